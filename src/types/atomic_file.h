@@ -1,0 +1,37 @@
+#pragma once
+// Writes a file so that a failure never leaves a half-written target: the bytes go to a
+// temporary file beside the target, which replaces the target only when every write and the
+// close succeeded. A writer destroyed without Commit removes its temporary file.
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+class TAtomicFileWriter {
+ public:
+  // Raises EFileIOError "Cannot create file <target>" when the temporary file cannot be made.
+  explicit TAtomicFileWriter(const std::filesystem::path& target);
+  ~TAtomicFileWriter();
+  TAtomicFileWriter(const TAtomicFileWriter&) = delete;
+  TAtomicFileWriter& operator=(const TAtomicFileWriter&) = delete;
+
+  // Raises EFileIOError "Error writing file <target>" when the bytes cannot be written.
+  void Write(const void* data, std::size_t size);
+  void Write(std::string_view bytes) { Write(bytes.data(), bytes.size()); }
+  // Flushes, syncs, closes and renames over the target; raises EFileIOError on any failure, in
+  // which case the old target is untouched.
+  void Commit();
+
+  const std::filesystem::path& Target() const { return target_; }
+  std::size_t BytesWritten() const { return written_; }
+
+ private:
+  void Discard();
+  std::filesystem::path target_;
+  std::filesystem::path temp_;
+  std::FILE* file_ = nullptr;
+  std::size_t written_ = 0;
+};
+
+// Writes `bytes` to `target` through a TAtomicFileWriter.
+void WriteFileAtomically(const std::filesystem::path& target, std::string_view bytes);
