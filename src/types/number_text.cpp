@@ -1,6 +1,7 @@
 #include "types/number_text.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -164,10 +165,9 @@ bool IsExactTie(double magnitude, int n) {
   const double fraction = std::frexp(magnitude, &binaryExponent);
   std::uint64_t m = static_cast<std::uint64_t>(std::ldexp(fraction, 53));
   int e = binaryExponent - 53;
-  while ((m & 1) == 0) {
-    m >>= 1;
-    ++e;
-  }
+  const int zeros = std::countr_zero(m);
+  m >>= zeros;
+  e += zeros;
   if (e + 1 + n != 0) return false;
   if (n >= 0) return true;
   if (-n > 22) return false;  // 5^23 exceeds every 53-bit significand
@@ -226,37 +226,33 @@ TScientific SplitScientific(std::string_view text) {
 TScientific ToScientific(double magnitude, int decimals) {
   decimals = std::clamp(decimals, 0, 16);
   char buf[64];
-  if (magnitude > 0.0 && std::isfinite(magnitude)) {
-    // Exact ties have at most decimals + 2 <= 18 significant digits; 17 always give the true
-    // decimal exponent of such a value.
-    const auto probe =
-        std::to_chars(buf, buf + sizeof buf, magnitude, std::chars_format::scientific, 17);
-    const int exponent =
-        SplitScientific(std::string_view(buf, static_cast<std::size_t>(probe.ptr - buf)))
-            .exponent;
-    if (IsExactTie(magnitude, decimals - exponent)) {
-      const auto res = std::to_chars(buf, buf + sizeof buf, magnitude,
-                                     std::chars_format::scientific, decimals + 1);
-      TScientific sci =
-          SplitScientific(std::string_view(buf, static_cast<std::size_t>(res.ptr - buf)));
-      sci.mantissa.pop_back();
-      if (decimals == 0) sci.mantissa.pop_back();  // the point
-      IncrementDecimal(sci.mantissa);
-      if (sci.mantissa.size() > 1 && sci.mantissa[1] != '.') {
-        // 9.99 rounded up to 10.00: back to one digit before the point.
-        sci.mantissa.erase(1, 1);  // "10.00" -> "1.00" once the point moves
-        const std::size_t point = sci.mantissa.find('.');
-        if (point != std::string::npos) sci.mantissa.erase(point, 1);
-        if (decimals > 0) sci.mantissa.insert(1, 1, '.');
-        sci.mantissa.resize(static_cast<std::size_t>(decimals == 0 ? 1 : decimals + 2));
-        ++sci.exponent;
-      }
-      return sci;
-    }
-  }
   const auto res =
       std::to_chars(buf, buf + sizeof buf, magnitude, std::chars_format::scientific, decimals);
-  return SplitScientific(std::string_view(buf, static_cast<std::size_t>(res.ptr - buf)));
+  TScientific sci = SplitScientific(std::string_view(buf, static_cast<std::size_t>(res.ptr - buf)));
+  // A tie is decided at the value's own decimal exponent, which is one less than the result's
+  // when the rounding carried into a new power of ten (the mantissa is then 1.000...).
+  const bool mayHaveCarried =
+      sci.mantissa[0] == '1' && sci.mantissa.find_first_not_of("0.", 1) == std::string::npos;
+  int exponent = sci.exponent;
+  bool tie = IsExactTie(magnitude, decimals - exponent);
+  if (!tie && mayHaveCarried) {
+    exponent = sci.exponent - 1;
+    tie = IsExactTie(magnitude, decimals - exponent);
+  }
+  if (!tie) return sci;
+  // The tie has exactly decimals + 1 digits after the point, the last a 5: drop it, round up.
+  const auto exact = std::to_chars(buf, buf + sizeof buf, magnitude, std::chars_format::scientific,
+                                   decimals + 1);
+  sci = SplitScientific(std::string_view(buf, static_cast<std::size_t>(exact.ptr - buf)));
+  sci.mantissa.pop_back();
+  if (decimals == 0) sci.mantissa.pop_back();  // the point
+  IncrementDecimal(sci.mantissa);
+  if (sci.mantissa.size() > 1 && sci.mantissa[1] != '.') {
+    // 9.99 rounded up to 10.00: one digit before the point again.
+    sci.mantissa = decimals == 0 ? "1" : "1." + std::string(static_cast<std::size_t>(decimals), '0');
+    ++sci.exponent;
+  }
+  return sci;
 }
 
 std::string NonFiniteText(double value) {
