@@ -6,6 +6,7 @@
 
 #include "types/errors.h"
 #include "types/project_stream.h"
+#include "types/shared_record_streams.h"
 
 namespace {
 
@@ -28,7 +29,21 @@ void ReadEverything(TMyFileStream& s, double version, std::uint8_t order) {
       case 12: { std::string v; s.ReadAnsiString(v); break; }
       case 13: { double v; s.ReadExtended(v, version); break; }
       case 14: { std::int32_t n = s.ReadCount32(4); s.SetPosition(s.Position() + n); break; }
-      default: { bool b; s.ReadBoolean(b); break; }
+      case 15: {
+        // The shared records, chosen by the next byte.
+        std::uint8_t which = 0;
+        s.ReadByte(which);
+        switch (which % 6) {
+          case 0: { TDynamicVectorDataFileTestParameters v; ReadFilesTestParameters(s, v, version); break; }
+          case 1: { ChannelArray v; ReadOldChannelArray(s, v, version); break; }
+          case 2: { UserdefinedModelRecord v; ReadUserDefinedModel(s, v); break; }
+          case 3: { DataAcqBatchArray v; ReadDataAcqBatchArray(s, v, version); break; }
+          case 4: { WaveGaugeArray v; ReadWaveGaugeArray(s, v, version); break; }
+          default: { TSpecParameters2DArray v; ReadChannelSpecParOverride(s, v, version); break; }
+        }
+        break;
+      }
+      default: break;
     }
   }
 }
