@@ -189,7 +189,8 @@ TComplex* ThreadScratch(int slot, std::size_t n) {
 }
 
 bool Execute(const TPlan& plan, const TComplex* in, TComplex* out, TComplex* work, bool inverse,
-             double scale, TCancelFlag cancel) {
+             double scale, TCancelFlag cancel,
+             const kernels::TKernels* kernelSet) {
   const std::size_t n = plan.N;
   if (n == 0) return true;
   const std::size_t c = plan.Passes.size();
@@ -208,7 +209,7 @@ bool Execute(const TPlan& plan, const TComplex* in, TComplex* out, TComplex* wor
       plan.LargestGenericRadix > 0
           ? ThreadScratch(2, 2 * static_cast<std::size_t>(plan.LargestGenericRadix))
           : nullptr;
-  const kernels::TKernels& k = kernels::Select();
+  const kernels::TKernels& k = kernelSet ? *kernelSet : kernels::Select();
   for (std::size_t p = 0; p < c; ++p) {
     if (cancel.Set()) return false;
     const TPass& pass = plan.Passes[p];

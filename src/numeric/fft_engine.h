@@ -18,6 +18,10 @@
 
 namespace fft_engine {
 
+namespace kernels {
+struct TKernels;
+}
+
 struct TPass {
   int Radix = 0;
   std::size_t Mp = 1;        // product of the earlier factors
@@ -48,9 +52,11 @@ struct TCancelFlag {
 
 // Transforms n = plan.N values from in to out; work is scratch of n values. out and work must be
 // distinct; in may be out or work. Inverse selects exp(+...) instead of exp(-...). Every value
-// is multiplied by scale. Returns false (out unfinished) when cancel was set before a pass.
+// is multiplied by scale. kernelSet overrides the pass kernels chosen for the processor.
+// Returns false (out unfinished) when cancel was set before a pass.
 bool Execute(const TPlan& plan, const TComplex* in, TComplex* out, TComplex* work, bool inverse,
-             double scale, TCancelFlag cancel = {});
+             double scale, TCancelFlag cancel = {},
+             const kernels::TKernels* kernelSet = nullptr);
 
 // A scratch buffer of at least n values owned by the calling thread, kept for later calls.
 // Slot 0 and 1 are distinct buffers.

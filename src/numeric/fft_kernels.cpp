@@ -233,10 +233,6 @@ const TKernels& Portable() {
   return k;
 }
 
-#if !defined(MARELOG_FFT_HAVE_AVX2_FILE)
-const TKernels* Avx2() { return nullptr; }
-#endif
-
 const TKernels& Select() {
   static const TKernels& chosen = [] () -> const TKernels& {
     const TKernels* avx = Avx2();
