@@ -354,3 +354,22 @@ struct TCylinderResultsOutputRecord {
   std::int32_t Reliabillity = 0;  // warning level of the result (0 none)
   std::string Comments;           // warnings and remarks on the result
 };
+
+// Deep copies under the names the components use: the destination becomes an independent copy
+// of the source (for arrays: the source's length, element by element).
+inline void Copy3DWaveAnalysisResultsInputRecord(const T3DWaveAnalysisResultsInputRecord& Source,
+                                                 T3DWaveAnalysisResultsInputRecord& Dest) {
+  Dest = Source;
+}
+inline void Copy3DWaveAnalysisResultsInputArray(const T3DWaveAnalysisResultsInputArray& Source,
+                                                T3DWaveAnalysisResultsInputArray& Dest) {
+  Dest = Source;
+}
+inline void Copy3DWaveAnalysisResultsOutputRecord(const T3DWaveAnalysisResultsOutputRecord& Source,
+                                                  T3DWaveAnalysisResultsOutputRecord& Dest) {
+  Dest = Source;
+}
+inline void Copy3DWaveAnalysisResultsOutputArray(const T3DWaveAnalysisResultsOutputArray& Source,
+                                                 T3DWaveAnalysisResultsOutputArray& Dest) {
+  Dest = Source;
+}

@@ -544,3 +544,76 @@ using TTimeSeriesAnalysisResultsOutputRunUpDownArrayCh =
     std::vector<TTimeSeriesAnalysisResultsOutputRunUpDownRecord>;
 using TTimeSeriesAnalysisResultsOutputRunUpDownArray =
     std::vector<TTimeSeriesAnalysisResultsOutputRunUpDownArrayCh>;
+
+// Deep copies under the names the components use: the destination becomes an independent copy
+// of the source (for arrays: the source's length, element by element).
+inline void CopyTimeSeriesAnalysisResultsInputForceRecord(
+    const TTimeSeriesAnalysisResultsInputForceRecord& Source,
+    TTimeSeriesAnalysisResultsInputForceRecord& Dest) {
+  Dest = Source;
+}
+inline void CopyTimeSeriesAnalysisResultsInputForceArray(
+    const TTimeSeriesAnalysisResultsInputForceArray& Source,
+    TTimeSeriesAnalysisResultsInputForceArray& Dest) {
+  Dest = Source;
+}
+inline void CopyTimeSeriesAnalysisResultsOutputForceRecord(
+    const TTimeSeriesAnalysisResultsOutputForceRecord& Source,
+    TTimeSeriesAnalysisResultsOutputForceRecord& Dest) {
+  Dest = Source;
+}
+inline void CopyTimeSeriesAnalysisResultsOutputForceArrayCh(
+    const TTimeSeriesAnalysisResultsOutputForceArrayCh& Source,
+    TTimeSeriesAnalysisResultsOutputForceArrayCh& Dest) {
+  Dest = Source;
+}
+inline void CopyTimeSeriesAnalysisResultsOutputForceArray(
+    const TTimeSeriesAnalysisResultsOutputForceArray& Source,
+    TTimeSeriesAnalysisResultsOutputForceArray& Dest) {
+  Dest = Source;
+}
+inline void CopyTimeSeriesAnalysisResultsInputForceMomentRecord(
+    const TTimeSeriesAnalysisResultsInputForceMomentRecord& Source,
+    TTimeSeriesAnalysisResultsInputForceMomentRecord& Dest) {
+  Dest = Source;
+}
+inline void CopyTimeSeriesAnalysisResultsInputForceMomentArray(
+    const TTimeSeriesAnalysisResultsInputForceMomentArray& Source,
+    TTimeSeriesAnalysisResultsInputForceMomentArray& Dest) {
+  Dest = Source;
+}
+inline void CopyTimeSeriesAnalysisResultsOutputForceMomentRecord(
+    const TTimeSeriesAnalysisResultsOutputForceMomentRecord& Source,
+    TTimeSeriesAnalysisResultsOutputForceMomentRecord& Dest) {
+  Dest = Source;
+}
+inline void CopyTimeSeriesAnalysisResultsOutputForceMomentArray(
+    const TTimeSeriesAnalysisResultsOutputForceMomentArray& Source,
+    TTimeSeriesAnalysisResultsOutputForceMomentArray& Dest) {
+  Dest = Source;
+}
+inline void CopyTimeSeriesAnalysisResultsInputRunUpDownRecord(
+    const TTimeSeriesAnalysisResultsInputRunUpDownRecord& Source,
+    TTimeSeriesAnalysisResultsInputRunUpDownRecord& Dest) {
+  Dest = Source;
+}
+inline void CopyTimeSeriesAnalysisResultsInputRunUpDownArray(
+    const TTimeSeriesAnalysisResultsInputRunUpDownArray& Source,
+    TTimeSeriesAnalysisResultsInputRunUpDownArray& Dest) {
+  Dest = Source;
+}
+inline void CopyTimeSeriesAnalysisResultsOutputRunUpDownRecord(
+    const TTimeSeriesAnalysisResultsOutputRunUpDownRecord& Source,
+    TTimeSeriesAnalysisResultsOutputRunUpDownRecord& Dest) {
+  Dest = Source;
+}
+inline void CopyTimeSeriesAnalysisResultsOutputRunUpDownArrayCh(
+    const TTimeSeriesAnalysisResultsOutputRunUpDownArrayCh& Source,
+    TTimeSeriesAnalysisResultsOutputRunUpDownArrayCh& Dest) {
+  Dest = Source;
+}
+inline void CopyTimeSeriesAnalysisResultsOutputRunUpDownArray(
+    const TTimeSeriesAnalysisResultsOutputRunUpDownArray& Source,
+    TTimeSeriesAnalysisResultsOutputRunUpDownArray& Dest) {
+  Dest = Source;
+}

@@ -374,3 +374,46 @@ using TReflectionAnalysisRegularResultsOutputArray =
     std::vector<TReflectionAnalysisRegularResultsOutputRecord>;
 using TReflectionAnalysisBichromaticResultsOutputArray =
     std::vector<TReflectionAnalysisBichromaticResultsOutputRecord>;
+
+// Deep copies under the names the components use: the destination becomes an independent copy
+// of the source (for arrays: the source's length, element by element).
+inline void CopyReflectionAnalysisResultsInputRecord(
+    const TReflectionAnalysisResultsInputRecord& Source,
+    TReflectionAnalysisResultsInputRecord& Dest) {
+  Dest = Source;
+}
+inline void CopyReflectionAnalysisResultsInputArray(
+    const TReflectionAnalysisResultsInputArray& Source,
+    TReflectionAnalysisResultsInputArray& Dest) {
+  Dest = Source;
+}
+inline void CopyReflectionAnalysisIrregularResultsOutputRecord(
+    const TReflectionAnalysisIrregularResultsOutputRecord& Source,
+    TReflectionAnalysisIrregularResultsOutputRecord& Dest) {
+  Dest = Source;
+}
+inline void CopyReflectionAnalysisIrregularResultsOutputArray(
+    const TReflectionAnalysisIrregularResultsOutputArray& Source,
+    TReflectionAnalysisIrregularResultsOutputArray& Dest) {
+  Dest = Source;
+}
+inline void CopyReflectionAnalysisRegularResultsOutputRecord(
+    const TReflectionAnalysisRegularResultsOutputRecord& Source,
+    TReflectionAnalysisRegularResultsOutputRecord& Dest) {
+  Dest = Source;
+}
+inline void CopyReflectionAnalysisRegularResultsOutputArray(
+    const TReflectionAnalysisRegularResultsOutputArray& Source,
+    TReflectionAnalysisRegularResultsOutputArray& Dest) {
+  Dest = Source;
+}
+inline void CopyReflectionAnalysisBichromaticResultsOutputRecord(
+    const TReflectionAnalysisBichromaticResultsOutputRecord& Source,
+    TReflectionAnalysisBichromaticResultsOutputRecord& Dest) {
+  Dest = Source;
+}
+inline void CopyReflectionAnalysisBichromaticResultsOutputArray(
+    const TReflectionAnalysisBichromaticResultsOutputArray& Source,
+    TReflectionAnalysisBichromaticResultsOutputArray& Dest) {
+  Dest = Source;
+}

@@ -268,3 +268,61 @@ using TTimeSeriesAnalysisBichromaticResultsOutputWaveElevationArrayCh =
     std::vector<TTimeSeriesAnalysisBichromaticResultsOutputWaveElevationRecord>;
 using TTimeSeriesAnalysisBichromaticResultsOutputWaveElevationArray =
     std::vector<TTimeSeriesAnalysisBichromaticResultsOutputWaveElevationArrayCh>;
+
+// Deep copies under the names the components use: the destination becomes an independent copy
+// of the source (for arrays: the source's length, element by element).
+inline void CopyTimeSeriesAnalysisResultsInputWaveElevationRecord(
+    const TTimeSeriesAnalysisResultsInputWaveElevationRecord& Source,
+    TTimeSeriesAnalysisResultsInputWaveElevationRecord& Dest) {
+  Dest = Source;
+}
+inline void CopyTimeSeriesAnalysisResultsInputWaveElevationArray(
+    const TTimeSeriesAnalysisResultsInputWaveElevationArray& Source,
+    TTimeSeriesAnalysisResultsInputWaveElevationArray& Dest) {
+  Dest = Source;
+}
+inline void CopyTimeSeriesAnalysisIrregularResultsOutputWaveElevationRecord(
+    const TTimeSeriesAnalysisIrregularResultsOutputWaveElevationRecord& Source,
+    TTimeSeriesAnalysisIrregularResultsOutputWaveElevationRecord& Dest) {
+  Dest = Source;
+}
+inline void CopyTimeSeriesAnalysisIrregularResultsOutputWaveElevationArrayCh(
+    const TTimeSeriesAnalysisIrregularResultsOutputWaveElevationArrayCh& Source,
+    TTimeSeriesAnalysisIrregularResultsOutputWaveElevationArrayCh& Dest) {
+  Dest = Source;
+}
+inline void CopyTimeSeriesAnalysisIrregularResultsOutputWaveElevationArray(
+    const TTimeSeriesAnalysisIrregularResultsOutputWaveElevationArray& Source,
+    TTimeSeriesAnalysisIrregularResultsOutputWaveElevationArray& Dest) {
+  Dest = Source;
+}
+inline void CopyTimeSeriesAnalysisRegularResultsOutputWaveElevationRecord(
+    const TTimeSeriesAnalysisRegularResultsOutputWaveElevationRecord& Source,
+    TTimeSeriesAnalysisRegularResultsOutputWaveElevationRecord& Dest) {
+  Dest = Source;
+}
+inline void CopyTimeSeriesAnalysisRegularResultsOutputWaveElevationArrayCh(
+    const TTimeSeriesAnalysisRegularResultsOutputWaveElevationArrayCh& Source,
+    TTimeSeriesAnalysisRegularResultsOutputWaveElevationArrayCh& Dest) {
+  Dest = Source;
+}
+inline void CopyTimeSeriesAnalysisRegularResultsOutputWaveElevationArray(
+    const TTimeSeriesAnalysisRegularResultsOutputWaveElevationArray& Source,
+    TTimeSeriesAnalysisRegularResultsOutputWaveElevationArray& Dest) {
+  Dest = Source;
+}
+inline void CopyTimeSeriesAnalysisBichromaticResultsOutputWaveElevationRecord(
+    const TTimeSeriesAnalysisBichromaticResultsOutputWaveElevationRecord& Source,
+    TTimeSeriesAnalysisBichromaticResultsOutputWaveElevationRecord& Dest) {
+  Dest = Source;
+}
+inline void CopyTimeSeriesAnalysisBichromaticResultsOutputWaveElevationArrayCh(
+    const TTimeSeriesAnalysisBichromaticResultsOutputWaveElevationArrayCh& Source,
+    TTimeSeriesAnalysisBichromaticResultsOutputWaveElevationArrayCh& Dest) {
+  Dest = Source;
+}
+inline void CopyTimeSeriesAnalysisBichromaticResultsOutputWaveElevationArray(
+    const TTimeSeriesAnalysisBichromaticResultsOutputWaveElevationArray& Source,
+    TTimeSeriesAnalysisBichromaticResultsOutputWaveElevationArray& Dest) {
+  Dest = Source;
+}
