@@ -7,6 +7,7 @@
 #include "types/errors.h"
 #include "types/project_stream.h"
 #include "types/shared_record_streams.h"
+#include "types/text_project.h"
 
 namespace {
 
@@ -66,6 +67,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TMyFileStream s(bytes);
     const TProjectHeader h = ReadProjectHeader(s);
     ReadEverything(s, h.Version, order);
+  } catch (const EFileFormatError&) {
+  }
+  // The text form over the same bytes.
+  try {
+    TTextFile f(bytes);
+    const double version = (order & 1) != 0 ? TextReadProjectHeader(f).Version : 3.5;
+    ChannelArray channels;
+    TextReadChannelArray(f, channels, version);
+    UserdefinedModelRecord model;
+    TextReadUserDefinedModel(f, model);
+    DataAcqBatchArray batch;
+    TextReadDataAcqBatchArray(f, batch);
+    TDynamic3DMatrix cube;
+    TextReadArrayOfArrayOfArrayOfExtended(f, cube);
+    TDynamicMatrixString strings;
+    TextReadArrayOfArrayOfString(f, strings);
   } catch (const EFileFormatError&) {
   }
   return 0;
