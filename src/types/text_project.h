@@ -34,7 +34,7 @@ class TTextFile {
   // As TMyFileStream: fmCreate writes the file only at Commit, through a temporary file beside
   // it; fmOpenRead reads the whole file. Failures raise EFileIOError.
   TTextFile(const std::filesystem::path& fileName, std::uint32_t mode);
-  TTextFile();                          // empty, in memory
+  TTextFile();                            // empty, in memory
   explicit TTextFile(std::string bytes);  // in memory over the given bytes (Windows-1252)
   ~TTextFile();
   TTextFile(const TTextFile&) = delete;

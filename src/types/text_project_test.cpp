@@ -50,8 +50,8 @@ TEST(TextProject, ReadingRulesOfBooleansNumbersAndLines) {
   const struct {
     const char* line;
     bool value;
-  } booleans[] = {{"TRUE", true}, {"true", true}, {"True", true}, {"1", false},
-                  {"TRUE ", false}, {"", false}, {"yes", false}};
+  } booleans[] = {{"TRUE", true},   {"true", true}, {"True", true}, {"1", false},
+                  {"TRUE ", false}, {"", false},    {"yes", false}};
   for (const auto& b : booleans) EXPECT_EQ(TextToBoolean(b.line), b.value) << b.line;
 
   // LF alone ends a line too; reals in any plain notation; integers with the rest ignored.
@@ -96,8 +96,14 @@ TEST(TextProject, ReadingRulesOfBooleansNumbersAndLines) {
 }
 
 TEST(TextProject, StringsWithLineBreaksStayOneValue) {
-  const std::string values[] = {"line 1\r\nline 2", "a\nb", "trailing\r", "\x10starts with DLE",
-                                "mid\x10" "dle\nx", "\n", "plain"};
+  const std::string values[] = {"line 1\r\nline 2",
+                                "a\nb",
+                                "trailing\r",
+                                "\x10starts with DLE",
+                                "mid\x10"
+                                "dle\nx",
+                                "\n",
+                                "plain"};
   TTextFile f;
   for (const auto& v : values) TextWriteString(f, v);
   TextWriteArrayOfString(f, {"x\ny", "z"});
@@ -154,14 +160,16 @@ TEST(TextProject, ChannelTablesOfEveryLayout) {
   EXPECT_TRUE(v35.Eof());
 
   // The oldest layout: a factor instead of the expression.
-  TTextFile old(std::string("1\r\n1\r\nwave\r\n32767\r\n 1.00000000000000E-0003\r\n0\r\n0\r\n0\r\n"));
+  TTextFile old(
+      std::string("1\r\n1\r\nwave\r\n32767\r\n 1.00000000000000E-0003\r\n0\r\n0\r\n0\r\n"));
   TextReadOldChannelArray(old, back);
   EXPECT_EQ(back[0].CalibFunction, "0.001*X");
   EXPECT_EQ(back[0].RangeVolt, 10.0);
 }
 
 TEST(TextProject, RecordsRoundTripAndTruncationRaises) {
-  UserdefinedModelRecord model{2, "exp model", 5, "d", "Y = a*exp(b*x)", {{"a", 1.5}, {"b", -0.25}}};
+  UserdefinedModelRecord model{2,   "exp model",      5,
+                               "d", "Y = a*exp(b*x)", {{"a", 1.5}, {"b", -0.25}}};
   DataAcqBatchArray batch(2);
   batch[0] = {1, "C:\\run1.dat", 100, 60, 3, {"first", "second"}, 10};
   TTextFile f;
