@@ -85,6 +85,33 @@ double FnPower(TExpressionRec* r) { return r->Res = Power(Arg(r, 0), Arg(r, 1));
 double FnIntPower(TExpressionRec* r) {
   return r->Res = IntPower(Arg(r, 0), RoundExponent(Arg(r, 1), "^"));
 }
+// The integer power by a literal exponent of 2 to 5, chosen when the list is linked; each
+// multiplies in the same order as IntPower, so the results are identical.
+double FnIntPower2(TExpressionRec* r) {
+  const double x = Arg(r, 0);
+  return r->Res = x * x;
+}
+double FnIntPower3(TExpressionRec* r) {
+  const double x = Arg(r, 0);
+  return r->Res = x * (x * x);
+}
+double FnIntPower4(TExpressionRec* r) {
+  const double x = Arg(r, 0);
+  const double x2 = x * x;
+  return r->Res = x2 * x2;
+}
+double FnIntPower5(TExpressionRec* r) {
+  const double x = Arg(r, 0);
+  const double x2 = x * x;
+  return r->Res = x * (x2 * x2);
+}
+TDoubleFunc IntPowerByLiteral(double exponent) {
+  if (exponent == 2.0) return &FnIntPower2;
+  if (exponent == 3.0) return &FnIntPower3;
+  if (exponent == 4.0) return &FnIntPower4;
+  if (exponent == 5.0) return &FnIntPower5;
+  return nullptr;
+}
 double FnMultiply(TExpressionRec* r) { return r->Res = Arg(r, 0) * Arg(r, 1); }
 double FnDivide(TExpressionRec* r) { return r->Res = Arg(r, 0) / Arg(r, 1); }
 double FnIntDiv(TExpressionRec* r) {
@@ -855,6 +882,12 @@ double TCustomExpressionParser::EvaluateSubtree(PExpressionRec Rec) {
 double* TCustomExpressionParser::LinkEvaluationList(PExpressionRec Rec, PExpressionRec& Head,
                                                     PExpressionRec& Tail) {
   const int n = Rec->ExprWord->NFunctionArg();
+  // An integer power whose exponent is a number literal (a constant word of its own that no
+  // other node shares) gets a routine without the exponent's rounding and loop.
+  if (Rec->Oper == &FnIntPower && n == 2 && Rec->ArgList[1] != nullptr &&
+      IsExactly(Rec->ArgList[1]->ExprWord, typeid(TDoubleConstant))) {
+    if (TDoubleFunc f = IntPowerByLiteral(*Rec->ArgList[1]->ExprWord->AsPointer())) Rec->Oper = f;
+  }
   for (int i = 0; i < MaxArg; ++i) {
     if (i < n) {
       Rec->Args[i] = LinkEvaluationList(Rec->ArgList[i], Head, Tail);
