@@ -39,9 +39,9 @@ double Direct(int which, double x) {
 }
 
 void SetCounters(benchmark::State& state) {
-  state.counters["ns/sample"] = benchmark::Counter(
-      static_cast<double>(kSamples) * static_cast<double>(state.iterations()),
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["ns/sample"] =
+      benchmark::Counter(static_cast<double>(kSamples) * static_cast<double>(state.iterations()),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void BM_Parser(benchmark::State& state) {

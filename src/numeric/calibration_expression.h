@@ -26,8 +26,7 @@ void CalibrateVectorByExpression(const std::string& Expression, double OffsetVal
 // Creates a parser for one channel, compiles the expression and binds X to the caller's Double.
 // The caller owns the parser, also when ErrorMsg reports a failure.
 void CreateCalibrationParser(const std::string& Expression, std::string& ErrorMsg,
-                             std::unique_ptr<TExpressionParser>& Parser, int& ExprIndex,
-                             double* X);
+                             std::unique_ptr<TExpressionParser>& Parser, int& ExprIndex, double* X);
 
 // Evaluates one sample: writes Value into *X, evaluates, and with SubtractOffset subtracts the
 // value at OffsetVolt. Returns the result (also left in Value), or 0.0 with an error text.

@@ -9,8 +9,8 @@
 namespace {
 
 constexpr double kFourOverPi = 1.2732395447351628;
-constexpr double kOneOverK2 = 1.0 / 3.6;   // 0.2777777777777778
-constexpr double kTwoOverK2 = 2.0 / 3.6;   // 0.5555555555555556
+constexpr double kOneOverK2 = 1.0 / 3.6;  // 0.2777777777777778
+constexpr double kTwoOverK2 = 2.0 / 3.6;  // 0.5555555555555556
 constexpr double kK2 = 3.6;
 // Far more steps than any of the integrals needs; reaching it means the integrand is not a
 // number (bad inputs) and the integration cannot end.
@@ -112,8 +112,8 @@ double GlukhovskyMeanOfHighestFraction(double P, double Hmean, double Depth) {
   return IntegrateTail(f, x0, 0.0001, 0.0001, f(x0)) / P * Hmean;
 }
 
-void BattjesGroenendijkParameters(double M0, double Depth, double TanSlope, double& Htr,
-                                  double& H1, double& H2, double& PTr, bool& Valid) {
+void BattjesGroenendijkParameters(double M0, double Depth, double TanSlope, double& Htr, double& H1,
+                                  double& H2, double& PTr, bool& Valid) {
   if (!(M0 > 0.0) || !std::isfinite(M0) || !(Depth > 0.0) || !std::isfinite(Depth) ||
       !std::isfinite(TanSlope)) {
     throw EMarelogError("Invalid inputs to the composite Weibull distribution");

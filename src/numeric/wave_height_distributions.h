@@ -15,8 +15,8 @@ double GlukhovskyMeanOfHighestFraction(double P, double Hmean, double Depth);
 // M0 is the zeroth spectral moment, TanSlope the bottom slope. Sets the transitional height Htr,
 // the scale heights H1 and H2 of the two laws, the exceedance probability PTr of Htr, and Valid
 // (false when the transition lies so high that the Rayleigh law applies).
-void BattjesGroenendijkParameters(double M0, double Depth, double TanSlope, double& Htr,
-                                  double& H1, double& H2, double& PTr, bool& Valid);
+void BattjesGroenendijkParameters(double M0, double Depth, double TanSlope, double& Htr, double& H1,
+                                  double& H2, double& PTr, bool& Valid);
 // With UseBG false both give the Rayleigh results for Hmean.
 double BattjesGroenendijkWaveHeight(double P, double PTr, double H1, double H2, double Hmean,
                                     bool UseBG);

@@ -99,11 +99,14 @@ TEST(BattjesGroenendijk, ParametersOfTheDesignExample) {
   // The normalisation: the root mean square height of the composite law is Hrms.
   const double hrms = (2.69 + 3.24 * 0.1) * 0.1;
   const double meanSquare =
-      Simpson([&](double H) { return 2.0 * H * H * H / (h1 * h1) * std::exp(-std::pow(H / h1, 2)); },
-              0.0, htr, 20000) +
-      Simpson([&](double H) {
-        return 3.6 * std::pow(H / h2, 3.6) * H * std::exp(-std::pow(H / h2, 3.6));
-      }, htr, htr + 10 * h2, 40000);
+      Simpson(
+          [&](double H) { return 2.0 * H * H * H / (h1 * h1) * std::exp(-std::pow(H / h1, 2)); },
+          0.0, htr, 20000) +
+      Simpson(
+          [&](double H) {
+            return 3.6 * std::pow(H / h2, 3.6) * H * std::exp(-std::pow(H / h2, 3.6));
+          },
+          htr, htr + 10 * h2, 40000);
   EXPECT_NEAR(std::sqrt(meanSquare) / hrms, 1.0, 1e-5);
   // A transition above 2.75 Hrms: the Rayleigh law holds.
   BattjesGroenendijkParameters(0.01, 10.0, 0.1, htr, h1, h2, ptr, valid);
@@ -135,8 +138,8 @@ TEST(BattjesGroenendijk, HeightsAndMeansOnBothLaws) {
   // and the upper law by Simpson's rule.
   auto upperPart = [&](double from) {
     const double x = from / h2;
-    const double tail = Simpson([](double t) { return std::exp(-std::pow(t, 3.6)); }, x, x + 6.0,
-                                40000);
+    const double tail =
+        Simpson([](double t) { return std::exp(-std::pow(t, 3.6)); }, x, x + 6.0, 40000);
     return from * std::exp(-std::pow(x, 3.6)) + h2 * tail;
   };
   for (double p : {1.0 / 3.0, 0.5}) {  // above the transition probability: both laws
@@ -145,15 +148,15 @@ TEST(BattjesGroenendijk, HeightsAndMeansOnBothLaws) {
                          htr * std::exp(-std::pow(htr / h1, 2)) +
                          h1 * std::sqrt(kPi) / 2 * (std::erf(htr / h1) - std::erf(h / h1));
     const double truth = (lower + upperPart(htr)) / p;
-    EXPECT_NEAR(BattjesGroenendijkMeanOfHighestFraction(p, htr, h1, h2, hmean, true) / truth,
-                1.0, 2e-3)
+    EXPECT_NEAR(BattjesGroenendijkMeanOfHighestFraction(p, htr, h1, h2, hmean, true) / truth, 1.0,
+                2e-3)
         << p;
   }
   for (double p : {0.1, 0.01}) {  // at or below the transition probability: the upper law
     const double from = h2 * std::pow(-std::log(p), 1.0 / 3.6);
     const double truth = upperPart(from) / p;
-    EXPECT_NEAR(BattjesGroenendijkMeanOfHighestFraction(p, htr, h1, h2, hmean, true) / truth,
-                1.0, 2e-3)
+    EXPECT_NEAR(BattjesGroenendijkMeanOfHighestFraction(p, htr, h1, h2, hmean, true) / truth, 1.0,
+                2e-3)
         << p;
   }
   EXPECT_THROW(BattjesGroenendijkMeanOfHighestFraction(0.0, htr, h1, h2, hmean, true),
