@@ -479,19 +479,19 @@ TEST(ExpressionParser, RandomWordsVaryAndAreNotFolded) {
 TEST(ExpressionParser, RandomTextNeverCrashes) {
   // Words and characters the reader distinguishes, joined at random; every text either
   // compiles and evaluates or raises one of the program's errors.
-  const std::vector<std::string> pieces = {
+  const std::vector<std::string> fragments = {
       "(",   ")",   ",",   ";",   "+",   "-",      "*",        "/",   "^",  "!",   "%",
       "'",   "'a'", "x",   "y",   "1",   "2.5",    "e",        "$",   "$f", "not", "div",
       "mod", "if",  "sin", "max", "pos", "random", ":=",       "++",  "--", "<",   ">",
       "=",   "<>",  "in",  " ",   ".",   "1e",     "\xC3\xA9", "and", "pi", "@",   "\t"};
   std::mt19937 gen(3);
-  std::uniform_int_distribution<std::size_t> pick(0, pieces.size() - 1);
+  std::uniform_int_distribution<std::size_t> pick(0, fragments.size() - 1);
   std::uniform_int_distribution<int> length(1, 12);
   double x = 1.5;
   for (int i = 0; i < 3000; ++i) {
     std::string text;
     const int n = length(gen);
-    for (int k = 0; k < n; ++k) text += pieces[pick(gen)];
+    for (int k = 0; k < n; ++k) text += fragments[pick(gen)];
     TExpressionParser p;
     p.DefineVariable("x", &x);
     try {
