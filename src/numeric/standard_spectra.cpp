@@ -49,8 +49,8 @@ double PiersonMoskowitzSpectrum(double Hm0, double Tp, double f) {
   if (f <= 0.0) return 0.0;
   CheckPositive("PiersonMoskowitzSpectrum", "the peak period", Tp);
   const double fp = 1.0 / Tp;
-  const double d =
-      0.3125 * Hm0 * Hm0 * std::pow(fp, 4.0) * std::pow(f, -5.0) * std::exp(-1.25 * std::pow(fp / f, 4.0));
+  const double d = 0.3125 * Hm0 * Hm0 * std::pow(fp, 4.0) * std::pow(f, -5.0) *
+                   std::exp(-1.25 * std::pow(fp / f, 4.0));
   return Checked("PiersonMoskowitzSpectrum", d);
 }
 
@@ -64,7 +64,8 @@ double JonswapSpectrumFromWind(double U, double Fetch, double Gamma, double f) {
   const double fpw = 3.5 * g * std::pow(X, -0.33) / U;
   const double sigma = f <= fpw ? 0.07 : 0.09;
   const double d = alpha * g * g * std::pow(kTwoPi, -4.0) * std::pow(f, -5.0) *
-                   std::exp(-1.25 * std::pow(fpw / f, 4.0)) * PeakEnhancement(Gamma, f / fpw, sigma);
+                   std::exp(-1.25 * std::pow(fpw / f, 4.0)) *
+                   PeakEnhancement(Gamma, f / fpw, sigma);
   return Checked("JonswapSpectrumFromWind", d);
 }
 
@@ -98,8 +99,8 @@ double TMASpectrum(double Hs, double Tp, double Gamma, double h, double f) {
   const double x = (kTwoPi * f) * (kTwoPi * f) * h / G();
   const double e = TMADimensionlessWaveNumber(x);
   const double kh = x * e;
-  const double phi = 2.0 * kh < 500.0 ? 1.0 / (e * e * (1.0 + 2.0 * kh / std::sinh(2.0 * kh)))
-                                      : 1.0 / (e * e);
+  const double phi =
+      2.0 * kh < 500.0 ? 1.0 / (e * e * (1.0 + 2.0 * kh / std::sinh(2.0 * kh))) : 1.0 / (e * e);
   return Checked("TMASpectrum", JonswapSpectrum(Hs, Tp, Gamma, f) * phi);
 }
 
@@ -161,8 +162,7 @@ double ModifiedBretschneiderMitsuyasiSpectrum(double H, double T, double f) {
   return BretschneiderForm("ModifiedBretschneiderMitsuyasiSpectrum", 0.205, 0.75, H, T, f);
 }
 
-double GeneralizedGammaSpectrum(double Hm0, double Tp, double Gamma, double N, double M,
-                                double f) {
+double GeneralizedGammaSpectrum(double Hm0, double Tp, double Gamma, double N, double M, double f) {
   // Undefined at f = 0 (0 times infinity); the density tends to 0 there.
   if (f <= 0.0 || Hm0 == 0.0) return 0.0;
   const char* routine = "GeneralizedGammaSpectrum";
@@ -170,17 +170,19 @@ double GeneralizedGammaSpectrum(double Hm0, double Tp, double Gamma, double N, d
   CheckPositive(routine, "M", M);
   double C = M / (std::pow(N / M, -(N - 1.0) / M) * GammaFunction((N - 1.0) / M));
   if (Gamma >= 1.0) {
-    const double B = (2.2 * std::pow(M, -3.3) + 0.57) * std::pow(N, 0.53 - 0.58 * std::pow(M, 0.37)) +
-                     0.94 - 1.04 * std::pow(M, -1.9);
-    const double a = (1.0 + 4.1 * std::pow(N - 2.0 * std::pow(M, 0.28) + 5.3, 0.96 - 1.45 * std::pow(M, 0.1)) *
-                                std::pow(std::log(Gamma), B)) /
-                     Gamma;
+    const double B =
+        (2.2 * std::pow(M, -3.3) + 0.57) * std::pow(N, 0.53 - 0.58 * std::pow(M, 0.37)) + 0.94 -
+        1.04 * std::pow(M, -1.9);
+    const double a =
+        (1.0 + 4.1 * std::pow(N - 2.0 * std::pow(M, 0.28) + 5.3, 0.96 - 1.45 * std::pow(M, 0.1)) *
+                   std::pow(std::log(Gamma), B)) /
+        Gamma;
     if (!std::isnan(a)) C *= a;
   }
   const double x = Tp * f;
   const double sigma = f <= 1.0 / Tp ? 0.07 : 0.09;
-  const double d = Hm0 * Hm0 / 16.0 * Tp * C * std::pow(x, -N) * std::exp(-(N / M) * std::pow(x, -M)) *
-                   PeakEnhancement(Gamma, x, sigma);
+  const double d = Hm0 * Hm0 / 16.0 * Tp * C * std::pow(x, -N) *
+                   std::exp(-(N / M) * std::pow(x, -M)) * PeakEnhancement(Gamma, x, sigma);
   return Checked(routine, d);
 }
 
@@ -202,8 +204,8 @@ double TopHatSpectrum(double Hm0, double Fc, double Bandwidth, double f) {
 
 void TorsethaugenHaverParameters(double Hs, double Tp, double& H1, double& H2, double& Tp1,
                                  double& Tp2, double& Gamma1, double& Gamma2) {
-  constexpr double af = 6.6, third = 0.33333333333333, Tlu = 2.0, Tu = 25.0, a10 = 0.7,
-                   a1 = 0.5, kg = 35.0, b1 = 2.0, a20 = 0.6, a2 = 0.3, a3 = 6.0;
+  constexpr double af = 6.6, third = 0.33333333333333, Tlu = 2.0, Tu = 25.0, a10 = 0.7, a1 = 0.5,
+                   kg = 35.0, b1 = 2.0, a20 = 0.6, a2 = 0.3, a3 = 6.0;
   const double g = G();
   const double Tpf = af * std::pow(Hs, third);
   Tp1 = Tp;
@@ -232,7 +234,8 @@ void TorsethaugenHaverParameters(double Hs, double Tp, double& H1, double& H2, d
 double TorsethaugenHaverSpectrum(double Hs, double Tp, double f) {
   double H1, H2, Tp1, Tp2, G1, G2;
   TorsethaugenHaverParameters(Hs, Tp, H1, H2, Tp1, Tp2, G1, G2);
-  return GeneralizedGammaSpectrum(H1, Tp1, G1, 4, 4, f) + GeneralizedGammaSpectrum(H2, Tp2, G2, 4, 4, f);
+  return GeneralizedGammaSpectrum(H1, Tp1, G1, 4, 4, f) +
+         GeneralizedGammaSpectrum(H2, Tp2, G2, 4, 4, f);
 }
 
 double OchiHubble1PSpectrum(double Hs, double Fp, double Lambda, double f) {
@@ -264,7 +267,8 @@ double OchiHubble2PSpectrum(double Hs, double f) {
 double UserDefinedSpectrum(double f, double HeightScale, const TDynamicMatrix& Table) {
   if (Table.empty()) return 0.0;
   for (const auto& row : Table) {
-    if (row.size() < 2) throw EMarelogError("UserDefinedSpectrum: a table row has fewer than two values");
+    if (row.size() < 2)
+      throw EMarelogError("UserDefinedSpectrum: a table row has fewer than two values");
   }
   const std::size_t count = Table.size();
   if (f > Table[count - 1][0]) return 0.0;

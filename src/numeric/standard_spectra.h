@@ -32,8 +32,7 @@ double FRFSpectrumNormalisation(double Hm0, double Tp, double Gamma, double h);
 double BretschneiderSpectrum(double H, double T, double f);
 double BretschneiderMitsuyasiSpectrum(double H, double T, double f);
 double ModifiedBretschneiderMitsuyasiSpectrum(double H, double T, double f);
-double GeneralizedGammaSpectrum(double Hm0, double Tp, double Gamma, double N, double M,
-                                double f);
+double GeneralizedGammaSpectrum(double Hm0, double Tp, double Gamma, double N, double M, double f);
 double GaussianSwellSpectrum(double Hm0, double Tp, double Sigma, double f);
 double TopHatSpectrum(double Hm0, double Fc, double Bandwidth, double f);
 void TorsethaugenHaverParameters(double Hs, double Tp, double& H1, double& H2, double& Tp1,

@@ -61,8 +61,9 @@ TEST(StandardSpectra, ParameterisedSpectraHaveTheirZerothMoment) {
   EXPECT_NEAR(M0([&](double f) { return OchiHubble2PSpectrum(H, f); }, 3), m0, 1e-3 * m0);
   // Generalised gamma without peak enhancement is normalised exactly for any N and M.
   for (auto [n, m] : {std::pair{5.0, 4.0}, {4.0, 4.0}, {6.0, 3.0}}) {
-    EXPECT_NEAR(M0([&](double f) { return GeneralizedGammaSpectrum(H, Tp, 1.0, n, m, f); }, 40 / Tp),
-                m0, 2e-3 * m0)
+    EXPECT_NEAR(
+        M0([&](double f) { return GeneralizedGammaSpectrum(H, Tp, 1.0, n, m, f); }, 40 / Tp), m0,
+        2e-3 * m0)
         << n << " " << m;
   }
 }
@@ -225,7 +226,8 @@ TEST(StandardSpectra, SpreadingFunctions) {
   }
   // The s1 form's constant is divided by pi, not sqrt(pi): over |d| <= pi/2 it integrates to
   // 1 / sqrt(pi).
-  EXPECT_NEAR(integral([](double t) { return LonguetHigginsSpreadingS1(t, 0, 3); }, -kPi / 2, kPi / 2),
-              1.0 / std::sqrt(kPi), 1e-6);
+  EXPECT_NEAR(
+      integral([](double t) { return LonguetHigginsSpreadingS1(t, 0, 3); }, -kPi / 2, kPi / 2),
+      1.0 / std::sqrt(kPi), 1e-6);
   EXPECT_NEAR(NormalCircularSpreading(1.0, 0.5, 2.0), std::exp(2 * std::cos(0.5)), 1e-15);
 }
