@@ -1,10 +1,12 @@
 #include "types/number_text.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "types/errors.h"
 
@@ -23,8 +25,8 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
 
 std::string_view Trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' ||
-                        s.back() == '\n'))
+  while (!s.empty() &&
+         (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
     s.remove_suffix(1);
   return s;
 }
@@ -110,8 +112,8 @@ std::optional<double> TryStrToFloat(std::string_view text) {
                         text.front() == '.' || text.front() == '-'))
     return std::nullopt;
   double value = 0.0;
-  const auto res = std::from_chars(text.data(), text.data() + text.size(), value,
-                                   std::chars_format::general);
+  const auto res =
+      std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
   if (res.ec == std::errc::result_out_of_range) {
     // Overflow gives an infinity, underflow zero, as the platform's conversion does.
     const std::string copy(text);
@@ -141,4 +143,326 @@ std::int32_t StrToInt(std::string_view text) {
   auto v = TryStrToInt(text);
   if (!v) throw EMarelogError("'" + std::string(text) + "' is not a valid integer value");
   return *v;
+}
+
+// ---- Scientific fields, Pascal Str and picture formats --------------------------------------
+
+namespace {
+
+std::string PadLeft(std::string s, int width) {
+  if (width > 0 && s.size() < static_cast<std::size_t>(width)) {
+    s.insert(0, static_cast<std::size_t>(width) - s.size(), ' ');
+  }
+  return s;
+}
+
+// True when |value| * 10^n lies exactly halfway between two integers, i.e. 2 * value * 10^n
+// is an odd integer. With value = M * 2^E (M odd) that is E + 1 + n == 0, and for n < 0 also
+// 5^-n dividing M.
+bool IsExactTie(double magnitude, int n) {
+  if (!(magnitude > 0.0) || !std::isfinite(magnitude)) return false;
+  int binaryExponent = 0;
+  const double fraction = std::frexp(magnitude, &binaryExponent);
+  std::uint64_t m = static_cast<std::uint64_t>(std::ldexp(fraction, 53));
+  int e = binaryExponent - 53;
+  const int zeros = std::countr_zero(m);
+  m >>= zeros;
+  e += zeros;
+  if (e + 1 + n != 0) return false;
+  if (n >= 0) return true;
+  if (-n > 22) return false;  // 5^23 exceeds every 53-bit significand
+  std::uint64_t five = 1;
+  for (int i = 0; i < -n; ++i) five *= 5;
+  return m % five == 0;
+}
+
+// Adds one unit in the last place of a plain decimal text ("1.95" -> "1.96"; "9.9" -> "10.0").
+void IncrementDecimal(std::string& digits) {
+  for (std::size_t i = digits.size(); i-- > 0;) {
+    if (digits[i] == '.') continue;
+    if (digits[i] != '9') {
+      ++digits[i];
+      return;
+    }
+    digits[i] = '0';
+  }
+  digits.insert(0, 1, '1');
+}
+
+// The formatters below round to nearest with exact binary ties away from zero (2.5 -> "3"),
+// the way number pictures are rounded for display.
+std::string FixedDigits(double magnitude, int decimals) {
+  char buf[400];
+  if (IsExactTie(magnitude, decimals)) {
+    // The tie has exactly decimals + 1 digits after the point, the last a 5: drop it, round up.
+    const auto res =
+        std::to_chars(buf, buf + sizeof buf, magnitude, std::chars_format::fixed, decimals + 1);
+    std::string text(buf, static_cast<std::size_t>(res.ptr - buf) - 1);
+    if (decimals == 0) text.pop_back();  // the point
+    IncrementDecimal(text);
+    return text;
+  }
+  const auto res =
+      std::to_chars(buf, buf + sizeof buf, magnitude, std::chars_format::fixed, decimals);
+  return std::string(buf, static_cast<std::size_t>(res.ptr - buf));
+}
+
+// Digits of |value| rounded to `decimals` (0..16) in scientific form: "d.ddd" and the exponent.
+struct TScientific {
+  std::string mantissa;
+  int exponent = 0;
+};
+TScientific SplitScientific(std::string_view text) {
+  const std::size_t e = text.find('e');
+  TScientific out;
+  out.mantissa = std::string(text.substr(0, e));
+  std::string_view exp = text.substr(e + 1);
+  const bool negative = exp.front() == '-';
+  exp.remove_prefix(1);
+  std::from_chars(exp.data(), exp.data() + exp.size(), out.exponent);
+  if (negative) out.exponent = -out.exponent;
+  return out;
+}
+TScientific ToScientific(double magnitude, int decimals) {
+  decimals = std::clamp(decimals, 0, 16);
+  char buf[64];
+  const auto res =
+      std::to_chars(buf, buf + sizeof buf, magnitude, std::chars_format::scientific, decimals);
+  TScientific sci = SplitScientific(std::string_view(buf, static_cast<std::size_t>(res.ptr - buf)));
+  // A tie is decided at the value's own decimal exponent, which is one less than the result's
+  // when the rounding carried into a new power of ten (the mantissa is then 1.000...).
+  const bool mayHaveCarried =
+      sci.mantissa[0] == '1' && sci.mantissa.find_first_not_of("0.", 1) == std::string::npos;
+  int exponent = sci.exponent;
+  bool tie = IsExactTie(magnitude, decimals - exponent);
+  if (!tie && mayHaveCarried) {
+    exponent = sci.exponent - 1;
+    tie = IsExactTie(magnitude, decimals - exponent);
+  }
+  if (!tie) return sci;
+  // The tie has exactly decimals + 1 digits after the point, the last a 5: drop it, round up.
+  const auto exact =
+      std::to_chars(buf, buf + sizeof buf, magnitude, std::chars_format::scientific, decimals + 1);
+  sci = SplitScientific(std::string_view(buf, static_cast<std::size_t>(exact.ptr - buf)));
+  sci.mantissa.pop_back();
+  if (decimals == 0) sci.mantissa.pop_back();  // the point
+  IncrementDecimal(sci.mantissa);
+  if (sci.mantissa.size() > 1 && sci.mantissa[1] != '.') {
+    // 9.99 rounded up to 10.00: one digit before the point again.
+    sci.mantissa =
+        decimals == 0 ? "1" : "1." + std::string(static_cast<std::size_t>(decimals), '0');
+    ++sci.exponent;
+  }
+  return sci;
+}
+
+std::string NonFiniteText(double value) {
+  if (std::isnan(value)) return "Nan";
+  return value > 0 ? "+Inf" : "-Inf";
+}
+
+std::string ExponentText(int exponent, int minDigits, bool alwaysSign) {
+  std::string digits = std::to_string(exponent < 0 ? -exponent : exponent);
+  if (digits.size() < static_cast<std::size_t>(minDigits)) {
+    digits.insert(0, static_cast<std::size_t>(minDigits) - digits.size(), '0');
+  }
+  if (exponent < 0) return "-" + digits;
+  return alwaysSign ? "+" + digits : digits;
+}
+
+}  // namespace
+
+std::string PascalStr(double value, int width) {
+  if (!std::isfinite(value)) return PadLeft(NonFiniteText(value), width);
+  const int decimals = std::clamp(width - 9, 1, 16);
+  const TScientific sci = ToScientific(std::fabs(value), decimals);
+  std::string out = std::signbit(value) ? "-" : " ";
+  out += sci.mantissa;
+  out += 'E';
+  out += ExponentText(sci.exponent, 4, true);
+  return PadLeft(std::move(out), width);
+}
+
+std::string PascalStr(double value, int width, int decimals) {
+  if (decimals < 0) return PascalStr(value, width);
+  if (!std::isfinite(value)) return PadLeft(NonFiniteText(value), width);
+  decimals = std::min(decimals, 40);
+  std::string out = std::signbit(value) ? "-" : "";
+  out += FixedDigits(std::fabs(value), decimals);
+  return PadLeft(std::move(out), width);
+}
+
+std::string FloatToTextField(double value) { return PascalStr(value, 23); }
+
+namespace {
+
+// Splits a picture into its ";" sections, leaving quoted text whole.
+std::vector<std::string_view> PictureSections(std::string_view pattern) {
+  std::vector<std::string_view> sections;
+  std::size_t start = 0;
+  char quote = 0;
+  for (std::size_t i = 0; i < pattern.size(); ++i) {
+    const char c = pattern[i];
+    if (quote != 0) {
+      if (c == quote) quote = 0;
+    } else if (c == '"' || c == '\'') {
+      quote = c;
+    } else if (c == ';' && sections.size() < 2) {
+      sections.push_back(pattern.substr(start, i - start));
+      start = i + 1;
+    }
+  }
+  sections.push_back(pattern.substr(start));
+  return sections;
+}
+
+struct TPicture {
+  int intPlaces = 0;     // placeholders before the point
+  int intRequired = 0;   // integer digits always shown (from the first '0' on)
+  int fracPlaces = 0;    // placeholders after the point
+  int fracRequired = 0;  // fraction digits always shown (up to the last '0')
+  bool thousands = false;
+  bool scientific = false;
+  bool expAlwaysSign = false;
+  int expDigits = 0;
+};
+
+TPicture AnalysePicture(std::string_view section) {
+  TPicture p;
+  bool afterPoint = false;
+  int firstIntZero = -1;
+  char quote = 0;
+  for (std::size_t i = 0; i < section.size(); ++i) {
+    const char c = section[i];
+    if (quote != 0) {
+      if (c == quote) quote = 0;
+      continue;
+    }
+    if (c == '"' || c == '\'') {
+      quote = c;
+    } else if (c == '0' || c == '#') {
+      if (afterPoint) {
+        ++p.fracPlaces;
+        if (c == '0') p.fracRequired = p.fracPlaces;
+      } else {
+        if (c == '0' && firstIntZero < 0) firstIntZero = p.intPlaces;
+        ++p.intPlaces;
+      }
+    } else if (c == '.' && !afterPoint) {
+      afterPoint = true;
+    } else if (c == ',' && !afterPoint) {
+      p.thousands = true;
+    } else if ((c == 'E' || c == 'e') && i + 1 < section.size() &&
+               (section[i + 1] == '+' || section[i + 1] == '-')) {
+      p.scientific = true;
+      p.expAlwaysSign = section[i + 1] == '+';
+      std::size_t j = i + 2;
+      while (j < section.size() && section[j] == '0') ++j;
+      p.expDigits = static_cast<int>(j - (i + 2));
+      break;  // the rest of the section is text
+    }
+  }
+  if (firstIntZero >= 0) p.intRequired = p.intPlaces - firstIntZero;
+  return p;
+}
+
+std::string GroupThousands(const std::string& digits) {
+  std::string out;
+  const std::size_t n = digits.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i > 0 && (n - i) % 3 == 0) out += ',';
+    out += digits[i];
+  }
+  return out;
+}
+
+// Formats |value| with one section; `negative` puts a minus in front unless the result is zero.
+std::string FormatSection(std::string_view section, double magnitude, bool negative) {
+  const TPicture p = AnalysePicture(section);
+  std::string intDigits;
+  std::string fracDigits;
+  int exponent = 0;
+  if (p.scientific) {
+    const TScientific sci = ToScientific(magnitude, p.fracPlaces);
+    intDigits = sci.mantissa.substr(0, 1);
+    if (sci.mantissa.size() > 2) fracDigits = sci.mantissa.substr(2);
+    exponent = magnitude == 0.0 ? 0 : sci.exponent;
+  } else {
+    const std::string fixed = FixedDigits(magnitude, p.fracPlaces);
+    const std::size_t point = fixed.find('.');
+    intDigits = fixed.substr(0, point);
+    if (point != std::string::npos) fracDigits = fixed.substr(point + 1);
+    intDigits.erase(0, std::min(intDigits.find_first_not_of('0'), intDigits.size()));
+  }
+  const bool allZero = intDigits.find_first_not_of('0') == std::string::npos &&
+                       fracDigits.find_first_not_of('0') == std::string::npos;
+  while (static_cast<int>(fracDigits.size()) > p.fracRequired && !fracDigits.empty() &&
+         fracDigits.back() == '0') {
+    fracDigits.pop_back();
+  }
+  if (static_cast<int>(intDigits.size()) < p.intRequired) {
+    intDigits.insert(0, static_cast<std::size_t>(p.intRequired) - intDigits.size(), '0');
+  }
+  if (p.thousands) intDigits = GroupThousands(intDigits);
+
+  std::string out = (negative && !allZero) ? "-" : "";
+  bool afterPoint = false;
+  bool intWritten = false;
+  std::size_t fracIndex = 0;
+  char quote = 0;
+  auto writeInt = [&] {
+    if (!intWritten) out += intDigits;
+    intWritten = true;
+  };
+  for (std::size_t i = 0; i < section.size(); ++i) {
+    const char c = section[i];
+    if (quote != 0) {
+      if (c == quote) {
+        quote = 0;
+      } else {
+        out += c;
+      }
+      continue;
+    }
+    if (c == '"' || c == '\'') {
+      quote = c;
+    } else if (c == '0' || c == '#') {
+      if (!afterPoint) {
+        writeInt();
+      } else if (fracIndex < fracDigits.size()) {
+        out += fracDigits[fracIndex++];
+      }
+    } else if (c == '.' && !afterPoint) {
+      writeInt();
+      afterPoint = true;
+      if (!fracDigits.empty()) out += '.';
+    } else if (c == ',' && !afterPoint) {
+      // grouping is done with the digits
+    } else if (p.scientific && (c == 'E' || c == 'e') && i + 1 < section.size() &&
+               (section[i + 1] == '+' || section[i + 1] == '-')) {
+      writeInt();
+      out += c;
+      out += ExponentText(exponent, p.expDigits, p.expAlwaysSign);
+      i += 1 + static_cast<std::size_t>(p.expDigits);
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string FormatFloat(std::string_view pattern, double value) {
+  if (std::isnan(value)) return "NAN";
+  if (std::isinf(value)) return value > 0 ? "INF" : "-INF";
+  const std::vector<std::string_view> sections = PictureSections(pattern);
+  const double magnitude = std::fabs(value);
+  if (value == 0.0 && sections.size() >= 3 && !sections[2].empty()) {
+    return FormatSection(sections[2], 0.0, false);
+  }
+  if (value < 0.0 && sections.size() >= 2 && !sections[1].empty()) {
+    return FormatSection(sections[1], magnitude, false);
+  }
+  return FormatSection(sections[0], magnitude, value < 0.0);
 }

@@ -13,10 +13,32 @@
 std::string FloatToStrGeneral(double value, int digits = 15);
 
 // Fixed notation with `decimals` digits after the point, rounded half to even on the exact
-// binary value ("%.*f").
+// binary value ("%.*f"). Every formatter of this module rounds that way: correctly rounded,
+// exact binary ties to even.
 std::string FloatToStrFixed(double value, int decimals);
 
 std::string IntToStr(std::int64_t value);
+
+// The 23-character real field of text projects and text tables: a blank or "-", one digit, ".",
+// 14 digits, "E", the exponent's sign and four exponent digits (" 3.86300000000000E+0000").
+// NaN is "Nan", the infinities "+Inf" and "-Inf", right-aligned in the 23 characters.
+std::string FloatToTextField(double value);
+
+// Pascal Str(x:width): scientific as FloatToTextField with width - 9 decimals (1 to 16),
+// blank-padded on the left to `width`.
+std::string PascalStr(double value, int width);
+// Pascal Str(x:width:decimals): fixed with `decimals` digits after the point (no blank before a
+// positive number), blank-padded on the left to `width`; never cut. NaN and infinities as above.
+std::string PascalStr(double value, int width, int decimals);
+
+// Picture formats: "0" a digit that is always shown, "#" a digit shown when significant, "." the
+// decimal point, "," anywhere before the point groups thousands with ",", "E+0"/"E-0" (also
+// "e") a scientific exponent with at least as many digits as zeros (with "E+" the sign is always
+// written, with "E-" only when negative), text in '...' or "..." and any other character
+// copied. Up to three sections separated by ";": positive; negative (written without its own
+// minus); zero. NaN and infinities give "NAN", "INF", "-INF". Examples: FormatFloat("#0.00",
+// 0.5) = "0.50", FormatFloat("0.000E+00", 12345) = "1.235E+04".
+std::string FormatFloat(std::string_view pattern, double value);
 
 // Parses a whole text (leading and trailing blanks allowed) as a number with "." as separator.
 // Accepts an optional sign, digits, a fraction and an exponent; also "NAN", "INF", "-INF" in any

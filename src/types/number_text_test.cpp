@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "types/errors.h"
@@ -14,11 +15,20 @@ TEST(NumberText, GeneralFormat) {
     double value;
     const char* text;
   } cases[] = {
-      {0.0, "0"},          {1.0, "1"},           {-2.5, "-2.5"},
-      {0.1, "0.1"},        {3.863, "3.863"},     {1.5e-7, "1.5E-7"},
-      {0.00001, "0.00001"}, {0.000009, "9E-6"},  {123456789012345.0, "123456789012345"},
-      {1e15, "1E15"},      {1e20, "1E20"},       {1.0 / 3.0, "0.333333333333333"},
-      {2.0 / 3.0, "0.666666666666667"},          {100.0, "100"},
+      {0.0, "0"},
+      {1.0, "1"},
+      {-2.5, "-2.5"},
+      {0.1, "0.1"},
+      {3.863, "3.863"},
+      {1.5e-7, "1.5E-7"},
+      {0.00001, "0.00001"},
+      {0.000009, "9E-6"},
+      {123456789012345.0, "123456789012345"},
+      {1e15, "1E15"},
+      {1e20, "1E20"},
+      {1.0 / 3.0, "0.333333333333333"},
+      {2.0 / 3.0, "0.666666666666667"},
+      {100.0, "100"},
       {-0.0012345, "-0.0012345"},
   };
   for (const auto& c : cases) EXPECT_EQ(FloatToStrGeneral(c.value), c.text) << c.text;
@@ -63,4 +73,92 @@ TEST(TextCodec, Cp1252RoundTripsEveryByte) {
   EXPECT_EQ(Cp1252ToUtf8("\xB0"), "\xC2\xB0");      // degree sign
   EXPECT_EQ(Utf8ToCp1252("\xE2\x88\x9E"), "?");     // infinity sign has no code
   EXPECT_EQ(Utf16ToUtf8(Utf8ToUtf16("a\xC3\xA9\xF0\x9F\x8C\x8A")), "a\xC3\xA9\xF0\x9F\x8C\x8A");
+}
+
+TEST(NumberText, TextProjectRealField) {
+  const struct {
+    double value;
+    const char* text;
+  } cases[] = {
+      {0.1, " 1.00000000000000E-0001"},
+      {-2.5, "-2.50000000000000E+0000"},
+      {3.863, " 3.86300000000000E+0000"},
+      {static_cast<double>(0.1f), " 1.00000001490116E-0001"},
+      {0.0, " 0.00000000000000E+0000"},
+      {-0.0, "-0.00000000000000E+0000"},
+      {1e300, " 1.00000000000000E+0300"},
+      {-1.7976931348623157e308, "-1.79769313486232E+0308"},
+      {5e-324, " 4.94065645841247E-0324"},
+      {9.9999999999999995, " 1.00000000000000E+0001"},  // rounding carries into the exponent
+      {123456.789, " 1.23456789000000E+0005"},
+      {std::nan(""), "                    Nan"},
+      {HUGE_VAL, "                   +Inf"},
+      {-HUGE_VAL, "                   -Inf"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FloatToTextField(c.value), c.text) << c.text;
+  // The field always has 23 characters and reads back as the value rounded to 15 digits.
+  std::uint64_t state = 88172645463325252ull;
+  for (int i = 0; i < 2000; ++i) {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    double v;
+    std::memcpy(&v, &state, sizeof v);
+    if (!std::isfinite(v)) continue;
+    const std::string field = FloatToTextField(v);
+    ASSERT_EQ(field.size(), 23u) << field;
+    const double back = StrToFloat(field);
+    ASSERT_LE(std::fabs(back - v), std::fabs(v) * 5e-15) << field;
+  }
+}
+
+TEST(NumberText, PascalStrAndPictures) {
+  EXPECT_EQ(PascalStr(2.5, 8, 3), "   2.500");
+  EXPECT_EQ(PascalStr(-1.26, 0, 1), "-1.3");
+  EXPECT_EQ(PascalStr(123.456, 3, 1), "123.5");  // never cut
+  EXPECT_EQ(PascalStr(2.5, 0, 0), "3");          // exact ties away from zero
+  EXPECT_EQ(PascalStr(-0.125, 0, 2), "-0.13");
+  EXPECT_EQ(PascalStr(0.5, 0, 0), "1");
+  EXPECT_EQ(PascalStr(1.0 / 3.0, 10), " 3.3E-0001");
+  EXPECT_EQ(PascalStr(-1234.5, 12), "-1.235E+0003");  // the exact tie 1.2345 goes up
+  EXPECT_EQ(PascalStr(9.5, 10), " 9.5E+0000");
+  EXPECT_EQ(PascalStr(9.95, 10), " 9.9E+0000");  // 9.95 is below the tie in binary
+  EXPECT_EQ(PascalStr(99.5, 1, 0), "100");
+  EXPECT_EQ(PascalStr(std::nan(""), 6, 2), "   Nan");
+
+  const struct {
+    const char* pattern;
+    double value;
+    const char* text;
+  } pictures[] = {
+      {"#0.00", 0.5, "0.50"},
+      {"#0.00", -3.14159, "-3.14"},
+      {"#0.00", 1234.5, "1234.50"},
+      {"##0.000", 12.3456, "12.346"},
+      {"##0.000", 0.0, "0.000"},
+      {"0.000E+00", 12345.0, "1.235E+04"},
+      {"0.000E+00", 0.00012345, "1.234E-04"},  // the binary value lies below the tie
+      {"0.00E-0", 9.999, "1.00E1"},
+      {"0.00E-0", 0.5, "5.00E-1"},
+      {"0.0E+00", 0.0, "0.0E+00"},
+      {"0E+0", 9.5, "1E+1"},  // exact tie carried into the next power of ten
+      {"0.0E+0", 99.5, "1.0E+2"},
+      {"0.0E+0", 0.25, "2.5E-1"},
+      {"#.##", 0.5, ".5"},
+      {"#.##", 2.0, "2"},
+      {"0", 2.5, "3"},
+      {"0", 1234567.0, "1234567"},
+      {"#,##0.0", 1234567.25, "1,234,567.3"},
+      {"#,##0", 999.0, "999"},
+      {"0.00 \"m\"", 1.5, "1.50 m"},
+      {"0.0;(0.0);'zero'", -2.25, "(2.3)"},
+      {"0.0;(0.0);'zero'", 0.0, "zero"},
+      {"0.0;;'zero'", -2.0, "-2.0"},
+      {"0.00", -0.001, "0.00"},  // a value that rounds to zero has no minus
+      {"#0.00", std::nan(""), "NAN"},
+      {"#0.00", -HUGE_VAL, "-INF"},
+  };
+  for (const auto& p : pictures) {
+    EXPECT_EQ(FormatFloat(p.pattern, p.value), p.text) << p.pattern << " " << p.value;
+  }
 }

@@ -1,0 +1,396 @@
+#include "datafiles/zip_members.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string_view>
+
+#include "datafiles/file_utilities.h"
+
+namespace {
+
+constexpr char kMemberSeparator = '\\';
+// Bounds of the folder walks: entries read from one folder and depth of the tree search.
+constexpr int kMaxFolderEntries = 1'000'000;
+constexpr int kMaxTreeDepth = 64;
+
+char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+
+std::string UpperCase(std::string s) {
+  for (char& c : s) c = UpperAscii(c);
+  return s;
+}
+
+bool EqualNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (UpperAscii(a[i]) != UpperAscii(b[i])) return false;
+  }
+  return true;
+}
+
+void ReplaceAll(std::string& s, std::string_view what, std::string_view with) {
+  std::size_t pos = 0;
+  while ((pos = s.find(what, pos)) != std::string::npos) {
+    s.replace(pos, what.size(), with);
+    pos += with.size();
+  }
+}
+
+TDynamicVectorString SplitPatterns(const std::string& patterns) {
+  TDynamicVectorString masks;
+  std::size_t start = 0;
+  while (start <= patterns.size()) {
+    std::size_t end = patterns.find(' ', start);
+    if (end == std::string::npos) end = patterns.size();
+    if (end > start) masks.push_back(patterns.substr(start, end - start));
+    start = end + 1;
+  }
+  return masks;
+}
+
+// Wildcard match with '*' and '?', letters compared without case. Linear backtracking over the
+// last star only, so the work is bounded by the product of the two lengths.
+bool WildMatch(std::string_view name, std::string_view mask) {
+  std::size_t n = 0, m = 0;
+  std::size_t starM = std::string_view::npos, starN = 0;
+  while (n < name.size()) {
+    if (m < mask.size() && (mask[m] == '?' || UpperAscii(mask[m]) == UpperAscii(name[n]))) {
+      ++n;
+      ++m;
+    } else if (m < mask.size() && mask[m] == '*') {
+      starM = m++;
+      starN = n;
+    } else if (starM != std::string_view::npos) {
+      m = starM + 1;
+      n = ++starN;
+    } else {
+      return false;
+    }
+  }
+  while (m < mask.size() && mask[m] == '*') ++m;
+  return m == mask.size();
+}
+
+std::string WithTrailingSlash(std::string dir) {
+  if (dir.empty() || dir.back() != '/') dir += '/';
+  return dir;
+}
+
+std::string FileNamePart(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool IsRegularFile(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+struct TZipCloser {
+  void operator()(zip_t* z) const { zip_discard(z); }
+};
+using TZipPtr = std::unique_ptr<zip_t, TZipCloser>;
+
+TZipPtr OpenZip(const std::string& archive) {
+  // Only regular files: opening a FIFO or a device could block or read without end.
+  if (archive.empty() || !IsRegularFile(archive)) return nullptr;
+  int error = 0;
+  return TZipPtr(zip_open(archive.c_str(), ZIP_RDONLY, &error));
+}
+
+// A stored member name with its separators made '/', or empty when the name could place a file
+// outside the extraction folder: absolute names, drive letters, ".." parts (with either
+// separator).
+std::string SafeRelativeName(std::string_view stored) {
+  std::string name(stored);
+  for (char& c : name) {
+    if (c == '\\') c = '/';
+  }
+  if (name.empty() || name.front() == '/' || name.find(':') != std::string::npos) return {};
+  std::size_t start = 0;
+  while (start <= name.size()) {
+    std::size_t end = name.find('/', start);
+    if (end == std::string::npos) end = name.size();
+    if (std::string_view(name).substr(start, end - start) == "..") return {};
+    start = end + 1;
+  }
+  return name;
+}
+
+bool IsLinkMember(zip_t* zip, zip_uint64_t index) {
+  zip_uint8_t opsys = 0;
+  zip_uint32_t attributes = 0;
+  if (zip_file_get_external_attributes(zip, index, 0, &opsys, &attributes) != 0) return true;
+  if (opsys != ZIP_OPSYS_UNIX) return false;
+  const mode_t mode = static_cast<mode_t>(attributes >> 16);
+  return S_ISLNK(mode);
+}
+
+bool WriteAll(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// Creates the folders of a relative member path inside root. Only folders made here exist in the
+// fresh root, so a part that exists but is no folder (or is a link) ends the extraction.
+bool MakeParentFolders(const std::string& root, const std::string& relative) {
+  std::size_t pos = 0;
+  while ((pos = relative.find('/', pos)) != std::string::npos) {
+    const std::string folder = root + relative.substr(0, pos);
+    if (::mkdir(folder.c_str(), 0700) != 0) {
+      struct stat st {};
+      if (errno != EEXIST || ::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        return false;
+      }
+    }
+    ++pos;
+  }
+  return true;
+}
+
+bool ExtractOne(zip_t* zip, zip_uint64_t index, const std::string& target) {
+  zip_file_t* member = zip_fopen_index(zip, index, 0);
+  if (member == nullptr) return false;
+  const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  bool ok = fd >= 0;
+  std::array<char, 64 * 1024> buffer{};
+  // zip_fread returns 0 at the member's end and -1 on a damaged member (CRC, size); each pass
+  // consumes data, so the loop is bounded by the member's size.
+  while (ok) {
+    const zip_int64_t n = zip_fread(member, buffer.data(), buffer.size());
+    if (n < 0) ok = false;
+    if (n <= 0) break;
+    ok = WriteAll(fd, buffer.data(), static_cast<std::size_t>(n));
+  }
+  if (fd >= 0 && ::close(fd) != 0) ok = false;
+  if (zip_fclose(member) != 0) ok = false;
+  return ok;
+}
+
+// Extracts into folder (with trailing '/') every file member whose name matches one of the masks.
+// A matching member with an unsafe name or a link member fails the whole extraction. The stored
+// names written are appended to extracted.
+bool ExtractMatching(const std::string& archive, const TDynamicVectorString& masks,
+                     const std::string& folder, TDynamicVectorString& extracted) {
+  TZipPtr zip = OpenZip(archive);
+  if (!zip) return false;
+  const zip_int64_t count = zip_get_num_entries(zip.get(), 0);
+  if (count < 0) return false;
+  for (zip_int64_t i = 0; i < count; ++i) {
+    const auto index = static_cast<zip_uint64_t>(i);
+    const char* stored = zip_get_name(zip.get(), index, ZIP_FL_ENC_GUESS);
+    if (stored == nullptr) return false;
+    std::string_view storedName(stored);
+    if (storedName.empty()) return false;
+    const char last = storedName.back();
+    if (last == '/' || last == '\\') continue;  // folder entries: folders are made as needed
+    bool matches = false;
+    for (const auto& mask : masks) {
+      std::string maskSlashed = mask;
+      for (char& c : maskSlashed) {
+        if (c == '\\') c = '/';
+      }
+      std::string nameSlashed(storedName);
+      for (char& c : nameSlashed) {
+        if (c == '\\') c = '/';
+      }
+      if (MatchesFileMask(nameSlashed, maskSlashed)) {
+        matches = true;
+        break;
+      }
+    }
+    if (!matches) continue;
+    const std::string relative = SafeRelativeName(storedName);
+    if (relative.empty() || IsLinkMember(zip.get(), index)) return false;
+    if (!MakeParentFolders(folder, relative)) return false;
+    if (!ExtractOne(zip.get(), index, folder + relative)) return false;
+    extracted.push_back(relative);
+  }
+  return true;
+}
+
+// A fresh folder "MG" + six random characters inside the temporary folder; empty on failure.
+std::string MakeTempFolder(const TMainSettings& settings) {
+  std::string pattern = ZipTempDir(settings) + "MGXXXXXX";
+  if (::mkdtemp(pattern.data()) == nullptr) return {};
+  return pattern;
+}
+
+// Reads the entry names of a folder in the order the file system gives them ("." and ".."
+// included); nothing when it cannot be read.
+TDynamicVectorString ListFolder(const std::string& directory) {
+  TDynamicVectorString names;
+  DIR* dir = ::opendir(directory.c_str());
+  if (dir == nullptr) return names;
+  for (int i = 0; i < kMaxFolderEntries; ++i) {
+    const dirent* entry = ::readdir(dir);
+    if (entry == nullptr) break;
+    names.emplace_back(entry->d_name);
+  }
+  ::closedir(dir);
+  return names;
+}
+
+void FindInDirectory(const std::string& directoryIn, const std::string& patternsIn,
+                     bool includeZip, bool expandArchives, TDynamicVectorString& list,
+                     const TMainSettings& settings);
+
+void ListZip(const std::string& zipFileName, const std::string& patterns,
+             TDynamicVectorString& list, const TMainSettings& settings) {
+  list.clear();
+  const std::string folder = MakeTempFolder(settings);
+  if (folder.empty()) return;
+  TDynamicVectorString extracted;
+  if (ExtractMatching(zipFileName, SplitPatterns(patterns), folder + "/", extracted)) {
+    FindInDirectory(folder, patterns, false, false, list, settings);
+  } else {
+    list.clear();
+  }
+  DeleteFolderTree(folder);
+}
+
+void FindInDirectory(const std::string& directoryIn, const std::string& patternsIn,
+                     bool includeZip, bool expandArchives, TDynamicVectorString& list,
+                     const TMainSettings& settings) {
+  std::string memberPatterns = UpperCase(patternsIn);
+  ReplaceAll(memberPatterns, " *.ZIP", "");
+  ReplaceAll(memberPatterns, "*.ZIP ", "");
+  const std::string directory = WithTrailingSlash(directoryIn);
+  std::string patterns = patternsIn;
+  if (includeZip && UpperCase(patterns).find("*.ZIP") == std::string::npos) patterns += " *.zip";
+
+  const TDynamicVectorString entries = ListFolder(directory);
+  for (const auto& mask : SplitPatterns(patterns)) {
+    for (const auto& name : entries) {
+      if (!MatchesFileMask(name, mask)) continue;
+      const std::string path = directory + name;
+      if (expandArchives && IsZipArchive(path)) {
+        TDynamicVectorString members;
+        ListZip(path, memberPatterns, members, settings);
+        for (const auto& member : members) {
+          list.push_back(path + kMemberSeparator + FileNamePart(member));
+        }
+      } else {
+        list.push_back(path);
+      }
+    }
+  }
+}
+
+void FindInTree(const std::string& directoryIn, const std::string& patterns, bool includeZip,
+                TDynamicVectorString& list, const TMainSettings& settings, int depth) {
+  const std::string directory = WithTrailingSlash(directoryIn);
+  FindInDirectory(directory, patterns, includeZip, true, list, settings);
+  if (depth >= kMaxTreeDepth) return;
+  for (const auto& name : ListFolder(directory)) {
+    if (name == "." || name == "..") continue;
+    struct stat st {};
+    const std::string path = directory + name;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
+    FindInTree(path, patterns, includeZip, list, settings, depth + 1);
+  }
+}
+
+}  // namespace
+
+bool MatchesFileMask(const std::string& Name, const std::string& Mask) {
+  if (WildMatch(Name, Mask)) return true;
+  // The platform's rule: "name.*" also matches "name", and "*.*" every name.
+  if (Mask.size() >= 2 && Mask.compare(Mask.size() - 2, 2, ".*") == 0 &&
+      Name.find('.') == std::string::npos) {
+    return WildMatch(Name, std::string_view(Mask).substr(0, Mask.size() - 2));
+  }
+  return false;
+}
+
+std::string ZipTempDir(const TMainSettings& Settings) {
+  if (!Settings.TempDir.empty()) return WithTrailingSlash(Settings.TempDir);
+  std::error_code ec;
+  const auto dir = std::filesystem::temp_directory_path(ec);
+  return WithTrailingSlash(ec ? std::string("/tmp") : dir.string());
+}
+
+void SplitZipMemberName(const std::string& FileName, std::string& Archive, std::string& Member) {
+  const std::size_t pos = FileName.find_last_of(kMemberSeparator);
+  if (pos == std::string::npos) {
+    Archive.clear();
+    Member = FileName;
+  } else {
+    Archive = FileName.substr(0, pos);
+    Member = FileName.substr(pos + 1);
+  }
+}
+
+bool IsZipArchive(const std::string& FileName) {
+  if (FileName.empty()) return false;
+  return OpenZip(FileName) != nullptr;
+}
+
+bool FileOrZipMemberExists(const std::string& FileName) {
+  if (IsRegularFile(FileName)) return true;
+  std::string archive, member;
+  SplitZipMemberName(FileName, archive, member);
+  return IsZipArchive(archive);
+}
+
+void ExtractZipMember(const std::string& FileName, std::string& TempFolder,
+                      std::string& LocalFileName, const TMainSettings& Settings) {
+  TempFolder.clear();
+  LocalFileName = FileName;
+  std::string archive, member;
+  SplitZipMemberName(FileName, archive, member);
+  // A plain file (or no archive at all) needs no folder.
+  if (archive.empty() || member.empty() || !IsRegularFile(archive)) return;
+  TempFolder = MakeTempFolder(Settings);
+  if (TempFolder.empty()) return;
+  TDynamicVectorString extracted;
+  if (!ExtractMatching(archive, {member}, TempFolder + "/", extracted)) {
+    DeleteFolderTree(TempFolder);
+    return;
+  }
+  std::string local = member;
+  for (char& c : local) {
+    if (c == '\\') c = '/';
+  }
+  if (local.find_first_of("*?") == std::string::npos) {
+    for (const auto& name : extracted) {
+      if (name != local && EqualNoCase(name, local)) {
+        local = name;
+        break;
+      }
+    }
+  }
+  LocalFileName = TempFolder + "/" + local;
+}
+
+void ListDataFilesInZip(const std::string& ZipFileName, const std::string& Patterns,
+                        TDynamicVectorString& List, const TMainSettings& Settings) {
+  ListZip(ZipFileName, Patterns, List, Settings);
+}
+
+void FindDataFilesInDirectory(const std::string& Directory, const std::string& Patterns,
+                              bool IncludeZip, TDynamicVectorString& List,
+                              const TMainSettings& Settings) {
+  FindInDirectory(Directory, Patterns, IncludeZip, true, List, Settings);
+}
+
+void FindDataFilesInDirectoryTree(const std::string& Directory, const std::string& Patterns,
+                                  bool IncludeZip, TDynamicVectorString& List,
+                                  const TMainSettings& Settings) {
+  FindInTree(Directory, Patterns, IncludeZip, List, Settings, 0);
+}

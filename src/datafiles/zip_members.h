@@ -1,0 +1,57 @@
+#pragma once
+// Data files kept inside zip archives. Such a file is named by the archive's path, a backslash
+// and the member's name ("/data/run7.zip\run7.dat"); readers extract the member into a fresh
+// temporary folder, read the copy and remove the folder with DeleteFolderTree.
+#include <string>
+
+#include "types/dynamic_arrays.h"
+#include "types/main_settings.h"
+
+// The archive part (before the last backslash) and the member part (after it) of a name. A name
+// without a backslash has an empty archive part and is all member.
+void SplitZipMemberName(const std::string& FileName, std::string& Archive, std::string& Member);
+
+// True when FileName names a readable zip archive.
+bool IsZipArchive(const std::string& FileName);
+
+// True when FileName is an existing file, or its archive part is a zip archive (the member itself
+// is not looked for).
+bool FileOrZipMemberExists(const std::string& FileName);
+
+// Extracts the members of the archive part of FileName that match its member part (a name or a
+// mask with '*' and '?', matched without regard to letter case) into a new folder made with
+// mkdtemp inside the temporary folder (Settings.TempDir, or the system's). On success TempFolder
+// is that folder and LocalFileName the folder + "/" + member part (spelled as the archive stores
+// it when only the letter case differs). When anything fails - FileName is a plain file, the
+// archive is unreadable, a matching member has an unsafe name (absolute, "..", a drive letter,
+// a backslash path that climbs out) or is a link - no folder is left behind, TempFolder is empty
+// or names the removed folder, and LocalFileName is FileName itself.
+void ExtractZipMember(const std::string& FileName, std::string& TempFolder,
+                      std::string& LocalFileName, const TMainSettings& Settings);
+
+// Clears List, extracts every member matching one of the blank-separated masks of Patterns into a
+// new temporary folder, lists the extracted files lying directly in it (archives among them are
+// not expanded) and removes the folder, also when the extraction fails. The list holds full paths
+// inside the removed folder; callers use their file-name part.
+void ListDataFilesInZip(const std::string& ZipFileName, const std::string& Patterns,
+                        TDynamicVectorString& List, const TMainSettings& Settings);
+
+// Appends the entries of one folder that match the blank-separated masks of Patterns, mask after
+// mask. A matching zip archive is expanded into its matching members
+// ("folder/archive.zip\member"); with IncludeZip every archive is expanded.
+void FindDataFilesInDirectory(const std::string& Directory, const std::string& Patterns,
+                              bool IncludeZip, TDynamicVectorString& List,
+                              const TMainSettings& Settings);
+
+// The same for a folder and, recursively, all its subfolders (a folder's own files first).
+// Links to folders are not followed.
+void FindDataFilesInDirectoryTree(const std::string& Directory, const std::string& Patterns,
+                                  bool IncludeZip, TDynamicVectorString& List,
+                                  const TMainSettings& Settings);
+
+// File-mask matching as the data-file searches use it: '*' any run, '?' one character, ASCII
+// letters without regard to case; a mask ending in ".*" also matches a name without a dot.
+bool MatchesFileMask(const std::string& Name, const std::string& Mask);
+
+// The temporary folder that zip extraction works in, with a trailing '/'.
+std::string ZipTempDir(const TMainSettings& Settings);

@@ -1,0 +1,249 @@
+#include "datafiles/zip_members.h"
+
+#include <gtest/gtest.h>
+#include <zip.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <utility>
+#include <vector>
+
+#include "datafiles/file_utilities.h"
+#include "testing/test_support.h"
+
+namespace fs = std::filesystem;
+using marelog::testing::ReadFileBytes;
+using marelog::testing::TempDir;
+using marelog::testing::WriteFileBytes;
+
+namespace {
+
+// The fixtures folder (the test program is built with its path).
+fs::path TestDataDir() { return MARELOG_TESTDATA_DIR; }
+
+// Writes a zip archive holding the given (name, contents) members.
+void MakeZip(const fs::path& file, const std::vector<std::pair<std::string, std::string>>& members) {
+  int error = 0;
+  zip_t* z = zip_open(file.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+  ASSERT_NE(z, nullptr);
+  for (const auto& [name, data] : members) {
+    zip_source_t* src = zip_source_buffer(z, data.data(), data.size(), 0);
+    ASSERT_NE(src, nullptr);
+    ASSERT_GE(zip_file_add(z, name.c_str(), src, ZIP_FL_ENC_UTF_8), 0);
+  }
+  ASSERT_EQ(zip_close(z), 0);
+}
+
+// Entries of a folder, "." and ".." excluded.
+std::vector<std::string> Entries(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class ZipMembers : public ::testing::Test {
+ protected:
+  ZipMembers() { settings.TempDir = (work / "tmp").string() + "/"; fs::create_directory(work / "tmp"); }
+  TempDir work;
+  TMainSettings settings;
+  fs::path tempRoot() const { return work / "tmp"; }
+};
+
+}  // namespace
+
+TEST(ZipMemberNames, SplitAtTheLastBackslash) {
+  std::string archive, member;
+  SplitZipMemberName("/d/a/b.zip\\c.dat", archive, member);
+  EXPECT_EQ(archive, "/d/a/b.zip");
+  EXPECT_EQ(member, "c.dat");
+  SplitZipMemberName("/d/a/c.dat", archive, member);
+  EXPECT_EQ(archive, "");
+  EXPECT_EQ(member, "/d/a/c.dat");
+  SplitZipMemberName("x.zip\\run7.*", archive, member);
+  EXPECT_EQ(member, "run7.*");
+}
+
+TEST(ZipMemberNames, FileMasks) {
+  struct Case {
+    const char* name;
+    const char* mask;
+    bool match;
+  };
+  for (const Case c : {Case{"x.dat", "*.dat", true}, Case{"X.DAT", "*.dat", true},
+                       Case{"x.dat", "*.txt", false}, Case{"run7.k01", "run7.*", true},
+                       Case{"run7", "run7.*", true}, Case{"README", "*.*", true},
+                       Case{".", "*.*", true}, Case{"..", "*.*", true}, Case{".", "*.dat", false},
+                       Case{"ab.dat", "?b.dat", true}, Case{"b.dat", "?b.dat", false},
+                       Case{"a.b.c.dat", "*.*.dat", true}, Case{"x.data", "*.dat", false}}) {
+    EXPECT_EQ(MatchesFileMask(c.name, c.mask), c.match) << c.name << " " << c.mask;
+  }
+}
+
+TEST_F(ZipMembers, MemberIsExtractedReadAndTheFolderRemoved) {
+  const auto archive = work / "b.zip";
+  MakeZip(archive, {{"c.dat", "1 2 3\r\n"}, {"other.txt", "x"}});
+  const std::string name = archive.string() + "\\c.dat";
+  EXPECT_TRUE(IsZipArchive(archive.string()));
+  EXPECT_TRUE(FileOrZipMemberExists(name));
+  EXPECT_TRUE(FileOrZipMemberExists(archive.string() + "\\not_there.dat"));
+
+  std::string folder, local;
+  ExtractZipMember(name, folder, local, settings);
+  ASSERT_FALSE(folder.empty());
+  EXPECT_EQ(fs::path(folder).parent_path(), tempRoot());
+  EXPECT_EQ(fs::path(folder).filename().string().substr(0, 2), "MG");
+  EXPECT_EQ(local, folder + "/c.dat");
+  EXPECT_EQ(ReadFileBytes(local), "1 2 3\r\n");
+  EXPECT_EQ(Entries(folder), std::vector<std::string>{"c.dat"});
+
+  // Two extractions at once get two folders.
+  std::string folder2, local2;
+  ExtractZipMember(name, folder2, local2, settings);
+  EXPECT_NE(folder, folder2);
+
+  DeleteFolderTree(folder);
+  DeleteFolderTree(folder2);
+  EXPECT_TRUE(Entries(tempRoot()).empty());
+}
+
+TEST_F(ZipMembers, MembersOfOneSetComeOutTogether) {
+  const auto archive = work / "set.zip";
+  MakeZip(archive, {{"run7.kvx", "header"},
+                    {"run7.k01", "channel 1"},
+                    {"run7.k02", "channel 2"},
+                    {"run8.kvx", "another set"}});
+  std::string folder, local;
+  ExtractZipMember(archive.string() + "\\run7.*", folder, local, settings);
+  ASSERT_FALSE(folder.empty());
+  EXPECT_EQ(Entries(folder), (std::vector<std::string>{"run7.k01", "run7.k02", "run7.kvx"}));
+  EXPECT_EQ(ReadFileBytes(fs::path(folder) / "run7.k02"), "channel 2");
+  DeleteFolderTree(folder);
+  EXPECT_TRUE(Entries(tempRoot()).empty());
+}
+
+TEST_F(ZipMembers, LetterCaseOfTheStoredNameIsUsed) {
+  const auto archive = work / "case.zip";
+  MakeZip(archive, {{"RUN7.DAT", "data"}});
+  std::string folder, local;
+  ExtractZipMember(archive.string() + "\\run7.dat", folder, local, settings);
+  EXPECT_EQ(local, folder + "/RUN7.DAT");
+  EXPECT_EQ(ReadFileBytes(local), "data");
+  DeleteFolderTree(folder);
+}
+
+TEST_F(ZipMembers, PlainFilesAndBadArchivesLeaveNoFolder) {
+  WriteFileBytes(work / "c.dat", "1\r\n");
+  WriteFileBytes(work / "fake.zip", "this is no zip archive");
+  for (const std::string& name :
+       {(work / "c.dat").string(), (work / "fake.zip").string() + "\\c.dat",
+        (work / "missing.zip").string() + "\\c.dat", work.path().string() + "\\c.dat"}) {
+    std::string folder = "x", local;
+    ExtractZipMember(name, folder, local, settings);
+    EXPECT_EQ(local, name);
+    DeleteFolderTree(folder);
+    EXPECT_TRUE(Entries(tempRoot()).empty()) << name;
+  }
+  EXPECT_FALSE(IsZipArchive((work / "fake.zip").string()));
+  EXPECT_FALSE(IsZipArchive(""));
+  EXPECT_FALSE(IsZipArchive(work.path().string()));
+  EXPECT_FALSE(FileOrZipMemberExists((work / "fake.zip").string() + "\\c.dat"));
+  EXPECT_TRUE(FileOrZipMemberExists((work / "c.dat").string()));
+}
+
+TEST_F(ZipMembers, UnsafeMemberNamesAndLinksAreRefused) {
+  // Each fixture holds a member whose name would land outside the folder, or a link.
+  for (const char* fixture : {"slip_dotdot.zip", "slip_backslash.zip", "slip_absolute.zip",
+                              "slip_drive.zip", "slip_link.zip"}) {
+    const auto archive = TestDataDir() / "zip" / fixture;
+    ASSERT_TRUE(IsZipArchive(archive.string())) << fixture;
+    for (const char* mask : {"*.*", "*.dat"}) {
+      const std::string name = archive.string() + "\\" + mask;
+      std::string folder, local;
+      ExtractZipMember(name, folder, local, settings);
+      EXPECT_EQ(local, name) << fixture;
+      DeleteFolderTree(folder);
+      TDynamicVectorString list = {"stale"};
+      ListDataFilesInZip(archive.string(), mask, list, settings);
+      EXPECT_TRUE(list.empty()) << fixture;
+    }
+    EXPECT_TRUE(Entries(tempRoot()).empty()) << fixture;
+  }
+  EXPECT_FALSE(fs::exists(work / "escaped.dat"));
+  EXPECT_FALSE(fs::exists(work.path().parent_path() / "escaped.dat"));
+  // The safe member of an archive that also holds an unsafe one is still reachable by its name.
+  const auto mixed = TestDataDir() / "zip" / "slip_dotdot.zip";
+  std::string folder, local;
+  ExtractZipMember(mixed.string() + "\\ok.dat", folder, local, settings);
+  EXPECT_EQ(ReadFileBytes(local), "1 2\r\n");
+  DeleteFolderTree(folder);
+}
+
+TEST_F(ZipMembers, ListAndFindDataFiles) {
+  const auto a = work / "a";
+  fs::create_directories(a / "sub");
+  WriteFileBytes(a / "x.dat", "1");
+  WriteFileBytes(a / "y.txt", "1");
+  WriteFileBytes(a / "sub" / "s.dat", "1");
+  MakeZip(a / "z.zip", {{"m.dat", "1"}, {"n.txt", "1"}, {"folder/deep.dat", "1"}});
+  MakeZip(a / "none.zip", {{"n.txt", "1"}});
+
+  TDynamicVectorString inZip;
+  ListDataFilesInZip((a / "z.zip").string(), "*.dat *.txt", inZip, settings);
+  TDynamicVectorString names;
+  for (const auto& f : inZip) names.push_back(fs::path(f).filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (TDynamicVectorString{"m.dat", "n.txt"}));
+
+  const std::string dir = a.string();
+  TDynamicVectorString list;
+  FindDataFilesInDirectory(dir, "*.dat", false, list, settings);
+  EXPECT_EQ(list, (TDynamicVectorString{dir + "/x.dat"}));
+
+  list.clear();
+  FindDataFilesInDirectory(dir + "/", "*.dat", true, list, settings);
+  std::sort(list.begin(), list.end());
+  EXPECT_EQ(list, (TDynamicVectorString{dir + "/x.dat", dir + "/z.zip\\m.dat"}));
+
+  // An archive matching a pattern is expanded (never listed itself), with its member masks.
+  list.clear();
+  FindDataFilesInDirectory(dir, "*.txt *.zip", false, list, settings);
+  std::sort(list.begin(), list.end());
+  EXPECT_EQ(list, (TDynamicVectorString{dir + "/none.zip\\n.txt", dir + "/y.txt",
+                                        dir + "/z.zip\\n.txt"}));
+
+  // A file matching two patterns is appended twice; "*.*" lists "." and "..".
+  list.clear();
+  FindDataFilesInDirectory(dir, "*.dat x.*", false, list, settings);
+  EXPECT_EQ(std::count(list.begin(), list.end(), dir + "/x.dat"), 2);
+  list.clear();
+  FindDataFilesInDirectory((a / "sub").string(), "*.*", false, list, settings);
+  std::sort(list.begin(), list.end());
+  const std::string sub = (a / "sub").string();
+  EXPECT_EQ(list, (TDynamicVectorString{sub + "/.", sub + "/..", sub + "/s.dat"}));
+
+  // The tree: own files first, then the subfolders'.
+  list.clear();
+  FindDataFilesInDirectoryTree(dir, "*.dat", false, list, settings);
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[0], dir + "/x.dat");
+  EXPECT_EQ(list[1], dir + "/sub/s.dat");
+
+  EXPECT_TRUE(Entries(tempRoot()).empty());
+  list.clear();
+  FindDataFilesInDirectory((work / "missing").string(), "*.*", true, list, settings);
+  FindDataFilesInDirectoryTree((work / "missing").string(), "*.*", true, list, settings);
+  EXPECT_TRUE(list.empty());
+  ListDataFilesInZip(dir + "/z.zip", "", list, settings);
+  EXPECT_TRUE(list.empty());
+}
+
+TEST_F(ZipMembers, TreeSearchDoesNotFollowFolderLinks) {
+  const auto a = work / "loop";
+  fs::create_directories(a);
+  WriteFileBytes(a / "x.dat", "1");
+  fs::create_directory_symlink(a, a / "again");
+  TDynamicVectorString list;
+  FindDataFilesInDirectoryTree(a.string(), "*.dat", false, list, settings);
+  EXPECT_EQ(list, (TDynamicVectorString{a.string() + "/x.dat"}));
+}

@@ -1,0 +1,244 @@
+#include "numeric/fft_kernels.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace fft_engine::kernels {
+
+namespace {
+
+struct Cx {
+  double re, im;
+};
+
+inline Cx operator+(Cx a, Cx b) { return {a.re + b.re, a.im + b.im}; }
+inline Cx operator-(Cx a, Cx b) { return {a.re - b.re, a.im - b.im}; }
+inline Cx operator*(Cx a, double s) { return {a.re * s, a.im * s}; }
+inline Cx Mul(Cx a, Cx b) { return {a.re * b.re - a.im * b.im, a.re * b.im + a.im * b.re}; }
+// a * conj(b)
+inline Cx MulConj(Cx a, Cx b) { return {a.re * b.re + a.im * b.im, a.im * b.re - a.re * b.im}; }
+// -i a (forward) or +i a (inverse)
+template <bool Inv>
+inline Cx RotMinusI(Cx a) {
+  if constexpr (Inv) {
+    return {-a.im, a.re};
+  } else {
+    return {a.im, -a.re};
+  }
+}
+template <bool Inv>
+inline Cx Twiddle(Cx a, Cx w) {
+  if constexpr (Inv) {
+    return MulConj(a, w);
+  } else {
+    return Mul(a, w);
+  }
+}
+
+constexpr double kSqrtHalf = 0.70710678118654752440;
+constexpr double kSin60 = 0.86602540378443864676;
+const double kC1 = std::cos(2.0 * std::numbers::pi / 5.0);
+const double kC2 = std::cos(4.0 * std::numbers::pi / 5.0);
+const double kS1 = std::sin(2.0 * std::numbers::pi / 5.0);
+const double kS2 = std::sin(4.0 * std::numbers::pi / 5.0);
+
+template <int R, bool Inv>
+inline void Butterfly(Cx* x) {
+  if constexpr (R == 2) {
+    const Cx a = x[0];
+    x[0] = a + x[1];
+    x[1] = a - x[1];
+  } else if constexpr (R == 3) {
+    const Cx t1 = x[1] + x[2];
+    const Cx t2 = x[0] - t1 * 0.5;
+    const Cx t3 = RotMinusI<Inv>(x[1] - x[2]) * kSin60;
+    x[0] = x[0] + t1;
+    x[1] = t2 + t3;
+    x[2] = t2 - t3;
+  } else if constexpr (R == 4) {
+    const Cx a0 = x[0] + x[2], a1 = x[0] - x[2];
+    const Cx a2 = x[1] + x[3], a3 = RotMinusI<Inv>(x[1] - x[3]);
+    x[0] = a0 + a2;
+    x[2] = a0 - a2;
+    x[1] = a1 + a3;
+    x[3] = a1 - a3;
+  } else if constexpr (R == 5) {
+    const Cx a1 = x[1] + x[4], b1 = x[1] - x[4];
+    const Cx a2 = x[2] + x[3], b2 = x[2] - x[3];
+    const Cx r1 = x[0] + a1 * kC1 + a2 * kC2;
+    const Cx r2 = x[0] + a1 * kC2 + a2 * kC1;
+    const Cx i1 = RotMinusI<Inv>(b1 * kS1 + b2 * kS2);
+    const Cx i2 = RotMinusI<Inv>(b1 * kS2 - b2 * kS1);
+    x[0] = x[0] + a1 + a2;
+    x[1] = r1 + i1;
+    x[4] = r1 - i1;
+    x[2] = r2 + i2;
+    x[3] = r2 - i2;
+  } else if constexpr (R == 8) {
+    // Two 4-point transforms of the even and odd elements, joined with the powers of w8.
+    Cx e[4] = {x[0], x[2], x[4], x[6]};
+    Cx o[4] = {x[1], x[3], x[5], x[7]};
+    Butterfly<4, Inv>(e);
+    Butterfly<4, Inv>(o);
+    const Cx o1 = RotMinusI<Inv>(o[1]);  // o1 * w8 = (o1 - i o1)/sqrt2 forward
+    const Cx w1 = (o[1] + o1) * kSqrtHalf;
+    const Cx w2 = RotMinusI<Inv>(o[2]);
+    const Cx o3 = RotMinusI<Inv>(o[3]);  // o3 * w8^3 = (-o3 - i o3)/sqrt2 forward
+    const Cx w3 = (o3 - o[3]) * kSqrtHalf;
+    x[0] = e[0] + o[0];
+    x[4] = e[0] - o[0];
+    x[1] = e[1] + w1;
+    x[5] = e[1] - w1;
+    x[2] = e[2] + w2;
+    x[6] = e[2] - w2;
+    x[3] = e[3] + w3;
+    x[7] = e[3] - w3;
+  }
+}
+
+template <int R, bool Inv, bool Scaled>
+void PassFixed(const Cx* in, Cx* out, const Cx* tw, std::size_t mp, std::size_t kk, double s) {
+  const std::size_t stride = mp * kk;  // distance between outputs j2 and j2 + 1
+  for (std::size_t j1 = 0; j1 < mp; ++j1) {
+    const Cx* t = tw + j1 * (R - 1);
+    const Cx* src = in + j1 * R * kk;
+    Cx* dst = out + j1 * kk;
+    if (j1 == 0) {
+      for (std::size_t k = 0; k < kk; ++k) {
+        Cx x[R];
+        for (int q = 0; q < R; ++q) x[q] = src[q * kk + k];
+        Butterfly<R, Inv>(x);
+        for (int q = 0; q < R; ++q) dst[q * stride + k] = Scaled ? x[q] * s : x[q];
+      }
+    } else {
+      Cx w[R - 1];
+      for (int q = 0; q < R - 1; ++q) w[q] = t[q];
+      for (std::size_t k = 0; k < kk; ++k) {
+        Cx x[R];
+        x[0] = src[k];
+        for (int q = 1; q < R; ++q) x[q] = Twiddle<Inv>(src[q * kk + k], w[q - 1]);
+        Butterfly<R, Inv>(x);
+        for (int q = 0; q < R; ++q) dst[q * stride + k] = Scaled ? x[q] * s : x[q];
+      }
+    }
+  }
+}
+
+// Any radix: the direct R-point sum, pairing q with R - q so that each product serves two
+// outputs.
+template <bool Inv>
+void PassGeneric(int r, const Cx* in, Cx* out, const Cx* tw, const Cx* roots, std::size_t mp,
+                 std::size_t kk, double s, Cx* scratch) {
+  const std::size_t stride = mp * kk;
+  const std::size_t R = static_cast<std::size_t>(r);
+  Cx* x = scratch;
+  Cx* y = scratch + R;
+  const bool odd = (R % 2) == 1;
+  for (std::size_t j1 = 0; j1 < mp; ++j1) {
+    const Cx* t = tw + j1 * (R - 1);
+    const Cx* src = in + j1 * R * kk;
+    Cx* dst = out + j1 * kk;
+    for (std::size_t k = 0; k < kk; ++k) {
+      x[0] = src[k];
+      for (std::size_t q = 1; q < R; ++q) {
+        x[q] = j1 == 0 ? src[q * kk + k] : Twiddle<Inv>(src[q * kk + k], t[q - 1]);
+      }
+      if (odd) {
+        // Sums and differences of the pairs (q, R-q).
+        const std::size_t h = R / 2;
+        Cx y0 = x[0];
+        for (std::size_t q = 1; q <= h; ++q) {
+          const Cx a = x[q] + x[R - q];
+          const Cx b = x[q] - x[R - q];
+          x[q] = a;
+          x[R - q] = b;
+          y0 = y0 + a;
+        }
+        y[0] = y0;
+        for (std::size_t j2 = 1; j2 <= h; ++j2) {
+          Cx re = x[0];
+          Cx im{0.0, 0.0};
+          std::size_t idx = 0;
+          for (std::size_t q = 1; q <= h; ++q) {
+            idx += j2;
+            if (idx >= R) idx -= R;
+            const Cx w = roots[idx];  // exp(-2 pi i j2 q / R)
+            re = re + x[q] * w.re;
+            im = im + x[R - q] * w.im;
+          }
+          // forward: y = re + i * im_part, with im_part built from w.im = -sin
+          Cx rot = Inv ? Cx{im.im, -im.re} : Cx{-im.im, im.re};
+          y[j2] = re + rot;
+          y[R - j2] = re - rot;
+        }
+      } else {
+        for (std::size_t j2 = 0; j2 < R; ++j2) {
+          Cx acc{0.0, 0.0};
+          std::size_t idx = 0;
+          for (std::size_t q = 0; q < R; ++q) {
+            acc = acc + Twiddle<Inv>(x[q], roots[idx]);
+            idx += j2;
+            if (idx >= R) idx -= R;
+          }
+          y[j2] = acc;
+        }
+      }
+      for (std::size_t q = 0; q < R; ++q) dst[q * stride + k] = y[q] * s;
+    }
+  }
+}
+
+template <bool Inv, bool Scaled>
+void RunFixed(int radix, const Cx* in, Cx* out, const Cx* tw, std::size_t mp, std::size_t k,
+              double s) {
+  switch (radix) {
+    case 2: PassFixed<2, Inv, Scaled>(in, out, tw, mp, k, s); break;
+    case 3: PassFixed<3, Inv, Scaled>(in, out, tw, mp, k, s); break;
+    case 4: PassFixed<4, Inv, Scaled>(in, out, tw, mp, k, s); break;
+    case 5: PassFixed<5, Inv, Scaled>(in, out, tw, mp, k, s); break;
+    default: PassFixed<8, Inv, Scaled>(in, out, tw, mp, k, s); break;
+  }
+}
+
+void RunPassPortable(int radix, bool inverse, const TComplex* in, TComplex* out,
+                     const TComplex* tw, std::size_t mp, std::size_t k, double scale,
+                     const TComplex* roots, TComplex* scratch) {
+  const Cx* i = reinterpret_cast<const Cx*>(in);
+  Cx* o = reinterpret_cast<Cx*>(out);
+  const Cx* t = reinterpret_cast<const Cx*>(tw);
+  if (radix == 2 || radix == 3 || radix == 4 || radix == 5 || radix == 8) {
+    const bool scaled = scale != 1.0;
+    if (inverse) {
+      scaled ? RunFixed<true, true>(radix, i, o, t, mp, k, scale)
+             : RunFixed<true, false>(radix, i, o, t, mp, k, scale);
+    } else {
+      scaled ? RunFixed<false, true>(radix, i, o, t, mp, k, scale)
+             : RunFixed<false, false>(radix, i, o, t, mp, k, scale);
+    }
+    return;
+  }
+  const Cx* r = reinterpret_cast<const Cx*>(roots);
+  Cx* sc = reinterpret_cast<Cx*>(scratch);
+  if (inverse) {
+    PassGeneric<true>(radix, i, o, t, r, mp, k, scale, sc);
+  } else {
+    PassGeneric<false>(radix, i, o, t, r, mp, k, scale, sc);
+  }
+}
+
+}  // namespace
+
+const TKernels& Portable() {
+  static const TKernels k{&RunPassPortable, "portable"};
+  return k;
+}
+
+const TKernels& Select() {
+  static const TKernels& chosen = [] () -> const TKernels& {
+    const TKernels* avx = Avx2();
+    return avx ? *avx : Portable();
+  }();
+  return chosen;
+}
+
+}  // namespace fft_engine::kernels

@@ -1,0 +1,260 @@
+// AVX2 + FMA pass kernels: two complex values per 256-bit register. Along k where a pass has
+// K >= 2 (both lanes share the twiddle); across j1 in the last pass (K = 1), where the outputs
+// of neighbouring j1 are adjacent. Same butterflies as the portable kernels.
+#include <cstddef>
+#include <cstdint>
+
+#include "numeric/fft_kernels.h"
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+
+#include <cmath>
+#include <numbers>
+
+#pragma GCC push_options
+#pragma GCC target("avx2,fma")
+
+namespace fft_engine::kernels {
+
+namespace {
+
+// Two complex values.
+struct V2 {
+  __m256d v;
+};
+// One complex value.
+struct V1 {
+  __m128d v;
+};
+
+inline V2 operator+(V2 a, V2 b) { return {_mm256_add_pd(a.v, b.v)}; }
+inline V2 operator-(V2 a, V2 b) { return {_mm256_sub_pd(a.v, b.v)}; }
+inline V2 operator*(V2 a, double s) { return {_mm256_mul_pd(a.v, _mm256_set1_pd(s))}; }
+inline V1 operator+(V1 a, V1 b) { return {_mm_add_pd(a.v, b.v)}; }
+inline V1 operator-(V1 a, V1 b) { return {_mm_sub_pd(a.v, b.v)}; }
+inline V1 operator*(V1 a, double s) { return {_mm_mul_pd(a.v, _mm_set1_pd(s))}; }
+
+// -i a (forward) or +i a (inverse).
+template <bool Inv>
+inline V2 RotMinusI(V2 a) {
+  const __m256d sw = _mm256_permute_pd(a.v, 0b0101);
+  const __m256d sign = Inv ? _mm256_setr_pd(-0.0, 0.0, -0.0, 0.0) : _mm256_setr_pd(0.0, -0.0, 0.0, -0.0);
+  return {_mm256_xor_pd(sw, sign)};
+}
+template <bool Inv>
+inline V1 RotMinusI(V1 a) {
+  const __m128d sw = _mm_permute_pd(a.v, 0b01);
+  const __m128d sign = Inv ? _mm_setr_pd(-0.0, 0.0) : _mm_setr_pd(0.0, -0.0);
+  return {_mm_xor_pd(sw, sign)};
+}
+
+// A twiddle split into its duplicated real and imaginary parts.
+struct W2 {
+  __m256d re, im;
+};
+struct W1 {
+  __m128d re, im;
+};
+
+inline W2 SplitW(__m256d w) { return {_mm256_movedup_pd(w), _mm256_permute_pd(w, 0b1111)}; }
+inline W1 SplitW(__m128d w) { return {_mm_movedup_pd(w), _mm_permute_pd(w, 0b11)}; }
+
+// a * w (forward) or a * conj(w) (inverse).
+template <bool Inv>
+inline V2 Twiddle(V2 a, const W2& w) {
+  const __m256d t = _mm256_mul_pd(_mm256_permute_pd(a.v, 0b0101), w.im);
+  return {Inv ? _mm256_fmsubadd_pd(a.v, w.re, t) : _mm256_fmaddsub_pd(a.v, w.re, t)};
+}
+template <bool Inv>
+inline V1 Twiddle(V1 a, const W1& w) {
+  const __m128d t = _mm_mul_pd(_mm_permute_pd(a.v, 0b01), w.im);
+  return {Inv ? _mm_fmsubadd_pd(a.v, w.re, t) : _mm_fmaddsub_pd(a.v, w.re, t)};
+}
+
+inline V2 Load2(const TComplex* p) { return {_mm256_loadu_pd(&p->re)}; }
+inline void Store2(TComplex* p, V2 a) { _mm256_storeu_pd(&p->re, a.v); }
+inline V2 Load2Split(const TComplex* lo, const TComplex* hi) {
+  return {_mm256_loadu2_m128d(&hi->re, &lo->re)};
+}
+inline V1 Load1(const TComplex* p) { return {_mm_loadu_pd(&p->re)}; }
+inline void Store1(TComplex* p, V1 a) { _mm_storeu_pd(&p->re, a.v); }
+
+constexpr double kSqrtHalf = 0.70710678118654752440;
+constexpr double kSin60 = 0.86602540378443864676;
+const double kC1 = std::cos(2.0 * std::numbers::pi / 5.0);
+const double kC2 = std::cos(4.0 * std::numbers::pi / 5.0);
+const double kS1 = std::sin(2.0 * std::numbers::pi / 5.0);
+const double kS2 = std::sin(4.0 * std::numbers::pi / 5.0);
+
+template <int R, bool Inv, typename V>
+inline void Butterfly(V* x) {
+  if constexpr (R == 2) {
+    const V a = x[0];
+    x[0] = a + x[1];
+    x[1] = a - x[1];
+  } else if constexpr (R == 3) {
+    const V t1 = x[1] + x[2];
+    const V t2 = x[0] - t1 * 0.5;
+    const V t3 = RotMinusI<Inv>(x[1] - x[2]) * kSin60;
+    x[0] = x[0] + t1;
+    x[1] = t2 + t3;
+    x[2] = t2 - t3;
+  } else if constexpr (R == 4) {
+    const V a0 = x[0] + x[2], a1 = x[0] - x[2];
+    const V a2 = x[1] + x[3], a3 = RotMinusI<Inv>(x[1] - x[3]);
+    x[0] = a0 + a2;
+    x[2] = a0 - a2;
+    x[1] = a1 + a3;
+    x[3] = a1 - a3;
+  } else if constexpr (R == 5) {
+    const V a1 = x[1] + x[4], b1 = x[1] - x[4];
+    const V a2 = x[2] + x[3], b2 = x[2] - x[3];
+    const V r1 = x[0] + a1 * kC1 + a2 * kC2;
+    const V r2 = x[0] + a1 * kC2 + a2 * kC1;
+    const V i1 = RotMinusI<Inv>(b1 * kS1 + b2 * kS2);
+    const V i2 = RotMinusI<Inv>(b1 * kS2 - b2 * kS1);
+    x[0] = x[0] + a1 + a2;
+    x[1] = r1 + i1;
+    x[4] = r1 - i1;
+    x[2] = r2 + i2;
+    x[3] = r2 - i2;
+  } else if constexpr (R == 8) {
+    V e[4] = {x[0], x[2], x[4], x[6]};
+    V o[4] = {x[1], x[3], x[5], x[7]};
+    Butterfly<4, Inv>(e);
+    Butterfly<4, Inv>(o);
+    const V w1 = (o[1] + RotMinusI<Inv>(o[1])) * kSqrtHalf;
+    const V w2 = RotMinusI<Inv>(o[2]);
+    const V w3 = (RotMinusI<Inv>(o[3]) - o[3]) * kSqrtHalf;
+    x[0] = e[0] + o[0];
+    x[4] = e[0] - o[0];
+    x[1] = e[1] + w1;
+    x[5] = e[1] - w1;
+    x[2] = e[2] + w2;
+    x[6] = e[2] - w2;
+    x[3] = e[3] + w3;
+    x[7] = e[3] - w3;
+  }
+}
+
+template <int R, bool Inv, bool Scaled>
+void PassAvx(const TComplex* in, TComplex* out, const TComplex* tw, std::size_t mp,
+             std::size_t kk, double s) {
+  const std::size_t stride = mp * kk;
+  if (kk >= 2) {
+    for (std::size_t j1 = 0; j1 < mp; ++j1) {
+      const TComplex* src = in + j1 * R * kk;
+      TComplex* dst = out + j1 * kk;
+      const TComplex* t = tw + j1 * (R - 1);
+      W2 w2[R - 1];
+      W1 w1[R - 1];
+      for (int q = 0; q < R - 1; ++q) {
+        w2[q] = SplitW(_mm256_broadcast_pd(reinterpret_cast<const __m128d*>(&t[q].re)));
+        w1[q] = SplitW(_mm_loadu_pd(&t[q].re));
+      }
+      std::size_t k = 0;
+      if (j1 == 0) {
+        for (; k + 2 <= kk; k += 2) {
+          V2 x[R];
+          for (int q = 0; q < R; ++q) x[q] = Load2(src + q * kk + k);
+          Butterfly<R, Inv>(x);
+          for (int q = 0; q < R; ++q) Store2(dst + q * stride + k, Scaled ? x[q] * s : x[q]);
+        }
+      } else {
+        for (; k + 2 <= kk; k += 2) {
+          V2 x[R];
+          x[0] = Load2(src + k);
+          for (int q = 1; q < R; ++q) x[q] = Twiddle<Inv>(Load2(src + q * kk + k), w2[q - 1]);
+          Butterfly<R, Inv>(x);
+          for (int q = 0; q < R; ++q) Store2(dst + q * stride + k, Scaled ? x[q] * s : x[q]);
+        }
+      }
+      if (k < kk) {
+        V1 x[R];
+        x[0] = Load1(src + k);
+        for (int q = 1; q < R; ++q) x[q] = Twiddle<Inv>(Load1(src + q * kk + k), w1[q - 1]);
+        Butterfly<R, Inv>(x);
+        for (int q = 0; q < R; ++q) Store1(dst + q * stride + k, Scaled ? x[q] * s : x[q]);
+      }
+    }
+    return;
+  }
+  // K = 1: the inputs of one j1 are adjacent, the outputs of neighbouring j1 are adjacent.
+  std::size_t j1 = 0;
+  for (; j1 + 2 <= mp; j1 += 2) {
+    const TComplex* a = in + j1 * R;
+    const TComplex* ta = tw + j1 * (R - 1);
+    V2 x[R];
+    x[0] = Load2Split(a, a + R);
+    for (int q = 1; q < R; ++q) {
+      const W2 w = SplitW(_mm256_loadu2_m128d(&ta[q - 1 + (R - 1)].re, &ta[q - 1].re));
+      x[q] = Twiddle<Inv>(Load2Split(a + q, a + R + q), w);
+    }
+    Butterfly<R, Inv>(x);
+    for (int q = 0; q < R; ++q) Store2(out + q * mp + j1, Scaled ? x[q] * s : x[q]);
+  }
+  if (j1 < mp) {
+    const TComplex* a = in + j1 * R;
+    const TComplex* ta = tw + j1 * (R - 1);
+    V1 x[R];
+    x[0] = Load1(a);
+    for (int q = 1; q < R; ++q) x[q] = Twiddle<Inv>(Load1(a + q), SplitW(_mm_loadu_pd(&ta[q - 1].re)));
+    Butterfly<R, Inv>(x);
+    for (int q = 0; q < R; ++q) Store1(out + q * mp + j1, Scaled ? x[q] * s : x[q]);
+  }
+}
+
+template <bool Inv, bool Scaled>
+void RunFixed(int radix, const TComplex* in, TComplex* out, const TComplex* tw, std::size_t mp,
+              std::size_t k, double s) {
+  switch (radix) {
+    case 2: PassAvx<2, Inv, Scaled>(in, out, tw, mp, k, s); break;
+    case 3: PassAvx<3, Inv, Scaled>(in, out, tw, mp, k, s); break;
+    case 4: PassAvx<4, Inv, Scaled>(in, out, tw, mp, k, s); break;
+    case 5: PassAvx<5, Inv, Scaled>(in, out, tw, mp, k, s); break;
+    default: PassAvx<8, Inv, Scaled>(in, out, tw, mp, k, s); break;
+  }
+}
+
+void RunPassAvx2(int radix, bool inverse, const TComplex* in, TComplex* out, const TComplex* tw,
+                 std::size_t mp, std::size_t k, double scale, const TComplex* roots,
+                 TComplex* scratch) {
+  if (radix == 2 || radix == 3 || radix == 4 || radix == 5 || radix == 8) {
+    const bool scaled = scale != 1.0;
+    if (inverse) {
+      scaled ? RunFixed<true, true>(radix, in, out, tw, mp, k, scale)
+             : RunFixed<true, false>(radix, in, out, tw, mp, k, scale);
+    } else {
+      scaled ? RunFixed<false, true>(radix, in, out, tw, mp, k, scale)
+             : RunFixed<false, false>(radix, in, out, tw, mp, k, scale);
+    }
+    return;
+  }
+  // Generic radices keep the portable code.
+  Portable().RunPass(radix, inverse, in, out, tw, mp, k, scale, roots, scratch);
+}
+
+}  // namespace
+
+}  // namespace fft_engine::kernels
+
+#pragma GCC pop_options
+
+namespace fft_engine::kernels {
+
+const TKernels* Avx2() {
+  static const TKernels k{&RunPassAvx2, "avx2"};
+  static const bool usable = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+  return usable ? &k : nullptr;
+}
+
+}  // namespace fft_engine::kernels
+
+#else
+
+namespace fft_engine::kernels {
+const TKernels* Avx2() { return nullptr; }
+}  // namespace fft_engine::kernels
+
+#endif

@@ -1,0 +1,161 @@
+#include "numeric/filter_files.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "testing/test_support.h"
+#include "types/errors.h"
+
+using marelog::testing::TempDir;
+using marelog::testing::WriteFileBytes;
+
+namespace {
+
+std::string FIRMessage(const std::string& file, bool header) {
+  return "No valid filters found in file " + file +
+         (header ? ". Remember no header lines allowed in file"
+                 : ". The filter length must at least be three");
+}
+
+std::string ResponseMessage(const std::string& file, const std::string& cause) {
+  return "No frequency respons found in file " + file +
+         ". Remember no header lines allowed in file. File should atleast contain three columns "
+         "(frequency, gain & phase) and frequecies should be sorted. " +
+         cause;
+}
+
+template <typename F>
+std::string ErrorOf(F f) {
+  try {
+    f();
+  } catch (const EMarelogError& e) {
+    return e.Message();
+  }
+  return "(no error)";
+}
+
+}  // namespace
+
+TEST(FilterFiles, FIRCoefficients) {
+  TempDir dir;
+  const std::string file = (dir / "kernel.txt").string();
+  WriteFileBytes(file, "0.25 first\r\n0.5\t(centre)\r\n\r\n  0.25\r\n");
+  int loaded = 0, length = 0;
+  TDynamicVector kernel;
+  LoadFIRFilterFromFile(file, loaded, length, kernel);
+  EXPECT_EQ(loaded, flFIRCoefficients);
+  EXPECT_EQ(length, 3);
+  EXPECT_EQ(kernel, (TDynamicVector{0.25, 0.5, 0.25}));
+
+  // LF alone, no line end after the last line, exponents.
+  WriteFileBytes(file, "1e-1\n-2.5E0\n3");
+  LoadFIRFilterFromFile(file, loaded, length, kernel);
+  EXPECT_EQ(kernel, (TDynamicVector{0.1, -2.5, 3.0}));
+}
+
+TEST(FilterFiles, FIRMessages) {
+  TempDir dir;
+  const std::string file = (dir / "bad.filt1").string();
+  struct Case {
+    const char* text;
+    bool header;
+  };
+  for (const Case& c : {Case{"0.5\r\n0.5\r\n", false}, Case{"", false},
+                        Case{"Coefficients\r\n0.2\r\n0.6\r\n0.2\r\n", true},
+                        Case{"0.2\r\n0,6\r\n0.2\r\n", true}, Case{"0.2\r\nNAN\r\n0.2\r\n", true},
+                        Case{"0.2\r\n1e999\r\n0.2\r\n", true}}) {
+    WriteFileBytes(file, c.text);
+    int loaded = 7, length = 5;
+    TDynamicVector kernel{1, 2, 3};
+    EXPECT_EQ(ErrorOf([&] { LoadFIRFilterFromFile(file, loaded, length, kernel); }),
+              FIRMessage(file, c.header))
+        << c.text;
+    EXPECT_EQ(loaded, flNothing);
+    EXPECT_TRUE(kernel.empty());
+  }
+}
+
+TEST(FilterFiles, FrequencyResponse) {
+  TempDir dir;
+  const std::string file = (dir / "response.txt").string();
+  WriteFileBytes(file, "0 1 0\r\n1\t0.5 -0.1 comment\r\n1 0.4 -0.2\r\n\r\n2 0 0\r\n");
+  int loaded = 0;
+  TDynamicMatrix table;
+  LoadFrequencyResponseFromFile(file, loaded, table);
+  EXPECT_EQ(loaded, flFrequencyResponse);
+  EXPECT_EQ(table, (TDynamicMatrix{{0, 1, 0}, {1, 0.5, -0.1}, {1, 0.4, -0.2}, {2, 0, 0}}));
+
+  // A readable file without lines is a response of no rows.
+  WriteFileBytes(file, "");
+  LoadFrequencyResponseFromFile(file, loaded, table);
+  EXPECT_EQ(loaded, flFrequencyResponse);
+  EXPECT_TRUE(table.empty());
+}
+
+TEST(FilterFiles, FrequencyResponseMessages) {
+  TempDir dir;
+  const std::string file = (dir / "bad.filt2").string();
+  struct Case {
+    const char* text;
+    const char* cause;
+  };
+  for (const Case& c :
+       {Case{"0 1 0\r\n2 1 0\r\n1 1 0\r\n", "Frequencies should be in increasing order"},
+        Case{"f gain phase\r\n0 1 0\r\n", "Invalid numeric input for the frequency in line 1"},
+        Case{"0 1 0\r\n1 0.5\r\n", "Invalid numeric input for the phase in line 2"},
+        Case{"0 1 0\r\n1 x 0\r\n", "Invalid numeric input for the gain in line 2"}}) {
+    WriteFileBytes(file, c.text);
+    int loaded = 2;
+    TDynamicMatrix table{{1, 2, 3}};
+    EXPECT_EQ(ErrorOf([&] { LoadFrequencyResponseFromFile(file, loaded, table); }),
+              ResponseMessage(file, c.cause))
+        << c.text;
+    EXPECT_EQ(loaded, flNothing);
+    EXPECT_TRUE(table.empty());
+  }
+}
+
+TEST(FilterFiles, UnreadableFileIsAnError) {
+  TempDir dir;
+  int loaded = 2, length = 3;
+  TDynamicVector kernel{1, 2, 3};
+  TDynamicMatrix table{{1, 2, 3}};
+  const std::string missing = (dir / "missing.filt1").string();
+  EXPECT_THROW(LoadFIRFilterFromFile(missing, loaded, length, kernel), EFileIOError);
+  EXPECT_EQ(loaded, flNothing);
+  EXPECT_TRUE(kernel.empty());
+  loaded = 2;
+  // A folder is no file either.
+  EXPECT_THROW(LoadFrequencyResponseFromFile(dir.path().string(), loaded, table), EFileIOError);
+  EXPECT_EQ(loaded, flNothing);
+  EXPECT_TRUE(table.empty());
+}
+
+TEST(FilterFiles, FilterFileBesideTheDataFile) {
+  TempDir dir;
+  const std::string data = (dir / "run1.dat").string();
+  WriteFileBytes(data, "1 2 3\r\n");
+  EXPECT_EQ(ErrorOf([&] { FindFilterFileForDataFile(data); }),
+            "Filter file for file " + data + " does not exist");
+  WriteFileBytes((dir / "run1.filt2").string(), "0 1 0\r\n");
+  EXPECT_EQ(FindFilterFileForDataFile(data), (dir / "run1.filt2").string());
+  WriteFileBytes((dir / "run1.filt1").string(), "0\r\n1\r\n0\r\n");
+  EXPECT_EQ(FindFilterFileForDataFile(data), (dir / "run1.filt1").string());
+
+  // A member of a zip archive: the archive's own name is the longest part that exists.
+  const std::string archive = (dir / "set.zip").string();
+  WriteFileBytes(archive, "PK");
+  const std::string member = archive + "\\run7.dat";
+  EXPECT_EQ(ErrorOf([&] { FindFilterFileForDataFile(member); }),
+            "Filter file for file " + member + " does not exist");
+  WriteFileBytes((dir / "set.filt1").string(), "0\r\n1\r\n0\r\n");
+  EXPECT_EQ(FindFilterFileForDataFile(member), (dir / "set.filt1").string());
+
+  // A name without extension gets "." appended.
+  const std::string bare = (dir / "plain").string();
+  WriteFileBytes(bare, "1\r\n");
+  WriteFileBytes(bare + ".filt2", "0 1 0\r\n");
+  EXPECT_EQ(FindFilterFileForDataFile(bare), bare + ".filt2");
+  EXPECT_THROW(FindFilterFileForDataFile(""), EFileIOError);
+}

@@ -1,0 +1,59 @@
+#pragma once
+// FIR filters: kernels designed from a wanted response (gain and phase per frequency bin), the
+// response of a given kernel, the standard kernels (moving average, ideal band-pass, inverse of
+// the dynamic amplification of a single-degree-of-freedom transducer), and the running and
+// frequency-domain filters.
+//
+// A kernel h of length L is applied by correlation, y[j] = sum over k of h[k] x[j - c + k] with
+// c = L div 2; for a kernel designed from a response R a cosine of bin frequency i comes out
+// multiplied by |R[i]| and advanced in phase by arg R[i]. Every designed kernel keeps gain 1 at
+// zero frequency, so a filtered series keeps its mean.
+//
+// Bin i of a response stands for the frequency i * SampleFreq / L. A response holds the bins 0
+// to C, C = L div 2 - 1 for even L and L div 2 for odd L.
+#include "types/dynamic_arrays.h"
+
+// Raises EMarelogError when the lengths differ.
+double VectorDotProduct(const TDynamicVector& A, const TDynamicVector& B);
+
+// Response[i] = Gain[i] (cos Phase[i] + i sin Phase[i]) for the C + 1 bins of a length-L kernel.
+void GainPhaseToComplex(int L, const TDynamicVector& Gain, const TDynamicVector& Phase,
+                        TDynamicVectorComplex& Response);
+
+// A real, centred kernel of length L with the response R at the bins 0 to C. The Nyquist bin of
+// an even length passes with the zero-frequency gain.
+void ResponseToFIRKernel(const TDynamicVectorComplex& Response, int L, TDynamicVector& Kernel);
+
+// Gain and phase (L div 2 + 1 values, phase in (-pi, pi], delay of the centre removed) of the
+// kernel used as a convolution; for an asymmetric kernel ApplyFIRFilter applies the opposite
+// phase.
+void KernelFrequencyResponse(const TDynamicVector& Kernel, TDynamicVector& Gain,
+                             TDynamicVector& Phase);
+
+void MovingAverageKernel(int L, bool Taper, double TaperFraction, TDynamicVector& Kernel);
+void DesignBandPassFilter(int L, bool Taper, double TaperFraction, double SampleFreq,
+                          double FLow, double FHigh, TDynamicVector& Kernel);
+// Gain and phase (C + 1 values) that undo the dynamic amplification of a system with the given
+// eigenfrequency and damping ratio, zero from CutOff on.
+void DynamicEnhancementResponse(int L, double SampleFreq, double EigenFreq, double DampingRatio,
+                                double CutOff, TDynamicVector& Gain, TDynamicVector& Phase);
+void DesignDynamicEnhancementFilter(int L, bool Taper, double TaperFraction, double SampleFreq,
+                                    double EigenFreq, double DampingRatio, double CutOff,
+                                    TDynamicVector& Kernel);
+
+// Runs the kernel over the series in place; samples before the start count as StartPad and
+// after the end as EndPad. Returns early, partly filtered, when Cancel is set.
+void ApplyFIRFilter(const TDynamicVector& Kernel, double StartPad, double EndPad,
+                    TDynamicVector& Series, bool& Cancel);
+
+// The running median over WindowLength samples, laid out like ApplyFIRFilter.
+void ApplyMedianFilter(int WindowLength, double StartPad, double EndPad, TDynamicVector& Series,
+                       bool& Cancel);
+
+// Cuts the series to a fast FFT length N (within 0.5 %), fades TaperPoints samples at each end
+// about the mean, and multiplies its spectrum with Gain exp(i Phase) sampled at the bins of N
+// (at least (N - 1) div 2 + 1 values each; EMarelogError otherwise). The zero-frequency bin and
+// the Nyquist bin are left as they are; the taper stays in the result.
+void FilterSeriesByFrequencyResponse(int TaperPoints, const TDynamicVector& Gain,
+                                     const TDynamicVector& Phase, TDynamicVector& Series,
+                                     bool& Cancel);

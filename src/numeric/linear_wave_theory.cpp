@@ -1,0 +1,200 @@
+#include "numeric/linear_wave_theory.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <string>
+
+#include "types/errors.h"
+#include "types/main_settings.h"
+
+namespace {
+
+constexpr double kTwoPi = 2.0 * std::numbers::pi;
+// Passes of the fixed-point wave-length iteration; it contracts at every depth, so this is
+// never reached by valid input.
+constexpr int kMaxWaveLengthPasses = 10000;
+// Passes of the discharge-to-current iteration; each pass shrinks the error by about 4.
+constexpr int kMaxCurrentPasses = 500;
+
+void CheckPeriodAndDepth(const char* routine, double T, double h) {
+  if (!std::isfinite(T) || T <= 0.0) {
+    throw EMarelogError(std::string(routine) + ": the wave period must be greater than 0");
+  }
+  if (!std::isfinite(h) || h <= 0.0) {
+    throw EMarelogError(std::string(routine) + ": the water depth must be greater than 0");
+  }
+}
+
+double Gravity() { return GravityAcc.load(std::memory_order_relaxed); }
+
+// Evaluation depth of the profile functions for the stretching type.
+double StretchedZ(std::int32_t stretching, double z, double eta, double h) {
+  switch (stretching) {
+    case LinearStretchingNone: return z;
+    case LinearStretchingWheeler: return h * (z - eta) / (h + eta);
+    case LinearStretchingConstant:
+    case LinearStretchingExtrapolate: return std::min(z, 0.0);
+    default: return 0.0;
+  }
+}
+
+}  // namespace
+
+double LinearWaveLengthStart(double T, double h) {
+  CheckPeriodAndDepth("LinearWaveLengthStart", T, h);
+  const double g = Gravity();
+  const double omega = kTwoPi / T;
+  const double x = omega * std::sqrt(h / g);
+  constexpr double beta = 2.4908;
+  const double kh = x * x * std::pow(1.0 - std::exp(-std::pow(x, beta)), -0.4014774369680424);
+  const double L = kTwoPi * h / kh;
+  if (!std::isfinite(L) || L <= 0.0) {
+    throw EMarelogError("LinearWaveLengthStart: no wave length for this period and depth");
+  }
+  return L;
+}
+
+double LinearWaveLength(double T, double h) {
+  CheckPeriodAndDepth("LinearWaveLength", T, h);
+  const double L0 = Gravity() * T * T / kTwoPi;
+  double L = LinearWaveLengthStart(T, h);
+  for (int pass = 0; pass < kMaxWaveLengthPasses; ++pass) {
+    const double previous = L;
+    const double kh = kTwoPi * h / L;
+    if (kh < 50.0) L = L0 * std::tanh(kh);
+    if (std::fabs(L - previous) <= 0.001 * L) {
+      if (!std::isfinite(L) || L <= 0.0) break;
+      return L;
+    }
+  }
+  throw EMarelogError("LinearWaveLength: the wave length did not converge");
+}
+
+double LinearWaveLengthInCurrent(double T, double h, double U) {
+  CheckPeriodAndDepth("LinearWaveLengthInCurrent", T, h);
+  if (!std::isfinite(U)) throw EMarelogError("LinearWaveLengthInCurrent: the current is not a number");
+  const double g = Gravity();
+  const double omega = kTwoPi / T;
+  double k = kTwoPi / LinearWaveLengthStart(T, h);
+  double previous = 0.0;
+  int updates = 0;
+  while (true) {
+    if (std::fabs(previous - k) / k <= 1e-4) {
+      const double L = kTwoPi / k;
+      if (std::isfinite(L) && L > 0.0) return L;
+      break;
+    }
+    ++updates;
+    if (updates >= 2000) break;
+    previous = k;
+    const double wr = omega - k * U;
+    k = (k + wr * wr / (g * std::tanh(k * h))) / 2.0;
+  }
+  throw EMarelogError("1. order stoke with current did not converge");
+}
+
+double LinearDischarge(double H, double T, double h, double U, std::int32_t Stretching) {
+  CheckPeriodAndDepth("LinearDischarge", T, h);
+  const double L = LinearWaveLengthInCurrent(T, h, U);
+  const double k = kTwoPi / L;
+  const double omega = kTwoPi / T;
+  const double wr = omega - k * U;
+  const double sinhKh = std::sinh(k * h);
+  constexpr int kPositions = 150;
+  constexpr int kIntervals = 300;
+  double total = 0.0;
+  for (int i = 1; i <= kPositions; ++i) {
+    const double psi = -k * (static_cast<double>(i) * L / kPositions);
+    const double eta = (H / 2.0) * std::cos(psi);
+    const double B = (H / 2.0) * wr * std::cos(psi);
+    const double depth = h + eta;
+    if (depth <= 0.0) continue;  // the trough reaches below the bed: no water column
+    const double dz = depth / kIntervals;
+    double sum = 0.0;
+    for (int j = 0; j <= kIntervals; ++j) {
+      const double z = -h + static_cast<double>(j) * dz;
+      const double zs = StretchedZ(Stretching, z, eta, h);
+      double u = 0.0;
+      if (k * (zs + h) < 500.0) {
+        u = U + B * std::cosh(k * (zs + h)) / sinhKh;
+      } else {
+        u = U + B * std::exp(k * zs);
+      }
+      if (Stretching == LinearStretchingExtrapolate && z > 0.0) u += k * z * B;
+      const double weight = (j == 0 || j == kIntervals) ? 1.0 : (j % 2 == 1 ? 4.0 : 2.0);
+      sum += weight * u;
+    }
+    total += sum * dz / 3.0;
+  }
+  const double Q = total / kPositions;
+  if (!std::isfinite(Q)) throw EMarelogError("LinearDischarge: the discharge is not finite");
+  return Q;
+}
+
+void LinearWaveLengthAndCurrent(double T, double h, double H, std::int32_t Stretching,
+                                std::int32_t DischargeGiven, double& U, double& Q, double& L) {
+  CheckPeriodAndDepth("LinearWaveLengthAndCurrent", T, h);
+  if (DischargeGiven == 0) {
+    L = LinearWaveLengthInCurrent(T, h, U);
+    Q = LinearDischarge(H, T, h, U, Stretching);
+    return;
+  }
+  if (!std::isfinite(Q)) throw EMarelogError("LinearWaveLengthAndCurrent: the discharge is not a number");
+  U = 0.0;
+  for (int pass = 0; pass < kMaxCurrentPasses; ++pass) {
+    L = LinearWaveLengthInCurrent(T, h, U);
+    const double QU = LinearDischarge(H, T, h, U, Stretching);
+    U = U - 0.75 * (QU - Q) / h;
+    if (std::fabs(Q - QU) < 1e-6) return;
+  }
+  throw EMarelogError("LinearWaveLengthAndCurrent: the current of the given discharge did not converge");
+}
+
+void LinearKinematics(double H, double T, double Direction, double h, double U, double Density,
+                      double x, double y, double z, double t, std::int32_t Stretching,
+                      double& Eta, double& u, double& v, double& w, double& ax, double& ay,
+                      double& az, double& p, double& pd) {
+  CheckPeriodAndDepth("LinearKinematics", T, h);
+  const double g = Gravity();
+  const double L = LinearWaveLengthInCurrent(T, h, U);
+  const double k = kTwoPi / L;
+  const double omega = kTwoPi / T;
+  const double wr = omega - k * U;
+  const double psi = omega * t - k * (x * std::cos(Direction) + y * std::sin(Direction));
+  const double a = H / 2.0;
+  Eta = a * std::cos(psi);
+  if (z > Eta || z < -h) {
+    u = v = w = ax = ay = az = p = pd = 0.0;
+    return;
+  }
+  const double zs = StretchedZ(Stretching, z, Eta, h);
+  const double kh = k * h;
+  double C = 0.0, S = 0.0, P = 0.0;
+  if (kh < 500.0) {
+    const double sh = std::sinh(kh);
+    C = std::cosh(k * (zs + h)) / sh;
+    S = std::sinh(k * (zs + h)) / sh;
+    P = std::cosh(k * (zs + h)) / std::cosh(kh);
+  } else {
+    C = S = P = std::exp(k * zs);
+  }
+  const double cp = std::cos(psi), sp = std::sin(psi);
+  double uTheta = U + a * wr * C * cp;
+  w = -a * wr * S * sp;
+  double aTheta = -a * wr * wr * C * sp;
+  az = -a * wr * wr * S * cp;
+  pd = Density * g * Eta * P;
+  if (Stretching == LinearStretchingExtrapolate && z > 0.0) {
+    const double coth = kh < 500.0 ? 1.0 / std::tanh(kh) : 1.0;
+    uTheta += z * a * wr * k * cp;
+    w += -z * a * wr * k * coth * sp;
+    aTheta += -z * a * wr * wr * k * sp;
+    az += -z * a * wr * wr * k * coth * cp;
+  }
+  p = pd - Density * g * z;
+  u = uTheta * std::cos(Direction);
+  v = uTheta * std::sin(Direction);
+  ax = aTheta * std::cos(Direction);
+  ay = aTheta * std::sin(Direction);
+}

@@ -1,0 +1,36 @@
+#pragma once
+// Linear (first-order Stokes) wave theory for a regular wave on a horizontal bed with an optional
+// uniform current: wave length, discharge, the current of a given discharge, and kinematics.
+//
+// SI units; z upward from the still-water level (bed at -h); phase psi = w t - k (x cos(dir) +
+// y sin(dir)), elevation (H/2) cos(psi). g is GravityAcc, read at every call.
+//
+// A period or depth of 0 or less (or not finite) raises EMarelogError, and so does every
+// iteration that does not settle within its pass limit: no result is NaN or infinite.
+#include <cstdint>
+
+// Stretching types: how the profile is evaluated above the still-water level.
+enum : std::int32_t {
+  LinearStretchingNone = 0,        // linear profile up to the crest
+  LinearStretchingWheeler = 1,     // z_s = h (z - eta) / (h + eta)
+  LinearStretchingConstant = 2,    // z_s = min(z, 0)
+  LinearStretchingExtrapolate = 3  // z_s = min(z, 0) plus the gradient at z = 0 times z
+};
+
+// Explicit approximation of the wave length without current.
+double LinearWaveLengthStart(double T, double h);
+// Wave length without current: fixed-point iteration on L = L0 tanh(2 pi h / L) to 0.001 L.
+double LinearWaveLength(double T, double h);
+// Wave length on a uniform current U (positive along the propagation). Raises EMarelogError
+// "1. order stoke with current did not converge" when 1,999 updates do not settle.
+double LinearWaveLengthInCurrent(double T, double h, double U);
+// Mean discharge per metre of crest, m^2/s.
+double LinearDischarge(double H, double T, double h, double U, std::int32_t Stretching);
+// DischargeGiven = 0: U is input, Q output; otherwise Q is input and U output. L always output.
+void LinearWaveLengthAndCurrent(double T, double h, double H, std::int32_t Stretching,
+                                std::int32_t DischargeGiven, double& U, double& Q, double& L);
+// Elevation, velocities, accelerations and pressures at (x, y, z) and time t.
+void LinearKinematics(double H, double T, double Direction, double h, double U, double Density,
+                      double x, double y, double z, double t, std::int32_t Stretching,
+                      double& Eta, double& u, double& v, double& w, double& ax, double& ay,
+                      double& az, double& p, double& pd);

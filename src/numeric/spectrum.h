@@ -1,0 +1,40 @@
+#pragma once
+// Variance density spectra of time series and the spectral wave parameters.
+//
+// A spectrum of a block of N samples holds N div 2 one-sided densities S[0 .. N/2-1]; value j
+// belongs to f_j = j fs / N, the resolution is df = fs / N (the Nyquist frequency is not part of
+// it). Units: signal unit squared per Hz.
+#include <atomic>
+#include <cstdint>
+
+#include "types/dynamic_arrays.h"
+
+// One-sided density of the first N samples (N >= 2); Spectrum gets N div 2 values.
+void CalcPeriodogram(double SampleFreq, std::int32_t N, const TDynamicVector& Data,
+                     TDynamicVector& Spectrum);
+
+// Welch average of the first NData samples in blocks of BlockLength samples, advanced by
+// Round((1 - Overlap) BlockLength), each cosine-tapered over TaperWidth (a fraction) when it is
+// positive; a trailing partial block is padded with its last (tapered) value and counts in
+// proportion to its length. Bins outside FMin <= f < FMax stay 0 unless AllFrequencies.
+// Failed is cleared and left so; sizes that cannot make a spectrum raise EMarelogError. Cancel
+// ends the routine after the current block (the partial sum is left in Spectrum).
+void CalcSpectrumWelch(bool AllFrequencies, double SampleFreq, double Overlap, double TaperWidth,
+                       double FMin, double FMax, std::int32_t NData, std::int32_t BlockLength,
+                       const TDynamicVector& Data, TDynamicVector& Spectrum, bool& Failed,
+                       const bool& Cancel);
+void CalcSpectrumWelch(bool AllFrequencies, double SampleFreq, double Overlap, double TaperWidth,
+                       double FMin, double FMax, std::int32_t NData, std::int32_t BlockLength,
+                       const TDynamicVector& Data, TDynamicVector& Spectrum, bool& Failed,
+                       const std::atomic<bool>& Cancel);
+
+// Spectral parameters of a spectrum made from blocks of N samples (Spectrum holds N div 2
+// values). Tp and the moments use the bins 1 .. N/2-1 with FMin < f < FMax; Hm0 = 4 sqrt(m0) of
+// all those bins. Tp is written only when a peak is found, WavePower only when WaterDepth > 0
+// (then from the linear group velocity). Periods and widths whose moments are 0 are 0. Raises
+// EMarelogError when Te is undefined (no energy, or Density 0) or a result is not finite.
+void CalcSpectralParameters(double FMin, double FMax, std::int32_t N, double SampleFreq,
+                            double WaterDepth, double Density, const TDynamicVector& Spectrum,
+                            double& Hm0, double& Tp, double& T_10, double& T01, double& T02,
+                            double& SpectrumWidth4, double& SpectrumWidth2, double& WavePower,
+                            double& Te);

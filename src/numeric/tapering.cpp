@@ -1,0 +1,149 @@
+#include "numeric/tapering.h"
+
+#include <cmath>
+#include <numbers>
+#include <string>
+
+#include "numeric/statistics.h"
+#include "types/errors.h"
+#include "types/rounding.h"
+
+namespace {
+
+std::int32_t TaperLength(std::int32_t n, double fraction) {
+  if (n <= 0) return 0;
+  if (!std::isfinite(fraction)) throw EMarelogError("Taper: the taper width is not a number");
+  return RoundToInt(static_cast<double>(n) * fraction);
+}
+
+void CheckN(const char* routine, std::int32_t n, std::size_t size) {
+  if (n < 0 || static_cast<std::size_t>(n) > size) {
+    throw EMarelogError(std::string(routine) + ": " + std::to_string(n) +
+                        " values asked of a vector of " + std::to_string(size));
+  }
+}
+
+// Multiplies both end zones by the weights; weight(j) for j = 0 .. m-1 (w_m = 1 is no change).
+template <typename Weight, typename Apply>
+void ApplyWeights(std::int32_t n, std::int32_t m, Weight weight, Apply apply) {
+  const std::int32_t last = m < n ? m : n;
+  for (std::int32_t j = 0; j < last; ++j) {
+    const double w = weight(j);
+    apply(static_cast<std::size_t>(j), w);
+    apply(static_cast<std::size_t>(n - 1 - j), w);
+  }
+}
+
+auto CosineWeight(std::int32_t m) {
+  return [m](std::int32_t j) {
+    return (1.0 - std::cos(static_cast<double>(j) * std::numbers::pi / static_cast<double>(m))) /
+           2.0;
+  };
+}
+
+double SumOf(const TDynamicVector& v) {
+  double s = 0.0;
+  for (double x : v) s += x;
+  return s;
+}
+
+double SumOfSquares(const TDynamicVector& v) {
+  double s = 0.0;
+  for (double x : v) s += x * x;
+  return s;
+}
+
+}  // namespace
+
+double CosineTaper(std::int32_t N, double Fraction, TDynamicVector& Values) {
+  CheckN("CosineTaper", N, Values.size());
+  const std::int32_t m = TaperLength(N, Fraction);
+  // One value has no variance to keep; tapering it to the mean leaves it as it is.
+  if (m < 1 || N < 2) return 1.0;
+  const double mean = VectorMean(Values, N);
+  for (std::int32_t i = 0; i < N; ++i) Values[static_cast<std::size_t>(i)] -= mean;
+  const double vb = VectorVariance(Values, N);
+  ApplyWeights(N, m, CosineWeight(m), [&](std::size_t i, double w) { Values[i] *= w; });
+  const double va = VectorVariance(Values, N);
+  const double s = va > 0.0 ? std::sqrt(vb / va) : 1.0;
+  for (std::int32_t i = 0; i < N; ++i) {
+    double& v = Values[static_cast<std::size_t>(i)];
+    v = s * v + mean;
+  }
+  return s;
+}
+
+void CosineTaperComplex(std::int32_t N, double Fraction, TDynamicVectorComplex& Values) {
+  CheckN("CosineTaperComplex", N, Values.size());
+  const std::int32_t m = TaperLength(N, Fraction);
+  if (m < 1) return;
+  double mean = 0.0;
+  for (std::int32_t i = 0; i < N; ++i) mean += Values[static_cast<std::size_t>(i)].re / N;
+  double qb = 0.0, qa = 0.0;
+  for (std::int32_t i = 0; i < N; ++i) {
+    double& re = Values[static_cast<std::size_t>(i)].re;
+    re -= mean;
+    qb += re * re;
+  }
+  ApplyWeights(N, m, CosineWeight(m), [&](std::size_t i, double w) { Values[i].re *= w; });
+  for (std::int32_t i = 0; i < N; ++i) {
+    const double re = Values[static_cast<std::size_t>(i)].re;
+    qa += re * re;
+  }
+  const double s = qa > 0.0 ? std::sqrt(qb / qa) : 1.0;
+  for (std::int32_t i = 0; i < N; ++i) {
+    double& re = Values[static_cast<std::size_t>(i)].re;
+    re = s * re + mean;
+  }
+}
+
+void CosineTaperZeroMean(double Fraction, TDynamicVector& Values) {
+  if (Values.size() > 0x7fffffffu) throw EMarelogError("CosineTaperZeroMean: vector too long");
+  const std::int32_t n = static_cast<std::int32_t>(Values.size());
+  const std::int32_t m = TaperLength(n, Fraction);
+  if (m < 1) return;
+  const double qb = SumOfSquares(Values);
+  ApplyWeights(n, m, CosineWeight(m), [&](std::size_t i, double w) { Values[i] *= w; });
+  const double mean = SumOf(Values) / n;
+  for (double& v : Values) v -= mean;
+  const double qa = SumOfSquares(Values);
+  const double s = qa > 0.0 ? std::sqrt(qb / qa) : 1.0;
+  for (double& v : Values) v *= s;
+}
+
+void CosineTaperScaleSum(double Fraction, TDynamicVector& Values) {
+  if (Values.size() > 0x7fffffffu) throw EMarelogError("CosineTaperScaleSum: vector too long");
+  const std::int32_t n = static_cast<std::int32_t>(Values.size());
+  const std::int32_t m = TaperLength(n, Fraction);
+  if (m < 1) return;
+  const double sb = SumOf(Values);
+  ApplyWeights(n, m, CosineWeight(m), [&](std::size_t i, double w) { Values[i] *= w; });
+  const double sa = SumOf(Values);
+  if (sa > 0.0) {
+    const double f = sb / sa;
+    for (double& v : Values) v *= f;
+  }
+}
+
+void CosineTaperShiftSum(double Fraction, TDynamicVector& Values) {
+  if (Values.size() > 0x7fffffffu) throw EMarelogError("CosineTaperShiftSum: vector too long");
+  const std::int32_t n = static_cast<std::int32_t>(Values.size());
+  const std::int32_t m = TaperLength(n, Fraction);
+  if (m <= 0) return;
+  const double sb = SumOf(Values);
+  ApplyWeights(n, m, CosineWeight(m), [&](std::size_t i, double w) { Values[i] *= w; });
+  const double shift = (sb - SumOf(Values)) / n;
+  for (double& v : Values) v += shift;
+}
+
+void LinearTaper(std::int32_t N, double Fraction, TDynamicVector& Values) {
+  CheckN("LinearTaper", N, Values.size());
+  const std::int32_t m = TaperLength(N, Fraction);
+  if (m < 1) return;
+  const double mean = VectorMean(Values, N);
+  for (std::int32_t i = 0; i < N; ++i) Values[static_cast<std::size_t>(i)] -= mean;
+  ApplyWeights(
+      N, m, [m](std::int32_t j) { return static_cast<double>(j) / static_cast<double>(m); },
+      [&](std::size_t i, double w) { Values[i] *= w; });
+  for (std::int32_t i = 0; i < N; ++i) Values[static_cast<std::size_t>(i)] += mean;
+}

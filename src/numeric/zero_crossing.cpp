@@ -1,0 +1,295 @@
+#include "numeric/zero_crossing.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+
+#include "numeric/statistics.h"
+#include "types/errors.h"
+
+namespace {
+
+inline bool IsDownCrossing(const TDynamicVector& c, std::size_t i) {
+  return c[i] >= 0.0 && c[i + 1] < 0.0;
+}
+
+void CheckSameLength(const TDynamicVector& heights, const TDynamicVector& crossing) {
+  if (heights.size() != crossing.size()) {
+    throw EMarelogError(
+        "The series of the wave heights and of the zero-crossings must have the same length");
+  }
+}
+
+// Index i of the first pair (i, i+1) that crosses zero downwards, searching i < limit.
+bool FirstDownCrossing(const TDynamicVector& c, std::size_t limit, std::size_t& i) {
+  for (i = 0; i < limit; ++i) {
+    if (IsDownCrossing(c, i)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void TimeDerivative(double SampleFreq, const TDynamicVector& X, TDynamicVector& D) {
+  const std::size_t n = X.size();
+  if (n < 2) throw EMarelogError("A time derivative needs at least two samples");
+  D.assign(n, 0.0);
+  D[0] = SampleFreq * (X[1] - X[0]);
+  D[n - 1] = SampleFreq * (X[n - 1] - X[n - 2]);
+  for (std::size_t i = 1; i + 1 < n; ++i) D[i] = SampleFreq * (X[i + 1] - X[i - 1]) / 2.0;
+}
+
+void CalcElevationStatistics(double SampleFreq, const TDynamicVector& Eta, double& EtaMin,
+                             double& EtaMax, double& Eta_RMS, double& Skewness_beta1,
+                             double& Kutosis_beta2, double& Atiltness_beta3) {
+  const std::size_t n = Eta.size();
+  if (n < 2) throw EMarelogError("The elevation statistics need at least two samples");
+  const double dn = static_cast<double>(n);
+
+  TDynamicVector d;
+  TimeDerivative(SampleFreq, Eta, d);
+  double md = 0.0;
+  for (double v : d) md += v;
+  md /= dn;
+  double q2 = 0.0, q3 = 0.0;
+  for (double v : d) {
+    const double e = v - md;
+    q2 += e * e;
+    q3 += e * e * e;
+  }
+  q2 /= dn;
+  q3 /= dn;
+  // A derivative without variance (a straight line) has no skewness.
+  Atiltness_beta3 = q2 > 0.0 ? q3 / std::pow(q2, 1.5) : 0.0;
+
+  const double m = VectorMean(Eta, static_cast<int>(n));
+  EtaMin = 1e99;
+  EtaMax = -1e99;
+  double s2 = 0.0, s3 = 0.0, s4 = 0.0;
+  for (double v : Eta) {
+    if (v < EtaMin) EtaMin = v;
+    if (v > EtaMax) EtaMax = v;
+    const double e = v - m;
+    const double e2 = e * e;
+    s2 += e2;
+    s3 += e2 * e;
+    s4 += e2 * e2;
+  }
+  Eta_RMS = std::sqrt(s2 / dn);
+  if (Eta_RMS > 0.0) {
+    Skewness_beta1 = s3 / (dn * Eta_RMS * Eta_RMS * Eta_RMS);
+    Kutosis_beta2 = s4 / (dn * Eta_RMS * Eta_RMS * Eta_RMS * Eta_RMS);
+  } else {
+    Skewness_beta1 = 0.0;
+    Kutosis_beta2 = 0.0;
+  }
+  if (!std::isfinite(Eta_RMS) || !std::isfinite(Skewness_beta1) ||
+      !std::isfinite(Kutosis_beta2) || !std::isfinite(Atiltness_beta3)) {
+    throw EMarelogError("The elevation statistics are not finite numbers");
+  }
+}
+
+void FindPointsToSkipStart(const TDynamicVector& Heights, const TDynamicVector& Crossing,
+                           int MinSamples, int MaxSamples, double MinHeight,
+                           int& PointsToSkipStart, bool& Cancel) {
+  CheckSameLength(Heights, Crossing);
+  PointsToSkipStart = 0;
+  const std::size_t n = Crossing.size();
+  if (n < 3) return;
+  std::size_t first = 0;
+  if (!FirstDownCrossing(Crossing, n - 2, first)) return;
+
+  std::size_t prev = first + 1;  // crossing index that starts the current wave
+  std::size_t earlier = prev;    // crossing index that started the previous wave
+  bool previousValid = false;
+  double hi = 0.0, lo = 0.0;
+  for (std::size_t i = first + 2; i + 1 < n && !Cancel; ++i) {
+    const double h = Heights[i - 1];
+    if (h > hi) hi = h;
+    if (h < lo) lo = h;
+    if (Crossing[i - 1] >= 0.0 && Crossing[i] < 0.0) {
+      const std::size_t length = i - prev;
+      const bool valid = hi - lo > MinHeight && static_cast<long long>(length) > MinSamples &&
+                         static_cast<long long>(length) < MaxSamples;
+      if (valid && previousValid) {
+        // The skipped part ends just before the last sample at or above zero before the earlier
+        // of the two waves.
+        PointsToSkipStart = static_cast<int>(earlier - 1);
+        return;
+      }
+      previousValid = valid;
+      earlier = prev;
+      prev = i;
+      hi = lo = 0.0;
+    }
+  }
+}
+
+void FindPointsToSkipEnd(const TDynamicVector& Heights, const TDynamicVector& Crossing,
+                         int MinSamples, int MaxSamples, double MinHeight, int& PointsToSkipEnd,
+                         bool& Cancel) {
+  CheckSameLength(Heights, Crossing);
+  PointsToSkipEnd = 0;
+  const std::size_t n = Crossing.size();
+  if (n < 3) return;
+  // The last crossing, testing the pairs (n-3, n-2) downwards.
+  std::size_t next = 0;  // crossing index that ends the current wave
+  bool found = false;
+  for (std::size_t j = n - 2; j-- > 0;) {
+    if (IsDownCrossing(Crossing, j)) {
+      next = j + 1;
+      found = true;
+      break;
+    }
+  }
+  if (!found) return;
+
+  std::size_t later = next;  // crossing index that ended the wave found before (later in time)
+  bool laterValid = false;
+  double hi = 0.0, lo = 0.0;
+  for (std::size_t i = next - 1; i >= 1 && !Cancel; --i) {
+    const double h = Heights[i];
+    if (h > hi) hi = h;
+    if (h < lo) lo = h;
+    if (Crossing[i - 1] >= 0.0 && Crossing[i] < 0.0) {
+      const std::size_t length = next - i;
+      const bool valid = hi - lo > MinHeight && static_cast<long long>(length) > MinSamples &&
+                         static_cast<long long>(length) < MaxSamples;
+      if (valid && laterValid) {
+        PointsToSkipEnd = static_cast<int>(n - 1 - later);
+        return;
+      }
+      laterValid = valid;
+      later = next;
+      next = i;
+      hi = lo = 0.0;
+    }
+  }
+}
+
+void ZeroDownCrossingAnalysis(const TDynamicVector& Heights, const TDynamicVector& Crossing,
+                              double SampleFreq, int MinSamples, TDynamicMatrix& Waves,
+                              int& NWaves, bool& Cancel) {
+  CheckSameLength(Heights, Crossing);
+  const std::size_t n = Crossing.size();
+  // A crossing is never closer to itself than zero samples: a negative minimum would let the
+  // starting crossing end a wave of length 0.
+  const double minSamples = std::max(MinSamples, 0);
+  TDynamicMatrix waves;
+  std::size_t first = 0;
+  if (n >= 2 && FirstDownCrossing(Crossing, n - 1, first)) {
+    double p0 = static_cast<double>(first) +
+                Crossing[first] / (Crossing[first] - Crossing[first + 1]);
+    double crest = 0.0, trough = 0.0, crestTime = 0.0;
+    for (std::size_t k = first + 1; k < n; ++k) {
+      if (Cancel) return;
+      const double h = Heights[k - 1];
+      if (h > crest) {
+        crest = h;
+        crestTime = static_cast<double>(k) / SampleFreq;
+      }
+      if (h < trough) trough = h;
+      if (Crossing[k - 1] >= 0.0 && Crossing[k] < 0.0) {
+        const double p = static_cast<double>(k - 1) +
+                         Crossing[k - 1] / (Crossing[k - 1] - Crossing[k]);
+        if (p - p0 > minSamples) {
+          waves.push_back({(p - p0) / SampleFreq, crest - trough, crestTime,
+                           static_cast<double>(waves.size() + 1), trough, crest});
+          p0 = p;
+          crest = trough = 0.0;
+        }
+      }
+    }
+  }
+  const int count = static_cast<int>(waves.size());
+  if (count >= 2) QuickSortMatrixRows(waves, 0, count - 1, 6, wcHeight, 1);
+  Waves = std::move(waves);
+  NWaves = count;
+}
+
+void ZeroDownCrossingPeaks(const TDynamicVector& Series, double SampleFreq, int MinSamples,
+                           TDynamicMatrix& Crests, TDynamicMatrix& Troughs, int& Count,
+                           bool& Cancel) {
+  const std::size_t n = Series.size();
+  Crests.clear();
+  Troughs.clear();
+  Count = 0;
+  std::size_t first = 0;
+  if (n < 2 || !FirstDownCrossing(Series, n - 1, first)) return;
+  const long long minSamples = std::max(MinSamples, 0);
+  std::size_t start = first + 1;
+  double crest = 0.0, trough = 0.0, crestTime = 0.0, troughTime = 0.0;
+  for (std::size_t k = start; k < n; ++k) {
+    if (Cancel) {
+      Count = static_cast<int>(Crests.size());
+      return;
+    }
+    const double v = Series[k - 1];
+    const double t = static_cast<double>(k) / SampleFreq;
+    if (v > crest) {
+      crest = v;
+      crestTime = t;
+    }
+    if (v < trough) {
+      trough = v;
+      troughTime = t;
+    }
+    if (Series[k - 1] >= 0.0 && Series[k] < 0.0 &&
+        static_cast<long long>(k - start) > minSamples) {
+      Crests.push_back({crest, crestTime});
+      Troughs.push_back({-trough, troughTime});
+      start = k;
+      crest = trough = 0.0;
+    }
+  }
+  Count = static_cast<int>(Crests.size());
+  if (Count >= 2) {
+    QuickSortMatrixRows(Crests, 0, Count - 1, 2, 0, 1);
+    QuickSortMatrixRows(Troughs, 0, Count - 1, 2, 0, 1);
+  }
+}
+
+void CalcIndividualWaveStatistics(const TDynamicMatrix& Waves, int NWaves, double& Hm, double& Tm,
+                                  double& Hs, double& T_H13, double& Ts, double& Hmax,
+                                  double& THmax, double& H_1_10, double& H_1_20, double& H_1_50,
+                                  double& H_1_100, double& H_1_250, double& H_1_500,
+                                  double& H_1_1000, double& H_0_1procent, double& H_1procent,
+                                  double& H_2procent, double& H_5procent, double& H_10procent) {
+  Hm = Tm = Hs = T_H13 = Ts = Hmax = THmax = 0.0;
+  H_1_10 = H_1_20 = H_1_50 = H_1_100 = H_1_250 = H_1_500 = H_1_1000 = 0.0;
+  H_0_1procent = H_1procent = H_2procent = H_5procent = H_10procent = 0.0;
+  const int n = std::min<int>(NWaves, static_cast<int>(Waves.size()));
+  if (n <= 0) return;
+
+  Hmax = Waves[n - 1][wcHeight];
+  THmax = Waves[n - 1][wcPeriod];
+  double sumH = 0.0, sumT = 0.0;
+  for (int i = 0; i < n; ++i) {
+    sumH += Waves[i][wcHeight];
+    sumT += Waves[i][wcPeriod];
+  }
+  Hm = sumH / n;
+  Tm = sumT / n;
+
+  Hs = MeanOfHighestFraction(1.0 / 3.0, n, wcHeight, Waves);
+  T_H13 = MeanOfHighestFraction(1.0 / 3.0, n, wcPeriod, Waves);
+  H_1_10 = MeanOfHighestFraction(0.1, n, wcHeight, Waves);
+  H_1_20 = MeanOfHighestFraction(0.05, n, wcHeight, Waves);
+  H_1_50 = MeanOfHighestFraction(0.02, n, wcHeight, Waves);
+  H_1_100 = MeanOfHighestFraction(0.01, n, wcHeight, Waves);
+  H_1_250 = MeanOfHighestFraction(0.004, n, wcHeight, Waves);
+  H_1_500 = MeanOfHighestFraction(0.002, n, wcHeight, Waves);
+  H_1_1000 = MeanOfHighestFraction(0.001, n, wcHeight, Waves);
+
+  H_0_1procent = ExceededByFraction(0.001, n, wcHeight, Waves);
+  H_1procent = ExceededByFraction(0.01, n, wcHeight, Waves);
+  H_2procent = ExceededByFraction(0.02, n, wcHeight, Waves);
+  H_5procent = ExceededByFraction(0.05, n, wcHeight, Waves);
+  H_10procent = ExceededByFraction(0.1, n, wcHeight, Waves);
+
+  // The mean of the longest third of the periods, whatever the heights of those waves.
+  TDynamicMatrix byPeriod(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) byPeriod[i] = {Waves[i][wcPeriod], Waves[i][wcHeight]};
+  if (n > 1) QuickSortMatrixRows(byPeriod, 0, n - 1, 2, 0, 1);
+  Ts = MeanOfHighestFraction(1.0 / 3.0, n, 0, byPeriod);
+}

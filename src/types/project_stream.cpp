@@ -1,0 +1,496 @@
+#include "types/project_stream.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <fstream>
+#include <limits>
+#include <system_error>
+
+#include "types/atomic_file.h"
+#include "types/errors.h"
+#include "types/number_text.h"
+#include "types/text_codec.h"
+
+static_assert(std::endian::native == std::endian::little,
+              "the project stream copies little-endian blocks directly");
+
+namespace {
+
+constexpr std::int64_t kExtended80Size = 10;
+constexpr std::int64_t kCountSize = 8;
+
+std::string ReadWholeFile(const std::filesystem::path& fileName, std::size_t limit) {
+  std::ifstream in(fileName, std::ios::binary);
+  if (!in) throw EFileIOError("Cannot open file " + fileName.string());
+  std::string bytes;
+  char chunk[65536];
+  while (bytes.size() < limit) {
+    const std::size_t want = std::min(sizeof chunk, limit - bytes.size());
+    in.read(chunk, static_cast<std::streamsize>(want));
+    const std::streamsize got = in.gcount();
+    if (got > 0) bytes.append(chunk, static_cast<std::size_t>(got));
+    if (!in) break;
+  }
+  if (in.bad()) throw EFileIOError("Error reading file " + fileName.string());
+  return bytes;
+}
+
+}  // namespace
+
+// ---- Construction ---------------------------------------------------------------------------
+
+TMyFileStream::TMyFileStream(const std::filesystem::path& fileName, std::uint32_t mode) {
+  if (mode == fmCreate) {
+    writer_ = std::make_unique<TAtomicFileWriter>(fileName);
+  } else {
+    bytes_ = ReadWholeFile(fileName, std::numeric_limits<std::size_t>::max());
+    readOnly_ = true;
+  }
+}
+
+TMyFileStream::TMyFileStream() = default;
+
+TMyFileStream::TMyFileStream(std::string bytes) : bytes_(std::move(bytes)) {}
+
+TMyFileStream::~TMyFileStream() = default;
+
+// ---- Raw access -----------------------------------------------------------------------------
+
+std::size_t TMyFileStream::Read(void* buffer, std::size_t count) {
+  const std::size_t n = std::min(count, bytes_.size() - position_);
+  if (n > 0) std::memcpy(buffer, bytes_.data() + position_, n);
+  position_ += n;
+  return n;
+}
+
+void TMyFileStream::ReadBuffer(void* buffer, std::size_t count) {
+  if (count > bytes_.size() - position_) FormatError("unexpected end of file");
+  if (count > 0) std::memcpy(buffer, bytes_.data() + position_, count);
+  position_ += count;
+}
+
+void TMyFileStream::Write(const void* buffer, std::size_t count) {
+  if (readOnly_) throw EFileIOError("The project stream is open for reading only");
+  if (count == 0) return;
+  const char* p = static_cast<const char*>(buffer);
+  if (position_ == bytes_.size()) {
+    bytes_.append(p, count);
+  } else {
+    const std::size_t overlap = std::min(count, bytes_.size() - position_);
+    bytes_.replace(position_, overlap, p, count);
+  }
+  position_ += count;
+}
+
+void TMyFileStream::SetPosition(std::int64_t position) {
+  position_ = static_cast<std::size_t>(std::clamp<std::int64_t>(position, 0, Size()));
+}
+
+void TMyFileStream::Rewrite() {
+  if (readOnly_) throw EFileIOError("The project stream is open for reading only");
+  bytes_.clear();
+  position_ = 0;
+}
+
+void TMyFileStream::Commit() {
+  if (!writer_) return;
+  writer_->Write(bytes_.data(), bytes_.size());
+  writer_->Commit();
+  writer_.reset();
+}
+
+void TMyFileStream::FormatError(const std::string& what) const {
+  throw EFileFormatError("Error in file format: " + what + " at byte " + std::to_string(position_));
+}
+
+void TMyFileStream::CheckCount(std::int64_t count, std::int64_t minBytesEach) const {
+  if (count < 0) FormatError("negative count " + std::to_string(count));
+  minBytesEach = std::max<std::int64_t>(minBytesEach, 1);
+  if (count > BytesLeft() / minBytesEach) {
+    FormatError("count " + std::to_string(count) + " beyond the end of the file");
+  }
+}
+
+std::int64_t TMyFileStream::ReadCount64(std::int64_t minBytesEach) {
+  std::int64_t n = 0;
+  ReadRaw(n);
+  CheckCount(n, minBytesEach);
+  return n;
+}
+
+std::int32_t TMyFileStream::ReadCount32(std::int64_t minBytesEach) {
+  std::int32_t n = 0;
+  ReadRaw(n);
+  CheckCount(n, minBytesEach);
+  return n;
+}
+
+// ---- Primitives -----------------------------------------------------------------------------
+
+void TMyFileStream::WriteByte(std::uint8_t v) { WriteRaw(v); }
+void TMyFileStream::ReadByte(std::uint8_t& v) { ReadRaw(v); }
+void TMyFileStream::WriteBoolean(bool v) { WriteByte(v ? 1 : 0); }
+void TMyFileStream::ReadBoolean(bool& v) {
+  std::uint8_t b = 0;
+  ReadRaw(b);
+  v = b != 0;
+}
+void TMyFileStream::WriteInteger(std::int32_t v) { WriteRaw(v); }
+void TMyFileStream::ReadInteger(std::int32_t& v) { ReadRaw(v); }
+void TMyFileStream::WriteInt64(std::int64_t v) { WriteRaw(v); }
+void TMyFileStream::ReadInt64(std::int64_t& v) { ReadRaw(v); }
+void TMyFileStream::WriteSingle(float v) { WriteRaw(v); }
+void TMyFileStream::ReadSingle(float& v) { ReadRaw(v); }
+void TMyFileStream::WriteExtended(double v) { WriteRaw(v); }
+
+void TMyFileStream::ReadExtended(double& v, double Version) {
+  if (Version >= kDoubleAndUnicodeVersion) {
+    ReadRaw(v);
+    return;
+  }
+  TExtended80 e;
+  ReadBuffer(e.Bytes.data(), e.Bytes.size());
+  v = Extended80ToDouble(e);
+}
+
+void TMyFileStream::WriteExtended80(const TExtended80& v) { Write(v.Bytes.data(), v.Bytes.size()); }
+void TMyFileStream::WriteColor(TColor v) { WriteRaw(v); }
+void TMyFileStream::ReadColor(TColor& v) { ReadRaw(v); }
+void TMyFileStream::WriteTDateTime(TDateTime v) { WriteRaw(v); }
+void TMyFileStream::ReadTDateTime(TDateTime& v) { ReadRaw(v); }
+
+void TMyFileStream::WriteString(std::string_view v) {
+  const std::u16string units = Utf8ToUtf16(v);
+  WriteInt64(static_cast<std::int64_t>(units.size()));
+  Write(units.data(), units.size() * sizeof(char16_t));
+}
+
+void TMyFileStream::ReadString(std::string& v, double Version) {
+  if (Version < kDoubleAndUnicodeVersion) {
+    ReadAnsiString(v);
+    return;
+  }
+  std::int64_t n = 0;
+  ReadRaw(n);
+  if (n <= 0) {
+    v.clear();
+    return;
+  }
+  CheckCount(n, 2);
+  std::u16string units(static_cast<std::size_t>(n), u'\0');
+  ReadBuffer(units.data(), units.size() * sizeof(char16_t));
+  v = Utf16ToUtf8(units);
+}
+
+void TMyFileStream::WriteAnsiString(std::string_view v) {
+  const std::string bytes = Utf8ToCp1252(v);
+  WriteInt64(static_cast<std::int64_t>(bytes.size()));
+  Write(bytes.data(), bytes.size());
+}
+
+void TMyFileStream::ReadAnsiString(std::string& v) {
+  std::int64_t n = 0;
+  ReadRaw(n);
+  if (n <= 0) {
+    v.clear();
+    return;
+  }
+  CheckCount(n, 1);
+  std::string bytes(static_cast<std::size_t>(n), '\0');
+  ReadBuffer(bytes.data(), bytes.size());
+  v = Cp1252ToUtf8(bytes);
+}
+
+// ---- Arrays ---------------------------------------------------------------------------------
+
+template <typename T>
+void TMyFileStream::WriteBlock(const std::vector<T>& v) {
+  WriteInt64(static_cast<std::int64_t>(v.size()));
+  Write(v.data(), v.size() * sizeof(T));
+}
+
+template <typename T>
+void TMyFileStream::ReadBlock(std::vector<T>& v) {
+  const std::int64_t n = ReadCount64(sizeof(T));
+  v.assign(static_cast<std::size_t>(n), T{});
+  ReadBuffer(v.data(), v.size() * sizeof(T));
+}
+
+void TMyFileStream::WriteArrayOfByte(const TDynamicVectorByte& v) { WriteBlock(v); }
+void TMyFileStream::ReadArrayOfByte(TDynamicVectorByte& v) { ReadBlock(v); }
+void TMyFileStream::WriteArrayOfExtended(const TDynamicVector& v) { WriteBlock(v); }
+
+void TMyFileStream::ReadArrayOfExtended(TDynamicVector& v, double Version) {
+  if (Version >= kDoubleAndUnicodeVersion) {
+    ReadBlock(v);
+    return;
+  }
+  const std::int64_t n = ReadCount64(kExtended80Size);
+  v.assign(static_cast<std::size_t>(n), 0.0);
+  for (double& x : v) ReadExtended(x, Version);
+}
+
+void TMyFileStream::WriteArrayOfSingle(const TDynamicVectorSingle& v) { WriteBlock(v); }
+void TMyFileStream::ReadArrayOfSingle(TDynamicVectorSingle& v) { ReadBlock(v); }
+void TMyFileStream::WriteArrayOfInteger(const TDynamicVectorInteger& v) { WriteBlock(v); }
+void TMyFileStream::ReadArrayOfInteger(TDynamicVectorInteger& v) { ReadBlock(v); }
+void TMyFileStream::WriteArrayOfInt64(const TDynamicVectorInt64& v) { WriteBlock(v); }
+void TMyFileStream::ReadArrayOfInt64(TDynamicVectorInt64& v) { ReadBlock(v); }
+void TMyFileStream::WriteArrayOfBoolean(const TDynamicVectorBoolean& v) { WriteBlock(v); }
+void TMyFileStream::ReadArrayOfBoolean(TDynamicVectorBoolean& v) { ReadBlock(v); }
+
+void TMyFileStream::WriteArrayOfString(const TDynamicVectorString& v) {
+  WriteInt64(static_cast<std::int64_t>(v.size()));
+  for (const auto& s : v) WriteString(s);
+}
+
+void TMyFileStream::ReadArrayOfString(TDynamicVectorString& v, double Version) {
+  const std::int64_t n = ReadCount64(kCountSize);
+  v.assign(static_cast<std::size_t>(n), std::string());
+  for (auto& s : v) ReadString(s, Version);
+}
+
+void TMyFileStream::WriteArrayOfAnsiString(const TDynamicVectorAnsiString& v) {
+  WriteInt64(static_cast<std::int64_t>(v.size()));
+  for (const auto& s : v) WriteAnsiString(s);
+}
+
+void TMyFileStream::ReadArrayOfAnsiString(TDynamicVectorAnsiString& v) {
+  const std::int64_t n = ReadCount64(kCountSize);
+  v.assign(static_cast<std::size_t>(n), std::string());
+  for (auto& s : v) ReadAnsiString(s);
+}
+
+namespace {
+// Rows and matrices each take at least their own 8-byte count.
+template <typename Matrix, typename WriteRow>
+void WriteRows(TMyFileStream& s, const Matrix& m, WriteRow writeRow) {
+  s.WriteInt64(static_cast<std::int64_t>(m.size()));
+  for (const auto& row : m) writeRow(row);
+}
+template <typename Matrix, typename ReadRow>
+void ReadRows(TMyFileStream& s, Matrix& m, ReadRow readRow) {
+  const std::int64_t n = s.ReadCount64(kCountSize);
+  m.assign(static_cast<std::size_t>(n), typename Matrix::value_type{});
+  for (auto& row : m) readRow(row);
+}
+}  // namespace
+
+void TMyFileStream::WriteArrayOfArrayOfSingle(const TDynamicMatrixSingle& v) {
+  WriteRows(*this, v, [this](const auto& r) { WriteArrayOfSingle(r); });
+}
+void TMyFileStream::ReadArrayOfArrayOfSingle(TDynamicMatrixSingle& v) {
+  ReadRows(*this, v, [this](auto& r) { ReadArrayOfSingle(r); });
+}
+void TMyFileStream::WriteArrayOfArrayOfExtended(const TDynamicMatrix& v) {
+  WriteRows(*this, v, [this](const auto& r) { WriteArrayOfExtended(r); });
+}
+void TMyFileStream::ReadArrayOfArrayOfExtended(TDynamicMatrix& v, double Version) {
+  ReadRows(*this, v, [this, Version](auto& r) { ReadArrayOfExtended(r, Version); });
+}
+void TMyFileStream::WriteArrayOfArrayOfInteger(const TDynamicMatrixInteger& v) {
+  WriteRows(*this, v, [this](const auto& r) { WriteArrayOfInteger(r); });
+}
+void TMyFileStream::ReadArrayOfArrayOfInteger(TDynamicMatrixInteger& v) {
+  ReadRows(*this, v, [this](auto& r) { ReadArrayOfInteger(r); });
+}
+void TMyFileStream::WriteArrayOfArrayOfString(const TDynamicMatrixString& v) {
+  WriteRows(*this, v, [this](const auto& r) { WriteArrayOfString(r); });
+}
+void TMyFileStream::ReadArrayOfArrayOfString(TDynamicMatrixString& v, double Version) {
+  ReadRows(*this, v, [this, Version](auto& r) { ReadArrayOfString(r, Version); });
+}
+void TMyFileStream::WriteArrayOfArrayOfAnsiString(const TDynamicMatrixAnsiString& v) {
+  WriteRows(*this, v, [this](const auto& r) { WriteArrayOfAnsiString(r); });
+}
+void TMyFileStream::ReadArrayOfArrayOfAnsiString(TDynamicMatrixAnsiString& v) {
+  ReadRows(*this, v, [this](auto& r) { ReadArrayOfAnsiString(r); });
+}
+void TMyFileStream::WriteArrayOfArrayOfArrayOfSingle(const TDynamic3DMatrixSingle& v) {
+  WriteRows(*this, v, [this](const auto& m) { WriteArrayOfArrayOfSingle(m); });
+}
+void TMyFileStream::ReadArrayOfArrayOfArrayOfSingle(TDynamic3DMatrixSingle& v) {
+  ReadRows(*this, v, [this](auto& m) { ReadArrayOfArrayOfSingle(m); });
+}
+void TMyFileStream::WriteArrayOfArrayOfArrayOfExtended(const TDynamic3DMatrix& v) {
+  WriteRows(*this, v, [this](const auto& m) { WriteArrayOfArrayOfExtended(m); });
+}
+void TMyFileStream::ReadArrayOfArrayOfArrayOfExtended(TDynamic3DMatrix& v, double Version) {
+  ReadRows(*this, v, [this, Version](auto& m) { ReadArrayOfArrayOfExtended(m, Version); });
+}
+
+// ---- Project header -------------------------------------------------------------------------
+
+bool ComponentStoresProjectFileName(std::string_view componentName) {
+  static constexpr std::string_view kWithFileName[] = {
+      "Time Series Analysis",
+      "Reflection",
+      "3D Wave Analysis",
+      "Filtering",
+      "Convert Pressure to Elevation",
+      "Wave Gauge Calibration",
+      "Show Sampled Signal",
+      "Data File Conversion",
+      "Compare Signals",
+      "Curve Fitting",
+      "Modify Signals",
+  };
+  return std::find(std::begin(kWithFileName), std::end(kWithFileName), componentName) !=
+         std::end(kWithFileName);
+}
+
+void WriteProjectHeader(TMyFileStream& stream, std::string_view componentName, std::int32_t Format,
+                        std::string_view projectFileName) {
+  stream.WriteAnsiString(kProjectHeaderText);
+  stream.WriteExtended80(DoubleToExtended80(MarelogVersion));
+  stream.WriteString(componentName);
+  stream.WriteInteger(Format);
+  if (ComponentStoresProjectFileName(componentName)) stream.WriteString(projectFileName);
+}
+
+TProjectHeader ReadProjectHeader(TMyFileStream& stream) {
+  TProjectHeader h;
+  stream.ReadAnsiString(h.HeaderText);
+  stream.ReadExtended(h.Version, 0.0);  // always the 10-byte form
+  stream.ReadString(h.ComponentName, h.Version);
+  stream.ReadInteger(h.Format);
+  if (ComponentStoresProjectFileName(h.ComponentName) && h.Version >= 2.67) {
+    stream.ReadString(h.ProjectFileName, h.Version);
+  }
+  return h;
+}
+
+// ---- Frames ---------------------------------------------------------------------------------
+
+bool ConfirmOverwriteOfOlderProject(const std::filesystem::path& fileName,
+                                    const TProjectFileState& state, TUserPrompt& prompt) {
+  if (!(state.ProjectVersion > 0.0 && state.ProjectVersion < MarelogVersion)) return true;
+  std::error_code ec;
+  if (!std::filesystem::exists(fileName, ec)) return true;
+  const std::string message =
+      "The existing file is saved with version " + FloatToStrGeneral(state.ProjectVersion) +
+      " of Marelog. If you overwrite this file you cannot open it in the older version again." +
+      "\r\rDo you want to replace the existing file?";
+  return prompt.Ask(message, TPromptKind::Warning, TPromptButtons::YesNo) == TPromptAnswer::Yes;
+}
+
+bool SaveProjectFrame(const std::filesystem::path& fileName, std::int32_t Format,
+                      std::string_view componentName, TProjectFileState& state, TUserPrompt& prompt,
+                      const std::function<void(TMyFileStream&)>& writeContent) {
+  if (!ConfirmOverwriteOfOlderProject(fileName, state, prompt)) return false;
+  const TProjectFileState before = state;
+  state.ProjectVersion = MarelogVersion;
+  state.ProjectFormat = Format;
+  try {
+    TMyFileStream stream(fileName, TMyFileStream::fmCreate);
+    stream.Rewrite();
+    WriteProjectHeader(stream, componentName, Format, fileName.string());
+    if (writeContent) writeContent(stream);
+    stream.Commit();
+  } catch (...) {
+    state = before;
+    throw;
+  }
+  return true;
+}
+
+std::string ProjectFormatErrorMessage() {
+  return std::string("Error in file format.\r\rPlease send error report to ") + kSupportEMail;
+}
+
+TOpenProjectResult OpenProjectFrame(
+    const std::filesystem::path& fileName, TProjectFileState& state, TUserPrompt& prompt,
+    const std::function<void(TMyFileStream&, double)>& readContent) {
+  TMyFileStream stream(fileName, TMyFileStream::fmOpenRead);
+  stream.SetPosition(0);
+  bool newer = false;
+  try {
+    std::string headerText;
+    stream.ReadAnsiString(headerText);
+    double version = 0.0;
+    stream.ReadExtended(version, 0.0);
+    state.ProjectVersion = version;
+    newer = version > MarelogVersion;
+    std::string componentName;
+    stream.ReadString(componentName, version);
+    std::int32_t format = 0;
+    stream.ReadInteger(format);
+    state.ProjectFormat = format;
+    if (ComponentStoresProjectFileName(componentName) && version >= 2.67) {
+      std::string storedName;
+      stream.ReadString(storedName, version);
+    }
+    if (readContent) readContent(stream, version);
+    return TOpenProjectResult::Opened;
+  } catch (const std::exception&) {
+    if (newer) {
+      const TPromptAnswer answer = prompt.Ask(
+          "File is saved with a newer version of Marelog. Which seems not to be compatible with "
+          "the version you are running\r\rDo you want to try to open it anyway?",
+          TPromptKind::Error, TPromptButtons::YesNoCancel);
+      if (answer == TPromptAnswer::Yes) return TOpenProjectResult::OpenedPartly;
+    } else {
+      prompt.Ask(ProjectFormatErrorMessage(), TPromptKind::Error, TPromptButtons::OK);
+    }
+    state.CloseWithoutSave = true;
+    return TOpenProjectResult::Failed;
+  }
+}
+
+// ---- Detection ------------------------------------------------------------------------------
+
+namespace {
+
+// The line starting at `pos` without its line end; advances `pos` past the line end.
+std::string_view NextLine(std::string_view bytes, std::size_t& pos) {
+  const std::size_t start = std::min(pos, bytes.size());
+  std::size_t end = bytes.find('\n', start);
+  if (end == std::string_view::npos) end = bytes.size();
+  pos = end + 1;
+  std::string_view line = bytes.substr(start, end - start);
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  return line;
+}
+
+bool IsHeaderText(std::string_view s) {
+  return s == kProjectHeaderText || s == kOldProjectHeaderText;
+}
+
+}  // namespace
+
+TProjectType DetectProjectFormatAndTypeOfBytes(const std::string& bytes) {
+  TProjectType result;
+  std::size_t pos = 0;
+  if (IsHeaderText(NextLine(bytes, pos))) {
+    result.ProjectFormat = 1;
+    NextLine(bytes, pos);
+    result.ProjectType = Cp1252ToUtf8(NextLine(bytes, pos));
+    return result;
+  }
+  if (bytes.size() >= 24 && IsHeaderText(std::string_view(bytes).substr(8, 16))) {
+    try {
+      TMyFileStream stream(bytes);
+      stream.SetPosition(24);
+      double version = 0.0;
+      stream.ReadExtended(version, 0.0);
+      std::string type;
+      stream.ReadString(type, version);
+      result.ProjectFormat = 0;
+      result.ProjectVersion = version;
+      result.ProjectType = type;
+    } catch (const EFileFormatError&) {
+      // A header cut short is no project that can be opened.
+    }
+  }
+  return result;
+}
+
+TProjectType DetectProjectFormatAndType(const std::filesystem::path& fileName) {
+  try {
+    // The header and the first lines of a text project lie well within this.
+    return DetectProjectFormatAndTypeOfBytes(ReadWholeFile(fileName, 1 << 16));
+  } catch (const EFileIOError&) {
+    return TProjectType{};
+  }
+}

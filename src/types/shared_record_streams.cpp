@@ -1,0 +1,281 @@
+#include "types/shared_record_streams.h"
+
+#include "types/number_text.h"
+
+namespace {
+// Lower bounds of the bytes one record takes on disk (strings and arrays at least their count).
+constexpr std::int64_t kMinChannel = 4 + 8 + 4 + 8 + 3 * 8;
+constexpr std::int64_t kMinSpec = 4 + 6 * 8 + 8;
+constexpr std::int64_t kMinFileTestParameters = 6 * 8 + 4 * 4 + 1 + 10 * 8 + 8;
+constexpr std::int64_t kMinFittingParameter = 8 + 10;
+constexpr std::int64_t kMinBatchJob = 4 + 8 + 8 + 8 + 4 + 4 + 8;
+constexpr std::int64_t kMinGauge = 4 + 8 + 8 + 8;
+}  // namespace
+
+void WriteChannelArray(TMyFileStream& s, const ChannelArray& v) {
+  s.WriteInt64(static_cast<std::int64_t>(v.size()));
+  for (const ChannelRecord& c : v) {
+    s.WriteInteger(c.ChannelNo);
+    s.WriteString(c.ChannelName);
+    s.WriteInteger(c.Range);
+    s.WriteExtended(c.RangeVolt);
+    s.WriteString(c.CalibFunction);
+    s.WriteExtended(c.ZeroVolt);
+    s.WriteExtended(c.XCoord);
+    s.WriteExtended(c.YCoord);
+    s.WriteExtended(c.ZCoord);
+    s.WriteInteger(c.SkipStoreXXPoints);
+  }
+}
+
+void ReadChannelArray(TMyFileStream& s, ChannelArray& v, double Version) {
+  ReadRecordCount64(s, v, kMinChannel);
+  for (ChannelRecord& c : v) {
+    s.ReadInteger(c.ChannelNo);
+    s.ReadString(c.ChannelName, Version);
+    s.ReadInteger(c.Range);
+    if (Version >= kChannelRangeVoltVersion) {
+      s.ReadExtended(c.RangeVolt, Version);
+    } else {
+      c.RangeVolt = 10.0;
+    }
+    s.ReadString(c.CalibFunction, Version);
+    s.ReadExtended(c.ZeroVolt, Version);
+    s.ReadExtended(c.XCoord, Version);
+    s.ReadExtended(c.YCoord, Version);
+    if (Version >= kChannelZCoordVersion) s.ReadExtended(c.ZCoord, Version);
+    if (Version >= kChannelSkipPointsVersion) {
+      s.ReadInteger(c.SkipStoreXXPoints);
+    } else {
+      c.SkipStoreXXPoints = 0;
+    }
+  }
+}
+
+void ReadOldChannelArray(TMyFileStream& s, ChannelArray& v, double Version) {
+  ReadRecordCount64(s, v, kMinChannel);
+  for (ChannelRecord& c : v) {
+    s.ReadInteger(c.ChannelNo);
+    s.ReadString(c.ChannelName, Version);
+    s.ReadInteger(c.Range);
+    c.RangeVolt = 10.0;
+    double factor = 0.0;
+    s.ReadExtended(factor, Version);
+    c.CalibFunction = FloatToStrGeneral(factor) + "*X";
+    s.ReadExtended(c.ZeroVolt, Version);
+    s.ReadExtended(c.XCoord, Version);
+    s.ReadExtended(c.YCoord, Version);
+    c.ZCoord = 0.0;
+  }
+}
+
+namespace {
+void WriteSpecParameters(TMyFileStream& s, const TSpecParameters& p) {
+  s.WriteInteger(p.Spectrum);
+  s.WriteExtended(p.Gamma);
+  s.WriteExtended(p.WaveHeight);
+  s.WriteExtended(p.WavePeriod);
+  s.WriteExtended(p.WaterDepth);
+  s.WriteExtended(p.GenGammaN);
+  s.WriteExtended(p.GenGammaM);
+  s.WriteArrayOfArrayOfExtended(p.USerDefinedSpectrum);
+}
+void ReadSpecParameters(TMyFileStream& s, TSpecParameters& p, double Version) {
+  s.ReadInteger(p.Spectrum);
+  s.ReadExtended(p.Gamma, Version);
+  s.ReadExtended(p.WaveHeight, Version);
+  s.ReadExtended(p.WavePeriod, Version);
+  s.ReadExtended(p.WaterDepth, Version);
+  s.ReadExtended(p.GenGammaN, Version);
+  s.ReadExtended(p.GenGammaM, Version);
+  s.ReadArrayOfArrayOfExtended(p.USerDefinedSpectrum, Version);
+}
+}  // namespace
+
+void WriteChannelSpecParOverride(TMyFileStream& s, const TSpecParameters2DArray& v) {
+  s.WriteInt64(static_cast<std::int64_t>(v.size()));
+  for (const TSpecParametersArray& channel : v) {
+    s.WriteInt64(static_cast<std::int64_t>(channel.size()));
+    for (const TSpecParameters& p : channel) WriteSpecParameters(s, p);
+  }
+}
+
+void ReadChannelSpecParOverride(TMyFileStream& s, TSpecParameters2DArray& v, double Version) {
+  ReadRecordCount64(s, v, 8);
+  for (TSpecParametersArray& channel : v) {
+    ReadRecordCount64(s, channel, kMinSpec);
+    for (TSpecParameters& p : channel) ReadSpecParameters(s, p, Version);
+  }
+}
+
+void WriteFileTestParameters(TMyFileStream& s, const TDataFileTestParameters& v) {
+  s.WriteString(v.FileName);
+  s.WriteString(v.FormatDataFile);
+  s.WriteString(v.ExtendedFileFormatInfo);
+  s.WriteString(v.SampleTimeStr);
+  s.WriteInteger(v.HeadLineNo);
+  s.WriteInteger(v.TotalChanNo);
+  s.WriteBoolean(v.FirstColumnTime);
+  s.WriteInteger(v.TestSpecPar.Spectrum);
+  s.WriteInteger(v.SpreadingDist);
+  s.WriteExtended(v.TestSpecPar.Gamma);
+  s.WriteExtended(v.TestSpecPar.WaveHeight);
+  s.WriteExtended(v.TestSpecPar.WavePeriod);
+  s.WriteExtended(v.Direction);
+  s.WriteExtended(v.Spreading);
+  s.WriteExtended(v.TestSpecPar.WaterDepth);
+  s.WriteExtended(v.WaterDepthRef);
+  s.WriteExtended(v.WAF);
+  s.WriteExtended(v.SampleFreq);
+  s.WriteExtended(v.LengthScale);
+  s.WriteString(v.ProjectTitle);
+  s.WriteString(v.TestDescription);
+  WriteChannelArray(s, v.Channel);
+  WriteChannelSpecParOverride(s, v.ChannelSpecParOverride);
+}
+
+void ReadFileTestParameters(TMyFileStream& s, TDataFileTestParameters& v, double Version) {
+  s.ReadString(v.FileName, Version);
+  s.ReadString(v.FormatDataFile, Version);
+  s.ReadString(v.ExtendedFileFormatInfo, Version);
+  s.ReadString(v.SampleTimeStr, Version);
+  s.ReadInteger(v.HeadLineNo);
+  s.ReadInteger(v.TotalChanNo);
+  s.ReadBoolean(v.FirstColumnTime);
+  s.ReadInteger(v.TestSpecPar.Spectrum);
+  s.ReadInteger(v.SpreadingDist);
+  s.ReadExtended(v.TestSpecPar.Gamma, Version);
+  s.ReadExtended(v.TestSpecPar.WaveHeight, Version);
+  s.ReadExtended(v.TestSpecPar.WavePeriod, Version);
+  s.ReadExtended(v.Direction, Version);
+  s.ReadExtended(v.Spreading, Version);
+  s.ReadExtended(v.TestSpecPar.WaterDepth, Version);
+  s.ReadExtended(v.WaterDepthRef, Version);
+  s.ReadExtended(v.WAF, Version);
+  s.ReadExtended(v.SampleFreq, Version);
+  s.ReadExtended(v.LengthScale, Version);
+  s.ReadString(v.ProjectTitle, Version);
+  s.ReadString(v.TestDescription, Version);
+  ReadChannelArray(s, v.Channel, Version);
+  if (Version >= kChannelSpecParOverrideVersion) {
+    ReadChannelSpecParOverride(s, v.ChannelSpecParOverride, Version);
+  }
+}
+
+void WriteFilesTestParameters(TMyFileStream& s, const TDynamicVectorDataFileTestParameters& v) {
+  s.WriteInt64(static_cast<std::int64_t>(v.size()));
+  for (const auto& p : v) WriteFileTestParameters(s, p);
+}
+
+void ReadFilesTestParameters(TMyFileStream& s, TDynamicVectorDataFileTestParameters& v,
+                             double Version) {
+  ReadRecordCount64(s, v, kMinFileTestParameters);
+  for (auto& p : v) ReadFileTestParameters(s, p, Version);
+}
+
+void WriteUserDefinedModel(TMyFileStream& s, const UserdefinedModelRecord& v) {
+  s.WriteInteger(v.ModelDim);
+  s.WriteAnsiString(v.ModelName);
+  s.WriteInteger(v.ModelID);
+  s.WriteAnsiString(v.Description);
+  s.WriteAnsiString(v.Equation);
+  s.WriteInt64(static_cast<std::int64_t>(v.FittingParameters.size()));
+  for (const auto& p : v.FittingParameters) {
+    s.WriteAnsiString(p.Name);
+    s.WriteExtended80(DoubleToExtended80(p.InitialEstimates));
+  }
+}
+
+void ReadUserDefinedModel(TMyFileStream& s, UserdefinedModelRecord& v) {
+  s.ReadInteger(v.ModelDim);
+  s.ReadAnsiString(v.ModelName);
+  s.ReadInteger(v.ModelID);
+  s.ReadAnsiString(v.Description);
+  s.ReadAnsiString(v.Equation);
+  ReadRecordCount64(s, v.FittingParameters, kMinFittingParameter);
+  for (auto& p : v.FittingParameters) {
+    s.ReadAnsiString(p.Name);
+    s.ReadExtended(p.InitialEstimates, 0.0);
+  }
+}
+
+void WriteDataAcqBatchRecord(TMyFileStream& s, const DataAcqBatchRecord& v) {
+  s.WriteInteger(v.DataFileFormat);
+  s.WriteString(v.DataFileName);
+  s.WriteExtended(v.SampleFrequency);
+  s.WriteExtended(v.SampleDuration);
+  s.WriteInteger(v.NumberOfChannels);
+  s.WriteInteger(static_cast<std::int32_t>(v.TestDescription.size()));
+  for (const auto& line : v.TestDescription) s.WriteString(line);
+  s.WriteExtended(v.AfterTestBreak);
+}
+
+void ReadDataAcqBatchRecord(TMyFileStream& s, DataAcqBatchRecord& v, double Version) {
+  s.ReadInteger(v.DataFileFormat);
+  s.ReadString(v.DataFileName, Version);
+  s.ReadExtended(v.SampleFrequency, Version);
+  s.ReadExtended(v.SampleDuration, Version);
+  s.ReadInteger(v.NumberOfChannels);
+  const std::int32_t lines = s.ReadCount32(8);
+  TDynamicVectorString description;
+  description.reserve(static_cast<std::size_t>(lines));
+  for (std::int32_t i = 0; i < lines; ++i) {
+    std::string line;
+    s.ReadString(line, Version);
+    description.push_back(std::move(line));
+  }
+  v.TestDescription = std::move(description);
+  s.ReadExtended(v.AfterTestBreak, Version);
+}
+
+void WriteDataAcqBatchArray(TMyFileStream& s, const DataAcqBatchArray& v) {
+  s.WriteInteger(static_cast<std::int32_t>(v.size()));
+  for (const auto& job : v) WriteDataAcqBatchRecord(s, job);
+}
+
+void ReadDataAcqBatchArray(TMyFileStream& s, DataAcqBatchArray& v, double Version) {
+  ReadRecordCount32(s, v, kMinBatchJob);
+  for (auto& job : v) ReadDataAcqBatchRecord(s, job, Version);
+}
+
+void WriteWaveGaugeRecord(TMyFileStream& s, const WaveGaugeRecordArray& v) {
+  s.WriteInteger(static_cast<std::int32_t>(v.size()));
+  for (const WaveGaugeRecord& g : v) {
+    s.WriteInteger(g.ChannelNo);
+    s.WriteInteger(g.GaugeType);
+    s.WriteExtended(g.XCoord);
+    s.WriteExtended(g.YCoord);
+    s.WriteExtended(g.ZCoord);
+    s.WriteString(g.CalibFunction);
+  }
+}
+
+void ReadWaveGaugeRecord(TMyFileStream& s, WaveGaugeRecordArray& v, double Version) {
+  ReadRecordCount32(s, v, kMinGauge);
+  for (WaveGaugeRecord& g : v) {
+    s.ReadInteger(g.ChannelNo);
+    if (Version >= kGaugeTypeAndZVersion) {
+      s.ReadInteger(g.GaugeType);
+    } else {
+      g.GaugeType = 0;
+    }
+    s.ReadExtended(g.XCoord, Version);
+    s.ReadExtended(g.YCoord, Version);
+    if (Version >= kGaugeTypeAndZVersion) {
+      s.ReadExtended(g.ZCoord, Version);
+    } else {
+      g.ZCoord = 0.0;
+    }
+    s.ReadString(g.CalibFunction, Version);
+  }
+}
+
+void WriteWaveGaugeArray(TMyFileStream& s, const WaveGaugeArray& v) {
+  s.WriteInteger(static_cast<std::int32_t>(v.size()));
+  for (const auto& setup : v) WriteWaveGaugeRecord(s, setup);
+}
+
+void ReadWaveGaugeArray(TMyFileStream& s, WaveGaugeArray& v, double Version) {
+  ReadRecordCount32(s, v, 4);
+  for (auto& setup : v) ReadWaveGaugeRecord(s, setup, Version);
+}

@@ -1,0 +1,277 @@
+#include "types/shared_record_streams.h"
+
+#include <gtest/gtest.h>
+
+#include "types/errors.h"
+
+namespace {
+
+// Writes values as a file of the given version holds them: 10-byte reals and 8-bit strings
+// below 3.8. Built from the primitive writers only, so the record readers are checked against
+// the field tables, not against their own writers.
+struct TOldFile {
+  double version;
+  TMyFileStream s;
+  explicit TOldFile(double v) : version(v) {}
+  void Int(std::int32_t x) { s.WriteInteger(x); }
+  void Real(double x) {
+    if (version >= 3.8) {
+      s.WriteExtended(x);
+    } else {
+      s.WriteExtended80(DoubleToExtended80(x));
+    }
+  }
+  void Str(const std::string& x) {
+    if (version >= 3.8) {
+      s.WriteString(x);
+    } else {
+      s.WriteAnsiString(x);
+    }
+  }
+  TMyFileStream& Reread() {
+    s.SetPosition(0);
+    return s;
+  }
+};
+
+}  // namespace
+
+TEST(SharedRecordStreams, VersionGatesOfTheChannelTable) {
+  const struct {
+    double version;
+    bool rangeVolt, zCoord, skip;
+  } rows[] = {
+      {3.863, true, true, true},   {3.8, true, true, true},    {3.799, true, true, true},
+      {3.721, true, true, true},   {3.72, false, true, true},  {3.666, false, true, true},
+      {3.665, false, false, true}, {3.53, false, false, true}, {3.529, false, false, false},
+      {2.78, false, false, false},
+  };
+  for (const auto& r : rows) {
+    TOldFile f(r.version);
+    f.s.WriteInt64(1);
+    f.Int(3);
+    f.Str("Gauge \xC3\xA9");
+    f.Int(2047);
+    if (r.rangeVolt) f.Real(5.0);
+    f.Str("0.1*X+2");
+    f.Real(0.25);
+    f.Real(1.5);
+    f.Real(-2.5);
+    if (r.zCoord) f.Real(-0.75);
+    if (r.skip) f.Int(4);
+    ChannelArray a;
+    TMyFileStream& s = f.Reread();
+    ReadChannelArray(s, a, r.version);
+    ASSERT_EQ(a.size(), 1u);
+    const ChannelRecord& c = a[0];
+    EXPECT_EQ(s.BytesLeft(), 0) << r.version;
+    EXPECT_EQ(c.ChannelNo, 3);
+    EXPECT_EQ(c.ChannelName, "Gauge \xC3\xA9") << r.version;
+    EXPECT_EQ(c.Range, 2047);
+    EXPECT_EQ(c.RangeVolt, r.rangeVolt ? 5.0 : 10.0) << r.version;
+    EXPECT_EQ(c.CalibFunction, "0.1*X+2");
+    EXPECT_EQ(c.ZeroVolt, 0.25);
+    EXPECT_EQ(c.XCoord, 1.5);
+    EXPECT_EQ(c.YCoord, -2.5);
+    EXPECT_EQ(c.ZCoord, r.zCoord ? -0.75 : 0.0) << r.version;
+    EXPECT_EQ(c.SkipStoreXXPoints, r.skip ? 4 : 0) << r.version;
+  }
+}
+
+TEST(SharedRecordStreams, OldChannelTableMakesAnExpressionOfTheFactor) {
+  TOldFile f(2.7);
+  f.s.WriteInt64(1);
+  f.Int(1);
+  f.Str("wave");
+  f.Int(32767);
+  f.Real(0.001);
+  f.Real(0.5);
+  f.Real(1);
+  f.Real(2);
+  ChannelArray a;
+  ReadOldChannelArray(f.Reread(), a, 2.7);
+  ASSERT_EQ(a.size(), 1u);
+  EXPECT_EQ(a[0].CalibFunction, "0.001*X");
+  EXPECT_EQ(a[0].RangeVolt, 10.0);
+  EXPECT_EQ(a[0].ZCoord, 0.0);
+  EXPECT_EQ(a[0].YCoord, 2.0);
+  EXPECT_EQ(f.s.BytesLeft(), 0);
+}
+
+TEST(SharedRecordStreams, VersionGatesOfGaugesAndFileParameters) {
+  const struct {
+    double version;
+    bool typeAndZ;
+  } gaugeRows[] = {{3.863, true}, {3.64, true}, {3.63, false}};
+  for (const auto& r : gaugeRows) {
+    TOldFile f(r.version);
+    f.Int(1);  // Int32 count
+    f.Int(7);
+    if (r.typeAndZ) f.Int(2);
+    f.Real(1.25);
+    f.Real(-3);
+    if (r.typeAndZ) f.Real(-0.5);
+    f.Str("2*X");
+    WaveGaugeRecordArray g;
+    TMyFileStream& s = f.Reread();
+    ReadWaveGaugeRecord(s, g, r.version);
+    ASSERT_EQ(g.size(), 1u);
+    EXPECT_EQ(s.BytesLeft(), 0) << r.version;
+    EXPECT_EQ(g[0].ChannelNo, 7);
+    EXPECT_EQ(g[0].GaugeType, r.typeAndZ ? 2 : 0);
+    EXPECT_EQ(g[0].XCoord, 1.25);
+    EXPECT_EQ(g[0].YCoord, -3);
+    EXPECT_EQ(g[0].ZCoord, r.typeAndZ ? -0.5 : 0.0);
+    EXPECT_EQ(g[0].CalibFunction, "2*X");
+  }
+  // 3.63 is below 3.8: 4 + 4 + 10 + 10 + (8 + 3) bytes.
+  {
+    TOldFile f(3.63);
+    f.Int(1);
+    f.Int(7);
+    f.Real(1.25);
+    f.Real(-3);
+    f.Str("2*X");
+    EXPECT_EQ(f.s.Size(), 4 + 4 + 10 + 10 + 8 + 3);
+  }
+
+  const struct {
+    double version;
+    bool override;
+  } fileRows[] = {{3.863, true}, {3.857, true}, {3.856, false}, {3.7, false}};
+  for (const auto& r : fileRows) {
+    TOldFile f(r.version);
+    for (const char* s : {"a.dat", "ASCII", "info", "2024-01-01"}) f.Str(s);
+    f.Int(5);
+    f.Int(2);
+    f.s.WriteBoolean(true);
+    f.Int(3);   // spectrum
+    f.Int(-1);  // spreading
+    for (double x : {3.3, 0.1, 1.5, 270.0, 10.0, 0.8, 0.6, 1.0, 100.0, 25.0}) f.Real(x);
+    f.Str("title");
+    f.Str("description");
+    f.s.WriteInt64(0);  // empty channel table
+    if (r.override) f.s.WriteInt64(0);
+    TDataFileTestParameters p;
+    p.TestSpecPar.GenGammaN = 7;  // not stored: must survive
+    TMyFileStream& s = f.Reread();
+    ReadFileTestParameters(s, p, r.version);
+    EXPECT_EQ(s.BytesLeft(), 0) << r.version;
+    EXPECT_EQ(p.FileName, "a.dat");
+    EXPECT_EQ(p.SampleTimeStr, "2024-01-01");
+    EXPECT_EQ(p.HeadLineNo, 5);
+    EXPECT_EQ(p.TotalChanNo, 2);
+    EXPECT_TRUE(p.FirstColumnTime);
+    EXPECT_EQ(p.TestSpecPar.Spectrum, 3);
+    EXPECT_EQ(p.SpreadingDist, -1);
+    EXPECT_EQ(p.TestSpecPar.Gamma, 3.3);
+    EXPECT_EQ(p.TestSpecPar.WaveHeight, 0.1);
+    EXPECT_EQ(p.TestSpecPar.WavePeriod, 1.5);
+    EXPECT_EQ(p.Direction, 270.0);
+    EXPECT_EQ(p.Spreading, 10.0);
+    EXPECT_EQ(p.TestSpecPar.WaterDepth, 0.8);
+    EXPECT_EQ(p.WaterDepthRef, 0.6);
+    EXPECT_EQ(p.WAF, 1.0);
+    EXPECT_EQ(p.SampleFreq, 100.0);
+    EXPECT_EQ(p.LengthScale, 25.0);
+    EXPECT_EQ(p.ProjectTitle, "title");
+    EXPECT_EQ(p.TestDescription, "description");
+    EXPECT_EQ(p.TestSpecPar.GenGammaN, 7);
+  }
+}
+
+TEST(SharedRecordStreams, RecordsRoundTrip) {
+  TDataFileTestParameters p;
+  p.FileName = "C:\\data\\archive.zip\\run 1.dat";
+  p.TestSpecPar = {3, 3.3, 0.1, 1.5, 0.8, 3.3, 5.0, {{1, 2}}};
+  p.Channel = {{1, "eta", 32767, 10.0, "X", 0.0, 1.0, 2.0, -0.5, 2},
+               {2, "p", 2047, 5.0, "2*X", 0.1, 0.0, 0.0, 0.0, 0}};
+  TSpecParameters spec{11, 0.05, 0.2, 2.0, 1.0, 3.3, 4.4, {{0.1, 0.2}, {}}};
+  p.ChannelSpecParOverride = {{}, {spec}};
+
+  TMyFileStream s;
+  WriteFilesTestParameters(s, {p, p});
+  UserdefinedModelRecord model{2,      "Model \xC3\xA9", 17,
+                               "desc", "Y = a*x+b",      {{"a", 0.1}, {"b", -2}}};
+  WriteUserDefinedModel(s, model);
+  DataAcqBatchArray batch(2);
+  batch[0] = {1, "run.dat", 100.0, 60.0, 4, {"line 1", "line 2"}, 5.0};
+  WriteDataAcqBatchArray(s, batch);
+  WaveGaugeArray gauges{{{1, 0, 0.0, 0.0, -0.1, "X"}}, {}};
+  WriteWaveGaugeArray(s, gauges);
+
+  s.SetPosition(0);
+  TDynamicVectorDataFileTestParameters files;
+  ReadFilesTestParameters(s, files, MarelogVersion);
+  ASSERT_EQ(files.size(), 2u);
+  EXPECT_EQ(files[1].FileName, p.FileName);
+  EXPECT_TRUE(CompareChannelArray(files[1].Channel, p.Channel));
+  // GenGammaN of the test's spectrum is not stored; inside the channel spectra it is.
+  EXPECT_EQ(files[1].TestSpecPar.GenGammaN, 0.0);
+  EXPECT_TRUE(files[1].TestSpecPar.USerDefinedSpectrum.empty());
+  ASSERT_EQ(files[1].ChannelSpecParOverride.size(), 2u);
+  ASSERT_EQ(files[1].ChannelSpecParOverride[1].size(), 1u);
+  const TSpecParameters& back = files[1].ChannelSpecParOverride[1][0];
+  EXPECT_EQ(back.Spectrum, 11);
+  EXPECT_EQ(back.GenGammaN, 3.3);
+  EXPECT_EQ(back.GenGammaM, 4.4);
+  EXPECT_EQ(back.USerDefinedSpectrum, spec.USerDefinedSpectrum);
+
+  const std::int64_t modelStart = s.Position();
+  UserdefinedModelRecord m;
+  ReadUserDefinedModel(s, m);
+  // 4 + (8 + 7) + 4 + (8 + 4) + (8 + 9) + 8 + 2 * (8 + 1 + 10) bytes in files of every version
+  // (the name is 7 bytes in Windows-1252).
+  EXPECT_EQ(s.Position() - modelStart, 4 + 15 + 4 + 12 + 17 + 8 + 2 * 19);
+  EXPECT_EQ(m.ModelName, model.ModelName);
+  EXPECT_EQ(m.Equation, model.Equation);
+  ASSERT_EQ(m.FittingParameters.size(), 2u);
+  EXPECT_EQ(m.FittingParameters[0].InitialEstimates, 0.1);
+  EXPECT_EQ(m.FittingParameters[1].Name, "b");
+
+  DataAcqBatchArray batch2;
+  ReadDataAcqBatchArray(s, batch2, MarelogVersion);
+  ASSERT_EQ(batch2.size(), 2u);
+  EXPECT_EQ(batch2[0].TestDescription, batch[0].TestDescription);
+  EXPECT_EQ(batch2[0].AfterTestBreak, 5.0);
+  EXPECT_TRUE(batch2[1].TestDescription.empty());
+
+  WaveGaugeArray gauges2;
+  ReadWaveGaugeArray(s, gauges2, MarelogVersion);
+  ASSERT_EQ(gauges2.size(), 2u);
+  EXPECT_TRUE(CompareWaveGaugeRecordArray(gauges2[0], gauges[0]));
+  EXPECT_TRUE(gauges2[1].empty());
+  EXPECT_EQ(s.BytesLeft(), 0);
+
+  // A job without lines is the Int32 0 for them and reads back an empty list.
+  TMyFileStream j;
+  WriteDataAcqBatchRecord(j, DataAcqBatchRecord{});
+  EXPECT_EQ(j.Size(), 4 + 8 + 8 + 8 + 4 + 4 + 8);
+}
+
+TEST(SharedRecordStreams, TruncationAndCorruptCountsRaise) {
+  TDataFileTestParameters p;
+  p.Channel.resize(2);
+  p.ChannelSpecParOverride = {{TSpecParameters{}}};
+  TMyFileStream w;
+  WriteFilesTestParameters(w, {p});
+  WriteWaveGaugeArray(w, {{WaveGaugeRecord{}}});
+  const std::string full = w.Bytes();
+  for (std::size_t cut = 0; cut < full.size(); ++cut) {
+    TMyFileStream s(full.substr(0, cut));
+    TDynamicVectorDataFileTestParameters files;
+    WaveGaugeArray gauges;
+    EXPECT_THROW(
+        {
+          ReadFilesTestParameters(s, files, MarelogVersion);
+          ReadWaveGaugeArray(s, gauges, MarelogVersion);
+        },
+        EFileFormatError)
+        << cut;
+  }
+  // A gauge count of 2^31 - 1 with a handful of bytes behind it.
+  TMyFileStream c(std::string("\xFF\xFF\xFF\x7F", 4) + std::string(40, '\0'));
+  WaveGaugeRecordArray g;
+  EXPECT_THROW(ReadWaveGaugeRecord(c, g, MarelogVersion), EFileFormatError);
+  EXPECT_TRUE(g.empty());
+}

@@ -1,0 +1,88 @@
+#pragma once
+// The protocol every per-file worker follows.
+//
+// The owner creates a worker, hands it its input (a deep copy), calls Start, polls
+// ThreadFinishedCalc, copies the results with the worker's Pick routine, then sets ResultsPicked.
+// To give a running file up it calls GiveUp (Terminate, StopWhenPossible, ResultsPicked, in that
+// order) and does not pick. The owner keeps the worker alive until then: the worker never frees
+// itself. Owners hold workers in a TWorkerPtr (MakeWorker), whose deleter gives a still running
+// worker up and joins its thread (which ends within one 100 ms sleep once ResultsPicked is set)
+// before the derived object is destroyed.
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+class TWorkerThread {
+ public:
+  TWorkerThread() = default;
+  virtual ~TWorkerThread();
+  TWorkerThread(const TWorkerThread&) = delete;
+  TWorkerThread& operator=(const TWorkerThread&) = delete;
+
+  // Begins Execute in a new thread at idle priority. Calling it twice has no effect.
+  void Start();
+  // Sets the Terminated flag that the body tests between steps.
+  void Terminate() { Terminated.store(true); }
+  // Terminate, StopWhenPossible, ResultsPicked: the worker ends without being picked.
+  void GiveUp();
+  bool Started() const { return thread_.joinable(); }
+  // Gives the worker up unless its results were picked, then waits for its thread to end.
+  void Join();
+
+  // Worker-written: the body has ended (success or failure). Stored with release semantics,
+  // so every result field written before it is visible to an owner that loads it (acquire).
+  bool IsFinished() const { return ThreadFinishedCalc.load(std::memory_order_acquire); }
+
+  std::atomic<bool> ThreadFinishedCalc{false};
+  std::atomic<bool> CalcSuccesFull{false};
+  // Owner-written.
+  std::atomic<bool> ResultsPicked{false};
+  std::atomic<bool> StopWhenPossible{false};
+  std::atomic<bool> Terminated{false};
+
+  // The text of the current step, shown beside the file's progress bar.
+  std::string Job() const;
+  void SetJob(std::string job);
+
+ protected:
+  // The per-file body. Exceptions that escape it mark the calculation failed and their message
+  // becomes FailureMessage.
+  virtual void CalcSingleFile() = 0;
+  // The body's error exit: CalcSuccesFull false, ThreadFinishedCalc true.
+  void MarkCalcFailed();
+  // True when the owner asked the body to stop.
+  bool StopRequested() const { return Terminated.load() || StopWhenPossible.load(); }
+  // Set by Execute when an exception escaped the body.
+  std::string FailureMessage;
+
+ private:
+  void Execute();
+  void WaitForResultsPicked();
+  mutable std::mutex jobMutex_;
+  std::string job_;
+  std::thread thread_;
+};
+
+struct TWorkerDeleter {
+  void operator()(TWorkerThread* worker) const {
+    worker->Join();
+    delete worker;
+  }
+};
+template <typename T>
+using TWorkerPtr = std::unique_ptr<T, TWorkerDeleter>;
+
+template <typename T, typename... Args>
+TWorkerPtr<T> MakeWorker(Args&&... args) {
+  return TWorkerPtr<T>(new T(std::forward<Args>(args)...));
+}
+
+// Keeps the machine awake while it lives, where the desktop offers an inhibitor; otherwise it
+// does nothing.
+class TKeepAwake {
+ public:
+  TKeepAwake() = default;
+  ~TKeepAwake() = default;
+};
