@@ -39,8 +39,7 @@ void CopySpecParameters(const TSpecParameters& Source, TSpecParameters& Dest) {
 void CopySpecParametersArray(const TSpecParametersArray& Source, TSpecParametersArray& Dest) {
   if (&Source != &Dest) Dest = Source;
 }
-void CopySpecParameters2DArray(const TSpecParameters2DArray& Source,
-                               TSpecParameters2DArray& Dest) {
+void CopySpecParameters2DArray(const TSpecParameters2DArray& Source, TSpecParameters2DArray& Dest) {
   if (&Source != &Dest) Dest = Source;
 }
 void CopyChannelArray(const ChannelArray& Source, ChannelArray& Dest) {
@@ -98,11 +97,17 @@ bool CompareWaveGaugeRecordArray(const WaveGaugeRecordArray& A, const WaveGaugeR
 
 std::string GaugeTypeToStr(std::int32_t GaugeType) {
   switch (GaugeType) {
-    case 0: return "eta";
-    case 1: return "pd";
-    case 2: return "u";
-    case 3: return "v";
-    case 4: return "w";
-    default: return "";
+    case 0:
+      return "eta";
+    case 1:
+      return "pd";
+    case 2:
+      return "u";
+    case 3:
+      return "v";
+    case 4:
+      return "w";
+    default:
+      return "";
   }
 }

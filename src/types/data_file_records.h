@@ -11,9 +11,9 @@
 struct ChannelRecord {
   std::int32_t ChannelNo = 0;  // from 1
   std::string ChannelName;
-  std::int32_t Range = 0;      // raw value of the converter's full input range
-  double RangeVolt = 0.0;      // full input range in volts; 10.0 when not given
-  std::string CalibFunction;   // calibration expression in X
+  std::int32_t Range = 0;     // raw value of the converter's full input range
+  double RangeVolt = 0.0;     // full input range in volts; 10.0 when not given
+  std::string CalibFunction;  // calibration expression in X
   double ZeroVolt = 0.0;
   double XCoord = 0.0;
   double YCoord = 0.0;

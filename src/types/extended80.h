@@ -1,7 +1,8 @@
 #pragma once
 // The x87 80-bit extended-precision format, encoded and decoded in software so that the bytes do
 // not depend on the compiler's long double: 8 bytes of significand (integer bit explicit, bit 63),
-// then 2 bytes with the biased exponent (bias 16383) in the low 15 bits and the sign in the top bit.
+// then 2 bytes with the biased exponent (bias 16383) in the low 15 bits and the sign in the top
+// bit.
 #include <array>
 #include <cstdint>
 

@@ -36,9 +36,25 @@ TEST(Extended80, ProgramVersionHasItsGoldenBytes) {
 TEST(Extended80, EveryClassOfDoubleRoundTripsBitExactly) {
   const double inf = std::numeric_limits<double>::infinity();
   const double cases[] = {
-      0.0, -0.0, 1.0, -1.0, 0.1, 3.863, -2.5e-300, DBL_MIN, -DBL_MIN, DBL_MAX, -DBL_MAX,
-      DBL_TRUE_MIN, -DBL_TRUE_MIN, std::nextafter(DBL_MIN, 0.0), 3 * DBL_TRUE_MIN, inf, -inf,
-      std::numeric_limits<double>::quiet_NaN(), -std::numeric_limits<double>::quiet_NaN(),
+      0.0,
+      -0.0,
+      1.0,
+      -1.0,
+      0.1,
+      3.863,
+      -2.5e-300,
+      DBL_MIN,
+      -DBL_MIN,
+      DBL_MAX,
+      -DBL_MAX,
+      DBL_TRUE_MIN,
+      -DBL_TRUE_MIN,
+      std::nextafter(DBL_MIN, 0.0),
+      3 * DBL_TRUE_MIN,
+      inf,
+      -inf,
+      std::numeric_limits<double>::quiet_NaN(),
+      -std::numeric_limits<double>::quiet_NaN(),
       std::numeric_limits<double>::signaling_NaN(),
       std::bit_cast<double>(std::uint64_t{0x7FF8000000000001}),  // quiet NaN with payload
       std::bit_cast<double>(std::uint64_t{0xFFF0000000000001}),  // negative signalling NaN

@@ -25,8 +25,8 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
 
 std::string_view Trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' ||
-                        s.back() == '\n'))
+  while (!s.empty() &&
+         (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
     s.remove_suffix(1);
   return s;
 }
@@ -112,8 +112,8 @@ std::optional<double> TryStrToFloat(std::string_view text) {
                         text.front() == '.' || text.front() == '-'))
     return std::nullopt;
   double value = 0.0;
-  const auto res = std::from_chars(text.data(), text.data() + text.size(), value,
-                                   std::chars_format::general);
+  const auto res =
+      std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
   if (res.ec == std::errc::result_out_of_range) {
     // Overflow gives an infinity, underflow zero, as the platform's conversion does.
     const std::string copy(text);
@@ -241,15 +241,16 @@ TScientific ToScientific(double magnitude, int decimals) {
   }
   if (!tie) return sci;
   // The tie has exactly decimals + 1 digits after the point, the last a 5: drop it, round up.
-  const auto exact = std::to_chars(buf, buf + sizeof buf, magnitude, std::chars_format::scientific,
-                                   decimals + 1);
+  const auto exact =
+      std::to_chars(buf, buf + sizeof buf, magnitude, std::chars_format::scientific, decimals + 1);
   sci = SplitScientific(std::string_view(buf, static_cast<std::size_t>(exact.ptr - buf)));
   sci.mantissa.pop_back();
   if (decimals == 0) sci.mantissa.pop_back();  // the point
   IncrementDecimal(sci.mantissa);
   if (sci.mantissa.size() > 1 && sci.mantissa[1] != '.') {
     // 9.99 rounded up to 10.00: one digit before the point again.
-    sci.mantissa = decimals == 0 ? "1" : "1." + std::string(static_cast<std::size_t>(decimals), '0');
+    sci.mantissa =
+        decimals == 0 ? "1" : "1." + std::string(static_cast<std::size_t>(decimals), '0');
     ++sci.exponent;
   }
   return sci;
@@ -316,10 +317,10 @@ std::vector<std::string_view> PictureSections(std::string_view pattern) {
 }
 
 struct TPicture {
-  int intPlaces = 0;        // placeholders before the point
-  int intRequired = 0;      // integer digits always shown (from the first '0' on)
-  int fracPlaces = 0;       // placeholders after the point
-  int fracRequired = 0;     // fraction digits always shown (up to the last '0')
+  int intPlaces = 0;     // placeholders before the point
+  int intRequired = 0;   // integer digits always shown (from the first '0' on)
+  int fracPlaces = 0;    // placeholders after the point
+  int fracRequired = 0;  // fraction digits always shown (up to the last '0')
   bool thousands = false;
   bool scientific = false;
   bool expAlwaysSign = false;

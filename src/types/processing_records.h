@@ -83,7 +83,7 @@ struct TPressureToElevationResultsInputRecord {
   double SampleFreq = 0.0;
   bool EnableDownSampling = false;
   double DownSamplingFrequency = 0.0;
-  double PresConvDensity = 0.0;  // kg/m^3
+  double PresConvDensity = 0.0;      // kg/m^3
   TDynamicVector ElevationPressure;  // above the bed, per channel
   bool AutomaticWaterDepth = false;
   TDynamicVector WaterDepth;  // per channel
@@ -123,21 +123,33 @@ using TDynamicVectorPredefinedModelRecord = std::vector<PredefinedModelRecord>;
 using TDynamicVectorUserdefinedModelRecord = std::vector<UserdefinedModelRecord>;
 
 // Spectrum keys of the test description of data files (codes 0..16).
-inline constexpr std::array<std::string_view, 17> SpectrumShortNames = {
-    "RW",  "SW",       "PM",    "JS",     "TMA",          "FRF",     "BS",
-    "BM",  "MBM",      "GenGamma", "SWELL", "TopHat",     "Torsethaugen",
-    "Ochi-1P", "Ochi-2P", "Custom", "CustomTimeSeries"};
+inline constexpr std::array<std::string_view, 17> SpectrumShortNames = {"RW",
+                                                                        "SW",
+                                                                        "PM",
+                                                                        "JS",
+                                                                        "TMA",
+                                                                        "FRF",
+                                                                        "BS",
+                                                                        "BM",
+                                                                        "MBM",
+                                                                        "GenGamma",
+                                                                        "SWELL",
+                                                                        "TopHat",
+                                                                        "Torsethaugen",
+                                                                        "Ochi-1P",
+                                                                        "Ochi-2P",
+                                                                        "Custom",
+                                                                        "CustomTimeSeries"};
 
 // Longer spectrum names of data file headers (codes 0..14).
 inline constexpr std::array<std::string_view, 15> SpectrumNames = {
-    "PM-Wind", "PM",       "JS-Wind", "JONSWAP-S", "TMA",          "FRF",     "BS", "BM",
+    "PM-Wind", "PM",       "JS-Wind", "JONSWAP-S", "TMA",          "FRF",     "BS",     "BM",
     "MBM",     "GenGamma", "SWELL",   "TopHat",    "Torsethaugen", "Ochi-1P", "Ochi-2P"};
 
 // Captions of target spectra in charts and reports (codes 0..15); code 9 uses U+0393.
 inline constexpr std::array<std::string_view, 16> SpectrumDisplayNames = {
-    "PM-Wind", "PM",          "JS-Wind", "JS",     "TMA",     "FRF",     "BS",    "BM",
-    "MBM",     "Gen. \xCE\x93", "Gaus. Swell", "Top-Hat", "Torset", "Ochi-1P", "Ochi-2P",
-    "Custom"};
+    "PM-Wind",       "PM",          "JS-Wind", "JS",     "TMA",     "FRF",     "BS",    "BM", "MBM",
+    "Gen. \xCE\x93", "Gaus. Swell", "Top-Hat", "Torset", "Ochi-1P", "Ochi-2P", "Custom"};
 
 // Directional spreading functions (codes 0..5).
 inline constexpr std::array<std::string_view, 6> SpreadingFunctionNames = {

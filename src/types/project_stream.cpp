@@ -324,10 +324,17 @@ void TMyFileStream::ReadArrayOfArrayOfArrayOfExtended(TDynamic3DMatrix& v, doubl
 
 bool ComponentStoresProjectFileName(std::string_view componentName) {
   static constexpr std::string_view kWithFileName[] = {
-      "Time Series Analysis",  "Reflection",       "3D Wave Analysis",
-      "Filtering",             "Convert Pressure to Elevation",
-      "Wave Gauge Calibration", "Show Sampled Signal", "Data File Conversion",
-      "Compare Signals",       "Curve Fitting",    "Modify Signals",
+      "Time Series Analysis",
+      "Reflection",
+      "3D Wave Analysis",
+      "Filtering",
+      "Convert Pressure to Elevation",
+      "Wave Gauge Calibration",
+      "Show Sampled Signal",
+      "Data File Conversion",
+      "Compare Signals",
+      "Curve Fitting",
+      "Modify Signals",
   };
   return std::find(std::begin(kWithFileName), std::end(kWithFileName), componentName) !=
          std::end(kWithFileName);
@@ -369,8 +376,7 @@ bool ConfirmOverwriteOfOlderProject(const std::filesystem::path& fileName,
 }
 
 bool SaveProjectFrame(const std::filesystem::path& fileName, std::int32_t Format,
-                      std::string_view componentName, TProjectFileState& state,
-                      TUserPrompt& prompt,
+                      std::string_view componentName, TProjectFileState& state, TUserPrompt& prompt,
                       const std::function<void(TMyFileStream&)>& writeContent) {
   if (!ConfirmOverwriteOfOlderProject(fileName, state, prompt)) return false;
   const TProjectFileState before = state;
@@ -393,9 +399,9 @@ std::string ProjectFormatErrorMessage() {
   return std::string("Error in file format.\r\rPlease send error report to ") + kSupportEMail;
 }
 
-TOpenProjectResult OpenProjectFrame(const std::filesystem::path& fileName, TProjectFileState& state,
-                                    TUserPrompt& prompt,
-                                    const std::function<void(TMyFileStream&, double)>& readContent) {
+TOpenProjectResult OpenProjectFrame(
+    const std::filesystem::path& fileName, TProjectFileState& state, TUserPrompt& prompt,
+    const std::function<void(TMyFileStream&, double)>& readContent) {
   TMyFileStream stream(fileName, TMyFileStream::fmOpenRead);
   stream.SetPosition(0);
   bool newer = false;

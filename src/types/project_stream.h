@@ -162,6 +162,28 @@ class TMyFileStream {
   bool readOnly_ = false;
 };
 
+// Arrays of analysis records: an Int32 count, then each record. Written with CalcPerformed
+// false, the array is the Int32 0 alone whatever it holds.
+template <typename T, typename WriteOne>
+void WriteRecordArray32(TMyFileStream& s, bool CalcPerformed, const std::vector<T>& v,
+                        WriteOne writeOne) {
+  if (!CalcPerformed) {
+    s.WriteInteger(0);
+    return;
+  }
+  s.WriteInteger(static_cast<std::int32_t>(v.size()));
+  for (const T& record : v) writeOne(record);
+}
+
+// Reads the Int32 count of a record array (checked: `minBytesEach` bytes per record must fit),
+// sizes `v` to it and reads each record.
+template <typename T, typename ReadOne>
+void ReadRecordArray32(TMyFileStream& s, std::vector<T>& v, std::int64_t minBytesEach,
+                       ReadOne readOne) {
+  v.resize(static_cast<std::size_t>(s.ReadCount32(minBytesEach)));
+  for (T& record : v) readOne(record);
+}
+
 // ---- Project header -------------------------------------------------------------------------
 
 inline constexpr const char* kProjectHeaderText = "Marelog3 Project";
@@ -208,14 +230,13 @@ bool ConfirmOverwriteOfOlderProject(const std::filesystem::path& fileName,
 // unchanged); then writes header and the content of `writeContent` and replaces the file.
 // Failures raise EFileIOError and leave both the previous file and `state` unchanged.
 bool SaveProjectFrame(const std::filesystem::path& fileName, std::int32_t Format,
-                      std::string_view componentName, TProjectFileState& state,
-                      TUserPrompt& prompt,
+                      std::string_view componentName, TProjectFileState& state, TUserPrompt& prompt,
                       const std::function<void(TMyFileStream&)>& writeContent);
 
 enum class TOpenProjectResult {
-  Opened,         // read completely
-  OpenedPartly,   // a newer file failed to read and the user chose to keep what was read
-  Failed,         // the error was shown; the window sets CloseWithoutSave and closes
+  Opened,        // read completely
+  OpenedPartly,  // a newer file failed to read and the user chose to keep what was read
+  Failed,        // the error was shown; the window sets CloseWithoutSave and closes
 };
 
 // The open frame of a binary project: reads the header into `state`, then the content through

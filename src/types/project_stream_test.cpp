@@ -87,9 +87,9 @@ TEST(ProjectStream, GoldenBytesOfPrimitivesAndHeader) {
 
   TMyFileStream h;
   WriteProjectHeader(h, "Reflection", 0, "C:\\p.mgp");
-  EXPECT_EQ(h.Bytes().substr(0, 34), Raw({0x10, 0, 0, 0, 0, 0, 0, 0}) + "Marelog3 Project" +
-                                          Raw({0x00, 0x08, 0xAC, 0x1C, 0x5A, 0x64, 0x3B, 0xF7,
-                                               0x00, 0x40}));
+  EXPECT_EQ(h.Bytes().substr(0, 34),
+            Raw({0x10, 0, 0, 0, 0, 0, 0, 0}) + "Marelog3 Project" +
+                Raw({0x00, 0x08, 0xAC, 0x1C, 0x5A, 0x64, 0x3B, 0xF7, 0x00, 0x40}));
   h.SetPosition(24);
   double version = 0.0;
   h.ReadExtended(version, 0.0);
@@ -117,10 +117,8 @@ TEST(ProjectStream, VersionGatesOfPrimitives) {
     std::string bytes;
     double real;
   } reals[] = {
-      {3.863, DoubleBytes(third), third},
-      {3.8, DoubleBytes(third), third},
-      {3.799, Ext80Bytes(third), third},
-      {2.5, Ext80Bytes(-0.0), -0.0},
+      {3.863, DoubleBytes(third), third}, {3.8, DoubleBytes(third), third},
+      {3.799, Ext80Bytes(third), third},  {2.5, Ext80Bytes(-0.0), -0.0},
       {0.0, Ext80Bytes(3.863), 3.863},
   };
   for (const auto& c : reals) {
@@ -290,6 +288,23 @@ TEST(ProjectStream, EveryTruncationRaisesTheFormatError) {
   }
 }
 
+TEST(ProjectStream, RecordArraysWrittenWithoutCalculationAreEmpty) {
+  const std::vector<std::int32_t> records{7, 8};
+  auto writeOne = [](TMyFileStream& s) { return [&s](std::int32_t r) { s.WriteInteger(r); }; };
+  TMyFileStream none;
+  WriteRecordArray32(none, false, records, writeOne(none));
+  EXPECT_EQ(none.Bytes(), std::string(4, '\0'));
+  TMyFileStream both;
+  WriteRecordArray32(both, true, records, writeOne(both));
+  EXPECT_EQ(both.Size(), 12);
+  for (TMyFileStream* s : {&none, &both}) {
+    s->SetPosition(0);
+    std::vector<std::int32_t> back{1, 2, 3};
+    ReadRecordArray32(*s, back, 4, [s](std::int32_t& r) { s->ReadInteger(r); });
+    EXPECT_EQ(back, s == &none ? std::vector<std::int32_t>{} : records);
+  }
+}
+
 TEST(ProjectStream, CorruptCountsRaiseBeforeAllocating) {
   const std::int64_t counts[] = {-1, std::int64_t{1} << 40, INT64_MAX, 3};
   for (std::int64_t n : counts) {
@@ -402,7 +417,8 @@ TEST(ProjectFrame, OpenReportsFailuresAsTheProgramDoes) {
             TOpenProjectResult::Failed);
   ASSERT_EQ(prompt.messages.size(), 1u);
   EXPECT_EQ(prompt.messages[0], ProjectFormatErrorMessage());
-  EXPECT_EQ(prompt.messages[0].rfind("Error in file format.\r\rPlease send error report to ", 0), 0u);
+  EXPECT_EQ(prompt.messages[0].rfind("Error in file format.\r\rPlease send error report to ", 0),
+            0u);
   EXPECT_TRUE(cut.CloseWithoutSave);
 
   // A newer file: no message when it reads; the question when it fails.

@@ -41,8 +41,8 @@ TEST(SharedRecordStreams, VersionGatesOfTheChannelTable) {
     double version;
     bool rangeVolt, zCoord, skip;
   } rows[] = {
-      {3.863, true, true, true},  {3.8, true, true, true},     {3.799, true, true, true},
-      {3.721, true, true, true},  {3.72, false, true, true},   {3.666, false, true, true},
+      {3.863, true, true, true},   {3.8, true, true, true},    {3.799, true, true, true},
+      {3.721, true, true, true},   {3.72, false, true, true},  {3.666, false, true, true},
       {3.665, false, false, true}, {3.53, false, false, true}, {3.529, false, false, false},
       {2.78, false, false, false},
   };
@@ -191,7 +191,8 @@ TEST(SharedRecordStreams, RecordsRoundTrip) {
 
   TMyFileStream s;
   WriteFilesTestParameters(s, {p, p});
-  UserdefinedModelRecord model{2, "Model \xC3\xA9", 17, "desc", "Y = a*x+b", {{"a", 0.1}, {"b", -2}}};
+  UserdefinedModelRecord model{2,      "Model \xC3\xA9", 17,
+                               "desc", "Y = a*x+b",      {{"a", 0.1}, {"b", -2}}};
   WriteUserDefinedModel(s, model);
   DataAcqBatchArray batch(2);
   batch[0] = {1, "run.dat", 100.0, 60.0, 4, {"line 1", "line 2"}, 5.0};

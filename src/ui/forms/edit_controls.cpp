@@ -1,0 +1,139 @@
+#include "ui/forms/edit_controls.h"
+
+#include "ui/edit_rules.h"
+#include "ui/forms/ui_prompt.h"
+#include "ui/forms/velmar_string_grid.h"
+#include "ui/per_file_values.h"
+
+std::string EditText(const QLineEdit* Edit) { return Edit->text().toStdString(); }
+
+namespace {
+
+void SetEditText(QLineEdit* Edit, const std::string& text) {
+  const QString t = QString::fromStdString(text);
+  if (Edit->text() != t) Edit->setText(t);
+}
+
+// Shows the warnings and returns the user to the edit.
+void Report(QLineEdit* Edit, const std::vector<std::string>& messages) {
+  for (const std::string& m : messages) {
+    ShowWarningMessage(m);
+    Edit->setFocus();
+  }
+}
+
+void Finish(QLineEdit* Edit, const TEditCheck& r) {
+  SetEditText(Edit, r.Text);
+  if (!r.Accepted()) Report(Edit, {r.Message});
+}
+
+void FinishList(QLineEdit* Edit, const TListEditResult& r) {
+  SetEditText(Edit, r.Text);
+  Report(Edit, r.Messages);
+}
+
+void FinishCell(TVelmarStringGrid* Grid, std::int32_t ACol, std::int32_t ARow,
+                const TListCellResult& r, bool& Error, bool focusGrid) {
+  if (Grid->Cells(ACol, ARow) != r.Text) Grid->SetCells(ACol, ARow, r.Text);
+  Error = r.Error();
+  if (Error) {
+    ShowWarningMessage(r.Message);
+    if (focusGrid) Grid->setFocus();
+  }
+}
+
+}  // namespace
+
+void ValidateFloatEdit(QLineEdit* Edit, bool AllowAutomatic, bool CheckMin, bool CheckMax,
+                       bool MinInclusive, bool MaxInclusive, double Min, double Max) {
+  Finish(Edit, CheckFloatEditText(EditText(Edit), AllowAutomatic, CheckMin, CheckMax, MinInclusive,
+                                  MaxInclusive, Min, Max));
+}
+
+void ValidateIntegerEdit(QLineEdit* Edit, bool AllowAutomatic, bool CheckMin, bool CheckMax,
+                         bool MinInclusive, bool MaxInclusive, std::int32_t Min, std::int32_t Max) {
+  Finish(Edit, CheckIntegerEditText(EditText(Edit), AllowAutomatic, CheckMin, CheckMax,
+                                    MinInclusive, MaxInclusive, Min, Max));
+}
+
+void ValidateCalibrationEdit(QLineEdit* Edit) {
+  Finish(Edit, CheckCalibrationEditText(EditText(Edit), {}));
+}
+
+void ApplyFloatEditToFiles(QLineEdit* Edit, std::int32_t FileCount, TDynamicVector& Values) {
+  Finish(Edit, ApplyFloatTextToFiles(EditText(Edit), FileCount, Values));
+}
+
+void ApplyFloatEditToFilesColumn(QLineEdit* Edit, std::int32_t FileCount, TDynamicMatrix& Values,
+                                 std::int32_t Column) {
+  Finish(Edit, ApplyFloatTextToFilesColumn(EditText(Edit), FileCount, Values, Column));
+}
+
+void ApplyIntegerEditToFiles(QLineEdit* Edit, std::int32_t FileCount, TDynamicVectorInteger& Values) {
+  Finish(Edit, ApplyIntegerTextToFiles(EditText(Edit), FileCount, Values));
+}
+
+void ApplyIntegerEditToFilesColumn(QLineEdit* Edit, std::int32_t FileCount,
+                                   TDynamicMatrixInteger& Values, std::int32_t Column) {
+  Finish(Edit, ApplyIntegerTextToFilesColumn(EditText(Edit), FileCount, Values, Column));
+}
+
+void ApplyCalibrationEditToFiles(QLineEdit* Edit, std::int32_t FileCount,
+                                 TDynamicVectorString& CalibFunctions) {
+  Finish(Edit, ApplyCalibrationTextToFiles(EditText(Edit), FileCount, CalibFunctions));
+}
+
+void ApplyCalibrationEditToFilesColumn(QLineEdit* Edit, std::int32_t FileCount,
+                                       TDynamicMatrixString& CalibFunctions, std::int32_t Column) {
+  Finish(Edit, ApplyCalibrationTextToFilesColumn(EditText(Edit), FileCount, CalibFunctions, Column));
+}
+
+void ShowFloatListsInEdit(const TDynamicMatrix& Values, QLineEdit* Control) {
+  SetEditText(Control, ShowFloatListsText(Values));
+}
+
+void ShowIntegerListsInEdit(const TDynamicMatrixInteger& Values, QLineEdit* Control) {
+  SetEditText(Control, ShowIntegerListsText(Values));
+}
+
+void ShowStringListsInEdit(const TDynamicMatrixString& Values, QLineEdit* Control) {
+  SetEditText(Control, ShowStringListsText(Values));
+}
+
+void ApplyFloatListEditToFiles(QLineEdit* Edit, std::int32_t FileCount, TDynamicMatrix& Values) {
+  FinishList(Edit, ApplyFloatListText(EditText(Edit), FileCount, Values));
+}
+
+void ReadFloatListFromGridCell(TVelmarStringGrid* Grid, std::int32_t ACol, std::int32_t ARow,
+                               TDynamicVector& Values, bool& Error) {
+  FinishCell(Grid, ACol, ARow, ReadFloatListCell(Grid->Cells(ACol, ARow), Values), Error, false);
+}
+
+void ApplyChannelListEditToFilesCore(QLineEdit* Edit, std::int32_t FileCount,
+                                     const std::vector<TChannelListFile>& Files,
+                                     TDynamicMatrixInteger& ChannelNos) {
+  FinishList(Edit, ApplyChannelListText(EditText(Edit), FileCount, Files, ChannelNos));
+}
+
+void ReadChannelListFromGridCellCore(TVelmarStringGrid* Grid, std::int32_t ACol, std::int32_t ARow,
+                                     const TChannelListFile& File, TDynamicVectorInteger& ChannelNos,
+                                     bool& Error) {
+  FinishCell(Grid, ACol, ARow, ReadChannelListCell(Grid->Cells(ACol, ARow), File, ChannelNos), Error,
+             false);
+}
+
+void ApplyCalibrationListEditToFiles(QLineEdit* Edit, std::int32_t FileCount,
+                                     const TDynamicMatrixInteger& ChannelNos,
+                                     TDynamicMatrixString& CalibFunctions) {
+  FinishList(Edit, ApplyCalibrationListText(EditText(Edit), FileCount, ChannelNos, CalibFunctions));
+}
+
+void ReadCalibrationListFromGridCell(TVelmarStringGrid* Grid, std::int32_t ACol, std::int32_t ARow,
+                                     TDynamicVectorString& CalibFunctions, bool& Error) {
+  FinishCell(Grid, ACol, ARow, ReadCalibrationListCell(Grid->Cells(ACol, ARow), CalibFunctions),
+             Error, true);
+}
+
+void SetControlHint(QWidget* Control, const std::string& hint) {
+  Control->setToolTip(DisplayText(hint));
+}

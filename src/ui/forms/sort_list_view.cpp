@@ -1,0 +1,190 @@
+#include "ui/forms/sort_list_view.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QHeaderView>
+#include <QSet>
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "types/atomic_file.h"
+#include "types/errors.h"
+#include "ui/forms/ui_prompt.h"
+#include "ui/table_text.h"
+
+TSortListView::TSortListView(QWidget* AOwner) : QTreeWidget(AOwner) {
+  setRootIsDecorated(false);
+  setItemsExpandable(false);
+  setUniformRowHeights(true);
+  setSelectionBehavior(QAbstractItemView::SelectRows);
+  setSelectionMode(QAbstractItemView::ExtendedSelection);
+  setEditTriggers(QAbstractItemView::NoEditTriggers);
+  setSortingEnabled(false);
+  QPalette pal = palette();
+  const QColor back(69, 69, 69);
+  const QColor cream(255, 251, 240);
+  for (auto group : {QPalette::Active, QPalette::Inactive}) {
+    pal.setColor(group, QPalette::Base, back);
+    pal.setColor(group, QPalette::AlternateBase, back);
+    pal.setColor(group, QPalette::Text, cream);
+  }
+  // The selection stays visible when the table loses the focus.
+  pal.setColor(QPalette::Inactive, QPalette::Highlight, pal.color(QPalette::Active, QPalette::Highlight));
+  pal.setColor(QPalette::Inactive, QPalette::HighlightedText,
+               pal.color(QPalette::Active, QPalette::HighlightedText));
+  setPalette(pal);
+  QFont f(QStringLiteral("Arial"));
+  f.setPixelSize(11);
+  setFont(f);
+  // Grid lines between the cells.
+  setStyleSheet(QStringLiteral(
+      "QTreeView::item { border-right: 1px solid #5a5a5a; border-bottom: 1px solid #5a5a5a; }"));
+  header()->setSectionsClickable(true);
+  header()->setSortIndicatorShown(false);
+  connect(header(), &QHeaderView::sectionClicked, this, &TSortListView::ColumnClick);
+}
+
+void TSortListView::SetColumns(const std::vector<std::string>& captions) {
+  QStringList labels;
+  for (const auto& c : captions) labels << QString::fromStdString(c);
+  setColumnCount(static_cast<int>(captions.size()));
+  setHeaderLabels(labels);
+}
+
+QTreeWidgetItem* TSortListView::AddRow(const std::vector<std::string>& cells) {
+  auto* item = new QTreeWidgetItem(this);
+  for (std::size_t c = 0; c < cells.size(); ++c) {
+    item->setText(static_cast<int>(c), QString::fromStdString(cells[c]));
+  }
+  return item;
+}
+
+int TSortListView::SubItemCount(const QTreeWidgetItem* item) {
+  return std::max(0, item->columnCount() - 1);
+}
+
+std::string TSortListView::SortText(const QTreeWidgetItem* item, int column) {
+  if (column > 0 && SubItemCount(item) < column) return " ";
+  return item->text(column).toStdString();
+}
+
+int TSortListView::CompareRows(const QTreeWidgetItem* a, const QTreeWidgetItem* b) const {
+  if (SortColumn < 0) return 0;
+  return CompareListCells(SortText(a, SortColumn), SortText(b, SortColumn), numericSortColumn_,
+                          SortColumnAscDesc);
+}
+
+void TSortListView::ColumnClick(int column) {
+  if (!Sorted) return;
+  if (column == SortColumn && SortColumnAscDesc != 0) {
+    SortColumnAscDesc = -SortColumnAscDesc;
+  } else {
+    SortColumnAscDesc = 1;
+  }
+  SortColumn = column;
+
+  std::vector<QTreeWidgetItem*> items;
+  items.reserve(static_cast<std::size_t>(topLevelItemCount()));
+  for (int i = 0; i < topLevelItemCount(); ++i) items.push_back(topLevelItem(i));
+  // The numeric test runs once per sort over the whole column (missing cells excluded).
+  std::vector<std::string> cells;
+  cells.reserve(items.size());
+  for (auto* it : items) {
+    if (column == 0 || SubItemCount(it) >= column) cells.push_back(it->text(column).toStdString());
+  }
+  numericSortColumn_ = IsNumericColumn(cells);
+  std::stable_sort(items.begin(), items.end(), [this](const QTreeWidgetItem* a, const QTreeWidgetItem* b) {
+    return CompareRows(a, b) < 0;
+  });
+
+  QSet<QTreeWidgetItem*> selected;
+  for (auto* it : selectedItems()) selected.insert(it);
+  QTreeWidgetItem* current = currentItem();
+  while (topLevelItemCount() > 0) takeTopLevelItem(0);
+  QList<QTreeWidgetItem*> ordered(items.begin(), items.end());
+  addTopLevelItems(ordered);
+  for (auto* it : items) it->setSelected(selected.contains(it));
+  if (current) setCurrentItem(current, 0, QItemSelectionModel::NoUpdate);
+  RefreshHeaderArrows();
+}
+
+void TSortListView::RefreshHeaderArrows() {
+  if (SortColumn < 0 || SortColumn >= columnCount()) {
+    header()->setSortIndicatorShown(false);
+    return;
+  }
+  header()->setSortIndicatorShown(true);
+  header()->setSortIndicator(SortColumn, SortColumnAscDesc < 0 ? Qt::DescendingOrder : Qt::AscendingOrder);
+}
+
+void TSortListView::paintEvent(QPaintEvent* event) {
+  QTreeWidget::paintEvent(event);
+  const bool shown = SortColumn >= 0 && SortColumn < columnCount();
+  if (header()->isSortIndicatorShown() != shown) RefreshHeaderArrows();
+}
+
+void TSortListView::AdjustColumnWidthOfListView() {
+  const QFontMetrics fm(font());
+  for (int c = 0; c < columnCount(); ++c) {
+    int widest = 0;
+    for (int i = 0; i < topLevelItemCount(); ++i) {
+      const QTreeWidgetItem* it = topLevelItem(i);
+      if (c > 0 && SubItemCount(it) < c) continue;
+      widest = std::max(widest, fm.horizontalAdvance(it->text(c)));
+    }
+    const int caption = fm.horizontalAdvance(headerItem()->text(c));
+    setColumnWidth(c, ListViewColumnWidth(c, widest, caption));
+  }
+}
+
+std::vector<std::vector<std::string>> TSortListView::RowsAsCells(bool selectedOnly) const {
+  std::vector<std::vector<std::string>> rows;
+  for (int i = 0; i < topLevelItemCount(); ++i) {
+    const QTreeWidgetItem* it = topLevelItem(i);
+    if (selectedOnly && !it->isSelected()) continue;
+    std::vector<std::string> cells;
+    const int n = 1 + SubItemCount(it);
+    for (int c = 0; c < n; ++c) cells.push_back(it->text(c).toStdString());
+    rows.push_back(std::move(cells));
+  }
+  return rows;
+}
+
+void TSortListView::WriteListViewToFile(const std::string& OutFileName, bool OverWrite) {
+  std::vector<std::string> captions;
+  for (int c = 0; c < columnCount(); ++c) captions.push_back(headerItem()->text(c).toStdString());
+  const std::string table = FixedWidthTableBytes(captions, RowsAsCells(false));
+  const std::filesystem::path target(OutFileName);
+  std::string bytes;
+  std::error_code ec;
+  if (!OverWrite && std::filesystem::exists(target, ec)) {
+    std::ifstream in(target, std::ios::binary);
+    if (!in) throw EFileIOError("Cannot open file " + OutFileName);
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (in.bad()) throw EFileIOError("Error reading file " + OutFileName);
+  }
+  bytes += table;
+  WriteFileAtomically(target, bytes);
+}
+
+void TSortListView::CopyToClipboard(bool IncludeHeader, bool selectedOnly) {
+  const auto rows = RowsAsCells(selectedOnly);
+  if (rows.empty()) {
+    ShowErrorMessage(selectedOnly ? kNoItemsSelected : kNoItemsInTable);
+    return;
+  }
+  std::vector<std::vector<std::string>> lines;
+  if (IncludeHeader) {
+    std::vector<std::string> head;
+    for (int c = 0; c < columnCount(); ++c) head.push_back(headerItem()->text(c).toStdString());
+    lines.push_back(std::move(head));
+  }
+  lines.insert(lines.end(), rows.begin(), rows.end());
+  QApplication::clipboard()->setText(QString::fromStdString(TabLinesText(lines)));
+}
+
+void TSortListView::CopyAllToClipBoard(bool IncludeHeader) { CopyToClipboard(IncludeHeader, false); }
+
+void TSortListView::CopySelctedToClipBoard(bool IncludeHeader) { CopyToClipboard(IncludeHeader, true); }

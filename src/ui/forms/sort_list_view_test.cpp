@@ -1,0 +1,103 @@
+#include "ui/forms/sort_list_view.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QHeaderView>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "testing/test_support.h"
+#include "ui/forms/recording_prompt_test_support.h"
+
+namespace {
+
+std::vector<std::string> Column(const TSortListView& v, int c) {
+  std::vector<std::string> out;
+  for (int i = 0; i < v.topLevelItemCount(); ++i) out.push_back(v.topLevelItem(i)->text(c).toStdString());
+  return out;
+}
+
+// Clicks a header section the way the user does.
+void ClickHeader(TSortListView& v, int column) {
+  QHeaderView* h = v.header();
+  const QPoint p(h->sectionViewportPosition(column) + h->sectionSize(column) / 2, h->height() / 2);
+  QTest::mouseClick(h->viewport(), Qt::LeftButton, Qt::NoModifier, p);
+}
+
+struct ListFixture : ::testing::Test {
+  TSortListView view;
+  void SetUp() override {
+    view.SetColumns({"File", "Hm0", "Name"});
+    view.AddRow({"a", "1.5", "x"});
+    view.AddRow({"b", "10", "2"});
+    view.AddRow({"c"});  // missing cells count as a blank
+    view.AddRow({"d", "2", "10"});
+    view.resize(400, 300);
+    view.show();
+    (void)QTest::qWaitForWindowExposed(&view);
+  }
+};
+
+TEST_F(ListFixture, HeaderClicksSortNumericOrText) {
+  ClickHeader(view, 1);
+  EXPECT_EQ(view.SortColumn, -1) << "not sorted while Sorted is false";
+  EXPECT_EQ(Column(view, 0), (std::vector<std::string>{"a", "b", "c", "d"}));
+  EXPECT_FALSE(view.header()->isSortIndicatorShown());
+
+  view.Sorted = true;
+  ClickHeader(view, 1);
+  EXPECT_EQ(Column(view, 0), (std::vector<std::string>{"c", "a", "d", "b"}));
+  EXPECT_EQ(view.SortColumnAscDesc, 1);
+  EXPECT_TRUE(view.header()->isSortIndicatorShown());
+  EXPECT_EQ(view.header()->sortIndicatorSection(), 1);
+  ClickHeader(view, 1);
+  EXPECT_EQ(Column(view, 0), (std::vector<std::string>{"c", "b", "d", "a"}));
+  EXPECT_EQ(view.SortColumnAscDesc, -1);
+
+  // Column 2 holds a text: ordinal text order, the missing cell (a blank) first.
+  ClickHeader(view, 2);
+  EXPECT_EQ(view.SortColumnAscDesc, 1);
+  EXPECT_EQ(Column(view, 2), (std::vector<std::string>{"", "10", "2", "x"}));
+}
+
+TEST_F(ListFixture, FixedWidthFileAndClipboard) {
+  TRecordingPrompt prompt;
+  marelog::testing::TempDir dir;
+  TSortListView small;
+  small.SetColumns({"File", "Hm0"});
+  small.AddRow({"a.dat", "0.12"});
+  const std::string file = (dir / "t.txt").string();
+  small.WriteListViewToFile(file, true);
+  const std::string expected = "\r\nFile     Hm0     \r\na.dat    0.12    ";
+  EXPECT_EQ(marelog::testing::ReadFileBytes(file), expected);
+  small.WriteListViewToFile(file, false);
+  EXPECT_EQ(marelog::testing::ReadFileBytes(file), expected + expected);
+  EXPECT_THROW(small.WriteListViewToFile((dir / "no" / "t.txt").string(), true), std::exception);
+
+  QApplication::clipboard()->setText("before");
+  view.CopySelctedToClipBoard(false);
+  EXPECT_EQ(prompt.Messages, std::vector<std::string>{"No items selected"});
+  EXPECT_EQ(QApplication::clipboard()->text(), "before");
+
+  view.topLevelItem(1)->setSelected(true);
+  view.topLevelItem(2)->setSelected(true);
+  view.CopySelctedToClipBoard(false);
+  EXPECT_EQ(QApplication::clipboard()->text(), "b\t10\t2\r\nc\r\n");
+  view.CopyAllToClipBoard(true);
+  EXPECT_EQ(QApplication::clipboard()->text(),
+            "File\tHm0\tName\r\na\t1.5\tx\r\nb\t10\t2\r\nc\r\nd\t2\t10\r\n");
+  TSortListView empty;
+  empty.CopyAllToClipBoard(true);
+  EXPECT_EQ(prompt.Messages.back(), "No items in table");
+  EXPECT_EQ(prompt.Kinds.back(), TPromptKind::Error);
+}
+
+TEST_F(ListFixture, ColumnWidthsFollowTheTexts) {
+  view.AddRow({std::string(200, 'W'), "1"});
+  view.AdjustColumnWidthOfListView();
+  EXPECT_EQ(view.columnWidth(0), 170);
+  const QFontMetrics fm(view.font());
+  EXPECT_EQ(view.columnWidth(1), std::max(fm.horizontalAdvance("1.5") + 16, fm.horizontalAdvance("Hm0") + 50));
+}
+
+}  // namespace

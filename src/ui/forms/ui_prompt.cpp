@@ -1,0 +1,60 @@
+#include "ui/forms/ui_prompt.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+namespace {
+
+class TMessageBoxPrompt : public TUserPrompt {
+ public:
+  TPromptAnswer Ask(const std::string& message, TPromptKind kind, TPromptButtons buttons) override {
+    QMessageBox box(QApplication::activeWindow());
+    box.setText(DisplayText(message));
+    box.setWindowTitle(QApplication::applicationName());
+    switch (kind) {
+      case TPromptKind::Information: box.setIcon(QMessageBox::Information); break;
+      case TPromptKind::Warning: box.setIcon(QMessageBox::Warning); break;
+      case TPromptKind::Error: box.setIcon(QMessageBox::Critical); break;
+      case TPromptKind::Confirmation: box.setIcon(QMessageBox::Question); break;
+    }
+    switch (buttons) {
+      case TPromptButtons::OK: box.setStandardButtons(QMessageBox::Ok); break;
+      case TPromptButtons::OKCancel: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
+      case TPromptButtons::YesNo: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
+      case TPromptButtons::YesNoCancel:
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        break;
+    }
+    switch (box.exec()) {
+      case QMessageBox::Cancel: return TPromptAnswer::Cancel;
+      case QMessageBox::Yes: return TPromptAnswer::Yes;
+      case QMessageBox::No: return TPromptAnswer::No;
+      default: return TPromptAnswer::OK;
+    }
+  }
+};
+
+TUserPrompt*& Installed() {
+  static TUserPrompt* prompt = nullptr;
+  return prompt;
+}
+
+}  // namespace
+
+TUserPrompt& UiPrompt() {
+  static TMessageBoxPrompt boxes;
+  TUserPrompt* p = Installed();
+  return p ? *p : boxes;
+}
+
+void SetUiPrompt(TUserPrompt* prompt) { Installed() = prompt; }
+
+QString DisplayText(const std::string& text) {
+  QString s = QString::fromStdString(text);
+  s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  s.replace(QChar('\r'), QChar('\n'));
+  return s;
+}
+
+void ShowWarningMessage(const std::string& text) { UiPrompt().Tell(text, TPromptKind::Warning); }
+void ShowErrorMessage(const std::string& text) { UiPrompt().Tell(text, TPromptKind::Error); }

@@ -1,0 +1,60 @@
+#pragma once
+// The editable grid of the details dialogs and the curve-fitting tables. Cells are addressed as
+// (column, row) with the fixed rows and columns counted in, as captions live in them. What the
+// user may type follows four switches; a numeric grid cleans every cell it draws so that it
+// only ever holds numbers.
+#include <QKeyEvent>
+#include <QTableWidget>
+#include <string>
+
+#include "ui/table_text.h"
+
+class TVelmarStringGrid : public QTableWidget {
+  Q_OBJECT
+
+ public:
+  explicit TVelmarStringGrid(QWidget* AOwner = nullptr);
+
+  bool ReadOnly = false;
+  bool AllowStrings = false;
+  bool AllowReals = true;
+  bool AllowIncreaseRowCount = false;
+
+  int ColCount() const { return columnCount(); }
+  int RowCount() const { return rowCount(); }
+  void SetColCount(int n);
+  void SetRowCount(int n);
+  int FixedCols() const { return fixedCols_; }
+  int FixedRows() const { return fixedRows_; }
+  void SetFixedCols(int n);
+  void SetFixedRows(int n);
+
+  std::string Cells(int ACol, int ARow) const;
+  void SetCells(int ACol, int ARow, const std::string& text);
+
+  // The selected rectangle (the current cell when nothing is selected).
+  TGridRect Selection() const;
+  void SetSelection(const TGridRect& r);
+
+  void AdjustColumnWidthOfStringGrid();
+  void CopyAllToClipBoard(bool IncludeHeader);
+  void CopySelctedToClipBoard(bool IncludeHeader);
+  void PasteFromClipBoard();
+
+  // The clean-up of the cells in view (run before every paint).
+  void CleanVisibleCells();
+  bool IsFixedCell(int ACol, int ARow) const { return ACol < fixedCols_ || ARow < fixedRows_; }
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  void keyReleaseEvent(QKeyEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  bool KeyOpensEditor(const QKeyEvent* event) const;
+  void RefreshCellFlags();
+  void StyleCell(QTableWidgetItem* item, int ACol, int ARow) const;
+  void CopyRange(int left, int right, int top, int bottom, bool IncludeHeader);
+  int fixedCols_ = 1;
+  int fixedRows_ = 1;
+};
