@@ -79,9 +79,8 @@ void BM_ReadAsciiSamples(benchmark::State& state) {
     benchmark::DoNotOptimize(data);
   }
   state.SetBytesProcessed(file.Bytes * state.iterations());
-  state.counters["MB/s"] = benchmark::Counter(static_cast<double>(file.Bytes) * state.iterations() /
-                                                  1e6,
-                                              benchmark::Counter::kIsRate);
+  state.counters["MB/s"] = benchmark::Counter(
+      static_cast<double>(file.Bytes) * state.iterations() / 1e6, benchmark::Counter::kIsRate);
   state.counters["values/s"] =
       benchmark::Counter(static_cast<double>(values), benchmark::Counter::kIsRate);
 }

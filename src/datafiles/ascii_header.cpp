@@ -186,7 +186,8 @@ void ReadAsciiStandardHeader(const std::string& FileName, std::string& ExtendedF
   ExtendedFileFormatInfo = "ASCII Standard";
   FirstColumnTime = false;
   Channel.clear();
-  const TNumericRunScan scan = NumericRunScan(local.LocalFileName(), true, Settings.ASCIIMaxHeadLines);
+  const TNumericRunScan scan =
+      NumericRunScan(local.LocalFileName(), true, Settings.ASCIIMaxHeadLines);
   HeadLineNo = scan.LastBreakLine;
   TotalChanNo = scan.LastCount;
   if (!scan.RunFound) return;
@@ -196,14 +197,15 @@ void ReadAsciiStandardHeader(const std::string& FileName, std::string& ExtendedF
   for (int p = 1; time && p <= 8; ++p) {
     if (t[p] < 0.0 || std::fabs(t[p + 1] - t[p] - dt) > 1e-6 * std::max(t[p], dt)) time = false;
   }
+  // A step so small that its frequency is no finite number is no sampling interval.
+  if (time && !std::isfinite(1.0 / dt)) time = false;
   FirstColumnTime = time;
   SampleFreq = time ? 1.0 / dt : 0.0;
 }
 
-void ReadAsciiWithSampleFreqHeader(const std::string& FileName,
-                                   std::string& ExtendedFileFormatInfo, std::int32_t& HeadLineNo,
-                                   std::int32_t& TotalChanNo, double& SampleFreq,
-                                   ChannelArray& Channel, bool& FirstColumnTime,
+void ReadAsciiWithSampleFreqHeader(const std::string& FileName, std::string& ExtendedFileFormatInfo,
+                                   std::int32_t& HeadLineNo, std::int32_t& TotalChanNo,
+                                   double& SampleFreq, ChannelArray& Channel, bool& FirstColumnTime,
                                    const TMainSettings& Settings) {
   const TLocalDataFile local(FileName, false, Settings);
   ExtendedFileFormatInfo = "ASCII with sample freq.";
@@ -217,8 +219,8 @@ void ReadAsciiWithSampleFreqHeader(const std::string& FileName,
 }
 
 void ReadCatmanAsciiHeader(const std::string& FileName, std::string& ExtendedFileFormatInfo,
-                           std::int32_t& HeadLineNo, std::int32_t& TotalChanNo,
-                           double& SampleFreq, ChannelArray& /*Channel*/, bool& FirstColumnTime,
+                           std::int32_t& HeadLineNo, std::int32_t& TotalChanNo, double& SampleFreq,
+                           ChannelArray& /*Channel*/, bool& FirstColumnTime,
                            const TMainSettings& Settings) {
   const TLocalDataFile local(FileName, false, Settings);
   TAsciiLineReader reader(local.LocalFileName());
@@ -251,7 +253,8 @@ void ReadCatmanAsciiHeader(const std::string& FileName, std::string& ExtendedFil
   }
   if (!found) return;
   const std::size_t ms = line.find(" ms");
-  const std::string text = ms == std::string::npos || ms < 4 ? std::string() : line.substr(4, ms - 4);
+  const std::string text =
+      ms == std::string::npos || ms < 4 ? std::string() : line.substr(4, ms - 4);
   const auto interval = TryStrToFloat(text);
   if (!interval || !std::isfinite(*interval) || *interval <= 0.0) FailLine(reader.LineNumber());
   SampleFreq = 1000.0 / *interval;
@@ -301,11 +304,10 @@ void ReadMarelog1AsciiHeader(const std::string& FileName, std::string& ExtendedF
 void ReadMarelogHeader(const std::string& FileName, std::string& ExtendedFileFormatInfo,
                        std::string& SampleTimeStr, std::int32_t& HeadLineNo,
                        std::int32_t& TotalChanNo, std::int32_t& Spectrum,
-                       std::int32_t& SpreadingDist, std::int32_t& GammaDataType,
-                       double& SampleFreq, double& Gamma, double& WaveHeight, double& WavePeriod,
-                       double& Direction, double& Spreading, double& WaterDepth,
-                       double& WaterDepthRef, double& WAF, double& LengthScale,
-                       std::string& ProjectTitle, std::string& TestDescription,
+                       std::int32_t& SpreadingDist, std::int32_t& GammaDataType, double& SampleFreq,
+                       double& Gamma, double& WaveHeight, double& WavePeriod, double& Direction,
+                       double& Spreading, double& WaterDepth, double& WaterDepthRef, double& WAF,
+                       double& LengthScale, std::string& ProjectTitle, std::string& TestDescription,
                        ChannelArray& Channel, bool& FirstColumnTime,
                        const TMainSettings& Settings) {
   const TLocalDataFile local(FileName, false, Settings);
@@ -329,10 +331,10 @@ void ReadMarelogHeader(const std::string& FileName, std::string& ExtendedFileFor
   bool f[13];
   std::string spectrumName;
   ReadTestDescriptionBlock(reader, f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8], f[9],
-                           f[10], f[11], f[12], HeadLineNo, Spectrum, SpreadingDist,
-                           GammaDataType, SampleFreq, Gamma, WaveHeight, WavePeriod, Direction,
-                           Spreading, WaterDepth, WaterDepthRef, WAF, LengthScale, spectrumName,
-                           ProjectTitle, TestDescription);
+                           f[10], f[11], f[12], HeadLineNo, Spectrum, SpreadingDist, GammaDataType,
+                           SampleFreq, Gamma, WaveHeight, WavePeriod, Direction, Spreading,
+                           WaterDepth, WaterDepthRef, WAF, LengthScale, spectrumName, ProjectTitle,
+                           TestDescription);
   FirstColumnTime = false;
   ChannelArray channels;
   bool closed = false;
@@ -404,8 +406,8 @@ void MakeMarelogHeaderLines(const std::string& Word, double SampleFreq,
       TwoDigits(p.Day) + "." + TwoDigits(p.Month) + "." + std::to_string(p.Year);
   const std::string time =
       TwoDigits(p.Hour) + ":" + TwoDigits(p.Minute) + ":" + TwoDigits(p.Second);
-  Lines.push_back("The data is " + Word + " on " + EnglishDayName(now) + " the " + date +
-                  " at " + time);
+  Lines.push_back("The data is " + Word + " on " + EnglishDayName(now) + " the " + date + " at " +
+                  time);
   Lines.push_back("Measures in raw values (CALIBRATION COEFFICIENT AND OFFSET ARE NOT INCLUDED)");
   for (const auto& line : TestDescriptionLines) Lines.push_back(line);
   Lines.push_back("Sample frequency: " + FloatToStrGeneral(SampleFreq) + " Hz");

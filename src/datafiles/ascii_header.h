@@ -42,13 +42,11 @@ TNumericRunScan NumericRunScan(const std::string& LocalFileName, bool CommaIsSep
 void ReadMarelogHeader(const std::string& FileName, std::string& ExtendedFileFormatInfo,
                        std::string& SampleTimeStr, std::int32_t& HeadLineNo,
                        std::int32_t& TotalChanNo, std::int32_t& Spectrum,
-                       std::int32_t& SpreadingDist, std::int32_t& GammaDataType,
-                       double& SampleFreq, double& Gamma, double& WaveHeight, double& WavePeriod,
-                       double& Direction, double& Spreading, double& WaterDepth,
-                       double& WaterDepthRef, double& WAF, double& LengthScale,
-                       std::string& ProjectTitle, std::string& TestDescription,
-                       ChannelArray& Channel, bool& FirstColumnTime,
-                       const TMainSettings& Settings);
+                       std::int32_t& SpreadingDist, std::int32_t& GammaDataType, double& SampleFreq,
+                       double& Gamma, double& WaveHeight, double& WavePeriod, double& Direction,
+                       double& Spreading, double& WaterDepth, double& WaterDepthRef, double& WAF,
+                       double& LengthScale, std::string& ProjectTitle, std::string& TestDescription,
+                       ChannelArray& Channel, bool& FirstColumnTime, const TMainSettings& Settings);
 // The same into a file description (the test sea state into TestSpecPar).
 void ReadMarelogHeader(const std::string& FileName, TDataFileTestParameters& P,
                        std::int32_t& GammaDataType, const TMainSettings& Settings);
@@ -65,15 +63,14 @@ void ReadMarelog1AsciiHeader(const std::string& FileName, std::string& ExtendedF
 // number raises EFileFormatError "Error in file format (line: n)", a channel count that is no
 // integer (or negative) the same.
 void ReadCatmanAsciiHeader(const std::string& FileName, std::string& ExtendedFileFormatInfo,
-                           std::int32_t& HeadLineNo, std::int32_t& TotalChanNo,
-                           double& SampleFreq, ChannelArray& Channel, bool& FirstColumnTime,
+                           std::int32_t& HeadLineNo, std::int32_t& TotalChanNo, double& SampleFreq,
+                           ChannelArray& Channel, bool& FirstColumnTime,
                            const TMainSettings& Settings);
 
 // Files whose first data line holds the sample frequency; Channel is emptied.
-void ReadAsciiWithSampleFreqHeader(const std::string& FileName,
-                                   std::string& ExtendedFileFormatInfo, std::int32_t& HeadLineNo,
-                                   std::int32_t& TotalChanNo, double& SampleFreq,
-                                   ChannelArray& Channel, bool& FirstColumnTime,
+void ReadAsciiWithSampleFreqHeader(const std::string& FileName, std::string& ExtendedFileFormatInfo,
+                                   std::int32_t& HeadLineNo, std::int32_t& TotalChanNo,
+                                   double& SampleFreq, ChannelArray& Channel, bool& FirstColumnTime,
                                    const TMainSettings& Settings);
 
 // Plain numeric files; column 1 is time when it rises in equal steps. Channel is emptied.

@@ -105,8 +105,8 @@ TEST(AsciiHeader, OwnHeaderWrittenAndReadBack) {
                                  Channel(2, "Pressure", "if(X>0, X^2, 0)", -0.125, 3, 0.5)};
   TDynamicVectorString description;
   MakeTestDescriptionLines(description, false, true, true, true, true, false, false, true, true,
-                           false, false, true, false, false, false, "Harbour", "Run 7", 3, 0,
-                           3.3, 0, 0, 0.12, 1.6, 0, 0, 0.8, 0, 0, 0);
+                           false, false, true, false, false, false, "Harbour", "Run 7", 3, 0, 3.3,
+                           0, 0, 0.12, 1.6, 0, 0, 0.8, 0, 0, 0);
   for (const bool timeColumn : {false, true}) {
     TDynamicVectorString lines;
     MakeMarelogHeaderLines("sampled", 50, 500, timeColumn, description, channels, lines);
@@ -179,8 +179,7 @@ TEST(AsciiHeader, OwnHeaderFixtures) {
   ChannelRecord pressure = Channel(2, "Pressure", "X^2", -0.125, 3, 0.5);
   pressure.ZCoord = -0.4;
   EXPECT_TRUE(CompareChannelArray(
-      p.Channel,
-      {Channel(1, "Gauge 1 (\xC2\xB5m)", "2.5*X+0.1", 0.25, 1.5, -2), pressure}));
+      p.Channel, {Channel(1, "Gauge 1 (\xC2\xB5m)", "2.5*X+0.1", 0.25, 1.5, -2), pressure}));
 
   // Calibrated values: calibration lines are passed over.
   ReadMarelogHeader(Fixture("own_header_calibrated.dat").string(), p, gammaType, TMainSettings());
@@ -306,6 +305,13 @@ TEST(AsciiHeader, StandardHeaderAndTimeColumn) {
     EXPECT_FALSE(h.FirstColumnTime) << name;
     EXPECT_EQ(h.SampleFreq, 0.0) << name;
   }
+  // Steps so small that 1 / dt overflows.
+  std::string tiny;
+  for (int i = 0; i < 12; ++i) tiny += std::to_string(i) + "e-310 1\r\n";
+  WriteFileBytes(dir / "tiny.txt", tiny);
+  h = ReadWith(ReadAsciiStandardHeader, (dir / "tiny.txt").string());
+  EXPECT_FALSE(h.FirstColumnTime);
+  EXPECT_EQ(h.SampleFreq, 0.0);
   // Fewer than 10 data lines: no run, the sample frequency is left as it was.
   WriteFileBytes(dir / "short.txt", "h\r\n1 2\r\n2 3\r\n");
   h = ReadWith(ReadAsciiStandardHeader, (dir / "short.txt").string());
@@ -334,8 +340,8 @@ TEST(AsciiHeader, NumericRunScanBoundsAndSampleFrequencyCondition) {
     const char* first;
     bool candidate;
   };
-  for (const Case c : {Case{"100 100 100", true}, Case{"100 100 50", false},
-                       Case{"0 0 0", false}, Case{"0.2", true}, Case{"0.25", false}}) {
+  for (const Case c : {Case{"100 100 100", true}, Case{"100 100 50", false}, Case{"0 0 0", false},
+                       Case{"0.2", true}, Case{"0.25", false}}) {
     const bool lone = std::string(c.first).find(' ') == std::string::npos;
     std::string t = std::string(c.first) + "\r\n";
     for (int i = 0; i < 12; ++i) t += lone ? "1.5\r\n" : "1 2 3\r\n";

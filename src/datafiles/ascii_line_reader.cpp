@@ -65,7 +65,8 @@ bool TAsciiLineReader::NextLine(std::string* line) {
   for (;;) {
     const void* nl = std::memchr(buffer_.data() + scanned, '\n', end_ - scanned);
     if (nl != nullptr) {
-      const std::size_t pos = static_cast<std::size_t>(static_cast<const char*>(nl) - buffer_.data());
+      const std::size_t pos =
+          static_cast<std::size_t>(static_cast<const char*>(nl) - buffer_.data());
       if (line) {
         std::size_t stop = pos;
         if (stop > begin_ && buffer_[stop - 1] == '\r') --stop;

@@ -195,7 +195,8 @@ class TSampleFile {
       end_ -= begin_;
       begin_ = 0;
     }
-    if (end_ == buffer_.size()) buffer_.resize(std::min(buffer_.size() * 2, kMaxDataLineBytes + kReadChunk));
+    if (end_ == buffer_.size())
+      buffer_.resize(std::min(buffer_.size() * 2, kMaxDataLineBytes + kReadChunk));
     for (;;) {
       const ssize_t n = ::read(fd_, buffer_.data() + end_, buffer_.size() - end_);
       if (n < 0 && errno == EINTR) continue;
@@ -327,7 +328,8 @@ void ReadAsciiSamples(const std::string& FileName, std::int32_t HeadLineNo,
       // A numeric line that lacks a requested column, before any sample was read, is no footer:
       // the file does not have that channel.
       const bool noSuchColumn = N == 0 && sawNumber;
-      if (noSuchColumn || !IsAsciiFooter(file.Size(), file.Position(), Settings.ASCIIMaxFooterSizeBytes)) {
+      if (noSuchColumn ||
+          !IsAsciiFooter(file.Size(), file.Position(), Settings.ASCIIMaxFooterSizeBytes)) {
         FailFormat(Error, "Error in file format (line: " + IntToStr(file.LineNumber()) + ")");
       }
       break;
@@ -340,8 +342,10 @@ void ReadAsciiSamples(const std::string& FileName, std::int32_t HeadLineNo,
       estimate += estimate / 16;
       if (MaxPoints > 0) estimate = std::min<std::int64_t>(estimate, MaxPoints);
       // An odd first line must not make a huge reservation: beyond 1 GiB the rows grow as needed.
-      estimate = std::min<std::int64_t>(estimate, (std::int64_t{1} << 27) / static_cast<std::int64_t>(rows));
-      for (auto& row : Data) row.reserve(static_cast<std::size_t>(std::max<std::int64_t>(estimate, 256)));
+      estimate = std::min<std::int64_t>(estimate,
+                                        (std::int64_t{1} << 27) / static_cast<std::int64_t>(rows));
+      for (auto& row : Data)
+        row.reserve(static_cast<std::size_t>(std::max<std::int64_t>(estimate, 256)));
     }
     for (std::size_t r = 0; r < rows; ++r) {
       Data[r].push_back(values[static_cast<std::size_t>(ChannelNos[r] - 1)]);
@@ -362,9 +366,8 @@ void ReadAsciiSamples(const std::string& FileName, std::int32_t HeadLineNo,
   if (remaining < 1) {
     Error = true;
     const std::int64_t total = skippedAtStart + samplesRead + decimated;
-    throw EMarelogError("The total data number in the file " + FileName + " is " +
-                        IntToStr(total) + ".\r\rYou have choosen to skip " +
-                        IntToStr(skipStart + skipEnd) +
+    throw EMarelogError("The total data number in the file " + FileName + " is " + IntToStr(total) +
+                        ".\r\rYou have choosen to skip " + IntToStr(skipStart + skipEnd) +
                         " data points which is more than the total data number in the file!");
   }
   N = static_cast<std::int32_t>(remaining);
@@ -424,8 +427,8 @@ void WriteAsciiDataFile(const std::string& FileName, double SampleFreq, bool Tim
       }
       const std::string stepText = FloatToStrGeneral(step);
       const std::size_t dot = stepText.find('.');
-      decimals = static_cast<int>(dot == std::string::npos ? stepText.size()
-                                                           : stepText.size() - dot - 1);
+      decimals =
+          static_cast<int>(dot == std::string::npos ? stepText.size() : stepText.size() - dot - 1);
     }
 
     TAtomicFileWriter writer(FileName);

@@ -50,9 +50,9 @@ TRead Read(const std::string& file, const TReadArgs& a) {
   if (calib.empty()) calib.assign(a.Channels.size(), "X");
   std::atomic<double> progress{0.0};
   std::atomic<bool> stop{a.Stop};
-  ReadAsciiSamples(file, a.HeadLineNo, a.SkipStart, a.SkipEnd, a.SkipEvery, a.MaxPoints,
-                   a.Channels, calib, a.RemoveMean, a.SubtractOffset, r.Offset, a.Scale, r.N,
-                   r.Data, progress, r.Error, stop, a.Settings);
+  ReadAsciiSamples(file, a.HeadLineNo, a.SkipStart, a.SkipEnd, a.SkipEvery, a.MaxPoints, a.Channels,
+                   calib, a.RemoveMean, a.SubtractOffset, r.Offset, a.Scale, r.N, r.Data, progress,
+                   r.Error, stop, a.Settings);
   r.Progress = progress;
   return r;
 }
@@ -118,9 +118,9 @@ TEST(AsciiSamples, WriterRefusesBadInputAndKeepsTheOldFile) {
     bool time;
     TDynamicMatrix data;
   };
-  for (const Case& c : {Case{10, false, {}}, Case{10, false, {{1, 2}, {1}}},
-                        Case{10, false, {{1, NAN}}}, Case{10, false, {{INFINITY}}},
-                        Case{0, true, {{1}}}, Case{-5, true, {{1}}}}) {
+  for (const Case& c :
+       {Case{10, false, {}}, Case{10, false, {{1, 2}, {1}}}, Case{10, false, {{1, NAN}}},
+        Case{10, false, {{INFINITY}}}, Case{0, true, {{1}}}, Case{-5, true, {{1}}}}) {
     bool error = false;
     WriteAsciiDataFile(file, c.fs, c.time, {"h"}, c.data, progress, error);
     EXPECT_TRUE(error);
@@ -223,8 +223,8 @@ TEST(AsciiSamples, NumbersReadAsTheCLibraryReadsThem) {
     ASSERT_EQ(r.Data[0][i], expected[i]) << i;
   }
   // Not numbers: each is an unreadable first line.
-  for (const char* bad : {"+-5", "--5", "1e", "e5", ".", "-", "inf", "nan", "0x10", "1.2.3",
-                          "1e999", "5x"}) {
+  for (const char* bad :
+       {"+-5", "--5", "1e", "e5", ".", "-", "inf", "nan", "0x10", "1.2.3", "1e999", "5x"}) {
     WriteFileBytes(dir / "bad.txt", std::string(bad) + "\r\n" + Columns(300));
     EXPECT_EQ(MessageOf((dir / "bad.txt").string(), TReadArgs()), "Error in file format (line: 1)")
         << bad;

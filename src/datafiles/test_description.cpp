@@ -40,27 +40,31 @@ double HeaderNumber(const std::string& Text) {
   return *value;
 }
 
-void MakeTestDescriptionLines(
-    TDynamicVectorString& Lines, bool Aligned, bool ProjectTitleFlag, bool TestDescriptionFlag,
-    bool SpectrumFlag, bool PeakEnhancementFactorFlag, bool SwellSigmaFlag,
-    bool TopHatBandwidthFlag, bool WaveHeightFlag, bool WavePeriodFlag, bool DirectionFlag,
-    bool SpreadingFlag, bool WaterDepthFlag, bool WaterDepthRefFlag, bool WAFFlag,
-    bool ModelScaleFlag, const std::string& ProjectTitle, const std::string& TestDescription,
-    std::uint8_t Spectrum, std::int32_t SpreadingDist, double PeakEnhancementFactor,
-    double SwellSigma, double TopHatBandwidth, double WaveHeight, double WavePeriod,
-    double Direction, double Spreading, double WaterDepth, double WaterDepthRef, double WAF,
-    double ModelScale) {
+void MakeTestDescriptionLines(TDynamicVectorString& Lines, bool Aligned, bool ProjectTitleFlag,
+                              bool TestDescriptionFlag, bool SpectrumFlag,
+                              bool PeakEnhancementFactorFlag, bool SwellSigmaFlag,
+                              bool TopHatBandwidthFlag, bool WaveHeightFlag, bool WavePeriodFlag,
+                              bool DirectionFlag, bool SpreadingFlag, bool WaterDepthFlag,
+                              bool WaterDepthRefFlag, bool WAFFlag, bool ModelScaleFlag,
+                              const std::string& ProjectTitle, const std::string& TestDescription,
+                              std::uint8_t Spectrum, std::int32_t SpreadingDist,
+                              double PeakEnhancementFactor, double SwellSigma,
+                              double TopHatBandwidth, double WaveHeight, double WavePeriod,
+                              double Direction, double Spreading, double WaterDepth,
+                              double WaterDepthRef, double WAF, double ModelScale) {
   Lines.clear();
   const bool spectrumKnown = Spectrum < SpectrumShortNames.size();
   const bool spreadingNamed =
-      SpreadingDist >= 1 && SpreadingDist < static_cast<std::int32_t>(SpreadingFunctionNames.size());
+      SpreadingDist >= 1 &&
+      SpreadingDist < static_cast<std::int32_t>(SpreadingFunctionNames.size());
   std::string spreading;
   if (SpreadingDist < 1) {
     spreading = "None";
   } else {
     spreading = V(Spreading);
     if (spreadingNamed) {
-      spreading += " (" + std::string(SpreadingFunctionNames[static_cast<std::size_t>(SpreadingDist)]) + ")";
+      spreading +=
+          " (" + std::string(SpreadingFunctionNames[static_cast<std::size_t>(SpreadingDist)]) + ")";
     }
   }
   std::string waf = V(std::fabs(WAF));
@@ -89,12 +93,14 @@ void MakeTestDescriptionLines(
   }
   if (ProjectTitleFlag) Lines.push_back("Project title                     " + ProjectTitle);
   if (TestDescriptionFlag) Lines.push_back("Test description                  " + TestDescription);
-  if (SpectrumFlag && spectrumKnown) Lines.push_back("Spectrum                     [-]  " + spectrumName);
+  if (SpectrumFlag && spectrumKnown)
+    Lines.push_back("Spectrum                     [-]  " + spectrumName);
   if (PeakEnhancementFactorFlag) {
     Lines.push_back("Peak enhancement factor      [-]  " + V(PeakEnhancementFactor));
   }
   if (SwellSigmaFlag) Lines.push_back("Swell sigma                 [Hz]  " + V(SwellSigma));
-  if (TopHatBandwidthFlag) Lines.push_back("TopHat bandwidth            [Hz]  " + V(TopHatBandwidth));
+  if (TopHatBandwidthFlag)
+    Lines.push_back("TopHat bandwidth            [Hz]  " + V(TopHatBandwidth));
   if (WaveHeightFlag) Lines.push_back("Wave height                  [m]  " + V(WaveHeight));
   if (WavePeriodFlag) Lines.push_back("Wave period                  [s]  " + V(WavePeriod));
   if (DirectionFlag) Lines.push_back("Direction                 [deg.]  " + V(Direction));
@@ -108,16 +114,17 @@ void MakeTestDescriptionLines(
   if (ModelScaleFlag) Lines.push_back("Model scale                  [-]  " + V(ModelScale));
 }
 
-void ReadTestDescriptionBlock(
-    TAsciiLineReader& F, bool& SampleFreqFound, bool& ProjectTitleFound,
-    bool& TestDescriptionFound, bool& SpectrumFound, bool& GammaFound, bool& WaveHeightFound,
-    bool& WavePeriodFound, bool& DirectionFound, bool& SpreadingFound, bool& WaterDepthFound,
-    bool& WaterDepthRefFound, bool& WAFFound, bool& ModelScaleFound, std::int32_t& LineCount,
-    std::int32_t& Spectrum, std::int32_t& SpreadingDist, std::int32_t& GammaDataType,
-    double& SampleFreq, double& Gamma, double& WaveHeight, double& WavePeriod, double& Direction,
-    double& Spreading, double& WaterDepth, double& WaterDepthRef, double& WAF,
-    double& LengthScale, std::string& SpectrumName, std::string& ProjectTitle,
-    std::string& TestDescription) {
+void ReadTestDescriptionBlock(TAsciiLineReader& F, bool& SampleFreqFound, bool& ProjectTitleFound,
+                              bool& TestDescriptionFound, bool& SpectrumFound, bool& GammaFound,
+                              bool& WaveHeightFound, bool& WavePeriodFound, bool& DirectionFound,
+                              bool& SpreadingFound, bool& WaterDepthFound, bool& WaterDepthRefFound,
+                              bool& WAFFound, bool& ModelScaleFound, std::int32_t& LineCount,
+                              std::int32_t& Spectrum, std::int32_t& SpreadingDist,
+                              std::int32_t& GammaDataType, double& SampleFreq, double& Gamma,
+                              double& WaveHeight, double& WavePeriod, double& Direction,
+                              double& Spreading, double& WaterDepth, double& WaterDepthRef,
+                              double& WAF, double& LengthScale, std::string& SpectrumName,
+                              std::string& ProjectTitle, std::string& TestDescription) {
   SampleFreqFound = ProjectTitleFound = TestDescriptionFound = SpectrumFound = GammaFound =
       WaveHeightFound = WavePeriodFound = DirectionFound = SpreadingFound = WaterDepthFound =
           WaterDepthRefFound = WAFFound = ModelScaleFound = false;

@@ -246,8 +246,8 @@ TDynamicVectorString ListFolder(const std::string& directory) {
   return names;
 }
 
-void FindInDirectory(const std::string& directoryIn, const std::string& patternsIn,
-                     bool includeZip, bool expandArchives, TDynamicVectorString& list,
+void FindInDirectory(const std::string& directoryIn, const std::string& patternsIn, bool includeZip,
+                     bool expandArchives, TDynamicVectorString& list,
                      const TMainSettings& settings);
 
 void ListZip(const std::string& zipFileName, const std::string& patterns,
@@ -264,8 +264,8 @@ void ListZip(const std::string& zipFileName, const std::string& patterns,
   DeleteFolderTree(folder);
 }
 
-void FindInDirectory(const std::string& directoryIn, const std::string& patternsIn,
-                     bool includeZip, bool expandArchives, TDynamicVectorString& list,
+void FindInDirectory(const std::string& directoryIn, const std::string& patternsIn, bool includeZip,
+                     bool expandArchives, TDynamicVectorString& list,
                      const TMainSettings& settings) {
   std::string memberPatterns = UpperCase(patternsIn);
   ReplaceAll(memberPatterns, " *.ZIP", "");
