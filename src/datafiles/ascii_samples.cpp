@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "datafiles/file_utilities.h"
@@ -241,7 +242,7 @@ class TSampleFile {
 
 }  // namespace
 
-bool IsAsciiFooter(std::int64_t FileSize, std::int64_t Position, std::int32_t MaxFooterBytes) {
+bool CheckAsciiFooter(std::int64_t FileSize, std::int64_t Position, std::int32_t MaxFooterBytes) {
   const std::int64_t remainingBlocks = std::max<std::int64_t>(FileSize / 128 - Position / 128, 0);
   return remainingBlocks * 128 <= static_cast<std::int64_t>(MaxFooterBytes);
 }
@@ -296,6 +297,10 @@ void ReadAsciiSamples(const std::string& FileName, std::int32_t HeadLineNo,
   bool tooLong = false;
   for (;;) {
     if (MaxPoints > 0 && N >= MaxPoints) break;
+    if (N == std::numeric_limits<std::int32_t>::max()) {
+      Error = true;
+      throw EMarelogError("Too many samples in the file " + FileName);
+    }
     if (N % 100 == 0) {
       Progress.store(0.9 * static_cast<double>(file.Position()) / size, std::memory_order_relaxed);
     }
@@ -329,7 +334,7 @@ void ReadAsciiSamples(const std::string& FileName, std::int32_t HeadLineNo,
       // the file does not have that channel.
       const bool noSuchColumn = N == 0 && sawNumber;
       if (noSuchColumn ||
-          !IsAsciiFooter(file.Size(), file.Position(), Settings.ASCIIMaxFooterSizeBytes)) {
+          !CheckAsciiFooter(file.Size(), file.Position(), Settings.ASCIIMaxFooterSizeBytes)) {
         FailFormat(Error, "Error in file format (line: " + IntToStr(file.LineNumber()) + ")");
       }
       break;

@@ -49,4 +49,4 @@ void WriteAsciiDataFile(const std::string& FileName, double SampleFreq, bool Tim
 
 // The footer rule: true when the bytes of a file of FileSize bytes after position Position,
 // counted in whole blocks of 128 bytes, are at most MaxFooterBytes.
-bool IsAsciiFooter(std::int64_t FileSize, std::int64_t Position, std::int32_t MaxFooterBytes);
+bool CheckAsciiFooter(std::int64_t FileSize, std::int64_t Position, std::int32_t MaxFooterBytes);

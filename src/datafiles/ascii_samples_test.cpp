@@ -294,12 +294,12 @@ TEST(AsciiSamples, FooterRule) {
 }
 
 TEST(AsciiSamples, FooterBlocksOf128Bytes) {
-  EXPECT_TRUE(IsAsciiFooter(10'000, 10'000, 0));
-  EXPECT_TRUE(IsAsciiFooter(10'000, 10'000 - 1400, 1500));
-  EXPECT_FALSE(IsAsciiFooter(10'000, 10'000 - 1700, 1500));
+  EXPECT_TRUE(CheckAsciiFooter(10'000, 10'000, 0));
+  EXPECT_TRUE(CheckAsciiFooter(10'000, 10'000 - 1400, 1500));
+  EXPECT_FALSE(CheckAsciiFooter(10'000, 10'000 - 1700, 1500));
   // Counted in whole blocks: 127 bytes in the same block count as none.
-  EXPECT_TRUE(IsAsciiFooter(255, 128, 0));
-  EXPECT_FALSE(IsAsciiFooter(256, 128, 0));
+  EXPECT_TRUE(CheckAsciiFooter(255, 128, 0));
+  EXPECT_FALSE(CheckAsciiFooter(256, 128, 0));
 }
 
 TEST(AsciiSamples, SkipsDecimationAndLimits) {
