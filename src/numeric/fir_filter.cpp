@@ -262,7 +262,12 @@ void ApplyFIRFilter(const TDynamicVector& Kernel, double StartPad, double EndPad
   const std::size_t L = Kernel.size();
   const std::size_t n = Series.size();
   if (L == 0 || n == 0 || Cancel) return;
-  if (L >= kFFTKernelLength && n >= 2 * L) {
+  // A NaN or an infinity would spread over a whole FFT block instead of one kernel length.
+  const auto finite = [](const TDynamicVector& v) {
+    return std::all_of(v.begin(), v.end(), [](double x) { return std::isfinite(x); });
+  };
+  if (L >= kFFTKernelLength && n >= 2 * L && std::isfinite(StartPad) && std::isfinite(EndPad) &&
+      finite(Kernel) && finite(Series)) {
     ApplyFIRFilterByFFT(Kernel, StartPad, EndPad, Series, Cancel);
     return;
   }

@@ -270,3 +270,16 @@ TEST(FIRFilter, FrequencyResponseFilter) {
   TDynamicVector shortGain(10, 1.0), shortPhase(10, 0.0), t = x;
   EXPECT_THROW(FilterSeriesByFrequencyResponse(0, shortGain, shortPhase, t, cancel), EMarelogError);
 }
+
+TEST(FIRFilter, NaNSampleSpoilsOnlyOneKernelLength) {
+  // A long kernel is applied through the FFT, but a missing (NaN) sample must not spread over
+  // more outputs than the running sum would touch.
+  TDynamicVector x = Random(2000, 12);
+  x[1000] = std::nan("");
+  TDynamicVector kernel(101, 1.0 / 101.0);
+  bool cancel = false;
+  ApplyFIRFilter(kernel, 0.0, 0.0, x, cancel);
+  for (int j = 0; j < 2000; ++j) {
+    EXPECT_EQ(std::isnan(x[j]), j >= 950 && j <= 1050) << j;
+  }
+}

@@ -6,6 +6,7 @@
 
 #include "numeric/complex_fft.h"
 #include "numeric/statistics.h"
+#include "types/errors.h"
 #include "types/rounding.h"
 
 namespace {
@@ -196,6 +197,9 @@ void FindLocalExtremes(const TDynamicVector& Series, double SampleFreq, int MinS
                        double ThresholdMax, int& NumOfMinPeaks, int& NumOfMaxPeaks,
                        TDynamicMatrix& MinArray, TDynamicMatrix& MaxArray, bool& Cancel) {
   NumOfMinPeaks = NumOfMaxPeaks = 0;
+  if (!(SampleFreq > 0.0) || !std::isfinite(SampleFreq)) {
+    throw EMarelogError("The sample frequency must be greater than 0");
+  }
   MinArray.clear();
   MaxArray.clear();
   const long long n = static_cast<long long>(Series.size());
@@ -357,7 +361,9 @@ void CrossCorrelation(const TDynamicVector& A, const TDynamicVector& B, int Firs
   }
   long long fftLength = 2;
   while (fftLength < g + lenB - 1) fftLength *= 2;
-  const bool useFFT = work > 8.0 * static_cast<double>(fftLength) * std::log2(fftLength);
+  // Non-finite samples would spread over every lag through the transform.
+  const bool useFFT = work > 8.0 * static_cast<double>(fftLength) * std::log2(fftLength) &&
+                      std::isfinite(saa[g]) && std::isfinite(sbb[lenB]);
   TDynamicVector crossSums;
   double meanA = 0.0, meanB = 0.0;
   if (useFFT) {

@@ -13,6 +13,12 @@ inline bool IsDownCrossing(const TDynamicVector& c, std::size_t i) {
   return c[i] >= 0.0 && c[i + 1] < 0.0;
 }
 
+void CheckSampleFreq(double sampleFreq) {
+  if (!(sampleFreq > 0.0) || !std::isfinite(sampleFreq)) {
+    throw EMarelogError("The sample frequency must be greater than 0");
+  }
+}
+
 void CheckSameLength(const TDynamicVector& heights, const TDynamicVector& crossing) {
   if (heights.size() != crossing.size()) {
     throw EMarelogError(
@@ -171,6 +177,7 @@ void ZeroDownCrossingAnalysis(const TDynamicVector& Heights, const TDynamicVecto
                               double SampleFreq, int MinSamples, TDynamicMatrix& Waves, int& NWaves,
                               bool& Cancel) {
   CheckSameLength(Heights, Crossing);
+  CheckSampleFreq(SampleFreq);
   const std::size_t n = Crossing.size();
   // A crossing is never closer to itself than zero samples: a negative minimum would let the
   // starting crossing end a wave of length 0.
@@ -210,6 +217,7 @@ void ZeroDownCrossingAnalysis(const TDynamicVector& Heights, const TDynamicVecto
 void ZeroDownCrossingPeaks(const TDynamicVector& Series, double SampleFreq, int MinSamples,
                            TDynamicMatrix& Crests, TDynamicMatrix& Troughs, int& Count,
                            bool& Cancel) {
+  CheckSampleFreq(SampleFreq);
   const std::size_t n = Series.size();
   Crests.clear();
   Troughs.clear();
