@@ -176,7 +176,7 @@ void ReadKVXSamples(const std::string& FileName, std::int32_t PointsToSkipStart,
       double offsetValue = Offset[k];
       if (KVXFormat == 1) {
         offsetValue = Offset[k] * static_cast<double>(range) / 10.0;
-      } else {
+      } else if (KVXFormat == 2) {
         offsetValue = Offset[k] * static_cast<double>(range) / 10000.0;
       }
       auto convert = [&](const unsigned char* p) {
