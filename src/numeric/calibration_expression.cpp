@@ -94,3 +94,12 @@ void CheckExpressionDependsOnX(const std::string& Expression, std::string& Error
     // Errors are reported by the other checks.
   }
 }
+
+void ValidateCalibFunction(const std::string& Expression, std::string& ErrorText) {
+  ErrorText.clear();
+  TDynamicVector values(500);
+  for (int i = 0; i < 500; ++i) values[static_cast<std::size_t>(i)] = -10.0 + 20.0 * i / 499.0;
+  CalibrateVectorByExpression(Expression, 0.0, false, values, ErrorText);
+  if (!ErrorText.empty()) return;
+  CheckExpressionDependsOnX(Expression, ErrorText);
+}

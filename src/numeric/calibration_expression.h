@@ -37,3 +37,8 @@ double EvaluateCalibrationExpression(TExpressionParser& Parser, int ExprIndex, d
 // Sets ErrorMsg to "Function does not depend on X" when the expression yields a number without
 // X being defined; otherwise leaves it empty.
 void CheckExpressionDependsOnX(const std::string& Expression, std::string& ErrorMsg);
+
+// Checks a calibration function in X as acquisition and the edit fields do: evaluates it at the
+// 500 points X = -10 + 20 i / 499 (i = 0..499), then checks that it depends on X. ErrorText is
+// empty for a valid function, otherwise the parser's or the check's message.
+void ValidateCalibFunction(const std::string& Expression, std::string& ErrorText);

@@ -133,3 +133,30 @@ TEST(CheckDependsOnX, ConstantExpressionsAreReported) {
 }
 
 }  // namespace
+
+TEST(ValidateCalibFunction, AcceptsFunctionsOfXOverTheVoltRange) {
+  const struct {
+    const char* expression;
+    const char* error;  // nullptr: valid; "" : any message
+  } cases[] = {
+      {"2*X", nullptr},
+      {"0.01234*X^2+1.5*X-0.3", nullptr},
+      {"1/X", nullptr},  // the 500 points never hit 0
+      {"if(X>2,2*X,X)", nullptr},
+      {"sqrt(X)", kCalibrationNotANumber},
+      {"5", kFunctionDoesNotDependOnX},
+      {"2*", ""},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    std::string error;
+    ValidateCalibFunction(c.expression, error);
+    if (c.error == nullptr) {
+      EXPECT_EQ(error, "") << c.expression;
+    } else if (*c.error == '\0') {
+      EXPECT_NE(error, "") << c.expression;
+    } else {
+      EXPECT_EQ(error, c.error) << c.expression;
+    }
+  }
+}

@@ -104,6 +104,7 @@ std::vector<int> ChooseRadices(std::size_t n) {
       twoRadices.push_back(2);
     }
   }
+  std::reverse(twoRadices.begin(), twoRadices.end());  // the small radices first
   radices = twoRadices;
   radices.insert(radices.end(), odd.begin(), odd.end());
   return radices;

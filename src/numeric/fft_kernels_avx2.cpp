@@ -12,8 +12,12 @@
 #include <cmath>
 #include <numbers>
 
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2,fma"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2,fma")
+#endif
 
 namespace fft_engine::kernels {
 
@@ -251,7 +255,11 @@ void RunPassAvx2(int radix, bool inverse, const TComplex* in, TComplex* out, con
 
 }  // namespace fft_engine::kernels
 
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 
 namespace fft_engine::kernels {
 

@@ -6,9 +6,11 @@
 #include <numbers>
 
 #include "numeric/complex_fft.h"
+#include "numeric/fir_filter.h"
 #include "numeric/linear_wave_theory.h"
 #include "numeric/stokes5.h"
 #include "numeric/stream_function.h"
+#include "numeric/tapering.h"
 #include "types/errors.h"
 #include "types/main_settings.h"
 
@@ -239,4 +241,27 @@ void CalcGCoefficients(std::int32_t Mode, std::int32_t Code, std::int32_t Output
     Series[n] = G[n % K].re;
     if (Code == 7) Series[n] -= SpecificWeight * z;
   }
+}
+
+void DesignWhiteNoiseFilter(std::int32_t Code, std::int32_t M, double fs, double h,
+                            double Direction, double x, double y, double z, double SpecificWeight,
+                            const TDynamicVector& S, TDynamicVector& Filter) {
+  if (M < 1) throw EMarelogError("Invalid filter length: " + std::to_string(M));
+  if (!(std::isfinite(fs) && fs > 0.0)) throw EMarelogError("Invalid sample frequency");
+  const double df = fs / M;
+  TDynamicVectorComplex R(static_cast<std::size_t>(M));
+  Filter.assign(static_cast<std::size_t>(M), 0.0);
+  for (std::int32_t i = 1; i <= M / 2 - 1; ++i) {
+    const double density = At(S, i);
+    if (!(density > 0.0)) continue;
+    const TTransfer tr = LineTransfer(Code, i * df, h, Direction, z, SpecificWeight);
+    const double J = std::fabs(tr.J) < 1e-11 ? 0.0 : tr.J;
+    const double A = J * std::sqrt(density * df / 2.0);
+    const double psi = tr.Offset - tr.kx * x - tr.ky * y;
+    R[i] = {A * std::cos(psi), A * std::sin(psi)};
+  }
+  ResponseToFIRKernel(R, M, Filter);
+  const double scale = std::sqrt(static_cast<double>(M));
+  for (double& c : Filter) c *= scale;
+  CosineTaperZeroMean(0.1, Filter);
 }

@@ -57,3 +57,8 @@ void CalcGCoefficients(std::int32_t Mode, std::int32_t Code, std::int32_t Output
                        std::int32_t K, double fs, double h, double Direction, double x, double y,
                        double z, double SpecificWeight, const TDynamicVector& S,
                        const TDynamicVector& Random, TDynamicVector& Series);
+
+// FIR kernel of length M that turns unit Gaussian white noise into the quantity's series.
+void DesignWhiteNoiseFilter(std::int32_t Code, std::int32_t M, double fs, double h,
+                            double Direction, double x, double y, double z, double SpecificWeight,
+                            const TDynamicVector& S, TDynamicVector& Filter);

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "numeric/fir_filter.h"
 #include "numeric/linear_wave_theory.h"
 #include "numeric/stream_function.h"
 #include "types/main_settings.h"
@@ -183,6 +184,30 @@ TEST(CalcGCoefficients, RepetitionPositionAndUnknownCode) {
   for (int n = 0; n < K; ++n) EXPECT_EQ(moved[n], series[n]);
   CalcGCoefficients(0, 9, K, K, 4.0, 10.0, 0.0, 0.0, 0.0, 0.0, 1e4, S, phases, zero);
   for (double v : zero) EXPECT_EQ(v, 0.0);
+}
+
+TEST(DesignWhiteNoiseFilter, FilteredNoiseHasTheTargetVariance) {
+  const int M = 1024;
+  const double fs = 5.0;
+  const TDynamicVector S = Spectrum(M, fs, 0.15, 2.0);
+  const double m0 = M0(S, M, fs);
+  TDynamicVector filter;
+  DesignWhiteNoiseFilter(0, M, fs, 30.0, 0.0, 0.0, 0.0, 0.0, 1e4, S, filter);
+  ASSERT_EQ(filter.size(), static_cast<std::size_t>(M));
+  double energy = 0.0, sum = 0.0;
+  for (double c : filter) {
+    energy += c * c;
+    sum += c;
+  }
+  EXPECT_NEAR(energy, m0, 0.02 * m0);  // unit white noise through it keeps this variance
+  EXPECT_NEAR(sum, 0.0, 1e-9);
+  TRandomGenerator generator(2024);
+  TDynamicVector noise(40000);
+  for (double& v : noise) v = GaussianNoise(generator);
+  bool cancel = false;
+  ApplyFIRFilter(filter, 0.0, 0.0, noise, cancel);
+  const TDynamicVector middle(noise.begin() + M, noise.end() - M);
+  EXPECT_NEAR(Variance(middle), m0, 0.1 * m0);
 }
 
 TEST(RegularSeries, LinearStokesAndStreamFunction) {
