@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "datafiles/binary_file_stream.h"
-#include "datafiles/local_set_copy.h"
+#include "datafiles/zip_members.h"
 #include "numeric/calibration_expression.h"
 #include "numeric/statistics.h"
 #include "types/errors.h"

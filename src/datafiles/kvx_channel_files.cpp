@@ -10,7 +10,7 @@
 #include "datafiles/binary_file_stream.h"
 #include "datafiles/file_utilities.h"
 #include "datafiles/kvx_header.h"
-#include "datafiles/local_set_copy.h"
+#include "datafiles/zip_members.h"
 #include "numeric/statistics.h"
 #include "types/atomic_file.h"
 #include "types/errors.h"

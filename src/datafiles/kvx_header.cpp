@@ -6,7 +6,7 @@
 #include <set>
 
 #include "datafiles/binary_file_stream.h"
-#include "datafiles/local_set_copy.h"
+#include "datafiles/zip_members.h"
 #include "types/atomic_file.h"
 #include "types/date_time.h"
 #include "types/errors.h"

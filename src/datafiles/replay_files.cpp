@@ -1,7 +1,7 @@
 #include "datafiles/replay_files.h"
 
 #include "datafiles/binary_file_stream.h"
-#include "datafiles/local_set_copy.h"
+#include "datafiles/zip_members.h"
 #include "types/errors.h"
 #include "types/number_text.h"
 
