@@ -32,14 +32,15 @@ TCommandServer::TCommandServer(QObject* parent) : QObject(parent) {
 }
 
 bool TCommandServer::Listen(const QString& name) {
-  if (FServer.listen(name)) return true;
-  if (FServer.serverError() != QAbstractSocket::AddressInUseError) return false;
-  // In use: a live program answers; a socket left by one that ended does not.
-  QLocalSocket probe;
-  probe.connectToServer(name);
-  if (probe.waitForConnected(500)) {
-    probe.disconnectFromServer();
-    return false;
+  // Listening with access options replaces a socket file of the same name, so a live program is
+  // looked for first; a socket left by one that ended does not answer and is removed.
+  {
+    QLocalSocket probe;
+    probe.connectToServer(name);
+    if (probe.waitForConnected(500)) {
+      probe.abort();
+      return false;
+    }
   }
   QLocalServer::removeServer(name);
   return FServer.listen(name);

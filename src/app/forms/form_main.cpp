@@ -199,6 +199,10 @@ TFormMain::TFormMain(TMainWindowOptions options, QWidget* parent)
 }
 
 TFormMain::~TFormMain() {
+  // The children outlive this part of the object: nothing they emit may reach it any more.
+  FClientArea->removeEventFilter(this);
+  MdiArea->viewport()->removeEventFilter(this);
+  for (QObject* child : findChildren<QObject*>()) child->disconnect(this);
   // FormDestroy: an update check still running is waited for and freed.
   TimerCheckUpdates->stop();
   delete ThreadCheckUpdates;
