@@ -14,7 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   TDynamicVector kernel;
   try {
     ParseFIRFilterText(text, "fuzz.filt1", loaded, length, kernel);
-    if (loaded != flFIRCoefficients || length < 3 || kernel.size() != static_cast<std::size_t>(length))
+    if (loaded != flFIRCoefficients || length < 3 ||
+        kernel.size() != static_cast<std::size_t>(length))
       std::abort();
   } catch (const EFileFormatError&) {
     if (loaded != flNothing || !kernel.empty()) std::abort();

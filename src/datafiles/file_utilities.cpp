@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "numeric/statistics.h"
 #include "types/date_time.h"
 #include "types/errors.h"
 
@@ -137,6 +138,6 @@ double MinOfVector(const TDynamicVector& V) {
 }
 
 void SortStringList(TDynamicVectorString& Strings) {
-  // std::string compares as unsigned bytes; for UTF-8 that is the order of the code points.
-  std::sort(Strings.begin(), Strings.end());
+  if (Strings.size() < 2) return;
+  QuickSortStrings(Strings, 0, static_cast<int>(Strings.size()) - 1);
 }

@@ -246,8 +246,8 @@ TDynamicVectorString ListFolder(const std::string& directory) {
   return names;
 }
 
-void FindInDirectory(const std::string& directoryIn, const std::string& patternsIn,
-                     bool includeZip, bool expandArchives, TDynamicVectorString& list,
+void FindInDirectory(const std::string& directoryIn, const std::string& patternsIn, bool includeZip,
+                     bool expandArchives, TDynamicVectorString& list,
                      const TMainSettings& settings);
 
 void ListZip(const std::string& zipFileName, const std::string& patterns,
@@ -264,8 +264,8 @@ void ListZip(const std::string& zipFileName, const std::string& patterns,
   DeleteFolderTree(folder);
 }
 
-void FindInDirectory(const std::string& directoryIn, const std::string& patternsIn,
-                     bool includeZip, bool expandArchives, TDynamicVectorString& list,
+void FindInDirectory(const std::string& directoryIn, const std::string& patternsIn, bool includeZip,
+                     bool expandArchives, TDynamicVectorString& list,
                      const TMainSettings& settings) {
   std::string memberPatterns = UpperCase(patternsIn);
   ReplaceAll(memberPatterns, " *.ZIP", "");
@@ -377,6 +377,49 @@ void ExtractZipMember(const std::string& FileName, std::string& TempFolder,
   }
   LocalFileName = TempFolder + "/" + local;
 }
+
+std::string ExtractedMemberPath(const std::string& TempFolder, const std::string& Member) {
+  std::string local = Member;
+  for (char& c : local) {
+    if (c == '\\') c = '/';
+  }
+  const std::string exact = TempFolder + "/" + local;
+  struct stat st {};
+  if (::lstat(exact.c_str(), &st) == 0) return exact;
+  const std::size_t slash = local.find_last_of('/');
+  const std::string sub = slash == std::string::npos ? std::string() : local.substr(0, slash + 1);
+  const std::string base = slash == std::string::npos ? local : local.substr(slash + 1);
+  for (const auto& name : ListFolder(TempFolder + "/" + sub)) {
+    if (EqualNoCase(name, base)) return TempFolder + "/" + sub + name;
+  }
+  return exact;
+}
+
+TLocalDataFile::TLocalDataFile(const std::string& FileName, bool WholeSet,
+                               const TMainSettings& Settings) {
+  localFileName_ = FileName;
+  std::string archive, member;
+  SplitZipMemberName(FileName, archive, member);
+  if (archive.empty()) return;
+  std::string mask = member;
+  if (WholeSet) {
+    const std::size_t slash = member.find_last_of('/');
+    const std::size_t dot = member.find_last_of('.');
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) {
+      mask = member.substr(0, dot);
+    }
+    mask += ".*";
+  }
+  std::string local;
+  ExtractZipMember(archive + kMemberSeparator + mask, tempFolder_, local, Settings);
+  struct stat st {};
+  if (tempFolder_.empty() || ::lstat(tempFolder_.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    return;  // not extracted: the reader fails on the plain name with its own message
+  }
+  localFileName_ = ExtractedMemberPath(tempFolder_, member);
+}
+
+TLocalDataFile::~TLocalDataFile() { DeleteFolderTree(tempFolder_); }
 
 void ListDataFilesInZip(const std::string& ZipFileName, const std::string& Patterns,
                         TDynamicVectorString& List, const TMainSettings& Settings) {

@@ -29,6 +29,28 @@ bool FileOrZipMemberExists(const std::string& FileName);
 void ExtractZipMember(const std::string& FileName, std::string& TempFolder,
                       std::string& LocalFileName, const TMainSettings& Settings);
 
+// The path of an extracted member inside TempFolder: TempFolder + "/" + Member, or the stored
+// spelling of a file there whose name differs from Member only in letter case.
+std::string ExtractedMemberPath(const std::string& TempFolder, const std::string& Member);
+
+// The local file that a reader opens for a data file name: the name itself, or the copy of a
+// zip member (with WholeSet, every member of the same base name and any extension is extracted
+// with it, so that a set of files that belong together comes out together). The extraction
+// folder is removed when the object goes, on every way out of the reader.
+class TLocalDataFile {
+ public:
+  TLocalDataFile(const std::string& FileName, bool WholeSet, const TMainSettings& Settings);
+  ~TLocalDataFile();
+  TLocalDataFile(const TLocalDataFile&) = delete;
+  TLocalDataFile& operator=(const TLocalDataFile&) = delete;
+  const std::string& LocalFileName() const { return localFileName_; }
+  const std::string& TempFolder() const { return tempFolder_; }
+
+ private:
+  std::string tempFolder_;
+  std::string localFileName_;
+};
+
 // Clears List, extracts every member matching one of the blank-separated masks of Patterns into a
 // new temporary folder, lists the extracted files lying directly in it (archives among them are
 // not expanded) and removes the folder, also when the extraction fails. The list holds full paths

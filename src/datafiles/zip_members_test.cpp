@@ -22,7 +22,8 @@ namespace {
 fs::path TestDataDir() { return MARELOG_TESTDATA_DIR; }
 
 // Writes a zip archive holding the given (name, contents) members.
-void MakeZip(const fs::path& file, const std::vector<std::pair<std::string, std::string>>& members) {
+void MakeZip(const fs::path& file,
+             const std::vector<std::pair<std::string, std::string>>& members) {
   int error = 0;
   zip_t* z = zip_open(file.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
   ASSERT_NE(z, nullptr);
@@ -44,7 +45,10 @@ std::vector<std::string> Entries(const fs::path& dir) {
 
 class ZipMembers : public ::testing::Test {
  protected:
-  ZipMembers() { settings.TempDir = (work / "tmp").string() + "/"; fs::create_directory(work / "tmp"); }
+  ZipMembers() {
+    settings.TempDir = (work / "tmp").string() + "/";
+    fs::create_directory(work / "tmp");
+  }
   TempDir work;
   TMainSettings settings;
   fs::path tempRoot() const { return work / "tmp"; }
@@ -70,12 +74,12 @@ TEST(ZipMemberNames, FileMasks) {
     const char* mask;
     bool match;
   };
-  for (const Case c : {Case{"x.dat", "*.dat", true}, Case{"X.DAT", "*.dat", true},
-                       Case{"x.dat", "*.txt", false}, Case{"run7.k01", "run7.*", true},
-                       Case{"run7", "run7.*", true}, Case{"README", "*.*", true},
-                       Case{".", "*.*", true}, Case{"..", "*.*", true}, Case{".", "*.dat", false},
-                       Case{"ab.dat", "?b.dat", true}, Case{"b.dat", "?b.dat", false},
-                       Case{"a.b.c.dat", "*.*.dat", true}, Case{"x.data", "*.dat", false}}) {
+  for (const Case c :
+       {Case{"x.dat", "*.dat", true}, Case{"X.DAT", "*.dat", true}, Case{"x.dat", "*.txt", false},
+        Case{"run7.k01", "run7.*", true}, Case{"run7", "run7.*", true}, Case{"README", "*.*", true},
+        Case{".", "*.*", true}, Case{"..", "*.*", true}, Case{".", "*.dat", false},
+        Case{"ab.dat", "?b.dat", true}, Case{"b.dat", "?b.dat", false},
+        Case{"a.b.c.dat", "*.*.dat", true}, Case{"x.data", "*.dat", false}}) {
     EXPECT_EQ(MatchesFileMask(c.name, c.mask), c.match) << c.name << " " << c.mask;
   }
 }

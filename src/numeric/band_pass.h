@@ -13,12 +13,11 @@
 // has no positive value between the fixed bounds, and for a length scale that is not positive.
 void CalcBandPassCutOffFrequencies(
     const TDynamicVector& Spectrum, double SampleFreq, double LengthScale,
-    bool DoHighPassFiltfpDependent, bool DoHighPassFiltfpIndependent,
-    bool DoLowPassFiltfpDependent, bool DoLowPassFiltfpIndependent, double CutOffLowBoundLimit,
-    double CutOffTopBoundLimit, double CutOffLowBoundLimitFactor,
-    double CutOffTopBoundLimitFactor, int LowPassFiltfpIndependentScale,
-    int HighPassFiltfpIndependentScale, int LowPassMinMax, int HighPassMinMax,
-    double& CutOffLowBound, double& CutOffTopBound);
+    bool DoHighPassFiltfpDependent, bool DoHighPassFiltfpIndependent, bool DoLowPassFiltfpDependent,
+    bool DoLowPassFiltfpIndependent, double CutOffLowBoundLimit, double CutOffTopBoundLimit,
+    double CutOffLowBoundLimitFactor, double CutOffTopBoundLimitFactor,
+    int LowPassFiltfpIndependentScale, int HighPassFiltfpIndependentScale, int LowPassMinMax,
+    int HighPassMinMax, double& CutOffLowBound, double& CutOffTopBound);
 
 // In place: with Shorten the series is first cut to a fast FFT length (within 0.5 %); TaperPoints
 // samples at each end are faded about the mean, then every frequency below FLow or above FHigh is

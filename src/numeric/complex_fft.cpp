@@ -57,8 +57,8 @@ namespace {
 
 void CheckLength(const char* routine, std::int64_t n, std::size_t have, const char* vector) {
   if (n > static_cast<std::int64_t>(have)) {
-    Fail(routine, std::string("length ") + std::to_string(n) + " exceeds the " + vector +
-                      " of " + std::to_string(have) + " values");
+    Fail(routine, std::string("length ") + std::to_string(n) + " exceeds the " + vector + " of " +
+                      std::to_string(have) + " values");
   }
 }
 
@@ -286,8 +286,7 @@ void FourierCoefficientsAtFrequency(const TDynamicVector& Series, double Frequen
     Fail("FourierCoefficientsAtFrequency", "series too long");
   }
   FourierCoefficientsAtFrequencyRange(Series, Frequency, SampleFreq, 0,
-                                      static_cast<std::int32_t>(Series.size()) - 1, CosAmp,
-                                      SinAmp);
+                                      static_cast<std::int32_t>(Series.size()) - 1, CosAmp, SinAmp);
 }
 
 double CorrelationWithHarmonic(const TDynamicVector& Series, double Frequency, double SampleFreq,

@@ -5,8 +5,9 @@
 // index layout is part of its contract and callers depend on it:
 //
 //   FFTRadix2      Sign = +1: exp(+2 pi i k n / N), scaled by 1/N    Sign = -1: exp(-...), unscaled
-//   MixedRadixFFT  SignedN = +N: exp(-2 pi i k n / N), scaled 1/N    SignedN = -N: exp(+...), unscaled
-//   FFTAnyLength   Direction +1: exp(-...), Direction -1: exp(+...); the 1/N scale is on the
+//   MixedRadixFFT  SignedN = +N: exp(-2 pi i k n / N), scaled 1/N    SignedN = -N: exp(+...),
+//   unscaled FFTAnyLength   Direction +1: exp(-...), Direction -1: exp(+...); the 1/N scale is on
+//   the
 //                  forward direction unless Normalise moves it to the inverse direction
 //   CentredDFT     Sign = +1: exp(-2 pi i f t / N), unscaled          Sign = -1: exp(+...), 1/N,
 //                  centred layout (index j stands for the signed index j - N div 2)

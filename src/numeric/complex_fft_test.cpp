@@ -93,9 +93,15 @@ TEST(ComplexFFT, PrimeFactorize) {
   const struct {
     int n;
     std::vector<int> factors;
-  } cases[] = {{12, {2, 2, 3}}, {49, {7, 7}}, {7, {7}},          {1, {1}},
-               {0, {0}},        {2, {2}},     {1024, std::vector<int>(10, 2)},
-               {1026, {2, 3, 3, 3, 19}},      {2147483647, {2147483647}}};
+  } cases[] = {{12, {2, 2, 3}},
+               {49, {7, 7}},
+               {7, {7}},
+               {1, {1}},
+               {0, {0}},
+               {2, {2}},
+               {1024, std::vector<int>(10, 2)},
+               {1026, {2, 3, 3, 3, 19}},
+               {2147483647, {2147483647}}};
   for (const auto& c : cases) {
     TPrimeFactors f{};
     int count = 0;
@@ -229,8 +235,8 @@ TEST(ComplexFFT, CentredDFTLayoutAndRoundTrip) {
     for (int fi = 0; fi < n; ++fi) {
       long double re = 0, im = 0;
       for (int ti = 0; ti < n; ++ti) {
-        const long double a =
-            -2 * std::numbers::pi_v<long double> * (fi - h) * (ti - h) / static_cast<long double>(n);
+        const long double a = -2 * std::numbers::pi_v<long double> * (fi - h) * (ti - h) /
+                              static_cast<long double>(n);
         re += x[ti].re * std::cos(a) - x[ti].im * std::sin(a);
         im += x[ti].re * std::sin(a) + x[ti].im * std::cos(a);
       }

@@ -67,7 +67,8 @@ double Truth(bool b) { return b ? 1.0 : 0.0; }
 
 double FnFactorial(TExpressionRec* r) {
   const double x = Arg(r, 0);
-  if (!std::isfinite(x)) throw EParserException(kMathError + "Argument of ! is not a valid integer");
+  if (!std::isfinite(x))
+    throw EParserException(kMathError + "Argument of ! is not a valid integer");
   const double n = std::nearbyint(x);
   // 171! is beyond the range of a Double: larger arguments are refused, which also bounds the
   // loop.
@@ -84,6 +85,33 @@ double FnUnaryPlus(TExpressionRec* r) { return r->Res = Arg(r, 0); }
 double FnPower(TExpressionRec* r) { return r->Res = Power(Arg(r, 0), Arg(r, 1)); }
 double FnIntPower(TExpressionRec* r) {
   return r->Res = IntPower(Arg(r, 0), RoundExponent(Arg(r, 1), "^"));
+}
+// The integer power by a literal exponent of 2 to 5, chosen when the list is linked; each
+// multiplies in the same order as IntPower, so the results are identical.
+double FnIntPower2(TExpressionRec* r) {
+  const double x = Arg(r, 0);
+  return r->Res = x * x;
+}
+double FnIntPower3(TExpressionRec* r) {
+  const double x = Arg(r, 0);
+  return r->Res = x * (x * x);
+}
+double FnIntPower4(TExpressionRec* r) {
+  const double x = Arg(r, 0);
+  const double x2 = x * x;
+  return r->Res = x2 * x2;
+}
+double FnIntPower5(TExpressionRec* r) {
+  const double x = Arg(r, 0);
+  const double x2 = x * x;
+  return r->Res = x * (x2 * x2);
+}
+TDoubleFunc IntPowerByLiteral(double exponent) {
+  if (exponent == 2.0) return &FnIntPower2;
+  if (exponent == 3.0) return &FnIntPower3;
+  if (exponent == 4.0) return &FnIntPower4;
+  if (exponent == 5.0) return &FnIntPower5;
+  return nullptr;
 }
 double FnMultiply(TExpressionRec* r) { return r->Res = Arg(r, 0) * Arg(r, 1); }
 double FnDivide(TExpressionRec* r) { return r->Res = Arg(r, 0) / Arg(r, 1); }
@@ -104,9 +132,7 @@ double FnMod(TExpressionRec* r) {
 double FnAdd(TExpressionRec* r) { return r->Res = Arg(r, 0) + Arg(r, 1); }
 double FnSubtract(TExpressionRec* r) { return r->Res = Arg(r, 0) - Arg(r, 1); }
 double FnGreater(TExpressionRec* r) { return r->Res = Truth(Arg(r, 0) > Arg(r, 1)); }
-double FnGreaterEqual(TExpressionRec* r) {
-  return r->Res = Truth(Arg(r, 1) <= Arg(r, 0) + 1e-30);
-}
+double FnGreaterEqual(TExpressionRec* r) { return r->Res = Truth(Arg(r, 1) <= Arg(r, 0) + 1e-30); }
 double FnLessEqual(TExpressionRec* r) { return r->Res = Truth(Arg(r, 0) <= Arg(r, 1) + 1e-30); }
 double FnLess(TExpressionRec* r) { return r->Res = Truth(Arg(r, 0) < Arg(r, 1)); }
 double FnNotEqual(TExpressionRec* r) {
@@ -115,9 +141,7 @@ double FnNotEqual(TExpressionRec* r) {
 double FnEqual(TExpressionRec* r) {
   return r->Res = Truth(std::fabs(Arg(r, 0) - Arg(r, 1)) < 1e-30);
 }
-double FnNot(TExpressionRec* r) {
-  return r->Res = Truth((RoundArg(Arg(r, 0), "not") & 0xFF) == 0);
-}
+double FnNot(TExpressionRec* r) { return r->Res = Truth((RoundArg(Arg(r, 0), "not") & 0xFF) == 0); }
 double FnOr(TExpressionRec* r) {
   return r->Res = static_cast<double>(RoundArg(Arg(r, 0), "or") | RoundArg(Arg(r, 1), "or"));
 }
@@ -155,12 +179,8 @@ double FnTrunc(TExpressionRec* r) { return r->Res = std::trunc(Arg(r, 0)); }
 double FnLn(TExpressionRec* r) { return r->Res = std::log(Arg(r, 0)); }
 double FnLog10(TExpressionRec* r) { return r->Res = std::log10(Arg(r, 0)); }
 double FnLogN(TExpressionRec* r) { return r->Res = std::log(Arg(r, 1)) / std::log(Arg(r, 0)); }
-double FnMax(TExpressionRec* r) {
-  return r->Res = Arg(r, 1) > Arg(r, 0) ? Arg(r, 1) : Arg(r, 0);
-}
-double FnMin(TExpressionRec* r) {
-  return r->Res = Arg(r, 0) > Arg(r, 1) ? Arg(r, 1) : Arg(r, 0);
-}
+double FnMax(TExpressionRec* r) { return r->Res = Arg(r, 1) > Arg(r, 0) ? Arg(r, 1) : Arg(r, 0); }
+double FnMin(TExpressionRec* r) { return r->Res = Arg(r, 0) > Arg(r, 1) ? Arg(r, 1) : Arg(r, 0); }
 double FnSin(TExpressionRec* r) { return r->Res = std::sin(Arg(r, 0)); }
 double FnCos(TExpressionRec* r) { return r->Res = std::cos(Arg(r, 0)); }
 double FnTan(TExpressionRec* r) { return r->Res = std::tan(Arg(r, 0)); }
@@ -338,8 +358,7 @@ void TCustomExpressionParser::AddReplaceExprWord(TExprWord* AExprWord) {
   WordsList.Add(word.release());
 }
 
-void TCustomExpressionParser::ReplaceFunction(const std::string& OldName,
-                                              TExprWord* AFunction) {
+void TCustomExpressionParser::ReplaceFunction(const std::string& OldName, TExprWord* AFunction) {
   std::unique_ptr<TExprWord> word(AFunction);
   int i = 0;
   if (WordsList.Search(OldName, i)) {
@@ -446,8 +465,7 @@ void TCustomExpressionParser::GetGeneratedVars(std::vector<TExprWord*>& AList) c
 }
 
 void TCustomExpressionParser::SyntaxError() const {
-  throw EParserException(kMathError + "Syntax error in expression " +
-                         GetCurrentExpressionText());
+  throw EParserException(kMathError + "Syntax error in expression " + GetCurrentExpressionText());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -597,8 +615,7 @@ void TCustomExpressionParser::CheckWordSequence(TExprCollection& Words) {
     TExprWord* w = Words[i];
     TExprWord* prev = i > 0 ? Words[i - 1] : nullptr;
     // Prefix signs.
-    if (isSignWord(w) && (prev == nullptr || IsKind(prev, vtComma) ||
-                          IsKind(prev, vtLeftBracket) ||
+    if (isSignWord(w) && (prev == nullptr || IsKind(prev, vtComma) || IsKind(prev, vtLeftBracket) ||
                           (prev->IsOper() && prev->NFunctionArg() == 2))) {
       int j = i;
       int minus = 0;
@@ -687,8 +704,7 @@ void TCustomExpressionParser::CheckWordSequence(TExprCollection& Words) {
 }
 
 TExprWord* TCustomExpressionParser::BindStringFunction(TSimpleStringFunction* AFunction,
-                                                       TExprWord* ALeftArg,
-                                                       TExprWord* ARightArg) {
+                                                       TExprWord* ALeftArg, TExprWord* ARightArg) {
   TExprWord* bound = nullptr;
   if (AFunction->CanVary()) {
     bound = new TVaryingStringFunction(AFunction->Name(), AFunction->Description(),
@@ -739,7 +755,8 @@ PExpressionRec TCustomExpressionParser::BuildTree(TExprCollection& Words, int De
       const int iEnd = Words.NextOper(iStart);
       if (iEnd >= Words.Count()) SyntaxError();
       TExprWord* w = Words[iEnd];
-      if (w->NFunctionArg() == 0) throw EParserException(kMathError + "Can not find operand/function");
+      if (w->NFunctionArg() == 0)
+        throw EParserException(kMathError + "Can not find operand/function");
       node->ExprWord = w;
       node->Oper = w->DoubleFunc();
       int after = iEnd + 1;
@@ -826,8 +843,8 @@ void TCustomExpressionParser::FoldConstants(PExpressionRec& Rec) {
   PExpressionRec subtree = Rec;
   Rec = nullptr;  // the subtree is consumed by the evaluation, also when it fails
   const double value = EvaluateSubtree(subtree);
-  TDoubleConstant* constant = isBoolean ? new TBooleanConstant("", value)
-                                        : TDoubleConstant::CreateAsDouble("", value);
+  TDoubleConstant* constant =
+      isBoolean ? new TBooleanConstant("", value) : TDoubleConstant::CreateAsDouble("", value);
   ConstantsList.Add(constant);
   auto* folded = new TExpressionRec;
   folded->ExprWord = constant;
@@ -855,6 +872,12 @@ double TCustomExpressionParser::EvaluateSubtree(PExpressionRec Rec) {
 double* TCustomExpressionParser::LinkEvaluationList(PExpressionRec Rec, PExpressionRec& Head,
                                                     PExpressionRec& Tail) {
   const int n = Rec->ExprWord->NFunctionArg();
+  // An integer power whose exponent is a number literal (a constant word of its own that no
+  // other node shares) gets a routine without the exponent's rounding and loop.
+  if (Rec->Oper == &FnIntPower && n == 2 && Rec->ArgList[1] != nullptr &&
+      IsExactly(Rec->ArgList[1]->ExprWord, typeid(TDoubleConstant))) {
+    if (TDoubleFunc f = IntPowerByLiteral(*Rec->ArgList[1]->ExprWord->AsPointer())) Rec->Oper = f;
+  }
   for (int i = 0; i < MaxArg; ++i) {
     if (i < n) {
       Rec->Args[i] = LinkEvaluationList(Rec->ArgList[i], Head, Tail);
@@ -970,8 +993,8 @@ std::string TExpressionParser::GetAsString(int AIndex) {
     if (value > 0.9 && value < 1.1) return "True";
   }
   char buffer[64];
-  const auto res = std::to_chars(buffer, buffer + sizeof buffer, value,
-                                 std::chars_format::general, 10);
+  const auto res =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 10);
   return std::string(buffer, res.ptr);
 }
 

@@ -200,8 +200,7 @@ TEST(ExpressionParser, MessagesOfBadExpressions) {
       {"sin(1) random", "Error in math expression: Syntax error in expression sin(1) random"},
       // A text that no string function or comparison takes has no numeric value.
       {"'abc'", "Error in math expression: The text 'abc' is used where a number is expected"},
-      {"'abc' + 1",
-       "Error in math expression: The text 'abc' is used where a number is expected"},
+      {"'abc' + 1", "Error in math expression: The text 'abc' is used where a number is expected"},
       {"pos('a', 1)", "Error in math expression: Syntax error in expression pos('a', 1)"},
   };
   for (const ErrorCase& c : cases) {
@@ -393,20 +392,19 @@ TEST(ExpressionParser, FunctionListAndDescriptions) {
   // Exactly the computing words: nothing in the vocabulary reaches files, commands or the
   // environment.
   const TDynamicVectorString expected = {
-      "abs()",      "arccos()",  "arccosh()", "arcsin()", "arcsinh()", "arctan()",
-      "arctan2(,)", "arctanh()", "cos()",     "cosh()",   "degtorad()", "exp()",
-      "if(,,)",     "intpower(,)", "ln()",    "log10()",  "logn(,)",   "max(,)",
-      "min(,)",     "pi",        "pos",       "pow(,)",   "power(,)",  "radtodeg()",
-      "randg(,)",   "random",    "round()",   "sin()",    "sinh()",    "sqr()",
-      "sqrt()",     "tan()",     "tanh()",    "trunc()"};
+      "abs()",     "arccos()", "arccosh()",  "arcsin()",   "arcsinh()", "arctan()", "arctan2(,)",
+      "arctanh()", "cos()",    "cosh()",     "degtorad()", "exp()",     "if(,,)",   "intpower(,)",
+      "ln()",      "log10()",  "logn(,)",    "max(,)",     "min(,)",    "pi",       "pos",
+      "pow(,)",    "power(,)", "radtodeg()", "randg(,)",   "random",    "round()",  "sin()",
+      "sinh()",    "sqr()",    "sqrt()",     "tan()",      "tanh()",    "trunc()"};
   EXPECT_EQ(names, expected);
   EXPECT_EQ(p.GetFunctionDescription("max(,)"), "the maximum of both arguments");
   EXPECT_EQ(p.GetFunctionDescription("PI"), "pi = 3.1415926535897932385");
   EXPECT_EQ(p.GetFunctionDescription("nothing"), "");
   for (const char* text : {"system('ls')", "exec('rm')", "getenv('HOME')", "open('a.txt')"}) {
     const std::string name = std::string(text).substr(0, std::string(text).find('('));
-    EXPECT_EQ(CompileMessage(p, text), "Error in math expression: " + name +
-                                           " is an unknown function");
+    EXPECT_EQ(CompileMessage(p, text),
+              "Error in math expression: " + name + " is an unknown function");
   }
 }
 
@@ -481,18 +479,19 @@ TEST(ExpressionParser, RandomWordsVaryAndAreNotFolded) {
 TEST(ExpressionParser, RandomTextNeverCrashes) {
   // Words and characters the reader distinguishes, joined at random; every text either
   // compiles and evaluates or raises one of the program's errors.
-  const std::vector<std::string> pieces = {
-      "(", ")", ",", ";", "+", "-", "*", "/", "^", "!", "%", "'", "'a'", "x", "y", "1", "2.5",
-      "e", "$", "$f", "not", "div", "mod", "if", "sin", "max", "pos", "random", ":=", "++",
-      "--", "<", ">", "=", "<>", "in", " ", ".", "1e", "\xC3\xA9", "and", "pi", "@", "\t"};
+  const std::vector<std::string> fragments = {
+      "(",   ")",   ",",   ";",   "+",   "-",      "*",        "/",   "^",  "!",   "%",
+      "'",   "'a'", "x",   "y",   "1",   "2.5",    "e",        "$",   "$f", "not", "div",
+      "mod", "if",  "sin", "max", "pos", "random", ":=",       "++",  "--", "<",   ">",
+      "=",   "<>",  "in",  " ",   ".",   "1e",     "\xC3\xA9", "and", "pi", "@",   "\t"};
   std::mt19937 gen(3);
-  std::uniform_int_distribution<std::size_t> pick(0, pieces.size() - 1);
+  std::uniform_int_distribution<std::size_t> pick(0, fragments.size() - 1);
   std::uniform_int_distribution<int> length(1, 12);
   double x = 1.5;
   for (int i = 0; i < 3000; ++i) {
     std::string text;
     const int n = length(gen);
-    for (int k = 0; k < n; ++k) text += pieces[pick(gen)];
+    for (int k = 0; k < n; ++k) text += fragments[pick(gen)];
     TExpressionParser p;
     p.DefineVariable("x", &x);
     try {

@@ -185,9 +185,8 @@ double StrIn(const std::string& a, const std::string& list) {
   std::size_t start = 0;
   while (true) {
     const std::size_t comma = list.find(',', start);
-    const std::string_view element =
-        std::string_view(list).substr(start, comma == std::string::npos ? std::string::npos
-                                                                        : comma - start);
+    const std::string_view element = std::string_view(list).substr(
+        start, comma == std::string::npos ? std::string::npos : comma - start);
     if (element == a) return 1.0;
     if (comma == std::string::npos) return 0.0;
     start = comma + 1;

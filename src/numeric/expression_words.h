@@ -184,8 +184,8 @@ class TFunction : public TExprWord {
   // An operator (or, with AIsOper false, a function with a precedence).
   TFunction(std::string_view AName, TDoubleFunc ADoubleFunc, int ANFunctionArg, bool AIsOper,
             int AOperPrec);
-  static TFunction* CreateOper(std::string_view AName, TDoubleFunc ADoubleFunc,
-                               int ANFunctionArg, bool AIsOper, int AOperPrec) {
+  static TFunction* CreateOper(std::string_view AName, TDoubleFunc ADoubleFunc, int ANFunctionArg,
+                               bool AIsOper, int AOperPrec) {
     return new TFunction(AName, ADoubleFunc, ANFunctionArg, AIsOper, AOperPrec);
   }
   bool IsOper() const override { return FIsOper; }

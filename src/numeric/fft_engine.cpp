@@ -33,14 +33,38 @@ TComplex Root(std::size_t r, std::size_t m) {
   // phi = octant * pi/4 + (odd ? pi/4 - theta : theta).
   double cr = 0.0, sr = 0.0;
   switch (octant) {
-    case 0: cr = c; sr = s; break;
-    case 1: cr = s; sr = c; break;
-    case 2: cr = -s; sr = c; break;
-    case 3: cr = -c; sr = s; break;
-    case 4: cr = -c; sr = -s; break;
-    case 5: cr = -s; sr = -c; break;
-    case 6: cr = s; sr = -c; break;
-    default: cr = c; sr = -s; break;
+    case 0:
+      cr = c;
+      sr = s;
+      break;
+    case 1:
+      cr = s;
+      sr = c;
+      break;
+    case 2:
+      cr = -s;
+      sr = c;
+      break;
+    case 3:
+      cr = -c;
+      sr = s;
+      break;
+    case 4:
+      cr = -c;
+      sr = -s;
+      break;
+    case 5:
+      cr = -s;
+      sr = -c;
+      break;
+    case 6:
+      cr = s;
+      sr = -c;
+      break;
+    default:
+      cr = c;
+      sr = -s;
+      break;
   }
   return TComplex{cr, -sr};
 }
@@ -80,6 +104,7 @@ std::vector<int> ChooseRadices(std::size_t n) {
       twoRadices.push_back(2);
     }
   }
+  std::reverse(twoRadices.begin(), twoRadices.end());  // the small radices first
   radices = twoRadices;
   radices.insert(radices.end(), odd.begin(), odd.end());
   return radices;
@@ -106,7 +131,8 @@ std::shared_ptr<const TPlan> MakePlan(std::size_t n) {
     pass.K = n / m;
     pass.Twiddles = plan->Twiddles.size();
     for (std::size_t j1 = 0; j1 < mp; ++j1) {
-      for (int q = 1; q < r; ++q) plan->Twiddles.push_back(Root(j1 * static_cast<std::size_t>(q), m));
+      for (int q = 1; q < r; ++q)
+        plan->Twiddles.push_back(Root(j1 * static_cast<std::size_t>(q), m));
     }
     if (r != 2 && r != 3 && r != 4 && r != 5 && r != 8) {
       pass.Roots = plan->Roots.size();
@@ -189,8 +215,7 @@ TComplex* ThreadScratch(int slot, std::size_t n) {
 }
 
 bool Execute(const TPlan& plan, const TComplex* in, TComplex* out, TComplex* work, bool inverse,
-             double scale, TCancelFlag cancel,
-             const kernels::TKernels* kernelSet) {
+             double scale, TCancelFlag cancel, const kernels::TKernels* kernelSet) {
   const std::size_t n = plan.N;
   if (n == 0) return true;
   const std::size_t c = plan.Passes.size();

@@ -55,8 +55,7 @@ struct TCancelFlag {
 // is multiplied by scale. kernelSet overrides the pass kernels chosen for the processor.
 // Returns false (out unfinished) when cancel was set before a pass.
 bool Execute(const TPlan& plan, const TComplex* in, TComplex* out, TComplex* work, bool inverse,
-             double scale, TCancelFlag cancel = {},
-             const kernels::TKernels* kernelSet = nullptr);
+             double scale, TCancelFlag cancel = {}, const kernels::TKernels* kernelSet = nullptr);
 
 // A scratch buffer of at least n values owned by the calling thread, kept for later calls.
 // Slot 0 and 1 are distinct buffers.

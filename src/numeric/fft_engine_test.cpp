@@ -50,12 +50,12 @@ TEST(FFTEngine, EveryKernelSetMatchesTheDirectSum) {
         for (double scale : {1.0, 0.5}) {
           TDynamicVectorComplex out(n), work(n);
           const auto plan = fft_engine::GetPlan(n);
-          ASSERT_TRUE(fft_engine::Execute(*plan, x.data(), out.data(), work.data(), sign > 0,
-                                          scale, {}, set));
+          ASSERT_TRUE(fft_engine::Execute(*plan, x.data(), out.data(), work.data(), sign > 0, scale,
+                                          {}, set));
           double err = 0, mag = 0;
           for (std::size_t i = 0; i < n; ++i) {
-            err = std::max(err, std::hypot(out[i].re - scale * want[i].re,
-                                           out[i].im - scale * want[i].im));
+            err = std::max(
+                err, std::hypot(out[i].re - scale * want[i].re, out[i].im - scale * want[i].im));
             mag = std::max(mag, std::hypot(want[i].re, want[i].im) * scale);
           }
           EXPECT_LT(err, 1e-13 * mag) << set->Name << " n=" << n << " sign=" << sign;

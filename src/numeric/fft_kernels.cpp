@@ -192,17 +192,27 @@ template <bool Inv, bool Scaled>
 void RunFixed(int radix, const Cx* in, Cx* out, const Cx* tw, std::size_t mp, std::size_t k,
               double s) {
   switch (radix) {
-    case 2: PassFixed<2, Inv, Scaled>(in, out, tw, mp, k, s); break;
-    case 3: PassFixed<3, Inv, Scaled>(in, out, tw, mp, k, s); break;
-    case 4: PassFixed<4, Inv, Scaled>(in, out, tw, mp, k, s); break;
-    case 5: PassFixed<5, Inv, Scaled>(in, out, tw, mp, k, s); break;
-    default: PassFixed<8, Inv, Scaled>(in, out, tw, mp, k, s); break;
+    case 2:
+      PassFixed<2, Inv, Scaled>(in, out, tw, mp, k, s);
+      break;
+    case 3:
+      PassFixed<3, Inv, Scaled>(in, out, tw, mp, k, s);
+      break;
+    case 4:
+      PassFixed<4, Inv, Scaled>(in, out, tw, mp, k, s);
+      break;
+    case 5:
+      PassFixed<5, Inv, Scaled>(in, out, tw, mp, k, s);
+      break;
+    default:
+      PassFixed<8, Inv, Scaled>(in, out, tw, mp, k, s);
+      break;
   }
 }
 
-void RunPassPortable(int radix, bool inverse, const TComplex* in, TComplex* out,
-                     const TComplex* tw, std::size_t mp, std::size_t k, double scale,
-                     const TComplex* roots, TComplex* scratch) {
+void RunPassPortable(int radix, bool inverse, const TComplex* in, TComplex* out, const TComplex* tw,
+                     std::size_t mp, std::size_t k, double scale, const TComplex* roots,
+                     TComplex* scratch) {
   const Cx* i = reinterpret_cast<const Cx*>(in);
   Cx* o = reinterpret_cast<Cx*>(out);
   const Cx* t = reinterpret_cast<const Cx*>(tw);
@@ -234,7 +244,7 @@ const TKernels& Portable() {
 }
 
 const TKernels& Select() {
-  static const TKernels& chosen = [] () -> const TKernels& {
+  static const TKernels& chosen = []() -> const TKernels& {
     const TKernels* avx = Avx2();
     return avx ? *avx : Portable();
   }();

@@ -12,8 +12,12 @@
 #include <cmath>
 #include <numbers>
 
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2,fma"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2,fma")
+#endif
 
 namespace fft_engine::kernels {
 
@@ -39,7 +43,8 @@ inline V1 operator*(V1 a, double s) { return {_mm_mul_pd(a.v, _mm_set1_pd(s))}; 
 template <bool Inv>
 inline V2 RotMinusI(V2 a) {
   const __m256d sw = _mm256_permute_pd(a.v, 0b0101);
-  const __m256d sign = Inv ? _mm256_setr_pd(-0.0, 0.0, -0.0, 0.0) : _mm256_setr_pd(0.0, -0.0, 0.0, -0.0);
+  const __m256d sign =
+      Inv ? _mm256_setr_pd(-0.0, 0.0, -0.0, 0.0) : _mm256_setr_pd(0.0, -0.0, 0.0, -0.0);
   return {_mm256_xor_pd(sw, sign)};
 }
 template <bool Inv>
@@ -139,8 +144,8 @@ inline void Butterfly(V* x) {
 }
 
 template <int R, bool Inv, bool Scaled>
-void PassAvx(const TComplex* in, TComplex* out, const TComplex* tw, std::size_t mp,
-             std::size_t kk, double s) {
+void PassAvx(const TComplex* in, TComplex* out, const TComplex* tw, std::size_t mp, std::size_t kk,
+             double s) {
   const std::size_t stride = mp * kk;
   if (kk >= 2) {
     for (std::size_t j1 = 0; j1 < mp; ++j1) {
@@ -199,7 +204,8 @@ void PassAvx(const TComplex* in, TComplex* out, const TComplex* tw, std::size_t 
     const TComplex* ta = tw + j1 * (R - 1);
     V1 x[R];
     x[0] = Load1(a);
-    for (int q = 1; q < R; ++q) x[q] = Twiddle<Inv>(Load1(a + q), SplitW(_mm_loadu_pd(&ta[q - 1].re)));
+    for (int q = 1; q < R; ++q)
+      x[q] = Twiddle<Inv>(Load1(a + q), SplitW(_mm_loadu_pd(&ta[q - 1].re)));
     Butterfly<R, Inv>(x);
     for (int q = 0; q < R; ++q) Store1(out + q * mp + j1, Scaled ? x[q] * s : x[q]);
   }
@@ -209,11 +215,21 @@ template <bool Inv, bool Scaled>
 void RunFixed(int radix, const TComplex* in, TComplex* out, const TComplex* tw, std::size_t mp,
               std::size_t k, double s) {
   switch (radix) {
-    case 2: PassAvx<2, Inv, Scaled>(in, out, tw, mp, k, s); break;
-    case 3: PassAvx<3, Inv, Scaled>(in, out, tw, mp, k, s); break;
-    case 4: PassAvx<4, Inv, Scaled>(in, out, tw, mp, k, s); break;
-    case 5: PassAvx<5, Inv, Scaled>(in, out, tw, mp, k, s); break;
-    default: PassAvx<8, Inv, Scaled>(in, out, tw, mp, k, s); break;
+    case 2:
+      PassAvx<2, Inv, Scaled>(in, out, tw, mp, k, s);
+      break;
+    case 3:
+      PassAvx<3, Inv, Scaled>(in, out, tw, mp, k, s);
+      break;
+    case 4:
+      PassAvx<4, Inv, Scaled>(in, out, tw, mp, k, s);
+      break;
+    case 5:
+      PassAvx<5, Inv, Scaled>(in, out, tw, mp, k, s);
+      break;
+    default:
+      PassAvx<8, Inv, Scaled>(in, out, tw, mp, k, s);
+      break;
   }
 }
 
@@ -239,7 +255,11 @@ void RunPassAvx2(int radix, bool inverse, const TComplex* in, TComplex* out, con
 
 }  // namespace fft_engine::kernels
 
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 
 namespace fft_engine::kernels {
 

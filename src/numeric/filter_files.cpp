@@ -7,6 +7,9 @@
 #include <iterator>
 #include <optional>
 
+#include "numeric/complex_fft.h"
+#include "numeric/fir_filter.h"
+#include "numeric/tapering.h"
 #include "types/errors.h"
 #include "types/number_text.h"
 
@@ -175,4 +178,135 @@ std::string FindFilterFileForDataFile(const std::string& DataFileName) {
   if (FileExists(base + "filt1")) return base + "filt1";
   if (FileExists(base + "filt2")) return base + "filt2";
   throw EFileIOError("Filter file for file " + DataFileName + " does not exist");
+}
+
+namespace {
+
+// Gain and phase at frequency f from a table of (frequency, gain, phase) rows with frequencies
+// not decreasing: the end rows outside the table, linear interpolation inside.
+void InterpolateResponse(const TDynamicMatrix& table, double f, double& gain, double& phase) {
+  if (f <= table.front()[0]) {
+    gain = table.front()[1];
+    phase = table.front()[2];
+    return;
+  }
+  if (f > table.back()[0]) {
+    gain = table.back()[1];
+    phase = table.back()[2];
+    return;
+  }
+  // The first row at or above f; the row before it lies below f.
+  const auto it = std::lower_bound(table.begin(), table.end(), f,
+                                   [](const TDynamicVector& row, double v) { return row[0] < v; });
+  const TDynamicVector& hi = *it;
+  const TDynamicVector& lo = *(it - 1);
+  const double t = (f - lo[0]) / (hi[0] - lo[0]);
+  gain = lo[1] + t * (hi[1] - lo[1]);
+  phase = lo[2] + t * (hi[2] - lo[2]);
+}
+
+void CheckResponseTable(const TDynamicMatrix& table) {
+  if (table.empty()) throw EMarelogError("The frequency response of the filter holds no values");
+  for (const auto& row : table) {
+    if (row.size() < 3) throw EMarelogError("The frequency response of the filter is incomplete");
+  }
+}
+
+}  // namespace
+
+void BuildFilterResponseAndKernel(int ApplyMethod, int FilterType, int DataLength, bool Taper,
+                                  double TaperFraction, double SampleFreq, double FLow,
+                                  double FHigh, double EigenFreq, double DampingRatio,
+                                  const std::string& DataFileName, TDynamicMatrix& ResponseTable,
+                                  int& FilterLoaded, int& FilterLength, TDynamicVector& Kernel,
+                                  TDynamicVector& Gain, TDynamicVector& Phase) {
+  if (ApplyMethod != amFrequencyDomain && ApplyMethod != amTimeDomain) {
+    throw EMarelogError("Unknown filter apply method " + std::to_string(ApplyMethod));
+  }
+  if (FilterType < ftAverage || FilterType > ftUserDefinedForEachFile) {
+    throw EMarelogError("Unknown filter type " + std::to_string(FilterType));
+  }
+  const bool timeDomain = ApplyMethod == amTimeDomain;
+  if (!timeDomain) {
+    FilterLength = DataLength > 0 ? FindFFTLengthWithMostFactors(DataLength, 0.5, false) : 0;
+    if (FilterLength <= 0) FilterLength = 512;
+  } else {
+    if (FilterLength < 1) throw EMarelogError("The filter length must be at least 1");
+    Kernel.resize(static_cast<std::size_t>(FilterLength), 0.0);
+  }
+  if (!(SampleFreq > 0.0) || !std::isfinite(SampleFreq)) {
+    throw EMarelogError("The sample frequency must be greater than 0");
+  }
+
+  const auto resetCurves = [&] {
+    Gain.assign(static_cast<std::size_t>(FilterLength / 2 + 1), 0.0);
+    Phase.assign(Gain.size(), 0.0);
+  };
+  resetCurves();
+  const double df = SampleFreq / FilterLength;
+
+  const bool userFilter = FilterType == ftUserDefined || FilterType == ftUserDefinedForEachFile;
+  if (FilterType == ftUserDefinedForEachFile) {
+    const std::string filterFile = FindFilterFileForDataFile(DataFileName);
+    if (filterFile.size() >= 5 && filterFile.compare(filterFile.size() - 5, 5, "filt1") == 0) {
+      LoadFIRFilterFromFile(filterFile, FilterLoaded, FilterLength, Kernel);
+    } else {
+      LoadFrequencyResponseFromFile(filterFile, FilterLoaded, ResponseTable);
+    }
+  }
+  if (userFilter) {
+    if (FilterLoaded == flFIRCoefficients && !timeDomain) {
+      // A kernel's response is known at its own L div 2 + 1 bins only, not at the bins of the
+      // series' FFT length that the frequency-domain filter multiplies with.
+      throw EMarelogError(
+          "FIR filter coefficients can only be applied in the time domain; choose the method "
+          "\"Time Domain (FIR Filter)\" or supply a frequency response");
+    }
+    if (FilterLoaded != flFIRCoefficients && FilterLoaded != flFrequencyResponse) {
+      throw EMarelogError("No user defined filter has been loaded");
+    }
+  }
+
+  switch (FilterType) {
+    case ftAverage:
+      MovingAverageKernel(FilterLength, Taper, TaperFraction, Kernel);
+      KernelFrequencyResponse(Kernel, Gain, Phase);
+      break;
+    case ftMedian:
+      break;
+    case ftBandpass:
+      for (std::size_t i = 0; i < Gain.size(); ++i) {
+        const double f = static_cast<double>(i) * df;
+        Gain[i] = (FLow > f || FHigh < f) ? 0.0 : 1.0;
+      }
+      if (timeDomain) {
+        DesignBandPassFilter(FilterLength, Taper, TaperFraction, SampleFreq, FLow, FHigh, Kernel);
+      }
+      break;
+    case ftDynamicAmplification:
+      DynamicEnhancementResponse(FilterLength, SampleFreq, EigenFreq, DampingRatio, FHigh, Gain,
+                                 Phase);
+      if (timeDomain) {
+        DesignDynamicEnhancementFilter(FilterLength, Taper, TaperFraction, SampleFreq, EigenFreq,
+                                       DampingRatio, FHigh, Kernel);
+      }
+      break;
+    default:  // user filters
+      if (FilterLoaded == flFIRCoefficients) {
+        FilterLength = static_cast<int>(Kernel.size());
+        KernelFrequencyResponse(Kernel, Gain, Phase);
+      } else {
+        CheckResponseTable(ResponseTable);
+        for (std::size_t i = 0; i < Gain.size(); ++i) {
+          InterpolateResponse(ResponseTable, static_cast<double>(i) * df, Gain[i], Phase[i]);
+        }
+        if (timeDomain) {
+          TDynamicVectorComplex response;
+          GainPhaseToComplex(FilterLength, Gain, Phase, response);
+          ResponseToFIRKernel(response, FilterLength, Kernel);
+          if (Taper) CosineTaperShiftSum(TaperFraction, Kernel);
+        }
+      }
+      break;
+  }
 }

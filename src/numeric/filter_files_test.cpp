@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
+#include "numeric/fir_filter.h"
 #include "testing/test_support.h"
 #include "types/errors.h"
 
@@ -61,10 +63,10 @@ TEST(FilterFiles, FIRMessages) {
     const char* text;
     bool header;
   };
-  for (const Case& c : {Case{"0.5\r\n0.5\r\n", false}, Case{"", false},
-                        Case{"Coefficients\r\n0.2\r\n0.6\r\n0.2\r\n", true},
-                        Case{"0.2\r\n0,6\r\n0.2\r\n", true}, Case{"0.2\r\nNAN\r\n0.2\r\n", true},
-                        Case{"0.2\r\n1e999\r\n0.2\r\n", true}}) {
+  for (const Case& c :
+       {Case{"0.5\r\n0.5\r\n", false}, Case{"", false},
+        Case{"Coefficients\r\n0.2\r\n0.6\r\n0.2\r\n", true}, Case{"0.2\r\n0,6\r\n0.2\r\n", true},
+        Case{"0.2\r\nNAN\r\n0.2\r\n", true}, Case{"0.2\r\n1e999\r\n0.2\r\n", true}}) {
     WriteFileBytes(file, c.text);
     int loaded = 7, length = 5;
     TDynamicVector kernel{1, 2, 3};
@@ -158,4 +160,131 @@ TEST(FilterFiles, FilterFileBesideTheDataFile) {
   WriteFileBytes(bare + ".filt2", "0 1 0\r\n");
   EXPECT_EQ(FindFilterFileForDataFile(bare), bare + ".filt2");
   EXPECT_THROW(FindFilterFileForDataFile(""), EFileIOError);
+}
+
+namespace {
+
+struct TBuilt {
+  TDynamicMatrix table;
+  int loaded = 0;
+  int length = 0;
+  TDynamicVector kernel, gain, phase;
+};
+
+void Build(int method, int type, int dataLength, double fs, double fLow, double fHigh,
+           const std::string& dataFile, TBuilt& b, bool taper = false) {
+  BuildFilterResponseAndKernel(method, type, dataLength, taper, 0.1, fs, fLow, fHigh, 2.0, 0.05,
+                               dataFile, b.table, b.loaded, b.length, b.kernel, b.gain, b.phase);
+}
+
+}  // namespace
+
+TEST(FilterBuilder, FrequencyDomainLengthFollowsTheData) {
+  TBuilt b;
+  Build(amFrequencyDomain, ftBandpass, 1031, 100.0, 1.0, 5.0, "", b);
+  EXPECT_EQ(b.length, 1026);
+  ASSERT_EQ(b.gain.size(), 514u);
+  const double df = 100.0 / 1026;
+  for (std::size_t i = 0; i < b.gain.size(); ++i) {
+    const double f = i * df;
+    EXPECT_EQ(b.gain[i], (f < 1.0 || f > 5.0) ? 0.0 : 1.0) << i;
+    EXPECT_EQ(b.phase[i], 0.0);
+  }
+  // No data: 512.
+  Build(amFrequencyDomain, ftMedian, 0, 100.0, 1.0, 5.0, "", b);
+  EXPECT_EQ(b.length, 512);
+}
+
+TEST(FilterBuilder, TimeDomainKernels) {
+  TBuilt b;
+  b.length = 5;
+  Build(amTimeDomain, ftAverage, 1000, 100.0, 0, 0, "", b);
+  EXPECT_EQ(b.kernel, TDynamicVector(5, 0.2));
+  ASSERT_EQ(b.gain.size(), 3u);
+  EXPECT_NEAR(b.gain[0], 1.0, 1e-15);
+
+  // The dynamic amplification filter: eigenfrequency 2 Hz on bin 4 of 64 bins at 32 Hz.
+  b.length = 64;
+  Build(amTimeDomain, ftDynamicAmplification, 1000, 32.0, 0.0, 10.0, "", b);
+  ASSERT_EQ(b.kernel.size(), 64u);
+  EXPECT_NEAR(b.gain[4], 0.1, 1e-15);
+  EXPECT_NEAR(b.phase[4], -std::acos(-1.0) / 2.0, 1e-15);
+  TDynamicVector gain, phase;
+  KernelFrequencyResponse(b.kernel, gain, phase);
+  EXPECT_NEAR(gain[4], 0.1, 1e-12);
+
+  b.length = 0;
+  EXPECT_THROW(Build(amTimeDomain, ftAverage, 1000, 100.0, 0, 0, "", b), EMarelogError);
+  b.length = 5;
+  EXPECT_THROW(Build(2, ftAverage, 1000, 100.0, 0, 0, "", b), EMarelogError);
+  EXPECT_THROW(Build(amTimeDomain, 6, 1000, 100.0, 0, 0, "", b), EMarelogError);
+}
+
+TEST(FilterBuilder, ResponseTableIsInterpolated) {
+  // 0 Hz gain 1, 1 Hz gain 0, 2 Hz gain 1; bins of 0.5 Hz up to 4 Hz.
+  TBuilt b;
+  b.table = {{0, 1, 0}, {1, 0, -1}, {2, 1, 0}};
+  b.loaded = flFrequencyResponse;
+  b.length = 16;
+  Build(amTimeDomain, ftUserDefined, 1000, 8.0, 0, 0, "", b);
+  ASSERT_EQ(b.gain.size(), 9u);
+  EXPECT_DOUBLE_EQ(b.gain[1], 0.5);  // 0.5 Hz
+  EXPECT_DOUBLE_EQ(b.phase[1], -0.5);
+  EXPECT_DOUBLE_EQ(b.gain[2], 0.0);  // 1 Hz
+  EXPECT_DOUBLE_EQ(b.gain[3], 0.5);  // 1.5 Hz
+  EXPECT_DOUBLE_EQ(b.gain[6], 1.0);  // 3 Hz, beyond the table
+  ASSERT_EQ(b.kernel.size(), 16u);
+  TDynamicVector gain, phase;
+  KernelFrequencyResponse(b.kernel, gain, phase);
+  for (int i = 0; i < 8; ++i) EXPECT_NEAR(gain[i], b.gain[i], 1e-12) << i;
+
+  // Nothing loaded, or an empty table: an error instead of a filter that removes everything.
+  b.loaded = flNothing;
+  EXPECT_THROW(Build(amTimeDomain, ftUserDefined, 1000, 8.0, 0, 0, "", b), EMarelogError);
+  b.loaded = flFrequencyResponse;
+  b.table.clear();
+  EXPECT_THROW(Build(amFrequencyDomain, ftUserDefined, 1000, 8.0, 0, 0, "", b), EMarelogError);
+}
+
+TEST(FilterBuilder, FilterForEachFile) {
+  TempDir dir;
+  const std::string data = (dir / "run1.dat").string();
+  WriteFileBytes(data, "1\r\n");
+  TBuilt b;
+  EXPECT_EQ(ErrorOf([&] {
+              Build(amFrequencyDomain, ftUserDefinedForEachFile, 1000, 10.0, 0, 0, data, b);
+            }),
+            "Filter file for file " + data + " does not exist");
+
+  // run1.filt2 beside it: the response table is loaded.
+  WriteFileBytes((dir / "run1.filt2").string(), "0 1 0\r\n5 1 0\r\n");
+  Build(amFrequencyDomain, ftUserDefinedForEachFile, 1000, 10.0, 0, 0, data, b);
+  EXPECT_EQ(b.loaded, flFrequencyResponse);
+  EXPECT_EQ(b.table.size(), 2u);
+  EXPECT_EQ(b.length, 1000);
+  EXPECT_EQ(b.gain, TDynamicVector(501, 1.0));
+
+  // run1.filt1 wins; the frequency-domain method cannot use FIR coefficients.
+  WriteFileBytes((dir / "run1.filt1").string(), "0.25\r\n0.5\r\n0.25\r\n");
+  EXPECT_EQ(ErrorOf([&] {
+              Build(amFrequencyDomain, ftUserDefinedForEachFile, 1000, 10.0, 0, 0, data, b);
+            }),
+            "FIR filter coefficients can only be applied in the time domain; choose the method "
+            "\"Time Domain (FIR Filter)\" or supply a frequency response");
+  // The time-domain method uses the kernel, and its response is there for display.
+  b.length = 11;
+  Build(amTimeDomain, ftUserDefinedForEachFile, 1000, 10.0, 0, 0, data, b);
+  EXPECT_EQ(b.loaded, flFIRCoefficients);
+  EXPECT_EQ(b.length, 3);
+  EXPECT_EQ(b.kernel, (TDynamicVector{0.25, 0.5, 0.25}));
+  ASSERT_EQ(b.gain.size(), 2u);
+  EXPECT_NEAR(b.gain[0], 1.0, 1e-15);
+  EXPECT_NEAR(b.gain[1], 0.25, 1e-15);  // 0.5 + 0.5 cos(2 pi / 3)
+
+  // A bad filter file gives its own message.
+  WriteFileBytes((dir / "run1.filt1").string(), "0.5\r\n0.5\r\n");
+  EXPECT_EQ(
+      ErrorOf([&] { Build(amTimeDomain, ftUserDefinedForEachFile, 1000, 10.0, 0, 0, data, b); }),
+      FIRMessage((dir / "run1.filt1").string(), false));
+  EXPECT_EQ(b.loaded, flNothing);
 }

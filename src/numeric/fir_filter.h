@@ -31,8 +31,8 @@ void KernelFrequencyResponse(const TDynamicVector& Kernel, TDynamicVector& Gain,
                              TDynamicVector& Phase);
 
 void MovingAverageKernel(int L, bool Taper, double TaperFraction, TDynamicVector& Kernel);
-void DesignBandPassFilter(int L, bool Taper, double TaperFraction, double SampleFreq,
-                          double FLow, double FHigh, TDynamicVector& Kernel);
+void DesignBandPassFilter(int L, bool Taper, double TaperFraction, double SampleFreq, double FLow,
+                          double FHigh, TDynamicVector& Kernel);
 // Gain and phase (C + 1 values) that undo the dynamic amplification of a system with the given
 // eigenfrequency and damping ratio, zero from CutOff on.
 void DynamicEnhancementResponse(int L, double SampleFreq, double EigenFreq, double DampingRatio,

@@ -31,11 +31,15 @@ double Gravity() { return GravityAcc.load(std::memory_order_relaxed); }
 // Evaluation depth of the profile functions for the stretching type.
 double StretchedZ(std::int32_t stretching, double z, double eta, double h) {
   switch (stretching) {
-    case LinearStretchingNone: return z;
-    case LinearStretchingWheeler: return h * (z - eta) / (h + eta);
+    case LinearStretchingNone:
+      return z;
+    case LinearStretchingWheeler:
+      return h * (z - eta) / (h + eta);
     case LinearStretchingConstant:
-    case LinearStretchingExtrapolate: return std::min(z, 0.0);
-    default: return 0.0;
+    case LinearStretchingExtrapolate:
+      return std::min(z, 0.0);
+    default:
+      return 0.0;
   }
 }
 
@@ -73,7 +77,8 @@ double LinearWaveLength(double T, double h) {
 
 double LinearWaveLengthInCurrent(double T, double h, double U) {
   CheckPeriodAndDepth("LinearWaveLengthInCurrent", T, h);
-  if (!std::isfinite(U)) throw EMarelogError("LinearWaveLengthInCurrent: the current is not a number");
+  if (!std::isfinite(U))
+    throw EMarelogError("LinearWaveLengthInCurrent: the current is not a number");
   const double g = Gravity();
   const double omega = kTwoPi / T;
   double k = kTwoPi / LinearWaveLengthStart(T, h);
@@ -140,7 +145,8 @@ void LinearWaveLengthAndCurrent(double T, double h, double H, std::int32_t Stret
     Q = LinearDischarge(H, T, h, U, Stretching);
     return;
   }
-  if (!std::isfinite(Q)) throw EMarelogError("LinearWaveLengthAndCurrent: the discharge is not a number");
+  if (!std::isfinite(Q))
+    throw EMarelogError("LinearWaveLengthAndCurrent: the discharge is not a number");
   U = 0.0;
   for (int pass = 0; pass < kMaxCurrentPasses; ++pass) {
     L = LinearWaveLengthInCurrent(T, h, U);
@@ -148,13 +154,14 @@ void LinearWaveLengthAndCurrent(double T, double h, double H, std::int32_t Stret
     U = U - 0.75 * (QU - Q) / h;
     if (std::fabs(Q - QU) < 1e-6) return;
   }
-  throw EMarelogError("LinearWaveLengthAndCurrent: the current of the given discharge did not converge");
+  throw EMarelogError(
+      "LinearWaveLengthAndCurrent: the current of the given discharge did not converge");
 }
 
 void LinearKinematics(double H, double T, double Direction, double h, double U, double Density,
-                      double x, double y, double z, double t, std::int32_t Stretching,
-                      double& Eta, double& u, double& v, double& w, double& ax, double& ay,
-                      double& az, double& p, double& pd) {
+                      double x, double y, double z, double t, std::int32_t Stretching, double& Eta,
+                      double& u, double& v, double& w, double& ax, double& ay, double& az,
+                      double& p, double& pd) {
   CheckPeriodAndDepth("LinearKinematics", T, h);
   const double g = Gravity();
   const double L = LinearWaveLengthInCurrent(T, h, U);

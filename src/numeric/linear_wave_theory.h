@@ -31,6 +31,6 @@ void LinearWaveLengthAndCurrent(double T, double h, double H, std::int32_t Stret
                                 std::int32_t DischargeGiven, double& U, double& Q, double& L);
 // Elevation, velocities, accelerations and pressures at (x, y, z) and time t.
 void LinearKinematics(double H, double T, double Direction, double h, double U, double Density,
-                      double x, double y, double z, double t, std::int32_t Stretching,
-                      double& Eta, double& u, double& v, double& w, double& ax, double& ay,
-                      double& az, double& p, double& pd);
+                      double x, double y, double z, double t, std::int32_t Stretching, double& Eta,
+                      double& u, double& v, double& w, double& ax, double& ay, double& az,
+                      double& p, double& pd);

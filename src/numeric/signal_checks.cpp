@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstddef>
 
+#include "numeric/complex_fft.h"
 #include "numeric/statistics.h"
+#include "types/errors.h"
 #include "types/rounding.h"
 
 namespace {
@@ -148,8 +150,7 @@ void CheckSignalQuality(const TDynamicVector& Signal, int& Level, std::string& W
   }
 }
 
-void CheckSignalQualityAllGauges(const TDynamicMatrix& Signals, int& Level,
-                                 std::string& Warnings) {
+void CheckSignalQualityAllGauges(const TDynamicMatrix& Signals, int& Level, std::string& Warnings) {
   Level = 0;
   Warnings.clear();
   TGaugeSentence minSentence("Many samples close to min limit of signal for gauge ",
@@ -173,8 +174,8 @@ void CheckSignalQualityAllGauges(const TDynamicMatrix& Signals, int& Level,
 
   TGaugeSentence driftSentence(
       "There seems to be a significant drift in the signal offset for gauge ", ".");
-  TGaugeSentence varianceSentence("Variance varies significant in various parts of signal for gauge ",
-                                  ".");
+  TGaugeSentence varianceSentence(
+      "Variance varies significant in various parts of signal for gauge ", ".");
   for (std::size_t r = 0; r < Signals.size(); ++r) {
     int driftLevel = 0, varianceLevel = 0;
     DriftAndVarianceLevels(Signals[r], driftLevel, varianceLevel);
@@ -196,6 +197,9 @@ void FindLocalExtremes(const TDynamicVector& Series, double SampleFreq, int MinS
                        double ThresholdMax, int& NumOfMinPeaks, int& NumOfMaxPeaks,
                        TDynamicMatrix& MinArray, TDynamicMatrix& MaxArray, bool& Cancel) {
   NumOfMinPeaks = NumOfMaxPeaks = 0;
+  if (!(SampleFreq > 0.0) || !std::isfinite(SampleFreq)) {
+    throw EMarelogError("The sample frequency must be greater than 0");
+  }
   MinArray.clear();
   MaxArray.clear();
   const long long n = static_cast<long long>(Series.size());
@@ -218,7 +222,8 @@ void FindLocalExtremes(const TDynamicVector& Series, double SampleFreq, int MinS
     const double d0 = slope(p - 2), d1 = slope(p - 1);
     const double a = Series[p - 2], b = Series[p - 1];
     if (d0 > 0.0 && d1 <= 0.0 &&
-        (ThresholdMode == tmNone || (ThresholdMode == tmThreshold && (b + a) / 2.0 > ThresholdMax))) {
+        (ThresholdMode == tmNone ||
+         (ThresholdMode == tmThreshold && (b + a) / 2.0 > ThresholdMax))) {
       const long long k = a > b ? p - 2 : p - 1;
       const double value = Series[k];
       const double time = static_cast<double>(k) / SampleFreq;
@@ -233,7 +238,8 @@ void FindLocalExtremes(const TDynamicVector& Series, double SampleFreq, int MinS
       }
     }
     if (d0 < 0.0 && d1 >= 0.0 &&
-        (ThresholdMode == tmNone || (ThresholdMode == tmThreshold && (b + a) / 2.0 < ThresholdMin))) {
+        (ThresholdMode == tmNone ||
+         (ThresholdMode == tmThreshold && (b + a) / 2.0 < ThresholdMin))) {
       const long long k = a < b ? p - 2 : p - 1;
       const double value = Series[k];
       const double time = static_cast<double>(k) / SampleFreq;
@@ -257,10 +263,10 @@ void FindLocalExtremes(const TDynamicVector& Series, double SampleFreq, int MinS
   for (auto& row : MinArray) row[0] = -row[0];
 }
 
-void CalcPeakStatistics(const TDynamicMatrix& Peaks, int N, double& Ave, double& RMS,
-                        double& Max, double& F1_3, double& F1_10, double& F1_20, double& F1_50,
-                        double& F1_100, double& F1_250, double& F1_500, double& F1_1000,
-                        double& F10p, double& F5p, double& F2p, double& F1p, double& F01p) {
+void CalcPeakStatistics(const TDynamicMatrix& Peaks, int N, double& Ave, double& RMS, double& Max,
+                        double& F1_3, double& F1_10, double& F1_20, double& F1_50, double& F1_100,
+                        double& F1_250, double& F1_500, double& F1_1000, double& F10p, double& F5p,
+                        double& F2p, double& F1p, double& F01p) {
   Ave = RMS = Max = 0.0;
   F1_3 = F1_10 = F1_20 = F1_50 = F1_100 = F1_250 = F1_500 = F1_1000 = 0.0;
   F10p = F5p = F2p = F1p = F01p = 0.0;
@@ -289,8 +295,41 @@ void CalcPeakStatistics(const TDynamicMatrix& Peaks, int N, double& Ave, double&
   F10p = ExceededByFraction(0.1, n, 0, Peaks);
 }
 
-void CrossCorrelation(const TDynamicVector& A, const TDynamicVector& B, int FirstLag,
-                      int LastLag, TDynamicVector& R) {
+namespace {
+
+// C[m - firstLag] = sum over w of a[w] b[w + m], for every lag with pairs, by one complex FFT
+// of both zero-padded series (a in the real, b in the imaginary part) and one inverse.
+void CrossSumsByFFT(const TDynamicVector& a, const TDynamicVector& b, long long firstLag,
+                    long long lastLag, TDynamicVector& c) {
+  const long long g = static_cast<long long>(a.size());
+  const long long lenB = static_cast<long long>(b.size());
+  long long m = 2;
+  while (m < g + lenB - 1) m *= 2;  // no wrap-around between the lags that have pairs
+  TDynamicVectorComplex z(static_cast<std::size_t>(m));
+  for (long long i = 0; i < g; ++i) z[i].re = a[i];
+  for (long long i = 0; i < lenB; ++i) z[i].im = b[i];
+  FFTAnyLength(z, 1, true);
+  // X = transform of a, Y = transform of b; conj(X) Y is the transform of the correlation.
+  TDynamicVectorComplex p(z.size());
+  for (long long k = 0; k < m; ++k) {
+    const TComplex zk = z[k];
+    const TComplex zc = z[(m - k) % m];
+    const double xr = 0.5 * (zk.re + zc.re), xi = 0.5 * (zk.im - zc.im);
+    const double yr = 0.5 * (zk.im + zc.im), yi = -0.5 * (zk.re - zc.re);
+    p[k] = {xr * yr + xi * yi, xr * yi - xi * yr};
+  }
+  FFTAnyLength(p, -1, true);
+  c.assign(static_cast<std::size_t>(lastLag - firstLag + 1), 0.0);
+  for (long long lag = firstLag; lag <= lastLag; ++lag) {
+    if (lag <= -g || lag >= lenB) continue;
+    c[lag - firstLag] = p[((lag % m) + m) % m].re;
+  }
+}
+
+}  // namespace
+
+void CrossCorrelation(const TDynamicVector& A, const TDynamicVector& B, int FirstLag, int LastLag,
+                      TDynamicVector& R) {
   R.clear();
   if (LastLag < FirstLag) return;
   const long long lags = static_cast<long long>(LastLag) - FirstLag + 1;
@@ -300,8 +339,7 @@ void CrossCorrelation(const TDynamicVector& A, const TDynamicVector& B, int Firs
   const long long g = std::min(lenA, lenB);
   if (g == 0) return;
 
-  // Running sums of values and squares over the first g samples of each series, so that the
-  // sums of any overlap are two look-ups.
+  // Running sums of values and squares, so that the sums of any overlap are two look-ups.
   TDynamicVector sa(g + 1, 0.0), saa(g + 1, 0.0), sb(lenB + 1, 0.0), sbb(lenB + 1, 0.0);
   for (long long i = 0; i < g; ++i) {
     sa[i + 1] = sa[i] + A[i];
@@ -311,31 +349,62 @@ void CrossCorrelation(const TDynamicVector& A, const TDynamicVector& B, int Firs
     sb[i + 1] = sb[i] + B[i];
     sbb[i + 1] = sbb[i] + B[i] * B[i];
   }
+  const long long firstValid = std::max<long long>(FirstLag, -(g - 1));
+  const long long lastValid = std::min<long long>(LastLag, lenB - 1);
+  if (lastValid < firstValid) return;
 
-  for (long long m = FirstLag; m <= LastLag; ++m) {
+  // Many long overlaps: the cross sums of all lags at once by FFT, on the series without their
+  // overall means so that removing the overlap means later cancels nothing large.
+  double work = 0.0;
+  for (long long m = firstValid; m <= lastValid; ++m) {
+    work += static_cast<double>(std::min(g, lenB - m) - std::max(0LL, -m));
+  }
+  long long fftLength = 2;
+  while (fftLength < g + lenB - 1) fftLength *= 2;
+  // Non-finite samples would spread over every lag through the transform.
+  const bool useFFT = work > 8.0 * static_cast<double>(fftLength) * std::log2(fftLength) &&
+                      std::isfinite(saa[g]) && std::isfinite(sbb[lenB]);
+  TDynamicVector crossSums;
+  double meanA = 0.0, meanB = 0.0;
+  if (useFFT) {
+    meanA = sa[g] / static_cast<double>(g);
+    meanB = sb[lenB] / static_cast<double>(lenB);
+    TDynamicVector a(A.begin(), A.begin() + g), b(B);
+    for (double& v : a) v -= meanA;
+    for (double& v : b) v -= meanB;
+    CrossSumsByFFT(a, b, firstValid, lastValid, crossSums);
+  }
+
+  for (long long m = firstValid; m <= lastValid; ++m) {
     const long long wLo = std::max(0LL, -m);
     const long long wHi = std::min(g, lenB - m);
-    if (wHi <= wLo) continue;
     const double n = static_cast<double>(wHi - wLo);
     const double Sa = sa[wHi] - sa[wLo], Saa = saa[wHi] - saa[wLo];
     const double Sb = sb[wHi + m] - sb[wLo + m], Sbb = sbb[wHi + m] - sbb[wLo + m];
     const double ma = Sa / n, mb = Sb / n;
     const double D = std::sqrt((Saa - Sa * ma + ma * ma) * (Sbb - Sb * mb + mb * mb));
     if (!(D > 0.0) || !std::isfinite(D)) continue;
-    // Four partial sums let the compiler keep several multiply-adds in flight.
-    const double* a = A.data() + wLo;
-    const double* b = B.data() + wLo + m;
-    const long long count = wHi - wLo;
-    double c0 = 0.0, c1 = 0.0, c2 = 0.0, c3 = 0.0;
-    long long w = 0;
-    for (; w + 4 <= count; w += 4) {
-      c0 += (a[w] - ma) * (b[w] - mb);
-      c1 += (a[w + 1] - ma) * (b[w + 1] - mb);
-      c2 += (a[w + 2] - ma) * (b[w + 2] - mb);
-      c3 += (a[w + 3] - ma) * (b[w + 3] - mb);
+    double cross = 0.0;
+    if (useFFT) {
+      // sum (a' - ma')(b' - mb') = sum a' b' - n ma' mb', with a' = A - meanA, ma' = ma - meanA.
+      cross = crossSums[m - firstValid] - n * (ma - meanA) * (mb - meanB);
+    } else {
+      // Four partial sums keep several multiply-adds in flight.
+      const double* a = A.data() + wLo;
+      const double* b = B.data() + wLo + m;
+      const long long count = wHi - wLo;
+      double c0 = 0.0, c1 = 0.0, c2 = 0.0, c3 = 0.0;
+      long long w = 0;
+      for (; w + 4 <= count; w += 4) {
+        c0 += (a[w] - ma) * (b[w] - mb);
+        c1 += (a[w + 1] - ma) * (b[w + 1] - mb);
+        c2 += (a[w + 2] - ma) * (b[w + 2] - mb);
+        c3 += (a[w + 3] - ma) * (b[w + 3] - mb);
+      }
+      for (; w < count; ++w) c0 += (a[w] - ma) * (b[w] - mb);
+      cross = (c0 + c1) + (c2 + c3);
     }
-    for (; w < count; ++w) c0 += (a[w] - ma) * (b[w] - mb);
-    const double r = ((c0 + c1) + (c2 + c3)) / D;
+    const double r = cross / D;
     R[static_cast<std::size_t>(m - FirstLag)] = std::isfinite(r) ? r : 0.0;
   }
 }

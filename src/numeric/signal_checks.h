@@ -20,8 +20,7 @@ void CheckSignalClipping(const TDynamicVector& Signal, int& Level, std::string& 
 // All tests on a mean-free copy of the signal.
 void CheckSignalQuality(const TDynamicVector& Signal, int& Level, std::string& Warnings);
 // All tests for every row (gauge 1, 2, ...) on the signals as they are, one sentence per kind.
-void CheckSignalQualityAllGauges(const TDynamicMatrix& Signals, int& Level,
-                                 std::string& Warnings);
+void CheckSignalQualityAllGauges(const TDynamicMatrix& Signals, int& Level, std::string& Warnings);
 
 // Threshold modes of FindLocalExtremes.
 enum TThresholdMode : int { tmNone = 0, tmThreshold = 1 };
@@ -35,12 +34,12 @@ void FindLocalExtremes(const TDynamicVector& Series, double SampleFreq, int MinS
                        TDynamicMatrix& MinArray, TDynamicMatrix& MaxArray, bool& Cancel);
 
 // Statistics of N peaks ordered so that the most extreme is last (all 0 for N < 1).
-void CalcPeakStatistics(const TDynamicMatrix& Peaks, int N, double& Ave, double& RMS,
-                        double& Max, double& F1_3, double& F1_10, double& F1_20, double& F1_50,
-                        double& F1_100, double& F1_250, double& F1_500, double& F1_1000,
-                        double& F10p, double& F5p, double& F2p, double& F1p, double& F01p);
+void CalcPeakStatistics(const TDynamicMatrix& Peaks, int N, double& Ave, double& RMS, double& Max,
+                        double& F1_3, double& F1_10, double& F1_20, double& F1_50, double& F1_100,
+                        double& F1_250, double& F1_500, double& F1_1000, double& F10p, double& F5p,
+                        double& F2p, double& F1p, double& F01p);
 
 // R[m - FirstLag] for every lag m from FirstLag to LastLag: the correlation of A[w] with
 // B[w + m] over the pairs that exist. A lag without pairs, or over a constant part, gives 0.
-void CrossCorrelation(const TDynamicVector& A, const TDynamicVector& B, int FirstLag,
-                      int LastLag, TDynamicVector& R);
+void CrossCorrelation(const TDynamicVector& A, const TDynamicVector& B, int FirstLag, int LastLag,
+                      TDynamicVector& R);

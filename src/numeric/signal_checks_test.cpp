@@ -169,9 +169,9 @@ TEST(SignalChecks, AllGaugesNameTheGauges) {
   TDynamicMatrix drifting{Sine(1000), Sine(1000), Irregular(1000, 5)};
   for (int i = 500; i < 1000; ++i) drifting[1][i] += 0.4;
   CheckSignalQualityAllGauges(drifting, level, warnings);
-  EXPECT_NE(warnings.find(
-                " There seems to be a significant drift in the signal offset for gauge 2."),
-            std::string::npos);
+  EXPECT_NE(
+      warnings.find(" There seems to be a significant drift in the signal offset for gauge 2."),
+      std::string::npos);
   EXPECT_NE(warnings.find("Many samples close to min limit of signal for gauge 1, 2, please"),
             std::string::npos);
 }
@@ -211,8 +211,8 @@ TEST(SignalChecks, PeakStatistics) {
   for (int i = 1; i <= 10; ++i) peaks.push_back({static_cast<double>(i), 0.0});
   double ave, rms, mx, f13, f110, f120, f150, f1100, f1250, f1500, f11000, f10p, f5p, f2p, f1p,
       f01p;
-  CalcPeakStatistics(peaks, 10, ave, rms, mx, f13, f110, f120, f150, f1100, f1250, f1500,
-                     f11000, f10p, f5p, f2p, f1p, f01p);
+  CalcPeakStatistics(peaks, 10, ave, rms, mx, f13, f110, f120, f150, f1100, f1250, f1500, f11000,
+                     f10p, f5p, f2p, f1p, f01p);
   EXPECT_DOUBLE_EQ(mx, 10.0);
   EXPECT_DOUBLE_EQ(ave, 5.5);
   EXPECT_DOUBLE_EQ(rms, std::sqrt(385.0 / 10.0));
@@ -261,4 +261,39 @@ TEST(SignalChecks, CrossCorrelationOfAShiftedCopy) {
   EXPECT_EQ(r, (TDynamicVector{0.0, 0.0}));
   CrossCorrelation(s, s, 3, 2, r);
   EXPECT_TRUE(r.empty());
+}
+
+TEST(SignalChecks, CrossCorrelationOverAllLagsMatchesTheDefinition) {
+  // Every lag of two records with offsets: long enough that the cross sums are taken by FFT.
+  const int na = 3000, nb = 2600;
+  TDynamicVector a = Irregular(na, 31), b = Irregular(nb, 32);
+  for (int i = 0; i < na; ++i) a[i] = 50.0 + 0.01 * a[i] + 0.3 * std::sin(0.05 * i);
+  for (int i = 0; i < nb; ++i) b[i] = -20.0 + b[i] + 0.3 * std::sin(0.05 * i + 1.0);
+  const int firstLag = -nb - 5, lastLag = nb + 5;
+  TDynamicVector r;
+  CrossCorrelation(a, b, firstLag, lastLag, r);
+  ASSERT_EQ(r.size(), static_cast<std::size_t>(lastLag - firstLag + 1));
+  const int g = std::min(na, nb);
+  for (int m = firstLag; m <= lastLag; ++m) {
+    double n = 0, sa = 0, saa = 0, sb = 0, sbb = 0;
+    for (int w = 0; w < g; ++w) {
+      if (w + m < 0 || w + m >= nb) continue;
+      n += 1;
+      sa += a[w];
+      saa += a[w] * a[w];
+      sb += b[w + m];
+      sbb += b[w + m] * b[w + m];
+    }
+    double expected = 0.0;
+    if (n > 0) {
+      const double ma = sa / n, mb = sb / n;
+      const double d = std::sqrt((saa - sa * ma + ma * ma) * (sbb - sb * mb + mb * mb));
+      double cross = 0.0;
+      for (int w = 0; w < g; ++w) {
+        if (w + m >= 0 && w + m < nb) cross += (a[w] - ma) * (b[w + m] - mb);
+      }
+      if (d > 0) expected = cross / d;
+    }
+    ASSERT_NEAR(r[m - firstLag], expected, 1e-9) << m;
+  }
 }

@@ -44,10 +44,9 @@ void CheckSampleFreq(const char* routine, double sampleFreq) {
   }
 }
 
-void Welch(bool allFrequencies, double sampleFreq, double overlap, double taperWidth,
-           double fMin, double fMax, std::int32_t nData, std::int32_t blockLength,
-           const TDynamicVector& data, TDynamicVector& spectrum, bool& failed,
-           fft_engine::TCancelFlag cancel) {
+void Welch(bool allFrequencies, double sampleFreq, double overlap, double taperWidth, double fMin,
+           double fMax, std::int32_t nData, std::int32_t blockLength, const TDynamicVector& data,
+           TDynamicVector& spectrum, bool& failed, fft_engine::TCancelFlag cancel) {
   const char* routine = "CalcSpectrumWelch";
   failed = false;
   CheckSampleFreq(routine, sampleFreq);
@@ -178,10 +177,11 @@ void CalcSpectralParameters(double FMin, double FMax, std::int32_t N, double Sam
   T01 = m1 > 0.0 ? m0 / m1 : 0.0;
   T02 = m2 > 0.0 ? std::sqrt(m0 / m2) : 0.0;
   // Both widths are real by the Cauchy-Schwarz inequality; rounding must not make them NaN.
-  SpectrumWidth4 = (m0 > 0.0 && m4 > 0.0) ? std::sqrt(std::max(0.0, 1.0 - m2 * m2 / (m0 * m4)))
-                                          : 0.0;
+  SpectrumWidth4 =
+      (m0 > 0.0 && m4 > 0.0) ? std::sqrt(std::max(0.0, 1.0 - m2 * m2 / (m0 * m4))) : 0.0;
   SpectrumWidth2 = m1 > 0.0 ? std::sqrt(std::max(0.0, m0 * m2 / (m1 * m1) - 1.0)) : 0.0;
-  if (!(m0All >= 0.0)) Fail(routine, "the spectrum holds negative values or values that are not numbers");
+  if (!(m0All >= 0.0))
+    Fail(routine, "the spectrum holds negative values or values that are not numbers");
   Hm0 = 4.0 * std::sqrt(m0All);
   const double denominator = Density * g * g * Hm0 * Hm0;
   if (!(denominator != 0.0) || !std::isfinite(denominator)) {

@@ -30,8 +30,8 @@ struct Params {
 Params Parameters(double fmin, double fmax, int n, double fs, double depth,
                   const TDynamicVector& s) {
   Params p;
-  CalcSpectralParameters(fmin, fmax, n, fs, depth, 1025, s, p.Hm0, p.Tp, p.T_10, p.T01, p.T02,
-                         p.W4, p.W2, p.Power, p.Te);
+  CalcSpectralParameters(fmin, fmax, n, fs, depth, 1025, s, p.Hm0, p.Tp, p.T_10, p.T01, p.T02, p.W4,
+                         p.W2, p.Power, p.Te);
   return p;
 }
 

@@ -66,8 +66,8 @@ TEST(QuickSort, StringsOrdinalByUtf16CodeUnits) {
   // UTF-16) sorts before U+FF21, although its code point is larger.
   TDynamicVectorString s = {"b", "B", "a", "\xEF\xBC\xA1", "\xF0\x9F\x98\x80", "ab", "A"};
   QuickSortStrings(s, 0, static_cast<int>(s.size()) - 1);
-  EXPECT_EQ(s, (TDynamicVectorString{"A", "B", "a", "ab", "b", "\xF0\x9F\x98\x80",
-                                     "\xEF\xBC\xA1"}));
+  EXPECT_EQ(s,
+            (TDynamicVectorString{"A", "B", "a", "ab", "b", "\xF0\x9F\x98\x80", "\xEF\xBC\xA1"}));
   EXPECT_LT(CompareStringsOrdinal("a", "ab"), 0);
   EXPECT_EQ(CompareStringsOrdinal("abc", "abc"), 0);
 }

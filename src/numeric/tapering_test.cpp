@@ -154,7 +154,7 @@ TEST(Tapering, ZeroMeanScaleSumAndShiftSum) {
   EXPECT_NEAR(Sum(c), sc, 1e-12 * std::fabs(sc));
 
   TDynamicVector negative = {-1, -2, -3, -4, -5, -6};  // tapered sum not positive: unchanged
-  CosineTaperScaleSum(0.5, negative);  // M = 3: weights 0, 0.25, 0.75 at both ends
+  CosineTaperScaleSum(0.5, negative);                  // M = 3: weights 0, 0.25, 0.75 at both ends
   EXPECT_EQ(negative[0], 0.0);
   EXPECT_DOUBLE_EQ(negative[1], -2 * 0.25);  // tapered but not rescaled
   EXPECT_DOUBLE_EQ(negative[2], -3 * 0.75);

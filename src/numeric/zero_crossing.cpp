@@ -13,6 +13,12 @@ inline bool IsDownCrossing(const TDynamicVector& c, std::size_t i) {
   return c[i] >= 0.0 && c[i + 1] < 0.0;
 }
 
+void CheckSampleFreq(double sampleFreq) {
+  if (!(sampleFreq > 0.0) || !std::isfinite(sampleFreq)) {
+    throw EMarelogError("The sample frequency must be greater than 0");
+  }
+}
+
 void CheckSameLength(const TDynamicVector& heights, const TDynamicVector& crossing) {
   if (heights.size() != crossing.size()) {
     throw EMarelogError(
@@ -83,15 +89,15 @@ void CalcElevationStatistics(double SampleFreq, const TDynamicVector& Eta, doubl
     Skewness_beta1 = 0.0;
     Kutosis_beta2 = 0.0;
   }
-  if (!std::isfinite(Eta_RMS) || !std::isfinite(Skewness_beta1) ||
-      !std::isfinite(Kutosis_beta2) || !std::isfinite(Atiltness_beta3)) {
+  if (!std::isfinite(Eta_RMS) || !std::isfinite(Skewness_beta1) || !std::isfinite(Kutosis_beta2) ||
+      !std::isfinite(Atiltness_beta3)) {
     throw EMarelogError("The elevation statistics are not finite numbers");
   }
 }
 
 void FindPointsToSkipStart(const TDynamicVector& Heights, const TDynamicVector& Crossing,
-                           int MinSamples, int MaxSamples, double MinHeight,
-                           int& PointsToSkipStart, bool& Cancel) {
+                           int MinSamples, int MaxSamples, double MinHeight, int& PointsToSkipStart,
+                           bool& Cancel) {
   CheckSameLength(Heights, Crossing);
   PointsToSkipStart = 0;
   const std::size_t n = Crossing.size();
@@ -168,9 +174,10 @@ void FindPointsToSkipEnd(const TDynamicVector& Heights, const TDynamicVector& Cr
 }
 
 void ZeroDownCrossingAnalysis(const TDynamicVector& Heights, const TDynamicVector& Crossing,
-                              double SampleFreq, int MinSamples, TDynamicMatrix& Waves,
-                              int& NWaves, bool& Cancel) {
+                              double SampleFreq, int MinSamples, TDynamicMatrix& Waves, int& NWaves,
+                              bool& Cancel) {
   CheckSameLength(Heights, Crossing);
+  CheckSampleFreq(SampleFreq);
   const std::size_t n = Crossing.size();
   // A crossing is never closer to itself than zero samples: a negative minimum would let the
   // starting crossing end a wave of length 0.
@@ -178,8 +185,8 @@ void ZeroDownCrossingAnalysis(const TDynamicVector& Heights, const TDynamicVecto
   TDynamicMatrix waves;
   std::size_t first = 0;
   if (n >= 2 && FirstDownCrossing(Crossing, n - 1, first)) {
-    double p0 = static_cast<double>(first) +
-                Crossing[first] / (Crossing[first] - Crossing[first + 1]);
+    double p0 =
+        static_cast<double>(first) + Crossing[first] / (Crossing[first] - Crossing[first + 1]);
     double crest = 0.0, trough = 0.0, crestTime = 0.0;
     for (std::size_t k = first + 1; k < n; ++k) {
       if (Cancel) return;
@@ -190,8 +197,8 @@ void ZeroDownCrossingAnalysis(const TDynamicVector& Heights, const TDynamicVecto
       }
       if (h < trough) trough = h;
       if (Crossing[k - 1] >= 0.0 && Crossing[k] < 0.0) {
-        const double p = static_cast<double>(k - 1) +
-                         Crossing[k - 1] / (Crossing[k - 1] - Crossing[k]);
+        const double p =
+            static_cast<double>(k - 1) + Crossing[k - 1] / (Crossing[k - 1] - Crossing[k]);
         if (p - p0 > minSamples) {
           waves.push_back({(p - p0) / SampleFreq, crest - trough, crestTime,
                            static_cast<double>(waves.size() + 1), trough, crest});
@@ -210,6 +217,7 @@ void ZeroDownCrossingAnalysis(const TDynamicVector& Heights, const TDynamicVecto
 void ZeroDownCrossingPeaks(const TDynamicVector& Series, double SampleFreq, int MinSamples,
                            TDynamicMatrix& Crests, TDynamicMatrix& Troughs, int& Count,
                            bool& Cancel) {
+  CheckSampleFreq(SampleFreq);
   const std::size_t n = Series.size();
   Crests.clear();
   Troughs.clear();
@@ -234,8 +242,7 @@ void ZeroDownCrossingPeaks(const TDynamicVector& Series, double SampleFreq, int 
       trough = v;
       troughTime = t;
     }
-    if (Series[k - 1] >= 0.0 && Series[k] < 0.0 &&
-        static_cast<long long>(k - start) > minSamples) {
+    if (Series[k - 1] >= 0.0 && Series[k] < 0.0 && static_cast<long long>(k - start) > minSamples) {
       Crests.push_back({crest, crestTime});
       Troughs.push_back({-trough, troughTime});
       start = k;

@@ -32,8 +32,8 @@ void CalcElevationStatistics(double SampleFreq, const TDynamicVector& Eta, doubl
 // consecutive valid waves (height above MinHeight, MinSamples < length < MaxSamples samples);
 // 0 when there are no two such waves.
 void FindPointsToSkipStart(const TDynamicVector& Heights, const TDynamicVector& Crossing,
-                           int MinSamples, int MaxSamples, double MinHeight,
-                           int& PointsToSkipStart, bool& Cancel);
+                           int MinSamples, int MaxSamples, double MinHeight, int& PointsToSkipStart,
+                           bool& Cancel);
 
 // The mirror image: the samples after the first sample below zero that ends the last two
 // consecutive valid waves.
@@ -45,8 +45,8 @@ void FindPointsToSkipEnd(const TDynamicVector& Heights, const TDynamicVector& Cr
 // than MinSamples samples is merged with the next one. On Cancel, Waves and NWaves are left as
 // they were.
 void ZeroDownCrossingAnalysis(const TDynamicVector& Heights, const TDynamicVector& Crossing,
-                              double SampleFreq, int MinSamples, TDynamicMatrix& Waves,
-                              int& NWaves, bool& Cancel);
+                              double SampleFreq, int MinSamples, TDynamicMatrix& Waves, int& NWaves,
+                              bool& Cancel);
 
 // Crest heights and trough depths (positive numbers) with their times, one per wave of Series,
 // each matrix sorted ascending by value.

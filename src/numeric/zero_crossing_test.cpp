@@ -31,9 +31,9 @@ struct TStats {
 
 TStats Stats(const TDynamicMatrix& waves, int n) {
   TStats s{};
-  CalcIndividualWaveStatistics(waves, n, s.Hm, s.Tm, s.Hs, s.T_H13, s.Ts, s.Hmax, s.THmax,
-                               s.H_1_10, s.H_1_20, s.H_1_50, s.H_1_100, s.H_1_250, s.H_1_500,
-                               s.H_1_1000, s.H_0_1, s.H_1, s.H_2, s.H_5, s.H_10);
+  CalcIndividualWaveStatistics(waves, n, s.Hm, s.Tm, s.Hs, s.T_H13, s.Ts, s.Hmax, s.THmax, s.H_1_10,
+                               s.H_1_20, s.H_1_50, s.H_1_100, s.H_1_250, s.H_1_500, s.H_1_1000,
+                               s.H_0_1, s.H_1, s.H_2, s.H_5, s.H_10);
   return s;
 }
 
@@ -204,8 +204,8 @@ TEST(ZeroCrossing, IndividualWaveStatisticsOfKnownRows) {
   // A single wave: every fraction is that wave.
   const TDynamicMatrix one{{1.5, 0.8, 0.2, 1, -0.4, 0.4}};
   s = Stats(one, 1);
-  for (double v : {s.Hs, s.H_1_10, s.H_1_20, s.H_1_50, s.H_1_100, s.H_1_250, s.H_1_500,
-                   s.H_1_1000, s.H_0_1, s.H_1, s.H_2, s.H_5, s.H_10}) {
+  for (double v : {s.Hs, s.H_1_10, s.H_1_20, s.H_1_50, s.H_1_100, s.H_1_250, s.H_1_500, s.H_1_1000,
+                   s.H_0_1, s.H_1, s.H_2, s.H_5, s.H_10}) {
     EXPECT_NEAR(v, 0.8, 1e-6);
   }
   EXPECT_NEAR(s.Ts, 1.5, 1e-6);

@@ -106,7 +106,10 @@ std::optional<double> TryStrToFloat(std::string_view text) {
   if (EqualsNoCase(text, "NAN")) return std::nan("");
   if (EqualsNoCase(text, "INF") || EqualsNoCase(text, "+INF")) return HUGE_VAL;
   if (EqualsNoCase(text, "-INF")) return -HUGE_VAL;
-  if (text.front() == '+') text.remove_prefix(1);
+  if (text.front() == '+') {
+    text.remove_prefix(1);
+    if (!text.empty() && text.front() == '-') return std::nullopt;  // "+-5"
+  }
   // from_chars would accept "inf"/"nan" spellings and hex; only plain decimal reaches here.
   if (text.empty() || !(std::isdigit(static_cast<unsigned char>(text.front())) ||
                         text.front() == '.' || text.front() == '-'))

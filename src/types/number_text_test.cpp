@@ -44,7 +44,7 @@ TEST(NumberText, ParsingRoundTripsAndRejects) {
   EXPECT_EQ(*TryStrToFloat(" 1.5E-7 "), 1.5e-7);
   EXPECT_EQ(*TryStrToFloat("+3"), 3.0);
   EXPECT_EQ(*TryStrToFloat(".5"), 0.5);
-  for (const char* bad : {"", "1,5", "abc", "1.5x", "0x10", "--1", "infinity"}) {
+  for (const char* bad : {"", "1,5", "abc", "1.5x", "0x10", "--1", "+-5", "infinity"}) {
     EXPECT_FALSE(TryStrToFloat(bad).has_value()) << bad;
   }
   EXPECT_THROW(StrToFloat("x"), EMarelogError);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <utility>
 
+#include "numeric/calibration_expression.h"
 #include "types/number_text.h"
 
 const char* const kSeeDetails = "See Details";
@@ -21,8 +22,11 @@ void SetCalibFunctionChecker(TCalibFunctionCheck checker) { CheckerSlot() = std:
 
 std::string CheckCalibFunction(const std::string& expression) {
   const TCalibFunctionCheck& checker = CheckerSlot();
-  if (!checker) return "No checker of calibration functions is available";
-  return checker(expression);
+  if (checker) return checker(expression);
+  // Without a registered checker the calibration layer's own check applies.
+  std::string error;
+  ValidateCalibFunction(expression, error);
+  return error;
 }
 
 std::string ReplaceCommas(std::string text) {

@@ -17,9 +17,9 @@ struct TEditCheck {
 // reason.
 using TCalibFunctionCheck = std::function<std::string(const std::string& expression)>;
 
-// The checker of calibration functions used by the edits; the program registers the
-// acquisition set-up's checker at start-up. Until one is registered every expression is refused
-// with a message that says so (an unchecked function is never taken as valid).
+// The checker of calibration functions used by the edits. By default (and after registering an
+// empty function) it is ValidateCalibFunction of the calibration layer; tests may register
+// their own.
 void SetCalibFunctionChecker(TCalibFunctionCheck checker);
 std::string CheckCalibFunction(const std::string& expression);
 

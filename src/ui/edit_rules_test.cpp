@@ -101,11 +101,13 @@ TEST(CalibrationEditRule, NormalisesBeforeChecking) {
   EXPECT_EQ(bad.Message, "Error in entered calibration function\r\rNo X in '2+3'");
 }
 
-TEST(CalibrationEditRule, WithoutRegisteredCheckerNothingPasses) {
+TEST(CalibrationEditRule, WithoutRegisteredCheckerTheCalibrationLayerChecks) {
   SetCalibFunctionChecker({});
-  EXPECT_FALSE(CheckCalibrationEditText("2*X", {}).Accepted());
-  SetCalibFunctionChecker([](const std::string&) { return std::string(); });
   EXPECT_TRUE(CheckCalibrationEditText("2*X", {}).Accepted());
+  EXPECT_EQ(CheckCalibrationEditText("5", {}).Message,
+            "Error in entered calibration function\r\rFunction does not depend on X");
+  SetCalibFunctionChecker([](const std::string&) { return std::string("refused"); });
+  EXPECT_FALSE(CheckCalibrationEditText("2*X", {}).Accepted());
   SetCalibFunctionChecker({});
 }
 

@@ -1,0 +1,99 @@
+// Random text through the ASCII header readers and the sample reader: no crash, no hang, and
+// no more samples or header lines than the limits allow.
+#include <unistd.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <string>
+
+#include "datafiles/ascii_header.h"
+#include "datafiles/ascii_samples.h"
+
+namespace {
+
+const std::string& Folder() {
+  static const std::string folder = [] {
+    std::string pattern = (std::filesystem::temp_directory_path() / "fuzz-ascii-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
+    return pattern;
+  }();
+  return folder;
+}
+
+void Check(bool condition) {
+  if (!condition) __builtin_trap();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 4) return 0;
+  // The first bytes choose the reading parameters; the rest is the file.
+  const int headLines = data[0] % 8;
+  const int skipEvery = data[1] % 3;
+  const int maxPoints = data[2] % 50;
+  const int channelPick = data[3];
+  const std::string file = Folder() + "/input.txt";
+  std::FILE* f = std::fopen(file.c_str(), "wb");
+  if (f == nullptr) return 0;
+  std::fwrite(data + 4, 1, size - 4, f);
+  std::fclose(f);
+
+  TMainSettings settings;
+  settings.ASCIIMaxHeadLines = 20;
+  settings.TempDir = Folder() + "/";
+  const std::int32_t lineLimit = settings.ASCIIMaxHeadLines + 11;
+
+  using THeaderReader = void (*)(const std::string&, std::string&, std::int32_t&, std::int32_t&,
+                                 double&, ChannelArray&, bool&, const TMainSettings&);
+  for (THeaderReader reader : {ReadAsciiStandardHeader, ReadAsciiWithSampleFreqHeader,
+                               ReadCatmanAsciiHeader, ReadMarelog1AsciiHeader}) {
+    std::string info;
+    std::int32_t headLineNo = 0, totalChanNo = 0;
+    double sampleFreq = 0.0;
+    ChannelArray channel;
+    bool firstColumnTime = false;
+    try {
+      reader(file, info, headLineNo, totalChanNo, sampleFreq, channel, firstColumnTime, settings);
+    } catch (const std::exception&) {
+      continue;
+    }
+    if (reader == ReadAsciiStandardHeader) Check(headLineNo >= 0 && headLineNo <= lineLimit);
+    if (reader == ReadAsciiWithSampleFreqHeader) Check(headLineNo <= lineLimit + 1);
+    Check(std::isfinite(sampleFreq));
+  }
+  try {
+    TDataFileTestParameters p;
+    std::int32_t gammaType = 0;
+    ReadMarelogHeader(file, p, gammaType, settings);
+    Check(p.TotalChanNo == static_cast<std::int32_t>(p.Channel.size()));
+  } catch (const std::exception&) {
+  }
+
+  const TDynamicVectorInteger channels = {1 + channelPick % 3, 1 + channelPick / 3 % 4};
+  const TDynamicVectorString calib = {"X", "X"};
+  TDynamicVector offset;
+  TDynamicMatrix rows;
+  std::int32_t n = 0;
+  std::atomic<double> progress{0};
+  std::atomic<bool> stop{false};
+  bool error = false;
+  try {
+    ReadAsciiSamples(file, headLines, 0, 1, skipEvery, maxPoints, channels, calib, true, false,
+                     offset, 1.0, n, rows, progress, error, stop, settings);
+    Check(!error && n >= 1);
+    Check(maxPoints == 0 || n <= maxPoints);
+    Check(rows.size() == 2 && rows[0].size() == static_cast<std::size_t>(n) &&
+          rows[1].size() == static_cast<std::size_t>(n));
+    for (const auto& row : rows) {
+      for (double v : row) Check(std::isfinite(v));
+    }
+  } catch (const std::exception&) {
+  }
+  return 0;
+}

@@ -1,0 +1,52 @@
+#pragma once
+// Samples of ASCII data files: the reader that returns selected columns as calibrated rows, and
+// the writer of header and sample lines.
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include "types/dynamic_arrays.h"
+#include "types/main_settings.h"
+
+// Reads the columns ChannelNos (numbers from 1; the same number may appear twice) of an ASCII
+// data file of any kind (a zip member name "archive\member" is allowed) into Data, one row per
+// entry of ChannelNos with N samples each, after HeadLineNo header lines and PointsToSkipStart
+// data lines; SkipEveryXXPoints lines are skipped after every sample read, PointsToSkipEnd lines
+// are dropped at the end and MaxPoints (0: no limit) bounds N. Each row r is calibrated with the
+// expression Scale * (CalibFunctions[r]) and, with SubtractCustomOffset, the calibrated
+// Offset[r] is subtracted; with RemoveMean each row's mean is stored in Offset[r] and removed.
+// Progress runs from 0 to 0.9 while reading and 0.9 to 1 while calibrating; Stop is polled on
+// every line and before each row's calibration, and a set Stop returns at once with a partial
+// result that the caller discards.
+//
+// Failures set Error and raise EFileFormatError: "Error in file format (line: n)" for a line that
+// is not a data line (n its line number in the file, from 1) unless the rest of the file after it
+// is a footer of at most Settings.ASCIIMaxFooterSizeBytes, or is the first data line and holds
+// numbers but not all the requested columns; "Error in file format (channel: c)" for a column
+// number below 1; the total-data-number message when the skips leave no sample; and
+// "Error in applying calibration function for channel number ..." when a calibration fails.
+// A file that cannot be opened or read raises EFileIOError with Error false.
+void ReadAsciiSamples(const std::string& FileName, std::int32_t HeadLineNo,
+                      std::int32_t PointsToSkipStart, std::int32_t PointsToSkipEnd,
+                      std::int32_t SkipEveryXXPoints, std::int32_t MaxPoints,
+                      const TDynamicVectorInteger& ChannelNos,
+                      const TDynamicVectorString& CalibFunctions, bool RemoveMean,
+                      bool SubtractCustomOffset, TDynamicVector& Offset, double Scale,
+                      std::int32_t& N, TDynamicMatrix& Data, std::atomic<double>& Progress,
+                      bool& Error, const std::atomic<bool>& Stop, const TMainSettings& Settings);
+
+// Writes the header lines (UTF-8 in memory, Windows-1252 on disk) and one line per sample: with
+// TimeColumn the time (i + 1) / SampleFreq with D decimals right-aligned in 10 characters and a
+// tab, then each row's value with 5 decimals right-aligned in 8 characters, tab-separated, each
+// line ended by CR LF. D is the number of characters after the '.' of the general text of
+// 1 / SampleFreq (its whole length when it has none). The file is written beside the target and
+// renamed over it when complete. Error is set (and the target left as it was) when Data has no
+// row, a row is shorter than the first, a value is not finite, the time step is not a positive
+// finite number, or the file cannot be written. Never raises.
+void WriteAsciiDataFile(const std::string& FileName, double SampleFreq, bool TimeColumn,
+                        const TDynamicVectorString& HeaderLines, const TDynamicMatrix& Data,
+                        std::atomic<double>& Progress, bool& Error);
+
+// The footer rule: true when the bytes of a file of FileSize bytes after position Position,
+// counted in whole blocks of 128 bytes, are at most MaxFooterBytes.
+bool CheckAsciiFooter(std::int64_t FileSize, std::int64_t Position, std::int32_t MaxFooterBytes);

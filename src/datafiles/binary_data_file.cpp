@@ -1,0 +1,183 @@
+#include "datafiles/binary_data_file.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+#include "datafiles/binary_file_stream.h"
+#include "datafiles/zip_members.h"
+#include "numeric/calibration_expression.h"
+#include "numeric/statistics.h"
+#include "types/errors.h"
+#include "types/number_text.h"
+
+namespace {
+
+// Upper bound of one block read: whole records, at most this many bytes (at least one record).
+constexpr std::int64_t kBlockBytes = 1 << 22;
+
+[[noreturn]] void FailFormat(const std::string& what) {
+  throw EFileFormatError("Error in file format (" + what + ")");
+}
+
+inline float LittleEndianFloat(const unsigned char* p) {
+  std::uint32_t bits = static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+                       (static_cast<std::uint32_t>(p[2]) << 16) |
+                       (static_cast<std::uint32_t>(p[3]) << 24);
+  return std::bit_cast<float>(bits);
+}
+
+void ReadRecords(const std::string& LocalName, std::int32_t HeadLineNo,
+                 std::int32_t PointsToSkipStart, std::int32_t PointsToSkipEnd,
+                 std::int32_t SkipEveryXXPoints, std::int32_t MaxPoints,
+                 const TDynamicVectorInteger& ChannelNos, const std::string& FileName,
+                 std::int32_t& N, TDynamicMatrix& Data, std::atomic<double>& Progress,
+                 const std::atomic<bool>& Stop, bool& Stopped) {
+  TBinaryFileReader file(LocalName);
+  const std::int32_t headLines = std::max(HeadLineNo, 0);
+  for (std::int32_t i = 0; i < headLines; ++i) {
+    if (!file.SkipLine()) {
+      FailFormat("the header has fewer than " + IntToStr(headLines) + " lines");
+    }
+  }
+  std::uint16_t divisor = 0, valuesPerRecord = 0;
+  if (!file.ReadWord(divisor) || !file.ReadWord(valuesPerRecord)) {
+    FailFormat("the file ends before the record length");
+  }
+  if (valuesPerRecord == 0) FailFormat("record length 0");
+  const std::int64_t C = valuesPerRecord;
+  for (const std::int32_t ch : ChannelNos) {
+    if (ch < 1 || ch > C) {
+      FailFormat("channel " + IntToStr(ch) + " is not in the file, which holds " + IntToStr(C) +
+                 " channels");
+    }
+  }
+  const std::int64_t recordBytes = 4 * C;
+  const std::int64_t dataStart = file.Position();
+  const std::int64_t dataBytes = file.Size() - dataStart;
+  if (dataBytes % recordBytes != 0) FailFormat("the last record is incomplete");
+  const std::int64_t records = dataBytes / recordBytes;
+
+  // Which records are stored follows from the counts alone: records skipS, skipS + K, ...
+  const std::int64_t skipS = std::max(PointsToSkipStart, 0);
+  const std::int64_t skipE = std::max(PointsToSkipEnd, 0);
+  const std::int64_t K = static_cast<std::int64_t>(std::max(SkipEveryXXPoints, 0)) + 1;
+  const std::int64_t available = std::max<std::int64_t>(records - skipS, 0);
+  std::int64_t stored = (available + K - 1) / K;
+  if (MaxPoints > 0) stored = std::min<std::int64_t>(stored, MaxPoints);
+  std::int64_t trailing = 0;
+  if (stored > 0) {
+    const std::int64_t last = skipS + (stored - 1) * K;
+    trailing = std::min(K - 1, records - last - 1);
+  }
+  const std::int64_t rest = std::max<std::int64_t>(skipE - trailing, 0);
+  const std::int64_t n = stored - (rest + K - 1) / K;
+  if (n < 1) {
+    throw EMarelogError(TotalDataNumberMessage(FileName, n + skipS + skipE, skipS + skipE));
+  }
+  if (n > INT32_MAX) FailFormat("more than 2147483647 records");
+
+  const std::size_t count = ChannelNos.size();
+  Data.assign(count, TDynamicVector());
+  for (auto& row : Data) row.resize(static_cast<std::size_t>(n));
+
+  // Stored points are read in groups: one read covers the records from the group's first stored
+  // record to its last; a step larger than a block reads single records at their positions.
+  const std::int64_t maxRecords = std::max<std::int64_t>(1, kBlockBytes / recordBytes);
+  const std::int64_t group = std::max<std::int64_t>(1, (maxRecords - 1) / K + 1);
+  std::vector<unsigned char> buffer;
+  const double size = static_cast<double>(std::max<std::int64_t>(file.Size(), 1));
+  std::int64_t done = 0;
+  while (done < n) {
+    if (Stop.load(std::memory_order_relaxed)) {
+      for (auto& row : Data) row.resize(static_cast<std::size_t>(done));
+      N = static_cast<std::int32_t>(done);
+      Stopped = true;
+      return;
+    }
+    const std::int64_t g = std::min(group, n - done);
+    const std::int64_t first = skipS + done * K;
+    const std::int64_t span = (g - 1) * K + 1;
+    const std::size_t bytes = static_cast<std::size_t>(span * recordBytes);
+    buffer.resize(bytes);
+    file.Seek(dataStart + first * recordBytes);
+    if (file.Read(buffer.data(), bytes) != bytes) FailFormat("the file ends inside a record");
+    const std::size_t stride = static_cast<std::size_t>(K * recordBytes);
+    for (std::size_t j = 0; j < count; ++j) {
+      double* out = Data[j].data() + done;
+      const unsigned char* in = buffer.data() + 4 * static_cast<std::size_t>(ChannelNos[j] - 1);
+      if constexpr (std::endian::native == std::endian::little) {
+        for (std::int64_t i = 0; i < g; ++i, in += stride) {
+          float v;
+          std::memcpy(&v, in, 4);
+          out[i] = v;
+        }
+      } else {
+        for (std::int64_t i = 0; i < g; ++i, in += stride) out[i] = LittleEndianFloat(in);
+      }
+    }
+    done += g;
+    Progress.store(0.9 * static_cast<double>(file.Position()) / size, std::memory_order_relaxed);
+  }
+  N = static_cast<std::int32_t>(n);
+}
+
+}  // namespace
+
+std::string TotalDataNumberMessage(const std::string& FileName, std::int64_t Total,
+                                   std::int64_t Skipped) {
+  return "The total data number in the file " + FileName + " is " + IntToStr(Total) +
+         ".\r\rYou have choosen to skip " + IntToStr(Skipped) +
+         " data points which is more than the total data number in the file!";
+}
+
+void CalibrateSampleRow(const std::string& CalibFunction, double Scale, double OffsetValue,
+                        bool SubtractCustomOffset, std::int32_t ChannelNo, TDynamicVector& Values) {
+  std::string error;
+  CalibrateVectorByExpression(FloatToStrGeneral(Scale) + "*(" + CalibFunction + ")", OffsetValue,
+                              SubtractCustomOffset, Values, error);
+  if (!error.empty()) {
+    throw EMarelogError("Error in applying calibration function for channel number " +
+                        IntToStr(ChannelNo) + "\r\r" + error);
+  }
+}
+
+void ReadBinarySamples(const std::string& FileName, std::int32_t HeadLineNo,
+                       std::int32_t PointsToSkipStart, std::int32_t PointsToSkipEnd,
+                       std::int32_t SkipEveryXXPoints, std::int32_t MaxPoints,
+                       const TDynamicVectorInteger& ChannelNos,
+                       const TDynamicVectorString& CalibFunctions, bool RemoveMean,
+                       bool SubtractCustomOffset, TDynamicVector& Offset, double Scale,
+                       std::int32_t& N, TDynamicMatrix& Data, std::atomic<double>& Progress,
+                       bool& Error, const std::atomic<bool>& Stop, const TMainSettings& Settings) {
+  Error = false;
+  N = 0;
+  try {
+    if (CalibFunctions.size() < ChannelNos.size()) {
+      throw EMarelogError("A calibration function is missing for a requested channel");
+    }
+    const TLocalDataFile local(FileName, true, Settings);
+    bool stopped = false;
+    ReadRecords(local.LocalFileName(), HeadLineNo, PointsToSkipStart, PointsToSkipEnd,
+                SkipEveryXXPoints, MaxPoints, ChannelNos, FileName, N, Data, Progress, Stop,
+                stopped);
+    if (stopped) return;
+    const std::size_t count = ChannelNos.size();
+    if (Offset.size() != count) Offset.resize(count, 0.0);
+    for (std::size_t j = 0; j < count; ++j) {
+      Progress.store(0.9 + 0.1 * static_cast<double>(j) / static_cast<double>(count),
+                     std::memory_order_relaxed);
+      if (Stop.load(std::memory_order_relaxed)) return;
+      CalibrateSampleRow(CalibFunctions[j], Scale, Offset[j], SubtractCustomOffset, ChannelNos[j],
+                         Data[j]);
+      if (RemoveMean) {
+        const double mean = VectorMean(Data[j], N);
+        Offset[j] = mean;
+        for (double& v : Data[j]) v -= mean;
+      }
+    }
+  } catch (...) {
+    Error = true;
+    throw;
+  }
+}

@@ -1,0 +1,279 @@
+#include "datafiles/kvx_channel_files.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <filesystem>
+#include <memory>
+
+#include "datafiles/binary_data_file.h"
+#include "datafiles/binary_file_stream.h"
+#include "datafiles/file_utilities.h"
+#include "datafiles/kvx_header.h"
+#include "datafiles/zip_members.h"
+#include "numeric/statistics.h"
+#include "types/atomic_file.h"
+#include "types/errors.h"
+#include "types/number_text.h"
+
+namespace {
+
+// Samples per block read or written.
+constexpr std::int64_t kBlockSamples = 1 << 16;
+constexpr std::size_t kWriteBlock = 1000;
+// Own-sample steps up to this are read in blocks; coarser ones sample by sample.
+constexpr std::int64_t kMaxBlockStep = 16;
+// Entries of a folder looked through for a channel file in other letter case.
+constexpr int kMaxFolderEntries = 100000;
+
+[[noreturn]] void FailFormat(const std::string& what) {
+  throw EFileFormatError("Error in file format (" + what + ")");
+}
+
+std::int64_t CeilDiv(std::int64_t a, std::int64_t b) {
+  return a >= 0 ? (a + b - 1) / b : -((-a) / b);
+}
+
+std::string Base(const std::string& header) {
+  return header.size() >= 3 ? header.substr(0, header.size() - 3) : std::string();
+}
+char ExtensionLetter(const std::string& header) {
+  return header.size() >= 3 ? header[header.size() - 3] : 'K';
+}
+std::string TwoDigits(std::int32_t n) { return (n < 10 ? "0" : "") + IntToStr(n); }
+
+bool IsRegularFile(const std::string& name) {
+  std::error_code ec;
+  return std::filesystem::is_regular_file(name, ec);
+}
+
+char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+
+// A file in the folder of Name whose name equals Name's ignoring ASCII letter case.
+std::string FindOtherCase(const std::string& Name) {
+  const std::filesystem::path path(Name);
+  std::filesystem::path folder = path.parent_path();
+  if (folder.empty()) folder = ".";
+  const std::string wanted = path.filename().string();
+  std::error_code ec;
+  std::filesystem::directory_iterator it(folder, ec), end;
+  for (int i = 0; !ec && it != end && i < kMaxFolderEntries; it.increment(ec), ++i) {
+    const std::string name = it->path().filename().string();
+    if (name.size() != wanted.size()) continue;
+    bool same = true;
+    for (std::size_t k = 0; k < name.size() && same; ++k) {
+      same = LowerAscii(name[k]) == LowerAscii(wanted[k]);
+    }
+    if (same && IsRegularFile(it->path().string())) return it->path().string();
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string KVXChannelFileName(const std::string& HeaderFileName, std::int32_t ChannelNo) {
+  if (ChannelNo >= 100 || ChannelNo < 0) return Base(HeaderFileName) + IntToStr(ChannelNo);
+  return Base(HeaderFileName) + ExtensionLetter(HeaderFileName) + TwoDigits(ChannelNo);
+}
+
+std::string KVXChannelFileNamePadded(const std::string& HeaderFileName, std::int32_t ChannelNo) {
+  std::string number = IntToStr(ChannelNo);
+  if (ChannelNo >= 0 && number.size() < 3) number.insert(0, 3 - number.size(), '0');
+  return Base(HeaderFileName) + number;
+}
+
+std::string KVXChannelFileNameWritten(const std::string& HeaderFileName, std::int32_t ChannelNo) {
+  if (ChannelNo >= 100) return Base(HeaderFileName) + IntToStr(ChannelNo);
+  const char letter = ExtensionLetter(HeaderFileName) == 'k' ? 'k' : 'K';
+  return Base(HeaderFileName) + letter + TwoDigits(ChannelNo);
+}
+
+std::string FindKVXChannelFile(const std::string& HeaderFileName, std::int32_t ChannelNo) {
+  const std::string first = KVXChannelFileName(HeaderFileName, ChannelNo);
+  if (IsRegularFile(first)) return first;
+  std::string other = FindOtherCase(first);
+  if (!other.empty()) return other;
+  const std::string padded = KVXChannelFileNamePadded(HeaderFileName, ChannelNo);
+  if (IsRegularFile(padded)) return padded;
+  return {};
+}
+
+void ReadKVXSamples(const std::string& FileName, std::int32_t PointsToSkipStart,
+                    std::int32_t PointsToSkipEnd, std::int32_t SkipEveryXXPoints,
+                    std::int32_t MaxPoints, const TDynamicVectorInteger& ChannelNos,
+                    const TDynamicVectorInteger& SkipStoreXXPoints,
+                    const TDynamicVectorString& CalibFunctions, const TDynamicVectorInteger& Ranges,
+                    const TDynamicVector& RangeVolts, std::int32_t KVXFormat, bool RemoveMean,
+                    bool SubtractCustomOffset, TDynamicVector& Offset, double Scale,
+                    std::int32_t& N, TDynamicMatrix& Data, std::atomic<double>& Progress,
+                    bool& Error, const std::atomic<bool>& Stop, const TMainSettings& Settings) {
+  Error = false;
+  N = 0;
+  try {
+    const std::size_t count = ChannelNos.size();
+    if (SkipStoreXXPoints.size() < count || CalibFunctions.size() < count ||
+        Ranges.size() < count || RangeVolts.size() < count) {
+      throw EMarelogError("The channel table misses a requested channel");
+    }
+    if (KVXFormat < 0 || KVXFormat > 2) {
+      throw EMarelogError("Unknown KVX calibration convention " + IntToStr(KVXFormat));
+    }
+    const TLocalDataFile local(FileName, true, Settings);
+    const std::string& header = local.LocalFileName();
+    const std::int64_t K = static_cast<std::int64_t>(std::max(SkipEveryXXPoints, 0)) + 1;
+
+    // Check and measure every channel.
+    std::int64_t available = 0;
+    std::vector<std::int64_t> ownStep(count, 1);
+    for (std::size_t k = 0; k < count; ++k) {
+      const std::int64_t s = SkipStoreXXPoints[k];
+      if (s < 0) FailFormat("storage rate of channel " + IntToStr(ChannelNos[k]));
+      if (SkipEveryXXPoints > 0) {
+        const double r = static_cast<double>(K) / static_cast<double>(s + 1);
+        if (std::abs(r - std::nearbyint(r)) > 0.001) throw EMarelogError("Skip points not valid");
+        ownStep[k] = std::max<std::int64_t>(1, static_cast<std::int64_t>(std::nearbyint(r)));
+      }
+      if (KVXFormat == 0 && Ranges[k] == 0) {
+        FailFormat("Range for channel " + IntToStr(ChannelNos[k]));
+      }
+      const std::string file = FindKVXChannelFile(header, ChannelNos[k]);
+      if (file.empty()) {
+        throw EMarelogError("Binary file does not exist for channel " + IntToStr(ChannelNos[k]));
+      }
+      const std::int64_t samples = std::max<std::int64_t>(GetFileSizeByName(file), 0) / 2;
+      available = k == 0 ? (s + 1) * samples : std::min(available, (s + 1) * samples);
+    }
+    const std::int64_t skipS = std::max(PointsToSkipStart, 0);
+    const std::int64_t skipE = std::max(PointsToSkipEnd, 0);
+    std::int64_t n = CeilDiv(available - skipS - skipE, K);
+    if (MaxPoints > 0 && n > MaxPoints) n = MaxPoints;
+    if (n < 1) {
+      throw EMarelogError(TotalDataNumberMessage(FileName, n + skipS + skipE, skipS + skipE));
+    }
+    if (n > INT32_MAX) FailFormat("more than 2147483647 samples");
+    N = static_cast<std::int32_t>(n);
+
+    Data.assign(count, TDynamicVector());
+    for (std::size_t k = 0; k < count; ++k) {
+      const std::int64_t g = static_cast<std::int64_t>(SkipStoreXXPoints[k]) + 1;
+      Data[k].resize(static_cast<std::size_t>(SkipEveryXXPoints > 0 ? n : CeilDiv(n, g)));
+    }
+    if (Offset.size() != count) Offset.resize(count, 0.0);
+
+    std::vector<unsigned char> buffer;
+    const double channels = static_cast<double>(count);
+    for (std::size_t k = 0; k < count; ++k) {
+      Progress.store(static_cast<double>(k) / channels, std::memory_order_relaxed);
+      TBinaryFileReader file(FindKVXChannelFile(header, ChannelNos[k]));
+      Progress.store((static_cast<double>(k) + 0.1) / channels, std::memory_order_relaxed);
+      if (Stop.load(std::memory_order_relaxed)) return;
+
+      const std::int64_t g = static_cast<std::int64_t>(SkipStoreXXPoints[k]) + 1;
+      const std::int64_t step = ownStep[k];
+      const std::int64_t first = skipS / g;  // the channel's own sample at the set's start skip
+      const std::int64_t range = std::abs(static_cast<std::int64_t>(Ranges[k]));
+      const bool isUnsigned = range >= 65000;
+      double offsetValue = Offset[k];
+      if (KVXFormat == 1) {
+        offsetValue = Offset[k] * static_cast<double>(range) / 10.0;
+      } else if (KVXFormat == 2) {
+        offsetValue = Offset[k] * static_cast<double>(range) / 10000.0;
+      }
+      auto convert = [&](const unsigned char* p) {
+        const std::uint16_t bits = static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+        const double raw = isUnsigned ? static_cast<double>(bits)
+                                      : static_cast<double>(static_cast<std::int16_t>(bits));
+        if (KVXFormat == 0) return raw / static_cast<double>(range) * RangeVolts[k];
+        return KVXFormat == 1 ? raw : raw / 1000.0;
+      };
+      TDynamicVector& row = Data[k];
+      const std::int64_t values = static_cast<std::int64_t>(row.size());
+      std::int64_t j = 0;
+      const std::int64_t group =
+          step <= kMaxBlockStep ? std::max<std::int64_t>(1, kBlockSamples / step) : 1;
+      while (j < values) {
+        const std::int64_t take = std::min(group, values - j);
+        const std::int64_t span = (take - 1) * step + 1;
+        const std::size_t bytes = static_cast<std::size_t>(2 * span);
+        buffer.resize(bytes);
+        file.Seek(2 * (first + j * step));
+        if (file.Read(buffer.data(), bytes) != bytes) {
+          Error = true;
+          return;
+        }
+        const unsigned char* in = buffer.data();
+        double* out = row.data() + j;
+        for (std::int64_t i = 0; i < take; ++i, in += 2 * step) out[i] = convert(in);
+        j += take;
+        Progress.store(
+            (static_cast<double>(k) + 0.9 * static_cast<double>(j) / static_cast<double>(values)) /
+                channels,
+            std::memory_order_relaxed);
+        if (Stop.load(std::memory_order_relaxed)) return;
+      }
+      CalibrateSampleRow(CalibFunctions[k], Scale, offsetValue, SubtractCustomOffset, ChannelNos[k],
+                         row);
+      if (Stop.load(std::memory_order_relaxed)) return;
+      if (RemoveMean) {
+        const double mean = VectorMean(row, static_cast<int>(row.size()));
+        Offset[k] = mean;
+        for (double& v : row) v -= mean;
+      }
+    }
+    Progress.store(1.0, std::memory_order_relaxed);
+  } catch (...) {
+    Error = true;
+    throw;
+  }
+}
+
+void WriteKVXDataFile(const std::string& FileName, const std::string& Verb, double SampleFreq,
+                      const TDynamicVectorString& HeaderLines, const ChannelArray& Channel,
+                      const TDynamicMatrix& Data, bool& Clipped, std::atomic<double>& Progress) {
+  Clipped = false;
+  if (Data.empty() || Data[0].empty()) throw EMarelogError("No data to write");
+  if (Data.size() != Channel.size()) {
+    throw EMarelogError("One channel description is needed per row of data");
+  }
+  const std::size_t length = Data[0].size();
+  if (length > INT32_MAX) throw EMarelogError("Too many samples per channel");
+  TDynamicVector minValues, maxValues, meanValues;
+  for (const TDynamicVector& row : Data) {
+    if (row.size() != length) throw EMarelogError("All rows of data must have the same length");
+    minValues.push_back(MinOfVector(row));
+    maxValues.push_back(MaxOfVector(row));
+    meanValues.push_back(MeanOfVector(row));
+  }
+  const std::string header =
+      MakeKVXHeaderText(Verb, HeaderLines, static_cast<std::int32_t>(length), minValues, maxValues,
+                        meanValues, Channel, SampleFreq);
+
+  // Every file goes to a temporary beside its target; nothing is renamed before all are written.
+  std::vector<std::unique_ptr<TAtomicFileWriter>> writers;
+  std::vector<unsigned char> buffer(2 * kWriteBlock);
+  const double rows = static_cast<double>(Data.size());
+  for (std::size_t k = 0; k < Data.size(); ++k) {
+    writers.push_back(std::make_unique<TAtomicFileWriter>(
+        KVXChannelFileNameWritten(FileName, Channel[k].ChannelNo)));
+    TAtomicFileWriter& out = *writers.back();
+    const TDynamicVector& row = Data[k];
+    const double rangeVolt = Channel[k].RangeVolt;
+    for (std::size_t i = 0; i < length; i += kWriteBlock) {
+      const std::size_t take = std::min(kWriteBlock, length - i);
+      for (std::size_t q = 0; q < take; ++q) {
+        const auto c = static_cast<std::uint16_t>(VoltToKVXCount(row[i + q], rangeVolt, Clipped));
+        buffer[2 * q] = static_cast<unsigned char>(c & 0xFF);
+        buffer[2 * q + 1] = static_cast<unsigned char>(c >> 8);
+      }
+      out.Write(buffer.data(), 2 * take);
+      Progress.store(
+          (static_cast<double>(k) + static_cast<double>(i + take) / static_cast<double>(length)) /
+              rows,
+          std::memory_order_relaxed);
+    }
+  }
+  TAtomicFileWriter headerWriter(FileName);
+  headerWriter.Write(header);
+  for (auto& writer : writers) writer->Commit();
+  headerWriter.Commit();
+}

@@ -1,0 +1,305 @@
+#include "datafiles/kvx_channel_files.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <cmath>
+#include <csignal>
+#include <filesystem>
+
+#include "datafiles/binary_test_support.h"
+#include "datafiles/kvx_header.h"
+#include "testing/test_support.h"
+#include "types/errors.h"
+
+namespace fs = std::filesystem;
+using namespace marelog::testing;
+
+namespace {
+
+struct TKVXRead {
+  TDynamicVectorInteger ChannelNos, SkipStore, Ranges;
+  TDynamicVectorString Calib;
+  TDynamicVector RangeVolts, Offset;
+  std::int32_t N = 0;
+  TDynamicMatrix Data;
+  std::atomic<double> Progress{0.0};
+  bool Error = false;
+  std::atomic<bool> Stop{false};
+  // Channels of one kind: 32768 counts for 10 V, full rate, calibration "X".
+  explicit TKVXRead(TDynamicVectorInteger channels) : ChannelNos(std::move(channels)) {
+    const std::size_t n = ChannelNos.size();
+    SkipStore.assign(n, 0);
+    Ranges.assign(n, 32768);
+    Calib.assign(n, "X");
+    RangeVolts.assign(n, 10.0);
+  }
+};
+
+class KVXChannelFiles : public ::testing::Test {
+ protected:
+  KVXChannelFiles() {
+    fs::create_directory(dir / "tmp");
+    settings.TempDir = (dir / "tmp").string() + "/";
+  }
+  void Read(const std::string& file, TKVXRead& r, std::int32_t skipS = 0, std::int32_t skipE = 0,
+            std::int32_t every = 0, std::int32_t maxPoints = 0, std::int32_t format = 0,
+            bool removeMean = false, bool customOffset = false) {
+    ReadKVXSamples(file, skipS, skipE, every, maxPoints, r.ChannelNos, r.SkipStore, r.Calib,
+                   r.Ranges, r.RangeVolts, format, removeMean, customOffset, r.Offset, 1.0, r.N,
+                   r.Data, r.Progress, r.Error, r.Stop, settings);
+  }
+  // A set "s.kvx" with channels 1 and 2 holding the counts i - 500 and 2 i (i = 0..999).
+  std::string CountSet() {
+    std::vector<std::int32_t> a, b;
+    for (int i = 0; i < 1000; ++i) {
+      a.push_back(i - 500);
+      b.push_back(2 * i);
+    }
+    WriteFileBytes(dir / "s.k01", CountBytes(a));
+    WriteFileBytes(dir / "s.k02", CountBytes(b));
+    WriteFileBytes(dir / "s.kvx", "header");
+    return (dir / "s.kvx").string();
+  }
+  TempDir dir;
+  TMainSettings settings;
+};
+
+ChannelArray TwoChannels() {
+  ChannelArray channels(2);
+  channels[0].ChannelNo = 7;
+  channels[0].ChannelName = "wave gauge";
+  channels[0].CalibFunction = "0.5*X";
+  channels[1].ChannelNo = 123;
+  channels[1].ChannelName = "pressure";
+  channels[1].CalibFunction = "0.5";
+  for (auto& c : channels) c.RangeVolt = 10.0;
+  return channels;
+}
+
+}  // namespace
+
+TEST(KVXChannelFileNames, ReaderWriterAndFallback) {
+  EXPECT_EQ(KVXChannelFileName("/d/test.kvx", 7), "/d/test.k07");
+  EXPECT_EQ(KVXChannelFileName("/d/test.dtx", 42), "/d/test.d42");
+  EXPECT_EQ(KVXChannelFileName("/d/test.kvx", 123), "/d/test.123");
+  EXPECT_EQ(KVXChannelFileNamePadded("/d/test.kvx", 7), "/d/test.007");
+  EXPECT_EQ(KVXChannelFileNamePadded("/d/test.kvx", 12), "/d/test.012");
+  EXPECT_EQ(KVXChannelFileNameWritten("/d/TEST.KVX", 7), "/d/TEST.K07");
+  EXPECT_EQ(KVXChannelFileNameWritten("/d/test.kvx", 7), "/d/test.k07");
+  EXPECT_EQ(KVXChannelFileNameWritten("/d/test.dat", 99), "/d/test.K99");
+  EXPECT_EQ(KVXChannelFileNameWritten("/d/test.kvx", 100), "/d/test.100");
+}
+
+TEST_F(KVXChannelFiles, ChannelFileIsFoundUnderEachName) {
+  const std::string header = (dir / "test.kvx").string();
+  EXPECT_EQ(FindKVXChannelFile(header, 7), "");
+  WriteFileBytes(dir / "test.007", "ab");
+  EXPECT_EQ(FindKVXChannelFile(header, 7), (dir / "test.007").string());
+  WriteFileBytes(dir / "test.K07", "ab");  // as written on a system that ignores letter case
+  EXPECT_EQ(FindKVXChannelFile(header, 7), (dir / "test.K07").string());
+  WriteFileBytes(dir / "test.k07", "ab");
+  EXPECT_EQ(FindKVXChannelFile(header, 7), (dir / "test.k07").string());
+}
+
+TEST_F(KVXChannelFiles, WriteThenRead) {
+  const std::string file = (dir / "test.kvx").string();
+  ChannelArray channels = TwoChannels();
+  TDynamicMatrix data = {{1.0, 0.0, -1.0, 2.5}, {-12.0, 12.0, 9.9997, 0.0}};
+  bool clipped = false;
+  std::atomic<double> progress{0.0};
+  WriteKVXDataFile(file, "converted", 50.0, {"Project title                     direction"},
+                   channels, data, clipped, progress);
+  EXPECT_TRUE(clipped);
+  EXPECT_EQ(progress.load(), 1.0);
+  EXPECT_EQ(ReadFileBytes(dir / "test.k07"), CountBytes({3277, 0, -3277, 8192}));
+  EXPECT_EQ(ReadFileBytes(dir / "test.123"), CountBytes({-32768, 32767, 32767, 0}));
+
+  TDataFileTestParameters p;
+  std::int32_t gammaType = 0;
+  ReadKVXHeader(file, p, gammaType, settings);
+  ASSERT_EQ(p.TotalChanNo, 2);
+  EXPECT_EQ(p.ProjectTitle, "direction");
+  EXPECT_EQ(p.Channel[0].ChannelName, "  wave gauge");
+  EXPECT_EQ(p.Channel[0].CalibFunction, "0.5*X");
+  EXPECT_EQ(p.Channel[1].CalibFunction, "0.5*X");
+
+  TKVXRead r({7, 123});
+  r.Calib = {"1*X", "1*X"};
+  Read(file, r);
+  ASSERT_FALSE(r.Error);
+  ASSERT_EQ(r.N, 4);
+  EXPECT_EQ(r.Data[0][0], 3277.0 / 32768 * 10);  // 1.00006103515625
+  EXPECT_NEAR(r.Data[0][0], 1.00006, 1e-5);
+  EXPECT_EQ(r.Data[0][3], 2.5);
+  EXPECT_EQ(r.Data[1][0], -10.0);
+  EXPECT_EQ(r.Data[1][1], 32767.0 / 32768 * 10);
+}
+
+TEST_F(KVXChannelFiles, RewriteReplacesTheSetOnlyWhenComplete) {
+  const std::string file = (dir / "test.kvx").string();
+  bool clipped = false;
+  std::atomic<double> progress{0.0};
+  WriteKVXDataFile(file, "filtered", 10.0, {}, TwoChannels(), {{0.5, 0.5}, {1, 1}}, clipped,
+                   progress);
+  EXPECT_FALSE(clipped);
+  const std::string before = ReadFileBytes(dir / "test.k07");
+
+  // A file size limit makes the next write store fewer bytes than given.
+  std::signal(SIGXFSZ, SIG_IGN);
+  rlimit old{};
+  getrlimit(RLIMIT_FSIZE, &old);
+  rlimit small = old;
+  small.rlim_cur = 1000;
+  setrlimit(RLIMIT_FSIZE, &small);
+  bool thrown = false;
+  try {
+    WriteKVXDataFile(file, "filtered", 10.0, {}, TwoChannels(),
+                     {TDynamicVector(5000, 0.1), TDynamicVector(5000, 0.2)}, clipped, progress);
+  } catch (const EFileIOError&) {
+    thrown = true;
+  }
+  setrlimit(RLIMIT_FSIZE, &old);
+  EXPECT_TRUE(thrown);
+  EXPECT_FALSE(clipped);  // a write error is no clipping
+  EXPECT_EQ(ReadFileBytes(dir / "test.k07"), before);
+  for (const auto& e : fs::directory_iterator(dir.path())) {
+    EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
+  }
+
+  // Bad input raises before anything is written.
+  ChannelArray bad = TwoChannels();
+  bad[1].ChannelNo = 7;
+  EXPECT_THROW(WriteKVXDataFile(file, "x", 10, {}, bad, {{1}, {1}}, clipped, progress),
+               EMarelogError);
+  bad = TwoChannels();
+  bad[0].RangeVolt = 0;
+  EXPECT_THROW(WriteKVXDataFile(file, "x", 10, {}, bad, {{1}, {1}}, clipped, progress),
+               EMarelogError);
+  EXPECT_THROW(WriteKVXDataFile(file, "x", 10, {}, TwoChannels(), {{1}, {1, 2}}, clipped, progress),
+               EMarelogError);
+  EXPECT_THROW(WriteKVXDataFile(file, "x", 0, {}, TwoChannels(), {{1}, {1}}, clipped, progress),
+               EMarelogError);
+  EXPECT_THROW(
+      WriteKVXDataFile(file, "x", 10, {}, TwoChannels(), {{std::nan("")}, {1}}, clipped, progress),
+      EMarelogError);
+  EXPECT_EQ(ReadFileBytes(dir / "test.k07"), before);
+}
+
+TEST_F(KVXChannelFiles, SkipsDecimationAndLimits) {
+  const std::string file = CountSet();
+  struct Case {
+    std::int32_t skipS, skipE, every, maxPoints, n, first, step;
+  };
+  const Case cases[] = {
+      {100, 50, 0, 0, 850, 100, 1}, {0, 0, 1, 0, 500, 0, 2},   {0, 0, 19, 0, 50, 0, 20},
+      {0, 0, 0, 200, 200, 0, 1},    {5, 0, 99, 0, 10, 5, 100}, {-1, -1, 0, 0, 1000, 0, 1},
+  };
+  for (const Case& c : cases) {
+    TKVXRead r({2});
+    Read(file, r, c.skipS, c.skipE, c.every, c.maxPoints, 1);
+    ASSERT_EQ(r.N, c.n) << c.skipS << " " << c.every;
+    ASSERT_EQ(r.Data[0].size(), static_cast<std::size_t>(c.n));
+    for (int i = 0; i < c.n; ++i) ASSERT_EQ(r.Data[0][i], 2.0 * (c.first + i * c.step));
+  }
+}
+
+TEST_F(KVXChannelFiles, ConventionsOffsetsAndMean) {
+  const std::string file = CountSet();
+  TKVXRead volts({1});
+  volts.Offset = {1.0};
+  Read(file, volts, 0, 0, 0, 0, 0, false, true);
+  EXPECT_DOUBLE_EQ(volts.Data[0][600], 100.0 / 32768 * 10 - 1.0);
+  TKVXRead counts({1});
+  counts.Offset = {1.0};  // 1 V is 32768 / 10 counts
+  Read(file, counts, 0, 0, 0, 0, 1, false, true);
+  EXPECT_DOUBLE_EQ(counts.Data[0][600], 100.0 - 3276.8);
+  TKVXRead thousands({1});
+  Read(file, thousands, 0, 0, 0, 0, 2);
+  EXPECT_DOUBLE_EQ(thousands.Data[0][600], 0.1);
+  TKVXRead mean({1, 2});
+  Read(file, mean, 0, 0, 0, 0, 1, true);
+  EXPECT_DOUBLE_EQ(mean.Offset[0], -0.5);
+  EXPECT_DOUBLE_EQ(mean.Offset[1], 999.0);
+  EXPECT_DOUBLE_EQ(mean.Data[1][0], -999.0);
+  EXPECT_DOUBLE_EQ(mean.Progress.load(), 1.0);
+}
+
+TEST_F(KVXChannelFiles, FailuresRaiseWithTheirMessages) {
+  const std::string file = CountSet();
+  auto message = [&](TKVXRead& r, std::int32_t skipS, std::int32_t skipE, std::int32_t every) {
+    try {
+      Read(file, r, skipS, skipE, every);
+    } catch (const EMarelogError& e) {
+      EXPECT_TRUE(r.Error);
+      return e.Message();
+    }
+    return std::string("no error");
+  };
+  TKVXRead missing({1, 3});
+  EXPECT_EQ(message(missing, 0, 0, 0), "Binary file does not exist for channel 3");
+  TKVXRead tooMuch({1});
+  EXPECT_EQ(message(tooMuch, 600, 600, 0),
+            "The total data number in the file " + file +
+                " is 1000.\r\rYou have choosen to skip 1200 data points which is more than the "
+                "total data number in the file!");
+  TKVXRead slow({1});
+  slow.SkipStore = {2};
+  EXPECT_EQ(message(slow, 0, 0, 1), "Skip points not valid");
+  TKVXRead calib({1});
+  calib.Calib = {"sqrt(X)"};
+  EXPECT_EQ(message(calib, 0, 0, 0)
+                .rfind("Error in applying calibration function for channel number 1\r\r", 0),
+            0u);
+  TKVXRead zeroRange({1});
+  zeroRange.Ranges = {0};
+  EXPECT_THROW(Read(file, zeroRange), EFileFormatError);
+  TKVXRead stop({1});
+  stop.Stop = true;
+  Read(file, stop);
+  EXPECT_FALSE(stop.Error);
+}
+
+TEST_F(KVXChannelFiles, OtherSystemsSetWithAHalfRateUnsignedChannel) {
+  const fs::path fixture = fs::path(MARELOG_TESTDATA_DIR) / "kvx";
+  TDataFileTestParameters p;
+  std::int32_t gammaType = 0;
+  const std::string header = (fixture / "messung.dtx").string();
+  ReadKVXHeader(header, p, gammaType, settings);
+  TKVXRead r({1, 2});
+  for (int k = 0; k < 2; ++k) {
+    r.SkipStore[k] = p.Channel[k].SkipStoreXXPoints;
+    r.Ranges[k] = p.Channel[k].Range;
+    r.RangeVolts[k] = p.Channel[k].RangeVolt;
+    r.Calib[k] = p.Channel[k].CalibFunction;
+  }
+  Read(header, r, 0, 0, 0, 0, 1);
+  ASSERT_EQ(r.N, 20);
+  ASSERT_EQ(r.Data[0].size(), 20u);
+  ASSERT_EQ(r.Data[1].size(), 10u);
+  for (int i = 0; i < 20; ++i) EXPECT_DOUBLE_EQ(r.Data[0][i], 0.02 * (100 * i - 1000));
+  for (int i = 0; i < 10; ++i) EXPECT_DOUBLE_EQ(r.Data[1][i], 2.0 * (60000 + 500 * i) + 1);
+  // Down-sampled by 2, both channels give 10 values on the same time base.
+  TKVXRead d = TKVXRead({1, 2});
+  d.SkipStore = r.SkipStore;
+  d.Ranges = r.Ranges;
+  d.RangeVolts = r.RangeVolts;
+  Read(header, d, 0, 0, 1, 0, 1);
+  ASSERT_EQ(d.N, 10);
+  for (int i = 0; i < 10; ++i) {
+    EXPECT_EQ(d.Data[0][i], 200.0 * i - 1000);
+    EXPECT_EQ(d.Data[1][i], 60000 + 500.0 * i);
+  }
+}
+
+TEST_F(KVXChannelFiles, SetInsideAZipArchive) {
+  const std::string file = CountSet();
+  MakeZipArchive(dir / "a.zip", {{"s.kvx", ReadFileBytes(dir / "s.kvx")},
+                                 {"s.k01", ReadFileBytes(dir / "s.k01")},
+                                 {"s.k02", ReadFileBytes(dir / "s.k02")}});
+  TKVXRead r({2});
+  Read((dir / "a.zip").string() + "\\s.kvx", r, 0, 0, 0, 0, 1);
+  ASSERT_EQ(r.N, 1000);
+  EXPECT_EQ(r.Data[0][999], 1998.0);
+  EXPECT_TRUE(fs::is_empty(dir / "tmp"));
+}

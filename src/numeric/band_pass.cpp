@@ -1,0 +1,114 @@
+#include "numeric/band_pass.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+
+#include "numeric/complex_fft.h"
+#include "numeric/tapering.h"
+#include "types/errors.h"
+
+void CalcBandPassCutOffFrequencies(
+    const TDynamicVector& Spectrum, double SampleFreq, double LengthScale,
+    bool DoHighPassFiltfpDependent, bool DoHighPassFiltfpIndependent, bool DoLowPassFiltfpDependent,
+    bool DoLowPassFiltfpIndependent, double CutOffLowBoundLimit, double CutOffTopBoundLimit,
+    double CutOffLowBoundLimitFactor, double CutOffTopBoundLimitFactor,
+    int LowPassFiltfpIndependentScale, int HighPassFiltfpIndependentScale, int LowPassMinMax,
+    int HighPassMinMax, double& CutOffLowBound, double& CutOffTopBound) {
+  CutOffLowBound = 0.0;
+  CutOffTopBound = 1e99;
+  const bool peakNeeded = DoHighPassFiltfpDependent || DoLowPassFiltfpDependent;
+  const bool scaleNeeded = peakNeeded ||
+                           (DoHighPassFiltfpIndependent && HighPassFiltfpIndependentScale == 0) ||
+                           (DoLowPassFiltfpIndependent && LowPassFiltfpIndependentScale == 0);
+  if (scaleNeeded && !(LengthScale > 0.0 && std::isfinite(LengthScale))) {
+    throw EMarelogError("The length scale must be greater than 0 to scale the cut-off frequencies");
+  }
+  const double root = scaleNeeded ? std::sqrt(LengthScale) : 1.0;
+
+  if (DoHighPassFiltfpIndependent) {
+    CutOffLowBound =
+        HighPassFiltfpIndependentScale != 0 ? CutOffLowBoundLimit : CutOffLowBoundLimit / root;
+  }
+  if (DoLowPassFiltfpIndependent) {
+    CutOffTopBound =
+        LowPassFiltfpIndependentScale != 0 ? CutOffTopBoundLimit : CutOffTopBoundLimit / root;
+  }
+  if (!peakNeeded) return;
+
+  // The peak within the fixed bounds; ties keep the lower frequency.
+  const std::size_t n = Spectrum.size();
+  double fp = 0.0, maximum = 0.0;
+  for (std::size_t i = 1; i < n; ++i) {
+    const double f = static_cast<double>(i) * SampleFreq / root / (2.0 * static_cast<double>(n));
+    if (CutOffLowBound < f && f < CutOffTopBound && Spectrum[i] > maximum) {
+      maximum = Spectrum[i];
+      fp = f;
+    }
+  }
+  // Without a peak a cut-off that follows it would be 0: an upper one would leave nothing but the
+  // mean of the record, a lower one no high-pass filter at all.
+  bool missingPeakUsed = false;
+  if (DoHighPassFiltfpDependent) {
+    const double w = fp * CutOffLowBoundLimitFactor;
+    if (DoHighPassFiltfpIndependent) {
+      if (HighPassMinMax == 0 && w < CutOffLowBound) {
+        CutOffLowBound = w;
+        missingPeakUsed = missingPeakUsed || fp == 0.0;
+      } else if (HighPassMinMax == 1 && w > CutOffLowBound) {
+        CutOffLowBound = w;
+      }
+    } else {
+      CutOffLowBound = w;
+      missingPeakUsed = missingPeakUsed || fp == 0.0;
+    }
+  }
+  if (DoLowPassFiltfpDependent) {
+    const double v = fp * CutOffTopBoundLimitFactor;
+    if (DoLowPassFiltfpIndependent) {
+      if (LowPassMinMax == 0 && v < CutOffTopBound) {
+        CutOffTopBound = v;
+        missingPeakUsed = missingPeakUsed || fp == 0.0;
+      } else if (LowPassMinMax == 1 && v > CutOffTopBound) {
+        CutOffTopBound = v;
+      }
+    } else {
+      CutOffTopBound = v;
+      missingPeakUsed = missingPeakUsed || fp == 0.0;
+    }
+  }
+  if (missingPeakUsed) {
+    throw EMarelogError(
+        "No spectral peak found between the cut-off limits (no positive spectral value), so the "
+        "cut-off frequencies that follow the peak frequency cannot be set");
+  }
+  if (!std::isfinite(CutOffLowBound) || std::isnan(CutOffTopBound)) {
+    throw EMarelogError("The cut-off frequencies of the band-pass filter are not finite numbers");
+  }
+}
+
+void BandPassFilterFFT(TDynamicVector& Series, int TaperPoints, bool Shorten, double SampleFreq,
+                       double FLow, double FHigh, bool& Cancel) {
+  int n = static_cast<int>(Series.size());
+  if (Shorten && n > 0) {
+    n = FindFFTLengthWithMostFactors(n, 0.5, false);
+    Series.resize(static_cast<std::size_t>(n));
+  }
+  if (n < 1) return;
+  LinearTaper(n, static_cast<double>(TaperPoints) / n, Series);
+
+  TDynamicVectorComplex x(static_cast<std::size_t>(n)), y(x.size()), work(x.size());
+  for (int i = 0; i < n; ++i) x[i] = {Series[i], 0.0};
+  MixedRadixFFT(x, y, work, n, Cancel);
+  if (Cancel) return;
+  for (int j = 1; j <= n / 2; ++j) {
+    const double f = j * SampleFreq / n;
+    if (f < FLow || f > FHigh) {
+      y[j] = {0.0, 0.0};
+      y[n - j] = {0.0, 0.0};
+    }
+  }
+  MixedRadixFFT(y, x, work, -n, Cancel);
+  if (Cancel) return;
+  for (int i = 0; i < n; ++i) Series[i] = x[i].re;
+}

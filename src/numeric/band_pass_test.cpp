@@ -1,0 +1,157 @@
+#include "numeric/band_pass.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <string>
+
+#include "numeric/tapering.h"
+#include "types/errors.h"
+
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+
+struct TOptions {
+  double lengthScale = 1.0;
+  bool hpDep = false, hpFix = false, lpDep = false, lpFix = false;
+  double lowLimit = 0, topLimit = 0, lowFactor = 0, topFactor = 0;
+  int lpScale = 1, hpScale = 1, lpMinMax = 0, hpMinMax = 0;
+};
+
+void CutOffs(const TDynamicVector& spectrum, double fs, const TOptions& o, double& low,
+             double& top) {
+  CalcBandPassCutOffFrequencies(spectrum, fs, o.lengthScale, o.hpDep, o.hpFix, o.lpDep, o.lpFix,
+                                o.lowLimit, o.topLimit, o.lowFactor, o.topFactor, o.lpScale,
+                                o.hpScale, o.lpMinMax, o.hpMinMax, low, top);
+}
+
+// 100 values of a Welch spectrum with block length 200 at 100 Hz: bin i at i / 2 Hz.
+TDynamicVector PeakAt(int bin) {
+  TDynamicVector s(100, 0.01);
+  s[bin] = 5.0;
+  return s;
+}
+
+}  // namespace
+
+TEST(BandPass, CutOffFrequencies) {
+  double low = -1, top = -1;
+  TOptions o;
+  CutOffs(PeakAt(1), 100.0, o, low, top);
+  EXPECT_EQ(low, 0.0);
+  EXPECT_EQ(top, 1e99);
+
+  // Fixed limits on the prototype scale: divided by sqrt(25).
+  o = TOptions{};
+  o.lengthScale = 25;
+  o.hpFix = o.lpFix = true;
+  o.lowLimit = 0.05;
+  o.topLimit = 2.0;
+  o.hpScale = o.lpScale = 0;
+  CutOffs(PeakAt(1), 100.0, o, low, top);
+  EXPECT_DOUBLE_EQ(low, 0.01);
+  EXPECT_DOUBLE_EQ(top, 0.4);
+
+  // Peak at 0.5 Hz (bin 1), factors 0.5 and 3.
+  o = TOptions{};
+  o.hpDep = o.lpDep = true;
+  o.lowFactor = 0.5;
+  o.topFactor = 3.0;
+  CutOffs(PeakAt(1), 100.0, o, low, top);
+  EXPECT_DOUBLE_EQ(low, 0.25);
+  EXPECT_DOUBLE_EQ(top, 1.5);
+
+  // Peak-dependent 0.25 Hz combined with a fixed 0.3 Hz: the smaller or the larger.
+  o.hpFix = true;
+  o.lowLimit = 0.3;
+  o.hpMinMax = 0;
+  // The fixed lower bound 0.3 Hz lies below the peak at 0.5 Hz: the peak is still found.
+  CutOffs(PeakAt(1), 100.0, o, low, top);
+  EXPECT_DOUBLE_EQ(low, 0.25);
+  o.hpMinMax = 1;
+  CutOffs(PeakAt(1), 100.0, o, low, top);
+  EXPECT_DOUBLE_EQ(low, 0.3);
+
+  // The search keeps to the fixed bounds: a larger value below the lower limit is ignored.
+  TDynamicVector s = PeakAt(10);  // 5 Hz
+  s[2] = 50.0;                    // 1 Hz, below the limit
+  o = TOptions{};
+  o.hpFix = true;
+  o.lowLimit = 2.0;
+  o.lpDep = true;
+  o.topFactor = 2.0;
+  CutOffs(s, 100.0, o, low, top);
+  EXPECT_DOUBLE_EQ(low, 2.0);
+  EXPECT_DOUBLE_EQ(top, 10.0);
+}
+
+TEST(BandPass, MissingPeakIsAnError) {
+  // No positive value: the upper cut-off would be 0 and leave nothing but the mean.
+  double low = -1, top = -1;
+  TOptions o;
+  o.lpDep = true;
+  o.topFactor = 3.0;
+  std::string message;
+  try {
+    CutOffs(TDynamicVector(100, 0.0), 100.0, o, low, top);
+  } catch (const EMarelogError& e) {
+    message = e.Message();
+  }
+  EXPECT_EQ(message,
+            "No spectral peak found between the cut-off limits (no positive spectral value), so "
+            "the cut-off frequencies that follow the peak frequency cannot be set");
+  // Positive values only outside the fixed bounds count as none either.
+  TDynamicVector lowPeakOnly(100, 0.0);
+  lowPeakOnly[1] = 5.0;
+  o.hpFix = true;
+  o.lowLimit = 40.0;
+  EXPECT_THROW(CutOffs(lowPeakOnly, 100.0, o, low, top), EMarelogError);
+  // A fixed limit that wins over the peak-dependent value needs no peak.
+  o = TOptions{};
+  o.lpDep = o.lpFix = true;
+  o.topLimit = 8.0;
+  o.topFactor = 3.0;
+  o.lpMinMax = 1;
+  CutOffs(TDynamicVector(100, 0.0), 100.0, o, low, top);
+  EXPECT_EQ(top, 8.0);
+  // A length scale of 0 cannot scale anything.
+  o = TOptions{};
+  o.lengthScale = 0.0;
+  o.hpDep = true;
+  EXPECT_THROW(CutOffs(PeakAt(1), 100.0, o, low, top), EMarelogError);
+}
+
+TEST(BandPass, FFTFilterKeepsTheBand) {
+  // 1000 samples at 100 Hz: bins of 0.1 Hz. In band 2 Hz, out of band 0.3 Hz and 7 Hz.
+  const int n = 1000;
+  const double fs = 100.0;
+  TDynamicVector x(n), keep(n);
+  for (int i = 0; i < n; ++i) {
+    const double t = i / fs;
+    keep[i] = std::cos(2.0 * kPi * 2.0 * t + 0.2);
+    x[i] = 1.5 + keep[i] + 0.7 * std::sin(2.0 * kPi * 0.3 * t) + 0.4 * std::cos(2.0 * kPi * 7 * t);
+  }
+  bool cancel = false;
+  BandPassFilterFFT(x, 0, true, fs, 1.0, 5.0, cancel);
+  ASSERT_EQ(x.size(), 1000u);
+  for (int i = 0; i < n; ++i) ASSERT_NEAR(x[i], 1.5 + keep[i], 1e-9) << i;
+
+  // No band limits: the tapered (and shortened) series comes back.
+  TDynamicVector y(1031);
+  for (int i = 0; i < 1031; ++i) y[i] = std::sin(0.37 * i) + 0.01 * i;
+  TDynamicVector expected(y.begin(), y.begin() + 1026);
+  LinearTaper(1026, 30.0 / 1026.0, expected);
+  BandPassFilterFFT(y, 30, true, fs, 0.0, 60.0, cancel);
+  ASSERT_EQ(y.size(), 1026u);
+  for (int i = 0; i < 1026; ++i) ASSERT_NEAR(y[i], expected[i], 1e-9);
+
+  // A prime length that is not shortened is filtered at its full length.
+  TDynamicVector p(101);
+  for (int i = 0; i < 101; ++i)
+    p[i] = std::cos(2.0 * kPi * 5 * i / 101.0) + std::cos(2.0 * kPi * 30 * i / 101.0);
+  BandPassFilterFFT(p, 0, false, 101.0, 0.0, 10.0, cancel);
+  ASSERT_EQ(p.size(), 101u);
+  for (int i = 0; i < 101; ++i) ASSERT_NEAR(p[i], std::cos(2.0 * kPi * 5 * i / 101.0), 1e-9);
+}

@@ -1,0 +1,105 @@
+#include "numeric/calibration_expression.h"
+
+#include <cmath>
+
+namespace {
+
+// The error text of a rejected result, or null for a finite number.
+const char* RejectedResult(double value) {
+  if (std::isnan(value)) return kCalibrationNotANumber;
+  if (std::isinf(value)) return kCalibrationInfinite;
+  return nullptr;
+}
+
+}  // namespace
+
+void CalibrateVectorByExpression(const std::string& Expression, double OffsetValue,
+                                 bool SubtractOffset, TDynamicVector& Values,
+                                 std::string& ErrorMsg) {
+  ErrorMsg.clear();
+  try {
+    TExpressionParser parser;
+    double x = 0.0;
+    parser.DefineVariable("X", &x);
+    const int index = parser.AddExpression(Expression);
+    const std::size_t n = Values.size();
+    for (std::size_t i = 0; i < n; ++i) {
+      x = Values[i];
+      const double result = parser.GetResults(index);
+      Values[i] = result;
+      if (const char* text = RejectedResult(result)) {
+        ErrorMsg = text;
+        return;
+      }
+    }
+    if (SubtractOffset) {
+      x = OffsetValue;
+      const double offset = parser.GetResults(index);
+      for (double& v : Values) v -= offset;
+    }
+  } catch (const EMarelogError& e) {
+    // Compile errors, and faults of the integer words while evaluating (division by zero in
+    // div or mod, an argument without an integer value).
+    ErrorMsg = e.what();
+  }
+}
+
+void CreateCalibrationParser(const std::string& Expression, std::string& ErrorMsg,
+                             std::unique_ptr<TExpressionParser>& Parser, int& ExprIndex,
+                             double* X) {
+  ErrorMsg.clear();
+  Parser.reset();
+  try {
+    Parser = std::make_unique<TExpressionParser>();
+    ExprIndex = Parser->AddExpression(Expression);
+    Parser->DefineVariable("X", X);
+  } catch (const EMarelogError& e) {
+    ErrorMsg = e.what();
+  }
+}
+
+double EvaluateCalibrationExpression(TExpressionParser& Parser, int ExprIndex, double* X,
+                                     double OffsetVolt, bool SubtractOffset, double& Value,
+                                     std::string& ErrorMsg) {
+  ErrorMsg.clear();
+  try {
+    *X = Value;
+    Value = Parser.GetResults(ExprIndex);
+    if (const char* text = RejectedResult(Value)) {
+      ErrorMsg = text;
+      return 0.0;
+    }
+    if (!SubtractOffset) return Value;
+    *X = OffsetVolt;
+    const double offset = Parser.GetResults(ExprIndex);
+    if (const char* text = RejectedResult(offset)) {
+      ErrorMsg = text;
+      return 0.0;
+    }
+    Value -= offset;
+    return Value;
+  } catch (const EMarelogError& e) {
+    ErrorMsg = e.what();
+    return 0.0;
+  }
+}
+
+void CheckExpressionDependsOnX(const std::string& Expression, std::string& ErrorMsg) {
+  ErrorMsg.clear();
+  try {
+    TExpressionParser parser;
+    const double result = parser.Evaluate(Expression);
+    if (!std::isnan(result)) ErrorMsg = kFunctionDoesNotDependOnX;
+  } catch (const EMarelogError&) {
+    // Errors are reported by the other checks.
+  }
+}
+
+void ValidateCalibFunction(const std::string& Expression, std::string& ErrorText) {
+  ErrorText.clear();
+  TDynamicVector values(500);
+  for (int i = 0; i < 500; ++i) values[static_cast<std::size_t>(i)] = -10.0 + 20.0 * i / 499.0;
+  CalibrateVectorByExpression(Expression, 0.0, false, values, ErrorText);
+  if (!ErrorText.empty()) return;
+  CheckExpressionDependsOnX(Expression, ErrorText);
+}

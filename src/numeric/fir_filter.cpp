@@ -1,0 +1,341 @@
+#include "numeric/fir_filter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <numbers>
+
+#include "numeric/complex_fft.h"
+#include "numeric/tapering.h"
+#include "types/errors.h"
+
+namespace {
+
+// Number of response bins of a length-L kernel, C + 1.
+int ResponseBins(int L) { return L % 2 == 0 ? L / 2 : L / 2 + 1; }
+
+// The dot product of two runs of n values, in four partial sums.
+inline double Dot(const double* a, const double* b, std::size_t n) {
+  double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+  std::size_t k = 0;
+  for (; k + 4 <= n; k += 4) {
+    s0 += a[k] * b[k];
+    s1 += a[k + 1] * b[k + 1];
+    s2 += a[k + 2] * b[k + 2];
+    s3 += a[k + 3] * b[k + 3];
+  }
+  for (; k < n; ++k) s0 += a[k] * b[k];
+  return (s0 + s1) + (s2 + s3);
+}
+
+// The register of the running filters: the last L values of the padded stream, oldest first, as
+// one contiguous run. Each value is stored twice so that shifting costs one store.
+class TShiftRegister {
+ public:
+  TShiftRegister(std::size_t length, double fill) : length_(length), ring_(2 * length, fill) {}
+  // Shifts in v and returns the value that dropped out.
+  double Push(double v) {
+    const double out = ring_[pos_];
+    ring_[pos_] = v;
+    ring_[pos_ + length_] = v;
+    pos_ = pos_ + 1 == length_ ? 0 : pos_ + 1;
+    return out;
+  }
+  const double* Values() const { return ring_.data() + pos_; }
+
+ private:
+  std::size_t length_;
+  std::vector<double> ring_;
+  std::size_t pos_ = 0;
+};
+
+// Ascending order with NaN after every number, so that a NaN sample cannot break the sorted
+// window of the running median.
+inline bool MedianLess(double a, double b) {
+  if (std::isnan(a)) return false;
+  if (std::isnan(b)) return true;
+  return a < b;
+}
+
+void CheckKernelLength(int L) {
+  if (L < 1) throw EMarelogError("The filter length must be at least 1");
+}
+
+}  // namespace
+
+double VectorDotProduct(const TDynamicVector& A, const TDynamicVector& B) {
+  if (A.size() != B.size()) {
+    throw EMarelogError(
+        "Invalid input to dot product fuction as the length of the two vectors are not "
+        "identical");
+  }
+  return Dot(A.data(), B.data(), A.size());
+}
+
+void GainPhaseToComplex(int L, const TDynamicVector& Gain, const TDynamicVector& Phase,
+                        TDynamicVectorComplex& Response) {
+  CheckKernelLength(L);
+  const int bins = ResponseBins(L);
+  if (static_cast<int>(Gain.size()) < bins || static_cast<int>(Phase.size()) < bins) {
+    throw EMarelogError("The gain and phase do not cover the frequencies of the filter length");
+  }
+  Response.assign(static_cast<std::size_t>(bins), TComplex{});
+  for (int i = 0; i < bins; ++i) {
+    Response[i] = {Gain[i] * std::cos(Phase[i]), Gain[i] * std::sin(Phase[i])};
+  }
+}
+
+void ResponseToFIRKernel(const TDynamicVectorComplex& Response, int L, TDynamicVector& Kernel) {
+  CheckKernelLength(L);
+  const int bins = ResponseBins(L);
+  if (static_cast<int>(Response.size()) < bins) {
+    throw EMarelogError("The response does not cover the frequencies of the filter length");
+  }
+  const auto conj = [](TComplex z) { return TComplex{z.re, -z.im}; };
+  TDynamicVectorComplex x(static_cast<std::size_t>(L));
+  Kernel.assign(static_cast<std::size_t>(L), 0.0);
+  if (IsPowerOfTwo(L)) {
+    // Natural order; the factor (-1)^i moves the centre of the kernel to L/2.
+    x[0] = Response[0];
+    for (int i = 1; i < L / 2; ++i) {
+      const TComplex r = Response[i];
+      x[i] = i % 2 == 0 ? r : TComplex{-r.re, -r.im};
+      x[L - i] = conj(x[i]);
+    }
+    x[L / 2] = conj(Response[0]);
+    FFTRadix2(x, L, -1);
+    for (int n = 0; n < L; ++n) Kernel[n] = x[n].re / L;
+    return;
+  }
+  // Centred layout: array index a - i holds signed frequency -i, a + i holds +i.
+  const int a = L / 2;
+  for (int i = 0; i < bins; ++i) {
+    x[a - i] = Response[i];
+    x[a + i] = conj(Response[i]);
+  }
+  if (L % 2 == 0) {
+    // The signed frequency -L/2 (index 0) has no partner: it carries the Nyquist bin, passed
+    // with the zero-frequency gain as in the power-of-two construction.
+    x[0] = conj(Response[0]);
+  }
+  CentredDFT(x, L, -1);
+  for (int n = 0; n < L; ++n) Kernel[n] = x[n].re;
+}
+
+void KernelFrequencyResponse(const TDynamicVector& Kernel, TDynamicVector& Gain,
+                             TDynamicVector& Phase) {
+  const int L = static_cast<int>(Kernel.size());
+  CheckKernelLength(L);
+  TDynamicVectorComplex x(static_cast<std::size_t>(L));
+  for (int n = 0; n < L; ++n) x[n] = {Kernel[n], 0.0};
+  FFTAnyLength(x, 1, true);
+  const int count = L / 2 + 1;
+  Gain.assign(static_cast<std::size_t>(count), 0.0);
+  Phase.assign(static_cast<std::size_t>(count), 0.0);
+  const double pi = std::numbers::pi;
+  for (int j = 0; j < count; ++j) {
+    Gain[j] = std::hypot(x[j].re, x[j].im);
+    if (j == 0) continue;
+    // Remove the delay of a kernel centred at L div 2 (even L) or (L - 1) / 2 (odd L).
+    const double c = L % 2 == 0 ? j * pi : j * pi * (L + 1.0) / L;
+    const double cr = std::cos(c), ci = -std::sin(c);
+    const double re = x[j].re * cr - x[j].im * ci;
+    const double im = x[j].re * ci + x[j].im * cr;
+    Phase[j] = std::atan2(im, re);
+    if (Phase[j] == -pi) Phase[j] = pi;
+  }
+}
+
+void MovingAverageKernel(int L, bool Taper, double TaperFraction, TDynamicVector& Kernel) {
+  CheckKernelLength(L);
+  Kernel.assign(static_cast<std::size_t>(L), 1.0 / L);
+  if (Taper) CosineTaperScaleSum(TaperFraction, Kernel);
+}
+
+void DesignBandPassFilter(int L, bool Taper, double TaperFraction, double SampleFreq, double FLow,
+                          double FHigh, TDynamicVector& Kernel) {
+  CheckKernelLength(L);
+  const int bins = ResponseBins(L);
+  TDynamicVector gain(static_cast<std::size_t>(bins), 0.0), phase(gain.size(), 0.0);
+  gain[0] = 1.0;
+  for (int i = 1; i < bins; ++i) {
+    const double f = i * SampleFreq / L;
+    gain[i] = (FLow > f || FHigh < f) ? 0.0 : 1.0;
+  }
+  TDynamicVectorComplex response;
+  GainPhaseToComplex(L, gain, phase, response);
+  ResponseToFIRKernel(response, L, Kernel);
+  if (Taper) CosineTaperShiftSum(TaperFraction, Kernel);
+}
+
+void DynamicEnhancementResponse(int L, double SampleFreq, double EigenFreq, double DampingRatio,
+                                double CutOff, TDynamicVector& Gain, TDynamicVector& Phase) {
+  CheckKernelLength(L);
+  const int bins = ResponseBins(L);
+  Gain.assign(static_cast<std::size_t>(bins), 0.0);
+  Phase.assign(static_cast<std::size_t>(bins), 0.0);
+  Gain[0] = 1.0;
+  for (int i = 1; i < bins; ++i) {
+    const double f = i * SampleFreq / L;
+    if (f >= CutOff) continue;
+    const double r = f / EigenFreq;
+    const double a = 1.0 - r * r;
+    const double b = 2.0 * DampingRatio * r;
+    Gain[i] = std::sqrt(a * a + b * b);
+    Phase[i] = -std::atan2(b, a);
+    if (!std::isfinite(Gain[i]) || !std::isfinite(Phase[i])) {
+      throw EMarelogError(
+          "The dynamic amplification filter needs an eigenfrequency above 0 and a finite "
+          "damping ratio");
+    }
+  }
+}
+
+void DesignDynamicEnhancementFilter(int L, bool Taper, double TaperFraction, double SampleFreq,
+                                    double EigenFreq, double DampingRatio, double CutOff,
+                                    TDynamicVector& Kernel) {
+  TDynamicVector gain, phase;
+  DynamicEnhancementResponse(L, SampleFreq, EigenFreq, DampingRatio, CutOff, gain, phase);
+  TDynamicVectorComplex response;
+  GainPhaseToComplex(L, gain, phase, response);
+  ResponseToFIRKernel(response, L, Kernel);
+  if (Taper) CosineTaperShiftSum(TaperFraction, Kernel);
+}
+
+namespace {
+
+// Kernels from this length on are applied block by block through the FFT (overlap-save), which
+// gives the same result as the running sum to rounding.
+constexpr std::size_t kFFTKernelLength = 64;
+
+void ApplyFIRFilterByFFT(const TDynamicVector& Kernel, double StartPad, double EndPad,
+                         TDynamicVector& Series, bool& Cancel) {
+  const std::size_t L = Kernel.size();
+  const std::size_t n = Series.size();
+  const std::size_t c = L / 2;
+  std::size_t F = 2;
+  while (F < 8 * L) F *= 2;
+  const std::size_t block = F - L + 1;  // outputs per transform
+
+  // conj of the kernel's transform: multiplying with it correlates.
+  TDynamicVectorComplex h(F);
+  for (std::size_t k = 0; k < L; ++k) h[k] = {Kernel[k], 0.0};
+  FFTAnyLength(h, 1, true);
+  for (auto& v : h) v.im = -v.im;
+
+  // The padded stream p[t] (StartPad before 0, EndPad from n on); output j needs
+  // p[j - c .. j - c + L - 1]. seg holds p[j0 - c .. j0 - c + F - 1] for the block at j0.
+  const auto stream = [&](long long t) {
+    if (t < 0) return StartPad;
+    if (t >= static_cast<long long>(n)) return EndPad;
+    return Series[static_cast<std::size_t>(t)];
+  };
+  TDynamicVector seg(F);
+  const long long start = -static_cast<long long>(c);
+  for (std::size_t u = 0; u < F; ++u) seg[u] = stream(start + static_cast<long long>(u));
+  TDynamicVectorComplex x(F);
+  for (std::size_t j0 = 0; j0 < n; j0 += block) {
+    if (Cancel) return;
+    for (std::size_t u = 0; u < F; ++u) x[u] = {seg[u], 0.0};
+    FFTAnyLength(x, 1, true);
+    for (std::size_t k = 0; k < F; ++k) {
+      const TComplex a = x[k], b = h[k];
+      x[k] = {a.re * b.re - a.im * b.im, a.re * b.im + a.im * b.re};
+    }
+    FFTAnyLength(x, -1, true);
+    // The next segment starts block samples later: keep the overlap, read the rest from the
+    // series, which the outputs written so far (up to j0 + block - 1 < j0 - c + F) have not
+    // reached.
+    const std::size_t keep = F - block;
+    std::copy(seg.begin() + static_cast<long long>(block), seg.end(), seg.begin());
+    const long long nextStart = static_cast<long long>(j0 + block) - static_cast<long long>(c);
+    for (std::size_t u = keep; u < F; ++u) seg[u] = stream(nextStart + static_cast<long long>(u));
+    const std::size_t count = std::min(block, n - j0);
+    for (std::size_t v = 0; v < count; ++v) Series[j0 + v] = x[v].re;
+  }
+}
+
+}  // namespace
+
+void ApplyFIRFilter(const TDynamicVector& Kernel, double StartPad, double EndPad,
+                    TDynamicVector& Series, bool& Cancel) {
+  const std::size_t L = Kernel.size();
+  const std::size_t n = Series.size();
+  if (L == 0 || n == 0 || Cancel) return;
+  // A NaN or an infinity would spread over a whole FFT block instead of one kernel length.
+  const auto finite = [](const TDynamicVector& v) {
+    return std::all_of(v.begin(), v.end(), [](double x) { return std::isfinite(x); });
+  };
+  if (L >= kFFTKernelLength && n >= 2 * L && std::isfinite(StartPad) && std::isfinite(EndPad) &&
+      finite(Kernel) && finite(Series)) {
+    ApplyFIRFilterByFFT(Kernel, StartPad, EndPad, Series, Cancel);
+    return;
+  }
+  const std::size_t d = (L - 1) / 2;
+  TShiftRegister reg(L, StartPad);
+  // Series[i - d] is written only after Series[i] has entered the register.
+  for (std::size_t i = 0; i < n + d; ++i) {
+    reg.Push(i < n ? Series[i] : EndPad);
+    if (i >= d) {
+      Series[i - d] = Dot(reg.Values(), Kernel.data(), L);
+      if (Cancel) return;
+    }
+  }
+}
+
+void ApplyMedianFilter(int WindowLength, double StartPad, double EndPad, TDynamicVector& Series,
+                       bool& Cancel) {
+  if (WindowLength < 1 || Series.empty() || Cancel) return;
+  const std::size_t L = static_cast<std::size_t>(WindowLength);
+  const std::size_t n = Series.size();
+  const std::size_t d = (L - 1) / 2;
+  TShiftRegister reg(L, StartPad);
+  // The register's values kept sorted: one removal and one insertion per sample instead of a
+  // sort of the whole window.
+  std::vector<double> sorted(L, StartPad);
+  const std::size_t k = L / 2;
+  for (std::size_t i = 0; i < n + d; ++i) {
+    const double in = i < n ? Series[i] : EndPad;
+    const double out = reg.Push(in);
+    auto at = std::lower_bound(sorted.begin(), sorted.end(), out, MedianLess);
+    sorted.erase(at);
+    sorted.insert(std::upper_bound(sorted.begin(), sorted.end(), in, MedianLess), in);
+    if (i >= d) {
+      Series[i - d] = L % 2 == 1 ? sorted[k] : 0.5 * (sorted[k - 1] + sorted[k]);
+      if (Cancel) return;
+    }
+  }
+}
+
+void FilterSeriesByFrequencyResponse(int TaperPoints, const TDynamicVector& Gain,
+                                     const TDynamicVector& Phase, TDynamicVector& Series,
+                                     bool& Cancel) {
+  if (Series.empty()) return;
+  const int n = FindFFTLengthWithMostFactors(static_cast<int>(Series.size()), 0.5, false);
+  if (n < 1) return;
+  Series.resize(static_cast<std::size_t>(n));
+  // Every bin below the Nyquist bin has a conjugate partner, for odd lengths too.
+  const int lastBin = (n - 1) / 2;
+  if (static_cast<int>(Gain.size()) <= lastBin || static_cast<int>(Phase.size()) <= lastBin) {
+    throw EMarelogError(
+        "The frequency response of the filter does not cover the frequencies of the series (" +
+        std::to_string(lastBin + 1) + " values needed, " +
+        std::to_string(std::min(Gain.size(), Phase.size())) + " given)");
+  }
+  LinearTaper(n, static_cast<double>(TaperPoints) / n, Series);
+
+  TDynamicVectorComplex x(static_cast<std::size_t>(n)), y(x.size()), work(x.size());
+  for (int i = 0; i < n; ++i) x[i] = {Series[i], 0.0};
+  MixedRadixFFT(x, y, work, n, Cancel);
+  if (Cancel) return;
+  for (int j = 1; j <= lastBin; ++j) {
+    const double c = Gain[j] * std::cos(Phase[j]);
+    const double s = Gain[j] * std::sin(Phase[j]);
+    const TComplex v = y[j];
+    y[j] = {v.re * c - v.im * s, v.re * s + v.im * c};
+    y[n - j] = {y[j].re, -y[j].im};
+  }
+  MixedRadixFFT(y, x, work, -n, Cancel);
+  if (Cancel) return;
+  for (int i = 0; i < n; ++i) Series[i] = x[i].re;
+}

@@ -1,0 +1,101 @@
+#include "numeric/pressure_response.h"
+
+#include <cmath>
+#include <numbers>
+
+#include "numeric/complex_fft.h"
+#include "numeric/linear_wave_theory.h"
+#include "numeric/tapering.h"
+#include "types/errors.h"
+
+namespace {
+
+constexpr double Pi = std::numbers::pi;
+
+template <typename CancelFlag>
+void Convert(TDynamicVector& Series, std::int32_t TaperSamples, bool TrimToFFTLength,
+             double SampleFreq, double Scale, double Elevation, double Depth, double CutOff,
+             bool UseCutOff, const CancelFlag& Cancel) {
+  if (Series.size() > static_cast<std::size_t>(INT32_MAX)) {
+    throw EMarelogError("Series too long for pressure conversion");
+  }
+  if (!(std::isfinite(SampleFreq) && SampleFreq > 0.0)) {
+    throw EMarelogError("Invalid sample frequency for pressure conversion");
+  }
+  std::int32_t m = static_cast<std::int32_t>(Series.size());
+  if (m == 0) return;
+  if (TrimToFFTLength) {
+    m = FindFFTLengthWithMostFactors(m, 0.5, true);
+    Series.resize(static_cast<std::size_t>(m));
+  }
+  LinearTaper(m, static_cast<double>(TaperSamples) / m, Series);
+
+  TDynamicVectorComplex X(static_cast<std::size_t>(m));
+  for (std::int32_t i = 0; i < m; ++i) X[i] = {Series[i] + Elevation * Scale, 0.0};
+  TDynamicVectorComplex spectrum(static_cast<std::size_t>(m));
+  TDynamicVectorComplex work(static_cast<std::size_t>(m));
+  MixedRadixFFT(X, spectrum, work, m, Cancel);
+  if (Cancel) return;
+
+  // Both halves of every line get the same factor; the mean goes, and for an even length the
+  // Nyquist line, which has no mirror.
+  const std::int32_t half = m / 2;
+  for (std::int32_t j = 1; j <= half; ++j) {
+    const double factor =
+        PressureToElevationFactor(j * SampleFreq / m, Scale, Depth, Elevation, CutOff, UseCutOff);
+    spectrum[j].re *= factor;
+    spectrum[j].im *= factor;
+    spectrum[m - j] = {spectrum[j].re, -spectrum[j].im};
+  }
+  spectrum[0] = {0.0, 0.0};
+  if (m % 2 == 0) spectrum[half] = {0.0, 0.0};
+
+  MixedRadixFFT(spectrum, X, work, -m, Cancel);
+  if (Cancel) return;
+  for (std::int32_t i = 0; i < m; ++i) Series[i] = X[i].re;
+}
+
+}  // namespace
+
+double PressureToElevationFactor(double Frequency, double Scale, double Depth, double Elevation,
+                                 double CutOff, bool UseCutOff) {
+  double factor;
+  if (Frequency <= 0.0) {
+    factor = 1.0 / Scale;  // the shallow-water limit: hydrostatic pressure of the elevation
+  } else {
+    const double k = 2.0 * Pi / LinearWaveLength(1.0 / Frequency, Depth);
+    if (k * Depth < 500.0) {
+      factor = 1.0 / (Scale * std::cosh(k * (Elevation + Depth)) / std::cosh(k * Depth));
+    } else {
+      factor = 1.0 / (Scale * std::exp(k * Elevation));
+    }
+  }
+  if (UseCutOff && factor > CutOff / Scale) factor = 0.0;
+  if (!std::isfinite(factor)) factor = 0.0;  // amplification beyond any representable value
+  return factor;
+}
+
+void PlotPressureTransferFunction(double FMax, double Scale, double Depth, double Elevation,
+                                  double CutOff, bool UseCutOff, TPointSeriesSink& Series) {
+  for (int i = 1; i <= 10000; ++i) {
+    const double f = FMax * i / 10000.0;
+    Series.AddXY(f,
+                 PressureToElevationFactor(f, Scale, Depth, Elevation, CutOff, UseCutOff) * Scale);
+  }
+}
+
+void ConvertPressureSeriesToElevation(TDynamicVector& Series, std::int32_t TaperSamples,
+                                      bool TrimToFFTLength, double SampleFreq, double Scale,
+                                      double Elevation, double Depth, double CutOff, bool UseCutOff,
+                                      const std::atomic<bool>& Cancel) {
+  Convert(Series, TaperSamples, TrimToFFTLength, SampleFreq, Scale, Elevation, Depth, CutOff,
+          UseCutOff, Cancel);
+}
+
+void ConvertPressureSeriesToElevation(TDynamicVector& Series, std::int32_t TaperSamples,
+                                      bool TrimToFFTLength, double SampleFreq, double Scale,
+                                      double Elevation, double Depth, double CutOff, bool UseCutOff,
+                                      const bool& Cancel) {
+  Convert(Series, TaperSamples, TrimToFFTLength, SampleFreq, Scale, Elevation, Depth, CutOff,
+          UseCutOff, Cancel);
+}

@@ -1,0 +1,129 @@
+#include "numeric/pressure_response.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+#include "numeric/linear_wave_theory.h"
+#include "types/main_settings.h"
+
+namespace {
+
+constexpr double Pi = std::numbers::pi;
+constexpr double Rho = 1000.0;
+
+struct TCollect : TPointSeriesSink {
+  std::vector<std::pair<double, double>> Points;
+  void AddXY(double x, double y) override { Points.emplace_back(x, y); }
+};
+
+// Pressure (Pa) and elevation of a sum of linear waves at a sensor at level z.
+struct TRecord {
+  TDynamicVector Pressure, Elevation;
+};
+
+TRecord LinearRecord(int n, double fs, double h, double z, const std::vector<int>& lines,
+                     const std::vector<double>& heights) {
+  TRecord r{TDynamicVector(n, 0.0), TDynamicVector(n, 0.0)};
+  for (int i = 0; i < n; ++i) {
+    r.Pressure[i] = -Rho * GravityAcc * z;
+    for (std::size_t c = 0; c < lines.size(); ++c) {
+      const double T = n / (lines[c] * fs);
+      double eta, u, v, w, ax, ay, az, p, pd;
+      LinearKinematics(heights[c], T, 0.0, h, 0.0, Rho, 0.0, 0.0, z, i / fs + 0.3 * c, 0, eta, u, v,
+                       w, ax, ay, az, p, pd);
+      r.Pressure[i] += pd;
+      r.Elevation[i] += eta;
+    }
+  }
+  return r;
+}
+
+}  // namespace
+
+TEST(PressureResponse, FactorLimits) {
+  const double scale = Rho * GravityAcc;
+  // At the still-water level, and for very long waves, pressure is hydrostatic.
+  for (double f : {0.05, 0.3, 1.0}) {
+    EXPECT_NEAR(PressureToElevationFactor(f, scale, 5.0, 0.0, 10.0, false), 1.0 / scale,
+                1e-12 / scale);
+  }
+  EXPECT_NEAR(PressureToElevationFactor(0.001, scale, 5.0, -5.0, 10.0, false), 1.0 / scale,
+              1e-4 / scale);
+  // Deeper sensors see shorter waves attenuated: the linear depth function.
+  const double f = 0.4, h = 10.0, z = -4.0;
+  const double k = 2 * Pi / LinearWaveLength(1.0 / f, h);
+  EXPECT_NEAR(PressureToElevationFactor(f, scale, h, z, 10.0, false) * scale,
+              std::cosh(k * h) / std::cosh(k * (z + h)), 1e-9);
+  // Deep water uses the exponential form.
+  const double kd = 2 * Pi / LinearWaveLength(1.0, 1000.0);
+  EXPECT_NEAR(PressureToElevationFactor(1.0, 1.0, 1000.0, -0.5, 10.0, false), std::exp(0.5 * kd),
+              1e-9);
+  // With the cut-off on, amplifications above it become 0.
+  TCollect curve;
+  PlotPressureTransferFunction(2.0, scale, h, z, 10.0, true, curve);
+  ASSERT_EQ(curve.Points.size(), 10000u);
+  EXPECT_DOUBLE_EQ(curve.Points.back().first, 2.0);
+  bool cut = false;
+  for (const auto& [x, y] : curve.Points) {
+    EXPECT_LE(y, 10.0);
+    if (y == 0.0) cut = true;
+    if (!cut) {
+      EXPECT_GE(y, 1.0);
+    }
+  }
+  EXPECT_TRUE(cut);
+}
+
+TEST(PressureResponse, LinearWavePressureConvertsBackToItsElevation) {
+  // The cut-off keeps rounding noise at high frequencies from being amplified without bound.
+  const double fs = 4.0, h = 8.0, z = -1.0, scale = Rho * GravityAcc;
+  for (int n : {1024, 1000, 999}) {  // a power of two, an even and an odd mixed-radix length
+    const TRecord r = LinearRecord(n, fs, h, z, {7, 23, 61}, {0.4, 0.3, 0.05});
+    TDynamicVector series = r.Pressure;
+    const bool cancel = false;
+    ConvertPressureSeriesToElevation(series, 0, false, fs, scale, z, h, 10.0, true, cancel);
+    ASSERT_EQ(series.size(), static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) EXPECT_NEAR(series[i], r.Elevation[i], 1e-5) << n << " " << i;
+  }
+}
+
+TEST(PressureResponse, HighestLineOfOddLengthKeepsBothHalves) {
+  const int n = 201;
+  const double fs = 4.0, h = 2.0, z = -0.2, scale = Rho * GravityAcc;
+  const TRecord r = LinearRecord(n, fs, h, z, {100}, {0.02});  // line (n - 1)/2
+  TDynamicVector series = r.Pressure;
+  const std::atomic<bool> cancel{false};
+  ConvertPressureSeriesToElevation(series, 0, false, fs, scale, z, h, 1000.0, false, cancel);
+  for (int i = 0; i < n; ++i) EXPECT_NEAR(series[i], r.Elevation[i], 1e-5) << i;
+}
+
+TEST(PressureResponse, EvenLengthLosesMeanAndNyquist) {
+  const int n = 64;
+  TDynamicVector series(n);
+  for (int i = 0; i < n; ++i) series[i] = 5.0 + (i % 2 == 0 ? 1.0 : -1.0);
+  const bool cancel = false;
+  ConvertPressureSeriesToElevation(series, 0, false, 10.0, 1.0, 0.0, 5.0, 10.0, false, cancel);
+  for (double v : series) EXPECT_NEAR(v, 0.0, 1e-6);
+}
+
+TEST(PressureResponse, TrimTaperAndCancel) {
+  TDynamicVector series(1031, 1.0);
+  for (std::size_t i = 0; i < series.size(); ++i) series[i] += std::sin(0.1 * i);
+  TDynamicVector trimmed = series;
+  const bool cancel = true;
+  // Cancelled: trimmed to the length with the most factors and tapered, but not converted.
+  ConvertPressureSeriesToElevation(trimmed, 100, true, 10.0, 1.0, 0.0, 5.0, 10.0, false, cancel);
+  ASSERT_EQ(trimmed.size(), 1026u);
+  EXPECT_NE(trimmed[0], series[0]);
+  EXPECT_EQ(trimmed[500], series[500]);
+  TDynamicVector power(1024, 0.5);
+  const bool go = false;
+  ConvertPressureSeriesToElevation(power, 0, true, 10.0, 1.0, 0.0, 5.0, 10.0, false, go);
+  EXPECT_EQ(power.size(), 1024u);
+  TDynamicVector empty;
+  ConvertPressureSeriesToElevation(empty, 10, true, 10.0, 1.0, 0.0, 5.0, 10.0, false, go);
+  EXPECT_TRUE(empty.empty());
+}

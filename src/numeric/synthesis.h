@@ -1,0 +1,64 @@
+#pragma once
+// Time series of one wave quantity at one point: regular waves by linear, fifth-order Stokes or
+// stream function theory, and irregular long-crested waves from a variance spectrum, either by
+// an inverse FFT of complex Fourier coefficients or through an FIR filter that turns Gaussian
+// white noise into the wanted series. Quantity codes: 0 elevation, 1 u, 2 v, 3 w, 4 ax, 5 ay,
+// 6 az, 7 pressure, 8 dynamic pressure. SpecificWeight is rho g; the density is that over g.
+#include <cstdint>
+
+#include "types/dynamic_arrays.h"
+
+// The uniform generator of the synthesis: a 32-bit linear congruential state
+// x := x * 134775813 + 1 (mod 2^32), value x / 2^32 in [0, 1). Each run or worker owns one.
+class TRandomGenerator {
+ public:
+  explicit TRandomGenerator(std::uint32_t seed = 0) : FState(seed) {}
+  // A fresh state from the high-resolution clock (distinct between generators made at once).
+  void ReseedFromClock();
+  void Reseed(std::uint32_t seed) { FState = seed; }
+  std::uint32_t State() const { return FState; }
+  double Uniform() {
+    FState = FState * 134775813u + 1u;
+    return FState / 4294967296.0;
+  }
+
+ private:
+  std::uint32_t FState;
+};
+
+// Reseeds the generator from the clock, returns the new state as Seed (so that the run can be
+// reported and repeated) and draws N phases uniform in [-pi, pi).
+void RandomPhases(TRandomGenerator& Generator, std::int32_t N, std::int32_t& Seed,
+                  TDynamicVector& Phases);
+// The phases RandomPhases drew after reporting Seed.
+void RandomPhasesFromSeed(std::int32_t N, std::int32_t Seed, TDynamicVector& Phases);
+
+// Sum of 20 uniform numbers, centred and scaled to unit variance, in single precision.
+float GaussianNoise(TRandomGenerator& Generator);
+
+void GenerateRegularLinear(std::int32_t Code, std::int32_t Count, std::int32_t DischargeGiven,
+                           std::int32_t Stretching, double fs, double H, double T, double h,
+                           double Direction, double x, double y, double z, double Phase,
+                           double SpecificWeight, double& U, double& Q, TDynamicVector& Series);
+void GenerateRegularStoke5(std::int32_t Code, std::int32_t Count, std::int32_t DischargeGiven,
+                           double fs, double H, double T, double h, double Direction, double x,
+                           double y, double z, double Phase, double SpecificWeight, double& U,
+                           double& Q, TDynamicVector& Series, bool& Failed);
+void GenerateRegularStreamFunction(std::int32_t Code, std::int32_t Count, std::int32_t Order,
+                                   std::int32_t CurrentOrDischarge, double fs, double H, double T,
+                                   double h, double Direction, double x, double y, double z,
+                                   double Phase, double SpecificWeight, double& U, double& Q,
+                                   TDynamicVector& Series, bool& Failed);
+
+// Mode 0: Random[i] is the phase of line i; Mode 1: Random[2i], Random[2i + 1] are two Gaussian
+// numbers of line i. S[i] is the variance density at f_i = i fs / K. Series gets OutputLength
+// samples (repeating with period K).
+void CalcGCoefficients(std::int32_t Mode, std::int32_t Code, std::int32_t OutputLength,
+                       std::int32_t K, double fs, double h, double Direction, double x, double y,
+                       double z, double SpecificWeight, const TDynamicVector& S,
+                       const TDynamicVector& Random, TDynamicVector& Series);
+
+// FIR kernel of length M that turns unit Gaussian white noise into the quantity's series.
+void DesignWhiteNoiseFilter(std::int32_t Code, std::int32_t M, double fs, double h,
+                            double Direction, double x, double y, double z, double SpecificWeight,
+                            const TDynamicVector& S, TDynamicVector& Filter);

@@ -1,0 +1,392 @@
+#include "ui/charts/chart.h"
+
+#include <QFileInfo>
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+
+#include "types/errors.h"
+#include "types/number_text.h"
+#include "ui/series_text.h"
+
+// ---------------- TChartSeries ----------------
+
+TChartSeries::TChartSeries(TMarelogChart* chart, TSeriesKind kind) : chart_(chart), kind_(kind) {
+  static const QColor palette[] = {Qt::red, Qt::green, Qt::blue, QColor(255, 165, 0), Qt::magenta,
+                                   Qt::cyan, Qt::darkRed, Qt::darkGreen, Qt::darkBlue, Qt::gray};
+  color_ = palette[chart->SeriesCount() % 10];
+  switch (kind) {
+    case TSeriesKind::Line:
+    case TSeriesKind::Points:
+    case TSeriesKind::Area: {
+      QCPGraph* g = chart->addGraph();
+      if (kind == TSeriesKind::Points) {
+        g->setLineStyle(QCPGraph::lsNone);
+        g->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssCircle, 4));
+      }
+      if (kind == TSeriesKind::Area) {
+        QColor fill = color_;
+        fill.setAlpha(120);
+        g->setBrush(fill);
+      }
+      plottable_ = g;
+      break;
+    }
+    case TSeriesKind::Bars:
+      plottable_ = new QCPBars(chart->xAxis, chart->yAxis);
+      break;
+    case TSeriesKind::Shape:
+      rect_ = new QCPItemRect(chart);
+      text_ = new QCPItemText(chart);
+      rect_->topLeft->setType(QCPItemPosition::ptPlotCoords);
+      rect_->bottomRight->setType(QCPItemPosition::ptPlotCoords);
+      text_->position->setType(QCPItemPosition::ptPlotCoords);
+      text_->setPositionAlignment(Qt::AlignCenter);
+      showInLegend_ = false;
+      break;
+  }
+  SetColor(color_);
+}
+
+void TChartSeries::Remove() {
+  if (plottable_) chart_->removePlottable(plottable_);
+  if (rect_) chart_->removeItem(rect_);
+  if (text_) chart_->removeItem(text_);
+  plottable_ = nullptr;
+  rect_ = nullptr;
+  text_ = nullptr;
+}
+
+void TChartSeries::Clear() {
+  x_.clear();
+  y_.clear();
+  z_.clear();
+  if (auto* g = qobject_cast<QCPGraph*>(plottable_)) g->data()->clear();
+  if (auto* b = qobject_cast<QCPBars*>(plottable_)) b->data()->clear();
+}
+
+void TChartSeries::AddXY(double x, double y) {
+  x_.push_back(x);
+  y_.push_back(y);
+  if (auto* g = qobject_cast<QCPGraph*>(plottable_)) g->addData(x, y);
+  if (auto* b = qobject_cast<QCPBars*>(plottable_)) b->addData(x, y);
+}
+
+void TChartSeries::AddXYZ(double x, double y, double z) {
+  AddXY(x, y);
+  z_.resize(x_.size() - 1);
+  z_.push_back(z);
+}
+
+void TChartSeries::SetData(const TDynamicVector& x, const TDynamicVector& y) {
+  if (x.size() != y.size()) throw EMarelogError("Series value lists differ in length");
+  x_ = x;
+  y_ = y;
+  z_.clear();
+  const QVector<double> qx(x.begin(), x.end()), qy(y.begin(), y.end());
+  if (auto* g = qobject_cast<QCPGraph*>(plottable_)) g->setData(qx, qy);
+  if (auto* b = qobject_cast<QCPBars*>(plottable_)) b->setData(qx, qy);
+}
+
+void TChartSeries::SetTitle(const std::string& title) {
+  title_ = title;
+  if (plottable_) plottable_->setName(QString::fromStdString(title));
+}
+
+void TChartSeries::SetColor(const QColor& color) {
+  color_ = color;
+  if (auto* g = qobject_cast<QCPGraph*>(plottable_)) {
+    g->setPen(QPen(color));
+    if (kind_ == TSeriesKind::Area) {
+      QColor fill = color;
+      fill.setAlpha(120);
+      g->setBrush(fill);
+    }
+    QCPScatterStyle s = g->scatterStyle();
+    if (!s.isNone()) {
+      s.setPen(QPen(color));
+      s.setBrush(color);
+      g->setScatterStyle(s);
+    }
+  }
+  if (auto* b = qobject_cast<QCPBars*>(plottable_)) {
+    b->setPen(QPen(color.darker()));
+    b->setBrush(color);
+  }
+  if (rect_) rect_->setPen(QPen(color));
+}
+
+void TChartSeries::SetActive(bool active) {
+  active_ = active;
+  if (plottable_) plottable_->setVisible(active);
+  if (rect_) rect_->setVisible(active);
+  if (text_) text_->setVisible(active);
+}
+
+void TChartSeries::SetShowInLegend(bool show) {
+  showInLegend_ = show;
+  if (!plottable_) return;
+  if (show) {
+    plottable_->addToLegend();
+  } else {
+    plottable_->removeFromLegend();
+  }
+}
+
+double TChartSeries::MaxYValue() const {
+  return y_.empty() ? 0.0 : *std::max_element(y_.begin(), y_.end());
+}
+
+double TChartSeries::MinYValue() const {
+  return y_.empty() ? 0.0 : *std::min_element(y_.begin(), y_.end());
+}
+
+void TChartSeries::SetShapeRect(double x0, double y0, double x1, double y1) {
+  if (!rect_) return;
+  rect_->topLeft->setCoords(x0, y1);
+  rect_->bottomRight->setCoords(x1, y0);
+  text_->position->setCoords((x0 + x1) / 2, (y0 + y1) / 2);
+}
+
+void TChartSeries::SetShapeText(const std::string& text, int fontPointSize) {
+  shapeText_ = text;
+  if (!text_) return;
+  text_->setText(QString::fromStdString(text));
+  QFont f = text_->font();
+  f.setPointSize(fontPointSize);
+  text_->setFont(f);
+}
+
+// ---------------- TMarelogChart ----------------
+
+TMarelogChart::TMarelogChart(QWidget* parent) : QCustomPlot(parent) {
+  setBackground(Qt::white);
+}
+
+TMarelogChart::~TMarelogChart() = default;
+
+TChartSeries* TMarelogChart::AddSeries(TSeriesKind kind, const std::string& title) {
+  series_.push_back(std::unique_ptr<TChartSeries>(new TChartSeries(this, kind)));
+  TChartSeries* s = series_.back().get();
+  s->SetTitle(title);
+  if (kind == TSeriesKind::Shape) s->SetShowInLegend(false);
+  return s;
+}
+
+TChartSeries* TMarelogChart::Series(int index) const {
+  if (index < 0 || index >= SeriesCount()) throw EMarelogError("Chart series index out of range");
+  return series_[static_cast<std::size_t>(index)].get();
+}
+
+void TMarelogChart::RemoveSeries(int index) {
+  Series(index)->Remove();
+  series_.erase(series_.begin() + index);
+}
+
+void TMarelogChart::SetChartTitle(const std::string& title) {
+  if (!title_) {
+    plotLayout()->insertRow(0);
+    title_ = new QCPTextElement(this, QString(), QFont(font().family(), 10, QFont::Bold));
+    plotLayout()->addElement(0, 0, title_);
+  }
+  title_->setText(QString::fromStdString(title));
+}
+
+std::string TMarelogChart::ChartTitle() const {
+  return title_ ? title_->text().toStdString() : std::string();
+}
+
+void TMarelogChart::SetAxisTitle(QCPAxis* axis, const std::string& title) {
+  axis->setLabel(QString::fromStdString(title));
+}
+
+void TMarelogChart::SetAxisLogarithmic(QCPAxis* axis, bool logarithmic) {
+  if (logarithmic) {
+    axis->setScaleType(QCPAxis::stLogarithmic);
+    axis->setTicker(QSharedPointer<QCPAxisTickerLog>(new QCPAxisTickerLog));
+  } else {
+    axis->setScaleType(QCPAxis::stLinear);
+    axis->setTicker(QSharedPointer<QCPAxisTicker>(new QCPAxisTicker));
+  }
+}
+
+bool TMarelogChart::AxisLogarithmic(const QCPAxis* axis) {
+  return axis->scaleType() == QCPAxis::stLogarithmic;
+}
+
+void TMarelogChart::SetAxisTickLabels(QCPAxis* axis, const std::vector<double>& values,
+                                      const std::vector<std::string>& labels) {
+  QSharedPointer<QCPAxisTickerText> ticker(new QCPAxisTickerText);
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    const std::string label = i < labels.size() ? labels[i] : FloatToStrGeneral(values[i]);
+    ticker->addTick(values[i], QString::fromStdString(label));
+  }
+  axis->setTicker(ticker);
+}
+
+void TMarelogChart::SetAxisAutomaticTicks(QCPAxis* axis) { SetAxisLogarithmic(axis, AxisLogarithmic(axis)); }
+
+void TMarelogChart::RescaleToSeries() { rescaleAxes(true); }
+
+QCPItemText* TMarelogChart::AddTextBox(double fx, double fy, const std::string& text) {
+  auto* box = new QCPItemText(this);
+  box->position->setType(QCPItemPosition::ptAxisRectRatio);
+  box->position->setCoords(fx, fy);
+  box->setPositionAlignment(Qt::AlignLeft | Qt::AlignTop);
+  box->setTextAlignment(Qt::AlignLeft);
+  box->setPen(QPen(Qt::black));
+  box->setBrush(Qt::white);
+  box->setPadding(QMargins(4, 2, 4, 2));
+  QString t = QString::fromStdString(text);
+  t.replace(QChar('\r'), QChar('\n'));
+  box->setText(t);
+  return box;
+}
+
+QCPColorMap* TMarelogChart::AddColorMap(int nx, int ny, const QCPRange& xRange, const QCPRange& yRange) {
+  auto* map = new QCPColorMap(xAxis, yAxis);
+  map->data()->setSize(std::max(1, nx), std::max(1, ny));
+  map->data()->setRange(xRange, yRange);
+  map->setGradient(QCPColorGradient::gpJet);
+  map->setInterpolate(false);
+  return map;
+}
+
+void TMarelogChart::SetZoomPan(bool enabled) {
+  setInteraction(QCP::iRangeDrag, enabled);
+  setInteraction(QCP::iRangeZoom, enabled);
+}
+
+QPicture TMarelogChart::RecordPicture(int width, int height, double deviceScale) {
+  width = std::max(1, width);
+  height = std::max(1, height);
+  const QRect oldViewport = viewport();
+  setViewport(QRect(0, 0, width, height));
+  updateLayout();
+
+  // Reduce long lines to what the device can show; keep the full points to restore them.
+  struct Saved {
+    QCPGraph* graph;
+    QSharedPointer<QCPGraphDataContainer> data;
+    bool adaptive;
+  };
+  std::vector<Saved> saved;
+  for (int i = 0; i < graphCount(); ++i) {
+    QCPGraph* g = graph(i);
+    saved.push_back({g, nullptr, g->adaptiveSampling()});
+    g->setAdaptiveSampling(false);
+    if (deviceScale <= 0 || g->lineStyle() != QCPGraph::lsLine || !g->scatterStyle().isNone()) continue;
+    const auto data = g->data();
+    const int n = data->size();
+    const double plotColumns = g->keyAxis()->axisRect()->width() * deviceScale;
+    if (n < 4 || n <= 4 * plotColumns) continue;
+    std::vector<std::int64_t> column(static_cast<std::size_t>(n));
+    std::vector<double> y(static_cast<std::size_t>(n));
+    int k = 0;
+    for (auto it = data->constBegin(); it != data->constEnd(); ++it, ++k) {
+      const double px = g->keyAxis()->coordToPixel(it->key) * deviceScale;
+      // Off-range points fall into the outermost columns, which keeps the clipped ends.
+      const double clamped = std::isfinite(px) ? std::clamp(px, -1.0, width * deviceScale + 1) : -1.0;
+      column[static_cast<std::size_t>(k)] = static_cast<std::int64_t>(std::floor(clamped));
+      y[static_cast<std::size_t>(k)] = it->value;
+    }
+    const auto keep = ReducePolylineByColumns(column, y.data(), y.size());
+    if (keep.size() >= static_cast<std::size_t>(n)) continue;
+    QVector<QCPGraphData> reduced;
+    reduced.reserve(static_cast<int>(keep.size()));
+    for (std::size_t idx : keep) reduced.push_back(*(data->constBegin() + static_cast<int>(idx)));
+    saved.back().data = data;
+    QSharedPointer<QCPGraphDataContainer> small(new QCPGraphDataContainer);
+    small->set(reduced, true);
+    g->setData(small);
+  }
+
+  QPicture picture;
+  {
+    QCPPainter painter(&picture);
+    painter.setMode(QCPPainter::pmVectorized);
+    painter.setMode(QCPPainter::pmNoCaching);
+    toPainter(&painter, width, height);
+  }
+  for (const Saved& s : saved) {
+    if (s.data) s.graph->setData(s.data);
+    s.graph->setAdaptiveSampling(s.adaptive);
+  }
+  setViewport(oldViewport);
+  updateLayout();
+  return picture;
+}
+
+// ---------------- exports and helpers ----------------
+
+void SaveChartToFile(TMarelogChart* chart, const std::string& fileName, int width, int height) {
+  namespace fs = std::filesystem;
+  const fs::path target(fileName);
+  std::string ext = target.extension().string();
+  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+  const fs::path temp = target.parent_path() / ("." + target.filename().string() + ".part");
+  const QString tempName = QString::fromStdString(temp.string());
+  bool ok = false;
+  if (ext == ".png") {
+    ok = chart->savePng(tempName, width, height);
+  } else if (ext == ".jpg" || ext == ".jpeg") {
+    ok = chart->saveJpg(tempName, width, height);
+  } else if (ext == ".bmp") {
+    ok = chart->saveBmp(tempName, width, height);
+  } else if (ext == ".pdf") {
+    ok = chart->savePdf(tempName, width, height);
+  } else {
+    throw EFileIOError("Unknown picture type of file " + fileName);
+  }
+  std::error_code ec;
+  if (!ok || !fs::exists(temp, ec)) {
+    fs::remove(temp, ec);
+    throw EFileIOError("Cannot write chart to file " + fileName);
+  }
+  fs::rename(temp, target, ec);
+  if (ec) {
+    fs::remove(temp, ec);
+    throw EFileIOError("Cannot write chart to file " + fileName);
+  }
+}
+
+void WriteSeriesToFile(const TChartSeries& Series, const std::string& FileName) {
+  WriteSeriesPointsToFile(Series.XValues(), Series.YValues(), FileName);
+}
+
+void WriteSeries3DToFile(const TChartSeries& Series, const std::string& FileName) {
+  TDynamicVector z = Series.ZValues();
+  z.resize(Series.Count(), 0.0);
+  WriteSeries3DPointsToFile(Series.XValues(), Series.YValues(), z, FileName);
+}
+
+void RemoveChartShapes(TMarelogChart* Chart) {
+  for (int i = Chart->SeriesCount() - 1; i >= 0; --i) {
+    if (Chart->Series(i)->Kind() == TSeriesKind::Shape) Chart->RemoveSeries(i);
+  }
+}
+
+void SetChartShapesActive(TMarelogChart* Chart, bool Active) {
+  for (int i = 0; i < Chart->SeriesCount(); ++i) {
+    if (Chart->Series(i)->Kind() == TSeriesKind::Shape) Chart->Series(i)->SetActive(Active);
+  }
+}
+
+void DrawJointDistributionCounts(const TDynamicMatrix& Points, TMarelogChart* Chart, bool AutoBins,
+                                 double& BinX, double& BinY) {
+  RemoveChartShapes(Chart);
+  if (Points.empty()) return;
+  const TJointDistribution d = CountJointDistribution(Points, AutoBins, BinX, BinY);
+  if (AutoBins) {
+    BinX = d.BinX;
+    BinY = d.BinY;
+  }
+  for (std::int32_t ix = 0; ix <= d.nx; ++ix) {
+    for (std::int32_t iy = 0; iy <= d.ny; ++iy) {
+      TChartSeries* s = Chart->AddSeries(TSeriesKind::Shape);
+      s->SetShapeRect(ix * d.BinX, iy * d.BinY, (ix + 1) * d.BinX, (iy + 1) * d.BinY);
+      const std::int32_t n = d.Counts[static_cast<std::size_t>(ix)][static_cast<std::size_t>(iy)];
+      s->SetShapeText(n > 0 ? IntToStr(n) : std::string(), 7);
+    }
+  }
+}

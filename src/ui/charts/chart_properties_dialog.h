@@ -1,0 +1,41 @@
+#pragma once
+// The small chart editor a window offers: chart and axis titles, axis ranges and logarithmic
+// scale, and each series' visibility and colour.
+#include <QCheckBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <vector>
+
+#include "ui/charts/chart.h"
+
+class TFormChartProperties : public QDialog {
+  Q_OBJECT
+
+ public:
+  TFormChartProperties(TMarelogChart* chart, QWidget* parent = nullptr);
+
+  struct TAxisEdits {
+    QCPAxis* Axis;
+    QLineEdit* Title;
+    QLineEdit* Min;
+    QLineEdit* Max;
+    QCheckBox* Logarithmic;
+  };
+  struct TSeriesEdits {
+    TChartSeries* Series;
+    QCheckBox* Visible;
+    QPushButton* ColorButton;
+    QColor Color;
+  };
+  QLineEdit* EditChartTitle = nullptr;
+  std::vector<TAxisEdits> Axes;
+  std::vector<TSeriesEdits> SeriesRows;
+
+  // Applies the entries to the chart; returns false (with a warning) when a range is no number
+  // or its minimum is not below its maximum (positive for a logarithmic axis).
+  bool Apply();
+
+ private:
+  TMarelogChart* chart_;
+};

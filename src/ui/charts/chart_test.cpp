@@ -1,0 +1,168 @@
+#include "ui/charts/chart.h"
+
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QProcess>
+#include <QStandardPaths>
+#include <cmath>
+#include <gtest/gtest.h>
+
+#include "testing/test_support.h"
+#include "ui/charts/chart_properties_dialog.h"
+#include "ui/forms/recording_prompt_test_support.h"
+
+namespace {
+
+using marelog::testing::TempDir;
+
+void FillSpectrumChart(TMarelogChart& chart) {
+  TChartSeries* s = chart.AddSeries(TSeriesKind::Line, "Spectrum");
+  for (int i = 0; i <= 200; ++i) s->AddXY(i * 0.01, std::exp(-std::pow((i * 0.01 - 0.8) / 0.2, 2)));
+  s->SetColor(Qt::red);
+  TMarelogChart::SetAxisTitle(chart.BottomAxis(), "Frequency [Hz]");
+  TMarelogChart::SetAxisTitle(chart.LeftAxis(), "Density [m2/Hz]");
+  chart.RescaleToSeries();
+}
+
+int CountColor(const QImage& image, bool (*match)(QRgb)) {
+  int n = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) n += match(image.pixel(x, y)) ? 1 : 0;
+  return n;
+}
+
+TEST(ChartExport, PictureFilesAndPdf) {
+  TempDir dir;
+  TMarelogChart chart;
+  FillSpectrumChart(chart);
+  SaveChartToFile(&chart, (dir / "c.png").string(), 400, 300);
+  const QImage png(QString::fromStdString((dir / "c.png").string()));
+  ASSERT_FALSE(png.isNull());
+  EXPECT_EQ(png.size(), QSize(400, 300));
+  EXPECT_GT(CountColor(png, [](QRgb c) { return qRed(c) > 200 && qGreen(c) < 60 && qBlue(c) < 60; }), 100)
+      << "the red line is drawn";
+  for (const char* name : {"c.jpg", "c.bmp"}) {
+    SaveChartToFile(&chart, (dir / name).string(), 320, 240);
+    EXPECT_EQ(QImage(QString::fromStdString((dir / name).string())).size(), QSize(320, 240)) << name;
+  }
+  const std::string pdf = (dir / "c.pdf").string();
+  SaveChartToFile(&chart, pdf, 400, 300);
+  QFile f(QString::fromStdString(pdf));
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(f.read(5).startsWith("%PDF"));
+  EXPECT_FALSE(QFile::exists(QString::fromStdString((dir / ".c.pdf.part").string())));
+  EXPECT_THROW(SaveChartToFile(&chart, (dir / "c.xyz").string()), std::exception);
+  EXPECT_THROW(SaveChartToFile(&chart, (dir / "none" / "c.png").string()), std::exception);
+
+  const QString tool = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+  if (tool.isEmpty()) GTEST_SKIP() << "pdftotext is not installed";
+  QProcess p;
+  p.start(tool, {QString::fromStdString(pdf), QStringLiteral("-")});
+  ASSERT_TRUE(p.waitForFinished(30000));
+  EXPECT_TRUE(QString::fromUtf8(p.readAllStandardOutput()).contains(QStringLiteral("Frequency [Hz]")));
+}
+
+QImage Render(const QPicture& pic, int w, int h, double scale) {
+  QImage image(static_cast<int>(w * scale), static_cast<int>(h * scale), QImage::Format_RGB32);
+  image.fill(Qt::white);
+  QPainter p(&image);
+  p.scale(scale, scale);
+  p.drawPicture(QPointF(0, 0), pic);
+  return image;
+}
+
+TEST(ChartReduction, LongSeriesDrawsTheSamePicture) {
+  TMarelogChart chart;
+  chart.setNotAntialiasedElements(QCP::aeAll);
+  TChartSeries* s = chart.AddSeries(TSeriesKind::Line, "eta");
+  TDynamicVector x(200000), y(200000);
+  std::uint32_t seed = 12345;
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    x[i] = i * 0.005;
+    y[i] = std::sin(x[i] * 0.7) + 0.3 * std::sin(x[i] * 13.1) + 0.2 * ((seed >> 8) / 16777216.0 - 0.5);
+  }
+  s->SetData(x, y);
+  // A line one device pixel wide, so that every pixel the full series touches can be compared.
+  s->Graph()->setPen(QPen(Qt::red, 0));
+  chart.RescaleToSeries();
+  const double scale = 2.0;
+  const QPicture full = chart.RecordPicture(600, 400, 0);
+  const QPicture reduced = chart.RecordPicture(600, 400, scale);
+  EXPECT_LT(reduced.size() * 20, full.size()) << "the reduced picture holds far fewer points";
+  EXPECT_EQ(s->Count(), 200000u) << "the series keeps its points";
+  const QImage a = Render(full, 600, 400, scale);
+  const QImage b = Render(reduced, 600, 400, scale);
+  int differing = 0, ink = 0;
+  for (int yy = 0; yy < a.height(); ++yy) {
+    for (int xx = 0; xx < a.width(); ++xx) {
+      differing += a.pixel(xx, yy) != b.pixel(xx, yy) ? 1 : 0;
+      ink += a.pixel(xx, yy) != qRgb(255, 255, 255) ? 1 : 0;
+    }
+  }
+  EXPECT_GT(ink, 10000);
+  EXPECT_LE(differing, ink / 1000) << "the picture does not change";
+}
+
+TEST(ChartShapes, JointDistributionBoxes) {
+  TMarelogChart chart;
+  FillSpectrumChart(chart);
+  double binX = 0, binY = 0;
+  DrawJointDistributionCounts({{1.0, 0.1}, {2.0, 0.2}, {2.0, 0.25}}, &chart, true, binX, binY);
+  EXPECT_NEAR(binX, 0.2, 1e-12);
+  EXPECT_NEAR(binY, 0.04, 1e-12);
+  ASSERT_EQ(chart.SeriesCount(), 1 + 11 * 8);
+  // Column by column: cell (ix, iy) is series 1 + ix * 8 + iy.
+  EXPECT_EQ(chart.Series(1 + 5 * 8 + 2)->ShapeText(), "1");
+  EXPECT_EQ(chart.Series(1 + 10 * 8 + 6)->ShapeText(), "1");
+  EXPECT_EQ(chart.Series(1)->ShapeText(), "");
+  SetChartShapesActive(&chart, false);
+  EXPECT_FALSE(chart.Series(5)->Active());
+  EXPECT_TRUE(chart.Series(0)->Active());
+  DrawJointDistributionCounts({}, &chart, true, binX, binY);
+  EXPECT_EQ(chart.SeriesCount(), 1) << "old boxes removed, none added";
+  EXPECT_EQ(chart.Series(0)->Title(), "Spectrum");
+}
+
+TEST(ChartSeries, WrittenToFile) {
+  TempDir dir;
+  TMarelogChart chart;
+  TChartSeries* s = chart.AddSeries(TSeriesKind::Points);
+  s->AddXYZ(1.25, 2, 3);
+  WriteSeriesToFile(*s, (dir / "p.dat").string());
+  EXPECT_EQ(marelog::testing::ReadFileBytes(dir / "p.dat"),
+            " 1.25000000000000E+0000   2.00000000000000E+0000\r\n");
+  WriteSeries3DToFile(*s, (dir / "p3.dat").string());
+  EXPECT_EQ(marelog::testing::ReadFileBytes(dir / "p3.dat"),
+            " 1.25000000000000E+0000   2.00000000000000E+0000   3.00000000000000E+0000\r\n");
+}
+
+TEST(ChartProperties, AppliesTitlesRangesAndVisibility) {
+  TRecordingPrompt prompt;
+  TMarelogChart chart;
+  FillSpectrumChart(chart);
+  TFormChartProperties dialog(&chart);
+  ASSERT_GE(dialog.Axes.size(), 2u);
+  dialog.EditChartTitle->setText("Spectra");
+  dialog.Axes[0].Title->setText("f [Hz]");
+  dialog.Axes[0].Min->setText("0,5");
+  dialog.Axes[0].Max->setText("1.5");
+  dialog.Axes[1].Logarithmic->setChecked(true);
+  dialog.Axes[1].Min->setText("0.001");
+  dialog.Axes[1].Max->setText("2");
+  ASSERT_EQ(dialog.SeriesRows.size(), 1u);
+  dialog.SeriesRows[0].Visible->setChecked(false);
+  ASSERT_TRUE(dialog.Apply());
+  EXPECT_EQ(chart.ChartTitle(), "Spectra");
+  EXPECT_EQ(chart.BottomAxis()->label(), "f [Hz]");
+  EXPECT_DOUBLE_EQ(chart.BottomAxis()->range().lower, 0.5);
+  EXPECT_TRUE(TMarelogChart::AxisLogarithmic(chart.LeftAxis()));
+  EXPECT_FALSE(chart.Series(0)->Active());
+  dialog.Axes[0].Max->setText("0.1");
+  EXPECT_FALSE(dialog.Apply());
+  EXPECT_EQ(prompt.Messages.size(), 1u);
+  EXPECT_DOUBLE_EQ(chart.BottomAxis()->range().upper, 1.5);
+}
+
+}  // namespace
