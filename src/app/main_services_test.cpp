@@ -12,19 +12,19 @@ using marelog::testing::WriteFileBytes;
 
 TEST(MainServices, FileNameValidation) {
   const std::pair<const char*, bool> cases[] = {
-      {"results", true}, {"", false},         {".dat", false},   {"a:b", false},
-      {"con", false},    {"Com1", false},     {"CONS", false},   {"CONSOLE", true},
-      {"run1.txt", true}, {"a/b", false},     {"x?.dat", false}, {"\"q\"", false},
-      {".", false},       {"CON.txt", true},  {"lpt9", false},   {"nul.", false},
+      {"results", true},  {"", false},       {".dat", false},   {"a:b", false},
+      {"con", false},     {"Com1", false},   {"CONS", false},   {"CONSOLE", true},
+      {"run1.txt", true}, {"a/b", false},    {"x?.dat", false}, {"\"q\"", false},
+      {".", false},       {"CON.txt", true}, {"lpt9", false},   {"nul.", false},
   };
   for (const auto& [name, valid] : cases) EXPECT_EQ(IsValidFileName(name), valid) << name;
 }
 
 TEST(MainServices, ScalingRoundsLikeMulDiv) {
   EXPECT_EQ(ScaleToPPI(200, 96), 200);
-  EXPECT_EQ(ScaleToPPI(43, 144), 65);   // 64.5 rounds up
-  EXPECT_EQ(ScaleToPPI(13, 120), 16);   // 16.25
-  EXPECT_EQ(ScaleToPPI(-13, 144), -20); // -19.5 rounds away from zero
+  EXPECT_EQ(ScaleToPPI(43, 144), 65);    // 64.5 rounds up
+  EXPECT_EQ(ScaleToPPI(13, 120), 16);    // 16.25
+  EXPECT_EQ(ScaleToPPI(-13, 144), -20);  // -19.5 rounds away from zero
   const TSideBarSizes s = SideBarSizesForPPI(144);
   EXPECT_EQ(s.OpenWidth, 300);
   EXPECT_EQ(s.CompactWidth, 65 + 5);
@@ -77,9 +77,9 @@ TEST(MainServices, MovedProjectFindsItsDataBesideTheNewFolder) {
 }
 
 TEST(MainServices, SeriesColoursRepeatAfterThirteen) {
-  EXPECT_EQ(SeriesColorForCount(1), 255u);        // red
-  EXPECT_EQ(SeriesColorForCount(2), 32768u);      // green
-  EXPECT_EQ(SeriesColorForCount(13), 128u);       // maroon
+  EXPECT_EQ(SeriesColorForCount(1), 255u);    // red
+  EXPECT_EQ(SeriesColorForCount(2), 32768u);  // green
+  EXPECT_EQ(SeriesColorForCount(13), 128u);   // maroon
   EXPECT_EQ(SeriesColorForCount(14), 255u);
   EXPECT_EQ(SeriesColorForCount(15), 32768u);
 }
@@ -104,11 +104,11 @@ TEST(MainServices, SideBarOpensAtTheLeftEdgeAndClosesOutsideIt) {
 TEST(MainServices, SideBarHintShrinksToFitAndDisappears) {
   // Text 30 pixels wide per point size: 400 pixels leave 298.
   auto width = [](std::int32_t size) { return size * 30; };
-  EXPECT_EQ(SideBarHintFontSize(width, 400, 96), 9);   // 270 <= 298 < 300
+  EXPECT_EQ(SideBarHintFontSize(width, 400, 96), 9);  // 270 <= 298 < 300
   EXPECT_EQ(SideBarHintFontSize(width, 1000, 96), 12);
-  EXPECT_EQ(SideBarHintFontSize(width, 250, 96), 0);   // room 148 < 180 at size 6
-  EXPECT_EQ(SideBarHintY(400, 301), 200 - 32 + 150);   // 150.5 rounds to even
-  EXPECT_EQ(SideBarHintY(400, 303), 200 - 32 + 152);   // 151.5 rounds to even
+  EXPECT_EQ(SideBarHintFontSize(width, 250, 96), 0);  // room 148 < 180 at size 6
+  EXPECT_EQ(SideBarHintY(400, 301), 200 - 32 + 150);  // 150.5 rounds to even
+  EXPECT_EQ(SideBarHintY(400, 303), 200 - 32 + 152);  // 151.5 rounds to even
 }
 
 TEST(MainServices, TemporaryFilesAndDataFolder) {

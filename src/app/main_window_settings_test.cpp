@@ -17,7 +17,9 @@ struct TMemoryStore : TSettingsStore {
     auto it = Values.find(Key(g, n));
     return it == Values.end() ? TStoredValue::Missing() : it->second;
   }
-  void Put(const std::string& n, const std::string& text) { Values[Key("", n)] = TStoredValue::OfText(text); }
+  void Put(const std::string& n, const std::string& text) {
+    Values[Key("", n)] = TStoredValue::OfText(text);
+  }
   void WriteText(const std::string& g, const std::string& n, const std::string& v) override {
     Values[Key(g, n)] = TStoredValue::OfText(v);
     WriteOrder.push_back(n);
@@ -25,7 +27,9 @@ struct TMemoryStore : TSettingsStore {
   void WriteInteger(const std::string& g, const std::string& n, std::int32_t v) override {
     WriteText(g, n, std::to_string(v));
   }
-  void WriteBool(const std::string& g, const std::string& n, bool v) override { WriteText(g, n, v ? "1" : "0"); }
+  void WriteBool(const std::string& g, const std::string& n, bool v) override {
+    WriteText(g, n, v ? "1" : "0");
+  }
   void WriteFloat(const std::string& g, const std::string& n, double v) override {
     WriteText(g, n, std::to_string(v));
   }
@@ -108,7 +112,7 @@ TEST(MainWindowSettings, WrongTypeTakesTheDefaultAndReadingGoesOn) {
   EXPECT_EQ(s.SpectraPlotMode, 3);
   EXPECT_EQ(s.AssociateFileMask, "*.kvx");
   EXPECT_EQ(wrong, (std::vector<std::string>{"Gravity", "ReportHeader1", "ReportLogoNo",
-                                              "ASCIIMaxHeadLines", "ShowDTXKVXWarning"}));
+                                             "ASCIIMaxHeadLines", "ShowDTXKVXWarning"}));
   EXPECT_NE(WrongSettingsTypeMessage(wrong).find("ReportLogoNo"), std::string::npos);
 }
 
@@ -123,12 +127,13 @@ TEST(MainWindowSettings, WrittenValuesReadBackInTheirOrder) {
   s.AssociateFileMask = "*.dat";
   TMemoryStore store;
   WriteMainWindowSettings(store, s);
-  const std::vector<std::string> firstNames(store.WriteOrder.begin(), store.WriteOrder.begin() + 12);
-  EXPECT_EQ(firstNames, (std::vector<std::string>{"Gravity", "ReportHeader1", "ReportHeader2",
-                                                   "ReportLogoNo", "ShowRecentOpenedFiles",
-                                                   "ASCIIMaxHeadLines", "ASCIIMaxFooterSizeBytes",
-                                                   "KVXFormat", "ShowDTXKVXWarning", "AllFileMask",
-                                                   "UsedFileMask", "AssociateFileMask"}));
+  const std::vector<std::string> firstNames(store.WriteOrder.begin(),
+                                            store.WriteOrder.begin() + 12);
+  EXPECT_EQ(firstNames,
+            (std::vector<std::string>{"Gravity", "ReportHeader1", "ReportHeader2", "ReportLogoNo",
+                                      "ShowRecentOpenedFiles", "ASCIIMaxHeadLines",
+                                      "ASCIIMaxFooterSizeBytes", "KVXFormat", "ShowDTXKVXWarning",
+                                      "AllFileMask", "UsedFileMask", "AssociateFileMask"}));
   std::vector<std::string> wrong;
   const TMainWindowSettings back = ReadMainWindowSettings(store, Context(), wrong);
   EXPECT_TRUE(wrong.empty());

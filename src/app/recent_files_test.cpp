@@ -22,10 +22,12 @@ TEST(RecentProjects, ReopenedEntryMovesToTheTop) {
 TEST(RecentProjects, AtMostNineEntriesAndTheOldestDrops) {
   TRecentProjects e;
   for (int i = 1; i <= 10; ++i) UpdateMostRecentFiles(e, "P" + std::to_string(i));
-  EXPECT_EQ(Present(e), (std::vector<std::string>{"P10", "P9", "P8", "P7", "P6", "P5", "P4", "P3", "P2"}));
+  EXPECT_EQ(Present(e),
+            (std::vector<std::string>{"P10", "P9", "P8", "P7", "P6", "P5", "P4", "P3", "P2"}));
   // Moving an entry from the middle keeps the ones after it.
   UpdateMostRecentFiles(e, "P6");
-  EXPECT_EQ(Present(e), (std::vector<std::string>{"P6", "P10", "P9", "P8", "P7", "P5", "P4", "P3", "P2"}));
+  EXPECT_EQ(Present(e),
+            (std::vector<std::string>{"P6", "P10", "P9", "P8", "P7", "P5", "P4", "P3", "P2"}));
 }
 
 TEST(RecentProjects, ComparisonIsExactAndGapsAreSkipped) {

@@ -1,8 +1,7 @@
 #include "app/shell_commands.h"
 
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "app/select_type_rules.h"
 #include "testing/test_support.h"
@@ -43,9 +42,9 @@ TEST(ShellCommands, ParsesTheFiveCommandsAndMalformedLines) {
 }
 
 TEST(ShellCommands, CommandTextParsesBackToItsFile) {
-  for (TShellCommand cmd : {TShellCommand::DataFileOpen, TShellCommand::ProjectOpen,
-                            TShellCommand::ProjectViewReport, TShellCommand::ReportView,
-                            TShellCommand::ReportPrint}) {
+  for (TShellCommand cmd :
+       {TShellCommand::DataFileOpen, TShellCommand::ProjectOpen, TShellCommand::ProjectViewReport,
+        TShellCommand::ReportView, TShellCommand::ReportPrint}) {
     const TParsedCommand parsed = ParseCommandLine(CommandText(cmd, "/a (b)/c.dat"));
     EXPECT_EQ(parsed.Command, cmd);
     EXPECT_EQ(parsed.FileName, "/a (b)/c.dat");

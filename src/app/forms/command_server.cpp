@@ -21,7 +21,8 @@ QString DefaultCommandServerName() {
 bool PeerIsThisUser(qintptr socketDescriptor) {
   struct ucred cred {};
   socklen_t length = sizeof cred;
-  if (::getsockopt(static_cast<int>(socketDescriptor), SOL_SOCKET, SO_PEERCRED, &cred, &length) != 0)
+  if (::getsockopt(static_cast<int>(socketDescriptor), SOL_SOCKET, SO_PEERCRED, &cred, &length) !=
+      0)
     return false;
   return length == sizeof cred && cred.uid == ::getuid();
 }
@@ -71,7 +72,8 @@ void TCommandServer::AcceptConnection() {
       const bool complete = timer->isActive();
       timer->stop();
       buffer->append(socket->readAll());
-      const QByteArray bytes = complete && buffer->size() <= kMaxRequestBytes ? *buffer : QByteArray();
+      const QByteArray bytes =
+          complete && buffer->size() <= kMaxRequestBytes ? *buffer : QByteArray();
       if (bytes.isEmpty()) return;
       QStringList lines;
       for (const std::string& line : SplitMacroLines(bytes.toStdString()))

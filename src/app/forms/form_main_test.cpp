@@ -1,11 +1,12 @@
 #include "app/forms/form_main.h"
 
+#include <gtest/gtest.h>
+
 #include <QFileInfo>
 #include <QMdiSubWindow>
-#include <algorithm>
 #include <QSettings>
 #include <QTest>
-#include <gtest/gtest.h>
+#include <algorithm>
 
 #include "app/forms/command_server.h"
 #include "app/forms/form_options.h"
@@ -18,6 +19,8 @@
 #include "ui/file_type_registration.h"
 #include "ui/forms/update_check.h"
 #include "ui/forms/update_check_test_support.h"
+#include "ui/report/report_document.h"
+#include "ui/report/report_preview.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -25,7 +28,9 @@ using marelog::testing::TempDir;
 using marelog::testing::WriteFileBytes;
 
 struct TFileTypeNotifierOff {
-  TFileTypeNotifierOff() { TFileType::SetAssociationsChangedNotifier([](const fs::path&) {}); }
+  TFileTypeNotifierOff() {
+    TFileType::SetAssociationsChangedNotifier([](const fs::path&) {});
+  }
   ~TFileTypeNotifierOff() { TFileType::SetAssociationsChangedNotifier(nullptr); }
 };
 
@@ -382,12 +387,15 @@ TEST_F(MainWindowTest, CommandsQueueDataFilesAndRefuseOtherNames) {
   m.Marelog3ExecuteMacro({QString::fromStdString("[DataFileOpen(" + a + ")]"),
                           QString::fromStdString("[DataFileOpen(" + b + ")]"),
                           QString::fromStdString("[DataFileOpen(" + Dir.path().string() + ")]"),
-                          "[DataFileOpen(/dev/null)]", "[dataFileOpen(" + QString::fromStdString(a) + ")]"});
+                          "[DataFileOpen(/dev/null)]",
+                          "[dataFileOpen(" + QString::fromStdString(a) + ")]"});
   TFormSelectTypeOfAnalysis* select = m.SelectTypeOfAnalysis();
   EXPECT_EQ(select->Files, (std::vector<std::string>{a, b}));
   EXPECT_TRUE(select->isVisible());
   EXPECT_EQ(std::count_if(Prompt.Messages.begin(), Prompt.Messages.end(),
-                          [](const std::string& s) { return s.find("not a regular file") != std::string::npos; }),
+                          [](const std::string& s) {
+                            return s.find("not a regular file") != std::string::npos;
+                          }),
             2);
   // Choosing a component hands the queue over; Show Signal takes the first file only.
   select->ComboBoxTypeOfAnalysis->setCurrentIndex(0);
@@ -430,16 +438,19 @@ TEST_F(MainWindowTest, ASecondStartHandsItsFileToTheFirst) {
   const QString name = QString::fromStdString((Dir / "cmd.sock").string());
   TCommandServer server;
   ASSERT_TRUE(server.Listen(name));
-  QObject::connect(&server, &TCommandServer::CommandsReceived, &m, &TFormMain::Marelog3ExecuteMacro);
+  QObject::connect(&server, &TCommandServer::CommandsReceived, &m,
+                   &TFormMain::Marelog3ExecuteMacro);
   // A second server under the same name refuses: the first one answers.
   TCommandServer second;
   EXPECT_FALSE(second.Listen(name));
   const std::string data = (Dir / "handed.dat").string();
   WriteFileBytes(data, "1\n");
-  ASSERT_TRUE(SendCommandsToRunningInstance(name, QString::fromStdString("[DataFileOpen(" + data + ")]"), 3000));
+  ASSERT_TRUE(SendCommandsToRunningInstance(
+      name, QString::fromStdString("[DataFileOpen(" + data + ")]"), 3000));
   ASSERT_TRUE(QTest::qWaitFor([&] { return !m.SelectTypeOfAnalysis()->Files.empty(); }, 5000));
   EXPECT_EQ(m.SelectTypeOfAnalysis()->Files, std::vector<std::string>{data});
-  EXPECT_FALSE(SendCommandsToRunningInstance(QString::fromStdString((Dir / "none.sock").string()), "x", 500));
+  EXPECT_FALSE(SendCommandsToRunningInstance(QString::fromStdString((Dir / "none.sock").string()),
+                                             "x", 500));
 }
 
 TEST_F(MainWindowTest, AStaleSocketIsReplaced) {
@@ -538,6 +549,48 @@ TEST_F(MainWindowTest, TheUpdateCheckIsSilentForTheSameVersionOrNoAnswer) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return m.ThreadCheckUpdates == nullptr; }, 10000));
     EXPECT_TRUE(Prompt.Messages.empty());
   }
+}
+
+TEST_F(MainWindowTest, ASavedReportOpensInThePreviewAndEntersTheRecentList) {
+  TFormMain& m = Start();
+  TPreparedReport report;
+  report.Title = "Test report";
+  report.Pages.resize(2);
+  const std::string file = (Dir / "r.QRP").string();
+  SaveReportFile(report, file);
+  m.FileOpen(file);
+  EXPECT_TRUE(Prompt.Messages.empty());
+  const auto previews = m.findChildren<TFormReportPreview*>();
+  ASSERT_EQ(previews.size(), 1);
+  EXPECT_EQ(previews[0]->Report().Pages.size(), 2u);
+  EXPECT_TRUE(m.isEnabled());
+  EXPECT_EQ(m.MainMenuMostRecent[0]->data().toString().toStdString(), file);
+  // A .QRP that is no report is then treated as a possible data file.
+  const std::string bad = (Dir / "bad.QRP").string();
+  WriteFileBytes(bad, "no report");
+  m.FileOpen(bad);
+  EXPECT_TRUE(Prompt.Saw("Unsupported file type selected"));
+}
+
+TEST_F(MainWindowTest, SelectTypeHandsAllQueuedFilesToAnAnalysis) {
+  TFormMain& m = Start();
+  TFormSelectTypeOfAnalysis* select = m.SelectTypeOfAnalysis();
+  select->Files = {"/d/1.dat", "/d/2.dat", "/d/3.dat"};
+  select->show();
+  select->ComboBoxTypeOfAnalysis->setCurrentIndex(5);  // Time Series Analysis
+  select->ButtonOKClick();
+  ASSERT_EQ(Log.TakenFiles.size(), 1u);
+  EXPECT_EQ(Log.TakenFiles[0], (std::vector<std::string>{"/d/1.dat", "/d/2.dat", "/d/3.dat"}));
+  EXPECT_EQ(m.ActiveComponentWindow()->Kind(), TComponentKind::TimeSeriesAnalysis);
+  // A component that is not built: the dialog says so and keeps the files.
+  select->Files = {"/d/4.dat"};
+  select->show();
+  select->ComboBoxTypeOfAnalysis->setCurrentIndex(6);  // Reflection Analysis
+  select->ButtonOKClick();
+  EXPECT_TRUE(Prompt.Saw("Reflection Analysis: Not available in this version"));
+  EXPECT_EQ(select->Files.size(), 1u);
+  select->ButtonCancelClick();
+  EXPECT_TRUE(select->Files.empty());
 }
 
 TEST_F(MainWindowTest, FileDialogFilterMatchesBothLetterCases) {

@@ -24,9 +24,12 @@ struct TScriptedPrompt : TUserPrompt {
       return a;
     }
     switch (buttons) {
-      case TPromptButtons::OK: return TPromptAnswer::OK;
-      case TPromptButtons::YesNo: return TPromptAnswer::No;
-      default: return TPromptAnswer::Cancel;
+      case TPromptButtons::OK:
+        return TPromptAnswer::OK;
+      case TPromptButtons::YesNo:
+        return TPromptAnswer::No;
+      default:
+        return TPromptAnswer::Cancel;
     }
   }
   bool Saw(const std::string& part) const {
@@ -40,7 +43,9 @@ struct TScriptedDialogs : TShellFileDialogs {
   QStringList OpenResult;
   std::deque<QString> SaveResults;
   int SaveCalls = 0;
-  QStringList OpenProjectFiles(QWidget*, const QString&, const QString&) override { return OpenResult; }
+  QStringList OpenProjectFiles(QWidget*, const QString&, const QString&) override {
+    return OpenResult;
+  }
   QString SaveProjectFile(QWidget*, const QString&) override {
     ++SaveCalls;
     if (SaveResults.empty()) return {};

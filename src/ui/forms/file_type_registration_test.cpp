@@ -1,8 +1,9 @@
 #include "ui/forms/file_type_registration.h"
 
+#include <gtest/gtest.h>
+
 #include <QPointer>
 #include <QTest>
-#include <gtest/gtest.h>
 
 namespace {
 

@@ -1,7 +1,8 @@
 #include "ui/forms/update_check.h"
 
-#include <QTest>
 #include <gtest/gtest.h>
+
+#include <QTest>
 
 #include "ui/forms/update_check_test_support.h"
 #include "ui/update_check.h"
