@@ -8,7 +8,8 @@ constexpr std::array<TComponentInfo, kComponentCount> kTable{{
      "Data Acquisition",
      "Data Acquistition. National Instruments and Data Translation boards are supported", "Sample"},
     {K::PostAnalyses, "Post Analyses", "PostAnalysesExecute", "CreateMDIChildPostAnalyses",
-     "TFormPostAnalyses", "Post Analyses - ", "Post Analyses", "Post Analyses Definition", "Sample"},
+     "TFormPostAnalyses", "Post Analyses - ", "Post Analyses", "Post Analyses Definition",
+     "Sample"},
     {K::ShowSampledSignal, "Show Signal", "ShowSampledSignalExecute",
      "CreateMDIChildShowSampledSignal", "TFormShowSampledSignal", "Show Sampled Signal - ",
      "Show Sampled Signal", "Show Sampled Signal", "Sample"},
@@ -75,7 +76,7 @@ constexpr std::array<TComponentInfo, kComponentCount> kTable{{
      "Cylinder - ", "Cylinder", "", "Simple Tools"},
 }};
 
-constexpr std::array<const char*, 6> kCategories{"Sample",      "Filtering",  "Time Series",
+constexpr std::array<const char*, 6> kCategories{"Sample",        "Filtering",  "Time Series",
                                                  "Curve Fitting", "Breakwater", "Simple Tools"};
 
 constexpr std::array<TSelectTypeChoice, 8> kSelectTypeChoices{{

@@ -108,9 +108,9 @@ void UpdateFilePathForMovedProject(const std::string& StoredProjectFileName,
 }
 
 const std::array<std::uint32_t, 13>& PredefinedDefaultSeriesColors() {
-  static const std::array<std::uint32_t, 13> colors{255,     32768,    16711680, 0,     16711935,
-                                                    8388608, 32896,    65280,    8388736, 16776960,
-                                                    65535,   8421376,  128};
+  static const std::array<std::uint32_t, 13> colors{255,     32768,   16711680, 0,       16711935,
+                                                    8388608, 32896,   65280,    8388736, 16776960,
+                                                    65535,   8421376, 128};
   return colors;
 }
 

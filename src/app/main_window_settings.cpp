@@ -56,7 +56,8 @@ std::optional<std::string> ReadStoredText(TSettingsStore& store, const std::stri
 
 std::string TutorialsDir(const std::string& ExeDir) { return ExeDir + "/Tutorials/"; }
 
-TMainWindowSettings ReadMainWindowSettings(TSettingsStore& store, const TSettingsReadContext& context,
+TMainWindowSettings ReadMainWindowSettings(TSettingsStore& store,
+                                           const TSettingsReadContext& context,
                                            std::vector<std::string>& wrongTypeNames) {
   TMainWindowSettings s;
   const std::string g;  // the top level

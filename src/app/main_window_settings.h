@@ -89,14 +89,15 @@ std::string TutorialsDir(const std::string& ExeDir);
 
 struct TSettingsReadContext {
   std::string ExeDir;
-  std::int32_t DefaultWidth = 1024;   // ScaleDimension(1024)
-  std::int32_t DefaultHeight = 768;   // ScaleDimension(768)
+  std::int32_t DefaultWidth = 1024;  // ScaleDimension(1024)
+  std::int32_t DefaultHeight = 768;  // ScaleDimension(768)
   std::function<bool(const std::string&)> FolderExists;
 };
 
 // Reads every value in its order. A missing value takes its default; a value of the wrong type
 // also takes its default and its name is added to `wrongTypeNames`, and reading goes on.
-TMainWindowSettings ReadMainWindowSettings(TSettingsStore& store, const TSettingsReadContext& context,
+TMainWindowSettings ReadMainWindowSettings(TSettingsStore& store,
+                                           const TSettingsReadContext& context,
                                            std::vector<std::string>& wrongTypeNames);
 // Writes every value back in its order (the update addresses are written when missing only, so
 // that they can be found and edited in the settings file).

@@ -70,7 +70,8 @@ std::vector<std::pair<std::string, bool>> FilterListOf(const std::string& AllFil
 }
 
 std::vector<std::pair<std::string, bool>> AssociationListOf(
-    const std::vector<std::pair<std::string, bool>>& filters, const std::string& AssociateFileMask) {
+    const std::vector<std::pair<std::string, bool>>& filters,
+    const std::string& AssociateFileMask) {
   std::vector<std::string> associated = SplitFileMask(AssociateFileMask);
   std::vector<std::pair<std::string, bool>> items;
   for (const auto& [caption, ticked] : filters)

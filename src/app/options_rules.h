@@ -25,8 +25,8 @@ struct TOptionsFields {
 
 struct TOptionsCheck {
   bool Accepted = false;
-  std::string Message;     // why not, naming the field
-  std::string FieldName;   // "Gravity", "ASCIIMaxHeadLines", "ASCIIMaxFooterSizeBytes"
+  std::string Message;    // why not, naming the field
+  std::string FieldName;  // "Gravity", "ASCIIMaxHeadLines", "ASCIIMaxFooterSizeBytes"
 };
 
 // Checks every field: gravity a finite number > 0 (',' read as '.'), the two ASCII fields whole

@@ -26,7 +26,8 @@ TParsedCommand ParseCommandLine(std::string_view line) {
     if (line.substr(0, prefix.size()) != prefix) continue;
     result.Command = name.Command;
     const std::size_t first = prefix.size() + 1;  // after the opening parenthesis
-    if (line.size() >= first + 2) result.FileName = std::string(line.substr(first, line.size() - first - 2));
+    if (line.size() >= first + 2)
+      result.FileName = std::string(line.substr(first, line.size() - first - 2));
     return result;
   }
   return result;
@@ -48,7 +49,8 @@ std::vector<std::string> SplitMacroLines(std::string_view text) {
 
 std::string CommandText(TShellCommand command, std::string_view fileName) {
   for (const TCommandName& name : kCommands)
-    if (name.Command == command) return std::string(name.Prefix) + "(" + std::string(fileName) + ")]";
+    if (name.Command == command)
+      return std::string(name.Prefix) + "(" + std::string(fileName) + ")]";
   return {};
 }
 

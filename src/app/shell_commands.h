@@ -8,7 +8,14 @@
 #include <string_view>
 #include <vector>
 
-enum class TShellCommand { None, DataFileOpen, ProjectOpen, ProjectViewReport, ReportView, ReportPrint };
+enum class TShellCommand {
+  None,
+  DataFileOpen,
+  ProjectOpen,
+  ProjectViewReport,
+  ReportView,
+  ReportPrint
+};
 
 struct TParsedCommand {
   TShellCommand Command = TShellCommand::None;
@@ -39,7 +46,7 @@ enum class TStartMode { Windowed, PostAnalysis, WrongArgumentCount };
 
 struct TStartRequest {
   TStartMode Mode = TStartMode::Windowed;
-  std::string FileToOpen;       // windowed mode with one argument
+  std::string FileToOpen;  // windowed mode with one argument
   std::string PostAnalysisProject;
   std::string PostAnalysisDataFile;
   std::int32_t ArgumentCount = 0;

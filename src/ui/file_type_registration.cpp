@@ -57,11 +57,20 @@ std::string XmlEscaped(const std::string& text) {
   std::string s;
   for (char c : text) {
     switch (c) {
-      case '&': s += "&amp;"; break;
-      case '<': s += "&lt;"; break;
-      case '>': s += "&gt;"; break;
-      case '"': s += "&quot;"; break;
-      default: s += c;
+      case '&':
+        s += "&amp;";
+        break;
+      case '<':
+        s += "&lt;";
+        break;
+      case '>':
+        s += "&gt;";
+        break;
+      case '"':
+        s += "&quot;";
+        break;
+      default:
+        s += c;
     }
   }
   return s;
@@ -71,10 +80,14 @@ std::string XmlEscaped(const std::string& text) {
 std::string DesktopValue(const std::string& text) {
   std::string s;
   for (char c : text) {
-    if (c == '\n') s += "\\n";
-    else if (c == '\r') s += "\\r";
-    else if (c == '\\') s += "\\\\";
-    else s += c;
+    if (c == '\n')
+      s += "\\n";
+    else if (c == '\r')
+      s += "\\r";
+    else if (c == '\\')
+      s += "\\\\";
+    else
+      s += c;
   }
   return s;
 }
@@ -106,7 +119,8 @@ void TFileType::CompleteDefaults() {
     if (FDDEMessage.empty()) FDDEMessage = "[Open(%1)]";
     if (FDDEApplication.empty()) {
       std::string name = FOpenWith;
-      if (std::size_t sep = name.find_last_of("/\\"); sep != std::string::npos) name.erase(0, sep + 1);
+      if (std::size_t sep = name.find_last_of("/\\"); sep != std::string::npos)
+        name.erase(0, sep + 1);
       if (std::size_t dot = name.rfind('.'); dot != std::string::npos && dot > 0) name.erase(dot);
       FDDEApplication = name;
     }
@@ -136,9 +150,15 @@ std::filesystem::path TFileType::DesktopEntryFile() const {
 std::string TFileType::MimePackageText() const {
   return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
          "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
-         "  <mime-type type=\"" + XmlEscaped(MimeTypeName()) + "\">\n"
-         "    <comment>" + XmlEscaped(FFileDescription) + "</comment>\n"
-         "    <glob pattern=\"*" + XmlEscaped(FFileExtension) + "\"/>\n"
+         "  <mime-type type=\"" +
+         XmlEscaped(MimeTypeName()) +
+         "\">\n"
+         "    <comment>" +
+         XmlEscaped(FFileDescription) +
+         "</comment>\n"
+         "    <glob pattern=\"*" +
+         XmlEscaped(FFileExtension) +
+         "\"/>\n"
          "  </mime-type>\n"
          "</mime-info>\n";
 }
@@ -150,15 +170,27 @@ std::string TFileType::DesktopEntryText() const {
     if (name[i] == '&' && i + 1 < name.size() && name[i + 1] != '&') continue;
     shown += name[i];
   }
-  std::string text = "[Desktop Entry]\n"
-                     "Type=Application\n"
-                     "Name=" + DesktopValue(shown) + "\n"
-                     "Comment=" + DesktopValue(FFileDescription) + "\n"
-                     "Exec=" + ExecArgument(FOpenWith) + " %f\n"
-                     "Icon=" + DesktopValue(FOpenWith) + "\n"
-                     "MimeType=" + MimeTypeName() + ";\n"
-                     "NoDisplay=true\n"
-                     "X-Marelog3-Verb=" + DesktopValue(FOpenAction) + "\n";
+  std::string text =
+      "[Desktop Entry]\n"
+      "Type=Application\n"
+      "Name=" +
+      DesktopValue(shown) +
+      "\n"
+      "Comment=" +
+      DesktopValue(FFileDescription) +
+      "\n"
+      "Exec=" +
+      ExecArgument(FOpenWith) +
+      " %f\n"
+      "Icon=" +
+      DesktopValue(FOpenWith) +
+      "\n"
+      "MimeType=" +
+      MimeTypeName() +
+      ";\n"
+      "NoDisplay=true\n"
+      "X-Marelog3-Verb=" +
+      DesktopValue(FOpenAction) + "\n";
   if (FUseDDE) {
     text += "X-Marelog3-DDEMessage=" + DesktopValue(FDDEMessage) + "\n";
     text += "X-Marelog3-DDEApplication=" + DesktopValue(FDDEApplication) + "\n";

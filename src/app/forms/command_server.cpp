@@ -21,7 +21,8 @@ QString DefaultCommandServerName() {
 bool PeerIsThisUser(qintptr socketDescriptor) {
   struct ucred cred {};
   socklen_t length = sizeof cred;
-  if (::getsockopt(static_cast<int>(socketDescriptor), SOL_SOCKET, SO_PEERCRED, &cred, &length) != 0)
+  if (::getsockopt(static_cast<int>(socketDescriptor), SOL_SOCKET, SO_PEERCRED, &cred, &length) !=
+      0)
     return false;
   return length == sizeof cred && cred.uid == ::getuid();
 }
@@ -32,14 +33,15 @@ TCommandServer::TCommandServer(QObject* parent) : QObject(parent) {
 }
 
 bool TCommandServer::Listen(const QString& name) {
-  if (FServer.listen(name)) return true;
-  if (FServer.serverError() != QAbstractSocket::AddressInUseError) return false;
-  // In use: a live program answers; a socket left by one that ended does not.
-  QLocalSocket probe;
-  probe.connectToServer(name);
-  if (probe.waitForConnected(500)) {
-    probe.disconnectFromServer();
-    return false;
+  // Listening with access options replaces a socket file of the same name, so a live program is
+  // looked for first; a socket left by one that ended does not answer and is removed.
+  {
+    QLocalSocket probe;
+    probe.connectToServer(name);
+    if (probe.waitForConnected(500)) {
+      probe.abort();
+      return false;
+    }
   }
   QLocalServer::removeServer(name);
   return FServer.listen(name);
@@ -70,7 +72,8 @@ void TCommandServer::AcceptConnection() {
       const bool complete = timer->isActive();
       timer->stop();
       buffer->append(socket->readAll());
-      const QByteArray bytes = complete && buffer->size() <= kMaxRequestBytes ? *buffer : QByteArray();
+      const QByteArray bytes =
+          complete && buffer->size() <= kMaxRequestBytes ? *buffer : QByteArray();
       if (bytes.isEmpty()) return;
       QStringList lines;
       for (const std::string& line : SplitMacroLines(bytes.toStdString()))

@@ -26,9 +26,9 @@ void TComponentWindow::SetProjectFileName(const std::string& FileName) {
 
 void TComponentWindow::closeEvent(QCloseEvent* event) {
   if (!CloseWithoutSave) {
-    const TPromptAnswer answer = UiPrompt().Ask("Do you want to save changes to the project?",
-                                                TPromptKind::Confirmation,
-                                                TPromptButtons::YesNoCancel);
+    const TPromptAnswer answer =
+        UiPrompt().Ask("Do you want to save changes to the project?", TPromptKind::Confirmation,
+                       TPromptButtons::YesNoCancel);
     if (answer == TPromptAnswer::Cancel) {
       event->ignore();
       return;

@@ -28,15 +28,18 @@ TFormAbout::TFormAbout(QWidget* parent) : QDialog(parent) {
   auto* tabs = new QTabWidget(this);
   auto* page1 = new QWidget;
   auto* l1 = new QVBoxLayout(page1);
-  auto* product = new QLabel(QString("<a href=\"%1\" style=\"color:white\">%2</a>").arg(kProductPage, Title()), page1);
+  auto* product = new QLabel(
+      QString("<a href=\"%1\" style=\"color:white\">%2</a>").arg(kProductPage, Title()), page1);
   product->setOpenExternalLinks(true);
-  auto* maker = new QLabel(QString("<a href=\"%1\" style=\"color:white\">%2</a>").arg(kMakerPage, kMakerName), page1);
+  auto* maker = new QLabel(
+      QString("<a href=\"%1\" style=\"color:white\">%2</a>").arg(kMakerPage, kMakerName), page1);
   maker->setOpenExternalLinks(true);
   l1->addWidget(product);
   l1->addWidget(maker);
   tabs->addTab(page1, "Marelog");
   auto* license = new QPlainTextEdit(
-      "This program is provided as it is, without warranty of any kind. Its users check the results "
+      "This program is provided as it is, without warranty of any kind. Its users check the "
+      "results "
       "they publish.",
       tabs);
   license->setReadOnly(true);
@@ -48,15 +51,17 @@ TFormAbout::TFormAbout(QWidget* parent) : QDialog(parent) {
   auto* page4 = new QWidget;
   auto* l4 = new QVBoxLayout(page4);
   l4->addWidget(new QLabel("VERSION: " + Title(), page4));
-  auto* mail = new QLabel(QString("<a href=\"mailto:%1?subject=%2\" style=\"color:white\">%1</a>")
-                              .arg(kSupportEMail, QString(QUrl::toPercentEncoding(Title() + " support"))),
-                          page4);
+  auto* mail =
+      new QLabel(QString("<a href=\"mailto:%1?subject=%2\" style=\"color:white\">%1</a>")
+                     .arg(kSupportEMail, QString(QUrl::toPercentEncoding(Title() + " support"))),
+                 page4);
   mail->setOpenExternalLinks(true);
   l4->addWidget(mail);
   tabs->addTab(page4, "Contact");
   layout->addWidget(tabs);
   auto* logoBar = new QPushButton(kMakerName, this);
-  connect(logoBar, &QPushButton::clicked, this, [] { QDesktopServices::openUrl(QUrl(kMakerPage)); });
+  connect(logoBar, &QPushButton::clicked, this,
+          [] { QDesktopServices::openUrl(QUrl(kMakerPage)); });
   layout->addWidget(logoBar);
   setAttribute(Qt::WA_DeleteOnClose, false);
 }

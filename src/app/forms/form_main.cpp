@@ -43,6 +43,7 @@
 #include "ui/forms/ui_prompt.h"
 #include "ui/forms/update_check.h"
 #include "ui/forms/velmar_string_grid.h"
+#include "ui/report/report_preview.h"
 #include "ui/report_rules.h"
 #include "ui/update_check.h"
 
@@ -131,8 +132,7 @@ QStringList TShellFileDialogs::OpenProjectFiles(QWidget* parent, const QString& 
 }
 
 QString TShellFileDialogs::SaveProjectFile(QWidget* parent, const QString& startDir) {
-  QFileDialog dialog(parent, "Save As", startDir,
-                     "Marelog Binary Project File (*.MGP *.mgp)");
+  QFileDialog dialog(parent, "Save As", startDir, "Marelog Binary Project File (*.MGP *.mgp)");
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setDefaultSuffix("MGP");
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
@@ -192,6 +192,22 @@ TFormMain::TFormMain(TMainWindowOptions options, QWidget* parent)
   PopupMenuRecentFiles = new QMenu(this);
   PopupMenuRecentFiles->setObjectName("PopupMenuRecentFiles");
 
+  // Saved reports open in the report preview; a file that is no report fails to load.
+  FReportHandlers.Preview = [this](const std::string& FileName) {
+    std::unique_ptr<TFormReportPreview> preview =
+        TFormReportPreview::OpenReportFile(FileName, this);
+    preview->setAttribute(Qt::WA_DeleteOnClose);
+    preview->setWindowTitle(Q(FileName));
+    preview->show();
+    preview.release();  // owned by the main window, freed when closed
+    return true;
+  };
+  FReportHandlers.Print = [this](const std::string& FileName) {
+    std::unique_ptr<TFormReportPreview> preview =
+        TFormReportPreview::OpenReportFile(FileName, this);
+    preview->PrintWithDialog();
+    return true;
+  };
   BuildActions();
   BuildMenus();
   BuildSideBar();
@@ -199,6 +215,10 @@ TFormMain::TFormMain(TMainWindowOptions options, QWidget* parent)
 }
 
 TFormMain::~TFormMain() {
+  // The children outlive this part of the object: nothing they emit may reach it any more.
+  FClientArea->removeEventFilter(this);
+  MdiArea->viewport()->removeEventFilter(this);
+  for (QObject* child : findChildren<QObject*>()) child->disconnect(this);
   // FormDestroy: an update check still running is waited for and freed.
   TimerCheckUpdates->stop();
   delete ThreadCheckUpdates;
@@ -236,17 +256,22 @@ void TFormMain::BuildActions() {
   EditCopy = make("EditCopy", "&Copy", QKeySequence("Ctrl+C"));
   EditPaste = make("EditPaste", "&Paste", QKeySequence("Ctrl+V"));
   EditCut->setIcon(QIcon::fromTheme("edit-cut", st->standardIcon(QStyle::SP_DialogDiscardButton)));
-  EditCopy->setIcon(QIcon::fromTheme("edit-copy", st->standardIcon(QStyle::SP_FileDialogContentsView)));
-  EditPaste->setIcon(QIcon::fromTheme("edit-paste", st->standardIcon(QStyle::SP_DialogApplyButton)));
+  EditCopy->setIcon(
+      QIcon::fromTheme("edit-copy", st->standardIcon(QStyle::SP_FileDialogContentsView)));
+  EditPaste->setIcon(
+      QIcon::fromTheme("edit-paste", st->standardIcon(QStyle::SP_DialogApplyButton)));
   Options = make("Options", "&Options...");
   Options->setIcon(st->standardIcon(QStyle::SP_FileDialogDetailedView));
-  MainMenuCalcToolBarAutoHide_AlwaysShow = make("MainMenuCalcToolBarAutoHide_AlwaysShow", "Always Show");
-  MainMenuCalcToolBarAutoHide_AutoHideText = make("MainMenuCalcToolBarAutoHide_AutoHideText", "Auto Hide Text");
+  MainMenuCalcToolBarAutoHide_AlwaysShow =
+      make("MainMenuCalcToolBarAutoHide_AlwaysShow", "Always Show");
+  MainMenuCalcToolBarAutoHide_AutoHideText =
+      make("MainMenuCalcToolBarAutoHide_AutoHideText", "Auto Hide Text");
   MainMenuCalcToolBarAutoHide_AutoHideTextAndIcons =
       make("MainMenuCalcToolBarAutoHide_AutoHideTextAndIcons", "Auto Hide Text and Icons");
   auto* group = new QActionGroup(this);
-  for (QAction* a : {MainMenuCalcToolBarAutoHide_AlwaysShow, MainMenuCalcToolBarAutoHide_AutoHideText,
-                     MainMenuCalcToolBarAutoHide_AutoHideTextAndIcons}) {
+  for (QAction* a :
+       {MainMenuCalcToolBarAutoHide_AlwaysShow, MainMenuCalcToolBarAutoHide_AutoHideText,
+        MainMenuCalcToolBarAutoHide_AutoHideTextAndIcons}) {
     a->setCheckable(true);
     group->addAction(a);
   }
@@ -482,9 +507,15 @@ void TFormMain::ReadWindowGeometry() {
   resize(std::max(100, Settings.FormWidth), std::max(100, Settings.FormHeight));
   move(Settings.FormLeft, Settings.FormTop);
   switch (Settings.WindowState) {
-    case 1: setWindowState(Qt::WindowNoState); break;
-    case 2: setWindowState(Qt::WindowMinimized); break;
-    default: setWindowState(Qt::WindowMaximized); break;
+    case 1:
+      setWindowState(Qt::WindowNoState);
+      break;
+    case 2:
+      setWindowState(Qt::WindowMinimized);
+      break;
+    default:
+      setWindowState(Qt::WindowMaximized);
+      break;
   }
 }
 
@@ -513,9 +544,12 @@ void TFormMain::closeEvent(QCloseEvent* event) {
   }
   TimerAutoHideCalcBar->stop();
   if (StartOK) {
-    if (isMinimized()) Settings.WindowState = 2;
-    else if (isMaximized()) Settings.WindowState = 0;
-    else Settings.WindowState = 1;
+    if (isMinimized())
+      Settings.WindowState = 2;
+    else if (isMaximized())
+      Settings.WindowState = 0;
+    else
+      Settings.WindowState = 1;
     const QRect bounds = (isMaximized() || isMinimized()) ? normalGeometry() : geometry();
     if (bounds.isValid()) {
       Settings.FormWidth = bounds.width();
@@ -537,7 +571,8 @@ bool TFormMain::eventFilter(QObject* watched, QEvent* event) {
   if (watched == FClientArea && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
     LayoutClientArea();
   if (watched == MdiArea->viewport() && event->type() == QEvent::Resize) {
-    if (auto* hint = MdiArea->viewport()->findChild<QWidget*>("SideBarHint", Qt::FindDirectChildrenOnly))
+    if (auto* hint =
+            MdiArea->viewport()->findChild<QWidget*>("SideBarHint", Qt::FindDirectChildrenOnly))
       hint->setGeometry(0, 0, ScaleDimension(40), MdiArea->viewport()->height());
   }
   return QMainWindow::eventFilter(watched, event);
@@ -551,7 +586,8 @@ void TFormMain::LayoutClientArea() {
   SplitViewLeft->raise();
   WebBrowser1->setGeometry(MdiArea->geometry());
   if (WebBrowser1->isVisible()) WebBrowser1->raise();
-  if (auto* hint = MdiArea->viewport()->findChild<QWidget*>("SideBarHint", Qt::FindDirectChildrenOnly)) {
+  if (auto* hint =
+          MdiArea->viewport()->findChild<QWidget*>("SideBarHint", Qt::FindDirectChildrenOnly)) {
     hint->setVisible(Settings.CoolBar2AutoHide == 2);
     hint->update();
   }
@@ -672,7 +708,8 @@ TComponentWindow* TFormMain::DataAcquistitionExecute() {
   for (TComponentWindow* w : ComponentWindows())
     if (w->Kind() == TComponentKind::DataAcquisition) {
       UiPrompt().Tell("Only one instance of Data Acquisition allowed", TPromptKind::Information);
-      if (auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget())) MdiArea->setActiveSubWindow(sub);
+      if (auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget()))
+        MdiArea->setActiveSubWindow(sub);
       return w;
     }
   if (!ComponentAvailable(TComponentKind::DataAcquisition)) {
@@ -702,10 +739,17 @@ void TFormMain::CloseAll1Click() { CloseAll(); }
 
 void TFormMain::ApplySideBarMode(std::int32_t mode) {
   switch (mode) {
-    case 0: MainMenuCalcToolBarAutoHide_AlwaysShowClick(); break;
-    case 1: MainMenuCalcToolBarAutoHide_AutoHideTextClick(); break;
-    case 2: MainMenuCalcToolBarAutoHide_AutoHideTextAndIconsClick(); break;
-    default: break;
+    case 0:
+      MainMenuCalcToolBarAutoHide_AlwaysShowClick();
+      break;
+    case 1:
+      MainMenuCalcToolBarAutoHide_AutoHideTextClick();
+      break;
+    case 2:
+      MainMenuCalcToolBarAutoHide_AutoHideTextAndIconsClick();
+      break;
+    default:
+      break;
   }
 }
 
@@ -780,7 +824,8 @@ void TFormMain::FileOpenProjectExecute() {
     ~TReattach() { flag = true; }
   } reattach{FMacroHandlerAttached};
   const QStringList names = FFileDialogs->OpenProjectFiles(
-      this, Q(Settings.DefaultProjectsDir), FileDialogFilter(ProjectOpenDialogFilter(Settings.UsedFileMask)));
+      this, Q(Settings.DefaultProjectsDir),
+      FileDialogFilter(ProjectOpenDialogFilter(Settings.UsedFileMask)));
   if (!names.isEmpty()) {
     Settings.DefaultProjectsDir = QFileInfo(names.first()).absolutePath().toStdString() + "/";
     for (const QString& name : names) FileOpen(name.toStdString());
@@ -827,7 +872,8 @@ TFormMain::TOpenOutcome TFormMain::OpenProjectOutcome(const std::string& FileNam
       open = w;
   if (open) {
     const TPromptAnswer answer = UiPrompt().Ask(
-        "The Project: " + FileName + " is already open\r\rDo you want to reopen it without saving your changes?",
+        "The Project: " + FileName +
+            " is already open\r\rDo you want to reopen it without saving your changes?",
         TPromptKind::Information, TPromptButtons::YesNo);
     if (answer != TPromptAnswer::Yes) return TOpenOutcome::Declined;
     open->CloseWithoutSave = true;
@@ -837,10 +883,12 @@ TFormMain::TOpenOutcome TFormMain::OpenProjectOutcome(const std::string& FileNam
   if (*kind == TComponentKind::DataAcquisition)
     for (TComponentWindow* w : ComponentWindows())
       if (w->Kind() == TComponentKind::DataAcquisition) {
-        UiPrompt().Tell("Only one instance of Data Acquisition allowed. You have to close the open data "
-                        "acquisition project before you can open this project",
-                        TPromptKind::Information);
-        if (auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget())) MdiArea->setActiveSubWindow(sub);
+        UiPrompt().Tell(
+            "Only one instance of Data Acquisition allowed. You have to close the open data "
+            "acquisition project before you can open this project",
+            TPromptKind::Information);
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget()))
+          MdiArea->setActiveSubWindow(sub);
         return TOpenOutcome::Refused;
       }
   TComponentWindow* w = CreateMDIChild(*kind, FileName);
@@ -1064,12 +1112,15 @@ void TFormMain::ExecuteMacroLines(const QStringList& Msg) {
         break;
       case TShellCommand::ProjectOpen:
         OpenProject(file, Error);
-        if (Error) UiPrompt().Tell("The file: " + file + " is not a valid Marelog project", TPromptKind::Error);
+        if (Error)
+          UiPrompt().Tell("The file: " + file + " is not a valid Marelog project",
+                          TPromptKind::Error);
         break;
       case TShellCommand::ProjectViewReport: {
         OpenProject(file, Error);
         if (Error) {
-          UiPrompt().Tell("The file: " + file + " is not a valid Marelog project", TPromptKind::Error);
+          UiPrompt().Tell("The file: " + file + " is not a valid Marelog project",
+                          TPromptKind::Error);
           return;
         }
         TComponentWindow* w = ActiveComponentWindow();
@@ -1077,9 +1128,10 @@ void TFormMain::ExecuteMacroLines(const QStringList& Msg) {
                   w->Kind() == TComponentKind::TimeSeriesAnalysis)) {
           if (w->ReportPreviewEnabled()) {
             w->PreviewReport();
-          } else if (UiPrompt().Ask("You can not view the report before the calculation is done!\r\r"
-                                    "Should I start the calculation now?",
-                                    TPromptKind::Error, TPromptButtons::YesNo) == TPromptAnswer::Yes) {
+          } else if (UiPrompt().Ask(
+                         "You can not view the report before the calculation is done!\r\r"
+                         "Should I start the calculation now?",
+                         TPromptKind::Error, TPromptButtons::YesNo) == TPromptAnswer::Yes) {
             w->StartCalculation();
           }
         }
@@ -1087,11 +1139,15 @@ void TFormMain::ExecuteMacroLines(const QStringList& Msg) {
       }
       case TShellCommand::ReportView:
         PreviewReportFile(file, Error);
-        if (Error) UiPrompt().Tell("The file: " + file + " is not a valid Marelog report", TPromptKind::Error);
+        if (Error)
+          UiPrompt().Tell("The file: " + file + " is not a valid Marelog report",
+                          TPromptKind::Error);
         break;
       case TShellCommand::ReportPrint:
         PrintReportFile(file, Error);
-        if (Error) UiPrompt().Tell("The file: " + file + " is not a valid Marelog report", TPromptKind::Error);
+        if (Error)
+          UiPrompt().Tell("The file: " + file + " is not a valid Marelog report",
+                          TPromptKind::Error);
         break;
       case TShellCommand::None:
         break;
@@ -1135,15 +1191,20 @@ T* FocusedOf(QWidget* w) {
 
 void TFormMain::EditCopyExecute() {
   QWidget* focus = QApplication::focusWidget();
-  if (auto* edit = qobject_cast<QLineEdit*>(focus)) edit->copy();
-  else if (auto* list = FocusedOf<TSortListView>(focus)) list->CopySelctedToClipBoard(false);
-  else if (auto* grid = FocusedOf<TVelmarStringGrid>(focus)) grid->CopySelctedToClipBoard(false);
+  if (auto* edit = qobject_cast<QLineEdit*>(focus))
+    edit->copy();
+  else if (auto* list = FocusedOf<TSortListView>(focus))
+    list->CopySelctedToClipBoard(false);
+  else if (auto* grid = FocusedOf<TVelmarStringGrid>(focus))
+    grid->CopySelctedToClipBoard(false);
 }
 
 void TFormMain::EditPasteExecute() {
   QWidget* focus = QApplication::focusWidget();
-  if (auto* edit = qobject_cast<QLineEdit*>(focus)) edit->paste();
-  else if (auto* grid = FocusedOf<TVelmarStringGrid>(focus)) grid->PasteFromClipBoard();
+  if (auto* edit = qobject_cast<QLineEdit*>(focus))
+    edit->paste();
+  else if (auto* grid = FocusedOf<TVelmarStringGrid>(focus))
+    grid->PasteFromClipBoard();
 }
 
 void TFormMain::EditCutExecute() {
@@ -1159,13 +1220,15 @@ void TFormMain::HelpContentsExecute() {
 }
 
 void TFormMain::HelpBugReportExecute() {
-  if (UiPrompt().Ask(std::string("If you have found a bug or need support please send an e-mail to: ") +
-                         kSupportEMail,
-                     TPromptKind::Information, TPromptButtons::OKCancel) != TPromptAnswer::OK)
+  if (UiPrompt().Ask(
+          std::string("If you have found a bug or need support please send an e-mail to: ") +
+              kSupportEMail,
+          TPromptKind::Information, TPromptButtons::OKCancel) != TPromptAnswer::OK)
     return;
   QUrl mail(QString("mailto:") + kSupportEMail);
-  mail.setQuery("subject=" + QUrl::toPercentEncoding(
-                                 Q("Marelog " + FloatToStrGeneral(MarelogVersion) + " (x64) support needed")));
+  mail.setQuery("subject=" +
+                QUrl::toPercentEncoding(
+                    Q("Marelog " + FloatToStrGeneral(MarelogVersion) + " (x64) support needed")));
   QDesktopServices::openUrl(mail);
 }
 
@@ -1190,8 +1253,9 @@ void TFormMain::TimerCheckUpdatesTimer() {
   }
   if (!ThreadCheckUpdates->ThreadFinished.load(std::memory_order_acquire)) return;
   TimerCheckUpdates->stop();
-  const bool newer = ThreadCheckUpdates->SuccesfullyChecked &&
-                     IsNewerVersion(ThreadCheckUpdates->NewestVersionStr.toStdString(), MarelogVersion);
+  const bool newer =
+      ThreadCheckUpdates->SuccesfullyChecked &&
+      IsNewerVersion(ThreadCheckUpdates->NewestVersionStr.toStdString(), MarelogVersion);
   const std::string version = ThreadCheckUpdates->NewestVersionStr.toStdString();
   ThreadCheckUpdates->wait();
   delete ThreadCheckUpdates;

@@ -43,8 +43,8 @@ class TShellFileDialogs {
   virtual QString SaveProjectFile(QWidget* parent, const QString& startDir);
 };
 
-// The saved-report commands; the report preview installs them. Each returns false when the file
-// cannot be loaded as a report.
+// The saved-report commands (by default the report preview); each returns false or raises when
+// the file cannot be loaded as a report.
 struct TReportFileHandlers {
   std::function<bool(const std::string& FileName)> Preview;
   std::function<bool(const std::string& FileName)> Print;

@@ -112,8 +112,8 @@ TFormOptions::TFormOptions(TFormMain* main, QWidget* parent)
   ComboBoxCalcBarAutoHide->addItems({"Always Show", "Auto Hide Text", "Auto Hide Text and Icons"});
   form2->addRow("Calculation Toolbar", ComboBoxCalcBarAutoHide);
   ComboBoxSpectraPlotMode = new QComboBox(page2);
-  ComboBoxSpectraPlotMode->addItems({"Area Plot - Piecewise Constant", "Area Plot - Piecewise Linear",
-                                     "Line Plot", "Points"});
+  ComboBoxSpectraPlotMode->addItems(
+      {"Area Plot - Piecewise Constant", "Area Plot - Piecewise Linear", "Line Plot", "Points"});
   form2->addRow("Spectra Plot Mode:", ComboBoxSpectraPlotMode);
   PageControl1->addTab(page2, "Layout");
 
@@ -122,9 +122,10 @@ TFormOptions::TFormOptions(TFormMain* main, QWidget* parent)
   auto* v3 = new QVBoxLayout(page3);
   auto* form3 = new QFormLayout;
   ComboBoxKVXFormat = new QComboBox(page3);
-  ComboBoxKVXFormat->addItems({"Calibration Coefficients in Physical units per Volt",
-                               "Calibration Coefficients in Physical units per ticks (SmallInt)",
-                               "Calibration Coefficients in Physical units per 1000 ticks (1000 SmallInts)"});
+  ComboBoxKVXFormat->addItems(
+      {"Calibration Coefficients in Physical units per Volt",
+       "Calibration Coefficients in Physical units per ticks (SmallInt)",
+       "Calibration Coefficients in Physical units per 1000 ticks (1000 SmallInts)"});
   EditFileFormatsMaxHeadLines = new QLineEdit(page3);
   EditFileFormatsMaxFooterSize = new QLineEdit(page3);
   EditFileFormatsMaxFooterSize->setToolTip("Maximum size of the footer in Bytes");
@@ -145,9 +146,10 @@ TFormOptions::TFormOptions(TFormMain* main, QWidget* parent)
   auto* page4 = new QWidget;
   auto* v4 = new QVBoxLayout(page4);
   v4->addWidget(new QLabel("Associate the Following File Types with Marelog:", page4));
-  v4->addWidget(new QLabel("If the type is not already in the list add them on the previous File "
-                           "Formats page",
-                           page4));
+  v4->addWidget(
+      new QLabel("If the type is not already in the list add them on the previous File "
+                 "Formats page",
+                 page4));
   ListViewFileAssociations = MakeList(page4, "ListViewFileAssociations", "File Type");
   ButtonRegister = new QPushButton("Register Selected File Types", page4);
   v4->addWidget(ListViewFileAssociations);
@@ -234,7 +236,8 @@ void TFormOptions::ComboBoxLogoChange() {
 }
 
 void TFormOptions::ButtonLoadUserDefinedLogoClick() {
-  const QString chosen = QFileDialog::getOpenFileName(this, "Load User Defined Logo", {}, "*.bmp (*.bmp *.BMP)");
+  const QString chosen =
+      QFileDialog::getOpenFileName(this, "Load User Defined Logo", {}, "*.bmp (*.bmp *.BMP)");
   if (!chosen.isEmpty()) {
     bool ok = false;
     QImage image(chosen);
@@ -287,8 +290,8 @@ bool TFormOptions::ButtonOKClick() {
   const TOptionsCheck check = CheckOptionFields(fields);
   if (!check.Accepted) {
     ShowWarningMessage(check.Message);
-    QLineEdit* edit = check.FieldName == "Gravity"             ? EditConstants_GravityAcc
-                      : check.FieldName == "ASCIIMaxHeadLines" ? EditFileFormatsMaxHeadLines
+    QLineEdit* edit = check.FieldName == "Gravity"                   ? EditConstants_GravityAcc
+                      : check.FieldName == "ASCIIMaxHeadLines"       ? EditFileFormatsMaxHeadLines
                       : check.FieldName == "ASCIIMaxFooterSizeBytes" ? EditFileFormatsMaxFooterSize
                                                                      : nullptr;
     if (edit) {

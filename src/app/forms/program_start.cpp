@@ -50,7 +50,9 @@ std::vector<std::string> Arguments(int argc, char** argv) {
 }
 }  // namespace
 
-void SetCommandLinePostAnalysisRunner(TCommandLinePostAnalysis runner) { Runner() = std::move(runner); }
+void SetCommandLinePostAnalysisRunner(TCommandLinePostAnalysis runner) {
+  Runner() = std::move(runner);
+}
 
 int RunConsoleMode(int argc, char** argv) {
   const TStartRequest request = ChooseStartMode(Arguments(argc, argv));
@@ -93,9 +95,8 @@ int RunMarelog3(int argc, char** argv) {
     fileToOpen = QFileInfo(QString::fromStdString(fileToOpen)).absoluteFilePath().toStdString();
     // A running program takes the file; this start ends.
     const bool isProject = DetectProjectFormatAndType(fileToOpen).ProjectFormat >= 0;
-    if (SendCommandsToRunningInstance(serverName,
-                                      QString::fromStdString(HandOverCommand(fileToOpen, isProject)),
-                                      3000))
+    if (SendCommandsToRunningInstance(
+            serverName, QString::fromStdString(HandOverCommand(fileToOpen, isProject)), 3000))
       return 0;
   }
 

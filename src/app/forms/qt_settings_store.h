@@ -17,7 +17,8 @@ class TQtSettingsStore : public TSettingsStore {
  public:
   explicit TQtSettingsStore(QSettings& settings) : FSettings(settings) {}
   TStoredValue Read(const std::string& group, const std::string& name) override;
-  void WriteText(const std::string& group, const std::string& name, const std::string& value) override;
+  void WriteText(const std::string& group, const std::string& name,
+                 const std::string& value) override;
   void WriteInteger(const std::string& group, const std::string& name, std::int32_t value) override;
   void WriteBool(const std::string& group, const std::string& name, bool value) override;
   void WriteFloat(const std::string& group, const std::string& name, double value) override;

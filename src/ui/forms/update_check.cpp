@@ -46,8 +46,10 @@ void TThreadCheckUpdates::run() {
       SuccesfullyChecked = false;
     } else {
       const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-      if (status >= 400) SuccesfullyChecked = false;
-      else body = QString::fromUtf8(reply->read(1 << 16));
+      if (status >= 400)
+        SuccesfullyChecked = false;
+      else
+        body = QString::fromUtf8(reply->read(1 << 16));
     }
     delete reply;
   }
