@@ -98,6 +98,11 @@ std::string FindKVXChannelFile(const std::string& HeaderFileName, std::int32_t C
   return {};
 }
 
+std::int32_t KVXFormatForDataFile(const std::string& FormatDataFile,
+                                  const TMainSettings& Settings) {
+  return FormatDataFile == "BinaerGWK16BitMarelog" ? 0 : Settings.KVXFormat;
+}
+
 void ReadKVXSamples(const std::string& FileName, std::int32_t PointsToSkipStart,
                     std::int32_t PointsToSkipEnd, std::int32_t SkipEveryXXPoints,
                     std::int32_t MaxPoints, const TDynamicVectorInteger& ChannelNos,
