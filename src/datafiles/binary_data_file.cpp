@@ -22,7 +22,7 @@ constexpr std::int64_t kSubBlockRecords = 256;
   throw EFileFormatError("Error in file format (" + what + ")");
 }
 
-inline float LittleEndianFloat(const unsigned char* p) {
+[[maybe_unused]] inline float LittleEndianFloat(const unsigned char* p) {
   std::uint32_t bits = static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
                        (static_cast<std::uint32_t>(p[2]) << 16) |
                        (static_cast<std::uint32_t>(p[3]) << 24);
