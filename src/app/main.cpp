@@ -1,16 +1,11 @@
 // Entry point of the Marelog3 workbench.
-#include <QApplication>
-#include <QMainWindow>
-#include <QMdiArea>
+#include "app/forms/program_start.h"
+
+// Component windows are registered here by their libraries' registration routines as they join
+// the program (RegisterComponentFactory in app/forms/component_window.h).
+static void RegisterBuiltComponents() {}
 
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
-  QApplication::setOrganizationName("Marelog3");
-  QApplication::setApplicationName("Marelog3");
-  QMainWindow window;
-  window.setWindowTitle("Marelog3");
-  window.setCentralWidget(new QMdiArea(&window));
-  window.resize(1200, 800);
-  window.show();
-  return QApplication::exec();
+  RegisterBuiltComponents();
+  return RunMarelog3(argc, argv);
 }

@@ -292,63 +292,8 @@ RecordFields<TCylinderResultsOutputRecord>() {
   return table;
 }
 
-void WriteT3DWaveAnalysisResultsInputRecord(TMyFileStream& stream,
-                                            const T3DWaveAnalysisResultsInputRecord& record) {
-  WriteRecordFields(stream, record, RecordFields<T3DWaveAnalysisResultsInputRecord>());
-}
-
-void ReadT3DWaveAnalysisResultsInputRecord(TMyFileStream& stream,
-                                           T3DWaveAnalysisResultsInputRecord& record,
-                                           double Version) {
-  ReadRecordFields(stream, record, Version, RecordFields<T3DWaveAnalysisResultsInputRecord>());
-}
-
-void WriteT3DWaveAnalysisResultsInputArray(TMyFileStream& stream, bool CalcPerformed,
-                                           const T3DWaveAnalysisResultsInputArray& records) {
-  WriteRecordArray(stream, CalcPerformed, records);
-}
-
-void ReadT3DWaveAnalysisResultsInputArray(TMyFileStream& stream,
-                                          T3DWaveAnalysisResultsInputArray& records,
-                                          double Version) {
-  ReadRecordArray(stream, records, Version);
-}
-
-void WriteT3DWaveAnalysisResultsOutputRecord(TMyFileStream& stream,
-                                             const T3DWaveAnalysisResultsOutputRecord& record) {
-  WriteRecordFields(stream, record, RecordFields<T3DWaveAnalysisResultsOutputRecord>());
-}
-
-void ReadT3DWaveAnalysisResultsOutputRecord(TMyFileStream& stream,
-                                            T3DWaveAnalysisResultsOutputRecord& record,
-                                            double Version) {
-  ReadRecordFields(stream, record, Version, RecordFields<T3DWaveAnalysisResultsOutputRecord>());
-}
-
-void WriteT3DWaveAnalysisResultsOutputArray(TMyFileStream& stream, bool CalcPerformed,
-                                            const T3DWaveAnalysisResultsOutputArray& records) {
-  WriteRecordArray(stream, CalcPerformed, records);
-}
-
-void ReadT3DWaveAnalysisResultsOutputArray(TMyFileStream& stream,
-                                           T3DWaveAnalysisResultsOutputArray& records,
-                                           double Version) {
-  ReadRecordArray(stream, records, Version);
-}
-
-void WriteTCylinderInputRecord(TMyFileStream& stream, const TCylinderInputRecord& record) {
-  WriteRecordFields(stream, record, RecordFields<TCylinderInputRecord>());
-}
-
-void ReadTCylinderInputRecord(TMyFileStream& stream, TCylinderInputRecord& record, double Version) {
-  ReadRecordFields(stream, record, Version, RecordFields<TCylinderInputRecord>());
-}
-
-void WriteTCylinderOutputRecord(TMyFileStream& stream, const TCylinderResultsOutputRecord& record) {
-  WriteRecordFields(stream, record, RecordFields<TCylinderResultsOutputRecord>());
-}
-
-void ReadTCylinderOutputRecord(TMyFileStream& stream, TCylinderResultsOutputRecord& record,
-                               double Version) {
-  ReadRecordFields(stream, record, Version, RecordFields<TCylinderResultsOutputRecord>());
-}
+MARELOG_RECORD_ARRAY_STREAMS(MARELOG_STREAM_DEFINITION, T3DWaveAnalysisResultsInput)
+MARELOG_RECORD_ARRAY_STREAMS(MARELOG_STREAM_DEFINITION, T3DWaveAnalysisResultsOutput)
+MARELOG_RECORD_STREAM(MARELOG_STREAM_DEFINITION, TCylinderInputRecord, TCylinderInputRecord)
+MARELOG_RECORD_STREAM(MARELOG_STREAM_DEFINITION, TCylinderOutputRecord,
+                      TCylinderResultsOutputRecord)

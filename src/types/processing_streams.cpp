@@ -107,16 +107,10 @@ RecordFields<TPressureToElevationResultsInputRecord>() {
   return table;
 }
 
-void WriteTModifySignalResultsInputRecord(TMyFileStream& stream,
-                                          const TModifySignalResultsInputRecord& record) {
-  WriteRecordFields(stream, record, RecordFields<TModifySignalResultsInputRecord>());
-}
+MARELOG_RECORD_STREAM(MARELOG_STREAM_DEFINITION, TModifySignalResultsInputRecord,
+                      TModifySignalResultsInputRecord)
 
-void ReadTModifySignalResultsInputRecord(TMyFileStream& stream,
-                                         TModifySignalResultsInputRecord& record, double Version) {
-  ReadRecordFields(stream, record, Version, RecordFields<TModifySignalResultsInputRecord>());
-}
-
+// Always written with its true count and every record.
 void WriteTModifySignalResultsInputArray(TMyFileStream& stream,
                                          const TModifySignalResultsInputArray& records) {
   WriteRecordArray(stream, true, records);
@@ -127,45 +121,5 @@ void ReadTModifySignalResultsInputArray(TMyFileStream& stream,
   ReadRecordArray(stream, records, Version);
 }
 
-void WriteTFilteringResultsInputRecord(TMyFileStream& stream,
-                                       const TFilteringResultsInputRecord& record) {
-  WriteRecordFields(stream, record, RecordFields<TFilteringResultsInputRecord>());
-}
-
-void ReadTFilteringResultsInputRecord(TMyFileStream& stream, TFilteringResultsInputRecord& record,
-                                      double Version) {
-  ReadRecordFields(stream, record, Version, RecordFields<TFilteringResultsInputRecord>());
-}
-
-void WriteTFilteringResultsInputArray(TMyFileStream& stream, bool CalcPerformed,
-                                      const TFilteringResultsInputArray& records) {
-  WriteRecordArray(stream, CalcPerformed, records);
-}
-
-void ReadTFilteringResultsInputArray(TMyFileStream& stream, TFilteringResultsInputArray& records,
-                                     double Version) {
-  ReadRecordArray(stream, records, Version);
-}
-
-void WriteTPressureToElevationResultsInputRecord(
-    TMyFileStream& stream, const TPressureToElevationResultsInputRecord& record) {
-  WriteRecordFields(stream, record, RecordFields<TPressureToElevationResultsInputRecord>());
-}
-
-void ReadTPressureToElevationResultsInputRecord(TMyFileStream& stream,
-                                                TPressureToElevationResultsInputRecord& record,
-                                                double Version) {
-  ReadRecordFields(stream, record, Version, RecordFields<TPressureToElevationResultsInputRecord>());
-}
-
-void WriteTPressureToElevationResultsInputArray(
-    TMyFileStream& stream, bool CalcPerformed,
-    const TPressureToElevationResultsInputArray& records) {
-  WriteRecordArray(stream, CalcPerformed, records);
-}
-
-void ReadTPressureToElevationResultsInputArray(TMyFileStream& stream,
-                                               TPressureToElevationResultsInputArray& records,
-                                               double Version) {
-  ReadRecordArray(stream, records, Version);
-}
+MARELOG_RECORD_ARRAY_STREAMS(MARELOG_STREAM_DEFINITION, TFilteringResultsInput)
+MARELOG_RECORD_ARRAY_STREAMS(MARELOG_STREAM_DEFINITION, TPressureToElevationResultsInput)

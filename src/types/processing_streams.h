@@ -5,40 +5,11 @@
 #include "types/project_stream.h"
 #include "types/record_fields.h"
 
-template <>
-const TRecordFieldTable<TModifySignalResultsInputRecord>&
-RecordFields<TModifySignalResultsInputRecord>();
-void WriteTModifySignalResultsInputRecord(TMyFileStream& stream,
-                                          const TModifySignalResultsInputRecord& record);
-void ReadTModifySignalResultsInputRecord(TMyFileStream& stream,
-                                         TModifySignalResultsInputRecord& record, double Version);
+MARELOG_RECORD_STREAM(MARELOG_STREAM_DECLARATION, TModifySignalResultsInputRecord,
+                      TModifySignalResultsInputRecord)
 void WriteTModifySignalResultsInputArray(TMyFileStream& stream,
                                          const TModifySignalResultsInputArray& records);
 void ReadTModifySignalResultsInputArray(TMyFileStream& stream,
                                         TModifySignalResultsInputArray& records, double Version);
-
-template <>
-const TRecordFieldTable<TFilteringResultsInputRecord>& RecordFields<TFilteringResultsInputRecord>();
-void WriteTFilteringResultsInputRecord(TMyFileStream& stream,
-                                       const TFilteringResultsInputRecord& record);
-void ReadTFilteringResultsInputRecord(TMyFileStream& stream, TFilteringResultsInputRecord& record,
-                                      double Version);
-void WriteTFilteringResultsInputArray(TMyFileStream& stream, bool CalcPerformed,
-                                      const TFilteringResultsInputArray& records);
-void ReadTFilteringResultsInputArray(TMyFileStream& stream, TFilteringResultsInputArray& records,
-                                     double Version);
-
-template <>
-const TRecordFieldTable<TPressureToElevationResultsInputRecord>&
-RecordFields<TPressureToElevationResultsInputRecord>();
-void WriteTPressureToElevationResultsInputRecord(
-    TMyFileStream& stream, const TPressureToElevationResultsInputRecord& record);
-void ReadTPressureToElevationResultsInputRecord(TMyFileStream& stream,
-                                                TPressureToElevationResultsInputRecord& record,
-                                                double Version);
-void WriteTPressureToElevationResultsInputArray(
-    TMyFileStream& stream, bool CalcPerformed,
-    const TPressureToElevationResultsInputArray& records);
-void ReadTPressureToElevationResultsInputArray(TMyFileStream& stream,
-                                               TPressureToElevationResultsInputArray& records,
-                                               double Version);
+MARELOG_RECORD_ARRAY_STREAMS(MARELOG_STREAM_DECLARATION, TFilteringResultsInput)
+MARELOG_RECORD_ARRAY_STREAMS(MARELOG_STREAM_DECLARATION, TPressureToElevationResultsInput)

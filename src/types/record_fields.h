@@ -410,3 +410,43 @@ void ReadPerFileArray(TMyFileStream& s, std::vector<std::vector<Rec>>& files, do
   files.assign(static_cast<std::size_t>(count), std::vector<Rec>{});
   for (std::vector<Rec>& channels : files) ReadPerChannelArray(s, channels, version);
 }
+
+// The named project writers and readers of the stored records, spelt once for both their
+// declarations (HOW = MARELOG_STREAM_DECLARATION, in the headers) and their definitions
+// (HOW = MARELOG_STREAM_DEFINITION, in the stream units, after the record's field table).
+//   MARELOG_RECORD_STREAM(HOW, Name, Rec): WriteName(stream, record), ReadName(stream, record,
+//     Version) for the record type Rec, and the declaration of its RecordFields<Rec>().
+//   MARELOG_RECORD_ARRAY_STREAMS(HOW, Base): those of Base##Record, and WriteBase##Array(stream,
+//     CalcPerformed, records), ReadBase##Array(stream, records, Version).
+//   MARELOG_PER_FILE_RECORD_STREAMS(HOW, Base): those of Base##Record, the per-channel
+//     WriteBase##ArrayCh / ReadBase##ArrayCh and the per-file WriteBase##Array / ReadBase##Array.
+// clang-format off
+#define MARELOG_STREAM_DECLARATION(...) ;
+#define MARELOG_STREAM_DEFINITION(...) { __VA_ARGS__; }
+
+#define MARELOG_RECORD_STREAM(HOW, Name, Rec)                                                   \
+  template <>                                                                                   \
+  const TRecordFieldTable<Rec>& RecordFields<Rec>();                                            \
+  void Write##Name(TMyFileStream& stream, const Rec& record)                                    \
+      HOW(WriteRecordFields(stream, record, RecordFields<Rec>()))                               \
+  void Read##Name(TMyFileStream& stream, Rec& record, double Version)                           \
+      HOW(ReadRecordFields(stream, record, Version, RecordFields<Rec>()))
+
+#define MARELOG_RECORD_ARRAY_STREAMS(HOW, Base)                                                 \
+  MARELOG_RECORD_STREAM(HOW, Base##Record, Base##Record)                                        \
+  void Write##Base##Array(TMyFileStream& stream, bool CalcPerformed, const Base##Array& records)\
+      HOW(WriteRecordArray(stream, CalcPerformed, records))                                     \
+  void Read##Base##Array(TMyFileStream& stream, Base##Array& records, double Version)           \
+      HOW(ReadRecordArray(stream, records, Version))
+
+#define MARELOG_PER_FILE_RECORD_STREAMS(HOW, Base)                                              \
+  MARELOG_RECORD_STREAM(HOW, Base##Record, Base##Record)                                        \
+  void Write##Base##ArrayCh(TMyFileStream& stream, const Base##ArrayCh& records)                \
+      HOW(WritePerChannelArray(stream, records))                                                \
+  void Read##Base##ArrayCh(TMyFileStream& stream, Base##ArrayCh& records, double Version)       \
+      HOW(ReadPerChannelArray(stream, records, Version))                                        \
+  void Write##Base##Array(TMyFileStream& stream, bool CalcPerformed, const Base##Array& files)  \
+      HOW(WritePerFileArray(stream, CalcPerformed, files))                                      \
+  void Read##Base##Array(TMyFileStream& stream, Base##Array& files, double Version)             \
+      HOW(ReadPerFileArray(stream, files, Version))
+// clang-format on

@@ -1,0 +1,61 @@
+#include "app/forms/component_window.h"
+
+#include <QCloseEvent>
+#include <array>
+
+#include "app/forms/form_main.h"
+#include "ui/forms/ui_prompt.h"
+
+namespace {
+std::array<TComponentFactory, kComponentCount>& Factories() {
+  static std::array<TComponentFactory, kComponentCount> factories;
+  return factories;
+}
+}  // namespace
+
+TComponentWindow::TComponentWindow(TComponentKind kind, QWidget* parent)
+    : QWidget(parent), FKind(kind) {
+  setObjectName(ComponentInfo(kind).WindowClass);
+  SetProjectFileName(kNonameProject);
+}
+
+void TComponentWindow::SetProjectFileName(const std::string& FileName) {
+  FProjectFileName = FileName;
+  setWindowTitle(QString::fromStdString(ComponentCaption(FKind, FileName)));
+}
+
+void TComponentWindow::closeEvent(QCloseEvent* event) {
+  if (!CloseWithoutSave) {
+    const TPromptAnswer answer =
+        UiPrompt().Ask("Do you want to save changes to the project?", TPromptKind::Confirmation,
+                       TPromptButtons::YesNoCancel);
+    if (answer == TPromptAnswer::Cancel) {
+      event->ignore();
+      return;
+    }
+    if (answer == TPromptAnswer::Yes) {
+      // A cancelled or failed save keeps the window and its changes.
+      if (!FormMain || !FormMain->FileSaveProjectExecute(this)) {
+        event->ignore();
+        return;
+      }
+    } else if (FormMain) {
+      FormMain->SetSaveActionsEnabled(false);
+    }
+  }
+  FClosed = true;
+  event->accept();
+}
+
+void RegisterComponentFactory(TComponentKind kind, TComponentFactory factory) {
+  Factories()[static_cast<std::size_t>(kind)] = std::move(factory);
+}
+
+bool ComponentAvailable(TComponentKind kind) {
+  return static_cast<bool>(Factories()[static_cast<std::size_t>(kind)]);
+}
+
+TComponentWindow* CreateComponentWindow(TComponentKind kind) {
+  const TComponentFactory& factory = Factories()[static_cast<std::size_t>(kind)];
+  return factory ? factory() : nullptr;
+}

@@ -1,0 +1,61 @@
+#pragma once
+// The base of every component window (the MDI children of the main window) and the registry of
+// the factories that create them. A component's window library registers its factory; the main
+// window creates windows only through the registry, so a component that is not built is listed
+// but disabled.
+#include <QWidget>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/component_table.h"
+
+class TComponentWindow : public QWidget {
+  Q_OBJECT
+ public:
+  explicit TComponentWindow(TComponentKind kind, QWidget* parent = nullptr);
+
+  TComponentKind Kind() const { return FKind; }
+  // The project file name exactly as it was given ("Noname" for a new window); the caption is
+  // the component's prefix followed by it.
+  const std::string& ProjectFileName() const { return FProjectFileName; }
+  void SetProjectFileName(const std::string& FileName);
+
+  // Reads the project (Format 0 binary, 1 text form). On a file it cannot read the component
+  // shows its message, sets CloseWithoutSave and closes itself.
+  virtual void OpenProject(const std::string& FileName, std::int32_t Format) = 0;
+  // Writes the binary project; raises on failure (the previous file stays as it was).
+  virtual void SaveProject(const std::string& FileName, std::int32_t Format) = 0;
+  // Data files handed over from the select-type-of-analysis dialog, as the component takes files
+  // from its own file dialog.
+  virtual void TakeQueuedDataFiles(const std::vector<std::string>& Files) {}
+  // The report preview of the window's project command (analysis components only).
+  virtual bool ReportPreviewEnabled() const { return false; }
+  virtual void PreviewReport() {}
+  virtual void StartCalculation() {}
+
+  // True: close without the save question.
+  bool CloseWithoutSave = false;
+  // True once a close was accepted (the window is about to be deleted).
+  bool IsClosed() const { return FClosed; }
+
+ protected:
+  // FormClose: unless CloseWithoutSave asks "Do you want to save changes to the project?": Yes
+  // saves through the main window and closes only when the project was saved; No closes; Cancel
+  // keeps the window.
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  TComponentKind FKind;
+  std::string FProjectFileName = kNonameProject;
+  bool FClosed = false;
+};
+
+using TComponentFactory = std::function<TComponentWindow*()>;
+
+// Registers (or with an empty factory removes) the factory of a component.
+void RegisterComponentFactory(TComponentKind kind, TComponentFactory factory);
+bool ComponentAvailable(TComponentKind kind);
+// A new window of that component, or nullptr when its factory is not registered.
+TComponentWindow* CreateComponentWindow(TComponentKind kind);

@@ -1,0 +1,20 @@
+#pragma once
+// The About box and the splash window shown while the program loads.
+#include <QDialog>
+#include <QLabel>
+#include <QWidget>
+
+class TFormAbout : public QDialog {
+  Q_OBJECT
+ public:
+  explicit TFormAbout(QWidget* parent = nullptr);
+};
+
+class TFormSplashScreen : public QWidget {
+  Q_OBJECT
+ public:
+  TFormSplashScreen();
+  // Shows the status text and repaints at once (the event loop does not run yet).
+  void SetStatus(const QString& text);
+  QLabel* LabelLoadStatus2;
+};

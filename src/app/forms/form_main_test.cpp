@@ -1,0 +1,601 @@
+#include "app/forms/form_main.h"
+
+#include <gtest/gtest.h>
+
+#include <QFileInfo>
+#include <QMdiSubWindow>
+#include <QSettings>
+#include <QTest>
+#include <algorithm>
+
+#include "app/forms/command_server.h"
+#include "app/forms/form_options.h"
+#include "app/forms/form_select_type_of_analysis.h"
+#include "app/forms/qt_settings_store.h"
+#include "app/forms/shell_test_support.h"
+#include "app/forms/side_bar.h"
+#include "testing/test_support.h"
+#include "types/project_stream.h"
+#include "ui/file_type_registration.h"
+#include "ui/forms/update_check.h"
+#include "ui/forms/update_check_test_support.h"
+#include "ui/report/report_document.h"
+#include "ui/report/report_preview.h"
+
+namespace {
+namespace fs = std::filesystem;
+using marelog::testing::TempDir;
+using marelog::testing::WriteFileBytes;
+
+struct TFileTypeNotifierOff {
+  TFileTypeNotifierOff() {
+    TFileType::SetAssociationsChangedNotifier([](const fs::path&) {});
+  }
+  ~TFileTypeNotifierOff() { TFileType::SetAssociationsChangedNotifier(nullptr); }
+};
+
+constexpr TComponentKind kTested[] = {TComponentKind::Cylinder, TComponentKind::DataAcquisition,
+                                      TComponentKind::TimeSeriesAnalysis,
+                                      TComponentKind::ShowSampledSignal};
+
+class MainWindowTest : public ::testing::Test {
+ protected:
+  TempDir Dir;
+  TScriptedPrompt Prompt;
+  std::shared_ptr<TScriptedDialogs> Dialogs = std::make_shared<TScriptedDialogs>();
+  TComponentLog Log;
+  std::unique_ptr<TFormMain> Main;
+
+  QString SettingsFile() const { return QString::fromStdString((Dir / "Marelog3.conf").string()); }
+
+  void SetUp() override {
+    SetProgramSettingsFile(SettingsFile());
+    for (TComponentKind kind : kTested)
+      RegisterComponentFactory(kind, [this, kind] { return new TTestComponent(kind, Log); });
+  }
+  void TearDown() override {
+    Main.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (TComponentKind kind : kTested) RegisterComponentFactory(kind, nullptr);
+    SetProgramSettingsFile({});
+    SetGravityAcc(9.816);
+  }
+
+  TFormMain& Start(TMainWindowOptions options = {false}) {
+    Main.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    Main = std::make_unique<TFormMain>(options);
+    Main->SetFileDialogs(Dialogs);
+    Main->show();
+    QCoreApplication::processEvents();
+    return *Main;
+  }
+  // Closes the window as File Exit does; true when it closed.
+  bool Exit() {
+    const bool closed = Main->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return closed;
+  }
+
+  std::string BinaryProject(const std::string& name, const std::string& type) {
+    const fs::path file = Dir / name;
+    fs::create_directories(file.parent_path());
+    TMyFileStream stream(file, TMyFileStream::fmCreate);
+    WriteProjectHeader(stream, type, 0, file.string());
+    stream.Commit();
+    return file.string();
+  }
+  std::string TextProject(const std::string& name, const std::string& type) {
+    const fs::path file = Dir / name;
+    WriteFileBytes(file, "Marelog2 Project\r\nVersion: 3.2\r\n" + type + "\r\n1\r\n");
+    return file.string();
+  }
+  void ProcessDeletes() {
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+};
+
+TEST_F(MainWindowTest, StartsWithEveryComponentListedAndUnbuiltOnesDisabled) {
+  TFormMain& m = Start();
+  EXPECT_EQ(m.windowTitle(), "Marelog 3.863");
+  EXPECT_TRUE(m.isMaximized());
+  EXPECT_EQ(m.SplitViewLeft->Buttons().size(), 25u);
+  for (const TComponentInfo& info : ComponentTable()) {
+    QAction* a = m.NewCalcActions[static_cast<std::size_t>(info.Kind)];
+    EXPECT_EQ(a->text(), QString("  ") + info.ButtonText);
+    const bool built = ComponentAvailable(info.Kind);
+    EXPECT_EQ(a->isEnabled(), built) << info.ButtonText;
+    if (!built)
+      EXPECT_EQ(a->toolTip(), "Not available in this version");
+    else if (*info.Hint)
+      EXPECT_EQ(a->toolTip(), info.Hint);
+  }
+  EXPECT_FALSE(m.FileSaveProject->isEnabled());
+  EXPECT_FALSE(m.FileSaveAsProject->isEnabled());
+  EXPECT_GE(m.NumberOfProcessors, 1);
+  EXPECT_EQ(m.ThreadCheckUpdates, nullptr);  // started with an argument: no update check
+}
+
+TEST_F(MainWindowTest, SideBarInItsThreeModes) {
+  TFormMain& m = Start();
+  TSideBar* bar = m.SplitViewLeft;
+  // Mode 2 on a clean start: an overlay, closed completely.
+  EXPECT_EQ(m.Settings.CoolBar2AutoHide, 2);
+  EXPECT_TRUE(m.MainMenuCalcToolBarAutoHide_AutoHideTextAndIcons->isChecked());
+  EXPECT_FALSE(bar->Opened());
+  EXPECT_EQ(bar->ShownWidth(), 0);
+  EXPECT_EQ(m.MdiArea->x(), 0);
+  EXPECT_TRUE(m.TimerAutoHideCalcBar->isActive());
+  m.SideBarHoverAt(QPoint(2, 50));
+  EXPECT_TRUE(bar->Opened());
+  EXPECT_EQ(bar->width(), m.ScaleDimension(200));
+  EXPECT_EQ(m.MdiArea->x(), 0);  // drawn over the component area
+  m.SideBarHoverAt(QPoint(m.ScaleDimension(200) + m.ScaleDimension(13) + 1, 50));
+  EXPECT_FALSE(bar->Opened());
+
+  m.MainMenuCalcToolBarAutoHide_AlwaysShowClick();
+  EXPECT_TRUE(bar->Opened());
+  EXPECT_FALSE(m.TimerAutoHideCalcBar->isActive());
+  EXPECT_EQ(bar->DisplayMode(), TSideBar::TDisplayMode::Docked);
+  EXPECT_EQ(m.MdiArea->x(), m.ScaleDimension(200));
+
+  m.MainMenuCalcToolBarAutoHide_AutoHideTextClick();
+  EXPECT_FALSE(bar->Opened());
+  EXPECT_EQ(bar->ShownWidth(), m.ScaleDimension(43) + 5);  // a strip of icons stays
+  EXPECT_EQ(m.MdiArea->x(), m.ScaleDimension(43) + 5);
+  EXPECT_EQ(bar->Buttons().front()->toolButtonStyle(), Qt::ToolButtonIconOnly);
+  m.SideBarHoverAt(QPoint(0, 10));
+  EXPECT_TRUE(bar->Opened());
+  EXPECT_EQ(bar->Buttons().front()->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
+  EXPECT_TRUE(m.MainMenuCalcToolBarAutoHide_AutoHideText->isChecked());
+  EXPECT_EQ(m.Settings.CoolBar2AutoHide, 1);
+}
+
+TEST_F(MainWindowTest, SettingsAreWrittenOnCloseAndReadOnTheNextStart) {
+  {
+    TFormMain& m = Start();
+    m.Settings.ReportHeader1 = "Wave Lab";
+    m.Settings.KVXFormat = 2;
+    m.Settings.AssociateFileMask = "*.kvx";
+    SetGravityAcc(9.80);
+    m.MainMenuCalcToolBarAutoHide_AlwaysShowClick();
+    m.AddRecentFile("/data/a.dat");
+    m.AddRecentFile("/data/b.dat");
+    ASSERT_TRUE(Exit());
+  }
+  {
+    QSettings raw(SettingsFile(), QSettings::IniFormat);
+    EXPECT_EQ(raw.value("ReportHeader1").toString(), "Wave Lab");
+    EXPECT_EQ(raw.value("MostRecentDataFiles/File0").toString(), "/data/b.dat");
+    EXPECT_EQ(raw.value("WindowState").toString(), "0");
+  }
+  SetGravityAcc(9.816);
+  TFormMain& m = Start();
+  EXPECT_EQ(m.Settings.ReportHeader1, "Wave Lab");
+  EXPECT_EQ(m.Settings.KVXFormat, 2);
+  EXPECT_EQ(MainSettings().KVXFormat, 2);
+  EXPECT_DOUBLE_EQ(GravityAcc.load(), 9.80);
+  EXPECT_EQ(m.Settings.AssociateFileMask, "*.kvx");
+  EXPECT_EQ(m.Settings.CoolBar2AutoHide, 0);
+  EXPECT_TRUE(m.SplitViewLeft->Opened());
+  EXPECT_EQ(m.RecentDataFiles(), (std::vector<std::string>{"/data/b.dat", "/data/a.dat"}));
+  ASSERT_EQ(m.PopupMenuRecentFiles->actions().size(), 2);
+  EXPECT_EQ(m.PopupMenuRecentFiles->actions()[0]->text(), "/data/b.dat");
+  // Missing values keep their defaults.
+  EXPECT_EQ(m.Settings.ASCIIMaxHeadLines, 1000);
+  MainSettings() = TMainSettings{};
+}
+
+TEST_F(MainWindowTest, AValueOfTheWrongTypeTakesItsDefaultAndStartUpGoesOn) {
+  {
+    QSettings raw(SettingsFile(), QSettings::IniFormat);
+    raw.setValue("Gravity", "heavy");
+    raw.setValue("ShowRecentOpenedFiles", "x");
+    raw.setValue("SpectraPlotMode", "3");
+    raw.setValue("MostRecentFiles/File0", "/p/one.MGP");
+    raw.setValue("MostRecentDataFiles/File0", "/d/one.dat");
+  }
+  TFormMain& m = Start();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(m.StartOK);
+  EXPECT_DOUBLE_EQ(GravityAcc.load(), 9.816);
+  EXPECT_EQ(m.Settings.ShowRecentOpenedFiles, 4);
+  EXPECT_EQ(m.Settings.SpectraPlotMode, 3);
+  EXPECT_TRUE(Prompt.Saw("Gravity"));
+  EXPECT_TRUE(Prompt.Saw("ShowRecentOpenedFiles"));
+  EXPECT_TRUE(m.MainMenuMostRecent[0]->isVisible());
+  EXPECT_EQ(m.MainMenuMostRecent[0]->text(), "1: /p/one.MGP");
+  EXPECT_EQ(m.RecentDataFiles().size(), 1u);
+  ASSERT_TRUE(Exit());
+  QSettings raw(SettingsFile(), QSettings::IniFormat);
+  EXPECT_EQ(raw.value("Gravity").toString(), "9.816");
+}
+
+TEST_F(MainWindowTest, ProjectsOpenInTheComponentTheirHeaderNames) {
+  TFormMain& m = Start();
+  const std::string binary = BinaryProject("p/cyl.MGP", "Cylinder");
+  const std::string text = TextProject("ts.txt", "Time Series Analysis");
+  m.FileOpen(binary);
+  m.FileOpen(text);
+  ASSERT_EQ(Log.Opened.size(), 2u);
+  EXPECT_EQ(Log.Opened[0], std::make_pair(binary, 0));
+  EXPECT_EQ(Log.Opened[1], std::make_pair(text, 1));
+  const auto windows = m.ComponentWindows();
+  ASSERT_EQ(windows.size(), 2u);
+  EXPECT_EQ(windows[0]->Kind(), TComponentKind::Cylinder);
+  EXPECT_EQ(windows[0]->windowTitle().toStdString(), "Cylinder - " + binary);
+  EXPECT_EQ(windows[1]->windowTitle().toStdString(), "Time Series Analysis - " + text);
+  EXPECT_EQ(m.ActiveComponentWindow(), windows[1]);
+  EXPECT_TRUE(m.FileSaveProject->isEnabled());
+  // Both entered the recent list, newest first.
+  EXPECT_EQ(m.MainMenuMostRecent[0]->data().toString().toStdString(), text);
+  EXPECT_EQ(m.MainMenuMostRecent[1]->data().toString().toStdString(), binary);
+}
+
+TEST_F(MainWindowTest, ProjectsOfUnbuiltComponentsUnknownTypesAndDataFiles) {
+  TFormMain& m = Start();
+  m.FileOpen(BinaryProject("r.MGP", "Reflection"));
+  EXPECT_TRUE(Prompt.Saw("Reflection Analysis: Not available in this version"));
+  EXPECT_TRUE(m.ComponentWindows().empty());
+  Prompt.Messages.clear();
+  m.FileOpen(BinaryProject("u.MGP", "cylinder"));  // types compare case-sensitively
+  EXPECT_TRUE(Prompt.Saw("Unsupported file type selected"));
+  const std::string data = (Dir / "run.dat").string();
+  WriteFileBytes(data, "1 2\n");
+  m.FileOpen(data);
+  ASSERT_EQ(m.SelectTypeOfAnalysis()->Files.size(), 1u);
+  EXPECT_EQ(m.SelectTypeOfAnalysis()->Files[0], data);
+  EXPECT_FALSE(m.SelectTypeOfAnalysis()->isVisible());  // queued only
+  EXPECT_FALSE(m.MainMenuMostRecent[2]->isVisible());
+  Prompt.Messages.clear();
+  m.FileOpen((Dir / "missing.MGP").string());
+  EXPECT_TRUE(Prompt.Saw("Cannot open file"));
+}
+
+TEST_F(MainWindowTest, AnAlreadyOpenProjectIsActivatedNotOpenedTwice) {
+  TFormMain& m = Start();
+  const std::string file = BinaryProject("p/cyl.MGP", "Cylinder");
+  m.FileOpen(file);
+  ASSERT_EQ(m.ComponentWindows().size(), 1u);
+  TComponentWindow* first = m.ComponentWindows()[0];
+  // Another spelling of the same path, answered No: nothing else happens.
+  const std::string other = (Dir / "p" / "." / ".." / "p" / "cyl.MGP").string();
+  Prompt.Answers = {TPromptAnswer::No};
+  m.FileOpen(other);
+  EXPECT_TRUE(Prompt.Saw("is already open"));
+  ASSERT_EQ(m.ComponentWindows().size(), 1u);
+  EXPECT_EQ(m.ComponentWindows()[0], first);
+  EXPECT_EQ(Log.Opened.size(), 1u);
+  // Yes: the old window closes without the save question and a fresh one reads the file.
+  Prompt.Messages.clear();
+  Prompt.Answers = {TPromptAnswer::Yes};
+  m.FileOpen(file);
+  ProcessDeletes();
+  EXPECT_FALSE(Prompt.Saw("Do you want to save changes"));
+  ASSERT_EQ(m.ComponentWindows().size(), 1u);
+  EXPECT_NE(m.ComponentWindows()[0], first);
+  EXPECT_EQ(Log.Opened.size(), 2u);
+}
+
+TEST_F(MainWindowTest, OnlyOneDataAcquisitionWindow) {
+  TFormMain& m = Start();
+  TComponentWindow* first = m.DataAcquistitionExecute();
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(m.DataAcquistitionExecute(), first);
+  EXPECT_TRUE(Prompt.Saw("Only one instance of Data Acquisition allowed"));
+  EXPECT_EQ(m.ComponentWindows().size(), 1u);
+  m.FileOpen(BinaryProject("acq.MGP", "Data Acquisition"));
+  EXPECT_TRUE(Prompt.Saw("You have to close the open data acquisition project"));
+  EXPECT_EQ(m.ComponentWindows().size(), 1u);
+  EXPECT_TRUE(Log.Opened.empty());
+  // Other components open a window per press.
+  m.NewCalcActions[static_cast<std::size_t>(TComponentKind::Cylinder)]->trigger();
+  m.NewCalcActions[static_cast<std::size_t>(TComponentKind::Cylinder)]->trigger();
+  EXPECT_EQ(m.ComponentWindows().size(), 3u);
+  EXPECT_EQ(m.ComponentWindows()[2]->windowTitle(), "Cylinder - Noname");
+}
+
+TEST_F(MainWindowTest, SaveQuestionYesThenCancelledSaveAsKeepsTheWindow) {
+  TFormMain& m = Start();
+  TComponentWindow* w = m.NewCalcExecute(TComponentKind::Cylinder);
+  ASSERT_NE(w, nullptr);
+  auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget());
+  Prompt.Answers = {TPromptAnswer::Yes};
+  EXPECT_FALSE(sub->close());
+  EXPECT_EQ(Dialogs->SaveCalls, 1);
+  EXPECT_EQ(m.ComponentWindows().size(), 1u);
+  EXPECT_TRUE(Log.Saved.empty());
+  // A failing save also keeps it.
+  Log.FailSave = true;
+  Dialogs->SaveResults = {QString::fromStdString((Dir / "a").string())};
+  Prompt.Answers = {TPromptAnswer::Yes};
+  EXPECT_FALSE(sub->close());
+  EXPECT_TRUE(Prompt.Saw("Cannot create file"));
+  // Yes with a name: saved with the extension added, then closed.
+  Log.FailSave = false;
+  Dialogs->SaveResults = {QString::fromStdString((Dir / "cyl").string())};
+  Prompt.Answers = {TPromptAnswer::Yes};
+  EXPECT_TRUE(sub->close());
+  ASSERT_EQ(Log.Saved.size(), 1u);
+  EXPECT_EQ(Log.Saved[0], std::make_pair((Dir / "cyl").string() + ".MGP", 0));
+  ProcessDeletes();
+  EXPECT_TRUE(m.ComponentWindows().empty());
+}
+
+TEST_F(MainWindowTest, SaveUsesTheProjectNameAndSaveAsRenames) {
+  TFormMain& m = Start();
+  const std::string file = BinaryProject("c.MGP", "Cylinder");
+  m.FileOpen(file);
+  EXPECT_TRUE(m.FileSaveProjectExecute());
+  EXPECT_EQ(Dialogs->SaveCalls, 0);
+  ASSERT_EQ(Log.Saved.size(), 1u);
+  EXPECT_EQ(Log.Saved[0].first, file);
+  Dialogs->SaveResults = {QString::fromStdString((Dir / "new.mgp").string())};
+  EXPECT_TRUE(m.FileSaveAsProjectExecute());
+  EXPECT_EQ(Log.Saved[1].first, (Dir / "new.mgp").string());
+  EXPECT_EQ(m.ActiveComponentWindow()->windowTitle().toStdString(),
+            "Cylinder - " + (Dir / "new.mgp").string());
+}
+
+TEST_F(MainWindowTest, ACancelledComponentCloseKeepsTheMainWindowAndItsSettings) {
+  TFormMain& m = Start();
+  m.NewCalcExecute(TComponentKind::Cylinder);
+  m.NewCalcExecute(TComponentKind::Cylinder);
+  m.Settings.ReportHeader1 = "not stored";
+  Prompt.Answers = {TPromptAnswer::No, TPromptAnswer::Cancel};
+  EXPECT_FALSE(Exit());
+  ProcessDeletes();
+  EXPECT_EQ(m.ComponentWindows().size(), 1u);
+  EXPECT_FALSE(QFileInfo::exists(SettingsFile()) &&
+               QSettings(SettingsFile(), QSettings::IniFormat).contains("ReportHeader1"));
+  Prompt.Answers = {TPromptAnswer::No};
+  EXPECT_TRUE(Exit());
+}
+
+TEST_F(MainWindowTest, RecentProjectsFollowTheirCountAndGoneFilesAreReported) {
+  TFormMain& m = Start();
+  std::vector<std::string> files;
+  for (int i = 0; i < 10; ++i) {
+    files.push_back(BinaryProject("p" + std::to_string(i) + ".MGP", "Cylinder"));
+    m.FileOpen(files.back());
+  }
+  QSettings raw(SettingsFile(), QSettings::IniFormat);
+  EXPECT_EQ(raw.value("MostRecentFiles/File0").toString().toStdString(), files[9]);
+  EXPECT_EQ(raw.value("MostRecentFiles/File8").toString().toStdString(), files[1]);
+  int visible = 0;
+  for (QAction* a : m.MainMenuMostRecent) visible += a->isVisible();
+  EXPECT_EQ(visible, 4);
+  m.Settings.ShowRecentOpenedFiles = 0;
+  m.LoadMostRecentFilesFromReg();
+  for (QAction* a : m.MainMenuMostRecent) EXPECT_FALSE(a->isVisible());
+  m.Settings.ShowRecentOpenedFiles = 9;
+  m.LoadMostRecentFilesFromReg();
+  for (QAction* a : m.MainMenuMostRecent) EXPECT_TRUE(a->isVisible());
+  fs::remove(files[9]);
+  m.MainMenuMostRecentClick(0);
+  EXPECT_TRUE(Prompt.Saw(" no longer exists!"));
+  EXPECT_EQ(m.MainMenuMostRecent[0]->data().toString().toStdString(), files[9]);
+  Prompt.Answers.assign(12, TPromptAnswer::No);
+}
+
+TEST_F(MainWindowTest, CommandsQueueDataFilesAndRefuseOtherNames) {
+  TFormMain& m = Start();
+  const std::string a = (Dir / "a.dat").string(), b = (Dir / "b (2).dat").string();
+  WriteFileBytes(a, "1\n");
+  WriteFileBytes(b, "2\n");
+  m.Marelog3ExecuteMacro({QString::fromStdString("[DataFileOpen(" + a + ")]"),
+                          QString::fromStdString("[DataFileOpen(" + b + ")]"),
+                          QString::fromStdString("[DataFileOpen(" + Dir.path().string() + ")]"),
+                          "[DataFileOpen(/dev/null)]",
+                          "[dataFileOpen(" + QString::fromStdString(a) + ")]"});
+  TFormSelectTypeOfAnalysis* select = m.SelectTypeOfAnalysis();
+  EXPECT_EQ(select->Files, (std::vector<std::string>{a, b}));
+  EXPECT_TRUE(select->isVisible());
+  EXPECT_EQ(std::count_if(Prompt.Messages.begin(), Prompt.Messages.end(),
+                          [](const std::string& s) {
+                            return s.find("not a regular file") != std::string::npos;
+                          }),
+            2);
+  // Choosing a component hands the queue over; Show Signal takes the first file only.
+  select->ComboBoxTypeOfAnalysis->setCurrentIndex(0);
+  select->ButtonOKClick();
+  ASSERT_EQ(Log.TakenFiles.size(), 1u);
+  EXPECT_EQ(Log.TakenFiles[0], std::vector<std::string>{a});
+  EXPECT_TRUE(select->Files.empty());
+  EXPECT_FALSE(select->isVisible());
+  // A project command for a file that is no project: one message, the next line still runs.
+  Prompt.Messages.clear();
+  m.Marelog3ExecuteMacro({QString::fromStdString("[ProjectOpen(" + a + ")]"),
+                          QString::fromStdString("[DataFileOpen(" + a + ")]")});
+  EXPECT_TRUE(Prompt.Saw(" is not a valid Marelog project"));
+  EXPECT_EQ(select->Files.size(), 1u);
+  select->ButtonCancelClick();
+  EXPECT_TRUE(select->Files.empty());
+  // A report command without a report preview: the report message.
+  m.Marelog3ExecuteMacro({QString::fromStdString("[ReportView(" + a + ")]")});
+  EXPECT_TRUE(Prompt.Saw(" is not a valid Marelog report"));
+}
+
+TEST_F(MainWindowTest, ProjectViewReportAsksToCalculateFirst) {
+  TFormMain& m = Start();
+  const std::string ts = BinaryProject("ts.MGP", "Time Series Analysis");
+  Prompt.Answers = {TPromptAnswer::Yes};
+  m.Marelog3ExecuteMacro({QString::fromStdString("[ProjectViewReport(" + ts + ")]")});
+  EXPECT_TRUE(Prompt.Saw("You can not view the report before the calculation is done!"));
+  EXPECT_EQ(Log.Calculations, 1);
+  Log.ReportReady = true;
+  Prompt.Answers = {TPromptAnswer::No};  // reopen question
+  m.Marelog3ExecuteMacro({QString::fromStdString("[ProjectViewReport(" + ts + ")]")});
+  EXPECT_EQ(Log.Previews, 1);
+  // Projects opened by command do not enter the recent list.
+  EXPECT_FALSE(m.MainMenuMostRecent[0]->isVisible());
+  Prompt.Answers.assign(4, TPromptAnswer::No);
+}
+
+TEST_F(MainWindowTest, ASecondStartHandsItsFileToTheFirst) {
+  TFormMain& m = Start();
+  const QString name = QString::fromStdString((Dir / "cmd.sock").string());
+  TCommandServer server;
+  ASSERT_TRUE(server.Listen(name));
+  QObject::connect(&server, &TCommandServer::CommandsReceived, &m,
+                   &TFormMain::Marelog3ExecuteMacro);
+  // A second server under the same name refuses: the first one answers.
+  TCommandServer second;
+  EXPECT_FALSE(second.Listen(name));
+  const std::string data = (Dir / "handed.dat").string();
+  WriteFileBytes(data, "1\n");
+  ASSERT_TRUE(SendCommandsToRunningInstance(
+      name, QString::fromStdString("[DataFileOpen(" + data + ")]"), 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !m.SelectTypeOfAnalysis()->Files.empty(); }, 5000));
+  EXPECT_EQ(m.SelectTypeOfAnalysis()->Files, std::vector<std::string>{data});
+  EXPECT_FALSE(SendCommandsToRunningInstance(QString::fromStdString((Dir / "none.sock").string()),
+                                             "x", 500));
+}
+
+TEST_F(MainWindowTest, AStaleSocketIsReplaced) {
+  const QString name = QString::fromStdString((Dir / "stale.sock").string());
+  {
+    TCommandServer first;
+    ASSERT_TRUE(first.Listen(name));
+  }
+  WriteFileBytes(Dir / "stale.sock", "");  // left behind by a program that ended
+  TCommandServer server;
+  EXPECT_TRUE(server.Listen(name));
+}
+
+TEST_F(MainWindowTest, OptionsApplyAllFieldsOrNone) {
+  TFormMain& m = Start();
+  TFormOptions options(&m);
+  options.EditReportHeader1->setText("Changed");
+  options.EditFileFormatsMaxHeadLines->setText("-5");
+  options.ComboBoxCalcBarAutoHide->setCurrentIndex(0);
+  EXPECT_FALSE(options.ButtonOKClick());
+  EXPECT_TRUE(Prompt.Saw("ASCII Max Headlines"));
+  EXPECT_EQ(m.Settings.ReportHeader1, kDefaultReportHeader1);
+  EXPECT_EQ(m.Settings.CoolBar2AutoHide, 2);
+  options.EditFileFormatsMaxHeadLines->setText("20");
+  options.EditConstants_GravityAcc->setText("9,81");
+  options.ListViewFilter->topLevelItem(1)->setCheckState(0, Qt::Unchecked);  // *.txt
+  options.AddFilter("*.csv");
+  EXPECT_TRUE(options.ButtonOKClick());
+  EXPECT_EQ(m.Settings.ReportHeader1, "Changed");
+  EXPECT_EQ(m.Settings.ASCIIMaxHeadLines, 20);
+  EXPECT_EQ(MainSettings().ASCIIMaxHeadLines, 20);
+  EXPECT_DOUBLE_EQ(GravityAcc.load(), 9.81);
+  EXPECT_EQ(m.Settings.CoolBar2AutoHide, 0);
+  EXPECT_TRUE(m.SplitViewLeft->Opened());
+  EXPECT_EQ(m.Settings.UsedFileMask, "*.dat *.dtx *.kvx *.qzg *.qzd *.qzs *.zip *.csv");
+  EXPECT_EQ(m.Settings.AllFileMask, "*.dat *.txt *.dtx *.kvx *.qzg *.qzd *.qzs *.zip *.csv");
+  MainSettings() = TMainSettings{};
+}
+
+TEST_F(MainWindowTest, RecentFileCountAndAssociationsOfTheOptions) {
+  TFormMain& m = Start();
+  m.FileTypesDataHome = (Dir / "share").string();
+  TFileTypeNotifierOff off;
+  TFormOptions options(&m);
+  options.SpinEditShowRecentOpenedFiles->setValue(0);
+  EXPECT_FALSE(options.CheckBoxShowRecentOpenedFiles->isChecked());
+  options.SpinEditShowRecentOpenedFiles->setValue(1);  // ticks the box, which sets 4
+  EXPECT_TRUE(options.CheckBoxShowRecentOpenedFiles->isChecked());
+  EXPECT_EQ(options.SpinEditShowRecentOpenedFiles->value(), 4);
+  options.AddFilter("*.csv");
+  options.RebuildAssociationList();
+  ASSERT_EQ(options.ListViewFileAssociations->topLevelItemCount(), 9);
+  EXPECT_EQ(options.ListViewFileAssociations->topLevelItem(8)->checkState(0), Qt::Unchecked);
+  options.ListViewFileAssociations->topLevelItem(0)->setCheckState(0, Qt::Checked);
+  options.ListViewFileAssociations->topLevelItem(3)->setCheckState(0, Qt::Checked);
+  options.ButtonRegisterClick();
+  options.reject();
+  EXPECT_EQ(m.Settings.AssociateFileMask, "*.dat *.kvx");
+  EXPECT_TRUE(fs::exists(Dir / "share" / "mime" / "packages" / "marelog3-data-file-dat.xml"));
+  EXPECT_TRUE(fs::exists(Dir / "share" / "mime" / "packages" / "marelog3-data-file-kvx.xml"));
+  EXPECT_TRUE(fs::exists(Dir / "share" / "applications" / "marelog3-data-file.desktop"));
+}
+
+TEST_F(MainWindowTest, TheUpdateCheckOffersANewerVersion) {
+  TLoopbackHttpServer server(TLoopbackHttpServer::TMode::Answer, "3.9\n");
+  {
+    QSettings raw(SettingsFile(), QSettings::IniFormat);
+    raw.setValue("UpdateCheckAddress", server.Url());
+    raw.setValue("ChangeLogAddress", server.Url("/changes.html"));
+  }
+  TMainWindowOptions options;
+  options.StartedWithoutArguments = true;
+  options.UpdateReadTimeoutMs = 2000;
+  options.UpdateTimerIntervalMs = 50;
+  TFormMain& m = Start(options);
+  ASSERT_NE(m.ThreadCheckUpdates, nullptr);
+  Prompt.Answers = {TPromptAnswer::No};
+  ASSERT_TRUE(QTest::qWaitFor([&] { return m.ThreadCheckUpdates == nullptr; }, 10000));
+  EXPECT_TRUE(Prompt.Saw("Newer version of Marelog available\r\rDownload new version 3.9 ?"));
+  EXPECT_FALSE(m.WebBrowser1->isVisible());
+  EXPECT_FALSE(m.TimerCheckUpdates->isActive());
+}
+
+TEST_F(MainWindowTest, TheUpdateCheckIsSilentForTheSameVersionOrNoAnswer) {
+  for (auto mode : {TLoopbackHttpServer::TMode::Answer, TLoopbackHttpServer::TMode::Silent}) {
+    TLoopbackHttpServer server(mode, "Marelog 3.863");
+    {
+      QSettings raw(SettingsFile(), QSettings::IniFormat);
+      raw.setValue("UpdateCheckAddress", server.Url());
+    }
+    TMainWindowOptions options;
+    options.StartedWithoutArguments = true;
+    options.UpdateReadTimeoutMs = 300;
+    options.UpdateTimerIntervalMs = 50;
+    TFormMain& m = Start(options);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m.ThreadCheckUpdates == nullptr; }, 10000));
+    EXPECT_TRUE(Prompt.Messages.empty());
+  }
+}
+
+TEST_F(MainWindowTest, ASavedReportOpensInThePreviewAndEntersTheRecentList) {
+  TFormMain& m = Start();
+  TPreparedReport report;
+  report.Title = "Test report";
+  report.Pages.resize(2);
+  const std::string file = (Dir / "r.QRP").string();
+  SaveReportFile(report, file);
+  m.FileOpen(file);
+  EXPECT_TRUE(Prompt.Messages.empty());
+  const auto previews = m.findChildren<TFormReportPreview*>();
+  ASSERT_EQ(previews.size(), 1);
+  EXPECT_EQ(previews[0]->Report().Pages.size(), 2u);
+  EXPECT_TRUE(m.isEnabled());
+  EXPECT_EQ(m.MainMenuMostRecent[0]->data().toString().toStdString(), file);
+  // A .QRP that is no report is then treated as a possible data file.
+  const std::string bad = (Dir / "bad.QRP").string();
+  WriteFileBytes(bad, "no report");
+  m.FileOpen(bad);
+  EXPECT_TRUE(Prompt.Saw("Unsupported file type selected"));
+}
+
+TEST_F(MainWindowTest, SelectTypeHandsAllQueuedFilesToAnAnalysis) {
+  TFormMain& m = Start();
+  TFormSelectTypeOfAnalysis* select = m.SelectTypeOfAnalysis();
+  select->Files = {"/d/1.dat", "/d/2.dat", "/d/3.dat"};
+  select->show();
+  select->ComboBoxTypeOfAnalysis->setCurrentIndex(5);  // Time Series Analysis
+  select->ButtonOKClick();
+  ASSERT_EQ(Log.TakenFiles.size(), 1u);
+  EXPECT_EQ(Log.TakenFiles[0], (std::vector<std::string>{"/d/1.dat", "/d/2.dat", "/d/3.dat"}));
+  EXPECT_EQ(m.ActiveComponentWindow()->Kind(), TComponentKind::TimeSeriesAnalysis);
+  // A component that is not built: the dialog says so and keeps the files.
+  select->Files = {"/d/4.dat"};
+  select->show();
+  select->ComboBoxTypeOfAnalysis->setCurrentIndex(6);  // Reflection Analysis
+  select->ButtonOKClick();
+  EXPECT_TRUE(Prompt.Saw("Reflection Analysis: Not available in this version"));
+  EXPECT_EQ(select->Files.size(), 1u);
+  select->ButtonCancelClick();
+  EXPECT_TRUE(select->Files.empty());
+}
+
+TEST_F(MainWindowTest, FileDialogFilterMatchesBothLetterCases) {
+  EXPECT_EQ(FileDialogFilter("Marelog Project File (*.MGP)|*.MGP|Data Files|*.dat; *.txt"),
+            "Marelog Project File (*.MGP) (*.MGP *.mgp);;Data Files (*.dat *.DAT *.txt *.TXT)");
+}
+
+}  // namespace

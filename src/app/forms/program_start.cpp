@@ -1,0 +1,146 @@
+#include "app/forms/program_start.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QThread>
+#include <QTimer>
+#include <cstdio>
+#include <iostream>
+#include <memory>
+#include <vector>
+
+#include "app/forms/command_server.h"
+#include "app/forms/form_about.h"
+#include "app/forms/form_main.h"
+#include "app/forms/form_select_type_of_analysis.h"
+#include "app/select_type_rules.h"
+#include "app/shell_commands.h"
+#include "types/project_stream.h"
+#include "ui/forms/ui_prompt.h"
+
+namespace {
+TCommandLinePostAnalysis& Runner() {
+  static TCommandLinePostAnalysis runner;
+  return runner;
+}
+
+void ConsoleLine(const std::string& message) { std::cerr << "\n" << message << std::endl; }
+
+// Errors that reach the event loop from a handler are shown and the program carries on.
+class TMarelogApplication : public QApplication {
+ public:
+  using QApplication::QApplication;
+  bool notify(QObject* receiver, QEvent* event) override {
+    try {
+      return QApplication::notify(receiver, event);
+    } catch (const std::exception& e) {
+      ShowErrorMessage(e.what());
+    } catch (...) {
+      ShowErrorMessage("Unknown error");
+    }
+    return false;
+  }
+};
+
+std::vector<std::string> Arguments(int argc, char** argv) {
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+  return args;
+}
+}  // namespace
+
+void SetCommandLinePostAnalysisRunner(TCommandLinePostAnalysis runner) {
+  Runner() = std::move(runner);
+}
+
+int RunConsoleMode(int argc, char** argv) {
+  const TStartRequest request = ChooseStartMode(Arguments(argc, argv));
+  if (request.Mode == TStartMode::WrongArgumentCount) {
+    ConsoleLine(WrongArgumentCountMessage(request.ArgumentCount));
+    return 2;
+  }
+  if (request.Mode != TStartMode::PostAnalysis) return 0;
+  if (!IsAcceptableCommandFile(request.PostAnalysisProject)) {
+    ConsoleLine(MissingPostAnalysisProjectMessage(request.PostAnalysisProject));
+    return 1;
+  }
+  if (!IsAcceptableCommandFile(request.PostAnalysisDataFile)) {
+    ConsoleLine(MissingPostAnalysisDataFileMessage(request.PostAnalysisDataFile));
+    return 1;
+  }
+  if (!Runner()) {
+    std::cerr << kPostAnalysisNotAvailable << std::endl;
+    return 3;
+  }
+  try {
+    return Runner()(request.PostAnalysisProject, request.PostAnalysisDataFile);
+  } catch (const std::exception& e) {
+    ConsoleLine(e.what());
+    return 1;
+  }
+}
+
+int RunMarelog3(int argc, char** argv) {
+  const TStartRequest request = ChooseStartMode(Arguments(argc, argv));
+  if (request.Mode != TStartMode::Windowed) return RunConsoleMode(argc, argv);
+
+  TMarelogApplication app(argc, argv);
+  QApplication::setOrganizationName("Marelog3");
+  QApplication::setApplicationName("Marelog3");
+  const QString serverName = DefaultCommandServerName();
+
+  std::string fileToOpen = request.FileToOpen;
+  if (!fileToOpen.empty()) {
+    fileToOpen = QFileInfo(QString::fromStdString(fileToOpen)).absoluteFilePath().toStdString();
+    // A running program takes the file; this start ends.
+    const bool isProject = DetectProjectFormatAndType(fileToOpen).ProjectFormat >= 0;
+    if (SendCommandsToRunningInstance(
+            serverName, QString::fromStdString(HandOverCommand(fileToOpen, isProject)), 3000))
+      return 0;
+  }
+
+  int exitCode = 1;
+  try {
+    auto splash = std::make_unique<TFormSplashScreen>();
+    splash->show();
+    splash->SetStatus("Initialize Application");
+    QCoreApplication::processEvents();
+    splash->SetStatus("Loading Application");
+    TMainWindowOptions options;
+    options.StartedWithoutArguments = request.FileToOpen.empty();
+    auto main = std::make_unique<TFormMain>(options);
+    main->show();
+    main->setEnabled(false);
+    FormSelectTypeOfAnalysis = new TFormSelectTypeOfAnalysis(main.get());
+    splash->SetStatus("Application Loaded Succesfully");
+    QCoreApplication::processEvents();
+    QThread::msleep(100);
+    splash->hide();
+    splash.reset();
+    main->setEnabled(true);
+
+    TCommandServer server;
+    QObject::connect(&server, &TCommandServer::CommandsReceived, main.get(),
+                     &TFormMain::Marelog3ExecuteMacro);
+    server.Listen(serverName);
+
+    if (!fileToOpen.empty()) {
+      try {
+        main->FileOpen(fileToOpen);
+      } catch (const std::exception& e) {
+        ShowErrorMessage(e.what());
+      }
+    }
+    // Test hook: closes the main window after the given time, as File Exit does.
+    bool ok = false;
+    const int autoClose = qEnvironmentVariableIntValue("MARELOG3_AUTOCLOSE_MS", &ok);
+    if (ok && autoClose >= 0) QTimer::singleShot(autoClose, main.get(), [&main] { main->close(); });
+    exitCode = QApplication::exec();
+    FormSelectTypeOfAnalysis = nullptr;  // deleted with the main window
+  } catch (const std::exception& e) {
+    std::cerr << "Marelog3 could not start: " << e.what() << std::endl;
+    return 1;
+  }
+  return exitCode;
+}

@@ -1,0 +1,18 @@
+#pragma once
+// The program's entry: the command-line post-analysis mode (no window at all), or the windowed
+// mode with the splash, the main window and the command channel of a second start.
+#include <functional>
+#include <string>
+
+// Runs the command-line post analysis of a data file; returns the exit code. Installed by the
+// post-analysis component; until then two arguments end with "Post analysis is not available in
+// this version".
+using TCommandLinePostAnalysis =
+    std::function<int(const std::string& ProjectFile, const std::string& DataFile)>;
+void SetCommandLinePostAnalysisRunner(TCommandLinePostAnalysis runner);
+
+// The exit code of the command-line modes (two or more arguments), messages on stderr.
+int RunConsoleMode(int argc, char** argv);
+
+// The whole program; returns the exit code (0 after a normal run, non-zero when it failed).
+int RunMarelog3(int argc, char** argv);

@@ -1,0 +1,87 @@
+#pragma once
+// Test doubles for the shell's form tests: a prompt that records messages and gives scripted
+// answers, scripted file dialogs, and a component window that records what the shell asks of it.
+#include <QStringList>
+#include <deque>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "app/forms/component_window.h"
+#include "app/forms/form_main.h"
+#include "ui/forms/ui_prompt.h"
+
+struct TScriptedPrompt : TUserPrompt {
+  std::vector<std::string> Messages;
+  std::deque<TPromptAnswer> Answers;
+  TScriptedPrompt() { SetUiPrompt(this); }
+  ~TScriptedPrompt() override { SetUiPrompt(nullptr); }
+  TPromptAnswer Ask(const std::string& message, TPromptKind, TPromptButtons buttons) override {
+    Messages.push_back(message);
+    if (!Answers.empty()) {
+      const TPromptAnswer a = Answers.front();
+      Answers.pop_front();
+      return a;
+    }
+    switch (buttons) {
+      case TPromptButtons::OK:
+        return TPromptAnswer::OK;
+      case TPromptButtons::YesNo:
+        return TPromptAnswer::No;
+      default:
+        return TPromptAnswer::Cancel;
+    }
+  }
+  bool Saw(const std::string& part) const {
+    for (const std::string& m : Messages)
+      if (m.find(part) != std::string::npos) return true;
+    return false;
+  }
+};
+
+struct TScriptedDialogs : TShellFileDialogs {
+  QStringList OpenResult;
+  std::deque<QString> SaveResults;
+  int SaveCalls = 0;
+  QStringList OpenProjectFiles(QWidget*, const QString&, const QString&) override {
+    return OpenResult;
+  }
+  QString SaveProjectFile(QWidget*, const QString&) override {
+    ++SaveCalls;
+    if (SaveResults.empty()) return {};
+    QString r = SaveResults.front();
+    SaveResults.pop_front();
+    return r;
+  }
+};
+
+struct TComponentLog {
+  std::vector<std::pair<std::string, int>> Opened;
+  std::vector<std::pair<std::string, int>> Saved;
+  std::vector<std::vector<std::string>> TakenFiles;
+  bool FailSave = false;
+  bool ReportReady = false;
+  int Previews = 0;
+  int Calculations = 0;
+};
+
+class TTestComponent : public TComponentWindow {
+ public:
+  TTestComponent(TComponentKind kind, TComponentLog& log) : TComponentWindow(kind), FLog(log) {}
+  void OpenProject(const std::string& FileName, std::int32_t Format) override {
+    FLog.Opened.emplace_back(FileName, Format);
+  }
+  void SaveProject(const std::string& FileName, std::int32_t Format) override {
+    if (FLog.FailSave) throw std::runtime_error("Cannot create file " + FileName);
+    FLog.Saved.emplace_back(FileName, Format);
+  }
+  void TakeQueuedDataFiles(const std::vector<std::string>& Files) override {
+    FLog.TakenFiles.push_back(Files);
+  }
+  bool ReportPreviewEnabled() const override { return FLog.ReportReady; }
+  void PreviewReport() override { ++FLog.Previews; }
+  void StartCalculation() override { ++FLog.Calculations; }
+
+ private:
+  TComponentLog& FLog;
+};

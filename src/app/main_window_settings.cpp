@@ -1,0 +1,209 @@
+#include "app/main_window_settings.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "types/number_text.h"
+
+namespace {
+std::optional<std::string> TextOf(TSettingsStore& store, const std::string& group,
+                                  const std::string& name, bool& wrongType) {
+  TStoredValue v = store.Read(group, name);
+  if (v.Kind == TStoredValue::TKind::Missing) return std::nullopt;
+  if (v.Kind == TStoredValue::TKind::Other) {
+    wrongType = true;
+    return std::nullopt;
+  }
+  return v.Text;
+}
+}  // namespace
+
+std::optional<std::int32_t> ReadStoredInteger(TSettingsStore& store, const std::string& group,
+                                              const std::string& name, bool& wrongType) {
+  auto text = TextOf(store, group, name, wrongType);
+  if (!text) return std::nullopt;
+  auto value = TryStrToInt(*text);
+  if (!value) wrongType = true;
+  return value;
+}
+
+std::optional<bool> ReadStoredBool(TSettingsStore& store, const std::string& group,
+                                   const std::string& name, bool& wrongType) {
+  auto text = TextOf(store, group, name, wrongType);
+  if (!text) return std::nullopt;
+  if (*text == "1" || *text == "true") return true;
+  if (*text == "0" || *text == "false") return false;
+  wrongType = true;
+  return std::nullopt;
+}
+
+std::optional<double> ReadStoredFloat(TSettingsStore& store, const std::string& group,
+                                      const std::string& name, bool& wrongType) {
+  auto text = TextOf(store, group, name, wrongType);
+  if (!text) return std::nullopt;
+  auto value = TryStrToFloat(*text);
+  if (!value || !std::isfinite(*value)) {
+    wrongType = true;
+    return std::nullopt;
+  }
+  return value;
+}
+
+std::optional<std::string> ReadStoredText(TSettingsStore& store, const std::string& group,
+                                          const std::string& name, bool& wrongType) {
+  return TextOf(store, group, name, wrongType);
+}
+
+std::string TutorialsDir(const std::string& ExeDir) { return ExeDir + "/Tutorials/"; }
+
+TMainWindowSettings ReadMainWindowSettings(TSettingsStore& store,
+                                           const TSettingsReadContext& context,
+                                           std::vector<std::string>& wrongTypeNames) {
+  TMainWindowSettings s;
+  const std::string g;  // the top level
+  auto check = [&](const char* name, bool wrong) {
+    if (wrong) wrongTypeNames.emplace_back(name);
+  };
+  auto integer = [&](const char* name, std::int32_t& field) {
+    bool wrong = false;
+    if (auto v = ReadStoredInteger(store, g, name, wrong)) field = *v;
+    check(name, wrong);
+  };
+  auto text = [&](const char* name, std::string& field) {
+    bool wrong = false;
+    if (auto v = ReadStoredText(store, g, name, wrong)) field = *v;
+    check(name, wrong);
+  };
+  auto folder = [&](const char* name, std::string& field) {
+    field = TutorialsDir(context.ExeDir);
+    bool wrong = false;
+    if (auto v = ReadStoredText(store, g, name, wrong))
+      if (context.FolderExists && context.FolderExists(*v)) field = *v;
+    check(name, wrong);
+  };
+
+  {
+    bool wrong = false;
+    if (auto v = ReadStoredFloat(store, g, "Gravity", wrong)) s.Gravity = *v > 0.0 ? *v : 9.816;
+    check("Gravity", wrong);
+  }
+  text("ReportHeader1", s.ReportHeader1);
+  text("ReportHeader2", s.ReportHeader2);
+  integer("ReportLogoNo", s.ReportLogoNo);
+  integer("ShowRecentOpenedFiles", s.ShowRecentOpenedFiles);
+  integer("ASCIIMaxHeadLines", s.ASCIIMaxHeadLines);
+  integer("ASCIIMaxFooterSizeBytes", s.ASCIIMaxFooterSizeBytes);
+  integer("KVXFormat", s.KVXFormat);
+  {
+    bool wrong = false;
+    if (auto v = ReadStoredBool(store, g, "ShowDTXKVXWarning", wrong)) s.ShowDTXKVXWarning = *v;
+    check("ShowDTXKVXWarning", wrong);
+  }
+  text("UsedFileMask", s.UsedFileMask);
+  text("AllFileMask", s.AllFileMask);
+  folder("DefaultDataFilesDir", s.DefaultDataFilesDir);
+  folder("DefaultProjectsDir", s.DefaultProjectsDir);
+  folder("DefaultReportsDir", s.DefaultReportsDir);
+  folder("DefaultTableDir", s.DefaultTableDir);
+  folder("DefaultGraphDir", s.DefaultGraphDir);
+  integer("WindowState", s.WindowState);
+  s.FormWidth = context.DefaultWidth;
+  s.FormHeight = context.DefaultHeight;
+  integer("FormWidth", s.FormWidth);
+  integer("FormHeight", s.FormHeight);
+  integer("FormLeft", s.FormLeft);
+  integer("FormTop", s.FormTop);
+  integer("CoolBar2AutoHide", s.CoolBar2AutoHide);
+  integer("SpectraPlotMode", s.SpectraPlotMode);
+  text("AssociateFileMask", s.AssociateFileMask);
+  text("UpdateCheckAddress", s.UpdateCheckAddress);
+  text("ChangeLogAddress", s.ChangeLogAddress);
+  text("SetupAddress", s.SetupAddress);
+  return s;
+}
+
+void WriteMainWindowSettings(TSettingsStore& store, const TMainWindowSettings& s) {
+  const std::string g;
+  store.WriteFloat(g, "Gravity", s.Gravity);
+  store.WriteText(g, "ReportHeader1", s.ReportHeader1);
+  store.WriteText(g, "ReportHeader2", s.ReportHeader2);
+  store.WriteInteger(g, "ReportLogoNo", s.ReportLogoNo);
+  store.WriteInteger(g, "ShowRecentOpenedFiles", s.ShowRecentOpenedFiles);
+  store.WriteInteger(g, "ASCIIMaxHeadLines", s.ASCIIMaxHeadLines);
+  store.WriteInteger(g, "ASCIIMaxFooterSizeBytes", s.ASCIIMaxFooterSizeBytes);
+  store.WriteInteger(g, "KVXFormat", s.KVXFormat);
+  store.WriteBool(g, "ShowDTXKVXWarning", s.ShowDTXKVXWarning);
+  store.WriteText(g, "AllFileMask", s.AllFileMask);
+  store.WriteText(g, "UsedFileMask", s.UsedFileMask);
+  store.WriteText(g, "AssociateFileMask", s.AssociateFileMask);
+  store.WriteText(g, "DefaultDataFilesDir", s.DefaultDataFilesDir);
+  store.WriteText(g, "DefaultProjectsDir", s.DefaultProjectsDir);
+  store.WriteText(g, "DefaultReportsDir", s.DefaultReportsDir);
+  store.WriteText(g, "DefaultTableDir", s.DefaultTableDir);
+  store.WriteText(g, "DefaultGraphDir", s.DefaultGraphDir);
+  store.WriteInteger(g, "WindowState", s.WindowState);
+  store.WriteInteger(g, "FormWidth", s.FormWidth);
+  store.WriteInteger(g, "FormHeight", s.FormHeight);
+  store.WriteInteger(g, "FormLeft", s.FormLeft);
+  store.WriteInteger(g, "FormTop", s.FormTop);
+  store.WriteInteger(g, "CoolBar2AutoHide", s.CoolBar2AutoHide);
+  store.WriteInteger(g, "SpectraPlotMode", s.SpectraPlotMode);
+  for (auto [name, value] : {std::pair{"UpdateCheckAddress", &s.UpdateCheckAddress},
+                             std::pair{"ChangeLogAddress", &s.ChangeLogAddress},
+                             std::pair{"SetupAddress", &s.SetupAddress}})
+    if (store.Read(g, name).Kind == TStoredValue::TKind::Missing) store.WriteText(g, name, *value);
+}
+
+std::string WrongSettingsTypeMessage(const std::vector<std::string>& names) {
+  std::string list;
+  for (const std::string& n : names) list += (list.empty() ? "" : ", ") + n;
+  return "These settings had a value of the wrong type and were reset to their defaults: " + list;
+}
+
+void ApplyToCoreSettings(const TMainWindowSettings& s, TMainSettings& core) {
+  core.KVXFormat = s.KVXFormat;
+  core.ShowDTXKVXWarning = s.ShowDTXKVXWarning;
+  core.ASCIIMaxHeadLines = s.ASCIIMaxHeadLines;
+  core.ASCIIMaxFooterSizeBytes = s.ASCIIMaxFooterSizeBytes;
+  core.UsedFileMask = s.UsedFileMask;
+  core.AllFileMask = s.AllFileMask;
+  core.DefaultDataFilesDir = s.DefaultDataFilesDir;
+  SetGravityAcc(s.Gravity);
+}
+
+std::int32_t NumberOfProcessorsFrom(unsigned reported) {
+  if (reported < 1) return 1;
+  if (reported > 1024) return 1024;
+  return static_cast<std::int32_t>(reported);
+}
+
+std::string ProjectOpenDialogFilter(const std::string& UsedFileMask) {
+  std::string m;
+  for (char c : UsedFileMask) {
+    if (c == ' ')
+      m += "; ";
+    else
+      m += c;
+  }
+  return "Marelog3 Files|*.MGP; *.QRP;" + m +
+         "|Marelog Project File (*.MGP)|*.MGP|Marelog Report (*.QRP)|*.QRP|Data Files|" + m +
+         "|All Files (*.*)|*.*";
+}
+
+std::vector<std::string> SplitFileMask(const std::string& mask) {
+  std::vector<std::string> tokens;
+  std::size_t start = 0;
+  while (start < mask.size()) {
+    std::size_t end = mask.find(' ', start);
+    if (end == std::string::npos) end = mask.size();
+    if (end > start) tokens.push_back(mask.substr(start, end - start));
+    start = end + 1;
+  }
+  return tokens;
+}
+
+std::string JoinFileMask(const std::vector<std::string>& masks) {
+  std::string joined;
+  for (const std::string& m : masks) joined += (joined.empty() ? "" : " ") + m;
+  return joined;
+}

@@ -1,0 +1,89 @@
+#include "app/shell_commands.h"
+
+#include <array>
+#include <system_error>
+
+namespace {
+struct TCommandName {
+  const char* Prefix;
+  TShellCommand Command;
+};
+// "[ProjectViewReport" is tested before nothing that it could shadow: no prefix is a prefix of
+// another one.
+constexpr std::array<TCommandName, 5> kCommands{{
+    {"[DataFileOpen", TShellCommand::DataFileOpen},
+    {"[ProjectOpen", TShellCommand::ProjectOpen},
+    {"[ProjectViewReport", TShellCommand::ProjectViewReport},
+    {"[ReportView", TShellCommand::ReportView},
+    {"[ReportPrint", TShellCommand::ReportPrint},
+}};
+}  // namespace
+
+TParsedCommand ParseCommandLine(std::string_view line) {
+  TParsedCommand result;
+  for (const TCommandName& name : kCommands) {
+    std::string_view prefix(name.Prefix);
+    if (line.substr(0, prefix.size()) != prefix) continue;
+    result.Command = name.Command;
+    const std::size_t first = prefix.size() + 1;  // after the opening parenthesis
+    if (line.size() >= first + 2)
+      result.FileName = std::string(line.substr(first, line.size() - first - 2));
+    return result;
+  }
+  return result;
+}
+
+std::vector<std::string> SplitMacroLines(std::string_view text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (!line.empty()) lines.emplace_back(line);
+    start = end + 1;
+  }
+  return lines;
+}
+
+std::string CommandText(TShellCommand command, std::string_view fileName) {
+  for (const TCommandName& name : kCommands)
+    if (name.Command == command)
+      return std::string(name.Prefix) + "(" + std::string(fileName) + ")]";
+  return {};
+}
+
+bool IsAcceptableCommandFile(const std::filesystem::path& fileName) {
+  if (fileName.empty()) return false;
+  std::error_code ec;
+  return std::filesystem::is_regular_file(fileName, ec) && !ec;
+}
+
+TStartRequest ChooseStartMode(const std::vector<std::string>& arguments) {
+  TStartRequest request;
+  request.ArgumentCount = static_cast<std::int32_t>(arguments.size());
+  if (arguments.size() == 2) {
+    request.Mode = TStartMode::PostAnalysis;
+    request.PostAnalysisProject = arguments[0];
+    request.PostAnalysisDataFile = arguments[1];
+  } else if (arguments.size() > 2) {
+    request.Mode = TStartMode::WrongArgumentCount;
+  } else if (arguments.size() == 1) {
+    request.FileToOpen = arguments[0];
+  }
+  return request;
+}
+
+std::string MissingPostAnalysisProjectMessage(std::string_view project) {
+  return "Post analysis project: " + std::string(project) + " does not exist";
+}
+
+std::string MissingPostAnalysisDataFileMessage(std::string_view dataFile) {
+  return "Data file: " + std::string(dataFile) + " does not exist";
+}
+
+std::string WrongArgumentCountMessage(std::int32_t count) {
+  return "incorrect number of arguments (" + std::to_string(count) +
+         ") or parameters supplied for Post Analysis.";
+}

@@ -1,0 +1,59 @@
+#include "ui/forms/update_check.h"
+
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTimer>
+#include <QUrl>
+
+#include "ui/update_check.h"
+
+TThreadCheckUpdates::TThreadCheckUpdates(const QString& address, int readTimeoutMs, QObject* parent)
+    : QThread(parent), FAddress(address), FReadTimeoutMs(readTimeoutMs > 0 ? readTimeoutMs : 1) {
+  ThreadFinished = false;
+  start(QThread::IdlePriority);
+}
+
+TThreadCheckUpdates::~TThreadCheckUpdates() {
+  // Bounded: the request itself ends within its time-outs.
+  wait();
+}
+
+void TThreadCheckUpdates::run() {
+  SuccesfullyChecked = true;
+  QString body;
+  {
+    QNetworkAccessManager http;
+    QNetworkRequest request{QUrl(FAddress)};
+    request.setTransferTimeout(FReadTimeoutMs);
+    request.setMaximumRedirectsAllowed(10);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::NoLessSafeRedirectPolicy);
+    QNetworkReply* reply = http.get(request);
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    // A last bound beyond the transfer time-out, should the reply never finish.
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, &loop, &QEventLoop::quit);
+    guard.start(FReadTimeoutMs * 3 + 1000);
+    if (!reply->isFinished()) loop.exec();
+    if (!reply->isFinished()) {
+      reply->abort();
+      SuccesfullyChecked = false;
+    } else if (reply->error() != QNetworkReply::NoError) {
+      SuccesfullyChecked = false;
+    } else {
+      const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+      if (status >= 400)
+        SuccesfullyChecked = false;
+      else
+        body = QString::fromUtf8(reply->read(1 << 16));
+    }
+    delete reply;
+  }
+  if (SuccesfullyChecked)
+    NewestVersionStr = QString::fromStdString(KeepVersionCharacters(body.toStdString()));
+  ThreadFinished.store(true, std::memory_order_release);
+}

@@ -1,0 +1,67 @@
+#include "ui/forms/update_check.h"
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+#include "ui/forms/update_check_test_support.h"
+#include "ui/update_check.h"
+
+namespace {
+
+bool WaitFinished(TThreadCheckUpdates& thread, int ms) {
+  return QTest::qWaitFor([&] { return thread.ThreadFinished.load(); }, ms);
+}
+
+TEST(UpdateCheckThread, FetchesANewerVersionFromTheServer) {
+  TLoopbackHttpServer server(TLoopbackHttpServer::TMode::Answer, "Version 3.9 (release)\r\n");
+  TThreadCheckUpdates thread(server.Url(), 5000);
+  ASSERT_TRUE(WaitFinished(thread, 10000));
+  thread.wait();
+  EXPECT_TRUE(thread.SuccesfullyChecked);
+  EXPECT_EQ(thread.NewestVersionStr, "3.9");
+  EXPECT_TRUE(IsNewerVersion(thread.NewestVersionStr.toStdString(), 3.863));
+  EXPECT_EQ(server.Requests, 1);
+}
+
+TEST(UpdateCheckThread, TheSameVersionIsNoUpdate) {
+  TLoopbackHttpServer server(TLoopbackHttpServer::TMode::Answer, "3.863\n");
+  TThreadCheckUpdates thread(server.Url(), 5000);
+  ASSERT_TRUE(WaitFinished(thread, 10000));
+  thread.wait();
+  EXPECT_TRUE(thread.SuccesfullyChecked);
+  EXPECT_EQ(thread.NewestVersionStr, "3.863");
+  EXPECT_FALSE(IsNewerVersion(thread.NewestVersionStr.toStdString(), 3.863));
+}
+
+TEST(UpdateCheckThread, ASilentServerEndsAfterTheReadTimeOut) {
+  TLoopbackHttpServer server(TLoopbackHttpServer::TMode::Silent);
+  TThreadCheckUpdates thread(server.Url(), 300);
+  ASSERT_TRUE(WaitFinished(thread, 10000));
+  thread.wait();
+  EXPECT_FALSE(thread.SuccesfullyChecked);
+  EXPECT_TRUE(thread.NewestVersionStr.isEmpty());
+}
+
+TEST(UpdateCheckThread, AnErrorStatusOrNoServerFails) {
+  {
+    TLoopbackHttpServer server(TLoopbackHttpServer::TMode::Answer, "3.9", 404);
+    TThreadCheckUpdates thread(server.Url(), 5000);
+    ASSERT_TRUE(WaitFinished(thread, 10000));
+    thread.wait();
+    EXPECT_FALSE(thread.SuccesfullyChecked);
+    EXPECT_TRUE(thread.NewestVersionStr.isEmpty());
+  }
+  // A port nobody listens on: the server that had it is gone.
+  QString url;
+  {
+    TLoopbackHttpServer gone(TLoopbackHttpServer::TMode::Answer);
+    url = gone.Url();
+  }
+  TThreadCheckUpdates thread(url, 2000);
+  ASSERT_TRUE(WaitFinished(thread, 10000));
+  thread.wait();
+  EXPECT_FALSE(thread.SuccesfullyChecked);
+}
+
+}  // namespace
