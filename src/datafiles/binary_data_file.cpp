@@ -15,12 +15,14 @@ namespace {
 
 // Upper bound of one block read: whole records, at most this many bytes (at least one record).
 constexpr std::int64_t kBlockBytes = 1 << 22;
+// Stored records converted channel by channel at a time.
+constexpr std::int64_t kSubBlockRecords = 256;
 
 [[noreturn]] void FailFormat(const std::string& what) {
   throw EFileFormatError("Error in file format (" + what + ")");
 }
 
-inline float LittleEndianFloat(const unsigned char* p) {
+[[maybe_unused]] inline float LittleEndianFloat(const unsigned char* p) {
   std::uint32_t bits = static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
                        (static_cast<std::uint32_t>(p[2]) << 16) |
                        (static_cast<std::uint32_t>(p[3]) << 24);
@@ -103,17 +105,22 @@ void ReadRecords(const std::string& LocalName, std::int32_t HeadLineNo,
     file.Seek(dataStart + first * recordBytes);
     if (file.Read(buffer.data(), bytes) != bytes) FailFormat("the file ends inside a record");
     const std::size_t stride = static_cast<std::size_t>(K * recordBytes);
-    for (std::size_t j = 0; j < count; ++j) {
-      double* out = Data[j].data() + done;
-      const unsigned char* in = buffer.data() + 4 * static_cast<std::size_t>(ChannelNos[j] - 1);
-      if constexpr (std::endian::native == std::endian::little) {
-        for (std::int64_t i = 0; i < g; ++i, in += stride) {
-          float v;
-          std::memcpy(&v, in, 4);
-          out[i] = v;
+    // Channel by channel over sub-blocks that stay in the first-level cache.
+    for (std::int64_t s0 = 0; s0 < g; s0 += kSubBlockRecords) {
+      const std::int64_t s1 = std::min(g, s0 + kSubBlockRecords);
+      for (std::size_t j = 0; j < count; ++j) {
+        double* out = Data[j].data() + done;
+        const unsigned char* in = buffer.data() + static_cast<std::size_t>(s0) * stride +
+                                  4 * static_cast<std::size_t>(ChannelNos[j] - 1);
+        if constexpr (std::endian::native == std::endian::little) {
+          for (std::int64_t i = s0; i < s1; ++i, in += stride) {
+            float v;
+            std::memcpy(&v, in, 4);
+            out[i] = v;
+          }
+        } else {
+          for (std::int64_t i = s0; i < s1; ++i, in += stride) out[i] = LittleEndianFloat(in);
         }
-      } else {
-        for (std::int64_t i = 0; i < g; ++i, in += stride) out[i] = LittleEndianFloat(in);
       }
     }
     done += g;

@@ -98,6 +98,11 @@ std::string FindKVXChannelFile(const std::string& HeaderFileName, std::int32_t C
   return {};
 }
 
+std::int32_t KVXFormatForDataFile(const std::string& FormatDataFile,
+                                  const TMainSettings& Settings) {
+  return FormatDataFile == "BinaerGWK16BitMarelog" ? 0 : Settings.KVXFormat;
+}
+
 void ReadKVXSamples(const std::string& FileName, std::int32_t PointsToSkipStart,
                     std::int32_t PointsToSkipEnd, std::int32_t SkipEveryXXPoints,
                     std::int32_t MaxPoints, const TDynamicVectorInteger& ChannelNos,
@@ -160,7 +165,7 @@ void ReadKVXSamples(const std::string& FileName, std::int32_t PointsToSkipStart,
     }
     if (Offset.size() != count) Offset.resize(count, 0.0);
 
-    std::vector<unsigned char> buffer;
+    std::vector<std::uint16_t> buffer;
     const double channels = static_cast<double>(count);
     for (std::size_t k = 0; k < count; ++k) {
       Progress.store(static_cast<double>(k) / channels, std::memory_order_relaxed);
@@ -179,31 +184,41 @@ void ReadKVXSamples(const std::string& FileName, std::int32_t PointsToSkipStart,
       } else if (KVXFormat == 2) {
         offsetValue = Offset[k] * static_cast<double>(range) / 10000.0;
       }
-      auto convert = [&](const unsigned char* p) {
-        const std::uint16_t bits = static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-        const double raw = isUnsigned ? static_cast<double>(bits)
-                                      : static_cast<double>(static_cast<std::int16_t>(bits));
-        if (KVXFormat == 0) return raw / static_cast<double>(range) * RangeVolts[k];
-        return KVXFormat == 1 ? raw : raw / 1000.0;
-      };
       TDynamicVector& row = Data[k];
       const std::int64_t values = static_cast<std::int64_t>(row.size());
       std::int64_t j = 0;
       const std::int64_t group =
           step <= kMaxBlockStep ? std::max<std::int64_t>(1, kBlockSamples / step) : 1;
+      const double rangeD = static_cast<double>(range);
+      const double rangeVolt = RangeVolts[k];
       while (j < values) {
         const std::int64_t take = std::min(group, values - j);
         const std::int64_t span = (take - 1) * step + 1;
         const std::size_t bytes = static_cast<std::size_t>(2 * span);
-        buffer.resize(bytes);
+        buffer.resize(static_cast<std::size_t>(span));
         file.Seek(2 * (first + j * step));
         if (file.Read(buffer.data(), bytes) != bytes) {
           Error = true;
           return;
         }
-        const unsigned char* in = buffer.data();
+        if constexpr (std::endian::native != std::endian::little) {
+          for (auto& w : buffer) w = static_cast<std::uint16_t>((w >> 8) | (w << 8));
+        }
+        // Whole blocks at once: counts to doubles, then the convention's scaling.
+        const std::uint16_t* in = buffer.data();
         double* out = row.data() + j;
-        for (std::int64_t i = 0; i < take; ++i, in += 2 * step) out[i] = convert(in);
+        if (isUnsigned) {
+          for (std::int64_t i = 0; i < take; ++i) out[i] = in[i * step];
+        } else {
+          for (std::int64_t i = 0; i < take; ++i) {
+            out[i] = static_cast<std::int16_t>(in[i * step]);
+          }
+        }
+        if (KVXFormat == 0) {
+          for (std::int64_t i = 0; i < take; ++i) out[i] = out[i] / rangeD * rangeVolt;
+        } else if (KVXFormat == 2) {
+          for (std::int64_t i = 0; i < take; ++i) out[i] = out[i] / 1000.0;
+        }
         j += take;
         Progress.store(
             (static_cast<double>(k) + 0.9 * static_cast<double>(j) / static_cast<double>(values)) /

@@ -22,6 +22,10 @@ std::string KVXChannelFileNameWritten(const std::string& HeaderFileName, std::in
 // or the fallback; empty when there is none.
 std::string FindKVXChannelFile(const std::string& HeaderFileName, std::int32_t ChannelNo);
 
+// The calibration convention to read a set of the given format name with: 0 for sets written by
+// this program ("BinaerGWK16BitMarelog"), the user's setting for other sets.
+std::int32_t KVXFormatForDataFile(const std::string& FormatDataFile, const TMainSettings& Settings);
+
 // Reads the channels ChannelNos of a KVX/DTX set (FileName its header; a zip member name is
 // allowed, which brings the whole set out of the archive) into Data, one row per requested
 // channel. The per-channel vectors are indexed like ChannelNos. Counts are converted by the

@@ -1,0 +1,105 @@
+// Feeds arbitrary bytes to the readers of binary data files, KVX/DTX headers and channel files,
+// replay headers and the recognition: each must either deliver a consistent result or raise
+// the program's error, never crash, hang or allocate beyond what the bytes can justify.
+#include <stdlib.h>
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "datafiles/binary_data_file.h"
+#include "datafiles/file_recognition.h"
+#include "datafiles/kvx_channel_files.h"
+#include "datafiles/kvx_header.h"
+#include "datafiles/replay_files.h"
+#include "types/errors.h"
+
+namespace {
+
+const std::string& Folder() {
+  static const std::string folder = [] {
+    std::string pattern = (std::filesystem::temp_directory_path() / "fuzz-binary-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) std::abort();
+    return pattern;
+  }();
+  return folder;
+}
+
+void Write(const std::string& name, const std::uint8_t* data, std::size_t size) {
+  std::ofstream(name, std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+}
+
+void CheckRows(const TDynamicMatrix& data, std::size_t rows, std::int32_t n) {
+  if (data.size() != rows || n < 1) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::uint8_t p0 = size > 0 ? data[0] : 0, p1 = size > 1 ? data[1] : 0;
+  TMainSettings settings;
+  settings.TempDir = Folder() + "/";
+  const std::string file = Folder() + "/f.kvx";
+  Write(file, data, size);
+  std::atomic<double> progress{0};
+  std::atomic<bool> stop{false};
+
+  try {
+    TDynamicVector offset;
+    TDynamicMatrix rows;
+    std::int32_t n = 0;
+    bool error = false;
+    ReadBinarySamples(file, p0 % 8, p1 % 5, (p1 / 5) % 5, p0 / 32, (p1 & 1) ? 7 : 0, {1, 2},
+                      {"X", "2*X"}, (p0 & 8) != 0, false, offset, 1.0, n, rows, progress, error,
+                      stop, settings);
+    CheckRows(rows, 2, n);
+    for (const auto& row : rows) {
+      if (row.size() != static_cast<std::size_t>(n)) std::abort();
+    }
+  } catch (const EMarelogError&) {
+  }
+
+  try {
+    TDataFileTestParameters p;
+    std::int32_t gamma = 0;
+    ReadKVXHeader(file, p, gamma, settings);
+    if (p.TotalChanNo != static_cast<std::int32_t>(p.Channel.size())) std::abort();
+  } catch (const EMarelogError&) {
+  }
+
+  try {
+    TDataFileTestParameters p;
+    ReadSorvexReplayHeader(file, p.ExtendedFileFormatInfo, p.HeadLineNo, p.TotalChanNo,
+                           p.SampleFreq, p.Channel, p.FirstColumnTime, settings);
+  } catch (const EMarelogError&) {
+  }
+
+  // The same bytes as the samples of channel 1 of a set.
+  Write(Folder() + "/f.k01", data, size);
+  try {
+    TDynamicVector offset;
+    TDynamicMatrix rows;
+    std::int32_t n = 0;
+    bool error = false;
+    ReadKVXSamples(file, p0 % 7, p1 % 7, (p0 / 8) % 4, (p1 & 2) ? 5 : 0, {1}, {(p1 / 16) % 3},
+                   {"X"}, {(p0 & 1) ? 65536 : 32768}, {10.0}, p1 % 3, (p0 & 4) != 0, false, offset,
+                   1.0, n, rows, progress, error, stop, settings);
+    if (!error) {
+      CheckRows(rows, 1, n);
+      if (rows[0].size() > static_cast<std::size_t>(n)) std::abort();
+    }
+  } catch (const EMarelogError&) {
+  }
+
+  try {
+    TDataFileTestParameters p;
+    FindFileFormat(file, p, settings);
+  } catch (const EMarelogError&) {
+  }
+  return 0;
+}
