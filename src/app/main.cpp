@@ -1,9 +1,10 @@
 // Entry point of the Marelog3 workbench.
+#include "app/forms/data_file_conversion_component.h"
 #include "app/forms/program_start.h"
 
 // Component windows are registered here by their libraries' registration routines as they join
 // the program (RegisterComponentFactory in app/forms/component_window.h).
-static void RegisterBuiltComponents() {}
+static void RegisterBuiltComponents() { RegisterDataFileConversionComponent(); }
 
 int main(int argc, char** argv) {
   RegisterBuiltComponents();

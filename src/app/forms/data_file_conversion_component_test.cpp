@@ -1,0 +1,26 @@
+#include "app/forms/data_file_conversion_component.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "datafiles/forms/data_file_host.h"
+#include "datafiles/forms/form_data_file_conversion.h"
+#include "ui/forms/recording_prompt_test_support.h"
+
+TEST(DataFileConversionComponent, RegisteredFactoryMakesTheWindow) {
+  TRecordingPrompt prompt;
+  RegisterDataFileConversionComponent();
+  EXPECT_TRUE(ComponentAvailable(TComponentKind::DataFileConversion));
+  std::unique_ptr<TComponentWindow> w(CreateComponentWindow(TComponentKind::DataFileConversion));
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->windowTitle(), "Data File Conversion - Noname");
+  auto* component = dynamic_cast<TDataFileConversionComponent*>(w.get());
+  ASSERT_NE(component, nullptr);
+  // Files handed over by the select-type dialog: a KVX set is converted to ASCII by default.
+  component->TakeQueuedDataFiles({"/nowhere/set.KVX"});
+  EXPECT_EQ(component->Form->ComboBoxDataFileFormatOut->currentIndex(), 0);
+  EXPECT_EQ(prompt.Messages.size(), 1u);  // the file cannot be read
+  RegisterComponentFactory(TComponentKind::DataFileConversion, {});
+  DataFileHost() = TDataFileHost();
+}
