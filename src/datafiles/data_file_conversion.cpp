@@ -1,0 +1,455 @@
+#include "datafiles/data_file_conversion.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <filesystem>
+#include <system_error>
+
+#include "datafiles/ascii_header.h"
+#include "datafiles/ascii_samples.h"
+#include "datafiles/binary_data_file.h"
+#include "datafiles/file_utilities.h"
+#include "datafiles/kvx_channel_files.h"
+#include "datafiles/test_description.h"
+#include "datafiles/zip_archive_writer.h"
+#include "datafiles/zip_members.h"
+#include "types/errors.h"
+#include "types/number_text.h"
+#include "types/rounding.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kKvxPrefix = "BinaerGWK16Bit";
+constexpr int kMaxSetFiles = 100000;
+
+std::string NamePart(const std::string& path) {
+  const std::size_t pos = path.find_last_of("/\\");
+  return pos == std::string::npos ? path : path.substr(pos + 1);
+}
+
+std::string FolderPart(const std::string& path) {
+  const std::size_t pos = path.find_last_of('/');
+  return pos == std::string::npos ? std::string("./") : path.substr(0, pos + 1);
+}
+
+std::string BaseName(const std::string& name) {
+  const std::string part = NamePart(name);
+  const std::size_t dot = part.find_last_of('.');
+  return dot == std::string::npos ? part : part.substr(0, dot);
+}
+
+bool IsRegularFile(const std::string& path) {
+  struct stat st {};
+  return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool HasZipExtension(const std::string& name) {
+  if (name.size() < 4) return false;
+  std::string ext = name.substr(name.size() - 4);
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return ext == ".zip";
+}
+
+// The files of a KVX/DTX set: every regular file in the header's folder with the header's base
+// name and any extension, zip archives excepted (an archive of the set made by an earlier run is
+// no part of it).
+TDynamicVectorString KvxSetFiles(const std::string& HeaderFile) {
+  TDynamicVectorString files;
+  const std::string folder = FolderPart(HeaderFile);
+  const std::string mask = BaseName(HeaderFile) + ".*";
+  std::error_code ec;
+  fs::directory_iterator it(folder, ec), end;
+  for (int count = 0; !ec && it != end && count < kMaxSetFiles; it.increment(ec), ++count) {
+    const std::string name = it->path().filename().string();
+    if (!MatchesFileMask(name, mask) || HasZipExtension(name)) continue;
+    const std::string path = folder + name;
+    if (IsRegularFile(path)) files.push_back(path);
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+// A fresh folder for outputs that go into an archive; removed with the object.
+class TScratchFolder {
+ public:
+  explicit TScratchFolder(const TMainSettings& settings) {
+    std::string pattern = ZipTempDir(settings) + "MCXXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) {
+      throw EFileIOError("Cannot create a temporary folder in " + ZipTempDir(settings));
+    }
+    folder_ = pattern + "/";
+  }
+  ~TScratchFolder() { DeleteFolderTree(folder_.substr(0, folder_.size() - 1)); }
+  TScratchFolder(const TScratchFolder&) = delete;
+  TScratchFolder& operator=(const TScratchFolder&) = delete;
+  const std::string& Folder() const { return folder_; }
+  TDynamicVectorString Files() const {
+    TDynamicVectorString files;
+    std::error_code ec;
+    fs::directory_iterator it(folder_, ec), end;
+    for (int count = 0; !ec && it != end && count < kMaxSetFiles; it.increment(ec), ++count) {
+      const std::string path = folder_ + it->path().filename().string();
+      if (IsRegularFile(path)) files.push_back(path);
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+  }
+
+ private:
+  std::string folder_;
+};
+
+// The input files an output must never replace.
+struct TInputGuard {
+  TDynamicVectorString Inputs;
+  void Check(const std::string& target) const {
+    std::error_code ec;
+    if (!fs::exists(target, ec)) return;
+    for (const auto& input : Inputs) {
+      std::error_code e2;
+      if (fs::equivalent(target, input, e2)) {
+        throw EMarelogError("The output file " + target + " would replace the input file " + input +
+                            ". Choose another output folder.");
+      }
+    }
+  }
+};
+
+void TestDescriptionLinesOf(const TDataFileConversionState& S, std::size_t i, bool aligned,
+                            TDynamicVectorString& lines) {
+  const std::int32_t spectrum = S.Spectrum[i];
+  const std::int32_t gammaType = S.GammaDataType[i];
+  const double gamma = S.Gamma[i];
+  const bool spectrumFlag = spectrum >= 0 && spectrum <= 255;
+  MakeTestDescriptionLines(
+      lines, aligned, !S.ProjectTitle[i].empty(), !S.TestDescription[i].empty(), spectrumFlag,
+      gammaType == 0 && gamma > 0.0, gammaType == 1 && gamma > 0.0, gammaType == 2 && gamma > 0.0,
+      S.WaveHeight[i] > 0.0, S.WavePeriod[i] > 0.0, true, S.SpreadingDist[i] >= 0,
+      S.WaterDepth[i] > 0.0, S.WaterDepthRef[i] > 0.0, S.WAF[i] > 0.0, S.ModelScale[i] > 0.0,
+      S.ProjectTitle[i], S.TestDescription[i],
+      static_cast<std::uint8_t>(spectrumFlag ? spectrum : 0), S.SpreadingDist[i], gamma, gamma,
+      gamma, S.WaveHeight[i], S.WavePeriod[i], S.Direction[i], S.Spreading[i], S.WaterDepth[i],
+      S.WaterDepthRef[i], S.WAF[i], S.ModelScale[i]);
+}
+
+struct TFileJob {
+  TDataFileConversionState& S;
+  std::size_t i;
+  TConversionOutput Output;
+  std::string F;  // output folder with trailing '/'
+  const TMainSettings& Settings;
+  TUserPrompt& Prompt;
+  const TConversionCallbacks& Callbacks;
+  std::int32_t FileCount;
+  TConversionFileResult& Result;
+
+  void Status(const std::string& text) const {
+    if (Callbacks.Status) Callbacks.Status(text);
+  }
+
+  void Run() {
+    const std::string& Fi = Result.FileName;
+    const TInputFamily family = InputFamilyOf(S.FormatDataFile[i]);
+    if (family == TInputFamily::Unknown) throw EMarelogError("File format not supported");
+    const bool asciiOut =
+        Output == TConversionOutput::Ascii || Output == TConversionOutput::CompressedAscii;
+    const bool zipped =
+        Output == TConversionOutput::CompressedAscii || Output == TConversionOutput::CompressedKvx;
+
+    Status("Reading: " + Fi);
+
+    // A whole archive as input stands for its first registered data file.
+    const bool archiveInput = IsRegularFile(Fi) && IsZipArchive(Fi);
+    std::string dataName = Fi;
+    if (archiveInput) {
+      TDynamicVectorString members;
+      ListDataFilesInZip(Fi, Settings.UsedFileMask, members, Settings);
+      if (members.empty()) throw EMarelogError("The zip archive " + Fi + " holds no data file");
+      dataName = Fi + "\\" + NamePart(members.front());
+    }
+    std::string archive, member;
+    SplitZipMemberName(dataName, archive, member);
+    const bool memberInput = !IsRegularFile(dataName) && !archive.empty() && IsRegularFile(archive);
+    const std::string Ni = NamePart(dataName);
+
+    TInputGuard guard;
+    if (memberInput) {
+      guard.Inputs.push_back(archive);
+    } else if (family == TInputFamily::Kvx) {
+      guard.Inputs = KvxSetFiles(dataName);
+      guard.Inputs.push_back(dataName);
+    } else {
+      guard.Inputs.push_back(dataName);
+    }
+
+    // Data columns and their channel numbers.
+    ChannelArray& table = S.Channel[i];
+    const std::int32_t total = S.TotalChanNo[i];
+    if (family != TInputFamily::Kvx) {
+      for (auto k = static_cast<std::int32_t>(table.size()); k < total; ++k) {
+        ChannelRecord c;
+        c.ChannelNo = k + 1;
+        c.CalibFunction = "X";
+        c.ZeroVolt = 0.0;
+        c.RangeVolt = 10.0;
+        table.push_back(c);
+      }
+    }
+    const std::int32_t first = (family == TInputFamily::Ascii && S.FirstColumnTime[i]) ? 1 : 0;
+    if (total - first < 1) throw EMarelogError("The file " + Fi + " holds no data channel");
+    if (static_cast<std::int32_t>(table.size()) < total) {
+      throw EMarelogError("The channel table of " + Fi + " does not describe all its channels");
+    }
+    const auto columns = static_cast<std::size_t>(total - first);
+    TDynamicVectorInteger channelNos(columns), skipStore(columns), ranges(columns);
+    TDynamicVector rangeVolts(columns, 0.0), offsets(columns, 0.0);
+    TDynamicVectorString calib(columns, "X");
+    ChannelArray outChannels;
+    for (std::size_t j = 0; j < columns; ++j) {
+      const ChannelRecord& entry = table[static_cast<std::size_t>(first) + j];
+      channelNos[j] = entry.ChannelNo;
+      outChannels.push_back(entry);
+      if (family == TInputFamily::Kvx) {
+        const auto found = std::find_if(table.begin(), table.end(), [&](const ChannelRecord& c) {
+          return c.ChannelNo == entry.ChannelNo;
+        });
+        ranges[j] = found->Range;
+        rangeVolts[j] = found->RangeVolt;
+        skipStore[j] = found->SkipStoreXXPoints;
+      }
+    }
+
+    // Samples, when a conversion is needed.
+    const bool needRead = (family == TInputFamily::Ascii && !asciiOut) ||
+                          family == TInputFamily::Binary ||
+                          (family == TInputFamily::Kvx && asciiOut);
+    TDynamicMatrix data;
+    std::int32_t n = 0;
+    if (needRead) {
+      std::atomic<double> progress{0.0};
+      const std::atomic<bool> stop{false};
+      bool error = false;
+      if (family == TInputFamily::Ascii) {
+        ReadAsciiSamples(dataName, S.HeadLineNo[i], 0, 0, 0, 0, channelNos, calib, false, false,
+                         offsets, 1.0, n, data, progress, error, stop, Settings);
+      } else if (family == TInputFamily::Binary) {
+        ReadBinarySamples(dataName, S.HeadLineNo[i], 0, 0, 0, 0, channelNos, calib, false, false,
+                          offsets, 1.0, n, data, progress, error, stop, Settings);
+      } else {
+        const std::int32_t convention =
+            S.FormatDataFile[i] == "BinaerGWK16BitMarelog" ? 0 : Settings.KVXFormat;
+        ReadKVXSamples(dataName, 0, 0, 0, 0, channelNos, skipStore, calib, ranges, rangeVolts,
+                       convention, false, false, offsets, 1.0, n, data, progress, error, stop,
+                       Settings);
+      }
+      if (error) throw EMarelogError("Error reading data from file " + Fi);
+      if (n <= 0 || data.empty() || data.front().empty()) {
+        throw EMarelogError("No samples read from file " + Fi);
+      }
+    }
+
+    if (Callbacks.TotalProgress) {
+      Callbacks.TotalProgress(RoundToInt((static_cast<double>(i) + 0.5) / FileCount * 100.0));
+    }
+    Status("Writing: " + Fi);
+
+    const std::string outBase = F + Ni;
+    const std::string zipName = ChangeFileExt(outBase, ".zip");
+    if (asciiOut) {
+      if (family == TInputFamily::Ascii) {
+        if (!zipped && archiveInput) {
+          ExtractWholeArchive(Fi, F, Settings, Result.Outputs,
+                              [&](const std::string& t) { guard.Check(t); });
+          return;
+        }
+        TLocalDataFile local(dataName, false, Settings);
+        const std::string target = zipped ? zipName : outBase;
+        guard.Check(target);
+        if (zipped) {
+          WriteZipArchive(target, {local.LocalFileName()});
+        } else {
+          CopyFileReplacing(local.LocalFileName(), target);
+        }
+        Result.Outputs.push_back(target);
+        return;
+      }
+      TDynamicVectorString description, header;
+      TestDescriptionLinesOf(S, i, false, description);
+      MakeMarelogHeaderLines("converted", S.SampleFreq[i],
+                             static_cast<std::int32_t>(data.front().size()), false, description,
+                             outChannels, header);
+      const std::string datName = ChangeFileExt(outBase, ".DAT");
+      std::atomic<double> progress{0.0};
+      bool error = false;
+      if (zipped) {
+        TScratchFolder scratch(Settings);
+        WriteAsciiDataFile(scratch.Folder() + NamePart(datName), S.SampleFreq[i], false, header,
+                           data, progress, error);
+        if (error) throw EMarelogError("Error writing data to file");
+        guard.Check(zipName);
+        WriteZipArchive(zipName, scratch.Files());
+        Result.Outputs.push_back(zipName);
+      } else {
+        guard.Check(datName);
+        WriteAsciiDataFile(datName, S.SampleFreq[i], false, header, data, progress, error);
+        if (error) throw EMarelogError("Error writing data to file");
+        Result.Outputs.push_back(datName);
+      }
+      return;
+    }
+
+    // KVX outputs.
+    if (family != TInputFamily::Kvx) {
+      for (std::size_t j = 0; j < columns; ++j) {
+        outChannels[j].RangeVolt = KVXRangeVoltOfColumn(data[j]);
+      }
+      TDynamicVectorString description;
+      TestDescriptionLinesOf(S, i, true, description);
+      const std::string kvxName = ChangeFileExt(outBase, ".KVX");
+      std::atomic<double> progress{0.0};
+      bool clipped = false;
+      if (zipped) {
+        TScratchFolder scratch(Settings);
+        WriteKVXDataFile(scratch.Folder() + NamePart(kvxName), "converted", S.SampleFreq[i],
+                         description, outChannels, data, clipped, progress);
+        guard.Check(zipName);
+        WriteZipArchive(zipName, scratch.Files());
+        Result.Outputs.push_back(zipName);
+      } else {
+        guard.Check(kvxName);
+        for (const auto& c : outChannels) {
+          guard.Check(KVXChannelFileNameWritten(kvxName, c.ChannelNo));
+        }
+        WriteKVXDataFile(kvxName, "converted", S.SampleFreq[i], description, outChannels, data,
+                         clipped, progress);
+        Result.Outputs.push_back(kvxName);
+        for (const auto& c : outChannels) {
+          Result.Outputs.push_back(KVXChannelFileNameWritten(kvxName, c.ChannelNo));
+        }
+      }
+      if (clipped) {
+        Result.Clipped = true;
+        Prompt.Ask("Some clipping has occured while converting file " + Fi, TPromptKind::Warning,
+                   TPromptButtons::OK);
+      }
+      return;
+    }
+
+    // KVX input to a KVX output: the set's own files.
+    if (!zipped && archiveInput) {
+      ExtractWholeArchive(Fi, F, Settings, Result.Outputs,
+                          [&](const std::string& t) { guard.Check(t); });
+      return;
+    }
+    TLocalDataFile local(dataName, true, Settings);
+    const TDynamicVectorString setFiles = KvxSetFiles(local.LocalFileName());
+    if (setFiles.empty()) throw EFileIOError("Cannot open file " + dataName);
+    if (zipped) {
+      guard.Check(zipName);
+      WriteZipArchive(zipName, setFiles);
+      Result.Outputs.push_back(zipName);
+    } else {
+      for (const auto& file : setFiles) guard.Check(F + NamePart(file));
+      for (const auto& file : setFiles) {
+        CopyFileReplacing(file, F + NamePart(file));
+        Result.Outputs.push_back(F + NamePart(file));
+      }
+    }
+  }
+};
+
+}  // namespace
+
+TInputFamily InputFamilyOf(const std::string& FormatDataFile) {
+  if (FormatDataFile == "ASCII") return TInputFamily::Ascii;
+  if (FormatDataFile == "Binary") return TInputFamily::Binary;
+  if (FormatDataFile.compare(0, 14, kKvxPrefix) == 0) return TInputFamily::Kvx;
+  return TInputFamily::Unknown;
+}
+
+std::int32_t TConversionRunResult::FailedCount() const {
+  return static_cast<std::int32_t>(
+      std::count_if(Files.begin(), Files.end(), [](const auto& f) { return !f.Success; }));
+}
+
+std::string ConversionEndStatus(const TConversionRunResult& Result) {
+  if (Result.Completed) return "Conversion Completed";
+  if (!Result.RunMessage.empty()) return "Conversion stopped: " + Result.RunMessage;
+  return "Conversion ended with errors: " + IntToStr(Result.FailedCount()) + " of " +
+         IntToStr(static_cast<std::int64_t>(Result.Files.size())) + " files not converted";
+}
+
+double KVXRangeVoltOfColumn(const TDynamicVector& Samples) {
+  if (Samples.empty()) throw EMarelogError("A channel without samples cannot be written");
+  double lo = Samples.front(), hi = Samples.front();
+  for (const double x : Samples) {
+    if (!std::isfinite(x)) throw EMarelogError("A sample that is not a finite number");
+    lo = std::min(lo, x);
+    hi = std::max(hi, x);
+  }
+  const double r = std::max(-lo, hi * 32768.0 / 32767.0);
+  if (!(r > 0.0)) return 10.0;
+  return r;
+}
+
+std::string ChangeFileExt(const std::string& FileName, const std::string& Ext) {
+  const std::size_t sep = FileName.find_last_of("/\\");
+  const std::size_t dot = FileName.find_last_of('.');
+  if (dot == std::string::npos || (sep != std::string::npos && dot < sep)) return FileName + Ext;
+  return FileName.substr(0, dot) + Ext;
+}
+
+TConversionRunResult RunDataFileConversion(TDataFileConversionState& S, TConversionOutput Output,
+                                           const std::string& OutputFolder,
+                                           const TMainSettings& Settings, TUserPrompt& Prompt,
+                                           const TConversionCallbacks& Callbacks) {
+  TConversionRunResult result;
+  const auto count = static_cast<std::size_t>(std::max(S.NoDataFiles, 0));
+  SizeConversionVectors(S);
+  if (count == 0) {
+    result.Completed = true;
+    return result;
+  }
+  std::string F = OutputFolder;
+  for (char& c : F) {
+    if (c == '\\') c = '/';
+  }
+  if (!F.empty() && F.back() != '/') F += '/';
+  std::error_code ec;
+  if (F.empty()) {
+    result.RunMessage = "Cannot create the output folder: no folder given";
+  } else {
+    fs::create_directories(F, ec);
+    if (ec || !fs::is_directory(F, ec)) result.RunMessage = "Cannot create the output folder " + F;
+  }
+  if (!result.RunMessage.empty()) {
+    Prompt.Ask(result.RunMessage, TPromptKind::Error, TPromptButtons::OK);
+    return result;
+  }
+
+  for (std::size_t i = 0; i < count; ++i) {
+    TConversionFileResult& r = result.Files.emplace_back();
+    r.FileName = i < S.FileNames.size() ? S.FileNames[i] : std::string();
+    TFileJob job{S, i, Output, F, Settings, Prompt, Callbacks, static_cast<std::int32_t>(count), r};
+    try {
+      if (r.FileName.empty()) throw EMarelogError("No file name given");
+      job.Run();
+      r.Success = true;
+    } catch (const std::exception& e) {
+      r.Success = false;
+      r.Message = e.what();
+      Prompt.Ask("Error converting file " + r.FileName + "\r\r" + r.Message, TPromptKind::Error,
+                 TPromptButtons::OK);
+    }
+    if (Callbacks.TotalProgress) {
+      Callbacks.TotalProgress(RoundToInt((static_cast<double>(i) + 1.0) / count * 100.0));
+    }
+  }
+  result.Completed = result.FailedCount() == 0;
+  return result;
+}

@@ -1,0 +1,460 @@
+#include "datafiles/data_file_conversion.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <filesystem>
+
+#include "datafiles/ascii_header.h"
+#include "datafiles/ascii_samples.h"
+#include "datafiles/binary_test_support.h"
+#include "datafiles/kvx_channel_files.h"
+#include "datafiles/kvx_header.h"
+#include "datafiles/zip_members.h"
+#include "testing/test_support.h"
+#include "types/errors.h"
+
+namespace fs = std::filesystem;
+using marelog::testing::MakeZipArchive;
+using marelog::testing::ReadFileBytes;
+using marelog::testing::TempDir;
+using marelog::testing::WriteFileBytes;
+
+namespace {
+
+struct TScriptedPrompt : TUserPrompt {
+  std::vector<std::string> Messages;
+  std::vector<TPromptKind> Kinds;
+  TPromptAnswer Ask(const std::string& message, TPromptKind kind, TPromptButtons) override {
+    Messages.push_back(message);
+    Kinds.push_back(kind);
+    return TPromptAnswer::OK;
+  }
+  int Count(TPromptKind kind) const {
+    return static_cast<int>(std::count(Kinds.begin(), Kinds.end(), kind));
+  }
+};
+
+constexpr int kSamples = 40;
+constexpr double kSampleFreq = 20.0;
+
+// The known signal of channel c (0-based) at sample k: a sine with an offset, within +-3.
+double Signal(int c, int k) { return (c == 0 ? 0.5 : -0.25) + 2.5 * std::sin(0.37 * k + c); }
+
+TDynamicMatrix KnownSignals(int channels) {
+  TDynamicMatrix m(static_cast<std::size_t>(channels), TDynamicVector(kSamples));
+  for (int c = 0; c < channels; ++c) {
+    for (int k = 0; k < kSamples; ++k) m[c][k] = Signal(c, k);
+  }
+  return m;
+}
+
+// A plain tab-separated file without header, with or without a time column.
+std::string PlainAsciiBytes(const TDynamicMatrix& m, bool timeColumn) {
+  std::string text;
+  for (std::size_t k = 0; k < m.front().size(); ++k) {
+    if (timeColumn) text += std::to_string((k + 1) / kSampleFreq) + "\t";
+    for (std::size_t c = 0; c < m.size(); ++c) {
+      char buf[64];
+      std::snprintf(buf, sizeof buf, "%.9f", m[c][k]);
+      text += buf;
+      text += c + 1 < m.size() ? "\t" : "\r\n";
+    }
+  }
+  return text;
+}
+
+float BinaryValue(std::int64_t r, int c) {
+  return static_cast<float>(Signal(c - 1, static_cast<int>(r)));
+}
+
+// One input of the window's state.
+void AddInput(TDataFileConversionState& S, const std::string& name, const std::string& format,
+              std::int32_t headLines, std::int32_t channels, bool timeColumn,
+              const ChannelArray& table = {}) {
+  S.FileNames.push_back(name);
+  S.NoDataFiles = static_cast<std::int32_t>(S.FileNames.size());
+  SizeConversionVectors(S);
+  const std::size_t i = S.FileNames.size() - 1;
+  S.FormatDataFile[i] = format;
+  S.HeadLineNo[i] = headLines;
+  S.TotalChanNo[i] = channels;
+  S.FirstColumnTime[i] = timeColumn;
+  S.SampleFreq[i] = kSampleFreq;
+  S.Channel[i] = table;
+  S.WaveHeight[i] = 0.1;
+  S.ProjectTitle[i] = "Flume test";
+  S.EditDataFilesText = name;
+}
+
+// Reads an output back: an own ASCII file or a KVX set (plain or as a zip member).
+TDynamicMatrix ReadBack(const std::string& name, int channels, const TMainSettings& settings) {
+  std::atomic<double> progress{0.0};
+  const std::atomic<bool> stop{false};
+  bool error = false;
+  std::int32_t n = 0;
+  TDynamicMatrix data;
+  TDynamicVector offsets(static_cast<std::size_t>(channels), 0.0);
+  TDynamicVectorString calib(static_cast<std::size_t>(channels), "X");
+  std::string upper = name;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  if (upper.size() > 4 && upper.substr(upper.size() - 4) == ".KVX") {
+    TDataFileTestParameters P;
+    std::int32_t gammaType = 0;
+    ReadKVXHeader(name, P, gammaType, settings);
+    TDynamicVectorInteger nos, skips, ranges;
+    TDynamicVector volts;
+    for (const auto& c : P.Channel) {
+      nos.push_back(c.ChannelNo);
+      skips.push_back(c.SkipStoreXXPoints);
+      ranges.push_back(c.Range);
+      volts.push_back(c.RangeVolt);
+    }
+    EXPECT_EQ(static_cast<int>(nos.size()), channels);
+    ReadKVXSamples(name, 0, 0, 0, 0, nos, skips, calib, ranges, volts, 0, false, false, offsets,
+                   1.0, n, data, progress, error, stop, settings);
+  } else {
+    TDataFileTestParameters P;
+    std::int32_t gammaType = 0;
+    ReadMarelogHeader(name, P, gammaType, settings);
+    EXPECT_FALSE(P.FirstColumnTime);
+    TDynamicVectorInteger nos;
+    for (int c = 1; c <= channels; ++c) nos.push_back(c);
+    ReadAsciiSamples(name, P.HeadLineNo, 0, 0, 0, 0, nos, calib, false, false, offsets, 1.0, n,
+                     data, progress, error, stop, settings);
+  }
+  EXPECT_FALSE(error);
+  return data;
+}
+
+void ExpectSignals(const TDynamicMatrix& data, int channels, double tolerance) {
+  ASSERT_EQ(static_cast<int>(data.size()), channels);
+  for (int c = 0; c < channels; ++c) {
+    ASSERT_EQ(static_cast<int>(data[c].size()), kSamples);
+    for (int k = 0; k < kSamples; ++k) {
+      EXPECT_NEAR(data[c][k], Signal(c, k), tolerance) << "channel " << c << " sample " << k;
+    }
+  }
+}
+
+class DataFileConversion : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    settings.TempDir = (dir / "tmp").string();
+    fs::create_directories(settings.TempDir);
+    fs::create_directories(dir / "in");
+  }
+  std::string In(const std::string& name) const { return (dir / "in" / name).string(); }
+  std::string Out(const std::string& name = "") const { return (dir / "out" / name).string(); }
+
+  std::string MakeAsciiInput(bool timeColumn) {
+    const std::string name = In(timeColumn ? "timed.txt" : "plain.txt");
+    WriteFileBytes(name, PlainAsciiBytes(KnownSignals(2), timeColumn));
+    return name;
+  }
+  std::string MakeBinaryInput() {
+    const std::string name = In("bin.qzg");
+    WriteFileBytes(name, marelog::testing::BinaryFileBytes({"line 1", "line 2"}, 1, 2, kSamples,
+                                                           &BinaryValue));
+    return name;
+  }
+  // A KVX set written by this program, with ranges that resolve the signals finely.
+  std::string MakeKvxInput(ChannelArray& table) {
+    const std::string name = In("set.kvx");
+    ChannelArray channels(2);
+    for (int c = 0; c < 2; ++c) {
+      channels[c].ChannelNo = c + 1;
+      channels[c].ChannelName = "Gauge " + std::to_string(c + 1);
+      channels[c].CalibFunction = "X";
+      channels[c].RangeVolt = 4.0;
+    }
+    bool clipped = false;
+    std::atomic<double> progress{0.0};
+    WriteKVXDataFile(name, "sampled", kSampleFreq, {}, channels, KnownSignals(2), clipped,
+                     progress);
+    TDataFileTestParameters P;
+    std::int32_t gammaType = 0;
+    ReadKVXHeader(name, P, gammaType, settings);
+    table = P.Channel;
+    return name;
+  }
+
+  TempDir dir;
+  TMainSettings settings;
+  TScriptedPrompt prompt;
+};
+
+const char* const kOutputNames[] = {"ASCII", "Compressed ASCII", "KVX", "Compressed KVX"};
+
+}  // namespace
+
+// Every input kind to every output kind: the values come back within the resolution of the
+// output (5 decimals for ASCII, one count of the column's range for KVX; KVX inputs carry their
+// own count resolution of 4 V / 32768).
+TEST_F(DataFileConversion, EveryInputKindToEveryOutputKind) {
+  ChannelArray kvxTable;
+  struct TInput {
+    std::string name;
+    std::string format;
+    std::int32_t headLines;
+    std::int32_t channels;
+    bool timeColumn;
+    ChannelArray table;
+    double inputResolution;
+  };
+  std::vector<TInput> inputs = {
+      {MakeAsciiInput(false), "ASCII", 0, 2, false, {}, 1e-9},
+      {MakeAsciiInput(true), "ASCII", 0, 3, true, {}, 1e-9},
+      {MakeBinaryInput(), "Binary", 2, 2, false, {}, 1e-6},
+      {MakeKvxInput(kvxTable), "BinaerGWK16BitMarelog", 0, 2, false, kvxTable, 4.0 / 32768},
+  };
+  for (const auto& input : inputs) {
+    for (int out = 0; out < 4; ++out) {
+      SCOPED_TRACE(input.name + " to " + kOutputNames[out]);
+      fs::remove_all(Out());
+      TDataFileConversionState S;
+      ChannelArray table = input.table;
+      if (input.timeColumn) {
+        // An own header's table: the time column first.
+        table = ChannelArray(3);
+        for (int c = 0; c < 3; ++c) {
+          table[c].ChannelNo = c + 1;
+          table[c].CalibFunction = "X";
+        }
+        table[0].ChannelName = "Time";
+      }
+      AddInput(S, input.name, input.format, input.headLines, input.channels, input.timeColumn,
+               table);
+      const TConversionRunResult result =
+          RunDataFileConversion(S, static_cast<TConversionOutput>(out), Out(), settings, prompt);
+      ASSERT_TRUE(result.Completed) << (prompt.Messages.empty() ? "" : prompt.Messages.back());
+      ASSERT_EQ(result.Files.size(), 1u);
+      const std::string base = fs::path(input.name).stem().string();
+      const TInputFamily family = InputFamilyOf(input.format);
+
+      if (family == TInputFamily::Ascii && out == 0) {
+        EXPECT_EQ(ReadFileBytes(Out(fs::path(input.name).filename().string())),
+                  ReadFileBytes(input.name));
+        continue;
+      }
+      if (family == TInputFamily::Kvx && out == 2) {
+        int copied = 0;
+        for (const auto& entry : fs::directory_iterator(dir / "in")) {
+          if (entry.path().stem() != base) continue;
+          EXPECT_EQ(ReadFileBytes(Out(entry.path().filename().string())),
+                    ReadFileBytes(entry.path()));
+          ++copied;
+        }
+        EXPECT_EQ(copied, 3);
+        continue;
+      }
+      if (family == TInputFamily::Ascii && out == 1) {
+        const std::string member =
+            Out(base + ".zip") + "\\" + fs::path(input.name).filename().string();
+        TLocalDataFile local(member, false, settings);
+        EXPECT_EQ(ReadFileBytes(local.LocalFileName()), ReadFileBytes(input.name));
+        continue;
+      }
+      if (family == TInputFamily::Kvx && out == 3) {
+        TLocalDataFile local(Out(base + ".zip") + "\\" + base + ".kvx", true, settings);
+        ExpectSignals(ReadBack(local.LocalFileName(), 2, settings), 2, 4.0 / 32768);
+        continue;
+      }
+      std::string outName;
+      double tolerance = input.inputResolution;
+      if (out == 0) outName = Out(base + ".DAT");
+      if (out == 1) outName = Out(base + ".zip") + "\\" + base + ".DAT";
+      if (out == 2) outName = Out(base + ".KVX");
+      if (out == 3) outName = Out(base + ".zip") + "\\" + base + ".KVX";
+      if (out <= 1) {
+        tolerance += 0.5e-5 + 1e-12;
+      } else {
+        // The largest range is 3 * 32768 / 32767; half a count of it.
+        tolerance += 3.0 * 32768 / 32767 / 32768 * 0.5 + 1e-9;
+      }
+      EXPECT_EQ(result.Files[0].Outputs.size(), out == 2 ? 3u : 1u);
+      ExpectSignals(ReadBack(outName, 2, settings), 2, tolerance);
+      if (out == 1 || out == 3) {
+        // Only the archive remains in the output folder.
+        EXPECT_EQ(std::distance(fs::directory_iterator(Out()), fs::directory_iterator()), 1);
+      }
+    }
+  }
+  EXPECT_TRUE(prompt.Messages.empty());
+}
+
+TEST_F(DataFileConversion, KvxRangeOfAColumn) {
+  EXPECT_DOUBLE_EQ(KVXRangeVoltOfColumn({-2.0, 0.5, 1.0}), 2.0);
+  EXPECT_DOUBLE_EQ(KVXRangeVoltOfColumn({-1.0, 2.0}), 2.0 * 32768 / 32767);
+  EXPECT_DOUBLE_EQ(KVXRangeVoltOfColumn({0.0, 0.0, 0.0}), 10.0);
+  EXPECT_THROW(KVXRangeVoltOfColumn({}), EMarelogError);
+  EXPECT_THROW(KVXRangeVoltOfColumn({1.0, std::nan("")}), EMarelogError);
+  EXPECT_EQ(ChangeFileExt("/a.b/c", ".zip"), "/a.b/c.zip");
+  EXPECT_EQ(ChangeFileExt("/a/c.dat", ".KVX"), "/a/c.KVX");
+}
+
+// An all-zero column becomes a channel of zeros, not a failure of the writer.
+TEST_F(DataFileConversion, AllZeroColumnIsWrittenAsZeros) {
+  TDynamicMatrix m = KnownSignals(2);
+  std::fill(m[1].begin(), m[1].end(), 0.0);
+  const std::string name = In("zero.txt");
+  WriteFileBytes(name, PlainAsciiBytes(m, false));
+  TDataFileConversionState S;
+  AddInput(S, name, "ASCII", 0, 2, false);
+  const auto result = RunDataFileConversion(S, TConversionOutput::Kvx, Out(), settings, prompt);
+  ASSERT_TRUE(result.Completed) << (prompt.Messages.empty() ? "" : prompt.Messages.back());
+  const TDynamicMatrix back = ReadBack(Out("zero.KVX"), 2, settings);
+  ASSERT_EQ(back.size(), 2u);
+  for (const double v : back[1]) EXPECT_EQ(v, 0.0);
+  EXPECT_NEAR(back[0][3], Signal(0, 3), 3.0 / 32767);
+}
+
+// A failed file is reported for itself and the run goes on; the run is then not completed.
+TEST_F(DataFileConversion, FailuresAreReportedPerFileAndTheRunGoesOn) {
+  const std::string good = MakeAsciiInput(false);
+  const std::string broken = In("broken.txt");
+  std::string text = PlainAsciiBytes(KnownSignals(2), false);
+  text.insert(text.size() / 3, "not a number\r\n");
+  text += std::string(4000, '1') + "x\r\n";  // no footer either
+  WriteFileBytes(broken, text);
+  TDataFileConversionState S;
+  AddInput(S, In("missing.txt"), "ASCII", 0, 2, false);
+  AddInput(S, broken, "ASCII", 0, 2, false);
+  AddInput(S, good, "ASCII", 0, 2, false);
+  std::vector<std::int32_t> progress;
+  TConversionCallbacks callbacks;
+  callbacks.TotalProgress = [&](std::int32_t p) { progress.push_back(p); };
+  const auto result =
+      RunDataFileConversion(S, TConversionOutput::Kvx, Out(), settings, prompt, callbacks);
+  EXPECT_FALSE(result.Completed);
+  ASSERT_EQ(result.Files.size(), 3u);
+  EXPECT_FALSE(result.Files[0].Success);
+  EXPECT_FALSE(result.Files[1].Success);
+  EXPECT_TRUE(result.Files[2].Success);
+  EXPECT_EQ(result.FailedCount(), 2);
+  ASSERT_EQ(prompt.Count(TPromptKind::Error), 2);
+  EXPECT_NE(prompt.Messages[0].find("missing.txt"), std::string::npos);
+  EXPECT_NE(prompt.Messages[1].find("broken.txt"), std::string::npos);
+  EXPECT_NE(ConversionEndStatus(result), "Conversion Completed");
+  EXPECT_TRUE(fs::exists(Out("plain.KVX")));
+  EXPECT_FALSE(fs::exists(Out("broken.KVX")));
+  EXPECT_EQ(progress.back(), 100);
+
+  // A failed copy is reported too (ASCII to ASCII of a missing file).
+  TDataFileConversionState copy;
+  AddInput(copy, In("gone.txt"), "ASCII", 0, 2, false);
+  prompt.Messages.clear();
+  prompt.Kinds.clear();
+  EXPECT_FALSE(
+      RunDataFileConversion(copy, TConversionOutput::Ascii, Out(), settings, prompt).Completed);
+  EXPECT_EQ(prompt.Count(TPromptKind::Error), 1);
+}
+
+// An output whose name is that of its input is refused and the input stays as it was.
+TEST_F(DataFileConversion, OutputThatWouldReplaceItsInputIsRefused) {
+  const std::string name = In("run.DAT");
+  const std::string bytes =
+      marelog::testing::BinaryFileBytes({"header"}, 1, 2, kSamples, &BinaryValue);
+  WriteFileBytes(name, bytes);
+  TDataFileConversionState S;
+  AddInput(S, name, "Binary", 1, 2, false);
+  const auto result =
+      RunDataFileConversion(S, TConversionOutput::Ascii, (dir / "in").string(), settings, prompt);
+  EXPECT_FALSE(result.Completed);
+  ASSERT_EQ(prompt.Count(TPromptKind::Error), 1);
+  EXPECT_NE(prompt.Messages[0].find("would replace the input file"), std::string::npos);
+  EXPECT_EQ(ReadFileBytes(name), bytes);
+
+  // ASCII input copied into its own folder.
+  const std::string ascii = MakeAsciiInput(false);
+  const std::string asciiBytes = ReadFileBytes(ascii);
+  TDataFileConversionState A;
+  AddInput(A, ascii, "ASCII", 0, 2, false);
+  EXPECT_FALSE(
+      RunDataFileConversion(A, TConversionOutput::Ascii, (dir / "in").string(), settings, prompt)
+          .Completed);
+  EXPECT_EQ(ReadFileBytes(ascii), asciiBytes);
+
+  // A zip member zipped again under its archive's own name.
+  const std::string archive = In("pack.zip");
+  MakeZipArchive(archive, {{"pack.txt", asciiBytes}});
+  const std::string archiveBytes = ReadFileBytes(archive);
+  TDataFileConversionState Z;
+  AddInput(Z, archive + "\\pack.txt", "ASCII", 0, 2, false);
+  EXPECT_FALSE(RunDataFileConversion(Z, TConversionOutput::CompressedAscii, (dir / "in").string(),
+                                     settings, prompt)
+                   .Completed);
+  EXPECT_EQ(ReadFileBytes(archive), archiveBytes);
+}
+
+// Inputs inside zip archives: a member is read through its copy; an archive stands for its first
+// data file, and an archive without one is reported as such.
+TEST_F(DataFileConversion, ZipInputs) {
+  const std::string asciiBytes = PlainAsciiBytes(KnownSignals(2), false);
+  const std::string archive = In("pack.zip");
+  MakeZipArchive(archive, {{"notes.doc", "x"}, {"run1.txt", asciiBytes}});
+  const std::string empty = In("empty.zip");
+  MakeZipArchive(empty, {{"notes.doc", "x"}});
+
+  TDataFileConversionState S;
+  AddInput(S, archive + "\\run1.txt", "ASCII", 0, 2, false);
+  AddInput(S, empty, "ASCII", 0, 2, false);
+  AddInput(S, archive, "ASCII", 0, 2, false);
+  const auto result = RunDataFileConversion(S, TConversionOutput::Kvx, Out(), settings, prompt);
+  ASSERT_EQ(result.Files.size(), 3u);
+  EXPECT_TRUE(result.Files[0].Success) << result.Files[0].Message;
+  EXPECT_FALSE(result.Files[1].Success);
+  EXPECT_NE(result.Files[1].Message.find("holds no data file"), std::string::npos);
+  EXPECT_TRUE(result.Files[2].Success) << result.Files[2].Message;
+  ExpectSignals(ReadBack(Out("run1.KVX"), 2, settings), 2, 3.0 / 32767);
+
+  // ASCII to ASCII of a whole archive extracts its members into the output folder.
+  TDataFileConversionState W;
+  AddInput(W, archive, "ASCII", 0, 2, false);
+  ASSERT_TRUE(
+      RunDataFileConversion(W, TConversionOutput::Ascii, Out("x"), settings, prompt).Completed);
+  EXPECT_EQ(ReadFileBytes(Out("x/run1.txt")), asciiBytes);
+  EXPECT_EQ(ReadFileBytes(Out("x/notes.doc")), "x");
+}
+
+TEST_F(DataFileConversion, NoFilesAndNoOutputFolder) {
+  TDataFileConversionState none;
+  const auto empty = RunDataFileConversion(none, TConversionOutput::Ascii, "", settings, prompt);
+  EXPECT_TRUE(empty.Completed);
+  EXPECT_EQ(ConversionEndStatus(empty), "Conversion Completed");
+
+  TDataFileConversionState S;
+  AddInput(S, MakeAsciiInput(false), "ASCII", 0, 2, false);
+  AddInput(S, MakeBinaryInput(), "Binary", 2, 2, false);
+  const auto result = RunDataFileConversion(S, TConversionOutput::Kvx, "", settings, prompt);
+  EXPECT_FALSE(result.Completed);
+  EXPECT_FALSE(result.RunMessage.empty());
+  EXPECT_EQ(prompt.Count(TPromptKind::Error), 1);
+
+  // A folder that cannot be made (a file stands in its way).
+  WriteFileBytes(dir / "out", "a file");
+  EXPECT_FALSE(RunDataFileConversion(S, TConversionOutput::Kvx, (dir / "out" / "sub").string(),
+                                     settings, prompt)
+                   .Completed);
+}
+
+// The time column of an ASCII input is not converted, and the window's table keeps its entry so
+// that a second run does the same; short tables are completed.
+TEST_F(DataFileConversion, TimeColumnAndShortTables) {
+  TDataFileConversionState S;
+  AddInput(S, MakeAsciiInput(true), "ASCII", 0, 3, true);
+  ASSERT_TRUE(RunDataFileConversion(S, TConversionOutput::Ascii, Out(), settings, prompt)
+                  .Completed);  // a copy
+  ASSERT_TRUE(RunDataFileConversion(S, TConversionOutput::Kvx, Out(), settings, prompt).Completed);
+  ASSERT_EQ(S.Channel[0].size(), 3u);
+  EXPECT_EQ(S.Channel[0][0].ChannelNo, 1);
+  ASSERT_TRUE(RunDataFileConversion(S, TConversionOutput::Kvx, Out(), settings, prompt).Completed);
+  TDataFileTestParameters P;
+  std::int32_t gammaType = 0;
+  ReadKVXHeader(Out("timed.KVX"), P, gammaType, settings);
+  ASSERT_EQ(P.Channel.size(), 2u);
+  EXPECT_EQ(P.Channel[0].ChannelNo, 2);
+  EXPECT_EQ(P.Channel[1].ChannelNo, 3);
+  EXPECT_NEAR(P.TestSpecPar.WaveHeight, 0.1, 1e-12);
+}
