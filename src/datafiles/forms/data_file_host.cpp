@@ -1,0 +1,91 @@
+#include "datafiles/forms/data_file_host.h"
+
+#include <QFileDialog>
+#include <algorithm>
+
+#include "datafiles/conversion_inputs.h"
+#include "types/main_settings.h"
+
+namespace {
+std::vector<std::string>& LocalRecentFiles() {
+  static std::vector<std::string> files;
+  return files;
+}
+}  // namespace
+
+TDataFileHost& DataFileHost() {
+  static TDataFileHost host;
+  return host;
+}
+
+void HostAddRecentFile(const std::string& FileName) {
+  if (DataFileHost().AddRecentFile) {
+    DataFileHost().AddRecentFile(FileName);
+    return;
+  }
+  auto& files = LocalRecentFiles();
+  files.erase(std::remove(files.begin(), files.end(), FileName), files.end());
+  files.insert(files.begin(), FileName);
+  if (files.size() > 15) files.resize(15);
+}
+
+std::vector<std::string> HostRecentDataFiles() {
+  if (DataFileHost().RecentDataFiles) return DataFileHost().RecentDataFiles();
+  return LocalRecentFiles();
+}
+
+void HostSetShowDTXKVXWarning(bool Show) {
+  MainSettings().ShowDTXKVXWarning = Show;
+  if (DataFileHost().SetShowDTXKVXWarning) DataFileHost().SetShowDTXKVXWarning(Show);
+}
+
+void HostSetDefaultDataFilesDir(const std::string& Folder) {
+  MainSettings().DefaultDataFilesDir = Folder;
+  if (DataFileHost().SetDefaultDataFilesDir) DataFileHost().SetDefaultDataFilesDir(Folder);
+}
+
+std::unique_ptr<QSettings> HostOpenSettings() {
+  if (DataFileHost().OpenSettings) return DataFileHost().OpenSettings();
+  return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, "Marelog3",
+                                     "Marelog3");
+}
+
+void HostDescribeFile(const std::string& FileName, TDataFileTestParameters& P,
+                      std::int32_t& GammaDataType) {
+  if (DataFileHost().DescribeFile) {
+    DataFileHost().DescribeFile(FileName, P, GammaDataType);
+    return;
+  }
+  DescribeConversionInput(FileName, P, GammaDataType, MainSettings());
+}
+
+QStringList HostChooseFiles(QWidget* parent, const QString& caption, const QString& dir,
+                            const QString& filter) {
+  if (DataFileHost().ChooseFiles) return DataFileHost().ChooseFiles(parent, caption, dir, filter);
+  QString selected;
+  const QStringList parts = filter.split(";;");
+  if (parts.size() > 1) selected = parts[1];  // "All Data File Types"
+  return QFileDialog::getOpenFileNames(parent, caption, dir, filter, &selected);
+}
+
+std::string FolderWithSeparator(const std::string& FileName) {
+  const std::size_t pos = FileName.find_last_of('/');
+  return pos == std::string::npos ? std::string() : FileName.substr(0, pos + 1);
+}
+
+QString QtFileDialogFilter(const std::string& filter) {
+  const QStringList parts = QString::fromStdString(filter).split('|');
+  QStringList entries;
+  for (int i = 0; i + 1 < parts.size(); i += 2) {
+    QString patterns = parts[i + 1];
+    patterns.replace(";", " ");
+    const QStringList masks = patterns.split(' ', Qt::SkipEmptyParts);
+    QStringList both;
+    for (const QString& m : masks) {
+      both << m.toLower();
+      if (m.toUpper() != m.toLower()) both << m.toUpper();
+    }
+    entries << parts[i] + " (" + both.join(' ') + ")";
+  }
+  return entries.join(";;");
+}

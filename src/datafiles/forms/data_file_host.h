@@ -1,0 +1,49 @@
+#pragma once
+// What the data-file dialogs and the Data File Conversion window use of the main window: the
+// recent data files, the settings they change, the program's settings store, the description of
+// a data file and the project Save. The main window installs its own hooks; without them the
+// dialogs work on the program-wide core settings and keep recent files in memory.
+#include <QSettings>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "types/data_file_records.h"
+
+class QWidget;
+
+struct TDataFileHost {
+  std::function<void(const std::string&)> AddRecentFile;
+  std::function<std::vector<std::string>()> RecentDataFiles;
+  std::function<void(bool)> SetShowDTXKVXWarning;
+  std::function<void(const std::string&)> SetDefaultDataFilesDir;
+  // The settings store of the program (the dialogs' own group "AddFilesSetup" lives in it).
+  std::function<std::unique_ptr<QSettings>()> OpenSettings;
+  // Describes one data file (its format, header and channel table); FindFileFormat's rule.
+  std::function<void(const std::string&, TDataFileTestParameters&, std::int32_t&)> DescribeFile;
+  // The file dialogs; tests install their own.
+  std::function<QStringList(QWidget*, const QString& caption, const QString& dir,
+                            const QString& filter)>
+      ChooseFiles;
+};
+
+// The hooks in use; never null. Missing hooks fall back to the defaults described above.
+TDataFileHost& DataFileHost();
+
+// The calls through the hooks, with their fallbacks.
+void HostAddRecentFile(const std::string& FileName);
+std::vector<std::string> HostRecentDataFiles();
+void HostSetShowDTXKVXWarning(bool Show);
+void HostSetDefaultDataFilesDir(const std::string& Folder);
+std::unique_ptr<QSettings> HostOpenSettings();
+void HostDescribeFile(const std::string& FileName, TDataFileTestParameters& P,
+                      std::int32_t& GammaDataType);
+QStringList HostChooseFiles(QWidget* parent, const QString& caption, const QString& dir,
+                            const QString& filter);
+
+// The folder part of a file name with its trailing separator ("" when it has none).
+std::string FolderWithSeparator(const std::string& FileName);
+// A filter "Text|patterns|Text|patterns" in the form of the file dialogs.
+QString QtFileDialogFilter(const std::string& filter);
