@@ -20,13 +20,22 @@
 
 namespace {
 
+// One work folder per run, removed when the program ends.
+struct TWorkFolder {
+  std::string path;
+  TWorkFolder() {
+    path = (std::filesystem::temp_directory_path() / "fuzz-binary-XXXXXX").string();
+    if (mkdtemp(path.data()) == nullptr) std::abort();
+  }
+  ~TWorkFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+  }
+};
+
 const std::string& Folder() {
-  static const std::string folder = [] {
-    std::string pattern = (std::filesystem::temp_directory_path() / "fuzz-binary-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    return pattern;
-  }();
-  return folder;
+  static const TWorkFolder folder;
+  return folder.path;
 }
 
 void Write(const std::string& name, const std::uint8_t* data, std::size_t size) {
