@@ -1,4 +1,5 @@
 #include "app/forms/form_main.h"
+#include "datafiles/file_recognition.h"
 
 #include <qcustomplot.h>
 
@@ -652,13 +653,18 @@ void TFormMain::SetDataFileDetector(std::function<bool(const std::string&)> dete
 
 bool TFormMain::IsDataFile(const std::string& FileName) const {
   if (FDataFileDetector) return FDataFileDetector(FileName);
-  const QString name = QFileInfo(Q(FileName)).fileName();
-  for (const std::string& mask : SplitFileMask(Settings.AllFileMask)) {
-    const QRegularExpression re(QRegularExpression::wildcardToRegularExpression(Q(mask)),
-                                QRegularExpression::CaseInsensitiveOption);
-    if (re.match(name).hasMatch()) return true;
+  // A data file of any kind, decided from its content.
+  bool marelog1 = false, marelogAscii = false, marelogBinary = false, catman = false;
+  bool sampleFreq = false, ascii = false, kvx = false, kvxByMarelog = false, replay = false;
+  TMainSettings core;
+  ApplyToCoreSettings(Settings, core);
+  try {
+    DetectDataFileFormat(FileName, marelog1, marelogAscii, marelogBinary, catman, sampleFreq,
+                         ascii, kvx, kvxByMarelog, replay, core);
+  } catch (const std::exception&) {
+    return false;
   }
-  return false;
+  return ascii || marelogBinary || kvx || replay;
 }
 
 TFormSelectTypeOfAnalysis* TFormMain::SelectTypeOfAnalysis() {

@@ -177,8 +177,7 @@ class TFormMain : public QMainWindow {
   void SetEMailSender(std::shared_ptr<TEMailSender> sender);
   void SetFileDialogs(std::shared_ptr<TShellFileDialogs> dialogs);
   void SetReportFileHandlers(TReportFileHandlers handlers);
-  // Whether a file is a data file of any format; until the data-file layer provides the format
-  // detection, a file whose extension is one of the listed data file masks.
+  // Whether a file is a data file of any format, by its content; tests may set their own rule.
   void SetDataFileDetector(std::function<bool(const std::string&)> detector);
   bool IsDataFile(const std::string& FileName) const;
   void SetPredefinedDefaultSeriesColors();

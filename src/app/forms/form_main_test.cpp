@@ -106,10 +106,11 @@ TEST_F(MainWindowTest, StartsWithEveryComponentListedAndUnbuiltOnesDisabled) {
     EXPECT_EQ(a->text(), QString("  ") + info.ButtonText);
     const bool built = ComponentAvailable(info.Kind);
     EXPECT_EQ(a->isEnabled(), built) << info.ButtonText;
-    if (!built)
+    if (!built) {
       EXPECT_EQ(a->toolTip(), "Not available in this version");
-    else if (*info.Hint)
+    } else if (*info.Hint) {
       EXPECT_EQ(a->toolTip(), info.Hint);
+    }
   }
   EXPECT_FALSE(m.FileSaveProject->isEnabled());
   EXPECT_FALSE(m.FileSaveAsProject->isEnabled());
@@ -242,7 +243,9 @@ TEST_F(MainWindowTest, ProjectsOfUnbuiltComponentsUnknownTypesAndDataFiles) {
   m.FileOpen(BinaryProject("u.MGP", "cylinder"));  // types compare case-sensitively
   EXPECT_TRUE(Prompt.Saw("Unsupported file type selected"));
   const std::string data = (Dir / "run.dat").string();
-  WriteFileBytes(data, "1 2\n");
+  std::string lines;  // a plain numeric file: the detection needs a run of more than 10 lines
+  for (int i = 0; i < 12; ++i) lines += std::to_string(i) + "\t1.5\r\n";
+  WriteFileBytes(data, lines);
   m.FileOpen(data);
   ASSERT_EQ(m.SelectTypeOfAnalysis()->Files.size(), 1u);
   EXPECT_EQ(m.SelectTypeOfAnalysis()->Files[0], data);
