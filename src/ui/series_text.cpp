@@ -6,23 +6,9 @@
 
 #include "types/atomic_file.h"
 #include "types/errors.h"
+#include "types/number_text.h"
 
-std::string FloatToStrReal23(double value) {
-  auto rightAlign = [](const std::string& s) { return std::string(23 - s.size(), ' ') + s; };
-  if (std::isnan(value)) return rightAlign("Nan");
-  if (std::isinf(value)) return rightAlign(value > 0 ? "+Inf" : "-Inf");
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.14E", value);
-  std::string s(buf);
-  const std::size_t e = s.find('E');
-  std::string mantissa = s.substr(0, e);
-  const char sign = s[e + 1];
-  const int exponent = std::abs(std::atoi(s.c_str() + e + 2));
-  char expBuf[16];
-  std::snprintf(expBuf, sizeof expBuf, "%04d", exponent);
-  if (mantissa.front() != '-') mantissa.insert(mantissa.begin(), ' ');
-  return mantissa + "E" + sign + expBuf;
-}
+std::string FloatToStrReal23(double value) { return FloatToTextField(value); }
 
 namespace {
 void WritePoints(const std::vector<const TDynamicVector*>& lists,

@@ -9,8 +9,7 @@
 
 #include "types/dynamic_arrays.h"
 
-// The 23-character real field of text files: a blank or '-', one digit, '.', 14 digits, 'E',
-// the exponent's sign and 4 digits; "+Inf", "-Inf" and "Nan" right-aligned in 23 characters.
+// The 23-character real field of text files (FloatToTextField of the number module).
 std::string FloatToStrReal23(double value);
 
 // One line per point: x, two blanks, y (and two blanks, z), CR LF. An existing file is replaced

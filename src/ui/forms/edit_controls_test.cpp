@@ -125,3 +125,4 @@ TEST(EditControls, GridCellReadersRewriteTheCell) {
 }
 
 }  // namespace
+
