@@ -4,6 +4,9 @@
 #include <qcustomplot.h>
 
 #include <QApplication>
+#include <QMimeData>
+#include <QDropEvent>
+#include <QDragEnterEvent>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QCursor>
@@ -164,6 +167,7 @@ TFormMain::TFormMain(TMainWindowOptions options, QWidget* parent)
     : QMainWindow(parent), FOptions(options) {
   FormMain = this;
   setObjectName("FormMain");
+  setAcceptDrops(true);
   FEMailSender = std::make_shared<TNoEMailSender>();
   FFileDialogs = std::make_shared<TShellFileDialogs>();
   FClientArea = new QWidget(this);
@@ -837,6 +841,23 @@ void TFormMain::FileOpenProjectExecute() {
     for (const QString& name : names) FileOpen(name.toStdString());
   }
   if (!select->Files.empty()) select->show();
+}
+
+void TFormMain::WMDropFiles(const std::vector<std::string>& FileNames) {
+  for (const std::string& name : FileNames) FileOpen(name);
+}
+
+void TFormMain::dragEnterEvent(QDragEnterEvent* event) {
+  if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void TFormMain::dropEvent(QDropEvent* event) {
+  std::vector<std::string> names;
+  for (const QUrl& url : event->mimeData()->urls()) {
+    if (url.isLocalFile()) names.push_back(url.toLocalFile().toStdString());
+  }
+  event->acceptProposedAction();
+  WMDropFiles(names);
 }
 
 void TFormMain::FileOpen(const std::string& FileName) {

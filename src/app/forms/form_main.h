@@ -142,6 +142,8 @@ class TFormMain : public QMainWindow {
   // ---- Opening and saving ------------------------------------------------------------------
   void FileOpenProjectExecute();
   void FileOpen(const std::string& FileName);
+  // Files dropped on the window: each goes through FileOpen; data files are queued only.
+  void WMDropFiles(const std::vector<std::string>& FileNames);
   void OpenProject(const std::string& FileName, bool& Error);
   bool PreviewReportFile(const std::string& FileName, bool& Error);
   bool PrintReportFile(const std::string& FileName, bool& Error);
@@ -200,6 +202,8 @@ class TFormMain : public QMainWindow {
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:

@@ -249,6 +249,9 @@ TEST_F(MainWindowTest, ProjectsOfUnbuiltComponentsUnknownTypesAndDataFiles) {
   m.FileOpen(data);
   ASSERT_EQ(m.SelectTypeOfAnalysis()->Files.size(), 1u);
   EXPECT_EQ(m.SelectTypeOfAnalysis()->Files[0], data);
+  // A dropped data file is queued the same way.
+  m.WMDropFiles({data});
+  ASSERT_EQ(m.SelectTypeOfAnalysis()->Files.size(), 2u);
   EXPECT_FALSE(m.SelectTypeOfAnalysis()->isVisible());  // queued only
   EXPECT_FALSE(m.MainMenuMostRecent[2]->isVisible());
   Prompt.Messages.clear();
