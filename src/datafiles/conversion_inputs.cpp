@@ -1,55 +1,13 @@
 #include "datafiles/conversion_inputs.h"
 
-#include "datafiles/ascii_header.h"
 #include "datafiles/file_recognition.h"
 #include "datafiles/file_utilities.h"
-#include "datafiles/kvx_header.h"
-#include "datafiles/replay_files.h"
 #include "datafiles/zip_members.h"
 #include "types/number_text.h"
 
 bool DescribeConversionInput(const std::string& FileName, TDataFileTestParameters& P,
                              std::int32_t& GammaDataType, const TMainSettings& Settings) {
-  ClearDataFileTestParameters(P);
-  P.FileName = FileName;
-  GammaDataType = -1;
-  bool marelog1 = false, marelogAscii = false, marelogBinary = false, catman = false;
-  bool sampleFreq = false, ascii = false, kvx = false, kvxByMarelog = false, replay = false;
-  DetectDataFileFormat(FileName, marelog1, marelogAscii, marelogBinary, catman, sampleFreq, ascii,
-                       kvx, kvxByMarelog, replay, Settings);
-  if (ascii) {
-    P.FormatDataFile = "ASCII";
-    if (marelog1) {
-      ReadMarelog1AsciiHeader(FileName, P.ExtendedFileFormatInfo, P.HeadLineNo, P.TotalChanNo,
-                              P.SampleFreq, P.Channel, P.FirstColumnTime, Settings);
-    } else if (marelogAscii) {
-      ReadMarelogHeader(FileName, P, GammaDataType, Settings);
-    } else if (catman) {
-      ReadCatmanAsciiHeader(FileName, P.ExtendedFileFormatInfo, P.HeadLineNo, P.TotalChanNo,
-                            P.SampleFreq, P.Channel, P.FirstColumnTime, Settings);
-    } else if (sampleFreq) {
-      ReadAsciiWithSampleFreqHeader(FileName, P.ExtendedFileFormatInfo, P.HeadLineNo, P.TotalChanNo,
-                                    P.SampleFreq, P.Channel, P.FirstColumnTime, Settings);
-    } else {
-      ReadAsciiStandardHeader(FileName, P.ExtendedFileFormatInfo, P.HeadLineNo, P.TotalChanNo,
-                              P.SampleFreq, P.Channel, P.FirstColumnTime, Settings);
-    }
-  } else if (marelogBinary || replay) {
-    P.FormatDataFile = "Binary";
-    if (marelogBinary) {
-      ReadMarelogHeader(FileName, P, GammaDataType, Settings);
-    } else {
-      ReadSorvexReplayHeader(FileName, P.ExtendedFileFormatInfo, P.HeadLineNo, P.TotalChanNo,
-                             P.SampleFreq, P.Channel, P.FirstColumnTime, Settings);
-    }
-  } else if (kvx) {
-    P.FormatDataFile = kvxByMarelog ? "BinaerGWK16BitMarelog" : "BinaerGWK16Bit";
-    ReadKVXHeader(FileName, P, GammaDataType, Settings);
-  } else {
-    P.TotalChanNo = 0;
-    return false;
-  }
-  return true;
+  return FindFileFormat(FileName, P, GammaDataType, Settings);
 }
 
 TFindInputsResult FindConversionInputs(

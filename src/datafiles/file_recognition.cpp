@@ -131,32 +131,23 @@ void DetectDataFileFormat(const std::string& FileName, bool& IsMarelog1Ascii, bo
             IsPlainAsciiFile(name, Settings);
 }
 
-void FindFileFormat(const std::string& FileName, TDataFileTestParameters& TestParameters,
-                    const TMainSettings& Settings) {
+bool FindFileFormat(const std::string& FileName, TDataFileTestParameters& TestParameters,
+                    std::int32_t& GammaDataType, const TMainSettings& Settings) {
   TDataFileTestParameters& P = TestParameters;
   ClearDataFileTestParameters(P);
   P.FileName = FileName;
+  GammaDataType = -1;
   bool marelog1 = false, marelogAscii = false, marelogBinary = false, catman = false;
   bool sampleFreq = false, ascii = false, kvx = false, kvxByMarelog = false, replay = false;
   DetectDataFileFormat(FileName, marelog1, marelogAscii, marelogBinary, catman, sampleFreq, ascii,
                        kvx, kvxByMarelog, replay, Settings);
   if (ascii) {
     P.FormatDataFile = "ASCII";
-  } else if (marelogBinary || replay) {
-    P.FormatDataFile = "Binary";
-  } else if (kvx) {
-    P.FormatDataFile = kvxByMarelog ? "BinaerGWK16BitMarelog" : "BinaerGWK16Bit";
-  } else {
-    P.TotalChanNo = 0;
-    return;
-  }
-  std::int32_t gammaDataType = -1;  // not kept in the description
-  if (P.FormatDataFile == "ASCII") {
     if (marelog1) {
       ReadMarelog1AsciiHeader(FileName, P.ExtendedFileFormatInfo, P.HeadLineNo, P.TotalChanNo,
                               P.SampleFreq, P.Channel, P.FirstColumnTime, Settings);
     } else if (marelogAscii) {
-      ReadMarelogHeader(FileName, P, gammaDataType, Settings);
+      ReadMarelogHeader(FileName, P, GammaDataType, Settings);
     } else if (catman) {
       ReadCatmanAsciiHeader(FileName, P.ExtendedFileFormatInfo, P.HeadLineNo, P.TotalChanNo,
                             P.SampleFreq, P.Channel, P.FirstColumnTime, Settings);
@@ -167,14 +158,26 @@ void FindFileFormat(const std::string& FileName, TDataFileTestParameters& TestPa
       ReadAsciiStandardHeader(FileName, P.ExtendedFileFormatInfo, P.HeadLineNo, P.TotalChanNo,
                               P.SampleFreq, P.Channel, P.FirstColumnTime, Settings);
     }
-  } else if (P.FormatDataFile == "Binary") {
+  } else if (marelogBinary || replay) {
+    P.FormatDataFile = "Binary";
     if (marelogBinary) {
-      ReadMarelogHeader(FileName, P, gammaDataType, Settings);
+      ReadMarelogHeader(FileName, P, GammaDataType, Settings);
     } else {
       ReadSorvexReplayHeader(FileName, P.ExtendedFileFormatInfo, P.HeadLineNo, P.TotalChanNo,
                              P.SampleFreq, P.Channel, P.FirstColumnTime, Settings);
     }
+  } else if (kvx) {
+    P.FormatDataFile = kvxByMarelog ? "BinaerGWK16BitMarelog" : "BinaerGWK16Bit";
+    ReadKVXHeader(FileName, P, GammaDataType, Settings);
   } else {
-    ReadKVXHeader(FileName, P, gammaDataType, Settings);
+    P.TotalChanNo = 0;
+    return false;
   }
+  return true;
+}
+
+void FindFileFormat(const std::string& FileName, TDataFileTestParameters& TestParameters,
+                    const TMainSettings& Settings) {
+  std::int32_t gammaDataType = -1;  // not kept in the description
+  FindFileFormat(FileName, TestParameters, gammaDataType, Settings);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Which kind of data file a file is, decided from its content alone, and the description of the
 // file that the kind's header reader fills.
+#include <cstdint>
 #include <string>
 
 #include "types/data_file_records.h"
@@ -38,3 +39,7 @@ bool IsPlainAsciiFile(const std::string& FileName, const TMainSettings& Settings
 // readers pass to the caller.
 void FindFileFormat(const std::string& FileName, TDataFileTestParameters& TestParameters,
                     const TMainSettings& Settings);
+// The same, also giving the quantity that the target spectrum's Gamma holds (-1 when the header
+// has none); returns whether any test recognised the file.
+bool FindFileFormat(const std::string& FileName, TDataFileTestParameters& TestParameters,
+                    std::int32_t& GammaDataType, const TMainSettings& Settings);
