@@ -30,7 +30,8 @@ test: test-build
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure -j $(JOBS) --timeout 300
 
-bench: deps
+bench:
+	./scripts/install-deps --bench
 	cmake -S . -B build/bench $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Release -DMARELOG_TESTS=OFF -DMARELOG_BENCH=ON
 	cmake --build build/bench -j $(JOBS)
 	@set -e; for b in build/bench/bench/bench_*; do echo "== $$b"; $$b; done
