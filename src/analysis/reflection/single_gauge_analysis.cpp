@@ -41,16 +41,6 @@ int PeakBin(const TDynamicVector& Spectrum, int L) {
   return k;
 }
 
-// Residual spectrum with the frequency step of the larger of MinStep and fs / NData.
-void ResidualSpectrum(double SampleFreq, int NData, double MinStep, const TDynamicVector& Residual,
-                      TDynamicVector& ErrorSpectrum, bool& Failed,
-                      const std::atomic<bool>& Cancel) {
-  const double df = std::max(MinStep, SampleFreq / NData);
-  const int L = FindFFTLengthWithMostFactors(RoundToInt(SampleFreq / df), 1.0, false);
-  CalcSpectrumWelch(false, SampleFreq, 0.05, 0.05, 0.0, 1e99, NData, L, Residual, ErrorSpectrum,
-                    Failed, Cancel);
-}
-
 // Quotient a / b for the quality checks: 0 when both are 0, infinite when only b is.
 double CheckRatio(double a, double b) {
   if (b > 0.0) return a / b;
@@ -67,6 +57,15 @@ void CheckArguments(int NData, double SampleFreq, const TDynamicVector& Signal) 
 }
 
 }  // namespace
+
+void ResidualSpectrum(double SampleFreq, int NData, double MinStep, const TDynamicVector& Residual,
+                      TDynamicVector& ErrorSpectrum, bool& Failed,
+                      const std::atomic<bool>& Cancel) {
+  const double df = std::max(MinStep, SampleFreq / NData);
+  const int L = FindFFTLengthWithMostFactors(RoundToInt(SampleFreq / df), 1.0, false);
+  CalcSpectrumWelch(false, SampleFreq, 0.05, 0.05, 0.0, 1e99, NData, L, Residual, ErrorSpectrum,
+                    Failed, Cancel);
+}
 
 double SpectralMeanPeriod(double SampleFreq, int L, int FirstBin, int LastBin,
                           const TDynamicVector& Spectrum) {

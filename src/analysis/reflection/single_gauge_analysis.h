@@ -82,6 +82,11 @@ void AnalyseBichromaticWaveTimeSeries(int Order, int NData, double SampleFreq,
                                       TDynamicMatrix& Amplitudes, TDynamicVector& ErrorSpectrum,
                                       bool& Failed, const std::atomic<bool>& Cancel);
 
+// Welch spectrum (overlap and taper 5 %) of the first NData samples of a fit's residual, with
+// the frequency step the larger of MinStep and fs / NData.
+void ResidualSpectrum(double SampleFreq, int NData, double MinStep, const TDynamicVector& Residual,
+                      TDynamicVector& ErrorSpectrum, bool& Failed, const std::atomic<bool>& Cancel);
+
 // Fixed text of a ratio in the order comments: three decimals.
 std::string OrderRatioText(double Ratio);
 
