@@ -109,6 +109,7 @@ void CalcNonlinearGaugePhases(int UOrQ, bool Nonlinear, double T, double h, doub
   // Adds the phase of the interval of length Length that starts at distance X0.
   auto integrate = [&](double X0, double Length, double& P) {
     double L = L0;
+    if (Length == 0.0) return true;  // nothing to integrate (and no wave length to find)
     const double dx = Length / steps;
     double x = X0 + dx / 2.0;
     for (int s = 0; s < steps; ++s) {
@@ -150,6 +151,7 @@ void CalcNonlinearAmplitudeFactors(int NHarm, int UOrQ, double T, double H, doub
   TDynamicVector ratios;
   for (int e = 1; e <= NGauges; ++e) {
     const double depth = LocalDepth(h, e < NGauges ? Distances[e - 1] : xOut, Slope);
+    if (depth == h) continue;  // at the depth of gauge 1 every factor is 1
     if (H > 0.0) {
       for (;;) {
         ratios.assign(NHarm, 1.0);
