@@ -30,21 +30,21 @@ struct TWaveField {
   double WaveNumber(const TComponent& c) const {
     return 2.0 * std::numbers::pi / LinearWaveLength(1.0 / Frequency(c), Depth);
   }
-  // Incident elevation at distance x and sample j.
-  double Incident(double x, std::int32_t j) const {
-    double eta = 0.0;
-    for (const TComponent& c : Components) {
-      const double w = 2.0 * std::numbers::pi * Frequency(c);
-      eta += c.Amp * std::cos(w * j / SampleFreq - WaveNumber(c) * x + c.Phase);
+  // Incident and reflected elevation at distance x and sample j.
+  double Incident(double x, std::int32_t j) const { return Elevation(x, j, false); }
+  double Reflected(double x, std::int32_t j) const { return Elevation(x, j, true); }
+  double Elevation(double x, std::int32_t j, bool reflected) const {
+    if (waveNumbers_.size() != Components.size()) {
+      waveNumbers_.clear();
+      for (const TComponent& c : Components) waveNumbers_.push_back(WaveNumber(c));
     }
-    return eta;
-  }
-  double Reflected(double x, std::int32_t j) const {
     double eta = 0.0;
-    for (const TComponent& c : Components) {
-      const double w = 2.0 * std::numbers::pi * Frequency(c);
-      eta +=
-          Kr * c.Amp * std::cos(w * j / SampleFreq + WaveNumber(c) * x + c.Phase + ReflectionPhase);
+    for (std::size_t i = 0; i < Components.size(); ++i) {
+      const TComponent& c = Components[i];
+      const double wt = 2.0 * std::numbers::pi * Frequency(c) * j / SampleFreq;
+      const double kx = waveNumbers_[i] * x;
+      eta += reflected ? Kr * c.Amp * std::cos(wt + kx + c.Phase + ReflectionPhase)
+                       : c.Amp * std::cos(wt - kx + c.Phase);
     }
     return eta;
   }
@@ -70,6 +70,9 @@ struct TWaveField {
     for (const TComponent& c : Components) e += c.Amp * c.Amp / 2.0;
     return e;
   }
+
+ private:
+  mutable std::vector<double> waveNumbers_;
 };
 
 }  // namespace reflection_test
