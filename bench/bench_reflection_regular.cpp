@@ -8,6 +8,8 @@
 #include <numbers>
 
 #include "analysis/reflection/nonlinear_regular.h"
+#include "analysis/reflection/reflection_pipeline.h"
+#include "analysis/reflection/reflection_worker.h"
 #include "analysis/reflection/regular_jobs.h"
 #include "numeric/linear_wave_theory.h"
 #include "numeric/stream_function.h"
@@ -58,33 +60,34 @@ TDynamicMatrix BichromaticRecord() {
   return rows;
 }
 
-TRegularWaveJobFields Fields(int order, bool nonlinear, double slope) {
-  TRegularWaveJobFields f;
-  f.SampleFreq = kFs;
-  f.LengthScale = 1.0;
-  f.WaterDepth = 0.6;
-  f.SeaBedSlope = slope;
-  f.NoGauges = 3;
-  f.DistanceGauges1N = kDistances;
-  f.AnalysisOrder = order;
-  f.NonLinearOptimized = nonlinear;
-  return f;
-}
+using TWorker = TCalcSingleFileInSeparateThreadReflectionAnalysis;
 
+// One file's job on a worker whose fields are set as PassParametersToThread sets them.
 void RunJob(benchmark::State& state, const TDynamicMatrix& data, int order, bool nonlinear,
             double slope, bool bichromatic) {
   for (auto _ : state) {
-    std::atomic<bool> stop{false}, terminated{false}, success{false};
-    std::atomic<double> progress{0.0};
-    TRegularJobContext context{stop, terminated, [](const std::string&) {}, progress, success};
-    TRegularWaveJobFields f = Fields(order, nonlinear, slope);
+    auto w = MakeWorker<TWorker>();
+    w->SampleFreq = kFs;
+    w->LengthScale = 1.0;
+    w->WaterDepth = 0.6;
+    w->SeaBedSlope = slope;
+    w->NoGauges = 3;
+    w->DistanceGauges1N = kDistances;
+    w->AnalysisOrder = order;
+    w->NonLinearOptimized = nonlinear;
+    w->AutomaticFilterConst = w->AutomaticGFWindowSize = w->AutomaticHilbertFilterLength =
+        w->AutomaticRefCoefTimeDomainWindowSize = true;
+    TReflectionWorkingSet set;
+    set.Data = data;
+    set.N = kSamples;
+    set.SampleFreqProto = kFs;
     if (bichromatic) {
-      CalcBichromaticWaves(f, data, kSamples, context);
+      CalcBichromaticWaves(*w, set);
     } else {
-      CalcRegularWaves(f, data, kSamples, context);
+      CalcRegularWaves(*w, set);
     }
-    if (!success) state.SkipWithError(f.ErrorStrTimeDomain.c_str());
-    benchmark::DoNotOptimize(f.Etai.data());
+    if (!w->CalcSuccesFull.load()) state.SkipWithError(w->ErrorStrTimeDomain.c_str());
+    benchmark::DoNotOptimize(w->Etai.data());
   }
 }
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "analysis/reflection/gauge_fit_helpers.h"
+#include "analysis/reflection/irregular_separation.h"
 #include "analysis/reflection/nonlinear_regular.h"
 #include "analysis/reflection/regular_separation.h"
 #include "analysis/reflection/single_gauge_analysis.h"
@@ -107,7 +107,7 @@ void AnalyseBichromaticWaveReflection(int UOrQ, bool Nonlinear, int Order, int N
   const int passes = Nonlinear ? 7 : 1;
   int refIndex = 0;
   double dxOut = 0.0;
-  gauge_fit::FindNearestGaugePosition(xOut, Distances, refIndex, dxOut);
+  FindNearestGaugePosition(xOut, Distances, refIndex, dxOut);
 
   TDynamicMatrixComplex fourierCoef, modelAmp;
   TDynamicVectorComplex ampBI, ampBR, ampFI, ampFR;

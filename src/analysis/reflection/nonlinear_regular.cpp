@@ -4,7 +4,8 @@
 #include <cmath>
 #include <numbers>
 
-#include "analysis/reflection/gauge_fit_helpers.h"
+#include "analysis/reflection/bound_free_irregular.h"
+#include "analysis/reflection/irregular_separation.h"
 #include "numeric/linear_wave_theory.h"
 #include "numeric/shoaling.h"
 #include "numeric/signal_checks.h"
@@ -215,9 +216,10 @@ void SeparateBoundFreeHarmonics(int UOrQ, bool Nonlinear, bool PrimaryIsBound, b
                  const TDynamicVector& afi, const TDynamicVector& afr, const TDynamicVector& abi,
                  const TDynamicVector& abr) {
     emax = 0.0;
-    gauge_fit::SeparateBoundFreeComponents(splitI, splitR, false, pfi, pfr, pbi, pbr, afi, afr, abi,
-                                           abr, NGauges, FourierCoef[n - 1], bix, brx, fix, frx,
-                                           modelled, inc, refl, bInc, bRefl, emax, err);
+    double totalWeight = 0.0;
+    SeparateBoundFreeComponents(true, splitI, splitR, false, pfi, pfr, pbi, pbr, afi, afr, abi, abr,
+                                NGauges, FourierCoef[n - 1], totalWeight, bix, brx, fix, frx,
+                                modelled, inc, refl, bInc, bRefl, emax, err);
     AmpBoundI[n - 1] = bix;
     AmpBoundR[n - 1] = brx;
     AmpFreeI[n - 1] = fix;
@@ -316,7 +318,7 @@ void SeparateBoundFreeHarmonics(int UOrQ, bool Nonlinear, bool PrimaryIsBound, b
     }
     if (Cancelled(Cancel)) return;
 
-    gauge_fit::CalcGaugeAmplitudeFactors(T, h, Slope, xOut, NGauges, Distances, ks);
+    CalcGaugeAmplitudeFactors(T, h, Slope, xOut, NGauges, Distances, ks);
     CalcNonlinearAmplitudeFactors(NHarm, UOrQ, T, hInc, h, Slope, xOut, NGauges, Distances, coefI,
                                   reduced, Cancel);
     if (reduced) {
@@ -359,7 +361,7 @@ void SeparateBoundFreeHarmonics(int UOrQ, bool Nonlinear, bool PrimaryIsBound, b
     bool reduced = false;
     CalcNonlinearGaugePhases(UOrQ, false, T / n, h, 0.0, ln, Slope, dxOut, RefIndex, NGauges,
                              Distances, phiF, reduced, Cancel);
-    gauge_fit::CalcGaugeAmplitudeFactors(T / n, h, Slope, xOut, NGauges, Distances, ksN);
+    CalcGaugeAmplitudeFactors(T / n, h, Slope, xOut, NGauges, Distances, ksN);
     phiBI.resize(NGauges + 1);
     phiBR.resize(NGauges + 1);
     for (int e = 0; e <= NGauges; ++e) {

@@ -2,14 +2,22 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <numbers>
+#include <thread>
 
+#include "analysis/reflection/reflection_pipeline.h"
+#include "analysis/reflection/reflection_worker.h"
 #include "numeric/linear_wave_theory.h"
+#include "testing/test_support.h"
 
 namespace {
 
 constexpr double kPi = std::numbers::pi;
+using TWorker = TCalcSingleFileInSeparateThreadReflectionAnalysis;
+using marelog::testing::TempDir;
 
 struct TWave {
   double Period;
@@ -18,7 +26,6 @@ struct TWave {
   bool Reflected;
 };
 
-// Prototype records at the prototype gauge distances (gauge 1 at 0).
 TDynamicMatrix FlumeRecord(const std::vector<TWave>& waves, const TDynamicVector& distances,
                            double h, double fs, int n) {
   TDynamicMatrix rows(distances.size() + 1, TDynamicVector(n, 0.0));
@@ -35,60 +42,96 @@ TDynamicMatrix FlumeRecord(const std::vector<TWave>& waves, const TDynamicVector
   return rows;
 }
 
-struct TContextHolder {
-  std::atomic<bool> Stop{false}, Terminated{false}, Success{false};
-  std::atomic<double> Progress{0.0};
-  std::vector<std::string> Jobs;
-  TRegularJobContext Context{Stop, Terminated, [this](const std::string& j) { Jobs.push_back(j); },
-                             Progress, Success};
-};
-
-// Model-scale inputs at length scale 4: prototype periods and lengths are 2 and 4 times larger.
-TRegularWaveJobFields Fields(int gauges) {
-  TRegularWaveJobFields f;
-  f.SampleFreq = 50.0;
-  f.LengthScale = 4.0;
-  f.WaterDepth = 0.8;
-  f.NoGauges = gauges;
-  f.DistanceGauges1N = gauges == 3 ? TDynamicVector{0.4, 1.1} : TDynamicVector{0.4, 1.1, 1.7};
-  if (gauges == 2) f.DistanceGauges1N = {0.4};
-  f.AnalysisOrder = 2;
-  return f;
+std::string WriteAscii(const TempDir& dir, const TDynamicMatrix& rows) {
+  const std::string file = (dir / "regular.dat").string();
+  std::FILE* f = std::fopen(file.c_str(), "wb");
+  for (std::size_t j = 0; j < rows[0].size(); ++j) {
+    for (std::size_t g = 0; g < rows.size(); ++g) {
+      std::fprintf(f, g == 0 ? "%.9f" : "\t%.9f", rows[g][j]);
+    }
+    std::fprintf(f, "\r\n");
+  }
+  std::fclose(f);
+  return file;
 }
 
-TDynamicVector Prototype(const TDynamicVector& d) {
-  TDynamicVector p = d;
-  for (double& v : p) v *= 4.0;
-  return p;
+const TDynamicVector kDistances{0.4, 1.1, 1.7};
+
+TReflectionAnalysisResultsInputRecord Input(const std::string& file, int waveType) {
+  TReflectionAnalysisResultsInputRecord in;
+  in.WaveType = waveType;
+  in.DoTimeDomainAnalysis = true;
+  in.FileName = file;
+  in.FormatDataFile = "ASCII";
+  in.LengthScale = 4.0;
+  in.SampleFreq = 50.0;
+  in.WaterDepth = 0.8;
+  in.NoGauges = 4;
+  for (int g = 0; g < 4; ++g) {
+    in.GaugeChannelNo.push_back(g + 1);
+    in.GaugeCalibFunction.push_back("X");
+    if (g > 0) in.DistanceGauges1N.push_back(kDistances[g - 1]);
+  }
+  in.RegularAnalysisOrder = 2;
+  in.AutomaticFilterConst = true;
+  in.AutomaticGFWindowSize = true;
+  in.AutomaticHilbertFilterLength = true;
+  in.AutomaticRefCoefTimeDomainWindowSize = true;
+  return in;
 }
 
-TEST(CalcRegularWaves, EstimatedPeriodHeightsAndReflectionAtPrototypeScale) {
-  TRegularWaveJobFields f = Fields(4);
-  const double fs = 25.0, h = 3.2;  // prototype
-  const TDynamicMatrix data = FlumeRecord({{4.0, 0.2, 0.3, false}, {4.0, 0.06, 1.0, true}},
-                                          Prototype(f.DistanceGauges1N), h, fs, 120 * 25);
-  TContextHolder c;
-  CalcRegularWaves(f, data, static_cast<int>(data[0].size()), c.Context);
-  EXPECT_TRUE(c.Success);
-  EXPECT_EQ(f.ErrorStrTimeDomain, "");
-  EXPECT_NEAR(f.MeanWavePeriod1, 4.0, 0.01);
-  EXPECT_DOUBLE_EQ(c.Progress, 1.0);
-  ASSERT_FALSE(c.Jobs.empty());
-  EXPECT_EQ(c.Jobs.front(), "Wave Period Estimation");
-  EXPECT_EQ(c.Jobs.back(), "Skewness, Kurtosis && Atiltness Reflected");
+bool RunToEnd(TWorker& w) {
+  w.Start();
+  for (int i = 0; i < 6000 && !w.IsFinished(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return w.IsFinished();
+}
+
+TEST(RegularWaveJob, WorkerSeparatesARegularFileAtPrototypeScale) {
+  TempDir dir;
+  // Model scale 1:4: 2 s waves of 0.1 m in 0.8 m of water, Kr 0.3.
+  const TDynamicMatrix rows =
+      FlumeRecord({{2.0, 0.05, 0.3, false}, {2.0, 0.015, 1.0, true}}, kDistances, 0.8, 50.0, 3000);
+  auto worker = MakeWorker<TWorker>();
+  worker->PassParametersToThread(Input(WriteAscii(dir, rows), 1));
+  ASSERT_TRUE(RunToEnd(*worker));
   TReflectionAnalysisRegularResultsOutputRecord r;
-  PickRegularWaveResults(f, c.Success, r);
-  EXPECT_TRUE(r.Succesfull);
+  worker->PickResultsFromThreadRegular(r);
+  worker->ResultsPicked.store(true);
+  ASSERT_TRUE(r.Succesfull) << r.ErrorStr;
   EXPECT_NEAR(r.WavePeriod, 4.0, 0.01);
   EXPECT_NEAR(r.Htotal_I, 0.4, 0.004);
+  EXPECT_NEAR(r.Hbound_I, 0.4, 0.004);
   EXPECT_NEAR(r.Htotal_R, 0.12, 0.002);
   EXPECT_NEAR(r.ReflectionCoefBoundWave, 0.3, 0.005);
   EXPECT_NEAR(r.EtaMax_I, 0.2, 0.002);
   EXPECT_EQ(r.AmpBoundIFreqDomain.size(), 2u);
   EXPECT_EQ(r.EtaBoundIArray.size(), 1000u);
+  EXPECT_EQ(worker->Job(), "Skewness, Kurtosis && Atiltness Reflected");
+  EXPECT_DOUBLE_EQ(worker->ProgressThisFileTimeDomain.load(), 1.0);
 }
 
-TEST(CalcRegularWaves, FailuresEndAsTheirErrorTexts) {
+// A worker with its fields as PassParametersToThread leaves them, and the records already read.
+struct TDirectJob {
+  TWorkerPtr<TWorker> W = MakeWorker<TWorker>();
+  TReflectionWorkingSet Set;
+  TDirectJob(int gauges, double lengthScale, double fs, const TDynamicMatrix& data) {
+    W->NoGauges = gauges;
+    W->LengthScale = lengthScale;
+    W->SampleFreq = fs;
+    W->WaterDepth = 0.8;
+    W->DistanceGauges1N.assign(kDistances.begin(), kDistances.begin() + (gauges - 1));
+    W->AnalysisOrder = 2;
+    W->AutomaticFilterConst = W->AutomaticGFWindowSize = W->AutomaticHilbertFilterLength =
+        W->AutomaticRefCoefTimeDomainWindowSize = true;
+    Set.Data = data;
+    Set.N = static_cast<int>(data[0].size());
+    Set.SampleFreqProto = fs / std::sqrt(lengthScale);
+  }
+};
+
+TEST(RegularWaveJob, FailuresEndAsTheirErrorTexts) {
   struct TCase {
     int Gauges;
     double Amplitude;
@@ -98,79 +141,72 @@ TEST(CalcRegularWaves, FailuresEndAsTheirErrorTexts) {
   };
   const TCase cases[] = {
       {3, 0.0, 0.0, false, "Error in wave period estimation"},
-      {2, 0.1, 4.0, false,
+      {2, 0.1, 2.0, false,
        "Error in reflection analysis. Minimum 3 probes for separation in bound and free "
        "superharmonics"},
-      // 2.4 m waves in 0.4 m of water: beyond breaking however much the height is lowered.
-      {3, 1.2, 4.0, true, "Error in reflection analysis. Nonlinear wave length not found."},
+      // 2.4 m waves in 0.1 m of water: beyond breaking however much the height is lowered.
+      {3, 1.2, 2.0, true, "Error in reflection analysis. Nonlinear wave length not found."},
   };
   for (const auto& tc : cases) {
-    TRegularWaveJobFields f = Fields(tc.Gauges);
-    f.MeanWavePeriod1 = tc.Period;
-    f.NonLinearOptimized = tc.Nonlinear;
-    f.UOrQ_Zero = 1;
-    if (tc.Nonlinear) f.WaterDepth = 0.1;
-    const TDynamicMatrix data =
-        FlumeRecord({{4.0, tc.Amplitude, 0.0, false}}, Prototype(f.DistanceGauges1N),
-                    4.0 * f.WaterDepth, 25.0, 1500);
-    TContextHolder c;
-    CalcRegularWaves(f, data, 1500, c.Context);
-    EXPECT_FALSE(c.Success);
-    EXPECT_EQ(f.ErrorStrTimeDomain, tc.Error);
-    EXPECT_EQ(f.ReliabillityTimeDomain, 3);
+    const double depth = tc.Nonlinear ? 0.1 : 0.8;
+    TDirectJob job(tc.Gauges, 1.0, 25.0,
+                   FlumeRecord({{2.0, tc.Amplitude, 0.0, false}}, kDistances, depth, 25.0, 1500));
+    job.W->WaterDepth = depth;
+    job.W->MeanWavePeriod1 = tc.Period;
+    job.W->NonLinearOptimized = tc.Nonlinear;
+    job.W->UOrQ_Zero = 1;
+    CalcRegularWaves(*job.W, job.Set);
+    EXPECT_FALSE(job.W->CalcSuccesFull.load());
+    EXPECT_EQ(job.W->ErrorStrTimeDomain, tc.Error);
+    EXPECT_EQ(job.W->ReliabillityTimeDomain, 3);
     TReflectionAnalysisRegularResultsOutputRecord r;
-    PickRegularWaveResults(f, c.Success, r);
+    job.W->PickResultsFromThreadRegular(r);
     EXPECT_FALSE(r.Succesfull);
     EXPECT_EQ(r.ErrorStr, tc.Error);
   }
 }
 
-TEST(CalcBichromaticWaves, EstimatedPeriodsStatisticsAndAutomaticSizes) {
-  TRegularWaveJobFields f = Fields(4);
-  f.LengthScale = 1.0;
-  f.SampleFreq = 25.0;
-  f.AutomaticFilterConst = true;
-  f.FilterConst = 7;
-  const double fs = 25.0, h = 0.8;
+TEST(BichromaticWaveJob, EstimatedPeriodsStatisticsAndAutomaticSizes) {
   const int n = 160 * 25;
-  const TDynamicMatrix data = FlumeRecord({{2.0, 0.04, 0.2, false},
-                                           {1.6, 0.05, 1.0, false},
-                                           {2.0, 0.008, 0.7, true},
-                                           {1.6, 0.01, -0.5, true}},
-                                          f.DistanceGauges1N, h, fs, n);
-  TContextHolder c;
-  CalcBichromaticWaves(f, data, n, c.Context);
-  EXPECT_TRUE(c.Success) << f.ErrorStrTimeDomain;
-  EXPECT_EQ(f.FilterConst, 0);
-  EXPECT_NEAR(f.MeanWavePeriod1, 2.0, 0.01);
-  EXPECT_NEAR(f.MeanWavePeriod2, 1.6, 0.01);
-  EXPECT_EQ(f.GFWindowSize, 200);
-  EXPECT_EQ(f.RefCoefTimeDomainWindowSize, 300);
-  EXPECT_EQ(f.HilbertFilterLength, 256);  // 16 doubled past 625 to 1024, halved below 400
+  TDirectJob job(4, 1.0, 25.0,
+                 FlumeRecord({{2.0, 0.04, 0.2, false},
+                              {1.6, 0.05, 1.0, false},
+                              {2.0, 0.008, 0.7, true},
+                              {1.6, 0.01, -0.5, true}},
+                             kDistances, 0.8, 25.0, n));
+  job.W->FilterConst = 7;
+  CalcBichromaticWaves(*job.W, job.Set);
+  EXPECT_TRUE(job.W->CalcSuccesFull.load()) << job.W->ErrorStrTimeDomain;
+  EXPECT_EQ(job.W->FilterConst, 0);
+  EXPECT_NEAR(job.W->MeanWavePeriod1, 2.0, 0.01);
+  EXPECT_NEAR(job.W->MeanWavePeriod2, 1.6, 0.01);
+  EXPECT_EQ(job.W->GFWindowSize, 200);
+  EXPECT_EQ(job.W->RefCoefTimeDomainWindowSize, 300);
+  EXPECT_EQ(job.W->HilbertFilterLength, 256);  // 16 doubled past 625, halved below 400
   TReflectionAnalysisBichromaticResultsOutputRecord r;
-  PickBichromaticWaveResults(f, c.Success, r);
+  job.W->PickResultsFromThreadBichromatic(r);
   EXPECT_TRUE(r.Succesfull);
+  EXPECT_NEAR(r.WavePeriod1, 2.0, 0.01);
   EXPECT_NEAR(r.ReflectionCoefBoundWave, 0.2, 0.01);
   EXPECT_GT(r.NumOfWaves_I, 50);
   EXPECT_EQ(r.AmpBoundIFreqDomain.size(), 4u);
   EXPECT_NEAR(r.AmpBoundIFreqDomain[1][0], 0.05, 5e-4);
   EXPECT_NEAR(r.EtaMax_I, 0.09, 0.005);
   EXPECT_EQ(r.EtaBoundIArray.size(), static_cast<std::size_t>(n));
+  EXPECT_GT(r.GFTimeDomain_I, 0.0);
 }
 
-TEST(CalcBichromaticWaves, StopRequestEndsWithoutSuccessOrErrorText) {
-  TRegularWaveJobFields f = Fields(3);
-  f.LengthScale = 1.0;
-  f.MeanWavePeriod1 = 2.0;
-  f.MeanWavePeriod2 = 1.6;
-  const TDynamicMatrix data = FlumeRecord({{2.0, 0.04, 0.0, false}, {1.6, 0.05, 0.0, false}},
-                                          f.DistanceGauges1N, 0.8, 50.0, 4000);
-  TContextHolder c;
-  c.Terminated = true;
-  c.Stop = true;
-  CalcBichromaticWaves(f, data, 4000, c.Context);
-  EXPECT_FALSE(c.Success);
-  EXPECT_EQ(f.ErrorStrTimeDomain, "");
+TEST(BichromaticWaveJob, StopRequestEndsWithoutSuccessOrErrorText) {
+  TDirectJob job(
+      3, 1.0, 50.0,
+      FlumeRecord({{2.0, 0.04, 0.0, false}, {1.6, 0.05, 0.0, false}}, kDistances, 0.8, 50.0, 4000));
+  job.W->MeanWavePeriod1 = 2.0;
+  job.W->MeanWavePeriod2 = 1.6;
+  job.W->Terminate();
+  job.W->StopWhenPossible.store(true);
+  CalcBichromaticWaves(*job.W, job.Set);
+  EXPECT_FALSE(job.W->CalcSuccesFull.load());
+  EXPECT_EQ(job.W->ErrorStrTimeDomain, "");
 }
 
 }  // namespace

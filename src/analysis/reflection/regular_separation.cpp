@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "analysis/reflection/gauge_fit_helpers.h"
+#include "analysis/reflection/irregular_separation.h"
 #include "analysis/reflection/nonlinear_regular.h"
 #include "analysis/reflection/single_gauge_analysis.h"
 #include "numeric/complex_fft.h"
@@ -189,7 +189,7 @@ void AnalyseRegularWaveReflection(int UOrQ, bool Nonlinear, int Order, int NData
     const double x = lastPass ? xOut : 0.0;
     int refIndex = 0;
     double dxOut = 0.0;
-    gauge_fit::FindNearestGaugePosition(x, Distances, refIndex, dxOut);
+    FindNearestGaugePosition(x, Distances, refIndex, dxOut);
     int coreReliability = 0;
     std::string coreComments;
     SeparateBoundFreeHarmonics(UOrQ, Nonlinear, false, p > 0, refIndex, R.Hbound_I, R.Hbound_R, x,
