@@ -184,6 +184,43 @@ TEST(AnalyseRegularWaveReflection, CommentTexts) {
   }
 }
 
+TEST(AnalyseRegularWaveReflection, OrderCheckLevels) {
+  const double fs = 25.0, T = 2.0, h = 0.8;
+  const double w = 2 * kPi / T, k = WaveNumber(T, h);
+  const TDynamicVector distances{0.35, 0.8, 1.4};
+  struct TCase {
+    double Ratio;
+    int Level;
+    std::string Text;
+  };
+  const TCase cases[] = {{0.01, 0, ""},
+                         {0.02, 1, "Order (N=2) is not large enough as aN/a1 = 0.020."},
+                         {0.06, 2, "Order (N=2) is not large enough as aN/a1 = 0.060."}};
+  for (const auto& tc : cases) {
+    const TDynamicMatrix rows =
+        FlumeRecord({{w, k, 0.05, 0.0, false}, {2 * w, 2 * k, 0.05 * tc.Ratio, 0.3, false}},
+                    distances, fs, 1500);
+    const TRun run = Separate(rows, distances, fs, h, T, 2, false);
+    EXPECT_EQ(run.Reliability, tc.Level) << run.Comments;
+    EXPECT_EQ(run.Comments, tc.Text);
+  }
+}
+
+TEST(AnalyseRegularWaveReflection, CancelReturnsWithSizedResults) {
+  const double fs = 25.0, T = 2.0, h = 0.8;
+  const TDynamicVector distances{0.35, 0.8, 1.4};
+  const TDynamicMatrix rows =
+      FlumeRecord({{2 * kPi / T, WaveNumber(T, h), 0.05, 0.0, false}}, distances, fs, 1500);
+  const std::atomic<bool> cancel{true};
+  TRegularSeparationResults r;
+  int rel = 0;
+  std::string comments;
+  AnalyseRegularWaveReflection(0, true, 0, 1500, fs, h, T, 0.02, 0.0, distances, rows, rel,
+                               comments, r, cancel);
+  EXPECT_EQ(r.EtaBoundIArray.size(), 1000u);
+  EXPECT_FALSE(r.AmpBoundIFreqDomain.empty());
+}
+
 TEST(ErrorNoiseCheck, OneSentenceOpenedByTheFirstFlaggedGauge) {
   // Gauge 1 above normal (4 sd / H = 0.04), gauge 2 clean, gauge 3 high (0.2).
   const int n = 1000;
