@@ -840,11 +840,12 @@ void TFormMain::FileOpenProjectExecute() {
     Settings.DefaultProjectsDir = QFileInfo(names.first()).absolutePath().toStdString() + "/";
     for (const QString& name : names) FileOpen(name.toStdString());
   }
-  if (!select->Files.empty()) select->show();
+  select->ShowQueue();
 }
 
 void TFormMain::WMDropFiles(const std::vector<std::string>& FileNames) {
   for (const std::string& name : FileNames) FileOpen(name);
+  SelectTypeOfAnalysis()->ShowQueue();
 }
 
 void TFormMain::dragEnterEvent(QDragEnterEvent* event) {
@@ -1180,7 +1181,7 @@ void TFormMain::ExecuteMacroLines(const QStringList& Msg) {
         break;
     }
   }
-  if (!select->Files.empty()) select->show();
+  select->ShowQueue();
 }
 
 void TFormMain::RegisterFileTypes() {

@@ -142,7 +142,8 @@ class TFormMain : public QMainWindow {
   // ---- Opening and saving ------------------------------------------------------------------
   void FileOpenProjectExecute();
   void FileOpen(const std::string& FileName);
-  // Files dropped on the window: each goes through FileOpen; data files are queued only.
+  // Files dropped on the window: each goes through FileOpen; queued data files are then offered
+  // in the select-type-of-analysis dialog.
   void WMDropFiles(const std::vector<std::string>& FileNames);
   void OpenProject(const std::string& FileName, bool& Error);
   bool PreviewReportFile(const std::string& FileName, bool& Error);

@@ -249,10 +249,17 @@ TEST_F(MainWindowTest, ProjectsOfUnbuiltComponentsUnknownTypesAndDataFiles) {
   m.FileOpen(data);
   ASSERT_EQ(m.SelectTypeOfAnalysis()->Files.size(), 1u);
   EXPECT_EQ(m.SelectTypeOfAnalysis()->Files[0], data);
-  // A dropped data file is queued the same way.
+  EXPECT_FALSE(m.SelectTypeOfAnalysis()->isVisible());  // FileOpen itself only queues
+  // A dropped data file is queued the same way, and the dialog then offers the queue by name.
   m.WMDropFiles({data});
-  ASSERT_EQ(m.SelectTypeOfAnalysis()->Files.size(), 2u);
-  EXPECT_FALSE(m.SelectTypeOfAnalysis()->isVisible());  // queued only
+  TFormSelectTypeOfAnalysis* select = m.SelectTypeOfAnalysis();
+  ASSERT_EQ(select->Files.size(), 2u);
+  EXPECT_TRUE(select->isVisible());
+  ASSERT_EQ(select->ListBoxFiles->count(), 2);
+  EXPECT_EQ(select->ListBoxFiles->item(0)->text().toStdString(), data);
+  EXPECT_EQ(select->ListBoxFiles->item(1)->text().toStdString(), data);
+  select->ButtonCancelClick();
+  EXPECT_EQ(select->ListBoxFiles->count(), 0);
   EXPECT_FALSE(m.MainMenuMostRecent[2]->isVisible());
   Prompt.Messages.clear();
   m.FileOpen((Dir / "missing.MGP").string());
@@ -421,6 +428,29 @@ TEST_F(MainWindowTest, CommandsQueueDataFilesAndRefuseOtherNames) {
   // A report command without a report preview: the report message.
   m.Marelog3ExecuteMacro({QString::fromStdString("[ReportView(" + a + ")]")});
   EXPECT_TRUE(Prompt.Saw(" is not a valid Marelog report"));
+}
+
+TEST_F(MainWindowTest, TheSelectTypeDialogStartsOnTheFirstAvailableComponent) {
+  RegisterComponentFactory(TComponentKind::ShowSampledSignal, nullptr);
+  TFormMain& m = Start();
+  const std::string a = (Dir / "a.dat").string();
+  WriteFileBytes(a, "1\n");
+  m.Marelog3ExecuteMacro({QString::fromStdString("[DataFileOpen(" + a + ")]")});
+  TFormSelectTypeOfAnalysis* select = m.SelectTypeOfAnalysis();
+  ASSERT_TRUE(select->isVisible());
+  const auto& choices = SelectTypeChoices();
+  const auto first = std::find_if(choices.begin(), choices.end(), [](const TSelectTypeChoice& c) {
+    return ComponentAvailable(c.Kind);
+  });
+  ASSERT_NE(first, choices.end());
+  EXPECT_EQ(select->ComboBoxTypeOfAnalysis->currentIndex(), first - choices.begin());
+  EXPECT_NE(select->ComboBoxTypeOfAnalysis->currentIndex(), 0);  // Show Signal is not built here
+  // OK hands the file to that component without "Not available in this version".
+  Prompt.Messages.clear();
+  select->ButtonOKClick();
+  EXPECT_FALSE(Prompt.Saw("Not available"));
+  ASSERT_EQ(Log.TakenFiles.size(), 1u);
+  EXPECT_EQ(Log.TakenFiles[0], std::vector<std::string>{a});
 }
 
 TEST_F(MainWindowTest, ProjectViewReportAsksToCalculateFirst) {
