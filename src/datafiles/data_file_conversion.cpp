@@ -137,6 +137,24 @@ void TestDescriptionLinesOf(const TDataFileConversionState& S, std::size_t i, bo
       S.WaterDepthRef[i], S.WAF[i], S.ModelScale[i]);
 }
 
+// An ASCII file holds one sample per column and line, so every channel needs the same number of
+// samples; a KVX channel stored at a lower rate than the set has fewer.
+void RequireEqualChannelLengths(const std::string& Fi, const TDynamicVectorInteger& channelNos,
+                                const TDynamicMatrix& data) {
+  const std::size_t first = data.front().size();
+  if (std::all_of(data.begin(), data.end(), [&](const auto& row) { return row.size() == first; }))
+    return;
+  std::string counts;
+  for (std::size_t j = 0; j < data.size() && j < channelNos.size(); ++j) {
+    if (!counts.empty()) counts += ", ";
+    counts += "channel " + IntToStr(channelNos[j]) + ": " +
+              IntToStr(static_cast<std::int64_t>(data[j].size()));
+  }
+  throw EMarelogError("The channels of " + Fi + " hold different numbers of samples (" + counts +
+                      "): channels stored at a lower rate than the data set cannot be written "
+                      "into one ASCII file");
+}
+
 struct TFileJob {
   TDataFileConversionState& S;
   std::size_t i;
@@ -278,6 +296,7 @@ struct TFileJob {
         Result.Outputs.push_back(target);
         return;
       }
+      RequireEqualChannelLengths(Fi, channelNos, data);
       TDynamicVectorString description, header;
       TestDescriptionLinesOf(S, i, false, description);
       MakeMarelogHeaderLines("converted", S.SampleFreq[i],
@@ -363,7 +382,74 @@ struct TFileJob {
   }
 };
 
+// The name under which input i reaches the output folder (without the folder), in lower case so
+// that names differing only in letter case count as one (they collide on many file systems); a
+// KVX data set is named by its base name, which its header and channel files share. Empty when the
+// input cannot be placed (the run reports that input itself).
+std::string OutputKeyOf(const TDataFileConversionState& S, std::size_t i, TConversionOutput Output,
+                        const TMainSettings& Settings) {
+  const std::string& Fi = S.FileNames[i];
+  const TInputFamily family = InputFamilyOf(S.FormatDataFile[i]);
+  if (Fi.empty() || family == TInputFamily::Unknown) return {};
+  std::string dataName = Fi;
+  if (IsRegularFile(Fi) && IsZipArchive(Fi)) {
+    TDynamicVectorString members;
+    try {
+      ListDataFilesInZip(Fi, Settings.UsedFileMask, members, Settings);
+    } catch (const std::exception&) {
+      return {};
+    }
+    if (members.empty()) return {};
+    dataName = Fi + "\\" + NamePart(members.front());
+  }
+  const std::string Ni = NamePart(dataName);
+  const std::string B = BaseName(Ni);
+  const bool zipped =
+      Output == TConversionOutput::CompressedAscii || Output == TConversionOutput::CompressedKvx;
+  std::string key;
+  if (zipped) {
+    key = B + ".zip";
+  } else if (Output == TConversionOutput::Ascii) {
+    key = family == TInputFamily::Ascii ? Ni : B + ".DAT";
+  } else {
+    key = B + ".* (KVX data set)";
+  }
+  for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return key;
+}
+
 }  // namespace
+
+std::string ConversionOutputCollisions(const TDataFileConversionState& S, TConversionOutput Output,
+                                       const TMainSettings& Settings) {
+  const auto count = std::min(static_cast<std::size_t>(std::max(S.NoDataFiles, 0)),
+                              std::min(S.FileNames.size(), S.FormatDataFile.size()));
+  std::vector<std::pair<std::string, std::size_t>> keys;
+  keys.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    std::string key = OutputKeyOf(S, i, Output, Settings);
+    if (!key.empty()) keys.emplace_back(std::move(key), i);
+  }
+  std::stable_sort(keys.begin(), keys.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::string message;
+  for (std::size_t k = 0; k < keys.size();) {
+    std::size_t end = k + 1;
+    while (end < keys.size() && keys[end].first == keys[k].first) ++end;
+    if (end - k > 1) {
+      std::string names;
+      for (std::size_t m = k; m < end; ++m) {
+        if (!names.empty()) names += m + 1 == end ? " and " : ", ";
+        names += S.FileNames[keys[m].second];
+      }
+      message += "\r" + names + " would be written to the same output (" + keys[k].first + ")";
+    }
+    k = end;
+  }
+  if (message.empty()) return {};
+  return "The conversion was not started: outputs would replace each other." + message +
+         "\r\rRename the inputs or convert them into different output folders.";
+}
 
 TInputFamily InputFamilyOf(const std::string& FormatDataFile) {
   if (FormatDataFile == "ASCII") return TInputFamily::Ascii;
@@ -379,6 +465,7 @@ std::int32_t TConversionRunResult::FailedCount() const {
 
 std::string ConversionEndStatus(const TConversionRunResult& Result) {
   if (Result.Completed) return "Conversion Completed";
+  if (Result.NotStarted) return "Conversion not started: outputs would replace each other";
   if (!Result.RunMessage.empty()) return "Conversion stopped: " + Result.RunMessage;
   return "Conversion ended with errors: " + IntToStr(Result.FailedCount()) + " of " +
          IntToStr(static_cast<std::int64_t>(Result.Files.size())) + " files not converted";
@@ -413,6 +500,13 @@ TConversionRunResult RunDataFileConversion(TDataFileConversionState& S, TConvers
   SizeConversionVectors(S);
   if (count == 0) {
     result.Completed = true;
+    return result;
+  }
+  // Two inputs that end under one output name would silently leave only the second.
+  result.RunMessage = ConversionOutputCollisions(S, Output, Settings);
+  if (!result.RunMessage.empty()) {
+    result.NotStarted = true;
+    Prompt.Ask(result.RunMessage, TPromptKind::Error, TPromptButtons::OK);
     return result;
   }
   std::string F = OutputFolder;
