@@ -155,6 +155,11 @@ void RequireEqualChannelLengths(const std::string& Fi, const TDynamicVectorInteg
                       "into one ASCII file");
 }
 
+const std::atomic<bool> kNeverStop{false};
+
+// Thrown inside a file's conversion when the owner asked the run to stop.
+struct TRunStopped {};
+
 struct TFileJob {
   TDataFileConversionState& S;
   std::size_t i;
@@ -166,14 +171,20 @@ struct TFileJob {
   std::int32_t FileCount;
   TConversionFileResult& Result;
 
+  std::atomic<double> OwnProgress{0.0};
+
   void Status(const std::string& text) const {
     if (Callbacks.Status) Callbacks.Status(text);
   }
+  std::atomic<double>& Progress() {
+    return Callbacks.FileProgress ? *Callbacks.FileProgress : OwnProgress;
+  }
+  bool StopRequested() const { return Callbacks.Stop && Callbacks.Stop->load(); }
 
   void Run() {
     const std::string& Fi = Result.FileName;
     const TInputFamily family = InputFamilyOf(S.FormatDataFile[i]);
-    if (family == TInputFamily::Unknown) throw EMarelogError("File format not supported");
+    if (family == TInputFamily::Unknown) throw EMarelogError("File format not supported: " + Fi);
     const bool asciiOut =
         Output == TConversionOutput::Ascii || Output == TConversionOutput::CompressedAscii;
     const bool zipped =
@@ -249,8 +260,9 @@ struct TFileJob {
     TDynamicMatrix data;
     std::int32_t n = 0;
     if (needRead) {
-      std::atomic<double> progress{0.0};
-      const std::atomic<bool> stop{false};
+      std::atomic<double>& progress = Progress();
+      progress.store(0.0);
+      const std::atomic<bool>& stop = Callbacks.Stop ? *Callbacks.Stop : kNeverStop;
       bool error = false;
       if (family == TInputFamily::Ascii) {
         ReadAsciiSamples(dataName, S.HeadLineNo[i], 0, 0, 0, 0, channelNos, calib, false, false,
@@ -265,6 +277,8 @@ struct TFileJob {
                        convention, false, false, offsets, 1.0, n, data, progress, error, stop,
                        Settings);
       }
+      // A reader that saw the stop request returns a partial result, which is never written.
+      if (StopRequested()) throw TRunStopped{};
       if (error) throw EMarelogError("Error reading data from file " + Fi);
       if (n <= 0 || data.empty() || data.front().empty()) {
         throw EMarelogError("No samples read from file " + Fi);
@@ -303,7 +317,8 @@ struct TFileJob {
                              static_cast<std::int32_t>(data.front().size()), false, description,
                              outChannels, header);
       const std::string datName = ChangeFileExt(outBase, ".DAT");
-      std::atomic<double> progress{0.0};
+      std::atomic<double>& progress = Progress();
+      progress.store(0.0);
       bool error = false;
       if (zipped) {
         TScratchFolder scratch(Settings);
@@ -330,7 +345,8 @@ struct TFileJob {
       TDynamicVectorString description;
       TestDescriptionLinesOf(S, i, true, description);
       const std::string kvxName = ChangeFileExt(outBase, ".KVX");
-      std::atomic<double> progress{0.0};
+      std::atomic<double>& progress = Progress();
+      progress.store(0.0);
       bool clipped = false;
       if (zipped) {
         TScratchFolder scratch(Settings);
@@ -466,6 +482,12 @@ std::int32_t TConversionRunResult::FailedCount() const {
 std::string ConversionEndStatus(const TConversionRunResult& Result) {
   if (Result.Completed) return "Conversion Completed";
   if (Result.NotStarted) return "Conversion not started: outputs would replace each other";
+  if (Result.Stopped) {
+    const auto converted = std::count_if(Result.Files.begin(), Result.Files.end(),
+                                         [](const auto& f) { return f.Success; });
+    return "Conversion stopped by the user: " + IntToStr(static_cast<std::int64_t>(converted)) +
+           " files converted";
+  }
   if (!Result.RunMessage.empty()) return "Conversion stopped: " + Result.RunMessage;
   return "Conversion ended with errors: " + IntToStr(Result.FailedCount()) + " of " +
          IntToStr(static_cast<std::int64_t>(Result.Files.size())) + " files not converted";
@@ -527,6 +549,10 @@ TConversionRunResult RunDataFileConversion(TDataFileConversionState& S, TConvers
   }
 
   for (std::size_t i = 0; i < count; ++i) {
+    if (Callbacks.Stop && Callbacks.Stop->load()) {
+      result.Stopped = true;
+      break;
+    }
     TConversionFileResult& r = result.Files.emplace_back();
     r.FileName = i < S.FileNames.size() ? S.FileNames[i] : std::string();
     TFileJob job{S, i, Output, F, Settings, Prompt, Callbacks, static_cast<std::int32_t>(count), r};
@@ -534,6 +560,10 @@ TConversionRunResult RunDataFileConversion(TDataFileConversionState& S, TConvers
       if (r.FileName.empty()) throw EMarelogError("No file name given");
       job.Run();
       r.Success = true;
+    } catch (const TRunStopped&) {
+      r.Message = "Stopped before the file was written";
+      result.Stopped = true;
+      break;
     } catch (const std::exception& e) {
       r.Success = false;
       r.Message = e.what();
@@ -544,6 +574,6 @@ TConversionRunResult RunDataFileConversion(TDataFileConversionState& S, TConvers
       Callbacks.TotalProgress(RoundToInt((static_cast<double>(i) + 1.0) / count * 100.0));
     }
   }
-  result.Completed = result.FailedCount() == 0;
+  result.Completed = !result.Stopped && result.FailedCount() == 0;
   return result;
 }

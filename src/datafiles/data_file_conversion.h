@@ -3,6 +3,7 @@
 // copied, zipped or read and written again into the output folder in the chosen output kind.
 // The window only drives it: it hands over its state and shows the status texts, the total
 // progress and the messages.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -34,12 +35,18 @@ struct TConversionRunResult {
   std::string RunMessage;
   // The run was refused before any file was touched (colliding outputs).
   bool NotStarted = false;
+  // The run ended at the owner's stop request; the file being read then was not written.
+  bool Stopped = false;
   std::int32_t FailedCount() const;
 };
 
 struct TConversionCallbacks {
   std::function<void(const std::string&)> Status;   // "Reading: ...", "Writing: ..."
   std::function<void(std::int32_t)> TotalProgress;  // 0 ... 100
+  // Given by a worker: the progress of the current read or write (0 ... 1), and the stop
+  // request, polled between files and by the readers.
+  std::atomic<double>* FileProgress = nullptr;
+  const std::atomic<bool>* Stop = nullptr;
 };
 
 // The status line of a finished run.

@@ -25,6 +25,14 @@ void TComponentWindow::SetProjectFileName(const std::string& FileName) {
 }
 
 void TComponentWindow::closeEvent(QCloseEvent* event) {
+  if (CalculationRunning()) {
+    UiPrompt().Tell(
+        "Calculation is running. You need manually to stop the calculation before form can "
+        "close.",
+        TPromptKind::Error);
+    event->ignore();
+    return;
+  }
   if (!CloseWithoutSave) {
     const TPromptAnswer answer =
         UiPrompt().Ask("Do you want to save changes to the project?", TPromptKind::Confirmation,

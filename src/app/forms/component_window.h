@@ -34,6 +34,8 @@ class TComponentWindow : public QWidget {
   virtual bool ReportPreviewEnabled() const { return false; }
   virtual void PreviewReport() {}
   virtual void StartCalculation() {}
+  // True while the window's calculation runs; the window then refuses to close.
+  virtual bool CalculationRunning() const { return false; }
 
   // True: close without the save question.
   bool CloseWithoutSave = false;
@@ -41,7 +43,8 @@ class TComponentWindow : public QWidget {
   bool IsClosed() const { return FClosed; }
 
  protected:
-  // FormClose: unless CloseWithoutSave asks "Do you want to save changes to the project?": Yes
+  // FormClose: refused with a message while a calculation runs (whatever CloseWithoutSave says);
+  // otherwise, unless CloseWithoutSave, asks "Do you want to save changes to the project?": Yes
   // saves through the main window and closes only when the project was saved; No closes; Cancel
   // keeps the window.
   void closeEvent(QCloseEvent* event) override;

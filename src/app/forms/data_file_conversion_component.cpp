@@ -38,6 +38,8 @@ void TDataFileConversionComponent::TakeQueuedDataFiles(const std::vector<std::st
 
 void TDataFileConversionComponent::StartCalculation() { Form->ButtonStartConversionClick(); }
 
+bool TDataFileConversionComponent::CalculationRunning() const { return Form->Calculating(); }
+
 void RegisterDataFileConversionComponent() {
   TDataFileHost& host = DataFileHost();
   host.AddRecentFile = [](const std::string& name) {
