@@ -33,7 +33,7 @@ void TComponentWindow::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
-  if (!CloseWithoutSave) {
+  if (!CloseWithoutSave && HasUnsavedChanges()) {
     const TPromptAnswer answer =
         UiPrompt().Ask("Do you want to save changes to the project?", TPromptKind::Confirmation,
                        TPromptButtons::YesNoCancel);
@@ -53,6 +53,19 @@ void TComponentWindow::closeEvent(QCloseEvent* event) {
   }
   FClosed = true;
   event->accept();
+}
+
+void TComponentWindow::MarkProjectSaved() {
+  const std::string key = ProjectStateKey();
+  if (key.empty())
+    FSavedStateKey.reset();
+  else
+    FSavedStateKey = key;
+}
+
+bool TComponentWindow::HasUnsavedChanges() const {
+  const std::string key = ProjectStateKey();
+  return key.empty() || !FSavedStateKey || *FSavedStateKey != key;
 }
 
 void RegisterComponentFactory(TComponentKind kind, TComponentFactory factory) {

@@ -21,6 +21,16 @@ TEST(DataFileConversionComponent, RegisteredFactoryMakesTheWindow) {
   component->TakeQueuedDataFiles({"/nowhere/set.KVX"});
   EXPECT_EQ(component->Form->ComboBoxDataFileFormatOut->currentIndex(), 0);
   EXPECT_EQ(prompt.Messages.size(), 1u);  // the file cannot be read
+  // The saved state is told apart from a changed one, so closing after a save asks nothing.
+  EXPECT_TRUE(component->HasUnsavedChanges());
+  component->MarkProjectSaved();
+  EXPECT_FALSE(component->HasUnsavedChanges());
+  component->Form->ComboBoxDataFileFormatOut->setCurrentIndex(3);
+  EXPECT_TRUE(component->HasUnsavedChanges());
+  component->Form->ComboBoxDataFileFormatOut->setCurrentIndex(0);
+  EXPECT_FALSE(component->HasUnsavedChanges());
+  component->Form->EditOutputFolder->setText("/elsewhere/");
+  EXPECT_TRUE(component->HasUnsavedChanges());
   RegisterComponentFactory(TComponentKind::DataFileConversion, {});
   DataFileHost() = TDataFileHost();
 }

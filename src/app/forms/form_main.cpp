@@ -1,22 +1,21 @@
 #include "app/forms/form_main.h"
-#include "datafiles/file_recognition.h"
 
 #include <qcustomplot.h>
 
 #include <QApplication>
-#include <QMimeData>
-#include <QDropEvent>
-#include <QDragEnterEvent>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QCursor>
 #include <QDesktopServices>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPainter>
@@ -38,6 +37,7 @@
 #include "app/forms/side_bar.h"
 #include "app/main_services.h"
 #include "app/select_type_rules.h"
+#include "datafiles/file_recognition.h"
 #include "numeric/signal_checks.h"
 #include "types/main_settings.h"
 #include "types/number_text.h"
@@ -663,8 +663,8 @@ bool TFormMain::IsDataFile(const std::string& FileName) const {
   TMainSettings core;
   ApplyToCoreSettings(Settings, core);
   try {
-    DetectDataFileFormat(FileName, marelog1, marelogAscii, marelogBinary, catman, sampleFreq,
-                         ascii, kvx, kvxByMarelog, replay, core);
+    DetectDataFileFormat(FileName, marelog1, marelogAscii, marelogBinary, catman, sampleFreq, ascii,
+                         kvx, kvxByMarelog, replay, core);
   } catch (const std::exception&) {
     return false;
   }
@@ -923,6 +923,7 @@ TFormMain::TOpenOutcome TFormMain::OpenProjectOutcome(const std::string& FileNam
   if (!w) return TOpenOutcome::Unavailable;
   try {
     w->OpenProject(FileName, probe.ProjectFormat);
+    if (!w->CloseWithoutSave) w->MarkProjectSaved();
   } catch (const std::exception& e) {
     // A reader should report its own failure; one that lets an error escape is handled alike.
     UiPrompt().Tell(e.what(), TPromptKind::Error);
@@ -982,10 +983,14 @@ bool TFormMain::FileSaveProjectExecute(TComponentWindow* Sender) {
   if (name.empty() || name == kNonameProject) return FileSaveAsProjectExecute(w);
   try {
     w->SaveProject(name, 0);
+  } catch (const ESaveDeclined&) {
+    return false;
   } catch (const std::exception& e) {
     UiPrompt().Tell(e.what(), TPromptKind::Error);
     return false;
   }
+  w->MarkProjectSaved();
+  UpdateRegistryMostRecentFiles(name);
   return true;
 }
 
@@ -1000,12 +1005,17 @@ bool TFormMain::FileSaveAsProjectExecute(TComponentWindow* Sender) {
   const std::string name = chosen.toStdString();
   try {
     w->SaveProject(name, 0);
+  } catch (const ESaveDeclined&) {
+    return false;
   } catch (const std::exception& e) {
     UiPrompt().Tell(e.what(), TPromptKind::Error);
     return false;
   }
   w->SetProjectFileName(name);
+  w->MarkProjectSaved();
   Settings.DefaultProjectsDir = QFileInfo(chosen).absolutePath().toStdString() + "/";
+  // The saved project is one the user works with: it heads the recent list at once.
+  UpdateRegistryMostRecentFiles(name);
   return true;
 }
 

@@ -336,6 +336,42 @@ TEST_F(MainWindowTest, SaveQuestionYesThenCancelledSaveAsKeepsTheWindow) {
   EXPECT_TRUE(m.ComponentWindows().empty());
 }
 
+// A project saved with Save As heads the recent list at once; closing right after a save does
+// not ask again, closing after a change does.
+TEST_F(MainWindowTest, SaveAsEntersTheRecentListAndASavedWindowClosesWithoutAQuestion) {
+  TFormMain& m = Start();
+  TComponentWindow* w = m.NewCalcExecute(TComponentKind::Cylinder);
+  ASSERT_NE(w, nullptr);
+  Log.StateKey = "state 1";
+  const std::string saved = (Dir / "cyl.MGP").string();
+  Dialogs->SaveResults = {QString::fromStdString(saved)};
+  ASSERT_TRUE(m.FileSaveAsProjectExecute());
+  EXPECT_TRUE(m.MainMenuMostRecent[0]->isVisible());
+  EXPECT_EQ(m.MainMenuMostRecent[0]->data().toString().toStdString(), saved);
+  EXPECT_EQ(m.MainMenuMostRecent[0]->text().toStdString(), "1: " + saved);
+  // Changed after the save: the question comes (Cancel keeps the window).
+  Log.StateKey = "state 2";
+  auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget());
+  Prompt.Messages.clear();
+  Prompt.Answers = {TPromptAnswer::Cancel};
+  EXPECT_FALSE(sub->close());
+  EXPECT_TRUE(Prompt.Saw("Do you want to save changes to the project?"));
+  // Saved again with Save: closing asks nothing.
+  ASSERT_TRUE(m.FileSaveProjectExecute());
+  Prompt.Messages.clear();
+  EXPECT_TRUE(sub->close());
+  EXPECT_TRUE(Prompt.Messages.empty());
+  ProcessDeletes();
+  EXPECT_TRUE(m.ComponentWindows().empty());
+  // A component that cannot tell its changes always asks.
+  Log.StateKey.clear();
+  m.FileOpen(BinaryProject("c2.MGP", "Cylinder"));
+  ASSERT_EQ(m.ComponentWindows().size(), 1u);
+  Prompt.Answers = {TPromptAnswer::No};
+  EXPECT_TRUE(qobject_cast<QMdiSubWindow*>(m.ComponentWindows()[0]->parentWidget())->close());
+  EXPECT_TRUE(Prompt.Saw("Do you want to save changes to the project?"));
+}
+
 TEST_F(MainWindowTest, SaveUsesTheProjectNameAndSaveAsRenames) {
   TFormMain& m = Start();
   const std::string file = BinaryProject("c.MGP", "Cylinder");

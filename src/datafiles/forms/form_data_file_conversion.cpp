@@ -370,6 +370,15 @@ void TFormDataFileConversion::FinishRun() {
   LabelStatusBar1->setText(QString::fromStdString(ConversionEndStatus(LastRun)));
 }
 
+std::string TFormDataFileConversion::ProjectStateKey() const {
+  std::string key = std::to_string(ComboBoxParameterToConvert->currentIndex()) + "\n" +
+                    std::to_string(ComboBoxDataFileFormatOut->currentIndex()) + "\n" +
+                    EditDataFiles->text().toStdString() + "\n" +
+                    EditOutputFolder->text().toStdString();
+  for (const std::string& name : State.FileNames) key += "\n" + name;
+  return key;
+}
+
 bool TFormDataFileConversion::SaveProject(const std::string& FileName, std::int32_t Format) {
   if (!TakeFocusToStart()) return false;
   StateFromControls();

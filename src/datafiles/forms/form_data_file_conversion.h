@@ -80,6 +80,8 @@ class TFormDataFileConversion : public QWidget {
   // be written.
   bool SaveProject(const std::string& FileName, std::int32_t Format);
   void OpenProject(const std::string& FileName, std::int32_t Format);
+  // The choices the project keeps, as one text: it changes whenever one of them changes.
+  std::string ProjectStateKey() const;
 
   static constexpr const char* kStandingStatus = "Ready";
   static constexpr const char* kCalculationRunning =
