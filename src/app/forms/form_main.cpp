@@ -21,6 +21,7 @@
 #include <QPainter>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QStyle>
 #include <QToolBar>
 #include <QUrl>
@@ -483,6 +484,9 @@ void TFormMain::FormCreate() {
     context.DefaultWidth = ScaleDimension(1024);
     context.DefaultHeight = ScaleDimension(768);
     context.FolderExists = [](const std::string& dir) { return QDir(Q(dir)).exists(); };
+    QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (documents.isEmpty() || !QDir(documents).exists()) documents = QDir::homePath();
+    context.DocumentsDir = documents.toStdString() + "/";
     SettingsWithWrongType.clear();
     Settings = ReadMainWindowSettings(store, context, SettingsWithWrongType);
   }
