@@ -32,6 +32,7 @@
 
 #include "app/forms/component_window.h"
 #include "app/forms/form_about.h"
+#include "app/forms/form_help.h"
 #include "app/forms/form_options.h"
 #include "app/forms/form_select_type_of_analysis.h"
 #include "app/forms/qt_settings_store.h"
@@ -472,7 +473,7 @@ void TFormMain::FormCreate() {
   WebBrowser1->hide();
   SetGravityAcc(9.816);
   ExeDir = QCoreApplication::applicationDirPath().toStdString();
-  HelpFile = ExeDir + "/HTML_Help/Marelog.chm";
+  HelpFile = ExeDir + "/help/index.html";
   QApplication::setApplicationDisplayName(Q(ApplicationTitle()));
   SetPredefinedDefaultSeriesColors();
 
@@ -1258,8 +1259,17 @@ void TFormMain::HelpContentsExecute() {
     UiPrompt().Tell("The help file " + HelpFile + " was not found", TPromptKind::Error);
     return;
   }
-  QDesktopServices::openUrl(QUrl::fromLocalFile(Q(HelpFile)));
+  if (!FHelpWindow) {
+    FHelpWindow = new TFormHelp(this);
+    FHelpWindow->setAttribute(Qt::WA_DeleteOnClose);
+    FHelpWindow->ShowPage(Q(HelpFile));
+  }
+  FHelpWindow->show();
+  FHelpWindow->raise();
+  FHelpWindow->activateWindow();
 }
+
+TFormHelp* TFormMain::HelpWindow() const { return FHelpWindow.data(); }
 
 void TFormMain::HelpBugReportExecute() {
   if (UiPrompt().Ask(

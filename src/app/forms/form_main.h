@@ -30,6 +30,7 @@ class TComponentWindow;
 class TSideBar;
 class TThreadCheckUpdates;
 class TFormSelectTypeOfAnalysis;
+class TFormHelp;
 class QNetworkAccessManager;
 
 // The file dialogs of File Open and Save As; tests install their own.
@@ -189,7 +190,9 @@ class TFormMain : public QMainWindow {
   void EditCopyExecute();
   void EditPasteExecute();
   void EditCutExecute();
+  // F1: the help pages (HelpFile, installed beside the program) in the program's help viewer.
   void HelpContentsExecute();
+  TFormHelp* HelpWindow() const;
   void HelpBugReportExecute();
   void HelpAboutExecute();
   void Options1Click();
@@ -233,6 +236,7 @@ class TFormMain : public QMainWindow {
   std::function<bool(const std::string&)> FDataFileDetector;
   std::int32_t FSideBarPPI = 96;
   QNetworkAccessManager* FChangeLogFetcher = nullptr;
+  QPointer<TFormHelp> FHelpWindow;
 };
 
 // The program's main window while it exists.

@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "app/forms/command_server.h"
+#include "app/forms/form_help.h"
 #include "app/forms/form_options.h"
 #include "app/forms/form_select_type_of_analysis.h"
 #include "app/forms/qt_settings_store.h"
@@ -671,3 +672,31 @@ TEST_F(MainWindowTest, FileDialogFilterMatchesBothLetterCases) {
 }
 
 }  // namespace
+
+// F1 opens the help installed beside the program in the program's own viewer.
+TEST_F(MainWindowTest, F1OpensTheInstalledHelpInTheHelpViewer) {
+  TFormMain& m = Start();
+  EXPECT_EQ(QFileInfo(QString::fromStdString(m.HelpFile)).fileName(), "index.html");
+  m.HelpFile = (Dir / "missing.html").string();
+  m.HelpContents->trigger();
+  EXPECT_TRUE(Prompt.Saw("The help file " + m.HelpFile + " was not found"));
+  EXPECT_EQ(m.HelpWindow(), nullptr);
+
+  m.HelpFile = MARELOG_INSTALLED_HELP;
+  m.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&m));
+  QTest::keyClick(&m, Qt::Key_F1);
+  TFormHelp* help = m.HelpWindow();
+  ASSERT_NE(help, nullptr);
+  EXPECT_TRUE(help->isVisible());
+  EXPECT_EQ(help->windowTitle(), "Marelog3 Help");
+  const QString text = help->TextBrowserHelp->toPlainText();
+  EXPECT_TRUE(text.contains("Data File Conversion"));
+  EXPECT_TRUE(text.contains("Select Type of Analysis"));
+  // A link inside the help stays in the viewer; Back returns.
+  help->TextBrowserHelp->setSource(help->TextBrowserHelp->source().resolved(QUrl("#conversion")));
+  EXPECT_TRUE(help->ButtonBack->isEnabled());
+  // A second F1 brings the same window forward.
+  m.HelpContents->trigger();
+  EXPECT_EQ(m.HelpWindow(), help);
+}
