@@ -6,14 +6,16 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "app/forms/theme_icons.h"
+
 TFormHelp::TFormHelp(QWidget* parent) : QWidget(parent, Qt::Window) {
   setObjectName("FormHelp");
   setWindowTitle("Marelog3 Help");
   auto* layout = new QVBoxLayout(this);
   auto* bar = new QHBoxLayout;
-  ButtonBack = new QPushButton(QIcon::fromTheme("go-previous"), "Back", this);
-  ButtonForward = new QPushButton(QIcon::fromTheme("go-next"), "Forward", this);
-  ButtonContents = new QPushButton(QIcon::fromTheme("go-home"), "Contents", this);
+  ButtonBack = new QPushButton(ThemeIcon("go-previous"), "Back", this);
+  ButtonForward = new QPushButton(ThemeIcon("go-next"), "Forward", this);
+  ButtonContents = new QPushButton(ThemeIcon("go-home"), "Contents", this);
   bar->addWidget(ButtonBack);
   bar->addWidget(ButtonForward);
   bar->addWidget(ButtonContents);

@@ -37,6 +37,7 @@
 #include "app/forms/form_select_type_of_analysis.h"
 #include "app/forms/qt_settings_store.h"
 #include "app/forms/side_bar.h"
+#include "app/forms/theme_icons.h"
 #include "app/main_services.h"
 #include "app/select_type_rules.h"
 #include "datafiles/file_recognition.h"
@@ -248,27 +249,28 @@ void TFormMain::BuildActions() {
     if (!key.isEmpty()) a->setShortcut(key);
     return a;
   };
-  QStyle* st = style();
+  UseDesktopIconTheme();
   FileNew = make("FileNew", "&New", QKeySequence("Ctrl+N"));
-  FileNew->setIcon(st->standardIcon(QStyle::SP_FileIcon));
+  FileNew->setIcon(ThemeIcon("document-new"));
   FileOpenProject = make("FileOpenProject", "&Open...", QKeySequence("Ctrl+O"));
-  FileOpenProject->setIcon(st->standardIcon(QStyle::SP_DialogOpenButton));
+  FileOpenProject->setIcon(ThemeIcon("document-open"));
   FileSaveProject = make("FileSaveProject", "&Save", QKeySequence("Ctrl+S"));
-  FileSaveProject->setIcon(st->standardIcon(QStyle::SP_DialogSaveButton));
+  FileSaveProject->setIcon(ThemeIcon("document-save"));
   FileSaveAsProject = make("FileSaveAsProject", "Save &As...");
+  FileSaveAsProject->setIcon(ThemeIcon("document-save-as"));
   FileClose = make("Close1", "&Close");
+  FileClose->setIcon(ThemeIcon("window-close"));
   FileCloseAll = make("CloseAll1", "Close A&ll");
   FileExit = make("FileExit", "E&xit");
+  FileExit->setIcon(ThemeIcon("application-exit"));
   EditCut = make("EditCut", "Cu&t", QKeySequence("Ctrl+X"));
   EditCopy = make("EditCopy", "&Copy", QKeySequence("Ctrl+C"));
   EditPaste = make("EditPaste", "&Paste", QKeySequence("Ctrl+V"));
-  EditCut->setIcon(QIcon::fromTheme("edit-cut", st->standardIcon(QStyle::SP_DialogDiscardButton)));
-  EditCopy->setIcon(
-      QIcon::fromTheme("edit-copy", st->standardIcon(QStyle::SP_FileDialogContentsView)));
-  EditPaste->setIcon(
-      QIcon::fromTheme("edit-paste", st->standardIcon(QStyle::SP_DialogApplyButton)));
+  EditCut->setIcon(ThemeIcon("edit-cut"));
+  EditCopy->setIcon(ThemeIcon("edit-copy"));
+  EditPaste->setIcon(ThemeIcon("edit-paste"));
   Options = make("Options", "&Options...");
-  Options->setIcon(st->standardIcon(QStyle::SP_FileDialogDetailedView));
+  Options->setIcon(ThemeIcon("preferences-system"));
   MainMenuCalcToolBarAutoHide_AlwaysShow =
       make("MainMenuCalcToolBarAutoHide_AlwaysShow", "Always Show");
   MainMenuCalcToolBarAutoHide_AutoHideText =
@@ -282,19 +284,23 @@ void TFormMain::BuildActions() {
     a->setCheckable(true);
     group->addAction(a);
   }
+  // The freedesktop names hold no window arrangements: Cascade shows overlapping windows, the
+  // tilings two panes side by side (Tile Vertically) or, turned, one above the other.
   WindowCascade = make("WindowCascade", "&Cascade");
-  WindowCascade->setIcon(st->standardIcon(QStyle::SP_TitleBarNormalButton));
+  WindowCascade->setIcon(ThemeIcon("focus-windows"));
   WindowTileHorizontal = make("WindowTileHorizontal", "Tile &Horizontally");
-  WindowTileHorizontal->setIcon(st->standardIcon(QStyle::SP_ToolBarVerticalExtensionButton));
+  WindowTileHorizontal->setIcon(QuarterTurnedIcon(ThemeIcon("view-dual")));
   WindowTileVertical = make("WindowTileVertical", "&Tile Vertically");
-  WindowTileVertical->setIcon(st->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton));
+  WindowTileVertical->setIcon(ThemeIcon("view-dual"));
   WindowMinimizeAll = make("WindowMinimizeAll", "&Minimize All");
   WindowArrange = make("WindowArrange", "&Arrange");
   HelpContents = make("HelpContents", "&Contents", QKeySequence(Qt::Key_F1));
+  HelpContents->setIcon(ThemeIcon("help-contents"));
   HelpVelmarWebpage = make("HelpVelmarWebpage", "Velmar Webpage");
   HelpMarelogWebpage = make("HelpMarelogWebpage", "Marelog Webpage");
   HelpBugReport = make("HelpBugReport", "Bug Report / Email Support");
   HelpAbout = make("HelpAbout", "&About...");
+  HelpAbout->setIcon(ThemeIcon("help-about"));
 
   for (const TComponentInfo& info : ComponentTable()) {
     auto* a = make(info.ActionName, QString("  ") + info.ButtonText);
@@ -474,7 +480,8 @@ void TFormMain::FormCreate() {
   SetGravityAcc(9.816);
   ExeDir = QCoreApplication::applicationDirPath().toStdString();
   HelpFile = ExeDir + "/help/index.html";
-  QApplication::setApplicationDisplayName(Q(ApplicationTitle()));
+  // No application display name: the platform would append it to every window title, which
+  // cuts the titles of message boxes.
   SetPredefinedDefaultSeriesColors();
 
   {

@@ -2,13 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFileInfo>
+#include <QImage>
+#include <QLabel>
 #include <QMdiSubWindow>
 #include <QSettings>
+#include <QTabBar>
 #include <QTest>
+#include <QToolBar>
+#include <QToolButton>
 #include <algorithm>
+#include <map>
 
 #include "app/forms/command_server.h"
+#include "app/forms/form_about.h"
 #include "app/forms/form_help.h"
 #include "app/forms/form_options.h"
 #include "app/forms/form_select_type_of_analysis.h"
@@ -699,4 +707,76 @@ TEST_F(MainWindowTest, F1OpensTheInstalledHelpInTheHelpViewer) {
   // A second F1 brings the same window forward.
   m.HelpContents->trigger();
   EXPECT_EQ(m.HelpWindow(), help);
+}
+
+namespace {
+double Luminance(const QColor& c) {
+  return 0.2126 * c.redF() + 0.7152 * c.greenF() + 0.0722 * c.blueF();
+}
+// The share of the pixels of an image that differ clearly from its most common colour.
+double InkShare(const QImage& image) {
+  std::map<QRgb, int> counts;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) ++counts[image.pixel(x, y)];
+  const QColor background(std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) {
+                            return a.second < b.second;
+                          })->first);
+  int ink = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if (std::abs(Luminance(QColor(image.pixel(x, y))) - Luminance(background)) > 0.3) ++ink;
+  return static_cast<double>(ink) / (image.width() * image.height());
+}
+}  // namespace
+
+// The About box and the tool bar as the user sees them: every tab caption in full, text that
+// stands out from its background, and the desktop's icons. The pictures are kept under the build
+// tree (test-artefacts/) for a person to look at.
+TEST_F(MainWindowTest, ScreenshotsOfTheAboutBoxAndTheToolBar) {
+  TFormMain& m = Start();
+  QDir().mkpath(MARELOG_TEST_ARTEFACT_DIR);
+  const QString out = QString(MARELOG_TEST_ARTEFACT_DIR) + "/";
+
+  TFormAbout about(&m);
+  about.show();
+  QCoreApplication::processEvents();
+  QTabBar* bar = about.Tabs->tabBar();
+  ASSERT_EQ(bar->count(), 4);
+  for (int i = 0; i < bar->count(); ++i) {
+    const QString caption = bar->tabText(i);
+    EXPECT_GE(bar->tabRect(i).width(), bar->fontMetrics().horizontalAdvance(caption))
+        << caption.toStdString();
+    EXPECT_LE(bar->tabRect(i).right(), about.Tabs->width()) << caption.toStdString();
+    about.Tabs->setCurrentIndex(i);
+    QCoreApplication::processEvents();
+    QWidget* page = about.Tabs->currentWidget();
+    for (QLabel* label : page->findChildren<QLabel*>()) {
+      const QColor text = label->palette().color(label->foregroundRole());
+      const QColor ground = page->palette().color(page->backgroundRole());
+      EXPECT_GT(std::abs(Luminance(text) - Luminance(ground)), 0.4)
+          << caption.toStdString() << ": " << label->text().toStdString();
+    }
+    const QImage shot = about.grab().toImage();
+    EXPECT_TRUE(shot.save(out + QString("about-tab%1.png").arg(i)));
+    EXPECT_GT(InkShare(page->grab().toImage()), 0.002) << caption.toStdString();
+  }
+
+  auto* toolBar = m.findChild<QToolBar*>("ToolBar1");
+  ASSERT_NE(toolBar, nullptr);
+  EXPECT_TRUE(toolBar->grab().toImage().save(out + "toolbar.png"));
+  const std::pair<QAction*, const char*> expected[] = {{m.FileNew, "document-new"},
+                                                       {m.FileOpenProject, "document-open"},
+                                                       {m.FileSaveProject, "document-save"},
+                                                       {m.EditCut, "edit-cut"},
+                                                       {m.EditCopy, "edit-copy"},
+                                                       {m.EditPaste, "edit-paste"},
+                                                       {m.Options, "preferences-system"}};
+  for (const auto& [action, name] : expected) {
+    EXPECT_FALSE(action->icon().isNull()) << name;
+    EXPECT_TRUE(action->icon().name().startsWith(name)) << action->icon().name().toStdString();
+  }
+  for (QAction* a : {m.WindowCascade, m.WindowTileHorizontal, m.WindowTileVertical})
+    EXPECT_FALSE(a->icon().isNull()) << a->text().toStdString();
+  // Message boxes carry the short program name as their title: no display name is appended.
+  EXPECT_EQ(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName());
 }
