@@ -490,6 +490,10 @@ TEST_F(MainWindowTest, TheSelectTypeDialogStartsOnTheFirstAvailableComponent) {
   ASSERT_NE(first, choices.end());
   EXPECT_EQ(select->ComboBoxTypeOfAnalysis->currentIndex(), first - choices.begin());
   EXPECT_NE(select->ComboBoxTypeOfAnalysis->currentIndex(), 0);  // Show Signal is not built here
+  ASSERT_EQ(select->ListBoxFiles->count(), 1);
+  EXPECT_EQ(select->ListBoxFiles->item(0)->text().toStdString(), a);
+  QDir().mkpath(MARELOG_TEST_ARTEFACT_DIR);
+  EXPECT_TRUE(select->grab().save(QString(MARELOG_TEST_ARTEFACT_DIR) + "/select-type.png"));
   // OK hands the file to that component without "Not available in this version".
   Prompt.Messages.clear();
   select->ButtonOKClick();
@@ -704,6 +708,8 @@ TEST_F(MainWindowTest, F1OpensTheInstalledHelpInTheHelpViewer) {
   // A link inside the help stays in the viewer; Back returns.
   help->TextBrowserHelp->setSource(help->TextBrowserHelp->source().resolved(QUrl("#conversion")));
   EXPECT_TRUE(help->ButtonBack->isEnabled());
+  QDir().mkpath(MARELOG_TEST_ARTEFACT_DIR);
+  EXPECT_TRUE(help->grab().save(QString(MARELOG_TEST_ARTEFACT_DIR) + "/help.png"));
   // A second F1 brings the same window forward.
   m.HelpContents->trigger();
   EXPECT_EQ(m.HelpWindow(), help);
