@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <thread>
 
 #include "datafiles/ascii_header.h"
 #include "datafiles/ascii_samples.h"
 #include "datafiles/binary_test_support.h"
+#include "datafiles/conversion_worker.h"
 #include "datafiles/kvx_channel_files.h"
 #include "datafiles/kvx_header.h"
 #include "datafiles/zip_members.h"
@@ -528,4 +531,52 @@ TEST_F(DataFileConversion, TimeColumnAndShortTables) {
   EXPECT_EQ(P.Channel[0].ChannelNo, 2);
   EXPECT_EQ(P.Channel[1].ChannelNo, 3);
   EXPECT_NEAR(P.TestSpecPar.WaveHeight, 0.1, 1e-12);
+}
+
+namespace {
+// Waits (bounded) until the condition holds.
+template <typename F>
+bool WaitFor(F condition) {
+  for (int i = 0; i < 2000; ++i) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return condition();
+}
+}  // namespace
+
+// The worker hands its messages to the owner and waits for the answer; a worker given up while it
+// waits ends at once instead of waiting for an answer that will not come.
+TEST_F(DataFileConversion, WorkerAsksItsOwnerAndEndsWhenGivenUp) {
+  TDataFileConversionState S;
+  AddInput(S, In("missing.txt"), "ASCII", 0, 2, false);
+  AddInput(S, MakeAsciiInput(false), "ASCII", 0, 2, false);
+  {
+    auto worker = MakeWorker<TConversionWorker>(S, TConversionOutput::Kvx, Out(), settings);
+    worker->Start();
+    ASSERT_TRUE(WaitFor([&] { return worker->PendingQuestion().has_value(); }));
+    const auto question = worker->PendingQuestion();
+    EXPECT_NE(question->Message.find("missing.txt"), std::string::npos);
+    EXPECT_EQ(question->Kind, TPromptKind::Error);
+    EXPECT_FALSE(worker->IsFinished());  // the run waits for the answer
+    worker->Answer(TPromptAnswer::OK);
+    ASSERT_TRUE(WaitFor([&] { return worker->IsFinished(); }));
+    TConversionRunResult result;
+    TDataFileConversionState back;
+    worker->PickResultsFromThread(result, back);
+    worker->ResultsPicked.store(true);
+    ASSERT_EQ(result.Files.size(), 2u);
+    EXPECT_FALSE(result.Files[0].Success);
+    EXPECT_TRUE(result.Files[1].Success);
+    EXPECT_EQ(worker->TotalProgress(), 100);
+    EXPECT_EQ(back.FileNames, S.FileNames);
+  }
+  fs::remove_all(Out());
+  {
+    auto worker = MakeWorker<TConversionWorker>(S, TConversionOutput::Kvx, Out(), settings);
+    worker->Start();
+    ASSERT_TRUE(WaitFor([&] { return worker->PendingQuestion().has_value(); }));
+    // Destroying the handle gives the worker up; it must not wait for the answer.
+  }
+  EXPECT_FALSE(fs::exists(Out("plain.KVX")));  // stopped before the second file
 }
