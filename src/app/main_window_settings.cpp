@@ -74,8 +74,14 @@ TMainWindowSettings ReadMainWindowSettings(TSettingsStore& store,
     if (auto v = ReadStoredText(store, g, name, wrong)) field = *v;
     check(name, wrong);
   };
+  // A start folder that does not exist would make the file dialogs open elsewhere.
+  const std::string tutorials = TutorialsDir(context.ExeDir);
+  const std::string defaultFolder =
+      context.DocumentsDir.empty() || (context.FolderExists && context.FolderExists(tutorials))
+          ? tutorials
+          : context.DocumentsDir;
   auto folder = [&](const char* name, std::string& field) {
-    field = TutorialsDir(context.ExeDir);
+    field = defaultFolder;
     bool wrong = false;
     if (auto v = ReadStoredText(store, g, name, wrong))
       if (context.FolderExists && context.FolderExists(*v)) field = *v;

@@ -84,7 +84,8 @@ struct TMainWindowSettings {
   std::string SetupAddress = kDefaultSetupAddress;
 };
 
-// The folder of the tutorials beside the program, the default of the five start folders.
+// The folder of the tutorials beside the program, the default of the five start folders when it
+// exists (otherwise the user's documents folder).
 std::string TutorialsDir(const std::string& ExeDir);
 
 struct TSettingsReadContext {
@@ -92,6 +93,9 @@ struct TSettingsReadContext {
   std::int32_t DefaultWidth = 1024;  // ScaleDimension(1024)
   std::int32_t DefaultHeight = 768;  // ScaleDimension(768)
   std::function<bool(const std::string&)> FolderExists;
+  // The user's documents folder (trailing '/'): the start folder when the tutorials folder does
+  // not exist.
+  std::string DocumentsDir;
 };
 
 // Reads every value in its order. A missing value takes its default; a value of the wrong type

@@ -41,6 +41,7 @@ TSettingsReadContext Context(std::function<bool(const std::string&)> exists = nu
   c.DefaultWidth = 1536;
   c.DefaultHeight = 1152;
   c.FolderExists = exists ? exists : [](const std::string&) { return true; };
+  c.DocumentsDir = "/home/u/Documents/";
   return c;
 }
 
@@ -82,7 +83,9 @@ TEST(MainWindowSettings, StoredValuesAreTakenAndGravityIsBounded) {
   EXPECT_FALSE(s.ShowDTXKVXWarning);
   EXPECT_EQ(s.UsedFileMask, "*.dat *.txt");
   EXPECT_EQ(s.WindowState, 7);  // shown maximised by the window; 0..2 are written back
-  EXPECT_EQ(s.DefaultProjectsDir, "/opt/marelog3/Tutorials/");
+  // Neither the stored folder nor the tutorials exist: the documents folder.
+  EXPECT_EQ(s.DefaultProjectsDir, "/home/u/Documents/");
+  EXPECT_EQ(s.DefaultDataFilesDir, "/home/u/Documents/");
   EXPECT_EQ(s.DefaultTableDir, "/here/");
   for (const char* g : {"0", "-3"}) {
     store.Put("Gravity", g);

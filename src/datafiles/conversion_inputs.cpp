@@ -52,7 +52,7 @@ TFindInputsResult FindConversionInputs(
       Prompt.Ask(e.what(), TPromptKind::Error, TPromptButtons::OK);
       return TFindInputsResult::ReaderError;
     }
-    if (!supported) return drop("File format not supported");
+    if (!supported) return drop("File format not supported: " + name);
     SetConversionFileParameters(S, i, P, gammaType);
   }
   return TFindInputsResult::Described;

@@ -137,6 +137,29 @@ void TestDescriptionLinesOf(const TDataFileConversionState& S, std::size_t i, bo
       S.WaterDepthRef[i], S.WAF[i], S.ModelScale[i]);
 }
 
+// An ASCII file holds one sample per column and line, so every channel needs the same number of
+// samples; a KVX channel stored at a lower rate than the set has fewer.
+void RequireEqualChannelLengths(const std::string& Fi, const TDynamicVectorInteger& channelNos,
+                                const TDynamicMatrix& data) {
+  const std::size_t first = data.front().size();
+  if (std::all_of(data.begin(), data.end(), [&](const auto& row) { return row.size() == first; }))
+    return;
+  std::string counts;
+  for (std::size_t j = 0; j < data.size() && j < channelNos.size(); ++j) {
+    if (!counts.empty()) counts += ", ";
+    counts += "channel " + IntToStr(channelNos[j]) + ": " +
+              IntToStr(static_cast<std::int64_t>(data[j].size()));
+  }
+  throw EMarelogError("The channels of " + Fi + " hold different numbers of samples (" + counts +
+                      "): channels stored at a lower rate than the data set cannot be written "
+                      "into one ASCII file");
+}
+
+const std::atomic<bool> kNeverStop{false};
+
+// Thrown inside a file's conversion when the owner asked the run to stop.
+struct TRunStopped {};
+
 struct TFileJob {
   TDataFileConversionState& S;
   std::size_t i;
@@ -148,14 +171,20 @@ struct TFileJob {
   std::int32_t FileCount;
   TConversionFileResult& Result;
 
+  std::atomic<double> OwnProgress{0.0};
+
   void Status(const std::string& text) const {
     if (Callbacks.Status) Callbacks.Status(text);
   }
+  std::atomic<double>& Progress() {
+    return Callbacks.FileProgress ? *Callbacks.FileProgress : OwnProgress;
+  }
+  bool StopRequested() const { return Callbacks.Stop && Callbacks.Stop->load(); }
 
   void Run() {
     const std::string& Fi = Result.FileName;
     const TInputFamily family = InputFamilyOf(S.FormatDataFile[i]);
-    if (family == TInputFamily::Unknown) throw EMarelogError("File format not supported");
+    if (family == TInputFamily::Unknown) throw EMarelogError("File format not supported: " + Fi);
     const bool asciiOut =
         Output == TConversionOutput::Ascii || Output == TConversionOutput::CompressedAscii;
     const bool zipped =
@@ -231,8 +260,9 @@ struct TFileJob {
     TDynamicMatrix data;
     std::int32_t n = 0;
     if (needRead) {
-      std::atomic<double> progress{0.0};
-      const std::atomic<bool> stop{false};
+      std::atomic<double>& progress = Progress();
+      progress.store(0.0);
+      const std::atomic<bool>& stop = Callbacks.Stop ? *Callbacks.Stop : kNeverStop;
       bool error = false;
       if (family == TInputFamily::Ascii) {
         ReadAsciiSamples(dataName, S.HeadLineNo[i], 0, 0, 0, 0, channelNos, calib, false, false,
@@ -247,6 +277,8 @@ struct TFileJob {
                        convention, false, false, offsets, 1.0, n, data, progress, error, stop,
                        Settings);
       }
+      // A reader that saw the stop request returns a partial result, which is never written.
+      if (StopRequested()) throw TRunStopped{};
       if (error) throw EMarelogError("Error reading data from file " + Fi);
       if (n <= 0 || data.empty() || data.front().empty()) {
         throw EMarelogError("No samples read from file " + Fi);
@@ -278,13 +310,15 @@ struct TFileJob {
         Result.Outputs.push_back(target);
         return;
       }
+      RequireEqualChannelLengths(Fi, channelNos, data);
       TDynamicVectorString description, header;
       TestDescriptionLinesOf(S, i, false, description);
       MakeMarelogHeaderLines("converted", S.SampleFreq[i],
                              static_cast<std::int32_t>(data.front().size()), false, description,
                              outChannels, header);
       const std::string datName = ChangeFileExt(outBase, ".DAT");
-      std::atomic<double> progress{0.0};
+      std::atomic<double>& progress = Progress();
+      progress.store(0.0);
       bool error = false;
       if (zipped) {
         TScratchFolder scratch(Settings);
@@ -311,7 +345,8 @@ struct TFileJob {
       TDynamicVectorString description;
       TestDescriptionLinesOf(S, i, true, description);
       const std::string kvxName = ChangeFileExt(outBase, ".KVX");
-      std::atomic<double> progress{0.0};
+      std::atomic<double>& progress = Progress();
+      progress.store(0.0);
       bool clipped = false;
       if (zipped) {
         TScratchFolder scratch(Settings);
@@ -363,7 +398,74 @@ struct TFileJob {
   }
 };
 
+// The name under which input i reaches the output folder (without the folder), in lower case so
+// that names differing only in letter case count as one (they collide on many file systems); a
+// KVX data set is named by its base name, which its header and channel files share. Empty when the
+// input cannot be placed (the run reports that input itself).
+std::string OutputKeyOf(const TDataFileConversionState& S, std::size_t i, TConversionOutput Output,
+                        const TMainSettings& Settings) {
+  const std::string& Fi = S.FileNames[i];
+  const TInputFamily family = InputFamilyOf(S.FormatDataFile[i]);
+  if (Fi.empty() || family == TInputFamily::Unknown) return {};
+  std::string dataName = Fi;
+  if (IsRegularFile(Fi) && IsZipArchive(Fi)) {
+    TDynamicVectorString members;
+    try {
+      ListDataFilesInZip(Fi, Settings.UsedFileMask, members, Settings);
+    } catch (const std::exception&) {
+      return {};
+    }
+    if (members.empty()) return {};
+    dataName = Fi + "\\" + NamePart(members.front());
+  }
+  const std::string Ni = NamePart(dataName);
+  const std::string B = BaseName(Ni);
+  const bool zipped =
+      Output == TConversionOutput::CompressedAscii || Output == TConversionOutput::CompressedKvx;
+  std::string key;
+  if (zipped) {
+    key = B + ".zip";
+  } else if (Output == TConversionOutput::Ascii) {
+    key = family == TInputFamily::Ascii ? Ni : B + ".DAT";
+  } else {
+    key = B + ".* (KVX data set)";
+  }
+  for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return key;
+}
+
 }  // namespace
+
+std::string ConversionOutputCollisions(const TDataFileConversionState& S, TConversionOutput Output,
+                                       const TMainSettings& Settings) {
+  const auto count = std::min(static_cast<std::size_t>(std::max(S.NoDataFiles, 0)),
+                              std::min(S.FileNames.size(), S.FormatDataFile.size()));
+  std::vector<std::pair<std::string, std::size_t>> keys;
+  keys.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    std::string key = OutputKeyOf(S, i, Output, Settings);
+    if (!key.empty()) keys.emplace_back(std::move(key), i);
+  }
+  std::stable_sort(keys.begin(), keys.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::string message;
+  for (std::size_t k = 0; k < keys.size();) {
+    std::size_t end = k + 1;
+    while (end < keys.size() && keys[end].first == keys[k].first) ++end;
+    if (end - k > 1) {
+      std::string names;
+      for (std::size_t m = k; m < end; ++m) {
+        if (!names.empty()) names += m + 1 == end ? " and " : ", ";
+        names += S.FileNames[keys[m].second];
+      }
+      message += "\r" + names + " would be written to the same output (" + keys[k].first + ")";
+    }
+    k = end;
+  }
+  if (message.empty()) return {};
+  return "The conversion was not started: outputs would replace each other." + message +
+         "\r\rRename the inputs or convert them into different output folders.";
+}
 
 TInputFamily InputFamilyOf(const std::string& FormatDataFile) {
   if (FormatDataFile == "ASCII") return TInputFamily::Ascii;
@@ -379,6 +481,13 @@ std::int32_t TConversionRunResult::FailedCount() const {
 
 std::string ConversionEndStatus(const TConversionRunResult& Result) {
   if (Result.Completed) return "Conversion Completed";
+  if (Result.NotStarted) return "Conversion not started: outputs would replace each other";
+  if (Result.Stopped) {
+    const auto converted = std::count_if(Result.Files.begin(), Result.Files.end(),
+                                         [](const auto& f) { return f.Success; });
+    return "Conversion stopped by the user: " + IntToStr(static_cast<std::int64_t>(converted)) +
+           " files converted";
+  }
   if (!Result.RunMessage.empty()) return "Conversion stopped: " + Result.RunMessage;
   return "Conversion ended with errors: " + IntToStr(Result.FailedCount()) + " of " +
          IntToStr(static_cast<std::int64_t>(Result.Files.size())) + " files not converted";
@@ -415,6 +524,13 @@ TConversionRunResult RunDataFileConversion(TDataFileConversionState& S, TConvers
     result.Completed = true;
     return result;
   }
+  // Two inputs that end under one output name would silently leave only the second.
+  result.RunMessage = ConversionOutputCollisions(S, Output, Settings);
+  if (!result.RunMessage.empty()) {
+    result.NotStarted = true;
+    Prompt.Ask(result.RunMessage, TPromptKind::Error, TPromptButtons::OK);
+    return result;
+  }
   std::string F = OutputFolder;
   for (char& c : F) {
     if (c == '\\') c = '/';
@@ -433,6 +549,10 @@ TConversionRunResult RunDataFileConversion(TDataFileConversionState& S, TConvers
   }
 
   for (std::size_t i = 0; i < count; ++i) {
+    if (Callbacks.Stop && Callbacks.Stop->load()) {
+      result.Stopped = true;
+      break;
+    }
     TConversionFileResult& r = result.Files.emplace_back();
     r.FileName = i < S.FileNames.size() ? S.FileNames[i] : std::string();
     TFileJob job{S, i, Output, F, Settings, Prompt, Callbacks, static_cast<std::int32_t>(count), r};
@@ -440,6 +560,10 @@ TConversionRunResult RunDataFileConversion(TDataFileConversionState& S, TConvers
       if (r.FileName.empty()) throw EMarelogError("No file name given");
       job.Run();
       r.Success = true;
+    } catch (const TRunStopped&) {
+      r.Message = "Stopped before the file was written";
+      result.Stopped = true;
+      break;
     } catch (const std::exception& e) {
       r.Success = false;
       r.Message = e.what();
@@ -450,6 +574,6 @@ TConversionRunResult RunDataFileConversion(TDataFileConversionState& S, TConvers
       Callbacks.TotalProgress(RoundToInt((static_cast<double>(i) + 1.0) / count * 100.0));
     }
   }
-  result.Completed = result.FailedCount() == 0;
+  result.Completed = !result.Stopped && result.FailedCount() == 0;
   return result;
 }

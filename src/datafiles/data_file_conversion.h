@@ -3,6 +3,7 @@
 // copied, zipped or read and written again into the output folder in the chosen output kind.
 // The window only drives it: it hands over its state and shows the status texts, the total
 // progress and the messages.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -30,14 +31,22 @@ struct TConversionRunResult {
   // True only when every file was converted ("Conversion Completed").
   bool Completed = false;
   std::vector<TConversionFileResult> Files;
-  // A failure that ended the whole run (the output folder cannot be created).
+  // A failure that ended the whole run (the output folder cannot be created, colliding outputs).
   std::string RunMessage;
+  // The run was refused before any file was touched (colliding outputs).
+  bool NotStarted = false;
+  // The run ended at the owner's stop request; the file being read then was not written.
+  bool Stopped = false;
   std::int32_t FailedCount() const;
 };
 
 struct TConversionCallbacks {
   std::function<void(const std::string&)> Status;   // "Reading: ...", "Writing: ..."
   std::function<void(std::int32_t)> TotalProgress;  // 0 ... 100
+  // Given by a worker: the progress of the current read or write (0 ... 1), and the stop
+  // request, polled between files and by the readers.
+  std::atomic<double>* FileProgress = nullptr;
+  const std::atomic<bool>* Stop = nullptr;
 };
 
 // The status line of a finished run.
@@ -47,12 +56,20 @@ std::string ConversionEndStatus(const TConversionRunResult& Result);
 // completed with default entries). OutputFolder is the text of the output folder edit. Each
 // failure (a reader, writer, copy or zip error, an output that would replace an input, a zip
 // input without a data file) is told through Prompt as an error for its file and the run goes on
-// with the next file; clipping in a KVX output is told as a warning. The run ends early only when
-// the output folder cannot be created.
+// with the next file; clipping in a KVX output is told as a warning. The run does not start when
+// inputs would collide in the output folder (ConversionOutputCollisions), and ends early when the
+// output folder cannot be created.
 TConversionRunResult RunDataFileConversion(TDataFileConversionState& S, TConversionOutput Output,
                                            const std::string& OutputFolder,
                                            const TMainSettings& Settings, TUserPrompt& Prompt,
                                            const TConversionCallbacks& Callbacks = {});
+
+// The message that refuses a run in which two or more inputs would be written under one output
+// name in the output folder (for example run.zip and run.dat to "Compressed ASCII"), naming those
+// inputs; empty when every input has an output of its own. Names that differ only in letter case
+// count as one.
+std::string ConversionOutputCollisions(const TDataFileConversionState& S, TConversionOutput Output,
+                                       const TMainSettings& Settings);
 
 // The KVX range of a data column: max(-min, max * 32768 / 32767), so that the most negative
 // sample maps to -32768 and the most positive to at most 32767; an all-zero column gets 10.0 (any

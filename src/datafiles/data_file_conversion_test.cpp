@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <thread>
 
 #include "datafiles/ascii_header.h"
 #include "datafiles/ascii_samples.h"
 #include "datafiles/binary_test_support.h"
+#include "datafiles/conversion_worker.h"
 #include "datafiles/kvx_channel_files.h"
 #include "datafiles/kvx_header.h"
 #include "datafiles/zip_members.h"
@@ -388,6 +391,71 @@ TEST_F(DataFileConversion, OutputThatWouldReplaceItsInputIsRefused) {
   EXPECT_EQ(ReadFileBytes(archive), archiveBytes);
 }
 
+// Inputs whose outputs would take one name in the output folder: the run is refused before any
+// file is written, naming the inputs; outputs of their own go ahead.
+TEST_F(DataFileConversion, CollidingOutputsRefuseTheRun) {
+  const std::string asciiBytes = PlainAsciiBytes(KnownSignals(2), false);
+  const std::string archive = In("run.zip");
+  MakeZipArchive(archive, {{"run.txt", asciiBytes}});
+  const std::string plain = In("run.dat");
+  WriteFileBytes(plain, asciiBytes);
+  const std::string other = In("other.txt");
+  WriteFileBytes(other, asciiBytes);
+  TDataFileConversionState S;
+  AddInput(S, archive, "ASCII", 0, 2, false);
+  AddInput(S, plain, "ASCII", 0, 2, false);
+  AddInput(S, other, "ASCII", 0, 2, false);
+  for (const TConversionOutput out : {TConversionOutput::CompressedAscii, TConversionOutput::Kvx,
+                                      TConversionOutput::CompressedKvx}) {
+    prompt.Messages.clear();
+    prompt.Kinds.clear();
+    const auto result = RunDataFileConversion(S, out, Out(), settings, prompt);
+    EXPECT_FALSE(result.Completed);
+    EXPECT_TRUE(result.NotStarted);
+    EXPECT_TRUE(result.Files.empty());
+    ASSERT_EQ(prompt.Count(TPromptKind::Error), 1);
+    EXPECT_NE(prompt.Messages[0].find(archive + " and " + plain), std::string::npos)
+        << prompt.Messages[0];
+    EXPECT_EQ(prompt.Messages[0].find(other), std::string::npos);
+    EXPECT_FALSE(fs::exists(Out()));  // nothing touched, not even the folder
+  }
+  EXPECT_EQ(ConversionEndStatus(
+                RunDataFileConversion(S, TConversionOutput::Kvx, Out(), settings, prompt)),
+            "Conversion not started: outputs would replace each other");
+  // To "ASCII" the archive gives run.txt and the plain file run.dat: no collision.
+  EXPECT_EQ(ConversionOutputCollisions(S, TConversionOutput::Ascii, settings), "");
+  // Names that differ only in letter case collide as well.
+  TDataFileConversionState C;
+  const std::string upper = In("RUN.txt");
+  WriteFileBytes(upper, asciiBytes);
+  AddInput(C, plain, "ASCII", 0, 2, false);
+  AddInput(C, upper, "ASCII", 0, 2, false);
+  EXPECT_NE(ConversionOutputCollisions(C, TConversionOutput::CompressedAscii, settings), "");
+  EXPECT_EQ(ConversionOutputCollisions(C, TConversionOutput::Ascii, settings), "");
+}
+
+// A KVX set whose channels are stored at different rates cannot go into one ASCII file: the
+// message says so instead of a write error.
+TEST_F(DataFileConversion, ChannelsOfDifferentLengthsToAsciiSayWhy) {
+  const fs::path fixture = marelog::testing::TestDataDir() / "kvx";
+  for (const char* name : {"messung.dtx", "messung.d01", "messung.d02"})
+    fs::copy_file(fixture / name, dir / "in" / name);
+  TDataFileTestParameters P;
+  std::int32_t gammaType = 0;
+  ReadKVXHeader(In("messung.dtx"), P, gammaType, settings);
+  TDataFileConversionState S;
+  AddInput(S, In("messung.dtx"), "BinaerGWK16Bit", 0, P.TotalChanNo, false, P.Channel);
+  const auto result = RunDataFileConversion(S, TConversionOutput::Ascii, Out(), settings, prompt);
+  ASSERT_EQ(result.Files.size(), 1u);
+  EXPECT_FALSE(result.Files[0].Success);
+  const std::string& message = result.Files[0].Message;
+  EXPECT_EQ(message.find("Error writing data"), std::string::npos) << message;
+  EXPECT_NE(message.find("different numbers of samples (channel 1: 20, channel 2: 10)"),
+            std::string::npos)
+      << message;
+  EXPECT_FALSE(fs::exists(Out("messung.DAT")));
+}
+
 // Inputs inside zip archives: a member is read through its copy; an archive stands for its first
 // data file, and an archive without one is reported as such.
 TEST_F(DataFileConversion, ZipInputs) {
@@ -400,14 +468,20 @@ TEST_F(DataFileConversion, ZipInputs) {
   TDataFileConversionState S;
   AddInput(S, archive + "\\run1.txt", "ASCII", 0, 2, false);
   AddInput(S, empty, "ASCII", 0, 2, false);
-  AddInput(S, archive, "ASCII", 0, 2, false);
   const auto result = RunDataFileConversion(S, TConversionOutput::Kvx, Out(), settings, prompt);
-  ASSERT_EQ(result.Files.size(), 3u);
+  ASSERT_EQ(result.Files.size(), 2u);
   EXPECT_TRUE(result.Files[0].Success) << result.Files[0].Message;
   EXPECT_FALSE(result.Files[1].Success);
   EXPECT_NE(result.Files[1].Message.find("holds no data file"), std::string::npos);
-  EXPECT_TRUE(result.Files[2].Success) << result.Files[2].Message;
   ExpectSignals(ReadBack(Out("run1.KVX"), 2, settings), 2, 3.0 / 32767);
+  // The whole archive stands for the same member: alone it converts, together they collide.
+  TDataFileConversionState A;
+  AddInput(A, archive, "ASCII", 0, 2, false);
+  ASSERT_TRUE(
+      RunDataFileConversion(A, TConversionOutput::Kvx, Out("a"), settings, prompt).Completed);
+  ExpectSignals(ReadBack(Out("a/run1.KVX"), 2, settings), 2, 3.0 / 32767);
+  AddInput(S, archive, "ASCII", 0, 2, false);
+  EXPECT_NE(ConversionOutputCollisions(S, TConversionOutput::Kvx, settings), "");
 
   // ASCII to ASCII of a whole archive extracts its members into the output folder.
   TDataFileConversionState W;
@@ -457,4 +531,52 @@ TEST_F(DataFileConversion, TimeColumnAndShortTables) {
   EXPECT_EQ(P.Channel[0].ChannelNo, 2);
   EXPECT_EQ(P.Channel[1].ChannelNo, 3);
   EXPECT_NEAR(P.TestSpecPar.WaveHeight, 0.1, 1e-12);
+}
+
+namespace {
+// Waits (bounded) until the condition holds.
+template <typename F>
+bool WaitFor(F condition) {
+  for (int i = 0; i < 2000; ++i) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return condition();
+}
+}  // namespace
+
+// The worker hands its messages to the owner and waits for the answer; a worker given up while it
+// waits ends at once instead of waiting for an answer that will not come.
+TEST_F(DataFileConversion, WorkerAsksItsOwnerAndEndsWhenGivenUp) {
+  TDataFileConversionState S;
+  AddInput(S, In("missing.txt"), "ASCII", 0, 2, false);
+  AddInput(S, MakeAsciiInput(false), "ASCII", 0, 2, false);
+  {
+    auto worker = MakeWorker<TConversionWorker>(S, TConversionOutput::Kvx, Out(), settings);
+    worker->Start();
+    ASSERT_TRUE(WaitFor([&] { return worker->PendingQuestion().has_value(); }));
+    const auto question = worker->PendingQuestion();
+    EXPECT_NE(question->Message.find("missing.txt"), std::string::npos);
+    EXPECT_EQ(question->Kind, TPromptKind::Error);
+    EXPECT_FALSE(worker->IsFinished());  // the run waits for the answer
+    worker->Answer(TPromptAnswer::OK);
+    ASSERT_TRUE(WaitFor([&] { return worker->IsFinished(); }));
+    TConversionRunResult result;
+    TDataFileConversionState back;
+    worker->PickResultsFromThread(result, back);
+    worker->ResultsPicked.store(true);
+    ASSERT_EQ(result.Files.size(), 2u);
+    EXPECT_FALSE(result.Files[0].Success);
+    EXPECT_TRUE(result.Files[1].Success);
+    EXPECT_EQ(worker->TotalProgress(), 100);
+    EXPECT_EQ(back.FileNames, S.FileNames);
+  }
+  fs::remove_all(Out());
+  {
+    auto worker = MakeWorker<TConversionWorker>(S, TConversionOutput::Kvx, Out(), settings);
+    worker->Start();
+    ASSERT_TRUE(WaitFor([&] { return worker->PendingQuestion().has_value(); }));
+    // Destroying the handle gives the worker up; it must not wait for the answer.
+  }
+  EXPECT_FALSE(fs::exists(Out("plain.KVX")));  // stopped before the second file
 }

@@ -120,7 +120,7 @@ TEST_F(KVXChannelFiles, WriteThenRead) {
   ReadKVXHeader(file, p, gammaType, settings);
   ASSERT_EQ(p.TotalChanNo, 2);
   EXPECT_EQ(p.ProjectTitle, "direction");
-  EXPECT_EQ(p.Channel[0].ChannelName, "  wave gauge");
+  EXPECT_EQ(p.Channel[0].ChannelName, "wave gauge");
   EXPECT_EQ(p.Channel[0].CalibFunction, "0.5*X");
   EXPECT_EQ(p.Channel[1].CalibFunction, "0.5*X");
 
@@ -134,6 +134,28 @@ TEST_F(KVXChannelFiles, WriteThenRead) {
   EXPECT_EQ(r.Data[0][3], 2.5);
   EXPECT_EQ(r.Data[1][0], -10.0);
   EXPECT_EQ(r.Data[1][1], 32767.0 / 32768 * 10);
+}
+
+TEST_F(KVXChannelFiles, ChannelNamesSurviveRepeatedTrips) {
+  // Each trip writes the set from the channel table the previous read gave; the names must not
+  // grow (the header layout indents them), also a name that itself begins with a blank.
+  ChannelArray channels = TwoChannels();
+  channels[0].ChannelName = "WG01";
+  channels[1].ChannelName = " lead";
+  const std::vector<std::string> names = {"WG01", " lead"};
+  const TDynamicMatrix data = {{0.5, -0.5}, {1.0, 2.0}};
+  for (int trip = 0; trip < 2; ++trip) {
+    const std::string file = (dir / ("trip" + std::to_string(trip) + ".kvx")).string();
+    bool clipped = false;
+    std::atomic<double> progress{0.0};
+    WriteKVXDataFile(file, "converted", 10.0, {}, channels, data, clipped, progress);
+    TDataFileTestParameters p;
+    std::int32_t gammaType = 0;
+    ReadKVXHeader(file, p, gammaType, settings);
+    ASSERT_EQ(p.Channel.size(), 2u);
+    for (std::size_t k = 0; k < 2; ++k) EXPECT_EQ(p.Channel[k].ChannelName, names[k]) << trip;
+    channels = p.Channel;
+  }
 }
 
 TEST_F(KVXChannelFiles, RewriteReplacesTheSetOnlyWhenComplete) {

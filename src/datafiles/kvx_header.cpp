@@ -364,6 +364,9 @@ void ReadKVXHeader(const std::string& FileName, std::string& ExtendedFileFormatI
     c.ZeroVolt = *zero / std::abs(static_cast<double>(c.Range)) * c.RangeVolt;
     std::string name;
     if (!text.ReadLine(name)) FailFormat("channel " + no);
+    // The layout indents the name line by two blanks; only those are dropped, so that a name
+    // reads back as it was written.
+    if (name.compare(0, 2, "  ") == 0) name.erase(0, 2);
     c.ChannelName = Cp1252ToUtf8(name);
     seek([](char x) { return x == 'M' || x == 'm'; }, "x-coord for channel ");
     const auto x = text.ReadToken(token) ? TryStrToFloat(token) : std::nullopt;

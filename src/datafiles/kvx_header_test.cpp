@@ -151,7 +151,7 @@ TEST_F(KVXHeader, ChannelBlocks) {
   EXPECT_EQ(a.Range, 32768);
   EXPECT_EQ(a.RangeVolt, 10);
   EXPECT_DOUBLE_EQ(a.ZeroVolt, 3277.0 / 32768 * 10);
-  EXPECT_EQ(a.ChannelName, "  gauge 1");
+  EXPECT_EQ(a.ChannelName, "gauge 1");
   EXPECT_EQ(a.XCoord, 1);
   EXPECT_EQ(a.YCoord, 2);
   EXPECT_EQ(a.CalibFunction, "0.5*X");
@@ -228,7 +228,7 @@ TEST_F(KVXHeader, GermanKeywordsOfTheOtherSystem) {
   EXPECT_EQ(P.Channel[0].ChannelNo, 1);
   EXPECT_EQ(P.Channel[0].RangeVolt, 5);
   EXPECT_DOUBLE_EQ(P.Channel[0].ZeroVolt, 328.0 / 32768 * 5);
-  EXPECT_EQ(P.Channel[0].ChannelName, "  Pegel 1");
+  EXPECT_EQ(P.Channel[0].ChannelName, "Pegel 1");
   EXPECT_EQ(P.Channel[0].CalibFunction, "0.02*X");
   EXPECT_EQ(P.Channel[1].Range, 65536);
   EXPECT_EQ(P.Channel[1].CalibFunction, "2*X+1");
@@ -264,7 +264,7 @@ TEST_F(KVXHeader, WrittenHeaderReadsBack) {
     const ChannelRecord& c = P.Channel[k];
     EXPECT_EQ(c.ChannelNo, numbers[k]);
     EXPECT_EQ(c.RangeVolt, channels[k].RangeVolt);
-    EXPECT_EQ(c.ChannelName, "  " + channels[k].ChannelName);
+    EXPECT_EQ(c.ChannelName, channels[k].ChannelName);
     EXPECT_EQ(c.XCoord, channels[k].XCoord);
     EXPECT_EQ(c.YCoord, -2.0);
     const double count = std::nearbyint(32768 / c.RangeVolt * channels[k].ZeroVolt);

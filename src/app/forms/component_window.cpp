@@ -25,7 +25,15 @@ void TComponentWindow::SetProjectFileName(const std::string& FileName) {
 }
 
 void TComponentWindow::closeEvent(QCloseEvent* event) {
-  if (!CloseWithoutSave) {
+  if (CalculationRunning()) {
+    UiPrompt().Tell(
+        "Calculation is running. You need manually to stop the calculation before form can "
+        "close.",
+        TPromptKind::Error);
+    event->ignore();
+    return;
+  }
+  if (!CloseWithoutSave && HasUnsavedChanges()) {
     const TPromptAnswer answer =
         UiPrompt().Ask("Do you want to save changes to the project?", TPromptKind::Confirmation,
                        TPromptButtons::YesNoCancel);
@@ -45,6 +53,19 @@ void TComponentWindow::closeEvent(QCloseEvent* event) {
   }
   FClosed = true;
   event->accept();
+}
+
+void TComponentWindow::MarkProjectSaved() {
+  const std::string key = ProjectStateKey();
+  if (key.empty())
+    FSavedStateKey.reset();
+  else
+    FSavedStateKey = key;
+}
+
+bool TComponentWindow::HasUnsavedChanges() const {
+  const std::string key = ProjectStateKey();
+  return key.empty() || !FSavedStateKey || *FSavedStateKey != key;
 }
 
 void RegisterComponentFactory(TComponentKind kind, TComponentFactory factory) {

@@ -5,11 +5,19 @@
 // but disabled.
 #include <QWidget>
 #include <cstdint>
+#include <exception>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/component_table.h"
+
+// Raised by a component's SaveProject when its user declined to save (nothing was written); the
+// main window then treats the save as not done, without a message.
+struct ESaveDeclined : std::exception {
+  const char* what() const noexcept override { return "The project was not saved"; }
+};
 
 class TComponentWindow : public QWidget {
   Q_OBJECT
@@ -34,6 +42,15 @@ class TComponentWindow : public QWidget {
   virtual bool ReportPreviewEnabled() const { return false; }
   virtual void PreviewReport() {}
   virtual void StartCalculation() {}
+  // A text that changes whenever the part of the window's state that its project keeps changes;
+  // empty when the component cannot tell (closing then always asks to save).
+  virtual std::string ProjectStateKey() const { return {}; }
+  // The main window calls it after the project was written or read: the state shown is saved.
+  void MarkProjectSaved();
+  // True unless the state is the one last saved or read (as far as ProjectStateKey tells).
+  bool HasUnsavedChanges() const;
+  // True while the window's calculation runs; the window then refuses to close.
+  virtual bool CalculationRunning() const { return false; }
 
   // True: close without the save question.
   bool CloseWithoutSave = false;
@@ -41,15 +58,17 @@ class TComponentWindow : public QWidget {
   bool IsClosed() const { return FClosed; }
 
  protected:
-  // FormClose: unless CloseWithoutSave asks "Do you want to save changes to the project?": Yes
-  // saves through the main window and closes only when the project was saved; No closes; Cancel
-  // keeps the window.
+  // FormClose: refused with a message while a calculation runs (whatever CloseWithoutSave says);
+  // otherwise, unless CloseWithoutSave or nothing changed since the last save, asks "Do you want to
+  // save changes to the project?": Yes saves through the main window and closes only when the
+  // project was saved; No closes; Cancel keeps the window.
   void closeEvent(QCloseEvent* event) override;
 
  private:
   TComponentKind FKind;
   std::string FProjectFileName = kNonameProject;
   bool FClosed = false;
+  std::optional<std::string> FSavedStateKey;
 };
 
 using TComponentFactory = std::function<TComponentWindow*()>;

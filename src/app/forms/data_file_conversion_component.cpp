@@ -29,7 +29,11 @@ void TDataFileConversionComponent::OpenProject(const std::string& FileName, std:
 }
 
 void TDataFileConversionComponent::SaveProject(const std::string& FileName, std::int32_t Format) {
-  Form->SaveProject(FileName, Format);
+  if (!Form->SaveProject(FileName, Format)) throw ESaveDeclined();
+}
+
+std::string TDataFileConversionComponent::ProjectStateKey() const {
+  return Form->ProjectStateKey();
 }
 
 void TDataFileConversionComponent::TakeQueuedDataFiles(const std::vector<std::string>& Files) {
@@ -37,6 +41,8 @@ void TDataFileConversionComponent::TakeQueuedDataFiles(const std::vector<std::st
 }
 
 void TDataFileConversionComponent::StartCalculation() { Form->ButtonStartConversionClick(); }
+
+bool TDataFileConversionComponent::CalculationRunning() const { return Form->Calculating(); }
 
 void RegisterDataFileConversionComponent() {
   TDataFileHost& host = DataFileHost();

@@ -15,6 +15,8 @@ class TDataFileConversionComponent : public TComponentWindow {
   void SaveProject(const std::string& FileName, std::int32_t Format) override;
   void TakeQueuedDataFiles(const std::vector<std::string>& Files) override;
   void StartCalculation() override;
+  bool CalculationRunning() const override;
+  std::string ProjectStateKey() const override;
 };
 
 // Registers the component's factory and connects the data-file dialogs to the main window

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QTest>
 #include <memory>
 
 #include "datafiles/forms/data_file_host.h"
 #include "datafiles/forms/form_data_file_conversion.h"
+#include "testing/test_support.h"
 #include "ui/forms/recording_prompt_test_support.h"
 
 TEST(DataFileConversionComponent, RegisteredFactoryMakesTheWindow) {
@@ -21,6 +23,49 @@ TEST(DataFileConversionComponent, RegisteredFactoryMakesTheWindow) {
   component->TakeQueuedDataFiles({"/nowhere/set.KVX"});
   EXPECT_EQ(component->Form->ComboBoxDataFileFormatOut->currentIndex(), 0);
   EXPECT_EQ(prompt.Messages.size(), 1u);  // the file cannot be read
+  // The saved state is told apart from a changed one, so closing after a save asks nothing.
+  EXPECT_TRUE(component->HasUnsavedChanges());
+  component->MarkProjectSaved();
+  EXPECT_FALSE(component->HasUnsavedChanges());
+  component->Form->ComboBoxDataFileFormatOut->setCurrentIndex(3);
+  EXPECT_TRUE(component->HasUnsavedChanges());
+  component->Form->ComboBoxDataFileFormatOut->setCurrentIndex(0);
+  EXPECT_FALSE(component->HasUnsavedChanges());
+  component->Form->EditOutputFolder->setText("/elsewhere/");
+  EXPECT_TRUE(component->HasUnsavedChanges());
+  RegisterComponentFactory(TComponentKind::DataFileConversion, {});
+  DataFileHost() = TDataFileHost();
+}
+
+// The component window is not closed under its running conversion, whatever CloseWithoutSave says.
+TEST(DataFileConversionComponent, CloseIsRefusedWhileAConversionRuns) {
+  TRecordingPrompt prompt;
+  RegisterDataFileConversionComponent();
+  std::unique_ptr<TComponentWindow> w(CreateComponentWindow(TComponentKind::DataFileConversion));
+  auto* component = dynamic_cast<TDataFileConversionComponent*>(w.get());
+  ASSERT_NE(component, nullptr);
+  TFormDataFileConversion* form = component->Form;
+  // An input whose description is kept although the file is gone: its error message holds the
+  // run until the window's poll answers it.
+  form->State.FileNames = {"/nowhere/a.txt"};
+  form->NoDataFiles = 1;
+  SizeConversionVectors(form->State);
+  form->State.FormatDataFile[0] = "ASCII";
+  form->State.TotalChanNo[0] = 2;
+  marelog::testing::TempDir dir;
+  form->EditOutputFolder->setText(QString::fromStdString((dir / "out").string()));
+  form->ComboBoxDataFileFormatOut->setCurrentIndex(2);
+  w->show();
+  component->StartCalculation();
+  ASSERT_TRUE(component->CalculationRunning());
+  w->CloseWithoutSave = true;
+  EXPECT_FALSE(w->close());
+  ASSERT_FALSE(prompt.Messages.empty());
+  EXPECT_EQ(prompt.Messages.back(),
+            "Calculation is running. You need manually to stop the calculation before form can "
+            "close.");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !component->CalculationRunning(); }, 20000));
+  EXPECT_TRUE(w->close());
   RegisterComponentFactory(TComponentKind::DataFileConversion, {});
   DataFileHost() = TDataFileHost();
 }

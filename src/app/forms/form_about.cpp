@@ -5,9 +5,11 @@
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "types/number_text.h"
 #include "types/project_stream.h"
@@ -23,46 +25,61 @@ TFormAbout::TFormAbout(QWidget* parent) : QDialog(parent) {
   setObjectName("FormAbout");
   setWindowTitle("About");
   setWindowFlags(windowFlags() | Qt::WindowStaysOnTopHint);
-  setStyleSheet("QDialog { background: rgb(50,50,50); } QLabel { color: white; }");
+  // Text, backgrounds and links take the palette's colours, so every tab reads under any theme.
   auto* layout = new QVBoxLayout(this);
-  auto* tabs = new QTabWidget(this);
+  Tabs = new QTabWidget(this);
+  Tabs->setObjectName("PageControlAbout");
+  Tabs->tabBar()->setElideMode(Qt::ElideNone);
+  Tabs->setUsesScrollButtons(false);
   auto* page1 = new QWidget;
   auto* l1 = new QVBoxLayout(page1);
-  auto* product = new QLabel(
-      QString("<a href=\"%1\" style=\"color:white\">%2</a>").arg(kProductPage, Title()), page1);
+  auto* product = new QLabel(QString("<a href=\"%1\">%2</a>").arg(kProductPage, Title()), page1);
   product->setOpenExternalLinks(true);
-  auto* maker = new QLabel(
-      QString("<a href=\"%1\" style=\"color:white\">%2</a>").arg(kMakerPage, kMakerName), page1);
+  QFont big = product->font();
+  big.setPointSizeF(big.pointSizeF() * 1.4);
+  big.setBold(true);
+  product->setFont(big);
+  auto* maker = new QLabel(QString("<a href=\"%1\">%2</a>").arg(kMakerPage, kMakerName), page1);
   maker->setOpenExternalLinks(true);
   l1->addWidget(product);
   l1->addWidget(maker);
-  tabs->addTab(page1, "Marelog");
+  auto* purpose =
+      new QLabel("A workbench for hydraulic and coastal engineering laboratories.", page1);
+  purpose->setWordWrap(true);
+  l1->addWidget(purpose);
+  l1->addStretch(1);
+  Tabs->addTab(page1, "Marelog");
   auto* license = new QPlainTextEdit(
       "This program is provided as it is, without warranty of any kind. Its users check the "
-      "results "
-      "they publish.",
-      tabs);
+      "results they publish.",
+      Tabs);
   license->setReadOnly(true);
-  tabs->addTab(license, "License");
-  auto* history = new QPlainTextEdit(Title() + ": the workbench on Qt 6.", tabs);
+  Tabs->addTab(license, "License");
+  auto* history = new QPlainTextEdit(Title() + ": the workbench on Qt 6.", Tabs);
   history->setReadOnly(true);
   history->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-  tabs->addTab(history, "Version History");
+  Tabs->addTab(history, "Version History");
   auto* page4 = new QWidget;
   auto* l4 = new QVBoxLayout(page4);
   l4->addWidget(new QLabel("VERSION: " + Title(), page4));
   auto* mail =
-      new QLabel(QString("<a href=\"mailto:%1?subject=%2\" style=\"color:white\">%1</a>")
+      new QLabel(QString("<a href=\"mailto:%1?subject=%2\">%1</a>")
                      .arg(kSupportEMail, QString(QUrl::toPercentEncoding(Title() + " support"))),
                  page4);
   mail->setOpenExternalLinks(true);
   l4->addWidget(mail);
-  tabs->addTab(page4, "Contact");
-  layout->addWidget(tabs);
+  l4->addStretch(1);
+  Tabs->addTab(page4, "Contact");
+  layout->addWidget(Tabs);
   auto* logoBar = new QPushButton(kMakerName, this);
+  logoBar->setObjectName("ButtonMakerPage");
   connect(logoBar, &QPushButton::clicked, this,
           [] { QDesktopServices::openUrl(QUrl(kMakerPage)); });
   layout->addWidget(logoBar);
+  // Wide enough for every tab caption in full.
+  const int margins = layout->contentsMargins().left() + layout->contentsMargins().right();
+  setMinimumWidth(std::max(420, Tabs->tabBar()->sizeHint().width() + margins + 8));
+  resize(minimumWidth(), 260);
   setAttribute(Qt::WA_DeleteOnClose, false);
 }
 

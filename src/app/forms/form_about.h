@@ -2,12 +2,14 @@
 // The About box and the splash window shown while the program loads.
 #include <QDialog>
 #include <QLabel>
+#include <QTabWidget>
 #include <QWidget>
 
 class TFormAbout : public QDialog {
   Q_OBJECT
  public:
   explicit TFormAbout(QWidget* parent = nullptr);
+  QTabWidget* Tabs;  // Marelog, License, Version History, Contact
 };
 
 class TFormSplashScreen : public QWidget {

@@ -1,27 +1,27 @@
 #include "app/forms/form_main.h"
-#include "datafiles/file_recognition.h"
 
 #include <qcustomplot.h>
 
 #include <QApplication>
-#include <QMimeData>
-#include <QDropEvent>
-#include <QDragEnterEvent>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QCursor>
 #include <QDesktopServices>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QStyle>
 #include <QToolBar>
 #include <QUrl>
@@ -32,12 +32,15 @@
 
 #include "app/forms/component_window.h"
 #include "app/forms/form_about.h"
+#include "app/forms/form_help.h"
 #include "app/forms/form_options.h"
 #include "app/forms/form_select_type_of_analysis.h"
 #include "app/forms/qt_settings_store.h"
 #include "app/forms/side_bar.h"
+#include "app/forms/theme_icons.h"
 #include "app/main_services.h"
 #include "app/select_type_rules.h"
+#include "datafiles/file_recognition.h"
 #include "numeric/signal_checks.h"
 #include "types/main_settings.h"
 #include "types/number_text.h"
@@ -246,27 +249,28 @@ void TFormMain::BuildActions() {
     if (!key.isEmpty()) a->setShortcut(key);
     return a;
   };
-  QStyle* st = style();
+  UseDesktopIconTheme();
   FileNew = make("FileNew", "&New", QKeySequence("Ctrl+N"));
-  FileNew->setIcon(st->standardIcon(QStyle::SP_FileIcon));
+  FileNew->setIcon(ThemeIcon("document-new"));
   FileOpenProject = make("FileOpenProject", "&Open...", QKeySequence("Ctrl+O"));
-  FileOpenProject->setIcon(st->standardIcon(QStyle::SP_DialogOpenButton));
+  FileOpenProject->setIcon(ThemeIcon("document-open"));
   FileSaveProject = make("FileSaveProject", "&Save", QKeySequence("Ctrl+S"));
-  FileSaveProject->setIcon(st->standardIcon(QStyle::SP_DialogSaveButton));
+  FileSaveProject->setIcon(ThemeIcon("document-save"));
   FileSaveAsProject = make("FileSaveAsProject", "Save &As...");
+  FileSaveAsProject->setIcon(ThemeIcon("document-save-as"));
   FileClose = make("Close1", "&Close");
+  FileClose->setIcon(ThemeIcon("window-close"));
   FileCloseAll = make("CloseAll1", "Close A&ll");
   FileExit = make("FileExit", "E&xit");
+  FileExit->setIcon(ThemeIcon("application-exit"));
   EditCut = make("EditCut", "Cu&t", QKeySequence("Ctrl+X"));
   EditCopy = make("EditCopy", "&Copy", QKeySequence("Ctrl+C"));
   EditPaste = make("EditPaste", "&Paste", QKeySequence("Ctrl+V"));
-  EditCut->setIcon(QIcon::fromTheme("edit-cut", st->standardIcon(QStyle::SP_DialogDiscardButton)));
-  EditCopy->setIcon(
-      QIcon::fromTheme("edit-copy", st->standardIcon(QStyle::SP_FileDialogContentsView)));
-  EditPaste->setIcon(
-      QIcon::fromTheme("edit-paste", st->standardIcon(QStyle::SP_DialogApplyButton)));
+  EditCut->setIcon(ThemeIcon("edit-cut"));
+  EditCopy->setIcon(ThemeIcon("edit-copy"));
+  EditPaste->setIcon(ThemeIcon("edit-paste"));
   Options = make("Options", "&Options...");
-  Options->setIcon(st->standardIcon(QStyle::SP_FileDialogDetailedView));
+  Options->setIcon(ThemeIcon("preferences-system"));
   MainMenuCalcToolBarAutoHide_AlwaysShow =
       make("MainMenuCalcToolBarAutoHide_AlwaysShow", "Always Show");
   MainMenuCalcToolBarAutoHide_AutoHideText =
@@ -280,19 +284,23 @@ void TFormMain::BuildActions() {
     a->setCheckable(true);
     group->addAction(a);
   }
+  // The freedesktop names hold no window arrangements: Cascade shows overlapping windows, the
+  // tilings two panes side by side (Tile Vertically) or, turned, one above the other.
   WindowCascade = make("WindowCascade", "&Cascade");
-  WindowCascade->setIcon(st->standardIcon(QStyle::SP_TitleBarNormalButton));
+  WindowCascade->setIcon(ThemeIcon("focus-windows"));
   WindowTileHorizontal = make("WindowTileHorizontal", "Tile &Horizontally");
-  WindowTileHorizontal->setIcon(st->standardIcon(QStyle::SP_ToolBarVerticalExtensionButton));
+  WindowTileHorizontal->setIcon(QuarterTurnedIcon(ThemeIcon("view-dual")));
   WindowTileVertical = make("WindowTileVertical", "&Tile Vertically");
-  WindowTileVertical->setIcon(st->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton));
+  WindowTileVertical->setIcon(ThemeIcon("view-dual"));
   WindowMinimizeAll = make("WindowMinimizeAll", "&Minimize All");
   WindowArrange = make("WindowArrange", "&Arrange");
   HelpContents = make("HelpContents", "&Contents", QKeySequence(Qt::Key_F1));
+  HelpContents->setIcon(ThemeIcon("help-contents"));
   HelpVelmarWebpage = make("HelpVelmarWebpage", "Velmar Webpage");
   HelpMarelogWebpage = make("HelpMarelogWebpage", "Marelog Webpage");
   HelpBugReport = make("HelpBugReport", "Bug Report / Email Support");
   HelpAbout = make("HelpAbout", "&About...");
+  HelpAbout->setIcon(ThemeIcon("help-about"));
 
   for (const TComponentInfo& info : ComponentTable()) {
     auto* a = make(info.ActionName, QString("  ") + info.ButtonText);
@@ -471,8 +479,9 @@ void TFormMain::FormCreate() {
   WebBrowser1->hide();
   SetGravityAcc(9.816);
   ExeDir = QCoreApplication::applicationDirPath().toStdString();
-  HelpFile = ExeDir + "/HTML_Help/Marelog.chm";
-  QApplication::setApplicationDisplayName(Q(ApplicationTitle()));
+  HelpFile = ExeDir + "/help/index.html";
+  // No application display name: the platform would append it to every window title, which
+  // cuts the titles of message boxes.
   SetPredefinedDefaultSeriesColors();
 
   {
@@ -483,6 +492,9 @@ void TFormMain::FormCreate() {
     context.DefaultWidth = ScaleDimension(1024);
     context.DefaultHeight = ScaleDimension(768);
     context.FolderExists = [](const std::string& dir) { return QDir(Q(dir)).exists(); };
+    QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (documents.isEmpty() || !QDir(documents).exists()) documents = QDir::homePath();
+    context.DocumentsDir = documents.toStdString() + "/";
     SettingsWithWrongType.clear();
     Settings = ReadMainWindowSettings(store, context, SettingsWithWrongType);
   }
@@ -663,8 +675,8 @@ bool TFormMain::IsDataFile(const std::string& FileName) const {
   TMainSettings core;
   ApplyToCoreSettings(Settings, core);
   try {
-    DetectDataFileFormat(FileName, marelog1, marelogAscii, marelogBinary, catman, sampleFreq,
-                         ascii, kvx, kvxByMarelog, replay, core);
+    DetectDataFileFormat(FileName, marelog1, marelogAscii, marelogBinary, catman, sampleFreq, ascii,
+                         kvx, kvxByMarelog, replay, core);
   } catch (const std::exception&) {
     return false;
   }
@@ -840,11 +852,12 @@ void TFormMain::FileOpenProjectExecute() {
     Settings.DefaultProjectsDir = QFileInfo(names.first()).absolutePath().toStdString() + "/";
     for (const QString& name : names) FileOpen(name.toStdString());
   }
-  if (!select->Files.empty()) select->show();
+  select->ShowQueue();
 }
 
 void TFormMain::WMDropFiles(const std::vector<std::string>& FileNames) {
   for (const std::string& name : FileNames) FileOpen(name);
+  SelectTypeOfAnalysis()->ShowQueue();
 }
 
 void TFormMain::dragEnterEvent(QDragEnterEvent* event) {
@@ -922,6 +935,7 @@ TFormMain::TOpenOutcome TFormMain::OpenProjectOutcome(const std::string& FileNam
   if (!w) return TOpenOutcome::Unavailable;
   try {
     w->OpenProject(FileName, probe.ProjectFormat);
+    if (!w->CloseWithoutSave) w->MarkProjectSaved();
   } catch (const std::exception& e) {
     // A reader should report its own failure; one that lets an error escape is handled alike.
     UiPrompt().Tell(e.what(), TPromptKind::Error);
@@ -981,10 +995,14 @@ bool TFormMain::FileSaveProjectExecute(TComponentWindow* Sender) {
   if (name.empty() || name == kNonameProject) return FileSaveAsProjectExecute(w);
   try {
     w->SaveProject(name, 0);
+  } catch (const ESaveDeclined&) {
+    return false;
   } catch (const std::exception& e) {
     UiPrompt().Tell(e.what(), TPromptKind::Error);
     return false;
   }
+  w->MarkProjectSaved();
+  UpdateRegistryMostRecentFiles(name);
   return true;
 }
 
@@ -999,12 +1017,17 @@ bool TFormMain::FileSaveAsProjectExecute(TComponentWindow* Sender) {
   const std::string name = chosen.toStdString();
   try {
     w->SaveProject(name, 0);
+  } catch (const ESaveDeclined&) {
+    return false;
   } catch (const std::exception& e) {
     UiPrompt().Tell(e.what(), TPromptKind::Error);
     return false;
   }
   w->SetProjectFileName(name);
+  w->MarkProjectSaved();
   Settings.DefaultProjectsDir = QFileInfo(chosen).absolutePath().toStdString() + "/";
+  // The saved project is one the user works with: it heads the recent list at once.
+  UpdateRegistryMostRecentFiles(name);
   return true;
 }
 
@@ -1180,7 +1203,7 @@ void TFormMain::ExecuteMacroLines(const QStringList& Msg) {
         break;
     }
   }
-  if (!select->Files.empty()) select->show();
+  select->ShowQueue();
 }
 
 void TFormMain::RegisterFileTypes() {
@@ -1243,8 +1266,17 @@ void TFormMain::HelpContentsExecute() {
     UiPrompt().Tell("The help file " + HelpFile + " was not found", TPromptKind::Error);
     return;
   }
-  QDesktopServices::openUrl(QUrl::fromLocalFile(Q(HelpFile)));
+  if (!FHelpWindow) {
+    FHelpWindow = new TFormHelp(this);
+    FHelpWindow->setAttribute(Qt::WA_DeleteOnClose);
+    FHelpWindow->ShowPage(Q(HelpFile));
+  }
+  FHelpWindow->show();
+  FHelpWindow->raise();
+  FHelpWindow->activateWindow();
 }
+
+TFormHelp* TFormMain::HelpWindow() const { return FHelpWindow.data(); }
 
 void TFormMain::HelpBugReportExecute() {
   if (UiPrompt().Ask(

@@ -30,6 +30,7 @@ class TComponentWindow;
 class TSideBar;
 class TThreadCheckUpdates;
 class TFormSelectTypeOfAnalysis;
+class TFormHelp;
 class QNetworkAccessManager;
 
 // The file dialogs of File Open and Save As; tests install their own.
@@ -142,7 +143,8 @@ class TFormMain : public QMainWindow {
   // ---- Opening and saving ------------------------------------------------------------------
   void FileOpenProjectExecute();
   void FileOpen(const std::string& FileName);
-  // Files dropped on the window: each goes through FileOpen; data files are queued only.
+  // Files dropped on the window: each goes through FileOpen; queued data files are then offered
+  // in the select-type-of-analysis dialog.
   void WMDropFiles(const std::vector<std::string>& FileNames);
   void OpenProject(const std::string& FileName, bool& Error);
   bool PreviewReportFile(const std::string& FileName, bool& Error);
@@ -188,7 +190,9 @@ class TFormMain : public QMainWindow {
   void EditCopyExecute();
   void EditPasteExecute();
   void EditCutExecute();
+  // F1: the help pages (HelpFile, installed beside the program) in the program's help viewer.
   void HelpContentsExecute();
+  TFormHelp* HelpWindow() const;
   void HelpBugReportExecute();
   void HelpAboutExecute();
   void Options1Click();
@@ -232,6 +236,7 @@ class TFormMain : public QMainWindow {
   std::function<bool(const std::string&)> FDataFileDetector;
   std::int32_t FSideBarPPI = 96;
   QNetworkAccessManager* FChangeLogFetcher = nullptr;
+  QPointer<TFormHelp> FHelpWindow;
 };
 
 // The program's main window while it exists.

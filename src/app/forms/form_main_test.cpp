@@ -2,13 +2,22 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFileInfo>
+#include <QImage>
+#include <QLabel>
 #include <QMdiSubWindow>
 #include <QSettings>
+#include <QTabBar>
 #include <QTest>
+#include <QToolBar>
+#include <QToolButton>
 #include <algorithm>
+#include <map>
 
 #include "app/forms/command_server.h"
+#include "app/forms/form_about.h"
+#include "app/forms/form_help.h"
 #include "app/forms/form_options.h"
 #include "app/forms/form_select_type_of_analysis.h"
 #include "app/forms/qt_settings_store.h"
@@ -249,10 +258,17 @@ TEST_F(MainWindowTest, ProjectsOfUnbuiltComponentsUnknownTypesAndDataFiles) {
   m.FileOpen(data);
   ASSERT_EQ(m.SelectTypeOfAnalysis()->Files.size(), 1u);
   EXPECT_EQ(m.SelectTypeOfAnalysis()->Files[0], data);
-  // A dropped data file is queued the same way.
+  EXPECT_FALSE(m.SelectTypeOfAnalysis()->isVisible());  // FileOpen itself only queues
+  // A dropped data file is queued the same way, and the dialog then offers the queue by name.
   m.WMDropFiles({data});
-  ASSERT_EQ(m.SelectTypeOfAnalysis()->Files.size(), 2u);
-  EXPECT_FALSE(m.SelectTypeOfAnalysis()->isVisible());  // queued only
+  TFormSelectTypeOfAnalysis* select = m.SelectTypeOfAnalysis();
+  ASSERT_EQ(select->Files.size(), 2u);
+  EXPECT_TRUE(select->isVisible());
+  ASSERT_EQ(select->ListBoxFiles->count(), 2);
+  EXPECT_EQ(select->ListBoxFiles->item(0)->text().toStdString(), data);
+  EXPECT_EQ(select->ListBoxFiles->item(1)->text().toStdString(), data);
+  select->ButtonCancelClick();
+  EXPECT_EQ(select->ListBoxFiles->count(), 0);
   EXPECT_FALSE(m.MainMenuMostRecent[2]->isVisible());
   Prompt.Messages.clear();
   m.FileOpen((Dir / "missing.MGP").string());
@@ -327,6 +343,42 @@ TEST_F(MainWindowTest, SaveQuestionYesThenCancelledSaveAsKeepsTheWindow) {
   EXPECT_EQ(Log.Saved[0], std::make_pair((Dir / "cyl").string() + ".MGP", 0));
   ProcessDeletes();
   EXPECT_TRUE(m.ComponentWindows().empty());
+}
+
+// A project saved with Save As heads the recent list at once; closing right after a save does
+// not ask again, closing after a change does.
+TEST_F(MainWindowTest, SaveAsEntersTheRecentListAndASavedWindowClosesWithoutAQuestion) {
+  TFormMain& m = Start();
+  TComponentWindow* w = m.NewCalcExecute(TComponentKind::Cylinder);
+  ASSERT_NE(w, nullptr);
+  Log.StateKey = "state 1";
+  const std::string saved = (Dir / "cyl.MGP").string();
+  Dialogs->SaveResults = {QString::fromStdString(saved)};
+  ASSERT_TRUE(m.FileSaveAsProjectExecute());
+  EXPECT_TRUE(m.MainMenuMostRecent[0]->isVisible());
+  EXPECT_EQ(m.MainMenuMostRecent[0]->data().toString().toStdString(), saved);
+  EXPECT_EQ(m.MainMenuMostRecent[0]->text().toStdString(), "1: " + saved);
+  // Changed after the save: the question comes (Cancel keeps the window).
+  Log.StateKey = "state 2";
+  auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget());
+  Prompt.Messages.clear();
+  Prompt.Answers = {TPromptAnswer::Cancel};
+  EXPECT_FALSE(sub->close());
+  EXPECT_TRUE(Prompt.Saw("Do you want to save changes to the project?"));
+  // Saved again with Save: closing asks nothing.
+  ASSERT_TRUE(m.FileSaveProjectExecute());
+  Prompt.Messages.clear();
+  EXPECT_TRUE(sub->close());
+  EXPECT_TRUE(Prompt.Messages.empty());
+  ProcessDeletes();
+  EXPECT_TRUE(m.ComponentWindows().empty());
+  // A component that cannot tell its changes always asks.
+  Log.StateKey.clear();
+  m.FileOpen(BinaryProject("c2.MGP", "Cylinder"));
+  ASSERT_EQ(m.ComponentWindows().size(), 1u);
+  Prompt.Answers = {TPromptAnswer::No};
+  EXPECT_TRUE(qobject_cast<QMdiSubWindow*>(m.ComponentWindows()[0]->parentWidget())->close());
+  EXPECT_TRUE(Prompt.Saw("Do you want to save changes to the project?"));
 }
 
 TEST_F(MainWindowTest, SaveUsesTheProjectNameAndSaveAsRenames) {
@@ -421,6 +473,33 @@ TEST_F(MainWindowTest, CommandsQueueDataFilesAndRefuseOtherNames) {
   // A report command without a report preview: the report message.
   m.Marelog3ExecuteMacro({QString::fromStdString("[ReportView(" + a + ")]")});
   EXPECT_TRUE(Prompt.Saw(" is not a valid Marelog report"));
+}
+
+TEST_F(MainWindowTest, TheSelectTypeDialogStartsOnTheFirstAvailableComponent) {
+  RegisterComponentFactory(TComponentKind::ShowSampledSignal, nullptr);
+  TFormMain& m = Start();
+  const std::string a = (Dir / "a.dat").string();
+  WriteFileBytes(a, "1\n");
+  m.Marelog3ExecuteMacro({QString::fromStdString("[DataFileOpen(" + a + ")]")});
+  TFormSelectTypeOfAnalysis* select = m.SelectTypeOfAnalysis();
+  ASSERT_TRUE(select->isVisible());
+  const auto& choices = SelectTypeChoices();
+  const auto first = std::find_if(choices.begin(), choices.end(), [](const TSelectTypeChoice& c) {
+    return ComponentAvailable(c.Kind);
+  });
+  ASSERT_NE(first, choices.end());
+  EXPECT_EQ(select->ComboBoxTypeOfAnalysis->currentIndex(), first - choices.begin());
+  EXPECT_NE(select->ComboBoxTypeOfAnalysis->currentIndex(), 0);  // Show Signal is not built here
+  ASSERT_EQ(select->ListBoxFiles->count(), 1);
+  EXPECT_EQ(select->ListBoxFiles->item(0)->text().toStdString(), a);
+  QDir().mkpath(MARELOG_TEST_ARTEFACT_DIR);
+  EXPECT_TRUE(select->grab().save(QString(MARELOG_TEST_ARTEFACT_DIR) + "/select-type.png"));
+  // OK hands the file to that component without "Not available in this version".
+  Prompt.Messages.clear();
+  select->ButtonOKClick();
+  EXPECT_FALSE(Prompt.Saw("Not available"));
+  ASSERT_EQ(Log.TakenFiles.size(), 1u);
+  EXPECT_EQ(Log.TakenFiles[0], std::vector<std::string>{a});
 }
 
 TEST_F(MainWindowTest, ProjectViewReportAsksToCalculateFirst) {
@@ -605,3 +684,105 @@ TEST_F(MainWindowTest, FileDialogFilterMatchesBothLetterCases) {
 }
 
 }  // namespace
+
+// F1 opens the help installed beside the program in the program's own viewer.
+TEST_F(MainWindowTest, F1OpensTheInstalledHelpInTheHelpViewer) {
+  TFormMain& m = Start();
+  EXPECT_EQ(QFileInfo(QString::fromStdString(m.HelpFile)).fileName(), "index.html");
+  m.HelpFile = (Dir / "missing.html").string();
+  m.HelpContents->trigger();
+  EXPECT_TRUE(Prompt.Saw("The help file " + m.HelpFile + " was not found"));
+  EXPECT_EQ(m.HelpWindow(), nullptr);
+
+  m.HelpFile = MARELOG_INSTALLED_HELP;
+  m.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&m));
+  QTest::keyClick(&m, Qt::Key_F1);
+  TFormHelp* help = m.HelpWindow();
+  ASSERT_NE(help, nullptr);
+  EXPECT_TRUE(help->isVisible());
+  EXPECT_EQ(help->windowTitle(), "Marelog3 Help");
+  const QString text = help->TextBrowserHelp->toPlainText();
+  EXPECT_TRUE(text.contains("Data File Conversion"));
+  EXPECT_TRUE(text.contains("Select Type of Analysis"));
+  // A link inside the help stays in the viewer; Back returns.
+  help->TextBrowserHelp->setSource(help->TextBrowserHelp->source().resolved(QUrl("#conversion")));
+  EXPECT_TRUE(help->ButtonBack->isEnabled());
+  QDir().mkpath(MARELOG_TEST_ARTEFACT_DIR);
+  EXPECT_TRUE(help->grab().save(QString(MARELOG_TEST_ARTEFACT_DIR) + "/help.png"));
+  // A second F1 brings the same window forward.
+  m.HelpContents->trigger();
+  EXPECT_EQ(m.HelpWindow(), help);
+}
+
+namespace {
+double Luminance(const QColor& c) {
+  return 0.2126 * c.redF() + 0.7152 * c.greenF() + 0.0722 * c.blueF();
+}
+// The share of the pixels of an image that differ clearly from its most common colour.
+double InkShare(const QImage& image) {
+  std::map<QRgb, int> counts;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) ++counts[image.pixel(x, y)];
+  const QColor background(std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) {
+                            return a.second < b.second;
+                          })->first);
+  int ink = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if (std::abs(Luminance(QColor(image.pixel(x, y))) - Luminance(background)) > 0.3) ++ink;
+  return static_cast<double>(ink) / (image.width() * image.height());
+}
+}  // namespace
+
+// The About box and the tool bar as the user sees them: every tab caption in full, text that
+// stands out from its background, and the desktop's icons. The pictures are kept under the build
+// tree (test-artefacts/) for a person to look at.
+TEST_F(MainWindowTest, ScreenshotsOfTheAboutBoxAndTheToolBar) {
+  TFormMain& m = Start();
+  QDir().mkpath(MARELOG_TEST_ARTEFACT_DIR);
+  const QString out = QString(MARELOG_TEST_ARTEFACT_DIR) + "/";
+
+  TFormAbout about(&m);
+  about.show();
+  QCoreApplication::processEvents();
+  QTabBar* bar = about.Tabs->tabBar();
+  ASSERT_EQ(bar->count(), 4);
+  for (int i = 0; i < bar->count(); ++i) {
+    const QString caption = bar->tabText(i);
+    EXPECT_GE(bar->tabRect(i).width(), bar->fontMetrics().horizontalAdvance(caption))
+        << caption.toStdString();
+    EXPECT_LE(bar->tabRect(i).right(), about.Tabs->width()) << caption.toStdString();
+    about.Tabs->setCurrentIndex(i);
+    QCoreApplication::processEvents();
+    QWidget* page = about.Tabs->currentWidget();
+    for (QLabel* label : page->findChildren<QLabel*>()) {
+      const QColor text = label->palette().color(label->foregroundRole());
+      const QColor ground = page->palette().color(page->backgroundRole());
+      EXPECT_GT(std::abs(Luminance(text) - Luminance(ground)), 0.4)
+          << caption.toStdString() << ": " << label->text().toStdString();
+    }
+    const QImage shot = about.grab().toImage();
+    EXPECT_TRUE(shot.save(out + QString("about-tab%1.png").arg(i)));
+    EXPECT_GT(InkShare(page->grab().toImage()), 0.002) << caption.toStdString();
+  }
+
+  auto* toolBar = m.findChild<QToolBar*>("ToolBar1");
+  ASSERT_NE(toolBar, nullptr);
+  EXPECT_TRUE(toolBar->grab().toImage().save(out + "toolbar.png"));
+  const std::pair<QAction*, const char*> expected[] = {{m.FileNew, "document-new"},
+                                                       {m.FileOpenProject, "document-open"},
+                                                       {m.FileSaveProject, "document-save"},
+                                                       {m.EditCut, "edit-cut"},
+                                                       {m.EditCopy, "edit-copy"},
+                                                       {m.EditPaste, "edit-paste"},
+                                                       {m.Options, "preferences-system"}};
+  for (const auto& [action, name] : expected) {
+    EXPECT_FALSE(action->icon().isNull()) << name;
+    EXPECT_TRUE(action->icon().name().startsWith(name)) << action->icon().name().toStdString();
+  }
+  for (QAction* a : {m.WindowCascade, m.WindowTileHorizontal, m.WindowTileVertical})
+    EXPECT_FALSE(a->icon().isNull()) << a->text().toStdString();
+  // Message boxes carry the short program name as their title: no display name is appended.
+  EXPECT_EQ(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName());
+}

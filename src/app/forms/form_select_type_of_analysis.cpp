@@ -20,6 +20,12 @@ TFormSelectTypeOfAnalysis::TFormSelectTypeOfAnalysis(QWidget* parent) : QDialog(
                  Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
   setModal(false);
   auto* layout = new QVBoxLayout(this);
+  layout->addWidget(new QLabel("Data files:", this));
+  ListBoxFiles = new QListWidget(this);
+  ListBoxFiles->setObjectName("ListBoxFiles");
+  ListBoxFiles->setSelectionMode(QAbstractItemView::NoSelection);
+  ListBoxFiles->setMinimumWidth(420);
+  layout->addWidget(ListBoxFiles, 1);
   layout->addWidget(new QLabel("Type of Analysis:", this));
   ComboBoxTypeOfAnalysis = new QComboBox(this);
   ComboBoxTypeOfAnalysis->setObjectName("ComboBoxTypeOfAnalysis");
@@ -48,6 +54,25 @@ void TFormSelectTypeOfAnalysis::RefreshChoices() {
       item->setToolTip(available ? QString() : QString(kNotAvailableInThisVersion));
     }
   }
+  const int current = ComboBoxTypeOfAnalysis->currentIndex();
+  if (current >= 0 && current < static_cast<int>(choices.size()) &&
+      ComponentAvailable(choices[static_cast<std::size_t>(current)].Kind))
+    return;
+  for (int i = 0; i < static_cast<int>(choices.size()); ++i)
+    if (ComponentAvailable(choices[static_cast<std::size_t>(i)].Kind)) {
+      ComboBoxTypeOfAnalysis->setCurrentIndex(i);
+      return;
+    }
+}
+
+void TFormSelectTypeOfAnalysis::ShowQueue() {
+  if (Files.empty()) return;
+  ListBoxFiles->clear();
+  for (const std::string& name : Files) ListBoxFiles->addItem(QString::fromStdString(name));
+  RefreshChoices();
+  show();
+  raise();
+  activateWindow();
 }
 
 void TFormSelectTypeOfAnalysis::showEvent(QShowEvent* event) {
@@ -85,10 +110,14 @@ void TFormSelectTypeOfAnalysis::ButtonCancelClick() { close(); }
 
 void TFormSelectTypeOfAnalysis::closeEvent(QCloseEvent* event) {
   Files.clear();
+  ListBoxFiles->clear();
   QDialog::closeEvent(event);
 }
 
 void TFormSelectTypeOfAnalysis::hideEvent(QHideEvent* event) {
-  if (!event->spontaneous()) Files.clear();
+  if (!event->spontaneous()) {
+    Files.clear();
+    ListBoxFiles->clear();
+  }
   QDialog::hideEvent(event);
 }

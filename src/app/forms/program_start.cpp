@@ -128,6 +128,7 @@ int RunMarelog3(int argc, char** argv) {
     if (!fileToOpen.empty()) {
       try {
         main->FileOpen(fileToOpen);
+        main->SelectTypeOfAnalysis()->ShowQueue();
       } catch (const std::exception& e) {
         ShowErrorMessage(e.what());
       }

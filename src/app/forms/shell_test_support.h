@@ -63,6 +63,7 @@ struct TComponentLog {
   bool ReportReady = false;
   int Previews = 0;
   int Calculations = 0;
+  std::string StateKey;  // what ProjectStateKey tells (empty: the component cannot tell)
 };
 
 class TTestComponent : public TComponentWindow {
@@ -81,6 +82,7 @@ class TTestComponent : public TComponentWindow {
   bool ReportPreviewEnabled() const override { return FLog.ReportReady; }
   void PreviewReport() override { ++FLog.Previews; }
   void StartCalculation() override { ++FLog.Calculations; }
+  std::string ProjectStateKey() const override { return FLog.StateKey; }
 
  private:
   TComponentLog& FLog;

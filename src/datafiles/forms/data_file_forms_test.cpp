@@ -255,8 +255,17 @@ TEST_F(DataFileForms, ConversionWindowEndToEndAndProject) {
   EXPECT_EQ(form.State.SampleFreq[0], 20.0);
   form.ComboBoxDataFileFormatOut->setCurrentIndex(2);
   QTest::mouseClick(form.ButtonStartConversion, Qt::LeftButton);
+  // The run goes on in its worker; the window stays usable and shows it as running.
+  EXPECT_TRUE(form.Calculating());
+  EXPECT_FALSE(form.ButtonStartConversion->isEnabled());
+  EXPECT_FALSE(form.EditDataFiles->isEnabled());
+  EXPECT_TRUE(form.ButtonStopConversion->isEnabled());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !form.Calculating(); }, 20000));
   EXPECT_EQ(form.LabelStatusBar1->text(), "Conversion Completed")
       << (prompt.Messages.empty() ? "" : prompt.Messages.back());
+  EXPECT_EQ(form.ProgressBarTotal->value(), 100);
+  EXPECT_TRUE(form.ButtonStartConversion->isEnabled());
+  EXPECT_FALSE(form.ButtonStopConversion->isEnabled());
   EXPECT_TRUE(fs::exists(dir / "data" / "Output" / "a.KVX"));
   EXPECT_TRUE(fs::exists(dir / "data" / "Output" / "b.KVX"));
   EXPECT_TRUE(form.MainMenuStartCalculation->isEnabled());
@@ -271,10 +280,10 @@ TEST_F(DataFileForms, ConversionWindowEndToEndAndProject) {
   EXPECT_EQ(opened.State.FileNames, form.State.FileNames);
   EXPECT_EQ(opened.State.TotalChanNo, form.State.TotalChanNo);
 
-  // A typed unsupported file drops the list with the message.
+  // A typed unsupported file drops the list with the message, which names the file.
   opened.EditDataFiles->setText(QString::fromStdString(Data("junk.txt")));
   opened.EditDataFilesExit();
-  EXPECT_EQ(prompt.Messages.back(), "File format not supported");
+  EXPECT_EQ(prompt.Messages.back(), "File format not supported: " + Data("junk.txt"));
   EXPECT_EQ(opened.NoDataFiles, 0);
   EXPECT_TRUE(opened.EditDataFiles->text().isEmpty());
 
@@ -283,4 +292,75 @@ TEST_F(DataFileForms, ConversionWindowEndToEndAndProject) {
   opened.EditDataFilesExit();
   EXPECT_EQ(opened.EditDataFiles->text().toStdString(), Data("pack.zip"));
   EXPECT_EQ(opened.State.FileNames, (TDynamicVectorString{Data("pack.zip") + "\\m1.txt"}));
+}
+
+// After a run, a change of the inputs or of the output brings the status line back to "Ready".
+TEST_F(DataFileForms, ConversionStatusAfterAnEditIsReady) {
+  TFormDataFileConversion form;
+  form.TakeQueuedDataFiles({Data("b.txt")});
+  form.ComboBoxDataFileFormatOut->setCurrentIndex(2);
+  form.ButtonStartConversionClick();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !form.Calculating(); }, 20000));
+  ASSERT_EQ(form.LabelStatusBar1->text(), "Conversion Completed");
+  form.ComboBoxDataFileFormatOut->setCurrentIndex(0);
+  EXPECT_EQ(form.LabelStatusBar1->text(), "Ready");
+
+  form.ButtonStartConversionClick();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !form.Calculating(); }, 20000));
+  ASSERT_EQ(form.LabelStatusBar1->text(), "Conversion Completed");
+  form.EditDataFiles->setFocus();
+  form.EditDataFiles->selectAll();
+  QTest::keyClicks(form.EditDataFiles, QString::fromStdString(Data("a.txt")));
+  QTest::keyClick(form.EditDataFiles, Qt::Key_Return);
+  EXPECT_EQ(form.State.FileNames, TDynamicVectorString{Data("a.txt")});
+  EXPECT_EQ(form.LabelStatusBar1->text(), "Ready");
+
+  form.ButtonStartConversionClick();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !form.Calculating(); }, 20000));
+  QTest::keyClicks(form.EditOutputFolder, "x");
+  EXPECT_EQ(form.LabelStatusBar1->text(), "Ready");
+}
+
+// Two inputs that would end as one output: the run is refused with both names, nothing written.
+TEST_F(DataFileForms, ConversionWithCollidingOutputsIsRefused) {
+  WriteFileBytes(dir / "data" / "sub" / "b.dat", NumericFile(2, 0.5));
+  TFormDataFileConversion form;
+  form.TakeQueuedDataFiles({Data("b.txt"), Data("sub/b.dat")});
+  ASSERT_EQ(form.NoDataFiles, 2);
+  form.ComboBoxDataFileFormatOut->setCurrentIndex(1);  // both would be b.zip
+  form.EditOutputFolder->setText(QString::fromStdString((dir / "out").string()));
+  prompt.Messages.clear();
+  form.ButtonStartConversionClick();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !form.Calculating(); }, 20000));
+  ASSERT_EQ(prompt.Messages.size(), 1u);
+  EXPECT_NE(prompt.Messages[0].find(Data("b.txt")), std::string::npos) << prompt.Messages[0];
+  EXPECT_NE(prompt.Messages[0].find(Data("sub/b.dat")), std::string::npos) << prompt.Messages[0];
+  EXPECT_EQ(form.LabelStatusBar1->text(),
+            "Conversion not started: outputs would replace each other");
+  EXPECT_FALSE(fs::exists(dir / "out"));
+}
+
+// Stop ends the run before the next file; closing while the run goes on is refused.
+TEST_F(DataFileForms, ConversionStopAndCloseDuringARun) {
+  TFormDataFileConversion form;
+  form.show();
+  form.TakeQueuedDataFiles({Data("b.txt"), Data("a.txt")});
+  ASSERT_EQ(form.NoDataFiles, 2);
+  fs::remove(dir / "data" / "a.txt");  // the first file fails: its message holds the run
+  form.ComboBoxDataFileFormatOut->setCurrentIndex(2);
+  prompt.Messages.clear();
+  form.ButtonStartConversionClick();
+  ASSERT_TRUE(form.Calculating());
+  EXPECT_FALSE(form.close());
+  EXPECT_TRUE(form.isVisible());
+  ASSERT_FALSE(prompt.Messages.empty());
+  EXPECT_EQ(prompt.Messages.back(), TFormDataFileConversion::kCalculationRunning);
+  QTest::mouseClick(form.ButtonStopConversion, Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !form.Calculating(); }, 20000));
+  EXPECT_TRUE(form.LastRun.Stopped);
+  EXPECT_TRUE(form.LabelStatusBar1->text().startsWith("Conversion stopped by the user"))
+      << form.LabelStatusBar1->text().toStdString();
+  EXPECT_FALSE(fs::exists(dir / "data" / "Output" / "b.KVX"));
+  EXPECT_TRUE(form.ButtonStartConversion->isEnabled());
+  EXPECT_TRUE(form.close());
 }

@@ -1,11 +1,14 @@
 #include "datafiles/forms/form_data_file_conversion.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <initializer_list>
 
 #include "datafiles/conversion_inputs.h"
 #include "datafiles/file_list.h"
@@ -40,6 +43,13 @@ TFormDataFileConversion::TFormDataFileConversion(QWidget* parent) : QWidget(pare
   addAction(MainMenuStartCalculation);
   connect(MainMenuStartCalculation, &QAction::triggered, this,
           &TFormDataFileConversion::ButtonStartConversionClick);
+  MainMenuStopCalculation = Run1->addAction("S&top Conversion");
+  MainMenuStopCalculation->setEnabled(false);
+  connect(MainMenuStopCalculation, &QAction::triggered, this,
+          &TFormDataFileConversion::ButtonStopConversionClick);
+  TimerCalc = new QTimer(this);
+  TimerCalc->setInterval(300);
+  connect(TimerCalc, &QTimer::timeout, this, &TFormDataFileConversion::TimerCalcTimer);
 
   ComboBoxParameterToConvert = new QComboBox(this);
   ComboBoxParameterToConvert->setObjectName("ComboBoxParameterToConvert");
@@ -79,8 +89,20 @@ TFormDataFileConversion::TFormDataFileConversion(QWidget* parent) : QWidget(pare
   ButtonStartConversion->setFocusPolicy(Qt::StrongFocus);
   connect(ButtonStartConversion, &QPushButton::clicked, this,
           &TFormDataFileConversion::ButtonStartConversionClick);
+  ButtonStopConversion = new QPushButton("Stop", this);
+  ButtonStopConversion->setObjectName("ButtonStopConversion");
+  ButtonStopConversion->setToolTip("Stop the conversion after the current step");
+  ButtonStopConversion->setEnabled(false);
+  connect(ButtonStopConversion, &QPushButton::clicked, this,
+          &TFormDataFileConversion::ButtonStopConversionClick);
   LabelStatusBar1 = new QLabel(kStandingStatus, this);
   LabelStatusBar1->setObjectName("LabelStatusBar1");
+  LabelStatusBar1->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  ProgressBarFile = new QProgressBar(this);
+  ProgressBarFile->setObjectName("ProgressBarFile");
+  ProgressBarFile->setRange(0, 100);
+  ProgressBarFile->setMaximumWidth(120);
+  ProgressBarFile->hide();
   LabelStatusBar3 = new QLabel("Total Progress", this);
   LabelStatusBar3->setObjectName("LabelStatusBar3");
   ProgressBarTotal = new QProgressBar(this);
@@ -100,9 +122,11 @@ TFormDataFileConversion::TFormDataFileConversion(QWidget* parent) : QWidget(pare
   grid->addWidget(new QLabel("Output Folder ", this), 2, 0);
   grid->addWidget(EditOutputFolder, 2, 1, 1, 3);
   grid->addWidget(ButtonBrowseDir, 2, 4);
+  grid->addWidget(ButtonStopConversion, 3, 3, Qt::AlignRight);
   grid->addWidget(ButtonStartConversion, 3, 4);
   auto* status = new QHBoxLayout;
   status->addWidget(LabelStatusBar1, 1);
+  status->addWidget(ProgressBarFile);
   status->addWidget(LabelStatusBar3);
   status->addWidget(ProgressBarTotal);
   auto* layout = new QVBoxLayout(this);
@@ -111,9 +135,28 @@ TFormDataFileConversion::TFormDataFileConversion(QWidget* parent) : QWidget(pare
   layout->addStretch(1);
   layout->addLayout(status);
 
+  // A change of the output or its folder makes the last run's status stale.
+  connect(ComboBoxDataFileFormatOut, &QComboBox::currentIndexChanged, this,
+          [this] { InputsChanged(); });
+  connect(EditOutputFolder, &QLineEdit::textEdited, this, [this] { InputsChanged(); });
+
   ProjectState.ProjectVersion = 0.0;
   ProjectState.CloseWithoutSave = false;
   resize(640, 220);
+}
+
+void TFormDataFileConversion::InputsChanged() {
+  if (Calculating()) return;
+  LabelStatusBar1->setText(kStandingStatus);
+}
+
+void TFormDataFileConversion::closeEvent(QCloseEvent* event) {
+  if (Calculating()) {
+    UiPrompt().Tell(kCalculationRunning, TPromptKind::Error);
+    event->ignore();
+    return;
+  }
+  QWidget::closeEvent(event);
 }
 
 void TFormDataFileConversion::keyPressEvent(QKeyEvent* event) {
@@ -155,12 +198,14 @@ void TFormDataFileConversion::ButtonBrowseFilesClick() {
 }
 
 void TFormDataFileConversion::EditDataFilesExit() {
+  if (Calculating()) return;
   const std::string text = EditDataFiles->text().toStdString();
   if (text.find(" files selected") != std::string::npos) return;
   if (text.empty()) {
     State.FileNames.clear();
     NoDataFiles = 0;
     SizeConversionVectors(State);
+    InputsChanged();
     return;
   }
   if (NoDataFiles == 1 && text == DialogFileName) return;  // unchanged
@@ -197,6 +242,8 @@ void TFormDataFileConversion::ButtonBrowseDirClick() {
 }
 
 void TFormDataFileConversion::FindFileFormat() {
+  if (Calculating()) return;
+  InputsChanged();
   const auto describe = [](const std::string& name, TDataFileTestParameters& P,
                            std::int32_t& gammaType) {
     HostDescribeFile(name, P, gammaType);
@@ -255,35 +302,81 @@ void TFormDataFileConversion::ControlsFromState() {
   DialogFileName = State.FileNames.empty() ? std::string() : State.FileNames.front();
 }
 
+void TFormDataFileConversion::SetRunControls(bool running) {
+  MainMenuStartCalculation->setShortcut(running ? QKeySequence() : QKeySequence(Qt::Key_F5));
+  MainMenuStartCalculation->setEnabled(!running);
+  ButtonStartConversion->setEnabled(!running);
+  MainMenuStopCalculation->setEnabled(running);
+  ButtonStopConversion->setEnabled(running);
+  for (QWidget* w : std::initializer_list<QWidget*>{
+           ComboBoxParameterToConvert, ComboBoxDataFileFormatOut, EditDataFiles, ButtonBrowseFiles,
+           EditOutputFolder, ButtonBrowseDir})
+    w->setEnabled(!running);
+  ProgressBarFile->setVisible(running);
+}
+
 void TFormDataFileConversion::ButtonStartConversionClick() {
-  if (!TakeFocusToStart()) return;
+  if (Calculating() || !TakeFocusToStart()) return;
   StateFromControls();
-  MainMenuStartCalculation->setShortcut(QKeySequence());
-  MainMenuStartCalculation->setEnabled(false);
-  ButtonStartConversion->setEnabled(false);
+  SetRunControls(true);
   LabelStatusBar1->setText(kStandingStatus);
-  if (NoDataFiles > 1) {
-    LabelStatusBar3->show();
-    ProgressBarTotal->show();
-    ProgressBarTotal->setValue(0);
-  }
-  TConversionCallbacks callbacks;
-  callbacks.Status = [this](const std::string& text) {
-    LabelStatusBar1->setText(QString::fromStdString(text));
-    LabelStatusBar1->repaint();
-  };
-  callbacks.TotalProgress = [this](std::int32_t p) {
-    ProgressBarTotal->setValue(p);
-    ProgressBarTotal->repaint();
-  };
-  LastRun = RunDataFileConversion(
+  // The total progress is shown for every run: a single large file takes seconds too.
+  LabelStatusBar3->show();
+  ProgressBarTotal->show();
+  ProgressBarTotal->setValue(0);
+  ProgressBarFile->setValue(0);
+  FWorker = MakeWorker<TConversionWorker>(
       State, static_cast<TConversionOutput>(std::max(0, ComboBoxDataFileFormatOut->currentIndex())),
-      EditOutputFolder->text().toStdString(), MainSettings(), UiPrompt(), callbacks);
+      EditOutputFolder->text().toStdString(), MainSettings());
+  FWorker->Start();
+  TimerCalc->start();
+}
+
+void TFormDataFileConversion::ButtonStopConversionClick() {
+  if (!Calculating()) return;
+  FWorker->StopWhenPossible.store(true);
+  LabelStatusBar1->setText("Stopping...");
+  ButtonStopConversion->setEnabled(false);
+  MainMenuStopCalculation->setEnabled(false);
+}
+
+void TFormDataFileConversion::TimerCalcTimer() {
+  // A message box of the run opens a nested event loop in which the timer fires again.
+  if (FInPoll || !FWorker) return;
+  FInPoll = true;
+  struct TLeave {
+    bool& flag;
+    ~TLeave() { flag = false; }
+  } leave{FInPoll};
+  if (const auto question = FWorker->PendingQuestion()) {
+    FWorker->Answer(UiPrompt().Ask(question->Message, question->Kind, question->Buttons));
+    return;
+  }
+  const std::string job = FWorker->Job();
+  if (!job.empty() && !FWorker->StopWhenPossible.load())
+    LabelStatusBar1->setText(QString::fromStdString(job));
+  ProgressBarFile->setValue(
+      static_cast<int>(100.0 * std::clamp(FWorker->FileProgress(), 0.0, 1.0)));
+  ProgressBarTotal->setValue(FWorker->TotalProgress());
+  if (FWorker->IsFinished()) FinishRun();
+}
+
+void TFormDataFileConversion::FinishRun() {
+  TimerCalc->stop();
+  FWorker->PickResultsFromThread(LastRun, State);
+  FWorker->ResultsPicked.store(true);
+  FWorker.reset();
+  SetRunControls(false);
   LabelStatusBar1->setText(QString::fromStdString(ConversionEndStatus(LastRun)));
-  LabelStatusBar1->repaint();
-  MainMenuStartCalculation->setShortcut(QKeySequence(Qt::Key_F5));
-  MainMenuStartCalculation->setEnabled(true);
-  ButtonStartConversion->setEnabled(true);
+}
+
+std::string TFormDataFileConversion::ProjectStateKey() const {
+  std::string key = std::to_string(ComboBoxParameterToConvert->currentIndex()) + "\n" +
+                    std::to_string(ComboBoxDataFileFormatOut->currentIndex()) + "\n" +
+                    EditDataFiles->text().toStdString() + "\n" +
+                    EditOutputFolder->text().toStdString();
+  for (const std::string& name : State.FileNames) key += "\n" + name;
+  return key;
 }
 
 bool TFormDataFileConversion::SaveProject(const std::string& FileName, std::int32_t Format) {

@@ -10,6 +10,7 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "datafiles/conversion_project.h"
+#include "datafiles/conversion_worker.h"
 #include "datafiles/data_file_conversion.h"
 #include "types/project_stream.h"
 
@@ -32,13 +34,18 @@ class TFormDataFileConversion : public QWidget {
   QLineEdit* EditOutputFolder;
   QPushButton* ButtonBrowseDir;
   QPushButton* ButtonStartConversion;
+  QPushButton* ButtonStopConversion;
   QLabel* LabelStatusBar1;
+  QProgressBar* ProgressBarFile;  // the current file's read or write, during a run
   QLabel* LabelStatusBar3;
   QProgressBar* ProgressBarTotal;
   QMenuBar* MenuBar;
   QMenu* Run1;
   QAction* MainMenuStartCalculation;
+  QAction* MainMenuStopCalculation;
   QMenu* PopupMenuRecentFiles;
+  // Polls the running conversion every 300 ms.
+  QTimer* TimerCalc;
 
   // The window's data: input list, descriptions and output choice.
   TDataFileConversionState State;
@@ -59,22 +66,41 @@ class TFormDataFileConversion : public QWidget {
   void RecentFileClick(const std::string& Caption);
   void ButtonBrowseDirClick();
   void FindFileFormat();
+  // Starts the conversion in a worker thread; the window keeps answering and shows its progress.
   void ButtonStartConversionClick();
+  // Asks the running conversion to stop after the current step; the file being read is not
+  // written.
+  void ButtonStopConversionClick();
+  void TimerCalcTimer();
+  // True while a conversion runs (the start button is disabled).
+  bool Calculating() const { return static_cast<bool>(FWorker); }
   // The files handed over by the select-type-of-analysis dialog.
   void TakeQueuedDataFiles(const std::vector<std::string>& Files);
   // False when nothing was saved (the user declined); raises EFileIOError when the file cannot
   // be written.
   bool SaveProject(const std::string& FileName, std::int32_t Format);
   void OpenProject(const std::string& FileName, std::int32_t Format);
+  // The choices the project keeps, as one text: it changes whenever one of them changes.
+  std::string ProjectStateKey() const;
 
   static constexpr const char* kStandingStatus = "Ready";
+  static constexpr const char* kCalculationRunning =
+      "Calculation is running. You need manually to stop the calculation before form can close.";
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
 
  private:
   void SetDefaultOutputFolder(const std::string& FirstFile);
   void ControlsFromState();
   void StateFromControls();
   bool TakeFocusToStart();
+  // The status line after a change of the inputs or the output.
+  void InputsChanged();
+  void SetRunControls(bool running);
+  void FinishRun();
+
+  TWorkerPtr<TConversionWorker> FWorker;
+  bool FInPoll = false;
 };

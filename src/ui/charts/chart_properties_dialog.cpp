@@ -33,9 +33,8 @@ TFormChartProperties::TFormChartProperties(TMarelogChart* chart, QWidget* parent
   grid->addWidget(new QLabel(QStringLiteral("Minimum")), 0, 2);
   grid->addWidget(new QLabel(QStringLiteral("Maximum")), 0, 3);
   grid->addWidget(new QLabel(QStringLiteral("Logarithmic")), 0, 4);
-  const std::pair<QCPAxis*, const char*> axes[] = {{chart->BottomAxis(), "Bottom"},
-                                                   {chart->LeftAxis(), "Left"},
-                                                   {chart->RightAxis(), "Right"}};
+  const std::pair<QCPAxis*, const char*> axes[] = {
+      {chart->BottomAxis(), "Bottom"}, {chart->LeftAxis(), "Left"}, {chart->RightAxis(), "Right"}};
   int row = 1;
   for (const auto& [axis, name] : axes) {
     if (!axis->visible() && axis != chart->BottomAxis() && axis != chart->LeftAxis()) continue;
@@ -44,6 +43,8 @@ TFormChartProperties::TFormChartProperties(TMarelogChart* chart, QWidget* parent
                  new QLineEdit(QString::fromStdString(FloatToStrGeneral(axis->range().upper))),
                  new QCheckBox};
     e.Logarithmic->setChecked(TMarelogChart::AxisLogarithmic(axis));
+    e.Min->setAccessibleName(QString::fromLatin1(name) + " axis minimum");
+    e.Max->setAccessibleName(QString::fromLatin1(name) + " axis maximum");
     grid->addWidget(new QLabel(QString::fromLatin1(name)), row, 0);
     grid->addWidget(e.Title, row, 1);
     grid->addWidget(e.Min, row, 2);
@@ -59,7 +60,8 @@ TFormChartProperties::TFormChartProperties(TMarelogChart* chart, QWidget* parent
   for (int i = 0; i < chart->SeriesCount(); ++i) {
     TChartSeries* s = chart->Series(i);
     if (s->Kind() == TSeriesKind::Shape) continue;
-    TSeriesEdits e{s, new QCheckBox(QString::fromStdString(s->Title())), new QPushButton, s->Color()};
+    TSeriesEdits e{s, new QCheckBox(QString::fromStdString(s->Title())), new QPushButton,
+                   s->Color()};
     e.Visible->setChecked(s->Active());
     PaintButton(e.ColorButton, e.Color);
     const std::size_t index = SeriesRows.size();
@@ -87,13 +89,18 @@ TFormChartProperties::TFormChartProperties(TMarelogChart* chart, QWidget* parent
 bool TFormChartProperties::Apply() {
   for (const TAxisEdits& e : Axes) {
     double lo = 0, hi = 0;
-    if (!TryEntryToFloat(ReplaceCommas(e.Min->text().toStdString()), lo) ||
-        !TryEntryToFloat(ReplaceCommas(e.Max->text().toStdString()), hi)) {
-      ShowWarningMessage(kNotValidFloat);
-      return false;
+    for (QLineEdit* edit : {e.Min, e.Max}) {
+      double& value = edit == e.Min ? lo : hi;
+      if (!TryEntryToFloat(ReplaceCommas(edit->text().toStdString()), value)) {
+        ShowWarningMessage(edit->accessibleName().toStdString() + ": " + kNotValidFloat);
+        edit->setFocus();
+        return false;
+      }
     }
     if (!(lo < hi) || (e.Logarithmic->isChecked() && lo <= 0)) {
-      ShowWarningMessage("The minimum of an axis must be lower than its maximum (and above 0 on a logarithmic axis)");
+      ShowWarningMessage(
+          "The minimum of an axis must be lower than its maximum (and above 0 on a logarithmic "
+          "axis)");
       return false;
     }
   }

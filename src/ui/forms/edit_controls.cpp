@@ -1,5 +1,10 @@
 #include "ui/forms/edit_controls.h"
 
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QLabel>
+#include <vector>
+
 #include "ui/edit_rules.h"
 #include "ui/forms/ui_prompt.h"
 #include "ui/forms/velmar_string_grid.h"
@@ -14,10 +19,50 @@ void SetEditText(QLineEdit* Edit, const std::string& text) {
   if (Edit->text() != t) Edit->setText(t);
 }
 
-// Shows the warnings and returns the user to the edit.
+// The caption of the field as the user sees it: the edit's accessible name, the label that names
+// it as its buddy, the label of its form row, or the label left of it in a grid; empty when none.
+QString FieldCaption(QLineEdit* Edit) {
+  QString caption = Edit->accessibleName();
+  if (caption.isEmpty()) {
+    for (QLabel* label : Edit->window()->findChildren<QLabel*>())
+      if (label->buddy() == Edit) {
+        caption = label->text();
+        break;
+      }
+  }
+  QLayout* layout = Edit->parentWidget() ? Edit->parentWidget()->layout() : nullptr;
+  if (caption.isEmpty() && layout) {
+    // The edit may sit in a nested layout of the parent's layout.
+    std::vector<QLayout*> pending{layout};
+    for (std::size_t k = 0; k < pending.size() && k < 64 && caption.isEmpty(); ++k) {
+      QLayout* l = pending[k];
+      if (auto* form = qobject_cast<QFormLayout*>(l)) {
+        if (auto* label = qobject_cast<QLabel*>(form->labelForField(Edit))) caption = label->text();
+      } else if (auto* grid = qobject_cast<QGridLayout*>(l)) {
+        const int index = grid->indexOf(Edit);
+        if (index >= 0) {
+          int row = 0, column = 0, rowSpan = 0, columnSpan = 0;
+          grid->getItemPosition(index, &row, &column, &rowSpan, &columnSpan);
+          if (column > 0)
+            if (QLayoutItem* item = grid->itemAtPosition(row, column - 1))
+              if (auto* label = qobject_cast<QLabel*>(item->widget())) caption = label->text();
+        }
+      }
+      for (int i = 0; i < l->count(); ++i)
+        if (QLayout* child = l->itemAt(i)->layout()) pending.push_back(child);
+    }
+  }
+  caption.remove('&');
+  caption = caption.trimmed();
+  while (caption.endsWith(':')) caption.chop(1);
+  return caption.trimmed();
+}
+
+// Shows the warnings, each naming the field, and returns the user to the edit.
 void Report(QLineEdit* Edit, const std::vector<std::string>& messages) {
+  const std::string caption = FieldCaption(Edit).toStdString();
   for (const std::string& m : messages) {
-    ShowWarningMessage(m);
+    ShowWarningMessage(caption.empty() ? m : caption + ": " + m);
     Edit->setFocus();
   }
 }
@@ -69,7 +114,8 @@ void ApplyFloatEditToFilesColumn(QLineEdit* Edit, std::int32_t FileCount, TDynam
   Finish(Edit, ApplyFloatTextToFilesColumn(EditText(Edit), FileCount, Values, Column));
 }
 
-void ApplyIntegerEditToFiles(QLineEdit* Edit, std::int32_t FileCount, TDynamicVectorInteger& Values) {
+void ApplyIntegerEditToFiles(QLineEdit* Edit, std::int32_t FileCount,
+                             TDynamicVectorInteger& Values) {
   Finish(Edit, ApplyIntegerTextToFiles(EditText(Edit), FileCount, Values));
 }
 
@@ -85,7 +131,8 @@ void ApplyCalibrationEditToFiles(QLineEdit* Edit, std::int32_t FileCount,
 
 void ApplyCalibrationEditToFilesColumn(QLineEdit* Edit, std::int32_t FileCount,
                                        TDynamicMatrixString& CalibFunctions, std::int32_t Column) {
-  Finish(Edit, ApplyCalibrationTextToFilesColumn(EditText(Edit), FileCount, CalibFunctions, Column));
+  Finish(Edit,
+         ApplyCalibrationTextToFilesColumn(EditText(Edit), FileCount, CalibFunctions, Column));
 }
 
 void ShowFloatListsInEdit(const TDynamicMatrix& Values, QLineEdit* Control) {
@@ -116,10 +163,10 @@ void ApplyChannelListEditToFilesCore(QLineEdit* Edit, std::int32_t FileCount,
 }
 
 void ReadChannelListFromGridCellCore(TVelmarStringGrid* Grid, std::int32_t ACol, std::int32_t ARow,
-                                     const TChannelListFile& File, TDynamicVectorInteger& ChannelNos,
-                                     bool& Error) {
-  FinishCell(Grid, ACol, ARow, ReadChannelListCell(Grid->Cells(ACol, ARow), File, ChannelNos), Error,
-             false);
+                                     const TChannelListFile& File,
+                                     TDynamicVectorInteger& ChannelNos, bool& Error) {
+  FinishCell(Grid, ACol, ARow, ReadChannelListCell(Grid->Cells(ACol, ARow), File, ChannelNos),
+             Error, false);
 }
 
 void ApplyCalibrationListEditToFiles(QLineEdit* Edit, std::int32_t FileCount,

@@ -1,9 +1,13 @@
 #include "ui/forms/edit_controls.h"
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QLabel>
 #include <QTest>
 #include <QVBoxLayout>
-#include <gtest/gtest.h>
 
 #include "ui/forms/recording_prompt_test_support.h"
 #include "ui/forms/velmar_string_grid.h"
@@ -50,10 +54,36 @@ TEST(EditControls, FloatValidatorShowsWarningAndReturnsFocus) {
   }
 }
 
+// A warning names the field it is about, by the label the user sees beside the edit.
+TEST(EditControls, WarningsNameTheirField) {
+  TRecordingPrompt prompt;
+  QWidget window;
+  auto* form = new QFormLayout(&window);
+  auto* depth = new QLineEdit;
+  form->addRow("Water depth [m]:", depth);
+  auto* grid = new QGridLayout;
+  auto* period = new QLineEdit;
+  grid->addWidget(new QLabel("&Wave period"), 0, 0);
+  grid->addWidget(period, 0, 1);
+  form->addRow(grid);
+  auto* named = new QLineEdit;
+  named->setAccessibleName("Gauge distance");
+  form->addRow(named);
+  for (QLineEdit* e : {depth, period, named}) {
+    e->setText("1.2x");
+    ValidateFloatEdit(e, false, false, false, false, false, 0, 0);
+  }
+  EXPECT_EQ(prompt.Messages,
+            (std::vector<std::string>{"Water depth [m]: Not a valid floating point",
+                                      "Wave period: Not a valid floating point",
+                                      "Gauge distance: Not a valid floating point"}));
+}
+
 TEST(EditControls, IntegerValidatorAndPerFileValues) {
   TRecordingPrompt prompt;
   EditWindow w;
-  w.TypeAndLeave("1,5", [&] { ValidateIntegerEdit(w.edit, false, false, false, false, false, 0, 0); });
+  w.TypeAndLeave("1,5",
+                 [&] { ValidateIntegerEdit(w.edit, false, false, false, false, false, 0, 0); });
   EXPECT_EQ(w.edit->text(), "1,5");
   EXPECT_EQ(prompt.Messages, std::vector<std::string>{"Must be an integer"});
 
@@ -121,8 +151,8 @@ TEST(EditControls, GridCellReadersRewriteTheCell) {
   EXPECT_EQ(row, (TDynamicVector{1}));
   ASSERT_EQ(prompt.Messages.size(), 1u);
   EXPECT_EQ(prompt.Messages[0],
-            "x is not a valid floating point\r\rFor multiple columns seperate each by semicolon e.g. 1;2;4");
+            "x is not a valid floating point\r\rFor multiple columns seperate each by semicolon "
+            "e.g. 1;2;4");
 }
 
 }  // namespace
-
