@@ -50,9 +50,8 @@ struct TBDMContext {
   // Augmented system, column-major with leading dimension Ld: column c at G[c * Ld].
   std::size_t Ld = 0;
   TDynamicVector G;
-  std::vector<std::size_t> NzRows;  // rows of the current Householder vector that are non-zero
-  TDynamicVector V;                 // their values
-  TDynamicVector Ex;                // exp(x) of the current x
+  TDynamicVector V;   // the current Householder vector
+  TDynamicVector Ex;  // exp(x) of the current x
   TDynamicVector X, XNew, XResult, BestX;
   // Transfer functions of the bin.
   TDynamicVectorComplex H;
@@ -114,40 +113,54 @@ void BuildBDMEquations(TBDMContext& c, const TDynamicMatrixComplex& C, double om
   c.Ld = c.Rows;
 }
 
-// Householder triangularisation of all K + 1 columns of G. Rows whose element in the current
-// column is exactly zero have a zero in the Householder vector and are left as they are, which
-// spares the untouched smoothness rows without changing any value.
+// Householder triangularisation of all K + 1 columns of G. The data rows are dense, smoothness
+// row n starts with its three elements in columns n - 1, n, n + 1 (circularly) and fills in from
+// the first reflection that reaches it. So in column c only rows c .. Eq + c + 1 and the last
+// row can be non-zero; the reflections are applied to those rows alone, which leaves every other
+// row as the full reflection would (its Householder element is zero).
 void HouseholderQRDecomposition(TBDMContext& c) {
   const std::size_t cols = c.K + 1;
-  for (std::size_t col = 0; col < cols && col < c.Rows; ++col) {
+  const std::size_t rows = c.Rows;
+  double* v = c.V.data();
+  for (std::size_t col = 0; col < cols && col < rows; ++col) {
+    const std::size_t end = std::min(c.Eq + col + 2, rows);  // rows col .. end - 1
+    const bool lastRow = end < rows;                         // and the last row
+    const std::size_t len = end - col;
+    const std::size_t nz = len + (lastRow ? 1 : 0);
+    const double* gc = c.G.data() + col * c.Ld;
     // MakeHouseholderVector: the column part, its norm and the pivot d.
-    c.NzRows.clear();
+    for (std::size_t q = 0; q < len; ++q) v[q] = gc[col + q];
+    if (lastRow) v[len] = gc[rows - 1];
     double ss = 0.0;
-    for (std::size_t r = col; r < c.Rows; ++r) {
-      const double v = c.g(r, col);
-      if (r == col || v != 0.0) {
-        c.V[c.NzRows.size()] = v;
-        c.NzRows.push_back(r);
-        ss += v * v;
-      }
-    }
-    const std::size_t nz = c.NzRows.size();
-    const double v1 = c.V[0];
+    for (std::size_t q = 0; q < nz; ++q) ss += v[q] * v[q];
+    const double v1 = v[0];
     const double d = v1 + (v1 >= 0.0 ? 1.0 : -1.0) * std::sqrt(ss);
     if (d != 0.0) {
-      for (std::size_t q = 1; q < nz; ++q) c.V[q] /= d;
+      const double rd = 1.0 / d;
+      for (std::size_t q = 1; q < nz; ++q) v[q] *= rd;
     }
-    c.V[0] = 1.0;
+    v[0] = 1.0;
     double vv = 0.0;
-    for (std::size_t q = 0; q < nz; ++q) vv += c.V[q] * c.V[q];
+    for (std::size_t q = 0; q < nz; ++q) vv += v[q] * v[q];
     const double beta = -2.0 / vv;
     // ApplyHouseholderReflection on columns col .. K.
     for (std::size_t j = col; j < cols; ++j) {
-      double* gj = c.G.data() + j * c.Ld;
-      double w = 0.0;
-      for (std::size_t q = 0; q < nz; ++q) w += c.V[q] * gj[c.NzRows[q]];
+      double* gj = c.G.data() + j * c.Ld + col;
+      double w0 = 0.0, w1 = 0.0, w2 = 0.0, w3 = 0.0;
+      std::size_t q = 0;
+      for (; q + 4 <= len; q += 4) {
+        w0 += v[q] * gj[q];
+        w1 += v[q + 1] * gj[q + 1];
+        w2 += v[q + 2] * gj[q + 2];
+        w3 += v[q + 3] * gj[q + 3];
+      }
+      for (; q < len; ++q) w0 += v[q] * gj[q];
+      double w = (w0 + w1) + (w2 + w3);
+      double* last = c.G.data() + j * c.Ld + rows - 1;
+      if (lastRow) w += v[len] * *last;
       w *= beta;
-      for (std::size_t q = 0; q < nz; ++q) gj[c.NzRows[q]] += c.V[q] * w;
+      for (q = 0; q < len; ++q) gj[q] += v[q] * w;
+      if (lastRow) *last += v[len] * w;
     }
   }
 }
@@ -312,7 +325,8 @@ void CalcBDMDirectionalSpectrum(std::int32_t DirNo, std::int32_t N, std::int32_t
     throw EMarelogError("Cross spectra do not match the FFT block length");
   }
   if (!(SampleFreq > 0.0) || !(LengthScale > 0.0) || !(WaterDepth > 0.0) || !(InitialU > 0.0)) {
-    throw EMarelogError("Sample frequency, length scale, water depth and initial u must be positive");
+    throw EMarelogError(
+        "Sample frequency, length scale, water depth and initial u must be positive");
   }
   const std::size_t K = static_cast<std::size_t>(DirNo);
   const std::size_t M = static_cast<std::size_t>(GaugeNo);
@@ -343,8 +357,7 @@ void CalcBDMDirectionalSpectrum(std::int32_t DirNo, std::int32_t N, std::int32_t
     double sum = 0.0;
     for (std::size_t g = 0; g < M; ++g) {
       if (!IsElevationLikeGauge(Gauges[g])) continue;
-      const double w =
-          CalcGaugeSpectrumWeight(omega[m], WaterDepth, k[m], LengthScale, Gauges[g]);
+      const double w = CalcGaugeSpectrumWeight(omega[m], WaterDepth, k[m], LengthScale, Gauges[g]);
       const double v = w * CrossSpectra[m][g][g].re;
       sum += v;
       E[g] += v;
@@ -392,7 +405,6 @@ void CalcBDMDirectionalSpectrum(std::int32_t DirNo, std::int32_t N, std::int32_t
   c.A.resize(maxEq * K);
   c.b.resize(maxEq);
   c.G.resize((maxEq + K) * (K + 1));
-  c.NzRows.reserve(maxEq + K);
   c.V.resize(maxEq + K);
   c.Ex.resize(K);
   c.X.resize(K);
@@ -416,8 +428,7 @@ void CalcBDMDirectionalSpectrum(std::int32_t DirNo, std::int32_t N, std::int32_t
     if (Status.StopRequested()) return;
     TDynamicVector& row = BDM_DSF[m];
     if (analysed(m)) {
-      BuildBDMEquations(c, CrossSpectra[m], omega[m], k[m], S[m], WaterDepth, LengthScale,
-                        Gauges);
+      BuildBDMEquations(c, CrossSpectra[m], omega[m], k[m], S[m], WaterDepth, LengthScale, Gauges);
       if (c.Eq == 0) throw EMarelogError("No gauge pair with energy at a frequency to analyse");
       if (!SolveBDMForFrequency(c, InitialU, Status)) return;
       ++done;

@@ -112,8 +112,8 @@ void CalcGaugeTransferFunctions(double Omega, double WaterDepth, double WaveNumb
       }
       case 2:
       case 3: {
-        const double v = CheckedFactor(deep ? Omega * depthFactor
-                                            : Omega * std::cosh(kl * Z) / std::sinh(kh));
+        const double v =
+            CheckedFactor(deep ? Omega * depthFactor : Omega * std::cosh(kl * Z) / std::sinh(kh));
         H[g] = TComplex{std::fabs(v) > 0.1 ? v : 0.1, 0.0};
         if (gauge.GaugeType == 2) {
           CosExponent[g] = 1.0;
@@ -123,8 +123,8 @@ void CalcGaugeTransferFunctions(double Omega, double WaterDepth, double WaveNumb
         break;
       }
       case 4: {
-        const double v = CheckedFactor(deep ? Omega * depthFactor
-                                            : Omega * std::sinh(kl * Z) / std::sinh(kh));
+        const double v =
+            CheckedFactor(deep ? Omega * depthFactor : Omega * std::sinh(kl * Z) / std::sinh(kh));
         H[g] = TComplex{0.0, -(std::fabs(v) > 0.1 ? v : 0.1)};
         break;
       }

@@ -68,8 +68,7 @@ double FitS(std::int32_t First, std::int32_t Last, double LowerBound, double Upp
     for (std::size_t q = 0; q < count; ++q) G += std::exp(2.0 * s * (scratch.LogCos[q] - lcMax));
     double err = 0.0;
     for (std::size_t q = 0; q < count; ++q) {
-      const double d =
-          scratch.Weight[q] / W - std::exp(2.0 * s * (scratch.LogCos[q] - lcMax)) / G;
+      const double d = scratch.Weight[q] / W - std::exp(2.0 * s * (scratch.LogCos[q] - lcMax)) / G;
       err += d * d;
     }
     if (!std::isfinite(err)) err = std::numeric_limits<double>::infinity();
@@ -84,7 +83,8 @@ double FitS(std::int32_t First, std::int32_t Last, double LowerBound, double Upp
 }
 
 void CheckFinite(double v) {
-  if (!std::isfinite(v)) throw EMarelogError("Directional post-processing gave a value that is not finite");
+  if (!std::isfinite(v))
+    throw EMarelogError("Directional post-processing gave a value that is not finite");
 }
 }  // namespace
 
@@ -154,7 +154,8 @@ double FitSpreadingParameterS(std::int32_t First, std::int32_t Last, double Lowe
 
 double DotProduct(std::int32_t Count, const TDynamicVector& A, const TDynamicVector& B) {
   const std::size_t n = static_cast<std::size_t>(std::max(Count, 0));
-  if (A.size() < n || B.size() < n) throw EMarelogError("Dot product of vectors that are too short");
+  if (A.size() < n || B.size() < n)
+    throw EMarelogError("Dot product of vectors that are too short");
   double s = 0.0;
   for (std::size_t i = 0; i < n; ++i) s += A[i] * B[i];
   return s;
@@ -280,8 +281,10 @@ void PostProcessDirectionalSpectrum(std::int32_t System, double CustomIncLowerBo
   const std::int32_t binNo = static_cast<std::int32_t>(bins);
   if (W > 0.0) {
     TDynamicVector incLo(bins, IncLo), incHi(bins, IncHi), refLo(bins, RefLo), refHi(bins, RefHi);
-    R.teta_I1 = CalcMainDirectionAllFrequencies(first, last, binNo, incLo, incHi, theta, DSF) * kDeg;
-    R.teta_R1 = CalcMainDirectionAllFrequencies(first, last, binNo, refLo, refHi, theta, DSF) * kDeg;
+    R.teta_I1 =
+        CalcMainDirectionAllFrequencies(first, last, binNo, incLo, incHi, theta, DSF) * kDeg;
+    R.teta_R1 =
+        CalcMainDirectionAllFrequencies(first, last, binNo, refLo, refHi, theta, DSF) * kDeg;
     R.teta_I2 =
         CalcMainDirectionAllFrequencies(first, last, binNo, incLo2, incHi2, theta, DSF) * kDeg;
     R.teta_R2 =
@@ -300,9 +303,8 @@ void PostProcessDirectionalSpectrum(std::int32_t System, double CustomIncLowerBo
   if (!(EI > 0.0)) throw EMarelogError("The directional spectrum holds no incident energy");
   R.TotalReflectionCoef = std::sqrt(ER / EI);
 
-  for (double v : {R.teta_I1, R.teta_R1, R.teta_I2, R.teta_R2, R.sigma_I1, R.sigma_R1,
-                   R.sigma_I2, R.sigma_R2, R.sigma_I3, R.sigma_R3, R.SI3, R.SR3,
-                   R.TotalReflectionCoef}) {
+  for (double v : {R.teta_I1, R.teta_R1, R.teta_I2, R.teta_R2, R.sigma_I1, R.sigma_R1, R.sigma_I2,
+                   R.sigma_R2, R.sigma_I3, R.sigma_R3, R.SI3, R.SR3, R.TotalReflectionCoef}) {
     CheckFinite(v);
   }
   for (const TDynamicVector* v : {&R.ReflectionCoef, &R.Istd3, &R.Rstd3}) {

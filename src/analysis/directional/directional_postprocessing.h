@@ -45,8 +45,7 @@ double CalcMainDirection(std::int32_t First, std::int32_t Last, double LowerBoun
 double CalcMainDirectionAllFrequencies(std::int32_t First, std::int32_t Last, std::int32_t BinNo,
                                        const TDynamicVector& LowerBounds,
                                        const TDynamicVector& UpperBounds,
-                                       const TDynamicVector& Directions,
-                                       const TDynamicMatrix& DSF);
+                                       const TDynamicVector& Directions, const TDynamicMatrix& DSF);
 // Root mean square angular distance from MainDirection (radians); 0 when nothing is spread.
 double CalcDirectionalSpreading(std::int32_t First, std::int32_t Last, double LowerBound,
                                 double UpperBound, double MainDirection,

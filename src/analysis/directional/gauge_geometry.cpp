@@ -51,10 +51,10 @@ void MirrorPointInLine(double X, double Y, const TDynamicVector& Line, double& X
   YMirror = Y - 2.0 * Line[1] * d;
 }
 
-void GetDirectionRanges(std::int32_t System, double CustomIncLowerBound,
-                        double CustomIncUpperBound, double CustomReflLowerBound,
-                        double CustomReflUpperBound, double& IncLowerBound, double& IncUpperBound,
-                        double& ReflLowerBound, double& ReflUpperBound) {
+void GetDirectionRanges(std::int32_t System, double CustomIncLowerBound, double CustomIncUpperBound,
+                        double CustomReflLowerBound, double CustomReflUpperBound,
+                        double& IncLowerBound, double& IncUpperBound, double& ReflLowerBound,
+                        double& ReflUpperBound) {
   constexpr double pi = std::numbers::pi;
   IncLowerBound = IncUpperBound = ReflLowerBound = ReflUpperBound = 0.0;
   switch (System) {

@@ -19,10 +19,10 @@ void MirrorPointInLine(double X, double Y, const TDynamicVector& Line, double& X
                        double& YMirror);
 // Systems 1 to 4 are fixed half circles, 5 takes the custom bounds (degrees); any other value
 // gives four zeros.
-void GetDirectionRanges(std::int32_t System, double CustomIncLowerBound,
-                        double CustomIncUpperBound, double CustomReflLowerBound,
-                        double CustomReflUpperBound, double& IncLowerBound, double& IncUpperBound,
-                        double& ReflLowerBound, double& ReflUpperBound);
+void GetDirectionRanges(std::int32_t System, double CustomIncLowerBound, double CustomIncUpperBound,
+                        double CustomReflLowerBound, double CustomReflUpperBound,
+                        double& IncLowerBound, double& IncUpperBound, double& ReflLowerBound,
+                        double& ReflUpperBound);
 // Theta within [LowerBound, UpperBound] read modulo 2 pi, both bounds inclusive.
 bool IsDirectionInRange(double Theta, double LowerBound, double UpperBound);
 // Theta reduced to [0, 2 pi] (2 pi itself stays). Raises EMarelogError for a value that is not

@@ -44,9 +44,9 @@ struct TShared {
   std::size_t Order = 0;  // 2M
   std::size_t ne = 0;
   TDynamicVector X, Y, XM, YM, Nu;
-  TDynamicVector W;          // Simpson weights of NDir
-  TDynamicVector Observed;   // N/2 matrices of order 2M, normalised
-  TDynamicVector S;          // mean spectrum
+  TDynamicVector W;         // Simpson weights of NDir
+  TDynamicVector Observed;  // N/2 matrices of order 2M, normalised
+  TDynamicVector S;         // mean spectrum
   // Grid.
   std::int32_t nTheta = 0, nS = 0, nR = 0;
   double lo0 = 0.0, step0 = 0.0, sigmaLo = 0.0, step1 = 0.0, lo2 = 0.0, step2 = 0.0;
@@ -210,7 +210,8 @@ void AnalyseFrequency(const TShared& sh, std::int32_t I, TThreadWork& t, TMLMOut
       double sum = 0.0;
       for (std::size_t g = 0; g < sh.M; ++g) {
         if (!IsElevationLikeGauge(gauges[g])) continue;
-        const double w = CalcGaugeSpectrumWeight(omega, in.WaterDepth, k, in.LengthScale, gauges[g]);
+        const double w =
+            CalcGaugeSpectrumWeight(omega, in.WaterDepth, k, in.LengthScale, gauges[g]);
         const double phi = k * (sh.X[g] * ct + sh.Y[g] * st);
         const double phiM = k * (sh.XM[g] * ct + sh.YM[g] * st);
         const double a = std::cos(phi) + R * std::cos(phiM);
@@ -225,9 +226,9 @@ void AnalyseFrequency(const TShared& sh, std::int32_t I, TThreadWork& t, TMLMOut
   }
   for (int b = 1; b <= 360; ++b) {
     const double th = (b - 0.5) * kPi / 180.0;
-    const double e = (LonguetHigginsSpreadingS(th, inc, s) +
-                      R * R * LonguetHigginsSpreadingS(th, ref, s)) *
-                     kPi / 180.0;
+    const double e =
+        (LonguetHigginsSpreadingS(th, inc, s) + R * R * LonguetHigginsSpreadingS(th, ref, s)) *
+        kPi / 180.0;
     row[static_cast<std::size_t>(b - 1)] = e * level;
   }
   for (double v : row) {
@@ -254,7 +255,8 @@ void MLMAnalysis(const TMLMInput& In, TDynamicMatrix& Ranges,
   if (In.NDir < 2) throw EMarelogError("The MLM needs at least two integration directions");
   const std::size_t half = static_cast<std::size_t>(In.N / 2);
   const std::size_t M = static_cast<std::size_t>(In.M);
-  if (CrossSpectra.size() < half) throw EMarelogError("Cross spectra do not match the block length");
+  if (CrossSpectra.size() < half)
+    throw EMarelogError("Cross spectra do not match the block length");
   for (std::size_t m = 0; m < half; ++m) {
     if (CrossSpectra[m].size() < M) throw EMarelogError("Cross spectra do not match the gauges");
     for (std::size_t j = 0; j < M; ++j) {
@@ -464,9 +466,9 @@ void MLMAnalysis(const TMLMInput& In, TDynamicMatrix& Ranges,
   if (K == 0) return;
 
   auto prepare = [&](TThreadWork& t) { t.Model.Prepare(static_cast<std::int32_t>(M), In.NDir); };
-  const unsigned threads =
-      std::max(1u, std::min<unsigned>(static_cast<unsigned>(std::max(In.Threads, 1)),
-                                      static_cast<unsigned>(K)));
+  const unsigned threads = std::max(
+      1u,
+      std::min<unsigned>(static_cast<unsigned>(std::max(In.Threads, 1)), static_cast<unsigned>(K)));
   if (threads == 1) {
     TThreadWork t;
     prepare(t);

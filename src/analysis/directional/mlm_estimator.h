@@ -11,13 +11,13 @@
 #include "types/dynamic_arrays.h"
 
 struct TMLMInput {
-  std::int32_t N = 0;      // FFT block length; the spectra have N/2 entries
-  std::int32_t M = 0;      // gauges
-  std::int32_t NDir = 120; // integration directions of the model (even)
-  double WaterDepth = 0.0; // model scale, m
-  double SampleFreq = 0.0; // after down-sampling, Hz
+  std::int32_t N = 0;       // FFT block length; the spectra have N/2 entries
+  std::int32_t M = 0;       // gauges
+  std::int32_t NDir = 120;  // integration directions of the model (even)
+  double WaterDepth = 0.0;  // model scale, m
+  double SampleFreq = 0.0;  // after down-sampling, Hz
   double LengthScale = 1.0;
-  double Lp = 0.0;         // prototype wave length at the peak frequency
+  double Lp = 0.0;                      // prototype wave length at the peak frequency
   std::int32_t NumberOfParameters = 2;  // 2: theta0, s; 3: also R
   std::int32_t First = 1;
   std::int32_t Last = 0;

@@ -32,8 +32,7 @@ void CalcMLMTransferKernels(std::int32_t I, std::int32_t N, std::int32_t M, std:
                             double fs, double WaterDepth, double LengthScale,
                             const WaveGaugeRecordArray& Gauges, const TDynamicVector& X,
                             const TDynamicVector& Y, const TDynamicVector& XM,
-                            const TDynamicVector& YM, const TDynamicVector& Nu,
-                            TMLMKernels& K) {
+                            const TDynamicVector& YM, const TDynamicVector& Nu, TMLMKernels& K) {
   if (I < 1) throw EMarelogError("The MLM kernels need a frequency number of at least 1");
   const std::size_t m_ = static_cast<std::size_t>(M);
   if (Gauges.size() < m_ || X.size() < m_ || Y.size() < m_ || XM.size() < m_ || YM.size() < m_) {
@@ -106,8 +105,8 @@ void TMLMWork::Prepare(std::int32_t M, std::int32_t NDir) {
 }
 
 void CalcMLMModelMatrix(std::int32_t nPar, std::int32_t NDir, std::int32_t M,
-                        const TMLMParameters& P, const TDynamicVector& W,
-                        const TMLMKernels& K, TMLMWork& Work) {
+                        const TMLMParameters& P, const TDynamicVector& W, const TMLMKernels& K,
+                        TMLMWork& Work) {
   const std::size_t nd = static_cast<std::size_t>(NDir) + 1;
   const std::size_t m_ = static_cast<std::size_t>(M);
   if (W.size() < nd || K.IRe.size() < m_ * m_ * nd || Work.WD.size() < nd) {
@@ -167,15 +166,15 @@ void CalcMLMModelMatrix(std::int32_t nPar, std::int32_t NDir, std::int32_t M,
 
 double MLMLikelihood(const TMLMParameters& P, std::int32_t /*I*/, std::int32_t nPar,
                      std::int32_t NDir, std::int32_t M, std::int32_t N, double Perturbation,
-                     double fs, double LengthScale, const double* Observed,
-                     const TDynamicVector& W, const TMLMKernels& Kernels, TMLMWork& Work) {
+                     double fs, double LengthScale, const double* Observed, const TDynamicVector& W,
+                     const TMLMKernels& Kernels, TMLMWork& Work) {
   constexpr double kWorst = std::numeric_limits<double>::max();
   if (P[1] < 0.1) return kWorst;
   CalcMLMModelMatrix(nPar, NDir, M, P, W, Kernels, Work);
   const std::size_t order = 2 * static_cast<std::size_t>(M);
   for (std::size_t k = 0; k < order; ++k) Work.C[k * order + k] *= Perturbation;
-  const double F = MatrixDeterminantAndInvert(static_cast<std::int32_t>(order), Work.C,
-                                              Work.Matrix);
+  const double F =
+      MatrixDeterminantAndInvert(static_cast<std::int32_t>(order), Work.C, Work.Matrix);
   double Q = 0.0;
   for (std::size_t k = 0; k < order * order; ++k) Q += Observed[k] * Work.C[k];
   const double step = 2.0 * kPi * fs / (std::sqrt(LengthScale) * N);

@@ -46,8 +46,8 @@ void CalcMLMTransferKernels(std::int32_t I, std::int32_t N, std::int32_t M, std:
 
 // The per-evaluation work arrays of the model and the likelihood.
 struct TMLMWork {
-  TDynamicVector C;      // model matrix, 4 M^2
-  TDynamicVector WD;     // Simpson weight times normalised spreading, NDir + 1
+  TDynamicVector C;                 // model matrix, 4 M^2
+  TDynamicVector WD;                // Simpson weight times normalised spreading, NDir + 1
   TDynamicVector CosHalf, SinHalf;  // cos and sin of theta_i / 2
   TMatrixWork Matrix;
   void Prepare(std::int32_t M, std::int32_t NDir);
@@ -62,10 +62,10 @@ void CalcMLMModelMatrix(std::int32_t nPar, std::int32_t NDir, std::int32_t M,
 // The value the search minimises for parameters P at frequency number I, given the observed
 // normalised matrix Observed (4 M^2, row-major). s < 0.1, and a model whose determinant is not
 // positive or whose value is not finite, give the largest Double.
-double MLMLikelihood(const TMLMParameters& P, std::int32_t I, std::int32_t nPar,
-                     std::int32_t NDir, std::int32_t M, std::int32_t N, double Perturbation,
-                     double fs, double LengthScale, const double* Observed,
-                     const TDynamicVector& W, const TMLMKernels& Kernels, TMLMWork& Work);
+double MLMLikelihood(const TMLMParameters& P, std::int32_t I, std::int32_t nPar, std::int32_t NDir,
+                     std::int32_t M, std::int32_t N, double Perturbation, double fs,
+                     double LengthScale, const double* Observed, const TDynamicVector& W,
+                     const TMLMKernels& Kernels, TMLMWork& Work);
 
 // Standard deviation in degrees of the cos-2s function of s (0.5 when s < 0.5), by the Simpson
 // rule over NDir intervals about pi.

@@ -13,10 +13,9 @@ std::int32_t DownSamplingStepOf(bool EnableDownSampling, double SampleFreq,
 }
 
 namespace {
-bool PlotLimits(const T3DWaveAnalysisResultsInputRecord& Input, bool Succesfull,
-                std::int32_t N, const TDynamicVectorSingle& Incident,
-                const TDynamicVectorSingle& Reflected, std::int32_t& DownSamplingStep,
-                double& MaxFrequency, double& MaxSpectralDensity) {
+bool PlotLimits(const T3DWaveAnalysisResultsInputRecord& Input, bool Succesfull, std::int32_t N,
+                const TDynamicVectorSingle& Incident, const TDynamicVectorSingle& Reflected,
+                std::int32_t& DownSamplingStep, double& MaxFrequency, double& MaxSpectralDensity) {
   DownSamplingStep =
       DownSamplingStepOf(Input.EnableDownSampling, Input.SampleFreq, Input.DownSamplingFrequency);
   MaxSpectralDensity = 0.0;
@@ -50,8 +49,7 @@ bool PlotLimits(const T3DWaveAnalysisResultsInputRecord& Input, bool Succesfull,
     }
   }
   MaxFrequency = std::max(f99, 3.0 * fPeak);
-  if (!std::isfinite(MaxFrequency) || !std::isfinite(MaxSpectralDensity) ||
-      !(MaxFrequency > 0.0)) {
+  if (!std::isfinite(MaxFrequency) || !std::isfinite(MaxSpectralDensity) || !(MaxFrequency > 0.0)) {
     MaxFrequency = 0.0;
     return false;
   }
