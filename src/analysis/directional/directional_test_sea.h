@@ -144,3 +144,68 @@ inline TDynamicMatrix Synthesise(const TSea& sea, const WaveGaugeRecordArray& ga
 }
 
 }  // namespace directional_test
+
+namespace directional_test {
+
+// The expected raw cross-spectral sums (aa = bb = Re C, ab = -Im C, ba = Im C, the means of
+// the Fourier products of a circular Gaussian sea) of a cos-2s sea at elevation gauges, for the
+// bins First .. Last of an N-block: C_jk = S(f) * integral of D(theta) Z_j conj(Z_k) with
+// Z_j = exp(i k e.x_j) (+ Kr exp(i k e.x'_j) at the mirror image x'_j with reflection). The
+// other bins are 0. No sampling noise: the estimators must find the sea's parameters exactly.
+inline TDynamic3DMatrixComplex_ ExpectedCrossSpectra(const TSea& sea,
+                                                     const WaveGaugeRecordArray& gauges,
+                                                     std::int32_t N, std::int32_t First,
+                                                     std::int32_t Last) {
+  const std::size_t M = gauges.size();
+  TDynamic3DMatrixComplex_ raw(N / 2,
+                               std::vector<std::vector<Tcomplex_>>(M, std::vector<Tcomplex_>(M)));
+  constexpr int kDirections = 720;
+  const double pi = std::numbers::pi;
+  std::vector<double> D(kDirections), ex(kDirections), ey(kDirections);
+  double norm = 0.0;
+  for (int q = 0; q < kDirections; ++q) {
+    const double t = (q + 0.5) * 2.0 * pi / kDirections;
+    D[q] = std::pow(std::fabs(std::cos((t - sea.Theta0) / 2.0)), 2.0 * sea.S);
+    ex[q] = std::cos(t);
+    ey[q] = std::sin(t);
+    norm += D[q];
+  }
+  std::vector<double> xm(M), ym(M);
+  for (std::size_t g = 0; g < M; ++g) {
+    xm[g] = gauges[g].XCoord, ym[g] = gauges[g].YCoord;
+    if (sea.Reflection) {
+      const double d = sea.Line[0] * xm[g] + sea.Line[1] * ym[g] + sea.Line[2];
+      xm[g] -= 2.0 * sea.Line[0] * d;
+      ym[g] -= 2.0 * sea.Line[1] * d;
+    }
+  }
+  const double kr = sea.Reflection ? sea.Kr : 0.0;
+  std::vector<TComplex> Z(M);
+  for (std::int32_t m = std::max(First, 1); m <= Last && m < N / 2; ++m) {
+    const double f = m * sea.SampleFreq / N;
+    const double S = JonswapSpectrum(sea.Hs, sea.Tp, sea.Gamma, f);
+    const double k = 2.0 * pi / LinearWaveLength(1.0 / f, sea.WaterDepth);
+    for (int q = 0; q < kDirections; ++q) {
+      for (std::size_t g = 0; g < M; ++g) {
+        const double a = k * (ex[q] * gauges[g].XCoord + ey[q] * gauges[g].YCoord);
+        const double b = k * (ex[q] * xm[g] + ey[q] * ym[g]);
+        Z[g] = {std::cos(a) + kr * std::cos(b), std::sin(a) + kr * std::sin(b)};
+      }
+      const double w = S * D[q] / norm;
+      for (std::size_t j = 0; j < M; ++j) {
+        for (std::size_t l = j; l < M; ++l) {
+          const double re = Z[j].re * Z[l].re + Z[j].im * Z[l].im;
+          const double im = Z[j].im * Z[l].re - Z[j].re * Z[l].im;
+          Tcomplex_& c = raw[m][j][l];
+          c.aa += w * re;
+          c.bb += w * re;
+          c.ab -= w * im;
+          c.ba += w * im;
+        }
+      }
+    }
+  }
+  return raw;
+}
+
+}  // namespace directional_test
