@@ -51,7 +51,7 @@ struct TRun {
 };
 
 TRun RunMLM(const TMLMInput& in, TDynamicMatrix ranges, const TDynamic3DMatrixComplex_& raw,
-         const WaveGaugeRecordArray& gauges, const std::atomic<bool>* stop = nullptr) {
+            const WaveGaugeRecordArray& gauges, const std::atomic<bool>* stop = nullptr) {
   TRun r;
   TEstimatorStatus status;
   status.Stop = stop;
@@ -184,8 +184,7 @@ TEST(MLMEstimator, StopAndChecksOfTheArray) {
     in.Lp = 1.6;  // gauge 5 lies 2.0 m from the line
     const TRun r = RunMLM(in, Ranges(60, 60, 1, 50, 0, 1), raw, gauges, &stop);
     EXPECT_EQ(r.Reliability, 2);
-    EXPECT_EQ(r.Comments,
-              "Gauge array too far from reflective structure to give reliable results");
+    EXPECT_EQ(r.Comments, "Gauge array too far from reflective structure to give reliable results");
     in.Lp = 2.5;  // 2.0 > 0.7 Lp
     const TRun r1 = RunMLM(in, Ranges(60, 60, 1, 50, 0, 1), raw, gauges, &stop);
     EXPECT_EQ(r1.Reliability, 1);

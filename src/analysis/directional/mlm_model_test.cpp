@@ -23,8 +23,7 @@ TEST(MLMModel, ReflectDirection) {
     // A line along the x axis reflects theta into -theta, one along the y axis into pi - theta.
     EXPECT_NEAR(ReflectDirection(theta, {0.0, 1.0}), std::remainder(-theta, 2 * kPi), 1e-12);
     EXPECT_NEAR(ReflectDirection(theta, {0.0, -1.0}), std::remainder(-theta, 2 * kPi), 1e-12);
-    EXPECT_NEAR(ReflectDirection(theta, {1.0, 0.0}), std::remainder(kPi - theta, 2 * kPi),
-                1e-12);
+    EXPECT_NEAR(ReflectDirection(theta, {1.0, 0.0}), std::remainder(kPi - theta, 2 * kPi), 1e-12);
   }
   EXPECT_THROW(ReflectDirection(0.1, {0.0, 1.0, 0.0}), EMarelogError);
 }
