@@ -66,7 +66,8 @@ void BM_BDM(benchmark::State& state) {
     std::int32_t rel = 0;
     std::string comments;
     CalcBDMDirectionalSpectrum(72, kN, 6, 0.5, kFs, 1.0, 0.0, 1e99, 10.0, f.C, f.Gauges, dsf, rel,
-                               comments, TEstimatorStatus{});
+                               comments, TEstimatorStatus{},
+                               static_cast<std::int32_t>(state.range(0)));
     benchmark::DoNotOptimize(dsf);
   }
 }
@@ -96,6 +97,6 @@ void BM_MLM(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_CrossSpectra)->Unit(benchmark::kSecond)->Iterations(3);
-BENCHMARK(BM_BDM)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_BDM)->Arg(1)->Arg(4)->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK(BM_MLM)->Arg(1)->Arg(4)->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK_MAIN();

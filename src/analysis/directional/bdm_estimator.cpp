@@ -1,10 +1,12 @@
 #include "analysis/directional/bdm_estimator.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <limits>
 #include <numbers>
+#include <thread>
 #include <vector>
 
 #include "analysis/directional/cross_spectra.h"
@@ -56,8 +58,6 @@ struct TBDMContext {
   // Transfer functions of the bin.
   TDynamicVectorComplex H;
   TDynamicVector CosExp, SinExp;
-  double BestU = 0.0;
-  bool HasBestU = false;
 
   double& g(std::size_t r, std::size_t c) { return G[c * Ld + r]; }
 };
@@ -254,10 +254,13 @@ double SolveBDMForSmoothness(TBDMContext& c, double u, double& Abic) {
   return bestErr;
 }
 
-// The ABIC search over u for the bin whose equations are built; false when stopped. BestX
-// holds the normalised distribution (shares summing to 1, not logarithms).
-bool SolveBDMForFrequency(TBDMContext& c, double InitialU, const TEstimatorStatus& Status) {
-  double lowest = kInf;
+// The halving search over u for the bin whose equations are built: BestX (logarithms) and
+// Lowest take the best converged solution; OwnBest tells whether there was one, OwnBestU its u.
+// False when stopped.
+bool BDMHalvingSearch(TBDMContext& c, double InitialU, const TEstimatorStatus& Status,
+                      double& lowest, bool& ownBest, double& ownBestU) {
+  lowest = kInf;
+  ownBest = false;
   double previous = kInf;
   double u = InitialU;
   int misses = 0;
@@ -269,8 +272,8 @@ bool SolveBDMForFrequency(TBDMContext& c, double InitialU, const TEstimatorStatu
     const bool converged = err < kConverged;
     if (converged && abic < lowest) {
       for (std::size_t n = 0; n < c.K; ++n) c.BestX[n] = c.XResult[n];
-      c.BestU = u;
-      c.HasBestU = true;
+      ownBest = true;
+      ownBestU = u;
     } else {
       ++misses;
     }
@@ -285,29 +288,51 @@ bool SolveBDMForFrequency(TBDMContext& c, double InitialU, const TEstimatorStatu
     if (Status.StopRequested()) return false;
     if (!(u > 0.001 || (rises < 3 && misses < 5))) break;
   }
-  // Refinement about the best u of the halving search (of an earlier bin when this one found
-  // none; the initial u when no bin has found one yet).
-  const double ub = c.HasBestU ? c.BestU : InitialU;
+  return true;
+}
+
+// The four candidates 0.8, 1.1, 1.4 and 1.7 times ub; a converged one below Lowest replaces
+// BestX, and Improved and BestU tell the last that did. False when stopped.
+bool BDMRefinement(TBDMContext& c, double ub, const TEstimatorStatus& Status, double& lowest,
+                   bool& improved, double& bestU) {
+  improved = false;
   for (int i = 1; i <= 4; ++i) {
     const double uc = ub / 2.0 + i * (2.0 * ub - ub / 2.0) / 5.0;
     double abic = kInf;
     const double err = SolveBDMForSmoothness(c, uc, abic);
     if (err < kConverged && abic < lowest) {
       for (std::size_t n = 0; n < c.K; ++n) c.BestX[n] = c.XResult[n];
-      c.BestU = uc;
-      c.HasBestU = true;
+      improved = true;
+      bestU = uc;
       lowest = abic;
     }
     if (Status.StopRequested()) return false;
   }
-  double sum = 0.0;
-  for (std::size_t n = 0; n < c.K; ++n) {
-    c.BestX[n] = std::exp(c.BestX[n]);
-    sum += c.BestX[n];
-  }
-  for (std::size_t n = 0; n < c.K; ++n) c.BestX[n] /= sum;
   return true;
 }
+
+// The distribution of BestX as shares summing to 1 (the uniform one when no solution
+// converged and BestX stayed 0).
+void NormaliseBest(const TDynamicVector& logX, double* shares, std::size_t K) {
+  double sum = 0.0;
+  for (std::size_t n = 0; n < K; ++n) {
+    shares[n] = std::exp(logX[n]);
+    sum += shares[n];
+  }
+  for (std::size_t n = 0; n < K; ++n) shares[n] /= sum;
+}
+
+// The refinement centres on the best u of the bin's halving search; when the bin found none,
+// on the best u of the latest earlier bin that found one; before any bin has, on the initial u.
+struct TCarriedU {
+  bool Has = false;
+  double U = 0.0;
+  double Centre(double InitialU) const { return Has ? U : InitialU; }
+  void Set(double u) {
+    Has = true;
+    U = u;
+  }
+};
 }  // namespace
 
 void CalcBDMDirectionalSpectrum(std::int32_t DirNo, std::int32_t N, std::int32_t GaugeNo,
@@ -316,7 +341,7 @@ void CalcBDMDirectionalSpectrum(std::int32_t DirNo, std::int32_t N, std::int32_t
                                 const TDynamic3DMatrixComplex& CrossSpectra,
                                 const WaveGaugeRecordArray& Gauges, TDynamicMatrix& BDM_DSF,
                                 std::int32_t& Reliability, std::string& Comments,
-                                const TEstimatorStatus& Status) {
+                                const TEstimatorStatus& Status, std::int32_t Threads) {
   if (DirNo < 3) throw EMarelogError("The BDM needs at least three directions");
   if (GaugeNo < 2 || Gauges.size() != static_cast<std::size_t>(GaugeNo)) {
     throw EMarelogError("The BDM needs at least two gauges");
@@ -391,55 +416,161 @@ void CalcBDMDirectionalSpectrum(std::int32_t DirNo, std::int32_t N, std::int32_t
         Comments);
   }
 
-  TBDMContext c;
-  c.K = K;
-  c.M = M;
-  const std::size_t maxEq = M * (M - 1);
-  c.CosT.resize(K);
-  c.SinT.resize(K);
-  for (std::size_t n = 0; n < K; ++n) {
-    const double theta = (static_cast<double>(n) + 0.5) * 2.0 * kPi / static_cast<double>(K);
-    c.CosT[n] = std::cos(theta);
-    c.SinT[n] = std::sin(theta);
-  }
-  c.A.resize(maxEq * K);
-  c.b.resize(maxEq);
-  c.G.resize((maxEq + K) * (K + 1));
-  c.V.resize(maxEq + K);
-  c.Ex.resize(K);
-  c.X.resize(K);
-  c.XNew.resize(K);
-  c.XResult.resize(K);
-  c.BestX.resize(K);
+  auto makeContext = [&](TBDMContext& c) {
+    c.K = K;
+    c.M = M;
+    const std::size_t maxEq = M * (M - 1);
+    c.CosT.resize(K);
+    c.SinT.resize(K);
+    for (std::size_t n = 0; n < K; ++n) {
+      const double theta = (static_cast<double>(n) + 0.5) * 2.0 * kPi / static_cast<double>(K);
+      c.CosT[n] = std::cos(theta);
+      c.SinT[n] = std::sin(theta);
+    }
+    c.A.resize(maxEq * K);
+    c.b.resize(maxEq);
+    c.G.resize((maxEq + K) * (K + 1));
+    c.V.resize(maxEq + K);
+    c.Ex.resize(K);
+    c.X.resize(K);
+    c.XNew.resize(K);
+    c.XResult.resize(K);
+    c.BestX.resize(K);
+  };
+  auto build = [&](TBDMContext& c, std::size_t m) {
+    BuildBDMEquations(c, CrossSpectra[m], omega[m], k[m], S[m], WaterDepth, LengthScale, Gauges);
+    if (c.Eq == 0) throw EMarelogError("No gauge pair with energy at a frequency to analyse");
+  };
+  auto checkRow = [&](const TDynamicVector& row) {
+    for (double v : row) {
+      if (!std::isfinite(v)) throw EMarelogError("The BDM estimate is not finite");
+    }
+  };
 
   const double threshold = 0.0005 * Smax;
   auto analysed = [&](std::size_t m) {
     return CutOffLowBound < f[m] && f[m] < CutOffTopBound && S[m] > threshold;
   };
-  std::int32_t total = 0;
-  for (std::size_t m = 1; m < half; ++m) total += analysed(m) ? 1 : 0;
-  if (total == 0) throw EMarelogError("No frequency with energy in the analysed band");
-
-  std::int32_t done = 0;
-  Status.SetProgress(0.0);
+  std::vector<std::size_t> bins;
   for (std::size_t m = 1; m < half; ++m) {
-    Status.SetJob("BDM Analysis (" + std::to_string(done + 1) + "/" + std::to_string(total) + ")");
-    Status.SetProgress(static_cast<double>(done) / total);
-    if (Status.StopRequested()) return;
-    TDynamicVector& row = BDM_DSF[m];
     if (analysed(m)) {
-      BuildBDMEquations(c, CrossSpectra[m], omega[m], k[m], S[m], WaterDepth, LengthScale, Gauges);
-      if (c.Eq == 0) throw EMarelogError("No gauge pair with energy at a frequency to analyse");
-      if (!SolveBDMForFrequency(c, InitialU, Status)) return;
-      ++done;
-      for (std::size_t n = 0; n < K; ++n) row[n] = c.BestX[n] * S[m];
+      bins.push_back(m);
     } else {
       const double e = std::exp(-20.0) * S[m];
-      for (std::size_t n = 0; n < K; ++n) row[n] = e;
+      for (std::size_t n = 0; n < K; ++n) BDM_DSF[m][n] = e;
+      checkRow(BDM_DSF[m]);
     }
-    for (double v : row) {
-      if (!std::isfinite(v)) throw EMarelogError("The BDM estimate is not finite");
+  }
+  const std::int32_t total = static_cast<std::int32_t>(bins.size());
+  if (total == 0) throw EMarelogError("No frequency with energy in the analysed band");
+  auto jobText = [&](std::int32_t done) {
+    return "BDM Analysis (" + std::to_string(done + 1) + "/" + std::to_string(total) + ")";
+  };
+  Status.SetProgress(0.0);
+
+  const std::size_t threads =
+      std::min<std::size_t>(static_cast<std::size_t>(std::max(Threads, 1)), bins.size());
+  if (threads <= 1) {
+    TBDMContext c;
+    makeContext(c);
+    TCarriedU carried;
+    for (std::int32_t done = 0; done < total; ++done) {
+      const std::size_t m = bins[static_cast<std::size_t>(done)];
+      Status.SetJob(jobText(done));
+      Status.SetProgress(static_cast<double>(done) / total);
+      if (Status.StopRequested()) return;
+      build(c, m);
+      double lowest = kInf, u = 0.0;
+      bool own = false, improved = false;
+      if (!BDMHalvingSearch(c, InitialU, Status, lowest, own, u)) return;
+      if (own) carried.Set(u);
+      if (!BDMRefinement(c, carried.Centre(InitialU), Status, lowest, improved, u)) return;
+      if (improved) carried.Set(u);
+      NormaliseBest(c.BestX, BDM_DSF[m].data(), K);
+      for (double& v : BDM_DSF[m]) v *= S[m];
+      checkRow(BDM_DSF[m]);
     }
+    Status.SetProgress(1.0);
+    return;
+  }
+
+  // Several threads: the bins whose halving search converges depend on no other bin and are
+  // finished in parallel; the others need the best u carried from the bins before them and are
+  // refined afterwards in bin order. The results are those of one thread.
+  struct TBinResult {
+    TDynamicVector LogX;
+    bool Own = false;
+    double FinalU = 0.0;  // the best u after the bin (own bins only)
+  };
+  std::vector<TBinResult> results(bins.size());
+  std::atomic<std::size_t> next{0};
+  std::atomic<bool> stopped{false};
+  std::vector<std::string> errors(threads);
+  auto run = [&](std::size_t id) {
+    try {
+      TBDMContext c;
+      makeContext(c);
+      for (;;) {
+        if (stopped.load()) return;
+        const std::size_t j = next.fetch_add(1);
+        if (j >= bins.size()) return;
+        Status.SetJob(jobText(static_cast<std::int32_t>(j)));
+        Status.SetProgress(static_cast<double>(j) / total);
+        if (Status.StopRequested()) {
+          stopped.store(true);
+          return;
+        }
+        build(c, bins[j]);
+        double lowest = kInf, u = 0.0, refinedU = 0.0;
+        bool own = false, improved = false;
+        if (!BDMHalvingSearch(c, InitialU, Status, lowest, own, u)) {
+          stopped.store(true);
+          return;
+        }
+        TBinResult& r = results[j];
+        r.Own = own;
+        if (own) {
+          if (!BDMRefinement(c, u, Status, lowest, improved, refinedU)) {
+            stopped.store(true);
+            return;
+          }
+          r.FinalU = improved ? refinedU : u;
+        }
+        r.LogX = c.BestX;
+      }
+    } catch (const std::exception& e) {
+      errors[id] = e.what();
+      stopped.store(true);
+    }
+  };
+  std::vector<std::thread> pool;
+  for (std::size_t id = 1; id < threads; ++id) pool.emplace_back(run, id);
+  run(0);
+  for (std::thread& t : pool) t.join();
+  for (const std::string& e : errors) {
+    if (!e.empty()) throw EMarelogError(e);
+  }
+  if (stopped.load() || Status.StopRequested()) return;
+  TBDMContext c;
+  makeContext(c);
+  TCarriedU carried;
+  for (std::size_t j = 0; j < bins.size(); ++j) {
+    TBinResult& r = results[j];
+    const std::size_t m = bins[j];
+    if (r.Own) {
+      carried.Set(r.FinalU);
+    } else {
+      build(c, m);
+      for (std::size_t n = 0; n < K; ++n) c.BestX[n] = 0.0;
+      double lowest = kInf, u = 0.0;
+      bool improved = false;
+      if (!BDMRefinement(c, carried.Centre(InitialU), Status, lowest, improved, u)) return;
+      if (improved) carried.Set(u);
+      r.LogX = c.BestX;
+    }
+    NormaliseBest(r.LogX, BDM_DSF[m].data(), K);
+    for (double& v : BDM_DSF[m]) v *= S[m];
+    checkRow(BDM_DSF[m]);
   }
   Status.SetProgress(1.0);
 }

@@ -24,11 +24,12 @@ void FormComplexCrossSpectra(const TDynamic3DMatrixComplex_& Raw, TDynamic3DMatr
 //
 // Raises EMarelogError when the estimate is undefined: fewer than two gauges, fewer than three
 // directions, no eta, pd or w gauge, all gauge variances zero, no bin to analyse, or a result that
-// is not finite. A stop request returns with BDM_DSF partly filled.
+// is not finite. A stop request returns with BDM_DSF partly filled. Threads share the bins out;
+// the results do not depend on their number.
 void CalcBDMDirectionalSpectrum(std::int32_t DirNo, std::int32_t N, std::int32_t GaugeNo,
                                 double WaterDepth, double SampleFreq, double LengthScale,
                                 double CutOffLowBound, double CutOffTopBound, double InitialU,
                                 const TDynamic3DMatrixComplex& CrossSpectra,
                                 const WaveGaugeRecordArray& Gauges, TDynamicMatrix& BDM_DSF,
                                 std::int32_t& Reliability, std::string& Comments,
-                                const TEstimatorStatus& Status);
+                                const TEstimatorStatus& Status, std::int32_t Threads = 1);

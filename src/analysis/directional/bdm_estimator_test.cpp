@@ -30,7 +30,8 @@ struct TBDMRun {
 
 TBDMRun RunBDM(const TDynamic3DMatrixComplex& C, const WaveGaugeRecordArray& gauges, std::int32_t K,
                double fLow, double fTop, const std::atomic<bool>* stop = nullptr,
-               std::int32_t N = kN) {
+               std::int32_t N = kN, std::int32_t threads = 1,
+               std::atomic<bool>* stopAtSecondJob = nullptr) {
   TBDMRun r;
   std::atomic<double> progress{-1.0};
   TEstimatorStatus status;
@@ -39,9 +40,11 @@ TBDMRun RunBDM(const TDynamic3DMatrixComplex& C, const WaveGaugeRecordArray& gau
   status.Job = [&](const std::string& j) {
     r.Jobs.push_back(j);
     r.Progress.push_back(progress.load());
+    if (stopAtSecondJob != nullptr && r.Jobs.size() == 2) *stopAtSecondJob = true;
   };
   CalcBDMDirectionalSpectrum(K, N, static_cast<std::int32_t>(gauges.size()), 0.5, kFs, 1.0, fLow,
-                             fTop, 10.0, C, gauges, r.DSF, r.Reliability, r.Comments, status);
+                             fTop, 10.0, C, gauges, r.DSF, r.Reliability, r.Comments, status,
+                             threads);
   r.Progress.push_back(progress.load());
   return r;
 }
@@ -138,6 +141,9 @@ TEST(BDMEstimator, RecoversASeaSynthesisedAtTheGauges) {
     for (double v : r.DSF[m]) sum += v;
     EXPECT_NEAR(sum / MeanAutoSpectrum(C, m), 1.0, 1e-9) << m;
   }
+  // Sharing the bins out between threads changes nothing.
+  const TBDMRun r3 = RunBDM(C, gauges, 36, 13.5 * kDf, 22.5 * kDf, nullptr, kN, 3);
+  EXPECT_EQ(r3.DSF, r.DSF);
   // A bin outside the band holds S_m e^-20 in every direction.
   EXPECT_NEAR(r.DSF[30][7] / (MeanAutoSpectrum(C, 30) * std::exp(-20.0)), 1.0, 1e-12);
 }
@@ -199,6 +205,11 @@ TEST(BDMEstimator, JobTextsProgressAndStop) {
   EXPECT_EQ(s.Jobs.size(), 1u);
   EXPECT_EQ(s.DSF[1][0], 0.0);
   EXPECT_LT(s.Progress.back(), 1.0);
+  // A stop requested while the estimate runs ends it within the current bin.
+  std::atomic<bool> during{false};
+  const TBDMRun d = RunBDM(C, Line(3), 12, 0.0, 1e99, &during, 8, 1, &during);
+  EXPECT_EQ(d.Jobs.size(), 2u);
+  EXPECT_EQ(d.DSF[3][0], 0.0);
 }
 
 TEST(BDMEstimator, UndefinedEstimatesFailWithTheirText) {
