@@ -88,6 +88,36 @@ TEST(MLMEstimator, FindsTheParametersOfExactCos2sCrossSpectra) {
   }
 }
 
+TEST(MLMEstimator, ThreadsAndAStopDuringTheEstimate) {
+  TSea sea;
+  sea.Theta0 = 1.0;
+  sea.S = 10.0;
+  const WaveGaugeRecordArray gauges = StarArray();
+  const TDynamic3DMatrixComplex_ raw = ExpectedCrossSpectra(sea, gauges, kN, 15, 20);
+  TMLMInput in = Input(5, 2, 15, 20);
+  in.Threads = 1;
+  const TRun one = RunMLM(in, Ranges(57, 30, 3, 30, 0, 1), raw, gauges);
+  in.Threads = 3;
+  const TRun three = RunMLM(in, Ranges(57, 30, 3, 30, 0, 1), raw, gauges);
+  EXPECT_EQ(one.Out.DSF, three.Out.DSF);
+  EXPECT_EQ(one.Out.s_parameter, three.Out.s_parameter);
+  // A stop requested when the job of the second frequency is shown ends the estimate before it.
+  in.Threads = 1;
+  std::atomic<bool> stop{false};
+  TRun r;
+  TEstimatorStatus status;
+  status.Stop = &stop;
+  status.Job = [&](const std::string& j) {
+    r.Jobs.push_back(j);
+    if (r.Jobs.size() == 2) stop = true;
+  };
+  TDynamicMatrix ranges = Ranges(57, 30, 3, 30, 0, 1);
+  MLMAnalysis(in, ranges, raw, gauges, r.Out, r.Reliability, r.Comments, status);
+  EXPECT_EQ(r.Jobs.size(), 2u);
+  EXPECT_GT(r.Out.s_parameter[15], 0.0);
+  EXPECT_EQ(r.Out.s_parameter[16], 0.0);
+}
+
 TEST(MLMEstimator, FindsTheReflectionCoefficientAboutTheLine) {
   // Waves towards +y reflected with Kr 0.3 at the line y = 1.5: the fit gives R, the reflected
   // direction is the mirror of theta0.
