@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <mutex>
 #include <numbers>
 #include <thread>
 #include <vector>
@@ -506,6 +507,7 @@ void CalcBDMDirectionalSpectrum(std::int32_t DirNo, std::int32_t N, std::int32_t
   std::atomic<std::size_t> next{0};
   std::atomic<bool> stopped{false};
   std::vector<std::string> errors(threads);
+  std::mutex reportMutex;  // the job callback is never called by two threads at once
   auto run = [&](std::size_t id) {
     try {
       TBDMContext c;
@@ -514,8 +516,11 @@ void CalcBDMDirectionalSpectrum(std::int32_t DirNo, std::int32_t N, std::int32_t
         if (stopped.load()) return;
         const std::size_t j = next.fetch_add(1);
         if (j >= bins.size()) return;
-        Status.SetJob(jobText(static_cast<std::int32_t>(j)));
-        Status.SetProgress(static_cast<double>(j) / total);
+        {
+          const std::lock_guard<std::mutex> lock(reportMutex);
+          Status.SetJob(jobText(static_cast<std::int32_t>(j)));
+          Status.SetProgress(static_cast<double>(j) / total);
+        }
         if (Status.StopRequested()) {
           stopped.store(true);
           return;

@@ -1,7 +1,8 @@
 #pragma once
 // What a directional estimator reports while it runs (the job text and the progress of the
 // file, read by the window while it polls) and the stop request it obeys. Every member may be
-// left empty: then nothing is reported, and no stop is ever requested.
+// left empty: then nothing is reported, and no stop is ever requested. An estimator that shares
+// its work between threads still calls Job from one thread at a time.
 #include <atomic>
 #include <functional>
 #include <string>

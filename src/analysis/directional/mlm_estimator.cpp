@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <mutex>
 #include <numbers>
 #include <thread>
 #include <vector>
@@ -485,6 +486,7 @@ void MLMAnalysis(const TMLMInput& In, TDynamicMatrix& Ranges,
   std::atomic<std::size_t> next{0};
   std::atomic<bool> failed{false};
   std::vector<std::string> errors(threads);
+  std::mutex reportMutex;  // the job callback is never called by two threads at once
   auto run = [&](unsigned id) {
     try {
       TThreadWork t;
@@ -493,8 +495,11 @@ void MLMAnalysis(const TMLMInput& In, TDynamicMatrix& Ranges,
         if (failed.load()) return;
         const std::size_t j = next.fetch_add(1);
         if (j >= K) return;
-        Status.SetJob("MLM Analysis (" + std::to_string(j + 1) + "/" + std::to_string(K) + ")");
-        Status.SetProgress(static_cast<double>(j) / static_cast<double>(K));
+        {
+          const std::lock_guard<std::mutex> lock(reportMutex);
+          Status.SetJob("MLM Analysis (" + std::to_string(j + 1) + "/" + std::to_string(K) + ")");
+          Status.SetProgress(static_cast<double>(j) / static_cast<double>(K));
+        }
         if (Status.StopRequested()) return;
         AnalyseFrequency(sh, todo[j], t, Out);
       }
