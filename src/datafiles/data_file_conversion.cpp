@@ -190,6 +190,10 @@ struct TFileJob {
     // Data columns and their channel numbers.
     ChannelArray& table = S.Channel[i];
     const std::int32_t total = S.TotalChanNo[i];
+    if (total < 0 || total > kMaxDataFileChannels) {
+      throw EFileFormatError("Error in file format (channel count " + std::to_string(total) +
+                             " of " + Fi + ")");
+    }
     if (family != TInputFamily::Kvx) {
       for (auto k = static_cast<std::int32_t>(table.size()); k < total; ++k) {
         ChannelRecord c;

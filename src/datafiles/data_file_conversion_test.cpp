@@ -351,6 +351,21 @@ TEST_F(DataFileConversion, FailuresAreReportedPerFileAndTheRunGoesOn) {
   EXPECT_EQ(prompt.Count(TPromptKind::Error), 1);
 }
 
+// A channel count beyond any data file (a state built before the readers checked it) fails its
+// file with a format error instead of padding the channel table until memory runs out.
+TEST_F(DataFileConversion, DeclaredChannelCountBeyondTheLimitFailsTheFile) {
+  const std::string good = MakeAsciiInput(false);
+  TDataFileConversionState S;
+  AddInput(S, good, "ASCII", 0, INT32_MAX, false);
+  AddInput(S, good, "ASCII", 0, 2, false);
+  const auto result = RunDataFileConversion(S, TConversionOutput::Kvx, Out(), settings, prompt);
+  ASSERT_EQ(result.Files.size(), 2u);
+  EXPECT_FALSE(result.Files[0].Success);
+  EXPECT_NE(result.Files[0].Message.find("Error in file format"), std::string::npos);
+  EXPECT_TRUE(result.Files[1].Success);
+  EXPECT_LT(S.Channel[0].size(), 3u);
+}
+
 // An output whose name is that of its input is refused and the input stays as it was.
 TEST_F(DataFileConversion, OutputThatWouldReplaceItsInputIsRefused) {
   const std::string name = In("run.DAT");
