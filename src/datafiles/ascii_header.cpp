@@ -237,8 +237,7 @@ void ReadCatmanAsciiHeader(const std::string& FileName, std::string& ExtendedFil
   const auto count = TryStrToInt(line.substr(at + 9));
   // Every channel takes at least one character and a separator on each data line: a count the
   // file cannot hold is no channel count.
-  if (!count || *count < 0 || *count > kMaxDataFileChannels ||
-      *count > reader.FileSize() / 2) {
+  if (!count || *count < 0 || *count > kMaxDataFileChannels || *count > reader.FileSize() / 2) {
     FailLine(reader.LineNumber());
   }
   TotalChanNo = *count;
