@@ -247,9 +247,13 @@ struct TFileJob {
       } else {
         const std::int32_t convention =
             S.FormatDataFile[i] == "BinaerGWK16BitMarelog" ? 0 : Settings.KVXFormat;
+        std::string missing;
         ReadKVXSamples(dataName, 0, 0, 0, 0, channelNos, skipStore, calib, ranges, rangeVolts,
                        convention, false, false, offsets, 1.0, n, data, progress, error, stop,
-                       Settings);
+                       Settings, &missing);
+        if (!error && !missing.empty()) {
+          Prompt.Ask(missing, TPromptKind::Warning, TPromptButtons::OK);
+        }
       }
       if (error) throw EMarelogError("Error reading data from file " + Fi);
       if (n <= 0 || data.empty() || data.front().empty()) {
