@@ -1,5 +1,6 @@
-// Random text through the ASCII header readers and the sample reader: no crash, no hang, and
-// no more samples or header lines than the limits allow.
+// Random text through the ASCII header readers, the sample reader and a conversion of what the
+// recognition found: no crash, no hang, no allocation beyond what the file can hold, and no
+// more samples or header lines than the limits allow.
 #include <unistd.h>
 
 #include <atomic>
@@ -13,6 +14,8 @@
 
 #include "datafiles/ascii_header.h"
 #include "datafiles/ascii_samples.h"
+#include "datafiles/data_file_conversion.h"
+#include "datafiles/file_recognition.h"
 
 namespace {
 
@@ -27,6 +30,35 @@ const std::string& Folder() {
 
 void Check(bool condition) {
   if (!condition) __builtin_trap();
+}
+
+struct TSilentPrompt : TUserPrompt {
+  TPromptAnswer Ask(const std::string&, TPromptKind, TPromptButtons) override {
+    return TPromptAnswer::OK;
+  }
+};
+
+// The recognised file converted to a KVX set, as the conversion window would run it.
+void Convert(const std::string& file, const TMainSettings& settings) {
+  TDataFileConversionState S;
+  S.FileNames = {file};
+  S.EditDataFilesText = file;
+  S.NoDataFiles = 1;
+  SizeConversionVectors(S);
+  try {
+    TDataFileTestParameters P;
+    std::int32_t gammaType = -1;
+    if (!FindFileFormat(file, P, gammaType, settings)) return;
+    SetConversionFileParameters(S, 0, P, gammaType);
+  } catch (const std::exception&) {
+    return;
+  }
+  TSilentPrompt prompt;
+  const TConversionRunResult result =
+      RunDataFileConversion(S, TConversionOutput::Kvx, Folder() + "/out", settings, prompt);
+  Check(result.Files.size() == 1);
+  std::error_code ec;
+  std::filesystem::remove_all(Folder() + "/out", ec);
 }
 
 }  // namespace
@@ -95,5 +127,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   } catch (const std::exception&) {
   }
+  Convert(file, settings);
   return 0;
 }

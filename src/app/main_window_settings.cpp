@@ -69,6 +69,19 @@ TMainWindowSettings ReadMainWindowSettings(TSettingsStore& store,
     if (auto v = ReadStoredInteger(store, g, name, wrong)) field = *v;
     check(name, wrong);
   };
+  // A whole number outside [low, high] is treated like a value of the wrong type: it takes its
+  // default (and is written back as that) with the same warning.
+  auto bounded = [&](const char* name, std::int32_t& field, std::int32_t low, std::int32_t high) {
+    bool wrong = false;
+    if (auto v = ReadStoredInteger(store, g, name, wrong)) {
+      if (*v < low || *v > high) {
+        wrong = true;
+      } else {
+        field = *v;
+      }
+    }
+    check(name, wrong);
+  };
   auto text = [&](const char* name, std::string& field) {
     bool wrong = false;
     if (auto v = ReadStoredText(store, g, name, wrong)) field = *v;
@@ -95,11 +108,11 @@ TMainWindowSettings ReadMainWindowSettings(TSettingsStore& store,
   }
   text("ReportHeader1", s.ReportHeader1);
   text("ReportHeader2", s.ReportHeader2);
-  integer("ReportLogoNo", s.ReportLogoNo);
-  integer("ShowRecentOpenedFiles", s.ShowRecentOpenedFiles);
-  integer("ASCIIMaxHeadLines", s.ASCIIMaxHeadLines);
-  integer("ASCIIMaxFooterSizeBytes", s.ASCIIMaxFooterSizeBytes);
-  integer("KVXFormat", s.KVXFormat);
+  bounded("ReportLogoNo", s.ReportLogoNo, 0, 1);
+  bounded("ShowRecentOpenedFiles", s.ShowRecentOpenedFiles, 0, kMaxRecentOpenedFiles);
+  bounded("ASCIIMaxHeadLines", s.ASCIIMaxHeadLines, 0, kMaxASCIIHeadLines);
+  bounded("ASCIIMaxFooterSizeBytes", s.ASCIIMaxFooterSizeBytes, 0, kMaxASCIIFooterSizeBytes);
+  bounded("KVXFormat", s.KVXFormat, 0, 2);
   {
     bool wrong = false;
     if (auto v = ReadStoredBool(store, g, "ShowDTXKVXWarning", wrong)) s.ShowDTXKVXWarning = *v;
@@ -115,12 +128,12 @@ TMainWindowSettings ReadMainWindowSettings(TSettingsStore& store,
   integer("WindowState", s.WindowState);
   s.FormWidth = context.DefaultWidth;
   s.FormHeight = context.DefaultHeight;
-  integer("FormWidth", s.FormWidth);
-  integer("FormHeight", s.FormHeight);
-  integer("FormLeft", s.FormLeft);
-  integer("FormTop", s.FormTop);
-  integer("CoolBar2AutoHide", s.CoolBar2AutoHide);
-  integer("SpectraPlotMode", s.SpectraPlotMode);
+  bounded("FormWidth", s.FormWidth, 1, kMaxWindowExtent);
+  bounded("FormHeight", s.FormHeight, 1, kMaxWindowExtent);
+  bounded("FormLeft", s.FormLeft, -kMaxWindowExtent, kMaxWindowExtent);
+  bounded("FormTop", s.FormTop, -kMaxWindowExtent, kMaxWindowExtent);
+  bounded("CoolBar2AutoHide", s.CoolBar2AutoHide, 0, 2);
+  bounded("SpectraPlotMode", s.SpectraPlotMode, 0, 3);
   text("AssociateFileMask", s.AssociateFileMask);
   text("UpdateCheckAddress", s.UpdateCheckAddress);
   text("ChangeLogAddress", s.ChangeLogAddress);
@@ -163,7 +176,9 @@ void WriteMainWindowSettings(TSettingsStore& store, const TMainWindowSettings& s
 std::string WrongSettingsTypeMessage(const std::vector<std::string>& names) {
   std::string list;
   for (const std::string& n : names) list += (list.empty() ? "" : ", ") + n;
-  return "These settings had a value of the wrong type and were reset to their defaults: " + list;
+  return "These settings had a value of the wrong type or out of range and were reset to their "
+         "defaults: " +
+         list;
 }
 
 void ApplyToCoreSettings(const TMainWindowSettings& s, TMainSettings& core) {

@@ -53,6 +53,13 @@ inline constexpr const char* kDefaultUpdateCheckAddress =
 inline constexpr const char* kDefaultChangeLogAddress = "https://www.marelog3.org/changelog.html";
 inline constexpr const char* kDefaultSetupAddress = "https://www.marelog3.org/download/";
 
+// Upper bounds of stored counts: larger values are no sensible setting and would let a reader
+// scan or allocate without end.
+inline constexpr std::int32_t kMaxRecentOpenedFiles = 9;
+inline constexpr std::int32_t kMaxASCIIHeadLines = 1'000'000;
+inline constexpr std::int32_t kMaxASCIIFooterSizeBytes = 100'000'000;
+inline constexpr std::int32_t kMaxWindowExtent = 100'000;
+
 struct TMainWindowSettings {
   double Gravity = 9.816;
   std::string ReportHeader1 = kDefaultReportHeader1;
@@ -98,8 +105,11 @@ struct TSettingsReadContext {
   std::string DocumentsDir;
 };
 
-// Reads every value in its order. A missing value takes its default; a value of the wrong type
-// also takes its default and its name is added to `wrongTypeNames`, and reading goes on.
+// Reads every value in its order. A missing value takes its default; a value of the wrong type,
+// or a number outside its range (ReportLogoNo 0..1, ShowRecentOpenedFiles 0..9, KVXFormat 0..2,
+// CoolBar2AutoHide 0..2, SpectraPlotMode 0..3, the ASCII limits 0..their bound, window sizes
+// 1..kMaxWindowExtent), also takes its default and its name is added to `wrongTypeNames`, and
+// reading goes on.
 TMainWindowSettings ReadMainWindowSettings(TSettingsStore& store,
                                            const TSettingsReadContext& context,
                                            std::vector<std::string>& wrongTypeNames);

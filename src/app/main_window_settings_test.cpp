@@ -119,6 +119,58 @@ TEST(MainWindowSettings, WrongTypeTakesTheDefaultAndReadingGoesOn) {
   EXPECT_NE(WrongSettingsTypeMessage(wrong).find("ReportLogoNo"), std::string::npos);
 }
 
+// Numbers of the right type but outside their range take their defaults with the warning of
+// wrong types, and their defaults are what is written back.
+TEST(MainWindowSettings, OutOfRangeValuesTakeTheirDefaults) {
+  const struct {
+    const char* name;
+    const char* stored;
+    std::int32_t TMainWindowSettings::*field;
+    std::int32_t expected;
+  } cases[] = {
+      {"ASCIIMaxHeadLines", "2147483647", &TMainWindowSettings::ASCIIMaxHeadLines, 1000},
+      {"ASCIIMaxHeadLines", "-1", &TMainWindowSettings::ASCIIMaxHeadLines, 1000},
+      {"ASCIIMaxFooterSizeBytes", "2147483647", &TMainWindowSettings::ASCIIMaxFooterSizeBytes,
+       1500},
+      {"ASCIIMaxFooterSizeBytes", "-20", &TMainWindowSettings::ASCIIMaxFooterSizeBytes, 1500},
+      {"KVXFormat", "99", &TMainWindowSettings::KVXFormat, 0},
+      {"KVXFormat", "-1", &TMainWindowSettings::KVXFormat, 0},
+      {"ShowRecentOpenedFiles", "-3", &TMainWindowSettings::ShowRecentOpenedFiles, 4},
+      {"ShowRecentOpenedFiles", "10", &TMainWindowSettings::ShowRecentOpenedFiles, 4},
+      {"ReportLogoNo", "2", &TMainWindowSettings::ReportLogoNo, 0},
+      {"CoolBar2AutoHide", "3", &TMainWindowSettings::CoolBar2AutoHide, 2},
+      {"SpectraPlotMode", "-1", &TMainWindowSettings::SpectraPlotMode, 0},
+      {"FormWidth", "0", &TMainWindowSettings::FormWidth, 1536},
+      {"FormHeight", "2000000000", &TMainWindowSettings::FormHeight, 1152},
+      {"FormLeft", "-2147483648", &TMainWindowSettings::FormLeft, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " = " + c.stored);
+    TMemoryStore store;
+    store.Put(c.name, c.stored);
+    std::vector<std::string> wrong;
+    const TMainWindowSettings s = ReadMainWindowSettings(store, Context(), wrong);
+    EXPECT_EQ(s.*c.field, c.expected);
+    EXPECT_EQ(wrong, std::vector<std::string>{c.name});
+    TMemoryStore written;
+    WriteMainWindowSettings(written, s);
+    EXPECT_EQ(written.Read("", c.name).Text, std::to_string(c.expected));
+  }
+  // The edges of the ranges are kept.
+  TMemoryStore store;
+  store.Put("ASCIIMaxHeadLines", std::to_string(kMaxASCIIHeadLines));
+  store.Put("KVXFormat", "2");
+  store.Put("ShowRecentOpenedFiles", "0");
+  store.Put("FormLeft", "-1200");
+  std::vector<std::string> wrong;
+  const TMainWindowSettings s = ReadMainWindowSettings(store, Context(), wrong);
+  EXPECT_TRUE(wrong.empty());
+  EXPECT_EQ(s.ASCIIMaxHeadLines, kMaxASCIIHeadLines);
+  EXPECT_EQ(s.KVXFormat, 2);
+  EXPECT_EQ(s.ShowRecentOpenedFiles, 0);
+  EXPECT_EQ(s.FormLeft, -1200);
+}
+
 TEST(MainWindowSettings, WrittenValuesReadBackInTheirOrder) {
   TMainWindowSettings s;
   s.Gravity = 9.80665;
@@ -194,6 +246,8 @@ TEST(OptionRules, ABadFieldChangesNothing) {
       {"ASCIIMaxHeadLines", [](TOptionsFields& f) { f.MaxHeadLinesText = "-1"; }},
       {"ASCIIMaxHeadLines", [](TOptionsFields& f) { f.MaxHeadLinesText = ""; }},
       {"ASCIIMaxFooterSizeBytes", [](TOptionsFields& f) { f.MaxFooterSizeText = "1.5"; }},
+      {"ASCIIMaxHeadLines", [](TOptionsFields& f) { f.MaxHeadLinesText = "2147483647"; }},
+      {"ASCIIMaxFooterSizeBytes", [](TOptionsFields& f) { f.MaxFooterSizeText = "2147483647"; }},
   };
   for (const TCase& c : cases) {
     TOptionsFields f = GoodFields();

@@ -24,10 +24,17 @@ TOptionsCheck CheckOptionFields(const TOptionsFields& f) {
   if (!TryEntryToInt(f.MaxHeadLinesText, n) || n < 0)
     return Refuse("ASCIIMaxHeadLines", "ASCII Max Headlines: '" + f.MaxHeadLinesText +
                                            "' is not a whole number greater than or equal to 0");
+  if (n > kMaxASCIIHeadLines)
+    return Refuse("ASCIIMaxHeadLines",
+                  "ASCII Max Headlines: at most " + std::to_string(kMaxASCIIHeadLines) + " lines");
   if (!TryEntryToInt(f.MaxFooterSizeText, n) || n < 0)
     return Refuse("ASCIIMaxFooterSizeBytes",
                   "ASCII Max Footer Size: '" + f.MaxFooterSizeText +
                       "' is not a whole number greater than or equal to 0");
+  if (n > kMaxASCIIFooterSizeBytes)
+    return Refuse(
+        "ASCIIMaxFooterSizeBytes",
+        "ASCII Max Footer Size: at most " + std::to_string(kMaxASCIIFooterSizeBytes) + " bytes");
   if (f.ShowRecentOpenedFiles < 0 || f.ShowRecentOpenedFiles > 9)
     return Refuse("ShowRecentOpenedFiles", "Show Recent Opened Files: 0 to 9 files");
   if (f.ReportLogoIndex < 0 || f.ReportLogoIndex > 1 || f.CalcBarAutoHideIndex < 0 ||

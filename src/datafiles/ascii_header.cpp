@@ -20,7 +20,7 @@ namespace {
 
 constexpr std::size_t kMaxTokenChars = 64;
 // More zero offsets than this in a first-generation header is no header.
-constexpr std::size_t kMaxMarelog1Channels = 65536;
+constexpr std::size_t kMaxMarelog1Channels = kMaxDataFileChannels;
 constexpr const char* kProgramVersion = "3.863";
 
 [[noreturn]] void FailLine(int line) {
@@ -235,7 +235,11 @@ void ReadCatmanAsciiHeader(const std::string& FileName, std::string& ExtendedFil
   }
   if (at == std::string::npos) return;
   const auto count = TryStrToInt(line.substr(at + 9));
-  if (!count || *count < 0) FailLine(reader.LineNumber());
+  // Every channel takes at least one character and a separator on each data line: a count the
+  // file cannot hold is no channel count.
+  if (!count || *count < 0 || *count > kMaxDataFileChannels || *count > reader.FileSize() / 2) {
+    FailLine(reader.LineNumber());
+  }
   TotalChanNo = *count;
 
   for (int s = 0; s < 3; ++s) reader.SkipLine();

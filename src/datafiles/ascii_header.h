@@ -61,7 +61,7 @@ void ReadMarelog1AsciiHeader(const std::string& FileName, std::string& ExtendedF
 
 // The catman export header; Channel is not touched. A sampling interval that is not a positive
 // number raises EFileFormatError "Error in file format (line: n)", a channel count that is no
-// integer (or negative) the same.
+// integer, negative, above kMaxDataFileChannels or more than the file can hold the same.
 void ReadCatmanAsciiHeader(const std::string& FileName, std::string& ExtendedFileFormatInfo,
                            std::int32_t& HeadLineNo, std::int32_t& TotalChanNo, double& SampleFreq,
                            ChannelArray& Channel, bool& FirstColumnTime,

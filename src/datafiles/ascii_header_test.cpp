@@ -260,6 +260,30 @@ TEST(AsciiHeader, CatmanHeader) {
   EXPECT_EQ(h.SampleFreq, -1.0);  // what was read stands, the rest is unchanged
 }
 
+// A declared channel count is checked against what the file can hold before anything is sized.
+TEST(AsciiHeader, CatmanChannelCountBeyondTheFile) {
+  TempDir dir;
+  const std::string head = "HBM_CATMAN_DATAFILE_40\r\nExport 44\r\nCHANNELS: ";
+  const std::string rest =
+      "\r\nChannel names\r\nUnits\r\nComments\r\nTime Mgc+  Gauge1  Gauge2\r\n"
+      "Start 12:00\r\ndt = 10 ms\r\nRemarks\r\n\r\n0.00 1.0 2.0\r\n0.01 1.1 2.1\r\n"
+      "0.02 1.2 2.2\r\n";
+  const std::string huge = head + "2147483647" + rest;
+  ASSERT_EQ(huge.size(), 194u);
+  for (const std::string count : {"2147483647", "65537", "150"}) {
+    SCOPED_TRACE(count);
+    WriteFileBytes(dir / "c.txt", head + count + rest);
+    try {
+      ReadWith(ReadCatmanAsciiHeader, (dir / "c.txt").string());
+      ADD_FAILURE() << "no format error";
+    } catch (const EFileFormatError& e) {
+      EXPECT_STREQ(e.what(), "Error in file format (line: 3)");
+    }
+  }
+  WriteFileBytes(dir / "c.txt", head + "3" + rest);
+  EXPECT_EQ(ReadWith(ReadCatmanAsciiHeader, (dir / "c.txt").string()).TotalChanNo, 3);
+}
+
 TEST(AsciiHeader, SampleFrequencyHeader) {
   const TNumericHeader h =
       ReadWith(ReadAsciiWithSampleFreqHeader, Fixture("sample_freq.txt").string());

@@ -1,5 +1,7 @@
 #include "datafiles/conversion_project.h"
 
+#include <algorithm>
+
 #include "types/errors.h"
 #include "types/shared_record_streams.h"
 
@@ -70,6 +72,12 @@ void CheckReadSizes(TDataFileConversionState& S) {
   ForEachPerFileVector(S, [&](std::size_t size) {
     if (size != n) SizeError();
   });
+}
+
+// A channel count the run would size a channel table to; false when it is out of range.
+bool ChannelCountsInRange(const TDynamicVectorInteger& counts) {
+  return std::all_of(counts.begin(), counts.end(),
+                     [](std::int32_t c) { return c >= 0 && c <= kMaxDataFileChannels; });
 }
 
 }  // namespace
@@ -257,6 +265,7 @@ void ReadDataFileConversionBody(TMyFileStream& s, TDataFileConversionState& S, d
     SetOldTestDescriptionDefaults(S);
   }
   s.ReadArrayOfInteger(S.TotalChanNo);
+  if (!ChannelCountsInRange(S.TotalChanNo)) s.FormatError("channel count out of range");
   S.ProjectInfoSampleTime.assign(n, std::string());
   CheckReadSizes(S);
 }
@@ -342,6 +351,7 @@ void TextReadDataFileConversionBody(TTextFile& F, TDataFileConversionState& S, d
     SetOldTestDescriptionDefaults(S);
   }
   TextReadArrayOfInteger(F, S.TotalChanNo);
+  if (!ChannelCountsInRange(S.TotalChanNo)) F.FormatError("channel count out of range");
   S.ProjectInfoSampleTime.assign(n, std::string());
   CheckReadSizes(S);
 }

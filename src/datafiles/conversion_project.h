@@ -76,8 +76,9 @@ void SetConversionFileParameters(TDataFileConversionState& S, std::size_t i,
 void WriteDataFileConversionBody(TMyFileStream& s, const TDataFileConversionState& S);
 void TextWriteDataFileConversionBody(TTextFile& F, const TDataFileConversionState& S);
 // Reads the body of a project of the given version; rows that the version lacks take their
-// defaults. Raises EFileFormatError for a truncated file, a negative file count or per-file
-// arrays whose length differs from the file count. S is replaced.
+// defaults. Raises EFileFormatError for a truncated file, a negative file count, per-file
+// arrays whose length differs from the file count or a channel count outside
+// 0 ... kMaxDataFileChannels. S is replaced.
 void ReadDataFileConversionBody(TMyFileStream& s, TDataFileConversionState& S, double Version);
 void TextReadDataFileConversionBody(TTextFile& F, TDataFileConversionState& S, double Version);
 

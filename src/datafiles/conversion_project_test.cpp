@@ -307,6 +307,40 @@ TEST(DataFileConversionProject, BrokenAndNewerFiles) {
   EXPECT_EQ(S.FileNames, TDynamicVectorString{"/old/run.dat"});
 }
 
+// A project whose channel count no data file can have is a format error at once: the run would
+// otherwise size a channel table to it.
+TEST(DataFileConversionProject, ChannelCountOutOfRangeIsAFormatError) {
+  TempDir dir;
+  for (const std::int32_t format : {0, 1}) {
+    for (const std::int32_t count : {INT32_MAX, -1}) {
+      SCOPED_TRACE(std::to_string(format) + " " + std::to_string(count));
+      const auto file = dir / "p.mlg";
+      TDataFileConversionState S = TwoFiles();
+      S.TotalChanNo[1] = count;
+      TProjectFileState state;
+      TScriptedPrompt prompt;
+      ASSERT_TRUE(SaveDataFileConversionProject(file, format, S, state, prompt));
+      TDataFileConversionState back;
+      TProjectFileState openState;
+      EXPECT_EQ(OpenDataFileConversionProject(file, format, back, openState, prompt),
+                TOpenProjectResult::Failed);
+      ASSERT_EQ(prompt.Messages.size(), 1u);
+    }
+  }
+  TMyFileStream s;
+  TDataFileConversionState S = TwoFiles();
+  S.TotalChanNo[0] = kMaxDataFileChannels + 1;
+  WriteDataFileConversionBody(s, S);
+  s.SetPosition(0);
+  TDataFileConversionState back;
+  try {
+    ReadDataFileConversionBody(s, back, MarelogVersion);
+    ADD_FAILURE() << "no format error";
+  } catch (const EFileFormatError& e) {
+    EXPECT_NE(std::string(e.what()).find("channel count out of range"), std::string::npos);
+  }
+}
+
 TEST(DataFileConversionProject, OverwriteQuestionForOlderFile) {
   TempDir dir;
   const auto file = dir / "p.mlg";

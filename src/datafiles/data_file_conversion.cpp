@@ -219,6 +219,10 @@ struct TFileJob {
     // Data columns and their channel numbers.
     ChannelArray& table = S.Channel[i];
     const std::int32_t total = S.TotalChanNo[i];
+    if (total < 0 || total > kMaxDataFileChannels) {
+      throw EFileFormatError("Error in file format (channel count " + std::to_string(total) +
+                             " of " + Fi + ")");
+    }
     if (family != TInputFamily::Kvx) {
       for (auto k = static_cast<std::int32_t>(table.size()); k < total; ++k) {
         ChannelRecord c;
@@ -273,9 +277,13 @@ struct TFileJob {
       } else {
         const std::int32_t convention =
             S.FormatDataFile[i] == "BinaerGWK16BitMarelog" ? 0 : Settings.KVXFormat;
+        std::string missing;
         ReadKVXSamples(dataName, 0, 0, 0, 0, channelNos, skipStore, calib, ranges, rangeVolts,
                        convention, false, false, offsets, 1.0, n, data, progress, error, stop,
-                       Settings);
+                       Settings, &missing);
+        if (!error && !missing.empty()) {
+          Prompt.Ask(missing, TPromptKind::Warning, TPromptButtons::OK);
+        }
       }
       // A reader that saw the stop request returns a partial result, which is never written.
       if (StopRequested()) throw TRunStopped{};

@@ -1,6 +1,7 @@
 #include "datafiles/data_file_conversion.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <chrono>
@@ -352,6 +353,43 @@ TEST_F(DataFileConversion, FailuresAreReportedPerFileAndTheRunGoesOn) {
   EXPECT_FALSE(
       RunDataFileConversion(copy, TConversionOutput::Ascii, Out(), settings, prompt).Completed);
   EXPECT_EQ(prompt.Count(TPromptKind::Error), 1);
+}
+
+// A channel count beyond any data file (a state built before the readers checked it) fails its
+// file with a format error instead of padding the channel table until memory runs out.
+TEST_F(DataFileConversion, DeclaredChannelCountBeyondTheLimitFailsTheFile) {
+  const std::string good = MakeAsciiInput(false);
+  TDataFileConversionState S;
+  AddInput(S, good, "ASCII", 0, INT32_MAX, false);
+  AddInput(S, good, "ASCII", 0, 2, false);
+  const auto result = RunDataFileConversion(S, TConversionOutput::Kvx, Out(), settings, prompt);
+  ASSERT_EQ(result.Files.size(), 2u);
+  EXPECT_FALSE(result.Files[0].Success);
+  EXPECT_NE(result.Files[0].Message.find("Error in file format"), std::string::npos);
+  EXPECT_TRUE(result.Files[1].Success);
+  EXPECT_LT(S.Channel[0].size(), 3u);
+}
+
+// Written data files are readable by the group and others under the usual umask 022.
+TEST_F(DataFileConversion, OutputsGetTheModeTheUmaskLeaves) {
+  const mode_t old = ::umask(022);
+  const std::string binary = MakeBinaryInput();
+  for (const auto output : {TConversionOutput::Ascii, TConversionOutput::CompressedAscii,
+                            TConversionOutput::Kvx, TConversionOutput::CompressedKvx}) {
+    SCOPED_TRACE(static_cast<int>(output));
+    fs::remove_all(Out());
+    TDataFileConversionState S;
+    AddInput(S, binary, "Binary", 2, 2, false);
+    const auto result = RunDataFileConversion(S, output, Out(), settings, prompt);
+    ASSERT_TRUE(result.Completed) << (prompt.Messages.empty() ? "" : prompt.Messages.back());
+    ASSERT_FALSE(result.Files[0].Outputs.empty());
+    for (const auto& file : result.Files[0].Outputs) {
+      struct stat st {};
+      ASSERT_EQ(::stat(file.c_str(), &st), 0) << file;
+      EXPECT_EQ(st.st_mode & 0777, 0644u) << file;
+    }
+  }
+  ::umask(old);
 }
 
 // An output whose name is that of its input is refused and the input stays as it was.

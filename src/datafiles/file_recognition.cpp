@@ -1,5 +1,6 @@
 #include "datafiles/file_recognition.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <vector>
 
@@ -16,11 +17,38 @@ namespace {
 // Lines longer than this are cut for the tests: none of the marks is that long.
 constexpr std::size_t kMaxTestLineBytes = 1u << 16;
 constexpr int kKVXTestLines = 30;
+// The tests look at the first lines of a file only: this much of it is read, however large the
+// file is (a 5 GB file without line ends would otherwise be read whole by every test).
+constexpr std::size_t kTestPrefixBytes = 1u << 20;
+
+// The lines of a file's first kTestPrefixBytes bytes, cut at LF, without a final CR, each cut
+// to kMaxTestLineBytes; a line that the prefix ends in counts as the last line.
+class TPrefixLines {
+ public:
+  explicit TPrefixLines(const std::string& FileName) {
+    TBinaryFileReader file(FileName);
+    bytes_.resize(kTestPrefixBytes);
+    bytes_.resize(file.Read(bytes_.data(), bytes_.size()));
+  }
+  bool Next(std::string& line) {
+    if (pos_ >= bytes_.size()) return false;
+    std::size_t end = bytes_.find('\n', pos_);
+    if (end == std::string::npos) end = bytes_.size();
+    line.assign(bytes_, pos_, std::min(end - pos_, kMaxTestLineBytes));
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    pos_ = end + 1;
+    return true;
+  }
+
+ private:
+  std::string bytes_;
+  std::size_t pos_ = 0;
+};
 
 std::string FirstLine(const std::string& FileName) {
-  TBinaryFileReader file(FileName);
+  TPrefixLines lines(FileName);
   std::string line;
-  file.ReadLine(line, kMaxTestLineBytes);
+  lines.Next(line);
   return line;
 }
 
@@ -57,10 +85,10 @@ bool RunScanFinds(const std::string& FileName, bool comma, bool sampleFreq,
 void IsKVXHeaderFile(const std::string& FileName, bool& IsKVX, bool& IsKVXByMarelog) {
   IsKVX = false;
   IsKVXByMarelog = false;
-  TBinaryFileReader file(FileName);
+  TPrefixLines file(FileName);
   std::vector<std::string> lines;
   std::string line;
-  while (static_cast<int>(lines.size()) < kKVXTestLines && file.ReadLine(line, kMaxTestLineBytes)) {
+  while (static_cast<int>(lines.size()) < kKVXTestLines && file.Next(line)) {
     lines.push_back(line);
   }
   if (!lines.empty() && HasOwnTag(lines[0])) {
@@ -94,11 +122,11 @@ bool IsPlainAsciiFile(const std::string& FileName, const TMainSettings& Settings
 }
 
 bool IsSorvexReplayFile(const std::string& FileName) {
-  TBinaryFileReader file(FileName);
+  TPrefixLines file(FileName);
   std::string line;
-  if (!file.ReadLine(line, kMaxTestLineBytes) || line != kSorvexReplayStartMark) return false;
-  // Each pass consumes a line, so the search ends with the file.
-  while (file.ReadLine(line, kMaxTestLineBytes)) {
+  if (!file.Next(line) || line != kSorvexReplayStartMark) return false;
+  // Each pass consumes a line, so the search ends with the prefix.
+  while (file.Next(line)) {
     if (line == kSorvexReplayEndMark) return true;
   }
   return false;

@@ -17,7 +17,9 @@ void DetectDataFileFormat(const std::string& FileName, bool& IsMarelog1Ascii, bo
                           bool& IsAscii, bool& IsKVX, bool& IsKVXByMarelog, bool& IsSorvexReplay,
                           const TMainSettings& Settings);
 
-// The single tests, each on a readable local file.
+// The single tests, each on a readable local file. The line tests read the first MiB of the file
+// only, the numeric run scans at most ASCIIMaxHeadLines + 11 lines: recognising a file of any
+// size reads a bounded prefix of it.
 // Within the first 30 lines: a channel-count line ("Anzahl Kanaele " or "Number of Channels "),
 // a sampling-frequency line ("Frequenz " or "Sampling Frequency ") and a "N/Min/Max/Mean/Zero"
 // line. IsKVXByMarelog: line 1 is "Marelog 2" or "Marelog 3" followed by a number.
@@ -29,7 +31,7 @@ bool IsCatmanAsciiFile(const std::string& FileName);
 // The numeric run scan with tabs as separators, whose run's first line holds the sample
 // frequency (all values equal and positive; a lone value with at most one decimal).
 bool IsAsciiWithSampleFreqFile(const std::string& FileName, const TMainSettings& Settings);
-// Line 1 is the replay start mark and a later line the end mark.
+// Line 1 is the replay start mark and a later line within the first MiB the end mark.
 bool IsSorvexReplayFile(const std::string& FileName);
 // The numeric run scan with tabs and commas as separators; at least one line after the run.
 bool IsPlainAsciiFile(const std::string& FileName, const TMainSettings& Settings);

@@ -234,3 +234,27 @@ TEST_F(Recognition, UnrecognisedFilesAndZipMembers) {
   EXPECT_EQ(Find((dir / "z.zip").string() + "\\p.txt").FormatDataFile, "ASCII");
   EXPECT_TRUE(fs::is_empty(dir / "tmp"));
 }
+
+// A huge file without line ends is recognised from its first bytes: a sparse file of 1 TB, which
+// no test could read whole, gets its answers at once.
+TEST_F(Recognition, HugeFilesAreRecognisedFromAPrefix) {
+  struct TCase {
+    const char* start;
+    bool catman;
+    bool marelogBinary;
+  } cases[] = {{"HBM_CATMAN_DATAFILE_31\r\n", true, false},
+               {"Marelog 3.863 Binary", false, true},
+               {"", false, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.start);
+    const std::string file = Make("huge.bin", c.start);
+    std::error_code ec;
+    fs::resize_file(file, std::uintmax_t{1} << 40, ec);
+    if (ec) GTEST_SKIP() << "no sparse files here: " << ec.message();
+    const TAnswers a = Detect(file);
+    EXPECT_EQ(a.Catman, c.catman);
+    EXPECT_EQ(a.MarelogBinary, c.marelogBinary);
+    EXPECT_FALSE(a.Ascii && !c.catman);
+    fs::remove(file);
+  }
+}

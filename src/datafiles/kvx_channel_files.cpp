@@ -5,6 +5,8 @@
 #include <cmath>
 #include <filesystem>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "datafiles/binary_data_file.h"
 #include "datafiles/binary_file_stream.h"
@@ -103,6 +105,33 @@ std::int32_t KVXFormatForDataFile(const std::string& FormatDataFile,
   return FormatDataFile == "BinaerGWK16BitMarelog" ? 0 : Settings.KVXFormat;
 }
 
+namespace {
+
+// The sample count N that the header declares for each channel number; empty when the header
+// cannot be read again (the reading itself then reports nothing more).
+std::vector<std::pair<std::int32_t, std::int64_t>> DeclaredKVXSamples(
+    const std::string& LocalHeader, const TMainSettings& Settings) {
+  std::vector<std::pair<std::int32_t, std::int64_t>> counts;
+  try {
+    TDataFileTestParameters P;
+    std::int32_t gammaType = 0;
+    std::vector<std::int64_t> declared;
+    ReadKVXHeader(LocalHeader, P.ExtendedFileFormatInfo, P.SampleTimeStr, P.TotalChanNo,
+                  P.TestSpecPar.Spectrum, P.SpreadingDist, gammaType, P.SampleFreq,
+                  P.TestSpecPar.Gamma, P.TestSpecPar.WaveHeight, P.TestSpecPar.WavePeriod,
+                  P.Direction, P.Spreading, P.TestSpecPar.WaterDepth, P.WaterDepthRef, P.WAF,
+                  P.LengthScale, P.ProjectTitle, P.TestDescription, P.Channel, Settings, &declared);
+    for (std::size_t i = 0; i < P.Channel.size() && i < declared.size(); ++i) {
+      counts.emplace_back(P.Channel[i].ChannelNo, declared[i]);
+    }
+  } catch (const std::exception&) {
+    counts.clear();
+  }
+  return counts;
+}
+
+}  // namespace
+
 void ReadKVXSamples(const std::string& FileName, std::int32_t PointsToSkipStart,
                     std::int32_t PointsToSkipEnd, std::int32_t SkipEveryXXPoints,
                     std::int32_t MaxPoints, const TDynamicVectorInteger& ChannelNos,
@@ -111,9 +140,11 @@ void ReadKVXSamples(const std::string& FileName, std::int32_t PointsToSkipStart,
                     const TDynamicVector& RangeVolts, std::int32_t KVXFormat, bool RemoveMean,
                     bool SubtractCustomOffset, TDynamicVector& Offset, double Scale,
                     std::int32_t& N, TDynamicMatrix& Data, std::atomic<double>& Progress,
-                    bool& Error, const std::atomic<bool>& Stop, const TMainSettings& Settings) {
+                    bool& Error, const std::atomic<bool>& Stop, const TMainSettings& Settings,
+                    std::string* Warning) {
   Error = false;
   N = 0;
+  if (Warning != nullptr) Warning->clear();
   try {
     const std::size_t count = ChannelNos.size();
     if (SkipStoreXXPoints.size() < count || CalibFunctions.size() < count ||
@@ -128,6 +159,8 @@ void ReadKVXSamples(const std::string& FileName, std::int32_t PointsToSkipStart,
     const std::int64_t K = static_cast<std::int64_t>(std::max(SkipEveryXXPoints, 0)) + 1;
 
     // Check and measure every channel.
+    const auto declared = Warning != nullptr ? DeclaredKVXSamples(header, Settings)
+                                             : std::vector<std::pair<std::int32_t, std::int64_t>>();
     std::int64_t available = 0;
     std::vector<std::int64_t> ownStep(count, 1);
     for (std::size_t k = 0; k < count; ++k) {
@@ -147,6 +180,17 @@ void ReadKVXSamples(const std::string& FileName, std::int32_t PointsToSkipStart,
       }
       const std::int64_t samples = std::max<std::int64_t>(GetFileSizeByName(file), 0) / 2;
       available = k == 0 ? (s + 1) * samples : std::min(available, (s + 1) * samples);
+      // A channel stored at a lower rate holds ceiling(N / (s + 1)) of the N samples.
+      for (const auto& [no, count] : declared) {
+        if (no != ChannelNos[k] || count < 0 || count > INT64_MAX / 2) continue;
+        const std::int64_t missing = (count + s) / (s + 1) - samples;
+        if (missing > 0) {
+          *Warning += (Warning->empty() ? "" : "\r") + std::string("Channel ") +
+                      IntToStr(ChannelNos[k]) + " of " + FileName + ": " + std::to_string(missing) +
+                      " samples missing (the channel file is shorter than its header declares)";
+        }
+        break;
+      }
     }
     const std::int64_t skipS = std::max(PointsToSkipStart, 0);
     const std::int64_t skipE = std::max(PointsToSkipEnd, 0);

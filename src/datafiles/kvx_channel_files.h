@@ -40,7 +40,9 @@ std::int32_t KVXFormatForDataFile(const std::string& FormatDataFile, const TMain
 // Failures set Error and raise: "Skip points not valid", "Binary file does not exist for
 // channel " + number, the total-data-number message, the calibration message, EFileFormatError
 // for a negative storage rate or a Range of 0 under convention 0. A channel file that ends
-// before the samples its size promised sets Error and returns without an exception.
+// before the samples its size promised sets Error and returns without an exception. A channel
+// file shorter than the sample count its header declares is read as far as it goes; Warning,
+// when given, then tells for each such channel how many samples are missing (empty otherwise).
 void ReadKVXSamples(const std::string& FileName, std::int32_t PointsToSkipStart,
                     std::int32_t PointsToSkipEnd, std::int32_t SkipEveryXXPoints,
                     std::int32_t MaxPoints, const TDynamicVectorInteger& ChannelNos,
@@ -49,7 +51,8 @@ void ReadKVXSamples(const std::string& FileName, std::int32_t PointsToSkipStart,
                     const TDynamicVector& RangeVolts, std::int32_t KVXFormat, bool RemoveMean,
                     bool SubtractCustomOffset, TDynamicVector& Offset, double Scale,
                     std::int32_t& N, TDynamicMatrix& Data, std::atomic<double>& Progress,
-                    bool& Error, const std::atomic<bool>& Stop, const TMainSettings& Settings);
+                    bool& Error, const std::atomic<bool>& Stop, const TMainSettings& Settings,
+                    std::string* Warning = nullptr);
 
 // Writes a complete set: the header (WriteKVXHeader's layout, with Verb and HeaderLines) and one
 // channel file per row of Data, row k belonging to Channel[k] (its ChannelNo names the file, its

@@ -325,3 +325,33 @@ TEST_F(KVXChannelFiles, SetInsideAZipArchive) {
   EXPECT_EQ(r.Data[0][999], 1998.0);
   EXPECT_TRUE(fs::is_empty(dir / "tmp"));
 }
+
+// A channel file shorter than its header declares is read as far as it goes, and the reader
+// says how many samples are missing; complete files give no word.
+TEST_F(KVXChannelFiles, ShortChannelFileIsReadAndTold) {
+  const std::string file = (dir / "short.kvx").string();
+  const TDynamicMatrix data = {TDynamicVector(100, 1.0), TDynamicVector(100, -1.0)};
+  bool clipped = false;
+  std::atomic<double> progress{0.0};
+  WriteKVXDataFile(file, "converted", 50.0, {}, TwoChannels(), data, clipped, progress);
+  TKVXRead r({7, 123});
+  std::string warning = "stale";
+  ReadKVXSamples(file, 0, 0, 0, 0, r.ChannelNos, r.SkipStore, r.Calib, r.Ranges, r.RangeVolts, 0,
+                 false, false, r.Offset, 1.0, r.N, r.Data, r.Progress, r.Error, r.Stop, settings,
+                 &warning);
+  EXPECT_FALSE(r.Error);
+  EXPECT_EQ(r.N, 100);
+  EXPECT_EQ(warning, "");
+
+  fs::resize_file(dir / "short.123", 2 * 60);  // 40 of its 100 samples lost
+  ReadKVXSamples(file, 0, 0, 0, 0, r.ChannelNos, r.SkipStore, r.Calib, r.Ranges, r.RangeVolts, 0,
+                 false, false, r.Offset, 1.0, r.N, r.Data, r.Progress, r.Error, r.Stop, settings,
+                 &warning);
+  EXPECT_FALSE(r.Error);
+  EXPECT_EQ(r.N, 60);
+  ASSERT_EQ(r.Data.size(), 2u);
+  EXPECT_EQ(r.Data[1].size(), 60u);
+  EXPECT_NE(warning.find("Channel 123"), std::string::npos) << warning;
+  EXPECT_NE(warning.find("40 samples missing"), std::string::npos) << warning;
+  EXPECT_EQ(warning.find("Channel 7"), std::string::npos) << warning;
+}

@@ -1,6 +1,7 @@
 #include "datafiles/kvx_header.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <optional>
 #include <set>
@@ -276,9 +277,11 @@ void ReadKVXHeader(const std::string& FileName, std::string& ExtendedFileFormatI
                    double& Gamma, double& WaveHeight, double& WavePeriod, double& Direction,
                    double& Spreading, double& WaterDepth, double& WaterDepthRef, double& WAF,
                    double& LengthScale, std::string& ProjectTitle, std::string& TestDescription,
-                   ChannelArray& Channel, const TMainSettings& Settings) {
+                   ChannelArray& Channel, const TMainSettings& Settings,
+                   std::vector<std::int64_t>* DeclaredSamples) {
   const TLocalDataFile local(FileName, false, Settings);
   ExtendedFileFormatInfo = "Binaer DTX/KVX";
+  if (DeclaredSamples != nullptr) DeclaredSamples->clear();
   TotalChanNo = 0;
   Spectrum = -1;
   SpreadingDist = -1;
@@ -357,6 +360,12 @@ void ReadKVXHeader(const std::string& FileName, std::string& ExtendedFileFormatI
     }
     for (int k = 0; k < 4; ++k) {
       if (!text.ReadToken(token) || !TryStrToFloat(token)) FailFormat("channel " + no);
+      if (k == 0 && DeclaredSamples != nullptr) {
+        std::int64_t samples = -1;
+        const auto [end, ec] = std::from_chars(token.data(), token.data() + token.size(), samples);
+        DeclaredSamples->push_back(
+            ec == std::errc() && end == token.data() + token.size() && samples >= 0 ? samples : -1);
+      }
     }
     const auto zero = text.ReadToken(token) ? TryStrToFloat(token) : std::nullopt;
     if (!zero || c.Range == 0) FailFormat("Offset for channel " + no);

@@ -4,6 +4,7 @@
 // Headers are Windows-1252 on disk; texts come back as UTF-8.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "types/data_file_records.h"
 #include "types/dynamic_arrays.h"
@@ -24,14 +25,16 @@ void ReadKVXKeywordValue(const std::string& Line, const std::string& Key1, const
 // block. Raises EFileFormatError "Error in file format (...)" for a malformed channel block
 // (naming the channel) or an invalid "Frequency/Delay" storage rate, EMarelogError for a keyword
 // value or channel number that is no number, EFileIOError when the file cannot be read. The
-// outputs stay filled as far as the reading came.
+// outputs stay filled as far as the reading came. DeclaredSamples, when given, receives the
+// sample count N of each channel block in the order of Channel (-1 where N is no whole number).
 void ReadKVXHeader(const std::string& FileName, std::string& ExtendedFileFormatInfo,
                    std::string& SampleTimeStr, std::int32_t& TotalChanNo, std::int32_t& Spectrum,
                    std::int32_t& SpreadingDist, std::int32_t& GammaDataType, double& SampleFreq,
                    double& Gamma, double& WaveHeight, double& WavePeriod, double& Direction,
                    double& Spreading, double& WaterDepth, double& WaterDepthRef, double& WAF,
                    double& LengthScale, std::string& ProjectTitle, std::string& TestDescription,
-                   ChannelArray& Channel, const TMainSettings& Settings);
+                   ChannelArray& Channel, const TMainSettings& Settings,
+                   std::vector<std::int64_t>* DeclaredSamples = nullptr);
 // The same into a file description (the test sea state into TestSpecPar).
 void ReadKVXHeader(const std::string& FileName, TDataFileTestParameters& P,
                    std::int32_t& GammaDataType, const TMainSettings& Settings);

@@ -53,6 +53,7 @@ void TCalcSingleFileLoadSignal::CalcSingleFile() {
   try {
     bool error = false;
     std::int32_t n = 0;
+    std::string warning;
     const bool kvx = FormatDataFile.rfind("BinaerGWK16Bit", 0) == 0;
     if (FormatDataFile == "ASCII") {
       ReadAsciiSamples(FileName, HeadLineNo, 0, 0, 0, 0, Gauge1ChannelNo, Gauge1CalibFunction,
@@ -82,7 +83,7 @@ void TCalcSingleFileLoadSignal::CalcSingleFile() {
       }
       ReadKVXSamples(FileName, 0, 0, 0, 0, Gauge1ChannelNo, skipStore, Gauge1CalibFunction, ranges,
                      rangeVolts, KVXFormat, false, CustomOffset, Offset, 1.0, n, Data,
-                     ProgressThisFileRead, error, StopWhenPossible, settings_);
+                     ProgressThisFileRead, error, StopWhenPossible, settings_, &warning);
     } else {
       throw EMarelogError("Unknown data file format " + FormatDataFile);
     }
@@ -92,6 +93,7 @@ void TCalcSingleFileLoadSignal::CalcSingleFile() {
       ErrorStrPlot = kReadError;
       MarkCalcFailed();
     } else {
+      ErrorStrPlot = warning;  // samples missing from a channel file, told with the success
       ProgressThisFileRead.store(1.0);
       CalcSuccesFull.store(true);
     }

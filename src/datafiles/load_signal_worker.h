@@ -41,7 +41,8 @@ class TCalcSingleFileLoadSignal : public TWorkerThread {
   TDynamicVector Offset;
   // Worker-written, for the owner to show.
   std::atomic<double> ProgressThisFileRead{0.0};
-  // Result fields, complete before ThreadFinishedCalc is set.
+  // Result fields, complete before ThreadFinishedCalc is set. ErrorStrPlot holds the failure,
+  // or with a success the samples a KVX channel file lacks against its header (else empty).
   std::string ErrorStrPlot;
   TDynamicMatrix Data;
 

@@ -93,11 +93,12 @@ void CopyFileReplacing(const std::string& Source, const std::string& Target) {
 void ExtractWholeArchive(const std::string& ArchiveName, const std::string& Folder,
                          const TMainSettings& Settings, TDynamicVectorString& Written,
                          const std::function<void(const std::string&)>& RefuseTarget) {
-  std::string tempFolder, local;
-  ExtractZipMember(ArchiveName + "\\*", tempFolder, local, Settings);
+  std::string tempFolder, local, error;
+  ExtractZipMember(ArchiveName + "\\*", tempFolder, local, Settings, &error);
   struct stat st {};
   if (tempFolder.empty() || ::lstat(tempFolder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-    throw EFileIOError("Cannot extract the zip archive " + ArchiveName);
+    throw EFileIOError("Cannot extract the zip archive " + ArchiveName +
+                       (error.empty() ? std::string() : ": " + error));
   }
   struct TRemove {
     std::string folder;

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 #include <zip.h>
 
@@ -12,8 +13,10 @@
 #include <filesystem>
 #include <memory>
 #include <string_view>
+#include <unordered_map>
 
 #include "datafiles/file_utilities.h"
+#include "types/errors.h"
 
 namespace {
 
@@ -83,11 +86,6 @@ bool WildMatch(std::string_view name, std::string_view mask) {
 std::string WithTrailingSlash(std::string dir) {
   if (dir.empty() || dir.back() != '/') dir += '/';
   return dir;
-}
-
-std::string FileNamePart(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 bool IsRegularFile(const std::string& path) {
@@ -163,30 +161,96 @@ bool MakeParentFolders(const std::string& root, const std::string& relative) {
   return true;
 }
 
-bool ExtractOne(zip_t* zip, zip_uint64_t index, const std::string& target) {
+// Bytes the calling user may still write in the folder's file system; -1 when unknown.
+std::int64_t FreeBytes(const std::string& folder) {
+  struct statvfs fs {};
+  if (::statvfs(folder.c_str(), &fs) != 0) return -1;
+  const long double free = static_cast<long double>(fs.f_bavail) * fs.f_frsize;
+  return free >= static_cast<long double>(INT64_MAX) ? INT64_MAX : static_cast<std::int64_t>(free);
+}
+
+// Writes member index to target, no more than its declared size. A member that inflates beyond
+// what it declares (a forged size) is cut off and fails, so a small archive can never fill the
+// disk; a member that declares more than the free space is not begun.
+bool ExtractOne(zip_t* zip, zip_uint64_t index, const std::string& storedName,
+                const std::string& target, std::string& error) {
+  zip_stat_t st;
+  zip_stat_init(&st);
+  if (zip_stat_index(zip, index, 0, &st) != 0 || (st.valid & ZIP_STAT_SIZE) == 0) {
+    error = "The size of the zip member " + storedName + " cannot be read";
+    return false;
+  }
+  const zip_uint64_t declared = st.size;
+  const std::size_t slash = target.find_last_of('/');
+  const std::int64_t free =
+      FreeBytes(slash == std::string::npos ? target : target.substr(0, slash));
+  if (free >= 0 && declared > static_cast<zip_uint64_t>(free)) {
+    error = "The zip member " + storedName + " holds " + std::to_string(declared) +
+            " bytes, more than the " + std::to_string(free) + " bytes free in the temporary folder";
+    return false;
+  }
   zip_file_t* member = zip_fopen_index(zip, index, 0);
-  if (member == nullptr) return false;
+  if (member == nullptr) {
+    error = "The zip member " + storedName + " cannot be read";
+    return false;
+  }
   const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   bool ok = fd >= 0;
+  if (!ok) error = "Cannot create the copy of the zip member " + storedName;
   std::array<char, 64 * 1024> buffer{};
+  zip_uint64_t written = 0;
   // zip_fread returns 0 at the member's end and -1 on a damaged member (CRC, size); each pass
-  // consumes data, so the loop is bounded by the member's size.
+  // consumes data, and the passes end once more than the declared size has come.
   while (ok) {
     const zip_int64_t n = zip_fread(member, buffer.data(), buffer.size());
-    if (n < 0) ok = false;
+    if (n < 0) {
+      ok = false;
+      error = "The zip member " + storedName + " is damaged";
+    }
     if (n <= 0) break;
+    written += static_cast<zip_uint64_t>(n);
+    if (written > declared) {
+      ok = false;
+      error = "The zip member " + storedName + " holds more data than its declared " +
+              std::to_string(declared) + " bytes";
+      break;
+    }
     ok = WriteAll(fd, buffer.data(), static_cast<std::size_t>(n));
+    if (!ok) error = "Cannot write the copy of the zip member " + storedName + " (disk full?)";
   }
-  if (fd >= 0 && ::close(fd) != 0) ok = false;
-  if (zip_fclose(member) != 0) ok = false;
+  if (fd >= 0 && ::close(fd) != 0 && ok) {
+    ok = false;
+    error = "Cannot write the copy of the zip member " + storedName + " (disk full?)";
+  }
+  if (zip_fclose(member) != 0 && ok) {
+    ok = false;
+    error = "The zip member " + storedName + " is damaged";
+  }
   return ok;
+}
+
+// True when the stored name (separators made '/') matches one of the masks.
+bool MatchesAnyMask(std::string_view storedName, const TDynamicVectorString& masks) {
+  std::string nameSlashed(storedName);
+  for (char& c : nameSlashed) {
+    if (c == '\\') c = '/';
+  }
+  for (const auto& mask : masks) {
+    std::string maskSlashed = mask;
+    for (char& c : maskSlashed) {
+      if (c == '\\') c = '/';
+    }
+    if (MatchesFileMask(nameSlashed, maskSlashed)) return true;
+  }
+  return false;
 }
 
 // Extracts into folder (with trailing '/') every file member whose name matches one of the masks.
 // A matching member with an unsafe name or a link member fails the whole extraction. The stored
-// names written are appended to extracted.
+// names written are appended to extracted. A failure of a readable archive is told in error.
 bool ExtractMatching(const std::string& archive, const TDynamicVectorString& masks,
-                     const std::string& folder, TDynamicVectorString& extracted) {
+                     const std::string& folder, TDynamicVectorString& extracted,
+                     std::string& error) {
   TZipPtr zip = OpenZip(archive);
   if (!zip) return false;
   const zip_int64_t count = zip_get_num_entries(zip.get(), 0);
@@ -199,29 +263,42 @@ bool ExtractMatching(const std::string& archive, const TDynamicVectorString& mas
     if (storedName.empty()) return false;
     const char last = storedName.back();
     if (last == '/' || last == '\\') continue;  // folder entries: folders are made as needed
-    bool matches = false;
-    for (const auto& mask : masks) {
-      std::string maskSlashed = mask;
-      for (char& c : maskSlashed) {
-        if (c == '\\') c = '/';
-      }
-      std::string nameSlashed(storedName);
-      for (char& c : nameSlashed) {
-        if (c == '\\') c = '/';
-      }
-      if (MatchesFileMask(nameSlashed, maskSlashed)) {
-        matches = true;
-        break;
-      }
-    }
-    if (!matches) continue;
+    if (!MatchesAnyMask(storedName, masks)) continue;
     const std::string relative = SafeRelativeName(storedName);
     if (relative.empty() || IsLinkMember(zip.get(), index)) return false;
     if (!MakeParentFolders(folder, relative)) return false;
-    if (!ExtractOne(zip.get(), index, folder + relative)) return false;
+    if (!ExtractOne(zip.get(), index, std::string(storedName), folder + relative, error)) {
+      error += " (" + archive + ")";
+      return false;
+    }
     extracted.push_back(relative);
   }
   return true;
+}
+
+// The members of an archive lying at its top level that match one of the masks, each once in
+// the archive's order, read from its central directory without extracting anything. A matching
+// member with an unsafe name or a link member empties the list, as its extraction would fail.
+TDynamicVectorString TopLevelMembers(const std::string& archive,
+                                     const TDynamicVectorString& masks) {
+  TDynamicVectorString names;
+  TZipPtr zip = OpenZip(archive);
+  if (!zip) return names;
+  const zip_int64_t count = zip_get_num_entries(zip.get(), 0);
+  for (zip_int64_t i = 0; i < count; ++i) {
+    const auto index = static_cast<zip_uint64_t>(i);
+    const char* stored = zip_get_name(zip.get(), index, ZIP_FL_ENC_GUESS);
+    if (stored == nullptr || *stored == '\0') return {};
+    const std::string_view storedName(stored);
+    const char last = storedName.back();
+    if (last == '/' || last == '\\') continue;
+    if (!MatchesAnyMask(storedName, masks)) continue;
+    const std::string relative = SafeRelativeName(storedName);
+    if (relative.empty() || IsLinkMember(zip.get(), index)) return {};
+    if (relative.find('/') != std::string::npos) continue;  // inside a folder of the archive
+    names.push_back(relative);
+  }
+  return names;
 }
 
 // A fresh folder "MG" + six random characters inside the temporary folder; empty on failure.
@@ -246,27 +323,13 @@ TDynamicVectorString ListFolder(const std::string& directory) {
   return names;
 }
 
-void FindInDirectory(const std::string& directoryIn, const std::string& patternsIn, bool includeZip,
-                     bool expandArchives, TDynamicVectorString& list,
-                     const TMainSettings& settings);
-
 void ListZip(const std::string& zipFileName, const std::string& patterns,
-             TDynamicVectorString& list, const TMainSettings& settings) {
-  list.clear();
-  const std::string folder = MakeTempFolder(settings);
-  if (folder.empty()) return;
-  TDynamicVectorString extracted;
-  if (ExtractMatching(zipFileName, SplitPatterns(patterns), folder + "/", extracted)) {
-    FindInDirectory(folder, patterns, false, false, list, settings);
-  } else {
-    list.clear();
-  }
-  DeleteFolderTree(folder);
+             TDynamicVectorString& list) {
+  list = TopLevelMembers(zipFileName, SplitPatterns(patterns));
 }
 
 void FindInDirectory(const std::string& directoryIn, const std::string& patternsIn, bool includeZip,
-                     bool expandArchives, TDynamicVectorString& list,
-                     const TMainSettings& settings) {
+                     TDynamicVectorString& list) {
   std::string memberPatterns = UpperCase(patternsIn);
   ReplaceAll(memberPatterns, " *.ZIP", "");
   ReplaceAll(memberPatterns, "*.ZIP ", "");
@@ -275,18 +338,24 @@ void FindInDirectory(const std::string& directoryIn, const std::string& patterns
   if (includeZip && UpperCase(patterns).find("*.ZIP") == std::string::npos) patterns += " *.zip";
 
   const TDynamicVectorString entries = ListFolder(directory);
+  // Each archive's directory is read once, however many patterns match the archive.
+  std::unordered_map<std::string, std::pair<bool, TDynamicVectorString>> archives;
   for (const auto& mask : SplitPatterns(patterns)) {
     for (const auto& name : entries) {
       if (!MatchesFileMask(name, mask)) continue;
       const std::string path = directory + name;
-      if (expandArchives && IsZipArchive(path)) {
-        TDynamicVectorString members;
-        ListZip(path, memberPatterns, members, settings);
-        for (const auto& member : members) {
-          list.push_back(path + kMemberSeparator + FileNamePart(member));
-        }
-      } else {
+      auto found = archives.find(path);
+      if (found == archives.end()) {
+        std::pair<bool, TDynamicVectorString> entry{IsZipArchive(path), {}};
+        if (entry.first) ListZip(path, memberPatterns, entry.second);
+        found = archives.emplace(path, std::move(entry)).first;
+      }
+      if (!found->second.first) {
         list.push_back(path);
+        continue;
+      }
+      for (const auto& member : found->second.second) {
+        list.push_back(path + kMemberSeparator + member);
       }
     }
   }
@@ -295,7 +364,7 @@ void FindInDirectory(const std::string& directoryIn, const std::string& patterns
 void FindInTree(const std::string& directoryIn, const std::string& patterns, bool includeZip,
                 TDynamicVectorString& list, const TMainSettings& settings, int depth) {
   const std::string directory = WithTrailingSlash(directoryIn);
-  FindInDirectory(directory, patterns, includeZip, true, list, settings);
+  FindInDirectory(directory, patterns, includeZip, list);
   if (depth >= kMaxTreeDepth) return;
   for (const auto& name : ListFolder(directory)) {
     if (name == "." || name == "..") continue;
@@ -349,9 +418,11 @@ bool FileOrZipMemberExists(const std::string& FileName) {
 }
 
 void ExtractZipMember(const std::string& FileName, std::string& TempFolder,
-                      std::string& LocalFileName, const TMainSettings& Settings) {
+                      std::string& LocalFileName, const TMainSettings& Settings,
+                      std::string* Error) {
   TempFolder.clear();
   LocalFileName = FileName;
+  if (Error != nullptr) Error->clear();
   std::string archive, member;
   SplitZipMemberName(FileName, archive, member);
   // A plain file (or no archive at all) needs no folder.
@@ -359,8 +430,10 @@ void ExtractZipMember(const std::string& FileName, std::string& TempFolder,
   TempFolder = MakeTempFolder(Settings);
   if (TempFolder.empty()) return;
   TDynamicVectorString extracted;
-  if (!ExtractMatching(archive, {member}, TempFolder + "/", extracted)) {
+  std::string error;
+  if (!ExtractMatching(archive, {member}, TempFolder + "/", extracted, error)) {
     DeleteFolderTree(TempFolder);
+    if (Error != nullptr) *Error = error;
     return;
   }
   std::string local = member;
@@ -410,8 +483,11 @@ TLocalDataFile::TLocalDataFile(const std::string& FileName, bool WholeSet,
     }
     mask += ".*";
   }
-  std::string local;
-  ExtractZipMember(archive + kMemberSeparator + mask, tempFolder_, local, Settings);
+  std::string local, error;
+  ExtractZipMember(archive + kMemberSeparator + mask, tempFolder_, local, Settings, &error);
+  // A readable archive whose member cannot be copied (too large, forged sizes, disk full) is
+  // told in words; the reader's own message would only say that the file cannot be opened.
+  if (!error.empty()) throw EFileIOError(error);
   struct stat st {};
   if (tempFolder_.empty() || ::lstat(tempFolder_.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
     return;  // not extracted: the reader fails on the plain name with its own message
@@ -423,13 +499,13 @@ TLocalDataFile::~TLocalDataFile() { DeleteFolderTree(tempFolder_); }
 
 void ListDataFilesInZip(const std::string& ZipFileName, const std::string& Patterns,
                         TDynamicVectorString& List, const TMainSettings& Settings) {
-  ListZip(ZipFileName, Patterns, List, Settings);
+  ListZip(ZipFileName, Patterns, List);
 }
 
 void FindDataFilesInDirectory(const std::string& Directory, const std::string& Patterns,
                               bool IncludeZip, TDynamicVectorString& List,
                               const TMainSettings& Settings) {
-  FindInDirectory(Directory, Patterns, IncludeZip, true, List, Settings);
+  FindInDirectory(Directory, Patterns, IncludeZip, List);
 }
 
 void FindDataFilesInDirectoryTree(const std::string& Directory, const std::string& Patterns,

@@ -25,9 +25,12 @@ bool FileOrZipMemberExists(const std::string& FileName);
 // it when only the letter case differs). When anything fails - FileName is a plain file, the
 // archive is unreadable, a matching member has an unsafe name (absolute, "..", a drive letter,
 // a backslash path that climbs out) or is a link - no folder is left behind, TempFolder is empty
-// or names the removed folder, and LocalFileName is FileName itself.
+// or names the removed folder, and LocalFileName is FileName itself. No member is copied beyond
+// its declared size, and none whose declared size exceeds the free space of the temporary
+// folder; such a failure, and a write failure, is told in words in *Error (empty otherwise).
 void ExtractZipMember(const std::string& FileName, std::string& TempFolder,
-                      std::string& LocalFileName, const TMainSettings& Settings);
+                      std::string& LocalFileName, const TMainSettings& Settings,
+                      std::string* Error = nullptr);
 
 // The path of an extracted member inside TempFolder: TempFolder + "/" + Member, or the stored
 // spelling of a file there whose name differs from Member only in letter case.
@@ -36,7 +39,9 @@ std::string ExtractedMemberPath(const std::string& TempFolder, const std::string
 // The local file that a reader opens for a data file name: the name itself, or the copy of a
 // zip member (with WholeSet, every member of the same base name and any extension is extracted
 // with it, so that a set of files that belong together comes out together). The extraction
-// folder is removed when the object goes, on every way out of the reader.
+// folder is removed when the object goes, on every way out of the reader. A member of a readable
+// archive that cannot be copied for its size or a write failure raises EFileIOError with the
+// reason; other failures leave the plain name, on which the reader fails with its own message.
 class TLocalDataFile {
  public:
   TLocalDataFile(const std::string& FileName, bool WholeSet, const TMainSettings& Settings);
@@ -51,10 +56,11 @@ class TLocalDataFile {
   std::string localFileName_;
 };
 
-// Clears List, extracts every member matching one of the blank-separated masks of Patterns into a
-// new temporary folder, lists the extracted files lying directly in it (archives among them are
-// not expanded) and removes the folder, also when the extraction fails. The list holds full paths
-// inside the removed folder; callers use their file-name part.
+// Replaces List with the members at the top level of the archive that match one of the
+// blank-separated masks of Patterns (archives among them are not expanded), each once, in the
+// archive's order. Only the archive's central directory is read: nothing is extracted. An
+// unreadable archive, or a matching member with an unsafe name or a link, gives an empty list.
+// The list holds member names; callers use their file-name part.
 void ListDataFilesInZip(const std::string& ZipFileName, const std::string& Patterns,
                         TDynamicVectorString& List, const TMainSettings& Settings);
 

@@ -10,6 +10,7 @@
 
 #include "datafiles/file_utilities.h"
 #include "testing/test_support.h"
+#include "types/errors.h"
 
 namespace fs = std::filesystem;
 using marelog::testing::ReadFileBytes;
@@ -250,4 +251,61 @@ TEST_F(ZipMembers, TreeSearchDoesNotFollowFolderLinks) {
   TDynamicVectorString list;
   FindDataFilesInDirectoryTree(a.string(), "*.dat", false, list, settings);
   EXPECT_EQ(list, (TDynamicVectorString{a.string() + "/x.dat"}));
+}
+
+// Members that declare more than the temporary folder can take, or that inflate beyond what they
+// declare, are refused in words and leave no folder behind (fixtures: make_size_fixtures.py).
+TEST_F(ZipMembers, MembersLargerThanTheirArchiveAreRefused) {
+  struct TCase {
+    const char* fixture;
+    const char* reason;
+  } cases[] = {{"bomb_declared.zip", "free in the temporary folder"},
+               {"bomb_understated.zip", "more data than its declared 1000 bytes"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fixture);
+    const auto archive = TestDataDir() / "zip" / c.fixture;
+    ASSERT_LT(fs::file_size(archive), 4096u);
+    const std::string name = archive.string() + "\\big.dat";
+    std::string folder, local, error;
+    ExtractZipMember(name, folder, local, settings, &error);
+    EXPECT_EQ(local, name);
+    EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    EXPECT_NE(error.find("big.dat"), std::string::npos) << error;
+    EXPECT_TRUE(Entries(tempRoot()).empty());
+    try {
+      TLocalDataFile copy(name, true, settings);
+      ADD_FAILURE() << "no error";
+    } catch (const EFileIOError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
+    }
+    EXPECT_TRUE(Entries(tempRoot()).empty());
+    // Listing names the member without extracting it.
+    TDynamicVectorString list;
+    ListDataFilesInZip(archive.string(), "*.dat", list, settings);
+    EXPECT_EQ(list, TDynamicVectorString{"big.dat"});
+  }
+}
+
+// Listing archives reads their directories only: it works without any temporary folder, names
+// each top-level member once however many masks match it, and never names "." or "..".
+TEST_F(ZipMembers, ListingExtractsNothing) {
+  const auto a = work / "many";
+  fs::create_directories(a);
+  std::vector<std::pair<std::string, std::string>> members;
+  for (int i = 0; i < 300; ++i) members.emplace_back("m" + std::to_string(1000 + i) + ".dat", "1");
+  members.emplace_back("folder/deep.dat", "1");
+  MakeZip(a / "z.zip", members);
+  settings.TempDir = (work / "no-such-folder").string();
+
+  TDynamicVectorString list;
+  ListDataFilesInZip((a / "z.zip").string(), "*.dat *.* m1*", list, settings);
+  ASSERT_EQ(list.size(), 300u);
+  EXPECT_EQ(list.front(), "m1000.dat");
+  EXPECT_EQ(list.back(), "m1299.dat");
+
+  list.clear();
+  FindDataFilesInDirectory(a.string(), "*.dat", true, list, settings);
+  ASSERT_EQ(list.size(), 300u);
+  EXPECT_EQ(list.front(), a.string() + "/z.zip\\m1000.dat");
+  EXPECT_FALSE(fs::exists(work / "no-such-folder"));
 }

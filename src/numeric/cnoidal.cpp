@@ -298,14 +298,27 @@ double CnoidalClass::Eflux(double rho) {
     return 0.0;
   }
   const double hd = h * d;
+  // The series give the integrals of the wave on still water; the Eulerian current u1 enters
+  // through the frame relations: I = rho (c d - Q), T = (c I - u1 rho Q) / 2 and the bed term
+  // 2 (R - g d) - c^2, with Q the volume flux under the steady wave (the same in every frame).
+  // Without a current these are the series values themselves.
+  const double sgd = std::sqrt(g * d);
+  const double cd = c * sgd;
+  const double u1 = ce * sgd;
+  const double cw = cd - u1;  // celerity relative to the current
   const double potential = rho * g * hd * hd * SeriesPotentialEnergy();
-  const double kinetic = rho * g * hd * hd * SeriesKineticEnergy();
-  const double impulse = rho * std::sqrt(g * hd * hd * hd) * SeriesImpulse();
+  const double waveImpulse = rho * std::sqrt(g * hd * hd * hd) * SeriesImpulse();
+  const double impulse = waveImpulse + rho * u1 * d;
+  const double kinetic =
+      rho * g * hd * hd * SeriesKineticEnergy() + u1 * waveImpulse + rho * d * u1 * u1 / 2.0;
+  const double volumeFlux = cd * d - impulse / rho;
+  // The mean square bed velocity of the wave, checked against the Bernoulli constant; both
+  // relative to the current, where the series hold.
   const double bedVelocity2 = g * hd * SeriesBedVelocitySquared();
-  const double cd = c * std::sqrt(g * d);
-  const double check = 2.0 * (R_d * g * d - g * d) - cd * cd;
-  const double flux =
-      cd * (3.0 * kinetic - 2.0 * potential) + bedVelocity2 * (impulse + rho * cd * d) / 2.0;
+  const double check = 2.0 * (R_d * g * d - g * d) - cw * cw;
+  const double bedTerm = bedVelocity2 - (cd * cd - cw * cw);
+  const double flux = cd * (3.0 * kinetic - 2.0 * potential) +
+                      bedTerm * (impulse + rho * cd * d) / 2.0 + cd * u1 * rho * volumeFlux;
   if (!(bedVelocity2 >= 0.0) || !(std::fabs(check - bedVelocity2) / bedVelocity2 <= 0.25) ||
       !std::isfinite(flux)) {
     ErrorStr = "Error in calculating flux";

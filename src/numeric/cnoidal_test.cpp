@@ -6,6 +6,9 @@
 #include <numbers>
 #include <vector>
 
+#include "numeric/stream_function.h"
+#include "types/main_settings.h"
+
 namespace {
 
 constexpr double Pi = std::numbers::pi;
@@ -226,4 +229,31 @@ TEST(CnoidalClass, DischargeCriterionReproducesCurrentSolution) {
   ASSERT_TRUE(byDischarge.Solved()) << byDischarge.ErrorStr;
   EXPECT_NEAR(byDischarge.Get_L(), byCurrent.Get_L(), 1e-5 * byCurrent.Get_L());
   EXPECT_NEAR(byDischarge.Get_Umean(), 0.3, 1e-5);
+}
+
+// With an Eulerian current the energy flux still agrees with the stream function theory, which
+// includes the current exactly: both give the same wave (L, c) and the same flux, and the
+// flux check does not reject the current.
+TEST(CnoidalClass, EnergyFluxWithCurrentAgreesWithStreamFunction) {
+  const double previousG = GravityAcc.load();
+  SetGravityAcc(G);
+  const double d = 1.0, H = 0.3, T = 20.0 / std::sqrt(G);
+  for (const double current : {0.0, 0.1, -0.1}) {
+    SCOPED_TRACE(current);
+    double U = current * std::sqrt(G * d), Q = 0.0, L = 0.0, R = 0.0, Q0 = 0.0, c = 0.0;
+    TDynamicVector fourier, b, eta;
+    bool failed = true;
+    StreamFunctionSolve(20, 0, H, T, d, U, Q, L, R, Q0, c, fourier, b, eta, failed);
+    ASSERT_FALSE(failed);
+    double kinetic = 0.0, potential = 0.0, flux = 0.0;
+    StreamFunctionIntegrals(20, d, L, c, U, Q, R, Q0, 1000.0, eta, kinetic, potential, flux);
+
+    CnoidalClass wave(d, H, T, G, 6, 1, U);
+    ASSERT_TRUE(wave.Solved()) << wave.ErrorStr;
+    EXPECT_NEAR(wave.Get_L(), L, 1e-4 * L);
+    EXPECT_NEAR(wave.Get_c(), c, 1e-4 * c);
+    EXPECT_NEAR(wave.Eflux(1000.0), flux, 0.005 * flux);
+    EXPECT_EQ(wave.ErrorStr, "");
+  }
+  SetGravityAcc(previousG);
 }

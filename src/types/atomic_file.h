@@ -1,7 +1,9 @@
 #pragma once
 // Writes a file so that a failure never leaves a half-written target: the bytes go to a
 // temporary file beside the target, which replaces the target only when every write and the
-// close succeeded. A writer destroyed without Commit removes its temporary file.
+// close succeeded. A writer destroyed without Commit removes its temporary file. A new file gets
+// the permission bits 0666 less the umask, a replaced file keeps its own, and a target that is a
+// symbolic link is followed: the file it names is replaced in its own folder, the link stays.
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -28,6 +30,7 @@ class TAtomicFileWriter {
  private:
   void Discard();
   std::filesystem::path target_;
+  std::filesystem::path replace_;  // the target with its links followed
   std::filesystem::path temp_;
   std::FILE* file_ = nullptr;
   std::size_t written_ = 0;

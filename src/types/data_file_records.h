@@ -23,6 +23,10 @@ struct ChannelRecord {
 using ChannelArray = std::vector<ChannelRecord>;
 using ChannelArrayFiles = std::vector<ChannelArray>;
 
+// The most channels a data file description may declare. Counts read from files and projects
+// are checked against it before any channel table is sized.
+inline constexpr std::int32_t kMaxDataFileChannels = 65536;
+
 // A target sea state.
 struct TSpecParameters {
   std::int32_t Spectrum = 0;  // 0..16, -1 none

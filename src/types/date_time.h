@@ -13,7 +13,7 @@ inline TDateTime UnixSecondsToDateTime(double seconds) {
 }
 inline double DateTimeToUnixSeconds(TDateTime t) { return (t - kUnixEpochAsDateTime) * 86400.0; }
 
-// The current time in UTC, and in local time (as the design's Now).
+// The current time in UTC, and in the local time zone.
 TDateTime NowUtc();
 TDateTime NowLocal();
 

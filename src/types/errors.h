@@ -1,5 +1,5 @@
 #pragma once
-// The one exception base of the program (the platform's general exception class of the design).
+// The one exception base of the program, a std::runtime_error carrying the message to show.
 // Every error raised by the core derives from it; windows catch it and show its message.
 #include <stdexcept>
 #include <string>

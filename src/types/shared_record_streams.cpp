@@ -141,6 +141,9 @@ void ReadFileTestParameters(TMyFileStream& s, TDataFileTestParameters& v, double
   s.ReadString(v.SampleTimeStr, Version);
   s.ReadInteger(v.HeadLineNo);
   s.ReadInteger(v.TotalChanNo);
+  if (v.TotalChanNo < 0 || v.TotalChanNo > kMaxDataFileChannels) {
+    s.FormatError("channel count out of range");
+  }
   s.ReadBoolean(v.FirstColumnTime);
   s.ReadInteger(v.TestSpecPar.Spectrum);
   s.ReadInteger(v.SpreadingDist);

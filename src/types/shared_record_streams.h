@@ -28,6 +28,7 @@ void ReadChannelSpecParOverride(TMyFileStream& s, TSpecParameters2DArray& v, dou
 // GenGammaN, GenGammaM and USerDefinedSpectrum of TestSpecPar are not stored; the reader leaves
 // them as they were.
 void WriteFileTestParameters(TMyFileStream& s, const TDataFileTestParameters& v);
+// A channel count outside 0 ... kMaxDataFileChannels raises EFileFormatError.
 void ReadFileTestParameters(TMyFileStream& s, TDataFileTestParameters& v, double Version);
 void WriteFilesTestParameters(TMyFileStream& s, const TDynamicVectorDataFileTestParameters& v);
 void ReadFilesTestParameters(TMyFileStream& s, TDynamicVectorDataFileTestParameters& v,

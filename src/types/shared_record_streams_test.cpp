@@ -274,4 +274,14 @@ TEST(SharedRecordStreams, TruncationAndCorruptCountsRaise) {
   WaveGaugeRecordArray g;
   EXPECT_THROW(ReadWaveGaugeRecord(c, g, MarelogVersion), EFileFormatError);
   EXPECT_TRUE(g.empty());
+  // A channel count that no data file can have, which list windows would size rows to.
+  for (const std::int32_t count : {INT32_MAX, kMaxDataFileChannels + 1, -1}) {
+    TDataFileTestParameters bad;
+    bad.TotalChanNo = count;
+    TMyFileStream b;
+    WriteFileTestParameters(b, bad);
+    b.SetPosition(0);
+    TDataFileTestParameters back;
+    EXPECT_THROW(ReadFileTestParameters(b, back, MarelogVersion), EFileFormatError) << count;
+  }
 }

@@ -1,7 +1,10 @@
 #include "types/worker_thread.h"
 
+#include <fcntl.h>
 #include <pthread.h>
 #include <sched.h>
+#include <systemd/sd-bus.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <exception>
@@ -37,6 +40,67 @@ std::string TWorkerThread::Job() const {
 void TWorkerThread::SetJob(std::string job) {
   std::lock_guard<std::mutex> lock(jobMutex_);
   job_ = std::move(job);
+}
+
+namespace {
+
+// logind answers within milliseconds; a bus that does not is given up quickly so that a worker
+// never waits on it.
+constexpr std::uint64_t kInhibitTimeoutUsec = 2'000'000;
+
+// Waits until the bus connection is authenticated, no longer than the timeout (sd-bus itself
+// would wait for its own, much longer, authentication timeout).
+bool BusReady(sd_bus* bus) {
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::microseconds(kInhibitTimeoutUsec);
+  for (;;) {
+    const int ready = sd_bus_is_ready(bus);
+    if (ready != 0) return ready > 0;
+    const int processed = sd_bus_process(bus, nullptr);
+    if (processed < 0) return false;
+    if (processed > 0) continue;
+    const auto left = std::chrono::duration_cast<std::chrono::microseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    if (sd_bus_wait(bus, static_cast<std::uint64_t>(left.count())) < 0) return false;
+  }
+}
+
+}  // namespace
+
+TKeepAwake::TKeepAwake() {
+  sd_bus* bus = nullptr;
+  if (sd_bus_open_system(&bus) < 0) {
+    sd_bus_unref(bus);
+    return;
+  }
+  if (!BusReady(bus)) {
+    sd_bus_close_unref(bus);
+    return;
+  }
+  sd_bus_message* call = nullptr;
+  sd_bus_message* reply = nullptr;
+  sd_bus_error error = SD_BUS_ERROR_NULL;
+  if (sd_bus_message_new_method_call(bus, &call, "org.freedesktop.login1",
+                                     "/org/freedesktop/login1", "org.freedesktop.login1.Manager",
+                                     "Inhibit") >= 0 &&
+      sd_bus_message_append(call, "ssss", "sleep:idle", "Marelog3", "A long analysis is running",
+                            "block") >= 0 &&
+      sd_bus_call(bus, call, kInhibitTimeoutUsec, &error, &reply) >= 0) {
+    int fd = -1;
+    // The descriptor belongs to the reply: a copy of it is kept.
+    if (sd_bus_message_read(reply, "h", &fd) >= 0 && fd >= 0) {
+      fd_ = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+    }
+  }
+  sd_bus_error_free(&error);
+  sd_bus_message_unref(reply);
+  sd_bus_message_unref(call);
+  sd_bus_flush_close_unref(bus);
+}
+
+TKeepAwake::~TKeepAwake() {
+  if (fd_ >= 0) ::close(fd_);
 }
 
 void TWorkerThread::MarkCalcFailed() {

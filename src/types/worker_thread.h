@@ -79,10 +79,18 @@ TWorkerPtr<T> MakeWorker(Args&&... args) {
   return TWorkerPtr<T>(new T(std::forward<Args>(args)...));
 }
 
-// Keeps the machine awake while it lives, where the desktop offers an inhibitor; otherwise it
-// does nothing.
+// Keeps the machine from sleeping while it lives: takes a logind "sleep:idle" inhibitor over the
+// system bus and releases it when it goes. Where no bus or logind answers (within a short
+// time), or the inhibitor is refused, it does nothing; it never raises.
 class TKeepAwake {
  public:
-  TKeepAwake() = default;
-  ~TKeepAwake() = default;
+  TKeepAwake();
+  ~TKeepAwake();
+  TKeepAwake(const TKeepAwake&) = delete;
+  TKeepAwake& operator=(const TKeepAwake&) = delete;
+  // True while the inhibitor is held.
+  bool Active() const { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;  // the inhibitor: held open, closed to release
 };

@@ -1,10 +1,18 @@
 #include "types/worker_thread.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
 #include <stdexcept>
 #include <thread>
+
+#include "testing/test_support.h"
 
 namespace {
 
@@ -83,4 +91,58 @@ TEST(WorkerThread, ResultsPickedEarlyStillFinishes) {
   w.Start();
   ASSERT_TRUE(WaitFinished(w));
   EXPECT_TRUE(w.CalcSuccesFull);
+}
+
+namespace {
+
+// Points the system bus at an address for one test.
+class TSystemBus {
+ public:
+  explicit TSystemBus(const std::string& address) {
+    if (const char* old = std::getenv("DBUS_SYSTEM_BUS_ADDRESS")) old_ = old;
+    ::setenv("DBUS_SYSTEM_BUS_ADDRESS", address.c_str(), 1);
+  }
+  ~TSystemBus() {
+    if (old_) {
+      ::setenv("DBUS_SYSTEM_BUS_ADDRESS", old_->c_str(), 1);
+    } else {
+      ::unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
+    }
+  }
+
+ private:
+  std::optional<std::string> old_;
+};
+
+}  // namespace
+
+// Without a bus, and with a bus that never answers, keeping awake does nothing, and does it
+// within its short timeout; the worker runs as always.
+TEST(KeepAwake, NoAnsweringBusDoesNothing) {
+  marelog::testing::TempDir dir;
+  {
+    const TSystemBus bus("unix:path=" + (dir / "none").string());
+    const TKeepAwake awake;
+    EXPECT_FALSE(awake.Active());
+    TCountingWorker w(3);
+    w.Start();
+    ASSERT_TRUE(WaitFinished(w));
+    EXPECT_TRUE(w.CalcSuccesFull);
+    w.ResultsPicked = true;
+  }
+  // A socket that accepts the connection and then stays silent.
+  const std::string path = (dir / "silent").string();
+  const int server = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(server, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+  ASSERT_EQ(::bind(server, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(server, 4), 0);
+  {
+    const TSystemBus bus("unix:path=" + path);
+    const TKeepAwake awake;
+    EXPECT_FALSE(awake.Active());
+  }
+  ::close(server);
 }

@@ -1,21 +1,63 @@
 #include "app/forms/command_server.h"
 
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLocalSocket>
-#include <QStandardPaths>
 #include <QTimer>
 #include <memory>
 
 #include "app/shell_commands.h"
 
+namespace {
+
+std::function<bool(uid_t)>& OwnerCheck() {
+  static std::function<bool(uid_t)> check;
+  return check;
+}
+
+bool OwnedByThisUser(uid_t owner) {
+  const auto& check = OwnerCheck();
+  return check ? check(owner) : owner == ::getuid();
+}
+
+}  // namespace
+
+void SetCommandChannelOwnerCheck(std::function<bool(uid_t)> check) {
+  OwnerCheck() = std::move(check);
+}
+
+bool IsPrivateFolder(const QString& path) {
+  struct stat st {};
+  const QByteArray local = QFile::encodeName(path);
+  return !local.isEmpty() && ::lstat(local.constData(), &st) == 0 && S_ISDIR(st.st_mode) &&
+         OwnedByThisUser(st.st_uid) && (st.st_mode & 0777) == 0700;
+}
+
+bool IsSafeCommandSocket(const QString& name) {
+  const QFileInfo info(name);
+  if (!info.isAbsolute() || !IsPrivateFolder(info.absolutePath())) return false;
+  struct stat st {};
+  const QByteArray local = QFile::encodeName(name);
+  return ::lstat(local.constData(), &st) == 0 && S_ISSOCK(st.st_mode) && OwnedByThisUser(st.st_uid);
+}
+
 QString DefaultCommandServerName() {
-  const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-  if (!runtime.isEmpty()) return runtime + "/marelog3-commands";
-  return QDir::tempPath() + "/marelog3-commands-" + QString::number(::getuid());
+  const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+  if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime) && IsPrivateFolder(runtime)) {
+    return runtime + "/marelog3-commands";
+  }
+  // The fallback lives in the world-writable temporary folder: another user may have made the
+  // name first, so it is used only when it is this user's own private folder.
+  const QString folder = QDir::tempPath() + "/marelog3-" + QString::number(::getuid());
+  (void)::mkdir(QFile::encodeName(folder).constData(), 0700);
+  if (!IsPrivateFolder(folder)) return {};
+  return folder + "/commands";
 }
 
 bool PeerIsThisUser(qintptr socketDescriptor) {
@@ -24,7 +66,7 @@ bool PeerIsThisUser(qintptr socketDescriptor) {
   if (::getsockopt(static_cast<int>(socketDescriptor), SOL_SOCKET, SO_PEERCRED, &cred, &length) !=
       0)
     return false;
-  return length == sizeof cred && cred.uid == ::getuid();
+  return length == sizeof cred && OwnedByThisUser(cred.uid);
 }
 
 TCommandServer::TCommandServer(QObject* parent) : QObject(parent) {
@@ -71,7 +113,8 @@ void TCommandServer::AcceptConnection() {
     connect(socket, &QLocalSocket::disconnected, this, [this, socket, buffer, timer] {
       const bool complete = timer->isActive();
       timer->stop();
-      buffer->append(socket->readAll());
+      // An aborted or closed connection has no device to read from any more.
+      if (socket->isOpen() && socket->bytesAvailable() > 0) buffer->append(socket->readAll());
       const QByteArray bytes =
           complete && buffer->size() <= kMaxRequestBytes ? *buffer : QByteArray();
       if (bytes.isEmpty()) return;
@@ -84,9 +127,14 @@ void TCommandServer::AcceptConnection() {
 }
 
 bool SendCommandsToRunningInstance(const QString& serverName, const QString& text, int timeoutMs) {
+  if (!IsSafeCommandSocket(serverName)) return false;
   QLocalSocket socket;
   socket.connectToServer(serverName);
   if (!socket.waitForConnected(timeoutMs)) return false;
+  if (!PeerIsThisUser(socket.socketDescriptor())) {
+    socket.abort();
+    return false;
+  }
   const QByteArray bytes = text.toUtf8() + "\n";
   if (socket.write(bytes) != bytes.size()) return false;
   while (socket.bytesToWrite() > 0)

@@ -89,13 +89,19 @@ int RunMarelog3(int argc, char** argv) {
   QApplication::setOrganizationName("Marelog3");
   QApplication::setApplicationName("Marelog3");
   const QString serverName = DefaultCommandServerName();
+  if (serverName.isEmpty()) {
+    std::cerr << "Marelog3: no private folder for the command channel; files opened from other "
+                 "programs start a new window"
+              << std::endl;
+  }
 
   std::string fileToOpen = request.FileToOpen;
   if (!fileToOpen.empty()) {
     fileToOpen = QFileInfo(QString::fromStdString(fileToOpen)).absoluteFilePath().toStdString();
     // A running program takes the file; this start ends.
     const bool isProject = DetectProjectFormatAndType(fileToOpen).ProjectFormat >= 0;
-    if (SendCommandsToRunningInstance(
+    if (!serverName.isEmpty() &&
+        SendCommandsToRunningInstance(
             serverName, QString::fromStdString(HandOverCommand(fileToOpen, isProject)), 3000))
       return 0;
   }
@@ -123,7 +129,7 @@ int RunMarelog3(int argc, char** argv) {
     TCommandServer server;
     QObject::connect(&server, &TCommandServer::CommandsReceived, main.get(),
                      &TFormMain::Marelog3ExecuteMacro);
-    server.Listen(serverName);
+    if (!serverName.isEmpty()) server.Listen(serverName);
 
     if (!fileToOpen.empty()) {
       try {

@@ -1,7 +1,14 @@
 #include "app/forms/qt_settings_store.h"
 
+#include <sys/stat.h>
+
+#include <QDir>
+#include <QFile>
 #include <QMetaType>
+#include <QStandardPaths>
 #include <QStringList>
+#include <QTemporaryFile>
+#include <cerrno>
 #include <charconv>
 #include <mutex>
 
@@ -15,15 +22,40 @@ void SetProgramSettingsFile(const QString& fileName) {
   gSettingsFile = fileName;
 }
 
+namespace {
+
+// True when nothing is at the path or a regular file (a link to one counts): a folder, a FIFO or
+// a device there is never opened, since reading one could block or never end.
+bool SafeToRead(const QString& file) {
+  struct stat st {};
+  const QByteArray local = QFile::encodeName(file);
+  if (::stat(local.constData(), &st) != 0) return errno == ENOENT;
+  return S_ISREG(st.st_mode);
+}
+
+}  // namespace
+
 std::unique_ptr<QSettings> OpenProgramSettings() {
   QString file;
   {
     std::lock_guard lock(gPathMutex);
     file = gSettingsFile;
   }
-  if (!file.isEmpty()) return std::make_unique<QSettings>(file, QSettings::IniFormat);
-  return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, "Marelog3",
-                                     "Marelog3");
+  if (file.isEmpty()) {
+    file = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           "/Marelog3/Marelog3.conf";
+  }
+  if (SafeToRead(file)) return std::make_unique<QSettings>(file, QSettings::IniFormat);
+  // The defaults apply; what is written goes to a private scratch file that is never read again.
+  static std::once_flag told;
+  std::call_once(told, [&file] {
+    qWarning("Marelog3: the settings path %s is not a regular file; defaults are used",
+             qPrintable(file));
+  });
+  static QTemporaryFile scratch(QDir::tempPath() + "/marelog3-settings-XXXXXX.conf");
+  static const bool made = scratch.open();
+  if (!made) return std::make_unique<QSettings>(QString(), QSettings::IniFormat);
+  return std::make_unique<QSettings>(scratch.fileName(), QSettings::IniFormat);
 }
 
 QString TQtSettingsStore::Key(const std::string& group, const std::string& name) const {

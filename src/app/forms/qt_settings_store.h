@@ -9,7 +9,8 @@
 
 // The settings file of the program: by default the user's "Marelog3/Marelog3.conf" in the config
 // folder; SetProgramSettingsFile points every later OpenProgramSettings at another file (tests use
-// a temporary folder), an empty name restores the default.
+// a temporary folder), an empty name restores the default. A settings path that holds anything
+// but a regular file (a folder, a FIFO, a device) is not read: the defaults apply.
 void SetProgramSettingsFile(const QString& fileName);
 std::unique_ptr<QSettings> OpenProgramSettings();
 

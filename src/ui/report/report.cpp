@@ -12,7 +12,8 @@ namespace {
 
 double MmToPx(double mm) { return mm / 25.4 * kReportDesignDpi; }
 
-// A 96-dpi surface on which texts are measured as the design measures them.
+// A 96-dpi surface on which texts are measured, so that widths in layout pixels do not depend
+// on the screen or printer.
 const QImage& MeasureSurface() {
   static const QImage image = [] {
     QImage i(1, 1, QImage::Format_RGB32);
@@ -48,7 +49,8 @@ QFont ReportFont(const std::string& name, int pointSize, bool bold, bool italic)
 int GetTextWidth(const std::string& Text, const QFont& Font) {
   const QFontMetrics fm(Font, &MeasureSurface());
   int widest = 0;
-  for (const QString& line : DisplayLines(Text).split(QChar('\n'))) widest = std::max(widest, fm.horizontalAdvance(line));
+  for (const QString& line : DisplayLines(Text).split(QChar('\n')))
+    widest = std::max(widest, fm.horizontalAdvance(line));
   return widest;
 }
 
@@ -75,7 +77,8 @@ void TReportLabel::SetAutoSize(bool autoSize) {
   Fit();
 }
 
-TReportChart::TReportChart(TReportBand* band) : TReportItem(band), chart_(std::make_unique<TMarelogChart>()) {
+TReportChart::TReportChart(TReportBand* band)
+    : TReportItem(band), chart_(std::make_unique<TMarelogChart>()) {
   // Report charts are drawn crisp and in the report's font.
   chart_->setNotAntialiasedElements(QCP::aeNone);
   QFont f = ReportFont("Arial", 8);
@@ -91,7 +94,8 @@ TReportChart::~TReportChart() = default;
 
 // ---------------- bands ----------------
 
-TReportLabel* TReportBand::AddLabel(int left, int top, const std::string& caption, const QFont& font) {
+TReportLabel* TReportBand::AddLabel(int left, int top, const std::string& caption,
+                                    const QFont& font) {
   auto label = std::make_unique<TReportLabel>(this);
   label->Left = left;
   label->Top = top;
@@ -121,8 +125,9 @@ TReportChart* TReportBand::AddChart(int left, int top, int width, int height) {
 }
 
 void TReportBand::FreeItem(TReportItem* item) {
-  items_.erase(std::remove_if(items_.begin(), items_.end(), [&](const auto& p) { return p.get() == item; }),
-               items_.end());
+  items_.erase(
+      std::remove_if(items_.begin(), items_.end(), [&](const auto& p) { return p.get() == item; }),
+      items_.end());
 }
 
 // ---------------- report ----------------
@@ -130,7 +135,8 @@ void TReportBand::FreeItem(TReportItem* item) {
 TReport::TReport() : DefaultFont(ReportFont("Arial", 10)) {}
 
 TReportBand* TReport::AddBand(TBandType type, int height, TReportBand* parent) {
-  if (parent && std::none_of(bands_.begin(), bands_.end(), [&](const auto& b) { return b.get() == parent; })) {
+  if (parent && std::none_of(bands_.begin(), bands_.end(),
+                             [&](const auto& b) { return b.get() == parent; })) {
     throw EMarelogError("The parent band belongs to another report");
   }
   bands_.push_back(std::make_unique<TReportBand>(type, parent, height));
@@ -143,8 +149,9 @@ void TReport::FreeBand(TReportBand* band) {
   for (auto& b : bands_) {
     if (b->ParentBand == band) b->ParentBand = nullptr;
   }
-  bands_.erase(std::remove_if(bands_.begin(), bands_.end(), [&](const auto& p) { return p.get() == band; }),
-               bands_.end());
+  bands_.erase(
+      std::remove_if(bands_.begin(), bands_.end(), [&](const auto& p) { return p.get() == band; }),
+      bands_.end());
 }
 
 void TReport::Clear() { bands_.clear(); }
@@ -153,11 +160,14 @@ int TReport::PrintableWidth() const {
   return static_cast<int>(MmToPx(PaperWidthMM - MarginLeftMM - MarginRightMM));
 }
 
-double TReport::PrintableHeight() const { return MmToPx(PaperHeightMM - MarginTopMM - MarginBottomMM); }
+double TReport::PrintableHeight() const {
+  return MmToPx(PaperHeightMM - MarginTopMM - MarginBottomMM);
+}
 
 namespace {
 
-void AddItemElements(const TReportItem& item, double x0, double y0, const std::vector<const TReportChart*>& covered,
+void AddItemElements(const TReportItem& item, double x0, double y0,
+                     const std::vector<const TReportChart*>& covered,
                      std::vector<TReportElement>& out) {
   if (!item.Enabled) return;
   const QRectF rect(x0 + item.Left, y0 + item.Top, item.Width, item.Height);
@@ -169,7 +179,8 @@ void AddItemElements(const TReportItem& item, double x0, double y0, const std::v
     e.Font = label->Font();
     e.Color = label->FontColor;
     if (!label->Transparent) e.Fill = label->Color;
-    e.Flags = static_cast<qint32>(label->Alignment | Qt::AlignTop) | (label->WordWrap ? Qt::TextWordWrap : 0);
+    e.Flags = static_cast<qint32>(label->Alignment | Qt::AlignTop) |
+              (label->WordWrap ? Qt::TextWordWrap : 0);
     out.push_back(std::move(e));
   } else if (const auto* shape = dynamic_cast<const TReportShape*>(&item)) {
     TReportElement e;
@@ -195,7 +206,8 @@ void AddItemElements(const TReportItem& item, double x0, double y0, const std::v
     e.Rect = rect;
     if (image->VectorPicture) {
       e.Kind = TReportElement::TKind::Picture;
-      e.Picture = QByteArray(image->VectorPicture->data(), static_cast<int>(image->VectorPicture->size()));
+      e.Picture =
+          QByteArray(image->VectorPicture->data(), static_cast<int>(image->VectorPicture->size()));
       e.SourceSize = image->VectorSize;
     } else {
       if (image->Picture.isNull()) return;
@@ -207,7 +219,8 @@ void AddItemElements(const TReportItem& item, double x0, double y0, const std::v
     out.push_back(std::move(e));
   } else if (const auto* chart = dynamic_cast<const TReportChart*>(&item)) {
     if (std::find(covered.begin(), covered.end(), chart) != covered.end()) return;
-    const QPicture pic = chart->Chart()->RecordPicture(item.Width, item.Height, kReportDeviceDpi / kReportDesignDpi);
+    const QPicture pic =
+        chart->Chart()->RecordPicture(item.Width, item.Height, kReportDeviceDpi / kReportDesignDpi);
     TReportElement e;
     e.Kind = TReportElement::TKind::Picture;
     e.Rect = rect;
@@ -217,7 +230,8 @@ void AddItemElements(const TReportItem& item, double x0, double y0, const std::v
   }
 }
 
-void AddBandElements(const TReportBand& band, double x0, double y0, std::vector<TReportElement>& out) {
+void AddBandElements(const TReportBand& band, double x0, double y0,
+                     std::vector<TReportElement>& out) {
   if (band.Color.isValid()) {
     TReportElement bg;
     bg.Kind = TReportElement::TKind::Rectangle;
@@ -228,7 +242,8 @@ void AddBandElements(const TReportBand& band, double x0, double y0, std::vector<
   }
   std::vector<const TReportChart*> covered;
   for (const auto& item : band.Items()) {
-    if (const auto* image = dynamic_cast<const TReportImage*>(item.get()); image && image->Enabled && image->CoveredChart) {
+    if (const auto* image = dynamic_cast<const TReportImage*>(item.get());
+        image && image->Enabled && image->CoveredChart) {
       covered.push_back(image->CoveredChart);
     }
   }
@@ -261,7 +276,8 @@ TPreparedReport TReport::Prepare() const {
     }
   };
   for (const auto& b : bands_) {
-    if (b->Type == TBandType::SubDetail || (b->Type == TBandType::Child && !b->ParentBand)) addChain(b.get());
+    if (b->Type == TBandType::SubDetail || (b->Type == TBandType::Child && !b->ParentBand))
+      addChain(b.get());
   }
 
   const double footerTop = footer ? bottom - footer->Height : bottom;

@@ -24,7 +24,8 @@ class TReportBand;
 class TReportChart;
 
 // A report font: Arial is drawn as the metric-compatible Liberation Sans; the size is in
-// points at 96 pixels per inch, held as a whole pixel size as the design measured it.
+// points at 96 pixels per inch, held as a whole pixel size so that layouts measure alike
+// everywhere.
 QFont ReportFont(const std::string& name, int pointSize, bool bold = false, bool italic = false);
 // Width in design pixels of a text in a font.
 int GetTextWidth(const std::string& Text, const QFont& Font);
@@ -103,7 +104,8 @@ class TReportChart : public TReportItem {
 
 class TReportBand {
  public:
-  TReportBand(TBandType type, TReportBand* parent, int height) : Type(type), ParentBand(parent), Height(height) {}
+  TReportBand(TBandType type, TReportBand* parent, int height)
+      : Type(type), ParentBand(parent), Height(height) {}
   TBandType Type;
   TReportBand* ParentBand;
   int Height;
@@ -128,7 +130,8 @@ class TReport {
  public:
   TReport();
   double PaperWidthMM = 210.0, PaperHeightMM = 297.0;
-  double MarginTopMM = 10.0, MarginBottomMM = 10.0541666666667, MarginLeftMM = 10.0, MarginRightMM = 10.0;
+  double MarginTopMM = 10.0, MarginBottomMM = 10.0541666666667, MarginLeftMM = 10.0,
+         MarginRightMM = 10.0;
   int FrameWidth = 3;  // 0: no page frame
   QFont DefaultFont;
   std::string Title;

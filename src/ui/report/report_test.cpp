@@ -1,11 +1,12 @@
 #include "ui/report/report.h"
 
+#include <gtest/gtest.h>
+
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <cmath>
 #include <filesystem>
-#include <gtest/gtest.h>
 
 #include "testing/test_support.h"
 #include "types/errors.h"
@@ -32,7 +33,8 @@ struct TwoPageReport {
     report.Title = "Test Report";
     TReportBand* header = report.AddBand(TBandType::PageHeader, 39);
     header->Color = QColor(50, 50, 50);
-    TReportLabel* title = header->AddLabel(137, 8, "Time Series Analysis - Wave Elevations", ReportFont("Arial", 18, true));
+    TReportLabel* title = header->AddLabel(137, 8, "Time Series Analysis - Wave Elevations",
+                                           ReportFont("Arial", 18, true));
     title->FontColor = Qt::white;
     for (int page = 0; page < 2; ++page) {
       TReportBand* input = report.AddBand(TBandType::SubDetail, 280);
@@ -51,7 +53,8 @@ struct TwoPageReport {
       if (page == 0) chart1 = chart;
       TReportBand* footer = report.AddBand(TBandType::Child, 113, freq);
       footer->AddLabel(410, 95, "Page", ReportFont("Arial", 8, false, true));
-      footer->AddLabel(482, 95, std::to_string(page + 1) + " of 2", ReportFont("Arial", 8, false, true));
+      footer->AddLabel(482, 95, std::to_string(page + 1) + " of 2",
+                       ReportFont("Arial", 8, false, true));
     }
     report.AddBand(TBandType::PageFooter, 1);
   }
@@ -97,7 +100,8 @@ TEST(Report, BandsFlowIntoSheets) {
 }
 
 TEST(Report, PdfHasTheTextsOnTheRightPages) {
-  if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) GTEST_SKIP() << "pdftotext is not installed";
+  if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+    GTEST_SKIP() << "pdftotext is not installed";
   TempDir dir;
   TwoPageReport r;
   const std::string pdf = (dir / "report.pdf").string();
@@ -106,7 +110,8 @@ TEST(Report, PdfHasTheTextsOnTheRightPages) {
   EXPECT_TRUE(p1.contains("Time Series Analysis - Wave Elevations"));
   EXPECT_TRUE(p1.contains("Input Parameters first"));
   EXPECT_TRUE(p1.contains("1 of 2"));
-  EXPECT_TRUE(p1.contains("Time [s]")) << "the chart's axis title is text in the PDF:\n" << p1.toStdString();
+  EXPECT_TRUE(p1.contains("Time [s]")) << "the chart's axis title is text in the PDF:\n"
+                                       << p1.toStdString();
   EXPECT_FALSE(p1.contains("Second sheet parameters"));
   EXPECT_TRUE(p2.contains("Time Series Analysis - Wave Elevations"));
   EXPECT_TRUE(p2.contains("Second sheet parameters"));
@@ -196,6 +201,20 @@ TEST(ReportHelpers, LabelsPathsAndLogo) {
   marelog::testing::WriteFileBytes(dir / "nouser" / "UserLogo.str", "garbage");
   LoadReportLogo(*image, 1, dir.path().string(), (dir / "nouser").string());
   EXPECT_EQ(image->Picture.size(), QSize(16, 8)) << "an unreadable logo keeps the old picture";
+
+  // The default logo installed beside the program is one the reader takes.
+  const auto shipped =
+      std::filesystem::path(MARELOG_TESTDATA_DIR) / ".." / "src" / "app" / "DefLogo.bmp";
+  std::filesystem::create_directory(dir / "program");
+  std::filesystem::copy_file(shipped, dir / "program" / "DefLogo.str");
+  TReportImage* installed = band->AddImage(48, 15, 84, 84);
+  LoadReportLogo(*installed, 0, (dir / "program").string(), (dir / "nouser").string());
+  EXPECT_EQ(installed->Picture.size(), QSize(160, 48));
+
+  // Linux paths are shortened at '/'.
+  const std::string linuxPath = "/home/lab/Tests/Run1/wave.dat";
+  SetPathCaptionToFit(linuxPath, GetTextWidth("/.../wave.dat", label->Font()), *label);
+  EXPECT_EQ(label->Caption(), "/.../wave.dat");
 }
 
 TEST(ReportPreview, PagesZoomAndSave) {
