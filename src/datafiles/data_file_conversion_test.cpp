@@ -359,8 +359,10 @@ TEST_F(DataFileConversion, FailuresAreReportedPerFileAndTheRunGoesOn) {
 // file with a format error instead of padding the channel table until memory runs out.
 TEST_F(DataFileConversion, DeclaredChannelCountBeyondTheLimitFailsTheFile) {
   const std::string good = MakeAsciiInput(false);
+  const std::string huge = In("huge.txt");
+  fs::copy_file(good, huge);
   TDataFileConversionState S;
-  AddInput(S, good, "ASCII", 0, INT32_MAX, false);
+  AddInput(S, huge, "ASCII", 0, INT32_MAX, false);
   AddInput(S, good, "ASCII", 0, 2, false);
   const auto result = RunDataFileConversion(S, TConversionOutput::Kvx, Out(), settings, prompt);
   ASSERT_EQ(result.Files.size(), 2u);
