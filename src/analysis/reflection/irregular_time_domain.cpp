@@ -50,9 +50,11 @@ void ReflectionAnalysisIrregularTimeDomain(
       spectra[3], spectra[4], spectra[5], spectra[6], spectra[7], sums[0], sums[1], sums[2],
       sums[3], sums[4], Cancel);
 
+  // The synthesised rows become the outputs.
   const std::size_t n = static_cast<std::size_t>(NPoints);
   auto take = [&](int row, TDynamicVector& out) {
-    out.assign(copy[row].begin(), copy[row].begin() + n);
+    out = std::move(copy[row]);
+    out.resize(n);
   };
   take(0, Etai);
   take(1, Etar);
