@@ -148,9 +148,10 @@ void BM_TimeDomainOneHour(benchmark::State& state) {
   std::string comments;
   for (auto _ : state) {
     std::int32_t n = kSamples;
-    ReflectionAnalysisIrregularTimeDomain(
-        false, true, false, true, n, kFs, kDepth, 0.0, 0.0, 1.0, 1.0, 0.0, 0.0, kPositions, 0.5,
-        0.1667, 1.5, Records(), s[0], s[1], s[2], s[3], s[4], s[5], s[6], level, comments, cancel);
+    ReflectionAnalysisIrregularTimeDomain(false, true, false, state.range(0) != 0, n, kFs, kDepth,
+                                          0.0, 0.0, 1.0, 1.0, 0.0, 0.0, kPositions, 0.5, 0.1667,
+                                          1.5, Records(), s[0], s[1], s[2], s[3], s[4], s[5], s[6],
+                                          level, comments, cancel);
     benchmark::DoNotOptimize(s[0].data());
   }
 }
@@ -159,6 +160,6 @@ void BM_TimeDomainOneHour(benchmark::State& state) {
 
 BENCHMARK(BM_ReflectionOneFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FrequencyDomainOneHour)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TimeDomainOneHour)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TimeDomainOneHour)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

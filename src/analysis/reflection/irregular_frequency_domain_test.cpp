@@ -157,7 +157,8 @@ namespace {
 // The nonlinear method on linear waves near the peak: every component is primary, the incident
 // and reflected waves stay unsplit and are found exactly, all of it as free (primary) energy.
 TEST(ReflectionAnalysisIrregularFrequencyDomain, NonlinearMethodOnPrimaryLinearWaves) {
-  for (const TDynamicVector& positions : {TDynamicVector{0.3, 0.7}, TDynamicVector{0.25, 0.55, 0.95}}) {
+  for (const TDynamicVector& positions :
+       {TDynamicVector{0.3, 0.7}, TDynamicVector{0.25, 0.55, 0.95}}) {
     SCOPED_TRACE(positions.size() + 1);
     TWaveField w = Field(0.5);
     const double df = w.SampleFreq / w.BinBlock;
@@ -166,10 +167,10 @@ TEST(ReflectionAnalysisIrregularFrequencyDomain, NonlinearMethodOnPrimaryLinearW
     TResult r;
     std::atomic<bool> cancel{false};
     ReflectionAnalysisIrregularFrequencyDomain(
-        false, false, true, false, 4 * w.BinBlock, w.BinBlock, 0.0, 0.0, w.SampleFreq, w.Depth,
-        0.0, 0.0, 1000.0, 1.0, 1.0, 0.0, 0.0, positions, fp, 0.5 * fp, 1.45 * fp, rows, r.Kr,
-        r.Hm0, r.Tp, r.T_10, r.T01, r.T02, r.W4, r.W2, r.Power, r.Te, r.I, r.R, r.IB, r.RB, r.IF,
-        r.RF, r.C, r.E, r.K, r.Level, r.Comments, cancel);
+        false, false, true, false, 4 * w.BinBlock, w.BinBlock, 0.0, 0.0, w.SampleFreq, w.Depth, 0.0,
+        0.0, 1000.0, 1.0, 1.0, 0.0, 0.0, positions, fp, 0.5 * fp, 1.45 * fp, rows, r.Kr, r.Hm0,
+        r.Tp, r.T_10, r.T01, r.T02, r.W4, r.W2, r.Power, r.Te, r.I, r.R, r.IB, r.RB, r.IF, r.RF,
+        r.C, r.E, r.K, r.Level, r.Comments, cancel);
     EXPECT_NEAR(r.Kr, 0.5, 1e-6);
     for (const TComponent& comp : w.Components) {
       if (comp.Bin * df <= 0.5 * fp || comp.Bin * df >= 1.45 * fp) continue;
@@ -199,10 +200,10 @@ TEST(ReflectionAnalysisIrregularFrequencyDomain, NonlinearMethodSplitsFreeSuperH
   TResult r;
   std::atomic<bool> cancel{false};
   ReflectionAnalysisIrregularFrequencyDomain(
-      false, false, true, false, 4 * w.BinBlock, w.BinBlock, 0.0, 0.0, w.SampleFreq, w.Depth,
-      0.0, 0.0, 1000.0, 1.0, 1.0, 0.0, 0.0, positions, fp, 0.5 * fp, 2.5 * fp, rows, r.Kr, r.Hm0,
-      r.Tp, r.T_10, r.T01, r.T02, r.W4, r.W2, r.Power, r.Te, r.I, r.R, r.IB, r.RB, r.IF, r.RF, r.C,
-      r.E, r.K, r.Level, r.Comments, cancel);
+      false, false, true, false, 4 * w.BinBlock, w.BinBlock, 0.0, 0.0, w.SampleFreq, w.Depth, 0.0,
+      0.0, 1000.0, 1.0, 1.0, 0.0, 0.0, positions, fp, 0.5 * fp, 2.5 * fp, rows, r.Kr, r.Hm0, r.Tp,
+      r.T_10, r.T01, r.T02, r.W4, r.W2, r.Power, r.Te, r.I, r.R, r.IB, r.RB, r.IF, r.RF, r.C, r.E,
+      r.K, r.Level, r.Comments, cancel);
   EXPECT_NEAR(r.Kr, 0.4, 1e-6);
   for (int bin : {58, 62}) {
     EXPECT_NEAR(r.K[bin], 0.4, 1e-6) << bin;

@@ -207,11 +207,36 @@ void SeparateIncidentReflectedIrregular(
   }
 
   // Forward transforms of the gauges, two real rows packed into one complex transform. Only the
-  // bins 0..M/2 are kept (the rest are their conjugates); in time mode rows 0..6 of the same
-  // matrix then hold the component spectra.
-  const std::size_t coefRows = TimeMode ? rows : static_cast<std::size_t>(N);
-  if (ws.coef_.size() < coefRows) ws.coef_.resize(coefRows);
-  for (std::size_t r = 0; r < coefRows; ++r) ws.coef_[r].resize(half + 1);
+  // bins 0..M/2 are kept (the rest are their conjugates). In frequency mode they go into the
+  // workspace; in time mode each row of Samples holds its own spectrum in place (bin 0 and M/2
+  // real, in elements 0 and 1; bin k in elements 2k and 2k+1), and rows 0..6 then hold the
+  // component spectra until they are transformed back.
+  if (!TimeMode) {
+    if (ws.coef_.size() < static_cast<std::size_t>(N)) ws.coef_.resize(N);
+    for (int r = 0; r < N; ++r) ws.coef_[r].resize(half + 1);
+  }
+  auto getC = [&](int r, int k) -> TComplex {
+    if (!TimeMode) return ws.coef_[r][k];
+    const double* d = Samples[r].data();
+    if (k == 0) return {d[0], 0.0};
+    if (k == half) return {d[1], 0.0};
+    return {d[2 * k], d[2 * k + 1]};
+  };
+  auto putC = [&](int r, int k, const TComplex& c) {
+    if (!TimeMode) {
+      ws.coef_[r][k] = c;
+      return;
+    }
+    double* d = Samples[r].data();
+    if (k == 0) {
+      d[0] = c.re;
+    } else if (k == half) {
+      d[1] = c.re;
+    } else {
+      d[2 * k] = c.re;
+      d[2 * k + 1] = c.im;
+    }
+  };
   ws.in_.resize(M);
   ws.work_.resize(M);
   ws.z_.resize(N);
@@ -229,18 +254,16 @@ void SeparateIncidentReflectedIrregular(
     }
     MixedRadixFFT(ws.in_, ws.work_, ws.in_, M, Cancel);
     if (Cancel.load()) return;
-    TDynamicVectorComplex& za = ws.coef_[g];
     for (int k = 0; k <= half; ++k) {
       const TComplex c = ws.work_[k];
       const TComplex cm = ws.work_[k == 0 ? 0 : M - k];
-      za[k] = {0.5 * (c.re + cm.re), 0.5 * (c.im - cm.im)};
+      putC(g, k, {0.5 * (c.re + cm.re), 0.5 * (c.im - cm.im)});
     }
     if (g + 1 < N) {
-      TDynamicVectorComplex& zb = ws.coef_[g + 1];
       for (int k = 0; k <= half; ++k) {
         const TComplex c = ws.work_[k];
         const TComplex cm = ws.work_[k == 0 ? 0 : M - k];
-        zb[k] = {0.5 * (c.im + cm.im), 0.5 * (cm.re - c.re)};
+        putC(g + 1, k, {0.5 * (c.im + cm.im), 0.5 * (cm.re - c.re)});
       }
     }
   }
@@ -273,7 +296,7 @@ void SeparateIncidentReflectedIrregular(
   const double fI = NonLinearPhaseSpeedFactorInc;
   const double fR = NonLinearPhaseSpeedFactorRefl;
 
-  auto setRow = [&](int r, int k, const TComplex& c) { ws.coef_[r][k] = c; };
+  auto setRow = [&](int r, int k, const TComplex& c) { putC(r, k, c); };
 
   for (int k = 1; k <= half - 1; ++k) {
     if (Cancel.load()) return;
@@ -289,7 +312,7 @@ void SeparateIncidentReflectedIrregular(
     } else {
       double aMean = 0.0;
       for (int g = 0; g < N; ++g) {
-        z[g] = ws.coef_[g][k];
+        z[g] = getC(g, k);
         aMean += Energy(z[g]);
       }
       aMean /= N;
@@ -486,8 +509,8 @@ void SeparateIncidentReflectedIrregular(
     }
 
     if (TimeMode) {
-      setRow(3, k, inBand ? ws.coef_[0][k] : TComplex{});
-      setRow(4, k, inBand ? ws.coef_[1][k] : TComplex{});
+      setRow(3, k, inBand ? getC(0, k) : TComplex{});
+      setRow(4, k, inBand ? getC(1, k) : TComplex{});
     }
     if (!incidentSplitDone) NotSplitIncidentEnergy += IncidentSpectrum[k];
     if (!reflectedSplitDone) NotSplitReflectedEnergy += ReflectedSpectrum[k];
@@ -498,20 +521,18 @@ void SeparateIncidentReflectedIrregular(
   ErrorSpectrum[0] = 0.0;
   if (!TimeMode) return;
   for (int r = 0; r < 7; ++r) {
-    ws.coef_[r][0] = {};
-    ws.coef_[r][half] = {};
+    putC(r, 0, {});
+    putC(r, half, {});
   }
   // Inverse transforms, two real series per complex transform: row r in the real part, row r+1 in
   // the imaginary part.
   for (int r = 0; r < 7; r += 2) {
-    const TDynamicVectorComplex& a = ws.coef_[r];
     const bool pair = r + 1 < 7;
-    const TDynamicVectorComplex& b = ws.coef_[pair ? r + 1 : r];
-    const double sb = pair ? 1.0 : 0.0;
     ws.in_[0] = {};
     ws.in_[half] = {};
     for (int k = 1; k < half; ++k) {
-      const TComplex x = a[k], y{sb * b[k].re, sb * b[k].im};
+      const TComplex x = getC(r, k);
+      const TComplex y = pair ? getC(r + 1, k) : TComplex{};
       ws.in_[k] = {x.re - y.im, x.im + y.re};
       ws.in_[M - k] = {x.re + y.im, y.re - x.im};
     }
