@@ -6,6 +6,7 @@
 
 #include "analysis/reflection/bound_free_irregular.h"
 #include "analysis/reflection/cross_modes.h"
+#include "analysis/reflection/large_buffers.h"
 #include "numeric/complex_fft.h"
 #include "numeric/linear_wave_theory.h"
 #include "numeric/shoaling.h"
@@ -198,7 +199,7 @@ void SeparateIncidentReflectedIrregular(
   const std::size_t rows = static_cast<std::size_t>(std::max(N, 7));
   if (Samples.size() < rows) Samples.resize(rows);
   for (auto& row : Samples)
-    if (row.size() < static_cast<std::size_t>(M)) row.resize(M, 0.0);
+    if (row.size() < static_cast<std::size_t>(M)) ResizeLarge(row, M);
 
   for (TDynamicVector* s :
        {&IncidentSpectrum, &ReflectedSpectrum, &IncidentBoundSpectrum, &ReflectedBoundSpectrum,
@@ -237,8 +238,8 @@ void SeparateIncidentReflectedIrregular(
       d[2 * k + 1] = c.im;
     }
   };
-  ws.in_.resize(M);
-  ws.work_.resize(M);
+  ResizeLarge(ws.in_, M);
+  ResizeLarge(ws.work_, M);
   ws.z_.resize(N);
   ws.modelled_.resize(N);
   for (auto& p : ws.p_) p.resize(static_cast<std::size_t>(N) + 1);

@@ -5,6 +5,7 @@
 
 #include "analysis/reflection/irregular_separation.h"
 #include "analysis/reflection/irregular_warnings.h"
+#include "analysis/reflection/large_buffers.h"
 #include "numeric/complex_fft.h"
 #include "numeric/tapering.h"
 #include "types/errors.h"
@@ -31,7 +32,11 @@ void ReflectionAnalysisIrregularTimeDomain(
   if (NPoints < 4) throw EMarelogError("Too few samples for the time domain separation.");
 
   // Only the gauge rows are copied; the separation adds the rows of the components.
-  TDynamicMatrix copy(Signals.begin(), Signals.begin() + N);
+  TDynamicMatrix copy(static_cast<std::size_t>(N));
+  for (int g = 0; g < N; ++g) {
+    ResizeLarge(copy[g], static_cast<std::size_t>(NPoints));
+    std::copy(Signals[g].begin(), Signals[g].begin() + NPoints, copy[g].begin());
+  }
   const std::int32_t taper = RoundToInt(std::min(5.0 * SampleFreq / PeakFrequency, 0.02 * NPoints));
   for (int g = 0; g < N; ++g) {
     NPoints = FindFFTLengthWithMostFactors(NPoints, 0.5, false);
