@@ -195,7 +195,7 @@ void RefCrossLUBackSubstitute(const TDynamicMatrix& A, const TDynamicVectorInteg
 
 void RefCrossPrepare(bool ForceUniformWeights, bool CrossModeSeparation, std::int32_t N,
                      const TDynamicVector& Phase, const TDynamicVector& AmpFactor,
-                     TRefCrossFit& Fit) {
+                     TRefCrossFit& Fit, bool WithInverse) {
   constexpr double kPi = std::numbers::pi;
   Fit.N = N;
   Fit.Cross = CrossModeSeparation;
@@ -263,6 +263,32 @@ void RefCrossPrepare(bool ForceUniformWeights, bool CrossModeSeparation, std::in
   // matrix is singular even where rounding leaves its rows a little above zero.
   Fit.Regular = sumW > 1e-12 * N;
   const int m = CrossModeSeparation ? 6 : 4;
+  // The complex form of the system, for a fit that is applied once.
+  Fit.C[0][0] = a11;
+  Fit.C[0][1] = a12;
+  Fit.C[1][0] = a12;
+  Fit.C[1][1] = a22;
+  Fit.C[0][2] = a13;
+  Fit.C[1][2] = a23;
+  Fit.C[2][0] = a13;
+  Fit.C[2][1] = a23;
+  Fit.C[2][2] = {sumW, 0.0};
+  if (!WithInverse) {
+    // Solved directly in RefCrossSolve; a row of zeros is the singular matrix.
+    Fit.HasInverse = false;
+    const int n = m / 2;
+    for (int i = 0; i < n && Fit.Regular; ++i) {
+      bool zero = true;
+      for (int j = 0; j < n; ++j) zero = zero && Fit.C[i][j].re == 0.0 && Fit.C[i][j].im == 0.0;
+      if (zero) Fit.Regular = false;
+    }
+    const double phiOut = Phase[N];
+    Fit.Move = phiOut != 0.0;
+    const double ampOut = AmpFactor[N];
+    Fit.MoveIncident = {ampOut * std::cos(phiOut), -ampOut * std::sin(phiOut)};
+    Fit.MoveReflected = {Fit.MoveIncident.re, -Fit.MoveIncident.im};
+    return;
+  }
   TSmallMatrix a{};
   PutBlock(a, 0, 0, a11);
   PutBlock(a, 0, 1, a12);
@@ -281,6 +307,16 @@ void RefCrossPrepare(bool ForceUniformWeights, bool CrossModeSeparation, std::in
   for (int i = 0; i < kMaxSize; ++i) {
     Fit.Index[i] = index[i];
     for (int j = 0; j < kMaxSize; ++j) Fit.LU[i][j] = a[i][j];
+  }
+  // A fit applied to many blocks keeps the inverse: each block is then one product.
+  Fit.HasInverse = WithInverse && Fit.Regular;
+  if (Fit.HasInverse) {
+    for (int col = 0; col < m; ++col) {
+      double e[kMaxSize] = {};
+      e[col] = 1.0;
+      BackSubstituteRaw(Fit.LU, m, Fit.Index, e);
+      for (int row = 0; row < m; ++row) Fit.Inverse[row][col] = e[row];
+    }
   }
   const double phiOut = Phase[N];
   Fit.Move = phiOut != 0.0;
@@ -316,7 +352,59 @@ bool RefCrossSolve(const TRefCrossFit& Fit, const TDynamicVectorComplex& Z, TCom
   }
   const int m = Fit.Cross ? 6 : 4;
   double b[kMaxSize] = {b1.re, b1.im, b2.re, b2.im, b3.re, b3.im};
-  BackSubstituteRaw(Fit.LU, m, Fit.Index, b);
+  if (!Fit.HasInverse) {
+    // Gaussian elimination of the complex system with partial pivoting.
+    const int n = m / 2;
+    TComplex c[3][3];
+    TComplex r[3] = {b1, b2, b3};
+    for (int i = 0; i < n; ++i)
+      for (int j = 0; j < n; ++j) c[i][j] = Fit.C[i][j];
+    auto norm = [](const TComplex& v) { return v.re * v.re + v.im * v.im; };
+    auto div = [&](const TComplex& x, const TComplex& y) {
+      const double d = norm(y);
+      return TComplex{(x.re * y.re + x.im * y.im) / d, (x.im * y.re - x.re * y.im) / d};
+    };
+    for (int col = 0; col < n; ++col) {
+      int pivot = col;
+      for (int i = col + 1; i < n; ++i)
+        if (norm(c[i][col]) > norm(c[pivot][col])) pivot = i;
+      if (norm(c[pivot][col]) == 0.0) return fail();
+      if (pivot != col) {
+        for (int j = 0; j < n; ++j) std::swap(c[pivot][j], c[col][j]);
+        std::swap(r[pivot], r[col]);
+      }
+      for (int i = col + 1; i < n; ++i) {
+        const TComplex f = div(c[i][col], c[col][col]);
+        for (int j = col; j < n; ++j) {
+          c[i][j].re -= f.re * c[col][j].re - f.im * c[col][j].im;
+          c[i][j].im -= f.re * c[col][j].im + f.im * c[col][j].re;
+        }
+        r[i].re -= f.re * r[col].re - f.im * r[col].im;
+        r[i].im -= f.re * r[col].im + f.im * r[col].re;
+      }
+    }
+    TComplex x[3];
+    for (int i = n - 1; i >= 0; --i) {
+      TComplex sum = r[i];
+      for (int j = i + 1; j < n; ++j) {
+        sum.re -= c[i][j].re * x[j].re - c[i][j].im * x[j].im;
+        sum.im -= c[i][j].re * x[j].im + c[i][j].im * x[j].re;
+      }
+      x[i] = div(sum, c[i][i]);
+    }
+    for (int i = 0; i < n; ++i) {
+      b[2 * i] = x[i].re;
+      b[2 * i + 1] = x[i].im;
+    }
+  } else {
+    double x[kMaxSize];
+    for (int i = 0; i < m; ++i) {
+      double sum = 0.0;
+      for (int j = 0; j < m; ++j) sum += Fit.Inverse[i][j] * b[j];
+      x[i] = sum;
+    }
+    for (int i = 0; i < m; ++i) b[i] = x[i];
+  }
   Incident = {b[0], b[1]};
   Reflected = {b[2], b[3]};
   CrossMode = Fit.Cross ? TComplex{b[4], b[5]} : TComplex{};

@@ -52,13 +52,16 @@ struct TRefCrossFit {
   double SumWeights = 0.0;
   double LU[6][6] = {};
   int Index[6] = {};
-  bool Move = false;  // the output position is not at gauge 1
+  bool HasInverse = false;
+  double Inverse[6][6] = {};
+  TComplex C[3][3] = {};  // the system in complex form
+  bool Move = false;      // the output position is not at gauge 1
   TComplex MoveIncident, MoveReflected;
   std::vector<double> Gauge;  // kPerGauge values per gauge
 };
 void RefCrossPrepare(bool ForceUniformWeights, bool CrossModeSeparation, std::int32_t N,
                      const TDynamicVector& Phase, const TDynamicVector& AmpFactor,
-                     TRefCrossFit& Fit);
+                     TRefCrossFit& Fit, bool WithInverse = false);
 // The fit of one frequency's coefficients with a prepared geometry; as RefCrossSeparate.
 bool RefCrossSolve(const TRefCrossFit& Fit, const TDynamicVectorComplex& Z, TComplex& Incident,
                    TComplex& Reflected, TComplex& CrossMode, double& Error);

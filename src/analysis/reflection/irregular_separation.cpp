@@ -348,7 +348,7 @@ void SeparateIncidentReflectedIrregular(
             if (ws.fitReady_[2 * static_cast<std::size_t>(k) + variant]) return *fit;
             ws.fitReady_[2 * static_cast<std::size_t>(k) + variant] = 1;
           }
-          RefCrossPrepare(ForceUniformWeights, cross, N, p1, amp, *fit);
+          RefCrossPrepare(ForceUniformWeights, cross, N, p1, amp, *fit, ws.cacheGeometry_);
           return *fit;
         };
         if (!CrossModeSeparation || crossTrusted) {
