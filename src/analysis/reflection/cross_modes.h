@@ -9,6 +9,7 @@
 // Phase and AmpFactor hold N+1 values: the gauges, then the output position.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "types/dynamic_arrays.h"
 
@@ -40,6 +41,31 @@ void RefCrossLUBackSubstitute(const TDynamicMatrix& A, const TDynamicVectorInteg
 // weight zero, all pairwise phase differences multiples of pi) or gives a value that is not
 // finite; the amplitudes are then 0, Error is the mean measured energy and the frequency must be
 // treated as unreliable by the caller.
+// The part of the fit that depends only on the geometry of a frequency (phases, amplitude factors
+// and weights): prepared once, it is applied to the coefficients of every block.
+struct TRefCrossFit {
+  static constexpr int kPerGauge = 8;
+  std::int32_t N = 0;
+  bool Cross = false;
+  bool Regular = false;  // false: the fit's matrix is singular
+  double TotalWeight = 0.0;
+  double SumWeights = 0.0;
+  double LU[6][6] = {};
+  int Index[6] = {};
+  bool HasInverse = false;
+  double Inverse[6][6] = {};
+  TComplex C[3][3] = {};  // the system in complex form
+  bool Move = false;      // the output position is not at gauge 1
+  TComplex MoveIncident, MoveReflected;
+  std::vector<double> Gauge;  // kPerGauge values per gauge
+};
+void RefCrossPrepare(bool ForceUniformWeights, bool CrossModeSeparation, std::int32_t N,
+                     const TDynamicVector& Phase, const TDynamicVector& AmpFactor,
+                     TRefCrossFit& Fit, bool WithInverse = false);
+// The fit of one frequency's coefficients with a prepared geometry; as RefCrossSeparate.
+bool RefCrossSolve(const TRefCrossFit& Fit, const TDynamicVectorComplex& Z, TComplex& Incident,
+                   TComplex& Reflected, TComplex& CrossMode, double& Error);
+
 bool RefCrossSeparate(bool ForceUniformWeights, bool CrossModeSeparation, std::int32_t N,
                       const TDynamicVector& Phase, const TDynamicVector& AmpFactor,
                       const TDynamicVectorComplex& Z, double& TotalWeight, TComplex& Incident,

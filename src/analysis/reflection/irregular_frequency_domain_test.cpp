@@ -151,3 +151,65 @@ TEST(ReflectionAnalysisIrregularFrequencyDomain, RefusesShortRecordsAndFullOverl
 }
 
 }  // namespace
+
+namespace {
+
+// The nonlinear method on linear waves near the peak: every component is primary, the incident
+// and reflected waves stay unsplit and are found exactly, all of it as free (primary) energy.
+TEST(ReflectionAnalysisIrregularFrequencyDomain, NonlinearMethodOnPrimaryLinearWaves) {
+  for (const TDynamicVector& positions :
+       {TDynamicVector{0.3, 0.7}, TDynamicVector{0.25, 0.55, 0.95}}) {
+    SCOPED_TRACE(positions.size() + 1);
+    TWaveField w = Field(0.5);
+    const double df = w.SampleFreq / w.BinBlock;
+    const double fp = 38 * df;
+    const auto rows = w.Records(positions, 4 * w.BinBlock);
+    TResult r;
+    std::atomic<bool> cancel{false};
+    ReflectionAnalysisIrregularFrequencyDomain(
+        false, false, true, false, 4 * w.BinBlock, w.BinBlock, 0.0, 0.0, w.SampleFreq, w.Depth, 0.0,
+        0.0, 1000.0, 1.0, 1.0, 0.0, 0.0, positions, fp, 0.5 * fp, 1.45 * fp, rows, r.Kr, r.Hm0,
+        r.Tp, r.T_10, r.T01, r.T02, r.W4, r.W2, r.Power, r.Te, r.I, r.R, r.IB, r.RB, r.IF, r.RF,
+        r.C, r.E, r.K, r.Level, r.Comments, cancel);
+    EXPECT_NEAR(r.Kr, 0.5, 1e-6);
+    for (const TComponent& comp : w.Components) {
+      if (comp.Bin * df <= 0.5 * fp || comp.Bin * df >= 1.45 * fp) continue;
+      EXPECT_NEAR(r.I[comp.Bin] * df, comp.Amp * comp.Amp / 2.0, 1e-9);
+      EXPECT_NEAR(r.IF[comp.Bin], r.I[comp.Bin], 1e-12);
+      EXPECT_EQ(r.IB[comp.Bin], 0.0);
+      EXPECT_NEAR(r.RF[comp.Bin], r.R[comp.Bin], 1e-12);
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Free (linear) waves at twice the peak frequency with four gauges: the incident and reflected
+// waves are split into bound and free parts, and the bound parts come out empty.
+TEST(ReflectionAnalysisIrregularFrequencyDomain, NonlinearMethodSplitsFreeSuperHarmonics) {
+  TWaveField w;
+  w.Kr = 0.4;
+  w.ReflectionPhase = 0.3;
+  w.Components = {{30, 0.04, 0.2}, {58, 0.01, 1.3}, {62, 0.008, -0.4}};
+  const double df = w.SampleFreq / w.BinBlock;
+  const double fp = 30 * df;
+  const TDynamicVector positions{0.25, 0.55, 0.95};
+  const auto rows = w.Records(positions, 4 * w.BinBlock);
+  TResult r;
+  std::atomic<bool> cancel{false};
+  ReflectionAnalysisIrregularFrequencyDomain(
+      false, false, true, false, 4 * w.BinBlock, w.BinBlock, 0.0, 0.0, w.SampleFreq, w.Depth, 0.0,
+      0.0, 1000.0, 1.0, 1.0, 0.0, 0.0, positions, fp, 0.5 * fp, 2.5 * fp, rows, r.Kr, r.Hm0, r.Tp,
+      r.T_10, r.T01, r.T02, r.W4, r.W2, r.Power, r.Te, r.I, r.R, r.IB, r.RB, r.IF, r.RF, r.C, r.E,
+      r.K, r.Level, r.Comments, cancel);
+  EXPECT_NEAR(r.Kr, 0.4, 1e-6);
+  for (int bin : {58, 62}) {
+    EXPECT_NEAR(r.K[bin], 0.4, 1e-6) << bin;
+    EXPECT_NEAR(r.IB[bin], 0.0, 1e-12 * r.I[bin]);
+    EXPECT_NEAR(r.IF[bin], r.I[bin], 1e-9 * r.I[bin]);
+  }
+}
+
+}  // namespace

@@ -6,6 +6,7 @@
 
 #include "analysis/reflection/bound_free_irregular.h"
 #include "analysis/reflection/cross_modes.h"
+#include "analysis/reflection/large_buffers.h"
 #include "numeric/complex_fft.h"
 #include "numeric/linear_wave_theory.h"
 #include "numeric/shoaling.h"
@@ -18,7 +19,6 @@ constexpr double kTwoPi = 2.0 * std::numbers::pi;
 
 double Energy(const TComplex& c) { return 2.0 * (c.re * c.re + c.im * c.im); }
 TComplex Minus(const TComplex& a, const TComplex& b) { return {a.re - b.re, a.im - b.im}; }
-TComplex Conj(const TComplex& a) { return {a.re, -a.im}; }
 
 }  // namespace
 
@@ -118,6 +118,9 @@ struct TSeparationRun {
     ws.lengths_.assign(half * 4, 0.0);
     ws.phases_.assign(half * 4 * stride, 0.0);
     ws.amps_.assign(half * 2 * stride, 0.0);
+    ws.fitReady_.assign(half * 2, 0);
+    ws.fits_.resize(half * 2);
+    for (auto& fit : ws.fits_) fit.Gauge.resize(stride * TRefCrossFit::kPerGauge);
   }
 
   // Loads the geometry of index k (kind 1 linear, 2 nonlinear) into the work vectors; true when
@@ -196,7 +199,7 @@ void SeparateIncidentReflectedIrregular(
   const std::size_t rows = static_cast<std::size_t>(std::max(N, 7));
   if (Samples.size() < rows) Samples.resize(rows);
   for (auto& row : Samples)
-    if (row.size() < static_cast<std::size_t>(M)) row.resize(M, 0.0);
+    if (row.size() < static_cast<std::size_t>(M)) ResizeLarge(row, M);
 
   for (TDynamicVector* s :
        {&IncidentSpectrum, &ReflectedSpectrum, &IncidentBoundSpectrum, &ReflectedBoundSpectrum,
@@ -204,22 +207,66 @@ void SeparateIncidentReflectedIrregular(
     s->assign(half, 0.0);
   }
 
-  // Forward transforms of the gauges (rows 0..6 also hold the components in time mode).
-  const std::size_t coefRows = TimeMode ? rows : static_cast<std::size_t>(N);
-  if (ws.coef_.size() < coefRows) ws.coef_.resize(coefRows);
-  for (std::size_t r = 0; r < coefRows; ++r) ws.coef_[r].resize(M);
-  ws.in_.resize(M);
-  ws.work_.resize(M);
+  // Forward transforms of the gauges, two real rows packed into one complex transform. Only the
+  // bins 0..M/2 are kept (the rest are their conjugates). In frequency mode they go into the
+  // workspace; in time mode each row of Samples holds its own spectrum in place (bin 0 and M/2
+  // real, in elements 0 and 1; bin k in elements 2k and 2k+1), and rows 0..6 then hold the
+  // component spectra until they are transformed back.
+  if (!TimeMode) {
+    if (ws.coef_.size() < static_cast<std::size_t>(N)) ws.coef_.resize(N);
+    for (int r = 0; r < N; ++r) ws.coef_[r].resize(half + 1);
+  }
+  auto getC = [&](int r, int k) -> TComplex {
+    if (!TimeMode) return ws.coef_[r][k];
+    const double* d = Samples[r].data();
+    if (k == 0) return {d[0], 0.0};
+    if (k == half) return {d[1], 0.0};
+    return {d[2 * k], d[2 * k + 1]};
+  };
+  auto putC = [&](int r, int k, const TComplex& c) {
+    if (!TimeMode) {
+      ws.coef_[r][k] = c;
+      return;
+    }
+    double* d = Samples[r].data();
+    if (k == 0) {
+      d[0] = c.re;
+    } else if (k == half) {
+      d[1] = c.re;
+    } else {
+      d[2 * k] = c.re;
+      d[2 * k + 1] = c.im;
+    }
+  };
+  ResizeLarge(ws.in_, M);
+  ResizeLarge(ws.work_, M);
   ws.z_.resize(N);
   ws.modelled_.resize(N);
   for (auto& p : ws.p_) p.resize(static_cast<std::size_t>(N) + 1);
   ws.amp_.resize(static_cast<std::size_t>(N) + 1);
   ws.boundAmp_.resize(static_cast<std::size_t>(N) + 1);
-  for (int g = 0; g < N; ++g) {
-    const TDynamicVector& row = Samples[g];
-    for (int j = 0; j < M; ++j) ws.in_[j] = {row[j], 0.0};
-    MixedRadixFFT(ws.in_, ws.coef_[g], ws.work_, M, Cancel);
+  for (int g = 0; g < N; g += 2) {
+    const TDynamicVector& a = Samples[g];
+    if (g + 1 < N) {
+      const TDynamicVector& b = Samples[g + 1];
+      for (int j = 0; j < M; ++j) ws.in_[j] = {a[j], b[j]};
+    } else {
+      for (int j = 0; j < M; ++j) ws.in_[j] = {a[j], 0.0};
+    }
+    MixedRadixFFT(ws.in_, ws.work_, ws.in_, M, Cancel);
     if (Cancel.load()) return;
+    for (int k = 0; k <= half; ++k) {
+      const TComplex c = ws.work_[k];
+      const TComplex cm = ws.work_[k == 0 ? 0 : M - k];
+      putC(g, k, {0.5 * (c.re + cm.re), 0.5 * (c.im - cm.im)});
+    }
+    if (g + 1 < N) {
+      for (int k = 0; k <= half; ++k) {
+        const TComplex c = ws.work_[k];
+        const TComplex cm = ws.work_[k == 0 ? 0 : M - k];
+        putC(g + 1, k, {0.5 * (c.im + cm.im), 0.5 * (cm.re - c.re)});
+      }
+    }
   }
 
   int nearestGauge = 0;
@@ -250,10 +297,7 @@ void SeparateIncidentReflectedIrregular(
   const double fI = NonLinearPhaseSpeedFactorInc;
   const double fR = NonLinearPhaseSpeedFactorRefl;
 
-  auto setRow = [&](int r, int k, const TComplex& c) {
-    ws.coef_[r][k] = c;
-    ws.coef_[r][M - k] = Conj(c);
-  };
+  auto setRow = [&](int r, int k, const TComplex& c) { putC(r, k, c); };
 
   for (int k = 1; k <= half - 1; ++k) {
     if (Cancel.load()) return;
@@ -269,7 +313,7 @@ void SeparateIncidentReflectedIrregular(
     } else {
       double aMean = 0.0;
       for (int g = 0; g < N; ++g) {
-        z[g] = ws.coef_[g][k];
+        z[g] = getC(g, k);
         aMean += Energy(z[g]);
       }
       aMean /= N;
@@ -295,13 +339,27 @@ void SeparateIncidentReflectedIrregular(
         L = lengths[0];
         lI = L;
         const bool crossTrusted = minSpacing / L > 0.025;
+        // The fits depend only on the geometry of the frequency: prepared once per call, or
+        // once for all blocks when the workspace keeps them.
+        auto fitFor = [&](int variant, bool cross) -> const TRefCrossFit& {
+          TRefCrossFit* fit = &ws.localFits_[variant];
+          if (ws.cacheGeometry_) {
+            fit = &ws.fits_[2 * static_cast<std::size_t>(k) + variant];
+            if (ws.fitReady_[2 * static_cast<std::size_t>(k) + variant]) return *fit;
+            ws.fitReady_[2 * static_cast<std::size_t>(k) + variant] = 1;
+          }
+          RefCrossPrepare(ForceUniformWeights, cross, N, p1, amp, *fit, ws.cacheGeometry_);
+          return *fit;
+        };
         if (!CrossModeSeparation || crossTrusted) {
-          solved = RefCrossSeparate(ForceUniformWeights, CrossModeSeparation, N, p1, amp, z,
-                                    totalWeight, aI, aR, c, error);
+          const TRefCrossFit& fit = fitFor(0, CrossModeSeparation);
+          totalWeight = fit.TotalWeight;
+          solved = RefCrossSolve(fit, z, aI, aR, c, error);
         }
         if ((CrossModeSeparation && !crossTrusted) || Energy(c) > 3.0 * aMean) {
-          solved = RefCrossSeparate(ForceUniformWeights, false, N, p1, amp, z, totalWeight, aI, aR,
-                                    c, error);
+          const TRefCrossFit& fit = fitFor(1, false);
+          totalWeight = fit.TotalWeight;
+          solved = RefCrossSolve(fit, z, aI, aR, c, error);
           if (CrossModeSeparation) incidentSplitDone = false;
         }
       } else {
@@ -452,8 +510,8 @@ void SeparateIncidentReflectedIrregular(
     }
 
     if (TimeMode) {
-      setRow(3, k, inBand ? ws.coef_[0][k] : TComplex{});
-      setRow(4, k, inBand ? ws.coef_[1][k] : TComplex{});
+      setRow(3, k, inBand ? getC(0, k) : TComplex{});
+      setRow(4, k, inBand ? getC(1, k) : TComplex{});
     }
     if (!incidentSplitDone) NotSplitIncidentEnergy += IncidentSpectrum[k];
     if (!reflectedSplitDone) NotSplitReflectedEnergy += ReflectedSpectrum[k];
@@ -464,13 +522,28 @@ void SeparateIncidentReflectedIrregular(
   ErrorSpectrum[0] = 0.0;
   if (!TimeMode) return;
   for (int r = 0; r < 7; ++r) {
-    ws.coef_[r][0] = {};
-    ws.coef_[r][half] = {};
+    putC(r, 0, {});
+    putC(r, half, {});
   }
-  for (int r = 0; r < 7; ++r) {
-    MixedRadixFFT(ws.coef_[r], ws.in_, ws.work_, -M, Cancel);
+  // Inverse transforms, two real series per complex transform: row r in the real part, row r+1 in
+  // the imaginary part.
+  for (int r = 0; r < 7; r += 2) {
+    const bool pair = r + 1 < 7;
+    ws.in_[0] = {};
+    ws.in_[half] = {};
+    for (int k = 1; k < half; ++k) {
+      const TComplex x = getC(r, k);
+      const TComplex y = pair ? getC(r + 1, k) : TComplex{};
+      ws.in_[k] = {x.re - y.im, x.im + y.re};
+      ws.in_[M - k] = {x.re + y.im, y.re - x.im};
+    }
+    MixedRadixFFT(ws.in_, ws.work_, ws.in_, -M, Cancel);
     if (Cancel.load()) return;
-    TDynamicVector& out = Samples[r];
-    for (int j = 0; j < M; ++j) out[j] = ws.in_[j].re;
+    TDynamicVector& outA = Samples[r];
+    for (int j = 0; j < M; ++j) outA[j] = ws.work_[j].re;
+    if (pair) {
+      TDynamicVector& outB = Samples[r + 1];
+      for (int j = 0; j < M; ++j) outB[j] = ws.work_[j].im;
+    }
   }
 }

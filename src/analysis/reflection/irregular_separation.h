@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "analysis/reflection/cross_modes.h"
 #include "types/dynamic_arrays.h"
 
 // The gauge nearest to distance X: gauge 1 first (Offset = X), a later gauge replaces it only
@@ -60,9 +61,12 @@ class TIrregularSeparationWorkspace {
   TDynamicVector positions_;
   // Per frequency index: 0 not computed, 1 linear geometry, 2 nonlinear geometry.
   std::vector<std::uint8_t> ready_;
-  std::vector<double> lengths_;  // 4 per index: L1..L4 (linear: L1 only)
-  std::vector<double> phases_;   // 4 (N+1) per index: P1..P4 (linear: P1 only)
-  std::vector<double> amps_;     // 2 (N+1) per index: shoaling factors, bound factors
+  std::vector<double> lengths_;     // 4 per index: L1..L4 (linear: L1 only)
+  std::vector<double> phases_;      // 4 (N+1) per index: P1..P4 (linear: P1 only)
+  std::vector<double> amps_;        // 2 (N+1) per index: shoaling factors, bound factors
+  std::vector<TRefCrossFit> fits_;  // 2 per index: as requested, without cross modes
+  std::vector<std::uint8_t> fitReady_;
+  TRefCrossFit localFits_[2];
   // Work arrays.
   TDynamicMatrixComplex coef_;
   TDynamicVectorComplex in_, work_, z_, modelled_;

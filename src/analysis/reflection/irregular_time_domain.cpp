@@ -5,6 +5,7 @@
 
 #include "analysis/reflection/irregular_separation.h"
 #include "analysis/reflection/irregular_warnings.h"
+#include "analysis/reflection/large_buffers.h"
 #include "numeric/complex_fft.h"
 #include "numeric/tapering.h"
 #include "types/errors.h"
@@ -31,7 +32,11 @@ void ReflectionAnalysisIrregularTimeDomain(
   if (NPoints < 4) throw EMarelogError("Too few samples for the time domain separation.");
 
   // Only the gauge rows are copied; the separation adds the rows of the components.
-  TDynamicMatrix copy(Signals.begin(), Signals.begin() + N);
+  TDynamicMatrix copy(static_cast<std::size_t>(N));
+  for (int g = 0; g < N; ++g) {
+    ResizeLarge(copy[g], static_cast<std::size_t>(NPoints));
+    std::copy(Signals[g].begin(), Signals[g].begin() + NPoints, copy[g].begin());
+  }
   const std::int32_t taper = RoundToInt(std::min(5.0 * SampleFreq / PeakFrequency, 0.02 * NPoints));
   for (int g = 0; g < N; ++g) {
     NPoints = FindFFTLengthWithMostFactors(NPoints, 0.5, false);
@@ -50,9 +55,11 @@ void ReflectionAnalysisIrregularTimeDomain(
       spectra[3], spectra[4], spectra[5], spectra[6], spectra[7], sums[0], sums[1], sums[2],
       sums[3], sums[4], Cancel);
 
+  // The synthesised rows become the outputs.
   const std::size_t n = static_cast<std::size_t>(NPoints);
   auto take = [&](int row, TDynamicVector& out) {
-    out.assign(copy[row].begin(), copy[row].begin() + n);
+    out = std::move(copy[row]);
+    out.resize(n);
   };
   take(0, Etai);
   take(1, Etar);

@@ -322,9 +322,15 @@ void TCalcSingleFileInSeparateThreadReflectionAnalysis::AnalyseIrregularRecords(
   try {
     int level = 0;
     std::string text;
-    TDynamicMatrix rows(set.Data.begin(), set.Data.begin() + nGauges);
-    for (auto& row : rows) row.resize(set.N);
-    CheckSignalQualityAllGauges(rows, level, text);
+    bool exact = static_cast<int>(set.Data.size()) == nGauges;
+    for (const auto& row : set.Data) exact = exact && static_cast<int>(row.size()) == set.N;
+    if (exact) {
+      CheckSignalQualityAllGauges(set.Data, level, text);
+    } else {
+      TDynamicMatrix rows(set.Data.begin(), set.Data.begin() + nGauges);
+      for (auto& row : rows) row.resize(set.N);
+      CheckSignalQualityAllGauges(rows, level, text);
+    }
     AppendComment(text, CommentsFreqDomain);
     AppendComment(text, CommentsTimeDomain);
     RaiseLevel(ReliabillityFreqDomain, level);
