@@ -7,6 +7,10 @@
 #include <numbers>
 #include <typeinfo>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "types/rounding.h"
 
 namespace {
@@ -1150,6 +1154,58 @@ void TernaryKernel(const TBlockNode& node, std::size_t n) {
   for (std::size_t i = 0; i < n; ++i) out[i] = Op(a[i * s0], b[i * s1], c[i * s2]);
 }
 
+// "if" with conditions that are all exactly 1 or 0 (those of comparisons) selects without
+// rounding, in one pass that also notes any other condition; a block with another condition is
+// evaluated again through OpIf.
+template <bool VectorY, bool VectorZ>
+bool SelectBlock(const double* c, const double* y, const double* z, double* out, std::size_t n) {
+  const double y0 = *y;
+  const double z0 = *z;
+  std::size_t i = 0;
+  bool other = false;
+#if defined(__SSE2__)
+  // The compiler does not vectorise a selection together with a test of every condition.
+  const __m128d zero = _mm_setzero_pd();
+  const __m128d one = _mm_set1_pd(1.0);
+  __m128d others = _mm_setzero_pd();
+  for (; i + 2 <= n; i += 2) {
+    const __m128d ci = _mm_loadu_pd(c + i);
+    const __m128d yi = VectorY ? _mm_loadu_pd(y + i) : _mm_set1_pd(y0);
+    const __m128d zi = VectorZ ? _mm_loadu_pd(z + i) : _mm_set1_pd(z0);
+    const __m128d nonZero = _mm_cmpneq_pd(ci, zero);
+    others = _mm_or_pd(others, _mm_and_pd(nonZero, _mm_cmpneq_pd(ci, one)));
+    _mm_storeu_pd(out + i, _mm_or_pd(_mm_and_pd(nonZero, yi), _mm_andnot_pd(nonZero, zi)));
+  }
+  other = _mm_movemask_pd(others) != 0;
+#endif
+  for (; i < n; ++i) {
+    const double ci = c[i];
+    other = other || (ci != 0.0 && ci != 1.0);
+    out[i] = ci != 0.0 ? (VectorY ? y[i] : y0) : (VectorZ ? z[i] : z0);
+  }
+  return !other;
+}
+
+void IfKernel(const TBlockNode& node, std::size_t n) {
+  if (node.Vector[0]) {
+    const double* c = node.In[0];
+    const double* y = node.In[1];
+    const double* z = node.In[2];
+    bool done;
+    if (node.Vector[1] && node.Vector[2]) {
+      done = SelectBlock<true, true>(c, y, z, node.Out, n);
+    } else if (node.Vector[1]) {
+      done = SelectBlock<true, false>(c, y, z, node.Out, n);
+    } else if (node.Vector[2]) {
+      done = SelectBlock<false, true>(c, y, z, node.Out, n);
+    } else {
+      done = SelectBlock<false, false>(c, y, z, node.Out, n);
+    }
+    if (done) return;
+  }
+  TernaryKernel<OpIf>(node, n);
+}
+
 struct TKernelEntry {
   TDoubleFunc Fn;
   TBlockNode::TKernel Kernel;
@@ -1170,24 +1226,33 @@ constexpr TKernelEntry Entry3() {
 
 // Every routine that only computes from its arguments, with its block kernel.
 constexpr TKernelEntry kKernels[] = {
-    Entry1<OpFactorial>(), Entry1<OpPercent>(),   Entry1<OpNegate>(),
-    Entry1<OpUnaryPlus>(), Entry2<Power>(),       Entry2<OpIntPowerRounded>(),
-    Entry1<OpIntPower2>(), Entry1<OpIntPower3>(), Entry1<OpIntPower4>(),
-    Entry1<OpIntPower5>(), Entry2<OpMultiply>(),  Entry2<OpDivide>(),
-    Entry2<OpIntDiv>(),    Entry2<OpMod>(),       Entry2<OpAdd>(),
-    Entry2<OpSubtract>(),  Entry2<OpGreater>(),   Entry2<OpGreaterEqual>(),
-    Entry2<OpLessEqual>(), Entry2<OpLess>(),      Entry2<OpNotEqual>(),
-    Entry2<OpEqual>(),     Entry1<OpNot>(),       Entry2<OpOr>(),
-    Entry2<OpAnd>(),       Entry2<OpXor>(),       Entry1<OpExp>(),
-    Entry3<OpIf>(),        Entry1<OpSqr>(),       Entry1<OpSqrt>(),
-    Entry1<OpAbs>(),       Entry1<OpRound>(),     Entry1<OpTrunc>(),
-    Entry1<OpLn>(),        Entry1<OpLog10>(),     Entry2<OpLogN>(),
-    Entry2<OpMax>(),       Entry2<OpMin>(),       Entry1<OpSin>(),
-    Entry1<OpCos>(),       Entry1<OpTan>(),       Entry1<OpArcSin>(),
-    Entry1<OpArcCos>(),    Entry2<OpArcTan2>(),   Entry1<OpArcTan>(),
-    Entry1<OpSinh>(),      Entry1<OpCosh>(),      Entry1<OpTanh>(),
-    Entry1<OpArcSinh>(),   Entry1<OpArcCosh>(),   Entry1<OpArcTanh>(),
-    Entry1<OpDegToRad>(),  Entry1<OpRadToDeg>(),
+    Entry1<OpFactorial>(), Entry1<OpPercent>(),
+    Entry1<OpNegate>(),    Entry1<OpUnaryPlus>(),
+    Entry2<Power>(),       Entry2<OpIntPowerRounded>(),
+    Entry1<OpIntPower2>(), Entry1<OpIntPower3>(),
+    Entry1<OpIntPower4>(), Entry1<OpIntPower5>(),
+    Entry2<OpMultiply>(),  Entry2<OpDivide>(),
+    Entry2<OpIntDiv>(),    Entry2<OpMod>(),
+    Entry2<OpAdd>(),       Entry2<OpSubtract>(),
+    Entry2<OpGreater>(),   Entry2<OpGreaterEqual>(),
+    Entry2<OpLessEqual>(), Entry2<OpLess>(),
+    Entry2<OpNotEqual>(),  Entry2<OpEqual>(),
+    Entry1<OpNot>(),       Entry2<OpOr>(),
+    Entry2<OpAnd>(),       Entry2<OpXor>(),
+    Entry1<OpExp>(),       TKernelEntry{&Fn3<OpIf>, &IfKernel},
+    Entry1<OpSqr>(),       Entry1<OpSqrt>(),
+    Entry1<OpAbs>(),       Entry1<OpRound>(),
+    Entry1<OpTrunc>(),     Entry1<OpLn>(),
+    Entry1<OpLog10>(),     Entry2<OpLogN>(),
+    Entry2<OpMax>(),       Entry2<OpMin>(),
+    Entry1<OpSin>(),       Entry1<OpCos>(),
+    Entry1<OpTan>(),       Entry1<OpArcSin>(),
+    Entry1<OpArcCos>(),    Entry2<OpArcTan2>(),
+    Entry1<OpArcTan>(),    Entry1<OpSinh>(),
+    Entry1<OpCosh>(),      Entry1<OpTanh>(),
+    Entry1<OpArcSinh>(),   Entry1<OpArcCosh>(),
+    Entry1<OpArcTanh>(),   Entry1<OpDegToRad>(),
+    Entry1<OpRadToDeg>(),
 };
 
 const TKernelEntry* FindKernel(TDoubleFunc fn) {
@@ -1258,22 +1323,31 @@ int SmallExponent(const TPolynomial& e) {
   return static_cast<int>(y);
 }
 
+// Whether every |v[i]| <= range (false for a NaN).
+bool AllWithin(const double* v, std::size_t n, double range) {
+  std::size_t i = 0;
+  bool all = true;
+#if defined(__SSE2__)
+  // A test of every value is not vectorised by the compiler.
+  const __m128d r = _mm_set1_pd(range);
+  const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFF));
+  __m128d within = _mm_cmpeq_pd(r, r);
+  for (; i + 2 <= n; i += 2) {
+    within = _mm_and_pd(within, _mm_cmple_pd(_mm_and_pd(_mm_loadu_pd(v + i), magnitude), r));
+  }
+  all = _mm_movemask_pd(within) == 3 && range == range;
+#endif
+  for (; i < n; ++i) all = all && std::fabs(v[i]) <= range;
+  return all;
+}
+
 // Index of the first value that is no finite number, or n.
 std::size_t FirstNotFinite(const double* v, std::size_t n) {
-  bool bad = false;
-  for (std::size_t i = 0; i < n; ++i)
-    bad |= !(std::fabs(v[i]) <= std::numeric_limits<double>::max());
-  if (!bad) return n;
+  if (AllWithin(v, n, std::numeric_limits<double>::max())) return n;
   for (std::size_t i = 0; i < n; ++i) {
     if (!std::isfinite(v[i])) return i;
   }
   return n;
-}
-
-bool AllWithin(const double* v, std::size_t n, double range) {
-  bool bad = false;
-  for (std::size_t i = 0; i < n; ++i) bad |= !(std::fabs(v[i]) <= range);
-  return !bad;
 }
 
 }  // namespace
