@@ -1,13 +1,23 @@
 // Reading speed of the two binary sample readers on the same 16 x 10^7 samples: a KVX set (16
 // channel files of 16-bit counts) and a binary data file (10^7 records of 16 floats). The
-// counter MB/s is the size of the files read per second, calibration ("X") included.
+// counter MB/s is the size of the files read per second, calibration ("X") included. Each reader
+// is compared with a bare loop that reads the same bytes in blocks and converts them into rows
+// of doubles (allocated without initialisation); the ratios are printed at the end.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -125,9 +135,123 @@ void BM_ReadBinarySamples(benchmark::State& state) {
   SetRate(state, files.binaryBytes);
 }
 
+// Reads a whole file into consecutive blocks of `block` bytes, handing each to Use.
+template <typename TUse>
+bool ReadInBlocks(const std::string& name, std::size_t offset, std::size_t block, TUse&& Use) {
+  const int fd = open(name.c_str(), O_RDONLY);
+  if (fd < 0) return false;
+  std::vector<unsigned char> buffer(block);
+  if (lseek(fd, static_cast<off_t>(offset), SEEK_SET) < 0) {
+    close(fd);
+    return false;
+  }
+  while (true) {
+    const ssize_t got = read(fd, buffer.data(), block);
+    if (got <= 0) break;
+    Use(buffer.data(), static_cast<std::size_t>(got));
+  }
+  close(fd);
+  return true;
+}
+
+void BM_BareKVXLoop(benchmark::State& state) {
+  const TFiles& files = Files();
+  for (auto _ : state) {
+    std::vector<std::unique_ptr<double[]>> rows;
+    for (int k = 0; k < kChannels; ++k) {
+      rows.emplace_back(new double[kSamples]);
+      double* out = rows.back().get();
+      std::size_t done = 0;
+      const double range = 32768.0, volts = 10.0;
+      const bool ok = ReadInBlocks(KVXChannelFileNameWritten(files.kvx, k + 1), 0, 1 << 17,
+                                   [&](const unsigned char* p, std::size_t bytes) {
+                                     const std::size_t m = bytes / 2;
+                                     for (std::size_t i = 0; i < m; ++i) {
+                                       std::int16_t c;
+                                       std::memcpy(&c, p + 2 * i, 2);
+                                       out[done + i] = c / range * volts;
+                                     }
+                                     done += m;
+                                   });
+      if (!ok || done != static_cast<std::size_t>(kSamples)) state.SkipWithError("read failed");
+    }
+    benchmark::DoNotOptimize(rows.data());
+  }
+  SetRate(state, files.kvxBytes);
+}
+
+void BM_BareBinaryLoop(benchmark::State& state) {
+  const TFiles& files = Files();
+  const std::size_t headerBytes = static_cast<std::size_t>(files.binaryBytes) -
+                                  4 * static_cast<std::size_t>(kChannels * kSamples);
+  const std::size_t recordBytes = 4 * kChannels;
+  for (auto _ : state) {
+    std::vector<std::unique_ptr<double[]>> rows;
+    for (int k = 0; k < kChannels; ++k) rows.emplace_back(new double[kSamples]);
+    std::size_t done = 0;
+    const bool ok = ReadInBlocks(files.binary, headerBytes, recordBytes * 65536,
+                                 [&](const unsigned char* p, std::size_t bytes) {
+                                   const std::size_t m = bytes / recordBytes;
+                                   for (std::size_t r = 0; r < m; ++r) {
+                                     for (int k = 0; k < kChannels; ++k) {
+                                       float v;
+                                       std::memcpy(&v, p + r * recordBytes + 4 * k, 4);
+                                       rows[k][done + r] = v;
+                                     }
+                                   }
+                                   done += m;
+                                 });
+    if (!ok || done != static_cast<std::size_t>(kSamples)) state.SkipWithError("read failed");
+    benchmark::DoNotOptimize(rows.data());
+  }
+  SetRate(state, files.binaryBytes);
+}
+
+// The console report followed by each reader's time relative to its bare loop.
+class TRatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    // The median of repetitions where there are any, else the single run.
+    for (const Run& run : runs) {
+      if (run.error_occurred) continue;
+      const std::string& name = run.run_name.function_name;
+      if (run.run_type == Run::RT_Iteration && !medians_.count(name)) {
+        times_[name] = run.GetAdjustedRealTime();
+      } else if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+        times_[name] = run.GetAdjustedRealTime();
+        medians_.insert(name);
+      }
+    }
+  }
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    auto ratio = [&](const char* reader, const char* bare) {
+      const auto a = times_.find(reader), b = times_.find(bare);
+      return a == times_.end() || b == times_.end() ? NAN : a->second / b->second;
+    };
+    std::printf("\nreader / bare read-and-convert loop: KVX %.2fx, binary %.2fx\n",
+                ratio("BM_ReadKVXSamples", "BM_BareKVXLoop"),
+                ratio("BM_ReadBinarySamples", "BM_BareBinaryLoop"));
+  }
+
+ private:
+  std::map<std::string, double> times_;
+  std::set<std::string> medians_;
+};
+
 }  // namespace
 
 BENCHMARK(BM_ReadKVXSamples)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ReadBinarySamples)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_BareKVXLoop)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_BareBinaryLoop)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  TRatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  return 0;
+}

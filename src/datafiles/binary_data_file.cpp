@@ -33,8 +33,9 @@ void ReadRecords(const std::string& LocalName, std::int32_t HeadLineNo,
                  std::int32_t PointsToSkipStart, std::int32_t PointsToSkipEnd,
                  std::int32_t SkipEveryXXPoints, std::int32_t MaxPoints,
                  const TDynamicVectorInteger& ChannelNos, const std::string& FileName,
-                 std::int32_t& N, TDynamicMatrix& Data, std::atomic<double>& Progress,
-                 const std::atomic<bool>& Stop, bool& Stopped) {
+                 std::vector<std::unique_ptr<TSampleRowCalibration>>& Calibrations, std::int32_t& N,
+                 TDynamicMatrix& Data, std::atomic<double>& Progress, const std::atomic<bool>& Stop,
+                 bool& Stopped) {
   TBinaryFileReader file(LocalName);
   const std::int32_t headLines = std::max(HeadLineNo, 0);
   for (std::int32_t i = 0; i < headLines; ++i) {
@@ -80,8 +81,10 @@ void ReadRecords(const std::string& LocalName, std::int32_t HeadLineNo,
   if (n > INT32_MAX) FailFormat("more than 2147483647 records");
 
   const std::size_t count = ChannelNos.size();
+  // Rows are filled by appending calibrated sub-blocks, without zero-filling them first.
   Data.assign(count, TDynamicVector());
-  for (auto& row : Data) row.resize(static_cast<std::size_t>(n));
+  for (auto& row : Data) row.reserve(static_cast<std::size_t>(n));
+  double converted[kSubBlockRecords];
 
   // Stored points are read in groups: one read covers the records from the group's first stored
   // record to its last; a step larger than a block reads single records at their positions.
@@ -105,22 +108,24 @@ void ReadRecords(const std::string& LocalName, std::int32_t HeadLineNo,
     file.Seek(dataStart + first * recordBytes);
     if (file.Read(buffer.data(), bytes) != bytes) FailFormat("the file ends inside a record");
     const std::size_t stride = static_cast<std::size_t>(K * recordBytes);
-    // Channel by channel over sub-blocks that stay in the first-level cache.
+    // Channel by channel over sub-blocks that stay in the first-level cache: converted,
+    // calibrated and appended to the row.
     for (std::int64_t s0 = 0; s0 < g; s0 += kSubBlockRecords) {
-      const std::int64_t s1 = std::min(g, s0 + kSubBlockRecords);
+      const std::size_t m = static_cast<std::size_t>(std::min(g, s0 + kSubBlockRecords) - s0);
       for (std::size_t j = 0; j < count; ++j) {
-        double* out = Data[j].data() + done;
         const unsigned char* in = buffer.data() + static_cast<std::size_t>(s0) * stride +
                                   4 * static_cast<std::size_t>(ChannelNos[j] - 1);
         if constexpr (std::endian::native == std::endian::little) {
-          for (std::int64_t i = s0; i < s1; ++i, in += stride) {
+          for (std::size_t i = 0; i < m; ++i, in += stride) {
             float v;
             std::memcpy(&v, in, 4);
-            out[i] = v;
+            converted[i] = v;
           }
         } else {
-          for (std::int64_t i = s0; i < s1; ++i, in += stride) out[i] = LittleEndianFloat(in);
+          for (std::size_t i = 0; i < m; ++i, in += stride) converted[i] = LittleEndianFloat(in);
         }
+        Calibrations[j]->Apply(converted, m);
+        Data[j].insert(Data[j].end(), converted, converted + m);
       }
     }
     done += g;
@@ -138,15 +143,44 @@ std::string TotalDataNumberMessage(const std::string& FileName, std::int64_t Tot
          " data points which is more than the total data number in the file!";
 }
 
-void CalibrateSampleRow(const std::string& CalibFunction, double Scale, double OffsetValue,
-                        bool SubtractCustomOffset, std::int32_t ChannelNo, TDynamicVector& Values) {
-  std::string error;
-  CalibrateVectorByExpression(FloatToStrGeneral(Scale) + "*(" + CalibFunction + ")", OffsetValue,
-                              SubtractCustomOffset, Values, error);
+TSampleRowCalibration::TSampleRowCalibration(const std::string& CalibFunction, double Scale,
+                                             double OffsetValue, bool SubtractCustomOffset,
+                                             std::int32_t ChannelNo)
+    : FSubtract(SubtractCustomOffset), FChannelNo(ChannelNo) {
+  FFunction = std::make_unique<TCalibrationFunction>(
+      FloatToStrGeneral(Scale) + "*(" + CalibFunction + ")", FError);
+  if (!FFunction->Valid() || !FSubtract) return;
+  // The offset's own failure is reported only when every sample has passed.
+  if (FFunction->ValueAt(OffsetValue, FOffset, FOffsetError)) {
+    if (const char* text = RejectedCalibrationResult(FOffset)) FOffsetError = text;
+  }
+}
+
+TSampleRowCalibration::~TSampleRowCalibration() = default;
+
+void TSampleRowCalibration::Apply(double* Values, std::size_t Count) {
+  if (!FError.empty()) return;
+  if (!FFunction->Calibrate(Values, Count, FError)) return;
+  if (FSubtract && FOffsetError.empty()) {
+    const double offset = FOffset;
+    for (std::size_t i = 0; i < Count; ++i) Values[i] -= offset;
+  }
+}
+
+void TSampleRowCalibration::Finish() const {
+  const std::string& error = FError.empty() ? FOffsetError : FError;
   if (!error.empty()) {
     throw EMarelogError("Error in applying calibration function for channel number " +
-                        IntToStr(ChannelNo) + "\r\r" + error);
+                        IntToStr(FChannelNo) + "\r\r" + error);
   }
+}
+
+void CalibrateSampleRow(const std::string& CalibFunction, double Scale, double OffsetValue,
+                        bool SubtractCustomOffset, std::int32_t ChannelNo, TDynamicVector& Values) {
+  TSampleRowCalibration calibration(CalibFunction, Scale, OffsetValue, SubtractCustomOffset,
+                                    ChannelNo);
+  calibration.Apply(Values.data(), Values.size());
+  calibration.Finish();
 }
 
 void ReadBinarySamples(const std::string& FileName, std::int32_t HeadLineNo,
@@ -164,19 +198,25 @@ void ReadBinarySamples(const std::string& FileName, std::int32_t HeadLineNo,
       throw EMarelogError("A calibration function is missing for a requested channel");
     }
     const TLocalDataFile local(FileName, true, Settings);
+    const std::size_t count = ChannelNos.size();
+    // Rows are calibrated while they are read; failures are raised once the file has been read.
+    std::vector<std::unique_ptr<TSampleRowCalibration>> calibrations;
+    for (std::size_t j = 0; j < count; ++j) {
+      calibrations.push_back(std::make_unique<TSampleRowCalibration>(
+          CalibFunctions[j], Scale, j < Offset.size() ? Offset[j] : 0.0, SubtractCustomOffset,
+          ChannelNos[j]));
+    }
     bool stopped = false;
     ReadRecords(local.LocalFileName(), HeadLineNo, PointsToSkipStart, PointsToSkipEnd,
-                SkipEveryXXPoints, MaxPoints, ChannelNos, FileName, N, Data, Progress, Stop,
-                stopped);
+                SkipEveryXXPoints, MaxPoints, ChannelNos, FileName, calibrations, N, Data, Progress,
+                Stop, stopped);
     if (stopped) return;
-    const std::size_t count = ChannelNos.size();
     if (Offset.size() != count) Offset.resize(count, 0.0);
     for (std::size_t j = 0; j < count; ++j) {
       Progress.store(0.9 + 0.1 * static_cast<double>(j) / static_cast<double>(count),
                      std::memory_order_relaxed);
       if (Stop.load(std::memory_order_relaxed)) return;
-      CalibrateSampleRow(CalibFunctions[j], Scale, Offset[j], SubtractCustomOffset, ChannelNos[j],
-                         Data[j]);
+      calibrations[j]->Finish();
       if (RemoveMean) {
         const double mean = VectorMean(Data[j], N);
         Offset[j] = mean;

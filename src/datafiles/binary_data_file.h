@@ -3,7 +3,9 @@
 // (the second the number C of values per record) and records of C little-endian 4-byte floats,
 // one record per time step, value i belonging to channel number i.
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "types/dynamic_arrays.h"
@@ -38,6 +40,34 @@ void ReadBinarySamples(const std::string& FileName, std::int32_t HeadLineNo,
 // The message of a reader whose skips leave no sample.
 std::string TotalDataNumberMessage(const std::string& FileName, std::int64_t Total,
                                    std::int64_t Skipped);
+
+class TCalibrationFunction;
+
+// The calibration of one row applied block by block while the row is read: Values := Scale *
+// f(Values), minus the calibrated OffsetValue with SubtractCustomOffset. The first failure (of
+// compiling, of a sample or of the offset) is kept and raised by Finish with CalibrateSampleRow's
+// message, so that a reader reports it where it would report the failure of a row calibrated
+// after reading; blocks after a failure are left as they are.
+class TSampleRowCalibration {
+ public:
+  TSampleRowCalibration(const std::string& CalibFunction, double Scale, double OffsetValue,
+                        bool SubtractCustomOffset, std::int32_t ChannelNo);
+  ~TSampleRowCalibration();
+  TSampleRowCalibration(const TSampleRowCalibration&) = delete;
+  TSampleRowCalibration& operator=(const TSampleRowCalibration&) = delete;
+
+  void Apply(double* Values, std::size_t Count);
+  // Raises the first failure, if any.
+  void Finish() const;
+
+ private:
+  std::unique_ptr<TCalibrationFunction> FFunction;
+  std::string FError;
+  std::string FOffsetError;
+  double FOffset = 0.0;
+  bool FSubtract;
+  std::int32_t FChannelNo;
+};
 
 // Calibrates one row: Values := Scale * f(Values) with f = CalibFunction, minus the calibrated
 // OffsetValue with SubtractCustomOffset. Raises EMarelogError "Error in applying calibration

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "datafiles/binary_test_support.h"
+#include "numeric/calibration_expression.h"
 #include "testing/test_support.h"
 #include "types/errors.h"
 
@@ -173,4 +174,52 @@ TEST_F(BinarySamples, ZipMemberIsReadThroughATemporaryCopy) {
   ASSERT_EQ(r.N, 20);
   EXPECT_EQ(r.Data[0][19], V(19, 2));
   EXPECT_TRUE(fs::is_empty(dir / "tmp"));
+}
+
+TEST_F(BinarySamples, RowsCalibratedWhileReadingOverManyBlocks) {
+  // 5000 records: many sub-blocks per row, the last one partly filled.
+  const auto file = Make("long.dat", BinaryFileBytes(kHeader, 1, 3, 5000));
+  TRead r;
+  r.Offset = {2.0, 0.0, 0.0};
+  Read(file, r, {3, 1, 2}, 3, 0, 0, 0, 0, false, {"0.5*X^2-X", "1*(X)", "sqrt(X)"}, 2.0, true);
+  ASSERT_FALSE(r.Error);
+  ASSERT_EQ(r.N, 5000);
+  for (const auto& row : r.Data) ASSERT_EQ(row.size(), 5000u);
+  for (int i = 0; i < 5000; ++i) {
+    const double v3 = V(i, 3), v1 = V(i, 1), v2 = V(i, 2);
+    // 2 * (v^2 / 2 - v) - 2 * (2 - 2) at the offset 2
+    ASSERT_NEAR(r.Data[0][i], v3 * v3 - 2.0 * v3, 1e-15 * v3 * v3) << i;
+    ASSERT_EQ(r.Data[1][i], 2.0 * v1) << i;
+    ASSERT_EQ(r.Data[2][i], 2.0 * std::sqrt(v2)) << i;
+  }
+}
+
+TEST_F(BinarySamples, CalibrationFailuresAreReportedForTheFirstRowAfterReading) {
+  const auto file = Make("long.dat", BinaryFileBytes(kHeader, 1, 2, 5000));
+  auto message = [&](TDynamicVectorString calib, bool customOffset) {
+    TRead r;
+    r.Offset = {-1.0, -1.0};
+    try {
+      Read(file, r, {1, 2}, 3, 0, 0, 0, 0, false, calib, 1.0, customOffset);
+    } catch (const EMarelogError& e) {
+      EXPECT_TRUE(r.Error);
+      return e.Message();
+    }
+    return std::string("no error");
+  };
+  // The first row fails late in the file, the second early: the first row is named, as when
+  // rows are calibrated one after the other.
+  EXPECT_EQ(message({"if(X>40000, X div 0, X)", "X div (X-52)"}, false),
+            "Error in applying calibration function for channel number 1\r\r"
+            "Error in math expression: Division by zero in div");
+  EXPECT_EQ(message({"X", "X div (X-52)"}, false),
+            "Error in applying calibration function for channel number 2\r\r"
+            "Error in math expression: Division by zero in div");
+  EXPECT_EQ(message({"X", "2*("}, false),
+            "Error in applying calibration function for channel number 2\r\rUnequal brackets");
+  // An offset whose calibrated value is no number.
+  EXPECT_EQ(message({"X", "sqrt(X)"}, true),
+            std::string("Error in applying calibration function for channel number 2\r\r") +
+                kCalibrationNotANumber);
+  EXPECT_EQ(message({"X", "sqrt(X)"}, false), "no error");
 }

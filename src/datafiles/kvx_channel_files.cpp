@@ -23,6 +23,8 @@ namespace {
 // Samples per block read or written.
 constexpr std::int64_t kBlockSamples = 1 << 16;
 constexpr std::size_t kWriteBlock = 1000;
+// Samples converted and calibrated at a time.
+constexpr std::int64_t kSubBlock = 256;
 // Own-sample steps up to this are read in blocks; coarser ones sample by sample.
 constexpr std::int64_t kMaxBlockStep = 16;
 // Entries of a folder looked through for a channel file in other letter case.
@@ -69,6 +71,22 @@ std::string FindOtherCase(const std::string& Name) {
     if (same && IsRegularFile(it->path().string())) return it->path().string();
   }
   return {};
+}
+
+// Counts (every step-th of in) to doubles under a calibration convention (0 volts: count /
+// |Range| * RangeVolt; 1 counts; 2 counts / 1000). A step of 1 is inlined as a constant.
+inline void ConvertCounts(const std::uint16_t* in, std::size_t step, std::size_t m, bool isUnsigned,
+                          std::int32_t format, double range, double rangeVolt, double* out) {
+  if (isUnsigned) {
+    for (std::size_t i = 0; i < m; ++i) out[i] = in[i * step];
+  } else {
+    for (std::size_t i = 0; i < m; ++i) out[i] = static_cast<std::int16_t>(in[i * step]);
+  }
+  if (format == 0) {
+    for (std::size_t i = 0; i < m; ++i) out[i] = out[i] / range * rangeVolt;
+  } else if (format == 2) {
+    for (std::size_t i = 0; i < m; ++i) out[i] = out[i] / 1000.0;
+  }
 }
 
 }  // namespace
@@ -202,14 +220,18 @@ void ReadKVXSamples(const std::string& FileName, std::int32_t PointsToSkipStart,
     if (n > INT32_MAX) FailFormat("more than 2147483647 samples");
     N = static_cast<std::int32_t>(n);
 
+    // Rows are filled by appending calibrated sub-blocks, without zero-filling them first.
     Data.assign(count, TDynamicVector());
+    std::vector<std::int64_t> rowLength(count);
     for (std::size_t k = 0; k < count; ++k) {
       const std::int64_t g = static_cast<std::int64_t>(SkipStoreXXPoints[k]) + 1;
-      Data[k].resize(static_cast<std::size_t>(SkipEveryXXPoints > 0 ? n : CeilDiv(n, g)));
+      rowLength[k] = SkipEveryXXPoints > 0 ? n : CeilDiv(n, g);
+      Data[k].reserve(static_cast<std::size_t>(rowLength[k]));
     }
     if (Offset.size() != count) Offset.resize(count, 0.0);
 
     std::vector<std::uint16_t> buffer;
+    double converted[kSubBlock];
     const double channels = static_cast<double>(count);
     for (std::size_t k = 0; k < count; ++k) {
       Progress.store(static_cast<double>(k) / channels, std::memory_order_relaxed);
@@ -229,7 +251,9 @@ void ReadKVXSamples(const std::string& FileName, std::int32_t PointsToSkipStart,
         offsetValue = Offset[k] * static_cast<double>(range) / 10000.0;
       }
       TDynamicVector& row = Data[k];
-      const std::int64_t values = static_cast<std::int64_t>(row.size());
+      const std::int64_t values = rowLength[k];
+      TSampleRowCalibration calibration(CalibFunctions[k], Scale, offsetValue, SubtractCustomOffset,
+                                        ChannelNos[k]);
       std::int64_t j = 0;
       const std::int64_t group =
           step <= kMaxBlockStep ? std::max<std::int64_t>(1, kBlockSamples / step) : 1;
@@ -248,20 +272,19 @@ void ReadKVXSamples(const std::string& FileName, std::int32_t PointsToSkipStart,
         if constexpr (std::endian::native != std::endian::little) {
           for (auto& w : buffer) w = static_cast<std::uint16_t>((w >> 8) | (w << 8));
         }
-        // Whole blocks at once: counts to doubles, then the convention's scaling.
-        const std::uint16_t* in = buffer.data();
-        double* out = row.data() + j;
-        if (isUnsigned) {
-          for (std::int64_t i = 0; i < take; ++i) out[i] = in[i * step];
-        } else {
-          for (std::int64_t i = 0; i < take; ++i) {
-            out[i] = static_cast<std::int16_t>(in[i * step]);
+        // Sub-blocks that stay in the first-level cache: counts to doubles, the convention's
+        // scaling, the calibration, then appended to the row.
+        for (std::int64_t c0 = 0; c0 < take; c0 += kSubBlock) {
+          const std::size_t m = static_cast<std::size_t>(std::min(kSubBlock, take - c0));
+          const std::uint16_t* in = buffer.data() + c0 * step;
+          if (step == 1) {
+            ConvertCounts(in, 1, m, isUnsigned, KVXFormat, rangeD, rangeVolt, converted);
+          } else {
+            ConvertCounts(in, static_cast<std::size_t>(step), m, isUnsigned, KVXFormat, rangeD,
+                          rangeVolt, converted);
           }
-        }
-        if (KVXFormat == 0) {
-          for (std::int64_t i = 0; i < take; ++i) out[i] = out[i] / rangeD * rangeVolt;
-        } else if (KVXFormat == 2) {
-          for (std::int64_t i = 0; i < take; ++i) out[i] = out[i] / 1000.0;
+          calibration.Apply(converted, m);
+          row.insert(row.end(), converted, converted + m);
         }
         j += take;
         Progress.store(
@@ -270,8 +293,7 @@ void ReadKVXSamples(const std::string& FileName, std::int32_t PointsToSkipStart,
             std::memory_order_relaxed);
         if (Stop.load(std::memory_order_relaxed)) return;
       }
-      CalibrateSampleRow(CalibFunctions[k], Scale, offsetValue, SubtractCustomOffset, ChannelNos[k],
-                         row);
+      calibration.Finish();
       if (Stop.load(std::memory_order_relaxed)) return;
       if (RemoveMean) {
         const double mean = VectorMean(row, static_cast<int>(row.size()));

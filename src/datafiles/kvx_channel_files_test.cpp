@@ -355,3 +355,35 @@ TEST_F(KVXChannelFiles, ShortChannelFileIsReadAndTold) {
   EXPECT_NE(warning.find("40 samples missing"), std::string::npos) << warning;
   EXPECT_EQ(warning.find("Channel 7"), std::string::npos) << warning;
 }
+
+TEST_F(KVXChannelFiles, LongChannelCalibratedWhileReading) {
+  // More samples than one read block holds; counts -30000 ... 30000 and back.
+  std::vector<std::int32_t> counts(70001);
+  for (std::size_t i = 0; i < counts.size(); ++i) {
+    counts[i] = static_cast<std::int32_t>(i % 60001) - 30000;
+  }
+  WriteFileBytes(dir / "l.k01", CountBytes(counts));
+  WriteFileBytes(dir / "l.kvx", "header");
+  TKVXRead r({1});
+  r.Calib = {"0.01*X^2+1.5*X-0.3"};
+  r.Offset = {1.0};
+  Read((dir / "l.kvx").string(), r, 0, 0, 0, 0, 0, false, true);
+  ASSERT_FALSE(r.Error);
+  ASSERT_EQ(r.Data[0].size(), counts.size());
+  auto f = [](double x) { return 0.01 * x * x + 1.5 * x - 0.3; };
+  for (std::size_t i = 0; i < counts.size(); ++i) {
+    const double volts = counts[i] / 32768.0 * 10.0;
+    ASSERT_NEAR(r.Data[0][i], f(volts) - f(1.0), 1e-14) << i;
+  }
+  TKVXRead bad({1});
+  bad.Calib = {"100 div (X+0.1)"};  // X + 0.1 rounds to 0 near 0 V, far into the file
+  try {
+    Read((dir / "l.kvx").string(), bad);
+    ADD_FAILURE();
+  } catch (const EMarelogError& e) {
+    EXPECT_TRUE(bad.Error);
+    EXPECT_EQ(e.Message(),
+              "Error in applying calibration function for channel number 1\r\r"
+              "Error in math expression: Division by zero in div");
+  }
+}

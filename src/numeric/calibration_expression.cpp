@@ -13,35 +13,61 @@ const char* RejectedResult(double value) {
 
 }  // namespace
 
+TCalibrationFunction::TCalibrationFunction(const std::string& Expression, std::string& ErrorMsg) {
+  ErrorMsg.clear();
+  try {
+    FParser.DefineVariable("X", &FX);
+    FIndex = FParser.AddExpression(Expression);
+    FEvaluator = std::make_unique<TBlockEvaluator>(FParser, FIndex, &FX);
+  } catch (const EMarelogError& e) {
+    ErrorMsg = e.what();
+  }
+}
+
+bool TCalibrationFunction::Calibrate(double* Values, std::size_t Count, std::string& ErrorMsg) {
+  try {
+    const std::size_t rejected = FEvaluator->EvaluateFinite(Values, Values, Count);
+    if (rejected < Count) {
+      ErrorMsg = RejectedResult(Values[rejected]);
+      return false;
+    }
+  } catch (const EMarelogError& e) {
+    // Faults of the integer words (division by zero in div or mod, an argument without an
+    // integer value) and of "!".
+    ErrorMsg = e.what();
+    return false;
+  }
+  return true;
+}
+
+bool TCalibrationFunction::ValueAt(double X, double& Result, std::string& ErrorMsg) {
+  try {
+    FX = X;
+    Result = FParser.GetResults(FIndex);
+  } catch (const EMarelogError& e) {
+    ErrorMsg = e.what();
+    return false;
+  }
+  return true;
+}
+
+const char* RejectedCalibrationResult(double Value) { return RejectedResult(Value); }
+
 void CalibrateVectorByExpression(const std::string& Expression, double OffsetValue,
                                  bool SubtractOffset, TDynamicVector& Values,
                                  std::string& ErrorMsg) {
-  ErrorMsg.clear();
-  try {
-    TExpressionParser parser;
-    double x = 0.0;
-    parser.DefineVariable("X", &x);
-    const int index = parser.AddExpression(Expression);
-    const std::size_t n = Values.size();
-    for (std::size_t i = 0; i < n; ++i) {
-      x = Values[i];
-      const double result = parser.GetResults(index);
-      Values[i] = result;
-      if (const char* text = RejectedResult(result)) {
-        ErrorMsg = text;
-        return;
-      }
-    }
-    if (SubtractOffset) {
-      x = OffsetValue;
-      const double offset = parser.GetResults(index);
-      for (double& v : Values) v -= offset;
-    }
-  } catch (const EMarelogError& e) {
-    // Compile errors, and faults of the integer words while evaluating (division by zero in
-    // div or mod, an argument without an integer value).
-    ErrorMsg = e.what();
+  TCalibrationFunction function(Expression, ErrorMsg);
+  if (!function.Valid()) return;
+  if (!function.Calibrate(Values.data(), Values.size(), ErrorMsg)) return;
+  if (!SubtractOffset) return;
+  double offset = 0.0;
+  if (!function.ValueAt(OffsetValue, offset, ErrorMsg)) return;
+  if (Values.empty()) return;
+  if (const char* text = RejectedResult(offset)) {
+    ErrorMsg = text;
+    return;
   }
+  for (double& v : Values) v -= offset;
 }
 
 void CreateCalibrationParser(const std::string& Expression, std::string& ErrorMsg,

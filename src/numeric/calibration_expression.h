@@ -2,6 +2,7 @@
 // Applying calibration functions (expressions in the single variable X) to samples. The
 // expression is compiled once per call or per channel, never per sample. Error texts are
 // returned, never raised; an empty text means success.
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -16,9 +17,38 @@ inline constexpr const char* kCalibrationInfinite =
     "valid in the entire range from -10 to 10 volt use the if function to specify the range.";
 inline constexpr const char* kFunctionDoesNotDependOnX = "Function does not depend on X";
 
+// A calibration function compiled once (X bound to a Double of its own) and applied to any
+// number of blocks of samples, a block of values per step (see TBlockEvaluator).
+class TCalibrationFunction {
+ public:
+  // A compile error leaves the parser's message in ErrorMsg (empty on success) and Valid false.
+  TCalibrationFunction(const std::string& Expression, std::string& ErrorMsg);
+  TCalibrationFunction(const TCalibrationFunction&) = delete;
+  TCalibrationFunction& operator=(const TCalibrationFunction&) = delete;
+  bool Valid() const { return FEvaluator != nullptr; }
+
+  // Replaces Values[i] by f(Values[i]) in order. Stops at the first result that is not a finite
+  // number (it is stored, the later values are unchanged) or at the first value whose
+  // evaluation raises (it and the later values are unchanged): false with the error text.
+  bool Calibrate(double* Values, std::size_t Count, std::string& ErrorMsg);
+  // f(X) in Result (not checked); false with the parser's text when the evaluation raises.
+  bool ValueAt(double X, double& Result, std::string& ErrorMsg);
+
+ private:
+  TExpressionParser FParser;
+  double FX = 0.0;
+  int FIndex = -1;
+  std::unique_ptr<TBlockEvaluator> FEvaluator;
+};
+
+// The not-a-number or infinite text for a result that is no finite number, else null.
+const char* RejectedCalibrationResult(double Value);
+
 // Replaces every value v by f(v), then, with SubtractOffset, subtracts f(OffsetValue) from every
 // value. Stops at the first result that is not a finite number (the values before it are
-// calibrated, that value holds the rejected result, the rest are unchanged).
+// calibrated, that value holds the rejected result, the rest are unchanged). An offset result
+// that is not a finite number is rejected with the same texts (the values are then calibrated
+// without it).
 void CalibrateVectorByExpression(const std::string& Expression, double OffsetValue,
                                  bool SubtractOffset, TDynamicVector& Values,
                                  std::string& ErrorMsg);

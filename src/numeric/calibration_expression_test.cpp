@@ -132,6 +132,71 @@ TEST(CheckDependsOnX, ConstantExpressionsAreReported) {
   }
 }
 
+TEST(CalibrateVector, LongVectorsStopWhereValueByValueStops) {
+  // Several blocks: the rejected value lies inside the third, later values stay as they were.
+  TDynamicVector v(1000);
+  for (std::size_t i = 0; i < v.size(); ++i) v[i] = static_cast<double>(i);
+  const TDynamicVector raw = v;
+  std::string msg;
+  CalibrateVectorByExpression("1/(X-600)", 0.0, true, v, msg);
+  EXPECT_EQ(msg, kCalibrationInfinite);
+  for (std::size_t i = 0; i < 600; ++i) ASSERT_EQ(v[i], 1.0 / (raw[i] - 600.0)) << i;
+  EXPECT_TRUE(std::isinf(v[600]));
+  for (std::size_t i = 601; i < v.size(); ++i) ASSERT_EQ(v[i], raw[i]) << i;
+
+  v = raw;
+  CalibrateVectorByExpression("X div (X-700)", 0.0, false, v, msg);
+  EXPECT_EQ(msg, "Error in math expression: Division by zero in div");
+  EXPECT_EQ(v[699], std::trunc(699.0 / -1.0));
+  for (std::size_t i = 700; i < v.size(); ++i) ASSERT_EQ(v[i], raw[i]) << i;
+
+  // The identity still rejects a NaN among the values.
+  v = raw;
+  v[517] = std::nan("");
+  CalibrateVectorByExpression("1*(X)", 0.0, false, v, msg);
+  EXPECT_EQ(msg, kCalibrationNotANumber);
+  EXPECT_EQ(v[516], 516.0);
+  v[517] = INFINITY;
+  CalibrateVectorByExpression("X", 0.0, false, v, msg);
+  EXPECT_EQ(msg, kCalibrationInfinite);
+}
+
+TEST(CalibrateVector, OffsetThatIsNoNumberIsRejected) {
+  std::string msg;
+  TDynamicVector v = {4, 9};
+  CalibrateVectorByExpression("sqrt(X)", -1.0, true, v, msg);
+  EXPECT_EQ(msg, kCalibrationNotANumber);
+  EXPECT_EQ(v, (TDynamicVector{2, 3}));  // calibrated, no NaN subtracted
+  CalibrateVectorByExpression("1/X", 0.0, true, v, msg);
+  EXPECT_EQ(msg, kCalibrationInfinite);
+  TDynamicVector empty;
+  CalibrateVectorByExpression("sqrt(X)", -1.0, true, empty, msg);
+  EXPECT_EQ(msg, "");
+  v = {1, 2};
+  CalibrateVectorByExpression("7 div X", 0.0, true, v, msg);
+  EXPECT_EQ(msg, "Error in math expression: Division by zero in div");
+}
+
+TEST(CalibrationFunction, BlocksInTurnAndValueAt) {
+  std::string msg = "old";
+  TCalibrationFunction f("2*X+1", msg);
+  ASSERT_TRUE(f.Valid());
+  EXPECT_EQ(msg, "");
+  double a[3] = {0, 1, 2};
+  double b[2] = {-1, 10};
+  EXPECT_TRUE(f.Calibrate(a, 3, msg));
+  EXPECT_TRUE(f.Calibrate(b, 2, msg));
+  EXPECT_EQ(a[2], 5.0);
+  EXPECT_EQ(b[0], -1.0);
+  EXPECT_EQ(b[1], 21.0);
+  double y = 0;
+  EXPECT_TRUE(f.ValueAt(3.0, y, msg));
+  EXPECT_EQ(y, 7.0);
+  TCalibrationFunction bad("2*(", msg);
+  EXPECT_FALSE(bad.Valid());
+  EXPECT_EQ(msg, "Unequal brackets");
+}
+
 }  // namespace
 
 TEST(ValidateCalibFunction, AcceptsFunctionsOfXOverTheVoltRange) {

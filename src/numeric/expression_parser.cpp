@@ -1,10 +1,15 @@
 #include "numeric/expression_parser.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <memory>
 #include <numbers>
 #include <typeinfo>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "types/rounding.h"
 
@@ -65,8 +70,23 @@ double Power(double x, double y) {
 
 double Truth(bool b) { return b ? 1.0 : 0.0; }
 
-double FnFactorial(TExpressionRec* r) {
-  const double x = Arg(r, 0);
+// The pure routines are written as operations on values (Op...) and wrapped into node routines
+// (Fn1, Fn2, Fn3); evaluating over blocks of values applies the same operations, so both give
+// identical results and raise the same errors.
+template <double (*Op)(double)>
+double Fn1(TExpressionRec* r) {
+  return r->Res = Op(Arg(r, 0));
+}
+template <double (*Op)(double, double)>
+double Fn2(TExpressionRec* r) {
+  return r->Res = Op(Arg(r, 0), Arg(r, 1));
+}
+template <double (*Op)(double, double, double)>
+double Fn3(TExpressionRec* r) {
+  return r->Res = Op(Arg(r, 0), Arg(r, 1), Arg(r, 2));
+}
+
+double OpFactorial(double x) {
   if (!std::isfinite(x))
     throw EParserException(kMathError + "Argument of ! is not a valid integer");
   const double n = std::nearbyint(x);
@@ -75,88 +95,81 @@ double FnFactorial(TExpressionRec* r) {
   if (n > 170.0) throw EParserException(kMathError + "Argument of ! is too large");
   double f = 1.0;
   for (int k = 2; k <= static_cast<int>(n); ++k) f *= k;
-  return r->Res = f;
+  return f;
 }
 double FnIncrement(TExpressionRec* r) { return r->Res = (Arg(r, 0) += 1.0); }
 double FnDecrement(TExpressionRec* r) { return r->Res = (Arg(r, 0) -= 1.0); }
-double FnPercent(TExpressionRec* r) { return r->Res = Arg(r, 0) * 0.01; }
-double FnNegate(TExpressionRec* r) { return r->Res = -Arg(r, 0); }
-double FnUnaryPlus(TExpressionRec* r) { return r->Res = Arg(r, 0); }
-double FnPower(TExpressionRec* r) { return r->Res = Power(Arg(r, 0), Arg(r, 1)); }
-double FnIntPower(TExpressionRec* r) {
-  return r->Res = IntPower(Arg(r, 0), RoundExponent(Arg(r, 1), "^"));
-}
+double OpPercent(double x) { return x * 0.01; }
+double OpNegate(double x) { return -x; }
+double OpUnaryPlus(double x) { return x; }
+double OpIntPowerRounded(double x, double y) { return IntPower(x, RoundExponent(y, "^")); }
 // The integer power by a literal exponent of 2 to 5, chosen when the list is linked; each
 // multiplies in the same order as IntPower, so the results are identical.
-double FnIntPower2(TExpressionRec* r) {
-  const double x = Arg(r, 0);
-  return r->Res = x * x;
-}
-double FnIntPower3(TExpressionRec* r) {
-  const double x = Arg(r, 0);
-  return r->Res = x * (x * x);
-}
-double FnIntPower4(TExpressionRec* r) {
-  const double x = Arg(r, 0);
+double OpIntPower2(double x) { return x * x; }
+double OpIntPower3(double x) { return x * (x * x); }
+double OpIntPower4(double x) {
   const double x2 = x * x;
-  return r->Res = x2 * x2;
+  return x2 * x2;
 }
-double FnIntPower5(TExpressionRec* r) {
-  const double x = Arg(r, 0);
+double OpIntPower5(double x) {
   const double x2 = x * x;
-  return r->Res = x * (x2 * x2);
+  return x * (x2 * x2);
 }
+constexpr TDoubleFunc FnPower = &Fn2<Power>;
+constexpr TDoubleFunc FnIntPower = &Fn2<OpIntPowerRounded>;
+constexpr TDoubleFunc FnIntPower2 = &Fn1<OpIntPower2>;
+constexpr TDoubleFunc FnIntPower3 = &Fn1<OpIntPower3>;
+constexpr TDoubleFunc FnIntPower4 = &Fn1<OpIntPower4>;
+constexpr TDoubleFunc FnIntPower5 = &Fn1<OpIntPower5>;
 TDoubleFunc IntPowerByLiteral(double exponent) {
-  if (exponent == 2.0) return &FnIntPower2;
-  if (exponent == 3.0) return &FnIntPower3;
-  if (exponent == 4.0) return &FnIntPower4;
-  if (exponent == 5.0) return &FnIntPower5;
+  if (exponent == 2.0) return FnIntPower2;
+  if (exponent == 3.0) return FnIntPower3;
+  if (exponent == 4.0) return FnIntPower4;
+  if (exponent == 5.0) return FnIntPower5;
   return nullptr;
 }
-double FnMultiply(TExpressionRec* r) { return r->Res = Arg(r, 0) * Arg(r, 1); }
-double FnDivide(TExpressionRec* r) { return r->Res = Arg(r, 0) / Arg(r, 1); }
-double FnIntDiv(TExpressionRec* r) {
-  const std::int64_t a = RoundArg(Arg(r, 0), "div");
-  const std::int64_t b = RoundArg(Arg(r, 1), "div");
+double OpMultiply(double a, double b) { return a * b; }
+double OpDivide(double a, double b) { return a / b; }
+double OpIntDiv(double x, double y) {
+  const std::int64_t a = RoundArg(x, "div");
+  const std::int64_t b = RoundArg(y, "div");
   if (b == 0) throw EParserException(kMathError + "Division by zero in div");
-  if (b == -1) return r->Res = -static_cast<double>(a);  // also for the lowest integer
-  return r->Res = static_cast<double>(a / b);
+  if (b == -1) return -static_cast<double>(a);  // also for the lowest integer
+  return static_cast<double>(a / b);
 }
-double FnMod(TExpressionRec* r) {
-  const std::int64_t a = RoundArg(Arg(r, 0), "mod");
-  const std::int64_t b = RoundArg(Arg(r, 1), "mod");
+double OpMod(double x, double y) {
+  const std::int64_t a = RoundArg(x, "mod");
+  const std::int64_t b = RoundArg(y, "mod");
   if (b == 0) throw EParserException(kMathError + "Division by zero in mod");
-  if (b == -1) return r->Res = 0.0;
-  return r->Res = static_cast<double>(a % b);
+  if (b == -1) return 0.0;
+  return static_cast<double>(a % b);
 }
-double FnAdd(TExpressionRec* r) { return r->Res = Arg(r, 0) + Arg(r, 1); }
-double FnSubtract(TExpressionRec* r) { return r->Res = Arg(r, 0) - Arg(r, 1); }
-double FnGreater(TExpressionRec* r) { return r->Res = Truth(Arg(r, 0) > Arg(r, 1)); }
-double FnGreaterEqual(TExpressionRec* r) { return r->Res = Truth(Arg(r, 1) <= Arg(r, 0) + 1e-30); }
-double FnLessEqual(TExpressionRec* r) { return r->Res = Truth(Arg(r, 0) <= Arg(r, 1) + 1e-30); }
-double FnLess(TExpressionRec* r) { return r->Res = Truth(Arg(r, 0) < Arg(r, 1)); }
-double FnNotEqual(TExpressionRec* r) {
-  return r->Res = Truth(std::fabs(Arg(r, 0) - Arg(r, 1)) > 1e-30);
+double OpAdd(double a, double b) { return a + b; }
+double OpSubtract(double a, double b) { return a - b; }
+double OpGreater(double a, double b) { return Truth(a > b); }
+double OpGreaterEqual(double a, double b) { return Truth(b <= a + 1e-30); }
+double OpLessEqual(double a, double b) { return Truth(a <= b + 1e-30); }
+double OpLess(double a, double b) { return Truth(a < b); }
+double OpNotEqual(double a, double b) { return Truth(std::fabs(a - b) > 1e-30); }
+double OpEqual(double a, double b) { return Truth(std::fabs(a - b) < 1e-30); }
+double OpNot(double x) { return Truth((RoundArg(x, "not") & 0xFF) == 0); }
+double OpOr(double a, double b) {
+  return static_cast<double>(RoundArg(a, "or") | RoundArg(b, "or"));
 }
-double FnEqual(TExpressionRec* r) {
-  return r->Res = Truth(std::fabs(Arg(r, 0) - Arg(r, 1)) < 1e-30);
+double OpAnd(double a, double b) {
+  return static_cast<double>(RoundArg(a, "and") & RoundArg(b, "and"));
 }
-double FnNot(TExpressionRec* r) { return r->Res = Truth((RoundArg(Arg(r, 0), "not") & 0xFF) == 0); }
-double FnOr(TExpressionRec* r) {
-  return r->Res = static_cast<double>(RoundArg(Arg(r, 0), "or") | RoundArg(Arg(r, 1), "or"));
-}
-double FnAnd(TExpressionRec* r) {
-  return r->Res = static_cast<double>(RoundArg(Arg(r, 0), "and") & RoundArg(Arg(r, 1), "and"));
-}
-double FnXor(TExpressionRec* r) {
-  return r->Res = static_cast<double>(RoundArg(Arg(r, 0), "xor") ^ RoundArg(Arg(r, 1), "xor"));
+double OpXor(double a, double b) {
+  return static_cast<double>(RoundArg(a, "xor") ^ RoundArg(b, "xor"));
 }
 double FnAssign(TExpressionRec* r) { return r->Res = (Arg(r, 0) = Arg(r, 1)); }
-double FnExp(TExpressionRec* r) { return r->Res = std::exp(Arg(r, 0)); }
-double FnIf(TExpressionRec* r) {
-  return r->Res = (RoundArg(Arg(r, 0), "if") & 0xFF) != 0 ? Arg(r, 1) : Arg(r, 2);
+double OpExp(double x) { return std::exp(x); }
+// Conditions are mostly the 1.0 and 0.0 of comparisons; those need no rounding.
+double OpIf(double c, double y, double z) {
+  if (c == 1.0) return y;
+  if (c == 0.0) return z;
+  return (RoundArg(c, "if") & 0xFF) != 0 ? y : z;
 }
-
 // Uniform in [0, 1) from the 53 high bits of the parser's generator.
 double Uniform01(std::mt19937_64& g) { return static_cast<double>(g() >> 11) * 0x1.0p-53; }
 
@@ -171,36 +184,35 @@ double FnRandG(TExpressionRec* r) {
   const double z = std::sqrt(-2.0 * std::log(u1)) * std::cos(2.0 * std::numbers::pi * u2);
   return r->Res = Arg(r, 0) + Arg(r, 1) * z;
 }
-double FnSqr(TExpressionRec* r) { return r->Res = Arg(r, 0) * Arg(r, 0); }
-double FnSqrt(TExpressionRec* r) { return r->Res = std::sqrt(Arg(r, 0)); }
-double FnAbs(TExpressionRec* r) { return r->Res = std::fabs(Arg(r, 0)); }
-double FnRound(TExpressionRec* r) { return r->Res = std::nearbyint(Arg(r, 0)); }
-double FnTrunc(TExpressionRec* r) { return r->Res = std::trunc(Arg(r, 0)); }
-double FnLn(TExpressionRec* r) { return r->Res = std::log(Arg(r, 0)); }
-double FnLog10(TExpressionRec* r) { return r->Res = std::log10(Arg(r, 0)); }
-double FnLogN(TExpressionRec* r) { return r->Res = std::log(Arg(r, 1)) / std::log(Arg(r, 0)); }
-double FnMax(TExpressionRec* r) { return r->Res = Arg(r, 1) > Arg(r, 0) ? Arg(r, 1) : Arg(r, 0); }
-double FnMin(TExpressionRec* r) { return r->Res = Arg(r, 0) > Arg(r, 1) ? Arg(r, 1) : Arg(r, 0); }
-double FnSin(TExpressionRec* r) { return r->Res = std::sin(Arg(r, 0)); }
-double FnCos(TExpressionRec* r) { return r->Res = std::cos(Arg(r, 0)); }
-double FnTan(TExpressionRec* r) { return r->Res = std::tan(Arg(r, 0)); }
-double FnArcSin(TExpressionRec* r) { return r->Res = std::asin(Arg(r, 0)); }
-double FnArcCos(TExpressionRec* r) { return r->Res = std::acos(Arg(r, 0)); }
-double FnArcTan2(TExpressionRec* r) { return r->Res = std::atan2(Arg(r, 0), Arg(r, 1)); }
-double FnArcTan(TExpressionRec* r) { return r->Res = std::atan(Arg(r, 0)); }
-double FnSinh(TExpressionRec* r) { return r->Res = std::sinh(Arg(r, 0)); }
-double FnCosh(TExpressionRec* r) { return r->Res = std::cosh(Arg(r, 0)); }
-double FnTanh(TExpressionRec* r) { return r->Res = std::tanh(Arg(r, 0)); }
-double FnArcSinh(TExpressionRec* r) { return r->Res = std::asinh(Arg(r, 0)); }
-double FnArcCosh(TExpressionRec* r) { return r->Res = std::acosh(Arg(r, 0)); }
-double FnArcTanh(TExpressionRec* r) {
-  const double x = Arg(r, 0);
-  if (std::fabs(x - 1.0) < 1e-15) return r->Res = std::numeric_limits<double>::infinity();
-  if (std::fabs(x + 1.0) < 1e-15) return r->Res = -std::numeric_limits<double>::infinity();
-  return r->Res = 0.5 * std::log((1.0 + x) / (1.0 - x));
+double OpSqr(double x) { return x * x; }
+double OpSqrt(double x) { return std::sqrt(x); }
+double OpAbs(double x) { return std::fabs(x); }
+double OpRound(double x) { return std::nearbyint(x); }
+double OpTrunc(double x) { return std::trunc(x); }
+double OpLn(double x) { return std::log(x); }
+double OpLog10(double x) { return std::log10(x); }
+double OpLogN(double x, double y) { return std::log(y) / std::log(x); }
+double OpMax(double a, double b) { return b > a ? b : a; }
+double OpMin(double a, double b) { return a > b ? b : a; }
+double OpSin(double x) { return std::sin(x); }
+double OpCos(double x) { return std::cos(x); }
+double OpTan(double x) { return std::tan(x); }
+double OpArcSin(double x) { return std::asin(x); }
+double OpArcCos(double x) { return std::acos(x); }
+double OpArcTan2(double a, double b) { return std::atan2(a, b); }
+double OpArcTan(double x) { return std::atan(x); }
+double OpSinh(double x) { return std::sinh(x); }
+double OpCosh(double x) { return std::cosh(x); }
+double OpTanh(double x) { return std::tanh(x); }
+double OpArcSinh(double x) { return std::asinh(x); }
+double OpArcCosh(double x) { return std::acosh(x); }
+double OpArcTanh(double x) {
+  if (std::fabs(x - 1.0) < 1e-15) return std::numeric_limits<double>::infinity();
+  if (std::fabs(x + 1.0) < 1e-15) return -std::numeric_limits<double>::infinity();
+  return 0.5 * std::log((1.0 + x) / (1.0 - x));
 }
-double FnDegToRad(TExpressionRec* r) { return r->Res = Arg(r, 0) * 0.017453292519943295; }
-double FnRadToDeg(TExpressionRec* r) { return r->Res = Arg(r, 0) * 57.29577951308232; }
+double OpDegToRad(double x) { return x * 0.017453292519943295; }
+double OpRadToDeg(double x) { return x * 57.29577951308232; }
 
 // Number of UTF-16 code units in a UTF-8 text.
 int Utf16Length(std::string_view s) {
@@ -874,7 +886,7 @@ double* TCustomExpressionParser::LinkEvaluationList(PExpressionRec Rec, PExpress
   const int n = Rec->ExprWord->NFunctionArg();
   // An integer power whose exponent is a number literal (a constant word of its own that no
   // other node shares) gets a routine without the exponent's rounding and loop.
-  if (Rec->Oper == &FnIntPower && n == 2 && Rec->ArgList[1] != nullptr &&
+  if (Rec->Oper == FnIntPower && n == 2 && Rec->ArgList[1] != nullptr &&
       IsExactly(Rec->ArgList[1]->ExprWord, typeid(TDoubleConstant))) {
     if (TDoubleFunc f = IntPowerByLiteral(*Rec->ArgList[1]->ExprWord->AsPointer())) Rec->Oper = f;
   }
@@ -1041,63 +1053,650 @@ void TExpressionParser::RegisterBuiltInWords() {
   add(new TConstant("pi", "pi = 3.1415926535897932385", 3.141592653589793));
   add(new TVaryingFunction("random", "random number between 0 and 1", &FnRandom, 0,
                            &FRandomGenerator));
-  oper("!", &FnFactorial, 1, 10);
+  oper("!", &Fn1<OpFactorial>, 1, 10);
   oper("++", &FnIncrement, 1, 5);
   oper("--", &FnDecrement, 1, 5);
-  oper("%", &FnPercent, 1, 10);
-  oper("-@", &FnNegate, 1, 10);
-  oper("+@", &FnUnaryPlus, 1, 10);
-  oper("^", &FnPower, 2, 20);
-  oper("^@", &FnIntPower, 2, 20);
-  oper("*", &FnMultiply, 2, 30);
-  oper("/", &FnDivide, 2, 30);
-  oper("div", &FnIntDiv, 2, 30);
-  oper("mod", &FnMod, 2, 30);
-  oper("+", &FnAdd, 2, 40);
-  oper("-", &FnSubtract, 2, 40);
-  boolOper(">", &FnGreater, 2, 50);
-  boolOper(">=", &FnGreaterEqual, 2, 50);
-  boolOper("<=", &FnLessEqual, 2, 50);
-  boolOper("<", &FnLess, 2, 50);
-  boolOper("<>", &FnNotEqual, 2, 50);
-  boolOper("=", &FnEqual, 2, 50);
-  boolOper("in", &FnEqual, 2, 10);
-  boolOper("not", &FnNot, 1, 60);
-  boolOper("or", &FnOr, 2, 70);
-  boolOper("and", &FnAnd, 2, 70);
-  boolOper("xor", &FnXor, 2, 70);
+  oper("%", &Fn1<OpPercent>, 1, 10);
+  oper("-@", &Fn1<OpNegate>, 1, 10);
+  oper("+@", &Fn1<OpUnaryPlus>, 1, 10);
+  oper("^", FnPower, 2, 20);
+  oper("^@", FnIntPower, 2, 20);
+  oper("*", &Fn2<OpMultiply>, 2, 30);
+  oper("/", &Fn2<OpDivide>, 2, 30);
+  oper("div", &Fn2<OpIntDiv>, 2, 30);
+  oper("mod", &Fn2<OpMod>, 2, 30);
+  oper("+", &Fn2<OpAdd>, 2, 40);
+  oper("-", &Fn2<OpSubtract>, 2, 40);
+  boolOper(">", &Fn2<OpGreater>, 2, 50);
+  boolOper(">=", &Fn2<OpGreaterEqual>, 2, 50);
+  boolOper("<=", &Fn2<OpLessEqual>, 2, 50);
+  boolOper("<", &Fn2<OpLess>, 2, 50);
+  boolOper("<>", &Fn2<OpNotEqual>, 2, 50);
+  boolOper("=", &Fn2<OpEqual>, 2, 50);
+  boolOper("in", &Fn2<OpEqual>, 2, 10);
+  boolOper("not", &Fn1<OpNot>, 1, 60);
+  boolOper("or", &Fn2<OpOr>, 2, 70);
+  boolOper("and", &Fn2<OpAnd>, 2, 70);
+  boolOper("xor", &Fn2<OpXor>, 2, 70);
   oper(":=", &FnAssign, 2, 200);
-  func("exp", "the value of e raised to the power of x", &FnExp, 1);
-  func("if", "if x=True(or 1) then y else z", &FnIf, 3);
+  func("exp", "the value of e raised to the power of x", &Fn1<OpExp>, 1);
+  func("if", "if x=True(or 1) then y else z", &Fn3<OpIf>, 3);
   add(new TVaryingFunction("randg", "draw from normal distrib. (mean=x, sd =y)", &FnRandG, 2,
                            &FRandomGenerator));
-  func("sqr", "the square of a number (x*x)", &FnSqr, 1);
-  func("sqrt", "the square root of a number", &FnSqrt, 1);
-  func("abs", "absolute value", &FnAbs, 1);
-  func("round", "round to the nearest integer", &FnRound, 1);
-  func("trunc", "truncates a real number to an integer", &FnTrunc, 1);
-  func("ln", "natural logarithm of x", &FnLn, 1);
-  func("log10", "logarithm base 10 of x", &FnLog10, 1);
-  func("logN", "logarithm base x of y", &FnLogN, 2);
-  func("power", "power: x^y", &FnPower, 2);
-  func("pow", "power: x^y", &FnPower, 2);
-  func("intpower", "integer power: x^y", &FnIntPower, 2);
-  func("max", "the maximum of both arguments", &FnMax, 2);
-  func("min", "the minimum of both arguments", &FnMin, 2);
-  func("sin", "sine of an angle in rad", &FnSin, 1);
-  func("cos", "cosine of an angle in rad", &FnCos, 1);
-  func("tan", "tangent of an angle in rad", &FnTan, 1);
-  func("arcsin", "inverse sine in rad", &FnArcSin, 1);
-  func("arccos", "inverse cosine in rad", &FnArcCos, 1);
-  func("arctan2", "inverse tangent (x/y) in rad", &FnArcTan2, 2);
-  func("arctan", "inverse tangent (x/y) in rad", &FnArcTan, 1);
-  func("sinh", "hyperbolic sine of an angle in rad", &FnSinh, 1);
-  func("cosh", "hyperbolic sine of an angle in rad", &FnCosh, 1);
-  func("tanh", "hyperbolic tangent of an angle in rad", &FnTanh, 1);
-  func("arcsinh", "inverse sine in rad", &FnArcSinh, 1);
-  func("arccosh", "inverse hyperbolic cosine in rad", &FnArcCosh, 1);
-  func("arctanh", "inverse hyperbolic tangent in rad", &FnArcTanh, 1);
-  func("degtorad", "conversion of degrees to radians", &FnDegToRad, 1);
-  func("radtodeg", "conversion of rad to degrees", &FnRadToDeg, 1);
+  func("sqr", "the square of a number (x*x)", &Fn1<OpSqr>, 1);
+  func("sqrt", "the square root of a number", &Fn1<OpSqrt>, 1);
+  func("abs", "absolute value", &Fn1<OpAbs>, 1);
+  func("round", "round to the nearest integer", &Fn1<OpRound>, 1);
+  func("trunc", "truncates a real number to an integer", &Fn1<OpTrunc>, 1);
+  func("ln", "natural logarithm of x", &Fn1<OpLn>, 1);
+  func("log10", "logarithm base 10 of x", &Fn1<OpLog10>, 1);
+  func("logN", "logarithm base x of y", &Fn2<OpLogN>, 2);
+  func("power", "power: x^y", FnPower, 2);
+  func("pow", "power: x^y", FnPower, 2);
+  func("intpower", "integer power: x^y", FnIntPower, 2);
+  func("max", "the maximum of both arguments", &Fn2<OpMax>, 2);
+  func("min", "the minimum of both arguments", &Fn2<OpMin>, 2);
+  func("sin", "sine of an angle in rad", &Fn1<OpSin>, 1);
+  func("cos", "cosine of an angle in rad", &Fn1<OpCos>, 1);
+  func("tan", "tangent of an angle in rad", &Fn1<OpTan>, 1);
+  func("arcsin", "inverse sine in rad", &Fn1<OpArcSin>, 1);
+  func("arccos", "inverse cosine in rad", &Fn1<OpArcCos>, 1);
+  func("arctan2", "inverse tangent (x/y) in rad", &Fn2<OpArcTan2>, 2);
+  func("arctan", "inverse tangent (x/y) in rad", &Fn1<OpArcTan>, 1);
+  func("sinh", "hyperbolic sine of an angle in rad", &Fn1<OpSinh>, 1);
+  func("cosh", "hyperbolic sine of an angle in rad", &Fn1<OpCosh>, 1);
+  func("tanh", "hyperbolic tangent of an angle in rad", &Fn1<OpTanh>, 1);
+  func("arcsinh", "inverse sine in rad", &Fn1<OpArcSinh>, 1);
+  func("arccosh", "inverse hyperbolic cosine in rad", &Fn1<OpArcCosh>, 1);
+  func("arctanh", "inverse hyperbolic tangent in rad", &Fn1<OpArcTanh>, 1);
+  func("degtorad", "conversion of degrees to radians", &Fn1<OpDegToRad>, 1);
+  func("radtodeg", "conversion of rad to degrees", &Fn1<OpRadToDeg>, 1);
   DefineStringFunction("pos", "Position in of substring in string", &StrPos);
+}
+
+// ---------------------------------------------------------------------------------------------
+// TBlockEvaluator
+
+namespace {
+
+template <double (*Op)(double)>
+void UnaryKernel(const TBlockNode& node, std::size_t n) {
+  const double* a = node.In[0];
+  double* out = node.Out;
+  for (std::size_t i = 0; i < n; ++i) out[i] = Op(a[i]);
+}
+
+template <double (*Op)(double, double)>
+void BinaryKernel(const TBlockNode& node, std::size_t n) {
+  const double* a = node.In[0];
+  const double* b = node.In[1];
+  double* out = node.Out;
+  if (node.Vector[0] && node.Vector[1]) {
+    for (std::size_t i = 0; i < n; ++i) out[i] = Op(a[i], b[i]);
+  } else if (node.Vector[0]) {
+    const double y = *b;
+    for (std::size_t i = 0; i < n; ++i) out[i] = Op(a[i], y);
+  } else {
+    const double x = *a;
+    for (std::size_t i = 0; i < n; ++i) out[i] = Op(x, b[i]);
+  }
+}
+
+template <double (*Op)(double, double, double)>
+void TernaryKernel(const TBlockNode& node, std::size_t n) {
+  const std::size_t s0 = node.Vector[0] ? 1 : 0;
+  const std::size_t s1 = node.Vector[1] ? 1 : 0;
+  const std::size_t s2 = node.Vector[2] ? 1 : 0;
+  const double* a = node.In[0];
+  const double* b = node.In[1];
+  const double* c = node.In[2];
+  double* out = node.Out;
+  for (std::size_t i = 0; i < n; ++i) out[i] = Op(a[i * s0], b[i * s1], c[i * s2]);
+}
+
+// "if" with conditions that are all exactly 1 or 0 (those of comparisons) selects without
+// rounding, in one pass that also notes any other condition; a block with another condition is
+// evaluated again through OpIf.
+template <bool VectorY, bool VectorZ>
+bool SelectBlock(const double* c, const double* y, const double* z, double* out, std::size_t n) {
+  const double y0 = *y;
+  const double z0 = *z;
+  std::size_t i = 0;
+  bool other = false;
+#if defined(__SSE2__)
+  // The compiler does not vectorise a selection together with a test of every condition.
+  const __m128d zero = _mm_setzero_pd();
+  const __m128d one = _mm_set1_pd(1.0);
+  __m128d others = _mm_setzero_pd();
+  for (; i + 2 <= n; i += 2) {
+    const __m128d ci = _mm_loadu_pd(c + i);
+    const __m128d yi = VectorY ? _mm_loadu_pd(y + i) : _mm_set1_pd(y0);
+    const __m128d zi = VectorZ ? _mm_loadu_pd(z + i) : _mm_set1_pd(z0);
+    const __m128d nonZero = _mm_cmpneq_pd(ci, zero);
+    others = _mm_or_pd(others, _mm_and_pd(nonZero, _mm_cmpneq_pd(ci, one)));
+    _mm_storeu_pd(out + i, _mm_or_pd(_mm_and_pd(nonZero, yi), _mm_andnot_pd(nonZero, zi)));
+  }
+  other = _mm_movemask_pd(others) != 0;
+#endif
+  for (; i < n; ++i) {
+    const double ci = c[i];
+    other = other || (ci != 0.0 && ci != 1.0);
+    out[i] = ci != 0.0 ? (VectorY ? y[i] : y0) : (VectorZ ? z[i] : z0);
+  }
+  return !other;
+}
+
+void IfKernel(const TBlockNode& node, std::size_t n) {
+  if (node.Vector[0]) {
+    const double* c = node.In[0];
+    const double* y = node.In[1];
+    const double* z = node.In[2];
+    bool done;
+    if (node.Vector[1] && node.Vector[2]) {
+      done = SelectBlock<true, true>(c, y, z, node.Out, n);
+    } else if (node.Vector[1]) {
+      done = SelectBlock<true, false>(c, y, z, node.Out, n);
+    } else if (node.Vector[2]) {
+      done = SelectBlock<false, true>(c, y, z, node.Out, n);
+    } else {
+      done = SelectBlock<false, false>(c, y, z, node.Out, n);
+    }
+    if (done) return;
+  }
+  TernaryKernel<OpIf>(node, n);
+}
+
+struct TKernelEntry {
+  TDoubleFunc Fn;
+  TBlockNode::TKernel Kernel;
+};
+
+template <double (*Op)(double)>
+constexpr TKernelEntry Entry1() {
+  return {&Fn1<Op>, &UnaryKernel<Op>};
+}
+template <double (*Op)(double, double)>
+constexpr TKernelEntry Entry2() {
+  return {&Fn2<Op>, &BinaryKernel<Op>};
+}
+template <double (*Op)(double, double, double)>
+constexpr TKernelEntry Entry3() {
+  return {&Fn3<Op>, &TernaryKernel<Op>};
+}
+
+// Every routine that only computes from its arguments, with its block kernel.
+constexpr TKernelEntry kKernels[] = {
+    Entry1<OpFactorial>(), Entry1<OpPercent>(),
+    Entry1<OpNegate>(),    Entry1<OpUnaryPlus>(),
+    Entry2<Power>(),       Entry2<OpIntPowerRounded>(),
+    Entry1<OpIntPower2>(), Entry1<OpIntPower3>(),
+    Entry1<OpIntPower4>(), Entry1<OpIntPower5>(),
+    Entry2<OpMultiply>(),  Entry2<OpDivide>(),
+    Entry2<OpIntDiv>(),    Entry2<OpMod>(),
+    Entry2<OpAdd>(),       Entry2<OpSubtract>(),
+    Entry2<OpGreater>(),   Entry2<OpGreaterEqual>(),
+    Entry2<OpLessEqual>(), Entry2<OpLess>(),
+    Entry2<OpNotEqual>(),  Entry2<OpEqual>(),
+    Entry1<OpNot>(),       Entry2<OpOr>(),
+    Entry2<OpAnd>(),       Entry2<OpXor>(),
+    Entry1<OpExp>(),       TKernelEntry{&Fn3<OpIf>, &IfKernel},
+    Entry1<OpSqr>(),       Entry1<OpSqrt>(),
+    Entry1<OpAbs>(),       Entry1<OpRound>(),
+    Entry1<OpTrunc>(),     Entry1<OpLn>(),
+    Entry1<OpLog10>(),     Entry2<OpLogN>(),
+    Entry2<OpMax>(),       Entry2<OpMin>(),
+    Entry1<OpSin>(),       Entry1<OpCos>(),
+    Entry1<OpTan>(),       Entry1<OpArcSin>(),
+    Entry1<OpArcCos>(),    Entry2<OpArcTan2>(),
+    Entry1<OpArcTan>(),    Entry1<OpSinh>(),
+    Entry1<OpCosh>(),      Entry1<OpTanh>(),
+    Entry1<OpArcSinh>(),   Entry1<OpArcCosh>(),
+    Entry1<OpArcTanh>(),   Entry1<OpDegToRad>(),
+    Entry1<OpRadToDeg>(),
+};
+
+const TKernelEntry* FindKernel(TDoubleFunc fn) {
+  for (const TKernelEntry& e : kKernels) {
+    if (e.Fn == fn) return &e;
+  }
+  return nullptr;
+}
+
+// A polynomial in the variable with a bound of the magnitude of the node's value.
+struct TPolynomial {
+  bool Valid = false;
+  int Degree = 0;
+  double C[TBlockEvaluator::kMaxDegree + 1] = {};
+  double Bound = 0.0;
+};
+
+// Terms whose magnitude stays below this cannot overflow in either evaluation.
+constexpr double kMaxMagnitude = 1e300;
+
+TPolynomial ConstantPolynomial(double c) {
+  TPolynomial p;
+  p.Valid = std::isfinite(c);
+  p.C[0] = c;
+  p.Bound = std::fabs(c);
+  return p;
+}
+
+TPolynomial Sum(const TPolynomial& a, const TPolynomial& b, double sign) {
+  TPolynomial p;
+  p.Degree = std::max(a.Degree, b.Degree);
+  for (int k = 0; k <= p.Degree; ++k) p.C[k] = a.C[k] + sign * b.C[k];
+  p.Bound = a.Bound + b.Bound;
+  p.Valid = a.Valid && b.Valid;
+  return p;
+}
+
+TPolynomial Product(const TPolynomial& a, const TPolynomial& b) {
+  TPolynomial p;
+  if (!a.Valid || !b.Valid || a.Degree + b.Degree > TBlockEvaluator::kMaxDegree) return p;
+  p.Degree = a.Degree + b.Degree;
+  for (int i = 0; i <= a.Degree; ++i) {
+    for (int j = 0; j <= b.Degree; ++j) p.C[i + j] += a.C[i] * b.C[j];
+  }
+  p.Bound = a.Bound * b.Bound;
+  p.Valid = true;
+  return p;
+}
+
+TPolynomial Scaled(const TPolynomial& a, double factor) {
+  TPolynomial p = a;
+  for (int k = 0; k <= p.Degree; ++k) p.C[k] *= factor;
+  p.Bound *= std::fabs(factor);
+  return p;
+}
+
+TPolynomial PowerOf(const TPolynomial& a, int exponent) {
+  TPolynomial p = ConstantPolynomial(1.0);
+  for (int k = 0; k < exponent && p.Valid; ++k) p = Product(p, a);
+  return p;
+}
+
+// The integral exponent 0 ... kMaxDegree of a constant polynomial, or -1.
+int SmallExponent(const TPolynomial& e) {
+  if (!e.Valid || e.Degree != 0) return -1;
+  const double y = e.C[0];
+  if (y != std::trunc(y) || y < 0.0 || y > TBlockEvaluator::kMaxDegree) return -1;
+  return static_cast<int>(y);
+}
+
+// Whether every |v[i]| <= range (false for a NaN).
+bool AllWithin(const double* v, std::size_t n, double range) {
+  std::size_t i = 0;
+  bool all = true;
+#if defined(__SSE2__)
+  // A test of every value is not vectorised by the compiler.
+  const __m128d r = _mm_set1_pd(range);
+  const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFF));
+  __m128d within = _mm_cmpeq_pd(r, r);
+  for (; i + 2 <= n; i += 2) {
+    within = _mm_and_pd(within, _mm_cmple_pd(_mm_and_pd(_mm_loadu_pd(v + i), magnitude), r));
+  }
+  all = _mm_movemask_pd(within) == 3 && range == range;
+#endif
+  for (; i < n; ++i) all = all && std::fabs(v[i]) <= range;
+  return all;
+}
+
+// Index of the first value that is no finite number, or n.
+std::size_t FirstNotFinite(const double* v, std::size_t n) {
+  if (AllWithin(v, n, std::numeric_limits<double>::max())) return n;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!std::isfinite(v[i])) return i;
+  }
+  return n;
+}
+
+}  // namespace
+
+TBlockEvaluator::TBlockEvaluator(TExpressionParser& Parser, int AIndex, double* AVariable)
+    : FVariable(AVariable) {
+  if (AIndex < 0) return;
+  FHead = Parser.ListAt(AIndex);
+  if (FHead == nullptr) return;
+  BuildNodes(Parser);
+  if (FForm == TForm::Nodes) FindPolynomial(Parser);
+}
+
+void TBlockEvaluator::BuildNodes(TExpressionParser& Parser) {
+  FForm = TForm::PerValue;
+  std::vector<PExpressionRec> list;
+  for (PExpressionRec rec = FHead; rec != nullptr; rec = rec->Next) list.push_back(rec);
+  // A list of one variable or constant node.
+  if (list.size() == 1 && list[0]->Oper == &ExprVariableFunc) {
+    if (list[0]->Args[0] == FVariable) {
+      FForm = TForm::Identity;
+      FDegree = 1;
+    } else {
+      FForm = TForm::Nodes;
+      FNodes.push_back(TBlockNode{list[0]});
+      FScalarResult = &list[0]->Res;
+    }
+    return;
+  }
+  FNodes.resize(list.size());
+  std::size_t vectorNodes = 0;
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    PExpressionRec rec = list[i];
+    TBlockNode& node = FNodes[i];
+    node.Rec = rec;
+    const TKernelEntry* entry = nullptr;
+    if (rec->Oper != &ExprStringFunc) {
+      entry = FindKernel(rec->Oper);
+      if (entry == nullptr) {
+        FNodes.clear();
+        return;  // a word with effects beyond its value, or one defined by the caller
+      }
+    }
+    bool vector = false;
+    for (int k = 0; k < MaxArg; ++k) {
+      const double* a = rec->Args[k];
+      if (a == nullptr) continue;
+      node.In[k] = a;
+      if (a == FVariable) {
+        node.IsVariable[k] = node.Vector[k] = true;
+      } else {
+        for (std::size_t j = 0; j < i; ++j) {
+          if (a == &list[j]->Res) {
+            node.Vector[k] = FNodes[j].Kernel != nullptr;
+            break;
+          }
+        }
+      }
+      vector = vector || node.Vector[k];
+    }
+    if (vector && entry != nullptr) {
+      node.Kernel = entry->Kernel;
+      ++vectorNodes;
+    }
+  }
+  // Every block-valued node gets its own buffer; arguments that are other nodes' results read
+  // those nodes' buffers.
+  FBuffers.assign(vectorNodes * kBlockValues, 0.0);
+  std::size_t next = 0;
+  for (TBlockNode& node : FNodes) {
+    if (node.Kernel == nullptr) continue;
+    node.Out = FBuffers.data() + next * kBlockValues;
+    ++next;
+  }
+  for (std::size_t i = 0; i < FNodes.size(); ++i) {
+    TBlockNode& node = FNodes[i];
+    for (int k = 0; k < MaxArg; ++k) {
+      if (!node.Vector[k] || node.IsVariable[k]) continue;
+      for (std::size_t j = 0; j < i; ++j) {
+        if (node.In[k] == &list[j]->Res) {
+          node.In[k] = FNodes[j].Out;
+          break;
+        }
+      }
+    }
+  }
+  if (FNodes.back().Kernel != nullptr) {
+    FResultBlock = FNodes.back().Out;
+  } else {
+    FScalarResult = &FNodes.back().Rec->Res;
+  }
+  FForm = TForm::Nodes;
+}
+
+void TBlockEvaluator::FindPolynomial(TExpressionParser& Parser) {
+  if (FResultBlock == nullptr) return;
+  // Addresses of values that never change: number constants, folded results and named constants.
+  std::vector<const double*> fixed;
+  auto collect = [&](const TOCollection& words) {
+    for (int i = 0; i < words.Count(); ++i) {
+      TExprWord* w = words[i];
+      if (!w->CanVary() && w->AsPointer() != nullptr) fixed.push_back(w->AsPointer());
+    }
+  };
+  collect(Parser.ConstantsList);
+  collect(Parser.WordsList);
+  auto isFixed = [&](const double* a) {
+    return std::find(fixed.begin(), fixed.end(), a) != fixed.end();
+  };
+
+  // The identity written with factors and divisors of exactly 1 and exponents of exactly 1:
+  // its results are the values themselves, for every value.
+  std::vector<bool> identity(FNodes.size(), false);
+  std::vector<TPolynomial> poly(FNodes.size());
+  const double ranges[] = {1e300, 1e250, 1e200, 1e150, 1e100, 1e75, 1e50, 1e30, 1e20,
+                           1e15,  1e10,  1e6,   1e4,   1e3,   100,  10,   1};
+  bool found = false;
+  for (const double range : ranges) {
+    for (std::size_t i = 0; i < FNodes.size(); ++i) {
+      const TBlockNode& node = FNodes[i];
+      TPolynomial arg[MaxArg];
+      bool argIdentity[MaxArg] = {};
+      double argFixed[MaxArg] = {};
+      bool isArgFixed[MaxArg] = {};
+      for (int k = 0; k < MaxArg; ++k) {
+        const double* a = node.Rec->Args[k];
+        if (a == nullptr) continue;
+        if (a == FVariable) {
+          arg[k].Valid = true;
+          arg[k].Degree = 1;
+          arg[k].C[1] = 1.0;
+          arg[k].Bound = range;
+          argIdentity[k] = true;
+        } else if (isFixed(a)) {
+          arg[k] = ConstantPolynomial(*a);
+          isArgFixed[k] = true;
+          argFixed[k] = *a;
+        } else {
+          for (std::size_t j = 0; j < i; ++j) {
+            if (a == &FNodes[j].Rec->Res) {
+              arg[k] = poly[j];
+              argIdentity[k] = identity[j];
+              break;
+            }
+          }
+        }
+      }
+      const TDoubleFunc f = node.Rec->Oper;
+      TPolynomial p;
+      bool id = false;
+      if (f == &Fn2<OpAdd>) {
+        p = Sum(arg[0], arg[1], 1.0);
+      } else if (f == &Fn2<OpSubtract>) {
+        p = Sum(arg[0], arg[1], -1.0);
+      } else if (f == &Fn2<OpMultiply>) {
+        p = Product(arg[0], arg[1]);
+        id = (argIdentity[0] && isArgFixed[1] && argFixed[1] == 1.0) ||
+             (argIdentity[1] && isArgFixed[0] && argFixed[0] == 1.0);
+      } else if (f == &Fn2<OpDivide>) {
+        if (arg[0].Valid && arg[1].Valid && arg[1].Degree == 0 && arg[1].C[0] != 0.0) {
+          p = arg[0];
+          for (int k = 0; k <= p.Degree; ++k) p.C[k] /= arg[1].C[0];
+          p.Bound /= std::fabs(arg[1].C[0]);
+        }
+        id = argIdentity[0] && isArgFixed[1] && argFixed[1] == 1.0;
+      } else if (f == &Fn1<OpNegate>) {
+        p = Scaled(arg[0], -1.0);
+      } else if (f == &Fn1<OpUnaryPlus>) {
+        p = arg[0];
+        id = argIdentity[0];
+      } else if (f == &Fn1<OpPercent>) {
+        p = Scaled(arg[0], 0.01);
+      } else if (f == &Fn1<OpDegToRad>) {
+        p = Scaled(arg[0], 0.017453292519943295);
+      } else if (f == &Fn1<OpRadToDeg>) {
+        p = Scaled(arg[0], 57.29577951308232);
+      } else if (f == &Fn1<OpSqr> || f == FnIntPower2) {
+        p = PowerOf(arg[0], 2);
+      } else if (f == FnIntPower3) {
+        p = PowerOf(arg[0], 3);
+      } else if (f == FnIntPower4) {
+        p = PowerOf(arg[0], 4);
+      } else if (f == FnIntPower5) {
+        p = PowerOf(arg[0], 5);
+      } else if (f == FnIntPower || f == FnPower) {
+        const int e = SmallExponent(arg[1]);
+        if (e >= 0 && arg[0].Valid) p = PowerOf(arg[0], e);
+        id = argIdentity[0] && isArgFixed[1] && argFixed[1] == 1.0;
+      }
+      if (p.Valid && !(p.Bound <= kMaxMagnitude)) p.Valid = false;
+      poly[i] = p;
+      identity[i] = id;
+    }
+    if (identity.back()) {
+      FForm = TForm::Identity;
+      FDegree = 1;
+      return;
+    }
+    const TPolynomial& result = poly.back();
+    if (!result.Valid) continue;
+    // Horner's partial sums are bounded by the sum of the terms' magnitudes.
+    double sum = 0.0;
+    double power = 1.0;
+    for (int k = 0; k <= result.Degree; ++k) {
+      sum += std::fabs(result.C[k]) * power;
+      power *= std::max(range, 1.0);
+    }
+    if (!(sum <= kMaxMagnitude)) continue;
+    int degree = result.Degree;
+    while (degree > 0 && result.C[degree] == 0.0) --degree;
+    FCoefficients.assign(result.C, result.C + degree + 1);
+    FDegree = degree;
+    FRange = range;
+    found = true;
+    break;
+  }
+  if (!found) return;
+  FForm = FDegree == 1 ? TForm::Linear : TForm::Polynomial;
+  FScratch.assign(kBlockValues, 0.0);
+}
+
+void TBlockEvaluator::RunNodes(const double* Values, std::size_t Count) {
+  for (TBlockNode& node : FNodes) {
+    if (node.Kernel == nullptr) {
+      node.Rec->Oper(node.Rec);
+      continue;
+    }
+    for (int k = 0; k < MaxArg; ++k) {
+      if (node.IsVariable[k]) node.In[k] = Values;
+    }
+    node.Kernel(node, Count);
+  }
+}
+
+std::size_t TBlockEvaluator::RunPerValue(const double* Values, double* Results, std::size_t Count,
+                                         bool StopAtRejected) {
+  for (std::size_t i = 0; i < Count; ++i) {
+    *FVariable = Values[i];
+    const double y = RunEvaluationList(FHead);
+    Results[i] = y;
+    if (StopAtRejected && !std::isfinite(y)) return i;
+  }
+  return Count;
+}
+
+void TBlockEvaluator::RunPolynomial(const double* Values, double* Results, std::size_t Count) {
+  const double* c = FCoefficients.data();
+  switch (FDegree) {
+    case 0: {
+      const double c0 = c[0];
+      for (std::size_t i = 0; i < Count; ++i) Results[i] = c0;
+      return;
+    }
+    case 1: {
+      const double c0 = c[0], c1 = c[1];
+      if (c0 == 0.0) {
+        for (std::size_t i = 0; i < Count; ++i) Results[i] = c1 * Values[i];
+      } else {
+        for (std::size_t i = 0; i < Count; ++i) Results[i] = c1 * Values[i] + c0;
+      }
+      return;
+    }
+    case 2: {
+      const double c0 = c[0], c1 = c[1], c2 = c[2];
+      for (std::size_t i = 0; i < Count; ++i) {
+        const double x = Values[i];
+        Results[i] = (c2 * x + c1) * x + c0;
+      }
+      return;
+    }
+    case 3: {
+      const double c0 = c[0], c1 = c[1], c2 = c[2], c3 = c[3];
+      for (std::size_t i = 0; i < Count; ++i) {
+        const double x = Values[i];
+        Results[i] = ((c3 * x + c2) * x + c1) * x + c0;
+      }
+      return;
+    }
+    default: {
+      double* acc = FScratch.data();
+      const double top = c[FDegree];
+      const double below = c[FDegree - 1];
+      for (std::size_t i = 0; i < Count; ++i) acc[i] = top * Values[i] + below;
+      for (int k = FDegree - 2; k >= 0; --k) {
+        const double ck = c[k];
+        for (std::size_t i = 0; i < Count; ++i) acc[i] = acc[i] * Values[i] + ck;
+      }
+      std::copy(acc, acc + Count, Results);
+    }
+  }
+}
+
+std::size_t TBlockEvaluator::Run(const double* Values, double* Results, std::size_t Count,
+                                 bool StopAtRejected) {
+  if (FForm == TForm::Empty) {
+    for (std::size_t i = 0; i < Count; ++i) {
+      Results[i] = std::numeric_limits<double>::quiet_NaN();
+      if (StopAtRejected) return i;
+    }
+    return Count;
+  }
+  if (FForm == TForm::PerValue) return RunPerValue(Values, Results, Count, StopAtRejected);
+  for (std::size_t i0 = 0; i0 < Count; i0 += kBlockValues) {
+    const std::size_t n = std::min(kBlockValues, Count - i0);
+    const double* v = Values + i0;
+    double* r = Results + i0;
+    if (FForm == TForm::Identity) {
+      const std::size_t k = StopAtRejected ? FirstNotFinite(v, n) : n;
+      if (r != v) std::copy(v, v + std::min(n, k + 1), r);
+      if (k < n) return i0 + k;
+      continue;
+    }
+    if (FForm != TForm::Nodes && AllWithin(v, n, FRange)) {
+      RunPolynomial(v, r, n);  // finite results within the range
+      continue;
+    }
+    bool done = true;
+    try {
+      RunNodes(v, n);
+    } catch (const EMarelogError&) {
+      done = false;
+    }
+    if (!done) {
+      // Value by value, for the error of the first value that raises one.
+      const std::size_t k = RunPerValue(v, r, n, StopAtRejected);
+      if (k < n) return i0 + k;
+      continue;
+    }
+    if (FResultBlock != nullptr) {
+      const std::size_t k = StopAtRejected ? FirstNotFinite(FResultBlock, n) : n;
+      std::copy(FResultBlock, FResultBlock + std::min(n, k + 1), r);
+      if (k < n) return i0 + k;
+    } else {
+      const double y = *FScalarResult;
+      if (StopAtRejected && !std::isfinite(y)) {
+        r[0] = y;
+        return i0;
+      }
+      std::fill(r, r + n, y);
+    }
+  }
+  return Count;
+}
+
+void TBlockEvaluator::Evaluate(const double* Values, double* Results, std::size_t Count) {
+  Run(Values, Results, Count, false);
+}
+
+std::size_t TBlockEvaluator::EvaluateFinite(const double* Values, double* Results,
+                                            std::size_t Count) {
+  return Run(Values, Results, Count, true);
 }

@@ -6,6 +6,7 @@
 // evaluates again without compiling again. The parser only computes: no word reaches a file, a
 // command or the environment.
 #include <cmath>
+#include <cstddef>
 #include <limits>
 #include <random>
 #include <string>
@@ -94,6 +95,7 @@ class TCustomExpressionParser {
   PExpressionRec LastRec = nullptr;
   PExpressionRec CurrentRec = nullptr;
   TExpressList WordsList{30};
+  friend class TBlockEvaluator;
   // The generator behind "random" and "randg", one per parser, seeded once.
   std::mt19937_64 FRandomGenerator;
   // The text being compiled (named by syntax errors).
@@ -155,8 +157,87 @@ class TExpressionParser : public TCustomExpressionParser {
   std::string GetCurrentExpressionText() const override { return FCompilingText; }
 
  private:
+  friend class TBlockEvaluator;
   [[noreturn]] static void IndexError();
   PExpressionRec ListAt(int AIndex) const;
   std::vector<std::pair<std::string, PExpressionRec>> Expressions;
   int FCurrentIndex = 0;
+};
+
+// One node of a list evaluated over a block of values (see TBlockEvaluator).
+struct TBlockNode {
+  using TKernel = void (*)(const TBlockNode&, std::size_t);
+  PExpressionRec Rec = nullptr;
+  // Null for a node that does not depend on the block's variable: its routine runs once per
+  // block and leaves its value in Rec->Res.
+  TKernel Kernel = nullptr;
+  // Each argument: a block of values (Vector) or the address of one value.
+  const double* In[MaxArg] = {};
+  bool Vector[MaxArg] = {};
+  // The argument is the block of the variable's values, set for every block.
+  bool IsVariable[MaxArg] = {};
+  double* Out = nullptr;
+};
+
+// A stored expression prepared for evaluation over many values of one bound variable. Each node
+// of the list runs over a block of values at a time; an expression that is a polynomial in the
+// variable with constant coefficients (the identity and linear functions among them) runs as one
+// plain loop. Results are those of writing each value into the variable and calling GetResults:
+// identical node by node, and equal to rounding for a polynomial (its coefficients are multiplied
+// out and evaluated by Horner's rule). Blocks holding a value so large that a term could
+// overflow, an infinity or a NaN are evaluated node by node, and a block in which a word raises
+// is evaluated value by value, so errors are those of the values taken one at a time.
+// Expressions with words that write variables or draw random numbers, and functions defined by
+// the caller, are evaluated value by value.
+// The evaluator uses the parser's compiled list: parser, list and variable binding must stay
+// unchanged while it is in use.
+class TBlockEvaluator {
+ public:
+  enum class TForm { Empty, PerValue, Nodes, Identity, Linear, Polynomial };
+  static constexpr std::size_t kBlockValues = 256;
+  static constexpr int kMaxDegree = 12;
+
+  // The stored expression AIndex of Parser (a negative index: the empty expression, NaN for
+  // every value) over values of the Double at AVariable (the address a variable is bound to).
+  TBlockEvaluator(TExpressionParser& Parser, int AIndex, double* AVariable);
+  TBlockEvaluator(const TBlockEvaluator&) = delete;
+  TBlockEvaluator& operator=(const TBlockEvaluator&) = delete;
+
+  TForm Form() const { return FForm; }
+  // The degree of a polynomial (1 for Linear, 1 for Identity), else -1.
+  int Degree() const { return FDegree; }
+
+  // Results[i] = the expression at Values[i], for i < Count (Results may be Values). When a
+  // value makes a word raise an error, the results of the values before it are written and the
+  // error propagates. The variable holds an unspecified value afterwards.
+  void Evaluate(const double* Values, double* Results, std::size_t Count);
+  // As Evaluate, stopping at the first result that is not a finite number: returns its index
+  // (Count when every result is finite). The results up to and including that one are written,
+  // later ones are not.
+  std::size_t EvaluateFinite(const double* Values, double* Results, std::size_t Count);
+
+ private:
+  void BuildNodes(TExpressionParser& Parser);
+  void FindPolynomial(TExpressionParser& Parser);
+  std::size_t Run(const double* Values, double* Results, std::size_t Count, bool StopAtRejected);
+  void RunNodes(const double* Values, std::size_t Count);
+  std::size_t RunPerValue(const double* Values, double* Results, std::size_t Count,
+                          bool StopAtRejected);
+  void RunPolynomial(const double* Values, double* Results, std::size_t Count);
+
+  PExpressionRec FHead = nullptr;
+  double* FVariable;
+  TForm FForm = TForm::Empty;
+  int FDegree = -1;
+  std::vector<TBlockNode> FNodes;
+  std::vector<double> FBuffers;
+  // The block of the last node, or null when the result does not depend on the variable (then
+  // FScalarResult holds it after a block).
+  const double* FResultBlock = nullptr;
+  const double* FScalarResult = nullptr;
+  // The polynomial: coefficients from degree 0 up, and the largest magnitude of a value for which
+  // neither the expression's terms nor Horner's sums can overflow.
+  std::vector<double> FCoefficients;
+  double FRange = 0.0;
+  std::vector<double> FScratch;
 };

@@ -4,10 +4,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <memory>
 #include <numbers>
 #include <random>
 #include <set>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -613,6 +616,293 @@ TEST(ExpressionWords, TextsAndStringOperators) {
   EXPECT_TRUE(quoted.isVariable());
   EXPECT_FALSE(TFunction("f", "", &Twice, 1).isVariable());
   EXPECT_TRUE(std::isnan(*TDoubleConstant("n", "").AsPointer()));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Evaluation over blocks of values
+
+// A parser whose word table the tests walk.
+class TWordTableParser : public TExpressionParser {
+ public:
+  using TExpressionParser::WordsList;
+};
+
+bool SameDouble(double a, double b) {
+  if (std::isnan(a) || std::isnan(b)) return std::isnan(a) && std::isnan(b);
+  return a == b && std::signbit(a) == std::signbit(b);
+}
+
+// What evaluating the values one at a time gives: the results up to the first error and the
+// error's message (empty when there is none).
+struct TOutcome {
+  std::vector<double> results;
+  std::string error;
+};
+
+TOutcome PerValue(TExpressionParser& p, int index, double& x, const std::vector<double>& values) {
+  TOutcome o;
+  try {
+    for (const double v : values) {
+      x = v;
+      o.results.push_back(p.GetResults(index));
+    }
+  } catch (const EMarelogError& e) {
+    o.error = e.what();
+  }
+  return o;
+}
+
+TOutcome InBlocks(TExpressionParser& p, int index, double& x, const std::vector<double>& values) {
+  TBlockEvaluator block(p, index, &x);
+  std::vector<double> results(values.size(), -12345.0);
+  TOutcome o;
+  std::size_t written = values.size();
+  try {
+    block.Evaluate(values.data(), results.data(), values.size());
+  } catch (const EMarelogError& e) {
+    o.error = e.what();
+    written = 0;
+    while (written < values.size() && results[written] != -12345.0) ++written;
+  }
+  o.results.assign(results.begin(), results.begin() + static_cast<std::ptrdiff_t>(written));
+  return o;
+}
+
+void ExpectSameOutcome(const TOutcome& expected, const TOutcome& got, const std::string& text) {
+  EXPECT_EQ(got.error, expected.error) << text;
+  ASSERT_EQ(got.results.size(), expected.results.size()) << text;
+  for (std::size_t i = 0; i < got.results.size(); ++i) {
+    if (!SameDouble(got.results[i], expected.results[i])) {
+      ADD_FAILURE() << text << " value " << i << ": " << got.results[i] << " instead of "
+                    << expected.results[i];
+      return;
+    }
+  }
+}
+
+// Values of every kind a word treats apart, repeated so that they fill several blocks and end
+// inside one.
+std::vector<double> AwkwardValues(std::size_t count) {
+  const double kinds[] = {-3.7,   -2.5,     -1,        -0.5,   -0.0, 0,   0.3,  0.5,
+                          1,      1.5,      2,         2.5,    7,    100, 1e10, 1e300,
+                          -1e300, INFINITY, -INFINITY, 1e-310, 0.99, 171};
+  std::vector<double> v(count);
+  for (std::size_t i = 0; i < count; ++i) v[i] = kinds[i % std::size(kinds)];
+  return v;
+}
+
+// The forms in which each operator is written; every operator of the word table has one.
+const std::map<std::string, std::vector<std::string>>& OperatorForms() {
+  static const std::map<std::string, std::vector<std::string>> forms = {
+      {"!", {"X!", "(X*100)!", "(X/100)!"}},
+      {"++", {"X++"}},
+      {"--", {"X--1"}},
+      {"%", {"X%"}},
+      {"-@", {"-X", "2*-X"}},
+      {"+@", {"+X"}},
+      {"^", {"X^2.5", "2^X", "X^X", "X^0.0"}},
+      {"^@", {"X^2", "X^3", "X^4", "X^5", "X^7", "X^-2", "X^0", "X^1"}},
+      {"*", {"X*3", "3*X", "X*X"}},
+      {"/", {"X/3", "3/X", "X/X"}},
+      {"div", {"X div 2", "7 div X", "X div X"}},
+      {"mod", {"X mod 2", "7 mod X", "X mod X"}},
+      {"+", {"X+3", "3+X", "X+X"}},
+      {"-", {"X-3", "3-X", "X-X"}},
+      {">", {"X>1", "1>X", "X>X"}},
+      {">=", {"X>=1", "1>=X", "X>=X"}},
+      {"<=", {"X<=1", "1<=X", "X<=X"}},
+      {"<", {"X<1", "1<X", "X<X"}},
+      {"<>", {"X<>1", "1<>X", "X<>X"}},
+      {"=", {"X=1", "1=X", "X=X"}},
+      {"in", {"X in 1", "1 in X"}},
+      {"not", {"not X", "not (X>1)"}},
+      {"or", {"X or 3", "3 or X", "X or X"}},
+      {"and", {"X and 3", "3 and X", "X and X"}},
+      {"xor", {"X xor 3", "3 xor X", "X xor X"}},
+      {":=", {"y := 2*X"}},
+  };
+  return forms;
+}
+
+TEST(BlockEvaluation, EqualsValueByValueForEveryWord) {
+  TWordTableParser p;
+  double x = 0;
+  double y = 0;
+  p.DefineVariable("X", &x);
+  p.DefineVariable("y", &y);
+  std::vector<std::string> texts;
+  for (int i = 0; i < p.WordsList.Count(); ++i) {
+    TExprWord* w = p.WordsList[i];
+    const int n = w->NFunctionArg();
+    if (w->IsOper()) {
+      const auto forms = OperatorForms().find(w->Name());
+      ASSERT_NE(forms, OperatorForms().end()) << "no test form for the operator " << w->Name();
+      texts.insert(texts.end(), forms->second.begin(), forms->second.end());
+      continue;
+    }
+    if (n == 0 || dynamic_cast<TSimpleStringFunction*>(w) != nullptr) continue;
+    if (dynamic_cast<TVaryingFunction*>(w) != nullptr) continue;  // random numbers
+    // The variable in each argument in turn, constants in the others, then in all of them.
+    for (int k = 0; k <= n; ++k) {
+      std::string text = w->Name() + "(";
+      for (int j = 0; j < n; ++j) {
+        if (j > 0) text += ",";
+        text += (k == n || j == k) ? "X" : (j == 0 ? "0.7" : "2");
+      }
+      texts.push_back(text + ")");
+    }
+  }
+  // Nested words, constants and other variables among block values.
+  texts.insert(texts.end(), {"if(X>2,2*X,X)", "if(X, sqrt(X), ln(X))", "max(X, y) + min(2, X)",
+                             "sin(X)*cos(X)+pi", "X*z", "5", "y", "X", "", "2*(X+1)*(X-1)/3",
+                             "0.01234*X^2+1.5*X-0.3", "if(not X, X div 2, -X)", "X^13 - X",
+                             "'a' = 'b'", "pos('b', 'abc') * X"});
+  const std::vector<double> values = AwkwardValues(700);
+  for (const std::string& text : texts) {
+    const int index = p.AddExpression(text);
+    y = 3;
+    const TOutcome expected = PerValue(p, index, x, values);
+    y = 3;
+    ExpectSameOutcome(expected, InBlocks(p, index, x, values), text);
+  }
+}
+
+TEST(BlockEvaluation, FormsAreRecognised) {
+  TExpressionParser p;
+  double x = 0;
+  p.DefineVariable("X", &x);
+  using F = TBlockEvaluator::TForm;
+  const struct {
+    const char* text;
+    F form;
+    int degree;
+  } cases[] = {
+      {"", F::Empty, -1},
+      {"X", F::Identity, 1},
+      {"1*(X)", F::Identity, 1},
+      {"(X)*1", F::Identity, 1},
+      {"+X/1", F::Identity, 1},
+      {"X^1", F::Identity, 1},
+      {"2*X+1", F::Linear, 1},
+      {"0.001*(X)", F::Linear, 1},
+      {"(X-1)/4+X", F::Linear, 1},
+      {"0.01234*X^2+1.5*X-0.3", F::Polynomial, 2},
+      {"(X+1)*(X-1)", F::Polynomial, 2},
+      {"sqr(X)*X", F::Polynomial, 3},
+      {"1.1+0.2*X-0.03*X^2+0.004*X^3-0.0005*X^4+0.00006*X^5", F::Polynomial, 5},
+      {"X^12", F::Polynomial, 12},
+      {"X*0+5", F::Polynomial, 0},
+      {"X^13", F::Nodes, -1},
+      {"X^2.5", F::Nodes, -1},
+      {"1/X", F::Nodes, -1},
+      {"if(X>2,2*X,X)", F::Nodes, -1},
+      {"X*y", F::Nodes, -1},  // y may change: no coefficient
+      {"5", F::Nodes, -1},
+      {"X++", F::PerValue, -1},
+      {"X*random", F::PerValue, -1},
+  };
+  for (const auto& c : cases) {
+    TBlockEvaluator block(p, p.AddExpression(c.text), &x);
+    EXPECT_EQ(block.Form(), c.form) << c.text;
+    EXPECT_EQ(block.Degree(), c.degree) << c.text;
+  }
+}
+
+TEST(BlockEvaluation, PolynomialsEqualValueByValueToRounding) {
+  TExpressionParser p;
+  double x = 0;
+  p.DefineVariable("X", &x);
+  const char* texts[] = {"2*X+1",
+                         "(X-1)/4+X",
+                         "0.01234*X^2+1.5*X-0.3",
+                         "(X+1)*(X-1)",
+                         "-(2*X-3)^3*50%",
+                         "1.1+0.2*X-0.03*X^2+0.004*X^3-0.0005*X^4+0.00006*X^5",
+                         "(X/3+0.5)^7*degtorad(2)",
+                         "X*0+5"};
+  std::vector<double> values(1000);
+  std::mt19937_64 random(7);
+  std::uniform_real_distribution<double> volts(-10.0, 10.0);
+  for (double& v : values) v = volts(random);
+  for (const char* text : texts) {
+    const int index = p.AddExpression(text);
+    TBlockEvaluator block(p, index, &x);
+    ASSERT_GE(block.Degree(), 0) << text;
+    std::vector<double> results(values.size());
+    block.Evaluate(values.data(), results.data(), values.size());
+    // Rounding errors of either evaluation are bounded by a few units of the largest term,
+    // which for coefficients of order 1 is at most (1 + |x|)^degree.
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      x = values[i];
+      const double expected = p.GetResults(index);
+      const double scale = std::pow(1.0 + std::fabs(x), std::max(block.Degree(), 1));
+      ASSERT_NEAR(results[i], expected, 1e-14 * scale) << text << " at " << x;
+    }
+  }
+}
+
+TEST(BlockEvaluation, ValuesBeyondThePolynomialRangeKeepTheirFaults) {
+  TExpressionParser p;
+  double x = 0;
+  p.DefineVariable("X", &x);
+  // Multiplied out these are 0 and 3, but a value of 1e200 or an infinity overflows a term.
+  for (const char* text : {"X^2-X^2", "X-X+3", "(X+1)*(X+1)-X^2-2*X"}) {
+    const int index = p.AddExpression(text);
+    TBlockEvaluator block(p, index, &x);
+    ASSERT_NE(block.Form(), TBlockEvaluator::TForm::Nodes) << text;
+    std::vector<double> values(300, 2.0);
+    values[280] = text[1] == '-' ? INFINITY : 1e200;
+    values[270] = -values[280];
+    std::vector<double> results = values;
+    EXPECT_EQ(block.EvaluateFinite(values.data(), results.data(), values.size()), 270u) << text;
+    x = values[270];
+    EXPECT_TRUE(SameDouble(results[270], p.GetResults(index))) << text;
+    EXPECT_EQ(results[271], values[271]) << text;  // not written after the rejected one
+  }
+}
+
+TEST(BlockEvaluation, FaultsAreThoseOfTheFirstFaultyValue) {
+  TExpressionParser p;
+  double x = 0;
+  p.DefineVariable("X", &x);
+  std::vector<double> values(600);
+  for (std::size_t i = 0; i < values.size(); ++i) values[i] = static_cast<double>(i);
+  const struct {
+    const char* text;
+    std::size_t firstRejected;  // by EvaluateFinite
+    std::size_t firstFault;     // by Evaluate
+    const char* message;
+  } cases[] = {
+      {"1000 div (X-450)", 450, 450, "Error in math expression: Division by zero in div"},
+      {"(X-3) mod (X-300)", 300, 300, "Error in math expression: Division by zero in mod"},
+      {"(1/(X-450))!", 450, 450, "Error in math expression: Argument of ! is not a valid integer"},
+      {"(X-400)!", 571, 571, "Error in math expression: Argument of ! is too large"},
+      {"if(ln(299-X)+10, X, 0)", 299, 299,
+       "Error in math expression: Argument of if is not a valid integer"},
+      // A result that is no number comes before a later fault.
+      {"sqrt(300-X) + 1000 div (X-450)", 301, 450,
+       "Error in math expression: Division by zero in div"},
+  };
+  for (const auto& c : cases) {
+    const int index = p.AddExpression(c.text);
+    TBlockEvaluator block(p, index, &x);
+    std::vector<double> results(values.size(), -1.0);
+    std::string message;
+    try {
+      EXPECT_EQ(block.EvaluateFinite(values.data(), results.data(), values.size()), c.firstRejected)
+          << c.text;
+    } catch (const EParserException& e) {
+      message = e.what();
+      EXPECT_EQ(c.firstRejected, c.firstFault) << c.text;
+    }
+    if (c.firstRejected == c.firstFault) {
+      EXPECT_EQ(message, c.message) << c.text;
+    }
+    const TOutcome expected = PerValue(p, index, x, values);
+    EXPECT_EQ(expected.results.size(), c.firstFault) << c.text;
+    EXPECT_EQ(expected.error, c.message) << c.text;
+    ExpectSameOutcome(expected, InBlocks(p, index, x, values), c.text);
+  }
 }
 
 }  // namespace
