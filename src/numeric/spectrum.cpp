@@ -1,5 +1,6 @@
 #include "numeric/spectrum.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <string>
@@ -18,23 +19,23 @@ namespace {
   throw EMarelogError(std::string(routine) + ": " + what);
 }
 
-// The periodogram with the complex buffer supplied, so that Welch reuses one buffer.
+// |X_j|^2 of the 1/N-scaled transform of n real samples, j = 0 .. n div 2 - 1, into power
+// (the caller's buffers, so that Welch reuses them).
+void BinPowers(const fft_engine::TRealPlan& plan, const double* data, TDynamicVectorComplex& c,
+               double* power) {
+  const std::size_t n = plan.N;
+  c.resize(n / 2 + 1);
+  fft_engine::ExecuteRealForward(plan, data, c.data(), 1.0 / static_cast<double>(n));
+  for (std::size_t j = 0; j < n / 2; ++j) power[j] = c[j].re * c[j].re + c[j].im * c[j].im;
+}
+
 void Periodogram(double sampleFreq, std::int32_t n, const double* data, TDynamicVectorComplex& c,
                  TDynamicVector& spectrum) {
-  c.resize(static_cast<std::size_t>(n));
-  for (std::int32_t i = 0; i < n; ++i) c[static_cast<std::size_t>(i)] = TComplex{data[i], 0.0};
-  // Both transforms carry the 1/N scale; their exponent signs differ, which |X|^2 ignores.
-  if (IsPowerOfTwo(n)) {
-    FFTRadix2(c, n, +1);
-  } else {
-    FFTAnyLength(c, +1, false);
-  }
   const std::size_t half = static_cast<std::size_t>(n / 2);
   spectrum.resize(half);
+  BinPowers(*fft_engine::GetRealPlan(static_cast<std::size_t>(n)), data, c, spectrum.data());
   const double df = sampleFreq / n;
-  for (std::size_t j = 0; j < half; ++j) {
-    spectrum[j] = 2.0 * (c[j].re * c[j].re + c[j].im * c[j].im) / df;
-  }
+  for (std::size_t j = 0; j < half; ++j) spectrum[j] = 2.0 * spectrum[j] / df;
   if (half > 0) spectrum[0] /= 4.0;
 }
 
@@ -71,26 +72,47 @@ void Welch(bool allFrequencies, double sampleFreq, double overlap, double taperW
   const std::size_t half = static_cast<std::size_t>(blockLength / 2);
   spectrum.assign(half, 0.0);
   const double df = sampleFreq / blockLength;
+  // The bins that are summed: f_j rises with j, so they form one run [jFirst, jEnd).
+  std::size_t jFirst = half, jEnd = half;
+  for (std::size_t j = 0; j < half; ++j) {
+    const double f = static_cast<double>(j) * df;
+    if (allFrequencies || (fMin <= f && f < fMax)) {
+      if (jFirst == half) jFirst = j;
+      jEnd = j + 1;
+    }
+  }
+  // Everything a block needs is made once per call: the plan, the buffers, the taper weights of
+  // a whole block (and of the trailing partial block when there is one).
+  const auto plan = fft_engine::GetRealPlan(static_cast<std::size_t>(blockLength));
   TDynamicVector block(static_cast<std::size_t>(blockLength));
-  TDynamicVector p;
-  TDynamicVectorComplex c;
+  TDynamicVector p(half);
+  TDynamicVectorComplex c(half + 1);
+  const bool tapered = taperWidth > 0.0;
+  const TCosineTaper fullTaper(tapered ? blockLength : 0, taperWidth);
+  TCosineTaper partTaper(0, 0.0);
   for (std::int64_t b = 0; b < blocks; ++b) {
     if (cancel.Set()) return;
     const std::int64_t start = b * step;
     const std::int64_t len64 = std::min<std::int64_t>(nData - start, blockLength);
     if (len64 <= 0) break;  // a step longer than the block ran past the data
     const std::int32_t len = static_cast<std::int32_t>(len64);
-    for (std::int32_t i = 0; i < len; ++i) {
-      block[static_cast<std::size_t>(i)] = data[static_cast<std::size_t>(start + i)];
+    const double* source = data.data() + start;
+    if (!tapered) {
+      std::copy(source, source + len, block.begin());
+    } else if (len == blockLength) {
+      fullTaper.Apply(source, block.data());
+    } else {
+      if (partTaper.Length() != len) partTaper = TCosineTaper(len, taperWidth);
+      partTaper.Apply(source, block.data());
     }
-    if (taperWidth > 0.0) CosineTaper(len, taperWidth, block);
     for (std::int32_t i = len; i < blockLength; ++i) {
       block[static_cast<std::size_t>(i)] = block[static_cast<std::size_t>(len - 1)];
     }
-    Periodogram(sampleFreq, blockLength, block.data(), c, p);
-    for (std::size_t j = 0; j < half; ++j) {
-      const double f = static_cast<double>(j) * df;
-      if (allFrequencies || (fMin <= f && f < fMax)) spectrum[j] += p[j] / m;
+    BinPowers(*plan, block.data(), c, p.data());
+    // The periodogram's 2 |X_j|^2 / df (a quarter of it at j = 0), divided by m.
+    for (std::size_t j = jFirst; j < jEnd; ++j) {
+      const double density = (j == 0 ? 2.0 * p[j] / df / 4.0 : 2.0 * p[j] / df);
+      spectrum[j] += density / m;
     }
   }
   for (double v : spectrum) {
