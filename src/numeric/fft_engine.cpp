@@ -381,27 +381,20 @@ bool ExecuteRealForward(const TRealPlan& plan, const double* in, TComplex* out, 
     return true;
   }
   const std::size_t h = n / 2;
-  TComplex* z = ThreadScratch(5, h);
-  TComplex* y = ThreadScratch(6, h);
-  // The even samples as real parts, the odd ones as imaginary parts.
-  std::memcpy(static_cast<void*>(z), in, n * sizeof(double));
-  if (!Execute(cp, z, y, z, false, 1.0, cancel)) return false;
+  // The even samples as real parts, the odd ones as imaginary parts: in itself, read as h
+  // complex values (the engine never writes to an input that is neither out nor work).
+  TComplex* work = ThreadScratch(5, h);
+  if (!Execute(cp, reinterpret_cast<const TComplex*>(in), out, work, false, 1.0, cancel)) {
+    return false;
+  }
   // With E and O the transforms of the even and odd samples, Z = E + i O, so
   // E_j = (Z_j + conj Z_(h-j)) / 2, O_j = (Z_j - conj Z_(h-j)) / 2i and X_j = E_j + W^j O_j,
-  // X_(h-j) = conj(E_j - W^j O_j), W = exp(-2 pi i / n).
-  const double half = 0.5 * scale;
-  out[0] = TComplex{(y[0].re + y[0].im) * scale, 0.0};
-  out[h] = TComplex{(y[0].re - y[0].im) * scale, 0.0};
-  const TComplex* w = plan.Split.data();
-  for (std::size_t j = 1; 2 * j <= h; ++j) {
-    const TComplex a = y[j], b = y[h - j];
-    const double er = a.re + b.re, ei = a.im - b.im;   // 2 E_j
-    const double orr = a.im + b.im, oi = b.re - a.re;  // 2 O_j
-    const double tr = w[j].re * orr - w[j].im * oi;
-    const double ti = w[j].re * oi + w[j].im * orr;
-    out[j] = TComplex{half * (er + tr), half * (ei + ti)};
-    out[h - j] = TComplex{half * (er - tr), half * (ti - ei)};
-  }
+  // X_(h-j) = conj(E_j - W^j O_j), W = exp(-2 pi i / n). Each pair j, h - j is read before it is
+  // overwritten, so the split runs in place.
+  const TComplex z0 = out[0];
+  out[0] = TComplex{(z0.re + z0.im) * scale, 0.0};
+  out[h] = TComplex{(z0.re - z0.im) * scale, 0.0};
+  kernels::Select().SplitForward(out, plan.Split.data(), h, scale);
   return true;
 }
 
@@ -424,26 +417,15 @@ bool ExecuteRealInverse(const TRealPlan& plan, const TComplex* in, double* out, 
   }
   const std::size_t h = n / 2;
   TComplex* z = ThreadScratch(5, h);
-  TComplex* y = ThreadScratch(6, h);
   // Z_j = E'_j + i O'_j with E'_j = X_j + conj X_(h-j) and O'_j = (X_j - conj X_(h-j)) conj W^j;
   // the half-length inverse of Z gives n (x_2k + i x_2k+1).
   {
     const double a = in[0].re, b = in[h].re;
     z[0] = TComplex{a + b, a - b};
   }
-  const TComplex* w = plan.Split.data();
-  for (std::size_t j = 1; 2 * j <= h; ++j) {
-    const TComplex a = in[j], b = in[h - j];
-    const double er = a.re + b.re, ei = a.im - b.im;
-    const double dr = a.re - b.re, di = a.im + b.im;
-    const double orr = dr * w[j].re + di * w[j].im;  // D conj(W^j)
-    const double oi = di * w[j].re - dr * w[j].im;
-    z[j] = TComplex{er - oi, ei + orr};
-    z[h - j] = TComplex{er + oi, orr - ei};  // conj E' + i conj O'
-  }
-  if (!Execute(cp, z, y, z, true, scale, cancel)) return false;
-  std::memcpy(out, static_cast<const void*>(y), n * sizeof(double));
-  return true;
+  kernels::Select().SplitInverse(in, z, plan.Split.data(), h);
+  // The result, n (x_2k + i x_2k+1), goes straight into out read as h complex values.
+  return Execute(cp, z, reinterpret_cast<TComplex*>(out), z, true, scale, cancel);
 }
 
 }  // namespace fft_engine

@@ -251,6 +251,41 @@ void RunPassAvx2(int radix, bool inverse, const TComplex* in, TComplex* out, con
   Portable().RunPass(radix, inverse, in, out, tw, mp, k, scale, roots, scratch);
 }
 
+// The two values of a register in reversed order.
+inline V2 Reverse(V2 a) { return {_mm256_permute2f128_pd(a.v, a.v, 0x01)}; }
+inline V2 Conj(V2 a) { return {_mm256_xor_pd(a.v, _mm256_setr_pd(0.0, -0.0, 0.0, -0.0))}; }
+
+// Two pairs per step: j, j + 1 from below and h - j, h - j - 1 from above, while the four do
+// not meet; the portable code takes the rest.
+void SplitForwardAvx2(TComplex* z, const TComplex* w, std::size_t h, double scale) {
+  const double half = 0.5 * scale;
+  std::size_t j = 1;
+  for (; 2 * (j + 1) < h; j += 2) {
+    const V2 a = Load2(z + j);
+    const V2 b = Reverse(Load2(z + h - j - 1));
+    const V2 e = a + Conj(b);                    // 2 E
+    const V2 o = RotMinusI<false>(a - Conj(b));  // 2 O
+    const V2 t = Twiddle<false>(o, SplitW(_mm256_loadu_pd(&w[j].re)));
+    Store2(z + j, (e + t) * half);
+    Store2(z + h - j - 1, Reverse(Conj(e - t) * half));
+  }
+  SplitForwardPortable(z, w, h, scale, j);
+}
+
+void SplitInverseAvx2(const TComplex* x, TComplex* z, const TComplex* w, std::size_t h) {
+  std::size_t j = 1;
+  for (; 2 * (j + 1) < h; j += 2) {
+    const V2 a = Load2(x + j);
+    const V2 b = Reverse(Load2(x + h - j - 1));
+    const V2 e = a + Conj(b);
+    const V2 o = Twiddle<true>(a - Conj(b), SplitW(_mm256_loadu_pd(&w[j].re)));
+    const V2 io = RotMinusI<true>(o);  // i O'
+    Store2(z + j, e + io);
+    Store2(z + h - j - 1, Reverse(Conj(e - io)));
+  }
+  SplitInversePortable(x, z, w, h, j);
+}
+
 }  // namespace
 
 }  // namespace fft_engine::kernels
@@ -264,7 +299,7 @@ void RunPassAvx2(int radix, bool inverse, const TComplex* in, TComplex* out, con
 namespace fft_engine::kernels {
 
 const TKernels* Avx2() {
-  static const TKernels k{&RunPassAvx2, "avx2"};
+  static const TKernels k{&RunPassAvx2, "avx2", &SplitForwardAvx2, &SplitInverseAvx2};
   static const bool usable = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
   return usable ? &k : nullptr;
 }
