@@ -268,22 +268,34 @@ bool ExecuteChirp(const TPlan& plan, const TComplex* in, TComplex* out, bool inv
   const std::size_t n = plan.N;
   const TPlan& conv = *plan.Convolution;
   const std::size_t m = conv.N;
+  // a holds the chirped input followed by zeros; it is only read by the transforms, so its zeros
+  // stay for the next call of the same lengths on this thread.
   TComplex* a = ThreadScratch(3, m);
-  TComplex* work = ThreadScratch(4, m);
+  TComplex* y = ThreadScratch(4, m);
+  TComplex* work = ThreadScratch(7, m);
+  thread_local const TComplex* zeroedBuffer = nullptr;
+  thread_local std::size_t zeroedFrom = 0, zeroedTo = 0;
+  if (zeroedBuffer != a || zeroedFrom > n || zeroedTo < m) {
+    std::fill(a + n, a + m, TComplex{0.0, 0.0});
+    zeroedBuffer = a;
+    zeroedFrom = n;
+    zeroedTo = m;
+  }
   const TComplex* w = plan.Chirp.data();
   if (inverse) {
     for (std::size_t k = 0; k < n; ++k) a[k] = Mul(Conj(in[k]), w[k]);
   } else {
     for (std::size_t k = 0; k < n; ++k) a[k] = Mul(in[k], w[k]);
   }
-  std::fill(a + n, a + m, TComplex{0.0, 0.0});
-  if (!Execute(conv, a, a, work, false, 1.0, cancel, kernelSet)) return false;
+  // The values below n hold the input now.
+  zeroedFrom = std::max(zeroedFrom, n);
+  if (!Execute(conv, a, y, work, false, 1.0, cancel, kernelSet)) return false;
   const TComplex* b = plan.ChirpSpectrum.data();
-  for (std::size_t j = 0; j < m; ++j) a[j] = Mul(a[j], b[j]);
-  if (!Execute(conv, a, a, work, true, 1.0, cancel, kernelSet)) return false;
+  for (std::size_t j = 0; j < m; ++j) y[j] = Mul(y[j], b[j]);
+  if (!Execute(conv, y, y, work, true, 1.0, cancel, kernelSet)) return false;
   for (std::size_t j = 0; j < n; ++j) {
-    const TComplex y = Mul(a[j], w[j]);
-    out[j] = inverse ? TComplex{y.re * scale, -y.im * scale} : TComplex{y.re * scale, y.im * scale};
+    const TComplex v = Mul(y[j], w[j]);
+    out[j] = inverse ? TComplex{v.re * scale, -v.im * scale} : TComplex{v.re * scale, v.im * scale};
   }
   return true;
 }
@@ -313,7 +325,7 @@ std::shared_ptr<const TRealPlan> GetRealPlan(std::size_t n) {
 }
 
 TComplex* ThreadScratch(int slot, std::size_t n) {
-  thread_local std::vector<TComplex> buffers[7];
+  thread_local std::vector<TComplex> buffers[8];
   std::vector<TComplex>& b = buffers[slot];
   if (b.size() < n) {
     b.clear();

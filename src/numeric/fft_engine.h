@@ -98,7 +98,7 @@ bool ExecuteRealInverse(const TRealPlan& plan, const TComplex* in, double* out, 
                         TCancelFlag cancel = {});
 
 // A scratch buffer of at least n values owned by the calling thread, kept for later calls.
-// Slots 0 and 1 are for callers of the engine; the engine itself uses slots 2 to 6 and never
+// Slots 0 and 1 are for callers of the engine; the engine itself uses slots 2 to 7 and never
 // the callers' slots, so a caller's scratch may be passed as in, out or work.
 TComplex* ThreadScratch(int slot, std::size_t n);
 

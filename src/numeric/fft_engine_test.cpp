@@ -42,8 +42,8 @@ TEST(FFTEngine, EveryKernelSetMatchesTheDirectSum) {
   if (fft_engine::kernels::Avx2()) sets.push_back(fft_engine::kernels::Avx2());
   std::mt19937 gen(3);
   std::uniform_real_distribution<double> d(-1, 1);
-  for (std::size_t n : {1u, 2u, 3u, 5u, 6u, 8u, 16u, 45u, 64u, 125u, 128u, 200u, 243u, 256u, 384u,
-                        512u, 1024u, 210u, 98u}) {
+  for (std::size_t n : {1u,   2u,   3u,   5u,   6u,    8u,   16u, 45u, 64u,  125u, 128u, 200u,
+                        243u, 256u, 384u, 512u, 1024u, 210u, 98u, 77u, 183u, 286u, 61u}) {
     TDynamicVectorComplex x(n);
     for (auto& v : x) v = TComplex{d(gen), d(gen)};
     for (int sign : {-1, +1}) {

@@ -87,6 +87,7 @@ void Welch(bool allFrequencies, double sampleFreq, double overlap, double taperW
   TDynamicVector block(static_cast<std::size_t>(blockLength));
   TDynamicVector p(half);
   TDynamicVectorComplex c(half + 1);
+  const double factor = 2.0 / df / m, firstFactor = factor / 4.0;
   const bool tapered = taperWidth > 0.0;
   const TCosineTaper fullTaper(tapered ? blockLength : 0, taperWidth);
   TCosineTaper partTaper(0, 0.0);
@@ -110,10 +111,12 @@ void Welch(bool allFrequencies, double sampleFreq, double overlap, double taperW
     }
     BinPowers(*plan, block.data(), c, p.data());
     // The periodogram's 2 |X_j|^2 / df (a quarter of it at j = 0), divided by m.
-    for (std::size_t j = jFirst; j < jEnd; ++j) {
-      const double density = (j == 0 ? 2.0 * p[j] / df / 4.0 : 2.0 * p[j] / df);
-      spectrum[j] += density / m;
+    std::size_t j = jFirst;
+    if (j == 0 && j < jEnd) {
+      spectrum[0] += p[0] * firstFactor;
+      ++j;
     }
+    for (; j < jEnd; ++j) spectrum[j] += p[j] * factor;
   }
   for (double v : spectrum) {
     if (!std::isfinite(v)) Fail(routine, "the series holds values that are not numbers");

@@ -76,9 +76,17 @@ double TCosineTaper::Apply(const double* Source, double* Target) const {
     }
     return 1.0;
   }
-  double sum = 0.0;
-  for (std::int32_t i = 0; i < n; ++i) sum += Source[i];
-  const double mean = sum / n;
+  // Sums in four interleaved parts, so that the additions do not wait on one another.
+  double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+  std::int32_t i4 = 0;
+  for (; i4 + 4 <= n; i4 += 4) {
+    s0 += Source[i4];
+    s1 += Source[i4 + 1];
+    s2 += Source[i4 + 2];
+    s3 += Source[i4 + 3];
+  }
+  for (; i4 < n; ++i4) s0 += Source[i4];
+  const double mean = ((s0 + s1) + (s2 + s3)) / n;
   // The deviations d and the tapered deviations t = w d: their sums and sums of squares give
   // both sample variances, (S2 - S1^2 / n) / (n - 1); the sums of d are ~0 and those of t
   // small, so the one-pass form loses nothing against the two-pass one.
@@ -104,13 +112,25 @@ double TCosineTaper::Apply(const double* Source, double* Target) const {
   };
   if (2 * count <= n) {
     for (std::int32_t i = 0; i < count; ++i) step(i, w[i]);
-    double m1 = 0.0, m2 = 0.0;  // the untapered middle counts in both
-    for (std::int32_t i = count; i < n - count; ++i) {
+    // The untapered middle counts in both, summed in four parts.
+    double a[4] = {0.0, 0.0, 0.0, 0.0}, q[4] = {0.0, 0.0, 0.0, 0.0};
+    std::int32_t i = count;
+    for (; i + 4 <= n - count; i += 4) {
+      for (int l = 0; l < 4; ++l) {
+        const double d = Source[i + l] - mean;
+        a[l] += d;
+        q[l] += d * d;
+        Target[i + l] = d;
+      }
+    }
+    for (; i < n - count; ++i) {
       const double d = Source[i] - mean;
-      m1 += d;
-      m2 += d * d;
+      a[0] += d;
+      q[0] += d * d;
       Target[i] = d;
     }
+    const double m1 = (a[0] + a[1]) + (a[2] + a[3]);
+    const double m2 = (q[0] + q[1]) + (q[2] + q[3]);
     d1 += m1;
     d2 += m2;
     t1 += m1;
