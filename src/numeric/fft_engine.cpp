@@ -410,6 +410,29 @@ bool ExecuteRealForward(const TRealPlan& plan, const double* in, TComplex* out, 
   return true;
 }
 
+bool ExecuteRealForwardPair(const TRealPlan& plan, const double* in1, const double* in2,
+                            TComplex* out1, TComplex* out2, double scale, TCancelFlag cancel) {
+  const std::size_t n = plan.N;
+  if (n % 2 == 0) {
+    return ExecuteRealForward(plan, in1, out1, scale, cancel) &&
+           ExecuteRealForward(plan, in2, out2, scale, cancel);
+  }
+  TComplex* z = ThreadScratch(5, n);
+  TComplex* y = ThreadScratch(6, n);
+  for (std::size_t k = 0; k < n; ++k) z[k] = TComplex{in1[k], in2[k]};
+  if (!Execute(*plan.Complex, z, y, z, false, scale, cancel)) return false;
+  // With Z the transform of x1 + i x2: X1_j = (Z_j + conj Z_(n-j)) / 2 and
+  // X2_j = (Z_j - conj Z_(n-j)) / 2i.
+  out1[0] = TComplex{y[0].re, 0.0};
+  out2[0] = TComplex{y[0].im, 0.0};
+  for (std::size_t j = 1; 2 * j < n; ++j) {
+    const TComplex a = y[j], b = y[n - j];
+    out1[j] = TComplex{0.5 * (a.re + b.re), 0.5 * (a.im - b.im)};
+    out2[j] = TComplex{0.5 * (a.im + b.im), 0.5 * (b.re - a.re)};
+  }
+  return true;
+}
+
 bool ExecuteRealInverse(const TRealPlan& plan, const TComplex* in, double* out, double scale,
                         TCancelFlag cancel) {
   const std::size_t n = plan.N;

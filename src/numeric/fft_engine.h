@@ -90,6 +90,13 @@ bool Execute(const TPlan& plan, const TComplex* in, TComplex* out, TComplex* wor
 bool ExecuteRealForward(const TRealPlan& plan, const double* in, TComplex* out, double scale,
                         TCancelFlag cancel = {});
 
+// The forward transforms of two real series of n = plan.N values: for odd n (which has no
+// half-length transform) one complex transform of in1 + i in2 and the separation of its
+// Hermitian and anti-Hermitian parts, for even n two calls of ExecuteRealForward. Inputs and
+// outputs may not overlap.
+bool ExecuteRealForwardPair(const TRealPlan& plan, const double* in1, const double* in2,
+                            TComplex* out1, TComplex* out2, double scale, TCancelFlag cancel = {});
+
 // Inverse transform to n = plan.N real values of the Hermitian spectrum whose bins 0 .. n/2 are
 // in (n/2 + 1 values, bin n - j being conj(in[j])): out[k] = scale * sum over all n bins of
 // X_j exp(+2 pi i j k / n). The imaginary parts of bin 0 and, for even n, bin n/2 are not used,

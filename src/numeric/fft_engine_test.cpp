@@ -204,6 +204,21 @@ TEST(FFTEngine, RealTransformsMatchTheComplexPath) {
       EXPECT_NEAR(spec[j].im, cy[j].im, tol) << "n=" << n << " j=" << j;
     }
     EXPECT_EQ(spec[0].im, 0.0);
+    // Two series at once give each one's transform.
+    {
+      std::vector<double> x2(n);
+      for (double& v : x2) v = d(gen);
+      TDynamicVectorComplex s1(bins), s2(bins), single(bins);
+      ASSERT_TRUE(fft_engine::ExecuteRealForwardPair(*plan, x.data(), x2.data(), s1.data(),
+                                                     s2.data(), 0.5));
+      fft_engine::ExecuteRealForward(*plan, x2.data(), single.data(), 0.5);
+      for (std::size_t j = 0; j < bins; ++j) {
+        EXPECT_NEAR(s1[j].re, spec[j].re, tol) << "pair n=" << n;
+        EXPECT_NEAR(s1[j].im, spec[j].im, tol) << "pair n=" << n;
+        EXPECT_NEAR(s2[j].re, single[j].re, tol) << "pair n=" << n;
+        EXPECT_NEAR(s2[j].im, single[j].im, tol) << "pair n=" << n;
+      }
+    }
     if (n % 2 == 0) {
       EXPECT_EQ(spec[n / 2].im, 0.0);
     }

@@ -84,39 +84,62 @@ void Welch(bool allFrequencies, double sampleFreq, double overlap, double taperW
   // Everything a block needs is made once per call: the plan, the buffers, the taper weights of
   // a whole block (and of the trailing partial block when there is one).
   const auto plan = fft_engine::GetRealPlan(static_cast<std::size_t>(blockLength));
-  TDynamicVector block(static_cast<std::size_t>(blockLength));
-  TDynamicVector p(half);
-  TDynamicVectorComplex c(half + 1);
   const double factor = 2.0 / df / m, firstFactor = factor / 4.0;
   const bool tapered = taperWidth > 0.0;
   const TCosineTaper fullTaper(tapered ? blockLength : 0, taperWidth);
   TCosineTaper partTaper(0, 0.0);
-  for (std::int64_t b = 0; b < blocks; ++b) {
-    if (cancel.Set()) return;
+  // Block b tapered and padded into block.
+  const auto prepare = [&](std::int64_t b, double* block) {
     const std::int64_t start = b * step;
-    const std::int64_t len64 = std::min<std::int64_t>(nData - start, blockLength);
-    if (len64 <= 0) break;  // a step longer than the block ran past the data
-    const std::int32_t len = static_cast<std::int32_t>(len64);
+    const std::int32_t len =
+        static_cast<std::int32_t>(std::min<std::int64_t>(nData - start, blockLength));
     const double* source = data.data() + start;
     if (!tapered) {
-      std::copy(source, source + len, block.begin());
+      std::copy(source, source + len, block);
     } else if (len == blockLength) {
-      fullTaper.Apply(source, block.data());
+      fullTaper.Apply(source, block);
     } else {
       if (partTaper.Length() != len) partTaper = TCosineTaper(len, taperWidth);
-      partTaper.Apply(source, block.data());
+      partTaper.Apply(source, block);
     }
-    for (std::int32_t i = len; i < blockLength; ++i) {
-      block[static_cast<std::size_t>(i)] = block[static_cast<std::size_t>(len - 1)];
-    }
-    BinPowers(*plan, block.data(), c, p.data());
-    // The periodogram's 2 |X_j|^2 / df (a quarter of it at j = 0), divided by m.
+    for (std::int32_t i = len; i < blockLength; ++i) block[i] = block[len - 1];
+  };
+  // The periodogram's 2 |X_j|^2 / df (a quarter of it at j = 0), divided by m, with X scaled
+  // by 1/N.
+  const auto accumulate = [&](const TComplex* c) {
     std::size_t j = jFirst;
     if (j == 0 && j < jEnd) {
-      spectrum[0] += p[0] * firstFactor;
+      spectrum[0] += (c[0].re * c[0].re + c[0].im * c[0].im) * firstFactor;
       ++j;
     }
-    for (; j < jEnd; ++j) spectrum[j] += p[j] * factor;
+    for (; j < jEnd; ++j) spectrum[j] += (c[j].re * c[j].re + c[j].im * c[j].im) * factor;
+  };
+  // A step longer than the block can run past the data before the last block.
+  std::int64_t count = 0;
+  while (count < blocks && count * step < nData) ++count;
+  // An odd length has no half-length transform: its blocks go in pairs through one complex
+  // transform.
+  const bool paired = blockLength % 2 == 1;
+  const std::size_t bins = half + 1;
+  TDynamicVector blocks2(2 * static_cast<std::size_t>(blockLength));
+  TDynamicVectorComplex c(2 * bins);
+  double* blockA = blocks2.data();
+  double* blockB = blocks2.data() + blockLength;
+  const double scale = 1.0 / blockLength;
+  for (std::int64_t b = 0; b < count;) {
+    if (cancel.Set()) return;
+    prepare(b, blockA);
+    if (paired && b + 1 < count) {
+      prepare(b + 1, blockB);
+      fft_engine::ExecuteRealForwardPair(*plan, blockA, blockB, c.data(), c.data() + bins, scale);
+      accumulate(c.data());
+      accumulate(c.data() + bins);
+      b += 2;
+    } else {
+      fft_engine::ExecuteRealForward(*plan, blockA, c.data(), scale);
+      accumulate(c.data());
+      b += 1;
+    }
   }
   for (double v : spectrum) {
     if (!std::isfinite(v)) Fail(routine, "the series holds values that are not numbers");
