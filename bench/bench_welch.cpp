@@ -1,10 +1,16 @@
 // A Welch spectrum of one hour of irregular waves at 100 Hz and at 1 kHz (50 % overlap, 10 %
-// cosine taper), with a power-of-two block and with a mixed-radix block.
+// cosine taper): blocks of 4096 (a power of two), 4099 (a prime), 4100 (its composite neighbour)
+// and 30000 at 100 Hz, 32768 and 30000 at 1 kHz. After the benchmarks the prime block's time is
+// given against its neighbours' (medians when --benchmark_repetitions is given).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdio>
+#include <map>
 #include <numbers>
 #include <random>
+#include <string>
+#include <utility>
 
 #include "numeric/spectrum.h"
 
@@ -40,13 +46,50 @@ void BM_WelchOneHour(benchmark::State& state) {
   state.counters["samples"] = static_cast<double>(x.size());
 }
 
+std::map<std::pair<int, int>, double> times;  // (fs, block) -> ms
+
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const auto& r : runs) {
+      const bool aggregate = r.run_type == Run::RT_Aggregate;
+      if (aggregate && r.aggregate_name != "median") continue;
+      if (!aggregate && r.repetitions > 1) continue;
+      int fs = 0, block = 0;
+      if (std::sscanf(r.run_name.str().c_str(), "BM_WelchOneHour/%d/%d", &fs, &block) != 2) {
+        continue;
+      }
+      times[{fs, block}] = r.GetAdjustedRealTime();
+    }
+  }
+};
+
 }  // namespace
 
 BENCHMARK(BM_WelchOneHour)
     ->Args({100, 4096})
-    ->Args({100, 3000})
+    ->Args({100, 4099})
+    ->Args({100, 4100})
+    ->Args({100, 30000})
     ->Args({1000, 32768})
     ->Args({1000, 30000})
     ->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  const auto at = [](int fs, int block) {
+    const auto it = times.find({fs, block});
+    return it == times.end() ? 0.0 : it->second;
+  };
+  std::printf("\nWelch, one hour at 100 Hz [ms]: 4096 %.2f, 4099 %.2f, 4100 %.2f, 30000 %.2f\n",
+              at(100, 4096), at(100, 4099), at(100, 4100), at(100, 30000));
+  if (at(100, 4096) > 0 && at(100, 4100) > 0) {
+    std::printf("prime block 4099 / 4096: %.2f, 4099 / 4100: %.2f\n", at(100, 4099) / at(100, 4096),
+                at(100, 4099) / at(100, 4100));
+  }
+  benchmark::Shutdown();
+  return 0;
+}

@@ -5,6 +5,7 @@
 #include <cstddef>
 
 #include "numeric/complex_fft.h"
+#include "numeric/fft_engine.h"
 #include "numeric/tapering.h"
 #include "types/errors.h"
 
@@ -97,18 +98,20 @@ void BandPassFilterFFT(TDynamicVector& Series, int TaperPoints, bool Shorten, do
   if (n < 1) return;
   LinearTaper(n, static_cast<double>(TaperPoints) / n, Series);
 
-  TDynamicVectorComplex x(static_cast<std::size_t>(n)), y(x.size()), work(x.size());
-  for (int i = 0; i < n; ++i) x[i] = {Series[i], 0.0};
-  MixedRadixFFT(x, y, work, n, Cancel);
-  if (Cancel) return;
+  // Only the bins 0 .. n div 2 of the real series' transform are held; the others mirror them.
+  const auto plan = fft_engine::GetRealPlan(static_cast<std::size_t>(n));
+  const fft_engine::TCancelFlag cancel{&Cancel, nullptr};
+  TDynamicVectorComplex y(static_cast<std::size_t>(n / 2 + 1));
+  if (!fft_engine::ExecuteRealForward(*plan, Series.data(), y.data(), 1.0 / n, cancel) ||
+      cancel.Set())
+    return;
   for (int j = 1; j <= n / 2; ++j) {
     const double f = j * SampleFreq / n;
-    if (f < FLow || f > FHigh) {
-      y[j] = {0.0, 0.0};
-      y[n - j] = {0.0, 0.0};
-    }
+    if (f < FLow || f > FHigh) y[j] = {0.0, 0.0};
   }
-  MixedRadixFFT(y, x, work, -n, Cancel);
-  if (Cancel) return;
-  for (int i = 0; i < n; ++i) Series[i] = x[i].re;
+  TDynamicVector filtered(static_cast<std::size_t>(n));
+  if (!fft_engine::ExecuteRealInverse(*plan, y.data(), filtered.data(), 1.0, cancel) ||
+      cancel.Set())
+    return;
+  std::copy(filtered.begin(), filtered.end(), Series.begin());
 }

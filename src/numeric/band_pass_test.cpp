@@ -6,6 +6,7 @@
 #include <numbers>
 #include <string>
 
+#include "numeric/complex_fft.h"
 #include "numeric/tapering.h"
 #include "types/errors.h"
 
@@ -154,4 +155,28 @@ TEST(BandPass, FFTFilterKeepsTheBand) {
   BandPassFilterFFT(p, 0, false, 101.0, 0.0, 10.0, cancel);
   ASSERT_EQ(p.size(), 101u);
   for (int i = 0; i < 101; ++i) ASSERT_NEAR(p[i], std::cos(2.0 * kPi * 5 * i / 101.0), 1e-9);
+}
+
+// The filter through the real transforms equals the complex transforms of the same series, for
+// odd and even lengths.
+TEST(BandPass, FFTFilterMatchesTheComplexPath) {
+  for (int n : {999, 1000, 4099}) {
+    TDynamicVector series(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i)
+      series[i] = std::sin(0.37 * i) + 0.3 * std::cos(1.9 * i + 0.2 * i * i);
+    auto got = series;
+    bool cancel = false;
+    BandPassFilterFFT(got, 10, false, 10.0, 0.5, 2.0, cancel);
+    auto tapered = series;
+    LinearTaper(n, 10.0 / n, tapered);
+    TDynamicVectorComplex x(static_cast<std::size_t>(n)), y(x.size()), work(x.size());
+    for (int i = 0; i < n; ++i) x[i] = {tapered[i], 0.0};
+    MixedRadixFFT(x, y, work, n, cancel);
+    for (int j = 1; j <= n / 2; ++j) {
+      const double f = j * 10.0 / n;
+      if (f < 0.5 || f > 2.0) y[j] = y[n - j] = {0.0, 0.0};
+    }
+    MixedRadixFFT(y, x, work, -n, cancel);
+    for (int i = 0; i < n; ++i) EXPECT_NEAR(got[i], x[i].re, 1e-13) << "n=" << n << " i=" << i;
+  }
 }

@@ -110,10 +110,48 @@ std::vector<int> ChooseRadices(std::size_t n) {
   return radices;
 }
 
+std::size_t LargestPrimeFactor(std::size_t n) {
+  std::size_t largest = 1;
+  for (std::size_t p = 2; p * p <= n; ++p) {
+    while (n % p == 0) {
+      largest = p;
+      n /= p;
+    }
+  }
+  return n > 1 ? std::max(largest, n) : largest;
+}
+
+void MakeChirpPlan(TPlan& plan) {
+  const std::size_t n = plan.N;
+  const std::size_t m = NextSmoothLength(2 * n - 1);
+  plan.Convolution = GetPlan(m);
+  // w_k = exp(-pi i k^2 / n) = Root(k^2 mod 2n, 2n), with k^2 mod 2n kept exact by adding 2k - 1.
+  plan.Chirp.resize(n);
+  const std::size_t twoN = 2 * n;
+  std::size_t sq = 0;
+  for (std::size_t k = 0; k < n; ++k) {
+    if (k > 0) sq = (sq + 2 * k - 1) % twoN;
+    plan.Chirp[k] = Root(sq, twoN);
+  }
+  std::vector<TComplex> b(m, TComplex{0.0, 0.0}), work(m);
+  for (std::size_t k = 0; k < n; ++k) {
+    const TComplex c{plan.Chirp[k].re, -plan.Chirp[k].im};
+    b[k] = c;
+    if (k > 0) b[m - k] = c;
+  }
+  plan.ChirpSpectrum.resize(m);
+  Execute(*plan.Convolution, b.data(), plan.ChirpSpectrum.data(), work.data(), false,
+          1.0 / static_cast<double>(m));
+}
+
 std::shared_ptr<const TPlan> MakePlan(std::size_t n) {
   auto plan = std::make_shared<TPlan>();
   plan->N = n;
   if (n <= 1) return plan;
+  if (LargestPrimeFactor(n) > kLargestDirectRadix) {
+    MakeChirpPlan(*plan);
+    return plan;
+  }
   const std::vector<int> radices = ChooseRadices(n);
   std::size_t mp = 1;
   std::size_t twiddleCount = 0;
@@ -147,44 +185,59 @@ std::shared_ptr<const TPlan> MakePlan(std::size_t n) {
   return plan;
 }
 
-std::size_t PlanBytes(const TPlan& p) {
-  return (p.Twiddles.size() + p.Roots.size()) * sizeof(TComplex) + sizeof(TPlan);
+std::shared_ptr<const TRealPlan> MakeRealPlan(std::size_t n) {
+  auto plan = std::make_shared<TRealPlan>();
+  plan->N = n;
+  if (n % 2 == 1) {
+    plan->Complex = GetPlan(n);
+    return plan;
+  }
+  plan->Complex = GetPlan(n / 2);
+  plan->Split.resize(n / 4 + 1);
+  for (std::size_t j = 0; j <= n / 4; ++j) plan->Split[j] = Root(j, n);
+  return plan;
 }
 
+// The chirp-z sub-plan is counted with the plan that made it.
+std::size_t PlanBytes(const TPlan& p) {
+  return (p.Twiddles.size() + p.Roots.size() + p.Chirp.size() + p.ChirpSpectrum.size()) *
+             sizeof(TComplex) +
+         sizeof(TPlan);
+}
+std::size_t PlanBytes(const TRealPlan& p) {
+  return p.Split.size() * sizeof(TComplex) + sizeof(TRealPlan);
+}
+
+template <typename Plan>
 struct TPlanCache {
   std::mutex Lock;
-  std::unordered_map<std::size_t, std::shared_ptr<const TPlan>> Plans;
+  std::unordered_map<std::size_t, std::shared_ptr<const Plan>> Plans;
   std::size_t Bytes = 0;
 };
-
-TPlanCache& Cache() {
-  static TPlanCache cache;
-  return cache;
-}
 
 // Plans beyond this total are dropped from the shared cache (callers holding one keep it).
 constexpr std::size_t kMaxCachedBytes = std::size_t{512} << 20;
 
-}  // namespace
-
-std::shared_ptr<const TPlan> GetPlan(std::size_t n) {
+// The plan of length n from the calling thread's recent plans, the shared cache, or made.
+// The lock is held only for the look-up and the insertion, never while a plan is made or used.
+template <typename Plan, typename Make>
+std::shared_ptr<const Plan> CachedPlan(std::size_t n, Make make) {
+  static TPlanCache<Plan> cache;
   // A few recent plans per thread avoid the lock on repeated calls of the same length.
   constexpr int kLocal = 4;
-  thread_local std::shared_ptr<const TPlan> recent[kLocal];
+  thread_local std::shared_ptr<const Plan> recent[kLocal];
   thread_local int next = 0;
   for (const auto& p : recent) {
     if (p && p->N == n) return p;
   }
-  std::shared_ptr<const TPlan> plan;
+  std::shared_ptr<const Plan> plan;
   {
-    TPlanCache& cache = Cache();
     std::lock_guard<std::mutex> guard(cache.Lock);
     auto it = cache.Plans.find(n);
     if (it != cache.Plans.end()) plan = it->second;
   }
   if (!plan) {
-    plan = MakePlan(n);  // outside the lock: large plans take a while
-    TPlanCache& cache = Cache();
+    plan = make(n);  // outside the lock: large plans take a while
     std::lock_guard<std::mutex> guard(cache.Lock);
     auto [it, inserted] = cache.Plans.emplace(n, plan);
     if (inserted) {
@@ -203,8 +256,76 @@ std::shared_ptr<const TPlan> GetPlan(std::size_t n) {
   return plan;
 }
 
+inline TComplex Mul(TComplex a, TComplex b) {
+  return TComplex{a.re * b.re - a.im * b.im, a.re * b.im + a.im * b.re};
+}
+inline TComplex Conj(TComplex a) { return TComplex{a.re, -a.im}; }
+
+// Bluestein's chirp-z transform of plan.N values (see fft_engine.h). The inverse direction is
+// the conjugate of the forward transform of the conjugate input.
+bool ExecuteChirp(const TPlan& plan, const TComplex* in, TComplex* out, bool inverse, double scale,
+                  TCancelFlag cancel, const kernels::TKernels* kernelSet) {
+  const std::size_t n = plan.N;
+  const TPlan& conv = *plan.Convolution;
+  const std::size_t m = conv.N;
+  // a holds the chirped input followed by zeros; it is only read by the transforms, so its zeros
+  // stay for the next call of the same lengths on this thread.
+  TComplex* a = ThreadScratch(3, m);
+  TComplex* y = ThreadScratch(4, m);
+  TComplex* work = ThreadScratch(7, m);
+  thread_local const TComplex* zeroedBuffer = nullptr;
+  thread_local std::size_t zeroedFrom = 0, zeroedTo = 0;
+  if (zeroedBuffer != a || zeroedFrom > n || zeroedTo < m) {
+    std::fill(a + n, a + m, TComplex{0.0, 0.0});
+    zeroedBuffer = a;
+    zeroedFrom = n;
+    zeroedTo = m;
+  }
+  const TComplex* w = plan.Chirp.data();
+  if (inverse) {
+    for (std::size_t k = 0; k < n; ++k) a[k] = Mul(Conj(in[k]), w[k]);
+  } else {
+    for (std::size_t k = 0; k < n; ++k) a[k] = Mul(in[k], w[k]);
+  }
+  // The values below n hold the input now.
+  zeroedFrom = std::max(zeroedFrom, n);
+  if (!Execute(conv, a, y, work, false, 1.0, cancel, kernelSet)) return false;
+  const TComplex* b = plan.ChirpSpectrum.data();
+  for (std::size_t j = 0; j < m; ++j) y[j] = Mul(y[j], b[j]);
+  if (!Execute(conv, y, y, work, true, 1.0, cancel, kernelSet)) return false;
+  for (std::size_t j = 0; j < n; ++j) {
+    const TComplex v = Mul(y[j], w[j]);
+    out[j] = inverse ? TComplex{v.re * scale, -v.im * scale} : TComplex{v.re * scale, v.im * scale};
+  }
+  return true;
+}
+
+}  // namespace
+
+std::size_t NextSmoothLength(std::size_t n) {
+  if (n <= 1) return 1;
+  std::size_t best = 0;
+  // Every 2^a 3^b 5^c at or above n, the least of them.
+  for (std::size_t p5 = 1;; p5 *= 5) {
+    for (std::size_t p35 = p5;; p35 *= 3) {
+      std::size_t v = p35;
+      while (v < n) v *= 2;
+      if (best == 0 || v < best) best = v;
+      if (p35 >= n) break;
+    }
+    if (p5 >= n) break;
+  }
+  return best;
+}
+
+std::shared_ptr<const TPlan> GetPlan(std::size_t n) { return CachedPlan<TPlan>(n, MakePlan); }
+
+std::shared_ptr<const TRealPlan> GetRealPlan(std::size_t n) {
+  return CachedPlan<TRealPlan>(n, MakeRealPlan);
+}
+
 TComplex* ThreadScratch(int slot, std::size_t n) {
-  thread_local std::vector<TComplex> buffers[3];
+  thread_local std::vector<TComplex> buffers[8];
   std::vector<TComplex>& b = buffers[slot];
   if (b.size() < n) {
     b.clear();
@@ -218,6 +339,7 @@ bool Execute(const TPlan& plan, const TComplex* in, TComplex* out, TComplex* wor
              double scale, TCancelFlag cancel, const kernels::TKernels* kernelSet) {
   const std::size_t n = plan.N;
   if (n == 0) return true;
+  if (plan.Convolution) return ExecuteChirp(plan, in, out, inverse, scale, cancel, kernelSet);
   const std::size_t c = plan.Passes.size();
   if (c == 0) {
     if (cancel.Set()) return false;
@@ -254,6 +376,91 @@ bool Execute(const TPlan& plan, const TComplex* in, TComplex* out, TComplex* wor
     }
   }
   return true;
+}
+
+bool ExecuteRealForward(const TRealPlan& plan, const double* in, TComplex* out, double scale,
+                        TCancelFlag cancel) {
+  const std::size_t n = plan.N;
+  if (n == 0) return true;
+  const TPlan& cp = *plan.Complex;
+  if (n % 2 == 1) {
+    TComplex* z = ThreadScratch(5, n);
+    TComplex* y = ThreadScratch(6, n);
+    for (std::size_t k = 0; k < n; ++k) z[k] = TComplex{in[k], 0.0};
+    if (!Execute(cp, z, y, z, false, scale, cancel)) return false;
+    std::memcpy(static_cast<void*>(out), y, (n / 2 + 1) * sizeof(TComplex));
+    out[0].im = 0.0;  // the sum of real values
+    return true;
+  }
+  const std::size_t h = n / 2;
+  // The even samples as real parts, the odd ones as imaginary parts: in itself, read as h
+  // complex values (the engine never writes to an input that is neither out nor work).
+  TComplex* work = ThreadScratch(5, h);
+  if (!Execute(cp, reinterpret_cast<const TComplex*>(in), out, work, false, 1.0, cancel)) {
+    return false;
+  }
+  // With E and O the transforms of the even and odd samples, Z = E + i O, so
+  // E_j = (Z_j + conj Z_(h-j)) / 2, O_j = (Z_j - conj Z_(h-j)) / 2i and X_j = E_j + W^j O_j,
+  // X_(h-j) = conj(E_j - W^j O_j), W = exp(-2 pi i / n). Each pair j, h - j is read before it is
+  // overwritten, so the split runs in place.
+  const TComplex z0 = out[0];
+  out[0] = TComplex{(z0.re + z0.im) * scale, 0.0};
+  out[h] = TComplex{(z0.re - z0.im) * scale, 0.0};
+  kernels::Select().SplitForward(out, plan.Split.data(), h, scale);
+  return true;
+}
+
+bool ExecuteRealForwardPair(const TRealPlan& plan, const double* in1, const double* in2,
+                            TComplex* out1, TComplex* out2, double scale, TCancelFlag cancel) {
+  const std::size_t n = plan.N;
+  if (n % 2 == 0) {
+    return ExecuteRealForward(plan, in1, out1, scale, cancel) &&
+           ExecuteRealForward(plan, in2, out2, scale, cancel);
+  }
+  TComplex* z = ThreadScratch(5, n);
+  TComplex* y = ThreadScratch(6, n);
+  for (std::size_t k = 0; k < n; ++k) z[k] = TComplex{in1[k], in2[k]};
+  if (!Execute(*plan.Complex, z, y, z, false, scale, cancel)) return false;
+  // With Z the transform of x1 + i x2: X1_j = (Z_j + conj Z_(n-j)) / 2 and
+  // X2_j = (Z_j - conj Z_(n-j)) / 2i.
+  out1[0] = TComplex{y[0].re, 0.0};
+  out2[0] = TComplex{y[0].im, 0.0};
+  for (std::size_t j = 1; 2 * j < n; ++j) {
+    const TComplex a = y[j], b = y[n - j];
+    out1[j] = TComplex{0.5 * (a.re + b.re), 0.5 * (a.im - b.im)};
+    out2[j] = TComplex{0.5 * (a.im + b.im), 0.5 * (b.re - a.re)};
+  }
+  return true;
+}
+
+bool ExecuteRealInverse(const TRealPlan& plan, const TComplex* in, double* out, double scale,
+                        TCancelFlag cancel) {
+  const std::size_t n = plan.N;
+  if (n == 0) return true;
+  const TPlan& cp = *plan.Complex;
+  if (n % 2 == 1) {
+    TComplex* z = ThreadScratch(5, n);
+    TComplex* y = ThreadScratch(6, n);
+    z[0] = TComplex{in[0].re, 0.0};
+    for (std::size_t j = 1; 2 * j < n; ++j) {
+      z[j] = in[j];
+      z[n - j] = Conj(in[j]);
+    }
+    if (!Execute(cp, z, y, z, true, scale, cancel)) return false;
+    for (std::size_t k = 0; k < n; ++k) out[k] = y[k].re;
+    return true;
+  }
+  const std::size_t h = n / 2;
+  TComplex* z = ThreadScratch(5, h);
+  // Z_j = E'_j + i O'_j with E'_j = X_j + conj X_(h-j) and O'_j = (X_j - conj X_(h-j)) conj W^j;
+  // the half-length inverse of Z gives n (x_2k + i x_2k+1).
+  {
+    const double a = in[0].re, b = in[h].re;
+    z[0] = TComplex{a + b, a - b};
+  }
+  kernels::Select().SplitInverse(in, z, plan.Split.data(), h);
+  // The result, n (x_2k + i x_2k+1), goes straight into out read as h complex values.
+  return Execute(cp, z, reinterpret_cast<TComplex*>(out), z, true, scale, cancel);
 }
 
 }  // namespace fft_engine

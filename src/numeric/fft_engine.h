@@ -9,6 +9,13 @@
 //
 // A plan holds the pass list and every twiddle, computed once per length in double precision
 // (exact angles, not repeated multiplication) and shared read-only between threads.
+//
+// A length with a prime factor above kLargestDirectRadix is instead transformed by Bluestein's
+// chirp-z: with w_k = exp(-pi i k^2 / N), X_j = w_j sum_k (x_k w_k) conj(w_(j-k)), a circular
+// convolution of length M >= 2N - 1 (M made of 2, 3 and 5) done with two transforms of length M.
+//
+// Real series have their own plans: an even length N is transformed as N/2 complex values
+// (x_2k + i x_2k+1) followed by a split step; an odd length goes through the complex transform.
 #include <atomic>
 #include <cstddef>
 #include <memory>
@@ -30,16 +37,36 @@ struct TPass {
   std::size_t Roots = 0;     // offset of the Radix roots exp(-2 pi i m / Radix) (generic radix)
 };
 
+// Prime factors up to this one get a direct pass; a larger one makes the plan a chirp-z plan.
+constexpr std::size_t kLargestDirectRadix = 61;
+
 struct TPlan {
   std::size_t N = 0;
   std::vector<TPass> Passes;
   std::vector<TComplex> Twiddles;
   std::vector<TComplex> Roots;
   int LargestGenericRadix = 0;
+  // Chirp-z plans only: the length-M convolution plan, w_k (k < N) and the transform of the
+  // circular sequence conj(w_|m|) scaled by 1/M.
+  std::shared_ptr<const TPlan> Convolution;
+  std::vector<TComplex> Chirp;
+  std::vector<TComplex> ChirpSpectrum;
 };
 
 // The plan of length n (n >= 1), from the cache or made and cached.
 std::shared_ptr<const TPlan> GetPlan(std::size_t n);
+
+// The smallest length M >= n whose prime factors are 2, 3 and 5.
+std::size_t NextSmoothLength(std::size_t n);
+
+struct TRealPlan {
+  std::size_t N = 0;
+  std::shared_ptr<const TPlan> Complex;  // of N / 2 (even N) or N (odd N)
+  std::vector<TComplex> Split;           // exp(-2 pi i j / N), j = 0 .. N/4 (even N)
+};
+
+// The real-series plan of length n (n >= 1), cached like the complex plans.
+std::shared_ptr<const TRealPlan> GetRealPlan(std::size_t n);
 
 // A caller's stop request: a plain flag of the calling thread or an atomic one set by another.
 struct TCancelFlag {
@@ -57,8 +84,29 @@ struct TCancelFlag {
 bool Execute(const TPlan& plan, const TComplex* in, TComplex* out, TComplex* work, bool inverse,
              double scale, TCancelFlag cancel = {}, const kernels::TKernels* kernelSet = nullptr);
 
+// Forward transform of n = plan.N real values: out[j] = scale * sum_k in[k] exp(-2 pi i j k / n)
+// for j = 0 .. n/2 (n/2 + 1 values). in and out may not overlap. Returns false when cancel was
+// set before a pass.
+bool ExecuteRealForward(const TRealPlan& plan, const double* in, TComplex* out, double scale,
+                        TCancelFlag cancel = {});
+
+// The forward transforms of two real series of n = plan.N values: for odd n (which has no
+// half-length transform) one complex transform of in1 + i in2 and the separation of its
+// Hermitian and anti-Hermitian parts, for even n two calls of ExecuteRealForward. Inputs and
+// outputs may not overlap.
+bool ExecuteRealForwardPair(const TRealPlan& plan, const double* in1, const double* in2,
+                            TComplex* out1, TComplex* out2, double scale, TCancelFlag cancel = {});
+
+// Inverse transform to n = plan.N real values of the Hermitian spectrum whose bins 0 .. n/2 are
+// in (n/2 + 1 values, bin n - j being conj(in[j])): out[k] = scale * sum over all n bins of
+// X_j exp(+2 pi i j k / n). The imaginary parts of bin 0 and, for even n, bin n/2 are not used,
+// which equals taking the real part of the complex inverse. in and out may not overlap.
+bool ExecuteRealInverse(const TRealPlan& plan, const TComplex* in, double* out, double scale,
+                        TCancelFlag cancel = {});
+
 // A scratch buffer of at least n values owned by the calling thread, kept for later calls.
-// Slot 0 and 1 are distinct buffers.
+// Slots 0 and 1 are for callers of the engine; the engine itself uses slots 2 to 7 and never
+// the callers' slots, so a caller's scratch may be passed as in, out or work.
 TComplex* ThreadScratch(int slot, std::size_t n);
 
 }  // namespace fft_engine

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <random>
+#include <thread>
 
 #include "numeric/fft_kernels.h"
 
@@ -40,8 +42,8 @@ TEST(FFTEngine, EveryKernelSetMatchesTheDirectSum) {
   if (fft_engine::kernels::Avx2()) sets.push_back(fft_engine::kernels::Avx2());
   std::mt19937 gen(3);
   std::uniform_real_distribution<double> d(-1, 1);
-  for (std::size_t n : {1u, 2u, 3u, 5u, 6u, 8u, 16u, 45u, 64u, 125u, 128u, 200u, 243u, 256u, 384u,
-                        512u, 1024u, 210u, 98u}) {
+  for (std::size_t n : {1u,   2u,   3u,   5u,   6u,    8u,   16u, 45u, 64u,  125u, 128u, 200u,
+                        243u, 256u, 384u, 512u, 1024u, 210u, 98u, 77u, 183u, 286u, 61u}) {
     TDynamicVectorComplex x(n);
     for (auto& v : x) v = TComplex{d(gen), d(gen)};
     for (int sign : {-1, +1}) {
@@ -80,4 +82,202 @@ TEST(FFTEngine, PlansAreSharedPerLength) {
   std::size_t product = 1;
   for (const auto& p : a->Passes) product *= static_cast<std::size_t>(p.Radix);
   EXPECT_EQ(product, 360u);
+}
+
+namespace {
+
+// Bin j of the transform of x with exp(sign * 2 pi i j k / N), summed directly in long double.
+TComplex DirectBin(const TDynamicVectorComplex& x, std::size_t j, int sign) {
+  const std::size_t n = x.size();
+  const long double pi = 3.14159265358979323846264338327950288L;
+  long double re = 0, im = 0;
+  for (std::size_t k = 0; k < n; ++k) {
+    const std::size_t m = static_cast<std::size_t>((static_cast<unsigned long long>(j) * k) % n);
+    const long double a = sign * 2 * pi * static_cast<long double>(m) / static_cast<long double>(n);
+    const long double c = std::cos(a), s = std::sin(a);
+    re += x[k].re * c - x[k].im * s;
+    im += x[k].re * s + x[k].im * c;
+  }
+  return TComplex{static_cast<double>(re), static_cast<double>(im)};
+}
+
+TDynamicVectorComplex RandomComplex(std::size_t n, unsigned seed) {
+  std::mt19937 gen(seed);
+  std::uniform_real_distribution<double> d(-1, 1);
+  TDynamicVectorComplex x(n);
+  for (auto& v : x) v = TComplex{d(gen), d(gen)};
+  return x;
+}
+
+// The largest error of the bins against the direct sums, relative to the root mean square of
+// the exact spectrum (sqrt(N) times that of x).
+double RelativeError(const TDynamicVectorComplex& x, const TDynamicVectorComplex& got,
+                     const std::vector<std::size_t>& bins, int sign) {
+  double power = 0;
+  for (const auto& v : x) power += v.re * v.re + v.im * v.im;
+  const double rms = std::sqrt(power);  // = rms of the spectrum for a unitary scale of sqrt(N)
+  double err = 0;
+  for (std::size_t j : bins) {
+    const TComplex want = DirectBin(x, j, sign);
+    err = std::max(err, std::hypot(got[j].re - want.re, got[j].im - want.im));
+  }
+  return err / rms;
+}
+
+}  // namespace
+
+// Lengths with a prime factor beyond the direct passes go through the chirp-z transform: every
+// bin of the small ones and a spread of bins of the large ones against long-double sums, both
+// directions, and the round trip.
+TEST(FFTEngine, ChirpLengthsMatchTheDirectSum) {
+  const std::vector<std::size_t> lengths = {67,   71,   97,    127,       2 * 67,   3 * 71,
+                                            1009, 4099, 10007, 2 * 10007, 3 * 4099, 100003};
+  for (std::size_t n : lengths) {
+    const auto plan = fft_engine::GetPlan(n);
+    ASSERT_TRUE(plan->Convolution) << n;
+    EXPECT_GE(plan->Convolution->N, 2 * n - 1);
+    const auto x = RandomComplex(n, static_cast<unsigned>(n));
+    std::vector<std::size_t> bins;
+    if (n <= 300) {
+      for (std::size_t j = 0; j < n; ++j) bins.push_back(j);
+    } else {
+      for (std::size_t j :
+           {std::size_t{0}, std::size_t{1}, std::size_t{2}, n / 3, n / 2, n / 2 + 1, n - 2, n - 1})
+        bins.push_back(j);
+    }
+    TDynamicVectorComplex out(n), back(n), work(n);
+    for (int sign : {-1, +1}) {
+      ASSERT_TRUE(fft_engine::Execute(*plan, x.data(), out.data(), work.data(), sign > 0, 1.0));
+      EXPECT_LT(RelativeError(x, out, bins, sign), 2e-15) << "n=" << n << " sign=" << sign;
+    }
+    // Forward then inverse with the 1/N scale returns the input.
+    fft_engine::Execute(*plan, x.data(), out.data(), work.data(), false, 1.0);
+    fft_engine::Execute(*plan, out.data(), back.data(), work.data(), true,
+                        1.0 / static_cast<double>(n));
+    double err = 0;
+    for (std::size_t i = 0; i < n; ++i)
+      err = std::max(err, std::hypot(back[i].re - x[i].re, back[i].im - x[i].im));
+    EXPECT_LT(err, 1e-14) << n;
+  }
+}
+
+// The largest direct radix stays a direct pass and keeps the accuracy of the direct sum.
+TEST(FFTEngine, LargestDirectRadixMatchesTheDirectSum) {
+  for (std::size_t n : {fft_engine::kLargestDirectRadix, 2 * fft_engine::kLargestDirectRadix}) {
+    const auto plan = fft_engine::GetPlan(n);
+    EXPECT_FALSE(plan->Convolution);
+    const auto x = RandomComplex(n, 5);
+    std::vector<std::size_t> bins(n);
+    for (std::size_t j = 0; j < n; ++j) bins[j] = j;
+    TDynamicVectorComplex out(n), work(n);
+    fft_engine::Execute(*plan, x.data(), out.data(), work.data(), false, 1.0);
+    EXPECT_LT(RelativeError(x, out, bins, -1), 2e-15) << n;
+  }
+}
+
+TEST(FFTEngine, NextSmoothLength) {
+  const std::vector<std::pair<std::size_t, std::size_t>> cases = {
+      {1, 1}, {2, 2}, {7, 8}, {11, 12}, {13, 15}, {17, 18}, {49, 50}, {20013, 20250}, {97, 100}};
+  for (const auto& [n, want] : cases) EXPECT_EQ(fft_engine::NextSmoothLength(n), want) << n;
+}
+
+// The real transforms of odd and even lengths against the complex transform of the same
+// series, the inverse against the real part of the complex inverse of the Hermitian spectrum
+// (stray imaginary parts in bin 0 and the Nyquist bin included), and the round trip.
+TEST(FFTEngine, RealTransformsMatchTheComplexPath) {
+  for (std::size_t n : {1u,  2u,  3u,  4u,  5u,  6u,   7u,   8u,    9u,    10u,   12u,
+                        15u, 16u, 30u, 62u, 64u, 100u, 134u, 1026u, 4099u, 4100u, 20014u}) {
+    std::mt19937 gen(static_cast<unsigned>(n));
+    std::uniform_real_distribution<double> d(-1, 1);
+    std::vector<double> x(n);
+    for (double& v : x) v = d(gen);
+    TDynamicVectorComplex cx(n), cy(n), work(n);
+    for (std::size_t k = 0; k < n; ++k) cx[k] = TComplex{x[k], 0.0};
+    fft_engine::Execute(*fft_engine::GetPlan(n), cx.data(), cy.data(), work.data(), false, 0.5);
+    const auto plan = fft_engine::GetRealPlan(n);
+    const std::size_t bins = n / 2 + 1;
+    TDynamicVectorComplex spec(bins);
+    ASSERT_TRUE(fft_engine::ExecuteRealForward(*plan, x.data(), spec.data(), 0.5));
+    const double tol = 1e-15 * std::sqrt(static_cast<double>(n)) * 8;
+    for (std::size_t j = 0; j < bins; ++j) {
+      EXPECT_NEAR(spec[j].re, cy[j].re, tol) << "n=" << n << " j=" << j;
+      EXPECT_NEAR(spec[j].im, cy[j].im, tol) << "n=" << n << " j=" << j;
+    }
+    EXPECT_EQ(spec[0].im, 0.0);
+    // Two series at once give each one's transform.
+    {
+      std::vector<double> x2(n);
+      for (double& v : x2) v = d(gen);
+      TDynamicVectorComplex s1(bins), s2(bins), single(bins);
+      ASSERT_TRUE(fft_engine::ExecuteRealForwardPair(*plan, x.data(), x2.data(), s1.data(),
+                                                     s2.data(), 0.5));
+      fft_engine::ExecuteRealForward(*plan, x2.data(), single.data(), 0.5);
+      for (std::size_t j = 0; j < bins; ++j) {
+        EXPECT_NEAR(s1[j].re, spec[j].re, tol) << "pair n=" << n;
+        EXPECT_NEAR(s1[j].im, spec[j].im, tol) << "pair n=" << n;
+        EXPECT_NEAR(s2[j].re, single[j].re, tol) << "pair n=" << n;
+        EXPECT_NEAR(s2[j].im, single[j].im, tol) << "pair n=" << n;
+      }
+    }
+    if (n % 2 == 0) {
+      EXPECT_EQ(spec[n / 2].im, 0.0);
+    }
+
+    // Inverse of a spectrum with stray imaginary parts where a real series has none.
+    TDynamicVectorComplex h(bins);
+    for (auto& v : h) v = TComplex{d(gen), d(gen)};
+    TDynamicVectorComplex full(n);
+    for (std::size_t j = 0; j < bins; ++j) full[j] = h[j];
+    for (std::size_t j = 1; j < bins; ++j) full[n - j] = TComplex{h[j].re, -h[j].im};
+    if (n % 2 == 0) full[n / 2] = h[n / 2];
+    fft_engine::Execute(*fft_engine::GetPlan(n), full.data(), cy.data(), work.data(), true, 1.0);
+    // Bin 0 and the Nyquist bin have no partner: the complex inverse's real part sees their
+    // real parts only, as does the Hermitian part of full.
+    std::vector<double> r(n);
+    ASSERT_TRUE(fft_engine::ExecuteRealInverse(*plan, h.data(), r.data(), 1.0));
+    for (std::size_t k = 0; k < n; ++k) EXPECT_NEAR(r[k], cy[k].re, tol) << "n=" << n;
+
+    ASSERT_TRUE(fft_engine::ExecuteRealForward(*plan, x.data(), spec.data(), 1.0));
+    ASSERT_TRUE(
+        fft_engine::ExecuteRealInverse(*plan, spec.data(), r.data(), 1.0 / static_cast<double>(n)));
+    for (std::size_t k = 0; k < n; ++k) EXPECT_NEAR(r[k], x[k], 1e-15 * 8 * std::log2(n + 1.0));
+  }
+}
+
+// Workers transforming chirp-z and real lengths at once get the results of a lone thread.
+TEST(FFTEngine, ConcurrentWorkersGetTheSingleThreadResults) {
+  const std::vector<std::size_t> lengths = {4099, 2 * 10007, 4100, 1031};
+  std::vector<TDynamicVectorComplex> inputs, want;
+  for (std::size_t n : lengths) {
+    inputs.push_back(RandomComplex(n, 11));
+    TDynamicVectorComplex out(n), work(n);
+    fft_engine::Execute(*fft_engine::GetPlan(n), inputs.back().data(), out.data(), work.data(),
+                        false, 1.0);
+    want.push_back(out);
+  }
+  std::atomic<int> mismatches{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < 6; ++round) {
+        const std::size_t i = static_cast<std::size_t>(t + round) % lengths.size();
+        const std::size_t n = lengths[i];
+        TDynamicVectorComplex out(n), work(n);
+        fft_engine::Execute(*fft_engine::GetPlan(n), inputs[i].data(), out.data(), work.data(),
+                            false, 1.0);
+        for (std::size_t k = 0; k < n; ++k) {
+          if (out[k].re != want[i][k].re || out[k].im != want[i][k].im) {
+            ++mismatches;
+            break;
+          }
+        }
+        std::vector<double> re(n);
+        for (std::size_t k = 0; k < n; ++k) re[k] = inputs[i][k].re;
+        TDynamicVectorComplex spec(n / 2 + 1);
+        fft_engine::ExecuteRealForward(*fft_engine::GetRealPlan(n), re.data(), spec.data(), 1.0);
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(mismatches.load(), 0);
 }

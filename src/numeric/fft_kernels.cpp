@@ -236,10 +236,44 @@ void RunPassPortable(int radix, bool inverse, const TComplex* in, TComplex* out,
   }
 }
 
+void SplitForwardAll(TComplex* z, const TComplex* w, std::size_t h, double scale) {
+  SplitForwardPortable(z, w, h, scale, 1);
+}
+void SplitInverseAll(const TComplex* x, TComplex* z, const TComplex* w, std::size_t h) {
+  SplitInversePortable(x, z, w, h, 1);
+}
+
 }  // namespace
 
+void SplitForwardPortable(TComplex* z, const TComplex* w, std::size_t h, double scale,
+                          std::size_t firstJ) {
+  const double half = 0.5 * scale;
+  for (std::size_t j = firstJ; 2 * j <= h; ++j) {
+    const TComplex a = z[j], b = z[h - j];
+    const double er = a.re + b.re, ei = a.im - b.im;   // 2 E_j
+    const double orr = a.im + b.im, oi = b.re - a.re;  // 2 O_j
+    const double tr = w[j].re * orr - w[j].im * oi;
+    const double ti = w[j].re * oi + w[j].im * orr;
+    z[j] = TComplex{half * (er + tr), half * (ei + ti)};
+    z[h - j] = TComplex{half * (er - tr), half * (ti - ei)};
+  }
+}
+
+void SplitInversePortable(const TComplex* x, TComplex* z, const TComplex* w, std::size_t h,
+                          std::size_t firstJ) {
+  for (std::size_t j = firstJ; 2 * j <= h; ++j) {
+    const TComplex a = x[j], b = x[h - j];
+    const double er = a.re + b.re, ei = a.im - b.im;
+    const double dr = a.re - b.re, di = a.im + b.im;
+    const double orr = dr * w[j].re + di * w[j].im;  // D conj(W^j)
+    const double oi = di * w[j].re - dr * w[j].im;
+    z[j] = TComplex{er - oi, ei + orr};
+    z[h - j] = TComplex{er + oi, orr - ei};  // conj E' + i conj O'
+  }
+}
+
 const TKernels& Portable() {
-  static const TKernels k{&RunPassPortable, "portable"};
+  static const TKernels k{&RunPassPortable, "portable", &SplitForwardAll, &SplitInverseAll};
   return k;
 }
 

@@ -15,10 +15,25 @@ using TRunPass = void (*)(int radix, bool inverse, const TComplex* in, TComplex*
                           const TComplex* tw, std::size_t mp, std::size_t k, double scale,
                           const TComplex* roots, TComplex* scratch);
 
+// The split steps of the real transforms (see fft_engine.cpp) for the pairs j, h - j with
+// 1 <= j <= h/2, w[j] = exp(-2 pi i j / 2h). Forward: z holds the half-length transform and
+// becomes the bins, in place, times scale / 2. Inverse: from the bins x to the half-length
+// spectrum z (z and x distinct).
+using TSplitForward = void (*)(TComplex* z, const TComplex* w, std::size_t h, double scale);
+using TSplitInverse = void (*)(const TComplex* x, TComplex* z, const TComplex* w, std::size_t h);
+
 struct TKernels {
   TRunPass RunPass = nullptr;
   const char* Name = "";
+  TSplitForward SplitForward = nullptr;
+  TSplitInverse SplitInverse = nullptr;
 };
+
+// The portable split steps, which the AVX2 set uses for its last pairs.
+void SplitForwardPortable(TComplex* z, const TComplex* w, std::size_t h, double scale,
+                          std::size_t firstJ);
+void SplitInversePortable(const TComplex* x, TComplex* z, const TComplex* w, std::size_t h,
+                          std::size_t firstJ);
 
 const TKernels& Select();
 const TKernels& Portable();

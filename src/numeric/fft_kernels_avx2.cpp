@@ -211,6 +211,99 @@ void PassAvx(const TComplex* in, TComplex* out, const TComplex* tw, std::size_t 
   }
 }
 
+// Any odd radix up to kMaxGeneric: the direct sum of the portable kernel (pairs q, R - q) on two
+// complex values at a time, along k or, with K = 1, across j1.
+constexpr std::size_t kMaxGeneric = 64;
+
+template <bool Inv, typename V>
+inline void GenericSum(std::size_t R, V* x, V* y, const TComplex* roots) {
+  const std::size_t h = R / 2;
+  V y0 = x[0];
+  for (std::size_t q = 1; q <= h; ++q) {
+    const V a = x[q] + x[R - q];
+    const V b = x[q] - x[R - q];
+    x[q] = a;
+    x[R - q] = b;
+    y0 = y0 + a;
+  }
+  y[0] = y0;
+  for (std::size_t j2 = 1; j2 <= h; ++j2) {
+    V re = x[0];
+    V im = x[0] - x[0];
+    std::size_t idx = 0;
+    for (std::size_t q = 1; q <= h; ++q) {
+      idx += j2;
+      if (idx >= R) idx -= R;
+      re = re + x[q] * roots[idx].re;
+      im = im + x[R - q] * roots[idx].im;
+    }
+    // roots[].im is the forward sine; i im forward, -i im inverse.
+    const V rot = RotMinusI<!Inv>(im);
+    y[j2] = re + rot;
+    y[R - j2] = re - rot;
+  }
+}
+
+template <bool Inv>
+void PassGenericAvx(std::size_t R, const TComplex* in, TComplex* out, const TComplex* tw,
+                    const TComplex* roots, std::size_t mp, std::size_t kk, double s) {
+  const std::size_t stride = mp * kk;
+  if (kk >= 2) {
+    V2 x[kMaxGeneric], y[kMaxGeneric];
+    V1 x1[kMaxGeneric], y1[kMaxGeneric];
+    for (std::size_t j1 = 0; j1 < mp; ++j1) {
+      const TComplex* src = in + j1 * R * kk;
+      TComplex* dst = out + j1 * kk;
+      const TComplex* t = tw + j1 * (R - 1);
+      std::size_t k = 0;
+      for (; k + 2 <= kk; k += 2) {
+        x[0] = Load2(src + k);
+        for (std::size_t q = 1; q < R; ++q) {
+          const V2 v = Load2(src + q * kk + k);
+          x[q] = j1 == 0 ? v
+                         : Twiddle<Inv>(v, SplitW(_mm256_broadcast_pd(
+                                               reinterpret_cast<const __m128d*>(&t[q - 1].re))));
+        }
+        GenericSum<Inv>(R, x, y, roots);
+        for (std::size_t q = 0; q < R; ++q) Store2(dst + q * stride + k, y[q] * s);
+      }
+      if (k < kk) {
+        x1[0] = Load1(src + k);
+        for (std::size_t q = 1; q < R; ++q) {
+          const V1 v = Load1(src + q * kk + k);
+          x1[q] = j1 == 0 ? v : Twiddle<Inv>(v, SplitW(_mm_loadu_pd(&t[q - 1].re)));
+        }
+        GenericSum<Inv>(R, x1, y1, roots);
+        for (std::size_t q = 0; q < R; ++q) Store1(dst + q * stride + k, y1[q] * s);
+      }
+    }
+    return;
+  }
+  V2 x[kMaxGeneric], y[kMaxGeneric];
+  std::size_t j1 = 0;
+  for (; j1 + 2 <= mp; j1 += 2) {
+    const TComplex* a = in + j1 * R;
+    const TComplex* ta = tw + j1 * (R - 1);
+    x[0] = Load2Split(a, a + R);
+    for (std::size_t q = 1; q < R; ++q) {
+      const W2 w = SplitW(_mm256_loadu2_m128d(&ta[q - 1 + (R - 1)].re, &ta[q - 1].re));
+      x[q] = Twiddle<Inv>(Load2Split(a + q, a + R + q), w);
+    }
+    GenericSum<Inv>(R, x, y, roots);
+    for (std::size_t q = 0; q < R; ++q) Store2(out + q * mp + j1, y[q] * s);
+  }
+  if (j1 < mp) {
+    V1 x1[kMaxGeneric], y1[kMaxGeneric];
+    const TComplex* a = in + j1 * R;
+    const TComplex* ta = tw + j1 * (R - 1);
+    x1[0] = Load1(a);
+    for (std::size_t q = 1; q < R; ++q)
+      x1[q] = Twiddle<Inv>(Load1(a + q), SplitW(_mm_loadu_pd(&ta[q - 1].re)));
+    GenericSum<Inv>(R, x1, y1, roots);
+    for (std::size_t q = 0; q < R; ++q) Store1(out + q * mp + j1, y1[q] * s);
+  }
+}
+
 template <bool Inv, bool Scaled>
 void RunFixed(int radix, const TComplex* in, TComplex* out, const TComplex* tw, std::size_t mp,
               std::size_t k, double s) {
@@ -247,8 +340,51 @@ void RunPassAvx2(int radix, bool inverse, const TComplex* in, TComplex* out, con
     }
     return;
   }
-  // Generic radices keep the portable code.
+  const std::size_t r = static_cast<std::size_t>(radix);
+  if (r % 2 == 1 && r <= kMaxGeneric) {
+    if (inverse) {
+      PassGenericAvx<true>(r, in, out, tw, roots, mp, k, scale);
+    } else {
+      PassGenericAvx<false>(r, in, out, tw, roots, mp, k, scale);
+    }
+    return;
+  }
   Portable().RunPass(radix, inverse, in, out, tw, mp, k, scale, roots, scratch);
+}
+
+// The two values of a register in reversed order.
+inline V2 Reverse(V2 a) { return {_mm256_permute2f128_pd(a.v, a.v, 0x01)}; }
+inline V2 Conj(V2 a) { return {_mm256_xor_pd(a.v, _mm256_setr_pd(0.0, -0.0, 0.0, -0.0))}; }
+
+// Two pairs per step: j, j + 1 from below and h - j, h - j - 1 from above, while the four do
+// not meet; the portable code takes the rest.
+void SplitForwardAvx2(TComplex* z, const TComplex* w, std::size_t h, double scale) {
+  const double half = 0.5 * scale;
+  std::size_t j = 1;
+  for (; 2 * (j + 1) < h; j += 2) {
+    const V2 a = Load2(z + j);
+    const V2 b = Reverse(Load2(z + h - j - 1));
+    const V2 e = a + Conj(b);                    // 2 E
+    const V2 o = RotMinusI<false>(a - Conj(b));  // 2 O
+    const V2 t = Twiddle<false>(o, SplitW(_mm256_loadu_pd(&w[j].re)));
+    Store2(z + j, (e + t) * half);
+    Store2(z + h - j - 1, Reverse(Conj(e - t) * half));
+  }
+  SplitForwardPortable(z, w, h, scale, j);
+}
+
+void SplitInverseAvx2(const TComplex* x, TComplex* z, const TComplex* w, std::size_t h) {
+  std::size_t j = 1;
+  for (; 2 * (j + 1) < h; j += 2) {
+    const V2 a = Load2(x + j);
+    const V2 b = Reverse(Load2(x + h - j - 1));
+    const V2 e = a + Conj(b);
+    const V2 o = Twiddle<true>(a - Conj(b), SplitW(_mm256_loadu_pd(&w[j].re)));
+    const V2 io = RotMinusI<true>(o);  // i O'
+    Store2(z + j, e + io);
+    Store2(z + h - j - 1, Reverse(Conj(e - io)));
+  }
+  SplitInversePortable(x, z, w, h, j);
 }
 
 }  // namespace
@@ -264,7 +400,7 @@ void RunPassAvx2(int radix, bool inverse, const TComplex* in, TComplex* out, con
 namespace fft_engine::kernels {
 
 const TKernels* Avx2() {
-  static const TKernels k{&RunPassAvx2, "avx2"};
+  static const TKernels k{&RunPassAvx2, "avx2", &SplitForwardAvx2, &SplitInverseAvx2};
   static const bool usable = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
   return usable ? &k : nullptr;
 }

@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "numeric/complex_fft.h"
+#include "numeric/fft_engine.h"
 #include "numeric/tapering.h"
 #include "types/errors.h"
 
@@ -92,43 +93,41 @@ void ResponseToFIRKernel(const TDynamicVectorComplex& Response, int L, TDynamicV
     throw EMarelogError("The response does not cover the frequencies of the filter length");
   }
   const auto conj = [](TComplex z) { return TComplex{z.re, -z.im}; };
-  TDynamicVectorComplex x(static_cast<std::size_t>(L));
+  TDynamicVectorComplex x(static_cast<std::size_t>(L / 2 + 1));
   Kernel.assign(static_cast<std::size_t>(L), 0.0);
+  // The kernel is the real inverse transform of a Hermitian spectrum, built from the bins
+  // 0 .. L div 2 only.
+  const auto plan = fft_engine::GetRealPlan(static_cast<std::size_t>(L));
   if (IsPowerOfTwo(L)) {
-    // Natural order; the factor (-1)^i moves the centre of the kernel to L/2.
+    // Natural order; the factor (-1)^i moves the centre of the kernel to L/2, and the Nyquist
+    // bin passes with the zero-frequency gain.
     x[0] = Response[0];
     for (int i = 1; i < L / 2; ++i) {
       const TComplex r = Response[i];
-      x[i] = i % 2 == 0 ? r : TComplex{-r.re, -r.im};
-      x[L - i] = conj(x[i]);
+      x[i] = conj(i % 2 == 0 ? r : TComplex{-r.re, -r.im});
     }
-    x[L / 2] = conj(Response[0]);
-    FFTRadix2(x, L, -1);
-    for (int n = 0; n < L; ++n) Kernel[n] = x[n].re / L;
+    x[L / 2] = Response[0];
+    fft_engine::ExecuteRealInverse(*plan, x.data(), Kernel.data(), 1.0 / L);
     return;
   }
-  // Centred layout: array index a - i holds signed frequency -i, a + i holds +i.
+  // Centred: signed frequency +i carries conj(R[i]) and -i carries R[i], so that sample n of the
+  // kernel is sample n - L div 2 of the natural-order inverse. The Nyquist bin of an even length
+  // passes with the zero-frequency gain.
+  for (int i = 0; i < bins; ++i) x[i] = conj(Response[i]);
+  if (L % 2 == 0) x[L / 2] = conj(Response[0]);
+  TDynamicVector natural(static_cast<std::size_t>(L));
+  fft_engine::ExecuteRealInverse(*plan, x.data(), natural.data(), 1.0 / L);
   const int a = L / 2;
-  for (int i = 0; i < bins; ++i) {
-    x[a - i] = Response[i];
-    x[a + i] = conj(Response[i]);
-  }
-  if (L % 2 == 0) {
-    // The signed frequency -L/2 (index 0) has no partner: it carries the Nyquist bin, passed
-    // with the zero-frequency gain as in the power-of-two construction.
-    x[0] = conj(Response[0]);
-  }
-  CentredDFT(x, L, -1);
-  for (int n = 0; n < L; ++n) Kernel[n] = x[n].re;
+  for (int n = 0; n < L; ++n) Kernel[n] = natural[(n - a + L) % L];
 }
 
 void KernelFrequencyResponse(const TDynamicVector& Kernel, TDynamicVector& Gain,
                              TDynamicVector& Phase) {
   const int L = static_cast<int>(Kernel.size());
   CheckKernelLength(L);
-  TDynamicVectorComplex x(static_cast<std::size_t>(L));
-  for (int n = 0; n < L; ++n) x[n] = {Kernel[n], 0.0};
-  FFTAnyLength(x, 1, true);
+  TDynamicVectorComplex x(static_cast<std::size_t>(L / 2 + 1));
+  fft_engine::ExecuteRealForward(*fft_engine::GetRealPlan(static_cast<std::size_t>(L)),
+                                 Kernel.data(), x.data(), 1.0);
   const int count = L / 2 + 1;
   Gain.assign(static_cast<std::size_t>(count), 0.0);
   Phase.assign(static_cast<std::size_t>(count), 0.0);
@@ -218,9 +217,14 @@ void ApplyFIRFilterByFFT(const TDynamicVector& Kernel, double StartPad, double E
   const std::size_t block = F - L + 1;  // outputs per transform
 
   // conj of the kernel's transform: multiplying with it correlates.
-  TDynamicVectorComplex h(F);
-  for (std::size_t k = 0; k < L; ++k) h[k] = {Kernel[k], 0.0};
-  FFTAnyLength(h, 1, true);
+  const auto plan = fft_engine::GetRealPlan(F);
+  const std::size_t bins = F / 2 + 1;
+  TDynamicVectorComplex h(bins);
+  {
+    TDynamicVector padded(F, 0.0);
+    std::copy(Kernel.begin(), Kernel.end(), padded.begin());
+    fft_engine::ExecuteRealForward(*plan, padded.data(), h.data(), 1.0);
+  }
   for (auto& v : h) v.im = -v.im;
 
   // The padded stream p[t] (StartPad before 0, EndPad from n on); output j needs
@@ -233,16 +237,17 @@ void ApplyFIRFilterByFFT(const TDynamicVector& Kernel, double StartPad, double E
   TDynamicVector seg(F);
   const long long start = -static_cast<long long>(c);
   for (std::size_t u = 0; u < F; ++u) seg[u] = stream(start + static_cast<long long>(u));
-  TDynamicVectorComplex x(F);
+  TDynamicVectorComplex x(bins);
+  TDynamicVector y(F);
+  const double invF = 1.0 / static_cast<double>(F);
   for (std::size_t j0 = 0; j0 < n; j0 += block) {
     if (Cancel) return;
-    for (std::size_t u = 0; u < F; ++u) x[u] = {seg[u], 0.0};
-    FFTAnyLength(x, 1, true);
-    for (std::size_t k = 0; k < F; ++k) {
+    fft_engine::ExecuteRealForward(*plan, seg.data(), x.data(), 1.0);
+    for (std::size_t k = 0; k < bins; ++k) {
       const TComplex a = x[k], b = h[k];
       x[k] = {a.re * b.re - a.im * b.im, a.re * b.im + a.im * b.re};
     }
-    FFTAnyLength(x, -1, true);
+    fft_engine::ExecuteRealInverse(*plan, x.data(), y.data(), invF);
     // The next segment starts block samples later: keep the overlap, read the rest from the
     // series, which the outputs written so far (up to j0 + block - 1 < j0 - c + F) have not
     // reached.
@@ -251,7 +256,7 @@ void ApplyFIRFilterByFFT(const TDynamicVector& Kernel, double StartPad, double E
     const long long nextStart = static_cast<long long>(j0 + block) - static_cast<long long>(c);
     for (std::size_t u = keep; u < F; ++u) seg[u] = stream(nextStart + static_cast<long long>(u));
     const std::size_t count = std::min(block, n - j0);
-    for (std::size_t v = 0; v < count; ++v) Series[j0 + v] = x[v].re;
+    for (std::size_t v = 0; v < count; ++v) Series[j0 + v] = y[v];
   }
 }
 
@@ -324,18 +329,21 @@ void FilterSeriesByFrequencyResponse(int TaperPoints, const TDynamicVector& Gain
   }
   LinearTaper(n, static_cast<double>(TaperPoints) / n, Series);
 
-  TDynamicVectorComplex x(static_cast<std::size_t>(n)), y(x.size()), work(x.size());
-  for (int i = 0; i < n; ++i) x[i] = {Series[i], 0.0};
-  MixedRadixFFT(x, y, work, n, Cancel);
-  if (Cancel) return;
+  const auto plan = fft_engine::GetRealPlan(static_cast<std::size_t>(n));
+  const fft_engine::TCancelFlag cancel{&Cancel, nullptr};
+  TDynamicVectorComplex y(static_cast<std::size_t>(n / 2 + 1));
+  if (!fft_engine::ExecuteRealForward(*plan, Series.data(), y.data(), 1.0 / n, cancel) ||
+      cancel.Set())
+    return;
   for (int j = 1; j <= lastBin; ++j) {
     const double c = Gain[j] * std::cos(Phase[j]);
     const double s = Gain[j] * std::sin(Phase[j]);
     const TComplex v = y[j];
     y[j] = {v.re * c - v.im * s, v.re * s + v.im * c};
-    y[n - j] = {y[j].re, -y[j].im};
   }
-  MixedRadixFFT(y, x, work, -n, Cancel);
-  if (Cancel) return;
-  for (int i = 0; i < n; ++i) Series[i] = x[i].re;
+  TDynamicVector filtered(static_cast<std::size_t>(n));
+  if (!fft_engine::ExecuteRealInverse(*plan, y.data(), filtered.data(), 1.0, cancel) ||
+      cancel.Set())
+    return;
+  Series.swap(filtered);
 }

@@ -6,6 +6,7 @@
 #include <numbers>
 #include <random>
 
+#include "numeric/complex_fft.h"
 #include "numeric/statistics.h"
 #include "numeric/tapering.h"
 #include "types/errors.h"
@@ -281,5 +282,85 @@ TEST(FIRFilter, NaNSampleSpoilsOnlyOneKernelLength) {
   ApplyFIRFilter(kernel, 0.0, 0.0, x, cancel);
   for (int j = 0; j < 2000; ++j) {
     EXPECT_EQ(std::isnan(x[j]), j >= 950 && j <= 1050) << j;
+  }
+}
+
+namespace {
+
+// The kernels of a response built as a full complex spectrum and transformed by the complex
+// routines: natural order through FFTRadix2 for powers of two, centred through CentredDFT.
+TDynamicVector KernelByComplexTransform(const TDynamicVectorComplex& r, int L) {
+  const auto conj = [](TComplex z) { return TComplex{z.re, -z.im}; };
+  TDynamicVectorComplex x(static_cast<std::size_t>(L));
+  TDynamicVector k(static_cast<std::size_t>(L));
+  if (IsPowerOfTwo(L)) {
+    x[0] = r[0];
+    for (int i = 1; i < L / 2; ++i) {
+      x[i] = i % 2 == 0 ? r[i] : TComplex{-r[i].re, -r[i].im};
+      x[L - i] = conj(x[i]);
+    }
+    x[L / 2] = conj(r[0]);
+    FFTRadix2(x, L, -1);
+    for (int n = 0; n < L; ++n) k[n] = x[n].re / L;
+    return k;
+  }
+  const int a = L / 2;
+  const int bins = L % 2 == 0 ? L / 2 : L / 2 + 1;
+  for (int i = 0; i < bins; ++i) {
+    x[a - i] = r[i];
+    x[a + i] = conj(r[i]);
+  }
+  if (L % 2 == 0) x[0] = conj(r[0]);
+  CentredDFT(x, L, -1);
+  for (int n = 0; n < L; ++n) k[n] = x[n].re;
+  return k;
+}
+
+}  // namespace
+
+// The real-series transforms behind the kernel design, the kernel's response and the
+// frequency-response filter give the values of the complex transforms of the same spectra.
+TEST(FIRFilter, RealTransformsMatchTheComplexPath) {
+  for (int L : {1, 2, 3, 7, 10, 16, 63, 64, 67, 100, 131, 256}) {
+    const int bins = L % 2 == 0 ? L / 2 : L / 2 + 1;
+    const auto re = Random(bins, 10 + L), im = Random(bins, 20 + L);
+    TDynamicVectorComplex r(static_cast<std::size_t>(bins));
+    for (int i = 0; i < bins; ++i) r[i] = {re[i], im[i]};
+    TDynamicVector kernel;
+    ResponseToFIRKernel(r, L, kernel);
+    const auto want = KernelByComplexTransform(r, L);
+    for (int n = 0; n < L; ++n) EXPECT_NEAR(kernel[n], want[n], 1e-14) << "L=" << L << " n=" << n;
+
+    TDynamicVector gain, phase;
+    KernelFrequencyResponse(want, gain, phase);
+    TDynamicVectorComplex x(static_cast<std::size_t>(L));
+    for (int n = 0; n < L; ++n) x[n] = {want[n], 0.0};
+    FFTAnyLength(x, 1, true);
+    for (int j = 0; j <= L / 2; ++j) {
+      EXPECT_NEAR(gain[j], std::hypot(x[j].re, x[j].im), 1e-13) << "L=" << L << " j=" << j;
+    }
+  }
+  // The frequency-response filter of an even series against both complex transforms.
+  for (int length : {1000, 3000}) {
+    const auto series = Random(length, 7);
+    const int n = FindFFTLengthWithMostFactors(length, 0.5, false);
+    const auto gain = Random(n / 2 + 1, 8), phase = Random(n / 2 + 1, 9);
+    auto got = series;
+    bool cancel = false;
+    FilterSeriesByFrequencyResponse(8, gain, phase, got, cancel);
+    ASSERT_EQ(got.size(), static_cast<std::size_t>(n));
+    TDynamicVector tapered(series.begin(), series.begin() + n);
+    LinearTaper(n, 8.0 / n, tapered);
+    TDynamicVectorComplex x(static_cast<std::size_t>(n)), y(x.size()), work(x.size());
+    for (int i = 0; i < n; ++i) x[i] = {tapered[i], 0.0};
+    MixedRadixFFT(x, y, work, n, cancel);
+    for (int j = 1; j <= (n - 1) / 2; ++j) {
+      const TComplex v = y[j];
+      const double c = gain[j] * std::cos(phase[j]), s = gain[j] * std::sin(phase[j]);
+      y[j] = {v.re * c - v.im * s, v.re * s + v.im * c};
+      y[n - j] = {y[j].re, -y[j].im};
+    }
+    MixedRadixFFT(y, x, work, -n, cancel);
+    for (int i = 0; i < n; ++i) EXPECT_NEAR(got[i], x[i].re, 1e-14) << "n=" << n << " i=" << i;
   }
 }

@@ -6,36 +6,46 @@
 #include <numbers>
 
 #include "numeric/complex_fft.h"
+#include "numeric/fft_engine.h"
 #include "numeric/fir_filter.h"
 #include "numeric/statistics.h"
 #include "types/errors.h"
 
 void DesignHilbertFilter(TDynamicVector& Kernel, int L) {
   if (L < 2) throw EMarelogError("The Hilbert filter length must be at least 2");
-  TDynamicVectorComplex x(static_cast<std::size_t>(L));
+  // The kernel is the real part of an inverse transform: that of the Hermitian part of the
+  // spectrum, whose bins 0 .. L div 2 go through the real inverse transform.
+  const auto plan = fft_engine::GetRealPlan(static_cast<std::size_t>(L));
+  TDynamicVectorComplex y(static_cast<std::size_t>(L / 2 + 1), TComplex{0.0, 0.0});
   Kernel.assign(static_cast<std::size_t>(L), 0.0);
   if (IsPowerOfTwo(L)) {
     // -i for positive frequencies, the factor (-1)^i centring the kernel at L/2.
     const double pi = std::numbers::pi;
     for (int i = 1; i < L / 2; ++i) {
       const double angle = -pi / 2.0 - i * pi;
-      x[i] = {std::cos(angle), std::sin(angle)};
-      x[L - i] = {x[i].re, -x[i].im};
+      y[i] = {std::cos(angle), -std::sin(angle)};
     }
-    FFTRadix2(x, L, -1);
-    for (int n = 0; n < L; ++n) Kernel[n] = x[n].re / L;
+    fft_engine::ExecuteRealInverse(*plan, y.data(), Kernel.data(), 1.0 / L);
     return;
   }
-  // Natural order read by the centred transform; its real part is still an antisymmetric
-  // Hilbert kernel.
+  // A spectrum in natural order (-i at the bins 1 .. half, +i at their mirrors) read as
+  // centred: the value at signed frequency f is x[(f + c) mod L], c = L div 2. The real part of
+  // its inverse is still an antisymmetric Hilbert kernel.
   const int half = L % 2 == 1 ? (L - 1) / 2 : L / 2;
+  TDynamicVectorComplex x(static_cast<std::size_t>(L), TComplex{0.0, 0.0});
   for (int i = 1; i <= half; ++i) {
     x[i] = {0.0, -1.0};
     x[L - i] = {0.0, 1.0};
   }
   if (L % 2 == 0) x[L / 2] = {0.0, 0.0};
-  CentredDFT(x, L, -1);
-  for (int n = 0; n < L; ++n) Kernel[n] = x[n].re;
+  const int c = L / 2;
+  for (int f = 0; f <= L / 2; ++f) {
+    const TComplex a = x[(f + c) % L], b = x[(c - f + L) % L];
+    y[f] = {0.5 * (a.re + b.re), 0.5 * (a.im - b.im)};
+  }
+  TDynamicVector natural(static_cast<std::size_t>(L));
+  fft_engine::ExecuteRealInverse(*plan, y.data(), natural.data(), 1.0 / L);
+  for (int n = 0; n < L; ++n) Kernel[n] = natural[(n - c + L) % L];
 }
 
 void HilbertTransform(const TDynamicVector& Series, TDynamicVector& H, int FilterLength, int N,

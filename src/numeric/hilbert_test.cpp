@@ -5,6 +5,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "numeric/complex_fft.h"
 #include "types/errors.h"
 
 namespace {
@@ -109,4 +110,35 @@ TEST(Hilbert, ReflectionCoefficientTimeSeries) {
   CalcReflectionCoefficientTimeSeries(TDynamicVector(20, 0.0), TDynamicVector(20, 1.0), 5, kr);
   for (double v : kr) EXPECT_EQ(v, 0.0);
   EXPECT_THROW(CalcReflectionCoefficientTimeSeries(inc, ref, 1, kr), EMarelogError);
+}
+
+// The kernel through the real inverse transform equals the one of the complex transforms:
+// natural order through FFTRadix2 for powers of two, else the natural-order spectrum read by
+// the centred transform.
+TEST(Hilbert, KernelMatchesTheComplexTransform) {
+  for (int L : {2, 3, 7, 10, 31, 64, 100, 101, 128}) {
+    TDynamicVectorComplex x(static_cast<std::size_t>(L));
+    std::vector<double> want(static_cast<std::size_t>(L));
+    if (IsPowerOfTwo(L)) {
+      for (int i = 1; i < L / 2; ++i) {
+        const double angle = -kPi / 2.0 - i * kPi;
+        x[i] = {std::cos(angle), std::sin(angle)};
+        x[L - i] = {x[i].re, -x[i].im};
+      }
+      FFTRadix2(x, L, -1);
+      for (int n = 0; n < L; ++n) want[n] = x[n].re / L;
+    } else {
+      const int half = L % 2 == 1 ? (L - 1) / 2 : L / 2;
+      for (int i = 1; i <= half; ++i) {
+        x[i] = {0.0, -1.0};
+        x[L - i] = {0.0, 1.0};
+      }
+      if (L % 2 == 0) x[L / 2] = {0.0, 0.0};
+      CentredDFT(x, L, -1);
+      for (int n = 0; n < L; ++n) want[n] = x[n].re;
+    }
+    TDynamicVector kernel;
+    DesignHilbertFilter(kernel, L);
+    for (int n = 0; n < L; ++n) EXPECT_NEAR(kernel[n], want[n], 1e-14) << "L=" << L << " n=" << n;
+  }
 }

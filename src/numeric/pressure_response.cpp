@@ -1,9 +1,11 @@
 #include "numeric/pressure_response.h"
 
+#include <atomic>
 #include <cmath>
 #include <numbers>
 
 #include "numeric/complex_fft.h"
+#include "numeric/fft_engine.h"
 #include "numeric/linear_wave_theory.h"
 #include "numeric/tapering.h"
 #include "types/errors.h"
@@ -11,6 +13,9 @@
 namespace {
 
 constexpr double Pi = std::numbers::pi;
+
+fft_engine::TCancelFlag Flag(const bool& cancel) { return {&cancel, nullptr}; }
+fft_engine::TCancelFlag Flag(const std::atomic<bool>& cancel) { return {nullptr, &cancel}; }
 
 template <typename CancelFlag>
 void Convert(TDynamicVector& Series, std::int32_t TaperSamples, bool TrimToFFTLength,
@@ -30,12 +35,16 @@ void Convert(TDynamicVector& Series, std::int32_t TaperSamples, bool TrimToFFTLe
   }
   LinearTaper(m, static_cast<double>(TaperSamples) / m, Series);
 
-  TDynamicVectorComplex X(static_cast<std::size_t>(m));
-  for (std::int32_t i = 0; i < m; ++i) X[i] = {Series[i] + Elevation * Scale, 0.0};
-  TDynamicVectorComplex spectrum(static_cast<std::size_t>(m));
-  TDynamicVectorComplex work(static_cast<std::size_t>(m));
-  MixedRadixFFT(X, spectrum, work, m, Cancel);
-  if (Cancel) return;
+  // The real series' transform is held in its bins 0 .. m div 2; the others mirror them.
+  TDynamicVector shifted(static_cast<std::size_t>(m));
+  for (std::int32_t i = 0; i < m; ++i) shifted[i] = Series[i] + Elevation * Scale;
+  const auto plan = fft_engine::GetRealPlan(static_cast<std::size_t>(m));
+  const fft_engine::TCancelFlag cancel = Flag(Cancel);
+  TDynamicVectorComplex spectrum(static_cast<std::size_t>(m / 2 + 1));
+  if (!fft_engine::ExecuteRealForward(*plan, shifted.data(), spectrum.data(), 1.0 / m, cancel) ||
+      cancel.Set()) {
+    return;
+  }
 
   // Both halves of every line get the same factor; the mean goes, and for an even length the
   // Nyquist line, which has no mirror.
@@ -45,14 +54,14 @@ void Convert(TDynamicVector& Series, std::int32_t TaperSamples, bool TrimToFFTLe
         PressureToElevationFactor(j * SampleFreq / m, Scale, Depth, Elevation, CutOff, UseCutOff);
     spectrum[j].re *= factor;
     spectrum[j].im *= factor;
-    spectrum[m - j] = {spectrum[j].re, -spectrum[j].im};
   }
   spectrum[0] = {0.0, 0.0};
   if (m % 2 == 0) spectrum[half] = {0.0, 0.0};
 
-  MixedRadixFFT(spectrum, X, work, -m, Cancel);
-  if (Cancel) return;
-  for (std::int32_t i = 0; i < m; ++i) Series[i] = X[i].re;
+  if (!fft_engine::ExecuteRealInverse(*plan, spectrum.data(), shifted.data(), 1.0, cancel) ||
+      cancel.Set())
+    return;
+  for (std::int32_t i = 0; i < m; ++i) Series[i] = shifted[i];
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstddef>
 
 #include "numeric/complex_fft.h"
+#include "numeric/fft_engine.h"
 #include "numeric/statistics.h"
 #include "types/errors.h"
 #include "types/rounding.h"
@@ -309,20 +310,24 @@ void CrossSumsByFFT(const TDynamicVector& a, const TDynamicVector& b, long long 
   for (long long i = 0; i < g; ++i) z[i].re = a[i];
   for (long long i = 0; i < lenB; ++i) z[i].im = b[i];
   FFTAnyLength(z, 1, true);
-  // X = transform of a, Y = transform of b; conj(X) Y is the transform of the correlation.
-  TDynamicVectorComplex p(z.size());
-  for (long long k = 0; k < m; ++k) {
+  // X = transform of a, Y = transform of b; conj(X) Y is the transform of the correlation, a
+  // real series: its bins 0 .. m/2 go through the real inverse transform.
+  const std::size_t bins = static_cast<std::size_t>(m / 2 + 1);
+  TDynamicVectorComplex p(bins);
+  for (long long k = 0; k < static_cast<long long>(bins); ++k) {
     const TComplex zk = z[k];
     const TComplex zc = z[(m - k) % m];
     const double xr = 0.5 * (zk.re + zc.re), xi = 0.5 * (zk.im - zc.im);
     const double yr = 0.5 * (zk.im + zc.im), yi = -0.5 * (zk.re - zc.re);
     p[k] = {xr * yr + xi * yi, xr * yi - xi * yr};
   }
-  FFTAnyLength(p, -1, true);
+  TDynamicVector r(static_cast<std::size_t>(m));
+  fft_engine::ExecuteRealInverse(*fft_engine::GetRealPlan(static_cast<std::size_t>(m)), p.data(),
+                                 r.data(), 1.0 / static_cast<double>(m));
   c.assign(static_cast<std::size_t>(lastLag - firstLag + 1), 0.0);
   for (long long lag = firstLag; lag <= lastLag; ++lag) {
     if (lag <= -g || lag >= lenB) continue;
-    c[lag - firstLag] = p[((lag % m) + m) % m].re;
+    c[lag - firstLag] = r[((lag % m) + m) % m];
   }
 }
 

@@ -1,5 +1,6 @@
 #include "numeric/spectrum.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <string>
@@ -18,23 +19,23 @@ namespace {
   throw EMarelogError(std::string(routine) + ": " + what);
 }
 
-// The periodogram with the complex buffer supplied, so that Welch reuses one buffer.
+// |X_j|^2 of the 1/N-scaled transform of n real samples, j = 0 .. n div 2 - 1, into power
+// (the caller's buffers, so that Welch reuses them).
+void BinPowers(const fft_engine::TRealPlan& plan, const double* data, TDynamicVectorComplex& c,
+               double* power) {
+  const std::size_t n = plan.N;
+  c.resize(n / 2 + 1);
+  fft_engine::ExecuteRealForward(plan, data, c.data(), 1.0 / static_cast<double>(n));
+  for (std::size_t j = 0; j < n / 2; ++j) power[j] = c[j].re * c[j].re + c[j].im * c[j].im;
+}
+
 void Periodogram(double sampleFreq, std::int32_t n, const double* data, TDynamicVectorComplex& c,
                  TDynamicVector& spectrum) {
-  c.resize(static_cast<std::size_t>(n));
-  for (std::int32_t i = 0; i < n; ++i) c[static_cast<std::size_t>(i)] = TComplex{data[i], 0.0};
-  // Both transforms carry the 1/N scale; their exponent signs differ, which |X|^2 ignores.
-  if (IsPowerOfTwo(n)) {
-    FFTRadix2(c, n, +1);
-  } else {
-    FFTAnyLength(c, +1, false);
-  }
   const std::size_t half = static_cast<std::size_t>(n / 2);
   spectrum.resize(half);
+  BinPowers(*fft_engine::GetRealPlan(static_cast<std::size_t>(n)), data, c, spectrum.data());
   const double df = sampleFreq / n;
-  for (std::size_t j = 0; j < half; ++j) {
-    spectrum[j] = 2.0 * (c[j].re * c[j].re + c[j].im * c[j].im) / df;
-  }
+  for (std::size_t j = 0; j < half; ++j) spectrum[j] = 2.0 * spectrum[j] / df;
   if (half > 0) spectrum[0] /= 4.0;
 }
 
@@ -71,26 +72,73 @@ void Welch(bool allFrequencies, double sampleFreq, double overlap, double taperW
   const std::size_t half = static_cast<std::size_t>(blockLength / 2);
   spectrum.assign(half, 0.0);
   const double df = sampleFreq / blockLength;
-  TDynamicVector block(static_cast<std::size_t>(blockLength));
-  TDynamicVector p;
-  TDynamicVectorComplex c;
-  for (std::int64_t b = 0; b < blocks; ++b) {
-    if (cancel.Set()) return;
+  // The bins that are summed: f_j rises with j, so they form one run [jFirst, jEnd).
+  std::size_t jFirst = half, jEnd = half;
+  for (std::size_t j = 0; j < half; ++j) {
+    const double f = static_cast<double>(j) * df;
+    if (allFrequencies || (fMin <= f && f < fMax)) {
+      if (jFirst == half) jFirst = j;
+      jEnd = j + 1;
+    }
+  }
+  // Everything a block needs is made once per call: the plan, the buffers, the taper weights of
+  // a whole block (and of the trailing partial block when there is one).
+  const auto plan = fft_engine::GetRealPlan(static_cast<std::size_t>(blockLength));
+  const double factor = 2.0 / df / m, firstFactor = factor / 4.0;
+  const bool tapered = taperWidth > 0.0;
+  const TCosineTaper fullTaper(tapered ? blockLength : 0, taperWidth);
+  TCosineTaper partTaper(0, 0.0);
+  // Block b tapered and padded into block.
+  const auto prepare = [&](std::int64_t b, double* block) {
     const std::int64_t start = b * step;
-    const std::int64_t len64 = std::min<std::int64_t>(nData - start, blockLength);
-    if (len64 <= 0) break;  // a step longer than the block ran past the data
-    const std::int32_t len = static_cast<std::int32_t>(len64);
-    for (std::int32_t i = 0; i < len; ++i) {
-      block[static_cast<std::size_t>(i)] = data[static_cast<std::size_t>(start + i)];
+    const std::int32_t len =
+        static_cast<std::int32_t>(std::min<std::int64_t>(nData - start, blockLength));
+    const double* source = data.data() + start;
+    if (!tapered) {
+      std::copy(source, source + len, block);
+    } else if (len == blockLength) {
+      fullTaper.Apply(source, block);
+    } else {
+      if (partTaper.Length() != len) partTaper = TCosineTaper(len, taperWidth);
+      partTaper.Apply(source, block);
     }
-    if (taperWidth > 0.0) CosineTaper(len, taperWidth, block);
-    for (std::int32_t i = len; i < blockLength; ++i) {
-      block[static_cast<std::size_t>(i)] = block[static_cast<std::size_t>(len - 1)];
+    for (std::int32_t i = len; i < blockLength; ++i) block[i] = block[len - 1];
+  };
+  // The periodogram's 2 |X_j|^2 / df (a quarter of it at j = 0), divided by m, with X scaled
+  // by 1/N.
+  const auto accumulate = [&](const TComplex* c) {
+    std::size_t j = jFirst;
+    if (j == 0 && j < jEnd) {
+      spectrum[0] += (c[0].re * c[0].re + c[0].im * c[0].im) * firstFactor;
+      ++j;
     }
-    Periodogram(sampleFreq, blockLength, block.data(), c, p);
-    for (std::size_t j = 0; j < half; ++j) {
-      const double f = static_cast<double>(j) * df;
-      if (allFrequencies || (fMin <= f && f < fMax)) spectrum[j] += p[j] / m;
+    for (; j < jEnd; ++j) spectrum[j] += (c[j].re * c[j].re + c[j].im * c[j].im) * factor;
+  };
+  // A step longer than the block can run past the data before the last block.
+  std::int64_t count = 0;
+  while (count < blocks && count * step < nData) ++count;
+  // An odd length has no half-length transform: its blocks go in pairs through one complex
+  // transform.
+  const bool paired = blockLength % 2 == 1;
+  const std::size_t bins = half + 1;
+  TDynamicVector blocks2(2 * static_cast<std::size_t>(blockLength));
+  TDynamicVectorComplex c(2 * bins);
+  double* blockA = blocks2.data();
+  double* blockB = blocks2.data() + blockLength;
+  const double scale = 1.0 / blockLength;
+  for (std::int64_t b = 0; b < count;) {
+    if (cancel.Set()) return;
+    prepare(b, blockA);
+    if (paired && b + 1 < count) {
+      prepare(b + 1, blockB);
+      fft_engine::ExecuteRealForwardPair(*plan, blockA, blockB, c.data(), c.data() + bins, scale);
+      accumulate(c.data());
+      accumulate(c.data() + bins);
+      b += 2;
+    } else {
+      fft_engine::ExecuteRealForward(*plan, blockA, c.data(), scale);
+      accumulate(c.data());
+      b += 1;
     }
   }
   for (double v : spectrum) {

@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
+#include <random>
 
+#include "numeric/complex_fft.h"
+#include "numeric/tapering.h"
 #include "types/errors.h"
 #include "types/main_settings.h"
 
@@ -225,4 +230,56 @@ TEST(Spectrum, WavePowerInDeepAndFiniteWater) {
   const double k = (lo + hi) / 2;
   const double cg = w / k * (0.5 + k * h / std::sinh(2 * k * h));
   EXPECT_NEAR(p.Power, rho * g * cg * 0.5 * df, 2e-3 * p.Power);
+}
+
+namespace {
+
+// The periodogram of the first n values through the complex transform.
+TDynamicVector ComplexPeriodogram(double fs, int n, const TDynamicVector& x) {
+  TDynamicVectorComplex c(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) c[i] = {x[i], 0.0};
+  FFTAnyLength(c, +1, false);
+  TDynamicVector s(static_cast<std::size_t>(n / 2));
+  for (int j = 0; j < n / 2; ++j) s[j] = 2.0 * (c[j].re * c[j].re + c[j].im * c[j].im) / (fs / n);
+  if (n >= 2) s[0] /= 4.0;
+  return s;
+}
+
+}  // namespace
+
+// Periodogram and Welch (tapered blocks, a trailing partial block) through the real transform
+// against the complex transform of each tapered, padded block; odd, even, prime and chirp-z
+// block lengths.
+TEST(Spectrum, RealTransformMatchesTheComplexPath) {
+  std::mt19937 gen(4);
+  std::normal_distribution<double> d(0, 1);
+  TDynamicVector x(10000);
+  for (double& v : x) v = 3.0 + d(gen);
+  for (int n : {2, 3, 61, 64, 67, 100, 1031, 4099}) {
+    TDynamicVector s;
+    CalcPeriodogram(8.0, n, x, s);
+    const auto want = ComplexPeriodogram(8.0, n, x);
+    ASSERT_EQ(s.size(), want.size());
+    for (std::size_t j = 0; j < s.size(); ++j) EXPECT_NEAR(s[j], want[j], 1e-12 * (1 + want[j]));
+
+    const int nData = n < 100 ? 10 * n + n / 3 : 2 * n + n / 3;
+    const int step = static_cast<int>(std::nearbyint(0.5 * n));  // overlap 0.5, half to even
+    TDynamicVector welch;
+    bool failed = true;
+    const bool cancel = false;
+    CalcSpectrumWelch(true, 8.0, 0.5, 0.1, 0.0, 0.0, nData, n, x, welch, failed, cancel);
+    EXPECT_FALSE(failed);
+    const double m = static_cast<double>(nData - n) / step + 1.0;
+    TDynamicVector sum(static_cast<std::size_t>(n / 2), 0.0);
+    for (int start = 0; start < nData; start += step) {
+      const int len = std::min(nData - start, n);
+      TDynamicVector block(x.begin() + start, x.begin() + start + len);
+      CosineTaper(len, 0.1, block);
+      block.resize(static_cast<std::size_t>(n), block.back());
+      const auto p = ComplexPeriodogram(8.0, n, block);
+      for (int j = 0; j < n / 2; ++j) sum[j] += p[j] / m;
+      if (start + n >= nData) break;
+    }
+    for (int j = 0; j < n / 2; ++j) EXPECT_NEAR(welch[j], sum[j], 1e-12 * (1 + sum[j])) << n;
+  }
 }

@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "numeric/complex_fft.h"
+#include "numeric/fft_engine.h"
 #include "numeric/fir_filter.h"
 #include "numeric/linear_wave_theory.h"
 #include "numeric/stokes5.h"
@@ -214,7 +215,8 @@ void CalcGCoefficients(std::int32_t Mode, std::int32_t Code, std::int32_t Output
   CheckCount(OutputLength, fs);
   if (K < 1) throw EMarelogError("Invalid transform length: " + std::to_string(K));
   const double df = fs / K;
-  TDynamicVectorComplex G(static_cast<std::size_t>(K));
+  // The bins 0 .. K div 2 of a Hermitian spectrum; its real inverse transform is the series.
+  TDynamicVectorComplex G(static_cast<std::size_t>(K / 2 + 1));
   for (std::int32_t i = 1; i <= K / 2 - 1; ++i) {
     const double density = At(S, i);
     if (!(density > 0.0)) continue;  // lines without energy contribute nothing
@@ -231,14 +233,15 @@ void CalcGCoefficients(std::int32_t Mode, std::int32_t Code, std::int32_t Output
       G[i] = {r * (a * std::cos(psi) + b * std::sin(psi)),
               -r * (b * std::cos(psi) - a * std::sin(psi))};
     }
-    G[K - i] = {G[i].re, -G[i].im};
   }
   G[0] = {0.0, 0.0};
   G[K / 2] = {0.0, 0.0};
-  FFTAnyLength(G, -1, false);
+  TDynamicVector g(static_cast<std::size_t>(K));
+  fft_engine::ExecuteRealInverse(*fft_engine::GetRealPlan(static_cast<std::size_t>(K)), G.data(),
+                                 g.data(), 1.0);
   Series.resize(static_cast<std::size_t>(OutputLength));
   for (std::int32_t n = 0; n < OutputLength; ++n) {
-    Series[n] = G[n % K].re;
+    Series[n] = g[n % K];
     if (Code == 7) Series[n] -= SpecificWeight * z;
   }
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <random>
@@ -171,4 +172,70 @@ TEST(Tapering, OverlappingZonesWeightTwiceAndStayInside) {
   TDynamicVector e = {1, 2, 3};
   EXPECT_NO_THROW(CosineTaperZeroMean(3.0, e));  // M = 9 > N: only weights inside the block
   EXPECT_THROW(CosineTaper(4, 0.5, e), EMarelogError);
+}
+
+namespace {
+
+// CosineTaper by its definition in separate passes: mean, deviations, sample variance, weights
+// at both ends (twice where the zones overlap), variance again, rescale, mean back.
+double TwoPassCosineTaper(int n, double fraction, TDynamicVector& v) {
+  const int m = static_cast<int>(std::lround(n * fraction));
+  if (m < 1 || n < 2) return 1.0;
+  double mean = 0;
+  for (int i = 0; i < n; ++i) mean += v[i];
+  mean /= n;
+  for (int i = 0; i < n; ++i) v[i] -= mean;
+  const auto variance = [&] {
+    double s = 0, q = 0;
+    for (int i = 0; i < n; ++i) s += v[i];
+    s /= n;
+    for (int i = 0; i < n; ++i) q += (v[i] - s) * (v[i] - s);
+    return q / (n - 1);
+  };
+  const double vb = variance();
+  for (int j = 0; j < std::min(m, n); ++j) {
+    const double w = (1 - std::cos(j * std::numbers::pi / m)) / 2;
+    v[j] *= w;
+    v[n - 1 - j] *= w;
+  }
+  const double va = variance();
+  const double s = va > 0 ? std::sqrt(vb / va) : 1.0;
+  for (int i = 0; i < n; ++i) v[i] = s * v[i] + mean;
+  return s;
+}
+
+}  // namespace
+
+// The weights computed once and the fused sums give CosineTaper's values of the separate passes
+// to rounding: noise on a large offset, a parabola (tapered mean far from 0), overlapping zones,
+// odd and tiny blocks; a TCosineTaper reused over blocks and writing to another array too.
+TEST(Tapering, CosineTaperEqualsTheSeparatePasses) {
+  struct Case {
+    int n;
+    double fraction;
+    int kind;  // 0 noise on 1e4, 1 parabola, 2 ramp
+  };
+  const std::vector<Case> cases = {{2, 0.5, 0},     {3, 0.4, 1},  {10, 0.1, 0},  {101, 0.1, 1},
+                                   {1000, 0.25, 2}, {64, 0.6, 0}, {65, 1.31, 1}, {4099, 0.05, 0}};
+  for (const auto& c : cases) {
+    TDynamicVector v = Noise(static_cast<std::size_t>(c.n), 1e4, static_cast<unsigned>(c.n));
+    for (int i = 0; i < c.n; ++i) {
+      if (c.kind == 1) v[i] = (i - c.n / 3.0) * (i - c.n / 3.0);
+      if (c.kind == 2) v[i] = 0.5 * i - 7;
+    }
+    auto want = v;
+    const double sWant = TwoPassCosineTaper(c.n, c.fraction, want);
+    auto got = v;
+    const double s = CosineTaper(c.n, c.fraction, got);
+    EXPECT_NEAR(s, sWant, 1e-12 * sWant) << c.n;
+    double scale = 0;
+    for (double x : want) scale = std::max(scale, std::abs(x));
+    for (int i = 0; i < c.n; ++i) EXPECT_NEAR(got[i], want[i], 1e-13 * scale) << c.n << " " << i;
+    const TCosineTaper taper(c.n, c.fraction);
+    TDynamicVector out(v.size());
+    for (int round = 0; round < 2; ++round) {
+      EXPECT_EQ(taper.Apply(v.data(), out.data()), s);
+      for (int i = 0; i < c.n; ++i) EXPECT_EQ(out[i], got[i]);
+    }
+  }
 }
