@@ -13,14 +13,19 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <limits>
 #include <string>
 
+#include "analysis/timeseries/channel_preparation.h"
 #include "analysis/timeseries/elevation_worker.h"
+#include "datafiles/binary_data_file.h"
+#include "numeric/spectrum.h"
 #include "numeric/standard_spectra.h"
 #include "numeric/synthesis.h"
+#include "numeric/zero_crossing.h"
 
 namespace {
 
@@ -103,13 +108,20 @@ TTimeSeriesAnalysisResultsInputWaveElevationRecord Input() {
   return in;
 }
 
+double ThreadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
 using TWorker = TCalcSingleFileInSeparateThreadTimeSeriesAnalysisElevations;
 
 // One file on the calling thread, as the worker's thread runs it.
 double AnalyseFileOnce() {
   TWorker w;
   w.PassParametersToThread(Input());
-  const auto t0 = std::chrono::steady_clock::now();
+  // Processor time of this thread: the figure of one core, little moved by other processes.
+  const double t0 = ThreadSeconds();
   w.BeginFile();
   for (std::size_t i = 0; i < w.ChannelCount(); ++i) {
     if (!w.CalcChannel(i)) std::abort();
@@ -119,9 +131,46 @@ double AnalyseFileOnce() {
       std::abort();
     }
   }
-  const auto t1 = std::chrono::steady_clock::now();
+  const double t1 = ThreadSeconds();
   benchmark::DoNotOptimize(w.Hm0.data());
-  return std::chrono::duration<double>(t1 - t0).count();
+  return t1 - t0;
+}
+
+// Only what the numpy/scipy script does: the file read once, per channel two Welch spectra,
+// the spectral parameters and the zero-down-crossing statistics.
+double SameWorkAsScriptOnce() {
+  const double t0 = ThreadSeconds();
+  const TTimeSeriesAnalysisResultsInputWaveElevationRecord in = Input();
+  TDynamicVector offsets(kChannels, 0.0);
+  TDynamicMatrix rows;
+  std::int32_t n = 0;
+  bool error = false;
+  std::atomic<double> progress{0.0};
+  const std::atomic<bool> stop{false};
+  ReadBinarySamples(in.FileName, 0, 0, 0, 0, 0, in.Gauge1ChannelNo, in.Gauge1CalibFunction, true,
+                    false, offsets, 1.0, n, rows, progress, error, stop, MainSettings());
+  double check = 0.0;
+  for (const TDynamicVector& x : rows) {
+    const std::int32_t B = AutomaticFFTBlockLength(kSampleFreq, 0, n, 0.5);
+    TDynamicVector cut, s;
+    bool failed = false;
+    CalcSpectrumWelch(true, kSampleFreq, 0.5, 0.1, 0.0, 1e99, n, B, x, cut, failed, stop);
+    CalcSpectrumWelch(true, kSampleFreq, 0.5, 0.1, 0.0, 1e99, n, B, x, s, failed, stop);
+    double hm0 = 0, tp = 0, t10 = 0, t01 = 0, t02 = 0, w4 = 0, w2 = 0, power = 0, te = 0;
+    CalcSpectralParameters(0.0, 1e99, B, kSampleFreq, 1.0, 1000.0, s, hm0, tp, t10, t01, t02, w4,
+                           w2, power, te);
+    TDynamicMatrix waves;
+    int count = 0;
+    bool cancel = false;
+    ZeroDownCrossingAnalysis(x, x, kSampleFreq, 0, waves, count, cancel);
+    double st[19] = {};
+    CalcIndividualWaveStatistics(waves, count, st[0], st[1], st[2], st[3], st[4], st[5], st[6],
+                                 st[7], st[8], st[9], st[10], st[11], st[12], st[13], st[14],
+                                 st[15], st[16], st[17], st[18]);
+    check += hm0 + st[2] + cut[1];
+  }
+  benchmark::DoNotOptimize(check);
+  return ThreadSeconds() - t0;
 }
 
 void BM_ElevationFile16Channels1h100Hz(benchmark::State& state) {
@@ -149,7 +198,11 @@ std::filesystem::path ScriptPath(const char* argv0) {
 // Seconds per file of the numpy/scipy pipeline, or a negative value when it could not run.
 double PythonSeconds(const std::filesystem::path& script) {
   if (script.empty()) return -1.0;
-  const std::string command = "python3 '" + script.string() + "' '" + DataFile() + "' " +
+  // The Debian interpreter, which has the packages of the system; any other as a fallback.
+  std::error_code ec;
+  const std::string python =
+      std::filesystem::exists("/usr/bin/python3", ec) ? "/usr/bin/python3" : "python3";
+  const std::string command = python + " '" + script.string() + "' '" + DataFile() + "' " +
                               std::to_string(kChannels) + " " + std::to_string(kSampleFreq);
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return -1.0;
@@ -173,12 +226,22 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
 
   double best = std::numeric_limits<double>::infinity();
-  for (int k = 0; k < 3; ++k) best = std::min(best, AnalyseFileOnce());
+  double same = std::numeric_limits<double>::infinity();
+  for (int k = 0; k < 3; ++k) {
+    best = std::min(best, AnalyseFileOnce());
+    same = std::min(same, SameWorkAsScriptOnce());
+  }
   const double python = PythonSeconds(ScriptPath(argv[0]));
-  std::printf("Marelog elevation analysis: %.3f s per file (16 channels, 1 h, 100 Hz)\n", best);
+  std::printf(
+      "Marelog elevation analysis: %.3f s processor time per file (16 channels, 1 h, 100 Hz)\n",
+      best);
   if (python > 0.0) {
     std::printf("numpy/scipy Welch + moments + zero-crossing: %.3f s per file\n", python);
     std::printf("ratio (numpy/scipy time / Marelog time): %.1f\n", python / best);
+    std::printf(
+        "the script's work alone (read, 2 Welch, moments, zero-crossing): %.3f s, "
+        "ratio %.1f\n",
+        same, python / same);
   } else {
     std::printf("numpy/scipy pipeline not run (python3 with numpy and scipy is needed)\n");
   }

@@ -5,7 +5,8 @@ taper, the block length of the Marelog rule), the spectral moments with Hm0, Tp,
 T02, and the zero-down-crossing wave statistics (Hm, Tm, Hs, Hmax, H1/10 ... H1/1000).
 
 Usage: timeseries_elevation.py FILE CHANNELS SAMPLE_FREQ
-Prints "seconds <best of three runs>" (reading the file included).
+Prints "seconds <best of three runs>" in processor time of the process (reading the file
+included).
 """
 import sys
 import time
@@ -78,9 +79,9 @@ def main():
     file, channels, fs = sys.argv[1], int(sys.argv[2]), float(sys.argv[3])
     best = float("inf")
     for _ in range(3):
-        t0 = time.perf_counter()
+        t0 = time.process_time()
         analyse(file, channels, fs)
-        best = min(best, time.perf_counter() - t0)
+        best = min(best, time.process_time() - t0)
     print(f"seconds {best:.6f}")
 
 
