@@ -1,0 +1,476 @@
+#include "analysis/reflection/irregular_separation.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "analysis/reflection/bound_free_irregular.h"
+#include "analysis/reflection/cross_modes.h"
+#include "numeric/complex_fft.h"
+#include "numeric/linear_wave_theory.h"
+#include "numeric/shoaling.h"
+#include "types/errors.h"
+
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+constexpr double kTwoPi = 2.0 * std::numbers::pi;
+
+double Energy(const TComplex& c) { return 2.0 * (c.re * c.re + c.im * c.im); }
+TComplex Minus(const TComplex& a, const TComplex& b) { return {a.re - b.re, a.im - b.im}; }
+TComplex Conj(const TComplex& a) { return {a.re, -a.im}; }
+
+}  // namespace
+
+void FindNearestGaugePosition(double X, const TDynamicVector& Positions, std::int32_t& GaugeIndex,
+                              double& Offset) {
+  GaugeIndex = 0;
+  Offset = X;
+  for (std::size_t i = 0; i < Positions.size(); ++i) {
+    if (std::fabs(X - Positions[i]) < std::fabs(Offset)) {
+      GaugeIndex = static_cast<std::int32_t>(i) + 1;
+      Offset = X - Positions[i];
+    }
+  }
+}
+
+double ComponentWaveLength(std::int32_t Order, double T, double h, double Factor,
+                           double GroupCelerity) {
+  if (Order == -1) return Factor * GroupCelerity * T;
+  if (Order < 2) return Factor * LinearWaveLength(T, h);
+  return (Factor / Order) * LinearWaveLength(Order * T, h);
+}
+
+void CalcGaugePhases(double T, double h0, double Slope, double Factor, double GroupCelerity,
+                     double Offset, std::int32_t Order, std::int32_t NearestGauge, std::int32_t N,
+                     const TDynamicVector& Positions, double& L, TDynamicVector& Phase) {
+  L = ComponentWaveLength(Order, T, h0, Factor, GroupCelerity);
+  Phase.assign(static_cast<std::size_t>(N) + 1, 0.0);
+  const bool flat = Slope == 0.0;
+  const int steps = flat ? 1 : 10;
+  auto integrate = [&](double start, double a, double distance) {
+    const double t = distance / steps;
+    double phase = start;
+    for (int s = 0; s < steps; ++s) {
+      const double x = a + t / 2.0 + s * t;
+      const double l =
+          flat ? L : ComponentWaveLength(Order, T, h0 - x * Slope, Factor, GroupCelerity);
+      phase += kTwoPi / l * t;
+    }
+    return phase;
+  };
+  for (int i = 1; i <= N - 1; ++i) {
+    const double a = i >= 2 ? Positions[i - 2] : 0.0;
+    const double b = Positions[i - 1];
+    Phase[i] = integrate(Phase[i - 1], a, b - a);
+  }
+  const double a = NearestGauge > 0 ? Positions[NearestGauge - 1] : 0.0;
+  Phase[N] = integrate(Phase[NearestGauge], a, Offset);
+}
+
+void CalcGaugeAmplitudeFactors(double T, double h0, double Slope, double XOut, std::int32_t N,
+                               const TDynamicVector& Positions, TDynamicVector& Amp) {
+  Amp.assign(static_cast<std::size_t>(N) + 1, 1.0);
+  if (Slope == 0.0) return;
+  double l2 = 0.0;
+  for (int i = 1; i <= N - 1; ++i) {
+    ShoalingCoefficientBetweenDepths(T, h0, h0 - Positions[i - 1] * Slope, Amp[i], l2);
+  }
+  ShoalingCoefficientBetweenDepths(T, h0, h0 - XOut * Slope, Amp[N], l2);
+}
+
+std::int32_t HarmonicOrder(double f, double fp) {
+  const double r = f / fp;
+  if (r < 0.5) return -1;
+  if (r < 1.5) return 1;
+  return static_cast<std::int32_t>(std::floor(r + 0.5));
+}
+
+// The state of one call, so that the per-frequency steps can be written as small functions.
+struct TSeparationRun {
+  TIrregularSeparationWorkspace& ws;
+  int N = 0;
+  int M = 0;
+
+  // Makes the cached geometry match this call's; clears it when anything differs.
+  void PrepareCache(double sampleFreq, double h0, double slope, double out, double factorInc,
+                    double factorRefl, double fp, bool nonLinear, const TDynamicVector& positions) {
+    if (!ws.cacheGeometry_) return;
+    const bool same = ws.m_ == M && ws.n_ == N && ws.sampleFreq_ == sampleFreq && ws.h0_ == h0 &&
+                      ws.slope_ == slope && ws.out_ == out && ws.factorInc_ == factorInc &&
+                      ws.factorRefl_ == factorRefl && ws.fp_ == fp && ws.nonLinear_ == nonLinear &&
+                      ws.positions_ == positions;
+    if (same) return;
+    ws.m_ = M;
+    ws.n_ = N;
+    ws.sampleFreq_ = sampleFreq;
+    ws.h0_ = h0;
+    ws.slope_ = slope;
+    ws.out_ = out;
+    ws.factorInc_ = factorInc;
+    ws.factorRefl_ = factorRefl;
+    ws.fp_ = fp;
+    ws.nonLinear_ = nonLinear;
+    ws.positions_ = positions;
+    const std::size_t half = static_cast<std::size_t>(M / 2);
+    const std::size_t stride = static_cast<std::size_t>(N) + 1;
+    ws.ready_.assign(half, 0);
+    ws.lengths_.assign(half * 4, 0.0);
+    ws.phases_.assign(half * 4 * stride, 0.0);
+    ws.amps_.assign(half * 2 * stride, 0.0);
+  }
+
+  // Loads the geometry of index k (kind 1 linear, 2 nonlinear) into the work vectors; true when
+  // it came from the cache.
+  bool LoadCached(int k, int kind, double* lengths) {
+    if (!ws.cacheGeometry_ || ws.ready_[k] != kind) return false;
+    const std::size_t stride = static_cast<std::size_t>(N) + 1;
+    const int sets = kind == 1 ? 1 : 4;
+    for (int s = 0; s < sets; ++s) {
+      lengths[s] = ws.lengths_[k * 4 + s];
+      const double* src = &ws.phases_[(k * 4 + s) * stride];
+      std::copy(src, src + stride, ws.p_[s].begin());
+    }
+    const double* a = &ws.amps_[k * 2 * stride];
+    std::copy(a, a + stride, ws.amp_.begin());
+    std::copy(a + stride, a + 2 * stride, ws.boundAmp_.begin());
+    return true;
+  }
+
+  void StoreCached(int k, int kind, const double* lengths) {
+    if (!ws.cacheGeometry_) return;
+    const std::size_t stride = static_cast<std::size_t>(N) + 1;
+    const int sets = kind == 1 ? 1 : 4;
+    for (int s = 0; s < sets; ++s) {
+      ws.lengths_[k * 4 + s] = lengths[s];
+      std::copy(ws.p_[s].begin(), ws.p_[s].end(), &ws.phases_[(k * 4 + s) * stride]);
+    }
+    double* a = &ws.amps_[k * 2 * stride];
+    std::copy(ws.amp_.begin(), ws.amp_.end(), a);
+    std::copy(ws.boundAmp_.begin(), ws.boundAmp_.end(), a + stride);
+    ws.ready_[k] = static_cast<std::uint8_t>(kind);
+  }
+};
+
+void SeparateIncidentReflectedIrregular(
+    bool ForceUniformWeights, bool CrossModeSeparation, bool NonLinearOptimized,
+    bool BandpassOnlyForPeriodCalc, double SampleFreq, double WaterDepth, double SeaBedSlope,
+    double OutputPosition, double NonLinearPhaseSpeedFactorInc,
+    double NonLinearPhaseSpeedFactorRefl, double Ursell_inc, double Ursell_refl,
+    const TDynamicVector& Positions, double PeakFrequency, double CutOffLowBound,
+    double CutOffTopBound, std::int32_t BlockLength, bool TimeMode, TDynamicMatrix& Samples,
+    TDynamicVector& IncidentSpectrum, TDynamicVector& ReflectedSpectrum,
+    TDynamicVector& IncidentBoundSpectrum, TDynamicVector& ReflectedBoundSpectrum,
+    TDynamicVector& IncidentFreeSpectrum, TDynamicVector& ReflectedFreeSpectrum,
+    TDynamicVector& CrossModeSpectrum, TDynamicVector& ErrorSpectrum, double& UnreliableEnergy,
+    double& NotSplitIncidentEnergy, double& NotSplitReflectedEnergy, double& AnalysedIncidentEnergy,
+    double& WeightedGaugeMeasure, const std::atomic<bool>& Cancel,
+    TIrregularSeparationWorkspace* Workspace) {
+  UnreliableEnergy = 0.0;
+  NotSplitIncidentEnergy = 0.0;
+  NotSplitReflectedEnergy = 0.0;
+  AnalysedIncidentEnergy = 0.0;
+  WeightedGaugeMeasure = 0.0;
+
+  TIrregularSeparationWorkspace localWorkspace(false);
+  TSeparationRun run{Workspace != nullptr ? *Workspace : localWorkspace};
+  TIrregularSeparationWorkspace& ws = run.ws;
+
+  // Set-up.
+  const int N = static_cast<int>(Positions.size()) + 1;
+  if (N < 2) throw EMarelogError("At least 2 wave gauges are needed to separate the waves.");
+  const int M = BlockLength - (BlockLength % 2);
+  if (M < 2) throw EMarelogError("Too few samples to separate the waves.");
+  if (!(SampleFreq > 0.0) || !std::isfinite(SampleFreq))
+    throw EMarelogError("The sample frequency must be positive.");
+  run.N = N;
+  run.M = M;
+  const int half = M / 2;
+  const double df = SampleFreq / M;
+  double minSpacing = 1e99;
+  for (int i = 0; i < N - 1; ++i) {
+    const double previous = i > 0 ? Positions[i - 1] : 0.0;
+    minSpacing = std::min(minSpacing, Positions[i] - previous);
+  }
+  const double xLast = Positions[N - 2];
+  const std::size_t rows = static_cast<std::size_t>(std::max(N, 7));
+  if (Samples.size() < rows) Samples.resize(rows);
+  for (auto& row : Samples)
+    if (row.size() < static_cast<std::size_t>(M)) row.resize(M, 0.0);
+
+  for (TDynamicVector* s :
+       {&IncidentSpectrum, &ReflectedSpectrum, &IncidentBoundSpectrum, &ReflectedBoundSpectrum,
+        &IncidentFreeSpectrum, &ReflectedFreeSpectrum, &CrossModeSpectrum, &ErrorSpectrum}) {
+    s->assign(half, 0.0);
+  }
+
+  // Forward transforms of the gauges (rows 0..6 also hold the components in time mode).
+  const std::size_t coefRows = TimeMode ? rows : static_cast<std::size_t>(N);
+  if (ws.coef_.size() < coefRows) ws.coef_.resize(coefRows);
+  for (std::size_t r = 0; r < coefRows; ++r) ws.coef_[r].resize(M);
+  ws.in_.resize(M);
+  ws.work_.resize(M);
+  ws.z_.resize(N);
+  ws.modelled_.resize(N);
+  for (auto& p : ws.p_) p.resize(static_cast<std::size_t>(N) + 1);
+  ws.amp_.resize(static_cast<std::size_t>(N) + 1);
+  ws.boundAmp_.resize(static_cast<std::size_t>(N) + 1);
+  for (int g = 0; g < N; ++g) {
+    const TDynamicVector& row = Samples[g];
+    for (int j = 0; j < M; ++j) ws.in_[j] = {row[j], 0.0};
+    MixedRadixFFT(ws.in_, ws.coef_[g], ws.work_, M, Cancel);
+    if (Cancel.load()) return;
+  }
+
+  int nearestGauge = 0;
+  double offset = 0.0;
+  FindNearestGaugePosition(OutputPosition, Positions, nearestGauge, offset);
+
+  const bool nonLinearRun = NonLinearOptimized && Ursell_inc > -0.01;
+  double groupCelerity = 0.0;
+  if (NonLinearOptimized) {
+    if (!(PeakFrequency > 0.0) || !std::isfinite(PeakFrequency))
+      throw EMarelogError("No peak frequency for the nonlinear separation.");
+    const double lp = LinearWaveLength(1.0 / PeakFrequency, WaterDepth);
+    const double kh = kTwoPi * WaterDepth / lp;
+    groupCelerity = 2.0 * kh < 500.0 ? PeakFrequency * lp * (kh / std::sinh(2.0 * kh) + 0.5)
+                                     : PeakFrequency * lp * 0.5;
+  }
+  run.PrepareCache(SampleFreq, WaterDepth, SeaBedSlope, OutputPosition,
+                   NonLinearPhaseSpeedFactorInc, NonLinearPhaseSpeedFactorRefl, PeakFrequency,
+                   nonLinearRun, Positions);
+
+  TDynamicVector& p1 = ws.p_[0];
+  TDynamicVector& p2 = ws.p_[1];
+  TDynamicVector& p3 = ws.p_[2];
+  TDynamicVector& p4 = ws.p_[3];
+  TDynamicVector& amp = ws.amp_;
+  TDynamicVector& boundAmp = ws.boundAmp_;
+  TDynamicVectorComplex& z = ws.z_;
+  const double fI = NonLinearPhaseSpeedFactorInc;
+  const double fR = NonLinearPhaseSpeedFactorRefl;
+
+  auto setRow = [&](int r, int k, const TComplex& c) {
+    ws.coef_[r][k] = c;
+    ws.coef_[r][M - k] = Conj(c);
+  };
+
+  for (int k = 1; k <= half - 1; ++k) {
+    if (Cancel.load()) return;
+    const double f = k * df;
+    bool incidentSplitDone = true;
+    bool reflectedSplitDone = true;
+    const bool inBand = f > CutOffLowBound && f < CutOffTopBound;
+
+    if (!BandpassOnlyForPeriodCalc && !inBand) {
+      if (TimeMode) {
+        for (int r : {0, 1, 2, 5, 6}) setRow(r, k, {});
+      }
+    } else {
+      double aMean = 0.0;
+      for (int g = 0; g < N; ++g) {
+        z[g] = ws.coef_[g][k];
+        aMean += Energy(z[g]);
+      }
+      aMean /= N;
+      const double T = 1.0 / f;
+
+      TComplex aI{}, aR{}, c{}, bI{}, bR{};
+      double totalWeight = 0.0;
+      double error = 0.0;
+      double L = 0.0;
+      double lI = 0.0;
+      bool solved = true;
+      int order = 1;
+
+      if (!nonLinearRun) {
+        double lengths[4] = {};
+        if (!run.LoadCached(k, 1, lengths)) {
+          CalcGaugePhases(T, WaterDepth, SeaBedSlope, 1.0, 0.0, offset, 1, nearestGauge, N,
+                          Positions, lengths[0], p1);
+          CalcGaugeAmplitudeFactors(T, WaterDepth, SeaBedSlope, OutputPosition, N, Positions, amp);
+          std::fill(boundAmp.begin(), boundAmp.end(), 0.0);
+          run.StoreCached(k, 1, lengths);
+        }
+        L = lengths[0];
+        lI = L;
+        const bool crossTrusted = minSpacing / L > 0.025;
+        if (!CrossModeSeparation || crossTrusted) {
+          solved = RefCrossSeparate(ForceUniformWeights, CrossModeSeparation, N, p1, amp, z,
+                                    totalWeight, aI, aR, c, error);
+        }
+        if ((CrossModeSeparation && !crossTrusted) || Energy(c) > 3.0 * aMean) {
+          solved = RefCrossSeparate(ForceUniformWeights, false, N, p1, amp, z, totalWeight, aI, aR,
+                                    c, error);
+          if (CrossModeSeparation) incidentSplitDone = false;
+        }
+      } else {
+        order = HarmonicOrder(f, PeakFrequency);
+        double lengths[4] = {};
+        if (!run.LoadCached(k, 2, lengths)) {
+          CalcGaugePhases(T, WaterDepth, SeaBedSlope, 1.0, groupCelerity, offset, 1, nearestGauge,
+                          N, Positions, lengths[0], p1);
+          lengths[1] = lengths[0];
+          std::copy(p1.begin(), p1.end(), p2.begin());
+          CalcGaugePhases(T, WaterDepth, SeaBedSlope, fI, groupCelerity, offset, order,
+                          nearestGauge, N, Positions, lengths[2], p3);
+          CalcGaugePhases(T, WaterDepth, SeaBedSlope, fR, groupCelerity, offset, order,
+                          nearestGauge, N, Positions, lengths[3], p4);
+          CalcGaugeAmplitudeFactors(T, WaterDepth, SeaBedSlope, OutputPosition, N, Positions, amp);
+          const double power = order == -1 ? 2.0 : std::max(order, 1);
+          for (int g = 0; g <= N; ++g) boundAmp[g] = std::pow(amp[g], power);
+          run.StoreCached(k, 2, lengths);
+        }
+        const double l1 = lengths[0], l2 = lengths[1], l3 = lengths[2], l4 = lengths[3];
+        L = l1;
+        lI = l3;
+        double dI, rI, dR, rR;
+        if (order < 2) {
+          dI = std::fabs(kTwoPi / l1 - kTwoPi / l3) * xLast;
+          rI = std::fabs(l1 / l3 - 1.0);
+          dR = std::fabs(kTwoPi / l2 - kTwoPi / l4) * xLast;
+          rR = std::fabs(l2 / l4 - 1.0);
+        } else {
+          dI = std::fabs(kTwoPi / l1 - fI * kTwoPi / l3) * xLast;
+          rI = std::fabs(fI * l1 / l3 - 1.0);
+          dR = std::fabs(kTwoPi / l2 - fR * kTwoPi / l4) * xLast;
+          rR = std::fabs(fR * l2 / l4 - 1.0);
+        }
+        bool splitIncident = dI > 0.03 * kPi && rI > 0.05 && order != 1 && N >= 3;
+        bool splitReflected = dR > 0.03 * kPi && rR > 0.05 && splitIncident && N >= 4;
+        if (order != 1) {
+          if (!splitIncident) incidentSplitDone = false;
+          if (!splitReflected && Ursell_refl > -0.01) reflectedSplitDone = false;
+        }
+        const bool incidentIsBound = order != 1;
+        const TDynamicVector& reflFreePhase = order == 1 ? p4 : p2;
+        TComplex boundIncAtX, boundReflAtX, freeIncAtX, freeReflAtX;
+        double maxReflectedEnergy = 0.0;
+        auto solve = [&](bool si, bool sr) {
+          maxReflectedEnergy = 0.0;
+          return SeparateBoundFreeComponents(
+              ForceUniformWeights, si, sr, incidentIsBound, p1, reflFreePhase, p3, p4, amp, amp,
+              boundAmp, boundAmp, N, z, totalWeight, boundIncAtX, boundReflAtX, freeIncAtX,
+              freeReflAtX, ws.modelled_, aI, aR, bI, bR, maxReflectedEnergy, error);
+        };
+        solved = solve(splitIncident, splitReflected);
+        double incidentEnergy = Energy(aI);
+        if (splitReflected) {
+          const TComplex rb = boundReflAtX;
+          const TComplex rf = Minus(aR, rb);
+          const double ef = rf.re * rf.re + rf.im * rf.im;
+          const double eb = rb.re * rb.re + rb.im * rb.im;
+          if ((rR < 0.15 || dR < 0.075 * kPi) &&
+              (2.0 * (ef + eb) > 4.0 * maxReflectedEnergy || 2.0 * ef > maxReflectedEnergy)) {
+            reflectedSplitDone = false;
+            splitReflected = false;
+            solved = solve(splitIncident, false);
+            incidentEnergy = Energy(aI);
+          }
+        }
+        if (splitIncident) {
+          const TComplex freeI = Minus(aI, bI);
+          const double eFree = freeI.re * freeI.re + freeI.im * freeI.im;
+          const double eBound = bI.re * bI.re + bI.im * bI.im;
+          const double I = incidentEnergy;
+          const bool stands =
+              I <= 3.0 * aMean && error <= 0.2 * I && 2.0 * eBound <= 4.5 * aMean &&
+              2.0 * eFree <= 4.5 * aMean && 2.0 * (eFree + eBound) <= 8.0 * aMean &&
+              (rI >= 0.15 || (2.0 * (eFree + eBound) <= 8.0 * I && 2.0 * eFree <= 2.0 * I));
+          if (!stands) {
+            solved = solve(false, false);
+            incidentSplitDone = false;
+            reflectedSplitDone = false;
+          }
+        }
+      }
+
+      // Spectra of the frequency.
+      CrossModeSpectrum[k] = Energy(c);
+      IncidentSpectrum[k] = Energy(aI);
+      WeightedGaugeMeasure += totalWeight * aMean;
+      ReflectedSpectrum[k] = Energy(aR);
+      IncidentBoundSpectrum[k] = Energy(bI);
+      ReflectedBoundSpectrum[k] = Energy(bR);
+      IncidentFreeSpectrum[k] = Energy(Minus(aI, bI));
+      ReflectedFreeSpectrum[k] = Energy(Minus(aR, bR));
+      ErrorSpectrum[k] = error;
+
+      // Reliability of the frequency.
+      const double I = IncidentSpectrum[k];
+      const double R = ReflectedSpectrum[k];
+      bool unreliable = !solved;
+      if (N <= 4) {
+        unreliable = unreliable || I > 3.0 * aMean;
+      } else {
+        unreliable = unreliable || (error > 0.2 * std::max(I, R) && I > 3.0 * aMean);
+      }
+      unreliable = unreliable || (xLast / L < 0.05 && I > aMean);
+      unreliable = unreliable || (minSpacing / L > 0.45 && I > aMean);
+
+      if (unreliable) {
+        IncidentSpectrum[k] = aMean;
+        ReflectedSpectrum[k] = 0.0;
+        if (nonLinearRun && order != 1) {
+          IncidentBoundSpectrum[k] = aMean;
+          IncidentFreeSpectrum[k] = 0.0;
+        } else {
+          IncidentBoundSpectrum[k] = 0.0;
+          IncidentFreeSpectrum[k] = aMean;
+        }
+        ReflectedBoundSpectrum[k] = 0.0;
+        ReflectedFreeSpectrum[k] = 0.0;
+        CrossModeSpectrum[k] = 0.0;
+        const double shift = -kTwoPi * offset / lI;
+        ComplexMultiply({std::cos(shift), std::sin(shift)}, z[nearestGauge], aI);
+        double e = 0.0;
+        for (int g = 0; g < N; ++g) {
+          const double xg = g > 0 ? Positions[g - 1] : 0.0;
+          const double ph = -kTwoPi * (xg - OutputPosition) / lI;
+          TComplex m;
+          ComplexMultiply({std::cos(ph), std::sin(ph)}, aI, m);
+          e += Energy(Minus(m, z[g]));
+        }
+        ErrorSpectrum[k] = e / N;
+        UnreliableEnergy += aMean;
+        if (TimeMode) {
+          setRow(0, k, aI);
+          setRow(1, k, {});
+          setRow(2, k, {});
+          setRow(5, k, aI);
+          setRow(6, k, {});
+        }
+      } else if (TimeMode) {
+        setRow(0, k, aI);
+        setRow(1, k, aR);
+        setRow(2, k, c);
+        setRow(5, k, Minus(aI, bI));
+        setRow(6, k, Minus(aR, bR));
+      }
+      AnalysedIncidentEnergy += IncidentSpectrum[k];
+      WeightedGaugeMeasure += totalWeight * IncidentSpectrum[k];
+    }
+
+    if (TimeMode) {
+      setRow(3, k, inBand ? ws.coef_[0][k] : TComplex{});
+      setRow(4, k, inBand ? ws.coef_[1][k] : TComplex{});
+    }
+    if (!incidentSplitDone) NotSplitIncidentEnergy += IncidentSpectrum[k];
+    if (!reflectedSplitDone) NotSplitReflectedEnergy += ReflectedSpectrum[k];
+  }
+
+  IncidentSpectrum[0] = 0.0;
+  ReflectedSpectrum[0] = 0.0;
+  ErrorSpectrum[0] = 0.0;
+  if (!TimeMode) return;
+  for (int r = 0; r < 7; ++r) {
+    ws.coef_[r][0] = {};
+    ws.coef_[r][half] = {};
+  }
+  for (int r = 0; r < 7; ++r) {
+    MixedRadixFFT(ws.coef_[r], ws.in_, ws.work_, -M, Cancel);
+    if (Cancel.load()) return;
+    TDynamicVector& out = Samples[r];
+    for (int j = 0; j < M; ++j) out[j] = ws.in_[j].re;
+  }
+}

@@ -1,0 +1,95 @@
+#pragma once
+// Separation of one block of simultaneous records of N wave gauges along a flume into incident
+// and reflected waves, frequency by frequency: the linear least-squares method (optionally with
+// the flume's cross mode) or the nonlinear method that also splits bound and free waves. Every
+// amplitude is referred to one output position. Each frequency is judged reliable or not; the
+// routine returns energy spectra per bin (2 |Z|^2 of the forward transform divided by the block
+// length), five energy sums for the reliability warnings and, in time mode, the separated time
+// series.
+//
+// Geometry: gauge 1 at distance 0, Positions holds the distances of gauges 2..N; the depth at
+// distance x is WaterDepth - x SeaBedSlope. Phase and amplitude-factor vectors hold N+1 values,
+// the gauges and then the output position.
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+#include "types/dynamic_arrays.h"
+
+// The gauge nearest to distance X: gauge 1 first (Offset = X), a later gauge replaces it only
+// when strictly nearer; Offset = X minus the distance of that gauge (signed).
+void FindNearestGaugePosition(double X, const TDynamicVector& Positions, std::int32_t& GaugeIndex,
+                              double& Offset);
+
+// Wave length of a component of the given harmonic order: -1 (sub-harmonic) Factor GroupCelerity
+// T; orders below 2 Factor LinearWaveLength(T, h); order n >= 2 (Factor/n) LinearWaveLength(n T,
+// h), the bound wave of a primary with period n T.
+double ComponentWaveLength(std::int32_t Order, double T, double h, double Factor,
+                           double GroupCelerity);
+
+// Phase (N+1 values) integrated along the bed from gauge 1 to every gauge and to the output
+// position (Offset from the gauge NearestGauge), in one step per interval on a flat bed and ten
+// steps with the depth at each step's midpoint on a sloping bed. L: the length at gauge 1.
+void CalcGaugePhases(double T, double h0, double Slope, double Factor, double GroupCelerity,
+                     double Offset, std::int32_t Order, std::int32_t NearestGauge, std::int32_t N,
+                     const TDynamicVector& Positions, double& L, TDynamicVector& Phase);
+
+// Linear shoaling factors from gauge 1 to every gauge and to XOut (N+1 values); 1.0 on a flat bed.
+void CalcGaugeAmplitudeFactors(double T, double h0, double Slope, double XOut, std::int32_t N,
+                               const TDynamicVector& Positions, TDynamicVector& Amp);
+
+// Harmonic order of frequency f for the nonlinear method: -1 below 0.5 fp, 1 up to 1.5 fp, else
+// floor(f/fp + 0.5).
+std::int32_t HarmonicOrder(double f, double fp);
+
+// Work arrays and per-frequency geometry that a caller separating many blocks of the same length
+// and geometry keeps between calls: the wave lengths, phases and shoaling factors of a frequency
+// are then computed once, not once per block, and no array is allocated per block. A workspace
+// adapts itself when the block length or geometry changes.
+class TIrregularSeparationWorkspace {
+ public:
+  explicit TIrregularSeparationWorkspace(bool CacheGeometry = true)
+      : cacheGeometry_(CacheGeometry) {}
+
+  // The members below belong to the separation routine; callers only keep the object.
+  bool cacheGeometry_;
+  // Key of the cached geometry.
+  std::int32_t m_ = -1, n_ = -1;
+  double sampleFreq_ = 0, h0_ = 0, slope_ = 0, out_ = 0, factorInc_ = 0, factorRefl_ = 0, fp_ = 0;
+  bool nonLinear_ = false;
+  TDynamicVector positions_;
+  // Per frequency index: 0 not computed, 1 linear geometry, 2 nonlinear geometry.
+  std::vector<std::uint8_t> ready_;
+  std::vector<double> lengths_;  // 4 per index: L1..L4 (linear: L1 only)
+  std::vector<double> phases_;   // 4 (N+1) per index: P1..P4 (linear: P1 only)
+  std::vector<double> amps_;     // 2 (N+1) per index: shoaling factors, bound factors
+  // Work arrays.
+  TDynamicMatrixComplex coef_;
+  TDynamicVectorComplex in_, work_, z_, modelled_;
+  TDynamicVector p_[4], amp_, boundAmp_;
+};
+
+// One block (BlockLength samples per gauge, an odd length loses its last sample: M). Spectra get
+// M/2 values each, in this order: incident, reflected, incident bound, reflected bound, incident
+// free, reflected free, cross mode, error. Only frequencies strictly between the band limits are
+// separated unless BandpassOnlyForPeriodCalc. Samples is resized to max(N, 7) rows of M values; in
+// time mode rows 0..6 come back as the incident, reflected, cross-mode, band-limited incident,
+// band-limited reflected, incident free and reflected free series at the output position.
+// A frequency whose fit cannot be solved is unreliable: its whole measured energy is incident.
+// Cancel ends the call early (outputs then incomplete). Raises EMarelogError for fewer than two
+// gauges, a block shorter than 2 samples, the nonlinear method without a positive peak frequency,
+// and faults of the numeric routines.
+void SeparateIncidentReflectedIrregular(
+    bool ForceUniformWeights, bool CrossModeSeparation, bool NonLinearOptimized,
+    bool BandpassOnlyForPeriodCalc, double SampleFreq, double WaterDepth, double SeaBedSlope,
+    double OutputPosition, double NonLinearPhaseSpeedFactorInc,
+    double NonLinearPhaseSpeedFactorRefl, double Ursell_inc, double Ursell_refl,
+    const TDynamicVector& Positions, double PeakFrequency, double CutOffLowBound,
+    double CutOffTopBound, std::int32_t BlockLength, bool TimeMode, TDynamicMatrix& Samples,
+    TDynamicVector& IncidentSpectrum, TDynamicVector& ReflectedSpectrum,
+    TDynamicVector& IncidentBoundSpectrum, TDynamicVector& ReflectedBoundSpectrum,
+    TDynamicVector& IncidentFreeSpectrum, TDynamicVector& ReflectedFreeSpectrum,
+    TDynamicVector& CrossModeSpectrum, TDynamicVector& ErrorSpectrum, double& UnreliableEnergy,
+    double& NotSplitIncidentEnergy, double& NotSplitReflectedEnergy, double& AnalysedIncidentEnergy,
+    double& WeightedGaugeMeasure, const std::atomic<bool>& Cancel,
+    TIrregularSeparationWorkspace* Workspace = nullptr);

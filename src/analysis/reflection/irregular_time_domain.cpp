@@ -1,0 +1,88 @@
+#include "analysis/reflection/irregular_time_domain.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "analysis/reflection/irregular_separation.h"
+#include "analysis/reflection/irregular_warnings.h"
+#include "numeric/complex_fft.h"
+#include "numeric/tapering.h"
+#include "types/errors.h"
+#include "types/rounding.h"
+
+void ReflectionAnalysisIrregularTimeDomain(
+    bool ForceUniformWeights, bool CrossModeSeparation, bool NonLinearOptimized,
+    bool BandpassOnlyForPeriodCalc, std::int32_t& NPoints, double SampleFreq, double WaterDepth,
+    double SeaBedSlope, double OutputPosition, double NonLinearPhaseSpeedFactorInc,
+    double NonLinearPhaseSpeedFactorRefl, double Ursell_inc, double Ursell_refl,
+    const TDynamicVector& Positions, double PeakFrequency, double CutOffLowBound,
+    double CutOffTopBound, const TDynamicMatrix& Signals, TDynamicVector& Etai,
+    TDynamicVector& EtaiBand, TDynamicVector& Etar, TDynamicVector& EtarBand,
+    TDynamicVector& EtaCrossModes, TDynamicVector& EtaiPrimaryOnly, TDynamicVector& EtarPrimaryOnly,
+    std::int32_t& Reliability, std::string& Comments, const std::atomic<bool>& Cancel) {
+  const int N = static_cast<int>(Positions.size()) + 1;
+  if (!(PeakFrequency > 0.0) || !std::isfinite(PeakFrequency))
+    throw EMarelogError("No peak frequency for the time domain separation.");
+  if (static_cast<int>(Signals.size()) < N) throw EMarelogError("Fewer gauge records than gauges.");
+  for (int g = 0; g < N; ++g) {
+    if (static_cast<std::int32_t>(Signals[g].size()) < NPoints)
+      throw EMarelogError("A gauge record is shorter than the number of samples.");
+  }
+  if (NPoints < 4) throw EMarelogError("Too few samples for the time domain separation.");
+
+  // Only the gauge rows are copied; the separation adds the rows of the components.
+  TDynamicMatrix copy(Signals.begin(), Signals.begin() + N);
+  const std::int32_t taper = RoundToInt(std::min(5.0 * SampleFreq / PeakFrequency, 0.02 * NPoints));
+  for (int g = 0; g < N; ++g) {
+    NPoints = FindFFTLengthWithMostFactors(NPoints, 0.5, false);
+    copy[g].resize(NPoints);
+    LinearTaper(NPoints, static_cast<double>(taper) / NPoints, copy[g]);
+  }
+  for (int g = 0; g < N; ++g) copy[g].resize(NPoints);
+
+  TDynamicVector spectra[8];
+  double sums[5] = {};
+  SeparateIncidentReflectedIrregular(
+      ForceUniformWeights, CrossModeSeparation, NonLinearOptimized, BandpassOnlyForPeriodCalc,
+      SampleFreq, WaterDepth, SeaBedSlope, OutputPosition, NonLinearPhaseSpeedFactorInc,
+      NonLinearPhaseSpeedFactorRefl, Ursell_inc, Ursell_refl, Positions, PeakFrequency,
+      CutOffLowBound, CutOffTopBound, NPoints, true, copy, spectra[0], spectra[1], spectra[2],
+      spectra[3], spectra[4], spectra[5], spectra[6], spectra[7], sums[0], sums[1], sums[2],
+      sums[3], sums[4], Cancel);
+
+  const std::size_t n = static_cast<std::size_t>(NPoints);
+  auto take = [&](int row, TDynamicVector& out) {
+    out.assign(copy[row].begin(), copy[row].begin() + n);
+  };
+  take(0, Etai);
+  take(1, Etar);
+  if (N > 2) {
+    take(2, EtaCrossModes);
+  } else {
+    EtaCrossModes.assign(n, 0.0);
+  }
+  take(3, EtaiBand);
+  take(4, EtarBand);
+  take(5, EtaiPrimaryOnly);
+  take(6, EtarPrimaryOnly);
+  if (Cancel.load()) return;
+
+  const double df = SampleFreq / NPoints;
+  double sI = 0.0, sC = 0.0, sE = 0.0, sH = 0.0;
+  for (int k = 0; k < NPoints / 2; ++k) {
+    sI += spectra[0][k];
+    sC += spectra[6][k];
+    sE += spectra[7][k];
+    if (k * df > 1.5 * PeakFrequency) sH += spectra[0][k] + spectra[1][k];
+  }
+  CheckIrregularSeparationReliability(NonLinearOptimized, N, sums[3], sums[0], sums[1], sums[2], sI,
+                                      sC, sH, sE, sums[4], Reliability, Comments);
+
+  for (const TDynamicVector* v :
+       {&Etai, &Etar, &EtaCrossModes, &EtaiBand, &EtarBand, &EtaiPrimaryOnly, &EtarPrimaryOnly}) {
+    for (double x : *v) {
+      if (!std::isfinite(x))
+        throw EMarelogError("The separation gave a value that is not a finite number.");
+    }
+  }
+}

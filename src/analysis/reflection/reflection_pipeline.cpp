@@ -1,0 +1,434 @@
+#include "analysis/reflection/reflection_pipeline.h"
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <numbers>
+
+#include "analysis/reflection/irregular_frequency_domain.h"
+#include "analysis/reflection/irregular_jobs.h"
+#include "analysis/reflection/reflection_worker.h"
+#include "analysis/reflection/regular_jobs.h"
+#include "datafiles/ascii_samples.h"
+#include "datafiles/binary_data_file.h"
+#include "datafiles/kvx_channel_files.h"
+#include "numeric/band_pass.h"
+#include "numeric/signal_checks.h"
+#include "numeric/spectrum.h"
+#include "numeric/statistics.h"
+#include "numeric/zero_crossing.h"
+#include "types/errors.h"
+#include "types/number_text.h"
+#include "types/rounding.h"
+
+namespace {
+
+// Longest FFT block the automatic choice may reach; keeps its doubling loops bounded.
+constexpr std::int32_t kMaxFFTBlock = 1 << 26;
+
+void RaiseLevel(std::int32_t& level, std::int32_t to) {
+  if (to > level) level = to;
+}
+
+}  // namespace
+
+std::int32_t DownSamplingSkip(bool EnableDownSampling, std::int32_t WaveType, double SampleFreq,
+                              double DownSamplingFrequency) {
+  if (!EnableDownSampling || WaveType != 0) return 0;
+  if (!(DownSamplingFrequency > 0.0) || !std::isfinite(DownSamplingFrequency))
+    throw EMarelogError("The down-sampling frequency must be positive.");
+  const double r = SampleFreq / DownSamplingFrequency;
+  if (!std::isfinite(r) || r < 0.0) throw EMarelogError("Invalid down-sampling ratio.");
+  const double whole = std::floor(r);
+  if (r != whole) return TruncToInt(whole);
+  return std::max<std::int32_t>(TruncToInt(r) - 1, 0);
+}
+
+std::int32_t SubSeriesCount(std::int32_t N, std::int32_t B, double Overlap) {
+  const std::int32_t step = BlockStep(B, Overlap);
+  return TruncToInt(std::floor(static_cast<double>(N - B) / step + 1.0));
+}
+
+std::int32_t ChooseFFTBlock(double ModelSampleFreq, std::int32_t N, double Overlap) {
+  std::int32_t B = 16;
+  while (50.0 * ModelSampleFreq > B && B < kMaxFFTBlock) B *= 2;
+  while (SubSeriesCount(N, B, Overlap) > 60 && B < kMaxFFTBlock) B *= 2;
+  while (SubSeriesCount(N, B, Overlap) < 8 && B > 2) B /= 2;
+  return B;
+}
+
+std::string GaugeCountAdvice(std::int32_t NoGauges, bool CrossModeSeparation,
+                             bool NonLinearOptimized) {
+  if (NoGauges == 2) return "Minimum 3 gauges is recommended.";
+  if (NoGauges == 3 && CrossModeSeparation)
+    return "Minimum 4 gauges is recommended for cross mode separation.";
+  if (NoGauges <= 4 && NonLinearOptimized)
+    return "Minimum 5 gauges is recommended for nonlinear wave separation.";
+  return "";
+}
+
+std::string BandPassEnergySentence(double EnergyRatio, bool BandpassOnlyForPeriodCalc, double Hm0L,
+                                   double Hm0H) {
+  // Three significant digits shown with one decimal.
+  const double removed = StrToFloat(FloatToStrGeneral((1.0 - EnergyRatio) * 100.0, 3));
+  const std::string suffix = BandpassOnlyForPeriodCalc ? " for period calculation" : "";
+  return FloatToStrFixed(removed, 1) + " % of the energy is removed by bandpass filter" + suffix +
+         " (Hm0L = " + FloatToStrGeneral(Hm0L, 3) + " , Hm0H = " + FloatToStrGeneral(Hm0H, 3) +
+         ").";
+}
+
+void TCalcSingleFileInSeparateThreadReflectionAnalysis::CalcSingleFile() {
+  TReflectionWorkingSet set;
+  try {
+    SkipEveryXXPoints = 0;
+    CommentsFreqDomain.clear();
+    CommentsTimeDomain.clear();
+
+    const std::string advice = GaugeCountAdvice(NoGauges, CrossModeSeparation, NonLinearOptimized);
+    if (!advice.empty()) {
+      if (DoFreqDomainAnalysis) {
+        AppendComment(advice, CommentsFreqDomain);
+        RaiseLevel(ReliabillityFreqDomain, 1);
+      }
+      if (DoTimeDomainAnalysis) {
+        AppendComment(advice, CommentsTimeDomain);
+        RaiseLevel(ReliabillityTimeDomain, 1);
+      }
+    }
+
+    SetJob("Reading Data");
+    try {
+      if (NoGauges < 2) throw EMarelogError("At least 2 wave gauges are needed.");
+      if (static_cast<std::int32_t>(GaugeChannelNo.size()) < NoGauges ||
+          static_cast<std::int32_t>(GaugeCalibFunction.size()) < NoGauges ||
+          static_cast<std::int32_t>(DistanceGauges1N.size()) < NoGauges - 1) {
+        throw EMarelogError("The gauge table does not hold every gauge.");
+      }
+      if (!(LengthScale > 0.0) || !std::isfinite(LengthScale))
+        throw EMarelogError("The length scale must be positive.");
+      if (!(SampleFreq > 0.0) || !std::isfinite(SampleFreq))
+        throw EMarelogError("The sample frequency must be positive.");
+      if (!(WaterDepth > 0.0) || !std::isfinite(WaterDepth))
+        throw EMarelogError("The water depth must be positive.");
+      SkipEveryXXPoints =
+          DownSamplingSkip(EnableDownSampling, WaveType, SampleFreq, DownSamplingFrequency);
+
+      TDynamicVectorInteger channels(GaugeChannelNo.begin(), GaugeChannelNo.begin() + NoGauges);
+      TDynamicVectorString calibrations(GaugeCalibFunction.begin(),
+                                        GaugeCalibFunction.begin() + NoGauges);
+      TDynamicVector offsets(static_cast<std::size_t>(NoGauges), 0.0);
+      const std::int32_t skipStart = std::max(PointsToSkipStart, 0);
+      const std::int32_t skipEnd = std::max(PointsToSkipEnd, 0);
+      if (FormatDataFile == "ASCII") {
+        ReadAsciiSamples(FileName, HeadLineNo, skipStart, skipEnd, SkipEveryXXPoints, 0, channels,
+                         calibrations, true, false, offsets, LengthScale, set.N, set.Data,
+                         ProgressThisFileRead, set.Failed, StopWhenPossible, settings_);
+      } else if (FormatDataFile == "Binary") {
+        ReadBinarySamples(FileName, HeadLineNo, skipStart, skipEnd, SkipEveryXXPoints, 0, channels,
+                          calibrations, true, false, offsets, LengthScale, set.N, set.Data,
+                          ProgressThisFileRead, set.Failed, StopWhenPossible, settings_);
+      } else if (FormatDataFile.rfind("BinaerGWK16Bit", 0) == 0) {
+        TDynamicVectorInteger ranges, skipStore;
+        TDynamicVector rangeVolts;
+        for (const std::int32_t no : channels) {
+          const ChannelRecord* entry = nullptr;
+          for (const ChannelRecord& c : Channel) {
+            if (c.ChannelNo == no) {
+              entry = &c;
+              break;
+            }
+          }
+          if (entry == nullptr) {
+            throw EMarelogError("Channel " + IntToStr(no) +
+                                " is not in the channel table of the data file");
+          }
+          ranges.push_back(entry->Range);
+          rangeVolts.push_back(entry->RangeVolt);
+          skipStore.push_back(entry->SkipStoreXXPoints);
+        }
+        ReadKVXSamples(FileName, skipStart, skipEnd, SkipEveryXXPoints, 0, channels, skipStore,
+                       calibrations, ranges, rangeVolts, KVXFormat, true, false, offsets,
+                       LengthScale, set.N, set.Data, ProgressThisFileRead, set.Failed,
+                       StopWhenPossible, settings_);
+      } else {
+        throw EMarelogError("Unknown data file format " + FormatDataFile);
+      }
+    } catch (const std::exception& e) {
+      if (Terminated.load()) {
+        MarkCalcFailed();
+        return;
+      }
+      ErrorStrFreqDomain = ErrorStrTimeDomain = std::string("Error in reading data. ") + e.what();
+      ReliabillityFreqDomain = ReliabillityTimeDomain = 3;
+      MarkCalcFailed();
+      return;
+    }
+    if (Terminated.load()) {
+      MarkCalcFailed();
+      return;
+    }
+    if (set.Failed) {
+      ErrorStrFreqDomain = ErrorStrTimeDomain = "Error in reading data";
+      ReliabillityFreqDomain = ReliabillityTimeDomain = 3;
+      MarkCalcFailed();
+      return;
+    }
+    ProgressThisFileRead.store(1.0);
+    set.SampleFreqProto = SampleFreq / (SkipEveryXXPoints + 1) / std::sqrt(LengthScale);
+
+    if (WaveType == 1) {
+      CalcRegularWaves(*this, set);
+      return;
+    }
+    if (WaveType == 2) {
+      CalcBichromaticWaves(*this, set);
+      return;
+    }
+    AnalyseIrregularRecords(set);
+  } catch (const std::exception& e) {
+    // A fault outside the protected steps still ends as a failure with a text.
+    if (ErrorStrFreqDomain.empty() && ErrorStrTimeDomain.empty()) {
+      ErrorStrFreqDomain = ErrorStrTimeDomain =
+          std::string("Error in reflection analysis. ") + e.what();
+      ReliabillityFreqDomain = ReliabillityTimeDomain = 3;
+    }
+    MarkCalcFailed();
+  }
+}
+
+void TCalcSingleFileInSeparateThreadReflectionAnalysis::AnalyseIrregularRecords(
+    TReflectionWorkingSet& set) {
+  auto fail = [&](const std::string& prefix, const std::string& message) {
+    ErrorStrFreqDomain = ErrorStrTimeDomain = prefix + message;
+    ReliabillityFreqDomain = ReliabillityTimeDomain = 3;
+    MarkCalcFailed();
+  };
+  const double fsModel = SampleFreq / (SkipEveryXXPoints + 1);
+  if (set.SampleFreqProto <= 0.0)
+    set.SampleFreqProto = fsModel / std::sqrt(LengthScale > 0.0 ? LengthScale : 1.0);
+  const double fs = set.SampleFreqProto;
+  const int nGauges = NoGauges;
+  set.E0.assign(static_cast<std::size_t>(nGauges), 0.0);
+
+  // Spectral set-up.
+  double hm0L = 0.0, hm0H = 0.0;
+  try {
+    if (static_cast<int>(set.Data.size()) < nGauges)
+      throw EMarelogError("Fewer gauge records than gauges.");
+    BlockStep(16, Overlap);  // an overlap of 100 % or more is refused before any block
+    if (AutomaticDataNoInFFTBlock) DataNoInFFTBlock = ChooseFFTBlock(fsModel, set.N, Overlap);
+    const std::int32_t B = DataNoInFFTBlock;
+    if (B < 2) throw EMarelogError("The FFT block must hold at least 2 samples.");
+    const int half = B / 2;
+    SpectraEtaMean.clear();
+    for (int j = 0; j < nGauges; ++j) {
+      if (Stopped()) {
+        MarkCalcFailed();
+        return;
+      }
+      CalcSpectrumWelch(false, fs, Overlap, TaperWidth, 0.0, 1e99, set.N, B, set.Data[j],
+                        SpectraEta, set.Failed, StopWhenPossible);
+      if (Stopped()) {
+        MarkCalcFailed();
+        return;
+      }
+      if (j == 0) SpectraEtaMean.assign(SpectraEta.size(), 0.0);
+      double e = 0.0;
+      for (int i = 1; i <= half - 1; ++i) {
+        e += SpectraEta[i];
+        SpectraEtaMean[i] += SpectraEta[i];
+      }
+      set.E0[j] = e;
+      if (j == 0) set.EtaRms1 = std::sqrt(e * fs / B);
+      set.E0[j] = e / B;
+    }
+
+    SetJob("Calc Cut-off Frequencies");
+    CutOffLowBound = 0.0;
+    CutOffTopBound = 1e99;
+    if (DoBandPassFilt) {
+      CalcBandPassCutOffFrequencies(
+          SpectraEtaMean, fsModel, LengthScale, DoHighPassFiltfpDependent,
+          DoHighPassFiltfpIndependent, DoLowPassFiltfpDependent, DoLowPassFiltfpIndependent,
+          CutOffLowBoundLimit, CutOffTopBoundLimit, CutOffLowBoundLimitFactor,
+          CutOffTopBoundLimitFactor, LowPassFiltfpIndependentScale, HighPassFiltfpIndependentScale,
+          LowPassMinMax, HighPassMinMax, CutOffLowBound, CutOffTopBound);
+    }
+
+    set.fp = 0.0;
+    double best = 0.0, eLow = 0.0, eHigh = 0.0;
+    for (int i = 1; i <= half - 1; ++i) {
+      const double f = i * fs / B;
+      const double s = SpectraEtaMean[i];
+      if (f >= CutOffLowBound && f <= CutOffTopBound && s > best) {
+        best = s;
+        set.fp = f;
+      }
+      if (f < CutOffLowBound) eLow += s;
+      if (f > CutOffTopBound) eHigh += s;
+    }
+    hm0L = 4.0 * std::sqrt(eLow / nGauges * fs / B);
+    hm0H = 4.0 * std::sqrt(eHigh / nGauges * fs / B);
+    if (!(set.fp > 0.0)) throw EMarelogError("No spectral peak inside the cut-off band.");
+    const double fp = set.fp;
+
+    if (AutomaticFilterConst) FilterConst = RoundToInt(0.3 * fs / fp);
+    if (AutomaticGFWindowSize) GFWindowSize = RoundToInt(4.0 * fs / fp);
+    if (AutomaticHilbertFilterLength) {
+      std::int32_t length = 16;
+      while (25.0 * fsModel > length && length < kMaxFFTBlock) length *= 2;
+      while (length > set.N / 10 && length > 1) length /= 2;
+      HilbertFilterLength = length;
+    }
+    if (AutomaticRefCoefTimeDomainWindowSize)
+      RefCoefTimeDomainWindowSize = RoundToInt(6.0 * fs / fp);
+
+    const std::int32_t shortest = RoundToInt(0.3 * fs / fp);
+    const std::int32_t longest = RoundToInt(2.0 * fs / fp);
+    bool skipped = false;
+    if (PointsToSkipStart == -1) {
+      bool cancel = StopWhenPossible.load();
+      std::int32_t skip = 0;
+      FindPointsToSkipStart(set.Data[0], set.Data[0], shortest, longest, set.EtaRms1, skip, cancel);
+      if (skip >= set.N) throw EMarelogError("No samples left after the automatic skip.");
+      set.N -= skip;
+      for (auto& row : set.Data) {
+        row.erase(row.begin(), row.begin() + std::min<std::size_t>(skip, row.size()));
+        row.resize(set.N);
+      }
+      PointsToSkipStart = skip * (SkipEveryXXPoints + 1);
+      skipped = true;
+    }
+    if (PointsToSkipEnd == -1) {
+      bool cancel = StopWhenPossible.load();
+      std::int32_t skip = 0;
+      FindPointsToSkipEnd(set.Data[0], set.Data[0], shortest, longest, set.EtaRms1, skip, cancel);
+      if (skip >= set.N) throw EMarelogError("No samples left after the automatic skip.");
+      set.N -= skip;
+      for (auto& row : set.Data) row.resize(set.N);
+      PointsToSkipEnd = skip * (SkipEveryXXPoints + 1);
+      skipped = true;
+    }
+    if (skipped && AutomaticDataNoInFFTBlock)
+      DataNoInFFTBlock = ChooseFFTBlock(fsModel, set.N, Overlap);
+    SubSeriesNo = SubSeriesCount(set.N, DataNoInFFTBlock, Overlap);
+  } catch (const std::exception& e) {
+    fail("Error in bandpass filtering. ", e.what());
+    return;
+  }
+
+  // Signal checks.
+  SetJob("Signal Quality Check");
+  try {
+    int level = 0;
+    std::string text;
+    TDynamicMatrix rows(set.Data.begin(), set.Data.begin() + nGauges);
+    for (auto& row : rows) row.resize(set.N);
+    CheckSignalQualityAllGauges(rows, level, text);
+    AppendComment(text, CommentsFreqDomain);
+    AppendComment(text, CommentsTimeDomain);
+    RaiseLevel(ReliabillityFreqDomain, level);
+    RaiseLevel(ReliabillityTimeDomain, level);
+    TDynamicVector deviations(static_cast<std::size_t>(nGauges));
+    for (int j = 0; j < nGauges; ++j) deviations[j] = VectorStdDev(set.Data[j], set.N);
+    const double largest = VectorMax(deviations, nGauges);
+    if (!(largest > 0.0) || !std::isfinite(largest))
+      throw EMarelogError("The gauge signals hold no waves.");
+    set.DeviationRatio = VectorMin(deviations, nGauges) / largest;
+  } catch (const std::exception& e) {
+    fail("Error in performing signal quality check. ", e.what());
+    return;
+  }
+  if (Stopped()) {
+    MarkCalcFailed();
+    return;
+  }
+
+  // Band-pass checks.
+  try {
+    if (NoGauges == 2 || (NoGauges == 3 && CrossModeSeparation) ||
+        (NoGauges <= 4 && NonLinearOptimized)) {
+      double dMax = 0.0;
+      for (double d : DistanceGauges1N) dMax = std::max(dMax, d * LengthScale);
+      const double L = 2.0 * dMax;
+      const double g = GravityAcc.load();
+      const double fS =
+          L > 0.0 ? std::sqrt(g / (2.0 * std::numbers::pi * L) *
+                              std::tanh(2.0 * std::numbers::pi * WaterDepth * LengthScale / L))
+                  : 1e300;
+      const std::string text = "Singularities may influence results.";
+      if (CutOffTopBound > fS / 1.06) {
+        ReliabillityFreqDomain = ReliabillityTimeDomain = 2;
+        AppendComment(text, CommentsTimeDomain);
+        AppendComment(text, CommentsFreqDomain);
+      } else if (BandpassOnlyForPeriodCalc) {
+        ReliabillityTimeDomain = 2;
+        AppendComment(text, CommentsTimeDomain);
+      }
+    }
+    if (DoBandPassFilt) {
+      const std::int32_t B = DataNoInFFTBlock;
+      double energyRatio = 1.0;
+      for (int j = 0; j < nGauges; ++j) {
+        if (Stopped()) {
+          MarkCalcFailed();
+          return;
+        }
+        CalcSpectrumWelch(BandpassOnlyForPeriodCalc, fs, Overlap, TaperWidth, CutOffLowBound,
+                          CutOffTopBound, set.N, B, set.Data[j], SpectraEta, set.Failed,
+                          StopWhenPossible);
+        if (Stopped()) {
+          MarkCalcFailed();
+          return;
+        }
+        double e = 0.0;
+        for (int i = 1; i <= B / 2 - 1; ++i) e += SpectraEta[i];
+        e /= B;
+        if (!(set.E0[j] > 0.0))
+          throw EMarelogError("Gauge " + IntToStr(j + 1) + " holds no wave energy.");
+        energyRatio = std::min(energyRatio, e / set.E0[j]);
+      }
+      const double warnLimit = BandpassOnlyForPeriodCalc ? 0.75 : 0.85;
+      const double noteLimit = BandpassOnlyForPeriodCalc ? 0.9 : 0.95;
+      if (energyRatio < noteLimit) {
+        const std::string sentence =
+            BandPassEnergySentence(energyRatio, BandpassOnlyForPeriodCalc, hm0L, hm0H);
+        if (DoFreqDomainAnalysis) AppendComment(sentence, CommentsFreqDomain);
+        if (DoTimeDomainAnalysis) AppendComment(sentence, CommentsTimeDomain);
+      }
+      if (energyRatio < warnLimit) {
+        if (DoFreqDomainAnalysis) ReliabillityFreqDomain = 2;
+        if (DoTimeDomainAnalysis) ReliabillityTimeDomain = 2;
+      } else if (energyRatio < noteLimit) {
+        if (DoFreqDomainAnalysis) RaiseLevel(ReliabillityFreqDomain, 1);
+        if (DoTimeDomainAnalysis) RaiseLevel(ReliabillityTimeDomain, 1);
+      }
+    }
+  } catch (const std::exception& e) {
+    fail("Error in bandpass filtering. ", e.what());
+    return;
+  }
+
+  // Analysis.
+  NonLinearPhaseSpeedFactorInc = 1.0;
+  NonLinearPhaseSpeedFactorRefl = 1.0;
+  if (DoFreqDomainAnalysis) {
+    Hm0_I = 0.0;
+    Hm0_R = 0.0;
+    Tp_I = 1.0 / set.fp;
+    const int passes = NonLinearOptimized ? 3 : 0;
+    for (int k = 0; k <= passes; ++k) CalcIrregularFreqDomain(*this, set, k < passes);
+    if (Stopped()) {
+      MarkCalcFailed();
+      return;
+    }
+  }
+  if (DoTimeDomainAnalysis) {
+    CalcIrregularTimeDomain(*this, set);
+    if (Stopped()) {
+      MarkCalcFailed();
+      return;
+    }
+  }
+  CalcSuccesFull.store(true);
+}

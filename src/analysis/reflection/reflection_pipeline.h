@@ -1,0 +1,48 @@
+#pragma once
+// The per-file body of the reflection worker: reading the gauge signals at prototype scale,
+// gauge-count advice, dispatch by wave type, and for irregular waves the spectral set-up (FFT
+// block, gauge spectra, peak frequency, band-pass cut-offs, automatic window sizes and skips),
+// signal and band-pass checks before the frequency- and time-domain jobs. The rules of the set-up
+// are separate functions so that they can be checked on their own.
+#include <cstdint>
+#include <string>
+
+#include "types/dynamic_arrays.h"
+
+// The file's working set, shared by the body and its jobs.
+struct TReflectionWorkingSet {
+  TDynamicMatrix Data;  // one row per gauge: calibrated, prototype-scale, mean removed
+  std::int32_t N = 0;   // samples per row
+  bool Failed = false;  // set by the readers and by the period estimates of the regular jobs
+  std::string SeparationComment;
+  double fp = 0.0;               // peak frequency of the mean gauge spectrum inside the band (Hz)
+  double EtaRms1 = 0.0;          // standard deviation of gauge 1 from its spectrum
+  double DeviationRatio = 1.0;   // smallest over largest standard deviation of the gauges
+  TDynamicVector E0;             // energy of each gauge's spectrum before band limits
+  double SampleFreqProto = 0.0;  // fs' = SampleFreq / (SkipEveryXXPoints + 1) / sqrt(LengthScale)
+  TDynamicMatrix ScratchMatrix;  // reflected wave rows of the time-domain job
+  TDynamicVector ScratchVector;  // reflected Hilbert and groupiness series
+};
+
+// Samples skipped between two kept ones when down-sampling: floor(r) for a fractional ratio
+// r = SampleFreq / DownSamplingFrequency, r - 1 for a whole one; 0 unless enabled and irregular.
+// Raises EMarelogError for a down-sampling frequency that is not positive.
+std::int32_t DownSamplingSkip(bool EnableDownSampling, std::int32_t WaveType, double SampleFreq,
+                              double DownSamplingFrequency);
+
+// Number of sub-series of N samples in blocks of B with the given overlap.
+std::int32_t SubSeriesCount(std::int32_t N, std::int32_t B, double Overlap);
+
+// Automatic FFT block: from 16, doubled while a block is shorter than 50 s at the model-scale
+// rate, doubled while there are more than 60 sub-series, halved while there are fewer than 8
+// (never below 2).
+std::int32_t ChooseFFTBlock(double ModelSampleFreq, std::int32_t N, double Overlap);
+
+// The gauge-count advice sentence (empty when none applies).
+std::string GaugeCountAdvice(std::int32_t NoGauges, bool CrossModeSeparation,
+                             bool NonLinearOptimized);
+
+// The band-pass energy sentence: the removed percentage, the fixed text and the tail with Hm0L
+// and Hm0H.
+std::string BandPassEnergySentence(double EnergyRatio, bool BandpassOnlyForPeriodCalc, double Hm0L,
+                                   double Hm0H);

@@ -1,0 +1,229 @@
+#include "analysis/reflection/reflection_worker.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <random>
+#include <thread>
+
+#include "analysis/reflection/reflection_test_support.h"
+#include "testing/test_support.h"
+
+namespace {
+
+using marelog::testing::TempDir;
+using reflection_test::TComponent;
+using reflection_test::TWaveField;
+
+// An irregular sea of many components around 0.7 Hz, partly reflected.
+TWaveField IrregularSea(double kr) {
+  TWaveField w;
+  w.BinBlock = 8192;
+  w.Kr = kr;
+  w.ReflectionPhase = 0.6;
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<double> phase(-3.14159, 3.14159);
+  const double df = w.SampleFreq / w.BinBlock;
+  for (int bin = 170; bin <= 480; bin += 2) {
+    const double f = bin * df, fp = 0.7;
+    const double s = std::pow(fp / f, 5) * std::exp(-1.25 * std::pow(fp / f, 4));
+    w.Components.push_back({bin, 0.006 * std::sqrt(s), phase(rng)});
+  }
+  return w;
+}
+
+std::string WriteAscii(const TempDir& dir, const TDynamicMatrix& rows) {
+  const std::string file = (dir / "waves.dat").string();
+  std::FILE* f = std::fopen(file.c_str(), "wb");
+  for (std::size_t j = 0; j < rows[0].size(); ++j) {
+    for (std::size_t g = 0; g < rows.size(); ++g) {
+      std::fprintf(f, g == 0 ? "%.8f" : "\t%.8f", rows[g][j]);
+    }
+    std::fprintf(f, "\r\n");
+  }
+  std::fclose(f);
+  return file;
+}
+
+TReflectionAnalysisResultsInputRecord Input(const std::string& file, int gauges) {
+  TReflectionAnalysisResultsInputRecord in;
+  in.WaveType = 0;
+  in.DoBandPassFilt = true;
+  in.DoFreqDomainAnalysis = true;
+  in.DoTimeDomainAnalysis = true;
+  in.FileName = file;
+  in.FormatDataFile = "ASCII";
+  in.LengthScale = 1.0;
+  in.SampleFreq = 20.0;
+  in.WaterDepth = 0.5;
+  in.Density = 1000.0;
+  in.NoGauges = gauges;
+  const TDynamicVector distances{0.3, 0.7, 1.15};
+  for (int g = 0; g < gauges; ++g) {
+    in.GaugeChannelNo.push_back(g + 1);
+    in.GaugeCalibFunction.push_back("X");
+    if (g > 0) in.DistanceGauges1N.push_back(distances[g - 1]);
+  }
+  in.BandpassOnlyForPeriodCalc = true;
+  in.DoHighPassFiltfpDependent = true;
+  in.DoLowPassFiltfpDependent = true;
+  in.CutOffLowBoundLimitFactor = 0.3333;
+  in.CutOffTopBoundLimitFactor = 3.0;
+  in.AutomaticDataNoInFFTBlock = true;
+  in.Overlap = 0.2;
+  in.TaperWidth = 0.2;
+  in.AutomaticFilterConst = true;
+  in.AutomaticGFWindowSize = true;
+  in.AutomaticHilbertFilterLength = true;
+  in.AutomaticRefCoefTimeDomainWindowSize = true;
+  return in;
+}
+
+using TWorker = TCalcSingleFileInSeparateThreadReflectionAnalysis;
+
+// Runs the worker as an owner does; false when it did not finish within a minute.
+bool RunWorker(TWorker& w, const TReflectionAnalysisResultsInputRecord& in,
+               TReflectionAnalysisIrregularResultsOutputRecord& out) {
+  w.PassParametersToThread(in);
+  w.Start();
+  for (int i = 0; i < 6000 && !w.IsFinished(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (!w.IsFinished()) return false;
+  w.PickResultsFromThreadIrregular(out);
+  w.ResultsPicked.store(true);
+  return true;
+}
+
+bool AllFinite(const TDynamicVector& v) {
+  for (double x : v)
+    if (!std::isfinite(x)) return false;
+  return true;
+}
+bool AllFinite(const TDynamicVectorSingle& v) {
+  for (float x : v)
+    if (!std::isfinite(x)) return false;
+  return true;
+}
+
+TEST(ReflectionWorker, SeparatesAnIrregularFileWithCrossModes) {
+  TempDir dir;
+  const TWaveField sea = IrregularSea(0.4);
+  const TDynamicVector positions{0.3, 0.7};
+  const std::string file = WriteAscii(dir, sea.Records(positions, 8192));
+  auto in = Input(file, 3);
+  in.CrossModeSeparation = true;
+  auto worker = MakeWorker<TWorker>();
+  TReflectionAnalysisIrregularResultsOutputRecord out;
+  ASSERT_TRUE(RunWorker(*worker, in, out));
+  EXPECT_TRUE(worker->CalcSuccesFull.load());
+  ASSERT_TRUE(out.SuccesfullFreqDomain) << out.ErrorStrFreqDomain;
+  ASSERT_TRUE(out.SuccesfullTimeDomain) << out.ErrorStrTimeDomain;
+  EXPECT_EQ(worker->Job().rfind("Groupiness Factor Reflected", 0), 0u);
+  EXPECT_NEAR(out.TotalReflectionCoef, 0.4, 0.03);
+  EXPECT_NEAR(out.ReflectionCoefTimeDomain, 0.4, 0.03);
+  EXPECT_NEAR(out.Hm0_I, 4.0 * std::sqrt(sea.IncidentEnergy()), 0.03 * out.Hm0_I);
+  EXPECT_GT(out.NumOfWaves_I, 200);
+  EXPECT_EQ(out.DataNoInFFTBlock, 1024);
+  EXPECT_EQ(out.SubSeriesNo, 9);
+  EXPECT_EQ(out.IncidentArray.size(), 512u);
+  EXPECT_EQ(out.CrossModesArray.size(), 512u);
+  EXPECT_TRUE(out.ErrorArray.empty());
+  EXPECT_TRUE(out.IncidentPrimaryOnlyArray.empty());
+  EXPECT_EQ(out.EtaiArray.size(), out.EtaArray.size());
+  EXPECT_EQ(
+      out.CommentsFreqDomain.rfind("Minimum 4 gauges is recommended for cross mode separation.", 0),
+      0u);
+  EXPECT_GE(out.ReliabillityFreqDomain, 1);
+  for (const auto* v : {&out.IncidentArray, &out.ReflectedArray, &out.CrossModesArray}) {
+    EXPECT_TRUE(AllFinite(*v));
+  }
+  for (const auto* v : {&out.EtaArray, &out.EtaiArray, &out.ReflectionCoefArray, &out.GFArray,
+                        &out.EtaCrossModes}) {
+    EXPECT_TRUE(AllFinite(*v));
+  }
+  for (double x : {out.Hm0_R, out.Tp_R, out.T02_I, out.Te_I, out.Hs_I, out.Hs_R, out.GFTimeDomain_I,
+                   out.Kutosis_beta2_R}) {
+    EXPECT_TRUE(std::isfinite(x));
+  }
+}
+
+TEST(ReflectionWorker, FailuresGiveTheirTextAndNoResults) {
+  TempDir dir;
+  const TWaveField sea = IrregularSea(0.3);
+  const std::string file = WriteAscii(dir, sea.Records({0.3, 0.7}, 8192));
+  struct {
+    const char* name;
+    TReflectionAnalysisResultsInputRecord in;
+    const char* text;  // the start of both error texts
+  } cases[] = {
+      {"missing file", Input((dir / "none.dat").string(), 3), "Error in reading data. "},
+      {"full overlap", Input(file, 3), "Error in bandpass filtering. The overlap"},
+      {"no peak in the band", Input(file, 3),
+       "Error in bandpass filtering. No spectral peak inside the cut-off band."},
+  };
+  cases[1].in.Overlap = 1.0;
+  // Fixed cut-offs between two bins of the spectrum.
+  auto& band = cases[2].in;
+  band.DoHighPassFiltfpDependent = band.DoLowPassFiltfpDependent = false;
+  band.DoHighPassFiltfpIndependent = band.DoLowPassFiltfpIndependent = true;
+  band.HighPassFiltfpIndependentScale = band.LowPassFiltfpIndependentScale = 1;
+  band.CutOffLowBoundLimit = 0.5005;
+  band.CutOffTopBoundLimit = 0.501;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto worker = MakeWorker<TWorker>();
+    TReflectionAnalysisIrregularResultsOutputRecord out;
+    ASSERT_TRUE(RunWorker(*worker, c.in, out));
+    EXPECT_FALSE(worker->CalcSuccesFull.load());
+    EXPECT_FALSE(out.SuccesfullFreqDomain);
+    EXPECT_FALSE(out.SuccesfullTimeDomain);
+    EXPECT_EQ(out.ErrorStrFreqDomain.rfind(c.text, 0), 0u) << out.ErrorStrFreqDomain;
+    EXPECT_EQ(out.ErrorStrTimeDomain, out.ErrorStrFreqDomain);
+    EXPECT_EQ(out.ReliabillityFreqDomain, 3);
+    EXPECT_EQ(out.ReliabillityTimeDomain, 3);
+    EXPECT_TRUE(out.IncidentArray.empty());
+  }
+}
+
+TEST(ReflectionWorker, StopRequestEndsWithoutResults) {
+  TempDir dir;
+  const std::string file = WriteAscii(dir, IrregularSea(0.3).Records({0.3}, 8192));
+  auto worker = MakeWorker<TWorker>();
+  worker->PassParametersToThread(Input(file, 2));
+  // The owner gives the file up (here before the body gets far).
+  worker->Terminate();
+  worker->StopWhenPossible.store(true);
+  worker->Start();
+  for (int i = 0; i < 6000 && !worker->IsFinished(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_TRUE(worker->IsFinished());
+  EXPECT_FALSE(worker->CalcSuccesFull.load());
+  EXPECT_TRUE(worker->ErrorStrFreqDomain.empty());
+  worker->ResultsPicked.store(true);
+  worker.reset();  // joins the thread, which ends after one sleep
+}
+
+TEST(ReflectionWorker, PicksTwoGaugeResultsWithoutCrossModeOrErrorSpectra) {
+  TempDir dir;
+  const TWaveField sea = IrregularSea(0.6);
+  const std::string file = WriteAscii(dir, sea.Records({0.3}, 8192));
+  auto in = Input(file, 2);
+  in.DoTimeDomainAnalysis = false;
+  auto worker = MakeWorker<TWorker>();
+  TReflectionAnalysisIrregularResultsOutputRecord out;
+  ASSERT_TRUE(RunWorker(*worker, in, out));
+  ASSERT_TRUE(out.SuccesfullFreqDomain) << out.ErrorStrFreqDomain;
+  EXPECT_FALSE(out.SuccesfullTimeDomain);
+  EXPECT_TRUE(out.ErrorStrTimeDomain.empty());
+  EXPECT_TRUE(out.ErrorArray.empty());
+  EXPECT_TRUE(out.CrossModesArray.empty());
+  EXPECT_TRUE(out.EtaiArray.empty());
+  EXPECT_NEAR(out.TotalReflectionCoef, 0.6, 0.04);
+  EXPECT_EQ(out.CommentsFreqDomain.rfind("Minimum 3 gauges is recommended.", 0), 0u);
+}
+
+}  // namespace
