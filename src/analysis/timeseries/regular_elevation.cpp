@@ -5,15 +5,13 @@
 #include <exception>
 #include <initializer_list>
 
+#include "analysis/reflection/single_gauge_analysis.h"
 #include "analysis/timeseries/channel_preparation.h"
 #include "analysis/timeseries/elevation_worker.h"
 #include "numeric/hilbert.h"
 #include "numeric/zero_crossing.h"
 #include "types/errors.h"
 #include "types/rounding.h"
-
-#if __has_include("analysis/reflection/single_gauge_analysis.h")
-#include "analysis/reflection/single_gauge_analysis.h"
 
 namespace {
 
@@ -187,20 +185,3 @@ void TCalcSingleFileInSeparateThreadTimeSeriesAnalysisElevations::CalcBichromati
     ReliabillityTimeDomain[i] = 3;
   }
 }
-
-#else  // TEMPORARY until the single-gauge analysis is merged
-
-std::int32_t BichromaticGFWindowSize(double PrototypeSampleFreq, double Period1, double Period2) {
-  return RoundToInt(4.0 * PrototypeSampleFreq * std::max(Period1, Period2));
-}
-void TCalcSingleFileInSeparateThreadTimeSeriesAnalysisElevations::CalcRegularChannel(
-    std::size_t i, TElevationChannelWork&) {
-  ErrorStrTimeDomain[i] = "Error in regular wave analysis. Not available.";
-  ReliabillityTimeDomain[i] = 3;
-}
-void TCalcSingleFileInSeparateThreadTimeSeriesAnalysisElevations::CalcBichromaticChannel(
-    std::size_t i, TElevationChannelWork&) {
-  ErrorStrTimeDomain[i] = "Error in bichromatic wave analysis. Not available.";
-  ReliabillityTimeDomain[i] = 3;
-}
-#endif
