@@ -168,10 +168,32 @@ void TCalcSingleFileInSeparateThreadTimeSeriesAnalysisElevations::CalcTimeDomain
                                    static_cast<int>(h.size()), cancel);
     if (StopRequested()) return;
 
-    for (const double v :
-         {Hm[i], Tm[i], Hs[i], T_H13[i], Ts[i], Hmax[i], THmax[i], H_1_10[i], H_1_1000[i],
-          H_0_1procent[i], H_10procent[i], EtaMin[i], EtaMax[i], Eta_RMS[i], Skewness_beta1[i],
-          Kutosis_beta2[i], Atiltness_beta3[i], GFTimeDomain[i]}) {
+    for (const double v : {Hm[i],
+                           Tm[i],
+                           Hs[i],
+                           T_H13[i],
+                           Ts[i],
+                           Hmax[i],
+                           THmax[i],
+                           H_1_10[i],
+                           H_1_20[i],
+                           H_1_50[i],
+                           H_1_100[i],
+                           H_1_250[i],
+                           H_1_500[i],
+                           H_1_1000[i],
+                           H_0_1procent[i],
+                           H_1procent[i],
+                           H_2procent[i],
+                           H_5procent[i],
+                           H_10procent[i],
+                           EtaMin[i],
+                           EtaMax[i],
+                           Eta_RMS[i],
+                           Skewness_beta1[i],
+                           Kutosis_beta2[i],
+                           Atiltness_beta3[i],
+                           GFTimeDomain[i]}) {
       if (!std::isfinite(v)) throw EMarelogError("a wave statistic is not a finite number");
     }
     GFArray[i] = std::move(h);

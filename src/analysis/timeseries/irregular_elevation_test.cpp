@@ -217,3 +217,25 @@ TEST(IrregularElevation, RecordWithoutWavesFailsTheTimeDomainOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(IrregularElevation, StillWaterFailsBothDomainsInsteadOfPassingNaN) {
+  TTempFolder folder;
+  const std::string file = folder.File("still.bin");
+  WriteBinaryDataFile(file, {TDynamicVector(6000, 0.0)});
+  TElevationWorker w;
+  w.PassParametersToThread(IrregularInput(file, 20.0, 1));
+  RunSynchronously(w);
+  // No energy: no energy period and no waves; both domains fail instead of passing NaN.
+  EXPECT_TRUE(w.ErrorStrFreqDomain[0].starts_with("Error in frequency domain analysis. "))
+      << w.ErrorStrFreqDomain[0];
+  EXPECT_EQ(w.ReliabillityFreqDomain[0], 3);
+  EXPECT_EQ(w.ErrorStrTimeDomain[0], "Error in time domain analysis. No waves found.");
+  TTimeSeriesAnalysisIrregularResultsOutputWaveElevationArrayCh results;
+  w.PickResultsFromThreadIrregular(results);
+  EXPECT_FALSE(results[0].SuccesfullFreqDomain);
+  EXPECT_FALSE(results[0].SuccesfullTimeDomain);
+}
+
+}  // namespace

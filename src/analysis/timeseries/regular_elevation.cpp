@@ -148,7 +148,7 @@ void TCalcSingleFileInSeparateThreadTimeSeriesAnalysisElevations::CalcBichromati
     cancel = StopRequested();
     HilbertTransform(eta, h, HilbertFilterLength[i], static_cast<int>(eta.size()), cancel);
     if (StopRequested()) return;
-    cancel = false;
+    cancel = StopRequested();
     CalcGroupinessFactorTimeSeries(eta, h, GFTimeDomain[i], GFWindowSize[i],
                                    static_cast<int>(h.size()), cancel);
     if (StopRequested()) return;
