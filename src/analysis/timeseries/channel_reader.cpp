@@ -1,6 +1,10 @@
 #include "analysis/timeseries/channel_reader.h"
 
+#include <cstdint>
 #include <exception>
+#include <filesystem>
+#include <optional>
+#include <system_error>
 #include <utility>
 
 #include "datafiles/ascii_samples.h"
@@ -12,6 +16,17 @@
 namespace {
 
 bool IsKVXFormat(const std::string& format) { return format.rfind("BinaerGWK16Bit", 0) == 0; }
+
+// The shared pass holds every analysed channel at once; beyond this it reads channel by channel.
+constexpr std::uintmax_t kSharedPassBytes = std::uintmax_t{512} << 20;
+
+// Size of a file on disk, or nothing (zip members, missing files).
+std::optional<std::uintmax_t> FileBytes(const std::string& name) {
+  std::error_code ec;
+  const std::uintmax_t size = std::filesystem::file_size(name, ec);
+  if (ec) return std::nullopt;
+  return size;
+}
 
 }  // namespace
 
@@ -29,16 +44,25 @@ bool TChannelReader::SharedPassPossible() const {
   const std::size_t n = setup_.ChannelNos.size();
   if (n < 2 || setup_.CalibFunctions.size() < n) return false;
   const std::string& format = setup_.FormatDataFile;
-  if (format == "ASCII" || format == "Binary") return true;
+  if (format == "ASCII" || format == "Binary") {
+    // At most two doubles per stored byte (4-byte floats, text of at least 4 bytes a value).
+    const auto bytes = FileBytes(setup_.FileName);
+    return bytes && *bytes <= kSharedPassBytes / 2;
+  }
   if (!IsKVXFormat(format)) return false;
   // Channels stored at different rates give rows of different lengths: read them one by one.
   const ChannelRecord* first = FindChannelRecord(setup_.Channel, setup_.ChannelNos[0]);
   if (first == nullptr) return false;
+  std::uintmax_t total = 0;
   for (const std::int32_t no : setup_.ChannelNos) {
     const ChannelRecord* c = FindChannelRecord(setup_.Channel, no);
     if (c == nullptr || c->SkipStoreXXPoints != first->SkipStoreXXPoints) return false;
+    // 16-bit counts become 8-byte values.
+    const auto bytes = FileBytes(FindKVXChannelFile(setup_.FileName, no));
+    if (!bytes) return false;
+    total += 4 * *bytes;
   }
-  return true;
+  return total <= kSharedPassBytes;
 }
 
 TChannelReadResult TChannelReader::ReadRows(const TDynamicVectorInteger& Positions,

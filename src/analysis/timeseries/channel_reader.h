@@ -3,10 +3,11 @@
 // of the file's format, the same skips, down-sampling, offset treatment and scale for every
 // channel, one calibration function and user offset per channel position.
 //
-// When the file holds more than one analysed channel, the first request reads all of them in one
-// pass and hands the rows out one by one: the samples are the same as those of one read per
-// channel. When that pass fails in any way, every channel is read on its own, so that a failure
-// belongs to the channel that causes it.
+// When the file holds more than one analysed channel and is on disk (not a zip member) and small
+// enough that all its channels fit in 512 MiB, the first request reads all of them in one pass
+// and hands the rows out one by one: the samples are the same as those of one read per channel.
+// When that pass fails in any way, every channel is read on its own, so that a failure belongs
+// to the channel that causes it.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>

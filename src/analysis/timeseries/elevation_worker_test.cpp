@@ -6,6 +6,7 @@
 #include <string>
 
 #include "analysis/timeseries/elevation_test_support.h"
+#include "datafiles/kvx_channel_files.h"
 
 namespace {
 
@@ -87,6 +88,45 @@ TEST(ElevationWorker, SharedReadGivesTheSamplesOfSingleReads) {
     RunSynchronously(single);
     EXPECT_EQ(single.EtaArray[0], shared.EtaArray[k]) << k;
     EXPECT_EQ(single.Hm0[0], shared.Hm0[k]) << k;
+  }
+}
+
+TEST(ElevationWorker, KVXSetIsReadInOnePassWithTheSamplesOfSingleReads) {
+  TTempFolder folder;
+  const std::string file = folder.File("set.kvx");
+  ChannelArray channels(2);
+  channels[0].ChannelNo = 7;
+  channels[1].ChannelNo = 123;
+  for (auto& c : channels) {
+    c.RangeVolt = 10.0;
+    c.Range = 32768;
+  }
+  bool clipped = false;
+  std::atomic<double> progress{0.0};
+  WriteKVXDataFile(
+      file, "converted", 20.0, {}, channels,
+      {SumOfCosines(36000, 20.0, {{0.5, 0.5, 0.0}}), SumOfCosines(36000, 20.0, {{0.25, 0.5, 1.0}})},
+      clipped, progress);
+  auto in = IrregularInput(file, 20.0, 2);
+  in.FormatDataFile = "BinaerGWK16BitMarelog";
+  in.Channel = channels;
+  in.Gauge1ChannelNo = {123, 7};
+  TElevationWorker shared;
+  shared.PassParametersToThread(in);
+  RunSynchronously(shared);
+  EXPECT_EQ(shared.FilePasses(), 1);
+  ASSERT_EQ(shared.ErrorStrTimeDomain[0], "");
+  ASSERT_EQ(shared.ErrorStrTimeDomain[1], "");
+  EXPECT_NEAR(shared.Hm[0], 0.5, 1e-3);
+  EXPECT_NEAR(shared.Hm[1], 1.0, 1e-3);
+  for (int k = 0; k < 2; ++k) {
+    auto one = in;
+    one.Gauge1ChannelNo = {in.Gauge1ChannelNo[k]};
+    TElevationWorker single;
+    single.PassParametersToThread(one);
+    RunSynchronously(single);
+    EXPECT_EQ(single.FilePasses(), 1);
+    EXPECT_EQ(single.EtaArray[0], shared.EtaArray[k]) << k;
   }
 }
 
