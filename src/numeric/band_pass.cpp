@@ -119,15 +119,20 @@ void BandPassEvenLength(TDynamicVector& Series, int n, double SampleFreq, double
                         bool& Cancel) {
   const int m = n / 2;
   const std::size_t um = static_cast<std::size_t>(m);
-  TDynamicVectorComplex z(um), Z(um), work(um), X(um + 1);
+  // Buffers kept per thread: every channel of a file has the same length.
+  thread_local TDynamicVectorComplex z, Z, work, X;
+  z.resize(um);
+  Z.resize(um);
+  work.resize(um);
+  X.resize(um + 1);
   for (std::size_t k = 0; k < um; ++k) z[k] = {Series[2 * k], Series[2 * k + 1]};
   MixedRadixFFT(z, Z, work, m, Cancel);
   if (Cancel) return;
   const TDynamicVectorComplex& w = HalfTwiddles(n);
   // X[k] = E[k] + w^k O[k] with E, O the transforms of the even and odd samples.
   for (int k = 0; k <= m; ++k) {
-    const TComplex a = Z[static_cast<std::size_t>(k % m)];
-    const TComplex b = Conj(Z[static_cast<std::size_t>((m - k) % m)]);
+    const TComplex a = Z[k == m ? 0 : static_cast<std::size_t>(k)];
+    const TComplex b = Conj(Z[k == 0 ? 0 : static_cast<std::size_t>(m - k)]);
     const TComplex e = {(a.re + b.re) / 2.0, (a.im + b.im) / 2.0};
     const TComplex o = {(a.im - b.im) / 2.0, -(a.re - b.re) / 2.0};  // (a - b) / 2i
     X[static_cast<std::size_t>(k)] = {e.re, e.im};
