@@ -69,7 +69,7 @@ TEST(ReflectionRun, SlotsFillInOrderAndTrailingUnchangedFilesAreReused) {
   EXPECT_TRUE(s.Poll(false));
   EXPECT_EQ(log.Events,
             (std::vector<std::string>{"reuse 0", "start 1", "start 2", "pick 2", "start 3",
-                                      "pick 1", "slot freed", "pick 3", "reuse 4", "slot freed"}));
+                                      "pick 1", "reuse 4", "slot freed", "pick 3", "slot freed"}));
   // Without files to calculate everything is re-used at once.
   TLog all;
   TReflectionRunScheduler none({0, 1}, 8, all.Hooks());
@@ -124,3 +124,15 @@ TEST(ReflectionRun, UnchangedFileIsReusedAndATouchedOneIsNot) {
 }
 
 }  // namespace
+
+#include "analysis/reflection/reflection_sketch.h"
+
+TEST(ReflectionSketch, GaugePlacesAndWave) {
+  EXPECT_NEAR(SketchGaugePosition(3), 1.16, 1e-6);
+  EXPECT_NEAR(SketchGaugePosition(11), 3.99, 1e-6);
+  EXPECT_NEAR(SketchGaugePosition(12), 4.09, 1e-6);
+  EXPECT_DOUBLE_EQ(InputSketchElevation(0.0, 0.0), 0.1);
+  EXPECT_NEAR(InputSketchElevation(0.0, 0.8), -0.1, 1e-12);  // half a period later
+  const double L0 = 9.8 * 1.6 * 1.6 / (2.0 * 3.14159265358979323846);
+  EXPECT_NEAR(InputSketchElevation(L0, 0.0), 0.1, 1e-12);  // one wave length on
+}
