@@ -92,7 +92,8 @@ TMergeResult MergeAddedFiles(TReflectionInputs& In, const TDataFileList& List,
   const std::size_t m = std::max(oldCount, n);
   In.NoDataFiles = static_cast<std::int32_t>(n);
   In.FileNames.clear();
-  for (const TDataFileTestParameters& p : List.FileTestParameters) In.FileNames.push_back(p.FileName);
+  for (const TDataFileTestParameters& p : List.FileTestParameters)
+    In.FileNames.push_back(p.FileName);
   if (n == 0) return result;
   In.FilesTestParameters = List.FileTestParameters;
   SizeReflectionInputs(In, m);
@@ -192,15 +193,19 @@ TMergedEditTexts MergedEditTexts(const TReflectionInputs& In, const TMergeResult
     } else {
       auto ch = [&](std::size_t i) { return In.GaugeChannelNo[i][g]; };
       if (common(ch, any)) {
-        if (ch(r) > 0) t.Channel[g] = IntToStr(ch(r));
-        else t.ChannelKeep[g] = true;
+        if (ch(r) > 0)
+          t.Channel[g] = IntToStr(ch(r));
+        else
+          t.ChannelKeep[g] = true;
       } else {
         t.Channel[g] = kSeeDetails;
       }
       auto cal = [&](std::size_t i) { return In.GaugeCalibFunction[i][g]; };
       if (common(cal, [&](std::size_t i) { return cal(i).empty(); })) {
-        if (!cal(r).empty()) t.Calib[g] = cal(r);
-        else t.CalibKeep[g] = true;
+        if (!cal(r).empty())
+          t.Calib[g] = cal(r);
+        else
+          t.CalibKeep[g] = true;
       } else {
         t.Calib[g] = kSeeDetails;
       }
@@ -210,8 +215,10 @@ TMergedEditTexts MergedEditTexts(const TReflectionInputs& In, const TMergeResult
     if (M.AllNew) continue;
     auto d = [&](std::size_t i) { return In.DistanceGauges1N[i][k]; };
     if (common(d, [&](std::size_t i) { return d(i) == 0.0; })) {
-      if (d(r) > 0.0) t.Distance[k] = Num(d(r));
-      else t.DistanceKeep[k] = true;
+      if (d(r) > 0.0)
+        t.Distance[k] = Num(d(r));
+      else
+        t.DistanceKeep[k] = true;
     } else {
       t.Distance[k] = kSeeDetails;
     }
@@ -250,8 +257,10 @@ TMergedEditTexts MergedEditTexts(const TReflectionInputs& In, const TMergeResult
       return;
     }
     if (common([&](std::size_t i) { return v[i]; }, any)) {
-      if (v[r] >= 0) text = IntToStr(v[r]);
-      else keep = true;
+      if (v[r] >= 0)
+        text = IntToStr(v[r]);
+      else
+        keep = true;
     } else {
       text = kSeeDetails;
     }
@@ -299,7 +308,8 @@ TInputCheck CheckEmptyEdits(const TReflectionEditTexts& T, bool AnyAscii) {
   if (T.LengthScale.empty()) return Fail(kInputsNotValid, C::EditLengthScale);
   if (T.SkipStart.empty()) return Fail(kInputsNotValid, C::EditPointsToSkipStart);
   if (T.SkipEnd.empty()) return Fail(kInputsNotValid, C::EditPointsToSkipEnd);
-  if (T.Period1Visible && T.Period1.empty()) return Fail(kInputsNotValid, C::EditRegularWavePeriod1);
+  if (T.Period1Visible && T.Period1.empty())
+    return Fail(kInputsNotValid, C::EditRegularWavePeriod1);
   return {};
 }
 
@@ -341,10 +351,12 @@ TInputCheck TakeEditTexts(const TReflectionEditTexts& T, TReflectionInputs& In) 
   if (!TakeFloat(T.WaterDepth, In.WaterDepth, n)) return Fail(kInputsNotValid, C::EditWaterDepth);
   if (!T.SeabedSlope.empty() && !TakeFloat(T.SeabedSlope, In.SeaBedSlope, n))
     return Fail(kInputsNotValid, C::EditSeabedSlope);
-  if (!TakeFloat(T.LengthScale, In.LengthScale, n)) return Fail(kInputsNotValid, C::EditLengthScale);
+  if (!TakeFloat(T.LengthScale, In.LengthScale, n))
+    return Fail(kInputsNotValid, C::EditLengthScale);
   if (!TakeInt(T.SkipStart, In.PointsToSkipStart, n))
     return Fail(kInputsNotValid, C::EditPointsToSkipStart);
-  if (!TakeInt(T.SkipEnd, In.PointsToSkipEnd, n)) return Fail(kInputsNotValid, C::EditPointsToSkipEnd);
+  if (!TakeInt(T.SkipEnd, In.PointsToSkipEnd, n))
+    return Fail(kInputsNotValid, C::EditPointsToSkipEnd);
   if (T.Period1Visible && !TakeFloat(T.Period1, In.WavePeriod1, n))
     return Fail(kInputsNotValid, C::EditRegularWavePeriod1);
   if (T.Period2Visible && !T.Period2.empty() && !TakeFloat(T.Period2, In.WavePeriod2, n))
@@ -365,8 +377,9 @@ TInputCheck CheckInputValues(const TReflectionInputs& In, std::int32_t WaveType,
       return Fail("The number of headlines must be greater or equal to zero", C::EditNoHeadlines);
   const std::int32_t lowest = WaveType == 0 ? -1 : 0;
   const char* skipMessage =
-      WaveType == 0 ? "Number of points must be greater than or equel to zero (or -1 for automatic)!"
-                    : "Number of points must be greater than or equel to zero (automatic not allowed)!";
+      WaveType == 0
+          ? "Number of points must be greater than or equel to zero (or -1 for automatic)!"
+          : "Number of points must be greater than or equel to zero (automatic not allowed)!";
   for (std::size_t i = 0; i < n; ++i)
     if (In.PointsToSkipStart[i] < lowest) return Fail(skipMessage, C::EditPointsToSkipStart);
   for (std::size_t i = 0; i < n; ++i)
@@ -389,8 +402,10 @@ TInputCheck CheckInputValues(const TReflectionInputs& In, std::int32_t WaveType,
       const TDataFileTestParameters& h = header(i);
       if (h.FormatDataFile.rfind("BinaerGWK16Bit", 0) != 0) continue;
       bool found = false;
-      for (std::int64_t c = 0; c < h.TotalChanNo && c < static_cast<std::int64_t>(h.Channel.size()); ++c)
-        found = found || h.Channel[static_cast<std::size_t>(c)].ChannelNo == In.GaugeChannelNo[i][j];
+      for (std::int64_t c = 0; c < h.TotalChanNo && c < static_cast<std::int64_t>(h.Channel.size());
+           ++c)
+        found =
+            found || h.Channel[static_cast<std::size_t>(c)].ChannelNo == In.GaugeChannelNo[i][j];
       if (!found) return Fail("The given channel no. is not valid.", C::GaugeChannel, int(j));
     }
   }
@@ -410,9 +425,9 @@ TInputCheck CheckInputValues(const TReflectionInputs& In, std::int32_t WaveType,
   for (std::size_t i = 0; i < n; ++i)
     for (std::size_t j = 0; j + 1 < gauges; ++j)
       if (!(In.DistanceGauges1N[i][j] > 0.0))
-        return Fail("The distance between gauge 1 and " + IntToStr(j + 2) +
-                        " must be greater than zero",
-                    C::GaugeDistance, int(j));
+        return Fail(
+            "The distance between gauge 1 and " + IntToStr(j + 2) + " must be greater than zero",
+            C::GaugeDistance, int(j));
   for (std::size_t i = 0; i < n; ++i)
     for (std::size_t j = 0; j + 1 < gauges; ++j)
       for (std::size_t k = j + 1; k + 1 < gauges; ++k)
@@ -430,8 +445,9 @@ TInputCheck CheckInputValues(const TReflectionInputs& In, std::int32_t WaveType,
   for (std::size_t i = 0; i < n; ++i) {
     const double last = gauges >= 2 ? In.DistanceGauges1N[i][gauges - 2] : 0.0;
     if (std::fabs(In.SeaBedSlope[i]) * last > 0.5 * In.WaterDepth[i])
-      return Fail("The water depth variation in different gauges is too large for specified sea bed slope",
-                  C::EditSeabedSlope);
+      return Fail(
+          "The water depth variation in different gauges is too large for specified sea bed slope",
+          C::EditSeabedSlope);
   }
   if (Options.TimeDomainCustomXCoordTypeDefault == 3) {
     for (std::size_t i = 0; i < n; ++i) {
@@ -446,12 +462,9 @@ TInputCheck CheckInputValues(const TReflectionInputs& In, std::int32_t WaveType,
   return {};
 }
 
-TReflectionAnalysisResultsInputRecord FillInputRecord(const TReflectionInputs& In, std::size_t i,
-                                                      std::int32_t WaveType,
-                                                      const TReflectionOptions& o,
-                                                      bool CrossModeSeparation,
-                                                      bool NonLinearOptimized,
-                                                      std::int32_t MainKVXFormat) {
+TReflectionAnalysisResultsInputRecord FillInputRecord(
+    const TReflectionInputs& In, std::size_t i, std::int32_t WaveType, const TReflectionOptions& o,
+    bool CrossModeSeparation, bool NonLinearOptimized, std::int32_t MainKVXFormat) {
   TReflectionAnalysisResultsInputRecord r;
   const TDataFileTestParameters& h = In.FilesTestParameters.at(i);
   r.MarelogResultVersion = ReflectionResultVersion;
@@ -571,23 +584,56 @@ struct TDetailsTarget {
 TDetailsTarget Target(TReflectionInputs& In, std::int32_t v) {
   TDetailsTarget t;
   switch (v) {
-    case 1: t.Ints = &In.HeadLineNo; break;
-    case 2: t.IntRows = &In.GaugeChannelNo; break;
-    case 5: t.Reals = &In.SampleFreq; break;
-    case 6: t.TextRows = &In.GaugeCalibFunction; break;
-    case 9: t.RealRows = &In.DistanceGauges1N; break;
-    case 11: t.Reals = &In.WaterDepth; break;
-    case 12: t.Reals = &In.LengthScale; break;
-    case 14: t.Ints = &In.PointsToSkipStart; break;
-    case 15: t.Ints = &In.PointsToSkipEnd; break;
-    case 16: t.Reals = &In.SeaBedSlope; break;
-    case 17: t.Reals = &In.WavePeriod1; break;
-    case 18: t.Reals = &In.WavePeriod2; break;
-    case 101: t.Texts = &In.ProjectInfoTitle; break;
-    case 102: t.Texts = &In.ProjectInfoDrawnBy; break;
-    case 103: t.Texts = &In.ProjectInfoDate; break;
-    case 104: t.Texts = &In.ProjectInfoRemarks; break;
-    default: throw EMarelogError("Unknown details input " + IntToStr(v));
+    case 1:
+      t.Ints = &In.HeadLineNo;
+      break;
+    case 2:
+      t.IntRows = &In.GaugeChannelNo;
+      break;
+    case 5:
+      t.Reals = &In.SampleFreq;
+      break;
+    case 6:
+      t.TextRows = &In.GaugeCalibFunction;
+      break;
+    case 9:
+      t.RealRows = &In.DistanceGauges1N;
+      break;
+    case 11:
+      t.Reals = &In.WaterDepth;
+      break;
+    case 12:
+      t.Reals = &In.LengthScale;
+      break;
+    case 14:
+      t.Ints = &In.PointsToSkipStart;
+      break;
+    case 15:
+      t.Ints = &In.PointsToSkipEnd;
+      break;
+    case 16:
+      t.Reals = &In.SeaBedSlope;
+      break;
+    case 17:
+      t.Reals = &In.WavePeriod1;
+      break;
+    case 18:
+      t.Reals = &In.WavePeriod2;
+      break;
+    case 101:
+      t.Texts = &In.ProjectInfoTitle;
+      break;
+    case 102:
+      t.Texts = &In.ProjectInfoDrawnBy;
+      break;
+    case 103:
+      t.Texts = &In.ProjectInfoDate;
+      break;
+    case 104:
+      t.Texts = &In.ProjectInfoRemarks;
+      break;
+    default:
+      throw EMarelogError("Unknown details input " + IntToStr(v));
   }
   return t;
 }
@@ -609,12 +655,18 @@ std::vector<std::string> DetailsCellTexts(const TReflectionInputs& InConst, std:
   std::vector<std::string> cells;
   const std::size_t n = static_cast<std::size_t>(std::max<std::int32_t>(InConst.NoDataFiles, 0));
   for (std::size_t i = 0; i < n; ++i) {
-    if (t.Ints) cells.push_back(IntToStr(i < t.Ints->size() ? (*t.Ints)[i] : 0));
-    else if (t.Reals) cells.push_back(FloatToStrGeneral(i < t.Reals->size() ? (*t.Reals)[i] : 0.0));
-    else if (t.Texts) cells.push_back(i < t.Texts->size() ? (*t.Texts)[i] : std::string());
-    else if (t.IntRows) cells.push_back(IntToStr(Element(*t.IntRows, i, tag)));
-    else if (t.RealRows) cells.push_back(FloatToStrGeneral(Element(*t.RealRows, i, tag)));
-    else cells.push_back(Element(*t.TextRows, i, tag));
+    if (t.Ints)
+      cells.push_back(IntToStr(i < t.Ints->size() ? (*t.Ints)[i] : 0));
+    else if (t.Reals)
+      cells.push_back(FloatToStrGeneral(i < t.Reals->size() ? (*t.Reals)[i] : 0.0));
+    else if (t.Texts)
+      cells.push_back(i < t.Texts->size() ? (*t.Texts)[i] : std::string());
+    else if (t.IntRows)
+      cells.push_back(IntToStr(Element(*t.IntRows, i, tag)));
+    else if (t.RealRows)
+      cells.push_back(FloatToStrGeneral(Element(*t.RealRows, i, tag)));
+    else
+      cells.push_back(Element(*t.TextRows, i, tag));
   }
   return cells;
 }
@@ -627,8 +679,8 @@ TDetailsApply ApplyDetailsCells(TReflectionInputs& In, std::int32_t v, std::int3
                                 const std::vector<std::string>& CellsIn) {
   TDetailsApply out;
   const TDetailsKind kind = DetailsKindOf(v);
-  const std::size_t n = std::min<std::size_t>(CellsIn.size(),
-                                              static_cast<std::size_t>(std::max(In.NoDataFiles, 0)));
+  const std::size_t n =
+      std::min<std::size_t>(CellsIn.size(), static_cast<std::size_t>(std::max(In.NoDataFiles, 0)));
   std::vector<std::string> cells;
   for (std::size_t i = 0; i < n; ++i) cells.push_back(CleanDetailsCell(v, CellsIn[i]));
   std::vector<double> reals(n, 0.0);
@@ -674,9 +726,12 @@ TDetailsApply ApplyDetailsCells(TReflectionInputs& In, std::int32_t v, std::int3
   }
   bool same = true;
   for (std::size_t i = 1; i < n; ++i) {
-    if (kind == TDetailsKind::Text) same = same && cells[i] == cells[0];
-    else if (kind == TDetailsKind::Integer) same = same && ints[i] == ints[0];
-    else same = same && reals[i] == reals[0];
+    if (kind == TDetailsKind::Text)
+      same = same && cells[i] == cells[0];
+    else if (kind == TDetailsKind::Integer)
+      same = same && ints[i] == ints[0];
+    else
+      same = same && reals[i] == reals[0];
   }
   out.EditText = n == 0 ? std::string() : (same ? cells[0] : std::string(kSeeDetails));
   return out;

@@ -22,7 +22,7 @@ struct TReflectionInputs {
   TDynamicVector SampleFreq, WaterDepth, SeaBedSlope, LengthScale;
   TDynamicVectorInteger PointsToSkipStart, PointsToSkipEnd;
   TDynamicVector WavePeriod1, WavePeriod2;
-  TDynamicMatrixInteger GaugeChannelNo;    // [file][gauge]
+  TDynamicMatrixInteger GaugeChannelNo;     // [file][gauge]
   TDynamicMatrixString GaugeCalibFunction;  // [file][gauge]
   TDynamicMatrix DistanceGauges1N;          // [file][gauge - 2]
   TDynamicVectorString ProjectInfoTitle, ProjectInfoDrawnBy, ProjectInfoDate, ProjectInfoRemarks,

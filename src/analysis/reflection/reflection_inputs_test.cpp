@@ -60,14 +60,32 @@ TEST(ReflectionInputs, AddFilesMergeMovesInputsWithTheirFiles) {
     std::vector<int> Channel1;
   };
   const TCase cases[] = {
-      {"reorder", {2, 0, 1}, {}, {"c", "a", "b"}, {0.03, 0.01, 0.02}, {4, 2, 3}, {20, 20, 20},
+      {"reorder",
+       {2, 0, 1},
+       {},
+       {"c", "a", "b"},
+       {0.03, 0.01, 0.02},
+       {4, 2, 3},
+       {20, 20, 20},
        {21, 1, 11}},
       {"remove first", {1, 2}, {}, {"b", "c"}, {0.02, 0.03}, {3, 4}, {20, 20}, {11, 21}},
       // The new file takes the removed file's place: nothing of it stays with the new one.
-      {"remove and add", {1, 2}, {"d"}, {"b", "c", "d"}, {0.02, 0.03, 0.0}, {3, 4, 0.0},
-       {20, 20, 25}, {11, 21, 0}},
-      {"add in front of old", {2}, {"d", "e"}, {"c", "d", "e"}, {0.03, 0, 0}, {4, 0, 0},
-       {20, 25, 25}, {21, 0, 0}},
+      {"remove and add",
+       {1, 2},
+       {"d"},
+       {"b", "c", "d"},
+       {0.02, 0.03, 0.0},
+       {3, 4, 0.0},
+       {20, 20, 25},
+       {11, 21, 0}},
+      {"add in front of old",
+       {2},
+       {"d", "e"},
+       {"c", "d", "e"},
+       {0.03, 0, 0},
+       {4, 0, 0},
+       {20, 25, 25},
+       {21, 0, 0}},
   };
   for (const TCase& k : cases) {
     TReflectionInputs in = ThreeFiles();
@@ -167,8 +185,8 @@ TEST(ReflectionInputs, ValueChecksInTheirOrderWithMessageAndControl) {
   const TCase cases[] = {
       {"headlines", 0, [](TReflectionInputs& in) { in.HeadLineNo[1] = -1; },
        "The number of headlines must be greater or equal to zero", C::EditNoHeadlines, 0},
-      {"skip -1 irregular is automatic", 0, [](TReflectionInputs& in) { in.PointsToSkipStart[0] = -1; },
-       "", C::None, 0},
+      {"skip -1 irregular is automatic", 0,
+       [](TReflectionInputs& in) { in.PointsToSkipStart[0] = -1; }, "", C::None, 0},
       {"skip -2 irregular", 0, [](TReflectionInputs& in) { in.PointsToSkipEnd[2] = -2; },
        "Number of points must be greater than or equel to zero (or -1 for automatic)!",
        C::EditPointsToSkipEnd, 0},
@@ -188,7 +206,9 @@ TEST(ReflectionInputs, ValueChecksInTheirOrderWithMessageAndControl) {
       {"distance zero", 0, [](TReflectionInputs& in) { in.DistanceGauges1N[0][1] = 0.0; },
        "The distance between gauge 1 and 3 must be greater than zero", C::GaugeDistance, 1},
       {"distances 2.0 and 1.5", 0,
-       [](TReflectionInputs& in) { in.DistanceGauges1N[1] = {2.0, 1.5}; },
+       [](TReflectionInputs& in) {
+         in.DistanceGauges1N[1] = {2.0, 1.5};
+       },
        "The distance between gauge 1 and 3 must be greater than the distance between gauge 1 and 2",
        C::GaugeDistance, 1},
       {"depth", 0, [](TReflectionInputs& in) { in.WaterDepth[2] = 0.0; },

@@ -73,7 +73,9 @@ bool FromText(const std::string& t, double& v) {
 
 bool IsAutomatic(const std::string& text) { return UpperCaseAscii(text) == "AUTOMATIC"; }
 
-bool ReadFloat(const std::string& text, double& v) { return TryEntryToFloat(ReplaceCommas(text), v); }
+bool ReadFloat(const std::string& text, double& v) {
+  return TryEntryToFloat(ReplaceCommas(text), v);
+}
 
 // An "Automatic or whole number" edit.
 bool ReadAutoInt(const std::string& text, bool& automatic, std::int32_t& v) {
@@ -113,7 +115,8 @@ int ReadReflectionOptions(TReflectionOptionsStore& Store, TReflectionOptions& Op
 }
 
 void WriteReflectionOptions(TReflectionOptionsStore& Store, const TReflectionOptions& Options) {
-  VisitOptions(Options, [&](const char* name, const auto& field) { Store.Write(name, ToText(field)); });
+  VisitOptions(Options,
+               [&](const char* name, const auto& field) { Store.Write(name, ToText(field)); });
 }
 
 const std::array<std::int32_t, 13>& FFTBlockLengths() {
@@ -162,7 +165,8 @@ TReflectionOptionsControls OptionsToControls(const TReflectionOptions& o,
     return automatic ? std::string("Automatic") : IntToStr(v);
   };
   c.FilterConst = autoText(o.AutomaticFilterConstDefault, o.FilterConstDefault);
-  c.HilbertFilterLength = autoText(o.AutomaticHilbertFilterLengthDefault, o.HilbertFilterLengthDefault);
+  c.HilbertFilterLength =
+      autoText(o.AutomaticHilbertFilterLengthDefault, o.HilbertFilterLengthDefault);
   c.TimeWindowGF = autoText(o.AutomaticGFWindowSizeDefault, o.GFWindowSizeDefault);
   c.TimeWindowRefCoef =
       autoText(o.AutomaticRefCoefTimeDomainWindowSizeDefault, o.RefCoefTimeDomainWindowSizeDefault);
@@ -171,7 +175,8 @@ TReflectionOptionsControls OptionsToControls(const TReflectionOptions& o,
 
 TOptionsCheck CheckOptionsControls(const TReflectionOptionsControls& c) {
   if (!c.Tasks[1] && !c.Tasks[2]) {
-    return {"Minimum one of the two reflection analysis should be chosen", TOptionsTab::General, ""};
+    return {"Minimum one of the two reflection analysis should be chosen", TOptionsTab::General,
+            ""};
   }
   double v = 0.0;
   if (!ReadFloat(c.TaperWidth, v) || v > 50.0 || v < 0.0) {
@@ -213,7 +218,8 @@ TOptionsCheck CheckOptionsControls(const TReflectionOptionsControls& c) {
   for (const TAutoEdit& e : autos) {
     bool automatic = false;
     std::int32_t n = 0;
-    if (!ReadAutoInt(*e.Text, automatic, n)) return {kMustBeInteger, TOptionsTab::TimeDomain, e.Name};
+    if (!ReadAutoInt(*e.Text, automatic, n))
+      return {kMustBeInteger, TOptionsTab::TimeDomain, e.Name};
     if (!automatic && n < e.Min) {
       return {"Must be greater than or equal to " + IntToStr(e.Min), TOptionsTab::TimeDomain,
               e.Name};

@@ -29,8 +29,10 @@ TEST(ReflectionOptions, MissingOrMistypedValuesTakeTheirDefaultsAndAreWrittenBac
 
   // Present values are taken; a text where a number belongs, a fraction where an integer
   // belongs and a 2 where a truth value belongs take the default, which is written back.
-  store.Values = {{"Overlap", "0.5"},        {"DataNoInFFTBlock", "abc"},
-                  {"FilterConst", "3.5"},    {"AutomaticGFWindowSize", "2"},
+  store.Values = {{"Overlap", "0.5"},
+                  {"DataNoInFFTBlock", "abc"},
+                  {"FilterConst", "3.5"},
+                  {"AutomaticGFWindowSize", "2"},
                   {"RefCoefSIRWWindowSize", "64"}};
   TReflectionOptions p;
   EXPECT_EQ(ReadReflectionOptions(store, p), 37 - 2);

@@ -179,12 +179,14 @@ bool TReflectionRunScheduler::Poll(bool Stop) {
     handled_[pi] = true;
     const std::int32_t before = lastStarted_;
     StartNext();
-    const bool startedOne = lastStarted_ > before && started_[static_cast<std::size_t>(lastStarted_)];
+    const bool startedOne =
+        lastStarted_ > before && started_[static_cast<std::size_t>(lastStarted_)];
     if (!startedOne && hooks_.SlotFreed) hooks_.SlotFreed();
   }
   if (lastStarted_ >= lastFileToCalculate_) {
     bool all = true;
-    for (std::int32_t p = 0; p <= lastFileToCalculate_; ++p) all = all && handled_[static_cast<std::size_t>(p)];
+    for (std::int32_t p = 0; p <= lastFileToCalculate_; ++p)
+      all = all && handled_[static_cast<std::size_t>(p)];
     if (all) {
       // Unchanged files after the last calculated one.
       StartNext();

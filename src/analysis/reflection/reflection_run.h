@@ -31,12 +31,12 @@ std::string ElapsedTimeText(std::chrono::steady_clock::duration Elapsed);
 class TReflectionRunScheduler {
  public:
   struct THooks {
-    std::function<void(std::int32_t)> StartFile;         // start the worker of a file
-    std::function<bool(std::int32_t)> IsFinished;        // its worker has finished
-    std::function<void(std::int32_t)> PickFile;          // copy its results, release the worker
-    std::function<void(std::int32_t)> ReuseFile;         // copy the previous results
-    std::function<void(std::int32_t)> GiveUpFile;        // tell a running worker to stop
-    std::function<void()> SlotFreed;                     // one slot fewer from now on
+    std::function<void(std::int32_t)> StartFile;   // start the worker of a file
+    std::function<bool(std::int32_t)> IsFinished;  // its worker has finished
+    std::function<void(std::int32_t)> PickFile;    // copy its results, release the worker
+    std::function<void(std::int32_t)> ReuseFile;   // copy the previous results
+    std::function<void(std::int32_t)> GiveUpFile;  // tell a running worker to stop
+    std::function<void()> SlotFreed;               // one slot fewer from now on
   };
 
   // MatchIndex: per file the previous record to re-use, or -1 to calculate.

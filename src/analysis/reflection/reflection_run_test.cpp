@@ -48,8 +48,7 @@ TEST(ReflectionRun, OneProcessorFourFilesSecondUnchanged) {
   EXPECT_FALSE(s.Poll(false));  // nothing finished yet
   log.Finished.insert(0);
   EXPECT_FALSE(s.Poll(false));
-  EXPECT_EQ(log.Events,
-            (std::vector<std::string>{"start 0", "pick 0", "reuse 1", "start 2"}));
+  EXPECT_EQ(log.Events, (std::vector<std::string>{"start 0", "pick 0", "reuse 1", "start 2"}));
   log.Finished.insert(2);
   EXPECT_FALSE(s.Poll(false));
   log.Finished.insert(3);
@@ -83,8 +82,7 @@ TEST(ReflectionRun, StopGivesUpEveryRunningFile) {
   TReflectionRunScheduler s({-1, -1, -1}, 2, log.Hooks());
   s.Begin();
   EXPECT_TRUE(s.Poll(true));
-  EXPECT_EQ(log.Events,
-            (std::vector<std::string>{"start 0", "start 1", "give up 0", "give up 1"}));
+  EXPECT_EQ(log.Events, (std::vector<std::string>{"start 0", "start 1", "give up 0", "give up 1"}));
 }
 
 TEST(ReflectionRun, UnchangedFileIsReusedAndATouchedOneIsNot) {

@@ -66,7 +66,8 @@ TEST(ReflectionComponent, RunsFilesFromTheSideBarStopsAndRefusesToCloseWhileRunn
     form->NumberOfProcessors = 2;
 
     std::vector<std::string> files;
-    for (unsigned k = 0; k < 3; ++k) files.push_back(WriteSea(dir, "sea" + std::to_string(k) + ".dat", k + 1));
+    for (unsigned k = 0; k < 3; ++k)
+      files.push_back(WriteSea(dir, "sea" + std::to_string(k) + ".dat", k + 1));
     component->TakeQueuedDataFiles(files);
     ASSERT_EQ(form->Inputs.NoDataFiles, 3);
     auto type = [](QLineEdit* e, const char* text) {

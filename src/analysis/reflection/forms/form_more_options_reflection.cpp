@@ -46,7 +46,9 @@ struct TSkippingStore : TReflectionOptionsStore {
 TFormMoreOptionsReflection::TFormMoreOptionsReflection(
     QWidget* Owner, TReflectionOptions& Options, std::function<void()> Invalidate,
     std::function<std::unique_ptr<TReflectionOptionsStore>()> OpenStore)
-    : QDialog(Owner), options_(Options), invalidate_(std::move(Invalidate)),
+    : QDialog(Owner),
+      options_(Options),
+      invalidate_(std::move(Invalidate)),
       openStore_(std::move(OpenStore)) {
   setObjectName("FormMoreOptionsReflection");
   setWindowTitle("Reflection - More Options");
@@ -66,8 +68,8 @@ TFormMoreOptionsReflection::TFormMoreOptionsReflection(
       Check(general, "CheckBoxDownSample", "Downsample if sample frequncy is above:");
   EditDownSampleFrequency = Edit(general, "EditDownSampleFrequency");
   EditDensity = Edit(general, "EditDensity");
-  CheckboxForceUniformWeights = Check(general, "CheckboxForceUniformWeights",
-                                      "Force uniform weights to each gauge");
+  CheckboxForceUniformWeights =
+      Check(general, "CheckboxForceUniformWeights", "Force uniform weights to each gauge");
   CheckboxForceUniformWeights->setToolTip(
       "If checked separation use uniform weights (Mansard-Funke). If unchecked weights will be "
       "choosen based on Zelt method.");
@@ -96,8 +98,9 @@ TFormMoreOptionsReflection::TFormMoreOptionsReflection(
   CheckBoxBandpassAllowPointsToBeSkipped =
       Check(band, "CheckBoxBandpassAllowPointsToBeSkipped",
             "Allow few data points to be skipped in the end of the data file (faster)");
-  CheckBoxBandpassPeriodCalcOnly = Check(band, "CheckBoxBandpassPeriodCalcOnly",
-                                         "Apply only for calculation of periods and down crossings");
+  CheckBoxBandpassPeriodCalcOnly =
+      Check(band, "CheckBoxBandpassPeriodCalcOnly",
+            "Apply only for calculation of periods and down crossings");
   auto* b = new QFormLayout(band);
   b->addRow(new QLabel("High pass frequency"));
   b->addRow("Use minimum/maximum of below given:", ComboBoxHighpassMinMax);
@@ -118,7 +121,8 @@ TFormMoreOptionsReflection::TFormMoreOptionsReflection(
   for (std::int32_t n : FFTBlockLengths()) blocks << QString::number(n);
   ComboBoxDataNoInFFTBlock = Combo(freq, "ComboBoxDataNoInFFTBlock", blocks);
   EditTaperWidth = Edit(freq, "EditTaperWidth");
-  EditTaperWidth->setToolTip("Taper width in percent of the subserie. The cosine squared data window is used.");
+  EditTaperWidth->setToolTip(
+      "Taper width in percent of the subserie. The cosine squared data window is used.");
   EditOverlap = Edit(freq, "EditOverlap");
   EditOverlap->setToolTip("Overlap of subseries in each end");
   QStringList orders{"Automatic"};
@@ -177,11 +181,13 @@ TFormMoreOptionsReflection::TFormMoreOptionsReflection(
   auto onExit = [this](QLineEdit* e, auto check) {
     connect(e, &QLineEdit::editingFinished, this, [e, check] { check(e); });
   };
-  onExit(EditTaperWidth, [](QLineEdit* e) { ValidateFloatEdit(e, false, true, true, true, false, 0, 50); });
-  onExit(EditOverlap, [](QLineEdit* e) { ValidateFloatEdit(e, false, true, true, true, false, 0, 100); });
-  for (QLineEdit* e : {EditDownSampleFrequency, EditDensity, EditCutOffLowBoundLimitFactor,
-                       EditCutOffLowBoundLimit, EditCutOffTopBoundLimitFactor,
-                       EditCutOffTopBoundLimit})
+  onExit(EditTaperWidth,
+         [](QLineEdit* e) { ValidateFloatEdit(e, false, true, true, true, false, 0, 50); });
+  onExit(EditOverlap,
+         [](QLineEdit* e) { ValidateFloatEdit(e, false, true, true, true, false, 0, 100); });
+  for (QLineEdit* e :
+       {EditDownSampleFrequency, EditDensity, EditCutOffLowBoundLimitFactor,
+        EditCutOffLowBoundLimit, EditCutOffTopBoundLimitFactor, EditCutOffTopBoundLimit})
     onExit(e, [](QLineEdit* x) { ValidateFloatEdit(x, false, true, false, false, false, 0, 0); });
   for (QLineEdit* e : {EditTimeWindowGF, EditTimeWindowRefCoef})
     onExit(e, [](QLineEdit* x) { ValidateFloatEdit(x, true, true, false, false, false, 0, 0); });

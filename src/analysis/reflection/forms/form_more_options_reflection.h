@@ -26,8 +26,8 @@ class TFormMoreOptionsReflection : public QDialog {
   QTabWidget* PageControl1;
   QListWidget* CheckListBoxMoreOptionsTasks;
   QCheckBox *CheckBoxDownSample, *CheckboxForceUniformWeights,
-      *CheckBoxBandpassAllowPointsToBeSkipped, *CheckBoxBandpassPeriodCalcOnly,
-      *CheckBoxHighPassfp, *CheckBoxHighPassGenerel, *CheckBoxLowPassfp, *CheckBoxLowPassGenerel;
+      *CheckBoxBandpassAllowPointsToBeSkipped, *CheckBoxBandpassPeriodCalcOnly, *CheckBoxHighPassfp,
+      *CheckBoxHighPassGenerel, *CheckBoxLowPassfp, *CheckBoxLowPassGenerel;
   QLineEdit *EditDownSampleFrequency, *EditDensity, *EditCutOffLowBoundLimitFactor,
       *EditCutOffLowBoundLimit, *EditCutOffTopBoundLimitFactor, *EditCutOffTopBoundLimit,
       *EditTaperWidth, *EditOverlap, *EditTimeDomain_CustomXCoord,

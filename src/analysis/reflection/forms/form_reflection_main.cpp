@@ -224,12 +224,12 @@ void TFormReflectionMain::BuildInputPanel() {
   EditSampleFreq = edit("EditSampleFreq", 90, "", "Sample frequency in Hz");
   ButtonDetails5 = button("ButtonDetails5", "Details", 90);
   LabelWaterDepth = label("Water Depth at Gauge 1 [m]", 120, "LabelWaterDepth");
-  EditWaterDepth = edit("EditWaterDepth", 120, "",
-                        "Input water depth at the position of the Wave Gauge 1");
+  EditWaterDepth =
+      edit("EditWaterDepth", 120, "", "Input water depth at the position of the Wave Gauge 1");
   ButtonDetails11 = button("ButtonDetails11", "Details", 120);
   LabelSeaBedSlope = label("Seabed slope, tan(alpha)", 150, "LabelSeaBedSlope");
-  EditSeabedSlope = edit("EditSeabedSlope", 150, "0",
-                         "Input seabed slope, e.g. for 1:50 input 1/50 = 0.02");
+  EditSeabedSlope =
+      edit("EditSeabedSlope", 150, "0", "Input seabed slope, e.g. for 1:50 input 1/50 = 0.02");
   ButtonDetails16 = button("ButtonDetails16", "Details", 150);
   LabelLengthScale = label("Length Scale (Prototype/Model)", 180, "LabelLengthScale");
   EditLengthScale = edit("EditLengthScale", 180, "1",
@@ -252,11 +252,11 @@ void TFormReflectionMain::BuildInputPanel() {
   ButtonDetails18 = button("ButtonDetails18", "Details", 300);
   LabelNoGauges = label("Number of Gauges", 300, "LabelNoGauges");
   EditNoGauges = edit("EditNoGauges", 300, "3", "Number of gauges to use (minimum 2)");
-  CheckBoxCrossModeSeparation = new QCheckBox(
-      "Cross Mode Separation (Min. 3 Gauges,  Min. 4 Gauges Recommended)", p);
+  CheckBoxCrossModeSeparation =
+      new QCheckBox("Cross Mode Separation (Min. 3 Gauges,  Min. 4 Gauges Recommended)", p);
   CheckBoxCrossModeSeparation->setObjectName("CheckBoxCrossModeSeparation");
-  CheckBoxNonLinearOptimized = new QCheckBox(
-      "Nonlinear Wave Optimized (Min. 3 Gauges, Min. 5 Gauges Recommended)", p);
+  CheckBoxNonLinearOptimized =
+      new QCheckBox("Nonlinear Wave Optimized (Min. 3 Gauges, Min. 5 Gauges Recommended)", p);
   CheckBoxNonLinearOptimized->setObjectName("CheckBoxNonLinearOptimized");
   ButtonStartCalc = new QPushButton("Start Calculation", p);
   ButtonStartCalc->setObjectName("ButtonStartCalc");
@@ -279,10 +279,9 @@ void TFormReflectionMain::BuildInputPanel() {
   CheckBoxNonLinearOptimized->setGeometry(8, 0, 380, 18);
 
   EditWaterDepth->installEventFilter(this);
-  tag100_ = {EditDataFiles,         EditNoHeadlines,     EditSampleFreq,
-             EditWaterDepth,        EditLengthScale,     EditPointsToSkipStart,
-             EditPointsToSkipEnd,   EditNoGauges,        EditSeabedSlope,
-             EditRegularWavePeriod1, EditRegularWavePeriod2};
+  tag100_ = {EditDataFiles,   EditNoHeadlines,        EditSampleFreq,        EditWaterDepth,
+             EditLengthScale, EditPointsToSkipStart,  EditPointsToSkipEnd,   EditNoGauges,
+             EditSeabedSlope, EditRegularWavePeriod1, EditRegularWavePeriod2};
   exitHandlers_ = {
       {EditDataFiles, [this] { return EditDataFilesExit(); }},
       {EditNoHeadlines, [this] { return EditNoHeadlinesExit(); }},
@@ -305,9 +304,9 @@ void TFormReflectionMain::BuildInputPanel() {
   connect(ButtonBrowseFiles, &QPushButton::clicked, this,
           &TFormReflectionMain::ButtonBrowseFilesClick);
   connect(ButtonShowFile, &QPushButton::clicked, this, &TFormReflectionMain::ButtonShowFileClick);
-  for (QPushButton* b : {ButtonDetails1, ButtonDetails5, ButtonDetails11, ButtonDetails12,
-                         ButtonDetails14, ButtonDetails15, ButtonDetails16, ButtonDetails17,
-                         ButtonDetails18}) {
+  for (QPushButton* b :
+       {ButtonDetails1, ButtonDetails5, ButtonDetails11, ButtonDetails12, ButtonDetails14,
+        ButtonDetails15, ButtonDetails16, ButtonDetails17, ButtonDetails18}) {
     b->hide();
     connect(b, &QPushButton::clicked, this, [this, b] { ShowDetailsClick(b); });
   }
@@ -340,13 +339,14 @@ bool TFormReflectionMain::RunExitHandler(QLineEdit* Edit) {
   for (std::size_t g = 0; g < ArrayEditGaugeCalibCoef.size(); ++g)
     if (ArrayEditGaugeCalibCoef[g] == Edit) return EditGaugeCalibCoefExit(static_cast<int>(g));
   for (std::size_t k = 0; k < ArrayEditDistGauge1ToGaugeN.size(); ++k)
-    if (ArrayEditDistGauge1ToGaugeN[k] == Edit) return EditDistGauge1ToGaugeNExit(static_cast<int>(k));
+    if (ArrayEditDistGauge1ToGaugeN[k] == Edit)
+      return EditDistGauge1ToGaugeNExit(static_cast<int>(k));
   return true;
 }
 
 bool TFormReflectionMain::EditNoHeadlinesExit() {
-  if (!Finish(EditNoHeadlines,
-              ApplyIntegerTextToFiles(Text(EditNoHeadlines), Inputs.NoDataFiles, Inputs.HeadLineNo)))
+  if (!Finish(EditNoHeadlines, ApplyIntegerTextToFiles(Text(EditNoHeadlines), Inputs.NoDataFiles,
+                                                       Inputs.HeadLineNo)))
     return false;
   if (!Text(EditNoHeadlines).empty() && Inputs.NoDataFiles > 0 && Inputs.HeadLineNo[0] < 0)
     return Warn(EditNoHeadlines, "Number of headlines must be greater than or equel to zero!");
@@ -380,8 +380,8 @@ bool TFormReflectionMain::EditSeabedSlopeExit() {
 }
 
 bool TFormReflectionMain::EditLengthScaleExit() {
-  if (!Finish(EditLengthScale, ApplyFloatTextToFiles(Text(EditLengthScale), Inputs.NoDataFiles,
-                                                     Inputs.LengthScale)))
+  if (!Finish(EditLengthScale,
+              ApplyFloatTextToFiles(Text(EditLengthScale), Inputs.NoDataFiles, Inputs.LengthScale)))
     return false;
   if (!Text(EditLengthScale).empty() && Text(EditLengthScale) != kSeeDetails &&
       Inputs.NoDataFiles > 0 && !(Inputs.LengthScale[0] > 0.0))
@@ -398,7 +398,8 @@ bool TFormReflectionMain::EditPointsToSkipStartExit() {
   if (ComboBoxWaveType->currentIndex() == 0 && v < -1)
     return Warn(e, "Number of points must be greater than or equel to zero (or -1 for automatic)!");
   if (ComboBoxWaveType->currentIndex() != 0 && v < 0)
-    return Warn(e, "Number of points must be greater than or equel to zero (automatic not allowed)!");
+    return Warn(e,
+                "Number of points must be greater than or equel to zero (automatic not allowed)!");
   return true;
 }
 
@@ -411,25 +412,27 @@ bool TFormReflectionMain::EditPointsToSkipEndExit() {
   if (ComboBoxWaveType->currentIndex() == 0 && v < -1)
     return Warn(e, "Number of points must be greater than or equel to zero (or -1 for automatic)!");
   if (ComboBoxWaveType->currentIndex() != 0 && v < 0)
-    return Warn(e, "Number of points must be greater than or equel to zero (automatic not allowed)!");
+    return Warn(e,
+                "Number of points must be greater than or equel to zero (automatic not allowed)!");
   return true;
 }
 
 bool TFormReflectionMain::EditRegularWavePeriod1Exit() {
-  return Finish(EditRegularWavePeriod1,
-                ApplyFloatTextToFiles(Text(EditRegularWavePeriod1), Inputs.NoDataFiles,
-                                      Inputs.WavePeriod1));
+  return Finish(
+      EditRegularWavePeriod1,
+      ApplyFloatTextToFiles(Text(EditRegularWavePeriod1), Inputs.NoDataFiles, Inputs.WavePeriod1));
 }
 
 bool TFormReflectionMain::EditRegularWavePeriod2Exit() {
-  return Finish(EditRegularWavePeriod2,
-                ApplyFloatTextToFiles(Text(EditRegularWavePeriod2), Inputs.NoDataFiles,
-                                      Inputs.WavePeriod2));
+  return Finish(
+      EditRegularWavePeriod2,
+      ApplyFloatTextToFiles(Text(EditRegularWavePeriod2), Inputs.NoDataFiles, Inputs.WavePeriod2));
 }
 
 bool TFormReflectionMain::EditGaugeCoulumnNoExit(int g) {
   QLineEdit* e = ArrayEditGaugeCoulumnNo.at(static_cast<std::size_t>(g));
-  if (!Finish(e, ApplyIntegerTextToFilesColumn(Text(e), Inputs.NoDataFiles, Inputs.GaugeChannelNo, g)))
+  if (!Finish(e,
+              ApplyIntegerTextToFilesColumn(Text(e), Inputs.NoDataFiles, Inputs.GaugeChannelNo, g)))
     return false;
   if (!Text(e).empty() && Inputs.NoDataFiles > 0 && Text(e) != kSeeDetails &&
       Inputs.GaugeChannelNo[0][static_cast<std::size_t>(g)] < 1)
@@ -457,7 +460,8 @@ bool TFormReflectionMain::EditGaugeCalibCoefExit(int g) {
 bool TFormReflectionMain::EditDistGauge1ToGaugeNExit(int k) {
   ChartInput->ClearArrows();
   QLineEdit* e = ArrayEditDistGauge1ToGaugeN.at(static_cast<std::size_t>(k));
-  if (!Finish(e, ApplyFloatTextToFilesColumn(Text(e), Inputs.NoDataFiles, Inputs.DistanceGauges1N, k)))
+  if (!Finish(e,
+              ApplyFloatTextToFilesColumn(Text(e), Inputs.NoDataFiles, Inputs.DistanceGauges1N, k)))
     return false;
   if (!Text(e).empty() && Text(e) != kSeeDetails && Inputs.NoDataFiles > 0 &&
       !(Inputs.DistanceGauges1N[0][static_cast<std::size_t>(k)] > 0.0))
@@ -647,7 +651,8 @@ void TFormReflectionMain::UpdateGaugeInputsFromChannelTables() {
   const std::size_t gauges = ArrayEditGaugeCoulumnNo.size();
   auto channelRecord = [&](std::size_t i, std::int32_t channel) -> const ChannelRecord* {
     const TDataFileTestParameters& h = Inputs.FilesTestParameters[i];
-    for (std::int64_t c = 0; c < h.TotalChanNo && c < static_cast<std::int64_t>(h.Channel.size()); ++c)
+    for (std::int64_t c = 0; c < h.TotalChanNo && c < static_cast<std::int64_t>(h.Channel.size());
+         ++c)
       if (h.Channel[static_cast<std::size_t>(c)].ChannelNo == channel)
         return &h.Channel[static_cast<std::size_t>(c)];
     return nullptr;
@@ -677,7 +682,8 @@ void TFormReflectionMain::UpdateGaugeInputsFromChannelTables() {
     for (std::size_t i = 1; i < n; ++i)
       same = same && Inputs.DistanceGauges1N[i][k] == Inputs.DistanceGauges1N[0][k];
     if (n == 0) continue;
-    if (!same) SetText(ArrayEditDistGauge1ToGaugeN[k], kSeeDetails);
+    if (!same)
+      SetText(ArrayEditDistGauge1ToGaugeN[k], kSeeDetails);
     else if (Inputs.DistanceGauges1N[0][k] > 0.0)
       SetText(ArrayEditDistGauge1ToGaugeN[k], FloatToStrGeneral(Inputs.DistanceGauges1N[0][k]));
   }
@@ -732,7 +738,8 @@ void TFormReflectionMain::ButtonBrowseFilesClick() {
   auto* dialog = new TFormAddFile(this);
   dialog->setAttribute(Qt::WA_DeleteOnClose, false);
   dialog->SetFiles(Inputs.FilesTestParameters);
-  connect(dialog->ButtonOK, &QPushButton::clicked, this, [this, dialog] { ButtonAddFilesOKClick(dialog); });
+  connect(dialog->ButtonOK, &QPushButton::clicked, this,
+          [this, dialog] { ButtonAddFilesOKClick(dialog); });
   ExecDialog(dialog);
   delete dialog;
 }
@@ -740,9 +747,12 @@ void TFormReflectionMain::ButtonBrowseFilesClick() {
 void TFormReflectionMain::ButtonAddFilesOKClick(TFormAddFile* Dialog) {
   const TMergeResult merged = MergeAddedFiles(Inputs, Dialog->FileList, Today());
   const std::int32_t n = Inputs.NoDataFiles;
-  if (n == 0) SetText(EditDataFiles, "");
-  else if (n == 1) SetText(EditDataFiles, Inputs.FileNames[0]);
-  else SetText(EditDataFiles, IntToStr(n) + " files selected");
+  if (n == 0)
+    SetText(EditDataFiles, "");
+  else if (n == 1)
+    SetText(EditDataFiles, Inputs.FileNames[0]);
+  else
+    SetText(EditDataFiles, IntToStr(n) + " files selected");
   if (n > 0) {
     ProjectReportRangeEnd = n;
     const TMergedEditTexts t = MergedEditTexts(Inputs, merged);
@@ -898,7 +908,8 @@ bool TFormReflectionMain::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::FocusIn) {
     if (watched == EditWaterDepth) EditWaterDepthEnter();
     for (std::size_t k = 0; k < ArrayEditDistGauge1ToGaugeN.size(); ++k)
-      if (watched == ArrayEditDistGauge1ToGaugeN[k]) EditDistGauge1ToGaugeNEnter(static_cast<int>(k));
+      if (watched == ArrayEditDistGauge1ToGaugeN[k])
+        EditDistGauge1ToGaugeNEnter(static_cast<int>(k));
   }
   return QWidget::eventFilter(watched, event);
 }
@@ -947,24 +958,53 @@ void TFormReflectionMain::FocusControl(TReflectionControl Control, int Index) {
   const std::size_t i = static_cast<std::size_t>(std::max(Index, 0));
   QWidget* w = nullptr;
   switch (Control) {
-    case C::EditDataFiles: w = EditDataFiles; break;
-    case C::EditNoHeadlines: w = EditNoHeadlines; break;
-    case C::EditNoGauges: w = EditNoGauges; break;
-    case C::GaugeChannel: w = i < ArrayEditGaugeCoulumnNo.size() ? ArrayEditGaugeCoulumnNo[i] : nullptr; break;
-    case C::EditSampleFreq: w = EditSampleFreq; break;
-    case C::GaugeCalib: w = i < ArrayEditGaugeCalibCoef.size() ? ArrayEditGaugeCalibCoef[i] : nullptr; break;
+    case C::EditDataFiles:
+      w = EditDataFiles;
+      break;
+    case C::EditNoHeadlines:
+      w = EditNoHeadlines;
+      break;
+    case C::EditNoGauges:
+      w = EditNoGauges;
+      break;
+    case C::GaugeChannel:
+      w = i < ArrayEditGaugeCoulumnNo.size() ? ArrayEditGaugeCoulumnNo[i] : nullptr;
+      break;
+    case C::EditSampleFreq:
+      w = EditSampleFreq;
+      break;
+    case C::GaugeCalib:
+      w = i < ArrayEditGaugeCalibCoef.size() ? ArrayEditGaugeCalibCoef[i] : nullptr;
+      break;
     case C::GaugeDistance:
       w = i < ArrayEditDistGauge1ToGaugeN.size() ? ArrayEditDistGauge1ToGaugeN[i] : nullptr;
       break;
-    case C::EditWaterDepth: w = EditWaterDepth; break;
-    case C::EditLengthScale: w = EditLengthScale; break;
-    case C::EditPointsToSkipStart: w = EditPointsToSkipStart; break;
-    case C::EditPointsToSkipEnd: w = EditPointsToSkipEnd; break;
-    case C::EditRegularWavePeriod1: w = EditRegularWavePeriod1; break;
-    case C::CheckBoxCrossModeSeparation: w = CheckBoxCrossModeSeparation; break;
-    case C::CheckBoxNonLinearOptimized: w = CheckBoxNonLinearOptimized; break;
-    case C::EditSeabedSlope: w = EditSeabedSlope; break;
-    case C::None: break;
+    case C::EditWaterDepth:
+      w = EditWaterDepth;
+      break;
+    case C::EditLengthScale:
+      w = EditLengthScale;
+      break;
+    case C::EditPointsToSkipStart:
+      w = EditPointsToSkipStart;
+      break;
+    case C::EditPointsToSkipEnd:
+      w = EditPointsToSkipEnd;
+      break;
+    case C::EditRegularWavePeriod1:
+      w = EditRegularWavePeriod1;
+      break;
+    case C::CheckBoxCrossModeSeparation:
+      w = CheckBoxCrossModeSeparation;
+      break;
+    case C::CheckBoxNonLinearOptimized:
+      w = CheckBoxNonLinearOptimized;
+      break;
+    case C::EditSeabedSlope:
+      w = EditSeabedSlope;
+      break;
+    case C::None:
+      break;
   }
   if (w) w->setFocus();
 }
@@ -985,9 +1025,9 @@ void TFormReflectionMain::SetInputsEnabled(bool Enabled) {
 }
 
 void TFormReflectionMain::ClearResultTables() {
-  const std::vector<std::string> freq{"File name", "Dir.", "Result", "Hm0 [m]", "Refl. coef. [-]",
-                                      "Comments"};
-  const std::vector<std::string> time{"File name", "Dir.", "Result", "Hs / H [m]",
+  const std::vector<std::string> freq{"File name",       "Dir.",    "Result", "Hm0 [m]",
+                                      "Refl. coef. [-]", "Comments"};
+  const std::vector<std::string> time{"File name",       "Dir.",    "Result", "Hs / H [m]",
                                       "Refl. coef. [-]", "Comments"};
   ListViewFreqDomain->clear();
   ListViewTimeDomain->clear();
@@ -1069,10 +1109,10 @@ void TFormReflectionMain::ButtonStartCalcClick() {
   for (std::size_t i = 0; i < Inputs.FileNames.size(); ++i) {
     while (!FileOrZipMemberExists(Inputs.FileNames[i])) {
       EditDataFiles->setFocus();
-      const TPromptAnswer answer = UiPrompt().Ask(
-          "The file: " + Inputs.FileNames[i] + " no longer exists" + kTwoReturns +
-              "Specify new directory for file?",
-          TPromptKind::Error, TPromptButtons::YesNo);
+      const TPromptAnswer answer =
+          UiPrompt().Ask("The file: " + Inputs.FileNames[i] + " no longer exists" + kTwoReturns +
+                             "Specify new directory for file?",
+                         TPromptKind::Error, TPromptButtons::YesNo);
       if (answer != TPromptAnswer::Yes) return;
       TFormSpecifyNewDirectory dialog(this);
       dialog.OldStrList = Inputs.FileNames;
@@ -1131,7 +1171,8 @@ void TFormReflectionMain::ButtonStartCalcClick() {
   }
   run.MatchIndex.resize(n);
   for (std::size_t i = 0; i < n; ++i)
-    run.MatchIndex[i] = FindUnchangedInputRecord(ReflectionAnalysisResultsInputArray[i], run.PreviousInput);
+    run.MatchIndex[i] =
+        FindUnchangedInputRecord(ReflectionAnalysisResultsInputArray[i], run.PreviousInput);
   run.Threads.resize(n);
 
   TReflectionRunScheduler::THooks hooks;
@@ -1139,7 +1180,8 @@ void TFormReflectionMain::ButtonStartCalcClick() {
     TRun& r = *run_;
     ShowResultRow(f, true);
     auto worker = MakeWorker<TWorker>(MainSettings());
-    worker->PassParametersToThread(ReflectionAnalysisResultsInputArray[static_cast<std::size_t>(f)]);
+    worker->PassParametersToThread(
+        ReflectionAnalysisResultsInputArray[static_cast<std::size_t>(f)]);
     worker->Start();
     r.Threads[static_cast<std::size_t>(f)] = std::move(worker);
   };
@@ -1292,8 +1334,10 @@ void TFormReflectionMain::UpdateStatusBar() {
                                           w->ProgressThisFileTimeDomain.load());
     sum += progress;
     if (s < EachCalcProgressBar.size()) {
-      EachCalcProgressBar[s]->setValue(static_cast<int>(std::clamp(progress, 0.0, 1.0) * 100.0 + 0.5));
-      EachCalcJobLabel[s]->setText(QString("File %1: ").arg(p + 1) + QString::fromStdString(w->Job()));
+      EachCalcProgressBar[s]->setValue(
+          static_cast<int>(std::clamp(progress, 0.0, 1.0) * 100.0 + 0.5));
+      EachCalcJobLabel[s]->setText(QString("File %1: ").arg(p + 1) +
+                                   QString::fromStdString(w->Job()));
     }
     ++s;
   }
@@ -1314,7 +1358,8 @@ void TFormReflectionMain::ArrangeProgressBars() {
   const int label = std::clamp(slot - bar - S(15), 1, S(170));
   const int stride = std::min(bar + label + S(15), slot);
   for (int k = 0; k < n; ++k) {
-    EachCalcJobLabel[static_cast<std::size_t>(k)]->setGeometry(S(5) + k * stride, S(2), label, S(16));
+    EachCalcJobLabel[static_cast<std::size_t>(k)]->setGeometry(S(5) + k * stride, S(2), label,
+                                                               S(16));
     EachCalcProgressBar[static_cast<std::size_t>(k)]->setGeometry(label + S(10) + k * stride, S(2),
                                                                   bar, S(16));
   }

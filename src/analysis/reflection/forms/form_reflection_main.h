@@ -85,7 +85,7 @@ class TFormReflectionMain : public QWidget {
   QProgressBar* ProgressBarTotal;
   std::vector<QProgressBar*> EachCalcProgressBar;
   std::vector<QLabel*> EachCalcJobLabel;
-  QMenu *Run1;
+  QMenu* Run1;
   QAction *MainMenuStartCalculation, *MainMenuStopCalculation, *MainMenuAdvancedOptions;
   QMenu* PopupMenuRecentFiles;
 

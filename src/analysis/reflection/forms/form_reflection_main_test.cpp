@@ -73,10 +73,9 @@ TEST_F(ReflectionWindowTest, NewWindowWritesTheMissingOptionsWithTheirDefaults) 
 TEST_F(ReflectionWindowTest, OptionsDialogShowsPercentAndABadOverlapStoresNothing) {
   TFormReflectionMain w;
   int invalidated = 0;
-  TFormMoreOptionsReflection d(&w, w.Options, [&] { ++invalidated; },
-                               []() -> std::unique_ptr<TReflectionOptionsStore> {
-                                 return nullptr;
-                               });
+  TFormMoreOptionsReflection d(
+      &w, w.Options, [&] { ++invalidated; },
+      []() -> std::unique_ptr<TReflectionOptionsStore> { return nullptr; });
   d.SetMoreOptionsValues();
   EXPECT_EQ(d.EditTaperWidth->text(), "20");
   EXPECT_EQ(d.EditOverlap->text(), "20");
@@ -147,8 +146,8 @@ TEST_F(ReflectionWindowTest, DetailsDialogStoresNothingOnABadCellAndKeepsARemark
   w.EditWaterDepthExit();
   std::string shown;
   {
-    TFormShowDetailsReflection d(&w, w.Inputs, 11, 0, "Water depth",
-                                 [&](const std::string& t) { shown = t; }, [] {});
+    TFormShowDetailsReflection d(
+        &w, w.Inputs, 11, 0, "Water depth", [&](const std::string& t) { shown = t; }, [] {});
     d.StringGridViewDetails->SetCells(1, 0, "0,7");
     d.StringGridViewDetails->SetCells(1, 2, "deep");
     d.Button1Click();

@@ -18,8 +18,12 @@ TFormShowDetailsReflection::TFormShowDetailsReflection(
     QWidget* Owner, TReflectionInputs& Inputs, std::int32_t DetailsVar, std::int32_t DetailsTag,
     const std::string& Title, std::function<void(const std::string&)> SetEdit,
     std::function<void()> EditChange)
-    : QDialog(Owner), inputs_(Inputs), var_(DetailsVar), tag_(DetailsTag),
-      setEdit_(std::move(SetEdit)), editChange_(std::move(EditChange)) {
+    : QDialog(Owner),
+      inputs_(Inputs),
+      var_(DetailsVar),
+      tag_(DetailsTag),
+      setEdit_(std::move(SetEdit)),
+      editChange_(std::move(EditChange)) {
   setObjectName("FormShowDetailsReflection");
   setWindowTitle("Show Details");
   setModal(true);
@@ -59,7 +63,8 @@ void TFormShowDetailsReflection::FormShow() {
 
 void TFormShowDetailsReflection::StringGridViewDetailsExit() {
   for (int r = 0; r < StringGridViewDetails->RowCount(); ++r)
-    StringGridViewDetails->SetCells(1, r, CleanDetailsCell(var_, StringGridViewDetails->Cells(1, r)));
+    StringGridViewDetails->SetCells(1, r,
+                                    CleanDetailsCell(var_, StringGridViewDetails->Cells(1, r)));
 }
 
 void TFormShowDetailsReflection::Button1Click() {
@@ -71,7 +76,8 @@ void TFormShowDetailsReflection::Button1Click() {
   if (result.BadRow >= 0) {
     UiPrompt().Tell(result.Message, TPromptKind::Error);
     const std::vector<std::string> stored = DetailsCellTexts(inputs_, var_, tag_);
-    StringGridViewDetails->SetCells(1, result.BadRow, stored.at(static_cast<std::size_t>(result.BadRow)));
+    StringGridViewDetails->SetCells(1, result.BadRow,
+                                    stored.at(static_cast<std::size_t>(result.BadRow)));
     return;
   }
   if (result.Changed && editChange_) editChange_();

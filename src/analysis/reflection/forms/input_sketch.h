@@ -2,9 +2,10 @@
 // ChartInput: the animated sketch of the flume shown while the window holds no results. Its wave
 // time follows the real time; it ticks at most about 30 times a second and only while it is
 // shown in a window that is not minimised.
+#include <qcustomplot.h>
+
 #include <QElapsedTimer>
 #include <QTimer>
-#include <qcustomplot.h>
 
 class TReflectionInputSketch : public QCustomPlot {
   Q_OBJECT
