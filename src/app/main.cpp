@@ -1,10 +1,14 @@
 // Entry point of the Marelog3 workbench.
 #include "app/forms/data_file_conversion_component.h"
 #include "app/forms/program_start.h"
+#include "app/forms/reflection_component.h"
 
 // Component windows are registered here by their libraries' registration routines as they join
 // the program (RegisterComponentFactory in app/forms/component_window.h).
-static void RegisterBuiltComponents() { RegisterDataFileConversionComponent(); }
+static void RegisterBuiltComponents() {
+  RegisterDataFileConversionComponent();
+  RegisterReflectionComponent();
+}
 
 int main(int argc, char** argv) {
   RegisterBuiltComponents();

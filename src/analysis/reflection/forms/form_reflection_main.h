@@ -1,0 +1,162 @@
+#pragma once
+// TFormReflectionMain: the Reflection Analysis window. The engineer lists the data files, sets
+// 2 to 100 gauges (channel, calibration, distance from gauge 1), the per-file inputs and the
+// advanced options, and runs the separation of incident and reflected waves, one worker per
+// file. The run is driven by a 300 ms timer and signals its end; nothing blocks the window.
+// Result rows are shown in a minimal sortable table until the full result tables exist.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
+#include <QWidget>
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "analysis/reflection/reflection_inputs.h"
+#include "analysis/reflection/reflection_options.h"
+#include "analysis/reflection/reflection_run.h"
+#include "analysis/reflection/reflection_worker.h"
+#include "types/reflection_records.h"
+
+class TFormAddFile;
+class TSortListView;
+class TReflectionInputSketch;
+class QAction;
+
+class TFormReflectionMain : public QWidget {
+  Q_OBJECT
+ public:
+  explicit TFormReflectionMain(QWidget* parent = nullptr);
+  ~TFormReflectionMain() override;
+
+  // ---- data ----
+  TReflectionInputs Inputs;
+  TReflectionOptions Options;
+  TReflectionAnalysisResultsInputArray ReflectionAnalysisResultsInputArray;
+  TReflectionAnalysisIrregularResultsOutputArray ReflectionAnalysisIrregularResultsOutputArray;
+  TReflectionAnalysisRegularResultsOutputArray ReflectionAnalysisRegularResultsOutputArray;
+  TReflectionAnalysisBichromaticResultsOutputArray ReflectionAnalysisBichromaticResultsOutputArray;
+  std::vector<std::string> ErrorStrList;
+  std::int32_t DetailsVar = 0, DetailsTag = 0;
+  std::int32_t ProjectReportRangeStart = 1, ProjectReportRangeEnd = 0;
+  bool StopCalc = false;
+  bool CloseWithoutSave = false;
+  // Workers that run at once; the processor count unless a caller sets another.
+  std::int32_t NumberOfProcessors = 1;
+
+  // ---- controls ----
+  QGroupBox* GroupBoxInput;
+  QScrollArea* ScrollBox1;
+  QWidget* ScrollPanel;
+  QComboBox* ComboBoxWaveType;
+  QLineEdit *EditDataFiles, *EditNoHeadlines, *EditSampleFreq, *EditWaterDepth, *EditSeabedSlope,
+      *EditLengthScale, *EditPointsToSkipStart, *EditPointsToSkipEnd, *EditRegularWavePeriod1,
+      *EditRegularWavePeriod2, *EditNoGauges;
+  QLabel *LabelNumberOfHeadLines, *LabelSampleFreq, *LabelWaterDepth, *LabelSeaBedSlope,
+      *LabelLengthScale, *LabelSkipStart, *LabelSkipEnd, *LabelRegularWavePeriod1,
+      *LabelRegularWavePeriod2, *LabelNoGauges;
+  QPushButton *ButtonBrowseFiles, *ButtonShowFile, *ButtonDetails1, *ButtonDetails5,
+      *ButtonDetails11, *ButtonDetails12, *ButtonDetails14, *ButtonDetails15, *ButtonDetails16,
+      *ButtonDetails17, *ButtonDetails18;
+  QCheckBox *CheckBoxCrossModeSeparation, *CheckBoxNonLinearOptimized;
+  QPushButton *ButtonStartCalc, *ButtonStopCalc, *ButtonAdvancedOptions;
+  std::vector<QLabel*> ArrayLabelGaugeCoulumnNo, ArrayLabelGaugeCalibCoef,
+      ArrayLabelDistGauge1ToGaugeN;
+  std::vector<QLineEdit*> ArrayEditGaugeCoulumnNo, ArrayEditGaugeCalibCoef,
+      ArrayEditDistGauge1ToGaugeN;
+  std::vector<QPushButton*> ArrayButtonDetailsGaugeCoulumnNo, ArrayButtonDetailsGaugeCalibCoef,
+      ArrayButtonDetailsDistGauge1ToGaugeN;
+  QWidget* Panel1;
+  TReflectionInputSketch* ChartInput;
+  QGroupBox *GroupBoxOutputFreqDomainAnalysis, *GroupBoxOutputTimeDomainAnalysis;
+  TSortListView *ListViewFreqDomain, *ListViewTimeDomain;
+  QWidget* Panel13;
+  QLabel *LabelStatusBar1, *LabelStatusBar3;
+  QProgressBar* ProgressBarTotal;
+  std::vector<QProgressBar*> EachCalcProgressBar;
+  std::vector<QLabel*> EachCalcJobLabel;
+  QMenu* Run1;
+  QAction *MainMenuStartCalculation, *MainMenuStopCalculation, *MainMenuAdvancedOptions;
+  QMenu* PopupMenuRecentFiles;
+
+  // ---- handlers ----
+  void ComboBoxWaveTypeChange();
+  void EditChange();
+  bool EditDataFilesExit();
+  bool EditNoHeadlinesExit();
+  bool EditSampleFreqExit();
+  bool EditWaterDepthExit();
+  bool EditSeabedSlopeExit();
+  bool EditLengthScaleExit();
+  bool EditPointsToSkipStartExit();
+  bool EditPointsToSkipEndExit();
+  bool EditRegularWavePeriod1Exit();
+  bool EditRegularWavePeriod2Exit();
+  bool EditNoGaugesExit();
+  bool EditGaugeCoulumnNoExit(int g);
+  bool EditGaugeCalibCoefExit(int g);
+  bool EditDistGauge1ToGaugeNExit(int k);
+  void EditDistGauge1ToGaugeNEnter(int k);
+  void EditWaterDepthEnter();
+  void CheckBoxCrossModeSeparationClick();
+  void CheckBoxNonLinearOptimizedClick();
+  void ButtonBrowseFilesClick();
+  // Takes the dialog's list as the window's file list.
+  void ButtonAddFilesOKClick(TFormAddFile* Dialog);
+  // The select-type dialog's hand-over: each file described and taken as new.
+  void TakeQueuedDataFiles(const std::vector<std::string>& Files);
+  void ButtonShowFileClick();
+  void ShowDetailsClick(QPushButton* Button);
+  void MainMenuAdvancedOptionsClick();
+  void UpdateMenuStartStopCalc(bool EndCalc);
+  void UpdateGaugeInputsFromChannelTables();
+  void UpdateGaugeChannelHints();
+  void ArrangeGaugeRows();
+  void PopupMenuRecentFilesPopup();
+  void RecentFileClick(const std::string& Caption);
+
+  // ---- the run ----
+  void ButtonStartCalcClick();
+  void ButtonStopCalcClick();
+  bool Running() const { return run_ != nullptr; }
+  int ScaleDimension(int X) const;
+
+  // Dialogs are shown through these; tests replace them (the default runs them modally).
+  std::function<void(QDialog*)> ExecDialog;
+
+ signals:
+  void CalculationFinished();
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  struct TRun;
+  void BuildInputPanel();
+  void SetInputsEnabled(bool Enabled);
+  void FocusControl(TReflectionControl Control, int Index);
+  TReflectionEditTexts EditTexts() const;
+  void PollRun();
+  void EndRun();
+  void UpdateStatusBar();
+  void ArrangeProgressBars();
+  void ClearResultTables();
+  void ShowResultRow(int File, bool Running);
+  void ShowDetailsButtons();
+  bool RunExitHandler(QLineEdit* Edit);
+  std::map<QLineEdit*, std::function<bool()>> exitHandlers_;
+  std::vector<QLineEdit*> tag100_;
+  std::unique_ptr<TRun> run_;
+  QTimer RunTimer;
+};

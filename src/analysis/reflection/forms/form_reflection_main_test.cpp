@@ -1,0 +1,214 @@
+#include "analysis/reflection/forms/form_reflection_main.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTest>
+#include <cstdio>
+
+#include "analysis/reflection/forms/form_more_options_reflection.h"
+#include "analysis/reflection/forms/form_show_details_reflection.h"
+#include "analysis/reflection/forms/input_sketch.h"
+#include "datafiles/forms/data_file_host.h"
+#include "datafiles/forms/form_add_file.h"
+#include "testing/test_support.h"
+#include "ui/edit_rules.h"
+#include "ui/forms/recording_prompt_test_support.h"
+#include "ui/forms/velmar_string_grid.h"
+
+namespace {
+
+using marelog::testing::TempDir;
+
+class ReflectionWindowTest : public ::testing::Test {
+ protected:
+  TempDir Dir;
+  TRecordingPrompt Prompt;
+  QString SettingsFile() const { return QString::fromStdString((Dir / "Marelog3.conf").string()); }
+  void SetUp() override {
+    const QString file = SettingsFile();
+    DataFileHost().OpenSettings = [file] {
+      return std::make_unique<QSettings>(file, QSettings::IniFormat);
+    };
+  }
+  void TearDown() override { DataFileHost() = TDataFileHost(); }
+  std::string WriteFile(const std::string& name, int columns) {
+    const std::string path = (Dir / name).string();
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    for (int j = 0; j < 50; ++j) {
+      for (int c = 0; c < columns; ++c) std::fprintf(f, c ? "\t%.4f" : "%.4f", 0.01 * (j % 7 + c));
+      std::fprintf(f, "\r\n");
+    }
+    std::fclose(f);
+    return path;
+  }
+};
+
+TEST_F(ReflectionWindowTest, NewWindowWritesTheMissingOptionsWithTheirDefaults) {
+  {
+    QSettings s(SettingsFile(), QSettings::IniFormat);
+    s.setValue("Reflection/Overlap", "0.3");
+    s.setValue("Reflection/GFWindowSize", "many");  // another kind: the default replaces it
+  }
+  TFormReflectionMain w;
+  EXPECT_DOUBLE_EQ(w.Options.OverlapDefault, 0.3);
+  EXPECT_EQ(w.Options.GFWindowSizeDefault, 128);
+  QSettings s(SettingsFile(), QSettings::IniFormat);
+  s.beginGroup("Reflection");
+  EXPECT_EQ(s.childKeys().size(), 37);
+  EXPECT_EQ(s.value("DataNoInFFTBlock").toString(), "1024");
+  EXPECT_EQ(s.value("GFWindowSize").toString(), "128");
+  EXPECT_EQ(s.value("RefCoefSIRWWindowSize").toString(), "128");
+  EXPECT_EQ(s.value("Overlap").toString(), "0.3");
+  // A new window: three gauge rows, irregular waves, sketch animated.
+  EXPECT_EQ(w.ArrayEditGaugeCoulumnNo.size(), 3u);
+  EXPECT_EQ(w.ArrayEditDistGauge1ToGaugeN.size(), 2u);
+  EXPECT_EQ(w.ArrayEditGaugeCalibCoef[2]->text(), "1.0*X");
+  EXPECT_TRUE(w.ChartInput->Animated());
+  EXPECT_EQ(w.ChartInput->GaugeBarCount(), 3);
+}
+
+TEST_F(ReflectionWindowTest, OptionsDialogShowsPercentAndABadOverlapStoresNothing) {
+  TFormReflectionMain w;
+  int invalidated = 0;
+  TFormMoreOptionsReflection d(
+      &w, w.Options, [&] { ++invalidated; },
+      []() -> std::unique_ptr<TReflectionOptionsStore> { return nullptr; });
+  d.SetMoreOptionsValues();
+  EXPECT_EQ(d.EditTaperWidth->text(), "20");
+  EXPECT_EQ(d.EditOverlap->text(), "20");
+  EXPECT_EQ(d.EditTimeWindowGF->text(), "Automatic");
+  const TReflectionOptions before = w.Options;
+  d.EditDensity->setText("1025");
+  d.EditOverlap->setText("100");
+  d.ButtonApplyClick();
+  EXPECT_EQ(w.Options, before);
+  EXPECT_EQ(invalidated, 0);
+  EXPECT_EQ(Prompt.Messages.back(), "Overlap should be between 0% and 100%");
+  EXPECT_EQ(d.PageControl1->currentIndex(), 2);
+  // Save refuses before writing the settings.
+  d.ButtonSaveClick();
+  QSettings s(SettingsFile(), QSettings::IniFormat);
+  EXPECT_EQ(s.value("Reflection/Density").toString(), "1000");
+  d.EditOverlap->setText("25");
+  d.ButtonApplyClick();
+  EXPECT_DOUBLE_EQ(w.Options.OverlapDefault, 0.25);
+  EXPECT_DOUBLE_EQ(w.Options.DensityDefault, 1025.0);
+  EXPECT_EQ(invalidated, 1);
+}
+
+TEST_F(ReflectionWindowTest, GaugeRowsFiveThreeFive) {
+  TFormReflectionMain w;
+  const std::string a = WriteFile("a.dat", 6), b = WriteFile("b.dat", 6);
+  w.TakeQueuedDataFiles({a, b});
+  ASSERT_EQ(w.Inputs.NoDataFiles, 2);
+  w.EditNoGauges->setText("5");
+  w.EditNoGaugesExit();
+  ASSERT_EQ(w.ArrayEditGaugeCoulumnNo.size(), 5u);
+  for (int g = 0; g < 5; ++g) {
+    w.ArrayEditGaugeCoulumnNo[g]->setText(QString::number(g + 1));
+    w.EditGaugeCoulumnNoExit(g);
+    w.ArrayEditGaugeCalibCoef[g]->setText(QString("%1*X").arg(g + 2));
+    w.EditGaugeCalibCoefExit(g);
+  }
+  w.EditNoGauges->setText("3");
+  w.EditNoGaugesExit();
+  EXPECT_EQ(w.ArrayEditGaugeCoulumnNo.size(), 3u);
+  EXPECT_EQ(w.ArrayEditDistGauge1ToGaugeN.size(), 2u);
+  EXPECT_EQ(w.ChartInput->GaugeBarCount(), 3);
+  EXPECT_EQ(w.findChildren<QLineEdit*>("EditGaugeCoulumnNo4").size(), 0);
+  w.EditNoGauges->setText("5");
+  w.EditNoGaugesExit();
+  EXPECT_EQ(w.ArrayEditGaugeCalibCoef[3]->text(), "1.0*X");
+  EXPECT_EQ(w.ArrayEditGaugeCoulumnNo[4]->text(), "");
+  EXPECT_EQ(w.ArrayEditGaugeCalibCoef[2]->text(), "4*X");
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(w.Inputs.GaugeChannelNo[i][2], 3);
+    EXPECT_EQ(w.Inputs.GaugeCalibFunction[i][1], "3*X");
+    EXPECT_EQ(w.Inputs.GaugeCalibFunction[i][3], "1.0*X");
+    EXPECT_EQ(w.Inputs.GaugeChannelNo[i][4], 0);
+  }
+  // Two files: the Details buttons of the rows are shown.
+  EXPECT_FALSE(w.ArrayButtonDetailsGaugeCoulumnNo[4]->isHidden());
+  // A gauge count of 1 is refused and keeps the rows.
+  w.EditNoGauges->setText("1");
+  EXPECT_FALSE(w.EditNoGaugesExit());
+  EXPECT_EQ(w.ArrayEditGaugeCoulumnNo.size(), 5u);
+}
+
+TEST_F(ReflectionWindowTest, DetailsDialogStoresNothingOnABadCellAndKeepsARemarksComma) {
+  TFormReflectionMain w;
+  w.TakeQueuedDataFiles({WriteFile("a.dat", 3), WriteFile("b.dat", 3), WriteFile("c.dat", 3)});
+  ASSERT_EQ(w.Inputs.NoDataFiles, 3);
+  w.EditWaterDepth->setText("0.5");
+  w.EditWaterDepthExit();
+  std::string shown;
+  {
+    TFormShowDetailsReflection d(
+        &w, w.Inputs, 11, 0, "Water depth", [&](const std::string& t) { shown = t; }, [] {});
+    d.StringGridViewDetails->SetCells(1, 0, "0,7");
+    d.StringGridViewDetails->SetCells(1, 2, "deep");
+    d.Button1Click();
+    EXPECT_EQ(Prompt.Messages.back(), kNotValidFloat);
+    EXPECT_EQ(w.Inputs.WaterDepth, (TDynamicVector{0.5, 0.5, 0.5}));
+    EXPECT_EQ(d.StringGridViewDetails->Cells(1, 2), "0.5");
+    d.Button1Click();
+    EXPECT_EQ(w.Inputs.WaterDepth, (TDynamicVector{0.7, 0.5, 0.5}));
+    EXPECT_EQ(shown, kSeeDetails);
+  }
+  TFormShowDetailsReflection r(&w, w.Inputs, 104, 0, "Remarks", {}, {});
+  r.StringGridViewDetails->SetCells(1, 1, "run 2, wave 3");
+  r.StringGridViewDetailsExit();
+  r.Button1Click();
+  EXPECT_EQ(w.Inputs.ProjectInfoRemarks[1], "run 2, wave 3");
+}
+
+TEST_F(ReflectionWindowTest, InputSketchTicksOnlyWhileShown) {
+  TFormReflectionMain w;
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  EXPECT_TRUE(w.ChartInput->Ticking());
+  const double t0 = w.ChartInput->InstantTime;
+  QTest::qWait(250);
+  const int ticks = w.ChartInput->TickCount();
+  EXPECT_GT(ticks, 0);
+  // Time follows the clock, not the tick count.
+  EXPECT_GT(w.ChartInput->InstantTime - t0, 0.1);
+  w.hide();
+  EXPECT_FALSE(w.ChartInput->Ticking());
+  w.show();
+  EXPECT_TRUE(w.ChartInput->Ticking());
+  w.UpdateMenuStartStopCalc(true);  // results shown: the sketch is hidden and still
+  EXPECT_FALSE(w.ChartInput->Ticking());
+  // Entering the distance edit of gauge 3 draws the two arrows; leaving removes them.
+  w.EditDistGauge1ToGaugeNEnter(1);
+  EXPECT_EQ(w.ChartInput->ArrowCount(), 2);
+  w.EditDistGauge1ToGaugeNExit(1);
+  EXPECT_EQ(w.ChartInput->ArrowCount(), 0);
+}
+
+TEST_F(ReflectionWindowTest, NewFilesTakeNoRemovedFilesSlopeOrSecondPeriod) {
+  TFormReflectionMain w;
+  const std::string a = WriteFile("a.dat", 3), b = WriteFile("b.dat", 3);
+  w.TakeQueuedDataFiles({a, b});
+  w.Inputs.SeaBedSlope = {0.02, 0.03};
+  w.Inputs.WavePeriod2 = {2.0, 3.0};
+  // The dialog removes a and adds c.
+  TFormAddFile dialog(&w);
+  dialog.SetFiles({w.Inputs.FilesTestParameters[1]});
+  dialog.OldPosition = {1};
+  bool invalid = false, dup = false;
+  dialog.AddSingleFileAllowCompressed(WriteFile("c.dat", 3), invalid, dup);
+  ASSERT_FALSE(invalid);
+  w.ButtonAddFilesOKClick(&dialog);
+  ASSERT_EQ(w.Inputs.NoDataFiles, 2);
+  EXPECT_EQ(w.Inputs.SeaBedSlope[0], 0.03);
+  EXPECT_EQ(w.Inputs.WavePeriod2[0], 3.0);
+  EXPECT_EQ(w.Inputs.WavePeriod2[1], 0.0);
+  EXPECT_EQ(w.EditDataFiles->text(), "2 files selected");
+  EXPECT_EQ(w.EditSeabedSlope->text(), kSeeDetails);
+}
+
+}  // namespace

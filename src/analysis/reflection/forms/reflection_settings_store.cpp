@@ -1,0 +1,26 @@
+#include "analysis/reflection/forms/reflection_settings_store.h"
+
+#include "datafiles/forms/data_file_host.h"
+
+TReflectionSettingsStore::TReflectionSettingsStore(std::unique_ptr<QSettings> Settings)
+    : settings_(std::move(Settings)) {}
+
+std::optional<std::string> TReflectionSettingsStore::Read(const std::string& name) {
+  const QString key = QString(kReflectionSettingsGroup) + "/" + QString::fromStdString(name);
+  if (!settings_->contains(key)) return std::nullopt;
+  const QVariant v = settings_->value(key);
+  // A list or other non-scalar value is of another kind: the caller takes the default.
+  if (v.typeId() == QMetaType::QStringList || v.typeId() == QMetaType::QVariantList ||
+      !v.canConvert<QString>())
+    return std::string("\x01");
+  return v.toString().toStdString();
+}
+
+void TReflectionSettingsStore::Write(const std::string& name, const std::string& text) {
+  settings_->setValue(QString(kReflectionSettingsGroup) + "/" + QString::fromStdString(name),
+                      QString::fromStdString(text));
+}
+
+std::unique_ptr<TReflectionSettingsStore> OpenReflectionSettings() {
+  return std::make_unique<TReflectionSettingsStore>(HostOpenSettings());
+}

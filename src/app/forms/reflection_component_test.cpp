@@ -1,0 +1,147 @@
+#include "app/forms/reflection_component.h"
+
+#include <gtest/gtest.h>
+
+#include <QMdiSubWindow>
+#include <QSignalSpy>
+#include <QTest>
+#include <cstdio>
+#include <random>
+
+#include "analysis/reflection/forms/form_reflection_main.h"
+#include "analysis/reflection/reflection_test_support.h"
+#include "app/forms/form_main.h"
+#include "app/forms/qt_settings_store.h"
+#include "app/forms/shell_test_support.h"
+#include "datafiles/forms/data_file_host.h"
+#include "testing/test_support.h"
+#include "ui/forms/sort_list_view.h"
+
+namespace {
+
+using marelog::testing::TempDir;
+
+// An irregular sea of a few components, partly reflected, at three gauges 0, 0.3 and 0.7 m.
+std::string WriteSea(const TempDir& dir, const std::string& name, unsigned seed) {
+  reflection_test::TWaveField w;
+  w.BinBlock = 2048;
+  w.Kr = 0.4;
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> phase(-3.0, 3.0);
+  for (int bin = 60; bin <= 120; bin += 3) w.Components.push_back({bin, 0.01, phase(rng)});
+  const TDynamicMatrix rows = w.Records({0.3, 0.7}, 2048);
+  const std::string path = (dir / name).string();
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  for (std::size_t j = 0; j < rows[0].size(); ++j)
+    std::fprintf(f, "%.6f\t%.6f\t%.6f\r\n", rows[0][j], rows[1][j], rows[2][j]);
+  std::fclose(f);
+  return path;
+}
+
+bool WaitFinished(TFormReflectionMain* form, QSignalSpy& spy) {
+  // Bounded: a run of a few small files ends well within this.
+  for (int i = 0; i < 1200 && form->Running(); ++i) QTest::qWait(100);
+  return !form->Running() && spy.count() > 0;
+}
+
+TEST(ReflectionComponent, RunsFilesFromTheSideBarStopsAndRefusesToCloseWhileRunning) {
+  TempDir dir;
+  TScriptedPrompt prompt;
+  SetProgramSettingsFile(QString::fromStdString((dir / "Marelog3.conf").string()));
+  DataFileHost().OpenSettings = [] { return OpenProgramSettings(); };
+  RegisterReflectionComponent();
+  {
+    TFormMain main(TMainWindowOptions{false});
+    main.show();
+    QAction* action =
+        main.NewCalcActions[static_cast<std::size_t>(TComponentKind::ReflectionAnalysis)];
+    ASSERT_TRUE(action->isEnabled());
+    action->trigger();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(main.ComponentWindows().size(), 1u);
+    auto* component = dynamic_cast<TReflectionComponent*>(main.ComponentWindows()[0]);
+    ASSERT_NE(component, nullptr);
+    EXPECT_EQ(component->windowTitle(), "Reflection Analysis - Noname");
+    TFormReflectionMain* form = component->Form;
+    form->NumberOfProcessors = 2;
+
+    std::vector<std::string> files;
+    for (unsigned k = 0; k < 3; ++k)
+      files.push_back(WriteSea(dir, "sea" + std::to_string(k) + ".dat", k + 1));
+    component->TakeQueuedDataFiles(files);
+    ASSERT_EQ(form->Inputs.NoDataFiles, 3);
+    auto type = [](QLineEdit* e, const char* text) {
+      e->setText(text);
+      e->editingFinished();
+    };
+    type(form->EditSampleFreq, "20");
+    type(form->EditWaterDepth, "0.5");
+    for (int g = 0; g < 3; ++g) {
+      form->ArrayEditGaugeCoulumnNo[g]->setText(QString::number(g + 1));
+      form->EditGaugeCoulumnNoExit(g);
+      form->ArrayEditGaugeCalibCoef[g]->setText("X");
+      form->EditGaugeCalibCoefExit(g);
+    }
+    type(form->ArrayEditDistGauge1ToGaugeN[0], "0.3");
+    type(form->ArrayEditDistGauge1ToGaugeN[1], "0.7");
+
+    QSignalSpy finished(form, &TFormReflectionMain::CalculationFinished);
+    QTest::mouseClick(form->ButtonStartCalc, Qt::LeftButton);
+    ASSERT_TRUE(form->Running()) << (prompt.Messages.empty() ? "" : prompt.Messages.back());
+    EXPECT_FALSE(form->ComboBoxWaveType->isEnabled());
+    EXPECT_FALSE(form->CheckBoxNonLinearOptimized->isEnabled());
+    EXPECT_FALSE(form->ButtonAdvancedOptions->isEnabled());
+    EXPECT_TRUE(form->EditSampleFreq->isReadOnly());
+    EXPECT_TRUE(form->ArrayEditGaugeCoulumnNo[0]->isReadOnly());
+    EXPECT_FALSE(form->ButtonStartCalc->isEnabled());
+    // Closing is refused while the run is alive, also without the save question.
+    QWidget* sub = component->parentWidget();
+    ASSERT_NE(sub, nullptr);
+    EXPECT_FALSE(sub->close());
+    component->CloseWithoutSave = true;
+    EXPECT_FALSE(sub->close());
+    component->CloseWithoutSave = false;
+    EXPECT_TRUE(prompt.Saw("Calculation is running. You need manually to stop the calculation"));
+
+    ASSERT_TRUE(WaitFinished(form, finished));
+    EXPECT_TRUE(form->ComboBoxWaveType->isEnabled());
+    EXPECT_FALSE(form->EditSampleFreq->isReadOnly());
+    ASSERT_EQ(form->ReflectionAnalysisIrregularResultsOutputArray.size(), 3u);
+    for (const auto& out : form->ReflectionAnalysisIrregularResultsOutputArray) {
+      EXPECT_TRUE(out.SuccesfullFreqDomain) << out.ErrorStrFreqDomain;
+      EXPECT_GT(out.Hm0_I, 0.0);
+    }
+    EXPECT_EQ(form->ListViewFreqDomain->topLevelItemCount(), 3);
+    EXPECT_TRUE(form->LabelStatusBar1->text().startsWith("Calculation Finished in "));
+
+    // Nothing changed: every file keeps its results without a worker.
+    const double hm0 = form->ReflectionAnalysisIrregularResultsOutputArray[1].Hm0_I;
+    form->ButtonStartCalcClick();
+    EXPECT_FALSE(form->Running());
+    EXPECT_EQ(finished.count(), 2);
+    EXPECT_EQ(form->ReflectionAnalysisIrregularResultsOutputArray[1].Hm0_I, hm0);
+
+    // Stop mid-run: the previous run's records and results are in place again.
+    form->Options.DensityDefault = 1025.0;
+    form->ButtonStartCalcClick();
+    ASSERT_TRUE(form->Running());
+    form->ButtonStopCalcClick();
+    ASSERT_TRUE(WaitFinished(form, finished));
+    EXPECT_EQ(form->LabelStatusBar1->text(), "Calculation Terminated");
+    ASSERT_EQ(form->ReflectionAnalysisResultsInputArray.size(), 3u);
+    EXPECT_EQ(form->ReflectionAnalysisResultsInputArray[0].Density, 1000.0);
+    EXPECT_EQ(form->ReflectionAnalysisIrregularResultsOutputArray[1].Hm0_I, hm0);
+    EXPECT_TRUE(form->ButtonStartCalc->isEnabled());
+
+    // Projects of this component are not read or written yet.
+    EXPECT_THROW(component->SaveProject((dir / "p.mgp").string(), 0), std::exception);
+    component->CloseWithoutSave = true;
+    EXPECT_TRUE(sub->close());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  RegisterComponentFactory(TComponentKind::ReflectionAnalysis, {});
+  DataFileHost() = TDataFileHost();
+  SetProgramSettingsFile({});
+}
+
+}  // namespace
