@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <numbers>
 
 #include "numeric/complex_fft.h"
 #include "numeric/tapering.h"
@@ -87,6 +88,81 @@ void CalcBandPassCutOffFrequencies(
   }
 }
 
+namespace {
+
+// exp(-2 pi i k / n) for k = 0 .. n/2, kept per thread for the last length: the channels of one
+// file share their length.
+const TDynamicVectorComplex& HalfTwiddles(int n) {
+  thread_local int cachedLength = 0;
+  thread_local TDynamicVectorComplex cached;
+  if (n != cachedLength) {
+    const int half = n / 2;
+    cached.resize(static_cast<std::size_t>(half) + 1);
+    for (int k = 0; k <= half; ++k) {
+      const double a = 2.0 * std::numbers::pi * k / n;
+      cached[static_cast<std::size_t>(k)] = {std::cos(a), -std::sin(a)};
+    }
+    cachedLength = n;
+  }
+  return cached;
+}
+
+TComplex Mul(const TComplex& a, const TComplex& b) {
+  return {a.re * b.re - a.im * b.im, a.re * b.im + a.im * b.re};
+}
+TComplex Conj(const TComplex& a) { return {a.re, -a.im}; }
+
+// The filter of an even number n of real samples through transforms of n/2 points: even samples
+// as the real, odd samples as the imaginary part, separated and joined by the symmetry of real
+// spectra.
+void BandPassEvenLength(TDynamicVector& Series, int n, double SampleFreq, double FLow, double FHigh,
+                        bool& Cancel) {
+  const int m = n / 2;
+  const std::size_t um = static_cast<std::size_t>(m);
+  // Buffers kept per thread: every channel of a file has the same length.
+  thread_local TDynamicVectorComplex z, Z, work, X;
+  z.resize(um);
+  Z.resize(um);
+  work.resize(um);
+  X.resize(um + 1);
+  for (std::size_t k = 0; k < um; ++k) z[k] = {Series[2 * k], Series[2 * k + 1]};
+  MixedRadixFFT(z, Z, work, m, Cancel);
+  if (Cancel) return;
+  const TDynamicVectorComplex& w = HalfTwiddles(n);
+  // X[k] = E[k] + w^k O[k] with E, O the transforms of the even and odd samples.
+  for (int k = 0; k <= m; ++k) {
+    const TComplex a = Z[k == m ? 0 : static_cast<std::size_t>(k)];
+    const TComplex b = Conj(Z[k == 0 ? 0 : static_cast<std::size_t>(m - k)]);
+    const TComplex e = {(a.re + b.re) / 2.0, (a.im + b.im) / 2.0};
+    const TComplex o = {(a.im - b.im) / 2.0, -(a.re - b.re) / 2.0};  // (a - b) / 2i
+    X[static_cast<std::size_t>(k)] = {e.re, e.im};
+    const TComplex t = Mul(w[static_cast<std::size_t>(k)], o);
+    X[static_cast<std::size_t>(k)].re += t.re;
+    X[static_cast<std::size_t>(k)].im += t.im;
+  }
+  for (int j = 1; j <= m; ++j) {
+    const double f = j * SampleFreq / n;
+    if (f < FLow || f > FHigh) X[static_cast<std::size_t>(j)] = {0.0, 0.0};
+  }
+  // Back: E'[k] = (Y[k] + conj Y[m-k]) / 2, O'[k] = (Y[k] - conj Y[m-k]) conj(w^k) / 2.
+  for (int k = 0; k < m; ++k) {
+    const TComplex a = X[static_cast<std::size_t>(k)];
+    const TComplex b = Conj(X[static_cast<std::size_t>(m - k)]);
+    const TComplex e = {(a.re + b.re) / 2.0, (a.im + b.im) / 2.0};
+    const TComplex o =
+        Mul({(a.re - b.re) / 2.0, (a.im - b.im) / 2.0}, Conj(w[static_cast<std::size_t>(k)]));
+    z[static_cast<std::size_t>(k)] = {e.re - o.im, e.im + o.re};  // E' + i O'
+  }
+  MixedRadixFFT(z, Z, work, -m, Cancel);
+  if (Cancel) return;
+  for (std::size_t k = 0; k < um; ++k) {
+    Series[2 * k] = Z[k].re;
+    Series[2 * k + 1] = Z[k].im;
+  }
+}
+
+}  // namespace
+
 void BandPassFilterFFT(TDynamicVector& Series, int TaperPoints, bool Shorten, double SampleFreq,
                        double FLow, double FHigh, bool& Cancel) {
   int n = static_cast<int>(Series.size());
@@ -96,6 +172,10 @@ void BandPassFilterFFT(TDynamicVector& Series, int TaperPoints, bool Shorten, do
   }
   if (n < 1) return;
   LinearTaper(n, static_cast<double>(TaperPoints) / n, Series);
+  if (n % 2 == 0 && n >= 4) {
+    BandPassEvenLength(Series, n, SampleFreq, FLow, FHigh, Cancel);
+    return;
+  }
 
   TDynamicVectorComplex x(static_cast<std::size_t>(n)), y(x.size()), work(x.size());
   for (int i = 0; i < n; ++i) x[i] = {Series[i], 0.0};

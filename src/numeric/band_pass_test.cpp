@@ -155,3 +155,25 @@ TEST(BandPass, FFTFilterKeepsTheBand) {
   ASSERT_EQ(p.size(), 101u);
   for (int i = 0; i < 101; ++i) ASSERT_NEAR(p[i], std::cos(2.0 * kPi * 5 * i / 101.0), 1e-9);
 }
+
+TEST(BandPass, EvenLengthsKeepOrRemoveTheNyquistBin) {
+  // 64 samples at 64 Hz: bins of 1 Hz, the Nyquist bin at 32 Hz alternates +1, -1.
+  const int n = 64;
+  TDynamicVector five(n), x(n);
+  for (int i = 0; i < n; ++i) {
+    five[i] = std::cos(2.0 * kPi * 5 * i / n + 0.4);
+    x[i] = 1.0 + five[i] + (i % 2 == 0 ? 0.3 : -0.3) + 0.2 * std::sin(2.0 * kPi * 17 * i / n);
+  }
+  bool cancel = false;
+  TDynamicVector y = x;
+  BandPassFilterFFT(y, 0, false, 64.0, 1.0, 20.0, cancel);
+  for (int i = 0; i < n; ++i) {
+    ASSERT_NEAR(y[i], 1.0 + five[i] + 0.2 * std::sin(2.0 * kPi * 17 * i / n), 1e-12) << i;
+  }
+  y = x;
+  BandPassFilterFFT(y, 0, false, 64.0, 1.0, 10.0, cancel);
+  for (int i = 0; i < n; ++i) ASSERT_NEAR(y[i], 1.0 + five[i], 1e-12) << i;
+  y = x;
+  BandPassFilterFFT(y, 0, false, 64.0, 0.0, 40.0, cancel);
+  for (int i = 0; i < n; ++i) ASSERT_NEAR(y[i], x[i], 1e-12) << i;
+}

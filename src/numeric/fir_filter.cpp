@@ -223,35 +223,39 @@ void ApplyFIRFilterByFFT(const TDynamicVector& Kernel, double StartPad, double E
   FFTAnyLength(h, 1, true);
   for (auto& v : h) v.im = -v.im;
 
-  // The padded stream p[t] (StartPad before 0, EndPad from n on); output j needs
-  // p[j - c .. j - c + L - 1]. seg holds p[j0 - c .. j0 - c + F - 1] for the block at j0.
+  // The padded stream p[t] (StartPad before 0, EndPad from n on) of the input, kept apart from
+  // Series, which receives the outputs; output j needs p[j - c .. j - c + L - 1].
+  const TDynamicVector input = Series;
   const auto stream = [&](long long t) {
     if (t < 0) return StartPad;
     if (t >= static_cast<long long>(n)) return EndPad;
-    return Series[static_cast<std::size_t>(t)];
+    return input[static_cast<std::size_t>(t)];
   };
-  TDynamicVector seg(F);
-  const long long start = -static_cast<long long>(c);
-  for (std::size_t u = 0; u < F; ++u) seg[u] = stream(start + static_cast<long long>(u));
+  // The kernel is real: two blocks go through one transform, the first as the real and the
+  // second as the imaginary part, and come back apart.
   TDynamicVectorComplex x(F);
-  for (std::size_t j0 = 0; j0 < n; j0 += block) {
+  for (std::size_t j0 = 0; j0 < n; j0 += 2 * block) {
     if (Cancel) return;
-    for (std::size_t u = 0; u < F; ++u) x[u] = {seg[u], 0.0};
+    const std::size_t j1 = j0 + block;
+    const long long s0 = static_cast<long long>(j0) - static_cast<long long>(c);
+    const long long s1 = static_cast<long long>(j1) - static_cast<long long>(c);
+    const bool second = j1 < n;
+    for (std::size_t u = 0; u < F; ++u) {
+      const long long o = static_cast<long long>(u);
+      x[u] = {stream(s0 + o), second ? stream(s1 + o) : 0.0};
+    }
     FFTAnyLength(x, 1, true);
     for (std::size_t k = 0; k < F; ++k) {
       const TComplex a = x[k], b = h[k];
       x[k] = {a.re * b.re - a.im * b.im, a.re * b.im + a.im * b.re};
     }
     FFTAnyLength(x, -1, true);
-    // The next segment starts block samples later: keep the overlap, read the rest from the
-    // series, which the outputs written so far (up to j0 + block - 1 < j0 - c + F) have not
-    // reached.
-    const std::size_t keep = F - block;
-    std::copy(seg.begin() + static_cast<long long>(block), seg.end(), seg.begin());
-    const long long nextStart = static_cast<long long>(j0 + block) - static_cast<long long>(c);
-    for (std::size_t u = keep; u < F; ++u) seg[u] = stream(nextStart + static_cast<long long>(u));
-    const std::size_t count = std::min(block, n - j0);
-    for (std::size_t v = 0; v < count; ++v) Series[j0 + v] = x[v].re;
+    const std::size_t count0 = std::min(block, n - j0);
+    for (std::size_t v = 0; v < count0; ++v) Series[j0 + v] = x[v].re;
+    if (second) {
+      const std::size_t count1 = std::min(block, n - j1);
+      for (std::size_t v = 0; v < count1; ++v) Series[j1 + v] = x[v].im;
+    }
   }
 }
 

@@ -87,19 +87,24 @@ TEST(FIRFilter, ShiftKernelsCorrelate) {
 TEST(FIRFilter, RunningFilterMatchesItsDefinition) {
   // y[j] = sum h[k] x[j - L div 2 + k] over the padded stream, for odd and even lengths, short
   // kernels (running sum) and long ones (block-wise through the FFT).
-  const TDynamicVector x = Random(300, 3);
-  bool cancel = false;
-  for (int L : {1, 2, 5, 8, 31, 64, 129}) {
-    const TDynamicVector h = Random(L, 100 + L);
-    TDynamicVector y = x;
-    ApplyFIRFilter(h, 0.25, -0.5, y, cancel);
-    for (int j = 0; j < 300; ++j) {
-      double expected = 0.0;
-      for (int k = 0; k < L; ++k) expected += h[k] * Padded(x, j - L / 2 + k, 0.25, -0.5);
-      ASSERT_NEAR(y[j], expected, 1e-13) << L << " " << j;
+  // 5000 samples take several FFT blocks of a long kernel, in pairs and one alone at the end.
+  for (const int n : {300, 5000}) {
+    const TDynamicVector x = Random(n, 3);
+    bool cancel = false;
+    for (int L : {1, 2, 5, 8, 31, 64, 129}) {
+      const TDynamicVector h = Random(L, 100 + L);
+      TDynamicVector y = x;
+      ApplyFIRFilter(h, 0.25, -0.5, y, cancel);
+      for (int j = 0; j < n; ++j) {
+        double expected = 0.0;
+        for (int k = 0; k < L; ++k) expected += h[k] * Padded(x, j - L / 2 + k, 0.25, -0.5);
+        ASSERT_NEAR(y[j], expected, 1e-13) << n << " " << L << " " << j;
+      }
     }
   }
   // Cancel before the start leaves the series; a cancel after an output stops there.
+  const TDynamicVector x = Random(300, 3);
+  bool cancel = false;
   TDynamicVector y = x;
   cancel = true;
   ApplyFIRFilter({0, 0, 1}, 0, 0, y, cancel);

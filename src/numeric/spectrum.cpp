@@ -1,5 +1,6 @@
 #include "numeric/spectrum.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <string>
@@ -71,26 +72,50 @@ void Welch(bool allFrequencies, double sampleFreq, double overlap, double taperW
   const std::size_t half = static_cast<std::size_t>(blockLength / 2);
   spectrum.assign(half, 0.0);
   const double df = sampleFreq / blockLength;
-  TDynamicVector block(static_cast<std::size_t>(blockLength));
-  TDynamicVector p;
-  TDynamicVectorComplex c;
-  for (std::int64_t b = 0; b < blocks; ++b) {
-    if (cancel.Set()) return;
+  const std::size_t n = static_cast<std::size_t>(blockLength);
+  // Two real blocks go through one complex transform (the first as the real, the second as the
+  // imaginary part) and are separated by the symmetry of real spectra.
+  TDynamicVector blockA(n), blockB(n);
+  TDynamicVectorComplex c(n);
+  const auto prepare = [&](std::int64_t b, TDynamicVector& block) {
     const std::int64_t start = b * step;
     const std::int64_t len64 = std::min<std::int64_t>(nData - start, blockLength);
-    if (len64 <= 0) break;  // a step longer than the block ran past the data
+    if (len64 <= 0) return false;  // a step longer than the block ran past the data
     const std::int32_t len = static_cast<std::int32_t>(len64);
-    for (std::int32_t i = 0; i < len; ++i) {
-      block[static_cast<std::size_t>(i)] = data[static_cast<std::size_t>(start + i)];
-    }
+    std::copy(data.begin() + start, data.begin() + start + len, block.begin());
     if (taperWidth > 0.0) CosineTaper(len, taperWidth, block);
-    for (std::int32_t i = len; i < blockLength; ++i) {
-      block[static_cast<std::size_t>(i)] = block[static_cast<std::size_t>(len - 1)];
+    std::fill(block.begin() + len, block.end(), block[static_cast<std::size_t>(len - 1)]);
+    return true;
+  };
+  const bool radix2 = IsPowerOfTwo(blockLength);
+  const double toDensity = 2.0 / df / 4.0;  // |Z[j] +- conj Z[N-j]|^2 is 4 |X[j]|^2
+  for (std::int64_t b = 0; b < blocks; b += 2) {
+    if (cancel.Set()) return;
+    if (!prepare(b, blockA)) break;
+    const bool second = b + 1 < blocks && prepare(b + 1, blockB);
+    if (second) {
+      for (std::size_t i = 0; i < n; ++i) c[i] = TComplex{blockA[i], blockB[i]};
+    } else {
+      for (std::size_t i = 0; i < n; ++i) c[i] = TComplex{blockA[i], 0.0};
     }
-    Periodogram(sampleFreq, blockLength, block.data(), c, p);
+    // Both transforms carry the 1/N scale; their exponent signs differ, which |X|^2 ignores.
+    if (radix2) {
+      FFTRadix2(c, blockLength, +1);
+    } else {
+      FFTAnyLength(c, +1, false);
+    }
     for (std::size_t j = 0; j < half; ++j) {
       const double f = static_cast<double>(j) * df;
-      if (allFrequencies || (fMin <= f && f < fMax)) spectrum[j] += p[j] / m;
+      if (!(allFrequencies || (fMin <= f && f < fMax))) continue;
+      const TComplex z = c[j];
+      const TComplex w = c[j == 0 ? 0 : n - j];  // conj(w) pairs with z
+      const double sr = z.re + w.re, si = z.im - w.im;
+      double p = (sr * sr + si * si) * toDensity;
+      if (second) {
+        const double dr = z.re - w.re, di = z.im + w.im;
+        p += (dr * dr + di * di) * toDensity;
+      }
+      spectrum[j] += (j == 0 ? p / 4.0 : p) / m;
     }
   }
   for (double v : spectrum) {

@@ -34,11 +34,26 @@ void ApplyWeights(std::int32_t n, std::int32_t m, Weight weight, Apply apply) {
   }
 }
 
+// The weights of the last taper length asked for on this thread, kept for the next call: a Welch
+// spectrum tapers every block with the same length.
+const double* CosineWeights(std::int32_t m) {
+  thread_local std::int32_t cachedLength = -1;
+  thread_local TDynamicVector cached;
+  if (m != cachedLength) {
+    cached.resize(static_cast<std::size_t>(m));
+    for (std::int32_t j = 0; j < m; ++j) {
+      cached[static_cast<std::size_t>(j)] =
+          (1.0 - std::cos(static_cast<double>(j) * std::numbers::pi / static_cast<double>(m))) /
+          2.0;
+    }
+    cachedLength = m;
+  }
+  return cached.data();
+}
+
 auto CosineWeight(std::int32_t m) {
-  return [m](std::int32_t j) {
-    return (1.0 - std::cos(static_cast<double>(j) * std::numbers::pi / static_cast<double>(m))) /
-           2.0;
-  };
+  const double* w = CosineWeights(m);
+  return [w](std::int32_t j) { return w[j]; };
 }
 
 double SumOf(const TDynamicVector& v) {
@@ -60,16 +75,62 @@ double CosineTaper(std::int32_t N, double Fraction, TDynamicVector& Values) {
   const std::int32_t m = TaperLength(N, Fraction);
   // One value has no variance to keep; tapering it to the mean leaves it as it is.
   if (m < 1 || N < 2) return 1.0;
-  const double mean = VectorMean(Values, N);
-  for (std::int32_t i = 0; i < N; ++i) Values[static_cast<std::size_t>(i)] -= mean;
-  const double vb = VectorVariance(Values, N);
-  ApplyWeights(N, m, CosineWeight(m), [&](std::size_t i, double w) { Values[i] *= w; });
-  const double va = VectorVariance(Values, N);
-  const double s = va > 0.0 ? std::sqrt(vb / va) : 1.0;
-  for (std::int32_t i = 0; i < N; ++i) {
-    double& v = Values[static_cast<std::size_t>(i)];
-    v = s * v + mean;
+  double* v = Values.data();
+  const std::size_t n = static_cast<std::size_t>(N);
+  // Every block of a Welch spectrum passes here: the sums run in four independent chains, and
+  // the variance after tapering is updated from the two end zones instead of a pass over all.
+  double a[4] = {0.0, 0.0, 0.0, 0.0};
+  std::size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    for (int k = 0; k < 4; ++k) a[k] += v[i + k];
   }
+  double sum = (a[0] + a[1]) + (a[2] + a[3]);
+  for (; i < n; ++i) sum += v[i];
+  const double mean = sum / N;
+  double s1[4] = {0.0, 0.0, 0.0, 0.0}, s2[4] = {0.0, 0.0, 0.0, 0.0};
+  for (i = 0; i + 4 <= n; i += 4) {
+    for (int k = 0; k < 4; ++k) {
+      const double d = v[i + k] - mean;
+      v[i + k] = d;
+      s1[k] += d;
+      s2[k] += d * d;
+    }
+  }
+  double sum1 = (s1[0] + s1[1]) + (s1[2] + s1[3]);
+  double sum2 = (s2[0] + s2[1]) + (s2[2] + s2[3]);
+  for (; i < n; ++i) {
+    const double d = v[i] - mean;
+    v[i] = d;
+    sum1 += d;
+    sum2 += d * d;
+  }
+  const double vb = (sum2 - sum1 * sum1 / N) / (N - 1);
+  double va = 0.0;
+  const std::int32_t last = m < N ? m : N;
+  if (2 * static_cast<std::int64_t>(last) <= N) {
+    const double* w = CosineWeights(m);
+    double before1 = 0.0, before2 = 0.0, after1 = 0.0, after2 = 0.0;
+    for (std::int32_t j = 0; j < last; ++j) {
+      for (const std::size_t k :
+           {static_cast<std::size_t>(j), n - 1 - static_cast<std::size_t>(j)}) {
+        const double x = v[k];
+        before1 += x;
+        before2 += x * x;
+        const double y = x * w[j];
+        v[k] = y;
+        after1 += y;
+        after2 += y * y;
+      }
+    }
+    const double t1 = sum1 - before1 + after1;
+    const double t2 = sum2 - before2 + after2;
+    va = (t2 - t1 * t1 / N) / (N - 1);
+  } else {
+    ApplyWeights(N, m, CosineWeight(m), [&](std::size_t k, double w) { Values[k] *= w; });
+    va = VectorVariance(Values, N);
+  }
+  const double s = va > 0.0 ? std::sqrt(vb / va) : 1.0;
+  for (i = 0; i < n; ++i) v[i] = s * v[i] + mean;
   return s;
 }
 

@@ -1,0 +1,251 @@
+// The irregular-wave elevation analysis of one data file on one core: a synthetic binary file of
+// 16 channels, 1 h at 100 Hz, each channel read, its cut-off spectrum, cut-off frequencies,
+// automatic skips, band-pass filter, signal check, analysis spectrum and spectral parameters,
+// zero-down-crossing statistics, elevation statistics, Hilbert transform and groupiness.
+// After the Google Benchmark figures the same file goes through a numpy/scipy pipeline
+// (bench/timeseries_elevation.py: Welch spectra, moments, zero-down-crossing statistics) and
+// both times and their ratio are printed.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <string>
+
+#include "analysis/timeseries/channel_preparation.h"
+#include "analysis/timeseries/elevation_worker.h"
+#include "datafiles/binary_data_file.h"
+#include "numeric/spectrum.h"
+#include "numeric/standard_spectra.h"
+#include "numeric/synthesis.h"
+#include "numeric/zero_crossing.h"
+
+namespace {
+
+constexpr int kChannels = 16;
+constexpr double kSampleFreq = 100.0;
+constexpr int kSamples = 360000;
+
+std::filesystem::path Folder() {
+  static const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("marelog_bench_elev_" + std::to_string(getpid()));
+  return folder;
+}
+
+std::string DataFile() { return (Folder() / "sixteen.bin").string(); }
+
+// JONSWAP seas of different heights and peak periods, one per channel.
+void WriteDataFile() {
+  std::filesystem::create_directories(Folder());
+  TDynamicMatrix rows(kChannels);
+  for (int c = 0; c < kChannels; ++c) {
+    const double hs = 0.05 + 0.01 * c, tp = 1.2 + 0.1 * c;
+    TDynamicVector S(kSamples / 2 + 1, 0.0);
+    for (int i = 1; i <= kSamples / 2; ++i) {
+      S[i] = JonswapSpectrum(hs, tp, 3.3, i * kSampleFreq / kSamples);
+    }
+    TDynamicVector phases;
+    RandomPhasesFromSeed(kSamples / 2, 1000 + c, phases);
+    CalcGCoefficients(0, 0, kSamples, kSamples, kSampleFreq, 1.0, 0.0, 0.0, 0.0, 0.0, 1e4, S,
+                      phases, rows[c]);
+  }
+  std::string bytes;
+  bytes.reserve(4 + 4 * static_cast<std::size_t>(kSamples) * kChannels);
+  bytes += '\1';
+  bytes += '\0';
+  bytes += static_cast<char>(kChannels);
+  bytes += '\0';
+  for (int r = 0; r < kSamples; ++r) {
+    for (int c = 0; c < kChannels; ++c) {
+      const float v = static_cast<float>(rows[c][r]);
+      char b[4];
+      std::memcpy(b, &v, 4);
+      bytes.append(b, 4);
+    }
+  }
+  std::ofstream(DataFile(), std::ios::binary).write(bytes.data(), bytes.size());
+}
+
+TTimeSeriesAnalysisResultsInputWaveElevationRecord Input() {
+  TTimeSeriesAnalysisResultsInputWaveElevationRecord in;
+  in.WaveType = 0;
+  in.DoFreqDomainAnalysisElevation = true;
+  in.DoTimeDomainAnalysisElevation = true;
+  in.DoBandPassFiltElevation = true;
+  in.DoHighPassFiltfpDependentElevation = true;
+  in.DoLowPassFiltfpDependentElevation = true;
+  in.CutOffLowBoundLimitFactorElevation = 0.5;
+  in.CutOffTopBoundLimitFactorElevation = 3.0;
+  in.BandpassAllowPointsToBeSkippedElevation = true;
+  in.FileName = DataFile();
+  in.FormatDataFile = "Binary";
+  in.LengthScale = 1.0;
+  in.SampleFreq = kSampleFreq;
+  in.Density = 1000.0;
+  in.PointsToSkipStart = -1;
+  in.PointsToSkipEnd = -1;
+  for (int c = 1; c <= kChannels; ++c) {
+    in.Gauge1ChannelNo.push_back(c);
+    in.Gauge1CalibFunction.push_back("X");
+    in.WaterDepth.push_back(1.0);
+    in.ElevationPressure.push_back(0.0);
+    in.Offset.push_back(0.0);
+  }
+  in.OffsetAdjustment = 1;
+  in.AutomaticDataNoInFFTBlock = true;
+  in.Overlap = 0.5;
+  in.TaperWidth = 0.1;
+  in.AutomaticFilterConstElevation = true;
+  in.AutomaticGFWindowSize = true;
+  in.AutomaticHilbertFilterLength = true;
+  return in;
+}
+
+double ThreadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+using TWorker = TCalcSingleFileInSeparateThreadTimeSeriesAnalysisElevations;
+
+// One file on the calling thread, as the worker's thread runs it.
+double AnalyseFileOnce() {
+  TWorker w;
+  w.PassParametersToThread(Input());
+  // Processor time of this thread: the figure of one core, little moved by other processes.
+  const double t0 = ThreadSeconds();
+  w.BeginFile();
+  for (std::size_t i = 0; i < w.ChannelCount(); ++i) {
+    if (!w.CalcChannel(i)) std::abort();
+    if (!w.ErrorStrFreqDomain[i].empty() || !w.ErrorStrTimeDomain[i].empty()) {
+      std::fprintf(stderr, "channel %zu failed: %s %s\n", i + 1, w.ErrorStrFreqDomain[i].c_str(),
+                   w.ErrorStrTimeDomain[i].c_str());
+      std::abort();
+    }
+  }
+  const double t1 = ThreadSeconds();
+  benchmark::DoNotOptimize(w.Hm0.data());
+  return t1 - t0;
+}
+
+// Only what the numpy/scipy script does: the file read once, per channel two Welch spectra,
+// the spectral parameters and the zero-down-crossing statistics.
+double SameWorkAsScriptOnce() {
+  const double t0 = ThreadSeconds();
+  const TTimeSeriesAnalysisResultsInputWaveElevationRecord in = Input();
+  TDynamicVector offsets(kChannels, 0.0);
+  TDynamicMatrix rows;
+  std::int32_t n = 0;
+  bool error = false;
+  std::atomic<double> progress{0.0};
+  const std::atomic<bool> stop{false};
+  ReadBinarySamples(in.FileName, 0, 0, 0, 0, 0, in.Gauge1ChannelNo, in.Gauge1CalibFunction, true,
+                    false, offsets, 1.0, n, rows, progress, error, stop, MainSettings());
+  double check = 0.0;
+  for (const TDynamicVector& x : rows) {
+    const std::int32_t B = AutomaticFFTBlockLength(kSampleFreq, 0, n, 0.5);
+    TDynamicVector cut, s;
+    bool failed = false;
+    CalcSpectrumWelch(true, kSampleFreq, 0.5, 0.1, 0.0, 1e99, n, B, x, cut, failed, stop);
+    CalcSpectrumWelch(true, kSampleFreq, 0.5, 0.1, 0.0, 1e99, n, B, x, s, failed, stop);
+    double hm0 = 0, tp = 0, t10 = 0, t01 = 0, t02 = 0, w4 = 0, w2 = 0, power = 0, te = 0;
+    CalcSpectralParameters(0.0, 1e99, B, kSampleFreq, 1.0, 1000.0, s, hm0, tp, t10, t01, t02, w4,
+                           w2, power, te);
+    TDynamicMatrix waves;
+    int count = 0;
+    bool cancel = false;
+    ZeroDownCrossingAnalysis(x, x, kSampleFreq, 0, waves, count, cancel);
+    double st[19] = {};
+    CalcIndividualWaveStatistics(waves, count, st[0], st[1], st[2], st[3], st[4], st[5], st[6],
+                                 st[7], st[8], st[9], st[10], st[11], st[12], st[13], st[14],
+                                 st[15], st[16], st[17], st[18]);
+    check += hm0 + st[2] + cut[1];
+  }
+  benchmark::DoNotOptimize(check);
+  return ThreadSeconds() - t0;
+}
+
+void BM_ElevationFile16Channels1h100Hz(benchmark::State& state) {
+  for (auto _ : state) {
+    const double seconds = AnalyseFileOnce();
+    state.SetIterationTime(seconds);
+  }
+  state.counters["channels"] = kChannels;
+  state.counters["samples_per_channel"] = kSamples;
+}
+
+std::filesystem::path ScriptPath(const char* argv0) {
+  const std::filesystem::path name = "timeseries_elevation.py";
+  std::error_code ec;
+  for (const std::filesystem::path& dir :
+       {std::filesystem::path(__FILE__).parent_path(),
+        std::filesystem::weakly_canonical(std::filesystem::path(argv0), ec).parent_path() /
+            "../../../bench",
+        std::filesystem::current_path() / "bench"}) {
+    if (std::filesystem::exists(dir / name, ec)) return dir / name;
+  }
+  return {};
+}
+
+// Seconds per file of the numpy/scipy pipeline, or a negative value when it could not run.
+double PythonSeconds(const std::filesystem::path& script) {
+  if (script.empty()) return -1.0;
+  // The Debian interpreter, which has the packages of the system; any other as a fallback.
+  std::error_code ec;
+  const std::string python =
+      std::filesystem::exists("/usr/bin/python3", ec) ? "/usr/bin/python3" : "python3";
+  const std::string command = python + " '" + script.string() + "' '" + DataFile() + "' " +
+                              std::to_string(kChannels) + " " + std::to_string(kSampleFreq);
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return -1.0;
+  char line[256];
+  double seconds = -1.0;
+  while (std::fgets(line, sizeof line, pipe) != nullptr) {
+    if (std::strncmp(line, "seconds ", 8) == 0) seconds = std::atof(line + 8);
+  }
+  if (pclose(pipe) != 0) return -1.0;
+  return seconds;
+}
+
+}  // namespace
+
+BENCHMARK(BM_ElevationFile16Channels1h100Hz)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+  WriteDataFile();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+
+  double best = std::numeric_limits<double>::infinity();
+  double same = std::numeric_limits<double>::infinity();
+  for (int k = 0; k < 3; ++k) {
+    best = std::min(best, AnalyseFileOnce());
+    same = std::min(same, SameWorkAsScriptOnce());
+  }
+  const double python = PythonSeconds(ScriptPath(argv[0]));
+  std::printf(
+      "Marelog elevation analysis: %.3f s processor time per file (16 channels, 1 h, 100 Hz)\n",
+      best);
+  if (python > 0.0) {
+    std::printf("numpy/scipy Welch + moments + zero-crossing: %.3f s per file\n", python);
+    std::printf("ratio (numpy/scipy time / Marelog time): %.1f\n", python / best);
+    std::printf(
+        "the script's work alone (read, 2 Welch, moments, zero-crossing): %.3f s, "
+        "ratio %.1f\n",
+        same, python / same);
+  } else {
+    std::printf("numpy/scipy pipeline not run (python3 with numpy and scipy is needed)\n");
+  }
+  std::error_code ec;
+  std::filesystem::remove_all(Folder(), ec);
+  return 0;
+}

@@ -1,0 +1,175 @@
+#include "analysis/timeseries/channel_reader.h"
+
+#include <cstdint>
+#include <exception>
+#include <filesystem>
+#include <optional>
+#include <system_error>
+#include <utility>
+
+#include "datafiles/ascii_samples.h"
+#include "datafiles/binary_data_file.h"
+#include "datafiles/kvx_channel_files.h"
+#include "types/errors.h"
+#include "types/number_text.h"
+
+namespace {
+
+bool IsKVXFormat(const std::string& format) { return format.rfind("BinaerGWK16Bit", 0) == 0; }
+
+// The shared pass holds every analysed channel at once; beyond this it reads channel by channel.
+constexpr std::uintmax_t kSharedPassBytes = std::uintmax_t{512} << 20;
+
+// Size of a file on disk, or nothing (zip members, missing files).
+std::optional<std::uintmax_t> FileBytes(const std::string& name) {
+  std::error_code ec;
+  const std::uintmax_t size = std::filesystem::file_size(name, ec);
+  if (ec) return std::nullopt;
+  return size;
+}
+
+}  // namespace
+
+const ChannelRecord* FindChannelRecord(const ChannelArray& Channel, std::int32_t ChannelNo) {
+  for (const ChannelRecord& c : Channel) {
+    if (c.ChannelNo == ChannelNo) return &c;
+  }
+  return nullptr;
+}
+
+TChannelReader::TChannelReader(TChannelReadSetup Setup, const TMainSettings& Settings)
+    : setup_(std::move(Setup)), settings_(Settings) {}
+
+bool TChannelReader::SharedPassPossible() const {
+  const std::size_t n = setup_.ChannelNos.size();
+  if (n < 2 || setup_.CalibFunctions.size() < n) return false;
+  const std::string& format = setup_.FormatDataFile;
+  if (format == "ASCII" || format == "Binary") {
+    // At most two doubles per stored byte (4-byte floats, text of at least 4 bytes a value).
+    const auto bytes = FileBytes(setup_.FileName);
+    return bytes && *bytes <= kSharedPassBytes / 2;
+  }
+  if (!IsKVXFormat(format)) return false;
+  // Channels stored at different rates give rows of different lengths: read them one by one.
+  const ChannelRecord* first = FindChannelRecord(setup_.Channel, setup_.ChannelNos[0]);
+  if (first == nullptr) return false;
+  std::uintmax_t total = 0;
+  for (const std::int32_t no : setup_.ChannelNos) {
+    const ChannelRecord* c = FindChannelRecord(setup_.Channel, no);
+    if (c == nullptr || c->SkipStoreXXPoints != first->SkipStoreXXPoints) return false;
+    // 16-bit counts become 8-byte values.
+    const auto bytes = FileBytes(FindKVXChannelFile(setup_.FileName, no));
+    if (!bytes) return false;
+    total += 4 * *bytes;
+  }
+  return total <= kSharedPassBytes;
+}
+
+TChannelReadResult TChannelReader::ReadRows(const TDynamicVectorInteger& Positions,
+                                            TDynamicMatrix& Rows, std::atomic<double>& Progress,
+                                            const std::atomic<bool>& Stop) {
+  TDynamicVectorInteger channelNos;
+  TDynamicVectorString calib;
+  TDynamicVector offsets;
+  for (const std::int32_t p : Positions) {
+    const std::size_t k = static_cast<std::size_t>(p);
+    channelNos.push_back(setup_.ChannelNos[k]);
+    if (k >= setup_.CalibFunctions.size()) {
+      throw EMarelogError("No calibration function is given for channel " +
+                          IntToStr(setup_.ChannelNos[k]));
+    }
+    calib.push_back(setup_.CalibFunctions[k]);
+    offsets.push_back(k < setup_.Offsets.size() ? setup_.Offsets[k] : 0.0);
+  }
+  const bool removeMean = setup_.OffsetAdjustment == 1;
+  const bool customOffset = setup_.OffsetAdjustment == 2;
+  std::int32_t n = 0;
+  bool failed = false;
+  Rows.clear();
+  const std::string& format = setup_.FormatDataFile;
+  if (format == "ASCII") {
+    ++passes_;
+    ReadAsciiSamples(setup_.FileName, setup_.HeadLineNo, setup_.PointsToSkipStart,
+                     setup_.PointsToSkipEnd, setup_.DownSampleSkip, 0, channelNos, calib,
+                     removeMean, customOffset, offsets, setup_.Scale, n, Rows, Progress, failed,
+                     Stop, settings_);
+  } else if (format == "Binary") {
+    ++passes_;
+    ReadBinarySamples(setup_.FileName, setup_.HeadLineNo, setup_.PointsToSkipStart,
+                      setup_.PointsToSkipEnd, setup_.DownSampleSkip, 0, channelNos, calib,
+                      removeMean, customOffset, offsets, setup_.Scale, n, Rows, Progress, failed,
+                      Stop, settings_);
+  } else if (IsKVXFormat(format)) {
+    TDynamicVectorInteger ranges, skipStore;
+    TDynamicVector rangeVolts;
+    for (const std::int32_t no : channelNos) {
+      const ChannelRecord* c = FindChannelRecord(setup_.Channel, no);
+      if (c == nullptr) {
+        throw EMarelogError("Channel " + IntToStr(no) +
+                            " is not in the channel table of the data file");
+      }
+      ranges.push_back(c->Range);
+      rangeVolts.push_back(c->RangeVolt);
+      skipStore.push_back(c->SkipStoreXXPoints);
+    }
+    ++passes_;
+    ReadKVXSamples(setup_.FileName, setup_.PointsToSkipStart, setup_.PointsToSkipEnd,
+                   setup_.DownSampleSkip, 0, channelNos, skipStore, calib, ranges, rangeVolts,
+                   setup_.KVXFormat, removeMean, customOffset, offsets, setup_.Scale, n, Rows,
+                   Progress, failed, Stop, settings_);
+  } else {
+    // No reader takes this format.
+    return TChannelReadResult::Failed;
+  }
+  if (Stop.load()) return TChannelReadResult::Stopped;
+  if (failed || Rows.size() != Positions.size()) return TChannelReadResult::Failed;
+  return TChannelReadResult::Read;
+}
+
+TChannelReadResult TChannelReader::ReadChannel(std::size_t i, TDynamicVector& Signal,
+                                               std::atomic<double>& Progress,
+                                               const std::atomic<bool>& Stop) {
+  Signal.clear();
+  if (i >= setup_.ChannelNos.size()) {
+    throw EMarelogError("No channel number is given for channel position " +
+                        IntToStr(static_cast<std::int64_t>(i) + 1));
+  }
+  if (mode_ == TMode::Untried) {
+    mode_ = TMode::Single;
+    if (SharedPassPossible()) {
+      TDynamicVectorInteger all;
+      for (std::size_t k = 0; k < setup_.ChannelNos.size(); ++k) {
+        all.push_back(static_cast<std::int32_t>(k));
+      }
+      TChannelReadResult result = TChannelReadResult::Failed;
+      try {
+        result = ReadRows(all, rows_, Progress, Stop);
+      } catch (const std::exception&) {
+        result = TChannelReadResult::Failed;
+      }
+      if (result == TChannelReadResult::Stopped) {
+        rows_.clear();
+        mode_ = TMode::Untried;
+        return result;
+      }
+      if (result == TChannelReadResult::Read) {
+        mode_ = TMode::Shared;
+      } else {
+        rows_.clear();
+        Progress.store(0.0);
+      }
+    }
+  }
+  // A row is handed out once; a second request for it reads the channel again.
+  if (mode_ == TMode::Shared && i < rows_.size() && !rows_[i].empty()) {
+    Signal = std::move(rows_[i]);
+    rows_[i] = TDynamicVector();
+    Progress.store(1.0);
+    return TChannelReadResult::Read;
+  }
+  TDynamicMatrix rows;
+  const TChannelReadResult result =
+      ReadRows(TDynamicVectorInteger{static_cast<std::int32_t>(i)}, rows, Progress, Stop);
+  if (result == TChannelReadResult::Read) Signal = std::move(rows[0]);
+  return result;
+}
