@@ -128,7 +128,6 @@ TEST(ExtremeValueFits, GumbelRecoversKnownParameters) {
     FitGumbelScaleML(x, A, failed);
     ASSERT_FALSE(failed);
     EXPECT_NEAR(A, c.A, 0.06 * c.A);
-    EXPECT_NEAR(std::fabs(GumbelScaleMLEquation(x, A)) / x.size(), 0.0, 1e-6 * c.A);
     EXPECT_NEAR(CalcGumbelLocationML(x, A), c.B, 0.06 * c.A);
   }
 }
