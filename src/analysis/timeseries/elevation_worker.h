@@ -69,6 +69,11 @@ class TCalcSingleFileInSeparateThreadTimeSeriesAnalysisElevations : public TWork
   void PickResultsFromThreadBichromatic(
       TTimeSeriesAnalysisBichromaticResultsOutputWaveElevationArrayCh& Results) const;
 
+ private:
+  template <typename Record>
+  void CopyWaveStatistics(Record& r, std::size_t i) const;
+
+ public:
   // ---- Input fields (PassParametersToThread) ----
   std::int32_t DataTypeToAnalyse = 0;  // 0 elevation, 1 pressure converted to elevation
   std::int32_t WaveType = 0;           // 0 irregular, 1 regular, 2 bichromatic

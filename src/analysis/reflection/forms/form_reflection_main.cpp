@@ -389,12 +389,11 @@ bool TFormReflectionMain::EditLengthScaleExit() {
   return true;
 }
 
-bool TFormReflectionMain::EditPointsToSkipStartExit() {
-  QLineEdit* e = EditPointsToSkipStart;
-  if (!Finish(e, ApplyIntegerTextToFiles(Text(e), Inputs.NoDataFiles, Inputs.PointsToSkipStart)))
-    return false;
-  if (Text(e).empty() || Inputs.PointsToSkipStart.empty() || Inputs.NoDataFiles == 0) return true;
-  const std::int32_t v = Inputs.PointsToSkipStart[0];
+bool TFormReflectionMain::PointsToSkipExit(QLineEdit* e, TDynamicVectorInteger& points) {
+  if (!Finish(e, ApplyIntegerTextToFiles(Text(e), Inputs.NoDataFiles, points))) return false;
+  if (Text(e).empty() || points.empty() || Inputs.NoDataFiles == 0) return true;
+  const std::int32_t v = points[0];
+  // Irregular waves allow -1 (automatic skip); regular and bichromatic do not.
   if (ComboBoxWaveType->currentIndex() == 0 && v < -1)
     return Warn(e, "Number of points must be greater than or equel to zero (or -1 for automatic)!");
   if (ComboBoxWaveType->currentIndex() != 0 && v < 0)
@@ -403,18 +402,12 @@ bool TFormReflectionMain::EditPointsToSkipStartExit() {
   return true;
 }
 
+bool TFormReflectionMain::EditPointsToSkipStartExit() {
+  return PointsToSkipExit(EditPointsToSkipStart, Inputs.PointsToSkipStart);
+}
+
 bool TFormReflectionMain::EditPointsToSkipEndExit() {
-  QLineEdit* e = EditPointsToSkipEnd;
-  if (!Finish(e, ApplyIntegerTextToFiles(Text(e), Inputs.NoDataFiles, Inputs.PointsToSkipEnd)))
-    return false;
-  if (Text(e).empty() || Inputs.PointsToSkipEnd.empty() || Inputs.NoDataFiles == 0) return true;
-  const std::int32_t v = Inputs.PointsToSkipEnd[0];
-  if (ComboBoxWaveType->currentIndex() == 0 && v < -1)
-    return Warn(e, "Number of points must be greater than or equel to zero (or -1 for automatic)!");
-  if (ComboBoxWaveType->currentIndex() != 0 && v < 0)
-    return Warn(e,
-                "Number of points must be greater than or equel to zero (automatic not allowed)!");
-  return true;
+  return PointsToSkipExit(EditPointsToSkipEnd, Inputs.PointsToSkipEnd);
 }
 
 bool TFormReflectionMain::EditRegularWavePeriod1Exit() {

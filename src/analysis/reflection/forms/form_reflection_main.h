@@ -100,6 +100,8 @@ class TFormReflectionMain : public QWidget {
   bool EditLengthScaleExit();
   bool EditPointsToSkipStartExit();
   bool EditPointsToSkipEndExit();
+  // Points to skip at the start or end: per-file values, -1 (automatic) only for irregular waves.
+  bool PointsToSkipExit(QLineEdit* e, TDynamicVectorInteger& points);
   bool EditRegularWavePeriod1Exit();
   bool EditRegularWavePeriod2Exit();
   bool EditNoGaugesExit();
