@@ -1,0 +1,134 @@
+// Directional analysis of a synthetic cos-2s sea (theta0 30 degrees, s 10, JONSWAP, Tp 1.5 s,
+// depth 0.5 m) with 72 BDM directions and the default MLM ranges ([0, pi], [1, 50], two
+// parameters): the cross spectra, the BDM and the MLM, each reported as seconds per file, on
+// one thread and on four. Two files:
+//   file 0: six gauges, 20 Hz for 30 min, blocks of 512 samples;
+//   file 1: five gauges, 100 Hz for 1 h, blocks of 8192 samples (the automatic block length of
+//           such a record: at least 50 s per block).
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <numbers>
+
+#include "analysis/directional/bdm_estimator.h"
+#include "analysis/directional/cross_spectra.h"
+#include "analysis/directional/directional_test_sea.h"
+#include "analysis/directional/mlm_estimator.h"
+
+namespace {
+using namespace directional_test;
+
+struct TFileSpec {
+  double Fs;
+  std::int32_t Samples;    // record length
+  std::int32_t Synthesis;  // power of two at least Samples
+  std::int32_t N;
+  WaveGaugeRecordArray Gauges;
+};
+
+TFileSpec Spec(int file) {
+  if (file == 0) {
+    return {20.0,
+            36000,
+            65536,
+            512,
+            {Gauge(0, 0.0, 0.0), Gauge(0, 0.5, 0.0), Gauge(0, 0.15, 0.48), Gauge(0, -0.4, 0.3),
+             Gauge(0, -0.4, -0.3), Gauge(0, 0.15, -0.48)}};
+  }
+  return {100.0, 360000, 524288, 8192, StarArray()};
+}
+
+struct TFile {
+  TFileSpec S;
+  TDynamicMatrix Signals;
+  TDynamic3DMatrixComplex_ Raw;
+  TDynamic3DMatrixComplex C;
+  std::int32_t SubSeries = 0;
+  explicit TFile(int file) : S(Spec(file)) {
+    TSea sea;
+    sea.SampleFreq = S.Fs;
+    sea.Samples = S.Synthesis;
+    sea.Theta0 = 30.0 * std::numbers::pi / 180.0;
+    sea.S = 10.0;
+    sea.FMin = 0.2;
+    sea.FMax = 4.0;
+    Signals = Synthesise(sea, S.Gauges);
+    for (TDynamicVector& s : Signals) s.resize(static_cast<std::size_t>(S.Samples));
+    std::atomic<bool> stop{false};
+    CalcCrossSpectra(Signals, S.Fs, S.N, 0.1, 0.5, 1.0, S.Gauges, SubSeries, Raw, stop);
+    FormComplexCrossSpectra(Raw, C);
+  }
+};
+
+const TFile& File(int file) {
+  static const TFile f0(0);
+  if (file == 0) return f0;
+  static const TFile f1(1);
+  return f1;
+}
+
+void BM_CrossSpectra(benchmark::State& state) {
+  const TFile& f = File(static_cast<int>(state.range(0)));
+  std::atomic<bool> stop{false};
+  for (auto _ : state) {
+    std::int32_t sub = 0;
+    TDynamic3DMatrixComplex_ raw;
+    CalcCrossSpectra(f.Signals, f.S.Fs, f.S.N, 0.1, 0.5, 1.0, f.S.Gauges, sub, raw, stop);
+    benchmark::DoNotOptimize(raw);
+  }
+}
+
+void BM_BDM(benchmark::State& state) {
+  const TFile& f = File(static_cast<int>(state.range(0)));
+  const auto M = static_cast<std::int32_t>(f.S.Gauges.size());
+  for (auto _ : state) {
+    TDynamicMatrix dsf;
+    std::int32_t rel = 0;
+    std::string comments;
+    CalcBDMDirectionalSpectrum(72, f.S.N, M, 0.5, f.S.Fs, 1.0, 0.0, 1e99, 10.0, f.C, f.S.Gauges,
+                               dsf, rel, comments, TEstimatorStatus{},
+                               static_cast<std::int32_t>(state.range(1)));
+    benchmark::DoNotOptimize(dsf);
+  }
+}
+
+void BM_MLM(benchmark::State& state) {
+  const TFile& f = File(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    TMLMInput in;
+    in.N = f.S.N;
+    in.M = static_cast<std::int32_t>(f.S.Gauges.size());
+    in.WaterDepth = 0.5;
+    in.SampleFreq = f.S.Fs;
+    in.Lp = 3.0;
+    in.First = 1;
+    in.Last = f.S.N / 2 - 1;
+    in.ReflectionLineX1 = -5.0, in.ReflectionLineY1 = 3.0;
+    in.ReflectionLineX2 = 5.0, in.ReflectionLineY2 = 3.0;
+    in.Threads = static_cast<std::int32_t>(state.range(1));
+    TDynamicMatrix ranges = {{0.0, std::numbers::pi, 0.0}, {1.0, 50.0, 0.0}, {0.0, 1.0, 0.0}};
+    TMLMOutput out;
+    std::int32_t rel = 0;
+    std::string comments;
+    MLMAnalysis(in, ranges, f.Raw, f.S.Gauges, out, rel, comments, TEstimatorStatus{});
+    benchmark::DoNotOptimize(out);
+  }
+}
+}  // namespace
+
+BENCHMARK(BM_CrossSpectra)->Args({0})->Args({1})->Unit(benchmark::kSecond)->Iterations(3);
+BENCHMARK(BM_BDM)
+    ->Args({0, 1})
+    ->Args({0, 4})
+    ->Args({1, 1})
+    ->Args({1, 4})
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1);
+BENCHMARK(BM_MLM)
+    ->Args({0, 1})
+    ->Args({0, 4})
+    ->Args({1, 1})
+    ->Args({1, 4})
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1);
+BENCHMARK_MAIN();

@@ -1,0 +1,581 @@
+#include "analysis/directional/bdm_estimator.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstddef>
+#include <limits>
+#include <mutex>
+#include <numbers>
+#include <thread>
+#include <vector>
+
+#include "analysis/directional/cross_spectra.h"
+#include "numeric/complex_fft.h"
+#include "numeric/linear_wave_theory.h"
+#include "numeric/signal_checks.h"
+#include "types/errors.h"
+
+void FormComplexCrossSpectra(const TDynamic3DMatrixComplex_& Raw, TDynamic3DMatrixComplex& C) {
+  C.resize(Raw.size());
+  for (std::size_t m = 0; m < Raw.size(); ++m) {
+    C[m].resize(Raw[m].size());
+    for (std::size_t j = 0; j < Raw[m].size(); ++j) {
+      C[m][j].resize(Raw[m][j].size());
+      for (std::size_t k = 0; k < Raw[m][j].size(); ++k) {
+        const Tcomplex_& r = Raw[m][j][k];
+        C[m][j][k] = TComplex{(r.aa + r.bb) / 2.0, (r.ba - r.ab) / 2.0};
+      }
+    }
+  }
+}
+
+namespace {
+constexpr double kPi = std::numbers::pi;
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kConverged = 0.005;  // best change measure of a converged evaluation
+// Gauss-Newton steps of one u. The stop rules end far sooner; this only bounds a run that
+// keeps improving by more than 10 % at every sixth step.
+constexpr int kMaxSteps = 5000;
+// Halvings of u. The search ends once u is small and the ABIC stops falling; this bounds it.
+constexpr int kMaxHalvings = 200;
+
+// The state of one call that the per-bin routines share. Every array is sized once per call,
+// so the bins and their iterations allocate nothing.
+struct TBDMContext {
+  std::size_t K = 0;
+  std::size_t M = 0;
+  std::size_t Eq = 0;
+  std::size_t Rows = 0;  // Eq + K of the current bin
+  TDynamicVector CosT, SinT;
+  // Equations of the bin, b ~ A exp(x); A row-major, Eq rows of K.
+  TDynamicVector A, b;
+  // Augmented system, column-major with leading dimension Ld: column c at G[c * Ld].
+  std::size_t Ld = 0;
+  TDynamicVector G;
+  TDynamicVector V;   // the current Householder vector
+  TDynamicVector Ex;  // exp(x) of the current x
+  TDynamicVector X, XNew, XResult, BestX;
+  // Transfer functions of the bin.
+  TDynamicVectorComplex H;
+  TDynamicVector CosExp, SinExp;
+
+  double& g(std::size_t r, std::size_t c) { return G[c * Ld + r]; }
+};
+
+// b and A of bin m; the pairs i < j, the real and imaginary parts of their normalised cross
+// spectra. A pair whose auto-spectra are not both positive gives no equation (it has nothing to
+// normalise by).
+void BuildBDMEquations(TBDMContext& c, const TDynamicMatrixComplex& C, double omega, double k,
+                       double Sm, double WaterDepth, double LengthScale,
+                       const WaveGaugeRecordArray& Gauges) {
+  CalcGaugeTransferFunctions(omega, WaterDepth, k, LengthScale, Gauges, c.H, c.CosExp, c.SinExp);
+  const std::size_t K = c.K;
+  const double dTheta = 2.0 * kPi / static_cast<double>(K);
+  c.Eq = 0;
+  for (std::size_t i = 0; i < c.M; ++i) {
+    for (std::size_t j = i + 1; j < c.M; ++j) {
+      const double norm = std::sqrt(C[i][i].re * C[j][j].re);
+      if (!(norm > 0.0) || !std::isfinite(norm)) continue;
+      TComplex P;
+      TComplex hj{c.H[j].re, -c.H[j].im};
+      ComplexMultiply(c.H[i], hj, P);
+      const double dx = k * LengthScale * (Gauges[j].XCoord - Gauges[i].XCoord);
+      const double dy = k * LengthScale * (Gauges[j].YCoord - Gauges[i].YCoord);
+      bool useRe = true;
+      bool useIm = true;
+      if (std::fabs(dx) < 0.01 && std::fabs(dy) < 0.01) {
+        if (P.im == 0.0) useIm = false;
+        if (P.re == 0.0) useRe = false;
+      }
+      const double scale = dTheta * (Sm / norm);
+      for (int p = 0; p < 2; ++p) {
+        if ((p == 0 && !useRe) || (p == 1 && !useIm)) continue;
+        const std::size_t r = c.Eq++;
+        c.b[r] = (p == 0 ? C[i][j].re : C[i][j].im) / norm;
+        double* a = c.A.data() + r * K;
+        for (std::size_t n = 0; n < K; ++n) {
+          const double ct = c.CosT[n];
+          const double st = c.SinT[n];
+          const double dir = std::pow(ct, c.CosExp[i]) * std::pow(st, c.SinExp[i]) *
+                             std::pow(ct, c.CosExp[j]) * std::pow(st, c.SinExp[j]);
+          const double phi = ct * dx + st * dy;
+          const double cp = std::cos(phi);
+          const double sp = std::sin(phi);
+          // P (cos phi - i sin phi)
+          const double re = P.re * cp + P.im * sp;
+          const double im = P.im * cp - P.re * sp;
+          a[n] = (p == 0 ? re : im) * dir * scale;
+        }
+      }
+    }
+  }
+  c.Rows = c.Eq + K;
+  c.Ld = c.Rows;
+}
+
+// Householder triangularisation of all K + 1 columns of G. The data rows are dense, smoothness
+// row n starts with its three elements in columns n - 1, n, n + 1 (circularly) and fills in from
+// the first reflection that reaches it. So in column c only rows c .. Eq + c + 1 and the last
+// row can be non-zero; the reflections are applied to those rows alone, which leaves every other
+// row as the full reflection would (its Householder element is zero).
+void HouseholderQRDecomposition(TBDMContext& c) {
+  const std::size_t cols = c.K + 1;
+  const std::size_t rows = c.Rows;
+  double* v = c.V.data();
+  for (std::size_t col = 0; col < cols && col < rows; ++col) {
+    const std::size_t end = std::min(c.Eq + col + 2, rows);  // rows col .. end - 1
+    const bool lastRow = end < rows;                         // and the last row
+    const std::size_t len = end - col;
+    const std::size_t nz = len + (lastRow ? 1 : 0);
+    const double* gc = c.G.data() + col * c.Ld;
+    // MakeHouseholderVector: the column part, its norm and the pivot d.
+    for (std::size_t q = 0; q < len; ++q) v[q] = gc[col + q];
+    if (lastRow) v[len] = gc[rows - 1];
+    double ss = 0.0;
+    for (std::size_t q = 0; q < nz; ++q) ss += v[q] * v[q];
+    const double v1 = v[0];
+    const double d = v1 + (v1 >= 0.0 ? 1.0 : -1.0) * std::sqrt(ss);
+    if (d != 0.0) {
+      const double rd = 1.0 / d;
+      for (std::size_t q = 1; q < nz; ++q) v[q] *= rd;
+    }
+    v[0] = 1.0;
+    double vv = 0.0;
+    for (std::size_t q = 0; q < nz; ++q) vv += v[q] * v[q];
+    const double beta = -2.0 / vv;
+    // ApplyHouseholderReflection on columns col .. K.
+    for (std::size_t j = col; j < cols; ++j) {
+      double* gj = c.G.data() + j * c.Ld + col;
+      double w0 = 0.0, w1 = 0.0, w2 = 0.0, w3 = 0.0;
+      std::size_t q = 0;
+      for (; q + 4 <= len; q += 4) {
+        w0 += v[q] * gj[q];
+        w1 += v[q + 1] * gj[q + 1];
+        w2 += v[q + 2] * gj[q + 2];
+        w3 += v[q + 3] * gj[q + 3];
+      }
+      for (; q < len; ++q) w0 += v[q] * gj[q];
+      double w = (w0 + w1) + (w2 + w3);
+      double* last = c.G.data() + j * c.Ld + rows - 1;
+      if (lastRow) w += v[len] * *last;
+      w *= beta;
+      for (q = 0; q < len; ++q) gj[q] += v[q] * w;
+      if (lastRow) *last += v[len] * w;
+    }
+  }
+}
+
+// One regularised Gauss-Newton step from the current x for smoothness u: returns the change
+// measure and sets Abic; x becomes the new x. A step that cannot be solved (a zero pivot or a
+// value that is not finite) returns an infinite change and ABIC and leaves x as it was.
+double BDMGaussNewtonStep(TBDMContext& c, double u, double& Abic) {
+  const std::size_t K = c.K;
+  const std::size_t Eq = c.Eq;
+  for (std::size_t n = 0; n < K; ++n) c.Ex[n] = std::exp(c.X[n]);
+  std::fill(c.G.begin(), c.G.begin() + static_cast<std::ptrdiff_t>((K + 1) * c.Ld), 0.0);
+  for (std::size_t r = 0; r < Eq; ++r) {
+    const double* a = c.A.data() + r * K;
+    double model = 0.0;
+    double linear = 0.0;
+    for (std::size_t n = 0; n < K; ++n) {
+      const double j = a[n] * c.Ex[n];
+      c.g(r, n) = j;
+      model += j;
+      linear += j * c.X[n];
+    }
+    c.g(r, K) = c.b[r] - model + linear;
+  }
+  for (std::size_t n = 0; n < K; ++n) {
+    const std::size_t row = Eq + n;
+    c.g(row, (n + K - 1) % K) += u;
+    c.g(row, n) += -2.0 * u;
+    c.g(row, (n + 1) % K) += u;
+  }
+  HouseholderQRDecomposition(c);
+  // BackSubstitution
+  for (std::size_t ii = K; ii-- > 0;) {
+    double s = c.g(ii, K);
+    for (std::size_t j = ii + 1; j < K; ++j) s -= c.g(ii, j) * c.XNew[j];
+    const double rii = c.g(ii, ii);
+    if (rii == 0.0) {
+      Abic = kInf;
+      return kInf;
+    }
+    c.XNew[ii] = s / rii;
+  }
+  double err = 0.0;
+  double logDet = 0.0;
+  for (std::size_t n = 0; n < K; ++n) {
+    double& xn = c.XNew[n];
+    if (xn < -200.0) xn = -200.0;
+    if (xn > 100.0) xn = 100.0;
+    const double de = std::exp(xn) - c.Ex[n];
+    err += de * de;
+    const double rnn = c.g(n, n);
+    logDet += std::log(rnn * rnn);
+  }
+  err /= static_cast<double>(K);
+  const double residual = c.g(K, K);
+  const double sigma2 = residual * residual / static_cast<double>(Eq);
+  Abic = logDet + static_cast<double>(Eq) * (std::log(2.0 * kPi) + 1.0 + std::log(sigma2)) -
+         static_cast<double>(K) * std::log(u * u);
+  if (!std::isfinite(err)) {
+    Abic = kInf;
+    return kInf;
+  }
+  if (!std::isfinite(Abic)) Abic = kInf;
+  for (std::size_t n = 0; n < K; ++n) c.X[n] = c.XNew[n];
+  return err;
+}
+
+// The iterations for one u from the uniform density; the result x (in XResult) is that of the
+// step with the smallest change measure, returned with its ABIC.
+double SolveBDMForSmoothness(TBDMContext& c, double u, double& Abic) {
+  const double start = std::log(1.0 / (2.0 * kPi));
+  for (std::size_t n = 0; n < c.K; ++n) c.X[n] = start;
+  double bestErr = kInf;
+  Abic = kInf;
+  int count = 0;
+  for (int step = 0; step < kMaxSteps; ++step) {
+    double abic = kInf;
+    const double err = BDMGaussNewtonStep(c, u, abic);
+    if (err < 0.9 * bestErr) {
+      count = 0;
+    } else {
+      ++count;
+    }
+    if (err < bestErr) {
+      bestErr = err;
+      Abic = abic;
+      for (std::size_t n = 0; n < c.K; ++n) c.XResult[n] = c.X[n];
+    }
+    if (err < 1e-11 || count >= 6) break;
+  }
+  return bestErr;
+}
+
+// The halving search over u for the bin whose equations are built: BestX (logarithms) and
+// Lowest take the best converged solution; OwnBest tells whether there was one, OwnBestU its u.
+// False when stopped.
+bool BDMHalvingSearch(TBDMContext& c, double InitialU, const TEstimatorStatus& Status,
+                      double& lowest, bool& ownBest, double& ownBestU) {
+  lowest = kInf;
+  ownBest = false;
+  double previous = kInf;
+  double u = InitialU;
+  int misses = 0;
+  int rises = 0;
+  for (std::size_t n = 0; n < c.K; ++n) c.BestX[n] = 0.0;
+  for (int halving = 0; halving < kMaxHalvings; ++halving) {
+    double abic = kInf;
+    const double err = SolveBDMForSmoothness(c, u, abic);
+    const bool converged = err < kConverged;
+    if (converged && abic < lowest) {
+      for (std::size_t n = 0; n < c.K; ++n) c.BestX[n] = c.XResult[n];
+      ownBest = true;
+      ownBestU = u;
+    } else {
+      ++misses;
+    }
+    if (converged && abic < previous) {
+      rises = 0;
+      if (abic < lowest) lowest = abic;
+    } else {
+      ++rises;
+    }
+    if (converged) previous = abic;
+    u /= 2.0;
+    if (Status.StopRequested()) return false;
+    if (!(u > 0.001 || (rises < 3 && misses < 5))) break;
+  }
+  return true;
+}
+
+// The four candidates 0.8, 1.1, 1.4 and 1.7 times ub; a converged one below Lowest replaces
+// BestX, and Improved and BestU tell the last that did. False when stopped.
+bool BDMRefinement(TBDMContext& c, double ub, const TEstimatorStatus& Status, double& lowest,
+                   bool& improved, double& bestU) {
+  improved = false;
+  for (int i = 1; i <= 4; ++i) {
+    const double uc = ub / 2.0 + i * (2.0 * ub - ub / 2.0) / 5.0;
+    double abic = kInf;
+    const double err = SolveBDMForSmoothness(c, uc, abic);
+    if (err < kConverged && abic < lowest) {
+      for (std::size_t n = 0; n < c.K; ++n) c.BestX[n] = c.XResult[n];
+      improved = true;
+      bestU = uc;
+      lowest = abic;
+    }
+    if (Status.StopRequested()) return false;
+  }
+  return true;
+}
+
+// The distribution of BestX as shares summing to 1 (the uniform one when no solution
+// converged and BestX stayed 0).
+void NormaliseBest(const TDynamicVector& logX, double* shares, std::size_t K) {
+  double sum = 0.0;
+  for (std::size_t n = 0; n < K; ++n) {
+    shares[n] = std::exp(logX[n]);
+    sum += shares[n];
+  }
+  for (std::size_t n = 0; n < K; ++n) shares[n] /= sum;
+}
+
+// The refinement centres on the best u of the bin's halving search; when the bin found none,
+// on the best u of the latest earlier bin that found one; before any bin has, on the initial u.
+struct TCarriedU {
+  bool Has = false;
+  double U = 0.0;
+  double Centre(double InitialU) const { return Has ? U : InitialU; }
+  void Set(double u) {
+    Has = true;
+    U = u;
+  }
+};
+}  // namespace
+
+void CalcBDMDirectionalSpectrum(std::int32_t DirNo, std::int32_t N, std::int32_t GaugeNo,
+                                double WaterDepth, double SampleFreq, double LengthScale,
+                                double CutOffLowBound, double CutOffTopBound, double InitialU,
+                                const TDynamic3DMatrixComplex& CrossSpectra,
+                                const WaveGaugeRecordArray& Gauges, TDynamicMatrix& BDM_DSF,
+                                std::int32_t& Reliability, std::string& Comments,
+                                const TEstimatorStatus& Status, std::int32_t Threads) {
+  if (DirNo < 3) throw EMarelogError("The BDM needs at least three directions");
+  if (GaugeNo < 2 || Gauges.size() != static_cast<std::size_t>(GaugeNo)) {
+    throw EMarelogError("The BDM needs at least two gauges");
+  }
+  if (N < 4 || CrossSpectra.size() < static_cast<std::size_t>(N / 2)) {
+    throw EMarelogError("Cross spectra do not match the FFT block length");
+  }
+  if (!(SampleFreq > 0.0) || !(LengthScale > 0.0) || !(WaterDepth > 0.0) || !(InitialU > 0.0)) {
+    throw EMarelogError(
+        "Sample frequency, length scale, water depth and initial u must be positive");
+  }
+  const std::size_t K = static_cast<std::size_t>(DirNo);
+  const std::size_t M = static_cast<std::size_t>(GaugeNo);
+  const std::size_t half = static_cast<std::size_t>(N / 2);
+  for (std::size_t m = 0; m < half; ++m) {
+    if (CrossSpectra[m].size() < M) throw EMarelogError("Cross spectra do not match the gauges");
+    for (std::size_t j = 0; j < M; ++j) {
+      if (CrossSpectra[m][j].size() < M) {
+        throw EMarelogError("Cross spectra do not match the gauges");
+      }
+    }
+  }
+  BDM_DSF.assign(half, TDynamicVector(K, 0.0));
+
+  // Frequencies, wave numbers, the mean spectrum and the gauge variances.
+  std::size_t ne = 0;
+  for (const WaveGaugeRecord& g : Gauges) ne += IsElevationLikeGauge(g) ? 1 : 0;
+  if (ne == 0) {
+    throw EMarelogError(
+        "The BDM needs a surface elevation, pressure or vertical velocity gauge in the array");
+  }
+  TDynamicVector f(half, 0.0), omega(half, 0.0), k(half, 0.0), S(half, 0.0), E(M, 0.0);
+  double Smax = 0.0;
+  for (std::size_t m = 1; m < half; ++m) {
+    f[m] = static_cast<double>(m) * SampleFreq / (std::sqrt(LengthScale) * N);
+    omega[m] = 2.0 * kPi * f[m];
+    k[m] = 2.0 * kPi / LinearWaveLength(1.0 / f[m], WaterDepth * LengthScale);
+    double sum = 0.0;
+    for (std::size_t g = 0; g < M; ++g) {
+      if (!IsElevationLikeGauge(Gauges[g])) continue;
+      const double w = CalcGaugeSpectrumWeight(omega[m], WaterDepth, k[m], LengthScale, Gauges[g]);
+      const double v = w * CrossSpectra[m][g][g].re;
+      sum += v;
+      E[g] += v;
+    }
+    S[m] = sum / static_cast<double>(ne);
+    if (!std::isfinite(S[m])) throw EMarelogError("Cross spectra are not finite");
+    if (S[m] > Smax) Smax = S[m];
+  }
+
+  // Variance check.
+  double Emin = kInf;
+  double Emax = 0.0;
+  for (std::size_t g = 0; g < M; ++g) {
+    if (!IsElevationLikeGauge(Gauges[g])) continue;
+    Emin = std::min(Emin, E[g]);
+    Emax = std::max(Emax, E[g]);
+  }
+  if (!(Emax > 0.0) || !(Smax > 0.0)) throw EMarelogError("All gauge variances are zero");
+  const double ratio = std::sqrt(std::max(Emin, 0.0) / Emax);
+  if (ratio < 0.86) {
+    Reliability = 2;
+    AppendComment(
+        "Variance of raw data from the different gauges varies very significantly (note that BDM "
+        "does not account for phase locking of reflected components)",
+        Comments);
+  } else if (ratio < 0.93) {
+    Reliability = std::max(Reliability, 1);
+    AppendComment(
+        "Variance of raw data from the different gauges varies significantly (note that BDM does "
+        "not account for phase locking of reflected components).",
+        Comments);
+  }
+
+  auto makeContext = [&](TBDMContext& c) {
+    c.K = K;
+    c.M = M;
+    const std::size_t maxEq = M * (M - 1);
+    c.CosT.resize(K);
+    c.SinT.resize(K);
+    for (std::size_t n = 0; n < K; ++n) {
+      const double theta = (static_cast<double>(n) + 0.5) * 2.0 * kPi / static_cast<double>(K);
+      c.CosT[n] = std::cos(theta);
+      c.SinT[n] = std::sin(theta);
+    }
+    c.A.resize(maxEq * K);
+    c.b.resize(maxEq);
+    c.G.resize((maxEq + K) * (K + 1));
+    c.V.resize(maxEq + K);
+    c.Ex.resize(K);
+    c.X.resize(K);
+    c.XNew.resize(K);
+    c.XResult.resize(K);
+    c.BestX.resize(K);
+  };
+  auto build = [&](TBDMContext& c, std::size_t m) {
+    BuildBDMEquations(c, CrossSpectra[m], omega[m], k[m], S[m], WaterDepth, LengthScale, Gauges);
+    if (c.Eq == 0) throw EMarelogError("No gauge pair with energy at a frequency to analyse");
+  };
+  auto checkRow = [&](const TDynamicVector& row) {
+    for (double v : row) {
+      if (!std::isfinite(v)) throw EMarelogError("The BDM estimate is not finite");
+    }
+  };
+
+  const double threshold = 0.0005 * Smax;
+  auto analysed = [&](std::size_t m) {
+    return CutOffLowBound < f[m] && f[m] < CutOffTopBound && S[m] > threshold;
+  };
+  std::vector<std::size_t> bins;
+  for (std::size_t m = 1; m < half; ++m) {
+    if (analysed(m)) {
+      bins.push_back(m);
+    } else {
+      const double e = std::exp(-20.0) * S[m];
+      for (std::size_t n = 0; n < K; ++n) BDM_DSF[m][n] = e;
+      checkRow(BDM_DSF[m]);
+    }
+  }
+  const std::int32_t total = static_cast<std::int32_t>(bins.size());
+  if (total == 0) throw EMarelogError("No frequency with energy in the analysed band");
+  auto jobText = [&](std::int32_t done) {
+    return "BDM Analysis (" + std::to_string(done + 1) + "/" + std::to_string(total) + ")";
+  };
+  Status.SetProgress(0.0);
+
+  const std::size_t threads =
+      std::min<std::size_t>(static_cast<std::size_t>(std::max(Threads, 1)), bins.size());
+  if (threads <= 1) {
+    TBDMContext c;
+    makeContext(c);
+    TCarriedU carried;
+    for (std::int32_t done = 0; done < total; ++done) {
+      const std::size_t m = bins[static_cast<std::size_t>(done)];
+      Status.SetJob(jobText(done));
+      Status.SetProgress(static_cast<double>(done) / total);
+      if (Status.StopRequested()) return;
+      build(c, m);
+      double lowest = kInf, u = 0.0;
+      bool own = false, improved = false;
+      if (!BDMHalvingSearch(c, InitialU, Status, lowest, own, u)) return;
+      if (own) carried.Set(u);
+      if (!BDMRefinement(c, carried.Centre(InitialU), Status, lowest, improved, u)) return;
+      if (improved) carried.Set(u);
+      NormaliseBest(c.BestX, BDM_DSF[m].data(), K);
+      for (double& v : BDM_DSF[m]) v *= S[m];
+      checkRow(BDM_DSF[m]);
+    }
+    Status.SetProgress(1.0);
+    return;
+  }
+
+  // Several threads: the bins whose halving search converges depend on no other bin and are
+  // finished in parallel; the others need the best u carried from the bins before them and are
+  // refined afterwards in bin order. The results are those of one thread.
+  struct TBinResult {
+    TDynamicVector LogX;
+    bool Own = false;
+    double FinalU = 0.0;  // the best u after the bin (own bins only)
+  };
+  std::vector<TBinResult> results(bins.size());
+  std::atomic<std::size_t> next{0};
+  std::atomic<bool> stopped{false};
+  std::vector<std::string> errors(threads);
+  std::mutex reportMutex;  // the job callback is never called by two threads at once
+  auto run = [&](std::size_t id) {
+    try {
+      TBDMContext c;
+      makeContext(c);
+      for (;;) {
+        if (stopped.load()) return;
+        const std::size_t j = next.fetch_add(1);
+        if (j >= bins.size()) return;
+        {
+          const std::lock_guard<std::mutex> lock(reportMutex);
+          Status.SetJob(jobText(static_cast<std::int32_t>(j)));
+          Status.SetProgress(static_cast<double>(j) / total);
+        }
+        if (Status.StopRequested()) {
+          stopped.store(true);
+          return;
+        }
+        build(c, bins[j]);
+        double lowest = kInf, u = 0.0, refinedU = 0.0;
+        bool own = false, improved = false;
+        if (!BDMHalvingSearch(c, InitialU, Status, lowest, own, u)) {
+          stopped.store(true);
+          return;
+        }
+        TBinResult& r = results[j];
+        r.Own = own;
+        if (own) {
+          if (!BDMRefinement(c, u, Status, lowest, improved, refinedU)) {
+            stopped.store(true);
+            return;
+          }
+          r.FinalU = improved ? refinedU : u;
+        }
+        r.LogX = c.BestX;
+      }
+    } catch (const std::exception& e) {
+      errors[id] = e.what();
+      stopped.store(true);
+    }
+  };
+  std::vector<std::thread> pool;
+  for (std::size_t id = 1; id < threads; ++id) pool.emplace_back(run, id);
+  run(0);
+  for (std::thread& t : pool) t.join();
+  for (const std::string& e : errors) {
+    if (!e.empty()) throw EMarelogError(e);
+  }
+  if (stopped.load() || Status.StopRequested()) return;
+  TBDMContext c;
+  makeContext(c);
+  TCarriedU carried;
+  for (std::size_t j = 0; j < bins.size(); ++j) {
+    TBinResult& r = results[j];
+    const std::size_t m = bins[j];
+    if (r.Own) {
+      carried.Set(r.FinalU);
+    } else {
+      build(c, m);
+      for (std::size_t n = 0; n < K; ++n) c.BestX[n] = 0.0;
+      double lowest = kInf, u = 0.0;
+      bool improved = false;
+      if (!BDMRefinement(c, carried.Centre(InitialU), Status, lowest, improved, u)) return;
+      if (improved) carried.Set(u);
+      r.LogX = c.BestX;
+    }
+    NormaliseBest(r.LogX, BDM_DSF[m].data(), K);
+    for (double& v : BDM_DSF[m]) v *= S[m];
+    checkRow(BDM_DSF[m]);
+  }
+  Status.SetProgress(1.0);
+}

@@ -1,0 +1,35 @@
+#pragma once
+// The Bayesian directional method (BDM): per frequency bin the directional distribution of the
+// wave energy at K directions theta_n = (n - 1/2) 2 pi / K over the full circle, as
+// x_n = ln D_n with a smoothness prior on x weighted by the hyperparameter u, u chosen by
+// minimising ABIC. Each bin is a sequence of regularised Gauss-Newton steps, each solved by a
+// Householder triangularisation of the augmented (Eq + K) x (K + 1) system.
+#include <cstdint>
+#include <string>
+
+#include "analysis/directional/estimator_status.h"
+#include "types/data_file_records.h"
+#include "types/dynamic_arrays.h"
+
+// The complex cross spectra C[m][j][k] = ((aa + bb) / 2, (ba - ab) / 2) of the raw sums, for
+// every j and k (the elements below the diagonal of the raw sums are 0, so are theirs).
+void FormComplexCrossSpectra(const TDynamic3DMatrixComplex_& Raw, TDynamic3DMatrixComplex& C);
+
+// BDM_DSF gets N/2 rows of DirNo values: row 0 is 0; an analysed bin m holds S_m D_n with
+// sum D_n = 1; every other bin S_m e^-20 in each direction. S_m is the mean over the eta, pd and w
+// gauges of their weighted auto-spectra (CalcGaugeSpectrumWeight). A bin is analysed when
+// CutOffLowBound < f_m < CutOffTopBound (prototype Hz) and S_m > 0.0005 max S. The variance
+// check of the gauges raises Reliability and appends to Comments. The job text is
+// "BDM Analysis (i/total)".
+//
+// Raises EMarelogError when the estimate is undefined: fewer than two gauges, fewer than three
+// directions, no eta, pd or w gauge, all gauge variances zero, no bin to analyse, or a result that
+// is not finite. A stop request returns with BDM_DSF partly filled. Threads share the bins out;
+// the results do not depend on their number.
+void CalcBDMDirectionalSpectrum(std::int32_t DirNo, std::int32_t N, std::int32_t GaugeNo,
+                                double WaterDepth, double SampleFreq, double LengthScale,
+                                double CutOffLowBound, double CutOffTopBound, double InitialU,
+                                const TDynamic3DMatrixComplex& CrossSpectra,
+                                const WaveGaugeRecordArray& Gauges, TDynamicMatrix& BDM_DSF,
+                                std::int32_t& Reliability, std::string& Comments,
+                                const TEstimatorStatus& Status, std::int32_t Threads = 1);

@@ -1,0 +1,518 @@
+#include "analysis/directional/mlm_estimator.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cmath>
+#include <cstddef>
+#include <limits>
+#include <mutex>
+#include <numbers>
+#include <thread>
+#include <vector>
+
+#include "analysis/directional/cross_spectra.h"
+#include "analysis/directional/gauge_geometry.h"
+#include "analysis/directional/mlm_model.h"
+#include "analysis/directional/spreading_conversions.h"
+#include "numeric/linear_systems.h"
+#include "numeric/linear_wave_theory.h"
+#include "numeric/signal_checks.h"
+#include "numeric/standard_spectra.h"
+#include "types/errors.h"
+#include "types/rounding.h"
+
+namespace {
+constexpr double kPi = std::numbers::pi;
+constexpr double kDeg = 180.0 / kPi;
+
+std::int32_t CeilToInt(double v) { return RoundToInt(std::ceil(v)); }
+
+double WrapDegrees(double v) {
+  if (!std::isfinite(v)) throw EMarelogError("MLM direction is not finite");
+  if (std::fabs(v) > 1e6) v = std::fmod(v, 360.0);
+  while (v > 360.0) v -= 360.0;
+  while (v < 0.0) v += 360.0;
+  return v;
+}
+
+// Everything the frequencies share; read-only while they are analysed.
+struct TShared {
+  const TMLMInput* In = nullptr;
+  const WaveGaugeRecordArray* Gauges = nullptr;
+  std::int32_t nPar = 2;
+  std::size_t M = 0;
+  std::size_t Order = 0;  // 2M
+  std::size_t ne = 0;
+  TDynamicVector X, Y, XM, YM, Nu;
+  TDynamicVector W;         // Simpson weights of NDir
+  TDynamicVector Observed;  // N/2 matrices of order 2M, normalised
+  TDynamicVector S;         // mean spectrum
+  // Grid.
+  std::int32_t nTheta = 0, nS = 0, nR = 0;
+  double lo0 = 0.0, step0 = 0.0, sigmaLo = 0.0, step1 = 0.0, lo2 = 0.0, step2 = 0.0;
+  TDynamicVector sGrid;   // s of grid index i_s
+  TDynamicVector sStart;  // s half a grid step from it, toward the inside of the range
+  const double* ObservedOf(std::size_t m) const { return Observed.data() + m * Order * Order; }
+};
+
+// The work arrays of one thread.
+struct TThreadWork {
+  TMLMKernels Kernels;
+  TMLMWork Model;
+  std::array<TMLMParameters, 4> Simplex{};
+  std::array<double, 4> Values{};
+};
+
+double Likelihood(const TShared& sh, std::int32_t I, const TMLMParameters& p, TThreadWork& t) {
+  const TMLMInput& in = *sh.In;
+  TMLMParameters q = p;
+  if (sh.nPar < 3) q[2] = 0.0;
+  return MLMLikelihood(q, I, sh.nPar, in.NDir, static_cast<std::int32_t>(sh.M), in.N,
+                       in.Perturbation, in.SampleFreq, in.LengthScale, sh.ObservedOf(I), sh.W,
+                       t.Kernels, t.Model);
+}
+
+// Grid search and the starting simplex of one frequency.
+void MLMGridSearch(const TShared& sh, std::int32_t I, TThreadWork& t) {
+  double best = 1e32;
+  TMLMParameters pBest{0.0, 0.0, 0.0};
+  std::int32_t iThetaBest = -1, iSBest = -1, iRBest = -1;
+  for (std::int32_t iR = 0; iR <= sh.nR; ++iR) {
+    const double R = sh.lo2 + iR * sh.step2;
+    for (std::int32_t iS = 0; iS <= sh.nS; ++iS) {
+      const double s = sh.sGrid[static_cast<std::size_t>(iS)];
+      for (std::int32_t iT = 0; iT <= sh.nTheta; ++iT) {
+        const TMLMParameters p{sh.lo0 + iT * sh.step0, s, R};
+        const double L = Likelihood(sh, I, p, t);
+        if (L < best) {
+          best = L;
+          pBest = p;
+          iThetaBest = iT, iSBest = iS, iRBest = iR;
+        }
+      }
+    }
+  }
+  if (iThetaBest < 0) {
+    throw EMarelogError("MLM grid search found no valid model at frequency number " +
+                        std::to_string(I));
+  }
+  // Vertex 0 the best grid point; each further vertex moves one component half a grid step,
+  // toward the inside of the grid, so that the vertices span every parameter direction.
+  const std::size_t n = static_cast<std::size_t>(sh.nPar);
+  for (std::size_t v = 0; v <= n; ++v) t.Simplex[v] = pBest;
+  t.Simplex[1][0] += (iThetaBest < sh.nTheta ? 0.5 : -0.5) * sh.step0;
+  t.Simplex[2][1] = sh.sStart[static_cast<std::size_t>(iSBest)];
+  if (n >= 3) {
+    (void)iRBest;
+    t.Simplex[3][2] = pBest[2] < 0.5 ? pBest[2] + sh.step2 / 2.0 : pBest[2] - sh.step2 / 2.0;
+  }
+  for (std::size_t v = 0; v <= n; ++v) t.Values[v] = Likelihood(sh, I, t.Simplex[v], t);
+}
+
+// Downhill simplex search (Nelder and Mead) from the starting simplex, in place.
+void MLMSimplexSearch(const TShared& sh, std::int32_t I, TThreadWork& t, double ftol,
+                      std::int32_t maxIterations) {
+  const std::size_t n = static_cast<std::size_t>(sh.nPar);
+  auto& P = t.Simplex;
+  auto& y = t.Values;
+  std::int32_t counter = 0;
+  for (;;) {
+    std::size_t ihi, inhi, ilo = 0;
+    if (y[0] > y[1]) {
+      ihi = 0, inhi = 1;
+    } else {
+      ihi = 1, inhi = 0;
+    }
+    for (std::size_t i = 0; i <= n; ++i) {
+      if (y[i] < y[ilo]) ilo = i;
+      if (y[i] > y[ihi]) {
+        inhi = ihi;
+        ihi = i;
+      } else if (y[i] > y[inhi] && i != ihi) {
+        inhi = i;
+      }
+    }
+    if (ftol > 2.0 * std::fabs(y[ihi] - y[ilo]) / (std::fabs(y[ihi]) + std::fabs(y[ilo]))) break;
+    if (std::fabs(P[ihi][0] - P[ilo][0]) < 0.001 && std::fabs(P[ihi][1] - P[ilo][1]) < 0.001) {
+      break;
+    }
+    if (counter == maxIterations) break;
+    ++counter;
+    TMLMParameters c{0.0, 0.0, 0.0};
+    for (std::size_t i = 0; i <= n; ++i) {
+      if (i == ihi) continue;
+      for (std::size_t d = 0; d < n; ++d) c[d] += P[i][d];
+    }
+    for (std::size_t d = 0; d < n; ++d) c[d] /= static_cast<double>(n);
+    TMLMParameters pr = P[ihi];
+    for (std::size_t d = 0; d < n; ++d) pr[d] = 2.0 * c[d] - P[ihi][d];
+    const double yr = Likelihood(sh, I, pr, t);
+    if (yr <= y[ilo]) {
+      TMLMParameters pe = pr;
+      for (std::size_t d = 0; d < n; ++d) pe[d] = 2.0 * pr[d] - c[d];
+      const double ye = Likelihood(sh, I, pe, t);
+      if (ye < y[ilo]) {
+        P[ihi] = pe, y[ihi] = ye;
+      } else {
+        P[ihi] = pr, y[ihi] = yr;
+      }
+    } else if (yr < y[inhi]) {
+      P[ihi] = pr, y[ihi] = yr;
+    } else {
+      if (yr < y[ihi]) P[ihi] = pr, y[ihi] = yr;
+      TMLMParameters pc = P[ihi];
+      for (std::size_t d = 0; d < n; ++d) pc[d] = (P[ihi][d] + c[d]) / 2.0;
+      const double yc = Likelihood(sh, I, pc, t);
+      if (yc < y[ihi]) {
+        P[ihi] = pc, y[ihi] = yc;
+      } else {
+        for (std::size_t i = 0; i <= n; ++i) {
+          if (i == ilo) continue;
+          for (std::size_t d = 0; d < n; ++d) P[i][d] = (P[i][d] + P[ilo][d]) / 2.0;
+          y[i] = Likelihood(sh, I, P[i], t);
+        }
+      }
+    }
+  }
+}
+
+void AnalyseFrequency(const TShared& sh, std::int32_t I, TThreadWork& t, TMLMOutput& Out) {
+  const TMLMInput& in = *sh.In;
+  const WaveGaugeRecordArray& gauges = *sh.Gauges;
+  CalcMLMTransferKernels(I, in.N, static_cast<std::int32_t>(sh.M), in.NDir, in.SampleFreq,
+                         in.WaterDepth, in.LengthScale, gauges, sh.X, sh.Y, sh.XM, sh.YM, sh.Nu,
+                         t.Kernels);
+  MLMGridSearch(sh, I, t);
+  MLMSimplexSearch(sh, I, t, 1e-5, in.MaxIterations);
+  const double theta0 = t.Simplex[0][0];
+  const double s = t.Simplex[0][1];
+  const double R = sh.nPar >= 3 ? t.Simplex[0][2] : 0.0;
+  const std::size_t i = static_cast<std::size_t>(I);
+  Out.mIdir1[i] = WrapDegrees(theta0 * kDeg);
+  Out.mRdir1[i] = WrapDegrees(ReflectDirection(theta0, sh.Nu) * kDeg);
+  Out.Istd1[i] = CalcMLMSpreadingDeg(s, in.NDir, sh.W);
+  Out.s_parameter[i] = s;
+  Out.ReflectionCoef[i] = R;
+
+  const double SI = sh.S[i];
+  const double inc = Out.mIdir1[i] / kDeg;
+  const double ref = Out.mRdir1[i] / kDeg;
+  TDynamicVector& row = Out.DSF[i];
+  double level = SI;
+  if (sh.nPar >= 3) {
+    const double k = t.Kernels.WaveNumber;
+    const double omega = t.Kernels.Omega;
+    const double* O = sh.ObservedOf(i);
+    level = 0.0;
+    for (int b = 1; b <= 360; ++b) {
+      const double th = (b - 0.5) * kPi / 180.0;
+      const double ct = std::cos(th), st = std::sin(th);
+      double sum = 0.0;
+      for (std::size_t g = 0; g < sh.M; ++g) {
+        if (!IsElevationLikeGauge(gauges[g])) continue;
+        const double w =
+            CalcGaugeSpectrumWeight(omega, in.WaterDepth, k, in.LengthScale, gauges[g]);
+        const double phi = k * (sh.X[g] * ct + sh.Y[g] * st);
+        const double phiM = k * (sh.XM[g] * ct + sh.YM[g] * st);
+        const double a = std::cos(phi) + R * std::cos(phiM);
+        const double bb = std::sin(phi) + R * std::sin(phiM);
+        double A = a * a + bb * bb;
+        if (!(A > 0.5)) A = 0.5;
+        const double raw = (O[g * sh.Order + g] + O[(sh.M + g) * sh.Order + sh.M + g]) * SI;
+        sum += w * raw / (A * 2.0 * static_cast<double>(sh.ne));
+      }
+      level += LonguetHigginsSpreadingS(th, inc, s) * (kPi / 180.0) * sum;
+    }
+  }
+  for (int b = 1; b <= 360; ++b) {
+    const double th = (b - 0.5) * kPi / 180.0;
+    const double e =
+        (LonguetHigginsSpreadingS(th, inc, s) + R * R * LonguetHigginsSpreadingS(th, ref, s)) *
+        kPi / 180.0;
+    row[static_cast<std::size_t>(b - 1)] = e * level;
+  }
+  for (double v : row) {
+    if (!std::isfinite(v)) throw EMarelogError("The MLM estimate is not finite");
+  }
+  for (double v : {Out.Istd1[i], s, R}) {
+    if (!std::isfinite(v)) throw EMarelogError("The MLM estimate is not finite");
+  }
+}
+}  // namespace
+
+void MLMAnalysis(const TMLMInput& In, TDynamicMatrix& Ranges,
+                 const TDynamic3DMatrixComplex_& CrossSpectra, const WaveGaugeRecordArray& Gauges,
+                 TMLMOutput& Out, std::int32_t& Reliability, std::string& Comments,
+                 const TEstimatorStatus& Status) {
+  const std::int32_t nPar = In.NumberOfParameters >= 3 ? 3 : 2;
+  if (In.N < 4 || In.N % 2 != 0) throw EMarelogError("FFT block length must be even");
+  if (In.M < 1 || Gauges.size() != static_cast<std::size_t>(In.M)) {
+    throw EMarelogError("Gauge count does not match the gauge array");
+  }
+  if (!(In.SampleFreq > 0.0) || !(In.LengthScale > 0.0) || !(In.WaterDepth > 0.0)) {
+    throw EMarelogError("Sample frequency, length scale and water depth must be positive");
+  }
+  if (In.NDir < 2) throw EMarelogError("The MLM needs at least two integration directions");
+  const std::size_t half = static_cast<std::size_t>(In.N / 2);
+  const std::size_t M = static_cast<std::size_t>(In.M);
+  if (CrossSpectra.size() < half)
+    throw EMarelogError("Cross spectra do not match the block length");
+  for (std::size_t m = 0; m < half; ++m) {
+    if (CrossSpectra[m].size() < M) throw EMarelogError("Cross spectra do not match the gauges");
+    for (std::size_t j = 0; j < M; ++j) {
+      if (CrossSpectra[m][j].size() < M) {
+        throw EMarelogError("Cross spectra do not match the gauges");
+      }
+    }
+  }
+  if (Ranges.size() < static_cast<std::size_t>(nPar)) {
+    throw EMarelogError("MLM parameter ranges are missing");
+  }
+  for (TDynamicVector& r : Ranges) {
+    if (r.size() < 2) throw EMarelogError("MLM parameter ranges are missing");
+    if (r.size() < 3) r.resize(3, 0.0);
+  }
+  for (std::int32_t k = 0; k < nPar; ++k) {
+    const TDynamicVector& r = Ranges[static_cast<std::size_t>(k)];
+    if (!std::isfinite(r[0]) || !std::isfinite(r[1]) || r[1] < r[0]) {
+      throw EMarelogError("MLM parameter range with the upper bound below the lower bound");
+    }
+  }
+
+  // Outputs.
+  for (TDynamicVector* v : {&Out.IncidentEnergy, &Out.mIdir1, &Out.mRdir1, &Out.Istd1,
+                            &Out.s_parameter, &Out.ReflectionCoef}) {
+    v->assign(half, 0.0);
+  }
+  Out.DSF.assign(half, TDynamicVector(360, 0.0));
+
+  TShared sh;
+  sh.In = &In;
+  sh.Gauges = &Gauges;
+  sh.nPar = nPar;
+  sh.M = M;
+  sh.Order = 2 * M;
+  SimpsonWeights(In.NDir, sh.W);
+
+  // Geometry.
+  const double lam = In.LengthScale;
+  sh.X.resize(M), sh.Y.resize(M), sh.XM.resize(M), sh.YM.resize(M);
+  for (std::size_t g = 0; g < M; ++g) {
+    sh.X[g] = Gauges[g].XCoord * lam;
+    sh.Y[g] = Gauges[g].YCoord * lam;
+  }
+  TDynamicVector line;
+  try {
+    CalcReflectionLineCoefficients(In.ReflectionLineX1 * lam, In.ReflectionLineY1 * lam,
+                                   In.ReflectionLineX2 * lam, In.ReflectionLineY2 * lam, sh.X[0],
+                                   sh.Y[0], line);
+  } catch (const EMarelogError&) {
+    // Without reflection the line only makes the unused mirror kernels; any line will do.
+    if (nPar >= 3) throw;
+    line = {1.0, 0.0, 0.0};
+  }
+  std::int32_t level = 0;
+  for (std::size_t g = 0; g < M; ++g) {
+    if (nPar >= 3) {
+      const double d = CalcLineValue(sh.X[g], sh.Y[g], line);
+      if (d > In.Lp) {
+        level = 2;
+      } else if (d > 0.7 * In.Lp && level <= 1) {
+        level = 1;
+      }
+    }
+    MirrorPointInLine(sh.X[g], sh.Y[g], line, sh.XM[g], sh.YM[g]);
+  }
+  sh.Nu = {line[0], line[1]};
+  Reliability = std::max(Reliability, level);
+  if (level == 2) {
+    AppendComment("Gauge array too far from reflective structure to give reliable results",
+                  Comments);
+  } else if (level == 1) {
+    AppendComment(
+        "Gauge array a little too far from reflective structure to give very reliable results",
+        Comments);
+  }
+
+  // Observed matrices.
+  const std::size_t order = sh.Order;
+  sh.Observed.assign(half * order * order, 0.0);
+  for (std::size_t m = 0; m < half; ++m) {
+    double* O = sh.Observed.data() + m * order * order;
+    for (std::size_t i = 0; i < M; ++i) {
+      for (std::size_t j = i; j < M; ++j) {
+        const Tcomplex_& c = CrossSpectra[m][i][j];
+        O[i * order + j] = c.aa;
+        O[i * order + M + j] = c.ab;
+        O[(M + i) * order + j] = c.ba;
+        O[(M + i) * order + M + j] = c.bb;
+      }
+    }
+    for (std::size_t i = 0; i < M; ++i) {
+      for (std::size_t j = 0; j < i; ++j) {
+        O[i * order + j] = O[j * order + i];
+        O[i * order + M + j] = O[(M + j) * order + i];
+        O[(M + i) * order + j] = O[j * order + M + i];
+        O[(M + i) * order + M + j] = O[(M + j) * order + M + i];
+      }
+    }
+  }
+
+  // Mean spectrum and weighted gauge variances. Entry 0 (zero frequency) has no wave number of
+  // its own; it takes the weights of entry 1.
+  for (const WaveGaugeRecord& g : Gauges) sh.ne += IsElevationLikeGauge(g) ? 1 : 0;
+  if (sh.ne == 0) {
+    throw EMarelogError(
+        "The MLM needs a surface elevation, pressure or vertical velocity gauge in the array");
+  }
+  sh.S.assign(half, 0.0);
+  TDynamicVector V(M, 0.0);
+  double Smax = 0.0;
+  TDynamicVector weight(M, 1.0);
+  for (std::size_t m = 0; m < half; ++m) {
+    {
+      const double number = static_cast<double>(std::max<std::size_t>(m, 1));
+      const double T = In.N * std::sqrt(lam) / (In.SampleFreq * number);
+      const double omega = 2.0 * kPi / T;
+      const double k = 2.0 * kPi / LinearWaveLength(T, In.WaterDepth * lam);
+      for (std::size_t g = 0; g < M; ++g) {
+        weight[g] = CalcGaugeSpectrumWeight(omega, In.WaterDepth, k, lam, Gauges[g]);
+      }
+    }
+    const double* O = sh.ObservedOf(m);
+    double sum = 0.0;
+    for (std::size_t g = 0; g < M; ++g) {
+      if (!IsElevationLikeGauge(Gauges[g])) continue;
+      const double u = weight[g] * (O[g * order + g] + O[(M + g) * order + M + g]);
+      sum += u;
+      V[g] += u;
+    }
+    sh.S[m] = sum / (2.0 * static_cast<double>(sh.ne));
+    if (!std::isfinite(sh.S[m])) throw EMarelogError("Cross spectra are not finite");
+    Out.IncidentEnergy[m] = sh.S[m];
+    if (sh.S[m] > Smax) Smax = sh.S[m];
+  }
+  if (!(Smax > 0.0)) throw EMarelogError("All gauge variances are zero");
+
+  if (nPar == 2) {
+    double vmin = std::numeric_limits<double>::infinity();
+    double vmax = 0.0;
+    for (std::size_t g = 0; g < M; ++g) {
+      if (!IsElevationLikeGauge(Gauges[g])) continue;
+      vmin = std::min(vmin, V[g]);
+      vmax = std::max(vmax, V[g]);
+    }
+    const double r = std::sqrt(std::max(vmin, 0.0) / vmax);
+    if (r < 0.86) {
+      Reliability = 2;
+      AppendComment(
+          "Variance of raw data from the different gauges varies very significantly (note that "
+          "reflected components is disabled)",
+          Comments);
+    } else if (r < 0.93) {
+      Reliability = std::max(Reliability, 1);
+      AppendComment(
+          "Variance of raw data from the different gauges varies significantly (note that "
+          "reflected components is disabled).",
+          Comments);
+    }
+  }
+
+  // Normalisation; an entry without energy is never analysed and is left as it is.
+  for (std::size_t m = 0; m < half; ++m) {
+    if (!(sh.S[m] > 0.0)) continue;
+    double* O = sh.Observed.data() + m * order * order;
+    for (std::size_t k = 0; k < order * order; ++k) O[k] /= sh.S[m];
+  }
+
+  // Grid.
+  const TDynamicVector& r0 = Ranges[0];
+  const TDynamicVector& r1 = Ranges[1];
+  sh.lo0 = r0[0];
+  sh.nTheta = CeilToInt((r0[1] - r0[0]) * 120.0 / kPi);
+  sh.step0 = (r0[1] - r0[0]) / std::max(sh.nTheta, 1);
+  sh.sigmaLo = CalcSigmaFromS(r1[0]);
+  const double sigmaHi = CalcSigmaFromS(r1[1]);
+  sh.nS = CeilToInt((sh.sigmaLo - sigmaHi) * 120.0 / kPi);
+  // Equal bounds give the one grid value of the lower bound.
+  sh.step1 = sh.nS > 0 ? (sigmaHi - sh.sigmaLo) / sh.nS : 0.0;
+  sh.nR = 0;
+  if (nPar >= 3) {
+    const TDynamicVector& r2 = Ranges[2];
+    sh.lo2 = r2[0];
+    sh.nR = CeilToInt((r2[1] - r2[0]) / 0.05);
+    sh.step2 = (r2[1] - r2[0]) / std::max(sh.nR, 1);
+  }
+  Ranges[0][2] = sh.step0;
+  Ranges[1][2] = sh.step1;
+  if (nPar >= 3) Ranges[2][2] = sh.step2;
+  sh.sGrid.resize(static_cast<std::size_t>(sh.nS) + 1);
+  sh.sStart.resize(static_cast<std::size_t>(sh.nS) + 1);
+  for (std::int32_t iS = 0; iS <= sh.nS; ++iS) {
+    const double sigma = sh.sigmaLo + iS * sh.step1;
+    sh.sGrid[static_cast<std::size_t>(iS)] = CalcSFromSigma(sigma);
+    const double toward = iS < sh.nS ? 0.5 : -0.5;
+    sh.sStart[static_cast<std::size_t>(iS)] = CalcSFromSigma(sigma + toward * sh.step1);
+  }
+
+  // Frequencies to analyse.
+  std::vector<std::int32_t> todo;
+  const std::int32_t first = std::max(In.First, 1);
+  const std::int32_t last = std::min(In.Last, static_cast<std::int32_t>(half) - 1);
+  for (std::int32_t I = first; I <= last; ++I) {
+    if (sh.S[static_cast<std::size_t>(I)] > 0.0005 * Smax) todo.push_back(I);
+  }
+  const std::size_t K = todo.size();
+  if (K == 0) return;
+
+  auto prepare = [&](TThreadWork& t) { t.Model.Prepare(static_cast<std::int32_t>(M), In.NDir); };
+  const unsigned threads = std::max(
+      1u,
+      std::min<unsigned>(static_cast<unsigned>(std::max(In.Threads, 1)), static_cast<unsigned>(K)));
+  if (threads == 1) {
+    TThreadWork t;
+    prepare(t);
+    for (std::size_t j = 0; j < K; ++j) {
+      Status.SetJob("MLM Analysis (" + std::to_string(j + 1) + "/" + std::to_string(K) + ")");
+      Status.SetProgress(static_cast<double>(j) / static_cast<double>(K));
+      if (Status.StopRequested()) return;
+      AnalyseFrequency(sh, todo[j], t, Out);
+    }
+    return;
+  }
+  // Frequencies are independent of each other, so sharing them out between threads gives the
+  // same results as one thread.
+  std::atomic<std::size_t> next{0};
+  std::atomic<bool> failed{false};
+  std::vector<std::string> errors(threads);
+  std::mutex reportMutex;  // the job callback is never called by two threads at once
+  auto run = [&](unsigned id) {
+    try {
+      TThreadWork t;
+      prepare(t);
+      for (;;) {
+        if (failed.load()) return;
+        const std::size_t j = next.fetch_add(1);
+        if (j >= K) return;
+        {
+          const std::lock_guard<std::mutex> lock(reportMutex);
+          Status.SetJob("MLM Analysis (" + std::to_string(j + 1) + "/" + std::to_string(K) + ")");
+          Status.SetProgress(static_cast<double>(j) / static_cast<double>(K));
+        }
+        if (Status.StopRequested()) return;
+        AnalyseFrequency(sh, todo[j], t, Out);
+      }
+    } catch (const std::exception& e) {
+      errors[id] = e.what();
+      failed.store(true);
+    }
+  };
+  std::vector<std::thread> pool;
+  for (unsigned id = 1; id < threads; ++id) pool.emplace_back(run, id);
+  run(0);
+  for (std::thread& th : pool) th.join();
+  for (const std::string& e : errors) {
+    if (!e.empty()) throw EMarelogError(e);
+  }
+}

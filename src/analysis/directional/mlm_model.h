@@ -1,0 +1,72 @@
+#pragma once
+// The likelihood model of the maximum likelihood method (MLM) at one frequency: incident waves
+// spread about theta0 by the cos-2s function and, with reflection (nPar = 3), their mirror image
+// in a straight reflection line with reflection coefficient R. The model cross-spectral matrix
+// is integrated over NDir + 1 directions theta_i = i 2 pi / NDir (both ends included) with
+// Simpson weights; the likelihood is the (negated) Gaussian density of the observed normalised
+// cross-spectral matrix under the model, so that smaller is better.
+//
+// Positions are at prototype scale (gauge coordinates times the length scale). Matrices of order
+// 2M are row-major TDynamicVectors (matrix_routines.h).
+#include <array>
+#include <cstdint>
+
+#include "analysis/directional/matrix_routines.h"
+#include "types/data_file_records.h"
+#include "types/dynamic_arrays.h"
+
+using TMLMParameters = std::array<double, 3>;  // theta0 (rad), s, R
+
+// The direction after reflection at a line of unit normal Nu (exactly two elements), in
+// [-pi, pi]. Raises EMarelogError when Nu does not have two elements.
+double ReflectDirection(double Theta, const TDynamicVector& Nu);
+
+// The transfer kernels of one frequency: for every ordered gauge pair (m, n) and direction i the
+// incident (I), mixed (X) and reflected (R) products, real and imaginary parts, each stored at
+// [(m M + n)(NDir + 1) + i].
+struct TMLMKernels {
+  std::int32_t M = 0;
+  std::int32_t NDir = 0;
+  TDynamicVector IRe, IIm, XRe, XIm, RRe, RIm;
+  double Omega = 0.0;       // prototype angular frequency of the kernels
+  double WaveNumber = 0.0;  // prototype wave number
+  // Scratch of the builder.
+  TDynamicVectorComplex H;
+  TDynamicVector CosExp, SinExp;
+};
+
+// Kernels of frequency number I >= 1 (prototype period N sqrt(lambda) / (fs I)). X, Y are the
+// prototype gauge positions, XM, YM their mirror images, Nu the unit normal of the line.
+void CalcMLMTransferKernels(std::int32_t I, std::int32_t N, std::int32_t M, std::int32_t NDir,
+                            double fs, double WaterDepth, double LengthScale,
+                            const WaveGaugeRecordArray& Gauges, const TDynamicVector& X,
+                            const TDynamicVector& Y, const TDynamicVector& XM,
+                            const TDynamicVector& YM, const TDynamicVector& Nu,
+                            TMLMKernels& Kernels);
+
+// The per-evaluation work arrays of the model and the likelihood.
+struct TMLMWork {
+  TDynamicVector C;                 // model matrix, 4 M^2
+  TDynamicVector WD;                // Simpson weight times normalised spreading, NDir + 1
+  TDynamicVector CosHalf, SinHalf;  // cos and sin of theta_i / 2
+  TMatrixWork Matrix;
+  void Prepare(std::int32_t M, std::int32_t NDir);
+};
+
+// The model matrix of parameters P into Work.C: (Re, Im; -Im, Re) blocks of the integrated
+// kernels, the spreading normalised by its rectangle sum. W are the Simpson weights of NDir.
+void CalcMLMModelMatrix(std::int32_t nPar, std::int32_t NDir, std::int32_t M,
+                        const TMLMParameters& P, const TDynamicVector& W,
+                        const TMLMKernels& Kernels, TMLMWork& Work);
+
+// The value the search minimises for parameters P at frequency number I, given the observed
+// normalised matrix Observed (4 M^2, row-major). s < 0.1, and a model whose determinant is not
+// positive or whose value is not finite, give the largest Double.
+double MLMLikelihood(const TMLMParameters& P, std::int32_t I, std::int32_t nPar, std::int32_t NDir,
+                     std::int32_t M, std::int32_t N, double Perturbation, double fs,
+                     double LengthScale, const double* Observed, const TDynamicVector& W,
+                     const TMLMKernels& Kernels, TMLMWork& Work);
+
+// Standard deviation in degrees of the cos-2s function of s (0.5 when s < 0.5), by the Simpson
+// rule over NDir intervals about pi.
+double CalcMLMSpreadingDeg(double s, std::int32_t NDir, const TDynamicVector& W);

@@ -1,0 +1,17 @@
+#pragma once
+// Conversions between the directional spreading sigma (circular standard deviation, radians)
+// and the parameters of three spreading functions: s of the cos-2s function
+// |cos((theta - theta0) / 2)|^(2 s), s1 of cos(theta - theta0)^(2 s1) and A of the normal
+// circular function exp(A cos(theta - theta0)).
+//
+// The forward conversions integrate one side of the function on a 1/16 degree grid
+// (theta_i = (i - 1/2) pi / 2880) as sqrt(sum D theta^2 / sum D); the normalising factors of the
+// functions cancel there and are left out. The inverse conversions bisect the forward one to an
+// interval of 0.01.
+
+double CalcSigmaFromS(double s);
+double CalcSigmaFromS1(double s1);
+double CalcSigmaFromA(double A);
+double CalcSFromSigma(double Sigma);
+double CalcS1FromSigma(double Sigma);
+double CalcAFromSigma(double Sigma);
