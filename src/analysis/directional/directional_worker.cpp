@@ -184,29 +184,29 @@ void TCalcSingleFileInSeparateThread3DWaveAnalysis::PickResultsFromThread(
   R.SubSeriesNo = SubSeriesNo;
   R.ErrorStrBDM = ErrorStrBDM;
   R.ErrorStrMLM = ErrorStrMLM;
-#define MARELOG_COPY_POST(P, S)                              \
-  R.P##_teta_I1 = S.teta_I1;                                 \
-  R.P##_teta_R1 = S.teta_R1;                                 \
-  R.P##_teta_I2 = S.teta_I2;                                 \
-  R.P##_teta_R2 = S.teta_R2;                                 \
-  R.P##_sigma_I1 = S.sigma_I1;                               \
-  R.P##_sigma_R1 = S.sigma_R1;                               \
-  R.P##_sigma_I2 = S.sigma_I2;                               \
-  R.P##_sigma_R2 = S.sigma_R2;                               \
-  R.P##_sigma_I3 = S.sigma_I3;                               \
-  R.P##_sigma_R3 = S.sigma_R3;                               \
-  R.P##_SI3 = S.SI3;                                         \
-  R.P##_SR3 = S.SR3;                                         \
+#define MARELOG_COPY_POST(P, S) \
+  R.P##_teta_I1 = S.teta_I1;    \
+  R.P##_teta_R1 = S.teta_R1;    \
+  R.P##_teta_I2 = S.teta_I2;    \
+  R.P##_teta_R2 = S.teta_R2;    \
+  R.P##_sigma_I1 = S.sigma_I1;  \
+  R.P##_sigma_R1 = S.sigma_R1;  \
+  R.P##_sigma_I2 = S.sigma_I2;  \
+  R.P##_sigma_R2 = S.sigma_R2;  \
+  R.P##_sigma_I3 = S.sigma_I3;  \
+  R.P##_sigma_R3 = S.sigma_R3;  \
+  R.P##_SI3 = S.SI3;            \
+  R.P##_SR3 = S.SR3;            \
   R.P##_TotalReflectionCoef = S.TotalReflectionCoef;
-#define MARELOG_COPY_WAVE(P, W, X)          \
-  R.P##_Hm0_##X = W.Hm0;                    \
-  R.P##_Tp_##X = W.Tp;                      \
-  R.P##_T_10_##X = W.T_10;                  \
-  R.P##_T01_##X = W.T01;                    \
-  R.P##_T02_##X = W.T02;                    \
+#define MARELOG_COPY_WAVE(P, W, X)             \
+  R.P##_Hm0_##X = W.Hm0;                       \
+  R.P##_Tp_##X = W.Tp;                         \
+  R.P##_T_10_##X = W.T_10;                     \
+  R.P##_T01_##X = W.T01;                       \
+  R.P##_T02_##X = W.T02;                       \
   R.P##_SpectrumWidth4_##X = W.SpectrumWidth4; \
   R.P##_SpectrumWidth2_##X = W.SpectrumWidth2; \
-  R.P##_WavePower_##X = W.WavePower;        \
+  R.P##_WavePower_##X = W.WavePower;           \
   R.P##_Te_##X = W.Te;
   if (R.SuccesfullBDM) {
     MARELOG_COPY_POST(BDM, BDMPost)
@@ -299,13 +299,13 @@ void TCalcSingleFileInSeparateThread3DWaveAnalysis::CalcSingleFile() {
     const std::int32_t skipStart = std::max(PointsToSkipStart, 0);
     const std::int32_t skipEnd = std::max(PointsToSkipEnd, 0);
     if (FormatDataFile == "ASCII") {
-      ReadAsciiSamples(FileName, HeadLineNo, skipStart, skipEnd, s, 0, channels, calibrations,
-                       true, false, offsets, LengthScale, n, signals, ProgressThisFileRead, failed,
+      ReadAsciiSamples(FileName, HeadLineNo, skipStart, skipEnd, s, 0, channels, calibrations, true,
+                       false, offsets, LengthScale, n, signals, ProgressThisFileRead, failed,
                        StopWhenPossible, settings_);
     } else if (FormatDataFile == "Binary") {
       ReadBinarySamples(FileName, HeadLineNo, skipStart, skipEnd, s, 0, channels, calibrations,
-                        true, false, offsets, LengthScale, n, signals, ProgressThisFileRead,
-                        failed, StopWhenPossible, settings_);
+                        true, false, offsets, LengthScale, n, signals, ProgressThisFileRead, failed,
+                        StopWhenPossible, settings_);
     } else if (FormatDataFile.rfind("BinaerGWK16Bit", 0) == 0) {
       TDynamicVectorInteger ranges, skipStore;
       TDynamicVector rangeVolts;
@@ -359,7 +359,8 @@ void TCalcSingleFileInSeparateThread3DWaveAnalysis::CalcSingleFile() {
     RaiseLevel(ReliabillityBDM, level);
     RaiseLevel(ReliabillityMLM, level);
   } catch (const std::exception& e) {
-    ErrorStrBDM = ErrorStrMLM = std::string("Error in performing signal quality check. ") + e.what();
+    ErrorStrBDM = ErrorStrMLM =
+        std::string("Error in performing signal quality check. ") + e.what();
     ReliabillityBDM = ReliabillityMLM = 3;
     MarkCalcFailed();
     return;

@@ -24,8 +24,8 @@ constexpr const char* kFewSubseries = "Not enough subseries to give reliable res
 
 void WaveParameters(std::int32_t N, double fp_s, double depth, double density,
                     const TDynamicVector& spectrum, TDirectionalWaveParameters& p) {
-  CalcSpectralParameters(0.0, 1e99, N, fp_s, depth, density, spectrum, p.Hm0, p.Tp, p.T_10,
-                         p.T01, p.T02, p.SpectrumWidth4, p.SpectrumWidth2, p.WavePower, p.Te);
+  CalcSpectralParameters(0.0, 1e99, N, fp_s, depth, density, spectrum, p.Hm0, p.Tp, p.T_10, p.T01,
+                         p.T02, p.SpectrumWidth4, p.SpectrumWidth2, p.WavePower, p.Te);
 }
 
 }  // namespace
@@ -87,7 +87,8 @@ void DirectionalMLMBins(bool DoBandPassFilt, std::int32_t N, double fp_s, double
     const double top = static_cast<double>(N / 2 - 1);
     const double low = std::clamp(CutOffLowBound / df, 0.0, top);
     const double high = std::clamp(CutOffTopBound / df, 0.0, top);
-    if (std::isnan(low) || std::isnan(high)) throw EMarelogError("The cut-off frequencies are not numbers.");
+    if (std::isnan(low) || std::isnan(high))
+      throw EMarelogError("The cut-off frequencies are not numbers.");
     First = std::max(1, RoundToInt(low));
     Last = std::min(N / 2 - 1, RoundToInt(high));
   }
@@ -163,8 +164,7 @@ void TCalcSingleFileInSeparateThread3DWaveAnalysis::RunMLMAnalysis(
     if (!(fp > 0.0)) throw EMarelogError("The peak frequency is not positive.");
     in.Lp = LinearWaveLength(1.0 / fp, WaterDepth * LengthScale);
     in.NumberOfParameters = MLM_NumberOfParameters;
-    DirectionalMLMBins(DoBandPassFilt, N, fp_s, CutOffLowBound, CutOffTopBound, in.First,
-                       in.Last);
+    DirectionalMLMBins(DoBandPassFilt, N, fp_s, CutOffLowBound, CutOffTopBound, in.First, in.Last);
     in.Perturbation = MLM_PerturbationValue;
     in.ReflectionLineX1 = ReflectionLineX1;
     in.ReflectionLineY1 = ReflectionLineY1;

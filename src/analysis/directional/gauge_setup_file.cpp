@@ -118,8 +118,8 @@ TGaugeSetupLoadResult ApplyGaugeSetup(const WaveGaugeRecordArray& Gauges,
       } else {
         if (!result.SkipReport.empty()) result.SkipReport += "\r";
         const std::size_t position = Chosen.size() == 1 ? Arrays[k].size() + 1 : count + 1;
-        result.SkipReport += "Gauge " + IntToStr(static_cast<std::int64_t>(position)) +
-                             " skipped due to ";
+        result.SkipReport +=
+            "Gauge " + IntToStr(static_cast<std::int64_t>(position)) + " skipped due to ";
         if (ch > t.TotalChanNo)
           result.SkipReport +=
               "channel number is larger than total channel number in file " + t.FileName;
@@ -133,8 +133,8 @@ TGaugeSetupLoadResult ApplyGaugeSetup(const WaveGaugeRecordArray& Gauges,
 
 TGaugeSetupLoadResult LoadGaugeSetupFile(const std::string& FileName,
                                          const std::vector<TGaugeSetupTarget>& Targets,
-                                         const std::vector<std::size_t>& Chosen,
-                                         bool CalibFromFile, WaveGaugeArray& Arrays) {
+                                         const std::vector<std::size_t>& Chosen, bool CalibFromFile,
+                                         WaveGaugeArray& Arrays) {
   std::ifstream in(FileName, std::ios::binary);
   if (!in) throw EFileIOError("Cannot open file " + FileName);
   std::ostringstream text;

@@ -38,7 +38,7 @@ struct TGaugeSetupTarget {
 };
 
 struct TGaugeSetupLoadResult {
-  std::string SkipReport;       // lines joined by "\r"; empty when every gauge was taken
+  std::string SkipReport;           // lines joined by "\r"; empty when every gauge was taken
   bool MissingCalibration = false;  // a data file without channel table gave 1.0*X
 };
 
@@ -54,5 +54,5 @@ TGaugeSetupLoadResult ApplyGaugeSetup(const WaveGaugeRecordArray& Gauges,
 // when it cannot be read and EFileFormatError on a format error; Arrays is unchanged then.
 TGaugeSetupLoadResult LoadGaugeSetupFile(const std::string& FileName,
                                          const std::vector<TGaugeSetupTarget>& Targets,
-                                         const std::vector<std::size_t>& Chosen,
-                                         bool CalibFromFile, WaveGaugeArray& Arrays);
+                                         const std::vector<std::size_t>& Chosen, bool CalibFromFile,
+                                         WaveGaugeArray& Arrays);
