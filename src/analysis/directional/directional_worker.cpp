@@ -1,0 +1,556 @@
+#include "analysis/directional/directional_worker.h"
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+
+#include "analysis/directional/cross_spectra.h"
+#include "datafiles/ascii_samples.h"
+#include "datafiles/binary_data_file.h"
+#include "datafiles/kvx_channel_files.h"
+#include "numeric/band_pass.h"
+#include "numeric/signal_checks.h"
+#include "numeric/spectrum.h"
+#include "numeric/zero_crossing.h"
+#include "types/errors.h"
+#include "types/number_text.h"
+#include "types/rounding.h"
+
+namespace {
+
+void RaiseLevel(std::int32_t& level, std::int32_t to) {
+  if (to > level) level = to;
+}
+
+TDynamicVectorSingle ToSingle(const TDynamicVector& v) {
+  TDynamicVectorSingle out(v.size());
+  for (std::size_t i = 0; i < v.size(); ++i) out[i] = static_cast<float>(v[i]);
+  return out;
+}
+
+TDynamicMatrixSingle ToSingle(const TDynamicMatrix& m) {
+  TDynamicMatrixSingle out(m.size());
+  for (std::size_t i = 0; i < m.size(); ++i) out[i] = ToSingle(m[i]);
+  return out;
+}
+
+}  // namespace
+
+std::int32_t DirectionalDownSamplingStep(bool EnableDownSampling, double SampleFreq,
+                                         double DownSamplingFrequency) {
+  if (!EnableDownSampling) return 0;
+  if (!(DownSamplingFrequency > 0.0) || !std::isfinite(DownSamplingFrequency))
+    throw EMarelogError("The down-sampling frequency must be positive.");
+  const double r = SampleFreq / DownSamplingFrequency;
+  if (!std::isfinite(r) || r < 0.0 || r > 1e9) throw EMarelogError("Invalid down-sampling ratio.");
+  const double whole = std::floor(r);
+  if (r != whole) return TruncToInt(whole);
+  return std::max<std::int32_t>(TruncToInt(r) - 1, 0);
+}
+
+std::int32_t DirectionalBlockCount(std::int32_t n, std::int32_t N, double Overlap) {
+  const std::int32_t step = RoundToInt((1.0 - Overlap) * N);
+  if (step <= 0) throw EMarelogError("The overlap of the FFT blocks must be below 100 %.");
+  return TruncToInt(std::floor(static_cast<double>(n - N) / step + 1.0));
+}
+
+std::int32_t DirectionalAutomaticBlockLength(double SampleFreq, std::int32_t s, std::int32_t n,
+                                             double Overlap) {
+  constexpr std::int32_t kMax = 1 << 26;
+  std::int32_t N = kMinDirectionalFFTBlock;
+  while (SampleFreq * 50.0 / (s + 1) > N && N < kMax) N *= 2;
+  while (DirectionalBlockCount(n, N, Overlap) > 60 && N < kMax) N *= 2;
+  while (DirectionalBlockCount(n, N, Overlap) < 8) {
+    if (N <= kMinDirectionalFFTBlock) throw EMarelogError(kTooShortForBlocksText);
+    N /= 2;
+  }
+  return N;
+}
+
+std::string DirectionalReaderCalibFunction(const WaveGaugeRecord& Gauge, double LengthScale) {
+  if (Gauge.GaugeType >= 2)
+    return "(" + Gauge.CalibFunction + ")/sqrt(" + FloatToStrGeneral(LengthScale) + ")";
+  return Gauge.CalibFunction;
+}
+
+std::string DirectionalBandPassSentence(double R, double Hm0L, double Hm0H) {
+  if (!(R < 0.95)) return "";
+  const double removed = StrToFloat(FloatToStrGeneral((1.0 - R) * 100.0, 3));
+  return FloatToStrFixed(removed, 1) + " % of the energy is removed by bandpass filter" +
+         " (Hm0L = " + FloatToStrGeneral(Hm0L, 3) + " , Hm0H = " + FloatToStrGeneral(Hm0H, 3) +
+         ").";
+}
+
+std::string CheckDirectionalInputs(const T3DWaveAnalysisResultsInputRecord& In) {
+  auto positive = [](double v) { return std::isfinite(v) && v > 0.0; };
+  if (In.WaveGaugeSetup.empty()) return "The gauge array holds no gauge.";
+  if (!positive(In.LengthScale)) return "The length scale must be positive.";
+  if (!positive(In.SampleFreq)) return "The sample frequency must be positive.";
+  if (!positive(In.WaterDepth)) return "The water depth must be positive.";
+  if (!std::isfinite(In.Overlap) || In.Overlap < 0.0 || In.Overlap >= 1.0)
+    return "The overlap must be at least 0 and below 1.";
+  if (!std::isfinite(In.TaperWidth) || In.TaperWidth < 0.0 || In.TaperWidth > 0.5)
+    return "The taper width must be between 0 and 0.5.";
+  if (In.EnableDownSampling && !positive(In.DownSamplingFrequency))
+    return "The down-sampling frequency must be positive.";
+  if (!In.AutomaticDataNoInFFTBlock &&
+      (In.DataNoInFFTBlock < 16 || (In.DataNoInFFTBlock & (In.DataNoInFFTBlock - 1)) != 0))
+    return "The FFT block length must be a power of 2 of at least 16.";
+  if (In.PointsToSkipStart < -1 || In.PointsToSkipEnd < -1)
+    return "The points to skip must be 0 or more (-1: automatic).";
+  if (In.DoBDMAnalysis && (In.BDMDirNo < 4 || In.BDMDirNo > 3600))
+    return "The number of BDM directions must be between 4 and 3600.";
+  if (In.DoMLMAnalysis && (In.MLM_NumberOfParameters < 2 || In.MLM_NumberOfParameters > 3))
+    return "The number of MLM parameters must be 2 or 3.";
+  if (In.System < 1 || In.System > 5) return "The coordinate system must be 1 to 5.";
+  return "";
+}
+
+TCalcSingleFileInSeparateThread3DWaveAnalysis::TCalcSingleFileInSeparateThread3DWaveAnalysis(
+    const TMainSettings& Settings)
+    : settings_(Settings) {}
+
+TCalcSingleFileInSeparateThread3DWaveAnalysis::~TCalcSingleFileInSeparateThread3DWaveAnalysis() {
+  Join();
+}
+
+void TCalcSingleFileInSeparateThread3DWaveAnalysis::PassParametersToThread(
+    const T3DWaveAnalysisResultsInputRecord& p) {
+  DoBandPassFilt = p.DoBandPassFilt;
+  DoBDMAnalysis = p.DoBDMAnalysis;
+  DoMLMAnalysis = p.DoMLMAnalysis;
+  FileName = p.FileName;
+  FormatDataFile = p.FormatDataFile;
+  KVXFormat = p.KVXFormat;
+  HeadLineNo = p.HeadLineNo;
+  PointsToSkipStart = p.PointsToSkipStart;
+  PointsToSkipEnd = p.PointsToSkipEnd;
+  EnableDownSampling = p.EnableDownSampling;
+  DownSamplingFrequency = p.DownSamplingFrequency;
+  CopyChannelArray(p.Channel, Channel);
+  LengthScale = p.LengthScale;
+  SampleFreq = p.SampleFreq;
+  CopyWaveGaugeRecordArray(p.WaveGaugeSetup, WaveGaugeSetup);
+  WaterDepth = p.WaterDepth;
+  Density = p.Density;
+  BandpassAllowPointsToBeSkipped = p.BandpassAllowPointsToBeSkipped;
+  DoHighPassFiltfpDependent = p.DoHighPassFiltfpDependent;
+  DoHighPassFiltfpIndependent = p.DoHighPassFiltfpIndependent;
+  DoLowPassFiltfpDependent = p.DoLowPassFiltfpDependent;
+  DoLowPassFiltfpIndependent = p.DoLowPassFiltfpIndependent;
+  CutOffLowBoundLimit = p.CutOffLowBoundLimit;
+  CutOffTopBoundLimit = p.CutOffTopBoundLimit;
+  CutOffLowBoundLimitFactor = p.CutOffLowBoundLimitFactor;
+  CutOffTopBoundLimitFactor = p.CutOffTopBoundLimitFactor;
+  LowPassFiltfpIndependentScale = p.LowPassFiltfpIndependentScale;
+  HighPassFiltfpIndependentScale = p.HighPassFiltfpIndependentScale;
+  LowPassMinMax = p.LowPassMinMax;
+  HighPassMinMax = p.HighPassMinMax;
+  AutomaticDataNoInFFTBlock = p.AutomaticDataNoInFFTBlock;
+  DataNoInFFTBlock = p.DataNoInFFTBlock;
+  Overlap = p.Overlap;
+  TaperWidth = p.TaperWidth;
+  System = p.System;
+  CustomIncLowerBound = p.CustomIncLowerBound;
+  CustomIncUpperBound = p.CustomIncUpperBound;
+  CustomReflLowerBound = p.CustomReflLowerBound;
+  CustomReflUpperBound = p.CustomReflUpperBound;
+  ReflectionLineX1 = p.ReflectionLineX1;
+  ReflectionLineY1 = p.ReflectionLineY1;
+  ReflectionLineX2 = p.ReflectionLineX2;
+  ReflectionLineY2 = p.ReflectionLineY2;
+  Weight = p.Weight;
+  BDMDirNo = p.BDMDirNo;
+  BDM_u_init = p.BDM_u_init;
+  MLM_NumberOfParameters = p.MLM_NumberOfParameters;
+  MLM_PerturbationValue = p.MLM_PerturbationValue;
+  CopyDynamicMatrix(p.MLM_Range, MLM_Range);
+  // Out-of-range inputs are refused by the thread with this text.
+  inputFault_ = CheckDirectionalInputs(p);
+}
+
+void TCalcSingleFileInSeparateThread3DWaveAnalysis::PickResultsFromThread(
+    T3DWaveAnalysisResultsOutputRecord& R) const {
+  const bool ok = CalcSuccesFull.load();
+  R.SuccesfullBDM = DoBDMAnalysis && ErrorStrBDM.empty() && ok;
+  R.SuccesfullMLM = DoMLMAnalysis && ErrorStrMLM.empty() && ok;
+  R.PointsToSkipStart = PointsToSkipStart;
+  R.PointsToSkipEnd = PointsToSkipEnd;
+  R.CutOffLowBound = CutOffLowBound;
+  R.CutOffTopBound = CutOffTopBound;
+  R.DataNoInFFTBlock = DataNoInFFTBlock;
+  R.ReliabillityBDM = ReliabillityBDM;
+  R.ReliabillityMLM = ReliabillityMLM;
+  R.SubSeriesNo = SubSeriesNo;
+  R.ErrorStrBDM = ErrorStrBDM;
+  R.ErrorStrMLM = ErrorStrMLM;
+#define MARELOG_COPY_POST(P, S) \
+  R.P##_teta_I1 = S.teta_I1;    \
+  R.P##_teta_R1 = S.teta_R1;    \
+  R.P##_teta_I2 = S.teta_I2;    \
+  R.P##_teta_R2 = S.teta_R2;    \
+  R.P##_sigma_I1 = S.sigma_I1;  \
+  R.P##_sigma_R1 = S.sigma_R1;  \
+  R.P##_sigma_I2 = S.sigma_I2;  \
+  R.P##_sigma_R2 = S.sigma_R2;  \
+  R.P##_sigma_I3 = S.sigma_I3;  \
+  R.P##_sigma_R3 = S.sigma_R3;  \
+  R.P##_SI3 = S.SI3;            \
+  R.P##_SR3 = S.SR3;            \
+  R.P##_TotalReflectionCoef = S.TotalReflectionCoef;
+#define MARELOG_COPY_WAVE(P, W, X)             \
+  R.P##_Hm0_##X = W.Hm0;                       \
+  R.P##_Tp_##X = W.Tp;                         \
+  R.P##_T_10_##X = W.T_10;                     \
+  R.P##_T01_##X = W.T01;                       \
+  R.P##_T02_##X = W.T02;                       \
+  R.P##_SpectrumWidth4_##X = W.SpectrumWidth4; \
+  R.P##_SpectrumWidth2_##X = W.SpectrumWidth2; \
+  R.P##_WavePower_##X = W.WavePower;           \
+  R.P##_Te_##X = W.Te;
+  if (R.SuccesfullBDM) {
+    MARELOG_COPY_POST(BDM, BDMPost)
+    MARELOG_COPY_WAVE(BDM, BDM_I, I)
+    MARELOG_COPY_WAVE(BDM, BDM_R, R)
+    R.CommentsBDM = CommentsBDM;
+    R.Series3DSpectraBDMArray = ToSingle(BDM_DSF);
+    R.SeriesIncidentSpectraBDMArray = ToSingle(BDMPost.IncidentEnergy);
+    R.SeriesReflectedSpectraBDMArray = ToSingle(BDMPost.ReflectedEnergy);
+    R.SeriesRefCoefBDMArray = ToSingle(BDMPost.ReflectionCoef);
+    R.SeriesNormalisedSpreadingFunctionBDMArray = ToSingle(BDMPost.NormalisedSpreadingFunction);
+    R.SeriesMainDirectionIncidentLevel1BDMArray = ToSingle(BDMPost.mIdir1);
+    R.SeriesMainDirectionIncidentLevel2BDMArray = ToSingle(BDMPost.mIdir2);
+    R.SeriesMainDirectionReflectedLevel1BDMArray = ToSingle(BDMPost.mRdir1);
+    R.SeriesMainDirectionReflectedLevel2BDMArray = ToSingle(BDMPost.mRdir2);
+    R.SeriesSpreadingIncidentLevel1BDMArray = ToSingle(BDMPost.Istd1);
+    R.SeriesSpreadingIncidentLevel2BDMArray = ToSingle(BDMPost.Istd2);
+    R.SeriesSpreadingIncidentLevel3BDMArray = ToSingle(BDMPost.Istd3);
+    R.SeriesSpreadingReflectedLevel1BDMArray = ToSingle(BDMPost.Rstd1);
+    R.SeriesSpreadingReflectedLevel2BDMArray = ToSingle(BDMPost.Rstd2);
+    R.SeriesSpreadingReflectedLevel3BDMArray = ToSingle(BDMPost.Rstd3);
+  }
+  if (R.SuccesfullMLM) {
+    MARELOG_COPY_POST(MLM, MLMPost)
+    MARELOG_COPY_WAVE(MLM, MLM_I, I)
+    MARELOG_COPY_WAVE(MLM, MLM_R, R)
+    R.CommentsMLM = CommentsMLM;
+    R.Series3DSpectraMLMArray = ToSingle(MLM_DSF);
+    R.SeriesIncidentSpectraMLMArray = ToSingle(MLMPost.IncidentEnergy);
+    R.SeriesReflectedSpectraMLMArray = ToSingle(MLMPost.ReflectedEnergy);
+    R.SeriesRefCoefMLMArray = ToSingle(MLMPost.ReflectionCoef);
+    R.SeriesMainDirectionIncidentLevel3MLMArray = ToSingle(MLM_mIdir1);
+    R.SeriesMainDirectionReflectedLevel3MLMArray = ToSingle(MLM_mRdir1);
+    R.SeriesSpreadingIncidentLevel3MLMArray = ToSingle(MLM_Istd1);
+    R.SeriesSpreadingReflectedLevel3MLMArray = ToSingle(MLM_Istd1);
+    R.SeriesNormalisedSpreadingFunctionMLMArray = ToSingle(MLMPost.NormalisedSpreadingFunction);
+  }
+#undef MARELOG_COPY_POST
+#undef MARELOG_COPY_WAVE
+}
+
+void TCalcSingleFileInSeparateThread3DWaveAnalysis::CalcSingleFile() {
+  auto bothErrors = [&](const std::string& text, bool worst) {
+    ErrorStrBDM = ErrorStrMLM = text;
+    if (worst) ReliabillityBDM = ReliabillityMLM = 3;
+    MarkCalcFailed();
+  };
+  const std::int32_t M = static_cast<std::int32_t>(WaveGaugeSetup.size());
+  std::int32_t s = 0;
+  try {
+    if (!inputFault_.empty()) {
+      bothErrors("Error in input parameters. " + inputFault_, true);
+      return;
+    }
+    s = DirectionalDownSamplingStep(EnableDownSampling, SampleFreq, DownSamplingFrequency);
+  } catch (const std::exception& e) {
+    bothErrors(std::string("Error in input parameters. ") + e.what(), true);
+    return;
+  }
+  const double fs = SampleFreq / (s + 1);
+  const double fp_s = fs / std::sqrt(LengthScale);
+
+  CommentsBDM.clear();
+  CommentsMLM.clear();
+  if (M < 5) {
+    const char* text = "Minimum 5 gauges is recommended.";
+    if (DoBDMAnalysis) {
+      AppendComment(text, CommentsBDM);
+      RaiseLevel(ReliabillityBDM, 1);
+    }
+    if (DoMLMAnalysis) {
+      AppendComment(text, CommentsMLM);
+      RaiseLevel(ReliabillityMLM, 1);
+    }
+  }
+
+  // Reading.
+  SetJob("Reading Data");
+  std::int32_t n = 0;
+  TDynamicMatrix signals;
+  bool failed = false;
+  try {
+    TDynamicVectorInteger channels;
+    TDynamicVectorString calibrations;
+    for (const WaveGaugeRecord& g : WaveGaugeSetup) {
+      channels.push_back(g.ChannelNo);
+      calibrations.push_back(DirectionalReaderCalibFunction(g, LengthScale));
+    }
+    TDynamicVector offsets(static_cast<std::size_t>(M), 0.0);
+    const std::int32_t skipStart = std::max(PointsToSkipStart, 0);
+    const std::int32_t skipEnd = std::max(PointsToSkipEnd, 0);
+    if (FormatDataFile == "ASCII") {
+      ReadAsciiSamples(FileName, HeadLineNo, skipStart, skipEnd, s, 0, channels, calibrations, true,
+                       false, offsets, LengthScale, n, signals, ProgressThisFileRead, failed,
+                       StopWhenPossible, settings_);
+    } else if (FormatDataFile == "Binary") {
+      ReadBinarySamples(FileName, HeadLineNo, skipStart, skipEnd, s, 0, channels, calibrations,
+                        true, false, offsets, LengthScale, n, signals, ProgressThisFileRead, failed,
+                        StopWhenPossible, settings_);
+    } else if (FormatDataFile.rfind("BinaerGWK16Bit", 0) == 0) {
+      TDynamicVectorInteger ranges, skipStore;
+      TDynamicVector rangeVolts;
+      for (const std::int32_t no : channels) {
+        const auto it = std::find_if(Channel.begin(), Channel.end(),
+                                     [no](const ChannelRecord& c) { return c.ChannelNo == no; });
+        if (it == Channel.end())
+          throw EMarelogError("Channel " + IntToStr(no) +
+                              " is not in the channel table of the data file.");
+        ranges.push_back(it->Range);
+        rangeVolts.push_back(it->RangeVolt);
+        skipStore.push_back(it->SkipStoreXXPoints);
+      }
+      ReadKVXSamples(FileName, skipStart, skipEnd, s, 0, channels, skipStore, calibrations, ranges,
+                     rangeVolts, KVXFormat, true, false, offsets, LengthScale, n, signals,
+                     ProgressThisFileRead, failed, StopWhenPossible, settings_);
+    } else {
+      throw EMarelogError("Unknown data file format " + FormatDataFile + ".");
+    }
+  } catch (const std::exception& e) {
+    if (Terminated.load()) {
+      MarkCalcFailed();
+      return;
+    }
+    bothErrors(std::string("Error in reading data. ") + e.what(), true);
+    return;
+  }
+  if (Terminated.load()) {
+    MarkCalcFailed();
+    return;
+  }
+  if (failed || static_cast<std::int32_t>(signals.size()) < M) {
+    // A failed read leaves no result: the worst level, so the row is never shown as sound.
+    bothErrors("Error in reading data from file", true);
+    return;
+  }
+  ProgressThisFileRead.store(1.0);
+  if (Terminated.load()) {
+    MarkCalcFailed();
+    return;
+  }
+
+  // Quality.
+  SetJob("Signal Quality Check");
+  try {
+    int level = 0;
+    std::string text;
+    CheckSignalQualityAllGauges(signals, level, text);
+    AppendComment(text, CommentsBDM);
+    AppendComment(text, CommentsMLM);
+    RaiseLevel(ReliabillityBDM, level);
+    RaiseLevel(ReliabillityMLM, level);
+  } catch (const std::exception& e) {
+    ErrorStrBDM = ErrorStrMLM =
+        std::string("Error in performing signal quality check. ") + e.what();
+    ReliabillityBDM = ReliabillityMLM = 3;
+    MarkCalcFailed();
+    return;
+  }
+
+  // Block length, peak frequency, cut-offs and automatic skips.
+  double fp = 0.0, hm0L = 0.0, hm0H = 0.0;
+  TDynamicVector E(static_cast<std::size_t>(M), 0.0);
+  TDynamicVector S;
+  try {
+    if (AutomaticDataNoInFFTBlock)
+      DataNoInFFTBlock = DirectionalAutomaticBlockLength(SampleFreq, s, n, Overlap);
+    const std::int32_t N = DataNoInFFTBlock;
+    if (N < 16 || n < N) throw EMarelogError("The time series is shorter than one FFT block.");
+    double sigma1 = 0.0;
+    TDynamicVector Ssum(static_cast<std::size_t>(N / 2 + 1), 0.0);
+    for (std::int32_t i = 0; i < M; ++i) {
+      if (StopRequested()) {
+        MarkCalcFailed();
+        return;
+      }
+      CalcSpectrumWelch(false, fp_s, Overlap, TaperWidth, 0.0, 1e99, n, N, signals[i], S, failed,
+                        StopWhenPossible);
+      if (StopRequested()) {
+        MarkCalcFailed();
+        return;
+      }
+      if (failed) {
+        bothErrors("Error in fp estimation", false);
+        return;
+      }
+      double e = 0.0;
+      for (std::int32_t j = 1; j <= N / 2 - 1; ++j) {
+        e += S[j];
+        Ssum[j] += S[j];
+      }
+      if (i == 0) sigma1 = std::sqrt(e * fp_s / N);
+      E[i] = e / N;
+    }
+    CutOffLowBound = 0.0;
+    CutOffTopBound = 1e99;
+    if (DoBandPassFilt) {
+      SetJob("Calc Cut-off Frequencies");
+      CalcBandPassCutOffFrequencies(
+          Ssum, fs, LengthScale, DoHighPassFiltfpDependent, DoHighPassFiltfpIndependent,
+          DoLowPassFiltfpDependent, DoLowPassFiltfpIndependent, CutOffLowBoundLimit,
+          CutOffTopBoundLimit, CutOffLowBoundLimitFactor, CutOffTopBoundLimitFactor,
+          LowPassFiltfpIndependentScale, HighPassFiltfpIndependentScale, LowPassMinMax,
+          HighPassMinMax, CutOffLowBound, CutOffTopBound);
+    }
+    double best = 0.0, eL = 0.0, eH = 0.0;
+    for (std::int32_t j = 1; j <= N / 2 - 1; ++j) {
+      const double f = j * fp_s / N;
+      if (f >= CutOffLowBound && f <= CutOffTopBound && Ssum[j] > best) {
+        best = Ssum[j];
+        fp = f;
+      }
+      if (f < CutOffLowBound) eL += Ssum[j];
+      if (f > CutOffTopBound) eH += Ssum[j];
+    }
+    hm0L = 4.0 * std::sqrt(eL / M * fp_s / N);
+    hm0H = 4.0 * std::sqrt(eH / M * fp_s / N);
+    if (!(fp > 0.0))
+      throw EMarelogError(" No frequency between the cut-off frequencies holds wave energy.");
+    const std::int32_t shortest = RoundToInt(0.3 * fp_s / fp);
+    const std::int32_t longest = RoundToInt(2.0 * fp_s / fp);
+    bool skipped = false;
+    if (PointsToSkipStart == -1) {
+      bool cancel = StopWhenPossible.load();
+      std::int32_t skip = 0;
+      FindPointsToSkipStart(signals[0], signals[0], shortest, longest, sigma1, skip, cancel);
+      if (skip < 0 || skip >= n) throw EMarelogError(" No samples left after the automatic skip.");
+      n -= skip;
+      for (auto& row : signals) {
+        row.erase(row.begin(), row.begin() + std::min<std::size_t>(skip, row.size()));
+        row.resize(n);
+      }
+      PointsToSkipStart = skip * (s + 1);
+      skipped = true;
+    }
+    if (PointsToSkipEnd == -1) {
+      bool cancel = StopWhenPossible.load();
+      std::int32_t skip = 0;
+      FindPointsToSkipEnd(signals[0], signals[0], shortest, longest, sigma1, skip, cancel);
+      if (skip < 0 || skip >= n) throw EMarelogError(" No samples left after the automatic skip.");
+      n -= skip;
+      for (auto& row : signals) row.resize(n);
+      PointsToSkipEnd = skip * (s + 1);
+      skipped = true;
+    }
+    if (skipped && AutomaticDataNoInFFTBlock)
+      DataNoInFFTBlock = DirectionalAutomaticBlockLength(SampleFreq, s, n, Overlap);
+  } catch (const std::exception& e) {
+    bothErrors(std::string("Error in fp estimation or autoskip") + e.what(), true);
+    return;
+  }
+  const std::int32_t N = DataNoInFFTBlock;
+
+  // Band-pass filtering.
+  double R = 1.0;
+  try {
+    if (DoBandPassFilt) {
+      for (std::int32_t p = 0; p < M; ++p) {
+        if (StopRequested()) {
+          MarkCalcFailed();
+          return;
+        }
+        ProgressThisFileBandPassFilt.store(static_cast<double>(p) / M);
+        SetJob("Bandpass Filtering (" + IntToStr(p + 1) + "/" + IntToStr(M) + ")");
+        const double L = static_cast<double>(signals[p].size());
+        const std::int32_t taper = RoundToInt(std::min(5.0 * fp_s / fp, 0.02 * L));
+        bool cancel = StopWhenPossible.load();
+        BandPassFilterFFT(signals[p], taper, BandpassAllowPointsToBeSkipped, fp_s, CutOffLowBound,
+                          CutOffTopBound, cancel);
+        n = static_cast<std::int32_t>(signals[p].size());
+      }
+      for (auto& row : signals) row.resize(n);
+      if (n < N) throw EMarelogError(" The filtered series is shorter than one FFT block.");
+      for (std::int32_t i = 0; i < M; ++i) {
+        if (StopRequested()) {
+          MarkCalcFailed();
+          return;
+        }
+        CalcSpectrumWelch(false, fp_s, Overlap, TaperWidth, 0.0, 1e99, n, N, signals[i], S, failed,
+                          StopWhenPossible);
+        if (StopRequested()) {
+          MarkCalcFailed();
+          return;
+        }
+        if (failed) {
+          bothErrors("Error in bandpass filtering", false);
+          return;
+        }
+        double F = 0.0;
+        for (std::int32_t j = 1; j <= N / 2 - 1; ++j) F += S[j];
+        F /= N;
+        if (E[i] > 0.0) R = std::min(R, F / E[i]);
+      }
+      const std::string sentence = DirectionalBandPassSentence(R, hm0L, hm0H);
+      if (!sentence.empty()) {
+        AppendComment(sentence, CommentsBDM);
+        AppendComment(sentence, CommentsMLM);
+      }
+    }
+  } catch (const std::exception& e) {
+    bothErrors(std::string("Error in bandpass filtering") + e.what(), true);
+    return;
+  }
+  if (R < 0.85) {
+    if (DoBDMAnalysis) ReliabillityBDM = 2;
+    if (DoMLMAnalysis) ReliabillityMLM = 2;
+  } else if (R < 0.95) {
+    if (DoBDMAnalysis) RaiseLevel(ReliabillityBDM, 1);
+    if (DoMLMAnalysis) RaiseLevel(ReliabillityMLM, 1);
+  }
+  ProgressThisFileBandPassFilt.store(1.0);
+
+  // Cross spectra.
+  if (StopRequested()) {
+    MarkCalcFailed();
+    return;
+  }
+  TDynamic3DMatrixComplex_ raw;
+  try {
+    SetJob("Cross Spectral Analysis");
+    raw.assign(static_cast<std::size_t>(N / 2),
+               std::vector<std::vector<Tcomplex_>>(M, std::vector<Tcomplex_>(M)));
+    CalcCrossSpectra(signals, fs, N, TaperWidth, Overlap, LengthScale, WaveGaugeSetup, SubSeriesNo,
+                     raw, StopWhenPossible);
+    ProgressThisFileCRS.store(1.0);
+  } catch (const std::exception& e) {
+    bothErrors(std::string("Error in cross spectral analysis") + e.what(), true);
+    return;
+  }
+  if (StopRequested()) {
+    MarkCalcFailed();
+    return;
+  }
+  signals.clear();
+  signals.shrink_to_fit();
+
+  RunBDMAnalysis(raw, n, s, fp);
+  if (StopRequested()) {
+    MarkCalcFailed();
+    return;
+  }
+  RunMLMAnalysis(raw, n, s, fp);
+  if (StopRequested()) {
+    MarkCalcFailed();
+    return;
+  }
+  CalcSuccesFull.store(true);
+}

@@ -1,0 +1,288 @@
+#include "analysis/directional/directional_worker.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <numbers>
+#include <thread>
+
+#include "analysis/directional/directional_test_sea.h"
+#include "analysis/directional/estimator_runs.h"
+#include "analysis/directional/spreading_conversions.h"
+#include "datafiles/ascii_samples.h"
+#include "types/errors.h"
+
+namespace {
+
+using namespace directional_test;
+constexpr double kDeg = 180.0 / std::numbers::pi;
+
+double AngleDiffDeg(double a, double b) { return std::remainder(a - b, 360.0); }
+
+TEST(DirectionalWorkerSetUp, DownSamplingBlockLengthAndCalibration) {
+  struct {
+    double fs, target;
+    std::int32_t s;
+  } down[] = {{100, 40, 2}, {80, 40, 1}, {20, 40, 0}};
+  for (const auto& c : down) {
+    EXPECT_EQ(DirectionalDownSamplingStep(true, c.fs, c.target), c.s) << c.fs;
+    EXPECT_LE(c.fs / (c.s + 1), c.target);
+  }
+  EXPECT_EQ(DirectionalDownSamplingStep(false, 100, 40), 0);
+  EXPECT_THROW(DirectionalDownSamplingStep(true, 100, 0), EMarelogError);
+
+  struct {
+    double fs;
+    std::int32_t n, N, blocks;
+  } block[] = {{40, 36000, 2048, 21}, {40, 12000, 1024, 14}, {100, 400000, 8192, 60}};
+  for (const auto& c : block) {
+    const std::int32_t N = DirectionalAutomaticBlockLength(c.fs, 0, c.n, 0.2);
+    EXPECT_EQ(N, c.N) << c.n;
+    EXPECT_EQ(DirectionalBlockCount(c.n, N, 0.2), c.blocks) << c.n;
+  }
+  // Too short for 8 blocks of 16 samples: the bounded halving fails with its text.
+  try {
+    DirectionalAutomaticBlockLength(40, 0, 60, 0.2);
+    ADD_FAILURE();
+  } catch (const EMarelogError& e) {
+    EXPECT_STREQ(e.what(), kTooShortForBlocksText);
+  }
+  EXPECT_THROW(DirectionalBlockCount(1000, 16, 1.0), EMarelogError);
+
+  WaveGaugeRecord u;
+  u.GaugeType = 2;
+  u.CalibFunction = "2.5*X";
+  EXPECT_EQ(DirectionalReaderCalibFunction(u, 25), "(2.5*X)/sqrt(25)");
+  u.GaugeType = 1;
+  EXPECT_EQ(DirectionalReaderCalibFunction(u, 25), "2.5*X");
+
+  EXPECT_EQ(DirectionalBandPassSentence(0.9, 0.0123, 0.5),
+            "10.0 % of the energy is removed by bandpass filter (Hm0L = 0.0123 , Hm0H = 0.5).");
+  EXPECT_EQ(DirectionalBandPassSentence(0.8, 1, 2).substr(0, 5), "20.0 ");
+  EXPECT_EQ(DirectionalBandPassSentence(0.96, 1, 2), "");
+}
+
+TEST(DirectionalEstimatorRuns, LengthReflectionAndBinRules) {
+  // T02 1 s, fs 20 Hz: Nmin(250) 5000, Nmin(500) 10000.
+  EXPECT_EQ(DirectionalMinSamples(20, 250, 1), 5000);
+  EXPECT_EQ(DirectionalMinSamples(20, 500, 1), 10000);
+  struct {
+    std::int32_t n, sub, level;
+    const char* text;
+  } length[] = {{4000, 20, 2, "Time series too short to give reliable results."},
+                {8000, 20, 1, "Time series too short to give reliable results."},
+                {12000, 7, 1, "Not enough subseries to give reliable results."},
+                {12000, 4, 2, "Not enough subseries to give reliable results."},
+                {12000, 20, 0, ""}};
+  for (const auto& c : length) {
+    std::int32_t level = 0;
+    std::string comments;
+    DirectionalLengthChecks(c.n, c.sub, 20, 1, level, comments);
+    EXPECT_EQ(level, c.level) << c.n;
+    EXPECT_EQ(comments, c.text) << c.n;
+  }
+  struct {
+    double kr;
+    std::int32_t nPar, level;
+    const char* text;
+  } refl[] = {
+      {0.3, 2, 1,
+       "Reflection separation disabled, but calculated overall reflection coefficient is quite "
+       "high."},
+      {0.5, 2, 2,
+       "Reflection separation disabled, but calculated overall reflection coefficient is very "
+       "high."},
+      {0.5, 3, 0, ""},
+      {1.004, 3, 0, ""},
+      {1.006, 3, 1, "Reflection coefficient above 1."}};
+  for (const auto& c : refl) {
+    std::int32_t level = 0;
+    std::string comments;
+    DirectionalReflectionChecks(c.kr, c.nPar, level, comments);
+    EXPECT_EQ(level, c.level) << c.kr;
+    EXPECT_EQ(comments, c.text) << c.kr;
+  }
+  std::int32_t first = 0, last = 0;
+  // df = 0.01 Hz: cut-offs 0.05 and 0.5 Hz give bins 5 to 50.
+  DirectionalMLMBins(true, 1024, 10.24, 0.05, 0.5, first, last);
+  EXPECT_EQ(first, 5);
+  EXPECT_EQ(last, 50);
+  DirectionalMLMBins(false, 1024, 10.24, 0.05, 0.5, first, last);
+  EXPECT_EQ(first, 1);
+  EXPECT_EQ(last, 511);
+  // Band-pass with the top cut-off left at 1e99: clamped to the last bin, no overflow.
+  DirectionalMLMBins(true, 1024, 10.24, 0.05, 1e99, first, last);
+  EXPECT_EQ(last, 511);
+}
+
+// A six-gauge directional sea written as an ASCII file without time column.
+struct TSeaFile {
+  std::string Name;
+  WaveGaugeRecordArray Gauges;
+};
+
+TSeaFile WriteSeaFile(const std::string& name, std::int32_t samples, bool zero = false) {
+  TSea sea;
+  sea.Samples = samples;
+  sea.Theta0 = 30.0 / kDeg;
+  sea.S = 10.0;
+  sea.Seed = 3;
+  WaveGaugeRecordArray gauges = StarArray();
+  gauges.push_back(Gauge(0, -0.5, 0.3));
+  TDynamicMatrix signals = Synthesise(sea, gauges);
+  if (zero)
+    for (auto& row : signals) row.assign(row.size(), 0.0);
+  for (std::size_t g = 0; g < gauges.size(); ++g) {
+    gauges[g].ChannelNo = static_cast<std::int32_t>(g + 1);
+    gauges[g].CalibFunction = "1.0*X";
+  }
+  const std::string file = (std::filesystem::temp_directory_path() / name).string();
+  std::atomic<double> progress{0.0};
+  bool error = false;
+  WriteAsciiDataFile(file, sea.SampleFreq, false, {}, signals, progress, error);
+  EXPECT_FALSE(error);
+  return {file, gauges};
+}
+
+T3DWaveAnalysisResultsInputRecord Input(const TSeaFile& f) {
+  T3DWaveAnalysisResultsInputRecord in;
+  in.FileName = f.Name;
+  in.FormatDataFile = "ASCII";
+  in.WaveGaugeSetup = f.Gauges;
+  in.SampleFreq = 10.0;
+  in.LengthScale = 1.0;
+  in.WaterDepth = 0.5;
+  in.Density = 1000.0;
+  in.DoBDMAnalysis = in.DoMLMAnalysis = true;
+  in.DoBandPassFilt = true;
+  in.DoHighPassFiltfpIndependent = in.DoLowPassFiltfpIndependent = true;
+  in.CutOffLowBoundLimit = 0.3;
+  in.CutOffTopBoundLimit = 2.0;
+  in.HighPassFiltfpIndependentScale = in.LowPassFiltfpIndependentScale = 1;
+  in.DataNoInFFTBlock = 256;
+  in.Overlap = 0.5;
+  in.TaperWidth = 0.1;
+  in.System = 5;
+  in.CustomIncLowerBound = -60;
+  in.CustomIncUpperBound = 120;
+  in.CustomReflLowerBound = 120;
+  in.CustomReflUpperBound = 300;
+  in.Weight = 1;
+  in.BDMDirNo = 36;
+  in.BDM_u_init = 1.0;
+  in.MLM_NumberOfParameters = 2;
+  in.MLM_PerturbationValue = 1.001;
+  in.MLM_Range = {{-30.0 / kDeg, 90.0 / kDeg, 0.0}, {2, 40, 0.0}, {0, 1, 0.0}};
+  return in;
+}
+
+void RunToEnd(TCalcSingleFileInSeparateThread3DWaveAnalysis& w) {
+  w.Start();
+  for (int i = 0; i < 60000 && !w.IsFinished(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(w.IsFinished());
+}
+
+TEST(DirectionalWorker, SixGaugeSeaGivesItsDirectionAndSpreading) {
+  const TSeaFile f = WriteSeaFile("marelog_dir_worker_sea.txt", 4096);
+  auto w = MakeWorker<TCalcSingleFileInSeparateThread3DWaveAnalysis>();
+  w->PassParametersToThread(Input(f));
+  RunToEnd(*w);
+  T3DWaveAnalysisResultsOutputRecord out;
+  w->PickResultsFromThread(out);
+  w->ResultsPicked = true;
+  EXPECT_TRUE(w->CalcSuccesFull.load());
+  ASSERT_TRUE(out.SuccesfullBDM) << out.ErrorStrBDM;
+  ASSERT_TRUE(out.SuccesfullMLM) << out.ErrorStrMLM;
+  const double sigma = CalcSigmaFromS(10.0) * kDeg;
+  EXPECT_NEAR(AngleDiffDeg(out.BDM_teta_I1, 30.0), 0.0, 6.0);
+  EXPECT_NEAR(AngleDiffDeg(out.MLM_teta_I1, 30.0), 0.0, 6.0);
+  EXPECT_NEAR(out.BDM_sigma_I3 / sigma, 1.0, 0.35);
+  EXPECT_NEAR(out.MLM_sigma_I3 / sigma, 1.0, 0.35);
+  EXPECT_EQ(out.DataNoInFFTBlock, 256);
+  EXPECT_EQ(out.Series3DSpectraBDMArray.size(), 128u);
+  EXPECT_GT(out.BDM_Hm0_I, 0.05);
+  std::filesystem::remove(f.Name);
+}
+
+void FailingBDM(TCalcSingleFileInSeparateThread3DWaveAnalysis&) {
+  throw EMarelogError("synthetic fault");
+}
+
+TEST(DirectionalWorker, FailuresEndCleanly) {
+  const TSeaFile f = WriteSeaFile("marelog_dir_worker_fail.txt", 2048);
+  {
+    // BDM raises, MLM succeeds: the file still counts as calculated.
+    auto w = MakeWorker<TCalcSingleFileInSeparateThread3DWaveAnalysis>();
+    T3DWaveAnalysisResultsInputRecord in = Input(f);
+    w->PassParametersToThread(in);
+    w->BDMEstimatorOverride = &FailingBDM;
+    RunToEnd(*w);
+    T3DWaveAnalysisResultsOutputRecord out;
+    w->PickResultsFromThread(out);
+    w->ResultsPicked = true;
+    EXPECT_TRUE(w->CalcSuccesFull.load());
+    EXPECT_FALSE(out.SuccesfullBDM);
+    EXPECT_EQ(out.ErrorStrBDM, "Error in BDM analysis. synthetic fault");
+    EXPECT_EQ(out.ReliabillityBDM, 3);
+    EXPECT_TRUE(out.SuccesfullMLM) << out.ErrorStrMLM;
+  }
+  struct {
+    const char* what;
+    T3DWaveAnalysisResultsInputRecord in;
+    std::string error;
+  } cases[] = {
+      {"overlap 1.0", Input(f),
+       "Error in input parameters. The overlap must be at least 0 and below 1."},
+      {"missing file", Input(f), ""},
+      {"too short", Input(f),
+       std::string("Error in fp estimation or autoskip") + kTooShortForBlocksText},
+  };
+  cases[0].in.Overlap = 1.0;
+  cases[1].in.FileName = f.Name + ".missing";
+  cases[1].error = "Error in reading data. Cannot open file " + cases[1].in.FileName;
+  const TSeaFile shortFile = WriteSeaFile("marelog_dir_worker_short.txt", 64);
+  cases[2].in.FileName = shortFile.Name;
+  cases[2].in.AutomaticDataNoInFFTBlock = true;
+  for (auto& c : cases) {
+    auto w = MakeWorker<TCalcSingleFileInSeparateThread3DWaveAnalysis>();
+    w->PassParametersToThread(c.in);
+    RunToEnd(*w);
+    T3DWaveAnalysisResultsOutputRecord out;
+    w->PickResultsFromThread(out);
+    w->ResultsPicked = true;
+    EXPECT_FALSE(w->CalcSuccesFull.load()) << c.what;
+    EXPECT_FALSE(out.SuccesfullBDM || out.SuccesfullMLM) << c.what;
+    EXPECT_EQ(out.ErrorStrBDM, c.error) << c.what;
+    EXPECT_EQ(out.ErrorStrMLM, c.error) << c.what;
+    EXPECT_EQ(out.ReliabillityBDM, 3) << c.what;
+  }
+  {
+    // All-zero signals: no peak frequency, a clear text.
+    const TSeaFile zero = WriteSeaFile("marelog_dir_worker_zero.txt", 2048, true);
+    auto w = MakeWorker<TCalcSingleFileInSeparateThread3DWaveAnalysis>();
+    w->PassParametersToThread(Input(zero));
+    RunToEnd(*w);
+    EXPECT_FALSE(w->CalcSuccesFull.load());
+    EXPECT_NE(w->ErrorStrBDM.find("holds wave energy"), std::string::npos) << w->ErrorStrBDM;
+    w->ResultsPicked = true;
+    std::filesystem::remove(zero.Name);
+  }
+  {
+    // Stop: the file ends as failed, the owner does not pick.
+    auto w = MakeWorker<TCalcSingleFileInSeparateThread3DWaveAnalysis>();
+    w->PassParametersToThread(Input(f));
+    w->Start();
+    w->GiveUp();
+    w->Join();
+    EXPECT_FALSE(w->CalcSuccesFull.load());
+    EXPECT_TRUE(w->IsFinished());
+  }
+  std::filesystem::remove(f.Name);
+  std::filesystem::remove(shortFile.Name);
+}
+
+}  // namespace
