@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "analysis/directional/cross_spectra.h"
+#include "analysis/reflection/reflection_pipeline.h"
 #include "datafiles/ascii_samples.h"
 #include "datafiles/binary_data_file.h"
 #include "datafiles/kvx_channel_files.h"
@@ -36,22 +37,14 @@ TDynamicMatrixSingle ToSingle(const TDynamicMatrix& m) {
 
 }  // namespace
 
+// The down-sampling and block-count rules are those of the reflection analysis (irregular waves).
 std::int32_t DirectionalDownSamplingStep(bool EnableDownSampling, double SampleFreq,
                                          double DownSamplingFrequency) {
-  if (!EnableDownSampling) return 0;
-  if (!(DownSamplingFrequency > 0.0) || !std::isfinite(DownSamplingFrequency))
-    throw EMarelogError("The down-sampling frequency must be positive.");
-  const double r = SampleFreq / DownSamplingFrequency;
-  if (!std::isfinite(r) || r < 0.0 || r > 1e9) throw EMarelogError("Invalid down-sampling ratio.");
-  const double whole = std::floor(r);
-  if (r != whole) return TruncToInt(whole);
-  return std::max<std::int32_t>(TruncToInt(r) - 1, 0);
+  return DownSamplingSkip(EnableDownSampling, 0, SampleFreq, DownSamplingFrequency);
 }
 
 std::int32_t DirectionalBlockCount(std::int32_t n, std::int32_t N, double Overlap) {
-  const std::int32_t step = RoundToInt((1.0 - Overlap) * N);
-  if (step <= 0) throw EMarelogError("The overlap of the FFT blocks must be below 100 %.");
-  return TruncToInt(std::floor(static_cast<double>(n - N) / step + 1.0));
+  return SubSeriesCount(n, N, Overlap);
 }
 
 std::int32_t DirectionalAutomaticBlockLength(double SampleFreq, std::int32_t s, std::int32_t n,
