@@ -264,30 +264,30 @@ double TCalcSingleFileInSeparateThreadTimeSeriesAnalysisElevations::PrototypeSam
 template <typename Record>
 void TCalcSingleFileInSeparateThreadTimeSeriesAnalysisElevations::CopyWaveStatistics(
     Record& r, std::size_t i) const {
-    r.NumOfWaves = NumOfWaves[i];
-    r.Hm = Hm[i];
-    r.Tm = Tm[i];
-    r.Hs = Hs[i];
-    r.T_H13 = T_H13[i];
-    r.Ts = Ts[i];
-    r.Hmax = Hmax[i];
-    r.THmax = THmax[i];
-    r.H_1_10 = H_1_10[i];
-    r.H_1_20 = H_1_20[i];
-    r.H_1_50 = H_1_50[i];
-    r.H_1_100 = H_1_100[i];
-    r.H_1_250 = H_1_250[i];
-    r.H_1_500 = H_1_500[i];
-    r.H_1_1000 = H_1_1000[i];
-    r.H_10procent = H_10procent[i];
-    r.H_5procent = H_5procent[i];
-    r.H_2procent = H_2procent[i];
-    r.H_1procent = H_1procent[i];
-    r.H_0_1procent = H_0_1procent[i];
-    r.GFTimeDomain = GFTimeDomain[i];
-    r.Skewness_beta1 = Skewness_beta1[i];
-    r.Kutosis_beta2 = Kutosis_beta2[i];
-    r.Atiltness_beta3 = Atiltness_beta3[i];
+  r.NumOfWaves = NumOfWaves[i];
+  r.Hm = Hm[i];
+  r.Tm = Tm[i];
+  r.Hs = Hs[i];
+  r.T_H13 = T_H13[i];
+  r.Ts = Ts[i];
+  r.Hmax = Hmax[i];
+  r.THmax = THmax[i];
+  r.H_1_10 = H_1_10[i];
+  r.H_1_20 = H_1_20[i];
+  r.H_1_50 = H_1_50[i];
+  r.H_1_100 = H_1_100[i];
+  r.H_1_250 = H_1_250[i];
+  r.H_1_500 = H_1_500[i];
+  r.H_1_1000 = H_1_1000[i];
+  r.H_10procent = H_10procent[i];
+  r.H_5procent = H_5procent[i];
+  r.H_2procent = H_2procent[i];
+  r.H_1procent = H_1procent[i];
+  r.H_0_1procent = H_0_1procent[i];
+  r.GFTimeDomain = GFTimeDomain[i];
+  r.Skewness_beta1 = Skewness_beta1[i];
+  r.Kutosis_beta2 = Kutosis_beta2[i];
+  r.Atiltness_beta3 = Atiltness_beta3[i];
 }
 
 void TCalcSingleFileInSeparateThreadTimeSeriesAnalysisElevations::PickResultsFromThreadIrregular(
