@@ -18,7 +18,7 @@
 namespace {
 using namespace directional_test;
 
-struct TFileSpec {
+struct TFileSetup {
   double Fs;
   std::int32_t Samples;    // record length
   std::int32_t Synthesis;  // power of two at least Samples
@@ -26,7 +26,7 @@ struct TFileSpec {
   WaveGaugeRecordArray Gauges;
 };
 
-TFileSpec Spec(int file) {
+TFileSetup Setup(int file) {
   if (file == 0) {
     return {20.0,
             36000,
@@ -39,12 +39,12 @@ TFileSpec Spec(int file) {
 }
 
 struct TFile {
-  TFileSpec S;
+  TFileSetup S;
   TDynamicMatrix Signals;
   TDynamic3DMatrixComplex_ Raw;
   TDynamic3DMatrixComplex C;
   std::int32_t SubSeries = 0;
-  explicit TFile(int file) : S(Spec(file)) {
+  explicit TFile(int file) : S(Setup(file)) {
     TSea sea;
     sea.SampleFreq = S.Fs;
     sea.Samples = S.Synthesis;
