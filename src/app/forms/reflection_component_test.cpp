@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QMdiSubWindow>
+#include <QDir>
 #include <QSignalSpy>
 #include <QTest>
 #include <cstdio>
@@ -104,6 +105,14 @@ TEST(ReflectionComponent, RunsFilesFromTheSideBarStopsAndRefusesToCloseWhileRunn
     EXPECT_TRUE(prompt.Saw("Calculation is running. You need manually to stop the calculation"));
 
     ASSERT_TRUE(WaitFinished(form, finished));
+#ifdef MARELOG_TEST_ARTEFACT_DIR
+    // The window after a run, kept for a person to look at.
+    QDir().mkpath(MARELOG_TEST_ARTEFACT_DIR);
+    main.resize(1280, 900);
+    sub->resize(1000, 760);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(main.grab().save(QString(MARELOG_TEST_ARTEFACT_DIR) + "/reflection-window.png"));
+#endif
     EXPECT_TRUE(form->ComboBoxWaveType->isEnabled());
     EXPECT_FALSE(form->EditSampleFreq->isReadOnly());
     ASSERT_EQ(form->ReflectionAnalysisIrregularResultsOutputArray.size(), 3u);
