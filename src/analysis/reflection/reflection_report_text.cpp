@@ -2,30 +2,22 @@
 
 #include <algorithm>
 
-#include "types/atomic_file.h"
 #include "types/number_text.h"
-#include "types/text_codec.h"
 
 namespace {
 
 const std::string kStars(58, '*');
 
-// Lines joined with CR LF, none after the last.
 class TLines {
  public:
-  void Add(const std::string& line) {
-    if (!first_) text_ += "\r\n";
-    text_ += line;
-    first_ = false;
-  }
+  void Add(const std::string& line) { lines_.push_back(line); }
   void Empty(int n = 1) {
     for (int i = 0; i < n; ++i) Add("");
   }
-  std::string Take() { return std::move(text_); }
+  std::vector<std::string> Take() { return std::move(lines_); }
 
  private:
-  std::string text_;
-  bool first_ = true;
+  std::vector<std::string> lines_;
 };
 
 // The caption length as the file counts it: one per character.
@@ -106,8 +98,8 @@ TReflectionReportTextHead ReflectionReportTextHead(const TDynamicVectorString& T
   return {at(Title), at(DrawnBy), at(Date)};
 }
 
-std::string ReflectionIrregularReportText(const TReflectionReportTextHead& H,
-                                          const std::vector<TReflectionIrregularPage>& Pages) {
+std::vector<std::string> ReflectionIrregularReportText(
+    const TReflectionReportTextHead& H, const std::vector<TReflectionIrregularPage>& Pages) {
   TLines out;
   Head(out, H, Pages.size());
   for (std::size_t k = 0; k < Pages.size(); ++k) {
@@ -180,8 +172,8 @@ std::string ReflectionIrregularReportText(const TReflectionReportTextHead& H,
   return out.Take();
 }
 
-std::string ReflectionRegularReportText(const TReflectionReportTextHead& H,
-                                        const std::vector<TReflectionRegularPage>& Pages) {
+std::vector<std::string> ReflectionRegularReportText(
+    const TReflectionReportTextHead& H, const std::vector<TReflectionRegularPage>& Pages) {
   TLines out;
   Head(out, H, Pages.size());
   for (std::size_t k = 0; k < Pages.size(); ++k) {
@@ -230,8 +222,8 @@ std::string ReflectionRegularReportText(const TReflectionReportTextHead& H,
   return out.Take();
 }
 
-std::string ReflectionBichromaticReportText(const TReflectionReportTextHead& H,
-                                            const std::vector<TReflectionBichromaticPage>& Pages) {
+std::vector<std::string> ReflectionBichromaticReportText(
+    const TReflectionReportTextHead& H, const std::vector<TReflectionBichromaticPage>& Pages) {
   TLines out;
   Head(out, H, Pages.size());
   for (std::size_t k = 0; k < Pages.size(); ++k) {
@@ -285,8 +277,4 @@ std::string ReflectionBichromaticReportText(const TReflectionReportTextHead& H,
     }
   }
   return out.Take();
-}
-
-void WriteReflectionReportText(const std::string& FileName, const std::string& Utf8Text) {
-  WriteFileAtomically(FileName, Utf8ToCp1252(Utf8Text));
 }

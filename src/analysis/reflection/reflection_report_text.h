@@ -1,7 +1,8 @@
 #pragma once
 // The text files of the reflection reports: the values of the built report's pages, captions as
-// the pages show them, Windows-1252 with CR LF line ends and no line after the last block. The
-// head shows the project texts of the first reported file.
+// the pages show them, one string per line (UTF-8; WriteReportTextFile of ui/report_pages.h
+// writes them in Windows-1252 with CR LF). The head shows the project texts of the first
+// reported file.
 #include <string>
 #include <vector>
 
@@ -17,13 +18,10 @@ TReflectionReportTextHead ReflectionReportTextHead(const TDynamicVectorString& T
                                                    const TDynamicVectorString& Date,
                                                    std::int32_t FirstFile);
 
-// The file's text in UTF-8 with CR LF line ends.
-std::string ReflectionIrregularReportText(const TReflectionReportTextHead& Head,
-                                          const std::vector<TReflectionIrregularPage>& Pages);
-std::string ReflectionRegularReportText(const TReflectionReportTextHead& Head,
-                                        const std::vector<TReflectionRegularPage>& Pages);
-std::string ReflectionBichromaticReportText(const TReflectionReportTextHead& Head,
-                                            const std::vector<TReflectionBichromaticPage>& Pages);
-
-// Writes a text as Windows-1252; the target is replaced only by a complete file (EFileIOError).
-void WriteReflectionReportText(const std::string& FileName, const std::string& Utf8Text);
+// The lines of the file.
+std::vector<std::string> ReflectionIrregularReportText(
+    const TReflectionReportTextHead& Head, const std::vector<TReflectionIrregularPage>& Pages);
+std::vector<std::string> ReflectionRegularReportText(
+    const TReflectionReportTextHead& Head, const std::vector<TReflectionRegularPage>& Pages);
+std::vector<std::string> ReflectionBichromaticReportText(
+    const TReflectionReportTextHead& Head, const std::vector<TReflectionBichromaticPage>& Pages);

@@ -113,18 +113,6 @@ void SortByX(TReportSeriesPoints& s) {
 
 // ---------------- irregular waves ----------------
 
-std::vector<double> ReflectionExceedanceLabels(double Min, double Max, bool Logarithmic) {
-  static constexpr double kTable[] = {90, 50, 20, 10, 5, 2, 1, 0.5, 0.1, 0.01, 0.001};
-  std::vector<double> labels;
-  if (!Logarithmic || !(Min > 0.0)) return labels;
-  std::size_t i0 = 0;
-  while (i0 < std::size(kTable) && kTable[i0] > Max + 1.0) ++i0;
-  for (std::size_t i = i0; i < std::size(kTable) && kTable[i] >= Min; ++i) {
-    labels.push_back(kTable[i]);
-  }
-  return labels;
-}
-
 TReflectionIrregularPage MakeReflectionIrregularPage(
     const TReflectionAnalysisResultsInputRecord& In,
     const TReflectionAnalysisIrregularResultsOutputRecord& Out, std::int32_t FileIndex,

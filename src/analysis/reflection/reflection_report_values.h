@@ -143,10 +143,6 @@ TReflectionIrregularPage MakeReflectionIrregularPage(
     const TReflectionAnalysisIrregularResultsOutputRecord& Out, std::int32_t FileIndex,
     const TReflectionIrregularOptions& Options);
 
-// The exceedance chart's labels: the fixed values 90 ... 0.001 from the first that does not
-// exceed Max + 1, down to Min; empty for a linear axis or Min <= 0.
-std::vector<double> ReflectionExceedanceLabels(double Min, double Max, bool Logarithmic);
-
 // ---------------- regular waves ----------------
 
 struct TReflectionAmplitudeRow {

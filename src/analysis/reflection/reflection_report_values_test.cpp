@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "analysis/reflection/reflection_report_text.h"
+#include "ui/report_pages.h"
 
 namespace {
 
@@ -57,13 +58,20 @@ bool AllFinite(const TReportSeriesPoints& s) {
   return true;
 }
 
+// The lines of a text as written: each followed by CR LF.
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const auto& l : lines) out += l + "\r\n";
+  return out;
+}
+
 std::string Crlf(const std::string& lf) {
   std::string out;
   for (char c : lf) {
     if (c == '\n') out += '\r';
     out += c;
   }
-  return out;
+  return out + "\r\n";
 }
 
 }  // namespace
@@ -341,14 +349,6 @@ TEST(ReflectionReportValues, IrregularExtraPage) {
   EXPECT_NEAR(p.Page2Max, 0.3, 1e-6);
   o.ShowTimeSeries = false;
   EXPECT_FALSE(MakeReflectionIrregularPage(in, out, 0, o).FillPage2);
-}
-
-TEST(ReflectionReportValues, ExceedanceAxisLabels) {
-  const std::vector<double> all = {90, 50, 20, 10, 5, 2, 1, 0.5, 0.1, 0.01, 0.001};
-  EXPECT_EQ(ReflectionExceedanceLabels(0.001, 90, true), all);
-  EXPECT_EQ(ReflectionExceedanceLabels(0.5, 30, true), (std::vector<double>{20, 10, 5, 2, 1, 0.5}));
-  EXPECT_TRUE(ReflectionExceedanceLabels(0.5, 30, false).empty());
-  EXPECT_TRUE(ReflectionExceedanceLabels(0.0, 90, true).empty());
 }
 
 TEST(ReflectionReportValues, RegularValuesAndSpectrum) {
@@ -665,7 +665,7 @@ Error in calculation for this file
   const auto head =
       ReflectionReportTextHead({"x", "y", "z", "w", "Flume test"}, {"", "", "", "", "JS"},
                                {"", "", "", "", "2. Jan 2026"}, 4);
-  EXPECT_EQ(ReflectionIrregularReportText(head, pages), expected);
+  EXPECT_EQ(Joined(ReflectionIrregularReportText(head, pages)), expected);
 }
 
 TEST(ReflectionReportText, RegularGolden) {
@@ -770,7 +770,7 @@ Error in calculation for this file
 
 ------------------- TIME ANALYSIS ------------------------
 Error in calculation for this file)");
-  EXPECT_EQ(ReflectionRegularReportText({}, pages), expected);
+  EXPECT_EQ(Joined(ReflectionRegularReportText({}, pages)), expected);
 }
 
 TEST(ReflectionReportText, BichromaticGoldenAndFileBytes) {
@@ -910,14 +910,15 @@ Error in calculation for this file)");
   pages[0].N0Waves.Incident = "123456789012";
   TReflectionReportTextHead head;
   head.Title = "Basin ß";
-  const std::string text = ReflectionBichromaticReportText(head, pages);
+  const auto lines = ReflectionBichromaticReportText(head, pages);
+  const std::string text = Joined(lines);
   EXPECT_EQ(text, expected);
 
   // On disk: Windows-1252, no BOM, CR LF.
   const auto dir = std::filesystem::temp_directory_path() / "marelog_reflection_report_text";
   std::filesystem::create_directories(dir);
   const auto file = (dir / "report.txt").string();
-  WriteReflectionReportText(file, text);
+  WriteReportTextFile(file, lines);
   std::ifstream in(file, std::ios::binary);
   std::stringstream ss;
   ss << in.rdbuf();
