@@ -12,9 +12,11 @@
 #include "types/data_file_records.h"
 #include "types/dynamic_arrays.h"
 #include "types/reflection_records.h"
+#include "ui/report/report_document.h"
+#include "ui/report_pages.h"
 
 class QWidget;
-struct TPreparedReport;
+class TFormReportPreview;
 
 // The files of a report from the report options' 1-based inclusive test range:
 // StartPageIndex = RangeStart - 1, NoPages = min(RangeEnd, NoDataFiles) - RangeStart + 1.
@@ -46,8 +48,8 @@ struct TReflectionReportSource {
   bool ShowExtraTimeSeriesPage = false;
   bool ShowBattjesDist = false;
   bool ShowGlukhovskyDist = false;
-  // The main window's "Spectra Plot Mode:" (0 stairs, 1 area, 2 lines, 3 points).
-  std::int32_t SpectraPlotMode = 0;
+  // The main window's report header lines and "Spectra Plot Mode:".
+  TReportSettings Settings;
 };
 
 class TReflectionReport {
@@ -61,28 +63,26 @@ class TReflectionReport {
                                                   bool ShowProgress = false);
 
   std::int32_t WaveType() const { return waveType_; }
-  std::int32_t NoPages() const { return noPages_; }
+  virtual std::int32_t NoPages() const = 0;
 
-  // The sheets of the report (prepared once, then reused).
-  const TPreparedReport& Prepared();
-  // The preview window, modal to Parent.
+  // The sheets of the report.
+  virtual TPreparedReport Prepared() const = 0;
+  // The preview window (not shown); Preview shows it modally over Parent.
+  virtual std::unique_ptr<TFormReportPreview> MakePreview(QWidget* Parent = nullptr) const = 0;
   void Preview(QWidget* Parent);
   // The print dialog; prints when confirmed. False when the dialog was cancelled.
-  bool Print(QWidget* Parent);
+  virtual bool Print(QWidget* Parent) const = 0;
   // The report file of src/ui/report (".qrp"), replaced only by a complete file.
-  void SaveReportFile(const std::string& FileName);
+  virtual void SaveReportFile(const std::string& FileName) const = 0;
   // PDF with the charts as vector pictures; the built report is unchanged afterwards.
-  void SavePdf(const std::string& FileName);
+  virtual void SavePdf(const std::string& FileName) = 0;
   // The report's text file (Windows-1252, CR LF), replaced only by a complete file.
-  void SaveReportAsText(const std::string& FileName) const;
+  virtual void SaveReportAsText(const std::string& FileName) const = 0;
+  virtual std::vector<std::string> ReportTextLines() const = 0;
 
  protected:
-  TReflectionReport() = default;
-  std::int32_t waveType_ = 0;
-  std::int32_t noPages_ = 0;
+  explicit TReflectionReport(std::int32_t waveType) : waveType_(waveType) {}
 
  private:
-  struct TImpl;
-  friend struct TReflectionReportAccess;
-  std::shared_ptr<TImpl> impl_;
+  std::int32_t waveType_;
 };
