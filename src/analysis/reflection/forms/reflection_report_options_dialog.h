@@ -47,8 +47,8 @@ class TFormQROptionsReflection : public QDialog {
   void EditTestRangeChange();
   void ShowDetails(std::int32_t DetailsVar);
 
-  // Message boxes and the details dialog are shown through these; tests replace them.
-  std::function<void(const std::string&)> ShowError;
+  // The details dialog is shown through this (modally by default); tests replace it. Messages go
+  // through the shared UiPrompt.
   std::function<void(QDialog*)> ExecDialog;
 
  protected:
