@@ -138,3 +138,15 @@ TEST(ReportPages, TextFileLinesUnitsAndAtomicWrite) {
   // A target in a folder that does not exist fails and leaves nothing behind.
   EXPECT_THROW(WriteReportTextFile((dir.path() / "no" / "x.txt").string(), {"a"}), EFileIOError);
 }
+
+TEST(ReportPages, PageRangeOfFileRange) {
+  const std::vector<int> channels = {2, 3, 1};
+  const struct {
+    int start, end, first, count;
+  } cases[] = {{1, 3, 0, 6}, {2, 2, 2, 3}, {2, 9, 2, 4}, {3, 1, 5, 0}, {0, 1, 0, 2}};
+  for (const auto& c : cases) {
+    const TReportPageRange r = ReportPageRange(channels, c.start, c.end);
+    EXPECT_EQ(r.StartPageIndex, c.first) << c.start << ".." << c.end;
+    EXPECT_EQ(r.NoPages, c.count) << c.start << ".." << c.end;
+  }
+}
