@@ -128,6 +128,8 @@ TEST(ReportPages, TextFileLinesUnitsAndAtomicWrite) {
   EXPECT_EQ(CaptionWithUnit("0.05*X", "m/V"), "0.05*X");
   EXPECT_EQ(CaptionWithUnit("Offset not modified", "V"), "Offset not modified");
   EXPECT_EQ(CaptionWithUnit("ERR", "m"), "ERR");
+  EXPECT_EQ(CaptionWithUnit("0.6123 (Auto)", "m"), "0.6123 (Auto) m");
+  EXPECT_EQ(CaptionWithUnit("", "m"), "");
 
   marelog::testing::TempDir dir;
   const std::filesystem::path file = dir.path() / "out.txt";
@@ -135,4 +137,16 @@ TEST(ReportPages, TextFileLinesUnitsAndAtomicWrite) {
   EXPECT_EQ(ReadBytes(file), std::string("a\xb0\r\n\r\nb\r\n"));
   // A target in a folder that does not exist fails and leaves nothing behind.
   EXPECT_THROW(WriteReportTextFile((dir.path() / "no" / "x.txt").string(), {"a"}), EFileIOError);
+}
+
+TEST(ReportPages, PageRangeOfFileRange) {
+  const std::vector<int> channels = {2, 3, 1};
+  const struct {
+    int start, end, first, count;
+  } cases[] = {{1, 3, 0, 6}, {2, 2, 2, 3}, {2, 9, 2, 4}, {3, 1, 5, 0}, {0, 1, 0, 2}};
+  for (const auto& c : cases) {
+    const TReportPageRange r = ReportPageRange(channels, c.start, c.end);
+    EXPECT_EQ(r.StartPageIndex, c.first) << c.start << ".." << c.end;
+    EXPECT_EQ(r.NoPages, c.count) << c.start << ".." << c.end;
+  }
 }
