@@ -17,11 +17,11 @@
 
 TReflectionReportRange ReflectionReportRange(std::int32_t RangeStart, std::int32_t RangeEnd,
                                              std::int32_t NoDataFiles) {
-  TReflectionReportRange r;
-  r.StartPageIndex = RangeStart - 1;
-  r.NoPages = std::min(RangeEnd, NoDataFiles) - RangeStart + 1;
-  if (r.NoPages < 0 || r.StartPageIndex < 0) r.NoPages = 0;
-  return r;
+  // One page per data file.
+  const TReportPageRange r =
+      ReportPageRange(std::vector<int>(static_cast<std::size_t>(std::max(0, NoDataFiles)), 1),
+                      RangeStart, RangeEnd);
+  return {r.StartPageIndex, r.NoPages};
 }
 
 TReflectionReport::~TReflectionReport() = default;

@@ -20,7 +20,7 @@ class TFormReportPreview;
 
 // The files of a report from the report options' 1-based inclusive test range:
 // StartPageIndex = RangeStart - 1, NoPages = min(RangeEnd, NoDataFiles) - RangeStart + 1.
-// NoPages 0 or less gives an empty report.
+// A range beyond the file list gives no pages (an empty report).
 struct TReflectionReportRange {
   std::int32_t StartPageIndex = 0;
   std::int32_t NoPages = 0;

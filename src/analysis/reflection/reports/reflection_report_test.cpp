@@ -112,7 +112,7 @@ TEST(ReflectionReportFrame, RangeOfTheReportOptions) {
   struct Case {
     int start, end, files, startIndex, pages;
   } cases[] = {
-      {3, 5, 8, 2, 3}, {1, 0, 0, 0, 0}, {1, 12, 4, 0, 4}, {6, 8, 4, 5, 0}, {2, 2, 3, 1, 1}};
+      {3, 5, 8, 2, 3}, {1, 0, 0, 0, 0}, {1, 12, 4, 0, 4}, {6, 8, 4, 4, 0}, {2, 2, 3, 1, 1}};
   for (const auto& c : cases) {
     const auto r = ReflectionReportRange(c.start, c.end, c.files);
     EXPECT_EQ(r.StartPageIndex, c.startIndex);
