@@ -78,7 +78,7 @@ void StyleChart(TMarelogChart* chart, bool legend, int symbolWidth) {
     chart->plotLayout()->addElement(row, 0, chart->legend);
     chart->plotLayout()->setRowStretchFactor(row, 0.001);
     chart->legend->setFillOrder(QCPLayoutGrid::foColumnsFirst);
-    chart->legend->setWrap(symbolWidth >= 30 ? 2 : 3);
+    chart->legend->setWrap(symbolWidth >= 30 || chart->plottableCount() > 3 ? 2 : 3);
   }
 }
 
