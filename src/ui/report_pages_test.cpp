@@ -116,7 +116,9 @@ TEST(ReportPages, SectionHeightsFillTheSheet) {
     const TSectionHeights h = SplitSectionHeights(c.a, c.b, 215, 397, 612);
     EXPECT_EQ(h.First, c.first);
     EXPECT_EQ(h.Second, c.second);
-    if (c.a || c.b) EXPECT_EQ(39 + 280 + h.First + h.Second + 113, 1044);
+    if (c.a || c.b) {
+      EXPECT_EQ(39 + 280 + h.First + h.Second + 113, 1044);
+    }
   }
 }
 
