@@ -272,3 +272,78 @@ TEST(ForceWorker, DynamicAmplificationCorrectionUndoesTheResonance) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ForceWorker, DownSamplingStep) {
+  struct TCase {
+    bool enable;
+    double target;
+    int skip;
+  };
+  TTempFolder folder;
+  for (const TCase c :
+       {TCase{true, 25.0, 3}, TCase{true, 30.0, 3}, TCase{false, 25.0, 0}, TCase{true, 100.0, 0}}) {
+    SCOPED_TRACE(c.target);
+    auto in = ForceInput(folder.File("x.bin"), 100.0, 1);
+    in.EnableDownSamplingForces = c.enable;
+    in.DownSamplingFrequencyForces = c.target;
+    TForceWorker w;
+    w.PassParametersToThread(in);
+    EXPECT_EQ(w.DownSampleSkip, c.skip);
+  }
+}
+
+TEST(ForceWorker, BandPassFilterKeepsTheBandAndStoresItsCutOffs) {
+  // Waves of 1 s plus a 5 Hz ripple of a fifth of their amplitude; a low-pass at 2 Hz removes
+  // the ripple (4 % of the variance: a remark and level 1).
+  TTempFolder folder;
+  const std::string file = folder.File("bp.bin");
+  TDynamicVector x = ForceWaves(600, 1.0, 40.0);
+  for (std::size_t k = 0; k < x.size(); ++k)
+    x[k] += 0.2 * std::sin(2 * std::numbers::pi * 5.0 * k / 40.0);
+  WriteBinaryDataFile(file, {x});
+  auto in = ForceInput(file, 40.0, 1);
+  in.DoBandPassFiltForces = true;
+  in.DoLowPassFiltfpIndependentForces = true;
+  in.CutOffTopBoundLimitForces = 2.0;
+  in.LowPassFiltfpIndependentScaleForces = 1;
+  TForceWorker w;
+  w.PassParametersToThread(in);
+  w.BeginFile();
+  ASSERT_TRUE(w.CalcChannel(0));
+  const auto& r = w.ChannelResults[0];
+  ASSERT_TRUE(r.ErrorStrTimeDomain.empty()) << r.ErrorStrTimeDomain;
+  EXPECT_EQ(r.CutOffLowBound, 0.0);
+  EXPECT_EQ(r.CutOffTopBound, 2.0);
+  EXPECT_EQ(w.ProgressThisFileBandPassFilt.Value(0), 1.0);
+  EXPECT_EQ(r.MaxForceFilterConst, 12);  // 0.3 of the 1 s peak period at 40 Hz
+  // Without the ripple the crests are the wave crests again (the band keeps the harmonics of
+  // the asymmetric waves below 2 Hz, so only a little of their shape is lost).
+  EXPECT_NEAR(r.FMax, 1.5, 0.1);
+  EXPECT_NEAR(r.NumOfMaxPeaks, 600, 2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ForceWorker, NonFiniteCalibratedSamplesFailTheChannel) {
+  // 1/X of a zero sample: the channel fails as a reading error, never with a NaN result.
+  TTempFolder folder;
+  const std::string file = folder.File("zero.bin");
+  TDynamicVector x = ForceWaves(100, 1.0, 20.0);
+  x[0] = 0.0;
+  WriteBinaryDataFile(file, {x});
+  auto in = ForceInput(file, 20.0, 1);
+  in.Gauge1CalibFunction = {"1/X"};
+  TForceWorker w;
+  w.PassParametersToThread(in);
+  w.BeginFile();
+  ASSERT_TRUE(w.CalcChannel(0));
+  const auto& r = w.ChannelResults[0];
+  EXPECT_EQ(r.ErrorStrTimeDomain.rfind("Error in reading data", 0), 0u) << r.ErrorStrTimeDomain;
+  EXPECT_EQ(r.ReliabillityTimeDomain, 3);
+}
+
+}  // namespace

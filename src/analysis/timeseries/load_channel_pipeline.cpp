@@ -161,6 +161,16 @@ void RunLoadChannelPipeline(const std::vector<TDynamicVector*>& Series,
     N = s == 0 ? n : std::min(N, n);
   }
   try {
+    // A calibration can turn a sample into an infinity or a NaN, which no later step may pass on.
+    for (const TDynamicVector* x : Series) {
+      for (const double v : *x) {
+        if (!std::isfinite(v)) {
+          throw TStageFailure{std::string(kErrorReadingData) +
+                              "The series holds a value that is not a finite number."};
+        }
+      }
+    }
+
     // Clipping.
     Stage(kErrorSignalQuality, [&] {
       Job(Hooks, kJobSignalQuality);
