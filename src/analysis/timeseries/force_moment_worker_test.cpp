@@ -175,3 +175,36 @@ TEST(ForceMomentWorker, StopAtACheckpoint) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ForceMomentWorker, MomentThresholdsAloneAndTheBandPass) {
+  // Force without thresholds, moment with model-scale thresholds (× λ⁴ = 1): only moment peaks
+  // beyond them count. A fixed low-pass at 3 Hz keeps the 1 Hz waves and their envelope.
+  TTwoMomentFile f(24000);
+  auto in = Input(f.file);
+  in.ThresholdForceScaleType = 0;
+  in.ThresholdMomentScaleType = 1;
+  in.MaxMomentThresholdForcesAndMoments = 0.22;  // the moment about -0.5 is -0.2 F: |M| <= 0.26
+  in.MinMomentThresholdForcesAndMoments = -0.22;
+  in.DoBandPassFiltForces = true;
+  in.DoLowPassFiltfpIndependentForces = true;
+  in.CutOffTopBoundLimitForces = 3.0;
+  in.LowPassFiltfpIndependentScaleForces = 1;
+  TForceMomentWorker w;
+  w.PassParametersToThread(in);
+  ASSERT_TRUE(w.CalcFile()) << w.Result.ErrorStr;
+  const auto& r = w.Result;
+  EXPECT_EQ(r.CutOffTopBound, 3.0);
+  EXPECT_EQ(w.ProgressThisFileBandPassFilt.load(), 1.0);
+  EXPECT_NEAR(r.NumOfMaxPeaksForces, 1200, 2);
+  EXPECT_LT(r.NumOfMaxPeaksMoments, 1200);
+  EXPECT_GT(r.NumOfMaxPeaksMoments, 0);
+  for (const auto& p : r.MaxMomentArray) EXPECT_GT(p[0], 0.2);
+  // Fewer than 1000 moment maxima: the moments carry the remark, the forces do not.
+  EXPECT_NE(r.CommentsMoments.find("estimates on moments"), std::string::npos);
+  EXPECT_EQ(r.CommentsForces.find("Not enough peaks"), std::string::npos);
+  EXPECT_GE(r.ReliabillityMoments, 1);
+}
+
+}  // namespace

@@ -228,3 +228,28 @@ TEST(RunUpWorker, StopAtACheckpoint) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RunUpWorker, BandPassPathStoresItsCutOffs) {
+  TRunUpFile f(200);
+  auto in = Input(f.file, 1);
+  in.DoBandPassFiltRunUpDown = true;
+  in.DoLowPassFiltfpIndependentRunUpDown = true;
+  in.CutOffTopBoundLimitRunUpDown = 10.0;
+  in.LowPassFiltfpIndependentScaleRunUpDown = 1;
+  TRunUpWorker w;
+  w.PassParametersToThread(in);
+  w.BeginFile();
+  ASSERT_TRUE(w.CalcChannel(0));
+  const auto& r = w.ChannelResults[0];
+  ASSERT_TRUE(r.ErrorStrTimeDomain.empty()) << r.ErrorStrTimeDomain;
+  EXPECT_EQ(r.CutOffTopBound, 10.0);
+  EXPECT_EQ(w.ProgressThisFileBandPassFilt.Value(0), 1.0);
+  // The 1 Hz waves and their first harmonics pass: the run-ups stay close to the given ones;
+  // the taper fades 2 % of the record at each end, about four waves.
+  EXPECT_NEAR(r.NumOfWaves, 200, 6);
+  EXPECT_NEAR(r.RuMax, *std::max_element(f.c.begin(), f.c.end()), 0.02);
+}
+
+}  // namespace
