@@ -13,8 +13,8 @@ inline TDynamicMatrix PeakRows(int n, double first, double step) {
   return rows;
 }
 
-inline TLoadReportProjectInfo ProjectInfo(int files) {
-  TLoadReportProjectInfo info;
+inline TReportProjectInfo ProjectInfo(int files) {
+  TReportProjectInfo info;
   for (int k = 0; k < files; ++k) {
     const std::string n = std::to_string(k + 1);
     info.Title.push_back("Title " + n);

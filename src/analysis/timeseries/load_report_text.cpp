@@ -1,9 +1,7 @@
 #include "analysis/timeseries/load_report_text.h"
 
-#include "types/atomic_file.h"
 #include "types/errors.h"
 #include "types/number_text.h"
-#include "types/text_codec.h"
 
 namespace {
 
@@ -11,20 +9,17 @@ const std::string kStars(58, '*');
 
 class TLines {
  public:
-  void Add(const std::string& line) {
-    text_ += line;
-    text_ += "\r\n";
-  }
+  void Add(const std::string& line) { lines_.push_back(line); }
   void Empty(int n = 1) {
     for (int i = 0; i < n; ++i) Add({});
   }
-  std::string Take() { return std::move(text_); }
+  std::vector<std::string> Take() { return std::move(lines_); }
 
  private:
-  std::string text_;
+  std::vector<std::string> lines_;
 };
 
-void Head(TLines& out, const char* title, const TLoadReportProjectInfo& info, int firstFile,
+void Head(TLines& out, const char* title, const TReportProjectInfo& info, int firstFile,
           int NoPages) {
   const auto k = static_cast<std::size_t>(firstFile);
   if (info.Title.size() <= k || info.DrawnBy.size() <= k || info.Date.size() <= k)
@@ -55,13 +50,10 @@ void PeakRows(TLines& out, const TPeakTable& rows) {
   }
 }
 
-void Save(const std::string& FileName, const std::string& text) {
-  WriteFileAtomically(FileName, Utf8ToCp1252(text));
-}
-
 }  // namespace
 
-std::string ForceReportText(const TForceReportValues& Values, const TLoadReportProjectInfo& Info) {
+std::vector<std::string> ForceReportLines(const TForceReportValues& Values,
+                                          const TReportProjectInfo& Info) {
   TLines out;
   Head(out, "------------- OUTPUT FILE FROM FORCE ANALYSIS ------------", Info,
        Values.Pages.empty() ? 0 : Values.Pages.front().File, Values.NoPages);
@@ -73,7 +65,7 @@ std::string ForceReportText(const TForceReportValues& Values, const TLoadReportP
     out.Add("Length scale (Prototype/Model)... " + p.LengthScale);
     out.Add("Channel number................... " + p.ChannelNumber);
     out.Add("Offset in volt .................. " + p.Offset);
-    out.Add("Calibration coefficient.......... " + AppendUnitToNumber(p.CalibFunction, "m/V"));
+    out.Add("Calibration coefficient.......... " + UnitBehindNumbers(p.CalibFunction, "m/V"));
     out.Add("Skipped lines.................... " + p.Skip);
     if (!p.DynAmp) {
       out.Add("Correction for dynamical amp. ... Not performed");
@@ -104,8 +96,8 @@ std::string ForceReportText(const TForceReportValues& Values, const TLoadReportP
   return out.Take();
 }
 
-std::string ForceMomentReportText(const TForceMomentReportValues& Values,
-                                  const TLoadReportProjectInfo& Info) {
+std::vector<std::string> ForceMomentReportLines(const TForceMomentReportValues& Values,
+                                                const TReportProjectInfo& Info) {
   TLines out;
   Head(out, "------------- OUTPUT FILE FROM FORCE ANALYSIS ------------", Info,
        Values.Pages.empty() ? 0 : Values.Pages.front().File, Values.NoPages);
@@ -117,9 +109,9 @@ std::string ForceMomentReportText(const TForceMomentReportValues& Values,
     out.Add("Length scale (Prototype/Model)... " + p.LengthScale);
     out.Add("Channel numbers.................. " + p.ChannelNumbers);
     out.Add("Offsets in volt ................. " + p.Offsets);
-    out.Add("Calibration function............. " + AppendUnitToNumber(p.CalibFunctions, "m/V"));
-    out.Add("Gauge positions ................. " + AppendUnitToNumber(p.GaugePositions, "m"));
-    out.Add("Result position ................. " + AppendUnitToNumber(p.ResultsPosition, "m"));
+    out.Add("Calibration function............. " + UnitBehindNumbers(p.CalibFunctions, "m/V"));
+    out.Add("Gauge positions ................. " + UnitBehindNumbers(p.GaugePositions, "m"));
+    out.Add("Result position ................. " + UnitBehindNumbers(p.ResultsPosition, "m"));
     out.Add("Skipped lines.................... " + p.Skip);
     if (!p.DynAmp) {
       out.Add("Correction for dynamical amp. ... Not performed");
@@ -164,7 +156,8 @@ std::string ForceMomentReportText(const TForceMomentReportValues& Values,
   return out.Take();
 }
 
-std::string RunUpReportText(const TRunUpReportValues& Values, const TLoadReportProjectInfo& Info) {
+std::vector<std::string> RunUpReportLines(const TRunUpReportValues& Values,
+                                          const TReportProjectInfo& Info) {
   static const char* const kRowTitles[6] = {"Maximum............... ", "1% exceedance prob.... ",
                                             "2% exceedance prob.... ", "10% exceedance prob... ",
                                             "Significant........... ", "Average............... "};
@@ -179,7 +172,7 @@ std::string RunUpReportText(const TRunUpReportValues& Values, const TLoadReportP
     out.Add("Length scale (Prototype/Model)... " + p.LengthScale);
     out.Add("Channel number................... " + p.ChannelNumber);
     out.Add("Offset in volt (still water)..... " + p.Offset);
-    out.Add("Calibration coefficient.......... " + AppendUnitToNumber(p.CalibFunction, "m/V"));
+    out.Add("Calibration coefficient.......... " + UnitBehindNumbers(p.CalibFunction, "m/V"));
     out.Add("Skipped lines........................ " + p.Skip);
     if (p.BandPass) {
       out.Add("Freq. lower bound................ " + p.LowerBound);
@@ -201,15 +194,15 @@ std::string RunUpReportText(const TRunUpReportValues& Values, const TLoadReportP
 }
 
 void SaveForceReportAsText(const std::string& FileName, const TForceReportValues& Values,
-                           const TLoadReportProjectInfo& Info) {
-  Save(FileName, ForceReportText(Values, Info));
+                           const TReportProjectInfo& Info) {
+  WriteReportTextFile(FileName, ForceReportLines(Values, Info));
 }
 void SaveForceMomentReportAsText(const std::string& FileName,
                                  const TForceMomentReportValues& Values,
-                                 const TLoadReportProjectInfo& Info) {
-  Save(FileName, ForceMomentReportText(Values, Info));
+                                 const TReportProjectInfo& Info) {
+  WriteReportTextFile(FileName, ForceMomentReportLines(Values, Info));
 }
 void SaveRunUpReportAsText(const std::string& FileName, const TRunUpReportValues& Values,
-                           const TLoadReportProjectInfo& Info) {
-  Save(FileName, RunUpReportText(Values, Info));
+                           const TReportProjectInfo& Info) {
+  WriteReportTextFile(FileName, RunUpReportLines(Values, Info));
 }

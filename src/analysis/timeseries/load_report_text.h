@@ -4,21 +4,24 @@
 // CR LF line ends and no byte order mark, and replace the target only when complete: a failed
 // write leaves the old file and raises EFileIOError.
 #include <string>
+#include <vector>
 
 #include "analysis/timeseries/load_report_values.h"
 
-// The file contents (UTF-8, CR LF). The head shows the project texts of the first reported file
+// The lines of the file (UTF-8). The head shows the project texts of the first reported file
 // (of file 0 for an empty range); an entry missing there raises EMarelogError.
-std::string ForceReportText(const TForceReportValues& Values, const TLoadReportProjectInfo& Info);
-std::string ForceMomentReportText(const TForceMomentReportValues& Values,
-                                  const TLoadReportProjectInfo& Info);
-std::string RunUpReportText(const TRunUpReportValues& Values, const TLoadReportProjectInfo& Info);
+std::vector<std::string> ForceReportLines(const TForceReportValues& Values,
+                                          const TReportProjectInfo& Info);
+std::vector<std::string> ForceMomentReportLines(const TForceMomentReportValues& Values,
+                                                const TReportProjectInfo& Info);
+std::vector<std::string> RunUpReportLines(const TRunUpReportValues& Values,
+                                          const TReportProjectInfo& Info);
 
-// Writes the text above, converted to Windows-1252, atomically to FileName.
+// Writes the lines above through WriteReportTextFile.
 void SaveForceReportAsText(const std::string& FileName, const TForceReportValues& Values,
-                           const TLoadReportProjectInfo& Info);
+                           const TReportProjectInfo& Info);
 void SaveForceMomentReportAsText(const std::string& FileName,
                                  const TForceMomentReportValues& Values,
-                                 const TLoadReportProjectInfo& Info);
+                                 const TReportProjectInfo& Info);
 void SaveRunUpReportAsText(const std::string& FileName, const TRunUpReportValues& Values,
-                           const TLoadReportProjectInfo& Info);
+                           const TReportProjectInfo& Info);

@@ -19,13 +19,6 @@ std::string Fix3(double v) { return FloatToStrReportFixed(v, 5, 3); }
 
 std::string Sz(std::size_t n) { return IntToStr(static_cast<std::int64_t>(n)); }
 
-void CheckProjectInfo(const TLoadReportProjectInfo& info, int file) {
-  const auto need = static_cast<std::size_t>(file) + 1;
-  if (info.Title.size() < need || info.DrawnBy.size() < need || info.Date.size() < need ||
-      info.Remarks.size() < need)
-    RangeError("the project information has no entry for data file " + IntToStr(file + 1));
-}
-
 void CheckPeakRows(const TDynamicMatrix& rows, std::int32_t count, const std::string& what,
                    int file) {
   if (count < 0 || rows.size() < static_cast<std::size_t>(count))
@@ -158,25 +151,6 @@ bool UserOffsets(std::int32_t adjustment) { return adjustment != 0 && adjustment
 
 // ---------------------------------------------------------------------------------------------
 
-std::vector<TChannelPage> WalkChannelPages(const std::vector<int>& channelsPerFile,
-                                           int StartPageIndex, int NoPages) {
-  if (StartPageIndex < 0 || NoPages < 0)
-    RangeError("the first page is " + IntToStr(StartPageIndex) + " and the page count " +
-               IntToStr(NoPages));
-  std::vector<TChannelPage> pages;
-  pages.reserve(static_cast<std::size_t>(NoPages));
-  std::int64_t global = 0;
-  const std::int64_t end = static_cast<std::int64_t>(StartPageIndex) + NoPages;
-  for (std::size_t k = 0; k < channelsPerFile.size() && global < end; ++k) {
-    for (int c = 0; c < channelsPerFile[k] && global < end; ++c, ++global)
-      if (global >= StartPageIndex) pages.push_back({static_cast<int>(k), c});
-  }
-  if (global < end)
-    RangeError("pages " + IntToStr(StartPageIndex + 1) + " to " + IntToStr(end) +
-               " are asked for, the results hold " + IntToStr(global));
-  return pages;
-}
-
 std::string SampleFrequencyText(double SampleFreq, bool EnableDownSampling,
                                 double DownSamplingFrequency) {
   std::string text = G15(SampleFreq) + " Hz";
@@ -227,28 +201,13 @@ TExceedancePoints ExceedancePoints(const TDynamicMatrix& rows, std::int32_t coun
   return p;
 }
 
-TLoadReportFooter LoadReportFooter(const TLoadReportProjectInfo& info, int file, int page,
-                                   int NoPages) {
-  const auto k = static_cast<std::size_t>(file);
-  TLoadReportFooter f;
-  f.ProjectTitle = info.Title.at(k);
-  f.DrawnBy = info.DrawnBy.at(k);
-  f.Date = info.Date.at(k);
-  if (info.DateAcq.size() > k && !info.DateAcq[k].empty())
-    f.Date += " (Acq: " + info.DateAcq[k] + ")";
-  f.Remarks = info.Remarks.at(k);
-  f.PageNo = IntToStr(page + 1) + " of " + IntToStr(NoPages);
-  return f;
-}
-
-std::string AppendUnitToNumber(const std::string& text, const std::string& unit) {
+std::string UnitBehindNumbers(const std::string& text, const std::string& unit) {
   if (text.empty()) return text;
   std::size_t start = 0;
   while (true) {
     const std::size_t sep = text.find(" , ", start);
     const std::string part = text.substr(start, sep == std::string::npos ? sep : sep - start);
-    const auto v = TryStrToFloat(part);
-    if (!v || !std::isfinite(*v)) return text;
+    if (CaptionWithUnit(part, unit) == part) return text;
     if (sep == std::string::npos) break;
     start = sep + 3;
   }
@@ -261,14 +220,14 @@ std::string AppendUnitToNumber(const std::string& text, const std::string& unit)
 TForceReportValues MakeForceReportValues(
     int StartPageIndex, int NoPages, const TTimeSeriesAnalysisResultsInputForceArray& InputArray,
     const TTimeSeriesAnalysisResultsOutputForceArray& OutputArray,
-    const TLoadReportProjectInfo& ProjectInfo) {
+    const TReportProjectInfo& ProjectInfo) {
   std::vector<int> channels;
   channels.reserve(InputArray.size());
   for (const auto& in : InputArray) channels.push_back(static_cast<int>(in.Gauge1ChannelNo.size()));
-  const std::vector<TChannelPage> walk = WalkChannelPages(channels, StartPageIndex, NoPages);
+  const std::vector<TReportPageRef> walk = WalkReportPages(channels, StartPageIndex, NoPages);
 
   // Every index the pages read is checked before the first page is made.
-  for (const TChannelPage& pg : walk) {
+  for (const TReportPageRef& pg : walk) {
     const auto k = static_cast<std::size_t>(pg.File);
     const auto l = static_cast<std::size_t>(pg.Channel);
     const auto& in = InputArray[k];
@@ -287,15 +246,15 @@ TForceReportValues MakeForceReportValues(
       CheckPeakRows(out.MinForceArray, out.NumOfMinPeaks, "the minimum peaks", pg.File);
       CheckPeakRows(out.MaxForceArray, out.NumOfMaxPeaks, "the maximum peaks", pg.File);
     }
-    CheckProjectInfo(ProjectInfo, pg.File);
   }
+  CheckReportProjectInfo(walk, ProjectInfo);
 
   TForceReportValues values;
   values.StartPageIndex = StartPageIndex;
   values.NoPages = NoPages;
   values.Pages.reserve(walk.size());
   for (std::size_t i = 0; i < walk.size(); ++i) {
-    const TChannelPage& pg = walk[i];
+    const TReportPageRef& pg = walk[i];
     const auto l = static_cast<std::size_t>(pg.Channel);
     const auto& in = InputArray[static_cast<std::size_t>(pg.File)];
     const auto& out = OutputArray[static_cast<std::size_t>(pg.File)][l];
@@ -354,7 +313,8 @@ TForceReportValues MakeForceReportValues(
       p.MinPeaks = ExceedancePoints(out.MinForceArray, out.NumOfMinPeaks);
       p.MaxPeaks = ExceedancePoints(out.MaxForceArray, out.NumOfMaxPeaks);
     }
-    p.Footer = LoadReportFooter(ProjectInfo, pg.File, static_cast<int>(i), NoPages);
+    p.Footer =
+        ReportFooterTexts(ProjectInfo, pg.File, static_cast<int>(i), NoPages, TReportSheet::Single);
     values.Pages.push_back(std::move(p));
   }
   return values;
@@ -406,16 +366,9 @@ TForceMomentReportValues MakeForceMomentReportValues(
     int StartPageIndex, int NoPages,
     const TTimeSeriesAnalysisResultsInputForceMomentArray& InputArray,
     const TTimeSeriesAnalysisResultsOutputForceMomentArray& OutputArray,
-    const TLoadReportProjectInfo& ProjectInfo) {
-  if (StartPageIndex < 0 || NoPages < 0)
-    RangeError("the first page is " + IntToStr(StartPageIndex) + " and the page count " +
-               IntToStr(NoPages));
-  const std::int64_t end = static_cast<std::int64_t>(StartPageIndex) + NoPages;
-  if (NoPages > 0 && (static_cast<std::int64_t>(InputArray.size()) < end ||
-                      static_cast<std::int64_t>(OutputArray.size()) < end))
-    RangeError("data files " + IntToStr(StartPageIndex + 1) + " to " + IntToStr(end) +
-               " are asked for, the results hold " +
-               Sz(std::min(InputArray.size(), OutputArray.size())));
+    const TReportProjectInfo& ProjectInfo) {
+  const std::vector<TReportPageRef> walk = WalkReportFiles(
+      static_cast<int>(std::min(InputArray.size(), OutputArray.size())), StartPageIndex, NoPages);
   for (int i = 0; i < NoPages; ++i) {
     const int f = StartPageIndex + i;
     const auto& out = OutputArray[static_cast<std::size_t>(f)];
@@ -430,8 +383,8 @@ TForceMomentReportValues MakeForceMomentReportValues(
         RangeError("the force and moment series of data file " + IntToStr(f + 1) +
                    " differ in length");
     }
-    CheckProjectInfo(ProjectInfo, f);
   }
+  CheckReportProjectInfo(walk, ProjectInfo);
 
   TForceMomentReportValues values;
   values.StartPageIndex = StartPageIndex;
@@ -551,7 +504,7 @@ TForceMomentReportValues MakeForceMomentReportValues(
         }
       }
     }
-    p.Footer = LoadReportFooter(ProjectInfo, f, i, NoPages);
+    p.Footer = ReportFooterTexts(ProjectInfo, f, i, NoPages, TReportSheet::Single);
     values.Pages.push_back(std::move(p));
   }
   return values;
@@ -564,13 +517,13 @@ TRunUpReportValues MakeRunUpReportValues(
     int StartPageIndex, int NoPages,
     const TTimeSeriesAnalysisResultsInputRunUpDownArray& InputArray,
     const TTimeSeriesAnalysisResultsOutputRunUpDownArray& OutputArray,
-    const TLoadReportProjectInfo& ProjectInfo) {
+    const TReportProjectInfo& ProjectInfo) {
   std::vector<int> channels;
   channels.reserve(InputArray.size());
   for (const auto& in : InputArray) channels.push_back(static_cast<int>(in.Gauge1ChannelNo.size()));
-  const std::vector<TChannelPage> walk = WalkChannelPages(channels, StartPageIndex, NoPages);
+  const std::vector<TReportPageRef> walk = WalkReportPages(channels, StartPageIndex, NoPages);
 
-  for (const TChannelPage& pg : walk) {
+  for (const TReportPageRef& pg : walk) {
     const auto k = static_cast<std::size_t>(pg.File);
     const auto j = static_cast<std::size_t>(pg.Channel);
     const auto& in = InputArray[k];
@@ -586,15 +539,15 @@ TRunUpReportValues MakeRunUpReportValues(
       CheckPeakRows(out.LineRunUpArray, out.NumOfWaves, "the run-up events", pg.File);
       CheckPeakRows(out.LineRunDownArray, out.NumOfWaves, "the run-down events", pg.File);
     }
-    CheckProjectInfo(ProjectInfo, pg.File);
   }
+  CheckReportProjectInfo(walk, ProjectInfo);
 
   TRunUpReportValues values;
   values.StartPageIndex = StartPageIndex;
   values.NoPages = NoPages;
   values.Pages.reserve(walk.size());
   for (std::size_t i = 0; i < walk.size(); ++i) {
-    const TChannelPage& pg = walk[i];
+    const TReportPageRef& pg = walk[i];
     const auto j = static_cast<std::size_t>(pg.Channel);
     const auto& in = InputArray[static_cast<std::size_t>(pg.File)];
     const auto& out = OutputArray[static_cast<std::size_t>(pg.File)][j];
@@ -648,7 +601,8 @@ TRunUpReportValues MakeRunUpReportValues(
       p.RunUpPoints = ExceedancePoints(out.LineRunUpArray, n);
       p.RunDownPoints = ExceedancePoints(out.LineRunDownArray, n);
     }
-    p.Footer = LoadReportFooter(ProjectInfo, pg.File, static_cast<int>(i), NoPages);
+    p.Footer =
+        ReportFooterTexts(ProjectInfo, pg.File, static_cast<int>(i), NoPages, TReportSheet::Single);
     values.Pages.push_back(std::move(p));
   }
   return values;

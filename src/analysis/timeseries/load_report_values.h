@@ -12,17 +12,7 @@
 
 #include "types/dynamic_arrays.h"
 #include "types/load_records.h"
-
-// The project texts of a report, one entry per data file of the analysis; DateAcq may be shorter
-// or empty.
-struct TLoadReportProjectInfo {
-  TDynamicVectorString Title, DrawnBy, Date, DateAcq, Remarks;
-};
-
-// The five footer values of a page.
-struct TLoadReportFooter {
-  std::string ProjectTitle, DrawnBy, Date, Remarks, PageNo;
-};
+#include "ui/report_pages.h"
 
 // The points of one exceedance series: x the peak or event value, y the exceedance
 // probability in percent.
@@ -49,17 +39,6 @@ using TPeakTable = std::array<TPeakTableRow, kPeakTableRows>;
 // ---------------------------------------------------------------------------------------------
 // Common rules
 
-// Pages of the channel walk: page g belongs to file k and channel position l, files in order and
-// within a file its channel entries in order.
-struct TChannelPage {
-  int File = 0;
-  int Channel = 0;
-};
-// The pages StartPageIndex ... StartPageIndex + NoPages - 1 of files with the given numbers of
-// channel entries; raises EMarelogError when the range is negative or beyond the last page.
-std::vector<TChannelPage> WalkChannelPages(const std::vector<int>& channelsPerFile,
-                                           int StartPageIndex, int NoPages);
-
 // The sample-frequency text: the frequency in general form + " Hz", with the note
 // " (Downsampled to <f> Hz)" when down-sampling keeps every n-th sample with n > 1.
 std::string SampleFrequencyText(double SampleFreq, bool EnableDownSampling,
@@ -76,12 +55,10 @@ std::string ThresholdScaleSuffix(std::int32_t ScaleType, double LengthScale);
 // Plotting positions of the peaks: for j = 0 ... count - 1 the point (column 0 of row j,
 // 100 (1 - (j + 1) / (count + 1))).
 TExceedancePoints ExceedancePoints(const TDynamicMatrix& rows, std::int32_t count);
-// The footer values of report page `page` (of NoPages) showing file `file`.
-TLoadReportFooter LoadReportFooter(const TLoadReportProjectInfo& info, int file, int page,
-                                   int NoPages);
 // Appends " <unit>" to a value text only when the text is a number or a list of numbers
-// separated by " , "; texts such as a calibration expression or "None" stay as they are.
-std::string AppendUnitToNumber(const std::string& text, const std::string& unit);
+// separated by " , " (each tested by CaptionWithUnit); texts such as a calibration expression
+// or "None" stay as they are.
+std::string UnitBehindNumbers(const std::string& text, const std::string& unit);
 
 // ---------------------------------------------------------------------------------------------
 // Force report: one page per analysed channel
@@ -103,7 +80,7 @@ struct TForceReportPage {
   std::string Drift;
   TPeakTable Rows;
   TExceedancePoints MinPeaks, MaxPeaks;
-  TLoadReportFooter Footer;
+  TReportFooterTexts Footer;
 };
 
 struct TForceReportValues {
@@ -114,7 +91,7 @@ struct TForceReportValues {
 TForceReportValues MakeForceReportValues(
     int StartPageIndex, int NoPages, const TTimeSeriesAnalysisResultsInputForceArray& InputArray,
     const TTimeSeriesAnalysisResultsOutputForceArray& OutputArray,
-    const TLoadReportProjectInfo& ProjectInfo);
+    const TReportProjectInfo& ProjectInfo);
 
 // The tops of the input rows of a force page (design pixels on the input band).
 struct TForceInputLayout {
@@ -171,7 +148,7 @@ struct TForceMomentReportPage {
   TDynamicVector ArmForce, ArmPoint;           // attack point against force (force != 0)
   bool ArmAxisFixed = false;                   // false: the chart's automatic range
   double ArmAxisMin = 0.0, ArmAxisMax = 0.0;
-  TLoadReportFooter Footer;
+  TReportFooterTexts Footer;
 };
 
 struct TForceMomentReportValues {
@@ -183,7 +160,7 @@ TForceMomentReportValues MakeForceMomentReportValues(
     int StartPageIndex, int NoPages,
     const TTimeSeriesAnalysisResultsInputForceMomentArray& InputArray,
     const TTimeSeriesAnalysisResultsOutputForceMomentArray& OutputArray,
-    const TLoadReportProjectInfo& ProjectInfo);
+    const TReportProjectInfo& ProjectInfo);
 
 // ---------------------------------------------------------------------------------------------
 // Run-up report: one page per run-up channel
@@ -199,7 +176,7 @@ struct TRunUpReportPage {
   std::array<std::string, 6> RunUp, RunDown;
   std::string NumberOfEvents;
   TExceedancePoints RunUpPoints, RunDownPoints;
-  TLoadReportFooter Footer;
+  TReportFooterTexts Footer;
 };
 
 struct TRunUpReportValues {
@@ -211,7 +188,7 @@ TRunUpReportValues MakeRunUpReportValues(
     int StartPageIndex, int NoPages,
     const TTimeSeriesAnalysisResultsInputRunUpDownArray& InputArray,
     const TTimeSeriesAnalysisResultsOutputRunUpDownArray& OutputArray,
-    const TLoadReportProjectInfo& ProjectInfo);
+    const TReportProjectInfo& ProjectInfo);
 
 // The top of the upper-bound row of a run-up page (101 with band-pass filtering, else 84).
 int RunUpUpperBoundTop(bool BandPass);
