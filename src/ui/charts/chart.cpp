@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <unordered_set>
 
 #include "types/errors.h"
 #include "types/number_text.h"
@@ -12,8 +13,9 @@
 // ---------------- TChartSeries ----------------
 
 TChartSeries::TChartSeries(TMarelogChart* chart, TSeriesKind kind) : chart_(chart), kind_(kind) {
-  static const QColor palette[] = {Qt::red, Qt::green, Qt::blue, QColor(255, 165, 0), Qt::magenta,
-                                   Qt::cyan, Qt::darkRed, Qt::darkGreen, Qt::darkBlue, Qt::gray};
+  static const QColor palette[] = {Qt::red,      Qt::green, Qt::blue,    QColor(255, 165, 0),
+                                   Qt::magenta,  Qt::cyan,  Qt::darkRed, Qt::darkGreen,
+                                   Qt::darkBlue, Qt::gray};
   color_ = palette[chart->SeriesCount() % 10];
   switch (kind) {
     case TSeriesKind::Line:
@@ -159,9 +161,7 @@ void TChartSeries::SetShapeText(const std::string& text, int fontPointSize) {
 
 // ---------------- TMarelogChart ----------------
 
-TMarelogChart::TMarelogChart(QWidget* parent) : QCustomPlot(parent) {
-  setBackground(Qt::white);
-}
+TMarelogChart::TMarelogChart(QWidget* parent) : QCustomPlot(parent) { setBackground(Qt::white); }
 
 TMarelogChart::~TMarelogChart() = default;
 
@@ -224,7 +224,9 @@ void TMarelogChart::SetAxisTickLabels(QCPAxis* axis, const std::vector<double>& 
   axis->setTicker(ticker);
 }
 
-void TMarelogChart::SetAxisAutomaticTicks(QCPAxis* axis) { SetAxisLogarithmic(axis, AxisLogarithmic(axis)); }
+void TMarelogChart::SetAxisAutomaticTicks(QCPAxis* axis) {
+  SetAxisLogarithmic(axis, AxisLogarithmic(axis));
+}
 
 void TMarelogChart::RescaleToSeries() { rescaleAxes(true); }
 
@@ -243,7 +245,8 @@ QCPItemText* TMarelogChart::AddTextBox(double fx, double fy, const std::string& 
   return box;
 }
 
-QCPColorMap* TMarelogChart::AddColorMap(int nx, int ny, const QCPRange& xRange, const QCPRange& yRange) {
+QCPColorMap* TMarelogChart::AddColorMap(int nx, int ny, const QCPRange& xRange,
+                                        const QCPRange& yRange) {
   auto* map = new QCPColorMap(xAxis, yAxis);
   map->data()->setSize(std::max(1, nx), std::max(1, ny));
   map->data()->setRange(xRange, yRange);
@@ -275,7 +278,37 @@ QPicture TMarelogChart::RecordPicture(int width, int height, double deviceScale)
     QCPGraph* g = graph(i);
     saved.push_back({g, nullptr, g->adaptiveSampling()});
     g->setAdaptiveSampling(false);
-    if (deviceScale <= 0 || g->lineStyle() != QCPGraph::lsLine || !g->scatterStyle().isNone()) continue;
+    if (deviceScale > 0 && g->lineStyle() == QCPGraph::lsNone && !g->scatterStyle().isNone()) {
+      // Marks whose centres fall on the same device pixel look the same drawn once; marks
+      // outside the plot are clipped anyway.
+      const auto data = g->data();
+      const int n = data->size();
+      if (n < 2) continue;
+      const QRect plot = g->keyAxis()->axisRect()->rect();
+      const double margin = g->scatterStyle().size() + 2;
+      const QRectF inside = QRectF(plot).adjusted(-margin, -margin, margin, margin);
+      std::unordered_set<std::uint64_t> taken;
+      taken.reserve(static_cast<std::size_t>(std::min(n, 1 << 20)));
+      QVector<QCPGraphData> reduced;
+      for (auto it = data->constBegin(); it != data->constEnd(); ++it) {
+        const double px = g->keyAxis()->coordToPixel(it->key);
+        const double py = g->valueAxis()->coordToPixel(it->value);
+        if (!std::isfinite(px) || !std::isfinite(py) || !inside.contains(px, py)) continue;
+        const auto cx = static_cast<std::uint64_t>(
+            static_cast<std::uint32_t>(static_cast<std::int32_t>(std::floor(px * deviceScale))));
+        const auto cy = static_cast<std::uint64_t>(
+            static_cast<std::uint32_t>(static_cast<std::int32_t>(std::floor(py * deviceScale))));
+        if (taken.insert((cx << 32) | cy).second) reduced.push_back(*it);
+      }
+      if (reduced.size() >= n) continue;
+      saved.back().data = data;
+      QSharedPointer<QCPGraphDataContainer> small(new QCPGraphDataContainer);
+      small->set(reduced, true);
+      g->setData(small);
+      continue;
+    }
+    if (deviceScale <= 0 || g->lineStyle() != QCPGraph::lsLine || !g->scatterStyle().isNone())
+      continue;
     const auto data = g->data();
     const int n = data->size();
     const double plotColumns = g->keyAxis()->axisRect()->width() * deviceScale;
@@ -286,7 +319,8 @@ QPicture TMarelogChart::RecordPicture(int width, int height, double deviceScale)
     for (auto it = data->constBegin(); it != data->constEnd(); ++it, ++k) {
       const double px = g->keyAxis()->coordToPixel(it->key) * deviceScale;
       // Off-range points fall into the outermost columns, which keeps the clipped ends.
-      const double clamped = std::isfinite(px) ? std::clamp(px, -1.0, width * deviceScale + 1) : -1.0;
+      const double clamped =
+          std::isfinite(px) ? std::clamp(px, -1.0, width * deviceScale + 1) : -1.0;
       column[static_cast<std::size_t>(k)] = static_cast<std::int64_t>(std::floor(clamped));
       y[static_cast<std::size_t>(k)] = it->value;
     }
@@ -323,7 +357,8 @@ void SaveChartToFile(TMarelogChart* chart, const std::string& fileName, int widt
   namespace fs = std::filesystem;
   const fs::path target(fileName);
   std::string ext = target.extension().string();
-  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+  std::transform(ext.begin(), ext.end(), ext.begin(),
+                 [](unsigned char c) { return std::tolower(c); });
   const fs::path temp = target.parent_path() / ("." + target.filename().string() + ".part");
   const QString tempName = QString::fromStdString(temp.string());
   bool ok = false;

@@ -1,12 +1,13 @@
 #include "ui/charts/chart.h"
 
+#include <gtest/gtest.h>
+
 #include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QProcess>
 #include <QStandardPaths>
 #include <cmath>
-#include <gtest/gtest.h>
 
 #include "testing/test_support.h"
 #include "ui/charts/chart_properties_dialog.h"
@@ -40,11 +41,13 @@ TEST(ChartExport, PictureFilesAndPdf) {
   const QImage png(QString::fromStdString((dir / "c.png").string()));
   ASSERT_FALSE(png.isNull());
   EXPECT_EQ(png.size(), QSize(400, 300));
-  EXPECT_GT(CountColor(png, [](QRgb c) { return qRed(c) > 200 && qGreen(c) < 60 && qBlue(c) < 60; }), 100)
+  EXPECT_GT(
+      CountColor(png, [](QRgb c) { return qRed(c) > 200 && qGreen(c) < 60 && qBlue(c) < 60; }), 100)
       << "the red line is drawn";
   for (const char* name : {"c.jpg", "c.bmp"}) {
     SaveChartToFile(&chart, (dir / name).string(), 320, 240);
-    EXPECT_EQ(QImage(QString::fromStdString((dir / name).string())).size(), QSize(320, 240)) << name;
+    EXPECT_EQ(QImage(QString::fromStdString((dir / name).string())).size(), QSize(320, 240))
+        << name;
   }
   const std::string pdf = (dir / "c.pdf").string();
   SaveChartToFile(&chart, pdf, 400, 300);
@@ -60,7 +63,8 @@ TEST(ChartExport, PictureFilesAndPdf) {
   QProcess p;
   p.start(tool, {QString::fromStdString(pdf), QStringLiteral("-")});
   ASSERT_TRUE(p.waitForFinished(30000));
-  EXPECT_TRUE(QString::fromUtf8(p.readAllStandardOutput()).contains(QStringLiteral("Frequency [Hz]")));
+  EXPECT_TRUE(
+      QString::fromUtf8(p.readAllStandardOutput()).contains(QStringLiteral("Frequency [Hz]")));
 }
 
 QImage Render(const QPicture& pic, int w, int h, double scale) {
@@ -81,7 +85,8 @@ TEST(ChartReduction, LongSeriesDrawsTheSamePicture) {
   for (std::size_t i = 0; i < x.size(); ++i) {
     seed = seed * 1664525u + 1013904223u;
     x[i] = i * 0.005;
-    y[i] = std::sin(x[i] * 0.7) + 0.3 * std::sin(x[i] * 13.1) + 0.2 * ((seed >> 8) / 16777216.0 - 0.5);
+    y[i] =
+        std::sin(x[i] * 0.7) + 0.3 * std::sin(x[i] * 13.1) + 0.2 * ((seed >> 8) / 16777216.0 - 0.5);
   }
   s->SetData(x, y);
   // A line one device pixel wide, so that every pixel the full series touches can be compared.
@@ -103,6 +108,51 @@ TEST(ChartReduction, LongSeriesDrawsTheSamePicture) {
   }
   EXPECT_GT(ink, 10000);
   EXPECT_LE(differing, ink / 1000) << "the picture does not change";
+}
+
+TEST(ChartReduction, MarksOnTheSameDevicePixelAreDrawnOnce) {
+  TMarelogChart chart;
+  chart.setNotAntialiasedElements(QCP::aeAll);
+  TChartSeries* s = chart.AddSeries(TSeriesKind::Points, "M(F)");
+  s->Graph()->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssCross, Qt::black, 4));
+  // 10^5 samples of an ellipse: many fall on the same pixels; some lie outside the range.
+  TDynamicVector x(100000), y(100000);
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    x[i] = 10 * std::sin(i * 0.001);
+    y[i] = 5 * std::cos(i * 0.001) + (i % 1000 == 0 ? 1e6 : 0.0);
+  }
+  s->SetData(x, y);
+  chart.BottomAxis()->setRange(-11, 11);
+  chart.LeftAxis()->setRange(-6, 6);
+  const double scale = 2.0;
+  const QPicture full = chart.RecordPicture(400, 300, 0);
+  const QPicture reduced = chart.RecordPicture(400, 300, scale);
+  EXPECT_LT(reduced.size() * 5, full.size());
+  EXPECT_EQ(s->Count(), 100000u);
+  EXPECT_EQ(s->Graph()->data()->size(), 100000) << "the graph gets its points back";
+  const QImage a = Render(full, 400, 300, scale);
+  const QImage b = Render(reduced, 400, 300, scale);
+  // Marks drawn once differ from the stacked ones by sub-pixel offsets only: every differing
+  // pixel lies next to ink of both pictures, so no mark is lost or added.
+  const auto ink = [](const QImage& im, int x, int y) {
+    return x >= 0 && y >= 0 && x < im.width() && y < im.height() &&
+           im.pixel(x, y) != qRgb(255, 255, 255);
+  };
+  int differing = 0, inked = 0, stray = 0;
+  for (int yy = 0; yy < a.height(); ++yy)
+    for (int xx = 0; xx < a.width(); ++xx) {
+      inked += ink(a, xx, yy) ? 1 : 0;
+      if (a.pixel(xx, yy) == b.pixel(xx, yy)) continue;
+      ++differing;
+      bool near = false;
+      for (int dy = -1; dy <= 1 && !near; ++dy)
+        for (int dx = -1; dx <= 1 && !near; ++dx)
+          near = ink(a, xx + dx, yy + dy) && ink(b, xx + dx, yy + dy);
+      stray += near ? 0 : 1;
+    }
+  EXPECT_GT(inked, 2000);
+  EXPECT_LE(differing, inked / 10);
+  EXPECT_EQ(stray, 0);
 }
 
 TEST(ChartShapes, JointDistributionBoxes) {
