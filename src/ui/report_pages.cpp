@@ -140,6 +140,47 @@ std::string DotPaddedLine(const std::string& label, std::size_t width, const std
 }
 
 std::string CaptionWithUnit(const std::string& caption, const std::string& unit) {
-  if (!TryStrToFloat(caption)) return caption;
+  if (!TryStrToFloat(caption.substr(0, caption.find(' ')))) return caption;
   return caption + " " + unit;
 }
+
+void TReportCaptions::Set(const std::string& name, const std::string& caption) {
+  for (std::size_t i = 0; i < order_.size(); ++i) {
+    if (order_[i] == name) {
+      entries_[i].Caption = caption;
+      return;
+    }
+  }
+  order_.push_back(name);
+  entries_.push_back({caption, true});
+}
+
+void TReportCaptions::SetEnabled(const std::string& name, bool enabled) {
+  for (std::size_t i = 0; i < order_.size(); ++i) {
+    if (order_[i] == name) {
+      entries_[i].Enabled = enabled;
+      return;
+    }
+  }
+  throw EMarelogError("The report has no item " + name);
+}
+
+bool TReportCaptions::Has(const std::string& name) const {
+  for (const std::string& n : order_) {
+    if (n == name) return true;
+  }
+  return false;
+}
+
+const TReportCaptions::TEntry& TReportCaptions::Find(const std::string& name) const {
+  for (std::size_t i = 0; i < order_.size(); ++i) {
+    if (order_[i] == name) return entries_[i];
+  }
+  throw EMarelogError("The report has no item " + name);
+}
+
+const std::string& TReportCaptions::Caption(const std::string& name) const {
+  return Find(name).Caption;
+}
+
+bool TReportCaptions::Enabled(const std::string& name) const { return Find(name).Enabled; }

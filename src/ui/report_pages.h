@@ -77,8 +77,9 @@ void WriteReportTextFile(const std::string& fileName, const std::vector<std::str
 // A value line of the text outputs: the label padded with dots and one blank to `width`
 // characters ("Freq. upper bound.......... "), then the value.
 std::string DotPaddedLine(const std::string& label, std::size_t width, const std::string& value);
-// A caption with a unit: " " + unit is appended only when the caption is a number, so that texts
-// ("Offset not modified", "0.05*X") are written as they stand.
+// A caption with a unit: " " + unit is appended only when the caption starts with a number (its
+// first word is one: "0.3", "0.6123 (Auto)"), so that texts ("Offset not modified", "0.05*X",
+// "ERR") are written as they stand.
 std::string CaptionWithUnit(const std::string& caption, const std::string& unit);
 
 // The settings of the main window that reports print or obey.
@@ -87,4 +88,68 @@ struct TReportSettings {
   std::string ReportHeader2 = "Hydraulic Laboratory";
   // How spectra are drawn: 0 area piecewise constant, 1 area piecewise linear, 2 line, 3 points.
   int SpectraPlotMode = 0;
+};
+
+// The texts of one report page by item name, in the order they were first set: the values a
+// report builds before any layout, read again by its text output. An item not printed keeps its
+// caption and is marked disabled.
+class TReportCaptions {
+ public:
+  void Set(const std::string& name, const std::string& caption);
+  void SetEnabled(const std::string& name, bool enabled);
+  bool Has(const std::string& name) const;
+  // Raises EMarelogError for a name that was never set.
+  const std::string& Caption(const std::string& name) const;
+  bool Enabled(const std::string& name) const;
+  const std::vector<std::string>& Names() const { return order_; }
+
+ private:
+  struct TEntry {
+    std::string Caption;
+    bool Enabled = true;
+  };
+  const TEntry& Find(const std::string& name) const;
+  std::vector<std::string> order_;
+  std::vector<TEntry> entries_;
+};
+
+// A chart as a report builds it, before it is drawn: series with their points and styles, axis
+// titles and ranges. Colours are 0xRRGGBB.
+enum class TReportSeriesKind { Line, Points, Area };
+struct TReportSeriesModel {
+  TReportSeriesKind Kind = TReportSeriesKind::Line;
+  std::string Title;
+  std::uint32_t Color = 0x000000;
+  bool Active = true;
+  bool ShowInLegend = true;
+  bool Stairs = false;  // areas: piecewise constant from each point to the next
+  int PenWidth = 1;
+  bool SmallDots = false;  // dotted line
+  bool OnRightAxis = false;
+  TDynamicVector X, Y;
+};
+struct TReportAxisModel {
+  std::string Title;
+  bool Logarithmic = false;
+  bool Inverted = false;
+  bool Automatic = true;  // otherwise Min .. Max
+  double Min = 0, Max = 0;
+  bool MinOnly = false;  // automatic maximum, fixed minimum
+  int TitleAngle = 0;    // degrees
+  int LabelAngle = 0;
+  void SetRange(double min, double max) {
+    Automatic = false;
+    MinOnly = false;
+    Min = min;
+    Max = max;
+  }
+};
+struct TReportChartModel {
+  std::vector<TReportSeriesModel> Series;
+  TReportAxisModel Left, Bottom, Right;
+  bool LegendVisible = false;
+  int LegendColorWidth = 15;
+  std::string TextBox;  // a text box in the upper right corner when not empty
+  // Points (column 0 x, column 1 y) drawn as count boxes of a joint distribution.
+  const TDynamicMatrix* JointCounts = nullptr;
 };

@@ -128,6 +128,8 @@ TEST(ReportPages, TextFileLinesUnitsAndAtomicWrite) {
   EXPECT_EQ(CaptionWithUnit("0.05*X", "m/V"), "0.05*X");
   EXPECT_EQ(CaptionWithUnit("Offset not modified", "V"), "Offset not modified");
   EXPECT_EQ(CaptionWithUnit("ERR", "m"), "ERR");
+  EXPECT_EQ(CaptionWithUnit("0.6123 (Auto)", "m"), "0.6123 (Auto) m");
+  EXPECT_EQ(CaptionWithUnit("", "m"), "");
 
   marelog::testing::TempDir dir;
   const std::filesystem::path file = dir.path() / "out.txt";

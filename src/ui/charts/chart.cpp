@@ -311,17 +311,27 @@ QPicture TMarelogChart::RecordPicture(int width, int height, double deviceScale)
       continue;
     const auto data = g->data();
     const int n = data->size();
-    const double plotColumns = g->keyAxis()->axisRect()->width() * deviceScale;
+    // A vertical key axis (time running up the page) reduces per device pixel row.
+    const bool vertical = g->keyAxis()->orientation() == Qt::Vertical;
+    const QRect plot = g->keyAxis()->axisRect()->rect();
+    const double plotColumns = (vertical ? plot.height() : plot.width()) * deviceScale;
+    const double lastColumn = (vertical ? height : width) * deviceScale + 1;
     if (n < 4 || n <= 4 * plotColumns) continue;
+    // Pixels that fall with the key (a vertical or reversed axis) are counted backwards, so that
+    // the columns still rise along the series.
+    const QCPRange keyRange = g->keyAxis()->range();
+    const double sign =
+        g->keyAxis()->coordToPixel(keyRange.upper) < g->keyAxis()->coordToPixel(keyRange.lower)
+            ? -1.0
+            : 1.0;
     std::vector<std::int64_t> column(static_cast<std::size_t>(n));
     std::vector<double> y(static_cast<std::size_t>(n));
     int k = 0;
     for (auto it = data->constBegin(); it != data->constEnd(); ++it, ++k) {
       const double px = g->keyAxis()->coordToPixel(it->key) * deviceScale;
       // Off-range points fall into the outermost columns, which keeps the clipped ends.
-      const double clamped =
-          std::isfinite(px) ? std::clamp(px, -1.0, width * deviceScale + 1) : -1.0;
-      column[static_cast<std::size_t>(k)] = static_cast<std::int64_t>(std::floor(clamped));
+      const double clamped = std::isfinite(px) ? std::clamp(px, -1.0, lastColumn) : -1.0;
+      column[static_cast<std::size_t>(k)] = static_cast<std::int64_t>(sign * std::floor(clamped));
       y[static_cast<std::size_t>(k)] = it->value;
     }
     const auto keep = ReducePolylineByColumns(column, y.data(), y.size());

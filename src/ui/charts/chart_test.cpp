@@ -155,6 +155,40 @@ TEST(ChartReduction, MarksOnTheSameDevicePixelAreDrawnOnce) {
   EXPECT_EQ(stray, 0);
 }
 
+TEST(ChartReduction, VerticalKeyAxisReducesPerPixelRow) {
+  // Time running up a tall chart (key on the left axis): the rows of the plot, not its width,
+  // decide the reduction, and the picture stays the same.
+  TMarelogChart chart;
+  chart.setNotAntialiasedElements(QCP::aeAll);
+  TChartSeries* s = chart.AddSeries(TSeriesKind::Line, "eta");
+  s->Graph()->setKeyAxis(chart.yAxis);
+  s->Graph()->setValueAxis(chart.xAxis);
+  TDynamicVector t(200000), eta(200000);
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    t[i] = i * 0.005;
+    eta[i] = std::sin(t[i] * 0.9) + 0.3 * std::sin(t[i] * 17.3);
+  }
+  s->SetData(t, eta);
+  s->Graph()->setPen(QPen(Qt::red, 0));
+  chart.RescaleToSeries();
+  const double scale = 2.0;
+  const QPicture full = chart.RecordPicture(320, 884, 0);
+  const QPicture reduced = chart.RecordPicture(320, 884, scale);
+  EXPECT_LT(reduced.size() * 10, full.size());
+  const QImage a = Render(full, 320, 884, scale);
+  const QImage b = Render(reduced, 320, 884, scale);
+  int differing = 0, ink = 0;
+  for (int yy = 0; yy < a.height(); ++yy) {
+    for (int xx = 0; xx < a.width(); ++xx) {
+      differing += a.pixel(xx, yy) != b.pixel(xx, yy) ? 1 : 0;
+      ink += a.pixel(xx, yy) != qRgb(255, 255, 255) ? 1 : 0;
+    }
+  }
+  EXPECT_GT(ink, 5000);
+  // Near-horizontal zigzags inside one device row rasterise a little differently at the row ends.
+  EXPECT_LE(differing, ink / 200) << "the picture does not change";
+}
+
 TEST(ChartShapes, JointDistributionBoxes) {
   TMarelogChart chart;
   FillSpectrumChart(chart);
