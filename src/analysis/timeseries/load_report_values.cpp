@@ -151,6 +151,25 @@ bool UserOffsets(std::int32_t adjustment) { return adjustment != 0 && adjustment
 
 // ---------------------------------------------------------------------------------------------
 
+TLoadReportRange ReportRangeOfFiles(int fileCount, int RangeStart, int RangeEnd) {
+  const int end = std::min(RangeEnd, fileCount);
+  if (RangeStart < 1 || RangeStart > end)
+    throw EMarelogError("The report range " + IntToStr(RangeStart) + " to " + IntToStr(RangeEnd) +
+                        " holds none of the " + IntToStr(fileCount) + " data files");
+  return {RangeStart - 1, end - RangeStart + 1};
+}
+
+TLoadReportRange ReportRangeOfChannels(const std::vector<int>& channelsPerFile, int RangeStart,
+                                       int RangeEnd) {
+  const TLoadReportRange files =
+      ReportRangeOfFiles(static_cast<int>(channelsPerFile.size()), RangeStart, RangeEnd);
+  TLoadReportRange pages;
+  for (int f = 0; f < files.StartPageIndex + files.NoPages; ++f)
+    (f < files.StartPageIndex ? pages.StartPageIndex : pages.NoPages) +=
+        channelsPerFile[static_cast<std::size_t>(f)];
+  return pages;
+}
+
 std::string SampleFrequencyText(double SampleFreq, bool EnableDownSampling,
                                 double DownSamplingFrequency) {
   std::string text = G15(SampleFreq) + " Hz";

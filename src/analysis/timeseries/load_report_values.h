@@ -39,6 +39,17 @@ using TPeakTable = std::array<TPeakTableRow, kPeakTableRows>;
 // ---------------------------------------------------------------------------------------------
 // Common rules
 
+// The pages of a report range of data files RangeStart .. RangeEnd (counted from 1; the end is
+// cut to the last file): one page per file, or with channelsPerFile one page per channel entry
+// (StartPageIndex counts the entries of the files before the range). A start outside the files
+// or after the end raises EMarelogError.
+struct TLoadReportRange {
+  int StartPageIndex = 0, NoPages = 0;
+};
+TLoadReportRange ReportRangeOfFiles(int fileCount, int RangeStart, int RangeEnd);
+TLoadReportRange ReportRangeOfChannels(const std::vector<int>& channelsPerFile, int RangeStart,
+                                       int RangeEnd);
+
 // The sample-frequency text: the frequency in general form + " Hz", with the note
 // " (Downsampled to <f> Hz)" when down-sampling keeps every n-th sample with n > 1.
 std::string SampleFrequencyText(double SampleFreq, bool EnableDownSampling,

@@ -467,3 +467,16 @@ TEST(LoadReportValues, AttackPointSkipsZeroForcesAndCentresOnTheFirstLargestForc
     ExpectNoNaNText(p.DriftForce + p.DriftMoment + p.UpperBound + p.EigenFreq);
   }
 }
+
+TEST(LoadReportValues, ReportRangesOfFilesGivePageRanges) {
+  const auto fm = ReportRangeOfFiles(5, 3, 5);
+  EXPECT_EQ(fm.StartPageIndex, 2);
+  EXPECT_EQ(fm.NoPages, 3);
+  EXPECT_EQ(ReportRangeOfFiles(5, 3, 99).NoPages, 3);  // the end is cut to the files
+  const auto ch = ReportRangeOfChannels({2, 3, 1}, 2, 3);
+  EXPECT_EQ(ch.StartPageIndex, 2);
+  EXPECT_EQ(ch.NoPages, 4);
+  EXPECT_THROW(ReportRangeOfFiles(5, 6, 9), EMarelogError);
+  EXPECT_THROW(ReportRangeOfFiles(5, 0, 2), EMarelogError);
+  EXPECT_THROW(ReportRangeOfChannels({2}, 2, 1), EMarelogError);
+}
