@@ -67,6 +67,35 @@ const TRecords& Records() {
   return r;
 }
 
+// The parts: building the pages alone, and building with the chart pictures and the prepared
+// sheets of the PDF export (everything but writing the file).
+void BM_ForceMomentReport16FilesBuild(benchmark::State& state) {
+  const TRecords& r = Records();
+  for (auto _ : state) {
+    auto report = BuildForceMomentReport(0, kFiles, r.In, r.Out, r.Info);
+    benchmark::DoNotOptimize(report.get());
+  }
+  state.counters["s_per_page"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * kFiles,
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_ForceMomentReport16FilesBuild)->Unit(benchmark::kSecond)->Iterations(1);
+
+void BM_ForceMomentReport16FilesPrepared(benchmark::State& state) {
+  const TRecords& r = Records();
+  for (auto _ : state) {
+    auto report = BuildForceMomentReport(0, kFiles, r.In, r.Out, r.Info);
+    report->PreparePDFExport();
+    const TPreparedReport prepared = report->PrepareReport();
+    benchmark::DoNotOptimize(prepared.Pages.size());
+    report->ClearPDFExport();
+  }
+  state.counters["s_per_page"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * kFiles,
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_ForceMomentReport16FilesPrepared)->Unit(benchmark::kSecond)->Iterations(1);
+
 void BM_ForceMomentReport16FilesToPdf(benchmark::State& state) {
   const TRecords& r = Records();
   const std::string pdf =

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
+#include <utility>
 
 #include "types/errors.h"
 #include "types/number_text.h"
@@ -143,6 +145,40 @@ std::string OffsetText(std::int32_t adjustment, const std::string& userOffsets) 
   if (adjustment == 0) return "Offset not modified";
   if (adjustment == 1) return "Remove mean of signal";
   return userOffsets;
+}
+
+// The finite (force, moment) pairs sorted by force, equal forces in sample order: a radix sort
+// on the bit patterns of the forces, linear in the number of samples.
+std::vector<std::pair<float, float>> SortedByForce(const TDynamicVectorSingle& F,
+                                                   const TDynamicVectorSingle& M) {
+  std::vector<std::pair<float, float>> a, b;
+  std::vector<std::uint32_t> keyA, keyB;
+  a.reserve(F.size());
+  keyA.reserve(F.size());
+  for (std::size_t s = 0; s < F.size(); ++s) {
+    if (!std::isfinite(F[s]) || !std::isfinite(M[s])) continue;
+    const float f = F[s] == 0.0f ? 0.0f : F[s];  // -0 sorts with 0
+    std::uint32_t bits;
+    std::memcpy(&bits, &f, sizeof bits);
+    // Ascending unsigned order of the keys is ascending order of the floats.
+    keyA.push_back((bits & 0x80000000u) ? ~bits : (bits | 0x80000000u));
+    a.push_back({F[s], M[s]});
+  }
+  b.resize(a.size());  // every element is written by the first pass
+  keyB.resize(a.size());
+  for (int shift = 0; shift < 32; shift += 8) {
+    std::array<std::size_t, 257> count{};
+    for (std::uint32_t k : keyA) ++count[((k >> shift) & 0xFFu) + 1];
+    for (int d = 0; d < 256; ++d) count[d + 1] += count[d];
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      const std::size_t to = count[(keyA[i] >> shift) & 0xFFu]++;
+      b[to] = a[i];
+      keyB[to] = keyA[i];
+    }
+    a.swap(b);
+    keyA.swap(keyB);
+  }
+  return a;
 }
 
 bool UserOffsets(std::int32_t adjustment) { return adjustment != 0 && adjustment != 1; }
@@ -496,17 +532,21 @@ TForceMomentReportValues MakeForceMomentReportValues(
       const auto& F = out.TimeSeriesForceArray;
       const auto& M = out.TimeSeriesMomentArray;
       const std::size_t n = F.size();
-      p.ScatterForce.resize(n);
-      p.ScatterMoment.resize(n);
-      p.ArmForce.reserve(n);
-      p.ArmPoint.reserve(n);
       std::size_t largest = 0;
-      for (std::size_t s = 0; s < n; ++s) {
-        const double force = F[s];
-        const double moment = M[s];
-        p.ScatterForce[s] = force;
-        p.ScatterMoment[s] = moment;
-        if (force > F[largest]) largest = s;
+      for (std::size_t s = 1; s < n; ++s)
+        if (F[s] > F[largest]) largest = s;
+      // The scatter points in ascending order of force (the charts keep them so), samples that
+      // are not finite left out.
+      const std::vector<std::pair<float, float>> sorted = SortedByForce(F, M);
+      p.ScatterForce.reserve(sorted.size());
+      p.ScatterMoment.reserve(sorted.size());
+      p.ArmForce.reserve(sorted.size());
+      p.ArmPoint.reserve(sorted.size());
+      for (std::size_t s = 0; s < sorted.size(); ++s) {
+        const double force = sorted[s].first;
+        const double moment = sorted[s].second;
+        p.ScatterForce.push_back(force);
+        p.ScatterMoment.push_back(moment);
         // A force of exactly zero has no point of attack.
         if (force != 0.0) {
           p.ArmForce.push_back(force);

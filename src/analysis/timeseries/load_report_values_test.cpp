@@ -445,8 +445,11 @@ TEST(LoadReportValues, AttackPointSkipsZeroForcesAndCentresOnTheFirstLargestForc
   in.LengthScale = 0.5;
   auto p = OneForceMomentPage(in, out);
   EXPECT_EQ(p.ScatterForce.size(), 6u);
-  EXPECT_EQ(p.ArmForce, (std::vector<double>{2.0, 4.0, -1.0, 4.0}));
-  EXPECT_EQ(p.ArmPoint, (std::vector<double>{1.5, 2.0, -2.0, 5.0}));
+  // in ascending order of force, equal forces in sample order
+  EXPECT_EQ(p.ArmForce, (std::vector<double>{-1.0, 2.0, 4.0, 4.0}));
+  EXPECT_EQ(p.ArmPoint, (std::vector<double>{-2.0, 1.5, 2.0, 5.0}));
+  EXPECT_EQ(p.ScatterForce, (std::vector<double>{-1.0, 0.0, 0.0, 2.0, 4.0, 4.0}));
+  EXPECT_EQ(p.ScatterMoment, (std::vector<double>{2.0, 5.0, 1.0, 3.0, 8.0, 20.0}));
   EXPECT_TRUE(p.ArmAxisFixed);
   EXPECT_DOUBLE_EQ(p.ArmAxisMin, 1.5);  // 8 / 4 of the first largest force, +- length scale
   EXPECT_DOUBLE_EQ(p.ArmAxisMax, 2.5);
@@ -479,4 +482,28 @@ TEST(LoadReportValues, ReportRangesOfFilesGivePageRanges) {
   EXPECT_THROW(ReportRangeOfFiles(5, 6, 9), EMarelogError);
   EXPECT_THROW(ReportRangeOfFiles(5, 0, 2), EMarelogError);
   EXPECT_THROW(ReportRangeOfChannels({2}, 2, 1), EMarelogError);
+}
+
+TEST(LoadReportValues, ScatterPointsAreTheFiniteSamplesInOrderOfForce) {
+  auto out = ForceMomentOutput(0, 1);
+  std::uint32_t seed = 99;
+  std::vector<std::pair<float, float>> expected;
+  for (int s = 0; s < 3000; ++s) {
+    seed = seed * 1664525u + 1013904223u;
+    float f = static_cast<float>((static_cast<int>(seed >> 8) % 2001) - 1000) * 0.37f;
+    if (s % 500 == 7) f = -0.0f;
+    const float m = static_cast<float>(s);
+    const bool bad = s % 777 == 5;
+    out.TimeSeriesForceArray.push_back(bad ? std::nanf("") : f);
+    out.TimeSeriesMomentArray.push_back(s % 901 == 3 ? INFINITY : m);
+    if (!bad && s % 901 != 3) expected.push_back({f, m});
+  }
+  std::stable_sort(expected.begin(), expected.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  const auto p = OneForceMomentPage(ForceMomentInput(), out);
+  ASSERT_EQ(p.ScatterForce.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(p.ScatterForce[i], expected[i].first) << i;
+    EXPECT_EQ(p.ScatterMoment[i], expected[i].second) << i;
+  }
 }

@@ -81,13 +81,26 @@ void TChartSeries::AddXYZ(double x, double y, double z) {
 }
 
 void TChartSeries::SetData(const TDynamicVector& x, const TDynamicVector& y) {
+  SetData(TDynamicVector(x), TDynamicVector(y));
+}
+
+void TChartSeries::SetData(TDynamicVector&& x, TDynamicVector&& y) {
   if (x.size() != y.size()) throw EMarelogError("Series value lists differ in length");
-  x_ = x;
-  y_ = y;
+  x_ = std::move(x);
+  y_ = std::move(y);
   z_.clear();
-  const QVector<double> qx(x.begin(), x.end()), qy(y.begin(), y.end());
-  if (auto* g = qobject_cast<QCPGraph*>(plottable_)) g->setData(qx, qy);
-  if (auto* b = qobject_cast<QCPBars*>(plottable_)) b->setData(qx, qy);
+  if (auto* g = qobject_cast<QCPGraph*>(plottable_)) {
+    // Graphs keep their points sorted by key; points given in that order are taken as they come.
+    const bool sorted = std::is_sorted(x_.begin(), x_.end());
+    QVector<QCPGraphData> data;
+    data.reserve(static_cast<qsizetype>(x_.size()));
+    for (std::size_t i = 0; i < x_.size(); ++i) data.emplace_back(x_[i], y_[i]);
+    g->data()->set(data, sorted);
+  }
+  if (auto* b = qobject_cast<QCPBars*>(plottable_)) {
+    const QVector<double> qx(x_.begin(), x_.end()), qy(y_.begin(), y_.end());
+    b->setData(qx, qy);
+  }
 }
 
 void TChartSeries::SetTitle(const std::string& title) {

@@ -109,7 +109,7 @@ void TFormQReportForcesAndMoments::MakeReportPages(
 void TFormQReportForcesAndMoments::MakeReportValues() {
   for (std::size_t u = 0; u < pages_.size(); ++u) {
     TPage& p = pages_[u];
-    const TForceMomentReportPage& v = values_.Pages[u];
+    TForceMomentReportPage& v = values_.Pages[u];
     const std::string leftValues[] = {
         "",        v.DataFile,       v.SampleFreq,     v.LengthScale,     v.ChannelNumbers,
         v.Offsets, v.CalibFunctions, v.GaugePositions, v.ResultsPosition, v.Skip};
@@ -136,9 +136,9 @@ void TFormQReportForcesAndMoments::MakeReportValues() {
     SetUpExceedanceChart(p.MomentDistribution, "Distribution of peak moments", "Moment [Nm]",
                          {kGreen, kRed}, {v.MinMomentPeaks, v.MaxMomentPeaks});
     SetUpScatterChart(p.ForceAndMoment, "Moment vs. Force", "Moment [Nm]", "Force [N]",
-                      v.ScatterForce, v.ScatterMoment);
+                      std::move(v.ScatterForce), std::move(v.ScatterMoment));
     SetUpScatterChart(p.ForceAndArm, "Attack Point vs. Force", "Attack Point [m]", "Force [N]",
-                      v.ArmForce, v.ArmPoint);
+                      std::move(v.ArmForce), std::move(v.ArmPoint));
     p.ForceAndArm->Chart()->AddSeries(TSeriesKind::Line);  // the fast line, left empty
     if (v.ArmAxisFixed) p.ForceAndArm->Chart()->LeftAxis()->setRange(v.ArmAxisMin, v.ArmAxisMax);
   }

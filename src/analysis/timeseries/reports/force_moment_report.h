@@ -44,6 +44,7 @@ class TFormQReportForcesAndMoments : public TReportFrame {
   void MakeReportValues();
   void MakeReportLayout();
 
+  // The page values; the scatter points have moved into their charts.
   const TForceMomentReportValues& Values() const { return values_; }
   const std::vector<TPage>& PageItems() const { return pages_; }
 

@@ -117,7 +117,7 @@ std::vector<TChartSeries*> SetUpExceedanceChart(TReportChart* chart, const std::
 
 TChartSeries* SetUpScatterChart(TReportChart* chart, const std::string& title,
                                 const std::string& leftTitle, const std::string& bottomTitle,
-                                const TDynamicVector& x, const TDynamicVector& y) {
+                                TDynamicVector&& x, TDynamicVector&& y) {
   TMarelogChart* c = chart->Chart();
   StyleChart(c);
   SetTitle(c, title);
@@ -125,8 +125,9 @@ TChartSeries* SetUpScatterChart(TReportChart* chart, const std::string& title,
   TMarelogChart::SetAxisTitle(c->BottomAxis(), bottomTitle);
   TChartSeries* s = c->AddSeries(TSeriesKind::Points);
   CrossMarks(s, Qt::black);
-  s->SetData(x, y);
-  if (!x.empty()) {
+  const bool any = !x.empty();
+  s->SetData(std::move(x), std::move(y));
+  if (any) {
     c->BottomAxis()->rescale();
     c->LeftAxis()->rescale();
   }

@@ -42,10 +42,10 @@ std::vector<TChartSeries*> SetUpExceedanceChart(TReportChart* chart, const std::
                                                 const std::vector<QColor>& colours,
                                                 const std::vector<TExceedancePoints>& points,
                                                 bool legend = false);
-// A scatter chart of black crosses with automatic axes (the left axis fixed when asked for).
+// A scatter chart of black crosses with automatic axes; the series takes the points over.
 TChartSeries* SetUpScatterChart(TReportChart* chart, const std::string& title,
                                 const std::string& leftTitle, const std::string& bottomTitle,
-                                const TDynamicVector& x, const TDynamicVector& y);
+                                TDynamicVector&& x, TDynamicVector&& y);
 // Small crosses in a colour.
 void CrossMarks(TChartSeries* series, const QColor& colour);
 // Axis titles in the report's 8 pt italic.
