@@ -41,9 +41,10 @@ std::vector<std::string> Head(const std::string& n, const std::string& count) {
 }
 
 std::vector<std::string> Block(int no) {
-  return {"", "", "", "", kStars,
-          "                     File No. " + std::to_string(no) + "           ", kStars,
-          "------------------------- INPUT --------------------------"};
+  return {"",     "",
+          "",     "",
+          kStars, "                     File No. " + std::to_string(no) + "           ",
+          kStars, "------------------------- INPUT --------------------------"};
 }
 
 void Append(std::vector<std::string>& a, const std::vector<std::string>& b) {
@@ -77,46 +78,37 @@ TEST(ElevationReportText, IrregularPressureWithoutFrequencyDomain) {
   std::vector<std::string> expected = Head("1", "3");
   for (int k = 1; k <= 3; ++k) {
     Append(expected, Block(k));
-    Append(expected,
-           {"Data file............................ /data/flume/run1.dat",
-            "Sample frequency..................... 40 Hz",
-            "Length scale (Prototype/Model)....... 1",
-            "Channel number....................... " + std::to_string(k) + "   -   WG" +
-                std::to_string(k),
-            "Calibration coefficient.............. 0.05*X",
-            "Offset............................... Offset not modified",
-            "Skipped lines........................ Start: 0     End: 0",
-            "Elevation of transducer.............. 0.1 (above bottom) m",
-            "Water depth.......................... 0.6 m",
-            "Water density........................ 1000 kg/m3",
-            "Cut-off value of transfer function... 0/gamma",
-            "Min. points between downcrossings.... 5",
-            "Hilbert filter length................ 64",
-            "",
-            "",
-            "--------------------- TIME DOMAIN ANALYSIS ----------------------"});
+    Append(
+        expected,
+        {"Data file............................ /data/flume/run1.dat",
+         "Sample frequency..................... 40 Hz", "Length scale (Prototype/Model)....... 1",
+         "Channel number....................... " + std::to_string(k) + "   -   WG" +
+             std::to_string(k),
+         "Calibration coefficient.............. 0.05*X",
+         "Offset............................... Offset not modified",
+         "Skipped lines........................ Start: 0     End: 0",
+         "Elevation of transducer.............. 0.1 (above bottom) m",
+         "Water depth.......................... 0.6 m",
+         "Water density........................ 1000 kg/m3",
+         "Cut-off value of transfer function... 0/gamma", "Min. points between downcrossings.... 5",
+         "Hilbert filter length................ 64", "", "",
+         "--------------------- TIME DOMAIN ANALYSIS ----------------------"});
     if (k == 3) {
       expected.push_back("Error in calculation for this file");
       continue;
     }
-    Append(expected, {"Number of waves...................... 200",
-                      "Mean wave height Hm (m).............. 0.06123",
-                      "Mean wave period Tm (s).............. 0",
-                      "Sig. wave height Hs (m).............. 0",
-                      "T_H13 (s)............................ 0",
-                      "Hmax (m)............................. 0",
-                      "THMax (s)............................ 0",
-                      "H1/10 (m)............................ 0",
-                      "H1/50 (m)............................ 0",
-                      "H1/100 (m)........................... 0",
-                      "H1/250 (m)........................... 0",
-                      "H0.1% (m)............................ Not enough data",
-                      "H1% (m).............................. 0",
-                      "H2% (m).............................. 0",
-                      "H10% (m)............................. 0",
-                      "Groupiness factor GF................. 0",
-                      "Skewness b1.......................... 0",
-                      "Kurtosis b2.......................... 0"});
+    Append(
+        expected,
+        {"Number of waves...................... 200",
+         "Mean wave height Hm (m).............. 0.06123", "Mean wave period Tm (s).............. 0",
+         "Sig. wave height Hs (m).............. 0", "T_H13 (s)............................ 0",
+         "Hmax (m)............................. 0", "THMax (s)............................ 0",
+         "H1/10 (m)............................ 0", "H1/50 (m)............................ 0",
+         "H1/100 (m)........................... 0", "H1/250 (m)........................... 0",
+         "H0.1% (m)............................ Not enough data",
+         "H1% (m).............................. 0", "H2% (m).............................. 0",
+         "H10% (m)............................. 0", "Groupiness factor GF................. 0",
+         "Skewness b1.......................... 0", "Kurtosis b2.......................... 0"});
   }
   marelog::testing::TempDir dir;
   const std::filesystem::path file = dir.path() / "irregular.txt";
@@ -254,8 +246,7 @@ TEST(ElevationReportText, BichromaticComponentsAndCounts) {
   std::vector<std::string> expected = Head("2", "2");
   const auto input = [](const std::string& depth) -> std::vector<std::string> {
     return {"Data file........................ /data/flume/run1.dat",
-            "Sample frequency................. 40 Hz",
-            "Water depth at Gauge 1........... " + depth,
+            "Sample frequency................. 40 Hz", "Water depth at Gauge 1........... " + depth,
             "Length scale (Prototype/Model)... 1"};
   };
   Append(expected, Block(1));
@@ -266,13 +257,9 @@ TEST(ElevationReportText, BichromaticComponentsAndCounts) {
                     "Skipped lines........................ Start: 0     End: 0",
                     "Analysis order................... 1",
                     "Min. points between downcrossings Min. points between downcrossings:",
-                    "Hilbert filter length............ Hilbert filter length:",
-                    "",
-                    "",
+                    "Hilbert filter length............ Hilbert filter length:", "", "",
                     "--------------- FREQUENCY DOMAIN ANALYSIS ----------------",
-                    "Error in calculation for this file",
-                    "",
-                    ""});
+                    "Error in calculation for this file", "", ""});
   Append(expected, Block(2));
   Append(expected, input("0.6123 (Auto)"));
   Append(expected, {"Channel number....................... 2   -   WG2",
@@ -281,16 +268,11 @@ TEST(ElevationReportText, BichromaticComponentsAndCounts) {
                     "Skipped lines........................ Start: 0     End: 0",
                     "Analysis order................... 1",
                     "Min. points between downcrossings Min. points between downcrossings:",
-                    "Hilbert filter length............ Hilbert filter length:",
-                    "",
-                    "",
+                    "Hilbert filter length............ Hilbert filter length:", "", "",
                     "--------------- FREQUENCY DOMAIN ANALYSIS ----------------",
                     "Wave period, primary component n............. 2 s",
-                    "Wave period, primary component m............. 1.5 s",
-                    "",
-                    "Amplitudes of components:",
-                    "   an      0.1234   am      0.0567",
-                    ""});
+                    "Wave period, primary component m............. 1.5 s", "",
+                    "Amplitudes of components:", "   an      0.1234   am      0.0567", ""});
   marelog::testing::TempDir dir;
   const std::filesystem::path file = dir.path() / "bichromatic.txt";
   SaveBichromaticElevationReportAsText(file.string(), report, r);
