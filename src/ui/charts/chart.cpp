@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <unordered_set>
 
 #include "types/errors.h"
 #include "types/number_text.h"
@@ -80,13 +81,26 @@ void TChartSeries::AddXYZ(double x, double y, double z) {
 }
 
 void TChartSeries::SetData(const TDynamicVector& x, const TDynamicVector& y) {
+  SetData(TDynamicVector(x), TDynamicVector(y));
+}
+
+void TChartSeries::SetData(TDynamicVector&& x, TDynamicVector&& y) {
   if (x.size() != y.size()) throw EMarelogError("Series value lists differ in length");
-  x_ = x;
-  y_ = y;
+  x_ = std::move(x);
+  y_ = std::move(y);
   z_.clear();
-  const QVector<double> qx(x.begin(), x.end()), qy(y.begin(), y.end());
-  if (auto* g = qobject_cast<QCPGraph*>(plottable_)) g->setData(qx, qy);
-  if (auto* b = qobject_cast<QCPBars*>(plottable_)) b->setData(qx, qy);
+  if (auto* g = qobject_cast<QCPGraph*>(plottable_)) {
+    // Graphs keep their points sorted by key; points given in that order are taken as they come.
+    const bool sorted = std::is_sorted(x_.begin(), x_.end());
+    QVector<QCPGraphData> data;
+    data.reserve(static_cast<qsizetype>(x_.size()));
+    for (std::size_t i = 0; i < x_.size(); ++i) data.emplace_back(x_[i], y_[i]);
+    g->data()->set(data, sorted);
+  }
+  if (auto* b = qobject_cast<QCPBars*>(plottable_)) {
+    const QVector<double> qx(x_.begin(), x_.end()), qy(y_.begin(), y_.end());
+    b->setData(qx, qy);
+  }
 }
 
 void TChartSeries::SetTitle(const std::string& title) {
@@ -277,6 +291,35 @@ QPicture TMarelogChart::RecordPicture(int width, int height, double deviceScale)
     QCPGraph* g = graph(i);
     saved.push_back({g, nullptr, g->adaptiveSampling()});
     g->setAdaptiveSampling(false);
+    if (deviceScale > 0 && g->lineStyle() == QCPGraph::lsNone && !g->scatterStyle().isNone()) {
+      // Marks whose centres fall on the same device pixel look the same drawn once; marks
+      // outside the plot are clipped anyway.
+      const auto data = g->data();
+      const int n = data->size();
+      if (n < 2) continue;
+      const QRect plot = g->keyAxis()->axisRect()->rect();
+      const double margin = g->scatterStyle().size() + 2;
+      const QRectF inside = QRectF(plot).adjusted(-margin, -margin, margin, margin);
+      std::unordered_set<std::uint64_t> taken;
+      taken.reserve(static_cast<std::size_t>(std::min(n, 1 << 20)));
+      QVector<QCPGraphData> reduced;
+      for (auto it = data->constBegin(); it != data->constEnd(); ++it) {
+        const double px = g->keyAxis()->coordToPixel(it->key);
+        const double py = g->valueAxis()->coordToPixel(it->value);
+        if (!std::isfinite(px) || !std::isfinite(py) || !inside.contains(px, py)) continue;
+        const auto cx = static_cast<std::uint64_t>(
+            static_cast<std::uint32_t>(static_cast<std::int32_t>(std::floor(px * deviceScale))));
+        const auto cy = static_cast<std::uint64_t>(
+            static_cast<std::uint32_t>(static_cast<std::int32_t>(std::floor(py * deviceScale))));
+        if (taken.insert((cx << 32) | cy).second) reduced.push_back(*it);
+      }
+      if (reduced.size() >= n) continue;
+      saved.back().data = data;
+      QSharedPointer<QCPGraphDataContainer> small(new QCPGraphDataContainer);
+      small->set(reduced, true);
+      g->setData(small);
+      continue;
+    }
     if (deviceScale <= 0 || g->lineStyle() != QCPGraph::lsLine || !g->scatterStyle().isNone())
       continue;
     const auto data = g->data();

@@ -2,10 +2,11 @@
 // The charts of the windows and reports, on QCustomPlot: series that keep their own points
 // (so they can be written to files and reduced for printing), axes, text boxes, count boxes,
 // zoom and pan, export to pictures and PDF, and drawing into a report at printer resolution.
+#include <qcustomplot.h>
+
 #include <QColor>
 #include <QPicture>
 #include <memory>
-#include <qcustomplot.h>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,8 @@ class TChartSeries {
   void AddXYZ(double x, double y, double z);
   // Replaces the points; the lists must be of equal length (EMarelogError otherwise).
   void SetData(const TDynamicVector& x, const TDynamicVector& y);
+  // The same taking the lists over; x in ascending order spares the chart its sort.
+  void SetData(TDynamicVector&& x, TDynamicVector&& y);
 
   void SetTitle(const std::string& title);
   std::string Title() const { return title_; }
@@ -120,7 +123,8 @@ class TMarelogChart : public QCustomPlot {
 // Writes a chart to a PNG, JPEG, BMP or PDF file chosen by the extension; width and height 0
 // mean the chart's own size. Raises EFileIOError when the file cannot be written or the
 // extension is none of these; an existing file is replaced only by a complete one.
-void SaveChartToFile(TMarelogChart* chart, const std::string& fileName, int width = 0, int height = 0);
+void SaveChartToFile(TMarelogChart* chart, const std::string& fileName, int width = 0,
+                     int height = 0);
 
 // The text files of series points (see series_text.h for the field form).
 void WriteSeriesToFile(const TChartSeries& Series, const std::string& FileName);

@@ -110,6 +110,51 @@ TEST(ChartReduction, LongSeriesDrawsTheSamePicture) {
   EXPECT_LE(differing, ink / 1000) << "the picture does not change";
 }
 
+TEST(ChartReduction, MarksOnTheSameDevicePixelAreDrawnOnce) {
+  TMarelogChart chart;
+  chart.setNotAntialiasedElements(QCP::aeAll);
+  TChartSeries* s = chart.AddSeries(TSeriesKind::Points, "M(F)");
+  s->Graph()->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssCross, Qt::black, 4));
+  // 10^5 samples of an ellipse: many fall on the same pixels; some lie outside the range.
+  TDynamicVector x(100000), y(100000);
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    x[i] = 10 * std::sin(i * 0.001);
+    y[i] = 5 * std::cos(i * 0.001) + (i % 1000 == 0 ? 1e6 : 0.0);
+  }
+  s->SetData(x, y);
+  chart.BottomAxis()->setRange(-11, 11);
+  chart.LeftAxis()->setRange(-6, 6);
+  const double scale = 2.0;
+  const QPicture full = chart.RecordPicture(400, 300, 0);
+  const QPicture reduced = chart.RecordPicture(400, 300, scale);
+  EXPECT_LT(reduced.size() * 5, full.size());
+  EXPECT_EQ(s->Count(), 100000u);
+  EXPECT_EQ(s->Graph()->data()->size(), 100000) << "the graph gets its points back";
+  const QImage a = Render(full, 400, 300, scale);
+  const QImage b = Render(reduced, 400, 300, scale);
+  // Marks drawn once differ from the stacked ones by sub-pixel offsets only: every differing
+  // pixel lies next to ink of both pictures, so no mark is lost or added.
+  const auto ink = [](const QImage& im, int x, int y) {
+    return x >= 0 && y >= 0 && x < im.width() && y < im.height() &&
+           im.pixel(x, y) != qRgb(255, 255, 255);
+  };
+  int differing = 0, inked = 0, stray = 0;
+  for (int yy = 0; yy < a.height(); ++yy)
+    for (int xx = 0; xx < a.width(); ++xx) {
+      inked += ink(a, xx, yy) ? 1 : 0;
+      if (a.pixel(xx, yy) == b.pixel(xx, yy)) continue;
+      ++differing;
+      bool near = false;
+      for (int dy = -1; dy <= 1 && !near; ++dy)
+        for (int dx = -1; dx <= 1 && !near; ++dx)
+          near = ink(a, xx + dx, yy + dy) && ink(b, xx + dx, yy + dy);
+      stray += near ? 0 : 1;
+    }
+  EXPECT_GT(inked, 2000);
+  EXPECT_LE(differing, inked / 10);
+  EXPECT_EQ(stray, 0);
+}
+
 TEST(ChartReduction, VerticalKeyAxisReducesPerPixelRow) {
   // Time running up a tall chart (key on the left axis): the rows of the plot, not its width,
   // decide the reduction, and the picture stays the same.
