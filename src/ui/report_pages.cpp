@@ -1,5 +1,6 @@
 #include "ui/report_pages.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "types/atomic_file.h"
@@ -184,3 +185,19 @@ const std::string& TReportCaptions::Caption(const std::string& name) const {
 }
 
 bool TReportCaptions::Enabled(const std::string& name) const { return Find(name).Enabled; }
+
+TReportPageRange ReportPageRange(const std::vector<int>& channelsPerFile, int RangeStart,
+                                 int RangeEnd) {
+  TReportPageRange r;
+  const int files = static_cast<int>(channelsPerFile.size());
+  const int first = std::max(1, RangeStart);
+  const int last = std::min(RangeEnd, files);
+  for (int f = 1; f <= files; ++f) {
+    const int n = std::max(0, channelsPerFile[static_cast<std::size_t>(f - 1)]);
+    if (f < first)
+      r.StartPageIndex += n;
+    else if (f <= last)
+      r.NoPages += n;
+  }
+  return r;
+}

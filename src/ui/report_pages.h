@@ -153,3 +153,13 @@ struct TReportChartModel {
   // Points (column 0 x, column 1 y) drawn as count boxes of a joint distribution.
   const TDynamicMatrix* JointCounts = nullptr;
 };
+
+// The page range of a report over the project's files RangeStart .. RangeEnd (counted from 1,
+// the end held to the file count): StartPageIndex counts the analysed channels of the files
+// before the range, NoPages those in it.
+struct TReportPageRange {
+  int StartPageIndex = 0;
+  int NoPages = 0;
+};
+TReportPageRange ReportPageRange(const std::vector<int>& channelsPerFile, int RangeStart,
+                                 int RangeEnd);

@@ -116,7 +116,9 @@ TEST(ReportPages, SectionHeightsFillTheSheet) {
     const TSectionHeights h = SplitSectionHeights(c.a, c.b, 215, 397, 612);
     EXPECT_EQ(h.First, c.first);
     EXPECT_EQ(h.Second, c.second);
-    if (c.a || c.b) EXPECT_EQ(39 + 280 + h.First + h.Second + 113, 1044);
+    if (c.a || c.b) {
+      EXPECT_EQ(39 + 280 + h.First + h.Second + 113, 1044);
+    }
   }
 }
 
@@ -137,4 +139,16 @@ TEST(ReportPages, TextFileLinesUnitsAndAtomicWrite) {
   EXPECT_EQ(ReadBytes(file), std::string("a\xb0\r\n\r\nb\r\n"));
   // A target in a folder that does not exist fails and leaves nothing behind.
   EXPECT_THROW(WriteReportTextFile((dir.path() / "no" / "x.txt").string(), {"a"}), EFileIOError);
+}
+
+TEST(ReportPages, PageRangeOfFileRange) {
+  const std::vector<int> channels = {2, 3, 1};
+  const struct {
+    int start, end, first, count;
+  } cases[] = {{1, 3, 0, 6}, {2, 2, 2, 3}, {2, 9, 2, 4}, {3, 1, 5, 0}, {0, 1, 0, 2}};
+  for (const auto& c : cases) {
+    const TReportPageRange r = ReportPageRange(channels, c.start, c.end);
+    EXPECT_EQ(r.StartPageIndex, c.first) << c.start << ".." << c.end;
+    EXPECT_EQ(r.NoPages, c.count) << c.start << ".." << c.end;
+  }
 }
