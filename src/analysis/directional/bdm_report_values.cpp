@@ -315,10 +315,10 @@ std::string BDMGaugeCaptionName(const char* base, int gauge) {
 }
 
 TBDMReportRange BDMReportRange(int RangeStart, int RangeEnd, int NoDataFiles) {
-  const int first = std::max(RangeStart, 1);
-  const int last = std::min(RangeEnd, NoDataFiles);
-  if (last < first) return {std::max(first - 1, 0), 0};
-  return {first - 1, last - first + 1};
+  const TReportPageRange r =
+      ReportPageRange(std::vector<int>(static_cast<std::size_t>(std::max(NoDataFiles, 0)), 1),
+                      RangeStart, RangeEnd);
+  return {r.StartPageIndex, r.NoPages};
 }
 
 bool BDMRoseRingSpacing(double MaxFreq, double& R, int& RingCount) {

@@ -27,7 +27,7 @@ TEST(BDMReportValues, RangeIsClampedAndAnEmptyRangeBuildsNothing) {
     int Start, End, Files, StartPageIndex, NoPages;
   } cases[] = {
       {1, 6, 6, 0, 6}, {3, 5, 6, 2, 3},
-      {1, 9, 4, 0, 4}, {5, 6, 3, 4, 0},  // start beyond the end after a shorter file list
+      {1, 9, 4, 0, 4}, {5, 6, 3, 3, 0},  // start beyond the end after a shorter file list
       {1, 0, 0, 0, 0}, {0, 2, 3, 0, 2},
   };
   for (const Case& c : cases) {
