@@ -184,7 +184,8 @@ void TTimeSeriesDriver::PickFile(std::int32_t FileNo) {
   released_.push_back(std::move(job));
   switch (kind_) {
     case TTimeSeriesKind::Elevation: {
-      const std::int32_t wt = Element(r.TimeSeriesAnalysisResultsInputWaveElevationArray, FileNo).WaveType;
+      const std::int32_t wt =
+          Element(r.TimeSeriesAnalysisResultsInputWaveElevationArray, FileNo).WaveType;
       if (wt == kWaveTypeRegular)
         UpdateUserInterfaceRegularFromOutputRecordArrayElevation(
             m, FileNo, Element(r.TimeSeriesAnalysisRegularResultsOutputWaveElevationArray, FileNo),
@@ -223,7 +224,8 @@ void TTimeSeriesDriver::ReuseFile(std::int32_t FileNo) {
   switch (kind_) {
     case TTimeSeriesKind::Elevation: {
       PrepareUserInterfaceForNewFileElevation(m, FileNo);
-      const std::int32_t wt = Element(r.TimeSeriesAnalysisResultsInputWaveElevationArray, FileNo).WaveType;
+      const std::int32_t wt =
+          Element(r.TimeSeriesAnalysisResultsInputWaveElevationArray, FileNo).WaveType;
       if (wt == kWaveTypeRegular) {
         auto& out = Element(r.TimeSeriesAnalysisRegularResultsOutputWaveElevationArray, FileNo);
         out = Element(p.TimeSeriesAnalysisRegularResultsOutputWaveElevationArray, old);

@@ -169,7 +169,8 @@ TEST(TimeSeriesDriver, AnErrorWhileStartingAWorkerAlsoEndsTheRun) {
   auto m = MakeElevationModel(folder, 2);
   TTimeSeriesRunEnvironment env;
   env.NumberOfProcessors = 2;
-  env.MakeJob = [](const TTimeSeriesRunModel&, std::int32_t) -> std::unique_ptr<TTimeSeriesFileJob> {
+  env.MakeJob = [](const TTimeSeriesRunModel&,
+                   std::int32_t) -> std::unique_ptr<TTimeSeriesFileJob> {
     throw std::runtime_error("no worker");
   };
   TTimeSeriesDriver d(m, env);
@@ -185,9 +186,8 @@ TEST(TimeSeriesDriver, RunTimeAcrossMidnightIsTheElapsedTime) {
   TStubLog log;
   auto env = StubEnvironment(log, 1);
   // 23:59:30 of some day, then one hour, two minutes and five seconds later.
-  auto now = std::chrono::steady_clock::time_point(std::chrono::hours(24 * 1000 + 23) +
-                                                   std::chrono::minutes(59) +
-                                                   std::chrono::seconds(30));
+  auto now = std::chrono::steady_clock::time_point(
+      std::chrono::hours(24 * 1000 + 23) + std::chrono::minutes(59) + std::chrono::seconds(30));
   env.Now = [&now] { return now; };
   TTimeSeriesDriver d(m, env);
   ASSERT_FALSE(d.Begin());

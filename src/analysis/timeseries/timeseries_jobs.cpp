@@ -46,32 +46,53 @@ struct TBandPass {
   std::int32_t LpScale, HpScale, LpMinMax, HpMinMax;
 };
 TBandPass BandPassOf(const TTimeSeriesAnalysisResultsInputWaveElevationRecord& r) {
-  return {r.BandpassAllowPointsToBeSkippedElevation, r.BandpassOnlyForPeriodCalcElevation,
-          r.DoHighPassFiltfpDependentElevation,      r.DoHighPassFiltfpIndependentElevation,
-          r.DoLowPassFiltfpDependentElevation,       r.DoLowPassFiltfpIndependentElevation,
-          r.CutOffLowBoundLimitElevation,            r.CutOffTopBoundLimitElevation,
-          r.CutOffLowBoundLimitFactorElevation,      r.CutOffTopBoundLimitFactorElevation,
-          r.LowPassFiltfpIndependentScaleElevation,  r.HighPassFiltfpIndependentScaleElevation,
-          r.LowPassMinMaxElevation,                  r.HighPassMinMaxElevation};
+  return {r.BandpassAllowPointsToBeSkippedElevation,
+          r.BandpassOnlyForPeriodCalcElevation,
+          r.DoHighPassFiltfpDependentElevation,
+          r.DoHighPassFiltfpIndependentElevation,
+          r.DoLowPassFiltfpDependentElevation,
+          r.DoLowPassFiltfpIndependentElevation,
+          r.CutOffLowBoundLimitElevation,
+          r.CutOffTopBoundLimitElevation,
+          r.CutOffLowBoundLimitFactorElevation,
+          r.CutOffTopBoundLimitFactorElevation,
+          r.LowPassFiltfpIndependentScaleElevation,
+          r.HighPassFiltfpIndependentScaleElevation,
+          r.LowPassMinMaxElevation,
+          r.HighPassMinMaxElevation};
 }
 template <class ForceRec>
 TBandPass BandPassOfForces(const ForceRec& r) {
-  return {r.BandpassAllowPointsToBeSkippedForces, false,
-          r.DoHighPassFiltfpDependentForces,      r.DoHighPassFiltfpIndependentForces,
-          r.DoLowPassFiltfpDependentForces,       r.DoLowPassFiltfpIndependentForces,
-          r.CutOffLowBoundLimitForces,            r.CutOffTopBoundLimitForces,
-          r.CutOffLowBoundLimitFactorForces,      r.CutOffTopBoundLimitFactorForces,
-          r.LowPassFiltfpIndependentScaleForces,  r.HighPassFiltfpIndependentScaleForces,
-          r.LowPassMinMaxForces,                  r.HighPassMinMaxForces};
+  return {r.BandpassAllowPointsToBeSkippedForces,
+          false,
+          r.DoHighPassFiltfpDependentForces,
+          r.DoHighPassFiltfpIndependentForces,
+          r.DoLowPassFiltfpDependentForces,
+          r.DoLowPassFiltfpIndependentForces,
+          r.CutOffLowBoundLimitForces,
+          r.CutOffTopBoundLimitForces,
+          r.CutOffLowBoundLimitFactorForces,
+          r.CutOffTopBoundLimitFactorForces,
+          r.LowPassFiltfpIndependentScaleForces,
+          r.HighPassFiltfpIndependentScaleForces,
+          r.LowPassMinMaxForces,
+          r.HighPassMinMaxForces};
 }
 TBandPass BandPassOf(const TTimeSeriesAnalysisResultsInputRunUpDownRecord& r) {
-  return {r.BandpassAllowPointsToBeSkippedRunUpDown, false,
-          r.DoHighPassFiltfpDependentRunUpDown,      r.DoHighPassFiltfpIndependentRunUpDown,
-          r.DoLowPassFiltfpDependentRunUpDown,       r.DoLowPassFiltfpIndependentRunUpDown,
-          r.CutOffLowBoundLimitRunUpDown,            r.CutOffTopBoundLimitRunUpDown,
-          r.CutOffLowBoundLimitFactorRunUpDown,      r.CutOffTopBoundLimitFactorRunUpDown,
-          r.LowPassFiltfpIndependentScaleRunUpDown,  r.HighPassFiltfpIndependentScaleRunUpDown,
-          r.LowPassMinMaxRunUpDown,                  r.HighPassMinMaxRunUpDown};
+  return {r.BandpassAllowPointsToBeSkippedRunUpDown,
+          false,
+          r.DoHighPassFiltfpDependentRunUpDown,
+          r.DoHighPassFiltfpIndependentRunUpDown,
+          r.DoLowPassFiltfpDependentRunUpDown,
+          r.DoLowPassFiltfpIndependentRunUpDown,
+          r.CutOffLowBoundLimitRunUpDown,
+          r.CutOffTopBoundLimitRunUpDown,
+          r.CutOffLowBoundLimitFactorRunUpDown,
+          r.CutOffTopBoundLimitFactorRunUpDown,
+          r.LowPassFiltfpIndependentScaleRunUpDown,
+          r.HighPassFiltfpIndependentScaleRunUpDown,
+          r.LowPassMinMaxRunUpDown,
+          r.HighPassMinMaxRunUpDown};
 }
 
 // Rule B: the switches equal, then the values that NewRec's switches use.
@@ -155,9 +176,9 @@ bool ElevationSettingsEqual(const TTimeSeriesAnalysisResultsInputWaveElevationRe
   if (n.OffsetAdjustment == 2 && o.Offset != n.Offset) return false;
   if (n.DataType == 0 && n.WaveType == 2 && o.RegularWavePeriod2 != n.RegularWavePeriod2)
     return false;
-  if (n.DataType == 1 &&
-      (o.AutomaticWaterDepth != n.AutomaticWaterDepth ||
-       o.PresConvCutOffHValue != n.PresConvCutOffHValue || o.DoPresConvCutOff != n.DoPresConvCutOff))
+  if (n.DataType == 1 && (o.AutomaticWaterDepth != n.AutomaticWaterDepth ||
+                          o.PresConvCutOffHValue != n.PresConvCutOffHValue ||
+                          o.DoPresConvCutOff != n.DoPresConvCutOff))
     return false;
   if (n.DoBandPassFiltElevation && !BandPassEqual(BandPassOf(o), BandPassOf(n))) return false;
   if (n.DoFreqDomainAnalysisElevation) {
@@ -437,8 +458,7 @@ std::int32_t FindEqualOldInputElevation(
     const TTimeSeriesAnalysisResultsInputWaveElevationRecord& NewRec,
     const TTimeSeriesAnalysisResultsInputWaveElevationArray& OldArray) {
   if (OldArray.empty()) return -1;
-  if (OldArray[0].DataType != NewRec.DataType || OldArray[0].WaveType != NewRec.WaveType)
-    return -1;
+  if (OldArray[0].DataType != NewRec.DataType || OldArray[0].WaveType != NewRec.WaveType) return -1;
   return FindEqual(NewRec, OldArray, ElevationSettingsEqual);
 }
 std::int32_t FindEqualOldInputForce(const TTimeSeriesAnalysisResultsInputForceRecord& NewRec,

@@ -12,10 +12,8 @@ double CalcProgressThisFileIrregularElevations(const TTimeSeriesOptions& Options
                                                double ProgressThisFileTimeDomain) {
   double w = 1.0, p = ProgressThisFileRead;
   if (Options.DoBandPassFiltElevationDefault) w += 3.0, p += 3.0 * ProgressThisFileBandPassFilt;
-  if (Options.DoFreqDomainAnalysisElevationDefault)
-    w += 3.0, p += 3.0 * ProgressThisFileFreqDomain;
-  if (Options.DoTimeDomainAnalysisElevationDefault)
-    w += 8.0, p += 8.0 * ProgressThisFileTimeDomain;
+  if (Options.DoFreqDomainAnalysisElevationDefault) w += 3.0, p += 3.0 * ProgressThisFileFreqDomain;
+  if (Options.DoTimeDomainAnalysisElevationDefault) w += 8.0, p += 8.0 * ProgressThisFileTimeDomain;
   return p / w;
 }
 
@@ -58,8 +56,8 @@ std::vector<TProgressSlotLayout> ArrangeCalcProgressBars(std::int32_t PanelWidth
   const auto S = [Scale](double x) { return RoundToInt(x * Scale); };
   const std::int32_t slotWidth =
       static_cast<std::int32_t>(std::floor(static_cast<double>(PanelWidth) / SlotCount));
-  const std::int32_t barWidth = static_cast<std::int32_t>(
-      std::floor(std::min(0.4 * slotWidth, static_cast<double>(S(150)))));
+  const std::int32_t barWidth =
+      static_cast<std::int32_t>(std::floor(std::min(0.4 * slotWidth, static_cast<double>(S(150)))));
   std::int32_t labelWidth = slotWidth - barWidth - S(15);
   if (labelWidth <= 1) labelWidth = 1;
   if (labelWidth >= S(170)) labelWidth = S(170);

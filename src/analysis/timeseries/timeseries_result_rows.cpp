@@ -64,17 +64,50 @@ TCols LoadLeading(const TTimeSeriesRunModel& m) {
   return c;
 }
 
-const TCols kIrregularSpectral{"Hm0", "Tp",   "T-1,0", "T0,1", "T0,2", "eps4 (Broadness Factor)",
-                               "eps2 (Narrowness Par.)", "Wave power"};
-const TCols kWaveStatistics{"No. waves", "Hm",      "Tm",       "Hs",     "T_H1/3",
-                            "T1/3",      "Hmax",    "THmax",    "H_1/10", "H_1/20",
-                            "H_1/50",    "H_1/100", "H_1/250",  "H_1/500", "H_1/1000",
-                            "H_10%",     "H_5%",    "H_2%",     "H_1%",   "H_0.1%",
-                            "GF",        "Skewness (b1)", "Kurtosis (b2)", "Atiltness (b3)",
-                            "Min. Eta",  "Max. Eta"};
-const TCols kRunUp{"No. Run-Up/Run-Down", "Ru Average", "Ru Max", "Ru 1%",      "Ru 2%",
-                   "Ru 10%",              "Ru 50%",     "Ru sign.", "Rd Average", "Rd Max",
-                   "Rd 1%",               "Rd 2%",      "Rd 10%", "Rd 50%",     "Rd sign."};
+const TCols kIrregularSpectral{
+    "Hm0",       "Tp", "T-1,0", "T0,1", "T0,2", "eps4 (Broadness Factor)", "eps2 (Narrowness Par.)",
+    "Wave power"};
+const TCols kWaveStatistics{"No. waves",
+                            "Hm",
+                            "Tm",
+                            "Hs",
+                            "T_H1/3",
+                            "T1/3",
+                            "Hmax",
+                            "THmax",
+                            "H_1/10",
+                            "H_1/20",
+                            "H_1/50",
+                            "H_1/100",
+                            "H_1/250",
+                            "H_1/500",
+                            "H_1/1000",
+                            "H_10%",
+                            "H_5%",
+                            "H_2%",
+                            "H_1%",
+                            "H_0.1%",
+                            "GF",
+                            "Skewness (b1)",
+                            "Kurtosis (b2)",
+                            "Atiltness (b3)",
+                            "Min. Eta",
+                            "Max. Eta"};
+const TCols kRunUp{"No. Run-Up/Run-Down",
+                   "Ru Average",
+                   "Ru Max",
+                   "Ru 1%",
+                   "Ru 2%",
+                   "Ru 10%",
+                   "Ru 50%",
+                   "Ru sign.",
+                   "Rd Average",
+                   "Rd Max",
+                   "Rd 1%",
+                   "Rd 2%",
+                   "Rd 10%",
+                   "Rd 50%",
+                   "Rd sign."};
 
 // Force (letter F, word Force) or moment (M, Moment) statistics columns.
 TCols PeakColumns(const char* letter, const char* word) {
@@ -182,11 +215,31 @@ void AppendCells(std::vector<std::string>* cells, bool ok, const std::vector<dou
 
 template <class Rec>
 std::vector<double> WaveStatisticValues(const Rec& r) {
-  return {r.Hm,         r.Tm,         r.Hs,           r.T_H13,      r.Ts,
-          r.Hmax,       r.THmax,      r.H_1_10,       r.H_1_20,     r.H_1_50,
-          r.H_1_100,    r.H_1_250,    r.H_1_500,      r.H_1_1000,   r.H_10procent,
-          r.H_5procent, r.H_2procent, r.H_1procent,   r.H_0_1procent, r.GFTimeDomain,
-          r.Skewness_beta1, r.Kutosis_beta2, r.Atiltness_beta3, r.EtaMin, r.EtaMax};
+  return {r.Hm,
+          r.Tm,
+          r.Hs,
+          r.T_H13,
+          r.Ts,
+          r.Hmax,
+          r.THmax,
+          r.H_1_10,
+          r.H_1_20,
+          r.H_1_50,
+          r.H_1_100,
+          r.H_1_250,
+          r.H_1_500,
+          r.H_1_1000,
+          r.H_10procent,
+          r.H_5procent,
+          r.H_2procent,
+          r.H_1procent,
+          r.H_0_1procent,
+          r.GFTimeDomain,
+          r.Skewness_beta1,
+          r.Kutosis_beta2,
+          r.Atiltness_beta3,
+          r.EtaMin,
+          r.EtaMax};
 }
 
 // Water depth and override of one channel (irregular and regular writers).
@@ -199,7 +252,8 @@ void StoreWaterDepth(TTimeSeriesRunModel& m, std::int32_t FileNo, std::size_t c,
   if (f >= files.size()) return;
   TDataFileTestParameters& P = files[f];
   if (depth == ReferenceWaterDepth(P)) return;
-  const bool hasOverride = P.ChannelSpecParOverride.size() > c && !P.ChannelSpecParOverride[c].empty();
+  const bool hasOverride =
+      P.ChannelSpecParOverride.size() > c && !P.ChannelSpecParOverride[c].empty();
   if (hasOverride && !replaceExisting) return;
   if (P.ChannelSpecParOverride.size() < c + 1) P.ChannelSpecParOverride.resize(c + 1);
   TSpecParametersArray one(1);
@@ -251,7 +305,7 @@ void ClearListViewsAndAddDefaultColumns(TTimeSeriesRunModel& Model) {
       freq.push_back("Comments");
       time = ElevationLeading(Model);
       Append(time, TCols{"T", "H", "Skewness (b1)", "Kurtosis (b2)", "Atiltness (b3)", "Min. Eta",
-                    "Max. Eta", "Comments"});
+                         "Max. Eta", "Comments"});
     } else {
       freq = ElevationLeading(Model);
       Append(freq, BichromaticSpectral(BichromaticOrder(Model)));
@@ -332,8 +386,8 @@ void UpdateUserInterfaceIrregularFromOutputRecordArrayElevation(
       if (pressure) v.push_back(r.WaterDepth);
       Append(v, std::vector<double>{r.Hm0, r.Tp, r.T_10, r.T01, r.T02, r.SpectrumWidth4,
                                     r.SpectrumWidth2, r.WavePower});
-      AppendCells(RowCells(t.FreqDomain, row), r.SuccesfullFreqDomain, v, {},
-                  r.CommentsFreqDomain, r.ErrorStrFreqDomain);
+      AppendCells(RowCells(t.FreqDomain, row), r.SuccesfullFreqDomain, v, {}, r.CommentsFreqDomain,
+                  r.ErrorStrFreqDomain);
       if (!r.SuccesfullFreqDomain) {
         SetItem(t.SpectraSelectDataFile, row, name + " Ch: " + chNo + " (ERR)");
         t.ErrorStrList.push_back("Freq. domain " + name + " Ch: " + chNo + ": " +
@@ -413,7 +467,8 @@ void UpdateUserInterfaceBichromaticFromOutputRecordArrayElevation(
       RecordName(Model.Results.TimeSeriesAnalysisResultsInputWaveElevationArray, FileNo);
   const std::int32_t base = CalcNoOf(Model, FileNo, 0);
   const auto& channels = ChannelsOf(Model, FileNo);
-  const std::size_t A = static_cast<std::size_t>(std::max<std::int32_t>(0, BichromaticOrder(Model)));
+  const std::size_t A =
+      static_cast<std::size_t>(std::max<std::int32_t>(0, BichromaticOrder(Model)));
   for (std::size_t c = 0; c < Records.size(); ++c) {
     const auto& r = Records[c];
     const std::int32_t row = base + static_cast<std::int32_t>(c);
@@ -435,19 +490,22 @@ void UpdateUserInterfaceBichromaticFromOutputRecordArrayElevation(
           cells->push_back(ResultCellText(r.WavePeriod1));
           cells->push_back(ResultCellText(r.WavePeriod2));
           for (std::size_t k = 0; k < 2; ++k)
-            for (std::size_t i = 0; i < A; ++i) cells->push_back(ResultCellText(AtOr0(rowOf(k), i)));
+            for (std::size_t i = 0; i < A; ++i)
+              cells->push_back(ResultCellText(AtOr0(rowOf(k), i)));
           if (A >= 2)
-            for (std::size_t k = 2; k < 4; ++k) cells->push_back(ResultCellText(AtOr0(rowOf(k), 0)));
+            for (std::size_t k = 2; k < 4; ++k)
+              cells->push_back(ResultCellText(AtOr0(rowOf(k), 0)));
           if (A >= 3)
-            for (std::size_t k = 4; k < 8; ++k) cells->push_back(ResultCellText(AtOr0(rowOf(k), 0)));
+            for (std::size_t k = 4; k < 8; ++k)
+              cells->push_back(ResultCellText(AtOr0(rowOf(k), 0)));
           cells->push_back(r.Comments);
         }
       }
       if (FileNo == 0 && c == 0) SelectFirst(t.SpectraSelectDataFile);
     }
     if (o.DoTimeDomainAnalysisElevationDefault) {
-      AppendCells(RowCells(t.TimeDomain, row), r.Succesfull, WaveStatisticValues(r),
-                  {r.NumOfWaves}, r.Comments, r.ErrorStr);
+      AppendCells(RowCells(t.TimeDomain, row), r.Succesfull, WaveStatisticValues(r), {r.NumOfWaves},
+                  r.Comments, r.ErrorStr);
       if (!r.Succesfull) {
         SetItem(t.TimedomainSelectDataFile, row, name + " Ch: " + chNo + " (ERR)");
         t.ErrorStrList.push_back(name + " Ch: " + chNo + ": " + r.ErrorStr);

@@ -15,15 +15,24 @@ TEST(TimeSeriesCells, FourSignificantDigits) {
     double v;
     const char* text;
   } cases[] = {
-      {1.5, "1.5"},           {2.0, "2"},
-      {0.123456, "0.1235"},   {1234.56, "1235"},
-      {0.0001, "0.0001"},     {12346.0, "1.235E4"},
-      {0.00001234, "1.234E-5"}, {100000.0, "1E5"},
-      {0.0, "0"},             {-2.5, "-2.5"},
-      {-0.000012345, "-1.234E-5"}, {9999.6, "1E4"},
-      {0.00009999, "9.999E-5"}, {0.000099996, "0.0001"},
-      {1e-300, "1E-300"},     {std::numeric_limits<double>::quiet_NaN(), "NAN"},
-      {INFINITY, "INF"},      {-INFINITY, "-INF"},
+      {1.5, "1.5"},
+      {2.0, "2"},
+      {0.123456, "0.1235"},
+      {1234.56, "1235"},
+      {0.0001, "0.0001"},
+      {12346.0, "1.235E4"},
+      {0.00001234, "1.234E-5"},
+      {100000.0, "1E5"},
+      {0.0, "0"},
+      {-2.5, "-2.5"},
+      {-0.000012345, "-1.234E-5"},
+      {9999.6, "1E4"},
+      {0.00009999, "9.999E-5"},
+      {0.000099996, "0.0001"},
+      {1e-300, "1E-300"},
+      {std::numeric_limits<double>::quiet_NaN(), "NAN"},
+      {INFINITY, "INF"},
+      {-INFINITY, "-INF"},
   };
   for (const auto& c : cases) EXPECT_EQ(ResultCellText(c.v), c.text) << c.v;
 }
@@ -42,9 +51,8 @@ TEST(TimeSeriesColumns, BichromaticColumnSetsByOrder) {
   EXPECT_EQ(FreqColumnsForOrder(1), (V{"N", "Tn", "Tm", "an", "am"}));
   EXPECT_EQ(FreqColumnsForOrder(2),
             (V{"N", "Tn", "Tm", "an", "a,2n", "am", "a,2m", "an+m", "am-n"}));
-  EXPECT_EQ(FreqColumnsForOrder(0),
-            (V{"N", "Tn", "Tm", "an", "a,2n", "a,3n", "am", "a,2m", "a,3m", "an+m", "am-n",
-               "an+2m", "a2n+m", "am-2n", "an-2m"}));
+  EXPECT_EQ(FreqColumnsForOrder(0), (V{"N", "Tn", "Tm", "an", "a,2n", "a,3n", "am", "a,2m", "a,3m",
+                                       "an+m", "am-n", "an+2m", "a2n+m", "am-2n", "an-2m"}));
 }
 
 TEST(TimeSeriesColumns, LayoutsByDataTypeAndOptions) {
@@ -94,9 +102,7 @@ TEST(TimeSeriesRows, CalculationNumbersAcrossFiles) {
   EXPECT_EQ(rows[2].Caption, "/data/run/b.dat");
   EXPECT_EQ(m.Tables.TimedomainSelectDataFile.Items,
             (std::vector<std::string>{"a.dat Ch: 3", "a.dat Ch: 7", "b.dat Ch: 2"}));
-  const struct {
-    int calc, file, ch;
-  } map[] = {{0, 0, 0}, {1, 0, 1}, {2, 1, 0}};
+  const struct { int calc, file, ch; } map[] = {{0, 0, 0}, {1, 0, 1}, {2, 1, 0}};
   for (const auto& c : map) {
     std::int32_t f = -1, ch = -1;
     GetFileNoAndChFromCalcNo(m, c.calc, f, ch);
@@ -114,8 +120,10 @@ TEST(TimeSeriesRows, AFileWithoutChannelsAddsNoRow) {
   PrepareUserInterfaceForNewFileElevation(m, 0);
   EXPECT_TRUE(m.Tables.TimeDomain.Rows.empty());
   ASSERT_EQ(m.Tables.Messages.size(), 1u);
-  EXPECT_EQ(m.Tables.Messages[0], "Error in number of channels to analyse for file no 0 with file "
-                                  "name: " + m.Inputs.Files[0]);
+  EXPECT_EQ(m.Tables.Messages[0],
+            "Error in number of channels to analyse for file no 0 with file "
+            "name: " +
+                m.Inputs.Files[0]);
 }
 
 // Irregular waves, the second channel failed in the frequency domain only.

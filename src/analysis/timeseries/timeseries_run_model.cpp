@@ -110,7 +110,8 @@ std::int32_t ChannelCountOf(const TTimeSeriesRunModel& Model, std::size_t FileNo
 std::int32_t CalcNoOf(const TTimeSeriesRunModel& Model, std::int32_t FileNo, std::int32_t Ch) {
   if (Model.Choices.DataType == kDataTypeForcesAndMoments) return FileNo;
   std::int32_t base = 0;
-  for (std::int32_t f = 0; f < FileNo; ++f) base += ChannelCountOf(Model, static_cast<std::size_t>(f));
+  for (std::int32_t f = 0; f < FileNo; ++f)
+    base += ChannelCountOf(Model, static_cast<std::size_t>(f));
   return base + Ch;
 }
 

@@ -139,18 +139,18 @@ struct TTimeSeriesFileInputs {
   TDynamicVectorString Files;  // full names in list order (zip members "archive\member")
   TDynamicVectorDataFileTestParameters FilesTestParameters;  // the header of each file
 
-  TDynamicVectorInteger HeadLineNo;  // header lines of an ASCII file
-  TDynamicVector SampleFreq;         // Hz
-  TDynamicVector LengthScale;        // prototype / model
+  TDynamicVectorInteger HeadLineNo;       // header lines of an ASCII file
+  TDynamicVector SampleFreq;              // Hz
+  TDynamicVector LengthScale;             // prototype / model
   TDynamicMatrixInteger Gauge1ChannelNo;  // channels to analyse (data types other than 3)
   TDynamicVectorInteger Gauge1ChannelNoForcesAndMoments, Gauge2ChannelNoForcesAndMoments;
   TDynamicMatrixString Gauge1CalibFunction;  // per channel
   TDynamicVectorString Gauge1CalibFunctionForcesAndMoments, Gauge2CalibFunctionForcesAndMoments;
   TDynamicMatrix Offset;  // V, per channel
   TDynamicVector Offset1ForcesAndMoments, Offset2ForcesAndMoments;
-  TDynamicMatrix WaterDepth;         // m, per channel
-  TDynamicMatrix ElevationPressure;  // m above the sea bed, per channel
-  TDynamicMatrix SeaBedSlope;        // tan(alpha), per channel
+  TDynamicMatrix WaterDepth;                                 // m, per channel
+  TDynamicMatrix ElevationPressure;                          // m above the sea bed, per channel
+  TDynamicMatrix SeaBedSlope;                                // tan(alpha), per channel
   TDynamicVectorInteger PointsToSkipStart, PointsToSkipEnd;  // -1: automatic (irregular only)
   TDynamicVector WavePeriod1, WavePeriod2;                   // s; 0 or less: automatic
   TDynamicMatrix MinForceThreshold, MaxForceThreshold;       // per channel
@@ -169,8 +169,8 @@ struct TTimeSeriesChoices {
   std::int32_t DataType = kDataTypeElevation;  // ComboBoxDataTypeToAnalyse
   std::int32_t WaveType = kWaveTypeIrregular;  // ComboBoxWaveType
   std::int32_t OffsetAdjustment = 0;           // 0 keep, 1 mean to zero, 2 user offset
-  std::int32_t ThresholdForce = 0;    // ComboBoxThresholdForce: 0 none, 1 model, 2 prototype
-  std::int32_t ThresholdMoments = 0;  // ComboBoxThresholdMoments
+  std::int32_t ThresholdForce = 0;      // ComboBoxThresholdForce: 0 none, 1 model, 2 prototype
+  std::int32_t ThresholdMoments = 0;    // ComboBoxThresholdMoments
   bool AutomaticWaterDepth = false;     // CheckBoxAutomaticWaterDepth
   bool DynamicalAmpCorrection = false;  // CheckBoxDynamicalAmpCorrection
   double Pos1 = 0.0, Pos2 = 0.0, PosResults = 0.0;
@@ -182,7 +182,8 @@ struct TTimeSeriesChoices {
 // The ten result arrays. Index = file number; the output elements of per-channel kinds hold one
 // record per channel position of the file.
 struct TTimeSeriesResults {
-  TTimeSeriesAnalysisResultsInputWaveElevationArray TimeSeriesAnalysisResultsInputWaveElevationArray;
+  TTimeSeriesAnalysisResultsInputWaveElevationArray
+      TimeSeriesAnalysisResultsInputWaveElevationArray;
   TTimeSeriesAnalysisIrregularResultsOutputWaveElevationArray
       TimeSeriesAnalysisIrregularResultsOutputWaveElevationArray;
   TTimeSeriesAnalysisRegularResultsOutputWaveElevationArray

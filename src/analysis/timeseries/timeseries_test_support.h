@@ -84,11 +84,11 @@ inline void TouchFile(const std::string& Name) {
 
 // What the stub workers of a run did, and what the test lets them do.
 struct TStubLog {
-  std::vector<int> Started;        // files in start order
-  std::set<int> Finished;          // files the test lets finish
-  std::set<int> GivenUp;           // files told to stop
-  std::set<int> ThrowOnPick;       // files whose pick raises
-  std::vector<int> Picked;         // files picked, in order
+  std::vector<int> Started;   // files in start order
+  std::set<int> Finished;     // files the test lets finish
+  std::set<int> GivenUp;      // files told to stop
+  std::set<int> ThrowOnPick;  // files whose pick raises
+  std::vector<int> Picked;    // files picked, in order
 };
 
 // A stub worker: finishes when the test says so; its results carry the file number in Hm0 and
