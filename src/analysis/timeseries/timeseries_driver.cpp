@@ -42,6 +42,7 @@ std::int32_t TTimeSeriesDriver::LastStartedFileNo() const {
 
 bool TTimeSeriesDriver::Begin() {
   running_ = true;
+  model_.Choices.Calculating = true;
   stopCalc_ = false;
   failure_.clear();
   statusText_.clear();
@@ -344,6 +345,7 @@ void TTimeSeriesDriver::EndSteps() {
   }
   statusText_ = std::string(kCalculationFinishedIn) + ElapsedTimeText(Now() - calcStartTime_);
   running_ = false;
+  model_.Choices.Calculating = false;
   // Picked and given-up workers end within one of their 100 ms sleeps.
   released_.clear();
   if (env_.Prompt) {
@@ -362,6 +364,7 @@ void TTimeSeriesDriver::Fail(const std::string& Message) {
     EndSteps();
   } catch (...) {
     running_ = false;
+    model_.Choices.Calculating = false;
   }
 }
 

@@ -20,6 +20,7 @@ TEST(TimeSeriesDriver, FourChangedFilesOnTwoProcessorsStartInFileOrderOnFreedSlo
   TStubLog log;
   TTimeSeriesDriver d(m, StubEnvironment(log, 2));
   ASSERT_FALSE(d.Begin());
+  EXPECT_TRUE(m.Choices.Calculating);
   EXPECT_EQ(d.FilesToCalc(), 4);
   EXPECT_EQ(d.ThreadsAtOnce(), 2);
   EXPECT_EQ(log.Started, (std::vector<int>{0, 1}));
@@ -154,6 +155,7 @@ TEST(TimeSeriesDriver, AnErrorInsideTheRunReturnsToIdleWithThePreviousResults) {
   log.Finished.insert(0);
   EXPECT_TRUE(d.Tick());
   EXPECT_FALSE(d.Running());
+  EXPECT_FALSE(m.Choices.Calculating);
   EXPECT_EQ(d.FailureMessage(), "pick failed");
   ASSERT_EQ(prompt.Messages.size(), 1u);
   EXPECT_EQ(prompt.Messages[0], "pick failed");

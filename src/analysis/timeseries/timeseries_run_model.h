@@ -177,6 +177,9 @@ struct TTimeSeriesChoices {
   std::int32_t MomentPosDirection = 0;  // -1 or +1 when set, 0 when not
   std::string EditDataFiles;            // the data-file edit's text
   std::int32_t KVXFormat = 0;           // the main window's setting for foreign KVX files
+  // A calculation runs (ButtonStartCalc disabled): the channel tables are not read into the
+  // offsets and calibration functions then.
+  bool Calculating = false;
 };
 
 // The ten result arrays. Index = file number; the output elements of per-channel kinds hold one
