@@ -1,11 +1,14 @@
 // The real workers behind TTimeSeriesFileJob: each job owns one worker of its file's data kind,
 // hands it the file's input record, and picks its results by the worker's own pick routine.
+#include <type_traits>
 #include <utility>
 
 #include "analysis/timeseries/elevation_worker.h"
+#include "analysis/timeseries/force_moment_worker.h"
+#include "analysis/timeseries/force_worker.h"
+#include "analysis/timeseries/runup_worker.h"
 #include "analysis/timeseries/timeseries_driver.h"
 #include "analysis/timeseries/timeseries_progress.h"
-#include "types/errors.h"
 #include "types/main_settings.h"
 
 namespace {
@@ -71,6 +74,80 @@ class TElevationFileJob final : public TTimeSeriesFileJob {
   std::int32_t waveType_ = 0;
 };
 
+// The three load workers: one input array and one output array per kind, one pick routine.
+struct TForceKind {
+  using Worker = TCalcSingleFileInSeparateThreadTimeSeriesAnalysisForces;
+  static const auto& Input(const TTimeSeriesResults& r, std::size_t f) {
+    return r.TimeSeriesAnalysisResultsInputForceArray.at(f);
+  }
+  static auto& Output(TTimeSeriesResults& r, std::size_t f) {
+    return r.TimeSeriesAnalysisResultsOutputForceArray.at(f);
+  }
+  static double Progress(const TTimeSeriesRunModel& m, const Worker& w) {
+    return CalcProgressThisFileForces(m.Options, Mean(w.ProgressThisFileRead),
+                                      Mean(w.ProgressThisFileBandPassFilt),
+                                      Mean(w.ProgressThisFileTimeDomainAnalysis));
+  }
+};
+struct TForceMomentKind {
+  using Worker = TCalcSingleFileInSeparateThreadTimeSeriesAnalysisForceMoment;
+  static const auto& Input(const TTimeSeriesResults& r, std::size_t f) {
+    return r.TimeSeriesAnalysisResultsInputForceMomentArray.at(f);
+  }
+  static auto& Output(TTimeSeriesResults& r, std::size_t f) {
+    return r.TimeSeriesAnalysisResultsOutputForceMomentArray.at(f);
+  }
+  static double Progress(const TTimeSeriesRunModel& m, const Worker& w) {
+    return CalcProgressThisFileForces(m.Options, w.ProgressThisFileRead.load(),
+                                      w.ProgressThisFileBandPassFilt.load(),
+                                      w.ProgressThisFileTimeDomainAnalysis.load());
+  }
+};
+struct TRunUpDownKind {
+  using Worker = TCalcSingleFileInSeparateThreadTimeSeriesAnalysisRunUpDown;
+  static const auto& Input(const TTimeSeriesResults& r, std::size_t f) {
+    return r.TimeSeriesAnalysisResultsInputRunUpDownArray.at(f);
+  }
+  static auto& Output(TTimeSeriesResults& r, std::size_t f) {
+    return r.TimeSeriesAnalysisResultsOutputRunUpDownArray.at(f);
+  }
+  static double Progress(const TTimeSeriesRunModel& m, const Worker& w) {
+    return CalcProgressThisFileRunUp(m.Options, Mean(w.ProgressThisFileRead),
+                                     Mean(w.ProgressThisFileBandPassFilt),
+                                     Mean(w.ProgressThisFileTimeDomainAnalysis));
+  }
+};
+
+template <class Kind>
+class TLoadFileJob final : public TTimeSeriesFileJob {
+ public:
+  void Start(const TTimeSeriesRunModel& Model, std::int32_t FileNo) override {
+    worker_ = MakeWorker<typename Kind::Worker>(MainSettings());
+    worker_->PassParametersToThread(Kind::Input(Model.Results, static_cast<std::size_t>(FileNo)));
+    worker_->Start();
+  }
+  bool Finished() const override { return worker_ && worker_->IsFinished(); }
+  void PickResults(TTimeSeriesRunModel& Model, std::int32_t FileNo) override {
+    std::remove_reference_t<decltype(Kind::Output(Model.Results, 0))> out;
+    worker_->PickResultsFromThread(out);
+    Kind::Output(Model.Results, static_cast<std::size_t>(FileNo)) = std::move(out);
+  }
+  void Release() override {
+    if (worker_) worker_->ResultsPicked.store(true);
+  }
+  void GiveUp() override {
+    if (worker_) worker_->GiveUp();
+  }
+  std::string Job() const override { return worker_ ? worker_->Job() : std::string(); }
+  double Progress(const TTimeSeriesRunModel& Model) const override {
+    return worker_ ? Kind::Progress(Model, *worker_) : 0.0;
+  }
+  bool Ended() const override { return !worker_ || !worker_->Started(); }
+
+ private:
+  TWorkerPtr<typename Kind::Worker> worker_;
+};
+
 }  // namespace
 
 std::unique_ptr<TTimeSeriesFileJob> MakeTimeSeriesFileJob(const TTimeSeriesRunModel& Model,
@@ -78,7 +155,12 @@ std::unique_ptr<TTimeSeriesFileJob> MakeTimeSeriesFileJob(const TTimeSeriesRunMo
   switch (KindOfDataType(Model.Choices.DataType)) {
     case TTimeSeriesKind::Elevation:
       return std::make_unique<TElevationFileJob>();
-    default:
-      throw EMarelogError("The analysis of this data type is not available");
+    case TTimeSeriesKind::Force:
+      return std::make_unique<TLoadFileJob<TForceKind>>();
+    case TTimeSeriesKind::ForceMoment:
+      return std::make_unique<TLoadFileJob<TForceMomentKind>>();
+    case TTimeSeriesKind::RunUpDown:
+      return std::make_unique<TLoadFileJob<TRunUpDownKind>>();
   }
+  return nullptr;
 }
