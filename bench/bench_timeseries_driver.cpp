@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
 #include <map>
 #include <string>
 #include <thread>
@@ -79,10 +80,9 @@ void WriteDataFiles() {
   }
 }
 
-TTimeSeriesRunModel MakeModel() {
+TTimeSeriesRunModel MakeModel(int files = FileCount()) {
   TTimeSeriesRunModel m;
   auto& in = m.Inputs;
-  const int files = FileCount();
   const std::size_t n = static_cast<std::size_t>(files);
   in.NoDataFiles = files;
   for (int f = 0; f < files; ++f) {
@@ -124,24 +124,32 @@ TTimeSeriesRunModel MakeModel() {
 
 std::map<int, double> gSeconds;
 
+// One run of the model on Workers workers, ticked every 20 ms; wall seconds.
+double RunDriver(TTimeSeriesRunModel& m, int Workers, std::string& Failure) {
+  TTimeSeriesRunEnvironment env;
+  env.NumberOfProcessors = Workers;
+  TTimeSeriesDriver driver(m, env);
+  const auto t0 = std::chrono::steady_clock::now();
+  bool done = driver.Begin();
+  while (!done) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    done = driver.Tick();
+  }
+  Failure = driver.FailureMessage();
+  if (Failure.empty() && !m.Tables.ErrorStrList.empty()) Failure = m.Tables.ErrorStrList.front();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
 void BM_TimeSeriesDriver(benchmark::State& state) {
   const int workers = static_cast<int>(state.range(0));
   for (auto _ : state) {
     TTimeSeriesRunModel m = MakeModel();  // no previous results: every file is calculated
-    TTimeSeriesRunEnvironment env;
-    env.NumberOfProcessors = workers;
-    TTimeSeriesDriver driver(m, env);
-    const auto t0 = std::chrono::steady_clock::now();
-    bool done = driver.Begin();
-    while (!done) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      done = driver.Tick();
-    }
-    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    std::string failure;
+    const double s = RunDriver(m, workers, failure);
     state.SetIterationTime(s);
     gSeconds[workers] = s;
-    if (!driver.FailureMessage().empty() || !m.Tables.ErrorStrList.empty()) {
-      state.SkipWithError("the run reported errors");
+    if (!failure.empty()) {
+      state.SkipWithError(failure.c_str());
       return;
     }
     benchmark::DoNotOptimize(m.Results.TimeSeriesAnalysisIrregularResultsOutputWaveElevationArray);
@@ -158,6 +166,13 @@ BENCHMARK(BM_TimeSeriesDriver)
 
 int main(int argc, char** argv) {
   WriteDataFiles();
+  {
+    // An untimed run of two files first, so that neither measured run pays for the first reads
+    // of the files and the allocator's first growth alone.
+    TTimeSeriesRunModel warm = MakeModel(std::min(2, FileCount()));
+    std::string failure;
+    RunDriver(warm, 2, failure);
+  }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

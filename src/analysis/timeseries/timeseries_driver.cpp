@@ -1,5 +1,6 @@
 #include "analysis/timeseries/timeseries_driver.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <utility>
@@ -376,4 +377,54 @@ std::string TTimeSeriesDriver::ClosingMessage() const {
   text += "\rIf you think this is an error in Marelog please send an error report to ";
   text += kSupportEMail;
   return text;
+}
+
+TOutputBoxes OutputBoxesOf(const TTimeSeriesRunModel& Model) {
+  TOutputBoxes b;
+  const auto& o = Model.Options;
+  switch (Model.Choices.DataType) {
+    case kDataTypeElevation:
+    case kDataTypeElevationFromPressure:
+      b.FreqShown = o.DoFreqDomainAnalysisElevationDefault;
+      b.TimeShown = o.DoTimeDomainAnalysisElevationDefault;
+      b.FreqCaption = "Output - Frequency Domain Analysis";
+      b.TimeCaption = "Output - Time Domain Analysis";
+      b.SplitterShown = b.FreqShown && b.TimeShown;
+      break;
+    case kDataTypeForcesAndMoments:
+      b.FreqShown = b.TimeShown = b.SplitterShown = true;
+      b.FreqCaption = "Output - Time Domain Analysis of Moments";
+      b.TimeCaption = "Output - Time Domain Analysis of Forces";
+      b.ShowFreqDomainTablePage = true;
+      break;
+    default:
+      b.TimeShown = true;
+      b.TimeCaption = "Output - Time Domain Analysis";
+      break;
+  }
+  return b;
+}
+
+std::vector<std::string> TimeDomainGraphTypeItems(std::int32_t DataType,
+                                                  const std::string& FirstItem,
+                                                  std::int32_t& ItemIndex) {
+  std::vector<std::string> items;
+  if (DataType == kDataTypeElevation || DataType == kDataTypeElevationFromPressure) {
+    items = {"Waveheight distribution", "Joint Distribution of Wave Height and Period",
+             "Groupiness Factor"};
+    ItemIndex = 0;
+  } else if (DataType == kDataTypeForcesAndMoments) {
+    items = {"Force and moment timeseries", "Force distribution", "Moment distribution",
+             "Moment vs. force", "Attack point vs. force"};
+    ItemIndex = 3;
+  }
+  if (!items.empty() && FirstItem == items.front()) items.clear();
+  return items;
+}
+
+bool AnyASCIIFile(const TTimeSeriesFileInputs& Inputs) {
+  const std::size_t n = static_cast<std::size_t>(std::max(Inputs.NoDataFiles, 0));
+  for (std::size_t f = 0; f < n && f < Inputs.FilesTestParameters.size(); ++f)
+    if (Inputs.FilesTestParameters[f].FormatDataFile == "ASCII") return true;
+  return false;
 }

@@ -133,6 +133,27 @@ class TTimeSeriesDriver {
   std::chrono::steady_clock::time_point calcStartTime_{};
 };
 
+// The output group boxes of a run by data type and options: which are shown, their captions,
+// whether the splitter stands between them (the frequency box then on top with half the input
+// box's height) and whether the frequency table's page is brought to the front.
+struct TOutputBoxes {
+  bool FreqShown = false, TimeShown = false;
+  std::string FreqCaption, TimeCaption;
+  bool SplitterShown = false;
+  bool ShowFreqDomainTablePage = false;
+};
+TOutputBoxes OutputBoxesOf(const TTimeSeriesRunModel& Model);
+
+// The items of ComboBoxTimeDomainGraphType that a run of the data type sets, and the item it
+// selects; no items when the data type leaves the combo box as it is (forces, run-up), or when
+// its first item already is the first of the list (FirstItem).
+std::vector<std::string> TimeDomainGraphTypeItems(std::int32_t DataType,
+                                                  const std::string& FirstItem,
+                                                  std::int32_t& ItemIndex);
+
+// Some file of the list is an ASCII file.
+bool AnyASCIIFile(const TTimeSeriesFileInputs& Inputs);
+
 // The real worker of the model's data kind for file FileNo.
 std::unique_ptr<TTimeSeriesFileJob> MakeTimeSeriesFileJob(const TTimeSeriesRunModel& Model,
                                                           std::int32_t FileNo);

@@ -247,3 +247,35 @@ TEST(TimeSeriesDriver, OneDepthForThreeChannelsBuildsItsRecords) {
 
 }  // namespace
 }  // namespace marelog::testing
+
+namespace marelog::testing {
+namespace {
+
+TEST(TimeSeriesRunDisplay, OutputBoxesAndGraphChoices) {
+  TTimeSeriesRunModel m;
+  auto b = OutputBoxesOf(m);
+  EXPECT_TRUE(b.FreqShown && b.TimeShown && b.SplitterShown);
+  m.Options.DoTimeDomainAnalysisElevationDefault = false;
+  b = OutputBoxesOf(m);
+  EXPECT_TRUE(b.FreqShown);
+  EXPECT_FALSE(b.TimeShown || b.SplitterShown);
+  m.Choices.DataType = kDataTypeForcesAndMoments;
+  b = OutputBoxesOf(m);
+  EXPECT_EQ(b.FreqCaption, "Output - Time Domain Analysis of Moments");
+  EXPECT_EQ(b.TimeCaption, "Output - Time Domain Analysis of Forces");
+  EXPECT_TRUE(b.ShowFreqDomainTablePage);
+  m.Choices.DataType = kDataTypeRunUpDown;
+  b = OutputBoxesOf(m);
+  EXPECT_FALSE(b.FreqShown);
+  EXPECT_EQ(b.TimeCaption, "Output - Time Domain Analysis");
+
+  std::int32_t index = -1;
+  EXPECT_EQ(TimeDomainGraphTypeItems(kDataTypeForcesAndMoments, "Groupiness Factor", index).size(),
+            5u);
+  EXPECT_EQ(index, 3);
+  EXPECT_TRUE(TimeDomainGraphTypeItems(kDataTypeElevation, "Waveheight distribution", index).empty());
+  EXPECT_TRUE(TimeDomainGraphTypeItems(kDataTypeForces, "", index).empty());
+}
+
+}  // namespace
+}  // namespace marelog::testing
