@@ -273,7 +273,8 @@ TEST(TimeSeriesRunDisplay, OutputBoxesAndGraphChoices) {
   EXPECT_EQ(TimeDomainGraphTypeItems(kDataTypeForcesAndMoments, "Groupiness Factor", index).size(),
             5u);
   EXPECT_EQ(index, 3);
-  EXPECT_TRUE(TimeDomainGraphTypeItems(kDataTypeElevation, "Waveheight distribution", index).empty());
+  EXPECT_TRUE(
+      TimeDomainGraphTypeItems(kDataTypeElevation, "Waveheight distribution", index).empty());
   EXPECT_TRUE(TimeDomainGraphTypeItems(kDataTypeForces, "", index).empty());
 }
 

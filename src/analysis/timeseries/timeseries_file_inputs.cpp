@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <utility>
 
+#include "datafiles/zip_members.h"
 #include "types/number_text.h"
+#include "ui/channel_hints.h"
 #include "ui/edit_rules.h"
 #include "ui/list_rules.h"
 #include "ui/per_file_values.h"
@@ -823,4 +825,28 @@ void ButtonAddFilesOKClick(TTimeSeriesRunModel& Model, const TDataFileList& List
       exit(c);
     }
   }
+}
+
+TDataFilesEditAction EditDataFilesExitAction(const TTimeSeriesRunModel& Model,
+                                             const std::string& Text) {
+  const bool multiList = Text.find(" selected") != std::string::npos;
+  if (Text.empty() || multiList) return TDataFilesEditAction::Nothing;
+  if (!FileOrZipMemberExists(Text)) return TDataFilesEditAction::FileMustExist;
+  const auto& files = Model.Inputs.Files;
+  if (Model.Inputs.NoDataFiles == 1 && files.size() >= 1 && files[0] == Text)
+    return TDataFilesEditAction::Nothing;
+  return TDataFilesEditAction::ReplaceList;
+}
+
+std::string Gauge1ChannelHint(const TTimeSeriesRunModel& Model) {
+  const std::string base =
+      IsDataType3(Model)
+          ? "Channel number for 1st moment time series"
+          : "Channel numbers to analyse. For multiple channels seperate each by semicolon. For all "
+            "channels simply type all.";
+  const auto& all = Model.Inputs.FilesTestParameters;
+  const std::size_t n = std::min(all.size(), static_cast<std::size_t>(std::max(Count(Model), 0)));
+  const TDynamicVectorDataFileTestParameters files(all.begin(),
+                                                   all.begin() + static_cast<std::ptrdiff_t>(n));
+  return AvailableChannelsHint(files, base);
 }

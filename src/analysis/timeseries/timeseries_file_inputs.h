@@ -129,6 +129,19 @@ void ButtonAddFilesOKClick(TTimeSeriesRunModel& Model, const TDataFileList& List
 std::int32_t MergeAddedFiles(TTimeSeriesRunModel& Model, const TDataFileList& List,
                              const std::string& Today, std::vector<bool>& IsNew);
 
+// EditDataFilesExit without the add-files dialog: what leaving the data-file edit with Text does.
+// FileMustExist: show "The file must exist" (warning) and focus the edit; ReplaceList: the list
+// becomes this one file (added through the add-files dialog, recorded as a recent file, then
+// ButtonAddFilesOKClick); Nothing: the list stays.
+enum class TDataFilesEditAction { Nothing, FileMustExist, ReplaceList };
+inline constexpr const char* kFileMustExist = "The file must exist";
+TDataFilesEditAction EditDataFilesExitAction(const TTimeSeriesRunModel& Model,
+                                             const std::string& Text);
+
+// The hint of the channel edit (UpdateGauge1ChannelHint): the base text of the data type and the
+// channels of the data files.
+std::string Gauge1ChannelHint(const TTimeSeriesRunModel& Model);
+
 // Every per-file vector to Count entries (new entries zero or empty).
 void ResizeFileInputs(TTimeSeriesFileInputs& In, std::size_t Count);
 

@@ -174,3 +174,26 @@ TEST(TimeSeriesEdits, TimeColumnAndKvxChannels) {
 
 }  // namespace
 }  // namespace marelog::testing
+
+namespace marelog::testing {
+namespace {
+
+TEST(TimeSeriesFileList, LeavingTheDataFileEdit) {
+  TTempFolder folder;
+  auto m = MakeElevationModel(folder, 1);
+  const struct {
+    std::string text;
+    TDataFilesEditAction action;
+  } cases[] = {
+      {"", TDataFilesEditAction::Nothing},
+      {"3 files selected", TDataFilesEditAction::Nothing},
+      {m.Inputs.Files[0], TDataFilesEditAction::Nothing},  // already the only file
+      {folder.File("missing.dat"), TDataFilesEditAction::FileMustExist},
+  };
+  for (const auto& c : cases) EXPECT_EQ(EditDataFilesExitAction(m, c.text), c.action) << c.text;
+  auto two = MakeElevationModel(folder, 2);
+  EXPECT_EQ(EditDataFilesExitAction(two, two.Inputs.Files[0]), TDataFilesEditAction::ReplaceList);
+}
+
+}  // namespace
+}  // namespace marelog::testing
