@@ -123,11 +123,37 @@ TTimeSeriesRunModel MakeModel(int files = FileCount()) {
 }
 
 std::map<int, double> gSeconds;
+double gPickSeconds = 0.0;  // main-thread time in the picks of the last run
+
+// The real job of a file, with the main thread's time in its pick counted.
+class TTimedJob final : public TTimeSeriesFileJob {
+ public:
+  explicit TTimedJob(std::unique_ptr<TTimeSeriesFileJob> Job) : job_(std::move(Job)) {}
+  void Start(const TTimeSeriesRunModel& m, std::int32_t f) override { job_->Start(m, f); }
+  bool Finished() const override { return job_->Finished(); }
+  void PickResults(TTimeSeriesRunModel& m, std::int32_t f) override {
+    const auto t0 = std::chrono::steady_clock::now();
+    job_->PickResults(m, f);
+    gPickSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  }
+  void Release() override { job_->Release(); }
+  void GiveUp() override { job_->GiveUp(); }
+  std::string Job() const override { return job_->Job(); }
+  double Progress(const TTimeSeriesRunModel& m) const override { return job_->Progress(m); }
+  bool Ended() const override { return job_->Ended(); }
+
+ private:
+  std::unique_ptr<TTimeSeriesFileJob> job_;
+};
 
 // One run of the model on Workers workers, ticked every 20 ms; wall seconds.
 double RunDriver(TTimeSeriesRunModel& m, int Workers, std::string& Failure) {
   TTimeSeriesRunEnvironment env;
   env.NumberOfProcessors = Workers;
+  env.MakeJob = [](const TTimeSeriesRunModel& model, std::int32_t f) {
+    return std::make_unique<TTimedJob>(MakeTimeSeriesFileJob(model, f));
+  };
+  gPickSeconds = 0.0;
   TTimeSeriesDriver driver(m, env);
   const auto t0 = std::chrono::steady_clock::now();
   bool done = driver.Begin();
@@ -148,6 +174,7 @@ void BM_TimeSeriesDriver(benchmark::State& state) {
     const double s = RunDriver(m, workers, failure);
     state.SetIterationTime(s);
     gSeconds[workers] = s;
+    state.counters["pick_s"] = gPickSeconds;
     if (!failure.empty()) {
       state.SkipWithError(failure.c_str());
       return;
@@ -157,6 +184,8 @@ void BM_TimeSeriesDriver(benchmark::State& state) {
 }
 BENCHMARK(BM_TimeSeriesDriver)
     ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
     ->Arg(8)
     ->Iterations(1)
     ->UseManualTime()
@@ -167,11 +196,11 @@ BENCHMARK(BM_TimeSeriesDriver)
 int main(int argc, char** argv) {
   WriteDataFiles();
   {
-    // An untimed run of two files first, so that neither measured run pays for the first reads
-    // of the files and the allocator's first growth alone.
-    TTimeSeriesRunModel warm = MakeModel(std::min(2, FileCount()));
+    // An untimed run of all files first, so that neither measured run pays alone for the first
+    // reads of the files and the first growth of the allocator's heaps.
+    TTimeSeriesRunModel warm = MakeModel();
     std::string failure;
-    RunDriver(warm, 2, failure);
+    RunDriver(warm, 8, failure);
   }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

@@ -50,7 +50,9 @@ bool TTimeSeriesDriver::Begin() {
   calcStartTime_ = Now();
   try {
     Prepare();
-    if (scheduler_->Begin()) EndSteps();
+    const bool ended = scheduler_->Begin();
+    PickWaiting();
+    if (ended) EndSteps();
   } catch (const std::exception& e) {
     Fail(e.what());
   }
@@ -143,7 +145,12 @@ void TTimeSeriesDriver::Prepare() {
     const auto& job = calcThreads_.at(static_cast<std::size_t>(f));
     return job && job->Finished();
   };
-  hooks.PickFile = [this](std::int32_t f) { PickFile(f); };
+  // A finished file is picked after the poll, once the next worker has started on its slot, so
+  // that the copy of its results never delays the next file.
+  hooks.PickFile = [this](std::int32_t f) {
+    fileDone_.at(static_cast<std::size_t>(f)) = true;
+    toPick_.push_back(f);
+  };
   hooks.ReuseFile = [this](std::int32_t f) { ReuseFile(f); };
   hooks.GiveUpFile = [this](std::int32_t f) { GiveUpFile(f); };
   hooks.SlotFreed = [this] {
@@ -174,6 +181,14 @@ void TTimeSeriesDriver::StartFile(std::int32_t FileNo) {
   auto& slot = calcThreads_.at(static_cast<std::size_t>(FileNo));
   slot = std::move(job);
   slot->Start(m, FileNo);
+}
+
+void TTimeSeriesDriver::PickWaiting() {
+  while (!toPick_.empty()) {
+    const std::int32_t f = toPick_.front();
+    toPick_.erase(toPick_.begin());
+    PickFile(f);
+  }
 }
 
 void TTimeSeriesDriver::PickFile(std::int32_t FileNo) {
@@ -287,13 +302,17 @@ void TTimeSeriesDriver::GiveUpAll() {
   calcThreads_.clear();
 }
 
+void TTimeSeriesDriver::DropEndedJobs() {
+  std::erase_if(released_, [](const auto& job) { return !job || job->Ended(); });
+}
+
 bool TTimeSeriesDriver::Tick() {
+  DropEndedJobs();
   if (!running_) return true;
   try {
-    // Jobs whose worker has ended are dropped without waiting.
-    std::erase_if(released_, [](const auto& job) { return !job || job->Ended(); });
     const bool stop = stopCalc_;
     const bool done = scheduler_->Poll(stop);
+    PickWaiting();
     if (!done && !stop) UpdateProgress();
     if (done) EndSteps();
   } catch (const std::exception& e) {
@@ -347,8 +366,8 @@ void TTimeSeriesDriver::EndSteps() {
   statusText_ = std::string(kCalculationFinishedIn) + ElapsedTimeText(Now() - calcStartTime_);
   running_ = false;
   model_.Choices.Calculating = false;
-  // Picked and given-up workers end within one of their 100 ms sleeps.
-  released_.clear();
+  // Workers still busy with a step after a stop are joined later (next Tick, or the destructor).
+  DropEndedJobs();
   if (env_.Prompt) {
     try {
       if (!failure_.empty()) env_.Prompt->Tell(failure_, TPromptKind::Error);

@@ -42,7 +42,7 @@ class TTimeSeriesFileJob {
   virtual std::string Job() const = 0;
   // Share 0..1 of the file done; 0 when it cannot be computed yet.
   virtual double Progress(const TTimeSeriesRunModel& Model) const = 0;
-  // The worker's thread has ended, so destroying the job does not wait.
+  // The worker's body has finished, so destroying the job waits at most for its last sleep.
   virtual bool Ended() const { return true; }
 };
 
@@ -63,7 +63,6 @@ struct TTimeSeriesProgressSlot {
 };
 
 inline constexpr const char* kCalculationFinishedIn = "Calculation Finished in ";
-inline constexpr const char* kCalculationTerminated = "Calculation Terminated";
 
 class TTimeSeriesDriver {
  public:
@@ -76,6 +75,7 @@ class TTimeSeriesDriver {
   // ended: nothing needed a worker, or an error ended it.
   bool Begin();
   // One poll cycle: the stop pass or the pick pass, then the progress. True when the run ended.
+  // After the end it only drops the jobs of workers that have ended since.
   bool Tick();
   // ButtonStopCalcClick: acted on in the next Tick.
   void RequestStop() { stopCalc_ = true; }
@@ -102,8 +102,10 @@ class TTimeSeriesDriver {
 
  private:
   void Prepare();
+  void DropEndedJobs();
   void StartFile(std::int32_t FileNo);
   void PickFile(std::int32_t FileNo);
+  void PickWaiting();
   void ReuseFile(std::int32_t FileNo);
   void GiveUpFile(std::int32_t FileNo);
   void UpdateProgress();
@@ -123,6 +125,7 @@ class TTimeSeriesDriver {
   std::int32_t threadsAtOnce_ = 0;
   std::vector<std::unique_ptr<TTimeSeriesFileJob>> calcThreads_;  // one slot per file
   std::vector<std::unique_ptr<TTimeSeriesFileJob>> released_;     // picked or given up
+  std::vector<std::int32_t> toPick_;  // finished files of this poll, picked after it
   std::unique_ptr<TReflectionRunScheduler> scheduler_;
   std::vector<TTimeSeriesProgressSlot> slots_;
   double totalProgress_ = 0.0;

@@ -160,7 +160,8 @@ TEST(TimeSeriesDriver, AnErrorInsideTheRunReturnsToIdleWithThePreviousResults) {
   ASSERT_EQ(prompt.Messages.size(), 1u);
   EXPECT_EQ(prompt.Messages[0], "pick failed");
   EXPECT_EQ(prompt.Kinds[0], TPromptKind::Error);
-  EXPECT_EQ(log.GivenUp, (std::set<int>{0, 1}));  // the file whose pick failed too
+  // The file whose pick failed too, and file 2, started on the freed slot before the pick.
+  EXPECT_EQ(log.GivenUp, (std::set<int>{0, 1, 2}));
   EXPECT_EQ(m.Results.TimeSeriesAnalysisIrregularResultsOutputWaveElevationArray[2][0].Hm0,
             previousOutput[2][0].Hm0);
   EXPECT_TRUE(d.Slots().empty());

@@ -67,7 +67,8 @@ class TElevationFileJob final : public TTimeSeriesFileJob {
         Model.Options, Mean(w.ProgressThisFileRead), Mean(w.ProgressThisFileBandPassFilt),
         Mean(w.ProgressThisFileFreqDomainAnalysis), Mean(w.ProgressThisFileTimeDomainAnalysis));
   }
-  bool Ended() const override { return !worker_ || !worker_->Started(); }
+  // Released workers end within one 100 ms sleep once their body has finished.
+  bool Ended() const override { return !worker_ || !worker_->Started() || worker_->IsFinished(); }
 
  private:
   TWorkerPtr<TElevationWorker> worker_;
@@ -142,7 +143,7 @@ class TLoadFileJob final : public TTimeSeriesFileJob {
   double Progress(const TTimeSeriesRunModel& Model) const override {
     return worker_ ? Kind::Progress(Model, *worker_) : 0.0;
   }
-  bool Ended() const override { return !worker_ || !worker_->Started(); }
+  bool Ended() const override { return !worker_ || !worker_->Started() || worker_->IsFinished(); }
 
  private:
   TWorkerPtr<typename Kind::Worker> worker_;
