@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -19,8 +20,11 @@
 #include <map>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "analysis/timeseries/elevation_worker.h"
 #include "analysis/timeseries/timeseries_driver.h"
+#include "analysis/timeseries/timeseries_jobs.h"
 #include "analysis/timeseries/timeseries_run_model.h"
 #include "numeric/standard_spectra.h"
 #include "numeric/synthesis.h"
@@ -184,8 +188,41 @@ void BM_TimeSeriesDriver(benchmark::State& state) {
 }
 BENCHMARK(BM_TimeSeriesDriver)
     ->Arg(1)
-    ->Arg(2)
-    ->Arg(4)
+    ->Arg(8)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
+
+// The same files analysed by the elevation worker's steps on plain threads of normal priority
+// (no driver, no idle priority): how far the analysis itself scales on this machine.
+std::map<int, double> gRawSeconds;
+void BM_ElevationStepsOnThreads(benchmark::State& state) {
+  const int threads = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    TTimeSeriesRunModel m = MakeModel();
+    std::vector<TTimeSeriesAnalysisResultsInputWaveElevationRecord> records;
+    for (int f = 0; f < FileCount(); ++f) records.push_back(MakeInputRecordElevation(m, f));
+    std::atomic<int> next{0};
+    const auto t0 = std::chrono::steady_clock::now();
+    std::vector<std::thread> pool;
+    for (int t = 0; t < threads; ++t) {
+      pool.emplace_back([&] {
+        for (int f = next++; f < FileCount(); f = next++) {
+          TCalcSingleFileInSeparateThreadTimeSeriesAnalysisElevations w;
+          w.PassParametersToThread(records[static_cast<std::size_t>(f)]);
+          w.BeginFile();
+          for (std::size_t i = 0; i < w.ChannelCount(); ++i) w.CalcChannel(i);
+        }
+      });
+    }
+    for (auto& t : pool) t.join();
+    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    state.SetIterationTime(s);
+    gRawSeconds[threads] = s;
+  }
+}
+BENCHMARK(BM_ElevationStepsOnThreads)
+    ->Arg(1)
     ->Arg(8)
     ->Iterations(1)
     ->UseManualTime()
