@@ -447,3 +447,16 @@ bool AnyASCIIFile(const TTimeSeriesFileInputs& Inputs) {
     if (Inputs.FilesTestParameters[f].FormatDataFile == "ASCII") return true;
   return false;
 }
+
+TTimeSeriesStart StartCalculation(TTimeSeriesRunModel& Model, TTimeSeriesEditTexts& Texts,
+                                  TTimeSeriesRunEnvironment Environment, TUserPrompt& Prompt,
+                                  const TSpecifyNewDirectory& SpecifyNewDirectory) {
+  TTimeSeriesStart start;
+  Model.Tables.ErrorStrList.clear();
+  start.Check = ValidateCalcInputs(Model, Texts, Prompt, SpecifyNewDirectory);
+  if (!start.Check.Passed) return start;
+  if (!Environment.Prompt) Environment.Prompt = &Prompt;
+  start.Driver = std::make_unique<TTimeSeriesDriver>(Model, std::move(Environment));
+  start.Ended = start.Driver->Begin();
+  return start;
+}

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "analysis/timeseries/timeseries_run_model.h"
+#include "analysis/timeseries/timeseries_validation.h"
 #include "types/user_prompt.h"
 
 class TReflectionRunScheduler;
@@ -156,6 +157,19 @@ std::vector<std::string> TimeDomainGraphTypeItems(std::int32_t DataType,
 
 // Some file of the list is an ASCII file.
 bool AnyASCIIFile(const TTimeSeriesFileInputs& Inputs);
+
+// What ButtonStartCalcClick does before its poll loop: the error lines are emptied, the checks run
+// (a failed check is returned with its message and control, and nothing starts), then a driver
+// is made on the model and begun. Ended is true when the run has already ended in Begin (nothing
+// needed a worker, or an error ended it); otherwise the window ticks Driver every 300 ms.
+struct TTimeSeriesStart {
+  TTimeSeriesCheck Check;
+  std::unique_ptr<TTimeSeriesDriver> Driver;
+  bool Ended = false;
+};
+TTimeSeriesStart StartCalculation(TTimeSeriesRunModel& Model, TTimeSeriesEditTexts& Texts,
+                                  TTimeSeriesRunEnvironment Environment, TUserPrompt& Prompt,
+                                  const TSpecifyNewDirectory& SpecifyNewDirectory = {});
 
 // The real worker of the model's data kind for file FileNo.
 std::unique_ptr<TTimeSeriesFileJob> MakeTimeSeriesFileJob(const TTimeSeriesRunModel& Model,

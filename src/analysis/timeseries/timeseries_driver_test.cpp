@@ -281,3 +281,37 @@ TEST(TimeSeriesRunDisplay, OutputBoxesAndGraphChoices) {
 
 }  // namespace
 }  // namespace marelog::testing
+
+namespace marelog::testing {
+namespace {
+
+TEST(TimeSeriesStart, AFailedCheckStartsNothing) {
+  TTempFolder folder;
+  auto m = MakeElevationModel(folder, 2);
+  TTimeSeriesEditTexts t;  // every edit empty
+  t.DataFiles = m.Choices.EditDataFiles;
+  TStubLog log;
+  TScriptedPrompt prompt;
+  auto start = StartCalculation(m, t, StubEnvironment(log, 2), prompt);
+  EXPECT_FALSE(start.Check.Passed);
+  EXPECT_EQ(start.Check.Message, "One or more of the inputs are not valid");
+  EXPECT_EQ(start.Check.Control, TTimeSeriesControl::EditGauge1CoulumnNo);
+  EXPECT_FALSE(start.Driver);
+  EXPECT_TRUE(log.Started.empty());
+
+  t.Gauge1CoulumnNo = "1;2";
+  t.SampleFreq = "100";
+  t.Gauge1CalibCoef = "1.0*X";
+  t.LengthScale = "1";
+  t.PointsToSkipStart = t.PointsToSkipEnd = "0";
+  t.WaterDepth = "1";
+  t.SeaBedSlope = "0";
+  start = StartCalculation(m, t, StubEnvironment(log, 2), prompt);
+  ASSERT_TRUE(start.Check.Passed) << start.Check.Message;
+  ASSERT_TRUE(start.Driver);
+  EXPECT_FALSE(start.Ended);
+  EXPECT_EQ(log.Started, (std::vector<int>{0, 1}));
+}
+
+}  // namespace
+}  // namespace marelog::testing
