@@ -135,7 +135,7 @@ void WriteReflectionSection(TMyFileStream& s, const TReflectionProject& P, doubl
   if (v < g::kGaugesAsText && (gauges < 2 || gauges > 3))
     throw EMarelogError("Files of this version hold two or three gauges only");
 
-  const bool results = ResultsShown(P) && v >= kDoubleAndUnicodeVersion;
+  const bool results = ResultsShown(P) && v >= MarelogVersion;
   // R1 to R7
   WriteTReflectionAnalysisResultsInputArray(s, results, P.InputArray);
   WriteTReflectionAnalysisIrregularResultsOutputArray(s, results, P.IrregularArray);
@@ -339,8 +339,9 @@ void WriteReflectionSection(TMyFileStream& s, const TReflectionProject& P, doubl
     s.WriteInteger(d.TimeSortAscDesc);
   }
   for (const std::string& c : d.HideCaptions) w.Str(c);
-  if (d.FreqShown) s.WriteInteger(d.FreqFile);
-  if (d.TimeShown) s.WriteInteger(d.TimeFile);
+  // Without stored results the file selectors are empty: no file is selected.
+  if (d.FreqShown) s.WriteInteger(results ? d.FreqFile : -1);
+  if (d.TimeShown) s.WriteInteger(results ? d.TimeFile : -1);
 }
 
 std::string ReflectionProjectBytes(const TReflectionProject& P, double Version,

@@ -123,8 +123,8 @@ using TRebaseFileName = std::function<std::string(const std::string&, const std:
 // The section after the header (R1 to D16), in the layout of `Version`: the current layout for
 // MarelogVersion; older versions give the gated layout that such files hold (legacy lists L1 to
 // L13 for files up to 3.855, the second test parameter array for 3.855 < v < 3.857, 10-byte reals
-// and 8-bit texts below 3.8). Result arrays are written only in the current encoding, so a
-// writer of a version below 3.8 stores them empty. Raises EMarelogError when a per-file array
+// and 8-bit texts below 3.8). Result records are written only in the current layout, so a
+// writer of an older version stores the result arrays empty. Raises EMarelogError when a per-file array
 // does not hold NoDataFiles entries.
 void WriteReflectionSection(TMyFileStream& s, const TReflectionProject& P, double Version);
 // A whole file (header and section) in the layout of Version.
