@@ -67,7 +67,19 @@ std::int32_t ReflectionAnalysisOrder(std::int32_t WaveType, std::int32_t Regular
   return WaveType == 2 ? 3 : 5;
 }
 
-std::string ReflectionCell(double Value) { return FloatToStrGeneral(Value, 4); }
+std::string ReflectionCell(double Value) {
+  // The table's general form writes magnitudes below 0.0001 in scientific notation; the shared
+  // general form switches only below 0.00001, so its fixed text of the decade between is turned
+  // into the scientific one ("0.00005" -> "5E-5").
+  std::string t = FloatToStrGeneral(Value, 4);
+  const std::size_t sign = (!t.empty() && t[0] == '-') ? 1 : 0;
+  if (t.compare(sign, 6, "0.0000") != 0) return t;
+  const std::string digits = t.substr(sign + 6);
+  if (digits.empty() || digits[0] == '0') return t;
+  std::string out = t.substr(0, sign) + digits.substr(0, 1);
+  if (digits.size() > 1) out += "." + digits.substr(1);
+  return out + "E-5";
+}
 
 std::vector<std::string> ReflectionFreqColumns(std::int32_t WaveType, std::int32_t K) {
   std::vector<std::string> c{"File name", "Dir.", "Amp. refl. coef."};
