@@ -193,9 +193,10 @@ const T& Entry(const std::vector<T>& v, std::size_t i, const char* what) {
 }
 
 // A cell of a rebuilt result: "ERR" leaves the field and marks the domain failed; "??" (a column
-// that the file's version did not have) leaves the field; a missing cell counts as "ERR".
+// that the file's version did not have) and a cell that the stored table does not hold leave
+// the field.
 bool TakeCell(const std::vector<std::string>& subItems, std::size_t column, double& field) {
-  if (column == 0 || column > subItems.size()) return false;
+  if (column == 0 || column > subItems.size()) return true;
   const std::string& t = subItems[column - 1];
   if (t == "ERR") return false;
   if (t == "??") return true;
