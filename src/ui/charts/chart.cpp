@@ -12,8 +12,9 @@
 // ---------------- TChartSeries ----------------
 
 TChartSeries::TChartSeries(TMarelogChart* chart, TSeriesKind kind) : chart_(chart), kind_(kind) {
-  static const QColor palette[] = {Qt::red, Qt::green, Qt::blue, QColor(255, 165, 0), Qt::magenta,
-                                   Qt::cyan, Qt::darkRed, Qt::darkGreen, Qt::darkBlue, Qt::gray};
+  static const QColor palette[] = {Qt::red,      Qt::green, Qt::blue,    QColor(255, 165, 0),
+                                   Qt::magenta,  Qt::cyan,  Qt::darkRed, Qt::darkGreen,
+                                   Qt::darkBlue, Qt::gray};
   color_ = palette[chart->SeriesCount() % 10];
   switch (kind) {
     case TSeriesKind::Line:
@@ -159,9 +160,7 @@ void TChartSeries::SetShapeText(const std::string& text, int fontPointSize) {
 
 // ---------------- TMarelogChart ----------------
 
-TMarelogChart::TMarelogChart(QWidget* parent) : QCustomPlot(parent) {
-  setBackground(Qt::white);
-}
+TMarelogChart::TMarelogChart(QWidget* parent) : QCustomPlot(parent) { setBackground(Qt::white); }
 
 TMarelogChart::~TMarelogChart() = default;
 
@@ -224,7 +223,9 @@ void TMarelogChart::SetAxisTickLabels(QCPAxis* axis, const std::vector<double>& 
   axis->setTicker(ticker);
 }
 
-void TMarelogChart::SetAxisAutomaticTicks(QCPAxis* axis) { SetAxisLogarithmic(axis, AxisLogarithmic(axis)); }
+void TMarelogChart::SetAxisAutomaticTicks(QCPAxis* axis) {
+  SetAxisLogarithmic(axis, AxisLogarithmic(axis));
+}
 
 void TMarelogChart::RescaleToSeries() { rescaleAxes(true); }
 
@@ -243,7 +244,8 @@ QCPItemText* TMarelogChart::AddTextBox(double fx, double fy, const std::string& 
   return box;
 }
 
-QCPColorMap* TMarelogChart::AddColorMap(int nx, int ny, const QCPRange& xRange, const QCPRange& yRange) {
+QCPColorMap* TMarelogChart::AddColorMap(int nx, int ny, const QCPRange& xRange,
+                                        const QCPRange& yRange) {
   auto* map = new QCPColorMap(xAxis, yAxis);
   map->data()->setSize(std::max(1, nx), std::max(1, ny));
   map->data()->setRange(xRange, yRange);
@@ -275,19 +277,31 @@ QPicture TMarelogChart::RecordPicture(int width, int height, double deviceScale)
     QCPGraph* g = graph(i);
     saved.push_back({g, nullptr, g->adaptiveSampling()});
     g->setAdaptiveSampling(false);
-    if (deviceScale <= 0 || g->lineStyle() != QCPGraph::lsLine || !g->scatterStyle().isNone()) continue;
+    if (deviceScale <= 0 || g->lineStyle() != QCPGraph::lsLine || !g->scatterStyle().isNone())
+      continue;
     const auto data = g->data();
     const int n = data->size();
-    const double plotColumns = g->keyAxis()->axisRect()->width() * deviceScale;
+    // A vertical key axis (time running up the page) reduces per device pixel row.
+    const bool vertical = g->keyAxis()->orientation() == Qt::Vertical;
+    const QRect plot = g->keyAxis()->axisRect()->rect();
+    const double plotColumns = (vertical ? plot.height() : plot.width()) * deviceScale;
+    const double lastColumn = (vertical ? height : width) * deviceScale + 1;
     if (n < 4 || n <= 4 * plotColumns) continue;
+    // Pixels that fall with the key (a vertical or reversed axis) are counted backwards, so that
+    // the columns still rise along the series.
+    const QCPRange keyRange = g->keyAxis()->range();
+    const double sign =
+        g->keyAxis()->coordToPixel(keyRange.upper) < g->keyAxis()->coordToPixel(keyRange.lower)
+            ? -1.0
+            : 1.0;
     std::vector<std::int64_t> column(static_cast<std::size_t>(n));
     std::vector<double> y(static_cast<std::size_t>(n));
     int k = 0;
     for (auto it = data->constBegin(); it != data->constEnd(); ++it, ++k) {
       const double px = g->keyAxis()->coordToPixel(it->key) * deviceScale;
       // Off-range points fall into the outermost columns, which keeps the clipped ends.
-      const double clamped = std::isfinite(px) ? std::clamp(px, -1.0, width * deviceScale + 1) : -1.0;
-      column[static_cast<std::size_t>(k)] = static_cast<std::int64_t>(std::floor(clamped));
+      const double clamped = std::isfinite(px) ? std::clamp(px, -1.0, lastColumn) : -1.0;
+      column[static_cast<std::size_t>(k)] = static_cast<std::int64_t>(sign * std::floor(clamped));
       y[static_cast<std::size_t>(k)] = it->value;
     }
     const auto keep = ReducePolylineByColumns(column, y.data(), y.size());
@@ -323,7 +337,8 @@ void SaveChartToFile(TMarelogChart* chart, const std::string& fileName, int widt
   namespace fs = std::filesystem;
   const fs::path target(fileName);
   std::string ext = target.extension().string();
-  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+  std::transform(ext.begin(), ext.end(), ext.begin(),
+                 [](unsigned char c) { return std::tolower(c); });
   const fs::path temp = target.parent_path() / ("." + target.filename().string() + ".part");
   const QString tempName = QString::fromStdString(temp.string());
   bool ok = false;

@@ -1,12 +1,13 @@
 #include "ui/charts/chart.h"
 
+#include <gtest/gtest.h>
+
 #include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QProcess>
 #include <QStandardPaths>
 #include <cmath>
-#include <gtest/gtest.h>
 
 #include "testing/test_support.h"
 #include "ui/charts/chart_properties_dialog.h"
@@ -40,11 +41,13 @@ TEST(ChartExport, PictureFilesAndPdf) {
   const QImage png(QString::fromStdString((dir / "c.png").string()));
   ASSERT_FALSE(png.isNull());
   EXPECT_EQ(png.size(), QSize(400, 300));
-  EXPECT_GT(CountColor(png, [](QRgb c) { return qRed(c) > 200 && qGreen(c) < 60 && qBlue(c) < 60; }), 100)
+  EXPECT_GT(
+      CountColor(png, [](QRgb c) { return qRed(c) > 200 && qGreen(c) < 60 && qBlue(c) < 60; }), 100)
       << "the red line is drawn";
   for (const char* name : {"c.jpg", "c.bmp"}) {
     SaveChartToFile(&chart, (dir / name).string(), 320, 240);
-    EXPECT_EQ(QImage(QString::fromStdString((dir / name).string())).size(), QSize(320, 240)) << name;
+    EXPECT_EQ(QImage(QString::fromStdString((dir / name).string())).size(), QSize(320, 240))
+        << name;
   }
   const std::string pdf = (dir / "c.pdf").string();
   SaveChartToFile(&chart, pdf, 400, 300);
@@ -60,7 +63,8 @@ TEST(ChartExport, PictureFilesAndPdf) {
   QProcess p;
   p.start(tool, {QString::fromStdString(pdf), QStringLiteral("-")});
   ASSERT_TRUE(p.waitForFinished(30000));
-  EXPECT_TRUE(QString::fromUtf8(p.readAllStandardOutput()).contains(QStringLiteral("Frequency [Hz]")));
+  EXPECT_TRUE(
+      QString::fromUtf8(p.readAllStandardOutput()).contains(QStringLiteral("Frequency [Hz]")));
 }
 
 QImage Render(const QPicture& pic, int w, int h, double scale) {
@@ -81,7 +85,8 @@ TEST(ChartReduction, LongSeriesDrawsTheSamePicture) {
   for (std::size_t i = 0; i < x.size(); ++i) {
     seed = seed * 1664525u + 1013904223u;
     x[i] = i * 0.005;
-    y[i] = std::sin(x[i] * 0.7) + 0.3 * std::sin(x[i] * 13.1) + 0.2 * ((seed >> 8) / 16777216.0 - 0.5);
+    y[i] =
+        std::sin(x[i] * 0.7) + 0.3 * std::sin(x[i] * 13.1) + 0.2 * ((seed >> 8) / 16777216.0 - 0.5);
   }
   s->SetData(x, y);
   // A line one device pixel wide, so that every pixel the full series touches can be compared.
@@ -103,6 +108,40 @@ TEST(ChartReduction, LongSeriesDrawsTheSamePicture) {
   }
   EXPECT_GT(ink, 10000);
   EXPECT_LE(differing, ink / 1000) << "the picture does not change";
+}
+
+TEST(ChartReduction, VerticalKeyAxisReducesPerPixelRow) {
+  // Time running up a tall chart (key on the left axis): the rows of the plot, not its width,
+  // decide the reduction, and the picture stays the same.
+  TMarelogChart chart;
+  chart.setNotAntialiasedElements(QCP::aeAll);
+  TChartSeries* s = chart.AddSeries(TSeriesKind::Line, "eta");
+  s->Graph()->setKeyAxis(chart.yAxis);
+  s->Graph()->setValueAxis(chart.xAxis);
+  TDynamicVector t(200000), eta(200000);
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    t[i] = i * 0.005;
+    eta[i] = std::sin(t[i] * 0.9) + 0.3 * std::sin(t[i] * 17.3);
+  }
+  s->SetData(t, eta);
+  s->Graph()->setPen(QPen(Qt::red, 0));
+  chart.RescaleToSeries();
+  const double scale = 2.0;
+  const QPicture full = chart.RecordPicture(320, 884, 0);
+  const QPicture reduced = chart.RecordPicture(320, 884, scale);
+  EXPECT_LT(reduced.size() * 10, full.size());
+  const QImage a = Render(full, 320, 884, scale);
+  const QImage b = Render(reduced, 320, 884, scale);
+  int differing = 0, ink = 0;
+  for (int yy = 0; yy < a.height(); ++yy) {
+    for (int xx = 0; xx < a.width(); ++xx) {
+      differing += a.pixel(xx, yy) != b.pixel(xx, yy) ? 1 : 0;
+      ink += a.pixel(xx, yy) != qRgb(255, 255, 255) ? 1 : 0;
+    }
+  }
+  EXPECT_GT(ink, 5000);
+  // Near-horizontal zigzags inside one device row rasterise a little differently at the row ends.
+  EXPECT_LE(differing, ink / 200) << "the picture does not change";
 }
 
 TEST(ChartShapes, JointDistributionBoxes) {

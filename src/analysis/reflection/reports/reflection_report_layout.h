@@ -1,0 +1,56 @@
+#pragma once
+// What the three reflection report layouts share: their fonts, labels placed in design pixels,
+// the gauge columns of the input block, the styles of their charts and the report window base
+// that holds the caption models.
+#include <string>
+#include <vector>
+
+#include "analysis/reflection/reflection_report_values.h"
+#include "ui/report/report_frame.h"
+
+namespace reflection_report {
+
+// Fonts of the tables: T block titles, B headings, I captions and values, R plain, S subscripts.
+QFont FontT();
+QFont FontB();
+QFont FontI();
+QFont FontR();
+QFont FontS();
+
+// A label at design position (x, y), disabled when !enabled.
+TReportLabel* Label(TReportBand* band, int x, int y, const std::string& caption, const QFont& font,
+                    bool enabled = true);
+// A block title centred in its band at top 10.
+TReportLabel* CentredTitle(TReportBand* band, const std::string& caption);
+
+// The labels of one gauge column.
+struct TGaugeColumn {
+  TReportLabel* GaugeNo = nullptr;
+  TReportLabel* ChannelNumber = nullptr;
+  TReportLabel* CalibCoef = nullptr;
+  TReportLabel* Position = nullptr;
+};
+// Creates the gauge columns with their placeholders on rows y, y + 17, y + 34, y + 51.
+std::vector<TGaugeColumn> MakeGaugeColumns(TReportBand* band, std::size_t gauges, int y);
+// Writes the gauge captions.
+void FillGaugeColumns(std::vector<TGaugeColumn>& columns, const TReflectionInputCaptions& in);
+// Places the columns: gauge label g at x(g) (first at S(180) + h(0) + 10), each value centred
+// under its gauge label; h(g) is half the wider of the calibration value and the gauge label.
+void LayoutGaugeColumns(std::vector<TGaugeColumn>& columns);
+
+// Chart appearance: 2D, white, no title; axis titles and legend in Arial italic 8 pt; the legend
+// at the bottom without frame (hidden when !legend), its symbols `symbolWidth` wide.
+void StyleChart(TMarelogChart* chart, bool legend, int symbolWidth);
+// A spectrum series drawn by the "Spectra Plot Mode:" (0 stairs, 1 area, 2 line, 3 points).
+void StyleSpectrumSeries(TChartSeries* series, const QColor& color, int plotMode);
+// Filled stairs without outline.
+void StyleStairs(TChartSeries* series, const QColor& color);
+void SetSeries(TChartSeries* series, const TReportSeriesPoints& points);
+void ApplyRange(QCPAxis* axis, const TReportAxisRange& range);
+
+// A text drawn upwards (turned by 90 degrees) as a vector picture whose lower left corner lies at
+// (x, y).
+TReportImage* UpwardText(TReportBand* band, int x, int y, const std::string& text,
+                         const QFont& font);
+
+}  // namespace reflection_report

@@ -1,0 +1,409 @@
+#include "analysis/reflection/reports/reflection_report.h"
+
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "analysis/reflection/reports/reflection_report_bichromatic.h"
+#include "analysis/reflection/reports/reflection_report_irregular.h"
+#include "analysis/reflection/reports/reflection_report_regular.h"
+#include "ui/report/report_preview.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+TReflectionAnalysisResultsInputRecord Input(const std::string& name, bool nonlinear = false) {
+  TReflectionAnalysisResultsInputRecord in;
+  in.FileName = "/lab/flume/tests/" + name;
+  in.FormatDataFile = "ASCII";
+  in.SampleFreq = 20.0;
+  in.WaterDepth = 0.6;
+  in.LengthScale = 1.0;
+  in.NoGauges = 3;
+  in.GaugeChannelNo = {1, 2, 3};
+  in.GaugeCalibFunction = {"0.05*X", "0.05*X+0.001", "0.049*X"};
+  in.DistanceGauges1N = {0.3, 0.75};
+  in.DoFreqDomainAnalysis = in.DoTimeDomainAnalysis = true;
+  in.Overlap = 0.5;
+  in.TaperWidth = 0.1;
+  in.NonLinearOptimized = nonlinear;
+  return in;
+}
+
+// An irregular result with a spectrum, 60 waves and 2000 elevation samples.
+TReflectionAnalysisIrregularResultsOutputRecord IrregularOutput(double scale = 1.0) {
+  TReflectionAnalysisIrregularResultsOutputRecord out;
+  out.SuccesfullFreqDomain = out.SuccesfullTimeDomain = true;
+  out.DataNoInFFTBlock = 256;
+  out.SubSeriesNo = 8;
+  for (int j = 0; j < 129; ++j) {
+    const double f = j * 20.0 / 256;
+    const double s = f > 0 ? 0.001 * std::exp(-std::pow((f - 0.6) / 0.15, 2)) * scale : 0.0;
+    out.IncidentArray.push_back(s);
+    out.ReflectedArray.push_back(0.1 * s);
+    out.CrossModesArray.push_back(0.01 * s);
+    out.ErrorArray.push_back(0.02 * s);
+  }
+  out.TotalReflectionCoef = 0.3162;
+  out.Hm0_I = 0.1, out.Hm0_R = 0.0316;
+  out.NumOfWaves_I = 60, out.NumOfWaves_R = 58;
+  out.Hm_I = 0.06;
+  for (int j = 0; j < 60; ++j)
+    out.ArrayWaveDistribution.push_back({1.6, 0.02 + 0.002 * j, 0, 0, 0, 0});
+  for (int j = 0; j < 2000; ++j) {
+    const float e = static_cast<float>(0.05 * std::sin(j * 0.3));
+    out.EtaiArray.push_back(e);
+    out.EtaArray.push_back(e * 1.3f);
+  }
+  return out;
+}
+
+TReflectionReportSource Source(const TReflectionAnalysisResultsInputArray& in, int files) {
+  TReflectionReportSource s;
+  s.InputArray = &in;
+  s.Range = ReflectionReportRange(1, files, static_cast<int>(in.size()));
+  for (int f = 0; f < static_cast<int>(in.size()); ++f) {
+    s.ProjectInfoTitle.push_back("Project " + std::to_string(f + 1));
+    s.ProjectInfoDrawnBy.push_back("JS");
+    s.ProjectInfoDate.push_back("15. Dec 2026");
+    s.ProjectInfoRemarks.push_back("");
+  }
+  return s;
+}
+
+std::vector<std::string> SheetTexts(const TPreparedReport& r, int page) {
+  std::vector<std::string> t;
+  for (const auto& e : r.Pages[static_cast<std::size_t>(page)].Elements) {
+    if (e.Kind == TReportElement::TKind::Text) t.push_back(e.Text.toStdString());
+  }
+  return t;
+}
+
+bool Has(const std::vector<std::string>& t, const std::string& s) {
+  return std::find(t.begin(), t.end(), s) != t.end();
+}
+
+std::string ReadFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+struct TTempDir {
+  fs::path path;
+  TTempDir() {
+    path = fs::temp_directory_path() / ("marelog_reflection_reports_" + std::to_string(::getpid()));
+    fs::create_directories(path);
+  }
+  ~TTempDir() { fs::remove_all(path); }
+};
+
+}  // namespace
+
+TEST(ReflectionReportFrame, RangeOfTheReportOptions) {
+  struct Case {
+    int start, end, files, startIndex, pages;
+  } cases[] = {
+      {3, 5, 8, 2, 3}, {1, 0, 0, 0, 0}, {1, 12, 4, 0, 4}, {6, 8, 4, 4, 0}, {2, 2, 3, 1, 1}};
+  for (const auto& c : cases) {
+    const auto r = ReflectionReportRange(c.start, c.end, c.files);
+    EXPECT_EQ(r.StartPageIndex, c.startIndex);
+    EXPECT_EQ(r.NoPages, c.pages);
+  }
+}
+
+TEST(ReflectionReportFrame, FooterPagesProjectTextsAndAcquisitionTime) {
+  // Files 3 to 5 of 8 on a regular report.
+  TReflectionAnalysisResultsInputArray in;
+  TReflectionAnalysisRegularResultsOutputArray out(8);
+  for (int f = 0; f < 8; ++f) in.push_back(Input("r" + std::to_string(f + 1) + ".dat"));
+  auto s = Source(in, 8);
+  s.WaveType = 1;
+  s.RegularOutput = &out;
+  s.Range = ReflectionReportRange(3, 5, 8);
+  s.ProjectInfoDateAcq = {"", "", "10:00", ""};  // shorter than the file list; file 4 empty
+  const auto report = TReflectionReport::Build(s);
+  ASSERT_EQ(report->NoPages(), 3);
+  const TPreparedReport r = report->Prepared();
+  ASSERT_EQ(r.Pages.size(), 3u);
+  const char* pages[] = {"1 of 3", "2 of 3", "3 of 3"};
+  const char* titles[] = {"Project 3", "Project 4", "Project 5"};
+  const char* dates[] = {"15. Dec 2026 (Acq: 10:00)", "15. Dec 2026", "15. Dec 2026"};
+  for (int p = 0; p < 3; ++p) {
+    const auto t = SheetTexts(r, p);
+    EXPECT_TRUE(Has(t, pages[p])) << p;
+    EXPECT_TRUE(Has(t, titles[p])) << p;
+    EXPECT_TRUE(Has(t, dates[p])) << p;
+    EXPECT_TRUE(Has(t, "Nonlinear Reflection Analysis"));
+  }
+  // The text head shows the first reported file's texts.
+  EXPECT_EQ(report->ReportTextLines()[2], "Project:             Project 3");
+}
+
+TEST(ReflectionReportFrame, ExtraPageFootersAndSheetOrder) {
+  TReflectionAnalysisResultsInputArray in = {Input("a.dat"), Input("b.dat", true)};
+  TReflectionAnalysisIrregularResultsOutputArray out = {IrregularOutput(), IrregularOutput()};
+  auto s = Source(in, 2);
+  s.IrregularOutput = &out;
+  s.ShowExtraTimeSeriesPage = true;
+  TFormQReportReflection form;
+  form.MakeReportPages(true, false, false, 0, 2, in, out, false);
+  form.MakeReportValues(
+      0, 2, in, out, nullptr,
+      {s.ProjectInfoTitle, s.ProjectInfoDrawnBy, s.ProjectInfoDate, {}, s.ProjectInfoRemarks});
+  form.MakeReportLayout(0, 2, in);
+  ASSERT_EQ(form.Footers().size(), 4u);
+  const char* numbers[] = {"1.a of 2", "2.a of 2", "1.b of 2", "2.b of 2"};
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(form.Footers()[k].PageNoValue->Caption(), numbers[k]);
+  const TPreparedReport r = form.PrepareReport();
+  ASSERT_EQ(r.Pages.size(), 4u);
+  const char* order[] = {"1.a of 2", "1.b of 2", "2.a of 2", "2.b of 2"};
+  // Each sheet takes the title of its own file.
+  const char* title[] = {"Reflection Analysis", "Reflection Analysis",
+                         "Nonlinear Reflection Analysis", "Nonlinear Reflection Analysis"};
+  for (int p = 0; p < 4; ++p) {
+    const auto t = SheetTexts(r, p);
+    EXPECT_TRUE(Has(t, order[p])) << p;
+    EXPECT_TRUE(Has(t, title[p])) << p;
+  }
+  // Sheet heights: 39 + 305 + 226 + 361 + 113 on the first page, 39 + 894 + 113 on the second.
+  const auto& it = form.Items[0];
+  EXPECT_EQ(it.Input->Height + it.Freq->Height + it.Time->Height + kReportFooterHeight +
+                kReportPageHeaderHeight,
+            1044);
+  EXPECT_EQ(it.Page2->Height + kReportFooterHeight + kReportPageHeaderHeight, 1046);
+}
+
+TEST(ReflectionReportFrame, BandHeightsByDomain) {
+  struct Case {
+    bool freq, time;
+    int irregular, bichromatic;
+  } cases[] = {{true, true, 1044, 1005},
+               {true, false, 1044, 1005},
+               {false, true, 1044, 1005},
+               {false, false, 457, 363}};
+  for (const auto& c : cases) {
+    auto in = Input("x.dat");
+    in.DoFreqDomainAnalysis = c.freq;
+    in.DoTimeDomainAnalysis = c.time;
+    TReflectionAnalysisResultsInputArray ins = {in};
+    TReflectionAnalysisIrregularResultsOutputArray irr(1);
+    TReflectionAnalysisBichromaticResultsOutputArray bic(1);
+    TFormQReportReflection a;
+    a.MakeReportPages(false, false, false, 0, 1, ins, irr, false);
+    const auto& ia = a.Items[0];
+    EXPECT_EQ(kReportPageHeaderHeight + ia.Input->Height + ia.Freq->Height + ia.Time->Height +
+                  kReportFooterHeight,
+              c.irregular);
+    TFormQReportReflectionBichromatic b;
+    b.MakeReportPages(0, 1, ins, bic, false);
+    const auto& ib = b.Items[0];
+    EXPECT_EQ(ib.Input->Height + ib.Freq->Height + ib.Time->Height + kReportFooterHeight,
+              c.bichromatic);
+    EXPECT_EQ(ib.Freq->Enabled, c.freq);
+    EXPECT_EQ(ib.Time->Enabled, c.time);
+  }
+}
+
+TEST(ReflectionReportLayout, RegularAmplitudeRowsAboveTenMoveOn) {
+  // Order 12: the rows no longer fit the 294-pixel band; the band grows and prints them all.
+  TReflectionAnalysisResultsInputArray in = {Input("r.dat")};
+  TReflectionAnalysisRegularResultsOutputArray out(1);
+  out[0].Succesfull = true;
+  out[0].WavePeriod = 2.0;
+  out[0].AmpBoundIFreqDomain.assign(12, 0.01);
+  out[0].AmpBoundRFreqDomain = out[0].AmpFreeIFreqDomain = out[0].AmpFreeRFreqDomain =
+      out[0].AmpBoundIFreqDomain;
+  out[0].SpecErrorFreqDomain.assign(64, 1e-6);
+  out[0].Htotal_I = 0.1;
+  auto s = Source(in, 1);
+  s.WaveType = 1;
+  s.RegularOutput = &out;
+  const auto report = TReflectionReport::Build(s);
+  const TPreparedReport r = report->Prepared();
+  std::vector<std::string> all;
+  for (std::size_t p = 0; p < r.Pages.size(); ++p) {
+    const auto t = SheetTexts(r, static_cast<int>(p));
+    all.insert(all.end(), t.begin(), t.end());
+  }
+  EXPECT_TRUE(Has(all, "a12"));
+  EXPECT_TRUE(Has(all, "Height of total wave:"));
+  EXPECT_TRUE(Has(all, "1 of 1"));
+}
+
+TEST(ReflectionReportLayout, GaugeColumnsFollowTheirCaptions) {
+  auto in = Input("g.dat");
+  in.GaugeCalibFunction = {"X", "0.0512345*X+0.00123456", "X"};
+  TReflectionAnalysisResultsInputArray ins = {in};
+  TReflectionAnalysisBichromaticResultsOutputArray out(1);
+  TFormQReportReflectionBichromatic f;
+  f.MakeReportPages(0, 1, ins, out, false);
+  f.MakeReportValues(0, 1, ins, out, {{""}, {""}, {""}, {}, {""}});
+  f.MakeReportLayout(0, 1, ins);
+  const auto& g = f.Items[0].Gauges;
+  ASSERT_EQ(g.size(), 3u);
+  // Gauge 1 (narrow): its label's half; gauge 2 widened by its calibration function.
+  const int h0 = static_cast<int>(std::nearbyint(g[0].GaugeNo->Width / 2.0));
+  const int h1 = static_cast<int>(std::nearbyint(g[1].CalibCoef->Width / 2.0));
+  const int h2 = static_cast<int>(std::nearbyint(g[2].GaugeNo->Width / 2.0));
+  EXPECT_EQ(g[0].GaugeNo->Left, 180 + h0 + 10);
+  EXPECT_EQ(g[1].GaugeNo->Left, g[0].GaugeNo->Left + h0 + 10 + h1);
+  EXPECT_EQ(g[2].GaugeNo->Left, g[1].GaugeNo->Left + h1 + 10 + h2);
+  const double centre = g[1].GaugeNo->Left + g[1].GaugeNo->Width / 2.0;
+  EXPECT_NEAR(g[1].CalibCoef->Left + g[1].CalibCoef->Width / 2.0, centre, 1.0);
+  EXPECT_EQ(g[0].Position->Caption(), "0.0 m");
+}
+
+TEST(ReflectionReportLayout, DegenerateResultsBuildEveryWaveType) {
+  auto in = Input("d.dat");
+  in.EnableDownSampling = true;
+  in.DownSamplingFrequency = 0.0;
+  TReflectionAnalysisResultsInputArray ins = {in};
+  TReflectionAnalysisIrregularResultsOutputArray irr(1);
+  irr[0].SuccesfullFreqDomain = irr[0].SuccesfullTimeDomain = true;  // no waves, no bins
+  TReflectionAnalysisRegularResultsOutputArray reg(1);
+  reg[0].Succesfull = true;
+  reg[0].WavePeriod = 1e6;
+  reg[0].AmpBoundIFreqDomain = {0.1};
+  reg[0].SpecErrorFreqDomain = {1.0, 1.0};
+  TReflectionAnalysisBichromaticResultsOutputArray bic(1);
+  bic[0].Succesfull = true;
+  bic[0].WavePeriod1 = bic[0].WavePeriod2 = 2.0;
+  bic[0].AmpBoundIFreqDomain = bic[0].AmpTotalIFreqDomain =
+      bic[0].AmpTotalRFreqDomain = {{0.1}, {0.1}};
+  auto s = Source(ins, 1);
+  s.IrregularOutput = &irr;
+  s.RegularOutput = &reg;
+  s.BichromaticOutput = &bic;
+  s.ShowExtraTimeSeriesPage = s.ShowBattjesDist = s.ShowGlukhovskyDist = true;
+  for (int w = 0; w < 3; ++w) {
+    s.WaveType = w;
+    std::unique_ptr<TReflectionReport> report;
+    ASSERT_NO_THROW(report = TReflectionReport::Build(s)) << w;
+    const TPreparedReport r = report->Prepared();
+    ASSERT_GE(r.Pages.size(), 1u);
+    for (std::size_t p = 0; p < r.Pages.size(); ++p) {
+      for (const auto& t : SheetTexts(r, static_cast<int>(p))) {
+        EXPECT_EQ(t.find("NAN"), std::string::npos) << t;
+        EXPECT_EQ(t.find("INF"), std::string::npos) << t;
+      }
+    }
+  }
+}
+
+TEST(ReflectionReportOutputs, IrregularReportToPdfPreviewAndReportFile) {
+  TTempDir dir;
+  TReflectionAnalysisResultsInputArray in = {Input("first_run.dat"), Input("second_run.dat"),
+                                             Input("third_run.dat")};
+  TReflectionAnalysisIrregularResultsOutputArray out = {IrregularOutput(1.0), IrregularOutput(2.0),
+                                                        IrregularOutput(3.0)};
+  auto s = Source(in, 3);
+  s.IrregularOutput = &out;
+  s.ShowExtraTimeSeriesPage = true;
+  s.ShowGlukhovskyDist = true;
+  auto report = TReflectionReport::Build(s);
+
+  // Preview offscreen: six sheets.
+  auto preview = report->MakePreview();
+  preview->show();
+  EXPECT_EQ(preview->PageCount(), 6);
+  preview->grab().save(QString::fromStdString((dir.path / "preview.png").string()));
+
+  const fs::path pdf = dir.path / "report.pdf";
+  report->SavePdf(pdf.string());
+  const fs::path pdf2 = dir.path / "report2.pdf";
+  report->SavePdf(pdf2.string());
+  // Two exports give equal files, but for the creation time the PDF writer records.
+  auto withoutDate = [](std::string b) {
+    const auto at = b.find("/CreationDate (");
+    if (at != std::string::npos) b.erase(at, b.find(')', at) - at);
+    return b;
+  };
+  const std::string bytes1 = withoutDate(ReadFile(pdf)), bytes2 = withoutDate(ReadFile(pdf2));
+  EXPECT_EQ(bytes1.size(), bytes2.size());
+  EXPECT_TRUE(bytes1 == bytes2) << "two exports give equal files";
+  // The export left no pictures over the charts.
+  EXPECT_EQ(report->Prepared().Pages.size(), 6u);
+
+  const QString pdftoppm = QStandardPaths::findExecutable("pdftoppm");
+  const QString pdftotext = QStandardPaths::findExecutable("pdftotext");
+  if (pdftoppm.isEmpty() || pdftotext.isEmpty()) GTEST_SKIP() << "poppler-utils not installed";
+  QProcess ppm;
+  ppm.start(pdftoppm, {"-r", "40", "-png", QString::fromStdString(pdf.string()),
+                       QString::fromStdString((dir.path / "sheet").string())});
+  ASSERT_TRUE(ppm.waitForFinished(60000));
+  int sheets = 0;
+  for (const auto& e : fs::directory_iterator(dir.path)) {
+    sheets += e.path().filename().string().rfind("sheet", 0) == 0 ? 1 : 0;
+  }
+  EXPECT_EQ(sheets, 6);
+  const char* names[] = {"first_run.dat", "second_run.dat", "third_run.dat"};
+  for (int p = 1; p <= 6; ++p) {
+    QProcess text;
+    text.start(pdftotext, {"-f", QString::number(p), "-l", QString::number(p), "-layout",
+                           QString::fromStdString(pdf.string()), "-"});
+    ASSERT_TRUE(text.waitForFinished(60000));
+    const std::string t = text.readAllStandardOutput().toStdString();
+    const int file = (p - 1) / 2;
+    const std::string number = std::to_string(file + 1) + ((p - 1) % 2 ? ".b" : ".a") + " of 3";
+    EXPECT_NE(t.find(number), std::string::npos) << "sheet " << p;
+    if ((p - 1) % 2 == 0) {
+      EXPECT_NE(t.find(names[file]), std::string::npos) << "sheet " << p;
+      EXPECT_NE(t.find("Frequency Domain Analysis"), std::string::npos);
+    }
+  }
+
+  // Saved as report file and opened again: the same sheets.
+  const fs::path qrp = dir.path / "report.qrp";
+  report->SaveReportFile(qrp.string());
+  const auto reopened = TFormReportPreview::OpenReportFile(qrp.string());
+  const TPreparedReport a = report->Prepared();
+  ASSERT_EQ(reopened->Report().Pages.size(), a.Pages.size());
+  for (int p = 0; p < 6; ++p) {
+    const QImage x = RenderReportPageImage(a, p, 30);
+    const QImage y = RenderReportPageImage(reopened->Report(), p, 30);
+    EXPECT_EQ(x, y) << "sheet " << p + 1;
+    if (p < 2)
+      x.save(QString::fromStdString((dir.path / ("page" + std::to_string(p) + ".png")).string()));
+  }
+  // Keep the first two sheets for a look when asked.
+  if (const char* keep = std::getenv("MARELOG_KEEP_REPORT_PNG")) {
+    for (const char* f : {"page0.png", "page1.png", "preview.png"}) {
+      fs::copy_file(dir.path / f, fs::path(keep) / f, fs::copy_options::overwrite_existing);
+    }
+    fs::copy_file(pdf, fs::path(keep) / "reflection_report.pdf",
+                  fs::copy_options::overwrite_existing);
+  }
+}
+
+TEST(ReflectionReportOutputs, TextFileOfTheBuiltReport) {
+  TTempDir dir;
+  auto a = Input("a.dat");
+  auto b = Input("b.dat");
+  b.DoTimeDomainAnalysis = false;
+  TReflectionAnalysisResultsInputArray in = {a, b};
+  TReflectionAnalysisIrregularResultsOutputArray out = {IrregularOutput(), IrregularOutput()};
+  auto s = Source(in, 2);
+  s.IrregularOutput = &out;
+  s.Range = ReflectionReportRange(2, 2, 2);
+  s.ProjectInfoRemarks = {"secret", "secret"};
+  const auto report = TReflectionReport::Build(s);
+  const fs::path file = dir.path / "report.txt";
+  report->SaveReportAsText(file.string());
+  const std::string bytes = ReadFile(file);
+  EXPECT_NE(bytes.find("Project:             Project 2\r\n"), std::string::npos);
+  EXPECT_NE(bytes.find("Number of datafiles: 1\r\n"), std::string::npos);
+  EXPECT_NE(bytes.find("Data file........................ /lab/flume/tests/b.dat\r\n"),
+            std::string::npos);
+  EXPECT_EQ(bytes.find("secret"), std::string::npos) << "remarks stay out of the text file";
+  EXPECT_EQ(bytes.find("Min. points"), std::string::npos) << "no time domain, no placeholder";
+  EXPECT_EQ(bytes.substr(bytes.size() - 2), "\r\n");
+}
