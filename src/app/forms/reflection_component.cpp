@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <filesystem>
+#include <QAction>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -50,6 +51,12 @@ void TReflectionComponent::SaveProject(const std::string& FileName, std::int32_t
 }
 
 bool TReflectionComponent::CalculationRunning() const { return Form->Running(); }
+
+bool TReflectionComponent::ReportPreviewEnabled() const {
+  return Form->MainMenuPreviewReport->isEnabled();
+}
+
+void TReflectionComponent::PreviewReport() { Form->MainMenuPreviewReportClick(); }
 
 void TReflectionComponent::TakeQueuedDataFiles(const std::vector<std::string>& Files) {
   Form->TakeQueuedDataFiles(Files);

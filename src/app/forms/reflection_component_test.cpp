@@ -205,6 +205,21 @@ TEST(ReflectionComponent, RunsFilesFromTheSideBarStopsAndRefusesToCloseWhileRunn
       EXPECT_EQ(text.find("Incident"), std::string::npos);  // hidden rows are not saved
       EXPECT_NE(text.find("Amp. refl. coef."), std::string::npos);
     }
+    // The report: enabled with the results; a range beyond the (shrunk) file list shows a
+    // message instead of a report; otherwise it is built once and written as text.
+    EXPECT_TRUE(again->MainMenuPreviewReport->isEnabled());
+    EXPECT_TRUE(opened->ReportPreviewEnabled());
+    again->ProjectReportRangeStart = 5;
+    again->ProjectReportRangeEnd = 10;
+    EXPECT_FALSE(again->MakeReport());
+    EXPECT_TRUE(prompt.Saw("There are no data files in the report range"));
+    again->ProjectReportRangeStart = 2;
+    ASSERT_TRUE(again->MakeReport());
+    EXPECT_TRUE(again->ReportDone());
+    chosen = (dir / "report.txt").string();
+    again->MainMenuSaveReportAsTextClick();
+    EXPECT_GT(std::filesystem::file_size(dir / "report.txt"), 0u);
+    chosen = (dir / "table2.txt").string();
     EXPECT_EQ(again->DefaultTableDir, (dir / "x").parent_path().string() + "/");
     opened->CloseWithoutSave = true;
     EXPECT_TRUE(opened->parentWidget()->close());

@@ -17,6 +17,7 @@
 #include "analysis/reflection/forms/form_more_options_reflection.h"
 #include "analysis/reflection/forms/form_show_details_reflection.h"
 #include "analysis/reflection/forms/input_sketch.h"
+#include "analysis/reflection/reports/reflection_report.h"
 #include "analysis/reflection/forms/reflection_settings_store.h"
 #include "datafiles/forms/data_file_host.h"
 #include "datafiles/forms/form_add_file.h"
@@ -168,6 +169,7 @@ TFormReflectionMain::TFormReflectionMain(QWidget* parent) : QWidget(parent) {
 }
 
 TFormReflectionMain::~TFormReflectionMain() {
+  FreeReport();
   // A window destroyed with a run alive gives its workers up and joins them.
   RunTimer.stop();
   run_.reset();
@@ -907,7 +909,11 @@ void TFormReflectionMain::UpdateMenuStartStopCalc(bool EndCalc) {
   if (!EndCalc) {
     GroupBoxOutputFreqDomainAnalysis->hide();
     GroupBoxOutputTimeDomainAnalysis->hide();
+    FreeReport();
   }
+  for (QAction* a : {MainMenuPreviewReport, MainMenuPrintReport, MainMenuSaveReport,
+                     MainMenuSaveReportAsPDF, MainMenuSaveReportAsText})
+    a->setEnabled(EndCalc);
   ChartInput->SetAnimated(!EndCalc);
 }
 

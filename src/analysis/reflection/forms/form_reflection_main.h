@@ -33,6 +33,8 @@
 #include "types/reflection_records.h"
 
 class TFormAddFile;
+class TReflectionReport;
+class TFormQROptionsReflection;
 class TMarelogChart;
 class QTabWidget;
 class TSortListView;
@@ -120,6 +122,7 @@ class TFormReflectionMain : public QWidget {
   QMenu* Project1;  // "&Report"
   QAction *MainMenuPreviewReport, *MainMenuPrintReport, *MainMenuSaveReport,
       *MainMenuSaveReportAsPDF, *MainMenuSaveReportAsText, *MainMenuReportOptions;
+  TFormQROptionsReflection* FormQROptions = nullptr;
   std::int32_t OldSpectraPlotMode = -1;
   std::int32_t SpectraPlotMode = 0;
   bool ShowExtraTimeSeriesPageInReports = false, ShowBattjesDistInReports = false,
@@ -154,6 +157,18 @@ class TFormReflectionMain : public QWidget {
   void PopupMenuChartFreqDomainPopup();
   void PopupMenuChartTimeDomainPopup();
   void FormResize();
+  // The report: built once for the shown results and the report range, freed when they change.
+  // False (with a message) when the range holds no data file.
+  bool MakeReport();
+  void FreeReport();
+  bool ReportDone() const { return report_ != nullptr; }
+  void MainMenuPreviewReportClick();
+  void MainMenuPrintReportClick();
+  void MainMenuSaveReportClick();
+  void MainMenuSaveReportAsPDFClick();
+  void MainMenuSaveReportAsTextClick();
+  void MainMenuReportOptionsClick();
+  std::string DefaultReportsDir;
   // The window as its project keeps it, and the window filled from a project.
   TReflectionProject MakeProject();
   void ApplyProject(const TReflectionProject& P);
@@ -240,6 +255,7 @@ class TFormReflectionMain : public QWidget {
   void DrawTimeSeriesChart(const TTimeChartSeries& S, bool Irregular);
   std::vector<std::string> SelectedCaptions(bool Freq) const;
   std::unique_ptr<TIncidentWaveMarks> marks_;
+  std::unique_ptr<TReflectionReport> report_;
   std::vector<bool> prepared_;
   void ShowDetailsButtons();
   bool RunExitHandler(QLineEdit* Edit);

@@ -16,6 +16,8 @@
 
 #include "analysis/reflection/forms/form_reflection_main.h"
 #include "analysis/reflection/forms/input_sketch.h"
+#include "analysis/reflection/forms/reflection_report_options_dialog.h"
+#include "analysis/reflection/reports/reflection_report.h"
 #include "analysis/reflection/reflection_exports.h"
 #include "analysis/reflection/reflection_open_in.h"
 #include "datafiles/forms/data_file_host.h"
@@ -31,6 +33,7 @@
 
 namespace {
 
+constexpr const char* kNoFilesInReportRange = "There are no data files in the report range";
 constexpr const char* kTableFilter = "Text Document|*.txt|All Files|*.*";
 constexpr const char* kFreqFailed =
     "Frequency domain analysis not succesfully performed for that file. See comment field in "
@@ -338,19 +341,34 @@ void TFormReflectionMain::BuildOutputPanels() {
   chartMenu(true);
   chartMenu(false);
 
-  // The report menu: its reports are built by the report windows, not part of this version.
+  // The report menu: enabled once results are shown.
   Project1 = new QMenu("&Report", this);
-  MainMenuPreviewReport = Project1->addAction("&Preview Report");
-  MainMenuPrintReport = Project1->addAction("P&rint Report...");
-  MainMenuSaveReport = Project1->addAction("&Save");
-  MainMenuSaveReportAsPDF = Project1->addAction("Save &As PDF");
-  MainMenuSaveReportAsText = Project1->addAction("Save As Text");
+  MainMenuPreviewReport =
+      Project1->addAction("&Preview Report", this, &TFormReflectionMain::MainMenuPreviewReportClick);
+  MainMenuPrintReport =
+      Project1->addAction("P&rint Report...", this, &TFormReflectionMain::MainMenuPrintReportClick);
+  MainMenuSaveReport =
+      Project1->addAction("&Save", this, &TFormReflectionMain::MainMenuSaveReportClick);
+  MainMenuSaveReportAsPDF =
+      Project1->addAction("Save &As PDF", this, &TFormReflectionMain::MainMenuSaveReportAsPDFClick);
+  MainMenuSaveReportAsText = Project1->addAction(
+      "Save As Text", this, &TFormReflectionMain::MainMenuSaveReportAsTextClick);
   Project1->addSeparator();
-  MainMenuReportOptions = Project1->addAction("&Options...");
-  for (QAction* a : Project1->actions()) {
+  MainMenuReportOptions =
+      Project1->addAction("&Options...", this, &TFormReflectionMain::MainMenuReportOptionsClick);
+  for (QAction* a : {MainMenuPreviewReport, MainMenuPrintReport, MainMenuSaveReport,
+                     MainMenuSaveReportAsPDF, MainMenuSaveReportAsText})
     a->setEnabled(false);
-    a->setToolTip(kTargetNotAvailable);
-  }
+  TReflectionReportOptionsFields fields;
+  fields.Inputs = &Inputs;
+  fields.ProjectReportRangeStart = &ProjectReportRangeStart;
+  fields.ProjectReportRangeEnd = &ProjectReportRangeEnd;
+  fields.ShowExtraTimeSeriesPageInReports = &ShowExtraTimeSeriesPageInReports;
+  fields.ShowGlukhovskyDistInReports = &ShowGlukhovskyDistInReports;
+  fields.ShowBattjesDistInReports = &ShowBattjesDistInReports;
+  fields.FreeReport = [this] { FreeReport(); };
+  fields.EditChange = [this] { EditChange(); };
+  FormQROptions = new TFormQROptionsReflection(this, fields);
 
   ChooseSaveFile = [this](const std::string& caption, const std::string& dir,
                           const std::string& filter) {
@@ -940,6 +958,89 @@ void TFormReflectionMain::ExportWAFFileClick() {
     UiPrompt().Tell(e.what(), TPromptKind::Error);
   }
 }
+
+// ---- report ---------------------------------------------------------------------------------
+
+bool TFormReflectionMain::MakeReport() {
+  if (report_) return true;
+  TReflectionReportSource src;
+  src.WaveType = ComboBoxWaveType->currentIndex();
+  // The range is clamped to the file list; a range that keeps no file gives no report.
+  src.Range = ReflectionReportRange(ProjectReportRangeStart, ProjectReportRangeEnd,
+                                    static_cast<std::int32_t>(ReflectionAnalysisResultsInputArray.size()));
+  if (src.Range.NoPages <= 0) {
+    UiPrompt().Tell(kNoFilesInReportRange, TPromptKind::Information);
+    return false;
+  }
+  src.InputArray = &ReflectionAnalysisResultsInputArray;
+  src.IrregularOutput = &ReflectionAnalysisIrregularResultsOutputArray;
+  src.RegularOutput = &ReflectionAnalysisRegularResultsOutputArray;
+  src.BichromaticOutput = &ReflectionAnalysisBichromaticResultsOutputArray;
+  src.TestData = &Inputs.FilesTestParameters;
+  src.ProjectInfoTitle = Inputs.ProjectInfoTitle;
+  src.ProjectInfoDrawnBy = Inputs.ProjectInfoDrawnBy;
+  src.ProjectInfoDate = Inputs.ProjectInfoDate;
+  src.ProjectInfoDateAcq = Inputs.ProjectInfoSampleTime;
+  src.ProjectInfoRemarks = Inputs.ProjectInfoRemarks;
+  src.ShowExtraTimeSeriesPage = ShowExtraTimeSeriesPageInReports;
+  src.ShowBattjesDist = ShowBattjesDistInReports;
+  src.ShowGlukhovskyDist = ShowGlukhovskyDistInReports;
+  src.Settings.SpectraPlotMode = SpectraPlotMode;
+  try {
+    report_ = TReflectionReport::Build(src, isVisible());
+  } catch (const std::exception& e) {
+    UiPrompt().Tell(e.what(), TPromptKind::Error);
+    return false;
+  }
+  return true;
+}
+
+void TFormReflectionMain::FreeReport() { report_.reset(); }
+
+void TFormReflectionMain::MainMenuPreviewReportClick() {
+  if (MakeReport()) report_->Preview(this);
+}
+
+void TFormReflectionMain::MainMenuPrintReportClick() {
+  if (MakeReport()) report_->Print(this);
+}
+
+void TFormReflectionMain::MainMenuSaveReportClick() {
+  const std::string name =
+      ChooseSaveFile("Save Report", DefaultReportsDir, "Quick Report|*.QRP|All Files|*.*");
+  if (name.empty()) return;
+  DefaultReportsDir = FolderWithSeparator(name);
+  if (!MakeReport()) return;
+  try {
+    report_->SaveReportFile(name);
+  } catch (const std::exception& e) {
+    UiPrompt().Tell(e.what(), TPromptKind::Error);
+  }
+}
+
+void TFormReflectionMain::MainMenuSaveReportAsPDFClick() {
+  const std::string name = ChooseSaveFile("Save As PDF", DefaultReportsDir, "PDF|*.PDF|All Files|*.*");
+  if (name.empty() || !MakeReport()) return;
+  try {
+    report_->SavePdf(name);
+  } catch (const std::exception& e) {
+    UiPrompt().Tell(e.what(), TPromptKind::Error);
+  }
+}
+
+void TFormReflectionMain::MainMenuSaveReportAsTextClick() {
+  if (!MakeReport()) return;
+  const std::string name = ChooseSaveFile("Save As Text", DefaultTableDir, kTableFilter);
+  if (name.empty()) return;
+  DefaultTableDir = FolderWithSeparator(name);
+  try {
+    report_->SaveReportAsText(name);
+  } catch (const std::exception& e) {
+    UiPrompt().Tell(e.what(), TPromptKind::Error);
+  }
+}
+
+void TFormReflectionMain::MainMenuReportOptionsClick() { ExecDialog(FormQROptions); }
 
 // ---- layout -----------------------------------------------------------------------------------
 
