@@ -147,9 +147,9 @@ void BM_TableRefresh(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(shown);
   }
-  state.counters["us_per_file"] = benchmark::Counter(
-      static_cast<double>(files), benchmark::Counter::kIsIterationInvariantRate |
-                                      benchmark::Counter::kInvert);
+  state.counters["us_per_file"] =
+      benchmark::Counter(static_cast<double>(files), benchmark::Counter::kIsIterationInvariantRate |
+                                                         benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_TableRefresh)->Arg(50)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond);
 

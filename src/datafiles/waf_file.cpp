@@ -29,8 +29,8 @@ TWAFCorrection MakeWAFCorrection(const TDynamicVector& SpecX, const TDynamicVect
     if (!(f > 0.0) || !(S > 0.0) || !(f <= lastTarget)) continue;
     while (s < nt - 1 && TargetX[s] < f) ++s;
     const double x0 = TargetX[s - 1], x1 = TargetX[s];
-    const double T = x1 > x0 ? (TargetY[s - 1] * (x1 - f) + TargetY[s] * (f - x0)) / (x1 - x0)
-                             : TargetY[s];
+    const double T =
+        x1 > x0 ? (TargetY[s - 1] * (x1 - f) + TargetY[s] * (f - x0)) / (x1 - x0) : TargetY[s];
     const double r = T / S;
     if (!(r > 0.05 && r < 20.0)) continue;
     double W = std::sqrt(r);
@@ -43,9 +43,9 @@ TWAFCorrection MakeWAFCorrection(const TDynamicVector& SpecX, const TDynamicVect
 }
 
 bool WriteWAFCorrectionFile(const std::filesystem::path& FileName, const TDynamicVector& SpecX,
-                            const TDynamicVector& SpecY, bool Stairs,
-                            const TDynamicVector& TargetX, const TDynamicVector& TargetY,
-                            double LengthScale, const std::string& PreviousFile) {
+                            const TDynamicVector& SpecY, bool Stairs, const TDynamicVector& TargetX,
+                            const TDynamicVector& TargetY, double LengthScale,
+                            const std::string& PreviousFile) {
   if (SpecX.size() < 2 || TargetX.size() < 2) return false;
   TDynamicMatrix table;
   bool previous = false;

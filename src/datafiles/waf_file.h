@@ -35,6 +35,6 @@ double SpectrumSeriesShift(const TDynamicVector& X, bool Stairs);
 // points. A previous file with text that is not a number raises EFileFormatError before the
 // output is touched; I/O failures raise EFileIOError.
 bool WriteWAFCorrectionFile(const std::filesystem::path& FileName, const TDynamicVector& SpecX,
-                            const TDynamicVector& SpecY, bool Stairs,
-                            const TDynamicVector& TargetX, const TDynamicVector& TargetY,
-                            double LengthScale, const std::string& PreviousFile);
+                            const TDynamicVector& SpecY, bool Stairs, const TDynamicVector& TargetX,
+                            const TDynamicVector& TargetY, double LengthScale,
+                            const std::string& PreviousFile);

@@ -35,9 +35,10 @@ TEST(WAFFile, GoldenFileWithThePreviousFactors) {
   TempDir dir;
   const auto previous = dir / "prev.txt";
   std::ofstream(previous, std::ios::binary) << "0.2 2.0\r\n1.0 4.0\r\n";
-  const TDynamicVector tx{0.0, 1.0}, ty{0.0, 1.0};  // target density = f
+  const TDynamicVector tx{0.0, 1.0}, ty{0.0, 1.0};               // target density = f
   const TDynamicVector sx{0.05, 0.15, 0.25}, sy{0.1, 0.1, 0.1};  // drawn as stairs: +0.05
-  ASSERT_TRUE(WriteWAFCorrectionFile(dir / "waf.txt", sx, sy, true, tx, ty, 1.0, previous.string()));
+  ASSERT_TRUE(
+      WriteWAFCorrectionFile(dir / "waf.txt", sx, sy, true, tx, ty, 1.0, previous.string()));
   // f 0.1: r 1 -> 1 x previous(0.1) = 1.5; f 0.2: r 2 -> sqrt 2 x 2; f 0.3: sqrt 3 x 2.25.
   EXPECT_EQ(ReadAll(dir / "waf.txt"),
             " 1.00000000000000E-0001   1.50000000000000E+0000\r\n"

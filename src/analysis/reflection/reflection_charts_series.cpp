@@ -241,9 +241,8 @@ TFreqChartSeries BichromaticFreqChartSeries(
   }
   const double top = std::max({MaxOf(R.Incident.y), MaxOf(R.Reflected.y), MaxOf(R.Noise.y)});
   R.LeftMax = top > 0.0 ? 1.1 * top : 0.0;
-  const double row1 = O.AmpBoundIFreqDomain.size() > 1
-                          ? static_cast<double>(O.AmpBoundIFreqDomain[1].size())
-                          : 0.0;
+  const double row1 =
+      O.AmpBoundIFreqDomain.size() > 1 ? static_cast<double>(O.AmpBoundIFreqDomain[1].size()) : 0.0;
   R.BottomMax = std::max((static_cast<double>(O.AmpBoundIFreqDomain[0].size()) + 0.5) * f1,
                          (row1 + 0.5) * f2);
   return R;
@@ -305,8 +304,8 @@ void BoundFreeSeries(const Rec& O, const TTimeChartSwitches& S, double dt, TTime
                                   O.EtaFreeIArray.size(), O.EtaFreeRArray.size()});
   for (std::size_t j = 0; j < n; ++j) {
     const double t = static_cast<double>(j) * dt;
-    R.Total.Add(t, O.EtaBoundIArray[j] + O.EtaBoundRArray[j] + O.EtaFreeIArray[j] +
-                       O.EtaFreeRArray[j]);
+    R.Total.Add(
+        t, O.EtaBoundIArray[j] + O.EtaBoundRArray[j] + O.EtaFreeIArray[j] + O.EtaFreeRArray[j]);
     R.Incident.Add(t, (S.ShowPrimaryAndBound ? O.EtaBoundIArray[j] : 0.0) +
                           (S.ShowFree ? O.EtaFreeIArray[j] : 0.0));
     R.Reflected.Add(t, (S.ShowPrimaryAndBound ? O.EtaBoundRArray[j] : 0.0) +
@@ -361,8 +360,8 @@ TWaveHeightDistribution WaveHeightDistributionSeries(
       if (w[k].size() < 2) continue;
       const double H = w[k][1];
       const double P = 1.0 - static_cast<double>(k + 1) / static_cast<double>(N + 1);
-      const double HR = XAxis == 0 ? RayleighWaveHeightFromHmean(P, Hm)
-                                   : RayleighWaveHeightFromHs(P, Hs);
+      const double HR =
+          XAxis == 0 ? RayleighWaveHeightFromHmean(P, Hm) : RayleighWaveHeightFromHs(P, Hs);
       D.Measured.Add((H / ref) * (H / ref), 100.0 * P);
       D.Rayleigh.Add((HR / ref) * (HR / ref), 100.0 * P);
     }

@@ -42,8 +42,8 @@ TSpectraPlotLimits CalcSpectraPlotLimits(const TReflectionAnalysisIrregularResul
 struct TFreqChartSwitches {
   std::int32_t PlotMode = 0;  // of the series of irregular waves (0 stairs)
   bool NonLinearOptimized = false;
-  bool ShowPrimary = true, ShowBound = true;           // irregular waves
-  bool ShowPrimaryAndBound = true, ShowFree = true;    // regular and bichromatic waves
+  bool ShowPrimary = true, ShowBound = true;         // irregular waves
+  bool ShowPrimaryAndBound = true, ShowFree = true;  // regular and bichromatic waves
 };
 
 struct TFreqChartSeries {

@@ -69,9 +69,10 @@ std::string CheckSingleFileSelection(const std::vector<std::string>& Captions) {
   return {};
 }
 
-TSignalHandOver BuildSignalHandOver(const TReflectionInputs& In, std::int32_t f,
-                                    const TReflectionAnalysisResultsInputArray& Records,
-                                    const TReflectionAnalysisIrregularResultsOutputArray& Irregular) {
+TSignalHandOver BuildSignalHandOver(
+    const TReflectionInputs& In, std::int32_t f,
+    const TReflectionAnalysisResultsInputArray& Records,
+    const TReflectionAnalysisIrregularResultsOutputArray& Irregular) {
   TSignalHandOver h;
   h.DataFile = At(In.FileNames, f);
   h.NoHeadlines = IntToStr(At(In.HeadLineNo, f));
@@ -103,24 +104,30 @@ TTimeSeriesHandOver BuildTimeSeriesHandOver(const TReflectionInputs& In,
     const std::size_t gauges = v.ChannelNo.size();
     const double x = At(Records, f).TimeDomainXCoord;
     v.Offset.assign(gauges, 0.0);
-    v.WaterDepth.assign(
-        gauges, ReflectionDepthAtOutput(At(In.WaterDepth, f), At(In.SeaBedSlope, f), x));
+    v.WaterDepth.assign(gauges,
+                        ReflectionDepthAtOutput(At(In.WaterDepth, f), At(In.SeaBedSlope, f), x));
     v.SeaBedSlope.assign(gauges, At(In.SeaBedSlope, f));
     h.Files.push_back(std::move(v));
   }
   const std::size_t n = h.Files.size();
   h.ShowDetailsButtons = n > 1;
-  h.EditDataFiles = n == 1 ? h.Files[0].FileName : IntToStr(static_cast<std::int64_t>(n)) + " files selected";
+  h.EditDataFiles =
+      n == 1 ? h.Files[0].FileName : IntToStr(static_cast<std::int64_t>(n)) + " files selected";
   using F = TTimeSeriesHandOverFile;
-  h.EditNoHeadlines = Common<std::int32_t>(h.Files, [](const F& f) { return f.HeadLineNo; }, true);
-  h.EditSampleFreq = Common<double>(h.Files, [](const F& f) { return f.SampleFreq; }, false);
-  h.EditLengthScale = Common<double>(h.Files, [](const F& f) { return f.LengthScale; }, false);
-  h.EditPointsToSkipStart =
-      Common<std::int32_t>(h.Files, [](const F& f) { return f.PointsToSkipStart; }, true);
-  h.EditPointsToSkipEnd =
-      Common<std::int32_t>(h.Files, [](const F& f) { return f.PointsToSkipEnd; }, true);
-  h.EditRegularWavePeriod1 = Common<double>(h.Files, [](const F& f) { return f.WavePeriod1; }, false);
-  h.EditRegularWavePeriod2 = Common<double>(h.Files, [](const F& f) { return f.WavePeriod2; }, false);
+  h.EditNoHeadlines = Common<std::int32_t>(
+      h.Files, [](const F& f) { return f.HeadLineNo; }, true);
+  h.EditSampleFreq = Common<double>(
+      h.Files, [](const F& f) { return f.SampleFreq; }, false);
+  h.EditLengthScale = Common<double>(
+      h.Files, [](const F& f) { return f.LengthScale; }, false);
+  h.EditPointsToSkipStart = Common<std::int32_t>(
+      h.Files, [](const F& f) { return f.PointsToSkipStart; }, true);
+  h.EditPointsToSkipEnd = Common<std::int32_t>(
+      h.Files, [](const F& f) { return f.PointsToSkipEnd; }, true);
+  h.EditRegularWavePeriod1 = Common<double>(
+      h.Files, [](const F& f) { return f.WavePeriod1; }, false);
+  h.EditRegularWavePeriod2 = Common<double>(
+      h.Files, [](const F& f) { return f.WavePeriod2; }, false);
   return h;
 }
 
@@ -137,15 +144,20 @@ T3DHandOver Build3DHandOver(const TReflectionInputs& In,
   }
   const std::size_t n = h.Files.size();
   h.ShowDetailsButtons = n > 1;
-  h.EditDataFiles = n == 1 ? h.Files[0].FileName : IntToStr(static_cast<std::int64_t>(n)) + " files selected";
+  h.EditDataFiles =
+      n == 1 ? h.Files[0].FileName : IntToStr(static_cast<std::int64_t>(n)) + " files selected";
   using F = TTimeSeriesHandOverFile;
-  h.EditNoHeadlines = Common<std::int32_t>(h.Files, [](const F& f) { return f.HeadLineNo; }, true);
-  h.EditSampleFreq = Common<double>(h.Files, [](const F& f) { return f.SampleFreq; }, false);
-  h.EditWaterDepth = Common<double>(h.Files, [](const F& f) { return f.WaterDepth[0]; }, false);
-  h.EditLengthScale = Common<double>(h.Files, [](const F& f) { return f.LengthScale; }, false);
-  h.EditPointsToSkipStart =
-      Common<std::int32_t>(h.Files, [](const F& f) { return f.PointsToSkipStart; }, true);
-  h.EditPointsToSkipEnd =
-      Common<std::int32_t>(h.Files, [](const F& f) { return f.PointsToSkipEnd; }, true);
+  h.EditNoHeadlines = Common<std::int32_t>(
+      h.Files, [](const F& f) { return f.HeadLineNo; }, true);
+  h.EditSampleFreq = Common<double>(
+      h.Files, [](const F& f) { return f.SampleFreq; }, false);
+  h.EditWaterDepth = Common<double>(
+      h.Files, [](const F& f) { return f.WaterDepth[0]; }, false);
+  h.EditLengthScale = Common<double>(
+      h.Files, [](const F& f) { return f.LengthScale; }, false);
+  h.EditPointsToSkipStart = Common<std::int32_t>(
+      h.Files, [](const F& f) { return f.PointsToSkipStart; }, true);
+  h.EditPointsToSkipEnd = Common<std::int32_t>(
+      h.Files, [](const F& f) { return f.PointsToSkipEnd; }, true);
   return h;
 }

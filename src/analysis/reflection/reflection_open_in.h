@@ -27,9 +27,10 @@ struct TSignalHandOver {
   bool SetCutOff = false;  // Filtering: band-pass filtered irregular file
   std::string CutOffLow, CutOffTop;
 };
-TSignalHandOver BuildSignalHandOver(const TReflectionInputs& In, std::int32_t File,
-                                    const TReflectionAnalysisResultsInputArray& Records,
-                                    const TReflectionAnalysisIrregularResultsOutputArray& Irregular);
+TSignalHandOver BuildSignalHandOver(
+    const TReflectionInputs& In, std::int32_t File,
+    const TReflectionAnalysisResultsInputArray& Records,
+    const TReflectionAnalysisIrregularResultsOutputArray& Irregular);
 
 // Time Series Analysis: per added file its values; the edits show one value or "See Details".
 struct TTimeSeriesHandOverFile {

@@ -81,7 +81,8 @@ struct TVersionedWriter {
       Str(p.ProjectTitle);
       Str(p.TestDescription);
       Channels(p.Channel);
-      if (v >= kChannelSpecParOverrideVersion) WriteChannelSpecParOverride(s, p.ChannelSpecParOverride);
+      if (v >= kChannelSpecParOverrideVersion)
+        WriteChannelSpecParOverride(s, p.ChannelSpecParOverride);
     }
   }
   void Points(const std::vector<std::pair<float, float>>& p) {
@@ -95,7 +96,8 @@ struct TVersionedWriter {
 
 void RequireCount(std::size_t have, std::int32_t files, const char* what) {
   if (have != static_cast<std::size_t>(files))
-    throw EMarelogError(std::string("The per-file list ") + what + " does not hold one entry per file");
+    throw EMarelogError(std::string("The per-file list ") + what +
+                        " does not hold one entry per file");
 }
 
 template <typename T>
@@ -139,7 +141,8 @@ void WriteReflectionSection(TMyFileStream& s, const TReflectionProject& P, doubl
   // R1 to R7
   WriteTReflectionAnalysisResultsInputArray(s, results, P.InputArray);
   WriteTReflectionAnalysisIrregularResultsOutputArray(s, results, P.IrregularArray);
-  if (v >= g::kRegularResults) WriteTReflectionAnalysisRegularResultsOutputArray(s, results, P.RegularArray);
+  if (v >= g::kRegularResults)
+    WriteTReflectionAnalysisRegularResultsOutputArray(s, results, P.RegularArray);
   if (v >= g::kBichromatic)
     WriteTReflectionAnalysisBichromaticResultsOutputArray(s, results, P.BichromaticArray);
   if (v >= g::kExtraPage) s.WriteBoolean(P.ShowExtraTimeSeriesPageInReports);
@@ -440,7 +443,8 @@ void ReadReflectionSection(TMyFileStream& s, TReflectionProject& P, double v,
   // R1 to R7
   ReadTReflectionAnalysisResultsInputArray(s, P.InputArray, v);
   ReadTReflectionAnalysisIrregularResultsOutputArray(s, P.IrregularArray, v);
-  if (v >= g::kRegularResults) ReadTReflectionAnalysisRegularResultsOutputArray(s, P.RegularArray, v);
+  if (v >= g::kRegularResults)
+    ReadTReflectionAnalysisRegularResultsOutputArray(s, P.RegularArray, v);
   if (v >= g::kBichromatic)
     ReadTReflectionAnalysisBichromaticResultsOutputArray(s, P.BichromaticArray, v);
   if (v >= g::kExtraPage) P.ShowExtraTimeSeriesPageInReports = r.Bool();

@@ -23,47 +23,47 @@ inline constexpr const char* kReflectionProjectName = "Reflection";
 
 // Versions at which items of the section appear.
 namespace reflection_gates {
-inline constexpr double kGaugesAsText = 3.5;        // F6 text, F7..F10 per gauge, A4/A6/A7 matrices
-inline constexpr double kWaveType = 3.57;           // F3
-inline constexpr double kRegularResults = 3.58;     // R3
-inline constexpr double kAnalysisOrder = 3.59;      // O27
-inline constexpr double kBandpassPeriodOnly = 3.61; // O9
-inline constexpr double kUniformWeights = 3.664;    // O7
-inline constexpr double kPerFileSeaState = 3.666;   // L5..L12, A11, A12 zeros
-inline constexpr double kSampleTimes = 3.668;       // A2
-inline constexpr double kExtraPage = 3.669;         // R5
-inline constexpr double kNonLinear = 3.69;          // F19
-inline constexpr double kWaveModelSeries = 3.592;   // last Boolean of D10
-inline constexpr double kCustomXType = 3.693;       // O32
-inline constexpr double kSeabedSlope = 3.697;       // F12, A9
-inline constexpr double kBichromatic = 3.701;       // R4
-inline constexpr double kPeriod1 = 3.712;           // F16
-inline constexpr double kPeriod2 = 3.809;           // F17, A12
-inline constexpr double kDistributionPages = 3.844; // R6, R7
-inline constexpr double kLegacyListsUpTo = 3.855;   // L1..L13 (v <= this), O28 from this on
+inline constexpr double kGaugesAsText = 3.5;     // F6 text, F7..F10 per gauge, A4/A6/A7 matrices
+inline constexpr double kWaveType = 3.57;        // F3
+inline constexpr double kRegularResults = 3.58;  // R3
+inline constexpr double kAnalysisOrder = 3.59;   // O27
+inline constexpr double kBandpassPeriodOnly = 3.61;  // O9
+inline constexpr double kUniformWeights = 3.664;     // O7
+inline constexpr double kPerFileSeaState = 3.666;    // L5..L12, A11, A12 zeros
+inline constexpr double kSampleTimes = 3.668;        // A2
+inline constexpr double kExtraPage = 3.669;          // R5
+inline constexpr double kNonLinear = 3.69;           // F19
+inline constexpr double kWaveModelSeries = 3.592;    // last Boolean of D10
+inline constexpr double kCustomXType = 3.693;        // O32
+inline constexpr double kSeabedSlope = 3.697;        // F12, A9
+inline constexpr double kBichromatic = 3.701;        // R4
+inline constexpr double kPeriod1 = 3.712;            // F16
+inline constexpr double kPeriod2 = 3.809;            // F17, A12
+inline constexpr double kDistributionPages = 3.844;  // R6, R7
+inline constexpr double kLegacyListsUpTo = 3.855;    // L1..L13 (v <= this), O28 from this on
 inline constexpr double kSecondTestParametersBelow = 3.857;  // A1b for 3.855 < v < this
 }  // namespace reflection_gates
 
 // The output panels as the user left them (display state D1 to D16).
 struct TReflectionDisplayState {
-  bool FreqShown = false;  // D1
+  bool FreqShown = false;     // D1
   std::int32_t FreqPage = 1;  // D2: 1 graph, 2 table
   // D3: "Incident", "Reflected", "Noise", "Cross Modes", "Refl. coef.", "Target"
   std::array<bool, 6> FreqSeriesActive{true, true, true, true, true, true};
-  std::vector<std::pair<float, float>> TargetPoints;  // D4
+  std::vector<std::pair<float, float>> TargetPoints;      // D4
   std::int32_t FreqSortColumn = -1, FreqSortAscDesc = 0;  // D5
-  bool TimeShown = false;  // D6
-  std::int32_t TimePage = 1;  // D7
-  std::int32_t TimeGraphType = 0, TimeXAxis = 0;  // D8
-  bool AutomaticGridSize = true;  // D9
+  bool TimeShown = false;                                 // D6
+  std::int32_t TimePage = 1;                              // D7
+  std::int32_t TimeGraphType = 0, TimeXAxis = 0;          // D8
+  bool AutomaticGridSize = true;                          // D9
   std::string PeriodInc, HeightInc;
   // D10: Total, Incident, Reflected, Cross Modes, Refl. coef., Incident prob., Rayleigh,
   // Glukhovskiy, Battjes & Groenendijk, GF, wave model
   std::array<bool, 11> TimeSeriesActive{true, true, true, true, true, true,
                                         true, true, true, true, true};
   std::string GlukhovskiyTitle = "Glukhovskiy", BattjesTitle = "Battjes & Groenendijk";  // D11
-  std::vector<std::pair<float, float>> GlukhovskiyPoints, BattjesPoints;  // D12
-  std::int32_t TimeSortColumn = -1, TimeSortAscDesc = 0;  // D13
+  std::vector<std::pair<float, float>> GlukhovskiyPoints, BattjesPoints;                 // D12
+  std::int32_t TimeSortColumn = -1, TimeSortAscDesc = 0;                                 // D13
   // D14: captions of the hide items (frequency incident, reflected; time incident, reflected)
   std::array<std::string, 4> HideCaptions{"Hide &Incident", "Hide &Reflected", "Hide &Incident",
                                           "Hide &Reflected"};
@@ -124,8 +124,8 @@ using TRebaseFileName = std::function<std::string(const std::string&, const std:
 // MarelogVersion; older versions give the gated layout that such files hold (legacy lists L1 to
 // L13 for files up to 3.855, the second test parameter array for 3.855 < v < 3.857, 10-byte reals
 // and 8-bit texts below 3.8). Result records are written only in the current layout, so a
-// writer of an older version stores the result arrays empty. Raises EMarelogError when a per-file array
-// does not hold NoDataFiles entries.
+// writer of an older version stores the result arrays empty. Raises EMarelogError when a per-file
+// array does not hold NoDataFiles entries.
 void WriteReflectionSection(TMyFileStream& s, const TReflectionProject& P, double Version);
 // A whole file (header and section) in the layout of Version.
 std::string ReflectionProjectBytes(const TReflectionProject& P, double Version,

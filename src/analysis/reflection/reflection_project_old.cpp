@@ -1,8 +1,8 @@
 #include "analysis/reflection/reflection_project_old.h"
 
-#include <cmath>
 #include <array>
 #include <cctype>
+#include <cmath>
 #include <memory>
 
 #include "analysis/reflection/reflection_results_tables.h"
@@ -205,7 +205,8 @@ bool TakeCell(const std::vector<std::string>& subItems, std::size_t column, doub
   field = *d;
   return true;
 }
-bool TakeIntCell(const std::vector<std::string>& subItems, std::size_t column, std::int32_t& field) {
+bool TakeIntCell(const std::vector<std::string>& subItems, std::size_t column,
+                 std::int32_t& field) {
   double d = 0.0;
   if (!TakeCell(subItems, column, d)) return false;
   field = RoundToInt(d);
@@ -239,10 +240,10 @@ void RebuildFrequencyValues(TIrr& o, const std::vector<TReflectionTableRow>& row
     if (!TakeCell(r->SubItems, c, f)) ok = false;
   };
   take(inc, 2, o.TotalReflectionCoef);
-  double* incFields[] = {&o.Hm0_I, &o.Tp_I, &o.T_10_I, &o.T01_I, &o.T02_I, &o.SpectrumWidth4_I,
-                         &o.SpectrumWidth2_I};
-  double* refFields[] = {&o.Hm0_R, &o.Tp_R, &o.T_10_R, &o.T01_R, &o.T02_R, &o.SpectrumWidth4_R,
-                         &o.SpectrumWidth2_R};
+  double* incFields[] = {
+      &o.Hm0_I, &o.Tp_I, &o.T_10_I, &o.T01_I, &o.T02_I, &o.SpectrumWidth4_I, &o.SpectrumWidth2_I};
+  double* refFields[] = {
+      &o.Hm0_R, &o.Tp_R, &o.T_10_R, &o.T01_R, &o.T02_R, &o.SpectrumWidth4_R, &o.SpectrumWidth2_R};
   for (std::size_t k = 0; k < 7; ++k) {
     take(inc, 3 + k, *incFields[k]);
     take(ref, 3 + k, *refFields[k]);
@@ -251,20 +252,24 @@ void RebuildFrequencyValues(TIrr& o, const std::vector<TReflectionTableRow>& row
 }
 
 std::array<double*, 22> TimeIncident(TIrr& o) {
-  return {&o.Hm_I,          &o.Tm_I,           &o.Hs_I,          &o.T_H13_I,
-          &o.Ts_I,          &o.Hmax_I,         &o.THmax_I,       &o.H_1_10_I,
-          &o.H_1_20_I,      &o.H_1_50_I,       &o.H_1_100_I,     &o.H_1_250_I,
-          &o.H_1_500_I,     &o.H_1_1000_I,     &o.H_10procent_I, &o.H_5procent_I,
-          &o.H_2procent_I,  &o.H_1procent_I,   &o.H_0_1procent_I, &o.GFTimeDomain_I,
-          &o.Skewness_beta1_I, &o.Kutosis_beta2_I};
+  return {&o.Hm_I,           &o.Tm_I,           &o.Hs_I,
+          &o.T_H13_I,        &o.Ts_I,           &o.Hmax_I,
+          &o.THmax_I,        &o.H_1_10_I,       &o.H_1_20_I,
+          &o.H_1_50_I,       &o.H_1_100_I,      &o.H_1_250_I,
+          &o.H_1_500_I,      &o.H_1_1000_I,     &o.H_10procent_I,
+          &o.H_5procent_I,   &o.H_2procent_I,   &o.H_1procent_I,
+          &o.H_0_1procent_I, &o.GFTimeDomain_I, &o.Skewness_beta1_I,
+          &o.Kutosis_beta2_I};
 }
 std::array<double*, 22> TimeReflected(TIrr& o) {
-  return {&o.Hm_R,          &o.Tm_R,           &o.Hs_R,          &o.T_H13_R,
-          &o.Ts_R,          &o.Hmax_R,         &o.THmax_R,       &o.H_1_10_R,
-          &o.H_1_20_R,      &o.H_1_50_R,       &o.H_1_100_R,     &o.H_1_250_R,
-          &o.H_1_500_R,     &o.H_1_1000_R,     &o.H_10procent_R, &o.H_5procent_R,
-          &o.H_2procent_R,  &o.H_1procent_R,   &o.H_0_1procent_R, &o.GFTimeDomain_R,
-          &o.Skewness_beta1_R, &o.Kutosis_beta2_R};
+  return {&o.Hm_R,           &o.Tm_R,           &o.Hs_R,
+          &o.T_H13_R,        &o.Ts_R,           &o.Hmax_R,
+          &o.THmax_R,        &o.H_1_10_R,       &o.H_1_20_R,
+          &o.H_1_50_R,       &o.H_1_100_R,      &o.H_1_250_R,
+          &o.H_1_500_R,      &o.H_1_1000_R,     &o.H_10procent_R,
+          &o.H_5procent_R,   &o.H_2procent_R,   &o.H_1procent_R,
+          &o.H_0_1procent_R, &o.GFTimeDomain_R, &o.Skewness_beta1_R,
+          &o.Kutosis_beta2_R};
 }
 
 // Time-domain values. FirstColumn: the column of NumOfWaves (2 in files above 2.55, whose
@@ -412,7 +417,8 @@ void BuildOldInputRecords(TReflectionProject& P, const TOldLists& L, std::int32_
 enum class TTableRules { Freq320, Time320 };
 
 void FillTable320(TOldReader& r, std::int32_t R, std::int32_t C, double v, TTableRules rules,
-                  const TOldLists& L, const TDynamicVectorString& files, TStoredReflectionTable& t) {
+                  const TOldLists& L, const TDynamicVectorString& files,
+                  TStoredReflectionTable& t) {
   if (R < 0 || C < 1) Fail("table size out of range");
   r.CheckCount(static_cast<std::int64_t>(R + 1) * C);
   const bool freqOld = rules == TTableRules::Freq320 && v < 2.57;
@@ -425,8 +431,12 @@ void FillTable320(TOldReader& r, std::int32_t R, std::int32_t C, double v, TTabl
     if (freqOld && c == 8) t.Columns.push_back("eps2 (Narrowness Par.)");
     t.Columns.push_back(caption);
     if (timeOld && c == C - 2) {
-      t.Columns.push_back("Skewness (\xC3\x9F" "1)");
-      t.Columns.push_back("Kurtosis (\xC3\x9F" "2)");
+      t.Columns.push_back(
+          "Skewness (\xC3\x9F"
+          "1)");
+      t.Columns.push_back(
+          "Kurtosis (\xC3\x9F"
+          "2)");
     }
   }
   for (std::int32_t row = 0; row < R; ++row) {
@@ -584,7 +594,8 @@ void ReadReflectionProject320AndBelow(const std::string& Bytes, std::int32_t For
   r.CheckCount(n);
   for (std::int32_t i = 0; i < n; ++i) L.Channels.push_back(r.Channels(v));
   auto column = [&](auto values, auto& matrix, std::size_t c, std::size_t width) {
-    if (values.size() > static_cast<std::size_t>(n)) Fail("column list with more entries than files");
+    if (values.size() > static_cast<std::size_t>(n))
+      Fail("column list with more entries than files");
     if (c >= width) return;
     for (std::size_t i = 0; i < values.size(); ++i) matrix[i][c] = values[i];
   };
@@ -868,8 +879,8 @@ void OldPairBlock(TOldLines& t) {
 }
 
 // Table block under the frequency or time rules.
-void OldTableBlock(TOldLines& t, double v, bool freq, bool visible, const TDynamicVectorString& files,
-                   TStoredReflectionTable& table) {
+void OldTableBlock(TOldLines& t, double v, bool freq, bool visible,
+                   const TDynamicVectorString& files, TStoredReflectionTable& table) {
   const std::int32_t R = t.Int(), C = t.Int();
   if (R < 0 || C < 1) Fail("table size out of range");
   t.CheckCount(static_cast<std::int64_t>(R + 1) * C);
@@ -890,8 +901,12 @@ void OldTableBlock(TOldLines& t, double v, bool freq, bool visible, const TDynam
       if (c == 1 && v < 2.51) table.Columns.push_back("Dir.");
       table.Columns.push_back(cell);
       if (c == (visible ? C - 1 : C - 2)) {
-        table.Columns.push_back("Skewness (\xC3\x9F" "1)");
-        table.Columns.push_back("Kurtosis (\xC3\x9F" "2)");
+        table.Columns.push_back(
+            "Skewness (\xC3\x9F"
+            "1)");
+        table.Columns.push_back(
+            "Kurtosis (\xC3\x9F"
+            "2)");
       }
     }
   }
@@ -914,7 +929,8 @@ void OldTableBlock(TOldLines& t, double v, bool freq, bool visible, const TDynam
           }
           std::size_t k = 0;
           while (k < files.size() && ReflectionFileNamePart(files[k]) != name) ++k;
-          if (kind.empty() || k >= files.size()) Fail("table row of a file that is not in the list");
+          if (kind.empty() || k >= files.size())
+            Fail("table row of a file that is not in the list");
           row.Caption = files[k];
           row.SubItems.push_back(kind);
         }
@@ -1039,7 +1055,8 @@ void ReadReflectionProject255AndBelow(const std::string& Bytes, TReflectionProje
     for (std::size_t i = 0; i < un; ++i) In.GaugeChannelNo[i][c] = t.Int();
   for (auto& f : In.SampleFreq) f = t.Real();
   for (std::size_t c = 0; c < 3; ++c)
-    for (std::size_t i = 0; i < un; ++i) In.GaugeCalibFunction[i][c] = FloatToStrGeneral(t.Real()) + "*X";
+    for (std::size_t i = 0; i < un; ++i)
+      In.GaugeCalibFunction[i][c] = FloatToStrGeneral(t.Real()) + "*X";
   for (std::size_t c = 0; c < 2; ++c)
     for (std::size_t i = 0; i < un; ++i) In.DistanceGauges1N[i][c] = t.Real();
   for (auto& d : In.WaterDepth) d = t.Real();
@@ -1049,8 +1066,8 @@ void ReadReflectionProject255AndBelow(const std::string& Bytes, TReflectionProje
     for (auto& p : In.PointsToSkipStart) p = t.Int();
     for (auto& p : In.PointsToSkipEnd) p = t.Int();
   }
-  for (auto* list : {&In.ProjectInfoTitle, &In.ProjectInfoDrawnBy, &In.ProjectInfoDate,
-                     &In.ProjectInfoRemarks})
+  for (auto* list :
+       {&In.ProjectInfoTitle, &In.ProjectInfoDrawnBy, &In.ProjectInfoDate, &In.ProjectInfoRemarks})
     for (auto& s : *list) s = t.Line();
   L.CutOffLow.resize(un);
   L.CutOffTop.resize(un);

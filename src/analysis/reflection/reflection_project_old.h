@@ -6,9 +6,10 @@
 // and the next calculation find them as after a calculation.
 //
 // Where the old files leave a case open: a "??" cell (a column that the file's version did not
-// have) leaves its field without marking the result failed, like the oldest reader does; a file for which the stored table holds no incident or no reflected row
-// gets an unsuccessful result of that domain (it never takes another file's row); the wave height
-// distributions of files below 2.54 (which store no periods) stay empty.
+// have) leaves its field without marking the result failed, like the oldest reader does; a file for
+// which the stored table holds no incident or no reflected row gets an unsuccessful result of that
+// domain (it never takes another file's row); the wave height distributions of files below 2.54
+// (which store no periods) stay empty.
 #include <string>
 
 #include "analysis/reflection/reflection_project.h"

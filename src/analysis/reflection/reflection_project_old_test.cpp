@@ -23,11 +23,16 @@ struct TOldWriter {
   TTextFile t;
   void Line(const std::string& x) { t.WriteLine(x); }
   void Str(const std::string& x) { text ? Line(x) : s.WriteAnsiString(x); }
-  void Real(double x) { text ? Line(FloatToTextField(x)) : s.WriteExtended80(DoubleToExtended80(x)); }
+  void Real(double x) {
+    text ? Line(FloatToTextField(x)) : s.WriteExtended80(DoubleToExtended80(x));
+  }
   void Int(std::int32_t x) { text ? Line(IntToStr(x)) : s.WriteInteger(x); }
   void Bool(bool x) { text ? Line(x ? "TRUE" : "FALSE") : s.WriteBoolean(x); }
   void Single(float x) { text ? Line(FloatToTextField(x)) : s.WriteSingle(x); }
-  void Count(std::size_t n) { text ? Line(IntToStr(static_cast<std::int64_t>(n))) : s.WriteInt64(static_cast<std::int64_t>(n)); }
+  void Count(std::size_t n) {
+    text ? Line(IntToStr(static_cast<std::int64_t>(n)))
+         : s.WriteInt64(static_cast<std::int64_t>(n));
+  }
   void Strs(const std::vector<std::string>& a) {
     Count(a.size());
     for (const auto& x : a) Str(x);
@@ -86,8 +91,8 @@ std::string Old320(double v, bool text, const TOldFile& o = {}) {
   const std::string file = "/old/f1.asc";
   w.Int(1);
   w.Str(file);
-  w.Str(file);   // F4
-  w.Str("2");    // F5
+  w.Str(file);         // F4
+  w.Str("2");          // F5
   w.Int(o.gaugeFlag);  // F6: k, gauges k + 2
   for (const char* c : {"1", "2", "3"}) w.Str(c);
   w.Str("20");
@@ -163,9 +168,9 @@ std::string Old320(double v, bool text, const TOldFile& o = {}) {
   w.Real(0.0);
   w.Int(4);  // O25
   for (int k = 0; k < 3; ++k) w.Bool(false);
-  w.Int(64);   // O26
-  w.Int(32);   // O29
-  w.Int(16);   // O30
+  w.Int(64);  // O26
+  w.Int(32);  // O29
+  w.Int(16);  // O30
   w.Bool(true);
   w.Bool(false);
   if (v >= 2.68) {
@@ -195,14 +200,16 @@ std::string Old320(double v, bool text, const TOldFile& o = {}) {
   w.Single(0.1f);
   w.Single(0.2f);  // D4
   std::vector<std::vector<std::string>> freq{
-      {"File name", "Dir.", "Amp. refl. coef.", "Hm0", "Tp", "T-1,0", "T0,1", "T0,2", "eps4 (Broadness Factor)", "eps2 (Narrowness Par.)", "Comments"},
+      {"File name", "Dir.", "Amp. refl. coef.", "Hm0", "Tp", "T-1,0", "T0,1", "T0,2",
+       "eps4 (Broadness Factor)", "eps2 (Narrowness Par.)", "Comments"},
       {file, "Incident", "0.25", "0.1", "2", "1.8", "1.6", "1.5", "0.6", "0.4", ""},
-      {file, "Reflected", "0.25", o.errInFreqRow ? "ERR" : "0.025", "2.1", "1.9", "1.7", "1.55", "0.65", "0.45", ""}};
+      {file, "Reflected", "0.25", o.errInFreqRow ? "ERR" : "0.025", "2.1", "1.9", "1.7", "1.55",
+       "0.65", "0.45", ""}};
   w.Int(2);
-  w.Int(11);  // X12
+  w.Int(11);    // X12
   w.Ints({1});  // X13
   w.Int(-1);
-  w.Int(0);  // D5
+  w.Int(0);              // D5
   w.Table(freq, false);  // X14
   w.Table(freq, true);   // X15
   w.Str("Hide &Incident");
@@ -346,8 +353,8 @@ TEST(ReflectionOldProjects, MissingRowOrErrCellGivesAnUnsuccessfulDomain) {
   const TReflectionProject P = Read320(Old320(3.2, false, o), false);
   const auto& r = P.IrregularArray[0];
   EXPECT_FALSE(r.SuccesfullFreqDomain);
-  EXPECT_DOUBLE_EQ(r.Hm0_R, 0.0);   // "ERR" leaves the field
-  EXPECT_DOUBLE_EQ(r.Tp_R, 2.1);    // the other cells are still stored
+  EXPECT_DOUBLE_EQ(r.Hm0_R, 0.0);  // "ERR" leaves the field
+  EXPECT_DOUBLE_EQ(r.Tp_R, 2.1);   // the other cells are still stored
   EXPECT_FALSE(r.SuccesfullTimeDomain);
   EXPECT_EQ(r.NumOfWaves_R, 0);  // never another file's or the incident row
 }
@@ -401,9 +408,9 @@ std::string Old255(double v, int freqPage = 2) {
     L("ASCII");
     L("");
   }
-  L("2");                 // T20
-  if (v >= 2.5) L("0");   // T21
-  if (v >= 2.5) {         // T22
+  L("2");                // T20
+  if (v >= 2.5) L("0");  // T21
+  if (v >= 2.5) {        // T22
     L("1");
     for (const char* c : {"1", "Gauge 1", "2048", "0.0125", "0", "1.5", "0"}) L(c);
   }
@@ -558,7 +565,7 @@ TEST(ReflectionOldProjects, TextFilesOfVersion255AndBelow) {
     EXPECT_EQ(P.Options.FilterConstDefault, 4);
     EXPECT_EQ(P.Options.RefCoefTimeDomainWindowSizeDefault, 64);
     EXPECT_TRUE(P.Options.DoBandPassFiltDefault);
-    EXPECT_TRUE(P.Options.DoFreqDomainAnalysisDefault);  // "1"
+    EXPECT_TRUE(P.Options.DoFreqDomainAnalysisDefault);       // "1"
     EXPECT_FALSE(P.Options.DoLowPassFiltfpDependentDefault);  // "0"
     EXPECT_EQ(P.Options.HighpassMinMaxDefault, v >= 2.54 ? 0 : 1);
     EXPECT_EQ(P.Display.FreqPage, 2);  // T66 = 2: the table page

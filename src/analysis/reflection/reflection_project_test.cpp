@@ -150,8 +150,8 @@ void ExpectInputsEqual(const TReflectionInputs& a, const TReflectionInputs& b) {
   ASSERT_EQ(a.FilesTestParameters.size(), b.FilesTestParameters.size());
   for (std::size_t i = 0; i < a.FilesTestParameters.size(); ++i) {
     EXPECT_EQ(a.FilesTestParameters[i].FileName, b.FilesTestParameters[i].FileName);
-    EXPECT_TRUE(CompareChannelArray(a.FilesTestParameters[i].Channel,
-                                    b.FilesTestParameters[i].Channel));
+    EXPECT_TRUE(
+        CompareChannelArray(a.FilesTestParameters[i].Channel, b.FilesTestParameters[i].Channel));
     EXPECT_EQ(a.FilesTestParameters[i].TestSpecPar.Spectrum,
               b.FilesTestParameters[i].TestSpecPar.Spectrum);
   }
@@ -202,7 +202,8 @@ TEST(ReflectionProject, RoundTripOfEveryWaveTypeFileCountAndGaugeCount) {
         for (int gauges : {2, 3, 5}) {
           SCOPED_TRACE(testing::Message() << waveType << results << files << gauges);
           const TReflectionProject P = MakeProject(waveType, results && files > 0, files, gauges);
-          const TReflectionProject Q = ReadBack(ReflectionProjectBytes(P, MarelogVersion, "/p/x.MGP"));
+          const TReflectionProject Q =
+              ReadBack(ReflectionProjectBytes(P, MarelogVersion, "/p/x.MGP"));
           ExpectProjectsEqual(P, Q);
         }
 }
@@ -218,9 +219,9 @@ TEST(ReflectionProject, InvalidatedResultsAreStoredAsEmptyArrays) {
 // Written as an older version, every gate of the reader must consume exactly what the writer of
 // that version put there, and the items the version lacks take their documented values.
 TEST(ReflectionProject, WriterAsOlderVersionsOverTheGates) {
-  const double versions[] = {3.21,  3.49, 3.5,   3.57, 3.58, 3.59,  3.61,  3.664, 3.666,
-                             3.668, 3.669, 3.69, 3.693, 3.697, 3.701, 3.712, 3.8, 3.809,
-                             3.844, 3.855, 3.856, 3.857, 3.862};
+  const double versions[] = {3.21,  3.49,  3.5,   3.57,  3.58,  3.59,  3.61,  3.664,
+                             3.666, 3.668, 3.669, 3.69,  3.693, 3.697, 3.701, 3.712,
+                             3.8,   3.809, 3.844, 3.855, 3.856, 3.857, 3.862};
   for (double v : versions) {
     SCOPED_TRACE(v);
     TReflectionProject P = MakeProject(1, true, 2, 3);
@@ -247,8 +248,7 @@ TEST(ReflectionProject, WriterAsOlderVersionsOverTheGates) {
     ASSERT_EQ(Q.Inputs.FilesTestParameters.size(), 2u);
     EXPECT_EQ(Q.Inputs.FilesTestParameters[1].FileName, P.Inputs.FileNames[1]);
     EXPECT_EQ(Q.Inputs.FilesTestParameters[1].TestSpecPar.Spectrum, v >= 3.666 ? 2 : -1);
-    EXPECT_EQ(Q.Inputs.FilesTestParameters[1].TestSpecPar.WavePeriod,
-              v >= 3.666 ? 1.5 : 0.0);
+    EXPECT_EQ(Q.Inputs.FilesTestParameters[1].TestSpecPar.WavePeriod, v >= 3.666 ? 1.5 : 0.0);
     EXPECT_EQ(Q.Inputs.FilesTestParameters[1].SampleTimeStr,
               v >= 3.668 && v <= 3.855 ? "10:00" : "");
     EXPECT_EQ(Q.Inputs.FilesTestParameters[0].ChannelSpecParOverride.size(),
@@ -300,7 +300,8 @@ TEST(ReflectionProject, EveryTruncationGivesTheFormatError) {
       TMyFileStream s(bytes.substr(0, cut));
       const TProjectHeader h = ReadProjectHeader(s);
       TReflectionProject Q;
-      EXPECT_THROW(ReadReflectionSection(s, Q, h.Version, "", {}), EFileFormatError) << v << " " << cut;
+      EXPECT_THROW(ReadReflectionSection(s, Q, h.Version, "", {}), EFileFormatError)
+          << v << " " << cut;
     }
   }
 }

@@ -8,11 +8,17 @@ namespace {
 constexpr const char* kErr = "ERR";
 
 const std::vector<std::string>& IrregularTimeValueColumns() {
-  static const std::vector<std::string> c{
-      "No. waves", "Amp. refl. coef.", "Hm",      "Tm",       "Hs",       "T_H1/3",  "T1/3",
-      "Hmax",      "THmax",            "H_1/10",  "H_1/20",   "H_1/50",   "H_1/100", "H_1/250",
-      "H_1/500",   "H_1/1000",         "H_10%",   "H_5%",     "H_2%",     "H_1%",    "H_0.1%",
-      "GF"};
+  static const std::vector<std::string> c{"No. waves", "Amp. refl. coef.",
+                                          "Hm",        "Tm",
+                                          "Hs",        "T_H1/3",
+                                          "T1/3",      "Hmax",
+                                          "THmax",     "H_1/10",
+                                          "H_1/20",    "H_1/50",
+                                          "H_1/100",   "H_1/250",
+                                          "H_1/500",   "H_1/1000",
+                                          "H_10%",     "H_5%",
+                                          "H_2%",      "H_1%",
+                                          "H_0.1%",    "GF"};
   return c;
 }
 
@@ -44,20 +50,60 @@ template <typename R>
 std::vector<std::string> TimeStatistics(const R& r, bool incident, double coef) {
   auto c = [](double v) { return ReflectionCell(v); };
   if (incident)
-    return {IntToStr(r.NumOfWaves_I), c(coef),          c(r.Hm_I),          c(r.Tm_I),
-            c(r.Hs_I),                c(r.T_H13_I),     c(r.Ts_I),          c(r.Hmax_I),
-            c(r.THmax_I),             c(r.H_1_10_I),    c(r.H_1_20_I),      c(r.H_1_50_I),
-            c(r.H_1_100_I),           c(r.H_1_250_I),   c(r.H_1_500_I),     c(r.H_1_1000_I),
-            c(r.H_10procent_I),       c(r.H_5procent_I), c(r.H_2procent_I), c(r.H_1procent_I),
-            c(r.H_0_1procent_I),      c(r.GFTimeDomain_I), c(r.Skewness_beta1_I),
-            c(r.Kutosis_beta2_I),     c(r.Atiltness_beta3_I), c(r.EtaMin_I), c(r.EtaMax_I)};
-  return {IntToStr(r.NumOfWaves_R), c(coef),          c(r.Hm_R),          c(r.Tm_R),
-          c(r.Hs_R),                c(r.T_H13_R),     c(r.Ts_R),          c(r.Hmax_R),
-          c(r.THmax_R),             c(r.H_1_10_R),    c(r.H_1_20_R),      c(r.H_1_50_R),
-          c(r.H_1_100_R),           c(r.H_1_250_R),   c(r.H_1_500_R),     c(r.H_1_1000_R),
-          c(r.H_10procent_R),       c(r.H_5procent_R), c(r.H_2procent_R), c(r.H_1procent_R),
-          c(r.H_0_1procent_R),      c(r.GFTimeDomain_R), c(r.Skewness_beta1_R),
-          c(r.Kutosis_beta2_R),     c(r.Atiltness_beta3_R), c(r.EtaMin_R), c(r.EtaMax_R)};
+    return {IntToStr(r.NumOfWaves_I),
+            c(coef),
+            c(r.Hm_I),
+            c(r.Tm_I),
+            c(r.Hs_I),
+            c(r.T_H13_I),
+            c(r.Ts_I),
+            c(r.Hmax_I),
+            c(r.THmax_I),
+            c(r.H_1_10_I),
+            c(r.H_1_20_I),
+            c(r.H_1_50_I),
+            c(r.H_1_100_I),
+            c(r.H_1_250_I),
+            c(r.H_1_500_I),
+            c(r.H_1_1000_I),
+            c(r.H_10procent_I),
+            c(r.H_5procent_I),
+            c(r.H_2procent_I),
+            c(r.H_1procent_I),
+            c(r.H_0_1procent_I),
+            c(r.GFTimeDomain_I),
+            c(r.Skewness_beta1_I),
+            c(r.Kutosis_beta2_I),
+            c(r.Atiltness_beta3_I),
+            c(r.EtaMin_I),
+            c(r.EtaMax_I)};
+  return {IntToStr(r.NumOfWaves_R),
+          c(coef),
+          c(r.Hm_R),
+          c(r.Tm_R),
+          c(r.Hs_R),
+          c(r.T_H13_R),
+          c(r.Ts_R),
+          c(r.Hmax_R),
+          c(r.THmax_R),
+          c(r.H_1_10_R),
+          c(r.H_1_20_R),
+          c(r.H_1_50_R),
+          c(r.H_1_100_R),
+          c(r.H_1_250_R),
+          c(r.H_1_500_R),
+          c(r.H_1_1000_R),
+          c(r.H_10procent_R),
+          c(r.H_5procent_R),
+          c(r.H_2procent_R),
+          c(r.H_1procent_R),
+          c(r.H_0_1procent_R),
+          c(r.GFTimeDomain_R),
+          c(r.Skewness_beta1_R),
+          c(r.Kutosis_beta2_R),
+          c(r.Atiltness_beta3_R),
+          c(r.EtaMin_R),
+          c(r.EtaMax_R)};
 }
 
 }  // namespace
@@ -89,8 +135,7 @@ std::vector<std::string> ReflectionFreqColumns(std::int32_t WaveType, std::int32
   } else if (WaveType == 1) {
     c.insert(c.end(), {"N", "a1"});
     for (std::int32_t j = 2; j <= K; ++j)
-      for (const char* part : {" bound", " free", " total"})
-        c.push_back("a" + IntToStr(j) + part);
+      for (const char* part : {" bound", " free", " total"}) c.push_back("a" + IntToStr(j) + part);
   } else {
     c.insert(c.end(), {"N", "Tn", "Tm", "an"});
     for (std::int32_t j = 2; j <= K; ++j) {
@@ -190,8 +235,8 @@ TReflectionRowCells RegularTimeCells(const TReflectionAnalysisRegularResultsOutp
                    r.Comments, r.ErrorStr)};
 }
 
-TReflectionRowCells BichromaticFreqCells(
-    const TReflectionAnalysisBichromaticResultsOutputRecord& r, std::int32_t K) {
+TReflectionRowCells BichromaticFreqCells(const TReflectionAnalysisBichromaticResultsOutputRecord& r,
+                                         std::int32_t K) {
   auto count = [&](std::size_t row) {
     return row < r.AmpBoundIFreqDomain.size()
                ? IntToStr(static_cast<std::int64_t>(r.AmpBoundIFreqDomain[row].size()))
@@ -248,8 +293,8 @@ std::string ReflectionFileNamePart(const std::string& Path) {
   return p == std::string::npos ? Path : Path.substr(p + 1);
 }
 
-void TReflectionResultTables::Clear(std::int32_t Type, std::int32_t RegularAnalysisOrder,
-                                    bool Freq, bool Time) {
+void TReflectionResultTables::Clear(std::int32_t Type, std::int32_t RegularAnalysisOrder, bool Freq,
+                                    bool Time) {
   WaveType = Type;
   Order = ReflectionAnalysisOrder(Type, RegularAnalysisOrder);
   DoFreq = Freq;
@@ -279,7 +324,8 @@ void TReflectionResultTables::PrepareFile(std::int32_t FileNo, const std::string
 void TReflectionResultTables::Append(std::vector<TReflectionTableRow>& Rows, std::int32_t FileNo,
                                      const TReflectionRowCells& Cells) {
   const std::size_t r = static_cast<std::size_t>(FileNo) * 2;
-  if (FileNo < 0 || r + 1 >= Rows.size() || Rows[r].SubItems.size() != 1 || Rows[r + 1].SubItems.size() != 1)
+  if (FileNo < 0 || r + 1 >= Rows.size() || Rows[r].SubItems.size() != 1 ||
+      Rows[r + 1].SubItems.size() != 1)
     throw EMarelogError("Result rows of file " + IntToStr(FileNo) + " not prepared");
   Rows[r].SubItems.insert(Rows[r].SubItems.end(), Cells.Incident.begin(), Cells.Incident.end());
   Rows[r + 1].SubItems.insert(Rows[r + 1].SubItems.end(), Cells.Reflected.begin(),

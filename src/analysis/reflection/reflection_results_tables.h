@@ -35,8 +35,8 @@ TReflectionRowCells RegularFreqCells(const TReflectionAnalysisRegularResultsOutp
                                      std::int32_t Order);
 TReflectionRowCells RegularTimeCells(const TReflectionAnalysisRegularResultsOutputRecord& R);
 // A record without an amplitude row that a column reads shows "ERR" in that column.
-TReflectionRowCells BichromaticFreqCells(
-    const TReflectionAnalysisBichromaticResultsOutputRecord& R, std::int32_t Order);
+TReflectionRowCells BichromaticFreqCells(const TReflectionAnalysisBichromaticResultsOutputRecord& R,
+                                         std::int32_t Order);
 TReflectionRowCells BichromaticTimeCells(
     const TReflectionAnalysisBichromaticResultsOutputRecord& R);
 
@@ -68,7 +68,8 @@ struct TReflectionResultTables {
   void PrepareFile(std::int32_t FileNo, const std::string& Path);
   // The update methods: append the cells to the file's two rows. A FileNo that was not prepared,
   // or a file updated twice, raises EMarelogError.
-  void UpdateIrregular(std::int32_t FileNo, const TReflectionAnalysisIrregularResultsOutputRecord& R);
+  void UpdateIrregular(std::int32_t FileNo,
+                       const TReflectionAnalysisIrregularResultsOutputRecord& R);
   void UpdateRegular(std::int32_t FileNo, const TReflectionAnalysisRegularResultsOutputRecord& R);
   void UpdateBichromatic(std::int32_t FileNo,
                          const TReflectionAnalysisBichromaticResultsOutputRecord& R);

@@ -57,13 +57,13 @@ TEST(ReflectionResultTables, BichromaticCellsCountsAndMissingRows) {
   ASSERT_EQ(cells.Incident.size(), 37u);  // 36 values and the comments
   EXPECT_EQ(cells.Incident[1], "3;2");
   EXPECT_EQ(cells.Reflected[1], "3;2");
-  EXPECT_EQ(cells.Incident[4], "0.1");     // an
-  EXPECT_EQ(cells.Incident[8], "0.003");   // a3n bound
-  EXPECT_EQ(cells.Incident[15], "0");      // a,3m bound: row 1 holds 2 harmonics
+  EXPECT_EQ(cells.Incident[4], "0.1");    // an
+  EXPECT_EQ(cells.Incident[8], "0.003");  // a3n bound
+  EXPECT_EQ(cells.Incident[15], "0");     // a,3m bound: row 1 holds 2 harmonics
   EXPECT_EQ(cells.Incident[17], "0");
-  EXPECT_EQ(cells.Incident[18], "0.5");    // an+m bound, row 2
-  EXPECT_EQ(cells.Incident[24], "ERR");    // an+2m: the record has no row 4
-  EXPECT_EQ(cells.Reflected[18], "ERR");   // no row 2 in the reflected matrices
+  EXPECT_EQ(cells.Incident[18], "0.5");   // an+m bound, row 2
+  EXPECT_EQ(cells.Incident[24], "ERR");   // an+2m: the record has no row 4
+  EXPECT_EQ(cells.Reflected[18], "ERR");  // no row 2 in the reflected matrices
   EXPECT_EQ(cells.Incident.back(), "ok");
 
   r.Succesfull = false;

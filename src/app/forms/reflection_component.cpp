@@ -1,10 +1,10 @@
 #include "app/forms/reflection_component.h"
 
-#include <QCloseEvent>
-#include <filesystem>
 #include <QAction>
+#include <QCloseEvent>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <filesystem>
 
 #include "analysis/reflection/forms/form_reflection_main.h"
 #include "app/forms/form_main.h"

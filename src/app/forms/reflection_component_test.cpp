@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <QMdiSubWindow>
 #include <QDir>
+#include <QMdiSubWindow>
 #include <QSignalSpy>
 #include <QTest>
 #include <cstdio>
@@ -167,7 +167,8 @@ TEST(ReflectionComponent, RunsFilesFromTheSideBarStopsAndRefusesToCloseWhileRunn
     auto* opened = dynamic_cast<TReflectionComponent*>(main.ComponentWindows()[0]);
     ASSERT_NE(opened, nullptr);
     TFormReflectionMain* again = opened->Form;
-    EXPECT_EQ(again->Inputs.NoDataFiles, 3) << (prompt.Messages.empty() ? "" : prompt.Messages.back());
+    EXPECT_EQ(again->Inputs.NoDataFiles, 3)
+        << (prompt.Messages.empty() ? "" : prompt.Messages.back());
     ASSERT_EQ(again->ReflectionAnalysisIrregularResultsOutputArray.size(), 3u);
     EXPECT_EQ(again->ReflectionAnalysisIrregularResultsOutputArray[1].Hm0_I, hm0);
     EXPECT_EQ(again->ListViewFreqDomain->topLevelItemCount(), 6);

@@ -6,8 +6,8 @@
 #include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QStyle>
 #include <QLocale>
+#include <QStyle>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -17,8 +17,8 @@
 #include "analysis/reflection/forms/form_more_options_reflection.h"
 #include "analysis/reflection/forms/form_show_details_reflection.h"
 #include "analysis/reflection/forms/input_sketch.h"
-#include "analysis/reflection/reports/reflection_report.h"
 #include "analysis/reflection/forms/reflection_settings_store.h"
+#include "analysis/reflection/reports/reflection_report.h"
 #include "datafiles/forms/data_file_host.h"
 #include "datafiles/forms/form_add_file.h"
 #include "datafiles/forms/form_specify_new_directory.h"
@@ -193,7 +193,8 @@ void TFormReflectionMain::BuildInputPanel() {
   inputLayout->addWidget(ScrollBox1);
   {
     const QMargins m = inputLayout->contentsMargins();
-    const int bar = ScrollBox1->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, ScrollBox1);
+    const int bar =
+        ScrollBox1->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, ScrollBox1);
     GroupBoxInput->setFixedWidth(390 + bar + 2 * ScrollBox1->frameWidth() + m.left() + m.right() +
                                  4);
   }

@@ -25,9 +25,9 @@
 
 #include "analysis/reflection/reflection_charts_series.h"
 #include "analysis/reflection/reflection_inputs.h"
+#include "analysis/reflection/reflection_options.h"
 #include "analysis/reflection/reflection_project.h"
 #include "analysis/reflection/reflection_results_tables.h"
-#include "analysis/reflection/reflection_options.h"
 #include "analysis/reflection/reflection_run.h"
 #include "analysis/reflection/reflection_worker.h"
 #include "types/reflection_records.h"
@@ -178,8 +178,8 @@ class TFormReflectionMain : public QWidget {
   bool OpenProject(const std::string& FileName, std::int32_t Format);
 
   // File dialogs; tests replace them. Empty: cancelled.
-  std::function<std::string(const std::string& Caption, const std::string& Dir,
-                            const std::string& Filter)>
+  std::function<std::string(const std::string&Caption, const std::string&Dir,
+                            const std::string&Filter)>
       ChooseSaveFile, ChooseOpenFile;
   // Re-bases stored data file names of a moved project (the main window installs its rule).
   TRebaseFileName RebaseFileName;

@@ -17,9 +17,9 @@
 #include "analysis/reflection/forms/form_reflection_main.h"
 #include "analysis/reflection/forms/input_sketch.h"
 #include "analysis/reflection/forms/reflection_report_options_dialog.h"
-#include "analysis/reflection/reports/reflection_report.h"
 #include "analysis/reflection/reflection_exports.h"
 #include "analysis/reflection/reflection_open_in.h"
+#include "analysis/reflection/reports/reflection_report.h"
 #include "datafiles/forms/data_file_host.h"
 #include "datafiles/waf_file.h"
 #include "types/errors.h"
@@ -140,7 +140,8 @@ void TFormReflectionMain::BuildOutputPanels() {
     ChartFreqDomain->setObjectName("ChartFreqDomain");
     ChartFreqDomain->setMinimumHeight(120);
     TMarelogChart::SetAxisTitle(ChartFreqDomain->BottomAxis(), "Frequency [Hz]");
-    TMarelogChart::SetAxisTitle(ChartFreqDomain->LeftAxis(), "Spectral Density [m\xC2\xB2\xC2\xB7s]");
+    TMarelogChart::SetAxisTitle(ChartFreqDomain->LeftAxis(),
+                                "Spectral Density [m\xC2\xB2\xC2\xB7s]");
     TMarelogChart::SetAxisTitle(ChartFreqDomain->RightAxis(), "Reflection Coefficient");
     ChartFreqDomain->RightAxis()->setVisible(true);
     v->addWidget(ChartFreqDomain, 1);
@@ -159,10 +160,9 @@ void TFormReflectionMain::BuildOutputPanels() {
     LabelTimeDomainGraphType = new QLabel("Graph type", p);
     ComboBoxTimeDomainGraphType = new QComboBox(p);
     ComboBoxTimeDomainGraphType->setObjectName("ComboBoxTimeDomainGraphType");
-    ComboBoxTimeDomainGraphType->addItems({"Timeseries and Reflection Coefficient",
-                                           "Waveheight distribution",
-                                           "Joint Distribution of Wave Height and Period",
-                                           "Groupiness Factor"});
+    ComboBoxTimeDomainGraphType->addItems(
+        {"Timeseries and Reflection Coefficient", "Waveheight distribution",
+         "Joint Distribution of Wave Height and Period", "Groupiness Factor"});
     LabelXAxisTimeDomain = new QLabel("X-axis", p);
     ComboBoxXAxisTimeDomain = new QComboBox(p);
     ComboBoxXAxisTimeDomain->addItems({"(H/Hm)\xC2\xB2", "(H/Hs)\xC2\xB2"});
@@ -264,16 +264,15 @@ void TFormReflectionMain::BuildOutputPanels() {
     m->addAction("Save As...", this, [this, freq] { SaveTableAsClick(freq); });
     m->addSeparator();
     QAction* inc = m->addAction(kHideIncident, this, [this, freq] { HideRowsClick(freq, true); });
-    QAction* ref =
-        m->addAction(kHideReflected, this, [this, freq] { HideRowsClick(freq, false); });
+    QAction* ref = m->addAction(kHideReflected, this, [this, freq] { HideRowsClick(freq, false); });
     m->addAction("Reset order (no sorting)", this, [this, freq] { ResetOrderClick(freq); });
     m->addSeparator();
     QMenu* open = m->addMenu("Open Selected Channels In:");
     const char* targets[] = {"Show Signal", "Filtering", "Time Series Analysis",
                              "3D Wave Analysis"};
     for (int t = 0; t < 4; ++t) {
-      QAction* a = open->addAction(targets[t], this,
-                                   [this, freq, t] { OpenSelectedItemsIn(freq, t); });
+      QAction* a =
+          open->addAction(targets[t], this, [this, freq, t] { OpenSelectedItemsIn(freq, t); });
       // The target windows are not part of this version.
       a->setEnabled(false);
       a->setToolTip(kTargetNotAvailable);
@@ -309,9 +308,12 @@ void TFormReflectionMain::BuildOutputPanels() {
           ->setObjectName("ReflectionCoefficient");
       exp->addAction("WAF file for Sorvex", this, [this] { ExportWAFFileClick(); });
     } else {
-      const char* items[] = {"Total Time Series",       "Incident Time Series",
-                             "Reflected Time Series",   "Cross Modes Time Series",
-                             "Reflection Coefficient",  "Measured Exceedence Probabillity",
+      const char* items[] = {"Total Time Series",
+                             "Incident Time Series",
+                             "Reflected Time Series",
+                             "Cross Modes Time Series",
+                             "Reflection Coefficient",
+                             "Measured Exceedence Probabillity",
                              "Rayleigh Exceedence Probabillity",
                              "Glukhovskiy Exceedence Propbabillity",
                              "Battjes && Groenendijk Exceedence Probabillity",
@@ -328,14 +330,15 @@ void TFormReflectionMain::BuildOutputPanels() {
     if (freq) ExportDataforAllFiles = all;
     m->addAction("Properties", this, [this, freq] { PropertiesClick(freq); });
     chart->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(chart, &QWidget::customContextMenuRequested, this, [this, m, chart, freq](const QPoint& at) {
-      if (freq) {
-        PopupMenuChartFreqDomainPopup();
-      } else {
-        PopupMenuChartTimeDomainPopup();
-      }
-      m->popup(chart->mapToGlobal(at));
-    });
+    connect(chart, &QWidget::customContextMenuRequested, this,
+            [this, m, chart, freq](const QPoint& at) {
+              if (freq) {
+                PopupMenuChartFreqDomainPopup();
+              } else {
+                PopupMenuChartTimeDomainPopup();
+              }
+              m->popup(chart->mapToGlobal(at));
+            });
     (freq ? PopupMenuChartFreqDomain : PopupMenuChartTimeDomain) = m;
   };
   chartMenu(true);
@@ -343,8 +346,8 @@ void TFormReflectionMain::BuildOutputPanels() {
 
   // The report menu: enabled once results are shown.
   Project1 = new QMenu("&Report", this);
-  MainMenuPreviewReport =
-      Project1->addAction("&Preview Report", this, &TFormReflectionMain::MainMenuPreviewReportClick);
+  MainMenuPreviewReport = Project1->addAction("&Preview Report", this,
+                                              &TFormReflectionMain::MainMenuPreviewReportClick);
   MainMenuPrintReport =
       Project1->addAction("P&rint Report...", this, &TFormReflectionMain::MainMenuPrintReportClick);
   MainMenuSaveReport =
@@ -417,10 +420,10 @@ void TFormReflectionMain::ClearListViewsAndAddDefaultColumns() {
 void TFormReflectionMain::UpdateListViewFromTempListView(bool Freq) {
   TSortListView* list = Freq ? ListViewFreqDomain : ListViewTimeDomain;
   const auto& rows = Freq ? Tables.FreqRows : Tables.TimeRows;
-  const bool showInc = (Freq ? HideIncidentFreqDomain : HideIncidentTimeDomain)->text() ==
-                       kHideIncident;
-  const bool showRef = (Freq ? HideReflectedFreqDomain : HideReflectedTimeDomain)->text() ==
-                       kHideReflected;
+  const bool showInc =
+      (Freq ? HideIncidentFreqDomain : HideIncidentTimeDomain)->text() == kHideIncident;
+  const bool showRef =
+      (Freq ? HideReflectedFreqDomain : HideReflectedTimeDomain)->text() == kHideReflected;
   list->setUpdatesEnabled(false);
   list->clear();
   std::vector<std::string> cells;
@@ -435,8 +438,9 @@ void TFormReflectionMain::UpdateListViewFromTempListView(bool Freq) {
     if (it != Inputs.FileNames.end() && f < ReflectionAnalysisResultsInputArray.size()) {
       const int wt = ReflectionAnalysisResultsInputArray[f].WaveType;
       if (wt == 0 && f < ReflectionAnalysisIrregularResultsOutputArray.size())
-        reliability = Freq ? ReflectionAnalysisIrregularResultsOutputArray[f].ReliabillityFreqDomain
-                           : ReflectionAnalysisIrregularResultsOutputArray[f].ReliabillityTimeDomain;
+        reliability = Freq
+                          ? ReflectionAnalysisIrregularResultsOutputArray[f].ReliabillityFreqDomain
+                          : ReflectionAnalysisIrregularResultsOutputArray[f].ReliabillityTimeDomain;
       if (wt == 1 && f < ReflectionAnalysisRegularResultsOutputArray.size())
         reliability = ReflectionAnalysisRegularResultsOutputArray[f].Reliabillity;
       if (wt == 2 && f < ReflectionAnalysisBichromaticResultsOutputArray.size())
@@ -468,9 +472,9 @@ void TFormReflectionMain::UpdateListViewFromTempListView(bool Freq) {
 
 void TFormReflectionMain::PrepareUserInterfaceForNewFile(int FileNo) {
   const std::size_t f = static_cast<std::size_t>(FileNo);
-  const std::string path =
-      Inputs.NoDataFiles >= 2 && f < Inputs.FileNames.size() ? Inputs.FileNames[f]
-                                                             : EditDataFiles->text().toStdString();
+  const std::string path = Inputs.NoDataFiles >= 2 && f < Inputs.FileNames.size()
+                               ? Inputs.FileNames[f]
+                               : EditDataFiles->text().toStdString();
   Tables.PrepareFile(FileNo, path);
   if (prepared_.size() <= f) prepared_.resize(f + 1, false);
   prepared_[f] = true;
@@ -726,8 +730,8 @@ void TFormReflectionMain::ComboBoxTimeDomainSelectDataFileChange() {
       bx = TryStrToFloat(EditTimeDomainPeriodInc->text().toStdString()).value_or(0.0);
       by = TryStrToFloat(EditTimeDomainHeightInc->text().toStdString()).value_or(0.0);
     }
-    const bool automatic = CheckBoxTimeDomainAutomaticGridSize->isChecked() || !(bx > 0.0) ||
-                           !(by > 0.0);
+    const bool automatic =
+        CheckBoxTimeDomainAutomaticGridSize->isChecked() || !(bx > 0.0) || !(by > 0.0);
     try {
       DrawJointDistributionCounts(out.ArrayWaveDistribution, ChartTimeDomain, automatic, bx, by);
       if (automatic) {
@@ -870,9 +874,9 @@ void TFormReflectionMain::PopupMenuChartTimeDomainPopup() {
 }
 
 void TFormReflectionMain::SaveChartAsClick(bool Freq) {
-  const std::string name = ChooseSaveFile(
-      "Save As", DefaultGraphDir,
-      "PNG *.png|*.png|Bitmap *.bmp|*.bmp|JPEG *.jpg|*.jpg|PDF *.pdf|*.pdf");
+  const std::string name =
+      ChooseSaveFile("Save As", DefaultGraphDir,
+                     "PNG *.png|*.png|Bitmap *.bmp|*.bmp|JPEG *.jpg|*.jpg|PDF *.pdf|*.pdf");
   if (name.empty()) return;
   DefaultGraphDir = FolderWithSeparator(name);
   try {
@@ -948,11 +952,9 @@ void TFormReflectionMain::ExportWAFFileClick() {
   const TChartSeries* t = ChartFreqDomain->Series(5);
   try {
     const bool stairs = s->Kind() == TSeriesKind::Area && OldSpectraPlotMode == 0;
-    if (WriteWAFCorrectionFile(name, s->XValues(), s->YValues(), stairs, t->XValues(),
-                               t->YValues(),
-                               ReflectionAnalysisResultsInputArray[static_cast<std::size_t>(i)]
-                                   .LengthScale,
-                               previous))
+    if (WriteWAFCorrectionFile(
+            name, s->XValues(), s->YValues(), stairs, t->XValues(), t->YValues(),
+            ReflectionAnalysisResultsInputArray[static_cast<std::size_t>(i)].LengthScale, previous))
       DefaultTableDir = FolderWithSeparator(name);
   } catch (const std::exception& e) {
     UiPrompt().Tell(e.what(), TPromptKind::Error);
@@ -966,8 +968,9 @@ bool TFormReflectionMain::MakeReport() {
   TReflectionReportSource src;
   src.WaveType = ComboBoxWaveType->currentIndex();
   // The range is clamped to the file list; a range that keeps no file gives no report.
-  src.Range = ReflectionReportRange(ProjectReportRangeStart, ProjectReportRangeEnd,
-                                    static_cast<std::int32_t>(ReflectionAnalysisResultsInputArray.size()));
+  src.Range =
+      ReflectionReportRange(ProjectReportRangeStart, ProjectReportRangeEnd,
+                            static_cast<std::int32_t>(ReflectionAnalysisResultsInputArray.size()));
   if (src.Range.NoPages <= 0) {
     UiPrompt().Tell(kNoFilesInReportRange, TPromptKind::Information);
     return false;
@@ -1019,7 +1022,8 @@ void TFormReflectionMain::MainMenuSaveReportClick() {
 }
 
 void TFormReflectionMain::MainMenuSaveReportAsPDFClick() {
-  const std::string name = ChooseSaveFile("Save As PDF", DefaultReportsDir, "PDF|*.PDF|All Files|*.*");
+  const std::string name =
+      ChooseSaveFile("Save As PDF", DefaultReportsDir, "PDF|*.PDF|All Files|*.*");
   if (name.empty() || !MakeReport()) return;
   try {
     report_->SavePdf(name);
@@ -1121,10 +1125,9 @@ TReflectionProject TFormReflectionMain::MakeProject() {
   d.BattjesPoints = Pairs(ChartTimeDomain->Series(8));
   d.TimeSortColumn = ListViewTimeDomain->SortColumn;
   d.TimeSortAscDesc = ListViewTimeDomain->SortColumnAscDesc;
-  d.HideCaptions = {HideIncidentFreqDomain->text().toStdString(),
-                    HideReflectedFreqDomain->text().toStdString(),
-                    HideIncidentTimeDomain->text().toStdString(),
-                    HideReflectedTimeDomain->text().toStdString()};
+  d.HideCaptions = {
+      HideIncidentFreqDomain->text().toStdString(), HideReflectedFreqDomain->text().toStdString(),
+      HideIncidentTimeDomain->text().toStdString(), HideReflectedTimeDomain->text().toStdString()};
   d.FreqFile = ComboBoxSpectraSelectDataFile->currentIndex();
   d.TimeFile = ComboBoxTimedomainSelectDataFile->currentIndex();
   P.ProjectReportRangeEnd = ProjectReportRangeEnd;
@@ -1213,9 +1216,10 @@ void TFormReflectionMain::ApplyProject(const TReflectionProject& P) {
       ComboBoxTimedomainSelectDataFile->addItem(QString::fromStdString(s));
   } else {
     const int waveType = ComboBoxWaveType->currentIndex();
-    const std::size_t records = waveType == 0   ? ReflectionAnalysisIrregularResultsOutputArray.size()
-                                : waveType == 1 ? ReflectionAnalysisRegularResultsOutputArray.size()
-                                                : ReflectionAnalysisBichromaticResultsOutputArray.size();
+    const std::size_t records = waveType == 0 ? ReflectionAnalysisIrregularResultsOutputArray.size()
+                                : waveType == 1
+                                    ? ReflectionAnalysisRegularResultsOutputArray.size()
+                                    : ReflectionAnalysisBichromaticResultsOutputArray.size();
     for (std::size_t i = 0; i < records; ++i) {
       PrepareUserInterfaceForNewFile(static_cast<int>(i));
       UpdateUserInterfaceFromOutputRecordArray(static_cast<int>(i), false);
