@@ -196,7 +196,7 @@ void TFormReflectionMain::BuildInputPanel() {
     const int bar =
         ScrollBox1->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, ScrollBox1);
     GroupBoxInput->setFixedWidth(390 + bar + 2 * ScrollBox1->frameWidth() + m.left() + m.right() +
-                                 4);
+                                 12);
   }
   QWidget* p = ScrollPanel;
   auto label = [&](const char* caption, int top, const char* name = "") {
