@@ -400,6 +400,10 @@ TOpenProjectResult OpenDirectionalProject(const std::filesystem::path& FileName,
                                           std::int32_t MainKVXFormat,
                                           TDirectionalProject& Project) {
   const std::string projectFileName = FileName.string();
+  // Read into a copy: the window's state changes only when the file has been read.
+  TDirectionalProject read = Project;
+  TProjectFileState readState = state;
+  TOpenProjectResult result = TOpenProjectResult::Failed;
   if (Format != 0) {
     // The text form is read only for versions up to 3.2.
     try {
@@ -408,24 +412,32 @@ TOpenProjectResult OpenDirectionalProject(const std::filesystem::path& FileName,
       TTextFile header(bytes);
       const TTextProjectHeader h = TextReadProjectHeader(header);
       if (!(h.Version <= 3.2)) header.FormatError("a text project above version 3.2");
-      ReadOldDirectionalProject(bytes, Format, projectFileName, Rebase, MainKVXFormat, Project,
-                                state);
-      return TOpenProjectResult::Opened;
+      ReadOldDirectionalProject(bytes, Format, projectFileName, Rebase, MainKVXFormat, read,
+                                readState);
+      result = TOpenProjectResult::Opened;
     } catch (const std::exception&) {
       prompt.Ask(ProjectFormatErrorMessage(), TPromptKind::Error, TPromptButtons::OK);
       state.CloseWithoutSave = true;
       return TOpenProjectResult::Failed;
     }
+  } else {
+    result = OpenProjectFrame(FileName, readState, prompt, [&](TMyFileStream& s, double version) {
+      TMyFileStream header(s.Bytes());
+      const TProjectHeader h = ReadProjectHeader(header);
+      if (version <= 3.2) {
+        ReadOldDirectionalProject(s.Bytes(), 0, projectFileName, Rebase, MainKVXFormat, read,
+                                  readState);
+        return;
+      }
+      ReadDirectionalProjectBody(s, version, h.ProjectFileName, projectFileName, Rebase,
+                                 MainKVXFormat, read);
+    });
   }
-  return OpenProjectFrame(FileName, state, prompt, [&](TMyFileStream& s, double version) {
-    TMyFileStream header(s.Bytes());
-    const TProjectHeader h = ReadProjectHeader(header);
-    if (version <= 3.2) {
-      ReadOldDirectionalProject(s.Bytes(), 0, projectFileName, Rebase, MainKVXFormat, Project,
-                                state);
-      return;
-    }
-    ReadDirectionalProjectBody(s, version, h.ProjectFileName, projectFileName, Rebase,
-                               MainKVXFormat, Project);
-  });
+  if (result == TOpenProjectResult::Failed) {
+    state.CloseWithoutSave = true;
+    return result;
+  }
+  Project = std::move(read);
+  state = readState;
+  return result;
 }

@@ -89,8 +89,8 @@ void ReadOldDirectionalProject(const std::string& Bytes, std::int32_t Format,
 
 // OpenProject: reads the file (Format 0 binary, otherwise the text form) into `Project`, which
 // holds the window's values at opening on entry. Failures are answered as the program does
-// (format error, or the newer-version question); on Failed `Project` is unspecified and
-// state.CloseWithoutSave is set.
+// (format error, or the newer-version question). `Project` and `state` change only when the file
+// was read (or a newer file partly, by the user's choice); on Failed only CloseWithoutSave is set.
 TOpenProjectResult OpenDirectionalProject(const std::filesystem::path& FileName,
                                           std::int32_t Format, TProjectFileState& state,
                                           TUserPrompt& prompt, const TRebaseFileName& Rebase,

@@ -223,7 +223,7 @@ void ReadStoredTable(TOldSource& src, double v, std::int32_t rows, std::int32_t 
                      const TDynamicVectorString& storedNames, const TDynamicVectorString& names,
                      TDirectionalTable& T) {
   if (rows < 0 || columns < 0) src.Fail("a negative table size");
-  src.CheckCount(static_cast<std::int64_t>(rows + 1) * columns);
+  src.CheckCount((static_cast<std::int64_t>(rows) + 1) * columns);
   T.Columns.clear();
   T.Rows.clear();
   const bool oldLayout = v < 2.57;

@@ -154,6 +154,7 @@ void Take(const TDirectionalTableRow& r, std::size_t i, double& field, bool& ok)
     ok = false;
     return;
   }
+  if (c == "??") return;  // the placeholder of a value the oldest tables did not hold
   field = StrToFloat(c);
 }
 
