@@ -469,3 +469,86 @@ std::string FormatFloat(std::string_view pattern, double value) {
   }
   return FormatSection(sections[0], magnitude, value < 0.0);
 }
+
+namespace {
+
+// Rounds |value| to `digits` significant digits: the digit string without trailing zeros and the
+// exponent e of 0.d1d2... x 10^e.
+void SignificantDigits(double magnitude, int digits, std::string& mantissa, int& e) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.*e", digits - 1, magnitude);
+  const std::string_view s(buf);
+  const std::size_t ePos = s.find('e');
+  mantissa.clear();
+  for (char c : s.substr(0, ePos)) {
+    if (c != '.') mantissa.push_back(c);
+  }
+  e = std::atoi(std::string(s.substr(ePos + 1)).c_str()) + 1;
+  StripTrailingZeros(mantissa);
+}
+
+}  // namespace
+
+std::string FloatToStrReportGeneral(double value, int digits) {
+  if (!std::isfinite(value)) return FloatToStrGeneral(value);
+  digits = std::clamp(digits, 1, 17);
+  if (value == 0.0) return "0";
+  std::string mantissa;
+  int e = 0;
+  SignificantDigits(std::fabs(value), digits, mantissa, e);
+  std::string out = value < 0 ? "-" : "";
+  if (e < -3 || e > digits) {
+    out += mantissa.substr(0, 1);
+    if (mantissa.size() > 1) {
+      out += '.';
+      out += mantissa.substr(1);
+    }
+    out += 'E';
+    out += std::to_string(e - 1);
+    return out;
+  }
+  if (e <= 0) {
+    out += "0.";
+    out.append(static_cast<std::size_t>(-e), '0');
+    out += mantissa;
+    return out;
+  }
+  const std::size_t intDigits = static_cast<std::size_t>(e);
+  if (mantissa.size() <= intDigits) {
+    out += mantissa;
+    out.append(intDigits - mantissa.size(), '0');
+  } else {
+    out += mantissa.substr(0, intDigits);
+    out += '.';
+    out += mantissa.substr(intDigits);
+  }
+  return out;
+}
+
+std::string FloatToStrReportFixed(double value, int digits, int decimals) {
+  if (!std::isfinite(value)) return FloatToStrGeneral(value);
+  digits = std::clamp(digits, 1, 17);
+  decimals = std::clamp(decimals, 0, 30);
+  if (value == 0.0) return FloatToStrFixed(0.0, decimals);
+  std::string mantissa;
+  int e = 0;
+  SignificantDigits(std::fabs(value), digits, mantissa, e);
+  if (e > digits) return FloatToStrReportGeneral(value, digits);
+  // Both roundings fall on one decimal place: the coarser of the two.
+  const int places = std::min(decimals, digits - e);
+  char buf[400];
+  std::snprintf(buf, sizeof buf, "%.*f", places, value);
+  const double rounded = std::strtod(buf, nullptr);
+  // Rounding up may add an integer digit (99999.7 -> 100000).
+  if (rounded != 0.0 && std::fabs(rounded) >= std::pow(10.0, digits)) {
+    return FloatToStrReportGeneral(value, digits);
+  }
+  std::string out(buf);
+  // A value that rounds to zero prints without a minus sign.
+  if (rounded == 0.0 && out.front() == '-') out.erase(0, 1);
+  if (decimals > 0) {
+    if (places == 0) out += '.';
+    out.append(static_cast<std::size_t>(decimals - places), '0');
+  }
+  return out;
+}

@@ -50,3 +50,15 @@ double StrToFloat(std::string_view text);
 std::optional<std::int32_t> TryStrToInt(std::string_view text);
 // Raises EMarelogError "'<text>' is not a valid integer value".
 std::int32_t StrToInt(std::string_view text);
+
+// The number forms of printed reports and their text outputs.
+// General with `digits` significant digits: the value rounded to that many digits; written as
+// 0.d1d2... x 10^e, it is in fixed notation while -3 <= e <= digits (trailing zeros and point
+// dropped), else in scientific notation with "E" and an exponent signed only when negative:
+// 12345.6 -> "1.235E4", 0.00002 -> "2E-5", 0.0001234 -> "0.0001234" (4 digits).
+// NaN and infinities as FloatToStrGeneral.
+std::string FloatToStrReportGeneral(double value, int digits);
+// Fixed with `digits` significant digits and `decimals` decimals: rounded to whichever of the two
+// is coarser and written with exactly `decimals` decimals; a value with more than `digits`
+// integer digits is written by FloatToStrReportGeneral(value, digits) instead.
+std::string FloatToStrReportFixed(double value, int digits, int decimals);

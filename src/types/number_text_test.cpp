@@ -162,3 +162,43 @@ TEST(NumberText, PascalStrAndPictures) {
     EXPECT_EQ(FormatFloat(p.pattern, p.value), p.text) << p.pattern << " " << p.value;
   }
 }
+
+TEST(NumberText, ReportForms) {
+  const struct {
+    double value;
+    int digits;
+    const char* text;
+  } general[] = {
+      {12345.6, 4, "1.235E4"},
+      {0.00002, 4, "2E-5"},
+      {0.0001234, 4, "0.0001234"},
+      {0.00001234, 4, "1.234E-5"},
+      {1234.56, 4, "1235"},
+      {9999.6, 4, "1E4"},
+      {-0.61234, 4, "-0.6123"},
+      {0.5, 4, "0.5"},
+      {100, 4, "100"},
+      {0.0, 4, "0"},
+      {1e20, 15, "1E20"},
+      {0.05, 15, "0.05"},
+      {123456789012345.0, 15, "123456789012345"},
+      {2.5, 1, "2"},
+      {0.000999951, 4, "0.001"},
+  };
+  for (const auto& c : general) {
+    EXPECT_EQ(FloatToStrReportGeneral(c.value, c.digits), c.text) << c.value;
+  }
+  EXPECT_EQ(FloatToStrReportGeneral(std::nan(""), 4), "NAN");
+
+  const struct {
+    double value;
+    const char* text;
+  } fixed53[] = {
+      {0.05, "0.050"},        {123.4567, "123.460"},  {0.0123456, "0.012"},
+      {12345.4, "12345.000"}, {123456.0, "1.2346E5"}, {99999.7, "1E5"},
+      {-0.0001, "0.000"},     {0.0, "0.000"},         {1.5, "1.500"},
+  };
+  for (const auto& c : fixed53) {
+    EXPECT_EQ(FloatToStrReportFixed(c.value, 5, 3), c.text) << c.value;
+  }
+}
