@@ -294,14 +294,12 @@ TEST(DirectionalRun, AtMostNWorkersInFileOrderAndUnchangedFilesReusedOnTheSecond
   TDirectionalRun run(Records(files.In, o), {}, {}, 2, GatedHooks(gate, &order));
   EXPECT_EQ(run.Slots(), 2);
   EXPECT_FALSE(run.Begin());
-  // The latest started file is always released first; new files still start in file order.
+  // File 0 is held until every file has started; the others end at once. New files still
+  // start in file order, on the slot that file 0 does not hold.
   RunToEnd(run, [&] {
     std::lock_guard lock(gate.Mutex);
-    if (gate.Started.size() == 5) {
-      gate.Released.insert(gate.Started.begin(), gate.Started.end());
-    } else if (!gate.Started.empty()) {
-      gate.Released.insert(gate.Started.back());
-    }
+    for (const std::string& f : gate.Started)
+      if (f != files.In.FileNames[0] || gate.Started.size() == 5) gate.Released.insert(f);
   });
   std::vector<std::string> prepared;
   for (const std::string& e : order)
