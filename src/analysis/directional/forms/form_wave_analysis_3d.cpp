@@ -19,7 +19,6 @@
 #include "analysis/directional/forms/directional_rose_plot.h"
 #include "analysis/directional/forms/form_wave_analysis_3d_dialogs.h"
 #include "analysis/directional/forms/gauge_setup_window.h"
-#include "analysis/reflection/forms/reflection_settings_store.h"
 #include "datafiles/forms/data_file_host.h"
 #include "datafiles/forms/form_add_file.h"
 #include "datafiles/waf_file.h"
