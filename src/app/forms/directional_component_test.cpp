@@ -7,9 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QSignalSpy>
 #include <QTest>
+#include <filesystem>
 #include <numbers>
 
 #include "analysis/directional/forms/directional_rose_plot.h"
@@ -252,6 +254,21 @@ TEST(DirectionalComponent, OptionsDialogAppliesOnlyACheckedSetAndDefaultsRestore
     };
     form.MainMenuAdvancedOptionsClick();
     EXPECT_EQ(form.Options.OverlapDefault, 0.2);  // Defaults then Cancel keeps the built-ins
+  }
+  // A save while an input edit refuses its text (and so keeps the focus) writes nothing and is
+  // declined, so the window that asked to save stays open with its project.
+  {
+    TFormWaveAnalysis3D form;
+    form.show();
+    QApplication::setActiveWindow(&form);
+    form.EditLengthScale->setFocus();
+    form.EditLengthScale->setText("x");
+    const std::string file = (dir / "declined.mgp").string();
+    EXPECT_FALSE(form.SaveProject(file, 0));
+    EXPECT_FALSE(std::filesystem::exists(file));
+    form.EditLengthScale->setText("1");
+    EXPECT_TRUE(form.SaveProject(file, 0));
+    EXPECT_TRUE(std::filesystem::exists(file));
   }
   // A settings file with an overlap of 1.0 gives a new window the built-in overlap.
   {
