@@ -1,5 +1,6 @@
 // Entry point of the Marelog3 workbench.
 #include "app/forms/data_file_conversion_component.h"
+#include "app/forms/directional_component.h"
 #include "app/forms/program_start.h"
 #include "app/forms/reflection_component.h"
 
@@ -8,6 +9,7 @@
 static void RegisterBuiltComponents() {
   RegisterDataFileConversionComponent();
   RegisterReflectionComponent();
+  RegisterDirectionalComponent();
 }
 
 int main(int argc, char** argv) {

@@ -1,0 +1,1443 @@
+#include "analysis/directional/forms/form_wave_analysis_3d.h"
+
+#include <QAction>
+#include <QDate>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLocale>
+#include <QSplitter>
+#include <QTreeWidgetItem>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <filesystem>
+#include <thread>
+
+#include "analysis/directional/directional_options.h"
+#include "analysis/directional/forms/directional_rose_plot.h"
+#include "analysis/directional/forms/form_wave_analysis_3d_dialogs.h"
+#include "analysis/directional/forms/gauge_setup_window.h"
+#include "datafiles/forms/data_file_host.h"
+#include "datafiles/forms/form_add_file.h"
+#include "datafiles/waf_file.h"
+#include "datafiles/zip_members.h"
+#include "numeric/target_spectrum.h"
+#include "types/errors.h"
+#include "types/main_settings.h"
+#include "types/number_text.h"
+#include "ui/charts/chart.h"
+#include "ui/edit_rules.h"
+#include "ui/forms/sort_list_view.h"
+#include "ui/forms/ui_prompt.h"
+#include "ui/per_file_values.h"
+#include "ui/series_text.h"
+
+namespace {
+
+constexpr const char* kNotAvailable = "Not available in this version";
+
+std::string Text(const QLineEdit* e) { return e->text().toStdString(); }
+void SetText(QLineEdit* e, const std::string& t) {
+  const QString q = QString::fromStdString(t);
+  if (e->text() != q) e->setText(q);
+}
+
+std::string Today() {
+  return QLocale(QLocale::English).toString(QDate::currentDate(), "d. MMM yyyy").toStdString();
+}
+
+bool Finish(QLineEdit* e, const TEditCheck& r) {
+  SetText(e, r.Text);
+  if (r.Accepted()) return true;
+  ShowWarningMessage(r.Message);
+  e->setFocus();
+  return false;
+}
+
+bool Warn(QLineEdit* e, const std::string& message) {
+  ShowWarningMessage(message);
+  e->setFocus();
+  return false;
+}
+
+// The settings of the 3D window: the program's settings file, group "3DWaveAnalysis".
+class TDirectionalSettingsStore : public TReflectionOptionsStore {
+ public:
+  explicit TDirectionalSettingsStore(std::unique_ptr<QSettings> s) : s_(std::move(s)) {}
+  std::optional<std::string> Read(const std::string& name) override {
+    const QString key = Key(name);
+    if (!s_ || !s_->contains(key)) return std::nullopt;
+    return s_->value(key).toString().toStdString();
+  }
+  void Write(const std::string& name, const std::string& text) override {
+    if (s_) s_->setValue(Key(name), QString::fromStdString(text));
+  }
+  ~TDirectionalSettingsStore() override {
+    if (s_) s_->sync();
+  }
+
+ private:
+  static QString Key(const std::string& name) {
+    return QString(kDirectionalSettingsGroup) + "/" + QString::fromStdString(name);
+  }
+  std::unique_ptr<QSettings> s_;
+};
+
+std::unique_ptr<TReflectionOptionsStore> OpenDirectionalSettings() {
+  return std::make_unique<TDirectionalSettingsStore>(HostOpenSettings());
+}
+
+QColor Rgb(int r, int g, int b) { return QColor(r, g, b); }
+
+}  // namespace
+
+struct TFormWaveAnalysis3D::TRunState {
+  std::unique_ptr<TDirectionalRun> Run;
+};
+
+TFormWaveAnalysis3D::TFormWaveAnalysis3D(QWidget* parent) : QWidget(parent) {
+  setObjectName("FormWaveAnalysis3D");
+  setWindowTitle("3D Wave Analysis");
+  NumberOfProcessors = static_cast<std::int32_t>(std::max(1u, std::thread::hardware_concurrency()));
+  ExecDialog = [](QDialog* d) { d->exec(); };
+  ChooseSaveFile = [this](const QString& caption, const QString& filter) {
+    return QFileDialog::getSaveFileName(this, caption, QString::fromStdString(DefaultTableDir),
+                                        filter)
+        .toStdString();
+  };
+  BuildInputPanel();
+  GroupBoxOutputBDM = BuildOutputGroup(true);
+  GroupBoxOutputMLM = BuildOutputGroup(false);
+  auto* outputs = new QSplitter(Qt::Vertical, this);
+  outputs->addWidget(GroupBoxOutputBDM);
+  outputs->addWidget(GroupBoxOutputMLM);
+  GroupBoxOutputBDM->hide();
+  GroupBoxOutputMLM->hide();
+
+  Panel13 = new QWidget(this);
+  Panel13->setObjectName("Panel13");
+  Panel13->setMinimumHeight(22);
+  LabelStatusBar1 = new QLabel("Press Start Calculation to analyse the data files", Panel13);
+  LabelStatusBar1->setObjectName("LabelStatusBar1");
+  LabelStatusBar1->setGeometry(5, 2, 600, 18);
+  LabelStatusBar3 = new QLabel("Total Progress", this);
+  ProgressBarTotal = new QProgressBar(this);
+  ProgressBarTotal->setRange(0, 100);
+  ProgressBarTotal->setMaximumWidth(150);
+  LabelStatusBar3->hide();
+  ProgressBarTotal->hide();
+  auto* status = new QHBoxLayout;
+  status->addWidget(Panel13, 1);
+  status->addWidget(LabelStatusBar3);
+  status->addWidget(ProgressBarTotal);
+  auto* top = new QHBoxLayout;
+  top->addWidget(GroupBoxInput, 0);
+  top->addWidget(outputs, 1);
+  auto* v = new QVBoxLayout(this);
+  v->addLayout(top, 1);
+  v->addLayout(status);
+
+  Run1 = new QMenu("&Calculation", this);
+  MainMenuStartCalculation = Run1->addAction("&Start Calculation");
+  MainMenuStartCalculation->setShortcut(QKeySequence("F5"));
+  MainMenuStopCalculation = Run1->addAction("S&top Calculation");
+  MainMenuStopCalculation->setEnabled(false);
+  Run1->addSeparator();
+  MainMenuGaugeArraySetup = Run1->addAction("&Gauge Array Setup");
+  MainMenuAdvancedOptions = Run1->addAction("Advanced &Options...");
+  Report1 = new QMenu("&Report", this);
+  for (const char* caption : {"&Preview Report", "P&rint Report...", "&Save", "Save &As PDF",
+                              "Save As Text", "&Options..."}) {
+    QAction* a = Report1->addAction(caption);
+    a->setEnabled(false);  // the BDM report is not part of this version
+    a->setToolTip(kNotAvailable);
+    ReportActions.push_back(a);
+  }
+  addActions({MainMenuStartCalculation, MainMenuStopCalculation, MainMenuGaugeArraySetup,
+              MainMenuAdvancedOptions});
+  connect(MainMenuStartCalculation, &QAction::triggered, this,
+          &TFormWaveAnalysis3D::ButtonStartCalcClick);
+  connect(MainMenuStopCalculation, &QAction::triggered, this,
+          &TFormWaveAnalysis3D::ButtonStopCalcClick);
+  connect(MainMenuGaugeArraySetup, &QAction::triggered, this,
+          &TFormWaveAnalysis3D::ButtonWaveGaugeSetupClick);
+  connect(MainMenuAdvancedOptions, &QAction::triggered, this,
+          &TFormWaveAnalysis3D::MainMenuAdvancedOptionsClick);
+  RunTimer.setInterval(300);
+  connect(&RunTimer, &QTimer::timeout, this, &TFormWaveAnalysis3D::PollRun);
+
+  FormWaveGauge = new TFormWaveGaugeSetUp(this);
+
+  // FormCreate: the report texts of one file, the options from the settings (checked).
+  Inputs.ProjectInfoTitle = {""};
+  Inputs.ProjectInfoDrawnBy = {""};
+  Inputs.ProjectInfoDate = {Today()};
+  Inputs.ProjectInfoRemarks = {""};
+  Inputs.EditLengthScale = "1";
+  Inputs.EditPointsToSkipStart = Inputs.EditPointsToSkipEnd = "0";
+  DefaultMoreOptions(Options);
+  if (std::unique_ptr<TReflectionOptionsStore> store = OpenDirectionalSettings())
+    ReadDirectionalOptions(*store, Options);
+  ClearListViewsAndAddDefaultColumns();
+  UpdateMenuStartStopCalc(true);
+  resize(1100, 760);
+}
+
+TFormWaveAnalysis3D::~TFormWaveAnalysis3D() {
+  RunTimer.stop();
+  run_.reset();  // every worker is given up and joined
+}
+
+int TFormWaveAnalysis3D::ScaleDimension(int X) const {
+  const int ppi = logicalDpiX() > 0 ? logicalDpiX() : 96;
+  return (X * ppi + 48) / 96;
+}
+
+void TFormWaveAnalysis3D::BuildInputPanel() {
+  GroupBoxInput = new QGroupBox("Input", this);
+  GroupBoxInput->setFixedWidth(400);
+  QWidget* p = GroupBoxInput;
+  auto label = [&](const char* caption, int top, const char* name) {
+    auto* l = new QLabel(caption, p);
+    l->setObjectName(name);
+    l->setGeometry(8, top + 3, 215, 20);
+    return l;
+  };
+  auto edit = [&](const char* name, int top, const char* text, const char* hint) {
+    auto* e = new QLineEdit(text, p);
+    e->setObjectName(name);
+    e->setGeometry(225, top, 95, 22);
+    e->setToolTip(hint);
+    connect(e, &QLineEdit::textEdited, this, &TFormWaveAnalysis3D::EditChange);
+    return e;
+  };
+  auto button = [&](const char* name, const char* caption, int top, const char* hint) {
+    auto* b = new QPushButton(caption, p);
+    b->setObjectName(name);
+    b->setGeometry(324, top, 70, 22);
+    b->setAutoDefault(false);
+    b->setToolTip(hint);
+    return b;
+  };
+  label("Data Files", 25, "LabelDataFiles");
+  EditDataFiles = edit("EditDataFiles", 25, "",
+                       "Directory and name of data file (right click for recent files). For "
+                       "multiple file selection click the Browse button.");
+  ButtonBrowseFiles = button("ButtonBrowseFiles", "Browse", 25,
+                             "Browse for files (allows multiple file selection)");
+  ButtonShowFile = button("ButtonShowFile", "Show file", 50, "Show the data file");
+  LabelNumberOfHeadLines = label("Number of Headlines", 75, "LabelNumberOfHeadLines");
+  EditNoHeadlines = edit("EditNoHeadlines", 75, "", "Number of headlines in text file");
+  ButtonDetails1 =
+      button("ButtonDetails1", "Details", 75, "Click to specify number of headlines for each file");
+  LabelSampleFreq = label("Sample Frequency [Hz]", 105, "LabelSampleFreq");
+  EditSampleFreq = edit("EditSampleFreq", 105, "", "Sample frequency in Hz");
+  ButtonDetails5 =
+      button("ButtonDetails5", "Details", 105, "Click to specify sample frequency for each file");
+  LabelLengthScale = label("Length Scale (Prototype/Model)", 135, "LabelLengthScale");
+  EditLengthScale = edit("EditLengthScale", 135, "1",
+                         "Overall lengthscale (length in prototype divided by length in model). "
+                         "Froude scaling is used");
+  ButtonDetails12 =
+      button("ButtonDetails12", "Details", 135, "Click to specify length scale for each file");
+  LabelWaterDepth = label("Water Depth [m]", 165, "LabelWaterDepth");
+  EditWaterDepth = edit("EditWaterDepth", 165, "", "Water depth in meters");
+  ButtonDetails11 =
+      button("ButtonDetails11", "Details", 165, "Click to specify water depth for each file");
+  LabelSkipStart = label("Number of Data Points to Skip at Start", 195, "LabelSkipStart");
+  EditPointsToSkipStart =
+      edit("EditPointsToSkipStart", 195, "0",
+           "Number of points to skip in the beginning of the timeseries (-1 for automatic). "
+           "Useful if the data acquisition has been started when the wave field is not yet fully "
+           "developed.");
+  ButtonDetails14 = button("ButtonDetails14", "Details", 195,
+                           "Click to specify data points to skip for each file");
+  LabelSkipEnd = label("Number of Data Points to Skip at End", 225, "LabelSkipEnd");
+  EditPointsToSkipEnd =
+      edit("EditPointsToSkipEnd", 225, "0",
+           "Number of points to skip in the end of the timeseries (-1 for automatic). Useful if "
+           "the data acquisition has been running when the wave field is not fully developed "
+           "anymore.");
+  ButtonDetails15 = button("ButtonDetails15", "Details", 225,
+                           "Click to specify data points to skip for each file");
+  ButtonStartCalc = new QPushButton("Start Calculation", p);
+  ButtonStartCalc->setObjectName("ButtonStartCalc");
+  ButtonStopCalc = new QPushButton("Stop Calculation", p);
+  ButtonStopCalc->setObjectName("ButtonStopCalc");
+  ButtonStopCalc->setEnabled(false);
+  ButtonAdvancedOptions = new QPushButton("Advanced Options", p);
+  ButtonAdvancedOptions->setObjectName("ButtonAdvancedOptions");
+  ButtonAdvancedOptions->setToolTip("Click to edit advanced options");
+  ButtonWaveGaugeSetup = new QPushButton("Gauge Array Setup", p);
+  ButtonWaveGaugeSetup->setObjectName("ButtonWaveGaugeSetup");
+  ButtonWaveGaugeSetup->setToolTip("Click to edit wave gauge layout");
+  ButtonStartCalc->setGeometry(10, 265, 185, 26);
+  ButtonStopCalc->setGeometry(205, 265, 185, 26);
+  ButtonWaveGaugeSetup->setGeometry(10, 297, 185, 26);
+  ButtonAdvancedOptions->setGeometry(205, 297, 185, 26);
+  for (QPushButton* b :
+       {ButtonStartCalc, ButtonStopCalc, ButtonAdvancedOptions, ButtonWaveGaugeSetup}) {
+    b->setAutoDefault(false);
+    b->setFocusPolicy(Qt::StrongFocus);
+  }
+  tag100_ = {EditDataFiles,  EditNoHeadlines,       EditSampleFreq,     EditLengthScale,
+             EditWaterDepth, EditPointsToSkipStart, EditPointsToSkipEnd};
+  exitHandlers_ = {
+      {EditDataFiles, [this] { return EditDataFilesExit(); }},
+      {EditNoHeadlines, [this] { return EditNoHeadlinesExit(); }},
+      {EditSampleFreq, [this] { return EditSampleFreqExit(); }},
+      {EditLengthScale, [this] { return EditLengthScaleExit(); }},
+      {EditWaterDepth, [this] { return EditWaterDepthExit(); }},
+      {EditPointsToSkipStart, [this] { return EditPointsToSkipStartExit(); }},
+      {EditPointsToSkipEnd, [this] { return EditPointsToSkipEndExit(); }},
+  };
+  for (auto& [e, handler] : exitHandlers_) {
+    auto h = handler;
+    connect(e, &QLineEdit::editingFinished, this, [h] { h(); });
+  }
+  connect(ButtonBrowseFiles, &QPushButton::clicked, this,
+          &TFormWaveAnalysis3D::ButtonBrowseFilesClick);
+  connect(ButtonShowFile, &QPushButton::clicked, this, &TFormWaveAnalysis3D::ButtonShowFileClick);
+  for (QPushButton* b : {ButtonDetails1, ButtonDetails5, ButtonDetails12, ButtonDetails11,
+                         ButtonDetails14, ButtonDetails15}) {
+    b->hide();
+    connect(b, &QPushButton::clicked, this, [this, b] { ShowDetailsClick(b); });
+  }
+  connect(ButtonStartCalc, &QPushButton::clicked, this, &TFormWaveAnalysis3D::ButtonStartCalcClick);
+  connect(ButtonStopCalc, &QPushButton::clicked, this, &TFormWaveAnalysis3D::ButtonStopCalcClick);
+  connect(ButtonAdvancedOptions, &QPushButton::clicked, this,
+          &TFormWaveAnalysis3D::MainMenuAdvancedOptionsClick);
+  connect(ButtonWaveGaugeSetup, &QPushButton::clicked, this,
+          &TFormWaveAnalysis3D::ButtonWaveGaugeSetupClick);
+  PopupMenuRecentFiles = new QMenu(this);
+  EditDataFiles->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(EditDataFiles, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+    PopupMenuRecentFilesPopup();
+    PopupMenuRecentFiles->popup(EditDataFiles->mapToGlobal(pos));
+  });
+}
+
+QGroupBox* TFormWaveAnalysis3D::BuildOutputGroup(bool BDM) {
+  auto* group = new QGroupBox(BDM ? "Output - BDM" : "Output - MLM", this);
+  group->setObjectName(BDM ? "GroupBoxOutputBDM" : "GroupBoxOutputMLM");
+  auto* pages = new QTabWidget(group);
+  auto* table = new TSortListView;
+  table->setObjectName(BDM ? "ListViewBDM" : "ListViewMLM");
+  table->Sorted = true;
+  table->setToolTip("Click right mouse button for more options.");
+  table->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  auto* tablePage = new QWidget;
+  auto* tv = new QVBoxLayout(tablePage);
+  tv->addWidget(table);
+  tv->addWidget(new QLabel("Red = Critical warnings, Yellow = Warnings, Green = No warnings"));
+  pages->addTab(tablePage, "Table");
+  auto* graphPage = new QWidget;
+  auto* chart = new TMarelogChart(graphPage);
+  chart->setObjectName(BDM ? "ChartBDM" : "ChartMLM");
+  chart->setToolTip("Click right mouse button for more options. Use left mouse button to zoom");
+  chart->setMinimumHeight(200);
+  auto* rose = new TDirectionalRosePlot(chart->BottomAxis(), chart->LeftAxis());
+  auto* file = new QComboBox;
+  file->setToolTip("Select data file to plot");
+  auto* type = new QComboBox;
+  type->setToolTip("Change graph type");
+  type->addItems({"3D spectrum", "Spectral density and reflection coefficients",
+                  "Main directions and spreading", "Overall spreading function"});
+  auto* level = new QComboBox;
+  auto* levelLabel = new QLabel("Plot Mode");
+  auto* controls = new QHBoxLayout;
+  controls->addWidget(new QLabel("Select File"));
+  controls->addWidget(file, 1);
+  controls->addWidget(new QLabel("Type"));
+  controls->addWidget(type, 1);
+  controls->addWidget(levelLabel);
+  controls->addWidget(level);
+  auto* gv = new QVBoxLayout(graphPage);
+  gv->addLayout(controls);
+  gv->addWidget(chart, 1);
+  pages->addTab(graphPage, "Graph");
+  (new QVBoxLayout(group))->addWidget(pages);
+  if (BDM) {
+    PageControlBDM = pages, ListViewBDM = table, ChartBDM = chart, RoseBDM = rose;
+    ComboBoxBDMSelectDataFile = file, ComboBoxBDMGraphType = type, ComboBoxBDMLevel = level;
+    LabelLevelBDM = levelLabel;
+    connect(file, &QComboBox::activated, this,
+            &TFormWaveAnalysis3D::ComboBoxBDMSelectDataFileChange);
+  } else {
+    PageControlMLM = pages, ListViewMLM = table, ChartMLM = chart, RoseMLM = rose;
+    ComboBoxMLMSelectDataFile = file, ComboBoxMLMGraphType = type, ComboBoxMLMLevel = level;
+    LabelLevelMLM = levelLabel;
+    connect(file, &QComboBox::activated, this,
+            &TFormWaveAnalysis3D::ComboBoxMLMSelectDataFileChange);
+  }
+  level->addItems({"Surface", "Rose", "Color Grid"});
+  connect(type, &QComboBox::activated, this, [this, BDM] { ComboBoxGraphTypeChange(BDM); });
+  connect(level, &QComboBox::activated, this, [this, BDM] { ComboBoxLevelChange(BDM); });
+  BuildChartMenu(BDM);
+  BuildTableMenu(BDM);
+  return group;
+}
+
+void TFormWaveAnalysis3D::BuildChartMenu(bool BDM) {
+  TMarelogChart* chart = BDM ? ChartBDM : ChartMLM;
+  auto* menu = new QMenu(this);
+  (BDM ? PopupMenuChartBDM : PopupMenuChartMLM) = menu;
+  QAction* save = menu->addAction("Save As...");
+  connect(save, &QAction::triggered, this, [this, chart] {
+    const std::string f = ChooseSaveFile("Save chart", "PNG picture (*.png);;PDF (*.pdf)");
+    if (f.empty()) return;
+    DefaultGraphDir = std::filesystem::path(f).parent_path().string() + "/";
+    try {
+      SaveChartToFile(chart, f);
+    } catch (const EMarelogError& e) {
+      ShowErrorMessage(e.what());
+    }
+  });
+  QAction* distribution = menu->addAction("Add Standard Distribution");
+  distribution->setObjectName(BDM ? "PopUpBDMChartAddStandardDistribution"
+                                  : "PopUpMLMChartAddStandardDistribution");
+  connect(distribution, &QAction::triggered, this,
+          [this, BDM] { AddStandardDistributionClick(BDM); });
+  QMenu* exports = menu->addMenu("Export Data for Selected File");
+  struct TExport {
+    const char* Caption;
+    int Position;
+  };
+  const std::vector<TExport> bdmExports = {
+      {"3D Spectrum", bdm_series::Surface},
+      {"Incident Spectrum", bdm_series::Incident},
+      {"Reflected Spectrum", bdm_series::Reflected},
+      {"Reflection Coefficient", bdm_series::RefCoef},
+      {"Incident Main Direction (Level 1)", 3},
+      {"Incident Main Direction (Level 2)", 4},
+      {"Incident Main Direction (Level 3)", 5},
+      {"Reflected Main Direction (Level 1)", 6},
+      {"Reflected Main Direction (Level 2)", 7},
+      {"Reflected Main Direction (Level 3)", 8},
+      {"Incident Spreading (Level 1)", 9},
+      {"Incident Spreading (Level 2)", 10},
+      {"Incident Spreading (Level 3)", 11},
+      {"Reflected Spreading (Level 1)", 12},
+      {"Reflected Spreading (Level 2)", 13},
+      {"Reflected Spreading (Level 3)", 14},
+      {"Normalised Overall Spreading Function", bdm_series::Spreading}};
+  const std::vector<TExport> mlmExports = {
+      {"3D Spectrum", mlm_series::Surface},
+      {"Incident Spectrum", mlm_series::Incident},
+      {"Reflected Spectrum", mlm_series::Reflected},
+      {"Reflection Coefficient", mlm_series::RefCoef},
+      {"Incident Main Direction", mlm_series::MainDirInc},
+      {"Incident Spreading", mlm_series::SpreadInc},
+      {"Normalised Overall Spreading Function", mlm_series::Spreading}};
+  for (const TExport& e : BDM ? bdmExports : mlmExports) {
+    QAction* a = exports->addAction(e.Caption);
+    const int pos = e.Position;
+    connect(a, &QAction::triggered, this, [this, BDM, pos] {
+      const std::string f = ChooseSaveFile("Export", "Text Document (*.txt);;All Files (*)");
+      if (f.empty()) return;
+      DefaultTableDir = std::filesystem::path(f).parent_path().string() + "/";
+      ExportChartSeries(BDM, pos, f);
+    });
+  }
+  QAction* waf = exports->addAction("WAF file for Sorvex");
+  connect(waf, &QAction::triggered, this, [this, BDM] {
+    const std::string previous =
+        QFileDialog::getOpenFileName(this, "Previos WAF file. Select cancel for no previous file.")
+            .toStdString();
+    const std::string f = ChooseSaveFile("WAF file", "Text Document (*.txt);;All Files (*)");
+    if (f.empty()) return;
+    DefaultTableDir = std::filesystem::path(f).parent_path().string() + "/";
+    ExportWAFFile(BDM, f, previous);
+  });
+  chart->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(chart, &QWidget::customContextMenuRequested, this,
+          [this, menu, chart](const QPoint& pos) {
+            setFocus();
+            menu->popup(chart->mapToGlobal(pos));
+          });
+}
+
+void TFormWaveAnalysis3D::BuildTableMenu(bool BDM) {
+  TSortListView* table = BDM ? ListViewBDM : ListViewMLM;
+  auto* menu = new QMenu(this);
+  (BDM ? PopupMenuListViewBDM : PopupMenuListViewMLM) = menu;
+  connect(menu->addAction("Copy All"), &QAction::triggered, this,
+          [table] { table->CopyAllToClipBoard(true); });
+  connect(menu->addAction("Copy Selected"), &QAction::triggered, this,
+          [table] { table->CopySelctedToClipBoard(false); });
+  connect(menu->addAction("Save As..."), &QAction::triggered, this, [this, table] {
+    const std::string f = ChooseSaveFile("Save table", "Text Document (*.txt);;All Files (*)");
+    if (f.empty()) return;
+    DefaultTableDir = std::filesystem::path(f).parent_path().string() + "/";
+    try {
+      table->WriteListViewToFile(f, true);
+    } catch (const EMarelogError& e) {
+      ShowErrorMessage(e.what());
+    }
+  });
+  QAction* hideInc = menu->addAction(kHideIncident);
+  QAction* hideRefl = menu->addAction(kHideReflected);
+  connect(hideInc, &QAction::triggered, this, [this, BDM, hideInc] {
+    std::string& c = BDM ? HideIncidentBDM : HideIncidentMLM;
+    c = c != kHideIncident ? kHideIncident : kShowIncident;
+    hideInc->setText(QString::fromStdString(c));
+    FillListViewFromTemp(BDM);
+  });
+  connect(hideRefl, &QAction::triggered, this, [this, BDM, hideRefl] {
+    std::string& c = BDM ? HideReflectedBDM : HideReflectedMLM;
+    c = c != kHideReflected ? kHideReflected : kShowReflected;
+    hideRefl->setText(QString::fromStdString(c));
+    FillListViewFromTemp(BDM);
+  });
+  connect(menu->addAction("Reset order (no sorting)"), &QAction::triggered, this,
+          [this, BDM, table] {
+            table->SortColumn = -1;
+            FillListViewFromTemp(BDM);
+          });
+  QMenu* open = menu->addMenu("Open Selected Channels In:");
+  for (const char* target :
+       {"Show Signal", "Filtering", "Time Series Analysis", "Reflection Analysis"}) {
+    QAction* a = open->addAction(target);
+    a->setEnabled(false);
+    a->setToolTip(kNotAvailable);
+  }
+  table->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(table, &QWidget::customContextMenuRequested, this,
+          [this, menu, table, BDM, hideInc, hideRefl](const QPoint& pos) {
+            hideInc->setText(QString::fromStdString(BDM ? HideIncidentBDM : HideIncidentMLM));
+            hideRefl->setText(QString::fromStdString(BDM ? HideReflectedBDM : HideReflectedMLM));
+            menu->popup(table->mapToGlobal(pos));
+          });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Inputs
+
+void TFormWaveAnalysis3D::EditChange() { UpdateMenuStartStopCalc(false); }
+
+bool TFormWaveAnalysis3D::RunExitHandler(QLineEdit* Edit) {
+  auto it = exitHandlers_.find(Edit);
+  return it == exitHandlers_.end() ? true : it->second();
+}
+
+bool TFormWaveAnalysis3D::EditNoHeadlinesExit() {
+  if (!Finish(EditNoHeadlines, ApplyIntegerTextToFiles(Text(EditNoHeadlines), Inputs.NoDataFiles,
+                                                       Inputs.HeadLineNo)))
+    return false;
+  if (!Text(EditNoHeadlines).empty() && Inputs.NoDataFiles > 0 && !Inputs.HeadLineNo.empty() &&
+      Inputs.HeadLineNo[0] < 0)
+    return Warn(EditNoHeadlines, "Number of headlines must be greater than or equel to zero!");
+  return true;
+}
+
+bool TFormWaveAnalysis3D::EditSampleFreqExit() {
+  return Finish(EditSampleFreq,
+                ApplyFloatTextToFiles(Text(EditSampleFreq), Inputs.NoDataFiles, Inputs.SampleFreq));
+}
+
+bool TFormWaveAnalysis3D::EditLengthScaleExit() {
+  if (!Finish(EditLengthScale,
+              ApplyFloatTextToFiles(Text(EditLengthScale), Inputs.NoDataFiles, Inputs.LengthScale)))
+    return false;
+  if (!Text(EditLengthScale).empty() && Inputs.NoDataFiles > 0 && !Inputs.LengthScale.empty() &&
+      !(Inputs.LengthScale[0] > 0.0))
+    return Warn(EditLengthScale, "Length scale must be greater than zero!");
+  return true;
+}
+
+bool TFormWaveAnalysis3D::EditWaterDepthExit() {
+  if (!Finish(EditWaterDepth,
+              ApplyFloatTextToFiles(Text(EditWaterDepth), Inputs.NoDataFiles, Inputs.WaterDepth)))
+    return false;
+  if (!Text(EditWaterDepth).empty() && Inputs.NoDataFiles > 0 && !Inputs.WaterDepth.empty() &&
+      !(Inputs.WaterDepth[0] > 0.0))
+    return Warn(EditWaterDepth, "Water depth must be greater than zero!");
+  return true;
+}
+
+bool TFormWaveAnalysis3D::EditPointsToSkipStartExit() {
+  if (!Finish(EditPointsToSkipStart,
+              ApplyIntegerTextToFiles(Text(EditPointsToSkipStart), Inputs.NoDataFiles,
+                                      Inputs.PointsToSkipStart)))
+    return false;
+  if (!Text(EditPointsToSkipStart).empty() && Inputs.NoDataFiles > 0 &&
+      !Inputs.PointsToSkipStart.empty() && Inputs.PointsToSkipStart[0] < -1)
+    return Warn(EditPointsToSkipStart,
+                "Number of points must be greater than or equel to zero (or -1 for automatic)!");
+  return true;
+}
+
+bool TFormWaveAnalysis3D::EditPointsToSkipEndExit() {
+  if (!Finish(EditPointsToSkipEnd,
+              ApplyIntegerTextToFiles(Text(EditPointsToSkipEnd), Inputs.NoDataFiles,
+                                      Inputs.PointsToSkipEnd)))
+    return false;
+  if (!Text(EditPointsToSkipEnd).empty() && Inputs.NoDataFiles > 0 &&
+      !Inputs.PointsToSkipEnd.empty() && Inputs.PointsToSkipEnd[0] < -1)
+    return Warn(EditPointsToSkipEnd,
+                "Number of points must be greater than or equel to zero (or -1 for automatic)!");
+  return true;
+}
+
+void TFormWaveAnalysis3D::ButtonBrowseFilesClick() {
+  UpdateMenuStartStopCalc(false);
+  auto* dialog = new TFormAddFile(this);
+  dialog->SetFiles(Inputs.FilesTestParameters);
+  connect(dialog->ButtonOK, &QPushButton::clicked, this,
+          [this, dialog] { ButtonAddFilesOKClick(dialog); });
+  ExecDialog(dialog);
+  delete dialog;
+}
+
+void TFormWaveAnalysis3D::ButtonAddFilesOKClick(TFormAddFile* Dialog) {
+  TakeOverDirectionalFileList(Inputs, Dialog->FileList, Today());
+  WriteEditTexts();
+  // A common value shown in an edit goes into every file, new files included.
+  for (QLineEdit* e : tag100_)
+    if (e != EditDataFiles && e->isEnabled()) RunExitHandler(e);
+  Dialog->accept();
+  ShowDetailsButtons();
+}
+
+bool TFormWaveAnalysis3D::EditDataFilesExit() {
+  const std::string text = Text(EditDataFiles);
+  if (text.empty() || text.find(" selected") != std::string::npos) return true;
+  if (!FileOrZipMemberExists(text)) return Warn(EditDataFiles, "The file must exist");
+  if (Inputs.FileNames.size() == 1 && Inputs.FileNames[0] == text) return true;
+  HostAddRecentFile(text);
+  TakeQueuedDataFiles({text});
+  return true;
+}
+
+void TFormWaveAnalysis3D::TakeQueuedDataFiles(const std::vector<std::string>& Files) {
+  TFormAddFile dialog(this);
+  for (const std::string& f : Files) {
+    bool invalid = false, dup = false;
+    dialog.AddSingleFileAllowCompressed(f, invalid, dup);
+  }
+  // Every file of the hand-over is new: its inputs come from its header.
+  Inputs.FileNames.clear();
+  ButtonAddFilesOKClick(&dialog);
+}
+
+void TFormWaveAnalysis3D::PopupMenuRecentFilesPopup() {
+  PopupMenuRecentFiles->clear();
+  for (const std::string& name : HostRecentDataFiles()) {
+    QAction* item = PopupMenuRecentFiles->addAction(QString::fromStdString(name));
+    connect(item, &QAction::triggered, this, [this, name] {
+      SetText(EditDataFiles, name);
+      EditDataFilesExit();
+    });
+  }
+}
+
+void TFormWaveAnalysis3D::ButtonShowFileClick() {
+  const std::string name = Inputs.FileNames.empty() ? Text(EditDataFiles) : Inputs.FileNames[0];
+  if (name.empty()) return;
+  std::error_code ec;
+  // The file goes to the desktop's viewer, never into a command line.
+  if (!std::filesystem::is_regular_file(name, ec)) {
+    ShowWarningMessage("The file must exist");
+    return;
+  }
+  QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(name)));
+}
+
+void TFormWaveAnalysis3D::ShowDetailsClick(QPushButton* Button) {
+  if (!ButtonStartCalc->isEnabled()) {
+    UiPrompt().Tell("Not allowed to change parameters while calculation is running",
+                    TPromptKind::Information);
+    return;
+  }
+  struct TDetail {
+    QPushButton* B;
+    TDirectionalDetail D;
+    QLabel* L;
+    QLineEdit* E;
+  };
+  const TDetail details[] = {
+      {ButtonDetails1, TDirectionalDetail::HeadLines, LabelNumberOfHeadLines, EditNoHeadlines},
+      {ButtonDetails5, TDirectionalDetail::SampleFreq, LabelSampleFreq, EditSampleFreq},
+      {ButtonDetails11, TDirectionalDetail::WaterDepth, LabelWaterDepth, EditWaterDepth},
+      {ButtonDetails12, TDirectionalDetail::LengthScale, LabelLengthScale, EditLengthScale},
+      {ButtonDetails14, TDirectionalDetail::PointsToSkipStart, LabelSkipStart,
+       EditPointsToSkipStart},
+      {ButtonDetails15, TDirectionalDetail::PointsToSkipEnd, LabelSkipEnd, EditPointsToSkipEnd}};
+  for (const TDetail& d : details) {
+    if (d.B != Button) continue;
+    QLineEdit* edit = d.E;
+    auto* dialog = new TFormShowDetails3DWaveAnalysis(
+        this, Inputs, d.D, d.L->text().toStdString(),
+        [edit](const std::string& t) { SetText(edit, t); }, [this] { EditChange(); });
+    ExecDialog(dialog);
+    delete dialog;
+  }
+}
+
+void TFormWaveAnalysis3D::ButtonWaveGaugeSetupClick() {
+  TGaugeSetupHost host;
+  for (std::int32_t i = 0; i < Inputs.NoDataFiles; ++i)
+    host.DataFileNames.push_back(Inputs.FileName(static_cast<std::size_t>(i)));
+  host.FilesTestParameters = Inputs.FilesTestParameters;
+  host.CalculationRunning = !ButtonStartCalc->isEnabled();
+  Inputs.WaveGaugeSetup.resize(static_cast<std::size_t>(std::max(Inputs.NoDataFiles, 0)));
+  host.WaveGaugeSetup = &Inputs.WaveGaugeSetup;
+  static TGaugeSetupGeometry geometry;
+  geometry = {Options.SystemDefault,
+              Options.CustomIncLowerBoundDefault,
+              Options.CustomIncUpperBoundDefault,
+              Options.CustomReflLowerBoundDefault,
+              Options.CustomReflUpperBoundDefault,
+              Options.ReflectionLineX1Default,
+              Options.ReflectionLineY1Default,
+              Options.ReflectionLineX2Default,
+              Options.ReflectionLineY2Default};
+  host.Geometry = &geometry;
+  host.MarkResultsStale = [this] { UpdateMenuStartStopCalc(false); };
+  host.FocusDataFileEdit = [this] { EditDataFiles->setFocus(); };
+  host.DefaultWaveGaugeSetupDir = &DefaultWaveGaugeSetupDir;
+  FormWaveGauge->ExecDialog = ExecDialog;
+  FormWaveGauge->Open(host);
+  Options.SystemDefault = geometry.SystemDefault;
+  Options.CustomIncLowerBoundDefault = geometry.CustomIncLowerBoundDefault;
+  Options.CustomIncUpperBoundDefault = geometry.CustomIncUpperBoundDefault;
+  Options.CustomReflLowerBoundDefault = geometry.CustomReflLowerBoundDefault;
+  Options.CustomReflUpperBoundDefault = geometry.CustomReflUpperBoundDefault;
+  Options.ReflectionLineX1Default = geometry.ReflectionLineX1Default;
+  Options.ReflectionLineY1Default = geometry.ReflectionLineY1Default;
+  Options.ReflectionLineX2Default = geometry.ReflectionLineX2Default;
+  Options.ReflectionLineY2Default = geometry.ReflectionLineY2Default;
+}
+
+void TFormWaveAnalysis3D::MainMenuAdvancedOptionsClick() {
+  auto* dialog = new TFormMoreOptions3DWaveAnalysis(
+      this, Options, [this] { UpdateMenuStartStopCalc(false); },
+      [] { return OpenDirectionalSettings(); });
+  dialog->ButtonSave->setEnabled(ButtonStartCalc->isEnabled());
+  dialog->ButtonApply->setEnabled(ButtonStartCalc->isEnabled());
+  dialog->SetMoreOptionsValues();
+  ExecDialog(dialog);
+  delete dialog;
+}
+
+void TFormWaveAnalysis3D::UpdateMenuStartStopCalc(bool EndCalc) {
+  // F5 stays on Start whenever no run goes on; the invalidated results only hide the groups.
+  const bool running = Running();
+  MainMenuStartCalculation->setShortcut(running ? QKeySequence() : QKeySequence("F5"));
+  MainMenuStopCalculation->setShortcut(running ? QKeySequence("F5") : QKeySequence());
+  MainMenuStartCalculation->setEnabled(!running);
+  MainMenuStopCalculation->setEnabled(running);
+  if (!EndCalc) {
+    GroupBoxOutputBDM->hide();
+    GroupBoxOutputMLM->hide();
+  }
+}
+
+void TFormWaveAnalysis3D::ShowDetailsButtons() {
+  const bool many = Inputs.NoDataFiles > 1;
+  for (QPushButton* b : {ButtonDetails1, ButtonDetails5, ButtonDetails12, ButtonDetails11,
+                         ButtonDetails14, ButtonDetails15})
+    b->setVisible(many);
+}
+
+void TFormWaveAnalysis3D::ReadEditTexts() {
+  Inputs.EditDataFiles = Text(EditDataFiles);
+  Inputs.EditNoHeadlines = Text(EditNoHeadlines);
+  Inputs.EditSampleFreq = Text(EditSampleFreq);
+  Inputs.EditWaterDepth = Text(EditWaterDepth);
+  Inputs.EditLengthScale = Text(EditLengthScale);
+  Inputs.EditPointsToSkipStart = Text(EditPointsToSkipStart);
+  Inputs.EditPointsToSkipEnd = Text(EditPointsToSkipEnd);
+}
+
+void TFormWaveAnalysis3D::WriteEditTexts() {
+  SetText(EditDataFiles, Inputs.EditDataFiles);
+  SetText(EditNoHeadlines, Inputs.EditNoHeadlines);
+  SetText(EditSampleFreq, Inputs.EditSampleFreq);
+  SetText(EditWaterDepth, Inputs.EditWaterDepth);
+  SetText(EditLengthScale, Inputs.EditLengthScale);
+  SetText(EditPointsToSkipStart, Inputs.EditPointsToSkipStart);
+  SetText(EditPointsToSkipEnd, Inputs.EditPointsToSkipEnd);
+}
+
+void TFormWaveAnalysis3D::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    focusNextChild();
+    return;
+  }
+  if (event->key() == Qt::Key_Escape) {
+    if (QWidget* w = window()) w->close();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+void TFormWaveAnalysis3D::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  ArrangeEachCalcProgressBars();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The run
+
+void TFormWaveAnalysis3D::FocusControl(TDirectionalControl Control) {
+  using C = TDirectionalControl;
+  QWidget* w = nullptr;
+  switch (Control) {
+    case C::EditDataFiles:
+      w = EditDataFiles;
+      break;
+    case C::EditNoHeadlines:
+      w = EditNoHeadlines;
+      break;
+    case C::EditSampleFreq:
+      w = EditSampleFreq;
+      break;
+    case C::EditWaterDepth:
+      w = EditWaterDepth;
+      break;
+    case C::EditLengthScale:
+      w = EditLengthScale;
+      break;
+    case C::EditPointsToSkipStart:
+      w = EditPointsToSkipStart;
+      break;
+    case C::EditPointsToSkipEnd:
+      w = EditPointsToSkipEnd;
+      break;
+    case C::ButtonWaveGaugeSetup:
+      w = ButtonWaveGaugeSetup;
+      break;
+    case C::None:
+      break;
+  }
+  if (w) w->setFocus();
+}
+
+void TFormWaveAnalysis3D::SetInputsEnabled(bool Enabled) {
+  for (QLineEdit* e : tag100_) e->setReadOnly(!Enabled);
+  ButtonBrowseFiles->setEnabled(Enabled);
+  ButtonStartCalc->setEnabled(Enabled);
+  ButtonStopCalc->setEnabled(!Enabled);
+}
+
+void TFormWaveAnalysis3D::LayoutOutputGroups() {
+  GroupBoxOutputBDM->setVisible(Options.DoBDMAnalysisDefault);
+  GroupBoxOutputMLM->setVisible(Options.DoMLMAnalysisDefault);
+}
+
+void TFormWaveAnalysis3D::ButtonStartCalcClick() {
+  if (Running() || !ButtonStartCalc->isEnabled()) return;
+  ErrorStrList.clear();
+  StopCalc = false;
+  GroupBoxOutputBDM->hide();
+  GroupBoxOutputMLM->hide();
+  ReadEditTexts();
+  TDirectionalCheck check;
+  for (;;) {
+    check = CheckDirectionalRunInputs(Inputs, Options, FileOrZipMemberExists);
+    if (check.Kind != TDirectionalCheckKind::MissingFile) break;
+    FocusControl(check.Control);
+    UiPrompt().Ask(check.Message, TPromptKind::Error, TPromptButtons::YesNo);
+    return;  // a new folder is chosen through the add-files dialog
+  }
+  if (check.Kind == TDirectionalCheckKind::TooFewGauges) {
+    FocusControl(check.Control);
+    if (UiPrompt().Ask(check.Message, TPromptKind::Information, TPromptButtons::YesNo) ==
+        TPromptAnswer::Yes)
+      ButtonWaveGaugeSetupClick();
+    return;
+  }
+  if (!check.Passed()) {
+    UiPrompt().Tell(check.Message, TPromptKind::Information);
+    FocusControl(check.Control);
+    return;
+  }
+  ClearListViewsAndAddDefaultColumns();
+  LayoutOutputGroups();
+  const std::size_t n = static_cast<std::size_t>(Inputs.NoDataFiles);
+  T3DWaveAnalysisResultsInputArray records;
+  for (std::size_t i = 0; i < n; ++i) {
+    records.push_back(BuildDirectionalInputRecord(Inputs, i, Options, MainSettings().KVXFormat));
+    AlignDirectionalTargetSpectrumDepth(Inputs, i);
+  }
+  TDirectionalRun::THooks hooks;
+  hooks.PrepareFile = [this](std::int32_t f) { PrepareUserInterfaceForNewFile(f); };
+  hooks.ShowFile = [this](std::int32_t f, const T3DWaveAnalysisResultsOutputRecord& r) {
+    if (static_cast<std::size_t>(f) >= WaveAnalysis3DResultsOutputArray.size())
+      WaveAnalysis3DResultsOutputArray.resize(static_cast<std::size_t>(f) + 1);
+    WaveAnalysis3DResultsOutputArray[static_cast<std::size_t>(f)] = r;
+    UpdateUserInterfaceFromOutputRecordArray(f, r, true);
+  };
+  hooks.SlotFreed = [this] {
+    if (EachCalcProgressBar.empty()) return;
+    delete EachCalcProgressBar.back();
+    delete EachCalcJobLabel.back();
+    EachCalcProgressBar.pop_back();
+    EachCalcJobLabel.pop_back();
+    ArrangeEachCalcProgressBars();
+  };
+  run_ = std::make_unique<TRunState>();
+  // The run owns the previous arrays; the window's arrays fill as files finish and are set by
+  // the run's end (the previous ones again after a Stop).
+  T3DWaveAnalysisResultsInputArray previousInput = std::move(WaveAnalysis3DResultsInputArray);
+  T3DWaveAnalysisResultsOutputArray previousOutput = std::move(WaveAnalysis3DResultsOutputArray);
+  WaveAnalysis3DResultsInputArray = records;
+  WaveAnalysis3DResultsOutputArray.assign(n, {});
+  run_->Run = std::make_unique<TDirectionalRun>(records, std::move(previousInput),
+                                                std::move(previousOutput), NumberOfProcessors,
+                                                std::move(hooks));
+  for (int s = 0; s < run_->Run->Slots(); ++s) {
+    auto* bar = new QProgressBar(Panel13);
+    bar->setRange(0, 100);
+    bar->setTextVisible(false);
+    bar->show();
+    auto* label = new QLabel(QString("File %1:").arg(s + 1), Panel13);
+    label->show();
+    EachCalcProgressBar.push_back(bar);
+    EachCalcJobLabel.push_back(label);
+  }
+  SetInputsEnabled(false);
+  UpdateMenuStartStopCalc(false);
+  LayoutOutputGroups();
+  ArrangeEachCalcProgressBars();
+  if (run_->Run->Begin()) {
+    EndRun();
+    return;
+  }
+  RunTimer.start();
+}
+
+void TFormWaveAnalysis3D::ButtonStopCalcClick() { StopCalc = true; }
+
+void TFormWaveAnalysis3D::PollRun() {
+  if (!run_) return;
+  if (run_->Run->Poll(StopCalc)) {
+    EndRun();
+    return;
+  }
+  if (!StopCalc) UpdateStatusBar();
+}
+
+void TFormWaveAnalysis3D::UpdateStatusBar() {
+  const TDirectionalRun::TProgress p = run_->Run->Progress();
+  for (std::size_t k = 0; k < p.SlotTexts.size() && k < EachCalcProgressBar.size(); ++k) {
+    EachCalcProgressBar[k]->setValue(
+        static_cast<int>(std::clamp(p.SlotProgress[k], 0.0, 1.0) * 100.0 + 0.5));
+    EachCalcJobLabel[k]->setText(QString::fromStdString(p.SlotTexts[k]));
+  }
+  LabelStatusBar1->hide();
+  LabelStatusBar3->show();
+  ProgressBarTotal->show();
+  ProgressBarTotal->setValue(static_cast<int>(std::clamp(p.Total, 0.0, 1.0) * 100.0 + 0.5));
+  ArrangeEachCalcProgressBars();
+}
+
+void TFormWaveAnalysis3D::ArrangeEachCalcProgressBars() {
+  const int n = static_cast<int>(EachCalcProgressBar.size());
+  if (n == 0) return;
+  auto S = [this](int x) { return ScaleDimension(x); };
+  const int slot = Panel13->width() / n;
+  const int bar = static_cast<int>(std::min(0.4 * slot, static_cast<double>(S(150))));
+  const int label = std::clamp(slot - bar - S(15), 1, S(170));
+  const int pitch = std::min(slot, bar + label + S(15));
+  for (int k = 0; k < n; ++k) {
+    EachCalcJobLabel[static_cast<std::size_t>(k)]->setGeometry(S(5) + k * pitch, S(2), label,
+                                                               S(16));
+    EachCalcProgressBar[static_cast<std::size_t>(k)]->setGeometry(label + S(10) + k * pitch, S(2),
+                                                                  bar, S(16));
+  }
+}
+
+void TFormWaveAnalysis3D::EndRun() {
+  RunTimer.stop();
+  std::unique_ptr<TRunState> state = std::move(run_);
+  for (QProgressBar* b : EachCalcProgressBar) delete b;
+  for (QLabel* l : EachCalcJobLabel) delete l;
+  EachCalcProgressBar.clear();
+  EachCalcJobLabel.clear();
+  const bool stopped = state->Run->Stopped();
+  const std::string elapsed = state->Run->ElapsedText();
+  ErrorStrList.clear();
+  state->Run->Finish(WaveAnalysis3DResultsInputArray, WaveAnalysis3DResultsOutputArray,
+                     ErrorStrList);
+  state.reset();  // every worker is joined here at the latest
+  SetInputsEnabled(true);
+  ProgressBarTotal->hide();
+  LabelStatusBar3->hide();
+  LabelStatusBar1->show();
+  if (stopped) {
+    UpdateMenuStartStopCalc(false);
+    LabelStatusBar1->setText("Calculation Terminated");
+  } else {
+    UpdateMenuStartStopCalc(true);
+    LayoutOutputGroups();
+    LabelStatusBar1->setText(QString::fromStdString("Calculation Finished in " + elapsed));
+    if (!ErrorStrList.empty()) {
+      std::string text = "The following errors occured during calculation:";
+      text += kTwoReturns;
+      for (const std::string& line : ErrorStrList) text += line + "\r";
+      UiPrompt().Tell(text, TPromptKind::Information);
+    }
+  }
+  emit CalculationFinished();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Tables
+
+void TFormWaveAnalysis3D::ClearListViewsAndAddDefaultColumns() {
+  ClearDirectionalTable(TableBDMTemp);
+  ClearDirectionalTable(TableMLMTemp);
+  for (TSortListView* v : {ListViewBDM, ListViewMLM}) {
+    v->clear();
+    v->SetColumns(DirectionalTableColumns());
+  }
+  if (Options.DoBDMAnalysisDefault)
+    HideIncidentBDM = kHideIncident, HideReflectedBDM = kHideReflected;
+  if (Options.DoMLMAnalysisDefault)
+    HideIncidentMLM = kHideIncident, HideReflectedMLM = kHideReflected;
+  ComboBoxBDMSelectDataFile->clear();
+  ComboBoxMLMSelectDataFile->clear();
+}
+
+void TFormWaveAnalysis3D::PrepareUserInterfaceForNewFile(std::int32_t FileNo) {
+  const std::string name = Inputs.FileName(static_cast<std::size_t>(FileNo));
+  if (Options.DoBDMAnalysisDefault) {
+    PrepareDirectionalRows(TableBDMTemp, name);
+    FillListViewFromTemp(true);
+    ComboBoxBDMSelectDataFile->addItem(QString::fromStdString(FileNameWithoutFolder(name)));
+  }
+  if (Options.DoMLMAnalysisDefault) {
+    PrepareDirectionalRows(TableMLMTemp, name);
+    FillListViewFromTemp(false);
+    ComboBoxMLMSelectDataFile->addItem(QString::fromStdString(FileNameWithoutFolder(name)));
+  }
+}
+
+void TFormWaveAnalysis3D::UpdateUserInterfaceFromOutputRecordArray(
+    std::int32_t FileNo, const T3DWaveAnalysisResultsOutputRecord& R, bool UpdateGraphs) {
+  const std::string name = Inputs.FileName(static_cast<std::size_t>(FileNo));
+  for (bool bdm : {true, false}) {
+    if (!(bdm ? Options.DoBDMAnalysisDefault : Options.DoMLMAnalysisDefault)) continue;
+    TDirectionalTable& t = bdm ? TableBDMTemp : TableMLMTemp;
+    try {
+      FillDirectionalRows(t, FileNo, R, bdm ? TDirectionalMethod::BDM : TDirectionalMethod::MLM);
+    } catch (const EMarelogError&) {
+      continue;
+    }
+    if (UpdateGraphs) FillListViewFromTemp(bdm);
+    const bool ok = bdm ? R.SuccesfullBDM : R.SuccesfullMLM;
+    QComboBox* files = bdm ? ComboBoxBDMSelectDataFile : ComboBoxMLMSelectDataFile;
+    if (!ok && FileNo < files->count())
+      files->setItemText(FileNo, QString::fromStdString(DirectionalSelectFileItem(name, true)));
+    if (FileNo == 0 && UpdateGraphs) {
+      files->setCurrentIndex(0);
+      (bdm ? ComboBoxBDMGraphType : ComboBoxMLMGraphType)->setCurrentIndex(0);
+      if (bdm) ComboBoxBDMLevel->setCurrentIndex(1);  // the rose
+      if (bdm)
+        ComboBoxBDMSelectDataFileChange();
+      else
+        ComboBoxMLMSelectDataFileChange();
+    }
+  }
+}
+
+void TFormWaveAnalysis3D::FillListViewFromTemp(bool BDM) {
+  TSortListView* view = BDM ? ListViewBDM : ListViewMLM;
+  const TDirectionalTable& hidden = BDM ? TableBDMTemp : TableMLMTemp;
+  const bool inc = (BDM ? HideIncidentBDM : HideIncidentMLM) == kHideIncident;
+  const bool refl = (BDM ? HideReflectedBDM : HideReflectedMLM) == kHideReflected;
+  view->setUpdatesEnabled(false);
+  view->clear();
+  for (const TDirectionalTableRow& r : VisibleDirectionalRows(hidden, inc, refl)) {
+    std::vector<std::string> cells{r.Caption};
+    cells.insert(cells.end(), r.SubItems.begin(), r.SubItems.end());
+    QTreeWidgetItem* item = view->AddRow(cells);
+    // Warning colour of the row by its file's reliability.
+    const auto& names = Inputs.FileNames;
+    std::size_t file = 0;
+    for (; file < names.size() && names[file] != r.Caption; ++file) {
+    }
+    if (Inputs.NoDataFiles < 2) file = 0;
+    if (file < WaveAnalysis3DResultsOutputArray.size()) {
+      const auto& out = WaveAnalysis3DResultsOutputArray[file];
+      if (const auto c =
+              DirectionalReliabilityColour(BDM ? out.ReliabillityBDM : out.ReliabillityMLM))
+        for (int col = 0; col < item->columnCount(); ++col)
+          item->setForeground(col, QColor::fromRgb(*c));
+    }
+  }
+  view->setUpdatesEnabled(true);
+  view->AdjustColumnWidthOfListView();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Charts
+
+void TFormWaveAnalysis3D::ComboBoxBDMSelectDataFileChange() {
+  const int k = ComboBoxBDMSelectDataFile->currentIndex();
+  ChartDataBDM = {};
+  if (k >= 0 && static_cast<std::size_t>(k) < WaveAnalysis3DResultsOutputArray.size() &&
+      static_cast<std::size_t>(k) < WaveAnalysis3DResultsInputArray.size()) {
+    ChartDataBDM = BuildDirectionalChartData(
+        TDirectionalMethod::BDM, WaveAnalysis3DResultsInputArray[static_cast<std::size_t>(k)],
+        WaveAnalysis3DResultsOutputArray[static_cast<std::size_t>(k)], SpectraPlotMode == 0);
+    if (ChartDataBDM.Failed && ButtonStartCalc->isEnabled())
+      UiPrompt().Tell(
+          "BDM Analysis not succesfully performed for that file. See comment field in table for "
+          "error",
+          TPromptKind::Information);
+  }
+  ComboBoxGraphTypeChange(true);
+}
+
+void TFormWaveAnalysis3D::ComboBoxMLMSelectDataFileChange() {
+  const int k = ComboBoxMLMSelectDataFile->currentIndex();
+  ChartDataMLM = {};
+  if (k >= 0 && static_cast<std::size_t>(k) < WaveAnalysis3DResultsOutputArray.size() &&
+      static_cast<std::size_t>(k) < WaveAnalysis3DResultsInputArray.size()) {
+    ChartDataMLM = BuildDirectionalChartData(
+        TDirectionalMethod::MLM, WaveAnalysis3DResultsInputArray[static_cast<std::size_t>(k)],
+        WaveAnalysis3DResultsOutputArray[static_cast<std::size_t>(k)], SpectraPlotMode == 0);
+    if (ChartDataMLM.Failed && ButtonStartCalc->isEnabled())
+      UiPrompt().Tell(
+          "MLM Analysis not succesfully performed for that file. See comment field in table for "
+          "error",
+          TPromptKind::Information);
+  }
+  ComboBoxGraphTypeChange(false);
+}
+
+void TFormWaveAnalysis3D::ComboBoxGraphTypeChange(bool BDM) {
+  QComboBox* level = BDM ? ComboBoxBDMLevel : ComboBoxMLMLevel;
+  QLabel* label = BDM ? LabelLevelBDM : LabelLevelMLM;
+  const int t = (BDM ? ComboBoxBDMGraphType : ComboBoxMLMGraphType)->currentIndex();
+  if (t == 0) {
+    if (level->count() < 3 || level->itemText(0) != "Surface" || label->isHidden()) {
+      level->clear();
+      level->addItems({"Surface", "Rose", "Color Grid"});
+      level->setCurrentIndex(0);
+    }
+    label->setText("Plot Mode");
+    label->show();
+    level->show();
+  } else if (t == 2 && BDM) {
+    if (level->itemText(0) != "Level 1" || label->isHidden()) {
+      level->clear();
+      level->addItems({"Level 1", "Level 2", "Level 3"});
+      level->setCurrentIndex(0);
+    }
+    label->setText("Level");
+    label->show();
+    level->show();
+  } else {
+    label->hide();
+    level->hide();
+  }
+  ComboBoxLevelChange(BDM);
+}
+
+void TFormWaveAnalysis3D::ComboBoxLevelChange(bool BDM) { DrawChart(BDM); }
+
+bool TFormWaveAnalysis3D::TargetSpectrum(bool BDM, TSeriesPoints& Points,
+                                         std::string& Description) const {
+  Points = {};
+  Description.clear();
+  const TDirectionalChartData& d = BDM ? ChartDataBDM : ChartDataMLM;
+  const int k = (BDM ? ComboBoxBDMSelectDataFile : ComboBoxMLMSelectDataFile)->currentIndex();
+  if (d.Failed || k < 0 || static_cast<std::size_t>(k) >= WaveAnalysis3DResultsInputArray.size() ||
+      static_cast<std::size_t>(k) >= Inputs.FilesTestParameters.size() || !(d.Fmax > 0.0))
+    return false;
+  double maxDensity = 0.0;
+  bool shown = false;
+  std::vector<TTargetSpectrumPoint> series;
+  MakeTargetSpectrumSeries(WaveAnalysis3DResultsInputArray[static_cast<std::size_t>(k)].LengthScale,
+                           Inputs.FilesTestParameters[static_cast<std::size_t>(k)], 0, d.Fmax, 4096,
+                           maxDensity, series, Description, shown);
+  if (!shown) return false;
+  for (const TTargetSpectrumPoint& t : series) Points.Add(t.Frequency, t.Density);
+  return true;
+}
+
+void TFormWaveAnalysis3D::DrawChart(bool BDM) {
+  TMarelogChart* chart = BDM ? ChartBDM : ChartMLM;
+  TDirectionalRosePlot* rose = BDM ? RoseBDM : RoseMLM;
+  const TDirectionalChartData& d = BDM ? ChartDataBDM : ChartDataMLM;
+  const int t = (BDM ? ComboBoxBDMGraphType : ComboBoxMLMGraphType)->currentIndex();
+  const int v = (BDM ? ComboBoxBDMLevel : ComboBoxMLMLevel)->currentIndex();
+  while (chart->SeriesCount() > 0) chart->RemoveSeries(chart->SeriesCount() - 1);
+  for (int i = chart->plottableCount() - 1; i >= 0; --i)
+    if (qobject_cast<QCPColorMap*>(chart->plottable(i))) chart->removePlottable(i);
+  chart->clearItems();
+  rose->Clear();
+  rose->setVisible(false);
+  chart->RightAxis()->setVisible(false);
+  chart->legend->setVisible(false);
+  auto line = [&](const TSeriesPoints& p, const std::string& title, const QColor& color,
+                  bool right = false, Qt::PenStyle style = Qt::SolidLine) {
+    TChartSeries* s = chart->AddSeries(TSeriesKind::Line, title);
+    s->SetData(p.X, p.Y);
+    s->SetColor(color);
+    if (QCPGraph* g = s->Graph()) {
+      g->setPen(QPen(color, 2, style));
+      if (right) g->setValueAxis(chart->RightAxis());
+    }
+    return s;
+  };
+  const bool have = !d.Failed && !d.Series.empty();
+  const double fmax = d.Fmax > 0 ? d.Fmax : 1.0;
+  if (t == 0) {
+    const int surface = BDM ? bdm_series::Surface : mlm_series::Surface;
+    chart->SetChartTitle("3D Variance Spectrum");
+    if (have && v == 1) {
+      rose->SetData(d);
+      rose->setVisible(true);
+      chart->BottomAxis()->setVisible(false);
+      chart->LeftAxis()->setVisible(false);
+      const double r = 1.2 * (d.Rings > 0 ? d.RingStep * d.Rings : fmax);
+      const double w = std::max(1, chart->axisRect()->width());
+      const double h = std::max(1, chart->axisRect()->height());
+      chart->BottomAxis()->setRange(-r * std::max(1.0, w / h), r * std::max(1.0, w / h));
+      chart->LeftAxis()->setRange(-r * std::max(1.0, h / w), r * std::max(1.0, h / w));
+      if (!rose->Caption().empty()) chart->SetChartTitle(rose->Caption());
+    } else if (have && d.SurfaceRows > 0 && d.Directions > 0) {
+      chart->BottomAxis()->setVisible(true);
+      chart->LeftAxis()->setVisible(true);
+      // Colour grid (and the surface seen from above): frequency by direction, coloured by
+      // density.
+      const TSeriesPoints& s = d.Series[static_cast<std::size_t>(surface)];
+      QCPColorMap* map = chart->AddColorMap(
+          d.SurfaceRows, d.Directions, QCPRange(0.0, (d.SurfaceRows - 1) * d.df),
+          QCPRange(0.5 * 360.0 / d.Directions, 360.0 - 0.5 * 360.0 / d.Directions));
+      for (int i = 0; i < d.SurfaceRows; ++i)
+        for (int k = 0; k < d.Directions; ++k)
+          map->data()->setCell(i, k, s.Y[static_cast<std::size_t>(i * d.Directions + k)]);
+      map->setGradient(QCPColorGradient::gpJet);
+      map->rescaleDataRange(true);
+      TMarelogChart::SetAxisTitle(chart->BottomAxis(), "Frequency [Hz]");
+      TMarelogChart::SetAxisTitle(chart->LeftAxis(), "Direction [Deg.]");
+      chart->BottomAxis()->setRange(0, fmax);
+      chart->LeftAxis()->setRange(0, 360);
+    }
+  } else if (t == 1) {
+    chart->BottomAxis()->setVisible(true);
+    chart->LeftAxis()->setVisible(true);
+    chart->SetChartTitle("2D Variance Spectrum");
+    if (have) {
+      line(d.Series[0], "Incident", Rgb(0, 128, 0));
+      line(d.Series[1], "Reflected", Rgb(0, 0, 255));
+      line(d.Series[2], "Refl. coef.", Rgb(255, 255, 0), true);
+      TSeriesPoints target;
+      std::string description;
+      if (TargetSpectrum(BDM, target, description)) {
+        line(target, "Target", Qt::black);
+        if (!description.empty()) chart->AddTextBox(0.98, 0.05, description);
+      }
+    }
+    chart->RightAxis()->setVisible(true);
+    chart->RightAxis()->setRange(0, 1);
+    TMarelogChart::SetAxisTitle(chart->RightAxis(), "Reflection Coefficient");
+    TMarelogChart::SetAxisTitle(chart->BottomAxis(), "Frequency [Hz]");
+    TMarelogChart::SetAxisTitle(chart->LeftAxis(), "Spectral Density [m\xC2\xB2\xC2\xB7s]");
+    chart->BottomAxis()->setRange(0, fmax);
+    chart->LeftAxis()->setRange(0, d.Smax > 0 ? 1.1 * d.Smax : 1.0);
+    chart->legend->setVisible(true);
+  } else if (t == 2) {
+    chart->BottomAxis()->setVisible(true);
+    chart->LeftAxis()->setVisible(true);
+    chart->SetChartTitle("Main directions and spreading");
+    if (have && BDM) {
+      const int n = std::clamp(v, 0, 2);
+      const std::string lv = "(Level" + IntToStr(n + 1) + ")";
+      line(d.Series[static_cast<std::size_t>(3 + n)], "Main Dir. Incident " + lv, Rgb(0, 128, 0));
+      line(d.Series[static_cast<std::size_t>(6 + n)], "Main Dir. Reflected " + lv, Rgb(0, 0, 255));
+      line(d.Series[static_cast<std::size_t>(9 + n)], "Spreading Incident " + lv, Rgb(0, 128, 0),
+           false, Qt::DotLine);
+      line(d.Series[static_cast<std::size_t>(12 + n)], "Spreading Reflected " + lv, Rgb(0, 0, 255),
+           false, Qt::DotLine);
+    } else if (have) {
+      line(d.Series[3], "Main Dir. Incident (Level 3)", Rgb(0, 128, 0));
+      line(d.Series[4], "Main Dir. Reflected (Level 3)", Rgb(0, 0, 255));
+      line(d.Series[5], "Spreading Incident (Level 3)", Rgb(0, 128, 0), false, Qt::DotLine);
+      line(d.Series[6], "Spreading Reflected (Level 3)", Rgb(0, 0, 255), false, Qt::DotLine);
+    }
+    TMarelogChart::SetAxisTitle(chart->BottomAxis(), "Frequency [Hz]");
+    TMarelogChart::SetAxisTitle(chart->LeftAxis(), "Direction [Deg.]");
+    chart->BottomAxis()->setRange(0, fmax);
+    chart->LeftAxis()->setRange(0, 360);
+    chart->legend->setVisible(true);
+  } else {
+    chart->BottomAxis()->setVisible(true);
+    chart->LeftAxis()->setVisible(true);
+    chart->SetChartTitle("Overall Spreading Function");
+    if (have)
+      line(d.Series[static_cast<std::size_t>(BDM ? bdm_series::Spreading : mlm_series::Spreading)],
+           "Normalised Spreading Function", Rgb(255, 0, 0));
+    const TSeriesPoints& target = BDM ? TargetSpreadingBDM : TargetSpreadingMLM;
+    if (target.Count() > 0) line(target, "Target Spreading Fct.", Qt::black);
+    TMarelogChart::SetAxisTitle(chart->BottomAxis(), "Direction [Deg.]");
+    TMarelogChart::SetAxisTitle(chart->LeftAxis(), "Normalised Spreading Function");
+    chart->BottomAxis()->setRange(0, 360);
+    chart->LeftAxis()->setRange(0, 1);
+  }
+  chart->Refresh();
+}
+
+void TFormWaveAnalysis3D::ExportChartSeries(bool BDM, int Position, const std::string& FileName) {
+  const TDirectionalChartData& d = BDM ? ChartDataBDM : ChartDataMLM;
+  const TDirectionalMethod m = BDM ? TDirectionalMethod::BDM : TDirectionalMethod::MLM;
+  const TSeriesPoints p = DirectionalExportPoints(d, m, Position, SpectraPlotMode == 0);
+  try {
+    if (Position == (BDM ? bdm_series::Surface : mlm_series::Surface))
+      WriteSeries3DPointsToFile(p.X, p.Y, p.Z, FileName);
+    else
+      WriteSeriesPointsToFile(p.X, p.Y, FileName);
+  } catch (const EMarelogError& e) {
+    ShowErrorMessage(e.what());
+  }
+}
+
+bool TFormWaveAnalysis3D::ExportWAFFile(bool BDM, const std::string& FileName,
+                                        const std::string& PreviousFile) {
+  const TDirectionalChartData& d = BDM ? ChartDataBDM : ChartDataMLM;
+  const int k = (BDM ? ComboBoxBDMSelectDataFile : ComboBoxMLMSelectDataFile)->currentIndex();
+  if (d.Failed || k < 0 || static_cast<std::size_t>(k) >= WaveAnalysis3DResultsInputArray.size())
+    return false;
+  // The target of the file as the chart draws it.
+  TSeriesPoints target;
+  std::string description;
+  TargetSpectrum(BDM, target, description);
+  const auto& in = WaveAnalysis3DResultsInputArray[static_cast<std::size_t>(k)];
+  try {
+    return WriteWAFCorrectionFile(FileName, d.Series[0].X, d.Series[0].Y, SpectraPlotMode == 0,
+                                  target.X, target.Y, in.LengthScale, PreviousFile);
+  } catch (const EMarelogError& e) {
+    ShowErrorMessage(e.what());
+    return false;
+  }
+}
+
+void TFormWaveAnalysis3D::AddStandardDistributionClick(bool BDM) {
+  auto* dialog =
+      new TFormAddStandardSpreadingDistribution(this, [this, BDM](const TSeriesPoints& p) {
+        (BDM ? TargetSpreadingBDM : TargetSpreadingMLM) = p;
+        DrawChart(BDM);
+      });
+  ExecDialog(dialog);
+  delete dialog;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Project
+
+TDirectionalProject TFormWaveAnalysis3D::ToProject() const {
+  TDirectionalProject p;
+  p.Inputs = Inputs;
+  p.Inputs.EditDataFiles = Text(EditDataFiles);
+  p.Inputs.EditNoHeadlines = Text(EditNoHeadlines);
+  p.Inputs.EditSampleFreq = Text(EditSampleFreq);
+  p.Inputs.EditWaterDepth = Text(EditWaterDepth);
+  p.Inputs.EditLengthScale = Text(EditLengthScale);
+  p.Inputs.EditPointsToSkipStart = Text(EditPointsToSkipStart);
+  p.Inputs.EditPointsToSkipEnd = Text(EditPointsToSkipEnd);
+  p.Options = Options;
+  p.BDM.Shown = !GroupBoxOutputBDM->isHidden();
+  p.MLM.Shown = !GroupBoxOutputMLM->isHidden();
+  if (p.BDM.Shown || p.MLM.Shown) {
+    p.InputArray = WaveAnalysis3DResultsInputArray;
+    p.OutputArray = WaveAnalysis3DResultsOutputArray;
+  }
+  p.BDM.Page = PageControlBDM->currentIndex() + 1;
+  p.BDM.GraphType = ComboBoxBDMGraphType->currentIndex();
+  p.BDM.Level = ComboBoxBDMLevel->currentIndex();
+  p.BDM.SortColumn = ListViewBDM->SortColumn;
+  p.BDM.SortColumnAscDesc = ListViewBDM->SortColumnAscDesc;
+  p.BDM.SelectedFile = ComboBoxBDMSelectDataFile->currentIndex();
+  p.MLM.Page = PageControlMLM->currentIndex() + 1;
+  p.MLM.GraphType = ComboBoxMLMGraphType->currentIndex();
+  p.MLM.SortColumn = ListViewMLM->SortColumn;
+  p.MLM.SortColumnAscDesc = ListViewMLM->SortColumnAscDesc;
+  p.MLM.SelectedFile = ComboBoxMLMSelectDataFile->currentIndex();
+  p.HideIncidentBDM = HideIncidentBDM, p.HideReflectedBDM = HideReflectedBDM;
+  p.HideIncidentMLM = HideIncidentMLM, p.HideReflectedMLM = HideReflectedMLM;
+  return p;
+}
+
+void TFormWaveAnalysis3D::FromProject(const TDirectionalProject& P) {
+  Inputs = P.Inputs;
+  Options = P.Options;
+  WaveAnalysis3DResultsInputArray = P.InputArray;
+  WaveAnalysis3DResultsOutputArray = P.OutputArray;
+  WriteEditTexts();
+  ShowDetailsButtons();
+  ClearListViewsAndAddDefaultColumns();
+  HideIncidentBDM = P.HideIncidentBDM, HideReflectedBDM = P.HideReflectedBDM;
+  HideIncidentMLM = P.HideIncidentMLM, HideReflectedMLM = P.HideReflectedMLM;
+  if (P.StoredTables) {
+    // Old projects: the tables as stored.
+    TableBDMTemp = P.BDMTemp;
+    TableMLMTemp = P.MLMTemp;
+    for (const std::string& item : P.BDM.ComboItems)
+      ComboBoxBDMSelectDataFile->addItem(QString::fromStdString(item));
+    for (const std::string& item : P.MLM.ComboItems)
+      ComboBoxMLMSelectDataFile->addItem(QString::fromStdString(item));
+  } else {
+    for (std::size_t f = 0; f < WaveAnalysis3DResultsOutputArray.size(); ++f) {
+      PrepareUserInterfaceForNewFile(static_cast<std::int32_t>(f));
+      UpdateUserInterfaceFromOutputRecordArray(static_cast<std::int32_t>(f),
+                                               WaveAnalysis3DResultsOutputArray[f], false);
+    }
+  }
+  ListViewBDM->SortColumn = P.BDM.SortColumn;
+  ListViewBDM->SortColumnAscDesc = P.BDM.SortColumnAscDesc;
+  ListViewMLM->SortColumn = P.MLM.SortColumn;
+  ListViewMLM->SortColumnAscDesc = P.MLM.SortColumnAscDesc;
+  FillListViewFromTemp(true);
+  FillListViewFromTemp(false);
+  GroupBoxOutputBDM->setVisible(P.BDM.Shown && Options.DoBDMAnalysisDefault);
+  GroupBoxOutputMLM->setVisible(P.MLM.Shown && Options.DoMLMAnalysisDefault);
+  if (!GroupBoxOutputBDM->isHidden()) {
+    PageControlBDM->setCurrentIndex(P.BDM.Page - 1);
+    ComboBoxBDMSelectDataFile->setCurrentIndex(P.BDM.SelectedFile);
+    ComboBoxBDMGraphType->setCurrentIndex(P.BDM.GraphType);
+    ComboBoxBDMSelectDataFileChange();
+    ComboBoxBDMLevel->setCurrentIndex(P.BDM.Level);
+    DrawChart(true);
+  }
+  if (!GroupBoxOutputMLM->isHidden()) {
+    PageControlMLM->setCurrentIndex(P.MLM.Page - 1);
+    ComboBoxMLMSelectDataFile->setCurrentIndex(P.MLM.SelectedFile);
+    ComboBoxMLMGraphType->setCurrentIndex(P.MLM.GraphType);
+    ComboBoxMLMSelectDataFileChange();
+  }
+  UpdateMenuStartStopCalc(true);
+}
+
+bool TFormWaveAnalysis3D::MoveFocusToStart() {
+  // An input edit that refuses its text keeps the focus: the project is then not saved.
+  if (QWidget* f = focusWidget()) {
+    if (auto* e = qobject_cast<QLineEdit*>(f); e && exitHandlers_.count(e))
+      if (!RunExitHandler(e)) return false;
+  }
+  ButtonStartCalc->setFocus();
+  return true;
+}
+
+bool TFormWaveAnalysis3D::SaveProject(const std::string& FileName, std::int32_t Format) {
+  if (Running() || !ButtonStartCalc->isEnabled()) return false;
+  if (!MoveFocusToStart()) return false;
+  return SaveDirectionalProject(FileName, Format, ToProject(), ProjectState, UiPrompt());
+}
+
+TOpenProjectResult TFormWaveAnalysis3D::OpenProject(const std::string& FileName,
+                                                    std::int32_t Format) {
+  ButtonStartCalc->setFocus();
+  TDirectionalProject p = ToProject();
+  const TOpenProjectResult r = OpenDirectionalProject(FileName, Format, ProjectState, UiPrompt(),
+                                                      RebaseFileName, MainSettings().KVXFormat, p);
+  if (r != TOpenProjectResult::Failed) FromProject(p);
+  return r;
+}

@@ -1,0 +1,185 @@
+#pragma once
+// TFormWaveAnalysis3D: the 3D Wave Analysis window. The engineer lists data files, sets up the
+// gauge array of each, chooses BDM and/or MLM and runs one worker per file; the results appear in
+// the BDM and MLM tables and charts (3D spectrum as colour grid, surface or rose; spectra and
+// reflection coefficient; main directions and spreading; overall spreading function), can be
+// exported, and the whole state is kept in a "3D Wave Analysis" project. The run is polled by a
+// 300 ms timer; nothing blocks the window.
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "analysis/directional/directional_charts.h"
+#include "analysis/directional/directional_file_list.h"
+#include "analysis/directional/directional_project.h"
+#include "analysis/directional/directional_result_tables.h"
+#include "analysis/directional/directional_run.h"
+#include "types/project_stream.h"
+
+class TFormAddFile;
+class TSortListView;
+class TMarelogChart;
+class TDirectionalRosePlot;
+class TFormWaveGaugeSetUp;
+class QAction;
+class QDialog;
+
+class TFormWaveAnalysis3D : public QWidget {
+  Q_OBJECT
+ public:
+  explicit TFormWaveAnalysis3D(QWidget* parent = nullptr);
+  ~TFormWaveAnalysis3D() override;
+
+  // ---- data ----
+  TDirectionalInputs Inputs;
+  TDirectionalOptions Options;
+  T3DWaveAnalysisResultsInputArray WaveAnalysis3DResultsInputArray;
+  T3DWaveAnalysisResultsOutputArray WaveAnalysis3DResultsOutputArray;
+  std::vector<std::string> ErrorStrList;
+  TProjectFileState ProjectState;
+  bool StopCalc = false;
+  std::int32_t NumberOfProcessors = 1;
+  std::int32_t SpectraPlotMode = 0;  // the main window's spectra plot mode (0 stairs)
+  std::string DefaultTableDir, DefaultGraphDir, DefaultWaveGaugeSetupDir;
+  // The hidden complete tables (file order) behind the visible ones.
+  TDirectionalTable TableBDMTemp, TableMLMTemp;
+  std::string HideIncidentBDM = kHideIncident, HideReflectedBDM = kHideReflected;
+  std::string HideIncidentMLM = kHideIncident, HideReflectedMLM = kHideReflected;
+  // The chart data of the file each chart shows.
+  TDirectionalChartData ChartDataBDM, ChartDataMLM;
+  // The spreading-distribution overlay of each chart (kept across file changes).
+  TSeriesPoints TargetSpreadingBDM, TargetSpreadingMLM;
+
+  // ---- controls ----
+  QGroupBox* GroupBoxInput;
+  QLineEdit *EditDataFiles, *EditNoHeadlines, *EditSampleFreq, *EditLengthScale, *EditWaterDepth,
+      *EditPointsToSkipStart, *EditPointsToSkipEnd;
+  QLabel *LabelNumberOfHeadLines, *LabelSampleFreq, *LabelLengthScale, *LabelWaterDepth,
+      *LabelSkipStart, *LabelSkipEnd;
+  QPushButton *ButtonBrowseFiles, *ButtonShowFile, *ButtonDetails1, *ButtonDetails5,
+      *ButtonDetails12, *ButtonDetails11, *ButtonDetails14, *ButtonDetails15;
+  QPushButton *ButtonStartCalc, *ButtonStopCalc, *ButtonAdvancedOptions, *ButtonWaveGaugeSetup;
+  QGroupBox *GroupBoxOutputBDM, *GroupBoxOutputMLM;
+  QTabWidget *PageControlBDM, *PageControlMLM;
+  TSortListView *ListViewBDM, *ListViewMLM;
+  TMarelogChart *ChartBDM, *ChartMLM;
+  TDirectionalRosePlot *RoseBDM, *RoseMLM;
+  QComboBox *ComboBoxBDMSelectDataFile, *ComboBoxBDMGraphType, *ComboBoxBDMLevel;
+  QComboBox *ComboBoxMLMSelectDataFile, *ComboBoxMLMGraphType, *ComboBoxMLMLevel;
+  QLabel *LabelLevelBDM, *LabelLevelMLM;
+  QWidget* Panel13;
+  QLabel *LabelStatusBar1, *LabelStatusBar3;
+  QProgressBar* ProgressBarTotal;
+  std::vector<QProgressBar*> EachCalcProgressBar;
+  std::vector<QLabel*> EachCalcJobLabel;
+  QMenu *Run1, *Report1;
+  QAction *MainMenuStartCalculation, *MainMenuStopCalculation, *MainMenuGaugeArraySetup,
+      *MainMenuAdvancedOptions;
+  std::vector<QAction*> ReportActions;
+  QMenu *PopupMenuListViewBDM, *PopupMenuListViewMLM, *PopupMenuChartBDM, *PopupMenuChartMLM;
+  QMenu* PopupMenuRecentFiles;
+  TFormWaveGaugeSetUp* FormWaveGauge;
+
+  // ---- handlers ----
+  void EditChange();
+  bool EditDataFilesExit();
+  bool EditNoHeadlinesExit();
+  bool EditSampleFreqExit();
+  bool EditLengthScaleExit();
+  bool EditWaterDepthExit();
+  bool EditPointsToSkipStartExit();
+  bool EditPointsToSkipEndExit();
+  void ButtonBrowseFilesClick();
+  void ButtonAddFilesOKClick(TFormAddFile* Dialog);
+  void TakeQueuedDataFiles(const std::vector<std::string>& Files);
+  void ButtonShowFileClick();
+  void ShowDetailsClick(QPushButton* Button);
+  void ButtonWaveGaugeSetupClick();
+  void MainMenuAdvancedOptionsClick();
+  void UpdateMenuStartStopCalc(bool EndCalc);
+  void PopupMenuRecentFilesPopup();
+
+  // ---- the run ----
+  void ButtonStartCalcClick();
+  void ButtonStopCalcClick();
+  bool Running() const { return run_ != nullptr; }
+  int ScaleDimension(int X) const;
+
+  // ---- tables and charts ----
+  void ClearListViewsAndAddDefaultColumns();
+  void PrepareUserInterfaceForNewFile(std::int32_t FileNo);
+  void UpdateUserInterfaceFromOutputRecordArray(std::int32_t FileNo,
+                                                const T3DWaveAnalysisResultsOutputRecord& R,
+                                                bool UpdateGraphs);
+  void FillListViewFromTemp(bool BDM);
+  void ComboBoxBDMSelectDataFileChange();
+  void ComboBoxMLMSelectDataFileChange();
+  void ComboBoxGraphTypeChange(bool BDM);
+  void ComboBoxLevelChange(bool BDM);
+  // Writes the points of a chart series of the shown file ("Export Data for Selected File").
+  void ExportChartSeries(bool BDM, int Position, const std::string& FileName);
+  // The WAF correction file of the shown file against the chart's target series.
+  bool ExportWAFFile(bool BDM, const std::string& FileName, const std::string& PreviousFile);
+  void AddStandardDistributionClick(bool BDM);
+
+  // ---- project ----
+  TDirectionalProject ToProject() const;
+  void FromProject(const TDirectionalProject& P);
+  // Raises ESaveDeclined-like EMarelogError when the input edits keep the focus.
+  bool SaveProject(const std::string& FileName, std::int32_t Format);
+  TOpenProjectResult OpenProject(const std::string& FileName, std::int32_t Format);
+
+  // Re-bases the data file names of a project that was moved with its data (the main window's
+  // rule); by default names stay as stored.
+  TRebaseFileName RebaseFileName = [](const std::string&, const std::string&, std::string&) {};
+  // The target spectrum of the file a chart shows, as drawn on it; false when it has none.
+  bool TargetSpectrum(bool BDM, TSeriesPoints& Points, std::string& Description) const;
+
+  // Dialogs are shown through this; tests replace it (the default runs them modally).
+  std::function<void(QDialog*)> ExecDialog;
+  // Picks a file for a save command (tests replace it): empty means cancelled.
+  std::function<std::string(const QString& caption, const QString& filter)> ChooseSaveFile;
+
+ signals:
+  void CalculationFinished();
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void BuildInputPanel();
+  QGroupBox* BuildOutputGroup(bool BDM);
+  void BuildChartMenu(bool BDM);
+  void BuildTableMenu(bool BDM);
+  void SetInputsEnabled(bool Enabled);
+  void FocusControl(TDirectionalControl Control);
+  void ReadEditTexts();
+  void WriteEditTexts();
+  void ShowDetailsButtons();
+  void LayoutOutputGroups();
+  void PollRun();
+  void EndRun();
+  void UpdateStatusBar();
+  void ArrangeEachCalcProgressBars();
+  void DrawChart(bool BDM);
+  bool RunExitHandler(QLineEdit* Edit);
+  bool MoveFocusToStart();
+  struct TRunState;
+  std::unique_ptr<TRunState> run_;
+  std::map<QLineEdit*, std::function<bool()>> exitHandlers_;
+  std::vector<QLineEdit*> tag100_;
+  QTimer RunTimer;
+};

@@ -1,0 +1,95 @@
+#pragma once
+// The dialogs of the 3D Wave Analysis window: the advanced options, the per-file details grid and
+// the standard spreading distribution overlay. Each works on what its window hands it.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <array>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "analysis/directional/directional_charts.h"
+#include "analysis/directional/directional_file_list.h"
+#include "analysis/directional/directional_options.h"
+
+// "3D Wave Analysis - More Options".
+class TFormMoreOptions3DWaveAnalysis : public QDialog {
+  Q_OBJECT
+ public:
+  // Apply/Save write into Options; Invalidate runs when an applied value changed; OpenStore gives
+  // the settings to save into.
+  TFormMoreOptions3DWaveAnalysis(
+      QWidget* Owner, TDirectionalOptions& Options, std::function<void()> Invalidate,
+      std::function<std::unique_ptr<TReflectionOptionsStore>()> OpenStore);
+  void SetMoreOptionsValues();
+  TDirectionalOptionsControls Controls() const;
+  void SetControls(const TDirectionalOptionsControls& C);
+  void ButtonApplyClick();
+  void ButtonSaveClick();
+  void ButtonDefaultClick();
+
+  QTabWidget* PageControl;
+  std::array<QCheckBox*, 3> Tasks;
+  QCheckBox *CheckBoxDownSample, *CheckBoxBandpassAllowPointsToBeSkipped, *CheckBoxHighPassfp,
+      *CheckBoxHighPassGenerel, *CheckBoxLowPassfp, *CheckBoxLowPassGenerel,
+      *CheckBoxMLM_AutomaticRanges;
+  QLineEdit *EditDownSampleFrequency, *EditDensity, *EditCutOffLowBoundLimitFactor,
+      *EditCutOffLowBoundLimit, *EditCutOffTopBoundLimitFactor, *EditCutOffTopBoundLimit,
+      *EditTaperWidth, *EditOverlap, *EditDirNo, *Edituinit, *EditMLM_PerturbationValue,
+      *EditMLM_Range_Dir_Start, *EditMLM_Range_Dir_End, *EditMLM_Range_S_Start,
+      *EditMLM_Range_S_End, *EditMLM_Range_ReflCoef_Start, *EditMLM_Range_ReflCoef_End;
+  QComboBox *ComboBoxHighPass, *ComboBoxHighpassMinMax, *ComboBoxLowPass, *ComboBoxLowpassMinMax,
+      *ComboBoxDataNoInFFTBlock, *ComboBoxMLM_NumberOfParameters, *ComboBoxWeight;
+  QLabel* LabelBDM_u;
+  QPushButton *ButtonSave, *ButtonCancel, *ButtonApply, *ButtonDefault;
+
+ private:
+  bool Refused(const TDirectionalOptionsCheck& c);
+  TDirectionalOptions& options_;
+  std::function<void()> invalidate_;
+  std::function<std::unique_ptr<TReflectionOptionsStore>()> openStore_;
+};
+
+// "Show Details": one input of every file.
+class TFormShowDetails3DWaveAnalysis : public QDialog {
+  Q_OBJECT
+ public:
+  TFormShowDetails3DWaveAnalysis(QWidget* Owner, TDirectionalInputs& Inputs,
+                                 TDirectionalDetail Detail, const std::string& Title,
+                                 std::function<void(const std::string&)> SetEdit,
+                                 std::function<void()> EditChange);
+  void Button1Click();
+  QLabel* Label1;
+  QTableWidget* StringGridViewDetails;
+  QPushButton *Button1, *Button2;
+
+ private:
+  TDirectionalInputs& inputs_;
+  TDirectionalDetail detail_;
+  std::function<void(const std::string&)> setEdit_;
+  std::function<void()> editChange_;
+};
+
+// "Add Standard Spreading Function".
+class TFormAddStandardSpreadingDistribution : public QDialog {
+  Q_OBJECT
+ public:
+  // Draw puts the points into the chart's overlay (empty points: remove it).
+  TFormAddStandardSpreadingDistribution(QWidget* Owner,
+                                        std::function<void(const TSeriesPoints&)> Draw);
+  void ComboBoxDistributionTypeChange();
+  void ButtonAddStandardSpreadingDistributionClick();
+  QComboBox* ComboBoxDistributionType;
+  QLabel* LabelSpreadingPar;
+  QLineEdit *EditMainDir, *EditSpreadingPar;
+  QPushButton *ButtonAddStandardSpreadingDistribution, *Button1, *ButtonCancel;
+
+ private:
+  std::function<void(const TSeriesPoints&)> draw_;
+};

@@ -1,0 +1,287 @@
+// The sea synthesis names a local "signals": it comes before the Qt headers.
+#include "analysis/directional/directional_test_sea.h"
+// clang-format off
+#include "app/forms/directional_component.h"
+// clang-format on
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QSignalSpy>
+#include <QTest>
+#include <filesystem>
+#include <numbers>
+
+#include "analysis/directional/forms/directional_rose_plot.h"
+#include "analysis/directional/forms/form_wave_analysis_3d.h"
+#include "analysis/directional/forms/form_wave_analysis_3d_dialogs.h"
+#include "analysis/directional/gauge_setup_file.h"
+#include "app/forms/form_main.h"
+#include "app/forms/qt_settings_store.h"
+#include "app/forms/shell_test_support.h"
+#include "datafiles/ascii_samples.h"
+#include "datafiles/forms/data_file_host.h"
+#include "testing/test_support.h"
+#include "ui/charts/chart.h"
+#include "ui/forms/sort_list_view.h"
+
+namespace {
+
+using marelog::testing::ReadFileBytes;
+using marelog::testing::TempDir;
+using namespace directional_test;
+
+// A cos-2s sea of 4096 samples at 10 Hz at the five gauges of the star array.
+std::string WriteSea(const TempDir& dir, const std::string& name, std::uint32_t seed) {
+  TSea sea;
+  sea.Samples = 4096;
+  sea.Theta0 = 30.0 * std::numbers::pi / 180.0;
+  sea.Seed = seed;
+  const TDynamicMatrix records = Synthesise(sea, StarArray());
+  const std::string file = (dir / name).string();
+  std::atomic<double> progress{0.0};
+  bool error = false;
+  WriteAsciiDataFile(file, sea.SampleFreq, false, {}, records, progress, error);
+  return file;
+}
+
+bool WaitFinished(TFormWaveAnalysis3D* form) {
+  for (int i = 0; i < 3000 && form->Running(); ++i) QTest::qWait(100);
+  return !form->Running();
+}
+
+void Type(QLineEdit* e, const char* text) {
+  e->setText(text);
+  emit e->editingFinished();
+}
+
+TEST(DirectionalComponent, FromTheSideBarThroughARunChartsExportsAndTheProject) {
+  TempDir dir;
+  TScriptedPrompt prompt;
+  SetProgramSettingsFile(QString::fromStdString((dir / "Marelog3.conf").string()));
+  DataFileHost().OpenSettings = [] { return OpenProgramSettings(); };
+  RegisterDirectionalComponent();
+  {
+    TFormMain main(TMainWindowOptions{false});
+    main.show();
+    QAction* action = main.NewCalcActions[static_cast<std::size_t>(TComponentKind::WaveAnalysis3D)];
+    ASSERT_TRUE(action->isEnabled());
+    action->trigger();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(main.ComponentWindows().size(), 1u);
+    auto* component = dynamic_cast<TDirectionalComponent*>(main.ComponentWindows()[0]);
+    ASSERT_NE(component, nullptr);
+    TFormWaveAnalysis3D* form = component->Form;
+    // A fresh window: no files, length scale 1, points to skip 0, the built-in options.
+    EXPECT_EQ(form->EditLengthScale->text(), "1");
+    EXPECT_EQ(form->EditPointsToSkipStart->text(), "0");
+    EXPECT_EQ(form->Options.OverlapDefault, 0.2);
+    EXPECT_FALSE(form->ButtonDetails5->isVisible());
+    EXPECT_EQ(form->MainMenuStartCalculation->shortcut(), QKeySequence("F5"));
+
+    // Two synthetic files, gauges from a G3D file.
+    component->TakeQueuedDataFiles({WriteSea(dir, "sea1.txt", 1), WriteSea(dir, "sea2.txt", 2)});
+    ASSERT_EQ(form->Inputs.NoDataFiles, 2);
+    EXPECT_TRUE(form->ButtonDetails5->isVisibleTo(form));
+    EXPECT_EQ(form->EditDataFiles->text(), "2 files selected");
+    std::vector<TGaugeSetupCells> rows;
+    const WaveGaugeRecordArray star = StarArray();
+    for (std::size_t g = 0; g < star.size(); ++g)
+      rows.push_back({std::to_string(g + 1), "00", std::to_string(star[g].XCoord),
+                      std::to_string(star[g].YCoord), "0", "1.0*X"});
+    const std::string g3d = (dir / "star.g3d").string();
+    WriteGaugeSetupFile(g3d, rows);
+    const WaveGaugeRecordArray gauges = ParseGaugeSetupText(ReadFileBytes(g3d));
+    form->Inputs.WaveGaugeSetup.assign(2, gauges);
+    Type(form->EditSampleFreq, "10");
+    Type(form->EditWaterDepth, "0.5");
+    Type(form->EditNoHeadlines, "0");
+    // After an edit F5 stays on Start: nothing runs.
+    EXPECT_EQ(form->MainMenuStartCalculation->shortcut(), QKeySequence("F5"));
+    EXPECT_TRUE(form->MainMenuStartCalculation->isEnabled());
+    TDirectionalOptions& o = form->Options;
+    o.DoMLMAnalysisDefault = false;
+    o.AutomaticDataNoInFFTBlockDefault = false;
+    o.DataNoInFFTBlockDefault = 256;
+    o.BDMDirNoDefault = 36;
+    o.BDM_u_initDefault = 1.0;
+    o.OverlapDefault = 0.5;
+    o.DoHighPassFiltfpDependentDefault = o.DoLowPassFiltfpDependentDefault = false;
+    o.DoHighPassFiltfpIndependentDefault = o.DoLowPassFiltfpIndependentDefault = true;
+    o.CutOffLowBoundLimitDefault = 0.3;
+    o.CutOffTopBoundLimitDefault = 2.0;
+    o.SystemDefault = 5;
+    o.CustomIncLowerBoundDefault = -60;
+    o.CustomIncUpperBoundDefault = 120;
+    o.CustomReflLowerBoundDefault = 120;
+    o.CustomReflUpperBoundDefault = 300;
+    form->NumberOfProcessors = 2;
+
+    QSignalSpy finished(form, &TFormWaveAnalysis3D::CalculationFinished);
+    QTest::mouseClick(form->ButtonStartCalc, Qt::LeftButton);
+    ASSERT_TRUE(form->Running()) << (prompt.Messages.empty() ? "" : prompt.Messages.back());
+    EXPECT_EQ(form->EachCalcProgressBar.size(), 2u);
+    EXPECT_EQ(form->MainMenuStopCalculation->shortcut(), QKeySequence("F5"));
+    EXPECT_TRUE(form->EditSampleFreq->isReadOnly());
+    // Closing is refused while the run is alive.
+    QWidget* sub = component->parentWidget();
+    ASSERT_NE(sub, nullptr);
+    EXPECT_FALSE(sub->close());
+    EXPECT_TRUE(prompt.Saw("Calculation is running"));
+    ASSERT_TRUE(WaitFinished(form));
+    EXPECT_EQ(finished.count(), 1);
+    EXPECT_TRUE(form->LabelStatusBar1->text().startsWith("Calculation Finished in "));
+    ASSERT_EQ(form->WaveAnalysis3DResultsOutputArray.size(), 2u);
+    for (const auto& out : form->WaveAnalysis3DResultsOutputArray)
+      EXPECT_TRUE(out.SuccesfullBDM) << out.ErrorStrBDM;
+    const double theta = form->WaveAnalysis3DResultsOutputArray[0].BDM_teta_I2;
+    EXPECT_NEAR(theta, 30.0, 8.0);
+    EXPECT_FALSE(form->GroupBoxOutputBDM->isHidden());
+    EXPECT_EQ(form->ListViewBDM->topLevelItemCount(), 4);
+    EXPECT_EQ(form->ListViewBDM->topLevelItem(1)->text(1), "Reflected");
+
+    // Every chart type of the first file, rendered.
+    form->PageControlBDM->setCurrentIndex(1);
+    main.resize(1400, 950);
+    sub->resize(1300, 880);
+    QCoreApplication::processEvents();
+    EXPECT_GT(form->RoseBDM->CellCount(), 0u);  // the first view after a run is the rose
+    const std::vector<std::pair<int, int>> views = {{0, 0}, {0, 1}, {0, 2}, {1, 0}, {2, 1}, {3, 0}};
+    for (const auto& [type, level] : views) {
+      form->ComboBoxBDMGraphType->setCurrentIndex(type);
+      form->ComboBoxGraphTypeChange(true);
+      if (type == 0 || type == 2) {
+        form->ComboBoxBDMLevel->setCurrentIndex(level);
+        form->ComboBoxLevelChange(true);
+      }
+      const std::string png =
+          (dir / ("chart" + std::to_string(type) + std::to_string(level) + ".png")).string();
+      SaveChartToFile(form->ChartBDM, png, 800, 500);
+      EXPECT_GT(ReadFileBytes(png).size(), 1000u) << png;
+    }
+    // The overlay of a standard spreading distribution on the overall spreading function.
+    form->ExecDialog = [](QDialog* d) {
+      if (auto* s = dynamic_cast<TFormAddStandardSpreadingDistribution*>(d)) {
+        s->ComboBoxDistributionType->setCurrentIndex(0);
+        s->EditMainDir->setText("30");
+        s->EditSpreadingPar->setText("20");
+        s->ButtonAddStandardSpreadingDistributionClick();
+      }
+    };
+    form->AddStandardDistributionClick(true);
+    EXPECT_EQ(form->TargetSpreadingBDM.Count(), 183u);
+    // Exports of the shown file.
+    form->ExportChartSeries(true, bdm_series::Surface, (dir / "s3d.txt").string());
+    const std::string s3d = ReadFileBytes(dir / "s3d.txt");
+    EXPECT_EQ(std::count(s3d.begin(), s3d.end(), '\n'), 128 * 36);
+    form->ExportChartSeries(true, bdm_series::Incident, (dir / "inc.txt").string());
+    const std::string inc = ReadFileBytes(dir / "inc.txt");
+    EXPECT_EQ(std::count(inc.begin(), inc.end(), '\n'), 127);
+#ifdef MARELOG_TEST_ARTEFACT_DIR
+    form->ComboBoxBDMGraphType->setCurrentIndex(0);
+    form->ComboBoxGraphTypeChange(true);
+    form->ComboBoxBDMLevel->setCurrentIndex(1);
+    form->ComboBoxLevelChange(true);
+    QCoreApplication::processEvents();
+    QDir().mkpath(MARELOG_TEST_ARTEFACT_DIR);
+    EXPECT_TRUE(main.grab().save(QString(MARELOG_TEST_ARTEFACT_DIR) + "/directional-window.png"));
+#endif
+
+    // Save the project and open it in a new window.
+    const std::string project = (dir / "p3d.mgp").string();
+    component->SaveProject(project, 0);
+    bool error = false;
+    main.OpenProject(project, error);
+    EXPECT_FALSE(error);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(main.ComponentWindows().size(), 2u);
+    auto* reopened = dynamic_cast<TDirectionalComponent*>(main.ComponentWindows()[1]);
+    ASSERT_NE(reopened, nullptr);
+    TFormWaveAnalysis3D* again = reopened->Form;
+    EXPECT_EQ(again->Inputs.FileNames, form->Inputs.FileNames);
+    EXPECT_EQ(again->Options.BDMDirNoDefault, 36);
+    EXPECT_FALSE(again->GroupBoxOutputBDM->isHidden());
+    EXPECT_EQ(again->ListViewBDM->topLevelItemCount(), 4);
+    ASSERT_EQ(again->WaveAnalysis3DResultsOutputArray.size(), 2u);
+    EXPECT_EQ(again->WaveAnalysis3DResultsOutputArray[0].BDM_teta_I2, theta);
+    // Nothing changed: a second run keeps every result without a worker.
+    again->ButtonStartCalcClick();
+    EXPECT_FALSE(again->Running());
+    EXPECT_EQ(again->WaveAnalysis3DResultsOutputArray[0].BDM_teta_I2, theta);
+
+    for (TComponentWindow* w : main.ComponentWindows()) w->CloseWithoutSave = true;
+    for (TComponentWindow* w : main.ComponentWindows())
+      if (w->parentWidget()) w->parentWidget()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  RegisterComponentFactory(TComponentKind::WaveAnalysis3D, {});
+  DataFileHost() = TDataFileHost();
+  SetProgramSettingsFile({});
+}
+
+TEST(DirectionalComponent, OptionsDialogAppliesOnlyACheckedSetAndDefaultsRestore) {
+  TempDir dir;
+  TScriptedPrompt prompt;
+  SetProgramSettingsFile(QString::fromStdString((dir / "Marelog3.conf").string()));
+  DataFileHost().OpenSettings = [] { return OpenProgramSettings(); };
+  {
+    TFormWaveAnalysis3D form;
+    form.ExecDialog = [](QDialog* d) {
+      auto* o = dynamic_cast<TFormMoreOptions3DWaveAnalysis*>(d);
+      ASSERT_NE(o, nullptr);
+      EXPECT_EQ(o->EditTaperWidth->text(), "20");
+      EXPECT_EQ(o->ComboBoxDataNoInFFTBlock->currentIndex(), 0);
+      o->EditDensity->setText("1025");
+      o->EditOverlap->setText("100");  // refused: nothing applied, nothing saved
+      o->ButtonSaveClick();
+      o->ButtonApplyClick();
+      o->EditOverlap->setText("30");
+      o->ButtonApplyClick();
+    };
+    form.MainMenuAdvancedOptionsClick();
+    EXPECT_TRUE(prompt.Saw("Overlap should be between 0% and 100%"));
+    EXPECT_EQ(form.Options.DensityDefault, 1025.0);
+    EXPECT_EQ(form.Options.OverlapDefault, 0.3);
+    auto settings = OpenProgramSettings();
+    EXPECT_EQ(settings->value("3DWaveAnalysis/Density").toString(), "1000");
+    form.ExecDialog = [](QDialog* d) {
+      auto* o = dynamic_cast<TFormMoreOptions3DWaveAnalysis*>(d);
+      o->ButtonDefaultClick();
+      EXPECT_EQ(o->EditOverlap->text(), "20");
+      o->reject();
+    };
+    form.MainMenuAdvancedOptionsClick();
+    EXPECT_EQ(form.Options.OverlapDefault, 0.2);  // Defaults then Cancel keeps the built-ins
+  }
+  // A save while an input edit refuses its text (and so keeps the focus) writes nothing and is
+  // declined, so the window that asked to save stays open with its project.
+  {
+    TFormWaveAnalysis3D form;
+    form.show();
+    QApplication::setActiveWindow(&form);
+    form.EditLengthScale->setFocus();
+    form.EditLengthScale->setText("x");
+    const std::string file = (dir / "declined.mgp").string();
+    EXPECT_FALSE(form.SaveProject(file, 0));
+    EXPECT_FALSE(std::filesystem::exists(file));
+    form.EditLengthScale->setText("1");
+    EXPECT_TRUE(form.SaveProject(file, 0));
+    EXPECT_TRUE(std::filesystem::exists(file));
+  }
+  // A settings file with an overlap of 1.0 gives a new window the built-in overlap.
+  {
+    auto settings = OpenProgramSettings();
+    settings->setValue("3DWaveAnalysis/Overlap", "1");
+    settings->sync();
+  }
+  {
+    TFormWaveAnalysis3D form;
+    EXPECT_EQ(form.Options.OverlapDefault, 0.2);
+  }
+  DataFileHost() = TDataFileHost();
+  SetProgramSettingsFile({});
+}
+
+}  // namespace
