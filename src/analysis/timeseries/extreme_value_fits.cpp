@@ -245,7 +245,8 @@ double GumbelScaleMLSlope(const TDynamicVector& Data, double Scale) {
     se += e;
   }
   const double mean = sx / static_cast<double>(Data.size());
-  return sx2e + se - (mean - Scale) * sxe;
+  // dG/dA: d e / dA = e x / A^2 gives the 1/A^2 on the two sums over x e and x^2 e.
+  return (sx2e - (mean - Scale) * sxe) / (Scale * Scale) + se;
 }
 
 namespace gumbel_detail {

@@ -34,7 +34,9 @@ void FitWeibullML(TDynamicVector& Data, double& Location, double& Shape, double&
 // ---- Gumbel ----
 // G(A) = sum x e - (mean - A) sum e with e = exp(-x/A).
 double GumbelScaleMLEquation(const TDynamicVector& Data, double Scale);
-// D(A) = sum x^2 e + sum e - (mean - A) sum x e: the divisor of the Newton step.
+// D(A) = (sum x^2 e - (mean - A) sum x e) / A^2 + sum e: the derivative of G, the divisor of
+// the Newton step (without the 1/A^2 the steps are A^2 times too short and scales far from 1
+// never settle).
 double GumbelScaleMLSlope(const TDynamicVector& Data, double Scale);
 // Newton iteration for the scale from the slope of the reduced variates on the data (which must
 // be in descending order), with half and quarter steps when a step makes |G| larger. Fails

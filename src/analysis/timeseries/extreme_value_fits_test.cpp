@@ -132,6 +132,41 @@ TEST(ExtremeValueFits, GumbelRecoversKnownParameters) {
   }
 }
 
+// The root of G by bisection, independent of the Newton iteration: G(A) < 0 for small A and
+// G(A) > 0 for large A on any sample that is not constant.
+double GumbelScaleRootByBisection(const TDynamicVector& x, double lo, double hi) {
+  for (int k = 0; k < 200; ++k) {
+    const double mid = 0.5 * (lo + hi);
+    (GumbelScaleMLEquation(x, mid) < 0.0 ? lo : hi) = mid;
+  }
+  return 0.5 * (lo + hi);
+}
+
+TEST(ExtremeValueFits, GumbelSettlesForScalesFarFromOne) {
+  // Scales far from 1 need the true derivative of G as the Newton divisor: with the x^2 terms
+  // left without their 1/A^2 factor the step is A^2 times too short, the iteration stops after
+  // a step or two (A = 50000) or runs all 100 steps (A = 20) away from the root.
+  for (const TGumbelCase c : {TGumbelCase{100.0, 20.0}, TGumbelCase{1.0e6, 5.0e4},
+                              TGumbelCase{0.5, 0.02}}) {
+    SCOPED_TRACE(c.A);
+    const TDynamicVector x = GumbelSampleDescending(3000, c.B, c.A, 17);
+    double A = 0;
+    bool failed = true;
+    FitGumbelScaleML(x, A, failed);
+    ASSERT_FALSE(failed);
+    const double root = GumbelScaleRootByBisection(x, 0.05 * c.A, 20.0 * c.A);
+    EXPECT_NEAR(A, root, 1e-4 * c.A);
+    EXPECT_NEAR(A, c.A, 0.06 * c.A);
+    EXPECT_NEAR(CalcGumbelLocationML(x, A), c.B, 0.06 * c.A);
+  }
+  // The divisor is the derivative of G (central difference).
+  const TDynamicVector x = GumbelSampleDescending(500, 100.0, 20.0, 3);
+  const double h = 1e-4;
+  const double numeric =
+      (GumbelScaleMLEquation(x, 20.0 + h) - GumbelScaleMLEquation(x, 20.0 - h)) / (2 * h);
+  EXPECT_NEAR(GumbelScaleMLSlope(x, 20.0), numeric, 1e-5 * std::fabs(numeric));
+}
+
 TEST(ExtremeValueFits, GumbelLocationOfEqualValues) {
   for (const double scale : {0.01, 1.0, 50.0}) {
     EXPECT_NEAR(CalcGumbelLocationML(TDynamicVector(7, 1234.5), scale), 1234.5, 1e-9);

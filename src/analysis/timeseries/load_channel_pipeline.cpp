@@ -1,0 +1,375 @@
+#include "analysis/timeseries/load_channel_pipeline.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <exception>
+
+#include "analysis/timeseries/channel_preparation.h"
+#include "analysis/timeseries/elevation_worker.h"
+#include "analysis/timeseries/extreme_value_fits.h"
+#include "numeric/band_pass.h"
+#include "numeric/fir_filter.h"
+#include "numeric/signal_checks.h"
+#include "numeric/spectrum.h"
+#include "numeric/statistics.h"
+#include "types/errors.h"
+#include "types/number_text.h"
+#include "types/rounding.h"
+
+namespace {
+
+constexpr std::int64_t kLargestBlock = std::int64_t{1} << 30;
+
+// A stage's failure: its prefix and the cause.
+struct TStageFailure {
+  std::string Text;
+};
+
+template <typename F>
+void Stage(const char* Prefix, F&& Body) {
+  try {
+    Body();
+  } catch (const TStageFailure&) {
+    throw;
+  } catch (const std::exception& e) {
+    throw TStageFailure{std::string(Prefix) + e.what()};
+  }
+}
+
+void RaiseLevel(const TLoadPipelineHooks& Hooks, std::int32_t Level) {
+  for (std::int32_t* r : Hooks.Reliabilities) *r = std::max(*r, Level);
+}
+
+void Remark(const TLoadPipelineHooks& Hooks, const std::string& Text) {
+  for (std::string* c : Hooks.Comments) AppendComment(Text, *c);
+}
+
+bool Stop(const TLoadPipelineHooks& Hooks) { return Hooks.StopRequested && Hooks.StopRequested(); }
+
+void Job(const TLoadPipelineHooks& Hooks, const char* Step) {
+  if (Hooks.Job) Hooks.Job(Step);
+}
+
+// The sum of bins 1 .. B div 2 - 1.
+double BandSum(const TDynamicVector& S, std::int32_t B) {
+  double sum = 0.0;
+  for (std::int32_t j = 1; j < B / 2 && static_cast<std::size_t>(j) < S.size(); ++j) {
+    sum += S[static_cast<std::size_t>(j)];
+  }
+  return sum;
+}
+
+void Welch(const TDynamicVector& Series, double fsP, std::int32_t B,
+           const TLoadPipelineHooks& Hooks, TDynamicVector& S) {
+  static const std::atomic<bool> kNever{false};
+  bool failed = false;
+  CalcSpectrumWelch(false, fsP, 0.2, 0.2, 0.0, 1e99, static_cast<std::int32_t>(Series.size()), B,
+                    Series, S, failed, Hooks.Cancel ? *Hooks.Cancel : kNever);
+  if (S.size() < static_cast<std::size_t>(B / 2)) S.resize(static_cast<std::size_t>(B / 2), 0.0);
+}
+
+double Divide(double a, double b) {
+  const double q = a / b;
+  if (!std::isfinite(q)) throw EMarelogError(kDivisionByZero);
+  return q;
+}
+
+}  // namespace
+
+double TLoadPipelineSettings::PrototypeSampleFreq() const {
+  return EffectiveSampleFreq() / std::sqrt(LengthScale);
+}
+
+std::int32_t LoadSpectrumBlockLength(double SampleFreq, std::int32_t DownSampleSkip,
+                                     std::int64_t N) {
+  const double perBlock = SampleFreq * 50.0 / (DownSampleSkip + 1);
+  if (!std::isfinite(perBlock)) throw EMarelogError("the sample frequency is not a number");
+  if (N < 4) throw EMarelogError(kTooFewSamples);
+  std::int64_t B = 16;
+  while (perBlock > static_cast<double>(B) && B < kLargestBlock) B *= 2;
+  const auto blocks = [&](std::int64_t b) {
+    return WelchBlockCount(N, static_cast<std::int32_t>(b), 0.2);
+  };
+  while (blocks(B) > 40 && B < kLargestBlock) B *= 2;
+  while (blocks(B) < 4) {
+    if (B <= 1) throw EMarelogError(kTooFewSamples);
+    B /= 2;
+  }
+  return static_cast<std::int32_t>(B);
+}
+
+double LoadThreshold(std::int32_t ThresholdType, double Value, double ModelToPrototype) {
+  if (ThresholdType == 0) return 0.0;
+  return ThresholdType == 1 ? Value * ModelToPrototype : Value;
+}
+
+double LowExceedanceLimitPercent(std::int32_t Count) {
+  if (Count < 1) throw EMarelogError(kDivisionByZero);
+  return RoundHalfEven(2.0 / Count * 1000.0) / 10.0;
+}
+
+TLoadRemark CheckLoadPeakCount(const std::string& Quantity, std::int32_t NumOfMinPeaks,
+                               std::int32_t NumOfMaxPeaks) {
+  TLoadRemark remark;
+  if (NumOfMinPeaks >= 1000 && NumOfMaxPeaks >= 1000) return remark;
+  const double q = LowExceedanceLimitPercent(std::min(NumOfMinPeaks, NumOfMaxPeaks));
+  remark.Level = 1;
+  remark.Comment = "Not enough peaks to give reliable estimates on " + Quantity +
+                   " with a low exceedance probabillity (<" + FloatToStrGeneral(q) + "%).";
+  return remark;
+}
+
+TLoadRemark CheckRunUpWaveCount(std::int32_t NumOfWaves) {
+  TLoadRemark remark;
+  if (NumOfWaves >= 100) return remark;
+  const double q = LowExceedanceLimitPercent(NumOfWaves);
+  remark.Level = 1;
+  remark.Comment =
+      "Not enough run-ups/run-downs to give reliable estimates on tbhose with a low exceedance "
+      "probabillity (<" +
+      FloatToStrGeneral(q) + "%).";
+  return remark;
+}
+
+TLoadRemark CheckLoadBandPassEnergy(double Ratio) {
+  if (std::isnan(Ratio)) throw EMarelogError(kDivisionByZero);
+  TLoadRemark remark;
+  if (Ratio < 0.95) {
+    remark.Comment = FloatToStrFixed((1.0 - Ratio) * 100.0, 1) +
+                     " % of the energy is removed by bandpass filter.";
+    remark.Level = Ratio < 0.85 ? 2 : 1;
+  }
+  return remark;
+}
+
+std::int32_t LoadPeakSpacing(bool Automatic, std::int32_t Default, double PrototypeSampleFreq,
+                             double PeakFrequency) {
+  if (!Automatic) return Default;
+  return PeakFrequency > 0.0 ? RoundToInt(0.3 * PrototypeSampleFreq / PeakFrequency) : 0;
+}
+
+void RunLoadChannelPipeline(const std::vector<TDynamicVector*>& Series,
+                            const TLoadPipelineSettings& Settings, const TLoadPipelineHooks& Hooks,
+                            TLoadPipelineOutcome& Outcome) {
+  Outcome = TLoadPipelineOutcome();
+  const double fsE = Settings.EffectiveSampleFreq();
+  const double fsP = Settings.PrototypeSampleFreq();
+  std::int64_t N = 0;
+  for (std::size_t s = 0; s < Series.size(); ++s) {
+    const auto n = static_cast<std::int64_t>(Series[s]->size());
+    N = s == 0 ? n : std::min(N, n);
+  }
+  try {
+    // A calibration can turn a sample into an infinity or a NaN, which no later step may pass on.
+    for (const TDynamicVector* x : Series) {
+      for (const double v : *x) {
+        if (!std::isfinite(v)) {
+          throw TStageFailure{std::string(kErrorReadingData) +
+                              "The series holds a value that is not a finite number."};
+        }
+      }
+    }
+
+    // Clipping.
+    Stage(kErrorSignalQuality, [&] {
+      Job(Hooks, kJobSignalQuality);
+      for (const TDynamicVector* x : Series) {
+        int level = 0;
+        std::string warnings;
+        CheckSignalClipping(*x, level, warnings);
+        Remark(Hooks, warnings);
+        RaiseLevel(Hooks, level);
+      }
+    });
+
+    // Correction filter length and the correction.
+    if (Settings.HasCorrectionStep) {
+      const bool automatic = Settings.AutomaticFilterLength;
+      Outcome.FilterLength =
+          automatic ? AutomaticHilbertFilterLength(Settings.SampleFreq, Settings.DownSampleSkip, N)
+                    : Settings.FilterLengthDefault;
+      if (Settings.DynamicalAmpCorrection) {
+        if (automatic && Outcome.FilterLength < 1) {
+          throw TStageFailure{std::string(kErrorTimeDomain) + kTooFewSamples};
+        }
+        Stage(kErrorDynamicAmplification, [&] {
+          Job(Hooks, kJobDynamicAmplification);
+          const double root = std::sqrt(Settings.LengthScale);
+          TDynamicVector kernel;
+          DesignDynamicEnhancementFilter(Outcome.FilterLength, Settings.TaperFilter,
+                                         Settings.TaperWidth, fsP, Settings.EigenFreq / root,
+                                         Settings.DampingRatio,
+                                         Settings.EigenFreq * Settings.CutOffFactor / root, kernel);
+          const int h = static_cast<int>(kernel.size() / 2);
+          for (TDynamicVector* x : Series) {
+            const int n = static_cast<int>(x->size());
+            if (h < 1 || n - 1 - h < 0) {
+              throw EMarelogError("The correction filter of " + IntToStr(kernel.size()) +
+                                  " coefficients is longer than the series.");
+            }
+            const double startPad = VectorMeanRange(*x, 0, h - 1);
+            const double endPad = VectorMeanRange(*x, n - 1 - h, n - 1);
+            bool cancel = Stop(Hooks);
+            ApplyFIRFilter(kernel, startPad, endPad, *x, cancel);
+            if (Stop(Hooks)) return;
+          }
+        });
+        if (Stop(Hooks)) {
+          Outcome.Stopped = true;
+          return;
+        }
+      }
+    }
+
+    // Block length: the series must hold at least a few samples.
+    try {
+      Outcome.BlockLength =
+          LoadSpectrumBlockLength(Settings.SampleFreq, Settings.DownSampleSkip, N);
+    } catch (const std::exception& e) {
+      throw TStageFailure{std::string(kErrorTimeDomain) + e.what()};
+    }
+    const std::int32_t B = Outcome.BlockLength;
+
+    std::vector<double> energy(Series.size(), 0.0);
+    Stage(kErrorBandpass, [&] {
+      // Spectra.
+      std::vector<TDynamicVector> spectra(Series.size());
+      for (std::size_t s = 0; s < Series.size(); ++s) {
+        Welch(*Series[s], fsP, B, Hooks, spectra[s]);
+        if (Stop(Hooks)) return;
+      }
+
+      // Cut-offs from the first series' spectrum.
+      if (Settings.DoBandPass) {
+        Job(Hooks, kJobCutOffFrequencies);
+        CalcBandPassCutOffFrequencies(
+            spectra[0], fsE, Settings.LengthScale, Settings.DoHighPassFiltfpDependent,
+            Settings.DoHighPassFiltfpIndependent, Settings.DoLowPassFiltfpDependent,
+            Settings.DoLowPassFiltfpIndependent, Settings.CutOffLowBoundLimit,
+            Settings.CutOffTopBoundLimit, Settings.CutOffLowBoundLimitFactor,
+            Settings.CutOffTopBoundLimitFactor, Settings.LowPassFiltfpIndependentScale,
+            Settings.HighPassFiltfpIndependentScale, Settings.LowPassMinMax,
+            Settings.HighPassMinMax, Outcome.CutOffLowBound, Outcome.CutOffTopBound);
+      }
+
+      // Band energies and the spectral peak of the summed spectra.
+      const double low = Outcome.CutOffLowBound;
+      const double top = Outcome.CutOffTopBound;
+      double maximum = 0.0;
+      for (std::int32_t j = 1; j < B / 2; ++j) {
+        double sum = 0.0;
+        for (const TDynamicVector& S : spectra) sum += S[static_cast<std::size_t>(j)];
+        const double f = j * fsP / B;
+        const bool inside = !Settings.PeakInsideBand || (low <= f && f <= top);
+        if (sum > maximum && inside) {
+          maximum = sum;
+          Outcome.PeakFrequency = f;
+        }
+      }
+      for (std::size_t s = 0; s < Series.size(); ++s) energy[s] = BandSum(spectra[s], B);
+      Outcome.PeakFrequencyKnown = true;
+    });
+    if (Stop(Hooks)) {
+      Outcome.Stopped = true;
+      return;
+    }
+    if (!Settings.DoBandPass) return;
+
+    // Band-pass filter and its energy check.
+    Stage(kErrorBandpass, [&] {
+      Job(Hooks, kJobBandpassFiltering);
+      if (Hooks.BandPassProgress) Hooks.BandPassProgress(0.0);
+      const double fp = Outcome.PeakFrequency;
+      for (std::size_t s = 0; s < Series.size(); ++s) {
+        TDynamicVector& x = *Series[s];
+        const double twoPercent = 0.02 * static_cast<double>(x.size());
+        const double taper =
+            Settings.TaperFromPeakPeriod ? std::min(Divide(5.0 * fsP, fp), twoPercent) : twoPercent;
+        bool cancel = Stop(Hooks);
+        BandPassFilterFFT(x, RoundToInt(taper), Settings.AllowPointsToBeSkipped, fsP,
+                          Outcome.CutOffLowBound, Outcome.CutOffTopBound, cancel);
+        if (Stop(Hooks)) return;
+        if (Series.size() > 1 && s + 1 < Series.size() && Hooks.BandPassProgress) {
+          Hooks.BandPassProgress(0.5);
+        }
+      }
+      double ratio = 0.0;
+      for (std::size_t s = 0; s < Series.size(); ++s) {
+        TDynamicVector filtered;
+        Welch(*Series[s], fsP, B, Hooks, filtered);
+        if (Stop(Hooks)) return;
+        const double r = Divide(BandSum(filtered, B), energy[s]);
+        ratio = s == 0 ? r : std::min(ratio, r);
+      }
+      Outcome.EnergyRatio = ratio;
+      const TLoadRemark remark = CheckLoadBandPassEnergy(ratio);
+      if (!remark.Comment.empty()) Remark(Hooks, remark.Comment);
+      if (remark.Level == 2) {
+        for (std::int32_t* r : Hooks.Reliabilities) *r = 2;
+      } else {
+        RaiseLevel(Hooks, remark.Level);
+      }
+      if (Hooks.BandPassProgress) Hooks.BandPassProgress(1.0);
+    });
+    if (Stop(Hooks)) Outcome.Stopped = true;
+  } catch (const TStageFailure& f) {
+    Outcome.ErrorText = f.Text;
+  }
+}
+
+void LoadPeakStatistics(const TDynamicMatrix& Peaks, std::int32_t N, TPeakStatistics& s) {
+  if (N < 1 || static_cast<std::size_t>(N) > Peaks.size()) throw EMarelogError(kDivisionByZero);
+  CalcPeakStatistics(Peaks, N, s.Ave, s.RMS, s.Max, s.F1_3, s.F1_10, s.F1_20, s.F1_50, s.F1_100,
+                     s.F1_250, s.F1_500, s.F1_1000, s.F10p, s.F5p, s.F2p, s.F1p, s.F01p);
+  for (const double v : {s.Ave, s.RMS, s.Max, s.F1_3, s.F1_10, s.F1_20, s.F1_50, s.F1_100, s.F1_250,
+                         s.F1_500, s.F1_1000, s.F10p, s.F5p, s.F2p, s.F1p, s.F01p}) {
+    if (!std::isfinite(v)) throw EMarelogError("A peak statistic is not a finite number.");
+  }
+}
+
+TDynamicVector ReversedPeakValues(const TDynamicMatrix& Rows, std::int32_t N, bool Negate) {
+  const std::size_t n = std::min(static_cast<std::size_t>(std::max(N, 0)), Rows.size());
+  TDynamicVector v(n);
+  for (std::size_t k = 0; k < n; ++k) {
+    const double x = Rows[n - 1 - k][0];
+    v[k] = Negate ? -x : x;
+  }
+  return v;
+}
+
+void FitWeibullPeakSet(TDynamicVector& Magnitudes, bool Negate, TExtremeValueFits& Fits) {
+  Fits.WeibullError = false;
+  bool failed = false;
+  FitWeibullML(Magnitudes, Fits.XMarkWeibull, Fits.kWeibull, Fits.AWeibull, failed);
+  Fits.WeibullError = failed;
+  if (Negate) {
+    Fits.XMarkWeibull = -Fits.XMarkWeibull;
+    Fits.AWeibull = -Fits.AWeibull;
+  }
+}
+
+void FitGumbelPeakSet(const TDynamicVector& Magnitudes, bool Negate, TExtremeValueFits& Fits) {
+  bool failed = false;
+  double A = 0.0;
+  FitGumbelScaleML(Magnitudes, A, failed);
+  Fits.GumbelError = failed;
+  Fits.AGumbel = Negate ? -A : A;
+  if (!failed) {
+    const double B = CalcGumbelLocationML(Magnitudes, A);
+    if (!std::isfinite(B)) throw EMarelogError("The Gumbel location is not a finite number.");
+    Fits.BGumbel = Negate ? -B : B;
+  }
+}
+
+void FindLoadPeaks(const TDynamicVector& Series, double PrototypeSampleFreq,
+                   std::int32_t SpacingMax, std::int32_t SpacingMin, std::int32_t ThresholdType,
+                   double ThresholdMin, double ThresholdMax, bool Cancel,
+                   TLoadPeakAnalysis& Peaks) {
+  int nMin = 0, nMax = 0;
+  FindLocalExtremes(Series, PrototypeSampleFreq, SpacingMax, SpacingMin,
+                    ThresholdType != 0 ? tmThreshold : tmNone, ThresholdMin, ThresholdMax, nMin,
+                    nMax, Peaks.MinDistribution, Peaks.MaxDistribution, Cancel);
+  Peaks.NumOfMinPeaks = nMin;
+  Peaks.NumOfMaxPeaks = nMax;
+}

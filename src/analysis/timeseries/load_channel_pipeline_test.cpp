@@ -1,0 +1,289 @@
+#include "analysis/timeseries/load_channel_pipeline.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <numbers>
+#include <string>
+
+#include "types/errors.h"
+
+namespace {
+
+TEST(LoadChannelPipeline, ThresholdsByType) {
+  struct TCase {
+    int type;
+    double value, factor, expected;
+  };
+  for (const TCase c : {TCase{0, 5.0, 1000.0, 0.0}, TCase{1, 5.0, 1000.0, 5000.0},
+                        TCase{2, 5.0, 1000.0, 5.0}, TCase{1, -2.0, 10000.0, -20000.0}}) {
+    SCOPED_TRACE(c.type);
+    EXPECT_EQ(LoadThreshold(c.type, c.value, c.factor), c.expected);
+  }
+}
+
+TEST(LoadChannelPipeline, PeakCountRemarks) {
+  const std::string head =
+      "Not enough peaks to give reliable estimates on forces with a low exceedance probabillity (<";
+  struct TCase {
+    int nMin, nMax;
+    std::string comment;
+    int level;
+  };
+  for (const TCase& c : {TCase{400, 2000, head + "0.5%).", 1}, TCase{2000, 500, head + "0.4%).", 1},
+                         TCase{1000, 1000, "", 0}, TCase{999, 5000, head + "0.2%).", 1},
+                         TCase{3, 3, head + "66.7%).", 1}}) {
+    SCOPED_TRACE(c.nMin);
+    const TLoadRemark r = CheckLoadPeakCount("forces", c.nMin, c.nMax);
+    EXPECT_EQ(r.Comment, c.comment);
+    EXPECT_EQ(r.Level, c.level);
+  }
+  EXPECT_EQ(CheckLoadPeakCount("moments", 500, 5000).Comment,
+            "Not enough peaks to give reliable estimates on moments with a low exceedance "
+            "probabillity (<0.4%).");
+  // No minima (thresholds above every trough): the share of two peaks among none.
+  EXPECT_THROW(CheckLoadPeakCount("forces", 0, 5000), EMarelogError);
+}
+
+TEST(LoadChannelPipeline, RunUpWaveCountRemarks) {
+  const std::string head =
+      "Not enough run-ups/run-downs to give reliable estimates on tbhose with a low exceedance "
+      "probabillity (<";
+  EXPECT_EQ(CheckRunUpWaveCount(99).Comment, head + "2%).");
+  EXPECT_EQ(CheckRunUpWaveCount(99).Level, 1);
+  EXPECT_EQ(CheckRunUpWaveCount(50).Comment, head + "4%).");
+  EXPECT_EQ(CheckRunUpWaveCount(100).Comment, "");
+  EXPECT_EQ(CheckRunUpWaveCount(100).Level, 0);
+  EXPECT_THROW(CheckRunUpWaveCount(0), EMarelogError);
+}
+
+TEST(LoadChannelPipeline, BandPassEnergyRemarks) {
+  struct TCase {
+    double ratio;
+    std::string comment;
+    int level;
+  };
+  const std::string tail = " % of the energy is removed by bandpass filter.";
+  for (const TCase& c :
+       {TCase{0.925, "7.5" + tail, 1}, TCase{0.9, "10.0" + tail, 1}, TCase{0.8, "20.0" + tail, 2},
+        TCase{0.96, "", 0}, TCase{0.95, "", 0}, TCase{0.85, "15.0" + tail, 1}}) {
+    SCOPED_TRACE(c.ratio);
+    const TLoadRemark r = CheckLoadBandPassEnergy(c.ratio);
+    EXPECT_EQ(r.Comment, c.comment);
+    EXPECT_EQ(r.Level, c.level);
+  }
+  EXPECT_THROW(CheckLoadBandPassEnergy(std::nan("")), EMarelogError);
+}
+
+TEST(LoadChannelPipeline, SpectrumBlockLength) {
+  struct TCase {
+    double fs;
+    int skip;
+    long long n;
+    int expected;
+  };
+  // 50 s of model time per block at least, then 4 to 40 blocks advanced by 0.8 B.
+  for (const TCase c : {TCase{20.0, 0, 36000, 2048},   // 1024 gives 43 blocks -> 2048: 21
+                        TCase{20.0, 0, 33000, 1024},   // 1024 gives 40 blocks
+                        TCase{100.0, 0, 10000, 2048},  // 8192 -> 1 block -> halved to 2048: 5
+                        TCase{100.0, 3, 10000, 2048},  // 25 Hz: 2048 (82 s) gives 5 blocks
+                        TCase{10.0, 0, 4, 1}, TCase{10.0, 0, 7, 1}, TCase{10.0, 0, 8, 2}}) {
+    SCOPED_TRACE(c.n);
+    const int B = LoadSpectrumBlockLength(c.fs, c.skip, c.n);
+    EXPECT_EQ(B, c.expected);
+    const double blocks = std::floor(static_cast<double>(c.n - B) / std::nearbyint(0.8 * B) + 1);
+    EXPECT_GE(blocks, 4);
+  }
+  for (const long long n : {0LL, 1LL, 3LL}) {
+    try {
+      LoadSpectrumBlockLength(20.0, 0, n);
+      ADD_FAILURE() << n;
+    } catch (const EMarelogError& e) {
+      EXPECT_STREQ(e.what(), "Too few samples.");
+    }
+  }
+}
+
+TEST(LoadChannelPipeline, PeakSpacing) {
+  EXPECT_EQ(LoadPeakSpacing(true, 7, 10.0, 0.5), 6);  // 0.3 of a 20-sample period
+  EXPECT_EQ(LoadPeakSpacing(true, 7, 10.0, 0.0), 0);
+  EXPECT_EQ(LoadPeakSpacing(false, 7, 10.0, 0.5), 7);
+}
+
+// Gaussian-like sea of 40 components: a share Below of the variance between 0.3 and 1 Hz, the
+// rest between 2.5 and 4 Hz (a sum of many phases has no plateau at its extremes that the
+// clipping check would flag).
+TDynamicVector Sea(std::size_t n, double fs, double Below, TDynamicVector* LowPart = nullptr) {
+  TDynamicVector x(n, 0.0);
+  if (LowPart) LowPart->assign(n, 0.0);
+  std::uint64_t state = 12345;
+  const auto next = [&] {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<double>(state >> 11) / 9007199254740992.0;
+  };
+  for (int c = 0; c < 40; ++c) {
+    const bool low = c < 20;
+    const double f = low ? 0.3 + 0.7 * next() : 2.5 + 1.5 * next();
+    const double a = std::sqrt(2.0 * (low ? Below : 1.0 - Below) / 20.0);
+    const double phi = 2 * std::numbers::pi * next();
+    for (std::size_t k = 0; k < n; ++k) {
+      const double v = a * std::cos(2 * std::numbers::pi * f * static_cast<double>(k) / fs + phi);
+      x[k] += v;
+      if (low && LowPart) (*LowPart)[k] += v;
+    }
+  }
+  return x;
+}
+
+TLoadPipelineSettings LowPassAt(double fs, double top) {
+  TLoadPipelineSettings s;
+  s.SampleFreq = fs;
+  s.LengthScale = 1.0;
+  s.HasCorrectionStep = false;
+  s.DoBandPass = true;
+  s.DoLowPassFiltfpIndependent = true;
+  s.CutOffTopBoundLimit = top;
+  s.LowPassFiltfpIndependentScale = 1;
+  return s;
+}
+
+TEST(LoadChannelPipeline, BandPassKeepsTheBandAndReportsTheEnergyRemoved) {
+  struct TCase {
+    double keptShare;  // of the variance, in the component below the cut-off
+    int level;
+  };
+  for (const TCase c : {TCase{0.9, 1}, TCase{0.8, 2}, TCase{0.97, 0}}) {
+    SCOPED_TRACE(c.keptShare);
+    TDynamicVector low;
+    TDynamicVector x = Sea(20000, 20.0, c.keptShare, &low);
+    std::string comments;
+    std::int32_t reliability = 0;
+    TLoadPipelineHooks hooks;
+    hooks.Comments = {&comments};
+    hooks.Reliabilities = {&reliability};
+    TLoadPipelineOutcome out;
+    RunLoadChannelPipeline({&x}, LowPassAt(20.0, 1.5), hooks, out);
+    ASSERT_FALSE(out.Failed()) << out.ErrorText;
+    EXPECT_EQ(out.CutOffLowBound, 0.0);
+    EXPECT_EQ(out.CutOffTopBound, 1.5);
+    EXPECT_GE(out.PeakFrequency, 0.25);
+    EXPECT_LE(out.PeakFrequency, 1.05);
+    EXPECT_NEAR(out.EnergyRatio, c.keptShare, 0.01);
+    EXPECT_EQ(reliability, c.level);
+    EXPECT_EQ(comments, CheckLoadBandPassEnergy(out.EnergyRatio).Comment);
+    EXPECT_EQ(comments.empty(), c.level == 0);
+    // The high components are gone from the filtered series (middle part, away from the taper).
+    double maxAbs = 0.0;
+    for (std::size_t k = 5000; k < 15000; ++k) maxAbs = std::max(maxAbs, std::fabs(x[k] - low[k]));
+    EXPECT_LT(maxAbs, 0.02);
+  }
+}
+
+TEST(LoadChannelPipeline, TwoSeriesTakeTheWorseEnergyAndTheSummedPeak) {
+  // Series 1 keeps all its energy, series 2 only 80 %: the worse one counts for both comments.
+  TDynamicVector a = Sea(20000, 20.0, 1.0);
+  TDynamicVector b = Sea(20000, 20.0, 0.8);
+  std::string cF, cM;
+  std::int32_t rF = 0, rM = 0;
+  TLoadPipelineHooks hooks;
+  hooks.Comments = {&cF, &cM};
+  hooks.Reliabilities = {&rF, &rM};
+  TLoadPipelineOutcome out;
+  RunLoadChannelPipeline({&a, &b}, LowPassAt(20.0, 1.5), hooks, out);
+  ASSERT_FALSE(out.Failed()) << out.ErrorText;
+  EXPECT_NEAR(out.EnergyRatio, 0.8, 0.01);
+  EXPECT_EQ(rF, 2);
+  EXPECT_EQ(rM, 2);
+  EXPECT_EQ(cF, cM);
+  EXPECT_FALSE(cF.empty());
+}
+
+TEST(LoadChannelPipeline, NoPeakInsideTheBandFailsTheBandPass) {
+  // A silent series under fixed cut-offs: no positive bin, so the taper of five peak periods
+  // divides by zero. The spacings can still be derived (the peak pass has run).
+  TDynamicVector x(4000, 0.0);
+  TLoadPipelineSettings s = LowPassAt(20.0, 9.0);
+  std::int32_t rel = 0;
+  TLoadPipelineHooks hooks;
+  hooks.Reliabilities = {&rel};
+  TLoadPipelineOutcome out;
+  RunLoadChannelPipeline({&x}, s, hooks, out);
+  EXPECT_EQ(out.ErrorText, std::string(kErrorBandpass) + kDivisionByZero);
+  EXPECT_TRUE(out.PeakFrequencyKnown);
+  EXPECT_EQ(out.PeakFrequency, 0.0);
+  // The run-up taper does not follow the peak: the same series is filtered.
+  s.TaperFromPeakPeriod = false;
+  s.PeakInsideBand = false;
+  RunLoadChannelPipeline({&x}, s, hooks, out);
+  EXPECT_EQ(out.ErrorText, std::string(kErrorBandpass) + kDivisionByZero)
+      << "no energy before filtering: the energy ratio is 0/0";
+}
+
+TEST(LoadChannelPipeline, TooFewSamplesForTheBlockOrTheCorrectionFilter) {
+  for (const std::size_t n : {0u, 3u}) {
+    TDynamicVector x(n, 1.0);
+    TLoadPipelineSettings s;
+    s.SampleFreq = 20.0;
+    TLoadPipelineHooks hooks;
+    TLoadPipelineOutcome out;
+    RunLoadChannelPipeline({&x}, s, hooks, out);
+    EXPECT_EQ(out.ErrorText, "Error in time domain analysis. Too few samples.");
+  }
+  // Nine samples: an automatic correction filter length of 0.
+  TDynamicVector x = {1, 2, 3, 4, 5, 4, 3, 2, 1};
+  TLoadPipelineSettings s;
+  s.SampleFreq = 20.0;
+  s.DynamicalAmpCorrection = true;
+  s.AutomaticFilterLength = true;
+  s.EigenFreq = 5.0;
+  s.DampingRatio = 0.05;
+  s.CutOffFactor = 0.8;
+  TLoadPipelineHooks hooks;
+  TLoadPipelineOutcome out;
+  RunLoadChannelPipeline({&x}, s, hooks, out);
+  EXPECT_EQ(out.ErrorText, "Error in time domain analysis. Too few samples.");
+  EXPECT_EQ(out.FilterLength, 0);
+  // Without the correction the same series passes (the length is only stored).
+  s.DynamicalAmpCorrection = false;
+  RunLoadChannelPipeline({&x}, s, hooks, out);
+  EXPECT_FALSE(out.Failed()) << out.ErrorText;
+}
+
+TEST(LoadChannelPipeline, PeakStatisticsOfNoPeaksRaise) {
+  TPeakStatistics s;
+  EXPECT_THROW(LoadPeakStatistics({}, 0, s), EMarelogError);
+  LoadPeakStatistics({{1.0, 0.0}, {3.0, 1.0}}, 2, s);
+  EXPECT_DOUBLE_EQ(s.Ave, 2.0);
+  EXPECT_DOUBLE_EQ(s.Max, 3.0);
+}
+
+TEST(LoadChannelPipeline, FitsOfPeakSets) {
+  // Minima rows run from -1 down to -10 (lowest last): magnitudes 10 .. 1, descending.
+  TDynamicMatrix rows;
+  for (int k = 1; k <= 10; ++k) rows.push_back({-static_cast<double>(k), 0.1 * k});
+  TDynamicVector v = ReversedPeakValues(rows, 10, true);
+  ASSERT_EQ(v.size(), 10u);
+  EXPECT_EQ(v.front(), 10.0);
+  EXPECT_EQ(v.back(), 1.0);
+  TExtremeValueFits f;
+  FitWeibullPeakSet(v, true, f);
+  ASSERT_FALSE(f.WeibullError);
+  // Stored negated: the location lies above the highest minimum magnitude's negation.
+  EXPECT_GT(f.XMarkWeibull, -1.0);
+  EXPECT_LT(f.AWeibull, 0.0);
+  FitGumbelPeakSet(v, true, f);
+  ASSERT_FALSE(f.GumbelError);
+  EXPECT_LT(f.AGumbel, 0.0);
+  EXPECT_LT(f.BGumbel, 0.0);
+  // One peak: the Weibull fit fails with zeros, the Gumbel start value raises.
+  TDynamicVector one = {2.0};
+  TExtremeValueFits g;
+  FitWeibullPeakSet(one, true, g);
+  EXPECT_TRUE(g.WeibullError);
+  EXPECT_EQ(g.XMarkWeibull, 0.0);
+  EXPECT_THROW(FitGumbelPeakSet(one, true, g), EMarelogError);
+}
+
+}  // namespace
