@@ -1,0 +1,311 @@
+#include "app/forms/timeseries_component.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QMdiSubWindow>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTest>
+#include <cmath>
+#include <cstdio>
+
+#include "analysis/timeseries/forms/form_more_options_timeseries.h"
+#include "analysis/timeseries/forms/form_timeseries_main.h"
+#include "analysis/timeseries/forms/timeseries_options_store.h"
+#include "app/forms/form_main.h"
+#include "app/forms/qt_settings_store.h"
+#include "app/forms/shell_test_support.h"
+#include "datafiles/forms/data_file_host.h"
+#include "testing/test_support.h"
+#include "ui/forms/sort_list_view.h"
+
+namespace {
+
+using marelog::testing::TempDir;
+using C = TTimeSeriesControl;
+
+// An irregular sea of a few components at two gauges (ASCII, tab separated), 20 Hz.
+std::string WriteSea(const TempDir& dir, const std::string& name, double amplitude) {
+  const std::string path = (dir / name).string();
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  const double fs = 20.0;
+  for (int j = 0; j < 4096; ++j) {
+    const double t = j / fs;
+    double a = 0.0, b = 0.0;
+    for (int k = 0; k < 12; ++k) {
+      const double fr = 0.4 + 0.02 * k;
+      a += amplitude * std::sin(2.0 * M_PI * fr * t + 0.7 * k * k);
+      b += amplitude * std::sin(2.0 * M_PI * fr * t + 1.3 * k);
+    }
+    std::fprintf(f, "%.6f\t%.6f\r\n", a, b);
+  }
+  std::fclose(f);
+  return path;
+}
+
+struct TShell {
+  TempDir dir;
+  TScriptedPrompt prompt;
+  TShell() {
+    SetProgramSettingsFile(QString::fromStdString((dir / "Marelog3.conf").string()));
+    DataFileHost().OpenSettings = [] { return OpenProgramSettings(); };
+    RegisterTimeSeriesComponent();
+  }
+  ~TShell() {
+    RegisterComponentFactory(TComponentKind::TimeSeriesAnalysis, {});
+    DataFileHost() = TDataFileHost();
+    SetProgramSettingsFile({});
+  }
+};
+
+TTimeSeriesComponent* OpenFromSideBar(TFormMain& main) {
+  QAction* action =
+      main.NewCalcActions[static_cast<std::size_t>(TComponentKind::TimeSeriesAnalysis)];
+  if (!action->isEnabled()) return nullptr;
+  action->trigger();
+  QCoreApplication::processEvents();
+  if (main.ComponentWindows().empty()) return nullptr;
+  return dynamic_cast<TTimeSeriesComponent*>(main.ComponentWindows().back());
+}
+
+void Type(QLineEdit* e, const char* text) {
+  e->setText(text);
+  emit e->editingFinished();
+}
+
+bool WaitFinished(TFormTimeSeriesMain* form) {
+  // Bounded: a run of two small files ends well within this.
+  for (int i = 0; i < 1200 && form->Running(); ++i) QTest::qWait(100);
+  return !form->Running();
+}
+
+TEST(TimeSeriesComponent, RunsTwoFilesFromTheSideBarAndRefusesToCloseWhileRunning) {
+  TShell shell;
+  TFormMain main(TMainWindowOptions{false});
+  main.show();
+  TTimeSeriesComponent* component = OpenFromSideBar(main);
+  ASSERT_NE(component, nullptr);
+  EXPECT_EQ(component->windowTitle(), "Time Series Analysis - Noname");
+  TFormTimeSeriesMain* form = component->Form;
+  form->NumberOfProcessors = 2;
+  component->TakeQueuedDataFiles(
+      {WriteSea(shell.dir, "sea1.dat", 0.01), WriteSea(shell.dir, "sea2.dat", 0.02)});
+  ASSERT_EQ(form->Model.Inputs.NoDataFiles, 2);
+  EXPECT_EQ(form->Edit(C::EditDataFiles)->text(), "2 files selected");
+  Type(form->Edit(C::EditNoHeadlines), "0");
+  Type(form->Edit(C::EditSampleFreq), "20");
+  Type(form->Edit(C::EditGauge1CoulumnNo), "1;2");
+  Type(form->Edit(C::EditGauge1CalibCoef), "X");
+  Type(form->Edit(C::EditWaterDepth), "0.5");
+
+  QSignalSpy finished(form, &TFormTimeSeriesMain::CalculationFinished);
+  QTest::mouseClick(form->ButtonStartCalc, Qt::LeftButton);
+  ASSERT_TRUE(form->Running() || finished.count() > 0)
+      << (shell.prompt.Messages.empty() ? "" : shell.prompt.Messages.back());
+  if (form->Running()) {
+    EXPECT_FALSE(form->ButtonStartCalc->isEnabled());
+    EXPECT_FALSE(form->ComboBoxDataTypeToAnalyse->isEnabled());
+    EXPECT_TRUE(form->Edit(C::EditSampleFreq)->isReadOnly());
+    // Closing is refused while the run is alive, also without the save question.
+    QWidget* sub = component->parentWidget();
+    ASSERT_NE(sub, nullptr);
+    EXPECT_FALSE(sub->close());
+    component->CloseWithoutSave = true;
+    EXPECT_FALSE(sub->close());
+    component->CloseWithoutSave = false;
+    EXPECT_TRUE(shell.prompt.Saw(
+        "Calculation is running. You need manually to stop the calculation before form can "
+        "close."));
+  }
+  ASSERT_TRUE(WaitFinished(form));
+  EXPECT_EQ(finished.count(), 1);
+  EXPECT_TRUE(form->LabelStatusBar1->text().startsWith("Calculation Finished in "))
+      << form->LabelStatusBar1->text().toStdString();
+  // One row per channel of each file; the cells are numbers, no "ERR" for good records.
+  ASSERT_EQ(form->ListViewFreqDomain->topLevelItemCount(), 4);
+  ASSERT_EQ(form->ListViewTimeDomain->topLevelItemCount(), 4);
+  EXPECT_TRUE(form->GroupBoxOutputFreqDomainAnalysis->isVisibleTo(form));
+  const auto& out = form->Model.Results.TimeSeriesAnalysisIrregularResultsOutputWaveElevationArray;
+  ASSERT_EQ(out.size(), 2u);
+  QTreeWidgetItem* row = form->ListViewFreqDomain->topLevelItem(0);
+  EXPECT_EQ(row->text(0), "sea1.dat");
+  for (int c = 1; c < form->ListViewFreqDomain->columnCount() - 1; ++c)
+    EXPECT_NE(row->text(c), "ERR") << c;
+  EXPECT_TRUE(form->ButtonStartCalc->isEnabled());
+  EXPECT_FALSE(form->Edit(C::EditSampleFreq)->isReadOnly());
+
+#ifdef MARELOG_TEST_ARTEFACT_DIR
+  // The window after a run, kept for a person to look at: default size and a small one.
+  QDir().mkpath(MARELOG_TEST_ARTEFACT_DIR);
+  QWidget* sub = component->parentWidget();
+  main.resize(1280, 900);
+  sub->resize(1100, 760);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(main.grab().save(QString(MARELOG_TEST_ARTEFACT_DIR) + "/timeseries-window.png"));
+  main.resize(800, 600);
+  sub->resize(780, 520);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(
+      main.grab().save(QString(MARELOG_TEST_ARTEFACT_DIR) + "/timeseries-window-small.png"));
+#endif
+
+  // A bad record gives "ERR" cells: a channel the file does not hold is refused before a run.
+  const std::size_t before = shell.prompt.Messages.size();
+  Type(form->Edit(C::EditGauge1CoulumnNo), "1;7");
+  form->ButtonStartCalcClick();
+  EXPECT_FALSE(form->Running());
+  EXPECT_GT(shell.prompt.Messages.size(), before);
+
+  // Yes to the save question with Save As cancelled keeps the window (the project is not lost).
+  QWidget* frame = component->parentWidget();
+  shell.prompt.Answers = {TPromptAnswer::Yes};
+  auto dialogs = std::make_shared<TScriptedDialogs>();  // Save As answers with no file
+  main.SetFileDialogs(dialogs);
+  EXPECT_FALSE(frame->close());
+  EXPECT_FALSE(component->IsClosed());
+  EXPECT_EQ(dialogs->SaveCalls, 1);
+  component->CloseWithoutSave = true;
+  EXPECT_TRUE(frame->close());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST(TimeSeriesComponent, InputPanelFollowsDataTypeAndWaveType) {
+  TShell shell;
+  TFormTimeSeriesMain form;
+  auto shown = [&](QWidget* w) { return w->isVisibleTo(&form); };
+  auto& rows = form.Edits;
+  // Data type 0, irregular: water depth and sea bed slope, no wave periods, no offset.
+  EXPECT_EQ(form.HelpContexts.Input, 7371);
+  EXPECT_EQ(form.HelpContexts.FreqTable, 7373);
+  EXPECT_EQ(form.HelpContexts.FreqGraph, 7376);
+  EXPECT_EQ(form.HelpContexts.TimeTable, 7374);
+  EXPECT_EQ(form.HelpContexts.TimeGraph, 7377);
+  EXPECT_TRUE(shown(rows[C::EditSeaBedSlope]));
+  EXPECT_FALSE(shown(rows[C::EditRegularWavePeriod1]));
+  EXPECT_FALSE(shown(rows[C::EditOffset]));
+  EXPECT_TRUE(form.ComboBoxOffsetAdjustment->currentIndex() == 1);
+  form.ComboBoxWaveType->setCurrentIndex(2);
+  EXPECT_TRUE(shown(rows[C::EditRegularWavePeriod1]));
+  EXPECT_TRUE(shown(rows[C::EditRegularWavePeriod2]));
+  EXPECT_FALSE(shown(rows[C::EditSeaBedSlope]));
+  EXPECT_EQ(form.HelpContexts.Input, 7312);
+  // Pressure: the wave type goes back to irregular, the transducer row comes in.
+  form.ComboBoxDataTypeToAnalyse->setCurrentIndex(1);
+  EXPECT_EQ(form.ComboBoxWaveType->currentIndex(), 0);
+  EXPECT_FALSE(shown(form.ComboBoxWaveType));
+  EXPECT_FALSE(shown(rows[C::EditRegularWavePeriod1]));
+  EXPECT_TRUE(shown(rows[C::EditElevationPressureTransducer]));
+  EXPECT_TRUE(shown(rows[C::EditOffset]));
+  EXPECT_EQ(form.ComboBoxOffsetAdjustment->currentIndex(), 2);
+  EXPECT_EQ(form.HelpContexts.Input, 7391);
+  // Forces keep the frequency tabs' contexts of the data type before.
+  form.ComboBoxDataTypeToAnalyse->setCurrentIndex(2);
+  EXPECT_EQ(form.HelpContexts.Input, 7321);
+  EXPECT_EQ(form.HelpContexts.FreqTable, 7393);
+  EXPECT_TRUE(shown(rows[C::EditMaxForceThreshold]));
+  EXPECT_FALSE(shown(rows[C::EditWaterDepth]));
+  EXPECT_FALSE(rows[C::EditEigenFreq]->isEnabled());
+  form.CheckBoxDynamicalAmpCorrection->click();
+  EXPECT_TRUE(rows[C::EditEigenFreq]->isEnabled());
+  // Forces and moments: a channel list is emptied; gauge 2 rows and the set-up button come in.
+  form.ComboBoxDataTypeToAnalyse->setCurrentIndex(0);
+  rows[C::EditGauge1CoulumnNo]->setText("1;2");
+  form.ComboBoxDataTypeToAnalyse->setCurrentIndex(3);
+  EXPECT_EQ(rows[C::EditGauge1CoulumnNo]->text(), "");
+  EXPECT_EQ(form.Labels[C::EditGauge1CoulumnNo]->text(), "Channel Number Gauge 1");
+  EXPECT_TRUE(shown(rows[C::EditGauge2CoulumnNo]));
+  EXPECT_TRUE(shown(form.ButtonDefinePosDir));
+  EXPECT_EQ(form.HelpContexts.TimeGraph, 7337);
+}
+
+TEST(TimeSeriesComponent, OpenDialogFilterListsTheMasksInOrder) {
+  const TDataFileFilter f = DataFileFilterOf("*.dat *.txt", "*.dat *.txt *.kvx");
+  const std::vector<std::pair<std::string, std::string>> expected = {
+      {"All Files (*.*)", "*.*"},
+      {"All Data File Types (*.dat *.txt)", "*.dat; *.txt"},
+      {"*.dat", "*.dat"},
+      {"*.txt", "*.txt"},
+      {"*.kvx", "*.kvx"}};
+  EXPECT_EQ(f.Entries, expected);
+  EXPECT_EQ(f.FilterIndex, 2);
+}
+
+TEST(TimeSeriesComponent, AdvancedOptionsAreKeptInTheSettingsAndRefusedAsAWhole) {
+  TShell shell;
+  auto settings = [] { return OpenProgramSettings(); };
+  {
+    // First creation writes every default, in its three groups.
+    TFormTimeSeriesMain form;
+    auto s = settings();
+    EXPECT_EQ(s->value("TimeSeries/Elevation/DataNoInFFTBlock").toInt(), 1024);
+    for (const char* group : {"TimeSeries/Elevation", "TimeSeries/Forces", "TimeSeries/RunUpDown"}) {
+      s->beginGroup(group);
+      const int n = static_cast<int>(s->childKeys().size());
+      s->endGroup();
+      EXPECT_EQ(n, std::string(group) == "TimeSeries/Elevation" ? 35
+                   : std::string(group) == "TimeSeries/Forces" ? 25
+                                                                : 18)
+          << group;
+    }
+  }
+  {
+    // Save, then a new window reads the values back.
+    TFormTimeSeriesMain form;
+    TFormMoreOptionsTimeSeries dialog;
+    dialog.Options = &form.Model.Options;
+    dialog.OpenSettings = settings;
+    dialog.SetMoreOptionsValues();
+    EXPECT_EQ(dialog.EditOf("EditTaperWidthElevation")->text(), "20");
+    dialog.EditOf("EditTaperWidthElevation")->setText("25");
+    dialog.EditOf("EditDensity")->setText("1025");
+    dialog.ComboOf("ComboBoxDataNoInFFTBlockElevation")->setCurrentIndex(9);  // 4096
+    dialog.EditOf("EditHilbertFilterLengthElevation")->setText("automatic");
+    EXPECT_TRUE(dialog.ButtonSaveClick());
+    EXPECT_DOUBLE_EQ(form.Model.Options.TaperWidthDefault, 0.25);
+    TFormTimeSeriesMain next;
+    EXPECT_DOUBLE_EQ(next.Model.Options.TaperWidthDefault, 0.25);
+    EXPECT_DOUBLE_EQ(next.Model.Options.DensityDefault, 1025.0);
+    EXPECT_FALSE(next.Model.Options.AutomaticDataNoInFFTBlockDefault);
+    EXPECT_EQ(next.Model.Options.DataNoInFFTBlockDefault, 4096);
+    EXPECT_TRUE(next.Model.Options.AutomaticHilbertFilterLengthDefault);
+  }
+  {
+    // Both elevation analyses off: refused, nothing written, nothing applied.
+    TFormTimeSeriesMain form;
+    const TTimeSeriesOptions before = form.Model.Options;
+    TFormMoreOptionsTimeSeries dialog;
+    dialog.Options = &form.Model.Options;
+    dialog.OpenSettings = settings;
+    dialog.SetMoreOptionsValues();
+    dialog.CheckOf("TaskFreqDomainElevation")->setChecked(false);
+    dialog.CheckOf("TaskTimeDomainElevation")->setChecked(false);
+    dialog.EditOf("EditDensity")->setText("999");
+    EXPECT_FALSE(dialog.ButtonSaveClick());
+    EXPECT_TRUE(shell.prompt.Saw(kMinimumOneAnalysis));
+    EXPECT_EQ(settings()->value("TimeSeries/Elevation/DoFreqDomainAnalysisElevation").toInt(), 1);
+    EXPECT_EQ(settings()->value("TimeSeries/Elevation/Density").toDouble(), 1025.0);
+    EXPECT_FALSE(dialog.ButtonApplyClick());
+    EXPECT_EQ(form.Model.Options.DensityDefault, before.DensityDefault);
+    // A filter constant 2.5 passes as a number but is no integer: Apply and Save change nothing.
+    dialog.CheckOf("TaskTimeDomainElevation")->setChecked(true);
+    dialog.EditOf("EditMoreOptionSIRWFilterConstElevation")->setText("2.5");
+    EXPECT_FALSE(dialog.ButtonApplyClick());
+    EXPECT_EQ(form.Model.Options.DensityDefault, before.DensityDefault);
+    EXPECT_TRUE(form.Model.Options.DoFreqDomainAnalysisElevationDefault);
+    EXPECT_FALSE(dialog.ButtonSaveClick());
+    EXPECT_EQ(settings()->value("TimeSeries/Elevation/Density").toDouble(), 1025.0);
+    EXPECT_FALSE(settings()->contains("TimeSeries/Elevation/FilterConstElevation") &&
+                 settings()->value("TimeSeries/Elevation/FilterConstElevation").toInt() == 2);
+  }
+  {
+    // A value of the wrong type falls back to its default.
+    settings()->setValue("TimeSeries/Elevation/Density", "heavy");
+    settings()->setValue("TimeSeries/Forces/MaxForceFilterConst", "2.5");
+    TFormTimeSeriesMain form;
+    EXPECT_EQ(form.Model.Options.DensityDefault, 1000.0);
+    EXPECT_EQ(form.Model.Options.MaxForceFilterConstDefault, 10);
+  }
+}
+
+}  // namespace
