@@ -98,11 +98,14 @@ TEST(TimeSeriesComponent, RunsTwoFilesFromTheSideBarAndRefusesToCloseWhileRunnin
   Type(form->Edit(C::EditGauge1CoulumnNo), "1;2");
   Type(form->Edit(C::EditGauge1CalibCoef), "X");
   Type(form->Edit(C::EditWaterDepth), "0.5");
+  Type(form->Edit(C::EditSeaBedSlope), "0");
 
   QSignalSpy finished(form, &TFormTimeSeriesMain::CalculationFinished);
   QTest::mouseClick(form->ButtonStartCalc, Qt::LeftButton);
+  std::string texts;
+  for (auto& [c, e] : form->Edits) texts += e->objectName().toStdString() + "=" + e->text().toStdString() + " ";
   ASSERT_TRUE(form->Running() || finished.count() > 0)
-      << (shell.prompt.Messages.empty() ? "" : shell.prompt.Messages.back());
+      << (shell.prompt.Messages.empty() ? "" : shell.prompt.Messages.back()) << texts;
   if (form->Running()) {
     EXPECT_FALSE(form->ButtonStartCalc->isEnabled());
     EXPECT_FALSE(form->ComboBoxDataTypeToAnalyse->isEnabled());
