@@ -103,7 +103,8 @@ TEST(TimeSeriesComponent, RunsTwoFilesFromTheSideBarAndRefusesToCloseWhileRunnin
   QSignalSpy finished(form, &TFormTimeSeriesMain::CalculationFinished);
   QTest::mouseClick(form->ButtonStartCalc, Qt::LeftButton);
   std::string texts;
-  for (auto& [c, e] : form->Edits) texts += e->objectName().toStdString() + "=" + e->text().toStdString() + " ";
+  for (auto& [c, e] : form->Edits)
+    texts += e->objectName().toStdString() + "=" + e->text().toStdString() + " ";
   ASSERT_TRUE(form->Running() || finished.count() > 0)
       << (shell.prompt.Messages.empty() ? "" : shell.prompt.Messages.back()) << texts;
   if (form->Running()) {
@@ -131,6 +132,15 @@ TEST(TimeSeriesComponent, RunsTwoFilesFromTheSideBarAndRefusesToCloseWhileRunnin
   EXPECT_TRUE(form->GroupBoxOutputFreqDomainAnalysis->isVisibleTo(form));
   const auto& out = form->Model.Results.TimeSeriesAnalysisIrregularResultsOutputWaveElevationArray;
   ASSERT_EQ(out.size(), 2u);
+  // Twelve components of amplitude a: Hm0 = 4 sqrt(12 a^2 / 2); the second file doubles it.
+  for (std::size_t f = 0; f < 2; ++f) {
+    ASSERT_EQ(out[f].size(), 2u);
+    const double a = f == 0 ? 0.01 : 0.02;
+    for (const auto& ch : out[f]) {
+      EXPECT_TRUE(ch.SuccesfullFreqDomain) << ch.ErrorStrFreqDomain;
+      EXPECT_NEAR(ch.Hm0, 4.0 * std::sqrt(6.0) * a, 0.03 * 4.0 * std::sqrt(6.0) * a);
+    }
+  }
   QTreeWidgetItem* row = form->ListViewFreqDomain->topLevelItem(0);
   EXPECT_EQ(row->text(0), "sea1.dat");
   for (int c = 1; c < form->ListViewFreqDomain->columnCount() - 1; ++c)
@@ -242,12 +252,13 @@ TEST(TimeSeriesComponent, AdvancedOptionsAreKeptInTheSettingsAndRefusedAsAWhole)
     TFormTimeSeriesMain form;
     auto s = settings();
     EXPECT_EQ(s->value("TimeSeries/Elevation/DataNoInFFTBlock").toInt(), 1024);
-    for (const char* group : {"TimeSeries/Elevation", "TimeSeries/Forces", "TimeSeries/RunUpDown"}) {
+    for (const char* group :
+         {"TimeSeries/Elevation", "TimeSeries/Forces", "TimeSeries/RunUpDown"}) {
       s->beginGroup(group);
       const int n = static_cast<int>(s->childKeys().size());
       s->endGroup();
       EXPECT_EQ(n, std::string(group) == "TimeSeries/Elevation" ? 35
-                   : std::string(group) == "TimeSeries/Forces" ? 25
+                   : std::string(group) == "TimeSeries/Forces"  ? 25
                                                                 : 18)
           << group;
     }

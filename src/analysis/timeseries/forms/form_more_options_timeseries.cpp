@@ -32,8 +32,8 @@ struct TControlSpec {
 
 const QStringList kScale{"In Model Scale", "In Prototype Scale"};
 const QStringList kMinMax{"Minimum", "Maximum"};
-const std::int32_t kBlocks[13] = {16, 32, 64, 128, 256, 512, 1024, 2048, 4096, 8192, 16384, 32768,
-                                  65536};
+const std::int32_t kBlocks[13] = {16,   32,   64,   128,   256,   512,  1024,
+                                  2048, 4096, 8192, 16384, 32768, 65536};
 
 std::vector<TControlSpec> Specs() {
   std::vector<TControlSpec> s;
@@ -48,9 +48,8 @@ std::vector<TControlSpec> Specs() {
   };
   auto bandpass = [&](int t, const char* g, bool O::*allow, bool O::*hpDep, double O::*hpFac,
                       bool O::*hpInd, double O::*hpLim, std::int32_t O::*hpScale,
-                      std::int32_t O::*hpMinMax, bool O::*lpDep, double O::*lpFac,
-                      bool O::*lpInd, double O::*lpLim, std::int32_t O::*lpScale,
-                      std::int32_t O::*lpMinMax) {
+                      std::int32_t O::*hpMinMax, bool O::*lpDep, double O::*lpFac, bool O::*lpInd,
+                      double O::*lpLim, std::int32_t O::*lpScale, std::int32_t O::*lpMinMax) {
     static std::vector<std::string> names;  // keeps the generated names alive
     auto n = [&](const std::string& base) {
       names.push_back(base + g);
@@ -90,23 +89,22 @@ std::vector<TControlSpec> Specs() {
   check("CheckBoxBandpassPeriodCalcOnlyElevation",
         "Apply only for calculation of periods and down crossings", 0,
         &O::BandpassOnlyForPeriodCalcElevationDefault);
-  bandpass(0, "Elevation", &O::BandpassAllowPointsToBeSkippedElevationDefault,
-           &O::DoHighPassFiltfpDependentElevationDefault,
-           &O::CutOffLowBoundLimitFactorElevationDefault,
-           &O::DoHighPassFiltfpIndependentElevationDefault, &O::CutOffLowBoundLimitElevationDefault,
-           &O::HighPassFiltfpIndependentScaleElevationDefault, &O::HighpassMinMaxElevationDefault,
-           &O::DoLowPassFiltfpDependentElevationDefault,
-           &O::CutOffTopBoundLimitFactorElevationDefault,
-           &O::DoLowPassFiltfpIndependentElevationDefault, &O::CutOffTopBoundLimitElevationDefault,
-           &O::LowPassFiltfpIndependentScaleElevationDefault, &O::LowpassMinMaxElevationDefault);
+  bandpass(
+      0, "Elevation", &O::BandpassAllowPointsToBeSkippedElevationDefault,
+      &O::DoHighPassFiltfpDependentElevationDefault, &O::CutOffLowBoundLimitFactorElevationDefault,
+      &O::DoHighPassFiltfpIndependentElevationDefault, &O::CutOffLowBoundLimitElevationDefault,
+      &O::HighPassFiltfpIndependentScaleElevationDefault, &O::HighpassMinMaxElevationDefault,
+      &O::DoLowPassFiltfpDependentElevationDefault, &O::CutOffTopBoundLimitFactorElevationDefault,
+      &O::DoLowPassFiltfpIndependentElevationDefault, &O::CutOffTopBoundLimitElevationDefault,
+      &O::LowPassFiltfpIndependentScaleElevationDefault, &O::LowpassMinMaxElevationDefault);
   s.push_back({K::Block, "ComboBoxDataNoInFFTBlockElevation", "Data points in FFT block", 0,
                &O::AutomaticDataNoInFFTBlockDefault, &O::DataNoInFFTBlockDefault});
   s.push_back({K::Percent, "EditTaperWidthElevation", "Taper width [%]", 0, nullptr, nullptr,
                &O::TaperWidthDefault});
-  s.push_back({K::Percent, "EditOverlapElevation", "Overlap [%]", 0, nullptr, nullptr,
-               &O::OverlapDefault});
-  s.push_back({K::Order, "ComboBoxOrderRegularWaves", "Order of regular wave analysis", 0,
-               nullptr, &O::RegularAnalysisOrderDefault});
+  s.push_back(
+      {K::Percent, "EditOverlapElevation", "Overlap [%]", 0, nullptr, nullptr, &O::OverlapDefault});
+  s.push_back({K::Order, "ComboBoxOrderRegularWaves", "Order of regular wave analysis", 0, nullptr,
+               &O::RegularAnalysisOrderDefault});
   combo("ComboBoxRegularUOrQ_Zero", "Regular wave theory", 0, &O::RegularUOrQ_ZeroDefault,
         {"U=0", "q=0"});
   s.push_back({K::AutoInt, "EditMoreOptionSIRWFilterConstElevation",
@@ -148,15 +146,14 @@ std::vector<TControlSpec> Specs() {
         &O::EnableDownSamplingRunUpDefault);
   real("EditDownSampleFrequencyRunUp", "Downsample frequency [Hz]", 2,
        &O::DownSamplingFrequencyRunUpDefault);
-  bandpass(2, "RunUpDown", &O::BandpassAllowPointsToBeSkippedRunUpDownDefault,
-           &O::DoHighPassFiltfpDependentRunUpDownDefault,
-           &O::CutOffLowBoundLimitFactorRunUpDownDefault,
-           &O::DoHighPassFiltfpIndependentRunUpDownDefault, &O::CutOffLowBoundLimitRunUpDownDefault,
-           &O::HighPassFiltfpIndependentScaleRunUpDownDefault, &O::HighpassMinMaxRunUpDownDefault,
-           &O::DoLowPassFiltfpDependentRunUpDownDefault,
-           &O::CutOffTopBoundLimitFactorRunUpDownDefault,
-           &O::DoLowPassFiltfpIndependentRunUpDownDefault, &O::CutOffTopBoundLimitRunUpDownDefault,
-           &O::LowPassFiltfpIndependentScaleRunUpDownDefault, &O::LowpassMinMaxRunUpDownDefault);
+  bandpass(
+      2, "RunUpDown", &O::BandpassAllowPointsToBeSkippedRunUpDownDefault,
+      &O::DoHighPassFiltfpDependentRunUpDownDefault, &O::CutOffLowBoundLimitFactorRunUpDownDefault,
+      &O::DoHighPassFiltfpIndependentRunUpDownDefault, &O::CutOffLowBoundLimitRunUpDownDefault,
+      &O::HighPassFiltfpIndependentScaleRunUpDownDefault, &O::HighpassMinMaxRunUpDownDefault,
+      &O::DoLowPassFiltfpDependentRunUpDownDefault, &O::CutOffTopBoundLimitFactorRunUpDownDefault,
+      &O::DoLowPassFiltfpIndependentRunUpDownDefault, &O::CutOffTopBoundLimitRunUpDownDefault,
+      &O::LowPassFiltfpIndependentScaleRunUpDownDefault, &O::LowpassMinMaxRunUpDownDefault);
   s.push_back({K::AutoInt, "EditFilterConstRunUpDown", "Zero-crossing filter constant", 2,
                &O::AutomaticFilterConstRunUpDownDefault, &O::FilterConstRunUpDownDefault});
   return s;
@@ -167,7 +164,9 @@ const std::vector<TControlSpec>& ControlSpecs() {
   return k;
 }
 
-bool IsAutomatic(const QString& t) { return t.trimmed().compare("AUTOMATIC", Qt::CaseInsensitive) == 0; }
+bool IsAutomatic(const QString& t) {
+  return t.trimmed().compare("AUTOMATIC", Qt::CaseInsensitive) == 0;
+}
 
 // A real number with "." as decimal separator, the whole text.
 bool ToReal(const QString& t, double& v) {
@@ -261,7 +260,8 @@ TFormMoreOptionsTimeSeries::TFormMoreOptionsTimeSeries(QWidget* parent) : QDialo
   connect(ButtonCancel, &QPushButton::clicked, this, [this] { reject(); });
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
-  for (QPushButton* b : {ButtonApply, ButtonCancel, ButtonDefault, ButtonSave}) buttons->addWidget(b);
+  for (QPushButton* b : {ButtonApply, ButtonCancel, ButtonDefault, ButtonSave})
+    buttons->addWidget(b);
   auto* v = new QVBoxLayout(this);
   v->addWidget(PageControl1, 1);
   v->addLayout(buttons);

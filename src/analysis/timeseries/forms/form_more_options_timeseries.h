@@ -17,7 +17,8 @@
 
 #include "analysis/timeseries/timeseries_run_model.h"
 
-inline constexpr const char* kMinimumOneAnalysis = "Minimum one of the two analysis should be chosen";
+inline constexpr const char* kMinimumOneAnalysis =
+    "Minimum one of the two analysis should be chosen";
 
 class TFormMoreOptionsTimeSeries : public QDialog {
   Q_OBJECT

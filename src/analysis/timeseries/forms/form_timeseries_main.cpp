@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLocale>
+#include <QScrollBar>
 #include <QSettings>
 #include <QSplitter>
 #include <QUrl>
@@ -141,8 +142,8 @@ TDataFileFilter DataFileFilterOf(const std::string& UsedFileMask, const std::str
   std::size_t start = AllFileMask.find('*');
   while (start != std::string::npos) {
     const std::size_t next = AllFileMask.find('*', start + 1);
-    std::string mask = AllFileMask.substr(start, next == std::string::npos ? std::string::npos
-                                                                           : next - start);
+    std::string mask =
+        AllFileMask.substr(start, next == std::string::npos ? std::string::npos : next - start);
     if (!mask.empty() && mask.back() == ' ') mask.pop_back();
     f.Entries.emplace_back(mask, mask);
     start = next;
@@ -232,13 +233,14 @@ int TFormTimeSeriesMain::ScaleDimension(int X) const {
 void TFormTimeSeriesMain::BuildInputPanel() {
   GroupBoxInput = new QGroupBox("Input", this);
   GroupBoxInput->setObjectName("GroupBoxInput");
-  GroupBoxInput->setMinimumWidth(ScaleDimension(300));
-  GroupBoxInput->setMaximumWidth(ScaleDimension(470));
+  GroupBoxInput->setMinimumWidth(ScaleDimension(330));
+  GroupBoxInput->setMaximumWidth(ScaleDimension(560));
   ScrollBox1 = new QScrollArea(GroupBoxInput);
   ScrollPanel = new QWidget;
   ScrollBox1->setWidget(ScrollPanel);
   ScrollBox1->setWidgetResizable(true);
   ScrollBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  ScrollBox1->setFrameShape(QFrame::NoFrame);
   (new QVBoxLayout(GroupBoxInput))->addWidget(ScrollBox1);
   QWidget* p = ScrollPanel;
   InputRows = new QFormLayout(p);
@@ -249,6 +251,9 @@ void TFormTimeSeriesMain::BuildInputPanel() {
     auto* c = new QComboBox(p);
     c->setObjectName(name);
     c->addItems(items);
+    // Long items must not widen the input column beyond its box.
+    c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    c->setMinimumContentsLength(14);
     return c;
   };
   auto button = [&](const char* name, const char* caption) {
@@ -269,13 +274,11 @@ void TFormTimeSeriesMain::BuildInputPanel() {
   ComboBoxOffsetAdjustment = combo("ComboBoxOffsetAdjustment",
                                    {"No adjustment", "Set mean to zero", "User specified offset"});
   ComboBoxThresholdForce =
-      combo("ComboBoxThresholdForce",
-            {"No Threshold Values", "Threshold Values in Model Scale",
-             "Threshold Values in Prototype Scale"});
+      combo("ComboBoxThresholdForce", {"No Threshold Values", "Threshold Values in Model Scale",
+                                       "Threshold Values in Prototype Scale"});
   ComboBoxThresholdMoments =
-      combo("ComboBoxThresholdMoments",
-            {"No Threshold Values", "Threshold Values in Model Scale",
-             "Threshold Values in Prototype Scale"});
+      combo("ComboBoxThresholdMoments", {"No Threshold Values", "Threshold Values in Model Scale",
+                                         "Threshold Values in Prototype Scale"});
   CheckBoxAutomaticWaterDepth =
       new QCheckBox("Calculate Water Depth Automatically From Pressure signal", p);
   CheckBoxAutomaticWaterDepth->setObjectName("CheckBoxAutomaticWaterDepth");
@@ -406,8 +409,8 @@ void TFormTimeSeriesMain::BuildResultSide() {
   };
   GroupBoxOutputFreqDomainAnalysis = make("Output - Frequency Domain Analysis", PageControl1,
                                           ListViewFreqDomain, "ListViewFreqDomain");
-  GroupBoxOutputTimeDomainAnalysis = make("Output - Time Domain Analysis", PageControl2,
-                                          ListViewTimeDomain, "ListViewTimeDomain");
+  GroupBoxOutputTimeDomainAnalysis =
+      make("Output - Time Domain Analysis", PageControl2, ListViewTimeDomain, "ListViewTimeDomain");
   auto* splitter = new QSplitter(Qt::Vertical, Panel1);
   splitter->addWidget(GroupBoxOutputFreqDomainAnalysis);
   splitter->addWidget(GroupBoxOutputTimeDomainAnalysis);
@@ -497,7 +500,8 @@ void TFormTimeSeriesMain::ComboBoxWaveTypeChange() {
       ->setToolTip(irregular ? kSkipStartHint
                              : QString::fromStdString(WithoutAutomatic(kSkipStartHint)));
   Edit(C::EditPointsToSkipEnd)
-      ->setToolTip(irregular ? kSkipEndHint : QString::fromStdString(WithoutAutomatic(kSkipEndHint)));
+      ->setToolTip(irregular ? kSkipEndHint
+                             : QString::fromStdString(WithoutAutomatic(kSkipEndHint)));
   ArrangeInputControls();
   SetHelpContexts();
 }
@@ -546,6 +550,13 @@ void TFormTimeSeriesMain::ArrangeInputControls() {
   Texts.RegularWavePeriod2Visible = D == 0 && W == 2;
   Texts.WaterDepthEnabled = depthOn;
   ShowDetailsButtons();
+  // The column is as wide as its widest shown row plus the vertical scroll bar, so that no
+  // button is cut off; only the height scrolls.
+  InputRows->activate();
+  ScrollBox1->setMinimumWidth(std::min(ScrollPanel->minimumSizeHint().width() +
+                                           ScrollBox1->verticalScrollBar()->sizeHint().width() +
+                                           ScaleDimension(4),
+                                       ScaleDimension(540)));
 }
 
 void TFormTimeSeriesMain::ShowDetailsButtons() {
@@ -810,8 +821,10 @@ void TFormTimeSeriesMain::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Escape) {
     QWidget* w = window() ? window() : this;
     // The component frame closes through the normal close path (save question included).
-    if (parentWidget()) parentWidget()->close();
-    else w->close();
+    if (parentWidget())
+      parentWidget()->close();
+    else
+      w->close();
     event->accept();
     return;
   }
@@ -936,10 +949,10 @@ void TFormTimeSeriesMain::UpdateStatusBar() {
     EachCalcJobLabel[i]->setText(QString::fromStdString(runSlots[i].JobText));
     EachCalcProgressBar[i]->setValue(ProgressBarPosition(runSlots[i].Progress));
     if (i < layout.size()) {
-      EachCalcJobLabel[i]->setGeometry(layout[i].LabelLeft, ScaleDimension(2),
-                                       layout[i].LabelWidth, ScaleDimension(16));
-      EachCalcProgressBar[i]->setGeometry(layout[i].BarLeft, ScaleDimension(2),
-                                          layout[i].BarWidth, ScaleDimension(16));
+      EachCalcJobLabel[i]->setGeometry(layout[i].LabelLeft, ScaleDimension(2), layout[i].LabelWidth,
+                                       ScaleDimension(16));
+      EachCalcProgressBar[i]->setGeometry(layout[i].BarLeft, ScaleDimension(2), layout[i].BarWidth,
+                                          ScaleDimension(16));
     }
   }
   LabelStatusBar1->hide();
