@@ -11,7 +11,9 @@ namespace {
 void CompleteRun(TTimeSeriesRunModel& m, TStubLog& log) {
   for (int f = 0; f < m.Inputs.NoDataFiles; ++f) log.Finished.insert(f);
   TTimeSeriesDriver d(m, StubEnvironment(log, 8));
-  if (!d.Begin()) ASSERT_TRUE(RunToEnd(d));
+  if (!d.Begin()) {
+    ASSERT_TRUE(RunToEnd(d));
+  }
 }
 
 TEST(TimeSeriesDriver, FourChangedFilesOnTwoProcessorsStartInFileOrderOnFreedSlots) {

@@ -38,7 +38,9 @@ TEST(TimeSeriesProgress, SlotLayoutAt758Pixels) {
     EXPECT_EQ(layout[0].LabelWidth, c.labelWidth) << c.slots;
     EXPECT_EQ(layout[0].BarWidth, c.barWidth) << c.slots;
     EXPECT_EQ(layout[0].BarLeft, 10 + c.labelWidth) << c.slots;
-    if (c.slots > 1) EXPECT_EQ(layout[1].LabelLeft - layout[0].LabelLeft, c.step) << c.slots;
+    if (c.slots > 1) {
+      EXPECT_EQ(layout[1].LabelLeft - layout[0].LabelLeft, c.step) << c.slots;
+    }
   }
   // One slot: label from 5 to 175, bar from 180 to 330.
   const auto one = ArrangeCalcProgressBars(758, 1)[0];

@@ -102,7 +102,9 @@ TEST_F(TimeSeriesValidation, ChannelZeroByFormat) {
     t.Gauge1CoulumnNo = "0";  // a single value: written into every channel position
     const auto c = ValidateCalcInputs(m, t, prompt);
     EXPECT_EQ(c.Message, k.message) << k.format;
-    if (*k.message) EXPECT_EQ(c.Control, TTimeSeriesControl::EditGauge1CoulumnNo);
+    if (*k.message) {
+      EXPECT_EQ(c.Control, TTimeSeriesControl::EditGauge1CoulumnNo);
+    }
   }
 }
 
