@@ -323,3 +323,47 @@ TEST(TimeSeriesComponent, AdvancedOptionsAreKeptInTheSettingsAndRefusedAsAWhole)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TimeSeriesComponent, ReportOptionsStoreAllOrNothing) {
+  TShell shell;
+  TFormTimeSeriesMain form;
+  form.ExecDialog = [](QDialog*) {};
+  auto& in = form.Model.Inputs;
+  in.NoDataFiles = 2;
+  in.ProjectReportRangeStart = 1;
+  in.ProjectReportRangeEnd = 2;
+  in.ProjectInfoTitle = {"Breakwater", "Breakwater"};
+  in.ProjectInfoDrawnBy = {"", ""};
+  in.ProjectInfoDate = {"1. Jan 2026", "2. Jan 2026"};
+  in.ProjectInfoRemarks = {"a, b", "a, b"};
+  form.MainMenuReportOptionsClick();
+  TFormQROptionsTimeSeries* d = form.FormQROptions;
+  EXPECT_EQ(d->EditQROptionsProjectTitle->text(), "Breakwater");
+  EXPECT_EQ(d->EditQROptionsDate->text(), "See Details");
+  EXPECT_EQ(d->EditQROptionsRemarks->text(), "a, b");
+  // 2 to 1 is refused and nothing is stored, not even the texts typed with it.
+  d->EditTestRangeStart->setText("2");
+  d->EditTestRangeEnd->setText("1");
+  d->EditQROptionsProjectTitle->setText("Harbour");
+  EXPECT_FALSE(d->ButtonOKClick());
+  EXPECT_TRUE(shell.prompt.Saw("Invalid test range"));
+  EXPECT_EQ(in.ProjectReportRangeStart, 1);
+  EXPECT_EQ(in.ProjectInfoTitle[1], "Breakwater");
+  // A range beyond the files is refused as well.
+  d->EditTestRangeStart->setText("1");
+  d->EditTestRangeEnd->setText("3");
+  EXPECT_FALSE(d->ButtonOKClick());
+  EXPECT_TRUE(shell.prompt.Saw("Must be lower than or equal to 2"));
+  // A good range stores every text into every file; "See Details" keeps the per-file dates.
+  d->EditTestRangeEnd->setText("2");
+  d->CheckBoxShowBattjesDist->setChecked(true);
+  EXPECT_TRUE(d->ButtonOKClick());
+  EXPECT_EQ(in.ProjectInfoTitle, (TDynamicVectorString{"Harbour", "Harbour"}));
+  EXPECT_EQ(in.ProjectInfoDate, (TDynamicVectorString{"1. Jan 2026", "2. Jan 2026"}));
+  EXPECT_EQ(in.ProjectInfoRemarks[0], "a, b");
+  EXPECT_TRUE(form.ReportSwitches.ShowBattjesDistInReports);
+}
+
+}  // namespace

@@ -203,6 +203,7 @@ TFormTimeSeriesMain::TFormTimeSeriesMain(QWidget* parent) : QWidget(parent) {
   ComboBoxOffsetAdjustmentChange();
   CheckBoxDynamicalAmpCorrectionClick();
   CloseWithoutSave = false;
+  FormQROptions = new TFormQROptionsTimeSeries(this);
   DefaultMoreOptions(Model.Options);
   if (std::unique_ptr<QSettings> s = HostOpenSettings()) {
     ReadTimeSeriesOptions(*s, Model.Options);
@@ -786,6 +787,14 @@ void TFormTimeSeriesMain::ShowDetailsClick(std::int32_t) {
 void TFormTimeSeriesMain::ButtonDefinePosDirClick() {
   UiPrompt().Tell("The transducer set-up is not available in this version",
                   TPromptKind::Information);
+}
+
+void TFormTimeSeriesMain::MainMenuReportOptionsClick() {
+  FormQROptions->Inputs = &Model.Inputs;
+  FormQROptions->Switches = &ReportSwitches;
+  FormQROptions->FreeReport = [this] { FreeReport(); };
+  FormQROptions->FormShow();
+  ExecDialog(FormQROptions);
 }
 
 void TFormTimeSeriesMain::MainMenuAdvancedOptionsClick() {

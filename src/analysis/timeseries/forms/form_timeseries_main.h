@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/timeseries/forms/form_qr_options_timeseries.h"
 #include "analysis/timeseries/timeseries_driver.h"
 #include "analysis/timeseries/timeseries_file_inputs.h"
 #include "analysis/timeseries/timeseries_run_model.h"
@@ -64,8 +65,7 @@ class TFormTimeSeriesMain : public QWidget {
   TDataFileFilter OpenDialogDataFileFilter;
   bool ReportDone = false;
   std::int32_t ReportDoneIndex = -1;
-  bool ShowExtraTimeSeriesPageInReports = false, ShowBattjesDistInReports = false,
-       ShowGlukhovskyDistInReports = false;
+  TReportSwitches ReportSwitches;  // the three switches of the irregular elevation report
   bool CloseWithoutSave = false;
   // Workers that run at once; the processor count unless a caller sets another.
   std::int32_t NumberOfProcessors = 1;
@@ -123,6 +123,9 @@ class TFormTimeSeriesMain : public QWidget {
   void MainMenuAdvancedOptionsClick();
   void ShowDetailsClick(std::int32_t Code);
   void ButtonDefinePosDirClick();
+  // Report / Options...: the report texts, test range and switches.
+  void MainMenuReportOptionsClick();
+  TFormQROptionsTimeSeries* FormQROptions = nullptr;
 
   // ---- the run ----
   void ButtonStartCalcClick();
