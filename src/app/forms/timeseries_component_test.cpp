@@ -367,3 +367,69 @@ TEST(TimeSeriesComponent, ReportOptionsStoreAllOrNothing) {
 }
 
 }  // namespace
+
+#include "analysis/timeseries/forms/form_transducer_setup.h"
+
+namespace {
+
+TEST(TimeSeriesComponent, TransducerSetupShowsDesignValuesAndStoresTheDirection) {
+  TShell shell;
+  TFormTimeSeriesMain form;
+  TFormPositiveDirectionsForceAndMoments* shown = nullptr;
+  form.ExecDialog = [&](QDialog* d) {
+    shown = qobject_cast<TFormPositiveDirectionsForceAndMoments*>(d);
+    ASSERT_NE(shown, nullptr);
+    // A new window has no set-up: the design values.
+    EXPECT_EQ(shown->EditPos1->text(), "0");
+    EXPECT_EQ(shown->EditPos2->text(), "-0.15");
+    EXPECT_EQ(shown->EditPosResults->text(), "-0.5");
+    EXPECT_EQ(shown->ComboBoxPosDirMoments->currentText(), "Clockwise");
+    // Identical gauges are refused and nothing is stored.
+    shown->EditPos2->setText("0");
+    EXPECT_FALSE(shown->Button1Click(form.Model.Choices));
+    EXPECT_TRUE(shell.prompt.Saw(kGaugesIdentical));
+    EXPECT_EQ(form.Model.Choices.MomentPosDirection, 0);
+    shown->EditPos2->setText("-0,15");  // a comma is taken as the decimal point
+    QTest::mouseClick(shown->Button1, Qt::LeftButton);
+  };
+  form.ButtonDefinePosDirClick();
+  EXPECT_EQ(form.Model.Choices.MomentPosDirection, -1);
+  EXPECT_EQ(form.Model.Choices.Pos1, 0.0);
+  EXPECT_EQ(form.Model.Choices.Pos2, -0.15);
+  EXPECT_EQ(form.Model.Choices.PosResults, -0.5);
+  // Opened again, the dialog shows the stored set-up.
+  form.Model.Choices.MomentPosDirection = 1;
+  form.ExecDialog = [&](QDialog* d) {
+    auto* t = qobject_cast<TFormPositiveDirectionsForceAndMoments*>(d);
+    EXPECT_EQ(t->ComboBoxPosDirMoments->currentText(), "Counter-Clockwise");
+    EXPECT_EQ(t->EditPos2->text(), "-0.15");
+  };
+  form.ButtonDefinePosDirClick();
+
+  // The sketch: the outline with its waists at both gauges, as listed for the set-up 0 / -0.15.
+  const std::vector<QPointF> outline = TransducerOutline(0.0, -0.15);
+  const std::vector<QPointF> expected = {
+      {-0.015, 0.05},    {-0.015, 0.0225},  {-0.0075, 0.015},  {-0.0075, -0.015}, {-0.015, -0.0225},
+      {-0.015, -0.1275}, {-0.0075, -0.135}, {-0.0075, -0.165}, {-0.015, -0.1725}, {-0.015, -0.2},
+      {0.015, -0.2},     {0.015, -0.1725},  {0.0075, -0.165},  {0.0075, -0.135},  {0.015, -0.1275},
+      {0.015, -0.0225},  {0.0075, -0.015},  {0.0075, 0.015},   {0.015, 0.0225},   {0.015, 0.05},
+      {-0.015, 0.05}};
+  ASSERT_EQ(outline.size(), expected.size());
+  for (std::size_t i = 0; i < outline.size(); ++i) {
+    EXPECT_NEAR(outline[i].x(), expected[i].x(), 1e-12) << i;
+    EXPECT_NEAR(outline[i].y(), expected[i].y(), 1e-12) << i;
+  }
+  // The arc at a gauge runs from (x - 0.03, y - e) through (x, y) to (x + 0.03, y - e).
+  const std::vector<QPointF> arc = MomentArc(0.0, -0.15, -1.0);
+  ASSERT_EQ(arc.size(), 41u);
+  EXPECT_NEAR(arc.front().x(), -0.03, 1e-12);
+  EXPECT_NEAR(arc.front().y(), -0.12, 1e-12);
+  EXPECT_NEAR(arc[20].y(), -0.15, 1e-12);
+  EXPECT_NEAR(arc.back().x(), 0.03, 1e-12);
+  const std::vector<QPointF> head = MomentArcHead(0.0, -0.15, -1.0);
+  EXPECT_NEAR(head[1].x(), 0.03, 1e-12);
+  EXPECT_NEAR(head[1].y(), -0.12, 1e-12);
+  EXPECT_NEAR(head[0].y(), -0.126, 1e-12);
+}
+
+}  // namespace

@@ -17,6 +17,7 @@
 #include <filesystem>
 
 #include "analysis/timeseries/forms/form_more_options_timeseries.h"
+#include "analysis/timeseries/forms/form_transducer_setup.h"
 #include "analysis/timeseries/forms/timeseries_options_store.h"
 #include "analysis/timeseries/timeseries_progress.h"
 #include "analysis/timeseries/timeseries_result_rows.h"
@@ -785,8 +786,16 @@ void TFormTimeSeriesMain::ShowDetailsClick(std::int32_t) {
 }
 
 void TFormTimeSeriesMain::ButtonDefinePosDirClick() {
-  UiPrompt().Tell("The transducer set-up is not available in this version",
-                  TPromptKind::Information);
+  if (!ButtonStartCalc->isEnabled()) {
+    UiPrompt().Tell("Not allowed to change parameters while calculation is running",
+                    TPromptKind::Information);
+    return;
+  }
+  TFormPositiveDirectionsForceAndMoments dialog(this);
+  dialog.SetFrom(Model.Choices);
+  connect(dialog.Button1, &QPushButton::clicked, &dialog,
+          [this, &dialog] { dialog.Button1Click(Model.Choices); });
+  ExecDialog(&dialog);
 }
 
 void TFormTimeSeriesMain::MainMenuReportOptionsClick() {
