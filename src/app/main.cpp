@@ -3,6 +3,7 @@
 #include "app/forms/directional_component.h"
 #include "app/forms/program_start.h"
 #include "app/forms/reflection_component.h"
+#include "app/forms/timeseries_component.h"
 
 // Component windows are registered here by their libraries' registration routines as they join
 // the program (RegisterComponentFactory in app/forms/component_window.h).
@@ -10,6 +11,7 @@ static void RegisterBuiltComponents() {
   RegisterDataFileConversionComponent();
   RegisterReflectionComponent();
   RegisterDirectionalComponent();
+  RegisterTimeSeriesComponent();
 }
 
 int main(int argc, char** argv) {

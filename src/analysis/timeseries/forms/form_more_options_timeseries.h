@@ -1,0 +1,59 @@
+#pragma once
+// TFormMoreOptionsTimeSeries: the advanced options of the time series window, on one tab per
+// family of data types. Apply and Save first check the two elevation analyses and convert every
+// field; only when all of them are valid are the options taken over (Apply) or written to the
+// settings and then taken over (Save): a refused entry changes nothing anywhere.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QTabWidget>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "analysis/timeseries/timeseries_run_model.h"
+
+inline constexpr const char* kMinimumOneAnalysis =
+    "Minimum one of the two analysis should be chosen";
+
+class TFormMoreOptionsTimeSeries : public QDialog {
+  Q_OBJECT
+ public:
+  explicit TFormMoreOptionsTimeSeries(QWidget* parent = nullptr);
+
+  // The window's options that Apply changes; OnChange marks its results stale before a change.
+  TTimeSeriesOptions* Options = nullptr;
+  std::function<void()> OnChange;
+  std::function<std::unique_ptr<QSettings>()> OpenSettings;
+
+  QTabWidget* PageControl1;
+  QPushButton *ButtonApply, *ButtonCancel, *ButtonDefault, *ButtonSave;
+  // The controls by their names (CheckBoxDownSampleElevations, EditDensity, ...).
+  std::map<std::string, QWidget*> Controls;
+  QLineEdit* EditOf(const std::string& Name) const;
+  QCheckBox* CheckOf(const std::string& Name) const;
+  QComboBox* ComboOf(const std::string& Name) const;
+
+  void SetMoreOptionsValues();
+  // Apply and Save are possible only while no calculation runs.
+  void SetRunEnabled(bool Enabled);
+  // The dialog's values as options, starting from the window's; false with Error set when a
+  // field does not convert or both elevation analyses are off.
+  bool CollectOptions(TTimeSeriesOptions& Out, std::string& Error) const;
+  bool ButtonApplyClick();
+  bool ButtonSaveClick();
+  void ButtonDefaultClick();
+
+ protected:
+  void done(int r) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  bool ElevationAnalysisChosen() const;
+  void Refuse(const std::string& Message);
+  void TakeOver(const TTimeSeriesOptions& New);
+};

@@ -1,0 +1,1012 @@
+#include "analysis/timeseries/forms/form_timeseries_main.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDate>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLocale>
+#include <QScrollBar>
+#include <QSettings>
+#include <QSplitter>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <filesystem>
+
+#include "analysis/timeseries/forms/form_more_options_timeseries.h"
+#include "analysis/timeseries/forms/form_transducer_setup.h"
+#include "analysis/timeseries/forms/timeseries_options_store.h"
+#include "analysis/timeseries/timeseries_progress.h"
+#include "analysis/timeseries/timeseries_result_rows.h"
+#include "datafiles/forms/data_file_host.h"
+#include "datafiles/forms/form_add_file.h"
+#include "types/main_settings.h"
+#include "ui/forms/sort_list_view.h"
+#include "ui/forms/ui_prompt.h"
+
+namespace {
+
+constexpr const char* kIdleNotice = "Press Start Calculation to analyse the data files";
+using C = TTimeSeriesControl;
+
+std::string Today() {
+  return QLocale(QLocale::English).toString(QDate::currentDate(), "d. MMM yyyy").toStdString();
+}
+
+void SetText(QLineEdit* e, const std::string& t) {
+  const QString q = QString::fromStdString(t);
+  if (e->text() != q) e->setText(q);
+}
+
+// One input row: control, label, object name, hint and the code of its details button (0: none).
+struct TRowSpec {
+  C Control;
+  const char* Label;
+  const char* LabelName;
+  const char* EditName;
+  const char* Hint;
+  std::int32_t Details;
+};
+
+const std::vector<TRowSpec>& RowSpecs() {
+  static const std::vector<TRowSpec> k = {
+      {C::EditDataFiles, "Data Files", "LabelDataFiles", "EditDataFiles",
+       "Directory and name of data file (right click for recent files). For multiple file "
+       "selection click the Browse button.",
+       0},
+      {C::EditNoHeadlines, "Number of Headlines", "LabelNumberOfHeadLines", "EditNoHeadlines",
+       "Number of headlines in text file", 1},
+      {C::EditGauge1CoulumnNo, "Channels (seperate by semicolon)", "LabelGauge1ColumnNumber",
+       "EditGauge1CoulumnNo", "", 2},
+      {C::EditGauge2CoulumnNo, "Channel Number Gauge 2", "LabelGauge2ColumnNumber",
+       "EditGauge2CoulumnNo", "", 26},
+      {C::EditSampleFreq, "Sample Frequency [Hz]", "LabelSampleFreq", "EditSampleFreq",
+       "Sample frequency in Hz", 5},
+      {C::EditOffset, "Offset [V]", "LabelOffset", "EditOffset", "", 13},
+      {C::EditOffset2, "Offset gauge 2 [V]", "LabelOffset2", "EditOffset2", "", 23},
+      {C::EditGauge1CalibCoef, "Calibration Function (use X for signal)", "LabelCalib1",
+       "EditGauge1CalibCoef", "", 6},
+      {C::EditGauge2CalibCoef, "Gauge 2 Calib. Function (use X for signal)", "LabelCalib2",
+       "EditGauge2CalibCoef", "Calibration function of gauge 2 from volt to Nm", 22},
+      {C::EditElevationPressureTransducer, "Elevation of Pressure Transducer [m]",
+       "LabelElevationPressureTransducer", "EditElevationPressureTransducer",
+       "Elevation of the pressure transducer above the sea bed", 18},
+      {C::EditWaterDepth, "Water Depth [m]", "LabelWaterDepth", "EditWaterDepth", "Water depth",
+       11},
+      {C::EditSeaBedSlope, "Seabed slope, tan(alpha)", "LabelSeaBedSlope", "EditSeaBedSlope",
+       "Input seabed slope, e.g. for 1:50 input 1/50 = 0.02", 29},
+      {C::EditLengthScale, "Length Scale (Prototype/Model)", "LabelLengthScale", "EditLengthScale",
+       "Overall lengthscale (length in prototype divided by length in model). Froude scaling is "
+       "used",
+       12},
+      {C::EditPointsToSkipStart, "Number of Data Points to Skip at Start", "LabelSkipStart",
+       "EditPointsToSkipStart", "", 14},
+      {C::EditPointsToSkipEnd, "Number of Data Points to Skip at End", "LabelSkipEnd",
+       "EditPointsToSkipEnd", "", 15},
+      {C::EditRegularWavePeriod1, "Wave period [s]", "LabelRegularWavePeriod1",
+       "EditRegularWavePeriod1", "Wave period in model scale (<=0 for automatic)", 19},
+      {C::EditRegularWavePeriod2, "Wave period 2 [s]", "LabelRegularWavePeriod2",
+       "EditRegularWavePeriod2", "Second wave period in model scale (<=0 for automatic)", 30},
+      {C::EditMinForceThreshold, "Min. Force Threshold [N]", "LabelMinForceThreshold",
+       "EditMinForceThreshold", "", 16},
+      {C::EditMaxForceThreshold, "Max. Force Threshold [N]", "LabelMaxForceThreshold",
+       "EditMaxForceThreshold", "", 17},
+      {C::EditMinMomentThreshold, "Min. Moment Threshold [Nm]", "LabelMinMomentThreshold",
+       "EditMinMomentThreshold", "", 24},
+      {C::EditMaxMomentThreshold, "Max. Moment Threshold [Nm]", "LabelMaxMomentThreshold",
+       "EditMaxMomentThreshold", "", 25},
+      {C::EditEigenFreq, "Eigen Frequency [Hz]", "LabelEigenFreq", "EditEigenFreq", "", 27},
+      {C::EditDampingRatio, "Damping Ratio [-]", "LabelDampingRatio", "EditDampingRatio", "", 28},
+  };
+  return k;
+}
+
+const char* kSkipStartHint =
+    "Number of points to skip in the beginning of the timeseries (-1 for automatic). Useful if "
+    "the data acquisition has been running when the wave field is not yet fully developed.";
+const char* kSkipEndHint =
+    "Number of points to skip in the end of the timeseries (-1 for automatic). Useful if the "
+    "data acquisition has been running when the wave field is not fully developed anymore.";
+
+std::string WithoutAutomatic(std::string s) {
+  const std::string part = " (-1 for automatic)";
+  const std::size_t p = s.find(part);
+  if (p != std::string::npos) s.erase(p, part.size());
+  return s;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Pure helpers
+
+std::string TDataFileFilter::VclText() const {
+  std::string out;
+  for (std::size_t i = 0; i < Entries.size(); ++i) {
+    if (i) out += "|";
+    out += Entries[i].first + "|" + Entries[i].second;
+  }
+  return out;
+}
+
+TDataFileFilter DataFileFilterOf(const std::string& UsedFileMask, const std::string& AllFileMask) {
+  TDataFileFilter f;
+  f.Entries.emplace_back("All Files (*.*)", "*.*");
+  std::string pattern = UsedFileMask;
+  for (std::size_t p = 0; (p = pattern.find(' ', p)) != std::string::npos; p += 2)
+    pattern.replace(p, 1, "; ");
+  f.Entries.emplace_back("All Data File Types (" + UsedFileMask + ")", pattern);
+  // Each mask runs from a "*" to the character before the next "*".
+  std::size_t start = AllFileMask.find('*');
+  while (start != std::string::npos) {
+    const std::size_t next = AllFileMask.find('*', start + 1);
+    std::string mask =
+        AllFileMask.substr(start, next == std::string::npos ? std::string::npos : next - start);
+    if (!mask.empty() && mask.back() == ' ') mask.pop_back();
+    f.Entries.emplace_back(mask, mask);
+    start = next;
+  }
+  f.FilterIndex = 2;
+  return f;
+}
+
+THelpContexts HelpContextsOf(std::int32_t D, std::int32_t W, THelpContexts c) {
+  auto base = [&](std::int32_t b) { return THelpContexts{b, b + 2, b + 5, b + 3, b + 6}; };
+  if (D == 0 && W == 0) return base(7371);
+  if (D == 0 && W == 1) return base(7381);
+  if (D == 0 && W == 2) return base(7312);
+  if (D == 1) return base(7391);
+  if (D == 2) return {7321, c.FreqTable, c.FreqGraph, 7323, 7325};
+  if (D == 3) return {7331, 7334, 7337, 7335, 7337};
+  if (D == 4) return {7341, c.FreqTable, c.FreqGraph, 7343, 7345};
+  return c;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Creation
+
+TFormTimeSeriesMain::TFormTimeSeriesMain(QWidget* parent) : QWidget(parent) {
+  setObjectName("FormTimeSeriesMain");
+  ExecDialog = [](QDialog* d) { d->exec(); };
+  BuildInputPanel();
+  BuildResultSide();
+
+  Run1 = new QMenu("&Calculation", this);
+  MainMenuStartCalculation = Run1->addAction("&Start Calculation");
+  MainMenuStartCalculation->setShortcut(QKeySequence("F5"));
+  MainMenuStopCalculation = Run1->addAction("S&top Calculation");
+  MainMenuStopCalculation->setEnabled(false);
+  Run1->addSeparator();
+  MainMenuAdvancedOptions = Run1->addAction("Advanced &Options...");
+  MainMenuAdvancedOptions->setShortcut(QKeySequence("Ctrl+F5"));
+  addActions({MainMenuStartCalculation, MainMenuStopCalculation, MainMenuAdvancedOptions});
+  connect(MainMenuStartCalculation, &QAction::triggered, this,
+          &TFormTimeSeriesMain::ButtonStartCalcClick);
+  connect(MainMenuStopCalculation, &QAction::triggered, this,
+          &TFormTimeSeriesMain::ButtonStopCalcClick);
+  connect(MainMenuAdvancedOptions, &QAction::triggered, this,
+          &TFormTimeSeriesMain::MainMenuAdvancedOptionsClick);
+  RunTimer.setInterval(300);
+  connect(&RunTimer, &QTimer::timeout, this, &TFormTimeSeriesMain::PollRun);
+
+  // FormCreate.
+  ReportDone = false;
+  Model.Inputs.ProjectInfoTitle = {""};
+  Model.Inputs.ProjectInfoDrawnBy = {""};
+  Model.Inputs.ProjectInfoDate = {Today()};
+  Model.Inputs.ProjectInfoRemarks = {""};
+  Model.Inputs.ProjectReportRangeStart = 1;
+  Model.Inputs.ProjectReportRangeEnd = 0;
+  ComboBoxDataTypeToAnalyseChange();
+  ComboBoxOffsetAdjustmentChange();
+  CheckBoxDynamicalAmpCorrectionClick();
+  CloseWithoutSave = false;
+  FormQROptions = new TFormQROptionsTimeSeries(this);
+  DefaultMoreOptions(Model.Options);
+  if (std::unique_ptr<QSettings> s = HostOpenSettings()) {
+    ReadTimeSeriesOptions(*s, Model.Options);
+    s->sync();
+  }
+  const TMainSettings defaults;
+  SetFileMasks(defaults.UsedFileMask, defaults.AllFileMask);
+  UpdateMenuStartStopCalc(false);
+  resize(1000, 740);
+}
+
+TFormTimeSeriesMain::~TFormTimeSeriesMain() {
+  // A window destroyed with a run alive gives its workers up and joins them.
+  RunTimer.stop();
+  driver_.reset();
+}
+
+void TFormTimeSeriesMain::SetFileMasks(const std::string& UsedFileMask,
+                                       const std::string& AllFileMask) {
+  OpenDialogDataFileFilter = DataFileFilterOf(UsedFileMask, AllFileMask);
+}
+
+int TFormTimeSeriesMain::ScaleDimension(int X) const {
+  const int ppi = logicalDpiX() > 0 ? logicalDpiX() : 96;
+  return (X * ppi + 48) / 96;
+}
+
+void TFormTimeSeriesMain::BuildInputPanel() {
+  GroupBoxInput = new QGroupBox("Input", this);
+  GroupBoxInput->setObjectName("GroupBoxInput");
+  GroupBoxInput->setMinimumWidth(ScaleDimension(330));
+  GroupBoxInput->setMaximumWidth(ScaleDimension(560));
+  ScrollBox1 = new QScrollArea(GroupBoxInput);
+  ScrollPanel = new QWidget;
+  ScrollBox1->setWidget(ScrollPanel);
+  ScrollBox1->setWidgetResizable(true);
+  ScrollBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  ScrollBox1->setFrameShape(QFrame::NoFrame);
+  (new QVBoxLayout(GroupBoxInput))->addWidget(ScrollBox1);
+  QWidget* p = ScrollPanel;
+  InputRows = new QFormLayout(p);
+  InputRows->setFieldGrowthPolicy(QFormLayout::ExpandingFieldsGrow);
+  InputRows->setRowWrapPolicy(QFormLayout::DontWrapRows);
+
+  auto combo = [&](const char* name, QStringList items) {
+    auto* c = new QComboBox(p);
+    c->setObjectName(name);
+    c->addItems(items);
+    // Long items must not widen the input column beyond its box.
+    c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    c->setMinimumContentsLength(14);
+    return c;
+  };
+  auto button = [&](const char* name, const char* caption) {
+    auto* b = new QPushButton(caption, p);
+    b->setObjectName(name);
+    b->setAutoDefault(false);
+    return b;
+  };
+  ComboBoxDataTypeToAnalyse =
+      combo("ComboBoxDataTypeToAnalyse",
+            {"Wave Elevations", "Wave Elevations from Pressure", "Forces",
+             "Forces & Moments from two moment meassurements", "Run-Up & Run-Down"});
+  InputRows->addRow("Data to Analyse", ComboBoxDataTypeToAnalyse);
+  ComboBoxWaveType =
+      combo("ComboBoxWaveType", {"Irregular Waves ", "Regular Waves", "Bichromatic Waves"});
+  InputRows->addRow("Wave Type", ComboBoxWaveType);
+  rowFields_[C::None] = ComboBoxWaveType;
+  ComboBoxOffsetAdjustment = combo("ComboBoxOffsetAdjustment",
+                                   {"No adjustment", "Set mean to zero", "User specified offset"});
+  ComboBoxThresholdForce =
+      combo("ComboBoxThresholdForce", {"No Threshold Values", "Threshold Values in Model Scale",
+                                       "Threshold Values in Prototype Scale"});
+  ComboBoxThresholdMoments =
+      combo("ComboBoxThresholdMoments", {"No Threshold Values", "Threshold Values in Model Scale",
+                                         "Threshold Values in Prototype Scale"});
+  CheckBoxAutomaticWaterDepth =
+      new QCheckBox("Calculate Water Depth Automatically From Pressure signal", p);
+  CheckBoxAutomaticWaterDepth->setObjectName("CheckBoxAutomaticWaterDepth");
+  CheckBoxDynamicalAmpCorrection =
+      new QCheckBox("Apply Correction Due to Dynamic Amplifications", p);
+  CheckBoxDynamicalAmpCorrection->setObjectName("CheckBoxDynamicalAmpCorrection");
+
+  for (const TRowSpec& r : RowSpecs()) {
+    // Rows that follow the dependent combo boxes and check boxes come in their order.
+    if (r.Control == C::EditOffset) {
+      InputRows->addRow("Offset Adjustment", ComboBoxOffsetAdjustment);
+    } else if (r.Control == C::EditWaterDepth) {
+      InputRows->addRow(CheckBoxAutomaticWaterDepth);
+    } else if (r.Control == C::EditMinForceThreshold) {
+      InputRows->addRow("Apply Force Threshold", ComboBoxThresholdForce);
+    } else if (r.Control == C::EditMinMomentThreshold) {
+      InputRows->addRow("Apply Moment Threshold", ComboBoxThresholdMoments);
+    } else if (r.Control == C::EditEigenFreq) {
+      InputRows->addRow(CheckBoxDynamicalAmpCorrection);
+    }
+    auto* field = new QWidget(p);
+    auto* h = new QHBoxLayout(field);
+    h->setContentsMargins(0, 0, 0, 0);
+    auto* e = new QLineEdit(field);
+    e->setObjectName(r.EditName);
+    e->setToolTip(r.Hint);
+    e->setMinimumWidth(ScaleDimension(70));
+    h->addWidget(e, 1);
+    connect(e, &QLineEdit::textEdited, this, &TFormTimeSeriesMain::EditChange);
+    Edits[r.Control] = e;
+    if (r.Control == C::EditDataFiles) {
+      ButtonBrowseFiles = button("ButtonBrowseFiles", "Browse");
+      ButtonBrowseFiles->setToolTip("Browse for Files (allows multiple file selection)");
+      h->addWidget(ButtonBrowseFiles);
+      connect(e, &QLineEdit::editingFinished, this, [this] { EditDataFilesExit(); });
+    } else {
+      const C c = r.Control;
+      connect(e, &QLineEdit::editingFinished, this, [this, c] { EditExit(c); });
+    }
+    if (r.Control == C::EditNoHeadlines) {
+      ButtonShowFile = button("ButtonShowFile", "Show file");
+      h->addWidget(ButtonShowFile);
+    }
+    if (r.Details > 0) {
+      auto* b = button(("ButtonDetails" + std::to_string(r.Details)).c_str(), "Details");
+      b->setParent(field);
+      b->hide();
+      h->addWidget(b);
+      DetailsButtons[r.Control] = b;
+      const std::int32_t code = r.Details;
+      connect(b, &QPushButton::clicked, this, [this, code] { ShowDetailsClick(code); });
+    }
+    auto* l = new QLabel(r.Label, p);
+    l->setObjectName(r.LabelName);
+    Labels[r.Control] = l;
+    InputRows->addRow(l, field);
+    rowFields_[r.Control] = field;
+  }
+  ButtonDefinePosDir = button("ButtonDefinePosDir", "Define Transducer Positions and Direction");
+  InputRows->addRow(ButtonDefinePosDir);
+  auto* startStop = new QWidget(p);
+  auto* hs = new QHBoxLayout(startStop);
+  hs->setContentsMargins(0, ScaleDimension(10), 0, 0);
+  ButtonStartCalc = button("ButtonStartCalc", "Start Calculation");
+  ButtonStartCalc->setToolTip("Click to start calculation");
+  ButtonStopCalc = button("ButtonStopCalc", "Stop Calculation");
+  ButtonStopCalc->setToolTip("click to stop calculation");
+  ButtonStopCalc->setEnabled(false);
+  hs->addWidget(ButtonStartCalc);
+  hs->addWidget(ButtonStopCalc);
+  InputRows->addRow(startStop);
+  ButtonAdvancedOptions = button("ButtonAdvancedOptions", "Advanced Options");
+  ButtonAdvancedOptions->setToolTip("Click to edit advanced options");
+  InputRows->addRow(ButtonAdvancedOptions);
+
+  connect(ComboBoxDataTypeToAnalyse, &QComboBox::currentIndexChanged, this,
+          &TFormTimeSeriesMain::ComboBoxDataTypeToAnalyseChange);
+  connect(ComboBoxWaveType, &QComboBox::currentIndexChanged, this,
+          &TFormTimeSeriesMain::ComboBoxWaveTypeChange);
+  connect(ComboBoxOffsetAdjustment, &QComboBox::currentIndexChanged, this,
+          &TFormTimeSeriesMain::ComboBoxOffsetAdjustmentChange);
+  connect(ComboBoxThresholdForce, &QComboBox::currentIndexChanged, this,
+          &TFormTimeSeriesMain::ComboBoxThresholdForceChange);
+  connect(ComboBoxThresholdMoments, &QComboBox::currentIndexChanged, this,
+          &TFormTimeSeriesMain::ComboBoxThresholdMomentsChange);
+  connect(CheckBoxAutomaticWaterDepth, &QCheckBox::clicked, this,
+          &TFormTimeSeriesMain::CheckBoxAutomaticWaterDepthClick);
+  connect(CheckBoxDynamicalAmpCorrection, &QCheckBox::clicked, this,
+          &TFormTimeSeriesMain::CheckBoxDynamicalAmpCorrectionClick);
+  connect(ButtonBrowseFiles, &QPushButton::clicked, this,
+          &TFormTimeSeriesMain::ButtonBrowseFilesClick);
+  connect(ButtonShowFile, &QPushButton::clicked, this, &TFormTimeSeriesMain::ButtonShowFileClick);
+  connect(ButtonDefinePosDir, &QPushButton::clicked, this,
+          &TFormTimeSeriesMain::ButtonDefinePosDirClick);
+  connect(ButtonStartCalc, &QPushButton::clicked, this, &TFormTimeSeriesMain::ButtonStartCalcClick);
+  connect(ButtonStopCalc, &QPushButton::clicked, this, &TFormTimeSeriesMain::ButtonStopCalcClick);
+  connect(ButtonAdvancedOptions, &QPushButton::clicked, this,
+          &TFormTimeSeriesMain::MainMenuAdvancedOptionsClick);
+  PopupMenuRecentFiles = new QMenu(this);
+  QLineEdit* files = Edits[C::EditDataFiles];
+  files->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(files, &QWidget::customContextMenuRequested, this, [this, files](const QPoint& pos) {
+    PopupMenuRecentFilesPopup();
+    PopupMenuRecentFiles->popup(files->mapToGlobal(pos));
+  });
+  Edits[C::EditLengthScale]->setText("1");
+  Edits[C::EditPointsToSkipStart]->setText("0");
+  Edits[C::EditPointsToSkipEnd]->setText("0");
+  Edits[C::EditSeaBedSlope]->setText("0");
+}
+
+void TFormTimeSeriesMain::BuildResultSide() {
+  Panel1 = new QWidget(this);
+  auto make = [&](const char* caption, QTabWidget*& pages, TSortListView*& view,
+                  const char* tableName) {
+    auto* box = new QGroupBox(caption, Panel1);
+    pages = new QTabWidget(box);
+    view = new TSortListView(pages);
+    view->setObjectName(tableName);
+    view->setToolTip("Click right mouse button for more options.");
+    pages->addTab(view, "Table");
+    // The charts of the results are drawn by the result side; until then the page stays empty.
+    auto* graph = new QWidget(pages);
+    pages->addTab(graph, "Graph");
+    (new QVBoxLayout(box))->addWidget(pages);
+    pages->setCurrentIndex(0);
+    return box;
+  };
+  GroupBoxOutputFreqDomainAnalysis = make("Output - Frequency Domain Analysis", PageControl1,
+                                          ListViewFreqDomain, "ListViewFreqDomain");
+  GroupBoxOutputTimeDomainAnalysis =
+      make("Output - Time Domain Analysis", PageControl2, ListViewTimeDomain, "ListViewTimeDomain");
+  auto* splitter = new QSplitter(Qt::Vertical, Panel1);
+  splitter->addWidget(GroupBoxOutputFreqDomainAnalysis);
+  splitter->addWidget(GroupBoxOutputTimeDomainAnalysis);
+  (new QVBoxLayout(Panel1))->addWidget(splitter);
+  GroupBoxOutputFreqDomainAnalysis->hide();
+  GroupBoxOutputTimeDomainAnalysis->hide();
+
+  Panel13 = new QWidget(this);
+  Panel13->setObjectName("Panel13");
+  LabelStatusBar1 = new QLabel(kIdleNotice, Panel13);
+  LabelStatusBar1->setObjectName("LabelStatusBar1");
+  LabelStatusBar1->setGeometry(ScaleDimension(5), ScaleDimension(2), ScaleDimension(600),
+                               ScaleDimension(18));
+  LabelStatusBar3 = new QLabel("Total Progress", this);
+  ProgressBarTotal = new QProgressBar(this);
+  ProgressBarTotal->setRange(0, 100);
+  ProgressBarTotal->setMaximumWidth(ScaleDimension(150));
+  LabelStatusBar3->hide();
+  ProgressBarTotal->hide();
+  Panel13->setMinimumHeight(ScaleDimension(22));
+  auto* status = new QHBoxLayout;
+  status->addWidget(Panel13, 1);
+  status->addWidget(LabelStatusBar3);
+  status->addWidget(ProgressBarTotal);
+  auto* top = new QHBoxLayout;
+  top->addWidget(GroupBoxInput, 0);
+  top->addWidget(Panel1, 1);
+  auto* v = new QVBoxLayout(this);
+  v->addLayout(top, 1);
+  v->addLayout(status);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Input panel
+
+void TFormTimeSeriesMain::SetRowVisible(QWidget* Field, bool Visible) {
+  InputRows->setRowVisible(Field, Visible);
+}
+
+void TFormTimeSeriesMain::EditChange() { UpdateMenuStartStopCalc(false); }
+
+void TFormTimeSeriesMain::ComboBoxDataTypeToAnalyseChange() {
+  const std::int32_t D = ComboBoxDataTypeToAnalyse->currentIndex();
+  Model.Choices.DataType = D;
+  ComboBoxWaveTypeChange();
+  ComboBoxOffsetAdjustment->blockSignals(true);
+  ComboBoxOffsetAdjustment->setCurrentIndex(D == 0 ? 1 : 2);
+  ComboBoxOffsetAdjustment->blockSignals(false);
+  ComboBoxOffsetAdjustmentChange();
+  Labels[C::EditGauge1CalibCoef]->setText(D == 3 ? "Gauge 1 Calib. Function (use X for signal)"
+                                                 : "Calibration Function (use X for signal)");
+  const char* unit = D == 1 ? "Pascal" : D == 2 ? "Newton" : "meter";
+  Edit(C::EditGauge1CalibCoef)
+      ->setToolTip(D == 3 ? "Calibration function of gauge 1 from volt to Nm. Use X for signal in "
+                            "volt (e.g. 2.0*X+1.0)"
+                          : QString("Calibration function of transducer from volt to %1. Use X for "
+                                    "signal in volt (e.g. 2.0*X+1.0)")
+                                .arg(unit));
+  Labels[C::EditOffset]->setText(D == 3 ? "Offset gauge 1 [V]" : "Offset [V]");
+  Labels[C::EditGauge1CoulumnNo]->setText(D == 3 ? "Channel Number Gauge 1"
+                                                 : "Channels (seperate by semicolon)");
+  if (D == 3) {
+    bool ok = false;
+    Edit(C::EditGauge1CoulumnNo)->text().trimmed().toDouble(&ok);
+    if (!ok) Edit(C::EditGauge1CoulumnNo)->clear();
+  }
+  if (D == 1 && ComboBoxWaveType->currentIndex() != 0) {
+    ComboBoxWaveType->blockSignals(true);
+    ComboBoxWaveType->setCurrentIndex(0);
+    ComboBoxWaveType->blockSignals(false);
+    ComboBoxWaveTypeChange();
+  }
+  EditExit(C::EditGauge1CoulumnNo);
+  Edit(C::EditGauge1CoulumnNo)->setToolTip(QString::fromStdString(Gauge1ChannelHint(Model)));
+  EditChange();
+  ArrangeInputControls();
+  SetHelpContexts();
+}
+
+void TFormTimeSeriesMain::ComboBoxWaveTypeChange() {
+  EditChange();
+  const std::int32_t D = ComboBoxDataTypeToAnalyse->currentIndex();
+  const std::int32_t W = ComboBoxWaveType->currentIndex();
+  Model.Choices.WaveType = W;
+  const bool irregular = W == 0 && D <= 1;
+  Edit(C::EditPointsToSkipStart)
+      ->setToolTip(irregular ? kSkipStartHint
+                             : QString::fromStdString(WithoutAutomatic(kSkipStartHint)));
+  Edit(C::EditPointsToSkipEnd)
+      ->setToolTip(irregular ? kSkipEndHint
+                             : QString::fromStdString(WithoutAutomatic(kSkipEndHint)));
+  ArrangeInputControls();
+  SetHelpContexts();
+}
+
+void TFormTimeSeriesMain::SetHelpContexts() {
+  HelpContexts = HelpContextsOf(ComboBoxDataTypeToAnalyse->currentIndex(),
+                                ComboBoxWaveType->currentIndex(), HelpContexts);
+  GroupBoxInput->setProperty("HelpContext", HelpContexts.Input);
+  PageControl1->widget(0)->setProperty("HelpContext", HelpContexts.FreqTable);
+  PageControl1->widget(1)->setProperty("HelpContext", HelpContexts.FreqGraph);
+  PageControl2->widget(0)->setProperty("HelpContext", HelpContexts.TimeTable);
+  PageControl2->widget(1)->setProperty("HelpContext", HelpContexts.TimeGraph);
+}
+
+void TFormTimeSeriesMain::ArrangeInputControls() {
+  const std::int32_t D = ComboBoxDataTypeToAnalyse->currentIndex();
+  const std::int32_t W = ComboBoxWaveType->currentIndex();
+  const bool forces = D == 2 || D == 3;
+  auto row = [&](C c, bool v) { SetRowVisible(rowFields_[c], v); };
+  SetRowVisible(ComboBoxWaveType, D == 0);
+  row(C::EditGauge2CoulumnNo, D == 3);
+  SetRowVisible(ComboBoxOffsetAdjustment, D > 0);
+  row(C::EditOffset, D > 0);
+  row(C::EditOffset2, D == 3);
+  row(C::EditGauge2CalibCoef, D == 3);
+  row(C::EditElevationPressureTransducer, D == 1);
+  SetRowVisible(CheckBoxAutomaticWaterDepth, D == 1);
+  row(C::EditWaterDepth, D <= 1);
+  row(C::EditSeaBedSlope, D <= 1 && W == 0);
+  row(C::EditRegularWavePeriod1, D == 0 && (W == 1 || W == 2));
+  row(C::EditRegularWavePeriod2, D == 0 && W == 2);
+  SetRowVisible(ComboBoxThresholdForce, forces);
+  row(C::EditMinForceThreshold, forces);
+  row(C::EditMaxForceThreshold, forces);
+  SetRowVisible(ComboBoxThresholdMoments, D == 3);
+  row(C::EditMinMomentThreshold, D == 3);
+  row(C::EditMaxMomentThreshold, D == 3);
+  SetRowVisible(CheckBoxDynamicalAmpCorrection, forces);
+  row(C::EditEigenFreq, forces);
+  row(C::EditDampingRatio, forces);
+  SetRowVisible(ButtonDefinePosDir, D == 3);
+  const bool depthOn = !(D == 1 && CheckBoxAutomaticWaterDepth->isChecked());
+  Edit(C::EditWaterDepth)->setEnabled(depthOn);
+  Labels[C::EditWaterDepth]->setEnabled(depthOn);
+  Texts.RegularWavePeriod1Visible = D == 0 && W >= 1;
+  Texts.RegularWavePeriod2Visible = D == 0 && W == 2;
+  Texts.WaterDepthEnabled = depthOn;
+  ShowDetailsButtons();
+  // The column is as wide as its widest shown row plus the vertical scroll bar, so that no
+  // button is cut off; only the height scrolls.
+  InputRows->activate();
+  ScrollBox1->setMinimumWidth(std::min(ScrollPanel->minimumSizeHint().width() +
+                                           ScrollBox1->verticalScrollBar()->sizeHint().width() +
+                                           ScaleDimension(4),
+                                       ScaleDimension(540)));
+}
+
+void TFormTimeSeriesMain::ShowDetailsButtons() {
+  const std::int32_t D = ComboBoxDataTypeToAnalyse->currentIndex();
+  const std::int32_t W = ComboBoxWaveType->currentIndex();
+  const bool n = Model.Inputs.NoDataFiles > 1;
+  for (auto& [control, b] : DetailsButtons) {
+    bool v = false;
+    switch (control) {
+      // The buttons of inputs every data type has.
+      case C::EditNoHeadlines:
+      case C::EditGauge1CoulumnNo:
+      case C::EditSampleFreq:
+      case C::EditGauge1CalibCoef:
+      case C::EditLengthScale:
+      case C::EditPointsToSkipStart:
+      case C::EditPointsToSkipEnd:
+        v = true;
+        break;
+      case C::EditOffset:
+        v = D > 0;
+        break;
+      case C::EditWaterDepth:
+        v = D <= 1;
+        break;
+      case C::EditRegularWavePeriod1:
+        v = D == 0 && W >= 1;
+        break;
+      case C::EditRegularWavePeriod2:
+        v = D == 0 && W == 2;
+        break;
+      case C::EditSeaBedSlope:
+        v = (D == 0 && W == 0) || D == 1;
+        break;
+      case C::EditElevationPressureTransducer:
+        v = D == 1;
+        break;
+      case C::EditMinForceThreshold:
+      case C::EditMaxForceThreshold:
+      case C::EditEigenFreq:
+      case C::EditDampingRatio:
+        v = D == 2 || D == 3;
+        break;
+      default:
+        v = D == 3;  // gauge 2, its offset and calibration, the moment thresholds
+    }
+    b->setVisible(v && n);
+  }
+}
+
+void TFormTimeSeriesMain::ComboBoxOffsetAdjustmentChange() {
+  EditChange();
+  Model.Choices.OffsetAdjustment = ComboBoxOffsetAdjustment->currentIndex();
+  const bool on = ComboBoxOffsetAdjustment->currentIndex() == 2;
+  for (C c : {C::EditOffset, C::EditOffset2}) {
+    Labels[c]->setEnabled(on);
+    Edit(c)->setEnabled(on);
+    DetailsButtons[c]->setEnabled(on);
+  }
+}
+
+void TFormTimeSeriesMain::ComboBoxThresholdForceChange() {
+  const bool on = ComboBoxThresholdForce->currentIndex() != 0;
+  Model.Choices.ThresholdForce = ComboBoxThresholdForce->currentIndex();
+  for (C c : {C::EditMinForceThreshold, C::EditMaxForceThreshold}) {
+    Labels[c]->setEnabled(on);
+    Edit(c)->setEnabled(on);
+    DetailsButtons[c]->setEnabled(on);
+  }
+  EditChange();
+  if (on) {
+    EditExit(C::EditMinForceThreshold);
+    EditExit(C::EditMaxForceThreshold);
+  }
+}
+
+void TFormTimeSeriesMain::ComboBoxThresholdMomentsChange() {
+  const bool on = ComboBoxThresholdMoments->currentIndex() != 0;
+  Model.Choices.ThresholdMoments = ComboBoxThresholdMoments->currentIndex();
+  for (C c : {C::EditMinMomentThreshold, C::EditMaxMomentThreshold}) {
+    Labels[c]->setEnabled(on);
+    Edit(c)->setEnabled(on);
+    DetailsButtons[c]->setEnabled(on);
+  }
+  EditChange();
+  if (on) {
+    EditExit(C::EditMinMomentThreshold);
+    EditExit(C::EditMaxMomentThreshold);
+  }
+}
+
+void TFormTimeSeriesMain::CheckBoxAutomaticWaterDepthClick() {
+  const bool on = !CheckBoxAutomaticWaterDepth->isChecked();
+  Model.Choices.AutomaticWaterDepth = !on;
+  Labels[C::EditWaterDepth]->setEnabled(on);
+  Edit(C::EditWaterDepth)->setEnabled(on);
+  DetailsButtons[C::EditWaterDepth]->setEnabled(on);
+  Texts.WaterDepthEnabled = on;
+  EditChange();
+}
+
+void TFormTimeSeriesMain::CheckBoxDynamicalAmpCorrectionClick() {
+  const bool on = CheckBoxDynamicalAmpCorrection->isChecked();
+  Model.Choices.DynamicalAmpCorrection = on;
+  for (C c : {C::EditEigenFreq, C::EditDampingRatio}) {
+    Labels[c]->setEnabled(on);
+    Edit(c)->setEnabled(on);
+    DetailsButtons[c]->setEnabled(on);
+  }
+  EditChange();
+}
+
+void TFormTimeSeriesMain::ReadTexts() {
+  for (auto& [c, e] : Edits) Texts.Text(c) = e->text().toStdString();
+  Texts.Disabled.clear();
+  for (auto& [c, e] : Edits)
+    if (!e->isEnabled() || !rowFields_[c]->isVisibleTo(ScrollPanel)) Texts.Disabled.insert(c);
+}
+
+void TFormTimeSeriesMain::WriteTexts() {
+  for (auto& [c, e] : Edits) SetText(e, Texts.Text(c));
+}
+
+void TFormTimeSeriesMain::SyncChoices() {
+  auto& ch = Model.Choices;
+  ch.DataType = ComboBoxDataTypeToAnalyse->currentIndex();
+  ch.WaveType = ComboBoxWaveType->currentIndex();
+  ch.OffsetAdjustment = ComboBoxOffsetAdjustment->currentIndex();
+  ch.ThresholdForce = ComboBoxThresholdForce->currentIndex();
+  ch.ThresholdMoments = ComboBoxThresholdMoments->currentIndex();
+  ch.AutomaticWaterDepth = CheckBoxAutomaticWaterDepth->isChecked();
+  ch.DynamicalAmpCorrection = CheckBoxDynamicalAmpCorrection->isChecked();
+  ch.EditDataFiles = Edit(C::EditDataFiles)->text().toStdString();
+  ch.Calculating = Running();
+}
+
+bool TFormTimeSeriesMain::EditExit(TTimeSeriesControl Control) {
+  if (Running()) return true;  // the run took its own copies; edits are read-only meanwhile
+  SyncChoices();
+  ReadTexts();
+  const TEditExit r = RunEditExit(Model, Control, Texts, UiPrompt());
+  WriteTexts();
+  if (r.Focus) Edit(Control)->setFocus();
+  if (Control == C::EditGauge1CoulumnNo)
+    Edit(C::EditGauge1CoulumnNo)->setToolTip(QString::fromStdString(Gauge1ChannelHint(Model)));
+  return r.Accepted();
+}
+
+bool TFormTimeSeriesMain::EditDataFilesExit() {
+  SyncChoices();
+  const std::string text = Edit(C::EditDataFiles)->text().toStdString();
+  switch (EditDataFilesExitAction(Model, text)) {
+    case TDataFilesEditAction::Nothing:
+      return true;
+    case TDataFilesEditAction::FileMustExist:
+      ShowWarningMessage(kFileMustExist);
+      Edit(C::EditDataFiles)->setFocus();
+      return false;
+    case TDataFilesEditAction::ReplaceList:
+      HostAddRecentFile(text);
+      TakeQueuedDataFiles({text});
+      return true;
+  }
+  return true;
+}
+
+void TFormTimeSeriesMain::ButtonBrowseFilesClick() {
+  UpdateMenuStartStopCalc(false);
+  auto* dialog = new TFormAddFile(this);
+  dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+  dialog->SetFiles(Model.Inputs.FilesTestParameters);
+  connect(dialog->ButtonOK, &QPushButton::clicked, this,
+          [this, dialog] { ButtonAddFilesOKClick(dialog); });
+  ExecDialog(dialog);
+  delete dialog;
+}
+
+void TFormTimeSeriesMain::ButtonAddFilesOKClick(TFormAddFile* Dialog) {
+  SyncChoices();
+  ReadTexts();
+  ::ButtonAddFilesOKClick(Model, Dialog->FileList, Today(), Texts, UiPrompt());
+  WriteTexts();
+  Dialog->accept();
+  ComboBoxDataTypeToAnalyseChange();
+}
+
+void TFormTimeSeriesMain::TakeQueuedDataFiles(const std::vector<std::string>& Files) {
+  TFormAddFile dialog(this);
+  for (const std::string& f : Files) {
+    bool invalid = false, dup = false;
+    dialog.AddSingleFileAllowCompressed(f, invalid, dup);
+  }
+  ButtonAddFilesOKClick(&dialog);
+}
+
+void TFormTimeSeriesMain::PopupMenuRecentFilesPopup() {
+  PopupMenuRecentFiles->clear();
+  for (const std::string& name : HostRecentDataFiles()) {
+    QAction* item = PopupMenuRecentFiles->addAction(QString::fromStdString(name));
+    connect(item, &QAction::triggered, this, [this, name] { RecentFileClick(name); });
+  }
+}
+
+void TFormTimeSeriesMain::RecentFileClick(const std::string& Caption) {
+  SetText(Edit(C::EditDataFiles), Caption);
+  EditDataFilesExit();
+}
+
+void TFormTimeSeriesMain::ButtonShowFileClick() {
+  const std::string name = Model.Inputs.Files.empty() ? Edit(C::EditDataFiles)->text().toStdString()
+                                                      : Model.Inputs.Files[0];
+  if (name.empty()) return;
+  std::error_code ec;
+  // Only an existing regular file is handed to the desktop, never to a shell command line.
+  if (!std::filesystem::is_regular_file(name, ec)) {
+    ShowWarningMessage(kFileMustExist);
+    return;
+  }
+  QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(name)));
+}
+
+void TFormTimeSeriesMain::ShowDetailsClick(std::int32_t) {
+  UiPrompt().Tell("The per-file details are not available in this version",
+                  TPromptKind::Information);
+}
+
+void TFormTimeSeriesMain::ButtonDefinePosDirClick() {
+  if (!ButtonStartCalc->isEnabled()) {
+    UiPrompt().Tell("Not allowed to change parameters while calculation is running",
+                    TPromptKind::Information);
+    return;
+  }
+  TFormPositiveDirectionsForceAndMoments dialog(this);
+  dialog.SetFrom(Model.Choices);
+  connect(dialog.Button1, &QPushButton::clicked, &dialog,
+          [this, &dialog] { dialog.Button1Click(Model.Choices); });
+  ExecDialog(&dialog);
+}
+
+void TFormTimeSeriesMain::MainMenuReportOptionsClick() {
+  FormQROptions->Inputs = &Model.Inputs;
+  FormQROptions->Switches = &ReportSwitches;
+  FormQROptions->FreeReport = [this] { FreeReport(); };
+  FormQROptions->FormShow();
+  ExecDialog(FormQROptions);
+}
+
+void TFormTimeSeriesMain::MainMenuAdvancedOptionsClick() {
+  TFormMoreOptionsTimeSeries dialog(this);
+  dialog.Options = &Model.Options;
+  dialog.OnChange = [this] { UpdateMenuStartStopCalc(false); };
+  dialog.OpenSettings = OpenSettings ? OpenSettings : [] { return HostOpenSettings(); };
+  dialog.SetMoreOptionsValues();
+  dialog.SetRunEnabled(ButtonStartCalc->isEnabled());
+  ExecDialog(&dialog);
+}
+
+void TFormTimeSeriesMain::UpdateMenuStartStopCalc(bool EndCalc) {
+  if (!EndCalc) {
+    GroupBoxOutputFreqDomainAnalysis->hide();
+    GroupBoxOutputTimeDomainAnalysis->hide();
+    FreeReport();
+  }
+}
+
+void TFormTimeSeriesMain::FreeReport() {
+  if (!ReportDone) return;
+  ReportDoneIndex = -1;
+  ReportDone = false;
+}
+
+void TFormTimeSeriesMain::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    focusNextChild();
+    event->accept();
+    return;
+  }
+  if (event->key() == Qt::Key_Escape) {
+    QWidget* w = window() ? window() : this;
+    // The component frame closes through the normal close path (save question included).
+    if (parentWidget())
+      parentWidget()->close();
+    else
+      w->close();
+    event->accept();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The run
+
+void TFormTimeSeriesMain::SetInputsEnabled(bool Enabled) {
+  // Every input stays as it is until the run ends: the run took its own copies.
+  for (auto& [c, e] : Edits) e->setReadOnly(!Enabled);
+  for (QWidget* w : std::initializer_list<QWidget*>{
+           ComboBoxDataTypeToAnalyse, ComboBoxWaveType, ComboBoxOffsetAdjustment,
+           ComboBoxThresholdForce, ComboBoxThresholdMoments, CheckBoxAutomaticWaterDepth,
+           CheckBoxDynamicalAmpCorrection, ButtonBrowseFiles, ButtonAdvancedOptions,
+           ButtonDefinePosDir})
+    w->setEnabled(Enabled);
+  MainMenuAdvancedOptions->setEnabled(Enabled);
+  for (auto& [c, b] : DetailsButtons) b->setEnabled(Enabled);
+  ButtonStartCalc->setEnabled(Enabled);
+  ButtonStopCalc->setEnabled(!Enabled);
+  MainMenuStartCalculation->setEnabled(Enabled);
+  MainMenuStopCalculation->setEnabled(!Enabled);
+}
+
+void TFormTimeSeriesMain::FocusControl(TTimeSeriesControl Control) {
+  auto it = Edits.find(Control);
+  if (it != Edits.end() && it->second->isEnabled()) it->second->setFocus();
+}
+
+void TFormTimeSeriesMain::ButtonStartCalcClick() {
+  if (Running()) return;
+  SyncChoices();
+  ReadTexts();
+  UpdateMenuStartStopCalc(false);
+  TTimeSeriesRunEnvironment env;
+  env.NumberOfProcessors = std::max(1, NumberOfProcessors);
+  env.Prompt = &UiPrompt();
+  TTimeSeriesStart start = StartCalculation(Model, Texts, std::move(env), UiPrompt());
+  WriteTexts();
+  if (!start.Check.Passed) {
+    FocusControl(start.Check.Control);
+    if (!start.Check.Message.empty()) UiPrompt().Tell(start.Check.Message, start.Check.Kind);
+    if (start.Check.ShowTransducerSetup) ButtonDefinePosDirClick();
+    return;
+  }
+  driver_ = std::move(start.Driver);
+  for (const std::string& m : Model.Tables.Messages) UiPrompt().Tell(m, TPromptKind::Error);
+  Model.Tables.Messages.clear();
+  SetInputsEnabled(false);
+  Model.Choices.Calculating = true;
+  RefillTables();
+  if (start.Ended) {
+    EndRun();
+    return;
+  }
+  UpdateStatusBar();
+  RunTimer.start();
+}
+
+void TFormTimeSeriesMain::ButtonStopCalcClick() {
+  if (driver_) driver_->RequestStop();
+}
+
+void TFormTimeSeriesMain::PollRun() {
+  if (!driver_) return;
+  const bool ended = driver_->Tick();
+  for (const std::string& m : Model.Tables.Messages) UiPrompt().Tell(m, TPromptKind::Error);
+  Model.Tables.Messages.clear();
+  RefillTables();
+  if (ended) {
+    EndRun();
+    return;
+  }
+  UpdateStatusBar();
+}
+
+void TFormTimeSeriesMain::RefillTables() {
+  auto fill = [](TSortListView* view, TResultTable& table) {
+    if (!table.RefillRequested && view->topLevelItemCount() == static_cast<int>(table.Rows.size()))
+      return;
+    view->clear();
+    view->SetColumns(table.Columns);
+    for (const TResultRow& row : table.Rows) {
+      std::vector<std::string> cells;
+      cells.reserve(row.Cells.size() + 1);
+      cells.push_back(NameWithoutFolder(row.Caption));
+      cells.insert(cells.end(), row.Cells.begin(), row.Cells.end());
+      view->AddRow(cells);
+    }
+    view->AdjustColumnWidthOfListView();
+    table.RefillRequested = false;
+  };
+  fill(ListViewFreqDomain, Model.Tables.FreqDomain);
+  fill(ListViewTimeDomain, Model.Tables.TimeDomain);
+  Model.Tables.SpectraSelectDataFile.ChangeRequested = false;
+  Model.Tables.TimedomainSelectDataFile.ChangeRequested = false;
+}
+
+void TFormTimeSeriesMain::UpdateStatusBar() {
+  if (!driver_) return;
+  const auto& runSlots = driver_->Slots();
+  while (EachCalcProgressBar.size() < runSlots.size()) {
+    auto* label = new QLabel(Panel13);
+    auto* bar = new QProgressBar(Panel13);
+    bar->setRange(0, 100);
+    bar->setTextVisible(false);
+    label->show();
+    bar->show();
+    EachCalcJobLabel.push_back(label);
+    EachCalcProgressBar.push_back(bar);
+  }
+  const std::vector<TProgressSlotLayout> layout = ArrangeCalcProgressBars(
+      Panel13->width(), static_cast<std::int32_t>(EachCalcProgressBar.size()),
+      ScaleDimension(96) / 96.0);
+  for (std::size_t i = 0; i < EachCalcProgressBar.size(); ++i) {
+    const bool used = i < runSlots.size();
+    EachCalcJobLabel[i]->setVisible(used);
+    EachCalcProgressBar[i]->setVisible(used);
+    if (!used) continue;
+    EachCalcJobLabel[i]->setText(QString::fromStdString(runSlots[i].JobText));
+    EachCalcProgressBar[i]->setValue(ProgressBarPosition(runSlots[i].Progress));
+    if (i < layout.size()) {
+      EachCalcJobLabel[i]->setGeometry(layout[i].LabelLeft, ScaleDimension(2), layout[i].LabelWidth,
+                                       ScaleDimension(16));
+      EachCalcProgressBar[i]->setGeometry(layout[i].BarLeft, ScaleDimension(2), layout[i].BarWidth,
+                                          ScaleDimension(16));
+    }
+  }
+  LabelStatusBar1->hide();
+  LabelStatusBar3->show();
+  ProgressBarTotal->show();
+  ProgressBarTotal->setValue(ProgressBarPosition(driver_->TotalProgress()));
+}
+
+void TFormTimeSeriesMain::EndRun() {
+  RunTimer.stop();
+  std::unique_ptr<TTimeSeriesDriver> driver = std::move(driver_);
+  for (QProgressBar* b : EachCalcProgressBar) delete b;
+  for (QLabel* l : EachCalcJobLabel) delete l;
+  EachCalcProgressBar.clear();
+  EachCalcJobLabel.clear();
+  Model.Choices.Calculating = false;
+  SetInputsEnabled(true);
+  ProgressBarTotal->hide();
+  LabelStatusBar3->hide();
+  LabelStatusBar1->show();
+  const bool stopped = driver->Stopped();
+  const bool failed = !driver->FailureMessage().empty();
+  LabelStatusBar1->setText(QString::fromStdString(driver->StatusText()));
+  if (stopped || failed) {
+    UpdateMenuStartStopCalc(false);
+    if (stopped) LabelStatusBar1->setText("Calculation Terminated");
+  } else {
+    const TOutputBoxes boxes = OutputBoxesOf(Model);
+    GroupBoxOutputFreqDomainAnalysis->setTitle(QString::fromStdString(boxes.FreqCaption));
+    GroupBoxOutputTimeDomainAnalysis->setTitle(QString::fromStdString(boxes.TimeCaption));
+    GroupBoxOutputFreqDomainAnalysis->setVisible(boxes.FreqShown);
+    GroupBoxOutputTimeDomainAnalysis->setVisible(boxes.TimeShown);
+    if (boxes.ShowFreqDomainTablePage) PageControl1->setCurrentIndex(0);
+    UpdateMenuStartStopCalc(true);
+  }
+  RefillTables();
+  driver.reset();
+  emit CalculationFinished();
+}

@@ -1,0 +1,166 @@
+#pragma once
+// TFormTimeSeriesMain: the Time Series Analysis window. The engineer lists the data files, picks
+// the data type and wave type, sets the per-file inputs and the advanced options, and runs the
+// analysis of every file, one worker per file. All state lives in a TTimeSeriesRunModel; the
+// widgets show it and hand the user's edits to the model's exit handlers. The run is ticked by a
+// 300 ms timer and nothing blocks the window. Results are shown in two sortable tables filled
+// from the model's hidden tables; the charts of the result side come later.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTabWidget>
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "analysis/timeseries/forms/form_qr_options_timeseries.h"
+#include "analysis/timeseries/timeseries_driver.h"
+#include "analysis/timeseries/timeseries_file_inputs.h"
+#include "analysis/timeseries/timeseries_run_model.h"
+
+class TFormAddFile;
+class TSortListView;
+class QAction;
+class QDialog;
+
+// The filter of the data-file open dialogs from the used masks and the full mask list (both
+// blank-separated), and its preselected entry (1-based).
+struct TDataFileFilter {
+  std::vector<std::pair<std::string, std::string>> Entries;  // description, pattern
+  std::int32_t FilterIndex = 2;
+  // The filter as one Qt name filter string per entry ("description (pattern)" with ";" → " ").
+  std::string VclText() const;
+};
+TDataFileFilter DataFileFilterOf(const std::string& UsedFileMask, const std::string& AllFileMask);
+
+// The help contexts of the input group and the four result tabs.
+struct THelpContexts {
+  std::int32_t Input = 0, FreqTable = 0, FreqGraph = 0, TimeTable = 0, TimeGraph = 0;
+};
+// The contexts for data type DataType and wave type WaveType, starting from Current (data types
+// 2 and 4 keep the frequency tabs' numbers; an unknown choice keeps all).
+THelpContexts HelpContextsOf(std::int32_t DataType, std::int32_t WaveType, THelpContexts Current);
+
+class TFormTimeSeriesMain : public QWidget {
+  Q_OBJECT
+ public:
+  explicit TFormTimeSeriesMain(QWidget* parent = nullptr);
+  ~TFormTimeSeriesMain() override;
+
+  // ---- data ----
+  TTimeSeriesRunModel Model;
+  TTimeSeriesEditTexts Texts;
+  THelpContexts HelpContexts;
+  TDataFileFilter OpenDialogDataFileFilter;
+  bool ReportDone = false;
+  std::int32_t ReportDoneIndex = -1;
+  TReportSwitches ReportSwitches;  // the three switches of the irregular elevation report
+  bool CloseWithoutSave = false;
+  // Workers that run at once; the processor count unless a caller sets another.
+  std::int32_t NumberOfProcessors = 1;
+
+  // ---- controls ----
+  QGroupBox* GroupBoxInput;
+  QScrollArea* ScrollBox1;
+  QWidget* ScrollPanel;
+  QFormLayout* InputRows;
+  QComboBox *ComboBoxDataTypeToAnalyse, *ComboBoxWaveType, *ComboBoxOffsetAdjustment,
+      *ComboBoxThresholdForce, *ComboBoxThresholdMoments;
+  QCheckBox *CheckBoxAutomaticWaterDepth, *CheckBoxDynamicalAmpCorrection;
+  // The input edits by control, their labels and their per-file details buttons.
+  std::map<TTimeSeriesControl, QLineEdit*> Edits;
+  std::map<TTimeSeriesControl, QLabel*> Labels;
+  std::map<TTimeSeriesControl, QPushButton*> DetailsButtons;
+  QLineEdit* Edit(TTimeSeriesControl c) const { return Edits.at(c); }
+  QPushButton *ButtonBrowseFiles, *ButtonShowFile, *ButtonDefinePosDir;
+  QPushButton *ButtonStartCalc, *ButtonStopCalc, *ButtonAdvancedOptions;
+  QWidget* Panel1;
+  QGroupBox *GroupBoxOutputFreqDomainAnalysis, *GroupBoxOutputTimeDomainAnalysis;
+  QTabWidget *PageControl1, *PageControl2;
+  TSortListView *ListViewFreqDomain, *ListViewTimeDomain;
+  QWidget* Panel13;
+  QLabel *LabelStatusBar1, *LabelStatusBar3;
+  QProgressBar* ProgressBarTotal;
+  std::vector<QProgressBar*> EachCalcProgressBar;
+  std::vector<QLabel*> EachCalcJobLabel;
+  QMenu* Run1;
+  QAction *MainMenuStartCalculation, *MainMenuStopCalculation, *MainMenuAdvancedOptions;
+  QMenu* PopupMenuRecentFiles;
+
+  // ---- handlers ----
+  void ComboBoxDataTypeToAnalyseChange();
+  void ComboBoxWaveTypeChange();
+  void ComboBoxOffsetAdjustmentChange();
+  void ComboBoxThresholdForceChange();
+  void ComboBoxThresholdMomentsChange();
+  void CheckBoxAutomaticWaterDepthClick();
+  void CheckBoxDynamicalAmpCorrectionClick();
+  void SetHelpContexts();
+  void ArrangeInputControls();
+  void EditChange();
+  void UpdateMenuStartStopCalc(bool EndCalc);
+  void FreeReport();
+  // Runs the exit handler of one edit; false when it refused the text.
+  bool EditExit(TTimeSeriesControl Control);
+  bool EditDataFilesExit();
+  void ButtonBrowseFilesClick();
+  void ButtonAddFilesOKClick(TFormAddFile* Dialog);
+  void TakeQueuedDataFiles(const std::vector<std::string>& Files);
+  void ButtonShowFileClick();
+  void PopupMenuRecentFilesPopup();
+  void RecentFileClick(const std::string& Caption);
+  void MainMenuAdvancedOptionsClick();
+  void ShowDetailsClick(std::int32_t Code);
+  void ButtonDefinePosDirClick();
+  // Report / Options...: the report texts, test range and switches.
+  void MainMenuReportOptionsClick();
+  TFormQROptionsTimeSeries* FormQROptions = nullptr;
+
+  // ---- the run ----
+  void ButtonStartCalcClick();
+  void ButtonStopCalcClick();
+  bool Running() const { return driver_ != nullptr; }
+  int ScaleDimension(int X) const;
+  // The open dialogs' filter from the main window's used and full mask lists.
+  void SetFileMasks(const std::string& UsedFileMask, const std::string& AllFileMask);
+
+  // Dialogs are shown through these; tests replace them (the default runs them modally).
+  std::function<void(QDialog*)> ExecDialog;
+  // Where the advanced options are kept (empty: the program's settings).
+  std::function<std::unique_ptr<class QSettings>()> OpenSettings;
+
+ signals:
+  void CalculationFinished();
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  void BuildInputPanel();
+  void BuildResultSide();
+  void SetRowVisible(QWidget* Field, bool Visible);
+  void ReadTexts();
+  void WriteTexts();
+  void SyncChoices();
+  void SetInputsEnabled(bool Enabled);
+  void FocusControl(TTimeSeriesControl Control);
+  void ShowDetailsButtons();
+  void PollRun();
+  void EndRun();
+  void RefillTables();
+  void UpdateStatusBar();
+  std::map<TTimeSeriesControl, QWidget*> rowFields_;
+  std::unique_ptr<TTimeSeriesDriver> driver_;
+  QTimer RunTimer;
+};

@@ -1,0 +1,435 @@
+#include "app/forms/timeseries_component.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QMdiSubWindow>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTest>
+#include <cmath>
+#include <cstdio>
+
+#include "analysis/timeseries/forms/form_more_options_timeseries.h"
+#include "analysis/timeseries/forms/form_timeseries_main.h"
+#include "analysis/timeseries/forms/timeseries_options_store.h"
+#include "app/forms/form_main.h"
+#include "app/forms/qt_settings_store.h"
+#include "app/forms/shell_test_support.h"
+#include "datafiles/forms/data_file_host.h"
+#include "testing/test_support.h"
+#include "ui/forms/sort_list_view.h"
+
+namespace {
+
+using marelog::testing::TempDir;
+using C = TTimeSeriesControl;
+
+// An irregular sea of a few components at two gauges (ASCII, tab separated), 20 Hz.
+std::string WriteSea(const TempDir& dir, const std::string& name, double amplitude) {
+  const std::string path = (dir / name).string();
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  const double fs = 20.0;
+  for (int j = 0; j < 4096; ++j) {
+    const double t = j / fs;
+    double a = 0.0, b = 0.0;
+    for (int k = 0; k < 12; ++k) {
+      const double fr = 0.4 + 0.02 * k;
+      a += amplitude * std::sin(2.0 * M_PI * fr * t + 0.7 * k * k);
+      b += amplitude * std::sin(2.0 * M_PI * fr * t + 1.3 * k);
+    }
+    std::fprintf(f, "%.6f\t%.6f\r\n", a, b);
+  }
+  std::fclose(f);
+  return path;
+}
+
+struct TShell {
+  TempDir dir;
+  TScriptedPrompt prompt;
+  TShell() {
+    SetProgramSettingsFile(QString::fromStdString((dir / "Marelog3.conf").string()));
+    DataFileHost().OpenSettings = [] { return OpenProgramSettings(); };
+    RegisterTimeSeriesComponent();
+  }
+  ~TShell() {
+    RegisterComponentFactory(TComponentKind::TimeSeriesAnalysis, {});
+    DataFileHost() = TDataFileHost();
+    SetProgramSettingsFile({});
+  }
+};
+
+TTimeSeriesComponent* OpenFromSideBar(TFormMain& main) {
+  QAction* action =
+      main.NewCalcActions[static_cast<std::size_t>(TComponentKind::TimeSeriesAnalysis)];
+  if (!action->isEnabled()) return nullptr;
+  action->trigger();
+  QCoreApplication::processEvents();
+  if (main.ComponentWindows().empty()) return nullptr;
+  return dynamic_cast<TTimeSeriesComponent*>(main.ComponentWindows().back());
+}
+
+void Type(QLineEdit* e, const char* text) {
+  e->setText(text);
+  emit e->editingFinished();
+}
+
+bool WaitFinished(TFormTimeSeriesMain* form) {
+  // Bounded: a run of two small files ends well within this.
+  for (int i = 0; i < 1200 && form->Running(); ++i) QTest::qWait(100);
+  return !form->Running();
+}
+
+TEST(TimeSeriesComponent, RunsTwoFilesFromTheSideBarAndRefusesToCloseWhileRunning) {
+  TShell shell;
+  TFormMain main(TMainWindowOptions{false});
+  main.show();
+  TTimeSeriesComponent* component = OpenFromSideBar(main);
+  ASSERT_NE(component, nullptr);
+  EXPECT_EQ(component->windowTitle(), "Time Series Analysis - Noname");
+  TFormTimeSeriesMain* form = component->Form;
+  form->NumberOfProcessors = 2;
+  component->TakeQueuedDataFiles(
+      {WriteSea(shell.dir, "sea1.dat", 0.01), WriteSea(shell.dir, "sea2.dat", 0.02)});
+  ASSERT_EQ(form->Model.Inputs.NoDataFiles, 2);
+  EXPECT_EQ(form->Edit(C::EditDataFiles)->text(), "2 files selected");
+  Type(form->Edit(C::EditNoHeadlines), "0");
+  Type(form->Edit(C::EditSampleFreq), "20");
+  Type(form->Edit(C::EditGauge1CoulumnNo), "1;2");
+  Type(form->Edit(C::EditGauge1CalibCoef), "X");
+  Type(form->Edit(C::EditWaterDepth), "0.5");
+  Type(form->Edit(C::EditSeaBedSlope), "0");
+
+  QSignalSpy finished(form, &TFormTimeSeriesMain::CalculationFinished);
+  QTest::mouseClick(form->ButtonStartCalc, Qt::LeftButton);
+  std::string texts;
+  for (auto& [c, e] : form->Edits)
+    texts += e->objectName().toStdString() + "=" + e->text().toStdString() + " ";
+  ASSERT_TRUE(form->Running() || finished.count() > 0)
+      << (shell.prompt.Messages.empty() ? "" : shell.prompt.Messages.back()) << texts;
+  if (form->Running()) {
+    EXPECT_FALSE(form->ButtonStartCalc->isEnabled());
+    EXPECT_FALSE(form->ComboBoxDataTypeToAnalyse->isEnabled());
+    EXPECT_TRUE(form->Edit(C::EditSampleFreq)->isReadOnly());
+    // Closing is refused while the run is alive, also without the save question.
+    QWidget* sub = component->parentWidget();
+    ASSERT_NE(sub, nullptr);
+    EXPECT_FALSE(sub->close());
+    component->CloseWithoutSave = true;
+    EXPECT_FALSE(sub->close());
+    component->CloseWithoutSave = false;
+    EXPECT_TRUE(shell.prompt.Saw(
+        "Calculation is running. You need manually to stop the calculation before form can "
+        "close."));
+  }
+  ASSERT_TRUE(WaitFinished(form));
+  EXPECT_EQ(finished.count(), 1);
+  EXPECT_TRUE(form->LabelStatusBar1->text().startsWith("Calculation Finished in "))
+      << form->LabelStatusBar1->text().toStdString();
+  // One row per channel of each file; the cells are numbers, no "ERR" for good records.
+  ASSERT_EQ(form->ListViewFreqDomain->topLevelItemCount(), 4);
+  ASSERT_EQ(form->ListViewTimeDomain->topLevelItemCount(), 4);
+  EXPECT_TRUE(form->GroupBoxOutputFreqDomainAnalysis->isVisibleTo(form));
+  const auto& out = form->Model.Results.TimeSeriesAnalysisIrregularResultsOutputWaveElevationArray;
+  ASSERT_EQ(out.size(), 2u);
+  // Twelve components of amplitude a: Hm0 = 4 sqrt(12 a^2 / 2); the second file doubles it.
+  for (std::size_t f = 0; f < 2; ++f) {
+    ASSERT_EQ(out[f].size(), 2u);
+    const double a = f == 0 ? 0.01 : 0.02;
+    for (const auto& ch : out[f]) {
+      EXPECT_TRUE(ch.SuccesfullFreqDomain) << ch.ErrorStrFreqDomain;
+      EXPECT_NEAR(ch.Hm0, 4.0 * std::sqrt(6.0) * a, 0.03 * 4.0 * std::sqrt(6.0) * a);
+    }
+  }
+  QTreeWidgetItem* row = form->ListViewFreqDomain->topLevelItem(0);
+  EXPECT_EQ(row->text(0), "sea1.dat");
+  for (int c = 1; c < form->ListViewFreqDomain->columnCount() - 1; ++c)
+    EXPECT_NE(row->text(c), "ERR") << c;
+  EXPECT_TRUE(form->ButtonStartCalc->isEnabled());
+  EXPECT_FALSE(form->Edit(C::EditSampleFreq)->isReadOnly());
+
+#ifdef MARELOG_TEST_ARTEFACT_DIR
+  // The window after a run, kept for a person to look at: default size and a small one.
+  QDir().mkpath(MARELOG_TEST_ARTEFACT_DIR);
+  QWidget* sub = component->parentWidget();
+  main.resize(1280, 900);
+  sub->resize(1100, 760);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(main.grab().save(QString(MARELOG_TEST_ARTEFACT_DIR) + "/timeseries-window.png"));
+  main.resize(800, 600);
+  sub->resize(780, 520);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(
+      main.grab().save(QString(MARELOG_TEST_ARTEFACT_DIR) + "/timeseries-window-small.png"));
+#endif
+
+  // A bad record gives "ERR" cells: a channel the file does not hold is refused before a run.
+  const std::size_t before = shell.prompt.Messages.size();
+  Type(form->Edit(C::EditGauge1CoulumnNo), "1;7");
+  form->ButtonStartCalcClick();
+  EXPECT_FALSE(form->Running());
+  EXPECT_GT(shell.prompt.Messages.size(), before);
+
+  // Yes to the save question with Save As cancelled keeps the window (the project is not lost).
+  QWidget* frame = component->parentWidget();
+  shell.prompt.Answers = {TPromptAnswer::Yes};
+  auto dialogs = std::make_shared<TScriptedDialogs>();  // Save As answers with no file
+  main.SetFileDialogs(dialogs);
+  EXPECT_FALSE(frame->close());
+  EXPECT_FALSE(component->IsClosed());
+  EXPECT_EQ(dialogs->SaveCalls, 1);
+  component->CloseWithoutSave = true;
+  EXPECT_TRUE(frame->close());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST(TimeSeriesComponent, InputPanelFollowsDataTypeAndWaveType) {
+  TShell shell;
+  TFormTimeSeriesMain form;
+  auto shown = [&](QWidget* w) { return w->isVisibleTo(&form); };
+  auto& rows = form.Edits;
+  // Data type 0, irregular: water depth and sea bed slope, no wave periods, no offset.
+  EXPECT_EQ(form.HelpContexts.Input, 7371);
+  EXPECT_EQ(form.HelpContexts.FreqTable, 7373);
+  EXPECT_EQ(form.HelpContexts.FreqGraph, 7376);
+  EXPECT_EQ(form.HelpContexts.TimeTable, 7374);
+  EXPECT_EQ(form.HelpContexts.TimeGraph, 7377);
+  EXPECT_TRUE(shown(rows[C::EditSeaBedSlope]));
+  EXPECT_FALSE(shown(rows[C::EditRegularWavePeriod1]));
+  EXPECT_FALSE(shown(rows[C::EditOffset]));
+  EXPECT_TRUE(form.ComboBoxOffsetAdjustment->currentIndex() == 1);
+  form.ComboBoxWaveType->setCurrentIndex(2);
+  EXPECT_TRUE(shown(rows[C::EditRegularWavePeriod1]));
+  EXPECT_TRUE(shown(rows[C::EditRegularWavePeriod2]));
+  EXPECT_FALSE(shown(rows[C::EditSeaBedSlope]));
+  EXPECT_EQ(form.HelpContexts.Input, 7312);
+  // Pressure: the wave type goes back to irregular, the transducer row comes in.
+  form.ComboBoxDataTypeToAnalyse->setCurrentIndex(1);
+  EXPECT_EQ(form.ComboBoxWaveType->currentIndex(), 0);
+  EXPECT_FALSE(shown(form.ComboBoxWaveType));
+  EXPECT_FALSE(shown(rows[C::EditRegularWavePeriod1]));
+  EXPECT_TRUE(shown(rows[C::EditElevationPressureTransducer]));
+  EXPECT_TRUE(shown(rows[C::EditOffset]));
+  EXPECT_EQ(form.ComboBoxOffsetAdjustment->currentIndex(), 2);
+  EXPECT_EQ(form.HelpContexts.Input, 7391);
+  // Forces keep the frequency tabs' contexts of the data type before.
+  form.ComboBoxDataTypeToAnalyse->setCurrentIndex(2);
+  EXPECT_EQ(form.HelpContexts.Input, 7321);
+  EXPECT_EQ(form.HelpContexts.FreqTable, 7393);
+  EXPECT_TRUE(shown(rows[C::EditMaxForceThreshold]));
+  EXPECT_FALSE(shown(rows[C::EditWaterDepth]));
+  EXPECT_FALSE(rows[C::EditEigenFreq]->isEnabled());
+  form.CheckBoxDynamicalAmpCorrection->click();
+  EXPECT_TRUE(rows[C::EditEigenFreq]->isEnabled());
+  // Forces and moments: a channel list is emptied; gauge 2 rows and the set-up button come in.
+  form.ComboBoxDataTypeToAnalyse->setCurrentIndex(0);
+  rows[C::EditGauge1CoulumnNo]->setText("1;2");
+  form.ComboBoxDataTypeToAnalyse->setCurrentIndex(3);
+  EXPECT_EQ(rows[C::EditGauge1CoulumnNo]->text(), "");
+  EXPECT_EQ(form.Labels[C::EditGauge1CoulumnNo]->text(), "Channel Number Gauge 1");
+  EXPECT_TRUE(shown(rows[C::EditGauge2CoulumnNo]));
+  EXPECT_TRUE(shown(form.ButtonDefinePosDir));
+  EXPECT_EQ(form.HelpContexts.TimeGraph, 7337);
+}
+
+TEST(TimeSeriesComponent, OpenDialogFilterListsTheMasksInOrder) {
+  const TDataFileFilter f = DataFileFilterOf("*.dat *.txt", "*.dat *.txt *.kvx");
+  const std::vector<std::pair<std::string, std::string>> expected = {
+      {"All Files (*.*)", "*.*"},
+      {"All Data File Types (*.dat *.txt)", "*.dat; *.txt"},
+      {"*.dat", "*.dat"},
+      {"*.txt", "*.txt"},
+      {"*.kvx", "*.kvx"}};
+  EXPECT_EQ(f.Entries, expected);
+  EXPECT_EQ(f.FilterIndex, 2);
+}
+
+TEST(TimeSeriesComponent, AdvancedOptionsAreKeptInTheSettingsAndRefusedAsAWhole) {
+  TShell shell;
+  auto settings = [] { return OpenProgramSettings(); };
+  {
+    // First creation writes every default, in its three groups.
+    TFormTimeSeriesMain form;
+    auto s = settings();
+    EXPECT_EQ(s->value("TimeSeries/Elevation/DataNoInFFTBlock").toInt(), 1024);
+    for (const char* group :
+         {"TimeSeries/Elevation", "TimeSeries/Forces", "TimeSeries/RunUpDown"}) {
+      s->beginGroup(group);
+      const int n = static_cast<int>(s->childKeys().size());
+      s->endGroup();
+      EXPECT_EQ(n, std::string(group) == "TimeSeries/Elevation" ? 35
+                   : std::string(group) == "TimeSeries/Forces"  ? 25
+                                                                : 18)
+          << group;
+    }
+  }
+  {
+    // Save, then a new window reads the values back.
+    TFormTimeSeriesMain form;
+    TFormMoreOptionsTimeSeries dialog;
+    dialog.Options = &form.Model.Options;
+    dialog.OpenSettings = settings;
+    dialog.SetMoreOptionsValues();
+    EXPECT_EQ(dialog.EditOf("EditTaperWidthElevation")->text(), "20");
+    dialog.EditOf("EditTaperWidthElevation")->setText("25");
+    dialog.EditOf("EditDensity")->setText("1025");
+    dialog.ComboOf("ComboBoxDataNoInFFTBlockElevation")->setCurrentIndex(9);  // 4096
+    dialog.EditOf("EditHilbertFilterLengthElevation")->setText("automatic");
+    EXPECT_TRUE(dialog.ButtonSaveClick());
+    EXPECT_DOUBLE_EQ(form.Model.Options.TaperWidthDefault, 0.25);
+    TFormTimeSeriesMain next;
+    EXPECT_DOUBLE_EQ(next.Model.Options.TaperWidthDefault, 0.25);
+    EXPECT_DOUBLE_EQ(next.Model.Options.DensityDefault, 1025.0);
+    EXPECT_FALSE(next.Model.Options.AutomaticDataNoInFFTBlockDefault);
+    EXPECT_EQ(next.Model.Options.DataNoInFFTBlockDefault, 4096);
+    EXPECT_TRUE(next.Model.Options.AutomaticHilbertFilterLengthDefault);
+  }
+  {
+    // Both elevation analyses off: refused, nothing written, nothing applied.
+    TFormTimeSeriesMain form;
+    const TTimeSeriesOptions before = form.Model.Options;
+    TFormMoreOptionsTimeSeries dialog;
+    dialog.Options = &form.Model.Options;
+    dialog.OpenSettings = settings;
+    dialog.SetMoreOptionsValues();
+    dialog.CheckOf("TaskFreqDomainElevation")->setChecked(false);
+    dialog.CheckOf("TaskTimeDomainElevation")->setChecked(false);
+    dialog.EditOf("EditDensity")->setText("999");
+    EXPECT_FALSE(dialog.ButtonSaveClick());
+    EXPECT_TRUE(shell.prompt.Saw(kMinimumOneAnalysis));
+    EXPECT_EQ(settings()->value("TimeSeries/Elevation/DoFreqDomainAnalysisElevation").toInt(), 1);
+    EXPECT_EQ(settings()->value("TimeSeries/Elevation/Density").toDouble(), 1025.0);
+    EXPECT_FALSE(dialog.ButtonApplyClick());
+    EXPECT_EQ(form.Model.Options.DensityDefault, before.DensityDefault);
+    // A filter constant 2.5 passes as a number but is no integer: Apply and Save change nothing.
+    dialog.CheckOf("TaskTimeDomainElevation")->setChecked(true);
+    dialog.EditOf("EditMoreOptionSIRWFilterConstElevation")->setText("2.5");
+    EXPECT_FALSE(dialog.ButtonApplyClick());
+    EXPECT_EQ(form.Model.Options.DensityDefault, before.DensityDefault);
+    EXPECT_TRUE(form.Model.Options.DoFreqDomainAnalysisElevationDefault);
+    EXPECT_FALSE(dialog.ButtonSaveClick());
+    EXPECT_EQ(settings()->value("TimeSeries/Elevation/Density").toDouble(), 1025.0);
+    EXPECT_FALSE(settings()->contains("TimeSeries/Elevation/FilterConstElevation") &&
+                 settings()->value("TimeSeries/Elevation/FilterConstElevation").toInt() == 2);
+  }
+  {
+    // A value of the wrong type falls back to its default.
+    settings()->setValue("TimeSeries/Elevation/Density", "heavy");
+    settings()->setValue("TimeSeries/Forces/MaxForceFilterConst", "2.5");
+    TFormTimeSeriesMain form;
+    EXPECT_EQ(form.Model.Options.DensityDefault, 1000.0);
+    EXPECT_EQ(form.Model.Options.MaxForceFilterConstDefault, 10);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TimeSeriesComponent, ReportOptionsStoreAllOrNothing) {
+  TShell shell;
+  TFormTimeSeriesMain form;
+  form.ExecDialog = [](QDialog*) {};
+  auto& in = form.Model.Inputs;
+  in.NoDataFiles = 2;
+  in.ProjectReportRangeStart = 1;
+  in.ProjectReportRangeEnd = 2;
+  in.ProjectInfoTitle = {"Breakwater", "Breakwater"};
+  in.ProjectInfoDrawnBy = {"", ""};
+  in.ProjectInfoDate = {"1. Jan 2026", "2. Jan 2026"};
+  in.ProjectInfoRemarks = {"a, b", "a, b"};
+  form.MainMenuReportOptionsClick();
+  TFormQROptionsTimeSeries* d = form.FormQROptions;
+  EXPECT_EQ(d->EditQROptionsProjectTitle->text(), "Breakwater");
+  EXPECT_EQ(d->EditQROptionsDate->text(), "See Details");
+  EXPECT_EQ(d->EditQROptionsRemarks->text(), "a, b");
+  // 2 to 1 is refused and nothing is stored, not even the texts typed with it.
+  d->EditTestRangeStart->setText("2");
+  d->EditTestRangeEnd->setText("1");
+  d->EditQROptionsProjectTitle->setText("Harbour");
+  EXPECT_FALSE(d->ButtonOKClick());
+  EXPECT_TRUE(shell.prompt.Saw("Invalid test range"));
+  EXPECT_EQ(in.ProjectReportRangeStart, 1);
+  EXPECT_EQ(in.ProjectInfoTitle[1], "Breakwater");
+  // A range beyond the files is refused as well.
+  d->EditTestRangeStart->setText("1");
+  d->EditTestRangeEnd->setText("3");
+  EXPECT_FALSE(d->ButtonOKClick());
+  EXPECT_TRUE(shell.prompt.Saw("Must be lower than or equal to 2"));
+  // A good range stores every text into every file; "See Details" keeps the per-file dates.
+  d->EditTestRangeEnd->setText("2");
+  d->CheckBoxShowBattjesDist->setChecked(true);
+  EXPECT_TRUE(d->ButtonOKClick());
+  EXPECT_EQ(in.ProjectInfoTitle, (TDynamicVectorString{"Harbour", "Harbour"}));
+  EXPECT_EQ(in.ProjectInfoDate, (TDynamicVectorString{"1. Jan 2026", "2. Jan 2026"}));
+  EXPECT_EQ(in.ProjectInfoRemarks[0], "a, b");
+  EXPECT_TRUE(form.ReportSwitches.ShowBattjesDistInReports);
+}
+
+}  // namespace
+
+#include "analysis/timeseries/forms/form_transducer_setup.h"
+
+namespace {
+
+TEST(TimeSeriesComponent, TransducerSetupShowsDesignValuesAndStoresTheDirection) {
+  TShell shell;
+  TFormTimeSeriesMain form;
+  TFormPositiveDirectionsForceAndMoments* shown = nullptr;
+  form.ExecDialog = [&](QDialog* d) {
+    shown = qobject_cast<TFormPositiveDirectionsForceAndMoments*>(d);
+    ASSERT_NE(shown, nullptr);
+    // A new window has no set-up: the design values.
+    EXPECT_EQ(shown->EditPos1->text(), "0");
+    EXPECT_EQ(shown->EditPos2->text(), "-0.15");
+    EXPECT_EQ(shown->EditPosResults->text(), "-0.5");
+    EXPECT_EQ(shown->ComboBoxPosDirMoments->currentText(), "Clockwise");
+    // Identical gauges are refused and nothing is stored.
+    shown->EditPos2->setText("0");
+    EXPECT_FALSE(shown->Button1Click(form.Model.Choices));
+    EXPECT_TRUE(shell.prompt.Saw(kGaugesIdentical));
+    EXPECT_EQ(form.Model.Choices.MomentPosDirection, 0);
+    shown->EditPos2->setText("-0,15");  // a comma is taken as the decimal point
+    QTest::mouseClick(shown->Button1, Qt::LeftButton);
+  };
+  form.ButtonDefinePosDirClick();
+  EXPECT_EQ(form.Model.Choices.MomentPosDirection, -1);
+  EXPECT_EQ(form.Model.Choices.Pos1, 0.0);
+  EXPECT_EQ(form.Model.Choices.Pos2, -0.15);
+  EXPECT_EQ(form.Model.Choices.PosResults, -0.5);
+  // Opened again, the dialog shows the stored set-up.
+  form.Model.Choices.MomentPosDirection = 1;
+  form.ExecDialog = [&](QDialog* d) {
+    auto* t = qobject_cast<TFormPositiveDirectionsForceAndMoments*>(d);
+    EXPECT_EQ(t->ComboBoxPosDirMoments->currentText(), "Counter-Clockwise");
+    EXPECT_EQ(t->EditPos2->text(), "-0.15");
+  };
+  form.ButtonDefinePosDirClick();
+
+  // The sketch: the outline with its waists at both gauges, as listed for the set-up 0 / -0.15.
+  const std::vector<QPointF> outline = TransducerOutline(0.0, -0.15);
+  const std::vector<QPointF> expected = {
+      {-0.015, 0.05},    {-0.015, 0.0225},  {-0.0075, 0.015},  {-0.0075, -0.015}, {-0.015, -0.0225},
+      {-0.015, -0.1275}, {-0.0075, -0.135}, {-0.0075, -0.165}, {-0.015, -0.1725}, {-0.015, -0.2},
+      {0.015, -0.2},     {0.015, -0.1725},  {0.0075, -0.165},  {0.0075, -0.135},  {0.015, -0.1275},
+      {0.015, -0.0225},  {0.0075, -0.015},  {0.0075, 0.015},   {0.015, 0.0225},   {0.015, 0.05},
+      {-0.015, 0.05}};
+  ASSERT_EQ(outline.size(), expected.size());
+  for (std::size_t i = 0; i < outline.size(); ++i) {
+    EXPECT_NEAR(outline[i].x(), expected[i].x(), 1e-12) << i;
+    EXPECT_NEAR(outline[i].y(), expected[i].y(), 1e-12) << i;
+  }
+  // The arc at a gauge runs from (x - 0.03, y - e) through (x, y) to (x + 0.03, y - e).
+  const std::vector<QPointF> arc = MomentArc(0.0, -0.15, -1.0);
+  ASSERT_EQ(arc.size(), 41u);
+  EXPECT_NEAR(arc.front().x(), -0.03, 1e-12);
+  EXPECT_NEAR(arc.front().y(), -0.12, 1e-12);
+  EXPECT_NEAR(arc[20].y(), -0.15, 1e-12);
+  EXPECT_NEAR(arc.back().x(), 0.03, 1e-12);
+  const std::vector<QPointF> head = MomentArcHead(0.0, -0.15, -1.0);
+  EXPECT_NEAR(head[1].x(), 0.03, 1e-12);
+  EXPECT_NEAR(head[1].y(), -0.12, 1e-12);
+  EXPECT_NEAR(head[0].y(), -0.126, 1e-12);
+}
+
+}  // namespace
