@@ -11,8 +11,13 @@ std::int32_t EffectiveSpectraPlotMode(std::int32_t SpectraPlotMode, std::int32_t
 
 std::int32_t ElevationDownSamplingStep(
     const TTimeSeriesAnalysisResultsInputWaveElevationRecord& In) {
-  if (!In.EnableDownSamplingElevations || !(In.DownSamplingFrequencyElevations > 0.0)) return 1;
-  const double r = In.SampleFreq / In.DownSamplingFrequencyElevations;
+  return DownSamplingStep(In.EnableDownSamplingElevations, In.SampleFreq,
+                          In.DownSamplingFrequencyElevations);
+}
+
+std::int32_t DownSamplingStep(bool Enable, double SampleFreq, double DownSamplingFrequency) {
+  if (!Enable || !(DownSamplingFrequency > 0.0)) return 1;
+  const double r = SampleFreq / DownSamplingFrequency;
   if (!std::isfinite(r) || !(r > 0.0)) return 1;
   const double fl = std::floor(r);
   return std::max<std::int32_t>(1, TruncToInt(r == fl ? r : fl + 1.0));

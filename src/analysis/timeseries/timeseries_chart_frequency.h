@@ -13,6 +13,9 @@
 // Regular and bichromatic spectra are always drawn as stairs (mode 0).
 std::int32_t EffectiveSpectraPlotMode(std::int32_t SpectraPlotMode, std::int32_t WaveType);
 
+// The step of a down-sampled record: r = SampleFreq / DownSamplingFrequency, r when whole, else
+// floor(r) + 1; 1 when switched off or the frequencies are not usable.
+std::int32_t DownSamplingStep(bool Enable, double SampleFreq, double DownSamplingFrequency);
 // The down-sampling step k: r = SampleFreq / DownSamplingFrequency, r when whole, else
 // floor(r) + 1; 1 without down-sampling (or a down-sampling frequency not above 0).
 std::int32_t ElevationDownSamplingStep(
