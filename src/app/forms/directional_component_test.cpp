@@ -9,7 +9,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QProcess>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTest>
 #include <filesystem>
 #include <numbers>
@@ -50,6 +52,17 @@ std::string WriteSea(const TempDir& dir, const std::string& name, std::uint32_t 
 bool WaitFinished(TFormWaveAnalysis3D* form) {
   for (int i = 0; i < 3000 && form->Running(); ++i) QTest::qWait(100);
   return !form->Running();
+}
+
+// The text of one page of a PDF file (empty without pdftotext).
+std::string PdfPageText(const std::string& pdf, int page) {
+  const QString tool = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+  if (tool.isEmpty()) return {};
+  QProcess p;
+  p.start(tool, {QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
+                 QString::number(page), QString::fromStdString(pdf), QStringLiteral("-")});
+  p.waitForFinished(30000);
+  return QString::fromUtf8(p.readAllStandardOutput()).toStdString();
 }
 
 void Type(QLineEdit* e, const char* text) {
@@ -179,6 +192,62 @@ TEST(DirectionalComponent, FromTheSideBarThroughARunChartsExportsAndTheProject) 
     form->ExportChartSeries(true, bdm_series::Incident, (dir / "inc.txt").string());
     const std::string inc = ReadFileBytes(dir / "inc.txt");
     EXPECT_EQ(std::count(inc.begin(), inc.end(), '\n'), 127);
+    // The BDM report of the run: built once, then saved as PDF and as text from that build.
+    EXPECT_TRUE(form->MainMenuPreviewReport->isEnabled());
+    EXPECT_TRUE(form->MainMenuSaveReportAsPDF->isEnabled());
+    EXPECT_FALSE(form->ReportDone);
+    std::string chosen;
+    form->ChooseSaveFile = [&chosen](const QString&, const QString&) { return chosen; };
+    chosen = (dir / "bdm.pdf").string();
+    form->MainMenuSaveReportAsPDFClick();
+    ASSERT_TRUE(form->ReportDone) << (prompt.Messages.empty() ? "" : prompt.Messages.back());
+    const TFormQReportWaveAnalysis3D_BDM* built = form->FormQReportWaveAnalysis3D_BDM.get();
+    ASSERT_TRUE(std::filesystem::exists(chosen));
+    const bool havePdfText = !QStandardPaths::findExecutable("pdftotext").isEmpty();
+    if (havePdfText) {
+      EXPECT_NE(PdfPageText(chosen, 1).find("1 of 2"), std::string::npos);
+      EXPECT_NE(PdfPageText(chosen, 2).find("2 of 2"), std::string::npos);
+    }
+    chosen.clear();  // a cancelled text save writes nothing and keeps the built report
+    form->MainMenuSaveReportAsTextClick();
+    EXPECT_TRUE(form->ReportDone);
+    chosen = (dir / "bdm.txt").string();
+    form->MainMenuSaveReportAsTextClick();
+    EXPECT_EQ(form->FormQReportWaveAnalysis3D_BDM.get(), built);
+    EXPECT_FALSE(ReadFileBytes(chosen).empty());
+    EXPECT_EQ(form->DefaultTableDir, dir.path().string() + "/");
+    // A report range of files 2 to 5 in a window of two files covers file 2 only; OK in the
+    // options dialog frees the built report, so the next command builds the new range.
+    form->ExecDialog = [](QDialog* d) {
+      auto* o = dynamic_cast<TFormQROptions3DWaveAnalysis*>(d);
+      ASSERT_NE(o, nullptr);
+      o->show();
+      EXPECT_EQ(o->EditTestRangeEnd->text(), "2");
+      o->EditTestRangeStart->setText("2");
+      o->EditTestRangeEnd->setText("2");
+      o->EditQROptionsProjectTitle->setText("Basin test");
+      o->ButtonOKClick();
+      o->hide();
+    };
+    form->MainMenuReportOptionsClick();
+    EXPECT_FALSE(form->ReportDone);
+    EXPECT_EQ(form->ProjectReportRangeStart, 2);
+    EXPECT_EQ(form->Inputs.ProjectInfoTitle, (TDynamicVectorString{"Basin test", "Basin test"}));
+    form->Inputs.ProjectReportRangeEnd = 5;
+    chosen = (dir / "bdm2.pdf").string();
+    form->MainMenuSaveReportAsPDFClick();
+    EXPECT_TRUE(form->ReportDone);
+    if (havePdfText) {
+      const std::string page = PdfPageText(chosen, 1);
+      EXPECT_NE(page.find("1 of 1"), std::string::npos) << page;
+      EXPECT_NE(page.find("Basin test"), std::string::npos);
+      EXPECT_NE(page.find("sea2"), std::string::npos);
+    }
+    form->ProjectReportRangeStart = 1;
+    form->Inputs.ProjectReportRangeEnd = 2;
+    form->FreeReport();
+    EXPECT_FALSE(form->ReportDone);
+
 #ifdef MARELOG_TEST_ARTEFACT_DIR
     form->ComboBoxBDMGraphType->setCurrentIndex(0);
     form->ComboBoxGraphTypeChange(true);
@@ -210,6 +279,15 @@ TEST(DirectionalComponent, FromTheSideBarThroughARunChartsExportsAndTheProject) 
     again->ButtonStartCalcClick();
     EXPECT_FALSE(again->Running());
     EXPECT_EQ(again->WaveAnalysis3DResultsOutputArray[0].BDM_teta_I2, theta);
+
+    // Any edit makes the results invalid: the report is freed and its commands disabled.
+    chosen = (dir / "bdm3.pdf").string();
+    again->ChooseSaveFile = form->ChooseSaveFile;
+    again->MainMenuSaveReportAsPDFClick();
+    EXPECT_TRUE(again->ReportDone);
+    again->EditChange();
+    EXPECT_FALSE(again->ReportDone);
+    EXPECT_FALSE(again->MainMenuPreviewReport->isEnabled());
 
     for (TComponentWindow* w : main.ComponentWindows()) w->CloseWithoutSave = true;
     for (TComponentWindow* w : main.ComponentWindows())
