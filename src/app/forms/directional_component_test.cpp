@@ -20,8 +20,10 @@
 #include "analysis/directional/forms/form_wave_analysis_3d.h"
 #include "analysis/directional/forms/form_wave_analysis_3d_dialogs.h"
 #include "analysis/directional/gauge_setup_file.h"
+#include "analysis/reflection/reflection_open_in.h"
 #include "app/forms/form_main.h"
 #include "app/forms/qt_settings_store.h"
+#include "app/forms/reflection_component.h"
 #include "app/forms/shell_test_support.h"
 #include "datafiles/ascii_samples.h"
 #include "datafiles/forms/data_file_host.h"
@@ -76,6 +78,7 @@ TEST(DirectionalComponent, FromTheSideBarThroughARunChartsExportsAndTheProject) 
   SetProgramSettingsFile(QString::fromStdString((dir / "Marelog3.conf").string()));
   DataFileHost().OpenSettings = [] { return OpenProgramSettings(); };
   RegisterDirectionalComponent();
+  RegisterReflectionComponent();
   {
     TFormMain main(TMainWindowOptions{false});
     main.show();
@@ -289,12 +292,71 @@ TEST(DirectionalComponent, FromTheSideBarThroughARunChartsExportsAndTheProject) 
     EXPECT_FALSE(again->ReportDone);
     EXPECT_FALSE(again->MainMenuPreviewReport->isEnabled());
 
+    // The rows of both files (incident and reflected) open each file once in a new Reflection
+    // Analysis window, with the 3D window's values and its points to skip.
+    form->Inputs.PointsToSkipStart = {0, 7};
+    for (int r = 0; r < form->ListViewBDM->topLevelItemCount(); ++r)
+      form->ListViewBDM->topLevelItem(r)->setSelected(true);
+    form->OpenSelectedItemsInReflectionAnalysis(form->ListViewBDM);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(main.ComponentWindows().size(), 3u);
+    auto* refl = dynamic_cast<TReflectionComponent*>(main.ComponentWindows()[2]);
+    ASSERT_NE(refl, nullptr);
+    const TReflectionInputs& rin = refl->Inputs();
+    const auto reflEdit = [refl](const char* name) {
+      QLineEdit* e = refl->findChild<QLineEdit*>(name);
+      return e ? e->text() : QString("(missing)");
+    };
+    const auto reflDetails = [refl](const char* name) {
+      QPushButton* b = refl->findChild<QPushButton*>(name);
+      return b && b->isVisibleTo(refl);
+    };
+    EXPECT_EQ(rin.NoDataFiles, 2);
+    EXPECT_EQ(rin.FileNames, form->Inputs.FileNames);
+    EXPECT_EQ(rin.PointsToSkipStart, (TDynamicVectorInteger{0, 7}));
+    EXPECT_EQ(rin.SampleFreq, (TDynamicVector{10.0, 10.0}));
+    EXPECT_EQ(refl->ReportRangeEnd(), 2);
+    EXPECT_EQ(reflEdit("EditDataFiles"), "2 files selected");
+    EXPECT_EQ(reflEdit("EditSampleFreq"), "10");
+    EXPECT_EQ(reflEdit("EditWaterDepth"), "0.5");
+    EXPECT_EQ(reflEdit("EditPointsToSkipStart"), "See Details");
+    EXPECT_TRUE(reflDetails("ButtonDetails5"));
+    EXPECT_FALSE(reflDetails("ButtonDetails16"));
+    // No selected row opens nothing.
+    form->ListViewBDM->clearSelection();
+    form->OpenSelectedItemsInReflectionAnalysis(form->ListViewBDM);
+    EXPECT_TRUE(prompt.Saw("No items selected"));
+    EXPECT_EQ(main.ComponentWindows().size(), 3u);
+    // And back: the reflection window's files open in a new 3D window (gauges set up there).
+    ASSERT_TRUE(OpenIn3DWaveAnalysisHook());
+    OpenIn3DWaveAnalysisHook()(Build3DHandOver(rin, {1, 0, 1}));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(main.ComponentWindows().size(), 4u);
+    auto* back = dynamic_cast<TDirectionalComponent*>(main.ComponentWindows()[3]);
+    ASSERT_NE(back, nullptr);
+    const TDirectionalInputs& din = back->Form->Inputs;
+    EXPECT_EQ(din.NoDataFiles, 2);
+    EXPECT_EQ(din.FileNames,
+              (TDynamicVectorString{form->Inputs.FileNames[1], form->Inputs.FileNames[0]}));
+    EXPECT_EQ(din.PointsToSkipStart, (TDynamicVectorInteger{7, 0}));
+    EXPECT_EQ(din.WaterDepth, (TDynamicVector{0.5, 0.5}));
+    EXPECT_EQ(din.ProjectReportRangeEnd, 2);
+    ASSERT_EQ(din.WaveGaugeSetup.size(), 2u);
+    EXPECT_TRUE(din.WaveGaugeSetup[0].empty());
+    EXPECT_EQ(back->Form->EditDataFiles->text(), "2 files selected");
+    EXPECT_EQ(back->Form->EditSampleFreq->text(), "10");
+    EXPECT_EQ(back->Form->EditPointsToSkipStart->text(), "See Details");
+    EXPECT_TRUE(back->Form->ButtonDetails5->isVisibleTo(back->Form));
+
     for (TComponentWindow* w : main.ComponentWindows()) w->CloseWithoutSave = true;
     for (TComponentWindow* w : main.ComponentWindows())
       if (w->parentWidget()) w->parentWidget()->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
   RegisterComponentFactory(TComponentKind::WaveAnalysis3D, {});
+  RegisterComponentFactory(TComponentKind::ReflectionAnalysis, {});
+  OpenIn3DWaveAnalysisHook() = {};
+  OpenInReflectionAnalysisHook() = {};
   DataFileHost() = TDataFileHost();
   SetProgramSettingsFile({});
 }

@@ -14,6 +14,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <filesystem>
 #include <thread>
 
@@ -511,9 +513,15 @@ void TFormWaveAnalysis3D::BuildTableMenu(bool BDM) {
   for (const char* target :
        {"Show Signal", "Filtering", "Time Series Analysis", "Reflection Analysis"}) {
     QAction* a = open->addAction(target);
+    if (std::string(target) == "Reflection Analysis" && OpenInReflectionAnalysisHook()) {
+      connect(a, &QAction::triggered, this,
+              [this, table] { OpenSelectedItemsInReflectionAnalysis(table); });
+      continue;
+    }
     a->setEnabled(false);
     a->setToolTip(kNotAvailable);
   }
+  open->setToolTipsVisible(true);
   table->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(table, &QWidget::customContextMenuRequested, this,
           [this, menu, table, BDM, hideInc, hideRefl](const QPoint& pos) {
@@ -752,6 +760,91 @@ void TFormWaveAnalysis3D::UpdateMenuStartStopCalc(bool EndCalc) {
   for (QAction* a : {MainMenuPreviewReport, MainMenuPrintReport, MainMenuSaveReport,
                      MainMenuSaveReportAsPDF, MainMenuSaveReportAsText})
     a->setEnabled(results);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Open in other components
+
+T3DHandOver TFormWaveAnalysis3D::ReflectionHandOver(
+    const std::vector<std::string>& Captions) const {
+  const auto at = [](const auto& v, std::size_t i) {
+    return i < v.size() ? v[i] : std::decay_t<decltype(v[0])>{};
+  };
+  std::vector<std::size_t> taken;
+  std::vector<TTimeSeriesHandOverFile> files;
+  for (const std::string& caption : Captions) {
+    // The row's file: the last file of the list whose name is the caption.
+    std::size_t k = SIZE_MAX;
+    for (std::size_t i = 0; i < static_cast<std::size_t>(std::max(Inputs.NoDataFiles, 0)); ++i)
+      if (caption == Inputs.FileName(i)) k = i;
+    if (k == SIZE_MAX || std::find(taken.begin(), taken.end(), k) != taken.end()) continue;
+    taken.push_back(k);
+    TTimeSeriesHandOverFile f;
+    f.FileName = Inputs.FileName(k);
+    f.TestParameters = at(Inputs.FilesTestParameters, k);
+    f.SampleFreq = at(Inputs.SampleFreq, k);
+    f.WaterDepth = {at(Inputs.WaterDepth, k)};
+    f.LengthScale = at(Inputs.LengthScale, k);
+    f.HeadLineNo = at(Inputs.HeadLineNo, k);
+    f.PointsToSkipStart = at(Inputs.PointsToSkipStart, k);
+    f.PointsToSkipEnd = at(Inputs.PointsToSkipEnd, k);
+    files.push_back(std::move(f));
+  }
+  return HandOverOfFiles(std::move(files));
+}
+
+void TFormWaveAnalysis3D::OpenSelectedItemsInReflectionAnalysis(TSortListView* ListView) {
+  std::vector<std::string> captions;
+  for (int r = 0; r < ListView->topLevelItemCount(); ++r)
+    if (ListView->topLevelItem(r)->isSelected())
+      captions.push_back(ListView->topLevelItem(r)->text(0).toStdString());
+  if (captions.empty()) {
+    UiPrompt().Tell("No items selected", TPromptKind::Error);
+    return;
+  }
+  if (OpenInReflectionAnalysisHook()) OpenInReflectionAnalysisHook()(ReflectionHandOver(captions));
+}
+
+void TFormWaveAnalysis3D::TakeHandOver(const T3DHandOver& HandOver) {
+  ButtonStartCalc->setFocus();
+  const std::size_t n = HandOver.Files.size();
+  Inputs.NoDataFiles = static_cast<std::int32_t>(n);
+  Inputs.FileNames.clear();
+  Inputs.FilesTestParameters.clear();
+  Inputs.SampleFreq.clear();
+  Inputs.WaterDepth.clear();
+  Inputs.LengthScale.clear();
+  Inputs.HeadLineNo.clear();
+  Inputs.PointsToSkipStart.clear();
+  Inputs.PointsToSkipEnd.clear();
+  for (const TTimeSeriesHandOverFile& f : HandOver.Files) {
+    Inputs.FileNames.push_back(f.FileName);
+    Inputs.FilesTestParameters.push_back(f.TestParameters);
+    Inputs.SampleFreq.push_back(f.SampleFreq);
+    Inputs.WaterDepth.push_back(f.WaterDepth.empty() ? 0.0 : f.WaterDepth[0]);
+    Inputs.LengthScale.push_back(f.LengthScale);
+    Inputs.HeadLineNo.push_back(f.HeadLineNo);
+    Inputs.PointsToSkipStart.push_back(f.PointsToSkipStart);
+    Inputs.PointsToSkipEnd.push_back(f.PointsToSkipEnd);
+  }
+  // The gauge array is set up in this window; the report texts start empty, dated today.
+  Inputs.WaveGaugeSetup.assign(n, {});
+  Inputs.ProjectInfoTitle.assign(n, "");
+  Inputs.ProjectInfoDrawnBy.assign(n, "");
+  Inputs.ProjectInfoDate.assign(n, Today());
+  Inputs.ProjectInfoRemarks.assign(n, "");
+  Inputs.ProjectInfoSampleTime.assign(n, "");
+  Inputs.ProjectReportRangeEnd = static_cast<std::int32_t>(n);
+  Inputs.EditDataFiles = HandOver.EditDataFiles;
+  Inputs.EditNoHeadlines = HandOver.EditNoHeadlines;
+  Inputs.EditSampleFreq = HandOver.EditSampleFreq;
+  Inputs.EditWaterDepth = HandOver.EditWaterDepth;
+  Inputs.EditLengthScale = HandOver.EditLengthScale;
+  Inputs.EditPointsToSkipStart = HandOver.EditPointsToSkipStart;
+  Inputs.EditPointsToSkipEnd = HandOver.EditPointsToSkipEnd;
+  WriteEditTexts();
+  ShowDetailsButtons();
+  UpdateMenuStartStopCalc(false);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -28,6 +28,7 @@
 #include "analysis/directional/directional_run.h"
 #include "analysis/directional/reports/bdm_report.h"
 #include "analysis/directional/reports/bdm_report_options_dialog.h"
+#include "analysis/reflection/reflection_open_in.h"
 #include "types/project_stream.h"
 #include "ui/report/report_preview.h"
 
@@ -156,6 +157,14 @@ class TFormWaveAnalysis3D : public QWidget {
   void MainMenuSaveReportAsPDFClick();
   void MainMenuSaveReportAsTextClick();
   void MainMenuReportOptionsClick();
+
+  // ---- open in other components ----
+  // The files of the table rows with these captions (each once, in row order) with their
+  // inputs for a Reflection Analysis window; the points to skip and test parameters are kept.
+  T3DHandOver ReflectionHandOver(const std::vector<std::string>& Captions) const;
+  void OpenSelectedItemsInReflectionAnalysis(TSortListView* ListView);
+  // Takes the files handed over by another component's table: a new window's file list.
+  void TakeHandOver(const T3DHandOver& HandOver);
 
   // ---- project ----
   TDirectionalProject ToProject() const;
