@@ -142,6 +142,12 @@ T3DHandOver Build3DHandOver(const TReflectionInputs& In,
     v.WaterDepth = {At(In.WaterDepth, f)};
     h.Files.push_back(std::move(v));
   }
+  return HandOverOfFiles(std::move(h.Files));
+}
+
+T3DHandOver HandOverOfFiles(std::vector<TTimeSeriesHandOverFile> Files) {
+  T3DHandOver h;
+  h.Files = std::move(Files);
   const std::size_t n = h.Files.size();
   h.ShowDetailsButtons = n > 1;
   h.EditDataFiles =
@@ -152,7 +158,7 @@ T3DHandOver Build3DHandOver(const TReflectionInputs& In,
   h.EditSampleFreq = Common<double>(
       h.Files, [](const F& f) { return f.SampleFreq; }, false);
   h.EditWaterDepth = Common<double>(
-      h.Files, [](const F& f) { return f.WaterDepth[0]; }, false);
+      h.Files, [](const F& f) { return f.WaterDepth.empty() ? 0.0 : f.WaterDepth[0]; }, false);
   h.EditLengthScale = Common<double>(
       h.Files, [](const F& f) { return f.LengthScale; }, false);
   h.EditPointsToSkipStart = Common<std::int32_t>(
@@ -160,4 +166,14 @@ T3DHandOver Build3DHandOver(const TReflectionInputs& In,
   h.EditPointsToSkipEnd = Common<std::int32_t>(
       h.Files, [](const F& f) { return f.PointsToSkipEnd; }, true);
   return h;
+}
+
+std::function<void(const T3DHandOver&)>& OpenIn3DWaveAnalysisHook() {
+  static std::function<void(const T3DHandOver&)> hook;
+  return hook;
+}
+
+std::function<void(const T3DHandOver&)>& OpenInReflectionAnalysisHook() {
+  static std::function<void(const T3DHandOver&)> hook;
+  return hook;
 }

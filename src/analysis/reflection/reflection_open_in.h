@@ -4,6 +4,7 @@
 // Signal and Filtering, and the values that the new Show Signal, Filtering, Time Series Analysis
 // or 3D Wave Analysis window gets. The windows take these values through their own edits.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -63,3 +64,11 @@ struct T3DHandOver {
 };
 T3DHandOver Build3DHandOver(const TReflectionInputs& In,
                             const std::vector<std::int32_t>& SelectedFiles);
+// The edit texts of a hand-over of these files (each once, in order): the one name or the count,
+// and per edit the common value or "See Details". WaterDepth holds the depth at gauge 1.
+T3DHandOver HandOverOfFiles(std::vector<TTimeSeriesHandOverFile> Files);
+
+// Installed by the main window: open a new 3D Wave Analysis or Reflection Analysis window that
+// takes the handed-over files. Empty while the target is not available.
+std::function<void(const T3DHandOver&)>& OpenIn3DWaveAnalysisHook();
+std::function<void(const T3DHandOver&)>& OpenInReflectionAnalysisHook();

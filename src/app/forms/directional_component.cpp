@@ -5,9 +5,11 @@
 #include <functional>
 
 #include "analysis/directional/forms/form_wave_analysis_3d.h"
+#include "analysis/reflection/reflection_open_in.h"
 #include "app/forms/form_main.h"
 #include "app/main_services.h"
 #include "datafiles/zip_members.h"
+#include "ui/forms/ui_prompt.h"
 
 TDirectionalComponent::TDirectionalComponent(QWidget* parent)
     : TComponentWindow(TComponentKind::WaveAnalysis3D, parent),
@@ -52,4 +54,13 @@ std::string TDirectionalComponent::ProjectStateKey() const {
 void RegisterDirectionalComponent() {
   RegisterComponentFactory(TComponentKind::WaveAnalysis3D,
                            [] { return new TDirectionalComponent(); });
+  // Files handed over by another component's result table open in a new window.
+  OpenIn3DWaveAnalysisHook() = [](const T3DHandOver& HandOver) {
+    TComponentWindow* w =
+        FormMain ? FormMain->NewCalcExecute(TComponentKind::WaveAnalysis3D) : nullptr;
+    if (auto* c = dynamic_cast<TDirectionalComponent*>(w))
+      c->Form->TakeHandOver(HandOver);
+    else
+      UiPrompt().Tell(kTargetNotAvailable, TPromptKind::Information);
+  };
 }

@@ -9,7 +9,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QProcess>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTest>
 #include <filesystem>
 #include <numbers>
@@ -18,8 +20,10 @@
 #include "analysis/directional/forms/form_wave_analysis_3d.h"
 #include "analysis/directional/forms/form_wave_analysis_3d_dialogs.h"
 #include "analysis/directional/gauge_setup_file.h"
+#include "analysis/reflection/reflection_open_in.h"
 #include "app/forms/form_main.h"
 #include "app/forms/qt_settings_store.h"
+#include "app/forms/reflection_component.h"
 #include "app/forms/shell_test_support.h"
 #include "datafiles/ascii_samples.h"
 #include "datafiles/forms/data_file_host.h"
@@ -52,6 +56,17 @@ bool WaitFinished(TFormWaveAnalysis3D* form) {
   return !form->Running();
 }
 
+// The text of one page of a PDF file (empty without pdftotext).
+std::string PdfPageText(const std::string& pdf, int page) {
+  const QString tool = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+  if (tool.isEmpty()) return {};
+  QProcess p;
+  p.start(tool, {QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
+                 QString::number(page), QString::fromStdString(pdf), QStringLiteral("-")});
+  p.waitForFinished(30000);
+  return QString::fromUtf8(p.readAllStandardOutput()).toStdString();
+}
+
 void Type(QLineEdit* e, const char* text) {
   e->setText(text);
   emit e->editingFinished();
@@ -63,6 +78,7 @@ TEST(DirectionalComponent, FromTheSideBarThroughARunChartsExportsAndTheProject) 
   SetProgramSettingsFile(QString::fromStdString((dir / "Marelog3.conf").string()));
   DataFileHost().OpenSettings = [] { return OpenProgramSettings(); };
   RegisterDirectionalComponent();
+  RegisterReflectionComponent();
   {
     TFormMain main(TMainWindowOptions{false});
     main.show();
@@ -179,6 +195,62 @@ TEST(DirectionalComponent, FromTheSideBarThroughARunChartsExportsAndTheProject) 
     form->ExportChartSeries(true, bdm_series::Incident, (dir / "inc.txt").string());
     const std::string inc = ReadFileBytes(dir / "inc.txt");
     EXPECT_EQ(std::count(inc.begin(), inc.end(), '\n'), 127);
+    // The BDM report of the run: built once, then saved as PDF and as text from that build.
+    EXPECT_TRUE(form->MainMenuPreviewReport->isEnabled());
+    EXPECT_TRUE(form->MainMenuSaveReportAsPDF->isEnabled());
+    EXPECT_FALSE(form->ReportDone);
+    std::string chosen;
+    form->ChooseSaveFile = [&chosen](const QString&, const QString&) { return chosen; };
+    chosen = (dir / "bdm.pdf").string();
+    form->MainMenuSaveReportAsPDFClick();
+    ASSERT_TRUE(form->ReportDone) << (prompt.Messages.empty() ? "" : prompt.Messages.back());
+    const TFormQReportWaveAnalysis3D_BDM* built = form->FormQReportWaveAnalysis3D_BDM.get();
+    ASSERT_TRUE(std::filesystem::exists(chosen));
+    const bool havePdfText = !QStandardPaths::findExecutable("pdftotext").isEmpty();
+    if (havePdfText) {
+      EXPECT_NE(PdfPageText(chosen, 1).find("1 of 2"), std::string::npos);
+      EXPECT_NE(PdfPageText(chosen, 2).find("2 of 2"), std::string::npos);
+    }
+    chosen.clear();  // a cancelled text save writes nothing and keeps the built report
+    form->MainMenuSaveReportAsTextClick();
+    EXPECT_TRUE(form->ReportDone);
+    chosen = (dir / "bdm.txt").string();
+    form->MainMenuSaveReportAsTextClick();
+    EXPECT_EQ(form->FormQReportWaveAnalysis3D_BDM.get(), built);
+    EXPECT_FALSE(ReadFileBytes(chosen).empty());
+    EXPECT_EQ(form->DefaultTableDir, dir.path().string() + "/");
+    // A report range of files 2 to 5 in a window of two files covers file 2 only; OK in the
+    // options dialog frees the built report, so the next command builds the new range.
+    form->ExecDialog = [](QDialog* d) {
+      auto* o = dynamic_cast<TFormQROptions3DWaveAnalysis*>(d);
+      ASSERT_NE(o, nullptr);
+      o->show();
+      EXPECT_EQ(o->EditTestRangeEnd->text(), "2");
+      o->EditTestRangeStart->setText("2");
+      o->EditTestRangeEnd->setText("2");
+      o->EditQROptionsProjectTitle->setText("Basin test");
+      o->ButtonOKClick();
+      o->hide();
+    };
+    form->MainMenuReportOptionsClick();
+    EXPECT_FALSE(form->ReportDone);
+    EXPECT_EQ(form->ProjectReportRangeStart, 2);
+    EXPECT_EQ(form->Inputs.ProjectInfoTitle, (TDynamicVectorString{"Basin test", "Basin test"}));
+    form->Inputs.ProjectReportRangeEnd = 5;
+    chosen = (dir / "bdm2.pdf").string();
+    form->MainMenuSaveReportAsPDFClick();
+    EXPECT_TRUE(form->ReportDone);
+    if (havePdfText) {
+      const std::string page = PdfPageText(chosen, 1);
+      EXPECT_NE(page.find("1 of 1"), std::string::npos) << page;
+      EXPECT_NE(page.find("Basin test"), std::string::npos);
+      EXPECT_NE(page.find("sea2"), std::string::npos);
+    }
+    form->ProjectReportRangeStart = 1;
+    form->Inputs.ProjectReportRangeEnd = 2;
+    form->FreeReport();
+    EXPECT_FALSE(form->ReportDone);
+
 #ifdef MARELOG_TEST_ARTEFACT_DIR
     form->ComboBoxBDMGraphType->setCurrentIndex(0);
     form->ComboBoxGraphTypeChange(true);
@@ -211,12 +283,80 @@ TEST(DirectionalComponent, FromTheSideBarThroughARunChartsExportsAndTheProject) 
     EXPECT_FALSE(again->Running());
     EXPECT_EQ(again->WaveAnalysis3DResultsOutputArray[0].BDM_teta_I2, theta);
 
+    // Any edit makes the results invalid: the report is freed and its commands disabled.
+    chosen = (dir / "bdm3.pdf").string();
+    again->ChooseSaveFile = form->ChooseSaveFile;
+    again->MainMenuSaveReportAsPDFClick();
+    EXPECT_TRUE(again->ReportDone);
+    again->EditChange();
+    EXPECT_FALSE(again->ReportDone);
+    EXPECT_FALSE(again->MainMenuPreviewReport->isEnabled());
+
+    // The rows of both files (incident and reflected) open each file once in a new Reflection
+    // Analysis window, with the 3D window's values and its points to skip.
+    form->Inputs.PointsToSkipStart = {0, 7};
+    for (int r = 0; r < form->ListViewBDM->topLevelItemCount(); ++r)
+      form->ListViewBDM->topLevelItem(r)->setSelected(true);
+    form->OpenSelectedItemsInReflectionAnalysis(form->ListViewBDM);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(main.ComponentWindows().size(), 3u);
+    auto* refl = dynamic_cast<TReflectionComponent*>(main.ComponentWindows()[2]);
+    ASSERT_NE(refl, nullptr);
+    const TReflectionInputs& rin = refl->Inputs();
+    const auto reflEdit = [refl](const char* name) {
+      QLineEdit* e = refl->findChild<QLineEdit*>(name);
+      return e ? e->text() : QString("(missing)");
+    };
+    const auto reflDetails = [refl](const char* name) {
+      QPushButton* b = refl->findChild<QPushButton*>(name);
+      return b && b->isVisibleTo(refl);
+    };
+    EXPECT_EQ(rin.NoDataFiles, 2);
+    EXPECT_EQ(rin.FileNames, form->Inputs.FileNames);
+    EXPECT_EQ(rin.PointsToSkipStart, (TDynamicVectorInteger{0, 7}));
+    EXPECT_EQ(rin.SampleFreq, (TDynamicVector{10.0, 10.0}));
+    EXPECT_EQ(refl->ReportRangeEnd(), 2);
+    EXPECT_EQ(reflEdit("EditDataFiles"), "2 files selected");
+    EXPECT_EQ(reflEdit("EditSampleFreq"), "10");
+    EXPECT_EQ(reflEdit("EditWaterDepth"), "0.5");
+    EXPECT_EQ(reflEdit("EditPointsToSkipStart"), "See Details");
+    EXPECT_TRUE(reflDetails("ButtonDetails5"));
+    EXPECT_FALSE(reflDetails("ButtonDetails16"));
+    // No selected row opens nothing.
+    form->ListViewBDM->clearSelection();
+    form->OpenSelectedItemsInReflectionAnalysis(form->ListViewBDM);
+    EXPECT_TRUE(prompt.Saw("No items selected"));
+    EXPECT_EQ(main.ComponentWindows().size(), 3u);
+    // And back: the reflection window's files open in a new 3D window (gauges set up there).
+    ASSERT_TRUE(OpenIn3DWaveAnalysisHook());
+    OpenIn3DWaveAnalysisHook()(Build3DHandOver(rin, {1, 0, 1}));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(main.ComponentWindows().size(), 4u);
+    auto* back = dynamic_cast<TDirectionalComponent*>(main.ComponentWindows()[3]);
+    ASSERT_NE(back, nullptr);
+    const TDirectionalInputs& din = back->Form->Inputs;
+    EXPECT_EQ(din.NoDataFiles, 2);
+    EXPECT_EQ(din.FileNames,
+              (TDynamicVectorString{form->Inputs.FileNames[1], form->Inputs.FileNames[0]}));
+    EXPECT_EQ(din.PointsToSkipStart, (TDynamicVectorInteger{7, 0}));
+    EXPECT_EQ(din.WaterDepth, (TDynamicVector{0.5, 0.5}));
+    EXPECT_EQ(din.ProjectReportRangeEnd, 2);
+    ASSERT_EQ(din.WaveGaugeSetup.size(), 2u);
+    EXPECT_TRUE(din.WaveGaugeSetup[0].empty());
+    EXPECT_EQ(back->Form->EditDataFiles->text(), "2 files selected");
+    EXPECT_EQ(back->Form->EditSampleFreq->text(), "10");
+    EXPECT_EQ(back->Form->EditPointsToSkipStart->text(), "See Details");
+    EXPECT_TRUE(back->Form->ButtonDetails5->isVisibleTo(back->Form));
+
     for (TComponentWindow* w : main.ComponentWindows()) w->CloseWithoutSave = true;
     for (TComponentWindow* w : main.ComponentWindows())
       if (w->parentWidget()) w->parentWidget()->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
   RegisterComponentFactory(TComponentKind::WaveAnalysis3D, {});
+  RegisterComponentFactory(TComponentKind::ReflectionAnalysis, {});
+  OpenIn3DWaveAnalysisHook() = {};
+  OpenInReflectionAnalysisHook() = {};
   DataFileHost() = TDataFileHost();
   SetProgramSettingsFile({});
 }

@@ -3,6 +3,7 @@
 #include "app/forms/component_window.h"
 
 class TFormReflectionMain;
+struct TReflectionInputs;
 
 class TReflectionComponent : public TComponentWindow {
   Q_OBJECT
@@ -20,6 +21,10 @@ class TReflectionComponent : public TComponentWindow {
   void PreviewReport() override;
   void TakeQueuedDataFiles(const std::vector<std::string>& Files) override;
   void StartCalculation() override;
+  // The window's per-file inputs and report range end (for callers that cannot include the
+  // window's own header).
+  const TReflectionInputs& Inputs() const;
+  std::int32_t ReportRangeEnd() const;
 
  protected:
   // A running calculation refuses every close, also without the save question.

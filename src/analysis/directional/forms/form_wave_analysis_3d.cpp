@@ -1,17 +1,21 @@
 #include "analysis/directional/forms/form_wave_analysis_3d.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDate>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLocale>
+#include <QProgressDialog>
 #include <QSplitter>
 #include <QTreeWidgetItem>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <filesystem>
 #include <thread>
 
@@ -103,8 +107,8 @@ TFormWaveAnalysis3D::TFormWaveAnalysis3D(QWidget* parent) : QWidget(parent) {
   NumberOfProcessors = static_cast<std::int32_t>(std::max(1u, std::thread::hardware_concurrency()));
   ExecDialog = [](QDialog* d) { d->exec(); };
   ChooseSaveFile = [this](const QString& caption, const QString& filter) {
-    return QFileDialog::getSaveFileName(this, caption, QString::fromStdString(DefaultTableDir),
-                                        filter)
+    const std::string& dir = SaveDialogDir.empty() ? DefaultTableDir : SaveDialogDir;
+    return QFileDialog::getSaveFileName(this, caption, QString::fromStdString(dir), filter)
         .toStdString();
   };
   BuildInputPanel();
@@ -148,13 +152,22 @@ TFormWaveAnalysis3D::TFormWaveAnalysis3D(QWidget* parent) : QWidget(parent) {
   MainMenuGaugeArraySetup = Run1->addAction("&Gauge Array Setup");
   MainMenuAdvancedOptions = Run1->addAction("Advanced &Options...");
   Report1 = new QMenu("&Report", this);
-  for (const char* caption : {"&Preview Report", "P&rint Report...", "&Save", "Save &As PDF",
-                              "Save As Text", "&Options..."}) {
-    QAction* a = Report1->addAction(caption);
-    a->setEnabled(false);  // the BDM report is not part of this version
-    a->setToolTip(kNotAvailable);
-    ReportActions.push_back(a);
-  }
+  MainMenuPreviewReport =
+      Report1->addAction("&Preview Report", this, &TFormWaveAnalysis3D::MainMenuPreviewReportClick);
+  MainMenuPrintReport =
+      Report1->addAction("P&rint Report...", this, &TFormWaveAnalysis3D::MainMenuPrintReportClick);
+  MainMenuSaveReport =
+      Report1->addAction("&Save", this, &TFormWaveAnalysis3D::MainMenuSaveReportClick);
+  MainMenuSaveReportAsPDF =
+      Report1->addAction("Save &As PDF", this, &TFormWaveAnalysis3D::MainMenuSaveReportAsPDFClick);
+  MainMenuSaveReportAsText =
+      Report1->addAction("Save As Text", this, &TFormWaveAnalysis3D::MainMenuSaveReportAsTextClick);
+  Report1->addSeparator();
+  MainMenuReportOptions =
+      Report1->addAction("&Options...", this, &TFormWaveAnalysis3D::MainMenuReportOptionsClick);
+  ReportActions = {MainMenuPreviewReport,   MainMenuPrintReport,      MainMenuSaveReport,
+                   MainMenuSaveReportAsPDF, MainMenuSaveReportAsText, MainMenuReportOptions};
+  FormQROptions = new TFormQROptions3DWaveAnalysis(this);
   addActions({MainMenuStartCalculation, MainMenuStopCalculation, MainMenuGaugeArraySetup,
               MainMenuAdvancedOptions});
   connect(MainMenuStartCalculation, &QAction::triggered, this,
@@ -500,9 +513,15 @@ void TFormWaveAnalysis3D::BuildTableMenu(bool BDM) {
   for (const char* target :
        {"Show Signal", "Filtering", "Time Series Analysis", "Reflection Analysis"}) {
     QAction* a = open->addAction(target);
+    if (std::string(target) == "Reflection Analysis" && OpenInReflectionAnalysisHook()) {
+      connect(a, &QAction::triggered, this,
+              [this, table] { OpenSelectedItemsInReflectionAnalysis(table); });
+      continue;
+    }
     a->setEnabled(false);
     a->setToolTip(kNotAvailable);
   }
+  open->setToolTipsVisible(true);
   table->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(table, &QWidget::customContextMenuRequested, this,
           [this, menu, table, BDM, hideInc, hideRefl](const QPoint& pos) {
@@ -732,7 +751,248 @@ void TFormWaveAnalysis3D::UpdateMenuStartStopCalc(bool EndCalc) {
   if (!EndCalc) {
     GroupBoxOutputBDM->hide();
     GroupBoxOutputMLM->hide();
+    FreeReport();
   }
+  // The report commands need the results of a finished run.
+  const bool results =
+      EndCalc && !running && !WaveAnalysis3DResultsOutputArray.empty() &&
+      WaveAnalysis3DResultsOutputArray.size() == WaveAnalysis3DResultsInputArray.size();
+  for (QAction* a : {MainMenuPreviewReport, MainMenuPrintReport, MainMenuSaveReport,
+                     MainMenuSaveReportAsPDF, MainMenuSaveReportAsText})
+    a->setEnabled(results);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Open in other components
+
+T3DHandOver TFormWaveAnalysis3D::ReflectionHandOver(
+    const std::vector<std::string>& Captions) const {
+  const auto at = [](const auto& v, std::size_t i) {
+    return i < v.size() ? v[i] : std::decay_t<decltype(v[0])>{};
+  };
+  std::vector<std::size_t> taken;
+  std::vector<TTimeSeriesHandOverFile> files;
+  for (const std::string& caption : Captions) {
+    // The row's file: the last file of the list whose name is the caption.
+    std::size_t k = SIZE_MAX;
+    for (std::size_t i = 0; i < static_cast<std::size_t>(std::max(Inputs.NoDataFiles, 0)); ++i)
+      if (caption == Inputs.FileName(i)) k = i;
+    if (k == SIZE_MAX || std::find(taken.begin(), taken.end(), k) != taken.end()) continue;
+    taken.push_back(k);
+    TTimeSeriesHandOverFile f;
+    f.FileName = Inputs.FileName(k);
+    f.TestParameters = at(Inputs.FilesTestParameters, k);
+    f.SampleFreq = at(Inputs.SampleFreq, k);
+    f.WaterDepth = {at(Inputs.WaterDepth, k)};
+    f.LengthScale = at(Inputs.LengthScale, k);
+    f.HeadLineNo = at(Inputs.HeadLineNo, k);
+    f.PointsToSkipStart = at(Inputs.PointsToSkipStart, k);
+    f.PointsToSkipEnd = at(Inputs.PointsToSkipEnd, k);
+    files.push_back(std::move(f));
+  }
+  return HandOverOfFiles(std::move(files));
+}
+
+void TFormWaveAnalysis3D::OpenSelectedItemsInReflectionAnalysis(TSortListView* ListView) {
+  std::vector<std::string> captions;
+  for (int r = 0; r < ListView->topLevelItemCount(); ++r)
+    if (ListView->topLevelItem(r)->isSelected())
+      captions.push_back(ListView->topLevelItem(r)->text(0).toStdString());
+  if (captions.empty()) {
+    UiPrompt().Tell("No items selected", TPromptKind::Error);
+    return;
+  }
+  if (OpenInReflectionAnalysisHook()) OpenInReflectionAnalysisHook()(ReflectionHandOver(captions));
+}
+
+void TFormWaveAnalysis3D::TakeHandOver(const T3DHandOver& HandOver) {
+  ButtonStartCalc->setFocus();
+  const std::size_t n = HandOver.Files.size();
+  Inputs.NoDataFiles = static_cast<std::int32_t>(n);
+  Inputs.FileNames.clear();
+  Inputs.FilesTestParameters.clear();
+  Inputs.SampleFreq.clear();
+  Inputs.WaterDepth.clear();
+  Inputs.LengthScale.clear();
+  Inputs.HeadLineNo.clear();
+  Inputs.PointsToSkipStart.clear();
+  Inputs.PointsToSkipEnd.clear();
+  for (const TTimeSeriesHandOverFile& f : HandOver.Files) {
+    Inputs.FileNames.push_back(f.FileName);
+    Inputs.FilesTestParameters.push_back(f.TestParameters);
+    Inputs.SampleFreq.push_back(f.SampleFreq);
+    Inputs.WaterDepth.push_back(f.WaterDepth.empty() ? 0.0 : f.WaterDepth[0]);
+    Inputs.LengthScale.push_back(f.LengthScale);
+    Inputs.HeadLineNo.push_back(f.HeadLineNo);
+    Inputs.PointsToSkipStart.push_back(f.PointsToSkipStart);
+    Inputs.PointsToSkipEnd.push_back(f.PointsToSkipEnd);
+  }
+  // The gauge array is set up in this window; the report texts start empty, dated today.
+  Inputs.WaveGaugeSetup.assign(n, {});
+  Inputs.ProjectInfoTitle.assign(n, "");
+  Inputs.ProjectInfoDrawnBy.assign(n, "");
+  Inputs.ProjectInfoDate.assign(n, Today());
+  Inputs.ProjectInfoRemarks.assign(n, "");
+  Inputs.ProjectInfoSampleTime.assign(n, "");
+  Inputs.ProjectReportRangeEnd = static_cast<std::int32_t>(n);
+  Inputs.EditDataFiles = HandOver.EditDataFiles;
+  Inputs.EditNoHeadlines = HandOver.EditNoHeadlines;
+  Inputs.EditSampleFreq = HandOver.EditSampleFreq;
+  Inputs.EditWaterDepth = HandOver.EditWaterDepth;
+  Inputs.EditLengthScale = HandOver.EditLengthScale;
+  Inputs.EditPointsToSkipStart = HandOver.EditPointsToSkipStart;
+  Inputs.EditPointsToSkipEnd = HandOver.EditPointsToSkipEnd;
+  WriteEditTexts();
+  ShowDetailsButtons();
+  UpdateMenuStartStopCalc(false);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Report
+
+bool TFormWaveAnalysis3D::BuildReport() {
+  if (ReportDone && FormQReportWaveAnalysis3D_BDM) return true;
+  TBDMReportSource src;
+  src.InputArray = &WaveAnalysis3DResultsInputArray;
+  src.OutputArray = &WaveAnalysis3DResultsOutputArray;
+  src.TestData = &Inputs.FilesTestParameters;
+  src.RangeStart = ProjectReportRangeStart;
+  src.RangeEnd = Inputs.ProjectReportRangeEnd;
+  src.ProjectInfo = {Inputs.ProjectInfoTitle, Inputs.ProjectInfoDrawnBy, Inputs.ProjectInfoDate,
+                     Inputs.ProjectInfoSampleTime, Inputs.ProjectInfoRemarks};
+  src.Settings.SpectraPlotMode = SpectraPlotMode;
+  std::unique_ptr<QProgressDialog> progress;
+  if (isVisible()) {
+    progress =
+        std::make_unique<QProgressDialog>("Creating objects in report", QString(), -100, 0, this);
+    progress->setWindowTitle("Preparing Report");
+    progress->setMinimumDuration(0);
+    progress->setValue(-100);
+    QProgressDialog* p = progress.get();
+    src.Progress = [p](int value) { p->setValue(value); };
+  }
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  try {
+    FormQReportWaveAnalysis3D_BDM = BuildBDMReport(src);
+  } catch (const std::exception& e) {
+    FormQReportWaveAnalysis3D_BDM.reset();
+    QApplication::restoreOverrideCursor();
+    UiPrompt().Tell(e.what(), TPromptKind::Error);
+    return false;
+  }
+  QApplication::restoreOverrideCursor();
+  if (!FormQReportWaveAnalysis3D_BDM) {
+    // The range holds no file of the results (the list shrank after the range was set).
+    UiPrompt().Tell("No data files in the report range", TPromptKind::Information);
+    return false;
+  }
+  ReportDone = true;
+  return true;
+}
+
+void TFormWaveAnalysis3D::FreeReport() {
+  if (!ReportDone && !FormQReportWaveAnalysis3D_BDM) return;
+  FormQReportWaveAnalysis3D_BDM.reset();
+  ReportDone = false;
+}
+
+void TFormWaveAnalysis3D::MainMenuPreviewReportClick() {
+  if (!BuildReport()) return;
+  // The preview keeps its own prepared pages; while it is open the other windows wait.
+  ReportPreview = FormQReportWaveAnalysis3D_BDM->MakePreview(this);
+  ReportPreview->setWindowModality(Qt::ApplicationModal);
+  ReportPreview->show();
+}
+
+void TFormWaveAnalysis3D::MainMenuPrintReportClick() {
+  if (BuildReport()) PrintBDMReport(*FormQReportWaveAnalysis3D_BDM, this);
+}
+
+void TFormWaveAnalysis3D::MainMenuSaveReportClick() {
+  SaveDialogDir = DefaultReportsDir;
+  std::string name = ChooseSaveFile("Save Report", "Quick Report (*.QRP);;All Files (*)");
+  SaveDialogDir.clear();
+  if (name.empty()) return;
+  DefaultReportsDir = FolderWithSeparator(name);
+  if (!BuildReport()) return;
+  try {
+    SaveBDMReportFile(*FormQReportWaveAnalysis3D_BDM, name);
+  } catch (const std::exception& e) {
+    UiPrompt().Tell(e.what(), TPromptKind::Error);
+  }
+}
+
+void TFormWaveAnalysis3D::MainMenuSaveReportAsPDFClick() {
+  std::string name = ChooseSaveFile("Save As PDF", "PDF (*.PDF);;All Files (*)");
+  if (name.empty() || !BuildReport()) return;
+  if (std::filesystem::path(name).extension().empty()) name += ".pdf";
+  try {
+    SaveBDMReportPdf(*FormQReportWaveAnalysis3D_BDM, name);
+  } catch (const std::exception& e) {
+    UiPrompt().Tell(e.what(), TPromptKind::Error);
+  }
+}
+
+void TFormWaveAnalysis3D::MainMenuSaveReportAsTextClick() {
+  if (!BuildReport()) return;
+  std::string name = ChooseSaveFile("Save As Text", "Text Document (*.txt);;All Files (*)");
+  if (name.empty()) return;
+  if (std::filesystem::path(name).extension().empty()) name += ".txt";
+  DefaultTableDir = FolderWithSeparator(name);
+  try {
+    SaveBDMReportText(*FormQReportWaveAnalysis3D_BDM, name,
+                      {Inputs.ProjectInfoTitle, Inputs.ProjectInfoDrawnBy, Inputs.ProjectInfoDate,
+                       Inputs.ProjectInfoSampleTime, Inputs.ProjectInfoRemarks});
+  } catch (const std::exception& e) {
+    UiPrompt().Tell(e.what(), TPromptKind::Error);
+  }
+}
+
+void TFormWaveAnalysis3D::MainMenuReportOptionsClick() {
+  // The dialog edits a copy; its OK writes the range and the per-file footer texts back.
+  TBDMReportOptions o;
+  o.NoDataFiles = Inputs.NoDataFiles;
+  o.ProjectReportRangeStart = ProjectReportRangeStart;
+  o.ProjectReportRangeEnd = Inputs.ProjectReportRangeEnd;
+  o.ProjectInfoTitle = Inputs.ProjectInfoTitle;
+  o.ProjectInfoDrawnBy = Inputs.ProjectInfoDrawnBy;
+  o.ProjectInfoDate = Inputs.ProjectInfoDate;
+  o.ProjectInfoRemarks = Inputs.ProjectInfoRemarks;
+  TBDMReportOptionsHost host;
+  host.Options = &o;
+  host.FreeReport = [this] { FreeReport(); };
+  host.ShowDetails = [this, &o](int DetailsVar) {
+    static constexpr TDirectionalDetail kinds[] = {
+        TDirectionalDetail::ProjectTitle, TDirectionalDetail::DrawnBy, TDirectionalDetail::Date,
+        TDirectionalDetail::Remarks};
+    static constexpr const char* titles[] = {"Project Title", "Drawn By", "Date", "Remarks"};
+    const int k = std::clamp(DetailsVar - 101, 0, 3);
+    TDynamicVectorString* lists[] = {&o.ProjectInfoTitle, &o.ProjectInfoDrawnBy, &o.ProjectInfoDate,
+                                     &o.ProjectInfoRemarks};
+    TDirectionalInputs copy = Inputs;
+    copy.ProjectInfoTitle = o.ProjectInfoTitle;
+    copy.ProjectInfoDrawnBy = o.ProjectInfoDrawnBy;
+    copy.ProjectInfoDate = o.ProjectInfoDate;
+    copy.ProjectInfoRemarks = o.ProjectInfoRemarks;
+    auto* dialog = new TFormShowDetails3DWaveAnalysis(
+        this, copy, kinds[k], titles[k], [](const std::string&) {}, [] {});
+    ExecDialog(dialog);
+    delete dialog;
+    TDynamicVectorString* from[] = {&copy.ProjectInfoTitle, &copy.ProjectInfoDrawnBy,
+                                    &copy.ProjectInfoDate, &copy.ProjectInfoRemarks};
+    *lists[k] = *from[k];
+  };
+  FormQROptions->SetHost(host);
+  FormQROptions->setResult(QDialog::Rejected);
+  ExecDialog(FormQROptions);
+  FormQROptions->SetHost({});
+  if (FormQROptions->result() != QDialog::Accepted) return;
+  ProjectReportRangeStart = o.ProjectReportRangeStart;
+  Inputs.ProjectReportRangeEnd = o.ProjectReportRangeEnd;
+  Inputs.ProjectInfoTitle = o.ProjectInfoTitle;
+  Inputs.ProjectInfoDrawnBy = o.ProjectInfoDrawnBy;
+  Inputs.ProjectInfoDate = o.ProjectInfoDate;
+  Inputs.ProjectInfoRemarks = o.ProjectInfoRemarks;
 }
 
 void TFormWaveAnalysis3D::ShowDetailsButtons() {

@@ -26,7 +26,11 @@
 #include "analysis/directional/directional_project.h"
 #include "analysis/directional/directional_result_tables.h"
 #include "analysis/directional/directional_run.h"
+#include "analysis/directional/reports/bdm_report.h"
+#include "analysis/directional/reports/bdm_report_options_dialog.h"
+#include "analysis/reflection/reflection_open_in.h"
 #include "types/project_stream.h"
+#include "ui/report/report_preview.h"
 
 class TFormAddFile;
 class TSortListView;
@@ -87,7 +91,9 @@ class TFormWaveAnalysis3D : public QWidget {
   QMenu *Run1, *Report1;
   QAction *MainMenuStartCalculation, *MainMenuStopCalculation, *MainMenuGaugeArraySetup,
       *MainMenuAdvancedOptions;
-  std::vector<QAction*> ReportActions;
+  std::vector<QAction*> ReportActions;  // the six report commands, in menu order
+  QAction *MainMenuPreviewReport, *MainMenuPrintReport, *MainMenuSaveReport,
+      *MainMenuSaveReportAsPDF, *MainMenuSaveReportAsText, *MainMenuReportOptions;
   QMenu *PopupMenuListViewBDM, *PopupMenuListViewMLM, *PopupMenuChartBDM, *PopupMenuChartMLM;
   QMenu* PopupMenuRecentFiles;
   TFormWaveGaugeSetUp* FormWaveGauge;
@@ -134,6 +140,32 @@ class TFormWaveAnalysis3D : public QWidget {
   bool ExportWAFFile(bool BDM, const std::string& FileName, const std::string& PreviousFile);
   void AddStandardDistributionClick(bool BDM);
 
+  // ---- report ----
+  // The BDM report of the last run, built once and kept until the results or the range change.
+  std::unique_ptr<TFormQReportWaveAnalysis3D_BDM> FormQReportWaveAnalysis3D_BDM;
+  bool ReportDone = false;
+  std::int32_t ProjectReportRangeStart = 1;  // the end is Inputs.ProjectReportRangeEnd
+  std::string DefaultReportsDir;
+  TFormQROptions3DWaveAnalysis* FormQROptions;
+  std::unique_ptr<TFormReportPreview> ReportPreview;
+  // Builds the report unless it is built; false (message shown) when none could be built.
+  bool BuildReport();
+  void FreeReport();
+  void MainMenuPreviewReportClick();
+  void MainMenuPrintReportClick();
+  void MainMenuSaveReportClick();
+  void MainMenuSaveReportAsPDFClick();
+  void MainMenuSaveReportAsTextClick();
+  void MainMenuReportOptionsClick();
+
+  // ---- open in other components ----
+  // The files of the table rows with these captions (each once, in row order) with their
+  // inputs for a Reflection Analysis window; the points to skip and test parameters are kept.
+  T3DHandOver ReflectionHandOver(const std::vector<std::string>& Captions) const;
+  void OpenSelectedItemsInReflectionAnalysis(TSortListView* ListView);
+  // Takes the files handed over by another component's table: a new window's file list.
+  void TakeHandOver(const T3DHandOver& HandOver);
+
   // ---- project ----
   TDirectionalProject ToProject() const;
   void FromProject(const TDirectionalProject& P);
@@ -151,6 +183,8 @@ class TFormWaveAnalysis3D : public QWidget {
   std::function<void(QDialog*)> ExecDialog;
   // Picks a file for a save command (tests replace it): empty means cancelled.
   std::function<std::string(const QString& caption, const QString& filter)> ChooseSaveFile;
+  // The folder the next save dialog opens in (DefaultTableDir when empty).
+  std::string SaveDialogDir;
 
  signals:
   void CalculationFinished();

@@ -273,10 +273,12 @@ void TFormReflectionMain::BuildOutputPanels() {
     for (int t = 0; t < 4; ++t) {
       QAction* a =
           open->addAction(targets[t], this, [this, freq, t] { OpenSelectedItemsIn(freq, t); });
-      // The target windows are not part of this version.
-      a->setEnabled(false);
-      a->setToolTip(kTargetNotAvailable);
-      a->setStatusTip(kTargetNotAvailable);
+      // Only the 3D Wave Analysis target is part of this version, once the main window offers it.
+      if (t != 3 || !OpenIn3DWaveAnalysisHook()) {
+        a->setEnabled(false);
+        a->setToolTip(kTargetNotAvailable);
+        a->setStatusTip(kTargetNotAvailable);
+      }
       OpenInActions.push_back(a);
     }
     open->setToolTipsVisible(true);
@@ -577,7 +579,12 @@ void TFormReflectionMain::OpenSelectedItemsIn(bool Freq, int Target) {
       return;
     }
   }
-  // The target windows are not part of this version.
+  if (Target == 3 && OpenIn3DWaveAnalysisHook()) {
+    OpenIn3DWaveAnalysisHook()(
+        Build3DHandOver(Inputs, SelectedFileIndexes(captions, Inputs.FileNames)));
+    return;
+  }
+  // The other target windows are not part of this version.
   UiPrompt().Tell(kTargetNotAvailable, TPromptKind::Information);
 }
 
