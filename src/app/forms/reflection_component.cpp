@@ -1,18 +1,26 @@
 #include "app/forms/reflection_component.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <filesystem>
 
 #include "analysis/reflection/forms/form_reflection_main.h"
 #include "app/forms/form_main.h"
+#include "app/main_services.h"
 #include "types/errors.h"
 #include "ui/forms/ui_prompt.h"
 
 namespace {
-constexpr const char* kProjectsNotAvailable =
-    "Reflection projects are not available in this version";
+// A data file name or zip member ("archive\\member") that exists.
+bool DataFileExists(const std::string& name) {
+  std::error_code ec;
+  if (std::filesystem::exists(name, ec)) return true;
+  const std::size_t p = name.rfind('\\');
+  return p != std::string::npos && std::filesystem::is_regular_file(name.substr(0, p), ec);
 }
+}  // namespace
 
 TReflectionComponent::TReflectionComponent(QWidget* parent)
     : TComponentWindow(TComponentKind::ReflectionAnalysis, parent),
@@ -22,18 +30,33 @@ TReflectionComponent::TReflectionComponent(QWidget* parent)
   layout->addWidget(Form);
   resize(Form->size());
   if (FormMain) Form->NumberOfProcessors = std::max(1, FormMain->NumberOfProcessors);
+  // The sub-window follows the window's minimum width (input box and output area).
+  setMinimumWidth(Form->minimumWidth());
 }
 
-void TReflectionComponent::OpenProject(const std::string&, std::int32_t) {
-  ShowErrorMessage(kProjectsNotAvailable);
+void TReflectionComponent::OpenProject(const std::string& FileName, std::int32_t Format) {
+  Form->RebaseFileName = [FileName](const std::string& stored, const std::string& name) {
+    std::string rebased = name;
+    UpdateFilePathForMovedProject(stored, FileName, rebased, DataFileExists);
+    return rebased;
+  };
+  if (Form->OpenProject(FileName, Format)) return;
   CloseWithoutSave = true;
   QWidget* target = parentWidget() ? parentWidget() : this;
   QTimer::singleShot(0, target, [target] { target->close(); });
 }
 
-void TReflectionComponent::SaveProject(const std::string&, std::int32_t) {
-  throw EMarelogError(kProjectsNotAvailable);
+void TReflectionComponent::SaveProject(const std::string& FileName, std::int32_t Format) {
+  if (!Form->SaveProject(FileName, Format)) throw ESaveDeclined();
 }
+
+bool TReflectionComponent::CalculationRunning() const { return Form->Running(); }
+
+bool TReflectionComponent::ReportPreviewEnabled() const {
+  return Form->MainMenuPreviewReport->isEnabled();
+}
+
+void TReflectionComponent::PreviewReport() { Form->MainMenuPreviewReportClick(); }
 
 void TReflectionComponent::TakeQueuedDataFiles(const std::vector<std::string>& Files) {
   Form->TakeQueuedDataFiles(Files);

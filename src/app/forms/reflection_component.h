@@ -11,9 +11,13 @@ class TReflectionComponent : public TComponentWindow {
 
   TFormReflectionMain* Form;
 
-  // Reflection projects are not read or written by this version: both report it.
+  // The "Reflection" project: a file that cannot be read closes the window after its message;
+  // a declined overwrite raises ESaveDeclined.
   void OpenProject(const std::string& FileName, std::int32_t Format) override;
   void SaveProject(const std::string& FileName, std::int32_t Format) override;
+  bool CalculationRunning() const override;
+  bool ReportPreviewEnabled() const override;
+  void PreviewReport() override;
   void TakeQueuedDataFiles(const std::vector<std::string>& Files) override;
   void StartCalculation() override;
 

@@ -2,11 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <QMdiSubWindow>
 #include <QDir>
+#include <QMdiSubWindow>
 #include <QSignalSpy>
 #include <QTest>
 #include <cstdio>
+#include <fstream>
 #include <random>
 
 #include "analysis/reflection/forms/form_reflection_main.h"
@@ -16,6 +17,7 @@
 #include "app/forms/shell_test_support.h"
 #include "datafiles/forms/data_file_host.h"
 #include "testing/test_support.h"
+#include "ui/charts/chart.h"
 #include "ui/forms/sort_list_view.h"
 
 namespace {
@@ -120,7 +122,12 @@ TEST(ReflectionComponent, RunsFilesFromTheSideBarStopsAndRefusesToCloseWhileRunn
       EXPECT_TRUE(out.SuccesfullFreqDomain) << out.ErrorStrFreqDomain;
       EXPECT_GT(out.Hm0_I, 0.0);
     }
-    EXPECT_EQ(form->ListViewFreqDomain->topLevelItemCount(), 3);
+    // Two rows per file: incident and reflected.
+    EXPECT_EQ(form->ListViewFreqDomain->topLevelItemCount(), 6);
+    EXPECT_EQ(form->ListViewFreqDomain->topLevelItem(1)->text(1), "Reflected");
+    EXPECT_EQ(form->ComboBoxSpectraSelectDataFile->count(), 3);
+    EXPECT_GT(form->ChartFreqDomain->Series(0)->Count(), 0u);
+    EXPECT_GT(form->ChartTimeDomain->Series(0)->Count(), 0u);
     EXPECT_TRUE(form->LabelStatusBar1->text().startsWith("Calculation Finished in "));
 
     // Nothing changed: every file keeps its results without a worker.
@@ -142,10 +149,81 @@ TEST(ReflectionComponent, RunsFilesFromTheSideBarStopsAndRefusesToCloseWhileRunn
     EXPECT_EQ(form->ReflectionAnalysisIrregularResultsOutputArray[1].Hm0_I, hm0);
     EXPECT_TRUE(form->ButtonStartCalc->isEnabled());
 
-    // Projects of this component are not read or written yet.
-    EXPECT_THROW(component->SaveProject((dir / "p.mgp").string(), 0), std::exception);
+    // The project saves from the main window and opens again in a new window. The results of
+    // the first run come back at once (unchanged inputs) and are shown again.
+    form->Options.DensityDefault = 1000.0;
+    form->ButtonStartCalcClick();
+    ASSERT_FALSE(form->Running());
+    ASSERT_FALSE(form->GroupBoxOutputFreqDomainAnalysis->isHidden());
+    const std::string project = (dir / "p.MGP").string();
+    component->SetProjectFileName(project);
+    ASSERT_TRUE(main.FileSaveProjectExecute(component));
     component->CloseWithoutSave = true;
     EXPECT_TRUE(sub->close());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    main.FileOpen(project);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(main.ComponentWindows().size(), 1u);
+    auto* opened = dynamic_cast<TReflectionComponent*>(main.ComponentWindows()[0]);
+    ASSERT_NE(opened, nullptr);
+    TFormReflectionMain* again = opened->Form;
+    EXPECT_EQ(again->Inputs.NoDataFiles, 3)
+        << (prompt.Messages.empty() ? "" : prompt.Messages.back());
+    ASSERT_EQ(again->ReflectionAnalysisIrregularResultsOutputArray.size(), 3u);
+    EXPECT_EQ(again->ReflectionAnalysisIrregularResultsOutputArray[1].Hm0_I, hm0);
+    EXPECT_EQ(again->ListViewFreqDomain->topLevelItemCount(), 6);
+    EXPECT_FALSE(again->GroupBoxOutputFreqDomainAnalysis->isHidden());
+    EXPECT_GT(again->ChartFreqDomain->Series(0)->Count(), 0u);
+    EXPECT_EQ(again->EditSampleFreq->text(), "20");
+    // Step through the files and graph types, save both charts and a table as text.
+    for (int f = 0; f < 3; ++f) {
+      again->ComboBoxSpectraSelectDataFile->setCurrentIndex(f);
+      again->ComboBoxSpectraSelectDataFileChange();
+      again->ComboBoxTimedomainSelectDataFile->setCurrentIndex(f);
+      again->ComboBoxTimeDomainSelectDataFileChange();
+      for (int g = 0; g < 4; ++g) {
+        again->ComboBoxTimeDomainGraphType->setCurrentIndex(g);
+        again->ComboBoxTimeDomainGraphTypeChange();
+      }
+    }
+    std::string chosen;
+    again->ChooseSaveFile = [&](const std::string&, const std::string&, const std::string&) {
+      return chosen;
+    };
+    chosen = (dir / "freq.png").string();
+    again->SaveChartAsClick(true);
+    chosen = (dir / "time.png").string();
+    again->SaveChartAsClick(false);
+    EXPECT_GT(std::filesystem::file_size(dir / "freq.png"), 0u);
+    EXPECT_GT(std::filesystem::file_size(dir / "time.png"), 0u);
+    chosen = (dir / "table.txt").string();
+    again->HideRowsClick(true, true);
+    again->SaveTableAsClick(true);
+    {
+      std::ifstream in(dir / "table.txt", std::ios::binary);
+      const std::string text((std::istreambuf_iterator<char>(in)), {});
+      EXPECT_NE(text.find("Reflected"), std::string::npos);
+      EXPECT_EQ(text.find("Incident"), std::string::npos);  // hidden rows are not saved
+      EXPECT_NE(text.find("Amp. refl. coef."), std::string::npos);
+    }
+    // The report: enabled with the results; a range beyond the (shrunk) file list shows a
+    // message instead of a report; otherwise it is built once and written as text.
+    EXPECT_TRUE(again->MainMenuPreviewReport->isEnabled());
+    EXPECT_TRUE(opened->ReportPreviewEnabled());
+    again->ProjectReportRangeStart = 5;
+    again->ProjectReportRangeEnd = 10;
+    EXPECT_FALSE(again->MakeReport());
+    EXPECT_TRUE(prompt.Saw("There are no data files in the report range"));
+    again->ProjectReportRangeStart = 2;
+    ASSERT_TRUE(again->MakeReport());
+    EXPECT_TRUE(again->ReportDone());
+    chosen = (dir / "report.txt").string();
+    again->MainMenuSaveReportAsTextClick();
+    EXPECT_GT(std::filesystem::file_size(dir / "report.txt"), 0u);
+    chosen = (dir / "table2.txt").string();
+    EXPECT_EQ(again->DefaultTableDir, (dir / "x").parent_path().string() + "/");
+    opened->CloseWithoutSave = true;
+    EXPECT_TRUE(opened->parentWidget()->close());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
   RegisterComponentFactory(TComponentKind::ReflectionAnalysis, {});

@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLocale>
+#include <QStyle>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include "analysis/reflection/forms/form_show_details_reflection.h"
 #include "analysis/reflection/forms/input_sketch.h"
 #include "analysis/reflection/forms/reflection_settings_store.h"
+#include "analysis/reflection/reports/reflection_report.h"
 #include "datafiles/forms/data_file_host.h"
 #include "datafiles/forms/form_add_file.h"
 #include "datafiles/forms/form_specify_new_directory.h"
@@ -91,11 +93,12 @@ TFormReflectionMain::TFormReflectionMain(QWidget* parent) : QWidget(parent) {
   ListViewFreqDomain = new TSortListView(GroupBoxOutputFreqDomainAnalysis);
   ListViewFreqDomain->setObjectName("ListViewFreqDomain");
   ListViewFreqDomain->Sorted = true;
+  ListViewFreqDomain->setSelectionMode(QAbstractItemView::ExtendedSelection);
   ListViewTimeDomain = new TSortListView(GroupBoxOutputTimeDomainAnalysis);
   ListViewTimeDomain->setObjectName("ListViewTimeDomain");
   ListViewTimeDomain->Sorted = true;
-  (new QVBoxLayout(GroupBoxOutputFreqDomainAnalysis))->addWidget(ListViewFreqDomain);
-  (new QVBoxLayout(GroupBoxOutputTimeDomainAnalysis))->addWidget(ListViewTimeDomain);
+  ListViewTimeDomain->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  BuildOutputPanels();
   auto* right = new QVBoxLayout(Panel1);
   right->addWidget(ChartInput);
   right->addWidget(GroupBoxOutputFreqDomainAnalysis, 1);
@@ -159,10 +162,14 @@ TFormReflectionMain::TFormReflectionMain(QWidget* parent) : QWidget(parent) {
     store->Sync();
   }
   UpdateMenuStartStopCalc(false);
+  // The window never gets narrower than the input box and a usable output area, so the fixed
+  // input box and the output panels do not overlap in a small main window.
+  setMinimumWidth(GroupBoxInput->width() + ScaleDimension(260));
   resize(913, 737);
 }
 
 TFormReflectionMain::~TFormReflectionMain() {
+  FreeReport();
   // A window destroyed with a run alive gives its workers up and joins them.
   RunTimer.stop();
   run_.reset();
@@ -175,12 +182,22 @@ int TFormReflectionMain::ScaleDimension(int X) const {
 
 void TFormReflectionMain::BuildInputPanel() {
   GroupBoxInput = new QGroupBox("Input", this);
-  GroupBoxInput->setFixedWidth(393);
   ScrollBox1 = new QScrollArea(GroupBoxInput);
   ScrollPanel = new QWidget;
   ScrollBox1->setWidget(ScrollPanel);
   ScrollBox1->setWidgetResizable(false);
-  (new QVBoxLayout(GroupBoxInput))->addWidget(ScrollBox1);
+  // The panel's controls span 390 pixels: the box is as wide as the panel, its frame and the
+  // vertical scroll bar, so it never scrolls sideways (a sideways scroll cut the labels off).
+  ScrollBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  auto* inputLayout = new QVBoxLayout(GroupBoxInput);
+  inputLayout->addWidget(ScrollBox1);
+  {
+    const QMargins m = inputLayout->contentsMargins();
+    const int bar =
+        ScrollBox1->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, ScrollBox1);
+    GroupBoxInput->setFixedWidth(390 + bar + 2 * ScrollBox1->frameWidth() + m.left() + m.right() +
+                                 12);
+  }
   QWidget* p = ScrollPanel;
   auto label = [&](const char* caption, int top, const char* name = "") {
     auto* l = new QLabel(caption, p);
@@ -893,7 +910,11 @@ void TFormReflectionMain::UpdateMenuStartStopCalc(bool EndCalc) {
   if (!EndCalc) {
     GroupBoxOutputFreqDomainAnalysis->hide();
     GroupBoxOutputTimeDomainAnalysis->hide();
+    FreeReport();
   }
+  for (QAction* a : {MainMenuPreviewReport, MainMenuPrintReport, MainMenuSaveReport,
+                     MainMenuSaveReportAsPDF, MainMenuSaveReportAsText})
+    a->setEnabled(EndCalc);
   ChartInput->SetAnimated(!EndCalc);
 }
 
@@ -1017,67 +1038,6 @@ void TFormReflectionMain::SetInputsEnabled(bool Enabled) {
     if (b->text() == "Details") b->setEnabled(Enabled);
 }
 
-void TFormReflectionMain::ClearResultTables() {
-  const std::vector<std::string> freq{"File name",       "Dir.",    "Result", "Hm0 [m]",
-                                      "Refl. coef. [-]", "Comments"};
-  const std::vector<std::string> time{"File name",       "Dir.",    "Result", "Hs / H [m]",
-                                      "Refl. coef. [-]", "Comments"};
-  ListViewFreqDomain->clear();
-  ListViewTimeDomain->clear();
-  ListViewFreqDomain->SetColumns(freq);
-  ListViewTimeDomain->SetColumns(time);
-}
-
-void TFormReflectionMain::ShowResultRow(int File, bool RunningRow) {
-  const std::size_t f = static_cast<std::size_t>(File);
-  const std::string name = Inputs.FileNames.at(f);
-  const int waveType = run_ ? run_->WaveType : ComboBoxWaveType->currentIndex();
-  auto setRow = [&](TSortListView* view, std::vector<std::string> cells) {
-    for (int r = 0; r < view->topLevelItemCount(); ++r) {
-      QTreeWidgetItem* item = view->topLevelItem(r);
-      if (item->text(0).toStdString() == name) {
-        for (std::size_t c = 0; c < cells.size(); ++c)
-          item->setText(static_cast<int>(c), QString::fromStdString(cells[c]));
-        return;
-      }
-    }
-    view->AddRow(cells);
-  };
-  auto num = [](double v) { return FloatToStrGeneral(v, 4); };
-  if (RunningRow) {
-    setRow(ListViewFreqDomain, {name, "", "Running", "", "", ""});
-    setRow(ListViewTimeDomain, {name, "", "Running", "", "", ""});
-    return;
-  }
-  std::vector<std::string> freq{name, "Incident"}, time{name, "Incident"};
-  if (waveType == 0) {
-    const auto& o = ReflectionAnalysisIrregularResultsOutputArray.at(f);
-    const bool okF = o.SuccesfullFreqDomain, okT = o.SuccesfullTimeDomain;
-    freq.insert(freq.end(), {okF ? "OK" : "ERR", okF ? num(o.Hm0_I) : "ERR",
-                             okF ? num(o.TotalReflectionCoef) : "ERR",
-                             okF ? o.CommentsFreqDomain : o.ErrorStrFreqDomain});
-    time.insert(time.end(), {okT ? "OK" : "ERR", okT ? num(o.Hs_I) : "ERR",
-                             okT ? num(o.ReflectionCoefTimeDomain) : "ERR",
-                             okT ? o.CommentsTimeDomain : o.ErrorStrTimeDomain});
-  } else if (waveType == 1) {
-    const auto& o = ReflectionAnalysisRegularResultsOutputArray.at(f);
-    freq.insert(freq.end(), {o.Succesfull ? "OK" : "ERR", o.Succesfull ? num(o.Htotal_I) : "ERR",
-                             o.Succesfull ? num(o.ReflectionCoefBoundWave) : "ERR",
-                             o.Succesfull ? o.Comments : o.ErrorStr});
-    time = freq;
-  } else {
-    const auto& o = ReflectionAnalysisBichromaticResultsOutputArray.at(f);
-    freq.insert(freq.end(), {o.Succesfull ? "OK" : "ERR", o.Succesfull ? num(o.Hm_I) : "ERR",
-                             o.Succesfull ? num(o.ReflectionCoefBoundWave) : "ERR",
-                             o.Succesfull ? o.Comments : o.ErrorStr});
-    time = freq;
-  }
-  setRow(ListViewFreqDomain, freq);
-  setRow(ListViewTimeDomain, time);
-  ListViewFreqDomain->AdjustColumnWidthOfListView();
-  ListViewTimeDomain->AdjustColumnWidthOfListView();
-}
-
 void TFormReflectionMain::ButtonStartCalcClick() {
   if (Running() || !ButtonStartCalc->isEnabled()) return;
   ErrorStrList.clear();
@@ -1130,7 +1090,9 @@ void TFormReflectionMain::ButtonStartCalcClick() {
 
   // The run starts: its wave type and inputs are fixed from here on.
   UpdateMenuStartStopCalc(false);
-  ClearResultTables();
+  ComboBoxSpectraSelectDataFile->clear();
+  ComboBoxTimedomainSelectDataFile->clear();
+  ClearListViewsAndAddDefaultColumns();
   MainMenuStartCalculation->setShortcut(QKeySequence());
   MainMenuStartCalculation->setEnabled(false);
   MainMenuStopCalculation->setShortcut(QKeySequence("F5"));
@@ -1196,22 +1158,16 @@ void TFormReflectionMain::ButtonStartCalcClick() {
         if (out.ErrorStrFreqDomain.empty()) out.ErrorStrFreqDomain = failure;
         if (out.ErrorStrTimeDomain.empty()) out.ErrorStrTimeDomain = failure;
       }
-      if (Options.DoFreqDomainAnalysisDefault && !out.SuccesfullFreqDomain)
-        ErrorStrList.push_back(Inputs.FileNames[u] + ": " + out.ErrorStrFreqDomain);
-      if (Options.DoTimeDomainAnalysisDefault && !out.SuccesfullTimeDomain)
-        ErrorStrList.push_back(Inputs.FileNames[u] + ": " + out.ErrorStrTimeDomain);
     } else if (r.WaveType == 1) {
       auto& out = ReflectionAnalysisRegularResultsOutputArray[u];
       w->PickResultsFromThreadRegular(out);
       if (!ok) out.Succesfull = false;
       if (!ok && out.ErrorStr.empty()) out.ErrorStr = failure;
-      if (!out.Succesfull) ErrorStrList.push_back(Inputs.FileNames[u] + ": " + out.ErrorStr);
     } else {
       auto& out = ReflectionAnalysisBichromaticResultsOutputArray[u];
       w->PickResultsFromThreadBichromatic(out);
       if (!ok) out.Succesfull = false;
       if (!ok && out.ErrorStr.empty()) out.ErrorStr = failure;
-      if (!out.Succesfull) ErrorStrList.push_back(Inputs.FileNames[u] + ": " + out.ErrorStr);
     }
     w->ResultsPicked.store(true);
     r.Released.push_back(std::move(w));  // joined once its thread has ended
@@ -1377,6 +1333,7 @@ void TFormReflectionMain::EndRun() {
   ButtonStartCalc->setEnabled(true);
   ButtonStopCalc->setEnabled(false);
   const bool stopped = StopCalc;
+  ErrorStrList = Tables.ErrorStrList;
   if (stopped) {
     // The previous run's records and results are in place again; they are not shown.
     ReflectionAnalysisResultsInputArray = std::move(run->PreviousInput);

@@ -3,7 +3,8 @@
 // 2 to 100 gauges (channel, calibration, distance from gauge 1), the per-file inputs and the
 // advanced options, and runs the separation of incident and reflected waves, one worker per
 // file. The run is driven by a 300 ms timer and signals its end; nothing blocks the window.
-// Result rows are shown in a minimal sortable table until the full result tables exist.
+// Results are shown per domain in a chart and a sortable table (two rows per file), with their
+// exports; the window is saved and opened as a "Reflection" project.
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -22,13 +23,20 @@
 #include <string>
 #include <vector>
 
+#include "analysis/reflection/reflection_charts_series.h"
 #include "analysis/reflection/reflection_inputs.h"
 #include "analysis/reflection/reflection_options.h"
+#include "analysis/reflection/reflection_project.h"
+#include "analysis/reflection/reflection_results_tables.h"
 #include "analysis/reflection/reflection_run.h"
 #include "analysis/reflection/reflection_worker.h"
 #include "types/reflection_records.h"
 
 class TFormAddFile;
+class TReflectionReport;
+class TFormQROptionsReflection;
+class TMarelogChart;
+class QTabWidget;
 class TSortListView;
 class TReflectionInputSketch;
 class QAction;
@@ -89,6 +97,93 @@ class TFormReflectionMain : public QWidget {
   QAction *MainMenuStartCalculation, *MainMenuStopCalculation, *MainMenuAdvancedOptions;
   QMenu* PopupMenuRecentFiles;
 
+  // ---- results ----
+  TReflectionResultTables Tables;  // the hidden full copies of both tables
+  QTabWidget *PageControl1, *PageControl2;
+  QWidget *TabSheetFreqDomainGraph, *TabSheetFreqDomainTable, *TabSheetTimeDomainGraph,
+      *TabSheetTimeDomainTable;
+  TMarelogChart *ChartFreqDomain, *ChartTimeDomain;
+  QComboBox *ComboBoxSpectraSelectDataFile, *ComboBoxTimedomainSelectDataFile,
+      *ComboBoxTimeDomainGraphType, *ComboBoxXAxisTimeDomain;
+  QLabel *LabelTimeDomainGraphType, *LabelXAxisTimeDomain;
+  QCheckBox *CheckBoxFreqDomainShowPrimary, *CheckBoxFreqDomainShowBoundWaves,
+      *CheckBoxFreqDomainShowPrimaryAndBound, *CheckBoxFreqDomainShowFree,
+      *CheckBoxTimeDomainShowPrimary, *CheckBoxTimeDomainShowBoundWaves,
+      *CheckBoxTimeDomainShowPrimaryAndBound, *CheckBoxTimeDomainShowFree,
+      *CheckBoxGraphTimeDomainMarks, *CheckBoxTimeDomainAutomaticGridSize;
+  QLineEdit *EditTimeDomainPeriodInc, *EditTimeDomainHeightInc;
+  QGroupBox* GroupBoxTimeDomainGridSize;
+  QMenu *PopupMenuListViewFreqDomain, *PopupMenuListViewTimeDomain, *PopupMenuChartFreqDomain,
+      *PopupMenuChartTimeDomain;
+  QAction *HideIncidentFreqDomain, *HideReflectedFreqDomain, *HideIncidentTimeDomain,
+      *HideReflectedTimeDomain;
+  std::vector<QAction*> OpenInActions;  // Show Signal, Filtering, Time Series, 3D (both tables)
+  QAction* ExportDataforAllFiles;
+  QMenu* Project1;  // "&Report"
+  QAction *MainMenuPreviewReport, *MainMenuPrintReport, *MainMenuSaveReport,
+      *MainMenuSaveReportAsPDF, *MainMenuSaveReportAsText, *MainMenuReportOptions;
+  TFormQROptionsReflection* FormQROptions = nullptr;
+  std::int32_t OldSpectraPlotMode = -1;
+  std::int32_t SpectraPlotMode = 0;
+  bool ShowExtraTimeSeriesPageInReports = false, ShowBattjesDistInReports = false,
+       ShowGlukhovskyDistInReports = false;
+  std::string DefaultTableDir, DefaultGraphDir;
+  TProjectFileState ProjectState;
+  // Set when a newer project was read only partly: that file is never overwritten.
+  std::string PartlyReadFrom;
+
+  void ClearListViewsAndAddDefaultColumns();
+  void PrepareUserInterfaceForNewFile(int FileNo);
+  void UpdateUserInterfaceFromOutputRecordArray(int FileNo, bool UpdateGraphs);
+  // Rebuilds a visible table from its hidden copy with the hide state of its captions.
+  void UpdateListViewFromTempListView(bool Freq);
+  void SetupFreqDomainSeries(std::int32_t PlotMode, std::int32_t WaveType);
+  void ComboBoxSpectraSelectDataFileChange();
+  void ComboBoxTimeDomainSelectDataFileChange();
+  void ComboBoxTimeDomainGraphTypeChange();
+  void ComboBoxXAxisTimeDomainChange();
+  void CheckBoxGraphTimeDomainMarksClick();
+  void HideRowsClick(bool Freq, bool Incident);
+  void ResetOrderClick(bool Freq);
+  void SaveTableAsClick(bool Freq);
+  void OpenSelectedItemsIn(bool Freq, int Target);
+  void SaveChartAsClick(bool Freq);
+  void CopyChartToClipboardClick(bool Freq);
+  void PropertiesClick(bool Freq);
+  void ExportFreqSeriesClick(int Series);
+  void ExportTimeSeriesClick(int Series);
+  void ExportIndividualWavesClick();
+  void ExportWAFFileClick();
+  void PopupMenuChartFreqDomainPopup();
+  void PopupMenuChartTimeDomainPopup();
+  void FormResize();
+  // The report: built once for the shown results and the report range, freed when they change.
+  // False (with a message) when the range holds no data file.
+  bool MakeReport();
+  void FreeReport();
+  bool ReportDone() const { return report_ != nullptr; }
+  void MainMenuPreviewReportClick();
+  void MainMenuPrintReportClick();
+  void MainMenuSaveReportClick();
+  void MainMenuSaveReportAsPDFClick();
+  void MainMenuSaveReportAsTextClick();
+  void MainMenuReportOptionsClick();
+  std::string DefaultReportsDir;
+  // The window as its project keeps it, and the window filled from a project.
+  TReflectionProject MakeProject();
+  void ApplyProject(const TReflectionProject& P);
+  // Raises on a failed write; ESaveDeclined-free: returns false when the user declined.
+  bool SaveProject(const std::string& FileName, std::int32_t Format);
+  // False when the file could not be read and the window must close.
+  bool OpenProject(const std::string& FileName, std::int32_t Format);
+
+  // File dialogs; tests replace them. Empty: cancelled.
+  std::function<std::string(const std::string&Caption, const std::string&Dir,
+                            const std::string&Filter)>
+      ChooseSaveFile, ChooseOpenFile;
+  // Re-bases stored data file names of a moved project (the main window installs its rule).
+  TRebaseFileName RebaseFileName;
+
   // ---- handlers ----
   void ComboBoxWaveTypeChange();
   void EditChange();
@@ -141,6 +236,8 @@ class TFormReflectionMain : public QWidget {
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -153,8 +250,13 @@ class TFormReflectionMain : public QWidget {
   void EndRun();
   void UpdateStatusBar();
   void ArrangeProgressBars();
-  void ClearResultTables();
   void ShowResultRow(int File, bool Running);
+  void BuildOutputPanels();
+  void DrawTimeSeriesChart(const TTimeChartSeries& S, bool Irregular);
+  std::vector<std::string> SelectedCaptions(bool Freq) const;
+  std::unique_ptr<TIncidentWaveMarks> marks_;
+  std::unique_ptr<TReflectionReport> report_;
+  std::vector<bool> prepared_;
   void ShowDetailsButtons();
   bool RunExitHandler(QLineEdit* Edit);
   std::map<QLineEdit*, std::function<bool()>> exitHandlers_;

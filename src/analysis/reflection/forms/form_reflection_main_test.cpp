@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QScrollBar>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
@@ -209,6 +210,30 @@ TEST_F(ReflectionWindowTest, NewFilesTakeNoRemovedFilesSlopeOrSecondPeriod) {
   EXPECT_EQ(w.Inputs.WavePeriod2[1], 0.0);
   EXPECT_EQ(w.EditDataFiles->text(), "2 files selected");
   EXPECT_EQ(w.EditSeabedSlope->text(), kSeeDetails);
+}
+
+}  // namespace
+
+namespace {
+
+// The input box shows its panel from the left edge (no sideways scroll that cut the labels off),
+// and the window never gets narrower than the box and a usable output area.
+TEST_F(ReflectionWindowTest, InputBoxNeverScrollsSidewaysAndTheWindowKeepsItsMinimumWidth) {
+  TFormReflectionMain w;
+  w.show();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(w.ScrollBox1->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+  EXPECT_GE(w.ScrollBox1->viewport()->width(), w.ScrollPanel->width());
+  w.ArrayEditDistGauge1ToGaugeN[1]->setFocus();
+  w.ScrollBox1->ensureWidgetVisible(w.ButtonAdvancedOptions);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(w.ScrollBox1->horizontalScrollBar()->value(), 0);
+  EXPECT_GE(w.minimumWidth(), w.GroupBoxInput->width() + 200);
+  w.resize(300, 500);
+  QCoreApplication::processEvents();
+  EXPECT_GE(w.width(), w.GroupBoxInput->width() + 200);
+  // The input box and the output panel never overlap.
+  EXPECT_LE(w.GroupBoxInput->geometry().right(), w.Panel1->geometry().left());
 }
 
 }  // namespace

@@ -1,0 +1,65 @@
+#pragma once
+// What the result tables of the Reflection Analysis window hand to another component for the
+// selected rows ("Open Selected Channels In:"): the file of each row, the one-file rule of Show
+// Signal and Filtering, and the values that the new Show Signal, Filtering, Time Series Analysis
+// or 3D Wave Analysis window gets. The windows take these values through their own edits.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "analysis/reflection/reflection_inputs.h"
+#include "types/reflection_records.h"
+
+inline constexpr const char* kItemsFromSameFile = "The items you select must be from the same file";
+inline constexpr const char* kTargetNotAvailable = "Not available in this version";
+
+// The file index of each selected row (its caption's first position in the file list; -1 when
+// the list does not hold it), in display order.
+std::vector<std::int32_t> SelectedFileIndexes(const std::vector<std::string>& Captions,
+                                              const TDynamicVectorString& FileNames);
+
+// The check of Show Signal and Filtering: "No items selected", kItemsFromSameFile or empty.
+std::string CheckSingleFileSelection(const std::vector<std::string>& Captions);
+
+// Show Signal and Filtering.
+struct TSignalHandOver {
+  std::string DataFile, NoHeadlines, Channels, SampleFreq, Calib;
+  bool SetCutOff = false;  // Filtering: band-pass filtered irregular file
+  std::string CutOffLow, CutOffTop;
+};
+TSignalHandOver BuildSignalHandOver(
+    const TReflectionInputs& In, std::int32_t File,
+    const TReflectionAnalysisResultsInputArray& Records,
+    const TReflectionAnalysisIrregularResultsOutputArray& Irregular);
+
+// Time Series Analysis: per added file its values; the edits show one value or "See Details".
+struct TTimeSeriesHandOverFile {
+  std::string FileName;
+  TDataFileTestParameters TestParameters;  // override emptied
+  TDynamicVectorInteger ChannelNo;
+  TDynamicVectorString CalibFunction;
+  TDynamicVector Offset, WaterDepth, SeaBedSlope;  // per gauge
+  double SampleFreq = 0.0, LengthScale = 0.0, WavePeriod1 = 0.0, WavePeriod2 = 0.0;
+  std::int32_t HeadLineNo = 0, PointsToSkipStart = 0, PointsToSkipEnd = 0;
+};
+struct TTimeSeriesHandOver {
+  std::vector<TTimeSeriesHandOverFile> Files;  // each file once, in selection order
+  std::string EditDataFiles, EditNoHeadlines, EditSampleFreq, EditLengthScale,
+      EditPointsToSkipStart, EditPointsToSkipEnd, EditRegularWavePeriod1, EditRegularWavePeriod2;
+  bool ShowDetailsButtons = false;
+};
+// The water depth handed over is that at the time-domain output position (depth at gauge 1
+// minus slope times the coordinate of the file's input record).
+TTimeSeriesHandOver BuildTimeSeriesHandOver(const TReflectionInputs& In,
+                                            const std::vector<std::int32_t>& SelectedFiles,
+                                            const TReflectionAnalysisResultsInputArray& Records);
+
+// 3D Wave Analysis: the files with their own test parameters and the depth at gauge 1.
+struct T3DHandOver {
+  std::vector<TTimeSeriesHandOverFile> Files;
+  std::string EditDataFiles, EditNoHeadlines, EditSampleFreq, EditWaterDepth, EditLengthScale,
+      EditPointsToSkipStart, EditPointsToSkipEnd;
+  bool ShowDetailsButtons = false;
+};
+T3DHandOver Build3DHandOver(const TReflectionInputs& In,
+                            const std::vector<std::int32_t>& SelectedFiles);
