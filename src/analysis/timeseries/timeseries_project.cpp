@@ -133,36 +133,76 @@ void WriteTimeSeriesSection(TMyFileStream& s, const TTimeSeriesProject& P, doubl
   const TTimeSeriesEditTexts& e = P.Edits;
   w.Str(M.Choices.EditDataFiles);
   for (const std::string* t :
-       {&e.EditNoHeadlines, &e.EditGauge1CoulumnNo, &e.EditGauge2CoulumnNo, &e.EditSampleFreq,
-        &e.EditOffset, &e.EditOffset2, &e.EditGauge1CalibCoef, &e.EditGauge2CalibCoef,
-        &e.EditLengthScale, &e.EditPointsToSkipStart, &e.EditPointsToSkipEnd})
+       {&e.NoHeadlines, &e.Gauge1CoulumnNo, &e.Gauge2CoulumnNo, &e.SampleFreq, &e.Offset,
+        &e.Offset2, &e.Gauge1CalibCoef, &e.Gauge2CalibCoef, &e.LengthScale, &e.PointsToSkipStart,
+        &e.PointsToSkipEnd})
     w.Str(*t);
-  if (v >= g::kPeriod1) w.Str(e.EditRegularWavePeriod1);
-  if (v >= g::kBichromatic) w.Str(e.EditRegularWavePeriod2);
-  w.Str(e.EditElevationPressureTransducer);
+  if (v >= g::kPeriod1) w.Str(e.RegularWavePeriod1);
+  if (v >= g::kBichromatic) w.Str(e.RegularWavePeriod2);
+  w.Str(e.ElevationPressureTransducer);
   w.Bool(M.Choices.AutomaticWaterDepth);
-  w.Str(e.EditWaterDepth);
-  if (v >= g::kDistributions) w.Str(e.EditSeaBedSlope);
+  w.Str(e.WaterDepth);
+  if (v >= g::kDistributions) w.Str(e.SeaBedSlope);
   w.Int(M.Choices.ThresholdForce);
-  w.Str(e.EditMinForceThreshold);
-  w.Str(e.EditMaxForceThreshold);
+  w.Str(e.MinForceThreshold);
+  w.Str(e.MaxForceThreshold);
   w.Int(M.Choices.ThresholdMoments);
-  w.Str(e.EditMinMomentThreshold);
-  w.Str(e.EditMaxMomentThreshold);
+  w.Str(e.MinMomentThreshold);
+  w.Str(e.MaxMomentThreshold);
   w.Bool(M.Choices.DynamicalAmpCorrection);
-  w.Str(e.EditEigenFreq);
-  w.Str(e.EditDampingRatio);  // 44
+  w.Str(e.EigenFreq);
+  w.Str(e.DampingRatio);  // 44
 
+  // Every per-file list holds one entry per file, as the reader requires.
   RequireFiles(In.FilesTestParameters, n, "of test parameters");
+  RequireFiles(In.ProjectInfoSampleTime, n, "ProjectInfoSampleTime");
+  RequireFiles(In.Gauge1ChannelNo, n, "Gauge1ChannelNo");
+  RequireFiles(In.Gauge1ChannelNoForcesAndMoments, n, "Gauge1ChannelNoForcesAndMoments");
+  RequireFiles(In.Gauge2ChannelNoForcesAndMoments, n, "Gauge2ChannelNoForcesAndMoments");
+  RequireFiles(In.SampleFreq, n, "SampleFreq");
+  RequireFiles(In.Offset, n, "Offset");
+  RequireFiles(In.Offset1ForcesAndMoments, n, "Offset1ForcesAndMoments");
+  RequireFiles(In.Offset2ForcesAndMoments, n, "Offset2ForcesAndMoments");
+  RequireFiles(In.Gauge1CalibFunction, n, "Gauge1CalibFunction");
+  RequireFiles(In.Gauge1CalibFunctionForcesAndMoments, n, "Gauge1CalibFunctionForcesAndMoments");
+  RequireFiles(In.Gauge2CalibFunctionForcesAndMoments, n, "Gauge2CalibFunctionForcesAndMoments");
+  RequireFiles(In.WaterDepth, n, "WaterDepth");
+  RequireFiles(In.SeaBedSlope, n, "SeaBedSlope");
+  RequireFiles(In.LengthScale, n, "LengthScale");
+  RequireFiles(In.WavePeriod1, n, "WavePeriod1");
+  RequireFiles(In.WavePeriod2, n, "WavePeriod2");
+  RequireFiles(In.PointsToSkipStart, n, "PointsToSkipStart");
+  RequireFiles(In.PointsToSkipEnd, n, "PointsToSkipEnd");
+  RequireFiles(In.ProjectInfoTitle, n, "ProjectInfoTitle");
+  RequireFiles(In.ProjectInfoDrawnBy, n, "ProjectInfoDrawnBy");
+  RequireFiles(In.ProjectInfoDate, n, "ProjectInfoDate");
+  RequireFiles(In.ProjectInfoRemarks, n, "ProjectInfoRemarks");
+  RequireFiles(In.ElevationPressure, n, "ElevationPressure");
+  RequireFiles(In.MinForceThreshold, n, "MinForceThreshold");
+  RequireFiles(In.MaxForceThreshold, n, "MaxForceThreshold");
+  RequireFiles(In.MinForceThresholdForcesAndMoments, n, "MinForceThresholdForcesAndMoments");
+  RequireFiles(In.MaxForceThresholdForcesAndMoments, n, "MaxForceThresholdForcesAndMoments");
+  RequireFiles(In.MinMomentThresholdForcesAndMoments, n, "MinMomentThresholdForcesAndMoments");
+  RequireFiles(In.MaxMomentThresholdForcesAndMoments, n, "MaxMomentThresholdForcesAndMoments");
+  RequireFiles(In.EigenFreq, n, "EigenFreq");
+  RequireFiles(In.DampingRatio, n, "DampingRatio");
   const bool legacy = v <= g::kLegacyListsUpTo;
   if (!legacy) {
-    if (v >= MarelogVersion) {
+    if (v >= g::kSecondTestParametersBelow) {
       WriteFilesTestParameters(s, In.FilesTestParameters);  // 45
     } else {
-      // Older layouts of the test parameters are not written: an empty list keeps the layout.
-      s.WriteInt64(0);
+      // Before the channel overrides an entry ended with its channel table; the sea state
+      // went to the second list (45a), one entry per file.
+      for (int list = 0; list < 2; ++list) {
+        s.WriteInt64(static_cast<std::int64_t>(n));
+        for (TDataFileTestParameters p : In.FilesTestParameters) {
+          p.ChannelSpecParOverride.clear();
+          TMyFileStream entry;
+          WriteFileTestParameters(entry, p);
+          s.Write(entry.Bytes().data(), entry.Bytes().size() - 8);  // without the empty overrides
+        }
+      }
     }
-    if (v < g::kSecondTestParametersBelow) s.WriteInt64(0);  // 45a, empty
   } else {
     TDynamicVectorString formats, extended;
     for (const auto& p : In.FilesTestParameters) {
@@ -364,8 +404,9 @@ void WriteTimeSeriesSection(TMyFileStream& s, const TTimeSeriesProject& P, doubl
     w.Int(d.TimeSortColumn);
     w.Int(d.TimeSortAscDesc);
   }
-  if (IsElevation(type) && d.FreqShown) w.Int(d.SpectraFile);  // 166
-  if (d.TimeShown) w.Int(d.TimeFile);                          // 167
+  // Old layouts hold no results, so their selectors select nothing.
+  if (IsElevation(type) && d.FreqShown) w.Int(shown ? d.SpectraFile : -1);  // 166
+  if (d.TimeShown) w.Int(shown ? d.TimeFile : -1);                          // 167
 }
 
 std::string TimeSeriesProjectBytes(const TTimeSeriesProject& P, double Version,
@@ -551,27 +592,27 @@ void ReadTimeSeriesSection(TMyFileStream& s, TTimeSeriesProject& P, double v,
   TTimeSeriesEditTexts& e = P.Edits;
   M.Choices.EditDataFiles = r.Str();  // 18
   if (n == 1) M.Choices.EditDataFiles = In.Files[0];
-  for (std::string* t :
-       {&e.EditNoHeadlines, &e.EditGauge1CoulumnNo, &e.EditGauge2CoulumnNo, &e.EditSampleFreq,
-        &e.EditOffset, &e.EditOffset2, &e.EditGauge1CalibCoef, &e.EditGauge2CalibCoef,
-        &e.EditLengthScale, &e.EditPointsToSkipStart, &e.EditPointsToSkipEnd})
+  e.DataFiles = M.Choices.EditDataFiles;
+  for (std::string* t : {&e.NoHeadlines, &e.Gauge1CoulumnNo, &e.Gauge2CoulumnNo, &e.SampleFreq,
+                         &e.Offset, &e.Offset2, &e.Gauge1CalibCoef, &e.Gauge2CalibCoef,
+                         &e.LengthScale, &e.PointsToSkipStart, &e.PointsToSkipEnd})
     *t = r.Str();
-  if (e.EditOffset == "AUTOMATIC") e.EditOffset = "0";
-  if (v >= g::kPeriod1) e.EditRegularWavePeriod1 = r.Str();
-  if (v >= g::kBichromatic) e.EditRegularWavePeriod2 = r.Str();
-  e.EditElevationPressureTransducer = r.Str();
+  if (e.Offset == "AUTOMATIC") e.Offset = "0";
+  if (v >= g::kPeriod1) e.RegularWavePeriod1 = r.Str();
+  if (v >= g::kBichromatic) e.RegularWavePeriod2 = r.Str();
+  e.ElevationPressureTransducer = r.Str();
   M.Choices.AutomaticWaterDepth = r.Bool();
-  e.EditWaterDepth = r.Str();
-  if (v >= g::kDistributions) e.EditSeaBedSlope = r.Str();
+  e.WaterDepth = r.Str();
+  if (v >= g::kDistributions) e.SeaBedSlope = r.Str();
   M.Choices.ThresholdForce = r.Item(2, "force threshold item");
-  e.EditMinForceThreshold = r.Str();
-  e.EditMaxForceThreshold = r.Str();
+  e.MinForceThreshold = r.Str();
+  e.MaxForceThreshold = r.Str();
   M.Choices.ThresholdMoments = r.Item(2, "moment threshold item");
-  e.EditMinMomentThreshold = r.Str();
-  e.EditMaxMomentThreshold = r.Str();
+  e.MinMomentThreshold = r.Str();
+  e.MaxMomentThreshold = r.Str();
   M.Choices.DynamicalAmpCorrection = r.Bool();
-  e.EditEigenFreq = r.Str();
-  e.EditDampingRatio = r.Str();  // 44
+  e.EigenFreq = r.Str();
+  e.DampingRatio = r.Str();  // 44
 
   const bool legacy = v <= g::kLegacyListsUpTo;
   TDynamicVectorDataFileTestParameters second;
@@ -590,7 +631,12 @@ void ReadTimeSeriesSection(TMyFileStream& s, TTimeSeriesProject& P, double v,
     formats = r.Strs("of data file formats");       // 45b
     extended = r.Strs("of extended file formats");  // 45c
   }
-  if (v >= g::kSampleTimes) In.ProjectInfoSampleTime = r.Strs("of sample times");
+  if (v >= g::kSampleTimes) {
+    In.ProjectInfoSampleTime = r.Strs("of sample times");
+  } else {
+    // Older files have none: one empty entry per file keeps the lists of equal length.
+    In.ProjectInfoSampleTime.resize(static_cast<std::size_t>(n));
+  }
   In.HeadLineNo = r.Ints("HeadLineNo");  // 47
   if (legacy) {
     s.ReadArrayOfBoolean(firstTime);  // 47a
@@ -610,7 +656,11 @@ void ReadTimeSeriesSection(TMyFileStream& s, TTimeSeriesProject& P, double v,
   In.Gauge1CalibFunctionForcesAndMoments = r.Strs("Gauge1CalibFunctionForcesAndMoments");
   In.Gauge2CalibFunctionForcesAndMoments = r.Strs("Gauge2CalibFunctionForcesAndMoments");
   In.WaterDepth = r.RealMatrix("WaterDepth");
-  if (v >= g::kDistributions) In.SeaBedSlope = r.RealMatrix("SeaBedSlope");
+  if (v >= g::kDistributions) {
+    In.SeaBedSlope = r.RealMatrix("SeaBedSlope");
+  } else {
+    In.SeaBedSlope.resize(static_cast<std::size_t>(n));
+  }
   In.LengthScale = r.Reals("LengthScale");  // 60
   const bool seaState = legacy && v >= g::kPerFileSeaState;
   TDynamicVectorInteger spectrum, spreadingDist;

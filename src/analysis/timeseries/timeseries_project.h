@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "analysis/timeseries/timeseries_file_inputs.h"
 #include "analysis/timeseries/timeseries_run_model.h"
 #include "types/project_stream.h"
 #include "types/user_prompt.h"
@@ -62,20 +63,9 @@ struct TTimeSeriesDisplayState {
   bool operator==(const TTimeSeriesDisplayState&) const = default;
 };
 
-// The edit texts of the input panel, as typed.
-struct TTimeSeriesEditTexts {
-  std::string EditNoHeadlines, EditGauge1CoulumnNo, EditGauge2CoulumnNo, EditSampleFreq, EditOffset,
-      EditOffset2, EditGauge1CalibCoef, EditGauge2CalibCoef, EditLengthScale, EditPointsToSkipStart,
-      EditPointsToSkipEnd, EditRegularWavePeriod1, EditRegularWavePeriod2,
-      EditElevationPressureTransducer, EditWaterDepth, EditSeaBedSlope, EditMinForceThreshold,
-      EditMaxForceThreshold, EditMinMomentThreshold, EditMaxMomentThreshold, EditEigenFreq,
-      EditDampingRatio;
-  bool operator==(const TTimeSeriesEditTexts&) const = default;
-};
-
 struct TTimeSeriesProject {
-  TTimeSeriesRunModel Model;  // EditDataFiles is Model.Choices.EditDataFiles
-  TTimeSeriesEditTexts Edits;
+  TTimeSeriesRunModel Model;   // EditDataFiles is Model.Choices.EditDataFiles
+  TTimeSeriesEditTexts Edits;  // texts as typed; DataFiles follows EditDataFiles on reading
   bool ShowExtraTimeSeriesPageInReports = false, ShowBattjesDistInReports = false,
        ShowGlukhovskyDistInReports = false;
   TTimeSeriesDisplayState Display;
