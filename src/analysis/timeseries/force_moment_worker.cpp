@@ -121,35 +121,7 @@ bool TForceMomentWorker::CalcFile() {
     }
 
     // Clipping, correction, spectra, cut-offs, band-pass of both series.
-    TLoadPipelineSettings s;
-    s.SampleFreq = Input.SampleFreq;
-    s.DownSampleSkip = DownSampleSkip;
-    s.LengthScale = lambda;
-    s.HasCorrectionStep = true;
-    s.DynamicalAmpCorrection = Input.DynamicalAmpCorrection;
-    s.AutomaticFilterLength = Input.ForceDynAmpCorAutomaticFilterLength;
-    s.FilterLengthDefault = Input.ForceDynAmpCorFilterLength;
-    s.TaperFilter = Input.ForceDynAmpCorFilterTaperFilter;
-    s.TaperWidth = Input.ForceDynAmpCorFilterTaperWidth;
-    s.EigenFreq = Input.EigenFreq;
-    s.DampingRatio = Input.DampingRatio;
-    s.CutOffFactor = Input.ForceDynAmpCorFilterCutOffFactor;
-    s.DoBandPass = Input.DoBandPassFiltForces;
-    s.AllowPointsToBeSkipped = Input.BandpassAllowPointsToBeSkippedForces;
-    s.DoHighPassFiltfpDependent = Input.DoHighPassFiltfpDependentForces;
-    s.DoHighPassFiltfpIndependent = Input.DoHighPassFiltfpIndependentForces;
-    s.DoLowPassFiltfpDependent = Input.DoLowPassFiltfpDependentForces;
-    s.DoLowPassFiltfpIndependent = Input.DoLowPassFiltfpIndependentForces;
-    s.CutOffLowBoundLimit = Input.CutOffLowBoundLimitForces;
-    s.CutOffTopBoundLimit = Input.CutOffTopBoundLimitForces;
-    s.CutOffLowBoundLimitFactor = Input.CutOffLowBoundLimitFactorForces;
-    s.CutOffTopBoundLimitFactor = Input.CutOffTopBoundLimitFactorForces;
-    s.LowPassFiltfpIndependentScale = Input.LowPassFiltfpIndependentScaleForces;
-    s.HighPassFiltfpIndependentScale = Input.HighPassFiltfpIndependentScaleForces;
-    s.LowPassMinMax = Input.LowPassMinMaxForces;
-    s.HighPassMinMax = Input.HighPassMinMaxForces;
-    s.PeakInsideBand = true;
-    s.TaperFromPeakPeriod = true;
+    const TLoadPipelineSettings s = ForcePipelineSettings(Input, DownSampleSkip);
     TLoadPipelineHooks hooks;
     hooks.Comments = {&Result.CommentsForces, &Result.CommentsMoments};
     hooks.Reliabilities = {&Result.ReliabillityForces, &Result.ReliabillityMoments};

@@ -112,6 +112,42 @@ struct TLoadPipelineSettings {
   double PrototypeSampleFreq() const;
 };
 
+// The settings of a force series: the force options of the force and the force-and-moment
+// records (same field names), with the correction step, the in-band peak and the peak-period taper.
+template <class TForceInput>
+TLoadPipelineSettings ForcePipelineSettings(const TForceInput& Input, std::int32_t DownSampleSkip) {
+  TLoadPipelineSettings s;
+  s.SampleFreq = Input.SampleFreq;
+  s.DownSampleSkip = DownSampleSkip;
+  s.LengthScale = Input.LengthScale;
+  s.HasCorrectionStep = true;
+  s.DynamicalAmpCorrection = Input.DynamicalAmpCorrection;
+  s.AutomaticFilterLength = Input.ForceDynAmpCorAutomaticFilterLength;
+  s.FilterLengthDefault = Input.ForceDynAmpCorFilterLength;
+  s.TaperFilter = Input.ForceDynAmpCorFilterTaperFilter;
+  s.TaperWidth = Input.ForceDynAmpCorFilterTaperWidth;
+  s.EigenFreq = Input.EigenFreq;
+  s.DampingRatio = Input.DampingRatio;
+  s.CutOffFactor = Input.ForceDynAmpCorFilterCutOffFactor;
+  s.DoBandPass = Input.DoBandPassFiltForces;
+  s.AllowPointsToBeSkipped = Input.BandpassAllowPointsToBeSkippedForces;
+  s.DoHighPassFiltfpDependent = Input.DoHighPassFiltfpDependentForces;
+  s.DoHighPassFiltfpIndependent = Input.DoHighPassFiltfpIndependentForces;
+  s.DoLowPassFiltfpDependent = Input.DoLowPassFiltfpDependentForces;
+  s.DoLowPassFiltfpIndependent = Input.DoLowPassFiltfpIndependentForces;
+  s.CutOffLowBoundLimit = Input.CutOffLowBoundLimitForces;
+  s.CutOffTopBoundLimit = Input.CutOffTopBoundLimitForces;
+  s.CutOffLowBoundLimitFactor = Input.CutOffLowBoundLimitFactorForces;
+  s.CutOffTopBoundLimitFactor = Input.CutOffTopBoundLimitFactorForces;
+  s.LowPassFiltfpIndependentScale = Input.LowPassFiltfpIndependentScaleForces;
+  s.HighPassFiltfpIndependentScale = Input.HighPassFiltfpIndependentScaleForces;
+  s.LowPassMinMax = Input.LowPassMinMaxForces;
+  s.HighPassMinMax = Input.HighPassMinMaxForces;
+  s.PeakInsideBand = true;
+  s.TaperFromPeakPeriod = true;
+  return s;
+}
+
 // What the owner hands to the pipeline: where its comments and reliabilities go (each remark
 // goes to all of them), its job text and band-pass progress, and its stop test.
 struct TLoadPipelineHooks {
