@@ -104,19 +104,11 @@ bool TForceMomentWorker::CalcFile() {
     TDynamicVector series[2];
     for (std::size_t k = 0; k < 2; ++k) {
       std::atomic<double> readerProgress{0.0};  // not shown
-      TChannelReadResult read = TChannelReadResult::Failed;
-      try {
-        read = reader.ReadChannel(k, series[k], readerProgress, StopWhenPossible);
-      } catch (const std::exception& e) {
-        if (StopRequested()) return false;
-        FailFile(std::string(kErrorReadingData) + e.what());
+      if (!ReadLoadChannel(
+              reader, k, series[k], readerProgress, StopWhenPossible,
+              [this] { return StopRequested(); },
+              [this](const std::string& Text) { FailFile(Text); }))
         return false;
-      }
-      if (StopRequested() || read == TChannelReadResult::Stopped) return false;
-      if (read != TChannelReadResult::Read) {
-        FailFile(kErrorReadingDataFlag);
-        return false;
-      }
       ProgressThisFileRead.store(k == 0 ? 0.5 : 1.0);
     }
 

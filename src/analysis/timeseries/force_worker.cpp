@@ -106,20 +106,11 @@ void TForceWorker::ReadAndFilterChannelForces(std::size_t i, TDynamicVector& Ser
   r.CommentsTimeDomain.clear();
   SetChannelJob(i, kJobReadingData);
 
-  TChannelReadResult read = TChannelReadResult::Failed;
-  try {
-    read = reader_->ReadChannel(i, Series, ProgressThisFileRead[i], StopWhenPossible);
-  } catch (const std::exception& e) {
-    if (StopRequested()) return;
-    FailChannel(i, std::string(kErrorReadingData) + e.what());
+  if (!ReadLoadChannel(
+          *reader_, i, Series, ProgressThisFileRead[i], StopWhenPossible,
+          [this] { return StopRequested(); },
+          [this, i](const std::string& Text) { FailChannel(i, Text); }))
     return;
-  }
-  if (StopRequested() || read == TChannelReadResult::Stopped) return;
-  if (read != TChannelReadResult::Read) {
-    // A failed row must not be drawn as a good one: reliability 3 as for every failure.
-    FailChannel(i, kErrorReadingDataFlag);
-    return;
-  }
   ProgressThisFileRead.Set(i, 1.0);
 
   const TLoadPipelineSettings s = ForcePipelineSettings(Input, DownSampleSkip);

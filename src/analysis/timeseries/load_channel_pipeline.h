@@ -5,12 +5,15 @@
 // then the local extremes of load series with their statistics, and the Weibull and Gumbel fits
 // of a peak set. The rules that give comments and levels are functions of their own.
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "types/dynamic_arrays.h"
+
+class TChannelReader;
 
 // Step texts of the job label (after "Ch i/n"; the force-and-moment worker shows them without
 // the leading ": "). The others are those of the elevation worker.
@@ -147,6 +150,14 @@ TLoadPipelineSettings ForcePipelineSettings(const TForceInput& Input, std::int32
   s.TaperFromPeakPeriod = true;
   return s;
 }
+
+// Reads channel position i of Reader into Series: true when it was read. A reader error (its
+// message after kErrorReadingData) or a failure without a message (kErrorReadingDataFlag) goes
+// to Fail unless a stop was asked for; a stop returns false without Fail.
+bool ReadLoadChannel(TChannelReader& Reader, std::size_t i, TDynamicVector& Series,
+                     std::atomic<double>& Progress, const std::atomic<bool>& Stop,
+                     const std::function<bool()>& StopRequested,
+                     const std::function<void(const std::string&)>& Fail);
 
 // What the owner hands to the pipeline: where its comments and reliabilities go (each remark
 // goes to all of them), its job text and band-pass progress, and its stop test.
