@@ -104,52 +104,16 @@ bool TForceMomentWorker::CalcFile() {
     TDynamicVector series[2];
     for (std::size_t k = 0; k < 2; ++k) {
       std::atomic<double> readerProgress{0.0};  // not shown
-      TChannelReadResult read = TChannelReadResult::Failed;
-      try {
-        read = reader.ReadChannel(k, series[k], readerProgress, StopWhenPossible);
-      } catch (const std::exception& e) {
-        if (StopRequested()) return false;
-        FailFile(std::string(kErrorReadingData) + e.what());
+      if (!ReadLoadChannel(
+              reader, k, series[k], readerProgress, StopWhenPossible,
+              [this] { return StopRequested(); },
+              [this](const std::string& Text) { FailFile(Text); }))
         return false;
-      }
-      if (StopRequested() || read == TChannelReadResult::Stopped) return false;
-      if (read != TChannelReadResult::Read) {
-        FailFile(kErrorReadingDataFlag);
-        return false;
-      }
       ProgressThisFileRead.store(k == 0 ? 0.5 : 1.0);
     }
 
     // Clipping, correction, spectra, cut-offs, band-pass of both series.
-    TLoadPipelineSettings s;
-    s.SampleFreq = Input.SampleFreq;
-    s.DownSampleSkip = DownSampleSkip;
-    s.LengthScale = lambda;
-    s.HasCorrectionStep = true;
-    s.DynamicalAmpCorrection = Input.DynamicalAmpCorrection;
-    s.AutomaticFilterLength = Input.ForceDynAmpCorAutomaticFilterLength;
-    s.FilterLengthDefault = Input.ForceDynAmpCorFilterLength;
-    s.TaperFilter = Input.ForceDynAmpCorFilterTaperFilter;
-    s.TaperWidth = Input.ForceDynAmpCorFilterTaperWidth;
-    s.EigenFreq = Input.EigenFreq;
-    s.DampingRatio = Input.DampingRatio;
-    s.CutOffFactor = Input.ForceDynAmpCorFilterCutOffFactor;
-    s.DoBandPass = Input.DoBandPassFiltForces;
-    s.AllowPointsToBeSkipped = Input.BandpassAllowPointsToBeSkippedForces;
-    s.DoHighPassFiltfpDependent = Input.DoHighPassFiltfpDependentForces;
-    s.DoHighPassFiltfpIndependent = Input.DoHighPassFiltfpIndependentForces;
-    s.DoLowPassFiltfpDependent = Input.DoLowPassFiltfpDependentForces;
-    s.DoLowPassFiltfpIndependent = Input.DoLowPassFiltfpIndependentForces;
-    s.CutOffLowBoundLimit = Input.CutOffLowBoundLimitForces;
-    s.CutOffTopBoundLimit = Input.CutOffTopBoundLimitForces;
-    s.CutOffLowBoundLimitFactor = Input.CutOffLowBoundLimitFactorForces;
-    s.CutOffTopBoundLimitFactor = Input.CutOffTopBoundLimitFactorForces;
-    s.LowPassFiltfpIndependentScale = Input.LowPassFiltfpIndependentScaleForces;
-    s.HighPassFiltfpIndependentScale = Input.HighPassFiltfpIndependentScaleForces;
-    s.LowPassMinMax = Input.LowPassMinMaxForces;
-    s.HighPassMinMax = Input.HighPassMinMaxForces;
-    s.PeakInsideBand = true;
-    s.TaperFromPeakPeriod = true;
+    const TLoadPipelineSettings s = ForcePipelineSettings(Input, DownSampleSkip);
     TLoadPipelineHooks hooks;
     hooks.Comments = {&Result.CommentsForces, &Result.CommentsMoments};
     hooks.Reliabilities = {&Result.ReliabillityForces, &Result.ReliabillityMoments};

@@ -106,51 +106,14 @@ void TForceWorker::ReadAndFilterChannelForces(std::size_t i, TDynamicVector& Ser
   r.CommentsTimeDomain.clear();
   SetChannelJob(i, kJobReadingData);
 
-  TChannelReadResult read = TChannelReadResult::Failed;
-  try {
-    read = reader_->ReadChannel(i, Series, ProgressThisFileRead[i], StopWhenPossible);
-  } catch (const std::exception& e) {
-    if (StopRequested()) return;
-    FailChannel(i, std::string(kErrorReadingData) + e.what());
+  if (!ReadLoadChannel(
+          *reader_, i, Series, ProgressThisFileRead[i], StopWhenPossible,
+          [this] { return StopRequested(); },
+          [this, i](const std::string& Text) { FailChannel(i, Text); }))
     return;
-  }
-  if (StopRequested() || read == TChannelReadResult::Stopped) return;
-  if (read != TChannelReadResult::Read) {
-    // A failed row must not be drawn as a good one: reliability 3 as for every failure.
-    FailChannel(i, kErrorReadingDataFlag);
-    return;
-  }
   ProgressThisFileRead.Set(i, 1.0);
 
-  TLoadPipelineSettings s;
-  s.SampleFreq = Input.SampleFreq;
-  s.DownSampleSkip = DownSampleSkip;
-  s.LengthScale = Input.LengthScale;
-  s.HasCorrectionStep = true;
-  s.DynamicalAmpCorrection = Input.DynamicalAmpCorrection;
-  s.AutomaticFilterLength = Input.ForceDynAmpCorAutomaticFilterLength;
-  s.FilterLengthDefault = Input.ForceDynAmpCorFilterLength;
-  s.TaperFilter = Input.ForceDynAmpCorFilterTaperFilter;
-  s.TaperWidth = Input.ForceDynAmpCorFilterTaperWidth;
-  s.EigenFreq = Input.EigenFreq;
-  s.DampingRatio = Input.DampingRatio;
-  s.CutOffFactor = Input.ForceDynAmpCorFilterCutOffFactor;
-  s.DoBandPass = Input.DoBandPassFiltForces;
-  s.AllowPointsToBeSkipped = Input.BandpassAllowPointsToBeSkippedForces;
-  s.DoHighPassFiltfpDependent = Input.DoHighPassFiltfpDependentForces;
-  s.DoHighPassFiltfpIndependent = Input.DoHighPassFiltfpIndependentForces;
-  s.DoLowPassFiltfpDependent = Input.DoLowPassFiltfpDependentForces;
-  s.DoLowPassFiltfpIndependent = Input.DoLowPassFiltfpIndependentForces;
-  s.CutOffLowBoundLimit = Input.CutOffLowBoundLimitForces;
-  s.CutOffTopBoundLimit = Input.CutOffTopBoundLimitForces;
-  s.CutOffLowBoundLimitFactor = Input.CutOffLowBoundLimitFactorForces;
-  s.CutOffTopBoundLimitFactor = Input.CutOffTopBoundLimitFactorForces;
-  s.LowPassFiltfpIndependentScale = Input.LowPassFiltfpIndependentScaleForces;
-  s.HighPassFiltfpIndependentScale = Input.HighPassFiltfpIndependentScaleForces;
-  s.LowPassMinMax = Input.LowPassMinMaxForces;
-  s.HighPassMinMax = Input.HighPassMinMaxForces;
-  s.PeakInsideBand = true;
-  s.TaperFromPeakPeriod = true;
+  const TLoadPipelineSettings s = ForcePipelineSettings(Input, DownSampleSkip);
 
   TLoadPipelineHooks hooks;
   hooks.Comments = {&r.CommentsTimeDomain};

@@ -6,6 +6,7 @@
 #include <exception>
 
 #include "analysis/timeseries/channel_preparation.h"
+#include "analysis/timeseries/channel_reader.h"
 #include "analysis/timeseries/elevation_worker.h"
 #include "analysis/timeseries/extreme_value_fits.h"
 #include "numeric/band_pass.h"
@@ -372,4 +373,24 @@ void FindLoadPeaks(const TDynamicVector& Series, double PrototypeSampleFreq,
                     nMax, Peaks.MinDistribution, Peaks.MaxDistribution, Cancel);
   Peaks.NumOfMinPeaks = nMin;
   Peaks.NumOfMaxPeaks = nMax;
+}
+
+bool ReadLoadChannel(TChannelReader& Reader, std::size_t i, TDynamicVector& Series,
+                     std::atomic<double>& Progress, const std::atomic<bool>& Stop,
+                     const std::function<bool()>& StopRequested,
+                     const std::function<void(const std::string&)>& Fail) {
+  TChannelReadResult read = TChannelReadResult::Failed;
+  try {
+    read = Reader.ReadChannel(i, Series, Progress, Stop);
+  } catch (const std::exception& e) {
+    if (!StopRequested()) Fail(std::string(kErrorReadingData) + e.what());
+    return false;
+  }
+  if (StopRequested() || read == TChannelReadResult::Stopped) return false;
+  if (read != TChannelReadResult::Read) {
+    // A failed row must not be drawn as a good one: reliability 3 as for every failure.
+    Fail(kErrorReadingDataFlag);
+    return false;
+  }
+  return true;
 }

@@ -5,12 +5,15 @@
 // then the local extremes of load series with their statistics, and the Weibull and Gumbel fits
 // of a peak set. The rules that give comments and levels are functions of their own.
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "types/dynamic_arrays.h"
+
+class TChannelReader;
 
 // Step texts of the job label (after "Ch i/n"; the force-and-moment worker shows them without
 // the leading ": "). The others are those of the elevation worker.
@@ -111,6 +114,50 @@ struct TLoadPipelineSettings {
   double EffectiveSampleFreq() const { return SampleFreq / (DownSampleSkip + 1); }
   double PrototypeSampleFreq() const;
 };
+
+// The settings of a force series: the force options of the force and the force-and-moment
+// records (same field names), with the correction step, the in-band peak and the peak-period taper.
+template <class TForceInput>
+TLoadPipelineSettings ForcePipelineSettings(const TForceInput& Input, std::int32_t DownSampleSkip) {
+  TLoadPipelineSettings s;
+  s.SampleFreq = Input.SampleFreq;
+  s.DownSampleSkip = DownSampleSkip;
+  s.LengthScale = Input.LengthScale;
+  s.HasCorrectionStep = true;
+  s.DynamicalAmpCorrection = Input.DynamicalAmpCorrection;
+  s.AutomaticFilterLength = Input.ForceDynAmpCorAutomaticFilterLength;
+  s.FilterLengthDefault = Input.ForceDynAmpCorFilterLength;
+  s.TaperFilter = Input.ForceDynAmpCorFilterTaperFilter;
+  s.TaperWidth = Input.ForceDynAmpCorFilterTaperWidth;
+  s.EigenFreq = Input.EigenFreq;
+  s.DampingRatio = Input.DampingRatio;
+  s.CutOffFactor = Input.ForceDynAmpCorFilterCutOffFactor;
+  s.DoBandPass = Input.DoBandPassFiltForces;
+  s.AllowPointsToBeSkipped = Input.BandpassAllowPointsToBeSkippedForces;
+  s.DoHighPassFiltfpDependent = Input.DoHighPassFiltfpDependentForces;
+  s.DoHighPassFiltfpIndependent = Input.DoHighPassFiltfpIndependentForces;
+  s.DoLowPassFiltfpDependent = Input.DoLowPassFiltfpDependentForces;
+  s.DoLowPassFiltfpIndependent = Input.DoLowPassFiltfpIndependentForces;
+  s.CutOffLowBoundLimit = Input.CutOffLowBoundLimitForces;
+  s.CutOffTopBoundLimit = Input.CutOffTopBoundLimitForces;
+  s.CutOffLowBoundLimitFactor = Input.CutOffLowBoundLimitFactorForces;
+  s.CutOffTopBoundLimitFactor = Input.CutOffTopBoundLimitFactorForces;
+  s.LowPassFiltfpIndependentScale = Input.LowPassFiltfpIndependentScaleForces;
+  s.HighPassFiltfpIndependentScale = Input.HighPassFiltfpIndependentScaleForces;
+  s.LowPassMinMax = Input.LowPassMinMaxForces;
+  s.HighPassMinMax = Input.HighPassMinMaxForces;
+  s.PeakInsideBand = true;
+  s.TaperFromPeakPeriod = true;
+  return s;
+}
+
+// Reads channel position i of Reader into Series: true when it was read. A reader error (its
+// message after kErrorReadingData) or a failure without a message (kErrorReadingDataFlag) goes
+// to Fail unless a stop was asked for; a stop returns false without Fail.
+bool ReadLoadChannel(TChannelReader& Reader, std::size_t i, TDynamicVector& Series,
+                     std::atomic<double>& Progress, const std::atomic<bool>& Stop,
+                     const std::function<bool()>& StopRequested,
+                     const std::function<void(const std::string&)>& Fail);
 
 // What the owner hands to the pipeline: where its comments and reliabilities go (each remark
 // goes to all of them), its job text and band-pass progress, and its stop test.

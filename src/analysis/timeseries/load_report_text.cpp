@@ -50,6 +50,26 @@ void PeakRows(TLines& out, const TPeakTable& rows) {
   }
 }
 
+// The correction, band-pass and peak-spacing lines of a force or force-and-moment page.
+template <class TPage>
+void CorrectionAndPeakSpacingLines(TLines& out, const TPage& p) {
+  if (!p.DynAmp) {
+    out.Add("Correction for dynamical amp. ... Not performed");
+  } else {
+    out.Add("Eigen frequency.................. " + p.EigenFreq);
+    out.Add("Damping ratio.................... " + p.DampingRatio);
+    out.Add("Cut-off frequency................ " + p.CutOffFreq);
+    out.Add("Dyn. amp. filter length.......... " + p.FilterLength);
+    out.Add("Dyn. amp. taper width............ " + p.TaperWidth);
+  }
+  if (p.BandPass) {
+    out.Add("Freq. lower bound................ " + p.LowerBound);
+    out.Add("Freq. upper bound................ " + p.UpperBound);
+  }
+  out.Add("Min. points between min. peaks " + p.MinPointsMinPeaks);
+  out.Add("Min. points between max. peaks " + p.MinPointsMaxPeaks);
+}
+
 }  // namespace
 
 std::vector<std::string> ForceReportLines(const TForceReportValues& Values,
@@ -67,21 +87,7 @@ std::vector<std::string> ForceReportLines(const TForceReportValues& Values,
     out.Add("Offset in volt .................. " + p.Offset);
     out.Add("Calibration coefficient.......... " + UnitBehindNumbers(p.CalibFunction, "m/V"));
     out.Add("Skipped lines.................... " + p.Skip);
-    if (!p.DynAmp) {
-      out.Add("Correction for dynamical amp. ... Not performed");
-    } else {
-      out.Add("Eigen frequency.................. " + p.EigenFreq);
-      out.Add("Damping ratio.................... " + p.DampingRatio);
-      out.Add("Cut-off frequency................ " + p.CutOffFreq);
-      out.Add("Dyn. amp. filter length.......... " + p.FilterLength);
-      out.Add("Dyn. amp. taper width............ " + p.TaperWidth);
-    }
-    if (p.BandPass) {
-      out.Add("Freq. lower bound................ " + p.LowerBound);
-      out.Add("Freq. upper bound................ " + p.UpperBound);
-    }
-    out.Add("Min. points between min. peaks " + p.MinPointsMinPeaks);
-    out.Add("Min. points between max. peaks " + p.MinPointsMaxPeaks);
+    CorrectionAndPeakSpacingLines(out, p);
     out.Empty(2);
     out.Add("--------------------- TIME DOMAIN ANALYSIS ----------------------");
     if (p.TimeDomainError) {
@@ -113,21 +119,7 @@ std::vector<std::string> ForceMomentReportLines(const TForceMomentReportValues& 
     out.Add("Gauge positions ................. " + UnitBehindNumbers(p.GaugePositions, "m"));
     out.Add("Result position ................. " + UnitBehindNumbers(p.ResultsPosition, "m"));
     out.Add("Skipped lines.................... " + p.Skip);
-    if (!p.DynAmp) {
-      out.Add("Correction for dynamical amp. ... Not performed");
-    } else {
-      out.Add("Eigen frequency.................. " + p.EigenFreq);
-      out.Add("Damping ratio.................... " + p.DampingRatio);
-      out.Add("Cut-off frequency................ " + p.CutOffFreq);
-      out.Add("Dyn. amp. filter length.......... " + p.FilterLength);
-      out.Add("Dyn. amp. taper width............ " + p.TaperWidth);
-    }
-    if (p.BandPass) {
-      out.Add("Freq. lower bound................ " + p.LowerBound);
-      out.Add("Freq. upper bound................ " + p.UpperBound);
-    }
-    out.Add("Min. points between min. peaks " + p.MinPointsMinPeaks);
-    out.Add("Min. points between max. peaks " + p.MinPointsMaxPeaks);
+    CorrectionAndPeakSpacingLines(out, p);
     out.Add("Force threshold min. peaks " + p.MinForceThreshold);
     out.Add("Force threshold max. peaks " + p.MaxForceThreshold);
     out.Add("Moments threshold min. peaks " + p.MinMomentThreshold);

@@ -119,19 +119,11 @@ bool TRunUpWorker::CalcChannel(std::size_t i) {
 void TRunUpWorker::ReadAndFilterChannelRunUpDown(std::size_t i, TDynamicVector& Series) {
   auto& r = ChannelResults[i];
   SetChannelJob(i, kJobReadingData);
-  TChannelReadResult read = TChannelReadResult::Failed;
-  try {
-    read = reader_->ReadChannel(i, Series, ProgressThisFileRead[i], StopWhenPossible);
-  } catch (const std::exception& e) {
-    if (StopRequested()) return;
-    FailChannel(i, std::string(kErrorReadingData) + e.what());
+  if (!ReadLoadChannel(
+          *reader_, i, Series, ProgressThisFileRead[i], StopWhenPossible,
+          [this] { return StopRequested(); },
+          [this, i](const std::string& Text) { FailChannel(i, Text); }))
     return;
-  }
-  if (StopRequested() || read == TChannelReadResult::Stopped) return;
-  if (read != TChannelReadResult::Read) {
-    FailChannel(i, kErrorReadingDataFlag);
-    return;
-  }
   ProgressThisFileRead.Set(i, 1.0);
 
   TLoadPipelineSettings s;

@@ -189,10 +189,6 @@ std::unique_ptr<TFormQReportForcesAndMoments> BuildForceMomentReport(
     const TTimeSeriesAnalysisResultsOutputForceMomentArray& OutputArray,
     const TReportProjectInfo& ProjectInfo, const TReportSettings& Settings,
     std::function<void(int)> Progress) {
-  auto report = std::make_unique<TFormQReportForcesAndMoments>(Settings);
-  report->Progress = std::move(Progress);
-  report->MakeReportPages(StartPageIndex, NoPages, InputArray, OutputArray, ProjectInfo);
-  report->MakeReportValues();
-  report->MakeReportLayout();
-  return report;
+  return BuildLoadReport<TFormQReportForcesAndMoments>(
+      StartPageIndex, NoPages, InputArray, OutputArray, ProjectInfo, Settings, std::move(Progress));
 }

@@ -186,10 +186,6 @@ std::unique_ptr<TFormQReportForce> BuildForceReport(
     const TTimeSeriesAnalysisResultsOutputForceArray& OutputArray,
     const TReportProjectInfo& ProjectInfo, const TReportSettings& Settings,
     std::function<void(int)> Progress) {
-  auto report = std::make_unique<TFormQReportForce>(Settings);
-  report->Progress = std::move(Progress);
-  report->MakeReportPages(StartPageIndex, NoPages, InputArray, OutputArray, ProjectInfo);
-  report->MakeReportValues();
-  report->MakeReportLayout();
-  return report;
+  return BuildLoadReport<TFormQReportForce>(StartPageIndex, NoPages, InputArray, OutputArray,
+                                            ProjectInfo, Settings, std::move(Progress));
 }

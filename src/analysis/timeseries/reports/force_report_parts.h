@@ -2,7 +2,10 @@
 // Pieces that the force, force-and-moment and run-up report layouts share: labels in report
 // fonts, headings centred on their band, exceedance charts, scatter charts and the peak tables
 // with their subscripts placed behind the measured caption text.
+#include <functional>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "analysis/timeseries/load_report_values.h"
@@ -53,5 +56,22 @@ void StyleChart(TMarelogChart* chart);
 
 // PDF of the report: the frame's chart pictures, except over charts that do not print.
 void ExportPdfSkippingHiddenCharts(TReportFrame& frame, const std::string& fileName);
+
+// Builds a load report in its three steps: pages from the records and the range (checked before
+// the first page), their values, their layout.
+template <class TLoadReport, class TInputArray, class TOutputArray>
+std::unique_ptr<TLoadReport> BuildLoadReport(int StartPageIndex, int NoPages,
+                                             const TInputArray& InputArray,
+                                             const TOutputArray& OutputArray,
+                                             const TReportProjectInfo& ProjectInfo,
+                                             const TReportSettings& Settings,
+                                             std::function<void(int)> Progress) {
+  auto report = std::make_unique<TLoadReport>(Settings);
+  report->Progress = std::move(Progress);
+  report->MakeReportPages(StartPageIndex, NoPages, InputArray, OutputArray, ProjectInfo);
+  report->MakeReportValues();
+  report->MakeReportLayout();
+  return report;
+}
 
 }  // namespace load_report_layout

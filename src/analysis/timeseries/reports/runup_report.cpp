@@ -152,10 +152,6 @@ std::unique_ptr<TFormQReportRunUp> BuildRunUpReport(
     const TTimeSeriesAnalysisResultsOutputRunUpDownArray& OutputArray,
     const TReportProjectInfo& ProjectInfo, const TReportSettings& Settings,
     std::function<void(int)> Progress) {
-  auto report = std::make_unique<TFormQReportRunUp>(Settings);
-  report->Progress = std::move(Progress);
-  report->MakeReportPages(StartPageIndex, NoPages, InputArray, OutputArray, ProjectInfo);
-  report->MakeReportValues();
-  report->MakeReportLayout();
-  return report;
+  return BuildLoadReport<TFormQReportRunUp>(StartPageIndex, NoPages, InputArray, OutputArray,
+                                            ProjectInfo, Settings, std::move(Progress));
 }
