@@ -84,6 +84,20 @@ const char* const kTimeHead = "------------------- TIME ANALYSIS ---------------
 const char* const kError = "Error in calculation for this file";
 const char* const kColumns = "                                  Incident    Reflected";
 
+// The head of a result section: its title, then the error line (false: no rows follow) or the
+// overall reflection coefficient over the column titles (true).
+bool ResultHead(TLines& out, const char* title, bool failed, const std::string& overall) {
+  out.Add(title);
+  if (failed) {
+    out.Add(kError);
+    return false;
+  }
+  out.Add("Overall amplitude reflection coefficient " + overall);
+  out.Empty();
+  out.Add(kColumns);
+  return true;
+}
+
 }  // namespace
 
 TReflectionReportTextHead ReflectionReportTextHead(const TDynamicVectorString& Title,
@@ -124,13 +138,7 @@ std::vector<std::string> ReflectionIrregularReportText(
     }
     out.Empty(2);
     if (p.DoFreq) {
-      out.Add(kFreqHead);
-      if (p.FreqFailed) {
-        out.Add(kError);
-      } else {
-        out.Add("Overall amplitude reflection coefficient " + p.FreqOverallReflCoefValue);
-        out.Empty();
-        out.Add(kColumns);
+      if (ResultHead(out, kFreqHead, p.FreqFailed, p.FreqOverallReflCoefValue)) {
         out.Add(Row("Sig. wave height Hm0 (m)................ ", p.Hmo));
         out.Add(Row("Peak wave period TP (s)................. ", p.TP));
         out.Add(Row("Mean wave period T_10 (s)............... ", p.T_10));
@@ -142,13 +150,7 @@ std::vector<std::string> ReflectionIrregularReportText(
       out.Empty(2);
     }
     if (p.DoTime) {
-      out.Add(kTimeHead);
-      if (p.TimeFailed) {
-        out.Add(kError);
-      } else {
-        out.Add("Overall amplitude reflection coefficient " + p.TimeOverallReflCoefValue);
-        out.Empty();
-        out.Add(kColumns);
+      if (ResultHead(out, kTimeHead, p.TimeFailed, p.TimeOverallReflCoefValue)) {
         out.Add(Row("Number of waves......................... ", p.N0Waves));
         out.Add(Row("Mean wave height Hm (m)................. ", p.Hm));
         out.Add(Row("Mean wave period Tm (s)................. ", p.Tm));
@@ -257,13 +259,7 @@ std::vector<std::string> ReflectionBichromaticReportText(
       out.Empty(2);
     }
     if (p.DoTime) {
-      out.Add(kTimeHead);
-      if (p.Failed) {
-        out.Add(kError);
-      } else {
-        out.Add("Overall amplitude reflection coefficient " + p.TimeOverallReflCoefValue);
-        out.Empty();
-        out.Add(kColumns);
+      if (ResultHead(out, kTimeHead, p.Failed, p.TimeOverallReflCoefValue)) {
         out.Add(Row("Number of waves......................... ", p.N0Waves));
         out.Add(Row("Mean wave height Hm (m)................. ", p.Hm));
         out.Add(Row("Mean wave period Tm (s)................. ", p.Tm));

@@ -337,17 +337,30 @@ TReflectionIrregularPage MakeReflectionIrregularPage(
 
 // ---------------- regular waves ----------------
 
-TReflectionRegularPage MakeReflectionRegularPage(
-    const TReflectionAnalysisResultsInputRecord& In,
-    const TReflectionAnalysisRegularResultsOutputRecord& Out, std::int32_t FileIndex,
-    const TReflectionReportValueOptions& Options) {
-  TReflectionRegularPage p;
+namespace {
+
+// The head of a regular or bichromatic page: which sections it shows, the result's state and the
+// input block. Both analyses run on the full series: no down-sampling suffix.
+template <class Page, class Output>
+void SetNonlinearPageHead(Page& p, const TReflectionAnalysisResultsInputRecord& In,
+                          const Output& Out, std::int32_t FileIndex,
+                          const TReflectionReportValueOptions& Options) {
   p.FileIndex = FileIndex;
   p.DoFreq = In.DoFreqDomainAnalysis;
   p.DoTime = In.DoTimeDomainAnalysis;
   p.Succesfull = Out.Succesfull;
   p.Failed = Out.Reliabillity > 2;
   p.Input = InputCaptions(In, Options, In.PointsToSkipStart, In.PointsToSkipEnd, false);
+}
+
+}  // namespace
+
+TReflectionRegularPage MakeReflectionRegularPage(
+    const TReflectionAnalysisResultsInputRecord& In,
+    const TReflectionAnalysisRegularResultsOutputRecord& Out, std::int32_t FileIndex,
+    const TReflectionReportValueOptions& Options) {
+  TReflectionRegularPage p;
+  SetNonlinearPageHead(p, In, Out, FileIndex, Options);
   const bool ok = Out.Succesfull;
   const std::size_t N = Out.AmpBoundIFreqDomain.size();
   p.OrderValue = Int(static_cast<std::int64_t>(N));
@@ -450,13 +463,7 @@ TReflectionBichromaticPage MakeReflectionBichromaticPage(
     const TReflectionAnalysisBichromaticResultsOutputRecord& Out, std::int32_t FileIndex,
     const TReflectionReportValueOptions& Options) {
   TReflectionBichromaticPage p;
-  p.FileIndex = FileIndex;
-  p.DoFreq = In.DoFreqDomainAnalysis;
-  p.DoTime = In.DoTimeDomainAnalysis;
-  p.Succesfull = Out.Succesfull;
-  p.Failed = Out.Reliabillity > 2;
-  // The bichromatic analysis runs on the full series: no down-sampling suffix.
-  p.Input = InputCaptions(In, Options, In.PointsToSkipStart, In.PointsToSkipEnd, false);
+  SetNonlinearPageHead(p, In, Out, FileIndex, Options);
   const bool ok = Out.Succesfull;
   const std::string err = kReflectionReportErr;
   const auto& bound = Out.AmpBoundIFreqDomain;

@@ -8,6 +8,7 @@
 #include <QProgressBar>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <type_traits>
 
 #include "analysis/reflection/reports/reflection_report_bichromatic.h"
 #include "analysis/reflection/reports/reflection_report_irregular.h"
@@ -138,6 +139,19 @@ std::unique_ptr<TReflectionReport> TReflectionReport::Build(const TReflectionRep
   auto wire = [&](TReportFrame& frame) {
     if (progress) frame.Progress = [&](int v) { progress->SetProgress(v); };
   };
+  // The regular and bichromatic reports are built alike: pages, values, then layout.
+  auto nonlinear = [&](auto form, int waveType,
+                       const auto& out) -> std::unique_ptr<TReflectionReport> {
+    using Form = typename decltype(form)::type;
+    auto r = std::make_unique<TBuiltReport<Form>>(waveType, Source.Settings, info);
+    auto& f = r->form();
+    wire(f);
+    f.MakeReportPages(start, pages, in, out, progress != nullptr);
+    f.MakeReportValues(start, pages, in, out, info);
+    f.MakeReportLayout(start, pages, in);
+    f.Progress = nullptr;
+    return r;
+  };
   switch (Source.WaveType) {
     case 0: {
       const auto& out = Require(Source.IrregularOutput);
@@ -151,30 +165,12 @@ std::unique_ptr<TReflectionReport> TReflectionReport::Build(const TReflectionRep
       f.Progress = nullptr;
       return r;
     }
-    case 1: {
-      const auto& out = Require(Source.RegularOutput);
-      auto r =
-          std::make_unique<TBuiltReport<TFormQReportReflectionRegular>>(1, Source.Settings, info);
-      auto& f = r->form();
-      wire(f);
-      f.MakeReportPages(start, pages, in, out, progress != nullptr);
-      f.MakeReportValues(start, pages, in, out, info);
-      f.MakeReportLayout(start, pages, in);
-      f.Progress = nullptr;
-      return r;
-    }
-    case 2: {
-      const auto& out = Require(Source.BichromaticOutput);
-      auto r = std::make_unique<TBuiltReport<TFormQReportReflectionBichromatic>>(2, Source.Settings,
-                                                                                 info);
-      auto& f = r->form();
-      wire(f);
-      f.MakeReportPages(start, pages, in, out, progress != nullptr);
-      f.MakeReportValues(start, pages, in, out, info);
-      f.MakeReportLayout(start, pages, in);
-      f.Progress = nullptr;
-      return r;
-    }
+    case 1:
+      return nonlinear(std::type_identity<TFormQReportReflectionRegular>{}, 1,
+                       Require(Source.RegularOutput));
+    case 2:
+      return nonlinear(std::type_identity<TFormQReportReflectionBichromatic>{}, 2,
+                       Require(Source.BichromaticOutput));
     default:
       throw EMarelogError("Unknown wave type of the reflection report");
   }

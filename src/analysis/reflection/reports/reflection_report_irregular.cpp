@@ -233,9 +233,7 @@ void TFormQReportReflection::MakeReportValues(
   o.ShowGlukhovskyDist = ShowGlukhovskyDist;
   o.SpectraPlotMode = Settings.SpectraPlotMode;
   o.TestData = TestData;
-  const QFont valueFont = FontI();
-  o.PathWidth = [valueFont](const std::string& s) { return GetTextWidth(s, valueFont); };
-  o.MaxPathWidth = S(198);
+  SetPathWidthInValueFont(o);
   PageValues.clear();
   for (int i = 0; i < this->NoPages(); ++i) {
     const std::size_t k = static_cast<std::size_t>(Pages[static_cast<std::size_t>(i)].File);

@@ -116,6 +116,30 @@ void ApplyRange(QCPAxis* axis, const TReportAxisRange& range) {
   if (range.Fixed && range.Max > range.Min) axis->setRange(range.Min, range.Max);
 }
 
+void FillStairsSpectrumChart(TMarelogChart* chart,
+                             const std::array<TReportSeriesPoints, 3>& spectrum,
+                             const TReportAxisRange& bottom, const TReportAxisRange& left) {
+  StyleChart(chart, true, 15);
+  const char* titles[] = {"Incident", "Reflected", "Noise"};
+  const QColor colours[] = {QColor(0, 128, 0), QColor(0, 0, 255), QColor(255, 0, 0)};
+  for (int s = 0; s < 3; ++s) {
+    chart->Series(s)->SetTitle(titles[s]);
+    StyleStairs(chart->Series(s), colours[s]);
+    SetSeries(chart->Series(s), spectrum[static_cast<std::size_t>(s)]);
+  }
+  TMarelogChart::SetAxisTitle(chart->LeftAxis(), "Spectral Density [m²·s]");
+  TMarelogChart::SetAxisTitle(chart->BottomAxis(), "Frequency [Hz]");
+  chart->RescaleToSeries();
+  ApplyRange(chart->BottomAxis(), bottom);
+  ApplyRange(chart->LeftAxis(), left);
+}
+
+void SetPathWidthInValueFont(TReflectionReportValueOptions& options) {
+  const QFont valueFont = FontI();
+  options.PathWidth = [valueFont](const std::string& s) { return GetTextWidth(s, valueFont); };
+  options.MaxPathWidth = S(198);
+}
+
 TReportImage* UpwardText(TReportBand* band, int x, int y, const std::string& text,
                          const QFont& font) {
   const int w = GetTextWidth(text, font);

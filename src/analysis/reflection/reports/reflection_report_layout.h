@@ -2,6 +2,7 @@
 // What the three reflection report layouts share: their fonts, labels placed in design pixels,
 // the gauge columns of the input block, the styles of their charts and the report window base
 // that holds the caption models.
+#include <array>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,14 @@ void StyleSpectrumSeries(TChartSeries* series, const QColor& color, int plotMode
 void StyleStairs(TChartSeries* series, const QColor& color);
 void SetSeries(TChartSeries* series, const TReportSeriesPoints& points);
 void ApplyRange(QCPAxis* axis, const TReportAxisRange& range);
+// The spectrum chart of the regular and bichromatic reports: incident (green), reflected (blue)
+// and noise (red) as filled stairs under a legend, rescaled to them, then the fixed axis ranges.
+void FillStairsSpectrumChart(TMarelogChart* chart,
+                             const std::array<TReportSeriesPoints, 3>& spectrum,
+                             const TReportAxisRange& bottom, const TReportAxisRange& left);
+
+// Value options whose data file path is measured in the value font and fitted into S(198).
+void SetPathWidthInValueFont(TReflectionReportValueOptions& options);
 
 // A text drawn upwards (turned by 90 degrees) as a vector picture whose lower left corner lies at
 // (x, y).

@@ -112,9 +112,7 @@ void TFormQReportReflectionRegular::MakeReportValues(
   (void)NoPages;
   CheckReportProjectInfo(Pages, ProjectInfo);
   TReflectionReportValueOptions o;
-  const QFont valueFont = FontI();
-  o.PathWidth = [valueFont](const std::string& s) { return GetTextWidth(s, valueFont); };
-  o.MaxPathWidth = S(198);
+  SetPathWidthInValueFont(o);
   PageValues.clear();
   for (int i = 0; i < this->NoPages(); ++i) {
     const std::size_t k = static_cast<std::size_t>(Pages[static_cast<std::size_t>(i)].File);
@@ -145,20 +143,7 @@ void TFormQReportReflectionRegular::MakeReportValues(
       it.TimeRows[r].second->SetCaption(rows[r]->Reflected);
     }
 
-    TMarelogChart* c = it.Spectrum->Chart();
-    StyleChart(c, true, 15);
-    const char* titles[] = {"Incident", "Reflected", "Noise"};
-    const QColor colours[] = {kGreen, kBlue, kRed};
-    for (int s = 0; s < 3; ++s) {
-      c->Series(s)->SetTitle(titles[s]);
-      StyleStairs(c->Series(s), colours[s]);
-      SetSeries(c->Series(s), p.Spectrum[static_cast<std::size_t>(s)]);
-    }
-    TMarelogChart::SetAxisTitle(c->LeftAxis(), "Spectral Density [m²·s]");
-    TMarelogChart::SetAxisTitle(c->BottomAxis(), "Frequency [Hz]");
-    c->RescaleToSeries();
-    ApplyRange(c->BottomAxis(), p.SpectrumBottom);
-    ApplyRange(c->LeftAxis(), p.SpectrumLeft);
+    FillStairsSpectrumChart(it.Spectrum->Chart(), p.Spectrum, p.SpectrumBottom, p.SpectrumLeft);
 
     TMarelogChart* t = it.TimeChart->Chart();
     StyleChart(t, true, 15);
