@@ -46,6 +46,25 @@ void SetSeriesState(std::vector<bool>& states, std::size_t position, bool value)
   states[position] = value;
 }
 
+// The stored shown/hidden states of a window's series, one Boolean per stored position.
+template <std::size_t N>
+void ReadSeriesStates(TMyFileStream& s, std::vector<bool>& states,
+                      const std::size_t (&positions)[N]) {
+  for (std::size_t pos : positions) {
+    bool b = false;
+    s.ReadBoolean(b);
+    SetSeriesState(states, pos, b);
+  }
+}
+
+// A stored point list, appended to the target series.
+template <typename TTarget>
+void AppendPoints(TMyFileStream& s, TTarget& target) {
+  TChartPoints points;
+  ReadPoints(s, points);
+  target.insert(target.end(), points.begin(), points.end());
+}
+
 // Every per-file list that the file count needs must have an element for every file.
 template <typename V>
 void NeedPerFile(const TMyFileStream& s, const V& v, std::size_t n, const char* what) {
@@ -355,16 +374,9 @@ void ReadDirectionalProjectBody(TMyFileStream& s, double v,
     if (page == 1 || page == 2) P.BDM.Page = page;
     s.ReadInteger(P.BDM.GraphType);
     s.ReadInteger(P.BDM.Level);
-    for (std::size_t pos : kBDMStoredSeries) {
-      bool b = false;
-      s.ReadBoolean(b);
-      SetSeriesState(P.BDM.SeriesActive, pos, b);
-    }
-    TChartPoints points;
-    ReadPoints(s, points);
-    P.BDM.Target.insert(P.BDM.Target.end(), points.begin(), points.end());
-    ReadPoints(s, points);
-    P.BDM.TargetSpreading.insert(P.BDM.TargetSpreading.end(), points.begin(), points.end());
+    ReadSeriesStates(s, P.BDM.SeriesActive, kBDMStoredSeries);
+    AppendPoints(s, P.BDM.Target);
+    AppendPoints(s, P.BDM.TargetSpreading);
     s.ReadInteger(P.BDM.SortColumn);
     s.ReadInteger(P.BDM.SortColumnAscDesc);
   }
@@ -374,14 +386,8 @@ void ReadDirectionalProjectBody(TMyFileStream& s, double v,
     s.ReadInteger(page);
     if (page == 1 || page == 2) P.MLM.Page = page;
     s.ReadInteger(P.MLM.GraphType);
-    for (std::size_t pos : kMLMStoredSeries) {
-      bool b = false;
-      s.ReadBoolean(b);
-      SetSeriesState(P.MLM.SeriesActive, pos, b);
-    }
-    TChartPoints points;
-    ReadPoints(s, points);
-    P.MLM.Target.insert(P.MLM.Target.end(), points.begin(), points.end());
+    ReadSeriesStates(s, P.MLM.SeriesActive, kMLMStoredSeries);
+    AppendPoints(s, P.MLM.Target);
     s.ReadInteger(P.MLM.SortColumn);
     s.ReadInteger(P.MLM.SortColumnAscDesc);
   }

@@ -57,6 +57,20 @@ struct TLines {
   void Unit(const char* label, const char* item, const char* unit) {
     out.push_back(label + CaptionWithUnit(c.Caption(item), unit));
   }
+  // The gauge rows of the input block: channel, calibration, offset (pressure only), skip.
+  void Gauge(const TElevationPageFlags& f) {
+    Line("Channel number....................... ", "QRLabelInputGauge1ChannelNumberValue");
+    Unit("Calibration coefficient.............. ", "QRLabelInputGauge1CalibCoefValue", "m/V");
+    if (f.FromPressure)
+      Unit("Offset............................... ", "QRLabelInputGauge1OffsetValue", "V");
+    Line("Skipped lines........................ ", "QRLabelInputSkipValue");
+  }
+  // The rows of the pressure conversion.
+  void Pressure() {
+    Unit("Elevation of transducer.............. ", "QRLabelPressureElevationValue", "m");
+    Unit("Water depth.......................... ", "QRLabelPressureWaterDepthValue", "m");
+    Unit("Water density........................ ", "QRLabelPressureWaterDensityValue", "kg/m3");
+  }
 };
 
 const struct {
@@ -101,15 +115,9 @@ std::vector<std::string> IrregularElevationReportText(const TIrregularElevationR
     l.Line("Data file............................ ", "QRLabelInputDataFileValue");
     l.Line("Sample frequency..................... ", "QRLabelInputSampleFreqValue");
     l.Line("Length scale (Prototype/Model)....... ", "QRLabelInputLengthScaleValue");
-    l.Line("Channel number....................... ", "QRLabelInputGauge1ChannelNumberValue");
-    l.Unit("Calibration coefficient.............. ", "QRLabelInputGauge1CalibCoefValue", "m/V");
-    if (f.FromPressure)
-      l.Unit("Offset............................... ", "QRLabelInputGauge1OffsetValue", "V");
-    l.Line("Skipped lines........................ ", "QRLabelInputSkipValue");
+    l.Gauge(f);
     if (f.FromPressure) {
-      l.Unit("Elevation of transducer.............. ", "QRLabelPressureElevationValue", "m");
-      l.Unit("Water depth.......................... ", "QRLabelPressureWaterDepthValue", "m");
-      l.Unit("Water density........................ ", "QRLabelPressureWaterDensityValue", "kg/m3");
+      l.Pressure();
       l.Line("Cut-off value of transfer function... ", "QRLabelPressureCutOffValue");
     }
     if (f.BandPass) {
@@ -169,16 +177,10 @@ std::vector<std::string> RegularElevationReportText(const TRegularElevationRepor
     l.Line("Data file............................ ", "QRLabelInputDataFileValue");
     l.Line("Sample frequency..................... ", "QRLabelInputSampleFreqValue");
     l.Line("Length scale (Prototype/Model)....... ", "QRLabelInputLengthScaleValue");
-    l.Line("Channel number....................... ", "QRLabelInputGauge1ChannelNumberValue");
-    l.Unit("Calibration coefficient.............. ", "QRLabelInputGauge1CalibCoefValue", "m/V");
-    if (f.FromPressure)
-      l.Unit("Offset............................... ", "QRLabelInputGauge1OffsetValue", "V");
-    l.Line("Skipped lines........................ ", "QRLabelInputSkipValue");
+    l.Gauge(f);
     l.Line("Analysis order....................... ", "QRLabelInputOrderValue");
     if (f.FromPressure) {
-      l.Unit("Elevation of transducer.............. ", "QRLabelPressureElevationValue", "m");
-      l.Unit("Water depth.......................... ", "QRLabelPressureWaterDepthValue", "m");
-      l.Unit("Water density........................ ", "QRLabelPressureWaterDensityValue", "kg/m3");
+      l.Pressure();
     }
     out.insert(out.end(), 2, "");
     if (f.FreqDomain) {
@@ -226,11 +228,7 @@ std::vector<std::string> BichromaticElevationReportText(
     l.Line("Sample frequency................. ", "QRLabelInputSampleFreqValue");
     l.Line("Water depth at Gauge 1........... ", "QRLabelInputWaterDepthValue");
     l.Line("Length scale (Prototype/Model)... ", "QRLabelInputLengthScaleValue");
-    l.Line("Channel number....................... ", "QRLabelInputGauge1ChannelNumberValue");
-    l.Unit("Calibration coefficient.............. ", "QRLabelInputGauge1CalibCoefValue", "m/V");
-    if (f.FromPressure)
-      l.Unit("Offset............................... ", "QRLabelInputGauge1OffsetValue", "V");
-    l.Line("Skipped lines........................ ", "QRLabelInputSkipValue");
+    l.Gauge(f);
     l.Line("Analysis order................... ", "QRLabelInputOrderValue");
     l.Line("Min. points between downcrossings ",
            "QRLabelInputMinimumPointsBetweenDowncrossingsValue");

@@ -172,6 +172,21 @@ void TElevationReportWindow::MakeLabels(int page, const TReportCaptions& caption
   }
 }
 
+TElevationReportWindow::TPageBands TElevationReportWindow::AddPageSections(
+    int page, const TElevationReportPage& values, int inputHeight, int freqBoth, int timeBoth,
+    int alone) {
+  const TSectionHeights h = SplitSectionHeights(values.Flags.FreqDomain, values.Flags.TimeDomain,
+                                                freqBoth, timeBoth, alone);
+  TPageBands b;
+  b.Input = AddPageBand(inputHeight);
+  b.Freq = AddChildBand(b.Input, h.First, values.Flags.FreqDomain);
+  b.Time = AddChildBand(b.Freq, h.Second, values.Flags.TimeDomain);
+  AddSeparatorLine(b.Freq);
+  AddSeparatorLine(b.Time);
+  MakeLabels(page, values.Captions, b);
+  return b;
+}
+
 void TElevationReportWindow::Place(int page, const std::string& name, int left, int top) {
   TReportLabel* l = Label(page, name);
   l->Left = TReport::ScaleDimension(left);

@@ -41,6 +41,11 @@ class TElevationReportWindow : public TReportFrame {
   };
   // Creates the labels of page p from its captions, on the band its name belongs to.
   void MakeLabels(int page, const TReportCaptions& captions, const TPageBands& bands);
+  // The bands of page p: its input band of height inputHeight, and below it the frequency and
+  // time sections (each present by its flag, heights by SplitSectionHeights with freqBoth,
+  // timeBoth and alone), each with its separator line; then the page's labels.
+  TPageBands AddPageSections(int page, const TElevationReportPage& values, int inputHeight,
+                             int freqBoth, int timeBoth, int alone);
   void Place(int page, const std::string& name, int left, int top);
   // A subscript after the measured width of `measure` in the caption's font.
   void PlaceIndex(int page, const std::string& index, const std::string& caption, int base,

@@ -97,15 +97,8 @@ void TIrregularElevationReportWindow::MakeReportPages() {
   for (int p = 0; p < n; ++p) {
     PageProgress(p);
     const TIrregularElevationReportPage& page = values_.Pages[static_cast<std::size_t>(p)];
-    const TSectionHeights h =
-        SplitSectionHeights(page.Flags.FreqDomain, page.Flags.TimeDomain, 215, 397, 612);
     TPageBands& b = bands_[static_cast<std::size_t>(p)];
-    b.Input = AddPageBand(280);
-    b.Freq = AddChildBand(b.Input, h.First, page.Flags.FreqDomain);
-    b.Time = AddChildBand(b.Freq, h.Second, page.Flags.TimeDomain);
-    AddSeparatorLine(b.Freq);
-    AddSeparatorLine(b.Time);
-    MakeLabels(p, page.Captions, b);
+    b = AddPageSections(p, page, 280, 215, 397, 612);
     TCharts& c = charts_[static_cast<std::size_t>(p)];
     c.Spectrum = AddChart(b.Freq, 30, 39, 320, 175);
     c.Distribution = AddChart(b.Time, 30, 39, 320, 190);
@@ -252,15 +245,8 @@ void TRegularElevationReportWindow::MakeReportPages() {
   for (int p = 0; p < NoPages(); ++p) {
     PageProgress(p);
     const TRegularElevationReportPage& page = values_.Pages[static_cast<std::size_t>(p)];
-    const TSectionHeights h =
-        SplitSectionHeights(page.Flags.FreqDomain, page.Flags.TimeDomain, 307, 307, 614);
     TPageBands& b = bands_[static_cast<std::size_t>(p)];
-    b.Input = AddPageBand(278);
-    b.Freq = AddChildBand(b.Input, h.First, page.Flags.FreqDomain);
-    b.Time = AddChildBand(b.Freq, h.Second, page.Flags.TimeDomain);
-    AddSeparatorLine(b.Freq);
-    AddSeparatorLine(b.Time);
-    MakeLabels(p, page.Captions, b);
+    b = AddPageSections(p, page, 278, 307, 307, 614);
     charts_[static_cast<std::size_t>(p)] = {AddChart(b.Freq, 10, 39, 325, 265),
                                             AddChart(b.Time, 10, 39, 325, 265)};
     AddFooterBlock(b.Time);
@@ -346,15 +332,8 @@ void TBichromaticElevationReportWindow::MakeReportPages() {
   for (int p = 0; p < NoPages(); ++p) {
     PageProgress(p);
     const TBichromaticElevationReportPage& page = values_.Pages[static_cast<std::size_t>(p)];
-    const TSectionHeights h =
-        SplitSectionHeights(page.Flags.FreqDomain, page.Flags.TimeDomain, 274, 368, 642);
     TPageBands& b = bands_[static_cast<std::size_t>(p)];
-    b.Input = AddPageBand(250);
-    b.Freq = AddChildBand(b.Input, h.First, page.Flags.FreqDomain);
-    b.Time = AddChildBand(b.Freq, h.Second, page.Flags.TimeDomain);
-    AddSeparatorLine(b.Freq);
-    AddSeparatorLine(b.Time);
-    MakeLabels(p, page.Captions, b);
+    b = AddPageSections(p, page, 250, 274, 368, 642);
     charts_[static_cast<std::size_t>(p)] = {AddChart(b.Freq, 10, 80, 500, 200),
                                             AddChart(b.Time, 10, 39, 420, 330)};
     AddFooterBlock(b.Time);
