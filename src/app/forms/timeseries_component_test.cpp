@@ -379,7 +379,7 @@ TEST(TimeSeriesComponent, TransducerSetupShowsDesignValuesAndStoresTheDirection)
   form.ExecDialog = [&](QDialog* d) {
     shown = qobject_cast<TFormPositiveDirectionsForceAndMoments*>(d);
     ASSERT_NE(shown, nullptr);
-    // A new window has no set-up: the design values.
+    // A new window has no set-up: the built-in default values.
     EXPECT_EQ(shown->EditPos1->text(), "0");
     EXPECT_EQ(shown->EditPos2->text(), "-0.15");
     EXPECT_EQ(shown->EditPosResults->text(), "-0.5");
