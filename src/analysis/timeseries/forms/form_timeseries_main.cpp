@@ -17,6 +17,8 @@
 #include <filesystem>
 
 #include "analysis/timeseries/forms/form_more_options_timeseries.h"
+#include "analysis/timeseries/forms/form_timeseries_reports.h"
+#include "analysis/timeseries/forms/form_timeseries_tables.h"
 #include "analysis/timeseries/forms/form_transducer_setup.h"
 #include "analysis/timeseries/forms/timeseries_options_store.h"
 #include "analysis/timeseries/timeseries_progress.h"
@@ -419,6 +421,8 @@ void TFormTimeSeriesMain::BuildResultSide() {
   (new QVBoxLayout(Panel1))->addWidget(splitter);
   GroupBoxOutputFreqDomainAnalysis->hide();
   GroupBoxOutputTimeDomainAnalysis->hide();
+  ResultTables = new TTimeSeriesResultTablesView(this);
+  Reports = new TTimeSeriesReports(this);
 
   Panel13 = new QWidget(this);
   Panel13->setObjectName("Panel13");
@@ -798,13 +802,7 @@ void TFormTimeSeriesMain::ButtonDefinePosDirClick() {
   ExecDialog(&dialog);
 }
 
-void TFormTimeSeriesMain::MainMenuReportOptionsClick() {
-  FormQROptions->Inputs = &Model.Inputs;
-  FormQROptions->Switches = &ReportSwitches;
-  FormQROptions->FreeReport = [this] { FreeReport(); };
-  FormQROptions->FormShow();
-  ExecDialog(FormQROptions);
-}
+void TFormTimeSeriesMain::MainMenuReportOptionsClick() { Reports->MainMenuReportOptionsClick(); }
 
 void TFormTimeSeriesMain::MainMenuAdvancedOptionsClick() {
   TFormMoreOptionsTimeSeries dialog(this);
@@ -822,9 +820,11 @@ void TFormTimeSeriesMain::UpdateMenuStartStopCalc(bool EndCalc) {
     GroupBoxOutputTimeDomainAnalysis->hide();
     FreeReport();
   }
+  if (Reports) Reports->SetOutputsEnabled(EndCalc);
 }
 
 void TFormTimeSeriesMain::FreeReport() {
+  if (Reports) Reports->ReleaseReport();
   if (!ReportDone) return;
   ReportDoneIndex = -1;
   ReportDone = false;
@@ -922,23 +922,7 @@ void TFormTimeSeriesMain::PollRun() {
 }
 
 void TFormTimeSeriesMain::RefillTables() {
-  auto fill = [](TSortListView* view, TResultTable& table) {
-    if (!table.RefillRequested && view->topLevelItemCount() == static_cast<int>(table.Rows.size()))
-      return;
-    view->clear();
-    view->SetColumns(table.Columns);
-    for (const TResultRow& row : table.Rows) {
-      std::vector<std::string> cells;
-      cells.reserve(row.Cells.size() + 1);
-      cells.push_back(NameWithoutFolder(row.Caption));
-      cells.insert(cells.end(), row.Cells.begin(), row.Cells.end());
-      view->AddRow(cells);
-    }
-    view->AdjustColumnWidthOfListView();
-    table.RefillRequested = false;
-  };
-  fill(ListViewFreqDomain, Model.Tables.FreqDomain);
-  fill(ListViewTimeDomain, Model.Tables.TimeDomain);
+  ResultTables->RefillTables();
   Model.Tables.SpectraSelectDataFile.ChangeRequested = false;
   Model.Tables.TimedomainSelectDataFile.ChangeRequested = false;
 }
