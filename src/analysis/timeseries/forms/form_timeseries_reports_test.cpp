@@ -207,11 +207,16 @@ TEST_F(TimeSeriesReportsWindow, ElevationReportBuiltOnceForPreviewPrintPdfTextAn
 
 TEST_F(TimeSeriesReportsWindow, OptionEditsInputChangesAndRangesFreeOrRefuseTheReport) {
   ASSERT_TRUE(W.Run(2));
+  // Shown: the builds go through the "Preparing Report" progress window.
+  F().show();
+  QApplication::processEvents();
   const std::string pdf = (W.Dir / "r.pdf").string();
   R().ChooseSaveFile = [&](const TSaveDialogRequest&) { return pdf; };
   R().MainMenuSaveReportAsPDF->trigger();
   ASSERT_NE(R().Report(), nullptr);
   EXPECT_EQ(R().Report()->NoPages(), 4);
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  EXPECT_TRUE(F().isEnabled());
 
   // Opening the options dialog and closing it without OK keeps the report; OK frees it.
   F().ExecDialog = [](QDialog*) {};
