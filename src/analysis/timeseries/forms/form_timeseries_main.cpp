@@ -17,6 +17,7 @@
 #include <filesystem>
 
 #include "analysis/timeseries/forms/form_more_options_timeseries.h"
+#include "analysis/timeseries/forms/form_timeseries_freq_chart.h"
 #include "analysis/timeseries/forms/form_transducer_setup.h"
 #include "analysis/timeseries/forms/timeseries_options_store.h"
 #include "analysis/timeseries/timeseries_progress.h"
@@ -411,6 +412,7 @@ void TFormTimeSeriesMain::BuildResultSide() {
   };
   GroupBoxOutputFreqDomainAnalysis = make("Output - Frequency Domain Analysis", PageControl1,
                                           ListViewFreqDomain, "ListViewFreqDomain");
+  BuildFreqChartPage();
   GroupBoxOutputTimeDomainAnalysis =
       make("Output - Time Domain Analysis", PageControl2, ListViewTimeDomain, "ListViewTimeDomain");
   auto* splitter = new QSplitter(Qt::Vertical, Panel1);
@@ -820,6 +822,7 @@ void TFormTimeSeriesMain::UpdateMenuStartStopCalc(bool EndCalc) {
   if (!EndCalc) {
     GroupBoxOutputFreqDomainAnalysis->hide();
     GroupBoxOutputTimeDomainAnalysis->hide();
+    if (FreqChart) FreqChart->ClearTarget();
     FreeReport();
   }
 }
@@ -939,6 +942,7 @@ void TFormTimeSeriesMain::RefillTables() {
   };
   fill(ListViewFreqDomain, Model.Tables.FreqDomain);
   fill(ListViewTimeDomain, Model.Tables.TimeDomain);
+  if (FreqChart) FreqChart->SyncSelector();
   Model.Tables.SpectraSelectDataFile.ChangeRequested = false;
   Model.Tables.TimedomainSelectDataFile.ChangeRequested = false;
 }
