@@ -74,6 +74,7 @@ TTimeSeriesFreqChart::TTimeSeriesFreqChart(TFormTimeSeriesMain* Form, QWidget* p
 
   ChartFreqDomain = new TMarelogChart(this);
   ChartFreqDomain->setObjectName("ChartFreqDomain");
+  ChartFreqDomain->setMinimumSize(form_->ScaleDimension(200), form_->ScaleDimension(120));
   ChartFreqDomain->SetChartTitle("Variance Spectrum");
   TMarelogChart::SetAxisTitle(ChartFreqDomain->BottomAxis(), "Frequency [Hz]");
   TMarelogChart::SetAxisTitle(ChartFreqDomain->LeftAxis(), "Spectral Density [m\xC2\xB2\xC2\xB7s]");
@@ -82,12 +83,9 @@ TTimeSeriesFreqChart::TTimeSeriesFreqChart(TFormTimeSeriesMain* Form, QWidget* p
   // The legend sits below the plot, one row of entries, hidden until a refresh shows it.
   QCPLegend* legend = ChartFreqDomain->legend;
   ChartFreqDomain->axisRect()->insetLayout()->take(legend);
-  ChartFreqDomain->plotLayout()->addElement(ChartFreqDomain->plotLayout()->rowCount(), 0, legend);
-  ChartFreqDomain->plotLayout()->setRowStretchFactor(ChartFreqDomain->plotLayout()->rowCount() - 1,
-                                                     0.001);
   legend->setFillOrder(QCPLayoutGrid::foColumnsFirst);
   legend->setBorderPen(Qt::NoPen);
-  legend->setVisible(false);
+  SetLegendVisible(false);
   // Left mouse button: a rectangle to zoom into; a double click restores the drawn ranges.
   ChartFreqDomain->setSelectionRectMode(QCP::srmZoom);
   ChartFreqDomain->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -131,7 +129,8 @@ TTimeSeriesFreqChart::TTimeSeriesFreqChart(TFormTimeSeriesMain* Form, QWidget* p
   });
 
   // The page switch of the frequency output: a click on another tab asks whether it may change.
-  form_->PageControl1->tabBar()->installEventFilter(this);
+  pageTabs_ = form_->PageControl1->tabBar();
+  pageTabs_->installEventFilter(this);
   connect(form_->PageControl1, &QTabWidget::currentChanged, this,
           [this](int) { PageControl1Change(); });
 
@@ -271,7 +270,7 @@ void TTimeSeriesFreqChart::ComboBoxSpectraSelectDataFileChange() {
   for (int k = 0; k + 1 < c->SeriesCount(); ++k) c->Series(k)->Clear();
   std::int32_t f = 0, ch = 0;
   if (!SelectedEntry(f, ch)) {
-    c->Refresh();
+    Replot();
     return;
   }
   const TTimeSeriesResults& R = form_->Model.Results;
@@ -325,7 +324,7 @@ void TTimeSeriesFreqChart::ComboBoxSpectraSelectDataFileChange() {
     drawn = out && DrawMeasured(BichromaticFreqChartPoints(*in, *out));
   }
   if (!drawn) {
-    c->Refresh();
+    Replot();
     // While a calculation runs the entry is drawn again once its results are in.
     if (form_->ButtonStartCalc->isEnabled())
       UiPrompt().Tell(FreqDomainNotPerformedMessage(waveType), TPromptKind::Information);
@@ -335,7 +334,7 @@ void TTimeSeriesFreqChart::ComboBoxSpectraSelectDataFileChange() {
   const bool error = shownWaveType == kWaveTypeRegular || shownWaveType == kWaveTypeBichromatic;
   c->Series(1)->SetActive(error);
   c->Series(1)->SetShowInLegend(error);
-  c->legend->setVisible(error);
+  SetLegendVisible(error);
   bottomRange_ = c->BottomAxis()->range();
   leftRange_ = c->LeftAxis()->range();
   ChartFreqDomainResize();
@@ -353,7 +352,28 @@ bool TTimeSeriesFreqChart::DrawMeasured(const TTsFreqChartSeries& s) {
 
 void TTimeSeriesFreqChart::ChartFreqDomainResize() {
   // The box is placed once the layout of the repaint is known (PlaceTargetTextBox).
-  ChartFreqDomain->replot();
+  Replot();
+}
+
+void TTimeSeriesFreqChart::SetLegendVisible(bool Visible) {
+  // A hidden legend still takes its row in the layout, so it leaves the layout while hidden.
+  QCPLegend* legend = ChartFreqDomain->legend;
+  QCPLayoutGrid* layout = ChartFreqDomain->plotLayout();
+  const bool placed = legend->layout() == layout;
+  if (Visible && !placed) {
+    layout->addElement(layout->rowCount(), 0, legend);
+    layout->setRowStretchFactor(layout->rowCount() - 1, 0.001);
+  } else if (!Visible && placed) {
+    layout->take(legend);
+    layout->simplify();
+  }
+  legend->setVisible(Visible);
+}
+
+void TTimeSeriesFreqChart::Replot() {
+  // A hidden chart has no paint buffers to draw into; it is drawn when it is shown.
+  if (ChartFreqDomain->isVisible() && ChartFreqDomain->width() > 0 && ChartFreqDomain->height() > 0)
+    ChartFreqDomain->replot();
 }
 
 void TTimeSeriesFreqChart::PlaceTargetTextBox() {
@@ -368,17 +388,17 @@ void TTimeSeriesFreqChart::PlaceTargetTextBox() {
 void TTimeSeriesFreqChart::RestoreRanges() {
   ChartFreqDomain->BottomAxis()->setRange(bottomRange_);
   ChartFreqDomain->LeftAxis()->setRange(leftRange_);
-  ChartFreqDomain->replot();
+  Replot();
 }
 
 bool TTimeSeriesFreqChart::eventFilter(QObject* watched, QEvent* event) {
-  QTabBar* tabs = form_->PageControl1->tabBar();
-  if (watched == tabs && event->type() == QEvent::MouseButtonPress) {
-    const int i = tabs->tabAt(static_cast<QMouseEvent*>(event)->position().toPoint());
-    if (i >= 0 && i != tabs->currentIndex() && !PageControl1Changing()) return true;
+  // Compared by address only: during the window's destruction the tab bar still sends events.
+  if (event->type() == QEvent::MouseButtonPress && watched == pageTabs_.data()) {
+    const int i = pageTabs_->tabAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+    if (i >= 0 && i != pageTabs_->currentIndex() && !PageControl1Changing()) return true;
   }
   if (watched == ChartFreqDomain) {
-    if (event->type() == QEvent::Resize) {
+    if (event->type() == QEvent::Resize || event->type() == QEvent::Show) {
       QMetaObject::invokeMethod(
           this, [this] { ChartFreqDomainResize(); }, Qt::QueuedConnection);
     } else if (event->type() == QEvent::MouseButtonDblClick &&
@@ -416,13 +436,13 @@ void TTimeSeriesFreqChart::SyncSelector() {
 void TTimeSeriesFreqChart::ClearTarget() {
   if (ChartFreqDomain->SeriesCount() > 2) ChartFreqDomain->Series(2)->Clear();
   ChartFreqDomainTargetSpectrumTextBox->setVisible(false);
-  ChartFreqDomain->replot();
+  Replot();
 }
 
 void TTimeSeriesFreqChart::ClearAllSeries() {
   for (int k = 0; k < ChartFreqDomain->SeriesCount(); ++k) ChartFreqDomain->Series(k)->Clear();
   ChartFreqDomainTargetSpectrumTextBox->setVisible(false);
-  ChartFreqDomain->replot();
+  Replot();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -8,6 +8,8 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
+#include <QTabBar>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
@@ -103,8 +105,11 @@ class TTimeSeriesFreqChart : public QWidget {
   void DrawIrregular(std::int32_t FileNo, std::int32_t Ch);
   bool DrawMeasured(const TTsFreqChartSeries& s);
   void PlaceTargetTextBox();
+  void Replot();
+  void SetLegendVisible(bool Visible);
   void RestoreRanges();
   bool ExportSeries(int Index);
   TFormTimeSeriesMain* form_;
+  QPointer<QTabBar> pageTabs_;
   QCPRange bottomRange_{0.0, 1.0}, leftRange_{0.0, 1.0};
 };
