@@ -91,17 +91,11 @@ TTimeSeriesFreqChart::TTimeSeriesFreqChart(TFormTimeSeriesMain* Form, QWidget* p
   ChartFreqDomain->setContextMenuPolicy(Qt::CustomContextMenu);
   ChartFreqDomain->installEventFilter(this);
 
-  ChartFreqDomainTargetSpectrumTextBox = new QCPItemText(ChartFreqDomain);
-  ChartFreqDomainTargetSpectrumTextBox->setClipToAxisRect(false);
-  ChartFreqDomainTargetSpectrumTextBox->position->setType(QCPItemPosition::ptAbsolute);
-  ChartFreqDomainTargetSpectrumTextBox->setPositionAlignment(Qt::AlignRight | Qt::AlignTop);
-  ChartFreqDomainTargetSpectrumTextBox->setTextAlignment(Qt::AlignLeft);
-  ChartFreqDomainTargetSpectrumTextBox->setPen(QPen(Qt::black));
-  ChartFreqDomainTargetSpectrumTextBox->setBrush(Qt::white);
+  // The target's description, 5 scaled pixels inside the plot's top right corner, 10 pixels of
+  // margin above and below its text.
+  ChartFreqDomainTargetSpectrumTextBox =
+      AddTargetSpectrumTextBox(ChartFreqDomain, form_->ScaleDimension(5));
   ChartFreqDomainTargetSpectrumTextBox->setPadding(QMargins(6, 10, 6, 10));
-  ChartFreqDomainTargetSpectrumTextBox->setVisible(false);
-  connect(ChartFreqDomain, &QCustomPlot::afterLayout, this,
-          &TTimeSeriesFreqChart::PlaceTargetTextBox);
 
   auto* v = new QVBoxLayout(this);
   v->addLayout(top);
@@ -196,8 +190,6 @@ void TTimeSeriesFreqChart::BuildPopupMenu() {
            &TTimeSeriesFreqChart::PopUpFreqChartExportWAFFileForSorvexClick);
   m->addSeparator();
   Properties2 = item(m, "Properties", "Properties2", &TTimeSeriesFreqChart::Properties2Click);
-  // The dialog that changes a target is not part of this window yet.
-  for (QAction* a : TargetSpecActions[0]) a->setEnabled(false);
 }
 
 void TTimeSeriesFreqChart::SetExportDataForAllFiles(std::function<void()> Handler) {
@@ -307,10 +299,7 @@ void TTimeSeriesFreqChart::ComboBoxSpectraSelectDataFileChange() {
       c->Series(2)->SetActive(shown);
       const double leftMax = FreqChartLeftMax(s.Peak, maxDensity);
       if (leftMax > 0.0) c->LeftAxis()->setRange(0.0, leftMax);
-      QString text = QString::fromStdString(description);
-      text.replace(QChar('\r'), QChar('\n'));
-      ChartFreqDomainTargetSpectrumTextBox->setText(text);
-      ChartFreqDomainTargetSpectrumTextBox->setVisible(!description.empty());
+      SetTargetSpectrumTextBox(ChartFreqDomainTargetSpectrumTextBox, description);
       drawn = true;
     }
     QApplication::restoreOverrideCursor();
@@ -351,7 +340,7 @@ bool TTimeSeriesFreqChart::DrawMeasured(const TTsFreqChartSeries& s) {
 }
 
 void TTimeSeriesFreqChart::ChartFreqDomainResize() {
-  // The box is placed once the layout of the repaint is known (PlaceTargetTextBox).
+  // The text box follows the plot's corner whenever the chart is laid out.
   Replot();
 }
 
@@ -374,15 +363,6 @@ void TTimeSeriesFreqChart::Replot() {
   // A hidden chart has no paint buffers to draw into; it is drawn when it is shown.
   if (ChartFreqDomain->isVisible() && ChartFreqDomain->width() > 0 && ChartFreqDomain->height() > 0)
     ChartFreqDomain->replot();
-}
-
-void TTimeSeriesFreqChart::PlaceTargetTextBox() {
-  const QCPAxis* bottom = ChartFreqDomain->BottomAxis();
-  const QCPAxis* left = ChartFreqDomain->LeftAxis();
-  const double x = bottom->coordToPixel(bottom->range().upper);
-  const double y = left->coordToPixel(left->range().upper);
-  ChartFreqDomainTargetSpectrumTextBox->position->setCoords(x - form_->ScaleDimension(5),
-                                                            y + form_->ScaleDimension(5));
 }
 
 void TTimeSeriesFreqChart::RestoreRanges() {
@@ -555,7 +535,38 @@ void TTimeSeriesFreqChart::TargetSpecRemoveClick(TTargetScope Scope) {
   ComboBoxSpectraSelectDataFileChange();
 }
 
-void TTimeSeriesFreqChart::TargetSpecChangeClick(TTargetScope) {}
+TChartSeries* TTimeSeriesFreqChart::TargetSeries() {
+  return ChartFreqDomain->SeriesCount() > 2 ? ChartFreqDomain->Series(2) : nullptr;
+}
+
+const TChartSeries* TTimeSeriesFreqChart::ChartedSpectrumSeries() const {
+  return ChartFreqDomain->SeriesCount() > 0 ? ChartFreqDomain->Series(0) : nullptr;
+}
+
+bool TTimeSeriesFreqChart::PrepareTargetSpectrumDialog(TFormAddStandardSpectrum& Dialog,
+                                                       bool& AllSet) {
+  AllSet = true;
+  std::int32_t f = 0, ch = 0;
+  if (!SelectedEntry(f, ch)) return false;
+  const auto* in = At(form_->Model.Results.TimeSeriesAnalysisResultsInputWaveElevationArray, f);
+  const auto* test = At(form_->Model.Inputs.FilesTestParameters, f);
+  if (!in || !test) return false;
+  Dialog.SetAddSpectrumParameters(in->LengthScale, *test, ch, 0, AllSet);
+  return true;
+}
+
+void TTimeSeriesFreqChart::TargetSpecChangeClick(TTargetScope Scope) {
+  TFormAddStandardSpectrum dialog(form_);
+  bool allSet = true;
+  if (!PrepareTargetSpectrumDialog(dialog, allSet)) return;
+  dialog.FormToAddSpectrum = this;
+  form_->ExecDialog(&dialog);
+  // What Set, Add or Clear left in the dialog's parameters is applied by the command's scope;
+  // the dialog has already drawn the selected channel.
+  std::int32_t f = 0, ch = 0;
+  if (!SelectedEntry(f, ch)) return;
+  ChangeTargetSpectra(form_->Model.Inputs, f, ch, Scope, dialog.UserTestPar);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Page switch

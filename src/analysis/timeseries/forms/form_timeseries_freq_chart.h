@@ -17,10 +17,12 @@
 
 #include "analysis/timeseries/timeseries_chart_frequency.h"
 #include "ui/charts/chart.h"
+#include "ui/forms/add_standard_spectrum_dialog.h"
 
 class TFormTimeSeriesMain;
 
-class TTimeSeriesFreqChart : public QWidget {
+// The page is also the owner of the target spectrum dialog: the dialog draws into its chart.
+class TTimeSeriesFreqChart : public QWidget, public TChartTargetSpectrumOwner {
   Q_OBJECT
  public:
   TTimeSeriesFreqChart(TFormTimeSeriesMain* Form, QWidget* parent);
@@ -86,7 +88,11 @@ class TTimeSeriesFreqChart : public QWidget {
   // Reset to Test Parameters and Remove by scope; both draw the selected channel again.
   void TargetSpecResetClick(TTargetScope Scope);
   void TargetSpecRemoveClick(TTargetScope Scope);
+  // Change: the target spectrum dialog for the selected channel; its parameters are applied by
+  // scope when it closes.
   void TargetSpecChangeClick(TTargetScope Scope);
+  // Fills the dialog for the selected file and channel position; false without a selection.
+  bool PrepareTargetSpectrumDialog(TFormAddStandardSpectrum& Dialog, bool& AllSet);
 
   // ---- the page switch of the frequency output ----
   // False (and the time-domain graph is brought to the front) for forces and moments while the
@@ -99,12 +105,17 @@ class TTimeSeriesFreqChart : public QWidget {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // The target spectrum dialog's view of this chart.
+  TMarelogChart* TargetChart() const override { return ChartFreqDomain; }
+  TChartSeries* TargetSeries() override;
+  const TChartSeries* ChartedSpectrumSeries() const override;
+  QCPItemText* TargetTextBox() override { return ChartFreqDomainTargetSpectrumTextBox; }
+  void TargetChartResize() override { ChartFreqDomainResize(); }
 
  private:
   void BuildPopupMenu();
   void DrawIrregular(std::int32_t FileNo, std::int32_t Ch);
   bool DrawMeasured(const TTsFreqChartSeries& s);
-  void PlaceTargetTextBox();
   void Replot();
   void SetLegendVisible(bool Visible);
   void RestoreRanges();

@@ -96,8 +96,9 @@ struct TWindow {
   std::unique_ptr<TFormTimeSeriesMain> form;
   // Class and title of every dialog the window opened.
   std::vector<std::pair<std::string, std::string>> dialogs;
-  std::vector<std::string> saveNames;  // answers of the save dialog, in order ("" cancels)
-  std::string openName;                // answer of the previous-WAF dialog
+  std::vector<std::string> saveNames;      // answers of the save dialog, in order ("" cancels)
+  std::string openName;                    // answer of the previous-WAF dialog
+  std::function<void(QDialog*)> onDialog;  // drives a dialog while it is "open"
   TWindow() {
     const std::string ini = (dir / "settings.ini").string();
     DataFileHost().OpenSettings = [ini] {
@@ -106,6 +107,7 @@ struct TWindow {
     form = std::make_unique<TFormTimeSeriesMain>();
     form->ExecDialog = [this](QDialog* d) {
       dialogs.emplace_back(d->metaObject()->className(), d->windowTitle().toStdString());
+      if (onDialog) onDialog(d);
     };
     Chart()->ChooseSaveFile = [this](const std::string&, const std::string&, const std::string&) {
       if (saveNames.empty()) return std::string();
@@ -287,6 +289,55 @@ TEST(TimeSeriesFreqChart, IrregularRunDrawsSpectraTargetsAndExports) {
   chart->TargetSpecActions[1][3]->trigger();
   EXPECT_TRUE(form.Model.Inputs.FilesTestParameters[0].ChannelSpecParOverride.empty());
   EXPECT_TRUE(form.Model.Inputs.FilesTestParameters[1].ChannelSpecParOverride.empty());
+
+  // Change > This Channel: two Adds in the dialog draw the sum of both sea states and hide the
+  // box; when it closes file 1 keeps the dialog's parameters.
+  double single = 0.0;
+  std::size_t at1Hz = 0;
+  double firstAt1Hz = 0.0;
+  w.onDialog = [&](QDialog* d) {
+    auto* s = qobject_cast<TFormAddStandardSpectrum*>(d);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->FormToAddSpectrum, chart);
+    s->ComboBoxSpecType->setCurrentIndex(3);
+    s->ComboBoxSpecTypeChange();
+    s->EditHm0->setText("0.1");
+    s->EditTp->setText("2");
+    ASSERT_TRUE(s->BAddStandardSpectrumClick());
+    EXPECT_TRUE(text->visible());
+    ASSERT_EQ(w.Series(2)->Count(), 4097u);
+    single = w.Series(2)->MaxYValue();
+    const auto& x = w.Series(2)->XValues();
+    at1Hz = std::lower_bound(x.begin(), x.end(), 1.0) - x.begin();
+    firstAt1Hz = w.Series(2)->YValues()[at1Hz];
+    s->EditHm0->setText("0.05");
+    s->EditTp->setText("1");
+    ASSERT_TRUE(s->BAddStandardSpectrumClick());
+    EXPECT_FALSE(text->visible());
+  };
+  chart->TargetSpecActions[0][0]->trigger();
+  w.onDialog = nullptr;
+  {
+    const auto& o = form.Model.Inputs.FilesTestParameters[0].ChannelSpecParOverride;
+    ASSERT_GE(o.size(), 1u);
+    ASSERT_EQ(o[0].size(), 2u);
+    EXPECT_DOUBLE_EQ(o[0][0].WaveHeight, 0.1);
+    EXPECT_DOUBLE_EQ(o[0][1].WaveHeight, 0.05);
+  }
+  EXPECT_TRUE(w.Series(2)->Active());
+  EXPECT_GE(w.Series(2)->MaxYValue(), single);
+  // The second sea state (Tp 1 s) adds most near 1 Hz.
+  EXPECT_GT(w.Series(2)->YValues()[at1Hz], firstAt1Hz * 1.5);
+  // Change > All Channels in All Files closed at once: the channel's two sea states go to every
+  // channel of every file.
+  chart->TargetSpecActions[0][3]->trigger();
+  const auto& o2 = form.Model.Inputs.FilesTestParameters[1].ChannelSpecParOverride;
+  ASSERT_EQ(o2.size(), 2u);
+  EXPECT_EQ(o2[1].size(), 2u);
+  w.Select(3);
+  EXPECT_TRUE(w.Series(2)->Active());
+  EXPECT_FALSE(text->visible());
+  w.Select(0);
 
   // The plot modes of the main window's setting.
   struct TModeCase {
