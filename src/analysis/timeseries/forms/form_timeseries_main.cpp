@@ -17,6 +17,7 @@
 #include <filesystem>
 
 #include "analysis/timeseries/forms/form_more_options_timeseries.h"
+#include "analysis/timeseries/forms/form_timeseries_freq_chart.h"
 #include "analysis/timeseries/forms/form_timeseries_reports.h"
 #include "analysis/timeseries/forms/form_timeseries_tables.h"
 #include "analysis/timeseries/forms/form_transducer_setup.h"
@@ -413,6 +414,7 @@ void TFormTimeSeriesMain::BuildResultSide() {
   };
   GroupBoxOutputFreqDomainAnalysis = make("Output - Frequency Domain Analysis", PageControl1,
                                           ListViewFreqDomain, "ListViewFreqDomain");
+  BuildFreqChartPage();
   GroupBoxOutputTimeDomainAnalysis =
       make("Output - Time Domain Analysis", PageControl2, ListViewTimeDomain, "ListViewTimeDomain");
   auto* splitter = new QSplitter(Qt::Vertical, Panel1);
@@ -818,6 +820,7 @@ void TFormTimeSeriesMain::UpdateMenuStartStopCalc(bool EndCalc) {
   if (!EndCalc) {
     GroupBoxOutputFreqDomainAnalysis->hide();
     GroupBoxOutputTimeDomainAnalysis->hide();
+    if (FreqChart) FreqChart->ClearTarget();
     FreeReport();
   }
   if (Reports) Reports->SetOutputsEnabled(EndCalc);
@@ -923,6 +926,7 @@ void TFormTimeSeriesMain::PollRun() {
 
 void TFormTimeSeriesMain::RefillTables() {
   ResultTables->RefillTables();
+  if (FreqChart) FreqChart->SyncSelector();
   Model.Tables.SpectraSelectDataFile.ChangeRequested = false;
   Model.Tables.TimedomainSelectDataFile.ChangeRequested = false;
 }

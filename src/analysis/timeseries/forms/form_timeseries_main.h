@@ -30,6 +30,7 @@
 #include "analysis/timeseries/timeseries_run_model.h"
 
 class TFormAddFile;
+class TTimeSeriesFreqChart;
 class TSortListView;
 class TTimeSeriesResultTablesView;
 class TTimeSeriesReports;
@@ -99,6 +100,11 @@ class TFormTimeSeriesMain : public QWidget {
   QMenu* Run1;
   QAction *MainMenuStartCalculation, *MainMenuStopCalculation, *MainMenuAdvancedOptions;
   QMenu* PopupMenuRecentFiles;
+  // The "Graph" page of the frequency-domain output (form_timeseries_freq_chart.cpp).
+  TTimeSeriesFreqChart* FreqChart = nullptr;
+  void BuildFreqChartPage();
+  // "Reset order (no sorting)" of the frequency-domain table.
+  void Nosorting1Click();
 
   // ---- handlers ----
   void ComboBoxDataTypeToAnalyseChange();
