@@ -8,6 +8,7 @@
 #include <string>
 
 #include "analysis/reflection/reflection_charts_series.h"
+#include "datafiles/waf_file.h"
 #include "analysis/timeseries/timeseries_run_model.h"
 
 // The spectrum series as drawn in the effective plot mode (0 stairs). False, writing nothing,
