@@ -8,8 +8,10 @@
 #include <utility>
 #include <vector>
 
+#include "types/data_file_records.h"
 #include "types/dynamic_arrays.h"
 #include "types/project_stream.h"
+#include "types/text_project.h"
 
 class TProjectSectionReader {
  public:
@@ -54,4 +56,108 @@ class TProjectSectionReader {
  private:
   [[noreturn]] void PerFileError(const char* what) const;
   std::string prefix_;
+};
+
+// The items of sections of files of 3.2 and below, which exist in two forms: the binary stream
+// (pre-3.8 encodings) and the text form with one value per line. Both forms carry the same items
+// in the same order, so readers of such sections read through this interface.
+class TOldSectionSource {
+ public:
+  virtual ~TOldSectionSource() = default;
+  virtual std::string Str() = 0;
+  virtual double Real() = 0;
+  virtual std::int32_t Int() = 0;
+  virtual bool Bool() = 0;
+  virtual float Single() = 0;
+  virtual TDynamicVectorString Strs() = 0;
+  virtual TDynamicVectorInteger Ints() = 0;
+  virtual TDynamicVectorBoolean Bools() = 0;
+  virtual TDynamicVector Reals() = 0;
+  virtual TDynamicMatrixInteger IntMatrix() = 0;
+  virtual TDynamicMatrix RealMatrix() = 0;
+  virtual TDynamicMatrixString StrMatrix() = 0;
+  virtual TDynamicMatrixSingle SingleMatrix() = 0;
+  virtual TDynamic3DMatrixSingle Single3D() = 0;
+  virtual TDynamic3DMatrix Real3D() = 0;
+  // The channel table in the layout of version v (the calibration-factor layout below 2.78).
+  virtual ChannelArray Channels(double v) = 0;
+  // Raises EFileFormatError unless n items of at least one byte (or line) each fit in what is
+  // left.
+  virtual void CheckCount(std::int64_t n) = 0;
+};
+
+class TBinaryOldSectionSource final : public TOldSectionSource {
+ public:
+  TBinaryOldSectionSource(TMyFileStream& s, double v) : s_(s), v_(v) {}
+  std::string Str() override;
+  double Real() override;
+  std::int32_t Int() override;
+  bool Bool() override;
+  float Single() override;
+  TDynamicVectorString Strs() override;
+  TDynamicVectorInteger Ints() override;
+  TDynamicVectorBoolean Bools() override;
+  TDynamicVector Reals() override;
+  TDynamicMatrixInteger IntMatrix() override;
+  TDynamicMatrix RealMatrix() override;
+  TDynamicMatrixString StrMatrix() override;
+  TDynamicMatrixSingle SingleMatrix() override;
+  TDynamic3DMatrixSingle Single3D() override;
+  TDynamic3DMatrix Real3D() override;
+  ChannelArray Channels(double v) override;
+  void CheckCount(std::int64_t n) override { s_.CheckCount(n, 1); }
+
+ private:
+  TMyFileStream& s_;
+  double v_;
+};
+
+class TTextOldSectionSource final : public TOldSectionSource {
+ public:
+  explicit TTextOldSectionSource(TTextFile& f) : f_(f) {}
+  std::string Str() override;
+  double Real() override;
+  std::int32_t Int() override;
+  bool Bool() override;
+  float Single() override;
+  TDynamicVectorString Strs() override;
+  TDynamicVectorInteger Ints() override;
+  TDynamicVectorBoolean Bools() override;
+  TDynamicVector Reals() override;
+  TDynamicMatrixInteger IntMatrix() override;
+  TDynamicMatrix RealMatrix() override;
+  TDynamicMatrixString StrMatrix() override;
+  TDynamicMatrixSingle SingleMatrix() override;
+  TDynamic3DMatrixSingle Single3D() override;
+  TDynamic3DMatrix Real3D() override;
+  ChannelArray Channels(double v) override;
+  void CheckCount(std::int64_t n) override { f_.CheckCount(n); }
+
+ private:
+  TTextFile& f_;
+};
+
+// The line reader of the oldest text projects (2.55 and below): number items skip blanks and
+// line ends and take the next run of visible characters, the rest of that line is dropped; at
+// the end of the file a number reads as 0 and a text as empty. Every step reads forward, so a
+// read is linear in the file size.
+class TOldTextLines {
+ public:
+  explicit TOldTextLines(const std::string& bytes) : f_(bytes) {}
+  std::string Line();
+  void Skip(std::int64_t count = 1);
+  std::int32_t Int();
+  double Real();
+  // "TRUE"/"FALSE" in any case, or a number (0 false).
+  bool Bool();
+  // A whole line as an integer.
+  std::int32_t IntLine();
+  // A whole line as a count of at least one line each that fits in the rest of the file.
+  std::int32_t Count();
+  void CheckCount(std::int64_t n) { f_.CheckCount(n); }
+  bool Eof() const { return f_.Eof(); }
+
+ private:
+  std::string Token(std::size_t maxLength);
+  TTextFile f_;
 };
