@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "analysis/reflection/reflection_project_old.h"
+#include "analysis/timeseries/timeseries_project_old.h"
 #include "types/errors.h"
 #include "types/extended80.h"
 #include "types/load_streams.h"
@@ -838,8 +839,18 @@ TTimeSeriesOpenResult OpenTimeSeriesProject(const std::filesystem::path& FileNam
     }
     if (!std::isfinite(v)) throw EFileFormatError("Error in file format: version is no number");
     newer = v > MarelogVersion;
-    if (v <= 3.2)
-      throw EFileFormatError("Error in file format: time series projects of 3.2 and below");
+    if (v <= 3.2) {
+      // Older layouts: binary and text files above 2.55, text files only up to 2.55.
+      if (Format == 0 && !(v > 2.55))
+        throw EFileFormatError("Error in file format: binary project of version 2.55 or below");
+      const std::int32_t format =
+          v > 2.55 ? ReadTimeSeriesProject320AndBelow(stream.Bytes(), Format, read, Rebase)
+                   : (ReadTimeSeriesProject255AndBelow(stream.Bytes(), read), Format);
+      State.ProjectVersion = v;
+      State.ProjectFormat = format;
+      P = std::move(read);
+      return TTimeSeriesOpenResult::Opened;
+    }
     if (Format != 0) throw EFileFormatError("Error in file format: text form above version 3.2");
     std::string component, storedName;
     stream.ReadString(component, v);
