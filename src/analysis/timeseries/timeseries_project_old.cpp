@@ -1488,7 +1488,13 @@ void ReadTimeSeriesProject255AndBelow(const std::string& Bytes, TTimeSeriesProje
     L.MinForceConst.assign(calcs, o.MinForceFilterConstDefault);
     L.MaxForceConst.assign(calcs, o.MaxForceFilterConstDefault);
     L.RunUpConst.assign(calcs, o.FilterConstRunUpDownDefault);
-    L.SubSeries = perFileSubSeries;
+    // One number per file stands for every calculation of that file (taken as one entry per
+    // file, every file with more than one channel could never open).
+    L.SubSeries.clear();
+    for (std::size_t i = 0; i < un; ++i)
+      for (std::int32_t ch : In.Gauge1ChannelNo[i])
+        if (!(L.Format[i] == "ASCII" && L.FirstColumnTime[i] != 0 && ch == 0))
+          L.SubSeries.push_back(perFileSubSeries[i]);
   }
   if (v >= 2.52) {
     o.DoBandPassFiltForcesDefault = t.Bool();
