@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <map>
 #include <memory>
 
 #include "analysis/reflection/reflection_project_old.h"
@@ -56,18 +57,30 @@ struct TOldWork {
 
 // ---- stored tables ----------------------------------------------------------------------------
 
-// The row of file caption and (unless ChannelNo is null) channel: the last that matches.
-const TResultRow* FindRow(const TResultTable& t, const std::string& caption,
-                          const std::int32_t* channelNo) {
-  const TResultRow* found = nullptr;
-  const std::string ch = channelNo ? IntToStr(*channelNo) : std::string();
-  for (const TResultRow& r : t.Rows) {
-    if (r.Caption != caption) continue;
-    if (channelNo && (r.Cells.empty() || r.Cells[0] != ch)) continue;
-    found = &r;
+// The rows of a table by (file caption, channel text) and by caption alone; the last row of a key
+// wins. Built once per table, so the rebuild stays linear in the number of rows.
+class TRowIndex {
+ public:
+  explicit TRowIndex(const TResultTable& t) {
+    for (const TResultRow& r : t.Rows) {
+      byFile_[r.Caption] = &r;
+      if (!r.Cells.empty()) byChannel_[{r.Caption, r.Cells[0]}] = &r;
+    }
   }
-  return found;
-}
+  // The row of file caption and (unless channelNo is null) channel, or null.
+  const TResultRow* Find(const std::string& caption, const std::int32_t* channelNo) const {
+    if (!channelNo) {
+      const auto it = byFile_.find(caption);
+      return it == byFile_.end() ? nullptr : it->second;
+    }
+    const auto it = byChannel_.find({caption, IntToStr(*channelNo)});
+    return it == byChannel_.end() ? nullptr : it->second;
+  }
+
+ private:
+  std::map<std::string, const TResultRow*> byFile_;
+  std::map<std::pair<std::string, std::string>, const TResultRow*> byChannel_;
+};
 
 // Parses the cells of one row into fields. "ERR" fails the domain and leaves 0, "??" is no value;
 // a cell beyond the row or another text that is no number is a format error.
@@ -436,12 +449,11 @@ void RebuildOutputRecords(TTimeSeriesProject& P, const TOldWork& L) {
   TTimeSeriesRunModel& M = P.Model;
   const TTimeSeriesFileInputs& In = M.Inputs;
   TTimeSeriesResults& R = M.Results;
-  const TResultTable& freq = M.Tables.FreqDomain;
-  const TResultTable& time = M.Tables.TimeDomain;
+  const TRowIndex freq(M.Tables.FreqDomain);
+  const TRowIndex time(M.Tables.TimeDomain);
   const auto n = static_cast<std::size_t>(In.NoDataFiles);
   const std::int32_t type = M.Choices.DataType;
   PerFile(In.Gauge1ChannelNo, In.NoDataFiles, "Gauge1ChannelNo");
-  const std::string caption;
 
   if (type == kDataTypeForcesAndMoments) {
     auto& out = R.TimeSeriesAnalysisResultsOutputForceMomentArray;
@@ -455,8 +467,8 @@ void RebuildOutputRecords(TTimeSeriesProject& P, const TOldWork& L) {
       o.MaxForceFilterConst = Entry(L.MaxForceConst, i, "of maximum force filter constants");
       o.ReliabillityMoments = Entry(L.RelMoments, i, "of moment reliabilities");
       TakeFits(o, L, i);
-      const TResultRow* forceRow = L.TimeBlock ? FindRow(time, In.Files[i], nullptr) : nullptr;
-      const TResultRow* momentRow = FindRow(freq, In.Files[i], nullptr);
+      const TResultRow* forceRow = L.TimeBlock ? time.Find(In.Files[i], nullptr) : nullptr;
+      const TResultRow* momentRow = freq.Find(In.Files[i], nullptr);
       o.SuccesfullTimeDomain = forceRow && momentRow;
       if (!forceRow || !momentRow) o.ErrorStr = kNoStoredResultsText;
       if (forceRow && !TakeForceCells<TForceMomentOut>(*forceRow, 0, o.NumOfMinPeaksForces,
@@ -499,7 +511,7 @@ void RebuildOutputRecords(TTimeSeriesProject& P, const TOldWork& L) {
       const std::int32_t ch = channels[j];
       const double low = Entry(L.CutOffLow, k, "of cut-off low bounds");
       const double top = Entry(L.CutOffTop, k, "of cut-off top bounds");
-      const TResultRow* timeRow = L.TimeBlock ? FindRow(time, In.Files[i], &ch) : nullptr;
+      const TResultRow* timeRow = L.TimeBlock ? time.Find(In.Files[i], &ch) : nullptr;
       if (IsElevation(type)) {
         TIrrOut& o = elev[i][j];
         const std::size_t a = type == kDataTypeElevationFromPressure ? 1 : 0;
@@ -512,7 +524,7 @@ void RebuildOutputRecords(TTimeSeriesProject& P, const TOldWork& L) {
         o.FilterConstElevation = Entry(L.FilterConstElevation, k, "of filter constants");
         const auto& depth = Entry(In.WaterDepth, i, "WaterDepth");
         o.WaterDepth = j < depth.size() ? depth[j] : 0.0;
-        const TResultRow* freqRow = L.FreqBlock ? FindRow(freq, In.Files[i], &ch) : nullptr;
+        const TResultRow* freqRow = L.FreqBlock ? freq.Find(In.Files[i], &ch) : nullptr;
         o.SuccesfullFreqDomain = freqRow != nullptr;
         if (freqRow) {
           o.ReliabillityFreqDomain = Entry(L.RelFreq, k, "of frequency-domain reliabilities");
