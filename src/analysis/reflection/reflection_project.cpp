@@ -7,6 +7,7 @@
 #include "types/errors.h"
 #include "types/extended80.h"
 #include "types/number_text.h"
+#include "types/project_section_reader.h"
 #include "types/reflection_streams.h"
 #include "types/shared_record_streams.h"
 #include "types/text_project.h"
@@ -364,70 +365,6 @@ std::string ReflectionProjectBytes(const TReflectionProject& P, double Version,
 
 namespace {
 
-struct TSectionReader {
-  TMyFileStream& s;
-  double v;
-  std::int32_t n = 0;  // files
-  std::string Str() {
-    std::string t;
-    s.ReadString(t, v);
-    return t;
-  }
-  double Real() {
-    double d = 0.0;
-    s.ReadExtended(d, v);
-    return d;
-  }
-  std::int32_t Int() {
-    std::int32_t i = 0;
-    s.ReadInteger(i);
-    return i;
-  }
-  bool Bool() {
-    bool b = false;
-    s.ReadBoolean(b);
-    return b;
-  }
-  template <typename T>
-  void PerFile(const std::vector<T>& a, const char* what) const {
-    if (a.size() != static_cast<std::size_t>(n))
-      s.FormatError(std::string("per-file list ") + what + " without one entry per file");
-  }
-  TDynamicVector Reals(const char* what) {
-    TDynamicVector a;
-    s.ReadArrayOfExtended(a, v);
-    PerFile(a, what);
-    return a;
-  }
-  TDynamicVectorInteger Ints(const char* what) {
-    TDynamicVectorInteger a;
-    s.ReadArrayOfInteger(a);
-    PerFile(a, what);
-    return a;
-  }
-  TDynamicVectorString Strs(const char* what) {
-    TDynamicVectorString a;
-    s.ReadArrayOfString(a, v);
-    PerFile(a, what);
-    return a;
-  }
-  std::vector<std::pair<float, float>> Points() {
-    const std::int32_t count = s.ReadCount32(8);
-    std::vector<std::pair<float, float>> p(static_cast<std::size_t>(count));
-    for (auto& [x, y] : p) {
-      s.ReadSingle(x);
-      s.ReadSingle(y);
-    }
-    return p;
-  }
-  template <typename M>
-  void MatrixShape(const M& m, std::size_t columns, const char* what) const {
-    PerFile(m, what);
-    for (const auto& row : m)
-      if (row.size() != columns) s.FormatError(std::string(what) + " without one entry per gauge");
-  }
-};
-
 std::int32_t GaugeCountOf(TMyFileStream& s, const std::string& text) {
   const auto k = TryStrToInt(text);
   if (!k || *k < 2 || *k > 100) s.FormatError("number of gauges out of range");
@@ -438,7 +375,7 @@ std::int32_t GaugeCountOf(TMyFileStream& s, const std::string& text) {
 
 void ReadReflectionSection(TMyFileStream& s, TReflectionProject& P, double v,
                            const std::string& StoredProjectName, const TRebaseFileName& Rebase) {
-  TSectionReader r{s, v};
+  TProjectSectionReader r(s, v, "per-file list ");
   TReflectionInputs& In = P.Inputs;
   // R1 to R7
   ReadTReflectionAnalysisResultsInputArray(s, P.InputArray, v);

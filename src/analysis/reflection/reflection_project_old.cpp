@@ -8,6 +8,7 @@
 #include "analysis/reflection/reflection_results_tables.h"
 #include "types/errors.h"
 #include "types/number_text.h"
+#include "types/project_section_reader.h"
 #include "types/rounding.h"
 #include "types/shared_record_streams.h"
 #include "types/text_project.h"
@@ -17,174 +18,6 @@ namespace {
 [[noreturn]] void Fail(const std::string& what) {
   throw EFileFormatError("Error in file format: " + what);
 }
-
-// ---- the two forms of files above 2.55 --------------------------------------------------------
-
-class TOldReader {
- public:
-  virtual ~TOldReader() = default;
-  virtual std::string Str() = 0;
-  virtual double Real() = 0;
-  virtual std::int32_t Int() = 0;
-  virtual bool Bool() = 0;
-  virtual float Single() = 0;
-  virtual TDynamicVectorString Strs() = 0;
-  virtual TDynamicVectorInteger Ints() = 0;
-  virtual TDynamicVectorBoolean Bools() = 0;
-  virtual TDynamicVector Reals() = 0;
-  virtual TDynamicMatrixSingle SingleMatrix() = 0;
-  virtual TDynamic3DMatrixSingle Single3D() = 0;
-  virtual ChannelArray Channels(double v) = 0;
-  // Counts of n items of at least one byte (or line) each must fit in what is left.
-  virtual void CheckCount(std::int64_t n) = 0;
-};
-
-class TBinaryOldReader final : public TOldReader {
- public:
-  TBinaryOldReader(TMyFileStream& s, double v) : s_(s), v_(v) {}
-  std::string Str() override {
-    std::string t;
-    s_.ReadString(t, v_);
-    return t;
-  }
-  double Real() override {
-    double d = 0.0;
-    s_.ReadExtended(d, v_);
-    return d;
-  }
-  std::int32_t Int() override {
-    std::int32_t i = 0;
-    s_.ReadInteger(i);
-    return i;
-  }
-  bool Bool() override {
-    bool b = false;
-    s_.ReadBoolean(b);
-    return b;
-  }
-  float Single() override {
-    float f = 0;
-    s_.ReadSingle(f);
-    return f;
-  }
-  TDynamicVectorString Strs() override {
-    TDynamicVectorString a;
-    s_.ReadArrayOfString(a, v_);
-    return a;
-  }
-  TDynamicVectorInteger Ints() override {
-    TDynamicVectorInteger a;
-    s_.ReadArrayOfInteger(a);
-    return a;
-  }
-  TDynamicVectorBoolean Bools() override {
-    TDynamicVectorBoolean a;
-    s_.ReadArrayOfBoolean(a);
-    return a;
-  }
-  TDynamicVector Reals() override {
-    TDynamicVector a;
-    s_.ReadArrayOfExtended(a, v_);
-    return a;
-  }
-  TDynamicMatrixSingle SingleMatrix() override {
-    TDynamicMatrixSingle m;
-    s_.ReadArrayOfArrayOfSingle(m);
-    return m;
-  }
-  TDynamic3DMatrixSingle Single3D() override {
-    TDynamic3DMatrixSingle m;
-    s_.ReadArrayOfArrayOfArrayOfSingle(m);
-    return m;
-  }
-  ChannelArray Channels(double v) override {
-    ChannelArray a;
-    if (v >= kCurrentChannelTableVersion) {
-      ReadChannelArray(s_, a, v);
-    } else {
-      ReadOldChannelArray(s_, a, v);
-    }
-    return a;
-  }
-  void CheckCount(std::int64_t n) override { s_.CheckCount(n, 1); }
-
- private:
-  TMyFileStream& s_;
-  double v_;
-};
-
-class TTextOldReader final : public TOldReader {
- public:
-  explicit TTextOldReader(TTextFile& f) : f_(f) {}
-  std::string Str() override {
-    std::string t;
-    TextReadString(f_, t);
-    return t;
-  }
-  double Real() override {
-    double d = 0.0;
-    TextReadExtended(f_, d);
-    return d;
-  }
-  std::int32_t Int() override {
-    std::int32_t i = 0;
-    TextReadInteger(f_, i);
-    return i;
-  }
-  bool Bool() override {
-    bool b = false;
-    TextReadBoolean(f_, b);
-    return b;
-  }
-  float Single() override {
-    float x = 0;
-    TextReadSingle(f_, x);
-    return x;
-  }
-  TDynamicVectorString Strs() override {
-    TDynamicVectorString a;
-    TextReadArrayOfString(f_, a);
-    return a;
-  }
-  TDynamicVectorInteger Ints() override {
-    TDynamicVectorInteger a;
-    TextReadArrayOfInteger(f_, a);
-    return a;
-  }
-  TDynamicVectorBoolean Bools() override {
-    TDynamicVectorBoolean a;
-    TextReadArrayOfBoolean(f_, a);
-    return a;
-  }
-  TDynamicVector Reals() override {
-    TDynamicVector a;
-    TextReadArrayOfExtended(f_, a);
-    return a;
-  }
-  TDynamicMatrixSingle SingleMatrix() override {
-    TDynamicMatrixSingle m;
-    TextReadArrayOfArrayOfSingle(f_, m);
-    return m;
-  }
-  TDynamic3DMatrixSingle Single3D() override {
-    TDynamic3DMatrixSingle m;
-    TextReadArrayOfArrayOfArrayOfSingle(f_, m);
-    return m;
-  }
-  ChannelArray Channels(double v) override {
-    ChannelArray a;
-    if (v >= kCurrentChannelTableVersion) {
-      TextReadChannelArray(f_, a, v);
-    } else {
-      TextReadOldChannelArray(f_, a);
-    }
-    return a;
-  }
-  void CheckCount(std::int64_t n) override { f_.CheckCount(n); }
-
- private:
-  TTextFile& f_;
-};
 
 template <typename T>
 const T& Entry(const std::vector<T>& v, std::size_t i, const char* what) {
@@ -416,7 +249,7 @@ void BuildOldInputRecords(TReflectionProject& P, const TOldLists& L, std::int32_
 // Fills a stored table from its rows of cells ((R + 1) x C, caption row first).
 enum class TTableRules { Freq320, Time320 };
 
-void FillTable320(TOldReader& r, std::int32_t R, std::int32_t C, double v, TTableRules rules,
+void FillTable320(TOldSectionSource& r, std::int32_t R, std::int32_t C, double v, TTableRules rules,
                   const TOldLists& L, const TDynamicVectorString& files,
                   TStoredReflectionTable& t) {
   if (R < 0 || C < 1) Fail("table size out of range");
@@ -462,7 +295,7 @@ void FillTable320(TOldReader& r, std::int32_t R, std::int32_t C, double v, TTabl
   }
 }
 
-std::vector<std::pair<float, float>> ReadPoints(TOldReader& r) {
+std::vector<std::pair<float, float>> ReadPoints(TOldSectionSource& r) {
   const std::int32_t n = r.Int();
   if (n < 0) Fail("point count out of range");
   r.CheckCount(2 * static_cast<std::int64_t>(n));
@@ -474,7 +307,7 @@ std::vector<std::pair<float, float>> ReadPoints(TOldReader& r) {
   return p;
 }
 
-TDynamicVectorString ReadNames(TOldReader& r) {
+TDynamicVectorString ReadNames(TOldSectionSource& r) {
   const std::int32_t n = r.Int();
   if (n < 0) Fail("count out of range");
   r.CheckCount(n);
@@ -517,14 +350,14 @@ void ReadReflectionProject320AndBelow(const std::string& Bytes, std::int32_t For
                                       const TRebaseFileName& Rebase) {
   std::unique_ptr<TMyFileStream> stream;
   std::unique_ptr<TTextFile> text;
-  std::unique_ptr<TOldReader> reader;
+  std::unique_ptr<TOldSectionSource> reader;
   double v = 0.0;
   if (Format == 0) {
     stream = std::make_unique<TMyFileStream>(Bytes);
     std::string header;
     stream->ReadAnsiString(header);
     stream->ReadExtended(v, 0.0);
-    reader = std::make_unique<TBinaryOldReader>(*stream, v);
+    reader = std::make_unique<TBinaryOldSectionSource>(*stream, v);
     reader->Str();
   } else {
     v = ReadTextProjectVersion(Bytes);
@@ -532,9 +365,9 @@ void ReadReflectionProject320AndBelow(const std::string& Bytes, std::int32_t For
     text->ReadLine();
     text->ReadLine();
     text->ReadLine();
-    reader = std::make_unique<TTextOldReader>(*text);
+    reader = std::make_unique<TTextOldSectionSource>(*text);
   }
-  TOldReader& r = *reader;
+  TOldSectionSource& r = *reader;
   TReflectionInputs& In = P.Inputs;
   TOldLists L;
   r.Int();  // H4 Format
@@ -794,70 +627,9 @@ void ReadReflectionProject320AndBelow(const std::string& Bytes, std::int32_t For
 
 namespace {
 
-// The line reader of the oldest text projects: number tokens skip blanks and line ends, and at
-// the end of the file a number reads as 0.
-class TOldLines {
- public:
-  explicit TOldLines(const std::string& bytes) : f_(bytes) {}
-  std::string Line() {
-    if (f_.Eof()) return {};
-    return f_.ReadLine();
-  }
-  void Skip(int count = 1) {
-    for (int k = 0; k < count; ++k) Line();
-  }
-  std::string Token(std::size_t maxLength) {
-    std::string token;
-    while (!f_.Eof()) {
-      std::string line = f_.ReadLine();
-      std::size_t p = 0;
-      while (p < line.size() && static_cast<unsigned char>(line[p]) <= 32) ++p;
-      if (p == line.size()) continue;
-      std::size_t e = p;
-      while (e < line.size() && static_cast<unsigned char>(line[e]) > 32) ++e;
-      token = line.substr(p, std::min(e - p, maxLength));
-      return token;
-    }
-    return "0";
-  }
-  std::int32_t Int() {
-    const std::string t = Token(32);
-    const auto i = TryStrToInt(t);
-    if (!i) Fail("'" + t + "' is no integer in line " + IntToStr(f_.LineNo()));
-    return *i;
-  }
-  double Real() {
-    const std::string t = Token(64);
-    const auto d = TryStrToFloat(t);
-    if (!d) Fail("'" + t + "' is no number in line " + IntToStr(f_.LineNo()));
-    return *d;
-  }
-  bool Bool() {
-    const std::string t = Line();
-    std::string u;
-    for (char c : t) u += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    if (u == "TRUE") return true;
-    if (u == "FALSE") return false;
-    const auto d = TryStrToFloat(t);
-    if (!d) Fail("'" + t + "' is no truth value in line " + IntToStr(f_.LineNo()));
-    return *d != 0.0;
-  }
-  std::int32_t Count() {
-    const std::string t = Line();
-    const auto i = TryStrToInt(t);
-    if (!i || *i < 0) Fail("'" + t + "' is no count in line " + IntToStr(f_.LineNo()));
-    f_.CheckCount(*i);
-    return *i;
-  }
-  void CheckCount(std::int64_t n) { f_.CheckCount(n); }
-
- private:
-  TTextFile f_;
-};
-
 // Single matrix: rows, then per row its element count and elements (below 2.54 each element
 // preceded by a skipped line).
-TDynamicMatrixSingle OldSingleMatrix(TOldLines& t, double v) {
+TDynamicMatrixSingle OldSingleMatrix(TOldTextLines& t, double v) {
   TDynamicMatrixSingle m(static_cast<std::size_t>(t.Count()));
   for (auto& row : m) {
     row.resize(static_cast<std::size_t>(t.Count()));
@@ -869,7 +641,7 @@ TDynamicMatrixSingle OldSingleMatrix(TOldLines& t, double v) {
   return m;
 }
 
-void OldPairBlock(TOldLines& t) {
+void OldPairBlock(TOldTextLines& t) {
   const std::int32_t n = t.Count();
   for (std::int32_t i = 0; i < n; ++i) {
     const std::int32_t m = t.Count();
@@ -879,7 +651,7 @@ void OldPairBlock(TOldLines& t) {
 }
 
 // Table block under the frequency or time rules.
-void OldTableBlock(TOldLines& t, double v, bool freq, bool visible,
+void OldTableBlock(TOldTextLines& t, double v, bool freq, bool visible,
                    const TDynamicVectorString& files, TStoredReflectionTable& table) {
   const std::int32_t R = t.Int(), C = t.Int();
   if (R < 0 || C < 1) Fail("table size out of range");
@@ -958,7 +730,7 @@ void OldTableBlock(TOldLines& t, double v, bool freq, bool visible,
 void ReadReflectionProject255AndBelow(const std::string& Bytes, TReflectionProject& P,
                                       const std::string& FileName) {
   (void)FileName;
-  TOldLines t(Bytes);
+  TOldTextLines t(Bytes);
   TReflectionInputs& In = P.Inputs;
   TOldLists L;
   t.Skip();

@@ -4,10 +4,12 @@
 #include <system_error>
 
 #include "analysis/reflection/reflection_project_old.h"
+#include "analysis/timeseries/timeseries_project_old.h"
 #include "types/errors.h"
 #include "types/extended80.h"
 #include "types/load_streams.h"
 #include "types/number_text.h"
+#include "types/project_section_reader.h"
 #include "types/shared_record_streams.h"
 #include "types/timeseries_streams.h"
 
@@ -433,81 +435,6 @@ std::string TimeSeriesProjectBytes(const TTimeSeriesProject& P, double Version,
 
 namespace {
 
-struct TReader {
-  TMyFileStream& s;
-  double v;
-  std::int32_t n = 0;  // data files
-  std::string Str() {
-    std::string t;
-    s.ReadString(t, v);
-    return t;
-  }
-  double Real() {
-    double d = 0.0;
-    s.ReadExtended(d, v);
-    return d;
-  }
-  std::int32_t Int() {
-    std::int32_t i = 0;
-    s.ReadInteger(i);
-    return i;
-  }
-  bool Bool() {
-    bool b = false;
-    s.ReadBoolean(b);
-    return b;
-  }
-  std::int32_t Item(std::int32_t last, const char* what) {
-    const std::int32_t i = Int();
-    if (i < 0 || i > last) s.FormatError(std::string(what) + " out of range");
-    return i;
-  }
-  template <typename T>
-  void PerFile(const std::vector<T>& a, const char* what) const {
-    if (a.size() != static_cast<std::size_t>(n))
-      s.FormatError(std::string("list ") + what + " without one entry per file");
-  }
-  TDynamicVector Reals(const char* what) {
-    TDynamicVector a;
-    s.ReadArrayOfExtended(a, v);
-    PerFile(a, what);
-    return a;
-  }
-  TDynamicVectorInteger Ints(const char* what) {
-    TDynamicVectorInteger a;
-    s.ReadArrayOfInteger(a);
-    PerFile(a, what);
-    return a;
-  }
-  TDynamicVectorString Strs(const char* what) {
-    TDynamicVectorString a;
-    s.ReadArrayOfString(a, v);
-    PerFile(a, what);
-    return a;
-  }
-  TDynamicMatrix RealMatrix(const char* what) {
-    TDynamicMatrix a;
-    s.ReadArrayOfArrayOfExtended(a, v);
-    PerFile(a, what);
-    return a;
-  }
-  TDynamicMatrixString StrMatrix(const char* what) {
-    TDynamicMatrixString a;
-    s.ReadArrayOfArrayOfString(a, v);
-    PerFile(a, what);
-    return a;
-  }
-  std::vector<std::pair<float, float>> Points() {
-    const std::int32_t count = s.ReadCount32(8);
-    std::vector<std::pair<float, float>> p(static_cast<std::size_t>(count));
-    for (auto& [x, y] : p) {
-      s.ReadSingle(x);
-      s.ReadSingle(y);
-    }
-    return p;
-  }
-};
-
 // Rows of the file selectors: one per analysed channel of every stored file (data type 3: one
 // per file).
 template <typename A>
@@ -543,7 +470,7 @@ void ReadTimeSeriesSection(TMyFileStream& s, TTimeSeriesProject& P, double v,
   TTimeSeriesRunModel& M = P.Model;
   TTimeSeriesFileInputs& In = M.Inputs;
   TTimeSeriesResults& R = M.Results;
-  TReader r{s, v};
+  TProjectSectionReader r(s, v, "list ");
 
   const std::int32_t type = r.Item(kDataTypeRunUpDown, "data type");  // 1
   M.Choices.DataType = type;
@@ -912,8 +839,18 @@ TTimeSeriesOpenResult OpenTimeSeriesProject(const std::filesystem::path& FileNam
     }
     if (!std::isfinite(v)) throw EFileFormatError("Error in file format: version is no number");
     newer = v > MarelogVersion;
-    if (v <= 3.2)
-      throw EFileFormatError("Error in file format: time series projects of 3.2 and below");
+    if (v <= 3.2) {
+      // Older layouts: binary and text files above 2.55, text files only up to 2.55.
+      if (Format == 0 && !(v > 2.55))
+        throw EFileFormatError("Error in file format: binary project of version 2.55 or below");
+      const std::int32_t format =
+          v > 2.55 ? ReadTimeSeriesProject320AndBelow(stream.Bytes(), Format, read, Rebase)
+                   : (ReadTimeSeriesProject255AndBelow(stream.Bytes(), read), Format);
+      State.ProjectVersion = v;
+      State.ProjectFormat = format;
+      P = std::move(read);
+      return TTimeSeriesOpenResult::Opened;
+    }
     if (Format != 0) throw EFileFormatError("Error in file format: text form above version 3.2");
     std::string component, storedName;
     stream.ReadString(component, v);

@@ -110,8 +110,8 @@ enum class TTimeSeriesOpenResult {
 // a copy of P, which replaces P only when the read completed (or the user kept a partly read
 // newer file), so a failure leaves P as it was. Failures are reported through Prompt: the
 // newer-version question for files above 3.863, else the format error. Files of 3.2 and below
-// are not read by this version and give the format error. A file that cannot be opened raises
-// EFileIOError.
+// go to the old readers (timeseries_project_old.h): binary or text above 2.55, text only up to
+// 2.55. A file that cannot be opened raises EFileIOError.
 TTimeSeriesOpenResult OpenTimeSeriesProject(const std::filesystem::path& FileName,
                                             std::int32_t Format, TTimeSeriesProject& P,
                                             TProjectFileState& State, TUserPrompt& Prompt,
