@@ -413,6 +413,7 @@ void TFormWaveAnalysis3D::BuildChartMenu(bool BDM) {
                                   : "PopUpMLMChartAddStandardDistribution");
   connect(distribution, &QAction::triggered, this,
           [this, BDM] { AddStandardDistributionClick(BDM); });
+  BuildTargetSpectrumMenu(BDM, menu);
   QMenu* exports = menu->addMenu("Export Data for Selected File");
   struct TExport {
     const char* Caption;
@@ -1490,12 +1491,6 @@ void TFormWaveAnalysis3D::DrawChart(bool BDM) {
       line(d.Series[0], "Incident", Rgb(0, 128, 0));
       line(d.Series[1], "Reflected", Rgb(0, 0, 255));
       line(d.Series[2], "Refl. coef.", Rgb(255, 255, 0), true);
-      TSeriesPoints target;
-      std::string description;
-      if (TargetSpectrum(BDM, target, description)) {
-        line(target, "Target", Qt::black);
-        if (!description.empty()) chart->AddTextBox(0.98, 0.05, description);
-      }
     }
     chart->RightAxis()->setVisible(true);
     chart->RightAxis()->setRange(0, 1);
@@ -1504,6 +1499,7 @@ void TFormWaveAnalysis3D::DrawChart(bool BDM) {
     TMarelogChart::SetAxisTitle(chart->LeftAxis(), "Spectral Density [m\xC2\xB2\xC2\xB7s]");
     chart->BottomAxis()->setRange(0, fmax);
     chart->LeftAxis()->setRange(0, d.Smax > 0 ? 1.1 * d.Smax : 1.0);
+    if (have) DrawTargetSpectrumOverlay(BDM);
     chart->legend->setVisible(true);
   } else if (t == 2) {
     chart->BottomAxis()->setVisible(true);

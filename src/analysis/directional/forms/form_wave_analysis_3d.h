@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
@@ -39,6 +40,7 @@ class TDirectionalRosePlot;
 class TFormWaveGaugeSetUp;
 class QAction;
 class QDialog;
+class QCPItemText;
 
 class TFormWaveAnalysis3D : public QWidget {
   Q_OBJECT
@@ -139,6 +141,15 @@ class TFormWaveAnalysis3D : public QWidget {
   // The WAF correction file of the shown file against the chart's target series.
   bool ExportWAFFile(bool BDM, const std::string& FileName, const std::string& PreviousFile);
   void AddStandardDistributionClick(bool BDM);
+  // ---- target spectrum overlay (wave_analysis_3d_target_spectrum.cpp) ----
+  std::int32_t AddStandardSpectrumChartNo = 0;  // 0 ChartBDM, 1 ChartMLM
+  QPointer<QCPItemText> ChartBDMTargetSpectrumTextBox, ChartMLMTargetSpectrumTextBox;
+  void BuildTargetSpectrumMenu(bool BDM, QMenu* Menu);
+  // Draws the shown file's target on graph type 1 and raises the density axis to it.
+  void DrawTargetSpectrumOverlay(bool BDM);
+  void TargetSpecChangeClick(bool BDM, bool AllFiles);
+  void TargetSpectrumResetToTestParClick(bool BDM, bool AllFiles);
+  void TargetSpectrumRemoveClick(bool BDM, bool AllFiles);
 
   // ---- report ----
   // The BDM report of the last run, built once and kept until the results or the range change.

@@ -910,6 +910,7 @@ void TFormReflectionMain::UpdateMenuStartStopCalc(bool EndCalc) {
   if (!EndCalc) {
     GroupBoxOutputFreqDomainAnalysis->hide();
     GroupBoxOutputTimeDomainAnalysis->hide();
+    ClearFreqDomainTargetSpectrum();
     FreeReport();
   }
   for (QAction* a : {MainMenuPreviewReport, MainMenuPrintReport, MainMenuSaveReport,

@@ -40,6 +40,7 @@ class QTabWidget;
 class TSortListView;
 class TReflectionInputSketch;
 class QAction;
+class QCPItemText;
 
 class TFormReflectionMain : public QWidget {
   Q_OBJECT
@@ -156,6 +157,19 @@ class TFormReflectionMain : public QWidget {
   void ExportWAFFileClick();
   void PopupMenuChartFreqDomainPopup();
   void PopupMenuChartTimeDomainPopup();
+  // ---- target spectrum of the frequency chart (reflection_target_spectrum.cpp) ----
+  QCPItemText* ChartFreqDomainTargetSpectrumTextBox = nullptr;
+  QMenu* PopUpFreqChartTargetSpectrum = nullptr;
+  void BuildTargetSpectrumMenu();
+  void DrawFreqDomainTargetSpectrum(std::size_t File, double MaxDensity);
+  void ClearFreqDomainTargetSpectrum();
+  void ChartFreqDomainResize();
+  void TargetSpecChangeThisFileClick();
+  void TargetSpecChangeAllFilesClick();
+  void TargetSpecResetToFileTestParametersThisFileClick();
+  void TargetSpecResetToFileTestParametersAllFilesClick();
+  void TargetSpecRemoveThisFileClick();
+  void TargetSpecRemoveAllFilesClick();
   void FormResize();
   // The report: built once for the shown results and the report range, freed when they change.
   // False (with a message) when the range holds no data file.

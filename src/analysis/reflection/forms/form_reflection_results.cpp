@@ -345,6 +345,7 @@ void TFormReflectionMain::BuildOutputPanels() {
   };
   chartMenu(true);
   chartMenu(false);
+  BuildTargetSpectrumMenu();
 
   // The report menu: enabled once results are shown.
   Project1 = new QMenu("&Report", this);
@@ -678,6 +679,7 @@ void TFormReflectionMain::ComboBoxSpectraSelectDataFileChange() {
   if (s.BottomMax > 0.0) ChartFreqDomain->BottomAxis()->setRange(0.0, s.BottomMax);
   if (s.LeftMax > 0.0) ChartFreqDomain->LeftAxis()->setRange(0.0, s.LeftMax);
   ChartFreqDomain->RightAxis()->setRange(0.0, 1.0);
+  if (in.WaveType == 0) DrawFreqDomainTargetSpectrum(f, s.MaxDensity);
   ChartFreqDomain->Refresh();
 }
 
