@@ -17,6 +17,7 @@
 #include <filesystem>
 
 #include "analysis/timeseries/forms/form_more_options_timeseries.h"
+#include "analysis/timeseries/forms/form_timeseries_time_chart.h"
 #include "analysis/timeseries/forms/form_transducer_setup.h"
 #include "analysis/timeseries/forms/timeseries_options_store.h"
 #include "analysis/timeseries/timeseries_progress.h"
@@ -413,6 +414,9 @@ void TFormTimeSeriesMain::BuildResultSide() {
                                           ListViewFreqDomain, "ListViewFreqDomain");
   GroupBoxOutputTimeDomainAnalysis =
       make("Output - Time Domain Analysis", PageControl2, ListViewTimeDomain, "ListViewTimeDomain");
+  TimeChart = new TFormTimeSeriesTimeChart(this, PageControl2);
+  delete PageControl2->widget(1);
+  PageControl2->insertTab(1, TimeChart, "Graph");
   auto* splitter = new QSplitter(Qt::Vertical, Panel1);
   splitter->addWidget(GroupBoxOutputFreqDomainAnalysis);
   splitter->addWidget(GroupBoxOutputTimeDomainAnalysis);
@@ -820,6 +824,7 @@ void TFormTimeSeriesMain::UpdateMenuStartStopCalc(bool EndCalc) {
   if (!EndCalc) {
     GroupBoxOutputFreqDomainAnalysis->hide();
     GroupBoxOutputTimeDomainAnalysis->hide();
+    if (TimeChart) TimeChart->ClearAddedCurves();
     FreeReport();
   }
 }
@@ -939,6 +944,7 @@ void TFormTimeSeriesMain::RefillTables() {
   };
   fill(ListViewFreqDomain, Model.Tables.FreqDomain);
   fill(ListViewTimeDomain, Model.Tables.TimeDomain);
+  if (TimeChart) TimeChart->SyncSelector();
   Model.Tables.SpectraSelectDataFile.ChangeRequested = false;
   Model.Tables.TimedomainSelectDataFile.ChangeRequested = false;
 }

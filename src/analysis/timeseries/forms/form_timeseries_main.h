@@ -30,6 +30,7 @@
 #include "analysis/timeseries/timeseries_run_model.h"
 
 class TFormAddFile;
+class TFormTimeSeriesTimeChart;
 class TSortListView;
 class QAction;
 class QDialog;
@@ -89,6 +90,7 @@ class TFormTimeSeriesMain : public QWidget {
   QGroupBox *GroupBoxOutputFreqDomainAnalysis, *GroupBoxOutputTimeDomainAnalysis;
   QTabWidget *PageControl1, *PageControl2;
   TSortListView *ListViewFreqDomain, *ListViewTimeDomain;
+  TFormTimeSeriesTimeChart* TimeChart = nullptr;  // the "Graph" tab of the time-domain output
   QWidget* Panel13;
   QLabel *LabelStatusBar1, *LabelStatusBar3;
   QProgressBar* ProgressBarTotal;
