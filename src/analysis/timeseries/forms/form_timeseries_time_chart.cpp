@@ -23,6 +23,8 @@
 #include "types/errors.h"
 #include "types/number_text.h"
 #include "ui/charts/chart_properties_dialog.h"
+#include "ui/distribution_curves.h"
+#include "ui/forms/add_distribution_dialog.h"
 #include "ui/forms/edit_controls.h"
 #include "ui/forms/ui_prompt.h"
 #include "ui/report_pages.h"
@@ -55,6 +57,61 @@ void SetItems(QComboBox* c, const std::vector<std::string>& items) {
   c->clear();
   c->addItems(l);
 }
+
+// The window as owner of the add-distribution dialog: the entry shown in the chart, its depth,
+// Hm0 and slope, its mean and significant heights, and the two curve series.
+class TTimeSeriesDistributionOwner : public TDistributionOwner {
+ public:
+  explicit TTimeSeriesDistributionOwner(TFormTimeSeriesTimeChart* C) : c_(C) {}
+
+  TDistributionEntry DistributionEntry() const override {
+    TDistributionEntry e;
+    e.Index = c_->ComboBoxTimedomainSelectDataFile->currentIndex();
+    std::int32_t f = -1, ch = -1;
+    c_->SelectedFileAndChannel(f, ch);
+    if (f < 0) return e;
+    const TTimeSeriesRunModel& M = c_->Owner()->Model;
+    if (f < M.Inputs.NoDataFiles) e.FileName = DataFileNameOf(M, f);
+    const auto* in = At(M.Results.TimeSeriesAnalysisResultsInputWaveElevationArray, f);
+    const auto* file = At(M.Results.TimeSeriesAnalysisIrregularResultsOutputWaveElevationArray, f);
+    const auto* o = file ? At(*file, ch) : nullptr;
+    const auto* depths = At(M.Inputs.WaterDepth, f);
+    if (in && o && depths && At(*depths, ch))
+      e.WaterDepth = FloatToStrGeneral(o->WaterDepth * in->LengthScale);
+    if (in && o && in->DoFreqDomainAnalysisElevation) e.Hm0 = FloatToStrGeneral(o->Hm0);
+    if (in && At(in->SeaBedSlope, ch)) e.Slope = FloatToStrGeneral(in->SeaBedSlope[ch]);
+    return e;
+  }
+
+  bool DistributionHeights(std::int32_t Index, double& Hm, double& Hs) const override {
+    if (Index < 0) return false;
+    const TTimeSeriesRunModel& M = c_->Owner()->Model;
+    std::int32_t f = 0, ch = 0;
+    GetFileNoAndChFromCalcNo(M, Index, f, ch);
+    const auto* in = At(M.Results.TimeSeriesAnalysisResultsInputWaveElevationArray, f);
+    const auto* file = At(M.Results.TimeSeriesAnalysisIrregularResultsOutputWaveElevationArray, f);
+    const auto* o = file ? At(*file, ch) : nullptr;
+    if (!in || in->WaveType != kWaveTypeIrregular || !o || o->ArrayWaveDistribution.empty())
+      return false;
+    Hm = o->Hm;
+    Hs = o->Hs;
+    return true;
+  }
+
+  std::int32_t DistributionXAxis() const override {
+    return c_->ComboBoxXAxisTimeDomain->currentIndex();
+  }
+
+  TChartSeries* DistributionSeries(std::int32_t Kind) override {
+    return Kind == kDistributionBattjesGroenendijk ? c_->SeriesTimeDomainBattjesAndGroenendijk
+                                                   : c_->SeriesTimeDomainGlukhovskiy;
+  }
+
+  void DistributionSeriesChanged() override { c_->ComboBoxTimeDomainGraphTypeChange(); }
+
+ private:
+  TFormTimeSeriesTimeChart* c_;
+};
 
 }  // namespace
 
@@ -245,7 +302,8 @@ void TFormTimeSeriesTimeChart::BuildPopup() {
   };
   QMenu* m = PopupMenuChartTimeDomain;
   PopUpTimeChartAddDistributionFunction =
-      item(m, "PopUpTimeChartAddDistributionFunction", "Add Distribution Function", [] {});
+      item(m, "PopUpTimeChartAddDistributionFunction", "Add Distribution Function",
+           &TFormTimeSeriesTimeChart::PopUpTimeChartAddDistributionFunctionClick);
   m->addSeparator();
   PopUpTimeChartCopytoClipboard =
       item(m, "PopUpTimeChartCopytoClipboard", "Copy to Clipboard",
@@ -838,4 +896,10 @@ void TFormTimeSeriesTimeChart::ExportMatrixClick(TResultMatrixKind Kind) {
   } catch (const std::exception& e) {
     UiPrompt().Tell(e.what(), TPromptKind::Error);
   }
+}
+
+void TFormTimeSeriesTimeChart::PopUpTimeChartAddDistributionFunctionClick() {
+  TTimeSeriesDistributionOwner owner(this);
+  TFormAddWaveHeightDistributionFunction dialog(&owner, this);
+  owner_->ExecDialog(&dialog);
 }

@@ -104,6 +104,8 @@ class TFormTimeSeriesTimeChart : public QWidget {
   void PopUpTimeChartSaveAsClick();
   void PopUpTimeChartPrintClick();
   void PopUpTimeChartPropertiesClick();
+  // The add-distribution dialog on the entry shown, drawing into the two curve series.
+  void PopUpTimeChartAddDistributionFunctionClick();
   // A series as the chart holds it, or a result matrix of the selected entry.
   void ExportSeriesClick(const TChartSeries* Series);
   void ExportMatrixClick(TResultMatrixKind Kind);

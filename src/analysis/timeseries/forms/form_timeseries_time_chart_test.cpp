@@ -14,6 +14,7 @@
 #include "datafiles/forms/data_file_host.h"
 #include "testing/test_support.h"
 #include "types/number_text.h"
+#include "ui/forms/add_distribution_dialog.h"
 #include "ui/forms/recording_prompt_test_support.h"
 
 namespace {
@@ -169,8 +170,45 @@ TEST(TimeSeriesTimeChart, RunOfTwoFilesDrawsEveryElevationGraph) {
   emit ch->ComboBoxTimedomainSelectDataFile->activated(3);
   EXPECT_EQ(ch->SeriesTimeDomainIncidentProb->Count(), out[1][1].ArrayWaveDistribution.size());
 
+  // The distribution dialog on the third entry: the second file's first channel; Add twice
+  // leaves one curve of 10000 points.
+  w.Graph(0);
+  ch->ComboBoxTimedomainSelectDataFile->setCurrentIndex(2);
+  emit ch->ComboBoxTimedomainSelectDataFile->activated(2);
+  std::string file, depth;
+  form.ExecDialog = [&](QDialog* d) {
+    auto* dialog = qobject_cast<TFormAddWaveHeightDistributionFunction*>(d);
+    ASSERT_NE(dialog, nullptr);
+    dialog->show();
+    file = dialog->FileName;
+    depth = dialog->EditWaterDepth->text().toStdString();
+    EXPECT_TRUE(dialog->ButtonAddClick());
+    EXPECT_TRUE(dialog->ButtonAddClick());
+    dialog->close();
+  };
+  ch->PopupMenuChartTimeDomainPopup();
+  EXPECT_TRUE(ch->PopUpTimeChartAddDistributionFunction->isVisible());
+  emit ch->PopUpTimeChartAddDistributionFunction->triggered();
+  form.ExecDialog = [](QDialog*) {};
+  EXPECT_EQ(NameWithoutFolder(file), "sea2.dat");
+  EXPECT_EQ(
+      depth,
+      FloatToStrGeneral(
+          out[1][0].WaterDepth *
+          form.Model.Results.TimeSeriesAnalysisResultsInputWaveElevationArray[1].LengthScale));
+  EXPECT_EQ(ch->SeriesTimeDomainGlukhovskiy->Count(), 10000u);
+  EXPECT_TRUE(ch->SeriesTimeDomainGlukhovskiy->Active());
+  EXPECT_TRUE(ch->SeriesTimeDomainGlukhovskiy->ShowInLegend());
+  ch->PopupMenuChartTimeDomainPopup();
+  EXPECT_TRUE(ch->GlukhovskiyExceedenceProbabillity1->isEnabled());
+  EXPECT_FALSE(ch->BattjesGroenendijkExceedenceProbabillity1->isEnabled());
+  // An x-axis change takes the added curves away.
+  emit ch->ComboBoxXAxisTimeDomain->activated(1);
+  EXPECT_EQ(ch->SeriesTimeDomainGlukhovskiy->Count(), 0u);
+
   // An entry outside the irregular output array draws nothing and reads nothing.
   form.Model.Results.TimeSeriesAnalysisIrregularResultsOutputWaveElevationArray[1].resize(1);
+  ch->ComboBoxTimedomainSelectDataFile->setCurrentIndex(3);  // second file, second channel
   ch->ComboBoxXAxisTimeDomainChange();
   EXPECT_EQ(ch->SeriesTimeDomainIncidentProb->Count(), 0u);
   EXPECT_EQ(ch->SeriesTimeDomainRayleigh->Count(), 0u);
@@ -342,6 +380,26 @@ TEST(TimeSeriesTimeChart, PeaksOnWeibullPaperAndRefit) {
   emit pp->ComboBoxPlottingPaper->activated(1);
   EXPECT_EQ(pp->EditKParametermaxPeaks->text(), "1");
   EXPECT_EQ(ch->SeriesMaxForce->Count(), std::size_t(n));
+}
+
+TEST(TimeSeriesTimeChart, DistributionDialogBeforeARunDrawsNothing) {
+  TWindow w;
+  TFormTimeSeriesTimeChart* ch = w.Chart();
+  ch->ComboBoxTimedomainSelectDataFile->addItem("sea1.dat Ch: 1");
+  ch->ComboBoxTimedomainSelectDataFile->setCurrentIndex(0);
+  bool added = true;
+  w.form->ExecDialog = [&](QDialog* d) {
+    auto* dialog = qobject_cast<TFormAddWaveHeightDistributionFunction*>(d);
+    ASSERT_NE(dialog, nullptr);
+    dialog->show();
+    dialog->EditWaterDepth->setText("0.5");
+    added = dialog->ButtonAddClick();
+  };
+  ch->PopUpTimeChartAddDistributionFunctionClick();
+  EXPECT_FALSE(added);
+  ASSERT_FALSE(w.prompt.Messages.empty());
+  EXPECT_EQ(w.prompt.Messages.back(), kNoIrregularWaveResults);
+  EXPECT_EQ(ch->SeriesTimeDomainGlukhovskiy->Count(), 0u);
 }
 
 TEST(TimeSeriesTimeChart, RegularWaveDrawsTheMeasuredPeriodAndTheWaveModel) {
