@@ -382,6 +382,41 @@ TEST(TimeSeriesTimeChart, PeaksOnWeibullPaperAndRefit) {
   EXPECT_EQ(ch->SeriesMaxForce->Count(), std::size_t(n));
 }
 
+TEST(TimeSeriesTimeChart, RunUpEventsOnExponentialAndGumbelPaper) {
+  TWindow w;
+  TFormTimeSeriesMain& form = *w.form;
+  form.ComboBoxDataTypeToAnalyse->setCurrentIndex(kDataTypeRunUpDown);
+  form.ComboBoxDataTypeToAnalyseChange();
+  auto& R = form.Model.Results;
+  R.TimeSeriesAnalysisResultsInputRunUpDownArray.resize(1);
+  R.TimeSeriesAnalysisResultsOutputRunUpDownArray.resize(1);
+  R.TimeSeriesAnalysisResultsOutputRunUpDownArray[0].resize(1);
+  auto& o = R.TimeSeriesAnalysisResultsOutputRunUpDownArray[0][0];
+  o.LineRunUpArray = {{0.1, 1.0}, {0.2, 2.0}, {0.4, 3.0}};
+  o.LineRunDownArray = {{0.05, 1.5}, {0.15, 2.5}};
+  w.Select({"u.dat Ch: 1"}, 0);
+  TFormTimeSeriesTimeChart* ch = w.Chart();
+  EXPECT_EQ(ch->ChartTimeDomain->ChartTitle(), "Run-Up/Run-Down Distribution");
+  ASSERT_EQ(ch->SeriesLineRunup->Count(), 3u);
+  ASSERT_EQ(ch->SeriesLineRundown->Count(), 2u);
+  EXPECT_DOUBLE_EQ(ch->SeriesLineRunup->YValues()[0], 75.0);  // smallest of 3: P = 3/4
+  EXPECT_EQ(ch->MarkText(ch->SeriesLineRunup, 2), "Ru = 0.4\rt = 3");
+  EXPECT_EQ(ch->MarkText(ch->SeriesLineRundown, 0), "Rd = 0.05\rt = 1.5");
+  // Log-normal on Gumbel paper: mu and sigma of ln x, min side negated; one curve point per peak.
+  TFormTimeSeriesPeakPapers* pp = ch->PeakPapers;
+  pp->ComboBoxPlottingPaper->setCurrentIndex(2);
+  pp->ComboBoxShowDistribution->setCurrentIndex(3);
+  emit pp->ComboBoxShowDistribution->activated(3);
+  const double mu = (std::log(0.1) + std::log(0.2) + std::log(0.4)) / 3.0;
+  EXPECT_NEAR(pp->EditThresholdxmarkmaxPeaks->text().toDouble(), mu, 1e-4);
+  EXPECT_NEAR(pp->EditThresholdxmarkminPeaks->text().toDouble(),
+              -(std::log(0.05) + std::log(0.15)) / 2.0, 1e-4);
+  EXPECT_EQ(ch->Series2->Count(), 3u);
+  EXPECT_EQ(ch->Series1->Count(), 2u);
+  EXPECT_EQ(ch->ChartTimeDomain->LeftAxis()->label(), "-ln(-ln(F))");
+  EXPECT_TRUE(w.prompt.Messages.empty());
+}
+
 TEST(TimeSeriesTimeChart, DistributionDialogBeforeARunDrawsNothing) {
   TWindow w;
   TFormTimeSeriesTimeChart* ch = w.Chart();
