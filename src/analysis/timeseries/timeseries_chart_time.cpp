@@ -100,6 +100,17 @@ TTsTimeElevationSeries ElevationTimeSeries(const TTimeSeriesRunModel& Model, std
   return s;
 }
 
+std::optional<TWaveHeightDistribution> IrregularExceedanceSeries(const TTimeSeriesRunModel& Model,
+                                                                 std::int32_t FileNo,
+                                                                 std::int32_t Ch,
+                                                                 std::int32_t XAxis) {
+  const auto* f =
+      At(Model.Results.TimeSeriesAnalysisIrregularResultsOutputWaveElevationArray, FileNo);
+  const auto* o = f ? At(*f, Ch) : nullptr;
+  if (!o || o->ArrayWaveDistribution.empty()) return std::nullopt;
+  return WaveHeightDistributionOf(o->ArrayWaveDistribution, o->Hm, o->Hs, XAxis);
+}
+
 TTsForceMomentSeries ForceMomentTimeSeries(const TTimeSeriesRunModel& Model, std::int32_t FileNo) {
   TTsForceMomentSeries s;
   const auto& R = Model.Results;

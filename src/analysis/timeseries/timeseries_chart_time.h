@@ -4,6 +4,7 @@
 // prototype time, the attack-point range and water level line, the presentation (titles, axes,
 // active series) of each graph, the mark texts of the peak series and the popup's visibility.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,14 @@ struct TTsTimeElevationSeries {
 };
 TTsTimeElevationSeries ElevationTimeSeries(const TTimeSeriesRunModel& Model, std::int32_t FileNo,
                                            std::int32_t Ch);
+
+// The measured and Rayleigh exceedance points of irregular elevations of the entry against
+// (H/Hm)^2 (XAxis 0) or (H/Hs)^2 (XAxis 1), probabilities P = 1 - (i+1)/(N+1) in per cent.
+// Nothing when the file's irregular output has no element Ch or its wave table is empty.
+std::optional<TWaveHeightDistribution> IrregularExceedanceSeries(const TTimeSeriesRunModel& Model,
+                                                                 std::int32_t FileNo,
+                                                                 std::int32_t Ch,
+                                                                 std::int32_t XAxis);
 
 // Forces and moments of file FileNo, filled in one pass without pausing: (t, F), (t, M), (F, M)
 // and (F, M / F) (samples with F = 0 have no attack point and are left out of that series).

@@ -106,3 +106,50 @@ TEST(TsTimeChart, PresentationMarksAndPopup) {
 }
 
 }  // namespace
+
+namespace {
+
+// Rayleigh heights have closed forms: P = exp(-pi/4 (H/Hm)^2) and P = exp(-2 (H/Hs)^2).
+TEST(TsTimeChart, IrregularExceedancePointsFollowTheRayleighClosedForm) {
+  TTimeSeriesRunModel m;
+  m.Results.TimeSeriesAnalysisIrregularResultsOutputWaveElevationArray.resize(2);
+  m.Results.TimeSeriesAnalysisIrregularResultsOutputWaveElevationArray[0].resize(1);
+  auto& o = m.Results.TimeSeriesAnalysisIrregularResultsOutputWaveElevationArray[0][0];
+  o.Hm = 0.5;
+  o.Hs = 0.8;
+  for (int i = 0; i < 4; ++i) o.ArrayWaveDistribution.push_back({1.0, 0.2 * (i + 1), 0, 0, 0, 0});
+  struct Case {
+    int axis;
+    double ref;
+    double (*x)(double P);
+  } cases[] = {{0, 0.5, [](double P) { return -4.0 / M_PI * std::log(P); }},
+               {1, 0.8, [](double P) { return -std::log(P) / 2.0; }}};
+  for (const auto& c : cases) {
+    const auto d = IrregularExceedanceSeries(m, 0, 0, c.axis);
+    ASSERT_TRUE(d.has_value());
+    ASSERT_EQ(d->Measured.Count(), 4u);
+    ASSERT_EQ(d->Rayleigh.Count(), 4u);
+    for (int i = 0; i < 4; ++i) {
+      const double P = 1.0 - (i + 1) / 5.0;
+      EXPECT_NEAR(d->Measured.y[i], 100.0 * P, 1e-12);
+      EXPECT_NEAR(d->Measured.x[i], std::pow(0.2 * (i + 1) / c.ref, 2), 1e-12);
+      EXPECT_NEAR(d->Rayleigh.x[i], c.x(P), 1e-9) << c.axis << " " << i;
+    }
+    EXPECT_NEAR(d->LeftMin, 100.0 / 4.0 / 1.5, 1e-12);
+  }
+  // One wave: one point at 50 %, the axis from 66.67 %.
+  o.ArrayWaveDistribution.resize(1);
+  const auto one = IrregularExceedanceSeries(m, 0, 0, 0);
+  ASSERT_EQ(one->Measured.Count(), 1u);
+  EXPECT_NEAR(one->Measured.y[0], 50.0, 1e-12);
+  EXPECT_NEAR(one->LeftMin, 66.6666666667, 1e-9);
+  // Hm = 0 draws nothing but still gives the series; outside the array gives none.
+  o.Hm = 0.0;
+  EXPECT_EQ(IrregularExceedanceSeries(m, 0, 0, 0)->Measured.Count(), 0u);
+  EXPECT_FALSE(IrregularExceedanceSeries(m, 0, 1, 0).has_value());
+  EXPECT_FALSE(IrregularExceedanceSeries(m, 1, 0, 0).has_value());
+  EXPECT_FALSE(IrregularExceedanceSeries(m, 5, 0, 0).has_value());
+  EXPECT_FALSE(IrregularExceedanceSeries(m, -1, 0, 0).has_value());
+}
+
+}  // namespace

@@ -155,6 +155,8 @@ class TFormReflectionMain : public QWidget {
   void ExportTimeSeriesClick(int Series);
   void ExportIndividualWavesClick();
   void ExportWAFFileClick();
+  // "Add Distribution Function": the distribution dialog on the time chart's curve series.
+  void PopUpTimeChartAddDistributionFunctionClick();
   void PopupMenuChartFreqDomainPopup();
   void PopupMenuChartTimeDomainPopup();
   // ---- target spectrum of the frequency chart (reflection_target_spectrum.cpp) ----

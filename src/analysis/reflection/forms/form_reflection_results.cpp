@@ -325,6 +325,9 @@ void TFormReflectionMain::BuildOutputPanels() {
             ->setObjectName(QString("TimeExport%1").arg(k));
       exp->addAction("Individual Waves", this, [this] { ExportIndividualWavesClick(); })
           ->setObjectName("IndividualWaves");
+      m->addAction("Add Distribution Function", this,
+                   [this] { PopUpTimeChartAddDistributionFunctionClick(); })
+          ->setObjectName("AddDistributionFunction");
     }
     QAction* all = m->addAction("Export Data for All Files");
     all->setEnabled(false);  // the export dialog is not part of this version
@@ -875,6 +878,8 @@ void TFormReflectionMain::PopupMenuChartTimeDomainPopup() {
     if (n == "TimeExport4" || n == "TimeExport5" || n == "TimeExport6" || n == "TimeExport9" ||
         n == "IndividualWaves")
       a->setVisible(irregular);
+    if (n == "AddDistributionFunction")
+      a->setVisible(irregular && ComboBoxTimeDomainGraphType->currentIndex() == 1);
     if (n == "TimeExport7" || n == "TimeExport8") {
       a->setVisible(irregular);
       a->setEnabled(ChartTimeDomain->Series(n == "TimeExport7" ? 7 : 8)->Count() > 0);

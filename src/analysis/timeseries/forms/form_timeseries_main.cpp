@@ -20,6 +20,7 @@
 #include "analysis/timeseries/forms/form_timeseries_freq_chart.h"
 #include "analysis/timeseries/forms/form_timeseries_reports.h"
 #include "analysis/timeseries/forms/form_timeseries_tables.h"
+#include "analysis/timeseries/forms/form_timeseries_time_chart.h"
 #include "analysis/timeseries/forms/form_transducer_setup.h"
 #include "analysis/timeseries/forms/timeseries_options_store.h"
 #include "analysis/timeseries/timeseries_progress.h"
@@ -417,6 +418,9 @@ void TFormTimeSeriesMain::BuildResultSide() {
   BuildFreqChartPage();
   GroupBoxOutputTimeDomainAnalysis =
       make("Output - Time Domain Analysis", PageControl2, ListViewTimeDomain, "ListViewTimeDomain");
+  TimeChart = new TFormTimeSeriesTimeChart(this, PageControl2);
+  delete PageControl2->widget(1);
+  PageControl2->insertTab(1, TimeChart, "Graph");
   auto* splitter = new QSplitter(Qt::Vertical, Panel1);
   splitter->addWidget(GroupBoxOutputFreqDomainAnalysis);
   splitter->addWidget(GroupBoxOutputTimeDomainAnalysis);
@@ -821,6 +825,7 @@ void TFormTimeSeriesMain::UpdateMenuStartStopCalc(bool EndCalc) {
     GroupBoxOutputFreqDomainAnalysis->hide();
     GroupBoxOutputTimeDomainAnalysis->hide();
     if (FreqChart) FreqChart->ClearTarget();
+    if (TimeChart) TimeChart->ClearAddedCurves();
     FreeReport();
   }
   if (Reports) Reports->SetOutputsEnabled(EndCalc);
@@ -927,6 +932,7 @@ void TFormTimeSeriesMain::PollRun() {
 void TFormTimeSeriesMain::RefillTables() {
   ResultTables->RefillTables();
   if (FreqChart) FreqChart->SyncSelector();
+  if (TimeChart) TimeChart->SyncSelector();
   Model.Tables.SpectraSelectDataFile.ChangeRequested = false;
   Model.Tables.TimedomainSelectDataFile.ChangeRequested = false;
 }

@@ -31,6 +31,7 @@
 
 class TFormAddFile;
 class TTimeSeriesFreqChart;
+class TFormTimeSeriesTimeChart;
 class TSortListView;
 class TTimeSeriesResultTablesView;
 class TTimeSeriesReports;
@@ -92,6 +93,7 @@ class TFormTimeSeriesMain : public QWidget {
   QGroupBox *GroupBoxOutputFreqDomainAnalysis, *GroupBoxOutputTimeDomainAnalysis;
   QTabWidget *PageControl1, *PageControl2;
   TSortListView *ListViewFreqDomain, *ListViewTimeDomain;
+  TFormTimeSeriesTimeChart* TimeChart = nullptr;  // the "Graph" tab of the time-domain output
   QWidget* Panel13;
   QLabel *LabelStatusBar1, *LabelStatusBar3;
   QProgressBar* ProgressBarTotal;
