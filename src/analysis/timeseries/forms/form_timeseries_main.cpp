@@ -697,6 +697,7 @@ void TFormTimeSeriesMain::SyncChoices() {
 
 bool TFormTimeSeriesMain::EditExit(TTimeSeriesControl Control) {
   if (Running()) return true;  // the run took its own copies; edits are read-only meanwhile
+  if (applyingProject_) return true;
   SyncChoices();
   ReadTexts();
   const TEditExit r = RunEditExit(Model, Control, Texts, UiPrompt());
@@ -823,6 +824,11 @@ void TFormTimeSeriesMain::UpdateMenuStartStopCalc(bool EndCalc) {
     FreeReport();
   }
 }
+
+// The chart widgets fill these two hooks.
+void TFormTimeSeriesMain::RefreshCharts() {}
+
+void TFormTimeSeriesMain::StoreChartState() {}
 
 void TFormTimeSeriesMain::FreeReport() {
   if (!ReportDone) return;
