@@ -45,7 +45,11 @@ void TTimeSeriesComponent::SaveProject(const std::string& FileName, std::int32_t
 std::string TTimeSeriesComponent::ProjectStateKey() const {
   // The inputs and what the result side shows; the result records follow from the inputs.
   TMyFileStream s;
-  WriteTimeSeriesSection(s, Form->ToProject(false), MarelogVersion);
+  try {
+    WriteTimeSeriesSection(s, Form->ToProject(false), MarelogVersion);
+  } catch (const std::exception&) {
+    return {};  // a state the writer refuses cannot be told apart: closing asks
+  }
   return std::to_string(std::hash<std::string>{}(s.Bytes()));
 }
 

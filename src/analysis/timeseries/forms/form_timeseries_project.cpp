@@ -191,7 +191,8 @@ void TFormTimeSeriesMain::FromProject(TTimeSeriesProject P) {
   for (const std::string& m : Model.Tables.Messages) UiPrompt().Tell(m, TPromptKind::Error);
   Model.Tables.Messages.clear();
   const TTimeSeriesDisplayState& d = P.Display;
-  if (d.FreqShown && d.SpectraFile >= 0) Model.Tables.SpectraSelectDataFile.ItemIndex = d.SpectraFile;
+  if (d.FreqShown && d.SpectraFile >= 0)
+    Model.Tables.SpectraSelectDataFile.ItemIndex = d.SpectraFile;
   if (d.TimeShown && d.TimeFile >= 0) Model.Tables.TimedomainSelectDataFile.ItemIndex = d.TimeFile;
   const bool forceMoment = ch.DataType == kDataTypeForcesAndMoments;
   ListViewFreqDomain->SortColumn = forceMoment ? P.ForceMomentSortColumn : d.FreqSortColumn;
@@ -223,8 +224,8 @@ bool TFormTimeSeriesMain::SaveProject(const std::string& FileName, std::int32_t 
   if (QWidget* f = focusWidget()) {
     for (const auto& [control, edit] : Edits) {
       if (edit != f) continue;
-      const bool accepted = control == TTimeSeriesControl::EditDataFiles ? EditDataFilesExit()
-                                                                         : EditExit(control);
+      const bool accepted =
+          control == TTimeSeriesControl::EditDataFiles ? EditDataFilesExit() : EditExit(control);
       if (!accepted) return false;
     }
   }
@@ -245,8 +246,9 @@ TTimeSeriesOpenResult TFormTimeSeriesMain::OpenProject(const std::string& FileNa
   ButtonStartCalc->setFocus();
   TTimeSeriesProject p = ToProject();
   const TTimeSeriesRebase rebase =
-      RebaseFileName ? RebaseFileName
-                     : TTimeSeriesRebase([](const std::string&, const std::string& n) { return n; });
+      RebaseFileName
+          ? RebaseFileName
+          : TTimeSeriesRebase([](const std::string&, const std::string& n) { return n; });
   const TTimeSeriesOpenResult r =
       OpenTimeSeriesProject(FileName, Format, p, ProjectState, UiPrompt(), rebase);
   if (r == TTimeSeriesOpenResult::Failed) {
