@@ -17,6 +17,7 @@
 #include <filesystem>
 
 #include "analysis/timeseries/forms/form_more_options_timeseries.h"
+#include "analysis/timeseries/forms/form_show_details_timeseries.h"
 #include "analysis/timeseries/forms/form_transducer_setup.h"
 #include "analysis/timeseries/forms/timeseries_options_store.h"
 #include "analysis/timeseries/timeseries_progress.h"
@@ -781,9 +782,28 @@ void TFormTimeSeriesMain::ButtonShowFileClick() {
   QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(name)));
 }
 
-void TFormTimeSeriesMain::ShowDetailsClick(std::int32_t) {
-  UiPrompt().Tell("The per-file details are not available in this version",
-                  TPromptKind::Information);
+void TFormTimeSeriesMain::ShowDetailsClick(std::int32_t Code) {
+  if (Running() || !ButtonStartCalc->isEnabled()) {
+    UiPrompt().Tell("Not allowed to change parameters while calculation is running",
+                    TPromptKind::Information);
+    return;
+  }
+  const std::string name = "ButtonDetails" + std::to_string(Code);
+  for (const auto& [control, button] : DetailsButtons) {
+    if (button->objectName().toStdString() != name) continue;
+    const C c = control;
+    TFormShowDetailsTimeSeries dialog(
+        this, Model, Code, Labels[c]->text().toStdString(),
+        [this, c](const std::string& text) {
+          // Setting the edit's text counts as typing it.
+          if (Edit(c)->text().toStdString() == text) return;
+          SetText(Edit(c), text);
+          EditChange();
+        },
+        [this] { EditChange(); });
+    ExecDialog(&dialog);
+    return;
+  }
 }
 
 void TFormTimeSeriesMain::ButtonDefinePosDirClick() {
