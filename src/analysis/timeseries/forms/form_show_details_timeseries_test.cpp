@@ -214,3 +214,36 @@ TEST(TimeSeriesDetails, TheWindowsDetailsButtonOpensTheGridAndMarksResultsStale)
 
 }  // namespace
 }  // namespace marelog::testing
+
+namespace marelog::testing {
+namespace {
+
+TEST(TimeSeriesDetails, ReportOptionsOpenTheGridForTheirTexts) {
+  TRecordingPrompt prompt;
+  TTempFolder folder;
+  TFormTimeSeriesMain form;
+  TTimeSeriesRunModel m = MakeElevationModel(folder, 2);
+  ResizeFileInputs(m.Inputs, 2);
+  m.Inputs.ProjectInfoRemarks = {"x", "y"};
+  form.Model.Inputs = m.Inputs;
+  std::vector<std::string> titles;
+  form.ExecDialog = [&](QDialog* d) {
+    if (auto* details = qobject_cast<TFormShowDetailsTimeSeries*>(d)) {
+      titles.push_back(details->Label1->text().toStdString());
+      details->StringGridViewDetails->SetCells(1, 0, "a, b");
+      details->StringGridViewDetails->SetCells(1, 1, "a, b");
+      EXPECT_TRUE(details->Button1Click());
+    }
+  };
+  form.MainMenuReportOptionsClick();
+  TFormQROptionsTimeSeries* qr = form.FormQROptions;
+  EXPECT_EQ(qr->EditQROptionsRemarks->text(), "See Details");
+  ASSERT_TRUE(qr->Button4->isVisibleTo(qr));
+  qr->Button4->click();
+  EXPECT_EQ(titles, (std::vector<std::string>{"Remarks"}));
+  EXPECT_EQ(form.Model.Inputs.ProjectInfoRemarks, (TDynamicVectorString{"a, b", "a, b"}));
+  EXPECT_EQ(qr->EditQROptionsRemarks->text(), "a, b");
+}
+
+}  // namespace
+}  // namespace marelog::testing

@@ -823,6 +823,14 @@ void TFormTimeSeriesMain::MainMenuReportOptionsClick() {
   FormQROptions->Inputs = &Model.Inputs;
   FormQROptions->Switches = &ReportSwitches;
   FormQROptions->FreeReport = [this] { FreeReport(); };
+  FormQROptions->ShowDetails = [this](std::int32_t Code, QLineEdit* Edit) {
+    static const char* const kCaptions[] = {"Project Title", "Drawn by", "Date", "Remarks"};
+    if (Code < 101 || Code > 104) return;
+    TFormShowDetailsTimeSeries dialog(
+        FormQROptions, Model, Code, kCaptions[Code - 101],
+        [Edit](const std::string& text) { Edit->setText(QString::fromStdString(text)); }, {});
+    ExecDialog(&dialog);
+  };
   FormQROptions->FormShow();
   ExecDialog(FormQROptions);
 }
