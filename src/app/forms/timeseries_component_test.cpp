@@ -502,8 +502,10 @@ TEST(TimeSeriesComponent, ProjectSavedAfterARunReopensUnchangedFromTheMainWindow
       << (shell.prompt.Messages.empty() ? "" : shell.prompt.Messages.back());
   ASSERT_EQ(a->ListViewFreqDomain->topLevelItemCount(), 4);
   a->PageControl2->setCurrentIndex(1);
-  a->ListViewTimeDomain->SortColumn = 2;
-  a->ListViewTimeDomain->SortColumnAscDesc = -1;
+  // Sorted by the channel column, descending: the reopened table keeps that order.
+  a->ListViewTimeDomain->ColumnClick(2);
+  a->ListViewTimeDomain->ColumnClick(2);
+  ASSERT_EQ(a->ListViewTimeDomain->SortColumnAscDesc, -1);
 
   auto dialogs = std::make_shared<TScriptedDialogs>();
   main.SetFileDialogs(dialogs);
@@ -552,6 +554,7 @@ TEST(TimeSeriesComponent, ProjectSavedAfterARunReopensUnchangedFromTheMainWindow
   EXPECT_TRUE(b->GroupBoxOutputTimeDomainAnalysis->isVisibleTo(b));
   EXPECT_EQ(b->PageControl2->currentIndex(), 1);
   EXPECT_EQ(b->ListViewTimeDomain->SortColumn, 2);
+  EXPECT_EQ(b->ListViewTimeDomain->SortColumnAscDesc, -1);
   EXPECT_EQ(Cells(b->ListViewFreqDomain), freqCells);
   EXPECT_EQ(Cells(b->ListViewTimeDomain), timeCells);
   EXPECT_TRUE(b->DetailsButtons[C::EditSampleFreq]->isVisibleTo(b));

@@ -18,6 +18,8 @@
 
 #include "analysis/timeseries/forms/form_more_options_timeseries.h"
 #include "analysis/timeseries/forms/form_show_details_timeseries.h"
+#include "analysis/timeseries/forms/form_timeseries_reports.h"
+#include "analysis/timeseries/forms/form_timeseries_tables.h"
 #include "analysis/timeseries/forms/form_transducer_setup.h"
 #include "analysis/timeseries/forms/timeseries_options_store.h"
 #include "analysis/timeseries/timeseries_progress.h"
@@ -206,6 +208,15 @@ TFormTimeSeriesMain::TFormTimeSeriesMain(QWidget* parent) : QWidget(parent) {
   CheckBoxDynamicalAmpCorrectionClick();
   CloseWithoutSave = false;
   FormQROptions = new TFormQROptionsTimeSeries(this);
+  // The Details buttons of the report texts open the per-file grid, modal to the options.
+  FormQROptions->ShowDetails = [this](std::int32_t Code, QLineEdit* Edit) {
+    static const char* const kCaptions[] = {"Project Title", "Drawn by", "Date", "Remarks"};
+    if (Code < 101 || Code > 104) return;
+    TFormShowDetailsTimeSeries dialog(
+        FormQROptions, Model, Code, kCaptions[Code - 101],
+        [Edit](const std::string& text) { Edit->setText(QString::fromStdString(text)); }, {});
+    ExecDialog(&dialog);
+  };
   DefaultMoreOptions(Model.Options);
   if (std::unique_ptr<QSettings> s = HostOpenSettings()) {
     ReadTimeSeriesOptions(*s, Model.Options);
@@ -420,6 +431,8 @@ void TFormTimeSeriesMain::BuildResultSide() {
   (new QVBoxLayout(Panel1))->addWidget(splitter);
   GroupBoxOutputFreqDomainAnalysis->hide();
   GroupBoxOutputTimeDomainAnalysis->hide();
+  ResultTables = new TTimeSeriesResultTablesView(this);
+  Reports = new TTimeSeriesReports(this);
 
   Panel13 = new QWidget(this);
   Panel13->setObjectName("Panel13");
@@ -819,21 +832,7 @@ void TFormTimeSeriesMain::ButtonDefinePosDirClick() {
   ExecDialog(&dialog);
 }
 
-void TFormTimeSeriesMain::MainMenuReportOptionsClick() {
-  FormQROptions->Inputs = &Model.Inputs;
-  FormQROptions->Switches = &ReportSwitches;
-  FormQROptions->FreeReport = [this] { FreeReport(); };
-  FormQROptions->ShowDetails = [this](std::int32_t Code, QLineEdit* Edit) {
-    static const char* const kCaptions[] = {"Project Title", "Drawn by", "Date", "Remarks"};
-    if (Code < 101 || Code > 104) return;
-    TFormShowDetailsTimeSeries dialog(
-        FormQROptions, Model, Code, kCaptions[Code - 101],
-        [Edit](const std::string& text) { Edit->setText(QString::fromStdString(text)); }, {});
-    ExecDialog(&dialog);
-  };
-  FormQROptions->FormShow();
-  ExecDialog(FormQROptions);
-}
+void TFormTimeSeriesMain::MainMenuReportOptionsClick() { Reports->MainMenuReportOptionsClick(); }
 
 void TFormTimeSeriesMain::MainMenuAdvancedOptionsClick() {
   TFormMoreOptionsTimeSeries dialog(this);
@@ -851,6 +850,7 @@ void TFormTimeSeriesMain::UpdateMenuStartStopCalc(bool EndCalc) {
     GroupBoxOutputTimeDomainAnalysis->hide();
     FreeReport();
   }
+  if (Reports) Reports->SetOutputsEnabled(EndCalc);
 }
 
 // The chart widgets fill these two hooks.
@@ -859,6 +859,7 @@ void TFormTimeSeriesMain::RefreshCharts() {}
 void TFormTimeSeriesMain::StoreChartState() {}
 
 void TFormTimeSeriesMain::FreeReport() {
+  if (Reports) Reports->ReleaseReport();
   if (!ReportDone) return;
   ReportDoneIndex = -1;
   ReportDone = false;
@@ -956,23 +957,7 @@ void TFormTimeSeriesMain::PollRun() {
 }
 
 void TFormTimeSeriesMain::RefillTables() {
-  auto fill = [](TSortListView* view, TResultTable& table) {
-    if (!table.RefillRequested && view->topLevelItemCount() == static_cast<int>(table.Rows.size()))
-      return;
-    view->clear();
-    view->SetColumns(table.Columns);
-    for (const TResultRow& row : table.Rows) {
-      std::vector<std::string> cells;
-      cells.reserve(row.Cells.size() + 1);
-      cells.push_back(NameWithoutFolder(row.Caption));
-      cells.insert(cells.end(), row.Cells.begin(), row.Cells.end());
-      view->AddRow(cells);
-    }
-    view->AdjustColumnWidthOfListView();
-    table.RefillRequested = false;
-  };
-  fill(ListViewFreqDomain, Model.Tables.FreqDomain);
-  fill(ListViewTimeDomain, Model.Tables.TimeDomain);
+  ResultTables->RefillTables();
   Model.Tables.SpectraSelectDataFile.ChangeRequested = false;
   Model.Tables.TimedomainSelectDataFile.ChangeRequested = false;
 }

@@ -32,6 +32,8 @@
 
 class TFormAddFile;
 class TSortListView;
+class TTimeSeriesResultTablesView;
+class TTimeSeriesReports;
 class QAction;
 class QDialog;
 
@@ -127,6 +129,9 @@ class TFormTimeSeriesMain : public QWidget {
   // Report / Options...: the report texts, test range and switches.
   void MainMenuReportOptionsClick();
   TFormQROptionsTimeSeries* FormQROptions = nullptr;
+  // The result tables' colours and pop-up menus, and the Report menu (children of the window).
+  TTimeSeriesResultTablesView* ResultTables = nullptr;
+  TTimeSeriesReports* Reports = nullptr;
 
   // ---- the run ----
   void ButtonStartCalcClick();
