@@ -603,7 +603,7 @@ std::int32_t MergeAddedFiles(TTimeSeriesRunModel& Model, const TDataFileList& Li
     in.Offset[l].clear();
     in.Gauge1CalibFunction[l].clear();
     in.ElevationPressure[l].clear();
-    in.SeaBedSlope[l].clear();
+    in.SeaBedSlope[l] = {0.0};  // a flat bed until the user gives a slope
     in.MinForceThreshold[l].clear();
     in.MaxForceThreshold[l].clear();
     in.Gauge1ChannelNoForcesAndMoments[l] = in.Gauge2ChannelNoForcesAndMoments[l] = 0;
@@ -703,7 +703,9 @@ void ButtonAddFilesOKClick(TTimeSeriesRunModel& Model, const TDataFileList& List
     Texts.WaterDepth = t == "0" ? std::string() : t;
     t = Refill(
         n, 0, [&](std::size_t f) { return ListText(in.SeaBedSlope[f]); }, old);
-    Texts.SeaBedSlope = t == "0" ? std::string() : t;
+    // A slope of 0 (a flat bed) is a valid value: the edit shows it, so that a run can start
+    // without a value typed.
+    Texts.SeaBedSlope = t.empty() ? std::string("0") : t;
   }
   Texts.LengthScale = Refill(
       n, 0, [&](std::size_t f) { return NumberText(in.LengthScale[f]); }, all);

@@ -111,6 +111,9 @@ TEST(TimeSeriesFileList, AllNewFilesShowTheStartTexts) {
   EXPECT_EQ(t.PointsToSkipStart, "0");
   EXPECT_EQ(t.MinForceThreshold, "0");
   EXPECT_TRUE(t.EigenFreq.empty());
+  // A flat bed until a slope is given: the edit is not left empty (a run could not start).
+  EXPECT_EQ(t.SeaBedSlope, "0");
+  EXPECT_EQ(m.Inputs.SeaBedSlope[1], (TDynamicVector{0.0}));
   // The start texts of the calibration and offset edits reach every file.
   EXPECT_EQ(t.Gauge1CalibCoef, "1.0*X");
   EXPECT_EQ(t.Offset, "0");

@@ -4,16 +4,13 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <functional>
 
 #include "analysis/timeseries/forms/form_timeseries_main.h"
 #include "app/forms/form_main.h"
-#include "types/errors.h"
+#include "app/main_services.h"
+#include "datafiles/zip_members.h"
 #include "ui/forms/ui_prompt.h"
-
-namespace {
-constexpr const char* kProjectsNotAvailable =
-    "Time series projects are not available in this version";
-}
 
 TTimeSeriesComponent::TTimeSeriesComponent(QWidget* parent)
     : TComponentWindow(TComponentKind::TimeSeriesAnalysis, parent),
@@ -28,15 +25,32 @@ TTimeSeriesComponent::TTimeSeriesComponent(QWidget* parent)
   }
 }
 
-void TTimeSeriesComponent::OpenProject(const std::string&, std::int32_t) {
-  ShowErrorMessage(kProjectsNotAvailable);
+void TTimeSeriesComponent::OpenProject(const std::string& FileName, std::int32_t Format) {
+  // Data files that moved together with the project are looked for beside it.
+  Form->RebaseFileName = [FileName](const std::string& stored, const std::string& name) {
+    std::string rebased = name;
+    UpdateFilePathForMovedProject(stored, FileName, rebased, FileOrZipMemberExists);
+    return rebased;
+  };
+  if (Form->OpenProject(FileName, Format) != TTimeSeriesOpenResult::Failed) return;
   CloseWithoutSave = true;
   QWidget* target = parentWidget() ? parentWidget() : this;
   QTimer::singleShot(0, target, [target] { target->close(); });
 }
 
-void TTimeSeriesComponent::SaveProject(const std::string&, std::int32_t) {
-  throw EMarelogError(kProjectsNotAvailable);
+void TTimeSeriesComponent::SaveProject(const std::string& FileName, std::int32_t Format) {
+  if (!Form->SaveProject(FileName, Format)) throw ESaveDeclined();
+}
+
+std::string TTimeSeriesComponent::ProjectStateKey() const {
+  // The inputs and what the result side shows; the result records follow from the inputs.
+  TMyFileStream s;
+  try {
+    WriteTimeSeriesSection(s, Form->ToProject(false), MarelogVersion);
+  } catch (const std::exception&) {
+    return {};  // a state the writer refuses cannot be told apart: closing asks
+  }
+  return std::to_string(std::hash<std::string>{}(s.Bytes()));
 }
 
 void TTimeSeriesComponent::TakeQueuedDataFiles(const std::vector<std::string>& Files) {

@@ -11,9 +11,12 @@ class TTimeSeriesComponent : public TComponentWindow {
 
   TFormTimeSeriesMain* Form;
 
-  // Time series projects are read and written by a later version: both report it.
+  // A project that cannot be read closes the window without the save question; a save that the
+  // window declines (a run, an edit that keeps the focus, a declined question) raises
+  // ESaveDeclined, a failed write its error (the previous file stays).
   void OpenProject(const std::string& FileName, std::int32_t Format) override;
   void SaveProject(const std::string& FileName, std::int32_t Format) override;
+  std::string ProjectStateKey() const override;
   void TakeQueuedDataFiles(const std::vector<std::string>& Files) override;
   void StartCalculation() override;
   bool CalculationRunning() const override;

@@ -433,3 +433,210 @@ TEST(TimeSeriesComponent, TransducerSetupShowsDesignValuesAndStoresTheDirection)
 }
 
 }  // namespace
+
+#include <QFile>
+#include <filesystem>
+#include <map>
+
+#include "analysis/timeseries/timeseries_project.h"
+
+namespace {
+
+std::string SectionBytes(TFormTimeSeriesMain* form) {
+  TMyFileStream s;
+  WriteTimeSeriesSection(s, form->ToProject(), MarelogVersion);
+  return s.Bytes();
+}
+
+std::vector<std::vector<std::string>> Cells(const TSortListView* view) {
+  std::vector<std::vector<std::string>> rows;
+  for (int i = 0; i < view->topLevelItemCount(); ++i) {
+    std::vector<std::string> row;
+    for (int c = 0; c < view->columnCount(); ++c)
+      row.push_back(view->topLevelItem(i)->text(c).toStdString());
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+std::string FileBytes(const std::string& path) {
+  QFile f(QString::fromStdString(path));
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  return f.readAll().toStdString();
+}
+
+void WriteBytes(const std::string& path, const std::string& bytes) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  std::fclose(f);
+}
+
+// Two small files run once: the window a project is saved from.
+TTimeSeriesComponent* RunTwoFiles(TShell& shell, TFormMain& main) {
+  TTimeSeriesComponent* component = OpenFromSideBar(main);
+  if (!component) return nullptr;
+  TFormTimeSeriesMain* form = component->Form;
+  form->NumberOfProcessors = 2;
+  component->TakeQueuedDataFiles(
+      {WriteSea(shell.dir, "sea1.dat", 0.01), WriteSea(shell.dir, "sea2.dat", 0.02)});
+  // The sea bed slope is not typed: after the files were added it reads 0 and the run starts.
+  EXPECT_EQ(form->Edit(C::EditSeaBedSlope)->text(), "0");
+  Type(form->Edit(C::EditSampleFreq), "20");
+  Type(form->Edit(C::EditGauge1CoulumnNo), "1;2");
+  Type(form->Edit(C::EditGauge1CalibCoef), "X");
+  Type(form->Edit(C::EditWaterDepth), "0.5;0.6");
+  form->Model.Inputs.ProjectInfoRemarks = {"a, b", "second"};
+  form->ButtonStartCalcClick();
+  EXPECT_TRUE(WaitFinished(form));
+  return component;
+}
+
+TEST(TimeSeriesComponent, ProjectSavedAfterARunReopensUnchangedFromTheMainWindowsOpen) {
+  TShell shell;
+  TFormMain main(TMainWindowOptions{false});
+  main.show();
+  TTimeSeriesComponent* first = RunTwoFiles(shell, main);
+  ASSERT_NE(first, nullptr);
+  TFormTimeSeriesMain* a = first->Form;
+  ASSERT_TRUE(a->GroupBoxOutputFreqDomainAnalysis->isVisibleTo(a))
+      << (shell.prompt.Messages.empty() ? "" : shell.prompt.Messages.back());
+  ASSERT_EQ(a->ListViewFreqDomain->topLevelItemCount(), 4);
+  a->PageControl2->setCurrentIndex(1);
+  // Sorted by the channel column, descending: the reopened table keeps that order.
+  a->ListViewTimeDomain->ColumnClick(2);
+  a->ListViewTimeDomain->ColumnClick(2);
+  ASSERT_EQ(a->ListViewTimeDomain->SortColumnAscDesc, -1);
+
+  auto dialogs = std::make_shared<TScriptedDialogs>();
+  main.SetFileDialogs(dialogs);
+  const std::string path = (shell.dir / "sea.MGP").string();
+  dialogs->SaveResults = {QString::fromStdString(path)};
+  ASSERT_TRUE(main.FileSaveAsProjectExecute(first));
+  EXPECT_EQ(first->ProjectFileName(), path);
+  EXPECT_EQ(FileBytes(path).substr(8, 16), "Marelog3 Project");
+
+  // What the saved window shows, before it is reopened in place of itself.
+  const std::string section = SectionBytes(a);
+  const auto freqCells = Cells(a->ListViewFreqDomain), timeCells = Cells(a->ListViewTimeDomain);
+  const TDynamicVectorString files = a->Model.Inputs.Files;
+  const TDynamicMatrixString calib = a->Model.Inputs.Gauge1CalibFunction;
+  const std::int32_t offsetItem = a->ComboBoxOffsetAdjustment->currentIndex();
+  std::map<C, QString> texts;
+  for (const auto& [control, edit] : a->Edits) texts[control] = edit->text();
+
+  dialogs->OpenResult = {QString::fromStdString(path)};
+  shell.prompt.Answers = {TPromptAnswer::Yes};  // reopen it without saving
+  main.FileOpenProjectExecute();
+  QCoreApplication::processEvents();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  ASSERT_EQ(main.ComponentWindows().size(), 1u)
+      << (shell.prompt.Messages.empty() ? "" : shell.prompt.Messages.back());
+  auto* second = dynamic_cast<TTimeSeriesComponent*>(main.ComponentWindows()[0]);
+  ASSERT_NE(second, nullptr);
+  ASSERT_NE(second, first);
+  EXPECT_EQ(second->windowTitle().toStdString(), "Time Series Analysis - " + path);
+  TFormTimeSeriesMain* b = second->Form;
+  EXPECT_EQ(b->ProjectState.ProjectVersion, MarelogVersion);
+
+  // Inputs, file list, options, results and what the result side shows: the same section.
+  EXPECT_TRUE(SectionBytes(b) == section);
+  EXPECT_EQ(b->Model.Inputs.Files, files);
+  EXPECT_EQ(b->Model.Inputs.WaterDepth, (TDynamicMatrix{{0.5, 0.6}, {0.5, 0.6}}));
+  EXPECT_EQ(b->Model.Inputs.Gauge1CalibFunction, calib);
+  EXPECT_EQ(b->Model.Inputs.ProjectInfoRemarks[0], "a, b");
+  for (const auto& [control, text] : texts)
+    EXPECT_EQ(b->Edit(control)->text(), text) << b->Edit(control)->objectName().toStdString();
+  EXPECT_EQ(b->ComboBoxDataTypeToAnalyse->currentIndex(), 0);
+  EXPECT_EQ(b->ComboBoxOffsetAdjustment->currentIndex(), offsetItem);
+  // The tables are filled from the stored records, without a run.
+  EXPECT_FALSE(b->Running());
+  EXPECT_TRUE(b->GroupBoxOutputFreqDomainAnalysis->isVisibleTo(b));
+  EXPECT_TRUE(b->GroupBoxOutputTimeDomainAnalysis->isVisibleTo(b));
+  EXPECT_EQ(b->PageControl2->currentIndex(), 1);
+  EXPECT_EQ(b->ListViewTimeDomain->SortColumn, 2);
+  EXPECT_EQ(b->ListViewTimeDomain->SortColumnAscDesc, -1);
+  EXPECT_EQ(Cells(b->ListViewFreqDomain), freqCells);
+  EXPECT_EQ(Cells(b->ListViewTimeDomain), timeCells);
+  EXPECT_TRUE(b->DetailsButtons[C::EditSampleFreq]->isVisibleTo(b));
+
+  // Nothing changed since the open: closing asks no question.
+  const std::size_t asked = shell.prompt.Messages.size();
+  EXPECT_TRUE(second->parentWidget()->close());
+  EXPECT_EQ(shell.prompt.Messages.size(), asked);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST(TimeSeriesComponent, AFailedSaveKeepsTheOldFileAndTheWindow) {
+  TShell shell;
+  TFormMain main(TMainWindowOptions{false});
+  main.show();
+  TTimeSeriesComponent* component = OpenFromSideBar(main);
+  ASSERT_NE(component, nullptr);
+  TFormTimeSeriesMain* form = component->Form;
+  component->TakeQueuedDataFiles(
+      {WriteSea(shell.dir, "sea1.dat", 0.01), WriteSea(shell.dir, "sea2.dat", 0.02)});
+  auto dialogs = std::make_shared<TScriptedDialogs>();
+  main.SetFileDialogs(dialogs);
+  const std::string path = (shell.dir / "p.MGP").string();
+  dialogs->SaveResults = {QString::fromStdString(path)};
+  ASSERT_TRUE(main.FileSaveAsProjectExecute(component));
+  const std::string saved = FileBytes(path);
+  ASSERT_FALSE(saved.empty());
+
+  // A per-file list that lost an entry makes the write fail half-way.
+  Type(form->Edit(C::EditSampleFreq), "25");
+  form->Model.Inputs.HeadLineNo.pop_back();
+  shell.prompt.Answers = {TPromptAnswer::Yes};  // "Do you want to save changes to the project?"
+  QWidget* frame = component->parentWidget();
+  EXPECT_FALSE(frame->close());
+  EXPECT_FALSE(component->IsClosed());
+  EXPECT_TRUE(shell.prompt.Saw("Do you want to save changes to the project?"));
+  EXPECT_EQ(FileBytes(path), saved);
+  // No temporary file is left beside the project.
+  for (const auto& entry : std::filesystem::directory_iterator(shell.dir.path()))
+    EXPECT_EQ(entry.path().string().find(".tmp"), std::string::npos) << entry.path();
+  form->Model.Inputs.HeadLineNo.push_back(0);
+  component->CloseWithoutSave = true;
+  EXPECT_TRUE(frame->close());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST(TimeSeriesComponent, NewerAndDamagedProjectsFromTheMainWindow) {
+  TShell shell;
+  TFormMain main(TMainWindowOptions{false});
+  main.show();
+  TTimeSeriesProject p;
+  DefaultMoreOptions(p.Model.Options);
+  p.Edits.LengthScale = "2";
+  const std::string newer = (shell.dir / "newer.MGP").string();
+  WriteBytes(newer, TimeSeriesProjectBytes(p, 3.9, newer));
+  const std::string before = FileBytes(newer);
+  main.FileOpen(newer);
+  QCoreApplication::processEvents();
+  ASSERT_EQ(main.ComponentWindows().size(), 1u);
+  auto* w = dynamic_cast<TTimeSeriesComponent*>(main.ComponentWindows()[0]);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->Form->Edit(C::EditLengthScale)->text(), "2");
+  // Saving over the newer file asks first; No writes nothing.
+  shell.prompt.Answers = {TPromptAnswer::No};
+  EXPECT_THROW(w->SaveProject(newer, 0), ESaveDeclined);
+  EXPECT_TRUE(shell.prompt.Saw("The existing file is saved with version 3.9 of Marelog"));
+  EXPECT_EQ(FileBytes(newer), before);
+  w->CloseWithoutSave = true;
+  w->parentWidget()->close();
+  QCoreApplication::processEvents();
+
+  // A file cut short: the format error, and the window closes without the save question.
+  const std::string cut = (shell.dir / "cut.MGP").string();
+  const std::string bytes = TimeSeriesProjectBytes(p, MarelogVersion, cut);
+  WriteBytes(cut, bytes.substr(0, bytes.size() - 7));
+  shell.prompt.Messages.clear();
+  main.FileOpen(cut);
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(shell.prompt.Saw("Error in file format."));
+  EXPECT_FALSE(shell.prompt.Saw("Do you want to save changes"));
+  for (TComponentWindow* c : main.ComponentWindows()) EXPECT_TRUE(c->IsClosed());
+}
+
+}  // namespace

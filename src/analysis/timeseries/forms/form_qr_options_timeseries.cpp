@@ -55,10 +55,27 @@ TFormQROptionsTimeSeries::TFormQROptionsTimeSeries(QWidget* parent) : QDialog(pa
   EditQROptionsDrawnBy = edit("EditQROptionsDrawnBy");
   EditQROptionsDate = edit("EditQROptionsDate");
   EditQROptionsRemarks = edit("EditQROptionsRemarks");
-  form->addRow("Project Title", EditQROptionsProjectTitle);
-  form->addRow("Drawn by", EditQROptionsDrawnBy);
-  form->addRow("Date", EditQROptionsDate);
-  form->addRow("Remarks", EditQROptionsRemarks);
+  auto withDetails = [&](const char* label, QLineEdit* e, const char* name, std::int32_t code) {
+    auto* row = new QWidget(box);
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->addWidget(e, 1);
+    auto* b = new QPushButton("Details", row);
+    b->setObjectName(name);
+    b->setAutoDefault(false);
+    b->hide();
+    h->addWidget(b);
+    connect(b, &QPushButton::clicked, this, [this, code, e] {
+      if (ShowDetails) ShowDetails(code, e);
+    });
+    form->addRow(label, row);
+    return b;
+  };
+  ButtonDetails101 =
+      withDetails("Project Title", EditQROptionsProjectTitle, "ButtonDetails101", 101);
+  ButtonDetails102 = withDetails("Drawn by", EditQROptionsDrawnBy, "ButtonDetails102", 102);
+  ButtonDetails103 = withDetails("Date", EditQROptionsDate, "ButtonDetails103", 103);
+  Button4 = withDetails("Remarks", EditQROptionsRemarks, "Button4", 104);
   EditTestRangeStart = edit("EditTestRangeStart");
   EditTestRangeEnd = edit("EditTestRangeEnd");
   auto* range = new QWidget(box);
@@ -95,6 +112,8 @@ void TFormQROptionsTimeSeries::FormShow() {
   EditQROptionsDrawnBy->setText(CommonText(Inputs->ProjectInfoDrawnBy));
   EditQROptionsDate->setText(CommonText(Inputs->ProjectInfoDate));
   EditQROptionsRemarks->setText(CommonText(Inputs->ProjectInfoRemarks));
+  for (QPushButton* b : {ButtonDetails101, ButtonDetails102, ButtonDetails103, Button4})
+    b->setVisible(Inputs->NoDataFiles > 1);
   if (Switches) {
     CheckBoxShowExtraTimeSeriesPageInReports->setChecked(
         Switches->ShowExtraTimeSeriesPageInReports);

@@ -35,6 +35,10 @@ class TFormQROptionsTimeSeries : public QDialog {
   QCheckBox *CheckBoxShowExtraTimeSeriesPageInReports, *CheckBoxShowBattjesDist,
       *CheckBoxShowGlukhovskyDist;
   QPushButton* ButtonOK;
+  // The per-file Details buttons of the four texts (codes 101 to 104), shown with two or more
+  // data files; ShowDetails opens the details dialog for a code and the text's edit.
+  QPushButton *ButtonDetails101, *ButtonDetails102, *ButtonDetails103, *Button4;
+  std::function<void(std::int32_t Code, QLineEdit* Edit)> ShowDetails;
 
   void FormShow();
   // False when the dialog stays open (a refused range).

@@ -18,6 +18,7 @@
 
 #include "analysis/timeseries/forms/form_more_options_timeseries.h"
 #include "analysis/timeseries/forms/form_timeseries_freq_chart.h"
+#include "analysis/timeseries/forms/form_show_details_timeseries.h"
 #include "analysis/timeseries/forms/form_timeseries_reports.h"
 #include "analysis/timeseries/forms/form_timeseries_tables.h"
 #include "analysis/timeseries/forms/form_timeseries_time_chart.h"
@@ -209,6 +210,15 @@ TFormTimeSeriesMain::TFormTimeSeriesMain(QWidget* parent) : QWidget(parent) {
   CheckBoxDynamicalAmpCorrectionClick();
   CloseWithoutSave = false;
   FormQROptions = new TFormQROptionsTimeSeries(this);
+  // The Details buttons of the report texts open the per-file grid, modal to the options.
+  FormQROptions->ShowDetails = [this](std::int32_t Code, QLineEdit* Edit) {
+    static const char* const kCaptions[] = {"Project Title", "Drawn by", "Date", "Remarks"};
+    if (Code < 101 || Code > 104) return;
+    TFormShowDetailsTimeSeries dialog(
+        FormQROptions, Model, Code, kCaptions[Code - 101],
+        [Edit](const std::string& text) { Edit->setText(QString::fromStdString(text)); }, {});
+    ExecDialog(&dialog);
+  };
   DefaultMoreOptions(Model.Options);
   if (std::unique_ptr<QSettings> s = HostOpenSettings()) {
     ReadTimeSeriesOptions(*s, Model.Options);
@@ -707,6 +717,7 @@ void TFormTimeSeriesMain::SyncChoices() {
 
 bool TFormTimeSeriesMain::EditExit(TTimeSeriesControl Control) {
   if (Running()) return true;  // the run took its own copies; edits are read-only meanwhile
+  if (applyingProject_) return true;
   SyncChoices();
   ReadTexts();
   const TEditExit r = RunEditExit(Model, Control, Texts, UiPrompt());
@@ -790,9 +801,28 @@ void TFormTimeSeriesMain::ButtonShowFileClick() {
   QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(name)));
 }
 
-void TFormTimeSeriesMain::ShowDetailsClick(std::int32_t) {
-  UiPrompt().Tell("The per-file details are not available in this version",
-                  TPromptKind::Information);
+void TFormTimeSeriesMain::ShowDetailsClick(std::int32_t Code) {
+  if (Running() || !ButtonStartCalc->isEnabled()) {
+    UiPrompt().Tell("Not allowed to change parameters while calculation is running",
+                    TPromptKind::Information);
+    return;
+  }
+  const std::string name = "ButtonDetails" + std::to_string(Code);
+  for (const auto& [control, button] : DetailsButtons) {
+    if (button->objectName().toStdString() != name) continue;
+    const C c = control;
+    TFormShowDetailsTimeSeries dialog(
+        this, Model, Code, Labels[c]->text().toStdString(),
+        [this, c](const std::string& text) {
+          // Setting the edit's text counts as typing it.
+          if (Edit(c)->text().toStdString() == text) return;
+          SetText(Edit(c), text);
+          EditChange();
+        },
+        [this] { EditChange(); });
+    ExecDialog(&dialog);
+    return;
+  }
 }
 
 void TFormTimeSeriesMain::ButtonDefinePosDirClick() {
@@ -830,6 +860,11 @@ void TFormTimeSeriesMain::UpdateMenuStartStopCalc(bool EndCalc) {
   }
   if (Reports) Reports->SetOutputsEnabled(EndCalc);
 }
+
+// The chart widgets fill these two hooks.
+void TFormTimeSeriesMain::RefreshCharts() {}
+
+void TFormTimeSeriesMain::StoreChartState() {}
 
 void TFormTimeSeriesMain::FreeReport() {
   if (Reports) Reports->ReleaseReport();

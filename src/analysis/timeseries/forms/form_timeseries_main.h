@@ -27,6 +27,7 @@
 #include "analysis/timeseries/forms/form_qr_options_timeseries.h"
 #include "analysis/timeseries/timeseries_driver.h"
 #include "analysis/timeseries/timeseries_file_inputs.h"
+#include "analysis/timeseries/timeseries_project.h"
 #include "analysis/timeseries/timeseries_run_model.h"
 
 class TFormAddFile;
@@ -148,6 +149,24 @@ class TFormTimeSeriesMain : public QWidget {
   // The open dialogs' filter from the main window's used and full mask lists.
   void SetFileMasks(const std::string& UsedFileMask, const std::string& AllFileMask);
 
+  // ---- the project (form_timeseries_project.cpp) ----
+  TProjectFileState ProjectState;
+  // The charts' part of the project (curves, series switches, time-chart choices): read from the
+  // file before RefreshCharts, and written to it after StoreChartState.
+  TTimeSeriesDisplayState ChartState;
+  // Re-bases a data file name of a project that was moved with its data files.
+  TTimeSeriesRebase RebaseFileName;
+  // The window as a project; without results for a comparison of the inputs only.
+  TTimeSeriesProject ToProject(bool WithResults = true);
+  void FromProject(TTimeSeriesProject P);
+  // False when nothing was written (a run, an edit that keeps the focus, a declined question).
+  bool SaveProject(const std::string& FileName, std::int32_t Format);
+  TTimeSeriesOpenResult OpenProject(const std::string& FileName, std::int32_t Format);
+  // Chart hooks of the result side: draw the charts of the selected entries from ChartState
+  // (after a project was opened), and put the charts' state into ChartState (before a save).
+  void RefreshCharts();
+  void StoreChartState();
+
   // Dialogs are shown through these; tests replace them (the default runs them modally).
   std::function<void(QDialog*)> ExecDialog;
   // Where the advanced options are kept (empty: the program's settings).
@@ -176,4 +195,6 @@ class TFormTimeSeriesMain : public QWidget {
   std::map<TTimeSeriesControl, QWidget*> rowFields_;
   std::unique_ptr<TTimeSeriesDriver> driver_;
   QTimer RunTimer;
+  // Set while a project is applied: the exit handlers do not run (the stored values stand).
+  bool applyingProject_ = false;
 };
