@@ -349,11 +349,14 @@ TTimeChartSeries BichromaticTimeChartSeries(
 
 TWaveHeightDistribution WaveHeightDistributionSeries(
     const TReflectionAnalysisIrregularResultsOutputRecord& O, std::int32_t XAxis) {
+  return WaveHeightDistributionSeries(O.ArrayWaveDistribution, O.Hm_I, O.Hs_I, XAxis);
+}
+
+TWaveHeightDistribution WaveHeightDistributionSeries(const TDynamicMatrix& w, double Hm, double Hs,
+                                                     std::int32_t XAxis) {
   TWaveHeightDistribution D;
-  const TDynamicMatrix& w = O.ArrayWaveDistribution;
   const std::size_t N = w.size();
   if (N == 0) return D;
-  const double Hm = O.Hm_I, Hs = O.Hs_I;
   const double ref = XAxis == 0 ? Hm : Hs;
   if (ref > 0.0) {
     for (std::size_t k = 0; k < N; ++k) {

@@ -102,6 +102,10 @@ struct TWaveHeightDistribution {
 };
 TWaveHeightDistribution WaveHeightDistributionSeries(
     const TReflectionAnalysisIrregularResultsOutputRecord& O, std::int32_t XAxis);
+// The same for any table of individual waves (rows ascending by height, the height second) with
+// its mean height Hm and significant height Hs.
+TWaveHeightDistribution WaveHeightDistributionSeries(const TDynamicMatrix& Waves, double Hm,
+                                                     double Hs, std::int32_t XAxis);
 
 // The fixed labels of the exceedance axis (90, 50, 20, 10, 5, 2, 1, 0.5, 0.1, 0.01, 0.001),
 // starting at the first not above AxisMax + 1.

@@ -139,6 +139,7 @@ class TFormWaveAnalysis3D : public QWidget {
   // The WAF correction file of the shown file against the chart's target series.
   bool ExportWAFFile(bool BDM, const std::string& FileName, const std::string& PreviousFile);
   void AddStandardDistributionClick(bool BDM);
+  void ExportDataforAllFilesClick();
 
   // ---- report ----
   // The BDM report of the last run, built once and kept until the results or the range change.

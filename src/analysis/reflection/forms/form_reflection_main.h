@@ -154,6 +154,7 @@ class TFormReflectionMain : public QWidget {
   void ExportTimeSeriesClick(int Series);
   void ExportIndividualWavesClick();
   void ExportWAFFileClick();
+  void ExportDataforAllFilesClick();
   void PopupMenuChartFreqDomainPopup();
   void PopupMenuChartTimeDomainPopup();
   void FormResize();

@@ -30,6 +30,7 @@
 #include "analysis/timeseries/timeseries_run_model.h"
 
 class TFormAddFile;
+struct TTimeSeriesExportChartState;
 class TSortListView;
 class QAction;
 class QDialog;
@@ -126,6 +127,12 @@ class TFormTimeSeriesMain : public QWidget {
   // Report / Options...: the report texts, test range and switches.
   void MainMenuReportOptionsClick();
   TFormQROptionsTimeSeries* FormQROptions = nullptr;
+  // "Export Data for All Files" (the charts' pop-up menus list this action); the charts tell
+  // their plot mode, plotting paper and distribution through ExportChartState.
+  QAction* ExportDataforAllFiles = nullptr;
+  void ExportDataforAllFilesClick();
+  void BuildExportAllCommand();
+  std::function<void(TTimeSeriesExportChartState&)> ExportChartState;
 
   // ---- the run ----
   void ButtonStartCalcClick();
