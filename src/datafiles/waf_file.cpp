@@ -5,6 +5,7 @@
 
 #include "datafiles/waf_table.h"
 #include "types/atomic_file.h"
+#include "types/errors.h"
 #include "types/number_text.h"
 
 double SpectrumSeriesShift(const TDynamicVector& X, bool Stairs) {
@@ -52,6 +53,7 @@ bool WriteWAFCorrectionFile(const std::filesystem::path& FileName, const TDynami
   std::error_code ec;
   if (!PreviousFile.empty() && std::filesystem::exists(PreviousFile, ec)) {
     ReadWAFFile(PreviousFile, table);
+    if (table.size() < 2) throw EFileFormatError(kEmptyPreviousWAFFile);  // only the 0 Hz row
     previous = true;
   }
   const TWAFCorrection c =

@@ -28,12 +28,16 @@ TWAFCorrection MakeWAFCorrection(const TDynamicVector& SpecX, const TDynamicVect
 // drawn as stairs, else 0 (also for fewer than two points).
 double SpectrumSeriesShift(const TDynamicVector& X, bool Stairs);
 
+inline constexpr const char* kEmptyPreviousWAFFile =
+    "The previous WAF file holds no frequencies. Nothing was written.";
+
 // Writes the file: the previous file (when PreviousFile names one that exists) is read first, so
 // the output may replace it; then every kept point as "x  y" in the 23-character real field with
 // CR LF, written to a temporary file and renamed over FileName when complete (an empty file when
 // no point is kept). Returns false, writing nothing, when either series holds fewer than two
-// points. A previous file with text that is not a number raises EFileFormatError before the
-// output is touched; I/O failures raise EFileIOError.
+// points. A previous file with text that is not a number, or with no row at all (its factors
+// would all read as 1), raises EFileFormatError (kEmptyPreviousWAFFile) before the output is
+// touched; I/O failures raise EFileIOError.
 bool WriteWAFCorrectionFile(const std::filesystem::path& FileName, const TDynamicVector& SpecX,
                             const TDynamicVector& SpecY, bool Stairs, const TDynamicVector& TargetX,
                             const TDynamicVector& TargetY, double LengthScale,

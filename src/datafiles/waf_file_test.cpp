@@ -56,6 +56,16 @@ TEST(WAFFile, GoldenFileWithThePreviousFactors) {
                                       (dir / "bad.txt").string()),
                EFileFormatError);
   EXPECT_EQ(ReadAll(dir / "waf.txt").size(), 3u * 50u);
+  // So does a previous file without a row (its factors would silently all be 1).
+  std::ofstream(dir / "empty.txt", std::ios::binary) << "";
+  try {
+    WriteWAFCorrectionFile(dir / "waf.txt", sx, sy, true, tx, ty, 1.0,
+                           (dir / "empty.txt").string());
+    ADD_FAILURE() << "no error for an empty previous file";
+  } catch (const EFileFormatError& e) {
+    EXPECT_STREQ(e.what(), kEmptyPreviousWAFFile);
+  }
+  EXPECT_EQ(ReadAll(dir / "waf.txt").size(), 3u * 50u);
 }
 
 }  // namespace

@@ -20,17 +20,26 @@ namespace {
 constexpr std::int64_t kExtended80Size = 10;
 constexpr std::int64_t kCountSize = 8;
 
+// Reads up to `limit` bytes of the file. The buffer is sized once from the file's length, so a
+// large project is read by one call with no copying as it grows; a file that grows while it is
+// read is taken up to the limit.
 std::string ReadWholeFile(const std::filesystem::path& fileName, std::size_t limit) {
-  std::ifstream in(fileName, std::ios::binary);
+  std::ifstream in(fileName, std::ios::binary | std::ios::ate);
   if (!in) throw EFileIOError("Cannot open file " + fileName.string());
+  const std::streamoff end = in.tellg();
+  in.seekg(0);
   std::string bytes;
+  if (end > 0) {
+    bytes.resize(std::min(static_cast<std::size_t>(end), limit));
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
+  }
   char chunk[65536];
-  while (bytes.size() < limit) {
+  while (in && bytes.size() < limit) {
     const std::size_t want = std::min(sizeof chunk, limit - bytes.size());
     in.read(chunk, static_cast<std::streamsize>(want));
     const std::streamsize got = in.gcount();
     if (got > 0) bytes.append(chunk, static_cast<std::size_t>(got));
-    if (!in) break;
   }
   if (in.bad()) throw EFileIOError("Error reading file " + fileName.string());
   return bytes;
@@ -75,6 +84,16 @@ void TMyFileStream::Write(const void* buffer, std::size_t count) {
   if (count == 0) return;
   const char* p = static_cast<const char*>(buffer);
   if (position_ == bytes_.size()) {
+    if (writer_ && bytes_.size() + count > kFileChunk) {
+      // Appending to a file: pass the collected bytes on, and a large block directly, so the
+      // file is written as it is made and never held whole in memory.
+      Flush();
+      if (count >= kFileChunk) {
+        writer_->Write(p, count);
+        flushed_ += count;
+        return;
+      }
+    }
     bytes_.append(p, count);
   } else {
     const std::size_t overlap = std::min(count, bytes_.size() - position_);
@@ -83,25 +102,39 @@ void TMyFileStream::Write(const void* buffer, std::size_t count) {
   position_ += count;
 }
 
+void TMyFileStream::Flush() {
+  if (!writer_ || bytes_.empty()) return;
+  writer_->Write(bytes_.data(), bytes_.size());
+  flushed_ += bytes_.size();
+  bytes_.clear();
+  position_ = 0;
+}
+
 void TMyFileStream::SetPosition(std::int64_t position) {
-  position_ = static_cast<std::size_t>(std::clamp<std::int64_t>(position, 0, Size()));
+  if (position < static_cast<std::int64_t>(flushed_)) {
+    throw EFileIOError("The project stream cannot move back over bytes already written");
+  }
+  position_ = static_cast<std::size_t>(std::clamp<std::int64_t>(position, 0, Size()) -
+                                       static_cast<std::int64_t>(flushed_));
 }
 
 void TMyFileStream::Rewrite() {
   if (readOnly_) throw EFileIOError("The project stream is open for reading only");
+  if (flushed_ > 0) throw EFileIOError("The project stream cannot rewrite bytes already written");
   bytes_.clear();
   position_ = 0;
 }
 
 void TMyFileStream::Commit() {
   if (!writer_) return;
-  writer_->Write(bytes_.data(), bytes_.size());
+  Flush();
   writer_->Commit();
   writer_.reset();
 }
 
 void TMyFileStream::FormatError(const std::string& what) const {
-  throw EFileFormatError("Error in file format: " + what + " at byte " + std::to_string(position_));
+  throw EFileFormatError("Error in file format: " + what + " at byte " +
+                         std::to_string(Position()));
 }
 
 void TMyFileStream::CheckCount(std::int64_t count, std::int64_t minBytesEach) const {

@@ -3,12 +3,12 @@
 // Int64 count of UTF-16 code units (8-bit text and 10-byte extended reals in files older than
 // version 3.8), vectors as an Int64 count and a block of elements, matrices as a count of rows.
 //
-// The stream always works on a byte buffer in memory. A stream opened for reading loads the whole
-// file; a stream created for writing collects the bytes and writes the file only at Commit,
-// through a temporary file beside the target that is renamed over it when complete, so a failed
-// save never damages the previous file. Every read checks that its bytes are there, and every
-// count read from the file is checked against the bytes left before anything is allocated:
-// a truncated or corrupt file raises EFileFormatError ("Error in file format ...").
+// A stream opened for reading loads the whole file into memory. A stream created for writing
+// writes a temporary file beside the target as it goes (bytes are collected in chunks of a few
+// MB) and renames it over the target at Commit, when complete, so a failed save never damages
+// the previous file. A stream in memory keeps all its bytes. Every read checks that its bytes are
+// there, and every count read from the file is checked against the bytes left before anything is
+// allocated: a truncated or corrupt file raises EFileFormatError ("Error in file format ...").
 //
 // In memory, strings are UTF-8; AnsiStrings are Windows-1252 on disk.
 #include <cstdint>
@@ -53,14 +53,16 @@ class TMyFileStream {
   void ReadBuffer(void* buffer, std::size_t count);
   void Write(const void* buffer, std::size_t count);
 
-  std::int64_t Position() const { return static_cast<std::int64_t>(position_); }
-  // Positions beyond the end are clamped to the end.
+  std::int64_t Position() const { return static_cast<std::int64_t>(flushed_ + position_); }
+  // Positions beyond the end are clamped to the end. A stream created on a file cannot move
+  // back over bytes it has already passed to the file (EFileIOError).
   void SetPosition(std::int64_t position);
-  std::int64_t Size() const { return static_cast<std::int64_t>(bytes_.size()); }
+  std::int64_t Size() const { return static_cast<std::int64_t>(flushed_ + bytes_.size()); }
   std::int64_t BytesLeft() const { return Size() - Position(); }
-  // Empties the stream; the position becomes 0.
+  // Empties the stream; the position becomes 0 (not once a created file has been written to).
   void Rewrite();
-  // The stream's bytes (what has been written, or the file that was read).
+  // The stream's bytes (what has been written, or the file that was read); for a stream created
+  // on a file, only those not yet passed to the file.
   const std::string& Bytes() const { return bytes_; }
 
   // For a stream created on a file: writes the bytes to the file, replacing it only when every
@@ -156,8 +158,13 @@ class TMyFileStream {
   template <typename T>
   void ReadBlock(std::vector<T>& v);
 
+  // Passes the collected bytes of a stream created on a file to the file.
+  void Flush();
+  static constexpr std::size_t kFileChunk = std::size_t{4} << 20;
+
   std::string bytes_;
-  std::size_t position_ = 0;
+  std::size_t position_ = 0;  // in bytes_
+  std::size_t flushed_ = 0;   // bytes already passed to the file
   std::unique_ptr<TAtomicFileWriter> writer_;
   bool readOnly_ = false;
 };

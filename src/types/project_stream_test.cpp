@@ -384,6 +384,58 @@ TEST(ProjectFrame, SaveWritesAtomicallyAndAsksOnlyForOlderProjects) {
   EXPECT_EQ(fresh.ProjectVersion, 0.0);
 }
 
+// A project larger than the stream's chunk is written to the file as it is made: small items,
+// blocks larger than a chunk and items across chunk borders read back exactly, positions count
+// every byte, and a failure after megabytes were written still leaves the old file.
+TEST(ProjectFrame, LargeSavesStreamToTheFileAndStayAtomic) {
+  TempDir dir;
+  const auto file = dir / "big.mgp";
+  WriteFileBytes(file, "old project");
+  TScriptedPrompt prompt;
+  TProjectFileState state;
+  TDynamicVector big(1'500'000);  // 12 MB, more than one chunk
+  for (std::size_t i = 0; i < big.size(); ++i) big[i] = 0.5 * static_cast<double>(i);
+  TDynamicVectorSingle small(1000, 0.25f);
+  std::int64_t endPosition = 0;
+  auto content = [&](TMyFileStream& s) {
+    for (int k = 0; k < 3000; ++k) s.WriteArrayOfSingle(small);  // crosses several chunks
+    s.WriteArrayOfExtended(big);
+    s.WriteString("end");
+    endPosition = s.Position();
+    EXPECT_EQ(s.Size(), endPosition);
+    EXPECT_THROW(s.SetPosition(0), EFileIOError);  // bytes already in the file
+  };
+
+  // Failing after the data went out: the old file stays, no temporary file is left.
+  EXPECT_THROW(SaveProjectFrame(file, 0, "Filtering", state, prompt,
+                                [&](TMyFileStream& s) {
+                                  s.WriteArrayOfExtended(big);
+                                  throw EMarelogError("boom");
+                                }),
+               EMarelogError);
+  EXPECT_EQ(ReadFileBytes(file), "old project");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                          std::filesystem::directory_iterator()),
+            1);
+
+  ASSERT_TRUE(SaveProjectFrame(file, 0, "Filtering", state, prompt, content));
+  EXPECT_EQ(static_cast<std::int64_t>(std::filesystem::file_size(file)), endPosition);
+  TMyFileStream in(file, TMyFileStream::fmOpenRead);
+  ReadProjectHeader(in);
+  for (int k = 0; k < 3000; ++k) {
+    TDynamicVectorSingle back;
+    in.ReadArrayOfSingle(back);
+    ASSERT_EQ(back, small) << k;
+  }
+  TDynamicVector back;
+  in.ReadArrayOfExtended(back, MarelogVersion);
+  EXPECT_EQ(back, big);
+  std::string end;
+  in.ReadString(end, MarelogVersion);
+  EXPECT_EQ(end, "end");
+  EXPECT_EQ(in.BytesLeft(), 0);
+}
+
 TEST(ProjectFrame, OpenReportsFailuresAsTheProgramDoes) {
   TempDir dir;
   TScriptedPrompt prompt;

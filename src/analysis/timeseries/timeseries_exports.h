@@ -16,8 +16,6 @@ bool ExportTimeSeriesSpectrum(const std::filesystem::path& FileName, const TXYSe
                               std::int32_t EffectivePlotMode);
 
 enum class TWAFExportResult { Written, TooFewPoints, EmptyPrevious };
-inline constexpr const char* kEmptyPreviousWAFFile =
-    "The previous WAF file holds no frequencies. Nothing was written.";
 // The WAF correction file from the spectrum and target series of the chart; PreviousFile empty
 // or not existing means none. A previous file without a row writes nothing (EmptyPrevious).
 TWAFExportResult ExportTimeSeriesWAF(const std::filesystem::path& FileName,

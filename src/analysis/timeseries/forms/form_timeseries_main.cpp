@@ -17,6 +17,9 @@
 #include <filesystem>
 
 #include "analysis/timeseries/forms/form_more_options_timeseries.h"
+#include "analysis/timeseries/forms/form_timeseries_freq_chart.h"
+#include "analysis/timeseries/forms/form_timeseries_reports.h"
+#include "analysis/timeseries/forms/form_timeseries_tables.h"
 #include "analysis/timeseries/forms/form_transducer_setup.h"
 #include "analysis/timeseries/forms/timeseries_options_store.h"
 #include "analysis/timeseries/timeseries_progress.h"
@@ -412,6 +415,7 @@ void TFormTimeSeriesMain::BuildResultSide() {
   };
   GroupBoxOutputFreqDomainAnalysis = make("Output - Frequency Domain Analysis", PageControl1,
                                           ListViewFreqDomain, "ListViewFreqDomain");
+  BuildFreqChartPage();
   GroupBoxOutputTimeDomainAnalysis =
       make("Output - Time Domain Analysis", PageControl2, ListViewTimeDomain, "ListViewTimeDomain");
   auto* splitter = new QSplitter(Qt::Vertical, Panel1);
@@ -420,6 +424,8 @@ void TFormTimeSeriesMain::BuildResultSide() {
   (new QVBoxLayout(Panel1))->addWidget(splitter);
   GroupBoxOutputFreqDomainAnalysis->hide();
   GroupBoxOutputTimeDomainAnalysis->hide();
+  ResultTables = new TTimeSeriesResultTablesView(this);
+  Reports = new TTimeSeriesReports(this);
 
   Panel13 = new QWidget(this);
   Panel13->setObjectName("Panel13");
@@ -799,13 +805,7 @@ void TFormTimeSeriesMain::ButtonDefinePosDirClick() {
   ExecDialog(&dialog);
 }
 
-void TFormTimeSeriesMain::MainMenuReportOptionsClick() {
-  FormQROptions->Inputs = &Model.Inputs;
-  FormQROptions->Switches = &ReportSwitches;
-  FormQROptions->FreeReport = [this] { FreeReport(); };
-  FormQROptions->FormShow();
-  ExecDialog(FormQROptions);
-}
+void TFormTimeSeriesMain::MainMenuReportOptionsClick() { Reports->MainMenuReportOptionsClick(); }
 
 void TFormTimeSeriesMain::MainMenuAdvancedOptionsClick() {
   TFormMoreOptionsTimeSeries dialog(this);
@@ -821,11 +821,14 @@ void TFormTimeSeriesMain::UpdateMenuStartStopCalc(bool EndCalc) {
   if (!EndCalc) {
     GroupBoxOutputFreqDomainAnalysis->hide();
     GroupBoxOutputTimeDomainAnalysis->hide();
+    if (FreqChart) FreqChart->ClearTarget();
     FreeReport();
   }
+  if (Reports) Reports->SetOutputsEnabled(EndCalc);
 }
 
 void TFormTimeSeriesMain::FreeReport() {
+  if (Reports) Reports->ReleaseReport();
   if (!ReportDone) return;
   ReportDoneIndex = -1;
   ReportDone = false;
@@ -923,23 +926,8 @@ void TFormTimeSeriesMain::PollRun() {
 }
 
 void TFormTimeSeriesMain::RefillTables() {
-  auto fill = [](TSortListView* view, TResultTable& table) {
-    if (!table.RefillRequested && view->topLevelItemCount() == static_cast<int>(table.Rows.size()))
-      return;
-    view->clear();
-    view->SetColumns(table.Columns);
-    for (const TResultRow& row : table.Rows) {
-      std::vector<std::string> cells;
-      cells.reserve(row.Cells.size() + 1);
-      cells.push_back(NameWithoutFolder(row.Caption));
-      cells.insert(cells.end(), row.Cells.begin(), row.Cells.end());
-      view->AddRow(cells);
-    }
-    view->AdjustColumnWidthOfListView();
-    table.RefillRequested = false;
-  };
-  fill(ListViewFreqDomain, Model.Tables.FreqDomain);
-  fill(ListViewTimeDomain, Model.Tables.TimeDomain);
+  ResultTables->RefillTables();
+  if (FreqChart) FreqChart->SyncSelector();
   Model.Tables.SpectraSelectDataFile.ChangeRequested = false;
   Model.Tables.TimedomainSelectDataFile.ChangeRequested = false;
 }

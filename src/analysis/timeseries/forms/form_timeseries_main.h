@@ -31,7 +31,10 @@
 
 class TFormAddFile;
 struct TTimeSeriesExportChartState;
+class TTimeSeriesFreqChart;
 class TSortListView;
+class TTimeSeriesResultTablesView;
+class TTimeSeriesReports;
 class QAction;
 class QDialog;
 
@@ -98,6 +101,11 @@ class TFormTimeSeriesMain : public QWidget {
   QMenu* Run1;
   QAction *MainMenuStartCalculation, *MainMenuStopCalculation, *MainMenuAdvancedOptions;
   QMenu* PopupMenuRecentFiles;
+  // The "Graph" page of the frequency-domain output (form_timeseries_freq_chart.cpp).
+  TTimeSeriesFreqChart* FreqChart = nullptr;
+  void BuildFreqChartPage();
+  // "Reset order (no sorting)" of the frequency-domain table.
+  void Nosorting1Click();
 
   // ---- handlers ----
   void ComboBoxDataTypeToAnalyseChange();
@@ -133,6 +141,9 @@ class TFormTimeSeriesMain : public QWidget {
   void ExportDataforAllFilesClick();
   void BuildExportAllCommand();
   std::function<void(TTimeSeriesExportChartState&)> ExportChartState;
+  // The result tables' colours and pop-up menus, and the Report menu (children of the window).
+  TTimeSeriesResultTablesView* ResultTables = nullptr;
+  TTimeSeriesReports* Reports = nullptr;
 
   // ---- the run ----
   void ButtonStartCalcClick();

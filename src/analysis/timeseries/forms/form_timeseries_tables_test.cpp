@@ -1,0 +1,228 @@
+#include "analysis/timeseries/forms/form_timeseries_tables.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QHeaderView>
+#include <QImage>
+#include <QMenu>
+#include <QTabWidget>
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+
+#include "analysis/timeseries/forms/form_timeseries_tables_test_support.h"
+#include "ui/forms/sort_list_view.h"
+#include "ui/table_text.h"
+
+namespace {
+
+using timeseries_window_test::TWindowFixture;
+
+// Whether the row's rectangle in the rendered table holds a pixel of exactly that colour.
+bool RowShowsColour(TSortListView* view, int row, const QColor& colour) {
+  const QImage image = view->viewport()->grab().toImage();
+  const QRect r = view->visualItemRect(view->topLevelItem(row));
+  for (int y = std::max(0, r.top()); y <= std::min(image.height() - 1, r.bottom()); ++y)
+    for (int x = std::max(0, r.left()); x <= std::min(image.width() - 1, r.right()); ++x)
+      if (image.pixelColor(x, y).rgb() == colour.rgb()) return true;
+  return false;
+}
+
+std::vector<std::string> Column(TSortListView* view, int c) {
+  std::vector<std::string> out;
+  for (int i = 0; i < view->topLevelItemCount(); ++i)
+    out.push_back(view->topLevelItem(i)->text(c).toStdString());
+  return out;
+}
+
+class TimeSeriesTablesWindow : public ::testing::Test {
+ protected:
+  TWindowFixture W;
+  TFormTimeSeriesMain& F() { return *W.Form; }
+  TTimeSeriesResultTablesView& T() { return *W.Form->ResultTables; }
+};
+
+TEST_F(TimeSeriesTablesWindow, RowsTakeTheirResultsReliabilityColourAndStaleRowsKeepTheDefault) {
+  ASSERT_TRUE(W.Run(2)) << (W.Prompt.Messages.empty() ? "" : W.Prompt.Messages.back());
+  TSortListView* freq = F().ListViewFreqDomain;
+  TSortListView* time = F().ListViewTimeDomain;
+  ASSERT_EQ(freq->topLevelItemCount(), 4);
+  ASSERT_EQ(time->topLevelItemCount(), 4);
+  // The row keeps the data file's full name; the table shows it without the folder.
+  EXPECT_EQ(freq->topLevelItem(0)->text(0), "sea1.dat");
+  EXPECT_EQ(TTimeSeriesResultTablesView::RowOfItem(freq->topLevelItem(2)).Caption, W.Files[1]);
+
+  auto& out = F().Model.Results.TimeSeriesAnalysisIrregularResultsOutputWaveElevationArray;
+  const int freqLevels[4] = {0, 1, 2, 3};
+  const int timeLevels[4] = {3, 0, 0, 1};
+  for (int r = 0; r < 4; ++r) {
+    out[r / 2][r % 2].ReliabillityFreqDomain = freqLevels[r];
+    out[r / 2][r % 2].ReliabillityTimeDomain = timeLevels[r];
+  }
+  const QColor green(0, 255, 0), yellow(255, 255, 0), red(250, 58, 0);
+  const QColor byLevel[4] = {green, yellow, red, red};
+  F().resize(1200, 800);
+  F().show();
+  F().PageControl1->setCurrentIndex(0);
+  F().PageControl2->setCurrentIndex(0);
+  QApplication::processEvents();
+  for (int r = 0; r < 4; ++r) {
+    SCOPED_TRACE(r);
+    EXPECT_EQ(T().RowTextColour(TResultTableKind::FreqDomain, freq->topLevelItem(r)),
+              byLevel[freqLevels[r]]);
+    EXPECT_EQ(T().RowTextColour(TResultTableKind::TimeDomain, time->topLevelItem(r)),
+              byLevel[timeLevels[r]]);
+    EXPECT_TRUE(RowShowsColour(freq, r, byLevel[freqLevels[r]]));
+  }
+  EXPECT_FALSE(RowShowsColour(freq, 0, red));
+
+  // While a calculation runs no row is coloured.
+  F().Model.Choices.Calculating = true;
+  EXPECT_FALSE(T().RowTextColour(TResultTableKind::FreqDomain, freq->topLevelItem(0)));
+  EXPECT_FALSE(RowShowsColour(freq, 0, green));
+  F().Model.Choices.Calculating = false;
+
+  // A row whose channel is no longer selected for its file stands for nothing: default colour,
+  // never the colour of another channel of the file.
+  F().Model.Inputs.Gauge1ChannelNo[1] = {1, 3};
+  EXPECT_EQ(T().RowTextColour(TResultTableKind::FreqDomain, freq->topLevelItem(2)), red);
+  EXPECT_FALSE(T().RowTextColour(TResultTableKind::FreqDomain, freq->topLevelItem(3)));
+  EXPECT_FALSE(RowShowsColour(freq, 3, red));
+  // A row whose result record is missing keeps the default colour too.
+  out[0].pop_back();
+  EXPECT_FALSE(T().RowTextColour(TResultTableKind::FreqDomain, freq->topLevelItem(1)));
+
+  // The legend strip under each table.
+  QWidget* page = F().PageControl1->widget(0);
+  EXPECT_EQ(page->objectName(), "TabSheetFreqDomainTable");
+  QWidget* strip = page->findChild<QWidget*>("LegendStrip");
+  ASSERT_NE(strip, nullptr);
+  EXPECT_EQ(strip->height(), 20);
+  EXPECT_EQ(F().PageControl1->tabText(0), "Table");
+}
+
+TEST_F(TimeSeriesTablesWindow, CopySaveSortAndResetOrder) {
+  ASSERT_TRUE(W.Run(2));
+  TSortListView* freq = F().ListViewFreqDomain;
+  const TResultTable& copy = F().Model.Tables.FreqDomain;
+
+  // Copy All: header and every row, cells joined by TAB, every line ends with CR LF.
+  QApplication::clipboard()->clear();
+  T().PopUpFreqListViewCopyAllToClipBoard->trigger();
+  std::string expected;
+  for (std::size_t c = 0; c < copy.Columns.size(); ++c)
+    expected += (c ? "\t" : "") + copy.Columns[c];
+  expected += "\r\n";
+  for (const TResultRow& row : copy.Rows) {
+    expected += NameWithoutFolder(row.Caption);
+    for (const std::string& cell : row.Cells) expected += "\t" + cell;
+    expected += "\r\n";
+  }
+  EXPECT_EQ(QApplication::clipboard()->text().toStdString(), expected);
+
+  // Copy Selected: the selected rows only, no header.
+  freq->topLevelItem(3)->setSelected(true);
+  T().PopUpFreqListViewCopySelectedToClipBoard->trigger();
+  const std::string selected = QApplication::clipboard()->text().toStdString();
+  EXPECT_EQ(selected.rfind("sea2.dat\t2\t", 0), 0u) << selected;
+  EXPECT_EQ(std::count(selected.begin(), selected.end(), '\n'), 1);
+  freq->clearSelection();
+  W.Prompt.Messages.clear();
+  T().PopUpFreqListViewCopySelectedToClipBoard->trigger();
+  EXPECT_EQ(W.Prompt.Messages, std::vector<std::string>{kNoItemsSelected});
+  EXPECT_EQ(QApplication::clipboard()->text().toStdString(), selected) << "clipboard kept";
+
+  // Sorting by "Ch." descending survives a refill from the copy; Reset order brings back the
+  // calculation order.
+  freq->ColumnClick(1);
+  freq->ColumnClick(1);
+  EXPECT_EQ(Column(freq, 1), (std::vector<std::string>{"2", "2", "1", "1"}));
+  F().Model.Tables.FreqDomain.RefillRequested = true;
+  T().RefillTables();
+  EXPECT_EQ(Column(freq, 1), (std::vector<std::string>{"2", "2", "1", "1"}));
+  EXPECT_EQ(freq->SortColumnAscDesc, -1);
+  T().Nosorting1->trigger();
+  EXPECT_EQ(Column(freq, 0),
+            (std::vector<std::string>{"sea1.dat", "sea1.dat", "sea2.dat", "sea2.dat"}));
+  EXPECT_EQ(Column(freq, 1), (std::vector<std::string>{"1", "2", "1", "2"}));
+  EXPECT_EQ(freq->SortColumn, -1);
+  T().Nosorting1->trigger();  // on an unsorted table: unchanged
+  EXPECT_EQ(Column(freq, 1), (std::vector<std::string>{"1", "2", "1", "2"}));
+
+  // Save As: the table folder is where the dialog opens and is remembered; cancel writes nothing.
+  std::vector<TSaveDialogRequest> asked;
+  std::string answer = (W.Dir / "tables" / "freq.txt").string();
+  std::filesystem::create_directories(W.Dir / "tables");
+  T().ChooseSaveFile = [&](const TSaveDialogRequest& r) {
+    asked.push_back(r);
+    return answer;
+  };
+  T().PopUpFreqListViewSaveAs->trigger();
+  std::ifstream in(answer, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text.rfind("\r\nFile", 0), 0u) << "an empty first line, then the captions";
+  EXPECT_NE(text.find("sea2.dat"), std::string::npos);
+  EXPECT_NE(text.substr(text.size() - 2), "\r\n") << "no line break after the last row";
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].Filter, "Text Document|*.txt|All Files|*.*");
+  EXPECT_EQ(asked[0].DefaultExt, "txt");
+  EXPECT_EQ(T().DefaultTableDir, (W.Dir / "tables").string() + "/");
+  answer.clear();
+  T().PopUpTimeListViewSaveAs->trigger();
+  ASSERT_EQ(asked.size(), 2u);
+  EXPECT_EQ(asked[1].Folder, (W.Dir / "tables").string() + "/");
+  EXPECT_EQ(T().DefaultTableDir, (W.Dir / "tables").string() + "/") << "cancel changes nothing";
+
+  // An empty table copies nothing and says so.
+  F().Model.Tables.TimeDomain.Rows.clear();
+  F().Model.Tables.TimeDomain.RefillRequested = true;
+  T().RefillTables();
+  W.Prompt.Messages.clear();
+  T().PopUpTimeListViewCopyAllToClipBoard->trigger();
+  EXPECT_EQ(W.Prompt.Messages, std::vector<std::string>{kNoItemsInTable});
+}
+
+TEST_F(TimeSeriesTablesWindow, WaveComponentsOfTheOpenInSubmenuFollowTheDataType) {
+  // The open-in commands put their items into the submenus; the pop-up only decides which of
+  // the wave components are enabled.
+  for (QMenu* sub : {T().OpenSelectedChannelsInFreqDomain, T().OpenSelectedChannelsInTimeDomain}) {
+    for (const char* t : {"Show Signal", "Filtering", "Pressure to Elevation",
+                          "Reflection Analysis", "3D Wave Analysis"})
+      sub->addAction(t);
+    sub->actions()[2]->setProperty("TargetAvailable", false);
+  }
+  auto enabled = [](QMenu* sub) {
+    std::vector<bool> e;
+    for (QAction* a : sub->actions()) e.push_back(a->isEnabled());
+    return e;
+  };
+  struct TCase {
+    int DataType;
+    std::vector<bool> Enabled;
+  };
+  const TCase cases[] = {{0, {true, true, false, true, true}},
+                         {1, {true, true, false, true, true}},
+                         {2, {true, true, false, false, false}},
+                         {3, {true, true, false, false, false}},
+                         {4, {true, true, false, false, false}}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.DataType);
+    F().ComboBoxDataTypeToAnalyse->setCurrentIndex(c.DataType);
+    T().PopupMenuListViewFreqDomainPopup();
+    T().PopupMenuListViewTimeDomainPopup();
+    EXPECT_EQ(enabled(T().OpenSelectedChannelsInFreqDomain), c.Enabled);
+    EXPECT_EQ(enabled(T().OpenSelectedChannelsInTimeDomain), c.Enabled);
+  }
+  // The pop-up items.
+  std::vector<std::string> items;
+  for (QAction* a : T().PopupMenuListViewFreqDomain->actions())
+    if (!a->isSeparator()) items.push_back(a->text().toStdString());
+  EXPECT_EQ(items,
+            (std::vector<std::string>{"Copy All", "Copy Selected", "Save As...",
+                                      "Reset order (no sorting)", "Open Selected Channels In:"}));
+}
+
+}  // namespace

@@ -1,0 +1,83 @@
+#pragma once
+// A Time Series Analysis window for tests of its result side: irregular seas written as small
+// ASCII files (two gauges, 20 Hz), taken as the window's file list and analysed.
+#include <QLineEdit>
+#include <QSettings>
+#include <QTest>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "analysis/timeseries/forms/form_timeseries_main.h"
+#include "datafiles/forms/data_file_host.h"
+#include "testing/test_support.h"
+#include "ui/forms/recording_prompt_test_support.h"
+
+namespace timeseries_window_test {
+
+// Twelve components of amplitude `amplitude` at each of two gauges, 2048 samples at 20 Hz.
+inline std::string WriteSea(const marelog::testing::TempDir& dir, const std::string& name,
+                            double amplitude) {
+  const std::string path = (dir / name).string();
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  const double fs = 20.0;
+  for (int j = 0; j < 2048; ++j) {
+    const double t = j / fs;
+    double a = 0.0, b = 0.0;
+    for (int k = 0; k < 12; ++k) {
+      const double fr = 0.4 + 0.02 * k;
+      a += amplitude * std::sin(2.0 * M_PI * fr * t + 0.7 * k * k);
+      b += amplitude * std::sin(2.0 * M_PI * fr * t + 1.3 * k);
+    }
+    std::fprintf(f, "%.6f\t%.6f\r\n", a, b);
+  }
+  std::fclose(f);
+  return path;
+}
+
+struct TWindowFixture {
+  marelog::testing::TempDir Dir;
+  TRecordingPrompt Prompt;
+  std::unique_ptr<TFormTimeSeriesMain> Form;
+  std::vector<std::string> Files;
+
+  TWindowFixture() {
+    const QString file = QString::fromStdString((Dir / "Marelog3.conf").string());
+    DataFileHost().OpenSettings = [file] {
+      return std::make_unique<QSettings>(file, QSettings::IniFormat);
+    };
+    Form = std::make_unique<TFormTimeSeriesMain>();
+  }
+  ~TWindowFixture() {
+    Form.reset();
+    DataFileHost() = TDataFileHost();
+  }
+
+  static void Type(QLineEdit* e, const char* text) {
+    e->setText(text);
+    emit e->editingFinished();
+  }
+
+  // Takes `count` seas (file k with amplitude 0.01 k) and runs them; true when the run ended.
+  bool Run(int count) {
+    for (int k = 1; k <= count; ++k)
+      Files.push_back(WriteSea(Dir, "sea" + std::to_string(k) + ".dat", 0.01 * k));
+    Form->NumberOfProcessors = 4;
+    Form->TakeQueuedDataFiles(Files);
+    using C = TTimeSeriesControl;
+    Type(Form->Edit(C::EditNoHeadlines), "0");
+    Type(Form->Edit(C::EditSampleFreq), "20");
+    Type(Form->Edit(C::EditGauge1CoulumnNo), "1;2");
+    Type(Form->Edit(C::EditGauge1CalibCoef), "X");
+    Type(Form->Edit(C::EditWaterDepth), "0.5");
+    Type(Form->Edit(C::EditSeaBedSlope), "0");
+    Form->ButtonStartCalcClick();
+    // Bounded: a run of a few small files ends well within this.
+    for (int i = 0; i < 1200 && Form->Running(); ++i) QTest::qWait(100);
+    return !Form->Running() && Form->GroupBoxOutputFreqDomainAnalysis->isVisibleTo(Form.get());
+  }
+};
+
+}  // namespace timeseries_window_test
