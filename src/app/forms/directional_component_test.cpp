@@ -29,6 +29,7 @@
 #include "datafiles/forms/data_file_host.h"
 #include "testing/test_support.h"
 #include "ui/charts/chart.h"
+#include "ui/forms/export_all_dialog.h"
 #include "ui/forms/sort_list_view.h"
 
 namespace {
@@ -195,6 +196,33 @@ TEST(DirectionalComponent, FromTheSideBarThroughARunChartsExportsAndTheProject) 
     form->ExportChartSeries(true, bdm_series::Incident, (dir / "inc.txt").string());
     const std::string inc = ReadFileBytes(dir / "inc.txt");
     EXPECT_EQ(std::count(inc.begin(), inc.end(), '\n'), 127);
+    // Export Data for All Files: the 17 BDM kinds of both files into one folder; the shown
+    // file's files equal the exports of the shown file.
+    {
+      int kinds = 0;
+      form->ExecDialog = [&](QDialog* d) {
+        auto* e = dynamic_cast<TFormExportDataAllFiles*>(d);
+        ASSERT_NE(e, nullptr);
+        kinds = e->ComboBoxDataToExport->count();
+        e->EditOutputFolder->setText(QString::fromStdString((dir / "all").string()));
+        for (int k = 0; k < kinds; ++k) {
+          e->ComboBoxDataToExport->setCurrentIndex(k);
+          QTest::mouseClick(e->ButtonExportData, Qt::LeftButton);
+        }
+      };
+      form->ExportDataforAllFilesClick();
+      EXPECT_EQ(kinds, 17);
+      EXPECT_TRUE(prompt.Saw("Export to 2 files has been performed"));
+      const std::string shown = form->ComboBoxBDMSelectDataFile->currentText().toStdString();
+      EXPECT_EQ(ReadFileBytes(dir / "all" / (shown + "BDM_3DSpectrum.dat")), s3d);
+      EXPECT_EQ(ReadFileBytes(dir / "all" / (shown + "BDM_IncidentSpectrum.dat")), inc);
+      for (int k = 0; k < 2; ++k) {
+        const std::string entry = form->ComboBoxBDMSelectDataFile->itemText(k).toStdString();
+        const std::string spread =
+            ReadFileBytes(dir / "all" / (entry + "BDM_NormalisedOverallSpreadingFunction.dat"));
+        EXPECT_GT(std::count(spread.begin(), spread.end(), '\n'), 10) << entry;
+      }
+    }
     // The BDM report of the run: built once, then saved as PDF and as text from that build.
     EXPECT_TRUE(form->MainMenuPreviewReport->isEnabled());
     EXPECT_TRUE(form->MainMenuSaveReportAsPDF->isEnabled());

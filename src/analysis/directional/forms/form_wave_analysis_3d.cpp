@@ -465,6 +465,8 @@ void TFormWaveAnalysis3D::BuildChartMenu(bool BDM) {
     DefaultTableDir = std::filesystem::path(f).parent_path().string() + "/";
     ExportWAFFile(BDM, f, previous);
   });
+  menu->addAction("Export Data for All Files", this,
+                  &TFormWaveAnalysis3D::ExportDataforAllFilesClick);
   chart->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(chart, &QWidget::customContextMenuRequested, this,
           [this, menu, chart](const QPoint& pos) {

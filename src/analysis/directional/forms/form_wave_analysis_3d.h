@@ -150,6 +150,7 @@ class TFormWaveAnalysis3D : public QWidget {
   void TargetSpecChangeClick(bool BDM, bool AllFiles);
   void TargetSpectrumResetToTestParClick(bool BDM, bool AllFiles);
   void TargetSpectrumRemoveClick(bool BDM, bool AllFiles);
+  void ExportDataforAllFilesClick();
 
   // ---- report ----
   // The BDM report of the last run, built once and kept until the results or the range change.

@@ -157,6 +157,7 @@ class TFormReflectionMain : public QWidget {
   void ExportWAFFileClick();
   // "Add Distribution Function": the distribution dialog on the time chart's curve series.
   void PopUpTimeChartAddDistributionFunctionClick();
+  void ExportDataforAllFilesClick();
   void PopupMenuChartFreqDomainPopup();
   void PopupMenuChartTimeDomainPopup();
   // ---- target spectrum of the frequency chart (reflection_target_spectrum.cpp) ----

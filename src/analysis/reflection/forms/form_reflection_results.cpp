@@ -329,9 +329,8 @@ void TFormReflectionMain::BuildOutputPanels() {
                    [this] { PopUpTimeChartAddDistributionFunctionClick(); })
           ->setObjectName("AddDistributionFunction");
     }
-    QAction* all = m->addAction("Export Data for All Files");
-    all->setEnabled(false);  // the export dialog is not part of this version
-    all->setToolTip(kTargetNotAvailable);
+    QAction* all = m->addAction("Export Data for All Files", this,
+                                &TFormReflectionMain::ExportDataforAllFilesClick);
     if (freq) ExportDataforAllFiles = all;
     m->addAction("Properties", this, [this, freq] { PropertiesClick(freq); });
     chart->setContextMenuPolicy(Qt::CustomContextMenu);

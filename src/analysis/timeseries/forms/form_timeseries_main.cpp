@@ -178,6 +178,7 @@ TFormTimeSeriesMain::TFormTimeSeriesMain(QWidget* parent) : QWidget(parent) {
   ExecDialog = [](QDialog* d) { d->exec(); };
   BuildInputPanel();
   BuildResultSide();
+  BuildExportAllCommand();
 
   Run1 = new QMenu("&Calculation", this);
   MainMenuStartCalculation = Run1->addAction("&Start Calculation");

@@ -31,6 +31,7 @@
 #include "analysis/timeseries/timeseries_run_model.h"
 
 class TFormAddFile;
+struct TTimeSeriesExportChartState;
 class TTimeSeriesFreqChart;
 class TFormTimeSeriesTimeChart;
 class TSortListView;
@@ -137,6 +138,12 @@ class TFormTimeSeriesMain : public QWidget {
   // Report / Options...: the report texts, test range and switches.
   void MainMenuReportOptionsClick();
   TFormQROptionsTimeSeries* FormQROptions = nullptr;
+  // "Export Data for All Files" (the charts' pop-up menus list this action); the charts tell
+  // their plot mode, plotting paper and distribution through ExportChartState.
+  QAction* ExportDataforAllFiles = nullptr;
+  void ExportDataforAllFilesClick();
+  void BuildExportAllCommand();
+  std::function<void(TTimeSeriesExportChartState&)> ExportChartState;
   // The result tables' colours and pop-up menus, and the Report menu (children of the window).
   TTimeSeriesResultTablesView* ResultTables = nullptr;
   TTimeSeriesReports* Reports = nullptr;
