@@ -274,7 +274,9 @@ void TFormReflectionMain::BuildOutputPanels() {
       QAction* a =
           open->addAction(targets[t], this, [this, freq, t] { OpenSelectedItemsIn(freq, t); });
       // Only the 3D Wave Analysis target is part of this version, once the main window offers it.
-      if (t != 3 || !OpenIn3DWaveAnalysisHook()) {
+      const bool available = (t == 3 && OpenIn3DWaveAnalysisHook()) ||
+                             (t == 2 && OpenInTimeSeriesAnalysisHook());
+      if (!available) {
         a->setEnabled(false);
         a->setToolTip(kTargetNotAvailable);
         a->setStatusTip(kTargetNotAvailable);
@@ -585,6 +587,12 @@ void TFormReflectionMain::OpenSelectedItemsIn(bool Freq, int Target) {
   if (Target == 3 && OpenIn3DWaveAnalysisHook()) {
     OpenIn3DWaveAnalysisHook()(
         Build3DHandOver(Inputs, SelectedFileIndexes(captions, Inputs.FileNames)));
+    return;
+  }
+  if (Target == 2 && OpenInTimeSeriesAnalysisHook()) {
+    OpenInTimeSeriesAnalysisHook()(BuildTimeSeriesHandOver(
+        Inputs, SelectedFileIndexes(captions, Inputs.FileNames),
+        ReflectionAnalysisResultsInputArray));
     return;
   }
   // The other target windows are not part of this version.

@@ -10,8 +10,8 @@
 #include <functional>
 
 #include "analysis/timeseries/timeseries_run_model.h"
+#include "ui/edit_rules.h"  // kSeeDetails
 
-inline constexpr const char* kSeeDetails = "See Details";
 inline constexpr const char* kInvalidTestRange = "Invalid test range";
 
 struct TReportSwitches {
