@@ -177,3 +177,8 @@ std::function<void(const T3DHandOver&)>& OpenInReflectionAnalysisHook() {
   static std::function<void(const T3DHandOver&)> hook;
   return hook;
 }
+
+std::function<void(const TTimeSeriesHandOver&)>& OpenInTimeSeriesAnalysisHook() {
+  static std::function<void(const TTimeSeriesHandOver&)> hook;
+  return hook;
+}

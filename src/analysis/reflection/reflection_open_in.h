@@ -72,3 +72,6 @@ T3DHandOver HandOverOfFiles(std::vector<TTimeSeriesHandOverFile> Files);
 // takes the handed-over files. Empty while the target is not available.
 std::function<void(const T3DHandOver&)>& OpenIn3DWaveAnalysisHook();
 std::function<void(const T3DHandOver&)>& OpenInReflectionAnalysisHook();
+// Installed by the main window: open a new Time Series Analysis window with the handed-over
+// files. Empty while the target is not available.
+std::function<void(const TTimeSeriesHandOver&)>& OpenInTimeSeriesAnalysisHook();

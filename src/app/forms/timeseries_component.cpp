@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "analysis/reflection/reflection_open_in.h"
 #include "analysis/timeseries/forms/form_timeseries_main.h"
 #include "app/forms/form_main.h"
 #include "app/main_services.h"
@@ -75,4 +76,13 @@ void TTimeSeriesComponent::closeEvent(QCloseEvent* event) {
 void RegisterTimeSeriesComponent() {
   RegisterComponentFactory(TComponentKind::TimeSeriesAnalysis,
                            [] { return new TTimeSeriesComponent(); });
+  // Files handed over by another component's result table open in a new window.
+  OpenInTimeSeriesAnalysisHook() = [](const TTimeSeriesHandOver& HandOver) {
+    TComponentWindow* w =
+        FormMain ? FormMain->NewCalcExecute(TComponentKind::TimeSeriesAnalysis) : nullptr;
+    if (auto* c = dynamic_cast<TTimeSeriesComponent*>(w))
+      c->Form->TakeHandOver(HandOver);
+    else
+      UiPrompt().Tell(kTargetNotAvailable, TPromptKind::Information);
+  };
 }

@@ -1,6 +1,9 @@
 #include "analysis/directional/forms/form_wave_analysis_3d.h"
 
 #include <QAction>
+#include <QClipboard>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QApplication>
 #include <QDate>
 #include <QDesktopServices>
@@ -32,6 +35,7 @@
 #include "types/main_settings.h"
 #include "types/number_text.h"
 #include "ui/charts/chart.h"
+#include "ui/charts/chart_properties_dialog.h"
 #include "ui/edit_rules.h"
 #include "ui/forms/sort_list_view.h"
 #include "ui/forms/ui_prompt.h"
@@ -367,6 +371,11 @@ QGroupBox* TFormWaveAnalysis3D::BuildOutputGroup(bool BDM) {
   controls->addWidget(type, 1);
   controls->addWidget(levelLabel);
   controls->addWidget(level);
+  auto* openGl = new QCheckBox("Open GL");
+  openGl->setObjectName(BDM ? "CheckBoxBDMOpenGL" : "CheckBoxMLMOpenGL");
+  controls->addWidget(openGl);
+  (BDM ? CheckBoxBDMOpenGL : CheckBoxMLMOpenGL) = openGl;
+  connect(openGl, &QCheckBox::clicked, this, [this, BDM] { CheckBoxOpenGLClick(BDM); });
   auto* gv = new QVBoxLayout(graphPage);
   gv->addLayout(controls);
   gv->addWidget(chart, 1);
@@ -397,6 +406,8 @@ void TFormWaveAnalysis3D::BuildChartMenu(bool BDM) {
   TMarelogChart* chart = BDM ? ChartBDM : ChartMLM;
   auto* menu = new QMenu(this);
   (BDM ? PopupMenuChartBDM : PopupMenuChartMLM) = menu;
+  menu->addAction("Copy to Clipboard", this, [this, BDM] { CopyChartToClipboardClick(BDM); })
+      ->setObjectName(BDM ? "PopUpBDMChartCopytoClipboard" : "PopUpMLMChartCopytoClipboard");
   QAction* save = menu->addAction("Save As...");
   connect(save, &QAction::triggered, this, [this, chart] {
     const std::string f = ChooseSaveFile("Save chart", "PNG picture (*.png);;PDF (*.pdf)");
@@ -408,6 +419,8 @@ void TFormWaveAnalysis3D::BuildChartMenu(bool BDM) {
       ShowErrorMessage(e.what());
     }
   });
+  menu->addAction("Print", this, [this, BDM] { PrintChartClick(BDM); })
+      ->setObjectName(BDM ? "PopUpBDMChartPrint" : "PopUpMLMChartPrint");
   QAction* distribution = menu->addAction("Add Standard Distribution");
   distribution->setObjectName(BDM ? "PopUpBDMChartAddStandardDistribution"
                                   : "PopUpMLMChartAddStandardDistribution");
@@ -467,6 +480,8 @@ void TFormWaveAnalysis3D::BuildChartMenu(bool BDM) {
   });
   menu->addAction("Export Data for All Files", this,
                   &TFormWaveAnalysis3D::ExportDataforAllFilesClick);
+  menu->addAction("Properties", this, [this, BDM] { ChartPropertiesClick(BDM); })
+      ->setObjectName(BDM ? "ChartPropertiesBDM" : "ChartPropertiesMLM");
   chart->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(chart, &QWidget::customContextMenuRequested, this,
           [this, menu, chart](const QPoint& pos) {
@@ -1405,6 +1420,48 @@ void TFormWaveAnalysis3D::ComboBoxGraphTypeChange(bool BDM) {
 
 void TFormWaveAnalysis3D::ComboBoxLevelChange(bool BDM) { DrawChart(BDM); }
 
+void TFormWaveAnalysis3D::CopyChartToClipboardClick(bool BDM) {
+  QApplication::clipboard()->setImage((BDM ? ChartBDM : ChartMLM)->toPixmap().toImage());
+}
+
+void TFormWaveAnalysis3D::PrintChartClick(bool BDM) {
+  TMarelogChart* chart = BDM ? ChartBDM : ChartMLM;
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setPageOrientation(QPageLayout::Landscape);
+  if (ChoosePrinter) {
+    if (!ChoosePrinter(printer)) return;
+  } else {
+    QPrintDialog dialog(&printer, this);
+    if (dialog.exec() != QDialog::Accepted) return;
+  }
+  QCPPainter painter;
+  if (!painter.begin(&printer)) {
+    ShowErrorMessage("The chart could not be printed");
+    return;
+  }
+  // The chart at its screen size, scaled to the page width.
+  const QRect page = printer.pageLayout().paintRectPixels(printer.resolution());
+  const int w = std::max(chart->width(), 1), h = std::max(chart->height(), 1);
+  const double scale = std::min(page.width() / static_cast<double>(w),
+                                page.height() / static_cast<double>(h));
+  painter.scale(scale, scale);
+  chart->toPainter(&painter, w, h);
+  painter.end();
+}
+
+void TFormWaveAnalysis3D::ChartPropertiesClick(bool BDM) {
+  TFormChartProperties dialog(BDM ? ChartBDM : ChartMLM, this);
+  dialog.setWindowTitle("Editing Chart...");
+  ExecDialog(&dialog);
+}
+
+void TFormWaveAnalysis3D::CheckBoxOpenGLClick(bool BDM) {
+  // QCustomPlot's OpenGL drawing; without OpenGL support in the chart library it stays off.
+  TMarelogChart* chart = BDM ? ChartBDM : ChartMLM;
+  const bool on = (BDM ? CheckBoxBDMOpenGL : CheckBoxMLMOpenGL)->isChecked();
+  if (chart->openGl() != on) chart->setOpenGl(on);
+}
+
 bool TFormWaveAnalysis3D::TargetSpectrum(bool BDM, TSeriesPoints& Points,
                                          std::string& Description) const {
   Points = {};
@@ -1431,6 +1488,14 @@ void TFormWaveAnalysis3D::DrawChart(bool BDM) {
   const TDirectionalChartData& d = BDM ? ChartDataBDM : ChartDataMLM;
   const int t = (BDM ? ComboBoxBDMGraphType : ComboBoxMLMGraphType)->currentIndex();
   const int v = (BDM ? ComboBoxBDMLevel : ComboBoxMLMLevel)->currentIndex();
+  // Open GL is offered for the surface only; any other view switches it off.
+  QCheckBox* openGl = BDM ? CheckBoxBDMOpenGL : CheckBoxMLMOpenGL;
+  const bool surface = t == 0 && v == 0;
+  if (!surface && openGl->isChecked()) {
+    openGl->setChecked(false);
+    CheckBoxOpenGLClick(BDM);
+  }
+  openGl->setEnabled(surface);
   while (chart->SeriesCount() > 0) chart->RemoveSeries(chart->SeriesCount() - 1);
   for (int i = chart->plottableCount() - 1; i >= 0; --i)
     if (qobject_cast<QCPColorMap*>(chart->plottable(i))) chart->removePlottable(i);

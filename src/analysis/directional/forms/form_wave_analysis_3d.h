@@ -5,6 +5,7 @@
 // reflection coefficient; main directions and spreading; overall spreading function), can be
 // exported, and the whole state is kept in a "3D Wave Analysis" project. The run is polled by a
 // 300 ms timer; nothing blocks the window.
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -85,6 +86,8 @@ class TFormWaveAnalysis3D : public QWidget {
   QComboBox *ComboBoxBDMSelectDataFile, *ComboBoxBDMGraphType, *ComboBoxBDMLevel;
   QComboBox *ComboBoxMLMSelectDataFile, *ComboBoxMLMGraphType, *ComboBoxMLMLevel;
   QLabel *LabelLevelBDM, *LabelLevelMLM;
+  // "Open GL": the chart's OpenGL drawing, offered for the surface view only.
+  QCheckBox *CheckBoxBDMOpenGL, *CheckBoxMLMOpenGL;
   QWidget* Panel13;
   QLabel *LabelStatusBar1, *LabelStatusBar3;
   QProgressBar* ProgressBarTotal;
@@ -151,6 +154,14 @@ class TFormWaveAnalysis3D : public QWidget {
   void TargetSpectrumResetToTestParClick(bool BDM, bool AllFiles);
   void TargetSpectrumRemoveClick(bool BDM, bool AllFiles);
   void ExportDataforAllFilesClick();
+  // Chart commands: the chart as a picture on the clipboard, on the printer, and the chart
+  // editor ("Editing Chart...").
+  void CopyChartToClipboardClick(bool BDM);
+  void PrintChartClick(bool BDM);
+  void ChartPropertiesClick(bool BDM);
+  void CheckBoxOpenGLClick(bool BDM);
+  // Sets up the printer of a print command (tests print to a PDF file); false cancels.
+  std::function<bool(class QPrinter&)> ChoosePrinter;
 
   // ---- report ----
   // The BDM report of the last run, built once and kept until the results or the range change.

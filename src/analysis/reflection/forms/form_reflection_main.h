@@ -272,6 +272,10 @@ class TFormReflectionMain : public QWidget {
   void DrawTimeSeriesChart(const TTimeChartSeries& S, bool Irregular);
   std::vector<std::string> SelectedCaptions(bool Freq) const;
   std::unique_ptr<TIncidentWaveMarks> marks_;
+  // The mark texts of the incident series and the measured distribution while "Show Marks"
+  // is checked, each shown with its series.
+  void DrawTimeDomainMarks();
+  std::vector<class QCPItemText*> markItems_;
   std::unique_ptr<TReflectionReport> report_;
   std::vector<bool> prepared_;
   void ShowDetailsButtons();

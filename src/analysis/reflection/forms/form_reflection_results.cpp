@@ -274,7 +274,9 @@ void TFormReflectionMain::BuildOutputPanels() {
       QAction* a =
           open->addAction(targets[t], this, [this, freq, t] { OpenSelectedItemsIn(freq, t); });
       // Only the 3D Wave Analysis target is part of this version, once the main window offers it.
-      if (t != 3 || !OpenIn3DWaveAnalysisHook()) {
+      const bool available = (t == 3 && OpenIn3DWaveAnalysisHook()) ||
+                             (t == 2 && OpenInTimeSeriesAnalysisHook());
+      if (!available) {
         a->setEnabled(false);
         a->setToolTip(kTargetNotAvailable);
         a->setStatusTip(kTargetNotAvailable);
@@ -587,6 +589,12 @@ void TFormReflectionMain::OpenSelectedItemsIn(bool Freq, int Target) {
         Build3DHandOver(Inputs, SelectedFileIndexes(captions, Inputs.FileNames)));
     return;
   }
+  if (Target == 2 && OpenInTimeSeriesAnalysisHook()) {
+    OpenInTimeSeriesAnalysisHook()(BuildTimeSeriesHandOver(
+        Inputs, SelectedFileIndexes(captions, Inputs.FileNames),
+        ReflectionAnalysisResultsInputArray));
+    return;
+  }
   // The other target windows are not part of this version.
   UiPrompt().Tell(kTargetNotAvailable, TPromptKind::Information);
 }
@@ -699,6 +707,7 @@ void TFormReflectionMain::DrawTimeSeriesChart(const TTimeChartSeries& s, bool) {
 void TFormReflectionMain::ComboBoxTimeDomainSelectDataFileChange() {
   for (int k = 0; k < ChartTimeDomain->SeriesCount(); ++k) ChartTimeDomain->Series(k)->Clear();
   marks_.reset();
+  DrawTimeDomainMarks();
   const int i = ComboBoxTimedomainSelectDataFile->currentIndex();
   const std::size_t f = static_cast<std::size_t>(i);
   if (i < 0 || f >= ReflectionAnalysisResultsInputArray.size()) {
@@ -786,10 +795,46 @@ void TFormReflectionMain::ComboBoxXAxisTimeDomainChange() {
 }
 
 void TFormReflectionMain::CheckBoxGraphTimeDomainMarksClick() {
-  // Marks are the wave texts of the points; the chart shows them as its tool tips.
-  ChartTimeDomain->setToolTip(CheckBoxGraphTimeDomainMarks->isChecked()
-                                  ? "Move the mouse over a wave crest for its height and period"
-                                  : QString());
+  DrawTimeDomainMarks();
+  ChartTimeDomain->Refresh();
+}
+
+void TFormReflectionMain::DrawTimeDomainMarks() {
+  for (QCPItemText* t : markItems_) ChartTimeDomain->removeItem(t);
+  markItems_.clear();
+  const int i = ComboBoxTimedomainSelectDataFile->currentIndex();
+  const std::size_t f = static_cast<std::size_t>(i);
+  if (!CheckBoxGraphTimeDomainMarks->isChecked() || i < 0 ||
+      f >= ReflectionAnalysisIrregularResultsOutputArray.size())
+    return;
+  // A mark stands above its point: the point's values as text, lines apart.
+  auto mark = [this](TChartSeries* s, std::size_t v, const std::string& text) {
+    if (text.empty() || !s->Active()) return;
+    auto* t = new QCPItemText(ChartTimeDomain);
+    QString q = QString::fromStdString(text);
+    q.replace('\r', '\n');
+    t->setText(q);
+    t->position->setType(QCPItemPosition::ptPlotCoords);
+    if (s->Graph()) t->position->setAxes(ChartTimeDomain->BottomAxis(), s->Graph()->valueAxis());
+    t->position->setCoords(s->XValues()[v], s->YValues()[v]);
+    t->setPositionAlignment(Qt::AlignHCenter | Qt::AlignBottom);
+    t->setPadding(QMargins(2, 1, 2, 1));
+    t->setBrush(QColor(255, 255, 225));
+    t->setPen(QPen(Qt::gray));
+    QFont font = t->font();
+    font.setPointSize(7);
+    t->setFont(font);
+    t->setClipToAxisRect(true);
+    markItems_.push_back(t);
+  };
+  TChartSeries* incident = ChartTimeDomain->Series(1);
+  if (marks_)
+    for (std::size_t v = 0; v < incident->Count(); ++v)
+      mark(incident, v, marks_->Text(static_cast<std::int64_t>(v)));
+  TChartSeries* measured = ChartTimeDomain->Series(5);
+  const auto& out = ReflectionAnalysisIrregularResultsOutputArray[f];
+  for (std::size_t v = 0; v < measured->Count(); ++v)
+    mark(measured, v, IncidentProbabilityMarkText(out, static_cast<std::int64_t>(v)));
 }
 
 void TFormReflectionMain::ComboBoxTimeDomainGraphTypeChange() {
@@ -854,6 +899,7 @@ void TFormReflectionMain::ComboBoxTimeDomainGraphTypeChange() {
     c->RescaleToSeries();
     if (type == 0) c->RightAxis()->setRange(0.0, 1.0);
   }
+  DrawTimeDomainMarks();
   c->Refresh();
 }
 

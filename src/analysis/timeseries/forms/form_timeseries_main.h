@@ -137,6 +137,8 @@ class TFormTimeSeriesMain : public QWidget {
   void ButtonDefinePosDirClick();
   // Report / Options...: the report texts, test range and switches.
   void MainMenuReportOptionsClick();
+  // A new window takes the files handed over by another component's result table.
+  void TakeHandOver(const struct TTimeSeriesHandOver& HandOver);
   TFormQROptionsTimeSeries* FormQROptions = nullptr;
   // "Export Data for All Files" (the charts' pop-up menus list this action); the charts tell
   // their plot mode, plotting paper and distribution through ExportChartState.
