@@ -8,6 +8,7 @@
 
 #include "analysis/reflection/reflection_open_in.h"
 #include "analysis/timeseries/forms/form_timeseries_main.h"
+#include "analysis/timeseries/forms/form_timeseries_reports.h"
 #include "app/forms/form_main.h"
 #include "app/main_services.h"
 #include "datafiles/zip_members.h"
@@ -86,3 +87,9 @@ void RegisterTimeSeriesComponent() {
       UiPrompt().Tell(kTargetNotAvailable, TPromptKind::Information);
   };
 }
+
+bool TTimeSeriesComponent::ReportPreviewEnabled() const {
+  return Form->Reports && Form->Reports->MainMenuPreviewReport->isEnabled();
+}
+
+void TTimeSeriesComponent::PreviewReport() { Form->Reports->MainMenuPreviewReportClick(); }

@@ -20,6 +20,8 @@ class TTimeSeriesComponent : public TComponentWindow {
   void TakeQueuedDataFiles(const std::vector<std::string>& Files) override;
   void StartCalculation() override;
   bool CalculationRunning() const override;
+  bool ReportPreviewEnabled() const override;
+  void PreviewReport() override;
 
  protected:
   // A running calculation refuses every close, also without the save question.

@@ -1,7 +1,12 @@
 #include "analysis/timeseries/forms/timeseries_export_all.h"
 
+#include <algorithm>
+
 #include "analysis/reflection/reflection_charts_series.h"
+#include "analysis/timeseries/forms/form_timeseries_freq_chart.h"
 #include "analysis/timeseries/forms/form_timeseries_main.h"
+#include "analysis/timeseries/forms/form_timeseries_peak_papers.h"
+#include "analysis/timeseries/forms/form_timeseries_time_chart.h"
 #include "analysis/timeseries/timeseries_chart_frequency.h"
 #include "analysis/timeseries/timeseries_chart_time.h"
 #include "analysis/timeseries/timeseries_exports.h"
@@ -186,7 +191,7 @@ bool TTimeSeriesExportAllOwner::WriteExport(std::int32_t Kind, std::int32_t Entr
     const auto* o = file ? At(*file, c) : nullptr;
     if (!o) return false;
     return series(WaveHeightDistributionOf(o->ArrayWaveDistribution, o->Hm, o->Hs,
-                                               k == "Wave Height Distribution H/Hm" ? 0 : 1)
+                                           k == "Wave Height Distribution H/Hm" ? 0 : 1)
                       .Measured);
   }
   if (k == "Individual Minimum Force Peaks") return matrix(TResultMatrixKind::MinForcePeaks);
@@ -238,4 +243,20 @@ void TFormTimeSeriesMain::BuildExportAllCommand() {
   ExportDataforAllFiles->setObjectName("ExportDataforAllFiles");
   connect(ExportDataforAllFiles, &QAction::triggered, this,
           &TFormTimeSeriesMain::ExportDataforAllFilesClick);
+  // The command sits in the pop-up menus of both charts; the exported series follow their
+  // current plot mode, paper and distribution.
+  if (FreqChart) FreqChart->SetExportDataForAllFiles([this] { ExportDataforAllFilesClick(); });
+  if (TimeChart) {
+    connect(TimeChart->PopUpTimeChartExportDataForAllFiles, &QAction::triggered, this,
+            &TFormTimeSeriesMain::ExportDataforAllFilesClick);
+  }
+  ExportChartState = [this](TTimeSeriesExportChartState& c) {
+    if (FreqChart) c.SpectraPlotMode = FreqChart->SpectraPlotMode;
+    if (TimeChart && TimeChart->PeakPapers) {
+      c.Paper = static_cast<TPlotPaper>(
+          std::clamp(TimeChart->PeakPapers->ComboBoxPlottingPaper->currentIndex(), 0, 2));
+      c.Distribution = static_cast<TShownDistribution>(
+          std::clamp(TimeChart->PeakPapers->ComboBoxShowDistribution->currentIndex(), 0, 3));
+    }
+  };
 }

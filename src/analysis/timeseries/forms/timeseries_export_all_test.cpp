@@ -11,7 +11,9 @@
 #include <cstdio>
 #include <fstream>
 
+#include "analysis/timeseries/forms/form_timeseries_freq_chart.h"
 #include "analysis/timeseries/forms/form_timeseries_main.h"
+#include "analysis/timeseries/forms/form_timeseries_time_chart.h"
 #include "datafiles/forms/data_file_host.h"
 #include "testing/test_support.h"
 #include "ui/forms/recording_prompt_test_support.h"
@@ -92,7 +94,17 @@ TEST(TimeSeriesExportAll, WindowExportsEveryKindOfEachEntryUnderItsName) {
       }
     };
     prompt.Messages.clear();
-    w.ExportDataforAllFilesClick();
+    // Reached from the pop-up menus of both charts.
+    ASSERT_TRUE(w.FreqChart->PopUpFreqChartExportDataForAllFiles->isEnabled());
+    {
+      auto exportAll = w.ExecDialog;
+      bool opened = false;
+      w.ExecDialog = [&](QDialog* d) { opened = dynamic_cast<TFormExportDataAllFiles*>(d); };
+      w.TimeChart->PopUpTimeChartExportDataForAllFiles->trigger();
+      EXPECT_TRUE(opened);
+      w.ExecDialog = exportAll;
+    }
+    w.FreqChart->PopUpFreqChartExportDataForAllFiles->trigger();
     EXPECT_EQ(kinds, (std::vector<std::string>{
                          "Spectrum", "Individual Waves", "Wave Height Distribution H/Hm",
                          "Wave Height Distribution H/Hs", "Groupiness Factor"}));
