@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "analysis/timeseries/forms/form_timeseries_main.h"
+#include "analysis/timeseries/forms/form_timeseries_tables_test_support.h"
 #include "analysis/timeseries/timeseries_exports.h"
 #include "datafiles/forms/data_file_host.h"
 #include "testing/test_support.h"
@@ -33,22 +34,9 @@ struct TPrompt : TUserPrompt {
   }
 };
 
-// An irregular sea of twelve components of amplitude a (0.40 .. 0.62 Hz) at two gauges, 20 Hz.
-std::string WriteSea(const TempDir& dir, const std::string& name, double a) {
-  const std::string path = (dir / name).string();
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  for (int j = 0; j < 4096; ++j) {
-    const double t = j / 20.0;
-    double x = 0.0, y = 0.0;
-    for (int k = 0; k < 12; ++k) {
-      const double fr = 0.4 + 0.02 * k;
-      x += a * std::sin(2.0 * M_PI * fr * t + 0.7 * k * k);
-      y += a * std::sin(2.0 * M_PI * fr * t + 1.3 * k);
-    }
-    std::fprintf(f, "%.6f\t%.6f\r\n", x, y);
-  }
-  std::fclose(f);
-  return path;
+// The shared two-gauge irregular sea, 4096 samples at 20 Hz.
+std::string WriteSea(const TempDir& dir, const std::string& name, double amplitude) {
+  return timeseries_window_test::WriteSea(dir, name, amplitude, 4096);
 }
 
 // A regular wave of amplitude a and period 2 s at one gauge, 20 Hz, 100 periods.

@@ -17,13 +17,14 @@
 
 namespace timeseries_window_test {
 
-// Twelve components of amplitude `amplitude` at each of two gauges, 2048 samples at 20 Hz.
+// Twelve components of amplitude `amplitude` (0.40 .. 0.62 Hz) at each of two gauges, `samples`
+// samples at 20 Hz, ASCII with tab-separated columns.
 inline std::string WriteSea(const marelog::testing::TempDir& dir, const std::string& name,
-                            double amplitude) {
+                            double amplitude, int samples = 2048) {
   const std::string path = (dir / name).string();
   std::FILE* f = std::fopen(path.c_str(), "wb");
   const double fs = 20.0;
-  for (int j = 0; j < 2048; ++j) {
+  for (int j = 0; j < samples; ++j) {
     const double t = j / fs;
     double a = 0.0, b = 0.0;
     for (int k = 0; k < 12; ++k) {

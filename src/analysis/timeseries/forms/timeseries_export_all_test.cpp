@@ -13,6 +13,7 @@
 
 #include "analysis/timeseries/forms/form_timeseries_freq_chart.h"
 #include "analysis/timeseries/forms/form_timeseries_main.h"
+#include "analysis/timeseries/forms/form_timeseries_tables_test_support.h"
 #include "analysis/timeseries/forms/form_timeseries_time_chart.h"
 #include "datafiles/forms/data_file_host.h"
 #include "testing/test_support.h"
@@ -25,21 +26,9 @@ namespace fs = std::filesystem;
 using marelog::testing::TempDir;
 using C = TTimeSeriesControl;
 
+// The shared two-gauge irregular sea, 4096 samples at 20 Hz.
 std::string WriteSea(const TempDir& dir, const std::string& name, double amplitude) {
-  const std::string path = (dir / name).string();
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  for (int j = 0; j < 4096; ++j) {
-    const double t = j / 20.0;
-    double a = 0.0, b = 0.0;
-    for (int k = 0; k < 12; ++k) {
-      const double fr = 0.4 + 0.02 * k;
-      a += amplitude * std::sin(2.0 * M_PI * fr * t + 0.7 * k * k);
-      b += amplitude * std::sin(2.0 * M_PI * fr * t + 1.3 * k);
-    }
-    std::fprintf(f, "%.6f\t%.6f\r\n", a, b);
-  }
-  std::fclose(f);
-  return path;
+  return timeseries_window_test::WriteSea(dir, name, amplitude, 4096);
 }
 
 std::vector<std::string> Lines(const fs::path& p) {
