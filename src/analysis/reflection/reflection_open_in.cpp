@@ -109,6 +109,12 @@ TTimeSeriesHandOver BuildTimeSeriesHandOver(const TReflectionInputs& In,
     v.SeaBedSlope.assign(gauges, At(In.SeaBedSlope, f));
     h.Files.push_back(std::move(v));
   }
+  return TimeSeriesHandOverOfFiles(std::move(h.Files));
+}
+
+TTimeSeriesHandOver TimeSeriesHandOverOfFiles(std::vector<TTimeSeriesHandOverFile> Files) {
+  TTimeSeriesHandOver h;
+  h.Files = std::move(Files);
   const std::size_t n = h.Files.size();
   h.ShowDetailsButtons = n > 1;
   h.EditDataFiles =

@@ -51,6 +51,9 @@ struct TTimeSeriesHandOver {
 };
 // The water depth handed over is that at the time-domain output position (depth at gauge 1
 // minus slope times the coordinate of the file's input record).
+// The hand-over of the given files (each once, in order) with the edit texts: the name or the
+// count of files, and each common value or "See Details".
+TTimeSeriesHandOver TimeSeriesHandOverOfFiles(std::vector<TTimeSeriesHandOverFile> Files);
 TTimeSeriesHandOver BuildTimeSeriesHandOver(const TReflectionInputs& In,
                                             const std::vector<std::int32_t>& SelectedFiles,
                                             const TReflectionAnalysisResultsInputArray& Records);

@@ -350,6 +350,29 @@ TEST(DirectionalComponent, FromTheSideBarThroughARunChartsExportsAndTheProject) 
     EXPECT_EQ(reflEdit("EditPointsToSkipStart"), "See Details");
     EXPECT_TRUE(reflDetails("ButtonDetails5"));
     EXPECT_FALSE(reflDetails("ButtonDetails16"));
+    // Time Series Analysis: each file once with its gauges, offsets 0, its depth at every
+    // gauge and no points to skip.
+    {
+      const TTimeSeriesHandOver ts = form->TimeSeriesHandOver(
+          {form->Inputs.FileNames[1], form->Inputs.FileNames[0], form->Inputs.FileNames[1]});
+      ASSERT_EQ(ts.Files.size(), 2u);
+      EXPECT_EQ(ts.Files[0].FileName, form->Inputs.FileNames[1]);
+      const WaveGaugeRecordArray& gauges = form->Inputs.WaveGaugeSetup[1];
+      ASSERT_FALSE(gauges.empty());
+      ASSERT_EQ(ts.Files[0].ChannelNo.size(), gauges.size());
+      for (std::size_t g = 0; g < gauges.size(); ++g) {
+        EXPECT_EQ(ts.Files[0].ChannelNo[g], gauges[g].ChannelNo);
+        EXPECT_EQ(ts.Files[0].CalibFunction[g], gauges[g].CalibFunction);
+      }
+      EXPECT_EQ(ts.Files[0].Offset, TDynamicVector(gauges.size(), 0.0));
+      EXPECT_EQ(ts.Files[0].WaterDepth, TDynamicVector(gauges.size(), 0.5));
+      EXPECT_EQ(ts.Files[0].PointsToSkipStart, 0);  // 7 in the 3D window
+      EXPECT_TRUE(ts.Files[0].TestParameters.ChannelSpecParOverride.empty());
+      EXPECT_EQ(ts.EditDataFiles, "2 files selected");
+      EXPECT_EQ(ts.EditSampleFreq, "10");
+      EXPECT_EQ(ts.EditPointsToSkipStart, "0");
+      EXPECT_TRUE(ts.ShowDetailsButtons);
+    }
     // No selected row opens nothing.
     form->ListViewBDM->clearSelection();
     form->OpenSelectedItemsInReflectionAnalysis(form->ListViewBDM);

@@ -1,16 +1,16 @@
 #include "analysis/directional/forms/form_wave_analysis_3d.h"
 
 #include <QAction>
-#include <QClipboard>
-#include <QPrintDialog>
-#include <QPrinter>
 #include <QApplication>
+#include <QClipboard>
 #include <QDate>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLocale>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QProgressDialog>
 #include <QSplitter>
 #include <QTreeWidgetItem>
@@ -536,6 +536,11 @@ void TFormWaveAnalysis3D::BuildTableMenu(bool BDM) {
               [this, table] { OpenSelectedItemsInReflectionAnalysis(table); });
       continue;
     }
+    if (std::string(target) == "Time Series Analysis" && OpenInTimeSeriesAnalysisHook()) {
+      connect(a, &QAction::triggered, this,
+              [this, table] { OpenSelectedItemsInTimeSeriesAnalysis(table); });
+      continue;
+    }
     a->setEnabled(false);
     a->setToolTip(kNotAvailable);
   }
@@ -811,16 +816,61 @@ T3DHandOver TFormWaveAnalysis3D::ReflectionHandOver(
   return HandOverOfFiles(std::move(files));
 }
 
-void TFormWaveAnalysis3D::OpenSelectedItemsInReflectionAnalysis(TSortListView* ListView) {
+namespace {
+// The captions of the selected rows in table order; "No items selected" when there is none.
+std::vector<std::string> SelectedCaptions(TSortListView* ListView) {
   std::vector<std::string> captions;
   for (int r = 0; r < ListView->topLevelItemCount(); ++r)
     if (ListView->topLevelItem(r)->isSelected())
       captions.push_back(ListView->topLevelItem(r)->text(0).toStdString());
-  if (captions.empty()) {
-    UiPrompt().Tell("No items selected", TPromptKind::Error);
-    return;
-  }
+  if (captions.empty()) UiPrompt().Tell("No items selected", TPromptKind::Error);
+  return captions;
+}
+}  // namespace
+
+void TFormWaveAnalysis3D::OpenSelectedItemsInReflectionAnalysis(TSortListView* ListView) {
+  const std::vector<std::string> captions = SelectedCaptions(ListView);
+  if (captions.empty()) return;
   if (OpenInReflectionAnalysisHook()) OpenInReflectionAnalysisHook()(ReflectionHandOver(captions));
+}
+
+TTimeSeriesHandOver TFormWaveAnalysis3D::TimeSeriesHandOver(
+    const std::vector<std::string>& Captions) const {
+  const auto at = [](const auto& v, std::size_t i) {
+    return i < v.size() ? v[i] : std::decay_t<decltype(v[0])>{};
+  };
+  std::vector<std::size_t> taken;
+  std::vector<TTimeSeriesHandOverFile> files;
+  for (const std::string& caption : Captions) {
+    std::size_t k = SIZE_MAX;
+    for (std::size_t i = 0; i < static_cast<std::size_t>(std::max(Inputs.NoDataFiles, 0)); ++i)
+      if (caption == Inputs.FileName(i)) k = i;
+    if (k == SIZE_MAX || std::find(taken.begin(), taken.end(), k) != taken.end()) continue;
+    taken.push_back(k);
+    TTimeSeriesHandOverFile f;
+    f.FileName = Inputs.FileName(k);
+    f.TestParameters = at(Inputs.FilesTestParameters, k);
+    f.TestParameters.ChannelSpecParOverride.clear();
+    for (const WaveGaugeRecord& g : at(Inputs.WaveGaugeSetup, k)) {
+      f.ChannelNo.push_back(g.ChannelNo);
+      f.CalibFunction.push_back(g.CalibFunction);
+    }
+    const std::size_t gauges = f.ChannelNo.size();
+    f.Offset.assign(gauges, 0.0);
+    f.WaterDepth.assign(gauges, at(Inputs.WaterDepth, k));
+    f.SeaBedSlope.assign(gauges, 0.0);
+    f.SampleFreq = at(Inputs.SampleFreq, k);
+    f.LengthScale = at(Inputs.LengthScale, k);
+    f.HeadLineNo = at(Inputs.HeadLineNo, k);
+    files.push_back(std::move(f));
+  }
+  return TimeSeriesHandOverOfFiles(std::move(files));
+}
+
+void TFormWaveAnalysis3D::OpenSelectedItemsInTimeSeriesAnalysis(TSortListView* ListView) {
+  const std::vector<std::string> captions = SelectedCaptions(ListView);
+  if (captions.empty()) return;
+  if (OpenInTimeSeriesAnalysisHook()) OpenInTimeSeriesAnalysisHook()(TimeSeriesHandOver(captions));
 }
 
 void TFormWaveAnalysis3D::TakeHandOver(const T3DHandOver& HandOver) {
@@ -1442,8 +1492,8 @@ void TFormWaveAnalysis3D::PrintChartClick(bool BDM) {
   // The chart at its screen size, scaled to the page width.
   const QRect page = printer.pageLayout().paintRectPixels(printer.resolution());
   const int w = std::max(chart->width(), 1), h = std::max(chart->height(), 1);
-  const double scale = std::min(page.width() / static_cast<double>(w),
-                                page.height() / static_cast<double>(h));
+  const double scale =
+      std::min(page.width() / static_cast<double>(w), page.height() / static_cast<double>(h));
   painter.scale(scale, scale);
   chart->toPainter(&painter, w, h);
   painter.end();

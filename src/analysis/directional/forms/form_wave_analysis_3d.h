@@ -186,6 +186,10 @@ class TFormWaveAnalysis3D : public QWidget {
   // inputs for a Reflection Analysis window; the points to skip and test parameters are kept.
   T3DHandOver ReflectionHandOver(const std::vector<std::string>& Captions) const;
   void OpenSelectedItemsInReflectionAnalysis(TSortListView* ListView);
+  // Time Series Analysis gets every selected file once: its gauges' channels and calibration
+  // functions, offsets 0, the file's depth at every gauge; points to skip stay 0.
+  TTimeSeriesHandOver TimeSeriesHandOver(const std::vector<std::string>& Captions) const;
+  void OpenSelectedItemsInTimeSeriesAnalysis(TSortListView* ListView);
   // Takes the files handed over by another component's table: a new window's file list.
   void TakeHandOver(const T3DHandOver& HandOver);
 
