@@ -287,30 +287,8 @@ void ApplyWaterDepthOverrides(TDataFileTestParameters& P, const TDynamicVectorIn
   }
 }
 
-TTimeSeriesAnalysisResultsInputWaveElevationRecord MakeInputRecordElevation(
-    TTimeSeriesRunModel& Model, std::int32_t FileNo) {
-  const auto& o = Model.Options;
-  const auto& c = Model.Choices;
-  auto& in = Model.Inputs;
-  TTimeSeriesAnalysisResultsInputWaveElevationRecord r;
-  FillSharedFields(Model, FileNo, r);
-  r.DataType = c.DataType;
-  r.WaveType = c.WaveType;
-  r.DoBandPassFiltElevation = o.DoBandPassFiltElevationDefault;
-  r.DoFreqDomainAnalysisElevation = o.DoFreqDomainAnalysisElevationDefault;
-  r.DoTimeDomainAnalysisElevation = o.DoTimeDomainAnalysisElevationDefault;
-  r.EnableDownSamplingElevations = o.EnableDownSamplingElevationsDefault;
-  r.DownSamplingFrequencyElevations = o.DownSamplingFrequencyElevationsDefault;
-  r.Density = o.DensityDefault;
-  r.WaterDepth = RowOf(in.WaterDepth, FileNo);
-  r.ElevationPressure = RowOf(in.ElevationPressure, FileNo);
-  r.SeaBedSlope = RowOf(in.SeaBedSlope, FileNo);
-  r.RegularWavePeriod1 = At(in.WavePeriod1, FileNo, 0.0);
-  r.RegularWavePeriod2 = At(in.WavePeriod2, FileNo, 0.0);
-  r.Gauge1ChannelNo = RowOf(in.Gauge1ChannelNo, FileNo);
-  r.Gauge1CalibFunction = RowOf(in.Gauge1CalibFunction, FileNo);
-  r.Offset = RowOf(in.Offset, FileNo);
-  r.AutomaticWaterDepth = c.AutomaticWaterDepth;
+void FillElevationFilterOptions(const TTimeSeriesOptions& o,
+                                TTimeSeriesAnalysisResultsInputWaveElevationRecord& r) {
   r.PresConvCutOffHValue = o.PresConvCutOffHValueDefault;
   r.DoPresConvCutOff = o.DoPresConvCutOffDefault;
   r.BandpassAllowPointsToBeSkippedElevation = o.BandpassAllowPointsToBeSkippedElevationDefault;
@@ -337,23 +315,15 @@ TTimeSeriesAnalysisResultsInputWaveElevationRecord MakeInputRecordElevation(
   r.FilterConstElevation = o.FilterConstElevationDefault;
   r.GFWindowSize = o.GFWindowSizeDefault;
   r.HilbertFilterLength = o.HilbertFilterLengthDefault;
-  r.RegularAnalysisOrder = o.RegularAnalysisOrderDefault;
-  r.RegularUOrQ_Zero = o.RegularUOrQ_ZeroDefault;
-  const std::size_t f = static_cast<std::size_t>(FileNo);
-  if (f < in.FilesTestParameters.size())
-    ApplyWaterDepthOverrides(in.FilesTestParameters[f], r.Gauge1ChannelNo, r.WaterDepth);
-  return r;
 }
 
 namespace {
 template <class Rec>
-void FillForceOptions(const TTimeSeriesRunModel& Model, Rec& r) {
-  const auto& o = Model.Options;
+void ForceFilterOptions(const TTimeSeriesOptions& o, Rec& r) {
   r.ForceDynAmpCorFilterLength = o.ForceDynAmpCorFilterLengthDefault;
   r.MinForceFilterConst = o.MinForceFilterConstDefault;
   r.MaxForceFilterConst = o.MaxForceFilterConstDefault;
   r.DoBandPassFiltForces = o.DoBandPassFiltForcesDefault;
-  r.ThresholdForceScaleType = Model.Choices.ThresholdForce;
   r.EnableDownSamplingForces = o.EnableDownSamplingForcesDefault;
   r.DownSamplingFrequencyForces = o.DownSamplingFrequencyForcesDefault;
   r.BandpassAllowPointsToBeSkippedForces = o.BandpassAllowPointsToBeSkippedForcesDefault;
@@ -375,6 +345,56 @@ void FillForceOptions(const TTimeSeriesRunModel& Model, Rec& r) {
   r.ForceDynAmpCorFilterTaperFilter = o.ForceDynAmpCorFilterTaperFilterDefault;
   r.ForceDynAmpCorFilterTaperWidth = o.ForceDynAmpCorFilterTaperWidthDefault;
   r.ForceDynAmpCorFilterCutOffFactor = o.ForceDynAmpCorFilterCutOffFactorDefault;
+}
+}  // namespace
+
+void FillForceFilterOptions(const TTimeSeriesOptions& o,
+                            TTimeSeriesAnalysisResultsInputForceRecord& r) {
+  ForceFilterOptions(o, r);
+}
+void FillForceFilterOptions(const TTimeSeriesOptions& o,
+                            TTimeSeriesAnalysisResultsInputForceMomentRecord& r) {
+  ForceFilterOptions(o, r);
+}
+
+TTimeSeriesAnalysisResultsInputWaveElevationRecord MakeInputRecordElevation(
+    TTimeSeriesRunModel& Model, std::int32_t FileNo) {
+  const auto& o = Model.Options;
+  const auto& c = Model.Choices;
+  auto& in = Model.Inputs;
+  TTimeSeriesAnalysisResultsInputWaveElevationRecord r;
+  FillSharedFields(Model, FileNo, r);
+  r.DataType = c.DataType;
+  r.WaveType = c.WaveType;
+  r.DoBandPassFiltElevation = o.DoBandPassFiltElevationDefault;
+  r.DoFreqDomainAnalysisElevation = o.DoFreqDomainAnalysisElevationDefault;
+  r.DoTimeDomainAnalysisElevation = o.DoTimeDomainAnalysisElevationDefault;
+  r.EnableDownSamplingElevations = o.EnableDownSamplingElevationsDefault;
+  r.DownSamplingFrequencyElevations = o.DownSamplingFrequencyElevationsDefault;
+  r.Density = o.DensityDefault;
+  r.WaterDepth = RowOf(in.WaterDepth, FileNo);
+  r.ElevationPressure = RowOf(in.ElevationPressure, FileNo);
+  r.SeaBedSlope = RowOf(in.SeaBedSlope, FileNo);
+  r.RegularWavePeriod1 = At(in.WavePeriod1, FileNo, 0.0);
+  r.RegularWavePeriod2 = At(in.WavePeriod2, FileNo, 0.0);
+  r.Gauge1ChannelNo = RowOf(in.Gauge1ChannelNo, FileNo);
+  r.Gauge1CalibFunction = RowOf(in.Gauge1CalibFunction, FileNo);
+  r.Offset = RowOf(in.Offset, FileNo);
+  r.AutomaticWaterDepth = c.AutomaticWaterDepth;
+  FillElevationFilterOptions(o, r);
+  r.RegularAnalysisOrder = o.RegularAnalysisOrderDefault;
+  r.RegularUOrQ_Zero = o.RegularUOrQ_ZeroDefault;
+  const std::size_t f = static_cast<std::size_t>(FileNo);
+  if (f < in.FilesTestParameters.size())
+    ApplyWaterDepthOverrides(in.FilesTestParameters[f], r.Gauge1ChannelNo, r.WaterDepth);
+  return r;
+}
+
+namespace {
+template <class Rec>
+void FillForceOptions(const TTimeSeriesRunModel& Model, Rec& r) {
+  FillForceFilterOptions(Model.Options, r);
+  r.ThresholdForceScaleType = Model.Choices.ThresholdForce;
   r.DynamicalAmpCorrection = Model.Choices.DynamicalAmpCorrection;
 }
 }  // namespace

@@ -9,6 +9,14 @@
 // The input records of file FileNo from the options, choices and per-file inputs as they are now.
 // The file's time stamps and size are read from the disk once (size -1 and times 0 when the file
 // cannot be read). Arrays are copied, never shared with the model.
+// The analysis and filter options of an input record from the advanced options' default values;
+// a new run and an old project's rebuilt records take the same.
+void FillElevationFilterOptions(const TTimeSeriesOptions& o,
+                                TTimeSeriesAnalysisResultsInputWaveElevationRecord& r);
+void FillForceFilterOptions(const TTimeSeriesOptions& o,
+                            TTimeSeriesAnalysisResultsInputForceRecord& r);
+void FillForceFilterOptions(const TTimeSeriesOptions& o,
+                            TTimeSeriesAnalysisResultsInputForceMomentRecord& r);
 TTimeSeriesAnalysisResultsInputWaveElevationRecord MakeInputRecordElevation(
     TTimeSeriesRunModel& Model, std::int32_t FileNo);
 TTimeSeriesAnalysisResultsInputForceRecord MakeInputRecordForce(const TTimeSeriesRunModel& Model,

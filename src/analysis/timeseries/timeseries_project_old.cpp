@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "analysis/reflection/reflection_project_old.h"
+#include "analysis/timeseries/timeseries_jobs.h"
 #include "types/errors.h"
 #include "types/number_text.h"
 #include "types/project_section_reader.h"
@@ -184,35 +185,6 @@ void CommonInput(R& r, const TTimeSeriesProject& P, const TOldWork& L, std::size
   r.OffsetAdjustment = M.Choices.OffsetAdjustment;
 }
 
-template <typename R>
-void ForceOptions(R& r, const TTimeSeriesOptions& o) {
-  r.ForceDynAmpCorFilterLength = o.ForceDynAmpCorFilterLengthDefault;
-  r.MinForceFilterConst = o.MinForceFilterConstDefault;
-  r.MaxForceFilterConst = o.MaxForceFilterConstDefault;
-  r.DoBandPassFiltForces = o.DoBandPassFiltForcesDefault;
-  r.EnableDownSamplingForces = o.EnableDownSamplingForcesDefault;
-  r.DownSamplingFrequencyForces = o.DownSamplingFrequencyForcesDefault;
-  r.BandpassAllowPointsToBeSkippedForces = o.BandpassAllowPointsToBeSkippedForcesDefault;
-  r.DoHighPassFiltfpDependentForces = o.DoHighPassFiltfpDependentForcesDefault;
-  r.DoHighPassFiltfpIndependentForces = o.DoHighPassFiltfpIndependentForcesDefault;
-  r.DoLowPassFiltfpDependentForces = o.DoLowPassFiltfpDependentForcesDefault;
-  r.DoLowPassFiltfpIndependentForces = o.DoLowPassFiltfpIndependentForcesDefault;
-  r.CutOffLowBoundLimitForces = o.CutOffLowBoundLimitForcesDefault;
-  r.CutOffTopBoundLimitForces = o.CutOffTopBoundLimitForcesDefault;
-  r.CutOffLowBoundLimitFactorForces = o.CutOffLowBoundLimitFactorForcesDefault;
-  r.CutOffTopBoundLimitFactorForces = o.CutOffTopBoundLimitFactorForcesDefault;
-  r.LowPassFiltfpIndependentScaleForces = o.LowPassFiltfpIndependentScaleForcesDefault;
-  r.HighPassFiltfpIndependentScaleForces = o.HighPassFiltfpIndependentScaleForcesDefault;
-  r.LowPassMinMaxForces = o.LowpassMinMaxForcesDefault;
-  r.HighPassMinMaxForces = o.HighpassMinMaxForcesDefault;
-  r.AutomaticMinForceFilterConst = o.AutomaticMinForceFilterConstDefault;
-  r.AutomaticMaxForceFilterConst = o.AutomaticMaxForceFilterConstDefault;
-  r.ForceDynAmpCorAutomaticFilterLength = o.ForceDynAmpCorAutomaticFilterLengthDefault;
-  r.ForceDynAmpCorFilterTaperFilter = o.ForceDynAmpCorFilterTaperFilterDefault;
-  r.ForceDynAmpCorFilterTaperWidth = o.ForceDynAmpCorFilterTaperWidthDefault;
-  r.ForceDynAmpCorFilterCutOffFactor = o.ForceDynAmpCorFilterCutOffFactorDefault;
-}
-
 double ValueOr0(const TDynamicVector& v, std::size_t i) { return i < v.size() ? v[i] : 0.0; }
 
 void BuildInputRecords(TTimeSeriesProject& P, const TOldWork& L) {
@@ -241,39 +213,14 @@ void BuildInputRecords(TTimeSeriesProject& P, const TOldWork& L) {
       r.DoTimeDomainAnalysisElevation = o.DoTimeDomainAnalysisElevationDefault;
       r.EnableDownSamplingElevations = o.EnableDownSamplingElevationsDefault;
       r.DownSamplingFrequencyElevations = o.DownSamplingFrequencyElevationsDefault;
-      r.PresConvCutOffHValue = o.PresConvCutOffHValueDefault;
-      r.DoPresConvCutOff = o.DoPresConvCutOffDefault;
-      r.BandpassAllowPointsToBeSkippedElevation = o.BandpassAllowPointsToBeSkippedElevationDefault;
-      r.BandpassOnlyForPeriodCalcElevation = o.BandpassOnlyForPeriodCalcElevationDefault;
-      r.DoHighPassFiltfpDependentElevation = o.DoHighPassFiltfpDependentElevationDefault;
-      r.DoHighPassFiltfpIndependentElevation = o.DoHighPassFiltfpIndependentElevationDefault;
-      r.DoLowPassFiltfpDependentElevation = o.DoLowPassFiltfpDependentElevationDefault;
-      r.DoLowPassFiltfpIndependentElevation = o.DoLowPassFiltfpIndependentElevationDefault;
-      r.CutOffLowBoundLimitElevation = o.CutOffLowBoundLimitElevationDefault;
-      r.CutOffTopBoundLimitElevation = o.CutOffTopBoundLimitElevationDefault;
-      r.CutOffLowBoundLimitFactorElevation = o.CutOffLowBoundLimitFactorElevationDefault;
-      r.CutOffTopBoundLimitFactorElevation = o.CutOffTopBoundLimitFactorElevationDefault;
-      r.LowPassFiltfpIndependentScaleElevation = o.LowPassFiltfpIndependentScaleElevationDefault;
-      r.HighPassFiltfpIndependentScaleElevation = o.HighPassFiltfpIndependentScaleElevationDefault;
-      r.LowPassMinMaxElevation = o.LowpassMinMaxElevationDefault;
-      r.HighPassMinMaxElevation = o.HighpassMinMaxElevationDefault;
-      r.AutomaticDataNoInFFTBlock = o.AutomaticDataNoInFFTBlockDefault;
-      r.DataNoInFFTBlock = o.DataNoInFFTBlockDefault;
-      r.Overlap = o.OverlapDefault;
-      r.TaperWidth = o.TaperWidthDefault;
-      r.AutomaticFilterConstElevation = o.AutomaticFilterConstElevationDefault;
-      r.AutomaticGFWindowSize = o.AutomaticGFWindowSizeDefault;
-      r.AutomaticHilbertFilterLength = o.AutomaticHilbertFilterLengthDefault;
-      r.FilterConstElevation = o.FilterConstElevationDefault;
-      r.GFWindowSize = o.GFWindowSizeDefault;
-      r.HilbertFilterLength = o.HilbertFilterLengthDefault;
+      FillElevationFilterOptions(o, r);
     }
   } else if (type == kDataTypeForces) {
     R.TimeSeriesAnalysisResultsInputForceArray.assign(n, {});
     for (std::size_t i = 0; i < n; ++i) {
       auto& r = R.TimeSeriesAnalysisResultsInputForceArray[i];
       CommonInput(r, P, L, i);
-      ForceOptions(r, o);
+      FillForceFilterOptions(o, r);
       r.ThresholdForceScaleType = M.Choices.ThresholdForce;
       r.DynamicalAmpCorrection = M.Choices.DynamicalAmpCorrection;
       r.EigenFreq = ValueOr0(In.EigenFreq, i);
@@ -289,7 +236,7 @@ void BuildInputRecords(TTimeSeriesProject& P, const TOldWork& L) {
     for (std::size_t i = 0; i < n; ++i) {
       auto& r = R.TimeSeriesAnalysisResultsInputForceMomentArray[i];
       CommonInput(r, P, L, i);
-      ForceOptions(r, o);
+      FillForceFilterOptions(o, r);
       r.ThresholdForceScaleType = M.Choices.ThresholdForce;
       r.ThresholdMomentScaleType = M.Choices.ThresholdMoments;
       r.DynamicalAmpCorrection = M.Choices.DynamicalAmpCorrection;
