@@ -174,13 +174,29 @@ T3DHandOver HandOverOfFiles(std::vector<TTimeSeriesHandOverFile> Files) {
   return h;
 }
 
+TReflectionHandOver ReflectionHandOverOfFiles(std::vector<TTimeSeriesHandOverFile> Files,
+                                              bool Gauges, bool SetSeabedSlope) {
+  TReflectionHandOver h;
+  static_cast<T3DHandOver&>(h) = HandOverOfFiles(std::move(Files));
+  h.Gauges = Gauges;
+  h.SetSeabedSlope = SetSeabedSlope;
+  using F = TTimeSeriesHandOverFile;
+  h.EditSeabedSlope = Common<double>(
+      h.Files, [](const F& f) { return f.SeaBedSlope.empty() ? 0.0 : f.SeaBedSlope[0]; }, false);
+  h.EditRegularWavePeriod1 = Common<double>(
+      h.Files, [](const F& f) { return f.WavePeriod1; }, false);
+  h.EditRegularWavePeriod2 = Common<double>(
+      h.Files, [](const F& f) { return f.WavePeriod2; }, false);
+  return h;
+}
+
 std::function<void(const T3DHandOver&)>& OpenIn3DWaveAnalysisHook() {
   static std::function<void(const T3DHandOver&)> hook;
   return hook;
 }
 
-std::function<void(const T3DHandOver&)>& OpenInReflectionAnalysisHook() {
-  static std::function<void(const T3DHandOver&)> hook;
+std::function<void(const TReflectionHandOver&)>& OpenInReflectionAnalysisHook() {
+  static std::function<void(const TReflectionHandOver&)> hook;
   return hook;
 }
 

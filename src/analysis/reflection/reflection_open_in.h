@@ -71,10 +71,21 @@ T3DHandOver Build3DHandOver(const TReflectionInputs& In,
 // and per edit the common value or "See Details". WaterDepth holds the depth at gauge 1.
 T3DHandOver HandOverOfFiles(std::vector<TTimeSeriesHandOverFile> Files);
 
+// Reflection Analysis: the files and edits as for 3D Wave Analysis. With Gauges (from Time Series
+// Analysis) each file also carries its gauges (ChannelNo, CalibFunction), its seabed slope
+// (SeaBedSlope[0]) and wave periods, which the new window takes with its own handlers.
+struct TReflectionHandOver : T3DHandOver {
+  bool Gauges = false;
+  bool SetSeabedSlope = false;  // the seabed slope edit is filled (irregular waves)
+  std::string EditSeabedSlope, EditRegularWavePeriod1, EditRegularWavePeriod2;
+};
+TReflectionHandOver ReflectionHandOverOfFiles(std::vector<TTimeSeriesHandOverFile> Files,
+                                              bool Gauges, bool SetSeabedSlope);
+
 // Installed by the main window: open a new 3D Wave Analysis or Reflection Analysis window that
 // takes the handed-over files. Empty while the target is not available.
 std::function<void(const T3DHandOver&)>& OpenIn3DWaveAnalysisHook();
-std::function<void(const T3DHandOver&)>& OpenInReflectionAnalysisHook();
+std::function<void(const TReflectionHandOver&)>& OpenInReflectionAnalysisHook();
 // Installed by the main window: open a new Time Series Analysis window with the handed-over
 // files. Empty while the target is not available.
 std::function<void(const TTimeSeriesHandOver&)>& OpenInTimeSeriesAnalysisHook();

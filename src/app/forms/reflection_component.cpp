@@ -13,6 +13,8 @@
 #include "app/forms/form_main.h"
 #include "app/main_services.h"
 #include "types/errors.h"
+#include "types/number_text.h"
+#include "ui/edit_rules.h"
 #include "ui/forms/ui_prompt.h"
 
 namespace {
@@ -24,11 +26,27 @@ bool DataFileExists(const std::string& name) {
   return p != std::string::npos && std::filesystem::is_regular_file(name.substr(0, p), ec);
 }
 
-// A new window takes the handed-over files: per-file values as handed over, the gauges and
-// their distances empty (the reflection gauges are not taken from another component).
-void TakeHandOver(TFormReflectionMain* F, const T3DHandOver& H) {
+// The common text of one gauge column of all files: the value when every file has the same one
+// there, else "See Details".
+template <typename M, typename Text>
+std::string CommonGaugeText(const M& Rows, std::size_t g, Text text) {
+  if (Rows.empty() || g >= Rows[0].size()) return {};
+  for (const auto& r : Rows)
+    if (g >= r.size() || r[g] != Rows[0][g]) return kSeeDetails;
+  return text(Rows[0][g]);
+}
+
+// A new window takes the handed-over files with their per-file values. From Time Series Analysis
+// the files also bring their gauges: the window first makes rows for ten gauges, takes each
+// file's channels and calibration functions, then shows as many gauges as the file with the
+// fewest has (at most ten). Distances between the gauges are never handed over.
+void TakeHandOver(TFormReflectionMain* F, const TReflectionHandOver& H) {
   F->ButtonStartCalc->setFocus();
   TReflectionInputs& In = F->Inputs;
+  if (H.Gauges) {
+    F->EditNoGauges->setText("10");
+    F->EditNoGaugesExit();
+  }
   In.NoDataFiles = 0;
   In.FileNames.clear();
   for (const TTimeSeriesHandOverFile& f : H.Files) {
@@ -40,11 +58,22 @@ void TakeHandOver(TFormReflectionMain* F, const T3DHandOver& H) {
     In.FilesTestParameters[k] = f.TestParameters;
     In.SampleFreq[k] = f.SampleFreq;
     In.WaterDepth[k] = f.WaterDepth.empty() ? 0.0 : f.WaterDepth[0];
+    In.SeaBedSlope[k] = f.SeaBedSlope.empty() ? 0.0 : f.SeaBedSlope[0];
     In.LengthScale[k] = f.LengthScale;
     In.HeadLineNo[k] = f.HeadLineNo;
     In.PointsToSkipStart[k] = f.PointsToSkipStart;
     In.PointsToSkipEnd[k] = f.PointsToSkipEnd;
-    In.WavePeriod1[k] = 0.0;
+    In.WavePeriod1[k] = f.WavePeriod1;
+    In.WavePeriod2[k] = f.WavePeriod2;
+    In.ProjectInfoTitle[k].clear();
+    In.ProjectInfoDrawnBy[k].clear();
+    In.ProjectInfoDate[k].clear();
+    In.ProjectInfoRemarks[k].clear();
+    if (H.Gauges) {
+      In.GaugeChannelNo[k] = f.ChannelNo;
+      In.GaugeCalibFunction[k] = f.CalibFunction;
+      In.DistanceGauges1N[k].clear();
+    }
   }
   F->ProjectReportRangeEnd = In.NoDataFiles;
   const bool many = In.NoDataFiles > 1;
@@ -52,15 +81,36 @@ void TakeHandOver(TFormReflectionMain* F, const T3DHandOver& H) {
     if (b->text() == "Details") b->setVisible(many);
   F->ButtonDetails16->hide();
   F->ButtonDetails17->hide();
-  const std::pair<QLineEdit*, const std::string*> edits[] = {
-      {F->EditDataFiles, &H.EditDataFiles},
-      {F->EditNoHeadlines, &H.EditNoHeadlines},
-      {F->EditSampleFreq, &H.EditSampleFreq},
-      {F->EditWaterDepth, &H.EditWaterDepth},
-      {F->EditLengthScale, &H.EditLengthScale},
-      {F->EditPointsToSkipStart, &H.EditPointsToSkipStart},
-      {F->EditPointsToSkipEnd, &H.EditPointsToSkipEnd}};
-  for (const auto& [edit, text] : edits) edit->setText(QString::fromStdString(*text));
+  const auto set = [](QLineEdit* e, const std::string& text) {
+    e->setText(QString::fromStdString(text));
+  };
+  set(F->EditDataFiles, H.EditDataFiles);
+  set(F->EditNoHeadlines, H.EditNoHeadlines);
+  set(F->EditSampleFreq, H.EditSampleFreq);
+  if (H.Gauges) {
+    std::size_t gauges = 10;
+    for (const TTimeSeriesHandOverFile& f : H.Files) gauges = std::min(gauges, f.ChannelNo.size());
+    F->EditNoGauges->setText(QString::number(gauges));
+    F->EditNoGaugesExit();
+    const std::size_t shown = std::min<std::size_t>(F->ArrayEditGaugeCoulumnNo.size(),
+                                                    static_cast<std::size_t>(In.NoGauges));
+    for (std::size_t g = 0; g < shown; ++g)
+      set(F->ArrayEditGaugeCoulumnNo[g],
+          CommonGaugeText(In.GaugeChannelNo, g, [](std::int32_t v) { return IntToStr(v); }));
+    if (shown > 0) F->EditGaugeCoulumnNoExit(0);
+    for (std::size_t g = 0; g < shown; ++g)
+      set(F->ArrayEditGaugeCalibCoef[g],
+          CommonGaugeText(In.GaugeCalibFunction, g, [](const std::string& v) { return v; }));
+  }
+  set(F->EditWaterDepth, H.EditWaterDepth);
+  if (H.Gauges && H.SetSeabedSlope) set(F->EditSeabedSlope, H.EditSeabedSlope);
+  set(F->EditLengthScale, H.EditLengthScale);
+  set(F->EditPointsToSkipStart, H.EditPointsToSkipStart);
+  set(F->EditPointsToSkipEnd, H.EditPointsToSkipEnd);
+  if (H.Gauges) {
+    set(F->EditRegularWavePeriod1, H.EditRegularWavePeriod1);
+    set(F->EditRegularWavePeriod2, H.EditRegularWavePeriod2);
+  }
 }
 }  // namespace
 
@@ -124,7 +174,7 @@ void TReflectionComponent::closeEvent(QCloseEvent* event) {
 void RegisterReflectionComponent() {
   RegisterComponentFactory(TComponentKind::ReflectionAnalysis,
                            [] { return new TReflectionComponent(); });
-  OpenInReflectionAnalysisHook() = [](const T3DHandOver& HandOver) {
+  OpenInReflectionAnalysisHook() = [](const TReflectionHandOver& HandOver) {
     TComponentWindow* w =
         FormMain ? FormMain->NewCalcExecute(TComponentKind::ReflectionAnalysis) : nullptr;
     if (auto* c = dynamic_cast<TReflectionComponent*>(w))

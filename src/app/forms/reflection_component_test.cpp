@@ -11,6 +11,7 @@
 #include <random>
 
 #include "analysis/reflection/forms/form_reflection_main.h"
+#include "analysis/reflection/reflection_open_in.h"
 #include "analysis/reflection/reflection_test_support.h"
 #include "app/forms/form_main.h"
 #include "app/forms/qt_settings_store.h"
@@ -227,6 +228,86 @@ TEST(ReflectionComponent, RunsFilesFromTheSideBarStopsAndRefusesToCloseWhileRunn
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
   RegisterComponentFactory(TComponentKind::ReflectionAnalysis, {});
+  DataFileHost() = TDataFileHost();
+  SetProgramSettingsFile({});
+}
+
+// Files handed over with their gauges (from the time series result tables) open in a new
+// window: every file with its own channels, as many gauges as the file with the fewest (at most
+// ten), and per gauge the common channel or "See Details".
+TEST(ReflectionComponent, FilesHandedOverWithGaugesShowTheGaugesAllFilesHave) {
+  TempDir dir;
+  TScriptedPrompt prompt;
+  SetProgramSettingsFile(QString::fromStdString((dir / "Marelog3.conf").string()));
+  DataFileHost().OpenSettings = [] { return OpenProgramSettings(); };
+  RegisterReflectionComponent();
+  {
+    TFormMain main(TMainWindowOptions{false});
+    main.show();
+    auto file = [](const std::string& name, TDynamicVectorInteger channels) {
+      TTimeSeriesHandOverFile f;
+      f.FileName = name;
+      f.TestParameters.FileName = name;
+      for (std::int32_t c : channels) f.CalibFunction.push_back(c == 4 ? "2*X" : "1*X");
+      f.ChannelNo = std::move(channels);
+      f.WaterDepth = {0.6};
+      f.SeaBedSlope = {0.02};
+      f.SampleFreq = 40.0;
+      f.LengthScale = 1.0;
+      f.WavePeriod1 = 1.2;
+      return f;
+    };
+    auto open = [&main](const TReflectionHandOver& h) -> TFormReflectionMain* {
+      OpenInReflectionAnalysisHook()(h);
+      QCoreApplication::processEvents();
+      auto* c = dynamic_cast<TReflectionComponent*>(main.ComponentWindows().back());
+      return c ? c->Form : nullptr;
+    };
+    // Three channels of one file and four of another.
+    TFormReflectionMain* F = open(ReflectionHandOverOfFiles(
+        {file((dir / "a.dat").string(), {1, 2, 3}), file((dir / "b.dat").string(), {1, 4, 3, 5})},
+        true, true));
+    ASSERT_NE(F, nullptr);
+    EXPECT_EQ(F->parentWidget()->windowTitle(), "Reflection Analysis - Noname");
+    EXPECT_EQ(F->Inputs.NoDataFiles, 2);
+    EXPECT_EQ(F->Inputs.NoGauges, 3);
+    EXPECT_EQ(F->EditNoGauges->text(), "3");
+    EXPECT_EQ(F->Inputs.GaugeChannelNo,
+              (TDynamicMatrixInteger{{1, 2, 3}, {1, 4, 3}}));
+    ASSERT_EQ(F->ArrayEditGaugeCoulumnNo.size(), 3u);
+    EXPECT_EQ(F->ArrayEditGaugeCoulumnNo[0]->text(), "1");
+    EXPECT_EQ(F->ArrayEditGaugeCoulumnNo[1]->text(), "See Details");
+    EXPECT_EQ(F->ArrayEditGaugeCoulumnNo[2]->text(), "3");
+    EXPECT_EQ(F->ArrayEditGaugeCalibCoef[1]->text(), "See Details");
+    EXPECT_EQ(F->ArrayEditGaugeCalibCoef[2]->text(), "1*X");
+    EXPECT_EQ(F->EditDataFiles->text(), "2 files selected");
+    EXPECT_EQ(F->EditSampleFreq->text(), "40");
+    EXPECT_EQ(F->EditWaterDepth->text(), "0.6");
+    EXPECT_EQ(F->EditSeabedSlope->text(), "0.02");
+    EXPECT_EQ(F->EditRegularWavePeriod1->text(), "1.2");
+    EXPECT_EQ(F->Inputs.WavePeriod1, (TDynamicVector{1.2, 1.2}));
+    EXPECT_EQ(F->ProjectReportRangeEnd, 2);
+    // The distances between the gauges are left to the user.
+    EXPECT_EQ(F->Inputs.DistanceGauges1N, (TDynamicMatrix{{0.0, 0.0}, {0.0, 0.0}}));
+    // Twelve channels of one file: ten gauges, the first ten channels.
+    TDynamicVectorInteger twelve;
+    for (std::int32_t c = 1; c <= 12; ++c) twelve.push_back(c + 1);
+    F = open(ReflectionHandOverOfFiles({file((dir / "c.dat").string(), twelve)}, true, false));
+    ASSERT_NE(F, nullptr);
+    EXPECT_EQ(F->EditNoGauges->text(), "10");
+    ASSERT_EQ(F->ArrayEditGaugeCoulumnNo.size(), 10u);
+    for (std::size_t g = 0; g < 10; ++g)
+      EXPECT_EQ(F->ArrayEditGaugeCoulumnNo[g]->text().toStdString(), std::to_string(g + 2));
+    EXPECT_EQ(F->EditDataFiles->text().toStdString(), (dir / "c.dat").string());
+    // Regular waves: the seabed slope edit keeps its own text.
+    EXPECT_NE(F->EditSeabedSlope->text(), "0.02");
+    for (TComponentWindow* w : main.ComponentWindows()) w->CloseWithoutSave = true;
+    for (TComponentWindow* w : main.ComponentWindows())
+      if (w->parentWidget()) w->parentWidget()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  RegisterComponentFactory(TComponentKind::ReflectionAnalysis, {});
+  OpenInReflectionAnalysisHook() = {};
   DataFileHost() = TDataFileHost();
   SetProgramSettingsFile({});
 }

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QDir>
+#include <QMenu>
 #include <QMdiSubWindow>
 #include <QSettings>
 #include <QSignalSpy>
@@ -14,7 +16,11 @@
 #include "analysis/timeseries/forms/form_timeseries_main.h"
 #include "analysis/timeseries/forms/form_timeseries_tables_test_support.h"
 #include "analysis/timeseries/forms/timeseries_options_store.h"
+#include "analysis/directional/forms/form_wave_analysis_3d.h"
+#include "analysis/reflection/reflection_open_in.h"
+#include "app/forms/directional_component.h"
 #include "app/forms/form_main.h"
+#include "app/forms/reflection_component.h"
 #include "app/forms/qt_settings_store.h"
 #include "app/forms/shell_test_support.h"
 #include "datafiles/forms/data_file_host.h"
@@ -168,6 +174,98 @@ TEST(TimeSeriesComponent, RunsTwoFilesFromTheSideBarAndRefusesToCloseWhileRunnin
   component->CloseWithoutSave = true;
   EXPECT_TRUE(frame->close());
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// After a run the selected rows of the result tables open in new Reflection Analysis and 3D
+// Wave Analysis windows with the inputs of this window; nothing is calculated there.
+TEST(TimeSeriesComponent, SelectedRowsOpenInNewReflectionAnd3DWindows) {
+  TShell shell;
+  RegisterReflectionComponent();
+  RegisterDirectionalComponent();
+  {
+    TFormMain main(TMainWindowOptions{false});
+    main.show();
+    TTimeSeriesComponent* component = OpenFromSideBar(main);
+    ASSERT_NE(component, nullptr);
+    TFormTimeSeriesMain* form = component->Form;
+    form->NumberOfProcessors = 2;
+    const std::vector<std::string> files = {WriteSea(shell.dir, "sea1.dat", 0.01),
+                                            WriteSea(shell.dir, "sea2.dat", 0.02)};
+    component->TakeQueuedDataFiles(files);
+    Type(form->Edit(C::EditNoHeadlines), "0");
+    Type(form->Edit(C::EditSampleFreq), "20");
+    Type(form->Edit(C::EditGauge1CoulumnNo), "1;2");
+    Type(form->Edit(C::EditGauge1CalibCoef), "1.5*X");
+    Type(form->Edit(C::EditWaterDepth), "0.5");
+    Type(form->Edit(C::EditSeaBedSlope), "0");
+    Type(form->Edit(C::EditLengthScale), "20");
+    form->ButtonStartCalcClick();
+    ASSERT_TRUE(WaitFinished(form));
+    TSortListView* table = form->ListViewFreqDomain;
+    ASSERT_EQ(table->topLevelItemCount(), 4);
+    for (int r = 0; r < 4; ++r) table->topLevelItem(r)->setSelected(true);
+
+    // The items of the table's pop-up menu.
+    QMenu* popup = table->findChild<QMenu*>("OpenSelectedChannelsInFreqDomain");
+    ASSERT_NE(popup, nullptr);
+    QMenu* menu = qobject_cast<QMenu*>(popup->parent());
+    ASSERT_NE(menu, nullptr);
+    emit menu->aboutToShow();
+    auto item = [popup](const char* text) -> QAction* {
+      for (QAction* a : popup->actions())
+        if (a->text() == text) return a;
+      return nullptr;
+    };
+    ASSERT_TRUE(item("Reflection Analysis") && item("3D Wave Analysis") && item("Show Signal"));
+    EXPECT_FALSE(item("Show Signal")->isEnabled());
+    ASSERT_TRUE(item("Reflection Analysis")->isEnabled());
+    ASSERT_TRUE(item("3D Wave Analysis")->isEnabled());
+
+    item("Reflection Analysis")->trigger();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(main.ComponentWindows().size(), 2u);
+    auto* refl = dynamic_cast<TReflectionComponent*>(main.ComponentWindows()[1]);
+    ASSERT_NE(refl, nullptr);
+    EXPECT_EQ(refl->windowTitle(), "Reflection Analysis - Noname");
+    const TReflectionInputs& rin = refl->Inputs();
+    EXPECT_EQ(rin.FileNames, TDynamicVectorString(files.begin(), files.end()));
+    EXPECT_EQ(rin.NoGauges, 2);
+    EXPECT_EQ(rin.GaugeChannelNo, (TDynamicMatrixInteger{{1, 2}, {1, 2}}));
+    EXPECT_EQ(rin.GaugeCalibFunction[1], (TDynamicVectorString{"1.5*X", "1.5*X"}));
+    EXPECT_EQ(rin.LengthScale, (TDynamicVector{20.0, 20.0}));
+    auto edit = [](QWidget* w, const char* name) {
+      auto* e = w->findChild<QLineEdit*>(name);
+      return e ? e->text().toStdString() : std::string("(missing)");
+    };
+    EXPECT_EQ(edit(refl, "EditDataFiles"), "2 files selected");
+    EXPECT_EQ(edit(refl, "EditNoGauges"), "2");
+    EXPECT_EQ(edit(refl, "EditWaterDepth"), "0.5");
+    EXPECT_EQ(edit(refl, "EditLengthScale"), "20");
+    EXPECT_FALSE(refl->CalculationRunning());
+
+    item("3D Wave Analysis")->trigger();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(main.ComponentWindows().size(), 3u);
+    auto* waves = dynamic_cast<TDirectionalComponent*>(main.ComponentWindows()[2]);
+    ASSERT_NE(waves, nullptr);
+    EXPECT_EQ(waves->windowTitle(), "3D Wave Analysis - Noname");
+    EXPECT_EQ(waves->Form->Inputs.FileNames, TDynamicVectorString(files.begin(), files.end()));
+    EXPECT_EQ(waves->Form->Inputs.WaterDepth, (TDynamicVector{0.5, 0.5}));
+    EXPECT_EQ(edit(waves, "EditSampleFreq"), "20");
+    EXPECT_FALSE(waves->CalculationRunning());
+
+    // The time series window and its selection are unchanged.
+    EXPECT_EQ(table->selectedItems().size(), 4);
+    EXPECT_EQ(form->Model.Inputs.NoDataFiles, 2);
+    for (TComponentWindow* w : main.ComponentWindows()) w->CloseWithoutSave = true;
+    for (TComponentWindow* w : main.ComponentWindows())
+      if (w->parentWidget()) w->parentWidget()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  RegisterComponentFactory(TComponentKind::ReflectionAnalysis, {});
+  RegisterComponentFactory(TComponentKind::WaveAnalysis3D, {});
+  OpenInReflectionAnalysisHook() = {};
+  OpenIn3DWaveAnalysisHook() = {};
 }
 
 TEST(TimeSeriesComponent, InputPanelFollowsDataTypeAndWaveType) {

@@ -788,7 +788,7 @@ void TFormWaveAnalysis3D::UpdateMenuStartStopCalc(bool EndCalc) {
 // ---------------------------------------------------------------------------------------------
 // Open in other components
 
-T3DHandOver TFormWaveAnalysis3D::ReflectionHandOver(
+TReflectionHandOver TFormWaveAnalysis3D::ReflectionHandOver(
     const std::vector<std::string>& Captions) const {
   const auto at = [](const auto& v, std::size_t i) {
     return i < v.size() ? v[i] : std::decay_t<decltype(v[0])>{};
@@ -813,7 +813,7 @@ T3DHandOver TFormWaveAnalysis3D::ReflectionHandOver(
     f.PointsToSkipEnd = at(Inputs.PointsToSkipEnd, k);
     files.push_back(std::move(f));
   }
-  return HandOverOfFiles(std::move(files));
+  return ReflectionHandOverOfFiles(std::move(files), false, false);
 }
 
 namespace {

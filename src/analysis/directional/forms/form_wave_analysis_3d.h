@@ -184,7 +184,7 @@ class TFormWaveAnalysis3D : public QWidget {
   // ---- open in other components ----
   // The files of the table rows with these captions (each once, in row order) with their
   // inputs for a Reflection Analysis window; the points to skip and test parameters are kept.
-  T3DHandOver ReflectionHandOver(const std::vector<std::string>& Captions) const;
+  TReflectionHandOver ReflectionHandOver(const std::vector<std::string>& Captions) const;
   void OpenSelectedItemsInReflectionAnalysis(TSortListView* ListView);
   // Time Series Analysis gets every selected file once: its gauges' channels and calibration
   // functions, offsets 0, the file's depth at every gauge; points to skip stay 0.

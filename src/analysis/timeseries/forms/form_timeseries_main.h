@@ -139,6 +139,15 @@ class TFormTimeSeriesMain : public QWidget {
   void MainMenuReportOptionsClick();
   // A new window takes the files handed over by another component's result table.
   void TakeHandOver(const struct TTimeSeriesHandOver& HandOver);
+  // "Open Selected Channels In:" of the result tables: the table's selected rows, in its current
+  // order, open in a new window of the component with the inputs this window holds for them.
+  // Show Signal, Filtering and Pressure to Elevation are not part of this version.
+  void OpenSelectedItemsInReflectionAnalysis(TSortListView* ListView);
+  void OpenSelectedItemsIn3DWaveAnalysis(TSortListView* ListView);
+  void PopUpFreqListViewOpenSelectedFileInReflectionAnalysisClick();
+  void PopUpTimeListViewOpenSelectedFileInReflectionAnalysisClick();
+  void PopUpFreqListViewOpenSelectedFileIn3DWaveAnalysisClick();
+  void PopUpTimeListViewOpenSelectedFileIn3DWaveAnalysisClick();
   TFormQROptionsTimeSeries* FormQROptions = nullptr;
   // "Export Data for All Files" (the charts' pop-up menus list this action); the charts tell
   // their plot mode, plotting paper and distribution through ExportChartState.

@@ -1,8 +1,73 @@
-// Opening files in the Time Series Analysis window from another component's result table: the
-// new window takes the files with their per-file inputs as wave elevations; nothing is run.
+// Opening files between the Time Series Analysis window and the other components: a new window
+// takes files handed over by another component's result table as wave elevations, and the
+// selected rows of this window's tables open in a new Reflection Analysis or 3D Wave Analysis
+// window. Nothing is run.
+#include <QTreeWidgetItem>
+#include <optional>
+
 #include "analysis/reflection/reflection_open_in.h"
 #include "analysis/timeseries/forms/form_timeseries_main.h"
+#include "analysis/timeseries/forms/form_timeseries_tables.h"
+#include "analysis/timeseries/timeseries_open_in.h"
 #include "ui/forms/edit_controls.h"
+#include "ui/forms/sort_list_view.h"
+#include "ui/forms/ui_prompt.h"
+
+namespace {
+
+// The selected rows of the table in its current order.
+std::vector<TResultRow> SelectedRows(const TSortListView* ListView) {
+  std::vector<TResultRow> rows;
+  for (int r = 0; r < ListView->topLevelItemCount(); ++r) {
+    const QTreeWidgetItem* item = ListView->topLevelItem(r);
+    if (item->isSelected()) rows.push_back(TTimeSeriesResultTablesView::RowOfItem(item));
+  }
+  return rows;
+}
+
+// The rows of a multi-file component, or nothing after the refusal was shown.
+std::optional<std::vector<TResultRow>> RowsToOpen(const TTimeSeriesRunModel& Model,
+                                                  const TSortListView* ListView, bool Available) {
+  std::vector<TResultRow> rows = SelectedRows(ListView);
+  const std::string check = CheckOpenInRows(Model, rows, false);
+  if (!check.empty()) {
+    UiPrompt().Tell(check, TPromptKind::Error);
+    return std::nullopt;
+  }
+  if (!Available) {
+    UiPrompt().Tell(kTargetNotAvailable, TPromptKind::Information);
+    return std::nullopt;
+  }
+  return rows;
+}
+
+}  // namespace
+
+void TFormTimeSeriesMain::OpenSelectedItemsInReflectionAnalysis(TSortListView* ListView) {
+  const auto rows = RowsToOpen(Model, ListView, bool(OpenInReflectionAnalysisHook()));
+  if (rows) OpenInReflectionAnalysisHook()(ReflectionHandOverOfRows(Model, *rows));
+}
+
+void TFormTimeSeriesMain::OpenSelectedItemsIn3DWaveAnalysis(TSortListView* ListView) {
+  const auto rows = RowsToOpen(Model, ListView, bool(OpenIn3DWaveAnalysisHook()));
+  if (rows) OpenIn3DWaveAnalysisHook()(WaveAnalysis3DHandOverOfRows(Model, *rows));
+}
+
+void TFormTimeSeriesMain::PopUpFreqListViewOpenSelectedFileInReflectionAnalysisClick() {
+  OpenSelectedItemsInReflectionAnalysis(ListViewFreqDomain);
+}
+
+void TFormTimeSeriesMain::PopUpTimeListViewOpenSelectedFileInReflectionAnalysisClick() {
+  OpenSelectedItemsInReflectionAnalysis(ListViewTimeDomain);
+}
+
+void TFormTimeSeriesMain::PopUpFreqListViewOpenSelectedFileIn3DWaveAnalysisClick() {
+  OpenSelectedItemsIn3DWaveAnalysis(ListViewFreqDomain);
+}
+
+void TFormTimeSeriesMain::PopUpTimeListViewOpenSelectedFileIn3DWaveAnalysisClick() {
+  OpenSelectedItemsIn3DWaveAnalysis(ListViewTimeDomain);
+}
 
 void TFormTimeSeriesMain::TakeHandOver(const TTimeSeriesHandOver& H) {
   using C = TTimeSeriesControl;

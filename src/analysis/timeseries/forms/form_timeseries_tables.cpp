@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 #include <filesystem>
 
+#include "analysis/reflection/reflection_open_in.h"
 #include "analysis/timeseries/forms/form_timeseries_main.h"
 #include "datafiles/forms/data_file_host.h"
 #include "ui/forms/sort_list_view.h"
@@ -153,6 +154,23 @@ QMenu* TTimeSeriesResultTablesView::BuildPopup(TResultTableKind Table) {
   openIn->setObjectName(freq ? "OpenSelectedChannelsInFreqDomain"
                              : "OpenSelectedChannelsInTimeDomain");
   openIn->setToolTipsVisible(true);
+  // Show Signal, Filtering and Pressure to Elevation are not part of this version; the wave
+  // components open once the main window offers them.
+  for (const char* t : {"Show Signal", "Filtering", "Pressure to Elevation"}) {
+    QAction* a = openIn->addAction(t);
+    a->setProperty("TargetAvailable", false);
+    a->setToolTip(kTargetNotAvailable);
+    a->setStatusTip(kTargetNotAvailable);
+    a->setEnabled(false);
+  }
+  openIn->addAction("Reflection Analysis", this, [this, freq] {
+    freq ? form_->PopUpFreqListViewOpenSelectedFileInReflectionAnalysisClick()
+         : form_->PopUpTimeListViewOpenSelectedFileInReflectionAnalysisClick();
+  });
+  openIn->addAction("3D Wave Analysis", this, [this, freq] {
+    freq ? form_->PopUpFreqListViewOpenSelectedFileIn3DWaveAnalysisClick()
+         : form_->PopUpTimeListViewOpenSelectedFileIn3DWaveAnalysisClick();
+  });
   connect(m, &QMenu::aboutToShow, this, [this, freq] {
     freq ? PopupMenuListViewFreqDomainPopup() : PopupMenuListViewTimeDomainPopup();
   });
@@ -282,14 +300,18 @@ void TTimeSeriesResultTablesView::ResetOrder(TResultTableKind Table) {
 
 void TTimeSeriesResultTablesView::EnableOpenInItems(QMenu* Submenu) {
   // Only elevation results go to the wave components. An item whose target is not part of this
-  // version carries the property "TargetAvailable" false and stays disabled.
+  // version carries the property "TargetAvailable" false and stays disabled, as does a wave
+  // component that the main window does not offer.
   const bool waves = WaveComponentsEnabled(form_->ComboBoxDataTypeToAnalyse->currentIndex());
   for (QAction* a : Submenu->actions()) {
     const QString t = a->text();
-    if (t != "Pressure to Elevation" && t != "Reflection Analysis" && t != "3D Wave Analysis")
-      continue;
-    const QVariant available = a->property("TargetAvailable");
-    a->setEnabled(waves && (!available.isValid() || available.toBool()));
+    const QVariant property = a->property("TargetAvailable");
+    bool available = !property.isValid() || property.toBool();
+    if (t == "Reflection Analysis") available = available && bool(OpenInReflectionAnalysisHook());
+    if (t == "3D Wave Analysis") available = available && bool(OpenIn3DWaveAnalysisHook());
+    const bool wavesOnly =
+        t == "Pressure to Elevation" || t == "Reflection Analysis" || t == "3D Wave Analysis";
+    a->setEnabled(available && (waves || !wavesOnly));
   }
 }
 

@@ -4,7 +4,7 @@
 // calculation runs and for a row that no longer matches the inputs), the legend strip under the
 // table, the refill from the model's unsorted table that keeps the user's sort, and the pop-up
 // menu (Copy All, Copy Selected, Save As..., Reset order, and the "Open Selected Channels In:"
-// submenu whose items the open-in commands add).
+// submenu).
 #include <QColor>
 #include <QObject>
 #include <functional>
@@ -43,7 +43,7 @@ class TTimeSeriesResultTablesView : public QObject {
   const TTimeSeriesRunModel& Model() const;
 
   QMenu *PopupMenuListViewFreqDomain, *PopupMenuListViewTimeDomain;
-  // The "Open Selected Channels In:" submenus; the open-in commands add their items.
+  // The "Open Selected Channels In:" submenus with their five components.
   QMenu *OpenSelectedChannelsInFreqDomain, *OpenSelectedChannelsInTimeDomain;
   QAction *PopUpFreqListViewCopyAllToClipBoard, *PopUpFreqListViewCopySelectedToClipBoard,
       *PopUpFreqListViewSaveAs, *Nosorting1;

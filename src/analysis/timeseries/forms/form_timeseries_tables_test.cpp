@@ -13,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "analysis/reflection/reflection_open_in.h"
 #include "analysis/timeseries/forms/form_timeseries_tables_test_support.h"
 #include "ui/forms/sort_list_view.h"
 #include "ui/table_text.h"
@@ -185,29 +186,35 @@ TEST_F(TimeSeriesTablesWindow, CopySaveSortAndResetOrder) {
   EXPECT_EQ(W.Prompt.Messages, std::vector<std::string>{kNoItemsInTable});
 }
 
-TEST_F(TimeSeriesTablesWindow, WaveComponentsOfTheOpenInSubmenuFollowTheDataType) {
-  // The open-in commands put their items into the submenus; the pop-up only decides which of
-  // the wave components are enabled.
-  for (QMenu* sub : {T().OpenSelectedChannelsInFreqDomain, T().OpenSelectedChannelsInTimeDomain}) {
-    for (const char* t : {"Show Signal", "Filtering", "Pressure to Elevation",
-                          "Reflection Analysis", "3D Wave Analysis"})
-      sub->addAction(t);
-    sub->actions()[2]->setProperty("TargetAvailable", false);
-  }
+TEST_F(TimeSeriesTablesWindow, OpenInItemsFollowTheDataTypeAndTheOfferedComponents) {
+  auto items = [](QMenu* sub) {
+    std::vector<std::string> t;
+    for (QAction* a : sub->actions()) t.push_back(a->text().toStdString());
+    return t;
+  };
+  EXPECT_EQ(items(T().OpenSelectedChannelsInFreqDomain),
+            (std::vector<std::string>{"Show Signal", "Filtering", "Pressure to Elevation",
+                                      "Reflection Analysis", "3D Wave Analysis"}));
   auto enabled = [](QMenu* sub) {
     std::vector<bool> e;
     for (QAction* a : sub->actions()) e.push_back(a->isEnabled());
     return e;
   };
+  // Without the wave components in the main window every item stays disabled.
+  T().PopupMenuListViewFreqDomainPopup();
+  EXPECT_EQ(enabled(T().OpenSelectedChannelsInFreqDomain), std::vector<bool>(5, false));
+  OpenInReflectionAnalysisHook() = [](const TReflectionHandOver&) {};
+  OpenIn3DWaveAnalysisHook() = [](const T3DHandOver&) {};
   struct TCase {
     int DataType;
     std::vector<bool> Enabled;
   };
-  const TCase cases[] = {{0, {true, true, false, true, true}},
-                         {1, {true, true, false, true, true}},
-                         {2, {true, true, false, false, false}},
-                         {3, {true, true, false, false, false}},
-                         {4, {true, true, false, false, false}}};
+  // Show Signal, Filtering and Pressure to Elevation are not part of this version.
+  const TCase cases[] = {{0, {false, false, false, true, true}},
+                         {1, {false, false, false, true, true}},
+                         {2, {false, false, false, false, false}},
+                         {3, {false, false, false, false, false}},
+                         {4, {false, false, false, false, false}}};
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.DataType);
     F().ComboBoxDataTypeToAnalyse->setCurrentIndex(c.DataType);
@@ -216,13 +223,80 @@ TEST_F(TimeSeriesTablesWindow, WaveComponentsOfTheOpenInSubmenuFollowTheDataType
     EXPECT_EQ(enabled(T().OpenSelectedChannelsInFreqDomain), c.Enabled);
     EXPECT_EQ(enabled(T().OpenSelectedChannelsInTimeDomain), c.Enabled);
   }
+  OpenInReflectionAnalysisHook() = {};
+  OpenIn3DWaveAnalysisHook() = {};
+  EXPECT_EQ(T().OpenSelectedChannelsInFreqDomain->actions()[0]->toolTip(), kTargetNotAvailable);
   // The pop-up items.
-  std::vector<std::string> items;
+  std::vector<std::string> popup;
   for (QAction* a : T().PopupMenuListViewFreqDomain->actions())
-    if (!a->isSeparator()) items.push_back(a->text().toStdString());
-  EXPECT_EQ(items,
+    if (!a->isSeparator()) popup.push_back(a->text().toStdString());
+  EXPECT_EQ(popup,
             (std::vector<std::string>{"Copy All", "Copy Selected", "Save As...",
                                       "Reset order (no sorting)", "Open Selected Channels In:"}));
+}
+
+TEST_F(TimeSeriesTablesWindow, SelectedRowsOpenInTheWaveComponentsInTableOrder) {
+  ASSERT_TRUE(W.Run(2));
+  std::vector<TReflectionHandOver> reflection;
+  std::vector<T3DHandOver> waves3d;
+  OpenInReflectionAnalysisHook() = [&](const TReflectionHandOver& h) { reflection.push_back(h); };
+  OpenIn3DWaveAnalysisHook() = [&](const T3DHandOver& h) { waves3d.push_back(h); };
+  QMenu* freqItems = T().OpenSelectedChannelsInFreqDomain;
+  QMenu* timeItems = T().OpenSelectedChannelsInTimeDomain;
+  TSortListView* freq = F().ListViewFreqDomain;
+  TSortListView* time = F().ListViewTimeDomain;
+  T().PopupMenuListViewFreqDomainPopup();
+  T().PopupMenuListViewTimeDomainPopup();
+
+  // Nothing selected: the message, nothing opened.
+  freq->clearSelection();
+  W.Prompt.Messages.clear();
+  freqItems->actions()[3]->trigger();
+  freqItems->actions()[4]->trigger();
+  EXPECT_EQ(W.Prompt.Messages, (std::vector<std::string>{"No items selected", "No items selected"}));
+  EXPECT_TRUE(reflection.empty());
+  EXPECT_TRUE(waves3d.empty());
+
+  // Rows 3, 0, 1 of the frequency table (sea2 ch 2, sea1 ch 1, sea1 ch 2) after a reverse sort
+  // of the file column: sea2 comes first with its one channel, then sea1 with both.
+  freq->ColumnClick(0);
+  freq->ColumnClick(0);
+  ASSERT_EQ(freq->topLevelItem(0)->text(0), "sea2.dat");
+  freq->topLevelItem(1)->setSelected(true);
+  freq->topLevelItem(2)->setSelected(true);
+  freq->topLevelItem(3)->setSelected(true);
+  freqItems->actions()[3]->trigger();
+  ASSERT_EQ(reflection.size(), 1u);
+  const TReflectionHandOver& r = reflection[0];
+  ASSERT_EQ(r.Files.size(), 2u);
+  EXPECT_EQ(r.Files[0].FileName, W.Files[1]);
+  EXPECT_EQ(r.Files[1].FileName, W.Files[0]);
+  EXPECT_EQ(r.Files[0].ChannelNo, (TDynamicVectorInteger{2}));
+  EXPECT_EQ(r.Files[1].ChannelNo, (TDynamicVectorInteger{1, 2}));
+  EXPECT_EQ(r.Files[1].WaterDepth, (TDynamicVector{0.5}));
+  EXPECT_EQ(r.EditSampleFreq, "20");
+  EXPECT_EQ(r.EditDataFiles, "2 files selected");
+
+  // The time-domain table opens its own selection in 3D Wave Analysis.
+  time->clearSelection();
+  time->topLevelItem(0)->setSelected(true);
+  time->topLevelItem(1)->setSelected(true);
+  timeItems->actions()[4]->trigger();
+  ASSERT_EQ(waves3d.size(), 1u);
+  ASSERT_EQ(waves3d[0].Files.size(), 1u);
+  EXPECT_EQ(waves3d[0].Files[0].FileName, W.Files[0]);
+  EXPECT_EQ(waves3d[0].EditDataFiles, W.Files[0]);
+
+  // A row that no longer matches the inputs is refused and opens nothing.
+  F().Model.Inputs.Gauge1ChannelNo[0] = {2};
+  W.Prompt.Messages.clear();
+  timeItems->actions()[4]->trigger();
+  freqItems->actions()[3]->trigger();
+  EXPECT_EQ(W.Prompt.Messages, (std::vector<std::string>{kStaleRowRefusal, kStaleRowRefusal}));
+  EXPECT_EQ(waves3d.size(), 1u);
+  EXPECT_EQ(reflection.size(), 1u);
+  OpenInReflectionAnalysisHook() = {};
+  OpenIn3DWaveAnalysisHook() = {};
 }
 
 }  // namespace

@@ -1,0 +1,89 @@
+#include "analysis/timeseries/timeseries_open_in.h"
+
+#include <algorithm>
+
+#include "analysis/timeseries/timeseries_result_tables.h"
+#include "ui/table_text.h"
+
+namespace {
+
+template <typename V>
+typename V::value_type At(const V& v, std::int32_t i) {
+  return i >= 0 && static_cast<std::size_t>(i) < v.size() ? v[static_cast<std::size_t>(i)]
+                                                          : typename V::value_type{};
+}
+
+template <typename M>
+auto At(const M& m, std::int32_t i, std::int32_t j) {
+  return At(At(m, i), j);
+}
+
+// The file's name as the window's file list holds it.
+std::string ListedFileName(const TTimeSeriesRunModel& Model, std::int32_t f) {
+  const auto& files = Model.Inputs.Files;
+  return static_cast<std::size_t>(f) < files.size() ? files[static_cast<std::size_t>(f)]
+                                                     : DataFileNameOf(Model, f);
+}
+
+}  // namespace
+
+std::string CheckOpenInRows(const TTimeSeriesRunModel& Model, const std::vector<TResultRow>& Rows,
+                            bool OneFile) {
+  if (Rows.empty()) return kNoItemsSelected;
+  if (OneFile)
+    for (const TResultRow& r : Rows)
+      if (r.Caption != Rows[0].Caption) return kItemsFromSameFile;
+  for (const TResultRow& r : Rows)
+    if (!RowEntryOf(Model, r)) return kStaleRowRefusal;
+  return {};
+}
+
+std::vector<TTimeSeriesHandOverFile> HandOverFilesOfRows(const TTimeSeriesRunModel& Model,
+                                                         const std::vector<TResultRow>& Rows,
+                                                         bool AddGauges) {
+  const TTimeSeriesFileInputs& in = Model.Inputs;
+  std::vector<TTimeSeriesHandOverFile> files;
+  for (const TResultRow& row : Rows) {
+    const auto e = RowEntryOf(Model, row);
+    if (!e) continue;
+    const std::int32_t f = e->FileNo, c = e->Ch;
+    const std::string name = ListedFileName(Model, f);
+    const auto it = std::find_if(files.begin(), files.end(),
+                                 [&name](const auto& h) { return h.FileName == name; });
+    if (it != files.end()) {
+      if (AddGauges) {
+        it->ChannelNo.push_back(At(in.Gauge1ChannelNo, f, c));
+        it->CalibFunction.push_back(At(in.Gauge1CalibFunction, f, c));
+      }
+      continue;
+    }
+    TTimeSeriesHandOverFile h;
+    h.FileName = name;
+    h.TestParameters = At(in.FilesTestParameters, f);
+    h.TestParameters.ChannelSpecParOverride.clear();
+    h.ChannelNo = {At(in.Gauge1ChannelNo, f, c)};
+    h.CalibFunction = {At(in.Gauge1CalibFunction, f, c)};
+    h.WaterDepth = {At(in.WaterDepth, f, c)};
+    h.SeaBedSlope = {At(in.SeaBedSlope, f, c)};
+    h.SampleFreq = At(in.SampleFreq, f);
+    h.LengthScale = At(in.LengthScale, f);
+    h.WavePeriod1 = At(in.WavePeriod1, f);
+    h.WavePeriod2 = At(in.WavePeriod2, f);
+    h.HeadLineNo = At(in.HeadLineNo, f);
+    h.PointsToSkipStart = At(in.PointsToSkipStart, f);
+    h.PointsToSkipEnd = At(in.PointsToSkipEnd, f);
+    files.push_back(std::move(h));
+  }
+  return files;
+}
+
+TReflectionHandOver ReflectionHandOverOfRows(const TTimeSeriesRunModel& Model,
+                                             const std::vector<TResultRow>& Rows) {
+  return ReflectionHandOverOfFiles(HandOverFilesOfRows(Model, Rows, true), true,
+                                   Model.Choices.WaveType == kWaveTypeIrregular);
+}
+
+T3DHandOver WaveAnalysis3DHandOverOfRows(const TTimeSeriesRunModel& Model,
+                                         const std::vector<TResultRow>& Rows) {
+  return HandOverOfFiles(HandOverFilesOfRows(Model, Rows, false));
+}
