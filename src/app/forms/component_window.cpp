@@ -1,6 +1,9 @@
 #include "app/forms/component_window.h"
 
 #include <QCloseEvent>
+#include <QLayout>
+#include <QMdiSubWindow>
+#include <algorithm>
 #include <array>
 
 #include "app/forms/form_main.h"
@@ -22,6 +25,25 @@ TComponentWindow::TComponentWindow(TComponentKind kind, QWidget* parent)
 void TComponentWindow::SetProjectFileName(const std::string& FileName) {
   FProjectFileName = FileName;
   setWindowTitle(QString::fromStdString(ComponentCaption(FKind, FileName)));
+}
+
+bool TComponentWindow::event(QEvent* event) {
+  const bool done = QWidget::event(event);
+  if (event->type() == QEvent::ParentChange || event->type() == QEvent::LayoutRequest)
+    FollowFrameMinimumWidth();
+  return done;
+}
+
+void TComponentWindow::FollowFrameMinimumWidth() {
+  int width = minimumWidth();
+  if (layout()) width = std::max(width, layout()->totalMinimumSize().width());
+  if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget())) {
+    const QMargins m = frame->contentsMargins();
+    const int border = frame->layout() ? frame->layout()->contentsMargins().left() +
+                                             frame->layout()->contentsMargins().right()
+                                       : 0;
+    frame->setMinimumWidth(width + m.left() + m.right() + border);
+  }
 }
 
 void TComponentWindow::closeEvent(QCloseEvent* event) {

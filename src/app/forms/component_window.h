@@ -63,8 +63,13 @@ class TComponentWindow : public QWidget {
   // save changes to the project?": Yes saves through the main window and closes only when the
   // project was saved; No closes; Cancel keeps the window.
   void closeEvent(QCloseEvent* event) override;
+  // The MDI frame never gets narrower than the window's minimum width (its own or its layout's,
+  // followed as the controls change), so a small main window or a drag of the frame does not
+  // squeeze the window's controls into each other.
+  bool event(QEvent* event) override;
 
  private:
+  void FollowFrameMinimumWidth();
   TComponentKind FKind;
   std::string FProjectFileName = kNonameProject;
   bool FClosed = false;

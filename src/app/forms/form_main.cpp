@@ -50,9 +50,24 @@
 #include "ui/forms/ui_prompt.h"
 #include "ui/forms/update_check.h"
 #include "ui/forms/velmar_string_grid.h"
+#include "ui/main_window_values.h"
 #include "ui/report/report_preview.h"
 #include "ui/report_rules.h"
 #include "ui/update_check.h"
+
+namespace {
+std::string& RememberedFolder(TMainWindowSettings& S, TRememberedFolderKind Kind) {
+  switch (Kind) {
+    case TRememberedFolderKind::Graph:
+      return S.DefaultGraphDir;
+    case TRememberedFolderKind::Reports:
+      return S.DefaultReportsDir;
+    case TRememberedFolderKind::Table:
+      break;
+  }
+  return S.DefaultTableDir;
+}
+}  // namespace
 
 TFormMain* FormMain = nullptr;
 
@@ -169,6 +184,13 @@ QString FileDialogFilter(const std::string& filter) {
 TFormMain::TFormMain(TMainWindowOptions options, QWidget* parent)
     : QMainWindow(parent), FOptions(options) {
   FormMain = this;
+  // The analysis windows read the spectra plot mode and the remembered folders from here.
+  TMainWindowValues& values = MainWindowValues();
+  values.SpectraPlotMode = [this] { return Settings.SpectraPlotMode; };
+  values.Folder = [this](TRememberedFolderKind k) { return RememberedFolder(Settings, k); };
+  values.SetFolder = [this](TRememberedFolderKind k, const std::string& folder) {
+    RememberedFolder(Settings, k) = folder;
+  };
   setObjectName("FormMain");
   setAcceptDrops(true);
   FEMailSender = std::make_shared<TNoEMailSender>();
@@ -235,7 +257,10 @@ TFormMain::~TFormMain() {
     delete FormSelectTypeOfAnalysis;
     FormSelectTypeOfAnalysis = nullptr;
   }
-  if (FormMain == this) FormMain = nullptr;
+  if (FormMain == this) {
+    FormMain = nullptr;
+    MainWindowValues() = TMainWindowValues();
+  }
 }
 
 std::string TFormMain::ApplicationTitle() const {

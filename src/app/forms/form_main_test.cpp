@@ -30,6 +30,7 @@
 #include "ui/forms/update_check_test_support.h"
 #include "ui/report/report_document.h"
 #include "ui/report/report_preview.h"
+#include "ui/main_window_values.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -212,6 +213,12 @@ TEST_F(MainWindowTest, AValueOfTheWrongTypeTakesItsDefaultAndStartUpGoesOn) {
   EXPECT_DOUBLE_EQ(GravityAcc.load(), 9.816);
   EXPECT_EQ(m.Settings.ShowRecentOpenedFiles, 4);
   EXPECT_EQ(m.Settings.SpectraPlotMode, 3);
+  // The analysis windows read the plot mode and keep their save folders in these settings.
+  EXPECT_EQ(MainSpectraPlotMode(), 3);
+  TRememberedFolder graphs(TRememberedFolderKind::Graph);
+  graphs = "/g/";
+  EXPECT_EQ(m.Settings.DefaultGraphDir, "/g/");
+  EXPECT_EQ(TRememberedFolder(TRememberedFolderKind::Graph).str(), "/g/");
   EXPECT_TRUE(Prompt.Saw("Gravity"));
   EXPECT_TRUE(Prompt.Saw("ShowRecentOpenedFiles"));
   EXPECT_TRUE(m.MainMenuMostRecent[0]->isVisible());
@@ -220,6 +227,9 @@ TEST_F(MainWindowTest, AValueOfTheWrongTypeTakesItsDefaultAndStartUpGoesOn) {
   ASSERT_TRUE(Exit());
   QSettings raw(SettingsFile(), QSettings::IniFormat);
   EXPECT_EQ(raw.value("Gravity").toString(), "9.816");
+  EXPECT_EQ(raw.value("DefaultGraphDir").toString(), "/g/");
+  Main.reset();
+  EXPECT_EQ(MainSpectraPlotMode(), 0);  // no main window any more
 }
 
 TEST_F(MainWindowTest, ProjectsOpenInTheComponentTheirHeaderNames) {

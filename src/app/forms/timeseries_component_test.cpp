@@ -135,7 +135,7 @@ TEST(TimeSeriesComponent, RunsTwoFilesFromTheSideBarAndRefusesToCloseWhileRunnin
     }
   }
   QTreeWidgetItem* row = form->ListViewFreqDomain->topLevelItem(0);
-  EXPECT_EQ(row->text(0), "sea1.dat");
+  EXPECT_EQ(row->text(0), QString::fromStdString((shell.dir / "sea1.dat").string()));
   for (int c = 1; c < form->ListViewFreqDomain->columnCount() - 1; ++c)
     EXPECT_NE(row->text(c), "ERR") << c;
   EXPECT_TRUE(form->ButtonStartCalc->isEnabled());

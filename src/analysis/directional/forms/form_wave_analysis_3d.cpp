@@ -214,18 +214,23 @@ int TFormWaveAnalysis3D::ScaleDimension(int X) const {
 
 void TFormWaveAnalysis3D::BuildInputPanel() {
   GroupBoxInput = new QGroupBox("Input", this);
-  GroupBoxInput->setFixedWidth(400);
+  // The box spans 400 design pixels plus the room its longest caption needs in the window's
+  // font: the label column grows, the edits and buttons move right.
+  const int X = std::max(
+      0, GroupBoxInput->fontMetrics().horizontalAdvance("Number of Data Points to Skip at Start") +
+             6 - 215);
+  GroupBoxInput->setFixedWidth(400 + X);
   QWidget* p = GroupBoxInput;
   auto label = [&](const char* caption, int top, const char* name) {
     auto* l = new QLabel(caption, p);
     l->setObjectName(name);
-    l->setGeometry(8, top + 3, 215, 20);
+    l->setGeometry(8, top + 3, 215 + X, 20);
     return l;
   };
   auto edit = [&](const char* name, int top, const char* text, const char* hint) {
     auto* e = new QLineEdit(text, p);
     e->setObjectName(name);
-    e->setGeometry(225, top, 95, 22);
+    e->setGeometry(225 + X, top, 95, 22);
     e->setToolTip(hint);
     connect(e, &QLineEdit::textEdited, this, &TFormWaveAnalysis3D::EditChange);
     return e;
@@ -233,7 +238,7 @@ void TFormWaveAnalysis3D::BuildInputPanel() {
   auto button = [&](const char* name, const char* caption, int top, const char* hint) {
     auto* b = new QPushButton(caption, p);
     b->setObjectName(name);
-    b->setGeometry(324, top, 70, 22);
+    b->setGeometry(324 + X, top, 70, 22);
     b->setAutoDefault(false);
     b->setToolTip(hint);
     return b;
@@ -290,10 +295,10 @@ void TFormWaveAnalysis3D::BuildInputPanel() {
   ButtonWaveGaugeSetup = new QPushButton("Gauge Array Setup", p);
   ButtonWaveGaugeSetup->setObjectName("ButtonWaveGaugeSetup");
   ButtonWaveGaugeSetup->setToolTip("Click to edit wave gauge layout");
-  ButtonStartCalc->setGeometry(10, 265, 185, 26);
-  ButtonStopCalc->setGeometry(205, 265, 185, 26);
-  ButtonWaveGaugeSetup->setGeometry(10, 297, 185, 26);
-  ButtonAdvancedOptions->setGeometry(205, 297, 185, 26);
+  ButtonStartCalc->setGeometry(10 + X / 2, 265, 185, 26);
+  ButtonStopCalc->setGeometry(205 + X / 2, 265, 185, 26);
+  ButtonWaveGaugeSetup->setGeometry(10 + X / 2, 297, 185, 26);
+  ButtonAdvancedOptions->setGeometry(205 + X / 2, 297, 185, 26);
   for (QPushButton* b :
        {ButtonStartCalc, ButtonStopCalc, ButtonAdvancedOptions, ButtonWaveGaugeSetup}) {
     b->setAutoDefault(false);
@@ -426,6 +431,11 @@ void TFormWaveAnalysis3D::BuildChartMenu(bool BDM) {
                                   : "PopUpMLMChartAddStandardDistribution");
   connect(distribution, &QAction::triggered, this,
           [this, BDM] { AddStandardDistributionClick(BDM); });
+  // The standard distribution belongs to the spreading function view (graph type 3) only.
+  connect(menu, &QMenu::aboutToShow, this, [this, BDM, distribution] {
+    distribution->setEnabled((BDM ? ComboBoxBDMGraphType : ComboBoxMLMGraphType)->currentIndex() ==
+                             3);
+  });
   BuildTargetSpectrumMenu(BDM, menu);
   QMenu* exports = menu->addMenu("Export Data for Selected File");
   struct TExport {
@@ -928,7 +938,7 @@ bool TFormWaveAnalysis3D::BuildReport() {
   src.RangeEnd = Inputs.ProjectReportRangeEnd;
   src.ProjectInfo = {Inputs.ProjectInfoTitle, Inputs.ProjectInfoDrawnBy, Inputs.ProjectInfoDate,
                      Inputs.ProjectInfoSampleTime, Inputs.ProjectInfoRemarks};
-  src.Settings.SpectraPlotMode = SpectraPlotMode;
+  src.Settings.SpectraPlotMode = MainSpectraPlotMode();
   std::unique_ptr<QProgressDialog> progress;
   if (isVisible()) {
     progress =
@@ -1412,7 +1422,7 @@ void TFormWaveAnalysis3D::ComboBoxBDMSelectDataFileChange() {
       static_cast<std::size_t>(k) < WaveAnalysis3DResultsInputArray.size()) {
     ChartDataBDM = BuildDirectionalChartData(
         TDirectionalMethod::BDM, WaveAnalysis3DResultsInputArray[static_cast<std::size_t>(k)],
-        WaveAnalysis3DResultsOutputArray[static_cast<std::size_t>(k)], SpectraPlotMode == 0);
+        WaveAnalysis3DResultsOutputArray[static_cast<std::size_t>(k)], MainSpectraPlotMode() == 0);
     if (ChartDataBDM.Failed && ButtonStartCalc->isEnabled())
       UiPrompt().Tell(
           "BDM Analysis not succesfully performed for that file. See comment field in table for "
@@ -1429,7 +1439,7 @@ void TFormWaveAnalysis3D::ComboBoxMLMSelectDataFileChange() {
       static_cast<std::size_t>(k) < WaveAnalysis3DResultsInputArray.size()) {
     ChartDataMLM = BuildDirectionalChartData(
         TDirectionalMethod::MLM, WaveAnalysis3DResultsInputArray[static_cast<std::size_t>(k)],
-        WaveAnalysis3DResultsOutputArray[static_cast<std::size_t>(k)], SpectraPlotMode == 0);
+        WaveAnalysis3DResultsOutputArray[static_cast<std::size_t>(k)], MainSpectraPlotMode() == 0);
     if (ChartDataMLM.Failed && ButtonStartCalc->isEnabled())
       UiPrompt().Tell(
           "MLM Analysis not succesfully performed for that file. See comment field in table for "
@@ -1662,7 +1672,7 @@ void TFormWaveAnalysis3D::DrawChart(bool BDM) {
 void TFormWaveAnalysis3D::ExportChartSeries(bool BDM, int Position, const std::string& FileName) {
   const TDirectionalChartData& d = BDM ? ChartDataBDM : ChartDataMLM;
   const TDirectionalMethod m = BDM ? TDirectionalMethod::BDM : TDirectionalMethod::MLM;
-  const TSeriesPoints p = DirectionalExportPoints(d, m, Position, SpectraPlotMode == 0);
+  const TSeriesPoints p = DirectionalExportPoints(d, m, Position, MainSpectraPlotMode() == 0);
   try {
     if (Position == (BDM ? bdm_series::Surface : mlm_series::Surface))
       WriteSeries3DPointsToFile(p.X, p.Y, p.Z, FileName);
@@ -1685,7 +1695,7 @@ bool TFormWaveAnalysis3D::ExportWAFFile(bool BDM, const std::string& FileName,
   TargetSpectrum(BDM, target, description);
   const auto& in = WaveAnalysis3DResultsInputArray[static_cast<std::size_t>(k)];
   try {
-    return WriteWAFCorrectionFile(FileName, d.Series[0].X, d.Series[0].Y, SpectraPlotMode == 0,
+    return WriteWAFCorrectionFile(FileName, d.Series[0].X, d.Series[0].Y, MainSpectraPlotMode() == 0,
                                   target.X, target.Y, in.LengthScale, PreviousFile);
   } catch (const EMarelogError& e) {
     ShowErrorMessage(e.what());

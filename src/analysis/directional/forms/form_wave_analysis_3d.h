@@ -33,6 +33,7 @@
 #include "analysis/reflection/reflection_open_in.h"
 #include "types/project_stream.h"
 #include "ui/report/report_preview.h"
+#include "ui/main_window_values.h"
 
 class TFormAddFile;
 class TSortListView;
@@ -58,8 +59,10 @@ class TFormWaveAnalysis3D : public QWidget {
   TProjectFileState ProjectState;
   bool StopCalc = false;
   std::int32_t NumberOfProcessors = 1;
-  std::int32_t SpectraPlotMode = 0;  // the main window's spectra plot mode (0 stairs)
-  std::string DefaultTableDir, DefaultGraphDir, DefaultWaveGaugeSetupDir;
+  // The main window's remembered folders of tables and chart pictures.
+  TRememberedFolder DefaultTableDir{TRememberedFolderKind::Table},
+      DefaultGraphDir{TRememberedFolderKind::Graph};
+  std::string DefaultWaveGaugeSetupDir;
   // The hidden complete tables (file order) behind the visible ones.
   TDirectionalTable TableBDMTemp, TableMLMTemp;
   std::string HideIncidentBDM = kHideIncident, HideReflectedBDM = kHideReflected;
@@ -168,7 +171,7 @@ class TFormWaveAnalysis3D : public QWidget {
   std::unique_ptr<TFormQReportWaveAnalysis3D_BDM> FormQReportWaveAnalysis3D_BDM;
   bool ReportDone = false;
   std::int32_t ProjectReportRangeStart = 1;  // the end is Inputs.ProjectReportRangeEnd
-  std::string DefaultReportsDir;
+  TRememberedFolder DefaultReportsDir{TRememberedFolderKind::Reports};
   TFormQROptions3DWaveAnalysis* FormQROptions;
   std::unique_ptr<TFormReportPreview> ReportPreview;
   // Builds the report unless it is built; false (message shown) when none could be built.

@@ -107,7 +107,7 @@ bool TWaveAnalysis3DExportAllOwner::WriteExport(std::int32_t Kind, std::int32_t 
   if (!kind || !in || !out) return false;
   const bool bdm = kind->Selector == kBDM;
   const TDirectionalMethod m = bdm ? TDirectionalMethod::BDM : TDirectionalMethod::MLM;
-  const bool stairs = w_.SpectraPlotMode == 0;
+  const bool stairs = MainSpectraPlotMode() == 0;
   const TDirectionalChartData d = BuildDirectionalChartData(m, *in, *out, stairs);
   if (d.Failed) return false;
   const int pos = positions_[static_cast<std::size_t>(Kind)];

@@ -91,14 +91,21 @@ TEST_F(WaveAnalysis3DTargetTest, TargetIsDrawnInTheTopRightBoxAndRaisesTheDensit
   EXPECT_TRUE(W->ChartBDMTargetSpectrumTextBox->text().startsWith("Target Spectrum:\nJS"));
   EXPECT_DOUBLE_EQ(W->ChartBDM->LeftAxis()->range().upper, 1.1 * Target()->MaxYValue());
   EXPECT_EQ(W->ChartBDMTargetSpectrumTextBox->positionAlignment(), Qt::AlignRight | Qt::AlignTop);
-  // The menu's target commands are enabled on this view only.
-  emit W->PopupMenuChartBDM->aboutToShow();
+  // The menu's target commands are enabled on this view only, the standard distribution on the
+  // spreading function's view only.
   QMenu* sub = W->PopupMenuChartBDM->findChild<QMenu*>("PopUpBDMChartAddStandardSpectrum");
   ASSERT_NE(sub, nullptr);
-  EXPECT_TRUE(sub->menuAction()->isEnabled());
-  W->ComboBoxBDMGraphType->setCurrentIndex(3);
-  emit W->PopupMenuChartBDM->aboutToShow();
-  EXPECT_FALSE(sub->menuAction()->isEnabled());
+  QAction* distribution = nullptr;
+  for (QAction* a : W->PopupMenuChartBDM->actions())
+    if (a->objectName() == "PopUpBDMChartAddStandardDistribution") distribution = a;
+  ASSERT_NE(distribution, nullptr);
+  for (int t = 0; t < W->ComboBoxBDMGraphType->count(); ++t) {
+    SCOPED_TRACE(t);
+    W->ComboBoxBDMGraphType->setCurrentIndex(t);
+    emit W->PopupMenuChartBDM->aboutToShow();
+    EXPECT_EQ(sub->menuAction()->isEnabled(), t == 1);
+    EXPECT_EQ(distribution->isEnabled(), t == 3);
+  }
 }
 
 TEST_F(WaveAnalysis3DTargetTest, ChangeAllFilesAppliesOnlyWhenTheDialogSetATarget) {

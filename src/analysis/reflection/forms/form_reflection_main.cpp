@@ -180,35 +180,51 @@ int TFormReflectionMain::ScaleDimension(int X) const {
   return (X * ppi + 48) / 96;
 }
 
+namespace {
+const char* const kCrossModeCaption =
+    "Cross Mode Separation (Min. 3 Gauges,  Min. 4 Gauges Recommended)";
+const char* const kNonLinearCaption =
+    "Nonlinear Wave Optimized (Min. 3 Gauges, Min. 5 Gauges Recommended)";
+}  // namespace
+
 void TFormReflectionMain::BuildInputPanel() {
   GroupBoxInput = new QGroupBox("Input", this);
   ScrollBox1 = new QScrollArea(GroupBoxInput);
   ScrollPanel = new QWidget;
   ScrollBox1->setWidget(ScrollPanel);
   ScrollBox1->setWidgetResizable(false);
-  // The panel's controls span 390 pixels: the box is as wide as the panel, its frame and the
-  // vertical scroll bar, so it never scrolls sideways (a sideways scroll cut the labels off).
+  // The panel's controls span 390 pixels plus the room the longest captions need in the window's
+  // font: the box is as wide as the panel, its frame and the vertical scroll bar, so it never
+  // scrolls sideways (a sideways scroll cut the labels off).
   ScrollBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  {
+    const QFontMetrics fm = ScrollPanel->fontMetrics();
+    const int box = ScrollPanel->style()->pixelMetric(QStyle::PM_IndicatorWidth) + 8;
+    InputShift = std::max({0, fm.horizontalAdvance("Gauge 10 Calib. Function (use X for signal)") + 6 - 220,
+                           fm.horizontalAdvance(kCrossModeCaption) + box - 380,
+                           fm.horizontalAdvance(kNonLinearCaption) + box - 380});
+  }
   auto* inputLayout = new QVBoxLayout(GroupBoxInput);
   inputLayout->addWidget(ScrollBox1);
   {
     const QMargins m = inputLayout->contentsMargins();
     const int bar =
         ScrollBox1->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, ScrollBox1);
-    GroupBoxInput->setFixedWidth(390 + bar + 2 * ScrollBox1->frameWidth() + m.left() + m.right() +
-                                 12);
+    GroupBoxInput->setFixedWidth(390 + InputShift + bar + 2 * ScrollBox1->frameWidth() +
+                                 m.left() + m.right() + 12);
   }
   QWidget* p = ScrollPanel;
+  const int X = InputShift;
   auto label = [&](const char* caption, int top, const char* name = "") {
     auto* l = new QLabel(caption, p);
     l->setObjectName(name);
-    l->setGeometry(8, top + 3, 220, 20);
+    l->setGeometry(8, top + 3, 220 + X, 20);
     return l;
   };
   auto edit = [&](const char* name, int top, const char* text, const char* hint) {
     auto* e = new QLineEdit(text, p);
     e->setObjectName(name);
-    e->setGeometry(230, top, 90, 22);
+    e->setGeometry(230 + X, top, 90, 22);
     e->setToolTip(hint);
     connect(e, &QLineEdit::textEdited, this, &TFormReflectionMain::EditChange);
     return e;
@@ -216,7 +232,7 @@ void TFormReflectionMain::BuildInputPanel() {
   auto button = [&](const char* name, const char* caption, int top) {
     auto* b = new QPushButton(caption, p);
     b->setObjectName(name);
-    b->setGeometry(322, top, 65, 22);
+    b->setGeometry(322 + X, top, 65, 22);
     b->setAutoDefault(false);
     return b;
   };
@@ -224,7 +240,7 @@ void TFormReflectionMain::BuildInputPanel() {
   ComboBoxWaveType = new QComboBox(p);
   ComboBoxWaveType->setObjectName("ComboBoxWaveType");
   ComboBoxWaveType->addItems({"Irregular Waves", "Regular Waves", "Bichromatic Waves"});
-  ComboBoxWaveType->setGeometry(230, 0, 157, 22);
+  ComboBoxWaveType->setGeometry(230 + X, 0, 157, 22);
   ComboBoxWaveType->setToolTip(
       "Select if waves to analyse are regular (constant form), bichromatic or irregular");
   label("Data Files", 30);
@@ -270,10 +286,10 @@ void TFormReflectionMain::BuildInputPanel() {
   LabelNoGauges = label("Number of Gauges", 300, "LabelNoGauges");
   EditNoGauges = edit("EditNoGauges", 300, "3", "Number of gauges to use (minimum 2)");
   CheckBoxCrossModeSeparation =
-      new QCheckBox("Cross Mode Separation (Min. 3 Gauges,  Min. 4 Gauges Recommended)", p);
+      new QCheckBox(kCrossModeCaption, p);
   CheckBoxCrossModeSeparation->setObjectName("CheckBoxCrossModeSeparation");
   CheckBoxNonLinearOptimized =
-      new QCheckBox("Nonlinear Wave Optimized (Min. 3 Gauges, Min. 5 Gauges Recommended)", p);
+      new QCheckBox(kNonLinearCaption, p);
   CheckBoxNonLinearOptimized->setObjectName("CheckBoxNonLinearOptimized");
   ButtonStartCalc = new QPushButton("Start Calculation", p);
   ButtonStartCalc->setObjectName("ButtonStartCalc");
@@ -289,11 +305,11 @@ void TFormReflectionMain::BuildInputPanel() {
     b->setAutoDefault(false);
     b->setFocusPolicy(Qt::StrongFocus);
   }
-  ButtonStartCalc->setGeometry(58, 0, 138, 25);
-  ButtonStopCalc->setGeometry(202, 0, 138, 25);
-  ButtonAdvancedOptions->setGeometry(57, 0, 284, 25);
-  CheckBoxCrossModeSeparation->setGeometry(8, 0, 380, 18);
-  CheckBoxNonLinearOptimized->setGeometry(8, 0, 380, 18);
+  ButtonStartCalc->setGeometry(58 + X / 2, 0, 138, 25);
+  ButtonStopCalc->setGeometry(202 + X / 2, 0, 138, 25);
+  ButtonAdvancedOptions->setGeometry(57 + X / 2, 0, 284, 25);
+  CheckBoxCrossModeSeparation->setGeometry(8, 0, 380 + X, 18);
+  CheckBoxNonLinearOptimized->setGeometry(8, 0, 380 + X, 18);
 
   EditWaterDepth->installEventFilter(this);
   tag100_ = {EditDataFiles,   EditNoHeadlines,        EditSampleFreq,        EditWaterDepth,
@@ -621,9 +637,9 @@ void TFormReflectionMain::ArrangeGaugeRows() {
     if (w) w->move(w->x(), S(top));
   };
   auto placeRow = [&](QLabel* l, QLineEdit* ed, QPushButton* b, int offset) {
-    if (l) l->setGeometry(8, S(a + offset), 220, 20);
-    if (ed) ed->setGeometry(230, S(e + offset), 90, 22);
-    if (b) b->setGeometry(322, S(e + offset), 65, 22);
+    if (l) l->setGeometry(8, S(a + offset), 220 + InputShift, 20);
+    if (ed) ed->setGeometry(230 + InputShift, S(e + offset), 90, 22);
+    if (b) b->setGeometry(322 + InputShift, S(e + offset), 65, 22);
   };
   place(LabelNoGauges, a - 30);
   place(EditNoGauges, e - 30);
@@ -641,10 +657,10 @@ void TFormReflectionMain::ArrangeGaugeRows() {
   }
   place(CheckBoxCrossModeSeparation, e + 90 * n - 24);
   CheckBoxNonLinearOptimized->move(8, CheckBoxCrossModeSeparation->y() + S(16));
-  ButtonStartCalc->move(58, CheckBoxNonLinearOptimized->y() + S(30));
-  ButtonStopCalc->move(202, ButtonStartCalc->y());
-  ButtonAdvancedOptions->move(57, ButtonStartCalc->y() + S(30));
-  ScrollPanel->resize(390, ButtonAdvancedOptions->y() + S(40));
+  ButtonStartCalc->move(58 + InputShift / 2, CheckBoxNonLinearOptimized->y() + S(30));
+  ButtonStopCalc->move(202 + InputShift / 2, ButtonStartCalc->y());
+  ButtonAdvancedOptions->move(57 + InputShift / 2, ButtonStartCalc->y() + S(30));
+  ScrollPanel->resize(390 + InputShift, ButtonAdvancedOptions->y() + S(40));
 }
 
 void TFormReflectionMain::UpdateGaugeChannelHints() {

@@ -31,6 +31,7 @@
 #include "analysis/reflection/reflection_run.h"
 #include "analysis/reflection/reflection_worker.h"
 #include "types/reflection_records.h"
+#include "ui/main_window_values.h"
 
 class TFormAddFile;
 class TReflectionReport;
@@ -125,10 +126,13 @@ class TFormReflectionMain : public QWidget {
       *MainMenuSaveReportAsPDF, *MainMenuSaveReportAsText, *MainMenuReportOptions;
   TFormQROptionsReflection* FormQROptions = nullptr;
   std::int32_t OldSpectraPlotMode = -1;
-  std::int32_t SpectraPlotMode = 0;
+  // How much wider than its 390 design pixels the input panel is, so that the longest captions
+  // fit in the window's font: the label column grows, the edits and buttons move right.
+  int InputShift = 0;
   bool ShowExtraTimeSeriesPageInReports = false, ShowBattjesDistInReports = false,
        ShowGlukhovskyDistInReports = false;
-  std::string DefaultTableDir, DefaultGraphDir;
+  TRememberedFolder DefaultTableDir{TRememberedFolderKind::Table},
+      DefaultGraphDir{TRememberedFolderKind::Graph};
   TProjectFileState ProjectState;
   // Set when a newer project was read only partly: that file is never overwritten.
   std::string PartlyReadFrom;
@@ -185,7 +189,7 @@ class TFormReflectionMain : public QWidget {
   void MainMenuSaveReportAsPDFClick();
   void MainMenuSaveReportAsTextClick();
   void MainMenuReportOptionsClick();
-  std::string DefaultReportsDir;
+  TRememberedFolder DefaultReportsDir{TRememberedFolderKind::Reports};
   // The window as its project keeps it, and the window filled from a project.
   TReflectionProject MakeProject();
   void ApplyProject(const TReflectionProject& P);

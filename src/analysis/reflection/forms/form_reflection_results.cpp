@@ -253,7 +253,7 @@ void TFormReflectionMain::BuildOutputPanels() {
     connect(redraw, &QPushButton::clicked, this,
             &TFormReflectionMain::ComboBoxTimeDomainSelectDataFileChange);
   }
-  SetupFreqDomainSeries(SpectraPlotMode, 0);
+  SetupFreqDomainSeries(MainSpectraPlotMode(), 0);
 
   // Table pop-up menus.
   auto tableMenu = [&](bool freq) {
@@ -654,7 +654,7 @@ void TFormReflectionMain::ComboBoxSpectraSelectDataFileChange() {
     return;
   }
   const TReflectionAnalysisResultsInputRecord& in = ReflectionAnalysisResultsInputArray[f];
-  SetupFreqDomainSeries(SpectraPlotMode, in.WaveType);
+  SetupFreqDomainSeries(MainSpectraPlotMode(), in.WaveType);
   TFreqChartSwitches sw;
   sw.PlotMode = OldSpectraPlotMode;
   sw.NonLinearOptimized = CheckBoxNonLinearOptimized->isChecked();
@@ -1047,7 +1047,7 @@ bool TFormReflectionMain::MakeReport() {
   src.ShowExtraTimeSeriesPage = ShowExtraTimeSeriesPageInReports;
   src.ShowBattjesDist = ShowBattjesDistInReports;
   src.ShowGlukhovskyDist = ShowGlukhovskyDistInReports;
-  src.Settings.SpectraPlotMode = SpectraPlotMode;
+  src.Settings.SpectraPlotMode = MainSpectraPlotMode();
   try {
     report_ = TReflectionReport::Build(src, isVisible());
   } catch (const std::exception& e) {

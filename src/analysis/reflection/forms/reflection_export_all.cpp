@@ -129,7 +129,7 @@ bool TReflectionExportAllOwner::WriteExport(std::int32_t Kind, std::int32_t Entr
   if (kind->Selector == kFreq) {
     // The spectra as the frequency chart draws them (ComboBoxSpectraSelectDataFileChange).
     TFreqChartSwitches sw;
-    sw.PlotMode = in->WaveType > 0 ? 0 : w_.SpectraPlotMode;
+    sw.PlotMode = in->WaveType > 0 ? 0 : MainSpectraPlotMode();
     sw.NonLinearOptimized = w_.CheckBoxNonLinearOptimized->isChecked();
     sw.ShowPrimary = w_.CheckBoxFreqDomainShowPrimary->isChecked();
     sw.ShowBound = w_.CheckBoxFreqDomainShowBoundWaves->isChecked();

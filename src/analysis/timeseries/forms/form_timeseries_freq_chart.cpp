@@ -129,7 +129,7 @@ TTimeSeriesFreqChart::TTimeSeriesFreqChart(TFormTimeSeriesMain* Form, QWidget* p
   connect(form_->PageControl1, &QTabWidget::currentChanged, this,
           [this](int) { PageControl1Change(); });
 
-  SetupFreqDomainChartSeries(OldSpectraPlotMode, SpectraPlotMode,
+  SetupFreqDomainChartSeries(OldSpectraPlotMode, MainSpectraPlotMode(),
                              form_->ComboBoxWaveType->currentIndex());
 }
 
@@ -269,14 +269,14 @@ void TTimeSeriesFreqChart::ComboBoxSpectraSelectDataFileChange() {
   const TTimeSeriesResults& R = form_->Model.Results;
   const auto* in = At(R.TimeSeriesAnalysisResultsInputWaveElevationArray, f);
   const std::int32_t waveType = in ? in->WaveType : form_->ComboBoxWaveType->currentIndex();
-  SetupFreqDomainChartSeries(OldSpectraPlotMode, SpectraPlotMode, waveType);
+  SetupFreqDomainChartSeries(OldSpectraPlotMode, MainSpectraPlotMode(), waveType);
   bool drawn = false;
   if (in && waveType == kWaveTypeIrregular) {
     const auto* file = At(R.TimeSeriesAnalysisIrregularResultsOutputWaveElevationArray, f);
     const auto* out = file ? At(*file, ch) : nullptr;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const TTsFreqChartSeries s =
-        out ? IrregularFreqChartPoints(*in, *out, SpectraPlotMode) : TTsFreqChartSeries{};
+        out ? IrregularFreqChartPoints(*in, *out, MainSpectraPlotMode()) : TTsFreqChartSeries{};
     if (s.Ok) {
       DrawMeasured(s);
       // The target of the channel over the drawn frequency range, 4097 points.

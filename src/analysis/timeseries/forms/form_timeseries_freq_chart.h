@@ -18,6 +18,7 @@
 #include "analysis/timeseries/timeseries_chart_frequency.h"
 #include "ui/charts/chart.h"
 #include "ui/forms/add_standard_spectrum_dialog.h"
+#include "ui/main_window_values.h"
 
 class TFormTimeSeriesMain;
 
@@ -47,10 +48,10 @@ class TTimeSeriesFreqChart : public QWidget, public TChartTargetSpectrumOwner {
   // ---- state ----
   // The plot mode the series were last built for (-1: not yet built).
   std::int32_t OldSpectraPlotMode = -1;
-  // The main window's spectra plot mode: 0 stairs areas, 1 linear areas, 2 lines, 3 points.
-  std::int32_t SpectraPlotMode = 0;
-  // The folders the table and picture save dialogs open in (with a trailing separator).
-  std::string DefaultTableDir, DefaultGraphDir;
+  // The main window's folders the table and picture save dialogs open in (with a trailing
+  // separator).
+  TRememberedFolder DefaultTableDir{TRememberedFolderKind::Table},
+      DefaultGraphDir{TRememberedFolderKind::Graph};
   // The file dialogs (caption, folder, filter "Text|patterns|..."): a chosen name or "" when
   // cancelled. Tests replace them.
   std::function<std::string(const std::string&, const std::string&, const std::string&)>

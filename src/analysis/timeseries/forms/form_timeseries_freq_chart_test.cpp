@@ -18,8 +18,17 @@
 #include "testing/test_support.h"
 #include "ui/forms/sort_list_view.h"
 #include "ui/forms/ui_prompt.h"
+#include "ui/main_window_values.h"
 
 namespace {
+
+// The main window's spectra plot mode as the charts read it; the test's guard restores it.
+void SetSpectraPlotMode(int Mode) {
+  MainWindowValues().SpectraPlotMode = [Mode] { return Mode; };
+}
+struct TPlotModeGuard {
+  ~TPlotModeGuard() { MainWindowValues().SpectraPlotMode = {}; }
+};
 
 using marelog::testing::TempDir;
 using C = TTimeSeriesControl;
@@ -132,6 +141,7 @@ double AreaOf(const TChartSeries* s) {
 }
 
 TEST(TimeSeriesFreqChart, IrregularRunDrawsSpectraTargetsAndExports) {
+  TPlotModeGuard guard;
   TWindow w;
   TFormTimeSeriesMain& form = *w.form;
   form.TakeQueuedDataFiles({WriteSea(w.dir, "sea1.dat", 0.01), WriteSea(w.dir, "sea2.dat", 0.02)});
@@ -338,7 +348,7 @@ TEST(TimeSeriesFreqChart, IrregularRunDrawsSpectraTargetsAndExports) {
                              TModeCase{2, TSeriesKind::Line, QCPGraph::lsLine, 0.0},
                              TModeCase{3, TSeriesKind::Points, QCPGraph::lsNone, 0.0},
                              TModeCase{0, TSeriesKind::Area, QCPGraph::lsStepLeft, -df / 2}}) {
-    chart->SpectraPlotMode = m.Mode;
+    SetSpectraPlotMode(m.Mode);
     chart->ComboBoxSpectraSelectDataFileChange();
     EXPECT_EQ(chart->OldSpectraPlotMode, m.Mode);
     EXPECT_EQ(w.Series(0)->Kind(), m.Kind) << m.Mode;
@@ -347,7 +357,7 @@ TEST(TimeSeriesFreqChart, IrregularRunDrawsSpectraTargetsAndExports) {
     EXPECT_EQ(w.Series(0)->Count(), static_cast<std::size_t>(N / 2));
   }
   // In line mode the export writes the points as drawn.
-  chart->SpectraPlotMode = 2;
+  SetSpectraPlotMode(2);
   chart->ComboBoxSpectraSelectDataFileChange();
   w.saveNames = {spec};
   chart->PopUpFreqChartExportIncidentSpectraClick();
@@ -382,12 +392,12 @@ TEST(TimeSeriesFreqChart, IrregularRunDrawsSpectraTargetsAndExports) {
   table->Sorted = true;
   table->ColumnClick(hm0);
   table->ColumnClick(hm0);
-  EXPECT_EQ(table->topLevelItem(0)->text(0), "sea2.dat");
+  EXPECT_EQ(NameWithoutFolder(table->topLevelItem(0)->text(0).toStdString()), "sea2.dat");
   form.Nosorting1Click();
   EXPECT_EQ(table->SortColumn, -1);
-  EXPECT_EQ(table->topLevelItem(0)->text(0), "sea1.dat");
+  EXPECT_EQ(NameWithoutFolder(table->topLevelItem(0)->text(0).toStdString()), "sea1.dat");
   EXPECT_EQ(table->topLevelItem(0)->text(1), "1");
-  EXPECT_EQ(table->topLevelItem(3)->text(0), "sea2.dat");
+  EXPECT_EQ(NameWithoutFolder(table->topLevelItem(3)->text(0).toStdString()), "sea2.dat");
 
   // Stale results: the target series is emptied, the box hidden.
   form.Edit(C::EditWaterDepth)->setText("0.6");
@@ -397,6 +407,7 @@ TEST(TimeSeriesFreqChart, IrregularRunDrawsSpectraTargetsAndExports) {
 }
 
 TEST(TimeSeriesFreqChart, RegularRunDrawsBarsAndErrorSpectrum) {
+  TPlotModeGuard guard;
   TWindow w;
   TFormTimeSeriesMain& form = *w.form;
   form.ComboBoxWaveType->setCurrentIndex(1);
@@ -408,7 +419,7 @@ TEST(TimeSeriesFreqChart, RegularRunDrawsBarsAndErrorSpectrum) {
   Type(form.Edit(C::EditWaterDepth), "0.5");
   Type(form.Edit(C::EditRegularWavePeriod1), "2");
   TTimeSeriesFreqChart* chart = w.Chart();
-  chart->SpectraPlotMode = 2;  // regular waves are drawn as stairs whatever the setting
+  SetSpectraPlotMode(2);  // regular waves are drawn as stairs whatever the setting
   ASSERT_TRUE(w.Run()) << (w.prompt.Messages.empty() ? "" : w.prompt.Messages.back());
   const auto& out = form.Model.Results.TimeSeriesAnalysisRegularResultsOutputWaveElevationArray;
   ASSERT_EQ(out.size(), 1u);

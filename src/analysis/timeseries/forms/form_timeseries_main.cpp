@@ -409,6 +409,9 @@ void TFormTimeSeriesMain::BuildInputPanel() {
 
 void TFormTimeSeriesMain::BuildResultSide() {
   Panel1 = new QWidget(this);
+  // The output side gives way in a narrow window (its tables and charts shrink); the input box
+  // keeps the width of its rows.
+  Panel1->setMinimumWidth(ScaleDimension(260));
   auto make = [&](const char* caption, QTabWidget*& pages, TSortListView*& view,
                   const char* tableName) {
     auto* box = new QGroupBox(caption, Panel1);
@@ -576,10 +579,15 @@ void TFormTimeSeriesMain::ArrangeInputControls() {
   // The column is as wide as its widest shown row plus the vertical scroll bar, so that no
   // button is cut off; only the height scrolls.
   InputRows->activate();
-  ScrollBox1->setMinimumWidth(std::min(ScrollPanel->minimumSizeHint().width() +
-                                           ScrollBox1->verticalScrollBar()->sizeHint().width() +
-                                           ScaleDimension(4),
-                                       ScaleDimension(540)));
+  const int column = std::min(ScrollPanel->minimumSizeHint().width() +
+                                  ScrollBox1->verticalScrollBar()->sizeHint().width() +
+                                  ScaleDimension(4),
+                              ScaleDimension(540));
+  ScrollBox1->setMinimumWidth(column);
+  const QMargins m = GroupBoxInput->layout()->contentsMargins();
+  const int box = std::max(ScaleDimension(330), column + m.left() + m.right());
+  // The box never gets narrower than its rows, so a small window does not squeeze them.
+  GroupBoxInput->setMinimumWidth(box);
 }
 
 void TFormTimeSeriesMain::ShowDetailsButtons() {

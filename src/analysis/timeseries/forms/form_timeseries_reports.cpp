@@ -290,11 +290,10 @@ void TTimeSeriesReports::MainMenuSaveReportAsPDFClick() {
 
 void TTimeSeriesReports::MainMenuSaveReportAsTextClick() {
   if (!MakeReport()) return;
-  TTimeSeriesResultTablesView* tables = form_->ResultTables;
-  const std::string name =
-      ChooseSaveFile({"Save As Text", tables ? tables->DefaultTableDir : "", kTableFilter, "txt"});
+  TRememberedFolder tableDir(TRememberedFolderKind::Table);
+  const std::string name = ChooseSaveFile({"Save As Text", tableDir, kTableFilter, "txt"});
   if (name.empty()) return;
-  if (tables) tables->DefaultTableDir = FolderWithSeparator(name);
+  tableDir = FolderWithSeparator(name);
   try {
     saveText_(name);
   } catch (const std::exception& e) {

@@ -13,6 +13,7 @@
 #include "analysis/timeseries/forms/form_timeseries_tables.h"
 #include "analysis/timeseries/timeseries_run_model.h"
 #include "ui/report_pages.h"
+#include "ui/main_window_values.h"
 
 class QAction;
 class QMenu;
@@ -47,7 +48,7 @@ class TTimeSeriesReports : public QObject {
       *MainMenuSaveReportAsPDF, *MainMenuSaveReportAsText, *MainMenuReportOptions;
 
   // The report folder of the report-file dialog.
-  std::string DefaultReportsDir;
+  TRememberedFolder DefaultReportsDir{TRememberedFolderKind::Reports};
   // The save dialogs; tests replace them.
   std::function<std::string(const TSaveDialogRequest&)> ChooseSaveFile;
   // The printer dialog, then printing when it was confirmed; true when printed. Tests replace it.

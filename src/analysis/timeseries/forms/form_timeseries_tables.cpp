@@ -31,7 +31,7 @@ class TRowColourDelegate : public QStyledItemDelegate {
     QStyledItemDelegate::initStyleOption(option, index);
     // The colour is decided per drawn row from the row's caption and channel cell.
     TResultRow row;
-    row.Caption = index.siblingAtColumn(0).data(kResultRowCaptionRole).toString().toStdString();
+    row.Caption = index.siblingAtColumn(0).data(Qt::DisplayRole).toString().toStdString();
     if (view_->columnCount() > 1)
       row.Cells.push_back(index.siblingAtColumn(1).data(Qt::DisplayRole).toString().toStdString());
     const TTimeSeriesRunModel& model = tables_->Model();
@@ -204,10 +204,9 @@ void TTimeSeriesResultTablesView::CopyListViewFromTemp(TSortListView* View,
   for (const TResultRow& row : TempView.Rows) {
     cells.clear();
     cells.reserve(row.Cells.size() + 1);
-    cells.push_back(NameWithoutFolder(row.Caption));
+    cells.push_back(row.Caption);
     cells.insert(cells.end(), row.Cells.begin(), row.Cells.end());
-    QTreeWidgetItem* item = View->AddRow(cells);
-    item->setData(0, kResultRowCaptionRole, QString::fromStdString(row.Caption));
+    View->AddRow(cells);
   }
   View->setUpdatesEnabled(true);
   View->AdjustColumnWidthOfListView();
@@ -235,7 +234,7 @@ void TTimeSeriesResultTablesView::RefillTables() {
 TResultRow TTimeSeriesResultTablesView::RowOfItem(const QTreeWidgetItem* Item) {
   TResultRow row;
   if (!Item) return row;
-  row.Caption = Item->data(0, kResultRowCaptionRole).toString().toStdString();
+  row.Caption = Item->text(0).toStdString();
   for (int c = 1; c < Item->columnCount(); ++c) row.Cells.push_back(Item->text(c).toStdString());
   return row;
 }

@@ -13,6 +13,7 @@
 
 #include "analysis/timeseries/timeseries_result_tables.h"
 #include "analysis/timeseries/timeseries_run_model.h"
+#include "ui/main_window_values.h"
 
 class QAction;
 class QMenu;
@@ -29,10 +30,6 @@ struct TSaveDialogRequest {
 // A modal save dialog that asks before overwriting; the chosen name, or "" when cancelled. A name
 // without an extension gets the default extension.
 std::string ChooseSaveFileWithDialog(QWidget* Parent, const TSaveDialogRequest& Request);
-
-// The item data role that holds a row's caption: the data file's full name as the row writers
-// gave it (the table shows the name without its folder).
-inline constexpr int kResultRowCaptionRole = 0x0100 + 7;  // Qt::UserRole + 7
 
 class TTimeSeriesResultTablesView : public QObject {
   Q_OBJECT
@@ -52,7 +49,7 @@ class TTimeSeriesResultTablesView : public QObject {
 
   // The table folder of the save dialogs (the folder of the last confirmed file, with its
   // trailing separator).
-  std::string DefaultTableDir;
+  TRememberedFolder DefaultTableDir{TRememberedFolderKind::Table};
   // The save dialog; tests replace it.
   std::function<std::string(const TSaveDialogRequest&)> ChooseSaveFile;
 

@@ -52,8 +52,8 @@ TEST_F(TimeSeriesTablesWindow, RowsTakeTheirResultsReliabilityColourAndStaleRows
   TSortListView* time = F().ListViewTimeDomain;
   ASSERT_EQ(freq->topLevelItemCount(), 4);
   ASSERT_EQ(time->topLevelItemCount(), 4);
-  // The row keeps the data file's full name; the table shows it without the folder.
-  EXPECT_EQ(freq->topLevelItem(0)->text(0), "sea1.dat");
+  // The row shows the data file's full name as the file list holds it.
+  EXPECT_EQ(freq->topLevelItem(0)->text(0).toStdString(), W.Files[0]);
   EXPECT_EQ(TTimeSeriesResultTablesView::RowOfItem(freq->topLevelItem(2)).Caption, W.Files[1]);
 
   auto& out = F().Model.Results.TimeSeriesAnalysisIrregularResultsOutputWaveElevationArray;
@@ -118,7 +118,7 @@ TEST_F(TimeSeriesTablesWindow, CopySaveSortAndResetOrder) {
     expected += (c ? "\t" : "") + copy.Columns[c];
   expected += "\r\n";
   for (const TResultRow& row : copy.Rows) {
-    expected += NameWithoutFolder(row.Caption);
+    expected += row.Caption;
     for (const std::string& cell : row.Cells) expected += "\t" + cell;
     expected += "\r\n";
   }
@@ -128,7 +128,7 @@ TEST_F(TimeSeriesTablesWindow, CopySaveSortAndResetOrder) {
   freq->topLevelItem(3)->setSelected(true);
   T().PopUpFreqListViewCopySelectedToClipBoard->trigger();
   const std::string selected = QApplication::clipboard()->text().toStdString();
-  EXPECT_EQ(selected.rfind("sea2.dat\t2\t", 0), 0u) << selected;
+  EXPECT_EQ(selected.rfind(W.Files[1] + "\t2\t", 0), 0u) << selected;
   EXPECT_EQ(std::count(selected.begin(), selected.end(), '\n'), 1);
   freq->clearSelection();
   W.Prompt.Messages.clear();
@@ -147,7 +147,7 @@ TEST_F(TimeSeriesTablesWindow, CopySaveSortAndResetOrder) {
   EXPECT_EQ(freq->SortColumnAscDesc, -1);
   T().Nosorting1->trigger();
   EXPECT_EQ(Column(freq, 0),
-            (std::vector<std::string>{"sea1.dat", "sea1.dat", "sea2.dat", "sea2.dat"}));
+            (std::vector<std::string>{W.Files[0], W.Files[0], W.Files[1], W.Files[1]}));
   EXPECT_EQ(Column(freq, 1), (std::vector<std::string>{"1", "2", "1", "2"}));
   EXPECT_EQ(freq->SortColumn, -1);
   T().Nosorting1->trigger();  // on an unsorted table: unchanged
@@ -261,7 +261,7 @@ TEST_F(TimeSeriesTablesWindow, SelectedRowsOpenInTheWaveComponentsInTableOrder) 
   // of the file column: sea2 comes first with its one channel, then sea1 with both.
   freq->ColumnClick(0);
   freq->ColumnClick(0);
-  ASSERT_EQ(freq->topLevelItem(0)->text(0), "sea2.dat");
+  ASSERT_EQ(freq->topLevelItem(0)->text(0).toStdString(), W.Files[1]);
   freq->topLevelItem(1)->setSelected(true);
   freq->topLevelItem(2)->setSelected(true);
   freq->topLevelItem(3)->setSelected(true);

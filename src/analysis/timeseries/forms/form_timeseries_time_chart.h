@@ -21,6 +21,7 @@
 
 #include "analysis/timeseries/timeseries_exports.h"
 #include "ui/charts/chart.h"
+#include "ui/main_window_values.h"
 
 class TFormTimeSeriesMain;
 class TFormTimeSeriesPeakPapers;
@@ -72,7 +73,8 @@ class TFormTimeSeriesTimeChart : public QWidget {
       *IndividualRunDownEvents1;
 
   // Folders of the save dialogs (with their trailing separator).
-  std::string DefaultTableDir, DefaultGraphDir;
+  TRememberedFolder DefaultTableDir{TRememberedFolderKind::Table},
+      DefaultGraphDir{TRememberedFolderKind::Graph};
   // The save dialog; tests replace it. Empty: cancelled.
   std::function<std::string(const std::string& Caption, const std::string& Dir,
                             const std::string& Filter)>

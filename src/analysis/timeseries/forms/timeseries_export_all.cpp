@@ -251,7 +251,7 @@ void TFormTimeSeriesMain::BuildExportAllCommand() {
             &TFormTimeSeriesMain::ExportDataforAllFilesClick);
   }
   ExportChartState = [this](TTimeSeriesExportChartState& c) {
-    if (FreqChart) c.SpectraPlotMode = FreqChart->SpectraPlotMode;
+    if (FreqChart) c.SpectraPlotMode = MainSpectraPlotMode();
     if (TimeChart && TimeChart->PeakPapers) {
       c.Paper = static_cast<TPlotPaper>(
           std::clamp(TimeChart->PeakPapers->ComboBoxPlottingPaper->currentIndex(), 0, 2));
