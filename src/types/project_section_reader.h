@@ -84,6 +84,8 @@ class TOldSectionSource {
   // Raises EFileFormatError unless n items of at least one byte (or line) each fit in what is
   // left.
   virtual void CheckCount(std::int64_t n) = 0;
+  // Raises EFileFormatError for `what`, with the position reached (byte or line).
+  [[noreturn]] virtual void Fail(const std::string& what) = 0;
 };
 
 class TBinaryOldSectionSource final : public TOldSectionSource {
@@ -106,6 +108,7 @@ class TBinaryOldSectionSource final : public TOldSectionSource {
   TDynamic3DMatrix Real3D() override;
   ChannelArray Channels(double v) override;
   void CheckCount(std::int64_t n) override { s_.CheckCount(n, 1); }
+  [[noreturn]] void Fail(const std::string& what) override { s_.FormatError(what); }
 
  private:
   TMyFileStream& s_;
@@ -132,6 +135,7 @@ class TTextOldSectionSource final : public TOldSectionSource {
   TDynamic3DMatrix Real3D() override;
   ChannelArray Channels(double v) override;
   void CheckCount(std::int64_t n) override { f_.CheckCount(n); }
+  [[noreturn]] void Fail(const std::string& what) override { f_.FormatError(what); }
 
  private:
   TTextFile& f_;

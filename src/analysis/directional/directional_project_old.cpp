@@ -8,198 +8,19 @@
 #include "analysis/directional/directional_project.h"
 #include "types/errors.h"
 #include "types/number_text.h"
+#include "types/project_section_reader.h"
 #include "types/shared_record_streams.h"
 #include "types/text_project.h"
 
 namespace {
 
-// The values of an old project, from either form.
-class TOldSource {
- public:
-  virtual ~TOldSource() = default;
-  virtual std::int32_t Integer() = 0;
-  virtual bool Boolean() = 0;
-  virtual double Real() = 0;
-  virtual float Single() = 0;
-  virtual std::string String() = 0;
-  virtual TDynamicVectorString Strings() = 0;
-  virtual TDynamicVectorInteger Integers() = 0;
-  virtual TDynamicVectorBoolean Booleans() = 0;
-  virtual TDynamicVector Reals() = 0;
-  virtual TDynamicMatrix RealMatrix() = 0;
-  virtual TDynamicMatrixSingle SingleMatrix() = 0;
-  virtual TDynamic3DMatrixSingle Single3D() = 0;
-  virtual ChannelArray Channels(bool oldLayout) = 0;
-  // Raises unless `count` items of at least one value each can follow.
-  virtual void CheckCount(std::int64_t count) = 0;
-  [[noreturn]] virtual void Fail(const std::string& what) = 0;
-};
-
-class TBinarySource : public TOldSource {
- public:
-  TBinarySource(TMyFileStream& s, double v) : s_(s), v_(v) {}
-  std::int32_t Integer() override {
-    std::int32_t x = 0;
-    s_.ReadInteger(x);
-    return x;
-  }
-  bool Boolean() override {
-    bool b = false;
-    s_.ReadBoolean(b);
-    return b;
-  }
-  double Real() override {
-    double x = 0.0;
-    s_.ReadExtended(x, v_);
-    return x;
-  }
-  float Single() override {
-    float x = 0.0f;
-    s_.ReadSingle(x);
-    return x;
-  }
-  std::string String() override {
-    std::string t;
-    s_.ReadString(t, v_);
-    return t;
-  }
-  TDynamicVectorString Strings() override {
-    TDynamicVectorString a;
-    s_.ReadArrayOfString(a, v_);
-    return a;
-  }
-  TDynamicVectorInteger Integers() override {
-    TDynamicVectorInteger a;
-    s_.ReadArrayOfInteger(a);
-    return a;
-  }
-  TDynamicVectorBoolean Booleans() override {
-    TDynamicVectorBoolean a;
-    s_.ReadArrayOfBoolean(a);
-    return a;
-  }
-  TDynamicVector Reals() override {
-    TDynamicVector a;
-    s_.ReadArrayOfExtended(a, v_);
-    return a;
-  }
-  TDynamicMatrix RealMatrix() override {
-    TDynamicMatrix a;
-    s_.ReadArrayOfArrayOfExtended(a, v_);
-    return a;
-  }
-  TDynamicMatrixSingle SingleMatrix() override {
-    TDynamicMatrixSingle a;
-    s_.ReadArrayOfArrayOfSingle(a);
-    return a;
-  }
-  TDynamic3DMatrixSingle Single3D() override {
-    TDynamic3DMatrixSingle a;
-    s_.ReadArrayOfArrayOfArrayOfSingle(a);
-    return a;
-  }
-  ChannelArray Channels(bool oldLayout) override {
-    ChannelArray c;
-    if (oldLayout)
-      ReadOldChannelArray(s_, c, v_);
-    else
-      ReadChannelArray(s_, c, v_);
-    return c;
-  }
-  void CheckCount(std::int64_t count) override { s_.CheckCount(count, 1); }
-  [[noreturn]] void Fail(const std::string& what) override { s_.FormatError(what); }
-
- private:
-  TMyFileStream& s_;
-  double v_;
-};
-
-class TTextSource : public TOldSource {
- public:
-  TTextSource(TTextFile& f, double v) : f_(f), v_(v) {}
-  std::int32_t Integer() override {
-    std::int32_t x = 0;
-    TextReadInteger(f_, x);
-    return x;
-  }
-  bool Boolean() override {
-    bool b = false;
-    TextReadBoolean(f_, b);
-    return b;
-  }
-  double Real() override {
-    double x = 0.0;
-    TextReadExtended(f_, x);
-    return x;
-  }
-  float Single() override {
-    float x = 0.0f;
-    TextReadSingle(f_, x);
-    return x;
-  }
-  std::string String() override {
-    std::string t;
-    TextReadString(f_, t);
-    return t;
-  }
-  TDynamicVectorString Strings() override {
-    TDynamicVectorString a;
-    TextReadArrayOfString(f_, a);
-    return a;
-  }
-  TDynamicVectorInteger Integers() override {
-    TDynamicVectorInteger a;
-    TextReadArrayOfInteger(f_, a);
-    return a;
-  }
-  TDynamicVectorBoolean Booleans() override {
-    TDynamicVectorBoolean a;
-    TextReadArrayOfBoolean(f_, a);
-    return a;
-  }
-  TDynamicVector Reals() override {
-    TDynamicVector a;
-    TextReadArrayOfExtended(f_, a);
-    return a;
-  }
-  TDynamicMatrix RealMatrix() override {
-    TDynamicMatrix a;
-    TextReadArrayOfArrayOfExtended(f_, a);
-    return a;
-  }
-  TDynamicMatrixSingle SingleMatrix() override {
-    TDynamicMatrixSingle a;
-    TextReadArrayOfArrayOfSingle(f_, a);
-    return a;
-  }
-  TDynamic3DMatrixSingle Single3D() override {
-    TDynamic3DMatrixSingle a;
-    TextReadArrayOfArrayOfArrayOfSingle(f_, a);
-    return a;
-  }
-  ChannelArray Channels(bool oldLayout) override {
-    ChannelArray c;
-    if (oldLayout)
-      TextReadOldChannelArray(f_, c);
-    else
-      TextReadChannelArray(f_, c, v_);
-    return c;
-  }
-  void CheckCount(std::int64_t count) override { f_.CheckCount(count); }
-  [[noreturn]] void Fail(const std::string& what) override { f_.FormatError(what); }
-
- private:
-  TTextFile& f_;
-  double v_;
-};
-
 template <typename V>
-void NeedPerFile(TOldSource& src, const V& v, std::size_t n, const char* what) {
+void NeedPerFile(TOldSectionSource& src, const V& v, std::size_t n, const char* what) {
   if (v.size() < n) src.Fail(std::string(what) + " shorter than the file list");
 }
 
-TChartPoints ReadPoints(TOldSource& src) {
-  const std::int32_t n = src.Integer();
+TChartPoints ReadPoints(TOldSectionSource& src) {
+  const std::int32_t n = src.Int();
   src.CheckCount(n);
   TChartPoints points(static_cast<std::size_t>(n));
   for (auto& [x, y] : points) {
@@ -210,16 +31,16 @@ TChartPoints ReadPoints(TOldSource& src) {
 }
 
 // Skips an item list: count and strings.
-std::vector<std::string> ReadItems(TOldSource& src) {
-  const std::int32_t n = src.Integer();
+std::vector<std::string> ReadItems(TOldSectionSource& src) {
+  const std::int32_t n = src.Int();
   src.CheckCount(n);
   std::vector<std::string> items(static_cast<std::size_t>(n));
-  for (std::string& t : items) t = src.String();
+  for (std::string& t : items) t = src.Str();
   return items;
 }
 
 // A stored table of rows + 1 rows (the caption row first) and `columns` cells each.
-void ReadStoredTable(TOldSource& src, double v, std::int32_t rows, std::int32_t columns,
+void ReadStoredTable(TOldSectionSource& src, double v, std::int32_t rows, std::int32_t columns,
                      const TDynamicVectorString& storedNames, const TDynamicVectorString& names,
                      TDirectionalTable& T) {
   if (rows < 0 || columns < 0) src.Fail("a negative table size");
@@ -229,7 +50,7 @@ void ReadStoredTable(TOldSource& src, double v, std::int32_t rows, std::int32_t 
   const bool oldLayout = v < 2.57;
   for (std::int32_t r = 0; r <= rows; ++r) {
     for (std::int32_t c = 0; c < columns; ++c) {
-      const std::string cell = src.String();
+      const std::string cell = src.Str();
       if (r == 0) {
         if (oldLayout && c == 1) T.Columns.emplace_back("Dir.");
         if (oldLayout && c == 7) {
@@ -276,7 +97,7 @@ void ReadStoredTable(TOldSource& src, double v, std::int32_t rows, std::int32_t 
 
 // One row per file of a chart array: row i of `rows` into field i of the output records.
 template <typename Row>
-void PerFileRows(TOldSource& src, const std::vector<Row>& rows, std::size_t n, const char* what,
+void PerFileRows(TOldSectionSource& src, const std::vector<Row>& rows, std::size_t n, const char* what,
                  T3DWaveAnalysisResultsOutputArray& out,
                  Row T3DWaveAnalysisResultsOutputRecord::*field) {
   NeedPerFile(src, rows, n, what);
@@ -291,7 +112,7 @@ void ReadOldDirectionalProject(const std::string& Bytes, std::int32_t Format,
                                TProjectFileState& State) {
   std::unique_ptr<TMyFileStream> stream;
   std::unique_ptr<TTextFile> text;
-  std::unique_ptr<TOldSource> src;
+  std::unique_ptr<TOldSectionSource> src;
   double v = 0.0;
   std::string storedProjectName;
   if (Format == 0) {
@@ -301,22 +122,22 @@ void ReadOldDirectionalProject(const std::string& Bytes, std::int32_t Format,
     State.ProjectFormat = h.Format;
     storedProjectName = h.ProjectFileName;
     if (v <= 2.55) return;
-    src = std::make_unique<TBinarySource>(*stream, v);
+    src = std::make_unique<TBinaryOldSectionSource>(*stream, v);
   } else {
     text = std::make_unique<TTextFile>(Bytes);
     const TTextProjectHeader h = TextReadProjectHeader(*text);
     v = h.Version;
     State.ProjectFormat = h.Format;
     if (v <= 2.55) return;
-    src = std::make_unique<TTextSource>(*text, v);
-    if (v >= 2.67) storedProjectName = src->String();
+    src = std::make_unique<TTextOldSectionSource>(*text);
+    if (v >= 2.67) storedProjectName = src->Str();
   }
   State.ProjectVersion = v;
-  TOldSource& s = *src;
+  TOldSectionSource& s = *src;
   TDirectionalInputs& In = P.Inputs;
   TDirectionalOptions& O = P.Options;
 
-  const std::int32_t n = s.Integer();
+  const std::int32_t n = s.Int();
   s.CheckCount(n);
   const std::size_t count = static_cast<std::size_t>(n);
   In.NoDataFiles = n;
@@ -324,7 +145,7 @@ void ReadOldDirectionalProject(const std::string& Bytes, std::int32_t Format,
   TDynamicVectorString storedNames;
   In.FileNames.clear();
   for (std::size_t i = 0; i < count; ++i) {
-    std::string name = s.String();
+    std::string name = s.Str();
     storedNames.push_back(name);
     if (v >= 2.67 && Rebase) Rebase(storedProjectName, ProjectFileName, name);
     In.FileNames.push_back(std::move(name));
@@ -332,24 +153,24 @@ void ReadOldDirectionalProject(const std::string& Bytes, std::int32_t Format,
   for (std::string* t :
        {&In.EditDataFiles, &In.EditNoHeadlines, &In.EditSampleFreq, &In.EditWaterDepth,
         &In.EditLengthScale, &In.EditPointsToSkipStart, &In.EditPointsToSkipEnd})
-    *t = s.String();
+    *t = s.Str();
   if (n == 1) In.EditDataFiles = In.FileNames[0];
-  const TDynamicVectorString F = s.Strings();
-  const TDynamicVectorString E = s.Strings();
-  In.HeadLineNo = s.Integers();
-  const TDynamicVectorBoolean T = s.Booleans();
+  const TDynamicVectorString F = s.Strs();
+  const TDynamicVectorString E = s.Strs();
+  In.HeadLineNo = s.Ints();
+  const TDynamicVectorBoolean T = s.Bools();
   std::vector<ChannelArray> C(count);
-  for (ChannelArray& c : C) c = s.Channels(v < 2.78);
+  for (ChannelArray& c : C) c = s.Channels(v);
   In.SampleFreq = s.Reals();
   In.WaterDepth = s.Reals();
   In.LengthScale = s.Reals();
-  In.PointsToSkipStart = s.Integers();
-  In.PointsToSkipEnd = s.Integers();
-  In.ProjectInfoTitle = s.Strings();
-  In.ProjectInfoDrawnBy = s.Strings();
-  In.ProjectInfoDate = s.Strings();
-  In.ProjectInfoRemarks = s.Strings();
-  const TDynamicVectorInteger N = s.Integers();
+  In.PointsToSkipStart = s.Ints();
+  In.PointsToSkipEnd = s.Ints();
+  In.ProjectInfoTitle = s.Strs();
+  In.ProjectInfoDrawnBy = s.Strs();
+  In.ProjectInfoDate = s.Strs();
+  In.ProjectInfoRemarks = s.Strs();
+  const TDynamicVectorInteger N = s.Ints();
 
   NeedPerFile(s, E, count, "format details");
   In.FilesTestParameters.assign(count, {});
@@ -374,19 +195,19 @@ void ReadOldDirectionalProject(const std::string& Bytes, std::int32_t Format,
   }
 
   // Gauge arrays in their own layout.
-  const std::int32_t sets = s.Integer();
+  const std::int32_t sets = s.Int();
   s.CheckCount(sets);
   In.WaveGaugeSetup.assign(static_cast<std::size_t>(sets), {});
   for (WaveGaugeRecordArray& set : In.WaveGaugeSetup) {
-    const std::int32_t gauges = s.Integer();
+    const std::int32_t gauges = s.Int();
     s.CheckCount(gauges);
     set.assign(static_cast<std::size_t>(gauges), {});
     for (WaveGaugeRecord& g : set) {
-      g.ChannelNo = s.Integer();
+      g.ChannelNo = s.Int();
       g.XCoord = s.Real();
       g.YCoord = s.Real();
       if (v >= 2.78) {
-        g.CalibFunction = s.String();
+        g.CalibFunction = s.Str();
       } else {
         g.CalibFunction = FloatToStrGeneral(s.Real()) + "*X";
       }
@@ -403,97 +224,97 @@ void ReadOldDirectionalProject(const std::string& Bytes, std::int32_t Format,
                   &In.ProjectInfoDate, &In.ProjectInfoRemarks})
     t->resize(std::max(t->size(), count));
 
-  O.SystemDefault = s.Integer();
+  O.SystemDefault = s.Int();
   if (v >= 2.943) {
     O.CustomIncLowerBoundDefault = s.Real();
     O.CustomIncUpperBoundDefault = s.Real();
     O.CustomReflLowerBoundDefault = s.Real();
     O.CustomReflUpperBoundDefault = s.Real();
   }
-  O.DoBandPassFiltDefault = s.Boolean();
-  O.DoBDMAnalysisDefault = s.Boolean();
-  O.DoMLMAnalysisDefault = s.Boolean();
+  O.DoBandPassFiltDefault = s.Bool();
+  O.DoBDMAnalysisDefault = s.Bool();
+  O.DoMLMAnalysisDefault = s.Bool();
   if (v >= 2.71) {
-    O.EnableDownSamplingDefault = s.Boolean();
+    O.EnableDownSamplingDefault = s.Bool();
     O.DownSamplingFrequencyDefault = s.Real();
   }
   if (v >= 2.98) O.DensityDefault = s.Real();
-  O.BandpassAllowPointsToBeSkippedDefault = s.Boolean();
-  O.HighpassMinMaxDefault = s.Integer();
-  O.LowpassMinMaxDefault = s.Integer();
-  O.DoHighPassFiltfpDependentDefault = s.Boolean();
-  O.DoHighPassFiltfpIndependentDefault = s.Boolean();
-  O.DoLowPassFiltfpDependentDefault = s.Boolean();
-  O.DoLowPassFiltfpIndependentDefault = s.Boolean();
-  O.HighPassFiltfpIndependentScaleDefault = s.Integer();
-  O.LowPassFiltfpIndependentScaleDefault = s.Integer();
+  O.BandpassAllowPointsToBeSkippedDefault = s.Bool();
+  O.HighpassMinMaxDefault = s.Int();
+  O.LowpassMinMaxDefault = s.Int();
+  O.DoHighPassFiltfpDependentDefault = s.Bool();
+  O.DoHighPassFiltfpIndependentDefault = s.Bool();
+  O.DoLowPassFiltfpDependentDefault = s.Bool();
+  O.DoLowPassFiltfpIndependentDefault = s.Bool();
+  O.HighPassFiltfpIndependentScaleDefault = s.Int();
+  O.LowPassFiltfpIndependentScaleDefault = s.Int();
   O.CutOffLowBoundLimitFactorDefault = s.Real();
   O.CutOffLowBoundLimitDefault = s.Real();
   O.CutOffTopBoundLimitFactorDefault = s.Real();
   O.CutOffTopBoundLimitDefault = s.Real();
-  O.DataNoInFFTBlockDefault = s.Integer();
-  O.AutomaticDataNoInFFTBlockDefault = v >= 2.67 ? s.Boolean() : false;
+  O.DataNoInFFTBlockDefault = s.Int();
+  O.AutomaticDataNoInFFTBlockDefault = v >= 2.67 ? s.Bool() : false;
   O.TaperWidthDefault = s.Real();
   O.OverlapDefault = s.Real();
-  O.BDMDirNoDefault = s.Integer();
+  O.BDMDirNoDefault = s.Int();
   O.BDM_u_initDefault = s.Real();
-  if (v >= 2.68) s.Integer();
-  s.Integer();
+  if (v >= 2.68) s.Int();
+  s.Int();
   O.MLM_PerturbationValueDefault = s.Real();
-  if (v >= 2.68) s.Integer();
-  for (int k = 0; k < 3; ++k) s.Integer();
+  if (v >= 2.68) s.Int();
+  for (int k = 0; k < 3; ++k) s.Int();
   O.MLM_RangeDefault = s.RealMatrix();
-  O.WeightDefault = s.Integer();
+  O.WeightDefault = s.Int();
   O.MLM_AutomaticRangesDefault = false;
   const TDynamicVector L = s.Reals();
   const TDynamicVector U = s.Reals();
   TDynamicVectorInteger S, B;
   if (v >= 2.67) {
-    S = s.Integers();
-    B = s.Integers();
+    S = s.Ints();
+    B = s.Ints();
   } else {
     B.assign(count, O.DataNoInFFTBlockDefault);
   }
 
   T3DWaveAnalysisResultsOutputArray& out = P.OutputArray;
   P.StoredTables = true;
-  P.BDM.Shown = s.Boolean();
+  P.BDM.Shown = s.Bool();
   if (O.DoBDMAnalysisDefault && (v < 2.61 || P.BDM.Shown)) {
     TDirectionalDisplay& d = P.BDM;
-    const std::int32_t page = s.Integer();
+    const std::int32_t page = s.Int();
     if (page == 1 || page == 2) d.Page = page;
     d.ComboItems = ReadItems(s);
-    d.SelectedFile = s.Integer();
+    d.SelectedFile = s.Int();
     ReadItems(s);
-    d.GraphType = s.Integer();
+    d.GraphType = s.Int();
     ReadItems(s);
-    d.Level = s.Integer();
-    for (std::size_t pos : {16, 15, 17}) d.SeriesActive.at(pos) = s.Boolean();
-    if (v >= 3.06) d.SeriesActive.at(21) = s.Boolean();
+    d.Level = s.Int();
+    for (std::size_t pos : {16, 15, 17}) d.SeriesActive.at(pos) = s.Bool();
+    if (v >= 3.06) d.SeriesActive.at(21) = s.Bool();
     for (std::size_t pos : {0, 3, 4, 5, 6, 7, 8, 2, 1, 9, 10, 11, 9, 12, 13, 14})
-      d.SeriesActive.at(pos) = s.Boolean();
+      d.SeriesActive.at(pos) = s.Bool();
     const TChartPoints target = ReadPoints(s);
     d.Target.insert(d.Target.end(), target.begin(), target.end());
     if (v >= 3.06) {
       const TChartPoints spreading = ReadPoints(s);
       d.TargetSpreading.insert(d.TargetSpreading.end(), spreading.begin(), spreading.end());
     }
-    const std::int32_t rows = s.Integer();
-    const std::int32_t columns = s.Integer();
-    const TDynamicVectorInteger RB = s.Integers();
+    const std::int32_t rows = s.Int();
+    const std::int32_t columns = s.Int();
+    const TDynamicVectorInteger RB = s.Ints();
     TDynamicVectorInteger RM;
-    if (v == 2.67) RM = s.Integers();
+    if (v == 2.67) RM = s.Ints();
     out.resize(std::max(out.size(), count));
-    d.SortColumn = s.Integer();
-    d.SortColumnAscDesc = s.Integer();
+    d.SortColumn = s.Int();
+    d.SortColumnAscDesc = s.Int();
     ReadStoredTable(s, v, rows, columns, storedNames, In.FileNames, P.BDMTable);
-    const std::int32_t tempRows = s.Integer();
-    const std::int32_t tempColumns = s.Integer();
+    const std::int32_t tempRows = s.Int();
+    const std::int32_t tempColumns = s.Int();
     ReadStoredTable(s, v, tempRows, tempColumns, storedNames, In.FileNames, P.BDMTemp);
     P.BDMTable.SortColumn = d.SortColumn;
     P.BDMTable.SortColumnAscDesc = d.SortColumnAscDesc;
-    P.HideIncidentBDM = s.String();
-    P.HideReflectedBDM = s.String();
+    P.HideIncidentBDM = s.Str();
+    P.HideReflectedBDM = s.Str();
     const TDynamic3DMatrixSingle spectra3D = s.Single3D();
     using R = T3DWaveAnalysisResultsOutputRecord;
     auto vec = [&](TDynamicVectorSingle R::*field, const char* what) {
@@ -529,32 +350,32 @@ void ReadOldDirectionalProject(const std::string& Bytes, std::int32_t Format,
       for (std::size_t i = 0; i < count; ++i) out[i].ReliabillityMLM = RM[i];
     }
   }
-  P.MLM.Shown = s.Boolean();
+  P.MLM.Shown = s.Bool();
   if (O.DoMLMAnalysisDefault && v >= 2.68 && P.MLM.Shown) {
     TDirectionalDisplay& d = P.MLM;
-    const std::int32_t page = s.Integer();
+    const std::int32_t page = s.Int();
     if (page == 1 || page == 2) d.Page = page;
     d.ComboItems = ReadItems(s);
-    d.SelectedFile = s.Integer();
+    d.SelectedFile = s.Int();
     ReadItems(s);
-    d.GraphType = s.Integer();
-    for (std::size_t pos : {9, 0, 3, 2, 1, 5}) d.SeriesActive.at(pos) = s.Boolean();
+    d.GraphType = s.Int();
+    for (std::size_t pos : {9, 0, 3, 2, 1, 5}) d.SeriesActive.at(pos) = s.Bool();
     const TChartPoints target = ReadPoints(s);
     d.Target.insert(d.Target.end(), target.begin(), target.end());
-    const std::int32_t rows = s.Integer();
-    const std::int32_t columns = s.Integer();
-    const TDynamicVectorInteger RM = s.Integers();
+    const std::int32_t rows = s.Int();
+    const std::int32_t columns = s.Int();
+    const TDynamicVectorInteger RM = s.Ints();
     out.resize(std::max(out.size(), count));
-    d.SortColumn = s.Integer();
-    d.SortColumnAscDesc = s.Integer();
+    d.SortColumn = s.Int();
+    d.SortColumnAscDesc = s.Int();
     ReadStoredTable(s, v, rows, columns, storedNames, In.FileNames, P.MLMTable);
-    const std::int32_t tempRows = s.Integer();
-    const std::int32_t tempColumns = s.Integer();
+    const std::int32_t tempRows = s.Int();
+    const std::int32_t tempColumns = s.Int();
     ReadStoredTable(s, v, tempRows, tempColumns, storedNames, In.FileNames, P.MLMTemp);
     P.MLMTable.SortColumn = d.SortColumn;
     P.MLMTable.SortColumnAscDesc = d.SortColumnAscDesc;
-    P.HideIncidentMLM = s.String();
-    P.HideReflectedMLM = s.String();
+    P.HideIncidentMLM = s.Str();
+    P.HideReflectedMLM = s.Str();
     using R = T3DWaveAnalysisResultsOutputRecord;
     auto vec = [&](TDynamicVectorSingle R::*field, const char* what) {
       PerFileRows(s, s.SingleMatrix(), count, what, out, field);

@@ -148,7 +148,9 @@ TEST(TimeSeriesDetails, ABadCellStoresNothing) {
     const TTimeSeriesFileInputs before = m.Inputs;
     const TTimeSeriesDetailsApply r = ApplyTimeSeriesDetailsCells(m, c.code, c.cells);
     EXPECT_EQ(r.BadRow, c.row);
-    if (!c.message.empty()) EXPECT_EQ(r.Message, c.message);
+    if (!c.message.empty()) {
+      EXPECT_EQ(r.Message, c.message);
+    }
     EXPECT_FALSE(r.Message.empty());
     EXPECT_FALSE(r.Changed);
     // Rows before the bad one are not stored either.

@@ -167,7 +167,9 @@ TEST(TimeSeriesExportAll, WindowExportsEveryKindOfEachEntryUnderItsName) {
       std::vector<std::string> got;
       for (const TExportKind& k : o.ExportKinds()) {
         got.push_back(k.Caption);
-        if (k.Caption != "Individual Waves") EXPECT_FALSE(k.Suffix.empty()) << k.Caption;
+        if (k.Caption != "Individual Waves") {
+          EXPECT_FALSE(k.Suffix.empty()) << k.Caption;
+        }
       }
       EXPECT_EQ(got, c.Kinds) << c.DataType;
     }
