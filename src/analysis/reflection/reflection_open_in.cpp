@@ -40,13 +40,9 @@ TTimeSeriesHandOverFile FileValues(const TReflectionInputs& In, std::int32_t f) 
   h.TestParameters = At(In.FilesTestParameters, f);
   h.ChannelNo = At(In.GaugeChannelNo, f);
   h.CalibFunction = At(In.GaugeCalibFunction, f);
-  h.SampleFreq = At(In.SampleFreq, f);
-  h.LengthScale = At(In.LengthScale, f);
+  TakeCommonFileValues(h, In, f);
   h.WavePeriod1 = At(In.WavePeriod1, f);
   h.WavePeriod2 = At(In.WavePeriod2, f);
-  h.HeadLineNo = At(In.HeadLineNo, f);
-  h.PointsToSkipStart = At(In.PointsToSkipStart, f);
-  h.PointsToSkipEnd = At(In.PointsToSkipEnd, f);
   return h;
 }
 

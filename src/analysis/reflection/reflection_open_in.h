@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "analysis/reflection/reflection_inputs.h"
@@ -43,6 +44,21 @@ struct TTimeSeriesHandOverFile {
   double SampleFreq = 0.0, LengthScale = 0.0, WavePeriod1 = 0.0, WavePeriod2 = 0.0;
   std::int32_t HeadLineNo = 0, PointsToSkipStart = 0, PointsToSkipEnd = 0;
 };
+// The per-file values every window holds under the same names (sample frequency, length scale,
+// head lines, points to skip) of file f of a window's inputs; 0 where the window holds none.
+template <typename Inputs>
+void TakeCommonFileValues(TTimeSeriesHandOverFile& h, const Inputs& In, std::int32_t f) {
+  const auto at = [f](const auto& v) {
+    using T = typename std::decay_t<decltype(v)>::value_type;
+    return f >= 0 && static_cast<std::size_t>(f) < v.size() ? v[static_cast<std::size_t>(f)] : T{};
+  };
+  h.SampleFreq = at(In.SampleFreq);
+  h.LengthScale = at(In.LengthScale);
+  h.HeadLineNo = at(In.HeadLineNo);
+  h.PointsToSkipStart = at(In.PointsToSkipStart);
+  h.PointsToSkipEnd = at(In.PointsToSkipEnd);
+}
+
 struct TTimeSeriesHandOver {
   std::vector<TTimeSeriesHandOverFile> Files;  // each file once, in selection order
   std::string EditDataFiles, EditNoHeadlines, EditSampleFreq, EditLengthScale,

@@ -65,13 +65,9 @@ std::vector<TTimeSeriesHandOverFile> HandOverFilesOfRows(const TTimeSeriesRunMod
     h.CalibFunction = {At(in.Gauge1CalibFunction, f, c)};
     h.WaterDepth = {At(in.WaterDepth, f, c)};
     h.SeaBedSlope = {At(in.SeaBedSlope, f, c)};
-    h.SampleFreq = At(in.SampleFreq, f);
-    h.LengthScale = At(in.LengthScale, f);
+    TakeCommonFileValues(h, in, f);
     h.WavePeriod1 = At(in.WavePeriod1, f);
     h.WavePeriod2 = At(in.WavePeriod2, f);
-    h.HeadLineNo = At(in.HeadLineNo, f);
-    h.PointsToSkipStart = At(in.PointsToSkipStart, f);
-    h.PointsToSkipEnd = At(in.PointsToSkipEnd, f);
     files.push_back(std::move(h));
   }
   return files;

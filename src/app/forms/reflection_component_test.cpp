@@ -48,12 +48,28 @@ bool WaitFinished(TFormReflectionMain* form, QSignalSpy& spy) {
   return !form->Running() && spy.count() > 0;
 }
 
-TEST(ReflectionComponent, RunsFilesFromTheSideBarStopsAndRefusesToCloseWhileRunning) {
+// The program's settings in a temporary folder and the reflection component registered, for
+// the life of a test.
+struct TReflectionShell {
   TempDir dir;
   TScriptedPrompt prompt;
-  SetProgramSettingsFile(QString::fromStdString((dir / "Marelog3.conf").string()));
-  DataFileHost().OpenSettings = [] { return OpenProgramSettings(); };
-  RegisterReflectionComponent();
+  TReflectionShell() {
+    SetProgramSettingsFile(QString::fromStdString((dir / "Marelog3.conf").string()));
+    DataFileHost().OpenSettings = [] { return OpenProgramSettings(); };
+    RegisterReflectionComponent();
+  }
+  ~TReflectionShell() {
+    RegisterComponentFactory(TComponentKind::ReflectionAnalysis, {});
+    OpenInReflectionAnalysisHook() = {};
+    DataFileHost() = TDataFileHost();
+    SetProgramSettingsFile({});
+  }
+};
+
+TEST(ReflectionComponent, RunsFilesFromTheSideBarStopsAndRefusesToCloseWhileRunning) {
+  TReflectionShell shell;
+  TempDir& dir = shell.dir;
+  TScriptedPrompt& prompt = shell.prompt;
   {
     TFormMain main(TMainWindowOptions{false});
     main.show();
@@ -227,20 +243,14 @@ TEST(ReflectionComponent, RunsFilesFromTheSideBarStopsAndRefusesToCloseWhileRunn
     EXPECT_TRUE(opened->parentWidget()->close());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
-  RegisterComponentFactory(TComponentKind::ReflectionAnalysis, {});
-  DataFileHost() = TDataFileHost();
-  SetProgramSettingsFile({});
 }
 
 // Files handed over with their gauges (from the time series result tables) open in a new
 // window: every file with its own channels, as many gauges as the file with the fewest (at most
 // ten), and per gauge the common channel or "See Details".
 TEST(ReflectionComponent, FilesHandedOverWithGaugesShowTheGaugesAllFilesHave) {
-  TempDir dir;
-  TScriptedPrompt prompt;
-  SetProgramSettingsFile(QString::fromStdString((dir / "Marelog3.conf").string()));
-  DataFileHost().OpenSettings = [] { return OpenProgramSettings(); };
-  RegisterReflectionComponent();
+  TReflectionShell shell;
+  TempDir& dir = shell.dir;
   {
     TFormMain main(TMainWindowOptions{false});
     main.show();
@@ -306,10 +316,6 @@ TEST(ReflectionComponent, FilesHandedOverWithGaugesShowTheGaugesAllFilesHave) {
       if (w->parentWidget()) w->parentWidget()->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
-  RegisterComponentFactory(TComponentKind::ReflectionAnalysis, {});
-  OpenInReflectionAnalysisHook() = {};
-  DataFileHost() = TDataFileHost();
-  SetProgramSettingsFile({});
 }
 
 }  // namespace

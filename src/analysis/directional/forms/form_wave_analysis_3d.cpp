@@ -815,12 +815,8 @@ TReflectionHandOver TFormWaveAnalysis3D::ReflectionHandOver(
     TTimeSeriesHandOverFile f;
     f.FileName = Inputs.FileName(k);
     f.TestParameters = at(Inputs.FilesTestParameters, k);
-    f.SampleFreq = at(Inputs.SampleFreq, k);
+    TakeCommonFileValues(f, Inputs, static_cast<std::int32_t>(k));
     f.WaterDepth = {at(Inputs.WaterDepth, k)};
-    f.LengthScale = at(Inputs.LengthScale, k);
-    f.HeadLineNo = at(Inputs.HeadLineNo, k);
-    f.PointsToSkipStart = at(Inputs.PointsToSkipStart, k);
-    f.PointsToSkipEnd = at(Inputs.PointsToSkipEnd, k);
     files.push_back(std::move(f));
   }
   return ReflectionHandOverOfFiles(std::move(files), false, false);
