@@ -86,12 +86,7 @@ TEST(TimeSeriesComponent, RunsTwoFilesFromTheSideBarAndRefusesToCloseWhileRunnin
       {WriteSea(shell.dir, "sea1.dat", 0.01), WriteSea(shell.dir, "sea2.dat", 0.02)});
   ASSERT_EQ(form->Model.Inputs.NoDataFiles, 2);
   EXPECT_EQ(form->Edit(C::EditDataFiles)->text(), "2 files selected");
-  Type(form->Edit(C::EditNoHeadlines), "0");
-  Type(form->Edit(C::EditSampleFreq), "20");
-  Type(form->Edit(C::EditGauge1CoulumnNo), "1;2");
-  Type(form->Edit(C::EditGauge1CalibCoef), "X");
-  Type(form->Edit(C::EditWaterDepth), "0.5");
-  Type(form->Edit(C::EditSeaBedSlope), "0");
+  timeseries_window_test::TypeSeaInputs(form);
 
   QSignalSpy finished(form, &TFormTimeSeriesMain::CalculationFinished);
   QTest::mouseClick(form->ButtonStartCalc, Qt::LeftButton);
@@ -192,12 +187,7 @@ TEST(TimeSeriesComponent, SelectedRowsOpenInNewReflectionAnd3DWindows) {
     const std::vector<std::string> files = {WriteSea(shell.dir, "sea1.dat", 0.01),
                                             WriteSea(shell.dir, "sea2.dat", 0.02)};
     component->TakeQueuedDataFiles(files);
-    Type(form->Edit(C::EditNoHeadlines), "0");
-    Type(form->Edit(C::EditSampleFreq), "20");
-    Type(form->Edit(C::EditGauge1CoulumnNo), "1;2");
-    Type(form->Edit(C::EditGauge1CalibCoef), "1.5*X");
-    Type(form->Edit(C::EditWaterDepth), "0.5");
-    Type(form->Edit(C::EditSeaBedSlope), "0");
+    timeseries_window_test::TypeSeaInputs(form, "1.5*X");
     Type(form->Edit(C::EditLengthScale), "20");
     form->ButtonStartCalcClick();
     ASSERT_TRUE(WaitFinished(form));

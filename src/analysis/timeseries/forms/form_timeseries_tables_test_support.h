@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "analysis/timeseries/forms/form_timeseries_main.h"
@@ -36,6 +37,19 @@ inline std::string WriteSea(const marelog::testing::TempDir& dir, const std::str
   }
   std::fclose(f);
   return path;
+}
+
+// Types the inputs of the two-gauge seas into the window's edits, each followed by its exit:
+// no head lines, 20 Hz, channels 1 and 2 with the calibration function, 0.5 m depth, flat bed.
+inline void TypeSeaInputs(TFormTimeSeriesMain* Form, const char* Calib = "X") {
+  using C = TTimeSeriesControl;
+  const std::pair<C, const char*> inputs[] = {
+      {C::EditNoHeadlines, "0"},      {C::EditSampleFreq, "20"}, {C::EditGauge1CoulumnNo, "1;2"},
+      {C::EditGauge1CalibCoef, Calib}, {C::EditWaterDepth, "0.5"}, {C::EditSeaBedSlope, "0"}};
+  for (const auto& [control, text] : inputs) {
+    Form->Edit(control)->setText(text);
+    emit Form->Edit(control)->editingFinished();
+  }
 }
 
 struct TWindowFixture {
@@ -67,13 +81,7 @@ struct TWindowFixture {
       Files.push_back(WriteSea(Dir, "sea" + std::to_string(k) + ".dat", 0.01 * k));
     Form->NumberOfProcessors = 4;
     Form->TakeQueuedDataFiles(Files);
-    using C = TTimeSeriesControl;
-    Type(Form->Edit(C::EditNoHeadlines), "0");
-    Type(Form->Edit(C::EditSampleFreq), "20");
-    Type(Form->Edit(C::EditGauge1CoulumnNo), "1;2");
-    Type(Form->Edit(C::EditGauge1CalibCoef), "X");
-    Type(Form->Edit(C::EditWaterDepth), "0.5");
-    Type(Form->Edit(C::EditSeaBedSlope), "0");
+    TypeSeaInputs(Form.get());
     Form->ButtonStartCalcClick();
     // Bounded: a run of a few small files ends well within this.
     for (int i = 0; i < 1200 && Form->Running(); ++i) QTest::qWait(100);
