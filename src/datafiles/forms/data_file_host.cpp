@@ -1,10 +1,15 @@
 #include "datafiles/forms/data_file_host.h"
 
+#include <QDesktopServices>
 #include <QFileDialog>
+#include <QMenu>
+#include <QUrl>
 #include <algorithm>
+#include <filesystem>
 
 #include "datafiles/conversion_inputs.h"
 #include "types/main_settings.h"
+#include "ui/forms/ui_prompt.h"
 
 namespace {
 std::vector<std::string>& LocalRecentFiles() {
@@ -88,4 +93,22 @@ QString QtFileDialogFilter(const std::string& filter) {
     entries << parts[i] + " (" + both.join(' ') + ")";
   }
   return entries.join(";;");
+}
+
+void FillRecentDataFilesMenu(QMenu* Menu, std::function<void(const std::string&)> Pick) {
+  Menu->clear();
+  for (const std::string& name : HostRecentDataFiles()) {
+    QAction* item = Menu->addAction(QString::fromStdString(name));
+    QObject::connect(item, &QAction::triggered, Menu, [Pick, name] { Pick(name); });
+  }
+}
+
+void ShowDataFileOnDesktop(const std::string& FileName) {
+  if (FileName.empty()) return;
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(FileName, ec)) {
+    ShowWarningMessage("The file must exist");
+    return;
+  }
+  QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(FileName)));
 }

@@ -12,6 +12,7 @@
 
 #include "types/data_file_records.h"
 
+class QMenu;
 class QWidget;
 
 struct TDataFileHost {
@@ -42,6 +43,13 @@ void HostDescribeFile(const std::string& FileName, TDataFileTestParameters& P,
                       std::int32_t& GammaDataType);
 QStringList HostChooseFiles(QWidget* parent, const QString& caption, const QString& dir,
                             const QString& filter);
+
+// Fills a data-file edit's recent-files menu with the recent data files; choosing one calls Pick
+// with its name.
+void FillRecentDataFilesMenu(QMenu* Menu, std::function<void(const std::string&)> Pick);
+// Hands an existing regular data file to the desktop's viewer (never to a command line); else
+// warns "The file must exist". An empty name does nothing.
+void ShowDataFileOnDesktop(const std::string& FileName);
 
 // The folder part of a file name with its trailing separator ("" when it has none).
 std::string FolderWithSeparator(const std::string& FileName);

@@ -309,6 +309,13 @@ void TFormAddFile::AddSingleFile(const std::string& FileNameToAdd, bool& InValid
   HostAddRecentFile(FileNameToAdd);
 }
 
+void TFormAddFile::AddFilesAllowCompressed(const std::vector<std::string>& Files) {
+  for (const std::string& f : Files) {
+    bool invalid = false, listed = false;
+    AddSingleFileAllowCompressed(f, invalid, listed);
+  }
+}
+
 void TFormAddFile::AddSingleFileAllowCompressed(const std::string& FileNameToAdd, bool& InValid,
                                                 bool& AllReadyInList) {
   InValid = false;

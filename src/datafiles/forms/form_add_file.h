@@ -101,6 +101,9 @@ class TFormAddFile : public QDialog {
 
   void AddSingleFileAllowCompressed(const std::string& FileNameToAdd, bool& InValid,
                                     bool& AllReadyInList);
+  // Adds files handed over by another window (files that are not valid or already listed are
+  // left out, as the single add does).
+  void AddFilesAllowCompressed(const std::vector<std::string>& Files);
   void AddSingleFile(const std::string& FileNameToAdd, bool& InValid, bool& AllReadyInList);
   void AddFileToListView(const TDataFileTestParameters& TestParameters, bool& AllReadyInList);
   void FindFileFormat(const std::string& FileName, TDataFileTestParameters& TestParameters);

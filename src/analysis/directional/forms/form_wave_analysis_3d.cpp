@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDate>
-#include <QDesktopServices>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -14,7 +13,6 @@
 #include <QProgressDialog>
 #include <QSplitter>
 #include <QTreeWidgetItem>
-#include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <climits>
@@ -665,36 +663,21 @@ bool TFormWaveAnalysis3D::EditDataFilesExit() {
 
 void TFormWaveAnalysis3D::TakeQueuedDataFiles(const std::vector<std::string>& Files) {
   TFormAddFile dialog(this);
-  for (const std::string& f : Files) {
-    bool invalid = false, dup = false;
-    dialog.AddSingleFileAllowCompressed(f, invalid, dup);
-  }
+  dialog.AddFilesAllowCompressed(Files);
   // Every file of the hand-over is new: its inputs come from its header.
   Inputs.FileNames.clear();
   ButtonAddFilesOKClick(&dialog);
 }
 
 void TFormWaveAnalysis3D::PopupMenuRecentFilesPopup() {
-  PopupMenuRecentFiles->clear();
-  for (const std::string& name : HostRecentDataFiles()) {
-    QAction* item = PopupMenuRecentFiles->addAction(QString::fromStdString(name));
-    connect(item, &QAction::triggered, this, [this, name] {
-      SetText(EditDataFiles, name);
-      EditDataFilesExit();
-    });
-  }
+  FillRecentDataFilesMenu(PopupMenuRecentFiles, [this](const std::string& name) {
+    SetText(EditDataFiles, name);
+    EditDataFilesExit();
+  });
 }
 
 void TFormWaveAnalysis3D::ButtonShowFileClick() {
-  const std::string name = Inputs.FileNames.empty() ? Text(EditDataFiles) : Inputs.FileNames[0];
-  if (name.empty()) return;
-  std::error_code ec;
-  // The file goes to the desktop's viewer, never into a command line.
-  if (!std::filesystem::is_regular_file(name, ec)) {
-    ShowWarningMessage("The file must exist");
-    return;
-  }
-  QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(name)));
+  ShowDataFileOnDesktop(Inputs.FileNames.empty() ? Text(EditDataFiles) : Inputs.FileNames[0]);
 }
 
 void TFormWaveAnalysis3D::ShowDetailsClick(QPushButton* Button) {

@@ -3,12 +3,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QDate>
-#include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLocale>
 #include <QStyle>
-#include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <filesystem>
@@ -826,21 +824,15 @@ bool TFormReflectionMain::EditDataFilesExit() {
 
 void TFormReflectionMain::TakeQueuedDataFiles(const std::vector<std::string>& Files) {
   TFormAddFile dialog(this);
-  for (const std::string& f : Files) {
-    bool invalid = false, dup = false;
-    dialog.AddSingleFileAllowCompressed(f, invalid, dup);
-  }
+  dialog.AddFilesAllowCompressed(Files);
   // Every file counts as new: its inputs come from its header.
   Inputs.FileNames.clear();
   ButtonAddFilesOKClick(&dialog);
 }
 
 void TFormReflectionMain::PopupMenuRecentFilesPopup() {
-  PopupMenuRecentFiles->clear();
-  for (const std::string& name : HostRecentDataFiles()) {
-    QAction* item = PopupMenuRecentFiles->addAction(QString::fromStdString(name));
-    connect(item, &QAction::triggered, this, [this, name] { RecentFileClick(name); });
-  }
+  FillRecentDataFilesMenu(PopupMenuRecentFiles,
+                          [this](const std::string& name) { RecentFileClick(name); });
 }
 
 void TFormReflectionMain::RecentFileClick(const std::string& Caption) {
@@ -849,15 +841,7 @@ void TFormReflectionMain::RecentFileClick(const std::string& Caption) {
 }
 
 void TFormReflectionMain::ButtonShowFileClick() {
-  const std::string name = Inputs.FileNames.empty() ? Text(EditDataFiles) : Inputs.FileNames[0];
-  if (name.empty()) return;
-  std::error_code ec;
-  // Only an existing regular file is handed to the desktop, never to a shell command line.
-  if (!std::filesystem::is_regular_file(name, ec)) {
-    ShowWarningMessage("The file must exist");
-    return;
-  }
-  QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(name)));
+  ShowDataFileOnDesktop(Inputs.FileNames.empty() ? Text(EditDataFiles) : Inputs.FileNames[0]);
 }
 
 void TFormReflectionMain::ShowDetailsClick(QPushButton* Button) {

@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QDate>
-#include <QDesktopServices>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -11,7 +10,6 @@
 #include <QScrollBar>
 #include <QSettings>
 #include <QSplitter>
-#include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <filesystem>
@@ -777,19 +775,13 @@ void TFormTimeSeriesMain::ButtonAddFilesOKClick(TFormAddFile* Dialog) {
 
 void TFormTimeSeriesMain::TakeQueuedDataFiles(const std::vector<std::string>& Files) {
   TFormAddFile dialog(this);
-  for (const std::string& f : Files) {
-    bool invalid = false, dup = false;
-    dialog.AddSingleFileAllowCompressed(f, invalid, dup);
-  }
+  dialog.AddFilesAllowCompressed(Files);
   ButtonAddFilesOKClick(&dialog);
 }
 
 void TFormTimeSeriesMain::PopupMenuRecentFilesPopup() {
-  PopupMenuRecentFiles->clear();
-  for (const std::string& name : HostRecentDataFiles()) {
-    QAction* item = PopupMenuRecentFiles->addAction(QString::fromStdString(name));
-    connect(item, &QAction::triggered, this, [this, name] { RecentFileClick(name); });
-  }
+  FillRecentDataFilesMenu(PopupMenuRecentFiles,
+                          [this](const std::string& name) { RecentFileClick(name); });
 }
 
 void TFormTimeSeriesMain::RecentFileClick(const std::string& Caption) {
@@ -798,16 +790,8 @@ void TFormTimeSeriesMain::RecentFileClick(const std::string& Caption) {
 }
 
 void TFormTimeSeriesMain::ButtonShowFileClick() {
-  const std::string name = Model.Inputs.Files.empty() ? Edit(C::EditDataFiles)->text().toStdString()
-                                                      : Model.Inputs.Files[0];
-  if (name.empty()) return;
-  std::error_code ec;
-  // Only an existing regular file is handed to the desktop, never to a shell command line.
-  if (!std::filesystem::is_regular_file(name, ec)) {
-    ShowWarningMessage(kFileMustExist);
-    return;
-  }
-  QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(name)));
+  ShowDataFileOnDesktop(Model.Inputs.Files.empty() ? Edit(C::EditDataFiles)->text().toStdString()
+                                                  : Model.Inputs.Files[0]);
 }
 
 void TFormTimeSeriesMain::ShowDetailsClick(std::int32_t Code) {
