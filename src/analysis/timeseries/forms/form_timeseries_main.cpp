@@ -409,7 +409,7 @@ void TFormTimeSeriesMain::BuildResultSide() {
   Panel1 = new QWidget(this);
   // The output side gives way in a narrow window (its tables and charts shrink); the input box
   // keeps the width of its rows.
-  Panel1->setMinimumWidth(ScaleDimension(260));
+  Panel1->setMinimumWidth(ScaleDimension(200));
   auto make = [&](const char* caption, QTabWidget*& pages, TSortListView*& view,
                   const char* tableName) {
     auto* box = new QGroupBox(caption, Panel1);
