@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMenu>
 #include <QStyledItemDelegate>
 #include <algorithm>
 
@@ -269,4 +270,19 @@ void TVelmarStringGrid::PasteFromClipBoard() {
     for (int r = 1; r < rowCount(); ++r) SetCells(0, r, IntToStr(r));
   }
   for (const auto& w : plan.Writes) SetCells(w.Col, w.Row, w.Text);
+}
+
+QMenu* AddPastePopupMenu(TVelmarStringGrid* Grid) {
+  auto* menu = new QMenu(Grid);
+  menu->setObjectName("PopupMenu1");
+  QAction* paste = menu->addAction("&Paste", Grid, [Grid] { Grid->PasteFromClipBoard(); });
+  paste->setObjectName("Paste1");
+  paste->setShortcut(QKeySequence("Ctrl+V"));
+  // The shortcut works while the grid has the focus, also in a modal dialog.
+  paste->setShortcutContext(Qt::WidgetShortcut);
+  Grid->addAction(paste);
+  Grid->setContextMenuPolicy(Qt::CustomContextMenu);
+  QObject::connect(Grid, &QWidget::customContextMenuRequested, menu,
+                   [Grid, menu](const QPoint& at) { menu->popup(Grid->viewport()->mapToGlobal(at)); });
+  return menu;
 }

@@ -58,3 +58,8 @@ class TVelmarStringGrid : public QTableWidget {
   int fixedCols_ = 1;
   int fixedRows_ = 1;
 };
+
+class QMenu;
+// The pop-up menu of a details dialog's grid: one item "&Paste" (Ctrl+V while the grid has the
+// focus) that pastes the clipboard at the grid's selection. Owned by the grid.
+QMenu* AddPastePopupMenu(TVelmarStringGrid* Grid);

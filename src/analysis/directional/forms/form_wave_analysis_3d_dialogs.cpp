@@ -284,9 +284,13 @@ TFormShowDetails3DWaveAnalysis::TFormShowDetails3DWaveAnalysis(
   setObjectName("FormShowDetails3DWaveAnalysis");
   setWindowTitle("Show Details");
   Label1 = new QLabel(QString::fromStdString(Title), this);
-  StringGridViewDetails = new QTableWidget(this);
-  StringGridViewDetails->setColumnCount(2);
-  StringGridViewDetails->horizontalHeader()->hide();
+  StringGridViewDetails = new TVelmarStringGrid(this);
+  StringGridViewDetails->setObjectName("StringGridViewDetails");
+  StringGridViewDetails->AllowStrings = true;
+  StringGridViewDetails->SetColCount(2);
+  StringGridViewDetails->SetFixedCols(1);
+  StringGridViewDetails->SetFixedRows(0);
+  PopupMenu1 = AddPastePopupMenu(StringGridViewDetails);
   Button1 = new QPushButton("Apply && Close", this);
   Button1->setToolTip("Click to apply changes");
   Button2 = new QPushButton("Cancel", this);
@@ -299,14 +303,13 @@ TFormShowDetails3DWaveAnalysis::TFormShowDetails3DWaveAnalysis(
   v->addWidget(StringGridViewDetails);
   v->addLayout(buttons);
   const std::vector<std::string> cells = DirectionalDetailCells(inputs_, detail_);
-  StringGridViewDetails->setRowCount(static_cast<int>(cells.size()));
+  StringGridViewDetails->SetRowCount(static_cast<int>(cells.size()));
   for (std::size_t r = 0; r < cells.size(); ++r) {
-    auto* name = new QTableWidgetItem(QString::fromStdString(FileNameWithoutFolder(
-        r < inputs_.FileNames.size() ? inputs_.FileNames[r] : inputs_.EditDataFiles)));
-    name->setFlags(name->flags() & ~Qt::ItemIsEditable);
-    StringGridViewDetails->setItem(static_cast<int>(r), 0, name);
-    StringGridViewDetails->setItem(static_cast<int>(r), 1,
-                                   new QTableWidgetItem(QString::fromStdString(cells[r])));
+    StringGridViewDetails->SetCells(
+        0, static_cast<int>(r),
+        FileNameWithoutFolder(r < inputs_.FileNames.size() ? inputs_.FileNames[r]
+                                                           : inputs_.EditDataFiles));
+    StringGridViewDetails->SetCells(1, static_cast<int>(r), cells[r]);
   }
   connect(Button1, &QPushButton::clicked, this, &TFormShowDetails3DWaveAnalysis::Button1Click);
   connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
@@ -315,15 +318,14 @@ TFormShowDetails3DWaveAnalysis::TFormShowDetails3DWaveAnalysis(
 void TFormShowDetails3DWaveAnalysis::Button1Click() {
   std::vector<std::string> cells;
   for (int r = 0; r < StringGridViewDetails->rowCount(); ++r)
-    cells.push_back(StringGridViewDetails->item(r, 1)->text().toStdString());
+    cells.push_back(StringGridViewDetails->Cells(1, r));
   const TDirectionalDetailsApply a = ApplyDirectionalDetailCells(inputs_, detail_, cells);
   // Any value stored makes the shown results invalid, also when a later cell is refused.
   if (a.Changed && editChange_) editChange_();
   if (a.BadRow >= 0) {
     ShowErrorMessage(a.Message);
     const std::vector<std::string> stored = DirectionalDetailCells(inputs_, detail_);
-    StringGridViewDetails->item(a.BadRow, 1)
-        ->setText(QString::fromStdString(stored[static_cast<std::size_t>(a.BadRow)]));
+    StringGridViewDetails->SetCells(1, a.BadRow, stored[static_cast<std::size_t>(a.BadRow)]);
     return;
   }
   if (setEdit_) setEdit_(a.EditText);

@@ -17,6 +17,7 @@
 #include "analysis/directional/directional_charts.h"
 #include "analysis/directional/directional_file_list.h"
 #include "analysis/directional/directional_options.h"
+#include "ui/forms/velmar_string_grid.h"
 
 // "3D Wave Analysis - More Options".
 class TFormMoreOptions3DWaveAnalysis : public QDialog {
@@ -66,7 +67,8 @@ class TFormShowDetails3DWaveAnalysis : public QDialog {
                                  std::function<void()> EditChange);
   void Button1Click();
   QLabel* Label1;
-  QTableWidget* StringGridViewDetails;
+  TVelmarStringGrid* StringGridViewDetails;
+  QMenu* PopupMenu1;  // "Paste" into the grid
   QPushButton *Button1, *Button2;
 
  private:

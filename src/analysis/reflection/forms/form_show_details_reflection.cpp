@@ -35,6 +35,7 @@ TFormShowDetailsReflection::TFormShowDetailsReflection(
   StringGridViewDetails->SetColCount(2);
   StringGridViewDetails->SetFixedCols(1);
   StringGridViewDetails->SetFixedRows(0);
+  PopupMenu1 = AddPastePopupMenu(StringGridViewDetails);
   Button1 = new QPushButton("Apply && Close", this);
   Button1->setToolTip("Click to apply changes");
   Button2 = new QPushButton("Cancel", this);

@@ -9,6 +9,7 @@
 
 #include "analysis/reflection/reflection_inputs.h"
 
+class QMenu;
 class TVelmarStringGrid;
 
 class TFormShowDetailsReflection : public QDialog {
@@ -23,6 +24,7 @@ class TFormShowDetailsReflection : public QDialog {
 
   QLabel* Label1;
   TVelmarStringGrid* StringGridViewDetails;
+  QMenu* PopupMenu1;  // "Paste" into the grid
   QPushButton* Button1;  // "Apply && Close"
   QPushButton* Button2;  // "Cancel"
 

@@ -334,6 +334,7 @@ TFormShowDetailsTimeSeries::TFormShowDetailsTimeSeries(
   StringGridViewDetails->SetColCount(2);
   StringGridViewDetails->SetFixedCols(1);
   StringGridViewDetails->SetFixedRows(0);
+  PopupMenu1 = AddPastePopupMenu(StringGridViewDetails);
   Button1 = new QPushButton("Apply && Close", this);
   Button1->setObjectName("Button1");
   Button1->setToolTip("Click to apply changes");

@@ -15,6 +15,7 @@
 
 #include "analysis/timeseries/timeseries_run_model.h"
 
+class QMenu;
 class TVelmarStringGrid;
 
 // How a code's cells are read.
@@ -62,6 +63,7 @@ class TFormShowDetailsTimeSeries : public QDialog {
 
   QLabel* Label1;
   TVelmarStringGrid* StringGridViewDetails;
+  QMenu* PopupMenu1;  // "Paste" into the grid
   QPushButton* Button1;  // "Apply && Close"
   QPushButton* Button2;  // "Cancel"
 

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QClipboard>
+#include <QMenu>
+
 #include "analysis/timeseries/forms/form_timeseries_main.h"
 #include "analysis/timeseries/timeseries_test_support.h"
 #include "ui/forms/recording_prompt_test_support.h"
@@ -212,6 +216,15 @@ TEST(TimeSeriesDetails, TheWindowsDetailsButtonOpensTheGridAndMarksResultsStale)
   EXPECT_TRUE(remarks.Button1Click());
   EXPECT_EQ(form.Model.Inputs.ProjectInfoRemarks, (TDynamicVectorString{"x", "a, b", "x"}));
   EXPECT_TRUE(form.GroupBoxOutputFreqDomainAnalysis->isVisibleTo(&form));
+
+  // The grid's pop-up pastes a column copied from a spreadsheet at the selection.
+  TFormShowDetailsTimeSeries pasted(&form, form.Model, 1, "Number of Headlines", nullptr, nullptr);
+  ASSERT_EQ(pasted.PopupMenu1->actions().size(), 1);
+  pasted.StringGridViewDetails->SetSelection({1, 1, 1, 2});
+  QApplication::clipboard()->setText("8\r\n9\r\n");
+  pasted.PopupMenu1->actions()[0]->trigger();
+  EXPECT_TRUE(pasted.Button1Click());
+  EXPECT_EQ(form.Model.Inputs.HeadLineNo, (TDynamicVectorInteger{5, 8, 9}));
 }
 
 }  // namespace
