@@ -392,6 +392,9 @@ TEST(DirectionalComponent, FromTheSideBarThroughARunChartsExportsAndTheProject) 
     EXPECT_EQ(din.PointsToSkipStart, (TDynamicVectorInteger{7, 0}));
     EXPECT_EQ(din.WaterDepth, (TDynamicVector{0.5, 0.5}));
     EXPECT_EQ(din.ProjectReportRangeEnd, 2);
+    // The report texts arrive empty; the date is not set to today.
+    EXPECT_EQ(din.ProjectInfoDate, (TDynamicVectorString{"", ""}));
+    EXPECT_EQ(din.ProjectInfoTitle, (TDynamicVectorString{"", ""}));
     ASSERT_EQ(din.WaveGaugeSetup.size(), 2u);
     EXPECT_TRUE(din.WaveGaugeSetup[0].empty());
     EXPECT_EQ(back->Form->EditDataFiles->text(), "2 files selected");

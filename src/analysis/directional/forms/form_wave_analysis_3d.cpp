@@ -884,11 +884,11 @@ void TFormWaveAnalysis3D::TakeHandOver(const T3DHandOver& HandOver) {
     Inputs.PointsToSkipStart.push_back(f.PointsToSkipStart);
     Inputs.PointsToSkipEnd.push_back(f.PointsToSkipEnd);
   }
-  // The gauge array is set up in this window; the report texts start empty, dated today.
+  // The gauge array is set up in this window; the report texts, the date included, start empty.
   Inputs.WaveGaugeSetup.assign(n, {});
   Inputs.ProjectInfoTitle.assign(n, "");
   Inputs.ProjectInfoDrawnBy.assign(n, "");
-  Inputs.ProjectInfoDate.assign(n, Today());
+  Inputs.ProjectInfoDate.assign(n, "");
   Inputs.ProjectInfoRemarks.assign(n, "");
   Inputs.ProjectInfoSampleTime.assign(n, "");
   Inputs.ProjectReportRangeEnd = static_cast<std::int32_t>(n);
