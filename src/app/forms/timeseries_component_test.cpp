@@ -135,6 +135,14 @@ TEST(TimeSeriesComponent, RunsTwoFilesFromTheSideBarAndRefusesToCloseWhileRunnin
     EXPECT_NE(row->text(c), "ERR") << c;
   EXPECT_TRUE(form->ButtonStartCalc->isEnabled());
   EXPECT_FALSE(form->Edit(C::EditSampleFreq)->isReadOnly());
+  // Both tables are on screen, each box with a share of the height.
+  component->parentWidget()->resize(1100, 760);
+  QCoreApplication::processEvents();
+  for (QWidget* w : {static_cast<QWidget*>(form->ListViewFreqDomain),
+                     static_cast<QWidget*>(form->ListViewTimeDomain)}) {
+    EXPECT_TRUE(w->isVisible()) << w->objectName().toStdString();
+    EXPECT_GT(w->height(), 50) << w->objectName().toStdString();
+  }
 
 #ifdef MARELOG_TEST_ARTEFACT_DIR
   // The window after a run, kept for a person to look at: default size and a small one.
@@ -144,6 +152,13 @@ TEST(TimeSeriesComponent, RunsTwoFilesFromTheSideBarAndRefusesToCloseWhileRunnin
   sub->resize(1100, 760);
   QCoreApplication::processEvents();
   EXPECT_TRUE(main.grab().save(QString(MARELOG_TEST_ARTEFACT_DIR) + "/timeseries-window.png"));
+  form->PageControl1->setCurrentIndex(1);
+  form->PageControl2->setCurrentIndex(1);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(
+      main.grab().save(QString(MARELOG_TEST_ARTEFACT_DIR) + "/timeseries-window-graphs.png"));
+  form->PageControl1->setCurrentIndex(0);
+  form->PageControl2->setCurrentIndex(0);
   main.resize(800, 600);
   sub->resize(780, 520);
   QCoreApplication::processEvents();

@@ -433,10 +433,10 @@ void TFormTimeSeriesMain::BuildResultSide() {
   TimeChart = new TFormTimeSeriesTimeChart(this, PageControl2);
   delete PageControl2->widget(1);
   PageControl2->insertTab(1, TimeChart, "Graph");
-  auto* splitter = new QSplitter(Qt::Vertical, Panel1);
-  splitter->addWidget(GroupBoxOutputFreqDomainAnalysis);
-  splitter->addWidget(GroupBoxOutputTimeDomainAnalysis);
-  (new QVBoxLayout(Panel1))->addWidget(splitter);
+  OutputSplitter = new QSplitter(Qt::Vertical, Panel1);
+  OutputSplitter->addWidget(GroupBoxOutputFreqDomainAnalysis);
+  OutputSplitter->addWidget(GroupBoxOutputTimeDomainAnalysis);
+  (new QVBoxLayout(Panel1))->addWidget(OutputSplitter);
   GroupBoxOutputFreqDomainAnalysis->hide();
   GroupBoxOutputTimeDomainAnalysis->hide();
   ResultTables = new TTimeSeriesResultTablesView(this);
@@ -465,6 +465,13 @@ void TFormTimeSeriesMain::BuildResultSide() {
   auto* v = new QVBoxLayout(this);
   v->addLayout(top, 1);
   v->addLayout(status);
+}
+
+void TFormTimeSeriesMain::ShowOutputBoxes(bool FreqShown, bool TimeShown) {
+  GroupBoxOutputFreqDomainAnalysis->setVisible(FreqShown);
+  GroupBoxOutputTimeDomainAnalysis->setVisible(TimeShown);
+  OutputSplitter->refresh();  // takes the boxes shown or hidden into its sizes now
+  Reports->FormResize();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1023,8 +1030,7 @@ void TFormTimeSeriesMain::EndRun() {
     const TOutputBoxes boxes = OutputBoxesOf(Model);
     GroupBoxOutputFreqDomainAnalysis->setTitle(QString::fromStdString(boxes.FreqCaption));
     GroupBoxOutputTimeDomainAnalysis->setTitle(QString::fromStdString(boxes.TimeCaption));
-    GroupBoxOutputFreqDomainAnalysis->setVisible(boxes.FreqShown);
-    GroupBoxOutputTimeDomainAnalysis->setVisible(boxes.TimeShown);
+    ShowOutputBoxes(boxes.FreqShown, boxes.TimeShown);
     if (boxes.ShowFreqDomainTablePage) PageControl1->setCurrentIndex(0);
     UpdateMenuStartStopCalc(true);
   }

@@ -38,6 +38,7 @@ class TSortListView;
 class TTimeSeriesResultTablesView;
 class TTimeSeriesReports;
 class QAction;
+class QSplitter;
 class QDialog;
 
 // The filter of the data-file open dialogs from the used masks and the full mask list (both
@@ -93,6 +94,7 @@ class TFormTimeSeriesMain : public QWidget {
   QPushButton *ButtonStartCalc, *ButtonStopCalc, *ButtonAdvancedOptions;
   QWidget* Panel1;
   QGroupBox *GroupBoxOutputFreqDomainAnalysis, *GroupBoxOutputTimeDomainAnalysis;
+  QSplitter* OutputSplitter;  // the two output boxes, one above the other
   QTabWidget *PageControl1, *PageControl2;
   TSortListView *ListViewFreqDomain, *ListViewTimeDomain;
   TFormTimeSeriesTimeChart* TimeChart = nullptr;  // the "Graph" tab of the time-domain output
@@ -199,6 +201,9 @@ class TFormTimeSeriesMain : public QWidget {
  private:
   void BuildInputPanel();
   void BuildResultSide();
+  // Shows the output boxes of an analysis and splits the height between them as a resize does
+  // (a box that was hidden when the window was last resized would otherwise get no height).
+  void ShowOutputBoxes(bool FreqShown, bool TimeShown);
   void SetRowVisible(QWidget* Field, bool Visible);
   void ReadTexts();
   void WriteTexts();

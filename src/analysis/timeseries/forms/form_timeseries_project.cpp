@@ -207,8 +207,7 @@ void TFormTimeSeriesMain::FromProject(TTimeSeriesProject P) {
   const TOutputBoxes boxes = OutputBoxesOf(Model);
   GroupBoxOutputFreqDomainAnalysis->setTitle(QString::fromStdString(boxes.FreqCaption));
   GroupBoxOutputTimeDomainAnalysis->setTitle(QString::fromStdString(boxes.TimeCaption));
-  GroupBoxOutputFreqDomainAnalysis->setVisible(d.FreqShown);
-  GroupBoxOutputTimeDomainAnalysis->setVisible(d.TimeShown);
+  ShowOutputBoxes(d.FreqShown, d.TimeShown);
   if (forceMoment) PageControl1->setCurrentIndex(0);
   if (d.FreqShown && !forceMoment) SetPageNo(PageControl1, d.FreqPage);
   if (d.TimeShown) SetPageNo(PageControl2, d.TimePage);

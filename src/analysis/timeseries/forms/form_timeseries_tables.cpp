@@ -84,8 +84,10 @@ void AddLegendUnderTable(QTabWidget* Pages, TSortListView* View, const char* Pag
   auto* v = new QVBoxLayout(page);
   v->setContentsMargins(0, 0, 0, 0);
   v->setSpacing(0);
+  // The tab widget hid the view when it was removed; a new parent keeps it hidden until shown.
   View->setParent(page);
   v->addWidget(View, 1);
+  View->show();
   v->addWidget(LegendStrip(page));
   Pages->insertTab(index, page, caption);
   Pages->setCurrentIndex(0);
