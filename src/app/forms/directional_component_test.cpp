@@ -288,6 +288,17 @@ TEST(DirectionalComponent, FromTheSideBarThroughARunChartsExportsAndTheProject) 
     QDir().mkpath(MARELOG_TEST_ARTEFACT_DIR);
     EXPECT_TRUE(main.grab().save(QString(MARELOG_TEST_ARTEFACT_DIR) + "/directional-window.png"));
 #endif
+    // The Table tab shows the table.
+    const int graphPage = form->PageControlBDM->currentIndex();
+    form->PageControlBDM->setCurrentIndex(0);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(form->ListViewBDM->isVisible());
+    EXPECT_GT(form->ListViewBDM->height(), 50);
+#ifdef MARELOG_TEST_ARTEFACT_DIR
+    EXPECT_TRUE(
+        main.grab().save(QString(MARELOG_TEST_ARTEFACT_DIR) + "/directional-window-table.png"));
+#endif
+    form->PageControlBDM->setCurrentIndex(graphPage);
 
     // Save the project and open it in a new window.
     const std::string project = (dir / "p3d.mgp").string();

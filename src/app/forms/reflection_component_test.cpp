@@ -132,6 +132,21 @@ TEST(ReflectionComponent, RunsFilesFromTheSideBarStopsAndRefusesToCloseWhileRunn
     QCoreApplication::processEvents();
     EXPECT_TRUE(main.grab().save(QString(MARELOG_TEST_ARTEFACT_DIR) + "/reflection-window.png"));
 #endif
+    // The Table tabs show both tables.
+    form->PageControl1->setCurrentIndex(1);
+    form->PageControl2->setCurrentIndex(1);
+    QCoreApplication::processEvents();
+    for (QWidget* w : {static_cast<QWidget*>(form->ListViewFreqDomain),
+                       static_cast<QWidget*>(form->ListViewTimeDomain)}) {
+      EXPECT_TRUE(w->isVisible()) << w->objectName().toStdString();
+      EXPECT_GT(w->height(), 50) << w->objectName().toStdString();
+    }
+#ifdef MARELOG_TEST_ARTEFACT_DIR
+    EXPECT_TRUE(
+        main.grab().save(QString(MARELOG_TEST_ARTEFACT_DIR) + "/reflection-window-tables.png"));
+#endif
+    form->PageControl1->setCurrentIndex(0);
+    form->PageControl2->setCurrentIndex(0);
     EXPECT_TRUE(form->ComboBoxWaveType->isEnabled());
     EXPECT_FALSE(form->EditSampleFreq->isReadOnly());
     ASSERT_EQ(form->ReflectionAnalysisIrregularResultsOutputArray.size(), 3u);
