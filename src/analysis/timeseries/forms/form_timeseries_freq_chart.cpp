@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -126,6 +127,8 @@ TTimeSeriesFreqChart::TTimeSeriesFreqChart(TFormTimeSeriesMain* Form, QWidget* p
   // The page switch of the frequency output: a click on another tab asks whether it may change.
   pageTabs_ = form_->PageControl1->tabBar();
   pageTabs_->installEventFilter(this);
+  pageWidget_ = form_->PageControl1;
+  pageWidget_->installEventFilter(this);
   connect(form_->PageControl1, &QTabWidget::currentChanged, this,
           [this](int) { PageControl1Change(); });
 
@@ -374,9 +377,8 @@ void TTimeSeriesFreqChart::RestoreRanges() {
 
 bool TTimeSeriesFreqChart::eventFilter(QObject* watched, QEvent* event) {
   // Compared by address only: during the window's destruction the tab bar still sends events.
-  if (event->type() == QEvent::MouseButtonPress && watched == pageTabs_.data()) {
-    const int i = pageTabs_->tabAt(static_cast<QMouseEvent*>(event)->position().toPoint());
-    if (i >= 0 && i != pageTabs_->currentIndex() && !PageControl1Changing()) return true;
+  if (watched == pageTabs_.data() || watched == pageWidget_.data()) {
+    if (SwitchesPage(watched, event) && !PageControl1Changing()) return true;
   }
   if (watched == ChartFreqDomain) {
     if (event->type() == QEvent::Resize || event->type() == QEvent::Show) {
@@ -571,6 +573,42 @@ void TTimeSeriesFreqChart::TargetSpecChangeClick(TTargetScope Scope) {
 
 // ---------------------------------------------------------------------------------------------
 // Page switch
+
+bool TTimeSeriesFreqChart::SwitchesPage(QObject* Watched, QEvent* Event) const {
+  // A click on another tab, the arrow keys and the wheel on the tab bar, and Ctrl+Tab or
+  // Ctrl+PgUp/PgDn on the page control move to another page.
+  const bool onTabs = Watched == pageTabs_.data();
+  switch (Event->type()) {
+    case QEvent::MouseButtonPress: {
+      if (!onTabs) return false;
+      const int i = pageTabs_->tabAt(static_cast<QMouseEvent*>(Event)->position().toPoint());
+      return i >= 0 && i != pageTabs_->currentIndex();
+    }
+    case QEvent::Wheel:
+      return onTabs;
+    case QEvent::KeyPress: {
+      const auto* k = static_cast<QKeyEvent*>(Event);
+      if (onTabs) {
+        switch (k->key()) {
+          case Qt::Key_Left:
+          case Qt::Key_Right:
+          case Qt::Key_Up:
+          case Qt::Key_Down:
+          case Qt::Key_Home:
+          case Qt::Key_End:
+            return true;
+          default:
+            break;
+        }
+      }
+      if (!(k->modifiers() & Qt::ControlModifier)) return false;
+      return k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab ||
+             k->key() == Qt::Key_PageUp || k->key() == Qt::Key_PageDown;
+    }
+    default:
+      return false;
+  }
+}
 
 bool TTimeSeriesFreqChart::PageControl1Changing() {
   const bool forcesAndMoments =

@@ -99,6 +99,8 @@ class TTimeSeriesFreqChart : public QWidget, public TChartTargetSpectrumOwner {
   // False (and the time-domain graph is brought to the front) for forces and moments while the
   // frequency output is shown: all their charts are on the time-domain page.
   bool PageControl1Changing();
+  // Whether Event, sent to the page control or its tab bar, would move to another page.
+  bool SwitchesPage(QObject* Watched, QEvent* Event) const;
   void PageControl1Change();
 
   // The selected entry as (file, channel position); false without a selection.
@@ -123,5 +125,6 @@ class TTimeSeriesFreqChart : public QWidget, public TChartTargetSpectrumOwner {
   bool ExportSeries(int Index);
   TFormTimeSeriesMain* form_;
   QPointer<QTabBar> pageTabs_;
+  QPointer<QTabWidget> pageWidget_;
   QCPRange bottomRange_{0.0, 1.0}, leftRange_{0.0, 1.0};
 };

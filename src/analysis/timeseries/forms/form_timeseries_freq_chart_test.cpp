@@ -5,7 +5,9 @@
 #include <QCoreApplication>
 #include <QSettings>
 #include <QTabBar>
+#include <QKeyEvent>
 #include <QTest>
+#include <QWheelEvent>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -482,6 +484,35 @@ TEST(TimeSeriesFreqChart, ForcesAndMomentsKeepTheFrequencyPageOnItsTable) {
   clickGraph();
   EXPECT_EQ(form.PageControl1->currentIndex(), 0);
   EXPECT_EQ(form.PageControl2->tabText(form.PageControl2->currentIndex()), "Graph");
+  // The keyboard and the wheel are refused too.
+  struct TSwitch {
+    QWidget* target;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+  };
+  for (const TSwitch& k : {TSwitch{tabs, Qt::Key_Right, {}}, TSwitch{tabs, Qt::Key_End, {}},
+                           TSwitch{form.PageControl1, Qt::Key_Tab, Qt::ControlModifier},
+                           TSwitch{form.PageControl1, Qt::Key_PageDown, Qt::ControlModifier}}) {
+    form.PageControl2->setCurrentIndex(0);
+    QKeyEvent press(QEvent::KeyPress, k.key, k.modifiers);
+    QCoreApplication::sendEvent(k.target, &press);
+    EXPECT_EQ(form.PageControl1->currentIndex(), 0) << k.key;
+    EXPECT_EQ(form.PageControl2->tabText(form.PageControl2->currentIndex()), "Graph") << k.key;
+  }
+  QWheelEvent wheel(tabs->rect().center(), tabs->mapToGlobal(tabs->rect().center()), {},
+                    {0, -120}, Qt::NoButton, {}, Qt::NoScrollPhase, false);
+  QCoreApplication::sendEvent(tabs, &wheel);
+  EXPECT_EQ(form.PageControl1->currentIndex(), 0);
+  // Other keys pass, and leave the time page alone.
+  form.PageControl2->setCurrentIndex(0);
+  QKeyEvent other(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier);
+  QCoreApplication::sendEvent(form.PageControl1, &other);
+  EXPECT_EQ(form.PageControl2->currentIndex(), 0);
+  // Elevations: the keyboard switches pages as usual.
+  form.ComboBoxDataTypeToAnalyse->setCurrentIndex(0);
+  QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, {});
+  QCoreApplication::sendEvent(tabs, &right);
+  EXPECT_EQ(form.PageControl1->currentIndex(), 1);
 }
 
 }  // namespace
