@@ -292,8 +292,7 @@ TEST(DirectionalComponent, FromTheSideBarThroughARunChartsExportsAndTheProject) 
     const int graphPage = form->PageControlBDM->currentIndex();
     form->PageControlBDM->setCurrentIndex(0);
     QCoreApplication::processEvents();
-    EXPECT_TRUE(form->ListViewBDM->isVisible());
-    EXPECT_GT(form->ListViewBDM->height(), 50);
+    ExpectShownWithHeight({form->ListViewBDM});
 #ifdef MARELOG_TEST_ARTEFACT_DIR
     EXPECT_TRUE(
         main.grab().save(QString(MARELOG_TEST_ARTEFACT_DIR) + "/directional-window-table.png"));

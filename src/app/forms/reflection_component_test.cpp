@@ -136,11 +136,7 @@ TEST(ReflectionComponent, RunsFilesFromTheSideBarStopsAndRefusesToCloseWhileRunn
     form->PageControl1->setCurrentIndex(1);
     form->PageControl2->setCurrentIndex(1);
     QCoreApplication::processEvents();
-    for (QWidget* w : {static_cast<QWidget*>(form->ListViewFreqDomain),
-                       static_cast<QWidget*>(form->ListViewTimeDomain)}) {
-      EXPECT_TRUE(w->isVisible()) << w->objectName().toStdString();
-      EXPECT_GT(w->height(), 50) << w->objectName().toStdString();
-    }
+    ExpectShownWithHeight({form->ListViewFreqDomain, form->ListViewTimeDomain});
 #ifdef MARELOG_TEST_ARTEFACT_DIR
     EXPECT_TRUE(
         main.grab().save(QString(MARELOG_TEST_ARTEFACT_DIR) + "/reflection-window-tables.png"));

@@ -2,6 +2,9 @@
 // Test doubles for the shell's form tests: a prompt that records messages and gives scripted
 // answers, scripted file dialogs, and a component window that records what the shell asks of it.
 #include <QStringList>
+#include <QWidget>
+#include <gtest/gtest.h>
+#include <initializer_list>
 #include <deque>
 #include <stdexcept>
 #include <string>
@@ -10,6 +13,14 @@
 #include "app/forms/component_window.h"
 #include "app/forms/form_main.h"
 #include "ui/forms/ui_prompt.h"
+
+// Each widget is on screen with some height (a result table, not a hidden or squeezed one).
+inline void ExpectShownWithHeight(std::initializer_list<const QWidget*> Widgets) {
+  for (const QWidget* w : Widgets) {
+    EXPECT_TRUE(w->isVisible()) << w->objectName().toStdString();
+    EXPECT_GT(w->height(), 50) << w->objectName().toStdString();
+  }
+}
 
 struct TScriptedPrompt : TUserPrompt {
   std::vector<std::string> Messages;

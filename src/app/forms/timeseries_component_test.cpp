@@ -138,11 +138,7 @@ TEST(TimeSeriesComponent, RunsTwoFilesFromTheSideBarAndRefusesToCloseWhileRunnin
   // Both tables are on screen, each box with a share of the height.
   component->parentWidget()->resize(1100, 760);
   QCoreApplication::processEvents();
-  for (QWidget* w : {static_cast<QWidget*>(form->ListViewFreqDomain),
-                     static_cast<QWidget*>(form->ListViewTimeDomain)}) {
-    EXPECT_TRUE(w->isVisible()) << w->objectName().toStdString();
-    EXPECT_GT(w->height(), 50) << w->objectName().toStdString();
-  }
+  ExpectShownWithHeight({form->ListViewFreqDomain, form->ListViewTimeDomain});
 
 #ifdef MARELOG_TEST_ARTEFACT_DIR
   // The window after a run, kept for a person to look at: default size and a small one.
