@@ -387,8 +387,7 @@ std::vector<double> ExceedanceAxisLabels(double AxisMax) {
 }
 
 TIncidentWaveMarks::TIncidentWaveMarks(const TReflectionAnalysisResultsInputRecord& In,
-                                       const TReflectionAnalysisIrregularResultsOutputRecord& O)
-    : waves_(&O.ArrayWaveDistribution) {
+                                       const TReflectionAnalysisIrregularResultsOutputRecord& O) {
   if (In.WaveType != 0) return;
   double step = 1.0;
   if (In.EnableDownSampling && In.DownSamplingFrequency > 0.0) {
@@ -398,8 +397,9 @@ TIncidentWaveMarks::TIncidentWaveMarks(const TReflectionAnalysisResultsInputReco
   const double factor = In.SampleFreq / step / Scale(In);
   const std::size_t samples = O.EtaiArray.size();
   rowOfSample_.assign(samples, -1);
-  for (std::size_t row = 0; row < waves_->size(); ++row) {
-    const TDynamicVector& wave = (*waves_)[row];
+  const TDynamicMatrix& waves = O.ArrayWaveDistribution;
+  for (std::size_t row = 0; row < waves.size(); ++row) {
+    const TDynamicVector& wave = waves[row];
     if (wave.size() < 4) continue;
     const double v = RoundHalfEven(wave[2] * factor);
     if (!(v >= 0.0) || v >= static_cast<double>(samples)) continue;
@@ -408,11 +408,12 @@ TIncidentWaveMarks::TIncidentWaveMarks(const TReflectionAnalysisResultsInputReco
   }
 }
 
-std::string TIncidentWaveMarks::Text(std::int64_t Sample) const {
+std::string TIncidentWaveMarks::Text(const TDynamicMatrix& Waves, std::int64_t Sample) const {
   if (Sample < 0 || static_cast<std::size_t>(Sample) >= rowOfSample_.size()) return {};
   const std::int32_t row = rowOfSample_[static_cast<std::size_t>(Sample)];
-  if (row < 0) return {};
-  const TDynamicVector& w = (*waves_)[static_cast<std::size_t>(row)];
+  if (row < 0 || static_cast<std::size_t>(row) >= Waves.size()) return {};
+  const TDynamicVector& w = Waves[static_cast<std::size_t>(row)];
+  if (w.size() < 4) return {};
   return "H = " + FloatToStrGeneral(w[1], 4) + "\rT = " + FloatToStrGeneral(w[0], 4) +
          "\rWave No. = " + FloatToStrGeneral(w[3]);
 }

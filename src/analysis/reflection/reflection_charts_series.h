@@ -117,11 +117,11 @@ class TIncidentWaveMarks {
   // The samples on which a wave crest falls (first wave per sample).
   TIncidentWaveMarks(const TReflectionAnalysisResultsInputRecord& In,
                      const TReflectionAnalysisIrregularResultsOutputRecord& O);
-  // "H = ...\rT = ...\rWave No. = ..." or empty.
-  std::string Text(std::int64_t Sample) const;
+  // "H = ...\rT = ...\rWave No. = ..." or empty, from the rows of Waves (the wave matrix the
+  // marks were made for; rows it lacks give no text).
+  std::string Text(const TDynamicMatrix& Waves, std::int64_t Sample) const;
 
  private:
-  const TDynamicMatrix* waves_;
   std::vector<std::int32_t> rowOfSample_;
 };
 // The mark of point v of the measured distribution.

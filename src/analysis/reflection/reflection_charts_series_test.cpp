@@ -137,10 +137,12 @@ TEST(ReflectionChartSeries, MarkTextsOfTheIncidentSeriesUseOneSampleToWaveMap) {
   o.EtaiArray.assign(100, 0.0f);
   o.ArrayWaveDistribution = {{1.5, 0.2, 2.0, 7, 0, 0}, {1.5, 0.3, 2.04, 8, 0, 0}};
   const TIncidentWaveMarks marks(in, o);
-  EXPECT_EQ(marks.Text(20), "H = 0.2\rT = 1.5\rWave No. = 7");  // first wave on the sample
-  EXPECT_EQ(marks.Text(21), "");
-  EXPECT_EQ(marks.Text(-1), "");
-  EXPECT_EQ(marks.Text(1000), "");
+  const TDynamicMatrix& waves = o.ArrayWaveDistribution;
+  EXPECT_EQ(marks.Text(waves, 20), "H = 0.2\rT = 1.5\rWave No. = 7");  // first wave on the sample
+  EXPECT_EQ(marks.Text(waves, 21), "");
+  EXPECT_EQ(marks.Text(waves, -1), "");
+  EXPECT_EQ(marks.Text(waves, 1000), "");
+  EXPECT_EQ(marks.Text({}, 20), "");  // a matrix without the row gives no text
 }
 
 TEST(ReflectionExports, StairsSpectrumExportWritesBinFrequencies) {

@@ -1,6 +1,7 @@
 #include "ui/charts/chart.h"
 
 #include <QFileInfo>
+#include <QMouseEvent>
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -51,6 +52,7 @@ TChartSeries::TChartSeries(TMarelogChart* chart, TSeriesKind kind) : chart_(char
 }
 
 void TChartSeries::Remove() {
+  chart_->MarksChanged();
   if (plottable_) chart_->removePlottable(plottable_);
   if (rect_) chart_->removeItem(rect_);
   if (text_) chart_->removeItem(text_);
@@ -60,6 +62,7 @@ void TChartSeries::Remove() {
 }
 
 void TChartSeries::Clear() {
+  chart_->MarksChanged();
   x_.clear();
   y_.clear();
   z_.clear();
@@ -68,6 +71,7 @@ void TChartSeries::Clear() {
 }
 
 void TChartSeries::AddXY(double x, double y) {
+  chart_->MarksChanged();
   x_.push_back(x);
   y_.push_back(y);
   if (auto* g = qobject_cast<QCPGraph*>(plottable_)) g->addData(x, y);
@@ -86,6 +90,7 @@ void TChartSeries::SetData(const TDynamicVector& x, const TDynamicVector& y) {
 
 void TChartSeries::SetData(TDynamicVector&& x, TDynamicVector&& y) {
   if (x.size() != y.size()) throw EMarelogError("Series value lists differ in length");
+  chart_->MarksChanged();
   x_ = std::move(x);
   y_ = std::move(y);
   z_.clear();
@@ -132,6 +137,7 @@ void TChartSeries::SetColor(const QColor& color) {
 }
 
 void TChartSeries::SetActive(bool active) {
+  if (active != active_) chart_->MarksChanged();
   active_ = active;
   if (plottable_) plottable_->setVisible(active);
   if (rect_) rect_->setVisible(active);
@@ -174,7 +180,10 @@ void TChartSeries::SetShapeText(const std::string& text, int fontPointSize) {
 
 // ---------------- TMarelogChart ----------------
 
-TMarelogChart::TMarelogChart(QWidget* parent) : QCustomPlot(parent) { setBackground(Qt::white); }
+TMarelogChart::TMarelogChart(QWidget* parent) : QCustomPlot(parent) {
+  setBackground(Qt::white);
+  connect(this, &QCustomPlot::beforeReplot, this, &TMarelogChart::UpdateMarks);
+}
 
 TMarelogChart::~TMarelogChart() = default;
 
@@ -268,12 +277,104 @@ QCPColorMap* TMarelogChart::AddColorMap(int nx, int ny, const QCPRange& xRange,
   return map;
 }
 
+void TMarelogChart::SetMarks(std::vector<const TChartSeries*> Series, TMarkText MarkText) {
+  markedSeries_ = std::move(Series);
+  markText_ = std::move(MarkText);
+  marksDirty_ = true;
+}
+
+void TMarelogChart::SetMarksVisible(bool Visible) {
+  if (Visible == marksVisible_) return;
+  marksVisible_ = Visible;
+  marksDirty_ = true;
+}
+
+const std::vector<QCPItemText*>& TMarelogChart::MarkItems() {
+  UpdateMarks();
+  return markItems_;
+}
+
+void TMarelogChart::UpdateMarks() {
+  if (!marksDirty_) return;
+  marksDirty_ = false;
+  draggedMark_ = nullptr;
+  for (QCPItemText* t : markItems_) removeItem(t);
+  markItems_.clear();
+  if (!marksVisible_ || !markText_) return;
+  for (const TChartSeries* s : markedSeries_) {
+    const QCPGraph* g = s->Graph();
+    if (!s->Active() || !g) continue;
+    for (std::size_t k = 0; k < s->Count(); ++k) {
+      const std::string text = markText_(*s, k);
+      if (text.empty()) continue;
+      auto* t = new QCPItemText(this);
+      QString q = QString::fromStdString(text);
+      q.replace('\r', '\n');
+      t->setText(q);
+      t->position->setType(QCPItemPosition::ptPlotCoords);
+      t->position->setAxes(g->keyAxis(), g->valueAxis());
+      t->position->setCoords(s->XValues()[k], s->YValues()[k]);
+      t->setPositionAlignment(Qt::AlignHCenter | Qt::AlignBottom);
+      t->setPadding(QMargins(2, 1, 2, 1));
+      t->setBrush(QColor(255, 255, 225));
+      t->setPen(QPen(Qt::gray));
+      QFont font = t->font();
+      font.setPointSize(7);
+      t->setFont(font);
+      t->setClipToAxisRect(true);
+      t->setSelectable(false);
+      markItems_.push_back(t);
+    }
+  }
+}
+
+void TMarelogChart::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton && marksVisible_) {
+    UpdateMarks();
+    // The top-most mark under the mouse: the last one drawn.
+    for (auto it = markItems_.rbegin(); it != markItems_.rend(); ++it) {
+      QCPItemText* t = *it;
+      const QPointF topLeft = t->topLeft->pixelPosition();
+      const QPointF bottomRight = t->bottomRight->pixelPosition();
+      if (QRectF(topLeft, bottomRight).normalized().contains(event->position())) {
+        draggedMark_ = t;
+        dragFrom_ = event->position();
+        event->accept();
+        return;
+      }
+    }
+  }
+  QCustomPlot::mousePressEvent(event);
+}
+
+void TMarelogChart::mouseMoveEvent(QMouseEvent* event) {
+  if (draggedMark_) {
+    const QPointF delta = event->position() - dragFrom_;
+    dragFrom_ = event->position();
+    draggedMark_->position->setPixelPosition(draggedMark_->position->pixelPosition() + delta);
+    replot(QCustomPlot::rpQueuedReplot);
+    event->accept();
+    return;
+  }
+  QCustomPlot::mouseMoveEvent(event);
+}
+
+void TMarelogChart::mouseReleaseEvent(QMouseEvent* event) {
+  if (draggedMark_) {
+    draggedMark_ = nullptr;
+    event->accept();
+    return;
+  }
+  QCustomPlot::mouseReleaseEvent(event);
+}
+
 void TMarelogChart::SetZoomPan(bool enabled) {
   setInteraction(QCP::iRangeDrag, enabled);
   setInteraction(QCP::iRangeZoom, enabled);
 }
 
 QPicture TMarelogChart::RecordPicture(int width, int height, double deviceScale) {
+  UpdateMarks();
   width = std::max(1, width);
   height = std::max(1, height);
   const QRect oldViewport = viewport();
@@ -377,6 +478,7 @@ QPicture TMarelogChart::RecordPicture(int width, int height, double deviceScale)
 // ---------------- exports and helpers ----------------
 
 void SaveChartToFile(TMarelogChart* chart, const std::string& fileName, int width, int height) {
+  chart->MarkItems();  // marks as they would be drawn now
   namespace fs = std::filesystem;
   const fs::path target(fileName);
   std::string ext = target.extension().string();

@@ -6,6 +6,7 @@
 
 #include <QColor>
 #include <QPicture>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -109,15 +110,39 @@ class TMarelogChart : public QCustomPlot {
   void SetZoomPan(bool enabled);
   void Refresh() { replot(); }
 
+  // Marks: a text box above each point of the marked series whose text (from MarkText, lines
+  // split by CR) is not empty. While shown they follow the series: after the points change they
+  // are rebuilt at the next drawing. The left button drags a mark to another place.
+  using TMarkText = std::function<std::string(const TChartSeries& Series, std::size_t Point)>;
+  void SetMarks(std::vector<const TChartSeries*> Series, TMarkText MarkText);
+  void SetMarksVisible(bool Visible);
+  bool MarksVisible() const { return marksVisible_; }
+  // The mark boxes as they are drawn now (rebuilt first when the points changed).
+  const std::vector<QCPItemText*>& MarkItems();
+
   // Records the chart as a vector picture of width x height design pixels. With a deviceScale
   // (device pixels per design pixel) above 0, every line longer than the device pixel columns
   // of the plot is reduced to the first, lowest, highest and last point of each column.
   QPicture RecordPicture(int width, int height, double deviceScale);
 
+ protected:
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
  private:
   friend class TChartSeries;
+  void MarksChanged() { marksDirty_ = true; }
+  void UpdateMarks();
   std::vector<std::unique_ptr<TChartSeries>> series_;
   QCPTextElement* title_ = nullptr;
+  std::vector<const TChartSeries*> markedSeries_;
+  TMarkText markText_;
+  bool marksVisible_ = false;
+  bool marksDirty_ = false;
+  std::vector<QCPItemText*> markItems_;
+  QCPItemText* draggedMark_ = nullptr;
+  QPointF dragFrom_;
 };
 
 // Writes a chart to a PNG, JPEG, BMP or PDF file chosen by the extension; width and height 0

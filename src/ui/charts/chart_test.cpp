@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTest>
 #include <cmath>
 
 #include "testing/test_support.h"
@@ -247,6 +248,61 @@ TEST(ChartProperties, AppliesTitlesRangesAndVisibility) {
   EXPECT_FALSE(dialog.Apply());
   EXPECT_EQ(prompt.Messages.size(), 1u);
   EXPECT_DOUBLE_EQ(chart.BottomAxis()->range().upper, 1.5);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ChartMarks, FollowTheSeriesAndDragWithTheMouse) {
+  TMarelogChart chart;
+  chart.resize(400, 300);
+  TChartSeries* left = chart.AddSeries(TSeriesKind::Points, "Peaks");
+  TChartSeries* right = chart.AddSeries(TSeriesKind::Points, "Right");
+  right->Graph()->setValueAxis(chart.RightAxis());
+  left->SetData({1.0, 2.0, 3.0}, {10.0, 20.0, 30.0});
+  right->SetData({2.0}, {0.5});
+  // Point 1 of the left series has no text, so no mark.
+  chart.SetMarks({left, right}, [&](const TChartSeries& s, std::size_t k) -> std::string {
+    if (&s == right) return "R";
+    return k == 1 ? "" : "F = " + std::to_string(k) + "\rt = 1";
+  });
+  EXPECT_TRUE(chart.MarkItems().empty());  // shown only once switched on
+  chart.SetMarksVisible(true);
+  const std::vector<QCPItemText*>& m = chart.MarkItems();
+  ASSERT_EQ(m.size(), 3u);
+  EXPECT_EQ(m[0]->text(), "F = 0\nt = 1");
+  EXPECT_EQ(m[0]->position->coords(), QPointF(1.0, 10.0));
+  EXPECT_EQ(m[1]->position->coords(), QPointF(3.0, 30.0));
+  EXPECT_EQ(m[2]->position->valueAxis(), chart.RightAxis());  // on its series' own axis
+  // New points: the marks follow; an inactive series has none.
+  left->SetData({5.0}, {50.0});
+  right->SetActive(false);
+  ASSERT_EQ(chart.MarkItems().size(), 1u);
+  EXPECT_EQ(chart.MarkItems()[0]->position->coords(), QPointF(5.0, 50.0));
+  EXPECT_EQ(chart.itemCount(), 1);  // the old boxes are gone from the chart
+
+  // Dragging the mark moves it by the mouse's path; the axes stay where they were.
+  chart.SetZoomPan(true);
+  chart.BottomAxis()->setRange(0.0, 10.0);
+  chart.LeftAxis()->setRange(0.0, 100.0);
+  chart.show();
+  chart.replot();
+  QCPItemText* mark = chart.MarkItems()[0];
+  const QPointF from = mark->position->pixelPosition();
+  const QPoint inside = ((mark->topLeft->pixelPosition() + mark->bottomRight->pixelPosition()) / 2)
+                            .toPoint();
+  QTest::mousePress(&chart, Qt::LeftButton, {}, inside);
+  QTest::mouseMove(&chart, inside + QPoint(30, 20));
+  QTest::mouseRelease(&chart, Qt::LeftButton, {}, inside + QPoint(30, 20));
+  EXPECT_NEAR(mark->position->pixelPosition().x() - from.x(), 30.0, 0.5);
+  EXPECT_NEAR(mark->position->pixelPosition().y() - from.y(), 20.0, 0.5);
+  EXPECT_EQ(chart.BottomAxis()->range(), QCPRange(0.0, 10.0));
+  EXPECT_EQ(chart.LeftAxis()->range(), QCPRange(0.0, 100.0));
+  // Switched off: none is left.
+  chart.SetMarksVisible(false);
+  EXPECT_TRUE(chart.MarkItems().empty());
+  EXPECT_EQ(chart.itemCount(), 0);
 }
 
 }  // namespace

@@ -37,6 +37,7 @@ class TFormAddFile;
 class TReflectionReport;
 class TFormQROptionsReflection;
 class TMarelogChart;
+class TChartSeries;
 class QTabWidget;
 class TSortListView;
 class TReflectionInputSketch;
@@ -278,8 +279,9 @@ class TFormReflectionMain : public QWidget {
   std::unique_ptr<TIncidentWaveMarks> marks_;
   // The mark texts of the incident series and the measured distribution while "Show Marks"
   // is checked, each shown with its series.
+  // Shows or hides the marks of the time chart as "Show Marks" says.
   void DrawTimeDomainMarks();
-  std::vector<class QCPItemText*> markItems_;
+  std::string TimeDomainMarkText(const TChartSeries& Series, std::size_t Point) const;
   std::unique_ptr<TReflectionReport> report_;
   std::vector<bool> prepared_;
   void ShowDetailsButtons();

@@ -230,6 +230,10 @@ void TFormReflectionMain::BuildOutputPanels() {
       s->SetColor(d.color);
       if (d.right && s->Graph()) s->Graph()->setValueAxis(ChartTimeDomain->RightAxis());
     }
+    ChartTimeDomain->SetMarks({ChartTimeDomain->Series(1), ChartTimeDomain->Series(5)},
+                              [this](const TChartSeries& Series, std::size_t Point) {
+                                return TimeDomainMarkText(Series, Point);
+                              });
     if (QCPGraph* g = ChartTimeDomain->Series(10)->Graph()) {
       QPen pen(Qt::red);
       pen.setStyle(Qt::DotLine);
@@ -800,41 +804,21 @@ void TFormReflectionMain::CheckBoxGraphTimeDomainMarksClick() {
 }
 
 void TFormReflectionMain::DrawTimeDomainMarks() {
-  for (QCPItemText* t : markItems_) ChartTimeDomain->removeItem(t);
-  markItems_.clear();
+  ChartTimeDomain->SetMarksVisible(CheckBoxGraphTimeDomainMarks->isChecked());
+}
+
+std::string TFormReflectionMain::TimeDomainMarkText(const TChartSeries& Series,
+                                                    std::size_t Point) const {
   const int i = ComboBoxTimedomainSelectDataFile->currentIndex();
-  const std::size_t f = static_cast<std::size_t>(i);
-  if (!CheckBoxGraphTimeDomainMarks->isChecked() || i < 0 ||
-      f >= ReflectionAnalysisIrregularResultsOutputArray.size())
-    return;
-  // A mark stands above its point: the point's values as text, lines apart.
-  auto mark = [this](TChartSeries* s, std::size_t v, const std::string& text) {
-    if (text.empty() || !s->Active()) return;
-    auto* t = new QCPItemText(ChartTimeDomain);
-    QString q = QString::fromStdString(text);
-    q.replace('\r', '\n');
-    t->setText(q);
-    t->position->setType(QCPItemPosition::ptPlotCoords);
-    if (s->Graph()) t->position->setAxes(ChartTimeDomain->BottomAxis(), s->Graph()->valueAxis());
-    t->position->setCoords(s->XValues()[v], s->YValues()[v]);
-    t->setPositionAlignment(Qt::AlignHCenter | Qt::AlignBottom);
-    t->setPadding(QMargins(2, 1, 2, 1));
-    t->setBrush(QColor(255, 255, 225));
-    t->setPen(QPen(Qt::gray));
-    QFont font = t->font();
-    font.setPointSize(7);
-    t->setFont(font);
-    t->setClipToAxisRect(true);
-    markItems_.push_back(t);
-  };
-  TChartSeries* incident = ChartTimeDomain->Series(1);
-  if (marks_)
-    for (std::size_t v = 0; v < incident->Count(); ++v)
-      mark(incident, v, marks_->Text(static_cast<std::int64_t>(v)));
-  TChartSeries* measured = ChartTimeDomain->Series(5);
-  const auto& out = ReflectionAnalysisIrregularResultsOutputArray[f];
-  for (std::size_t v = 0; v < measured->Count(); ++v)
-    mark(measured, v, IncidentProbabilityMarkText(out, static_cast<std::int64_t>(v)));
+  if (i < 0 || static_cast<std::size_t>(i) >= ReflectionAnalysisIrregularResultsOutputArray.size())
+    return {};
+  const auto& out = ReflectionAnalysisIrregularResultsOutputArray[static_cast<std::size_t>(i)];
+  const auto v = static_cast<std::int64_t>(Point);
+  // The crests of the incident time series, and the points of the measured distribution.
+  if (&Series == ChartTimeDomain->Series(1))
+    return marks_ ? marks_->Text(out.ArrayWaveDistribution, v) : std::string();
+  if (&Series == ChartTimeDomain->Series(5)) return IncidentProbabilityMarkText(out, v);
+  return {};
 }
 
 void TFormReflectionMain::ComboBoxTimeDomainGraphTypeChange() {

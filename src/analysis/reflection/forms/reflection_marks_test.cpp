@@ -16,11 +16,10 @@ struct TMark {
 // The mark texts on the time chart, with the point each stands at.
 std::vector<TMark> Marks(TMarelogChart* c) {
   std::vector<TMark> out;
-  for (int k = 0; k < c->itemCount(); ++k)
-    if (auto* t = qobject_cast<QCPItemText*>(c->item(k)))
-      if (t->visible())
-        out.push_back(
-            {t->position->coords().x(), t->position->coords().y(), t->text().toStdString()});
+  for (QCPItemText* t : c->MarkItems())
+    if (t->visible())
+      out.push_back(
+          {t->position->coords().x(), t->position->coords().y(), t->text().toStdString()});
   return out;
 }
 

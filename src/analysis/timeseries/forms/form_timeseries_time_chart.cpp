@@ -5,11 +5,9 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QToolTip>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -172,8 +170,6 @@ TFormTimeSeriesTimeChart::TFormTimeSeriesTimeChart(TFormTimeSeriesMain* Owner, Q
   ChartTimeDomain->setSelectionRectMode(QCP::srmZoom);
   ChartTimeDomain->setMinimumSize(300, 200);
   ChartTimeDomain->setContextMenuPolicy(Qt::CustomContextMenu);
-  ChartTimeDomain->setMouseTracking(true);
-  ChartTimeDomain->installEventFilter(this);
 
   const QColor grey(128, 128, 128), fuchsia(255, 0, 255);
   using K = TSeriesKind;
@@ -202,6 +198,11 @@ TFormTimeSeriesTimeChart::TFormTimeSeriesTimeChart(TFormTimeSeriesMain* Owner, Q
     ChartTimeDomain->Series(k)->SetActive(false);
     ChartTimeDomain->Series(k)->SetShowInLegend(false);
   }
+  ChartTimeDomain->SetMarks({SeriesTimeDomainIncidentProb, SeriesMaxForce, SeriesMinForce,
+                             SeriesMaxMoment, SeriesMinMoment, SeriesLineRunup, SeriesLineRundown},
+                            [this](const TChartSeries& Series, std::size_t Point) {
+                              return MarkText(&Series, static_cast<std::int64_t>(Point));
+                            });
   connect(ChartTimeDomain->LeftAxis(), qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this,
           [this] { ChartTimeDomainGetNextAxisLabel(ChartTimeDomain->LeftAxis()); });
 
@@ -727,39 +728,8 @@ std::string TFormTimeSeriesTimeChart::MarkText(const TChartSeries* Series,
 }
 
 void TFormTimeSeriesTimeChart::CheckBoxGraphTimeDomainMarksClick() {
-  // The marks are shown as the tool tip of the point under the mouse.
-  ChartTimeDomain->setToolTip(CheckBoxGraphTimeDomainMarks->isChecked()
-                                  ? "Move the mouse over a point for its values"
-                                  : QString());
-}
-
-bool TFormTimeSeriesTimeChart::eventFilter(QObject* Watched, QEvent* Event) {
-  if (Watched == ChartTimeDomain && Event->type() == QEvent::ToolTip &&
-      CheckBoxGraphTimeDomainMarks->isChecked()) {
-    auto* help = static_cast<QHelpEvent*>(Event);
-    const QPointF p = help->pos();
-    double best = 6.0;
-    std::string text;
-    for (TChartSeries* s : {SeriesTimeDomainIncidentProb, SeriesMaxForce, SeriesMinForce,
-                            SeriesMaxMoment, SeriesMinMoment, SeriesLineRunup, SeriesLineRundown}) {
-      QCPGraph* g = s->Graph();
-      if (!s->Active() || !g) continue;
-      for (std::size_t k = 0; k < s->Count(); ++k) {
-        const QPointF q = g->coordsToPixels(s->XValues()[k], s->YValues()[k]);
-        const double d = std::hypot(q.x() - p.x(), q.y() - p.y());
-        if (d < best) {
-          best = d;
-          text = MarkText(s, static_cast<std::int64_t>(k));
-        }
-      }
-    }
-    if (text.empty())
-      QToolTip::hideText();
-    else
-      QToolTip::showText(help->globalPos(), DisplayText(text), ChartTimeDomain);
-    return true;
-  }
-  return QWidget::eventFilter(Watched, Event);
+  ChartTimeDomain->SetMarksVisible(CheckBoxGraphTimeDomainMarks->isChecked());
+  ChartTimeDomain->Refresh();
 }
 
 void TFormTimeSeriesTimeChart::CheckBoxTimeDomainAutomaticGridSizeClick() {

@@ -120,9 +120,6 @@ class TFormTimeSeriesTimeChart : public QWidget {
   double PeriodIncrement() const { return binX_; }
   double HeightIncrement() const { return binY_; }
 
- protected:
-  bool eventFilter(QObject* Watched, QEvent* Event) override;
-
  private:
   TChartSeries* AddSeries(TSeriesKind Kind, const char* Title, const QColor& Color, int Width,
                           bool Right = false, Qt::PenStyle Style = Qt::SolidLine);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QSettings>
 #include <QTest>
 #include <cmath>
@@ -282,6 +284,20 @@ TEST(TimeSeriesTimeChart, ForcesAndMomentsFillInBulkAndRefillOnGraphChange) {
   EXPECT_DOUBLE_EQ(ch->SeriesMaxForce->YValues()[3], 100.0 / 5.0);
   EXPECT_EQ(ch->MarkText(ch->SeriesMaxForce, 3), "F = 8\rt = 4.5");
   EXPECT_EQ(ch->MarkText(ch->SeriesMinForce, 0), "F = -3\rt = 1");
+  // "Show Marks" puts one box on every force peak, at the point drawn; unchecked, none is left.
+  EXPECT_TRUE(ch->ChartTimeDomain->MarkItems().empty());
+  ch->CheckBoxGraphTimeDomainMarks->setChecked(true);
+  ch->CheckBoxGraphTimeDomainMarksClick();
+  const auto& marks = ch->ChartTimeDomain->MarkItems();
+  ASSERT_EQ(marks.size(), ch->SeriesMaxForce->Count() + ch->SeriesMinForce->Count());
+  const auto max3 = std::find_if(marks.begin(), marks.end(),
+                                 [](QCPItemText* t) { return t->text() == "F = 8\nt = 4.5"; });
+  ASSERT_NE(max3, marks.end());
+  EXPECT_EQ((*max3)->position->coords(),
+            QPointF(ch->SeriesMaxForce->XValues()[3], ch->SeriesMaxForce->YValues()[3]));
+  ch->CheckBoxGraphTimeDomainMarks->setChecked(false);
+  ch->CheckBoxGraphTimeDomainMarksClick();
+  EXPECT_TRUE(ch->ChartTimeDomain->MarkItems().empty());
 
   // Matrix exports: values as stored, 23-character fields, one blank, CR LF.
   w.saved = {w.dir / "maxmoment.txt"};
