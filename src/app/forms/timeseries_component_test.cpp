@@ -14,6 +14,7 @@
 
 #include "analysis/timeseries/forms/form_more_options_timeseries.h"
 #include "analysis/timeseries/forms/form_timeseries_main.h"
+#include "analysis/timeseries/forms/form_timeseries_time_chart.h"
 #include "analysis/timeseries/forms/form_timeseries_tables_test_support.h"
 #include "analysis/timeseries/forms/timeseries_options_store.h"
 #include "analysis/directional/forms/form_wave_analysis_3d.h"
@@ -592,6 +593,15 @@ TEST(TimeSeriesComponent, ProjectSavedAfterARunReopensUnchangedFromTheMainWindow
   a->ListViewTimeDomain->ColumnClick(2);
   a->ListViewTimeDomain->ColumnClick(2);
   ASSERT_EQ(a->ListViewTimeDomain->SortColumnAscDesc, -1);
+  // The time chart's choices: the joint distribution with its own grid, the (H/Hs)² axis.
+  TFormTimeSeriesTimeChart* chart = a->TimeChart;
+  chart->ComboBoxXAxisTimeDomain->setCurrentIndex(1);
+  chart->ComboBoxTimeDomainGraphType->setCurrentIndex(1);
+  chart->ComboBoxTimeDomainSelectDataFileChange();
+  chart->CheckBoxTimeDomainAutomaticGridSize->setChecked(false);
+  chart->CheckBoxTimeDomainAutomaticGridSizeClick();
+  chart->EditTimeDomainPeriodInc->setText("0.25");
+  chart->EditTimeDomainHeightInc->setText("0.02");
 
   auto dialogs = std::make_shared<TScriptedDialogs>();
   main.SetFileDialogs(dialogs);
@@ -644,6 +654,16 @@ TEST(TimeSeriesComponent, ProjectSavedAfterARunReopensUnchangedFromTheMainWindow
   EXPECT_EQ(Cells(b->ListViewFreqDomain), freqCells);
   EXPECT_EQ(Cells(b->ListViewTimeDomain), timeCells);
   EXPECT_TRUE(b->DetailsButtons[C::EditSampleFreq]->isVisibleTo(b));
+  // The time chart comes back as it was shown, drawn with the stored grid.
+  TFormTimeSeriesTimeChart* again = b->TimeChart;
+  EXPECT_EQ(again->ComboBoxTimeDomainGraphType->currentIndex(), 1);
+  EXPECT_EQ(again->ComboBoxXAxisTimeDomain->currentIndex(), 1);
+  EXPECT_FALSE(again->CheckBoxTimeDomainAutomaticGridSize->isChecked());
+  EXPECT_EQ(again->EditTimeDomainPeriodInc->text(), "0.25");
+  EXPECT_EQ(again->EditTimeDomainHeightInc->text(), "0.02");
+  EXPECT_DOUBLE_EQ(again->PeriodIncrement(), 0.25);
+  EXPECT_DOUBLE_EQ(again->HeightIncrement(), 0.02);
+  EXPECT_EQ(again->ChartTimeDomain->ChartTitle(), "Joint Distribution of Wave Height and Period");
 
   // Nothing changed since the open: closing asks no question.
   const std::size_t asked = shell.prompt.Messages.size();

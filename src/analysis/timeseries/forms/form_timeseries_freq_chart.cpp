@@ -34,21 +34,6 @@ constexpr const char* kPreviousWAFCaption = "Previos WAF file. Select cancel for
 const QColor kSpectrumColor(0, 128, 0);
 const QColor kErrorColor(255, 0, 0);
 
-// The save dialog of the window: asks before overwriting and adds the first pattern's extension
-// to a name typed without one.
-std::string SaveDialogName(QWidget* parent, const std::string& caption, const std::string& dir,
-                           const std::string& filter) {
-  QFileDialog d(parent, QString::fromStdString(caption), QString::fromStdString(dir),
-                QtFileDialogFilter(filter));
-  d.setAcceptMode(QFileDialog::AcceptSave);
-  const std::size_t star = filter.find("*.");
-  if (star != std::string::npos) {
-    const std::size_t end = filter.find_first_of("|; ", star);
-    d.setDefaultSuffix(QString::fromStdString(filter.substr(star + 2, end - star - 2)));
-  }
-  if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty()) return {};
-  return d.selectedFiles().front().toStdString();
-}
 
 TXYSeries PointsOf(const TChartSeries* s) {
   TXYSeries p;
@@ -105,7 +90,7 @@ TTimeSeriesFreqChart::TTimeSeriesFreqChart(TFormTimeSeriesMain* Form, QWidget* p
 
   ChooseSaveFile = [this](const std::string& caption, const std::string& dir,
                           const std::string& filter) {
-    return SaveDialogName(this, caption, dir, filter);
+    return ChooseSaveFileForFilter(this, caption, dir, filter);
   };
   ChooseOpenFile = [this](const std::string& caption, const std::string& dir,
                           const std::string& filter) {

@@ -861,11 +861,6 @@ void TFormTimeSeriesMain::UpdateMenuStartStopCalc(bool EndCalc) {
   if (Reports) Reports->SetOutputsEnabled(EndCalc);
 }
 
-// The chart widgets fill these two hooks.
-void TFormTimeSeriesMain::RefreshCharts() {}
-
-void TFormTimeSeriesMain::StoreChartState() {}
-
 void TFormTimeSeriesMain::FreeReport() {
   if (Reports) Reports->ReleaseReport();
   if (!ReportDone) return;

@@ -1,9 +1,13 @@
 // The project of the time series window: what the window hands to the project writer, and how it
 // applies a project that was read completely (or a newer one the user chose to keep in part).
 #include <QSignalBlocker>
+#include <array>
 #include <utility>
 
+#include "analysis/timeseries/forms/form_timeseries_freq_chart.h"
 #include "analysis/timeseries/forms/form_timeseries_main.h"
+#include "analysis/timeseries/forms/form_timeseries_peak_papers.h"
+#include "analysis/timeseries/forms/form_timeseries_time_chart.h"
 #include "analysis/timeseries/timeseries_driver.h"
 #include "analysis/timeseries/timeseries_result_rows.h"
 #include "types/errors.h"
@@ -101,6 +105,108 @@ std::size_t StoredOutputFiles(const TTimeSeriesRunModel& M) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::pair<float, float>> PointsOf(const TChartSeries* S) {
+  std::vector<std::pair<float, float>> p;
+  p.reserve(S->Count());
+  for (std::size_t k = 0; k < S->Count(); ++k)
+    p.emplace_back(static_cast<float>(S->XValues()[k]), static_cast<float>(S->YValues()[k]));
+  return p;
+}
+
+void AppendPoints(TChartSeries* S, const std::vector<std::pair<float, float>>& P) {
+  for (const auto& [x, y] : P) S->AddXY(x, y);
+}
+
+// The time chart's series in the order the project stores their switches.
+std::array<TChartSeries*, 17> StoredTimeSeries(const TFormTimeSeriesTimeChart& C) {
+  return {C.SeriesTimeSeries, C.SeriesTimeDomainIncidentProb, C.SeriesTimeDomainRayleigh,
+          C.SeriesTimeDomainGlukhovskiy, C.SeriesTimeDomainBattjesAndGroenendijk,
+          C.SeriesTimeDomainGF, C.SeriesTimeDomainTimeSeriesWaveModel, C.SeriesLineRundown,
+          C.SeriesLineRunup, C.SeriesMinForce, C.SeriesMaxForce, C.SeriesMinMoment,
+          C.SeriesMaxMoment, C.SeriesForceTimeSeries, C.SeriesMomentTimeSeries, C.Series1,
+          C.Series2};
+}
+
+void SetItemIfStored(QComboBox* Box, std::int32_t Item) {
+  if (Item < 0 || Item >= Box->count()) return;
+  const QSignalBlocker block(Box);
+  Box->setCurrentIndex(Item);
+}
+
+}  // namespace
+
+void TFormTimeSeriesMain::StoreChartState() {
+  TTimeSeriesDisplayState& d = ChartState;
+  if (FreqChart && FreqChart->ChartFreqDomain->SeriesCount() >= 3) {
+    TMarelogChart* c = FreqChart->ChartFreqDomain;
+    d.SpectrumActive = c->Series(0)->Active();
+    d.ErrorActive = c->Series(1)->Active();
+    d.TargetActive = c->Series(2)->Active();
+    d.TargetPoints = PointsOf(c->Series(2));
+  }
+  if (!TimeChart) return;
+  const TFormTimeSeriesTimeChart& t = *TimeChart;
+  d.TimeGraphType = t.ComboBoxTimeDomainGraphType->currentIndex();
+  d.XAxisTimeDomain = t.ComboBoxXAxisTimeDomain->currentIndex();
+  d.PlottingPaper = t.PeakPapers->ComboBoxPlottingPaper->currentIndex();
+  d.ShowDistribution = t.PeakPapers->ComboBoxShowDistribution->currentIndex();
+  d.AutomaticGridSize = t.CheckBoxTimeDomainAutomaticGridSize->isChecked();
+  d.PeriodInc = t.EditTimeDomainPeriodInc->text().toStdString();
+  d.HeightInc = t.EditTimeDomainHeightInc->text().toStdString();
+  d.WL = t.CheckBoxWL->isChecked();
+  d.WLForceAndMoments = t.EditWLForceAndMoments->text().toStdString();
+  const auto series = StoredTimeSeries(t);
+  for (std::size_t k = 0; k < series.size(); ++k) d.TimeSeriesActive[k] = series[k]->Active();
+  d.GlukhovskiyPoints = PointsOf(t.SeriesTimeDomainGlukhovskiy);
+  d.BattjesPoints = PointsOf(t.SeriesTimeDomainBattjesAndGroenendijk);
+}
+
+void TFormTimeSeriesMain::RefreshCharts() {
+  const TTimeSeriesDisplayState& d = ChartState;
+  // The stored switches, curves and choices first, as the file lists them; then each chart is
+  // drawn for its stored entry, which sets up the series of the entry's graph.
+  if (FreqChart && FreqChart->ChartFreqDomain->SeriesCount() >= 3) {
+    TMarelogChart* c = FreqChart->ChartFreqDomain;
+    c->Series(0)->SetActive(d.SpectrumActive);
+    c->Series(2)->SetActive(d.TargetActive);
+    AppendPoints(c->Series(2), d.TargetPoints);
+    c->Series(1)->SetActive(d.ErrorActive);
+    c->Series(1)->SetShowInLegend(d.ErrorActive);
+  }
+  if (TimeChart) {
+    TFormTimeSeriesTimeChart& t = *TimeChart;
+    SetItemIfStored(t.ComboBoxTimeDomainGraphType, d.TimeGraphType);
+    SetItemIfStored(t.ComboBoxXAxisTimeDomain, d.XAxisTimeDomain);
+    SetItemIfStored(t.PeakPapers->ComboBoxPlottingPaper, d.PlottingPaper);
+    SetItemIfStored(t.PeakPapers->ComboBoxShowDistribution, d.ShowDistribution);
+    {
+      const QSignalBlocker b1(t.EditTimeDomainPeriodInc), b2(t.EditTimeDomainHeightInc),
+          b3(t.EditWLForceAndMoments);
+      t.EditTimeDomainPeriodInc->setText(QString::fromStdString(d.PeriodInc));
+      t.EditTimeDomainHeightInc->setText(QString::fromStdString(d.HeightInc));
+      t.EditWLForceAndMoments->setText(QString::fromStdString(d.WLForceAndMoments));
+    }
+    t.CheckBoxTimeDomainAutomaticGridSize->setChecked(d.AutomaticGridSize);
+    t.CheckBoxTimeDomainAutomaticGridSizeClick();
+    t.CheckBoxWL->setChecked(d.WL);
+    t.CheckBoxWLClick();
+    const auto series = StoredTimeSeries(t);
+    for (std::size_t k = 0; k < series.size(); ++k) series[k]->SetActive(d.TimeSeriesActive[k]);
+    AppendPoints(t.SeriesTimeDomainGlukhovskiy, d.GlukhovskiyPoints);
+    AppendPoints(t.SeriesTimeDomainBattjesAndGroenendijk, d.BattjesPoints);
+  }
+  // With Start disabled the charts show no message about an entry whose analysis failed.
+  const bool start = ButtonStartCalc->isEnabled();
+  ButtonStartCalc->setEnabled(false);
+  if (FreqChart && d.FreqShown && FreqChart->ComboBoxSpectraSelectDataFile->currentIndex() >= 0)
+    FreqChart->ComboBoxSpectraSelectDataFileChange();
+  if (TimeChart && d.TimeShown && TimeChart->ComboBoxTimedomainSelectDataFile->currentIndex() >= 0)
+    TimeChart->ComboBoxTimeDomainSelectDataFileChange();
+  ButtonStartCalc->setEnabled(start);
+}
 
 TTimeSeriesProject TFormTimeSeriesMain::ToProject(bool WithResults) {
   SyncChoices();

@@ -110,6 +110,18 @@ std::string ChooseSaveFileWithDialog(QWidget* Parent, const TSaveDialogRequest& 
   return name;
 }
 
+std::string ChooseSaveFileForFilter(QWidget* Parent, const std::string& Caption,
+                                    const std::string& Folder, const std::string& Filter) {
+  std::string ext;
+  const std::size_t star = Filter.find("*.");
+  if (star != std::string::npos) {
+    const std::size_t end = Filter.find_first_of("|; ", star);
+    ext = Filter.substr(star + 2, end == std::string::npos ? std::string::npos : end - star - 2);
+  }
+  if (ext == "*") ext.clear();
+  return ChooseSaveFileWithDialog(Parent, {Caption, Folder, Filter, ext});
+}
+
 TTimeSeriesResultTablesView::TTimeSeriesResultTablesView(TFormTimeSeriesMain* Form)
     : QObject(Form), form_(Form) {
   ChooseSaveFile = [this](const TSaveDialogRequest& r) {

@@ -30,6 +30,9 @@ struct TSaveDialogRequest {
 // A modal save dialog that asks before overwriting; the chosen name, or "" when cancelled. A name
 // without an extension gets the default extension.
 std::string ChooseSaveFileWithDialog(QWidget* Parent, const TSaveDialogRequest& Request);
+// The same with the extension of the filter's first pattern as the default extension.
+std::string ChooseSaveFileForFilter(QWidget* Parent, const std::string& Caption,
+                                    const std::string& Folder, const std::string& Filter);
 
 class TTimeSeriesResultTablesView : public QObject {
   Q_OBJECT

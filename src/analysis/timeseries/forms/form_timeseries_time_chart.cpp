@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QFileDialog>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -24,6 +23,7 @@
 #include "ui/distribution_curves.h"
 #include "ui/forms/add_distribution_dialog.h"
 #include "ui/forms/edit_controls.h"
+#include "analysis/timeseries/forms/form_timeseries_tables.h"
 #include "ui/forms/ui_prompt.h"
 #include "ui/report_pages.h"
 
@@ -149,13 +149,16 @@ TFormTimeSeriesTimeChart::TFormTimeSeriesTimeChart(TFormTimeSeriesMain* Owner, Q
   CheckBoxWL = new QCheckBox("Show Water Level", GroupBoxWaterLevelForcesAndMoments);
   EditWLForceAndMoments = new QLineEdit("0", GroupBoxWaterLevelForcesAndMoments);
   auto* wl = new QVBoxLayout(GroupBoxWaterLevelForcesAndMoments);
+  LabelWLForceAndMoments =
+      new QLabel("WL above result coord (Model Scale):", GroupBoxWaterLevelForcesAndMoments);
+  LabelWLUnitForceAndMoments = new QLabel("m", GroupBoxWaterLevelForcesAndMoments);
   wl->addWidget(CheckBoxWL);
-  wl->addWidget(
-      new QLabel("WL above result coord (Model Scale):", GroupBoxWaterLevelForcesAndMoments));
+  wl->addWidget(LabelWLForceAndMoments);
   auto* wlRow = new QHBoxLayout;
   wlRow->addWidget(EditWLForceAndMoments);
-  wlRow->addWidget(new QLabel("m", GroupBoxWaterLevelForcesAndMoments));
+  wlRow->addWidget(LabelWLUnitForceAndMoments);
   wl->addLayout(wlRow);
+  EnableWaterLevelEdit();
 
   CheckBoxGraphTimeDomainMarks = new QCheckBox("Show Marks", this);
   CheckBoxGraphTimeDomainMarks->setObjectName("CheckBoxGraphTimeDomainMarks");
@@ -258,7 +261,7 @@ TFormTimeSeriesTimeChart::TFormTimeSeriesTimeChart(TFormTimeSeriesMain* Owner, Q
           &TFormTimeSeriesTimeChart::EditTimeDomainHeightIncExit);
   connect(Buttonredraw, &QPushButton::clicked, this, &TFormTimeSeriesTimeChart::ButtonredrawClick);
   connect(CheckBoxWL, &QCheckBox::clicked, this, &TFormTimeSeriesTimeChart::CheckBoxWLClick);
-  connect(EditWLForceAndMoments, &QLineEdit::editingFinished, this,
+  connect(EditWLForceAndMoments, &QLineEdit::textChanged, this,
           &TFormTimeSeriesTimeChart::EditWLForceAndMomentsExit);
   connect(ChartTimeDomain, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {
     PopupMenuChartTimeDomainPopup();
@@ -267,9 +270,7 @@ TFormTimeSeriesTimeChart::TFormTimeSeriesTimeChart(TFormTimeSeriesMain* Owner, Q
 
   ChooseSaveFile = [this](const std::string& caption, const std::string& dir,
                           const std::string& filter) {
-    return QFileDialog::getSaveFileName(this, QString::fromStdString(caption),
-                                        QString::fromStdString(dir), QtFileDialogFilter(filter))
-        .toStdString();
+    return ChooseSaveFileForFilter(this, caption, dir, filter);
   };
 }
 
@@ -531,8 +532,9 @@ bool TFormTimeSeriesTimeChart::DrawJointDistribution(std::int32_t FileNo, std::i
     tMax = std::max(tMax, row[0]);
     hMax = std::max(hMax, row[1]);
   }
-  jointMaxX_ = bx > 0.0 ? (std::floor(tMax / bx) + 1.0) * bx : 0.0;
-  jointMaxY_ = by > 0.0 ? (std::floor(hMax / by) + 1.0) * by : 0.0;
+  // The axes end where the count boxes end (the automatic range of the boxes).
+  jointMaxX_ = bx > 0.0 ? (std::ceil(tMax / bx) + 1.0) * bx : 0.0;
+  jointMaxY_ = by > 0.0 ? (std::ceil(hMax / by) + 1.0) * by : 0.0;
   if (automatic) {
     EditTimeDomainPeriodInc->setText(QString::fromStdString(FloatToStrGeneral(bx)));
     EditTimeDomainHeightInc->setText(QString::fromStdString(FloatToStrGeneral(by)));
@@ -757,8 +759,16 @@ void TFormTimeSeriesTimeChart::ButtonredrawClick() {
 }
 
 void TFormTimeSeriesTimeChart::CheckBoxWLClick() {
+  EnableWaterLevelEdit();
   SeriesWL->SetActive(CheckBoxWL->isChecked() && SeriesForceArm->Active());
   ChartTimeDomain->Refresh();
+}
+
+void TFormTimeSeriesTimeChart::EnableWaterLevelEdit() {
+  const bool on = CheckBoxWL->isChecked();
+  for (QWidget* w : std::initializer_list<QWidget*>{EditWLForceAndMoments, LabelWLForceAndMoments,
+                                                    LabelWLUnitForceAndMoments})
+    w->setEnabled(on);
 }
 
 void TFormTimeSeriesTimeChart::EditWLForceAndMomentsExit() {

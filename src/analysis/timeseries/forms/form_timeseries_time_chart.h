@@ -44,6 +44,7 @@ class TFormTimeSeriesTimeChart : public QWidget {
   QGroupBox* GroupBoxWaterLevelForcesAndMoments;
   QCheckBox* CheckBoxWL;
   QLineEdit* EditWLForceAndMoments;
+  QLabel *LabelWLForceAndMoments, *LabelWLUnitForceAndMoments;
   QCheckBox* CheckBoxGraphTimeDomainMarks;
   TFormTimeSeriesPeakPapers* PeakPapers;
   TMarelogChart* ChartTimeDomain;
@@ -126,6 +127,8 @@ class TFormTimeSeriesTimeChart : public QWidget {
   void BuildPopup();
   bool DrawJointDistribution(std::int32_t FileNo, std::int32_t Ch);
   void DrawWaterLevel();
+  // The water level edit and its labels are enabled exactly when "Show Water Level" is checked.
+  void EnableWaterLevelEdit();
   bool StartEnabled() const;
   TFormTimeSeriesMain* owner_;
   double binX_ = 0.0, binY_ = 0.0;
