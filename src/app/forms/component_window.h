@@ -19,6 +19,8 @@ struct ESaveDeclined : std::exception {
   const char* what() const noexcept override { return "The project was not saved"; }
 };
 
+class QMenu;
+
 class TComponentWindow : public QWidget {
   Q_OBJECT
  public:
@@ -51,6 +53,9 @@ class TComponentWindow : public QWidget {
   bool HasUnsavedChanges() const;
   // True while the window's calculation runs; the window then refuses to close.
   virtual bool CalculationRunning() const { return false; }
+  // The window's own menus ("&Calculation", "&Report"): they join the main window's menu bar,
+  // before "&Window", while this window is the active one.
+  virtual std::vector<QMenu*> WindowMenus() const { return {}; }
 
   // True: close without the save question.
   bool CloseWithoutSave = false;

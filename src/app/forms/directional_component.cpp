@@ -51,6 +51,8 @@ std::string TDirectionalComponent::ProjectStateKey() const {
   return std::to_string(std::hash<std::string>{}(s.Bytes()));
 }
 
+std::vector<QMenu*> TDirectionalComponent::WindowMenus() const { return {Form->Run1, Form->Report1}; }
+
 void RegisterDirectionalComponent() {
   RegisterComponentFactory(TComponentKind::WaveAnalysis3D,
                            [] { return new TDirectionalComponent(); });

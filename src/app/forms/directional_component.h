@@ -18,6 +18,7 @@ class TDirectionalComponent : public TComponentWindow {
   void TakeQueuedDataFiles(const std::vector<std::string>& Files) override;
   void StartCalculation() override;
   bool CalculationRunning() const override;
+  std::vector<QMenu*> WindowMenus() const override;
   std::string ProjectStateKey() const override;
 };
 

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QProcess>
+#include <QMenuBar>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
@@ -91,6 +92,9 @@ TEST(DirectionalComponent, FromTheSideBarThroughARunChartsExportsAndTheProject) 
     auto* component = dynamic_cast<TDirectionalComponent*>(main.ComponentWindows()[0]);
     ASSERT_NE(component, nullptr);
     TFormWaveAnalysis3D* form = component->Form;
+    // The window's Calculation and Report menus are in the main menu bar while it is active.
+    for (QMenu* m : std::initializer_list<QMenu*>{form->Run1, form->Report1})
+      EXPECT_TRUE(main.menuBar()->actions().contains(m->menuAction())) << m->title().toStdString();
     // A fresh window: no files, length scale 1, points to skip 0, the built-in options.
     EXPECT_EQ(form->EditLengthScale->text(), "1");
     EXPECT_EQ(form->EditPointsToSkipStart->text(), "0");

@@ -438,6 +438,7 @@ void TFormMain::BuildMenus() {
 
   QMenu* window = menuBar()->addMenu("&Window");
   window->setObjectName("MenuWindow");
+  FWindowMenu = window;
   connect(window, &QMenu::aboutToShow, this, [this, window] {
     window->clear();
     const bool any = !MdiArea->subWindowList().isEmpty();
@@ -853,6 +854,22 @@ void TFormMain::SideBarHoverAt(const QPoint& p) {
 void TFormMain::SubWindowActivated(QMdiSubWindow* window) {
   auto* w = window ? qobject_cast<TComponentWindow*>(window->widget()) : nullptr;
   SetSaveActionsEnabled(w != nullptr && !w->IsClosed());
+  MergeWindowMenus(w != nullptr && !w->IsClosed() ? w : nullptr);
+}
+
+void TFormMain::MergeWindowMenus(TComponentWindow* Window) {
+  for (const QPointer<QMenu>& m : FMergedMenus)
+    if (m) menuBar()->removeAction(m->menuAction());
+  FMergedMenus.clear();
+  if (!Window || !FWindowMenu) return;
+  for (QMenu* m : Window->WindowMenus()) {
+    if (!m) continue;
+    // A window's shortcuts act while the focus is in it: two windows' F5 never clash, and the
+    // main window's own keys (Ctrl+S saves the project) keep their meaning.
+    for (QAction* a : m->actions()) a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    menuBar()->insertAction(FWindowMenu->menuAction(), m->menuAction());
+    FMergedMenus.emplace_back(m);
+  }
 }
 
 void TFormMain::SetSaveActionsEnabled(bool enabled) {

@@ -237,6 +237,10 @@ class TFormMain : public QMainWindow {
   std::int32_t FSideBarPPI = 96;
   QNetworkAccessManager* FChangeLogFetcher = nullptr;
   QPointer<TFormHelp> FHelpWindow;
+  QMenu* FWindowMenu = nullptr;
+  // The active component window's menus that are in the menu bar.
+  std::vector<QPointer<QMenu>> FMergedMenus;
+  void MergeWindowMenus(TComponentWindow* Window);
 };
 
 // The program's main window while it exists.

@@ -148,6 +148,8 @@ bool TReflectionComponent::ReportPreviewEnabled() const {
   return Form->MainMenuPreviewReport->isEnabled();
 }
 
+std::vector<QMenu*> TReflectionComponent::WindowMenus() const { return {Form->Run1, Form->Project1}; }
+
 void TReflectionComponent::PreviewReport() { Form->MainMenuPreviewReportClick(); }
 
 void TReflectionComponent::TakeQueuedDataFiles(const std::vector<std::string>& Files) {

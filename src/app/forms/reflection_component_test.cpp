@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QMdiSubWindow>
+#include <QMenuBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <cstdio>
@@ -83,6 +84,9 @@ TEST(ReflectionComponent, RunsFilesFromTheSideBarStopsAndRefusesToCloseWhileRunn
     ASSERT_NE(component, nullptr);
     EXPECT_EQ(component->windowTitle(), "Reflection Analysis - Noname");
     TFormReflectionMain* form = component->Form;
+    // The window's Calculation and Report menus are in the main menu bar while it is active.
+    for (QMenu* m : std::initializer_list<QMenu*>{form->Run1, form->Project1})
+      EXPECT_TRUE(main.menuBar()->actions().contains(m->menuAction())) << m->title().toStdString();
     form->NumberOfProcessors = 2;
 
     std::vector<std::string> files;

@@ -74,6 +74,8 @@ void TTimeSeriesComponent::closeEvent(QCloseEvent* event) {
   TComponentWindow::closeEvent(event);
 }
 
+std::vector<QMenu*> TTimeSeriesComponent::WindowMenus() const { return {Form->Run1, Form->Reports->Report1}; }
+
 void RegisterTimeSeriesComponent() {
   RegisterComponentFactory(TComponentKind::TimeSeriesAnalysis,
                            [] { return new TTimeSeriesComponent(); });

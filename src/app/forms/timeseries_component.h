@@ -20,6 +20,7 @@ class TTimeSeriesComponent : public TComponentWindow {
   void TakeQueuedDataFiles(const std::vector<std::string>& Files) override;
   void StartCalculation() override;
   bool CalculationRunning() const override;
+  std::vector<QMenu*> WindowMenus() const override;
   bool ReportPreviewEnabled() const override;
   void PreviewReport() override;
 

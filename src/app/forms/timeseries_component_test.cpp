@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QMenu>
 #include <QMdiSubWindow>
+#include <QMenuBar>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
@@ -14,6 +15,7 @@
 
 #include "analysis/timeseries/forms/form_more_options_timeseries.h"
 #include "analysis/timeseries/forms/form_timeseries_main.h"
+#include "analysis/timeseries/forms/form_timeseries_reports.h"
 #include "analysis/timeseries/forms/form_timeseries_time_chart.h"
 #include "analysis/timeseries/forms/form_timeseries_tables_test_support.h"
 #include "analysis/timeseries/forms/timeseries_options_store.h"
@@ -185,6 +187,51 @@ TEST(TimeSeriesComponent, RunsTwoFilesFromTheSideBarAndRefusesToCloseWhileRunnin
 
 // After a run the selected rows of the result tables open in new Reflection Analysis and 3D
 // Wave Analysis windows with the inputs of this window; nothing is calculated there.
+// The captions of the main window's menu bar, in order.
+QStringList MenuBarCaptions(TFormMain& main) {
+  QStringList c;
+  for (QAction* a : main.menuBar()->actions()) c << a->text();
+  return c;
+}
+
+TEST(TimeSeriesComponent, ActiveWindowsMenusJoinTheMainMenuBar) {
+  TShell shell;
+  TFormMain main(TMainWindowOptions{false});
+  main.show();
+  const QStringList own = MenuBarCaptions(main);
+  TTimeSeriesComponent* first = OpenFromSideBar(main);
+  TTimeSeriesComponent* second = OpenFromSideBar(main);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(MenuBarCaptions(main), (QStringList{"&File", "&Edit", "&View", "&Calculation",
+                                                "&Report", "&Window", "&Help"}));
+  auto merged = [&](TTimeSeriesComponent* w) {
+    const QList<QAction*> bar = main.menuBar()->actions();
+    return bar.contains(w->Form->Run1->menuAction()) &&
+           bar.contains(w->Form->Reports->Report1->menuAction());
+  };
+  EXPECT_TRUE(merged(second));
+  EXPECT_FALSE(merged(first));
+  // Another window active: its menus take the place; the report commands are reachable.
+  main.MdiArea->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(first->parentWidget()));
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(merged(first));
+  EXPECT_FALSE(merged(second));
+  EXPECT_TRUE(first->Form->Reports->Report1->actions().contains(
+      first->Form->Reports->MainMenuPreviewReport));
+  // Each window's F5 acts only where the focus is, so two windows do not clash.
+  EXPECT_EQ(first->Form->MainMenuStartCalculation->shortcutContext(),
+            Qt::WidgetWithChildrenShortcut);
+  // No window left: the main window's own menus only.
+  for (TTimeSeriesComponent* w : {first, second}) {
+    w->CloseWithoutSave = true;
+    EXPECT_TRUE(w->parentWidget()->close());
+  }
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(MenuBarCaptions(main), own);
+}
+
 TEST(TimeSeriesComponent, SelectedRowsOpenInNewReflectionAnd3DWindows) {
   TShell shell;
   RegisterReflectionComponent();
