@@ -1,6 +1,7 @@
 #include "ui/main_window_values.h"
 
 #include <array>
+#include <tuple>
 
 namespace {
 
@@ -20,6 +21,14 @@ TMainWindowValues& MainWindowValues() {
 std::int32_t MainSpectraPlotMode() {
   const auto& hook = MainWindowValues().SpectraPlotMode;
   return hook ? hook() : 0;
+}
+
+TReportSettings MainReportSettings() {
+  TReportSettings s;
+  if (const auto& hook = MainWindowValues().ReportHeaders)
+    std::tie(s.ReportHeader1, s.ReportHeader2) = hook();
+  s.SpectraPlotMode = MainSpectraPlotMode();
+  return s;
 }
 
 TRememberedFolder& TRememberedFolder::operator=(const std::string& Folder) {

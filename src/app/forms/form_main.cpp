@@ -187,6 +187,9 @@ TFormMain::TFormMain(TMainWindowOptions options, QWidget* parent)
   // The analysis windows read the spectra plot mode and the remembered folders from here.
   TMainWindowValues& values = MainWindowValues();
   values.SpectraPlotMode = [this] { return Settings.SpectraPlotMode; };
+  values.ReportHeaders = [this] {
+    return std::pair{Settings.ReportHeader1, Settings.ReportHeader2};
+  };
   values.Folder = [this](TRememberedFolderKind k) { return RememberedFolder(Settings, k); };
   values.SetFolder = [this](TRememberedFolderKind k, const std::string& folder) {
     RememberedFolder(Settings, k) = folder;

@@ -37,6 +37,7 @@
 #include "ui/edit_rules.h"
 #include "ui/forms/sort_list_view.h"
 #include "ui/forms/ui_prompt.h"
+#include "ui/main_window_values.h"
 #include "ui/per_file_values.h"
 #include "ui/series_text.h"
 
@@ -917,7 +918,7 @@ bool TFormWaveAnalysis3D::BuildReport() {
   src.RangeEnd = Inputs.ProjectReportRangeEnd;
   src.ProjectInfo = {Inputs.ProjectInfoTitle, Inputs.ProjectInfoDrawnBy, Inputs.ProjectInfoDate,
                      Inputs.ProjectInfoSampleTime, Inputs.ProjectInfoRemarks};
-  src.Settings.SpectraPlotMode = MainSpectraPlotMode();
+  src.Settings = MainReportSettings();
   std::unique_ptr<QProgressDialog> progress;
   if (isVisible()) {
     progress =
@@ -1674,8 +1675,9 @@ bool TFormWaveAnalysis3D::ExportWAFFile(bool BDM, const std::string& FileName,
   TargetSpectrum(BDM, target, description);
   const auto& in = WaveAnalysis3DResultsInputArray[static_cast<std::size_t>(k)];
   try {
-    return WriteWAFCorrectionFile(FileName, d.Series[0].X, d.Series[0].Y, MainSpectraPlotMode() == 0,
-                                  target.X, target.Y, in.LengthScale, PreviousFile);
+    return WriteWAFCorrectionFile(FileName, d.Series[0].X, d.Series[0].Y,
+                                  MainSpectraPlotMode() == 0, target.X, target.Y, in.LengthScale,
+                                  PreviousFile);
   } catch (const EMarelogError& e) {
     ShowErrorMessage(e.what());
     return false;

@@ -29,6 +29,7 @@
 #include "ui/charts/chart_properties_dialog.h"
 #include "ui/forms/sort_list_view.h"
 #include "ui/forms/ui_prompt.h"
+#include "ui/main_window_values.h"
 #include "ui/table_text.h"
 
 namespace {
@@ -278,8 +279,8 @@ void TFormReflectionMain::BuildOutputPanels() {
       QAction* a =
           open->addAction(targets[t], this, [this, freq, t] { OpenSelectedItemsIn(freq, t); });
       // Only the 3D Wave Analysis target is part of this version, once the main window offers it.
-      const bool available = (t == 3 && OpenIn3DWaveAnalysisHook()) ||
-                             (t == 2 && OpenInTimeSeriesAnalysisHook());
+      const bool available =
+          (t == 3 && OpenIn3DWaveAnalysisHook()) || (t == 2 && OpenInTimeSeriesAnalysisHook());
       if (!available) {
         a->setEnabled(false);
         a->setToolTip(kTargetNotAvailable);
@@ -331,9 +332,9 @@ void TFormReflectionMain::BuildOutputPanels() {
             ->setObjectName(QString("TimeExport%1").arg(k));
       exp->addAction("Individual Waves", this, [this] { ExportIndividualWavesClick(); })
           ->setObjectName("IndividualWaves");
-      m->addAction("Add Distribution Function", this,
-                   [this] { PopUpTimeChartAddDistributionFunctionClick(); })
-          ->setObjectName("AddDistributionFunction");
+      m->addAction("Add Distribution Function", this, [this] {
+         PopUpTimeChartAddDistributionFunctionClick();
+       })->setObjectName("AddDistributionFunction");
     }
     QAction* all = m->addAction("Export Data for All Files", this,
                                 &TFormReflectionMain::ExportDataforAllFilesClick);
@@ -594,9 +595,9 @@ void TFormReflectionMain::OpenSelectedItemsIn(bool Freq, int Target) {
     return;
   }
   if (Target == 2 && OpenInTimeSeriesAnalysisHook()) {
-    OpenInTimeSeriesAnalysisHook()(BuildTimeSeriesHandOver(
-        Inputs, SelectedFileIndexes(captions, Inputs.FileNames),
-        ReflectionAnalysisResultsInputArray));
+    OpenInTimeSeriesAnalysisHook()(
+        BuildTimeSeriesHandOver(Inputs, SelectedFileIndexes(captions, Inputs.FileNames),
+                                ReflectionAnalysisResultsInputArray));
     return;
   }
   // The other target windows are not part of this version.
@@ -1031,7 +1032,7 @@ bool TFormReflectionMain::MakeReport() {
   src.ShowExtraTimeSeriesPage = ShowExtraTimeSeriesPageInReports;
   src.ShowBattjesDist = ShowBattjesDistInReports;
   src.ShowGlukhovskyDist = ShowGlukhovskyDistInReports;
-  src.Settings.SpectraPlotMode = MainSpectraPlotMode();
+  src.Settings = MainReportSettings();
   try {
     report_ = TReflectionReport::Build(src, isVisible());
   } catch (const std::exception& e) {

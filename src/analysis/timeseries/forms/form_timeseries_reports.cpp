@@ -16,6 +16,7 @@
 #include "datafiles/forms/data_file_host.h"
 #include "types/rounding.h"
 #include "ui/forms/ui_prompt.h"
+#include "ui/main_window_values.h"
 #include "ui/report/report_frame.h"
 #include "ui/report/report_preview.h"
 
@@ -146,7 +147,7 @@ bool TTimeSeriesReports::MakeReport() {
   const auto& I = m.Inputs;
   const TReportProjectInfo info{I.ProjectInfoTitle, I.ProjectInfoDrawnBy, I.ProjectInfoDate,
                                 I.ProjectInfoSampleTime, I.ProjectInfoRemarks};
-  const TReportSettings settings;
+  const TReportSettings settings = MainReportSettings();
 
   // The window waits while the report is made: progress window, main window disabled, hourglass.
   // Every way out restores them.

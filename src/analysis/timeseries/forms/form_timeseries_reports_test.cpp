@@ -11,6 +11,7 @@
 #include "analysis/timeseries/forms/form_qr_options_timeseries.h"
 #include "analysis/timeseries/forms/form_timeseries_tables_test_support.h"
 #include "analysis/timeseries/reports/load_report_pdf_test_support.h"
+#include "ui/main_window_values.h"
 #include "ui/report/report_frame.h"
 #include "ui/report/report_preview.h"
 
@@ -139,6 +140,14 @@ TEST_F(TimeSeriesReportsWindow, ElevationReportBuiltOnceForPreviewPrintPdfTextAn
   EXPECT_EQ(F().Model.Inputs.ProjectReportRangeStart, 3);
   EXPECT_EQ(F().Model.Inputs.ProjectReportRangeEnd, 5);
 
+  // The report's title lines are the main window's.
+  MainWindowValues().ReportHeaders = [] {
+    return std::pair<std::string, std::string>{"Coastal Model Hall", "Basin Group 2"};
+  };
+  struct TResetHeaders {
+    ~TResetHeaders() { MainWindowValues().ReportHeaders = nullptr; }
+  } resetHeaders;
+
   // Preview: files 3 to 5 with two channels each are six pages.
   R().MainMenuPreviewReport->trigger();
   ASSERT_NE(R().Preview(), nullptr) << (W.Prompt.Messages.empty() ? "" : W.Prompt.Messages.back());
@@ -200,6 +209,8 @@ TEST_F(TimeSeriesReportsWindow, ElevationReportBuiltOnceForPreviewPrintPdfTextAn
     EXPECT_NE(text.find(std::to_string(p + 1) + " of 6"), std::string::npos) << text;
     EXPECT_NE(text.find("sea" + std::to_string(3 + p / 2) + ".dat"), std::string::npos) << text;
     EXPECT_NE(text.find("Frequency Domain Analysis"), std::string::npos);
+    EXPECT_NE(text.find("Coastal Model Hall"), std::string::npos) << text;
+    EXPECT_NE(text.find("Basin Group 2"), std::string::npos) << text;
   }
   const TPdfCheck print = CheckPdf(printed, "timeseries-window-printed");
   EXPECT_EQ(print.PngPages, 6);
