@@ -220,8 +220,12 @@ void TTimeSeriesResultTablesView::CopyListViewFromTemp(TSortListView* View,
     cells.reserve(row.Cells.size() + 1);
     cells.push_back(row.Caption);
     cells.insert(cells.end(), row.Cells.begin(), row.Cells.end());
-    View->AddRow(cells);
+    QTreeWidgetItem* item = View->AddRow(cells);
+    for (int c = 1; c + 1 < View->columnCount(); ++c) item->setTextAlignment(c, Qt::AlignCenter);
   }
+  // Every column but the first (file) and the last is centred, its caption too.
+  for (int c = 1; c + 1 < View->columnCount(); ++c)
+    View->headerItem()->setTextAlignment(c, Qt::AlignCenter);
   View->setUpdatesEnabled(true);
   View->AdjustColumnWidthOfListView();
   // One sort by the current sort state: the header click flips the direction of an already

@@ -55,6 +55,14 @@ TEST_F(TimeSeriesTablesWindow, RowsTakeTheirResultsReliabilityColourAndStaleRows
   // The row shows the data file's full name as the file list holds it.
   EXPECT_EQ(freq->topLevelItem(0)->text(0).toStdString(), W.Files[0]);
   EXPECT_EQ(TTimeSeriesResultTablesView::RowOfItem(freq->topLevelItem(2)).Caption, W.Files[1]);
+  // The file column and the last column are left-aligned, the others centred.
+  const int last = freq->columnCount() - 1;
+  ASSERT_GT(last, 1);
+  for (int c : {0, 1, last}) {
+    const bool centred = c > 0 && c < last;
+    EXPECT_EQ(freq->topLevelItem(0)->textAlignment(c) == Qt::AlignCenter, centred) << c;
+    EXPECT_EQ(freq->headerItem()->textAlignment(c) == Qt::AlignCenter, centred) << c;
+  }
 
   auto& out = F().Model.Results.TimeSeriesAnalysisIrregularResultsOutputWaveElevationArray;
   const int freqLevels[4] = {0, 1, 2, 3};
