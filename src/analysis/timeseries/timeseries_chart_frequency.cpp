@@ -122,11 +122,13 @@ TTsFreqChartSeries BichromaticFreqChartPoints(
       !UsableScale(In.LengthScale) || !(In.SampleFreq > 0.0)) {
     return r;
   }
+  // The periods may be entered in either order: the bars are as wide as the distance of the two
+  // frequencies allows, and the difference frequency is |f2 - f1|.
   const double f1 = 1.0 / Out.WavePeriod1, f2 = 1.0 / Out.WavePeriod2;
-  const double w = std::min(0.04 * f2, (f2 - f1) / 4.0);
+  const double w = std::min(0.04 * f2, std::abs(f2 - f1) / 4.0);
   if (!(w > 0.0)) return r;
   r.Ok = true;
-  const double base[4] = {f1, f2, f1 + f2, f2 - f1};
+  const double base[4] = {f1, f2, f1 + f2, std::abs(f2 - f1)};
   const std::size_t lists = std::min<std::size_t>(4, Out.AmpFreqDomain.size());
   for (std::size_t l = 0; l < lists; ++l) {
     const auto& amps = Out.AmpFreqDomain[l];

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include <cmath>
 
 namespace {
@@ -107,6 +109,22 @@ TEST(TsFreqChart, BichromaticBarsAreCentredOnTheComponents) {
   ASSERT_EQ(s.Error.Count(), 2u);
   EXPECT_DOUBLE_EQ(s.Error.x[0], 1.0);  // de = 6 / 3 = 2
   EXPECT_NEAR(s.BottomMax, 2.5 * 0.6, 1e-12);
+
+  // The shorter period first: the same components, bars as wide as the closer frequencies
+  // allow (min(0.04 * 0.5, 0.1 / 4) = 0.02), the difference frequency positive.
+  std::swap(o.WavePeriod1, o.WavePeriod2);
+  o.AmpFreqDomain = {{0.2}, {0.1, 0.05}, {0.01}, {0.03}};
+  const auto t = BichromaticFreqChartPoints(Input(12, 1), o);
+  ASSERT_TRUE(t.Ok);
+  ASSERT_EQ(t.Spectrum.Count(), 15u);
+  const double w2 = 0.02;
+  const double fc2[] = {0.6, 0.5, 1.0, 1.1, 0.1};
+  const double a2[] = {0.2, 0.1, 0.05, 0.01, 0.03};
+  for (int b = 0; b < 5; ++b) {
+    EXPECT_NEAR(t.Spectrum.x[3 * b + 1], fc2[b] - w2 / 2, 1e-12) << b;
+    EXPECT_NEAR(t.Spectrum.x[3 * b + 2], fc2[b] + w2 / 2, 1e-12) << b;
+    EXPECT_NEAR(t.Spectrum.y[3 * b + 1] * w2, a2[b] * a2[b] / 2, 1e-12) << b;
+  }
 }
 
 TDataFileTestParameters WithOverride(std::size_t n, std::int32_t spectrum) {
