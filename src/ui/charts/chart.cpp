@@ -246,6 +246,52 @@ void TMarelogChart::SetAxisTickLabels(QCPAxis* axis, const std::vector<double>& 
   axis->setTicker(ticker);
 }
 
+namespace {
+
+class TFixedFormatTicker : public QCPAxisTicker {
+ public:
+  TFixedFormatTicker(int MinDecimals, int MaxDecimals) : min_(MinDecimals), max_(MaxDecimals) {}
+
+ protected:
+  QString getTickLabel(double tick, const QLocale&, QChar, int) override {
+    return QString::fromStdString(FormatAxisNumber(tick, min_, max_));
+  }
+
+ private:
+  int min_, max_;
+};
+
+}  // namespace
+
+std::string FormatAxisNumber(double Value, int MinDecimals, int MaxDecimals) {
+  if (!std::isfinite(Value)) return FloatToStrGeneral(Value);
+  MaxDecimals = std::clamp(MaxDecimals, 0, 15);
+  MinDecimals = std::clamp(MinDecimals, 0, MaxDecimals);
+  std::string t = QString::number(std::fabs(Value), 'f', MaxDecimals).toStdString();
+  std::size_t point = t.find('.');
+  if (point != std::string::npos) {
+    std::size_t keep = point + 1 + static_cast<std::size_t>(MinDecimals);
+    std::size_t end = t.size();
+    while (end > keep && t[end - 1] == '0') --end;
+    t.resize(end);
+    if (t.back() == '.') t.pop_back();
+  }
+  point = std::min(t.find('.'), t.size());
+  std::string grouped;
+  for (std::size_t i = 0; i < point; ++i) {
+    if (i > 0 && (point - i) % 3 == 0) grouped += ',';
+    grouped += t[i];
+  }
+  grouped += t.substr(point);
+  // A value that rounds to zero carries no sign.
+  const bool zero = grouped.find_first_not_of("0.,") == std::string::npos;
+  return (Value < 0 && !zero ? "-" : "") + grouped;
+}
+
+void TMarelogChart::SetAxisLabelFormat(QCPAxis* axis, int MinDecimals, int MaxDecimals) {
+  axis->setTicker(QSharedPointer<QCPAxisTicker>(new TFixedFormatTicker(MinDecimals, MaxDecimals)));
+}
+
 void TMarelogChart::SetAxisAutomaticTicks(QCPAxis* axis) {
   SetAxisLogarithmic(axis, AxisLogarithmic(axis));
 }

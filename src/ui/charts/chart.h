@@ -99,6 +99,9 @@ class TMarelogChart : public QCustomPlot {
   static void SetAxisTickLabels(QCPAxis* axis, const std::vector<double>& values,
                                 const std::vector<std::string>& labels);
   static void SetAxisAutomaticTicks(QCPAxis* axis);
+  // Tick labels of a linear axis in a fixed form like "#,##0.##": thousands grouped by ',', at
+  // least MinDecimals and at most MaxDecimals decimals ('.' as decimal point).
+  static void SetAxisLabelFormat(QCPAxis* axis, int MinDecimals, int MaxDecimals);
   // Sets every axis range to enclose the active series.
   void RescaleToSeries();
 
@@ -144,6 +147,9 @@ class TMarelogChart : public QCustomPlot {
   QCPItemText* draggedMark_ = nullptr;
   QPointF dragFrom_;
 };
+
+// A number in that fixed form.
+std::string FormatAxisNumber(double Value, int MinDecimals, int MaxDecimals);
 
 // Writes a chart to a PNG, JPEG, BMP or PDF file chosen by the extension; width and height 0
 // mean the chart's own size. Raises EFileIOError when the file cannot be written or the

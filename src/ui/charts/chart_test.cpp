@@ -306,3 +306,31 @@ TEST(ChartMarks, FollowTheSeriesAndDragWithTheMouse) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ChartAxisFormat, FixedFormLikeAPattern) {
+  struct TCase {
+    double value;
+    int minDecimals, maxDecimals;
+    const char* text;
+  };
+  for (const TCase& c : {TCase{0.00012, 0, 10, "0.00012"}, TCase{1234567.5, 0, 10, "1,234,567.5"},
+                         TCase{0.0, 0, 10, "0"}, TCase{-2.5e-11, 0, 10, "0"},
+                         TCase{1e-10, 0, 10, "0.0000000001"}, TCase{-0.125, 0, 10, "-0.125"},
+                         TCase{2.0, 2, 2, "2.00"}, TCase{0.456, 2, 2, "0.46"},
+                         TCase{999.999, 0, 2, "1,000"}, TCase{100.0, 0, 10, "100"}}) {
+    EXPECT_EQ(FormatAxisNumber(c.value, c.minDecimals, c.maxDecimals), c.text) << c.value;
+  }
+  // On an axis: the labels drawn are in that form.
+  TMarelogChart chart;
+  TMarelogChart::SetAxisLabelFormat(chart.LeftAxis(), 0, 10);
+  chart.LeftAxis()->setRange(0.0, 0.0004);
+  chart.resize(300, 200);
+  chart.replot();
+  const QVector<QString> labels = chart.LeftAxis()->tickVectorLabels();
+  ASSERT_FALSE(labels.isEmpty());
+  for (const QString& l : labels) EXPECT_FALSE(l.contains('e')) << l.toStdString();
+}
+
+}  // namespace

@@ -65,6 +65,7 @@ TTimeSeriesFreqChart::TTimeSeriesFreqChart(TFormTimeSeriesMain* Form, QWidget* p
   ChartFreqDomain->SetChartTitle("Variance Spectrum");
   TMarelogChart::SetAxisTitle(ChartFreqDomain->BottomAxis(), "Frequency [Hz]");
   TMarelogChart::SetAxisTitle(ChartFreqDomain->LeftAxis(), "Spectral Density [m\xC2\xB2\xC2\xB7s]");
+  TMarelogChart::SetAxisLabelFormat(ChartFreqDomain->LeftAxis(), 0, 10);  // "#,##0.##########"
   ChartFreqDomain->setToolTip(
       "Click right mouse button for more options. Use left mouse button to zoom");
   // The legend sits below the plot, one row of entries, hidden until a refresh shows it.
