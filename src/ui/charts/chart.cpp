@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <QMouseEvent>
+#include <QPrinter>
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -286,6 +287,21 @@ std::string FormatAxisNumber(double Value, int MinDecimals, int MaxDecimals) {
   // A value that rounds to zero carries no sign.
   const bool zero = grouped.find_first_not_of("0.,") == std::string::npos;
   return (Value < 0 && !zero ? "-" : "") + grouped;
+}
+
+bool PrintChart(TMarelogChart* Chart, QPrinter& Printer) {
+  Chart->MarkItems();  // marks as they would be drawn now
+  QCPPainter painter;
+  if (!painter.begin(&Printer)) return false;
+  painter.setMode(QCPPainter::pmVectorized);
+  painter.setMode(QCPPainter::pmNoCaching);
+  const QRectF page = Printer.pageLayout().paintRectPixels(Printer.resolution());
+  const int w = std::max(1, Chart->width()), h = std::max(1, Chart->height());
+  const double scale = std::min(page.width() / w, page.height() / h);
+  painter.scale(scale, scale);
+  Chart->toPainter(&painter, w, h);
+  painter.end();
+  return true;
 }
 
 void TMarelogChart::SetAxisLabelFormat(QCPAxis* axis, int MinDecimals, int MaxDecimals) {

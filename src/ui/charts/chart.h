@@ -148,6 +148,10 @@ class TMarelogChart : public QCustomPlot {
   QPointF dragFrom_;
 };
 
+// Draws the chart on the printer's page at its screen proportions, as large as the page allows;
+// false when the printer cannot be drawn on.
+bool PrintChart(TMarelogChart* Chart, class QPrinter& Printer);
+
 // A number in that fixed form.
 std::string FormatAxisNumber(double Value, int MinDecimals, int MaxDecimals);
 

@@ -1474,19 +1474,7 @@ void TFormWaveAnalysis3D::PrintChartClick(bool BDM) {
     QPrintDialog dialog(&printer, this);
     if (dialog.exec() != QDialog::Accepted) return;
   }
-  QCPPainter painter;
-  if (!painter.begin(&printer)) {
-    ShowErrorMessage("The chart could not be printed");
-    return;
-  }
-  // The chart at its screen size, scaled to the page width.
-  const QRect page = printer.pageLayout().paintRectPixels(printer.resolution());
-  const int w = std::max(chart->width(), 1), h = std::max(chart->height(), 1);
-  const double scale =
-      std::min(page.width() / static_cast<double>(w), page.height() / static_cast<double>(h));
-  painter.scale(scale, scale);
-  chart->toPainter(&painter, w, h);
-  painter.end();
+  if (!PrintChart(chart, printer)) ShowErrorMessage("The chart could not be printed");
 }
 
 void TFormWaveAnalysis3D::ChartPropertiesClick(bool BDM) {

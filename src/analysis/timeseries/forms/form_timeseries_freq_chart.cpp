@@ -445,18 +445,8 @@ void TTimeSeriesFreqChart::PopUpFreqChartPrintClick() {
   QPrintDialog dialog(&printer, this);
   form_->ExecDialog(&dialog);
   if (dialog.result() != QDialog::Accepted) return;
-  QCPPainter painter;
-  if (!painter.begin(&printer)) {
+  if (!PrintChart(ChartFreqDomain, printer))
     UiPrompt().Tell("The chart could not be printed", TPromptKind::Error);
-    return;
-  }
-  // The chart at its screen proportions across the page width.
-  const QRectF page = printer.pageLayout().paintRectPixels(printer.resolution());
-  const int w = std::max(1, ChartFreqDomain->width()), h = std::max(1, ChartFreqDomain->height());
-  const double scale = std::min(page.width() / w, page.height() / h);
-  painter.scale(scale, scale);
-  ChartFreqDomain->toPainter(&painter, w, h);
-  painter.end();
 }
 
 bool TTimeSeriesFreqChart::ExportSeries(int Index) {

@@ -834,18 +834,8 @@ void TFormTimeSeriesTimeChart::PopUpTimeChartPrintClick() {
   QPrintDialog dialog(&printer, this);
   owner_->ExecDialog(&dialog);
   if (dialog.result() != QDialog::Accepted) return;
-  QCPPainter painter;
-  if (!painter.begin(&printer)) {
+  if (!PrintChart(ChartTimeDomain, printer))
     UiPrompt().Tell("The chart could not be printed.", TPromptKind::Error);
-    return;
-  }
-  const QRect page = printer.pageLayout().paintRectPixels(printer.resolution());
-  const double scale = page.width() / static_cast<double>(std::max(1, ChartTimeDomain->width()));
-  painter.setMode(QCPPainter::pmVectorized);
-  painter.setMode(QCPPainter::pmNoCaching);
-  painter.scale(scale, scale);
-  ChartTimeDomain->toPainter(&painter, ChartTimeDomain->width(), ChartTimeDomain->height());
-  painter.end();
 }
 
 void TFormTimeSeriesTimeChart::PopUpTimeChartPropertiesClick() {
