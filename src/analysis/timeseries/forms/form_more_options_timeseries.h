@@ -1,8 +1,10 @@
 #pragma once
 // TFormMoreOptionsTimeSeries: the advanced options of the time series window, on one tab per
-// family of data types. Apply and Save first check the two elevation analyses and convert every
-// field; only when all of them are valid are the options taken over (Apply) or written to the
-// settings and then taken over (Save): a refused entry changes nothing anywhere.
+// family of data types, each with its own sub-tabs. Every edit checks its text when it loses the
+// focus; Apply and Save run the same checks over all edits again, then the check of the two
+// elevation analyses and the conversion of every field. Only when all of them pass are the
+// options taken over (Apply) or written to the settings and then taken over (Save): a refused
+// entry changes nothing anywhere.
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
@@ -30,7 +32,9 @@ class TFormMoreOptionsTimeSeries : public QDialog {
   std::function<void()> OnChange;
   std::function<std::unique_ptr<QSettings>()> OpenSettings;
 
-  QTabWidget* PageControl1;
+  // PageControl1 holds the three tabs; PageControl2 to PageControl4 their sub-tabs (elevations,
+  // forces, run-up and run-down).
+  QTabWidget *PageControl1, *PageControl2, *PageControl3, *PageControl4;
   QPushButton *ButtonApply, *ButtonCancel, *ButtonDefault, *ButtonSave;
   // The controls by their names (CheckBoxDownSampleElevations, EditDensity, ...).
   std::map<std::string, QWidget*> Controls;
@@ -41,9 +45,11 @@ class TFormMoreOptionsTimeSeries : public QDialog {
   void SetMoreOptionsValues();
   // Apply and Save are possible only while no calculation runs.
   void SetRunEnabled(bool Enabled);
-  // The dialog's values as options, starting from the window's; false with Error set when a
-  // field does not convert or both elevation analyses are off.
-  bool CollectOptions(TTimeSeriesOptions& Out, std::string& Error) const;
+  // The dialog's values as options, starting from the window's; false with Error set (and
+  // FailedControl, when given, naming the control) when an edit breaks its check or does not
+  // convert, or when both elevation analyses are off.
+  bool CollectOptions(TTimeSeriesOptions& Out, std::string& Error,
+                      std::string* FailedControl = nullptr) const;
   bool ButtonApplyClick();
   bool ButtonSaveClick();
   void ButtonDefaultClick();
@@ -54,6 +60,9 @@ class TFormMoreOptionsTimeSeries : public QDialog {
 
  private:
   bool ElevationAnalysisChosen() const;
+  // The checks of Apply and Save before anything is taken over; shows the first refusal.
+  bool Gather(TTimeSeriesOptions& Next);
   void Refuse(const std::string& Message);
+  void ShowPageOf(QWidget* Control);
   void TakeOver(const TTimeSeriesOptions& New);
 };
