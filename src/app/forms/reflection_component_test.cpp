@@ -219,9 +219,7 @@ TEST(ReflectionComponent, RunsFilesFromTheSideBarStopsAndRefusesToCloseWhileRunn
       }
     }
     std::string chosen;
-    again->ChooseSaveFile = [&](const std::string&, const std::string&, const std::string&) {
-      return chosen;
-    };
+    again->ChooseSaveFile = [&](const TSaveFileRequest&) { return TSaveFileChoice{chosen, 0}; };
     chosen = (dir / "freq.png").string();
     again->SaveChartAsClick(true);
     chosen = (dir / "time.png").string();
@@ -257,6 +255,38 @@ TEST(ReflectionComponent, RunsFilesFromTheSideBarStopsAndRefusesToCloseWhileRunn
     opened->CloseWithoutSave = true;
     EXPECT_TRUE(opened->parentWidget()->close());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+}
+
+// Esc closes the window's sub-window through its save question, never the main window.
+TEST(ReflectionComponent, EscapeClosesTheSubWindowAndLeavesTheMainWindowOpen) {
+  TReflectionShell shell;
+  TScriptedPrompt& prompt = shell.prompt;
+  {
+    TFormMain main(TMainWindowOptions{false});
+    main.show();
+    main.NewCalcActions[static_cast<std::size_t>(TComponentKind::ReflectionAnalysis)]->trigger();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(main.ComponentWindows().size(), 1u);
+    auto* component = dynamic_cast<TReflectionComponent*>(main.ComponentWindows()[0]);
+    ASSERT_NE(component, nullptr);
+    ASSERT_NE(qobject_cast<QMdiSubWindow*>(component->parentWidget()), nullptr);
+    // Cancel: the window stays.
+    prompt.Answers = {TPromptAnswer::Cancel};
+    QTest::keyClick(component->Form, Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(prompt.Saw("Do you want to save changes to the project?"));
+    EXPECT_EQ(main.ComponentWindows().size(), 1u);
+    EXPECT_TRUE(main.isVisible());
+    // No: the sub-window closes without saving; the main window stays open.
+    prompt.Messages.clear();
+    prompt.Answers = {TPromptAnswer::No};
+    QTest::keyClick(component->Form, Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(prompt.Messages.size(), 1u);
+    EXPECT_EQ(prompt.Messages[0], "Do you want to save changes to the project?");
+    EXPECT_TRUE(main.ComponentWindows().empty());
+    EXPECT_TRUE(main.isVisible());
   }
 }
 

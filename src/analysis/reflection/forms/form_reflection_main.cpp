@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLocale>
+#include <QMdiSubWindow>
 #include <QStyle>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -587,6 +588,8 @@ bool TFormReflectionMain::EditNoGaugesExit() {
         QString("Calibration function of wave gauge %1 from volt to meter. Use X for signal in "
                 "volt (e.g. 2.0*X+1.0)")
             .arg(i + 1));
+    ArrayButtonDetailsGaugeCalibCoef[u]->setToolTip(
+        QString("Click to specify gauge %1 calibration function for each file").arg(i + 1));
     if (ArrayEditGaugeCalibCoef[u]->text().isEmpty()) {
       ArrayEditGaugeCalibCoef[u]->setText("1.0*X");
       EditGaugeCalibCoefExit(i);
@@ -602,6 +605,8 @@ bool TFormReflectionMain::EditNoGaugesExit() {
             QString("ButtonDetailsDistGauge1ToGaugeN%1").arg(k), k);
     ArrayEditDistGauge1ToGaugeN[u]->setToolTip(
         QString("Input distance in meter between gauge 1 and gauge %1 in metre").arg(k + 2));
+    ArrayButtonDetailsDistGauge1ToGaugeN[u]->setToolTip(
+        QString("Click to specify distance between gauge 1 and gauge %1 for each file").arg(k + 2));
     if (fresh) ArrayEditDistGauge1ToGaugeN[u]->installEventFilter(this);
   }
   // Tab order: channels, calibrations, distances, then the check boxes and buttons.
@@ -935,6 +940,13 @@ void TFormReflectionMain::keyPressEvent(QKeyEvent* event) {
     return;
   }
   if (event->key() == Qt::Key_Escape) {
+    // Inside the main window the sub-window closes (with its save question), never the main
+    // window; a window of its own closes itself.
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget())
+      if (auto* sub = qobject_cast<QMdiSubWindow*>(w)) {
+        sub->close();
+        return;
+      }
     if (QWidget* w = window()) w->close();
     return;
   }

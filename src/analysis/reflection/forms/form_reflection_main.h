@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/reflection/forms/reflection_save_dialog.h"
 #include "analysis/reflection/reflection_charts_series.h"
 #include "analysis/reflection/reflection_inputs.h"
 #include "analysis/reflection/reflection_options.h"
@@ -116,6 +117,7 @@ class TFormReflectionMain : public QWidget {
       *CheckBoxGraphTimeDomainMarks, *CheckBoxTimeDomainAutomaticGridSize;
   QLineEdit *EditTimeDomainPeriodInc, *EditTimeDomainHeightInc;
   QGroupBox* GroupBoxTimeDomainGridSize;
+  QPushButton* Buttonredraw;
   QMenu *PopupMenuListViewFreqDomain, *PopupMenuListViewTimeDomain, *PopupMenuChartFreqDomain,
       *PopupMenuChartTimeDomain;
   QAction *HideIncidentFreqDomain, *HideReflectedFreqDomain, *HideIncidentTimeDomain,
@@ -148,12 +150,19 @@ class TFormReflectionMain : public QWidget {
   void ComboBoxTimeDomainSelectDataFileChange();
   void ComboBoxTimeDomainGraphTypeChange();
   void ComboBoxXAxisTimeDomainChange();
+  // The joint distribution grid: the increment edits are for a grid the user sets, "Update
+  // Diagram" redraws the count boxes only.
+  void CheckBoxTimeDomainAutomaticGridSizeClick();
+  bool EditTimeDomainPeriodIncExit();
+  bool EditTimeDomainHeightIncExit();
+  void ButtonredrawClick();
   void CheckBoxGraphTimeDomainMarksClick();
   void HideRowsClick(bool Freq, bool Incident);
   void ResetOrderClick(bool Freq);
   void SaveTableAsClick(bool Freq);
   void OpenSelectedItemsIn(bool Freq, int Target);
   void SaveChartAsClick(bool Freq);
+  void PrintChartClick(bool Freq);
   void CopyChartToClipboardClick(bool Freq);
   void PropertiesClick(bool Freq);
   void ExportFreqSeriesClick(int Series);
@@ -200,9 +209,17 @@ class TFormReflectionMain : public QWidget {
   bool OpenProject(const std::string& FileName, std::int32_t Format);
 
   // File dialogs; tests replace them. Empty: cancelled.
-  std::function<std::string(const std::string&Caption, const std::string&Dir,
-                            const std::string&Filter)>
-      ChooseSaveFile, ChooseOpenFile;
+  std::function<TSaveFileChoice(const TSaveFileRequest&)> ChooseSaveFile;
+  std::function<std::string(const std::string& Caption, const std::string& Dir,
+                            const std::string& Filter)>
+      ChooseOpenFile;
+  // The save dialog's file name with the default extension added ("" when cancelled); an empty
+  // DefaultExt takes the extension of the chosen filter.
+  std::string SaveFileName(const std::string& Caption, const std::string& Dir,
+                           const std::string& Filter, const std::string& DefaultExt);
+  // Sets up the printer of a print command (tests print to a PDF file); false cancels. Unset:
+  // the print dialog.
+  std::function<bool(class QPrinter&)> ChoosePrinter;
   // Re-bases stored data file names of a moved project (the main window installs its rule).
   TRebaseFileName RebaseFileName;
 
@@ -277,6 +294,9 @@ class TFormReflectionMain : public QWidget {
   void DrawTimeSeriesChart(const TTimeChartSeries& S, bool Irregular);
   std::vector<std::string> SelectedCaptions(bool Freq) const;
   std::unique_ptr<TIncidentWaveMarks> marks_;
+  // The axes of the wave height distribution of the shown file (0: none drawn).
+  double distributionLeftMin_ = 0.0, distributionBottomMax_ = 0.0;
+  void SetWaveHeightDistributionAxes();
   // The mark texts of the incident series and the measured distribution while "Show Marks"
   // is checked, each shown with its series.
   // Shows or hides the marks of the time chart as "Show Marks" says.

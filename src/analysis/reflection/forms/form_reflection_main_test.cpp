@@ -139,6 +139,26 @@ TEST_F(ReflectionWindowTest, GaugeRowsFiveThreeFive) {
   EXPECT_EQ(w.ArrayEditGaugeCoulumnNo.size(), 5u);
 }
 
+TEST_F(ReflectionWindowTest, DetailsButtonsOfTheGaugeRowsSayWhatTheyAreFor) {
+  TFormReflectionMain w;
+  // Rows made at the start (3) and rows added later (4 and 5).
+  w.EditNoGauges->setText("5");
+  ASSERT_TRUE(w.EditNoGaugesExit());
+  ASSERT_EQ(w.ArrayButtonDetailsDistGauge1ToGaugeN.size(), 4u);
+  auto hint = [](const QPushButton* b) { return b->toolTip().toStdString(); };
+  for (int i = 0; i < 5; ++i) {
+    const std::string n = std::to_string(i + 1);
+    EXPECT_EQ(hint(w.ArrayButtonDetailsGaugeCoulumnNo[i]),
+              "Click to specify gauge " + n + " channel number for each file");
+    EXPECT_EQ(hint(w.ArrayButtonDetailsGaugeCalibCoef[i]),
+              "Click to specify gauge " + n + " calibration function for each file");
+  }
+  for (int j = 0; j < 4; ++j)
+    EXPECT_EQ(hint(w.ArrayButtonDetailsDistGauge1ToGaugeN[j]),
+              "Click to specify distance between gauge 1 and gauge " + std::to_string(j + 2) +
+                  " for each file");
+}
+
 TEST_F(ReflectionWindowTest, DetailsDialogStoresNothingOnABadCellAndKeepsARemarksComma) {
   TFormReflectionMain w;
   w.TakeQueuedDataFiles({WriteFile("a.dat", 3), WriteFile("b.dat", 3), WriteFile("c.dat", 3)});

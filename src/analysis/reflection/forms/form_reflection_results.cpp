@@ -7,6 +7,8 @@
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QShowEvent>
@@ -27,6 +29,7 @@
 #include "types/number_text.h"
 #include "ui/charts/chart.h"
 #include "ui/charts/chart_properties_dialog.h"
+#include "ui/edit_rules.h"
 #include "ui/forms/sort_list_view.h"
 #include "ui/forms/ui_prompt.h"
 #include "ui/main_window_values.h"
@@ -195,13 +198,13 @@ void TFormReflectionMain::BuildOutputPanels() {
     EditTimeDomainHeightInc = new QLineEdit(GroupBoxTimeDomainGridSize);
     EditTimeDomainPeriodInc->setMaximumWidth(60);
     EditTimeDomainHeightInc->setMaximumWidth(60);
-    auto* redraw = new QPushButton("Update Diagram", GroupBoxTimeDomainGridSize);
+    Buttonredraw = new QPushButton("Update Diagram", GroupBoxTimeDomainGridSize);
     grid->addWidget(CheckBoxTimeDomainAutomaticGridSize);
     grid->addWidget(new QLabel("Period increment [s]", GroupBoxTimeDomainGridSize));
     grid->addWidget(EditTimeDomainPeriodInc);
     grid->addWidget(new QLabel("Height increment [s]", GroupBoxTimeDomainGridSize));
     grid->addWidget(EditTimeDomainHeightInc);
-    grid->addWidget(redraw);
+    grid->addWidget(Buttonredraw);
     row2->addWidget(GroupBoxTimeDomainGridSize);
     row2->addStretch(1);
     v->addLayout(row2);
@@ -250,13 +253,15 @@ void TFormReflectionMain::BuildOutputPanels() {
     });
     connect(CheckBoxGraphTimeDomainMarks, &QCheckBox::clicked, this,
             &TFormReflectionMain::CheckBoxGraphTimeDomainMarksClick);
-    connect(CheckBoxTimeDomainAutomaticGridSize, &QCheckBox::clicked, this, [this] {
-      const bool manual = !CheckBoxTimeDomainAutomaticGridSize->isChecked();
-      EditTimeDomainPeriodInc->setEnabled(manual);
-      EditTimeDomainHeightInc->setEnabled(manual);
-    });
-    connect(redraw, &QPushButton::clicked, this,
-            &TFormReflectionMain::ComboBoxTimeDomainSelectDataFileChange);
+    // Toggled, not clicked: a project that sets the box also sets the edits.
+    connect(CheckBoxTimeDomainAutomaticGridSize, &QCheckBox::toggled, this,
+            &TFormReflectionMain::CheckBoxTimeDomainAutomaticGridSizeClick);
+    CheckBoxTimeDomainAutomaticGridSizeClick();
+    connect(EditTimeDomainPeriodInc, &QLineEdit::editingFinished, this,
+            &TFormReflectionMain::EditTimeDomainPeriodIncExit);
+    connect(EditTimeDomainHeightInc, &QLineEdit::editingFinished, this,
+            &TFormReflectionMain::EditTimeDomainHeightIncExit);
+    connect(Buttonredraw, &QPushButton::clicked, this, &TFormReflectionMain::ButtonredrawClick);
   }
   SetupFreqDomainSeries(MainSpectraPlotMode(), 0);
 
@@ -305,6 +310,7 @@ void TFormReflectionMain::BuildOutputPanels() {
     auto* m = new QMenu(chart);
     m->addAction("Copy to Clipboard", this, [this, freq] { CopyChartToClipboardClick(freq); });
     m->addAction("Save As...", this, [this, freq] { SaveChartAsClick(freq); });
+    m->addAction("Print", this, [this, freq] { PrintChartClick(freq); });
     QMenu* exp = m->addMenu("Export Data for Selected File");
     if (freq) {
       exp->addAction("Incident Spectrum", this, [this] { ExportFreqSeriesClick(0); });
@@ -385,11 +391,8 @@ void TFormReflectionMain::BuildOutputPanels() {
   fields.EditChange = [this] { EditChange(); };
   FormQROptions = new TFormQROptionsReflection(this, fields);
 
-  ChooseSaveFile = [this](const std::string& caption, const std::string& dir,
-                          const std::string& filter) {
-    return QFileDialog::getSaveFileName(this, QString::fromStdString(caption),
-                                        QString::fromStdString(dir), QtFileDialogFilter(filter))
-        .toStdString();
+  ChooseSaveFile = [this](const TSaveFileRequest& request) {
+    return ChooseSaveFileWithFilterIndex(this, request);
   };
   ChooseOpenFile = [this](const std::string& caption, const std::string& dir,
                           const std::string& filter) {
@@ -557,7 +560,7 @@ void TFormReflectionMain::ResetOrderClick(bool Freq) {
 }
 
 void TFormReflectionMain::SaveTableAsClick(bool Freq) {
-  const std::string name = ChooseSaveFile("Save As", DefaultTableDir, kTableFilter);
+  const std::string name = SaveFileName("Save As", DefaultTableDir, kTableFilter, "txt");
   if (name.empty()) return;
   DefaultTableDir = FolderWithSeparator(name);
   try {
@@ -782,6 +785,7 @@ void TFormReflectionMain::ComboBoxXAxisTimeDomainChange() {
   const int axis = ComboBoxXAxisTimeDomain->currentIndex();
   TMarelogChart::SetAxisTitle(ChartTimeDomain->BottomAxis(),
                               axis == 0 ? "(H/Hm)\xC2\xB2" : "(H/Hs)\xC2\xB2");
+  distributionLeftMin_ = distributionBottomMax_ = 0.0;
   if (i < 0 || static_cast<std::size_t>(i) >= ReflectionAnalysisIrregularResultsOutputArray.size())
     return;
   const TWaveHeightDistribution d = WaveHeightDistributionSeries(
@@ -793,10 +797,83 @@ void TFormReflectionMain::ComboBoxXAxisTimeDomainChange() {
     ChartTimeDomain->Series(k)->SetActive(false);
     ChartTimeDomain->Series(k)->SetShowInLegend(false);
   }
-  if (ComboBoxTimeDomainGraphType->currentIndex() == 1) {
-    ChartTimeDomain->LeftAxis()->setRange(d.LeftMin > 0 ? d.LeftMin : 0.01, 90.0);
-    if (d.BottomMax > 0.0) ChartTimeDomain->BottomAxis()->setRange(0.0, d.BottomMax);
+  distributionLeftMin_ = d.LeftMin;
+  distributionBottomMax_ = d.BottomMax;
+  if (ComboBoxTimeDomainGraphType->currentIndex() == 1) SetWaveHeightDistributionAxes();
+}
+
+void TFormReflectionMain::SetWaveHeightDistributionAxes() {
+  // Exceedance from 100 / (1.5 N) % (N waves) to 90 %; the squared heights from 0.
+  ChartTimeDomain->LeftAxis()->setRange(distributionLeftMin_ > 0 ? distributionLeftMin_ : 0.01,
+                                        90.0);
+  if (distributionBottomMax_ > 0.0)
+    ChartTimeDomain->BottomAxis()->setRange(0.0, distributionBottomMax_);
+}
+
+void TFormReflectionMain::CheckBoxTimeDomainAutomaticGridSizeClick() {
+  const bool manual = !CheckBoxTimeDomainAutomaticGridSize->isChecked();
+  EditTimeDomainPeriodInc->setEnabled(manual);
+  EditTimeDomainHeightInc->setEnabled(manual);
+}
+
+namespace {
+// An increment of the joint distribution grid: a number greater than 0.
+TEditCheck CheckGridIncrement(const std::string& Text) {
+  return CheckFloatEditText(Text, false, true, false, false, false, 0.0, 0.0);
+}
+bool ValidateGridIncrementEdit(QLineEdit* Edit) {
+  const TEditCheck r = CheckGridIncrement(Edit->text().toStdString());
+  if (Edit->text().toStdString() != r.Text) Edit->setText(QString::fromStdString(r.Text));
+  if (r.Accepted()) return true;
+  ShowWarningMessage(r.Message);
+  Edit->setFocus();
+  return false;
+}
+}  // namespace
+
+bool TFormReflectionMain::EditTimeDomainPeriodIncExit() {
+  return ValidateGridIncrementEdit(EditTimeDomainPeriodInc);
+}
+
+bool TFormReflectionMain::EditTimeDomainHeightIncExit() {
+  return ValidateGridIncrementEdit(EditTimeDomainHeightInc);
+}
+
+void TFormReflectionMain::ButtonredrawClick() {
+  const int i = ComboBoxTimedomainSelectDataFile->currentIndex();
+  if (i < 0 || static_cast<std::size_t>(i) >= ReflectionAnalysisIrregularResultsOutputArray.size())
+    return;
+  const bool automatic = CheckBoxTimeDomainAutomaticGridSize->isChecked();
+  double bx = 0.0, by = 0.0;
+  if (!automatic) {
+    // The exit checks normally keep the edits valid; an empty edit is refused here as well.
+    for (QLineEdit* e : {EditTimeDomainPeriodInc, EditTimeDomainHeightInc}) {
+      double v = 0.0;
+      if (!ValidateGridIncrementEdit(e)) return;
+      if (!TryEntryToFloat(e->text().toStdString(), v)) {
+        ShowWarningMessage(kNotValidFloat);
+        e->setFocus();
+        return;
+      }
+      (e == EditTimeDomainPeriodInc ? bx : by) = v;
+    }
   }
+  try {
+    DrawJointDistributionCounts(
+        ReflectionAnalysisIrregularResultsOutputArray[static_cast<std::size_t>(i)]
+            .ArrayWaveDistribution,
+        ChartTimeDomain, automatic, bx, by);
+    if (automatic) {
+      EditTimeDomainPeriodInc->setText(QString::fromStdString(FloatToStrGeneral(bx)));
+      EditTimeDomainHeightInc->setText(QString::fromStdString(FloatToStrGeneral(by)));
+    }
+  } catch (const EMarelogError& e) {
+    // Increments that give too many boxes: the message, and no boxes.
+    RemoveChartShapes(ChartTimeDomain);
+    UiPrompt().Tell(e.what(), TPromptKind::Error);
+  }
+  SetChartShapesActive(ChartTimeDomain, ComboBoxTimeDomainGraphType->currentIndex() == 2);
+  ChartTimeDomain->Refresh();
 }
 
 void TFormReflectionMain::CheckBoxGraphTimeDomainMarksClick() {
@@ -850,9 +927,7 @@ void TFormReflectionMain::ComboBoxTimeDomainGraphTypeChange() {
       active[5] = active[6] = true;
       active[7] = c->Series(7)->Count() > 0;
       active[8] = c->Series(8)->Count() > 0;
-      double smallest = 1e99;
-      for (double y : c->Series(5)->YValues()) smallest = std::min(smallest, y);
-      if (smallest < 1e99 && smallest > 0.0) left->setRange(smallest / 1.5, 90.0);
+      SetWaveHeightDistributionAxes();
       const auto labels = ExceedanceAxisLabels(left->range().upper);
       std::vector<std::string> texts;
       for (double v : labels) texts.push_back(FloatToStrGeneral(v));
@@ -919,8 +994,8 @@ void TFormReflectionMain::PopupMenuChartTimeDomainPopup() {
 
 void TFormReflectionMain::SaveChartAsClick(bool Freq) {
   const std::string name =
-      ChooseSaveFile("Save As", DefaultGraphDir,
-                     "PNG *.png|*.png|Bitmap *.bmp|*.bmp|JPEG *.jpg|*.jpg|PDF *.pdf|*.pdf");
+      SaveFileName("Save As", DefaultGraphDir,
+                   "PNG *.png|*.png|Bitmap *.bmp|*.bmp|JPEG *.jpg|*.jpg|PDF *.pdf|*.pdf", "");
   if (name.empty()) return;
   DefaultGraphDir = FolderWithSeparator(name);
   try {
@@ -928,6 +1003,27 @@ void TFormReflectionMain::SaveChartAsClick(bool Freq) {
   } catch (const std::exception& e) {
     UiPrompt().Tell(e.what(), TPromptKind::Error);
   }
+}
+
+std::string TFormReflectionMain::SaveFileName(const std::string& Caption, const std::string& Dir,
+                                              const std::string& Filter,
+                                              const std::string& DefaultExt) {
+  const TSaveFileRequest request{Caption, Dir, Filter, DefaultExt};
+  const TSaveFileChoice choice = ChooseSaveFile(request);
+  return NameWithDefaultExtension(choice.FileName, ChosenSaveExtension(request, choice));
+}
+
+void TFormReflectionMain::PrintChartClick(bool Freq) {
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setPageOrientation(QPageLayout::Landscape);
+  if (ChoosePrinter) {
+    if (!ChoosePrinter(printer)) return;
+  } else {
+    QPrintDialog dialog(&printer, this);
+    if (dialog.exec() != QDialog::Accepted) return;
+  }
+  if (!PrintChart(Freq ? ChartFreqDomain : ChartTimeDomain, printer))
+    UiPrompt().Tell("The chart could not be printed", TPromptKind::Error);
 }
 
 void TFormReflectionMain::CopyChartToClipboardClick(bool Freq) {
@@ -943,7 +1039,7 @@ void TFormReflectionMain::PropertiesClick(bool Freq) {
 }
 
 void TFormReflectionMain::ExportFreqSeriesClick(int Series) {
-  const std::string name = ChooseSaveFile("Save As", DefaultTableDir, kTableFilter);
+  const std::string name = SaveFileName("Save As", DefaultTableDir, kTableFilter, "txt");
   if (name.empty() || Series >= ChartFreqDomain->SeriesCount()) return;
   const TChartSeries* s = ChartFreqDomain->Series(Series);
   try {
@@ -961,7 +1057,7 @@ void TFormReflectionMain::ExportFreqSeriesClick(int Series) {
 }
 
 void TFormReflectionMain::ExportTimeSeriesClick(int Series) {
-  const std::string name = ChooseSaveFile("Save As", DefaultTableDir, kTableFilter);
+  const std::string name = SaveFileName("Save As", DefaultTableDir, kTableFilter, "txt");
   if (name.empty()) return;
   DefaultTableDir = FolderWithSeparator(name);
   const int map[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
@@ -974,7 +1070,7 @@ void TFormReflectionMain::ExportTimeSeriesClick(int Series) {
 }
 
 void TFormReflectionMain::ExportIndividualWavesClick() {
-  const std::string name = ChooseSaveFile("Save As", DefaultTableDir, kTableFilter);
+  const std::string name = SaveFileName("Save As", DefaultTableDir, kTableFilter, "txt");
   if (name.empty()) return;
   DefaultTableDir = FolderWithSeparator(name);
   try {
@@ -988,7 +1084,7 @@ void TFormReflectionMain::ExportIndividualWavesClick() {
 void TFormReflectionMain::ExportWAFFileClick() {
   const std::string previous =
       ChooseOpenFile("Previos WAF file. Select cancel for no previous file.", "", "");
-  const std::string name = ChooseSaveFile("Save As", DefaultTableDir, kTableFilter);
+  const std::string name = SaveFileName("Save As", DefaultTableDir, kTableFilter, "txt");
   if (name.empty()) return;
   const int i = ComboBoxSpectraSelectDataFile->currentIndex();
   if (i < 0 || static_cast<std::size_t>(i) >= ReflectionAnalysisResultsInputArray.size()) return;
@@ -1054,7 +1150,7 @@ void TFormReflectionMain::MainMenuPrintReportClick() {
 
 void TFormReflectionMain::MainMenuSaveReportClick() {
   const std::string name =
-      ChooseSaveFile("Save Report", DefaultReportsDir, "Quick Report|*.QRP|All Files|*.*");
+      SaveFileName("Save Report", DefaultReportsDir, "Quick Report|*.QRP|All Files|*.*", "");
   if (name.empty()) return;
   DefaultReportsDir = FolderWithSeparator(name);
   if (!MakeReport()) return;
@@ -1067,7 +1163,7 @@ void TFormReflectionMain::MainMenuSaveReportClick() {
 
 void TFormReflectionMain::MainMenuSaveReportAsPDFClick() {
   const std::string name =
-      ChooseSaveFile("Save As PDF", DefaultReportsDir, "PDF|*.PDF|All Files|*.*");
+      SaveFileName("Save As PDF", DefaultReportsDir, "PDF|*.PDF|All Files|*.*", "");
   if (name.empty() || !MakeReport()) return;
   try {
     report_->SavePdf(name);
@@ -1078,7 +1174,7 @@ void TFormReflectionMain::MainMenuSaveReportAsPDFClick() {
 
 void TFormReflectionMain::MainMenuSaveReportAsTextClick() {
   if (!MakeReport()) return;
-  const std::string name = ChooseSaveFile("Save As Text", DefaultTableDir, kTableFilter);
+  const std::string name = SaveFileName("Save As Text", DefaultTableDir, kTableFilter, "txt");
   if (name.empty()) return;
   DefaultTableDir = FolderWithSeparator(name);
   try {
