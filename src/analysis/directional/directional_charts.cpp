@@ -51,6 +51,7 @@ TDirectionalChartData BuildDirectionalChartData(TDirectionalMethod Method,
                                                 bool Stairs) {
   const bool bdm = Method == TDirectionalMethod::BDM;
   TDirectionalChartData d;
+  d.Stairs = Stairs;
   d.Series.assign(bdm ? bdm_series::Count : mlm_series::Count, {});
   const TDynamicMatrixSingle& M = bdm ? Out.Series3DSpectraBDMArray : Out.Series3DSpectraMLMArray;
   if (M.empty()) return d;
@@ -172,13 +173,13 @@ TDirectionalChartData BuildDirectionalChartData(TDirectionalMethod Method,
 }
 
 TSeriesPoints DirectionalExportPoints(const TDirectionalChartData& Data, TDirectionalMethod Method,
-                                      int Position, bool Stairs) {
+                                      int Position) {
   (void)Method;
   if (Position < 0 || static_cast<std::size_t>(Position) >= Data.Series.size()) return {};
   TSeriesPoints p = Data.Series[static_cast<std::size_t>(Position)];
   if (Position == 0 || Position == 1) {
     p.Z.clear();
-    const double shift = Stairs ? 0.5 * Data.df : 0.0;
+    const double shift = Data.Stairs ? 0.5 * Data.df : 0.0;
     for (double& x : p.X) x += shift;
   }
   return p;

@@ -45,6 +45,9 @@ struct TRoseCell {
 
 struct TDirectionalChartData {
   bool Failed = true;  // the method gave no directional spectrum for the file
+  // The spectra were placed for stairs (piecewise constant plot mode): each point half a bin to
+  // the left. The exports read this, not the plot mode of the moment.
+  bool Stairs = false;
   std::int32_t Step = 0;
   double Fmax = 0, Smax = 0, df = 0, dTheta = 0, ThetaPeak = 0;
   std::int32_t SurfaceRows = 0, Directions = 0;
@@ -67,9 +70,9 @@ TDirectionalChartData BuildDirectionalChartData(TDirectionalMethod Method,
                                                 bool Stairs);
 
 // What the export of a chart series writes: the series' points; the incident and reflected
-// spectra shifted back to the bin frequencies.
+// spectra shifted back to the bin frequencies when they were placed for stairs.
 TSeriesPoints DirectionalExportPoints(const TDirectionalChartData& Data, TDirectionalMethod Method,
-                                      int Position, bool Stairs);
+                                      int Position);
 
 // The standard spreading distribution overlay: type 0 Gaussian (p = sigma in degrees),
 // 1 Longuet-Higgins s, 2 Longuet-Higgins s1, 3 normal circular (A); main direction Theta0 in

@@ -90,10 +90,10 @@ TEST(DirectionalCharts, SeriesOfOneFileAndTheirExports) {
   EXPECT_DOUBLE_EQ(d.Series[bdm_series::Spreading].X[0], 2.5);
   // Stairs: the spectrum point i sits at (i - 0.5) df; the export puts it back at i df.
   EXPECT_DOUBLE_EQ(d.Series[0].X[0], 0.5 * df);
-  const TSeriesPoints inc = DirectionalExportPoints(d, TDirectionalMethod::BDM, 0, true);
+  const TSeriesPoints inc = DirectionalExportPoints(d, TDirectionalMethod::BDM, 0);
   const TDirectionalChartData lines =
       BuildDirectionalChartData(TDirectionalMethod::BDM, r.In, r.Out, false);
-  EXPECT_EQ(inc.X, DirectionalExportPoints(lines, TDirectionalMethod::BDM, 0, false).X);
+  EXPECT_EQ(inc.X, DirectionalExportPoints(lines, TDirectionalMethod::BDM, 0).X);
   EXPECT_DOUBLE_EQ(inc.X[0], df);
   EXPECT_EQ(inc.Count(), 511u);
   // The band series only inside the cut-off band where the incident density is above 1 %.
@@ -105,7 +105,7 @@ TEST(DirectionalCharts, SeriesOfOneFileAndTheirExports) {
   EXPECT_EQ(d.Series[bdm_series::MainDirInc1 + 2].Y, d.Series[bdm_series::MainDirInc1 + 1].Y);
   // The 3D export: one line per frequency row and direction.
   marelog::testing::TempDir dir;
-  const TSeriesPoints s3 = DirectionalExportPoints(d, TDirectionalMethod::BDM, 15, true);
+  const TSeriesPoints s3 = DirectionalExportPoints(d, TDirectionalMethod::BDM, 15);
   WriteSeries3DPointsToFile(s3.X, s3.Y, s3.Z, dir / "s.txt");
   const std::string text = marelog::testing::ReadFileBytes(dir / "s.txt");
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 36864);

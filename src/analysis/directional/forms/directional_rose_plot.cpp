@@ -12,6 +12,7 @@ void TDirectionalRosePlot::SetData(const TDirectionalChartData& Data) {
   cells_ = Data.Rose;
   zMax_ = 0.0;
   for (const TRoseCell& c : cells_) zMax_ = std::max(zMax_, c.Z);
+  fmax_ = Data.Failed ? 0.0 : Data.Fmax;
   ringStep_ = Data.RingStep;
   rings_ = Data.Rings;
   ringLabels_ = Data.RingLabels;
@@ -30,8 +31,9 @@ void TDirectionalRosePlot::Clear() { SetData(TDirectionalChartData{}); }
 double TDirectionalRosePlot::selectTest(const QPointF&, bool, QVariant*) const { return -1; }
 
 QCPRange TDirectionalRosePlot::getKeyRange(bool& foundRange, QCP::SignDomain) const {
-  const double r = 1.2 * ringStep_ * std::max(rings_, 1);
-  foundRange = rings_ > 0;
+  // The whole rose out to the frequency limit, with room for the ray labels.
+  const double r = 1.2 * fmax_;
+  foundRange = fmax_ > 0.0;
   return QCPRange(-r, r);
 }
 

@@ -33,6 +33,7 @@ class TDirectionalRosePlot : public QCPAbstractPlottable {
  private:
   std::vector<TRoseCell> cells_;
   double zMax_ = 0.0;
+  double fmax_ = 0.0;
   double ringStep_ = 0.0;
   int rings_ = 0;
   std::vector<std::string> ringLabels_, rayLabels_;

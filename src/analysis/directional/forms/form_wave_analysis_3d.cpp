@@ -5,12 +5,15 @@
 #include <QClipboard>
 #include <QDate>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLocale>
+#include <QMdiSubWindow>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProgressDialog>
+#include <QRegularExpression>
 #include <QSplitter>
 #include <QTreeWidgetItem>
 #include <QVBoxLayout>
@@ -26,6 +29,7 @@
 #include "analysis/directional/forms/gauge_setup_window.h"
 #include "datafiles/forms/data_file_host.h"
 #include "datafiles/forms/form_add_file.h"
+#include "datafiles/forms/form_specify_new_directory.h"
 #include "datafiles/waf_file.h"
 #include "datafiles/zip_members.h"
 #include "numeric/target_spectrum.h"
@@ -35,6 +39,7 @@
 #include "ui/charts/chart.h"
 #include "ui/charts/chart_properties_dialog.h"
 #include "ui/edit_rules.h"
+#include "ui/forms/edit_controls.h"
 #include "ui/forms/sort_list_view.h"
 #include "ui/forms/ui_prompt.h"
 #include "ui/main_window_values.h"
@@ -44,6 +49,15 @@
 namespace {
 
 constexpr const char* kNotAvailable = "Not available in this version";
+constexpr const char* kLevelHint =
+    "Post processing level.\rLevel 1: Main directions are calculated as mean values. Directional "
+    "spreading are calculated as standard deviation.\rLevel2: As Level 1, except that directional "
+    "spreading functions are truncated at 2 times the spreading calculated from Level 1.\rLevel3: "
+    "Directional spreading are calculated by least-square fitting to Mitsuyasu type spreading "
+    "function. Main directions are taken as Level 2 results";
+constexpr const char* kTextFilter = "Text Document (*.txt);;All Files (*)";
+constexpr const char* kGraphFilter =
+    "PNG picture (*.png);;Bitmap (*.bmp);;JPEG picture (*.jpg);;PDF (*.pdf)";
 
 std::string Text(const QLineEdit* e) { return e->text().toStdString(); }
 void SetText(QLineEdit* e, const std::string& t) {
@@ -111,8 +125,20 @@ TFormWaveAnalysis3D::TFormWaveAnalysis3D(QWidget* parent) : QWidget(parent) {
   ExecDialog = [](QDialog* d) { d->exec(); };
   ChooseSaveFile = [this](const QString& caption, const QString& filter) {
     const std::string& dir = SaveDialogDir.empty() ? DefaultTableDir : SaveDialogDir;
-    return QFileDialog::getSaveFileName(this, caption, QString::fromStdString(dir), filter)
-        .toStdString();
+    QString selected;
+    QString name =
+        QFileDialog::getSaveFileName(this, caption, QString::fromStdString(dir), filter, &selected);
+    // A name typed without extension takes that of the chosen filter ("(*.png)").
+    if (!name.isEmpty() && QFileInfo(name).suffix().isEmpty()) {
+      const int star = selected.indexOf("*.");
+      if (star >= 0) {
+        QString ext = selected.mid(star + 2);
+        const int end = ext.indexOf(QRegularExpression("[) ;]"));
+        if (end >= 0) ext.truncate(end);
+        if (!ext.isEmpty() && ext != "*") name += "." + ext;
+      }
+    }
+    return name.toStdString();
   };
   BuildInputPanel();
   GroupBoxOutputBDM = BuildOutputGroup(true);
@@ -193,6 +219,8 @@ TFormWaveAnalysis3D::TFormWaveAnalysis3D(QWidget* parent) : QWidget(parent) {
   Inputs.ProjectInfoRemarks = {""};
   Inputs.EditLengthScale = "1";
   Inputs.EditPointsToSkipStart = Inputs.EditPointsToSkipEnd = "0";
+  SetupBDMChartSeries();
+  SetupMLMChartSeries();
   DefaultMoreOptions(Options);
   if (std::unique_ptr<TReflectionOptionsStore> store = OpenDirectionalSettings())
     ReadDirectionalOptions(*store, Options);
@@ -209,6 +237,16 @@ TFormWaveAnalysis3D::~TFormWaveAnalysis3D() {
 int TFormWaveAnalysis3D::ScaleDimension(int X) const {
   const int ppi = logicalDpiX() > 0 ? logicalDpiX() : 96;
   return (X * ppi + 48) / 96;
+}
+
+std::string TFormWaveAnalysis3D::ChooseSaveFileIn(const std::string& Folder, const QString& Caption,
+                                                  const QString& Filter,
+                                                  const std::string& DefaultExt) {
+  SaveDialogDir = Folder;
+  std::string name = ChooseSaveFile(Caption, Filter);
+  SaveDialogDir.clear();
+  if (!name.empty() && std::filesystem::path(name).extension().empty()) name += "." + DefaultExt;
+  return name;
 }
 
 void TFormWaveAnalysis3D::BuildInputPanel() {
@@ -359,6 +397,10 @@ QGroupBox* TFormWaveAnalysis3D::BuildOutputGroup(bool BDM) {
   chart->setObjectName(BDM ? "ChartBDM" : "ChartMLM");
   chart->setToolTip("Click right mouse button for more options. Use left mouse button to zoom");
   chart->setMinimumHeight(200);
+  // The 2D graphs: densities without exponent form, reflection coefficients with 2 decimals.
+  TMarelogChart::SetAxisLabelFormat(chart->LeftAxis(), 0, 10);  // "#,##0.##########"
+  TMarelogChart::SetAxisLabelFormat(chart->RightAxis(), 2, 2);  // "#,##0.00"
+  chart->installEventFilter(this);
   auto* rose = new TDirectionalRosePlot(chart->BottomAxis(), chart->LeftAxis());
   auto* file = new QComboBox;
   file->setToolTip("Select data file to plot");
@@ -367,6 +409,7 @@ QGroupBox* TFormWaveAnalysis3D::BuildOutputGroup(bool BDM) {
   type->addItems({"3D spectrum", "Spectral density and reflection coefficients",
                   "Main directions and spreading", "Overall spreading function"});
   auto* level = new QComboBox;
+  SetControlHint(level, kLevelHint);
   auto* levelLabel = new QLabel("Plot Mode");
   auto* controls = new QHBoxLayout;
   controls->addWidget(new QLabel("Select File"));
@@ -385,6 +428,7 @@ QGroupBox* TFormWaveAnalysis3D::BuildOutputGroup(bool BDM) {
   gv->addWidget(chart, 1);
   pages->addTab(graphPage, "Graph");
   (new QVBoxLayout(group))->addWidget(pages);
+  connect(pages, &QTabWidget::currentChanged, this, [this] { PageControlBDMChange(); });
   if (BDM) {
     PageControlBDM = pages, ListViewBDM = table, ChartBDM = chart, RoseBDM = rose;
     ComboBoxBDMSelectDataFile = file, ComboBoxBDMGraphType = type, ComboBoxBDMLevel = level;
@@ -413,10 +457,11 @@ void TFormWaveAnalysis3D::BuildChartMenu(bool BDM) {
   menu->addAction("Copy to Clipboard", this, [this, BDM] { CopyChartToClipboardClick(BDM); })
       ->setObjectName(BDM ? "PopUpBDMChartCopytoClipboard" : "PopUpMLMChartCopytoClipboard");
   QAction* save = menu->addAction("Save As...");
+  save->setObjectName(BDM ? "PopUpBDMChartSaveAs" : "PopUpMLMChartSaveAs");
   connect(save, &QAction::triggered, this, [this, chart] {
-    const std::string f = ChooseSaveFile("Save chart", "PNG picture (*.png);;PDF (*.pdf)");
+    const std::string f = ChooseSaveFileIn(DefaultGraphDir, "Save As", kGraphFilter, "png");
     if (f.empty()) return;
-    DefaultGraphDir = std::filesystem::path(f).parent_path().string() + "/";
+    DefaultGraphDir = FolderWithSeparator(f);
     try {
       SaveChartToFile(chart, f);
     } catch (const EMarelogError& e) {
@@ -425,6 +470,7 @@ void TFormWaveAnalysis3D::BuildChartMenu(bool BDM) {
   });
   menu->addAction("Print", this, [this, BDM] { PrintChartClick(BDM); })
       ->setObjectName(BDM ? "PopUpBDMChartPrint" : "PopUpMLMChartPrint");
+  BuildTargetSpectrumMenu(BDM, menu);
   QAction* distribution = menu->addAction("Add Standard Distribution");
   distribution->setObjectName(BDM ? "PopUpBDMChartAddStandardDistribution"
                                   : "PopUpMLMChartAddStandardDistribution");
@@ -435,17 +481,20 @@ void TFormWaveAnalysis3D::BuildChartMenu(bool BDM) {
     distribution->setEnabled((BDM ? ComboBoxBDMGraphType : ComboBoxMLMGraphType)->currentIndex() ==
                              3);
   });
-  BuildTargetSpectrumMenu(BDM, menu);
+  menu->addAction("Export Data for All Files", this,
+                  &TFormWaveAnalysis3D::ExportDataforAllFilesClick)
+      ->setObjectName(BDM ? "ExportDataforAllFilesBDM" : "ExportDataforAllFilesMLM");
   QMenu* exports = menu->addMenu("Export Data for Selected File");
   struct TExport {
     const char* Caption;
-    int Position;
+    int Position;  // -1: the WAF file
   };
   const std::vector<TExport> bdmExports = {
       {"3D Spectrum", bdm_series::Surface},
       {"Incident Spectrum", bdm_series::Incident},
       {"Reflected Spectrum", bdm_series::Reflected},
       {"Reflection Coefficient", bdm_series::RefCoef},
+      {"WAF file for Sorvex", -1},
       {"Incident Main Direction (Level 1)", 3},
       {"Incident Main Direction (Level 2)", 4},
       {"Incident Main Direction (Level 3)", 5},
@@ -466,29 +515,31 @@ void TFormWaveAnalysis3D::BuildChartMenu(bool BDM) {
       {"Reflection Coefficient", mlm_series::RefCoef},
       {"Incident Main Direction", mlm_series::MainDirInc},
       {"Incident Spreading", mlm_series::SpreadInc},
-      {"Normalised Overall Spreading Function", mlm_series::Spreading}};
+      {"Normalised Overall Spreading Function", mlm_series::Spreading},
+      {"WAF file for Sorvex", -1}};
   for (const TExport& e : BDM ? bdmExports : mlmExports) {
     QAction* a = exports->addAction(e.Caption);
     const int pos = e.Position;
+    if (pos < 0) {
+      connect(a, &QAction::triggered, this, [this, BDM] {
+        const std::string previous =
+            QFileDialog::getOpenFileName(this,
+                                         "Previos WAF file. Select cancel for no previous file.")
+                .toStdString();
+        const std::string f = ChooseSaveFileIn(DefaultTableDir, "Save As", kTextFilter, "txt");
+        if (f.empty()) return;
+        DefaultTableDir = FolderWithSeparator(f);
+        ExportWAFFile(BDM, f, previous);
+      });
+      continue;
+    }
     connect(a, &QAction::triggered, this, [this, BDM, pos] {
-      const std::string f = ChooseSaveFile("Export", "Text Document (*.txt);;All Files (*)");
+      const std::string f = ChooseSaveFileIn(DefaultTableDir, "Save As", kTextFilter, "txt");
       if (f.empty()) return;
-      DefaultTableDir = std::filesystem::path(f).parent_path().string() + "/";
+      DefaultTableDir = FolderWithSeparator(f);
       ExportChartSeries(BDM, pos, f);
     });
   }
-  QAction* waf = exports->addAction("WAF file for Sorvex");
-  connect(waf, &QAction::triggered, this, [this, BDM] {
-    const std::string previous =
-        QFileDialog::getOpenFileName(this, "Previos WAF file. Select cancel for no previous file.")
-            .toStdString();
-    const std::string f = ChooseSaveFile("WAF file", "Text Document (*.txt);;All Files (*)");
-    if (f.empty()) return;
-    DefaultTableDir = std::filesystem::path(f).parent_path().string() + "/";
-    ExportWAFFile(BDM, f, previous);
-  });
-  menu->addAction("Export Data for All Files", this,
-                  &TFormWaveAnalysis3D::ExportDataforAllFilesClick);
   menu->addAction("Properties", this, [this, BDM] { ChartPropertiesClick(BDM); })
       ->setObjectName(BDM ? "ChartPropertiesBDM" : "ChartPropertiesMLM");
   chart->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -508,9 +559,9 @@ void TFormWaveAnalysis3D::BuildTableMenu(bool BDM) {
   connect(menu->addAction("Copy Selected"), &QAction::triggered, this,
           [table] { table->CopySelctedToClipBoard(false); });
   connect(menu->addAction("Save As..."), &QAction::triggered, this, [this, table] {
-    const std::string f = ChooseSaveFile("Save table", "Text Document (*.txt);;All Files (*)");
+    const std::string f = ChooseSaveFileIn(DefaultTableDir, "Save As", kTextFilter, "txt");
     if (f.empty()) return;
-    DefaultTableDir = std::filesystem::path(f).parent_path().string() + "/";
+    DefaultTableDir = FolderWithSeparator(f);
     try {
       table->WriteListViewToFile(f, true);
     } catch (const EMarelogError& e) {
@@ -672,7 +723,9 @@ void TFormWaveAnalysis3D::TakeQueuedDataFiles(const std::vector<std::string>& Fi
 
 void TFormWaveAnalysis3D::PopupMenuRecentFilesPopup() {
   FillRecentDataFilesMenu(PopupMenuRecentFiles, [this](const std::string& name) {
+    // A picked name is an edit of the file name: the shown results are no longer valid.
     SetText(EditDataFiles, name);
+    EditChange();
     EditDataFilesExit();
   });
 }
@@ -751,6 +804,17 @@ void TFormWaveAnalysis3D::MainMenuAdvancedOptionsClick() {
   auto* dialog = new TFormMoreOptions3DWaveAnalysis(
       this, Options, [this] { UpdateMenuStartStopCalc(false); },
       [] { return OpenDirectionalSettings(); });
+  SetControlHint(
+      dialog->LabelBDM_u,
+      std::string(
+          "The parameter is a measure of the influence of the smoothness criteria, a low "
+          "value indicating little influence. During processing the value will be "
+          "decreased until the the best fit, having the lowest ABIC value, has obtained. ") +
+          "Thus the initial value should exceed the value giving the best fit, but it should not "
+          "be too high since this will increase processing time unnecessarily" +
+          kTwoReturns +
+          "For numerical data a value of 2.0-4.0 seems appropiate, whereas a larger value should "
+          "be used for laboratory or field measurements, due to noise on measurements.");
   dialog->ButtonSave->setEnabled(ButtonStartCalc->isEnabled());
   dialog->ButtonApply->setEnabled(ButtonStartCalc->isEnabled());
   dialog->SetMoreOptionsValues();
@@ -768,6 +832,17 @@ void TFormWaveAnalysis3D::UpdateMenuStartStopCalc(bool EndCalc) {
   if (!EndCalc) {
     GroupBoxOutputBDM->hide();
     GroupBoxOutputMLM->hide();
+    // The overlays of the invalid results go: both targets with their text boxes, and the
+    // spreading distribution of the BDM chart.
+    for (TMarelogChart* chart : {ChartBDM, ChartMLM})
+      for (int i = 0; i < chart->SeriesCount(); ++i)
+        if (chart->Series(i)->Title() == "Target" ||
+            (chart == ChartBDM && chart->Series(i)->Title() == "Target Spreading Fct."))
+          chart->Series(i)->Clear();
+    for (QCPItemText* box :
+         {ChartBDMTargetSpectrumTextBox.data(), ChartMLMTargetSpectrumTextBox.data()})
+      if (box) box->setVisible(false);
+    TargetSpreadingBDM = {};
     FreeReport();
   }
   // The report commands need the results of a finished run.
@@ -1023,7 +1098,7 @@ void TFormWaveAnalysis3D::MainMenuReportOptionsClick() {
     static constexpr TDirectionalDetail kinds[] = {
         TDirectionalDetail::ProjectTitle, TDirectionalDetail::DrawnBy, TDirectionalDetail::Date,
         TDirectionalDetail::Remarks};
-    static constexpr const char* titles[] = {"Project Title", "Drawn By", "Date", "Remarks"};
+    static constexpr const char* titles[] = {"Project title", "Drawn by", "Date", "Remarks"};
     const int k = std::clamp(DetailsVar - 101, 0, 3);
     TDynamicVectorString* lists[] = {&o.ProjectInfoTitle, &o.ProjectInfoDrawnBy, &o.ProjectInfoDate,
                                      &o.ProjectInfoRemarks};
@@ -1086,6 +1161,13 @@ void TFormWaveAnalysis3D::keyPressEvent(QKeyEvent* event) {
     return;
   }
   if (event->key() == Qt::Key_Escape) {
+    // Inside the main window's MDI area the window's frame closes (its close question
+    // included), never the main window.
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget())
+      if (auto* frame = qobject_cast<QMdiSubWindow*>(w)) {
+        frame->close();
+        return;
+      }
     if (QWidget* w = window()) w->close();
     return;
   }
@@ -1158,8 +1240,25 @@ void TFormWaveAnalysis3D::ButtonStartCalcClick() {
     check = CheckDirectionalRunInputs(Inputs, Options, FileOrZipMemberExists);
     if (check.Kind != TDirectionalCheckKind::MissingFile) break;
     FocusControl(check.Control);
-    UiPrompt().Ask(check.Message, TPromptKind::Error, TPromptButtons::YesNo);
-    return;  // a new folder is chosen through the add-files dialog
+    if (UiPrompt().Ask(check.Message, TPromptKind::Error, TPromptButtons::YesNo) !=
+        TPromptAnswer::Yes)
+      return;
+    // The new folder of the moved file (or files); the check then runs again on the new names.
+    const std::size_t n = static_cast<std::size_t>(std::max(Inputs.NoDataFiles, 0));
+    TFormSpecifyNewDirectory dialog(this);
+    for (std::size_t i = 0; i < n; ++i) dialog.OldStrList.push_back(Inputs.FileName(i));
+    dialog.FileNo = check.Index;
+    const std::string missing = Inputs.FileName(static_cast<std::size_t>(check.Index));
+    dialog.EditDir->setText(QString::fromStdString(FolderWithSeparator(missing)));
+    ExecDialog(&dialog);
+    if (dialog.result() != 2 || dialog.NewStrList.size() != n) return;
+    Inputs.FileNames = dialog.NewStrList;
+    for (std::size_t k = 0; k < n && k < Inputs.FilesTestParameters.size(); ++k)
+      Inputs.FilesTestParameters[k].FileName = Inputs.FileNames[k];
+    if (Inputs.NoDataFiles == 1) {
+      SetText(EditDataFiles, Inputs.FileNames[0]);
+      Inputs.EditDataFiles = Inputs.FileNames[0];
+    }
   }
   if (check.Kind == TDirectionalCheckKind::TooFewGauges) {
     FocusControl(check.Control);
@@ -1354,11 +1453,15 @@ void TFormWaveAnalysis3D::UpdateUserInterfaceFromOutputRecordArray(
     if (FileNo == 0 && UpdateGraphs) {
       files->setCurrentIndex(0);
       (bdm ? ComboBoxBDMGraphType : ComboBoxMLMGraphType)->setCurrentIndex(0);
-      if (bdm) ComboBoxBDMLevel->setCurrentIndex(1);  // the rose
-      if (bdm)
+      if (bdm) {
+        // The builder's graph-type change lists the plot modes; the BDM chart then shows the
+        // rose.
         ComboBoxBDMSelectDataFileChange();
-      else
+        ComboBoxBDMLevel->setCurrentIndex(1);
+        ComboBoxLevelChange(true);
+      } else {
         ComboBoxMLMSelectDataFileChange();
+      }
     }
   }
 }
@@ -1374,6 +1477,8 @@ void TFormWaveAnalysis3D::FillListViewFromTemp(bool BDM) {
     std::vector<std::string> cells{r.Caption};
     cells.insert(cells.end(), r.SubItems.begin(), r.SubItems.end());
     QTreeWidgetItem* item = view->AddRow(cells);
+    // Every column but the first (file name) and the last (comments) is centred.
+    for (int c = 1; c + 1 < view->columnCount(); ++c) item->setTextAlignment(c, Qt::AlignCenter);
     // Warning colour of the row by its file's reliability.
     const auto& names = Inputs.FileNames;
     std::size_t file = 0;
@@ -1388,21 +1493,43 @@ void TFormWaveAnalysis3D::FillListViewFromTemp(bool BDM) {
           item->setForeground(col, QColor::fromRgb(*c));
     }
   }
+  for (int c = 1; c + 1 < view->columnCount(); ++c)
+    view->headerItem()->setTextAlignment(c, Qt::AlignCenter);
   view->setUpdatesEnabled(true);
   view->AdjustColumnWidthOfListView();
+  // One sort by the table's sort state (file order with no sort column). The header click flips
+  // the direction of an already sorted column, so it is flipped first and comes back as it was.
+  if (view->Sorted && view->SortColumn >= 0 && view->SortColumn < view->columnCount() &&
+      view->SortColumnAscDesc != 0) {
+    view->SortColumnAscDesc = -view->SortColumnAscDesc;
+    view->ColumnClick(view->SortColumn);
+  }
 }
 
 // ---------------------------------------------------------------------------------------------
 // Charts
 
+void TFormWaveAnalysis3D::SetupChartSeries(bool BDM) {
+  std::int32_t& old = BDM ? OldBDMSpectraPlotMode : OldMLMSpectraPlotMode;
+  const std::int32_t mode = MainSpectraPlotMode();
+  if (mode == old) return;
+  // A new series set: the spreading distribution drawn on the old one is gone with it.
+  (BDM ? TargetSpreadingBDM : TargetSpreadingMLM) = {};
+  old = mode;
+}
+
+void TFormWaveAnalysis3D::SetupBDMChartSeries() { SetupChartSeries(true); }
+void TFormWaveAnalysis3D::SetupMLMChartSeries() { SetupChartSeries(false); }
+
 void TFormWaveAnalysis3D::ComboBoxBDMSelectDataFileChange() {
+  SetupBDMChartSeries();
   const int k = ComboBoxBDMSelectDataFile->currentIndex();
   ChartDataBDM = {};
   if (k >= 0 && static_cast<std::size_t>(k) < WaveAnalysis3DResultsOutputArray.size() &&
       static_cast<std::size_t>(k) < WaveAnalysis3DResultsInputArray.size()) {
     ChartDataBDM = BuildDirectionalChartData(
         TDirectionalMethod::BDM, WaveAnalysis3DResultsInputArray[static_cast<std::size_t>(k)],
-        WaveAnalysis3DResultsOutputArray[static_cast<std::size_t>(k)], MainSpectraPlotMode() == 0);
+        WaveAnalysis3DResultsOutputArray[static_cast<std::size_t>(k)], OldBDMSpectraPlotMode == 0);
     if (ChartDataBDM.Failed && ButtonStartCalc->isEnabled())
       UiPrompt().Tell(
           "BDM Analysis not succesfully performed for that file. See comment field in table for "
@@ -1413,13 +1540,14 @@ void TFormWaveAnalysis3D::ComboBoxBDMSelectDataFileChange() {
 }
 
 void TFormWaveAnalysis3D::ComboBoxMLMSelectDataFileChange() {
+  SetupMLMChartSeries();
   const int k = ComboBoxMLMSelectDataFile->currentIndex();
   ChartDataMLM = {};
   if (k >= 0 && static_cast<std::size_t>(k) < WaveAnalysis3DResultsOutputArray.size() &&
       static_cast<std::size_t>(k) < WaveAnalysis3DResultsInputArray.size()) {
     ChartDataMLM = BuildDirectionalChartData(
         TDirectionalMethod::MLM, WaveAnalysis3DResultsInputArray[static_cast<std::size_t>(k)],
-        WaveAnalysis3DResultsOutputArray[static_cast<std::size_t>(k)], MainSpectraPlotMode() == 0);
+        WaveAnalysis3DResultsOutputArray[static_cast<std::size_t>(k)], OldMLMSpectraPlotMode == 0);
     if (ChartDataMLM.Failed && ButtonStartCalc->isEnabled())
       UiPrompt().Tell(
           "MLM Analysis not succesfully performed for that file. See comment field in table for "
@@ -1543,6 +1671,31 @@ void TFormWaveAnalysis3D::DrawChart(bool BDM) {
     }
     return s;
   };
+  // The incident and reflected spectra as the plot mode their points were placed for draws them:
+  // areas (stairs in mode 0, piecewise linear in 1) without outline, 2 pixel lines in mode 2,
+  // crosses in mode 3.
+  const std::int32_t mode = BDM ? OldBDMSpectraPlotMode : OldMLMSpectraPlotMode;
+  auto spectrum = [&](const TSeriesPoints& p, const std::string& title, const QColor& color) {
+    const TSeriesKind kind = mode <= 1   ? TSeriesKind::Area
+                             : mode == 2 ? TSeriesKind::Line
+                                         : TSeriesKind::Points;
+    TChartSeries* s = chart->AddSeries(kind, title);
+    s->SetData(p.X, p.Y);
+    s->SetColor(color);
+    if (QCPGraph* g = s->Graph()) {
+      if (mode <= 1) {
+        g->setPen(Qt::NoPen);
+        g->setLineStyle(mode == 0 ? QCPGraph::lsStepLeft : QCPGraph::lsLine);
+      } else if (mode == 2) {
+        g->setLineStyle(QCPGraph::lsLine);
+        g->setPen(QPen(color, 2));
+      } else {
+        g->setLineStyle(QCPGraph::lsNone);
+        g->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssCross, QPen(color), Qt::NoBrush, 4));
+      }
+    }
+    return s;
+  };
   const bool have = !d.Failed && !d.Series.empty();
   const double fmax = d.Fmax > 0 ? d.Fmax : 1.0;
   if (t == 0) {
@@ -1553,7 +1706,8 @@ void TFormWaveAnalysis3D::DrawChart(bool BDM) {
       rose->setVisible(true);
       chart->BottomAxis()->setVisible(false);
       chart->LeftAxis()->setVisible(false);
-      const double r = 1.2 * (d.Rings > 0 ? d.RingStep * d.Rings : fmax);
+      // Square to the plot rectangle of the moment; the resize handler follows the layout.
+      const double r = 1.2 * fmax;
       const double w = std::max(1, chart->axisRect()->width());
       const double h = std::max(1, chart->axisRect()->height());
       chart->BottomAxis()->setRange(-r * std::max(1.0, w / h), r * std::max(1.0, w / h));
@@ -1583,8 +1737,8 @@ void TFormWaveAnalysis3D::DrawChart(bool BDM) {
     chart->LeftAxis()->setVisible(true);
     chart->SetChartTitle("2D Variance Spectrum");
     if (have) {
-      line(d.Series[0], "Incident", Rgb(0, 128, 0));
-      line(d.Series[1], "Reflected", Rgb(0, 0, 255));
+      spectrum(d.Series[0], "Incident", Rgb(0, 128, 0));
+      spectrum(d.Series[1], "Reflected", Rgb(0, 0, 255));
       line(d.Series[2], "Refl. coef.", Rgb(255, 255, 0), true);
     }
     chart->RightAxis()->setVisible(true);
@@ -1626,21 +1780,67 @@ void TFormWaveAnalysis3D::DrawChart(bool BDM) {
     chart->SetChartTitle("Overall Spreading Function");
     if (have)
       line(d.Series[static_cast<std::size_t>(BDM ? bdm_series::Spreading : mlm_series::Spreading)],
-           "Normalised Spreading Function", Rgb(255, 0, 0));
+           "Normalised Spreading Function", Rgb(255, 0, 0))
+          ->SetShowInLegend(false);
     const TSeriesPoints& target = BDM ? TargetSpreadingBDM : TargetSpreadingMLM;
-    if (target.Count() > 0) line(target, "Target Spreading Fct.", Qt::black);
+    if (target.Count() > 0)
+      line(target, "Target Spreading Fct.", Qt::black)->SetShowInLegend(false);
     TMarelogChart::SetAxisTitle(chart->BottomAxis(), "Direction [Deg.]");
     TMarelogChart::SetAxisTitle(chart->LeftAxis(), "Normalised Spreading Function");
     chart->BottomAxis()->setRange(0, 360);
     chart->LeftAxis()->setRange(0, 1);
   }
   chart->Refresh();
+  if (t == 0 && v == 1) ChartResize(BDM);
+}
+
+void TFormWaveAnalysis3D::ChartResize(bool BDM) {
+  TMarelogChart* chart = BDM ? ChartBDM : ChartMLM;
+  const TDirectionalChartData& d = BDM ? ChartDataBDM : ChartDataMLM;
+  const int t = (BDM ? ComboBoxBDMGraphType : ComboBoxMLMGraphType)->currentIndex();
+  const int v = (BDM ? ComboBoxBDMLevel : ComboBoxMLMLevel)->currentIndex();
+  const int k = (BDM ? ComboBoxBDMSelectDataFile : ComboBoxMLMSelectDataFile)->currentIndex();
+  if (k < 0 || t != 0 || v != 1 || d.Failed || !(d.Fmax > 0.0)) return;
+  // A hidden chart has no plot rectangle yet; it is squared when it is shown.
+  if (!chart->isVisible()) return;
+  chart->replot();  // lays the plot out for the chart's present size
+  const double w = chart->axisRect()->width(), h = chart->axisRect()->height();
+  if (!(w > 0.0) || !(h > 0.0)) return;
+  const double r = 1.2 * d.Fmax;
+  if (w > h) {
+    chart->BottomAxis()->setRange(-r * w / h, r * w / h);
+    chart->LeftAxis()->setRange(-r, r);
+  } else {
+    chart->LeftAxis()->setRange(-r * h / w, r * h / w);
+    chart->BottomAxis()->setRange(-r, r);
+  }
+  chart->replot();
+}
+
+void TFormWaveAnalysis3D::ChartBDMResize() { ChartResize(true); }
+void TFormWaveAnalysis3D::ChartMLMResize() { ChartResize(false); }
+
+void TFormWaveAnalysis3D::PageControlBDMChange() {
+  // Either result group's page change: the chart that came into view is squared again.
+  ChartBDMResize();
+  ChartMLMResize();
+}
+
+bool TFormWaveAnalysis3D::eventFilter(QObject* watched, QEvent* event) {
+  const bool bdm = watched == ChartBDM, mlm = watched == ChartMLM;
+  if ((bdm || mlm) && (event->type() == QEvent::Resize || event->type() == QEvent::Show)) {
+    // After the chart has taken its new size.
+    QMetaObject::invokeMethod(
+        this, [this, bdm] { ChartResize(bdm); }, Qt::QueuedConnection);
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 void TFormWaveAnalysis3D::ExportChartSeries(bool BDM, int Position, const std::string& FileName) {
   const TDirectionalChartData& d = BDM ? ChartDataBDM : ChartDataMLM;
   const TDirectionalMethod m = BDM ? TDirectionalMethod::BDM : TDirectionalMethod::MLM;
-  const TSeriesPoints p = DirectionalExportPoints(d, m, Position, MainSpectraPlotMode() == 0);
+  // The points as drawn, placed by the plot mode they were built with.
+  const TSeriesPoints p = DirectionalExportPoints(d, m, Position);
   try {
     if (Position == (BDM ? bdm_series::Surface : mlm_series::Surface))
       WriteSeries3DPointsToFile(p.X, p.Y, p.Z, FileName);
@@ -1663,9 +1863,8 @@ bool TFormWaveAnalysis3D::ExportWAFFile(bool BDM, const std::string& FileName,
   TargetSpectrum(BDM, target, description);
   const auto& in = WaveAnalysis3DResultsInputArray[static_cast<std::size_t>(k)];
   try {
-    return WriteWAFCorrectionFile(FileName, d.Series[0].X, d.Series[0].Y,
-                                  MainSpectraPlotMode() == 0, target.X, target.Y, in.LengthScale,
-                                  PreviousFile);
+    return WriteWAFCorrectionFile(FileName, d.Series[0].X, d.Series[0].Y, d.Stairs, target.X,
+                                  target.Y, in.LengthScale, PreviousFile);
   } catch (const EMarelogError& e) {
     ShowErrorMessage(e.what());
     return false;

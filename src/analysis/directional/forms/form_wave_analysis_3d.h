@@ -32,8 +32,8 @@
 #include "analysis/directional/reports/bdm_report_options_dialog.h"
 #include "analysis/reflection/reflection_open_in.h"
 #include "types/project_stream.h"
-#include "ui/report/report_preview.h"
 #include "ui/main_window_values.h"
+#include "ui/report/report_preview.h"
 
 class TFormAddFile;
 class TSortListView;
@@ -69,8 +69,11 @@ class TFormWaveAnalysis3D : public QWidget {
   std::string HideIncidentMLM = kHideIncident, HideReflectedMLM = kHideReflected;
   // The chart data of the file each chart shows.
   TDirectionalChartData ChartDataBDM, ChartDataMLM;
-  // The spreading-distribution overlay of each chart (kept across file changes).
+  // The spreading-distribution overlay of each chart (kept across file changes; gone when the
+  // chart's series are rebuilt for another spectra plot mode).
   TSeriesPoints TargetSpreadingBDM, TargetSpreadingMLM;
+  // The spectra plot mode each chart's series were built for (-1: not built yet).
+  std::int32_t OldBDMSpectraPlotMode = -1, OldMLMSpectraPlotMode = -1;
 
   // ---- controls ----
   QGroupBox* GroupBoxInput;
@@ -142,6 +145,14 @@ class TFormWaveAnalysis3D : public QWidget {
   void ComboBoxMLMSelectDataFileChange();
   void ComboBoxGraphTypeChange(bool BDM);
   void ComboBoxLevelChange(bool BDM);
+  // Takes the main window's spectra plot mode for the chart's series when it differs from the
+  // mode they were built for; the spreading distribution drawn on the old series goes with them.
+  void SetupBDMChartSeries();
+  void SetupMLMChartSeries();
+  // The rose plot spans +-1.2 Fmax on the shorter side of the plot, so the rings stay round.
+  void ChartBDMResize();
+  void ChartMLMResize();
+  void PageControlBDMChange();
   // Writes the points of a chart series of the shown file ("Export Data for Selected File").
   void ExportChartSeries(bool BDM, int Position, const std::string& FileName);
   // The WAF correction file of the shown file against the chart's target series.
@@ -222,6 +233,7 @@ class TFormWaveAnalysis3D : public QWidget {
  protected:
   void keyPressEvent(QKeyEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void BuildInputPanel();
@@ -239,6 +251,11 @@ class TFormWaveAnalysis3D : public QWidget {
   void UpdateStatusBar();
   void ArrangeEachCalcProgressBars();
   void DrawChart(bool BDM);
+  void SetupChartSeries(bool BDM);
+  void ChartResize(bool BDM);
+  // The save dialog of a command: opens in Folder, adds DefaultExt to a name typed without one.
+  std::string ChooseSaveFileIn(const std::string& Folder, const QString& Caption,
+                               const QString& Filter, const std::string& DefaultExt);
   bool RunExitHandler(QLineEdit* Edit);
   bool MoveFocusToStart();
   struct TRunState;

@@ -1,6 +1,8 @@
 #include "analysis/directional/forms/form_wave_analysis_3d_dialogs.h"
 
 #include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QVBoxLayout>
@@ -8,6 +10,7 @@
 #include "types/errors.h"
 #include "types/number_text.h"
 #include "ui/edit_rules.h"
+#include "ui/forms/edit_controls.h"
 #include "ui/forms/ui_prompt.h"
 
 namespace {
@@ -15,7 +18,7 @@ namespace {
 QLineEdit* Edit(QWidget* parent, const char* name, const char* hint = "") {
   auto* e = new QLineEdit(parent);
   e->setObjectName(name);
-  e->setToolTip(hint);
+  SetControlHint(e, hint);
   return e;
 }
 
@@ -46,97 +49,210 @@ TFormMoreOptions3DWaveAnalysis::TFormMoreOptions3DWaveAnalysis(
   auto page = [this](const char* caption) {
     auto* w = new QWidget;
     PageControl->addTab(w, caption);
-    return new QFormLayout(w);
+    auto* v = new QVBoxLayout(w);
+    return v;
   };
-  QFormLayout* general = page("General");
+  auto group = [](const char* title, QVBoxLayout* into) {
+    auto* g = new QGroupBox(title);
+    g->setObjectName(title);
+    into->addWidget(g);
+    return new QGridLayout(g);
+  };
+  auto unit = [](const char* text) { return new QLabel(text); };
+
+  // General
+  QVBoxLayout* general = page("General");
+  auto* tasksBox = new QGroupBox("Tasks");
+  tasksBox->setObjectName("CheckListBoxMoreOptionsTasks");
+  SetControlHint(tasksBox,
+                 "Choose the operations to be done.\rMinimum one of the 3D analysis "
+                 "should be chosen");
+  auto* tasksLayout = new QVBoxLayout(tasksBox);
   const char* tasks[3] = {"Bandpass Filtering", "BDM Analysis (spreading fct. assumption: Smooth)",
                           "MLM Analysis (spreading fct. assumption: Mitsuyasu type)"};
   for (int k = 0; k < 3; ++k) {
     Tasks[k] = new QCheckBox(tasks[k]);
-    general->addRow(Tasks[k]);
+    SetControlHint(Tasks[k], tasksBox->toolTip().toStdString());
+    tasksLayout->addWidget(Tasks[k]);
   }
+  general->addWidget(tasksBox);
+  auto* generalGrid = new QGridLayout;
   CheckBoxDownSample = new QCheckBox("Downsample if sample frequncy is above:");
   EditDownSampleFrequency = Edit(this, "EditDownSampleFrequency");
-  general->addRow(CheckBoxDownSample, EditDownSampleFrequency);
+  generalGrid->addWidget(CheckBoxDownSample, 0, 0);
+  generalGrid->addWidget(EditDownSampleFrequency, 0, 1);
+  generalGrid->addWidget(unit("Hz"), 0, 2);
   EditDensity = Edit(this, "EditDensity");
-  general->addRow("Density of water [kg/m\xC2\xB3]", EditDensity);
-  QFormLayout* band = page("Bandpass Filtering");
+  generalGrid->addWidget(new QLabel("Density of water [kg/m\xC2\xB3]"), 1, 0);
+  generalGrid->addWidget(EditDensity, 1, 1);
+  general->addLayout(generalGrid);
+  general->addStretch(1);
+
+  // Bandpass filtering: the high pass and the low pass group alike.
+  QVBoxLayout* band = page("Bandpass Filtering");
   CheckBoxBandpassAllowPointsToBeSkipped =
       new QCheckBox("Allow few data points to be skipped in the end of the data file (faster)");
-  band->addRow(CheckBoxBandpassAllowPointsToBeSkipped);
-  CheckBoxHighPassfp = new QCheckBox("Spectra dependent [Hz]");
-  EditCutOffLowBoundLimitFactor = Edit(this, "EditCutOffLowBoundLimitFactor");
-  band->addRow(CheckBoxHighPassfp, EditCutOffLowBoundLimitFactor);
-  CheckBoxHighPassGenerel = new QCheckBox("Spectra independent [Hz]");
-  EditCutOffLowBoundLimit = Edit(this, "EditCutOffLowBoundLimit");
-  band->addRow(CheckBoxHighPassGenerel, EditCutOffLowBoundLimit);
+  SetControlHint(CheckBoxBandpassAllowPointsToBeSkipped,
+                 "Enable this to allow up to 0.5% of the datapoints to be removed for faster "
+                 "filtering (recomended)");
+  band->addWidget(CheckBoxBandpassAllowPointsToBeSkipped);
   const QStringList scales{"In Model Scale", "In Prototype Scale"};
   const QStringList minmax{"Minimum", "Maximum"};
-  ComboBoxHighPass = Combo(this, "ComboBoxHighPass", scales);
-  band->addRow("High pass scale", ComboBoxHighPass);
-  ComboBoxHighpassMinMax = Combo(this, "ComboBoxHighpassMinMax", minmax);
-  band->addRow("Use minimum/maximum of below given:", ComboBoxHighpassMinMax);
-  CheckBoxLowPassfp = new QCheckBox("Spectra dependent [Hz]");
-  EditCutOffTopBoundLimitFactor = Edit(this, "EditCutOffTopBoundLimitFactor");
-  band->addRow(CheckBoxLowPassfp, EditCutOffTopBoundLimitFactor);
-  CheckBoxLowPassGenerel = new QCheckBox("Spectra independent [Hz]");
-  EditCutOffTopBoundLimit = Edit(this, "EditCutOffTopBoundLimit");
-  band->addRow(CheckBoxLowPassGenerel, EditCutOffTopBoundLimit);
-  ComboBoxLowPass = Combo(this, "ComboBoxLowPass", scales);
-  band->addRow("Low pass scale", ComboBoxLowPass);
-  ComboBoxLowpassMinMax = Combo(this, "ComboBoxLowpassMinMax", minmax);
-  band->addRow("Use minimum/maximum of below given:", ComboBoxLowpassMinMax);
-  QFormLayout* cross = page("Cross-Spectral Analysis");
+  auto passGroup = [&](const char* title, QCheckBox*& dependent, QLineEdit*& factor,
+                       QCheckBox*& independent, QLineEdit*& frequency, QComboBox*& scale,
+                       QComboBox*& minMax, const char* factorName, const char* frequencyName,
+                       const char* scaleName, const char* minMaxName) {
+    QGridLayout* g = group(title, band);
+    minMax = Combo(this, minMaxName, minmax);
+    g->addWidget(new QLabel("Use minimum/maximum of below given:"), 0, 0);
+    g->addWidget(minMax, 0, 1, 1, 2);
+    dependent = new QCheckBox("Spectra dependent [Hz]");
+    SetControlHint(dependent, "Check to enable spectra dependent high pass filtering");
+    factor = Edit(this, factorName, "High pass cut-off limit factor (Spectra dependent)");
+    g->addWidget(dependent, 1, 0);
+    g->addWidget(factor, 1, 1);
+    g->addWidget(unit("fp"), 1, 2);
+    independent = new QCheckBox("Spectra independent [Hz]");
+    SetControlHint(independent, "Check to enable spectra independent high pass filtering");
+    frequency =
+        Edit(this, frequencyName, "High pass cut-off frequency in Hz (spectra independent)");
+    scale = Combo(this, scaleName, scales);
+    SetControlHint(scale,
+                   "Select wheater the cut-off frequency is in model scale or in prototype scale");
+    g->addWidget(independent, 2, 0);
+    g->addWidget(frequency, 2, 1);
+    g->addWidget(scale, 2, 2);
+  };
+  passGroup("High pass frequency", CheckBoxHighPassfp, EditCutOffLowBoundLimitFactor,
+            CheckBoxHighPassGenerel, EditCutOffLowBoundLimit, ComboBoxHighPass,
+            ComboBoxHighpassMinMax, "EditCutOffLowBoundLimitFactor", "EditCutOffLowBoundLimit",
+            "ComboBoxHighPass", "ComboBoxHighpassMinMax");
+  passGroup("Low pass frequency", CheckBoxLowPassfp, EditCutOffTopBoundLimitFactor,
+            CheckBoxLowPassGenerel, EditCutOffTopBoundLimit, ComboBoxLowPass, ComboBoxLowpassMinMax,
+            "EditCutOffTopBoundLimitFactor", "EditCutOffTopBoundLimit", "ComboBoxLowPass",
+            "ComboBoxLowpassMinMax");
+  band->addStretch(1);
+
+  // Cross-spectral analysis
+  QVBoxLayout* crossPage = page("Cross-Spectral Analysis");
+  auto* cross = new QGridLayout;
   QStringList blocks{"Automatic"};
   for (std::int32_t n : DirectionalFFTBlockLengths()) blocks << QString::number(n);
   ComboBoxDataNoInFFTBlock = Combo(this, "ComboBoxDataNoInFFTBlock", blocks);
-  cross->addRow("Data no. in FFT block", ComboBoxDataNoInFFTBlock);
-  EditTaperWidth = Edit(this, "EditTaperWidth");
-  cross->addRow("Taper width (% of subserie)", EditTaperWidth);
-  EditOverlap = Edit(this, "EditOverlap");
-  cross->addRow("Overlap (% of subserie)", EditOverlap);
-  QFormLayout* bdm = page("BDM Analysis");
-  EditDirNo = Edit(this, "EditDirNo");
-  bdm->addRow("Number of discrete directions in the spreading functions", EditDirNo);
+  SetControlHint(ComboBoxDataNoInFFTBlock,
+                 "Number of data points in one FFT block. This should be chosen as a compromise "
+                 "between resolution and reliability.");
+  cross->addWidget(new QLabel("Data no. in FFT block"), 0, 0);
+  cross->addWidget(ComboBoxDataNoInFFTBlock, 0, 1);
+  EditTaperWidth = Edit(this, "EditTaperWidth",
+                        "Taper width in percent of the subserie. The cosine squared data window "
+                        "is used.");
+  cross->addWidget(new QLabel("Taper width"), 1, 0);
+  cross->addWidget(EditTaperWidth, 1, 1);
+  cross->addWidget(unit("% of subserie"), 1, 2);
+  EditOverlap = Edit(this, "EditOverlap", "Overlap of subseries in each end");
+  cross->addWidget(new QLabel("Overlap"), 2, 0);
+  cross->addWidget(EditOverlap, 2, 1);
+  cross->addWidget(unit("% of subserie"), 2, 2);
+  crossPage->addLayout(cross);
+  crossPage->addStretch(1);
+
+  // BDM analysis
+  QVBoxLayout* bdmPage = page("BDM Analysis");
+  auto* bdm = new QGridLayout;
+  EditDirNo = Edit(this, "EditDirNo",
+                   "Number of directions in the spreading functions. Typical values will be in "
+                   "the range from 36 to 72, corresponding to 10 and 5 degrees interval");
+  auto* dirNoLabel = new QLabel("Number of discrete directions in the spreading functions");
+  SetControlHint(dirNoLabel, "Typical values will be in the range 36 to 72.");
+  bdm->addWidget(dirNoLabel, 0, 0);
+  bdm->addWidget(EditDirNo, 0, 1);
   Edituinit = Edit(this, "Edituinit");
+  SetControlHint(
+      Edituinit,
+      std::string("Specifies the initial value of the hyperparameter (u) to be used in the BDM "
+                  "analysis.") +
+          "\r" +
+          "The parameter is a measure of the influence of the smoothness criteria, a low value "
+          "indicating little influence. During processing the value will be decreased until the "
+          "best fit, having the lowest ABIC value, has been obtained." +
+          "Thus the initial value of u should exceed the u value giving the best fit, but it "
+          "should not be too high, since this will increase processing time unnecessarily. " +
+          "For numerical data an initial value of 2.0 to 4.0 seems appropiate, wheras larger "
+          "values should be used for laboratory or field measurements, due to noise on "
+          "measurements.");
   LabelBDM_u = new QLabel("Initial value of hyperparameter (smoothness)");
-  bdm->addRow(LabelBDM_u, Edituinit);
-  QFormLayout* mlm = page("MLM Analysis");
+  bdm->addWidget(LabelBDM_u, 1, 0);
+  bdm->addWidget(Edituinit, 1, 1);
+  bdmPage->addLayout(bdm);
+  bdmPage->addStretch(1);
+
+  // MLM analysis
+  QVBoxLayout* mlmPage = page("MLM Analysis");
+  auto* mlmTop = new QGridLayout;
   ComboBoxMLM_NumberOfParameters =
       Combo(this, "ComboBoxMLM_NumberOfParameters",
             {"Incident waves only", "Incident and reflected waves (fixed reflection line)"});
-  mlm->addRow("Calculate reflection:", ComboBoxMLM_NumberOfParameters);
+  SetControlHint(ComboBoxMLM_NumberOfParameters,
+                 "If reflection enabled then note gauge array has to be positioned close to "
+                 "reflective structure and gauge array coordinates specified in accordance with "
+                 "the wall");
+  mlmTop->addWidget(new QLabel("Calculate reflection:"), 0, 0);
+  mlmTop->addWidget(ComboBoxMLM_NumberOfParameters, 0, 1);
+  mlmPage->addLayout(mlmTop);
+  QGridLayout* range = group("Range", mlmPage);
   CheckBoxMLM_AutomaticRanges = new QCheckBox("Set ranges automatically");
-  mlm->addRow(CheckBoxMLM_AutomaticRanges);
-  EditMLM_Range_Dir_Start = Edit(this, "EditMLM_Range_Dir_Start");
-  EditMLM_Range_Dir_End = Edit(this, "EditMLM_Range_Dir_End");
-  EditMLM_Range_S_Start = Edit(this, "EditMLM_Range_S_Start");
-  EditMLM_Range_S_End = Edit(this, "EditMLM_Range_S_End");
-  EditMLM_Range_ReflCoef_Start = Edit(this, "EditMLM_Range_ReflCoef_Start");
-  EditMLM_Range_ReflCoef_End = Edit(this, "EditMLM_Range_ReflCoef_End");
-  auto pair = [](QLineEdit* a, QLineEdit* b) {
-    auto* w = new QWidget;
-    auto* h = new QHBoxLayout(w);
-    h->setContentsMargins(0, 0, 0, 0);
-    h->addWidget(a);
-    h->addWidget(new QLabel("to"));
-    h->addWidget(b);
-    return w;
-  };
-  mlm->addRow("Direction", pair(EditMLM_Range_Dir_Start, EditMLM_Range_Dir_End));
-  mlm->addRow("Spreading (s-parameter)", pair(EditMLM_Range_S_Start, EditMLM_Range_S_End));
-  mlm->addRow("Reflection Coefficient",
-              pair(EditMLM_Range_ReflCoef_Start, EditMLM_Range_ReflCoef_End));
-  EditMLM_PerturbationValue = Edit(this, "EditMLM_PerturbationValue");
-  mlm->addRow("Perturbation Value", EditMLM_PerturbationValue);
-  QFormLayout* post = page("Post Processing");
+  range->addWidget(CheckBoxMLM_AutomaticRanges, 0, 0, 1, 4);
+  EditMLM_Range_Dir_Start = Edit(this, "EditMLM_Range_Dir_Start", "Direction range in degrees");
+  EditMLM_Range_Dir_End = Edit(this, "EditMLM_Range_Dir_End", "Direction range in degrees");
+  EditMLM_Range_S_Start = Edit(this, "EditMLM_Range_S_Start", "Range of spreading (s-parameter)");
+  EditMLM_Range_S_End = Edit(this, "EditMLM_Range_S_End", "Range of spreading (s-parameter)");
+  EditMLM_Range_ReflCoef_Start =
+      Edit(this, "EditMLM_Range_ReflCoef_Start", "Range of reflection coefficient");
+  EditMLM_Range_ReflCoef_End =
+      Edit(this, "EditMLM_Range_ReflCoef_End", "Range of reflection coefficient");
+  const std::pair<const char*, std::pair<QLineEdit*, QLineEdit*>> ranges[] = {
+      {"Direction", {EditMLM_Range_Dir_Start, EditMLM_Range_Dir_End}},
+      {"Spreading (s-parameter)", {EditMLM_Range_S_Start, EditMLM_Range_S_End}},
+      {"Reflection Coefficient", {EditMLM_Range_ReflCoef_Start, EditMLM_Range_ReflCoef_End}}};
+  int row = 1;
+  for (const auto& [caption, edits] : ranges) {
+    range->addWidget(new QLabel(caption), row, 0);
+    range->addWidget(edits.first, row, 1);
+    range->addWidget(new QLabel("to"), row, 2);
+    range->addWidget(edits.second, row, 3);
+    ++row;
+  }
+  QGridLayout* model = group("Model Parameters", mlmPage);
+  EditMLM_PerturbationValue =
+      Edit(this, "EditMLM_PerturbationValue",
+           "The perturbation value should take a value around 1.001, but this may depend on the "
+           "actual data. The purpose of the value is to avoid singularity of the covariance "
+           "matrix.");
+  model->addWidget(new QLabel("Perturbation Value"), 0, 0);
+  model->addWidget(EditMLM_PerturbationValue, 0, 1);
+  mlmPage->addStretch(1);
+
+  // Post processing
+  QVBoxLayout* postPage = page("Post Processing");
+  auto* post = new QGridLayout;
   ComboBoxWeight = Combo(this, "ComboBoxWeight", {"Si + Sr", "Si * Sr"});
-  post->addRow("Weight", ComboBoxWeight);
+  SetControlHint(ComboBoxWeight,
+                 "Chose from weighting by the total spectral density or weighting by the product "
+                 "of incident and reflected energy.");
+  post->addWidget(new QLabel("Weight"), 0, 0);
+  post->addWidget(ComboBoxWeight, 0, 1);
+  postPage->addLayout(post);
+  postPage->addStretch(1);
 
   ButtonSave = new QPushButton("Save", this);
+  ButtonSave->setToolTip("Click to save settings.");
   ButtonCancel = new QPushButton("Cancel", this);
+  ButtonCancel->setToolTip("Click to cancel changes made");
   ButtonApply = new QPushButton("Apply", this);
+  ButtonApply->setToolTip("Click to apply settings without saving it ");
   ButtonDefault = new QPushButton("Defaults", this);
+  ButtonDefault->setToolTip("Click to load default settings");
   auto* buttons = new QHBoxLayout;
   for (QPushButton* b : {ButtonSave, ButtonCancel, ButtonApply, ButtonDefault}) {
     b->setAutoDefault(false);
@@ -153,12 +269,41 @@ TFormMoreOptions3DWaveAnalysis::TFormMoreOptions3DWaveAnalysis(
           &TFormMoreOptions3DWaveAnalysis::ButtonDefaultClick);
   connect(ButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
   connect(CheckBoxDownSample, &QCheckBox::toggled, EditDownSampleFrequency, &QWidget::setEnabled);
-  connect(CheckBoxMLM_AutomaticRanges, &QCheckBox::toggled, this, [this](bool on) {
-    for (QLineEdit* e :
-         {EditMLM_Range_Dir_Start, EditMLM_Range_Dir_End, EditMLM_Range_S_Start,
-          EditMLM_Range_S_End, EditMLM_Range_ReflCoef_Start, EditMLM_Range_ReflCoef_End})
-      e->setEnabled(!on);
-  });
+  connect(CheckBoxMLM_AutomaticRanges, &QCheckBox::toggled, this,
+          [this](bool on) { SetRangeEditsEnabled(!on); });
+
+  // The checks on leaving an edit (a comma is taken as the decimal point).
+  auto onExit = [this](QLineEdit* e, std::function<void(QLineEdit*)> check) {
+    connect(e, &QLineEdit::editingFinished, this, [e, check] { check(e); });
+  };
+  const auto floatAboveZero = [](QLineEdit* e) {  // EditFloatAboveZero
+    ValidateFloatEdit(e, false, true, false, false, false, 0, 0);
+  };
+  for (QLineEdit* e :
+       {EditDownSampleFrequency, EditDensity, EditCutOffLowBoundLimitFactor,
+        EditCutOffLowBoundLimit, EditCutOffTopBoundLimitFactor, EditCutOffTopBoundLimit, Edituinit,
+        EditMLM_Range_S_Start, EditMLM_Range_S_End})
+    onExit(e, floatAboveZero);
+  onExit(EditTaperWidth,  // EditTaperWidthExit: 0 % up to below 50 %
+         [](QLineEdit* e) { ValidateFloatEdit(e, false, true, true, true, false, 0, 50); });
+  onExit(EditOverlap,  // EditOverlapExit: 0 % up to below 100 %
+         [](QLineEdit* e) { ValidateFloatEdit(e, false, true, true, true, false, 0, 100); });
+  onExit(EditDirNo,  // EditDirNoExit
+         [](QLineEdit* e) { ValidateIntegerEdit(e, false, true, false, false, false, 0, 0); });
+  onExit(EditMLM_PerturbationValue,  // EditMLM_PerturbationValueExit: 1.0 or more
+         [](QLineEdit* e) { ValidateFloatEdit(e, false, true, false, true, false, 1.0, 0); });
+  for (QLineEdit* e : {EditMLM_Range_Dir_Start, EditMLM_Range_Dir_End})
+    onExit(e, [](QLineEdit* x) { ValidateFloatEdit(x, false, false, false, false, false, 0, 0); });
+  for (QLineEdit* e : {EditMLM_Range_ReflCoef_Start, EditMLM_Range_ReflCoef_End})
+    onExit(e, [](QLineEdit* x) { ValidateFloatEdit(x, false, true, true, true, true, 0, 1); });
+  PageControl->setCurrentIndex(0);
+}
+
+void TFormMoreOptions3DWaveAnalysis::SetRangeEditsEnabled(bool Enabled) {
+  for (QLineEdit* e :
+       {EditMLM_Range_Dir_Start, EditMLM_Range_Dir_End, EditMLM_Range_S_Start, EditMLM_Range_S_End,
+        EditMLM_Range_ReflCoef_Start, EditMLM_Range_ReflCoef_End})
+    e->setEnabled(Enabled);
 }
 
 void TFormMoreOptions3DWaveAnalysis::SetMoreOptionsValues() {
@@ -229,6 +374,7 @@ void TFormMoreOptions3DWaveAnalysis::SetControls(const TDirectionalOptionsContro
   ComboBoxMLM_NumberOfParameters->setCurrentIndex(c.MLMNumberOfParameters);
   S(EditMLM_PerturbationValue, c.PerturbationValue);
   CheckBoxMLM_AutomaticRanges->setChecked(c.AutomaticRanges);
+  SetRangeEditsEnabled(!c.AutomaticRanges);
   S(EditMLM_Range_Dir_Start, c.DirStart);
   S(EditMLM_Range_Dir_End, c.DirEnd);
   S(EditMLM_Range_S_Start, c.SStart);

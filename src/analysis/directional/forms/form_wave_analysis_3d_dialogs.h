@@ -52,6 +52,7 @@ class TFormMoreOptions3DWaveAnalysis : public QDialog {
 
  private:
   bool Refused(const TDirectionalOptionsCheck& c);
+  void SetRangeEditsEnabled(bool Enabled);
   TDirectionalOptions& options_;
   std::function<void()> invalidate_;
   std::function<std::unique_ptr<TReflectionOptionsStore>()> openStore_;

@@ -111,7 +111,7 @@ bool TWaveAnalysis3DExportAllOwner::WriteExport(std::int32_t Kind, std::int32_t 
   const TDirectionalChartData d = BuildDirectionalChartData(m, *in, *out, stairs);
   if (d.Failed) return false;
   const int pos = positions_[static_cast<std::size_t>(Kind)];
-  const TSeriesPoints p = DirectionalExportPoints(d, m, pos, stairs);
+  const TSeriesPoints p = DirectionalExportPoints(d, m, pos);
   if (pos == (bdm ? bdm_series::Surface : mlm_series::Surface)) {
     if (p.Count() == 0 || p.Z.size() != p.Count()) return false;
     WriteSeries3DPointsToFile(p.X, p.Y, p.Z, FileName);

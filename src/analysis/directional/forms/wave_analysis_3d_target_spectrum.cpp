@@ -22,6 +22,7 @@ TChartSeries* FindSeries(TMarelogChart* chart, const std::string& title) {
 TChartSeries* TargetSeriesOf(TMarelogChart* chart) {
   if (TChartSeries* s = FindSeries(chart, kTargetTitle)) return s;
   TChartSeries* s = chart->AddSeries(TSeriesKind::Line, kTargetTitle);
+  s->SetShowInLegend(false);
   s->SetColor(Qt::black);
   if (QCPGraph* g = s->Graph()) g->setPen(QPen(Qt::black, 2));
   return s;

@@ -1,0 +1,454 @@
+// The result charts and tables of the 3D Wave Analysis window on results made up here: how the
+// spectra are drawn and exported in each spectra plot mode, the rose plot's extent, the
+// overlays, the first view after a run, the table sort, the missing-file question, the recent
+// files and the Esc key.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QTest>
+#include <QTreeWidgetItem>
+#include <QVBoxLayout>
+#include <cmath>
+#include <sstream>
+
+#include "analysis/directional/forms/directional_rose_plot.h"
+#include "analysis/directional/forms/form_wave_analysis_3d.h"
+#include "analysis/directional/forms/form_wave_analysis_3d_dialogs.h"
+#include "datafiles/forms/data_file_host.h"
+#include "datafiles/forms/form_specify_new_directory.h"
+#include "testing/test_support.h"
+#include "ui/charts/chart.h"
+#include "ui/forms/recording_prompt_test_support.h"
+#include "ui/forms/sort_list_view.h"
+#include "ui/main_window_values.h"
+
+namespace {
+
+using marelog::testing::ReadFileBytes;
+using marelog::testing::TempDir;
+
+constexpr double kSampleFreq = 10.0;
+constexpr std::int32_t kN = 1024;
+constexpr double kDf = kSampleFreq / kN;
+
+// A BDM result of N = 1024 at 10 Hz and 72 directions: unit incident density between 0.3 and
+// 1.5 Hz, all of it at 87.5 degrees.
+struct TMadeUpResult {
+  T3DWaveAnalysisResultsInputRecord In;
+  T3DWaveAnalysisResultsOutputRecord Out;
+  explicit TMadeUpResult(double Hm0 = 0.1) {
+    In.SampleFreq = kSampleFreq;
+    In.LengthScale = 1.0;
+    In.BDMDirNo = 72;
+    Out.SuccesfullBDM = true;
+    Out.BDM_Hm0_I = Hm0;
+    Out.DataNoInFFTBlock = kN;
+    Out.CutOffLowBound = 0.2;
+    Out.CutOffTopBound = 2.0;
+    const std::size_t half = kN / 2;
+    Out.Series3DSpectraBDMArray.assign(half, TDynamicVectorSingle(72, 0.0f));
+    Out.SeriesIncidentSpectraBDMArray.assign(half, 0.0f);
+    Out.SeriesReflectedSpectraBDMArray.assign(half, 0.0f);
+    Out.SeriesRefCoefBDMArray.assign(half, 0.1f);
+    for (std::size_t i = 0; i < half; ++i) {
+      const double f = static_cast<double>(i) * kDf;
+      const float s = f > 0.3 && f < 1.5 ? 1.0f : 0.0f;
+      Out.SeriesIncidentSpectraBDMArray[i] = s;
+      Out.SeriesReflectedSpectraBDMArray[i] = 0.1f * s;
+      Out.Series3DSpectraBDMArray[i][17] = 0.05f * s;
+    }
+    Out.SeriesNormalisedSpreadingFunctionBDMArray.assign(72, 0.25f);
+  }
+};
+
+// The x values of a two-column series file.
+std::vector<double> FirstColumn(const std::string& text) {
+  std::vector<double> x;
+  std::istringstream in(text);
+  double a = 0, b = 0;
+  while (in >> a >> b) x.push_back(a);
+  return x;
+}
+
+TChartSeries* SeriesTitled(TMarelogChart* chart, const std::string& title) {
+  for (int i = 0; i < chart->SeriesCount(); ++i)
+    if (chart->Series(i)->Title() == title) return chart->Series(i);
+  return nullptr;
+}
+
+class WaveAnalysis3DResults : public ::testing::Test {
+ protected:
+  TRecordingPrompt Prompt;
+  std::int32_t PlotMode = 0;
+  std::unique_ptr<TFormWaveAnalysis3D> W;
+  TempDir Dir;
+
+  void SetUp() override {
+    MainWindowValues().SpectraPlotMode = [this] { return PlotMode; };
+    const QString settings = QString::fromStdString((Dir / "Marelog3.conf").string());
+    DataFileHost().OpenSettings = [settings] {
+      return std::make_unique<QSettings>(settings, QSettings::IniFormat);
+    };
+    W = std::make_unique<TFormWaveAnalysis3D>();
+    W->Options.DoBDMAnalysisDefault = true;
+    W->Options.DoMLMAnalysisDefault = false;
+  }
+  void TearDown() override {
+    W.reset();
+    MainWindowValues().SpectraPlotMode = {};
+    DataFileHost() = TDataFileHost();
+  }
+  // The results of the files as a run shows them.
+  void ShowResults(const std::vector<TMadeUpResult>& Results) {
+    TDirectionalInputs& in = W->Inputs;
+    const std::size_t n = Results.size();
+    in.NoDataFiles = static_cast<std::int32_t>(n);
+    in.FileNames.clear();
+    for (std::size_t i = 0; i < n; ++i)
+      in.FileNames.push_back("/lab/f" + std::to_string(i) + ".dat");
+    in.EditDataFiles = n == 1 ? in.FileNames[0] : std::to_string(n) + " files selected";
+    in.FilesTestParameters.resize(n);
+    W->WaveAnalysis3DResultsInputArray.clear();
+    W->WaveAnalysis3DResultsOutputArray.clear();
+    for (const TMadeUpResult& r : Results) {
+      W->WaveAnalysis3DResultsInputArray.push_back(r.In);
+      W->WaveAnalysis3DResultsOutputArray.push_back(r.Out);
+    }
+    W->ClearListViewsAndAddDefaultColumns();
+    W->GroupBoxOutputBDM->show();
+    for (std::size_t i = 0; i < n; ++i) {
+      W->PrepareUserInterfaceForNewFile(static_cast<std::int32_t>(i));
+      W->UpdateUserInterfaceFromOutputRecordArray(static_cast<std::int32_t>(i),
+                                                  W->WaveAnalysis3DResultsOutputArray[i], true);
+    }
+  }
+  void ShowGraph(int Type, int Level = 0) {
+    W->ComboBoxBDMGraphType->setCurrentIndex(Type);
+    W->ComboBoxGraphTypeChange(true);
+    if (Type == 0 || Type == 2) {
+      W->ComboBoxBDMLevel->setCurrentIndex(Level);
+      W->ComboBoxLevelChange(true);
+    }
+  }
+};
+
+// The spectra exports and the WAF file place each value at its bin frequency by the plot mode
+// the drawn series were built with, also after the main window's plot mode has changed.
+TEST_F(WaveAnalysis3DResults, ExportsFollowTheModeOfTheDrawnSeries) {
+  for (std::int32_t drawn = 0; drawn < 4; ++drawn) {
+    for (std::int32_t now = 0; now < 4; ++now) {
+      PlotMode = drawn;
+      ShowResults({TMadeUpResult()});
+      ShowGraph(1);
+      PlotMode = now;  // changed in the Options dialog, the chart not redrawn
+      const std::string file = (Dir / "inc.txt").string();
+      W->ExportChartSeries(true, bdm_series::Incident, file);
+      const std::vector<double> x = FirstColumn(ReadFileBytes(file));
+      ASSERT_EQ(x.size(), kN / 2 - 1u) << drawn << " " << now;
+      EXPECT_NEAR(x[0], kDf, 1e-12) << drawn << " " << now;
+      EXPECT_NEAR(x.back(), (kN / 2 - 1) * kDf, 1e-9) << drawn << " " << now;
+    }
+  }
+  // WAF against a JONSWAP target near the measured density: every line lies on a bin frequency
+  // (length scale 1), not half a bin off.
+  PlotMode = 0;
+  ShowResults({TMadeUpResult()});
+  ShowGraph(1);
+  PlotMode = 2;
+  TSpecParameters flat;
+  flat.Spectrum = 3;
+  flat.WaveHeight = 2.0;
+  flat.WavePeriod = 1.0;
+  flat.Gamma = 3.3;
+  W->Inputs.FilesTestParameters[0].TestSpecPar = flat;
+  const std::string waf = (Dir / "waf.txt").string();
+  ASSERT_TRUE(W->ExportWAFFile(true, waf, ""));
+  const std::vector<double> f = FirstColumn(ReadFileBytes(waf));
+  ASSERT_FALSE(f.empty());
+  for (double v : f) EXPECT_NEAR(v / kDf, std::round(v / kDf), 1e-6) << v;
+}
+
+// Incident and reflected spectra: areas (stairs in mode 0, piecewise linear in 1) without
+// outline, 2 pixel lines in mode 2, crosses in mode 3; the target is not in the legend.
+TEST_F(WaveAnalysis3DResults, SpectraAreDrawnByThePlotMode) {
+  struct TCase {
+    std::int32_t Mode;
+    TSeriesKind Kind;
+    QCPGraph::LineStyle Style;
+    double FirstX;
+  };
+  const TCase cases[] = {{0, TSeriesKind::Area, QCPGraph::lsStepLeft, 0.5 * kDf},
+                         {1, TSeriesKind::Area, QCPGraph::lsLine, kDf},
+                         {2, TSeriesKind::Line, QCPGraph::lsLine, kDf},
+                         {3, TSeriesKind::Points, QCPGraph::lsNone, kDf}};
+  W->Inputs.FilesTestParameters.resize(1);
+  for (const TCase& c : cases) {
+    PlotMode = c.Mode;
+    ShowResults({TMadeUpResult()});
+    W->Inputs.FilesTestParameters[0].TestSpecPar.Spectrum = 3;
+    W->Inputs.FilesTestParameters[0].TestSpecPar.WaveHeight = 0.1;
+    W->Inputs.FilesTestParameters[0].TestSpecPar.WavePeriod = 1.0;
+    W->Inputs.FilesTestParameters[0].TestSpecPar.Gamma = 3.3;
+    ShowGraph(1);
+    for (const char* title : {"Incident", "Reflected"}) {
+      TChartSeries* s = SeriesTitled(W->ChartBDM, title);
+      ASSERT_NE(s, nullptr) << title;
+      EXPECT_EQ(s->Kind(), c.Kind) << c.Mode;
+      QCPGraph* g = s->Graph();
+      ASSERT_NE(g, nullptr);
+      EXPECT_EQ(g->lineStyle(), c.Style) << c.Mode;
+      EXPECT_NEAR(s->XValues()[0], c.FirstX, 1e-12) << c.Mode;
+      if (c.Mode <= 1) EXPECT_EQ(g->pen().style(), Qt::NoPen) << c.Mode;
+      if (c.Mode == 2) EXPECT_EQ(g->pen().width(), 2);
+      if (c.Mode == 3) EXPECT_EQ(g->scatterStyle().shape(), QCPScatterStyle::ssCross);
+      EXPECT_TRUE(s->ShowInLegend());
+    }
+    TChartSeries* target = SeriesTitled(W->ChartBDM, "Target");
+    ASSERT_NE(target, nullptr);
+    EXPECT_GT(target->Count(), 1u);
+    EXPECT_FALSE(target->ShowInLegend());
+  }
+}
+
+// The 2D graphs label densities without exponent form and reflection coefficients with two
+// decimals.
+TEST_F(WaveAnalysis3DResults, AxisLabelFormsOfTheSpectralDensityGraph) {
+  W->show();
+  W->resize(1200, 800);
+  ShowResults({TMadeUpResult()});
+  W->PageControlBDM->setCurrentIndex(1);
+  ShowGraph(1);
+  W->ChartBDM->LeftAxis()->setRange(0, 2e-6);
+  QApplication::processEvents();
+  W->ChartBDM->replot();
+  const QVector<QString> left = W->ChartBDM->LeftAxis()->tickVectorLabels();
+  const QVector<QString> right = W->ChartBDM->RightAxis()->tickVectorLabels();
+  ASSERT_FALSE(left.isEmpty());
+  for (const QString& l : left) EXPECT_FALSE(l.contains('e')) << l.toStdString();
+  EXPECT_TRUE(left.contains("0.000001")) << left.join(' ').toStdString();
+  ASSERT_FALSE(right.isEmpty());
+  for (const QString& r : right)
+    EXPECT_TRUE(QRegularExpression("^\\d\\.\\d\\d$").match(r).hasMatch()) << r.toStdString();
+  EXPECT_TRUE(right.contains("1.00")) << right.join(' ').toStdString();
+}
+
+// The rose spans +-1.2 Fmax on the shorter side of the plot, with one frequency unit taking the
+// same pixels on both axes, after a resize and after a tab switch.
+TEST_F(WaveAnalysis3DResults, RoseSpansTheFrequencyLimitAndStaysRound) {
+  W->show();
+  W->resize(1200, 800);
+  ShowResults({TMadeUpResult()});
+  W->PageControlBDM->setCurrentIndex(1);
+  QApplication::processEvents();
+  ASSERT_EQ(W->ComboBoxBDMLevel->currentText(), "Rose");
+  const double fmax = W->ChartDataBDM.Fmax;
+  ASSERT_GT(fmax, 0.0);
+  auto expectRound = [&](const char* when) {
+    QApplication::processEvents();
+    QApplication::processEvents();
+    const QCPRange x = W->ChartBDM->BottomAxis()->range(), y = W->ChartBDM->LeftAxis()->range();
+    const double w = W->ChartBDM->axisRect()->width(), h = W->ChartBDM->axisRect()->height();
+    ASSERT_GT(w, 0) << when;
+    EXPECT_NEAR(std::min(x.upper, y.upper), 1.2 * fmax, 1e-9) << when;
+    EXPECT_NEAR(x.lower, -x.upper, 1e-12) << when;
+    EXPECT_NEAR(x.size() / w, y.size() / h, 1e-9 * x.size() / w) << when;
+  };
+  expectRound("first view");
+  W->resize(700, 1000);
+  expectRound("after a resize");
+  W->PageControlBDM->setCurrentIndex(0);
+  W->resize(1300, 700);
+  QApplication::processEvents();
+  W->PageControlBDM->setCurrentIndex(1);
+  expectRound("after a tab switch");
+  // Fmax 0.35 Hz: the shorter side spans +-0.42 Hz although the outer ring is at 0.3 Hz.
+  W->ChartDataBDM.Fmax = 0.35;
+  W->ChartBDMResize();
+  const QCPRange x = W->ChartBDM->BottomAxis()->range(), y = W->ChartBDM->LeftAxis()->range();
+  EXPECT_NEAR(std::min(x.upper, y.upper), 0.42, 1e-12);
+}
+
+// The spreading distribution stays on file changes, goes with results made invalid and with a
+// series set rebuilt for another plot mode.
+TEST_F(WaveAnalysis3DResults, SpreadingOverlayIsClearedWithItsSeriesSet) {
+  ShowResults({TMadeUpResult(), TMadeUpResult()});
+  ShowGraph(3);
+  auto add = [&] {
+    W->ExecDialog = [](QDialog* d) {
+      auto* s = dynamic_cast<TFormAddStandardSpreadingDistribution*>(d);
+      ASSERT_NE(s, nullptr);
+      s->ComboBoxDistributionType->setCurrentIndex(0);
+      s->EditMainDir->setText("30");
+      s->EditSpreadingPar->setText("20");
+      s->ButtonAddStandardSpreadingDistributionClick();
+    };
+    W->AddStandardDistributionClick(true);
+    ASSERT_EQ(W->TargetSpreadingBDM.Count(), 183u);
+  };
+  add();
+  EXPECT_NE(SeriesTitled(W->ChartBDM, "Target Spreading Fct."), nullptr);
+  W->ComboBoxBDMSelectDataFile->setCurrentIndex(1);
+  W->ComboBoxBDMSelectDataFileChange();
+  EXPECT_EQ(W->TargetSpreadingBDM.Count(), 183u);  // another file, the same series set
+  W->UpdateMenuStartStopCalc(false);
+  EXPECT_EQ(W->TargetSpreadingBDM.Count(), 0u);
+  TChartSeries* s = SeriesTitled(W->ChartBDM, "Target Spreading Fct.");
+  EXPECT_TRUE(s == nullptr || s->Count() == 0u);
+  add();
+  PlotMode = 2;
+  W->ComboBoxBDMSelectDataFileChange();
+  EXPECT_EQ(W->TargetSpreadingBDM.Count(), 0u);
+  EXPECT_EQ(SeriesTitled(W->ChartBDM, "Target Spreading Fct."), nullptr);
+}
+
+// After a run the BDM chart shows the rose of the first file, whatever view it showed before.
+TEST_F(WaveAnalysis3DResults, ARunEndsOnTheRose) {
+  ShowResults({TMadeUpResult()});
+  for (int type : {1, 2, 3}) {
+    ShowGraph(type);
+    ShowResults({TMadeUpResult()});
+    EXPECT_EQ(W->ComboBoxBDMGraphType->currentIndex(), 0) << type;
+    EXPECT_EQ(W->ComboBoxBDMLevel->currentText(), "Rose") << type;
+    EXPECT_GT(W->RoseBDM->CellCount(), 0u) << type;
+    EXPECT_TRUE(W->RoseBDM->visible()) << type;
+  }
+}
+
+// A rebuilt table keeps its sort; the middle columns are centred.
+TEST_F(WaveAnalysis3DResults, RebuiltTablesKeepTheirSort) {
+  ShowResults({TMadeUpResult(0.1), TMadeUpResult(0.3), TMadeUpResult(0.2)});
+  TSortListView* t = W->ListViewBDM;
+  const int hm0 = 3;  // "Hm0"
+  ASSERT_EQ(t->headerItem()->text(hm0), "Hm0");
+  t->ColumnClick(hm0);
+  t->ColumnClick(hm0);  // descending
+  auto firstColumnOfIncident = [&] {
+    std::vector<std::string> names;
+    for (int r = 0; r < t->topLevelItemCount(); ++r)
+      if (t->topLevelItem(r)->text(1) == "Incident")
+        names.push_back(t->topLevelItem(r)->text(0).toStdString());
+    return names;
+  };
+  const std::vector<std::string> byHm0 = {"/lab/f1.dat", "/lab/f2.dat", "/lab/f0.dat"};
+  EXPECT_EQ(firstColumnOfIncident(), byHm0);
+  W->FillListViewFromTemp(true);
+  EXPECT_EQ(firstColumnOfIncident(), byHm0);
+  EXPECT_EQ(t->SortColumn, hm0);
+  EXPECT_EQ(t->SortColumnAscDesc, -1);
+  const int last = t->columnCount() - 1;
+  QTreeWidgetItem* row = t->topLevelItem(0);
+  EXPECT_EQ(row->textAlignment(1) & Qt::AlignHCenter, Qt::AlignHCenter);
+  EXPECT_EQ(row->textAlignment(last - 1) & Qt::AlignHCenter, Qt::AlignHCenter);
+  EXPECT_NE(row->textAlignment(0) & Qt::AlignHCenter, Qt::AlignHCenter);
+  EXPECT_NE(row->textAlignment(last) & Qt::AlignHCenter, Qt::AlignHCenter);
+  // Reset order: file order again, incident before reflected.
+  t->SortColumn = -1;
+  W->FillListViewFromTemp(true);
+  EXPECT_EQ(firstColumnOfIncident(),
+            (std::vector<std::string>{"/lab/f0.dat", "/lab/f1.dat", "/lab/f2.dat"}));
+  EXPECT_EQ(t->topLevelItem(1)->text(1), "Reflected");
+}
+
+// A prompt that answers Yes to every question.
+struct TYesPrompt : TUserPrompt {
+  std::vector<std::string> Messages;
+  TYesPrompt() { SetUiPrompt(this); }
+  ~TYesPrompt() override { SetUiPrompt(nullptr); }
+  TPromptAnswer Ask(const std::string& message, TPromptKind, TPromptButtons buttons) override {
+    Messages.push_back(message);
+    return buttons == TPromptButtons::YesNo ? TPromptAnswer::Yes : TPromptAnswer::OK;
+  }
+};
+
+// Start with a file that was moved: Yes asks for its new folder, and the start goes on with the
+// new name; a cancelled folder dialog abandons the start.
+TEST_F(WaveAnalysis3DResults, AMissingFileIsLookedForInANewFolder) {
+  TYesPrompt prompt;
+  std::filesystem::create_directories(Dir / "moved");
+  marelog::testing::WriteFileBytes(Dir / "moved" / "a.dat", "1 2 3\n");
+  const std::string gone = (Dir / "gone" / "a.dat").string();
+  const std::string moved = (Dir / "moved" / "a.dat").string();
+  for (bool accept : {false, true}) {
+    W->Inputs.NoDataFiles = 1;
+    W->Inputs.FileNames = {gone};
+    W->Inputs.FilesTestParameters.assign(1, {});
+    W->Inputs.FilesTestParameters[0].FileName = gone;
+    W->EditDataFiles->setText(QString::fromStdString(gone));
+    prompt.Messages.clear();
+    bool asked = false;
+    W->ExecDialog = [&](QDialog* d) {
+      auto* dialog = dynamic_cast<TFormSpecifyNewDirectory*>(d);
+      ASSERT_NE(dialog, nullptr);
+      asked = true;
+      EXPECT_EQ(dialog->OldStrList, (TDynamicVectorString{gone}));
+      EXPECT_EQ(dialog->FileNo, 0);
+      EXPECT_EQ(dialog->EditDir->text().toStdString(), (Dir / "gone").string() + "/");
+      if (!accept) {
+        dialog->reject();
+        return;
+      }
+      dialog->EditDir->setText(QString::fromStdString((Dir / "moved").string()));
+      dialog->Button1->click();
+    };
+    W->ButtonStartCalcClick();
+    ASSERT_TRUE(asked);
+    ASSERT_FALSE(prompt.Messages.empty());
+    EXPECT_EQ(prompt.Messages[0],
+              "The file: " + gone + " no longer exists\r\rSpecify new directory for file?");
+    EXPECT_FALSE(W->Running());
+    if (!accept) {
+      EXPECT_EQ(W->Inputs.FileNames, (TDynamicVectorString{gone}));
+      EXPECT_EQ(prompt.Messages.size(), 1u);
+      continue;
+    }
+    EXPECT_EQ(W->Inputs.FileNames, (TDynamicVectorString{moved}));
+    EXPECT_EQ(W->Inputs.FilesTestParameters[0].FileName, moved);
+    EXPECT_EQ(W->EditDataFiles->text().toStdString(), moved);
+    // The check went on past the file: the next refusal is of an empty input.
+    ASSERT_EQ(prompt.Messages.size(), 2u);
+    EXPECT_EQ(prompt.Messages[1], "One or more of the inputs are not valid");
+  }
+}
+
+// Picking a recent file is an edit of the file name: the shown results become invalid.
+TEST_F(WaveAnalysis3DResults, PickingARecentFileInvalidatesTheResults) {
+  ShowResults({TMadeUpResult()});
+  W->UpdateMenuStartStopCalc(true);
+  W->GroupBoxOutputBDM->show();
+  ASSERT_TRUE(W->MainMenuPreviewReport->isEnabled());
+  const std::string recent = (Dir / "recent.dat").string();
+  DataFileHost().RecentDataFiles = [recent] { return std::vector<std::string>{recent}; };
+  W->PopupMenuRecentFilesPopup();
+  ASSERT_EQ(W->PopupMenuRecentFiles->actions().size(), 1);
+  W->PopupMenuRecentFiles->actions()[0]->trigger();
+  EXPECT_EQ(W->EditDataFiles->text().toStdString(), recent);
+  EXPECT_TRUE(W->GroupBoxOutputBDM->isHidden());
+  EXPECT_FALSE(W->MainMenuPreviewReport->isEnabled());
+}
+
+// Esc closes the window's frame in the MDI area, not the main window.
+TEST(WaveAnalysis3DWindow, EscClosesTheFrameNotTheMainWindow) {
+  TRecordingPrompt prompt;
+  QMainWindow main;
+  auto* area = new QMdiArea;
+  main.setCentralWidget(area);
+  auto* component = new QWidget;  // the component window around the form
+  auto* form = new TFormWaveAnalysis3D(component);
+  (new QVBoxLayout(component))->addWidget(form);
+  QPointer<QMdiSubWindow> sub = area->addSubWindow(component);
+  main.show();
+  sub->show();
+  QApplication::processEvents();
+  ASSERT_TRUE(sub->isVisible());
+  QTest::keyClick(form, Qt::Key_Escape);
+  QApplication::processEvents();
+  EXPECT_TRUE(main.isVisible());
+  EXPECT_TRUE(!sub || sub->isHidden());
+}
+
+}  // namespace
