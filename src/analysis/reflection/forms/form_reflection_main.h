@@ -23,7 +23,6 @@
 #include <string>
 #include <vector>
 
-#include "analysis/reflection/forms/reflection_save_dialog.h"
 #include "analysis/reflection/reflection_charts_series.h"
 #include "analysis/reflection/reflection_inputs.h"
 #include "analysis/reflection/reflection_options.h"
@@ -31,6 +30,7 @@
 #include "analysis/reflection/reflection_results_tables.h"
 #include "analysis/reflection/reflection_run.h"
 #include "analysis/reflection/reflection_worker.h"
+#include "datafiles/forms/save_file_dialog.h"
 #include "types/reflection_records.h"
 #include "ui/main_window_values.h"
 

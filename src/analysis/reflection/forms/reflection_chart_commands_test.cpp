@@ -13,7 +13,7 @@
 #include <sstream>
 
 #include "analysis/reflection/forms/form_reflection_main.h"
-#include "analysis/reflection/forms/reflection_save_dialog.h"
+#include "datafiles/forms/save_file_dialog.h"
 #include "testing/test_support.h"
 #include "ui/charts/chart.h"
 #include "ui/edit_rules.h"

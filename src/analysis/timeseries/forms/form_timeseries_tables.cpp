@@ -96,30 +96,13 @@ void AddLegendUnderTable(QTabWidget* Pages, TSortListView* View, const char* Pag
 }  // namespace
 
 std::string ChooseSaveFileWithDialog(QWidget* Parent, const TSaveDialogRequest& Request) {
-  QFileDialog dialog(Parent, QString::fromStdString(Request.Caption),
-                     QString::fromStdString(Request.Folder));
-  dialog.setAcceptMode(QFileDialog::AcceptSave);
-  dialog.setFileMode(QFileDialog::AnyFile);
-  dialog.setNameFilter(QtFileDialogFilter(Request.Filter));
-  if (!Request.DefaultExt.empty())
-    dialog.setDefaultSuffix(QString::fromStdString(Request.DefaultExt));
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
-  std::string name = dialog.selectedFiles().front().toStdString();
-  if (!Request.DefaultExt.empty() && std::filesystem::path(name).extension().empty())
-    name += "." + Request.DefaultExt;
-  return name;
+  const TSaveFileChoice choice = ChooseSaveFileWithFilterIndex(Parent, Request);
+  return NameWithDefaultExtension(choice.FileName, ChosenSaveExtension(Request, choice));
 }
 
 std::string ChooseSaveFileForFilter(QWidget* Parent, const std::string& Caption,
                                     const std::string& Folder, const std::string& Filter) {
-  std::string ext;
-  const std::size_t star = Filter.find("*.");
-  if (star != std::string::npos) {
-    const std::size_t end = Filter.find_first_of("|; ", star);
-    ext = Filter.substr(star + 2, end == std::string::npos ? std::string::npos : end - star - 2);
-  }
-  if (ext == "*") ext.clear();
-  return ChooseSaveFileWithDialog(Parent, {Caption, Folder, Filter, ext});
+  return ChooseSaveFileWithDialog(Parent, {Caption, Folder, Filter, {}});
 }
 
 TTimeSeriesResultTablesView::TTimeSeriesResultTablesView(TFormTimeSeriesMain* Form)

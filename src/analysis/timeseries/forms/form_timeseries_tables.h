@@ -13,6 +13,7 @@
 
 #include "analysis/timeseries/timeseries_result_tables.h"
 #include "analysis/timeseries/timeseries_run_model.h"
+#include "datafiles/forms/save_file_dialog.h"
 #include "ui/main_window_values.h"
 
 class QAction;
@@ -23,14 +24,13 @@ class TFormTimeSeriesMain;
 class TSortListView;
 
 // What a save dialog of the window is asked for: caption, the folder it opens in (empty: the
-// system's choice), the filter ("Text|*.txt|All Files|*.*") and the default extension.
-struct TSaveDialogRequest {
-  std::string Caption, Folder, Filter, DefaultExt;
-};
+// system's choice), the filter ("Text|*.txt|All Files|*.*") and the default extension (empty:
+// that of the filter the user picks).
+using TSaveDialogRequest = TSaveFileRequest;
 // A modal save dialog that asks before overwriting; the chosen name, or "" when cancelled. A name
 // without an extension gets the default extension.
 std::string ChooseSaveFileWithDialog(QWidget* Parent, const TSaveDialogRequest& Request);
-// The same with the extension of the filter's first pattern as the default extension.
+// The same with the extension of the filter the user picks as the default extension.
 std::string ChooseSaveFileForFilter(QWidget* Parent, const std::string& Caption,
                                     const std::string& Folder, const std::string& Filter);
 

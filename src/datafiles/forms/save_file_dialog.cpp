@@ -1,4 +1,4 @@
-#include "analysis/reflection/forms/reflection_save_dialog.h"
+#include "datafiles/forms/save_file_dialog.h"
 
 #include <QFileDialog>
 #include <filesystem>

@@ -1,7 +1,7 @@
 #pragma once
-// The save dialogs of the Reflection Analysis window: a name chosen without an extension gets the
-// dialog's default extension, either a fixed one ("txt" for text files) or the extension of the
-// filter the user chose (pictures).
+// The save dialogs of the analysis windows: a name chosen without an extension gets the dialog's
+// default extension, either a fixed one ("txt" for text files) or the extension of the filter the
+// user chose (pictures).
 #include <cstddef>
 #include <string>
 
