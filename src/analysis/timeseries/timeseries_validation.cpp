@@ -91,6 +91,10 @@ TTimeSeriesCheck ValidateCalcInputs(TTimeSeriesRunModel& Model, TTimeSeriesEditT
         newNames.size() != in.Files.size())
       return Failed("", C::EditDataFiles);
     in.Files = newNames;
+    // The headers are not read again; they only follow their files' new names (the add-files
+    // dialog lists the files by them).
+    for (std::size_t k = 0; k < in.Files.size() && k < in.FilesTestParameters.size(); ++k)
+      in.FilesTestParameters[k].FileName = in.Files[k];
     if (in.NoDataFiles == 1) Texts.DataFiles = Model.Choices.EditDataFiles = in.Files[0];
   }
 

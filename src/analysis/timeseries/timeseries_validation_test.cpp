@@ -177,6 +177,7 @@ TEST_F(TimeSeriesValidation, AMovedFileIsLookedForInTheNewFolder) {
   const std::string moved = m.Inputs.Files[1];
   const std::string missing = moved + ".gone";
   m.Inputs.Files[1] = missing;
+  m.Inputs.FilesTestParameters[1].FileName = missing;
   auto t = ValidTexts(m);
   int asked = 0;
   const TSpecifyNewDirectory relocate = [&](const TDynamicVectorString& names, std::int32_t f,
@@ -190,6 +191,7 @@ TEST_F(TimeSeriesValidation, AMovedFileIsLookedForInTheNewFolder) {
   EXPECT_TRUE(ValidateCalcInputs(m, t, prompt, relocate).Passed);
   EXPECT_EQ(asked, 1);
   EXPECT_EQ(m.Inputs.Files[1], moved);
+  EXPECT_EQ(m.Inputs.FilesTestParameters[1].FileName, moved);
   ASSERT_EQ(prompt.Messages.size(), 1u);
   EXPECT_EQ(prompt.Messages[0],
             "The file: " + missing + " no longer exists\r\rSpecify new directory for file?");

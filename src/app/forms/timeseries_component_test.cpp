@@ -194,6 +194,33 @@ QStringList MenuBarCaptions(TFormMain& main) {
   return c;
 }
 
+TEST(TimeSeriesComponent, EscapeClosesTheSubWindowAfterTheSaveQuestion) {
+  TShell shell;
+  TFormMain main(TMainWindowOptions{false});
+  main.show();
+  main.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+  TTimeSeriesComponent* component = OpenFromSideBar(main);
+  ASSERT_NE(component, nullptr);
+  QLineEdit* edit = component->Form->Edit(C::EditSampleFreq);
+  edit->setFocus();
+  // Cancel keeps the window in its frame.
+  shell.prompt.Answers = {TPromptAnswer::Cancel};
+  QTest::keyClick(edit, Qt::Key_Escape);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(shell.prompt.Saw("Do you want to save changes to the project?"));
+  ASSERT_EQ(main.MdiArea->subWindowList().size(), 1);
+  EXPECT_EQ(main.ComponentWindows().size(), 1u);
+  // No closes the frame with the window; the main window stays.
+  shell.prompt.Answers = {TPromptAnswer::No};
+  QTest::keyClick(edit, Qt::Key_Escape);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(main.MdiArea->subWindowList().empty());
+  EXPECT_TRUE(main.ComponentWindows().empty());
+  EXPECT_TRUE(main.isVisible());
+}
+
 TEST(TimeSeriesComponent, ActiveWindowsMenusJoinTheMainMenuBar) {
   TShell shell;
   TFormMain main(TMainWindowOptions{false});

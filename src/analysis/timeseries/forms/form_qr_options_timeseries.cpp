@@ -4,9 +4,13 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <string>
+#include <utility>
 
+#include "ui/edit_rules.h"
 #include "ui/forms/ui_prompt.h"
 
 namespace {
@@ -19,23 +23,10 @@ QString CommonText(const TDynamicVectorString& v) {
   return QString::fromStdString(v[0]);
 }
 
-bool RangeValue(const QLineEdit* e, std::int32_t Files, std::int32_t& Value, std::string& Error) {
-  bool ok = false;
-  const QString t = e->text().trimmed();
-  Value = t.toInt(&ok);
-  if (!ok) {
-    Error = "Must be an integer";
-    return false;
-  }
-  if (Value < 1) {
-    Error = "Must be greater than or equal to 1";
-    return false;
-  }
-  if (Value > Files) {
-    Error = "Must be lower than or equal to " + std::to_string(Files);
-    return false;
-  }
-  return true;
+// The range check of a test range text: an integer file number from 1 to Files; an empty text
+// passes (the number is required at OK).
+TEditCheck RangeCheck(const QLineEdit* e, std::int32_t Files) {
+  return CheckIntegerEditText(e->text().toStdString(), false, true, true, true, true, 1, Files);
 }
 
 }  // namespace
@@ -101,7 +92,30 @@ TFormQROptionsTimeSeries::TFormQROptionsTimeSeries(QWidget* parent) : QDialog(pa
     connect(e, &QLineEdit::textChanged, this, [this] {
       if (FreeReport) FreeReport();
     });
+  connect(EditTestRangeStart, &QLineEdit::editingFinished, this,
+          [this] { EditTestRangeStartExit(); });
+  connect(EditTestRangeEnd, &QLineEdit::editingFinished, this, [this] { EditTestRangeEndExit(); });
   connect(ButtonOK, &QPushButton::clicked, this, [this] { ButtonOKClick(); });
+}
+
+std::int32_t TFormQROptionsTimeSeries::DataFiles() const {
+  return Inputs ? std::max<std::int32_t>(Inputs->NoDataFiles, 0) : 0;
+}
+
+bool TFormQROptionsTimeSeries::EditTestRangeExit(QLineEdit* Edit) {
+  const TEditCheck r = RangeCheck(Edit, DataFiles());
+  if (r.Accepted()) return true;
+  ShowWarningMessage(r.Message);
+  Edit->setFocus();
+  return false;
+}
+
+bool TFormQROptionsTimeSeries::EditTestRangeStartExit() {
+  return EditTestRangeExit(EditTestRangeStart);
+}
+
+bool TFormQROptionsTimeSeries::EditTestRangeEndExit() {
+  return EditTestRangeExit(EditTestRangeEnd);
 }
 
 void TFormQROptionsTimeSeries::FormShow() {
@@ -124,24 +138,31 @@ void TFormQROptionsTimeSeries::FormShow() {
 
 bool TFormQROptionsTimeSeries::ButtonOKClick() {
   if (!Inputs) return false;
-  // Both range values are checked before anything is stored.
-  std::int32_t start = 0, end = 0;
-  std::string error;
-  const std::int32_t files = std::max<std::int32_t>(1, Inputs->NoDataFiles);
-  if (!RangeValue(EditTestRangeStart, files, start, error)) {
-    ShowWarningMessage(error);
-    EditTestRangeStart->setFocus();
-    return false;
+  // OK takes the focus: the range edit being typed in is checked as when it is left, and a
+  // refused number keeps the focus there.
+  QWidget* focused = focusWidget();
+  if (focused == EditTestRangeStart || focused == EditTestRangeEnd) {
+    if (!EditTestRangeExit(static_cast<QLineEdit*>(focused))) return false;
+    const QSignalBlocker quiet(focused);  // checked already
+    ButtonOK->setFocus();
   }
-  if (!RangeValue(EditTestRangeEnd, files, end, error)) {
-    ShowWarningMessage(error);
-    EditTestRangeEnd->setFocus();
-    return false;
+  const std::int32_t files = DataFiles();
+  std::int32_t start = 0, end = 0;
+  for (auto [edit, value] : {std::pair{EditTestRangeStart, &start}, {EditTestRangeEnd, &end}}) {
+    if (!TryEntryToInt(edit->text().toStdString(), *value)) {
+      ShowWarningMessage(kMustBeInteger);
+      edit->setFocus();
+      return false;
+    }
   }
   if (end < start) {
     UiPrompt().Tell(kInvalidTestRange, TPromptKind::Error);
     return false;
   }
+  // Numbers that were never left in their edit get the same check: only files of the list can
+  // be reported, so with no data file nothing is stored.
+  for (QLineEdit* edit : {EditTestRangeStart, EditTestRangeEnd})
+    if (!EditTestRangeExit(edit)) return false;
   Inputs->ProjectReportRangeStart = start;
   Inputs->ProjectReportRangeEnd = end;
   const std::size_t n = static_cast<std::size_t>(files);

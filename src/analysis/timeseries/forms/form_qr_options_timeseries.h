@@ -41,6 +41,14 @@ class TFormQROptionsTimeSeries : public QDialog {
   std::function<void(std::int32_t Code, QLineEdit* Edit)> ShowDetails;
 
   void FormShow();
+  // The exit checks of the test range edits: a file number from 1 to the number of data files
+  // (an empty text passes); false after the message, with the focus back in the edit.
+  bool EditTestRangeStartExit();
+  bool EditTestRangeEndExit();
   // False when the dialog stays open (a refused range).
   bool ButtonOKClick();
+
+ private:
+  std::int32_t DataFiles() const;
+  bool EditTestRangeExit(QLineEdit* Edit);
 };

@@ -7,16 +7,18 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLocale>
+#include <QMdiSubWindow>
 #include <QScrollBar>
 #include <QSettings>
+#include <QSignalBlocker>
 #include <QSplitter>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <filesystem>
 
 #include "analysis/timeseries/forms/form_more_options_timeseries.h"
-#include "analysis/timeseries/forms/form_timeseries_freq_chart.h"
 #include "analysis/timeseries/forms/form_show_details_timeseries.h"
+#include "analysis/timeseries/forms/form_timeseries_freq_chart.h"
 #include "analysis/timeseries/forms/form_timeseries_reports.h"
 #include "analysis/timeseries/forms/form_timeseries_tables.h"
 #include "analysis/timeseries/forms/form_timeseries_time_chart.h"
@@ -26,6 +28,7 @@
 #include "analysis/timeseries/timeseries_result_rows.h"
 #include "datafiles/forms/data_file_host.h"
 #include "datafiles/forms/form_add_file.h"
+#include "datafiles/forms/form_specify_new_directory.h"
 #include "types/main_settings.h"
 #include "ui/forms/sort_list_view.h"
 #include "ui/forms/ui_prompt.h"
@@ -233,6 +236,9 @@ TFormTimeSeriesMain::~TFormTimeSeriesMain() {
   // A window destroyed with a run alive gives its workers up and joins them.
   RunTimer.stop();
   driver_.reset();
+  // The result tables draw their rows from the model: they are hidden while it still exists
+  // (a visible window would hide them only after the members are gone).
+  hide();
 }
 
 void TFormTimeSeriesMain::SetFileMasks(const std::string& UsedFileMask,
@@ -286,14 +292,13 @@ void TFormTimeSeriesMain::BuildInputPanel() {
       combo("ComboBoxWaveType", {"Irregular Waves ", "Regular Waves", "Bichromatic Waves"});
   InputRows->addRow("Wave Type", ComboBoxWaveType);
   rowFields_[C::None] = ComboBoxWaveType;
-  ComboBoxOffsetAdjustment = combo("ComboBoxOffsetAdjustment",
-                                   {"No adjustment", "Set mean to zero", "User specified offset"});
-  ComboBoxThresholdForce =
-      combo("ComboBoxThresholdForce", {"No Threshold Values", "Threshold Values in Model Scale",
-                                       "Threshold Values in Prototype Scale"});
-  ComboBoxThresholdMoments =
-      combo("ComboBoxThresholdMoments", {"No Threshold Values", "Threshold Values in Model Scale",
-                                         "Threshold Values in Prototype Scale"});
+  ComboBoxOffsetAdjustment =
+      combo("ComboBoxOffsetAdjustment",
+            {"Do not modify offset", "Set mean to zero", "User specified offset"});
+  const QStringList thresholdTypes = {"No Threshold Values", "Apply Threshold Values (Model Scale)",
+                                      "Apply Threshold Values (Prototype Scale)"};
+  ComboBoxThresholdForce = combo("ComboBoxThresholdForce", thresholdTypes);
+  ComboBoxThresholdMoments = combo("ComboBoxThresholdMoments", thresholdTypes);
   CheckBoxAutomaticWaterDepth =
       new QCheckBox("Calculate Water Depth Automatically From Pressure signal", p);
   CheckBoxAutomaticWaterDepth->setObjectName("CheckBoxAutomaticWaterDepth");
@@ -352,7 +357,7 @@ void TFormTimeSeriesMain::BuildInputPanel() {
     InputRows->addRow(l, field);
     rowFields_[r.Control] = field;
   }
-  ButtonDefinePosDir = button("ButtonDefinePosDir", "Define Transducer Positions and Direction");
+  ButtonDefinePosDir = button("ButtonDefinePosDir", "Transducer Setup");
   InputRows->addRow(ButtonDefinePosDir);
   auto* startStop = new QWidget(p);
   auto* hs = new QHBoxLayout(startStop);
@@ -764,7 +769,13 @@ void TFormTimeSeriesMain::ButtonBrowseFilesClick() {
   UpdateMenuStartStopCalc(false);
   auto* dialog = new TFormAddFile(this);
   dialog->setAttribute(Qt::WA_DeleteOnClose, false);
-  dialog->SetFiles(Model.Inputs.FilesTestParameters);
+  // The listed files only: after the list was emptied the headers of the removed files are kept
+  // for their inputs, but they are no longer part of the list.
+  const auto& headers = Model.Inputs.FilesTestParameters;
+  const std::size_t listed =
+      std::min(headers.size(), static_cast<std::size_t>(std::max(Model.Inputs.NoDataFiles, 0)));
+  dialog->SetFiles(TDynamicVectorDataFileTestParameters(
+      headers.begin(), headers.begin() + static_cast<std::ptrdiff_t>(listed)));
   connect(dialog->ButtonOK, &QPushButton::clicked, this,
           [this, dialog] { ButtonAddFilesOKClick(dialog); });
   ExecDialog(dialog);
@@ -777,7 +788,15 @@ void TFormTimeSeriesMain::ButtonAddFilesOKClick(TFormAddFile* Dialog) {
   ::ButtonAddFilesOKClick(Model, Dialog->FileList, Today(), Texts, UiPrompt());
   WriteTexts();
   Dialog->accept();
-  ComboBoxDataTypeToAnalyseChange();
+  Edit(C::EditGauge1CoulumnNo)->setToolTip(QString::fromStdString(Gauge1ChannelHint(Model)));
+  // Two or more files show the Details buttons of the data type, which sets up the panel for it
+  // again (the offset adjustment included); fewer files only hide them.
+  if (Model.Inputs.NoDataFiles >= 2) {
+    ComboBoxDataTypeToAnalyseChange();
+  } else {
+    EditChange();
+    ArrangeInputControls();
+  }
 }
 
 void TFormTimeSeriesMain::TakeQueuedDataFiles(const std::vector<std::string>& Files) {
@@ -875,12 +894,19 @@ void TFormTimeSeriesMain::keyPressEvent(QKeyEvent* event) {
     return;
   }
   if (event->key() == Qt::Key_Escape) {
-    QWidget* w = window() ? window() : this;
-    // The component frame closes through the normal close path (save question included).
-    if (parentWidget())
-      parentWidget()->close();
-    else
-      w->close();
+    // The window's frame closes through the normal close path (save question included): the
+    // MDI sub-window inside the main window, else the top-level window that holds this form
+    // directly. The main window around the MDI area is never closed from here.
+    QWidget* frame = nullptr;
+    for (QWidget* w = parentWidget(); w && !frame; w = w->parentWidget())
+      if (qobject_cast<QMdiSubWindow*>(w)) frame = w;
+    if (!frame) {
+      if (isWindow())
+        frame = this;
+      else if (parentWidget() && parentWidget()->isWindow())
+        frame = parentWidget();
+    }
+    if (frame) frame->close();
     event->accept();
     return;
   }
@@ -900,7 +926,8 @@ void TFormTimeSeriesMain::SetInputsEnabled(bool Enabled) {
            ButtonDefinePosDir})
     w->setEnabled(Enabled);
   MainMenuAdvancedOptions->setEnabled(Enabled);
-  for (auto& [c, b] : DetailsButtons) b->setEnabled(Enabled);
+  // The Details buttons keep the state their rows give them (a data type, a combo box or a check
+  // box may disable an input); during a run their dialog refuses to open.
   ButtonStartCalc->setEnabled(Enabled);
   ButtonStopCalc->setEnabled(!Enabled);
   MainMenuStartCalculation->setEnabled(Enabled);
@@ -912,15 +939,53 @@ void TFormTimeSeriesMain::FocusControl(TTimeSeriesControl Control) {
   if (it != Edits.end() && it->second->isEnabled()) it->second->setFocus();
 }
 
+bool TFormTimeSeriesMain::ExitEdit(QWidget* Focused) {
+  for (const auto& [control, edit] : Edits)
+    if (edit == Focused)
+      return control == C::EditDataFiles ? EditDataFilesExit() : EditExit(control);
+  return true;
+}
+
+bool TFormTimeSeriesMain::SpecifyNewDirectory(const TDynamicVectorString& OldNames,
+                                              std::int32_t FileNo, TDynamicVectorString& NewNames) {
+  if (FileNo < 0 || static_cast<std::size_t>(FileNo) >= OldNames.size()) return false;
+  TFormSpecifyNewDirectory dialog(this);
+  dialog.OldStrList = OldNames;
+  dialog.FileNo = FileNo;
+  dialog.EditDir->setText(
+      QString::fromStdString(FolderWithSeparator(OldNames[static_cast<std::size_t>(FileNo)])));
+  ExecDialog(&dialog);
+  if (dialog.result() != 2 || dialog.NewStrList.size() != OldNames.size()) return false;
+  NewNames = dialog.NewStrList;
+  return true;
+}
+
 void TFormTimeSeriesMain::ButtonStartCalcClick() {
-  if (Running()) return;
+  if (Running() || !ButtonStartCalc->isEnabled()) return;
+  // The button takes the focus, as a click on it does: the edit being typed in is left, and its
+  // exit handler runs first (F5 and the main window's command come here with the focus still in
+  // the edit). A refused text keeps the focus in its edit and nothing starts.
+  QWidget* focused = QApplication::focusWidget();
+  if (focused && focused != ButtonStartCalc && isAncestorOf(focused)) {
+    if (!ExitEdit(focused)) return;
+    // The handler has run; leaving the edit now must not run it a second time.
+    const QSignalBlocker quiet(focused);
+    ButtonStartCalc->setFocus();
+  } else {
+    ButtonStartCalc->setFocus();
+  }
   SyncChoices();
   ReadTexts();
   UpdateMenuStartStopCalc(false);
   TTimeSeriesRunEnvironment env;
   env.NumberOfProcessors = std::max(1, NumberOfProcessors);
   env.Prompt = &UiPrompt();
-  TTimeSeriesStart start = StartCalculation(Model, Texts, std::move(env), UiPrompt());
+  TTimeSeriesStart start =
+      StartCalculation(Model, Texts, std::move(env), UiPrompt(),
+                       [this](const TDynamicVectorString& OldNames, std::int32_t FileNo,
+                              TDynamicVectorString& NewNames) {
+                         return SpecifyNewDirectory(OldNames, FileNo, NewNames);
+                       });
   WriteTexts();
   if (!start.Check.Passed) {
     FocusControl(start.Check.Control);
@@ -933,6 +998,12 @@ void TFormTimeSeriesMain::ButtonStartCalcClick() {
   Model.Tables.Messages.clear();
   SetInputsEnabled(false);
   Model.Choices.Calculating = true;
+  // The output boxes of the analysis are shown now, so that their tables fill as files finish.
+  const TOutputBoxes boxes = OutputBoxesOf(Model);
+  GroupBoxOutputFreqDomainAnalysis->setTitle(QString::fromStdString(boxes.FreqCaption));
+  GroupBoxOutputTimeDomainAnalysis->setTitle(QString::fromStdString(boxes.TimeCaption));
+  ShowOutputBoxes(boxes.FreqShown, boxes.TimeShown);
+  if (boxes.ShowFreqDomainTablePage) PageControl1->setCurrentIndex(0);
   RefillTables();
   if (start.Ended) {
     EndRun();
@@ -1017,18 +1088,18 @@ void TFormTimeSeriesMain::EndRun() {
   LabelStatusBar1->show();
   const bool stopped = driver->Stopped();
   const bool failed = !driver->FailureMessage().empty();
-  LabelStatusBar1->setText(QString::fromStdString(driver->StatusText()));
-  if (stopped || failed) {
+  if (stopped) {
+    // The arrays hold the previous run's results again: the output boxes (with the rows this
+    // run added) are hidden, and those results may be reported. The status line tells the run
+    // time like after a complete run.
     UpdateMenuStartStopCalc(false);
-    if (stopped) LabelStatusBar1->setText("Calculation Terminated");
+    UpdateMenuStartStopCalc(true);
+  } else if (failed) {
+    UpdateMenuStartStopCalc(false);
   } else {
-    const TOutputBoxes boxes = OutputBoxesOf(Model);
-    GroupBoxOutputFreqDomainAnalysis->setTitle(QString::fromStdString(boxes.FreqCaption));
-    GroupBoxOutputTimeDomainAnalysis->setTitle(QString::fromStdString(boxes.TimeCaption));
-    ShowOutputBoxes(boxes.FreqShown, boxes.TimeShown);
-    if (boxes.ShowFreqDomainTablePage) PageControl1->setCurrentIndex(0);
     UpdateMenuStartStopCalc(true);
   }
+  LabelStatusBar1->setText(QString::fromStdString(driver->StatusText()));
   RefillTables();
   driver.reset();
   emit CalculationFinished();

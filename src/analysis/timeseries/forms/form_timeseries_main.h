@@ -127,6 +127,8 @@ class TFormTimeSeriesMain : public QWidget {
   void FreeReport();
   // Runs the exit handler of one edit; false when it refused the text.
   bool EditExit(TTimeSeriesControl Control);
+  // Runs the exit handler of the input edit Focused (true for any other widget).
+  bool ExitEdit(QWidget* Focused);
   bool EditDataFilesExit();
   void ButtonBrowseFilesClick();
   void ButtonAddFilesOKClick(TFormAddFile* Dialog);
@@ -164,6 +166,10 @@ class TFormTimeSeriesMain : public QWidget {
   // ---- the run ----
   void ButtonStartCalcClick();
   void ButtonStopCalcClick();
+  // The folder dialog for a data file that no longer exists (file FileNo of OldNames): true when
+  // confirmed, with every file's new name in order.
+  bool SpecifyNewDirectory(const TDynamicVectorString& OldNames, std::int32_t FileNo,
+                           TDynamicVectorString& NewNames);
   bool Running() const { return driver_ != nullptr; }
   int ScaleDimension(int X) const;
   // The open dialogs' filter from the main window's used and full mask lists.

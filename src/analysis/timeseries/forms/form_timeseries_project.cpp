@@ -326,14 +326,7 @@ bool TFormTimeSeriesMain::SaveProject(const std::string& FileName, std::int32_t 
   if (Running() || !ButtonStartCalc->isEnabled()) return false;
   // The input that has the focus is checked first; one that refuses its text keeps the focus and
   // nothing is saved.
-  if (QWidget* f = focusWidget()) {
-    for (const auto& [control, edit] : Edits) {
-      if (edit != f) continue;
-      const bool accepted =
-          control == TTimeSeriesControl::EditDataFiles ? EditDataFilesExit() : EditExit(control);
-      if (!accepted) return false;
-    }
-  }
+  if (QWidget* f = focusWidget(); f && !ExitEdit(f)) return false;
   ButtonStartCalc->setFocus();
   // The result records are lent to the project for the write, not copied.
   TTimeSeriesProject p = ToProject(false);

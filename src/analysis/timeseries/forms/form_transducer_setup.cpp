@@ -4,6 +4,7 @@
 
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
 #include <QVBoxLayout>
@@ -11,6 +12,7 @@
 #include <cmath>
 
 #include "types/number_text.h"
+#include "ui/edit_rules.h"
 #include "ui/forms/ui_prompt.h"
 
 namespace {
@@ -108,18 +110,50 @@ TFormPositiveDirectionsForceAndMoments::TFormPositiveDirectionsForceAndMoments(Q
   v->addLayout(buttons);
   for (QLineEdit* e : {EditPos1, EditPos2, EditPosResults})
     connect(e, &QLineEdit::editingFinished, this, [this, e] {
-      double x = 0.0;
-      if (!ToReal(e, x)) {
-        ShowWarningMessage("Not a valid floating point");
-        e->setFocus();
-        return;
-      }
-      DrawTransducerSketch();
+      if (EditPosExit(e)) DrawTransducerSketch();
     });
+  for (QWidget* w : std::initializer_list<QWidget*>{EditPos1, EditPos2, EditPosResults,
+                                                    ComboBoxPosDirMoments, Button1, Button2})
+    w->installEventFilter(this);
   connect(ComboBoxPosDirMoments, &QComboBox::currentIndexChanged, this,
           &TFormPositiveDirectionsForceAndMoments::DrawTransducerSketch);
   connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
   DrawTransducerSketch();
+}
+
+bool TFormPositiveDirectionsForceAndMoments::EditPosExit(QLineEdit* Edit) {
+  const TEditCheck r =
+      CheckFloatEditText(Edit->text().toStdString(), false, false, false, false, false, 0.0, 0.0);
+  const QString shown = QString::fromStdString(r.Text);
+  if (Edit->text() != shown) Edit->setText(shown);
+  if (r.Accepted()) return true;
+  ShowWarningMessage(r.Message);
+  Edit->setFocus();
+  return false;
+}
+
+bool TFormPositiveDirectionsForceAndMoments::PreviewKey(QKeyEvent* Event) {
+  switch (Event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      focusNextChild();
+      return true;
+    case Qt::Key_Escape:
+      reject();
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool TFormPositiveDirectionsForceAndMoments::eventFilter(QObject* Watched, QEvent* Event) {
+  if (Event->type() == QEvent::KeyPress && PreviewKey(static_cast<QKeyEvent*>(Event))) return true;
+  return QDialog::eventFilter(Watched, Event);
+}
+
+void TFormPositiveDirectionsForceAndMoments::keyPressEvent(QKeyEvent* Event) {
+  if (PreviewKey(Event)) return;
+  QDialog::keyPressEvent(Event);
 }
 
 void TFormPositiveDirectionsForceAndMoments::SetFrom(const TTimeSeriesChoices& c) {

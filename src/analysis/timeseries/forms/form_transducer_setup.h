@@ -37,4 +37,16 @@ class TFormPositiveDirectionsForceAndMoments : public QDialog {
   // OK: stores the set-up and closes; false (nothing stored) when the coordinates are refused.
   bool Button1Click(TTimeSeriesChoices& Choices);
   void DrawTransducerSketch();
+  // The exit check of a coordinate edit: a number ("," is taken as "."), written back as read;
+  // false after the message, with the focus back in the edit.
+  bool EditPosExit(QLineEdit* Edit);
+
+ protected:
+  // The dialog previews the keys of its controls: Enter moves to the next control (it does not
+  // press OK), Escape closes without storing.
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
+  void keyPressEvent(QKeyEvent* Event) override;
+
+ private:
+  bool PreviewKey(QKeyEvent* Event);
 };
