@@ -140,7 +140,7 @@ inline bool RunToEnd(TTimeSeriesDriver& Driver, int Ticks = 10) {
 }
 
 // A prompt that records what it was told and answers from a script (default: OK / Yes).
-class TScriptedPrompt final : public TUserPrompt {
+class TScriptedPrompt : public TUserPrompt {
  public:
   TPromptAnswer Ask(const std::string& message, TPromptKind kind, TPromptButtons buttons) override {
     Messages.push_back(message);

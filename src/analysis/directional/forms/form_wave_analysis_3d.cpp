@@ -39,6 +39,7 @@
 #include "ui/charts/chart.h"
 #include "ui/charts/chart_properties_dialog.h"
 #include "ui/edit_rules.h"
+#include "ui/forms/chart_print.h"
 #include "ui/forms/edit_controls.h"
 #include "ui/forms/sort_list_view.h"
 #include "ui/forms/ui_prompt.h"
@@ -1593,16 +1594,7 @@ void TFormWaveAnalysis3D::CopyChartToClipboardClick(bool BDM) {
 }
 
 void TFormWaveAnalysis3D::PrintChartClick(bool BDM) {
-  TMarelogChart* chart = BDM ? ChartBDM : ChartMLM;
-  QPrinter printer(QPrinter::HighResolution);
-  printer.setPageOrientation(QPageLayout::Landscape);
-  if (ChoosePrinter) {
-    if (!ChoosePrinter(printer)) return;
-  } else {
-    QPrintDialog dialog(&printer, this);
-    if (dialog.exec() != QDialog::Accepted) return;
-  }
-  if (!PrintChart(chart, printer)) ShowErrorMessage("The chart could not be printed");
+  PrintChartOnChosenPrinter(BDM ? ChartBDM : ChartMLM, this, ChoosePrinter);
 }
 
 void TFormWaveAnalysis3D::ChartPropertiesClick(bool BDM) {

@@ -30,6 +30,7 @@
 #include "ui/charts/chart.h"
 #include "ui/charts/chart_properties_dialog.h"
 #include "ui/edit_rules.h"
+#include "ui/forms/chart_print.h"
 #include "ui/forms/sort_list_view.h"
 #include "ui/forms/ui_prompt.h"
 #include "ui/main_window_values.h"
@@ -1014,16 +1015,7 @@ std::string TFormReflectionMain::SaveFileName(const std::string& Caption, const 
 }
 
 void TFormReflectionMain::PrintChartClick(bool Freq) {
-  QPrinter printer(QPrinter::HighResolution);
-  printer.setPageOrientation(QPageLayout::Landscape);
-  if (ChoosePrinter) {
-    if (!ChoosePrinter(printer)) return;
-  } else {
-    QPrintDialog dialog(&printer, this);
-    if (dialog.exec() != QDialog::Accepted) return;
-  }
-  if (!PrintChart(Freq ? ChartFreqDomain : ChartTimeDomain, printer))
-    UiPrompt().Tell("The chart could not be printed", TPromptKind::Error);
+  PrintChartOnChosenPrinter(Freq ? ChartFreqDomain : ChartTimeDomain, this, ChoosePrinter);
 }
 
 void TFormReflectionMain::CopyChartToClipboardClick(bool Freq) {

@@ -21,6 +21,7 @@
 #include "datafiles/forms/data_file_host.h"
 #include "numeric/target_spectrum.h"
 #include "ui/charts/chart_properties_dialog.h"
+#include "ui/forms/chart_print.h"
 #include "ui/forms/sort_list_view.h"
 #include "ui/forms/ui_prompt.h"
 
@@ -33,7 +34,6 @@ constexpr const char* kPreviousWAFCaption = "Previos WAF file. Select cancel for
 
 const QColor kSpectrumColor(0, 128, 0);
 const QColor kErrorColor(255, 0, 0);
-
 
 TXYSeries PointsOf(const TChartSeries* s) {
   TXYSeries p;
@@ -440,13 +440,11 @@ void TTimeSeriesFreqChart::PopUpFreqChartSaveAsClick() {
 }
 
 void TTimeSeriesFreqChart::PopUpFreqChartPrintClick() {
-  QPrinter printer(QPrinter::HighResolution);
-  printer.setPageOrientation(QPageLayout::Landscape);
-  QPrintDialog dialog(&printer, this);
-  form_->ExecDialog(&dialog);
-  if (dialog.result() != QDialog::Accepted) return;
-  if (!PrintChart(ChartFreqDomain, printer))
-    UiPrompt().Tell("The chart could not be printed", TPromptKind::Error);
+  PrintChartOnChosenPrinter(ChartFreqDomain, this, [this](QPrinter& printer) {
+    QPrintDialog dialog(&printer, this);
+    form_->ExecDialog(&dialog);
+    return dialog.result() == QDialog::Accepted;
+  });
 }
 
 bool TTimeSeriesFreqChart::ExportSeries(int Index) {
@@ -578,8 +576,8 @@ bool TTimeSeriesFreqChart::SwitchesPage(QObject* Watched, QEvent* Event) const {
         }
       }
       if (!(k->modifiers() & Qt::ControlModifier)) return false;
-      return k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab ||
-             k->key() == Qt::Key_PageUp || k->key() == Qt::Key_PageDown;
+      return k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab || k->key() == Qt::Key_PageUp ||
+             k->key() == Qt::Key_PageDown;
     }
     default:
       return false;

@@ -17,6 +17,7 @@
 #include "analysis/timeseries/forms/form_timeseries_reports.h"
 #include "analysis/timeseries/forms/form_timeseries_tables_test_support.h"
 #include "analysis/timeseries/forms/form_transducer_setup.h"
+#include "analysis/timeseries/timeseries_test_support.h"
 #include "datafiles/forms/form_add_file.h"
 #include "datafiles/forms/form_specify_new_directory.h"
 #include "ui/forms/sort_list_view.h"
@@ -28,23 +29,10 @@ using C = TTimeSeriesControl;
 using timeseries_window_test::TypeSeaInputs;
 using timeseries_window_test::WriteSea;
 
-// Records every message; questions take the scripted answers in turn, then the first button.
-struct TScriptedPrompt : TUserPrompt {
-  std::vector<std::string> Messages;
-  std::deque<TPromptAnswer> Answers;
-  TScriptedPrompt() { SetUiPrompt(this); }
-  ~TScriptedPrompt() override { SetUiPrompt(nullptr); }
-  TPromptAnswer Ask(const std::string& message, TPromptKind, TPromptButtons buttons) override {
-    Messages.push_back(message);
-    if (!Answers.empty()) {
-      const TPromptAnswer a = Answers.front();
-      Answers.pop_front();
-      return a;
-    }
-    return buttons == TPromptButtons::YesNo || buttons == TPromptButtons::YesNoCancel
-               ? TPromptAnswer::Yes
-               : TPromptAnswer::OK;
-  }
+// The window's prompt: every message recorded, questions answered as scripted, then Yes or OK.
+struct TWindowPrompt : marelog::testing::TScriptedPrompt {
+  TWindowPrompt() { SetUiPrompt(this); }
+  ~TWindowPrompt() override { SetUiPrompt(nullptr); }
   bool Saw(const std::string& m) const {
     return std::find(Messages.begin(), Messages.end(), m) != Messages.end();
   }
@@ -65,7 +53,7 @@ std::string WriteThreeChannels(const marelog::testing::TempDir& dir, const std::
 
 struct TWindow {
   marelog::testing::TempDir Dir;
-  TScriptedPrompt Prompt;
+  TWindowPrompt Prompt;
   std::unique_ptr<TFormTimeSeriesMain> Form;
   std::function<void(QDialog*)> OnDialog;
 

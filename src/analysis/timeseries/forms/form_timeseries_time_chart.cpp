@@ -14,6 +14,7 @@
 #include "analysis/reflection/theoretical_wave.h"
 #include "analysis/timeseries/forms/form_timeseries_main.h"
 #include "analysis/timeseries/forms/form_timeseries_peak_papers.h"
+#include "analysis/timeseries/forms/form_timeseries_tables.h"
 #include "analysis/timeseries/timeseries_chart_frequency.h"
 #include "analysis/timeseries/timeseries_chart_time.h"
 #include "datafiles/forms/data_file_host.h"
@@ -22,8 +23,8 @@
 #include "ui/charts/chart_properties_dialog.h"
 #include "ui/distribution_curves.h"
 #include "ui/forms/add_distribution_dialog.h"
+#include "ui/forms/chart_print.h"
 #include "ui/forms/edit_controls.h"
-#include "analysis/timeseries/forms/form_timeseries_tables.h"
 #include "ui/forms/ui_prompt.h"
 #include "ui/report_pages.h"
 
@@ -829,13 +830,11 @@ void TFormTimeSeriesTimeChart::PopUpTimeChartSaveAsClick() {
 }
 
 void TFormTimeSeriesTimeChart::PopUpTimeChartPrintClick() {
-  QPrinter printer(QPrinter::HighResolution);
-  printer.setPageOrientation(QPageLayout::Landscape);
-  QPrintDialog dialog(&printer, this);
-  owner_->ExecDialog(&dialog);
-  if (dialog.result() != QDialog::Accepted) return;
-  if (!PrintChart(ChartTimeDomain, printer))
-    UiPrompt().Tell("The chart could not be printed.", TPromptKind::Error);
+  PrintChartOnChosenPrinter(ChartTimeDomain, this, [this](QPrinter& printer) {
+    QPrintDialog dialog(&printer, this);
+    owner_->ExecDialog(&dialog);
+    return dialog.result() == QDialog::Accepted;
+  });
 }
 
 void TFormTimeSeriesTimeChart::PopUpTimeChartPropertiesClick() {
