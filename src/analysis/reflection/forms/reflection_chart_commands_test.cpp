@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "analysis/reflection/forms/form_reflection_main.h"
+#include "analysis/reflection/forms/reflection_window_test_support.h"
 #include "datafiles/forms/save_file_dialog.h"
 #include "testing/test_support.h"
 #include "ui/charts/chart.h"
@@ -71,29 +72,11 @@ struct ReflectionChartCommandsTest : ::testing::Test {
   TFormReflectionMain W;
   void SetUp() override {
     W.resize(1200, 800);
-    W.Inputs.NoDataFiles = 1;
-    W.Inputs.FileNames = {"/data/run1.dat"};
-    TReflectionAnalysisResultsInputRecord in;
-    in.WaveType = 0;
-    in.SampleFreq = 10.0;
-    in.LengthScale = 1.0;
-    W.ReflectionAnalysisResultsInputArray = {in};
-    TReflectionAnalysisIrregularResultsOutputRecord out;
-    for (int j = 0; j < 100; ++j) {
-      out.EtaArray.push_back(0.01f * static_cast<float>(j % 10));
-      out.EtaiArray.push_back(0.005f * static_cast<float>(j % 10));
-    }
-    out.ArrayWaveDistribution = {{1.0, 0.25, 1.0, 1, -0.125, 0.125},
-                                 {1.5, 0.5, 3.0, 2, -0.25, 0.25},
-                                 {1.8, 0.75, 5.0, 3, -0.375, 0.375}};
-    out.SuccesfullTimeDomain = true;
-    out.Hm_I = 0.5;
-    out.Hs_I = 0.625;
-    W.ReflectionAnalysisIrregularResultsOutputArray = {out};
-    W.ComboBoxTimedomainSelectDataFile->addItem("run1.dat");
-    W.ComboBoxTimedomainSelectDataFile->setCurrentIndex(0);
-    W.ComboBoxSpectraSelectDataFile->addItem("run1.dat");
-    W.ComboBoxSpectraSelectDataFile->setCurrentIndex(0);
+    ShowOneIrregularFile(W,
+                         {{1.0, 0.25, 1.0, 1, -0.125, 0.125},
+                          {1.5, 0.5, 3.0, 2, -0.25, 0.25},
+                          {1.8, 0.75, 5.0, 3, -0.375, 0.375}},
+                         0.5, 0.625);
   }
   void ShowGraphType(int Type) {
     W.ComboBoxTimeDomainGraphType->setCurrentIndex(Type);

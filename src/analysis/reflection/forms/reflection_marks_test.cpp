@@ -3,6 +3,7 @@
 #include <QTest>
 
 #include "analysis/reflection/forms/form_reflection_main.h"
+#include "analysis/reflection/forms/reflection_window_test_support.h"
 #include "ui/charts/chart.h"
 #include "ui/forms/recording_prompt_test_support.h"
 
@@ -28,26 +29,8 @@ struct ReflectionMarksTest : ::testing::Test {
   TRecordingPrompt Prompt;
   TFormReflectionMain W;
   void SetUp() override {
-    W.Inputs.NoDataFiles = 1;
-    W.Inputs.FileNames = {"/data/run1.dat"};
-    TReflectionAnalysisResultsInputRecord in;
-    in.WaveType = 0;
-    in.SampleFreq = 10.0;
-    in.LengthScale = 1.0;
-    W.ReflectionAnalysisResultsInputArray = {in};
-    TReflectionAnalysisIrregularResultsOutputRecord out;
-    for (int j = 0; j < 100; ++j) {
-      out.EtaArray.push_back(0.01f * static_cast<float>(j % 10));
-      out.EtaiArray.push_back(0.005f * static_cast<float>(j % 10));
-    }
-    // period, height, crest time, wave number, trough, crest (ascending height)
-    out.ArrayWaveDistribution = {{2.0, 0.1, 1.5, 1, -0.05, 0.05}, {2.5, 0.2, 4.0, 2, -0.1, 0.1}};
-    out.SuccesfullTimeDomain = true;
-    out.Hm_I = 0.15;
-    out.Hs_I = 0.2;
-    W.ReflectionAnalysisIrregularResultsOutputArray = {out};
-    W.ComboBoxTimedomainSelectDataFile->addItem("run1.dat");
-    W.ComboBoxTimedomainSelectDataFile->setCurrentIndex(0);
+    ShowOneIrregularFile(W, {{2.0, 0.1, 1.5, 1, -0.05, 0.05}, {2.5, 0.2, 4.0, 2, -0.1, 0.1}}, 0.15,
+                         0.2);
   }
 };
 
