@@ -9,23 +9,11 @@
 #include "analysis/directional/forms/form_wave_analysis_3d.h"
 #include "testing/test_support.h"
 #include "ui/charts/chart.h"
+#include "ui/forms/menu_test_support.h"
 #include "ui/forms/recording_prompt_test_support.h"
 #include "ui/forms/sort_list_view.h"
 
 namespace {
-
-std::vector<std::string> Captions(QMenu* m) {
-  std::vector<std::string> out;
-  for (QAction* a : m->actions())
-    if (!a->isSeparator()) out.push_back(a->text().toStdString());
-  return out;
-}
-
-QAction* Item(QMenu* m, const char* caption) {
-  for (QAction* a : m->actions())
-    if (a->text() == caption) return a;
-  return nullptr;
-}
 
 TEST(WaveAnalysis3DChartCommands, MenuCopyPrintAndProperties) {
   TRecordingPrompt prompt;

@@ -18,24 +18,12 @@
 #include "testing/test_support.h"
 #include "ui/charts/chart.h"
 #include "ui/edit_rules.h"
+#include "ui/forms/menu_test_support.h"
 #include "ui/forms/recording_prompt_test_support.h"
 
 namespace {
 
 using marelog::testing::TempDir;
-
-std::vector<std::string> Captions(QMenu* m) {
-  std::vector<std::string> out;
-  for (QAction* a : m->actions())
-    if (!a->isSeparator()) out.push_back(a->text().toStdString());
-  return out;
-}
-
-QAction* Item(QMenu* m, const char* caption) {
-  for (QAction* a : m->actions())
-    if (a->text() == caption) return a;
-  return nullptr;
-}
 
 std::string FileStart(const std::filesystem::path& p, std::size_t n) {
   std::ifstream in(p, std::ios::binary);
