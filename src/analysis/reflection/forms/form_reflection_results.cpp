@@ -1142,7 +1142,7 @@ void TFormReflectionMain::MainMenuPrintReportClick() {
 
 void TFormReflectionMain::MainMenuSaveReportClick() {
   const std::string name =
-      SaveFileName("Save Report", DefaultReportsDir, "Quick Report|*.QRP|All Files|*.*", "");
+      SaveFileName("Save Report", DefaultReportsDir, "Quick Report|*.QRP|All Files|*.*", "qrp");
   if (name.empty()) return;
   DefaultReportsDir = FolderWithSeparator(name);
   if (!MakeReport()) return;
@@ -1155,8 +1155,10 @@ void TFormReflectionMain::MainMenuSaveReportClick() {
 
 void TFormReflectionMain::MainMenuSaveReportAsPDFClick() {
   const std::string name =
-      SaveFileName("Save As PDF", DefaultReportsDir, "PDF|*.PDF|All Files|*.*", "");
-  if (name.empty() || !MakeReport()) return;
+      SaveFileName("Save As PDF", DefaultReportsDir, "PDF|*.PDF|All Files|*.*", "pdf");
+  if (name.empty()) return;
+  DefaultReportsDir = FolderWithSeparator(name);
+  if (!MakeReport()) return;
   try {
     report_->SavePdf(name);
   } catch (const std::exception& e) {

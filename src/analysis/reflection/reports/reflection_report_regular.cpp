@@ -34,8 +34,9 @@ void TFormQReportReflectionRegular::MakeReportPages(
     const bool F = in.DoFreqDomainAnalysis, T = in.DoTimeDomainAnalysis;
     const TSectionHeights h = SplitSectionHeights(F, T, 294, 293, 587);
     const int orders = static_cast<int>(out.AmpBoundIFreqDomain.size());
-    // Amplitude rows below the band's foot make the band grow; it then moves to the next sheet.
-    const int freqHeight = F ? std::max(h.First, 123 + 17 * orders + 4) : 0;
+    // Amplitude rows (17 pixels each from 123) below the band's foot make the band grow; it then
+    // moves to the next sheet. Ten rows end at 293 and fit.
+    const int freqHeight = F ? std::max(h.First, 123 + 17 * orders) : 0;
     it.Input = AddPageBand(305);
     it.Freq = AddChildBand(it.Input, freqHeight, F);
     it.Time = AddChildBand(it.Freq, h.Second, T);

@@ -213,6 +213,19 @@ TEST(ReflectionReportFrame, BandHeightsByDomain) {
   }
 }
 
+TEST(ReflectionReportLayout, RegularAmplitudeRowsUpToTenFitTheBand) {
+  // Rows of 17 pixels from 123: ten orders end at 293, inside the 294-pixel band, so the page
+  // stays one sheet; eleven need a taller band.
+  for (const auto& [orders, height] : {std::pair{1, 294}, std::pair{10, 294}, std::pair{11, 310}}) {
+    TReflectionAnalysisResultsInputArray in = {Input("r.dat")};
+    TReflectionAnalysisRegularResultsOutputArray out(1);
+    out[0].AmpBoundIFreqDomain.assign(static_cast<std::size_t>(orders), 0.01);
+    TFormQReportReflectionRegular r;
+    r.MakeReportPages(0, 1, in, out, false);
+    EXPECT_EQ(r.Items[0].Freq->Height, height) << orders;
+  }
+}
+
 TEST(ReflectionReportLayout, RegularAmplitudeRowsAboveTenMoveOn) {
   // Order 12: the rows no longer fit the 294-pixel band; the band grows and prints them all.
   TReflectionAnalysisResultsInputArray in = {Input("r.dat")};
