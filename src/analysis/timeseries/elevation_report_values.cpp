@@ -667,6 +667,12 @@ void RegularSpectrum(TRegularElevationReportPage& page, const TInput& in,
         incident.X.push_back((base + m - 0.5) * d);
         incident.Y.push_back(a * a / 2 / d);
       }
+      // A stair holds its value up to the next point: the top harmonic's bar is closed one bin
+      // on, or it would have no width and not be drawn.
+      if (!o.AmpFreqDomain.empty()) {
+        incident.X.push_back((static_cast<double>(o.AmpFreqDomain.size()) * m + 0.5) * d);
+        incident.Y.push_back(0);
+      }
     }
     for (std::size_t n = 1; n < ne && df > 0; ++n) {
       noise.X.push_back((static_cast<double>(n) - 0.5) * df);
@@ -779,10 +785,11 @@ void BichromaticSpectrum(TBichromaticElevationReportPage& page, const TInput& in
     const TDynamicMatrix& a = o.AmpFreqDomain;
     const double fn = o.WavePeriod1 > 0 ? 1 / o.WavePeriod1 : 0.0;
     const double fm = o.WavePeriod2 > 0 ? 1 / o.WavePeriod2 : 0.0;
-    const double w = std::min(0.04 * fm, 0.25 * (fm - fn));
-    // Equal or swapped periods give no box width: no boxes are drawn then.
+    // The periods may come in either order (as in the window's chart); equal periods give no
+    // box width and no boxes.
+    const double w = std::min(0.04 * fm, 0.25 * std::abs(fm - fn));
     if (fn > 0 && fm > 0 && w > 0 && std::isfinite(w)) {
-      const double base[4] = {fn, fm, fn + fm, fm - fn};
+      const double base[4] = {fn, fm, fn + fm, std::abs(fm - fn)};
       for (std::size_t row = 0; row < std::min<std::size_t>(4, a.size()); ++row) {
         for (std::size_t k = 0; k < a[row].size(); ++k) {
           AddBox(incident, static_cast<double>(k + 1) * base[row], w, a[row][k]);

@@ -277,8 +277,12 @@ TEST(ElevationReportValues, RegularComponentSpectrum) {
   TRegularElevationReport rep = MakeRegularElevationReport(r);
   const TReportSeriesModel& inc = rep.Pages[0].Spectrum.Series[0];
   // 40 Hz over 4096 noise values: df = 20 / 4096, M = round(0.5 / df) = 102, d = 0.5 / 102.
-  ASSERT_EQ(inc.X.size(), 2u * 102u);
+  // Two harmonics of 102 bins each, and the point that closes the top harmonic's bar.
+  ASSERT_EQ(inc.X.size(), 2u * 102u + 1u);
   const double d = 0.5 / 102;
+  EXPECT_NEAR(inc.X[204], 204.5 * d, 1e-12);
+  EXPECT_EQ(inc.Y[204], 0.0);
+  EXPECT_NEAR(inc.Y[203], 0.01 * 0.01 / 2 / d, 1e-12);
   EXPECT_NEAR(inc.X[101], 101.5 * d, 1e-12);
   EXPECT_NEAR(inc.X[101], 0.4975, 5e-5);
   EXPECT_NEAR(inc.Y[101], 0.05 * 0.05 / 2 / d, 1e-12);
@@ -351,14 +355,22 @@ TEST(ElevationReportValues, BichromaticRowsBoxesAndDepth) {
   EXPECT_EQ(rep.Pages[0].Captions.Caption("QRLabelInputOrderValue"), "1");
   EXPECT_EQ(rep.Pages[0].Captions.Caption("QRLabelFreqDomainAmpValue[0]"), "ERR");
 
-  // Equal or swapped periods give no box width: no boxes, automatic axis, the values print.
-  for (double t2 : {2.0, 3.0}) {
-    o.Succesfull = true;
-    o.AmpFreqDomain = {{0.1}, {0.05}};
-    o.WavePeriod2 = t2;
-    rep = MakeBichromaticElevationReport(r);
-    EXPECT_TRUE(rep.Pages[0].Spectrum.Series[0].X.empty());
-    EXPECT_TRUE(rep.Pages[0].Spectrum.Left.Automatic);
-    EXPECT_EQ(rep.Pages[0].Captions.Caption("QRLabelFreqDomainAmpValue[1]"), "0.05");
-  }
+  // Equal periods give no box width: no boxes, automatic axis, the values print.
+  o.Succesfull = true;
+  o.AmpFreqDomain = {{0.1}, {0.05}};
+  o.WavePeriod2 = 2.0;
+  rep = MakeBichromaticElevationReport(r);
+  EXPECT_TRUE(rep.Pages[0].Spectrum.Series[0].X.empty());
+  EXPECT_TRUE(rep.Pages[0].Spectrum.Left.Automatic);
+  EXPECT_EQ(rep.Pages[0].Captions.Caption("QRLabelFreqDomainAmpValue[1]"), "0.05");
+  // The longer period second: boxes of min(0.04 / 3, 0.25 (0.5 - 1/3)) = 0.01333 Hz around 0.5 Hz
+  // and 1/3 Hz.
+  o.WavePeriod2 = 3.0;
+  rep = MakeBichromaticElevationReport(r);
+  const TReportSeriesModel& swapped = rep.Pages[0].Spectrum.Series[0];
+  ASSERT_EQ(swapped.X.size(), 6u);
+  const double w = 0.04 / 3.0;
+  EXPECT_NEAR((swapped.X[1] + swapped.X[2]) / 2, 0.5, 1e-9);
+  EXPECT_NEAR(swapped.X[2] - swapped.X[1], w, 1e-6);
+  EXPECT_NEAR((swapped.X[4] + swapped.X[5]) / 2, 1.0 / 3.0, 1e-9);
 }
