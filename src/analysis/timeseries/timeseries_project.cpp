@@ -875,6 +875,15 @@ TTimeSeriesOpenResult OpenTimeSeriesProject(const std::filesystem::path& FileNam
         stream.ReadAnsiString(header);
         stream.ReadExtended(v, 0.0);
         State.ProjectVersion = v;
+        try {
+          // The stored form follows the component name, when the file holds them.
+          std::string component;
+          stream.ReadString(component, v);
+          std::int32_t format = 0;
+          stream.ReadInteger(format);
+          State.ProjectFormat = format;
+        } catch (const EMarelogError&) {
+        }
         P = std::move(read);
         return TTimeSeriesOpenResult::OpenedPartly;
       }

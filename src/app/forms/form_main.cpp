@@ -174,7 +174,10 @@ QString FileDialogFilter(const std::string& filter) {
       if (p.toUpper() != p && p.toLower() != p.toUpper()) patterns << p.toUpper();
     }
     patterns.removeDuplicates();
-    entries << parts[i] + " (" + patterns.join(' ') + ")";
+    // A label that names its patterns ("Marelog Project File (*.MGP)") shows them once.
+    QString label = parts[i];
+    label.remove(QRegularExpression(R"(\s*\([^()]*\)\s*$)"));
+    entries << label + " (" + patterns.join(' ') + ")";
   }
   return entries.join(";;");
 }
@@ -243,6 +246,7 @@ TFormMain::TFormMain(TMainWindowOptions options, QWidget* parent)
   };
   BuildActions();
   BuildMenus();
+  UpdateWindowActions();
   BuildSideBar();
   FormCreate();
 }
@@ -445,11 +449,10 @@ void TFormMain::BuildMenus() {
   connect(window, &QMenu::aboutToShow, this, [this, window] {
     window->clear();
     const bool any = !MdiArea->subWindowList().isEmpty();
+    UpdateWindowActions();
     for (QAction* a : {WindowCascade, WindowTileHorizontal, WindowTileVertical, WindowMinimizeAll,
-                       WindowArrange}) {
-      a->setEnabled(any);
+                       WindowArrange})
       window->addAction(a);
-    }
     if (any) window->addSeparator();
     int n = 0;
     for (QMdiSubWindow* sub : MdiArea->subWindowList()) {
@@ -854,7 +857,16 @@ void TFormMain::SideBarHoverAt(const QPoint& p) {
   if (decision == TSideBarHover::Close) SplitViewLeft->SetOpened(false);
 }
 
+void TFormMain::UpdateWindowActions() {
+  // The window commands (menu and tool bar) act while component windows exist.
+  const bool any = !MdiArea->subWindowList().isEmpty();
+  for (QAction* a : {WindowCascade, WindowTileHorizontal, WindowTileVertical, WindowMinimizeAll,
+                     WindowArrange})
+    a->setEnabled(any);
+}
+
 void TFormMain::SubWindowActivated(QMdiSubWindow* window) {
+  UpdateWindowActions();
   auto* w = window ? qobject_cast<TComponentWindow*>(window->widget()) : nullptr;
   SetSaveActionsEnabled(w != nullptr && !w->IsClosed());
   MergeWindowMenus(w != nullptr && !w->IsClosed() ? w : nullptr);

@@ -241,6 +241,7 @@ class TFormMain : public QMainWindow {
   // The active component window's menus that are in the menu bar.
   std::vector<QPointer<QMenu>> FMergedMenus;
   void MergeWindowMenus(TComponentWindow* Window);
+  void UpdateWindowActions();
 };
 
 // The program's main window while it exists.

@@ -690,7 +690,7 @@ TEST_F(MainWindowTest, SelectTypeHandsAllQueuedFilesToAnAnalysis) {
 
 TEST_F(MainWindowTest, FileDialogFilterMatchesBothLetterCases) {
   EXPECT_EQ(FileDialogFilter("Marelog Project File (*.MGP)|*.MGP|Data Files|*.dat; *.txt"),
-            "Marelog Project File (*.MGP) (*.MGP *.mgp);;Data Files (*.dat *.DAT *.txt *.TXT)");
+            "Marelog Project File (*.MGP *.mgp);;Data Files (*.dat *.DAT *.txt *.TXT)");
 }
 
 }  // namespace

@@ -4,8 +4,8 @@
 
 #include <QAction>
 #include <QDir>
-#include <QMenu>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QSettings>
 #include <QSignalSpy>
@@ -13,18 +13,18 @@
 #include <cmath>
 #include <cstdio>
 
+#include "analysis/directional/forms/form_wave_analysis_3d.h"
+#include "analysis/reflection/reflection_open_in.h"
 #include "analysis/timeseries/forms/form_more_options_timeseries.h"
 #include "analysis/timeseries/forms/form_timeseries_main.h"
 #include "analysis/timeseries/forms/form_timeseries_reports.h"
-#include "analysis/timeseries/forms/form_timeseries_time_chart.h"
 #include "analysis/timeseries/forms/form_timeseries_tables_test_support.h"
+#include "analysis/timeseries/forms/form_timeseries_time_chart.h"
 #include "analysis/timeseries/forms/timeseries_options_store.h"
-#include "analysis/directional/forms/form_wave_analysis_3d.h"
-#include "analysis/reflection/reflection_open_in.h"
 #include "app/forms/directional_component.h"
 #include "app/forms/form_main.h"
-#include "app/forms/reflection_component.h"
 #include "app/forms/qt_settings_store.h"
+#include "app/forms/reflection_component.h"
 #include "app/forms/shell_test_support.h"
 #include "datafiles/forms/data_file_host.h"
 #include "testing/test_support.h"
@@ -226,10 +226,14 @@ TEST(TimeSeriesComponent, ActiveWindowsMenusJoinTheMainMenuBar) {
   TFormMain main(TMainWindowOptions{false});
   main.show();
   const QStringList own = MenuBarCaptions(main);
+  // The window commands (menu and tool bar) act only while component windows exist.
+  EXPECT_FALSE(main.WindowCascade->isEnabled());
   TTimeSeriesComponent* first = OpenFromSideBar(main);
   TTimeSeriesComponent* second = OpenFromSideBar(main);
   ASSERT_NE(first, nullptr);
   ASSERT_NE(second, nullptr);
+  EXPECT_TRUE(main.WindowCascade->isEnabled());
+  EXPECT_TRUE(main.WindowTileVertical->isEnabled());
   EXPECT_EQ(MenuBarCaptions(main), (QStringList{"&File", "&Edit", "&View", "&Calculation",
                                                 "&Report", "&Window", "&Help"}));
   auto merged = [&](TTimeSeriesComponent* w) {
@@ -257,6 +261,8 @@ TEST(TimeSeriesComponent, ActiveWindowsMenusJoinTheMainMenuBar) {
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   QCoreApplication::processEvents();
   EXPECT_EQ(MenuBarCaptions(main), own);
+  EXPECT_FALSE(main.WindowCascade->isEnabled());
+  EXPECT_FALSE(main.WindowArrange->isEnabled());
 }
 
 TEST(TimeSeriesComponent, SelectedRowsOpenInNewReflectionAnd3DWindows) {
@@ -744,6 +750,39 @@ TEST(TimeSeriesComponent, ProjectSavedAfterARunReopensUnchangedFromTheMainWindow
   EXPECT_TRUE(second->parentWidget()->close());
   EXPECT_EQ(shell.prompt.Messages.size(), asked);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST(TimeSeriesComponent, OpeningAProjectWhoseShownEntryFailedShowsNoMessage) {
+  TShell shell;
+  TFormMain main(TMainWindowOptions{false});
+  main.show();
+  TTimeSeriesComponent* first = RunTwoFiles(shell, main);
+  ASSERT_NE(first, nullptr);
+  // The first entry's analyses failed: the charts of that entry have nothing to draw.
+  for (auto& ch :
+       first->Form->Model.Results.TimeSeriesAnalysisIrregularResultsOutputWaveElevationArray[0]) {
+    ch.SuccesfullFreqDomain = false;
+    ch.SuccesfullTimeDomain = false;
+  }
+  auto dialogs = std::make_shared<TScriptedDialogs>();
+  main.SetFileDialogs(dialogs);
+  const std::string path = (shell.dir / "failed.MGP").string();
+  dialogs->SaveResults = {QString::fromStdString(path)};
+  ASSERT_TRUE(main.FileSaveAsProjectExecute(first));
+  first->CloseWithoutSave = true;
+  ASSERT_TRUE(first->parentWidget()->close());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  const std::size_t before = shell.prompt.Messages.size();
+  dialogs->OpenResult = {QString::fromStdString(path)};
+  main.FileOpenProjectExecute();
+  QCoreApplication::processEvents();
+  ASSERT_EQ(main.ComponentWindows().size(), 1u);
+  for (std::size_t k = before; k < shell.prompt.Messages.size(); ++k)
+    EXPECT_EQ(shell.prompt.Messages[k].find("not succesfully performed"), std::string::npos)
+        << shell.prompt.Messages[k];
+  auto* second = dynamic_cast<TTimeSeriesComponent*>(main.ComponentWindows()[0]);
+  ASSERT_NE(second, nullptr);
+  EXPECT_TRUE(second->Form->ButtonStartCalc->isEnabled());
 }
 
 TEST(TimeSeriesComponent, AFailedSaveKeepsTheOldFileAndTheWindow) {

@@ -308,7 +308,14 @@ void TFormTimeSeriesMain::FromProject(TTimeSeriesProject P) {
   ListViewTimeDomain->SortColumnAscDesc = d.TimeSortAscDesc;
   Model.Tables.FreqDomain.RefillRequested = true;
   Model.Tables.TimeDomain.RefillRequested = true;
-  RefillTables();
+  {
+    // With Start disabled the charts drawn by the refill show no message about a stored entry
+    // whose analysis failed.
+    const bool start = ButtonStartCalc->isEnabled();
+    ButtonStartCalc->setEnabled(false);
+    RefillTables();
+    ButtonStartCalc->setEnabled(start);
+  }
 
   const TOutputBoxes boxes = OutputBoxesOf(Model);
   GroupBoxOutputFreqDomainAnalysis->setTitle(QString::fromStdString(boxes.FreqCaption));
