@@ -390,7 +390,7 @@ void TFormMain::BuildActions() {
   connect(WindowMinimizeAll, &QAction::triggered, this, [this] {
     for (QMdiSubWindow* w : MdiArea->subWindowList()) w->showMinimized();
   });
-  connect(WindowArrange, &QAction::triggered, MdiArea, &QMdiArea::tileSubWindows);
+  connect(WindowArrange, &QAction::triggered, this, &TFormMain::ArrangeMinimizedWindows);
   connect(HelpContents, &QAction::triggered, this, &TFormMain::HelpContentsExecute);
   connect(HelpVelmarWebpage, &QAction::triggered, this,
           [] { QDesktopServices::openUrl(QUrl(kMakerWebPage)); });
@@ -857,11 +857,31 @@ void TFormMain::SideBarHoverAt(const QPoint& p) {
   if (decision == TSideBarHover::Close) SplitViewLeft->SetOpened(false);
 }
 
+void TFormMain::ArrangeMinimizedWindows() {
+  // Minimised windows line up along the foot of the client area, left to right and upwards when
+  // a row is full; open windows stay where they are.
+  const QRect area = MdiArea->viewport()->rect();
+  int x = 0, y = area.bottom() + 1;
+  int rowHeight = 0;
+  for (QMdiSubWindow* sub : MdiArea->subWindowList()) {
+    if (!sub->isMinimized()) continue;
+    const QSize size = sub->size();
+    if (x > 0 && x + size.width() > area.width()) {
+      x = 0;
+      y -= rowHeight;
+      rowHeight = 0;
+    }
+    rowHeight = std::max(rowHeight, size.height());
+    sub->move(x, y - size.height());
+    x += size.width();
+  }
+}
+
 void TFormMain::UpdateWindowActions() {
   // The window commands (menu and tool bar) act while component windows exist.
   const bool any = !MdiArea->subWindowList().isEmpty();
-  for (QAction* a : {WindowCascade, WindowTileHorizontal, WindowTileVertical, WindowMinimizeAll,
-                     WindowArrange})
+  for (QAction* a :
+       {WindowCascade, WindowTileHorizontal, WindowTileVertical, WindowMinimizeAll, WindowArrange})
     a->setEnabled(any);
 }
 

@@ -242,6 +242,7 @@ class TFormMain : public QMainWindow {
   std::vector<QPointer<QMenu>> FMergedMenus;
   void MergeWindowMenus(TComponentWindow* Window);
   void UpdateWindowActions();
+  void ArrangeMinimizedWindows();
 };
 
 // The program's main window while it exists.

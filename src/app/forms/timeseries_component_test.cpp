@@ -253,6 +253,19 @@ TEST(TimeSeriesComponent, ActiveWindowsMenusJoinTheMainMenuBar) {
   // Each window's F5 acts only where the focus is, so two windows do not clash.
   EXPECT_EQ(first->Form->MainMenuStartCalculation->shortcutContext(),
             Qt::WidgetWithChildrenShortcut);
+  // Arrange lines up the minimised windows along the foot; an open one keeps its place.
+  auto* minimised = qobject_cast<QMdiSubWindow*>(second->parentWidget());
+  auto* open = qobject_cast<QMdiSubWindow*>(first->parentWidget());
+  open->move(40, 30);
+  minimised->showMinimized();
+  QCoreApplication::processEvents();
+  const QRect kept = open->geometry();
+  main.WindowArrange->trigger();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(open->geometry(), kept);
+  EXPECT_EQ(kept.topLeft(), QPoint(40, 30));
+  EXPECT_EQ(minimised->x(), 0);
+  EXPECT_EQ(minimised->geometry().bottom(), main.MdiArea->viewport()->rect().bottom());
   // No window left: the main window's own menus only.
   for (TTimeSeriesComponent* w : {first, second}) {
     w->CloseWithoutSave = true;
