@@ -62,3 +62,5 @@ void RegisterDataFileConversionComponent() {
   RegisterComponentFactory(TComponentKind::DataFileConversion,
                            [] { return new TDataFileConversionComponent(); });
 }
+
+std::vector<QMenu*> TDataFileConversionComponent::WindowMenus() const { return {Form->Run1}; }

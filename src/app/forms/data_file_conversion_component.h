@@ -16,6 +16,7 @@ class TDataFileConversionComponent : public TComponentWindow {
   void TakeQueuedDataFiles(const std::vector<std::string>& Files) override;
   void StartCalculation() override;
   bool CalculationRunning() const override;
+  std::vector<QMenu*> WindowMenus() const override;
   std::string ProjectStateKey() const override;
 };
 

@@ -19,6 +19,11 @@ TEST(DataFileConversionComponent, RegisteredFactoryMakesTheWindow) {
   EXPECT_EQ(w->windowTitle(), "Data File Conversion - Noname");
   auto* component = dynamic_cast<TDataFileConversionComponent*>(w.get());
   ASSERT_NE(component, nullptr);
+  // Its Calculation menu is the one the main window puts in its menu bar.
+  ASSERT_EQ(component->WindowMenus().size(), 1u);
+  EXPECT_EQ(component->WindowMenus()[0], component->Form->Run1);
+  EXPECT_EQ(component->Form->Run1->title(), "&Calculation");
+  EXPECT_TRUE(component->Form->Run1->actions().contains(component->Form->MainMenuStartCalculation));
   // Files handed over by the select-type dialog: a KVX set is converted to ASCII by default.
   component->TakeQueuedDataFiles({"/nowhere/set.KVX"});
   EXPECT_EQ(component->Form->ComboBoxDataFileFormatOut->currentIndex(), 0);

@@ -35,8 +35,8 @@ TFormDataFileConversion::TFormDataFileConversion(QWidget* parent) : QWidget(pare
   setObjectName("FormDataFileConversion");
   setWindowTitle("Data File Conversion - Noname");
 
-  MenuBar = new QMenuBar(this);
-  Run1 = MenuBar->addMenu("&Calculation");
+  // The window's menu; it joins the main window's menu bar while the window is active.
+  Run1 = new QMenu("&Calculation", this);
   MainMenuStartCalculation = Run1->addAction("&Start Conversion");
   MainMenuStartCalculation->setShortcut(QKeySequence(Qt::Key_F5));
   MainMenuStartCalculation->setShortcutContext(Qt::WidgetWithChildrenShortcut);
@@ -130,7 +130,6 @@ TFormDataFileConversion::TFormDataFileConversion(QWidget* parent) : QWidget(pare
   status->addWidget(LabelStatusBar3);
   status->addWidget(ProgressBarTotal);
   auto* layout = new QVBoxLayout(this);
-  layout->setMenuBar(MenuBar);
   layout->addLayout(grid);
   layout->addStretch(1);
   layout->addLayout(status);

@@ -7,7 +7,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
@@ -39,7 +38,6 @@ class TFormDataFileConversion : public QWidget {
   QProgressBar* ProgressBarFile;  // the current file's read or write, during a run
   QLabel* LabelStatusBar3;
   QProgressBar* ProgressBarTotal;
-  QMenuBar* MenuBar;
   QMenu* Run1;
   QAction* MainMenuStartCalculation;
   QAction* MainMenuStopCalculation;
