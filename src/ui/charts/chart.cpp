@@ -439,6 +439,11 @@ QPicture TMarelogChart::RecordPicture(int width, int height, double deviceScale)
   UpdateMarks();
   width = std::max(1, width);
   height = std::max(1, height);
+  // A legend entry is clipped to its measured size; italic report fonts lean past it, so each
+  // entry gets a little room on the right to keep its last letter.
+  for (int i = 0; i < legend->itemCount(); ++i) {
+    if (QCPAbstractLegendItem* item = legend->item(i)) item->setMargins(QMargins(0, 0, 3, 0));
+  }
   const QRect oldViewport = viewport();
   setViewport(QRect(0, 0, width, height));
   updateLayout();

@@ -121,6 +121,8 @@ void ApplyReportChartModel(TReportChart& item, const TReportChartModel& m) {
     chart->legend->setFont(font);
     chart->legend->setBorderPen(Qt::NoPen);
     chart->legend->setIconSize(m.LegendColorWidth, 8);
+    // Three entries and their icons fit the chart's width with a tighter gap after each icon.
+    chart->legend->setIconTextPadding(4);
     chart->legend->setFillOrder(QCPLegend::foColumnsFirst);
     chart->axisRect()->insetLayout()->take(chart->legend);
     const int row = chart->plotLayout()->rowCount();
