@@ -286,3 +286,14 @@ QMenu* AddPastePopupMenu(TVelmarStringGrid* Grid) {
                    [Grid, menu](const QPoint& at) { menu->popup(Grid->viewport()->mapToGlobal(at)); });
   return menu;
 }
+
+TVelmarStringGrid* NewDetailsGrid(QWidget* Parent, QMenu*& PopupMenu) {
+  auto* grid = new TVelmarStringGrid(Parent);
+  grid->setObjectName("StringGridViewDetails");
+  grid->AllowStrings = true;
+  grid->SetColCount(2);
+  grid->SetFixedCols(1);
+  grid->SetFixedRows(0);
+  PopupMenu = AddPastePopupMenu(grid);
+  return grid;
+}

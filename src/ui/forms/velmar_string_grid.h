@@ -63,3 +63,7 @@ class QMenu;
 // The pop-up menu of a details dialog's grid: one item "&Paste" (Ctrl+V while the grid has the
 // focus) that pastes the clipboard at the grid's selection. Owned by the grid.
 QMenu* AddPastePopupMenu(TVelmarStringGrid* Grid);
+
+// The grid of a per-file details dialog: a fixed first column naming each file and one column of
+// text values, with the Paste pop-up menu (returned in PopupMenu).
+TVelmarStringGrid* NewDetailsGrid(QWidget* Parent, QMenu*& PopupMenu);

@@ -430,13 +430,7 @@ TFormShowDetails3DWaveAnalysis::TFormShowDetails3DWaveAnalysis(
   setObjectName("FormShowDetails3DWaveAnalysis");
   setWindowTitle("Show Details");
   Label1 = new QLabel(QString::fromStdString(Title), this);
-  StringGridViewDetails = new TVelmarStringGrid(this);
-  StringGridViewDetails->setObjectName("StringGridViewDetails");
-  StringGridViewDetails->AllowStrings = true;
-  StringGridViewDetails->SetColCount(2);
-  StringGridViewDetails->SetFixedCols(1);
-  StringGridViewDetails->SetFixedRows(0);
-  PopupMenu1 = AddPastePopupMenu(StringGridViewDetails);
+  StringGridViewDetails = NewDetailsGrid(this, PopupMenu1);
   Button1 = new QPushButton("Apply && Close", this);
   Button1->setToolTip("Click to apply changes");
   Button2 = new QPushButton("Cancel", this);

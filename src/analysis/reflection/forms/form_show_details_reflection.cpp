@@ -29,13 +29,7 @@ TFormShowDetailsReflection::TFormShowDetailsReflection(
   setModal(true);
   Label1 = new QLabel(QString::fromStdString(Title), this);
   Label1->setAlignment(Qt::AlignCenter);
-  StringGridViewDetails = new TVelmarStringGrid(this);
-  StringGridViewDetails->setObjectName("StringGridViewDetails");
-  StringGridViewDetails->AllowStrings = true;
-  StringGridViewDetails->SetColCount(2);
-  StringGridViewDetails->SetFixedCols(1);
-  StringGridViewDetails->SetFixedRows(0);
-  PopupMenu1 = AddPastePopupMenu(StringGridViewDetails);
+  StringGridViewDetails = NewDetailsGrid(this, PopupMenu1);
   Button1 = new QPushButton("Apply && Close", this);
   Button1->setToolTip("Click to apply changes");
   Button2 = new QPushButton("Cancel", this);

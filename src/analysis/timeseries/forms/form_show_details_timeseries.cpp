@@ -328,13 +328,7 @@ TFormShowDetailsTimeSeries::TFormShowDetailsTimeSeries(
   QFont big = Label1->font();
   big.setPixelSize(19);
   Label1->setFont(big);
-  StringGridViewDetails = new TVelmarStringGrid(this);
-  StringGridViewDetails->setObjectName("StringGridViewDetails");
-  StringGridViewDetails->AllowStrings = true;
-  StringGridViewDetails->SetColCount(2);
-  StringGridViewDetails->SetFixedCols(1);
-  StringGridViewDetails->SetFixedRows(0);
-  PopupMenu1 = AddPastePopupMenu(StringGridViewDetails);
+  StringGridViewDetails = NewDetailsGrid(this, PopupMenu1);
   Button1 = new QPushButton("Apply && Close", this);
   Button1->setObjectName("Button1");
   Button1->setToolTip("Click to apply changes");
