@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QPointer>
 
+#include "datafiles/forms/data_file_host.h"
 #include "datafiles/forms/form_add_file.h"
 #include "datafiles/relocate_files.h"
 #include "types/main_settings.h"
@@ -73,4 +74,21 @@ void TFormSpecifyNewDirectory::ButtonBrowseClick() {
     browse->close();
   });
   browse->exec();
+}
+
+bool ChooseNewDirectoryForFile(QWidget* Parent, const std::function<void(QDialog*)>& Exec,
+                               const TDynamicVectorString& Names, std::size_t FileNo,
+                               TDynamicVectorString& NewNames) {
+  if (FileNo >= Names.size()) return false;
+  TFormSpecifyNewDirectory dialog(Parent);
+  dialog.OldStrList = Names;
+  dialog.FileNo = static_cast<std::int32_t>(FileNo);
+  dialog.EditDir->setText(QString::fromStdString(FolderWithSeparator(Names[FileNo])));
+  if (Exec)
+    Exec(&dialog);
+  else
+    dialog.exec();
+  if (dialog.result() != 2 || dialog.NewStrList.size() != Names.size()) return false;
+  NewNames = dialog.NewStrList;
+  return true;
 }

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <cstdint>
+#include <functional>
 
 #include "types/dynamic_arrays.h"
 
@@ -33,3 +34,10 @@ class TFormSpecifyNewDirectory : public QDialog {
  public slots:
   void reject() override;  // the close box: result 1
 };
+
+// Shows the dialog for file FileNo of Names (the one that is missing), starting in that file's
+// folder, through Exec (a modal run when empty). True with the names in their new folder when the
+// user confirmed; false, NewNames untouched, otherwise.
+bool ChooseNewDirectoryForFile(QWidget* Parent, const std::function<void(QDialog*)>& Exec,
+                               const TDynamicVectorString& Names, std::size_t FileNo,
+                               TDynamicVectorString& NewNames);

@@ -9,7 +9,6 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLocale>
-#include <QMdiSubWindow>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProgressDialog>
@@ -43,6 +42,7 @@
 #include "ui/forms/edit_controls.h"
 #include "ui/forms/sort_list_view.h"
 #include "ui/forms/ui_prompt.h"
+#include "ui/forms/window_frame.h"
 #include "ui/main_window_values.h"
 #include "ui/per_file_values.h"
 #include "ui/series_text.h"
@@ -1162,14 +1162,7 @@ void TFormWaveAnalysis3D::keyPressEvent(QKeyEvent* event) {
     return;
   }
   if (event->key() == Qt::Key_Escape) {
-    // Inside the main window's MDI area the window's frame closes (its close question
-    // included), never the main window.
-    for (QWidget* w = parentWidget(); w; w = w->parentWidget())
-      if (auto* frame = qobject_cast<QMdiSubWindow*>(w)) {
-        frame->close();
-        return;
-      }
-    if (QWidget* w = window()) w->close();
+    CloseWindowFrame(this);
     return;
   }
   QWidget::keyPressEvent(event);
@@ -1246,14 +1239,12 @@ void TFormWaveAnalysis3D::ButtonStartCalcClick() {
       return;
     // The new folder of the moved file (or files); the check then runs again on the new names.
     const std::size_t n = static_cast<std::size_t>(std::max(Inputs.NoDataFiles, 0));
-    TFormSpecifyNewDirectory dialog(this);
-    for (std::size_t i = 0; i < n; ++i) dialog.OldStrList.push_back(Inputs.FileName(i));
-    dialog.FileNo = check.Index;
-    const std::string missing = Inputs.FileName(static_cast<std::size_t>(check.Index));
-    dialog.EditDir->setText(QString::fromStdString(FolderWithSeparator(missing)));
-    ExecDialog(&dialog);
-    if (dialog.result() != 2 || dialog.NewStrList.size() != n) return;
-    Inputs.FileNames = dialog.NewStrList;
+    TDynamicVectorString names;
+    for (std::size_t i = 0; i < n; ++i) names.push_back(Inputs.FileName(i));
+    if (check.Index < 0 ||
+        !ChooseNewDirectoryForFile(this, ExecDialog, names, static_cast<std::size_t>(check.Index),
+                                   Inputs.FileNames))
+      return;
     for (std::size_t k = 0; k < n && k < Inputs.FilesTestParameters.size(); ++k)
       Inputs.FilesTestParameters[k].FileName = Inputs.FileNames[k];
     if (Inputs.NoDataFiles == 1) {

@@ -6,7 +6,6 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLocale>
-#include <QMdiSubWindow>
 #include <QStyle>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -28,6 +27,7 @@
 #include "ui/forms/edit_controls.h"
 #include "ui/forms/sort_list_view.h"
 #include "ui/forms/ui_prompt.h"
+#include "ui/forms/window_frame.h"
 #include "ui/per_file_values.h"
 
 namespace {
@@ -940,14 +940,7 @@ void TFormReflectionMain::keyPressEvent(QKeyEvent* event) {
     return;
   }
   if (event->key() == Qt::Key_Escape) {
-    // Inside the main window the sub-window closes (with its save question), never the main
-    // window; a window of its own closes itself.
-    for (QWidget* w = parentWidget(); w; w = w->parentWidget())
-      if (auto* sub = qobject_cast<QMdiSubWindow*>(w)) {
-        sub->close();
-        return;
-      }
-    if (QWidget* w = window()) w->close();
+    CloseWindowFrame(this);
     return;
   }
   QWidget::keyPressEvent(event);
@@ -1080,13 +1073,9 @@ void TFormReflectionMain::ButtonStartCalcClick() {
                              "Specify new directory for file?",
                          TPromptKind::Error, TPromptButtons::YesNo);
       if (answer != TPromptAnswer::Yes) return;
-      TFormSpecifyNewDirectory dialog(this);
-      dialog.OldStrList = Inputs.FileNames;
-      dialog.FileNo = static_cast<std::int32_t>(i);
-      dialog.EditDir->setText(QString::fromStdString(FolderWithSeparator(Inputs.FileNames[i])));
-      ExecDialog(&dialog);
-      if (dialog.result() != 2 || dialog.NewStrList.size() != Inputs.FileNames.size()) return;
-      Inputs.FileNames = dialog.NewStrList;
+      TDynamicVectorString moved;
+      if (!ChooseNewDirectoryForFile(this, ExecDialog, Inputs.FileNames, i, moved)) return;
+      Inputs.FileNames = moved;
       for (std::size_t k = 0; k < Inputs.FileNames.size(); ++k)
         Inputs.FilesTestParameters[k].FileName = Inputs.FileNames[k];
       if (Inputs.NoDataFiles == 1) SetText(EditDataFiles, Inputs.FileNames[0]);

@@ -7,7 +7,6 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLocale>
-#include <QMdiSubWindow>
 #include <QScrollBar>
 #include <QSettings>
 #include <QSignalBlocker>
@@ -32,6 +31,7 @@
 #include "types/main_settings.h"
 #include "ui/forms/sort_list_view.h"
 #include "ui/forms/ui_prompt.h"
+#include "ui/forms/window_frame.h"
 
 namespace {
 
@@ -894,19 +894,7 @@ void TFormTimeSeriesMain::keyPressEvent(QKeyEvent* event) {
     return;
   }
   if (event->key() == Qt::Key_Escape) {
-    // The window's frame closes through the normal close path (save question included): the
-    // MDI sub-window inside the main window, else the top-level window that holds this form
-    // directly. The main window around the MDI area is never closed from here.
-    QWidget* frame = nullptr;
-    for (QWidget* w = parentWidget(); w && !frame; w = w->parentWidget())
-      if (qobject_cast<QMdiSubWindow*>(w)) frame = w;
-    if (!frame) {
-      if (isWindow())
-        frame = this;
-      else if (parentWidget() && parentWidget()->isWindow())
-        frame = parentWidget();
-    }
-    if (frame) frame->close();
+    CloseWindowFrame(this);
     event->accept();
     return;
   }
@@ -948,16 +936,8 @@ bool TFormTimeSeriesMain::ExitEdit(QWidget* Focused) {
 
 bool TFormTimeSeriesMain::SpecifyNewDirectory(const TDynamicVectorString& OldNames,
                                               std::int32_t FileNo, TDynamicVectorString& NewNames) {
-  if (FileNo < 0 || static_cast<std::size_t>(FileNo) >= OldNames.size()) return false;
-  TFormSpecifyNewDirectory dialog(this);
-  dialog.OldStrList = OldNames;
-  dialog.FileNo = FileNo;
-  dialog.EditDir->setText(
-      QString::fromStdString(FolderWithSeparator(OldNames[static_cast<std::size_t>(FileNo)])));
-  ExecDialog(&dialog);
-  if (dialog.result() != 2 || dialog.NewStrList.size() != OldNames.size()) return false;
-  NewNames = dialog.NewStrList;
-  return true;
+  return FileNo >= 0 && ChooseNewDirectoryForFile(this, ExecDialog, OldNames,
+                                                  static_cast<std::size_t>(FileNo), NewNames);
 }
 
 void TFormTimeSeriesMain::ButtonStartCalcClick() {
