@@ -105,6 +105,8 @@ QPushButton* TAnalysisWindow::AddRowButton(TInputRow& Row, const char* Name, con
                                            const char* Hint) {
   QPushButton* b = MakePanelButton(Name, Caption, Hint);
   b->setParent(Row.Field);
+  // A row button is as wide as its caption needs, not the style's wider default.
+  b->setMinimumWidth(b->fontMetrics().horizontalAdvance(b->text()) + ScaleDimension(16));
   Row.Buttons->addWidget(b);
   return b;
 }
@@ -295,8 +297,12 @@ void TAnalysisWindow::keyPressEvent(QKeyEvent* event) {
 
 QSize TAnalysisWindow::InputBoxSize() const {
   if (!ScrollPanel || !GroupBoxInput) return {};
-  const QSize panel = ScrollPanel->layout() ? ScrollPanel->layout()->totalSizeHint()
-                                            : ScrollPanel->sizeHint();
+  // As wide as the rows need at their least (captions in full, edits at their minimum) and a
+  // little room for the edits; as high as all rows at their preferred height.
+  QSize panel = ScrollPanel->layout() ? ScrollPanel->layout()->totalSizeHint()
+                                      : ScrollPanel->sizeHint();
+  if (ScrollPanel->layout())
+    panel.setWidth(ScrollPanel->layout()->totalMinimumSize().width() + ScaleDimension(20));
   const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
   const QMargins box = GroupBoxInput->contentsMargins();
   const QMargins inner =

@@ -308,7 +308,7 @@ QGroupBox* TFormWaveAnalysis3D::BuildOutputGroup(bool BDM) {
   auto* chart = new TMarelogChart(graphPage);
   chart->setObjectName(BDM ? "ChartBDM" : "ChartMLM");
   chart->setToolTip("Click right mouse button for more options. Use left mouse button to zoom");
-  chart->setMinimumHeight(200);
+  chart->setMinimumHeight(ScaleDimension(120));
   // The 2D graphs: densities without exponent form, reflection coefficients with 2 decimals.
   TMarelogChart::SetAxisLabelFormat(chart->LeftAxis(), 0, 10);  // "#,##0.##########"
   TMarelogChart::SetAxisLabelFormat(chart->RightAxis(), 2, 2);  // "#,##0.00"

@@ -550,7 +550,11 @@ void TFormReflectionMain::ArrangeGaugeRows() {
   for (auto& [label, field] : rows) {
     int row = -1;
     InputRows->getWidgetPosition(field, &row, &role);
-    if (row >= 0) InputRows->takeRow(row);
+    if (row < 0) continue;
+    // The layout items are the caller's; the widgets stay and are inserted again below.
+    const QFormLayout::TakeRowResult taken = InputRows->takeRow(row);
+    delete taken.labelItem;
+    delete taken.fieldItem;
   }
   for (auto& [label, field] : rows) InputRows->insertRow(++at, label, field);
   for (auto& [label, field] : rows) {
