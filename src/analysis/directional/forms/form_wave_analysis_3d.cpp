@@ -38,15 +38,15 @@
 #include "types/number_text.h"
 #include "ui/charts/chart.h"
 #include "ui/charts/chart_properties_dialog.h"
-#include "ui/edit_rules.h"
+#include "presentation/edit_rules.h"
 #include "ui/forms/chart_print.h"
 #include "ui/forms/edit_controls.h"
 #include "ui/forms/sort_list_view.h"
 #include "ui/forms/ui_prompt.h"
 #include "ui/forms/window_frame.h"
-#include "ui/main_window_values.h"
-#include "ui/per_file_values.h"
-#include "ui/series_text.h"
+#include "presentation/main_window_values.h"
+#include "presentation/per_file_values.h"
+#include "presentation/series_text.h"
 
 namespace {
 
@@ -92,7 +92,7 @@ const TInputRowSpec kRows[RowCount] = {
 };
 
 // The settings of the 3D window: the program's settings file, group "3DWaveAnalysis".
-class TDirectionalSettingsStore : public TReflectionOptionsStore {
+class TDirectionalSettingsStore : public TOptionsStore {
  public:
   explicit TDirectionalSettingsStore(std::unique_ptr<QSettings> s) : s_(std::move(s)) {}
   std::optional<std::string> Read(const std::string& name) override {
@@ -114,7 +114,7 @@ class TDirectionalSettingsStore : public TReflectionOptionsStore {
   std::unique_ptr<QSettings> s_;
 };
 
-std::unique_ptr<TReflectionOptionsStore> OpenDirectionalSettings() {
+std::unique_ptr<TOptionsStore> OpenDirectionalSettings() {
   return std::make_unique<TDirectionalSettingsStore>(HostOpenSettings());
 }
 
@@ -213,7 +213,7 @@ TFormWaveAnalysis3D::TFormWaveAnalysis3D(QWidget* parent) : TAnalysisWindow(pare
   SetupBDMChartSeries();
   SetupMLMChartSeries();
   DefaultMoreOptions(Options);
-  if (std::unique_ptr<TReflectionOptionsStore> store = OpenDirectionalSettings())
+  if (std::unique_ptr<TOptionsStore> store = OpenDirectionalSettings())
     ReadDirectionalOptions(*store, Options);
   ClearListViewsAndAddDefaultColumns();
   UpdateMenuStartStopCalc(true);

@@ -23,12 +23,12 @@
 #include "datafiles/zip_members.h"
 #include "types/main_settings.h"
 #include "types/number_text.h"
-#include "ui/edit_rules.h"
+#include "presentation/edit_rules.h"
 #include "ui/forms/edit_controls.h"
 #include "ui/forms/sort_list_view.h"
 #include "ui/forms/ui_prompt.h"
 #include "ui/forms/window_frame.h"
-#include "ui/per_file_values.h"
+#include "presentation/per_file_values.h"
 
 namespace {
 
@@ -137,7 +137,7 @@ struct TFormReflectionMain::TRun {
   std::vector<std::int32_t> MatchIndex;
   std::vector<TWorkerPtr<TWorker>> Threads;
   std::vector<TWorkerPtr<TWorker>> Released;  // picked or given up, joined once ended
-  std::unique_ptr<TReflectionRunScheduler> Scheduler;
+  std::unique_ptr<TRunScheduler> Scheduler;
   std::chrono::steady_clock::time_point StartTime;
   std::chrono::steady_clock::time_point StopTime;
   bool Stopping = false;
@@ -797,7 +797,7 @@ void TFormReflectionMain::MainMenuAdvancedOptionsClick() {
   // The dialog is modal to this window; its Save and Apply are off while a calculation runs.
   auto* dialog = new TFormMoreOptionsReflection(
       this, Options, [this] { UpdateMenuStartStopCalc(false); },
-      []() -> std::unique_ptr<TReflectionOptionsStore> { return OpenReflectionSettings(); });
+      []() -> std::unique_ptr<TOptionsStore> { return OpenReflectionSettings(); });
   ShowOptionsDialog(dialog);
 }
 
@@ -962,7 +962,7 @@ void TFormReflectionMain::ButtonStartCalcClick() {
         FindUnchangedInputRecord(ReflectionAnalysisResultsInputArray[i], run.PreviousInput);
   run.Threads.resize(n);
 
-  TReflectionRunScheduler::THooks hooks;
+  TRunScheduler::THooks hooks;
   hooks.StartFile = [this](std::int32_t f) {
     TRun& r = *run_;
     ShowResultRow(f, true);
@@ -1025,7 +1025,7 @@ void TFormReflectionMain::ButtonStartCalcClick() {
     r.Released.push_back(std::move(w));
   };
   hooks.SlotFreed = [this] { DropLastWorkerProgress(); };
-  run.Scheduler = std::make_unique<TReflectionRunScheduler>(run.MatchIndex, NumberOfProcessors,
+  run.Scheduler = std::make_unique<TRunScheduler>(run.MatchIndex, NumberOfProcessors,
                                                             std::move(hooks));
   BeginWorkerProgress(run.Scheduler->Slots());
   SetInputsEnabled(false);

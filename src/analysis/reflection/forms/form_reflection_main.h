@@ -32,8 +32,8 @@
 #include "analysis/reflection/reflection_worker.h"
 #include "datafiles/forms/save_file_dialog.h"
 #include "types/reflection_records.h"
+#include "presentation/main_window_values.h"
 #include "ui/forms/analysis_window.h"
-#include "ui/main_window_values.h"
 
 class TFormAddFile;
 class TReflectionReport;
