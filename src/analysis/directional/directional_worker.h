@@ -9,6 +9,7 @@
 #include <string>
 
 #include "analysis/directional/directional_postprocessing.h"
+#include "numeric/spectrum.h"
 #include "types/data_file_records.h"
 #include "types/directional_records.h"
 #include "types/dynamic_arrays.h"
@@ -48,11 +49,8 @@ std::string DirectionalBandPassSentence(double R, double Hm0L, double Hm0H);
 // the record is sound.
 std::string CheckDirectionalInputs(const T3DWaveAnalysisResultsInputRecord& In);
 
-// The nine wave parameters of one frequency spectrum.
-struct TDirectionalWaveParameters {
-  double Hm0 = 0, Tp = 0, T_10 = 0, T01 = 0, T02 = 0, SpectrumWidth4 = 0, SpectrumWidth2 = 0,
-         WavePower = 0, Te = 0;
-};
+// The nine wave parameters of one frequency spectrum (prototype scale).
+using TDirectionalWaveParameters = TSpectralParameters;
 
 class TCalcSingleFileInSeparateThread3DWaveAnalysis : public TWorkerThread {
  public:

@@ -24,8 +24,7 @@ constexpr const char* kFewSubseries = "Not enough subseries to give reliable res
 
 void WaveParameters(std::int32_t N, double fp_s, double depth, double density,
                     const TDynamicVector& spectrum, TDirectionalWaveParameters& p) {
-  CalcSpectralParameters(0.0, 1e99, N, fp_s, depth, density, spectrum, p.Hm0, p.Tp, p.T_10, p.T01,
-                         p.T02, p.SpectrumWidth4, p.SpectrumWidth2, p.WavePower, p.Te);
+  CalcSpectralParameters(0.0, 1e99, N, fp_s, depth, density, spectrum, p);
 }
 
 }  // namespace

@@ -155,20 +155,40 @@ struct TSeparationRun {
   }
 };
 
-void SeparateIncidentReflectedIrregular(
-    bool ForceUniformWeights, bool CrossModeSeparation, bool NonLinearOptimized,
-    bool BandpassOnlyForPeriodCalc, double SampleFreq, double WaterDepth, double SeaBedSlope,
-    double OutputPosition, double NonLinearPhaseSpeedFactorInc,
-    double NonLinearPhaseSpeedFactorRefl, double Ursell_inc, double Ursell_refl,
-    const TDynamicVector& Positions, double PeakFrequency, double CutOffLowBound,
-    double CutOffTopBound, std::int32_t BlockLength, bool TimeMode, TDynamicMatrix& Samples,
-    TDynamicVector& IncidentSpectrum, TDynamicVector& ReflectedSpectrum,
-    TDynamicVector& IncidentBoundSpectrum, TDynamicVector& ReflectedBoundSpectrum,
-    TDynamicVector& IncidentFreeSpectrum, TDynamicVector& ReflectedFreeSpectrum,
-    TDynamicVector& CrossModeSpectrum, TDynamicVector& ErrorSpectrum, double& UnreliableEnergy,
-    double& NotSplitIncidentEnergy, double& NotSplitReflectedEnergy, double& AnalysedIncidentEnergy,
-    double& WeightedGaugeMeasure, const std::atomic<bool>& Cancel,
-    TIrregularSeparationWorkspace* Workspace) {
+void SeparateIncidentReflectedIrregular(const TIrregularSeparationSettings& Settings,
+                                        std::int32_t BlockLength, bool TimeMode,
+                                        TDynamicMatrix& Samples, TIrregularSeparationResult& Result,
+                                        const std::atomic<bool>& Cancel,
+                                        TIrregularSeparationWorkspace* Workspace) {
+  const bool ForceUniformWeights = Settings.ForceUniformWeights;
+  const bool CrossModeSeparation = Settings.CrossModeSeparation;
+  const bool NonLinearOptimized = Settings.NonLinearOptimized;
+  const bool BandpassOnlyForPeriodCalc = Settings.BandpassOnlyForPeriodCalc;
+  const double SampleFreq = Settings.SampleFreq;
+  const double WaterDepth = Settings.WaterDepth;
+  const double SeaBedSlope = Settings.SeaBedSlope;
+  const double OutputPosition = Settings.OutputPosition;
+  const double NonLinearPhaseSpeedFactorInc = Settings.NonLinearPhaseSpeedFactorInc;
+  const double NonLinearPhaseSpeedFactorRefl = Settings.NonLinearPhaseSpeedFactorRefl;
+  const double Ursell_inc = Settings.Ursell_inc;
+  const double Ursell_refl = Settings.Ursell_refl;
+  const TDynamicVector& Positions = Settings.Positions;
+  const double PeakFrequency = Settings.PeakFrequency;
+  const double CutOffLowBound = Settings.CutOffLowBound;
+  const double CutOffTopBound = Settings.CutOffTopBound;
+  TDynamicVector& IncidentSpectrum = Result.IncidentSpectrum;
+  TDynamicVector& ReflectedSpectrum = Result.ReflectedSpectrum;
+  TDynamicVector& IncidentBoundSpectrum = Result.IncidentBoundSpectrum;
+  TDynamicVector& ReflectedBoundSpectrum = Result.ReflectedBoundSpectrum;
+  TDynamicVector& IncidentFreeSpectrum = Result.IncidentFreeSpectrum;
+  TDynamicVector& ReflectedFreeSpectrum = Result.ReflectedFreeSpectrum;
+  TDynamicVector& CrossModeSpectrum = Result.CrossModeSpectrum;
+  TDynamicVector& ErrorSpectrum = Result.ErrorSpectrum;
+  double& UnreliableEnergy = Result.UnreliableEnergy;
+  double& NotSplitIncidentEnergy = Result.NotSplitIncidentEnergy;
+  double& NotSplitReflectedEnergy = Result.NotSplitReflectedEnergy;
+  double& AnalysedIncidentEnergy = Result.AnalysedIncidentEnergy;
+  double& WeightedGaugeMeasure = Result.WeightedGaugeMeasure;
   UnreliableEnergy = 0.0;
   NotSplitIncidentEnergy = 0.0;
   NotSplitReflectedEnergy = 0.0;

@@ -10,6 +10,7 @@
 // Geometry: gauge 1 at distance 0, Positions holds the distances of gauges 2..N; the depth at
 // distance x is WaterDepth - x SeaBedSlope. Phase and amplitude-factor vectors hold N+1 values,
 // the gauges and then the output position.
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <vector>
@@ -73,27 +74,64 @@ class TIrregularSeparationWorkspace {
   TDynamicVector p_[4], amp_, boundAmp_;
 };
 
+// The settings of the separation, the same for every block of a file. Prototype scale.
+struct TIrregularSeparationSettings {
+  bool ForceUniformWeights = false;  // all gauges weigh the same (else the weights of Zelt)
+  bool CrossModeSeparation = false;  // the flume's first cross mode is fitted as well
+  bool NonLinearOptimized = false;   // nonlinear method: bound and free waves are split
+  // every frequency is separated; the band limits only bound the period calculation
+  bool BandpassOnlyForPeriodCalc = false;
+  double SampleFreq = 0.0;      // sample frequency (Hz)
+  double WaterDepth = 0.0;      // depth at gauge 1 (m)
+  double SeaBedSlope = 0.0;     // fall of the depth per metre of distance from gauge 1 (-)
+  double OutputPosition = 0.0;  // distance of the output position from gauge 1 (m)
+  double NonLinearPhaseSpeedFactorInc = 1.0;   // nonlinear / linear wave length, incident (-)
+  double NonLinearPhaseSpeedFactorRefl = 1.0;  // nonlinear / linear wave length, reflected (-)
+  double Ursell_inc = 0.0;   // Ursell number, incident waves (-); below -0.01: linear method
+  double Ursell_refl = 0.0;  // Ursell number, reflected waves (-)
+  TDynamicVector Positions;   // distances of gauges 2..N from gauge 1 (m)
+  double PeakFrequency = 0.0;   // peak frequency (Hz); needed by the nonlinear method
+  double CutOffLowBound = 0.0;  // lower band limit (Hz)
+  double CutOffTopBound = 1e99;  // upper band limit (Hz)
+};
+
+// What the separation of one block gives: energy spectra per bin (signal unit squared, 2 |Z|^2 of
+// the forward transform divided by the block length) and the energy sums of the reliability
+// warnings.
+struct TIrregularSeparationResult {
+  TDynamicVector IncidentSpectrum;        // incident waves
+  TDynamicVector ReflectedSpectrum;       // reflected waves
+  TDynamicVector IncidentBoundSpectrum;   // bound part of the incident waves
+  TDynamicVector ReflectedBoundSpectrum;  // bound part of the reflected waves
+  TDynamicVector IncidentFreeSpectrum;    // free part of the incident waves
+  TDynamicVector ReflectedFreeSpectrum;   // free part of the reflected waves
+  TDynamicVector CrossModeSpectrum;       // cross mode
+  TDynamicVector ErrorSpectrum;           // misfit of the separation
+  double UnreliableEnergy = 0.0;          // incident energy of unreliable frequencies
+  double NotSplitIncidentEnergy = 0.0;    // incident energy not split into bound and free
+  double NotSplitReflectedEnergy = 0.0;   // reflected energy not split into bound and free
+  double AnalysedIncidentEnergy = 0.0;    // incident energy of the separated frequencies
+  double WeightedGaugeMeasure = 0.0;      // weighted measure of the gauge geometry
+
+  // The eight spectra in the order above.
+  std::array<TDynamicVector*, 8> Spectra() {
+    return {&IncidentSpectrum,     &ReflectedSpectrum,     &IncidentBoundSpectrum,
+            &ReflectedBoundSpectrum, &IncidentFreeSpectrum, &ReflectedFreeSpectrum,
+            &CrossModeSpectrum,    &ErrorSpectrum};
+  }
+};
+
 // One block (BlockLength samples per gauge, an odd length loses its last sample: M). Spectra get
-// M/2 values each, in this order: incident, reflected, incident bound, reflected bound, incident
-// free, reflected free, cross mode, error. Only frequencies strictly between the band limits are
-// separated unless BandpassOnlyForPeriodCalc. Samples is resized to max(N, 7) rows of M values; in
-// time mode rows 0..6 come back as the incident, reflected, cross-mode, band-limited incident,
-// band-limited reflected, incident free and reflected free series at the output position.
+// M/2 values each. Only frequencies strictly between the band limits are separated unless
+// BandpassOnlyForPeriodCalc. Samples is resized to max(N, 7) rows of M values; in time mode rows
+// 0..6 come back as the incident, reflected, cross-mode, band-limited incident, band-limited
+// reflected, incident free and reflected free series at the output position.
 // A frequency whose fit cannot be solved is unreliable: its whole measured energy is incident.
 // Cancel ends the call early (outputs then incomplete). Raises EMarelogError for fewer than two
 // gauges, a block shorter than 2 samples, the nonlinear method without a positive peak frequency,
 // and faults of the numeric routines.
-void SeparateIncidentReflectedIrregular(
-    bool ForceUniformWeights, bool CrossModeSeparation, bool NonLinearOptimized,
-    bool BandpassOnlyForPeriodCalc, double SampleFreq, double WaterDepth, double SeaBedSlope,
-    double OutputPosition, double NonLinearPhaseSpeedFactorInc,
-    double NonLinearPhaseSpeedFactorRefl, double Ursell_inc, double Ursell_refl,
-    const TDynamicVector& Positions, double PeakFrequency, double CutOffLowBound,
-    double CutOffTopBound, std::int32_t BlockLength, bool TimeMode, TDynamicMatrix& Samples,
-    TDynamicVector& IncidentSpectrum, TDynamicVector& ReflectedSpectrum,
-    TDynamicVector& IncidentBoundSpectrum, TDynamicVector& ReflectedBoundSpectrum,
-    TDynamicVector& IncidentFreeSpectrum, TDynamicVector& ReflectedFreeSpectrum,
-    TDynamicVector& CrossModeSpectrum, TDynamicVector& ErrorSpectrum, double& UnreliableEnergy,
-    double& NotSplitIncidentEnergy, double& NotSplitReflectedEnergy, double& AnalysedIncidentEnergy,
-    double& WeightedGaugeMeasure, const std::atomic<bool>& Cancel,
-    TIrregularSeparationWorkspace* Workspace = nullptr);
+void SeparateIncidentReflectedIrregular(const TIrregularSeparationSettings& Settings,
+                                        std::int32_t BlockLength, bool TimeMode,
+                                        TDynamicMatrix& Samples, TIrregularSeparationResult& Result,
+                                        const std::atomic<bool>& Cancel,
+                                        TIrregularSeparationWorkspace* Workspace = nullptr);

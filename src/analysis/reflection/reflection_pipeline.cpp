@@ -419,9 +419,9 @@ void TCalcSingleFileInSeparateThreadReflectionAnalysis::AnalyseIrregularRecords(
   NonLinearPhaseSpeedFactorInc = 1.0;
   NonLinearPhaseSpeedFactorRefl = 1.0;
   if (DoFreqDomainAnalysis) {
-    Hm0_I = 0.0;
-    Hm0_R = 0.0;
-    Tp_I = 1.0 / set.fp;
+    FreqDomain.Incident.Hm0 = 0.0;
+    SpectralR.Hm0 = 0.0;
+    FreqDomain.Incident.Tp = 1.0 / set.fp;
     const int passes = NonLinearOptimized ? 3 : 0;
     for (int k = 0; k <= passes; ++k) CalcIrregularFreqDomain(*this, set, k < passes);
     if (Stopped()) {

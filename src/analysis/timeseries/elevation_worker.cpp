@@ -252,6 +252,29 @@ void TCalcSingleFileInSeparateThreadTimeSeriesAnalysisElevations::SetChannelJob(
   SetJob(ChannelJobText(i, ChannelCount(), Step));
 }
 
+void TCalcSingleFileInSeparateThreadTimeSeriesAnalysisElevations::StoreIndividualWaveStatistics(
+    std::size_t i, const TWaveStatistics& S) {
+  Hm[i] = S.Hm;
+  Tm[i] = S.Tm;
+  Hs[i] = S.Hs;
+  T_H13[i] = S.T_H13;
+  Ts[i] = S.Ts;
+  Hmax[i] = S.Hmax;
+  THmax[i] = S.THmax;
+  H_1_10[i] = S.H_1_10;
+  H_1_20[i] = S.H_1_20;
+  H_1_50[i] = S.H_1_50;
+  H_1_100[i] = S.H_1_100;
+  H_1_250[i] = S.H_1_250;
+  H_1_500[i] = S.H_1_500;
+  H_1_1000[i] = S.H_1_1000;
+  H_0_1procent[i] = S.H_0_1procent;
+  H_1procent[i] = S.H_1procent;
+  H_2procent[i] = S.H_2procent;
+  H_5procent[i] = S.H_5procent;
+  H_10procent[i] = S.H_10procent;
+}
+
 double TCalcSingleFileInSeparateThreadTimeSeriesAnalysisElevations::EffectiveSampleFreq() const {
   return SampleFreq / (DownSampleSkip + 1);
 }

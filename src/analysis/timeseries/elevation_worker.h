@@ -20,6 +20,7 @@
 #include "types/dynamic_arrays.h"
 #include "types/main_settings.h"
 #include "types/timeseries_records.h"
+#include "types/wave_statistics.h"
 #include "types/worker_thread.h"
 
 // Step texts of the job label, after "Ch i/n".
@@ -182,6 +183,8 @@ class TCalcSingleFileInSeparateThreadTimeSeriesAnalysisElevations : public TWork
   // Both error texts and reliabilities of channel i: T, 3 and 3.
   void FailChannel(std::size_t i, const std::string& Text);
   void SetChannelJob(std::size_t i, const char* Step);
+  // The zero-down-crossing heights and periods of channel i (Hm .. H_10procent).
+  void StoreIndividualWaveStatistics(std::size_t i, const TWaveStatistics& S);
   // Effective and prototype sample frequencies (Hz).
   double EffectiveSampleFreq() const;
   double PrototypeSampleFreq() const;

@@ -128,10 +128,9 @@ void TCalcSingleFileInSeparateThreadTimeSeriesAnalysisElevations::CalcBichromati
     NumOfWaves[i] = n;
     ProgressThisFileTimeDomainAnalysis.Set(i, 0.6);
 
-    CalcIndividualWaveStatistics(waves, n, Hm[i], Tm[i], Hs[i], T_H13[i], Ts[i], Hmax[i], THmax[i],
-                                 H_1_10[i], H_1_20[i], H_1_50[i], H_1_100[i], H_1_250[i],
-                                 H_1_500[i], H_1_1000[i], H_0_1procent[i], H_1procent[i],
-                                 H_2procent[i], H_5procent[i], H_10procent[i]);
+    TWaveStatistics statistics;
+    CalcIndividualWaveStatistics(waves, n, statistics);
+    StoreIndividualWaveStatistics(i, statistics);
     if (StopRequested()) return;
 
     ProgressThisFileTimeDomainAnalysis.Set(i, 0.7);
