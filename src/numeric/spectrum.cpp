@@ -174,9 +174,9 @@ void CalcSpectrumWelch(bool AllFrequencies, double SampleFreq, double Overlap, d
         Spectrum, Failed, fft_engine::TCancelFlag{nullptr, &Cancel});
 }
 
-void CalcSpectralParameters(double FMin, double FMax, std::int32_t N, double SampleFreq,
-                            double WaterDepth, double Density, const TDynamicVector& Spectrum,
-                            TSpectralParameters& Result) {
+void CalcSpectralParametersInto(double FMin, double FMax, std::int32_t N, double SampleFreq,
+                                double WaterDepth, double Density, const TDynamicVector& Spectrum,
+                                TSpectralParameters& Result) {
   double& Hm0 = Result.Hm0;
   double& Tp = Result.Tp;
   double& T_10 = Result.T_10;

@@ -52,15 +52,16 @@ struct TSpectralParameters {
 // all those bins. Starts from Previous: Tp is replaced only when a peak is found, WavePower only
 // when WaterDepth > 0 (then from the linear group velocity). Periods and widths whose moments are
 // 0 are 0. Raises EMarelogError when Te is undefined (no energy, or Density 0) or a result is not
-// finite; Result is then written up to the failing value.
-void CalcSpectralParameters(double FMin, double FMax, std::int32_t N, double SampleFreq,
-                            double WaterDepth, double Density, const TDynamicVector& Spectrum,
-                            TSpectralParameters& Result);
+// finite; the in-place form has then written Result up to the failing value.
+// In place: Result holds the previous values on entry.
+void CalcSpectralParametersInto(double FMin, double FMax, std::int32_t N, double SampleFreq,
+                                double WaterDepth, double Density, const TDynamicVector& Spectrum,
+                                TSpectralParameters& Result);
 inline TSpectralParameters CalcSpectralParameters(double FMin, double FMax, std::int32_t N,
                                                   double SampleFreq, double WaterDepth,
                                                   double Density, const TDynamicVector& Spectrum,
                                                   const TSpectralParameters& Previous = {}) {
   TSpectralParameters result = Previous;
-  CalcSpectralParameters(FMin, FMax, N, SampleFreq, WaterDepth, Density, Spectrum, result);
+  CalcSpectralParametersInto(FMin, FMax, N, SampleFreq, WaterDepth, Density, Spectrum, result);
   return result;
 }

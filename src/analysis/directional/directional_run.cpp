@@ -519,12 +519,12 @@ void TDirectionalRun::Pick(std::int32_t f) {
     // A worker that failed as a whole never leaves results that look valid.
     const std::string job = w->Job();
     const TWorker& in = *w;
-    if (in.DoBDMAnalysis) {
+    if (in.Input.DoBDMAnalysis) {
       out.SuccesfullBDM = false;
       if (out.ErrorStrBDM.empty()) out.ErrorStrBDM = job;
       out.ReliabillityBDM = 3;
     }
-    if (in.DoMLMAnalysis) {
+    if (in.Input.DoMLMAnalysis) {
       out.SuccesfullMLM = false;
       if (out.ErrorStrMLM.empty()) out.ErrorStrMLM = job;
       out.ReliabillityMLM = 3;
@@ -580,8 +580,8 @@ TDirectionalRun::TProgress TDirectionalRun::Progress() const {
         w->ProgressThisFileRead.load(), w->ProgressThisFileBandPassFilt.load(),
         w->ProgressThisFileCRS.load(), w->ProgressThisFileBDM.load(),
         w->ProgressThisFilePostProcessingBDM.load(), w->ProgressThisFileMLM.load(),
-        w->ProgressThisFilePostProcessingMLM.load(), w->DoBandPassFilt, w->DoBDMAnalysis,
-        w->DoMLMAnalysis);
+        w->ProgressThisFilePostProcessingMLM.load(), w->Input.DoBandPassFilt, w->Input.DoBDMAnalysis,
+        w->Input.DoMLMAnalysis);
     sum += progress;
     p.SlotTexts.push_back("File " + IntToStr(f + 1) + ": " + w->Job());
     p.SlotProgress.push_back(progress);

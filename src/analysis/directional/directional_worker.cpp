@@ -109,55 +109,10 @@ TCalcSingleFileInSeparateThread3DWaveAnalysis::~TCalcSingleFileInSeparateThread3
 
 void TCalcSingleFileInSeparateThread3DWaveAnalysis::PassParametersToThread(
     const T3DWaveAnalysisResultsInputRecord& p) {
-  DoBandPassFilt = p.DoBandPassFilt;
-  DoBDMAnalysis = p.DoBDMAnalysis;
-  DoMLMAnalysis = p.DoMLMAnalysis;
-  FileName = p.FileName;
-  FormatDataFile = p.FormatDataFile;
-  KVXFormat = p.KVXFormat;
-  HeadLineNo = p.HeadLineNo;
+  Input = p;
   PointsToSkipStart = p.PointsToSkipStart;
   PointsToSkipEnd = p.PointsToSkipEnd;
-  EnableDownSampling = p.EnableDownSampling;
-  DownSamplingFrequency = p.DownSamplingFrequency;
-  CopyChannelArray(p.Channel, Channel);
-  LengthScale = p.LengthScale;
-  SampleFreq = p.SampleFreq;
-  CopyWaveGaugeRecordArray(p.WaveGaugeSetup, WaveGaugeSetup);
-  WaterDepth = p.WaterDepth;
-  Density = p.Density;
-  BandpassAllowPointsToBeSkipped = p.BandpassAllowPointsToBeSkipped;
-  DoHighPassFiltfpDependent = p.DoHighPassFiltfpDependent;
-  DoHighPassFiltfpIndependent = p.DoHighPassFiltfpIndependent;
-  DoLowPassFiltfpDependent = p.DoLowPassFiltfpDependent;
-  DoLowPassFiltfpIndependent = p.DoLowPassFiltfpIndependent;
-  CutOffLowBoundLimit = p.CutOffLowBoundLimit;
-  CutOffTopBoundLimit = p.CutOffTopBoundLimit;
-  CutOffLowBoundLimitFactor = p.CutOffLowBoundLimitFactor;
-  CutOffTopBoundLimitFactor = p.CutOffTopBoundLimitFactor;
-  LowPassFiltfpIndependentScale = p.LowPassFiltfpIndependentScale;
-  HighPassFiltfpIndependentScale = p.HighPassFiltfpIndependentScale;
-  LowPassMinMax = p.LowPassMinMax;
-  HighPassMinMax = p.HighPassMinMax;
-  AutomaticDataNoInFFTBlock = p.AutomaticDataNoInFFTBlock;
   DataNoInFFTBlock = p.DataNoInFFTBlock;
-  Overlap = p.Overlap;
-  TaperWidth = p.TaperWidth;
-  System = p.System;
-  CustomIncLowerBound = p.CustomIncLowerBound;
-  CustomIncUpperBound = p.CustomIncUpperBound;
-  CustomReflLowerBound = p.CustomReflLowerBound;
-  CustomReflUpperBound = p.CustomReflUpperBound;
-  ReflectionLineX1 = p.ReflectionLineX1;
-  ReflectionLineY1 = p.ReflectionLineY1;
-  ReflectionLineX2 = p.ReflectionLineX2;
-  ReflectionLineY2 = p.ReflectionLineY2;
-  Weight = p.Weight;
-  BDMDirNo = p.BDMDirNo;
-  BDM_u_init = p.BDM_u_init;
-  MLM_NumberOfParameters = p.MLM_NumberOfParameters;
-  MLM_PerturbationValue = p.MLM_PerturbationValue;
-  CopyDynamicMatrix(p.MLM_Range, MLM_Range);
   // Out-of-range inputs are refused by the thread with this text.
   inputFault_ = CheckDirectionalInputs(p);
 }
@@ -165,8 +120,8 @@ void TCalcSingleFileInSeparateThread3DWaveAnalysis::PassParametersToThread(
 void TCalcSingleFileInSeparateThread3DWaveAnalysis::PickResultsFromThread(
     T3DWaveAnalysisResultsOutputRecord& R) const {
   const bool ok = CalcSuccesFull.load();
-  R.SuccesfullBDM = DoBDMAnalysis && ErrorStrBDM.empty() && ok;
-  R.SuccesfullMLM = DoMLMAnalysis && ErrorStrMLM.empty() && ok;
+  R.SuccesfullBDM = Input.DoBDMAnalysis && ErrorStrBDM.empty() && ok;
+  R.SuccesfullMLM = Input.DoMLMAnalysis && ErrorStrMLM.empty() && ok;
   R.PointsToSkipStart = PointsToSkipStart;
   R.PointsToSkipEnd = PointsToSkipEnd;
   R.CutOffLowBound = CutOffLowBound;
@@ -247,30 +202,30 @@ void TCalcSingleFileInSeparateThread3DWaveAnalysis::CalcSingleFile() {
     if (worst) ReliabillityBDM = ReliabillityMLM = 3;
     MarkCalcFailed();
   };
-  const std::int32_t M = static_cast<std::int32_t>(WaveGaugeSetup.size());
+  const std::int32_t M = static_cast<std::int32_t>(Input.WaveGaugeSetup.size());
   std::int32_t s = 0;
   try {
     if (!inputFault_.empty()) {
       bothErrors("Error in input parameters. " + inputFault_, true);
       return;
     }
-    s = DirectionalDownSamplingStep(EnableDownSampling, SampleFreq, DownSamplingFrequency);
+    s = DirectionalDownSamplingStep(Input.EnableDownSampling, Input.SampleFreq, Input.DownSamplingFrequency);
   } catch (const std::exception& e) {
     bothErrors(std::string("Error in input parameters. ") + e.what(), true);
     return;
   }
-  const double fs = SampleFreq / (s + 1);
-  const double fp_s = fs / std::sqrt(LengthScale);
+  const double fs = Input.SampleFreq / (s + 1);
+  const double fp_s = fs / std::sqrt(Input.LengthScale);
 
   CommentsBDM.clear();
   CommentsMLM.clear();
   if (M < 5) {
     const char* text = "Minimum 5 gauges is recommended.";
-    if (DoBDMAnalysis) {
+    if (Input.DoBDMAnalysis) {
       AppendComment(text, CommentsBDM);
       RaiseLevel(ReliabillityBDM, 1);
     }
-    if (DoMLMAnalysis) {
+    if (Input.DoMLMAnalysis) {
       AppendComment(text, CommentsMLM);
       RaiseLevel(ReliabillityMLM, 1);
     }
@@ -284,39 +239,39 @@ void TCalcSingleFileInSeparateThread3DWaveAnalysis::CalcSingleFile() {
   try {
     TDynamicVectorInteger channels;
     TDynamicVectorString calibrations;
-    for (const WaveGaugeRecord& g : WaveGaugeSetup) {
+    for (const WaveGaugeRecord& g : Input.WaveGaugeSetup) {
       channels.push_back(g.ChannelNo);
-      calibrations.push_back(DirectionalReaderCalibFunction(g, LengthScale));
+      calibrations.push_back(DirectionalReaderCalibFunction(g, Input.LengthScale));
     }
     TDynamicVector offsets(static_cast<std::size_t>(M), 0.0);
     const std::int32_t skipStart = std::max(PointsToSkipStart, 0);
     const std::int32_t skipEnd = std::max(PointsToSkipEnd, 0);
-    if (FormatDataFile == "ASCII") {
-      ReadAsciiSamples(FileName, HeadLineNo, skipStart, skipEnd, s, 0, channels, calibrations, true,
-                       false, offsets, LengthScale, n, signals, ProgressThisFileRead, failed,
+    if (Input.FormatDataFile == "ASCII") {
+      ReadAsciiSamples(Input.FileName, Input.HeadLineNo, skipStart, skipEnd, s, 0, channels, calibrations, true,
+                       false, offsets, Input.LengthScale, n, signals, ProgressThisFileRead, failed,
                        StopWhenPossible, settings_);
-    } else if (FormatDataFile == "Binary") {
-      ReadBinarySamples(FileName, HeadLineNo, skipStart, skipEnd, s, 0, channels, calibrations,
-                        true, false, offsets, LengthScale, n, signals, ProgressThisFileRead, failed,
+    } else if (Input.FormatDataFile == "Binary") {
+      ReadBinarySamples(Input.FileName, Input.HeadLineNo, skipStart, skipEnd, s, 0, channels, calibrations,
+                        true, false, offsets, Input.LengthScale, n, signals, ProgressThisFileRead, failed,
                         StopWhenPossible, settings_);
-    } else if (FormatDataFile.rfind("BinaerGWK16Bit", 0) == 0) {
+    } else if (Input.FormatDataFile.rfind("BinaerGWK16Bit", 0) == 0) {
       TDynamicVectorInteger ranges, skipStore;
       TDynamicVector rangeVolts;
       for (const std::int32_t no : channels) {
-        const auto it = std::find_if(Channel.begin(), Channel.end(),
+        const auto it = std::find_if(Input.Channel.begin(), Input.Channel.end(),
                                      [no](const ChannelRecord& c) { return c.ChannelNo == no; });
-        if (it == Channel.end())
+        if (it == Input.Channel.end())
           throw EMarelogError("Channel " + IntToStr(no) +
                               " is not in the channel table of the data file.");
         ranges.push_back(it->Range);
         rangeVolts.push_back(it->RangeVolt);
         skipStore.push_back(it->SkipStoreXXPoints);
       }
-      ReadKVXSamples(FileName, skipStart, skipEnd, s, 0, channels, skipStore, calibrations, ranges,
-                     rangeVolts, KVXFormat, true, false, offsets, LengthScale, n, signals,
+      ReadKVXSamples(Input.FileName, skipStart, skipEnd, s, 0, channels, skipStore, calibrations, ranges,
+                     rangeVolts, Input.KVXFormat, true, false, offsets, Input.LengthScale, n, signals,
                      ProgressThisFileRead, failed, StopWhenPossible, settings_);
     } else {
-      throw EMarelogError("Unknown data file format " + FormatDataFile + ".");
+      throw EMarelogError("Unknown data file format " + Input.FormatDataFile + ".");
     }
   } catch (const std::exception& e) {
     if (Terminated.load()) {
@@ -364,8 +319,8 @@ void TCalcSingleFileInSeparateThread3DWaveAnalysis::CalcSingleFile() {
   TDynamicVector E(static_cast<std::size_t>(M), 0.0);
   TDynamicVector S;
   try {
-    if (AutomaticDataNoInFFTBlock)
-      DataNoInFFTBlock = DirectionalAutomaticBlockLength(SampleFreq, s, n, Overlap);
+    if (Input.AutomaticDataNoInFFTBlock)
+      DataNoInFFTBlock = DirectionalAutomaticBlockLength(Input.SampleFreq, s, n, Input.Overlap);
     const std::int32_t N = DataNoInFFTBlock;
     if (N < 16 || n < N) throw EMarelogError("The time series is shorter than one FFT block.");
     double sigma1 = 0.0;
@@ -375,7 +330,7 @@ void TCalcSingleFileInSeparateThread3DWaveAnalysis::CalcSingleFile() {
         MarkCalcFailed();
         return;
       }
-      CalcSpectrumWelch(false, fp_s, Overlap, TaperWidth, 0.0, 1e99, n, N, signals[i], S, failed,
+      CalcSpectrumWelch(false, fp_s, Input.Overlap, Input.TaperWidth, 0.0, 1e99, n, N, signals[i], S, failed,
                         StopWhenPossible);
       if (StopRequested()) {
         MarkCalcFailed();
@@ -395,14 +350,14 @@ void TCalcSingleFileInSeparateThread3DWaveAnalysis::CalcSingleFile() {
     }
     CutOffLowBound = 0.0;
     CutOffTopBound = 1e99;
-    if (DoBandPassFilt) {
+    if (Input.DoBandPassFilt) {
       SetJob("Calc Cut-off Frequencies");
       CalcBandPassCutOffFrequencies(
-          Ssum, fs, LengthScale, DoHighPassFiltfpDependent, DoHighPassFiltfpIndependent,
-          DoLowPassFiltfpDependent, DoLowPassFiltfpIndependent, CutOffLowBoundLimit,
-          CutOffTopBoundLimit, CutOffLowBoundLimitFactor, CutOffTopBoundLimitFactor,
-          LowPassFiltfpIndependentScale, HighPassFiltfpIndependentScale, LowPassMinMax,
-          HighPassMinMax, CutOffLowBound, CutOffTopBound);
+          Ssum, fs, Input.LengthScale, Input.DoHighPassFiltfpDependent, Input.DoHighPassFiltfpIndependent,
+          Input.DoLowPassFiltfpDependent, Input.DoLowPassFiltfpIndependent, Input.CutOffLowBoundLimit,
+          Input.CutOffTopBoundLimit, Input.CutOffLowBoundLimitFactor, Input.CutOffTopBoundLimitFactor,
+          Input.LowPassFiltfpIndependentScale, Input.HighPassFiltfpIndependentScale, Input.LowPassMinMax,
+          Input.HighPassMinMax, CutOffLowBound, CutOffTopBound);
     }
     double best = 0.0, eL = 0.0, eH = 0.0;
     for (std::int32_t j = 1; j <= N / 2 - 1; ++j) {
@@ -444,8 +399,8 @@ void TCalcSingleFileInSeparateThread3DWaveAnalysis::CalcSingleFile() {
       PointsToSkipEnd = skip * (s + 1);
       skipped = true;
     }
-    if (skipped && AutomaticDataNoInFFTBlock)
-      DataNoInFFTBlock = DirectionalAutomaticBlockLength(SampleFreq, s, n, Overlap);
+    if (skipped && Input.AutomaticDataNoInFFTBlock)
+      DataNoInFFTBlock = DirectionalAutomaticBlockLength(Input.SampleFreq, s, n, Input.Overlap);
   } catch (const std::exception& e) {
     bothErrors(std::string("Error in fp estimation or autoskip") + e.what(), true);
     return;
@@ -455,7 +410,7 @@ void TCalcSingleFileInSeparateThread3DWaveAnalysis::CalcSingleFile() {
   // Band-pass filtering.
   double R = 1.0;
   try {
-    if (DoBandPassFilt) {
+    if (Input.DoBandPassFilt) {
       for (std::int32_t p = 0; p < M; ++p) {
         if (StopRequested()) {
           MarkCalcFailed();
@@ -466,7 +421,7 @@ void TCalcSingleFileInSeparateThread3DWaveAnalysis::CalcSingleFile() {
         const double L = static_cast<double>(signals[p].size());
         const std::int32_t taper = RoundToInt(std::min(5.0 * fp_s / fp, 0.02 * L));
         bool cancel = StopWhenPossible.load();
-        BandPassFilterFFT(signals[p], taper, BandpassAllowPointsToBeSkipped, fp_s, CutOffLowBound,
+        BandPassFilterFFT(signals[p], taper, Input.BandpassAllowPointsToBeSkipped, fp_s, CutOffLowBound,
                           CutOffTopBound, cancel);
         n = static_cast<std::int32_t>(signals[p].size());
       }
@@ -477,7 +432,7 @@ void TCalcSingleFileInSeparateThread3DWaveAnalysis::CalcSingleFile() {
           MarkCalcFailed();
           return;
         }
-        CalcSpectrumWelch(false, fp_s, Overlap, TaperWidth, 0.0, 1e99, n, N, signals[i], S, failed,
+        CalcSpectrumWelch(false, fp_s, Input.Overlap, Input.TaperWidth, 0.0, 1e99, n, N, signals[i], S, failed,
                           StopWhenPossible);
         if (StopRequested()) {
           MarkCalcFailed();
@@ -503,11 +458,11 @@ void TCalcSingleFileInSeparateThread3DWaveAnalysis::CalcSingleFile() {
     return;
   }
   if (R < 0.85) {
-    if (DoBDMAnalysis) ReliabillityBDM = 2;
-    if (DoMLMAnalysis) ReliabillityMLM = 2;
+    if (Input.DoBDMAnalysis) ReliabillityBDM = 2;
+    if (Input.DoMLMAnalysis) ReliabillityMLM = 2;
   } else if (R < 0.95) {
-    if (DoBDMAnalysis) RaiseLevel(ReliabillityBDM, 1);
-    if (DoMLMAnalysis) RaiseLevel(ReliabillityMLM, 1);
+    if (Input.DoBDMAnalysis) RaiseLevel(ReliabillityBDM, 1);
+    if (Input.DoMLMAnalysis) RaiseLevel(ReliabillityMLM, 1);
   }
   ProgressThisFileBandPassFilt.store(1.0);
 
@@ -521,7 +476,7 @@ void TCalcSingleFileInSeparateThread3DWaveAnalysis::CalcSingleFile() {
     SetJob("Cross Spectral Analysis");
     raw.assign(static_cast<std::size_t>(N / 2),
                std::vector<std::vector<Tcomplex_>>(M, std::vector<Tcomplex_>(M)));
-    CalcCrossSpectra(signals, fs, N, TaperWidth, Overlap, LengthScale, WaveGaugeSetup, SubSeriesNo,
+    CalcCrossSpectra(signals, fs, N, Input.TaperWidth, Input.Overlap, Input.LengthScale, Input.WaveGaugeSetup, SubSeriesNo,
                      raw, StopWhenPossible);
     ProgressThisFileCRS.store(1.0);
   } catch (const std::exception& e) {

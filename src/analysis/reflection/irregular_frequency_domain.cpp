@@ -105,11 +105,11 @@ void ReflectionAnalysisIrregularFrequencyDomain(const TIrregularFrequencyDomainI
   Result.TotalReflectionCoef = std::sqrt(sR / sI);
   if (Cancel.load()) return;
 
-  CalcSpectralParameters(settings.CutOffLowBound, settings.CutOffTopBound, B, SampleFreq,
-                         settings.WaterDepth, In.Density, AveIncident, Result.Incident);
-  CheckIrregularSeparationReliability(settings.NonLinearOptimized, N, sums[3], sums[0], sums[1],
-                                      sums[2], sI, sC, sH, sE, sums[4], Result.Reliability,
-                                      Result.Comments);
+  CalcSpectralParametersInto(settings.CutOffLowBound, settings.CutOffTopBound, B, SampleFreq,
+                             settings.WaterDepth, In.Density, AveIncident, Result.Incident);
+  CheckIrregularSeparationReliability(settings.NonLinearOptimized, N,
+                                      {sums[3], sums[0], sums[1], sums[2], sI, sC, sH, sE, sums[4]},
+                                      Result.Reliability, Result.Comments);
 
   // No NaN or infinity may leave as a result.
   bool finite = std::isfinite(Result.TotalReflectionCoef);

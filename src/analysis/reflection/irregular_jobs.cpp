@@ -195,8 +195,8 @@ void CalcIrregularFreqDomain(TCalcSingleFileInSeparateThreadReflectionAnalysis& 
         AppendComment(subText, w.CommentsFreqDomain);
       }
     }
-    CalcSpectralParameters(w.CutOffLowBound, w.CutOffTopBound, w.DataNoInFFTBlock, fs, h, w.Density,
-                           w.FreqDomain.AveReflected, w.SpectralR);
+    CalcSpectralParametersInto(w.CutOffLowBound, w.CutOffTopBound, w.DataNoInFFTBlock, fs, h,
+                               w.Density, w.FreqDomain.AveReflected, w.SpectralR);
     if (!w.Terminated.load()) w.ProgressThisFileFreqDomain.store(1.0);
   } catch (const std::exception& e) {
     w.ErrorStrFreqDomain = std::string("Error in frequency domain analysis. ") + e.what();

@@ -424,12 +424,23 @@ void SeparateIncidentReflectedIrregular(const TIrregularSeparationSettings& Sett
         const TDynamicVector& reflFreePhase = order == 1 ? p4 : p2;
         TComplex boundIncAtX, boundReflAtX, freeIncAtX, freeReflAtX;
         double maxReflectedEnergy = 0.0;
+        const TBoundFreeBasis basis{p1, reflFreePhase, p3, p4, amp, amp, boundAmp, boundAmp};
         auto solve = [&](bool si, bool sr) {
-          maxReflectedEnergy = 0.0;
-          return SeparateBoundFreeComponents(
-              ForceUniformWeights, si, sr, incidentIsBound, p1, reflFreePhase, p3, p4, amp, amp,
-              boundAmp, boundAmp, N, z, totalWeight, boundIncAtX, boundReflAtX, freeIncAtX,
-              freeReflAtX, ws.modelled_, aI, aR, bI, bR, maxReflectedEnergy, error);
+          TBoundFreeResult fit;
+          const bool ok = SeparateBoundFreeComponents({ForceUniformWeights, si, sr, incidentIsBound},
+                                                      basis, N, z, ws.modelled_, fit);
+          totalWeight = fit.TotalWeight;
+          boundIncAtX = fit.BoundIncAtX;
+          boundReflAtX = fit.BoundReflAtX;
+          freeIncAtX = fit.FreeIncAtX;
+          freeReflAtX = fit.FreeReflAtX;
+          aI = fit.Incident;
+          aR = fit.Reflected;
+          bI = fit.BoundIncident;
+          bR = fit.BoundReflected;
+          maxReflectedEnergy = fit.MaxReflectedEnergy;
+          error = fit.Error;
+          return ok;
         };
         solved = solve(splitIncident, splitReflected);
         double incidentEnergy = Energy(aI);

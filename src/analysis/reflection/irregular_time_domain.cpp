@@ -85,9 +85,9 @@ void ReflectionAnalysisIrregularTimeDomain(const TIrregularSeparationSettings& S
     sE += (*spectra[7])[k];
     if (k * df > 1.5 * PeakFrequency) sH += (*spectra[0])[k] + (*spectra[1])[k];
   }
-  CheckIrregularSeparationReliability(Settings.NonLinearOptimized, N, sums[3], sums[0], sums[1],
-                                      sums[2], sI, sC, sH, sE, sums[4], Result.Reliability,
-                                      Result.Comments);
+  CheckIrregularSeparationReliability(Settings.NonLinearOptimized, N,
+                                      {sums[3], sums[0], sums[1], sums[2], sI, sC, sH, sE, sums[4]},
+                                      Result.Reliability, Result.Comments);
 
   for (const TDynamicVector* v :
        {&Etai, &Etar, &EtaCrossModes, &EtaiBand, &EtarBand, &EtaiPrimaryOnly, &EtarPrimaryOnly}) {

@@ -173,17 +173,36 @@ void CalcNonlinearAmplitudeFactors(int NHarm, int UOrQ, double T, double H, doub
   }
 }
 
-void SeparateBoundFreeHarmonics(int UOrQ, bool Nonlinear, bool PrimaryIsBound, bool UsePreviousH,
-                                int RefIndex, double HIncPrev, double HReflPrev, double xOut,
-                                double dxOut, double T, double h, double Slope, int NGauges,
-                                int NHarm, const TDynamicVector& Distances,
-                                const TDynamicMatrixComplex& FourierCoef, double& LInc,
-                                double& LRefl, TDynamicVectorComplex& AmpBoundI,
-                                TDynamicVectorComplex& AmpBoundR, TDynamicVectorComplex& AmpFreeI,
-                                TDynamicVectorComplex& AmpFreeR, TDynamicMatrixComplex& ModelAmp,
-                                TDynamicVectorBoolean& CannotSeparate,
-                                TDynamicVectorBoolean& PartlySeparated, int& Reliability,
-                                std::string& Comments, const std::atomic<bool>& Cancel) {
+void SeparateBoundFreeHarmonics(const TBoundFreeHarmonicsInput& In,
+                                const TDynamicMatrixComplex& FourierCoef,
+                                TBoundFreeHarmonicsResult& Result,
+                                const std::atomic<bool>& Cancel) {
+  const int UOrQ = In.UOrQ;
+  const bool Nonlinear = In.Nonlinear;
+  const bool PrimaryIsBound = In.PrimaryIsBound;
+  const bool UsePreviousH = In.UsePreviousH;
+  const int RefIndex = In.RefIndex;
+  const double HIncPrev = In.HIncPrev;
+  const double HReflPrev = In.HReflPrev;
+  const double xOut = In.xOut;
+  const double dxOut = In.dxOut;
+  const double T = In.T;
+  const double h = In.h;
+  const double Slope = In.Slope;
+  const int NGauges = In.NGauges;
+  const int NHarm = In.NHarm;
+  const TDynamicVector& Distances = In.Distances;
+  double& LInc = Result.LInc;
+  double& LRefl = Result.LRefl;
+  TDynamicVectorComplex& AmpBoundI = Result.AmpBoundI;
+  TDynamicVectorComplex& AmpBoundR = Result.AmpBoundR;
+  TDynamicVectorComplex& AmpFreeI = Result.AmpFreeI;
+  TDynamicVectorComplex& AmpFreeR = Result.AmpFreeR;
+  TDynamicMatrixComplex& ModelAmp = Result.ModelAmp;
+  TDynamicVectorBoolean& CannotSeparate = Result.CannotSeparate;
+  TDynamicVectorBoolean& PartlySeparated = Result.PartlySeparated;
+  int& Reliability = Result.Reliability;
+  std::string& Comments = Result.Comments;
   Reliability = 0;
   Comments.clear();
   if (NGauges < 3) {
@@ -215,11 +234,20 @@ void SeparateBoundFreeHarmonics(int UOrQ, bool Nonlinear, bool PrimaryIsBound, b
                  const TDynamicVector& pfr, const TDynamicVector& pbi, const TDynamicVector& pbr,
                  const TDynamicVector& afi, const TDynamicVector& afr, const TDynamicVector& abi,
                  const TDynamicVector& abr) {
-    emax = 0.0;
-    double totalWeight = 0.0;
-    SeparateBoundFreeComponents(true, splitI, splitR, false, pfi, pfr, pbi, pbr, afi, afr, abi, abr,
-                                NGauges, FourierCoef[n - 1], totalWeight, bix, brx, fix, frx,
-                                modelled, inc, refl, bInc, bRefl, emax, err);
+    TBoundFreeResult r;
+    SeparateBoundFreeComponents({true, splitI, splitR, false},
+                                {pfi, pfr, pbi, pbr, afi, afr, abi, abr}, NGauges,
+                                FourierCoef[n - 1], modelled, r);
+    bix = r.BoundIncAtX;
+    brx = r.BoundReflAtX;
+    fix = r.FreeIncAtX;
+    frx = r.FreeReflAtX;
+    inc = r.Incident;
+    refl = r.Reflected;
+    bInc = r.BoundIncident;
+    bRefl = r.BoundReflected;
+    emax = r.MaxReflectedEnergy;
+    err = r.Error;
     AmpBoundI[n - 1] = bix;
     AmpBoundR[n - 1] = brx;
     AmpFreeI[n - 1] = fix;

@@ -52,21 +52,48 @@ void CalcNonlinearAmplitudeFactors(int NHarm, int UOrQ, double T, double H, doub
                                    TDynamicMatrix& Coef, bool& ReducedH,
                                    const std::atomic<bool>& Cancel);
 
-// The separated harmonics of one component at the output point xOut (dxOut from gauge
-// RefIndex). Order 1 of a primary wave is the primary itself (in AmpBoundI[0], AmpBoundR[0]);
+// The inputs of the separation of one component. Prototype scale.
+struct TBoundFreeHarmonicsInput {
+  int UOrQ = 0;                 // 0 zero mean current, 1 zero discharge
+  bool Nonlinear = false;       // nonlinear wave lengths and shoaling (else linear)
+  bool PrimaryIsBound = false;  // order 1 is a bound wave with the lengths the caller gives
+  bool UsePreviousH = false;    // the heights of the pass before set the nonlinear lengths
+  int RefIndex = 0;             // gauge the output point is referred to (0 for gauge 1)
+  double HIncPrev = 0.0;        // incident bound height of the pass before (m)
+  double HReflPrev = 0.0;       // reflected bound height of the pass before (m)
+  double xOut = 0.0;            // output point, distance from gauge 1 (m)
+  double dxOut = 0.0;           // output point, offset from gauge RefIndex (m)
+  double T = 0.0;               // period of the component (s)
+  double h = 0.0;               // depth at gauge 1 (m)
+  double Slope = 0.0;           // fall of the depth per metre (-)
+  int NGauges = 0;              // number of gauges (at least 3)
+  int NHarm = 0;                // number of orders separated
+  TDynamicVector Distances;     // distances of gauges 2..NGauges from gauge 1 (m)
+};
+
+// The separated harmonics of one component at the output point, complex amplitudes (m), one per
+// order (index n - 1 for order n).
+struct TBoundFreeHarmonicsResult {
+  double LInc = 0.0;   // incident wave length (m); given by the caller when PrimaryIsBound
+  double LRefl = 0.0;  // reflected wave length (m); likewise
+  TDynamicVectorComplex AmpBoundI;  // incident bound waves
+  TDynamicVectorComplex AmpBoundR;  // reflected bound waves
+  TDynamicVectorComplex AmpFreeI;   // incident free waves
+  TDynamicVectorComplex AmpFreeR;   // reflected free waves
+  TDynamicMatrixComplex ModelAmp;   // fitted coefficients, NHarm rows of NGauges
+  TDynamicVectorBoolean CannotSeparate;   // per order: bound and free could not be split
+  TDynamicVectorBoolean PartlySeparated;  // per order: only the incident waves were split
+  int Reliability = 0;   // 0 none, 1 warning, 2 critical
+  std::string Comments;  // warning sentences
+};
+
+// Order 1 of a primary wave is the primary itself (in AmpBoundI[0], AmpBoundR[0]);
 // PrimaryIsBound separates order 1 as a bound wave whose wave lengths LInc, LRefl the caller
-// gives. FourierCoef has NHarm rows of NGauges measured coefficients. Reliability starts at 0
-// and Comments empty. Raises EMarelogError "Minimum 3 probes for separation in bound and free
-// superharmonics" for fewer than 3 gauges, and NonlinearWaveLengthNotFound when a nonlinear
-// wave length cannot be found within the retry bounds.
-void SeparateBoundFreeHarmonics(int UOrQ, bool Nonlinear, bool PrimaryIsBound, bool UsePreviousH,
-                                int RefIndex, double HIncPrev, double HReflPrev, double xOut,
-                                double dxOut, double T, double h, double Slope, int NGauges,
-                                int NHarm, const TDynamicVector& Distances,
-                                const TDynamicMatrixComplex& FourierCoef, double& LInc,
-                                double& LRefl, TDynamicVectorComplex& AmpBoundI,
-                                TDynamicVectorComplex& AmpBoundR, TDynamicVectorComplex& AmpFreeI,
-                                TDynamicVectorComplex& AmpFreeR, TDynamicMatrixComplex& ModelAmp,
-                                TDynamicVectorBoolean& CannotSeparate,
-                                TDynamicVectorBoolean& PartlySeparated, int& Reliability,
-                                std::string& Comments, const std::atomic<bool>& Cancel);
+// gives in Result. FourierCoef has NHarm rows of NGauges measured coefficients. Reliability
+// starts at 0 and Comments empty. Raises EMarelogError "Minimum 3 probes for separation in bound
+// and free superharmonics" for fewer than 3 gauges, and NonlinearWaveLengthNotFound when a
+// nonlinear wave length cannot be found within the retry bounds.
+void SeparateBoundFreeHarmonics(const TBoundFreeHarmonicsInput& In,
+                                const TDynamicMatrixComplex& FourierCoef,
+                                TBoundFreeHarmonicsResult& Result,
+                                const std::atomic<bool>& Cancel);

@@ -54,6 +54,22 @@ void PrototypeDistances(TWorker& W) {
 }
 
 // Step 5 of both jobs: the separation's reliability becomes the time-domain level.
+// The separation inputs of the worker's file: N samples at Fs (Hz), prototype scale; the
+// distances must have been set (PrototypeDistances).
+TRegularSeparationInput SeparationInput(const TWorker& W, int N, double Fs) {
+  TRegularSeparationInput in;
+  in.UOrQ = W.UOrQ_Zero;
+  in.Nonlinear = W.NonLinearOptimized;
+  in.Order = W.AnalysisOrder;
+  in.NData = N;
+  in.SampleFreq = Fs;
+  in.h = W.WaterDepth * W.LengthScale;
+  in.Slope = W.SeaBedSlope;
+  in.xOut = W.TimeDomainXCoord * W.LengthScale;
+  in.Distances = W.DistanceGauges1NPrototype;
+  return in;
+}
+
 void TakeSeparationReliability(TWorker& W, const std::string& SeparationComment) {
   if (W.ReliabilityLH >= 2) {
     W.ReliabillityTimeDomain = 2;
@@ -97,11 +113,8 @@ void CalcRegularWaves(TWorker& W, TReflectionWorkingSet& Set) {
     W.ReliabilityLH = 0;
     Set.SeparationComment.clear();
     TRegularSeparationResults r;
-    AnalyseRegularWaveReflection(W.UOrQ_Zero, W.NonLinearOptimized, W.AnalysisOrder, N, fs,
-                                 W.WaterDepth * W.LengthScale, W.MeanWavePeriod1, W.SeaBedSlope,
-                                 W.TimeDomainXCoord * W.LengthScale, W.DistanceGauges1NPrototype,
-                                 Set.Data, W.ReliabilityLH, Set.SeparationComment, r,
-                                 W.StopWhenPossible);
+    AnalyseRegularWaveReflection(SeparationInput(W, N, fs), W.MeanWavePeriod1, Set.Data,
+                                 W.ReliabilityLH, Set.SeparationComment, r, W.StopWhenPossible);
     // A stopped separation leaves partial results, which are never picked.
     if (Stopped(W.StopWhenPossible)) return;
     W.Etai = std::move(r.EtaBoundIArray);
@@ -175,10 +188,9 @@ void CalcBichromaticWaves(TWorker& W, TReflectionWorkingSet& Set) {
     W.ReliabilityLH = 0;
     Set.SeparationComment.clear();
     TBichromaticSeparationResults r;
-    AnalyseBichromaticWaveReflection(
-        W.UOrQ_Zero, W.NonLinearOptimized, W.AnalysisOrder, N, fs, W.WaterDepth * W.LengthScale,
-        W.SeaBedSlope, W.TimeDomainXCoord * W.LengthScale, W.DistanceGauges1NPrototype, periods,
-        Set.Data, W.ReliabilityLH, Set.SeparationComment, r, W.StopWhenPossible);
+    AnalyseBichromaticWaveReflection(SeparationInput(W, N, fs), periods, Set.Data,
+                                     W.ReliabilityLH, Set.SeparationComment, r,
+                                     W.StopWhenPossible);
     if (Stopped(W.Terminated) || Stopped(W.StopWhenPossible)) return;
     W.EtaiTotal = std::move(r.EtaTotalI);
     W.EtarTotal = std::move(r.EtaTotalR);

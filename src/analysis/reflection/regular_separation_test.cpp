@@ -58,9 +58,9 @@ struct TRun {
 TRun Separate(const TDynamicMatrix& rows, const TDynamicVector& distances, double fs, double h,
               double T, int order, bool nonlinear, double xOut = 0.0, int uOrQ = 0) {
   TRun run;
-  AnalyseRegularWaveReflection(uOrQ, nonlinear, order, static_cast<int>(rows[0].size()), fs, h, T,
-                               0.0, xOut, distances, rows, run.Reliability, run.Comments, run.R,
-                               kNoCancel);
+  AnalyseRegularWaveReflection(
+      {uOrQ, nonlinear, order, static_cast<int>(rows[0].size()), fs, h, 0.0, xOut, distances}, T,
+      rows, run.Reliability, run.Comments, run.R, kNoCancel);
   return run;
 }
 
@@ -215,7 +215,7 @@ TEST(AnalyseRegularWaveReflection, CancelReturnsWithSizedResults) {
   TRegularSeparationResults r;
   int rel = 0;
   std::string comments;
-  AnalyseRegularWaveReflection(0, true, 0, 1500, fs, h, T, 0.02, 0.0, distances, rows, rel,
+  AnalyseRegularWaveReflection({0, true, 0, 1500, fs, h, 0.02, 0.0, distances}, T, rows, rel,
                                comments, r, cancel);
   EXPECT_EQ(r.EtaBoundIArray.size(), 1000u);
   EXPECT_FALSE(r.AmpBoundIFreqDomain.empty());

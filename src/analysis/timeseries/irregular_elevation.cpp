@@ -96,7 +96,7 @@ void TCalcSingleFileInSeparateThreadTimeSeriesAnalysisElevations::CalcFreqDomain
       Te[i] = p.Te;
     };
     try {
-      CalcSpectralParameters(low, top, B, fsP, WaterDepth[i] * LengthScale, Density, S, p);
+      CalcSpectralParametersInto(low, top, B, fsP, WaterDepth[i] * LengthScale, Density, S, p);
     } catch (...) {
       store();
       throw;
