@@ -85,7 +85,7 @@ void BM_BDM(benchmark::State& state) {
     TDynamicMatrix dsf;
     std::int32_t rel = 0;
     std::string comments;
-    CalcBDMDirectionalSpectrum(72, f.S.N, M, 0.5, f.S.Fs, 1.0, 0.0, 1e99, 10.0, f.C, f.S.Gauges,
+    CalcBDMDirectionalSpectrum({72, f.S.N, M, 0.5, f.S.Fs, 1.0, 0.0, 1e99, 10.0}, f.C, f.S.Gauges,
                                dsf, rel, comments, TEstimatorStatus{},
                                static_cast<std::int32_t>(state.range(1)));
     benchmark::DoNotOptimize(dsf);

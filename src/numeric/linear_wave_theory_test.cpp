@@ -155,7 +155,8 @@ TEST(LinearWaveTheory, KinematicsSatisfyContinuityAndPressure) {
   double eta, u, v, w, ax, ay, az, p, pd;
   auto at = [&](double xx, double yy, double zz, double tt, double& uu, double& vv, double& ww) {
     double e, a1, a2, a3, p1, p2;
-    kinematics_test::Linear(H, T, dir, h, 0, rho, xx, yy, zz, tt, 0, e, uu, vv, ww, a1, a2, a3, p1, p2);
+    kinematics_test::Linear(H, T, dir, h, 0, rho, xx, yy, zz, tt, 0, e, uu, vv, ww, a1, a2, a3, p1,
+                            p2);
   };
   kinematics_test::Linear(H, T, dir, h, 0, rho, x, y, z, t, 0, eta, u, v, w, ax, ay, az, p, pd);
   double up, vp, wp, um, vm, wm, dummy1, dummy2;
@@ -188,16 +189,20 @@ TEST(LinearWaveTheory, StretchingAboveTheStillWaterLevel) {
   double e0, u0, v0, w0, ax0, ay0, az0, p0, pd0;
   double e1, u1, v1, w1, ax1, ay1, az1, p1, pd1;
   // At z = 0 types 2 and 3 agree.
-  kinematics_test::Linear(H, T, 0, h, 0, rho, 0, 0, 0, 0.5, 2, e0, u0, v0, w0, ax0, ay0, az0, p0, pd0);
-  kinematics_test::Linear(H, T, 0, h, 0, rho, 0, 0, 0, 0.5, 3, e1, u1, v1, w1, ax1, ay1, az1, p1, pd1);
+  kinematics_test::Linear(H, T, 0, h, 0, rho, 0, 0, 0, 0.5, 2, e0, u0, v0, w0, ax0, ay0, az0, p0,
+                          pd0);
+  kinematics_test::Linear(H, T, 0, h, 0, rho, 0, 0, 0, 0.5, 3, e1, u1, v1, w1, ax1, ay1, az1, p1,
+                          pd1);
   EXPECT_DOUBLE_EQ(u0, u1);
   EXPECT_DOUBLE_EQ(az0, az1);
   // Above it type 2 keeps the still-water values, type 3 adds the gradient times z.
   const double z = 0.2;
   double e2, u2, v2, w2, ax2, ay2, az2, p2, pd2;
   double e3, u3, v3, w3, ax3, ay3, az3, p3, pd3;
-  kinematics_test::Linear(H, T, 0, h, 0, rho, 0, 0, z, 0.5, 2, e2, u2, v2, w2, ax2, ay2, az2, p2, pd2);
-  kinematics_test::Linear(H, T, 0, h, 0, rho, 0, 0, z, 0.5, 3, e3, u3, v3, w3, ax3, ay3, az3, p3, pd3);
+  kinematics_test::Linear(H, T, 0, h, 0, rho, 0, 0, z, 0.5, 2, e2, u2, v2, w2, ax2, ay2, az2, p2,
+                          pd2);
+  kinematics_test::Linear(H, T, 0, h, 0, rho, 0, 0, z, 0.5, 3, e3, u3, v3, w3, ax3, ay3, az3, p3,
+                          pd3);
   EXPECT_DOUBLE_EQ(u2, u0);
   EXPECT_DOUBLE_EQ(pd2, pd0);
   const double k = 2 * kPi / LinearWaveLengthInCurrent(T, h, 0);
@@ -209,8 +214,10 @@ TEST(LinearWaveTheory, StretchingAboveTheStillWaterLevel) {
   EXPECT_NEAR(p3, pd0 - rho * G() * z, 1e-9);
   // Wheeler at the crest evaluates the profile at the still-water level.
   double ew, uw, vw, ww, axw, ayw, azw, pw, pdw;
-  kinematics_test::Linear(H, T, 0, h, 0, rho, 0, 0, 0.5, 0, 1, ew, uw, vw, ww, axw, ayw, azw, pw, pdw);
-  kinematics_test::Linear(H, T, 0, h, 0, rho, 0, 0, 0, 0, 2, e0, u0, v0, w0, ax0, ay0, az0, p0, pd0);
+  kinematics_test::Linear(H, T, 0, h, 0, rho, 0, 0, 0.5, 0, 1, ew, uw, vw, ww, axw, ayw, azw, pw,
+                          pdw);
+  kinematics_test::Linear(H, T, 0, h, 0, rho, 0, 0, 0, 0, 2, e0, u0, v0, w0, ax0, ay0, az0, p0,
+                          pd0);
   EXPECT_NEAR(uw, u0, 1e-12);
   EXPECT_NEAR(pdw, pd0, 1e-9);
 }

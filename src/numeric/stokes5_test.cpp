@@ -5,8 +5,8 @@
 #include <cmath>
 #include <numbers>
 
-#include "numeric/wave_kinematics_test_support.h"
 #include "numeric/linear_wave_theory.h"
+#include "numeric/wave_kinematics_test_support.h"
 #include "types/main_settings.h"
 
 namespace {
@@ -90,8 +90,8 @@ TEST(Stoke5Solve, SmallAmplitudeEqualsLinearTheory) {
     for (double t : {0.0, 0.7, 2.2}) {
       TPoint st = Kinematics(T, 0.3, s.L, s.lambda, h, 1.0, 2.0, z, t, 0.0);
       double eta, u, v, w, ax, ay, az, p, pd;
-      kinematics_test::Linear(H, T, 0.3, h, 0.0, 1000.0, 1.0, 2.0, z, t, 0, eta, u, v, w, ax, ay, az, p,
-                       pd);
+      kinematics_test::Linear(H, T, 0.3, h, 0.0, 1000.0, 1.0, 2.0, z, t, 0, eta, u, v, w, ax, ay,
+                              az, p, pd);
       const double velocity = Pi * H / T;  // order of the orbital velocity
       EXPECT_NEAR(st.Eta, eta, 0.01 * H) << h << " " << t;
       EXPECT_NEAR(st.u, u, 0.01 * velocity);

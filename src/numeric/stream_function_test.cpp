@@ -8,10 +8,10 @@
 #include <numbers>
 #include <sstream>
 
-#include "numeric/wave_kinematics_test_support.h"
 #include "numeric/cnoidal.h"
 #include "numeric/linear_wave_theory.h"
 #include "numeric/stokes5.h"
+#include "numeric/wave_kinematics_test_support.h"
 #include "testing/test_support.h"
 #include "types/errors.h"
 #include "types/main_settings.h"
@@ -69,8 +69,8 @@ TEST(StreamFunction, SmallAmplitudeEqualsLinearTheory) {
     double u, w, p, ax, az;
     s.At(x, z, t, u, w, p, ax, az);
     double eta, lu, lv, lw, lax, lay, laz, lp, lpd;
-    kinematics_test::Linear(H, T, 0.0, h, 0.0, 1000.0, x, 0.0, z, t, 0, eta, lu, lv, lw, lax, lay, laz, lp,
-                     lpd);
+    kinematics_test::Linear(H, T, 0.0, h, 0.0, 1000.0, x, 0.0, z, t, 0, eta, lu, lv, lw, lax, lay,
+                            laz, lp, lpd);
     EXPECT_NEAR(s.SurfaceAt(x, t), eta, 0.01 * H);
     EXPECT_NEAR(u, lu, 0.01 * velocity);
     EXPECT_NEAR(w, lw, 0.01 * velocity);

@@ -25,8 +25,8 @@ inline void Linear(double H, double T, double Direction, double h, double U, dou
                    double x, double y, double z, double t, std::int32_t Stretching, double& Eta,
                    double& u, double& v, double& w, double& ax, double& ay, double& az, double& p,
                    double& pd) {
-  Unpack(LinearKinematics({H, T, Direction, h, U, Density, Stretching}, {x, y, z, t}), Eta, u, v,
-         w, ax, ay, az, p, pd);
+  Unpack(LinearKinematics({H, T, Direction, h, U, Density, Stretching}, {x, y, z, t}), Eta, u, v, w,
+         ax, ay, az, p, pd);
 }
 
 // Fifth-order Stokes theory at (x, y, z, t).

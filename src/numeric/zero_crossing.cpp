@@ -256,7 +256,8 @@ void ZeroDownCrossingPeaks(const TDynamicVector& Series, double SampleFreq, int 
   }
 }
 
-void CalcIndividualWaveStatistics(const TDynamicMatrix& Waves, int NWaves, TWaveStatistics& Result) {
+void CalcIndividualWaveStatistics(const TDynamicMatrix& Waves, int NWaves,
+                                  TWaveStatistics& Result) {
   double& Hm = Result.Hm;
   double& Tm = Result.Tm;
   double& Hs = Result.Hs;

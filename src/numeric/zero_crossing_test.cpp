@@ -32,10 +32,10 @@ struct TStats {
 TStats Stats(const TDynamicMatrix& waves, int n) {
   TWaveStatistics w;
   CalcIndividualWaveStatistics(waves, n, w);
-  return TStats{w.Hm,      w.Tm,      w.Hs,       w.T_H13,        w.Ts,         w.Hmax,
-                w.THmax,   w.H_1_10,  w.H_1_20,   w.H_1_50,       w.H_1_100,    w.H_1_250,
-                w.H_1_500, w.H_1_1000, w.H_0_1procent, w.H_1procent, w.H_2procent, w.H_5procent,
-                w.H_10procent};
+  return TStats{w.Hm,         w.Tm,         w.Hs,         w.T_H13,      w.Ts,
+                w.Hmax,       w.THmax,      w.H_1_10,     w.H_1_20,     w.H_1_50,
+                w.H_1_100,    w.H_1_250,    w.H_1_500,    w.H_1_1000,   w.H_0_1procent,
+                w.H_1procent, w.H_2procent, w.H_5procent, w.H_10procent};
 }
 
 }  // namespace

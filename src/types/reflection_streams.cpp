@@ -9,19 +9,19 @@ namespace {
 
 // The blocks the results records hold once per wave direction, suffix S being _I (incident) or
 // _R (reflected), in file order.
-#define SPECTRAL_PARAMETER_FIELDS(S)                                                        \
-  FIELD(Hm0##S), FIELD(Tp##S), FIELD(T_10##S), FIELD(T01##S), FIELD(T02##S),                \
-      FIELD(SpectrumWidth4##S), FIELD(SpectrumWidth2##S), FIELD(WavePower##S),             \
+#define SPECTRAL_PARAMETER_FIELDS(S)                                           \
+  FIELD(Hm0##S), FIELD(Tp##S), FIELD(T_10##S), FIELD(T01##S), FIELD(T02##S),   \
+      FIELD(SpectrumWidth4##S), FIELD(SpectrumWidth2##S), FIELD(WavePower##S), \
       FIELD(Te##S).From(3.5)
-#define WAVE_STATISTICS_FIELDS(S)                                                           \
-  FIELD(Hm##S), FIELD(Tm##S), FIELD(Hs##S), FIELD(T_H13##S), FIELD(Ts##S), FIELD(Hmax##S),  \
-      FIELD(THmax##S), FIELD(H_1_10##S), FIELD(H_1_20##S), FIELD(H_1_50##S),               \
-      FIELD(H_1_100##S), FIELD(H_1_250##S), FIELD(H_1_500##S), FIELD(H_1_1000##S),          \
-      FIELD(H_0_1procent##S), FIELD(H_1procent##S), FIELD(H_2procent##S),                  \
-      FIELD(H_5procent##S), FIELD(H_10procent##S), FIELD(GFTimeDomain##S),                 \
-      FIELD(eta_RMS##S), FIELD(Skewness_beta1##S), FIELD(Kutosis_beta2##S),                \
-      FIELD(Atiltness_beta3##S), FIELD(EtaMin##S).From(3.821).WhenAbsent(0.0),              \
-      FIELD(EtaMax##S).From(3.821).WhenAbsent(0.0), FIELD(NumOfWaves##S)
+#define WAVE_STATISTICS_FIELDS(S)                                                                 \
+  FIELD(Hm##S), FIELD(Tm##S), FIELD(Hs##S), FIELD(T_H13##S), FIELD(Ts##S), FIELD(Hmax##S),        \
+      FIELD(THmax##S), FIELD(H_1_10##S), FIELD(H_1_20##S), FIELD(H_1_50##S), FIELD(H_1_100##S),   \
+      FIELD(H_1_250##S), FIELD(H_1_500##S), FIELD(H_1_1000##S), FIELD(H_0_1procent##S),           \
+      FIELD(H_1procent##S), FIELD(H_2procent##S), FIELD(H_5procent##S), FIELD(H_10procent##S),    \
+      FIELD(GFTimeDomain##S), FIELD(eta_RMS##S), FIELD(Skewness_beta1##S),                        \
+      FIELD(Kutosis_beta2##S), FIELD(Atiltness_beta3##S),                                         \
+      FIELD(EtaMin##S).From(3.821).WhenAbsent(0.0), FIELD(EtaMax##S).From(3.821).WhenAbsent(0.0), \
+      FIELD(NumOfWaves##S)
 
 using TInput = TReflectionAnalysisResultsInputRecord;
 

@@ -336,13 +336,14 @@ struct TCarriedU {
 };
 }  // namespace
 
-void CalcBDMDirectionalSpectrum(std::int32_t DirNo, std::int32_t N, std::int32_t GaugeNo,
-                                double WaterDepth, double SampleFreq, double LengthScale,
-                                double CutOffLowBound, double CutOffTopBound, double InitialU,
-                                const TDynamic3DMatrixComplex& CrossSpectra,
+void CalcBDMDirectionalSpectrum(const TBDMInput& In, const TDynamic3DMatrixComplex& CrossSpectra,
                                 const WaveGaugeRecordArray& Gauges, TDynamicMatrix& BDM_DSF,
                                 std::int32_t& Reliability, std::string& Comments,
                                 const TEstimatorStatus& Status, std::int32_t Threads) {
+  const std::int32_t DirNo = In.DirNo, N = In.N, GaugeNo = In.GaugeNo;
+  const double WaterDepth = In.WaterDepth, SampleFreq = In.SampleFreq, LengthScale = In.LengthScale,
+               CutOffLowBound = In.CutOffLowBound, CutOffTopBound = In.CutOffTopBound,
+               InitialU = In.InitialU;
   if (DirNo < 3) throw EMarelogError("The BDM needs at least three directions");
   if (GaugeNo < 2 || Gauges.size() != static_cast<std::size_t>(GaugeNo)) {
     throw EMarelogError("The BDM needs at least two gauges");

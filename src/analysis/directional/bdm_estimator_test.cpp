@@ -42,9 +42,9 @@ TBDMRun RunBDM(const TDynamic3DMatrixComplex& C, const WaveGaugeRecordArray& gau
     r.Progress.push_back(progress.load());
     if (stopAtSecondJob != nullptr && r.Jobs.size() == 2) *stopAtSecondJob = true;
   };
-  CalcBDMDirectionalSpectrum(K, N, static_cast<std::int32_t>(gauges.size()), 0.5, kFs, 1.0, fLow,
-                             fTop, 10.0, C, gauges, r.DSF, r.Reliability, r.Comments, status,
-                             threads);
+  CalcBDMDirectionalSpectrum(
+      {K, N, static_cast<std::int32_t>(gauges.size()), 0.5, kFs, 1.0, fLow, fTop, 10.0}, C, gauges,
+      r.DSF, r.Reliability, r.Comments, status, threads);
   r.Progress.push_back(progress.load());
   return r;
 }

@@ -580,8 +580,8 @@ TDirectionalRun::TProgress TDirectionalRun::Progress() const {
         w->ProgressThisFileRead.load(), w->ProgressThisFileBandPassFilt.load(),
         w->ProgressThisFileCRS.load(), w->ProgressThisFileBDM.load(),
         w->ProgressThisFilePostProcessingBDM.load(), w->ProgressThisFileMLM.load(),
-        w->ProgressThisFilePostProcessingMLM.load(), w->Input.DoBandPassFilt, w->Input.DoBDMAnalysis,
-        w->Input.DoMLMAnalysis);
+        w->ProgressThisFilePostProcessingMLM.load(), w->Input.DoBandPassFilt,
+        w->Input.DoBDMAnalysis, w->Input.DoMLMAnalysis);
     sum += progress;
     p.SlotTexts.push_back("File " + IntToStr(f + 1) + ": " + w->Job());
     p.SlotProgress.push_back(progress);

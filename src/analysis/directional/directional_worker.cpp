@@ -209,7 +209,8 @@ void TCalcSingleFileInSeparateThread3DWaveAnalysis::CalcSingleFile() {
       bothErrors("Error in input parameters. " + inputFault_, true);
       return;
     }
-    s = DirectionalDownSamplingStep(Input.EnableDownSampling, Input.SampleFreq, Input.DownSamplingFrequency);
+    s = DirectionalDownSamplingStep(Input.EnableDownSampling, Input.SampleFreq,
+                                    Input.DownSamplingFrequency);
   } catch (const std::exception& e) {
     bothErrors(std::string("Error in input parameters. ") + e.what(), true);
     return;
@@ -247,13 +248,13 @@ void TCalcSingleFileInSeparateThread3DWaveAnalysis::CalcSingleFile() {
     const std::int32_t skipStart = std::max(PointsToSkipStart, 0);
     const std::int32_t skipEnd = std::max(PointsToSkipEnd, 0);
     if (Input.FormatDataFile == "ASCII") {
-      ReadAsciiSamples(Input.FileName, Input.HeadLineNo, skipStart, skipEnd, s, 0, channels, calibrations, true,
-                       false, offsets, Input.LengthScale, n, signals, ProgressThisFileRead, failed,
-                       StopWhenPossible, settings_);
+      ReadAsciiSamples(Input.FileName, Input.HeadLineNo, skipStart, skipEnd, s, 0, channels,
+                       calibrations, true, false, offsets, Input.LengthScale, n, signals,
+                       ProgressThisFileRead, failed, StopWhenPossible, settings_);
     } else if (Input.FormatDataFile == "Binary") {
-      ReadBinarySamples(Input.FileName, Input.HeadLineNo, skipStart, skipEnd, s, 0, channels, calibrations,
-                        true, false, offsets, Input.LengthScale, n, signals, ProgressThisFileRead, failed,
-                        StopWhenPossible, settings_);
+      ReadBinarySamples(Input.FileName, Input.HeadLineNo, skipStart, skipEnd, s, 0, channels,
+                        calibrations, true, false, offsets, Input.LengthScale, n, signals,
+                        ProgressThisFileRead, failed, StopWhenPossible, settings_);
     } else if (Input.FormatDataFile.rfind("BinaerGWK16Bit", 0) == 0) {
       TDynamicVectorInteger ranges, skipStore;
       TDynamicVector rangeVolts;
@@ -267,9 +268,9 @@ void TCalcSingleFileInSeparateThread3DWaveAnalysis::CalcSingleFile() {
         rangeVolts.push_back(it->RangeVolt);
         skipStore.push_back(it->SkipStoreXXPoints);
       }
-      ReadKVXSamples(Input.FileName, skipStart, skipEnd, s, 0, channels, skipStore, calibrations, ranges,
-                     rangeVolts, Input.KVXFormat, true, false, offsets, Input.LengthScale, n, signals,
-                     ProgressThisFileRead, failed, StopWhenPossible, settings_);
+      ReadKVXSamples(Input.FileName, skipStart, skipEnd, s, 0, channels, skipStore, calibrations,
+                     ranges, rangeVolts, Input.KVXFormat, true, false, offsets, Input.LengthScale,
+                     n, signals, ProgressThisFileRead, failed, StopWhenPossible, settings_);
     } else {
       throw EMarelogError("Unknown data file format " + Input.FormatDataFile + ".");
     }
@@ -330,8 +331,8 @@ void TCalcSingleFileInSeparateThread3DWaveAnalysis::CalcSingleFile() {
         MarkCalcFailed();
         return;
       }
-      CalcSpectrumWelch(false, fp_s, Input.Overlap, Input.TaperWidth, 0.0, 1e99, n, N, signals[i], S, failed,
-                        StopWhenPossible);
+      CalcSpectrumWelch(false, fp_s, Input.Overlap, Input.TaperWidth, 0.0, 1e99, n, N, signals[i],
+                        S, failed, StopWhenPossible);
       if (StopRequested()) {
         MarkCalcFailed();
         return;
@@ -352,12 +353,8 @@ void TCalcSingleFileInSeparateThread3DWaveAnalysis::CalcSingleFile() {
     CutOffTopBound = 1e99;
     if (Input.DoBandPassFilt) {
       SetJob("Calc Cut-off Frequencies");
-      CalcBandPassCutOffFrequencies(
-          Ssum, fs, Input.LengthScale, Input.DoHighPassFiltfpDependent, Input.DoHighPassFiltfpIndependent,
-          Input.DoLowPassFiltfpDependent, Input.DoLowPassFiltfpIndependent, Input.CutOffLowBoundLimit,
-          Input.CutOffTopBoundLimit, Input.CutOffLowBoundLimitFactor, Input.CutOffTopBoundLimitFactor,
-          Input.LowPassFiltfpIndependentScale, Input.HighPassFiltfpIndependentScale, Input.LowPassMinMax,
-          Input.HighPassMinMax, CutOffLowBound, CutOffTopBound);
+      CalcBandPassCutOffFrequencies(Ssum, fs, BandPassOptionsOf(Input), CutOffLowBound,
+                                    CutOffTopBound);
     }
     double best = 0.0, eL = 0.0, eH = 0.0;
     for (std::int32_t j = 1; j <= N / 2 - 1; ++j) {
@@ -421,8 +418,8 @@ void TCalcSingleFileInSeparateThread3DWaveAnalysis::CalcSingleFile() {
         const double L = static_cast<double>(signals[p].size());
         const std::int32_t taper = RoundToInt(std::min(5.0 * fp_s / fp, 0.02 * L));
         bool cancel = StopWhenPossible.load();
-        BandPassFilterFFT(signals[p], taper, Input.BandpassAllowPointsToBeSkipped, fp_s, CutOffLowBound,
-                          CutOffTopBound, cancel);
+        BandPassFilterFFT(signals[p], taper, Input.BandpassAllowPointsToBeSkipped, fp_s,
+                          CutOffLowBound, CutOffTopBound, cancel);
         n = static_cast<std::int32_t>(signals[p].size());
       }
       for (auto& row : signals) row.resize(n);
@@ -432,8 +429,8 @@ void TCalcSingleFileInSeparateThread3DWaveAnalysis::CalcSingleFile() {
           MarkCalcFailed();
           return;
         }
-        CalcSpectrumWelch(false, fp_s, Input.Overlap, Input.TaperWidth, 0.0, 1e99, n, N, signals[i], S, failed,
-                          StopWhenPossible);
+        CalcSpectrumWelch(false, fp_s, Input.Overlap, Input.TaperWidth, 0.0, 1e99, n, N, signals[i],
+                          S, failed, StopWhenPossible);
         if (StopRequested()) {
           MarkCalcFailed();
           return;
@@ -476,8 +473,8 @@ void TCalcSingleFileInSeparateThread3DWaveAnalysis::CalcSingleFile() {
     SetJob("Cross Spectral Analysis");
     raw.assign(static_cast<std::size_t>(N / 2),
                std::vector<std::vector<Tcomplex_>>(M, std::vector<Tcomplex_>(M)));
-    CalcCrossSpectra(signals, fs, N, Input.TaperWidth, Input.Overlap, Input.LengthScale, Input.WaveGaugeSetup, SubSeriesNo,
-                     raw, StopWhenPossible);
+    CalcCrossSpectra(signals, fs, N, Input.TaperWidth, Input.Overlap, Input.LengthScale,
+                     Input.WaveGaugeSetup, SubSeriesNo, raw, StopWhenPossible);
     ProgressThisFileCRS.store(1.0);
   } catch (const std::exception& e) {
     bothErrors(std::string("Error in cross spectral analysis") + e.what(), true);

@@ -112,9 +112,17 @@ void TCalcSingleFileInSeparateThread3DWaveAnalysis::RunBDMAnalysis(
       status.Stop = &StopWhenPossible;
       status.Job = [this](const std::string& text) { SetJob(text); };
       status.Progress = &ProgressThisFileBDM;
-      CalcBDMDirectionalSpectrum(Input.BDMDirNo, N, M, Input.WaterDepth, fs, Input.LengthScale, CutOffLowBound,
-                                 CutOffTopBound, Input.BDM_u_init, C, Input.WaveGaugeSetup, BDM_DSF,
-                                 ReliabillityBDM, CommentsBDM, status);
+      const TBDMInput in{Input.BDMDirNo,
+                         N,
+                         M,
+                         Input.WaterDepth,
+                         fs,
+                         Input.LengthScale,
+                         CutOffLowBound,
+                         CutOffTopBound,
+                         Input.BDM_u_init};
+      CalcBDMDirectionalSpectrum(in, C, Input.WaveGaugeSetup, BDM_DSF, ReliabillityBDM, CommentsBDM,
+                                 status);
     }
   } catch (const std::exception& e) {
     ErrorStrBDM = std::string("Error in BDM analysis. ") + e.what();
@@ -125,17 +133,20 @@ void TCalcSingleFileInSeparateThread3DWaveAnalysis::RunBDMAnalysis(
   if (StopRequested()) return;
   try {
     SetJob("Post Processing BDM");
-    PostProcessDirectionalSpectrum(Input.System, Input.CustomIncLowerBound, Input.CustomIncUpperBound,
-                                   Input.CustomReflLowerBound, Input.CustomReflUpperBound, N, Input.BDMDirNo, Input.Weight,
+    PostProcessDirectionalSpectrum(Input.System, Input.CustomIncLowerBound,
+                                   Input.CustomIncUpperBound, Input.CustomReflLowerBound,
+                                   Input.CustomReflUpperBound, N, Input.BDMDirNo, Input.Weight,
                                    BDM_DSF, BDMPost);
     ProgressThisFilePostProcessingBDM.store(0.7);
     if (StopRequested()) return;
-    WaveParameters(N, fp_s, Input.WaterDepth * Input.LengthScale, Input.Density, BDMPost.IncidentEnergy, BDM_I);
+    WaveParameters(N, fp_s, Input.WaterDepth * Input.LengthScale, Input.Density,
+                   BDMPost.IncidentEnergy, BDM_I);
     DirectionalReflectionChecks(BDMPost.TotalReflectionCoef, 3, ReliabillityBDM, CommentsBDM);
     DirectionalLengthChecks(n, SubSeriesNo, fp_s, BDM_I.T02, ReliabillityBDM, CommentsBDM);
     ProgressThisFilePostProcessingBDM.store(0.85);
     if (StopRequested()) return;
-    WaveParameters(N, fp_s, Input.WaterDepth * Input.LengthScale, Input.Density, BDMPost.ReflectedEnergy, BDM_R);
+    WaveParameters(N, fp_s, Input.WaterDepth * Input.LengthScale, Input.Density,
+                   BDMPost.ReflectedEnergy, BDM_R);
     ProgressThisFilePostProcessingBDM.store(1.0);
   } catch (const std::exception& e) {
     ErrorStrBDM = std::string("Error in BDM postprocessing. ") + e.what();
@@ -163,7 +174,8 @@ void TCalcSingleFileInSeparateThread3DWaveAnalysis::RunMLMAnalysis(
     if (!(fp > 0.0)) throw EMarelogError("The peak frequency is not positive.");
     in.Lp = LinearWaveLength(1.0 / fp, Input.WaterDepth * Input.LengthScale);
     in.NumberOfParameters = Input.MLM_NumberOfParameters;
-    DirectionalMLMBins(Input.DoBandPassFilt, N, fp_s, CutOffLowBound, CutOffTopBound, in.First, in.Last);
+    DirectionalMLMBins(Input.DoBandPassFilt, N, fp_s, CutOffLowBound, CutOffTopBound, in.First,
+                       in.Last);
     in.Perturbation = Input.MLM_PerturbationValue;
     in.ReflectionLineX1 = Input.ReflectionLineX1;
     in.ReflectionLineY1 = Input.ReflectionLineY1;
@@ -174,7 +186,8 @@ void TCalcSingleFileInSeparateThread3DWaveAnalysis::RunMLMAnalysis(
     status.Stop = &StopWhenPossible;
     status.Job = [this](const std::string& text) { SetJob(text); };
     status.Progress = &ProgressThisFileMLM;
-    MLMAnalysis(in, Input.MLM_Range, Raw, Input.WaveGaugeSetup, out, ReliabillityMLM, CommentsMLM, status);
+    MLMAnalysis(in, Input.MLM_Range, Raw, Input.WaveGaugeSetup, out, ReliabillityMLM, CommentsMLM,
+                status);
     if (StopRequested()) return;
     ProgressThisFileMLM.store(1.0);
   } catch (const std::exception& e) {
@@ -189,18 +202,21 @@ void TCalcSingleFileInSeparateThread3DWaveAnalysis::RunMLMAnalysis(
   MLM_s_parameter = std::move(out.s_parameter);
   try {
     SetJob("Post Processing MLM");
-    PostProcessDirectionalSpectrum(Input.System, Input.CustomIncLowerBound, Input.CustomIncUpperBound,
-                                   Input.CustomReflLowerBound, Input.CustomReflUpperBound, N, 360, Input.Weight,
-                                   MLM_DSF, MLMPost);
+    PostProcessDirectionalSpectrum(Input.System, Input.CustomIncLowerBound,
+                                   Input.CustomIncUpperBound, Input.CustomReflLowerBound,
+                                   Input.CustomReflUpperBound, N, 360, Input.Weight, MLM_DSF,
+                                   MLMPost);
     ProgressThisFilePostProcessingMLM.store(0.7);
     if (StopRequested()) return;
-    WaveParameters(N, fp_s, Input.WaterDepth * Input.LengthScale, Input.Density, MLMPost.IncidentEnergy, MLM_I);
+    WaveParameters(N, fp_s, Input.WaterDepth * Input.LengthScale, Input.Density,
+                   MLMPost.IncidentEnergy, MLM_I);
     DirectionalReflectionChecks(MLMPost.TotalReflectionCoef, Input.MLM_NumberOfParameters,
                                 ReliabillityMLM, CommentsMLM);
     DirectionalLengthChecks(n, SubSeriesNo, fp_s, MLM_I.T02, ReliabillityMLM, CommentsMLM);
     ProgressThisFilePostProcessingMLM.store(0.85);
     if (StopRequested()) return;
-    WaveParameters(N, fp_s, Input.WaterDepth * Input.LengthScale, Input.Density, MLMPost.ReflectedEnergy, MLM_R);
+    WaveParameters(N, fp_s, Input.WaterDepth * Input.LengthScale, Input.Density,
+                   MLMPost.ReflectedEnergy, MLM_R);
     ProgressThisFilePostProcessingMLM.store(1.0);
   } catch (const std::exception& e) {
     ErrorStrMLM = std::string("Error in MLM postprocessing. ") + e.what();

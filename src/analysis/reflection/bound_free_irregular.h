@@ -37,17 +37,17 @@ struct TBoundFreeBasis {
 // The fitted components: complex amplitudes in the unit of Z, at gauge 1 (Incident ..
 // BoundReflected) and at the output position (..AtX).
 struct TBoundFreeResult {
-  double TotalWeight = 0.0;      // Zelt weight sum
-  TComplex BoundIncAtX{};        // incident bound wave at the output position
-  TComplex BoundReflAtX{};       // reflected bound wave at the output position
-  TComplex FreeIncAtX{};         // incident free wave at the output position
-  TComplex FreeReflAtX{};        // reflected free wave at the output position
-  TComplex Incident{};           // incident waves (bound plus free)
-  TComplex Reflected{};          // reflected waves (bound plus free)
-  TComplex BoundIncident{};      // incident bound wave
-  TComplex BoundReflected{};     // reflected bound wave
+  double TotalWeight = 0.0;         // Zelt weight sum
+  TComplex BoundIncAtX{};           // incident bound wave at the output position
+  TComplex BoundReflAtX{};          // reflected bound wave at the output position
+  TComplex FreeIncAtX{};            // incident free wave at the output position
+  TComplex FreeReflAtX{};           // reflected free wave at the output position
+  TComplex Incident{};              // incident waves (bound plus free)
+  TComplex Reflected{};             // reflected waves (bound plus free)
+  TComplex BoundIncident{};         // incident bound wave
+  TComplex BoundReflected{};        // reflected bound wave
   double MaxReflectedEnergy = 0.0;  // running maximum of 2 |reflected|^2 over the gauges
-  double Error = 0.0;            // mean of 2 |Z_p - modelled_p|^2
+  double Error = 0.0;               // mean of 2 |Z_p - modelled_p|^2
 };
 
 // The result is false when the complex solve fails (a singular system or a value that is not

@@ -117,8 +117,8 @@ void ReflectionAnalysisIrregularFrequencyDomain(const TIrregularFrequencyDomainI
     for (double x : *v) finite = finite && std::isfinite(x);
   for (double x : AveReflectionCoef) finite = finite && std::isfinite(x);
   const TSpectralParameters& p = Result.Incident;
-  for (double x : {p.Hm0, p.Tp, p.T_10, p.T01, p.T02, p.SpectrumWidth4, p.SpectrumWidth2,
-                   p.WavePower, p.Te}) {
+  for (double x :
+       {p.Hm0, p.Tp, p.T_10, p.T01, p.T02, p.SpectrumWidth4, p.SpectrumWidth2, p.WavePower, p.Te}) {
     finite = finite && std::isfinite(x);
   }
   if (!finite) throw EMarelogError("The separation gave a value that is not a finite number.");

@@ -18,29 +18,29 @@ inline constexpr const char* TooFewDataPointsText =
 // The inputs of the frequency-domain analysis of one file. Prototype scale.
 struct TIrregularFrequencyDomainInput {
   TIrregularSeparationSettings Separation;  // settings of the block-by-block separation
-  std::int32_t NPoints = 0;           // samples per gauge record
-  std::int32_t DataNoInFFTBlock = 0;  // block length B (samples)
-  double Overlap = 0.0;               // overlap of consecutive blocks (fraction, below 1)
-  double TaperWidth = 0.0;            // cosine taper of each block (fraction); 0 none
-  double Density = 0.0;               // water density (kg/m^3), for the wave power
+  std::int32_t NPoints = 0;                 // samples per gauge record
+  std::int32_t DataNoInFFTBlock = 0;        // block length B (samples)
+  double Overlap = 0.0;                     // overlap of consecutive blocks (fraction, below 1)
+  double TaperWidth = 0.0;                  // cosine taper of each block (fraction); 0 none
+  double Density = 0.0;                     // water density (kg/m^3), for the wave power
 };
 
 // The results of the frequency-domain analysis. Spectra in m^2/Hz, prototype scale, B/2 values
 // (bin k at k SampleFreq / B).
 struct TIrregularFrequencyDomainResult {
-  double TotalReflectionCoef = 0.0;  // overall reflection coefficient sqrt(mR / mI) (-)
-  TSpectralParameters Incident;      // spectral parameters of the incident waves
-  TDynamicVector AveIncident;        // incident waves
-  TDynamicVector AveReflected;       // reflected waves
-  TDynamicVector AveIncidentSubSuperHarmonics;    // bound part of the incident waves
+  double TotalReflectionCoef = 0.0;             // overall reflection coefficient sqrt(mR / mI) (-)
+  TSpectralParameters Incident;                 // spectral parameters of the incident waves
+  TDynamicVector AveIncident;                   // incident waves
+  TDynamicVector AveReflected;                  // reflected waves
+  TDynamicVector AveIncidentSubSuperHarmonics;  // bound part of the incident waves
   TDynamicVector AveReflectionSubSuperHarmonics;  // bound part of the reflected waves
   TDynamicVector AveIncidentPrimaryOnly;          // free part of the incident waves
   TDynamicVector AveReflectedPrimaryOnly;         // free part of the reflected waves
   TDynamicVector AveCrossModes;                   // cross mode
   TDynamicVector AveError;                        // misfit of the separation
-  TDynamicVector AveReflectionCoef;  // reflection coefficient per frequency (-)
-  std::int32_t Reliability = 0;      // level of the separation: 0 none, 1 warning, 2 critical
-  std::string Comments;              // warning sentences of the separation
+  TDynamicVector AveReflectionCoef;               // reflection coefficient per frequency (-)
+  std::int32_t Reliability = 0;  // level of the separation: 0 none, 1 warning, 2 critical
+  std::string Comments;          // warning sentences of the separation
 };
 
 // Raises EMarelogError: an overlap of 1 or more (before any block), records shorter than one

@@ -246,8 +246,8 @@ TEST(ReflectionAnalysisIrregularFrequencyDomain, NonlinearMethodSplitsFreeSuperH
   const double fp = 30 * df;
   const TDynamicVector positions{0.25, 0.55, 0.95};
   const auto rows = w.Records(positions, 4 * w.BinBlock);
-  const TResult r = AnalyseNonlinear(rows, positions, w.BinBlock, w.SampleFreq, w.Depth, fp,
-                                     0.5 * fp, 2.5 * fp);
+  const TResult r =
+      AnalyseNonlinear(rows, positions, w.BinBlock, w.SampleFreq, w.Depth, fp, 0.5 * fp, 2.5 * fp);
   EXPECT_NEAR(r.Kr, 0.4, 1e-6);
   for (int bin : {58, 62}) {
     EXPECT_NEAR(r.K[bin], 0.4, 1e-6) << bin;

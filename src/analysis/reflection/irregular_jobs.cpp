@@ -1,8 +1,8 @@
 #include "analysis/reflection/irregular_jobs.h"
 
 #include <cmath>
-#include <utility>
 #include <exception>
+#include <utility>
 
 #include "analysis/reflection/irregular_frequency_domain.h"
 #include "analysis/reflection/irregular_time_domain.h"
@@ -129,11 +129,13 @@ void CalcIrregularFreqDomain(TCalcSingleFileInSeparateThreadReflectionAnalysis& 
     bool reduced = false;
     double L = 0.0;
     if (w.FreqDomain.Incident.Hm0 > 0.0) {
-      NonlinearWaveLengthAndCurrent(w.UOrQ_Zero, w.FreqDomain.Incident.Hm0, w.FreqDomain.Incident.Tp, h, L, reduced);
+      NonlinearWaveLengthAndCurrent(w.UOrQ_Zero, w.FreqDomain.Incident.Hm0,
+                                    w.FreqDomain.Incident.Tp, h, L, reduced);
       w.NonLinearPhaseSpeedFactorInc = L / l0;
     }
     if (w.SpectralR.Hm0 > 0.0) {
-      NonlinearWaveLengthAndCurrent(w.UOrQ_Zero, w.SpectralR.Hm0, w.FreqDomain.Incident.Tp, h, L, reduced);
+      NonlinearWaveLengthAndCurrent(w.UOrQ_Zero, w.SpectralR.Hm0, w.FreqDomain.Incident.Tp, h, L,
+                                    reduced);
       w.NonLinearPhaseSpeedFactorRefl = L / l0;
     }
     auto ursell = [&](double hm0, double factor) {
@@ -257,7 +259,8 @@ void CalcIrregularTimeDomain(TCalcSingleFileInSeparateThreadReflectionAnalysis& 
     CalcIndividualWaveStatistics(w.WaveDistributionInc, w.StatisticsI.NumOfWaves, w.StatisticsI);
     w.ProgressThisFileTimeDomain.store(0.725);
     w.SetJob("Skewness, Kurtosis && Atiltness Incident");
-    CalcElevationStatistics(fs, w.Etai, w.StatisticsI.EtaMin, w.StatisticsI.EtaMax, w.StatisticsI.eta_RMS, w.StatisticsI.Skewness_beta1,
+    CalcElevationStatistics(fs, w.Etai, w.StatisticsI.EtaMin, w.StatisticsI.EtaMax,
+                            w.StatisticsI.eta_RMS, w.StatisticsI.Skewness_beta1,
                             w.StatisticsI.Kutosis_beta2, w.StatisticsI.Atiltness_beta3);
     w.ProgressThisFileTimeDomain.store(0.75);
     w.SetJob("Groupiness Factor Incident");
@@ -268,22 +271,24 @@ void CalcIrregularTimeDomain(TCalcSingleFileInSeparateThreadReflectionAnalysis& 
 
     w.ProgressThisFileTimeDomain.store(0.8);
     cancel = w.StopWhenPossible.load();
-    CalcGroupinessFactorTimeSeries(w.Etai, w.HilbertTransformEtai, w.StatisticsI.GFTimeDomain, w.GFWindowSize,
-                                   static_cast<int>(w.HilbertTransformEtai.size()), cancel);
+    CalcGroupinessFactorTimeSeries(w.Etai, w.HilbertTransformEtai, w.StatisticsI.GFTimeDomain,
+                                   w.GFWindowSize, static_cast<int>(w.HilbertTransformEtai.size()),
+                                   cancel);
     if (w.Terminated.load()) return;
 
     w.ProgressThisFileTimeDomain.store(0.85);
     w.SetJob("Zero-Down Crossing Analysis Reflected");
     cancel = w.StopWhenPossible.load();
-    ZeroDownCrossingAnalysis(w.Etar, crossR, fs, w.FilterConst, set.ScratchMatrix, w.StatisticsR.NumOfWaves,
-                             cancel);
+    ZeroDownCrossingAnalysis(w.Etar, crossR, fs, w.FilterConst, set.ScratchMatrix,
+                             w.StatisticsR.NumOfWaves, cancel);
     if (w.Terminated.load()) return;
 
     w.ProgressThisFileTimeDomain.store(0.865);
     CalcIndividualWaveStatistics(set.ScratchMatrix, w.StatisticsR.NumOfWaves, w.StatisticsR);
     w.ProgressThisFileTimeDomain.store(0.875);
     w.SetJob("Skewness, Kurtosis && Atiltness Reflected");
-    CalcElevationStatistics(fs, w.Etar, w.StatisticsR.EtaMin, w.StatisticsR.EtaMax, w.StatisticsR.eta_RMS, w.StatisticsR.Skewness_beta1,
+    CalcElevationStatistics(fs, w.Etar, w.StatisticsR.EtaMin, w.StatisticsR.EtaMax,
+                            w.StatisticsR.eta_RMS, w.StatisticsR.Skewness_beta1,
                             w.StatisticsR.Kutosis_beta2, w.StatisticsR.Atiltness_beta3);
     w.ProgressThisFileTimeDomain.store(0.9);
     w.SetJob("Groupiness Factor Reflected");
@@ -294,13 +299,16 @@ void CalcIrregularTimeDomain(TCalcSingleFileInSeparateThreadReflectionAnalysis& 
 
     w.ProgressThisFileTimeDomain.store(0.95);
     cancel = w.StopWhenPossible.load();
-    CalcGroupinessFactorTimeSeries(w.Etar, set.ScratchVector, w.StatisticsR.GFTimeDomain, w.GFWindowSize,
-                                   static_cast<int>(set.ScratchVector.size()), cancel);
+    CalcGroupinessFactorTimeSeries(w.Etar, set.ScratchVector, w.StatisticsR.GFTimeDomain,
+                                   w.GFWindowSize, static_cast<int>(set.ScratchVector.size()),
+                                   cancel);
     if (w.Terminated.load()) return;
     for (double v :
-         {w.StatisticsI.Hm, w.StatisticsI.Hs, w.StatisticsI.Hmax, w.StatisticsI.GFTimeDomain, w.StatisticsI.eta_RMS, w.StatisticsI.Skewness_beta1,
-          w.StatisticsI.Kutosis_beta2, w.StatisticsI.Atiltness_beta3, w.StatisticsR.Hm, w.StatisticsR.Hs, w.StatisticsR.Hmax, w.StatisticsR.GFTimeDomain,
-          w.StatisticsR.eta_RMS, w.StatisticsR.Skewness_beta1, w.StatisticsR.Kutosis_beta2, w.StatisticsR.Atiltness_beta3}) {
+         {w.StatisticsI.Hm, w.StatisticsI.Hs, w.StatisticsI.Hmax, w.StatisticsI.GFTimeDomain,
+          w.StatisticsI.eta_RMS, w.StatisticsI.Skewness_beta1, w.StatisticsI.Kutosis_beta2,
+          w.StatisticsI.Atiltness_beta3, w.StatisticsR.Hm, w.StatisticsR.Hs, w.StatisticsR.Hmax,
+          w.StatisticsR.GFTimeDomain, w.StatisticsR.eta_RMS, w.StatisticsR.Skewness_beta1,
+          w.StatisticsR.Kutosis_beta2, w.StatisticsR.Atiltness_beta3}) {
       RequireFinite(v);
     }
     w.ProgressThisFileTimeDomain.store(1.0);

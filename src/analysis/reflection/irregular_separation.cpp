@@ -41,9 +41,11 @@ double ComponentWaveLength(std::int32_t Order, double T, double h, double Factor
   return (Factor / Order) * LinearWaveLength(Order * T, h);
 }
 
-void CalcGaugePhases(double T, double h0, double Slope, double Factor, double GroupCelerity,
-                     double Offset, std::int32_t Order, std::int32_t NearestGauge, std::int32_t N,
-                     const TDynamicVector& Positions, double& L, TDynamicVector& Phase) {
+void CalcGaugePhases(double T, double Factor, double GroupCelerity, std::int32_t Order,
+                     const TGaugeGeometry& Geometry, double& L, TDynamicVector& Phase) {
+  const double h0 = Geometry.h0, Slope = Geometry.Slope, Offset = Geometry.Offset;
+  const std::int32_t NearestGauge = Geometry.NearestGauge, N = Geometry.N;
+  const TDynamicVector& Positions = Geometry.Positions;
   L = ComponentWaveLength(Order, T, h0, Factor, GroupCelerity);
   Phase.assign(static_cast<std::size_t>(N) + 1, 0.0);
   const bool flat = Slope == 0.0;
@@ -292,6 +294,7 @@ void SeparateIncidentReflectedIrregular(const TIrregularSeparationSettings& Sett
   int nearestGauge = 0;
   double offset = 0.0;
   FindNearestGaugePosition(OutputPosition, Positions, nearestGauge, offset);
+  const TGaugeGeometry geometry{WaterDepth, SeaBedSlope, offset, nearestGauge, N, Positions};
 
   const bool nonLinearRun = NonLinearOptimized && Ursell_inc > -0.01;
   double groupCelerity = 0.0;
@@ -350,8 +353,7 @@ void SeparateIncidentReflectedIrregular(const TIrregularSeparationSettings& Sett
       if (!nonLinearRun) {
         double lengths[4] = {};
         if (!run.LoadCached(k, 1, lengths)) {
-          CalcGaugePhases(T, WaterDepth, SeaBedSlope, 1.0, 0.0, offset, 1, nearestGauge, N,
-                          Positions, lengths[0], p1);
+          CalcGaugePhases(T, 1.0, 0.0, 1, geometry, lengths[0], p1);
           CalcGaugeAmplitudeFactors(T, WaterDepth, SeaBedSlope, OutputPosition, N, Positions, amp);
           std::fill(boundAmp.begin(), boundAmp.end(), 0.0);
           run.StoreCached(k, 1, lengths);
@@ -386,14 +388,11 @@ void SeparateIncidentReflectedIrregular(const TIrregularSeparationSettings& Sett
         order = HarmonicOrder(f, PeakFrequency);
         double lengths[4] = {};
         if (!run.LoadCached(k, 2, lengths)) {
-          CalcGaugePhases(T, WaterDepth, SeaBedSlope, 1.0, groupCelerity, offset, 1, nearestGauge,
-                          N, Positions, lengths[0], p1);
+          CalcGaugePhases(T, 1.0, groupCelerity, 1, geometry, lengths[0], p1);
           lengths[1] = lengths[0];
           std::copy(p1.begin(), p1.end(), p2.begin());
-          CalcGaugePhases(T, WaterDepth, SeaBedSlope, fI, groupCelerity, offset, order,
-                          nearestGauge, N, Positions, lengths[2], p3);
-          CalcGaugePhases(T, WaterDepth, SeaBedSlope, fR, groupCelerity, offset, order,
-                          nearestGauge, N, Positions, lengths[3], p4);
+          CalcGaugePhases(T, fI, groupCelerity, order, geometry, lengths[2], p3);
+          CalcGaugePhases(T, fR, groupCelerity, order, geometry, lengths[3], p4);
           CalcGaugeAmplitudeFactors(T, WaterDepth, SeaBedSlope, OutputPosition, N, Positions, amp);
           const double power = order == -1 ? 2.0 : std::max(order, 1);
           for (int g = 0; g <= N; ++g) boundAmp[g] = std::pow(amp[g], power);
@@ -427,8 +426,8 @@ void SeparateIncidentReflectedIrregular(const TIrregularSeparationSettings& Sett
         const TBoundFreeBasis basis{p1, reflFreePhase, p3, p4, amp, amp, boundAmp, boundAmp};
         auto solve = [&](bool si, bool sr) {
           TBoundFreeResult fit;
-          const bool ok = SeparateBoundFreeComponents({ForceUniformWeights, si, sr, incidentIsBound},
-                                                      basis, N, z, ws.modelled_, fit);
+          const bool ok = SeparateBoundFreeComponents(
+              {ForceUniformWeights, si, sr, incidentIsBound}, basis, N, z, ws.modelled_, fit);
           totalWeight = fit.TotalWeight;
           boundIncAtX = fit.BoundIncAtX;
           boundReflAtX = fit.BoundReflAtX;

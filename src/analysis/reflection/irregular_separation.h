@@ -32,9 +32,19 @@ double ComponentWaveLength(std::int32_t Order, double T, double h, double Factor
 // Phase (N+1 values) integrated along the bed from gauge 1 to every gauge and to the output
 // position (Offset from the gauge NearestGauge), in one step per interval on a flat bed and ten
 // steps with the depth at each step's midpoint on a sloping bed. L: the length at gauge 1.
-void CalcGaugePhases(double T, double h0, double Slope, double Factor, double GroupCelerity,
-                     double Offset, std::int32_t Order, std::int32_t NearestGauge, std::int32_t N,
-                     const TDynamicVector& Positions, double& L, TDynamicVector& Phase);
+// The gauges along the bed and the output position. Prototype scale; Positions refers to the
+// caller's array.
+struct TGaugeGeometry {
+  double h0;                        // depth at gauge 1 (m)
+  double Slope;                     // fall of the depth per metre (-)
+  double Offset;                    // output position minus the distance of NearestGauge (m)
+  std::int32_t NearestGauge;        // gauge nearest to the output position (0 for gauge 1)
+  std::int32_t N;                   // number of gauges
+  const TDynamicVector& Positions;  // distances of gauges 2..N from gauge 1 (m)
+};
+// T: period (s); Factor, GroupCelerity (m/s) and Order as for ComponentWaveLength.
+void CalcGaugePhases(double T, double Factor, double GroupCelerity, std::int32_t Order,
+                     const TGaugeGeometry& Geometry, double& L, TDynamicVector& Phase);
 
 // Linear shoaling factors from gauge 1 to every gauge and to XOut (N+1 values); 1.0 on a flat bed.
 void CalcGaugeAmplitudeFactors(double T, double h0, double Slope, double XOut, std::int32_t N,
@@ -87,11 +97,11 @@ struct TIrregularSeparationSettings {
   double OutputPosition = 0.0;  // distance of the output position from gauge 1 (m)
   double NonLinearPhaseSpeedFactorInc = 1.0;   // nonlinear / linear wave length, incident (-)
   double NonLinearPhaseSpeedFactorRefl = 1.0;  // nonlinear / linear wave length, reflected (-)
-  double Ursell_inc = 0.0;   // Ursell number, incident waves (-); below -0.01: linear method
-  double Ursell_refl = 0.0;  // Ursell number, reflected waves (-)
-  TDynamicVector Positions;   // distances of gauges 2..N from gauge 1 (m)
-  double PeakFrequency = 0.0;   // peak frequency (Hz); needed by the nonlinear method
-  double CutOffLowBound = 0.0;  // lower band limit (Hz)
+  double Ursell_inc = 0.0;       // Ursell number, incident waves (-); below -0.01: linear method
+  double Ursell_refl = 0.0;      // Ursell number, reflected waves (-)
+  TDynamicVector Positions;      // distances of gauges 2..N from gauge 1 (m)
+  double PeakFrequency = 0.0;    // peak frequency (Hz); needed by the nonlinear method
+  double CutOffLowBound = 0.0;   // lower band limit (Hz)
   double CutOffTopBound = 1e99;  // upper band limit (Hz)
 };
 
@@ -115,9 +125,9 @@ struct TIrregularSeparationResult {
 
   // The eight spectra in the order above.
   std::array<TDynamicVector*, 8> Spectra() {
-    return {&IncidentSpectrum,     &ReflectedSpectrum,     &IncidentBoundSpectrum,
+    return {&IncidentSpectrum,       &ReflectedSpectrum,    &IncidentBoundSpectrum,
             &ReflectedBoundSpectrum, &IncidentFreeSpectrum, &ReflectedFreeSpectrum,
-            &CrossModeSpectrum,    &ErrorSpectrum};
+            &CrossModeSpectrum,      &ErrorSpectrum};
   }
 };
 

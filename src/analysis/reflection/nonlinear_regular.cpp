@@ -100,10 +100,14 @@ void NonlinearWaveLengthAtDepth(int UOrQ, double H, double T, double h1, double 
   }
 }
 
-void CalcNonlinearGaugePhases(int UOrQ, bool Nonlinear, double T, double h, double H, double L0,
-                              double Slope, double dxOut, int RefIndex, int NGauges,
-                              const TDynamicVector& Distances, TDynamicVector& Phase,
-                              bool& ReducedH, const std::atomic<bool>& Cancel) {
+void CalcNonlinearGaugePhases(const TRegularComponent& Wave, bool Nonlinear, double L0,
+                              const TGaugeLine& Line, double dxOut, int RefIndex,
+                              TDynamicVector& Phase, bool& ReducedH,
+                              const std::atomic<bool>& Cancel) {
+  const int UOrQ = Wave.UOrQ;
+  const double T = Wave.T, H = Wave.H, h = Line.h, Slope = Line.Slope;
+  const int NGauges = Line.NGauges;
+  const TDynamicVector& Distances = Line.Distances;
   ReducedH = false;
   Phase.assign(NGauges + 1, 0.0);
   const int steps = Slope == 0.0 ? 1 : 10;
@@ -141,10 +145,14 @@ void CalcNonlinearGaugePhases(int UOrQ, bool Nonlinear, double T, double h, doub
   integrate(x0, dxOut, Phase[NGauges]);
 }
 
-void CalcNonlinearAmplitudeFactors(int NHarm, int UOrQ, double T, double H, double h, double Slope,
-                                   double xOut, int NGauges, const TDynamicVector& Distances,
-                                   TDynamicMatrix& Coef, bool& ReducedH,
+void CalcNonlinearAmplitudeFactors(int NHarm, const TRegularComponent& Wave, const TGaugeLine& Line,
+                                   double xOut, TDynamicMatrix& Coef, bool& ReducedH,
                                    const std::atomic<bool>& Cancel) {
+  const int UOrQ = Wave.UOrQ;
+  const double T = Wave.T, h = Line.h, Slope = Line.Slope;
+  double H = Wave.H;  // lowered while shoaling fails
+  const int NGauges = Line.NGauges;
+  const TDynamicVector& Distances = Line.Distances;
   ReducedH = false;
   Coef.assign(NHarm, TDynamicVector(NGauges + 1, 1.0));
   if (Slope == 0.0) return;
@@ -222,6 +230,7 @@ void SeparateBoundFreeHarmonics(const TBoundFreeHarmonicsInput& In,
   double hInc = 0.0, hRefl = 0.0;
 
   TDynamicVector phiLin, phiI, phiR, ks, phiF, ksN, phiBI, phiBR;
+  const TGaugeLine line{h, Slope, NGauges, Distances};
   TDynamicMatrix coefI, coefR;
   const int last = NGauges - 1;
 
@@ -327,18 +336,18 @@ void SeparateBoundFreeHarmonics(const TBoundFreeHarmonicsInput& In,
     }
 
     bool reduced = false;
-    CalcNonlinearGaugePhases(UOrQ, false, T, h, hInc, lLin, Slope, dxOut, RefIndex, NGauges,
-                             Distances, phiLin, reduced, Cancel);
-    CalcNonlinearGaugePhases(UOrQ, true, T, h, hInc, LInc, Slope, dxOut, RefIndex, NGauges,
-                             Distances, phiI, reduced, Cancel);
+    CalcNonlinearGaugePhases({UOrQ, T, hInc}, false, lLin, line, dxOut, RefIndex, phiLin, reduced,
+                             Cancel);
+    CalcNonlinearGaugePhases({UOrQ, T, hInc}, true, LInc, line, dxOut, RefIndex, phiI, reduced,
+                             Cancel);
     if (reduced) {
       RaiseTo(2, Reliability);
       AppendComment("Nonlinear wavelength estimate unsuccessful not possible for incident waves.",
                     Comments);
     }
     if (Cancelled(Cancel)) return;
-    CalcNonlinearGaugePhases(UOrQ, true, T, h, hRefl, LRefl, Slope, dxOut, RefIndex, NGauges,
-                             Distances, phiR, reduced, Cancel);
+    CalcNonlinearGaugePhases({UOrQ, T, hRefl}, true, LRefl, line, dxOut, RefIndex, phiR, reduced,
+                             Cancel);
     if (reduced) {
       RaiseTo(2, Reliability);
       AppendComment("Nonlinear wavelength estimate unsuccessful not possible for reflected waves.",
@@ -347,16 +356,14 @@ void SeparateBoundFreeHarmonics(const TBoundFreeHarmonicsInput& In,
     if (Cancelled(Cancel)) return;
 
     CalcGaugeAmplitudeFactors(T, h, Slope, xOut, NGauges, Distances, ks);
-    CalcNonlinearAmplitudeFactors(NHarm, UOrQ, T, hInc, h, Slope, xOut, NGauges, Distances, coefI,
-                                  reduced, Cancel);
+    CalcNonlinearAmplitudeFactors(NHarm, {UOrQ, T, hInc}, line, xOut, coefI, reduced, Cancel);
     if (reduced) {
       RaiseTo(2, Reliability);
       AppendComment("Nonlinear shoaling not possible for incident waves (using reduced H).",
                     Comments);
     }
     if (Cancelled(Cancel)) return;
-    CalcNonlinearAmplitudeFactors(NHarm, UOrQ, T, hRefl, h, Slope, xOut, NGauges, Distances, coefR,
-                                  reduced, Cancel);
+    CalcNonlinearAmplitudeFactors(NHarm, {UOrQ, T, hRefl}, line, xOut, coefR, reduced, Cancel);
     if (reduced) {
       RaiseTo(2, Reliability);
       AppendComment("Nonlinear shoaling not possible for reflected waves (using reduced H).",
@@ -387,8 +394,8 @@ void SeparateBoundFreeHarmonics(const TBoundFreeHarmonicsInput& In,
     E /= NGauges;
     const double ln = LinearWaveLength(T / n, h);
     bool reduced = false;
-    CalcNonlinearGaugePhases(UOrQ, false, T / n, h, 0.0, ln, Slope, dxOut, RefIndex, NGauges,
-                             Distances, phiF, reduced, Cancel);
+    CalcNonlinearGaugePhases({UOrQ, T / n, 0.0}, false, ln, line, dxOut, RefIndex, phiF, reduced,
+                             Cancel);
     CalcGaugeAmplitudeFactors(T / n, h, Slope, xOut, NGauges, Distances, ksN);
     phiBI.resize(NGauges + 1);
     phiBR.resize(NGauges + 1);

@@ -247,12 +247,8 @@ void TCalcSingleFileInSeparateThreadReflectionAnalysis::AnalyseIrregularRecords(
     CutOffLowBound = 0.0;
     CutOffTopBound = 1e99;
     if (DoBandPassFilt) {
-      CalcBandPassCutOffFrequencies(
-          SpectraEtaMean, fsModel, LengthScale, DoHighPassFiltfpDependent,
-          DoHighPassFiltfpIndependent, DoLowPassFiltfpDependent, DoLowPassFiltfpIndependent,
-          CutOffLowBoundLimit, CutOffTopBoundLimit, CutOffLowBoundLimitFactor,
-          CutOffTopBoundLimitFactor, LowPassFiltfpIndependentScale, HighPassFiltfpIndependentScale,
-          LowPassMinMax, HighPassMinMax, CutOffLowBound, CutOffTopBound);
+      CalcBandPassCutOffFrequencies(SpectraEtaMean, fsModel, BandPassOptionsOf(*this),
+                                    CutOffLowBound, CutOffTopBound);
     }
 
     set.fp = 0.0;

@@ -134,7 +134,8 @@ void TCalcSingleFileInSeparateThreadReflectionAnalysis::PickResultsFromThreadIrr
     if ((!CrossModeSeparation && NoGauges > 2) || NoGauges > 3) {
       R.ErrorArray = FirstValues(FreqDomain.AveError, n);
     }
-    if (CrossModeSeparation && NoGauges > 2) R.CrossModesArray = FirstValues(FreqDomain.AveCrossModes, n);
+    if (CrossModeSeparation && NoGauges > 2)
+      R.CrossModesArray = FirstValues(FreqDomain.AveCrossModes, n);
     R.TotalReflectionCoef = FreqDomain.TotalReflectionCoef;
     StoreSpectralParametersI(FreqDomain.Incident, R);
     StoreSpectralParametersR(SpectralR, R);

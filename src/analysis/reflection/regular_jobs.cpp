@@ -143,12 +143,16 @@ void CalcRegularWaves(TWorker& W, TReflectionWorkingSet& Set) {
     W.ReflectionCoefTimeDomain = W.StatisticsR.Hmax / W.StatisticsI.Hmax;
 
     W.SetJob("Skewness, Kurtosis && Atiltness Incident");
-    CalcElevationStatistics(W.MeanWavePeriod1 / 1000.0, W.Etai, W.StatisticsI.EtaMin, W.StatisticsI.EtaMax, W.StatisticsI.eta_RMS,
-                            W.StatisticsI.Skewness_beta1, W.StatisticsI.Kutosis_beta2, W.StatisticsI.Atiltness_beta3);
+    CalcElevationStatistics(W.MeanWavePeriod1 / 1000.0, W.Etai, W.StatisticsI.EtaMin,
+                            W.StatisticsI.EtaMax, W.StatisticsI.eta_RMS,
+                            W.StatisticsI.Skewness_beta1, W.StatisticsI.Kutosis_beta2,
+                            W.StatisticsI.Atiltness_beta3);
     W.ProgressThisFileTimeDomain.store(0.85);
     W.SetJob("Skewness, Kurtosis && Atiltness Reflected");
-    CalcElevationStatistics(W.MeanWavePeriod1 / 1000.0, W.Etar, W.StatisticsR.EtaMin, W.StatisticsR.EtaMax, W.StatisticsR.eta_RMS,
-                            W.StatisticsR.Skewness_beta1, W.StatisticsR.Kutosis_beta2, W.StatisticsR.Atiltness_beta3);
+    CalcElevationStatistics(W.MeanWavePeriod1 / 1000.0, W.Etar, W.StatisticsR.EtaMin,
+                            W.StatisticsR.EtaMax, W.StatisticsR.eta_RMS,
+                            W.StatisticsR.Skewness_beta1, W.StatisticsR.Kutosis_beta2,
+                            W.StatisticsR.Atiltness_beta3);
     W.ProgressThisFileTimeDomain.store(1.0);
     W.CalcSuccesFull.store(true);
   } catch (const std::exception& e) {
@@ -188,9 +192,8 @@ void CalcBichromaticWaves(TWorker& W, TReflectionWorkingSet& Set) {
     W.ReliabilityLH = 0;
     Set.SeparationComment.clear();
     TBichromaticSeparationResults r;
-    AnalyseBichromaticWaveReflection(SeparationInput(W, N, fs), periods, Set.Data,
-                                     W.ReliabilityLH, Set.SeparationComment, r,
-                                     W.StopWhenPossible);
+    AnalyseBichromaticWaveReflection(SeparationInput(W, N, fs), periods, Set.Data, W.ReliabilityLH,
+                                     Set.SeparationComment, r, W.StopWhenPossible);
     if (Stopped(W.Terminated) || Stopped(W.StopWhenPossible)) return;
     W.EtaiTotal = std::move(r.EtaTotalI);
     W.EtarTotal = std::move(r.EtaTotalR);
@@ -237,7 +240,8 @@ void CalcBichromaticWaves(TWorker& W, TReflectionWorkingSet& Set) {
     CalcIndividualWaveStatistics(W.WaveDistributionInc, W.StatisticsI.NumOfWaves, W.StatisticsI);
     W.ProgressThisFileTimeDomain.store(0.725);
     W.SetJob("Skewness, Kurtosis && Atiltness Incident");
-    CalcElevationStatistics(fs, W.Etai, W.StatisticsI.EtaMin, W.StatisticsI.EtaMax, W.StatisticsI.eta_RMS, W.StatisticsI.Skewness_beta1,
+    CalcElevationStatistics(fs, W.Etai, W.StatisticsI.EtaMin, W.StatisticsI.EtaMax,
+                            W.StatisticsI.eta_RMS, W.StatisticsI.Skewness_beta1,
                             W.StatisticsI.Kutosis_beta2, W.StatisticsI.Atiltness_beta3);
     W.ProgressThisFileTimeDomain.store(0.75);
     W.SetJob("Groupiness Factor Incident");
@@ -248,20 +252,22 @@ void CalcBichromaticWaves(TWorker& W, TReflectionWorkingSet& Set) {
 
     W.ProgressThisFileTimeDomain.store(0.8);
     cancel = Stopped(W.StopWhenPossible);
-    CalcGroupinessFactorTimeSeries(W.Etai, W.HilbertTransformEtai, W.StatisticsI.GFTimeDomain, W.GFWindowSize,
-                                   static_cast<int>(W.HilbertTransformEtai.size()), cancel);
+    CalcGroupinessFactorTimeSeries(W.Etai, W.HilbertTransformEtai, W.StatisticsI.GFTimeDomain,
+                                   W.GFWindowSize, static_cast<int>(W.HilbertTransformEtai.size()),
+                                   cancel);
     if (Stopped(W.Terminated)) return;
     W.ProgressThisFileTimeDomain.store(0.85);
     W.SetJob("Zero-Down Crossing Analysis Reflected");
     cancel = Stopped(W.StopWhenPossible);
-    ZeroDownCrossingAnalysis(W.Etar, W.Etar, fs, W.FilterConst, Set.ScratchMatrix, W.StatisticsR.NumOfWaves,
-                             cancel);
+    ZeroDownCrossingAnalysis(W.Etar, W.Etar, fs, W.FilterConst, Set.ScratchMatrix,
+                             W.StatisticsR.NumOfWaves, cancel);
     if (Stopped(W.Terminated)) return;
     W.ProgressThisFileTimeDomain.store(0.865);
     CalcIndividualWaveStatistics(Set.ScratchMatrix, W.StatisticsR.NumOfWaves, W.StatisticsR);
     W.ProgressThisFileTimeDomain.store(0.875);
     W.SetJob("Skewness, Kurtosis && Atiltness Reflected");
-    CalcElevationStatistics(fs, W.Etar, W.StatisticsR.EtaMin, W.StatisticsR.EtaMax, W.StatisticsR.eta_RMS, W.StatisticsR.Skewness_beta1,
+    CalcElevationStatistics(fs, W.Etar, W.StatisticsR.EtaMin, W.StatisticsR.EtaMax,
+                            W.StatisticsR.eta_RMS, W.StatisticsR.Skewness_beta1,
                             W.StatisticsR.Kutosis_beta2, W.StatisticsR.Atiltness_beta3);
     W.ProgressThisFileTimeDomain.store(0.9);
     W.SetJob("Groupiness Factor Reflected");
@@ -272,8 +278,9 @@ void CalcBichromaticWaves(TWorker& W, TReflectionWorkingSet& Set) {
 
     W.ProgressThisFileTimeDomain.store(0.95);
     cancel = Stopped(W.StopWhenPossible);
-    CalcGroupinessFactorTimeSeries(W.Etar, Set.ScratchVector, W.StatisticsR.GFTimeDomain, W.GFWindowSize,
-                                   static_cast<int>(Set.ScratchVector.size()), cancel);
+    CalcGroupinessFactorTimeSeries(W.Etar, Set.ScratchVector, W.StatisticsR.GFTimeDomain,
+                                   W.GFWindowSize, static_cast<int>(Set.ScratchVector.size()),
+                                   cancel);
     if (Stopped(W.Terminated)) return;
     W.ProgressThisFileTimeDomain.store(1.0);
     W.CalcSuccesFull.store(true);

@@ -225,7 +225,8 @@ void AnalyseRegularWaveReflection(const TRegularSeparationInput& In, double T,
         }
       }
     }
-    if (lastPass) AppendSeparationFlagComments(core.CannotSeparate, core.PartlySeparated, nh, Comments);
+    if (lastPass)
+      AppendSeparationFlagComments(core.CannotSeparate, core.PartlySeparated, nh, Comments);
     HarmonicSeries(ampBI, nh, RegularProfilePoints, RegularProfilePoints, R.EtaBoundIArray);
     HarmonicSeries(ampBR, nh, RegularProfilePoints, RegularProfilePoints, R.EtaBoundRArray);
     HarmonicSeries(ampFI, nh, RegularProfilePoints, RegularProfilePoints, R.EtaFreeIArray);

@@ -24,14 +24,14 @@ struct TRegularSeparationResults {
 
 // The inputs of the regular and bichromatic separations. Prototype scale.
 struct TRegularSeparationInput {
-  int UOrQ = 0;             // 0 zero mean current, 1 zero discharge
-  bool Nonlinear = false;   // nonlinear wave lengths and shoaling (else linear)
-  int Order = 0;            // highest order separated; 0 or less: automatic
-  int NData = 0;            // samples per gauge record
-  double SampleFreq = 0.0;  // sample frequency (Hz)
-  double h = 0.0;           // depth at gauge 1 (m)
-  double Slope = 0.0;       // fall of the depth per metre (-)
-  double xOut = 0.0;        // output point, distance from gauge 1 (m)
+  int UOrQ = 0;              // 0 zero mean current, 1 zero discharge
+  bool Nonlinear = false;    // nonlinear wave lengths and shoaling (else linear)
+  int Order = 0;             // highest order separated; 0 or less: automatic
+  int NData = 0;             // samples per gauge record
+  double SampleFreq = 0.0;   // sample frequency (Hz)
+  double h = 0.0;            // depth at gauge 1 (m)
+  double Slope = 0.0;        // fall of the depth per metre (-)
+  double xOut = 0.0;         // output point, distance from gauge 1 (m)
   TDynamicVector Distances;  // distances of gauges 2..N from gauge 1 (m)
 };
 

@@ -165,12 +165,13 @@ void TCalcSingleFileInSeparateThreadTimeSeriesAnalysisElevations::PrepareChannel
     if (DoBandPassFiltElevation) {
       SetChannelJob(i, kJobCutOffFrequencies);
       CalcBandPassCutOffFrequencies(
-          S, fsE, LengthScale, DoHighPassFiltfpDependentElevation,
-          DoHighPassFiltfpIndependentElevation, DoLowPassFiltfpDependentElevation,
-          DoLowPassFiltfpIndependentElevation, CutOffLowBoundLimitElevation,
-          CutOffTopBoundLimitElevation, CutOffLowBoundLimitFactorElevation,
-          CutOffTopBoundLimitFactorElevation, LowPassFiltfpIndependentScaleElevation,
-          HighPassFiltfpIndependentScaleElevation, LowPassMinMaxElevation, HighPassMinMaxElevation,
+          S, fsE,
+          {LengthScale, DoHighPassFiltfpDependentElevation, DoHighPassFiltfpIndependentElevation,
+           DoLowPassFiltfpDependentElevation, DoLowPassFiltfpIndependentElevation,
+           CutOffLowBoundLimitElevation, CutOffTopBoundLimitElevation,
+           CutOffLowBoundLimitFactorElevation, CutOffTopBoundLimitFactorElevation,
+           LowPassFiltfpIndependentScaleElevation, HighPassFiltfpIndependentScaleElevation,
+           LowPassMinMaxElevation, HighPassMinMaxElevation},
           CutOffLowBound[i], CutOffTopBound[i]);
     }
 

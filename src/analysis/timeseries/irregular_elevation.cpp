@@ -82,8 +82,9 @@ void TCalcSingleFileInSeparateThreadTimeSeriesAnalysisElevations::CalcFreqDomain
 
     // The channel's values are the starting point and take what was computed even when the
     // routine fails part way.
-    TSpectralParameters p{Hm0[i], Tp[i], T_10[i], T01[i], T02[i], SpectrumWidth4[i],
-                          SpectrumWidth2[i], WavePower[i], Te[i]};
+    TSpectralParameters p{
+        Hm0[i],       Tp[i], T_10[i], T01[i], T02[i], SpectrumWidth4[i], SpectrumWidth2[i],
+        WavePower[i], Te[i]};
     auto store = [&] {
       Hm0[i] = p.Hm0;
       Tp[i] = p.Tp;

@@ -244,14 +244,8 @@ void RunLoadChannelPipeline(const std::vector<TDynamicVector*>& Series,
       // Cut-offs from the first series' spectrum.
       if (Settings.DoBandPass) {
         Job(Hooks, kJobCutOffFrequencies);
-        CalcBandPassCutOffFrequencies(
-            spectra[0], fsE, Settings.LengthScale, Settings.DoHighPassFiltfpDependent,
-            Settings.DoHighPassFiltfpIndependent, Settings.DoLowPassFiltfpDependent,
-            Settings.DoLowPassFiltfpIndependent, Settings.CutOffLowBoundLimit,
-            Settings.CutOffTopBoundLimit, Settings.CutOffLowBoundLimitFactor,
-            Settings.CutOffTopBoundLimitFactor, Settings.LowPassFiltfpIndependentScale,
-            Settings.HighPassFiltfpIndependentScale, Settings.LowPassMinMax,
-            Settings.HighPassMinMax, Outcome.CutOffLowBound, Outcome.CutOffTopBound);
+        CalcBandPassCutOffFrequencies(spectra[0], fsE, BandPassOptionsOf(Settings),
+                                      Outcome.CutOffLowBound, Outcome.CutOffTopBound);
       }
 
       // Band energies and the spectral peak of the summed spectra.
