@@ -53,6 +53,3 @@ void ReflectionAnalysisIrregularFrequencyDomain(const TIrregularFrequencyDomainI
                                                 TIrregularFrequencyDomainResult& Result,
                                                 const std::atomic<bool>& Cancel);
 
-// Step between the starts of consecutive blocks, round((1 - Overlap) B); raises EMarelogError
-// when the overlap leaves no positive step.
-std::int32_t BlockStep(std::int32_t B, double Overlap);
