@@ -10,6 +10,10 @@
 #include <thread>
 #include <vector>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
 #include "analysis/directional/cross_spectra.h"
 #include "numeric/complex_fft.h"
 #include "numeric/linear_wave_theory.h"
@@ -119,7 +123,104 @@ void BuildBDMEquations(TBDMContext& c, const TDynamicMatrixComplex& C, double om
 // the first reflection that reaches it. So in column c only rows c .. Eq + c + 1 and the last
 // row can be non-zero; the reflections are applied to those rows alone, which leaves every other
 // row as the full reflection would (its Householder element is zero).
+// The reflection of one column: w = beta v^T g over the len rows from col (four partial sums,
+// combined as (w0 + w1) + (w2 + w3)) and the last row, then g += v w.
+inline void ReflectColumn(double* gj, double* last, const double* v, std::size_t len,
+                          bool lastRow, double beta) {
+  double w0 = 0.0, w1 = 0.0, w2 = 0.0, w3 = 0.0;
+  std::size_t q = 0;
+  for (; q + 4 <= len; q += 4) {
+    w0 += v[q] * gj[q];
+    w1 += v[q + 1] * gj[q + 1];
+    w2 += v[q + 2] * gj[q + 2];
+    w3 += v[q + 3] * gj[q + 3];
+  }
+  for (; q < len; ++q) w0 += v[q] * gj[q];
+  double w = (w0 + w1) + (w2 + w3);
+  if (lastRow) w += v[len] * *last;
+  w *= beta;
+  for (q = 0; q < len; ++q) gj[q] += v[q] * w;
+  if (lastRow) *last += v[len] * w;
+}
+
+using TReflectColumns = void (*)(double* G, std::size_t Ld, std::size_t col, std::size_t cols,
+                                 std::size_t rows, const double* v, std::size_t len, bool lastRow,
+                                 double beta);
+
+void ReflectColumnsPlain(double* G, std::size_t Ld, std::size_t col, std::size_t cols,
+                         std::size_t rows, const double* v, std::size_t len, bool lastRow,
+                         double beta) {
+  for (std::size_t j = col; j < cols; ++j) {
+    ReflectColumn(G + j * Ld + col, G + j * Ld + rows - 1, v, len, lastRow, beta);
+  }
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The same arithmetic four lanes wide: lane k holds the partial sum wk, and multiplications and
+// additions stay separate operations (no fused multiply-add), so every column gets the very
+// values of ReflectColumn. Four columns at a time keep several sums in flight.
+__attribute__((target("avx2"))) void ReflectColumnsAVX2(double* G, std::size_t Ld,
+                                                         std::size_t col, std::size_t cols,
+                                                         std::size_t rows, const double* v,
+                                                         std::size_t len, bool lastRow,
+                                                         double beta) {
+  const std::size_t body = len & ~std::size_t{3};
+  std::size_t j = col;
+  for (; j + 4 <= cols; j += 4) {
+    double* g[4];
+    __m256d acc[4];
+    for (int k = 0; k < 4; ++k) {
+      g[k] = G + (j + static_cast<std::size_t>(k)) * Ld + col;
+      acc[k] = _mm256_setzero_pd();
+    }
+    for (std::size_t q = 0; q < body; q += 4) {
+      const __m256d vq = _mm256_loadu_pd(v + q);
+      for (int k = 0; k < 4; ++k) {
+        acc[k] = _mm256_add_pd(acc[k], _mm256_mul_pd(vq, _mm256_loadu_pd(g[k] + q)));
+      }
+    }
+    for (int k = 0; k < 4; ++k) {
+      alignas(32) double p[4];
+      _mm256_store_pd(p, acc[k]);
+      double w0 = p[0];
+      for (std::size_t q = body; q < len; ++q) w0 += v[q] * g[k][q];
+      double w = (w0 + p[1]) + (p[2] + p[3]);
+      double* last = G + (j + static_cast<std::size_t>(k)) * Ld + rows - 1;
+      if (lastRow) w += v[len] * *last;
+      w *= beta;
+      const __m256d wv = _mm256_set1_pd(w);
+      for (std::size_t q = 0; q < body; q += 4) {
+        _mm256_storeu_pd(g[k] + q, _mm256_add_pd(_mm256_loadu_pd(g[k] + q),
+                                                 _mm256_mul_pd(_mm256_loadu_pd(v + q), wv)));
+      }
+      for (std::size_t q = body; q < len; ++q) g[k][q] += v[q] * w;
+      if (lastRow) *last += v[len] * w;
+    }
+  }
+  for (; j < cols; ++j) {
+    ReflectColumn(G + j * Ld + col, G + j * Ld + rows - 1, v, len, lastRow, beta);
+  }
+}
+#endif
+
+std::atomic<bool> gPlainLoops{false};
+
+TReflectColumns ChooseReflectColumns() {
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (__builtin_cpu_supports("avx2")) return ReflectColumnsAVX2;
+#endif
+  return ReflectColumnsPlain;
+}
+
+// Householder triangularisation of all K + 1 columns of G. The data rows are dense, smoothness
+// row n starts with its three elements in columns n - 1, n, n + 1 (circularly) and fills in from
+// the first reflection that reaches it. So in column c only rows c .. Eq + c + 1 and the last
+// row can be non-zero; the reflections are applied to those rows alone, which leaves every other
+// row as the full reflection would (its Householder element is zero).
 void HouseholderQRDecomposition(TBDMContext& c) {
+  static const TReflectColumns chosen = ChooseReflectColumns();
+  const TReflectColumns reflect =
+      gPlainLoops.load(std::memory_order_relaxed) ? ReflectColumnsPlain : chosen;
   const std::size_t cols = c.K + 1;
   const std::size_t rows = c.Rows;
   double* v = c.V.data();
@@ -145,24 +246,7 @@ void HouseholderQRDecomposition(TBDMContext& c) {
     for (std::size_t q = 0; q < nz; ++q) vv += v[q] * v[q];
     const double beta = -2.0 / vv;
     // ApplyHouseholderReflection on columns col .. K.
-    for (std::size_t j = col; j < cols; ++j) {
-      double* gj = c.G.data() + j * c.Ld + col;
-      double w0 = 0.0, w1 = 0.0, w2 = 0.0, w3 = 0.0;
-      std::size_t q = 0;
-      for (; q + 4 <= len; q += 4) {
-        w0 += v[q] * gj[q];
-        w1 += v[q + 1] * gj[q + 1];
-        w2 += v[q + 2] * gj[q + 2];
-        w3 += v[q + 3] * gj[q + 3];
-      }
-      for (; q < len; ++q) w0 += v[q] * gj[q];
-      double w = (w0 + w1) + (w2 + w3);
-      double* last = c.G.data() + j * c.Ld + rows - 1;
-      if (lastRow) w += v[len] * *last;
-      w *= beta;
-      for (q = 0; q < len; ++q) gj[q] += v[q] * w;
-      if (lastRow) *last += v[len] * w;
-    }
+    reflect(c.G.data(), c.Ld, col, cols, rows, v, len, lastRow, beta);
   }
 }
 
@@ -335,6 +419,8 @@ struct TCarriedU {
   }
 };
 }  // namespace
+
+void BDMUsePlainLoops(bool Plain) { gPlainLoops.store(Plain); }
 
 void CalcBDMDirectionalSpectrum(std::int32_t DirNo, std::int32_t N, std::int32_t GaugeNo,
                                 double WaterDepth, double SampleFreq, double LengthScale,

@@ -115,7 +115,7 @@ void TCalcSingleFileInSeparateThread3DWaveAnalysis::RunBDMAnalysis(
       status.Progress = &ProgressThisFileBDM;
       CalcBDMDirectionalSpectrum(BDMDirNo, N, M, WaterDepth, fs, LengthScale, CutOffLowBound,
                                  CutOffTopBound, BDM_u_init, C, WaveGaugeSetup, BDM_DSF,
-                                 ReliabillityBDM, CommentsBDM, status);
+                                 ReliabillityBDM, CommentsBDM, status, EstimatorThreads);
     }
   } catch (const std::exception& e) {
     ErrorStrBDM = std::string("Error in BDM analysis. ") + e.what();
@@ -171,6 +171,7 @@ void TCalcSingleFileInSeparateThread3DWaveAnalysis::RunMLMAnalysis(
     in.ReflectionLineX2 = ReflectionLineX2;
     in.ReflectionLineY2 = ReflectionLineY2;
     in.MaxIterations = 100;
+    in.Threads = EstimatorThreads;
     TEstimatorStatus status;
     status.Stop = &StopWhenPossible;
     status.Job = [this](const std::string& text) { SetJob(text); };
