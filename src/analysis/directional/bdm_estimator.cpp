@@ -58,7 +58,9 @@ struct TBDMContext {
   std::size_t Ld = 0;
   TDynamicVector G;
   TDynamicVector V;   // the current Householder vector
-  TDynamicVector Ex;  // exp(x) of the current x
+  TDynamicVector Ex;     // exp(x) of the current x, when ExValid
+  TDynamicVector ExNew;  // exp(x) of the step's new x
+  bool ExValid = false;
   TDynamicVector X, XNew, XResult, BestX;
   // Transfer functions of the bin.
   TDynamicVectorComplex H;
@@ -158,45 +160,53 @@ void ReflectColumnsPlain(double* G, std::size_t Ld, std::size_t col, std::size_t
 #if defined(__x86_64__) && defined(__GNUC__)
 // The same arithmetic four lanes wide: lane k holds the partial sum wk, and multiplications and
 // additions stay separate operations (no fused multiply-add), so every column gets the very
-// values of ReflectColumn. Four columns at a time keep several sums in flight.
+// values of ReflectColumn. Eight or four columns at a time keep several sums in flight.
+template <int W>
+__attribute__((target("avx2"))) inline void ReflectGroupAVX2(double* G, std::size_t Ld,
+                                                              std::size_t j, std::size_t col,
+                                                              std::size_t rows, const double* v,
+                                                              std::size_t len, bool lastRow,
+                                                              double beta) {
+  const std::size_t body = len & ~std::size_t{3};
+  double* g[W];
+  __m256d acc[W];
+  for (int k = 0; k < W; ++k) {
+    g[k] = G + (j + static_cast<std::size_t>(k)) * Ld + col;
+    acc[k] = _mm256_setzero_pd();
+  }
+  for (std::size_t q = 0; q < body; q += 4) {
+    const __m256d vq = _mm256_loadu_pd(v + q);
+    for (int k = 0; k < W; ++k) {
+      acc[k] = _mm256_add_pd(acc[k], _mm256_mul_pd(vq, _mm256_loadu_pd(g[k] + q)));
+    }
+  }
+  for (int k = 0; k < W; ++k) {
+    alignas(32) double p[4];
+    _mm256_store_pd(p, acc[k]);
+    double w0 = p[0];
+    for (std::size_t q = body; q < len; ++q) w0 += v[q] * g[k][q];
+    double w = (w0 + p[1]) + (p[2] + p[3]);
+    double* last = G + (j + static_cast<std::size_t>(k)) * Ld + rows - 1;
+    if (lastRow) w += v[len] * *last;
+    w *= beta;
+    const __m256d wv = _mm256_set1_pd(w);
+    for (std::size_t q = 0; q < body; q += 4) {
+      _mm256_storeu_pd(g[k] + q, _mm256_add_pd(_mm256_loadu_pd(g[k] + q),
+                                               _mm256_mul_pd(_mm256_loadu_pd(v + q), wv)));
+    }
+    for (std::size_t q = body; q < len; ++q) g[k][q] += v[q] * w;
+    if (lastRow) *last += v[len] * w;
+  }
+}
+
 __attribute__((target("avx2"))) void ReflectColumnsAVX2(double* G, std::size_t Ld,
                                                          std::size_t col, std::size_t cols,
                                                          std::size_t rows, const double* v,
                                                          std::size_t len, bool lastRow,
                                                          double beta) {
-  const std::size_t body = len & ~std::size_t{3};
   std::size_t j = col;
-  for (; j + 4 <= cols; j += 4) {
-    double* g[4];
-    __m256d acc[4];
-    for (int k = 0; k < 4; ++k) {
-      g[k] = G + (j + static_cast<std::size_t>(k)) * Ld + col;
-      acc[k] = _mm256_setzero_pd();
-    }
-    for (std::size_t q = 0; q < body; q += 4) {
-      const __m256d vq = _mm256_loadu_pd(v + q);
-      for (int k = 0; k < 4; ++k) {
-        acc[k] = _mm256_add_pd(acc[k], _mm256_mul_pd(vq, _mm256_loadu_pd(g[k] + q)));
-      }
-    }
-    for (int k = 0; k < 4; ++k) {
-      alignas(32) double p[4];
-      _mm256_store_pd(p, acc[k]);
-      double w0 = p[0];
-      for (std::size_t q = body; q < len; ++q) w0 += v[q] * g[k][q];
-      double w = (w0 + p[1]) + (p[2] + p[3]);
-      double* last = G + (j + static_cast<std::size_t>(k)) * Ld + rows - 1;
-      if (lastRow) w += v[len] * *last;
-      w *= beta;
-      const __m256d wv = _mm256_set1_pd(w);
-      for (std::size_t q = 0; q < body; q += 4) {
-        _mm256_storeu_pd(g[k] + q, _mm256_add_pd(_mm256_loadu_pd(g[k] + q),
-                                                 _mm256_mul_pd(_mm256_loadu_pd(v + q), wv)));
-      }
-      for (std::size_t q = body; q < len; ++q) g[k][q] += v[q] * w;
-      if (lastRow) *last += v[len] * w;
-    }
-  }
+  while (j + 8 <= cols) ReflectGroupAVX2<8>(G, Ld, j, col, rows, v, len, lastRow, beta), j += 8;
+  while (j + 4 <= cols) ReflectGroupAVX2<4>(G, Ld, j, col, rows, v, len, lastRow, beta), j += 4;
   for (; j < cols; ++j) {
     ReflectColumn(G + j * Ld + col, G + j * Ld + rows - 1, v, len, lastRow, beta);
   }
@@ -256,17 +266,46 @@ void HouseholderQRDecomposition(TBDMContext& c) {
 double BDMGaussNewtonStep(TBDMContext& c, double u, double& Abic) {
   const std::size_t K = c.K;
   const std::size_t Eq = c.Eq;
-  for (std::size_t n = 0; n < K; ++n) c.Ex[n] = std::exp(c.X[n]);
-  std::fill(c.G.begin(), c.G.begin() + static_cast<std::ptrdiff_t>((K + 1) * c.Ld), 0.0);
-  for (std::size_t r = 0; r < Eq; ++r) {
+  if (!c.ExValid) {
+    for (std::size_t n = 0; n < K; ++n) c.Ex[n] = std::exp(c.X[n]);
+    c.ExValid = true;
+  }
+  // The data rows are written whole below; only the smoothness rows start from zero.
+  for (std::size_t col = 0; col <= K; ++col) {
+    double* g = c.G.data() + col * c.Ld;
+    std::fill(g + Eq, g + c.Rows, 0.0);
+  }
+  // Two rows at a time, each with its own sums in the order of one row alone.
+  const double* ex = c.Ex.data();
+  const double* x = c.X.data();
+  std::size_t r = 0;
+  for (; r + 2 <= Eq; r += 2) {
+    const double* a0 = c.A.data() + r * K;
+    const double* a1 = a0 + K;
+    double model0 = 0.0, linear0 = 0.0, model1 = 0.0, linear1 = 0.0;
+    for (std::size_t n = 0; n < K; ++n) {
+      const double j0 = a0[n] * ex[n];
+      const double j1 = a1[n] * ex[n];
+      double* g = c.G.data() + n * c.Ld + r;
+      g[0] = j0;
+      g[1] = j1;
+      model0 += j0;
+      linear0 += j0 * x[n];
+      model1 += j1;
+      linear1 += j1 * x[n];
+    }
+    c.g(r, K) = c.b[r] - model0 + linear0;
+    c.g(r + 1, K) = c.b[r + 1] - model1 + linear1;
+  }
+  for (; r < Eq; ++r) {
     const double* a = c.A.data() + r * K;
     double model = 0.0;
     double linear = 0.0;
     for (std::size_t n = 0; n < K; ++n) {
-      const double j = a[n] * c.Ex[n];
+      const double j = a[n] * ex[n];
       c.g(r, n) = j;
       model += j;
-      linear += j * c.X[n];
+      linear += j * x[n];
     }
     c.g(r, K) = c.b[r] - model + linear;
   }
@@ -294,7 +333,8 @@ double BDMGaussNewtonStep(TBDMContext& c, double u, double& Abic) {
     double& xn = c.XNew[n];
     if (xn < -200.0) xn = -200.0;
     if (xn > 100.0) xn = 100.0;
-    const double de = std::exp(xn) - c.Ex[n];
+    c.ExNew[n] = std::exp(xn);
+    const double de = c.ExNew[n] - c.Ex[n];
     err += de * de;
     const double rnn = c.g(n, n);
     logDet += std::log(rnn * rnn);
@@ -310,6 +350,7 @@ double BDMGaussNewtonStep(TBDMContext& c, double u, double& Abic) {
   }
   if (!std::isfinite(Abic)) Abic = kInf;
   for (std::size_t n = 0; n < K; ++n) c.X[n] = c.XNew[n];
+  std::swap(c.Ex, c.ExNew);  // exp of the new x, for the next step
   return err;
 }
 
@@ -318,6 +359,7 @@ double BDMGaussNewtonStep(TBDMContext& c, double u, double& Abic) {
 double SolveBDMForSmoothness(TBDMContext& c, double u, double& Abic) {
   const double start = std::log(1.0 / (2.0 * kPi));
   for (std::size_t n = 0; n < c.K; ++n) c.X[n] = start;
+  c.ExValid = false;
   double bestErr = kInf;
   Abic = kInf;
   int count = 0;
@@ -519,6 +561,7 @@ void CalcBDMDirectionalSpectrum(std::int32_t DirNo, std::int32_t N, std::int32_t
     c.G.resize((maxEq + K) * (K + 1));
     c.V.resize(maxEq + K);
     c.Ex.resize(K);
+    c.ExNew.resize(K);
     c.X.resize(K);
     c.XNew.resize(K);
     c.XResult.resize(K);

@@ -536,7 +536,7 @@ void TDirectionalRun::Pick(std::int32_t f) {
       out.ReliabillityMLM = 3;
     }
   }
-  w->ResultsPicked.store(true);
+  w->MarkResultsPicked();
   released_.push_back(std::move(w));
   if (hooks_.ShowFile) hooks_.ShowFile(f, out);
 }
