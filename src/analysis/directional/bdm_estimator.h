@@ -41,3 +41,7 @@ void CalcBDMDirectionalSpectrum(const TBDMInput& In, const TDynamic3DMatrixCompl
                                 const WaveGaugeRecordArray& Gauges, TDynamicMatrix& BDM_DSF,
                                 std::int32_t& Reliability, std::string& Comments,
                                 const TEstimatorStatus& Status, std::int32_t Threads = 1);
+
+// For tests: true makes the least-squares steps use the plain loops instead of the vector ones
+// chosen for the processor; both give the very same values.
+void BDMUsePlainLoops(bool Plain);

@@ -472,6 +472,7 @@ TDirectionalRun::TDirectionalRun(T3DWaveAnalysisResultsInputArray Input,
     if (hooks_.PrepareFile) hooks_.PrepareFile(f);
     TWorkerPtr<TWorker> w = hooks_.MakeWorker();
     w->PassParametersToThread(input_[u]);
+    w->EstimatorThreads = estimatorThreads_;
     w->Start();
     threads_[u] = std::move(w);
   };
@@ -495,6 +496,11 @@ TDirectionalRun::TDirectionalRun(T3DWaveAnalysisResultsInputArray Input,
   h.SlotFreed = [this] {
     if (hooks_.SlotFreed) hooks_.SlotFreed();
   };
+  // Fewer files to compute than processors: the estimators of each file use the spare ones.
+  const auto toCompute = static_cast<std::int32_t>(
+      std::count_if(match_.begin(), match_.end(), [](std::int32_t m) { return m < 0; }));
+  const std::int32_t slots = std::max<std::int32_t>(1, std::min(Processors, toCompute));
+  estimatorThreads_ = std::max<std::int32_t>(1, Processors / slots);
   scheduler_ = std::make_unique<TRunScheduler>(match_, Processors, std::move(h));
 }
 
@@ -530,7 +536,7 @@ void TDirectionalRun::Pick(std::int32_t f) {
       out.ReliabillityMLM = 3;
     }
   }
-  w->ResultsPicked.store(true);
+  w->MarkResultsPicked();
   released_.push_back(std::move(w));
   if (hooks_.ShowFile) hooks_.ShowFile(f, out);
 }

@@ -88,6 +88,10 @@ class TCalcSingleFileInSeparateThread3DWaveAnalysis : public TWorkerThread {
   TDynamicVector MLM_mIdir1, MLM_mRdir1, MLM_Istd1;
   TDynamicVector MLM_s_parameter;  // the MLM model parameters found
 
+  // Threads the BDM and MLM estimators share the file's frequencies out to (set before Start;
+  // the results do not depend on it). A run with fewer files than cores gives each the spare ones.
+  std::int32_t EstimatorThreads = 1;
+
   // For tests: a hook that runs in place of the BDM estimator when set (it may raise).
   void (*BDMEstimatorOverride)(TCalcSingleFileInSeparateThread3DWaveAnalysis&) = nullptr;
 

@@ -122,7 +122,7 @@ void TCalcSingleFileInSeparateThread3DWaveAnalysis::RunBDMAnalysis(
                          CutOffTopBound,
                          Input.BDM_u_init};
       CalcBDMDirectionalSpectrum(in, C, Input.WaveGaugeSetup, BDM_DSF, ReliabillityBDM, CommentsBDM,
-                                 status);
+                                 status, EstimatorThreads);
     }
   } catch (const std::exception& e) {
     ErrorStrBDM = std::string("Error in BDM analysis. ") + e.what();
@@ -182,6 +182,7 @@ void TCalcSingleFileInSeparateThread3DWaveAnalysis::RunMLMAnalysis(
     in.ReflectionLineX2 = Input.ReflectionLineX2;
     in.ReflectionLineY2 = Input.ReflectionLineY2;
     in.MaxIterations = 100;
+    in.Threads = EstimatorThreads;
     TEstimatorStatus status;
     status.Stop = &StopWhenPossible;
     status.Job = [this](const std::string& text) { SetJob(text); };

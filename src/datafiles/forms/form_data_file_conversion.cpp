@@ -363,7 +363,7 @@ void TFormDataFileConversion::TimerCalcTimer() {
 void TFormDataFileConversion::FinishRun() {
   TimerCalc->stop();
   FWorker->PickResultsFromThread(LastRun, State);
-  FWorker->ResultsPicked.store(true);
+  FWorker->MarkResultsPicked();
   FWorker.reset();
   SetRunControls(false);
   LabelStatusBar1->setText(QString::fromStdString(ConversionEndStatus(LastRun)));

@@ -1171,7 +1171,7 @@ void TFormReflectionMain::ButtonStartCalcClick() {
       if (!ok) out.Succesfull = false;
       if (!ok && out.ErrorStr.empty()) out.ErrorStr = failure;
     }
-    w->ResultsPicked.store(true);
+    w->MarkResultsPicked();
     r.Released.push_back(std::move(w));  // joined once its thread has ended
     ShowResultRow(f, false);
   };
