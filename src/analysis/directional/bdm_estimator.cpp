@@ -258,8 +258,8 @@ double SolveBDMForSmoothness(TBDMContext& c, double u, double& Abic) {
 // The halving search over u for the bin whose equations are built: BestX (logarithms) and
 // Lowest take the best converged solution; OwnBest tells whether there was one, OwnBestU its u.
 // False when stopped.
-bool BDMHalvingSearch(TBDMContext& c, double InitialU, const TEstimatorStatus& Status,
-                      double& lowest, bool& ownBest, double& ownBestU) {
+bool BDMHalvingSearch(TBDMContext& c, double InitialU, const TWorkerStatus& Status, double& lowest,
+                      bool& ownBest, double& ownBestU) {
   lowest = kInf;
   ownBest = false;
   double previous = kInf;
@@ -294,7 +294,7 @@ bool BDMHalvingSearch(TBDMContext& c, double InitialU, const TEstimatorStatus& S
 
 // The four candidates 0.8, 1.1, 1.4 and 1.7 times ub; a converged one below Lowest replaces
 // BestX, and Improved and BestU tell the last that did. False when stopped.
-bool BDMRefinement(TBDMContext& c, double ub, const TEstimatorStatus& Status, double& lowest,
+bool BDMRefinement(TBDMContext& c, double ub, const TWorkerStatus& Status, double& lowest,
                    bool& improved, double& bestU) {
   improved = false;
   for (int i = 1; i <= 4; ++i) {
@@ -342,7 +342,7 @@ void CalcBDMDirectionalSpectrum(std::int32_t DirNo, std::int32_t N, std::int32_t
                                 const TDynamic3DMatrixComplex& CrossSpectra,
                                 const WaveGaugeRecordArray& Gauges, TDynamicMatrix& BDM_DSF,
                                 std::int32_t& Reliability, std::string& Comments,
-                                const TEstimatorStatus& Status, std::int32_t Threads) {
+                                const TWorkerStatus& Status, std::int32_t Threads) {
   if (DirNo < 3) throw EMarelogError("The BDM needs at least three directions");
   if (GaugeNo < 2 || Gauges.size() != static_cast<std::size_t>(GaugeNo)) {
     throw EMarelogError("The BDM needs at least two gauges");

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "analysis/directional/estimator_status.h"
+#include "analysis/shared/worker_status.h"
 #include "types/data_file_records.h"
 #include "types/dynamic_arrays.h"
 
@@ -32,4 +32,4 @@ void CalcBDMDirectionalSpectrum(std::int32_t DirNo, std::int32_t N, std::int32_t
                                 const TDynamic3DMatrixComplex& CrossSpectra,
                                 const WaveGaugeRecordArray& Gauges, TDynamicMatrix& BDM_DSF,
                                 std::int32_t& Reliability, std::string& Comments,
-                                const TEstimatorStatus& Status, std::int32_t Threads = 1);
+                                const TWorkerStatus& Status, std::int32_t Threads = 1);

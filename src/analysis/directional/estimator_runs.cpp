@@ -7,6 +7,7 @@
 #include "analysis/directional/bdm_estimator.h"
 #include "analysis/directional/directional_worker.h"
 #include "analysis/directional/mlm_estimator.h"
+#include "analysis/shared/worker_status.h"
 #include "numeric/linear_wave_theory.h"
 #include "numeric/signal_checks.h"
 #include "numeric/spectrum.h"
@@ -109,7 +110,7 @@ void TCalcSingleFileInSeparateThread3DWaveAnalysis::RunBDMAnalysis(
     } else {
       TDynamic3DMatrixComplex C;
       FormComplexCrossSpectra(Raw, C);
-      TEstimatorStatus status;
+      TWorkerStatus status;
       status.Stop = &StopWhenPossible;
       status.Job = [this](const std::string& text) { SetJob(text); };
       status.Progress = &ProgressThisFileBDM;
@@ -118,7 +119,7 @@ void TCalcSingleFileInSeparateThread3DWaveAnalysis::RunBDMAnalysis(
                                  ReliabillityBDM, CommentsBDM, status);
     }
   } catch (const std::exception& e) {
-    ErrorStrBDM = std::string("Error in BDM analysis. ") + e.what();
+    ErrorStrBDM = StepErrorText("Error in BDM analysis", e.what());
     ReliabillityBDM = 3;
     return;
   }
@@ -139,7 +140,7 @@ void TCalcSingleFileInSeparateThread3DWaveAnalysis::RunBDMAnalysis(
     WaveParameters(N, fp_s, WaterDepth * LengthScale, Density, BDMPost.ReflectedEnergy, BDM_R);
     ProgressThisFilePostProcessingBDM.store(1.0);
   } catch (const std::exception& e) {
-    ErrorStrBDM = std::string("Error in BDM postprocessing. ") + e.what();
+    ErrorStrBDM = StepErrorText("Error in BDM postprocessing", e.what());
     ReliabillityBDM = 3;
   }
 }
@@ -171,7 +172,7 @@ void TCalcSingleFileInSeparateThread3DWaveAnalysis::RunMLMAnalysis(
     in.ReflectionLineX2 = ReflectionLineX2;
     in.ReflectionLineY2 = ReflectionLineY2;
     in.MaxIterations = 100;
-    TEstimatorStatus status;
+    TWorkerStatus status;
     status.Stop = &StopWhenPossible;
     status.Job = [this](const std::string& text) { SetJob(text); };
     status.Progress = &ProgressThisFileMLM;
@@ -179,7 +180,7 @@ void TCalcSingleFileInSeparateThread3DWaveAnalysis::RunMLMAnalysis(
     if (StopRequested()) return;
     ProgressThisFileMLM.store(1.0);
   } catch (const std::exception& e) {
-    ErrorStrMLM = std::string("Error in MLM analysis. ") + e.what();
+    ErrorStrMLM = StepErrorText("Error in MLM analysis", e.what());
     ReliabillityMLM = 3;
     return;
   }
@@ -204,7 +205,7 @@ void TCalcSingleFileInSeparateThread3DWaveAnalysis::RunMLMAnalysis(
     WaveParameters(N, fp_s, WaterDepth * LengthScale, Density, MLMPost.ReflectedEnergy, MLM_R);
     ProgressThisFilePostProcessingMLM.store(1.0);
   } catch (const std::exception& e) {
-    ErrorStrMLM = std::string("Error in MLM postprocessing. ") + e.what();
+    ErrorStrMLM = StepErrorText("Error in MLM postprocessing", e.what());
     ReliabillityMLM = 3;
   }
 }
