@@ -90,7 +90,7 @@ void BM_BDM(benchmark::State& state) {
     std::int32_t rel = 0;
     std::string comments;
     CalcBDMDirectionalSpectrum({72, f.S.N, M, 0.5, f.S.Fs, 1.0, 0.0, 1e99, 10.0}, f.C, f.S.Gauges,
-                               dsf, rel, comments, TEstimatorStatus{},
+                               dsf, rel, comments, TWorkerStatus{},
                                static_cast<std::int32_t>(state.range(1)));
     benchmark::DoNotOptimize(dsf);
   }
@@ -116,7 +116,7 @@ void BM_MLM(benchmark::State& state) {
     TMLMOutput out;
     std::int32_t rel = 0;
     std::string comments;
-    MLMAnalysis(in, ranges, f.Raw, f.S.Gauges, out, rel, comments, TEstimatorStatus{});
+    MLMAnalysis(in, ranges, f.Raw, f.S.Gauges, out, rel, comments, TWorkerStatus{});
     benchmark::DoNotOptimize(out);
   }
 }

@@ -384,8 +384,8 @@ double SolveBDMForSmoothness(TBDMContext& c, double u, double& Abic) {
 // The halving search over u for the bin whose equations are built: BestX (logarithms) and
 // Lowest take the best converged solution; OwnBest tells whether there was one, OwnBestU its u.
 // False when stopped.
-bool BDMHalvingSearch(TBDMContext& c, double InitialU, const TEstimatorStatus& Status,
-                      double& lowest, bool& ownBest, double& ownBestU) {
+bool BDMHalvingSearch(TBDMContext& c, double InitialU, const TWorkerStatus& Status, double& lowest,
+                      bool& ownBest, double& ownBestU) {
   lowest = kInf;
   ownBest = false;
   double previous = kInf;
@@ -420,7 +420,7 @@ bool BDMHalvingSearch(TBDMContext& c, double InitialU, const TEstimatorStatus& S
 
 // The four candidates 0.8, 1.1, 1.4 and 1.7 times ub; a converged one below Lowest replaces
 // BestX, and Improved and BestU tell the last that did. False when stopped.
-bool BDMRefinement(TBDMContext& c, double ub, const TEstimatorStatus& Status, double& lowest,
+bool BDMRefinement(TBDMContext& c, double ub, const TWorkerStatus& Status, double& lowest,
                    bool& improved, double& bestU) {
   improved = false;
   for (int i = 1; i <= 4; ++i) {
@@ -467,7 +467,7 @@ void BDMUsePlainLoops(bool Plain) { gPlainLoops.store(Plain); }
 void CalcBDMDirectionalSpectrum(const TBDMInput& In, const TDynamic3DMatrixComplex& CrossSpectra,
                                 const WaveGaugeRecordArray& Gauges, TDynamicMatrix& BDM_DSF,
                                 std::int32_t& Reliability, std::string& Comments,
-                                const TEstimatorStatus& Status, std::int32_t Threads) {
+                                const TWorkerStatus& Status, std::int32_t Threads) {
   const std::int32_t DirNo = In.DirNo, N = In.N, GaugeNo = In.GaugeNo;
   const double WaterDepth = In.WaterDepth, SampleFreq = In.SampleFreq, LengthScale = In.LengthScale,
                CutOffLowBound = In.CutOffLowBound, CutOffTopBound = In.CutOffTopBound,

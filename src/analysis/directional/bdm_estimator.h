@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "analysis/directional/estimator_status.h"
+#include "analysis/shared/worker_status.h"
 #include "types/data_file_records.h"
 #include "types/dynamic_arrays.h"
 
@@ -40,7 +40,7 @@ struct TBDMInput {
 void CalcBDMDirectionalSpectrum(const TBDMInput& In, const TDynamic3DMatrixComplex& CrossSpectra,
                                 const WaveGaugeRecordArray& Gauges, TDynamicMatrix& BDM_DSF,
                                 std::int32_t& Reliability, std::string& Comments,
-                                const TEstimatorStatus& Status, std::int32_t Threads = 1);
+                                const TWorkerStatus& Status, std::int32_t Threads = 1);
 
 // For tests: true makes the least-squares steps use the plain loops instead of the vector ones
 // chosen for the processor; both give the very same values.

@@ -34,7 +34,7 @@ TBDMRun RunBDM(const TDynamic3DMatrixComplex& C, const WaveGaugeRecordArray& gau
                std::atomic<bool>* stopAtSecondJob = nullptr) {
   TBDMRun r;
   std::atomic<double> progress{-1.0};
-  TEstimatorStatus status;
+  TWorkerStatus status;
   status.Stop = stop;
   status.Progress = &progress;
   status.Job = [&](const std::string& j) {

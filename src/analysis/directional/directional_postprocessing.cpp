@@ -9,6 +9,7 @@
 #include "analysis/directional/gauge_geometry.h"
 #include "analysis/directional/spreading_conversions.h"
 #include "types/errors.h"
+#include "types/mode_codes.h"
 
 namespace {
 constexpr double kPi = std::numbers::pi;
@@ -279,8 +280,10 @@ void PostProcessDirectionalSpectrum(std::int32_t System, double CustomIncLowerBo
 
   TDynamicVector w(bins, 0.0);
   for (std::size_t m = 0; m < bins; ++m) {
-    if (Weight == 1) w[m] = R.IncidentEnergy[m] + R.ReflectedEnergy[m];
-    if (Weight == 2) w[m] = R.IncidentEnergy[m] * R.ReflectedEnergy[m];
+    if (Weight == Code(TPostProcessingWeight::Sum))
+      w[m] = R.IncidentEnergy[m] + R.ReflectedEnergy[m];
+    if (Weight == Code(TPostProcessingWeight::Product))
+      w[m] = R.IncidentEnergy[m] * R.ReflectedEnergy[m];
   }
   double W = 0.0;
   for (double v : w) W += v;

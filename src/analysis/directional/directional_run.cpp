@@ -9,10 +9,11 @@
 #include "analysis/directional/gauge_geometry.h"
 #include "datafiles/file_utilities.h"
 #include "numeric/calibration_expression.h"
+#include "presentation/edit_rules.h"
 #include "types/main_settings.h"
+#include "types/mode_codes.h"
 #include "types/number_text.h"
 #include "types/result_reuse.h"
-#include "presentation/edit_rules.h"
 
 TDirectionalOptions::TDirectionalOptions()
     : MLM_RangeDefault{{0.0, std::numbers::pi, 0.0}, {1.0, 50.0, 0.0}, {0.0, 1.0, 0.0}} {}
@@ -95,7 +96,10 @@ std::vector<std::string> CheckLoadedDirectionalOptions(TDirectionalOptions& O) {
                O.MLM_RangeDefault[r][0] < O.MLM_RangeDefault[r][1];
   }
   check(O.MLM_RangeDefault, d.MLM_RangeDefault, rangesOk, "MLM_Range");
-  check(O.WeightDefault, d.WeightDefault, O.WeightDefault == 1 || O.WeightDefault == 2, "Weight");
+  check(O.WeightDefault, d.WeightDefault,
+        O.WeightDefault == Code(TPostProcessingWeight::Sum) ||
+            O.WeightDefault == Code(TPostProcessingWeight::Product),
+        "Weight");
   return reset;
 }
 
@@ -410,10 +414,11 @@ bool DirectionalSettingsEqual(const T3DWaveAnalysisResultsInputRecord& P,
   if (P.AutomaticDataNoInFFTBlock != R.AutomaticDataNoInFFTBlock) return false;
   if (!R.AutomaticDataNoInFFTBlock && P.DataNoInFFTBlock != R.DataNoInFFTBlock) return false;
   if (P.Overlap != R.Overlap || P.TaperWidth != R.TaperWidth || P.System != R.System) return false;
-  if (R.System == 5 && (P.CustomIncLowerBound != R.CustomIncLowerBound ||
-                        P.CustomIncUpperBound != R.CustomIncUpperBound ||
-                        P.CustomReflLowerBound != R.CustomReflLowerBound ||
-                        P.CustomReflUpperBound != R.CustomReflUpperBound))
+  if (R.System == Code(TCoordinateSystem::Custom) &&
+      (P.CustomIncLowerBound != R.CustomIncLowerBound ||
+       P.CustomIncUpperBound != R.CustomIncUpperBound ||
+       P.CustomReflLowerBound != R.CustomReflLowerBound ||
+       P.CustomReflUpperBound != R.CustomReflUpperBound))
     return false;
   if (P.ReflectionLineX1 != R.ReflectionLineX1 || P.ReflectionLineX2 != R.ReflectionLineX2 ||
       P.ReflectionLineY1 != R.ReflectionLineY1 || P.ReflectionLineY2 != R.ReflectionLineY2 ||

@@ -239,7 +239,8 @@ TEST(DirectionalWorker, FailuresEndCleanly) {
        "Error in input parameters. The overlap must be at least 0 and below 1."},
       {"missing file", Input(f), ""},
       {"too short", Input(f),
-       std::string("Error in fp estimation or autoskip") + kTooShortForBlocksText},
+       "Error in fp estimation or autoskip. The time series is too short for the FFT block "
+       "length search (fewer than 8 blocks of 16 samples)."},
   };
   cases[0].in.Overlap = 1.0;
   cases[1].in.FileName = f.Name + ".missing";

@@ -7,6 +7,7 @@
 #include "analysis/directional/bdm_estimator.h"
 #include "analysis/directional/directional_worker.h"
 #include "analysis/directional/mlm_estimator.h"
+#include "analysis/shared/worker_status.h"
 #include "numeric/linear_wave_theory.h"
 #include "numeric/signal_checks.h"
 #include "numeric/spectrum.h"
@@ -108,7 +109,7 @@ void TCalcSingleFileInSeparateThread3DWaveAnalysis::RunBDMAnalysis(
     } else {
       TDynamic3DMatrixComplex C;
       FormComplexCrossSpectra(Raw, C);
-      TEstimatorStatus status;
+      TWorkerStatus status;
       status.Stop = &StopWhenPossible;
       status.Job = [this](const std::string& text) { SetJob(text); };
       status.Progress = &ProgressThisFileBDM;
@@ -125,7 +126,7 @@ void TCalcSingleFileInSeparateThread3DWaveAnalysis::RunBDMAnalysis(
                                  status, EstimatorThreads);
     }
   } catch (const std::exception& e) {
-    ErrorStrBDM = std::string("Error in BDM analysis. ") + e.what();
+    ErrorStrBDM = StepErrorText("Error in BDM analysis", e.what());
     ReliabillityBDM = 3;
     return;
   }
@@ -149,7 +150,7 @@ void TCalcSingleFileInSeparateThread3DWaveAnalysis::RunBDMAnalysis(
                    BDMPost.ReflectedEnergy, BDM_R);
     ProgressThisFilePostProcessingBDM.store(1.0);
   } catch (const std::exception& e) {
-    ErrorStrBDM = std::string("Error in BDM postprocessing. ") + e.what();
+    ErrorStrBDM = StepErrorText("Error in BDM postprocessing", e.what());
     ReliabillityBDM = 3;
   }
 }
@@ -183,7 +184,7 @@ void TCalcSingleFileInSeparateThread3DWaveAnalysis::RunMLMAnalysis(
     in.ReflectionLineY2 = Input.ReflectionLineY2;
     in.MaxIterations = 100;
     in.Threads = EstimatorThreads;
-    TEstimatorStatus status;
+    TWorkerStatus status;
     status.Stop = &StopWhenPossible;
     status.Job = [this](const std::string& text) { SetJob(text); };
     status.Progress = &ProgressThisFileMLM;
@@ -192,7 +193,7 @@ void TCalcSingleFileInSeparateThread3DWaveAnalysis::RunMLMAnalysis(
     if (StopRequested()) return;
     ProgressThisFileMLM.store(1.0);
   } catch (const std::exception& e) {
-    ErrorStrMLM = std::string("Error in MLM analysis. ") + e.what();
+    ErrorStrMLM = StepErrorText("Error in MLM analysis", e.what());
     ReliabillityMLM = 3;
     return;
   }
@@ -220,7 +221,7 @@ void TCalcSingleFileInSeparateThread3DWaveAnalysis::RunMLMAnalysis(
                    MLMPost.ReflectedEnergy, MLM_R);
     ProgressThisFilePostProcessingMLM.store(1.0);
   } catch (const std::exception& e) {
-    ErrorStrMLM = std::string("Error in MLM postprocessing. ") + e.what();
+    ErrorStrMLM = StepErrorText("Error in MLM postprocessing", e.what());
     ReliabillityMLM = 3;
   }
 }

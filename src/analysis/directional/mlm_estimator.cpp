@@ -423,7 +423,7 @@ void AnalyseFrequency(const TShared& sh, std::int32_t I, TThreadWork& t, TMLMOut
 void MLMAnalysis(const TMLMInput& In, TDynamicMatrix& Ranges,
                  const TDynamic3DMatrixComplex_& CrossSpectra, const WaveGaugeRecordArray& Gauges,
                  TMLMOutput& Out, std::int32_t& Reliability, std::string& Comments,
-                 const TEstimatorStatus& Status) {
+                 const TWorkerStatus& Status) {
   const std::int32_t nPar = In.NumberOfParameters >= 3 ? 3 : 2;
   if (In.N < 4 || In.N % 2 != 0) throw EMarelogError("FFT block length must be even");
   if (In.M < 1 || Gauges.size() != static_cast<std::size_t>(In.M)) {

@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <string>
 
-#include "analysis/directional/estimator_status.h"
+#include "analysis/shared/worker_status.h"
 #include "types/data_file_records.h"
 #include "types/dynamic_arrays.h"
 
@@ -59,4 +59,4 @@ struct TMLMOutput {
 void MLMAnalysis(const TMLMInput& In, TDynamicMatrix& Ranges,
                  const TDynamic3DMatrixComplex_& CrossSpectra, const WaveGaugeRecordArray& Gauges,
                  TMLMOutput& Out, std::int32_t& Reliability, std::string& Comments,
-                 const TEstimatorStatus& Status);
+                 const TWorkerStatus& Status);

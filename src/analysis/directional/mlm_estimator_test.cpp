@@ -53,7 +53,7 @@ struct TRun {
 TRun RunMLM(const TMLMInput& in, TDynamicMatrix ranges, const TDynamic3DMatrixComplex_& raw,
             const WaveGaugeRecordArray& gauges, const std::atomic<bool>* stop = nullptr) {
   TRun r;
-  TEstimatorStatus status;
+  TWorkerStatus status;
   status.Stop = stop;
   status.Job = [&](const std::string& j) { r.Jobs.push_back(j); };
   MLMAnalysis(in, ranges, raw, gauges, r.Out, r.Reliability, r.Comments, status);
@@ -105,7 +105,7 @@ TEST(MLMEstimator, ThreadsAndAStopDuringTheEstimate) {
   in.Threads = 1;
   std::atomic<bool> stop{false};
   TRun r;
-  TEstimatorStatus status;
+  TWorkerStatus status;
   status.Stop = &stop;
   status.Job = [&](const std::string& j) {
     r.Jobs.push_back(j);

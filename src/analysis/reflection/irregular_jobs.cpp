@@ -9,6 +9,7 @@
 #include "analysis/reflection/reflection_pipeline.h"
 #include "analysis/reflection/reflection_worker.h"
 #include "analysis/reflection/regular_jobs.h"
+#include "analysis/shared/worker_status.h"
 #include "numeric/hilbert.h"
 #include "numeric/linear_wave_theory.h"
 #include "numeric/signal_checks.h"
@@ -201,7 +202,7 @@ void CalcIrregularFreqDomain(TCalcSingleFileInSeparateThreadReflectionAnalysis& 
                                w.Density, w.FreqDomain.AveReflected, w.SpectralR);
     if (!w.Terminated.load()) w.ProgressThisFileFreqDomain.store(1.0);
   } catch (const std::exception& e) {
-    w.ErrorStrFreqDomain = std::string("Error in frequency domain analysis. ") + e.what();
+    w.ErrorStrFreqDomain = StepErrorText("Error in frequency domain analysis", e.what());
     w.ReliabillityFreqDomain = 3;
   }
 }
@@ -313,7 +314,7 @@ void CalcIrregularTimeDomain(TCalcSingleFileInSeparateThreadReflectionAnalysis& 
     }
     w.ProgressThisFileTimeDomain.store(1.0);
   } catch (const std::exception& e) {
-    w.ErrorStrTimeDomain = std::string("Error in time domain analysis. ") + e.what();
+    w.ErrorStrTimeDomain = StepErrorText("Error in time domain analysis", e.what());
     w.ReliabillityTimeDomain = 3;
   }
 }

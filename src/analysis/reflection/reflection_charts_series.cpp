@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "analysis/reflection/reflection_pipeline.h"
+#include "types/mode_codes.h"
 #include "types/number_text.h"
 #include "types/rounding.h"
 
@@ -287,7 +288,7 @@ TTimeChartSeries IrregularTimeChartSeries(const TReflectionAnalysisResultsInputR
     R.Incident.Add(t, inc);
     R.Reflected.Add(t, ref);
     if (cross && j < O.EtaCrossModes.size()) R.CrossModes.Add(t, O.EtaCrossModes[j]);
-    if (In.WaveType == 0 && j < O.ReflectionCoefArray.size())
+    if (WaveTypeOf(In.WaveType) == TWaveType::Irregular && j < O.ReflectionCoefArray.size())
       R.ReflCoef.Add(t, O.ReflectionCoefArray[j]);
   }
   for (std::size_t j = 0; j < O.GFArray.size(); ++j)
@@ -353,7 +354,7 @@ TWaveHeightDistribution WaveHeightDistributionSeries(
 
 TIncidentWaveMarks::TIncidentWaveMarks(const TReflectionAnalysisResultsInputRecord& In,
                                        const TReflectionAnalysisIrregularResultsOutputRecord& O) {
-  if (In.WaveType != 0) return;
+  if (WaveTypeOf(In.WaveType) != TWaveType::Irregular) return;
   double step = 1.0;
   if (In.EnableDownSampling && In.DownSamplingFrequency > 0.0) {
     const double r = In.SampleFreq / In.DownSamplingFrequency;

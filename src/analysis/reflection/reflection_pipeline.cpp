@@ -9,6 +9,7 @@
 #include "analysis/reflection/irregular_jobs.h"
 #include "analysis/reflection/reflection_worker.h"
 #include "analysis/reflection/regular_jobs.h"
+#include "analysis/shared/worker_status.h"
 #include "datafiles/ascii_samples.h"
 #include "datafiles/binary_data_file.h"
 #include "datafiles/kvx_channel_files.h"
@@ -18,6 +19,7 @@
 #include "numeric/statistics.h"
 #include "numeric/zero_crossing.h"
 #include "types/errors.h"
+#include "types/mode_codes.h"
 #include "types/number_text.h"
 #include "types/rounding.h"
 
@@ -141,7 +143,7 @@ void TCalcSingleFileInSeparateThreadReflectionAnalysis::CalcSingleFile() {
         MarkCalcFailed();
         return;
       }
-      ErrorStrFreqDomain = ErrorStrTimeDomain = std::string("Error in reading data. ") + e.what();
+      ErrorStrFreqDomain = ErrorStrTimeDomain = StepErrorText("Error in reading data", e.what());
       ReliabillityFreqDomain = ReliabillityTimeDomain = 3;
       MarkCalcFailed();
       return;
@@ -159,11 +161,11 @@ void TCalcSingleFileInSeparateThreadReflectionAnalysis::CalcSingleFile() {
     ProgressThisFileRead.store(1.0);
     set.SampleFreqProto = SampleFreq / (SkipEveryXXPoints + 1) / std::sqrt(LengthScale);
 
-    if (WaveType == 1) {
+    if (WaveTypeOf(WaveType) == TWaveType::Regular) {
       CalcRegularWaves(*this, set);
       return;
     }
-    if (WaveType == 2) {
+    if (WaveTypeOf(WaveType) == TWaveType::Bichromatic) {
       CalcBichromaticWaves(*this, set);
       return;
     }
@@ -172,7 +174,7 @@ void TCalcSingleFileInSeparateThreadReflectionAnalysis::CalcSingleFile() {
     // A fault outside the protected steps still ends as a failure with a text.
     if (ErrorStrFreqDomain.empty() && ErrorStrTimeDomain.empty()) {
       ErrorStrFreqDomain = ErrorStrTimeDomain =
-          std::string("Error in reflection analysis. ") + e.what();
+          StepErrorText("Error in reflection analysis", e.what());
       ReliabillityFreqDomain = ReliabillityTimeDomain = 3;
     }
     MarkCalcFailed();

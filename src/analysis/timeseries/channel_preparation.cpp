@@ -6,6 +6,7 @@
 #include <limits>
 #include <string>
 
+#include "analysis/shared/worker_status.h"
 #include "analysis/timeseries/elevation_worker.h"
 #include "numeric/band_pass.h"
 #include "numeric/pressure_response.h"
@@ -15,6 +16,7 @@
 #include "numeric/zero_crossing.h"
 #include "types/errors.h"
 #include "types/main_settings.h"
+#include "types/mode_codes.h"
 #include "types/number_text.h"
 #include "types/rounding.h"
 
@@ -94,7 +96,7 @@ void TCalcSingleFileInSeparateThreadTimeSeriesAnalysisElevations::PrepareChannel
     read = reader_->ReadChannel(i, Work.ChannelSignal, ProgressThisFileRead[i], StopWhenPossible);
   } catch (const std::exception& e) {
     if (StopRequested()) return;
-    FailChannel(i, std::string("Error in reading data. ") + e.what());
+    FailChannel(i, StepErrorText("Error in reading data", e.what()));
     return;
   }
   if (StopRequested() || read == TChannelReadResult::Stopped) return;
@@ -104,13 +106,13 @@ void TCalcSingleFileInSeparateThreadTimeSeriesAnalysisElevations::PrepareChannel
   }
   Work.SampleCount = static_cast<std::int32_t>(Work.ChannelSignal.size());
   ProgressThisFileRead.Set(i, 1.0);
-  if (WaveType != 0) return;
+  if (WaveTypeOf(WaveType) != TWaveType::Irregular) return;
 
   const double fsE = EffectiveSampleFreq();
   const double fsP = PrototypeSampleFreq();
 
   // Pressure to elevation.
-  if (DataTypeToAnalyse == 1) {
+  if (DataTypeOf(DataTypeToAnalyse) == TDataType::ElevationFromPressure) {
     SetChannelJob(i, kJobConvertingPressure);
     try {
       if (i >= ElevationPressure.size()) {
@@ -137,7 +139,7 @@ void TCalcSingleFileInSeparateThreadTimeSeriesAnalysisElevations::PrepareChannel
           WaterDepth[i] * LengthScale, PresConvCutOffHValue, DoPresConvCutOff, StopWhenPossible);
       Work.SampleCount = static_cast<std::int32_t>(Work.ChannelSignal.size());
     } catch (const std::exception& e) {
-      FailChannel(i, std::string("Error in converting to pressure. ") + e.what());
+      FailChannel(i, StepErrorText("Error in converting to pressure", e.what()));
       return;
     }
   }
@@ -266,7 +268,7 @@ void TCalcSingleFileInSeparateThreadTimeSeriesAnalysisElevations::PrepareChannel
       ProgressThisFileBandPassFilt.Set(i, 1.0);
     }
   } catch (const std::exception& e) {
-    FailChannel(i, std::string("Error in bandpass filtering. ") + e.what());
+    FailChannel(i, StepErrorText("Error in bandpass filtering", e.what()));
     return;
   }
 
@@ -283,6 +285,6 @@ void TCalcSingleFileInSeparateThreadTimeSeriesAnalysisElevations::PrepareChannel
     ReliabillityFreqDomain[i] = std::max(ReliabillityFreqDomain[i], level);
     ReliabillityTimeDomain[i] = std::max(ReliabillityTimeDomain[i], level);
   } catch (const std::exception& e) {
-    FailChannel(i, std::string("Error in performing signal quality check. ") + e.what());
+    FailChannel(i, StepErrorText("Error in performing signal quality check", e.what()));
   }
 }

@@ -4,7 +4,9 @@
 #include <exception>
 #include <utility>
 
+#include "analysis/shared/worker_status.h"
 #include "analysis/timeseries/channel_preparation.h"
+#include "types/mode_codes.h"
 
 namespace {
 
@@ -166,7 +168,7 @@ void TCalcSingleFileInSeparateThreadTimeSeriesAnalysisElevations::BeginFile() {
   ProgressThisFileFreqDomainAnalysis.Reset();
   ProgressThisFileTimeDomainAnalysis.Reset();
 
-  DownSampleSkip = WaveType == 0 && EnableDownSamplingElevations
+  DownSampleSkip = WaveTypeOf(WaveType) == TWaveType::Irregular && EnableDownSamplingElevations
                        ? ElevationDownSampleSkip(SampleFreq, DownSamplingFrequencyElevations)
                        : 0;
 
@@ -209,9 +211,9 @@ bool TCalcSingleFileInSeparateThreadTimeSeriesAnalysisElevations::CalcChannel(st
     PrepareChannel(i, work);
     if (StopRequested()) return false;
     preparing = false;
-    if (WaveType == 1) {
+    if (WaveTypeOf(WaveType) == TWaveType::Regular) {
       if (ErrorStrTimeDomain[i].empty()) CalcRegularChannel(i, work);
-    } else if (WaveType == 2) {
+    } else if (WaveTypeOf(WaveType) == TWaveType::Bichromatic) {
       if (ErrorStrTimeDomain[i].empty()) CalcBichromaticChannel(i, work);
     } else {
       if (DoFreqDomainAnalysisElevation) {
@@ -228,7 +230,7 @@ bool TCalcSingleFileInSeparateThreadTimeSeriesAnalysisElevations::CalcChannel(st
   } catch (const std::exception& e) {
     // Outside the guarded steps (a series too short for the block length, memory): the channel
     // fails, the file goes on. A half-prepared channel is not analysed at all.
-    const std::string text = std::string("Error in analysing channel. ") + e.what();
+    const std::string text = StepErrorText("Error in analysing channel", e.what());
     if (preparing) {
       FailChannel(i, text);
     } else {

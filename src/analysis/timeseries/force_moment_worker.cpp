@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "analysis/shared/worker_status.h"
 #include "analysis/timeseries/channel_preparation.h"
 #include "analysis/timeseries/elevation_worker.h"
 #include "analysis/timeseries/force_moment_conversion.h"
@@ -232,7 +233,7 @@ bool TForceMomentWorker::CalcFile() {
         if (p == &pF) ProgressThisFileTimeDomainAnalysis.store(0.95);
       }
     } catch (const std::exception& e) {
-      FailFile(std::string(kErrorTimeDomain) + e.what());
+      FailFile(StepErrorText(kErrorTimeDomain, e.what()));
       return false;
     }
     if (StopRequested()) return false;
@@ -240,7 +241,7 @@ bool TForceMomentWorker::CalcFile() {
     return true;
   } catch (const std::exception& e) {
     // Outside the guarded stages (memory).
-    FailFile(std::string(kErrorTimeDomain) + e.what());
+    FailFile(StepErrorText(kErrorTimeDomain, e.what()));
     return false;
   }
 }

@@ -5,6 +5,7 @@
 #include <exception>
 #include <initializer_list>
 
+#include "analysis/shared/worker_status.h"
 #include "analysis/timeseries/channel_preparation.h"
 #include "analysis/timeseries/elevation_worker.h"
 #include "numeric/hilbert.h"
@@ -140,7 +141,7 @@ void TCalcSingleFileInSeparateThreadTimeSeriesAnalysisElevations::CalcFreqDomain
     SpectraArray[i].assign(S.begin(), S.begin() + static_cast<std::ptrdiff_t>(half));
     ProgressThisFileFreqDomainAnalysis.Set(i, 1.0);
   } catch (const std::exception& e) {
-    ErrorStrFreqDomain[i] = std::string("Error in frequency domain analysis. ") + e.what();
+    ErrorStrFreqDomain[i] = StepErrorText("Error in frequency domain analysis", e.what());
     ReliabillityFreqDomain[i] = 3;
   }
 }
@@ -223,7 +224,7 @@ void TCalcSingleFileInSeparateThreadTimeSeriesAnalysisElevations::CalcTimeDomain
     }
     ProgressThisFileTimeDomainAnalysis.Set(i, 1.0);
   } catch (const std::exception& e) {
-    ErrorStrTimeDomain[i] = std::string("Error in time domain analysis. ") + e.what();
+    ErrorStrTimeDomain[i] = StepErrorText("Error in time domain analysis", e.what());
     ReliabillityTimeDomain[i] = 3;
   }
 }

@@ -6,6 +6,7 @@
 #include <initializer_list>
 
 #include "analysis/shared/single_gauge_analysis.h"
+#include "analysis/shared/worker_status.h"
 #include "analysis/timeseries/channel_preparation.h"
 #include "analysis/timeseries/elevation_worker.h"
 #include "numeric/hilbert.h"
@@ -74,7 +75,7 @@ void TCalcSingleFileInSeparateThreadTimeSeriesAnalysisElevations::CalcRegularCha
                 "a result of the harmonic analysis");
     ProgressThisFileTimeDomainAnalysis.Set(i, 1.0);
   } catch (const std::exception& e) {
-    ErrorStrTimeDomain[i] = std::string("Error in regular wave analysis. ") + e.what();
+    ErrorStrTimeDomain[i] = StepErrorText("Error in regular wave analysis", e.what());
     ReliabillityTimeDomain[i] = 3;
   }
 }
@@ -180,7 +181,7 @@ void TCalcSingleFileInSeparateThreadTimeSeriesAnalysisElevations::CalcBichromati
                 "a wave statistic");
     ProgressThisFileTimeDomainAnalysis.Set(i, 1.0);
   } catch (const std::exception& e) {
-    ErrorStrTimeDomain[i] = std::string("Error in bichromatic wave analysis. ") + e.what();
+    ErrorStrTimeDomain[i] = StepErrorText("Error in bichromatic wave analysis", e.what());
     ReliabillityTimeDomain[i] = 3;
   }
 }

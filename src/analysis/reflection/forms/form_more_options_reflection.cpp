@@ -33,8 +33,7 @@ QComboBox* Combo(QWidget* parent, const char* name, const QStringList& items) {
 struct TSkippingStore : TOptionsStore {
   TOptionsStore& Inner;
   std::string Skip;
-  TSkippingStore(TOptionsStore& inner, std::string skip)
-      : Inner(inner), Skip(std::move(skip)) {}
+  TSkippingStore(TOptionsStore& inner, std::string skip) : Inner(inner), Skip(std::move(skip)) {}
   std::optional<std::string> Read(const std::string& n) override { return Inner.Read(n); }
   void Write(const std::string& n, const std::string& t) override {
     if (n != Skip) Inner.Write(n, t);
