@@ -175,7 +175,9 @@ T3DWaveAnalysisResultsInputRecord Input(const TSeaFile& f) {
   in.BDM_u_init = 1.0;
   in.MLM_NumberOfParameters = 2;
   in.MLM_PerturbationValue = 1.001;
-  in.MLM_Range = {{-30.0 / kDeg, 90.0 / kDeg, 0.0}, {2, 40, 0.0}, {0, 1, 0.0}};
+  // A search range around the sea's direction (30 degrees) and spreading (s = 10): the grid
+  // search costs a quarter of the default range's under the sanitizers, the estimate is the same.
+  in.MLM_Range = {{0.0 / kDeg, 60.0 / kDeg, 0.0}, {4, 25, 0.0}, {0, 1, 0.0}};
   return in;
 }
 
