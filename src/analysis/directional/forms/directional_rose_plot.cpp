@@ -18,17 +18,18 @@ void DrawRoseColourScale(QCPPainter* Painter, const QRectF& Rect, const QCPColor
   const double barHeight = std::max(3.0 * fm.height(), Rect.height() * 0.3);
   const double right = Rect.right() - 4.0;
   const double barLeft = right - labelWidth - 3.0 - barWidth;
-  const double barTop = Rect.top() + 4.0 + fm.height() + 2.0;
+  const double barTop = Rect.top() + 4.0 + 1.6 * fm.height();
   // The unit above the bar, right-aligned to the corner.
   Painter->setPen(Qt::black);
   Painter->drawText(QRectF(Rect.left(), Rect.top() + 4.0, right - Rect.left(), fm.height()),
                     Qt::AlignRight | Qt::AlignVCenter, unit);
   const int steps = 64;
+  QCPColorGradient gradient = Gradient;  // color() caches its levels
   Painter->setPen(Qt::NoPen);
   const QCPRange range(0.0, 1.0);
   for (int i = 0; i < steps; ++i) {
     const double v = (i + 0.5) / steps;
-    Painter->setBrush(QColor::fromRgb(Gradient.color(v, range)));
+    Painter->setBrush(QColor::fromRgb(gradient.color(v, range)));
     const double y0 = barTop + barHeight * (1.0 - static_cast<double>(i + 1) / steps);
     Painter->drawRect(QRectF(barLeft, y0, barWidth, barHeight / steps + 0.5));
   }

@@ -17,6 +17,9 @@ inline constexpr const char* kRoseDensityUnit = "m\xC2\xB2/(Hz\xC2\xB7rad)";
 // The colour scale of the rose (bar, 0 and ZMax, the unit) in the upper right corner of Rect.
 void DrawRoseColourScale(QCPPainter* Painter, const QRectF& Rect, const QCPColorGradient& Gradient,
                          double ZMax, const QFont& Font);
+// What the angles of the rose mean, in two short lines.
+inline constexpr const char* kRoseOrientationNote =
+    "Direction waves travel towards:\n0\xC2\xB0 (top) = +x of the gauge plan, angles clockwise";
 // What the angles of the rose mean, in the lower left corner of Rect: the direction the waves
 // travel towards, 0 degrees at the top for the gauge plan's +x axis, angles clockwise.
 void DrawRoseOrientationNote(QCPPainter* Painter, const QRectF& Rect, const QFont& Font);

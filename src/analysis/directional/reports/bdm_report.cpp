@@ -57,7 +57,6 @@ class TRoseCellsPlottable : public QCPAbstractPlottable {
     if (Cells.empty()) return;
     const QRectF rect(k->axisRect()->rect());
     DrawRoseColourScale(painter, rect, gradient_, ZMax, ReportFont("Arial", 6));
-    DrawRoseOrientationNote(painter, rect, ReportFont("Arial", 6));
   }
   void drawLegendIcon(QCPPainter* painter, const QRectF& rect) const override {
     painter->setBrush(QColor::fromRgb(gradient_.color(1, QCPRange(0, 1))));
@@ -212,6 +211,10 @@ void DrawRose(TMarelogChart* chart, const TBDMRose& rose) {
     mark->setFont(ReportFont("Arial", 7));
     mark->setBrush(Qt::white);
   }
+  // What the angles mean, in a line above the rose (its corners hold the compass labels).
+  chart->SetChartTitle(kRoseOrientationNote);
+  if (auto* note = qobject_cast<QCPTextElement*>(chart->plotLayout()->element(0, 0)))
+    note->setFont(ReportFont("Arial", 6));
   chart->xAxis->setRange(-rose.AxisLimit, rose.AxisLimit);
   chart->yAxis->setRange(-rose.AxisLimit, rose.AxisLimit);
 }
