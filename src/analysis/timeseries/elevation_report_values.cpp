@@ -485,7 +485,7 @@ void IrregularDistributions(TIrregularElevationReportPage& page,
   battjes.Active = bg;
   chart.Left.Title = kExceedanceAxisTitle;
   chart.Left.Logarithmic = true;
-  chart.Bottom.Title = "(H/Hm)";
+  chart.Bottom.Title = "(H/Hm)\xC2\xB2";  // the points are (H/Hmean) squared
   chart.Bottom.MinOnly = true;
   chart.Bottom.Min = 0;
   chart.LegendVisible = true;

@@ -23,7 +23,9 @@
 #include <QScreen>
 #include <QStandardPaths>
 #include <QStyle>
+#include <QStatusBar>
 #include <QToolBar>
+#include <QToolButton>
 #include <QUrl>
 #include <QWindow>
 #include <algorithm>
@@ -782,7 +784,16 @@ void TFormMain::ScaleSideBar(std::int32_t PixelsPerInch) {
   SplitViewLeft->SetButtonSize(sizes.ButtonWidth, sizes.ButtonHeight);
 }
 
-void TFormMain::FileNewExecute() { SplitViewLeft->SetOpened(true); }
+// A new project is a new component window: New opens the component side bar with the focus on
+// its first button and says so, so that the command always shows what to do next.
+void TFormMain::FileNewExecute() {
+  SplitViewLeft->SetOpened(true);
+  const auto& buttons = SplitViewLeft->Buttons();
+  const auto first = std::find_if(buttons.begin(), buttons.end(),
+                                  [](QToolButton* b) { return b->isVisible() && b->isEnabled(); });
+  if (first != buttons.end()) (*first)->setFocus(Qt::ShortcutFocusReason);
+  statusBar()->showMessage("Choose a component in the side bar to start a new project", 10000);
+}
 
 void TFormMain::Close1Click() {
   if (ComponentWindows().empty()) return;

@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QPushButton>
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QSettings>
+#include <QStatusBar>
 #include <QTabBar>
 #include <QTest>
 #include <QToolBar>
@@ -744,6 +747,59 @@ double InkShare(const QImage& image) {
   return static_cast<double>(ink) / (image.width() * image.height());
 }
 }  // namespace
+
+// File > New always shows what to do: the side bar opens, its first component button takes the
+// focus and the status bar says how a new project starts.
+TEST_F(MainWindowTest, FileNewOpensTheSideBarAndSaysWhatToDo) {
+  TFormMain& m = Start();
+  m.show();
+  m.SplitViewLeft->SetOpened(false);
+  QCoreApplication::processEvents();
+  m.FileNew->trigger();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(m.SplitViewLeft->Opened());
+  EXPECT_NE(m.statusBar()->currentMessage().indexOf("side bar"), -1);
+  ASSERT_FALSE(m.SplitViewLeft->Buttons().empty());
+  EXPECT_TRUE(m.SplitViewLeft->isAncestorOf(QApplication::focusWidget()) ||
+              QApplication::focusWidget() == nullptr);  // no focus without an active window
+}
+
+// The About box closes by its own button and says so when no browser or mail program starts.
+TEST_F(MainWindowTest, AboutBoxClosesAndReportsALinkThatCannotBeOpened) {
+  TFormMain& m = Start();
+  TFormAbout about(&m);
+  std::vector<QUrl> asked;
+  bool opens = true;
+  about.OpenUrl = [&](const QUrl& u) {
+    asked.push_back(u);
+    return opens;
+  };
+  about.show();
+  QCoreApplication::processEvents();
+  auto* maker = about.findChild<QPushButton*>("ButtonMakerPage");
+  ASSERT_NE(maker, nullptr);
+  maker->click();
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].scheme(), "https");
+  EXPECT_TRUE(Prompt.Messages.empty());
+  opens = false;
+  maker->click();
+  ASSERT_EQ(Prompt.Messages.size(), 1u);
+  EXPECT_EQ(Prompt.Messages[0].rfind("No web browser could be started to show https://", 0), 0u)
+      << Prompt.Messages[0];
+  about.OpenLink("mailto:someone@example.org?subject=x");
+  ASSERT_EQ(Prompt.Messages.size(), 2u);
+  EXPECT_NE(Prompt.Messages[1].find("No e-mail program"), std::string::npos);
+
+  auto* box = about.findChild<QDialogButtonBox*>("ButtonBoxClose");
+  ASSERT_NE(box, nullptr);
+  QPushButton* close = box->button(QDialogButtonBox::Close);
+  ASSERT_NE(close, nullptr);
+  EXPECT_TRUE(close->isVisible());
+  close->click();
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(about.isVisible());
+}
 
 // The About box and the tool bar as the user sees them: every tab caption in full, text that
 // stands out from its background, and the desktop's icons. The pictures are kept under the build

@@ -364,3 +364,24 @@ TEST_F(DataFileForms, ConversionStopAndCloseDuringARun) {
   EXPECT_TRUE(form.ButtonStartConversion->isEnabled());
   EXPECT_TRUE(form.close());
 }
+
+TEST_F(DataFileForms, ShowFileSaysWhenTheDesktopCannotOpenIt) {
+  std::vector<std::string> handed;
+  bool opens = true;
+  DataFileHost().OpenOnDesktop = [&](const std::string& name) {
+    handed.push_back(name);
+    return opens;
+  };
+  ShowDataFileOnDesktop(Data("b.txt"));
+  EXPECT_EQ(handed, (std::vector<std::string>{Data("b.txt")}));
+  EXPECT_TRUE(prompt.Messages.empty());
+  opens = false;
+  ShowDataFileOnDesktop(Data("b.txt"));
+  ASSERT_EQ(prompt.Messages.size(), 1u);
+  EXPECT_NE(prompt.Messages[0].find("b.txt could not be opened"), std::string::npos);
+  // A missing file is refused before the desktop is asked.
+  ShowDataFileOnDesktop(Data("gone.txt"));
+  EXPECT_EQ(handed.size(), 2u);
+  ASSERT_EQ(prompt.Messages.size(), 2u);
+  EXPECT_EQ(prompt.Messages[1], "The file must exist");
+}

@@ -1287,8 +1287,13 @@ void TFormReflectionMain::UpdateStatusBar() {
     if (s < EachCalcProgressBar.size()) {
       EachCalcProgressBar[s]->setValue(
           static_cast<int>(std::clamp(progress, 0.0, 1.0) * 100.0 + 0.5));
-      EachCalcJobLabel[s]->setText(QString("File %1: ").arg(p + 1) +
-                                   QString::fromStdString(w->Job()));
+      // The job names carry "&&" for a menu-style label; this label shows text as it is, so the
+      // pair becomes one ampersand. The full text stays reachable when the slot is narrow.
+      const QString job = QString("File %1: ").arg(p + 1) +
+                          QString::fromStdString(w->Job()).replace("&&", "&");
+      QLabel* label = EachCalcJobLabel[s];
+      label->setToolTip(job);
+      label->setText(label->fontMetrics().elidedText(job, Qt::ElideRight, label->width()));
     }
     ++s;
   }

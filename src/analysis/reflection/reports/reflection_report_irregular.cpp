@@ -72,6 +72,12 @@ void TFormQReportReflection::MakeReportPages(
   const int files = static_cast<int>(std::min(InputArray.size(), OutputArray.size()));
   BeginPages(WalkReportFiles(files, StartPageIndex, std::max(0, NoPages)), ShowTimeSeries);
   if (PageTitle) PageTitle->SetCaption("");
+  // The page header stays blank (each sheet carries its own title), but the document keeps a
+  // title for PDF viewers and the preview: that of the first sheet.
+  if (!Pages.empty()) {
+    const auto& first = InputArray[static_cast<std::size_t>(Pages.front().File)];
+    Report.Title = first.NonLinearOptimized ? "Nonlinear Reflection Analysis" : "Reflection Analysis";
+  }
   if (!UpdateFormInfoPrepareReport) Progress = nullptr;
   Items.assign(static_cast<std::size_t>(this->NoPages()), {});
   std::vector<TReportBand*> lastBands;
