@@ -195,6 +195,15 @@ TFormMain::TFormMain(TMainWindowOptions options, QWidget* parent)
   values.ReportHeaders = [this] {
     return std::pair{Settings.ReportHeader1, Settings.ReportHeader2};
   };
+  // Every report preview reaches the Options dialog, whose Report page holds the header lines.
+  ReportPreviewOptionsDialog() = [this](QWidget* parent) {
+    TFormOptions dialog(this, parent);
+    FormOptions = &dialog;
+    dialog.PageControl1->setCurrentIndex(0);
+    const bool accepted = dialog.exec() == QDialog::Accepted;
+    FormOptions = nullptr;
+    return accepted;
+  };
   values.Folder = [this](TRememberedFolderKind k) { return RememberedFolder(Settings, k); };
   values.SetFolder = [this](TRememberedFolderKind k, const std::string& folder) {
     RememberedFolder(Settings, k) = folder;
@@ -266,6 +275,7 @@ TFormMain::~TFormMain() {
     delete FormSelectTypeOfAnalysis;
     FormSelectTypeOfAnalysis = nullptr;
   }
+  ReportPreviewOptionsDialog() = nullptr;
   if (FormMain == this) {
     FormMain = nullptr;
     MainWindowValues() = TMainWindowValues();

@@ -764,6 +764,18 @@ TEST_F(MainWindowTest, FileNewOpensTheSideBarAndSaysWhatToDo) {
               QApplication::focusWidget() == nullptr);  // no focus without an active window
 }
 
+// The report previews reach the Options dialog (report header lines) while the main window
+// lives, and lose it with the main window.
+TEST_F(MainWindowTest, ReportPreviewsReachTheOptionsDialog) {
+  Start();
+  TPreparedReport report;
+  report.Pages.resize(1);
+  TFormReportPreview preview(report);
+  ASSERT_NE(preview.ActionOptions, nullptr);
+  Main.reset();
+  EXPECT_FALSE(static_cast<bool>(ReportPreviewOptionsDialog()));
+}
+
 // The About box closes by its own button and says so when no browser or mail program starts.
 TEST_F(MainWindowTest, AboutBoxClosesAndReportsALinkThatCannotBeOpened) {
   TFormMain& m = Start();
