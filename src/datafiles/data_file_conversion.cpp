@@ -377,7 +377,7 @@ struct TFileJob {
       }
       if (clipped) {
         Result.Clipped = true;
-        Prompt.Ask("Some clipping has occured while converting file " + Fi, TPromptKind::Warning,
+        Prompt.Ask("Some clipping has occurred while converting file " + Fi, TPromptKind::Warning,
                    TPromptButtons::OK);
       }
       return;

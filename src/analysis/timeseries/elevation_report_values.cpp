@@ -102,7 +102,7 @@ std::string SkipCaption(bool ascii) { return ascii ? "Skipped lines" : "Skipped 
 // The rows at the top of the input section that every elevation report shares.
 void AddGeneralRows(TReportCaptions& c, const TElevationPageFlags& f) {
   AddItems(c, {{"QRLabelInputParam", "Input Parameters", true},
-               {"QRLabelInputGenerel", "Generel", true}});
+               {"QRLabelInputGenerel", "General", true}});
   AddRow(c, "QRLabelInputDataFile", "QRLabelInputDataFileValue", "Data file:", true);
   AddRow(c, "QRLabelInputSampleFreq", "QRLabelInputSampleFreqValue", "Sample frequency:", true);
 }

@@ -1355,7 +1355,7 @@ void TFormReflectionMain::EndRun() {
   }
   run.reset();  // every worker is joined here at the latest
   if (!stopped && !ErrorStrList.empty()) {
-    std::string text = "The following errors occured during calculation:";
+    std::string text = "The following errors occurred during calculation:";
     text += kTwoReturns;
     for (const std::string& line : ErrorStrList) text += line + "\r";
     UiPrompt().Tell(text, TPromptKind::Information);

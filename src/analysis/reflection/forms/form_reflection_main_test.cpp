@@ -16,6 +16,7 @@
 #include "datafiles/forms/form_add_file.h"
 #include "testing/test_support.h"
 #include "ui/edit_rules.h"
+#include "ui/forms/options_dialog_look_test_support.h"
 #include "ui/forms/recording_prompt_test_support.h"
 #include "ui/forms/velmar_string_grid.h"
 
@@ -69,6 +70,13 @@ TEST_F(ReflectionWindowTest, NewWindowWritesTheMissingOptionsWithTheirDefaults) 
   EXPECT_EQ(w.ArrayEditGaugeCalibCoef[2]->text(), "1.0*X");
   EXPECT_TRUE(w.ChartInput->Animated());
   EXPECT_EQ(w.ChartInput->GaugeBarCount(), 3);
+}
+
+TEST_F(ReflectionWindowTest, OptionsDialogButtonOrderTabCaptionsAndFactorHints) {
+  TFormReflectionMain w;
+  TFormMoreOptionsReflection d(
+      &w, w.Options, [] {}, []() -> std::unique_ptr<TReflectionOptionsStore> { return nullptr; });
+  ExpectOptionsDialogLook(d, d.ButtonDefault, d.ButtonApply, d.ButtonSave, d.ButtonCancel);
 }
 
 TEST_F(ReflectionWindowTest, OptionsDialogShowsPercentAndABadOverlapStoresNothing) {

@@ -100,7 +100,7 @@ void TFormQReportReflection::MakeReportPages(
     TReportBand* b = it.Input;
     CentredTitle(b, "Input Parameters");
     const int U = P ? 198 : 181;
-    Label(b, 40, 52, "Generel", FontB());
+    Label(b, 40, 52, "General", FontB());
     Label(b, 40, 69, "Data file:", FontI());
     it.DataFile = Label(b, 220, 69, "Data file:", FontI());
     Label(b, 40, 86, "Sample frequency:", FontI());
