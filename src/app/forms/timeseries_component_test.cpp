@@ -758,7 +758,17 @@ TEST(TimeSeriesComponent, ProjectSavedAfterARunReopensUnchangedFromTheMainWindow
   EXPECT_DOUBLE_EQ(again->HeightIncrement(), 0.02);
   EXPECT_EQ(again->ChartTimeDomain->ChartTitle(), "Joint Distribution of Wave Height and Period");
 
-  // Nothing changed since the open: closing asks no question.
+  // Nothing changed since the open, and looking at the window changes nothing either:
+  // maximised, other tabs shown, closing asks no question.
+  EXPECT_FALSE(second->HasUnsavedChanges());
+  second->parentWidget()->showMaximized();
+  QCoreApplication::processEvents();
+  for (QTabWidget* tabs : {b->PageControl1, b->PageControl2})
+    for (int i = tabs->count() - 1; i >= 0; --i) {
+      tabs->setCurrentIndex(i);
+      QCoreApplication::processEvents();
+    }
+  EXPECT_FALSE(second->HasUnsavedChanges());
   const std::size_t asked = shell.prompt.Messages.size();
   EXPECT_TRUE(second->parentWidget()->close());
   EXPECT_EQ(shell.prompt.Messages.size(), asked);
