@@ -917,12 +917,30 @@ void TFormMain::MergeWindowMenus(TComponentWindow* Window) {
   for (const QPointer<QMenu>& m : FMergedMenus)
     if (m) menuBar()->removeAction(m->menuAction());
   FMergedMenus.clear();
+  // Keys of the main window's own commands that the previous window's menus took come back.
+  static const char* const kSuspendedKey = "MarelogSuspendedShortcut";
+  const QList<QAction*> own = findChildren<QAction*>();
+  for (QAction* a : own) {
+    const QVariant key = a->property(kSuspendedKey);
+    if (!key.isValid()) continue;
+    a->setShortcut(key.value<QKeySequence>());
+    a->setProperty(kSuspendedKey, QVariant());
+  }
   if (!Window || !FWindowMenu) return;
   for (QMenu* m : Window->WindowMenus()) {
     if (!m) continue;
-    // A window's shortcuts act while the focus is in it: two windows' F5 never clash, and the
-    // main window's own keys (Ctrl+S saves the project) keep their meaning.
-    for (QAction* a : m->actions()) a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    // A window's shortcuts act while the focus is in it: two windows' F5 never clash.
+    for (QAction* a : m->actions()) {
+      a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+      // Two commands on one key would leave the key doing nothing: while the window's menus are
+      // merged, its command takes the key (the time series report's Save takes Ctrl+S).
+      if (a->shortcut().isEmpty()) continue;
+      for (QAction* mine : own)
+        if (mine->shortcut() == a->shortcut() && !m->actions().contains(mine)) {
+          mine->setProperty(kSuspendedKey, QVariant::fromValue(mine->shortcut()));
+          mine->setShortcut(QKeySequence());
+        }
+    }
     menuBar()->insertAction(FWindowMenu->menuAction(), m->menuAction());
     FMergedMenus.emplace_back(m);
   }

@@ -253,6 +253,10 @@ TEST(TimeSeriesComponent, ActiveWindowsMenusJoinTheMainMenuBar) {
   // Each window's F5 acts only where the focus is, so two windows do not clash.
   EXPECT_EQ(first->Form->MainMenuStartCalculation->shortcutContext(),
             Qt::WidgetWithChildrenShortcut);
+  // One command per key: while the window's menus are merged its report Save holds Ctrl+S and
+  // the project Save lends it the key (two holders would leave the key doing nothing).
+  EXPECT_EQ(first->Form->Reports->MainMenuSaveReport->shortcut(), QKeySequence("Ctrl+S"));
+  EXPECT_TRUE(main.FileSaveProject->shortcut().isEmpty());
   // Arrange lines up the minimised windows along the foot; an open one keeps its place.
   auto* minimised = qobject_cast<QMdiSubWindow*>(second->parentWidget());
   auto* open = qobject_cast<QMdiSubWindow*>(first->parentWidget());
@@ -276,6 +280,7 @@ TEST(TimeSeriesComponent, ActiveWindowsMenusJoinTheMainMenuBar) {
   EXPECT_EQ(MenuBarCaptions(main), own);
   EXPECT_FALSE(main.WindowCascade->isEnabled());
   EXPECT_FALSE(main.WindowArrange->isEnabled());
+  EXPECT_EQ(main.FileSaveProject->shortcut(), QKeySequence("Ctrl+S"));
 }
 
 TEST(TimeSeriesComponent, SelectedRowsOpenInNewReflectionAnd3DWindows) {
