@@ -270,6 +270,8 @@ void TFormQReportReflection::MakeReportValues(
 
       TMarelogChart* c = it.Spectrum->Chart();
       StyleChart(c, true, 15);
+      // At most four entries are listed: one legend row keeps them above the section's border.
+      c->legend->setWrap(4);
       const char* titles[] = {"Incident", "Reflected", "Cross Modes", "Noise", "Refl. coef.", ""};
       const QColor colours[] = {kGreen, kBlue, kOrange, kRed, kYellow, Qt::black};
       for (int s = 0; s < 6; ++s) {

@@ -174,8 +174,11 @@ TEST(ReflectionReportFrame, ExtraPageFootersAndSheetOrder) {
     EXPECT_TRUE(Has(t, order[p])) << p;
     EXPECT_TRUE(Has(t, title[p])) << p;
   }
-  // Sheet heights: 39 + 305 + 226 + 361 + 113 on the first page, 39 + 894 + 113 on the second.
+  // The spectrum's legend lists its entries in one row, which stays above the section border.
   const auto& it = form.Items[0];
+  EXPECT_GE(it.Spectrum->Chart()->legend->itemCount(), 3);
+  EXPECT_EQ(it.Spectrum->Chart()->legend->rowCount(), 1);
+  // Sheet heights: 39 + 305 + 226 + 361 + 113 on the first page, 39 + 894 + 113 on the second.
   EXPECT_EQ(it.Input->Height + it.Freq->Height + it.Time->Height + kReportFooterHeight +
                 kReportPageHeaderHeight,
             1044);
