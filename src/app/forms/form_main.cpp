@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -1377,16 +1378,68 @@ void TFormMain::EditCutExecute() {
   if (auto* edit = qobject_cast<QLineEdit*>(QApplication::focusWidget())) edit->cut();
 }
 
+namespace {
+
+// The help page of a component beside the contents page ("" for components without one).
+QString ComponentHelpPage(TComponentKind Kind) {
+  switch (Kind) {
+    case TComponentKind::TimeSeriesAnalysis:
+      return "timeseries.html";
+    case TComponentKind::ReflectionAnalysis:
+      return "reflection.html";
+    case TComponentKind::WaveAnalysis3D:
+      return "wave3d.html";
+    case TComponentKind::DataFileConversion:
+      return "index.html#conversion";
+    default:
+      return {};
+  }
+}
+
+// The anchor of the page for the focused control: the object name of the control or of the
+// nearest of its parents inside Window that the page names (a trailing row number dropped, so
+// the gauge rows share one anchor).
+QString HelpAnchorFor(QWidget* Focus, QWidget* Window, const QString& PageText) {
+  for (QWidget* w = Focus; w && w != Window->parentWidget(); w = w->parentWidget()) {
+    QString name = w->objectName();
+    for (int pass = 0; pass < 2 && !name.isEmpty(); ++pass) {
+      if (PageText.contains("name=\"" + name + "\"")) return name;
+      while (!name.isEmpty() && name.back().isDigit()) name.chop(1);
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
 void TFormMain::HelpContentsExecute() {
   if (!QFileInfo::exists(Q(HelpFile))) {
     UiPrompt().Tell("The help file " + HelpFile + " was not found", TPromptKind::Error);
     return;
+  }
+  // F1 in a component window opens its page at the control that has the focus.
+  QUrl target;
+  if (TComponentWindow* w = ActiveComponentWindow()) {
+    const QString page = ComponentHelpPage(w->Kind());
+    const QString file = QFileInfo(Q(HelpFile)).dir().filePath(page.section('#', 0, 0));
+    QFile f(file);
+    if (!page.isEmpty() && f.open(QIODevice::ReadOnly)) {
+      target = QUrl::fromLocalFile(file);
+      QString anchor = page.section('#', 1);
+      QWidget* focus = QApplication::focusWidget();
+      if (focus && w->isAncestorOf(focus)) {
+        const QString found = HelpAnchorFor(focus, w, QString::fromUtf8(f.readAll()));
+        if (!found.isEmpty()) anchor = found;
+      }
+      if (!anchor.isEmpty()) target.setFragment(anchor);
+    }
   }
   if (!FHelpWindow) {
     FHelpWindow = new TFormHelp(this);
     FHelpWindow->setAttribute(Qt::WA_DeleteOnClose);
     FHelpWindow->ShowPage(Q(HelpFile));
   }
+  if (target.isValid()) FHelpWindow->TextBrowserHelp->setSource(target);
   FHelpWindow->show();
   FHelpWindow->raise();
   FHelpWindow->activateWindow();

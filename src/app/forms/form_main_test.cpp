@@ -4,11 +4,14 @@
 
 #include <QDialogButtonBox>
 #include <QDir>
-#include <QPushButton>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QMdiSubWindow>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSet>
 #include <QSettings>
 #include <QStatusBar>
 #include <QTabBar>
@@ -726,6 +729,42 @@ TEST_F(MainWindowTest, F1OpensTheInstalledHelpInTheHelpViewer) {
   // A second F1 brings the same window forward.
   m.HelpContents->trigger();
   EXPECT_EQ(m.HelpWindow(), help);
+}
+
+// Every help page beside the contents page is reached, and every link of every page leads to an
+// existing page and, with a fragment, to a place that page names.
+TEST_F(MainWindowTest, EveryHelpLinkAndAnchorResolves) {
+  const QDir dir = QFileInfo(QString(MARELOG_INSTALLED_HELP)).dir();
+  const QStringList pages = dir.entryList({"*.html"}, QDir::Files);
+  for (const char* expected : {"index.html", "timeseries.html", "reflection.html", "wave3d.html"})
+    EXPECT_TRUE(pages.contains(expected)) << expected;
+  std::map<QString, QSet<QString>> names;
+  std::map<QString, QString> texts;
+  const QRegularExpression nameRe("<a\\s+[^>]*(?:name|id)=\"([^\"]+)\"");
+  for (const QString& p : pages) {
+    QFile f(dir.filePath(p));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << p.toStdString();
+    texts[p] = QString::fromUtf8(f.readAll());
+    for (auto it = nameRe.globalMatch(texts[p]); it.hasNext();) names[p].insert(it.next().captured(1));
+  }
+  const QRegularExpression hrefRe("href=\"([^\"]*)\"");
+  QSet<QString> reached{"index.html"};
+  int links = 0;
+  for (const QString& p : pages) {
+    for (auto it = hrefRe.globalMatch(texts[p]); it.hasNext();) {
+      const QUrl url(it.next().captured(1));
+      if (!url.scheme().isEmpty()) continue;  // web and mail addresses
+      const QString target = url.path().isEmpty() ? p : url.path();
+      ++links;
+      ASSERT_TRUE(names.count(target)) << p.toStdString() << ": " << url.toString().toStdString();
+      reached.insert(target);
+      if (url.hasFragment())
+        EXPECT_TRUE(names[target].contains(url.fragment()))
+            << p.toStdString() << ": " << url.toString().toStdString();
+    }
+  }
+  EXPECT_GT(links, 20);
+  for (const QString& p : pages) EXPECT_TRUE(reached.contains(p)) << p.toStdString();
 }
 
 namespace {

@@ -10,6 +10,7 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextBrowser>
 #include <cmath>
 #include <cstdio>
 
@@ -23,6 +24,7 @@
 #include "analysis/timeseries/forms/timeseries_options_store.h"
 #include "app/forms/directional_component.h"
 #include "app/forms/form_main.h"
+#include "app/forms/form_help.h"
 #include "app/forms/qt_settings_store.h"
 #include "app/forms/reflection_component.h"
 #include "app/forms/shell_test_support.h"
@@ -281,6 +283,47 @@ TEST(TimeSeriesComponent, ActiveWindowsMenusJoinTheMainMenuBar) {
   EXPECT_FALSE(main.WindowCascade->isEnabled());
   EXPECT_FALSE(main.WindowArrange->isEnabled());
   EXPECT_EQ(main.FileSaveProject->shortcut(), QKeySequence("Ctrl+S"));
+}
+
+// F1 in the window opens its help page at the field that has the focus; every input field of the
+// panel has its place on the page.
+TEST(TimeSeriesComponent, F1OpensTheWindowsHelpPageAtTheFocusedField) {
+  TShell shell;
+  TFormMain main(TMainWindowOptions{false});
+  main.HelpFile = MARELOG_INSTALLED_HELP;
+  main.show();
+  main.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+  TTimeSeriesComponent* w = OpenFromSideBar(main);
+  ASSERT_NE(w, nullptr);
+  TFormTimeSeriesMain* form = w->Form;
+  int checked = 0;
+  for (int type = 0; type < form->ComboBoxDataTypeToAnalyse->count(); ++type) {
+    form->ComboBoxDataTypeToAnalyse->setCurrentIndex(type);
+    QCoreApplication::processEvents();
+    for (const auto& [control, edit] : form->Edits) {
+      if (!edit->isVisibleTo(form)) continue;
+      edit->setFocus();
+      QCoreApplication::processEvents();
+      if (QApplication::focusWidget() != edit) continue;
+      main.HelpContents->trigger();
+      ASSERT_NE(main.HelpWindow(), nullptr);
+      const QUrl shown = main.HelpWindow()->TextBrowserHelp->source();
+      EXPECT_EQ(shown.fileName(), "timeseries.html");
+      EXPECT_EQ(shown.fragment(), edit->objectName()) << edit->objectName().toStdString();
+      ++checked;
+      main.activateWindow();
+      QCoreApplication::processEvents();
+    }
+  }
+  EXPECT_GE(checked, 10);
+  // A choice box has its place on the page too.
+  form->ComboBoxDataTypeToAnalyse->setFocus();
+  main.HelpContents->trigger();
+  EXPECT_EQ(main.HelpWindow()->TextBrowserHelp->source().fragment(), "ComboBoxDataTypeToAnalyse");
+  w->CloseWithoutSave = true;
+  EXPECT_TRUE(w->parentWidget()->close());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 TEST(TimeSeriesComponent, SelectedRowsOpenInNewReflectionAnd3DWindows) {

@@ -286,7 +286,7 @@ void TFormTimeSeriesMain::BuildInputPanel() {
   ComboBoxDataTypeToAnalyse =
       combo("ComboBoxDataTypeToAnalyse",
             {"Wave Elevations", "Wave Elevations from Pressure", "Forces",
-             "Forces & Moments from two moment meassurements", "Run-Up & Run-Down"});
+             "Forces & Moments from two moment measurements", "Run-Up & Run-Down"});
   InputRows->addRow("Data to Analyse", ComboBoxDataTypeToAnalyse);
   ComboBoxWaveType =
       combo("ComboBoxWaveType", {"Irregular Waves ", "Regular Waves", "Bichromatic Waves"});
