@@ -920,7 +920,7 @@ void TFormMain::MergeWindowMenus(TComponentWindow* Window) {
   FMergedMenus.clear();
   // Keys of the main window's own commands that the previous window's menus took come back.
   static const char* const kSuspendedKey = "MarelogSuspendedShortcut";
-  const QList<QAction*> own = findChildren<QAction*>();
+  const QList<QAction*> own = findChildren<QAction*>(Qt::FindDirectChildrenOnly);
   for (QAction* a : own) {
     const QVariant key = a->property(kSuspendedKey);
     if (!key.isValid()) continue;

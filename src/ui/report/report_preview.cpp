@@ -53,7 +53,7 @@ TFormReportPreview::TFormReportPreview(TPreparedReport report, QWidget* parent)
   if (ReportPreviewOptionsDialog()) {
     bar->addSeparator();
     ActionOptions = bar->addAction(QStringLiteral("Options..."), this, [this] {
-      if (ReportPreviewOptionsDialog()(this))
+      if (ReportPreviewOptionsDialog() && ReportPreviewOptionsDialog()(this))
         statusBar()->showMessage(QStringLiteral(
             "The new report header shows when the report is built again (Report > Preview "
             "Report)."));

@@ -260,7 +260,6 @@ TEST(ReportPreview, SaveTakesTheChosenFormatAndOptionsAreReachable) {
     return true;
   };
   TFormReportPreview preview(r.report.Prepare());
-  ReportPreviewOptionsDialog() = nullptr;
   QString offered;
   const struct {
     const char* name;
@@ -289,6 +288,9 @@ TEST(ReportPreview, SaveTakesTheChosenFormatAndOptionsAreReachable) {
   EXPECT_TRUE(offered.contains("PDF file (*.pdf)"));
   ASSERT_NE(preview.ActionOptions, nullptr);
   preview.ActionOptions->trigger();
+  EXPECT_EQ(optionsOpened, 1);
+  ReportPreviewOptionsDialog() = nullptr;
+  preview.ActionOptions->trigger();  // the program's dialog gone: nothing happens
   EXPECT_EQ(optionsOpened, 1);
 }
 
