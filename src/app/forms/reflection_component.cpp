@@ -16,8 +16,8 @@
 #include "app/main_services.h"
 #include "types/errors.h"
 #include "types/number_text.h"
+#include "presentation/edit_rules.h"
 #include "types/project_stream.h"
-#include "ui/edit_rules.h"
 #include "ui/forms/ui_prompt.h"
 
 namespace {
