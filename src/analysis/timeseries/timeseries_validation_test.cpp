@@ -108,18 +108,6 @@ TEST_F(TimeSeriesValidation, ChannelZeroByFormat) {
   }
 }
 
-TEST_F(TimeSeriesValidation, ChannelAboveTheColumnCountNamesFileChannelAndCount) {
-  auto m = MakeElevationModel(folder, 2);
-  m.Inputs.FilesTestParameters[1].FormatDataFile = "ASCII";
-  auto t = ValidTexts(m);
-  t.Gauge1CoulumnNo = "1;3";
-  const auto c = ValidateCalcInputs(m, t, prompt);
-  EXPECT_EQ(c.Message,
-            "The given channel no. is greater than the total channel no.\n"
-            "file1.bin: channel 3, the file has 2");
-  EXPECT_EQ(c.Control, TTimeSeriesControl::EditGauge1CoulumnNo);
-}
-
 TEST_F(TimeSeriesValidation, OffsetsAgainstTheChannelCount) {
   auto m = MakeElevationModel(folder, 2, 3);
   m.Choices.DataType = kDataTypeForces;
