@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "analysis/directional/cross_spectra.h"
+#include "analysis/directional/gauge_geometry.h"
 #include "analysis/reflection/reflection_pipeline.h"
 #include "datafiles/ascii_samples.h"
 #include "datafiles/binary_data_file.h"
@@ -77,6 +78,8 @@ std::string DirectionalBandPassSentence(double R, double Hm0L, double Hm0H) {
 std::string CheckDirectionalInputs(const T3DWaveAnalysisResultsInputRecord& In) {
   auto positive = [](double v) { return std::isfinite(v) && v > 0.0; };
   if (In.WaveGaugeSetup.empty()) return "The gauge array holds no gauge.";
+  if (std::string geometry = CheckGaugeArrayGeometry(In.WaveGaugeSetup); !geometry.empty())
+    return geometry;
   if (!positive(In.LengthScale)) return "The length scale must be positive.";
   if (!positive(In.SampleFreq)) return "The sample frequency must be positive.";
   if (!positive(In.WaterDepth)) return "The water depth must be positive.";
@@ -281,6 +284,7 @@ void TCalcSingleFileInSeparateThread3DWaveAnalysis::CalcSingleFile() {
   std::int32_t n = 0;
   TDynamicMatrix signals;
   bool failed = false;
+  std::string missing;  // samples a truncated KVX channel file lacks
   try {
     TDynamicVectorInteger channels;
     TDynamicVectorString calibrations;
@@ -314,7 +318,7 @@ void TCalcSingleFileInSeparateThread3DWaveAnalysis::CalcSingleFile() {
       }
       ReadKVXSamples(FileName, skipStart, skipEnd, s, 0, channels, skipStore, calibrations, ranges,
                      rangeVolts, KVXFormat, true, false, offsets, LengthScale, n, signals,
-                     ProgressThisFileRead, failed, StopWhenPossible, settings_);
+                     ProgressThisFileRead, failed, StopWhenPossible, settings_, &missing);
     } else {
       throw EMarelogError("Unknown data file format " + FormatDataFile + ".");
     }
@@ -339,6 +343,17 @@ void TCalcSingleFileInSeparateThread3DWaveAnalysis::CalcSingleFile() {
   if (Terminated.load()) {
     MarkCalcFailed();
     return;
+  }
+  // A truncated file is analysed as far as it goes, marked critical.
+  if (const std::string text = MissingSamplesComment(missing); !text.empty()) {
+    if (DoBDMAnalysis) {
+      AppendComment(text, CommentsBDM);
+      RaiseLevel(ReliabillityBDM, 2);
+    }
+    if (DoMLMAnalysis) {
+      AppendComment(text, CommentsMLM);
+      RaiseLevel(ReliabillityMLM, 2);
+    }
   }
 
   // Quality.

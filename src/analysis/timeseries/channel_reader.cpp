@@ -113,10 +113,28 @@ TChannelReadResult TChannelReader::ReadRows(const TDynamicVectorInteger& Positio
       skipStore.push_back(c->SkipStoreXXPoints);
     }
     ++passes_;
+    std::string warning;
     ReadKVXSamples(setup_.FileName, setup_.PointsToSkipStart, setup_.PointsToSkipEnd,
                    setup_.DownSampleSkip, 0, channelNos, skipStore, calib, ranges, rangeVolts,
                    setup_.KVXFormat, removeMean, customOffset, offsets, setup_.Scale, n, Rows,
-                   Progress, failed, Stop, settings_);
+                   Progress, failed, Stop, settings_, &warning);
+    // The reader tells one line per short channel, "Channel <no> of ...": each line goes to the
+    // positions read with that channel.
+    missing_.resize(setup_.ChannelNos.size());
+    for (const std::int32_t p : Positions) missing_[static_cast<std::size_t>(p)].clear();
+    std::size_t from = 0;
+    while (from < warning.size()) {
+      std::size_t to = warning.find('\r', from);
+      if (to == std::string::npos) to = warning.size();
+      const std::string line = warning.substr(from, to - from);
+      for (const std::int32_t p : Positions) {
+        const std::size_t k = static_cast<std::size_t>(p);
+        if (line.rfind("Channel " + IntToStr(setup_.ChannelNos[k]) + " of ", 0) == 0) {
+          missing_[k] += (missing_[k].empty() ? "" : "\r") + line;
+        }
+      }
+      from = to + 1;
+    }
   } else {
     // No reader takes this format.
     return TChannelReadResult::Failed;
@@ -124,6 +142,10 @@ TChannelReadResult TChannelReader::ReadRows(const TDynamicVectorInteger& Positio
   if (Stop.load()) return TChannelReadResult::Stopped;
   if (failed || Rows.size() != Positions.size()) return TChannelReadResult::Failed;
   return TChannelReadResult::Read;
+}
+
+std::string TChannelReader::MissingSamples(std::size_t i) const {
+  return i < missing_.size() ? MissingSamplesComment(missing_[i]) : std::string();
 }
 
 TChannelReadResult TChannelReader::ReadChannel(std::size_t i, TDynamicVector& Signal,

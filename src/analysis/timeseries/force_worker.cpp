@@ -125,6 +125,7 @@ void TForceWorker::ReadAndFilterChannelForces(std::size_t i, TDynamicVector& Ser
   hooks.StopRequested = [this] { return StopRequested(); };
   hooks.Cancel = &StopWhenPossible;
 
+  NoteMissingSamples(reader_->MissingSamples(i), hooks);
   TLoadPipelineOutcome out;
   RunLoadChannelPipeline({&Series}, s, hooks, out);
   r.ForceDynAmpCorFilterLength = out.FilterLength;

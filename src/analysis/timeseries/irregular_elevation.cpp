@@ -83,6 +83,12 @@ void TCalcSingleFileInSeparateThreadTimeSeriesAnalysisElevations::CalcFreqDomain
     CalcSpectralParameters(low, top, B, fsP, WaterDepth[i] * LengthScale, Density, S, Hm0[i], Tp[i],
                            T_10[i], T01[i], T02[i], SpectrumWidth4[i], SpectrumWidth2[i],
                            WavePower[i], Te[i]);
+    // Wave power and energy period need the depth: without a positive one they stay empty.
+    if (!(WaterDepth[i] > 0.0) || !std::isfinite(WaterDepth[i])) {
+      WavePower[i] = Te[i] = 0.0;
+      AppendComment(kNoWavePowerWithoutDepthText, CommentsFreqDomain[i]);
+      ReliabillityFreqDomain[i] = std::max(ReliabillityFreqDomain[i], 1);
+    }
 
     if (DoBandPassFiltElevation) {
       if (!(Work.CutOffSpectrumEnergy > 0.0) || !std::isfinite(Work.CutOffSpectrumEnergy)) {

@@ -156,6 +156,7 @@ void TRunUpWorker::ReadAndFilterChannelRunUpDown(std::size_t i, TDynamicVector& 
   hooks.StopRequested = [this] { return StopRequested(); };
   hooks.Cancel = &StopWhenPossible;
 
+  NoteMissingSamples(reader_->MissingSamples(i), hooks);
   TLoadPipelineOutcome out;
   RunLoadChannelPipeline({&Series}, s, hooks, out);
   r.CutOffLowBound = out.CutOffLowBound;
