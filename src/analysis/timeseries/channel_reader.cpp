@@ -54,12 +54,17 @@ bool TChannelReader::SharedPassPossible() const {
   const ChannelRecord* first = FindChannelRecord(setup_.Channel, setup_.ChannelNos[0]);
   if (first == nullptr) return false;
   std::uintmax_t total = 0;
+  std::optional<std::uintmax_t> firstBytes;
   for (const std::int32_t no : setup_.ChannelNos) {
     const ChannelRecord* c = FindChannelRecord(setup_.Channel, no);
     if (c == nullptr || c->SkipStoreXXPoints != first->SkipStoreXXPoints) return false;
     // 16-bit counts become 8-byte values.
     const auto bytes = FileBytes(FindKVXChannelFile(setup_.FileName, no));
     if (!bytes) return false;
+    // One pass reads every row to the shortest file: a truncated channel file must not cut the
+    // others.
+    if (firstBytes && *firstBytes != *bytes) return false;
+    firstBytes = bytes;
     total += 4 * *bytes;
   }
   return total <= kSharedPassBytes;
