@@ -68,7 +68,7 @@ TReflectionAnalysisResultsInputRecord Input(const std::string& file, const Chann
   return in;
 }
 
-bool Run(TWorker& w, const TReflectionAnalysisResultsInputRecord& in) {
+bool RunWorker(TWorker& w, const TReflectionAnalysisResultsInputRecord& in) {
   w.PassParametersToThread(in);
   w.Start();
   for (int i = 0; i < 6000 && !w.IsFinished(); ++i)
@@ -131,7 +131,7 @@ TEST(ReflectionDegenerateInputs, RefusedOrWarnedNeverSound) {
     auto in = Input(file, channels);
     c.change(in);
     auto w = MakeWorker<TWorker>();
-    ASSERT_TRUE(Run(*w, in));
+    ASSERT_TRUE(RunWorker(*w, in));
     const bool regular = in.WaveType != 0;
     TReflectionAnalysisIrregularResultsOutputRecord out;
     TReflectionAnalysisRegularResultsOutputRecord reg;

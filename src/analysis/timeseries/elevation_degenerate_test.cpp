@@ -101,7 +101,9 @@ TEST(ElevationDegenerateInputs, RefusedOrWarnedNeverSound) {
     EXPECT_EQ(r.SuccesfullTimeDomain, c.error.empty());
     EXPECT_GE(r.ReliabillityFreqDomain, c.freqLevel);
     EXPECT_GE(r.ReliabillityTimeDomain, c.timeLevel);
-    if (c.freqLevel == 0) EXPECT_EQ(r.ReliabillityFreqDomain, 0) << r.CommentsFreqDomain;
+    if (c.freqLevel == 0) {
+      EXPECT_EQ(r.ReliabillityFreqDomain, 0) << r.CommentsFreqDomain;
+    }
     if (!c.comment.empty()) {
       EXPECT_NE(r.CommentsFreqDomain.find(c.comment), std::string::npos) << r.CommentsFreqDomain;
       if (c.timeLevel > 0) {
@@ -116,7 +118,9 @@ TEST(ElevationDegenerateInputs, RefusedOrWarnedNeverSound) {
     const double amplitude = in.FileName == kvx ? 0.25 : 0.05;
     EXPECT_NEAR(r.Hm0, 4.0 * amplitude / std::sqrt(2.0), 0.02 * 4.0 * amplitude);
     EXPECT_EQ(r.WavePower > 0.0, c.wavePower) << r.WavePower;
-    if (!c.wavePower) EXPECT_EQ(r.Te, 0.0);
+    if (!c.wavePower) {
+      EXPECT_EQ(r.Te, 0.0);
+    }
   }
 }
 
