@@ -68,9 +68,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                             [](const std::string&, const std::string& n) { return n; });
     } else if (probe.ProjectType == "3D Wave Analysis") {
       TDirectionalProject p;
-      OpenDirectionalProject(file, probe.ProjectFormat, state, prompt,
-                             [](const std::string&, const std::string&, std::string&) {},
-                             data[0] % 3, p);
+      OpenDirectionalProject(
+          file, probe.ProjectFormat, state, prompt,
+          [](const std::string&, const std::string&, std::string&) {}, data[0] % 3, p);
     } else if (probe.ProjectType == "Data File Conversion") {
       TDataFileConversionState s;
       OpenDataFileConversionProject(file, probe.ProjectFormat, s, state, prompt);

@@ -230,9 +230,9 @@ TEST_F(ZipMembers, ListAndFindDataFiles) {
   list.clear();
   FindDataFilesInDirectory(dir, "*.*", true, list, settings);
   std::sort(list.begin(), list.end());
-  EXPECT_EQ(list, (TDynamicVectorString{dir + "/none.zip\\n.txt", dir + "/sub", dir + "/x.dat",
-                                        dir + "/y.txt", dir + "/z.zip\\m.dat",
-                                        dir + "/z.zip\\n.txt"}));
+  EXPECT_EQ(list,
+            (TDynamicVectorString{dir + "/none.zip\\n.txt", dir + "/sub", dir + "/x.dat",
+                                  dir + "/y.txt", dir + "/z.zip\\m.dat", dir + "/z.zip\\n.txt"}));
 
   // The tree: own files first, then the subfolders'.
   list.clear();

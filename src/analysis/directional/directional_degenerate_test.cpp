@@ -104,8 +104,7 @@ TEST(DirectionalDegenerateInputs, RefusedOrWarnedNeverSound) {
     std::string comment;  // a text both comments hold
   } cases[] = {
       {"sound", SixGauges(), 0, 0.5, "", ""},
-      {"six gauges at one point",
-       WaveGaugeRecordArray(6, Gauge(0, 0.2, 0.1)), 0, 0.5,
+      {"six gauges at one point", WaveGaugeRecordArray(6, Gauge(0, 0.2, 0.1)), 0, 0.5,
        refusedText +
            "Gauges 1, 2, 3, 4, 5 and 6 are at one position: without both horizontal velocities "
            "(u and v) there the array cannot resolve wave directions.",
@@ -113,13 +112,18 @@ TEST(DirectionalDegenerateInputs, RefusedOrWarnedNeverSound) {
       {"five gauges on one line",
        {Gauge(0, 0, 0), Gauge(0, 0.3, 0.15), Gauge(0, 0.5, 0.25), Gauge(0, -0.4, -0.2),
         Gauge(0, 1.2, 0.6)},
-       0, 0.5,
+       0,
+       0.5,
        refusedText +
            "Gauges 1, 2, 3, 4 and 5 lie on one line: an array of surface elevation, pressure or "
            "vertical velocity gauges only cannot tell a wave from its mirror image in that line.",
        ""},
-      {"PUV at one point", {Gauge(1, 0.1, 0.1, 0.3), Gauge(2, 0.1, 0.1, 0.3), Gauge(3, 0.1, 0.1, 0.3)},
-       0, 0.5, "", ""},
+      {"PUV at one point",
+       {Gauge(1, 0.1, 0.1, 0.3), Gauge(2, 0.1, 0.1, 0.3), Gauge(3, 0.1, 0.1, 0.3)},
+       0,
+       0.5,
+       "",
+       ""},
       {"depth 0", SixGauges(), 0, 0.0, refusedText + "The water depth must be positive.", ""},
       {"truncated KVX", SixGauges(), 4096, 0.5, "", ": 4096 samples missing"},
   };
@@ -183,23 +187,29 @@ TEST(DirectionalDegenerateInputs, GeometryRule) {
       {"star", StarArray(), ""},
       {"triangle", {Gauge(0, 0, 0), Gauge(0, 1, 0), Gauge(4, 0, 1)}, ""},
       {"two points", {Gauge(0, 0, 0), Gauge(0, 1, 0)}, "Gauges 1 and 2" + line},
-      {"points on the y axis with a velocity", {Gauge(0, 0, 0), Gauge(1, 0, 2), Gauge(2, 0, 1)},
+      {"points on the y axis with a velocity",
+       {Gauge(0, 0, 0), Gauge(1, 0, 2), Gauge(2, 0, 1)},
        ""},
       {"eta, pd at one point and u",
        {Gauge(0, 3, 3), Gauge(1, 3, 3, 0.2), Gauge(2, 3, 3, 0.2)},
        "Gauges 1 and 2" + point},
       {"PUV", {Gauge(1, 3, 3, 0.2), Gauge(2, 3, 3, 0.2), Gauge(3, 3, 3, 0.2)}, ""},
       {"eta, u, v", {Gauge(2, 0, 0), Gauge(0, 0, 0), Gauge(3, 0, 0)}, ""},
-      {"one eta and u", {Gauge(0, 0, 0), Gauge(2, 0, 0)},
+      {"one eta and u",
+       {Gauge(0, 0, 0), Gauge(2, 0, 0)},
        "Gauge 1 is the only surface elevation, pressure or vertical velocity gauge: without both "
        "horizontal velocities (u and v) there the array cannot resolve wave directions."},
-      {"velocities only", {Gauge(2, 0, 0), Gauge(3, 0, 0)},
+      {"velocities only",
+       {Gauge(2, 0, 0), Gauge(3, 0, 0)},
        "The gauge array holds no surface elevation, pressure or vertical velocity gauge."},
       {"coincident but for a nanometre fraction",
-       {Gauge(0, 1, 1), Gauge(0, 1 + 1e-12, 1), Gauge(0, 1, 1 - 1e-12)}, "Gauges 1, 2 and 3" + point},
+       {Gauge(0, 1, 1), Gauge(0, 1 + 1e-12, 1), Gauge(0, 1, 1 - 1e-12)},
+       "Gauges 1, 2 and 3" + point},
       {"a millimetre off the line",
-       {Gauge(0, 0, 0), Gauge(0, 1, 0), Gauge(0, 2, 0.001), Gauge(0, 3, 0)}, ""},
-      {"not a number", {Gauge(0, 0, 0), Gauge(0, NAN, 1), Gauge(0, 1, 0)},
+       {Gauge(0, 0, 0), Gauge(0, 1, 0), Gauge(0, 2, 0.001), Gauge(0, 3, 0)},
+       ""},
+      {"not a number",
+       {Gauge(0, 0, 0), Gauge(0, NAN, 1), Gauge(0, 1, 0)},
        "The coordinates of gauge 2 are not finite numbers."},
   };
   for (const auto& c : cases) {

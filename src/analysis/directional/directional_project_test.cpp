@@ -713,12 +713,13 @@ TEST(DirectionalOldProject, TruncatedOldFilesFailInBothForms) {
   }
 }
 
-// The seeds of the fuzz corpus fuzz_directional_project: old projects of versions 2.56 to 3.0 in both forms, written by this file's own writers. With
-// MARELOG_WRITE_FUZZ_SEEDS set the seeds are written into the source tree's corpus; always every
-// seed there must still read as a project, so the corpus keeps reaching past the format checks.
+// The seeds of the fuzz corpus fuzz_directional_project: old projects of versions 2.56 to 3.0 in
+// both forms, written by this file's own writers. With MARELOG_WRITE_FUZZ_SEEDS set the seeds are
+// written into the source tree's corpus; always every seed there must still read as a project, so
+// the corpus keeps reaching past the format checks.
 TEST(DirectionalOldProject, FuzzCorpusSeedsAreReadableProjects) {
-  const std::filesystem::path corpus = std::filesystem::path(MARELOG_TESTDATA_DIR) / ".." /
-                                       "fuzz" / "corpus" / "fuzz_directional_project";
+  const std::filesystem::path corpus = std::filesystem::path(MARELOG_TESTDATA_DIR) / ".." / "fuzz" /
+                                       "corpus" / "fuzz_directional_project";
   const std::vector<std::pair<std::string, std::string>> seeds = [] {
     std::vector<std::pair<std::string, std::string>> v;
     for (double version : {2.56, 2.6, 2.67, 2.7, 3.0})

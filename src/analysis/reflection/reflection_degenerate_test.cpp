@@ -87,12 +87,12 @@ TEST(ReflectionDegenerateInputs, RefusedOrWarnedNeverSound) {
   }
   bool clipped = false;
   std::atomic<double> progress{0.0};
-  WriteKVXDataFile(file, "converted", 20.0, {}, channels, Sea().Records({0.3, 0.7}, 16384),
-                   clipped, progress);
+  WriteKVXDataFile(file, "converted", 20.0, {}, channels, Sea().Records({0.3, 0.7}, 16384), clipped,
+                   progress);
   ASSERT_FALSE(clipped);
   const std::string cut = (dir / "cut.kvx").string();
-  WriteKVXDataFile(cut, "converted", 20.0, {}, channels, Sea().Records({0.3, 0.7}, 16384),
-                   clipped, progress);
+  WriteKVXDataFile(cut, "converted", 20.0, {}, channels, Sea().Records({0.3, 0.7}, 16384), clipped,
+                   progress);
   for (std::int32_t k = 1; k <= 3; ++k)
     std::filesystem::resize_file(FindKVXChannelFile(cut, k), 2 * 8192);
 
@@ -103,9 +103,15 @@ TEST(ReflectionDegenerateInputs, RefusedOrWarnedNeverSound) {
     std::string comment;  // a text both comments hold
   } cases[] = {
       {"sound", [](auto&) {}, "", ""},
-      {"all distances 0", [](auto& in) { in.DistanceGauges1N = {0.0, 0.0}; },
+      {"all distances 0",
+       [](auto& in) {
+         in.DistanceGauges1N = {0.0, 0.0};
+       },
        "Error in reading data. Gauges 1 and 2 are at the same position.", ""},
-      {"gauges 2 and 3 together", [](auto& in) { in.DistanceGauges1N = {0.3, 0.3}; },
+      {"gauges 2 and 3 together",
+       [](auto& in) {
+         in.DistanceGauges1N = {0.3, 0.3};
+       },
        "Error in reading data. Gauges 2 and 3 are at the same position.", ""},
       {"regular waves, distances 0",
        [](auto& in) {
@@ -119,7 +125,10 @@ TEST(ReflectionDegenerateInputs, RefusedOrWarnedNeverSound) {
          in.DistanceGauges1N = {0.0};
        },
        "Error in reading data. Gauges 1 and 2 are at the same position.", ""},
-      {"distance not a number", [](auto& in) { in.DistanceGauges1N = {0.3, std::nan("")}; },
+      {"distance not a number",
+       [](auto& in) {
+         in.DistanceGauges1N = {0.3, std::nan("")};
+       },
        "Error in reading data. The distance between gauge 1 and 3 is not a finite number.", ""},
       {"depth 0", [](auto& in) { in.WaterDepth = 0.0; },
        "Error in reading data. The water depth must be positive.", ""},

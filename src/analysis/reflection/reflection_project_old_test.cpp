@@ -630,12 +630,13 @@ TEST(ReflectionOldProjects, OpenFrameDispatchesByVersionAndForm) {
   }
 }
 
-// The seeds of the fuzz corpus fuzz_reflection_project: projects of versions 2.4 to 3.2 in both forms, written by this file's own writers. With
-// MARELOG_WRITE_FUZZ_SEEDS set the seeds are written into the source tree's corpus; always every
-// seed there must still read as a project, so the corpus keeps reaching past the format checks.
+// The seeds of the fuzz corpus fuzz_reflection_project: projects of versions 2.4 to 3.2 in both
+// forms, written by this file's own writers. With MARELOG_WRITE_FUZZ_SEEDS set the seeds are
+// written into the source tree's corpus; always every seed there must still read as a project, so
+// the corpus keeps reaching past the format checks.
 TEST(ReflectionOldProjects, FuzzCorpusSeedsAreReadableProjects) {
-  const std::filesystem::path corpus = std::filesystem::path(MARELOG_TESTDATA_DIR) / ".." /
-                                       "fuzz" / "corpus" / "fuzz_reflection_project";
+  const std::filesystem::path corpus = std::filesystem::path(MARELOG_TESTDATA_DIR) / ".." / "fuzz" /
+                                       "corpus" / "fuzz_reflection_project";
   const std::vector<std::pair<std::string, std::string>> seeds = [] {
     std::vector<std::pair<std::string, std::string>> v;
     // The first byte picks the reader: 1 binary and 2 text forms up to 3.2, 3 text up to 2.55.

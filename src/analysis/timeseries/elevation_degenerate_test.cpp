@@ -51,11 +51,11 @@ TEST(ElevationDegenerateInputs, RefusedOrWarnedNeverSound) {
   struct TCase {
     const char* what;
     std::function<void(TTimeSeriesAnalysisResultsInputWaveElevationRecord&)> change;
-    std::string error;      // both domains' error text; empty: the channel is analysed
-    std::string comment;    // a text both comments must hold (frequency domain only: power)
-    int freqLevel;          // the least frequency-domain reliability
-    int timeLevel;          // the least time-domain reliability
-    bool wavePower;         // a positive wave power is reported
+    std::string error;    // both domains' error text; empty: the channel is analysed
+    std::string comment;  // a text both comments must hold (frequency domain only: power)
+    int freqLevel;        // the least frequency-domain reliability
+    int timeLevel;        // the least time-domain reliability
+    bool wavePower;       // a positive wave power is reported
   } cases[] = {
       {"sound", [](auto&) {}, "", "", 0, 0, true},
       {"elevation, depth 0", [](auto& in) { in.WaterDepth = {0.0}; }, "",
@@ -107,8 +107,7 @@ TEST(ElevationDegenerateInputs, RefusedOrWarnedNeverSound) {
     if (!c.comment.empty()) {
       EXPECT_NE(r.CommentsFreqDomain.find(c.comment), std::string::npos) << r.CommentsFreqDomain;
       if (c.timeLevel > 0) {
-        EXPECT_NE(r.CommentsTimeDomain.find(c.comment), std::string::npos)
-            << r.CommentsTimeDomain;
+        EXPECT_NE(r.CommentsTimeDomain.find(c.comment), std::string::npos) << r.CommentsTimeDomain;
       } else {
         EXPECT_EQ(r.CommentsTimeDomain.find(c.comment), std::string::npos);
       }

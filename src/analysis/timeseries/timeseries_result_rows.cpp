@@ -387,8 +387,7 @@ void UpdateUserInterfaceIrregularFromOutputRecordArrayElevation(
       Append(v, std::vector<double>{r.Hm0, r.Tp, r.T_10, r.T01, r.T02, r.SpectrumWidth4,
                                     r.SpectrumWidth2, r.WavePower});
       auto* cells = RowCells(t.FreqDomain, row);
-      AppendCells(cells, r.SuccesfullFreqDomain, v, {}, r.CommentsFreqDomain,
-                  r.ErrorStrFreqDomain);
+      AppendCells(cells, r.SuccesfullFreqDomain, v, {}, r.CommentsFreqDomain, r.ErrorStrFreqDomain);
       // Without a positive depth there is no wave power: its cell (before the comment) is empty.
       if (cells && r.SuccesfullFreqDomain && !(r.WaterDepth > 0.0) && cells->size() >= 2)
         (*cells)[cells->size() - 2].clear();
