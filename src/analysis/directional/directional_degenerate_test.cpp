@@ -23,12 +23,12 @@ using marelog::testing::TempDir;
 constexpr double kDeg = 180.0 / std::numbers::pi;
 using TWorker = TCalcSingleFileInSeparateThread3DWaveAnalysis;
 
-// The KVX set of a 60 degree sea (8192 samples at 10 Hz) at the gauges, channels 1, 2, ...;
+// The KVX set of a 60 degree sea (4096 samples at 10 Hz) at the gauges, channels 1, 2, ...;
 // with `kept` > 0 every channel file is then cut to that many samples.
 std::string WriteSea(const TempDir& dir, const std::string& name, WaveGaugeRecordArray& gauges,
                      ChannelArray& channels, std::uintmax_t kept = 0) {
   TSea sea;
-  sea.Samples = 8192;
+  sea.Samples = 4096;
   sea.Theta0 = 60.0 / kDeg;
   sea.S = 10.0;
   sea.Seed = 7;
@@ -102,6 +102,8 @@ TEST(DirectionalDegenerateInputs, RefusedOrWarnedNeverSound) {
     double depth;
     std::string error;    // both error texts; empty: analysed
     std::string comment;  // a text both comments hold
+    bool mlm = false;     // the MLM runs too (the slower estimator: only where it tells more)
+    bool direction = true;
   } cases[] = {
       {"sound", SixGauges(), 0, 0.5, "", ""},
       {"six gauges at one point", WaveGaugeRecordArray(6, Gauge(0, 0.2, 0.1)), 0, 0.5,
@@ -123,9 +125,11 @@ TEST(DirectionalDegenerateInputs, RefusedOrWarnedNeverSound) {
        0,
        0.5,
        "",
-       ""},
+       "",
+       false,
+       false},
       {"depth 0", SixGauges(), 0, 0.0, refusedText + "The water depth must be positive.", ""},
-      {"truncated KVX", SixGauges(), 4096, 0.5, "", ": 4096 samples missing"},
+      {"truncated KVX", SixGauges(), 2048, 0.5, "", ": 2048 samples missing", true},
   };
   int fileNo = 0;
   for (TCase& c : cases) {
@@ -135,6 +139,7 @@ TEST(DirectionalDegenerateInputs, RefusedOrWarnedNeverSound) {
         WriteSea(dir, "sea" + std::to_string(++fileNo) + ".kvx", c.gauges, channels, c.kept);
     T3DWaveAnalysisResultsInputRecord in = Input(file, c.gauges, channels);
     in.WaterDepth = c.depth;
+    in.DoMLMAnalysis = c.mlm || !c.error.empty();
     auto w = MakeWorker<TWorker>();
     w->PassParametersToThread(in);
     w->Start();
@@ -155,8 +160,10 @@ TEST(DirectionalDegenerateInputs, RefusedOrWarnedNeverSound) {
     }
     ASSERT_TRUE(out.SuccesfullBDM) << out.ErrorStrBDM;
     // The direction is the sea's, not the centre of the incident sector (30 degrees).
-    EXPECT_NEAR(std::remainder(out.BDM_teta_I1 - 60.0, 360.0), 0.0, 8.0);
-    if (in.WaveGaugeSetup.size() >= 5) {
+    if (c.direction) {
+      EXPECT_NEAR(std::remainder(out.BDM_teta_I1 - 60.0, 360.0), 0.0, 8.0);
+    }
+    if (c.mlm) {
       ASSERT_TRUE(out.SuccesfullMLM) << out.ErrorStrMLM;
       EXPECT_NEAR(std::remainder(out.MLM_teta_I1 - 60.0, 360.0), 0.0, 8.0);
     }

@@ -2,6 +2,7 @@
 // or the results it cannot give stay empty with a warning, never reported as sound.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -19,7 +20,17 @@ using marelog::testing::TElevationWorker;
 using marelog::testing::TTempFolder;
 using marelog::testing::WriteBinaryDataFile;
 
-// Two KVX channels (7 and 123) of 0.5 Hz waves at 20 Hz, 36000 samples each; channel 123's file
+// Three waves of incommensurate periods (a pure cosine dwells at its extremes and reads as a
+// clipped signal); Hm0 = 4 sqrt(sum a^2 / 2).
+TDynamicVector Waves(double scale, std::size_t n = 36000) {
+  return SumOfCosines(n, 20.0, {{0.05 * scale, 0.5, 0.0}, {0.03 * scale, 0.37, 1.0},
+                                {0.02 * scale, 0.71, 2.0}});
+}
+double WavesHm0(double scale) {
+  return 4.0 * scale * std::sqrt((0.05 * 0.05 + 0.03 * 0.03 + 0.02 * 0.02) / 2.0);
+}
+
+// Two KVX channels (7 and 123) of waves at 20 Hz, 36000 samples each; channel 123's file
 // is then cut to `kept` samples while the header still declares 36000.
 std::string WriteTruncatedKVX(const TTempFolder& folder, ChannelArray& channels,
                               std::uintmax_t kept) {
@@ -35,7 +46,7 @@ std::string WriteTruncatedKVX(const TTempFolder& folder, ChannelArray& channels,
   std::atomic<double> progress{0.0};
   WriteKVXDataFile(
       file, "converted", 20.0, {}, channels,
-      {SumOfCosines(36000, 20.0, {{0.5, 0.5, 0.0}}), SumOfCosines(36000, 20.0, {{0.25, 0.5, 1.0}})},
+      {Waves(10.0), Waves(5.0)},
       clipped, progress);
   std::filesystem::resize_file(FindKVXChannelFile(file, 123), 2 * kept);
   return file;
@@ -44,7 +55,7 @@ std::string WriteTruncatedKVX(const TTempFolder& folder, ChannelArray& channels,
 TEST(ElevationDegenerateInputs, RefusedOrWarnedNeverSound) {
   TTempFolder folder;
   const std::string binary = folder.File("waves.bin");
-  WriteBinaryDataFile(binary, {SumOfCosines(36000, 20.0, {{0.05, 0.5, 0.0}})});
+  WriteBinaryDataFile(binary, {Waves(1.0)});
   ChannelArray kvxChannels;
   const std::string kvx = WriteTruncatedKVX(folder, kvxChannels, 8192);
 
@@ -113,9 +124,9 @@ TEST(ElevationDegenerateInputs, RefusedOrWarnedNeverSound) {
       }
     }
     if (!c.error.empty()) continue;
-    // What the channel can give is still given: Hm0 of a 0.05 m (0.25 m) amplitude wave.
-    const double amplitude = in.FileName == kvx ? 0.25 : 0.05;
-    EXPECT_NEAR(r.Hm0, 4.0 * amplitude / std::sqrt(2.0), 0.02 * 4.0 * amplitude);
+    // What the channel can give is still given.
+    const double hm0 = WavesHm0(in.FileName == kvx ? 5.0 : 1.0);
+    EXPECT_NEAR(r.Hm0, hm0, 0.02 * hm0);
     EXPECT_EQ(r.WavePower > 0.0, c.wavePower) << r.WavePower;
     if (!c.wavePower) {
       EXPECT_EQ(r.Te, 0.0);
