@@ -62,7 +62,7 @@ double RunAll(int slots) {
   const auto& records = Records();
   std::vector<TWorkerPtr<TWorker>> threads(records.size());
   std::vector<TWorkerPtr<TWorker>> released;
-  TReflectionRunScheduler::THooks hooks;
+  TRunScheduler::THooks hooks;
   hooks.StartFile = [&](int f) {
     threads[f] = MakeWorker<TWorker>();
     threads[f]->PassParametersToThread(records[f]);
@@ -78,7 +78,7 @@ double RunAll(int slots) {
   hooks.ReuseFile = [](int) {};
   hooks.GiveUpFile = [](int) {};
   const auto t0 = std::chrono::steady_clock::now();
-  TReflectionRunScheduler s(std::vector<std::int32_t>(records.size(), -1), slots, hooks);
+  TRunScheduler s(std::vector<std::int32_t>(records.size(), -1), slots, hooks);
   bool done = s.Begin();
   while (!done) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));

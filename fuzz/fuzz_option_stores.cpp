@@ -15,10 +15,11 @@
 
 #include "analysis/directional/directional_options.h"
 #include "analysis/reflection/reflection_options.h"
+#include "analysis/shared/options_store.h"
 
 namespace {
 
-struct TMapStore : TReflectionOptionsStore {
+struct TMapStore : TOptionsStore {
   std::map<std::string, std::string> Values;
   std::set<std::string> Written;
   std::optional<std::string> Read(const std::string& name) override {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "ui/edit_rules.h"
+#include "presentation/edit_rules.h"
 
 namespace {
 TOptionsCheck Refuse(const char* field, std::string message) {

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "types/directional_records.h"
-#include "ui/report_pages.h"
+#include "presentation/report_pages.h"
 
 namespace bdm_report_test {
 

@@ -9,7 +9,7 @@
 #include "types/errors.h"
 #include "types/number_text.h"
 #include "types/rounding.h"
-#include "ui/report_rules.h"
+#include "presentation/report_rules.h"
 
 namespace {
 

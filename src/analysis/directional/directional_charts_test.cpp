@@ -10,7 +10,7 @@
 #include "datafiles/waf_file.h"
 #include "testing/test_support.h"
 #include "types/errors.h"
-#include "ui/series_text.h"
+#include "presentation/series_text.h"
 
 namespace {
 

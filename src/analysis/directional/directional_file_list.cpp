@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "types/number_text.h"
-#include "ui/edit_rules.h"
+#include "presentation/edit_rules.h"
 
 std::string TDirectionalInputs::FileName(std::size_t i) const {
   if (NoDataFiles < 2 || i >= FileNames.size()) return EditDataFiles;

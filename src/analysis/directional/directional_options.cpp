@@ -5,8 +5,9 @@
 #include <optional>
 
 #include "analysis/directional/gauge_geometry.h"
+#include "analysis/shared/spectral_blocks.h"
 #include "types/number_text.h"
-#include "ui/edit_rules.h"
+#include "presentation/edit_rules.h"
 
 namespace {
 
@@ -78,7 +79,7 @@ bool ReadNumber(const std::string& text, double& v) {
 
 }  // namespace
 
-std::vector<std::string> ReadDirectionalOptions(TReflectionOptionsStore& Store,
+std::vector<std::string> ReadDirectionalOptions(TOptionsStore& Store,
                                                 TDirectionalOptions& O) {
   if (O.MLM_RangeDefault.size() < 3) O.MLM_RangeDefault = TDirectionalOptions().MLM_RangeDefault;
   for (auto& row : O.MLM_RangeDefault)
@@ -327,7 +328,7 @@ TDirectionalOptionsCheck ApplyDirectionalOptionsControls(const TDirectionalOptio
 }
 
 TDirectionalOptionsCheck SaveDirectionalOptionsControls(const TDirectionalOptionsControls& C,
-                                                        TReflectionOptionsStore& Store,
+                                                        TOptionsStore& Store,
                                                         TDirectionalOptions& O, int& Changes) {
   Changes = 0;
   const TDirectionalOptionsCheck check = CheckDirectionalOptionsControls(C);

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "analysis/directional/directional_run.h"
-#include "analysis/reflection/reflection_options.h"
+#include "analysis/shared/options_store.h"
 
 inline constexpr const char* kDirectionalSettingsGroup = "3DWaveAnalysis";
 
@@ -16,7 +16,7 @@ inline constexpr const char* kDirectionalSettingsGroup = "3DWaveAnalysis";
 // its kind, takes the built-in value, which is written back; then the values that a run would
 // refuse go back to their built-in values (and are written back). "MLM_Range00"/"01" are not
 // read. Returns the names written.
-std::vector<std::string> ReadDirectionalOptions(TReflectionOptionsStore& Store,
+std::vector<std::string> ReadDirectionalOptions(TOptionsStore& Store,
                                                 TDirectionalOptions& O);
 
 // The FFT block lengths of the dialog's list after "Automatic".
@@ -74,5 +74,5 @@ TDirectionalOptionsCheck ApplyDirectionalOptionsControls(const TDirectionalOptio
 // down-sampling frequency only when ticked, the block length only when not automatic, the six
 // MLM ranges only when not automatic) and applies them. A refused check writes nothing.
 TDirectionalOptionsCheck SaveDirectionalOptionsControls(const TDirectionalOptionsControls& C,
-                                                        TReflectionOptionsStore& Store,
+                                                        TOptionsStore& Store,
                                                         TDirectionalOptions& O, int& Changes);

@@ -6,7 +6,7 @@
 
 namespace {
 
-class TMemoryStore : public TReflectionOptionsStore {
+class TMemoryStore : public TOptionsStore {
  public:
   std::map<std::string, std::string> Values;
   std::vector<std::string> Writes;

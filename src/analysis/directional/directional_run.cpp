@@ -12,7 +12,7 @@
 #include "types/main_settings.h"
 #include "types/number_text.h"
 #include "types/result_reuse.h"
-#include "ui/edit_rules.h"
+#include "presentation/edit_rules.h"
 
 TDirectionalOptions::TDirectionalOptions()
     : MLM_RangeDefault{{0.0, std::numbers::pi, 0.0}, {1.0, 50.0, 0.0}, {0.0, 1.0, 0.0}} {}
@@ -466,7 +466,7 @@ TDirectionalRun::TDirectionalRun(T3DWaveAnalysisResultsInputArray Input,
     if (m >= 0 && static_cast<std::size_t>(m) >= previousOutput_.size()) m = -1;
     match_[i] = m;
   }
-  TReflectionRunScheduler::THooks h;
+  TRunScheduler::THooks h;
   h.StartFile = [this](std::int32_t f) {
     const std::size_t u = static_cast<std::size_t>(f);
     if (hooks_.PrepareFile) hooks_.PrepareFile(f);
@@ -495,7 +495,7 @@ TDirectionalRun::TDirectionalRun(T3DWaveAnalysisResultsInputArray Input,
   h.SlotFreed = [this] {
     if (hooks_.SlotFreed) hooks_.SlotFreed();
   };
-  scheduler_ = std::make_unique<TReflectionRunScheduler>(match_, Processors, std::move(h));
+  scheduler_ = std::make_unique<TRunScheduler>(match_, Processors, std::move(h));
 }
 
 TDirectionalRun::~TDirectionalRun() {

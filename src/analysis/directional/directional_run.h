@@ -12,7 +12,7 @@
 
 #include "analysis/directional/directional_file_list.h"
 #include "analysis/directional/directional_worker.h"
-#include "analysis/reflection/reflection_run.h"
+#include "analysis/shared/run_scheduler.h"
 #include "types/directional_records.h"
 #include "types/worker_thread.h"
 
@@ -180,7 +180,7 @@ class TDirectionalRun {
   std::vector<TWorkerPtr<TWorker>> released_;
   std::vector<std::string> errors_;
   THooks hooks_;
-  std::unique_ptr<TReflectionRunScheduler> scheduler_;
+  std::unique_ptr<TRunScheduler> scheduler_;
   std::chrono::steady_clock::time_point start_, stopTime_;
   bool stopped_ = false, ended_ = false;
 };

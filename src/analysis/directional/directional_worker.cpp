@@ -6,7 +6,7 @@
 
 #include "analysis/directional/cross_spectra.h"
 #include "analysis/directional/gauge_geometry.h"
-#include "analysis/reflection/reflection_pipeline.h"
+#include "analysis/shared/spectral_blocks.h"
 #include "datafiles/ascii_samples.h"
 #include "datafiles/binary_data_file.h"
 #include "datafiles/kvx_channel_files.h"

@@ -7,7 +7,7 @@
 #include "analysis/reflection/irregular_separation.h"
 #include "analysis/reflection/nonlinear_regular.h"
 #include "analysis/reflection/regular_separation.h"
-#include "analysis/reflection/single_gauge_analysis.h"
+#include "analysis/shared/single_gauge_analysis.h"
 #include "numeric/signal_checks.h"
 #include "types/errors.h"
 #include "types/number_text.h"

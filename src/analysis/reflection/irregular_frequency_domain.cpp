@@ -4,18 +4,11 @@
 
 #include "analysis/reflection/irregular_separation.h"
 #include "analysis/reflection/irregular_warnings.h"
+#include "analysis/shared/spectral_blocks.h"
 #include "numeric/spectrum.h"
 #include "numeric/tapering.h"
 #include "types/errors.h"
 #include "types/rounding.h"
-
-std::int32_t BlockStep(std::int32_t B, double Overlap) {
-  if (!std::isfinite(Overlap) || Overlap >= 1.0)
-    throw EMarelogError("The overlap of the FFT blocks must be below 100 %.");
-  const std::int32_t step = RoundToInt((1.0 - Overlap) * B);
-  if (step <= 0) throw EMarelogError("The overlap of the FFT blocks must be below 100 %.");
-  return step;
-}
 
 void ReflectionAnalysisIrregularFrequencyDomain(
     bool ForceUniformWeights, bool CrossModeSeparation, bool NonLinearOptimized,

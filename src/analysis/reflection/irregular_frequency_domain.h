@@ -33,6 +33,3 @@ void ReflectionAnalysisIrregularFrequencyDomain(
     TDynamicVector& AveCrossModes, TDynamicVector& AveError, TDynamicVector& AveReflectionCoef,
     std::int32_t& Reliability, std::string& Comments, const std::atomic<bool>& Cancel);
 
-// Step between the starts of consecutive blocks, round((1 - Overlap) B); raises EMarelogError
-// when the overlap leaves no positive step.
-std::int32_t BlockStep(std::int32_t B, double Overlap);

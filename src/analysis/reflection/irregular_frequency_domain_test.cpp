@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "analysis/reflection/reflection_test_support.h"
+#include "analysis/shared/spectral_blocks.h"
 #include "numeric/linear_wave_theory.h"
 #include "numeric/spectrum.h"
 #include "types/errors.h"

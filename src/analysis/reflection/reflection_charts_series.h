@@ -8,21 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "analysis/shared/chart_series.h"
 #include "types/dynamic_arrays.h"
 #include "types/reflection_records.h"
-
-struct TXYSeries {
-  TDynamicVector x, y;
-  void Clear() {
-    x.clear();
-    y.clear();
-  }
-  void Add(double X, double Y) {
-    x.push_back(X);
-    y.push_back(Y);
-  }
-  std::size_t Count() const { return x.size(); }
-};
 
 // The down-sampling step c: 0 without down-sampling; r = SampleFreq / DownSamplingFrequency,
 // round(r) - 1 for a whole r, floor(r) otherwise. A frequency that is not above 0 gives 0.
@@ -93,24 +81,9 @@ TTimeChartSeries BichromaticTimeChartSeries(
 // TimeDomainXCoord (the bed rises towards positive x, as in the analysis).
 double ReflectionDepthAtOutput(double WaterDepth, double SeaBedSlope, double XCoord);
 
-// The measured and Rayleigh exceedance points of the incident waves: x-axis 0 (H/Hm)^2 or
-// 1 (H/Hs)^2, y the exceedance probability in per cent. Empty when the mean (or significant)
-// height is not above 0 or there are no waves.
-struct TWaveHeightDistribution {
-  TXYSeries Measured, Rayleigh;
-  double LeftMin = 0.0, LeftMax = 90.0, BottomMax = 0.0;
-};
+// The wave height distribution of the incident waves (WaveHeightDistributionOf their wave table).
 TWaveHeightDistribution WaveHeightDistributionSeries(
     const TReflectionAnalysisIrregularResultsOutputRecord& O, std::int32_t XAxis);
-// The same from a wave table (rows ascending by height, height in the second value) and its mean
-// and significant heights.
-TWaveHeightDistribution WaveHeightDistributionOf(const TDynamicMatrix& Waves, double Hm, double Hs,
-                                                 std::int32_t XAxis);
-
-// The fixed labels of the exceedance axis (90, 50, 20, 10, 5, 2, 1, 0.5, 0.1, 0.01, 0.001),
-// starting at the first not above AxisMax + 1.
-std::vector<double> ExceedanceAxisLabels(double AxisMax);
-
 // Mark texts of the incident time series: a sample to wave map built once per file.
 class TIncidentWaveMarks {
  public:

@@ -7,7 +7,7 @@
 #include "datafiles/file_utilities.h"
 #include "types/errors.h"
 #include "types/number_text.h"
-#include "ui/edit_rules.h"
+#include "presentation/edit_rules.h"
 
 namespace {
 

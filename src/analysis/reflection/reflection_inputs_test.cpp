@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ui/edit_rules.h"
+#include "presentation/edit_rules.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "types/number_text.h"
-#include "ui/edit_rules.h"
+#include "presentation/edit_rules.h"
 
 namespace {
 
@@ -99,7 +99,7 @@ const std::array<const char*, 37>& ReflectionOptionNames() {
   return names;
 }
 
-int ReadReflectionOptions(TReflectionOptionsStore& Store, TReflectionOptions& Options) {
+int ReadReflectionOptions(TOptionsStore& Store, TReflectionOptions& Options) {
   int written = 0;
   VisitOptions(Options, [&](const char* name, auto& field) {
     const std::optional<std::string> text = Store.Read(name);
@@ -114,15 +114,9 @@ int ReadReflectionOptions(TReflectionOptionsStore& Store, TReflectionOptions& Op
   return written;
 }
 
-void WriteReflectionOptions(TReflectionOptionsStore& Store, const TReflectionOptions& Options) {
+void WriteReflectionOptions(TOptionsStore& Store, const TReflectionOptions& Options) {
   VisitOptions(Options,
                [&](const char* name, const auto& field) { Store.Write(name, ToText(field)); });
-}
-
-const std::array<std::int32_t, 13>& FFTBlockLengths() {
-  static const std::array<std::int32_t, 13> lengths{16,   32,   64,   128,   256,   512,  1024,
-                                                    2048, 4096, 8192, 16384, 32768, 65536};
-  return lengths;
 }
 
 TReflectionOptionsControls OptionsToControls(const TReflectionOptions& o,

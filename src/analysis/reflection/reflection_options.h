@@ -7,6 +7,9 @@
 #include <optional>
 #include <string>
 
+#include "analysis/shared/options_store.h"
+#include "analysis/shared/spectral_blocks.h"
+
 inline constexpr const char* kReflectionSettingsGroup = "Reflection";
 
 struct TReflectionOptions {
@@ -54,28 +57,17 @@ struct TReflectionOptions {
 // Every field to its built-in default.
 void DefaultMoreOptions(TReflectionOptions& Options);
 
-// A store of named values as text (the program's settings file, or memory in tests).
-class TReflectionOptionsStore {
- public:
-  virtual ~TReflectionOptionsStore() = default;
-  virtual std::optional<std::string> Read(const std::string& name) = 0;
-  virtual void Write(const std::string& name, const std::string& text) = 0;
-};
-
 // The stored names in the order the window reads them (37 values).
 const std::array<const char*, 37>& ReflectionOptionNames();
 
 // Reads every value: one that is missing, or that cannot be read as its kind (truth values 0/1,
 // whole 32-bit integers, finite reals), takes the field's current value, which is written back.
 // Returns the number of values written.
-int ReadReflectionOptions(TReflectionOptionsStore& Store, TReflectionOptions& Options);
+int ReadReflectionOptions(TOptionsStore& Store, TReflectionOptions& Options);
 // Writes every value of the fields.
-void WriteReflectionOptions(TReflectionOptionsStore& Store, const TReflectionOptions& Options);
+void WriteReflectionOptions(TOptionsStore& Store, const TReflectionOptions& Options);
 
 // ---- the options dialog ----
-
-// The FFT block lengths of the dialog's list after "Automatic".
-const std::array<std::int32_t, 13>& FFTBlockLengths();
 
 // What the dialog's controls hold: check states, item indices and edit texts.
 struct TReflectionOptionsControls {

@@ -6,7 +6,7 @@
 
 namespace {
 
-struct TMapStore : TReflectionOptionsStore {
+struct TMapStore : TOptionsStore {
   std::map<std::string, std::string> Values;
   std::optional<std::string> Read(const std::string& name) override {
     auto it = Values.find(name);

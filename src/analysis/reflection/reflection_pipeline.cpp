@@ -32,23 +32,6 @@ void RaiseLevel(std::int32_t& level, std::int32_t to) {
 
 }  // namespace
 
-std::int32_t DownSamplingSkip(bool EnableDownSampling, std::int32_t WaveType, double SampleFreq,
-                              double DownSamplingFrequency) {
-  if (!EnableDownSampling || WaveType != 0) return 0;
-  if (!(DownSamplingFrequency > 0.0) || !std::isfinite(DownSamplingFrequency))
-    throw EMarelogError("The down-sampling frequency must be positive.");
-  const double r = SampleFreq / DownSamplingFrequency;
-  if (!std::isfinite(r) || r < 0.0) throw EMarelogError("Invalid down-sampling ratio.");
-  const double whole = std::floor(r);
-  if (r != whole) return TruncToInt(whole);
-  return std::max<std::int32_t>(TruncToInt(r) - 1, 0);
-}
-
-std::int32_t SubSeriesCount(std::int32_t N, std::int32_t B, double Overlap) {
-  const std::int32_t step = BlockStep(B, Overlap);
-  return TruncToInt(std::floor(static_cast<double>(N - B) / step + 1.0));
-}
-
 std::int32_t ChooseFFTBlock(double ModelSampleFreq, std::int32_t N, double Overlap) {
   std::int32_t B = 16;
   while (50.0 * ModelSampleFreq > B && B < kMaxFFTBlock) B *= 2;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "analysis/shared/spectral_blocks.h"
 #include "types/dynamic_arrays.h"
 
 // The file's working set, shared by the body and its jobs.
@@ -23,15 +24,6 @@ struct TReflectionWorkingSet {
   TDynamicMatrix ScratchMatrix;  // reflected wave rows of the time-domain job
   TDynamicVector ScratchVector;  // reflected Hilbert and groupiness series
 };
-
-// Samples skipped between two kept ones when down-sampling: floor(r) for a fractional ratio
-// r = SampleFreq / DownSamplingFrequency, r - 1 for a whole one; 0 unless enabled and irregular.
-// Raises EMarelogError for a down-sampling frequency that is not positive.
-std::int32_t DownSamplingSkip(bool EnableDownSampling, std::int32_t WaveType, double SampleFreq,
-                              double DownSamplingFrequency);
-
-// Number of sub-series of N samples in blocks of B with the given overlap.
-std::int32_t SubSeriesCount(std::int32_t N, std::int32_t B, double Overlap);
 
 // Automatic FFT block: from 16, doubled while a block is shorter than 50 s at the model-scale
 // rate, doubled while there are more than 60 sub-series, halved while there are fewer than 8

@@ -7,19 +7,6 @@
 
 namespace {
 
-TEST(ReflectionPipelineRules, DownSamplingSkip) {
-  const struct {
-    double to;
-    int skip;
-  } cases[] = {{30.0, 3}, {25.0, 3}, {40.0, 2}, {200.0, 0}, {100.0, 0}};
-  for (const auto& c : cases) {
-    EXPECT_EQ(DownSamplingSkip(true, 0, 100.0, c.to), c.skip) << c.to;
-  }
-  EXPECT_EQ(DownSamplingSkip(true, 1, 100.0, 30.0), 0);  // regular waves never skip
-  EXPECT_EQ(DownSamplingSkip(false, 0, 100.0, 30.0), 0);
-  EXPECT_THROW(DownSamplingSkip(true, 0, 100.0, 0.0), EMarelogError);
-}
-
 TEST(ReflectionPipelineRules, AutomaticFFTBlockAndSubSeries) {
   EXPECT_EQ(ChooseFFTBlock(20.0, 2000, 0.2), 256);
   EXPECT_EQ(SubSeriesCount(2000, 256, 0.2), 9);

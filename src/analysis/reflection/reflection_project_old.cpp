@@ -318,33 +318,6 @@ TDynamicVectorString ReadNames(TOldSectionSource& r) {
 
 }  // namespace
 
-std::string ConvertOldCalibrationText(const std::string& Text) {
-  if (Text == "See Details") return Text;
-  std::string out;
-  for (char c : Text) {
-    if (c == ';') {
-      out += "*X;";
-    } else {
-      out += c;
-    }
-  }
-  out += "*X";
-  std::string noBlanks;
-  for (char c : out)
-    if (c != ' ') noBlanks += c;
-  return noBlanks;
-}
-
-double ReadTextProjectVersion(const std::string& Bytes) {
-  TTextFile f(Bytes);
-  f.ReadLine();
-  const std::string line = f.ReadLine();
-  const std::string number = line.size() > 9 ? line.substr(9) : std::string();
-  const auto v = TryStrToFloat(number);
-  if (!v) Fail("version line '" + line + "'");
-  return *v;
-}
-
 void ReadReflectionProject320AndBelow(const std::string& Bytes, std::int32_t Format,
                                       TReflectionProject& P, const std::string& FileName,
                                       const TRebaseFileName& Rebase) {

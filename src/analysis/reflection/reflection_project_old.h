@@ -13,10 +13,7 @@
 #include <string>
 
 #include "analysis/reflection/reflection_project.h"
-
-// The version of a text-form project: the second line from its 10th character on.
-// Raises EFileFormatError when it is no number.
-double ReadTextProjectVersion(const std::string& Bytes);
+#include "analysis/shared/old_project_text.h"
 
 // Versions above 2.55 up to 3.2. Format 0 binary, otherwise the text form. FileName is the name
 // of the project being opened (for re-basing moved data files, from 2.67 on). Raises
@@ -28,7 +25,3 @@ void ReadReflectionProject320AndBelow(const std::string& Bytes, std::int32_t For
 // Text files of version 2.55 and below.
 void ReadReflectionProject255AndBelow(const std::string& Bytes, TReflectionProject& P,
                                       const std::string& FileName);
-
-// The calibration text of old files: every ";" becomes "*X;", "*X" is appended and blanks are
-// removed ("0.5" -> "0.5*X", "1; 2" -> "1*X;2*X"); "See Details" stays.
-std::string ConvertOldCalibrationText(const std::string& Text);

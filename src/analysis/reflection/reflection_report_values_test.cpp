@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "analysis/reflection/reflection_report_text.h"
-#include "ui/report_pages.h"
+#include "presentation/report_pages.h"
 
 namespace {
 

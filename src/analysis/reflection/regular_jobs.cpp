@@ -8,7 +8,7 @@
 #include "analysis/reflection/reflection_pipeline.h"
 #include "analysis/reflection/reflection_worker.h"
 #include "analysis/reflection/regular_separation.h"
-#include "analysis/reflection/single_gauge_analysis.h"
+#include "analysis/shared/single_gauge_analysis.h"
 #include "numeric/hilbert.h"
 #include "numeric/signal_checks.h"
 #include "numeric/statistics.h"

@@ -6,7 +6,7 @@
 
 #include "analysis/reflection/irregular_separation.h"
 #include "analysis/reflection/nonlinear_regular.h"
-#include "analysis/reflection/single_gauge_analysis.h"
+#include "analysis/shared/single_gauge_analysis.h"
 #include "numeric/complex_fft.h"
 #include "numeric/signal_checks.h"
 #include "numeric/statistics.h"

@@ -4,13 +4,13 @@
 #include <cmath>
 #include <optional>
 
-#include "analysis/reflection/theoretical_wave.h"
+#include "analysis/shared/theoretical_wave.h"
 #include "numeric/target_spectrum.h"
 #include "numeric/wave_height_distributions.h"
 #include "types/errors.h"
 #include "types/number_text.h"
 #include "types/rounding.h"
-#include "ui/report_rules.h"
+#include "presentation/report_rules.h"
 
 const char* const kBichromaticComponentNames[12] = {"n",  "m",  "2n",   "2m",   "n+m",  "m-n",
                                                     "3n", "3m", "n+2m", "2n+m", "m-2n", "n-2m"};

@@ -12,7 +12,7 @@
 
 #include "types/dynamic_arrays.h"
 #include "types/load_records.h"
-#include "ui/report_pages.h"
+#include "presentation/report_pages.h"
 
 // The points of one exceedance series: x the peak or event value, y the exceedance
 // probability in percent.

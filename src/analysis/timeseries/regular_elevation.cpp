@@ -5,7 +5,7 @@
 #include <exception>
 #include <initializer_list>
 
-#include "analysis/reflection/single_gauge_analysis.h"
+#include "analysis/shared/single_gauge_analysis.h"
 #include "analysis/timeseries/channel_preparation.h"
 #include "analysis/timeseries/elevation_worker.h"
 #include "numeric/hilbert.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "analysis/reflection/reflection_charts_series.h"
+#include "analysis/shared/chart_series.h"
 #include "analysis/timeseries/timeseries_run_model.h"
 #include "types/timeseries_records.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "analysis/reflection/reflection_charts_series.h"
+#include "analysis/shared/chart_series.h"
 #include "analysis/timeseries/timeseries_run_model.h"
 
 inline constexpr const char* kTimeDomainNotPerformed =

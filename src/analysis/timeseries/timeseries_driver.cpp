@@ -5,7 +5,7 @@
 #include <exception>
 #include <utility>
 
-#include "analysis/reflection/reflection_run.h"
+#include "analysis/shared/run_scheduler.h"
 #include "analysis/timeseries/timeseries_jobs.h"
 #include "analysis/timeseries/timeseries_result_rows.h"
 #include "types/errors.h"
@@ -139,7 +139,7 @@ void TTimeSeriesDriver::Prepare() {
   calcThreads_.clear();
   calcThreads_.resize(un);
 
-  TReflectionRunScheduler::THooks hooks;
+  TRunScheduler::THooks hooks;
   hooks.StartFile = [this](std::int32_t f) { StartFile(f); };
   hooks.IsFinished = [this](std::int32_t f) {
     const auto& job = calcThreads_.at(static_cast<std::size_t>(f));
@@ -156,7 +156,7 @@ void TTimeSeriesDriver::Prepare() {
   hooks.SlotFreed = [this] {
     if (!slots_.empty()) slots_.pop_back();
   };
-  scheduler_ = std::make_unique<TReflectionRunScheduler>(oldResultIndex_, env_.NumberOfProcessors,
+  scheduler_ = std::make_unique<TRunScheduler>(oldResultIndex_, env_.NumberOfProcessors,
                                                          std::move(hooks));
 }
 

@@ -20,7 +20,7 @@
 #include "analysis/timeseries/timeseries_validation.h"
 #include "types/user_prompt.h"
 
-class TReflectionRunScheduler;
+class TRunScheduler;
 
 // One file's worker as the driver sees it. The real jobs wrap the four workers
 // (MakeTimeSeriesFileJob); tests give stubs.
@@ -127,7 +127,7 @@ class TTimeSeriesDriver {
   std::vector<std::unique_ptr<TTimeSeriesFileJob>> calcThreads_;  // one slot per file
   std::vector<std::unique_ptr<TTimeSeriesFileJob>> released_;     // picked or given up
   std::vector<std::int32_t> toPick_;  // finished files of this poll, picked after it
-  std::unique_ptr<TReflectionRunScheduler> scheduler_;
+  std::unique_ptr<TRunScheduler> scheduler_;
   std::vector<TTimeSeriesProgressSlot> slots_;
   double totalProgress_ = 0.0;
   std::string statusText_;

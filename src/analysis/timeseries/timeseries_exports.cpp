@@ -2,7 +2,7 @@
 
 #include <system_error>
 
-#include "analysis/reflection/reflection_exports.h"
+#include "analysis/shared/series_exports.h"
 #include "datafiles/waf_file.h"
 #include "datafiles/waf_table.h"
 #include "types/text_project.h"

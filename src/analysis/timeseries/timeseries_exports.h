@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "analysis/reflection/reflection_charts_series.h"
+#include "analysis/shared/chart_series.h"
 #include "datafiles/waf_file.h"
 #include "analysis/timeseries/timeseries_run_model.h"
 

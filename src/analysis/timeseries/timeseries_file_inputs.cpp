@@ -5,10 +5,10 @@
 
 #include "datafiles/zip_members.h"
 #include "types/number_text.h"
-#include "ui/channel_hints.h"
-#include "ui/edit_rules.h"
-#include "ui/list_rules.h"
-#include "ui/per_file_values.h"
+#include "presentation/channel_hints.h"
+#include "presentation/edit_rules.h"
+#include "presentation/list_rules.h"
+#include "presentation/per_file_values.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "analysis/timeseries/timeseries_result_tables.h"
-#include "ui/table_text.h"
+#include "presentation/table_text.h"
 
 namespace {
 

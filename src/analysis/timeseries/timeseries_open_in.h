@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "analysis/reflection/reflection_open_in.h"
+#include "analysis/shared/open_in.h"
 #include "analysis/timeseries/timeseries_run_model.h"
 
 // The check before a component opens, for the selected rows in table order: "No items

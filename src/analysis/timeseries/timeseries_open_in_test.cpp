@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "analysis/timeseries/timeseries_result_tables.h"
-#include "ui/table_text.h"
+#include "presentation/table_text.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "analysis/reflection/reflection_charts_series.h"
+#include "analysis/shared/chart_series.h"
 #include "types/dynamic_arrays.h"
 #include "types/load_records.h"
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <system_error>
 
-#include "analysis/reflection/reflection_project_old.h"
+#include "analysis/shared/old_project_text.h"
 #include "analysis/timeseries/timeseries_project_old.h"
 #include "types/errors.h"
 #include "types/extended80.h"

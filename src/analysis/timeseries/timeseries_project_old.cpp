@@ -5,7 +5,7 @@
 #include <map>
 #include <memory>
 
-#include "analysis/reflection/reflection_project_old.h"
+#include "analysis/shared/old_project_text.h"
 #include "analysis/timeseries/timeseries_jobs.h"
 #include "types/errors.h"
 #include "types/number_text.h"

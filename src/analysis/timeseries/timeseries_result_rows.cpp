@@ -7,7 +7,7 @@
 
 #include "analysis/timeseries/timeseries_jobs.h"
 #include "types/number_text.h"
-#include "ui/channel_hints.h"
+#include "presentation/channel_hints.h"
 
 std::string ResultCellText(double Value) {
   if (std::isnan(Value)) return "NAN";

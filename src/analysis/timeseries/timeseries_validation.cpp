@@ -5,8 +5,8 @@
 #include "datafiles/zip_members.h"
 #include "types/errors.h"
 #include "types/number_text.h"
-#include "ui/edit_rules.h"
-#include "ui/list_rules.h"
+#include "presentation/edit_rules.h"
+#include "presentation/list_rules.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "analysis/timeseries/timeseries_test_support.h"
-#include "ui/edit_rules.h"
+#include "presentation/edit_rules.h"
 
 namespace marelog::testing {
 namespace {

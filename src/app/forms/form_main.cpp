@@ -50,9 +50,9 @@
 #include "ui/forms/ui_prompt.h"
 #include "ui/forms/update_check.h"
 #include "ui/forms/velmar_string_grid.h"
-#include "ui/main_window_values.h"
+#include "presentation/main_window_values.h"
 #include "ui/report/report_preview.h"
-#include "ui/report_rules.h"
+#include "presentation/report_rules.h"
 #include "ui/update_check.h"
 
 namespace {

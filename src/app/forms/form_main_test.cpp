@@ -30,7 +30,7 @@
 #include "ui/forms/update_check_test_support.h"
 #include "ui/report/report_document.h"
 #include "ui/report/report_preview.h"
-#include "ui/main_window_values.h"
+#include "presentation/main_window_values.h"
 
 namespace {
 namespace fs = std::filesystem;

@@ -16,7 +16,7 @@
 #include "types/number_text.h"
 #include "ui/forms/edit_controls.h"
 #include "ui/forms/ui_prompt.h"
-#include "ui/report_rules.h"
+#include "presentation/report_rules.h"
 
 TFormOptions* FormOptions = nullptr;
 

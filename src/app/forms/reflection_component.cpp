@@ -14,7 +14,7 @@
 #include "app/main_services.h"
 #include "types/errors.h"
 #include "types/number_text.h"
-#include "ui/edit_rules.h"
+#include "presentation/edit_rules.h"
 #include "ui/forms/ui_prompt.h"
 
 namespace {

@@ -10,7 +10,7 @@
 
 #include "types/errors.h"
 #include "types/number_text.h"
-#include "ui/series_text.h"
+#include "presentation/series_text.h"
 
 // ---------------- TChartSeries ----------------
 

@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 
 #include "types/number_text.h"
-#include "ui/edit_rules.h"
+#include "presentation/edit_rules.h"
 #include "ui/forms/ui_prompt.h"
 
 namespace {

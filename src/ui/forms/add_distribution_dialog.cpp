@@ -8,7 +8,7 @@
 
 #include "types/number_text.h"
 #include "ui/charts/chart.h"
-#include "ui/distribution_curves.h"
+#include "presentation/distribution_curves.h"
 #include "ui/forms/edit_controls.h"
 #include "ui/forms/ui_prompt.h"
 

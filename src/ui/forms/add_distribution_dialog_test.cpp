@@ -7,7 +7,7 @@
 #include <numbers>
 
 #include "ui/charts/chart.h"
-#include "ui/distribution_curves.h"
+#include "presentation/distribution_curves.h"
 #include "ui/forms/recording_prompt_test_support.h"
 
 namespace {

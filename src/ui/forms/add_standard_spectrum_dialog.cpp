@@ -16,7 +16,7 @@
 #include "types/main_settings.h"
 #include "types/number_text.h"
 #include "ui/charts/chart.h"
-#include "ui/edit_rules.h"
+#include "presentation/edit_rules.h"
 #include "ui/forms/edit_controls.h"
 #include "ui/forms/ui_prompt.h"
 

@@ -12,7 +12,7 @@
 
 #include "numeric/target_spectrum.h"
 #include "types/data_file_records.h"
-#include "ui/standard_spectrum_entry.h"
+#include "presentation/standard_spectrum_entry.h"
 
 class QComboBox;
 class QLabel;

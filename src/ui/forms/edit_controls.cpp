@@ -5,10 +5,10 @@
 #include <QLabel>
 #include <vector>
 
-#include "ui/edit_rules.h"
+#include "presentation/edit_rules.h"
 #include "ui/forms/ui_prompt.h"
 #include "ui/forms/velmar_string_grid.h"
-#include "ui/per_file_values.h"
+#include "presentation/per_file_values.h"
 
 std::string EditText(const QLineEdit* Edit) { return Edit->text().toStdString(); }
 

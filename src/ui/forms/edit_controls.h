@@ -8,8 +8,8 @@
 #include <string>
 
 #include "types/dynamic_arrays.h"
-#include "ui/channel_hints.h"
-#include "ui/list_rules.h"
+#include "presentation/channel_hints.h"
+#include "presentation/list_rules.h"
 
 class TVelmarStringGrid;
 

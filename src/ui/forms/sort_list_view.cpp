@@ -12,7 +12,7 @@
 #include "types/atomic_file.h"
 #include "types/errors.h"
 #include "ui/forms/ui_prompt.h"
-#include "ui/table_text.h"
+#include "presentation/table_text.h"
 
 TSortListView::TSortListView(QWidget* AOwner) : QTreeWidget(AOwner) {
   setRootIsDecorated(false);

@@ -7,7 +7,7 @@
 #include <QTableWidget>
 #include <string>
 
-#include "ui/table_text.h"
+#include "presentation/table_text.h"
 
 class TVelmarStringGrid : public QTableWidget {
   Q_OBJECT

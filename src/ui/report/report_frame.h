@@ -16,7 +16,7 @@
 
 #include "ui/report/report.h"
 #include "ui/report/report_document.h"
-#include "ui/report_pages.h"
+#include "presentation/report_pages.h"
 
 class QPrinter;
 class QWidget;

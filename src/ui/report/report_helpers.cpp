@@ -3,7 +3,7 @@
 #include <QFile>
 #include <QImageReader>
 
-#include "ui/report_rules.h"
+#include "presentation/report_rules.h"
 
 void SetPathCaptionToFit(const std::string& Path, int MaxWidth, TReportLabel& Label) {
   const QFont font = Label.Font();

@@ -37,15 +37,15 @@
 #include "types/number_text.h"
 #include "ui/charts/chart.h"
 #include "ui/charts/chart_properties_dialog.h"
-#include "ui/edit_rules.h"
+#include "presentation/edit_rules.h"
 #include "ui/forms/chart_print.h"
 #include "ui/forms/edit_controls.h"
 #include "ui/forms/sort_list_view.h"
 #include "ui/forms/ui_prompt.h"
 #include "ui/forms/window_frame.h"
-#include "ui/main_window_values.h"
-#include "ui/per_file_values.h"
-#include "ui/series_text.h"
+#include "presentation/main_window_values.h"
+#include "presentation/per_file_values.h"
+#include "presentation/series_text.h"
 
 namespace {
 
@@ -85,7 +85,7 @@ bool Warn(QLineEdit* e, const std::string& message) {
 }
 
 // The settings of the 3D window: the program's settings file, group "3DWaveAnalysis".
-class TDirectionalSettingsStore : public TReflectionOptionsStore {
+class TDirectionalSettingsStore : public TOptionsStore {
  public:
   explicit TDirectionalSettingsStore(std::unique_ptr<QSettings> s) : s_(std::move(s)) {}
   std::optional<std::string> Read(const std::string& name) override {
@@ -107,7 +107,7 @@ class TDirectionalSettingsStore : public TReflectionOptionsStore {
   std::unique_ptr<QSettings> s_;
 };
 
-std::unique_ptr<TReflectionOptionsStore> OpenDirectionalSettings() {
+std::unique_ptr<TOptionsStore> OpenDirectionalSettings() {
   return std::make_unique<TDirectionalSettingsStore>(HostOpenSettings());
 }
 
@@ -223,7 +223,7 @@ TFormWaveAnalysis3D::TFormWaveAnalysis3D(QWidget* parent) : QWidget(parent) {
   SetupBDMChartSeries();
   SetupMLMChartSeries();
   DefaultMoreOptions(Options);
-  if (std::unique_ptr<TReflectionOptionsStore> store = OpenDirectionalSettings())
+  if (std::unique_ptr<TOptionsStore> store = OpenDirectionalSettings())
     ReadDirectionalOptions(*store, Options);
   ClearListViewsAndAddDefaultColumns();
   UpdateMenuStartStopCalc(true);

@@ -30,9 +30,9 @@
 #include "analysis/directional/directional_run.h"
 #include "analysis/directional/reports/bdm_report.h"
 #include "analysis/directional/reports/bdm_report_options_dialog.h"
-#include "analysis/reflection/reflection_open_in.h"
+#include "analysis/shared/open_in.h"
 #include "types/project_stream.h"
-#include "ui/main_window_values.h"
+#include "presentation/main_window_values.h"
 #include "ui/report/report_preview.h"
 
 class TFormAddFile;

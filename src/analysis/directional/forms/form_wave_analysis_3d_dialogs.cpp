@@ -9,7 +9,7 @@
 
 #include "types/errors.h"
 #include "types/number_text.h"
-#include "ui/edit_rules.h"
+#include "presentation/edit_rules.h"
 #include "ui/forms/edit_controls.h"
 #include "ui/forms/ui_prompt.h"
 
@@ -38,7 +38,7 @@ void S(QLineEdit* e, const std::string& t) { e->setText(QString::fromStdString(t
 
 TFormMoreOptions3DWaveAnalysis::TFormMoreOptions3DWaveAnalysis(
     QWidget* Owner, TDirectionalOptions& Options, std::function<void()> Invalidate,
-    std::function<std::unique_ptr<TReflectionOptionsStore>()> OpenStore)
+    std::function<std::unique_ptr<TOptionsStore>()> OpenStore)
     : QDialog(Owner),
       options_(Options),
       invalidate_(std::move(Invalidate)),
@@ -401,7 +401,7 @@ void TFormMoreOptions3DWaveAnalysis::ButtonApplyClick() {
 }
 
 void TFormMoreOptions3DWaveAnalysis::ButtonSaveClick() {
-  std::unique_ptr<TReflectionOptionsStore> store = openStore_ ? openStore_() : nullptr;
+  std::unique_ptr<TOptionsStore> store = openStore_ ? openStore_() : nullptr;
   if (!store) {
     ButtonApplyClick();
     return;

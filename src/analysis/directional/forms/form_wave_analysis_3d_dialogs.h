@@ -27,7 +27,7 @@ class TFormMoreOptions3DWaveAnalysis : public QDialog {
   // the settings to save into.
   TFormMoreOptions3DWaveAnalysis(
       QWidget* Owner, TDirectionalOptions& Options, std::function<void()> Invalidate,
-      std::function<std::unique_ptr<TReflectionOptionsStore>()> OpenStore);
+      std::function<std::unique_ptr<TOptionsStore>()> OpenStore);
   void SetMoreOptionsValues();
   TDirectionalOptionsControls Controls() const;
   void SetControls(const TDirectionalOptionsControls& C);
@@ -55,7 +55,7 @@ class TFormMoreOptions3DWaveAnalysis : public QDialog {
   void SetRangeEditsEnabled(bool Enabled);
   TDirectionalOptions& options_;
   std::function<void()> invalidate_;
-  std::function<std::unique_ptr<TReflectionOptionsStore>()> openStore_;
+  std::function<std::unique_ptr<TOptionsStore>()> openStore_;
 };
 
 // "Show Details": one input of every file.

@@ -25,7 +25,7 @@
 #include "ui/charts/chart.h"
 #include "ui/forms/recording_prompt_test_support.h"
 #include "ui/forms/sort_list_view.h"
-#include "ui/main_window_values.h"
+#include "presentation/main_window_values.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "analysis/directional/forms/gauge_setup_file_dialogs.h"
 #include "types/number_text.h"
 #include "ui/charts/chart.h"
-#include "ui/edit_rules.h"
+#include "presentation/edit_rules.h"
 #include "ui/forms/edit_controls.h"
 #include "ui/forms/sort_list_view.h"
 #include "ui/forms/ui_prompt.h"

@@ -1,6 +1,6 @@
 #include "analysis/directional/forms/wave_analysis_3d_export_all.h"
 
-#include "ui/series_text.h"
+#include "presentation/series_text.h"
 
 namespace {
 

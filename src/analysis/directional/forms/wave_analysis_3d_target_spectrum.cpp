@@ -7,7 +7,7 @@
 #include "analysis/directional/forms/form_wave_analysis_3d.h"
 #include "ui/charts/chart.h"
 #include "ui/forms/add_standard_spectrum_dialog.h"
-#include "ui/standard_spectrum_entry.h"
+#include "presentation/standard_spectrum_entry.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <QGroupBox>
 #include <QVBoxLayout>
 
-#include "ui/edit_rules.h"
+#include "presentation/edit_rules.h"
 #include "ui/forms/edit_controls.h"
 #include "ui/forms/ui_prompt.h"
 

@@ -30,10 +30,10 @@ QComboBox* Combo(QWidget* parent, const char* name, const QStringList& items) {
 }
 
 // A store that leaves one value out (the down-sampling frequency while down-sampling is off).
-struct TSkippingStore : TReflectionOptionsStore {
-  TReflectionOptionsStore& Inner;
+struct TSkippingStore : TOptionsStore {
+  TOptionsStore& Inner;
   std::string Skip;
-  TSkippingStore(TReflectionOptionsStore& inner, std::string skip)
+  TSkippingStore(TOptionsStore& inner, std::string skip)
       : Inner(inner), Skip(std::move(skip)) {}
   std::optional<std::string> Read(const std::string& n) override { return Inner.Read(n); }
   void Write(const std::string& n, const std::string& t) override {
@@ -45,7 +45,7 @@ struct TSkippingStore : TReflectionOptionsStore {
 
 TFormMoreOptionsReflection::TFormMoreOptionsReflection(
     QWidget* Owner, TReflectionOptions& Options, std::function<void()> Invalidate,
-    std::function<std::unique_ptr<TReflectionOptionsStore>()> OpenStore)
+    std::function<std::unique_ptr<TOptionsStore>()> OpenStore)
     : QDialog(Owner),
       options_(Options),
       invalidate_(std::move(Invalidate)),
@@ -309,7 +309,7 @@ void TFormMoreOptionsReflection::ButtonSaveClick() {
   // Nothing is written unless every control can be applied.
   if (ShowRefusal(CheckOptionsControls(c))) return;
   if (openStore_) {
-    std::unique_ptr<TReflectionOptionsStore> store = openStore_();
+    std::unique_ptr<TOptionsStore> store = openStore_();
     if (store) {
       TSkippingStore skipping(*store, c.DownSample ? "" : "DownSamplingFrequency");
       WriteReflectionOptions(skipping, OptionsFromControls(c, options_));

@@ -21,7 +21,7 @@ class TFormMoreOptionsReflection : public QDialog {
   // OpenStore: the settings store Save writes to.
   TFormMoreOptionsReflection(QWidget* Owner, TReflectionOptions& Options,
                              std::function<void()> Invalidate,
-                             std::function<std::unique_ptr<TReflectionOptionsStore>()> OpenStore);
+                             std::function<std::unique_ptr<TOptionsStore>()> OpenStore);
 
   QTabWidget* PageControl1;
   QListWidget* CheckListBoxMoreOptionsTasks;
@@ -56,5 +56,5 @@ class TFormMoreOptionsReflection : public QDialog {
   bool ShowRefusal(const TOptionsCheck& check);
   TReflectionOptions& options_;
   std::function<void()> invalidate_;
-  std::function<std::unique_ptr<TReflectionOptionsStore>()> openStore_;
+  std::function<std::unique_ptr<TOptionsStore>()> openStore_;
 };

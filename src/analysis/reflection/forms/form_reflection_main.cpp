@@ -23,12 +23,12 @@
 #include "datafiles/zip_members.h"
 #include "types/main_settings.h"
 #include "types/number_text.h"
-#include "ui/edit_rules.h"
+#include "presentation/edit_rules.h"
 #include "ui/forms/edit_controls.h"
 #include "ui/forms/sort_list_view.h"
 #include "ui/forms/ui_prompt.h"
 #include "ui/forms/window_frame.h"
-#include "ui/per_file_values.h"
+#include "presentation/per_file_values.h"
 
 namespace {
 
@@ -71,7 +71,7 @@ struct TFormReflectionMain::TRun {
   std::vector<std::int32_t> MatchIndex;
   std::vector<TWorkerPtr<TWorker>> Threads;
   std::vector<TWorkerPtr<TWorker>> Released;  // picked or given up, joined once ended
-  std::unique_ptr<TReflectionRunScheduler> Scheduler;
+  std::unique_ptr<TRunScheduler> Scheduler;
   std::chrono::steady_clock::time_point StartTime;
   std::chrono::steady_clock::time_point StopTime;
   bool Stopping = false;
@@ -903,7 +903,7 @@ void TFormReflectionMain::MainMenuAdvancedOptionsClick() {
   // The dialog is modal to this window; its Save and Apply are off while a calculation runs.
   auto* dialog = new TFormMoreOptionsReflection(
       this, Options, [this] { UpdateMenuStartStopCalc(false); },
-      []() -> std::unique_ptr<TReflectionOptionsStore> { return OpenReflectionSettings(); });
+      []() -> std::unique_ptr<TOptionsStore> { return OpenReflectionSettings(); });
   dialog->ButtonSave->setEnabled(ButtonStartCalc->isEnabled());
   dialog->ButtonApply->setEnabled(ButtonStartCalc->isEnabled());
   dialog->SetMoreOptionsValues();
@@ -1132,7 +1132,7 @@ void TFormReflectionMain::ButtonStartCalcClick() {
         FindUnchangedInputRecord(ReflectionAnalysisResultsInputArray[i], run.PreviousInput);
   run.Threads.resize(n);
 
-  TReflectionRunScheduler::THooks hooks;
+  TRunScheduler::THooks hooks;
   hooks.StartFile = [this](std::int32_t f) {
     TRun& r = *run_;
     ShowResultRow(f, true);
@@ -1202,7 +1202,7 @@ void TFormReflectionMain::ButtonStartCalcClick() {
     EachCalcJobLabel.pop_back();
     ArrangeProgressBars();
   };
-  run.Scheduler = std::make_unique<TReflectionRunScheduler>(run.MatchIndex, NumberOfProcessors,
+  run.Scheduler = std::make_unique<TRunScheduler>(run.MatchIndex, NumberOfProcessors,
                                                             std::move(hooks));
   for (int s = 0; s < run.Scheduler->Slots(); ++s) {
     auto* bar = new QProgressBar(Panel13);

@@ -32,7 +32,7 @@
 #include "analysis/reflection/reflection_worker.h"
 #include "datafiles/forms/save_file_dialog.h"
 #include "types/reflection_records.h"
-#include "ui/main_window_values.h"
+#include "presentation/main_window_values.h"
 
 class TFormAddFile;
 class TReflectionReport;

@@ -15,7 +15,7 @@
 #include "datafiles/forms/data_file_host.h"
 #include "datafiles/forms/form_add_file.h"
 #include "testing/test_support.h"
-#include "ui/edit_rules.h"
+#include "presentation/edit_rules.h"
 #include "ui/forms/recording_prompt_test_support.h"
 #include "ui/forms/velmar_string_grid.h"
 
@@ -76,7 +76,7 @@ TEST_F(ReflectionWindowTest, OptionsDialogShowsPercentAndABadOverlapStoresNothin
   int invalidated = 0;
   TFormMoreOptionsReflection d(
       &w, w.Options, [&] { ++invalidated; },
-      []() -> std::unique_ptr<TReflectionOptionsStore> { return nullptr; });
+      []() -> std::unique_ptr<TOptionsStore> { return nullptr; });
   d.SetMoreOptionsValues();
   EXPECT_EQ(d.EditTaperWidth->text(), "20");
   EXPECT_EQ(d.EditOverlap->text(), "20");

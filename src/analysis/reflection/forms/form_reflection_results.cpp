@@ -29,12 +29,12 @@
 #include "types/number_text.h"
 #include "ui/charts/chart.h"
 #include "ui/charts/chart_properties_dialog.h"
-#include "ui/edit_rules.h"
+#include "presentation/edit_rules.h"
 #include "ui/forms/chart_print.h"
 #include "ui/forms/sort_list_view.h"
 #include "ui/forms/ui_prompt.h"
-#include "ui/main_window_values.h"
-#include "ui/table_text.h"
+#include "presentation/main_window_values.h"
+#include "presentation/table_text.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "datafiles/forms/save_file_dialog.h"
 #include "testing/test_support.h"
 #include "ui/charts/chart.h"
-#include "ui/edit_rules.h"
+#include "presentation/edit_rules.h"
 #include "ui/forms/menu_test_support.h"
 #include "ui/forms/recording_prompt_test_support.h"
 

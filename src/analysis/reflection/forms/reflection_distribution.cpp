@@ -5,7 +5,7 @@
 #include "analysis/reflection/reflection_charts_series.h"
 #include "types/number_text.h"
 #include "ui/charts/chart.h"
-#include "ui/distribution_curves.h"
+#include "presentation/distribution_curves.h"
 #include "ui/forms/add_distribution_dialog.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include "analysis/reflection/reflection_options.h"
 
-class TReflectionSettingsStore : public TReflectionOptionsStore {
+class TReflectionSettingsStore : public TOptionsStore {
  public:
   explicit TReflectionSettingsStore(std::unique_ptr<QSettings> Settings);
   std::optional<std::string> Read(const std::string& name) override;

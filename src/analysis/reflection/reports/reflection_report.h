@@ -13,7 +13,7 @@
 #include "types/dynamic_arrays.h"
 #include "types/reflection_records.h"
 #include "ui/report/report_document.h"
-#include "ui/report_pages.h"
+#include "presentation/report_pages.h"
 
 class QWidget;
 class TFormReportPreview;

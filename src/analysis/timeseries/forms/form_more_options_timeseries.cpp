@@ -15,7 +15,7 @@
 
 #include "analysis/timeseries/forms/timeseries_options_store.h"
 #include "types/number_text.h"
-#include "ui/edit_rules.h"
+#include "presentation/edit_rules.h"
 #include "ui/forms/edit_controls.h"
 #include "ui/forms/ui_prompt.h"
 

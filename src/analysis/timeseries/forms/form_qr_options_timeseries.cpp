@@ -10,7 +10,7 @@
 #include <string>
 #include <utility>
 
-#include "ui/edit_rules.h"
+#include "presentation/edit_rules.h"
 #include "ui/forms/ui_prompt.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <functional>
 
 #include "analysis/timeseries/timeseries_run_model.h"
-#include "ui/edit_rules.h"  // kSeeDetails
+#include "presentation/edit_rules.h"  // kSeeDetails
 
 inline constexpr const char* kInvalidTestRange = "Invalid test range";
 

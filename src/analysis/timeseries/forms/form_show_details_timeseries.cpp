@@ -5,10 +5,10 @@
 #include <algorithm>
 
 #include "types/number_text.h"
-#include "ui/edit_rules.h"
+#include "presentation/edit_rules.h"
 #include "ui/forms/ui_prompt.h"
 #include "ui/forms/velmar_string_grid.h"
-#include "ui/list_rules.h"
+#include "presentation/list_rules.h"
 
 namespace {
 

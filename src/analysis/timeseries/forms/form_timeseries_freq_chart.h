@@ -18,7 +18,7 @@
 #include "analysis/timeseries/timeseries_chart_frequency.h"
 #include "ui/charts/chart.h"
 #include "ui/forms/add_standard_spectrum_dialog.h"
-#include "ui/main_window_values.h"
+#include "presentation/main_window_values.h"
 
 class TFormTimeSeriesMain;
 

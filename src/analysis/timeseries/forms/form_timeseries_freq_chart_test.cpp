@@ -20,7 +20,7 @@
 #include "testing/test_support.h"
 #include "ui/forms/sort_list_view.h"
 #include "ui/forms/ui_prompt.h"
-#include "ui/main_window_values.h"
+#include "presentation/main_window_values.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <QTreeWidgetItem>
 #include <optional>
 
-#include "analysis/reflection/reflection_open_in.h"
+#include "analysis/shared/open_in.h"
 #include "analysis/timeseries/forms/form_timeseries_main.h"
 #include "analysis/timeseries/forms/form_timeseries_tables.h"
 #include "analysis/timeseries/timeseries_open_in.h"

@@ -16,7 +16,7 @@
 #include "datafiles/forms/data_file_host.h"
 #include "types/rounding.h"
 #include "ui/forms/ui_prompt.h"
-#include "ui/main_window_values.h"
+#include "presentation/main_window_values.h"
 #include "ui/report/report_frame.h"
 #include "ui/report/report_preview.h"
 

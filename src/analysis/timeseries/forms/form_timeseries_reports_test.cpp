@@ -11,7 +11,7 @@
 #include "analysis/timeseries/forms/form_qr_options_timeseries.h"
 #include "analysis/timeseries/forms/form_timeseries_tables_test_support.h"
 #include "analysis/timeseries/reports/load_report_pdf_test_support.h"
-#include "ui/main_window_values.h"
+#include "presentation/main_window_values.h"
 #include "ui/report/report_frame.h"
 #include "ui/report/report_preview.h"
 

@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 #include <filesystem>
 
-#include "analysis/reflection/reflection_open_in.h"
+#include "analysis/shared/open_in.h"
 #include "analysis/timeseries/forms/form_timeseries_main.h"
 #include "datafiles/forms/data_file_host.h"
 #include "ui/forms/sort_list_view.h"

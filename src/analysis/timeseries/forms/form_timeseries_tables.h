@@ -14,7 +14,7 @@
 #include "analysis/timeseries/timeseries_result_tables.h"
 #include "analysis/timeseries/timeseries_run_model.h"
 #include "datafiles/forms/save_file_dialog.h"
-#include "ui/main_window_values.h"
+#include "presentation/main_window_values.h"
 
 class QAction;
 class QMenu;

@@ -13,10 +13,10 @@
 #include <fstream>
 #include <iterator>
 
-#include "analysis/reflection/reflection_open_in.h"
+#include "analysis/shared/open_in.h"
 #include "analysis/timeseries/forms/form_timeseries_tables_test_support.h"
 #include "ui/forms/sort_list_view.h"
-#include "ui/table_text.h"
+#include "presentation/table_text.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "analysis/reflection/theoretical_wave.h"
+#include "analysis/shared/theoretical_wave.h"
 #include "analysis/timeseries/forms/form_timeseries_main.h"
 #include "analysis/timeseries/forms/form_timeseries_peak_papers.h"
 #include "analysis/timeseries/forms/form_timeseries_tables.h"
@@ -21,12 +21,12 @@
 #include "types/errors.h"
 #include "types/number_text.h"
 #include "ui/charts/chart_properties_dialog.h"
-#include "ui/distribution_curves.h"
+#include "presentation/distribution_curves.h"
 #include "ui/forms/add_distribution_dialog.h"
 #include "ui/forms/chart_print.h"
 #include "ui/forms/edit_controls.h"
 #include "ui/forms/ui_prompt.h"
-#include "ui/report_pages.h"
+#include "presentation/report_pages.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 
 #include "analysis/timeseries/timeseries_exports.h"
 #include "ui/charts/chart.h"
-#include "ui/main_window_values.h"
+#include "presentation/main_window_values.h"
 
 class TFormTimeSeriesMain;
 class TFormTimeSeriesPeakPapers;

@@ -12,7 +12,7 @@
 #include <cmath>
 
 #include "types/number_text.h"
-#include "ui/edit_rules.h"
+#include "presentation/edit_rules.h"
 #include "ui/forms/ui_prompt.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "analysis/reflection/reflection_charts_series.h"
+#include "analysis/shared/chart_series.h"
 #include "analysis/timeseries/forms/form_timeseries_freq_chart.h"
 #include "analysis/timeseries/forms/form_timeseries_main.h"
 #include "analysis/timeseries/forms/form_timeseries_peak_papers.h"

@@ -18,7 +18,7 @@
 #include "datafiles/forms/data_file_host.h"
 #include "testing/test_support.h"
 #include "ui/forms/recording_prompt_test_support.h"
-#include "ui/series_text.h"
+#include "presentation/series_text.h"
 
 namespace {
 
