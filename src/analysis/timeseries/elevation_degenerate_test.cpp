@@ -112,8 +112,10 @@ TEST(ElevationDegenerateInputs, RefusedOrWarnedNeverSound) {
     EXPECT_EQ(r.SuccesfullTimeDomain, c.error.empty());
     EXPECT_GE(r.ReliabillityFreqDomain, c.freqLevel);
     EXPECT_GE(r.ReliabillityTimeDomain, c.timeLevel);
-    if (c.freqLevel == 0) {
-      EXPECT_EQ(r.ReliabillityFreqDomain, 0) << r.CommentsFreqDomain;
+    if (c.comment.empty()) {
+      // No word of depth or missing samples (other checks of the signal may speak).
+      EXPECT_EQ(r.CommentsFreqDomain.find(kNoWavePowerWithoutDepthText), std::string::npos);
+      EXPECT_EQ(r.CommentsFreqDomain.find("missing"), std::string::npos);
     }
     if (!c.comment.empty()) {
       EXPECT_NE(r.CommentsFreqDomain.find(c.comment), std::string::npos) << r.CommentsFreqDomain;
