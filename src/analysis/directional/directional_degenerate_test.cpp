@@ -105,7 +105,7 @@ TEST(DirectionalDegenerateInputs, RefusedOrWarnedNeverSound) {
     bool mlm = false;     // the MLM runs too (the slower estimator: only where it tells more)
     bool direction = true;
   } cases[] = {
-      {"sound", SixGauges(), 0, 0.5, "", ""},
+      // (A sound array is the worker test's six-gauge sea; here the truncated set shows it.)
       {"six gauges at one point", WaveGaugeRecordArray(6, Gauge(0, 0.2, 0.1)), 0, 0.5,
        refusedText +
            "Gauges 1, 2, 3, 4, 5 and 6 are at one position: without both horizontal velocities "
