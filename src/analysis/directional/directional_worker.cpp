@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "analysis/directional/cross_spectra.h"
+#include "analysis/directional/gauge_geometry.h"
 #include "analysis/shared/spectral_blocks.h"
 #include "analysis/shared/worker_status.h"
 #include "datafiles/ascii_samples.h"
@@ -79,6 +80,8 @@ std::string DirectionalBandPassSentence(double R, double Hm0L, double Hm0H) {
 std::string CheckDirectionalInputs(const T3DWaveAnalysisResultsInputRecord& In) {
   auto positive = [](double v) { return std::isfinite(v) && v > 0.0; };
   if (In.WaveGaugeSetup.empty()) return "The gauge array holds no gauge.";
+  if (std::string geometry = CheckGaugeArrayGeometry(In.WaveGaugeSetup); !geometry.empty())
+    return geometry;
   if (!positive(In.LengthScale)) return "The length scale must be positive.";
   if (!positive(In.SampleFreq)) return "The sample frequency must be positive.";
   if (!positive(In.WaterDepth)) return "The water depth must be positive.";
@@ -243,6 +246,7 @@ void TCalcSingleFileInSeparateThread3DWaveAnalysis::CalcSingleFile() {
   TDynamic3DMatrixComplex_ raw;
 
   const auto readData = [&]() -> TStepStatus {
+    std::string missing;  // samples a truncated KVX channel file lacks
     SetJob("Reading Data");
     try {
       TDynamicVectorInteger channels;
@@ -269,7 +273,7 @@ void TCalcSingleFileInSeparateThread3DWaveAnalysis::CalcSingleFile() {
           const auto it = std::find_if(Input.Channel.begin(), Input.Channel.end(),
                                        [no](const ChannelRecord& c) { return c.ChannelNo == no; });
           if (it == Input.Channel.end())
-            throw EMarelogError("Input.Channel " + IntToStr(no) +
+            throw EMarelogError("Channel " + IntToStr(no) +
                                 " is not in the channel table of the data file.");
           ranges.push_back(it->Range);
           rangeVolts.push_back(it->RangeVolt);
@@ -277,7 +281,7 @@ void TCalcSingleFileInSeparateThread3DWaveAnalysis::CalcSingleFile() {
         }
         ReadKVXSamples(Input.FileName, skipStart, skipEnd, s, 0, channels, skipStore, calibrations,
                        ranges, rangeVolts, Input.KVXFormat, true, false, offsets, Input.LengthScale, n, signals,
-                       ProgressThisFileRead, failed, StopWhenPossible, settings_);
+                       ProgressThisFileRead, failed, StopWhenPossible, settings_, &missing);
       } else {
         throw EMarelogError("Unknown data file format " + Input.FormatDataFile + ".");
       }
@@ -291,6 +295,17 @@ void TCalcSingleFileInSeparateThread3DWaveAnalysis::CalcSingleFile() {
       return TStepStatus::Fail("Error in reading data from file");
     }
     ProgressThisFileRead.store(1.0);
+    // A truncated file is analysed as far as it goes, marked critical.
+    if (const std::string text = MissingSamplesComment(missing); !text.empty()) {
+      if (Input.DoBDMAnalysis) {
+        AppendComment(text, CommentsBDM);
+        RaiseLevel(ReliabillityBDM, 2);
+      }
+      if (Input.DoMLMAnalysis) {
+        AppendComment(text, CommentsMLM);
+        RaiseLevel(ReliabillityMLM, 2);
+      }
+    }
     return TStepStatus::Ok();
   };
 

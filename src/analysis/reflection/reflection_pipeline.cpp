@@ -62,6 +62,26 @@ std::string BandPassEnergySentence(double EnergyRatio, bool BandpassOnlyForPerio
          ").";
 }
 
+std::string CheckReflectionGaugePositions(const TDynamicVector& Distances, std::int32_t NoGauges) {
+  const auto position = [&](std::int32_t g) { return g == 0 ? 0.0 : Distances[g - 1]; };
+  const std::int32_t n =
+      std::min<std::int32_t>(NoGauges, static_cast<std::int32_t>(Distances.size()) + 1);
+  for (std::int32_t g = 1; g < n; ++g) {
+    if (!std::isfinite(position(g)))
+      return "The distance between gauge 1 and " + IntToStr(g + 1) + " is not a finite number.";
+  }
+  for (std::int32_t a = 0; a < n; ++a) {
+    for (std::int32_t b = a + 1; b < n; ++b) {
+      // Closer than a nanometre (relative from one metre on) is one position.
+      const double scale = std::max({1.0, std::fabs(position(a)), std::fabs(position(b))});
+      if (std::fabs(position(a) - position(b)) <= 1e-9 * scale)
+        return "Gauges " + IntToStr(a + 1) + " and " + IntToStr(b + 1) +
+               " are at the same position.";
+    }
+  }
+  return "";
+}
+
 void TCalcSingleFileInSeparateThreadReflectionAnalysis::CalcSingleFile() {
   TReflectionWorkingSet set;
   try {
@@ -82,6 +102,7 @@ void TCalcSingleFileInSeparateThreadReflectionAnalysis::CalcSingleFile() {
     }
 
     SetJob("Reading Data");
+    std::string missing;  // samples a truncated KVX channel file lacks
     try {
       if (NoGauges < 2) throw EMarelogError("At least 2 wave gauges are needed.");
       if (static_cast<std::int32_t>(GaugeChannelNo.size()) < NoGauges ||
@@ -89,6 +110,9 @@ void TCalcSingleFileInSeparateThreadReflectionAnalysis::CalcSingleFile() {
           static_cast<std::int32_t>(DistanceGauges1N.size()) < NoGauges - 1) {
         throw EMarelogError("The gauge table does not hold every gauge.");
       }
+      if (const std::string place = CheckReflectionGaugePositions(DistanceGauges1N, NoGauges);
+          !place.empty())
+        throw EMarelogError(place);
       if (!(LengthScale > 0.0) || !std::isfinite(LengthScale))
         throw EMarelogError("The length scale must be positive.");
       if (!(SampleFreq > 0.0) || !std::isfinite(SampleFreq))
@@ -134,7 +158,7 @@ void TCalcSingleFileInSeparateThreadReflectionAnalysis::CalcSingleFile() {
         ReadKVXSamples(FileName, skipStart, skipEnd, SkipEveryXXPoints, 0, channels, skipStore,
                        calibrations, ranges, rangeVolts, KVXFormat, true, false, offsets,
                        LengthScale, set.N, set.Data, ProgressThisFileRead, set.Failed,
-                       StopWhenPossible, settings_);
+                       StopWhenPossible, settings_, &missing);
       } else {
         throw EMarelogError("Unknown data file format " + FormatDataFile);
       }
@@ -159,6 +183,18 @@ void TCalcSingleFileInSeparateThreadReflectionAnalysis::CalcSingleFile() {
       return;
     }
     ProgressThisFileRead.store(1.0);
+    // A truncated file is analysed as far as it goes, marked critical (regular and bichromatic
+    // waves report through the time-domain fields).
+    if (const std::string text = MissingSamplesComment(missing); !text.empty()) {
+      if (DoFreqDomainAnalysis && WaveType == 0) {
+        AppendComment(text, CommentsFreqDomain);
+        RaiseLevel(ReliabillityFreqDomain, 2);
+      }
+      if (DoTimeDomainAnalysis || WaveType != 0) {
+        AppendComment(text, CommentsTimeDomain);
+        RaiseLevel(ReliabillityTimeDomain, 2);
+      }
+    }
     set.SampleFreqProto = SampleFreq / (SkipEveryXXPoints + 1) / std::sqrt(LengthScale);
 
     if (WaveTypeOf(WaveType) == TWaveType::Regular) {

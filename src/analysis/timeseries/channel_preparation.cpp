@@ -106,6 +106,13 @@ void TCalcSingleFileInSeparateThreadTimeSeriesAnalysisElevations::PrepareChannel
   }
   Work.SampleCount = static_cast<std::int32_t>(Work.ChannelSignal.size());
   ProgressThisFileRead.Set(i, 1.0);
+  // A truncated file is analysed as far as it goes, marked critical.
+  if (const std::string missing = reader_->MissingSamples(i); !missing.empty()) {
+    AppendComment(missing, CommentsFreqDomain[i]);
+    AppendComment(missing, CommentsTimeDomain[i]);
+    ReliabillityFreqDomain[i] = std::max(ReliabillityFreqDomain[i], 2);
+    ReliabillityTimeDomain[i] = std::max(ReliabillityTimeDomain[i], 2);
+  }
   if (WaveTypeOf(WaveType) != TWaveType::Irregular) return;
 
   const double fsE = EffectiveSampleFreq();
@@ -113,6 +120,12 @@ void TCalcSingleFileInSeparateThreadTimeSeriesAnalysisElevations::PrepareChannel
 
   // Pressure to elevation.
   if (DataTypeOf(DataTypeToAnalyse) == TDataType::ElevationFromPressure) {
+    // The conversion needs the given depth; a computed one is checked below.
+    if (!AutomaticWaterDepth &&
+        (i >= WaterDepth.size() || !(WaterDepth[i] > 0.0) || !std::isfinite(WaterDepth[i]))) {
+      FailChannel(i, kWaterDepthNotPositiveText);
+      return;
+    }
     SetChannelJob(i, kJobConvertingPressure);
     try {
       if (i >= ElevationPressure.size()) {

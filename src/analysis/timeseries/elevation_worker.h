@@ -34,6 +34,12 @@ inline constexpr const char* kJobSignalQuality = ": Signal Quality Check";
 inline constexpr const char* kJobFrequencyDomain = ": Frequency Domain Analysis";
 inline constexpr const char* kJobZeroDownCrossing = ": Zero-Down Crossing Analysis";
 inline constexpr const char* kJobSkewnessKurtosis = ": Skewness && Kurtosis";
+// A pressure channel without a positive given depth is refused (both domains, reliability 3).
+inline constexpr const char* kWaterDepthNotPositiveText =
+    "Error in input parameters. The water depth must be positive.";
+// An elevation channel without a positive depth keeps every result but these two.
+inline constexpr const char* kNoWavePowerWithoutDepthText =
+    "No wave power and energy period: the water depth is not positive.";
 inline constexpr const char* kJobGroupiness = ": Groupiness Factor";
 inline constexpr const char* kJobWavePeriodEstimation = ": Wave Period Estimation";
 inline constexpr const char* kJobCalculateComponents = ": Calculate Components";

@@ -124,6 +124,8 @@ bool TForceMomentWorker::CalcFile() {
     };
     hooks.StopRequested = [this] { return StopRequested(); };
     hooks.Cancel = &StopWhenPossible;
+    NoteMissingSamples(reader.MissingSamples(0), hooks);
+    NoteMissingSamples(reader.MissingSamples(1), hooks);
     TLoadPipelineOutcome out;
     RunLoadChannelPipeline({&series[0], &series[1]}, s, hooks, out);
     Result.ForceDynAmpCorFilterLength = out.FilterLength;

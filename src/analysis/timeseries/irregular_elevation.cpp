@@ -104,6 +104,12 @@ void TCalcSingleFileInSeparateThreadTimeSeriesAnalysisElevations::CalcFreqDomain
       throw;
     }
     store();
+    // Wave power and energy period need the depth: without a positive one they stay empty.
+    if (!(WaterDepth[i] > 0.0) || !std::isfinite(WaterDepth[i])) {
+      WavePower[i] = Te[i] = 0.0;
+      AppendComment(kNoWavePowerWithoutDepthText, CommentsFreqDomain[i]);
+      ReliabillityFreqDomain[i] = std::max(ReliabillityFreqDomain[i], 1);
+    }
 
     if (DoBandPassFiltElevation) {
       if (!(Work.CutOffSpectrumEnergy > 0.0) || !std::isfinite(Work.CutOffSpectrumEnergy)) {

@@ -370,6 +370,12 @@ void FindLoadPeaks(const TDynamicVector& Series, double PrototypeSampleFreq,
   Peaks.NumOfMaxPeaks = nMax;
 }
 
+void NoteMissingSamples(const std::string& Text, const TLoadPipelineHooks& Hooks) {
+  if (Text.empty()) return;
+  for (std::string* c : Hooks.Comments) AppendComment(Text, *c);
+  for (std::int32_t* r : Hooks.Reliabilities) *r = std::max(*r, 2);
+}
+
 bool ReadLoadChannel(TChannelReader& Reader, std::size_t i, TDynamicVector& Series,
                      std::atomic<double>& Progress, const std::atomic<bool>& Stop,
                      const std::function<bool()>& StopRequested,

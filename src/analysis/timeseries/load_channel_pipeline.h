@@ -169,6 +169,10 @@ struct TLoadPipelineHooks {
   const std::atomic<bool>* Cancel = nullptr;  // handed to the spectrum estimator
 };
 
+// The reader's missing-samples sentences (a truncated KVX channel file): appended to every
+// comment of the hooks, every reliability raised to 2. Nothing for an empty text.
+void NoteMissingSamples(const std::string& Text, const TLoadPipelineHooks& Hooks);
+
 struct TLoadPipelineOutcome {
   std::int32_t FilterLength = 0;  // correction filter length (given or automatic)
   std::int32_t BlockLength = 0;

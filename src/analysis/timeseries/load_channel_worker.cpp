@@ -121,6 +121,7 @@ void TLoadChannelWorker<TInput, TOutput>::ReadAndFilterChannel(std::size_t i,
   hooks.StopRequested = [this] { return StopRequested(); };
   hooks.Cancel = &StopWhenPossible;
 
+  NoteMissingSamples(reader_->MissingSamples(i), hooks);
   TLoadPipelineOutcome out;
   RunLoadChannelPipeline({&Series}, s, hooks, out);
   r.CutOffLowBound = out.CutOffLowBound;
