@@ -40,31 +40,31 @@ TDynamicMatrixSingle ToSingle(const TDynamicMatrix& m) {
 }  // namespace
 
 // The down-sampling and block-count rules are the shared spectral block rules (irregular waves).
-std::int32_t DirectionalDownSamplingStep(bool Input.EnableDownSampling, double Input.SampleFreq,
-                                         double Input.DownSamplingFrequency) {
-  return DownSamplingSkip(Input.EnableDownSampling, 0, Input.SampleFreq, Input.DownSamplingFrequency);
+std::int32_t DirectionalDownSamplingStep(bool EnableDownSampling, double SampleFreq,
+                                         double DownSamplingFrequency) {
+  return DownSamplingSkip(EnableDownSampling, 0, SampleFreq, DownSamplingFrequency);
 }
 
-std::int32_t DirectionalBlockCount(std::int32_t n, std::int32_t N, double Input.Overlap) {
-  return SubSeriesCount(n, N, Input.Overlap);
+std::int32_t DirectionalBlockCount(std::int32_t n, std::int32_t N, double Overlap) {
+  return SubSeriesCount(n, N, Overlap);
 }
 
-std::int32_t DirectionalAutomaticBlockLength(double Input.SampleFreq, std::int32_t s, std::int32_t n,
-                                             double Input.Overlap) {
+std::int32_t DirectionalAutomaticBlockLength(double SampleFreq, std::int32_t s, std::int32_t n,
+                                             double Overlap) {
   constexpr std::int32_t kMax = 1 << 26;
   std::int32_t N = kMinDirectionalFFTBlock;
-  while (Input.SampleFreq * 50.0 / (s + 1) > N && N < kMax) N *= 2;
-  while (DirectionalBlockCount(n, N, Input.Overlap) > 60 && N < kMax) N *= 2;
-  while (DirectionalBlockCount(n, N, Input.Overlap) < 8) {
+  while (SampleFreq * 50.0 / (s + 1) > N && N < kMax) N *= 2;
+  while (DirectionalBlockCount(n, N, Overlap) > 60 && N < kMax) N *= 2;
+  while (DirectionalBlockCount(n, N, Overlap) < 8) {
     if (N <= kMinDirectionalFFTBlock) throw EMarelogError(kTooShortForBlocksText);
     N /= 2;
   }
   return N;
 }
 
-std::string DirectionalReaderCalibFunction(const WaveGaugeRecord& Gauge, double Input.LengthScale) {
+std::string DirectionalReaderCalibFunction(const WaveGaugeRecord& Gauge, double LengthScale) {
   if (Gauge.GaugeType >= 2)
-    return "(" + Gauge.CalibFunction + ")/sqrt(" + FloatToStrGeneral(Input.LengthScale) + ")";
+    return "(" + Gauge.CalibFunction + ")/sqrt(" + FloatToStrGeneral(LengthScale) + ")";
   return Gauge.CalibFunction;
 }
 
