@@ -71,7 +71,10 @@ struct TBDMContext {
 
 // b and A of bin m; the pairs i < j, the real and imaginary parts of their normalised cross
 // spectra. A pair whose auto-spectra are not both positive gives no equation (it has nothing to
-// normalise by).
+// normalise by). A horizontal velocity gauge also gives the equation of its own auto-spectrum
+// (b = 1, the model |H|^2 cos^2 or sin^2): the pairs of gauges at one point (pressure with u and
+// v) fix only the first harmonics of the distribution and the product of its cosine and sine,
+// not its total, so without these equations the smoothness prior spreads the estimate out flat.
 void BuildBDMEquations(TBDMContext& c, const TDynamicMatrixComplex& C, double omega, double k,
                        double Sm, double WaterDepth, double LengthScale,
                        const WaveGaugeRecordArray& Gauges) {
@@ -80,7 +83,8 @@ void BuildBDMEquations(TBDMContext& c, const TDynamicMatrixComplex& C, double om
   const double dTheta = 2.0 * kPi / static_cast<double>(K);
   c.Eq = 0;
   for (std::size_t i = 0; i < c.M; ++i) {
-    for (std::size_t j = i + 1; j < c.M; ++j) {
+    const bool directional = c.CosExp[i] != 0.0 || c.SinExp[i] != 0.0;
+    for (std::size_t j = directional ? i : i + 1; j < c.M; ++j) {
       const double norm = std::sqrt(C[i][i].re * C[j][j].re);
       if (!(norm > 0.0) || !std::isfinite(norm)) continue;
       TComplex P;
@@ -549,7 +553,7 @@ void CalcBDMDirectionalSpectrum(const TBDMInput& In, const TDynamic3DMatrixCompl
   auto makeContext = [&](TBDMContext& c) {
     c.K = K;
     c.M = M;
-    const std::size_t maxEq = M * (M - 1);
+    const std::size_t maxEq = M * (M - 1) + M;  // two per pair, one per velocity gauge
     c.CosT.resize(K);
     c.SinT.resize(K);
     for (std::size_t n = 0; n < K; ++n) {

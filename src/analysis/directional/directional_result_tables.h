@@ -45,6 +45,12 @@ void PrepareDirectionalRows(TDirectionalTable& T, const std::string& Name);
 // UpdateUserInterfaceFromOutputRecordArray: appends the cells to rows 2 FileNo and 2 FileNo + 1.
 void FillDirectionalRows(TDirectionalTable& T, std::int32_t FileNo,
                          const T3DWaveAnalysisResultsOutputRecord& R, TDirectionalMethod Method);
+// The same with the direction convention of the run (DirectionalSystemText): it leads the
+// comments cell of a method that succeeded, so every row says how incident and reflected waves
+// were told apart.
+void FillDirectionalRows(TDirectionalTable& T, std::int32_t FileNo,
+                         const T3DWaveAnalysisResultsOutputRecord& R, TDirectionalMethod Method,
+                         const std::string& SystemText);
 // FillListViewFromTemp's selection: the hidden rows that the hide state lets through, in order.
 std::vector<TDirectionalTableRow> VisibleDirectionalRows(const TDirectionalTable& Hidden,
                                                          bool ShowIncident, bool ShowReflected);

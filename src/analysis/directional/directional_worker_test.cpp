@@ -207,6 +207,28 @@ TEST(DirectionalWorker, SixGaugeSeaGivesItsDirectionAndSpreading) {
   EXPECT_EQ(out.DataNoInFFTBlock, 256);
   EXPECT_EQ(out.Series3DSpectraBDMArray.size(), 128u);
   EXPECT_GT(out.BDM_Hm0_I, 0.05);
+  // The custom ranges about the sea's direction keep the split line clear of its energy.
+  EXPECT_EQ(out.CommentsBDM.find("split line"), std::string::npos) << out.CommentsBDM;
+  EXPECT_EQ(out.CommentsMLM.find("split line"), std::string::npos) << out.CommentsMLM;
+
+  // System 1 splits at 0 and 180 degrees, through the 30-degree sea: both methods say so at
+  // level 2 and name the system that fits.
+  T3DWaveAnalysisResultsInputRecord in = Input(f);
+  in.System = 1;
+  auto w1 = MakeWorker<TCalcSingleFileInSeparateThread3DWaveAnalysis>();
+  w1->PassParametersToThread(in);
+  RunToEnd(*w1);
+  T3DWaveAnalysisResultsOutputRecord out1;
+  w1->PickResultsFromThread(out1);
+  w1->ResultsPicked = true;
+  ASSERT_TRUE(out1.SuccesfullBDM) << out1.ErrorStrBDM;
+  ASSERT_TRUE(out1.SuccesfullMLM) << out1.ErrorStrMLM;
+  for (const auto& [comments, level] : {std::pair{out1.CommentsBDM, out1.ReliabillityBDM},
+                                        std::pair{out1.CommentsMLM, out1.ReliabillityMLM}}) {
+    EXPECT_NE(comments.find("The split line of System 1"), std::string::npos) << comments;
+    EXPECT_NE(comments.find("System 3 fits this sea."), std::string::npos) << comments;
+    EXPECT_GE(level, 2);
+  }
   std::filesystem::remove(f.Name);
 }
 

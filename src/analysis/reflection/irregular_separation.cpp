@@ -81,6 +81,33 @@ void CalcGaugeAmplitudeFactors(double T, double h0, double Slope, double XOut, s
   ShoalingCoefficientBetweenDepths(T, h0, h0 - XOut * Slope, Amp[N], l2);
 }
 
+bool AnyGaugePairResolves(const TDynamicVector& Phase, std::int32_t N) {
+  // A pair resolves the wave while its phase difference keeps 0.1 pi from every multiple of pi:
+  // distances of 0.05 to 0.45 wave lengths, give or take whole half wave lengths.
+  const double limit = std::sin(0.1 * kPi);
+  for (std::int32_t i = 0; i < N; ++i) {
+    for (std::int32_t j = i + 1; j < N; ++j) {
+      if (std::fabs(std::sin(Phase[j] - Phase[i])) >= limit) return true;
+    }
+  }
+  return false;
+}
+
+bool IrregularFrequencyResolved(double f, double WaterDepth, double SeaBedSlope,
+                                const TDynamicVector& Positions) {
+  const std::int32_t N = static_cast<std::int32_t>(Positions.size()) + 1;
+  if (N < 2 || !(f > 0.0) || !std::isfinite(f)) return false;
+  double minSpacing = 1e99;
+  for (std::int32_t i = 0; i < N - 1; ++i) {
+    const double previous = i > 0 ? Positions[i - 1] : 0.0;
+    minSpacing = std::min(minSpacing, Positions[i] - previous);
+  }
+  double L = 0.0;
+  TDynamicVector phase;
+  CalcGaugePhases(1.0 / f, WaterDepth, SeaBedSlope, 1.0, 0.0, 0.0, 1, 0, N, Positions, L, phase);
+  return !(minSpacing / L > 0.45) || AnyGaugePairResolves(phase, N);
+}
+
 std::int32_t HarmonicOrder(double f, double fp) {
   const double r = f / fp;
   if (r < 0.5) return -1;
@@ -494,7 +521,10 @@ void SeparateIncidentReflectedIrregular(const TIrregularSeparationSettings& Sett
         unreliable = unreliable || (error > 0.2 * std::max(I, R) && I > 3.0 * aMean);
       }
       unreliable = unreliable || (xLast / L < 0.05 && I > aMean);
-      unreliable = unreliable || (minSpacing / L > 0.45 && I > aMean);
+      // Spacing too wide: the nearest gauges are too far apart for the wave, and no wider pair
+      // resolves it either. Where a wider pair does, the weighted fit over all gauges stands
+      // (the Zelt weights favour the gauges of the resolving pairs).
+      unreliable = unreliable || (minSpacing / L > 0.45 && !AnyGaugePairResolves(p1, N));
 
       if (unreliable) {
         IncidentSpectrum[k] = aMean;

@@ -54,6 +54,17 @@ void CalcGaugeAmplitudeFactors(double T, double h0, double Slope, double XOut, s
 // floor(f/fp + 0.5).
 std::int32_t HarmonicOrder(double f, double fp);
 
+// True when some pair of gauges resolves the incident and reflected waves of a frequency: the
+// phase difference of the pair (Phase: the gauges' phases, N values) lies at least 0.1 pi from
+// every multiple of pi.
+bool AnyGaugePairResolves(const TDynamicVector& Phase, std::int32_t N);
+
+// The geometric test of the separation at frequency f: false when the nearest gauges lie more
+// than 0.45 wave lengths apart and no pair resolves the waves; the separation then takes the
+// frequency as unreliable (all its energy incident, none reflected), whatever the record.
+bool IrregularFrequencyResolved(double f, double WaterDepth, double SeaBedSlope,
+                                const TDynamicVector& Positions);
+
 // Work arrays and per-frequency geometry that a caller separating many blocks of the same length
 // and geometry keeps between calls: the wave lengths, phases and shoaling factors of a frequency
 // are then computed once, not once per block, and no array is allocated per block. A workspace

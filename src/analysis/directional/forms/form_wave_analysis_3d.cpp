@@ -23,6 +23,7 @@
 #include <thread>
 
 #include "analysis/directional/directional_options.h"
+#include "analysis/directional/directional_split_line.h"
 #include "analysis/directional/forms/directional_rose_plot.h"
 #include "analysis/directional/forms/form_wave_analysis_3d_dialogs.h"
 #include "analysis/directional/forms/gauge_setup_window.h"
@@ -1433,7 +1434,15 @@ void TFormWaveAnalysis3D::UpdateUserInterfaceFromOutputRecordArray(
     if (!(bdm ? Options.DoBDMAnalysisDefault : Options.DoMLMAnalysisDefault)) continue;
     TDirectionalTable& t = bdm ? TableBDMTemp : TableMLMTemp;
     try {
-      FillDirectionalRows(t, FileNo, R, bdm ? TDirectionalMethod::BDM : TDirectionalMethod::MLM);
+      std::string system;
+      if (FileNo >= 0 &&
+          static_cast<std::size_t>(FileNo) < WaveAnalysis3DResultsInputArray.size()) {
+        const auto& in = WaveAnalysis3DResultsInputArray[static_cast<std::size_t>(FileNo)];
+        system = DirectionalSystemText(in.System, in.CustomIncLowerBound, in.CustomIncUpperBound,
+                                       in.CustomReflLowerBound, in.CustomReflUpperBound);
+      }
+      FillDirectionalRows(t, FileNo, R, bdm ? TDirectionalMethod::BDM : TDirectionalMethod::MLM,
+                          system);
     } catch (const EMarelogError&) {
       continue;
     }

@@ -391,6 +391,17 @@ void TFormWaveGaugeSetUp::DrawPlan(const std::vector<TPlanPoint>& Points) {
     g->setLineStyle(QCPGraph::lsNone);
     g->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssCircle, Qt::yellow, Qt::yellow, 8));
   }
+  // The direction convention of every result: the direction waves travel towards,
+  // anticlockwise from +x (the rose of the results draws this 0 at its top, clockwise).
+  auto* note = new QCPItemText(Chart1);
+  note->position->setType(QCPItemPosition::ptAxisRectRatio);
+  note->position->setCoords(0.01, 0.99);
+  note->setPositionAlignment(Qt::AlignLeft | Qt::AlignBottom);
+  note->setTextAlignment(Qt::AlignLeft);
+  note->setText(QString::fromUtf8(
+      "Directions: the way waves travel (towards), 0\xC2\xB0 = +x, anticlockwise"));
+  note->setColor(Qt::white);
+  note->setFont(QFont(QApplication::font().family(), 7));
   Chart1->BottomAxis()->setRange(PlanLayout.XMin, PlanLayout.XMax);
   Chart1->LeftAxis()->setRange(PlanLayout.YMin, PlanLayout.YMax);
   Chart1->Refresh();

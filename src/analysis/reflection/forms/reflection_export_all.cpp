@@ -1,5 +1,7 @@
 #include "analysis/reflection/forms/reflection_export_all.h"
 
+#include <cmath>
+
 #include "analysis/reflection/reflection_exports.h"
 #include "types/mode_codes.h"
 
@@ -154,9 +156,17 @@ bool TReflectionExportAllOwner::WriteExport(std::int32_t Kind, std::int32_t Entr
         return ExportSpectrumSeries(FileName, s.CrossModes.x, s.CrossModes.y, stairs);
       case TData::Error:
         return ExportSpectrumSeries(FileName, s.Noise.x, s.Noise.y, stairs);
-      default:
-        ExportSeries(FileName, s.ReflCoef.x, s.ReflCoef.y);
+      default: {
+        // The gaps (NaN) of bins that no gauge pair resolves are left out of the file.
+        TDynamicVector x, y;
+        for (std::size_t i = 0; i < s.ReflCoef.Count(); ++i) {
+          if (std::isnan(s.ReflCoef.y[i])) continue;
+          x.push_back(s.ReflCoef.x[i]);
+          y.push_back(s.ReflCoef.y[i]);
+        }
+        ExportSeries(FileName, x, y);
         return true;
+      }
     }
   }
   // The series of the time chart (ComboBoxTimeDomainSelectDataFileChange).
