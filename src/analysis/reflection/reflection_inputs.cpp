@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
 
 #include "datafiles/file_utilities.h"
 #include "presentation/edit_rules.h"
@@ -395,8 +397,12 @@ TInputCheck CheckInputValues(const TReflectionInputs& In, std::int32_t WaveType,
     if (!IsAscii(header(i))) continue;
     for (std::size_t j = 0; j < gauges; ++j)
       if (In.GaugeChannelNo[i][j] > header(i).TotalChanNo)
-        return Fail("The given channel no. is greater than the total channel no.", C::GaugeChannel,
-                    int(j));
+        return Fail("The given channel no. is greater than the total channel no.\n" +
+                        std::filesystem::path(header(i).FileName).filename().string() +
+                        ", gauge " + std::to_string(j + 1) + ": channel " +
+                        std::to_string(In.GaugeChannelNo[i][j]) + ", the file has " +
+                        std::to_string(header(i).TotalChanNo),
+                    C::GaugeChannel, int(j));
   }
   for (std::size_t j = 0; j < gauges; ++j) {
     for (std::size_t i = 0; i < n; ++i) {

@@ -103,7 +103,7 @@ std::string SkipCaption(bool ascii) { return ascii ? "Skipped lines" : "Skipped 
 // The rows at the top of the input section that every elevation report shares.
 void AddGeneralRows(TReportCaptions& c, const TElevationPageFlags& f) {
   AddItems(c, {{"QRLabelInputParam", "Input Parameters", true},
-               {"QRLabelInputGenerel", "Generel", true}});
+               {"QRLabelInputGenerel", "General", true}});
   AddRow(c, "QRLabelInputDataFile", "QRLabelInputDataFileValue", "Data file:", true);
   AddRow(c, "QRLabelInputSampleFreq", "QRLabelInputSampleFreqValue", "Sample frequency:", true);
 }
@@ -487,7 +487,7 @@ void IrregularDistributions(TIrregularElevationReportPage& page,
   battjes.Active = bg;
   chart.Left.Title = kExceedanceAxisTitle;
   chart.Left.Logarithmic = true;
-  chart.Bottom.Title = "(H/Hm)";
+  chart.Bottom.Title = "(H/Hm)\xC2\xB2";  // the points are (H/Hmean) squared
   chart.Bottom.MinOnly = true;
   chart.Bottom.Min = 0;
   chart.LegendVisible = true;

@@ -1386,7 +1386,7 @@ void TFormWaveAnalysis3D::EndRun() {
     LayoutOutputGroups();
     LabelStatusBar1->setText(QString::fromStdString("Calculation Finished in " + elapsed));
     if (!ErrorStrList.empty()) {
-      std::string text = "The following errors occured during calculation:";
+      std::string text = "The following errors occurred during calculation:";
       text += kTwoReturns;
       for (const std::string& line : ErrorStrList) text += line + "\r";
       UiPrompt().Tell(text, TPromptKind::Information);

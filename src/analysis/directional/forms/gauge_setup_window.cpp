@@ -181,7 +181,7 @@ TFormWaveGaugeSetUp::TFormWaveGaugeSetUp(QWidget* AOwner) : QDialog(AOwner) {
   Chart1->setMinimumSize(360, 300);
   gm->addWidget(Chart1);
   Chart2 = new TMarelogChart(this);
-  Chart2->SetChartTitle("Cross-spectra informations on directions");
+  Chart2->SetChartTitle("Cross-spectra information on directions");
   Chart2->setMinimumSize(300, 300);
 
   auto* left = new QVBoxLayout;

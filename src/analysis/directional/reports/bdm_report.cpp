@@ -260,7 +260,7 @@ void TFormQReportWaveAnalysis3D_BDM::MakeReportPages(
                     const QFont& font) { p.Labels[name] = band->AddLabel(0, 0, caption, font); };
     TReportBand* ib = p.InputBand;
     add(ib, "QRLabelInputParam", "Input Parameters", Regular12());
-    add(ib, "QRLabelInputGenerel", "Generel", Bold8());
+    add(ib, "QRLabelInputGenerel", "General", Bold8());
     const std::pair<const char*, const char*> left[] = {
         {"QRLabelInputDataFile", "Data file:"},
         {"QRLabelInputSampleFreq", "Sample frequency:"},
@@ -303,7 +303,7 @@ void TFormQReportWaveAnalysis3D_BDM::MakeReportPages(
         {"QRLabelInputDataNoInFFT", "Data No. in FFT block:"},
         {"QRLabelInputNumberFFTBlocks", "Number of FFT blocks:"},
         {"QRLabelInputBDMNumberOfDirections", "Number of directions:"},
-        {"QRLabelInputBDMInitialSmotthessFactor", "Initial smoothness facor:"},
+        {"QRLabelInputBDMInitialSmotthessFactor", "Initial smoothness factor:"},
         {"QRLabelInputBDMWeight", "Weight:"},
     };
     add(ib, "QRLabelInputBDM", "BDM Analysis", Bold8());

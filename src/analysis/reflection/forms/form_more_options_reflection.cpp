@@ -8,6 +8,7 @@
 
 #include "types/number_text.h"
 #include "ui/forms/edit_controls.h"
+#include "ui/forms/options_dialog_layout.h"
 #include "ui/forms/ui_prompt.h"
 
 namespace {
@@ -64,7 +65,7 @@ TFormMoreOptionsReflection::TFormMoreOptionsReflection(
     item->setCheckState(Qt::Checked);
   }
   CheckBoxDownSample =
-      Check(general, "CheckBoxDownSample", "Downsample if sample frequncy is above:");
+      Check(general, "CheckBoxDownSample", "Downsample if sample frequency is above:");
   EditDownSampleFrequency = Edit(general, "EditDownSampleFrequency");
   EditDensity = Edit(general, "EditDensity");
   CheckboxForceUniformWeights =
@@ -121,7 +122,7 @@ TFormMoreOptionsReflection::TFormMoreOptionsReflection(
   ComboBoxDataNoInFFTBlock = Combo(freq, "ComboBoxDataNoInFFTBlock", blocks);
   EditTaperWidth = Edit(freq, "EditTaperWidth");
   EditTaperWidth->setToolTip(
-      "Taper width in percent of the subserie. The cosine squared data window is used.");
+      "Taper width in percent of the subseries. The cosine squared data window is used.");
   EditOverlap = Edit(freq, "EditOverlap");
   EditOverlap->setToolTip("Overlap of subseries in each end");
   QStringList orders{"Automatic"};
@@ -130,8 +131,8 @@ TFormMoreOptionsReflection::TFormMoreOptionsReflection(
   ComboBoxRegularUOrQ_Zero = Combo(freq, "ComboBoxRegularUOrQ_Zero", {"U=0", "q=0"});
   auto* f = new QFormLayout(freq);
   f->addRow("Data no. in FFT block", ComboBoxDataNoInFFTBlock);
-  f->addRow("Taper width (% of subserie)", EditTaperWidth);
-  f->addRow("Overlap (% of subserie)", EditOverlap);
+  f->addRow("Taper width (% of subseries)", EditTaperWidth);
+  f->addRow("Overlap (% of subseries)", EditOverlap);
   f->addRow("Order of regular waves ", ComboBoxOrderRegularWaves);
   f->addRow("Regular wave current", ComboBoxRegularUOrQ_Zero);
   PageControl1->addTab(freq, "Frequency Domain Analysis");
@@ -158,14 +159,13 @@ TFormMoreOptionsReflection::TFormMoreOptionsReflection(
   ButtonApply = new QPushButton("Apply", this);
   ButtonDefault = new QPushButton("Defaults", this);
   ButtonCancel = new QPushButton("Cancel", this);
-  auto* buttons = new QHBoxLayout;
-  for (QPushButton* p : {ButtonSave, ButtonApply, ButtonDefault, ButtonCancel}) {
+  for (QPushButton* p : {ButtonSave, ButtonApply, ButtonDefault, ButtonCancel})
     p->setAutoDefault(false);
-    buttons->addWidget(p);
-  }
   auto* v = new QVBoxLayout(this);
   v->addWidget(PageControl1);
-  v->addLayout(buttons);
+  v->addLayout(OptionsDialogButtonRow(ButtonDefault, ButtonApply, ButtonSave, ButtonCancel));
+  LetTabRowsScroll(this);
+  ExplainSpectraDependentCutOffs(this);
 
   connect(ButtonApply, &QPushButton::clicked, this, &TFormMoreOptionsReflection::ButtonApplyClick);
   connect(ButtonSave, &QPushButton::clicked, this, &TFormMoreOptionsReflection::ButtonSaveClick);

@@ -1288,8 +1288,13 @@ void TFormReflectionMain::UpdateStatusBar() {
     if (s < EachCalcProgressBar.size()) {
       EachCalcProgressBar[s]->setValue(
           static_cast<int>(std::clamp(progress, 0.0, 1.0) * 100.0 + 0.5));
-      EachCalcJobLabel[s]->setText(QString("File %1: ").arg(p + 1) +
-                                   QString::fromStdString(w->Job()));
+      // The job names carry "&&" for a menu-style label; this label shows text as it is, so the
+      // pair becomes one ampersand. The full text stays reachable when the slot is narrow.
+      const QString job = QString("File %1: ").arg(p + 1) +
+                          QString::fromStdString(w->Job()).replace("&&", "&");
+      QLabel* label = EachCalcJobLabel[s];
+      label->setToolTip(job);
+      label->setText(label->fontMetrics().elidedText(job, Qt::ElideRight, label->width()));
     }
     ++s;
   }
@@ -1351,7 +1356,7 @@ void TFormReflectionMain::EndRun() {
   }
   run.reset();  // every worker is joined here at the latest
   if (!stopped && !ErrorStrList.empty()) {
-    std::string text = "The following errors occured during calculation:";
+    std::string text = "The following errors occurred during calculation:";
     text += kTwoReturns;
     for (const std::string& line : ErrorStrList) text += line + "\r";
     UiPrompt().Tell(text, TPromptKind::Information);

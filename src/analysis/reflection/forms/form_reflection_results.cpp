@@ -136,6 +136,9 @@ void TFormReflectionMain::BuildOutputPanels() {
     row->addWidget(ComboBoxSpectraSelectDataFile);
     for (QCheckBox* c : {CheckBoxFreqDomainShowPrimary, CheckBoxFreqDomainShowBoundWaves,
                          CheckBoxFreqDomainShowPrimaryAndBound, CheckBoxFreqDomainShowFree}) {
+      // Hidden until a drawn result has such harmonics: they never show for a run's results
+      // that cannot use them.
+      c->setVisible(false);
       row->addWidget(c);
       connect(c, &QCheckBox::clicked, this,
               &TFormReflectionMain::ComboBoxSpectraSelectDataFileChange);
@@ -150,6 +153,18 @@ void TFormReflectionMain::BuildOutputPanels() {
                                 "Spectral Density [m\xC2\xB2\xC2\xB7s]");
     TMarelogChart::SetAxisTitle(ChartFreqDomain->RightAxis(), "Reflection Coefficient");
     ChartFreqDomain->RightAxis()->setVisible(true);
+    // The series' legend in a row of its own below the plot, where it covers no curve.
+    {
+      QCPLegend* legend = ChartFreqDomain->legend;
+      ChartFreqDomain->axisRect()->insetLayout()->take(legend);
+      QCPLayoutGrid* layout = ChartFreqDomain->plotLayout();
+      layout->addElement(layout->rowCount(), 0, legend);
+      layout->setRowStretchFactor(layout->rowCount() - 1, 0.001);
+      legend->setFillOrder(QCPLayoutGrid::foColumnsFirst);
+      legend->setWrap(6);
+      legend->setBorderPen(Qt::NoPen);
+      legend->setVisible(true);
+    }
     v->addWidget(ChartFreqDomain, 1);
     connect(ComboBoxSpectraSelectDataFile, qOverload<int>(&QComboBox::activated), this,
             &TFormReflectionMain::ComboBoxSpectraSelectDataFileChange);
@@ -187,6 +202,7 @@ void TFormReflectionMain::BuildOutputPanels() {
     CheckBoxGraphTimeDomainMarks = Check("Show Marks", p, false);
     for (QCheckBox* c : {CheckBoxTimeDomainShowPrimary, CheckBoxTimeDomainShowBoundWaves,
                          CheckBoxTimeDomainShowPrimaryAndBound, CheckBoxTimeDomainShowFree}) {
+      c->setVisible(false);
       row2->addWidget(c);
       connect(c, &QCheckBox::clicked, this,
               &TFormReflectionMain::ComboBoxTimeDomainSelectDataFileChange);

@@ -65,7 +65,7 @@ const std::vector<TRowSpec>& RowSpecs() {
        0},
       {C::EditNoHeadlines, "Number of Headlines", "LabelNumberOfHeadLines", "EditNoHeadlines",
        "Number of headlines in text file", 1},
-      {C::EditGauge1CoulumnNo, "Channels (seperate by semicolon)", "LabelGauge1ColumnNumber",
+      {C::EditGauge1CoulumnNo, "Channels (separate by semicolon)", "LabelGauge1ColumnNumber",
        "EditGauge1CoulumnNo", "", 2},
       {C::EditGauge2CoulumnNo, "Channel Number Gauge 2", "LabelGauge2ColumnNumber",
        "EditGauge2CoulumnNo", "", 26},
@@ -286,7 +286,7 @@ void TFormTimeSeriesMain::BuildInputPanel() {
   ComboBoxDataTypeToAnalyse =
       combo("ComboBoxDataTypeToAnalyse",
             {"Wave Elevations", "Wave Elevations from Pressure", "Forces",
-             "Forces & Moments from two moment meassurements", "Run-Up & Run-Down"});
+             "Forces & Moments from two moment measurements", "Run-Up & Run-Down"});
   InputRows->addRow("Data to Analyse", ComboBoxDataTypeToAnalyse);
   ComboBoxWaveType =
       combo("ComboBoxWaveType", {"Irregular Waves ", "Regular Waves", "Bichromatic Waves"});
@@ -507,7 +507,7 @@ void TFormTimeSeriesMain::ComboBoxDataTypeToAnalyseChange() {
                                 .arg(unit));
   Labels[C::EditOffset]->setText(D == 3 ? "Offset gauge 1 [V]" : "Offset [V]");
   Labels[C::EditGauge1CoulumnNo]->setText(D == 3 ? "Channel Number Gauge 1"
-                                                 : "Channels (seperate by semicolon)");
+                                                 : "Channels (separate by semicolon)");
   if (D == 3) {
     bool ok = false;
     Edit(C::EditGauge1CoulumnNo)->text().trimmed().toDouble(&ok);
