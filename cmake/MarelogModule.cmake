@@ -31,14 +31,6 @@ function(marelog_pch_holders)
     Qt6::Core Qt6::Gui Qt6::Widgets Qt6::PrintSupport Qt6::Network QCustomPlotQt6::QCustomPlotQt6)
   set_target_properties(marelog_pch_forms PROPERTIES AUTOMOC OFF)
   target_precompile_headers(marelog_pch_forms PRIVATE "${PROJECT_SOURCE_DIR}/cmake/pch_qt.h")
-  if(MARELOG_TESTS)
-    add_executable(marelog_pch_tests "${PROJECT_SOURCE_DIR}/cmake/pch_holder_main.cpp")
-    target_link_libraries(marelog_pch_tests PRIVATE
-      Qt6::Core Qt6::Gui Qt6::Widgets Qt6::PrintSupport Qt6::Network QCustomPlotQt6::QCustomPlotQt6
-      Qt6::Test GTest::gmock GTest::gtest)
-    set_target_properties(marelog_pch_tests PROPERTIES AUTOMOC OFF)
-    target_precompile_headers(marelog_pch_tests PRIVATE "${PROJECT_SOURCE_DIR}/cmake/pch_tests.h")
-  endif()
 endfunction()
 
 # Number of GoogleTest cases in the given sources (TEST, TEST_F, TEST_P, TYPED_TEST lines).
@@ -117,10 +109,8 @@ function(marelog_module)
       GTest::gmock GTest::gtest)
     target_compile_definitions(${test_exe} PRIVATE
       MARELOG_TESTDATA_DIR="${PROJECT_SOURCE_DIR}/testdata")
-    if(MARELOG_PCH)
-      marelog_pch_holders()
-      target_precompile_headers(${test_exe} REUSE_FROM marelog_pch_tests)
-    endif()
+    # No precompiled Qt headers here: core tests use names (signals, slots) that Qt's keyword
+    # macros would rewrite.
 
     if(NOT M_TESTS_PER_SHARD)
       set(M_TESTS_PER_SHARD ${MARELOG_TESTS_PER_SHARD})

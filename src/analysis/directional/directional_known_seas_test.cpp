@@ -108,9 +108,9 @@ TEST(DirectionalKnownSeas, BDMFindsDirectionAndSpreadingOfEveryArray) {
     TDynamicMatrix dsf;
     std::int32_t reliability = 0;
     std::string comments;
-    TEstimatorStatus status;
-    CalcBDMDirectionalSpectrum(36, kN, static_cast<std::int32_t>(gauges.size()), kDepth, kFs, 1.0,
-                               (kFirst - 0.5) * kDf, (kLast + 0.5) * kDf, 10.0, C, gauges, dsf,
+    TWorkerStatus status;
+    CalcBDMDirectionalSpectrum({36, kN, static_cast<std::int32_t>(gauges.size()), kDepth, kFs, 1.0,
+                               (kFirst - 0.5) * kDf, (kLast + 0.5) * kDf, 10.0}, C, gauges, dsf,
                                reliability, comments, status, 1);
     TDirectionalPostProcessing post;
     PostProcessDirectionalSpectrum(5, c.Theta0Deg - 90, c.Theta0Deg + 90, c.Theta0Deg + 90,
@@ -160,7 +160,7 @@ TEST(DirectionalKnownSeas, MLMFindsDirectionSpreadingAndReflectionOfEveryArray) 
     TMLMOutput out;
     std::int32_t reliability = 0;
     std::string comments;
-    TEstimatorStatus status;
+    TWorkerStatus status;
     MLMAnalysis(in, ranges, raw, gauges, out, reliability, comments, status);
     // The perturbation of the model diagonal makes the fit a little narrower; with a wall the
     // fits of s and of R trade off a little more.
@@ -196,9 +196,9 @@ TEST(DirectionalKnownSeas, SplitLineThroughTheMainEnergyIsReported) {
     TDynamicMatrix dsf;
     std::int32_t reliability = 0;
     std::string comments;
-    TEstimatorStatus status;
-    CalcBDMDirectionalSpectrum(36, kN, 5, kDepth, kFs, 1.0, (kFirst + 0.5) * kDf,
-                               (kLast - 0.5) * kDf, 10.0, C, gauges, dsf, reliability, comments,
+    TWorkerStatus status;
+    CalcBDMDirectionalSpectrum({36, kN, 5, kDepth, kFs, 1.0, (kFirst + 0.5) * kDf,
+                               (kLast - 0.5) * kDf, 10.0}, C, gauges, dsf, reliability, comments,
                                status, 1);
     ASSERT_EQ(reliability, 0);
     const TSplitLineCheck check = CheckSplitLine(c.System, 0, 0, 0, 0, 36, dsf);
@@ -234,8 +234,8 @@ TEST(DirectionalKnownSeas, SplitLineThroughTheMainEnergyIsReported) {
   TDynamicMatrix dsf;
   std::int32_t reliability = 0;
   std::string comments;
-  CalcBDMDirectionalSpectrum(36, kN, 5, kDepth, kFs, 1.0, (kFirst + 0.5) * kDf, (kLast + 0.5) * kDf,
-                             10.0, C, StarArray(), dsf, reliability, comments, TEstimatorStatus{},
+  CalcBDMDirectionalSpectrum({36, kN, 5, kDepth, kFs, 1.0, (kFirst + 0.5) * kDf, (kLast + 0.5) * kDf,
+                             10.0}, C, StarArray(), dsf, reliability, comments, TWorkerStatus{},
                              1);
   DirectionalSplitLineCheck(5, -45, 135, 135, 315, 36, dsf, reliability, comments);
   EXPECT_EQ(comments, "");

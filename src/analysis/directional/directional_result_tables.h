@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "presentation/table_text.h"
 #include "types/directional_records.h"
 
 enum class TDirectionalMethod { BDM, MLM };
@@ -55,11 +56,6 @@ void FillDirectionalRows(TDirectionalTable& T, std::int32_t FileNo,
 std::vector<TDirectionalTableRow> VisibleDirectionalRows(const TDirectionalTable& Hidden,
                                                          bool ShowIncident, bool ShowReflected);
 
-// Captions of the hide items.
-inline constexpr const char* kHideIncident = "Hide &Incident";
-inline constexpr const char* kShowIncident = "Show &Incident";
-inline constexpr const char* kHideReflected = "Hide &Reflected";
-inline constexpr const char* kShowReflected = "Show &Reflected";
 
 // Text colour of a row by its file's reliability (0x00RRGGBB): 0 lime, 1 yellow, 2 or more red;
 // nothing for other values.

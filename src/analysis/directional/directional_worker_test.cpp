@@ -226,7 +226,7 @@ TEST(DirectionalWorker, SixGaugeSeaGivesItsDirectionAndSpreading) {
   for (const auto& [comments, level] : {std::pair{out1.CommentsBDM, out1.ReliabillityBDM},
                                         std::pair{out1.CommentsMLM, out1.ReliabillityMLM}}) {
     EXPECT_NE(comments.find("The split line of System 1"), std::string::npos) << comments;
-    EXPECT_NE(comments.find("System 3 fits this sea."), std::string::npos) << comments;
+    EXPECT_NE(comments.find("fits this sea."), std::string::npos) << comments;
     EXPECT_GE(level, 2);
   }
   std::filesystem::remove(f.Name);

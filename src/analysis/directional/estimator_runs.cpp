@@ -144,8 +144,8 @@ void TCalcSingleFileInSeparateThread3DWaveAnalysis::RunBDMAnalysis(
     WaveParameters(N, fp_s, Input.WaterDepth * Input.LengthScale, Input.Density,
                    BDMPost.IncidentEnergy, BDM_I);
     DirectionalReflectionChecks(BDMPost.TotalReflectionCoef, 3, ReliabillityBDM, CommentsBDM);
-    DirectionalSplitLineCheck(System, CustomIncLowerBound, CustomIncUpperBound,
-                              CustomReflLowerBound, CustomReflUpperBound, BDMDirNo, BDM_DSF,
+    DirectionalSplitLineCheck(Input.System, Input.CustomIncLowerBound, Input.CustomIncUpperBound,
+                              Input.CustomReflLowerBound, Input.CustomReflUpperBound, Input.BDMDirNo, BDM_DSF,
                               ReliabillityBDM, CommentsBDM);
     DirectionalLengthChecks(n, SubSeriesNo, fp_s, BDM_I.T02, ReliabillityBDM, CommentsBDM);
     ProgressThisFilePostProcessingBDM.store(0.85);
@@ -218,8 +218,8 @@ void TCalcSingleFileInSeparateThread3DWaveAnalysis::RunMLMAnalysis(
                    MLMPost.IncidentEnergy, MLM_I);
     DirectionalReflectionChecks(MLMPost.TotalReflectionCoef, Input.MLM_NumberOfParameters,
                                 ReliabillityMLM, CommentsMLM);
-    DirectionalSplitLineCheck(System, CustomIncLowerBound, CustomIncUpperBound,
-                              CustomReflLowerBound, CustomReflUpperBound, 360, MLM_DSF,
+    DirectionalSplitLineCheck(Input.System, Input.CustomIncLowerBound, Input.CustomIncUpperBound,
+                              Input.CustomReflLowerBound, Input.CustomReflUpperBound, 360, MLM_DSF,
                               ReliabillityMLM, CommentsMLM);
     DirectionalLengthChecks(n, SubSeriesNo, fp_s, MLM_I.T02, ReliabillityMLM, CommentsMLM);
     ProgressThisFilePostProcessingMLM.store(0.85);

@@ -26,11 +26,30 @@ TRun Analyse(const TDynamicMatrix& rows, const TDynamicVector& positions, const 
   TRun r;
   std::atomic<bool> cancel{false};
   const auto n = static_cast<std::int32_t>(rows[0].size());
-  ReflectionAnalysisIrregularFrequencyDomain(
-      false, false, false, false, n, w.BinBlock, 0.0, 0.0, w.SampleFreq, w.Depth, 0.0, 0.0, 1000.0,
-      1.0, 1.0, 0.0, 0.0, positions, 1.0, 0.0, 1e99, rows, r.Kr, r.Hm0, r.Tp, r.T_10, r.T01, r.T02,
-      r.W4, r.W2, r.Power, r.Te, r.I, r.R, r.IB, r.RB, r.IF, r.RF, r.C, r.E, r.K, r.Level,
-      r.Comments, cancel);
+  TIrregularFrequencyDomainInput in;
+  in.Separation.SampleFreq = w.SampleFreq;
+  in.Separation.WaterDepth = w.Depth;
+  in.Separation.Positions = positions;
+  in.Separation.PeakFrequency = 1.0;
+  in.NPoints = n;
+  in.DataNoInFFTBlock = w.BinBlock;
+  in.Density = 1000.0;
+  TIrregularFrequencyDomainResult out;
+  ReflectionAnalysisIrregularFrequencyDomain(in, rows, out, cancel);
+  r.Kr = out.TotalReflectionCoef;
+  r.Hm0 = out.Incident.Hm0;
+  r.Tp = out.Incident.Tp;
+  r.I = out.AveIncident;
+  r.R = out.AveReflected;
+  r.IB = out.AveIncidentSubSuperHarmonics;
+  r.RB = out.AveReflectionSubSuperHarmonics;
+  r.IF = out.AveIncidentPrimaryOnly;
+  r.RF = out.AveReflectedPrimaryOnly;
+  r.C = out.AveCrossModes;
+  r.E = out.AveError;
+  r.K = out.AveReflectionCoef;
+  r.Level = out.Reliability;
+  r.Comments = out.Comments;
   return r;
 }
 

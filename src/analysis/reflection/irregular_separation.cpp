@@ -104,7 +104,8 @@ bool IrregularFrequencyResolved(double f, double WaterDepth, double SeaBedSlope,
   }
   double L = 0.0;
   TDynamicVector phase;
-  CalcGaugePhases(1.0 / f, WaterDepth, SeaBedSlope, 1.0, 0.0, 0.0, 1, 0, N, Positions, L, phase);
+  const TGaugeGeometry geometry{WaterDepth, SeaBedSlope, 0.0, 0, N, Positions};
+  CalcGaugePhases(1.0 / f, 1.0, 0.0, 1, geometry, L, phase);
   return !(minSpacing / L > 0.45) || AnyGaugePairResolves(phase, N);
 }
 

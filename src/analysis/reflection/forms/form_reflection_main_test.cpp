@@ -92,7 +92,7 @@ TEST_F(ReflectionWindowTest, FrequencyChartLegendBelowThePlotAndHarmonicsBoxesHi
 TEST_F(ReflectionWindowTest, OptionsDialogButtonOrderTabCaptionsAndFactorHints) {
   TFormReflectionMain w;
   TFormMoreOptionsReflection d(
-      &w, w.Options, [] {}, []() -> std::unique_ptr<TReflectionOptionsStore> { return nullptr; });
+      &w, w.Options, [] {}, []() -> std::unique_ptr<TOptionsStore> { return nullptr; });
   ExpectOptionsDialogLook(d, d.ButtonDefault, d.ButtonApply, d.ButtonSave, d.ButtonCancel);
 }
 
