@@ -1,8 +1,11 @@
 // Directional analysis of a synthetic cos-2s sea (theta0 30 degrees, s 10, JONSWAP, Tp 1.5 s,
 // depth 0.5 m) with 72 BDM directions and the default MLM ranges ([0, pi], [1, 50], two
 // parameters): the cross spectra, the BDM and the MLM, each reported as seconds per file, on
-// one thread and on four. Two files:
-//   file 0: six gauges, 20 Hz for 30 min, blocks of 512 samples;
+// one thread and on four; the BDM also with its plain loops instead of the vector ones (file,
+// threads, plain), the MLM also with its exhaustive grid, the reference of its search (file,
+// threads, exhaustive). Two files:
+//   file 0: six gauges, 20 Hz for 30 min, blocks of 2048 samples (the automatic block length of
+//           the 3D worker for such a record);
 //   file 1: five gauges, 100 Hz for 1 h, blocks of 8192 samples (the automatic block length of
 //           such a record: at least 50 s per block).
 #include <benchmark/benchmark.h>
@@ -31,7 +34,7 @@ TFileSetup Setup(int file) {
     return {20.0,
             36000,
             65536,
-            512,
+            2048,
             {Gauge(0, 0.0, 0.0), Gauge(0, 0.5, 0.0), Gauge(0, 0.15, 0.48), Gauge(0, -0.4, 0.3),
              Gauge(0, -0.4, -0.3), Gauge(0, 0.15, -0.48)}};
   }
@@ -81,15 +84,17 @@ void BM_CrossSpectra(benchmark::State& state) {
 void BM_BDM(benchmark::State& state) {
   const TFile& f = File(static_cast<int>(state.range(0)));
   const auto M = static_cast<std::int32_t>(f.S.Gauges.size());
+  BDMUsePlainLoops(state.range(2) != 0);
   for (auto _ : state) {
     TDynamicMatrix dsf;
     std::int32_t rel = 0;
     std::string comments;
-    CalcBDMDirectionalSpectrum(72, f.S.N, M, 0.5, f.S.Fs, 1.0, 0.0, 1e99, 10.0, f.C, f.S.Gauges,
-                               dsf, rel, comments, TEstimatorStatus{},
+    CalcBDMDirectionalSpectrum({72, f.S.N, M, 0.5, f.S.Fs, 1.0, 0.0, 1e99, 10.0}, f.C, f.S.Gauges,
+                               dsf, rel, comments, TWorkerStatus{},
                                static_cast<std::int32_t>(state.range(1)));
     benchmark::DoNotOptimize(dsf);
   }
+  BDMUsePlainLoops(false);
 }
 
 void BM_MLM(benchmark::State& state) {
@@ -106,11 +111,12 @@ void BM_MLM(benchmark::State& state) {
     in.ReflectionLineX1 = -5.0, in.ReflectionLineY1 = 3.0;
     in.ReflectionLineX2 = 5.0, in.ReflectionLineY2 = 3.0;
     in.Threads = static_cast<std::int32_t>(state.range(1));
+    in.ExhaustiveGrid = state.range(2) != 0;
     TDynamicMatrix ranges = {{0.0, std::numbers::pi, 0.0}, {1.0, 50.0, 0.0}, {0.0, 1.0, 0.0}};
     TMLMOutput out;
     std::int32_t rel = 0;
     std::string comments;
-    MLMAnalysis(in, ranges, f.Raw, f.S.Gauges, out, rel, comments, TEstimatorStatus{});
+    MLMAnalysis(in, ranges, f.Raw, f.S.Gauges, out, rel, comments, TWorkerStatus{});
     benchmark::DoNotOptimize(out);
   }
 }
@@ -118,17 +124,20 @@ void BM_MLM(benchmark::State& state) {
 
 BENCHMARK(BM_CrossSpectra)->Args({0})->Args({1})->Unit(benchmark::kSecond)->Iterations(3);
 BENCHMARK(BM_BDM)
-    ->Args({0, 1})
-    ->Args({0, 4})
-    ->Args({1, 1})
-    ->Args({1, 4})
+    ->Args({0, 1, 0})
+    ->Args({0, 1, 1})
+    ->Args({0, 4, 0})
+    ->Args({1, 1, 0})
+    ->Args({1, 4, 0})
     ->Unit(benchmark::kSecond)
     ->Iterations(1);
 BENCHMARK(BM_MLM)
-    ->Args({0, 1})
-    ->Args({0, 4})
-    ->Args({1, 1})
-    ->Args({1, 4})
+    ->Args({0, 1, 0})
+    ->Args({0, 1, 1})
+    ->Args({0, 4, 0})
+    ->Args({1, 1, 0})
+    ->Args({1, 1, 1})
+    ->Args({1, 4, 0})
     ->Unit(benchmark::kSecond)
     ->Iterations(1);
 BENCHMARK_MAIN();

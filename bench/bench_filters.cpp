@@ -55,10 +55,8 @@ void BM_WaveStatistics(benchmark::State& state) {
     FindPointsToSkipEnd(x, x, 10, 2000, 0.001, skipEnd, cancel);
     TDynamicMatrix waves;
     ZeroDownCrossingAnalysis(x, x, 100.0, 10, waves, n, cancel);
-    double v[19];
-    CalcIndividualWaveStatistics(waves, n, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8],
-                                 v[9], v[10], v[11], v[12], v[13], v[14], v[15], v[16], v[17],
-                                 v[18]);
+    TWaveStatistics v;
+    CalcIndividualWaveStatistics(waves, n, v);
     double e[6];
     CalcElevationStatistics(100.0, x, e[0], e[1], e[2], e[3], e[4], e[5]);
     benchmark::DoNotOptimize(v);

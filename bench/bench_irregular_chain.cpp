@@ -88,24 +88,25 @@ TChannelResult AnalyseChannel(const TDynamicVector& row, TDynamicVector& eta,
   const bool cancel = false;
   CalcSpectrumWelch(true, kSampleFreq, kOverlap, kTaper, kFMin, kFMax, kSamples, kBlock, eta,
                     spectrum, failed, cancel);
-  double T_10, T01, T02, w4, w2, power = 0.0, te;
-  CalcSpectralParameters(kFMin, kFMax, kBlock, kSampleFreq, 0.0, 1025.0, spectrum, r.Hm0, r.Tp,
-                         T_10, T01, T02, w4, w2, power, te);
+  TSpectralParameters start;
+  start.Tp = r.Tp;
+  const TSpectralParameters sp =
+      CalcSpectralParameters(kFMin, kFMax, kBlock, kSampleFreq, 0.0, 1025.0, spectrum, start);
+  r.Hm0 = sp.Hm0;
+  r.Tp = sp.Tp;
 
   bool stop = false;
   int n = 0;
   ZeroDownCrossingAnalysis(eta, eta, kSampleFreq, 0, waves, n, stop);
-  double Hm, Tm, T_H13, Ts, Hmax, THmax, h10, h20, h50, h100, h250, h500, h1000, p01, p1, p2, p5,
-      p10;
-  CalcIndividualWaveStatistics(waves, n, Hm, Tm, r.Hs, T_H13, Ts, Hmax, THmax, h10, h20, h50, h100,
-                               h250, h500, h1000, p01, p1, p2, p5, p10);
+  TWaveStatistics st;
+  CalcIndividualWaveStatistics(waves, n, st);
+  r.Hs = st.Hs;
   r.Waves = n;
 
-  double etaMin, etaMax, rms, skew, kurt, tilt;
-  CalcElevationStatistics(kSampleFreq, eta, etaMin, etaMax, rms, skew, kurt, tilt);
-  benchmark::DoNotOptimize(T_10 + T01 + T02 + w4 + w2 + te + Hm + Tm + T_H13 + Ts + Hmax + THmax +
-                           h10 + h20 + h50 + h100 + h250 + h500 + h1000 + p01 + p1 + p2 + p5 + p10 +
-                           etaMin + etaMax + rms + skew + kurt + tilt);
+  CalcElevationStatistics(kSampleFreq, eta, st.EtaMin, st.EtaMax, st.eta_RMS, st.Skewness_beta1,
+                          st.Kutosis_beta2, st.Atiltness_beta3);
+  benchmark::DoNotOptimize(sp);
+  benchmark::DoNotOptimize(st);
   return r;
 }
 

@@ -119,40 +119,50 @@ void BM_ReflectionOneFile(benchmark::State& state) {
     worker.AnalyseIrregularRecords(set);
     success = success && worker.CalcSuccesFull.load() && worker.ErrorStrFreqDomain.empty() &&
               worker.ErrorStrTimeDomain.empty();
-    benchmark::DoNotOptimize(worker.TotalReflectionCoef);
+    benchmark::DoNotOptimize(worker.FreqDomain.TotalReflectionCoef);
   }
   if (!success) state.SkipWithError("the analysis failed");
   state.counters["files/s"] =
       benchmark::Counter(1.0, benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// The settings both separations share: 3 gauges, cross modes, the band 0.1667 .. 1.5 Hz.
+TIrregularSeparationSettings SeparationSettings(bool BandpassOnlyForPeriodCalc) {
+  TIrregularSeparationSettings s;
+  s.CrossModeSeparation = true;
+  s.BandpassOnlyForPeriodCalc = BandpassOnlyForPeriodCalc;
+  s.SampleFreq = kFs;
+  s.WaterDepth = kDepth;
+  s.Positions = kPositions;
+  s.PeakFrequency = 0.5;
+  s.CutOffLowBound = 0.1667;
+  s.CutOffTopBound = 1.5;
+  return s;
+}
+
 void BM_FrequencyDomainOneHour(benchmark::State& state) {
   const std::atomic<bool> cancel{false};
-  double kr = 0, hm0 = 0, tp = 0, t10 = 0, t01 = 0, t02 = 0, w4 = 0, w2 = 0, power = 0, te = 0;
-  TDynamicVector s[9];
-  std::int32_t level = 0;
-  std::string comments;
+  TIrregularFrequencyDomainInput in;
+  in.Separation = SeparationSettings(true);
+  in.NPoints = kSamples;
+  in.DataNoInFFTBlock = 8192;
+  in.Overlap = 0.2;
+  in.TaperWidth = 0.2;
+  in.Density = 1000.0;
+  TIrregularFrequencyDomainResult r;
   for (auto _ : state) {
-    ReflectionAnalysisIrregularFrequencyDomain(
-        false, true, false, true, kSamples, 8192, 0.2, 0.2, kFs, kDepth, 0.0, 0.0, 1000.0, 1.0, 1.0,
-        0.0, 0.0, kPositions, 0.5, 0.1667, 1.5, Records(), kr, hm0, tp, t10, t01, t02, w4, w2,
-        power, te, s[0], s[1], s[2], s[3], s[4], s[5], s[6], s[7], s[8], level, comments, cancel);
-    benchmark::DoNotOptimize(kr);
+    ReflectionAnalysisIrregularFrequencyDomain(in, Records(), r, cancel);
+    benchmark::DoNotOptimize(r.TotalReflectionCoef);
   }
 }
 
 void BM_TimeDomainOneHour(benchmark::State& state) {
   const std::atomic<bool> cancel{false};
-  TDynamicVector s[7];
-  std::int32_t level = 0;
-  std::string comments;
+  const TIrregularSeparationSettings settings = SeparationSettings(state.range(0) != 0);
+  TIrregularTimeDomainResult r;
   for (auto _ : state) {
-    std::int32_t n = kSamples;
-    ReflectionAnalysisIrregularTimeDomain(false, true, false, state.range(0) != 0, n, kFs, kDepth,
-                                          0.0, 0.0, 1.0, 1.0, 0.0, 0.0, kPositions, 0.5, 0.1667,
-                                          1.5, Records(), s[0], s[1], s[2], s[3], s[4], s[5], s[6],
-                                          level, comments, cancel);
-    benchmark::DoNotOptimize(s[0].data());
+    ReflectionAnalysisIrregularTimeDomain(settings, kSamples, Records(), r, cancel);
+    benchmark::DoNotOptimize(r.Etai.data());
   }
 }
 

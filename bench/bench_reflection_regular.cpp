@@ -121,7 +121,7 @@ void BM_NonlinearPhasesSlope(benchmark::State& state) {
   for (auto _ : state) {
     TDynamicVector phase;
     bool reduced = false;
-    CalcNonlinearGaugePhases(0, true, 2.0, 0.6, 0.1, 3.5, 0.02, 0.0, 0, 3, kDistances, phase,
+    CalcNonlinearGaugePhases({0, 2.0, 0.1}, true, 3.5, {0.6, 0.02, 3, kDistances}, 0.0, 0, phase,
                              reduced, cancel);
     benchmark::DoNotOptimize(phase.data());
   }
@@ -133,8 +133,8 @@ void BM_NonlinearFactorsSlope(benchmark::State& state) {
   for (auto _ : state) {
     TDynamicMatrix coef;
     bool reduced = false;
-    CalcNonlinearAmplitudeFactors(static_cast<int>(state.range(0)), 0, 2.0, 0.1, 0.6, 0.02, 0.0, 3,
-                                  kDistances, coef, reduced, cancel);
+    CalcNonlinearAmplitudeFactors(static_cast<int>(state.range(0)), {0, 2.0, 0.1},
+                                  {0.6, 0.02, 3, kDistances}, 0.0, coef, reduced, cancel);
     benchmark::DoNotOptimize(coef.data());
   }
 }

@@ -125,7 +125,7 @@ void BM_TimeChartSeries(benchmark::State& state) {
     const TWaveHeightDistribution d = WaveHeightDistributionSeries(out, 0);
     benchmark::DoNotOptimize(s.Total.x.data());
     benchmark::DoNotOptimize(d.Measured.x.data());
-    benchmark::DoNotOptimize(marks.Text(100).size());
+    benchmark::DoNotOptimize(marks.Text(out.ArrayWaveDistribution, 100).size());
   }
 }
 BENCHMARK(BM_TimeChartSeries)->Unit(benchmark::kMillisecond);

@@ -156,18 +156,14 @@ double SameWorkAsScriptOnce() {
     bool failed = false;
     CalcSpectrumWelch(true, kSampleFreq, 0.5, 0.1, 0.0, 1e99, n, B, x, cut, failed, stop);
     CalcSpectrumWelch(true, kSampleFreq, 0.5, 0.1, 0.0, 1e99, n, B, x, s, failed, stop);
-    double hm0 = 0, tp = 0, t10 = 0, t01 = 0, t02 = 0, w4 = 0, w2 = 0, power = 0, te = 0;
-    CalcSpectralParameters(0.0, 1e99, B, kSampleFreq, 1.0, 1000.0, s, hm0, tp, t10, t01, t02, w4,
-                           w2, power, te);
+    const double hm0 = CalcSpectralParameters(0.0, 1e99, B, kSampleFreq, 1.0, 1000.0, s).Hm0;
     TDynamicMatrix waves;
     int count = 0;
     bool cancel = false;
     ZeroDownCrossingAnalysis(x, x, kSampleFreq, 0, waves, count, cancel);
-    double st[19] = {};
-    CalcIndividualWaveStatistics(waves, count, st[0], st[1], st[2], st[3], st[4], st[5], st[6],
-                                 st[7], st[8], st[9], st[10], st[11], st[12], st[13], st[14],
-                                 st[15], st[16], st[17], st[18]);
-    check += hm0 + st[2] + cut[1];
+    TWaveStatistics st;
+    CalcIndividualWaveStatistics(waves, count, st);
+    check += hm0 + st.Hs + cut[1];
   }
   benchmark::DoNotOptimize(check);
   return ThreadSeconds() - t0;

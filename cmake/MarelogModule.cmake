@@ -1,4 +1,4 @@
-# marelog_module(NAME <name> [CORE_DEPS <libs...>] [FORMS_DEPS <libs...>])
+# marelog_module(NAME <name> [CORE_DEPS <libs...>] [FORMS_DEPS <libs...>] [TESTS_PER_SHARD <n>])
 #
 # Builds the folder it is called from:
 #   marelog_<name>        static library of the core sources (*.cpp at the top and in core
@@ -6,8 +6,46 @@
 #   marelog_<name>_forms  static library of forms/ and reports/ sources (Qt Widgets)
 #   marelog_<name>_tests  one GoogleTest program of every *_test.cpp below the folder
 # Sources are globbed, so adding a file needs no edit here.
+#
+# The test program is registered with CTest as a few shards (GoogleTest's GTEST_TOTAL_SHARDS /
+# GTEST_SHARD_INDEX), one process each: starting a sanitizer process per test costs more than
+# most tests. Run one test with `marelog_<name>_tests --gtest_filter=Suite.Name`.
+#
+# The forms libraries and the test programs use precompiled Qt / QCustomPlot (and GoogleTest)
+# headers, shared between all modules (MARELOG_PCH).
+
+# Tests per CTest entry when a module does not say otherwise: enough that process start-up is
+# small beside the tests, few enough that `ctest -j` spreads a module over the cores.
+set(MARELOG_TESTS_PER_SHARD 24 CACHE STRING "GoogleTest cases per CTest entry")
+
+# Targets that only hold the shared precompiled headers. A reusing target must compile with the
+# same flags, so the holder of the forms libraries is a static library (position-independent
+# code, as Qt asks) and the holder of the test programs an executable (position-independent
+# executable code); each links what its users link, so the Qt definitions match.
+function(marelog_pch_holders)
+  if(TARGET marelog_pch_forms OR NOT MARELOG_PCH OR MARELOG_CORE_ONLY)
+    return()
+  endif()
+  add_library(marelog_pch_forms STATIC "${PROJECT_SOURCE_DIR}/cmake/empty.cpp")
+  target_link_libraries(marelog_pch_forms PRIVATE
+    Qt6::Core Qt6::Gui Qt6::Widgets Qt6::PrintSupport Qt6::Network QCustomPlotQt6::QCustomPlotQt6)
+  set_target_properties(marelog_pch_forms PROPERTIES AUTOMOC OFF)
+  target_precompile_headers(marelog_pch_forms PRIVATE "${PROJECT_SOURCE_DIR}/cmake/pch_qt.h")
+endfunction()
+
+# Number of GoogleTest cases in the given sources (TEST, TEST_F, TEST_P, TYPED_TEST lines).
+function(marelog_count_tests out)
+  set(count 0)
+  foreach(f IN LISTS ARGN)
+    file(STRINGS "${f}" lines REGEX "^[ \t]*(TEST|TEST_F|TEST_P|TYPED_TEST|TYPED_TEST_P)\\(")
+    list(LENGTH lines n)
+    math(EXPR count "${count} + ${n}")
+  endforeach()
+  set(${out} ${count} PARENT_SCOPE)
+endfunction()
+
 function(marelog_module)
-  cmake_parse_arguments(M "" "NAME" "CORE_DEPS;FORMS_DEPS;SUBDIRS" ${ARGN})
+  cmake_parse_arguments(M "" "NAME;TESTS_PER_SHARD" "CORE_DEPS;FORMS_DEPS;SUBDIRS" ${ARGN})
   set(core_lib marelog_${M_NAME})
   set(forms_lib marelog_${M_NAME}_forms)
 
@@ -59,6 +97,10 @@ function(marelog_module)
   endif()
   target_link_libraries(${forms_lib} PUBLIC ${core_lib} ${M_FORMS_DEPS}
     Qt6::Core Qt6::Gui Qt6::Widgets Qt6::PrintSupport Qt6::Network QCustomPlotQt6::QCustomPlotQt6)
+  if(MARELOG_PCH)
+    marelog_pch_holders()
+    target_precompile_headers(${forms_lib} REUSE_FROM marelog_pch_forms)
+  endif()
 
   if(MARELOG_TESTS AND (test_src OR forms_test_src))
     set(test_exe marelog_${M_NAME}_tests)
@@ -67,7 +109,25 @@ function(marelog_module)
       GTest::gmock GTest::gtest)
     target_compile_definitions(${test_exe} PRIVATE
       MARELOG_TESTDATA_DIR="${PROJECT_SOURCE_DIR}/testdata")
-    gtest_discover_tests(${test_exe} DISCOVERY_TIMEOUT 120
-      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
+    # No precompiled Qt headers here: core tests use names (signals, slots) that Qt's keyword
+    # macros would rewrite.
+
+    if(NOT M_TESTS_PER_SHARD)
+      set(M_TESTS_PER_SHARD ${MARELOG_TESTS_PER_SHARD})
+    endif()
+    marelog_count_tests(test_count ${test_src} ${forms_test_src})
+    math(EXPR shards "(${test_count} + ${M_TESTS_PER_SHARD} - 1) / ${M_TESTS_PER_SHARD}")
+    if(shards LESS 1)
+      set(shards 1)
+    endif()
+    math(EXPR last "${shards} - 1")
+    foreach(i RANGE ${last})
+      math(EXPR number "${i} + 1")
+      set(test_name "${test_exe}:${number}/${shards}")
+      add_test(NAME "${test_name}" COMMAND ${test_exe})
+      set_tests_properties("${test_name}" PROPERTIES
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${i}"
+        LABELS "${M_NAME}" TIMEOUT 600)
+    endforeach()
   endif()
 endfunction()

@@ -3,6 +3,7 @@
 // more samples or header lines than the limits allow.
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
@@ -38,8 +39,18 @@ struct TSilentPrompt : TUserPrompt {
   }
 };
 
-// The recognised file converted to a KVX set, as the conversion window would run it.
-void Convert(const std::string& file, const TMainSettings& settings) {
+// The conversion reads and writes every sample: it runs on a prefix of the input, enough for
+// the header forms and a few rows, so that the readers above see many inputs per second.
+constexpr std::size_t kConvertedBytes = 2048;
+
+// The recognised file (its first kConvertedBytes) converted to a KVX set, as the conversion
+// window would run it.
+void Convert(const std::uint8_t* data, std::size_t size, const TMainSettings& settings) {
+  const std::string file = Folder() + "/convert.txt";
+  std::FILE* f = std::fopen(file.c_str(), "wb");
+  if (f == nullptr) return;
+  std::fwrite(data, 1, std::min(size, kConvertedBytes), f);
+  std::fclose(f);
   TDataFileConversionState S;
   S.FileNames = {file};
   S.EditDataFilesText = file;
@@ -127,6 +138,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   } catch (const std::exception&) {
   }
-  Convert(file, settings);
+  Convert(data + 4, size - 4, settings);
   return 0;
 }

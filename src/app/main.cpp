@@ -1,4 +1,6 @@
 // Entry point of the Marelog3 workbench.
+#include <malloc.h>
+
 #include "app/forms/data_file_conversion_component.h"
 #include "app/forms/directional_component.h"
 #include "app/forms/program_start.h"
@@ -14,7 +16,16 @@ static void RegisterBuiltComponents() {
   RegisterTimeSeriesComponent();
 }
 
+// Analyses take and release arrays of tens of megabytes per file; kept in the heap instead of
+// being mapped and unmapped each time, their pages are not faulted in afresh for every file.
+static void KeepLargeArraysInTheHeap() {
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 256 << 20);
+  mallopt(M_TOP_PAD, 64 << 20);
+}
+
 int main(int argc, char** argv) {
+  KeepLargeArraysInTheHeap();
   RegisterBuiltComponents();
   return RunMarelog3(argc, argv);
 }

@@ -103,7 +103,15 @@ TMainWindowSettings ReadMainWindowSettings(TSettingsStore& store,
 
   {
     bool wrong = false;
-    if (auto v = ReadStoredFloat(store, g, "Gravity", wrong)) s.Gravity = *v > 0.0 ? *v : 9.816;
+    // Gravity must be positive: any other number keeps the default and is named like a value
+    // of the wrong type.
+    if (auto v = ReadStoredFloat(store, g, "Gravity", wrong)) {
+      if (*v > 0.0) {
+        s.Gravity = *v;
+      } else {
+        wrong = true;
+      }
+    }
     check("Gravity", wrong);
   }
   text("ReportHeader1", s.ReportHeader1);
@@ -118,14 +126,26 @@ TMainWindowSettings ReadMainWindowSettings(TSettingsStore& store,
     if (auto v = ReadStoredBool(store, g, "ShowDTXKVXWarning", wrong)) s.ShowDTXKVXWarning = *v;
     check("ShowDTXKVXWarning", wrong);
   }
-  text("UsedFileMask", s.UsedFileMask);
-  text("AllFileMask", s.AllFileMask);
+  // A mask of blanks only would list no file at all: it keeps its default and is named.
+  auto mask = [&](const char* name, std::string& field) {
+    bool wrong = false;
+    if (auto v = ReadStoredText(store, g, name, wrong)) {
+      if (v->find_first_not_of(' ') == std::string::npos) {
+        wrong = true;
+      } else {
+        field = *v;
+      }
+    }
+    check(name, wrong);
+  };
+  mask("UsedFileMask", s.UsedFileMask);
+  mask("AllFileMask", s.AllFileMask);
   folder("DefaultDataFilesDir", s.DefaultDataFilesDir);
   folder("DefaultProjectsDir", s.DefaultProjectsDir);
   folder("DefaultReportsDir", s.DefaultReportsDir);
   folder("DefaultTableDir", s.DefaultTableDir);
   folder("DefaultGraphDir", s.DefaultGraphDir);
-  integer("WindowState", s.WindowState);
+  bounded("WindowState", s.WindowState, 0, 2);
   s.FormWidth = context.DefaultWidth;
   s.FormHeight = context.DefaultHeight;
   bounded("FormWidth", s.FormWidth, 1, kMaxWindowExtent);

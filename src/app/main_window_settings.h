@@ -106,9 +106,10 @@ struct TSettingsReadContext {
 };
 
 // Reads every value in its order. A missing value takes its default; a value of the wrong type,
-// or a number outside its range (ReportLogoNo 0..1, ShowRecentOpenedFiles 0..9, KVXFormat 0..2,
-// CoolBar2AutoHide 0..2, SpectraPlotMode 0..3, the ASCII limits 0..their bound, window sizes
-// 1..kMaxWindowExtent), also takes its default and its name is added to `wrongTypeNames`, and
+// or a number outside its range (Gravity above 0, ReportLogoNo 0..1, ShowRecentOpenedFiles 0..9,
+// KVXFormat 0..2, WindowState 0..2, CoolBar2AutoHide 0..2, SpectraPlotMode 0..3, the ASCII limits
+// 0..their bound, window sizes 1..kMaxWindowExtent), or an empty UsedFileMask or AllFileMask,
+// also takes its default and its name is added to `wrongTypeNames`, and
 // reading goes on.
 TMainWindowSettings ReadMainWindowSettings(TSettingsStore& store,
                                            const TSettingsReadContext& context,

@@ -72,7 +72,7 @@ TEST(MainWindowSettings, StoredValuesAreTakenAndGravityIsBounded) {
   store.Put("KVXFormat", "2");
   store.Put("ShowDTXKVXWarning", "0");
   store.Put("UsedFileMask", "*.dat *.txt");
-  store.Put("WindowState", "7");
+  store.Put("WindowState", "1");
   store.Put("DefaultProjectsDir", "/gone/");
   store.Put("DefaultTableDir", "/here/");
   std::vector<std::string> wrong;
@@ -82,16 +82,39 @@ TEST(MainWindowSettings, StoredValuesAreTakenAndGravityIsBounded) {
   EXPECT_EQ(s.KVXFormat, 2);
   EXPECT_FALSE(s.ShowDTXKVXWarning);
   EXPECT_EQ(s.UsedFileMask, "*.dat *.txt");
-  EXPECT_EQ(s.WindowState, 7);  // shown maximised by the window; 0..2 are written back
+  EXPECT_EQ(s.WindowState, 1);
   // Neither the stored folder nor the tutorials exist: the documents folder.
   EXPECT_EQ(s.DefaultProjectsDir, "/home/u/Documents/");
   EXPECT_EQ(s.DefaultDataFilesDir, "/home/u/Documents/");
   EXPECT_EQ(s.DefaultTableDir, "/here/");
-  for (const char* g : {"0", "-3"}) {
-    store.Put("Gravity", g);
-    EXPECT_DOUBLE_EQ(ReadMainWindowSettings(store, Context(), wrong).Gravity, 9.816) << g;
-  }
   EXPECT_TRUE(wrong.empty());
+  // A gravity of 0 or less keeps the default and is named in the warning.
+  for (const char* g : {"0", "-3", "-1e308"}) {
+    store.Put("Gravity", g);
+    wrong.clear();
+    EXPECT_DOUBLE_EQ(ReadMainWindowSettings(store, Context(), wrong).Gravity, 9.816) << g;
+    EXPECT_EQ(wrong, std::vector<std::string>{"Gravity"}) << g;
+  }
+}
+
+// Empty file masks would list no data file: they keep their defaults, named in the warning and
+// written back; the association mask may be empty (its default).
+TEST(MainWindowSettings, EmptyFileMasksTakeTheirDefaults) {
+  for (const char* stored : {"", "   "}) {
+    TMemoryStore store;
+    store.Put("UsedFileMask", stored);
+    store.Put("AllFileMask", stored);
+    store.Put("AssociateFileMask", stored);
+    std::vector<std::string> wrong;
+    const TMainWindowSettings s = ReadMainWindowSettings(store, Context(), wrong);
+    EXPECT_EQ(s.UsedFileMask, kDefaultFileMask);
+    EXPECT_EQ(s.AllFileMask, kDefaultFileMask);
+    EXPECT_EQ(s.AssociateFileMask, stored);
+    EXPECT_EQ(wrong, (std::vector<std::string>{"UsedFileMask", "AllFileMask"}));
+    TMemoryStore written;
+    WriteMainWindowSettings(written, s);
+    EXPECT_EQ(written.Read("", "UsedFileMask").Text, kDefaultFileMask);
+  }
 }
 
 TEST(MainWindowSettings, WrongTypeTakesTheDefaultAndReadingGoesOn) {
@@ -143,6 +166,8 @@ TEST(MainWindowSettings, OutOfRangeValuesTakeTheirDefaults) {
       {"FormWidth", "0", &TMainWindowSettings::FormWidth, 1536},
       {"FormHeight", "2000000000", &TMainWindowSettings::FormHeight, 1152},
       {"FormLeft", "-2147483648", &TMainWindowSettings::FormLeft, 0},
+      {"WindowState", "77", &TMainWindowSettings::WindowState, 0},
+      {"WindowState", "-1", &TMainWindowSettings::WindowState, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.name) + " = " + c.stored);

@@ -377,7 +377,7 @@ struct TFileJob {
       }
       if (clipped) {
         Result.Clipped = true;
-        Prompt.Ask("Some clipping has occured while converting file " + Fi, TPromptKind::Warning,
+        Prompt.Ask("Some clipping has occurred while converting file " + Fi, TPromptKind::Warning,
                    TPromptButtons::OK);
       }
       return;
@@ -545,9 +545,17 @@ TConversionRunResult RunDataFileConversion(TDataFileConversionState& S, TConvers
   }
   if (!F.empty() && F.back() != '/') F += '/';
   std::error_code ec;
+  // The outermost folder this run creates: a run that writes nothing removes it again, so that a
+  // failure leaves no empty output folder behind.
+  fs::path created;
   if (F.empty()) {
     result.RunMessage = "Cannot create the output folder: no folder given";
   } else {
+    for (fs::path p = fs::path(F).parent_path(); !p.empty() && !fs::exists(p, ec);
+         p = p.parent_path()) {
+      created = p;
+      if (p == p.parent_path()) break;
+    }
     fs::create_directories(F, ec);
     if (ec || !fs::is_directory(F, ec)) result.RunMessage = "Cannot create the output folder " + F;
   }
@@ -583,5 +591,11 @@ TConversionRunResult RunDataFileConversion(TDataFileConversionState& S, TConvers
     }
   }
   result.Completed = !result.Stopped && result.FailedCount() == 0;
+  if (!created.empty()) {
+    for (fs::path p = fs::path(F).parent_path();; p = p.parent_path()) {
+      if (!fs::is_directory(p, ec) || !fs::is_empty(p, ec) || !fs::remove(p, ec)) break;
+      if (p == created || p == p.parent_path()) break;
+    }
+  }
   return result;
 }

@@ -355,6 +355,28 @@ TEST_F(DataFileConversion, FailuresAreReportedPerFileAndTheRunGoesOn) {
   EXPECT_EQ(prompt.Count(TPromptKind::Error), 1);
 }
 
+// A run in which no file could be written leaves no output folder it created; a folder that was
+// there before stays.
+TEST_F(DataFileConversion, ARunThatWritesNothingLeavesNoNewFolder) {
+  TDataFileConversionState S;
+  AddInput(S, In("missing.txt"), "ASCII", 0, 2, false);
+  const fs::path fresh = dir / "new" / "deeper" / "Output";
+  auto result =
+      RunDataFileConversion(S, TConversionOutput::Kvx, fresh.string(), settings, prompt);
+  EXPECT_EQ(result.FailedCount(), 1);
+  EXPECT_FALSE(fs::exists(dir / "new"));
+  EXPECT_TRUE(fs::exists(dir / "in"));
+  fs::create_directories(Out());
+  result = RunDataFileConversion(S, TConversionOutput::Kvx, Out(), settings, prompt);
+  EXPECT_EQ(result.FailedCount(), 1);
+  EXPECT_TRUE(fs::is_directory(Out()));
+  // A good file next to a bad one keeps the folder with its output.
+  AddInput(S, MakeAsciiInput(false), "ASCII", 0, 2, false);
+  result = RunDataFileConversion(S, TConversionOutput::Kvx, fresh.string(), settings, prompt);
+  EXPECT_EQ(result.FailedCount(), 1);
+  EXPECT_TRUE(fs::exists(fresh / "plain.KVX"));
+}
+
 // A channel count beyond any data file (a state built before the readers checked it) fails its
 // file with a format error instead of padding the channel table until memory runs out.
 TEST_F(DataFileConversion, DeclaredChannelCountBeyondTheLimitFailsTheFile) {

@@ -358,3 +358,19 @@ void WriteKVXDataFile(const std::string& FileName, const std::string& Verb, doub
   for (auto& writer : writers) writer->Commit();
   headerWriter.Commit();
 }
+
+std::string MissingSamplesComment(const std::string& Warning) {
+  std::string text;
+  std::size_t from = 0;
+  while (from < Warning.size()) {
+    std::size_t to = Warning.find('\r', from);
+    if (to == std::string::npos) to = Warning.size();
+    if (to > from) {
+      if (!text.empty()) text += ' ';
+      text.append(Warning, from, to - from);
+      text += '.';
+    }
+    from = to + 1;
+  }
+  return text;
+}

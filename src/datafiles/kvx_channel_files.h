@@ -54,6 +54,10 @@ void ReadKVXSamples(const std::string& FileName, std::int32_t PointsToSkipStart,
                     bool& Error, const std::atomic<bool>& Stop, const TMainSettings& Settings,
                     std::string* Warning = nullptr);
 
+// The missing-samples warning of ReadKVXSamples as sentences for a result's comments (empty for
+// an empty warning).
+std::string MissingSamplesComment(const std::string& Warning);
+
 // Writes a complete set: the header (WriteKVXHeader's layout, with Verb and HeaderLines) and one
 // channel file per row of Data, row k belonging to Channel[k] (its ChannelNo names the file, its
 // RangeVolt scales the counts, round(32768 / RangeVolt * v)). Values beyond the 16-bit range are

@@ -44,7 +44,7 @@ bool TCalcSingleFileLoadSignal::PickResults(TDynamicMatrix& OutData, bool& Succe
   Data.clear();
   Success = CalcSuccesFull.load();
   ErrorText = ErrorStrPlot;
-  ResultsPicked.store(true);
+  MarkResultsPicked();
   return true;
 }
 

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "datafiles/file_utilities.h"
 #include "types/errors.h"
@@ -338,11 +339,15 @@ void FindInDirectory(const std::string& directoryIn, const std::string& patterns
   if (includeZip && UpperCase(patterns).find("*.ZIP") == std::string::npos) patterns += " *.zip";
 
   const TDynamicVectorString entries = ListFolder(directory);
-  // Each archive's directory is read once, however many patterns match the archive.
+  // Each archive's directory is read once, however many patterns match the archive; each entry
+  // is listed once, at the first pattern that matches it, and "." and ".." never.
   std::unordered_map<std::string, std::pair<bool, TDynamicVectorString>> archives;
+  std::vector<bool> listed(entries.size(), false);
   for (const auto& mask : SplitPatterns(patterns)) {
-    for (const auto& name : entries) {
-      if (!MatchesFileMask(name, mask)) continue;
+    for (std::size_t k = 0; k < entries.size(); ++k) {
+      const std::string& name = entries[k];
+      if (listed[k] || name == "." || name == ".." || !MatchesFileMask(name, mask)) continue;
+      listed[k] = true;
       const std::string path = directory + name;
       auto found = archives.find(path);
       if (found == archives.end()) {

@@ -65,8 +65,9 @@ void ListDataFilesInZip(const std::string& ZipFileName, const std::string& Patte
                         TDynamicVectorString& List, const TMainSettings& Settings);
 
 // Appends the entries of one folder that match the blank-separated masks of Patterns, mask after
-// mask. A matching zip archive is expanded into its matching members
-// ("folder/archive.zip\member"); with IncludeZip every archive is expanded.
+// mask, each entry once (at the first mask it matches) and never "." or "..". A matching zip
+// archive is expanded into its matching members ("folder/archive.zip\member"); with IncludeZip
+// every archive is expanded.
 void FindDataFilesInDirectory(const std::string& Directory, const std::string& Patterns,
                               bool IncludeZip, TDynamicVectorString& List,
                               const TMainSettings& Settings);

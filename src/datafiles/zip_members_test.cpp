@@ -217,15 +217,22 @@ TEST_F(ZipMembers, ListAndFindDataFiles) {
   EXPECT_EQ(list, (TDynamicVectorString{dir + "/none.zip\\n.txt", dir + "/y.txt",
                                         dir + "/z.zip\\n.txt"}));
 
-  // A file matching two patterns is appended twice; "*.*" lists "." and "..".
+  // A file matching two patterns is listed once; "*.*" lists neither "." nor "..".
   list.clear();
   FindDataFilesInDirectory(dir, "*.dat x.*", false, list, settings);
-  EXPECT_EQ(std::count(list.begin(), list.end(), dir + "/x.dat"), 2);
+  EXPECT_EQ(std::count(list.begin(), list.end(), dir + "/x.dat"), 1);
   list.clear();
   FindDataFilesInDirectory((a / "sub").string(), "*.*", false, list, settings);
   std::sort(list.begin(), list.end());
   const std::string sub = (a / "sub").string();
-  EXPECT_EQ(list, (TDynamicVectorString{sub + "/.", sub + "/..", sub + "/s.dat"}));
+  EXPECT_EQ(list, (TDynamicVectorString{sub + "/s.dat"}));
+  // "*.*" with archives included ("*.zip" added): every member once, the archive never.
+  list.clear();
+  FindDataFilesInDirectory(dir, "*.*", true, list, settings);
+  std::sort(list.begin(), list.end());
+  EXPECT_EQ(list,
+            (TDynamicVectorString{dir + "/none.zip\\n.txt", dir + "/sub", dir + "/x.dat",
+                                  dir + "/y.txt", dir + "/z.zip\\m.dat", dir + "/z.zip\\n.txt"}));
 
   // The tree: own files first, then the subfolders'.
   list.clear();

@@ -9,13 +9,22 @@
 #include "numeric/tapering.h"
 #include "types/errors.h"
 
-void CalcBandPassCutOffFrequencies(
-    const TDynamicVector& Spectrum, double SampleFreq, double LengthScale,
-    bool DoHighPassFiltfpDependent, bool DoHighPassFiltfpIndependent, bool DoLowPassFiltfpDependent,
-    bool DoLowPassFiltfpIndependent, double CutOffLowBoundLimit, double CutOffTopBoundLimit,
-    double CutOffLowBoundLimitFactor, double CutOffTopBoundLimitFactor,
-    int LowPassFiltfpIndependentScale, int HighPassFiltfpIndependentScale, int LowPassMinMax,
-    int HighPassMinMax, double& CutOffLowBound, double& CutOffTopBound) {
+void CalcBandPassCutOffFrequencies(const TDynamicVector& Spectrum, double SampleFreq,
+                                   const TBandPassOptions& Options, double& CutOffLowBound,
+                                   double& CutOffTopBound) {
+  const double LengthScale = Options.LengthScale;
+  const bool DoHighPassFiltfpDependent = Options.DoHighPassFiltfpDependent;
+  const bool DoHighPassFiltfpIndependent = Options.DoHighPassFiltfpIndependent;
+  const bool DoLowPassFiltfpDependent = Options.DoLowPassFiltfpDependent;
+  const bool DoLowPassFiltfpIndependent = Options.DoLowPassFiltfpIndependent;
+  const double CutOffLowBoundLimit = Options.CutOffLowBoundLimit;
+  const double CutOffTopBoundLimit = Options.CutOffTopBoundLimit;
+  const double CutOffLowBoundLimitFactor = Options.CutOffLowBoundLimitFactor;
+  const double CutOffTopBoundLimitFactor = Options.CutOffTopBoundLimitFactor;
+  const int LowPassFiltfpIndependentScale = Options.LowPassFiltfpIndependentScale;
+  const int HighPassFiltfpIndependentScale = Options.HighPassFiltfpIndependentScale;
+  const int LowPassMinMax = Options.LowPassMinMax;
+  const int HighPassMinMax = Options.HighPassMinMax;
   CutOffLowBound = 0.0;
   CutOffTopBound = 1e99;
   const bool peakNeeded = DoHighPassFiltfpDependent || DoLowPassFiltfpDependent;

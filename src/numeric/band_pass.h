@@ -11,13 +11,45 @@
 // fixed limit by the smaller, 1 by the larger of the two. Without options the bounds are 0 and
 // 1e99. Raises EMarelogError when a cut-off has to follow the peak frequency but the spectrum
 // has no positive value between the fixed bounds, and for a length scale that is not positive.
-void CalcBandPassCutOffFrequencies(
-    const TDynamicVector& Spectrum, double SampleFreq, double LengthScale,
-    bool DoHighPassFiltfpDependent, bool DoHighPassFiltfpIndependent, bool DoLowPassFiltfpDependent,
-    bool DoLowPassFiltfpIndependent, double CutOffLowBoundLimit, double CutOffTopBoundLimit,
-    double CutOffLowBoundLimitFactor, double CutOffTopBoundLimitFactor,
-    int LowPassFiltfpIndependentScale, int HighPassFiltfpIndependentScale, int LowPassMinMax,
-    int HighPassMinMax, double& CutOffLowBound, double& CutOffTopBound);
+// The band-pass options of an analysis, under the names its records give them.
+struct TBandPassOptions {
+  double LengthScale = 1.0;                  // prototype length over model length (-)
+  bool DoHighPassFiltfpDependent = false;    // high-pass cut-off follows the peak frequency
+  bool DoHighPassFiltfpIndependent = false;  // high-pass cut-off fixed (CutOffLowBoundLimit)
+  bool DoLowPassFiltfpDependent = false;     // low-pass cut-off follows the peak frequency
+  bool DoLowPassFiltfpIndependent = false;   // low-pass cut-off fixed (CutOffTopBoundLimit)
+  double CutOffLowBoundLimit = 0.0;          // fixed high-pass cut-off (Hz)
+  double CutOffTopBoundLimit = 0.0;          // fixed low-pass cut-off (Hz)
+  double CutOffLowBoundLimitFactor = 0.0;    // high-pass cut-off over the peak frequency (-)
+  double CutOffTopBoundLimitFactor = 0.0;    // low-pass cut-off over the peak frequency (-)
+  int LowPassFiltfpIndependentScale = 0;     // non-zero: the fixed low-pass is prototype scale
+  int HighPassFiltfpIndependentScale = 0;    // non-zero: the fixed high-pass is prototype scale
+  int LowPassMinMax = 0;                     // 0 smaller, 1 larger of peak-dependent and fixed
+  int HighPassMinMax = 0;                    // likewise for the high-pass
+};
+
+// The options of any record or worker that holds fields of these names.
+template <class Rec>
+TBandPassOptions BandPassOptionsOf(const Rec& R) {
+  return {R.LengthScale,
+          R.DoHighPassFiltfpDependent,
+          R.DoHighPassFiltfpIndependent,
+          R.DoLowPassFiltfpDependent,
+          R.DoLowPassFiltfpIndependent,
+          R.CutOffLowBoundLimit,
+          R.CutOffTopBoundLimit,
+          R.CutOffLowBoundLimitFactor,
+          R.CutOffTopBoundLimitFactor,
+          R.LowPassFiltfpIndependentScale,
+          R.HighPassFiltfpIndependentScale,
+          R.LowPassMinMax,
+          R.HighPassMinMax};
+}
+
+// CutOffLowBound and CutOffTopBound in Hz, prototype scale.
+void CalcBandPassCutOffFrequencies(const TDynamicVector& Spectrum, double SampleFreq,
+                                   const TBandPassOptions& Options, double& CutOffLowBound,
+                                   double& CutOffTopBound);
 
 // In place: with Shorten the series is first cut to a fast FFT length (within 0.5 %); TaperPoints
 // samples at each end are faded about the mean, then every frequency below FLow or above FHigh is

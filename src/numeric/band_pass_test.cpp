@@ -23,9 +23,11 @@ struct TOptions {
 
 void CutOffs(const TDynamicVector& spectrum, double fs, const TOptions& o, double& low,
              double& top) {
-  CalcBandPassCutOffFrequencies(spectrum, fs, o.lengthScale, o.hpDep, o.hpFix, o.lpDep, o.lpFix,
-                                o.lowLimit, o.topLimit, o.lowFactor, o.topFactor, o.lpScale,
-                                o.hpScale, o.lpMinMax, o.hpMinMax, low, top);
+  CalcBandPassCutOffFrequencies(
+      spectrum, fs,
+      {o.lengthScale, o.hpDep, o.hpFix, o.lpDep, o.lpFix, o.lowLimit, o.topLimit, o.lowFactor,
+       o.topFactor, o.lpScale, o.hpScale, o.lpMinMax, o.hpMinMax},
+      low, top);
 }
 
 // 100 values of a Welch spectrum with block length 200 at 100 Hz: bin i at i / 2 Hz.

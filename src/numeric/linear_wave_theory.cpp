@@ -158,10 +158,14 @@ void LinearWaveLengthAndCurrent(double T, double h, double H, std::int32_t Stret
       "LinearWaveLengthAndCurrent: the current of the given discharge did not converge");
 }
 
-void LinearKinematics(double H, double T, double Direction, double h, double U, double Density,
-                      double x, double y, double z, double t, std::int32_t Stretching, double& Eta,
-                      double& u, double& v, double& w, double& ax, double& ay, double& az,
-                      double& p, double& pd) {
+TWaveKinematics LinearKinematics(const TLinearWave& Wave, const TWavePoint& At) {
+  const double H = Wave.H, T = Wave.T, Direction = Wave.Direction, h = Wave.h, U = Wave.U,
+               Density = Wave.Density;
+  const std::int32_t Stretching = Wave.Stretching;
+  const double x = At.x, y = At.y, z = At.z, t = At.t;
+  TWaveKinematics r;
+  double& Eta = r.Eta;
+  double &u = r.u, &v = r.v, &w = r.w, &ax = r.ax, &ay = r.ay, &az = r.az, &p = r.p, &pd = r.pd;
   CheckPeriodAndDepth("LinearKinematics", T, h);
   const double g = Gravity();
   const double L = LinearWaveLengthInCurrent(T, h, U);
@@ -173,7 +177,7 @@ void LinearKinematics(double H, double T, double Direction, double h, double U, 
   Eta = a * std::cos(psi);
   if (z > Eta || z < -h) {
     u = v = w = ax = ay = az = p = pd = 0.0;
-    return;
+    return r;
   }
   const double zs = StretchedZ(Stretching, z, Eta, h);
   const double kh = k * h;
@@ -204,4 +208,5 @@ void LinearKinematics(double H, double T, double Direction, double h, double U, 
   v = uTheta * std::sin(Direction);
   ax = aTheta * std::cos(Direction);
   ay = aTheta * std::sin(Direction);
+  return r;
 }

@@ -9,6 +9,8 @@
 // iteration that does not settle within its pass limit: no result is NaN or infinite.
 #include <cstdint>
 
+#include "numeric/wave_kinematics.h"
+
 // Stretching types: how the profile is evaluated above the still-water level.
 enum : std::int32_t {
   LinearStretchingNone = 0,        // linear profile up to the crest
@@ -29,8 +31,16 @@ double LinearDischarge(double H, double T, double h, double U, std::int32_t Stre
 // DischargeGiven = 0: U is input, Q output; otherwise Q is input and U output. L always output.
 void LinearWaveLengthAndCurrent(double T, double h, double H, std::int32_t Stretching,
                                 std::int32_t DischargeGiven, double& U, double& Q, double& L);
-// Elevation, velocities, accelerations and pressures at (x, y, z) and time t.
-void LinearKinematics(double H, double T, double Direction, double h, double U, double Density,
-                      double x, double y, double z, double t, std::int32_t Stretching, double& Eta,
-                      double& u, double& v, double& w, double& ax, double& ay, double& az,
-                      double& p, double& pd);
+// A regular wave of linear theory.
+struct TLinearWave {
+  double H = 0.0;               // wave height (m)
+  double T = 0.0;               // period (s)
+  double Direction = 0.0;       // direction of travel from the x axis (rad)
+  double h = 0.0;               // depth (m)
+  double U = 0.0;               // current (m/s)
+  double Density = 0.0;         // water density (kg/m^3)
+  std::int32_t Stretching = 0;  // stretching of the profile above the still water level
+};
+// Elevation, velocities, accelerations and pressures at a point; all but Eta are 0 above the
+// surface and below the bed.
+TWaveKinematics LinearKinematics(const TLinearWave& Wave, const TWavePoint& At);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "numeric/wave_kinematics_test_support.h"
 #include "types/errors.h"
 #include "types/main_settings.h"
 
@@ -140,10 +141,10 @@ TEST(LinearWaveTheory, CurrentOfAGivenDischargeRoundTrips) {
 TEST(LinearWaveTheory, KinematicsOutsideTheWaterAreZero) {
   double eta, u, v, w, ax, ay, az, p, pd;
   // t = 0 at the origin is a crest: eta = H/2.
-  LinearKinematics(1, 8, 0, 10, 0, 1025, 0, 0, 0.6, 0, 0, eta, u, v, w, ax, ay, az, p, pd);
+  kinematics_test::Linear(1, 8, 0, 10, 0, 1025, 0, 0, 0.6, 0, 0, eta, u, v, w, ax, ay, az, p, pd);
   EXPECT_DOUBLE_EQ(eta, 0.5);
   for (double q : {u, v, w, ax, ay, az, p, pd}) EXPECT_EQ(q, 0.0);
-  LinearKinematics(1, 8, 0, 10, 0, 1025, 0, 0, -10.5, 0, 0, eta, u, v, w, ax, ay, az, p, pd);
+  kinematics_test::Linear(1, 8, 0, 10, 0, 1025, 0, 0, -10.5, 0, 0, eta, u, v, w, ax, ay, az, p, pd);
   EXPECT_DOUBLE_EQ(eta, 0.5);
   for (double q : {u, v, w, ax, ay, az, p, pd}) EXPECT_EQ(q, 0.0);
 }
@@ -154,9 +155,10 @@ TEST(LinearWaveTheory, KinematicsSatisfyContinuityAndPressure) {
   double eta, u, v, w, ax, ay, az, p, pd;
   auto at = [&](double xx, double yy, double zz, double tt, double& uu, double& vv, double& ww) {
     double e, a1, a2, a3, p1, p2;
-    LinearKinematics(H, T, dir, h, 0, rho, xx, yy, zz, tt, 0, e, uu, vv, ww, a1, a2, a3, p1, p2);
+    kinematics_test::Linear(H, T, dir, h, 0, rho, xx, yy, zz, tt, 0, e, uu, vv, ww, a1, a2, a3, p1,
+                            p2);
   };
-  LinearKinematics(H, T, dir, h, 0, rho, x, y, z, t, 0, eta, u, v, w, ax, ay, az, p, pd);
+  kinematics_test::Linear(H, T, dir, h, 0, rho, x, y, z, t, 0, eta, u, v, w, ax, ay, az, p, pd);
   double up, vp, wp, um, vm, wm, dummy1, dummy2;
   at(x + d, y, z, t, up, dummy1, dummy2);
   at(x - d, y, z, t, um, dummy1, dummy2);
@@ -178,7 +180,7 @@ TEST(LinearWaveTheory, KinematicsSatisfyContinuityAndPressure) {
   EXPECT_NEAR(v / u, std::tan(dir), 1e-12);
   EXPECT_NEAR(p, pd - rho * G() * z, 1e-9);
   // At the still-water level the dynamic pressure is rho g eta.
-  LinearKinematics(H, T, dir, h, 0, rho, x, y, 0, 0.9, 0, eta, u, v, w, ax, ay, az, p, pd);
+  kinematics_test::Linear(H, T, dir, h, 0, rho, x, y, 0, 0.9, 0, eta, u, v, w, ax, ay, az, p, pd);
   EXPECT_NEAR(pd, rho * G() * eta, 1e-9);
 }
 
@@ -187,16 +189,20 @@ TEST(LinearWaveTheory, StretchingAboveTheStillWaterLevel) {
   double e0, u0, v0, w0, ax0, ay0, az0, p0, pd0;
   double e1, u1, v1, w1, ax1, ay1, az1, p1, pd1;
   // At z = 0 types 2 and 3 agree.
-  LinearKinematics(H, T, 0, h, 0, rho, 0, 0, 0, 0.5, 2, e0, u0, v0, w0, ax0, ay0, az0, p0, pd0);
-  LinearKinematics(H, T, 0, h, 0, rho, 0, 0, 0, 0.5, 3, e1, u1, v1, w1, ax1, ay1, az1, p1, pd1);
+  kinematics_test::Linear(H, T, 0, h, 0, rho, 0, 0, 0, 0.5, 2, e0, u0, v0, w0, ax0, ay0, az0, p0,
+                          pd0);
+  kinematics_test::Linear(H, T, 0, h, 0, rho, 0, 0, 0, 0.5, 3, e1, u1, v1, w1, ax1, ay1, az1, p1,
+                          pd1);
   EXPECT_DOUBLE_EQ(u0, u1);
   EXPECT_DOUBLE_EQ(az0, az1);
   // Above it type 2 keeps the still-water values, type 3 adds the gradient times z.
   const double z = 0.2;
   double e2, u2, v2, w2, ax2, ay2, az2, p2, pd2;
   double e3, u3, v3, w3, ax3, ay3, az3, p3, pd3;
-  LinearKinematics(H, T, 0, h, 0, rho, 0, 0, z, 0.5, 2, e2, u2, v2, w2, ax2, ay2, az2, p2, pd2);
-  LinearKinematics(H, T, 0, h, 0, rho, 0, 0, z, 0.5, 3, e3, u3, v3, w3, ax3, ay3, az3, p3, pd3);
+  kinematics_test::Linear(H, T, 0, h, 0, rho, 0, 0, z, 0.5, 2, e2, u2, v2, w2, ax2, ay2, az2, p2,
+                          pd2);
+  kinematics_test::Linear(H, T, 0, h, 0, rho, 0, 0, z, 0.5, 3, e3, u3, v3, w3, ax3, ay3, az3, p3,
+                          pd3);
   EXPECT_DOUBLE_EQ(u2, u0);
   EXPECT_DOUBLE_EQ(pd2, pd0);
   const double k = 2 * kPi / LinearWaveLengthInCurrent(T, h, 0);
@@ -208,8 +214,10 @@ TEST(LinearWaveTheory, StretchingAboveTheStillWaterLevel) {
   EXPECT_NEAR(p3, pd0 - rho * G() * z, 1e-9);
   // Wheeler at the crest evaluates the profile at the still-water level.
   double ew, uw, vw, ww, axw, ayw, azw, pw, pdw;
-  LinearKinematics(H, T, 0, h, 0, rho, 0, 0, 0.5, 0, 1, ew, uw, vw, ww, axw, ayw, azw, pw, pdw);
-  LinearKinematics(H, T, 0, h, 0, rho, 0, 0, 0, 0, 2, e0, u0, v0, w0, ax0, ay0, az0, p0, pd0);
+  kinematics_test::Linear(H, T, 0, h, 0, rho, 0, 0, 0.5, 0, 1, ew, uw, vw, ww, axw, ayw, azw, pw,
+                          pdw);
+  kinematics_test::Linear(H, T, 0, h, 0, rho, 0, 0, 0, 0, 2, e0, u0, v0, w0, ax0, ay0, az0, p0,
+                          pd0);
   EXPECT_NEAR(uw, u0, 1e-12);
   EXPECT_NEAR(pdw, pd0, 1e-9);
 }

@@ -31,11 +31,10 @@ TRecord LinearRecord(int n, double fs, double h, double z, const std::vector<int
     r.Pressure[i] = -Rho * GravityAcc * z;
     for (std::size_t c = 0; c < lines.size(); ++c) {
       const double T = n / (lines[c] * fs);
-      double eta, u, v, w, ax, ay, az, p, pd;
-      LinearKinematics(heights[c], T, 0.0, h, 0.0, Rho, 0.0, 0.0, z, i / fs + 0.3 * c, 0, eta, u, v,
-                       w, ax, ay, az, p, pd);
-      r.Pressure[i] += pd;
-      r.Elevation[i] += eta;
+      const TWaveKinematics k =
+          LinearKinematics({heights[c], T, 0.0, h, 0.0, Rho, 0}, {0.0, 0.0, z, i / fs + 0.3 * c});
+      r.Pressure[i] += k.pd;
+      r.Elevation[i] += k.Eta;
     }
   }
   return r;

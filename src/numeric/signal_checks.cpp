@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <vector>
 
 #include "numeric/complex_fft.h"
 #include "numeric/fft_engine.h"
@@ -300,20 +301,42 @@ namespace {
 
 // C[m - firstLag] = sum over w of a[w] b[w + m], for every lag with pairs, by one complex FFT
 // of both zero-padded series (a in the real, b in the imaginary part) and one inverse.
-void CrossSumsByFFT(const TDynamicVector& a, const TDynamicVector& b, long long firstLag,
-                    long long lastLag, TDynamicVector& c) {
-  const long long g = static_cast<long long>(a.size());
-  const long long lenB = static_cast<long long>(b.size());
+// Work arrays of CrossCorrelation, kept by each thread from call to call (they grow, never
+// shrink), so that repeated correlations of long series neither allocate nor fault in pages.
+struct TCorrelationScratch {
+  TDynamicVector Sa, Saa, Sb, Sbb, A, B, R, Cross;
+  TDynamicVectorComplex Z, P;
+};
+TCorrelationScratch& CorrelationScratch() {
+  thread_local TCorrelationScratch scratch;
+  return scratch;
+}
+template <typename T>
+void Grow(std::vector<T>& v, std::size_t n) {
+  if (v.size() < n) v.resize(n);
+}
+
+// c[lag - firstLag] = sum a[w] b[w + lag] over the pairs of a (g values) and b (lenB values).
+void CrossSumsByFFT(const double* a, long long g, const double* b, long long lenB,
+                    long long firstLag, long long lastLag, TCorrelationScratch& w,
+                    TDynamicVector& c) {
   long long m = 2;
   while (m < g + lenB - 1) m *= 2;  // no wrap-around between the lags that have pairs
-  TDynamicVectorComplex z(static_cast<std::size_t>(m));
-  for (long long i = 0; i < g; ++i) z[i].re = a[i];
-  for (long long i = 0; i < lenB; ++i) z[i].im = b[i];
-  FFTAnyLength(z, 1, true);
+  const std::size_t um = static_cast<std::size_t>(m);
+  Grow(w.Z, um);
+  TComplex* z = w.Z.data();
+  const long long both = std::min(g, lenB);
+  for (long long i = 0; i < both; ++i) z[i] = {a[i], b[i]};
+  for (long long i = both; i < g; ++i) z[i] = {a[i], 0.0};
+  for (long long i = both; i < lenB; ++i) z[i] = {0.0, b[i]};
+  for (long long i = std::max(g, lenB); i < m; ++i) z[i] = {0.0, 0.0};
+  const auto plan = fft_engine::GetPlan(um);
+  fft_engine::Execute(*plan, z, z, fft_engine::ThreadScratch(0, um), false, 1.0);
   // X = transform of a, Y = transform of b; conj(X) Y is the transform of the correlation, a
   // real series: its bins 0 .. m/2 go through the real inverse transform.
   const std::size_t bins = static_cast<std::size_t>(m / 2 + 1);
-  TDynamicVectorComplex p(bins);
+  Grow(w.P, bins);
+  TComplex* p = w.P.data();
   for (long long k = 0; k < static_cast<long long>(bins); ++k) {
     const TComplex zk = z[k];
     const TComplex zc = z[(m - k) % m];
@@ -321,9 +344,9 @@ void CrossSumsByFFT(const TDynamicVector& a, const TDynamicVector& b, long long 
     const double yr = 0.5 * (zk.im + zc.im), yi = -0.5 * (zk.re - zc.re);
     p[k] = {xr * yr + xi * yi, xr * yi - xi * yr};
   }
-  TDynamicVector r(static_cast<std::size_t>(m));
-  fft_engine::ExecuteRealInverse(*fft_engine::GetRealPlan(static_cast<std::size_t>(m)), p.data(),
-                                 r.data(), 1.0 / static_cast<double>(m));
+  Grow(w.R, um);
+  double* r = w.R.data();
+  fft_engine::ExecuteRealInverse(*fft_engine::GetRealPlan(um), p, r, 1.0 / static_cast<double>(m));
   c.assign(static_cast<std::size_t>(lastLag - firstLag + 1), 0.0);
   for (long long lag = firstLag; lag <= lastLag; ++lag) {
     if (lag <= -g || lag >= lenB) continue;
@@ -345,7 +368,16 @@ void CrossCorrelation(const TDynamicVector& A, const TDynamicVector& B, int Firs
   if (g == 0) return;
 
   // Running sums of values and squares, so that the sums of any overlap are two look-ups.
-  TDynamicVector sa(g + 1, 0.0), saa(g + 1, 0.0), sb(lenB + 1, 0.0), sbb(lenB + 1, 0.0);
+  TCorrelationScratch& scratch = CorrelationScratch();
+  Grow(scratch.Sa, static_cast<std::size_t>(g + 1));
+  Grow(scratch.Saa, static_cast<std::size_t>(g + 1));
+  Grow(scratch.Sb, static_cast<std::size_t>(lenB + 1));
+  Grow(scratch.Sbb, static_cast<std::size_t>(lenB + 1));
+  double* sa = scratch.Sa.data();
+  double* saa = scratch.Saa.data();
+  double* sb = scratch.Sb.data();
+  double* sbb = scratch.Sbb.data();
+  sa[0] = saa[0] = sb[0] = sbb[0] = 0.0;
   for (long long i = 0; i < g; ++i) {
     sa[i + 1] = sa[i] + A[i];
     saa[i + 1] = saa[i] + A[i] * A[i];
@@ -369,15 +401,18 @@ void CrossCorrelation(const TDynamicVector& A, const TDynamicVector& B, int Firs
   // Non-finite samples would spread over every lag through the transform.
   const bool useFFT = work > 8.0 * static_cast<double>(fftLength) * std::log2(fftLength) &&
                       std::isfinite(saa[g]) && std::isfinite(sbb[lenB]);
-  TDynamicVector crossSums;
+  TDynamicVector& crossSums = scratch.Cross;
   double meanA = 0.0, meanB = 0.0;
   if (useFFT) {
     meanA = sa[g] / static_cast<double>(g);
     meanB = sb[lenB] / static_cast<double>(lenB);
-    TDynamicVector a(A.begin(), A.begin() + g), b(B);
-    for (double& v : a) v -= meanA;
-    for (double& v : b) v -= meanB;
-    CrossSumsByFFT(a, b, firstValid, lastValid, crossSums);
+    Grow(scratch.A, static_cast<std::size_t>(g));
+    Grow(scratch.B, static_cast<std::size_t>(lenB));
+    double* a = scratch.A.data();
+    double* b = scratch.B.data();
+    for (long long i = 0; i < g; ++i) a[i] = A[i] - meanA;
+    for (long long i = 0; i < lenB; ++i) b[i] = B[i] - meanB;
+    CrossSumsByFFT(a, g, b, lenB, firstValid, lastValid, scratch, crossSums);
   }
 
   for (long long m = firstValid; m <= lastValid; ++m) {

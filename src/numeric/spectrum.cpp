@@ -174,11 +174,18 @@ void CalcSpectrumWelch(bool AllFrequencies, double SampleFreq, double Overlap, d
         Spectrum, Failed, fft_engine::TCancelFlag{nullptr, &Cancel});
 }
 
-void CalcSpectralParameters(double FMin, double FMax, std::int32_t N, double SampleFreq,
-                            double WaterDepth, double Density, const TDynamicVector& Spectrum,
-                            double& Hm0, double& Tp, double& T_10, double& T01, double& T02,
-                            double& SpectrumWidth4, double& SpectrumWidth2, double& WavePower,
-                            double& Te) {
+void CalcSpectralParametersInto(double FMin, double FMax, std::int32_t N, double SampleFreq,
+                                double WaterDepth, double Density, const TDynamicVector& Spectrum,
+                                TSpectralParameters& Result) {
+  double& Hm0 = Result.Hm0;
+  double& Tp = Result.Tp;
+  double& T_10 = Result.T_10;
+  double& T01 = Result.T01;
+  double& T02 = Result.T02;
+  double& SpectrumWidth4 = Result.SpectrumWidth4;
+  double& SpectrumWidth2 = Result.SpectrumWidth2;
+  double& WavePower = Result.WavePower;
+  double& Te = Result.Te;
   const char* routine = "CalcSpectralParameters";
   CheckSampleFreq(routine, SampleFreq);
   if (N < 2) Fail(routine, "the block length must be at least 2");

@@ -28,13 +28,40 @@ void CalcSpectrumWelch(bool AllFrequencies, double SampleFreq, double Overlap, d
                        const TDynamicVector& Data, TDynamicVector& Spectrum, bool& Failed,
                        const std::atomic<bool>& Cancel);
 
+// The spectral wave parameters of one spectrum. Units follow the spectrum's signal; for an
+// elevation spectrum in m^2/Hz they are as noted, at the scale of the spectrum (callers pass
+// prototype spectra).
+struct TSpectralParameters {
+  double Hm0 = 0.0;             // significant wave height 4 sqrt(m0) (m)
+  double Tp = 0.0;              // peak period (s)
+  double T_10 = 0.0;            // spectral mean period m-1 / m0 (s)
+  double T01 = 0.0;             // spectral mean period m0 / m1 (s)
+  double T02 = 0.0;             // spectral mean period sqrt(m0 / m2) (s)
+  double SpectrumWidth4 = 0.0;  // broadness factor eps4 (-)
+  double SpectrumWidth2 = 0.0;  // narrowness parameter eps2 (-)
+  double WavePower = 0.0;       // wave power per metre of crest (W/m)
+  double Te = 0.0;              // energy period (s)
+};
+
+// The members of TSpectralParameters in the order records store them: X(name) once per member.
+#define MARELOG_SPECTRAL_PARAMETERS_MEMBERS(X) \
+  X(Hm0) X(Tp) X(T_10) X(T01) X(T02) X(SpectrumWidth4) X(SpectrumWidth2) X(WavePower) X(Te)
+
 // Spectral parameters of a spectrum made from blocks of N samples (Spectrum holds N div 2
 // values). Tp and the moments use the bins 1 .. N/2-1 with FMin < f < FMax; Hm0 = 4 sqrt(m0) of
-// all those bins. Tp is written only when a peak is found, WavePower only when WaterDepth > 0
-// (then from the linear group velocity). Periods and widths whose moments are 0 are 0. Raises
-// EMarelogError when Te is undefined (no energy, or Density 0) or a result is not finite.
-void CalcSpectralParameters(double FMin, double FMax, std::int32_t N, double SampleFreq,
-                            double WaterDepth, double Density, const TDynamicVector& Spectrum,
-                            double& Hm0, double& Tp, double& T_10, double& T01, double& T02,
-                            double& SpectrumWidth4, double& SpectrumWidth2, double& WavePower,
-                            double& Te);
+// all those bins. Starts from Previous: Tp is replaced only when a peak is found, WavePower only
+// when WaterDepth > 0 (then from the linear group velocity). Periods and widths whose moments are
+// 0 are 0. Raises EMarelogError when Te is undefined (no energy, or Density 0) or a result is not
+// finite; the in-place form has then written Result up to the failing value.
+// In place: Result holds the previous values on entry.
+void CalcSpectralParametersInto(double FMin, double FMax, std::int32_t N, double SampleFreq,
+                                double WaterDepth, double Density, const TDynamicVector& Spectrum,
+                                TSpectralParameters& Result);
+inline TSpectralParameters CalcSpectralParameters(double FMin, double FMax, std::int32_t N,
+                                                  double SampleFreq, double WaterDepth,
+                                                  double Density, const TDynamicVector& Spectrum,
+                                                  const TSpectralParameters& Previous = {}) {
+  TSpectralParameters result = Previous;
+  CalcSpectralParametersInto(FMin, FMax, N, SampleFreq, WaterDepth, Density, Spectrum, result);
+  return result;
+}

@@ -35,8 +35,19 @@ struct Params {
 Params Parameters(double fmin, double fmax, int n, double fs, double depth,
                   const TDynamicVector& s) {
   Params p;
-  CalcSpectralParameters(fmin, fmax, n, fs, depth, 1025, s, p.Hm0, p.Tp, p.T_10, p.T01, p.T02, p.W4,
-                         p.W2, p.Power, p.Te);
+  TSpectralParameters previous;
+  previous.Tp = p.Tp;
+  previous.WavePower = p.Power;
+  const TSpectralParameters r = CalcSpectralParameters(fmin, fmax, n, fs, depth, 1025, s, previous);
+  p.Hm0 = r.Hm0;
+  p.Tp = r.Tp;
+  p.T_10 = r.T_10;
+  p.T01 = r.T01;
+  p.T02 = r.T02;
+  p.W4 = r.SpectrumWidth4;
+  p.W2 = r.SpectrumWidth2;
+  p.Power = r.WavePower;
+  p.Te = r.Te;
   return p;
 }
 

@@ -314,23 +314,23 @@ void Stoke5WaveLengthAndCurrent(double T, double h, double H, int DischargeGiven
   L = 0.0;
 }
 
-void Stoke5Kinematics(double /*H*/, double T, double Direction, double L, double Epsilon, double h,
-                      double x, double y, double z, double t, double U, double Density, double& Eta,
-                      double& u, double& v, double& w, double& ax, double& ay, double& az,
-                      double& p, double& pd) {
+TWaveKinematics Stoke5Kinematics(const TStoke5Wave& Wave, const TWavePoint& At) {
+  const double T = Wave.T, Direction = Wave.Direction, L = Wave.L, h = Wave.h;
   const double omega = 2.0 * Pi / T;
   const double k = 2.0 * Pi / L;
   const double hc = std::min(h, 250.0 / k);
-  const TStoke5Set set = ComputeSet(k, hc, Epsilon);
-  const double psi = omega * t - k * (x * std::cos(Direction) + y * std::sin(Direction));
-  const TStoke5Point r = PointKinematics(set, T, L, h, hc, z, psi, U, Density);
-  Eta = r.Eta;
-  u = r.u * std::cos(Direction);
-  v = r.u * std::sin(Direction);
-  w = r.w;
-  ax = r.ax * std::cos(Direction);
-  ay = r.ax * std::sin(Direction);
-  az = r.az;
-  p = r.p;
-  pd = r.pd;
+  const TStoke5Set set = ComputeSet(k, hc, Wave.Epsilon);
+  const double psi = omega * At.t - k * (At.x * std::cos(Direction) + At.y * std::sin(Direction));
+  const TStoke5Point r = PointKinematics(set, T, L, h, hc, At.z, psi, Wave.U, Wave.Density);
+  TWaveKinematics out;
+  out.Eta = r.Eta;
+  out.u = r.u * std::cos(Direction);
+  out.v = r.u * std::sin(Direction);
+  out.w = r.w;
+  out.ax = r.ax * std::cos(Direction);
+  out.ay = r.ax * std::sin(Direction);
+  out.az = r.az;
+  out.p = r.p;
+  out.pd = r.pd;
+  return out;
 }

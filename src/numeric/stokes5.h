@@ -2,6 +2,7 @@
 // Fifth-order Stokes theory (Skjelbreia and Hendrickson 1960): a steady periodic wave on a
 // horizontal bed with a uniform current, described by the wave number k and the steepness
 // parameter lambda (Epsilon). Units are SI, z upward from the still-water level, bed at -h.
+#include "numeric/wave_kinematics.h"
 #include "types/dynamic_arrays.h"
 
 // True for zero, negative, subnormal, infinite and NaN values.
@@ -23,8 +24,15 @@ double Stoke5Discharge(double H, double T, double h, double U);
 void Stoke5WaveLengthAndCurrent(double T, double h, double H, int DischargeGiven, double& U,
                                 double& Q, double& L, double& Epsilon, bool ComputeDischarge);
 
-// The nine quantities at one point and time; H is not used (it enters through L and Epsilon).
-void Stoke5Kinematics(double H, double T, double Direction, double L, double Epsilon, double h,
-                      double x, double y, double z, double t, double U, double Density, double& Eta,
-                      double& u, double& v, double& w, double& ax, double& ay, double& az,
-                      double& p, double& pd);
+// A solved wave of fifth-order Stokes theory (the height enters through L and Epsilon).
+struct TStoke5Wave {
+  double T = 0.0;          // period (s)
+  double Direction = 0.0;  // direction of travel from the x axis (rad)
+  double L = 0.0;          // wave length (m)
+  double Epsilon = 0.0;    // expansion parameter of the solution (-)
+  double h = 0.0;          // depth (m)
+  double U = 0.0;          // current (m/s)
+  double Density = 0.0;    // water density (kg/m^3)
+};
+// The nine quantities at one point and time.
+TWaveKinematics Stoke5Kinematics(const TStoke5Wave& Wave, const TWavePoint& At);

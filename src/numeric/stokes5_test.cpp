@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "numeric/linear_wave_theory.h"
+#include "numeric/wave_kinematics_test_support.h"
 #include "types/main_settings.h"
 
 namespace {
@@ -18,10 +19,8 @@ struct TPoint {
 
 TPoint Kinematics(double T, double Direction, double L, double lambda, double h, double x, double y,
                   double z, double t, double U, double rho = 1000.0) {
-  TPoint r{};
-  Stoke5Kinematics(0.0, T, Direction, L, lambda, h, x, y, z, t, U, rho, r.Eta, r.u, r.v, r.w, r.ax,
-                   r.ay, r.az, r.p, r.pd);
-  return r;
+  const TWaveKinematics k = Stoke5Kinematics({T, Direction, L, lambda, h, U, rho}, {x, y, z, t});
+  return TPoint{k.Eta, k.u, k.v, k.w, k.ax, k.ay, k.az, k.p, k.pd};
 }
 
 struct TSolved {
@@ -91,8 +90,8 @@ TEST(Stoke5Solve, SmallAmplitudeEqualsLinearTheory) {
     for (double t : {0.0, 0.7, 2.2}) {
       TPoint st = Kinematics(T, 0.3, s.L, s.lambda, h, 1.0, 2.0, z, t, 0.0);
       double eta, u, v, w, ax, ay, az, p, pd;
-      LinearKinematics(H, T, 0.3, h, 0.0, 1000.0, 1.0, 2.0, z, t, 0, eta, u, v, w, ax, ay, az, p,
-                       pd);
+      kinematics_test::Linear(H, T, 0.3, h, 0.0, 1000.0, 1.0, 2.0, z, t, 0, eta, u, v, w, ax, ay,
+                              az, p, pd);
       const double velocity = Pi * H / T;  // order of the orbital velocity
       EXPECT_NEAR(st.Eta, eta, 0.01 * H) << h << " " << t;
       EXPECT_NEAR(st.u, u, 0.01 * velocity);

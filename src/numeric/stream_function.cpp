@@ -235,10 +235,14 @@ double StreamFunctionEta(const TDynamicVector& EtaFourier, int N, double Directi
   return 2.0 * sum;
 }
 
-void StreamFunctionKinematics(double Direction, double t, double x, double y, double z, double k,
-                              double h, double c, double U, double Density, double R, int N,
-                              const TDynamicVector& B, double& u, double& v, double& w, double& ax,
-                              double& ay, double& az, double& p, double& pd) {
+TWaveKinematics StreamFunctionKinematics(const TStreamFunctionWave& Wave, const TDynamicVector& B,
+                                         const TWavePoint& At) {
+  const double Direction = Wave.Direction, k = Wave.k, h = Wave.h, c = Wave.c, U = Wave.U,
+               Density = Wave.Density, R = Wave.R;
+  const int N = Wave.N;
+  const double t = At.t, x = At.x, y = At.y, z = At.z;
+  TWaveKinematics r;
+  double &u = r.u, &v = r.v, &w = r.w, &ax = r.ax, &ay = r.ay, &az = r.az, &p = r.p, &pd = r.pd;
   const double xi = x * std::cos(Direction) + y * std::sin(Direction) - c * t;
   // s1 = du/dx = -dw/dz and s4 = du/dz = dw/dx (the flow is irrotational).
   double ut = U, wt = 0.0, s1 = 0.0, s4 = 0.0;
@@ -268,6 +272,7 @@ void StreamFunctionKinematics(double Direction, double t, double x, double y, do
   w = wt;
   ax = at * std::cos(Direction);
   ay = at * std::sin(Direction);
+  return r;
 }
 
 void StreamFunctionIntegrals(int N, double h, double L, double c, double U, double /*Q*/, double R,

@@ -5,6 +5,7 @@
 // raising the height in up to eight steps.
 #include <string>
 
+#include "numeric/wave_kinematics.h"
 #include "types/dynamic_arrays.h"
 
 // Largest order accepted; beyond it the solve fails (the systems grow as (2N + 6)^2).
@@ -24,11 +25,21 @@ void StreamFunctionSolve(int N, int CurrentOrDischarge, double H, double T, doub
 double StreamFunctionEta(const TDynamicVector& EtaFourier, int N, double Direction, double k,
                          double c, double x, double y, double t);
 
-// Velocities, accelerations and pressures; the caller checks that the point is in the water.
-void StreamFunctionKinematics(double Direction, double t, double x, double y, double z, double k,
-                              double h, double c, double U, double Density, double R, int N,
-                              const TDynamicVector& B, double& u, double& v, double& w, double& ax,
-                              double& ay, double& az, double& p, double& pd);
+// A solved stream function wave; its coefficients B are passed beside it.
+struct TStreamFunctionWave {
+  double Direction = 0.0;  // direction of travel from the x axis (rad)
+  double k = 0.0;          // wave number 2 pi / L (1/m)
+  double h = 0.0;          // depth (m)
+  double c = 0.0;          // phase speed (m/s)
+  double U = 0.0;          // current (m/s)
+  double Density = 0.0;    // water density (kg/m^3)
+  double R = 0.0;          // Bernoulli constant of the solution (m^2/s^2)
+  int N = 0;               // order
+};
+// Velocities, accelerations and pressures (Eta is left 0: StreamFunctionEta gives it); the caller
+// checks that the point is in the water.
+TWaveKinematics StreamFunctionKinematics(const TStreamFunctionWave& Wave, const TDynamicVector& B,
+                                         const TWavePoint& At);
 
 // Kinetic and potential energy and energy flux per metre of crest; Q is not used.
 void StreamFunctionIntegrals(int N, double h, double L, double c, double U, double Q, double R,

@@ -11,6 +11,7 @@
 #include "numeric/cnoidal.h"
 #include "numeric/linear_wave_theory.h"
 #include "numeric/stokes5.h"
+#include "numeric/wave_kinematics_test_support.h"
 #include "testing/test_support.h"
 #include "types/errors.h"
 #include "types/main_settings.h"
@@ -31,9 +32,13 @@ struct TSolution {
   }
   void At(double x, double z, double t, double& u, double& w, double& p, double& ax,
           double& az) const {
-    double v, ay, pd;
-    StreamFunctionKinematics(0.0, t, x, 0.0, z, k(), h, c, U, 1000.0, R, N, B, u, v, w, ax, ay, az,
-                             p, pd);
+    const TWaveKinematics at =
+        StreamFunctionKinematics({0.0, k(), h, c, U, 1000.0, R, N}, B, {x, 0.0, z, t});
+    u = at.u;
+    w = at.w;
+    p = at.p;
+    ax = at.ax;
+    az = at.az;
   }
 };
 
@@ -64,8 +69,8 @@ TEST(StreamFunction, SmallAmplitudeEqualsLinearTheory) {
     double u, w, p, ax, az;
     s.At(x, z, t, u, w, p, ax, az);
     double eta, lu, lv, lw, lax, lay, laz, lp, lpd;
-    LinearKinematics(H, T, 0.0, h, 0.0, 1000.0, x, 0.0, z, t, 0, eta, lu, lv, lw, lax, lay, laz, lp,
-                     lpd);
+    kinematics_test::Linear(H, T, 0.0, h, 0.0, 1000.0, x, 0.0, z, t, 0, eta, lu, lv, lw, lax, lay,
+                            laz, lp, lpd);
     EXPECT_NEAR(s.SurfaceAt(x, t), eta, 0.01 * H);
     EXPECT_NEAR(u, lu, 0.01 * velocity);
     EXPECT_NEAR(w, lw, 0.01 * velocity);
@@ -96,16 +101,16 @@ TEST(StreamFunction, AgreesWithStokesInDeepWater) {
   ASSERT_FALSE(failed);
   EXPECT_NEAR(s.L, L5, 1e-3 * L5);
   double eta, u, v, w, ax, ay, az, p, pd;
-  Stoke5Kinematics(H, T, 0.0, L5, lambda, h, 0.0, 0.0, -1.0, 0.0, 0.0, 1000.0, eta, u, v, w, ax, ay,
-                   az, p, pd);
+  kinematics_test::Stoke5(T, 0.0, L5, lambda, h, 0.0, 0.0, -1.0, 0.0, 0.0, 1000.0, eta, u, v, w, ax,
+                          ay, az, p, pd);
   EXPECT_NEAR(s.SurfaceAt(0.0), eta, 0.01 * H);
   double su, sw, sp, sax, saz;
   s.At(0.0, -1.0, 0.0, su, sw, sp, sax, saz);
   EXPECT_NEAR(su, u, 0.02 * std::fabs(u));
   EXPECT_NEAR(sp, p, 0.01 * 1000.0 * GravityAcc * H);
   s.At(0.1 * s.L, -2.0, 0.0, su, sw, sp, sax, saz);
-  Stoke5Kinematics(H, T, 0.0, L5, lambda, h, 0.1 * s.L, 0.0, -2.0, 0.0, 0.0, 1000.0, eta, u, v, w,
-                   ax, ay, az, p, pd);
+  kinematics_test::Stoke5(T, 0.0, L5, lambda, h, 0.1 * s.L, 0.0, -2.0, 0.0, 0.0, 1000.0, eta, u, v,
+                          w, ax, ay, az, p, pd);
   EXPECT_NEAR(sw, w, 0.02 * Pi * H / T);
   EXPECT_NEAR(sax, ax, 0.02 * (2 * Pi / T) * Pi * H / T);
 }

@@ -19,27 +19,26 @@ namespace {
 
 constexpr double Pi = std::numbers::pi;
 
-double Select(std::int32_t code, double eta, double u, double v, double w, double ax, double ay,
-              double az, double p, double pd) {
+double Select(std::int32_t code, const TWaveKinematics& k) {
   switch (code) {
     case 0:
-      return eta;
+      return k.Eta;
     case 1:
-      return u;
+      return k.u;
     case 2:
-      return v;
+      return k.v;
     case 3:
-      return w;
+      return k.w;
     case 4:
-      return ax;
+      return k.ax;
     case 5:
-      return ay;
+      return k.ay;
     case 6:
-      return az;
+      return k.az;
     case 7:
-      return p;
+      return k.p;
     case 8:
-      return pd;
+      return k.pd;
     default:
       return 0.0;
   }
@@ -156,11 +155,9 @@ void GenerateRegularLinear(std::int32_t Code, std::int32_t Count, std::int32_t D
   double L = 0.0;
   LinearWaveLengthAndCurrent(T, h, H, Stretching, DischargeGiven, U, Q, L);
   const double density = SpecificWeight / GravityAcc;
+  const TLinearWave wave{H, T, Direction, h, U, density, Stretching};
   for (std::int32_t i = 0; i < Count; ++i) {
-    double eta = 0, u = 0, v = 0, w = 0, ax = 0, ay = 0, az = 0, p = 0, pd = 0;
-    LinearKinematics(H, T, Direction, h, U, density, x, y, z, SampleTime(i, fs, Phase, T),
-                     Stretching, eta, u, v, w, ax, ay, az, p, pd);
-    Series[i] = Select(Code, eta, u, v, w, ax, ay, az, p, pd);
+    Series[i] = Select(Code, LinearKinematics(wave, {x, y, z, SampleTime(i, fs, Phase, T)}));
   }
 }
 
@@ -175,11 +172,9 @@ void GenerateRegularStoke5(std::int32_t Code, std::int32_t Count, std::int32_t D
   Failed = !(L > 0.0);
   if (Failed) return;
   const double density = SpecificWeight / GravityAcc;
+  const TStoke5Wave wave{T, Direction, L, lambda, h, U, density};
   for (std::int32_t i = 0; i < Count; ++i) {
-    double eta, u, v, w, ax, ay, az, p, pd;
-    Stoke5Kinematics(H, T, Direction, L, lambda, h, x, y, z, SampleTime(i, fs, Phase, T), U,
-                     density, eta, u, v, w, ax, ay, az, p, pd);
-    Series[i] = Select(Code, eta, u, v, w, ax, ay, az, p, pd);
+    Series[i] = Select(Code, Stoke5Kinematics(wave, {x, y, z, SampleTime(i, fs, Phase, T)}));
   }
 }
 
@@ -196,15 +191,14 @@ void GenerateRegularStreamFunction(std::int32_t Code, std::int32_t Count, std::i
   if (Failed) return;
   const double k = 2.0 * Pi / L;
   const double density = SpecificWeight / GravityAcc;
+  const TStreamFunctionWave wave{Direction, k, h, c, U, density, R, Order};
   for (std::int32_t i = 0; i < Count; ++i) {
     const double t = SampleTime(i, fs, Phase, T);
     const double eta = StreamFunctionEta(E, Order, Direction, k, c, x, y, t);
-    double u = 0, v = 0, w = 0, ax = 0, ay = 0, az = 0, p = 0, pd = 0;
-    if (Code > 0 && z <= eta && z >= -h) {
-      StreamFunctionKinematics(Direction, t, x, y, z, k, h, c, U, density, R, Order, B, u, v, w, ax,
-                               ay, az, p, pd);
-    }
-    Series[i] = Select(Code, eta, u, v, w, ax, ay, az, p, pd);
+    TWaveKinematics at;
+    if (Code > 0 && z <= eta && z >= -h) at = StreamFunctionKinematics(wave, B, {x, y, z, t});
+    at.Eta = eta;
+    Series[i] = Select(Code, at);
   }
 }
 

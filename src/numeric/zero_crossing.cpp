@@ -256,12 +256,27 @@ void ZeroDownCrossingPeaks(const TDynamicVector& Series, double SampleFreq, int 
   }
 }
 
-void CalcIndividualWaveStatistics(const TDynamicMatrix& Waves, int NWaves, double& Hm, double& Tm,
-                                  double& Hs, double& T_H13, double& Ts, double& Hmax,
-                                  double& THmax, double& H_1_10, double& H_1_20, double& H_1_50,
-                                  double& H_1_100, double& H_1_250, double& H_1_500,
-                                  double& H_1_1000, double& H_0_1procent, double& H_1procent,
-                                  double& H_2procent, double& H_5procent, double& H_10procent) {
+void CalcIndividualWaveStatistics(const TDynamicMatrix& Waves, int NWaves,
+                                  TWaveStatistics& Result) {
+  double& Hm = Result.Hm;
+  double& Tm = Result.Tm;
+  double& Hs = Result.Hs;
+  double& T_H13 = Result.T_H13;
+  double& Ts = Result.Ts;
+  double& Hmax = Result.Hmax;
+  double& THmax = Result.THmax;
+  double& H_1_10 = Result.H_1_10;
+  double& H_1_20 = Result.H_1_20;
+  double& H_1_50 = Result.H_1_50;
+  double& H_1_100 = Result.H_1_100;
+  double& H_1_250 = Result.H_1_250;
+  double& H_1_500 = Result.H_1_500;
+  double& H_1_1000 = Result.H_1_1000;
+  double& H_0_1procent = Result.H_0_1procent;
+  double& H_1procent = Result.H_1procent;
+  double& H_2procent = Result.H_2procent;
+  double& H_5procent = Result.H_5procent;
+  double& H_10procent = Result.H_10procent;
   Hm = Tm = Hs = T_H13 = Ts = Hmax = THmax = 0.0;
   H_1_10 = H_1_20 = H_1_50 = H_1_100 = H_1_250 = H_1_500 = H_1_1000 = 0.0;
   H_0_1procent = H_1procent = H_2procent = H_5procent = H_10procent = 0.0;

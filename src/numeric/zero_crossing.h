@@ -8,6 +8,7 @@
 // i+1. Crossing delimits the waves, Heights gives their crests and troughs (they may be the
 // same series and must have the same length).
 #include "types/dynamic_arrays.h"
+#include "types/wave_statistics.h"
 
 // Columns of a row of the wave matrix.
 enum TWaveColumn : int {
@@ -55,9 +56,5 @@ void ZeroDownCrossingPeaks(const TDynamicVector& Series, double SampleFreq, int 
                            bool& Cancel);
 
 // Height and period statistics of NWaves rows sorted ascending by height; all 0 without waves.
-void CalcIndividualWaveStatistics(const TDynamicMatrix& Waves, int NWaves, double& Hm, double& Tm,
-                                  double& Hs, double& T_H13, double& Ts, double& Hmax,
-                                  double& THmax, double& H_1_10, double& H_1_20, double& H_1_50,
-                                  double& H_1_100, double& H_1_250, double& H_1_500,
-                                  double& H_1_1000, double& H_0_1procent, double& H_1procent,
-                                  double& H_2procent, double& H_5procent, double& H_10procent);
+// Writes the height and period members of Result (Hm .. H_10procent); the others stay.
+void CalcIndividualWaveStatistics(const TDynamicMatrix& Waves, int NWaves, TWaveStatistics& Result);

@@ -30,11 +30,12 @@ struct TStats {
 };
 
 TStats Stats(const TDynamicMatrix& waves, int n) {
-  TStats s{};
-  CalcIndividualWaveStatistics(waves, n, s.Hm, s.Tm, s.Hs, s.T_H13, s.Ts, s.Hmax, s.THmax, s.H_1_10,
-                               s.H_1_20, s.H_1_50, s.H_1_100, s.H_1_250, s.H_1_500, s.H_1_1000,
-                               s.H_0_1, s.H_1, s.H_2, s.H_5, s.H_10);
-  return s;
+  TWaveStatistics w;
+  CalcIndividualWaveStatistics(waves, n, w);
+  return TStats{w.Hm,         w.Tm,         w.Hs,         w.T_H13,      w.Ts,
+                w.Hmax,       w.THmax,      w.H_1_10,     w.H_1_20,     w.H_1_50,
+                w.H_1_100,    w.H_1_250,    w.H_1_500,    w.H_1_1000,   w.H_0_1procent,
+                w.H_1procent, w.H_2procent, w.H_5procent, w.H_10procent};
 }
 
 }  // namespace

@@ -6,10 +6,10 @@
 
 namespace {
 
-const char* const kFloatHintEdit = "For multiple columns seperate each by semicolon e.g. 1.0;0.09;2.0";
-const char* const kIntHint = "For multiple columns seperate each by semicolon e.g. 1;2;4";
+const char* const kFloatHintEdit = "For multiple columns separate each by semicolon e.g. 1.0;0.09;2.0";
+const char* const kIntHint = "For multiple columns separate each by semicolon e.g. 1;2;4";
 const char* const kCalibHint =
-    " For multiple columns seperate each by semicolon e.g. 1*X;1*X+0.2;0.32*X";
+    " For multiple columns separate each by semicolon e.g. 1*X;1*X+0.2;0.32*X";
 
 template <typename Row>
 void RequireRows(const std::vector<Row>& rows, std::int32_t FileCount) {

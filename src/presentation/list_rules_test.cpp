@@ -4,9 +4,9 @@
 
 namespace {
 
-const std::string kFloatEditHint = "For multiple columns seperate each by semicolon e.g. 1.0;0.09;2.0";
-const std::string kIntHint = "For multiple columns seperate each by semicolon e.g. 1;2;4";
-const std::string kCalibHint = " For multiple columns seperate each by semicolon e.g. 1*X;1*X+0.2;0.32*X";
+const std::string kFloatEditHint = "For multiple columns separate each by semicolon e.g. 1.0;0.09;2.0";
+const std::string kIntHint = "For multiple columns separate each by semicolon e.g. 1;2;4";
+const std::string kCalibHint = " For multiple columns separate each by semicolon e.g. 1*X;1*X+0.2;0.32*X";
 
 TCalibFunctionCheck XChecker() {
   return [](const std::string& e) {

@@ -64,3 +64,9 @@ extern const char* const kNoItemsSelected;     // "No items selected"
 // else, so a refused paste never resizes the grid.
 TGridPastePlan PlanGridPaste(const std::string& clipboardText, const TGridRect& selection,
                              int colCount, int rowCount, bool AllowIncreaseRowCount);
+
+// Captions of the result tables' hide items (reflection and 3D windows).
+inline constexpr const char* kHideIncident = "Hide &Incident";
+inline constexpr const char* kShowIncident = "Show &Incident";
+inline constexpr const char* kHideReflected = "Hide &Reflected";
+inline constexpr const char* kShowReflected = "Show &Reflected";

@@ -59,7 +59,16 @@ TAtomicFileWriter::TAtomicFileWriter(const std::filesystem::path& target) : targ
     if (fd < 0 && errno != EEXIST) break;
   }
   if (fd < 0) throw EFileIOError("Cannot create file " + target.string());
-  if (replacing) (void)::fchmod(fd, old.st_mode & 07777);
+  if (replacing) {
+    // A file on a shared folder stays shared: it keeps its group where this process may set it
+    // (a member of that group), and its owner where the process runs as root. Where it may not,
+    // the new file is the saver's own, as any other program's would be. The mode comes after,
+    // since a change of owner clears the set-id bits.
+    const uid_t owner = ::geteuid() == 0 ? old.st_uid : static_cast<uid_t>(-1);
+    if (::fchown(fd, owner, old.st_gid) != 0 && owner != static_cast<uid_t>(-1))
+      (void)::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+    (void)::fchmod(fd, old.st_mode & 07777);
+  }
   file_ = fdopen(fd, "wb");
   if (file_ == nullptr) {
     ::close(fd);

@@ -2,7 +2,8 @@
 // Writes a file so that a failure never leaves a half-written target: the bytes go to a
 // temporary file beside the target, which replaces the target only when every write and the
 // close succeeded. A writer destroyed without Commit removes its temporary file. A new file gets
-// the permission bits 0666 less the umask, a replaced file keeps its own, and a target that is a
+// the permission bits 0666 less the umask, a replaced file keeps its own and its group (where the
+// process may set that group) and, written by root, its owner; a target that is a
 // symbolic link is followed: the file it names is replaced in its own folder, the link stays.
 #include <cstdio>
 #include <filesystem>

@@ -1,7 +1,11 @@
 #include "types/atomic_file.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <tuple>
 
 #include "testing/test_support.h"
 #include "types/errors.h"
@@ -109,4 +113,105 @@ TEST(AtomicFile, SavingThroughALinkUpdatesTheLinkedFile) {
   const auto loop = dir / "loop.mgp";
   std::filesystem::create_symlink("loop.mgp", loop);
   EXPECT_THROW(WriteFileAtomically(loop, "x"), EFileIOError);
+}
+
+namespace {
+
+// Ids of no account: the kernel needs none to own a file or to run a process.
+constexpr uid_t kOwner = 61001;       // the colleague who made the project
+constexpr uid_t kSaver = 61002;       // the colleague who saves over it
+constexpr gid_t kShareGroup = 61000;  // the group both are in
+constexpr gid_t kSaverGroup = 61003;  // the saver's own group
+constexpr gid_t kOtherGroup = 61004;  // a group the saver is not in
+
+struct TOwnership {
+  uid_t Uid = 0;
+  gid_t Gid = 0;
+  mode_t Mode = 0;
+};
+
+TOwnership Owner(const std::filesystem::path& file) {
+  struct stat st {};
+  EXPECT_EQ(::lstat(file.c_str(), &st), 0) << file;
+  return {st.st_uid, st.st_gid, static_cast<mode_t>(st.st_mode & 07777)};
+}
+
+// Runs this process as the saver (effective ids, supplementary groups: the share group only)
+// until destroyed; root keeps its saved id to come back.
+class TActAsSaver {
+ public:
+  TActAsSaver() {
+    const gid_t groups[] = {kShareGroup};
+    ok_ = ::setgroups(1, groups) == 0 && ::setegid(kSaverGroup) == 0 && ::seteuid(kSaver) == 0;
+  }
+  ~TActAsSaver() {
+    (void)::seteuid(0);
+    (void)::setegid(0);
+    (void)::setgroups(0, nullptr);
+  }
+  bool Ok() const { return ok_; }
+
+ private:
+  bool ok_ = false;
+};
+
+}  // namespace
+
+// A save as root leaves a user's file that user's (owner, group and mode).
+TEST(AtomicFileShare, RootKeepsOwnerAndGroupOfReplacedFile) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root may give a file to another user";
+  TempDir dir;
+  const auto target = dir / "project.mgp";
+  WriteFileAtomically(target, "old");
+  ASSERT_EQ(::chown(target.c_str(), kOwner, kShareGroup), 0);
+  ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+  WriteFileAtomically(target, "new");
+  const TOwnership after = Owner(target);
+  EXPECT_EQ(after.Uid, kOwner);
+  EXPECT_EQ(after.Gid, kShareGroup);
+  EXPECT_EQ(after.Mode, 0640u);
+  EXPECT_EQ(ReadFileBytes(target), "new");
+}
+
+// A colleague in the same group saves over a group-writable project in a folder without setgid:
+// the file becomes his but stays in the shared group, so its owner can still write it. A file of
+// a group the saver is not in becomes wholly his, and the save still succeeds. The two users are
+// ids of no account, taken by this process while it runs as root.
+TEST(AtomicFileShare, ColleagueKeepsTheSharedGroup) {
+  if (::geteuid() != 0)
+    GTEST_SKIP() << "acting as two users needs root (no accounts are created for it)";
+  TempDir dir;
+  std::filesystem::permissions(dir.path(), static_cast<std::filesystem::perms>(0755));
+  const auto share = dir / "share";
+  std::filesystem::create_directory(share);
+  ASSERT_EQ(::chown(share.c_str(), 0, kShareGroup), 0);
+  ASSERT_EQ(::chmod(share.c_str(), 0770), 0);  // group-writable, no setgid
+  const auto project = share / "project.mgp";
+  const auto foreign = share / "foreign.mgp";
+  for (const auto& [file, group, mode] :
+       {std::tuple{project, kShareGroup, 0660}, std::tuple{foreign, kOtherGroup, 0666}}) {
+    WriteFileAtomically(file, "old");
+    ASSERT_EQ(::chown(file.c_str(), kOwner, group), 0);
+    ASSERT_EQ(::chmod(file.c_str(), static_cast<mode_t>(mode)), 0);
+  }
+  bool wrote = false;
+  {
+    TActAsSaver saver;
+    if (saver.Ok()) {
+      WriteFileAtomically(project, "new");
+      WriteFileAtomically(foreign, "new");
+      wrote = true;
+    }
+  }
+  ASSERT_EQ(::geteuid(), 0u);
+  if (!wrote) GTEST_SKIP() << "this system does not let root take other ids";
+  const TOwnership kept = Owner(project);
+  EXPECT_EQ(kept.Uid, kSaver);
+  EXPECT_EQ(kept.Gid, kShareGroup);
+  EXPECT_EQ(kept.Mode, 0660u);
+  EXPECT_EQ(ReadFileBytes(project), "new");
+  const TOwnership own = Owner(foreign);
+  EXPECT_EQ(own.Uid, kSaver);
+  EXPECT_EQ(own.Gid, kSaverGroup);
+  EXPECT_EQ(ReadFileBytes(foreign), "new");
 }

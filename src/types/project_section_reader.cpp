@@ -75,16 +75,6 @@ TDynamicMatrixString TProjectSectionReader::StrMatrix(const char* what) {
   return a;
 }
 
-std::vector<std::pair<float, float>> TProjectSectionReader::Points() {
-  const std::int32_t count = s.ReadCount32(8);
-  std::vector<std::pair<float, float>> p(static_cast<std::size_t>(count));
-  for (auto& [x, y] : p) {
-    s.ReadSingle(x);
-    s.ReadSingle(y);
-  }
-  return p;
-}
-
 // ---- binary form ----
 
 std::string TBinaryOldSectionSource::Str() {
@@ -327,4 +317,35 @@ std::int32_t TOldTextLines::Count() {
   if (!i || *i < 0) OldFail("'" + t + "' is no count in line " + IntToStr(f_.LineNo()));
   f_.CheckCount(*i);
   return *i;
+}
+
+std::vector<std::pair<float, float>> ReadPointList(TMyFileStream& s) {
+  const std::int32_t count = s.ReadCount32(8);
+  std::vector<std::pair<float, float>> p(static_cast<std::size_t>(count));
+  for (auto& [x, y] : p) {
+    s.ReadSingle(x);
+    s.ReadSingle(y);
+  }
+  return p;
+}
+
+std::vector<std::pair<float, float>> TOldSectionSource::Points() {
+  const std::int32_t n = Int();
+  if (n < 0) throw EFileFormatError("Error in file format: point count out of range");
+  CheckCount(2 * static_cast<std::int64_t>(n));
+  std::vector<std::pair<float, float>> p(static_cast<std::size_t>(n));
+  for (auto& [x, y] : p) {
+    x = Single();
+    y = Single();
+  }
+  return p;
+}
+
+TDynamicVectorString TOldSectionSource::Names() {
+  const std::int32_t n = Int();
+  if (n < 0) throw EFileFormatError("Error in file format: count out of range");
+  CheckCount(n);
+  TDynamicVectorString names(static_cast<std::size_t>(n));
+  for (auto& t : names) t = Str();
+  return names;
 }

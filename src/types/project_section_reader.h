@@ -13,6 +13,9 @@
 #include "types/project_stream.h"
 #include "types/text_project.h"
 
+// An Int32 count of (x, y) singles (a chart's point list).
+std::vector<std::pair<float, float>> ReadPointList(TMyFileStream& s);
+
 class TProjectSectionReader {
  public:
   // `perFilePrefix` begins the message of a per-file list of the wrong length:
@@ -51,7 +54,7 @@ class TProjectSectionReader {
   TDynamicMatrix RealMatrix(const char* what);
   TDynamicMatrixString StrMatrix(const char* what);
   // An Int32 count of (x, y) singles.
-  std::vector<std::pair<float, float>> Points();
+  std::vector<std::pair<float, float>> Points() { return ReadPointList(s); }
 
  private:
   [[noreturn]] void PerFileError(const char* what) const;
@@ -86,6 +89,11 @@ class TOldSectionSource {
   virtual void CheckCount(std::int64_t n) = 0;
   // Raises EFileFormatError for `what`, with the position reached (byte or line).
   [[noreturn]] virtual void Fail(const std::string& what) = 0;
+
+  // An Int32 count of (x, y) singles.
+  std::vector<std::pair<float, float>> Points();
+  // An Int32 count of texts (the stored names of a file list or selector).
+  TDynamicVectorString Names();
 };
 
 class TBinaryOldSectionSource final : public TOldSectionSource {

@@ -18,7 +18,19 @@ TWorkerThread::~TWorkerThread() {
 void TWorkerThread::Join() {
   if (!thread_.joinable()) return;
   if (!ResultsPicked.load()) GiveUp();
+  WakeFinished();
   thread_.join();
+}
+
+void TWorkerThread::WakeFinished() {
+  // Taking the lock orders the flag before the worker's test of it, so no wake-up is lost.
+  { const std::lock_guard<std::mutex> lock(pickedMutex_); }
+  picked_.notify_all();
+}
+
+void TWorkerThread::MarkResultsPicked() {
+  ResultsPicked.store(true);
+  WakeFinished();
 }
 
 void TWorkerThread::Start() {
@@ -30,6 +42,7 @@ void TWorkerThread::GiveUp() {
   Terminate();
   StopWhenPossible.store(true);
   ResultsPicked.store(true);
+  WakeFinished();
 }
 
 std::string TWorkerThread::Job() const {
@@ -128,8 +141,7 @@ void TWorkerThread::Execute() {
 
 void TWorkerThread::WaitForResultsPicked() {
   ThreadFinishedCalc.store(true, std::memory_order_release);
-  // The owner may take any time to pick; the loop ends as soon as it has (or gave the file up).
-  do {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  } while (!ResultsPicked.load());
+  // The owner may take any time to pick; the wait ends as soon as it has (or gave the file up).
+  std::unique_lock<std::mutex> lock(pickedMutex_);
+  while (!ResultsPicked.load()) picked_.wait_for(lock, std::chrono::milliseconds(100));
 }

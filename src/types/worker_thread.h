@@ -6,9 +6,11 @@
 // To give a running file up it calls GiveUp (Terminate, StopWhenPossible, ResultsPicked, in that
 // order) and does not pick. The owner keeps the worker alive until then: the worker never frees
 // itself. Owners hold workers in a TWorkerPtr (MakeWorker), whose deleter gives a still running
-// worker up and joins its thread (which ends within one 100 ms sleep once ResultsPicked is set)
-// before the derived object is destroyed.
+// worker up and joins its thread before the derived object is destroyed. A finished worker
+// waits for ResultsPicked: MarkResultsPicked, GiveUp and Join wake it at once; an owner that
+// only sets the flag is seen within 100 ms.
 #include <atomic>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -27,6 +29,8 @@ class TWorkerThread {
   void Terminate() { Terminated.store(true); }
   // Terminate, StopWhenPossible, ResultsPicked: the worker ends without being picked.
   void GiveUp();
+  // Sets ResultsPicked after the owner's pick and wakes the finished worker.
+  void MarkResultsPicked();
   bool Started() const { return thread_.joinable(); }
   // Gives the worker up unless its results were picked, then waits for its thread to end.
   void Join();
@@ -60,7 +64,10 @@ class TWorkerThread {
  private:
   void Execute();
   void WaitForResultsPicked();
+  void WakeFinished();
   mutable std::mutex jobMutex_;
+  std::mutex pickedMutex_;
+  std::condition_variable picked_;
   std::string job_;
   std::thread thread_;
 };

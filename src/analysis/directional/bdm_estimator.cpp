@@ -10,6 +10,10 @@
 #include <thread>
 #include <vector>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
 #include "analysis/directional/cross_spectra.h"
 #include "numeric/complex_fft.h"
 #include "numeric/linear_wave_theory.h"
@@ -54,7 +58,9 @@ struct TBDMContext {
   std::size_t Ld = 0;
   TDynamicVector G;
   TDynamicVector V;   // the current Householder vector
-  TDynamicVector Ex;  // exp(x) of the current x
+  TDynamicVector Ex;     // exp(x) of the current x, when ExValid
+  TDynamicVector ExNew;  // exp(x) of the step's new x
+  bool ExValid = false;
   TDynamicVector X, XNew, XResult, BestX;
   // Transfer functions of the bin.
   TDynamicVectorComplex H;
@@ -65,7 +71,10 @@ struct TBDMContext {
 
 // b and A of bin m; the pairs i < j, the real and imaginary parts of their normalised cross
 // spectra. A pair whose auto-spectra are not both positive gives no equation (it has nothing to
-// normalise by).
+// normalise by). A horizontal velocity gauge also gives the equation of its own auto-spectrum
+// (b = 1, the model |H|^2 cos^2 or sin^2): the pairs of gauges at one point (pressure with u and
+// v) fix only the first harmonics of the distribution and the product of its cosine and sine,
+// not its total, so without these equations the smoothness prior spreads the estimate out flat.
 void BuildBDMEquations(TBDMContext& c, const TDynamicMatrixComplex& C, double omega, double k,
                        double Sm, double WaterDepth, double LengthScale,
                        const WaveGaugeRecordArray& Gauges) {
@@ -74,7 +83,8 @@ void BuildBDMEquations(TBDMContext& c, const TDynamicMatrixComplex& C, double om
   const double dTheta = 2.0 * kPi / static_cast<double>(K);
   c.Eq = 0;
   for (std::size_t i = 0; i < c.M; ++i) {
-    for (std::size_t j = i + 1; j < c.M; ++j) {
+    const bool directional = c.CosExp[i] != 0.0 || c.SinExp[i] != 0.0;
+    for (std::size_t j = directional ? i : i + 1; j < c.M; ++j) {
       const double norm = std::sqrt(C[i][i].re * C[j][j].re);
       if (!(norm > 0.0) || !std::isfinite(norm)) continue;
       TComplex P;
@@ -119,7 +129,112 @@ void BuildBDMEquations(TBDMContext& c, const TDynamicMatrixComplex& C, double om
 // the first reflection that reaches it. So in column c only rows c .. Eq + c + 1 and the last
 // row can be non-zero; the reflections are applied to those rows alone, which leaves every other
 // row as the full reflection would (its Householder element is zero).
+// The reflection of one column: w = beta v^T g over the len rows from col (four partial sums,
+// combined as (w0 + w1) + (w2 + w3)) and the last row, then g += v w.
+inline void ReflectColumn(double* gj, double* last, const double* v, std::size_t len,
+                          bool lastRow, double beta) {
+  double w0 = 0.0, w1 = 0.0, w2 = 0.0, w3 = 0.0;
+  std::size_t q = 0;
+  for (; q + 4 <= len; q += 4) {
+    w0 += v[q] * gj[q];
+    w1 += v[q + 1] * gj[q + 1];
+    w2 += v[q + 2] * gj[q + 2];
+    w3 += v[q + 3] * gj[q + 3];
+  }
+  for (; q < len; ++q) w0 += v[q] * gj[q];
+  double w = (w0 + w1) + (w2 + w3);
+  if (lastRow) w += v[len] * *last;
+  w *= beta;
+  for (q = 0; q < len; ++q) gj[q] += v[q] * w;
+  if (lastRow) *last += v[len] * w;
+}
+
+using TReflectColumns = void (*)(double* G, std::size_t Ld, std::size_t col, std::size_t cols,
+                                 std::size_t rows, const double* v, std::size_t len, bool lastRow,
+                                 double beta);
+
+void ReflectColumnsPlain(double* G, std::size_t Ld, std::size_t col, std::size_t cols,
+                         std::size_t rows, const double* v, std::size_t len, bool lastRow,
+                         double beta) {
+  for (std::size_t j = col; j < cols; ++j) {
+    ReflectColumn(G + j * Ld + col, G + j * Ld + rows - 1, v, len, lastRow, beta);
+  }
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The same arithmetic four lanes wide: lane k holds the partial sum wk, and multiplications and
+// additions stay separate operations (no fused multiply-add), so every column gets the very
+// values of ReflectColumn. Eight or four columns at a time keep several sums in flight.
+template <int W>
+__attribute__((target("avx2"))) inline void ReflectGroupAVX2(double* G, std::size_t Ld,
+                                                              std::size_t j, std::size_t col,
+                                                              std::size_t rows, const double* v,
+                                                              std::size_t len, bool lastRow,
+                                                              double beta) {
+  const std::size_t body = len & ~std::size_t{3};
+  double* g[W];
+  __m256d acc[W];
+  for (int k = 0; k < W; ++k) {
+    g[k] = G + (j + static_cast<std::size_t>(k)) * Ld + col;
+    acc[k] = _mm256_setzero_pd();
+  }
+  for (std::size_t q = 0; q < body; q += 4) {
+    const __m256d vq = _mm256_loadu_pd(v + q);
+    for (int k = 0; k < W; ++k) {
+      acc[k] = _mm256_add_pd(acc[k], _mm256_mul_pd(vq, _mm256_loadu_pd(g[k] + q)));
+    }
+  }
+  for (int k = 0; k < W; ++k) {
+    alignas(32) double p[4];
+    _mm256_store_pd(p, acc[k]);
+    double w0 = p[0];
+    for (std::size_t q = body; q < len; ++q) w0 += v[q] * g[k][q];
+    double w = (w0 + p[1]) + (p[2] + p[3]);
+    double* last = G + (j + static_cast<std::size_t>(k)) * Ld + rows - 1;
+    if (lastRow) w += v[len] * *last;
+    w *= beta;
+    const __m256d wv = _mm256_set1_pd(w);
+    for (std::size_t q = 0; q < body; q += 4) {
+      _mm256_storeu_pd(g[k] + q, _mm256_add_pd(_mm256_loadu_pd(g[k] + q),
+                                               _mm256_mul_pd(_mm256_loadu_pd(v + q), wv)));
+    }
+    for (std::size_t q = body; q < len; ++q) g[k][q] += v[q] * w;
+    if (lastRow) *last += v[len] * w;
+  }
+}
+
+__attribute__((target("avx2"))) void ReflectColumnsAVX2(double* G, std::size_t Ld,
+                                                         std::size_t col, std::size_t cols,
+                                                         std::size_t rows, const double* v,
+                                                         std::size_t len, bool lastRow,
+                                                         double beta) {
+  std::size_t j = col;
+  while (j + 8 <= cols) ReflectGroupAVX2<8>(G, Ld, j, col, rows, v, len, lastRow, beta), j += 8;
+  while (j + 4 <= cols) ReflectGroupAVX2<4>(G, Ld, j, col, rows, v, len, lastRow, beta), j += 4;
+  for (; j < cols; ++j) {
+    ReflectColumn(G + j * Ld + col, G + j * Ld + rows - 1, v, len, lastRow, beta);
+  }
+}
+#endif
+
+std::atomic<bool> gPlainLoops{false};
+
+TReflectColumns ChooseReflectColumns() {
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (__builtin_cpu_supports("avx2")) return ReflectColumnsAVX2;
+#endif
+  return ReflectColumnsPlain;
+}
+
+// Householder triangularisation of all K + 1 columns of G. The data rows are dense, smoothness
+// row n starts with its three elements in columns n - 1, n, n + 1 (circularly) and fills in from
+// the first reflection that reaches it. So in column c only rows c .. Eq + c + 1 and the last
+// row can be non-zero; the reflections are applied to those rows alone, which leaves every other
+// row as the full reflection would (its Householder element is zero).
 void HouseholderQRDecomposition(TBDMContext& c) {
+  static const TReflectColumns chosen = ChooseReflectColumns();
+  const TReflectColumns reflect =
+      gPlainLoops.load(std::memory_order_relaxed) ? ReflectColumnsPlain : chosen;
   const std::size_t cols = c.K + 1;
   const std::size_t rows = c.Rows;
   double* v = c.V.data();
@@ -145,24 +260,7 @@ void HouseholderQRDecomposition(TBDMContext& c) {
     for (std::size_t q = 0; q < nz; ++q) vv += v[q] * v[q];
     const double beta = -2.0 / vv;
     // ApplyHouseholderReflection on columns col .. K.
-    for (std::size_t j = col; j < cols; ++j) {
-      double* gj = c.G.data() + j * c.Ld + col;
-      double w0 = 0.0, w1 = 0.0, w2 = 0.0, w3 = 0.0;
-      std::size_t q = 0;
-      for (; q + 4 <= len; q += 4) {
-        w0 += v[q] * gj[q];
-        w1 += v[q + 1] * gj[q + 1];
-        w2 += v[q + 2] * gj[q + 2];
-        w3 += v[q + 3] * gj[q + 3];
-      }
-      for (; q < len; ++q) w0 += v[q] * gj[q];
-      double w = (w0 + w1) + (w2 + w3);
-      double* last = c.G.data() + j * c.Ld + rows - 1;
-      if (lastRow) w += v[len] * *last;
-      w *= beta;
-      for (q = 0; q < len; ++q) gj[q] += v[q] * w;
-      if (lastRow) *last += v[len] * w;
-    }
+    reflect(c.G.data(), c.Ld, col, cols, rows, v, len, lastRow, beta);
   }
 }
 
@@ -172,17 +270,46 @@ void HouseholderQRDecomposition(TBDMContext& c) {
 double BDMGaussNewtonStep(TBDMContext& c, double u, double& Abic) {
   const std::size_t K = c.K;
   const std::size_t Eq = c.Eq;
-  for (std::size_t n = 0; n < K; ++n) c.Ex[n] = std::exp(c.X[n]);
-  std::fill(c.G.begin(), c.G.begin() + static_cast<std::ptrdiff_t>((K + 1) * c.Ld), 0.0);
-  for (std::size_t r = 0; r < Eq; ++r) {
+  if (!c.ExValid) {
+    for (std::size_t n = 0; n < K; ++n) c.Ex[n] = std::exp(c.X[n]);
+    c.ExValid = true;
+  }
+  // The data rows are written whole below; only the smoothness rows start from zero.
+  for (std::size_t col = 0; col <= K; ++col) {
+    double* g = c.G.data() + col * c.Ld;
+    std::fill(g + Eq, g + c.Rows, 0.0);
+  }
+  // Two rows at a time, each with its own sums in the order of one row alone.
+  const double* ex = c.Ex.data();
+  const double* x = c.X.data();
+  std::size_t r = 0;
+  for (; r + 2 <= Eq; r += 2) {
+    const double* a0 = c.A.data() + r * K;
+    const double* a1 = a0 + K;
+    double model0 = 0.0, linear0 = 0.0, model1 = 0.0, linear1 = 0.0;
+    for (std::size_t n = 0; n < K; ++n) {
+      const double j0 = a0[n] * ex[n];
+      const double j1 = a1[n] * ex[n];
+      double* g = c.G.data() + n * c.Ld + r;
+      g[0] = j0;
+      g[1] = j1;
+      model0 += j0;
+      linear0 += j0 * x[n];
+      model1 += j1;
+      linear1 += j1 * x[n];
+    }
+    c.g(r, K) = c.b[r] - model0 + linear0;
+    c.g(r + 1, K) = c.b[r + 1] - model1 + linear1;
+  }
+  for (; r < Eq; ++r) {
     const double* a = c.A.data() + r * K;
     double model = 0.0;
     double linear = 0.0;
     for (std::size_t n = 0; n < K; ++n) {
-      const double j = a[n] * c.Ex[n];
+      const double j = a[n] * ex[n];
       c.g(r, n) = j;
       model += j;
-      linear += j * c.X[n];
+      linear += j * x[n];
     }
     c.g(r, K) = c.b[r] - model + linear;
   }
@@ -210,7 +337,8 @@ double BDMGaussNewtonStep(TBDMContext& c, double u, double& Abic) {
     double& xn = c.XNew[n];
     if (xn < -200.0) xn = -200.0;
     if (xn > 100.0) xn = 100.0;
-    const double de = std::exp(xn) - c.Ex[n];
+    c.ExNew[n] = std::exp(xn);
+    const double de = c.ExNew[n] - c.Ex[n];
     err += de * de;
     const double rnn = c.g(n, n);
     logDet += std::log(rnn * rnn);
@@ -226,6 +354,7 @@ double BDMGaussNewtonStep(TBDMContext& c, double u, double& Abic) {
   }
   if (!std::isfinite(Abic)) Abic = kInf;
   for (std::size_t n = 0; n < K; ++n) c.X[n] = c.XNew[n];
+  std::swap(c.Ex, c.ExNew);  // exp of the new x, for the next step
   return err;
 }
 
@@ -234,6 +363,7 @@ double BDMGaussNewtonStep(TBDMContext& c, double u, double& Abic) {
 double SolveBDMForSmoothness(TBDMContext& c, double u, double& Abic) {
   const double start = std::log(1.0 / (2.0 * kPi));
   for (std::size_t n = 0; n < c.K; ++n) c.X[n] = start;
+  c.ExValid = false;
   double bestErr = kInf;
   Abic = kInf;
   int count = 0;
@@ -258,8 +388,8 @@ double SolveBDMForSmoothness(TBDMContext& c, double u, double& Abic) {
 // The halving search over u for the bin whose equations are built: BestX (logarithms) and
 // Lowest take the best converged solution; OwnBest tells whether there was one, OwnBestU its u.
 // False when stopped.
-bool BDMHalvingSearch(TBDMContext& c, double InitialU, const TEstimatorStatus& Status,
-                      double& lowest, bool& ownBest, double& ownBestU) {
+bool BDMHalvingSearch(TBDMContext& c, double InitialU, const TWorkerStatus& Status, double& lowest,
+                      bool& ownBest, double& ownBestU) {
   lowest = kInf;
   ownBest = false;
   double previous = kInf;
@@ -294,7 +424,7 @@ bool BDMHalvingSearch(TBDMContext& c, double InitialU, const TEstimatorStatus& S
 
 // The four candidates 0.8, 1.1, 1.4 and 1.7 times ub; a converged one below Lowest replaces
 // BestX, and Improved and BestU tell the last that did. False when stopped.
-bool BDMRefinement(TBDMContext& c, double ub, const TEstimatorStatus& Status, double& lowest,
+bool BDMRefinement(TBDMContext& c, double ub, const TWorkerStatus& Status, double& lowest,
                    bool& improved, double& bestU) {
   improved = false;
   for (int i = 1; i <= 4; ++i) {
@@ -336,13 +466,16 @@ struct TCarriedU {
 };
 }  // namespace
 
-void CalcBDMDirectionalSpectrum(std::int32_t DirNo, std::int32_t N, std::int32_t GaugeNo,
-                                double WaterDepth, double SampleFreq, double LengthScale,
-                                double CutOffLowBound, double CutOffTopBound, double InitialU,
-                                const TDynamic3DMatrixComplex& CrossSpectra,
+void BDMUsePlainLoops(bool Plain) { gPlainLoops.store(Plain); }
+
+void CalcBDMDirectionalSpectrum(const TBDMInput& In, const TDynamic3DMatrixComplex& CrossSpectra,
                                 const WaveGaugeRecordArray& Gauges, TDynamicMatrix& BDM_DSF,
                                 std::int32_t& Reliability, std::string& Comments,
-                                const TEstimatorStatus& Status, std::int32_t Threads) {
+                                const TWorkerStatus& Status, std::int32_t Threads) {
+  const std::int32_t DirNo = In.DirNo, N = In.N, GaugeNo = In.GaugeNo;
+  const double WaterDepth = In.WaterDepth, SampleFreq = In.SampleFreq, LengthScale = In.LengthScale,
+               CutOffLowBound = In.CutOffLowBound, CutOffTopBound = In.CutOffTopBound,
+               InitialU = In.InitialU;
   if (DirNo < 3) throw EMarelogError("The BDM needs at least three directions");
   if (GaugeNo < 2 || Gauges.size() != static_cast<std::size_t>(GaugeNo)) {
     throw EMarelogError("The BDM needs at least two gauges");
@@ -420,7 +553,7 @@ void CalcBDMDirectionalSpectrum(std::int32_t DirNo, std::int32_t N, std::int32_t
   auto makeContext = [&](TBDMContext& c) {
     c.K = K;
     c.M = M;
-    const std::size_t maxEq = M * (M - 1);
+    const std::size_t maxEq = M * (M - 1) + M;  // two per pair, one per velocity gauge
     c.CosT.resize(K);
     c.SinT.resize(K);
     for (std::size_t n = 0; n < K; ++n) {
@@ -433,6 +566,7 @@ void CalcBDMDirectionalSpectrum(std::int32_t DirNo, std::int32_t N, std::int32_t
     c.G.resize((maxEq + K) * (K + 1));
     c.V.resize(maxEq + K);
     c.Ex.resize(K);
+    c.ExNew.resize(K);
     c.X.resize(K);
     c.XNew.resize(K);
     c.XResult.resize(K);

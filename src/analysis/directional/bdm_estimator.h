@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "analysis/directional/estimator_status.h"
+#include "analysis/shared/worker_status.h"
 #include "types/data_file_records.h"
 #include "types/dynamic_arrays.h"
 
@@ -26,10 +26,22 @@ void FormComplexCrossSpectra(const TDynamic3DMatrixComplex_& Raw, TDynamic3DMatr
 // directions, no eta, pd or w gauge, all gauge variances zero, no bin to analyse, or a result that
 // is not finite. A stop request returns with BDM_DSF partly filled. Threads share the bins out;
 // the results do not depend on their number.
-void CalcBDMDirectionalSpectrum(std::int32_t DirNo, std::int32_t N, std::int32_t GaugeNo,
-                                double WaterDepth, double SampleFreq, double LengthScale,
-                                double CutOffLowBound, double CutOffTopBound, double InitialU,
-                                const TDynamic3DMatrixComplex& CrossSpectra,
+struct TBDMInput {
+  std::int32_t DirNo = 0;        // number of directions
+  std::int32_t N = 0;            // FFT block length of the cross spectra (samples)
+  std::int32_t GaugeNo = 0;      // number of gauges
+  double WaterDepth = 0.0;       // depth (m, model scale)
+  double SampleFreq = 0.0;       // sample frequency of the signals (Hz, model scale)
+  double LengthScale = 1.0;      // prototype length over model length (-)
+  double CutOffLowBound = 0.0;   // lowest frequency analysed (Hz, prototype)
+  double CutOffTopBound = 1e99;  // highest frequency analysed (Hz, prototype)
+  double InitialU = 0.0;         // first value of the hyperparameter u (-)
+};
+void CalcBDMDirectionalSpectrum(const TBDMInput& In, const TDynamic3DMatrixComplex& CrossSpectra,
                                 const WaveGaugeRecordArray& Gauges, TDynamicMatrix& BDM_DSF,
                                 std::int32_t& Reliability, std::string& Comments,
-                                const TEstimatorStatus& Status, std::int32_t Threads = 1);
+                                const TWorkerStatus& Status, std::int32_t Threads = 1);
+
+// For tests: true makes the least-squares steps use the plain loops instead of the vector ones
+// chosen for the processor; both give the very same values.
+void BDMUsePlainLoops(bool Plain);

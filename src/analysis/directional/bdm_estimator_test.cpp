@@ -34,7 +34,7 @@ TBDMRun RunBDM(const TDynamic3DMatrixComplex& C, const WaveGaugeRecordArray& gau
                std::atomic<bool>* stopAtSecondJob = nullptr) {
   TBDMRun r;
   std::atomic<double> progress{-1.0};
-  TEstimatorStatus status;
+  TWorkerStatus status;
   status.Stop = stop;
   status.Progress = &progress;
   status.Job = [&](const std::string& j) {
@@ -42,9 +42,9 @@ TBDMRun RunBDM(const TDynamic3DMatrixComplex& C, const WaveGaugeRecordArray& gau
     r.Progress.push_back(progress.load());
     if (stopAtSecondJob != nullptr && r.Jobs.size() == 2) *stopAtSecondJob = true;
   };
-  CalcBDMDirectionalSpectrum(K, N, static_cast<std::int32_t>(gauges.size()), 0.5, kFs, 1.0, fLow,
-                             fTop, 10.0, C, gauges, r.DSF, r.Reliability, r.Comments, status,
-                             threads);
+  CalcBDMDirectionalSpectrum(
+      {K, N, static_cast<std::int32_t>(gauges.size()), 0.5, kFs, 1.0, fLow, fTop, 10.0}, C, gauges,
+      r.DSF, r.Reliability, r.Comments, status, threads);
   r.Progress.push_back(progress.load());
   return r;
 }
@@ -144,6 +144,11 @@ TEST(BDMEstimator, RecoversASeaSynthesisedAtTheGauges) {
   // Sharing the bins out between threads changes nothing.
   const TBDMRun r3 = RunBDM(C, gauges, 36, 13.5 * kDf, 22.5 * kDf, nullptr, kN, 3);
   EXPECT_EQ(r3.DSF, r.DSF);
+  // Nor do the vector loops of the least-squares steps: the plain ones give the same values.
+  BDMUsePlainLoops(true);
+  const TBDMRun plain = RunBDM(C, gauges, 36, 13.5 * kDf, 22.5 * kDf);
+  BDMUsePlainLoops(false);
+  EXPECT_EQ(plain.DSF, r.DSF);
   // A bin outside the band holds S_m e^-20 in every direction.
   EXPECT_NEAR(r.DSF[30][7] / (MeanAutoSpectrum(C, 30) * std::exp(-20.0)), 1.0, 1e-12);
 }

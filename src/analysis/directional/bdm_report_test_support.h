@@ -38,6 +38,7 @@ struct TTwoFiles {
     a.BDMDirNo = 36;
     a.BDM_u_init = 0.01;
     a.Weight = 0;
+    a.System = 3;
     T3DWaveAnalysisResultsOutputRecord o;
     o.SuccesfullBDM = true;
     o.ReliabillityBDM = 1;
@@ -105,6 +106,11 @@ struct TTwoFiles {
     b.Overlap = 0.5;
     b.TaperWidth = 0.05;
     b.BDMDirNo = 72;
+    b.System = 5;
+    b.CustomIncLowerBound = -30;
+    b.CustomIncUpperBound = 150;
+    b.CustomReflLowerBound = 150;
+    b.CustomReflUpperBound = 330;
     b.BDM_u_init = 0.5;
     b.Weight = 1;
     T3DWaveAnalysisResultsOutputRecord ob;

@@ -59,6 +59,7 @@ std::vector<std::string> BDMReportText(const TBDMReport& Report, const TReportPr
     l.push_back("Initial smoothness factor........ " +
                 c("QRLabelInputBDMInitialSmotthessFactorValue"));
     l.push_back("Weight........................... " + c("QRLabelInputBDMWeightValue"));
+    l.push_back("Direction ranges................. " + c("QRLabelInputBDMSystemValue"));
     l.emplace_back();
     l.emplace_back();
     l.push_back("--------------------- BDM Analysis ---------------------");

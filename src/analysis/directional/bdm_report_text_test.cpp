@@ -5,6 +5,7 @@
 #include "analysis/directional/bdm_report_test_support.h"
 #include "testing/test_support.h"
 #include "types/errors.h"
+#include "types/text_codec.h"
 
 namespace {
 
@@ -57,6 +58,7 @@ const std::vector<std::string> kFileBInput = {
     "Number of directions............. 72",
     "Initial smoothness factor........ 0.5",
     "Weight........................... Si + Sr",
+    "Direction ranges................. Custom: incident -30\xC2\xB0 to 150\xC2\xB0",
     "",
     "",
     "--------------------- BDM Analysis ---------------------"};
@@ -84,6 +86,7 @@ TEST(BDMReportText, TwoPagesOneFailedWithReliability3) {
           "Number of directions............. 36",
           "Initial smoothness factor........ 0.01",
           "Weight........................... Si * Sr",
+          "Direction ranges................. System 3: incident -90\xC2\xB0 to 90\xC2\xB0",
           "",
           "",
           "--------------------- BDM Analysis ---------------------",
@@ -115,7 +118,7 @@ TEST(BDMReportText, TwoPagesOneFailedWithReliability3) {
   const std::string file = (dir / "bdm.txt").string();
   SaveBDMReportAsText(file, Build(t, 0, 2), t.Info);
   std::string joined;
-  for (const std::string& l : want) joined += l + "\r\n";
+  for (const std::string& l : want) joined += Utf8ToCp1252(l) + "\r\n";
   EXPECT_EQ(marelog::testing::ReadFileBytes(file), joined);
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "analysis/directional/directional_split_line.h"
 #include "analysis/directional/spectrum_plot_limits.h"
 #include "numeric/target_spectrum.h"
 #include "types/errors.h"
@@ -91,6 +92,9 @@ void InputCaptions(const TBDMReportRequest& r, const T3DWaveAnalysisResultsInput
   c.Set("QRLabelInputBDMNumberOfDirectionsValue", IntToStr(in.BDMDirNo));
   c.Set("QRLabelInputBDMInitialSmotthessFactorValue", G15(in.BDM_u_init));
   c.Set("QRLabelInputBDMWeightValue", in.Weight == 0 ? "Si * Sr" : "Si + Sr");
+  c.Set("QRLabelInputBDMSystemValue",
+        DirectionalIncidentRangeText(in.System, in.CustomIncLowerBound, in.CustomIncUpperBound,
+                                     in.CustomReflLowerBound, in.CustomReflUpperBound));
 }
 
 void ResultCaptions(const T3DWaveAnalysisResultsOutputRecord& o, TBDMReportPage& p) {

@@ -23,11 +23,11 @@ TDynamicMatrix RegularWaveSignals(const WaveGaugeRecordArray& gauges, double fs,
   const double rho = 1000.0, g = GravityAcc.load();
   for (std::size_t j = 0; j < gauges.size(); ++j) {
     for (std::int32_t i = 0; i < n; ++i) {
-      double eta, u, v, w, ax, ay, az, p, pd;
       const double z = gauges[j].ZCoord - h;  // height above the bed to z from the still water
-      LinearKinematics(0.02, T, dir, h, 0.0, rho, gauges[j].XCoord, gauges[j].YCoord,
-                       std::min(z, -0.02), i / fs, 0, eta, u, v, w, ax, ay, az, p, pd);
-      const double values[] = {eta, pd / (rho * g), u, v, w};
+      const TWaveKinematics k =
+          LinearKinematics({0.02, T, dir, h, 0.0, rho, 0},
+                           {gauges[j].XCoord, gauges[j].YCoord, std::min(z, -0.02), i / fs});
+      const double values[] = {k.Eta, k.pd / (rho * g), k.u, k.v, k.w};
       s[j][static_cast<std::size_t>(i)] = values[gauges[j].GaugeType];
     }
   }

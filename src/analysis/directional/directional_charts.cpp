@@ -9,6 +9,40 @@
 #include "types/errors.h"
 #include "types/number_text.h"
 
+double QuietestRoseAngle(const std::vector<double>& Angles, const std::vector<double>& Weights) {
+  constexpr double deg = std::numbers::pi / 180.0;
+  // Midway between the rays (every 30 degrees from the top): screen angles 15 + 30 j degrees,
+  // the diagonals first.
+  static const int order[12] = {315, 45, 225, 135, 345, 15, 285, 75, 255, 105, 195, 165};
+  double sums[12] = {};
+  for (std::size_t i = 0; i < Angles.size() && i < Weights.size(); ++i) {
+    double a = std::fmod(Angles[i] / deg, 360.0);
+    if (a < 0.0) a += 360.0;
+    const int sector = static_cast<int>(std::floor(a / 30.0)) % 12;  // [30 j, 30 j + 30)
+    sums[sector] += Weights[i];
+  }
+  int best = order[0];
+  double least = sums[order[0] / 30];
+  for (int c : order) {
+    if (sums[c / 30] < least) {
+      least = sums[c / 30];
+      best = c;
+    }
+  }
+  return best * deg;
+}
+
+double QuietestRoseAngle(const std::vector<TRoseCell>& Cells) {
+  std::vector<double> angles, weights;
+  angles.reserve(Cells.size());
+  weights.reserve(Cells.size());
+  for (const TRoseCell& c : Cells) {
+    angles.push_back((c.A0 + c.A1) / 2.0);
+    weights.push_back(std::fabs(c.Z) * std::fabs(c.R1 * c.R1 - c.R0 * c.R0));
+  }
+  return QuietestRoseAngle(angles, weights);
+}
+
 bool RoseRingStep(double Fmax, double& h, std::int32_t& K) {
   h = 0.0;
   K = 0;

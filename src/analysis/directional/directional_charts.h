@@ -43,6 +43,13 @@ struct TRoseCell {
   double R0 = 0, R1 = 0, A0 = 0, A1 = 0, Z = 0;
 };
 
+// The screen angle (radians anticlockwise from the screen's +x, as the cells' A0 and A1) halfway
+// between two compass rays where the rose holds the least energy (Z times the cell's area),
+// Angles and Weights one per cell: the ring labels stand there, clear of the data. Ties go to
+// the lower right diagonal, then the other diagonals.
+double QuietestRoseAngle(const std::vector<double>& Angles, const std::vector<double>& Weights);
+double QuietestRoseAngle(const std::vector<TRoseCell>& Cells);
+
 struct TDirectionalChartData {
   bool Failed = true;  // the method gave no directional spectrum for the file
   // The spectra were placed for stairs (piecewise constant plot mode): each point half a bin to

@@ -200,4 +200,29 @@ TEST(DirectionalCharts, WAFCorrectionFromTheChartsSpectrum) {
   EXPECT_NEAR(w.Factor[0], 1.4, 1e-12);
 }
 
+// Ring labels stand between two compass rays where the rose holds the least energy: not over a
+// sea drawn in the lower right, and on the lower right when that is empty.
+TEST(DirectionalCharts, RoseRingLabelsAvoidTheData) {
+  constexpr double deg = std::numbers::pi / 180.0;
+  auto sea = [&](double centreDeg, double halfWidthDeg) {
+    std::vector<TRoseCell> cells;
+    for (double a = centreDeg - halfWidthDeg; a < centreDeg + halfWidthDeg; a += 5.0) {
+      for (double r = 0.2; r < 1.0; r += 0.1)
+        cells.push_back({r, r + 0.1, a * deg, (a + 5) * deg, 1.0});
+    }
+    return cells;
+  };
+  EXPECT_NEAR(QuietestRoseAngle(std::vector<TRoseCell>{}) / deg, 315.0, 1e-9);
+  EXPECT_NEAR(QuietestRoseAngle(sea(60.0, 40.0)) / deg, 315.0, 1e-9);
+  // A sea across the lower right and the upper right quadrants leaves the lower left.
+  EXPECT_NEAR(QuietestRoseAngle(sea(0.0, 80.0)) / deg, 225.0, 1e-9);
+  // Everywhere but one sector: that sector.
+  std::vector<TRoseCell> ring;
+  for (double a = 0.0; a < 360.0; a += 5.0) {
+    if (a >= 90.0 && a < 120.0) continue;
+    ring.push_back({0.3, 0.4, a * deg, (a + 5) * deg, 2.0});
+  }
+  EXPECT_NEAR(QuietestRoseAngle(ring) / deg, 105.0, 1e-9);
+}
+
 }  // namespace

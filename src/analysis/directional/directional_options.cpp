@@ -79,8 +79,7 @@ bool ReadNumber(const std::string& text, double& v) {
 
 }  // namespace
 
-std::vector<std::string> ReadDirectionalOptions(TOptionsStore& Store,
-                                                TDirectionalOptions& O) {
+std::vector<std::string> ReadDirectionalOptions(TOptionsStore& Store, TDirectionalOptions& O) {
   if (O.MLM_RangeDefault.size() < 3) O.MLM_RangeDefault = TDirectionalOptions().MLM_RangeDefault;
   for (auto& row : O.MLM_RangeDefault)
     if (row.size() < 3) row.resize(3, 0.0);

@@ -16,8 +16,7 @@ inline constexpr const char* kDirectionalSettingsGroup = "3DWaveAnalysis";
 // its kind, takes the built-in value, which is written back; then the values that a run would
 // refuse go back to their built-in values (and are written back). "MLM_Range00"/"01" are not
 // read. Returns the names written.
-std::vector<std::string> ReadDirectionalOptions(TOptionsStore& Store,
-                                                TDirectionalOptions& O);
+std::vector<std::string> ReadDirectionalOptions(TOptionsStore& Store, TDirectionalOptions& O);
 
 // The FFT block lengths of the dialog's list after "Automatic".
 const std::array<std::int32_t, 13>& DirectionalFFTBlockLengths();

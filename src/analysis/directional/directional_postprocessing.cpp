@@ -9,6 +9,7 @@
 #include "analysis/directional/gauge_geometry.h"
 #include "analysis/directional/spreading_conversions.h"
 #include "types/errors.h"
+#include "types/mode_codes.h"
 
 namespace {
 constexpr double kPi = std::numbers::pi;
@@ -27,6 +28,7 @@ void CheckIndices(std::int32_t First, std::int32_t Last, const TDynamicVector& D
 struct TFitScratch {
   TDynamicVector Weight;
   TDynamicVector LogCos;
+  TDynamicVector Shape;  // the cos-2s values of the s being tried
 };
 
 double FitS(std::int32_t First, std::int32_t Last, double LowerBound, double UpperBound,
@@ -59,16 +61,21 @@ double FitS(std::int32_t First, std::int32_t Last, double LowerBound, double Upp
   }
   if (!(W > 0.0) || !std::isfinite(W) || !std::isfinite(lcMax)) return 2.0;
   const std::size_t count = scratch.Weight.size();
+  if (scratch.Shape.size() < count) scratch.Shape.resize(count);
+  double* shape = scratch.Shape.data();
   double bestErr = 0.0;
   double bestS = 2.0;
   for (int i = 0;; ++i) {
     const double s = 2.0 + 0.1 * i;
     if (s > 400.0) break;
     double G = 0.0;
-    for (std::size_t q = 0; q < count; ++q) G += std::exp(2.0 * s * (scratch.LogCos[q] - lcMax));
+    for (std::size_t q = 0; q < count; ++q) {
+      shape[q] = std::exp(2.0 * s * (scratch.LogCos[q] - lcMax));
+      G += shape[q];
+    }
     double err = 0.0;
     for (std::size_t q = 0; q < count; ++q) {
-      const double d = scratch.Weight[q] / W - std::exp(2.0 * s * (scratch.LogCos[q] - lcMax)) / G;
+      const double d = scratch.Weight[q] / W - shape[q] / G;
       err += d * d;
     }
     if (!std::isfinite(err)) err = std::numeric_limits<double>::infinity();
@@ -273,8 +280,10 @@ void PostProcessDirectionalSpectrum(std::int32_t System, double CustomIncLowerBo
 
   TDynamicVector w(bins, 0.0);
   for (std::size_t m = 0; m < bins; ++m) {
-    if (Weight == 1) w[m] = R.IncidentEnergy[m] + R.ReflectedEnergy[m];
-    if (Weight == 2) w[m] = R.IncidentEnergy[m] * R.ReflectedEnergy[m];
+    if (Weight == Code(TPostProcessingWeight::Sum))
+      w[m] = R.IncidentEnergy[m] + R.ReflectedEnergy[m];
+    if (Weight == Code(TPostProcessingWeight::Product))
+      w[m] = R.IncidentEnergy[m] * R.ReflectedEnergy[m];
   }
   double W = 0.0;
   for (double v : w) W += v;

@@ -5,8 +5,10 @@
 #include "types/directional_streams.h"
 #include "types/errors.h"
 #include "types/number_text.h"
+#include "types/project_section_reader.h"
 #include "types/shared_record_streams.h"
 #include "types/text_project.h"
+#include "types/versioned_writer.h"
 
 TDirectionalProject::TDirectionalProject() {
   BDM.SeriesActive.assign(kBDMChartSeries, true);
@@ -19,23 +21,6 @@ namespace {
 constexpr std::size_t kBDMStoredSeries[] = {16, 15, 17, 21, 0,  3,  4, 5,  6,  7,
                                             8,  2,  1,  9,  10, 11, 9, 12, 13, 14};
 constexpr std::size_t kMLMStoredSeries[] = {9, 0, 3, 2, 1, 5};
-
-void WritePoints(TMyFileStream& s, const TChartPoints& points) {
-  s.WriteInteger(static_cast<std::int32_t>(points.size()));
-  for (const auto& [x, y] : points) {
-    s.WriteSingle(x);
-    s.WriteSingle(y);
-  }
-}
-
-void ReadPoints(TMyFileStream& s, TChartPoints& points) {
-  const std::int32_t n = s.ReadCount32(8);
-  points.assign(static_cast<std::size_t>(n), {});
-  for (auto& [x, y] : points) {
-    s.ReadSingle(x);
-    s.ReadSingle(y);
-  }
-}
 
 bool SeriesState(const std::vector<bool>& states, std::size_t position) {
   return position < states.size() ? states[position] : true;
@@ -60,8 +45,7 @@ void ReadSeriesStates(TMyFileStream& s, std::vector<bool>& states,
 // A stored point list, appended to the target series.
 template <typename TTarget>
 void AppendPoints(TMyFileStream& s, TTarget& target) {
-  TChartPoints points;
-  ReadPoints(s, points);
+  const TChartPoints points = ReadPointList(s);
   target.insert(target.end(), points.begin(), points.end());
 }
 
@@ -147,8 +131,8 @@ void WriteDirectionalProjectBody(TMyFileStream& s, const TDirectionalProject& P)
     s.WriteInteger(P.BDM.GraphType);
     s.WriteInteger(P.BDM.Level);
     for (std::size_t pos : kBDMStoredSeries) s.WriteBoolean(SeriesState(P.BDM.SeriesActive, pos));
-    WritePoints(s, P.BDM.Target);
-    WritePoints(s, P.BDM.TargetSpreading);
+    WritePointList(s, P.BDM.Target);
+    WritePointList(s, P.BDM.TargetSpreading);
     s.WriteInteger(P.BDM.SortColumn);
     s.WriteInteger(P.BDM.SortColumnAscDesc);
   }
@@ -157,7 +141,7 @@ void WriteDirectionalProjectBody(TMyFileStream& s, const TDirectionalProject& P)
     s.WriteInteger(P.MLM.Page);
     s.WriteInteger(P.MLM.GraphType);
     for (std::size_t pos : kMLMStoredSeries) s.WriteBoolean(SeriesState(P.MLM.SeriesActive, pos));
-    WritePoints(s, P.MLM.Target);
+    WritePointList(s, P.MLM.Target);
     s.WriteInteger(P.MLM.SortColumn);
     s.WriteInteger(P.MLM.SortColumnAscDesc);
   }

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "testing/test_support.h"
 #include "types/errors.h"
@@ -707,6 +711,46 @@ TEST(DirectionalOldProject, TruncatedOldFilesFailInBothForms) {
       EXPECT_TRUE(failed) << (text ? "text" : "binary") << " cut at " << cut;
     }
   }
+}
+
+// The seeds of the fuzz corpus fuzz_directional_project: old projects of versions 2.56 to 3.0 in
+// both forms, written by this file's own writers. With MARELOG_WRITE_FUZZ_SEEDS set the seeds are
+// written into the source tree's corpus; always every seed there must still read as a project, so
+// the corpus keeps reaching past the format checks.
+TEST(DirectionalOldProject, FuzzCorpusSeedsAreReadableProjects) {
+  const std::filesystem::path corpus = std::filesystem::path(MARELOG_TESTDATA_DIR) / ".." / "fuzz" /
+                                       "corpus" / "fuzz_directional_project";
+  const std::vector<std::pair<std::string, std::string>> seeds = [] {
+    std::vector<std::pair<std::string, std::string>> v;
+    for (double version : {2.56, 2.6, 2.67, 2.7, 3.0})
+      for (bool text : {false, true}) {
+        TOldCase c;
+        c.Version = version;
+        c.Text = text;
+        v.emplace_back("old-" + FloatToStrGeneral(version) + (text ? "-text" : "-binary"),
+                       WriteOldProject(c));
+      }
+    return v;
+  }();
+  if (std::getenv("MARELOG_WRITE_FUZZ_SEEDS") != nullptr) {
+    std::filesystem::create_directories(corpus);
+    for (const auto& [name, bytes] : seeds) WriteFileBytes(corpus / name, bytes);
+  }
+  std::size_t found = 0;
+  for (const auto& seed : seeds) {
+    const std::string& name = seed.first;
+    SCOPED_TRACE(name);
+    if (!std::filesystem::exists(corpus / name)) continue;
+    ++found;
+    const std::string stored = ReadFileBytes(corpus / name);
+    TDirectionalProject p;
+    TProjectFileState state;
+    const bool text = name.ends_with("-text");
+    EXPECT_NO_THROW(ReadOldDirectionalProject(stored, text ? 1 : 0, "/new/dir/p.mgp",
+                                              MovedProject(), 0, p, state));
+    EXPECT_EQ(p.Inputs.NoDataFiles, 2);
+  }
+  EXPECT_EQ(found, seeds.size()) << "regenerate with MARELOG_WRITE_FUZZ_SEEDS=1";
 }
 
 }  // namespace

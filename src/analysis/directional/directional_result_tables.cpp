@@ -107,6 +107,19 @@ void FillDirectionalRows(TDirectionalTable& T, std::int32_t FileNo,
   }
 }
 
+void FillDirectionalRows(TDirectionalTable& T, std::int32_t FileNo,
+                         const T3DWaveAnalysisResultsOutputRecord& R, TDirectionalMethod Method,
+                         const std::string& SystemText) {
+  FillDirectionalRows(T, FileNo, R, Method);
+  const bool ok = Method == TDirectionalMethod::BDM ? R.SuccesfullBDM : R.SuccesfullMLM;
+  if (!ok || SystemText.empty()) return;
+  const std::size_t row = 2 * static_cast<std::size_t>(FileNo);
+  for (std::size_t r = row; r < row + 2; ++r) {
+    std::string& comments = T.Rows[r].SubItems.back();
+    comments = SystemText + "." + (comments.empty() ? "" : " ") + comments;
+  }
+}
+
 std::vector<TDirectionalTableRow> VisibleDirectionalRows(const TDirectionalTable& Hidden,
                                                          bool ShowIncident, bool ShowReflected) {
   std::vector<TDirectionalTableRow> rows;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "presentation/table_text.h"
 #include "types/directional_records.h"
 
 enum class TDirectionalMethod { BDM, MLM };
@@ -45,15 +46,16 @@ void PrepareDirectionalRows(TDirectionalTable& T, const std::string& Name);
 // UpdateUserInterfaceFromOutputRecordArray: appends the cells to rows 2 FileNo and 2 FileNo + 1.
 void FillDirectionalRows(TDirectionalTable& T, std::int32_t FileNo,
                          const T3DWaveAnalysisResultsOutputRecord& R, TDirectionalMethod Method);
+// The same with the direction convention of the run (DirectionalSystemText): it leads the
+// comments cell of a method that succeeded, so every row says how incident and reflected waves
+// were told apart.
+void FillDirectionalRows(TDirectionalTable& T, std::int32_t FileNo,
+                         const T3DWaveAnalysisResultsOutputRecord& R, TDirectionalMethod Method,
+                         const std::string& SystemText);
 // FillListViewFromTemp's selection: the hidden rows that the hide state lets through, in order.
 std::vector<TDirectionalTableRow> VisibleDirectionalRows(const TDirectionalTable& Hidden,
                                                          bool ShowIncident, bool ShowReflected);
 
-// Captions of the hide items.
-inline constexpr const char* kHideIncident = "Hide &Incident";
-inline constexpr const char* kShowIncident = "Show &Incident";
-inline constexpr const char* kHideReflected = "Hide &Reflected";
-inline constexpr const char* kShowReflected = "Show &Reflected";
 
 // Text colour of a row by its file's reliability (0x00RRGGBB): 0 lime, 1 yellow, 2 or more red;
 // nothing for other values.

@@ -78,6 +78,27 @@ TEST(DirectionalResultTables, RowsOfAFileAndOfAFailedMethod) {
     EXPECT_EQ(row.SubItems[17], "The MLM failed.");
   }
   EXPECT_THROW(FillDirectionalRows(bdm, 1, r, TDirectionalMethod::BDM), EMarelogError);
+
+  // With the run's direction convention: it leads the comments of a method that succeeded; the
+  // error text of a failed one stays alone.
+  TDirectionalTable withSystem, failed;
+  ClearDirectionalTable(withSystem);
+  ClearDirectionalTable(failed);
+  PrepareDirectionalRows(withSystem, "/data/a.txt");
+  PrepareDirectionalRows(failed, "/data/a.txt");
+  const std::string system =
+      "System 1 (incident 0\xC2\xB0 to 180\xC2\xB0, reflected 180\xC2\xB0 to 360\xC2\xB0)";
+  FillDirectionalRows(withSystem, 0, r, TDirectionalMethod::BDM, system);
+  FillDirectionalRows(failed, 0, r, TDirectionalMethod::MLM, system);
+  for (const auto& row : withSystem.Rows) EXPECT_EQ(row.SubItems[17], system + ". No warnings.");
+  for (const auto& row : failed.Rows) EXPECT_EQ(row.SubItems[17], "The MLM failed.");
+  T3DWaveAnalysisResultsOutputRecord quiet = r;
+  quiet.CommentsBDM.clear();
+  TDirectionalTable q;
+  ClearDirectionalTable(q);
+  PrepareDirectionalRows(q, "/data/a.txt");
+  FillDirectionalRows(q, 0, quiet, TDirectionalMethod::BDM, system);
+  EXPECT_EQ(q.Rows[0].SubItems[17], system + ".");
 }
 
 TEST(DirectionalResultTables, HideStateSelectsRowsAndColoursFollowReliability) {

@@ -9,10 +9,11 @@
 #include "analysis/directional/gauge_geometry.h"
 #include "datafiles/file_utilities.h"
 #include "numeric/calibration_expression.h"
+#include "presentation/edit_rules.h"
 #include "types/main_settings.h"
+#include "types/mode_codes.h"
 #include "types/number_text.h"
 #include "types/result_reuse.h"
-#include "presentation/edit_rules.h"
 
 TDirectionalOptions::TDirectionalOptions()
     : MLM_RangeDefault{{0.0, std::numbers::pi, 0.0}, {1.0, 50.0, 0.0}, {0.0, 1.0, 0.0}} {}
@@ -95,7 +96,10 @@ std::vector<std::string> CheckLoadedDirectionalOptions(TDirectionalOptions& O) {
                O.MLM_RangeDefault[r][0] < O.MLM_RangeDefault[r][1];
   }
   check(O.MLM_RangeDefault, d.MLM_RangeDefault, rangesOk, "MLM_Range");
-  check(O.WeightDefault, d.WeightDefault, O.WeightDefault == 1 || O.WeightDefault == 2, "Weight");
+  check(O.WeightDefault, d.WeightDefault,
+        O.WeightDefault == Code(TPostProcessingWeight::Sum) ||
+            O.WeightDefault == Code(TPostProcessingWeight::Product),
+        "Weight");
   return reset;
 }
 
@@ -410,10 +414,11 @@ bool DirectionalSettingsEqual(const T3DWaveAnalysisResultsInputRecord& P,
   if (P.AutomaticDataNoInFFTBlock != R.AutomaticDataNoInFFTBlock) return false;
   if (!R.AutomaticDataNoInFFTBlock && P.DataNoInFFTBlock != R.DataNoInFFTBlock) return false;
   if (P.Overlap != R.Overlap || P.TaperWidth != R.TaperWidth || P.System != R.System) return false;
-  if (R.System == 5 && (P.CustomIncLowerBound != R.CustomIncLowerBound ||
-                        P.CustomIncUpperBound != R.CustomIncUpperBound ||
-                        P.CustomReflLowerBound != R.CustomReflLowerBound ||
-                        P.CustomReflUpperBound != R.CustomReflUpperBound))
+  if (R.System == Code(TCoordinateSystem::Custom) &&
+      (P.CustomIncLowerBound != R.CustomIncLowerBound ||
+       P.CustomIncUpperBound != R.CustomIncUpperBound ||
+       P.CustomReflLowerBound != R.CustomReflLowerBound ||
+       P.CustomReflUpperBound != R.CustomReflUpperBound))
     return false;
   if (P.ReflectionLineX1 != R.ReflectionLineX1 || P.ReflectionLineX2 != R.ReflectionLineX2 ||
       P.ReflectionLineY1 != R.ReflectionLineY1 || P.ReflectionLineY2 != R.ReflectionLineY2 ||
@@ -472,6 +477,7 @@ TDirectionalRun::TDirectionalRun(T3DWaveAnalysisResultsInputArray Input,
     if (hooks_.PrepareFile) hooks_.PrepareFile(f);
     TWorkerPtr<TWorker> w = hooks_.MakeWorker();
     w->PassParametersToThread(input_[u]);
+    w->EstimatorThreads = estimatorThreads_;
     w->Start();
     threads_[u] = std::move(w);
   };
@@ -495,6 +501,11 @@ TDirectionalRun::TDirectionalRun(T3DWaveAnalysisResultsInputArray Input,
   h.SlotFreed = [this] {
     if (hooks_.SlotFreed) hooks_.SlotFreed();
   };
+  // Fewer files to compute than processors: the estimators of each file use the spare ones.
+  const auto toCompute = static_cast<std::int32_t>(
+      std::count_if(match_.begin(), match_.end(), [](std::int32_t m) { return m < 0; }));
+  const std::int32_t slots = std::max<std::int32_t>(1, std::min(Processors, toCompute));
+  estimatorThreads_ = std::max<std::int32_t>(1, Processors / slots);
   scheduler_ = std::make_unique<TRunScheduler>(match_, Processors, std::move(h));
 }
 
@@ -519,18 +530,18 @@ void TDirectionalRun::Pick(std::int32_t f) {
     // A worker that failed as a whole never leaves results that look valid.
     const std::string job = w->Job();
     const TWorker& in = *w;
-    if (in.DoBDMAnalysis) {
+    if (in.Input.DoBDMAnalysis) {
       out.SuccesfullBDM = false;
       if (out.ErrorStrBDM.empty()) out.ErrorStrBDM = job;
       out.ReliabillityBDM = 3;
     }
-    if (in.DoMLMAnalysis) {
+    if (in.Input.DoMLMAnalysis) {
       out.SuccesfullMLM = false;
       if (out.ErrorStrMLM.empty()) out.ErrorStrMLM = job;
       out.ReliabillityMLM = 3;
     }
   }
-  w->ResultsPicked.store(true);
+  w->MarkResultsPicked();
   released_.push_back(std::move(w));
   if (hooks_.ShowFile) hooks_.ShowFile(f, out);
 }
@@ -580,8 +591,8 @@ TDirectionalRun::TProgress TDirectionalRun::Progress() const {
         w->ProgressThisFileRead.load(), w->ProgressThisFileBandPassFilt.load(),
         w->ProgressThisFileCRS.load(), w->ProgressThisFileBDM.load(),
         w->ProgressThisFilePostProcessingBDM.load(), w->ProgressThisFileMLM.load(),
-        w->ProgressThisFilePostProcessingMLM.load(), w->DoBandPassFilt, w->DoBDMAnalysis,
-        w->DoMLMAnalysis);
+        w->ProgressThisFilePostProcessingMLM.load(), w->Input.DoBandPassFilt,
+        w->Input.DoBDMAnalysis, w->Input.DoMLMAnalysis);
     sum += progress;
     p.SlotTexts.push_back("File " + IntToStr(f + 1) + ": " + w->Job());
     p.SlotProgress.push_back(progress);

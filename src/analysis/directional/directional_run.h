@@ -177,6 +177,7 @@ class TDirectionalRun {
   T3DWaveAnalysisResultsOutputArray output_, previousOutput_;
   std::vector<std::int32_t> match_;
   std::vector<TWorkerPtr<TWorker>> threads_;
+  std::int32_t estimatorThreads_ = 1;  // per worker
   std::vector<TWorkerPtr<TWorker>> released_;
   std::vector<std::string> errors_;
   THooks hooks_;

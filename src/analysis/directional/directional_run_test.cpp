@@ -229,23 +229,23 @@ class TGatedWorker : public TCalcSingleFileInSeparateThread3DWaveAnalysis {
   void CalcSingleFile() override {
     {
       std::lock_guard lock(gate_.Mutex);
-      gate_.Started.push_back(FileName);
+      gate_.Started.push_back(Input.FileName);
     }
     const int now = ++gate_.Running;
     int seen = gate_.MaxRunning.load();
     while (now > seen && !gate_.MaxRunning.compare_exchange_weak(seen, now)) {
     }
     ProgressThisFileRead = 1.0;
-    while (!gate_.IsReleased(FileName) && !StopRequested())
+    while (!gate_.IsReleased(Input.FileName) && !StopRequested())
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     --gate_.Running;
     bool fail = false;
     {
       std::lock_guard lock(gate_.Mutex);
-      fail = gate_.Failing.count(FileName) > 0;
+      fail = gate_.Failing.count(Input.FileName) > 0;
     }
-    if (fail) throw std::runtime_error("could not read " + FileName);
-    CommentsBDM = "done " + FileName;
+    if (fail) throw std::runtime_error("could not read " + Input.FileName);
+    CommentsBDM = "done " + Input.FileName;
     BDMPost.teta_I1 = 30.0;
     CalcSuccesFull = true;
   }

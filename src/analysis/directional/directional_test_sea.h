@@ -148,10 +148,12 @@ inline TDynamicMatrix Synthesise(const TSea& sea, const WaveGaugeRecordArray& ga
 namespace directional_test {
 
 // The expected raw cross-spectral sums (aa = bb = Re C, ab = -Im C, ba = Im C, the means of
-// the Fourier products of a circular Gaussian sea) of a cos-2s sea at elevation gauges, for the
-// bins First .. Last of an N-block: C_jk = S(f) * integral of D(theta) Z_j conj(Z_k) with
-// Z_j = exp(i k e.x_j) (+ Kr exp(i k e.x'_j) at the mirror image x'_j with reflection). The
-// other bins are 0. No sampling noise: the estimators must find the sea's parameters exactly.
+// the Fourier products of a circular Gaussian sea) of a cos-2s sea, for the bins First .. Last
+// of an N-block: C_jk = S(f) * integral of D(theta) Z_j conj(Z_k) with
+// Z_j = conj(H_j(theta)) exp(i k e.x_j) (+ Kr conj(H_j(theta_R)) exp(i k e.x'_j) at the mirror
+// image x'_j with reflection), H_j the gauge's linear-theory factor (1 for elevation gauges).
+// The other bins are 0. No sampling noise: the estimators must find the sea's parameters
+// exactly.
 inline TDynamic3DMatrixComplex_ ExpectedCrossSpectra(const TSea& sea,
                                                      const WaveGaugeRecordArray& gauges,
                                                      std::int32_t N, std::int32_t First,
@@ -185,11 +187,24 @@ inline TDynamic3DMatrixComplex_ ExpectedCrossSpectra(const TSea& sea,
     const double f = m * sea.SampleFreq / N;
     const double S = JonswapSpectrum(sea.Hs, sea.Tp, sea.Gamma, f);
     const double k = 2.0 * pi / LinearWaveLength(1.0 / f, sea.WaterDepth);
+    const double omega = 2.0 * pi * f;
     for (int q = 0; q < kDirections; ++q) {
+      const double theta = (q + 0.5) * 2.0 * pi / kDirections;
+      double thetaR = 0.0;
+      if (sea.Reflection) {
+        const double p = ex[q] * sea.Line[0] + ey[q] * sea.Line[1];
+        thetaR = std::atan2(ey[q] - 2.0 * p * sea.Line[1], ex[q] - 2.0 * p * sea.Line[0]);
+      }
       for (std::size_t g = 0; g < M; ++g) {
         const double a = k * (ex[q] * gauges[g].XCoord + ey[q] * gauges[g].YCoord);
         const double b = k * (ex[q] * xm[g] + ey[q] * ym[g]);
-        Z[g] = {std::cos(a) + kr * std::cos(b), std::sin(a) + kr * std::sin(b)};
+        const TComplex hi = PhysicalTransfer(gauges[g], omega, k, sea.WaterDepth, theta);
+        const TComplex hr = PhysicalTransfer(gauges[g], omega, k, sea.WaterDepth, thetaR);
+        // conj(H) e^{i a} + Kr conj(H_R) e^{i b}
+        Z[g] = {hi.re * std::cos(a) + hi.im * std::sin(a) +
+                    kr * (hr.re * std::cos(b) + hr.im * std::sin(b)),
+                hi.re * std::sin(a) - hi.im * std::cos(a) +
+                    kr * (hr.re * std::sin(b) - hr.im * std::cos(b))};
       }
       const double w = S * D[q] / norm;
       for (std::size_t j = 0; j < M; ++j) {

@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <functional>
 
 #include "analysis/directional/cross_spectra.h"
+#include "analysis/directional/gauge_geometry.h"
 #include "analysis/shared/spectral_blocks.h"
+#include "analysis/shared/worker_status.h"
 #include "datafiles/ascii_samples.h"
 #include "datafiles/binary_data_file.h"
 #include "datafiles/kvx_channel_files.h"
@@ -37,7 +40,7 @@ TDynamicMatrixSingle ToSingle(const TDynamicMatrix& m) {
 
 }  // namespace
 
-// The down-sampling and block-count rules are those of the reflection analysis (irregular waves).
+// The down-sampling and block-count rules are the shared spectral block rules (irregular waves).
 std::int32_t DirectionalDownSamplingStep(bool EnableDownSampling, double SampleFreq,
                                          double DownSamplingFrequency) {
   return DownSamplingSkip(EnableDownSampling, 0, SampleFreq, DownSamplingFrequency);
@@ -77,6 +80,8 @@ std::string DirectionalBandPassSentence(double R, double Hm0L, double Hm0H) {
 std::string CheckDirectionalInputs(const T3DWaveAnalysisResultsInputRecord& In) {
   auto positive = [](double v) { return std::isfinite(v) && v > 0.0; };
   if (In.WaveGaugeSetup.empty()) return "The gauge array holds no gauge.";
+  if (std::string geometry = CheckGaugeArrayGeometry(In.WaveGaugeSetup); !geometry.empty())
+    return geometry;
   if (!positive(In.LengthScale)) return "The length scale must be positive.";
   if (!positive(In.SampleFreq)) return "The sample frequency must be positive.";
   if (!positive(In.WaterDepth)) return "The water depth must be positive.";
@@ -109,55 +114,10 @@ TCalcSingleFileInSeparateThread3DWaveAnalysis::~TCalcSingleFileInSeparateThread3
 
 void TCalcSingleFileInSeparateThread3DWaveAnalysis::PassParametersToThread(
     const T3DWaveAnalysisResultsInputRecord& p) {
-  DoBandPassFilt = p.DoBandPassFilt;
-  DoBDMAnalysis = p.DoBDMAnalysis;
-  DoMLMAnalysis = p.DoMLMAnalysis;
-  FileName = p.FileName;
-  FormatDataFile = p.FormatDataFile;
-  KVXFormat = p.KVXFormat;
-  HeadLineNo = p.HeadLineNo;
+  Input = p;
   PointsToSkipStart = p.PointsToSkipStart;
   PointsToSkipEnd = p.PointsToSkipEnd;
-  EnableDownSampling = p.EnableDownSampling;
-  DownSamplingFrequency = p.DownSamplingFrequency;
-  CopyChannelArray(p.Channel, Channel);
-  LengthScale = p.LengthScale;
-  SampleFreq = p.SampleFreq;
-  CopyWaveGaugeRecordArray(p.WaveGaugeSetup, WaveGaugeSetup);
-  WaterDepth = p.WaterDepth;
-  Density = p.Density;
-  BandpassAllowPointsToBeSkipped = p.BandpassAllowPointsToBeSkipped;
-  DoHighPassFiltfpDependent = p.DoHighPassFiltfpDependent;
-  DoHighPassFiltfpIndependent = p.DoHighPassFiltfpIndependent;
-  DoLowPassFiltfpDependent = p.DoLowPassFiltfpDependent;
-  DoLowPassFiltfpIndependent = p.DoLowPassFiltfpIndependent;
-  CutOffLowBoundLimit = p.CutOffLowBoundLimit;
-  CutOffTopBoundLimit = p.CutOffTopBoundLimit;
-  CutOffLowBoundLimitFactor = p.CutOffLowBoundLimitFactor;
-  CutOffTopBoundLimitFactor = p.CutOffTopBoundLimitFactor;
-  LowPassFiltfpIndependentScale = p.LowPassFiltfpIndependentScale;
-  HighPassFiltfpIndependentScale = p.HighPassFiltfpIndependentScale;
-  LowPassMinMax = p.LowPassMinMax;
-  HighPassMinMax = p.HighPassMinMax;
-  AutomaticDataNoInFFTBlock = p.AutomaticDataNoInFFTBlock;
   DataNoInFFTBlock = p.DataNoInFFTBlock;
-  Overlap = p.Overlap;
-  TaperWidth = p.TaperWidth;
-  System = p.System;
-  CustomIncLowerBound = p.CustomIncLowerBound;
-  CustomIncUpperBound = p.CustomIncUpperBound;
-  CustomReflLowerBound = p.CustomReflLowerBound;
-  CustomReflUpperBound = p.CustomReflUpperBound;
-  ReflectionLineX1 = p.ReflectionLineX1;
-  ReflectionLineY1 = p.ReflectionLineY1;
-  ReflectionLineX2 = p.ReflectionLineX2;
-  ReflectionLineY2 = p.ReflectionLineY2;
-  Weight = p.Weight;
-  BDMDirNo = p.BDMDirNo;
-  BDM_u_init = p.BDM_u_init;
-  MLM_NumberOfParameters = p.MLM_NumberOfParameters;
-  MLM_PerturbationValue = p.MLM_PerturbationValue;
-  CopyDynamicMatrix(p.MLM_Range, MLM_Range);
   // Out-of-range inputs are refused by the thread with this text.
   inputFault_ = CheckDirectionalInputs(p);
 }
@@ -165,8 +125,8 @@ void TCalcSingleFileInSeparateThread3DWaveAnalysis::PassParametersToThread(
 void TCalcSingleFileInSeparateThread3DWaveAnalysis::PickResultsFromThread(
     T3DWaveAnalysisResultsOutputRecord& R) const {
   const bool ok = CalcSuccesFull.load();
-  R.SuccesfullBDM = DoBDMAnalysis && ErrorStrBDM.empty() && ok;
-  R.SuccesfullMLM = DoMLMAnalysis && ErrorStrMLM.empty() && ok;
+  R.SuccesfullBDM = Input.DoBDMAnalysis && ErrorStrBDM.empty() && ok;
+  R.SuccesfullMLM = Input.DoMLMAnalysis && ErrorStrMLM.empty() && ok;
   R.PointsToSkipStart = PointsToSkipStart;
   R.PointsToSkipEnd = PointsToSkipEnd;
   R.CutOffLowBound = CutOffLowBound;
@@ -247,303 +207,292 @@ void TCalcSingleFileInSeparateThread3DWaveAnalysis::CalcSingleFile() {
     if (worst) ReliabillityBDM = ReliabillityMLM = 3;
     MarkCalcFailed();
   };
-  const std::int32_t M = static_cast<std::int32_t>(WaveGaugeSetup.size());
+  const std::int32_t M = static_cast<std::int32_t>(Input.WaveGaugeSetup.size());
   std::int32_t s = 0;
   try {
     if (!inputFault_.empty()) {
-      bothErrors("Error in input parameters. " + inputFault_, true);
+      bothErrors(StepErrorText("Error in input parameters", inputFault_), true);
       return;
     }
-    s = DirectionalDownSamplingStep(EnableDownSampling, SampleFreq, DownSamplingFrequency);
+    s = DirectionalDownSamplingStep(Input.EnableDownSampling, Input.SampleFreq, Input.DownSamplingFrequency);
   } catch (const std::exception& e) {
-    bothErrors(std::string("Error in input parameters. ") + e.what(), true);
+    bothErrors(StepErrorText("Error in input parameters", e.what()), true);
     return;
   }
-  const double fs = SampleFreq / (s + 1);
-  const double fp_s = fs / std::sqrt(LengthScale);
+  const double fs = Input.SampleFreq / (s + 1);
+  const double fp_s = fs / std::sqrt(Input.LengthScale);
 
   CommentsBDM.clear();
   CommentsMLM.clear();
   if (M < 5) {
     const char* text = "Minimum 5 gauges is recommended.";
-    if (DoBDMAnalysis) {
+    if (Input.DoBDMAnalysis) {
       AppendComment(text, CommentsBDM);
       RaiseLevel(ReliabillityBDM, 1);
     }
-    if (DoMLMAnalysis) {
+    if (Input.DoMLMAnalysis) {
       AppendComment(text, CommentsMLM);
       RaiseLevel(ReliabillityMLM, 1);
     }
   }
 
-  // Reading.
-  SetJob("Reading Data");
+  // The steps share the file's working set.
   std::int32_t n = 0;
   TDynamicMatrix signals;
   bool failed = false;
-  try {
-    TDynamicVectorInteger channels;
-    TDynamicVectorString calibrations;
-    for (const WaveGaugeRecord& g : WaveGaugeSetup) {
-      channels.push_back(g.ChannelNo);
-      calibrations.push_back(DirectionalReaderCalibFunction(g, LengthScale));
-    }
-    TDynamicVector offsets(static_cast<std::size_t>(M), 0.0);
-    const std::int32_t skipStart = std::max(PointsToSkipStart, 0);
-    const std::int32_t skipEnd = std::max(PointsToSkipEnd, 0);
-    if (FormatDataFile == "ASCII") {
-      ReadAsciiSamples(FileName, HeadLineNo, skipStart, skipEnd, s, 0, channels, calibrations, true,
-                       false, offsets, LengthScale, n, signals, ProgressThisFileRead, failed,
-                       StopWhenPossible, settings_);
-    } else if (FormatDataFile == "Binary") {
-      ReadBinarySamples(FileName, HeadLineNo, skipStart, skipEnd, s, 0, channels, calibrations,
-                        true, false, offsets, LengthScale, n, signals, ProgressThisFileRead, failed,
-                        StopWhenPossible, settings_);
-    } else if (FormatDataFile.rfind("BinaerGWK16Bit", 0) == 0) {
-      TDynamicVectorInteger ranges, skipStore;
-      TDynamicVector rangeVolts;
-      for (const std::int32_t no : channels) {
-        const auto it = std::find_if(Channel.begin(), Channel.end(),
-                                     [no](const ChannelRecord& c) { return c.ChannelNo == no; });
-        if (it == Channel.end())
-          throw EMarelogError("Channel " + IntToStr(no) +
-                              " is not in the channel table of the data file.");
-        ranges.push_back(it->Range);
-        rangeVolts.push_back(it->RangeVolt);
-        skipStore.push_back(it->SkipStoreXXPoints);
-      }
-      ReadKVXSamples(FileName, skipStart, skipEnd, s, 0, channels, skipStore, calibrations, ranges,
-                     rangeVolts, KVXFormat, true, false, offsets, LengthScale, n, signals,
-                     ProgressThisFileRead, failed, StopWhenPossible, settings_);
-    } else {
-      throw EMarelogError("Unknown data file format " + FormatDataFile + ".");
-    }
-  } catch (const std::exception& e) {
-    if (Terminated.load()) {
-      MarkCalcFailed();
-      return;
-    }
-    bothErrors(std::string("Error in reading data. ") + e.what(), true);
-    return;
-  }
-  if (Terminated.load()) {
-    MarkCalcFailed();
-    return;
-  }
-  if (failed || static_cast<std::int32_t>(signals.size()) < M) {
-    // A failed read leaves no result: the worst level, so the row is never shown as sound.
-    bothErrors("Error in reading data from file", true);
-    return;
-  }
-  ProgressThisFileRead.store(1.0);
-  if (Terminated.load()) {
-    MarkCalcFailed();
-    return;
-  }
-
-  // Quality.
-  SetJob("Signal Quality Check");
-  try {
-    int level = 0;
-    std::string text;
-    CheckSignalQualityAllGauges(signals, level, text);
-    AppendComment(text, CommentsBDM);
-    AppendComment(text, CommentsMLM);
-    RaiseLevel(ReliabillityBDM, level);
-    RaiseLevel(ReliabillityMLM, level);
-  } catch (const std::exception& e) {
-    ErrorStrBDM = ErrorStrMLM =
-        std::string("Error in performing signal quality check. ") + e.what();
-    ReliabillityBDM = ReliabillityMLM = 3;
-    MarkCalcFailed();
-    return;
-  }
-
-  // Block length, peak frequency, cut-offs and automatic skips.
   double fp = 0.0, hm0L = 0.0, hm0H = 0.0;
   TDynamicVector E(static_cast<std::size_t>(M), 0.0);
   TDynamicVector S;
-  try {
-    if (AutomaticDataNoInFFTBlock)
-      DataNoInFFTBlock = DirectionalAutomaticBlockLength(SampleFreq, s, n, Overlap);
-    const std::int32_t N = DataNoInFFTBlock;
-    if (N < 16 || n < N) throw EMarelogError("The time series is shorter than one FFT block.");
-    double sigma1 = 0.0;
-    TDynamicVector Ssum(static_cast<std::size_t>(N / 2 + 1), 0.0);
-    for (std::int32_t i = 0; i < M; ++i) {
-      if (StopRequested()) {
-        MarkCalcFailed();
-        return;
+  TDynamic3DMatrixComplex_ raw;
+
+  const auto readData = [&]() -> TStepStatus {
+    std::string missing;  // samples a truncated KVX channel file lacks
+    SetJob("Reading Data");
+    try {
+      TDynamicVectorInteger channels;
+      TDynamicVectorString calibrations;
+      for (const WaveGaugeRecord& g : Input.WaveGaugeSetup) {
+        channels.push_back(g.ChannelNo);
+        calibrations.push_back(DirectionalReaderCalibFunction(g, Input.LengthScale));
       }
-      CalcSpectrumWelch(false, fp_s, Overlap, TaperWidth, 0.0, 1e99, n, N, signals[i], S, failed,
-                        StopWhenPossible);
-      if (StopRequested()) {
-        MarkCalcFailed();
-        return;
+      TDynamicVector offsets(static_cast<std::size_t>(M), 0.0);
+      const std::int32_t skipStart = std::max(PointsToSkipStart, 0);
+      const std::int32_t skipEnd = std::max(PointsToSkipEnd, 0);
+      if (Input.FormatDataFile == "ASCII") {
+        ReadAsciiSamples(Input.FileName, Input.HeadLineNo, skipStart, skipEnd, s, 0, channels, calibrations,
+                         true, false, offsets, Input.LengthScale, n, signals, ProgressThisFileRead,
+                         failed, StopWhenPossible, settings_);
+      } else if (Input.FormatDataFile == "Binary") {
+        ReadBinarySamples(Input.FileName, Input.HeadLineNo, skipStart, skipEnd, s, 0, channels, calibrations,
+                          true, false, offsets, Input.LengthScale, n, signals, ProgressThisFileRead,
+                          failed, StopWhenPossible, settings_);
+      } else if (Input.FormatDataFile.rfind("BinaerGWK16Bit", 0) == 0) {
+        TDynamicVectorInteger ranges, skipStore;
+        TDynamicVector rangeVolts;
+        for (const std::int32_t no : channels) {
+          const auto it = std::find_if(Input.Channel.begin(), Input.Channel.end(),
+                                       [no](const ChannelRecord& c) { return c.ChannelNo == no; });
+          if (it == Input.Channel.end())
+            throw EMarelogError("Channel " + IntToStr(no) +
+                                " is not in the channel table of the data file.");
+          ranges.push_back(it->Range);
+          rangeVolts.push_back(it->RangeVolt);
+          skipStore.push_back(it->SkipStoreXXPoints);
+        }
+        ReadKVXSamples(Input.FileName, skipStart, skipEnd, s, 0, channels, skipStore, calibrations,
+                       ranges, rangeVolts, Input.KVXFormat, true, false, offsets, Input.LengthScale, n, signals,
+                       ProgressThisFileRead, failed, StopWhenPossible, settings_, &missing);
+      } else {
+        throw EMarelogError("Unknown data file format " + Input.FormatDataFile + ".");
       }
-      if (failed) {
-        bothErrors("Error in fp estimation", false);
-        return;
+    } catch (const std::exception& e) {
+      if (Terminated.load()) return TStepStatus::Stopped();
+      return TStepStatus::Fail(StepErrorText("Error in reading data", e.what()));
+    }
+    if (Terminated.load()) return TStepStatus::Stopped();
+    if (failed || static_cast<std::int32_t>(signals.size()) < M) {
+      // A failed read leaves no result: the worst level, so the row is never shown as sound.
+      return TStepStatus::Fail("Error in reading data from file");
+    }
+    ProgressThisFileRead.store(1.0);
+    // A truncated file is analysed as far as it goes, marked critical.
+    if (const std::string text = MissingSamplesComment(missing); !text.empty()) {
+      if (Input.DoBDMAnalysis) {
+        AppendComment(text, CommentsBDM);
+        RaiseLevel(ReliabillityBDM, 2);
       }
-      double e = 0.0;
+      if (Input.DoMLMAnalysis) {
+        AppendComment(text, CommentsMLM);
+        RaiseLevel(ReliabillityMLM, 2);
+      }
+    }
+    return TStepStatus::Ok();
+  };
+
+  const auto checkQuality = [&]() -> TStepStatus {
+    SetJob("Signal Quality Check");
+    try {
+      int level = 0;
+      std::string text;
+      CheckSignalQualityAllGauges(signals, level, text);
+      AppendComment(text, CommentsBDM);
+      AppendComment(text, CommentsMLM);
+      RaiseLevel(ReliabillityBDM, level);
+      RaiseLevel(ReliabillityMLM, level);
+    } catch (const std::exception& e) {
+      return TStepStatus::Fail(StepErrorText("Error in performing signal quality check", e.what()));
+    }
+    return TStepStatus::Ok();
+  };
+
+  // Block length, peak frequency, cut-offs and automatic skips.
+  const auto estimatePeak = [&]() -> TStepStatus {
+    try {
+      if (Input.AutomaticDataNoInFFTBlock)
+        DataNoInFFTBlock = DirectionalAutomaticBlockLength(Input.SampleFreq, s, n, Input.Overlap);
+      const std::int32_t N = DataNoInFFTBlock;
+      if (N < 16 || n < N) throw EMarelogError("The time series is shorter than one FFT block.");
+      double sigma1 = 0.0;
+      TDynamicVector Ssum(static_cast<std::size_t>(N / 2 + 1), 0.0);
+      for (std::int32_t i = 0; i < M; ++i) {
+        if (StopRequested()) return TStepStatus::Stopped();
+        CalcSpectrumWelch(false, fp_s, Input.Overlap, Input.TaperWidth, 0.0, 1e99, n, N, signals[i], S, failed,
+                          StopWhenPossible);
+        if (StopRequested()) return TStepStatus::Stopped();
+        if (failed) return TStepStatus::Fail("Error in fp estimation", false);
+        double e = 0.0;
+        for (std::int32_t j = 1; j <= N / 2 - 1; ++j) {
+          e += S[j];
+          Ssum[j] += S[j];
+        }
+        if (i == 0) sigma1 = std::sqrt(e * fp_s / N);
+        E[i] = e / N;
+      }
+      CutOffLowBound = 0.0;
+      CutOffTopBound = 1e99;
+      if (Input.DoBandPassFilt) {
+        SetJob("Calc Cut-off Frequencies");
+        CalcBandPassCutOffFrequencies(Ssum, fs, BandPassOptionsOf(Input), CutOffLowBound,
+                                    CutOffTopBound);
+      }
+      double best = 0.0, eL = 0.0, eH = 0.0;
       for (std::int32_t j = 1; j <= N / 2 - 1; ++j) {
-        e += S[j];
-        Ssum[j] += S[j];
+        const double f = j * fp_s / N;
+        if (f >= CutOffLowBound && f <= CutOffTopBound && Ssum[j] > best) {
+          best = Ssum[j];
+          fp = f;
+        }
+        if (f < CutOffLowBound) eL += Ssum[j];
+        if (f > CutOffTopBound) eH += Ssum[j];
       }
-      if (i == 0) sigma1 = std::sqrt(e * fp_s / N);
-      E[i] = e / N;
-    }
-    CutOffLowBound = 0.0;
-    CutOffTopBound = 1e99;
-    if (DoBandPassFilt) {
-      SetJob("Calc Cut-off Frequencies");
-      CalcBandPassCutOffFrequencies(
-          Ssum, fs, LengthScale, DoHighPassFiltfpDependent, DoHighPassFiltfpIndependent,
-          DoLowPassFiltfpDependent, DoLowPassFiltfpIndependent, CutOffLowBoundLimit,
-          CutOffTopBoundLimit, CutOffLowBoundLimitFactor, CutOffTopBoundLimitFactor,
-          LowPassFiltfpIndependentScale, HighPassFiltfpIndependentScale, LowPassMinMax,
-          HighPassMinMax, CutOffLowBound, CutOffTopBound);
-    }
-    double best = 0.0, eL = 0.0, eH = 0.0;
-    for (std::int32_t j = 1; j <= N / 2 - 1; ++j) {
-      const double f = j * fp_s / N;
-      if (f >= CutOffLowBound && f <= CutOffTopBound && Ssum[j] > best) {
-        best = Ssum[j];
-        fp = f;
+      hm0L = 4.0 * std::sqrt(eL / M * fp_s / N);
+      hm0H = 4.0 * std::sqrt(eH / M * fp_s / N);
+      if (!(fp > 0.0))
+        throw EMarelogError(" No frequency between the cut-off frequencies holds wave energy.");
+      const std::int32_t shortest = RoundToInt(0.3 * fp_s / fp);
+      const std::int32_t longest = RoundToInt(2.0 * fp_s / fp);
+      bool skipped = false;
+      if (PointsToSkipStart == -1) {
+        bool cancel = StopWhenPossible.load();
+        std::int32_t skip = 0;
+        FindPointsToSkipStart(signals[0], signals[0], shortest, longest, sigma1, skip, cancel);
+        if (skip < 0 || skip >= n)
+          throw EMarelogError(" No samples left after the automatic skip.");
+        n -= skip;
+        for (auto& row : signals) {
+          row.erase(row.begin(), row.begin() + std::min<std::size_t>(skip, row.size()));
+          row.resize(n);
+        }
+        PointsToSkipStart = skip * (s + 1);
+        skipped = true;
       }
-      if (f < CutOffLowBound) eL += Ssum[j];
-      if (f > CutOffTopBound) eH += Ssum[j];
-    }
-    hm0L = 4.0 * std::sqrt(eL / M * fp_s / N);
-    hm0H = 4.0 * std::sqrt(eH / M * fp_s / N);
-    if (!(fp > 0.0))
-      throw EMarelogError(" No frequency between the cut-off frequencies holds wave energy.");
-    const std::int32_t shortest = RoundToInt(0.3 * fp_s / fp);
-    const std::int32_t longest = RoundToInt(2.0 * fp_s / fp);
-    bool skipped = false;
-    if (PointsToSkipStart == -1) {
-      bool cancel = StopWhenPossible.load();
-      std::int32_t skip = 0;
-      FindPointsToSkipStart(signals[0], signals[0], shortest, longest, sigma1, skip, cancel);
-      if (skip < 0 || skip >= n) throw EMarelogError(" No samples left after the automatic skip.");
-      n -= skip;
-      for (auto& row : signals) {
-        row.erase(row.begin(), row.begin() + std::min<std::size_t>(skip, row.size()));
-        row.resize(n);
+      if (PointsToSkipEnd == -1) {
+        bool cancel = StopWhenPossible.load();
+        std::int32_t skip = 0;
+        FindPointsToSkipEnd(signals[0], signals[0], shortest, longest, sigma1, skip, cancel);
+        if (skip < 0 || skip >= n)
+          throw EMarelogError(" No samples left after the automatic skip.");
+        n -= skip;
+        for (auto& row : signals) row.resize(n);
+        PointsToSkipEnd = skip * (s + 1);
+        skipped = true;
       }
-      PointsToSkipStart = skip * (s + 1);
-      skipped = true;
+      if (skipped && Input.AutomaticDataNoInFFTBlock)
+        DataNoInFFTBlock = DirectionalAutomaticBlockLength(Input.SampleFreq, s, n, Input.Overlap);
+    } catch (const std::exception& e) {
+      return TStepStatus::Fail(StepErrorText("Error in fp estimation or autoskip", e.what()));
     }
-    if (PointsToSkipEnd == -1) {
-      bool cancel = StopWhenPossible.load();
-      std::int32_t skip = 0;
-      FindPointsToSkipEnd(signals[0], signals[0], shortest, longest, sigma1, skip, cancel);
-      if (skip < 0 || skip >= n) throw EMarelogError(" No samples left after the automatic skip.");
-      n -= skip;
-      for (auto& row : signals) row.resize(n);
-      PointsToSkipEnd = skip * (s + 1);
-      skipped = true;
-    }
-    if (skipped && AutomaticDataNoInFFTBlock)
-      DataNoInFFTBlock = DirectionalAutomaticBlockLength(SampleFreq, s, n, Overlap);
-  } catch (const std::exception& e) {
-    bothErrors(std::string("Error in fp estimation or autoskip") + e.what(), true);
-    return;
-  }
-  const std::int32_t N = DataNoInFFTBlock;
+    return TStepStatus::Ok();
+  };
 
   // Band-pass filtering.
-  double R = 1.0;
-  try {
-    if (DoBandPassFilt) {
-      for (std::int32_t p = 0; p < M; ++p) {
-        if (StopRequested()) {
-          MarkCalcFailed();
-          return;
+  const auto bandPass = [&]() -> TStepStatus {
+    const std::int32_t N = DataNoInFFTBlock;
+    double R = 1.0;
+    try {
+      if (Input.DoBandPassFilt) {
+        for (std::int32_t p = 0; p < M; ++p) {
+          if (StopRequested()) return TStepStatus::Stopped();
+          ProgressThisFileBandPassFilt.store(static_cast<double>(p) / M);
+          SetJob("Bandpass Filtering (" + IntToStr(p + 1) + "/" + IntToStr(M) + ")");
+          const double L = static_cast<double>(signals[p].size());
+          const std::int32_t taper = RoundToInt(std::min(5.0 * fp_s / fp, 0.02 * L));
+          bool cancel = StopWhenPossible.load();
+          BandPassFilterFFT(signals[p], taper, Input.BandpassAllowPointsToBeSkipped, fp_s, CutOffLowBound,
+                            CutOffTopBound, cancel);
+          n = static_cast<std::int32_t>(signals[p].size());
         }
-        ProgressThisFileBandPassFilt.store(static_cast<double>(p) / M);
-        SetJob("Bandpass Filtering (" + IntToStr(p + 1) + "/" + IntToStr(M) + ")");
-        const double L = static_cast<double>(signals[p].size());
-        const std::int32_t taper = RoundToInt(std::min(5.0 * fp_s / fp, 0.02 * L));
-        bool cancel = StopWhenPossible.load();
-        BandPassFilterFFT(signals[p], taper, BandpassAllowPointsToBeSkipped, fp_s, CutOffLowBound,
-                          CutOffTopBound, cancel);
-        n = static_cast<std::int32_t>(signals[p].size());
+        for (auto& row : signals) row.resize(n);
+        if (n < N) throw EMarelogError(" The filtered series is shorter than one FFT block.");
+        for (std::int32_t i = 0; i < M; ++i) {
+          if (StopRequested()) return TStepStatus::Stopped();
+          CalcSpectrumWelch(false, fp_s, Input.Overlap, Input.TaperWidth, 0.0, 1e99, n, N, signals[i], S,
+                            failed, StopWhenPossible);
+          if (StopRequested()) return TStepStatus::Stopped();
+          if (failed) return TStepStatus::Fail("Error in bandpass filtering", false);
+          double F = 0.0;
+          for (std::int32_t j = 1; j <= N / 2 - 1; ++j) F += S[j];
+          F /= N;
+          if (E[i] > 0.0) R = std::min(R, F / E[i]);
+        }
+        const std::string sentence = DirectionalBandPassSentence(R, hm0L, hm0H);
+        if (!sentence.empty()) {
+          AppendComment(sentence, CommentsBDM);
+          AppendComment(sentence, CommentsMLM);
+        }
       }
-      for (auto& row : signals) row.resize(n);
-      if (n < N) throw EMarelogError(" The filtered series is shorter than one FFT block.");
-      for (std::int32_t i = 0; i < M; ++i) {
-        if (StopRequested()) {
-          MarkCalcFailed();
-          return;
-        }
-        CalcSpectrumWelch(false, fp_s, Overlap, TaperWidth, 0.0, 1e99, n, N, signals[i], S, failed,
-                          StopWhenPossible);
-        if (StopRequested()) {
-          MarkCalcFailed();
-          return;
-        }
-        if (failed) {
-          bothErrors("Error in bandpass filtering", false);
-          return;
-        }
-        double F = 0.0;
-        for (std::int32_t j = 1; j <= N / 2 - 1; ++j) F += S[j];
-        F /= N;
-        if (E[i] > 0.0) R = std::min(R, F / E[i]);
-      }
-      const std::string sentence = DirectionalBandPassSentence(R, hm0L, hm0H);
-      if (!sentence.empty()) {
-        AppendComment(sentence, CommentsBDM);
-        AppendComment(sentence, CommentsMLM);
-      }
+    } catch (const std::exception& e) {
+      return TStepStatus::Fail(StepErrorText("Error in bandpass filtering", e.what()));
     }
-  } catch (const std::exception& e) {
-    bothErrors(std::string("Error in bandpass filtering") + e.what(), true);
-    return;
-  }
-  if (R < 0.85) {
-    if (DoBDMAnalysis) ReliabillityBDM = 2;
-    if (DoMLMAnalysis) ReliabillityMLM = 2;
-  } else if (R < 0.95) {
-    if (DoBDMAnalysis) RaiseLevel(ReliabillityBDM, 1);
-    if (DoMLMAnalysis) RaiseLevel(ReliabillityMLM, 1);
-  }
-  ProgressThisFileBandPassFilt.store(1.0);
+    if (R < 0.85) {
+      if (Input.DoBDMAnalysis) ReliabillityBDM = 2;
+      if (Input.DoMLMAnalysis) ReliabillityMLM = 2;
+    } else if (R < 0.95) {
+      if (Input.DoBDMAnalysis) RaiseLevel(ReliabillityBDM, 1);
+      if (Input.DoMLMAnalysis) RaiseLevel(ReliabillityMLM, 1);
+    }
+    ProgressThisFileBandPassFilt.store(1.0);
+    return TStepStatus::Ok();
+  };
 
-  // Cross spectra.
-  if (StopRequested()) {
-    MarkCalcFailed();
-    return;
-  }
-  TDynamic3DMatrixComplex_ raw;
-  try {
-    SetJob("Cross Spectral Analysis");
-    raw.assign(static_cast<std::size_t>(N / 2),
-               std::vector<std::vector<Tcomplex_>>(M, std::vector<Tcomplex_>(M)));
-    CalcCrossSpectra(signals, fs, N, TaperWidth, Overlap, LengthScale, WaveGaugeSetup, SubSeriesNo,
-                     raw, StopWhenPossible);
-    ProgressThisFileCRS.store(1.0);
-  } catch (const std::exception& e) {
-    bothErrors(std::string("Error in cross spectral analysis") + e.what(), true);
-    return;
-  }
-  if (StopRequested()) {
-    MarkCalcFailed();
-    return;
-  }
-  signals.clear();
-  signals.shrink_to_fit();
+  const auto crossSpectra = [&]() -> TStepStatus {
+    const std::int32_t N = DataNoInFFTBlock;
+    try {
+      SetJob("Cross Spectral Analysis");
+      raw.assign(static_cast<std::size_t>(N / 2),
+                 std::vector<std::vector<Tcomplex_>>(M, std::vector<Tcomplex_>(M)));
+      CalcCrossSpectra(signals, fs, N, Input.TaperWidth, Input.Overlap, Input.LengthScale, Input.WaveGaugeSetup,
+                       SubSeriesNo, raw, StopWhenPossible);
+      ProgressThisFileCRS.store(1.0);
+    } catch (const std::exception& e) {
+      return TStepStatus::Fail(StepErrorText("Error in cross spectral analysis", e.what()));
+    }
+    return TStepStatus::Ok();
+  };
 
-  RunBDMAnalysis(raw, n, s, fp);
-  if (StopRequested()) {
-    MarkCalcFailed();
-    return;
-  }
-  RunMLMAnalysis(raw, n, s, fp);
-  if (StopRequested()) {
-    MarkCalcFailed();
-    return;
+  // The estimators keep their own errors: a failed one leaves the other its result.
+  const auto estimators = [&]() -> TStepStatus {
+    signals.clear();
+    signals.shrink_to_fit();
+    RunBDMAnalysis(raw, n, s, fp);
+    if (StopRequested()) return TStepStatus::Stopped();
+    RunMLMAnalysis(raw, n, s, fp);
+    return TStepStatus::Ok();
+  };
+
+  // One stop check after every step.
+  const std::function<TStepStatus()> steps[] = {readData, checkQuality, estimatePeak,
+                                                bandPass, crossSpectra, estimators};
+  for (const auto& step : steps) {
+    const TStepStatus status = step();
+    if (status.Outcome == TStepOutcome::Failed) {
+      bothErrors(status.Error, status.WorstLevel);
+      return;
+    }
+    if (status.Outcome == TStepOutcome::Stopped || StopRequested()) {
+      MarkCalcFailed();
+      return;
+    }
   }
   CalcSuccesFull.store(true);
 }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "analysis/directional/directional_postprocessing.h"
+#include "numeric/spectrum.h"
 #include "types/data_file_records.h"
 #include "types/directional_records.h"
 #include "types/dynamic_arrays.h"
@@ -48,11 +49,8 @@ std::string DirectionalBandPassSentence(double R, double Hm0L, double Hm0H);
 // the record is sound.
 std::string CheckDirectionalInputs(const T3DWaveAnalysisResultsInputRecord& In);
 
-// The nine wave parameters of one frequency spectrum.
-struct TDirectionalWaveParameters {
-  double Hm0 = 0, Tp = 0, T_10 = 0, T01 = 0, T02 = 0, SpectrumWidth4 = 0, SpectrumWidth2 = 0,
-         WavePower = 0, Te = 0;
-};
+// The nine wave parameters of one frequency spectrum (prototype scale).
+using TDirectionalWaveParameters = TSpectralParameters;
 
 class TCalcSingleFileInSeparateThread3DWaveAnalysis : public TWorkerThread {
  public:
@@ -65,38 +63,11 @@ class TCalcSingleFileInSeparateThread3DWaveAnalysis : public TWorkerThread {
   // Copies the results into the owner's record; call once ThreadFinishedCalc is true.
   void PickResultsFromThread(T3DWaveAnalysisResultsOutputRecord& R) const;
 
-  // Inputs (model scale unless stated).
-  bool DoBandPassFilt = false, DoBDMAnalysis = false, DoMLMAnalysis = false;
-  std::string FileName, FormatDataFile;
-  std::int32_t KVXFormat = 0, HeadLineNo = 0;
-  std::int32_t PointsToSkipStart = 0, PointsToSkipEnd = 0;  // -1 automatic; after: applied
-  bool EnableDownSampling = false;
-  double DownSamplingFrequency = 0.0;
-  ChannelArray Channel;
-  double LengthScale = 1.0, SampleFreq = 0.0;
-  WaveGaugeRecordArray WaveGaugeSetup;
-  double WaterDepth = 0.0, Density = 0.0;
-  bool BandpassAllowPointsToBeSkipped = false;
-  bool DoHighPassFiltfpDependent = false, DoHighPassFiltfpIndependent = false,
-       DoLowPassFiltfpDependent = false, DoLowPassFiltfpIndependent = false;
-  double CutOffLowBoundLimit = 0.0, CutOffTopBoundLimit = 0.0;
-  double CutOffLowBoundLimitFactor = 0.0, CutOffTopBoundLimitFactor = 0.0;
-  std::int32_t LowPassFiltfpIndependentScale = 0, HighPassFiltfpIndependentScale = 0;
-  std::int32_t LowPassMinMax = 0, HighPassMinMax = 0;
-  bool AutomaticDataNoInFFTBlock = false;
-  double Overlap = 0.0, TaperWidth = 0.0;
-  std::int32_t System = 1;
-  double CustomIncLowerBound = 0.0, CustomIncUpperBound = 0.0, CustomReflLowerBound = 0.0,
-         CustomReflUpperBound = 0.0;
-  double ReflectionLineX1 = 0.0, ReflectionLineY1 = 0.0, ReflectionLineX2 = 0.0,
-         ReflectionLineY2 = 0.0;
-  std::int32_t Weight = 0;
-  std::int32_t BDMDirNo = 0;
-  double BDM_u_init = 0.0;
-  std::int32_t MLM_NumberOfParameters = 2;
-  double MLM_PerturbationValue = 1.001;
-  TDynamicMatrix MLM_Range;
-  TDynamicVector MLM_s_parameter;
+  // The file's input record, held whole (model scale unless its fields say otherwise).
+  T3DWaveAnalysisResultsInputRecord Input;
+  // Samples left out at the start and the end: from the input record (-1 automatic), after the
+  // run as applied.
+  std::int32_t PointsToSkipStart = 0, PointsToSkipEnd = 0;
 
   // Progress of each step, 0 .. 1, read by the owner while the worker runs.
   std::atomic<double> ProgressThisFileRead{0.0}, ProgressThisFileBandPassFilt{0.0},
@@ -105,7 +76,7 @@ class TCalcSingleFileInSeparateThread3DWaveAnalysis : public TWorkerThread {
 
   // Results, complete before ThreadFinishedCalc is set.
   double CutOffLowBound = 0.0, CutOffTopBound = 1e99;  // Hz, prototype
-  std::int32_t DataNoInFFTBlock = 0;
+  std::int32_t DataNoInFFTBlock = 0;  // from the input record unless chosen automatically
   std::int32_t ReliabillityBDM = 0, ReliabillityMLM = 0;
   std::int32_t SubSeriesNo = 0;
   std::string CommentsBDM, CommentsMLM, ErrorStrBDM, ErrorStrMLM;
@@ -115,6 +86,11 @@ class TCalcSingleFileInSeparateThread3DWaveAnalysis : public TWorkerThread {
   TDirectionalWaveParameters BDM_I, BDM_R, MLM_I, MLM_R;
   // The MLM estimator's own per-frequency series.
   TDynamicVector MLM_mIdir1, MLM_mRdir1, MLM_Istd1;
+  TDynamicVector MLM_s_parameter;  // the MLM model parameters found
+
+  // Threads the BDM and MLM estimators share the file's frequencies out to (set before Start;
+  // the results do not depend on it). A run with fewer files than cores gives each the spare ones.
+  std::int32_t EstimatorThreads = 1;
 
   // For tests: a hook that runs in place of the BDM estimator when set (it may raise).
   void (*BDMEstimatorOverride)(TCalcSingleFileInSeparateThread3DWaveAnalysis&) = nullptr;

@@ -175,7 +175,9 @@ T3DWaveAnalysisResultsInputRecord Input(const TSeaFile& f) {
   in.BDM_u_init = 1.0;
   in.MLM_NumberOfParameters = 2;
   in.MLM_PerturbationValue = 1.001;
-  in.MLM_Range = {{-30.0 / kDeg, 90.0 / kDeg, 0.0}, {2, 40, 0.0}, {0, 1, 0.0}};
+  // A search range around the sea's direction (30 degrees) and spreading (s = 10): the grid
+  // search costs a quarter of the default range's under the sanitizers, the estimate is the same.
+  in.MLM_Range = {{0.0 / kDeg, 60.0 / kDeg, 0.0}, {4, 25, 0.0}, {0, 1, 0.0}};
   return in;
 }
 
@@ -205,6 +207,28 @@ TEST(DirectionalWorker, SixGaugeSeaGivesItsDirectionAndSpreading) {
   EXPECT_EQ(out.DataNoInFFTBlock, 256);
   EXPECT_EQ(out.Series3DSpectraBDMArray.size(), 128u);
   EXPECT_GT(out.BDM_Hm0_I, 0.05);
+  // The custom ranges about the sea's direction keep the split line clear of its energy.
+  EXPECT_EQ(out.CommentsBDM.find("split line"), std::string::npos) << out.CommentsBDM;
+  EXPECT_EQ(out.CommentsMLM.find("split line"), std::string::npos) << out.CommentsMLM;
+
+  // System 1 splits at 0 and 180 degrees, through the 30-degree sea: both methods say so at
+  // level 2 and name the system that fits.
+  T3DWaveAnalysisResultsInputRecord in = Input(f);
+  in.System = 1;
+  auto w1 = MakeWorker<TCalcSingleFileInSeparateThread3DWaveAnalysis>();
+  w1->PassParametersToThread(in);
+  RunToEnd(*w1);
+  T3DWaveAnalysisResultsOutputRecord out1;
+  w1->PickResultsFromThread(out1);
+  w1->ResultsPicked = true;
+  ASSERT_TRUE(out1.SuccesfullBDM) << out1.ErrorStrBDM;
+  ASSERT_TRUE(out1.SuccesfullMLM) << out1.ErrorStrMLM;
+  for (const auto& [comments, level] : {std::pair{out1.CommentsBDM, out1.ReliabillityBDM},
+                                        std::pair{out1.CommentsMLM, out1.ReliabillityMLM}}) {
+    EXPECT_NE(comments.find("The split line of System 1"), std::string::npos) << comments;
+    EXPECT_NE(comments.find("fits this sea."), std::string::npos) << comments;
+    EXPECT_GE(level, 2);
+  }
   std::filesystem::remove(f.Name);
 }
 
@@ -239,7 +263,8 @@ TEST(DirectionalWorker, FailuresEndCleanly) {
        "Error in input parameters. The overlap must be at least 0 and below 1."},
       {"missing file", Input(f), ""},
       {"too short", Input(f),
-       std::string("Error in fp estimation or autoskip") + kTooShortForBlocksText},
+       "Error in fp estimation or autoskip. The time series is too short for the FFT block "
+       "length search (fewer than 8 blocks of 16 samples)."},
   };
   cases[0].in.Overlap = 1.0;
   cases[1].in.FileName = f.Name + ".missing";

@@ -5,8 +5,10 @@
 #include <exception>
 
 #include "analysis/directional/bdm_estimator.h"
+#include "analysis/directional/directional_split_line.h"
 #include "analysis/directional/directional_worker.h"
 #include "analysis/directional/mlm_estimator.h"
+#include "analysis/shared/worker_status.h"
 #include "numeric/linear_wave_theory.h"
 #include "numeric/signal_checks.h"
 #include "numeric/spectrum.h"
@@ -24,8 +26,7 @@ constexpr const char* kFewSubseries = "Not enough subseries to give reliable res
 
 void WaveParameters(std::int32_t N, double fp_s, double depth, double density,
                     const TDynamicVector& spectrum, TDirectionalWaveParameters& p) {
-  CalcSpectralParameters(0.0, 1e99, N, fp_s, depth, density, spectrum, p.Hm0, p.Tp, p.T_10, p.T01,
-                         p.T02, p.SpectrumWidth4, p.SpectrumWidth2, p.WavePower, p.Te);
+  CalcSpectralParametersInto(0.0, 1e99, N, fp_s, depth, density, spectrum, p);
 }
 
 }  // namespace
@@ -97,11 +98,11 @@ void DirectionalMLMBins(bool DoBandPassFilt, std::int32_t N, double fp_s, double
 
 void TCalcSingleFileInSeparateThread3DWaveAnalysis::RunBDMAnalysis(
     const TDynamic3DMatrixComplex_& Raw, std::int32_t n, std::int32_t s, double /*fp*/) {
-  if (!DoBDMAnalysis) return;
+  if (!Input.DoBDMAnalysis) return;
   const std::int32_t N = DataNoInFFTBlock;
-  const std::int32_t M = static_cast<std::int32_t>(WaveGaugeSetup.size());
-  const double fs = SampleFreq / (s + 1);
-  const double fp_s = fs / std::sqrt(LengthScale);
+  const std::int32_t M = static_cast<std::int32_t>(Input.WaveGaugeSetup.size());
+  const double fs = Input.SampleFreq / (s + 1);
+  const double fp_s = fs / std::sqrt(Input.LengthScale);
   SetJob("BDM Analysis");
   try {
     if (BDMEstimatorOverride != nullptr) {
@@ -109,16 +110,24 @@ void TCalcSingleFileInSeparateThread3DWaveAnalysis::RunBDMAnalysis(
     } else {
       TDynamic3DMatrixComplex C;
       FormComplexCrossSpectra(Raw, C);
-      TEstimatorStatus status;
+      TWorkerStatus status;
       status.Stop = &StopWhenPossible;
       status.Job = [this](const std::string& text) { SetJob(text); };
       status.Progress = &ProgressThisFileBDM;
-      CalcBDMDirectionalSpectrum(BDMDirNo, N, M, WaterDepth, fs, LengthScale, CutOffLowBound,
-                                 CutOffTopBound, BDM_u_init, C, WaveGaugeSetup, BDM_DSF,
-                                 ReliabillityBDM, CommentsBDM, status);
+      const TBDMInput in{Input.BDMDirNo,
+                         N,
+                         M,
+                         Input.WaterDepth,
+                         fs,
+                         Input.LengthScale,
+                         CutOffLowBound,
+                         CutOffTopBound,
+                         Input.BDM_u_init};
+      CalcBDMDirectionalSpectrum(in, C, Input.WaveGaugeSetup, BDM_DSF, ReliabillityBDM, CommentsBDM,
+                                 status, EstimatorThreads);
     }
   } catch (const std::exception& e) {
-    ErrorStrBDM = std::string("Error in BDM analysis. ") + e.what();
+    ErrorStrBDM = StepErrorText("Error in BDM analysis", e.what());
     ReliabillityBDM = 3;
     return;
   }
@@ -126,31 +135,37 @@ void TCalcSingleFileInSeparateThread3DWaveAnalysis::RunBDMAnalysis(
   if (StopRequested()) return;
   try {
     SetJob("Post Processing BDM");
-    PostProcessDirectionalSpectrum(System, CustomIncLowerBound, CustomIncUpperBound,
-                                   CustomReflLowerBound, CustomReflUpperBound, N, BDMDirNo, Weight,
+    PostProcessDirectionalSpectrum(Input.System, Input.CustomIncLowerBound,
+                                   Input.CustomIncUpperBound, Input.CustomReflLowerBound,
+                                   Input.CustomReflUpperBound, N, Input.BDMDirNo, Input.Weight,
                                    BDM_DSF, BDMPost);
     ProgressThisFilePostProcessingBDM.store(0.7);
     if (StopRequested()) return;
-    WaveParameters(N, fp_s, WaterDepth * LengthScale, Density, BDMPost.IncidentEnergy, BDM_I);
+    WaveParameters(N, fp_s, Input.WaterDepth * Input.LengthScale, Input.Density,
+                   BDMPost.IncidentEnergy, BDM_I);
     DirectionalReflectionChecks(BDMPost.TotalReflectionCoef, 3, ReliabillityBDM, CommentsBDM);
+    DirectionalSplitLineCheck(Input.System, Input.CustomIncLowerBound, Input.CustomIncUpperBound,
+                              Input.CustomReflLowerBound, Input.CustomReflUpperBound, Input.BDMDirNo, BDM_DSF,
+                              ReliabillityBDM, CommentsBDM);
     DirectionalLengthChecks(n, SubSeriesNo, fp_s, BDM_I.T02, ReliabillityBDM, CommentsBDM);
     ProgressThisFilePostProcessingBDM.store(0.85);
     if (StopRequested()) return;
-    WaveParameters(N, fp_s, WaterDepth * LengthScale, Density, BDMPost.ReflectedEnergy, BDM_R);
+    WaveParameters(N, fp_s, Input.WaterDepth * Input.LengthScale, Input.Density,
+                   BDMPost.ReflectedEnergy, BDM_R);
     ProgressThisFilePostProcessingBDM.store(1.0);
   } catch (const std::exception& e) {
-    ErrorStrBDM = std::string("Error in BDM postprocessing. ") + e.what();
+    ErrorStrBDM = StepErrorText("Error in BDM postprocessing", e.what());
     ReliabillityBDM = 3;
   }
 }
 
 void TCalcSingleFileInSeparateThread3DWaveAnalysis::RunMLMAnalysis(
     const TDynamic3DMatrixComplex_& Raw, std::int32_t n, std::int32_t s, double fp) {
-  if (!DoMLMAnalysis) return;
+  if (!Input.DoMLMAnalysis) return;
   const std::int32_t N = DataNoInFFTBlock;
-  const std::int32_t M = static_cast<std::int32_t>(WaveGaugeSetup.size());
-  const double fs = SampleFreq / (s + 1);
-  const double fp_s = fs / std::sqrt(LengthScale);
+  const std::int32_t M = static_cast<std::int32_t>(Input.WaveGaugeSetup.size());
+  const double fs = Input.SampleFreq / (s + 1);
+  const double fp_s = fs / std::sqrt(Input.LengthScale);
   TMLMOutput out;
   try {
     SetJob("MLM Analysis");
@@ -158,28 +173,31 @@ void TCalcSingleFileInSeparateThread3DWaveAnalysis::RunMLMAnalysis(
     in.N = N;
     in.M = M;
     in.NDir = 120;
-    in.WaterDepth = WaterDepth;
+    in.WaterDepth = Input.WaterDepth;
     in.SampleFreq = fs;
-    in.LengthScale = LengthScale;
+    in.LengthScale = Input.LengthScale;
     if (!(fp > 0.0)) throw EMarelogError("The peak frequency is not positive.");
-    in.Lp = LinearWaveLength(1.0 / fp, WaterDepth * LengthScale);
-    in.NumberOfParameters = MLM_NumberOfParameters;
-    DirectionalMLMBins(DoBandPassFilt, N, fp_s, CutOffLowBound, CutOffTopBound, in.First, in.Last);
-    in.Perturbation = MLM_PerturbationValue;
-    in.ReflectionLineX1 = ReflectionLineX1;
-    in.ReflectionLineY1 = ReflectionLineY1;
-    in.ReflectionLineX2 = ReflectionLineX2;
-    in.ReflectionLineY2 = ReflectionLineY2;
+    in.Lp = LinearWaveLength(1.0 / fp, Input.WaterDepth * Input.LengthScale);
+    in.NumberOfParameters = Input.MLM_NumberOfParameters;
+    DirectionalMLMBins(Input.DoBandPassFilt, N, fp_s, CutOffLowBound, CutOffTopBound, in.First,
+                       in.Last);
+    in.Perturbation = Input.MLM_PerturbationValue;
+    in.ReflectionLineX1 = Input.ReflectionLineX1;
+    in.ReflectionLineY1 = Input.ReflectionLineY1;
+    in.ReflectionLineX2 = Input.ReflectionLineX2;
+    in.ReflectionLineY2 = Input.ReflectionLineY2;
     in.MaxIterations = 100;
-    TEstimatorStatus status;
+    in.Threads = EstimatorThreads;
+    TWorkerStatus status;
     status.Stop = &StopWhenPossible;
     status.Job = [this](const std::string& text) { SetJob(text); };
     status.Progress = &ProgressThisFileMLM;
-    MLMAnalysis(in, MLM_Range, Raw, WaveGaugeSetup, out, ReliabillityMLM, CommentsMLM, status);
+    MLMAnalysis(in, Input.MLM_Range, Raw, Input.WaveGaugeSetup, out, ReliabillityMLM, CommentsMLM,
+                status);
     if (StopRequested()) return;
     ProgressThisFileMLM.store(1.0);
   } catch (const std::exception& e) {
-    ErrorStrMLM = std::string("Error in MLM analysis. ") + e.what();
+    ErrorStrMLM = StepErrorText("Error in MLM analysis", e.what());
     ReliabillityMLM = 3;
     return;
   }
@@ -190,21 +208,27 @@ void TCalcSingleFileInSeparateThread3DWaveAnalysis::RunMLMAnalysis(
   MLM_s_parameter = std::move(out.s_parameter);
   try {
     SetJob("Post Processing MLM");
-    PostProcessDirectionalSpectrum(System, CustomIncLowerBound, CustomIncUpperBound,
-                                   CustomReflLowerBound, CustomReflUpperBound, N, 360, Weight,
-                                   MLM_DSF, MLMPost);
+    PostProcessDirectionalSpectrum(Input.System, Input.CustomIncLowerBound,
+                                   Input.CustomIncUpperBound, Input.CustomReflLowerBound,
+                                   Input.CustomReflUpperBound, N, 360, Input.Weight, MLM_DSF,
+                                   MLMPost);
     ProgressThisFilePostProcessingMLM.store(0.7);
     if (StopRequested()) return;
-    WaveParameters(N, fp_s, WaterDepth * LengthScale, Density, MLMPost.IncidentEnergy, MLM_I);
-    DirectionalReflectionChecks(MLMPost.TotalReflectionCoef, MLM_NumberOfParameters,
+    WaveParameters(N, fp_s, Input.WaterDepth * Input.LengthScale, Input.Density,
+                   MLMPost.IncidentEnergy, MLM_I);
+    DirectionalReflectionChecks(MLMPost.TotalReflectionCoef, Input.MLM_NumberOfParameters,
                                 ReliabillityMLM, CommentsMLM);
+    DirectionalSplitLineCheck(Input.System, Input.CustomIncLowerBound, Input.CustomIncUpperBound,
+                              Input.CustomReflLowerBound, Input.CustomReflUpperBound, 360, MLM_DSF,
+                              ReliabillityMLM, CommentsMLM);
     DirectionalLengthChecks(n, SubSeriesNo, fp_s, MLM_I.T02, ReliabillityMLM, CommentsMLM);
     ProgressThisFilePostProcessingMLM.store(0.85);
     if (StopRequested()) return;
-    WaveParameters(N, fp_s, WaterDepth * LengthScale, Density, MLMPost.ReflectedEnergy, MLM_R);
+    WaveParameters(N, fp_s, Input.WaterDepth * Input.LengthScale, Input.Density,
+                   MLMPost.ReflectedEnergy, MLM_R);
     ProgressThisFilePostProcessingMLM.store(1.0);
   } catch (const std::exception& e) {
-    ErrorStrMLM = std::string("Error in MLM postprocessing. ") + e.what();
+    ErrorStrMLM = StepErrorText("Error in MLM postprocessing", e.what());
     ReliabillityMLM = 3;
   }
 }

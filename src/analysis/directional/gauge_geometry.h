@@ -4,7 +4,9 @@
 // reduction. Directions are radians anticlockwise from the x axis; a line is (a, b, c) with
 // a^2 + b^2 = 1, so a x + b y + c is the signed distance of (x, y) from it.
 #include <cstdint>
+#include <string>
 
+#include "types/data_file_records.h"
 #include "types/dynamic_arrays.h"
 
 double CalcLineValue(double X, double Y, const TDynamicVector& Line);
@@ -28,3 +30,10 @@ bool IsDirectionInRange(double Theta, double LowerBound, double UpperBound);
 // Theta reduced to [0, 2 pi] (2 pi itself stays). Raises EMarelogError for a value that is not
 // finite.
 double WrapAngleTo2Pi(double Theta);
+
+// Whether the array can resolve wave directions at all; empty when it can, else the reason,
+// naming the gauges (numbered from 1 in array order). Elevation-type gauges (eta, pd, w) at one
+// point tell nothing of direction unless the array also holds both horizontal velocities (a
+// PUV point); an array of elevation-type gauges only must not lie on one line, since it cannot
+// tell a wave from its mirror image in that line. Coordinates must be finite.
+std::string CheckGaugeArrayGeometry(const WaveGaugeRecordArray& Gauges);

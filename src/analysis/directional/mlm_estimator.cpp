@@ -53,8 +53,45 @@ struct TShared {
   double lo0 = 0.0, step0 = 0.0, sigmaLo = 0.0, step1 = 0.0, lo2 = 0.0, step2 = 0.0;
   TDynamicVector sGrid;   // s of grid index i_s
   TDynamicVector sStart;  // s half a grid step from it, toward the inside of the range
+  // Spreading weights of every (i_theta, i_s) grid point, NDir + 1 each (empty when the grid is
+  // too large to tabulate; then they are computed per evaluation).
+  TDynamicVector GridWeights;
+  std::size_t Nd = 0;
+  std::vector<std::int32_t> CoarseT, CoarseS, CoarseR;  // coarse grid indices
   const double* ObservedOf(std::size_t m) const { return Observed.data() + m * Order * Order; }
+  std::size_t GridIndex(std::int32_t iT, std::int32_t iS, std::int32_t iR) const {
+    return (static_cast<std::size_t>(iR) * static_cast<std::size_t>(nS + 1) +
+            static_cast<std::size_t>(iS)) *
+               static_cast<std::size_t>(nTheta + 1) +
+           static_cast<std::size_t>(iT);
+  }
+  std::size_t GridSize() const {
+    return static_cast<std::size_t>(nR + 1) * static_cast<std::size_t>(nS + 1) *
+           static_cast<std::size_t>(nTheta + 1);
+  }
 };
+
+// Grid tables larger than this are not kept (directions wider than the circle); 4 M doubles.
+constexpr std::size_t kMaxGridWeights = std::size_t{1} << 22;
+// Coarse grid strides in direction, spreading and R, and the local minima descended from.
+constexpr std::int32_t kCoarseTheta = 4, kCoarseS = 3, kCoarseR = 4;
+constexpr std::size_t kDescents = 4;
+
+// A grid point with its value; Before orders them as the exhaustive loop (R outermost, theta
+// innermost, the first of equal values kept) would choose between them.
+struct TGridPoint {
+  std::int32_t iT = -1, iS = -1, iR = -1;
+  double L = 1e32;
+  bool Valid() const { return iT >= 0; }
+};
+bool Before(const TGridPoint& a, const TGridPoint& b) {
+  if (!b.Valid()) return a.Valid() && a.L < 1e32;
+  if (!a.Valid()) return false;
+  if (a.L != b.L) return a.L < b.L;
+  if (a.iR != b.iR) return a.iR < b.iR;
+  if (a.iS != b.iS) return a.iS < b.iS;
+  return a.iT < b.iT;
+}
 
 // The work arrays of one thread.
 struct TThreadWork {
@@ -62,41 +99,184 @@ struct TThreadWork {
   TMLMWork Model;
   std::array<TMLMParameters, 4> Simplex{};
   std::array<double, 4> Values{};
+  TDynamicVector ObsSum, ObsDiff;  // the observed form of the current frequency
+  // Grid values of the current frequency, valid where Stamp equals Frequency.
+  TDynamicVector GridValue;
+  std::vector<std::uint32_t> Stamp;
+  std::uint32_t Frequency = 0;
+  TDynamicVector Coarse;  // coarse grid values of the current frequency
+  std::vector<TGridPoint> Starts;
 };
 
-double Likelihood(const TShared& sh, std::int32_t I, const TMLMParameters& p, TThreadWork& t) {
+void PrepareFrequency(const TShared& sh, std::int32_t I, TThreadWork& t) {
+  const std::size_t mm = sh.M * sh.M;
+  if (t.ObsSum.size() < mm) t.ObsSum.resize(mm), t.ObsDiff.resize(mm);
+  CalcMLMObservedForm(static_cast<std::int32_t>(sh.M), sh.ObservedOf(static_cast<std::size_t>(I)),
+                      t.ObsSum.data(), t.ObsDiff.data());
+  const std::size_t n = sh.GridSize();
+  if (t.Stamp.size() != n) {
+    t.Stamp.assign(n, 0);
+    t.GridValue.resize(n);
+    t.Frequency = 0;
+  }
+  if (++t.Frequency == 0) {  // wrapped: every stamp is stale again
+    std::fill(t.Stamp.begin(), t.Stamp.end(), 0);
+    t.Frequency = 1;
+  }
+}
+
+double LikelihoodOfWeights(const TShared& sh, std::int32_t I, const double* wd, double R,
+                           TThreadWork& t) {
   const TMLMInput& in = *sh.In;
-  TMLMParameters q = p;
-  if (sh.nPar < 3) q[2] = 0.0;
-  return MLMLikelihood(q, I, sh.nPar, in.NDir, static_cast<std::int32_t>(sh.M), in.N,
-                       in.Perturbation, in.SampleFreq, in.LengthScale, sh.ObservedOf(I), sh.W,
-                       t.Kernels, t.Model);
+  return MLMLikelihoodOfWeights(wd, sh.nPar >= 3 ? R : 0.0, sh.nPar,
+                                static_cast<std::int32_t>(sh.M), in.N, in.Perturbation,
+                                in.SampleFreq, in.LengthScale,
+                                sh.ObservedOf(static_cast<std::size_t>(I)), t.ObsSum.data(),
+                                t.ObsDiff.data(), t.Kernels, t.Model);
+}
+
+double Likelihood(const TShared& sh, std::int32_t I, const TMLMParameters& p, TThreadWork& t) {
+  if (p[1] < 0.1) return std::numeric_limits<double>::max();
+  CalcMLMSpreadingWeights(sh.In->NDir, p, sh.W, t.Model);
+  return LikelihoodOfWeights(sh, I, t.Model.WD.data(), p[2], t);
+}
+
+TMLMParameters GridPoint(const TShared& sh, std::int32_t iT, std::int32_t iS, std::int32_t iR) {
+  return {sh.lo0 + iT * sh.step0, sh.sGrid[static_cast<std::size_t>(iS)], sh.lo2 + iR * sh.step2};
+}
+
+// The likelihood at a grid point, evaluated once per frequency.
+double GridLikelihood(const TShared& sh, std::int32_t I, std::int32_t iT, std::int32_t iS,
+                      std::int32_t iR, TThreadWork& t) {
+  const std::size_t at = sh.GridIndex(iT, iS, iR);
+  if (t.Stamp[at] == t.Frequency) return t.GridValue[at];
+  double L;
+  const TMLMParameters p = GridPoint(sh, iT, iS, iR);
+  if (p[1] < 0.1) {
+    L = std::numeric_limits<double>::max();
+  } else if (!sh.GridWeights.empty()) {
+    const std::size_t row = static_cast<std::size_t>(iS) * static_cast<std::size_t>(sh.nTheta + 1) +
+                            static_cast<std::size_t>(iT);
+    L = LikelihoodOfWeights(sh, I, sh.GridWeights.data() + row * sh.Nd, p[2], t);
+  } else {
+    L = Likelihood(sh, I, p, t);
+  }
+  t.Stamp[at] = t.Frequency;
+  t.GridValue[at] = L;
+  return L;
+}
+
+// Indices 0, stride, 2 stride, ... and always the last one.
+std::vector<std::int32_t> CoarseIndices(std::int32_t n, std::int32_t stride) {
+  std::vector<std::int32_t> v;
+  for (std::int32_t i = 0; i < n; i += stride) v.push_back(i);
+  v.push_back(n);
+  return v;
+}
+
+TGridPoint ExhaustiveGridSearch(const TShared& sh, std::int32_t I, TThreadWork& t) {
+  TGridPoint best;
+  for (std::int32_t iR = 0; iR <= sh.nR; ++iR) {
+    for (std::int32_t iS = 0; iS <= sh.nS; ++iS) {
+      for (std::int32_t iT = 0; iT <= sh.nTheta; ++iT) {
+        const TGridPoint p{iT, iS, iR, GridLikelihood(sh, I, iT, iS, iR, t)};
+        if (Before(p, best)) best = p;
+      }
+    }
+  }
+  return best;
+}
+
+// The best grid point by the coarse grid and descents from its best local minima.
+TGridPoint CoarseToFineGridSearch(const TShared& sh, std::int32_t I, TThreadWork& t) {
+  const std::vector<std::int32_t>& cT = sh.CoarseT;
+  const std::vector<std::int32_t>& cS = sh.CoarseS;
+  const std::vector<std::int32_t>& cR = sh.CoarseR;
+  const std::size_t nT = cT.size(), nS = cS.size(), nR = cR.size();
+  TDynamicVector& coarse = t.Coarse;
+  coarse.resize(nT * nS * nR);
+  TGridPoint best;
+  for (std::size_t r = 0; r < nR; ++r) {
+    for (std::size_t s = 0; s < nS; ++s) {
+      for (std::size_t q = 0; q < nT; ++q) {
+        const TGridPoint p{cT[q], cS[s], cR[r], GridLikelihood(sh, I, cT[q], cS[s], cR[r], t)};
+        coarse[(r * nS + s) * nT + q] = p.L;
+        if (Before(p, best)) best = p;
+      }
+    }
+  }
+  // Local minima of the coarse grid: no coarse neighbour before them.
+  std::vector<TGridPoint>& starts = t.Starts;
+  starts.clear();
+  auto coarseAt = [&](std::size_t q, std::size_t s, std::size_t r) {
+    return TGridPoint{cT[q], cS[s], cR[r], coarse[(r * nS + s) * nT + q]};
+  };
+  for (std::size_t r = 0; r < nR; ++r) {
+    for (std::size_t s = 0; s < nS; ++s) {
+      for (std::size_t q = 0; q < nT; ++q) {
+        const TGridPoint p = coarseAt(q, s, r);
+        if (!(p.L < 1e32)) continue;
+        bool minimum = true;
+        for (int dr = -1; dr <= 1 && minimum; ++dr) {
+          for (int ds = -1; ds <= 1 && minimum; ++ds) {
+            for (int dq = -1; dq <= 1 && minimum; ++dq) {
+              if (dr == 0 && ds == 0 && dq == 0) continue;
+              const std::ptrdiff_t rr = static_cast<std::ptrdiff_t>(r) + dr;
+              const std::ptrdiff_t ss = static_cast<std::ptrdiff_t>(s) + ds;
+              const std::ptrdiff_t qq = static_cast<std::ptrdiff_t>(q) + dq;
+              if (rr < 0 || ss < 0 || qq < 0 || rr >= static_cast<std::ptrdiff_t>(nR) ||
+                  ss >= static_cast<std::ptrdiff_t>(nS) || qq >= static_cast<std::ptrdiff_t>(nT)) {
+                continue;
+              }
+              const TGridPoint o = coarseAt(static_cast<std::size_t>(qq),
+                                            static_cast<std::size_t>(ss),
+                                            static_cast<std::size_t>(rr));
+              if (Before(o, p)) minimum = false;
+            }
+          }
+        }
+        if (minimum) starts.push_back(p);
+      }
+    }
+  }
+  std::sort(starts.begin(), starts.end(), Before);
+  const std::size_t descents = std::min(starts.size(), kDescents);
+  const int dRMax = sh.nR > 0 ? 1 : 0;
+  for (std::size_t d = 0; d < descents; ++d) {
+    TGridPoint cur = starts[d];
+    for (;;) {
+      TGridPoint next = cur;
+      for (int dr = -dRMax; dr <= dRMax; ++dr) {
+        for (int ds = -1; ds <= 1; ++ds) {
+          for (int dq = -1; dq <= 1; ++dq) {
+            const std::int32_t iR = cur.iR + dr, iS = cur.iS + ds, iT = cur.iT + dq;
+            if (iR < 0 || iS < 0 || iT < 0 || iR > sh.nR || iS > sh.nS || iT > sh.nTheta) continue;
+            const TGridPoint p{iT, iS, iR, GridLikelihood(sh, I, iT, iS, iR, t)};
+            if (Before(p, next)) next = p;
+          }
+        }
+      }
+      if (Before(next, best)) best = next;
+      if (next.iT == cur.iT && next.iS == cur.iS && next.iR == cur.iR) break;
+      cur = next;
+    }
+  }
+  // Nothing valid found: the whole grid decides.
+  if (!best.Valid() || !(best.L < 1e32)) return ExhaustiveGridSearch(sh, I, t);
+  return best;
 }
 
 // Grid search and the starting simplex of one frequency.
 void MLMGridSearch(const TShared& sh, std::int32_t I, TThreadWork& t) {
-  double best = 1e32;
-  TMLMParameters pBest{0.0, 0.0, 0.0};
-  std::int32_t iThetaBest = -1, iSBest = -1, iRBest = -1;
-  for (std::int32_t iR = 0; iR <= sh.nR; ++iR) {
-    const double R = sh.lo2 + iR * sh.step2;
-    for (std::int32_t iS = 0; iS <= sh.nS; ++iS) {
-      const double s = sh.sGrid[static_cast<std::size_t>(iS)];
-      for (std::int32_t iT = 0; iT <= sh.nTheta; ++iT) {
-        const TMLMParameters p{sh.lo0 + iT * sh.step0, s, R};
-        const double L = Likelihood(sh, I, p, t);
-        if (L < best) {
-          best = L;
-          pBest = p;
-          iThetaBest = iT, iSBest = iS, iRBest = iR;
-        }
-      }
-    }
-  }
-  if (iThetaBest < 0) {
+  PrepareFrequency(sh, I, t);
+  const TGridPoint g =
+      sh.In->ExhaustiveGrid ? ExhaustiveGridSearch(sh, I, t) : CoarseToFineGridSearch(sh, I, t);
+  if (!g.Valid() || !(g.L < 1e32)) {
     throw EMarelogError("MLM grid search found no valid model at frequency number " +
                         std::to_string(I));
   }
+  const std::int32_t iThetaBest = g.iT, iSBest = g.iS;
+  const TMLMParameters pBest = GridPoint(sh, g.iT, g.iS, g.iR);
   // Vertex 0 the best grid point; each further vertex moves one component half a grid step,
   // toward the inside of the grid, so that the vertices span every parameter direction.
   const std::size_t n = static_cast<std::size_t>(sh.nPar);
@@ -104,7 +284,6 @@ void MLMGridSearch(const TShared& sh, std::int32_t I, TThreadWork& t) {
   t.Simplex[1][0] += (iThetaBest < sh.nTheta ? 0.5 : -0.5) * sh.step0;
   t.Simplex[2][1] = sh.sStart[static_cast<std::size_t>(iSBest)];
   if (n >= 3) {
-    (void)iRBest;
     t.Simplex[3][2] = pBest[2] < 0.5 ? pBest[2] + sh.step2 / 2.0 : pBest[2] - sh.step2 / 2.0;
   }
   for (std::size_t v = 0; v <= n; ++v) t.Values[v] = Likelihood(sh, I, t.Simplex[v], t);
@@ -244,7 +423,7 @@ void AnalyseFrequency(const TShared& sh, std::int32_t I, TThreadWork& t, TMLMOut
 void MLMAnalysis(const TMLMInput& In, TDynamicMatrix& Ranges,
                  const TDynamic3DMatrixComplex_& CrossSpectra, const WaveGaugeRecordArray& Gauges,
                  TMLMOutput& Out, std::int32_t& Reliability, std::string& Comments,
-                 const TEstimatorStatus& Status) {
+                 const TWorkerStatus& Status) {
   const std::int32_t nPar = In.NumberOfParameters >= 3 ? 3 : 2;
   if (In.N < 4 || In.N % 2 != 0) throw EMarelogError("FFT block length must be even");
   if (In.M < 1 || Gauges.size() != static_cast<std::size_t>(In.M)) {
@@ -455,7 +634,9 @@ void MLMAnalysis(const TMLMInput& In, TDynamicMatrix& Ranges,
     const double toward = iS < sh.nS ? 0.5 : -0.5;
     sh.sStart[static_cast<std::size_t>(iS)] = CalcSFromSigma(sigma + toward * sh.step1);
   }
-
+  sh.CoarseT = CoarseIndices(sh.nTheta, kCoarseTheta);
+  sh.CoarseS = CoarseIndices(sh.nS, kCoarseS);
+  sh.CoarseR = CoarseIndices(sh.nR, kCoarseR);
   // Frequencies to analyse.
   std::vector<std::int32_t> todo;
   const std::int32_t first = std::max(In.First, 1);
@@ -465,6 +646,27 @@ void MLMAnalysis(const TMLMInput& In, TDynamicMatrix& Ranges,
   }
   const std::size_t K = todo.size();
   if (K == 0) return;
+  // Spreading weights of the grid points, shared by all frequencies (and threads).
+  sh.Nd = static_cast<std::size_t>(In.NDir) + 1;
+  const std::size_t gridRows =
+      static_cast<std::size_t>(sh.nTheta + 1) * static_cast<std::size_t>(sh.nS + 1);
+  if (gridRows * sh.Nd <= kMaxGridWeights) {
+    sh.GridWeights.resize(gridRows * sh.Nd);
+    TMLMWork work;
+    work.Prepare(static_cast<std::int32_t>(M), In.NDir);
+    for (std::int32_t iS = 0; iS <= sh.nS; ++iS) {
+      for (std::int32_t iT = 0; iT <= sh.nTheta; ++iT) {
+        const TMLMParameters p = GridPoint(sh, iT, iS, 0);
+        if (p[1] < 0.1) continue;  // never evaluated
+        CalcMLMSpreadingWeights(In.NDir, p, sh.W, work);
+        const std::size_t row = static_cast<std::size_t>(iS) *
+                                    static_cast<std::size_t>(sh.nTheta + 1) +
+                                static_cast<std::size_t>(iT);
+        std::copy(work.WD.begin(), work.WD.begin() + static_cast<std::ptrdiff_t>(sh.Nd),
+                  sh.GridWeights.begin() + static_cast<std::ptrdiff_t>(row * sh.Nd));
+      }
+    }
+  }
 
   auto prepare = [&](TThreadWork& t) { t.Model.Prepare(static_cast<std::int32_t>(M), In.NDir); };
   const unsigned threads = std::max(

@@ -3,10 +3,16 @@
 // and (with reflection, nPar = 3) R that minimise the likelihood value of mlm_model.h, found by
 // a grid search and then a downhill simplex search from the best grid point; from them the
 // directional spectrum in 360 one-degree bins (centres 0.5, 1.5, ... 359.5 degrees).
+//
+// The grid search finds the best point of the grid (at most 1.5 degrees apart in direction and
+// in spreading, 0.05 in R) without evaluating all of it: a grid three to four times coarser in
+// every parameter, then a descent on the full grid from its best local minima, each step to the
+// best of the point's neighbours, until no neighbour is better. The spreading weights of every
+// grid point are tabulated once per call.
 #include <cstdint>
 #include <string>
 
-#include "analysis/directional/estimator_status.h"
+#include "analysis/shared/worker_status.h"
 #include "types/data_file_records.h"
 #include "types/dynamic_arrays.h"
 
@@ -27,6 +33,9 @@ struct TMLMInput {
   std::int32_t MaxIterations = 100;  // simplex iterations per frequency
   // Threads that share the frequencies out; the results do not depend on it.
   std::int32_t Threads = 1;
+  // Evaluate every grid point instead of the coarse grid and the descent from its best points;
+  // the exhaustive grid is the reference the faster search is checked against.
+  bool ExhaustiveGrid = false;
 };
 
 struct TMLMOutput {
@@ -50,4 +59,4 @@ struct TMLMOutput {
 void MLMAnalysis(const TMLMInput& In, TDynamicMatrix& Ranges,
                  const TDynamic3DMatrixComplex_& CrossSpectra, const WaveGaugeRecordArray& Gauges,
                  TMLMOutput& Out, std::int32_t& Reliability, std::string& Comments,
-                 const TEstimatorStatus& Status);
+                 const TWorkerStatus& Status);

@@ -53,7 +53,7 @@ struct TRun {
 TRun RunMLM(const TMLMInput& in, TDynamicMatrix ranges, const TDynamic3DMatrixComplex_& raw,
             const WaveGaugeRecordArray& gauges, const std::atomic<bool>* stop = nullptr) {
   TRun r;
-  TEstimatorStatus status;
+  TWorkerStatus status;
   status.Stop = stop;
   status.Job = [&](const std::string& j) { r.Jobs.push_back(j); };
   MLMAnalysis(in, ranges, raw, gauges, r.Out, r.Reliability, r.Comments, status);
@@ -105,7 +105,7 @@ TEST(MLMEstimator, ThreadsAndAStopDuringTheEstimate) {
   in.Threads = 1;
   std::atomic<bool> stop{false};
   TRun r;
-  TEstimatorStatus status;
+  TWorkerStatus status;
   status.Stop = &stop;
   status.Job = [&](const std::string& j) {
     r.Jobs.push_back(j);
@@ -165,6 +165,60 @@ TEST(MLMEstimator, RecoversASeaSynthesisedAtTheGauges) {
   std::sort(s.begin(), s.end());
   EXPECT_NEAR(AngleDiffDeg(std::atan2(sy, sx) * kDeg, 300.0), 0.0, 5.0);
   EXPECT_NEAR(s[s.size() / 2] / 10.0, 1.0, 0.4);
+}
+
+TEST(MLMEstimator, TheSearchReachesTheOptimumOfTheExhaustiveGrid) {
+  // Seas synthesised at the gauges (random phases and directions per component, so the
+  // likelihood surfaces are those of measured data) and exact cross spectra, without and with
+  // reflection: the coarse grid and its descents give the fit of the exhaustive grid.
+  struct Case {
+    double theta0Deg, s;
+    bool synthesised, reflection;
+    double halfWidthDeg;
+  } cases[] = {{30.0, 10.0, true, false, 90.0},  {300.0, 3.0, true, false, 90.0},
+               {100.0, 40.0, true, false, 60.0}, {30.0, 5.0, false, false, 90.0},
+               {80.0, 15.0, true, true, 40.0},   {80.0, 15.0, false, true, 40.0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "theta0 " << c.theta0Deg << " s " << c.s
+                                    << (c.synthesised ? " synthesised" : " exact")
+                                    << (c.reflection ? " reflected" : ""));
+    TSea sea;
+    sea.Theta0 = c.theta0Deg / kDeg;
+    sea.S = c.s;
+    sea.Seed = 7;
+    if (c.reflection) {
+      sea.Reflection = true;
+      sea.Kr = 0.4;
+      sea.Line = {0.0, -1.0, 1.5};
+    }
+    const WaveGaugeRecordArray gauges = StarArray();
+    const std::int32_t first = 12, last = c.reflection ? 16 : 24;
+    TDynamic3DMatrixComplex_ raw;
+    if (c.synthesised) {
+      const TDynamicMatrix signals = Synthesise(sea, gauges);
+      std::atomic<bool> stop{false};
+      std::int32_t sub = 0;
+      CalcCrossSpectra(signals, sea.SampleFreq, kN, 0.1, 0.5, 1.0, gauges, sub, raw, stop);
+    } else {
+      raw = ExpectedCrossSpectra(sea, gauges, kN, first, last);
+    }
+    const std::int32_t nPar = c.reflection ? 3 : 2;
+    const TDynamicMatrix ranges = Ranges(c.theta0Deg, c.halfWidthDeg, 1, 50, 0, 1);
+    TMLMInput in = Input(5, nPar, first, last);
+    in.ExhaustiveGrid = true;
+    const TRun full = RunMLM(in, ranges, raw, gauges);
+    in.ExhaustiveGrid = false;
+    const TRun fast = RunMLM(in, ranges, raw, gauges);
+    for (int m = first; m <= last; ++m) {
+      SCOPED_TRACE(m);
+      ASSERT_GT(full.Out.Istd1[m], 0.0);
+      EXPECT_NEAR(AngleDiffDeg(fast.Out.mIdir1[m], full.Out.mIdir1[m]), 0.0, 0.5);
+      EXPECT_NEAR(fast.Out.Istd1[m] / full.Out.Istd1[m], 1.0, 0.02);
+      EXPECT_NEAR(fast.Out.ReflectionCoef[m], full.Out.ReflectionCoef[m], 0.01);
+    }
+    EXPECT_EQ(fast.Reliability, full.Reliability);
+    EXPECT_EQ(fast.Comments, full.Comments);
+  }
 }
 
 TEST(MLMEstimator, ArraysWithPressureAndVerticalVelocityGauges) {

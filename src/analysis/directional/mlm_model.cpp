@@ -50,40 +50,51 @@ void CalcMLMTransferKernels(std::int32_t I, std::int32_t N, std::int32_t M, std:
   const std::size_t size = m_ * m_ * nd;
   for (TDynamicVector* v : {&K.IRe, &K.IIm, &K.XRe, &K.XIm, &K.RRe, &K.RIm}) v->resize(size);
   const double dTheta = 2.0 * kPi / NDir;
+  K.P.resize(m_ * m_);
+  K.EA.resize(m_);
+  K.EB.resize(m_);
+  for (std::size_t m = 0; m < m_; ++m) {
+    for (std::size_t n = 0; n < m_; ++n) {
+      ComplexMultiply(K.H[m], TComplex{K.H[n].re, -K.H[n].im}, K.P[m * m_ + n]);
+    }
+  }
   for (std::size_t i = 0; i < nd; ++i) {
     const double theta = static_cast<double>(i) * dTheta;
     const double ct = std::cos(theta), st = std::sin(theta);
     const double thetaR = ReflectDirection(theta, Nu);
     const double cr = std::cos(thetaR), sr = std::sin(thetaR);
+    // exp(i psi(u, v)) = exp(i k e . u) conj(exp(i k e . v)), psi always with the incident
+    // direction e = (cos theta, sin theta): one phasor per gauge and mirror image.
+    for (std::size_t g = 0; g < m_; ++g) {
+      const double a = k * (ct * X[g] + st * Y[g]);
+      const double b = k * (ct * XM[g] + st * YM[g]);
+      K.EA[g] = {std::cos(a), std::sin(a)};
+      K.EB[g] = {std::cos(b), std::sin(b)};
+    }
     for (std::size_t m = 0; m < m_; ++m) {
       const double gmI = DirectionFactor(ct, st, K.CosExp[m], K.SinExp[m]);
       const double gmR = DirectionFactor(cr, sr, K.CosExp[m], K.SinExp[m]);
+      const TComplex am = K.EA[m], bm = K.EB[m];
       for (std::size_t n = 0; n < m_; ++n) {
         const double gnI = DirectionFactor(ct, st, K.CosExp[n], K.SinExp[n]);
         const double gnR = DirectionFactor(cr, sr, K.CosExp[n], K.SinExp[n]);
-        TComplex P;
-        ComplexMultiply(K.H[m], TComplex{K.H[n].re, -K.H[n].im}, P);
-        // psi(u, v) = k (cos theta (u_x - v_x) + sin theta (u_y - v_y))
-        auto psi = [&](double ux, double uy, double vx, double vy) {
-          return k * (ct * (ux - vx) + st * (uy - vy));
-        };
-        const double pAA = psi(X[n], Y[n], X[m], Y[m]);
-        const double pAB = psi(X[n], Y[n], XM[m], YM[m]);
-        const double pBA = psi(XM[n], YM[n], X[m], Y[m]);
-        const double pBB = psi(XM[n], YM[n], XM[m], YM[m]);
-        auto times = [&](double g, double phase, double& re, double& im) {
-          const double c = std::cos(phase), s = std::sin(phase);
+        const TComplex P = K.P[m * m_ + n];
+        const TComplex an = K.EA[n], bn = K.EB[n];
+        // g P u conj(v) into re, im
+        auto times = [&](double g, const TComplex& u, const TComplex& v, double& re, double& im) {
+          const double c = u.re * v.re + u.im * v.im;
+          const double s = u.im * v.re - u.re * v.im;
           re = g * (P.re * c - P.im * s);
           im = g * (P.re * s + P.im * c);
         };
         const std::size_t at = (m * m_ + n) * nd + i;
-        times(gmI * gnI, pAA, K.IRe[at], K.IIm[at]);
+        times(gmI * gnI, an, am, K.IRe[at], K.IIm[at]);
         double r1, i1, r2, i2;
-        times(gmR * gnI, pAB, r1, i1);
-        times(gmI * gnR, pBA, r2, i2);
+        times(gmR * gnI, an, bm, r1, i1);
+        times(gmI * gnR, bn, am, r2, i2);
         K.XRe[at] = r1 + r2;
         K.XIm[at] = i1 + i2;
-        times(gmR * gnR, pBB, K.RRe[at], K.RIm[at]);
+        times(gmR * gnR, bn, bm, K.RRe[at], K.RIm[at]);
       }
     }
   }
@@ -96,20 +107,19 @@ void TMLMWork::Prepare(std::int32_t M, std::int32_t NDir) {
   WD.resize(nd);
   CosHalf.resize(nd);
   SinHalf.resize(nd);
-  const double dTheta = 2.0 * kPi / NDir;
   for (std::size_t i = 0; i < nd; ++i) {
-    CosHalf[i] = std::cos(static_cast<double>(i) * dTheta / 2.0);
-    SinHalf[i] = std::sin(static_cast<double>(i) * dTheta / 2.0);
+    CosHalf[i] = std::cos(static_cast<double>(i) * (2.0 * kPi / NDir) / 2.0);
+    SinHalf[i] = std::sin(static_cast<double>(i) * (2.0 * kPi / NDir) / 2.0);
   }
   Matrix.Reserve(2 * M);
+  const std::size_t mm = static_cast<std::size_t>(M) * static_cast<std::size_t>(M);
+  for (TDynamicVector* v : {&ZRe, &ZIm, &LRe, &LIm, &IRe, &IIm}) v->resize(mm);
 }
 
-void CalcMLMModelMatrix(std::int32_t nPar, std::int32_t NDir, std::int32_t M,
-                        const TMLMParameters& P, const TDynamicVector& W, const TMLMKernels& K,
-                        TMLMWork& Work) {
+void CalcMLMSpreadingWeights(std::int32_t NDir, const TMLMParameters& P, const TDynamicVector& W,
+                             TMLMWork& Work) {
   const std::size_t nd = static_cast<std::size_t>(NDir) + 1;
-  const std::size_t m_ = static_cast<std::size_t>(M);
-  if (W.size() < nd || K.IRe.size() < m_ * m_ * nd || Work.WD.size() < nd) {
+  if (W.size() < nd || Work.WD.size() < nd || Work.CosHalf.size() < nd) {
     throw EMarelogError("MLM model arrays do not match the directions");
   }
   const double dTheta = 2.0 * kPi / NDir;
@@ -129,6 +139,17 @@ void CalcMLMModelMatrix(std::int32_t nPar, std::int32_t NDir, std::int32_t M,
   }
   const double f = dTheta / 3.0 / sum;
   for (std::size_t i = 0; i < nd; ++i) Work.WD[i] *= W[i] * f;
+}
+
+void CalcMLMModelMatrix(std::int32_t nPar, std::int32_t NDir, std::int32_t M,
+                        const TMLMParameters& P, const TDynamicVector& W, const TMLMKernels& K,
+                        TMLMWork& Work) {
+  const std::size_t nd = static_cast<std::size_t>(NDir) + 1;
+  const std::size_t m_ = static_cast<std::size_t>(M);
+  if (W.size() < nd || K.IRe.size() < m_ * m_ * nd || Work.WD.size() < nd) {
+    throw EMarelogError("MLM model arrays do not match the directions");
+  }
+  CalcMLMSpreadingWeights(NDir, P, W, Work);
   const double R = P[2];
   const double R2 = R * R;
   const std::size_t order = 2 * m_;
@@ -164,15 +185,13 @@ void CalcMLMModelMatrix(std::int32_t nPar, std::int32_t NDir, std::int32_t M,
   }
 }
 
-double MLMLikelihood(const TMLMParameters& P, std::int32_t /*I*/, std::int32_t nPar,
-                     std::int32_t NDir, std::int32_t M, std::int32_t N, double Perturbation,
-                     double fs, double LengthScale, const double* Observed, const TDynamicVector& W,
-                     const TMLMKernels& Kernels, TMLMWork& Work) {
-  constexpr double kWorst = std::numeric_limits<double>::max();
-  if (P[1] < 0.1) return kWorst;
-  CalcMLMModelMatrix(nPar, NDir, M, P, W, Kernels, Work);
+namespace {
+constexpr double kWorst = std::numeric_limits<double>::max();
+
+// The likelihood of the real model matrix in Work.C, its diagonal already perturbed.
+double LikelihoodOfRealModel(std::int32_t M, std::int32_t N, double fs, double LengthScale,
+                             const double* Observed, TMLMWork& Work) {
   const std::size_t order = 2 * static_cast<std::size_t>(M);
-  for (std::size_t k = 0; k < order; ++k) Work.C[k * order + k] *= Perturbation;
   const double F =
       MatrixDeterminantAndInvert(static_cast<std::int32_t>(order), Work.C, Work.Matrix);
   double Q = 0.0;
@@ -183,6 +202,172 @@ double MLMLikelihood(const TMLMParameters& P, std::int32_t /*I*/, std::int32_t n
   // density; it is never preferred.
   if (!(F > 0.0) || !std::isfinite(L)) return kWorst;
   return L;
+}
+
+// Weighted sum of one kernel row, in four partial sums.
+inline double Dot(const double* w, const double* a, std::size_t n) {
+  double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+  std::size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    s0 += w[i] * a[i];
+    s1 += w[i + 1] * a[i + 1];
+    s2 += w[i + 2] * a[i + 2];
+    s3 += w[i + 3] * a[i + 3];
+  }
+  for (; i < n; ++i) s0 += w[i] * a[i];
+  return (s0 + s1) + (s2 + s3);
+}
+}  // namespace
+
+void CalcMLMObservedForm(std::int32_t M, const double* O, double* Sum, double* Diff) {
+  const std::size_t m_ = static_cast<std::size_t>(M);
+  const std::size_t order = 2 * m_;
+  auto S = [&](std::size_t m, std::size_t n) {
+    return O[m * order + n] + O[(m_ + m) * order + m_ + n];
+  };
+  auto D = [&](std::size_t m, std::size_t n) {
+    return O[(m_ + m) * order + n] - O[m * order + m_ + n];
+  };
+  for (std::size_t m = 0; m < m_; ++m) {
+    for (std::size_t n = 0; n < m_; ++n) {
+      const std::size_t at = m * m_ + n;
+      if (n < m) {
+        Sum[at] = Diff[at] = 0.0;
+      } else if (n == m) {
+        Sum[at] = S(m, m);
+        Diff[at] = 0.0;
+      } else {
+        Sum[at] = S(m, n) + S(n, m);
+        Diff[at] = D(m, n) - D(n, m);
+      }
+    }
+  }
+}
+
+double MLMLikelihoodOfWeights(const double* wd, double R, std::int32_t nPar, std::int32_t M,
+                              std::int32_t N, double Perturbation, double fs, double LengthScale,
+                              const double* Observed, const double* ObsSum, const double* ObsDiff,
+                              const TMLMKernels& K, TMLMWork& Work) {
+  const std::size_t m_ = static_cast<std::size_t>(M);
+  const std::size_t nd = static_cast<std::size_t>(K.NDir) + 1;
+  const std::size_t mm = m_ * m_;
+  if (K.IRe.size() < mm * nd) throw EMarelogError("MLM model arrays do not match the directions");
+  for (TDynamicVector* v : {&Work.ZRe, &Work.ZIm, &Work.LRe, &Work.LIm, &Work.IRe, &Work.IIm}) {
+    if (v->size() < mm) v->resize(mm);
+  }
+  double* zr = Work.ZRe.data();
+  double* zi = Work.ZIm.data();
+  // The model's upper triangle, Z = Re - i Im of the real form (Re, Im; -Im, Re).
+  const double R2 = R * R;
+  for (std::size_t m = 0; m < m_; ++m) {
+    for (std::size_t n = m; n < m_; ++n) {
+      const std::size_t at = (m * m_ + n) * nd;
+      double re = Dot(wd, K.IRe.data() + at, nd);
+      double im = Dot(wd, K.IIm.data() + at, nd);
+      if (nPar >= 3) {
+        re += R * Dot(wd, K.XRe.data() + at, nd) + R2 * Dot(wd, K.RRe.data() + at, nd);
+        im += R * Dot(wd, K.XIm.data() + at, nd) + R2 * Dot(wd, K.RIm.data() + at, nd);
+      }
+      zr[m * m_ + n] = m == n ? re * Perturbation : re;
+      zi[m * m_ + n] = m == n ? 0.0 : -im;
+    }
+  }
+  // Cholesky factor Z = L L^H, lower triangle.
+  double* lr = Work.LRe.data();
+  double* li = Work.LIm.data();
+  double prod = 1.0;
+  bool positive = true;
+  for (std::size_t j = 0; j < m_ && positive; ++j) {
+    double d = zr[j * m_ + j];
+    for (std::size_t k = 0; k < j; ++k) d -= lr[j * m_ + k] * lr[j * m_ + k] + li[j * m_ + k] * li[j * m_ + k];
+    if (!(d > 0.0) || !std::isfinite(d)) {
+      positive = false;
+      break;
+    }
+    const double ljj = std::sqrt(d);
+    prod *= ljj;
+    lr[j * m_ + j] = ljj;
+    li[j * m_ + j] = 0.0;
+    const double inv = 1.0 / ljj;
+    for (std::size_t i = j + 1; i < m_; ++i) {
+      double sr = zr[j * m_ + i];
+      double si = -zi[j * m_ + i];
+      for (std::size_t k = 0; k < j; ++k) {
+        const double ar = lr[i * m_ + k], ai = li[i * m_ + k];
+        const double br = lr[j * m_ + k], bi = li[j * m_ + k];
+        sr -= ar * br + ai * bi;
+        si -= ai * br - ar * bi;
+      }
+      lr[i * m_ + j] = sr * inv;
+      li[i * m_ + j] = si * inv;
+    }
+  }
+  if (!positive) {
+    // The real form with the perturbed diagonal, through the LU path.
+    const std::size_t order = 2 * m_;
+    if (Work.C.size() < order * order) Work.C.resize(order * order);
+    for (std::size_t m = 0; m < m_; ++m) {
+      for (std::size_t n = 0; n < m_; ++n) {
+        const double re = m <= n ? zr[m * m_ + n] : zr[n * m_ + m];
+        const double im = m <= n ? -zi[m * m_ + n] : zi[n * m_ + m];
+        Work.C[m * order + n] = re;
+        Work.C[m * order + m_ + n] = im;
+        Work.C[(m_ + m) * order + n] = -im;
+        Work.C[(m_ + m) * order + m_ + n] = re;
+      }
+    }
+    Work.Matrix.Reserve(static_cast<std::int32_t>(order));
+    return LikelihoodOfRealModel(M, N, fs, LengthScale, Observed, Work);
+  }
+  // T = L^-1 (lower), then Z^-1 = T^H T.
+  double* tr = Work.IRe.data();
+  double* ti = Work.IIm.data();
+  for (std::size_t j = 0; j < m_; ++j) {
+    tr[j * m_ + j] = 1.0 / lr[j * m_ + j];
+    ti[j * m_ + j] = 0.0;
+    for (std::size_t i = j + 1; i < m_; ++i) {
+      double sr = 0.0, si = 0.0;
+      for (std::size_t k = j; k < i; ++k) {
+        const double ar = lr[i * m_ + k], ai = li[i * m_ + k];
+        const double br = tr[k * m_ + j], bi = ti[k * m_ + j];
+        sr += ar * br - ai * bi;
+        si += ar * bi + ai * br;
+      }
+      const double q = -1.0 / lr[i * m_ + i];
+      tr[i * m_ + j] = sr * q;
+      ti[i * m_ + j] = si * q;
+    }
+  }
+  double Q = 0.0;
+  for (std::size_t m = 0; m < m_; ++m) {
+    for (std::size_t n = m; n < m_; ++n) {
+      double pr = 0.0, pi = 0.0;
+      for (std::size_t k = n; k < m_; ++k) {
+        const double ar = tr[k * m_ + m], ai = ti[k * m_ + m];
+        const double br = tr[k * m_ + n], bi = ti[k * m_ + n];
+        // conj(a) b
+        pr += ar * br + ai * bi;
+        pi += ar * bi - ai * br;
+      }
+      Q += ObsSum[m * m_ + n] * pr + ObsDiff[m * m_ + n] * pi;
+    }
+  }
+  const double step = 2.0 * kPi * fs / (std::sqrt(LengthScale) * N);
+  // det of the real form = det(Z)^2 = prod^4, so its square root is prod^2.
+  const double L = -std::exp(-Q / 2.0) / (prod * prod * std::pow(step, M));
+  if (!std::isfinite(L)) return kWorst;
+  return L;
+}
+
+double MLMLikelihood(const TMLMParameters& P, std::int32_t /*I*/, std::int32_t nPar,
+                     std::int32_t NDir, std::int32_t M, std::int32_t N, double Perturbation,
+                     double fs, double LengthScale, const double* Observed, const TDynamicVector& W,
+                     const TMLMKernels& Kernels, TMLMWork& Work) {
+  if (P[1] < 0.1) return kWorst;
+  CalcMLMModelMatrix(nPar, NDir, M, P, W, Kernels, Work);
+  const std::size_t order = 2 * static_cast<std::size_t>(M);
+  for (std::size_t k = 0; k < order; ++k) Work.C[k * order + k] *= Perturbation;
+  return LikelihoodOfRealModel(M, N, fs, LengthScale, Observed, Work);
 }
 
 double CalcMLMSpreadingDeg(double s, std::int32_t NDir, const TDynamicVector& W) {

@@ -33,6 +33,8 @@ struct TMLMKernels {
   // Scratch of the builder.
   TDynamicVectorComplex H;
   TDynamicVector CosExp, SinExp;
+  TDynamicVectorComplex P;       // H_m conj(H_n) of every pair
+  TDynamicVectorComplex EA, EB;  // exp(i k e . x) of each gauge and of its mirror image
 };
 
 // Kernels of frequency number I >= 1 (prototype period N sqrt(lambda) / (fs I)). X, Y are the
@@ -50,6 +52,9 @@ struct TMLMWork {
   TDynamicVector WD;                // Simpson weight times normalised spreading, NDir + 1
   TDynamicVector CosHalf, SinHalf;  // cos and sin of theta_i / 2
   TMatrixWork Matrix;
+  // Complex form of the model (M x M, real and imaginary parts) and its Cholesky factor and
+  // inverse, for MLMLikelihoodOfWeights.
+  TDynamicVector ZRe, ZIm, LRe, LIm, IRe, IIm;
   void Prepare(std::int32_t M, std::int32_t NDir);
 };
 
@@ -69,4 +74,25 @@ double MLMLikelihood(const TMLMParameters& P, std::int32_t I, std::int32_t nPar,
 
 // Standard deviation in degrees of the cos-2s function of s (0.5 when s < 0.5), by the Simpson
 // rule over NDir intervals about pi.
+// The spreading weights of P into Work.WD: the Simpson weight times the cos-2s function of P,
+// normalised by its rectangle sum over the NDir + 1 directions. Raises EMarelogError when the
+// sum is not positive and finite.
+void CalcMLMSpreadingWeights(std::int32_t NDir, const TMLMParameters& P, const TDynamicVector& W,
+                             TMLMWork& Work);
+
+// The observed matrix of one frequency in the form MLMLikelihoodOfWeights reads: for m <= n,
+// Sum[m M + n] the weight of the real part of the inverse model and Diff[m M + n] that of its
+// imaginary part, so that the quadratic form is Sum . Re + Diff . Im over the upper triangle.
+void CalcMLMObservedForm(std::int32_t M, const double* Observed, double* Sum, double* Diff);
+
+// The same value as MLMLikelihood (up to rounding) from spreading weights WD (NDir + 1, as
+// CalcMLMSpreadingWeights makes them) and the observed form of CalcMLMObservedForm. The model is
+// Hermitian positive definite, so its determinant and inverse come from a complex Cholesky
+// factor of order M; a model whose factor breaks down is evaluated by MLMLikelihood's real
+// LU path instead, with its errors.
+double MLMLikelihoodOfWeights(const double* WD, double R, std::int32_t nPar, std::int32_t M,
+                              std::int32_t N, double Perturbation, double fs, double LengthScale,
+                              const double* Observed, const double* ObsSum, const double* ObsDiff,
+                              const TMLMKernels& Kernels, TMLMWork& Work);
+
 double CalcMLMSpreadingDeg(double s, std::int32_t NDir, const TDynamicVector& W);

@@ -118,6 +118,35 @@ TEST(MLMModel, LikelihoodIsLowestAtTheParametersThatMadeTheObservation) {
   EXPECT_LT(m.L(2, {1.0, 0.1, 0.0}, O), std::numeric_limits<double>::max());
 }
 
+TEST(MLMModel, CholeskyLikelihoodEqualsTheLUPath) {
+  // The complex Cholesky path of the weights gives the value of the real LU path, for observed
+  // matrices that fit the model and ones that do not (the quadratic form then dominates).
+  TModel m({Gauge(0, 0.0, 0.0), Gauge(0, 0.5, 0.0), Gauge(2, 0.0, 0.6, 0.2), Gauge(3, -0.4, -0.3, 0.2),
+            Gauge(1, 0.4, -0.4, 0.25), Gauge(4, 0.1, 0.2, 0.3)});
+  const std::size_t mm = static_cast<std::size_t>(m.M) * m.M;
+  TDynamicVector sum(mm), diff(mm);
+  for (std::int32_t nPar : {2, 3}) {
+    for (const TMLMParameters& made : {TMLMParameters{1.0, 8.0, 0.4}, TMLMParameters{4.0, 2.0, 0.8}}) {
+      TDynamicVector O = m.Model(nPar, made);
+      for (int k = 0; k < 2 * m.M; ++k) O[k * 2 * m.M + k] *= 1.001;
+      CalcMLMObservedForm(m.M, O.data(), sum.data(), diff.data());
+      for (const TMLMParameters& p :
+           {made, TMLMParameters{0.2, 1.0, 0.0}, TMLMParameters{2.5, 30.0, 0.9},
+            TMLMParameters{-1.0, 0.5, 0.2}}) {
+        SCOPED_TRACE(testing::Message() << nPar << " " << p[0] << " " << p[1] << " " << p[2]);
+        const double lu = m.L(nPar, p, O);
+        CalcMLMSpreadingWeights(kNDir, p, m.W, m.Work);
+        const TDynamicVector wd = m.Work.WD;
+        const double chol = MLMLikelihoodOfWeights(wd.data(), nPar >= 3 ? p[2] : 0.0, nPar, m.M,
+                                                   256, 1.001, 10.0, 1.0, O.data(), sum.data(),
+                                                   diff.data(), m.K, m.Work);
+        ASSERT_LT(lu, 0.0);
+        EXPECT_NEAR(chol / lu, 1.0, 1e-9);
+      }
+    }
+  }
+}
+
 TEST(MLMModel, SpreadingInDegrees) {
   TDynamicVector W;
   SimpsonWeights(kNDir, W);

@@ -58,13 +58,15 @@ TDynamicVector BichromaticComponentPeriods(int Order, double T1, double T2) {
   return p;
 }
 
-void AnalyseBichromaticWaveReflection(int UOrQ, bool Nonlinear, int Order, int NData,
-                                      double SampleFreq, double h, double Slope, double xOut,
-                                      const TDynamicVector& Distances,
+void AnalyseBichromaticWaveReflection(const TRegularSeparationInput& In,
                                       const TDynamicVector& Periods, const TDynamicMatrix& Series,
                                       int& Reliability, std::string& Comments,
                                       TBichromaticSeparationResults& R,
                                       const std::atomic<bool>& Cancel) {
+  const int UOrQ = In.UOrQ, Order = In.Order, NData = In.NData;
+  const bool Nonlinear = In.Nonlinear;
+  const double SampleFreq = In.SampleFreq, h = In.h, Slope = In.Slope, xOut = In.xOut;
+  const TDynamicVector& Distances = In.Distances;
   const int nGauges = static_cast<int>(Distances.size()) + 1;
   if (nGauges < 3) {
     throw EMarelogError("Minimum 3 probes for separation in bound and free superharmonics");
@@ -109,9 +111,23 @@ void AnalyseBichromaticWaveReflection(int UOrQ, bool Nonlinear, int Order, int N
   double dxOut = 0.0;
   FindNearestGaugePosition(xOut, Distances, refIndex, dxOut);
 
-  TDynamicMatrixComplex fourierCoef, modelAmp;
-  TDynamicVectorComplex ampBI, ampBR, ampFI, ampFR;
-  TDynamicVectorBoolean cannot, partly;
+  TDynamicMatrixComplex fourierCoef;
+  TBoundFreeHarmonicsResult core;
+  const TDynamicMatrixComplex& modelAmp = core.ModelAmp;
+  const TDynamicVectorComplex& ampBI = core.AmpBoundI;
+  const TDynamicVectorComplex& ampBR = core.AmpBoundR;
+  const TDynamicVectorComplex& ampFI = core.AmpFreeI;
+  const TDynamicVectorComplex& ampFR = core.AmpFreeR;
+  TBoundFreeHarmonicsInput in;
+  in.UOrQ = UOrQ;
+  in.Nonlinear = Nonlinear;
+  in.RefIndex = refIndex;
+  in.xOut = xOut;
+  in.dxOut = dxOut;
+  in.h = h;
+  in.Slope = Slope;
+  in.NGauges = nGauges;
+  in.Distances = Distances;
   TDynamicVector bi, br, fi, fr;
   for (int c = 0; c < nComp; ++c) {
     const int nHarm = c < 2 ? order : 1;
@@ -123,16 +139,21 @@ void AnalyseBichromaticWaveReflection(int UOrQ, bool Nonlinear, int Order, int N
     }
     double hI = 0.0, hR = 0.0;
     for (int p = 0; p < passes; ++p) {
-      int coreReliability = 0;
-      std::string coreComments;
-      SeparateBoundFreeHarmonics(UOrQ, Nonlinear, c >= 2, p > 0, refIndex, hI, hR, xOut, dxOut,
-                                 tc[c], h, Slope, nGauges, nHarm, Distances, fourierCoef, li[c],
-                                 lr[c], ampBI, ampBR, ampFI, ampFR, modelAmp, cannot, partly,
-                                 coreReliability, coreComments, Cancel);
+      in.PrimaryIsBound = c >= 2;
+      in.UsePreviousH = p > 0;
+      in.HIncPrev = hI;
+      in.HReflPrev = hR;
+      in.T = tc[c];
+      in.NHarm = nHarm;
+      core.LInc = li[c];
+      core.LRefl = lr[c];
+      SeparateBoundFreeHarmonics(in, fourierCoef, core, Cancel);
+      li[c] = core.LInc;
+      lr[c] = core.LRefl;
       if (p == passes - 1) {
-        RaiseTo(coreReliability, Reliability);
-        if (!coreComments.empty()) AppendComment(coreComments, Comments);
-        AppendSeparationFlagComments(cannot, partly, nHarm, Comments);
+        RaiseTo(core.Reliability, Reliability);
+        if (!core.Comments.empty()) AppendComment(core.Comments, Comments);
+        AppendSeparationFlagComments(core.CannotSeparate, core.PartlySeparated, nHarm, Comments);
       }
       HarmonicSeries(ampBI, nHarm, samplesPerPeriod, NData, bi);
       HarmonicSeries(ampBR, nHarm, samplesPerPeriod, NData, br);

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <string>
 
+#include "analysis/reflection/regular_separation.h"
 #include "types/dynamic_arrays.h"
 
 // Outputs of AnalyseBichromaticWaveReflection, named by the fields of the bichromatic output
@@ -28,9 +29,8 @@ TDynamicVector BichromaticComponentPeriods(int Order, double T1, double T2);
 // as bound waves whose wave lengths follow from those of the primaries. The three-gauge and
 // error/noise checks compare with the heights of the summed bound series. Raises as the
 // regular-wave analysis does.
-void AnalyseBichromaticWaveReflection(int UOrQ, bool Nonlinear, int Order, int NData,
-                                      double SampleFreq, double h, double Slope, double xOut,
-                                      const TDynamicVector& Distances,
+// Periods: the two primary periods (s).
+void AnalyseBichromaticWaveReflection(const TRegularSeparationInput& In,
                                       const TDynamicVector& Periods, const TDynamicMatrix& Series,
                                       int& Reliability, std::string& Comments,
                                       TBichromaticSeparationResults& Results,

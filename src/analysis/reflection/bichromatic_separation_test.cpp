@@ -47,9 +47,9 @@ struct TCaseRun {
 TCaseRun Separate(const TDynamicMatrix& rows, const TDynamicVector& distances, double fs, double h,
                   double T1, double T2, int order) {
   TCaseRun run;
-  AnalyseBichromaticWaveReflection(0, false, order, static_cast<int>(rows[0].size()), fs, h, 0.0,
-                                   0.0, distances, {T1, T2}, rows, run.Reliability, run.Comments,
-                                   run.R, kNoCancel);
+  AnalyseBichromaticWaveReflection(
+      {0, false, order, static_cast<int>(rows[0].size()), fs, h, 0.0, 0.0, distances}, {T1, T2},
+      rows, run.Reliability, run.Comments, run.R, kNoCancel);
   return run;
 }
 
@@ -129,13 +129,13 @@ TEST(AnalyseBichromaticWaveReflection, RefusedInputs) {
   std::string comments;
   TBichromaticSeparationResults r;
   try {
-    AnalyseBichromaticWaveReflection(0, false, 2, 400, 20.0, kH, 0.0, 0.0, {0.5}, {2.0, 1.6}, rows,
-                                     rel, comments, r, kNoCancel);
+    AnalyseBichromaticWaveReflection({0, false, 2, 400, 20.0, kH, 0.0, 0.0, {0.5}}, {2.0, 1.6},
+                                     rows, rel, comments, r, kNoCancel);
     FAIL();
   } catch (const EMarelogError& e) {
     EXPECT_STREQ(e.what(), "Minimum 3 probes for separation in bound and free superharmonics");
   }
-  EXPECT_THROW(AnalyseBichromaticWaveReflection(0, false, 2, 400, 20.0, kH, 0.0, 0.0, {0.5, 1.0},
+  EXPECT_THROW(AnalyseBichromaticWaveReflection({0, false, 2, 400, 20.0, kH, 0.0, 0.0, {0.5, 1.0}},
                                                 {2.0, 2.0}, rows, rel, comments, r, kNoCancel),
                EMarelogError);
 }

@@ -17,16 +17,32 @@ bool Finite(const TComplex& c) { return std::isfinite(c.re) && std::isfinite(c.i
 
 }  // namespace
 
-bool SeparateBoundFreeComponents(
-    bool ForceUniformWeights, bool SplitIncident, bool SplitReflected, bool IncidentIsBound,
-    const TDynamicVector& PhaseFreeInc, const TDynamicVector& PhaseFreeRefl,
-    const TDynamicVector& PhaseBoundInc, const TDynamicVector& PhaseBoundRefl,
-    const TDynamicVector& AmpFreeInc, const TDynamicVector& AmpFreeRefl,
-    const TDynamicVector& AmpBoundInc, const TDynamicVector& AmpBoundRefl, std::int32_t N,
-    const TDynamicVectorComplex& Z, double& TotalWeight, TComplex& BoundIncAtX,
-    TComplex& BoundReflAtX, TComplex& FreeIncAtX, TComplex& FreeReflAtX,
-    TDynamicVectorComplex& Modelled, TComplex& Incident, TComplex& Reflected,
-    TComplex& BoundIncident, TComplex& BoundReflected, double& MaxReflectedEnergy, double& Error) {
+bool SeparateBoundFreeComponents(const TBoundFreeChoice& Choice, const TBoundFreeBasis& B,
+                                 std::int32_t N, const TDynamicVectorComplex& Z,
+                                 TDynamicVectorComplex& Modelled, TBoundFreeResult& Result) {
+  const bool ForceUniformWeights = Choice.ForceUniformWeights;
+  const bool SplitIncident = Choice.SplitIncident;
+  bool SplitReflected = Choice.SplitReflected;
+  const bool IncidentIsBound = Choice.IncidentIsBound;
+  const TDynamicVector& PhaseFreeInc = B.PhaseFreeInc;
+  const TDynamicVector& PhaseFreeRefl = B.PhaseFreeRefl;
+  const TDynamicVector& PhaseBoundInc = B.PhaseBoundInc;
+  const TDynamicVector& PhaseBoundRefl = B.PhaseBoundRefl;
+  const TDynamicVector& AmpFreeInc = B.AmpFreeInc;
+  const TDynamicVector& AmpFreeRefl = B.AmpFreeRefl;
+  const TDynamicVector& AmpBoundInc = B.AmpBoundInc;
+  const TDynamicVector& AmpBoundRefl = B.AmpBoundRefl;
+  double& TotalWeight = Result.TotalWeight;
+  TComplex& BoundIncAtX = Result.BoundIncAtX;
+  TComplex& BoundReflAtX = Result.BoundReflAtX;
+  TComplex& FreeIncAtX = Result.FreeIncAtX;
+  TComplex& FreeReflAtX = Result.FreeReflAtX;
+  TComplex& Incident = Result.Incident;
+  TComplex& Reflected = Result.Reflected;
+  TComplex& BoundIncident = Result.BoundIncident;
+  TComplex& BoundReflected = Result.BoundReflected;
+  double& MaxReflectedEnergy = Result.MaxReflectedEnergy;
+  double& Error = Result.Error;
   if (!SplitIncident) SplitReflected = false;
   // Work arrays reused per thread: the routine runs for every frequency line.
   thread_local TDynamicVector weights;

@@ -13,17 +13,48 @@
 
 #include "types/dynamic_arrays.h"
 
+// Which components are fitted.
+struct TBoundFreeChoice {
+  bool ForceUniformWeights = false;  // all gauges weigh the same (else the weights of Zelt)
+  bool SplitIncident = false;        // incident waves split into bound and free
+  bool SplitReflected = false;       // reflected waves split too (only with SplitIncident)
+  bool IncidentIsBound = false;      // the unsplit incident wave is reported as bound
+};
+
+// The basis of the four components: phases (rad) and amplitude factors (-) at the gauges and
+// the output position, N + 1 values each. References to the caller's arrays.
+struct TBoundFreeBasis {
+  const TDynamicVector& PhaseFreeInc;
+  const TDynamicVector& PhaseFreeRefl;
+  const TDynamicVector& PhaseBoundInc;
+  const TDynamicVector& PhaseBoundRefl;
+  const TDynamicVector& AmpFreeInc;
+  const TDynamicVector& AmpFreeRefl;
+  const TDynamicVector& AmpBoundInc;
+  const TDynamicVector& AmpBoundRefl;
+};
+
+// The fitted components: complex amplitudes in the unit of Z, at gauge 1 (Incident ..
+// BoundReflected) and at the output position (..AtX).
+struct TBoundFreeResult {
+  double TotalWeight = 0.0;         // Zelt weight sum
+  TComplex BoundIncAtX{};           // incident bound wave at the output position
+  TComplex BoundReflAtX{};          // reflected bound wave at the output position
+  TComplex FreeIncAtX{};            // incident free wave at the output position
+  TComplex FreeReflAtX{};           // reflected free wave at the output position
+  TComplex Incident{};              // incident waves (bound plus free)
+  TComplex Reflected{};             // reflected waves (bound plus free)
+  TComplex BoundIncident{};         // incident bound wave
+  TComplex BoundReflected{};        // reflected bound wave
+  double MaxReflectedEnergy = 0.0;  // running maximum of 2 |reflected|^2 over the gauges
+  double Error = 0.0;               // mean of 2 |Z_p - modelled_p|^2
+};
+
 // The result is false when the complex solve fails (a singular system or a value that is not
 // finite): every component, Modelled, Incident, Reflected, BoundIncident and BoundReflected are
 // then zero, Error is the mean of 2 |Z_p|^2, MaxReflectedEnergy is left as it came in, and the
 // caller must treat the frequency as unreliable. TotalWeight is the Zelt weight sum in every case.
-bool SeparateBoundFreeComponents(
-    bool ForceUniformWeights, bool SplitIncident, bool SplitReflected, bool IncidentIsBound,
-    const TDynamicVector& PhaseFreeInc, const TDynamicVector& PhaseFreeRefl,
-    const TDynamicVector& PhaseBoundInc, const TDynamicVector& PhaseBoundRefl,
-    const TDynamicVector& AmpFreeInc, const TDynamicVector& AmpFreeRefl,
-    const TDynamicVector& AmpBoundInc, const TDynamicVector& AmpBoundRefl, std::int32_t N,
-    const TDynamicVectorComplex& Z, double& TotalWeight, TComplex& BoundIncAtX,
-    TComplex& BoundReflAtX, TComplex& FreeIncAtX, TComplex& FreeReflAtX,
-    TDynamicVectorComplex& Modelled, TComplex& Incident, TComplex& Reflected,
-    TComplex& BoundIncident, TComplex& BoundReflected, double& MaxReflectedEnergy, double& Error);
+// Z: the measured complex amplitudes of the N gauges; Modelled gets the fitted ones.
+bool SeparateBoundFreeComponents(const TBoundFreeChoice& Choice, const TBoundFreeBasis& Basis,
+                                 std::int32_t N, const TDynamicVectorComplex& Z,
+                                 TDynamicVectorComplex& Modelled, TBoundFreeResult& Result);

@@ -52,12 +52,15 @@ TEST(SeparateBoundFreeComponents, RecoversEachComponentSetExactly) {
     TDynamicVector pbi(pBoundInc.begin(), pBoundInc.begin() + c.n + 1);
     TDynamicVector pbr(pBoundRefl.begin(), pBoundRefl.begin() + c.n + 1);
     pfi[c.n] = pbi[c.n] = pbr[c.n] = 0.0;
-    double tw = 0, maxRefl = 0, error = -1;
-    TComplex bInc, bRefl, fInc, fRefl, inc, refl, boundI, boundR;
+    TBoundFreeResult fit;
+    fit.Error = -1;
     TDynamicVectorComplex modelled;
-    ASSERT_TRUE(SeparateBoundFreeComponents(
-        false, c.splitIncident, c.splitReflected, true, pfi, pfi, pbi, pbr, amp, amp, amp, amp, c.n,
-        z, tw, bInc, bRefl, fInc, fRefl, modelled, inc, refl, boundI, boundR, maxRefl, error));
+    ASSERT_TRUE(SeparateBoundFreeComponents({false, c.splitIncident, c.splitReflected, true},
+                                            {pfi, pfi, pbi, pbr, amp, amp, amp, amp}, c.n, z,
+                                            modelled, fit));
+    const TComplex bInc = fit.BoundIncAtX, bRefl = fit.BoundReflAtX, fInc = fit.FreeIncAtX,
+                   fRefl = fit.FreeReflAtX, boundI = fit.BoundIncident, boundR = fit.BoundReflected;
+    const double error = fit.Error, maxRefl = fit.MaxReflectedEnergy;
     EXPECT_NEAR(bInc.re, bi.re, 1e-12);
     EXPECT_NEAR(bInc.im, bi.im, 1e-12);
     EXPECT_NEAR(fRefl.re, fr.re, 1e-12);
@@ -77,12 +80,15 @@ TEST(SeparateBoundFreeComponents, FailedSolveIsReportedAndLeavesNoEnergy) {
   const TDynamicVector one{1.0, 1.0, 1.0, 1.0};
   const TDynamicVector zero{0.0, 0.0, 0.0, 0.0};
   const TDynamicVectorComplex z{{0.01, 0.0}, {0.0, 0.02}, {-0.01, 0.01}};
-  double tw = 0, maxRefl = 0, error = 0;
-  TComplex bInc, bRefl, fInc, fRefl, inc{1, 1}, refl{1, 1}, boundI, boundR;
+  TBoundFreeResult fit;
+  fit.Incident = {1, 1};
+  fit.Reflected = {1, 1};
   TDynamicVectorComplex modelled;
-  EXPECT_FALSE(SeparateBoundFreeComponents(false, true, false, true, phase, phase, phase, phase,
-                                           one, one, zero, zero, 3, z, tw, bInc, bRefl, fInc, fRefl,
-                                           modelled, inc, refl, boundI, boundR, maxRefl, error));
+  EXPECT_FALSE(SeparateBoundFreeComponents({false, true, false, true},
+                                           {phase, phase, phase, phase, one, one, zero, zero}, 3, z,
+                                           modelled, fit));
+  const TComplex inc = fit.Incident, refl = fit.Reflected;
+  const double maxRefl = fit.MaxReflectedEnergy, error = fit.Error;
   EXPECT_EQ(inc.re, 0.0);
   EXPECT_EQ(refl.im, 0.0);
   EXPECT_EQ(maxRefl, 0.0);

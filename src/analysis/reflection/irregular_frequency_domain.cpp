@@ -1,5 +1,6 @@
 #include "analysis/reflection/irregular_frequency_domain.h"
 
+#include <array>
 #include <cmath>
 
 #include "analysis/reflection/irregular_separation.h"
@@ -10,23 +11,24 @@
 #include "types/errors.h"
 #include "types/rounding.h"
 
-void ReflectionAnalysisIrregularFrequencyDomain(
-    bool ForceUniformWeights, bool CrossModeSeparation, bool NonLinearOptimized,
-    bool BandpassOnlyForPeriodCalc, std::int32_t NPoints, std::int32_t DataNoInFFTBlock,
-    double Overlap, double TaperWidth, double SampleFreq, double WaterDepth, double SeaBedSlope,
-    double OutputPosition, double Density, double NonLinearPhaseSpeedFactorInc,
-    double NonLinearPhaseSpeedFactorRefl, double Ursell_inc, double Ursell_refl,
-    const TDynamicVector& Positions, double PeakFrequency, double CutOffLowBound,
-    double CutOffTopBound, const TDynamicMatrix& Signals, double& TotalReflectionCoef,
-    double& Hm0_I, double& Tp_I, double& T_10_I, double& T01_I, double& T02_I,
-    double& SpectrumWidth4_I, double& SpectrumWidth2_I, double& WavePower_I, double& Te_I,
-    TDynamicVector& AveIncident, TDynamicVector& AveReflected,
-    TDynamicVector& AveIncidentSubSuperHarmonics, TDynamicVector& AveReflectionSubSuperHarmonics,
-    TDynamicVector& AveIncidentPrimaryOnly, TDynamicVector& AveReflectedPrimaryOnly,
-    TDynamicVector& AveCrossModes, TDynamicVector& AveError, TDynamicVector& AveReflectionCoef,
-    std::int32_t& Reliability, std::string& Comments, const std::atomic<bool>& Cancel) {
+void ReflectionAnalysisIrregularFrequencyDomain(const TIrregularFrequencyDomainInput& In,
+                                                const TDynamicMatrix& Signals,
+                                                TIrregularFrequencyDomainResult& Result,
+                                                const std::atomic<bool>& Cancel) {
+  const TIrregularSeparationSettings& settings = In.Separation;
+  const TDynamicVector& Positions = settings.Positions;
+  const std::int32_t NPoints = In.NPoints;
+  const double Overlap = In.Overlap;
+  const double TaperWidth = In.TaperWidth;
+  const double SampleFreq = settings.SampleFreq;
+  const double PeakFrequency = settings.PeakFrequency;
+  TDynamicVector& AveIncident = Result.AveIncident;
+  TDynamicVector& AveReflected = Result.AveReflected;
+  TDynamicVector& AveCrossModes = Result.AveCrossModes;
+  TDynamicVector& AveError = Result.AveError;
+  TDynamicVector& AveReflectionCoef = Result.AveReflectionCoef;
   const int N = static_cast<int>(Positions.size()) + 1;
-  const std::int32_t B = DataNoInFFTBlock;
+  const std::int32_t B = In.DataNoInFFTBlock;
   if (B < 2) throw EMarelogError("The FFT block must hold at least 2 samples.");
   const std::int32_t step = BlockStep(B, Overlap);
   const double blocks = std::floor(static_cast<double>(NPoints - B) / step + 1.0);
@@ -40,20 +42,21 @@ void ReflectionAnalysisIrregularFrequencyDomain(
   const double df = SampleFreq / B;
   const int half = B / 2;
 
-  TDynamicVector* outputs[8] = {&AveIncident,
-                                &AveReflected,
-                                &AveIncidentSubSuperHarmonics,
-                                &AveReflectionSubSuperHarmonics,
-                                &AveIncidentPrimaryOnly,
-                                &AveReflectedPrimaryOnly,
-                                &AveCrossModes,
-                                &AveError};
+  TDynamicVector* outputs[8] = {&Result.AveIncident,
+                                &Result.AveReflected,
+                                &Result.AveIncidentSubSuperHarmonics,
+                                &Result.AveReflectionSubSuperHarmonics,
+                                &Result.AveIncidentPrimaryOnly,
+                                &Result.AveReflectedPrimaryOnly,
+                                &Result.AveCrossModes,
+                                &Result.AveError};
   for (TDynamicVector* v : outputs) v->assign(half, 0.0);
   AveReflectionCoef.assign(half, 0.0);
 
   // Allocated once, reused for every block.
   TDynamicMatrix block(static_cast<std::size_t>(N), TDynamicVector(B, 0.0));
-  TDynamicVector blockSpectra[8];
+  TIrregularSeparationResult blockResult;
+  const std::array<TDynamicVector*, 8> blockSpectra = blockResult.Spectra();
   TIrregularSeparationWorkspace workspace(true);
   double sums[5] = {};  // unreliable, incident not split, reflected not split, analysed, weighted
   const double c = 1.0 / (nBlocks * df);
@@ -67,19 +70,15 @@ void ReflectionAnalysisIrregularFrequencyDomain(
       if (TaperWidth > 0.0) CosineTaper(B, TaperWidth, block[g]);
     }
     if (Cancel.load()) return;
-    double blockSums[5] = {};
-    SeparateIncidentReflectedIrregular(
-        ForceUniformWeights, CrossModeSeparation, NonLinearOptimized, BandpassOnlyForPeriodCalc,
-        SampleFreq, WaterDepth, SeaBedSlope, OutputPosition, NonLinearPhaseSpeedFactorInc,
-        NonLinearPhaseSpeedFactorRefl, Ursell_inc, Ursell_refl, Positions, PeakFrequency,
-        CutOffLowBound, CutOffTopBound, B, false, block, blockSpectra[0], blockSpectra[1],
-        blockSpectra[2], blockSpectra[3], blockSpectra[4], blockSpectra[5], blockSpectra[6],
-        blockSpectra[7], blockSums[0], blockSums[1], blockSums[2], blockSums[3], blockSums[4],
-        Cancel, &workspace);
+    SeparateIncidentReflectedIrregular(settings, B, false, block, blockResult, Cancel, &workspace);
+    const double blockSums[5] = {blockResult.UnreliableEnergy, blockResult.NotSplitIncidentEnergy,
+                                 blockResult.NotSplitReflectedEnergy,
+                                 blockResult.AnalysedIncidentEnergy,
+                                 blockResult.WeightedGaugeMeasure};
     if (Cancel.load()) return;
     for (int s = 0; s < 8; ++s) {
       TDynamicVector& out = *outputs[s];
-      const TDynamicVector& in = blockSpectra[s];
+      const TDynamicVector& in = *blockSpectra[s];
       const int n = std::min<int>(half, static_cast<int>(in.size()));
       for (int k = 0; k < n; ++k) out[k] += c * in[k];
     }
@@ -96,22 +95,23 @@ void ReflectionAnalysisIrregularFrequencyDomain(
     if (k * df > 1.5 * PeakFrequency) sH += AveIncident[k] + AveReflected[k];
   }
   if (!(sI > 0.0)) throw EMarelogError("No incident wave energy found.");
-  TotalReflectionCoef = std::sqrt(sR / sI);
+  Result.TotalReflectionCoef = std::sqrt(sR / sI);
   if (Cancel.load()) return;
 
-  CalcSpectralParameters(CutOffLowBound, CutOffTopBound, B, SampleFreq, WaterDepth, Density,
-                         AveIncident, Hm0_I, Tp_I, T_10_I, T01_I, T02_I, SpectrumWidth4_I,
-                         SpectrumWidth2_I, WavePower_I, Te_I);
-  CheckIrregularSeparationReliability(NonLinearOptimized, N, sums[3], sums[0], sums[1], sums[2], sI,
-                                      sC, sH, sE, sums[4], Reliability, Comments);
+  CalcSpectralParametersInto(settings.CutOffLowBound, settings.CutOffTopBound, B, SampleFreq,
+                             settings.WaterDepth, In.Density, AveIncident, Result.Incident);
+  CheckIrregularSeparationReliability(settings.NonLinearOptimized, N,
+                                      {sums[3], sums[0], sums[1], sums[2], sI, sC, sH, sE, sums[4]},
+                                      Result.Reliability, Result.Comments);
 
   // No NaN or infinity may leave as a result.
-  bool finite = std::isfinite(TotalReflectionCoef);
+  bool finite = std::isfinite(Result.TotalReflectionCoef);
   for (TDynamicVector* v : outputs)
     for (double x : *v) finite = finite && std::isfinite(x);
   for (double x : AveReflectionCoef) finite = finite && std::isfinite(x);
+  const TSpectralParameters& p = Result.Incident;
   for (double x :
-       {Hm0_I, Tp_I, T_10_I, T01_I, T02_I, SpectrumWidth4_I, SpectrumWidth2_I, WavePower_I, Te_I}) {
+       {p.Hm0, p.Tp, p.T_10, p.T01, p.T02, p.SpectrumWidth4, p.SpectrumWidth2, p.WavePower, p.Te}) {
     finite = finite && std::isfinite(x);
   }
   if (!finite) throw EMarelogError("The separation gave a value that is not a finite number.");

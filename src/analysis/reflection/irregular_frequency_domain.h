@@ -8,28 +8,48 @@
 #include <cstdint>
 #include <string>
 
+#include "analysis/reflection/irregular_separation.h"
+#include "numeric/spectrum.h"
 #include "types/dynamic_arrays.h"
 
 inline constexpr const char* TooFewDataPointsText =
     "Less datapoints in datafile than in the specified FFT-block. Calculation will stop!";
 
-// Spectra get B/2 values (bin k at k SampleFreq / B). Raises EMarelogError: an overlap of 1 or
-// more (before any block), records shorter than one block (TooFewDataPointsText), no incident
-// energy (the overall coefficient is undefined), and a result that is not finite; errors of the
-// separation and of the numeric routines pass through. Cancel returns early with partial outputs.
-void ReflectionAnalysisIrregularFrequencyDomain(
-    bool ForceUniformWeights, bool CrossModeSeparation, bool NonLinearOptimized,
-    bool BandpassOnlyForPeriodCalc, std::int32_t NPoints, std::int32_t DataNoInFFTBlock,
-    double Overlap, double TaperWidth, double SampleFreq, double WaterDepth, double SeaBedSlope,
-    double OutputPosition, double Density, double NonLinearPhaseSpeedFactorInc,
-    double NonLinearPhaseSpeedFactorRefl, double Ursell_inc, double Ursell_refl,
-    const TDynamicVector& Positions, double PeakFrequency, double CutOffLowBound,
-    double CutOffTopBound, const TDynamicMatrix& Signals, double& TotalReflectionCoef,
-    double& Hm0_I, double& Tp_I, double& T_10_I, double& T01_I, double& T02_I,
-    double& SpectrumWidth4_I, double& SpectrumWidth2_I, double& WavePower_I, double& Te_I,
-    TDynamicVector& AveIncident, TDynamicVector& AveReflected,
-    TDynamicVector& AveIncidentSubSuperHarmonics, TDynamicVector& AveReflectionSubSuperHarmonics,
-    TDynamicVector& AveIncidentPrimaryOnly, TDynamicVector& AveReflectedPrimaryOnly,
-    TDynamicVector& AveCrossModes, TDynamicVector& AveError, TDynamicVector& AveReflectionCoef,
-    std::int32_t& Reliability, std::string& Comments, const std::atomic<bool>& Cancel);
+// The inputs of the frequency-domain analysis of one file. Prototype scale.
+struct TIrregularFrequencyDomainInput {
+  TIrregularSeparationSettings Separation;  // settings of the block-by-block separation
+  std::int32_t NPoints = 0;                 // samples per gauge record
+  std::int32_t DataNoInFFTBlock = 0;        // block length B (samples)
+  double Overlap = 0.0;                     // overlap of consecutive blocks (fraction, below 1)
+  double TaperWidth = 0.0;                  // cosine taper of each block (fraction); 0 none
+  double Density = 0.0;                     // water density (kg/m^3), for the wave power
+};
+
+// The results of the frequency-domain analysis. Spectra in m^2/Hz, prototype scale, B/2 values
+// (bin k at k SampleFreq / B).
+struct TIrregularFrequencyDomainResult {
+  double TotalReflectionCoef = 0.0;             // overall reflection coefficient sqrt(mR / mI) (-)
+  TSpectralParameters Incident;                 // spectral parameters of the incident waves
+  TDynamicVector AveIncident;                   // incident waves
+  TDynamicVector AveReflected;                  // reflected waves
+  TDynamicVector AveIncidentSubSuperHarmonics;  // bound part of the incident waves
+  TDynamicVector AveReflectionSubSuperHarmonics;  // bound part of the reflected waves
+  TDynamicVector AveIncidentPrimaryOnly;          // free part of the incident waves
+  TDynamicVector AveReflectedPrimaryOnly;         // free part of the reflected waves
+  TDynamicVector AveCrossModes;                   // cross mode
+  TDynamicVector AveError;                        // misfit of the separation
+  TDynamicVector AveReflectionCoef;               // reflection coefficient per frequency (-)
+  std::int32_t Reliability = 0;  // level of the separation: 0 none, 1 warning, 2 critical
+  std::string Comments;          // warning sentences of the separation
+};
+
+// Raises EMarelogError: an overlap of 1 or more (before any block), records shorter than one
+// block (TooFewDataPointsText), no incident energy (the overall coefficient is undefined), and a
+// result that is not finite; errors of the separation and of the numeric routines pass through.
+// Result is written in place: Incident starts from its values (Tp stays when no peak is found),
+// and Cancel returns early with partial outputs.
+void ReflectionAnalysisIrregularFrequencyDomain(const TIrregularFrequencyDomainInput& In,
+                                                const TDynamicMatrix& Signals,
+                                                TIrregularFrequencyDomainResult& Result,
+                                                const std::atomic<bool>& Cancel);
 

@@ -22,17 +22,72 @@ struct TResult {
   std::string Comments;
 };
 
+TIrregularFrequencyDomainInput Input(std::int32_t n, std::int32_t block, double fs, double depth,
+                                     const TDynamicVector& positions) {
+  TIrregularFrequencyDomainInput in;
+  in.NPoints = n;
+  in.DataNoInFFTBlock = block;
+  in.Density = 1000.0;
+  in.Separation.SampleFreq = fs;
+  in.Separation.WaterDepth = depth;
+  in.Separation.Positions = positions;
+  in.Separation.PeakFrequency = 0.5;
+  return in;
+}
+
+TResult Run(const TIrregularFrequencyDomainInput& in, const TDynamicMatrix& rows) {
+  TResult r;
+  std::atomic<bool> cancel{false};
+  TIrregularFrequencyDomainResult out;
+  ReflectionAnalysisIrregularFrequencyDomain(in, rows, out, cancel);
+  r.Kr = out.TotalReflectionCoef;
+  r.Hm0 = out.Incident.Hm0;
+  r.Tp = out.Incident.Tp;
+  r.T_10 = out.Incident.T_10;
+  r.T01 = out.Incident.T01;
+  r.T02 = out.Incident.T02;
+  r.W4 = out.Incident.SpectrumWidth4;
+  r.W2 = out.Incident.SpectrumWidth2;
+  r.Power = out.Incident.WavePower;
+  r.Te = out.Incident.Te;
+  r.I = out.AveIncident;
+  r.R = out.AveReflected;
+  r.IB = out.AveIncidentSubSuperHarmonics;
+  r.RB = out.AveReflectionSubSuperHarmonics;
+  r.IF = out.AveIncidentPrimaryOnly;
+  r.RF = out.AveReflectedPrimaryOnly;
+  r.C = out.AveCrossModes;
+  r.E = out.AveError;
+  r.K = out.AveReflectionCoef;
+  r.Level = out.Reliability;
+  r.Comments = out.Comments;
+  return r;
+}
+
 TResult Analyse(const TDynamicMatrix& rows, const TDynamicVector& positions, std::int32_t block,
                 double fs, double depth, bool cross, double overlap = 0.0, double taper = 0.0,
                 double out = 0.0, double low = 0.0, double top = 1e99) {
-  TResult r;
-  std::atomic<bool> cancel{false};
-  const auto n = static_cast<std::int32_t>(rows[0].size());
-  ReflectionAnalysisIrregularFrequencyDomain(
-      false, cross, false, false, n, block, overlap, taper, fs, depth, 0.0, out, 1000.0, 1.0, 1.0,
-      0.0, 0.0, positions, 0.5, low, top, rows, r.Kr, r.Hm0, r.Tp, r.T_10, r.T01, r.T02, r.W4, r.W2,
-      r.Power, r.Te, r.I, r.R, r.IB, r.RB, r.IF, r.RF, r.C, r.E, r.K, r.Level, r.Comments, cancel);
-  return r;
+  TIrregularFrequencyDomainInput in =
+      Input(static_cast<std::int32_t>(rows[0].size()), block, fs, depth, positions);
+  in.Overlap = overlap;
+  in.TaperWidth = taper;
+  in.Separation.CrossModeSeparation = cross;
+  in.Separation.OutputPosition = out;
+  in.Separation.CutOffLowBound = low;
+  in.Separation.CutOffTopBound = top;
+  return Run(in, rows);
+}
+
+// The nonlinear method over 4 blocks without overlap, in the band Low .. Top (Hz).
+TResult AnalyseNonlinear(const TDynamicMatrix& rows, const TDynamicVector& positions,
+                         std::int32_t block, double fs, double depth, double fp, double low,
+                         double top) {
+  TIrregularFrequencyDomainInput in = Input(4 * block, block, fs, depth, positions);
+  in.Separation.NonLinearOptimized = true;
+  in.Separation.PeakFrequency = fp;
+  in.Separation.CutOffLowBound = low;
+  in.Separation.CutOffTopBound = top;
+  return Run(in, rows);
 }
 
 TWaveField Field(double kr) {
@@ -74,10 +129,9 @@ TEST(ReflectionAnalysisIrregularFrequencyDomain, RecoversKnownReflection) {
       EXPECT_NEAR(r.K[comp.Bin], c.Kr, 1e-6);
       EXPECT_NEAR(r.C[comp.Bin], 0.0, 1e-12);
     }
-    double hm0R = 0, tp = 0, t10 = 0, t01 = 0, t02 = 0, w4 = 0, w2 = 0, power = 0, te = 0;
     if (c.Kr > 0.0) {
-      CalcSpectralParameters(0.0, 1e99, w.BinBlock, w.SampleFreq, w.Depth, 1000.0, r.R, hm0R, tp,
-                             t10, t01, t02, w4, w2, power, te);
+      const double hm0R =
+          CalcSpectralParameters(0.0, 1e99, w.BinBlock, w.SampleFreq, w.Depth, 1000.0, r.R).Hm0;
       EXPECT_NEAR(hm0R, c.Kr * 4.0 * std::sqrt(w.IncidentEnergy()), 1e-6);
     }
     EXPECT_EQ(r.Comments.find("unreliable estimates"), std::string::npos) << r.Comments;
@@ -165,13 +219,8 @@ TEST(ReflectionAnalysisIrregularFrequencyDomain, NonlinearMethodOnPrimaryLinearW
     const double df = w.SampleFreq / w.BinBlock;
     const double fp = 38 * df;
     const auto rows = w.Records(positions, 4 * w.BinBlock);
-    TResult r;
-    std::atomic<bool> cancel{false};
-    ReflectionAnalysisIrregularFrequencyDomain(
-        false, false, true, false, 4 * w.BinBlock, w.BinBlock, 0.0, 0.0, w.SampleFreq, w.Depth, 0.0,
-        0.0, 1000.0, 1.0, 1.0, 0.0, 0.0, positions, fp, 0.5 * fp, 1.45 * fp, rows, r.Kr, r.Hm0,
-        r.Tp, r.T_10, r.T01, r.T02, r.W4, r.W2, r.Power, r.Te, r.I, r.R, r.IB, r.RB, r.IF, r.RF,
-        r.C, r.E, r.K, r.Level, r.Comments, cancel);
+    const TResult r = AnalyseNonlinear(rows, positions, w.BinBlock, w.SampleFreq, w.Depth, fp,
+                                       0.5 * fp, 1.45 * fp);
     EXPECT_NEAR(r.Kr, 0.5, 1e-6);
     for (const TComponent& comp : w.Components) {
       if (comp.Bin * df <= 0.5 * fp || comp.Bin * df >= 1.45 * fp) continue;
@@ -198,13 +247,8 @@ TEST(ReflectionAnalysisIrregularFrequencyDomain, NonlinearMethodSplitsFreeSuperH
   const double fp = 30 * df;
   const TDynamicVector positions{0.25, 0.55, 0.95};
   const auto rows = w.Records(positions, 4 * w.BinBlock);
-  TResult r;
-  std::atomic<bool> cancel{false};
-  ReflectionAnalysisIrregularFrequencyDomain(
-      false, false, true, false, 4 * w.BinBlock, w.BinBlock, 0.0, 0.0, w.SampleFreq, w.Depth, 0.0,
-      0.0, 1000.0, 1.0, 1.0, 0.0, 0.0, positions, fp, 0.5 * fp, 2.5 * fp, rows, r.Kr, r.Hm0, r.Tp,
-      r.T_10, r.T01, r.T02, r.W4, r.W2, r.Power, r.Te, r.I, r.R, r.IB, r.RB, r.IF, r.RF, r.C, r.E,
-      r.K, r.Level, r.Comments, cancel);
+  const TResult r =
+      AnalyseNonlinear(rows, positions, w.BinBlock, w.SampleFreq, w.Depth, fp, 0.5 * fp, 2.5 * fp);
   EXPECT_NEAR(r.Kr, 0.4, 1e-6);
   for (int bin : {58, 62}) {
     EXPECT_NEAR(r.K[bin], 0.4, 1e-6) << bin;

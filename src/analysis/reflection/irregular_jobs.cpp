@@ -2,12 +2,14 @@
 
 #include <cmath>
 #include <exception>
+#include <utility>
 
 #include "analysis/reflection/irregular_frequency_domain.h"
 #include "analysis/reflection/irregular_time_domain.h"
 #include "analysis/reflection/reflection_pipeline.h"
 #include "analysis/reflection/reflection_worker.h"
 #include "analysis/reflection/regular_jobs.h"
+#include "analysis/shared/worker_status.h"
 #include "numeric/hilbert.h"
 #include "numeric/linear_wave_theory.h"
 #include "numeric/signal_checks.h"
@@ -35,6 +37,31 @@ TDynamicVector PrototypeDistances(const TCalcSingleFileInSeparateThreadReflectio
   TDynamicVector d(static_cast<std::size_t>(std::max(w.NoGauges - 1, 0)));
   for (std::size_t j = 0; j < d.size(); ++j) d[j] = w.DistanceGauges1N[j] * w.LengthScale;
   return d;
+}
+
+// The separation settings of the worker's file (prototype scale) with the given output position
+// XOut (m) and peak frequency Fp (Hz).
+TIrregularSeparationSettings SeparationSettings(
+    const TCalcSingleFileInSeparateThreadReflectionAnalysis& w, const TReflectionWorkingSet& set,
+    double XOut, double Fp) {
+  TIrregularSeparationSettings s;
+  s.ForceUniformWeights = w.ForceUniformWeights;
+  s.CrossModeSeparation = w.CrossModeSeparation;
+  s.NonLinearOptimized = w.NonLinearOptimized;
+  s.BandpassOnlyForPeriodCalc = w.BandpassOnlyForPeriodCalc;
+  s.SampleFreq = set.SampleFreqProto;
+  s.WaterDepth = w.WaterDepth * w.LengthScale;
+  s.SeaBedSlope = w.SeaBedSlope;
+  s.OutputPosition = XOut;
+  s.NonLinearPhaseSpeedFactorInc = w.NonLinearPhaseSpeedFactorInc;
+  s.NonLinearPhaseSpeedFactorRefl = w.NonLinearPhaseSpeedFactorRefl;
+  s.Ursell_inc = w.Ursell_inc;
+  s.Ursell_refl = w.Ursell_refl;
+  s.Positions = PrototypeDistances(w);
+  s.PeakFrequency = Fp;
+  s.CutOffLowBound = w.CutOffLowBound;
+  s.CutOffTopBound = w.CutOffTopBound;
+  return s;
 }
 
 void RequireFinite(double v) {
@@ -99,23 +126,25 @@ void CalcIrregularFreqDomain(TCalcSingleFileInSeparateThreadReflectionAnalysis& 
   w.Ursell_inc = 0.0;
   w.Ursell_refl = 0.0;
   if (NonFinal && w.NonLinearOptimized) {
-    const double l0 = LinearWaveLength(w.Tp_I, h);
+    const double l0 = LinearWaveLength(w.FreqDomain.Incident.Tp, h);
     bool reduced = false;
     double L = 0.0;
-    if (w.Hm0_I > 0.0) {
-      NonlinearWaveLengthAndCurrent(w.UOrQ_Zero, w.Hm0_I, w.Tp_I, h, L, reduced);
+    if (w.FreqDomain.Incident.Hm0 > 0.0) {
+      NonlinearWaveLengthAndCurrent(w.UOrQ_Zero, w.FreqDomain.Incident.Hm0,
+                                    w.FreqDomain.Incident.Tp, h, L, reduced);
       w.NonLinearPhaseSpeedFactorInc = L / l0;
     }
-    if (w.Hm0_R > 0.0) {
-      NonlinearWaveLengthAndCurrent(w.UOrQ_Zero, w.Hm0_R, w.Tp_I, h, L, reduced);
+    if (w.SpectralR.Hm0 > 0.0) {
+      NonlinearWaveLengthAndCurrent(w.UOrQ_Zero, w.SpectralR.Hm0, w.FreqDomain.Incident.Tp, h, L,
+                                    reduced);
       w.NonLinearPhaseSpeedFactorRefl = L / l0;
     }
     auto ursell = [&](double hm0, double factor) {
       const double r = h / (l0 * factor);
       return 1.8 * hm0 / h / (r * r);
     };
-    w.Ursell_inc = ursell(w.Hm0_I, w.NonLinearPhaseSpeedFactorInc);
-    w.Ursell_refl = ursell(w.Hm0_R, w.NonLinearPhaseSpeedFactorRefl);
+    w.Ursell_inc = ursell(w.FreqDomain.Incident.Hm0, w.NonLinearPhaseSpeedFactorInc);
+    w.Ursell_refl = ursell(w.SpectralR.Hm0, w.NonLinearPhaseSpeedFactorRefl);
     for (double v : {w.NonLinearPhaseSpeedFactorInc, w.NonLinearPhaseSpeedFactorRefl, w.Ursell_inc,
                      w.Ursell_refl}) {
       RequireFinite(v);
@@ -127,22 +156,21 @@ void CalcIrregularFreqDomain(TCalcSingleFileInSeparateThreadReflectionAnalysis& 
     w.SetJob(MethodName(w, "Frequency Domain Analysis"));
     const double xOut =
         NonFinal ? (dist.empty() ? 0.0 : dist.back() / 2.0) : w.TimeDomainXCoord * w.LengthScale;
-    if (!(w.Tp_I > 0.0) || !std::isfinite(w.Tp_I))
+    if (!(w.FreqDomain.Incident.Tp > 0.0) || !std::isfinite(w.FreqDomain.Incident.Tp))
       throw EMarelogError("No peak period of the incident waves.");
-    std::int32_t sepLevel = 0;
-    set.SeparationComment.clear();
-    ReflectionAnalysisIrregularFrequencyDomain(
-        w.ForceUniformWeights, w.CrossModeSeparation, w.NonLinearOptimized,
-        w.BandpassOnlyForPeriodCalc, set.N, w.DataNoInFFTBlock, w.Overlap, w.TaperWidth, fs, h,
-        w.SeaBedSlope, xOut, w.Density, w.NonLinearPhaseSpeedFactorInc,
-        w.NonLinearPhaseSpeedFactorRefl, w.Ursell_inc, w.Ursell_refl, dist, 1.0 / w.Tp_I,
-        w.CutOffLowBound, w.CutOffTopBound, set.Data, w.TotalReflectionCoef, w.Hm0_I, w.Tp_I,
-        w.T_10_I, w.T01_I, w.T02_I, w.SpectrumWidth4_I, w.SpectrumWidth2_I, w.WavePower_I, w.Te_I,
-        w.AveIncident, w.AveReflected, w.AveIncidentSubSuperHarmonics,
-        w.AveReflectionSubSuperHarmonics, w.AveIncidentPrimaryOnly, w.AveReflectedPrimaryOnly,
-        w.AveCrossModes, w.AveError, w.AveReflectionCoef, sepLevel, set.SeparationComment,
-        w.StopWhenPossible);
-    const double kr = w.TotalReflectionCoef;
+    TIrregularFrequencyDomainInput in;
+    in.Separation = SeparationSettings(w, set, xOut, 1.0 / w.FreqDomain.Incident.Tp);
+    in.NPoints = set.N;
+    in.DataNoInFFTBlock = w.DataNoInFFTBlock;
+    in.Overlap = w.Overlap;
+    in.TaperWidth = w.TaperWidth;
+    in.Density = w.Density;
+    w.FreqDomain.Reliability = 0;
+    w.FreqDomain.Comments.clear();
+    ReflectionAnalysisIrregularFrequencyDomain(in, set.Data, w.FreqDomain, w.StopWhenPossible);
+    const std::int32_t sepLevel = w.FreqDomain.Reliability;
+    set.SeparationComment = w.FreqDomain.Comments;
+    const double kr = w.FreqDomain.TotalReflectionCoef;
     if (!NonFinal) {
       CheckReflectionAndDeviation(w.NoGauges, w.NonLinearOptimized, kr, set.DeviationRatio,
                                   sepLevel, set.SeparationComment, w.ReliabillityFreqDomain,
@@ -156,10 +184,10 @@ void CalcIrregularFreqDomain(TCalcSingleFileInSeparateThreadReflectionAnalysis& 
       }
       const std::string shortText = "Time series too short to give reliable results.";
       const std::string subText = "Not enough subseries to give reliable results.";
-      if (set.N < RoundToInt(250.0 * fs * w.T02_I)) {
+      if (set.N < RoundToInt(250.0 * fs * w.FreqDomain.Incident.T02)) {
         w.ReliabillityFreqDomain = 2;
         AppendComment(shortText, w.CommentsFreqDomain);
-      } else if (set.N < RoundToInt(500.0 * fs * w.T02_I)) {
+      } else if (set.N < RoundToInt(500.0 * fs * w.FreqDomain.Incident.T02)) {
         RaiseLevel(w.ReliabillityFreqDomain, 1);
         AppendComment(shortText, w.CommentsFreqDomain);
       } else if (w.SubSeriesNo < 5) {
@@ -170,12 +198,11 @@ void CalcIrregularFreqDomain(TCalcSingleFileInSeparateThreadReflectionAnalysis& 
         AppendComment(subText, w.CommentsFreqDomain);
       }
     }
-    CalcSpectralParameters(w.CutOffLowBound, w.CutOffTopBound, w.DataNoInFFTBlock, fs, h, w.Density,
-                           w.AveReflected, w.Hm0_R, w.Tp_R, w.T_10_R, w.T01_R, w.T02_R,
-                           w.SpectrumWidth4_R, w.SpectrumWidth2_R, w.WavePower_R, w.Te_R);
+    CalcSpectralParametersInto(w.CutOffLowBound, w.CutOffTopBound, w.DataNoInFFTBlock, fs, h,
+                               w.Density, w.FreqDomain.AveReflected, w.SpectralR);
     if (!w.Terminated.load()) w.ProgressThisFileFreqDomain.store(1.0);
   } catch (const std::exception& e) {
-    w.ErrorStrFreqDomain = std::string("Error in frequency domain analysis. ") + e.what();
+    w.ErrorStrFreqDomain = StepErrorText("Error in frequency domain analysis", e.what());
     w.ReliabillityFreqDomain = 3;
   }
 }
@@ -183,24 +210,27 @@ void CalcIrregularFreqDomain(TCalcSingleFileInSeparateThreadReflectionAnalysis& 
 void CalcIrregularTimeDomain(TCalcSingleFileInSeparateThreadReflectionAnalysis& w,
                              TReflectionWorkingSet& set) {
   try {
-    const double h = w.WaterDepth * w.LengthScale;
     const double fs = set.SampleFreqProto;
-    const TDynamicVector dist = PrototypeDistances(w);
     w.SetJob(MethodName(w, "Time Domain Analysis"));
     double fp = set.fp;
-    if (w.NonLinearOptimized) fp = w.Tp_I > 0.0 ? 1.0 / w.Tp_I : 0.0;
-    std::int32_t sepLevel = 0;
+    if (w.NonLinearOptimized) {
+      fp = w.FreqDomain.Incident.Tp > 0.0 ? 1.0 / w.FreqDomain.Incident.Tp : 0.0;
+    }
     set.SeparationComment.clear();
-    TDynamicVector crossI, crossR;
-    std::int32_t n = set.N;
+    TIrregularTimeDomainResult td;
     ReflectionAnalysisIrregularTimeDomain(
-        w.ForceUniformWeights, w.CrossModeSeparation, w.NonLinearOptimized,
-        w.BandpassOnlyForPeriodCalc, n, fs, h, w.SeaBedSlope, w.TimeDomainXCoord * w.LengthScale,
-        w.NonLinearPhaseSpeedFactorInc, w.NonLinearPhaseSpeedFactorRefl, w.Ursell_inc,
-        w.Ursell_refl, dist, fp, w.CutOffLowBound, w.CutOffTopBound, set.Data, w.Etai, crossI,
-        w.Etar, crossR, w.EtaCrossModes, w.EtaiPrimaryOnly, w.EtarPrimaryOnly, sepLevel,
-        set.SeparationComment, w.StopWhenPossible);
-    set.N = n;
+        SeparationSettings(w, set, w.TimeDomainXCoord * w.LengthScale, fp), set.N, set.Data, td,
+        w.StopWhenPossible);
+    const std::int32_t sepLevel = td.Reliability;
+    set.SeparationComment = std::move(td.Comments);
+    TDynamicVector& crossI = td.EtaiBand;
+    TDynamicVector& crossR = td.EtarBand;
+    w.Etai = std::move(td.Etai);
+    w.Etar = std::move(td.Etar);
+    w.EtaCrossModes = std::move(td.EtaCrossModes);
+    w.EtaiPrimaryOnly = std::move(td.EtaiPrimaryOnly);
+    w.EtarPrimaryOnly = std::move(td.EtarPrimaryOnly);
+    set.N = td.NPoints;
     if (w.Terminated.load()) return;
 
     w.ProgressThisFileTimeDomain.store(0.7);
@@ -223,19 +253,16 @@ void CalcIrregularTimeDomain(TCalcSingleFileInSeparateThreadReflectionAnalysis& 
     w.SetJob("Zero-Down Crossing Analysis Incident");
     bool cancel = w.StopWhenPossible.load();
     ZeroDownCrossingAnalysis(w.Etai, crossI, fs, w.FilterConst, w.WaveDistributionInc,
-                             w.NumOfWaves_I, cancel);
+                             w.StatisticsI.NumOfWaves, cancel);
     if (w.Terminated.load()) return;
-    CheckNumberOfWaves(w.NumOfWaves_I, w.ReliabillityTimeDomain, w.CommentsTimeDomain);
+    CheckNumberOfWaves(w.StatisticsI.NumOfWaves, w.ReliabillityTimeDomain, w.CommentsTimeDomain);
     w.ProgressThisFileTimeDomain.store(0.715);
-    CalcIndividualWaveStatistics(w.WaveDistributionInc, w.NumOfWaves_I, w.Hm_I, w.Tm_I, w.Hs_I,
-                                 w.T_H13_I, w.Ts_I, w.Hmax_I, w.THmax_I, w.H_1_10_I, w.H_1_20_I,
-                                 w.H_1_50_I, w.H_1_100_I, w.H_1_250_I, w.H_1_500_I, w.H_1_1000_I,
-                                 w.H_0_1procent_I, w.H_1procent_I, w.H_2procent_I, w.H_5procent_I,
-                                 w.H_10procent_I);
+    CalcIndividualWaveStatistics(w.WaveDistributionInc, w.StatisticsI.NumOfWaves, w.StatisticsI);
     w.ProgressThisFileTimeDomain.store(0.725);
     w.SetJob("Skewness, Kurtosis && Atiltness Incident");
-    CalcElevationStatistics(fs, w.Etai, w.EtaMin_I, w.EtaMax_I, w.eta_RMS_I, w.Skewness_beta1_I,
-                            w.Kutosis_beta2_I, w.Atiltness_beta3_I);
+    CalcElevationStatistics(fs, w.Etai, w.StatisticsI.EtaMin, w.StatisticsI.EtaMax,
+                            w.StatisticsI.eta_RMS, w.StatisticsI.Skewness_beta1,
+                            w.StatisticsI.Kutosis_beta2, w.StatisticsI.Atiltness_beta3);
     w.ProgressThisFileTimeDomain.store(0.75);
     w.SetJob("Groupiness Factor Incident");
     cancel = w.StopWhenPossible.load();
@@ -245,27 +272,25 @@ void CalcIrregularTimeDomain(TCalcSingleFileInSeparateThreadReflectionAnalysis& 
 
     w.ProgressThisFileTimeDomain.store(0.8);
     cancel = w.StopWhenPossible.load();
-    CalcGroupinessFactorTimeSeries(w.Etai, w.HilbertTransformEtai, w.GFTimeDomain_I, w.GFWindowSize,
-                                   static_cast<int>(w.HilbertTransformEtai.size()), cancel);
+    CalcGroupinessFactorTimeSeries(w.Etai, w.HilbertTransformEtai, w.StatisticsI.GFTimeDomain,
+                                   w.GFWindowSize, static_cast<int>(w.HilbertTransformEtai.size()),
+                                   cancel);
     if (w.Terminated.load()) return;
 
     w.ProgressThisFileTimeDomain.store(0.85);
     w.SetJob("Zero-Down Crossing Analysis Reflected");
     cancel = w.StopWhenPossible.load();
-    ZeroDownCrossingAnalysis(w.Etar, crossR, fs, w.FilterConst, set.ScratchMatrix, w.NumOfWaves_R,
-                             cancel);
+    ZeroDownCrossingAnalysis(w.Etar, crossR, fs, w.FilterConst, set.ScratchMatrix,
+                             w.StatisticsR.NumOfWaves, cancel);
     if (w.Terminated.load()) return;
 
     w.ProgressThisFileTimeDomain.store(0.865);
-    CalcIndividualWaveStatistics(set.ScratchMatrix, w.NumOfWaves_R, w.Hm_R, w.Tm_R, w.Hs_R,
-                                 w.T_H13_R, w.Ts_R, w.Hmax_R, w.THmax_R, w.H_1_10_R, w.H_1_20_R,
-                                 w.H_1_50_R, w.H_1_100_R, w.H_1_250_R, w.H_1_500_R, w.H_1_1000_R,
-                                 w.H_0_1procent_R, w.H_1procent_R, w.H_2procent_R, w.H_5procent_R,
-                                 w.H_10procent_R);
+    CalcIndividualWaveStatistics(set.ScratchMatrix, w.StatisticsR.NumOfWaves, w.StatisticsR);
     w.ProgressThisFileTimeDomain.store(0.875);
     w.SetJob("Skewness, Kurtosis && Atiltness Reflected");
-    CalcElevationStatistics(fs, w.Etar, w.EtaMin_R, w.EtaMax_R, w.eta_RMS_R, w.Skewness_beta1_R,
-                            w.Kutosis_beta2_R, w.Atiltness_beta3_R);
+    CalcElevationStatistics(fs, w.Etar, w.StatisticsR.EtaMin, w.StatisticsR.EtaMax,
+                            w.StatisticsR.eta_RMS, w.StatisticsR.Skewness_beta1,
+                            w.StatisticsR.Kutosis_beta2, w.StatisticsR.Atiltness_beta3);
     w.ProgressThisFileTimeDomain.store(0.9);
     w.SetJob("Groupiness Factor Reflected");
     cancel = w.StopWhenPossible.load();
@@ -275,18 +300,21 @@ void CalcIrregularTimeDomain(TCalcSingleFileInSeparateThreadReflectionAnalysis& 
 
     w.ProgressThisFileTimeDomain.store(0.95);
     cancel = w.StopWhenPossible.load();
-    CalcGroupinessFactorTimeSeries(w.Etar, set.ScratchVector, w.GFTimeDomain_R, w.GFWindowSize,
-                                   static_cast<int>(set.ScratchVector.size()), cancel);
+    CalcGroupinessFactorTimeSeries(w.Etar, set.ScratchVector, w.StatisticsR.GFTimeDomain,
+                                   w.GFWindowSize, static_cast<int>(set.ScratchVector.size()),
+                                   cancel);
     if (w.Terminated.load()) return;
     for (double v :
-         {w.Hm_I, w.Hs_I, w.Hmax_I, w.GFTimeDomain_I, w.eta_RMS_I, w.Skewness_beta1_I,
-          w.Kutosis_beta2_I, w.Atiltness_beta3_I, w.Hm_R, w.Hs_R, w.Hmax_R, w.GFTimeDomain_R,
-          w.eta_RMS_R, w.Skewness_beta1_R, w.Kutosis_beta2_R, w.Atiltness_beta3_R}) {
+         {w.StatisticsI.Hm, w.StatisticsI.Hs, w.StatisticsI.Hmax, w.StatisticsI.GFTimeDomain,
+          w.StatisticsI.eta_RMS, w.StatisticsI.Skewness_beta1, w.StatisticsI.Kutosis_beta2,
+          w.StatisticsI.Atiltness_beta3, w.StatisticsR.Hm, w.StatisticsR.Hs, w.StatisticsR.Hmax,
+          w.StatisticsR.GFTimeDomain, w.StatisticsR.eta_RMS, w.StatisticsR.Skewness_beta1,
+          w.StatisticsR.Kutosis_beta2, w.StatisticsR.Atiltness_beta3}) {
       RequireFinite(v);
     }
     w.ProgressThisFileTimeDomain.store(1.0);
   } catch (const std::exception& e) {
-    w.ErrorStrTimeDomain = std::string("Error in time domain analysis. ") + e.what();
+    w.ErrorStrTimeDomain = StepErrorText("Error in time domain analysis", e.what());
     w.ReliabillityTimeDomain = 3;
   }
 }

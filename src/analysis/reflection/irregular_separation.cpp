@@ -41,9 +41,11 @@ double ComponentWaveLength(std::int32_t Order, double T, double h, double Factor
   return (Factor / Order) * LinearWaveLength(Order * T, h);
 }
 
-void CalcGaugePhases(double T, double h0, double Slope, double Factor, double GroupCelerity,
-                     double Offset, std::int32_t Order, std::int32_t NearestGauge, std::int32_t N,
-                     const TDynamicVector& Positions, double& L, TDynamicVector& Phase) {
+void CalcGaugePhases(double T, double Factor, double GroupCelerity, std::int32_t Order,
+                     const TGaugeGeometry& Geometry, double& L, TDynamicVector& Phase) {
+  const double h0 = Geometry.h0, Slope = Geometry.Slope, Offset = Geometry.Offset;
+  const std::int32_t NearestGauge = Geometry.NearestGauge, N = Geometry.N;
+  const TDynamicVector& Positions = Geometry.Positions;
   L = ComponentWaveLength(Order, T, h0, Factor, GroupCelerity);
   Phase.assign(static_cast<std::size_t>(N) + 1, 0.0);
   const bool flat = Slope == 0.0;
@@ -77,6 +79,34 @@ void CalcGaugeAmplitudeFactors(double T, double h0, double Slope, double XOut, s
     ShoalingCoefficientBetweenDepths(T, h0, h0 - Positions[i - 1] * Slope, Amp[i], l2);
   }
   ShoalingCoefficientBetweenDepths(T, h0, h0 - XOut * Slope, Amp[N], l2);
+}
+
+bool AnyGaugePairResolves(const TDynamicVector& Phase, std::int32_t N) {
+  // A pair resolves the wave while its phase difference keeps 0.1 pi from every multiple of pi:
+  // distances of 0.05 to 0.45 wave lengths, give or take whole half wave lengths.
+  const double limit = std::sin(0.1 * kPi);
+  for (std::int32_t i = 0; i < N; ++i) {
+    for (std::int32_t j = i + 1; j < N; ++j) {
+      if (std::fabs(std::sin(Phase[j] - Phase[i])) >= limit) return true;
+    }
+  }
+  return false;
+}
+
+bool IrregularFrequencyResolved(double f, double WaterDepth, double SeaBedSlope,
+                                const TDynamicVector& Positions) {
+  const std::int32_t N = static_cast<std::int32_t>(Positions.size()) + 1;
+  if (N < 2 || !(f > 0.0) || !std::isfinite(f)) return false;
+  double minSpacing = 1e99;
+  for (std::int32_t i = 0; i < N - 1; ++i) {
+    const double previous = i > 0 ? Positions[i - 1] : 0.0;
+    minSpacing = std::min(minSpacing, Positions[i] - previous);
+  }
+  double L = 0.0;
+  TDynamicVector phase;
+  const TGaugeGeometry geometry{WaterDepth, SeaBedSlope, 0.0, 0, N, Positions};
+  CalcGaugePhases(1.0 / f, 1.0, 0.0, 1, geometry, L, phase);
+  return !(minSpacing / L > 0.45) || AnyGaugePairResolves(phase, N);
 }
 
 std::int32_t HarmonicOrder(double f, double fp) {
@@ -155,20 +185,40 @@ struct TSeparationRun {
   }
 };
 
-void SeparateIncidentReflectedIrregular(
-    bool ForceUniformWeights, bool CrossModeSeparation, bool NonLinearOptimized,
-    bool BandpassOnlyForPeriodCalc, double SampleFreq, double WaterDepth, double SeaBedSlope,
-    double OutputPosition, double NonLinearPhaseSpeedFactorInc,
-    double NonLinearPhaseSpeedFactorRefl, double Ursell_inc, double Ursell_refl,
-    const TDynamicVector& Positions, double PeakFrequency, double CutOffLowBound,
-    double CutOffTopBound, std::int32_t BlockLength, bool TimeMode, TDynamicMatrix& Samples,
-    TDynamicVector& IncidentSpectrum, TDynamicVector& ReflectedSpectrum,
-    TDynamicVector& IncidentBoundSpectrum, TDynamicVector& ReflectedBoundSpectrum,
-    TDynamicVector& IncidentFreeSpectrum, TDynamicVector& ReflectedFreeSpectrum,
-    TDynamicVector& CrossModeSpectrum, TDynamicVector& ErrorSpectrum, double& UnreliableEnergy,
-    double& NotSplitIncidentEnergy, double& NotSplitReflectedEnergy, double& AnalysedIncidentEnergy,
-    double& WeightedGaugeMeasure, const std::atomic<bool>& Cancel,
-    TIrregularSeparationWorkspace* Workspace) {
+void SeparateIncidentReflectedIrregular(const TIrregularSeparationSettings& Settings,
+                                        std::int32_t BlockLength, bool TimeMode,
+                                        TDynamicMatrix& Samples, TIrregularSeparationResult& Result,
+                                        const std::atomic<bool>& Cancel,
+                                        TIrregularSeparationWorkspace* Workspace) {
+  const bool ForceUniformWeights = Settings.ForceUniformWeights;
+  const bool CrossModeSeparation = Settings.CrossModeSeparation;
+  const bool NonLinearOptimized = Settings.NonLinearOptimized;
+  const bool BandpassOnlyForPeriodCalc = Settings.BandpassOnlyForPeriodCalc;
+  const double SampleFreq = Settings.SampleFreq;
+  const double WaterDepth = Settings.WaterDepth;
+  const double SeaBedSlope = Settings.SeaBedSlope;
+  const double OutputPosition = Settings.OutputPosition;
+  const double NonLinearPhaseSpeedFactorInc = Settings.NonLinearPhaseSpeedFactorInc;
+  const double NonLinearPhaseSpeedFactorRefl = Settings.NonLinearPhaseSpeedFactorRefl;
+  const double Ursell_inc = Settings.Ursell_inc;
+  const double Ursell_refl = Settings.Ursell_refl;
+  const TDynamicVector& Positions = Settings.Positions;
+  const double PeakFrequency = Settings.PeakFrequency;
+  const double CutOffLowBound = Settings.CutOffLowBound;
+  const double CutOffTopBound = Settings.CutOffTopBound;
+  TDynamicVector& IncidentSpectrum = Result.IncidentSpectrum;
+  TDynamicVector& ReflectedSpectrum = Result.ReflectedSpectrum;
+  TDynamicVector& IncidentBoundSpectrum = Result.IncidentBoundSpectrum;
+  TDynamicVector& ReflectedBoundSpectrum = Result.ReflectedBoundSpectrum;
+  TDynamicVector& IncidentFreeSpectrum = Result.IncidentFreeSpectrum;
+  TDynamicVector& ReflectedFreeSpectrum = Result.ReflectedFreeSpectrum;
+  TDynamicVector& CrossModeSpectrum = Result.CrossModeSpectrum;
+  TDynamicVector& ErrorSpectrum = Result.ErrorSpectrum;
+  double& UnreliableEnergy = Result.UnreliableEnergy;
+  double& NotSplitIncidentEnergy = Result.NotSplitIncidentEnergy;
+  double& NotSplitReflectedEnergy = Result.NotSplitReflectedEnergy;
+  double& AnalysedIncidentEnergy = Result.AnalysedIncidentEnergy;
+  double& WeightedGaugeMeasure = Result.WeightedGaugeMeasure;
   UnreliableEnergy = 0.0;
   NotSplitIncidentEnergy = 0.0;
   NotSplitReflectedEnergy = 0.0;
@@ -272,6 +322,7 @@ void SeparateIncidentReflectedIrregular(
   int nearestGauge = 0;
   double offset = 0.0;
   FindNearestGaugePosition(OutputPosition, Positions, nearestGauge, offset);
+  const TGaugeGeometry geometry{WaterDepth, SeaBedSlope, offset, nearestGauge, N, Positions};
 
   const bool nonLinearRun = NonLinearOptimized && Ursell_inc > -0.01;
   double groupCelerity = 0.0;
@@ -330,8 +381,7 @@ void SeparateIncidentReflectedIrregular(
       if (!nonLinearRun) {
         double lengths[4] = {};
         if (!run.LoadCached(k, 1, lengths)) {
-          CalcGaugePhases(T, WaterDepth, SeaBedSlope, 1.0, 0.0, offset, 1, nearestGauge, N,
-                          Positions, lengths[0], p1);
+          CalcGaugePhases(T, 1.0, 0.0, 1, geometry, lengths[0], p1);
           CalcGaugeAmplitudeFactors(T, WaterDepth, SeaBedSlope, OutputPosition, N, Positions, amp);
           std::fill(boundAmp.begin(), boundAmp.end(), 0.0);
           run.StoreCached(k, 1, lengths);
@@ -366,14 +416,11 @@ void SeparateIncidentReflectedIrregular(
         order = HarmonicOrder(f, PeakFrequency);
         double lengths[4] = {};
         if (!run.LoadCached(k, 2, lengths)) {
-          CalcGaugePhases(T, WaterDepth, SeaBedSlope, 1.0, groupCelerity, offset, 1, nearestGauge,
-                          N, Positions, lengths[0], p1);
+          CalcGaugePhases(T, 1.0, groupCelerity, 1, geometry, lengths[0], p1);
           lengths[1] = lengths[0];
           std::copy(p1.begin(), p1.end(), p2.begin());
-          CalcGaugePhases(T, WaterDepth, SeaBedSlope, fI, groupCelerity, offset, order,
-                          nearestGauge, N, Positions, lengths[2], p3);
-          CalcGaugePhases(T, WaterDepth, SeaBedSlope, fR, groupCelerity, offset, order,
-                          nearestGauge, N, Positions, lengths[3], p4);
+          CalcGaugePhases(T, fI, groupCelerity, order, geometry, lengths[2], p3);
+          CalcGaugePhases(T, fR, groupCelerity, order, geometry, lengths[3], p4);
           CalcGaugeAmplitudeFactors(T, WaterDepth, SeaBedSlope, OutputPosition, N, Positions, amp);
           const double power = order == -1 ? 2.0 : std::max(order, 1);
           for (int g = 0; g <= N; ++g) boundAmp[g] = std::pow(amp[g], power);
@@ -404,12 +451,23 @@ void SeparateIncidentReflectedIrregular(
         const TDynamicVector& reflFreePhase = order == 1 ? p4 : p2;
         TComplex boundIncAtX, boundReflAtX, freeIncAtX, freeReflAtX;
         double maxReflectedEnergy = 0.0;
+        const TBoundFreeBasis basis{p1, reflFreePhase, p3, p4, amp, amp, boundAmp, boundAmp};
         auto solve = [&](bool si, bool sr) {
-          maxReflectedEnergy = 0.0;
-          return SeparateBoundFreeComponents(
-              ForceUniformWeights, si, sr, incidentIsBound, p1, reflFreePhase, p3, p4, amp, amp,
-              boundAmp, boundAmp, N, z, totalWeight, boundIncAtX, boundReflAtX, freeIncAtX,
-              freeReflAtX, ws.modelled_, aI, aR, bI, bR, maxReflectedEnergy, error);
+          TBoundFreeResult fit;
+          const bool ok = SeparateBoundFreeComponents(
+              {ForceUniformWeights, si, sr, incidentIsBound}, basis, N, z, ws.modelled_, fit);
+          totalWeight = fit.TotalWeight;
+          boundIncAtX = fit.BoundIncAtX;
+          boundReflAtX = fit.BoundReflAtX;
+          freeIncAtX = fit.FreeIncAtX;
+          freeReflAtX = fit.FreeReflAtX;
+          aI = fit.Incident;
+          aR = fit.Reflected;
+          bI = fit.BoundIncident;
+          bR = fit.BoundReflected;
+          maxReflectedEnergy = fit.MaxReflectedEnergy;
+          error = fit.Error;
+          return ok;
         };
         solved = solve(splitIncident, splitReflected);
         double incidentEnergy = Energy(aI);
@@ -464,7 +522,10 @@ void SeparateIncidentReflectedIrregular(
         unreliable = unreliable || (error > 0.2 * std::max(I, R) && I > 3.0 * aMean);
       }
       unreliable = unreliable || (xLast / L < 0.05 && I > aMean);
-      unreliable = unreliable || (minSpacing / L > 0.45 && I > aMean);
+      // Spacing too wide: the nearest gauges are too far apart for the wave, and no wider pair
+      // resolves it either. Where a wider pair does, the weighted fit over all gauges stands
+      // (the Zelt weights favour the gauges of the resolving pairs).
+      unreliable = unreliable || (minSpacing / L > 0.45 && !AnyGaugePairResolves(p1, N));
 
       if (unreliable) {
         IncidentSpectrum[k] = aMean;

@@ -10,6 +10,7 @@
 // Geometry: gauge 1 at distance 0, Positions holds the distances of gauges 2..N; the depth at
 // distance x is WaterDepth - x SeaBedSlope. Phase and amplitude-factor vectors hold N+1 values,
 // the gauges and then the output position.
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <vector>
@@ -31,9 +32,19 @@ double ComponentWaveLength(std::int32_t Order, double T, double h, double Factor
 // Phase (N+1 values) integrated along the bed from gauge 1 to every gauge and to the output
 // position (Offset from the gauge NearestGauge), in one step per interval on a flat bed and ten
 // steps with the depth at each step's midpoint on a sloping bed. L: the length at gauge 1.
-void CalcGaugePhases(double T, double h0, double Slope, double Factor, double GroupCelerity,
-                     double Offset, std::int32_t Order, std::int32_t NearestGauge, std::int32_t N,
-                     const TDynamicVector& Positions, double& L, TDynamicVector& Phase);
+// The gauges along the bed and the output position. Prototype scale; Positions refers to the
+// caller's array.
+struct TGaugeGeometry {
+  double h0;                        // depth at gauge 1 (m)
+  double Slope;                     // fall of the depth per metre (-)
+  double Offset;                    // output position minus the distance of NearestGauge (m)
+  std::int32_t NearestGauge;        // gauge nearest to the output position (0 for gauge 1)
+  std::int32_t N;                   // number of gauges
+  const TDynamicVector& Positions;  // distances of gauges 2..N from gauge 1 (m)
+};
+// T: period (s); Factor, GroupCelerity (m/s) and Order as for ComponentWaveLength.
+void CalcGaugePhases(double T, double Factor, double GroupCelerity, std::int32_t Order,
+                     const TGaugeGeometry& Geometry, double& L, TDynamicVector& Phase);
 
 // Linear shoaling factors from gauge 1 to every gauge and to XOut (N+1 values); 1.0 on a flat bed.
 void CalcGaugeAmplitudeFactors(double T, double h0, double Slope, double XOut, std::int32_t N,
@@ -42,6 +53,17 @@ void CalcGaugeAmplitudeFactors(double T, double h0, double Slope, double XOut, s
 // Harmonic order of frequency f for the nonlinear method: -1 below 0.5 fp, 1 up to 1.5 fp, else
 // floor(f/fp + 0.5).
 std::int32_t HarmonicOrder(double f, double fp);
+
+// True when some pair of gauges resolves the incident and reflected waves of a frequency: the
+// phase difference of the pair (Phase: the gauges' phases, N values) lies at least 0.1 pi from
+// every multiple of pi.
+bool AnyGaugePairResolves(const TDynamicVector& Phase, std::int32_t N);
+
+// The geometric test of the separation at frequency f: false when the nearest gauges lie more
+// than 0.45 wave lengths apart and no pair resolves the waves; the separation then takes the
+// frequency as unreliable (all its energy incident, none reflected), whatever the record.
+bool IrregularFrequencyResolved(double f, double WaterDepth, double SeaBedSlope,
+                                const TDynamicVector& Positions);
 
 // Work arrays and per-frequency geometry that a caller separating many blocks of the same length
 // and geometry keeps between calls: the wave lengths, phases and shoaling factors of a frequency
@@ -73,27 +95,64 @@ class TIrregularSeparationWorkspace {
   TDynamicVector p_[4], amp_, boundAmp_;
 };
 
+// The settings of the separation, the same for every block of a file. Prototype scale.
+struct TIrregularSeparationSettings {
+  bool ForceUniformWeights = false;  // all gauges weigh the same (else the weights of Zelt)
+  bool CrossModeSeparation = false;  // the flume's first cross mode is fitted as well
+  bool NonLinearOptimized = false;   // nonlinear method: bound and free waves are split
+  // every frequency is separated; the band limits only bound the period calculation
+  bool BandpassOnlyForPeriodCalc = false;
+  double SampleFreq = 0.0;      // sample frequency (Hz)
+  double WaterDepth = 0.0;      // depth at gauge 1 (m)
+  double SeaBedSlope = 0.0;     // fall of the depth per metre of distance from gauge 1 (-)
+  double OutputPosition = 0.0;  // distance of the output position from gauge 1 (m)
+  double NonLinearPhaseSpeedFactorInc = 1.0;   // nonlinear / linear wave length, incident (-)
+  double NonLinearPhaseSpeedFactorRefl = 1.0;  // nonlinear / linear wave length, reflected (-)
+  double Ursell_inc = 0.0;       // Ursell number, incident waves (-); below -0.01: linear method
+  double Ursell_refl = 0.0;      // Ursell number, reflected waves (-)
+  TDynamicVector Positions;      // distances of gauges 2..N from gauge 1 (m)
+  double PeakFrequency = 0.0;    // peak frequency (Hz); needed by the nonlinear method
+  double CutOffLowBound = 0.0;   // lower band limit (Hz)
+  double CutOffTopBound = 1e99;  // upper band limit (Hz)
+};
+
+// What the separation of one block gives: energy spectra per bin (signal unit squared, 2 |Z|^2 of
+// the forward transform divided by the block length) and the energy sums of the reliability
+// warnings.
+struct TIrregularSeparationResult {
+  TDynamicVector IncidentSpectrum;        // incident waves
+  TDynamicVector ReflectedSpectrum;       // reflected waves
+  TDynamicVector IncidentBoundSpectrum;   // bound part of the incident waves
+  TDynamicVector ReflectedBoundSpectrum;  // bound part of the reflected waves
+  TDynamicVector IncidentFreeSpectrum;    // free part of the incident waves
+  TDynamicVector ReflectedFreeSpectrum;   // free part of the reflected waves
+  TDynamicVector CrossModeSpectrum;       // cross mode
+  TDynamicVector ErrorSpectrum;           // misfit of the separation
+  double UnreliableEnergy = 0.0;          // incident energy of unreliable frequencies
+  double NotSplitIncidentEnergy = 0.0;    // incident energy not split into bound and free
+  double NotSplitReflectedEnergy = 0.0;   // reflected energy not split into bound and free
+  double AnalysedIncidentEnergy = 0.0;    // incident energy of the separated frequencies
+  double WeightedGaugeMeasure = 0.0;      // weighted measure of the gauge geometry
+
+  // The eight spectra in the order above.
+  std::array<TDynamicVector*, 8> Spectra() {
+    return {&IncidentSpectrum,       &ReflectedSpectrum,    &IncidentBoundSpectrum,
+            &ReflectedBoundSpectrum, &IncidentFreeSpectrum, &ReflectedFreeSpectrum,
+            &CrossModeSpectrum,      &ErrorSpectrum};
+  }
+};
+
 // One block (BlockLength samples per gauge, an odd length loses its last sample: M). Spectra get
-// M/2 values each, in this order: incident, reflected, incident bound, reflected bound, incident
-// free, reflected free, cross mode, error. Only frequencies strictly between the band limits are
-// separated unless BandpassOnlyForPeriodCalc. Samples is resized to max(N, 7) rows of M values; in
-// time mode rows 0..6 come back as the incident, reflected, cross-mode, band-limited incident,
-// band-limited reflected, incident free and reflected free series at the output position.
+// M/2 values each. Only frequencies strictly between the band limits are separated unless
+// BandpassOnlyForPeriodCalc. Samples is resized to max(N, 7) rows of M values; in time mode rows
+// 0..6 come back as the incident, reflected, cross-mode, band-limited incident, band-limited
+// reflected, incident free and reflected free series at the output position.
 // A frequency whose fit cannot be solved is unreliable: its whole measured energy is incident.
 // Cancel ends the call early (outputs then incomplete). Raises EMarelogError for fewer than two
 // gauges, a block shorter than 2 samples, the nonlinear method without a positive peak frequency,
 // and faults of the numeric routines.
-void SeparateIncidentReflectedIrregular(
-    bool ForceUniformWeights, bool CrossModeSeparation, bool NonLinearOptimized,
-    bool BandpassOnlyForPeriodCalc, double SampleFreq, double WaterDepth, double SeaBedSlope,
-    double OutputPosition, double NonLinearPhaseSpeedFactorInc,
-    double NonLinearPhaseSpeedFactorRefl, double Ursell_inc, double Ursell_refl,
-    const TDynamicVector& Positions, double PeakFrequency, double CutOffLowBound,
-    double CutOffTopBound, std::int32_t BlockLength, bool TimeMode, TDynamicMatrix& Samples,
-    TDynamicVector& IncidentSpectrum, TDynamicVector& ReflectedSpectrum,
-    TDynamicVector& IncidentBoundSpectrum, TDynamicVector& ReflectedBoundSpectrum,
-    TDynamicVector& IncidentFreeSpectrum, TDynamicVector& ReflectedFreeSpectrum,
-    TDynamicVector& CrossModeSpectrum, TDynamicVector& ErrorSpectrum, double& UnreliableEnergy,
-    double& NotSplitIncidentEnergy, double& NotSplitReflectedEnergy, double& AnalysedIncidentEnergy,
-    double& WeightedGaugeMeasure, const std::atomic<bool>& Cancel,
-    TIrregularSeparationWorkspace* Workspace = nullptr);
+void SeparateIncidentReflectedIrregular(const TIrregularSeparationSettings& Settings,
+                                        std::int32_t BlockLength, bool TimeMode,
+                                        TDynamicMatrix& Samples, TIrregularSeparationResult& Result,
+                                        const std::atomic<bool>& Cancel,
+                                        TIrregularSeparationWorkspace* Workspace = nullptr);

@@ -49,7 +49,7 @@ TEST(CalcGaugePhases, FlatBedIsTheWaveNumberTimesDistance) {
   double L = 0;
   TDynamicVector phase;
   // Output at 1.5: 0.4 beyond the last gauge.
-  CalcGaugePhases(1.5, 0.6, 0.0, 1.0, 0.0, 0.4, 1, 2, 3, positions, L, phase);
+  CalcGaugePhases(1.5, 1.0, 0.0, 1, {0.6, 0.0, 0.4, 2, 3, positions}, L, phase);
   EXPECT_DOUBLE_EQ(L, LinearWaveLength(1.5, 0.6));
   ASSERT_EQ(phase.size(), 4u);
   EXPECT_EQ(phase[0], 0.0);
@@ -63,7 +63,7 @@ TEST(CalcGaugePhases, SlopingBedIntegratesTheLocalWaveNumber) {
   const double h0 = 1.0, slope = 0.1, T = 3.0;
   double L = 0;
   TDynamicVector phase;
-  CalcGaugePhases(T, h0, slope, 1.0, 0.0, -1.0, 1, 2, 3, positions, L, phase);
+  CalcGaugePhases(T, 1.0, 0.0, 1, {h0, slope, -1.0, 2, 3, positions}, L, phase);
   // A fine midpoint integral of 2 pi / L(h0 - x slope).
   auto integral = [&](double a, double b) {
     const int n = 2000;

@@ -1,6 +1,7 @@
 #include "analysis/reflection/irregular_time_domain.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "analysis/reflection/irregular_separation.h"
@@ -11,16 +12,20 @@
 #include "types/errors.h"
 #include "types/rounding.h"
 
-void ReflectionAnalysisIrregularTimeDomain(
-    bool ForceUniformWeights, bool CrossModeSeparation, bool NonLinearOptimized,
-    bool BandpassOnlyForPeriodCalc, std::int32_t& NPoints, double SampleFreq, double WaterDepth,
-    double SeaBedSlope, double OutputPosition, double NonLinearPhaseSpeedFactorInc,
-    double NonLinearPhaseSpeedFactorRefl, double Ursell_inc, double Ursell_refl,
-    const TDynamicVector& Positions, double PeakFrequency, double CutOffLowBound,
-    double CutOffTopBound, const TDynamicMatrix& Signals, TDynamicVector& Etai,
-    TDynamicVector& EtaiBand, TDynamicVector& Etar, TDynamicVector& EtarBand,
-    TDynamicVector& EtaCrossModes, TDynamicVector& EtaiPrimaryOnly, TDynamicVector& EtarPrimaryOnly,
-    std::int32_t& Reliability, std::string& Comments, const std::atomic<bool>& Cancel) {
+void ReflectionAnalysisIrregularTimeDomain(const TIrregularSeparationSettings& Settings,
+                                           std::int32_t NPoints, const TDynamicMatrix& Signals,
+                                           TIrregularTimeDomainResult& Result,
+                                           const std::atomic<bool>& Cancel) {
+  const TDynamicVector& Positions = Settings.Positions;
+  const double PeakFrequency = Settings.PeakFrequency;
+  const double SampleFreq = Settings.SampleFreq;
+  TDynamicVector& Etai = Result.Etai;
+  TDynamicVector& Etar = Result.Etar;
+  TDynamicVector& EtaCrossModes = Result.EtaCrossModes;
+  TDynamicVector& EtaiBand = Result.EtaiBand;
+  TDynamicVector& EtarBand = Result.EtarBand;
+  TDynamicVector& EtaiPrimaryOnly = Result.EtaiPrimaryOnly;
+  TDynamicVector& EtarPrimaryOnly = Result.EtarPrimaryOnly;
   const int N = static_cast<int>(Positions.size()) + 1;
   if (!(PeakFrequency > 0.0) || !std::isfinite(PeakFrequency))
     throw EMarelogError("No peak frequency for the time domain separation.");
@@ -45,15 +50,13 @@ void ReflectionAnalysisIrregularTimeDomain(
   }
   for (int g = 0; g < N; ++g) copy[g].resize(NPoints);
 
-  TDynamicVector spectra[8];
-  double sums[5] = {};
-  SeparateIncidentReflectedIrregular(
-      ForceUniformWeights, CrossModeSeparation, NonLinearOptimized, BandpassOnlyForPeriodCalc,
-      SampleFreq, WaterDepth, SeaBedSlope, OutputPosition, NonLinearPhaseSpeedFactorInc,
-      NonLinearPhaseSpeedFactorRefl, Ursell_inc, Ursell_refl, Positions, PeakFrequency,
-      CutOffLowBound, CutOffTopBound, NPoints, true, copy, spectra[0], spectra[1], spectra[2],
-      spectra[3], spectra[4], spectra[5], spectra[6], spectra[7], sums[0], sums[1], sums[2],
-      sums[3], sums[4], Cancel);
+  TIrregularSeparationResult separated;
+  SeparateIncidentReflectedIrregular(Settings, NPoints, true, copy, separated, Cancel);
+  Result.NPoints = NPoints;
+  const std::array<TDynamicVector*, 8> spectra = separated.Spectra();
+  const double sums[5] = {separated.UnreliableEnergy, separated.NotSplitIncidentEnergy,
+                          separated.NotSplitReflectedEnergy, separated.AnalysedIncidentEnergy,
+                          separated.WeightedGaugeMeasure};
 
   // The synthesised rows become the outputs.
   const std::size_t n = static_cast<std::size_t>(NPoints);
@@ -77,13 +80,14 @@ void ReflectionAnalysisIrregularTimeDomain(
   const double df = SampleFreq / NPoints;
   double sI = 0.0, sC = 0.0, sE = 0.0, sH = 0.0;
   for (int k = 0; k < NPoints / 2; ++k) {
-    sI += spectra[0][k];
-    sC += spectra[6][k];
-    sE += spectra[7][k];
-    if (k * df > 1.5 * PeakFrequency) sH += spectra[0][k] + spectra[1][k];
+    sI += (*spectra[0])[k];
+    sC += (*spectra[6])[k];
+    sE += (*spectra[7])[k];
+    if (k * df > 1.5 * PeakFrequency) sH += (*spectra[0])[k] + (*spectra[1])[k];
   }
-  CheckIrregularSeparationReliability(NonLinearOptimized, N, sums[3], sums[0], sums[1], sums[2], sI,
-                                      sC, sH, sE, sums[4], Reliability, Comments);
+  CheckIrregularSeparationReliability(Settings.NonLinearOptimized, N,
+                                      {sums[3], sums[0], sums[1], sums[2], sI, sC, sH, sE, sums[4]},
+                                      Result.Reliability, Result.Comments);
 
   for (const TDynamicVector* v :
        {&Etai, &Etar, &EtaCrossModes, &EtaiBand, &EtarBand, &EtaiPrimaryOnly, &EtarPrimaryOnly}) {

@@ -8,19 +8,29 @@
 #include <cstdint>
 #include <string>
 
+#include "analysis/reflection/irregular_separation.h"
 #include "types/dynamic_arrays.h"
 
-// NPoints comes back as the (even) length used; every output series has that length. Signals is
-// not modified. Raises EMarelogError for a peak frequency that is not positive, a record too short
-// to separate, and a result that is not finite; errors of the separation pass through. After a
-// cancelled separation the outputs are incomplete and must be discarded.
-void ReflectionAnalysisIrregularTimeDomain(
-    bool ForceUniformWeights, bool CrossModeSeparation, bool NonLinearOptimized,
-    bool BandpassOnlyForPeriodCalc, std::int32_t& NPoints, double SampleFreq, double WaterDepth,
-    double SeaBedSlope, double OutputPosition, double NonLinearPhaseSpeedFactorInc,
-    double NonLinearPhaseSpeedFactorRefl, double Ursell_inc, double Ursell_refl,
-    const TDynamicVector& Positions, double PeakFrequency, double CutOffLowBound,
-    double CutOffTopBound, const TDynamicMatrix& Signals, TDynamicVector& Etai,
-    TDynamicVector& EtaiBand, TDynamicVector& Etar, TDynamicVector& EtarBand,
-    TDynamicVector& EtaCrossModes, TDynamicVector& EtaiPrimaryOnly, TDynamicVector& EtarPrimaryOnly,
-    std::int32_t& Reliability, std::string& Comments, const std::atomic<bool>& Cancel);
+// The series of the time-domain analysis at the output position (m, prototype scale), all of
+// the length used, and the separation's reliability.
+struct TIrregularTimeDomainResult {
+  std::int32_t NPoints = 0;        // length used (even, many small factors)
+  TDynamicVector Etai;             // incident waves
+  TDynamicVector EtaiBand;         // incident waves inside the band
+  TDynamicVector Etar;             // reflected waves
+  TDynamicVector EtarBand;         // reflected waves inside the band
+  TDynamicVector EtaCrossModes;    // cross mode (zeros with two gauges)
+  TDynamicVector EtaiPrimaryOnly;  // free part of the incident waves
+  TDynamicVector EtarPrimaryOnly;  // free part of the reflected waves
+  std::int32_t Reliability = 0;    // level of the separation: 0 none, 1 warning, 2 critical
+  std::string Comments;            // warning sentences of the separation
+};
+
+// NPoints samples of every gauge record are analysed. Signals is not modified. Raises
+// EMarelogError for a peak frequency that is not positive, a record too short to separate, and a
+// result that is not finite; errors of the separation pass through. After a cancelled separation
+// the outputs are incomplete and must be discarded.
+void ReflectionAnalysisIrregularTimeDomain(const TIrregularSeparationSettings& Settings,
+                                           std::int32_t NPoints, const TDynamicMatrix& Signals,
+                                           TIrregularTimeDomainResult& Result,
+                                           const std::atomic<bool>& Cancel);

@@ -18,16 +18,38 @@ struct TSeries {
   std::string comments;
 };
 
+TIrregularSeparationSettings Settings(double fs, double depth, const TDynamicVector& positions,
+                                      double fp, double low, double top) {
+  TIrregularSeparationSettings settings;
+  settings.SampleFreq = fs;
+  settings.WaterDepth = depth;
+  settings.Positions = positions;
+  settings.PeakFrequency = fp;
+  settings.CutOffLowBound = low;
+  settings.CutOffTopBound = top;
+  return settings;
+}
+
 TSeries Separate(const TWaveField& w, const TDynamicVector& positions, std::int32_t n, double out,
                  double low, double top, bool allFrequencies = false) {
   TSeries s;
-  s.n = n;
   std::atomic<bool> cancel{false};
   const auto rows = w.Records(positions, n);
-  ReflectionAnalysisIrregularTimeDomain(false, false, false, allFrequencies, s.n, w.SampleFreq,
-                                        w.Depth, 0.0, out, 1.0, 1.0, 0.0, 0.0, positions, 0.6, low,
-                                        top, rows, s.i, s.iBand, s.r, s.rBand, s.c, s.iFree,
-                                        s.rFree, s.level, s.comments, cancel);
+  TIrregularSeparationSettings settings = Settings(w.SampleFreq, w.Depth, positions, 0.6, low, top);
+  settings.OutputPosition = out;
+  settings.BandpassOnlyForPeriodCalc = allFrequencies;
+  TIrregularTimeDomainResult r;
+  ReflectionAnalysisIrregularTimeDomain(settings, n, rows, r, cancel);
+  s.n = r.NPoints;
+  s.i = r.Etai;
+  s.iBand = r.EtaiBand;
+  s.r = r.Etar;
+  s.rBand = r.EtarBand;
+  s.c = r.EtaCrossModes;
+  s.iFree = r.EtaiPrimaryOnly;
+  s.rFree = r.EtarPrimaryOnly;
+  s.level = r.Reliability;
+  s.comments = r.Comments;
   return s;
 }
 
@@ -96,13 +118,10 @@ TEST(ReflectionAnalysisIrregularTimeDomain, ShortensToAnEvenLengthWithManyFactor
   EXPECT_EQ(s.n % 2, 0);
   EXPECT_LE(s.n, 4099);
   EXPECT_EQ(s.i.size(), static_cast<std::size_t>(s.n));
-  TSeries bad;
+  TIrregularTimeDomainResult bad;
   std::atomic<bool> cancel{false};
-  bad.n = 4096;
-  EXPECT_THROW(ReflectionAnalysisIrregularTimeDomain(
-                   false, false, false, false, bad.n, 20.0, 0.5, 0.0, 0.0, 1.0, 1.0, 0.0, 0.0,
-                   {0.3}, 0.0, 0.0, 1e99, w.Records({0.3}, 4096), bad.i, bad.iBand, bad.r,
-                   bad.rBand, bad.c, bad.iFree, bad.rFree, bad.level, bad.comments, cancel),
+  EXPECT_THROW(ReflectionAnalysisIrregularTimeDomain(Settings(20.0, 0.5, {0.3}, 0.0, 0.0, 1e99),
+                                                     4096, w.Records({0.3}, 4096), bad, cancel),
                EMarelogError);
 }
 

@@ -26,10 +26,11 @@ void Judge(bool critical, bool warning, const std::string& criticalText,
 
 }  // namespace
 
-void CheckIrregularSeparationReliability(bool NonLinearOptimized, std::int32_t N, double A,
-                                         double U, double SI, double SR, double EI, double EC,
-                                         double EH, double EE, double W, std::int32_t& Reliability,
+void CheckIrregularSeparationReliability(bool NonLinearOptimized, std::int32_t N,
+                                         const TSeparationEnergies& E, std::int32_t& Reliability,
                                          std::string& Comments) {
+  const double A = E.A, U = E.U, SI = E.SI, SR = E.SR, EI = E.EI, EC = E.EC, EH = E.EH, EE = E.EE,
+               W = E.W;
   Reliability = 0;
   Comments.clear();
   if (!(A > 0.0)) throw EMarelogError("No frequency could be separated.");

@@ -5,12 +5,22 @@
 #include <cstdint>
 #include <string>
 
-// A: analysed incident energy, U: unreliable, SI/SR: incident/reflected energy not split,
-// EI: total incident, EC: cross mode, EH: incident plus reflected above 1.5 fp, EE: error,
-// W: weighted gauge measure. Reliability and Comments are replaced. Raises EMarelogError when A
-// or EI is not positive (nothing was separated, or no incident energy: the ratios are undefined)
-// or a ratio is not finite.
-void CheckIrregularSeparationReliability(bool NonLinearOptimized, std::int32_t N, double A,
-                                         double U, double SI, double SR, double EI, double EC,
-                                         double EH, double EE, double W, std::int32_t& Reliability,
+// The energy sums of a separation, in the unit of its spectra (only their ratios count).
+struct TSeparationEnergies {
+  double A = 0.0;   // analysed incident energy
+  double U = 0.0;   // incident energy of unreliable frequencies
+  double SI = 0.0;  // incident energy not split into bound and free
+  double SR = 0.0;  // reflected energy not split into bound and free
+  double EI = 0.0;  // total incident energy
+  double EC = 0.0;  // cross-mode energy
+  double EH = 0.0;  // incident plus reflected energy above 1.5 fp
+  double EE = 0.0;  // error energy
+  double W = 0.0;   // weighted gauge measure
+};
+
+// N: number of gauges. Reliability and Comments are replaced. Raises EMarelogError when A or EI
+// is not positive (nothing was separated, or no incident energy: the ratios are undefined) or a
+// ratio is not finite.
+void CheckIrregularSeparationReliability(bool NonLinearOptimized, std::int32_t N,
+                                         const TSeparationEnergies& E, std::int32_t& Reliability,
                                          std::string& Comments);

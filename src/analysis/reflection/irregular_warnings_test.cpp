@@ -62,8 +62,8 @@ TEST(CheckIrregularSeparationReliability, RuleTable) {
     const TSums& s = c.sums;
     std::int32_t level = 7;
     std::string comments = "old text";
-    CheckIrregularSeparationReliability(s.nonLinear, s.n, s.A, s.U, s.SI, s.SR, s.EI, s.EC, s.EH,
-                                        s.EE, s.W, level, comments);
+    CheckIrregularSeparationReliability(
+        s.nonLinear, s.n, {s.A, s.U, s.SI, s.SR, s.EI, s.EC, s.EH, s.EE, s.W}, level, comments);
     EXPECT_EQ(level, c.level);
     EXPECT_EQ(comments, c.comments);
   }
@@ -73,10 +73,10 @@ TEST(CheckIrregularSeparationReliability, NothingSeparatedIsAnError) {
   std::int32_t level = 0;
   std::string comments;
   EXPECT_THROW(
-      CheckIrregularSeparationReliability(false, 3, 0.0, 0, 0, 0, 1.0, 0, 0, 0, 0, level, comments),
+      CheckIrregularSeparationReliability(false, 3, {.A = 0.0, .EI = 1.0}, level, comments),
       EMarelogError);
   EXPECT_THROW(
-      CheckIrregularSeparationReliability(false, 3, 1.0, 0, 0, 0, 0.0, 0, 0, 0, 0, level, comments),
+      CheckIrregularSeparationReliability(false, 3, {.A = 1.0, .EI = 0.0}, level, comments),
       EMarelogError);
 }
 

@@ -100,10 +100,14 @@ void NonlinearWaveLengthAtDepth(int UOrQ, double H, double T, double h1, double 
   }
 }
 
-void CalcNonlinearGaugePhases(int UOrQ, bool Nonlinear, double T, double h, double H, double L0,
-                              double Slope, double dxOut, int RefIndex, int NGauges,
-                              const TDynamicVector& Distances, TDynamicVector& Phase,
-                              bool& ReducedH, const std::atomic<bool>& Cancel) {
+void CalcNonlinearGaugePhases(const TRegularComponent& Wave, bool Nonlinear, double L0,
+                              const TGaugeLine& Line, double dxOut, int RefIndex,
+                              TDynamicVector& Phase, bool& ReducedH,
+                              const std::atomic<bool>& Cancel) {
+  const int UOrQ = Wave.UOrQ;
+  const double T = Wave.T, H = Wave.H, h = Line.h, Slope = Line.Slope;
+  const int NGauges = Line.NGauges;
+  const TDynamicVector& Distances = Line.Distances;
   ReducedH = false;
   Phase.assign(NGauges + 1, 0.0);
   const int steps = Slope == 0.0 ? 1 : 10;
@@ -141,10 +145,14 @@ void CalcNonlinearGaugePhases(int UOrQ, bool Nonlinear, double T, double h, doub
   integrate(x0, dxOut, Phase[NGauges]);
 }
 
-void CalcNonlinearAmplitudeFactors(int NHarm, int UOrQ, double T, double H, double h, double Slope,
-                                   double xOut, int NGauges, const TDynamicVector& Distances,
-                                   TDynamicMatrix& Coef, bool& ReducedH,
+void CalcNonlinearAmplitudeFactors(int NHarm, const TRegularComponent& Wave, const TGaugeLine& Line,
+                                   double xOut, TDynamicMatrix& Coef, bool& ReducedH,
                                    const std::atomic<bool>& Cancel) {
+  const int UOrQ = Wave.UOrQ;
+  const double T = Wave.T, h = Line.h, Slope = Line.Slope;
+  double H = Wave.H;  // lowered while shoaling fails
+  const int NGauges = Line.NGauges;
+  const TDynamicVector& Distances = Line.Distances;
   ReducedH = false;
   Coef.assign(NHarm, TDynamicVector(NGauges + 1, 1.0));
   if (Slope == 0.0) return;
@@ -173,17 +181,36 @@ void CalcNonlinearAmplitudeFactors(int NHarm, int UOrQ, double T, double H, doub
   }
 }
 
-void SeparateBoundFreeHarmonics(int UOrQ, bool Nonlinear, bool PrimaryIsBound, bool UsePreviousH,
-                                int RefIndex, double HIncPrev, double HReflPrev, double xOut,
-                                double dxOut, double T, double h, double Slope, int NGauges,
-                                int NHarm, const TDynamicVector& Distances,
-                                const TDynamicMatrixComplex& FourierCoef, double& LInc,
-                                double& LRefl, TDynamicVectorComplex& AmpBoundI,
-                                TDynamicVectorComplex& AmpBoundR, TDynamicVectorComplex& AmpFreeI,
-                                TDynamicVectorComplex& AmpFreeR, TDynamicMatrixComplex& ModelAmp,
-                                TDynamicVectorBoolean& CannotSeparate,
-                                TDynamicVectorBoolean& PartlySeparated, int& Reliability,
-                                std::string& Comments, const std::atomic<bool>& Cancel) {
+void SeparateBoundFreeHarmonics(const TBoundFreeHarmonicsInput& In,
+                                const TDynamicMatrixComplex& FourierCoef,
+                                TBoundFreeHarmonicsResult& Result,
+                                const std::atomic<bool>& Cancel) {
+  const int UOrQ = In.UOrQ;
+  const bool Nonlinear = In.Nonlinear;
+  const bool PrimaryIsBound = In.PrimaryIsBound;
+  const bool UsePreviousH = In.UsePreviousH;
+  const int RefIndex = In.RefIndex;
+  const double HIncPrev = In.HIncPrev;
+  const double HReflPrev = In.HReflPrev;
+  const double xOut = In.xOut;
+  const double dxOut = In.dxOut;
+  const double T = In.T;
+  const double h = In.h;
+  const double Slope = In.Slope;
+  const int NGauges = In.NGauges;
+  const int NHarm = In.NHarm;
+  const TDynamicVector& Distances = In.Distances;
+  double& LInc = Result.LInc;
+  double& LRefl = Result.LRefl;
+  TDynamicVectorComplex& AmpBoundI = Result.AmpBoundI;
+  TDynamicVectorComplex& AmpBoundR = Result.AmpBoundR;
+  TDynamicVectorComplex& AmpFreeI = Result.AmpFreeI;
+  TDynamicVectorComplex& AmpFreeR = Result.AmpFreeR;
+  TDynamicMatrixComplex& ModelAmp = Result.ModelAmp;
+  TDynamicVectorBoolean& CannotSeparate = Result.CannotSeparate;
+  TDynamicVectorBoolean& PartlySeparated = Result.PartlySeparated;
+  int& Reliability = Result.Reliability;
+  std::string& Comments = Result.Comments;
   Reliability = 0;
   Comments.clear();
   if (NGauges < 3) {
@@ -203,6 +230,7 @@ void SeparateBoundFreeHarmonics(int UOrQ, bool Nonlinear, bool PrimaryIsBound, b
   double hInc = 0.0, hRefl = 0.0;
 
   TDynamicVector phiLin, phiI, phiR, ks, phiF, ksN, phiBI, phiBR;
+  const TGaugeLine line{h, Slope, NGauges, Distances};
   TDynamicMatrix coefI, coefR;
   const int last = NGauges - 1;
 
@@ -215,11 +243,20 @@ void SeparateBoundFreeHarmonics(int UOrQ, bool Nonlinear, bool PrimaryIsBound, b
                  const TDynamicVector& pfr, const TDynamicVector& pbi, const TDynamicVector& pbr,
                  const TDynamicVector& afi, const TDynamicVector& afr, const TDynamicVector& abi,
                  const TDynamicVector& abr) {
-    emax = 0.0;
-    double totalWeight = 0.0;
-    SeparateBoundFreeComponents(true, splitI, splitR, false, pfi, pfr, pbi, pbr, afi, afr, abi, abr,
-                                NGauges, FourierCoef[n - 1], totalWeight, bix, brx, fix, frx,
-                                modelled, inc, refl, bInc, bRefl, emax, err);
+    TBoundFreeResult r;
+    SeparateBoundFreeComponents({true, splitI, splitR, false},
+                                {pfi, pfr, pbi, pbr, afi, afr, abi, abr}, NGauges,
+                                FourierCoef[n - 1], modelled, r);
+    bix = r.BoundIncAtX;
+    brx = r.BoundReflAtX;
+    fix = r.FreeIncAtX;
+    frx = r.FreeReflAtX;
+    inc = r.Incident;
+    refl = r.Reflected;
+    bInc = r.BoundIncident;
+    bRefl = r.BoundReflected;
+    emax = r.MaxReflectedEnergy;
+    err = r.Error;
     AmpBoundI[n - 1] = bix;
     AmpBoundR[n - 1] = brx;
     AmpFreeI[n - 1] = fix;
@@ -299,18 +336,18 @@ void SeparateBoundFreeHarmonics(int UOrQ, bool Nonlinear, bool PrimaryIsBound, b
     }
 
     bool reduced = false;
-    CalcNonlinearGaugePhases(UOrQ, false, T, h, hInc, lLin, Slope, dxOut, RefIndex, NGauges,
-                             Distances, phiLin, reduced, Cancel);
-    CalcNonlinearGaugePhases(UOrQ, true, T, h, hInc, LInc, Slope, dxOut, RefIndex, NGauges,
-                             Distances, phiI, reduced, Cancel);
+    CalcNonlinearGaugePhases({UOrQ, T, hInc}, false, lLin, line, dxOut, RefIndex, phiLin, reduced,
+                             Cancel);
+    CalcNonlinearGaugePhases({UOrQ, T, hInc}, true, LInc, line, dxOut, RefIndex, phiI, reduced,
+                             Cancel);
     if (reduced) {
       RaiseTo(2, Reliability);
       AppendComment("Nonlinear wavelength estimate unsuccessful not possible for incident waves.",
                     Comments);
     }
     if (Cancelled(Cancel)) return;
-    CalcNonlinearGaugePhases(UOrQ, true, T, h, hRefl, LRefl, Slope, dxOut, RefIndex, NGauges,
-                             Distances, phiR, reduced, Cancel);
+    CalcNonlinearGaugePhases({UOrQ, T, hRefl}, true, LRefl, line, dxOut, RefIndex, phiR, reduced,
+                             Cancel);
     if (reduced) {
       RaiseTo(2, Reliability);
       AppendComment("Nonlinear wavelength estimate unsuccessful not possible for reflected waves.",
@@ -319,16 +356,14 @@ void SeparateBoundFreeHarmonics(int UOrQ, bool Nonlinear, bool PrimaryIsBound, b
     if (Cancelled(Cancel)) return;
 
     CalcGaugeAmplitudeFactors(T, h, Slope, xOut, NGauges, Distances, ks);
-    CalcNonlinearAmplitudeFactors(NHarm, UOrQ, T, hInc, h, Slope, xOut, NGauges, Distances, coefI,
-                                  reduced, Cancel);
+    CalcNonlinearAmplitudeFactors(NHarm, {UOrQ, T, hInc}, line, xOut, coefI, reduced, Cancel);
     if (reduced) {
       RaiseTo(2, Reliability);
       AppendComment("Nonlinear shoaling not possible for incident waves (using reduced H).",
                     Comments);
     }
     if (Cancelled(Cancel)) return;
-    CalcNonlinearAmplitudeFactors(NHarm, UOrQ, T, hRefl, h, Slope, xOut, NGauges, Distances, coefR,
-                                  reduced, Cancel);
+    CalcNonlinearAmplitudeFactors(NHarm, {UOrQ, T, hRefl}, line, xOut, coefR, reduced, Cancel);
     if (reduced) {
       RaiseTo(2, Reliability);
       AppendComment("Nonlinear shoaling not possible for reflected waves (using reduced H).",
@@ -359,8 +394,8 @@ void SeparateBoundFreeHarmonics(int UOrQ, bool Nonlinear, bool PrimaryIsBound, b
     E /= NGauges;
     const double ln = LinearWaveLength(T / n, h);
     bool reduced = false;
-    CalcNonlinearGaugePhases(UOrQ, false, T / n, h, 0.0, ln, Slope, dxOut, RefIndex, NGauges,
-                             Distances, phiF, reduced, Cancel);
+    CalcNonlinearGaugePhases({UOrQ, T / n, 0.0}, false, ln, line, dxOut, RefIndex, phiF, reduced,
+                             Cancel);
     CalcGaugeAmplitudeFactors(T / n, h, Slope, xOut, NGauges, Distances, ksN);
     phiBI.resize(NGauges + 1);
     phiBR.resize(NGauges + 1);

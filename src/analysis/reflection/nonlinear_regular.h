@@ -35,38 +35,78 @@ void NonlinearWaveLengthAndCurrent(int UOrQ, double H, double T, double h, doubl
 void NonlinearWaveLengthAtDepth(int UOrQ, double H, double T, double h1, double h2, double& L2,
                                 bool& ReducedH, const std::atomic<bool>& Cancel);
 
+// A regular wave component at gauge 1. Prototype scale.
+struct TRegularComponent {
+  int UOrQ = 0;    // 0 zero mean current, 1 zero discharge
+  double T = 0.0;  // period (s)
+  double H = 0.0;  // height (m); 0 or less: linear shoaling
+};
+
+// The gauges along the flume. Prototype scale; Distances refers to the caller's array.
+struct TGaugeLine {
+  double h;                         // depth at gauge 1 (m)
+  double Slope;                     // fall of the depth per metre (-)
+  int NGauges;                      // number of gauges
+  const TDynamicVector& Distances;  // distances of gauges 2..NGauges from gauge 1 (m)
+};
+
 // Phases of the wave at the gauges and the output point (offset dxOut from gauge RefIndex),
-// integrating 2 pi / L over the bed: L0 on a flat bed; on a slope 10 steps per interval with the
-// local wave length, nonlinear (height H at depth h) when Nonlinear and H > 0, else linear.
-void CalcNonlinearGaugePhases(int UOrQ, bool Nonlinear, double T, double h, double H, double L0,
-                              double Slope, double dxOut, int RefIndex, int NGauges,
-                              const TDynamicVector& Distances, TDynamicVector& Phase,
-                              bool& ReducedH, const std::atomic<bool>& Cancel);
+// integrating 2 pi / L over the bed: L0 (m) on a flat bed; on a slope 10 steps per interval with
+// the local wave length, nonlinear (height H at depth h) when Nonlinear and H > 0, else linear.
+void CalcNonlinearGaugePhases(const TRegularComponent& Wave, bool Nonlinear, double L0,
+                              const TGaugeLine& Line, double dxOut, int RefIndex,
+                              TDynamicVector& Phase, bool& ReducedH,
+                              const std::atomic<bool>& Cancel);
 
 // Amplitude factors of the orders 1 .. NHarm (row r for order r + 1) at the gauges and the
 // output point xOut: 1 on a flat bed; the ratios of the elevation harmonics of nonlinear
 // shoaling when H > 0 (H lowered by 1 % while it fails, kept lowered for later gauges; raises
 // past the bound); the linear shoaling factor to the power of the order when H <= 0.
-void CalcNonlinearAmplitudeFactors(int NHarm, int UOrQ, double T, double H, double h, double Slope,
-                                   double xOut, int NGauges, const TDynamicVector& Distances,
-                                   TDynamicMatrix& Coef, bool& ReducedH,
+void CalcNonlinearAmplitudeFactors(int NHarm, const TRegularComponent& Wave, const TGaugeLine& Line,
+                                   double xOut, TDynamicMatrix& Coef, bool& ReducedH,
                                    const std::atomic<bool>& Cancel);
 
-// The separated harmonics of one component at the output point xOut (dxOut from gauge
-// RefIndex). Order 1 of a primary wave is the primary itself (in AmpBoundI[0], AmpBoundR[0]);
+// The inputs of the separation of one component. Prototype scale.
+struct TBoundFreeHarmonicsInput {
+  int UOrQ = 0;                 // 0 zero mean current, 1 zero discharge
+  bool Nonlinear = false;       // nonlinear wave lengths and shoaling (else linear)
+  bool PrimaryIsBound = false;  // order 1 is a bound wave with the lengths the caller gives
+  bool UsePreviousH = false;    // the heights of the pass before set the nonlinear lengths
+  int RefIndex = 0;             // gauge the output point is referred to (0 for gauge 1)
+  double HIncPrev = 0.0;        // incident bound height of the pass before (m)
+  double HReflPrev = 0.0;       // reflected bound height of the pass before (m)
+  double xOut = 0.0;            // output point, distance from gauge 1 (m)
+  double dxOut = 0.0;           // output point, offset from gauge RefIndex (m)
+  double T = 0.0;               // period of the component (s)
+  double h = 0.0;               // depth at gauge 1 (m)
+  double Slope = 0.0;           // fall of the depth per metre (-)
+  int NGauges = 0;              // number of gauges (at least 3)
+  int NHarm = 0;                // number of orders separated
+  TDynamicVector Distances;     // distances of gauges 2..NGauges from gauge 1 (m)
+};
+
+// The separated harmonics of one component at the output point, complex amplitudes (m), one per
+// order (index n - 1 for order n).
+struct TBoundFreeHarmonicsResult {
+  double LInc = 0.0;   // incident wave length (m); given by the caller when PrimaryIsBound
+  double LRefl = 0.0;  // reflected wave length (m); likewise
+  TDynamicVectorComplex AmpBoundI;        // incident bound waves
+  TDynamicVectorComplex AmpBoundR;        // reflected bound waves
+  TDynamicVectorComplex AmpFreeI;         // incident free waves
+  TDynamicVectorComplex AmpFreeR;         // reflected free waves
+  TDynamicMatrixComplex ModelAmp;         // fitted coefficients, NHarm rows of NGauges
+  TDynamicVectorBoolean CannotSeparate;   // per order: bound and free could not be split
+  TDynamicVectorBoolean PartlySeparated;  // per order: only the incident waves were split
+  int Reliability = 0;                    // 0 none, 1 warning, 2 critical
+  std::string Comments;                   // warning sentences
+};
+
+// Order 1 of a primary wave is the primary itself (in AmpBoundI[0], AmpBoundR[0]);
 // PrimaryIsBound separates order 1 as a bound wave whose wave lengths LInc, LRefl the caller
-// gives. FourierCoef has NHarm rows of NGauges measured coefficients. Reliability starts at 0
-// and Comments empty. Raises EMarelogError "Minimum 3 probes for separation in bound and free
-// superharmonics" for fewer than 3 gauges, and NonlinearWaveLengthNotFound when a nonlinear
-// wave length cannot be found within the retry bounds.
-void SeparateBoundFreeHarmonics(int UOrQ, bool Nonlinear, bool PrimaryIsBound, bool UsePreviousH,
-                                int RefIndex, double HIncPrev, double HReflPrev, double xOut,
-                                double dxOut, double T, double h, double Slope, int NGauges,
-                                int NHarm, const TDynamicVector& Distances,
-                                const TDynamicMatrixComplex& FourierCoef, double& LInc,
-                                double& LRefl, TDynamicVectorComplex& AmpBoundI,
-                                TDynamicVectorComplex& AmpBoundR, TDynamicVectorComplex& AmpFreeI,
-                                TDynamicVectorComplex& AmpFreeR, TDynamicMatrixComplex& ModelAmp,
-                                TDynamicVectorBoolean& CannotSeparate,
-                                TDynamicVectorBoolean& PartlySeparated, int& Reliability,
-                                std::string& Comments, const std::atomic<bool>& Cancel);
+// gives in Result. FourierCoef has NHarm rows of NGauges measured coefficients. Reliability
+// starts at 0 and Comments empty. Raises EMarelogError "Minimum 3 probes for separation in bound
+// and free superharmonics" for fewer than 3 gauges, and NonlinearWaveLengthNotFound when a
+// nonlinear wave length cannot be found within the retry bounds.
+void SeparateBoundFreeHarmonics(const TBoundFreeHarmonicsInput& In,
+                                const TDynamicMatrixComplex& FourierCoef,
+                                TBoundFreeHarmonicsResult& Result, const std::atomic<bool>& Cancel);

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
+#include "analysis/reflection/irregular_separation.h"
 #include "analysis/reflection/reflection_pipeline.h"
+#include "types/mode_codes.h"
 #include "types/number_text.h"
 #include "types/rounding.h"
 
@@ -98,6 +101,14 @@ TFreqChartSeries IrregularFreqChartSeries(const TReflectionAnalysisResultsInputR
     present = i < v.size();
     return present ? v[i] : 0.0;
   };
+  // The gauge geometry at prototype scale, as the separation saw it.
+  const double lambda = In.LengthScale > 0.0 ? In.LengthScale : 1.0;
+  const double depth = In.WaterDepth * lambda;
+  TDynamicVector positions;
+  for (std::int32_t g = 0;
+       g + 1 < In.NoGauges && static_cast<std::size_t>(g) < In.DistanceGauges1N.size(); ++g) {
+    positions.push_back(In.DistanceGauges1N[static_cast<std::size_t>(g)] * lambda);
+  }
   for (std::size_t i = 0; i < M; ++i) {
     const double f = ReflectionBinFrequency(static_cast<std::int32_t>(i), In, c, N);
     const double x = f - s * df;
@@ -134,6 +145,12 @@ TFreqChartSeries IrregularFreqChartSeries(const TReflectionAnalysisResultsInputR
     }
     if (i < O.IncidentArray.size() && i < O.ReflectedArray.size() &&
         O.IncidentArray[i] > 0.01 * L.MaxDensity && O.IncidentArray[i] > 0.0) {
+      // A bin that no gauge pair resolves has no reflected energy by rule, not by measurement:
+      // its Kr is a gap (NaN), not 0.
+      if (!positions.empty() && !IrregularFrequencyResolved(f, depth, In.SeaBedSlope, positions)) {
+        R.ReflCoef.Add(f, std::numeric_limits<double>::quiet_NaN());
+        continue;
+      }
       const double k = std::sqrt(O.ReflectedArray[i] / O.IncidentArray[i]);
       if (std::isfinite(k)) R.ReflCoef.Add(f, k);
     }
@@ -287,7 +304,7 @@ TTimeChartSeries IrregularTimeChartSeries(const TReflectionAnalysisResultsInputR
     R.Incident.Add(t, inc);
     R.Reflected.Add(t, ref);
     if (cross && j < O.EtaCrossModes.size()) R.CrossModes.Add(t, O.EtaCrossModes[j]);
-    if (In.WaveType == 0 && j < O.ReflectionCoefArray.size())
+    if (WaveTypeOf(In.WaveType) == TWaveType::Irregular && j < O.ReflectionCoefArray.size())
       R.ReflCoef.Add(t, O.ReflectionCoefArray[j]);
   }
   for (std::size_t j = 0; j < O.GFArray.size(); ++j)
@@ -353,7 +370,7 @@ TWaveHeightDistribution WaveHeightDistributionSeries(
 
 TIncidentWaveMarks::TIncidentWaveMarks(const TReflectionAnalysisResultsInputRecord& In,
                                        const TReflectionAnalysisIrregularResultsOutputRecord& O) {
-  if (In.WaveType != 0) return;
+  if (WaveTypeOf(In.WaveType) != TWaveType::Irregular) return;
   double step = 1.0;
   if (In.EnableDownSampling && In.DownSamplingFrequency > 0.0) {
     const double r = In.SampleFreq / In.DownSamplingFrequency;

@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
 
 #include "datafiles/file_utilities.h"
-#include "types/errors.h"
-#include "types/number_text.h"
 #include "presentation/edit_rules.h"
+#include "types/errors.h"
+#include "types/mode_codes.h"
+#include "types/number_text.h"
 
 namespace {
 
@@ -375,9 +378,9 @@ TInputCheck CheckInputValues(const TReflectionInputs& In, std::int32_t WaveType,
   for (std::size_t i = 0; i < n; ++i)
     if (IsAscii(header(i)) && In.HeadLineNo[i] < 0)
       return Fail("The number of headlines must be greater or equal to zero", C::EditNoHeadlines);
-  const std::int32_t lowest = WaveType == 0 ? -1 : 0;
+  const std::int32_t lowest = WaveTypeOf(WaveType) == TWaveType::Irregular ? -1 : 0;
   const char* skipMessage =
-      WaveType == 0
+      WaveTypeOf(WaveType) == TWaveType::Irregular
           ? "Number of points must be greater than or equel to zero (or -1 for automatic)!"
           : "Number of points must be greater than or equel to zero (automatic not allowed)!";
   for (std::size_t i = 0; i < n; ++i)
@@ -394,8 +397,12 @@ TInputCheck CheckInputValues(const TReflectionInputs& In, std::int32_t WaveType,
     if (!IsAscii(header(i))) continue;
     for (std::size_t j = 0; j < gauges; ++j)
       if (In.GaugeChannelNo[i][j] > header(i).TotalChanNo)
-        return Fail("The given channel no. is greater than the total channel no.", C::GaugeChannel,
-                    int(j));
+        return Fail("The given channel no. is greater than the total channel no.\n" +
+                        std::filesystem::path(header(i).FileName).filename().string() +
+                        ", gauge " + std::to_string(j + 1) + ": channel " +
+                        std::to_string(In.GaugeChannelNo[i][j]) + ", the file has " +
+                        std::to_string(header(i).TotalChanNo),
+                    C::GaugeChannel, int(j));
   }
   for (std::size_t j = 0; j < gauges; ++j) {
     for (std::size_t i = 0; i < n; ++i) {
@@ -440,7 +447,7 @@ TInputCheck CheckInputValues(const TReflectionInputs& In, std::int32_t WaveType,
     if (!(In.WaterDepth[i] > 0.0))
       return Fail("The water depth must be greater than zero", C::EditWaterDepth);
   for (std::size_t i = 0; i < n; ++i)
-    if (In.SeaBedSlope[i] != 0.0 && WaveType == 2)
+    if (In.SeaBedSlope[i] != 0.0 && WaveTypeOf(WaveType) == TWaveType::Bichromatic)
       return Fail("Bicromatic analysis requires currently horizontal sea bed", C::EditSeabedSlope);
   for (std::size_t i = 0; i < n; ++i) {
     const double last = gauges >= 2 ? In.DistanceGauges1N[i][gauges - 2] : 0.0;

@@ -195,8 +195,11 @@ TEST(ReflectionInputs, ValueChecksInTheirOrderWithMessageAndControl) {
        C::EditPointsToSkipStart, 0},
       {"channel 0", 0, [](TReflectionInputs& in) { in.GaugeChannelNo[1][2] = 0; },
        "The given channel no. is less or equal to zero", C::GaugeChannel, 2},
-      {"channel above count", 0, [](TReflectionInputs& in) { in.GaugeChannelNo[0][1] = 5; },
-       "The given channel no. is greater than the total channel no.", C::GaugeChannel, 1},
+      {"channel above count names file, gauge and numbers", 0,
+       [](TReflectionInputs& in) { in.GaugeChannelNo[0][1] = 5; },
+       "The given channel no. is greater than the total channel no.\n"
+       "a, gauge 2: channel 5, the file has 4",
+       C::GaugeChannel, 1},
       {"same channel", 0, [](TReflectionInputs& in) { in.GaugeChannelNo[0][2] = 1; },
        "The same channel can not be used for two gauges", C::GaugeChannel, 2},
       {"calibration", 0, [](TReflectionInputs& in) { in.GaugeCalibFunction[2][1] = "2*"; },

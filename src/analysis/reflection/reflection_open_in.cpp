@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "analysis/reflection/reflection_charts_series.h"
+#include "types/mode_codes.h"
 #include "types/number_text.h"
 
 namespace {
@@ -50,7 +51,7 @@ TSignalHandOver BuildSignalHandOver(
   if (f >= 0 && static_cast<std::size_t>(f) < Records.size() &&
       static_cast<std::size_t>(f) < Irregular.size()) {
     const auto& r = Records[static_cast<std::size_t>(f)];
-    if (r.DoBandPassFilt && r.WaveType == 0) {
+    if (r.DoBandPassFilt && WaveTypeOf(r.WaveType) == TWaveType::Irregular) {
       h.SetCutOff = true;
       h.CutOffLow = FloatToStrGeneral(Irregular[static_cast<std::size_t>(f)].CutOffLowBound);
       h.CutOffTop = FloatToStrGeneral(Irregular[static_cast<std::size_t>(f)].CutOffTopBound);

@@ -9,6 +9,7 @@
 #include "analysis/reflection/irregular_jobs.h"
 #include "analysis/reflection/reflection_worker.h"
 #include "analysis/reflection/regular_jobs.h"
+#include "analysis/shared/worker_status.h"
 #include "datafiles/ascii_samples.h"
 #include "datafiles/binary_data_file.h"
 #include "datafiles/kvx_channel_files.h"
@@ -18,6 +19,7 @@
 #include "numeric/statistics.h"
 #include "numeric/zero_crossing.h"
 #include "types/errors.h"
+#include "types/mode_codes.h"
 #include "types/number_text.h"
 #include "types/rounding.h"
 
@@ -60,6 +62,26 @@ std::string BandPassEnergySentence(double EnergyRatio, bool BandpassOnlyForPerio
          ").";
 }
 
+std::string CheckReflectionGaugePositions(const TDynamicVector& Distances, std::int32_t NoGauges) {
+  const auto position = [&](std::int32_t g) { return g == 0 ? 0.0 : Distances[g - 1]; };
+  const std::int32_t n =
+      std::min<std::int32_t>(NoGauges, static_cast<std::int32_t>(Distances.size()) + 1);
+  for (std::int32_t g = 1; g < n; ++g) {
+    if (!std::isfinite(position(g)))
+      return "The distance between gauge 1 and " + IntToStr(g + 1) + " is not a finite number.";
+  }
+  for (std::int32_t a = 0; a < n; ++a) {
+    for (std::int32_t b = a + 1; b < n; ++b) {
+      // Closer than a nanometre (relative from one metre on) is one position.
+      const double scale = std::max({1.0, std::fabs(position(a)), std::fabs(position(b))});
+      if (std::fabs(position(a) - position(b)) <= 1e-9 * scale)
+        return "Gauges " + IntToStr(a + 1) + " and " + IntToStr(b + 1) +
+               " are at the same position.";
+    }
+  }
+  return "";
+}
+
 void TCalcSingleFileInSeparateThreadReflectionAnalysis::CalcSingleFile() {
   TReflectionWorkingSet set;
   try {
@@ -80,6 +102,7 @@ void TCalcSingleFileInSeparateThreadReflectionAnalysis::CalcSingleFile() {
     }
 
     SetJob("Reading Data");
+    std::string missing;  // samples a truncated KVX channel file lacks
     try {
       if (NoGauges < 2) throw EMarelogError("At least 2 wave gauges are needed.");
       if (static_cast<std::int32_t>(GaugeChannelNo.size()) < NoGauges ||
@@ -87,6 +110,9 @@ void TCalcSingleFileInSeparateThreadReflectionAnalysis::CalcSingleFile() {
           static_cast<std::int32_t>(DistanceGauges1N.size()) < NoGauges - 1) {
         throw EMarelogError("The gauge table does not hold every gauge.");
       }
+      if (const std::string place = CheckReflectionGaugePositions(DistanceGauges1N, NoGauges);
+          !place.empty())
+        throw EMarelogError(place);
       if (!(LengthScale > 0.0) || !std::isfinite(LengthScale))
         throw EMarelogError("The length scale must be positive.");
       if (!(SampleFreq > 0.0) || !std::isfinite(SampleFreq))
@@ -132,7 +158,7 @@ void TCalcSingleFileInSeparateThreadReflectionAnalysis::CalcSingleFile() {
         ReadKVXSamples(FileName, skipStart, skipEnd, SkipEveryXXPoints, 0, channels, skipStore,
                        calibrations, ranges, rangeVolts, KVXFormat, true, false, offsets,
                        LengthScale, set.N, set.Data, ProgressThisFileRead, set.Failed,
-                       StopWhenPossible, settings_);
+                       StopWhenPossible, settings_, &missing);
       } else {
         throw EMarelogError("Unknown data file format " + FormatDataFile);
       }
@@ -141,7 +167,7 @@ void TCalcSingleFileInSeparateThreadReflectionAnalysis::CalcSingleFile() {
         MarkCalcFailed();
         return;
       }
-      ErrorStrFreqDomain = ErrorStrTimeDomain = std::string("Error in reading data. ") + e.what();
+      ErrorStrFreqDomain = ErrorStrTimeDomain = StepErrorText("Error in reading data", e.what());
       ReliabillityFreqDomain = ReliabillityTimeDomain = 3;
       MarkCalcFailed();
       return;
@@ -157,13 +183,25 @@ void TCalcSingleFileInSeparateThreadReflectionAnalysis::CalcSingleFile() {
       return;
     }
     ProgressThisFileRead.store(1.0);
+    // A truncated file is analysed as far as it goes, marked critical (regular and bichromatic
+    // waves report through the time-domain fields).
+    if (const std::string text = MissingSamplesComment(missing); !text.empty()) {
+      if (DoFreqDomainAnalysis && WaveType == 0) {
+        AppendComment(text, CommentsFreqDomain);
+        RaiseLevel(ReliabillityFreqDomain, 2);
+      }
+      if (DoTimeDomainAnalysis || WaveType != 0) {
+        AppendComment(text, CommentsTimeDomain);
+        RaiseLevel(ReliabillityTimeDomain, 2);
+      }
+    }
     set.SampleFreqProto = SampleFreq / (SkipEveryXXPoints + 1) / std::sqrt(LengthScale);
 
-    if (WaveType == 1) {
+    if (WaveTypeOf(WaveType) == TWaveType::Regular) {
       CalcRegularWaves(*this, set);
       return;
     }
-    if (WaveType == 2) {
+    if (WaveTypeOf(WaveType) == TWaveType::Bichromatic) {
       CalcBichromaticWaves(*this, set);
       return;
     }
@@ -172,7 +210,7 @@ void TCalcSingleFileInSeparateThreadReflectionAnalysis::CalcSingleFile() {
     // A fault outside the protected steps still ends as a failure with a text.
     if (ErrorStrFreqDomain.empty() && ErrorStrTimeDomain.empty()) {
       ErrorStrFreqDomain = ErrorStrTimeDomain =
-          std::string("Error in reflection analysis. ") + e.what();
+          StepErrorText("Error in reflection analysis", e.what());
       ReliabillityFreqDomain = ReliabillityTimeDomain = 3;
     }
     MarkCalcFailed();
@@ -230,12 +268,8 @@ void TCalcSingleFileInSeparateThreadReflectionAnalysis::AnalyseIrregularRecords(
     CutOffLowBound = 0.0;
     CutOffTopBound = 1e99;
     if (DoBandPassFilt) {
-      CalcBandPassCutOffFrequencies(
-          SpectraEtaMean, fsModel, LengthScale, DoHighPassFiltfpDependent,
-          DoHighPassFiltfpIndependent, DoLowPassFiltfpDependent, DoLowPassFiltfpIndependent,
-          CutOffLowBoundLimit, CutOffTopBoundLimit, CutOffLowBoundLimitFactor,
-          CutOffTopBoundLimitFactor, LowPassFiltfpIndependentScale, HighPassFiltfpIndependentScale,
-          LowPassMinMax, HighPassMinMax, CutOffLowBound, CutOffTopBound);
+      CalcBandPassCutOffFrequencies(SpectraEtaMean, fsModel, BandPassOptionsOf(*this),
+                                    CutOffLowBound, CutOffTopBound);
     }
 
     set.fp = 0.0;
@@ -402,9 +436,9 @@ void TCalcSingleFileInSeparateThreadReflectionAnalysis::AnalyseIrregularRecords(
   NonLinearPhaseSpeedFactorInc = 1.0;
   NonLinearPhaseSpeedFactorRefl = 1.0;
   if (DoFreqDomainAnalysis) {
-    Hm0_I = 0.0;
-    Hm0_R = 0.0;
-    Tp_I = 1.0 / set.fp;
+    FreqDomain.Incident.Hm0 = 0.0;
+    SpectralR.Hm0 = 0.0;
+    FreqDomain.Incident.Tp = 1.0 / set.fp;
     const int passes = NonLinearOptimized ? 3 : 0;
     for (int k = 0; k <= passes; ++k) CalcIrregularFreqDomain(*this, set, k < passes);
     if (Stopped()) {

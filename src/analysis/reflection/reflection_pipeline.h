@@ -38,3 +38,8 @@ std::string GaugeCountAdvice(std::int32_t NoGauges, bool CrossModeSeparation,
 // and Hm0H.
 std::string BandPassEnergySentence(double EnergyRatio, bool BandpassOnlyForPeriodCalc, double Hm0L,
                                    double Hm0H);
+
+// Empty when the NoGauges gauges (gauge 1 at 0, gauge k + 2 at Distances[k]) stand at distinct,
+// finite positions; otherwise the reason, naming the gauges: two gauges at one position measure
+// the same wave and leave the separation without a solution.
+std::string CheckReflectionGaugePositions(const TDynamicVector& Distances, std::int32_t NoGauges);

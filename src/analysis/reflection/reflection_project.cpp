@@ -6,44 +6,21 @@
 #include "analysis/reflection/reflection_project_old.h"
 #include "types/errors.h"
 #include "types/extended80.h"
+#include "types/mode_codes.h"
 #include "types/number_text.h"
 #include "types/project_section_reader.h"
 #include "types/reflection_streams.h"
 #include "types/shared_record_streams.h"
 #include "types/text_project.h"
+#include "types/versioned_writer.h"
 
 namespace g = reflection_gates;
 
 namespace {
 
-// Writes primitives in the encoding of a file version (10-byte reals and 8-bit texts below 3.8).
-struct TVersionedWriter {
-  TMyFileStream& s;
-  double v;
-  bool Old() const { return v < kDoubleAndUnicodeVersion; }
-  void Str(const std::string& t) {
-    if (Old()) {
-      s.WriteAnsiString(t);
-    } else {
-      s.WriteString(t);
-    }
-  }
-  void Real(double d) {
-    if (Old()) {
-      s.WriteExtended80(DoubleToExtended80(d));
-    } else {
-      s.WriteExtended(d);
-    }
-  }
-  void Reals(const TDynamicVector& a) {
-    s.WriteInt64(static_cast<std::int64_t>(a.size()));
-    for (double d : a) Real(d);
-  }
-  void Strs(const TDynamicVectorString& a) {
-    s.WriteInt64(static_cast<std::int64_t>(a.size()));
-    for (const auto& t : a) Str(t);
-  }
-  void Ints(const TDynamicVectorInteger& a) { s.WriteArrayOfInteger(a); }
+// The versioned writer with the channel tables and test parameters of the file versions before
+// the shared record streams.
+struct TReflectionWriter : TVersionedWriter {
   void Channels(const ChannelArray& a) {
     s.WriteInt64(static_cast<std::int64_t>(a.size()));
     for (const ChannelRecord& c : a) {
@@ -86,20 +63,7 @@ struct TVersionedWriter {
         WriteChannelSpecParOverride(s, p.ChannelSpecParOverride);
     }
   }
-  void Points(const std::vector<std::pair<float, float>>& p) {
-    s.WriteInteger(static_cast<std::int32_t>(p.size()));
-    for (const auto& [x, y] : p) {
-      s.WriteSingle(x);
-      s.WriteSingle(y);
-    }
-  }
 };
-
-void RequireCount(std::size_t have, std::int32_t files, const char* what) {
-  if (have != static_cast<std::size_t>(files))
-    throw EMarelogError(std::string("The per-file list ") + what +
-                        " does not hold one entry per file");
-}
 
 template <typename T>
 T At(const std::vector<T>& v, std::size_t i) {
@@ -117,23 +81,23 @@ void SizeGaugeEdits(TReflectionProject& P, std::int32_t Gauges) {
 }
 
 void WriteReflectionSection(TMyFileStream& s, const TReflectionProject& P, double v) {
-  TVersionedWriter w{s, v};
+  TReflectionWriter w{{s, v}};
   const TReflectionInputs& In = P.Inputs;
   const std::int32_t n = In.NoDataFiles;
   const std::size_t un = static_cast<std::size_t>(std::max(n, 0));
-  RequireCount(In.FileNames.size(), n, "of file names");
+  RequireOnePerFile(In.FileNames.size(), n, "of file names");
   for (const auto* a : {&In.SampleFreq, &In.WaterDepth, &In.SeaBedSlope, &In.LengthScale,
                         &In.WavePeriod1, &In.WavePeriod2})
-    RequireCount(a->size(), n, "of reals");
+    RequireOnePerFile(a->size(), n, "of reals");
   for (const auto* a : {&In.HeadLineNo, &In.PointsToSkipStart, &In.PointsToSkipEnd})
-    RequireCount(a->size(), n, "of integers");
+    RequireOnePerFile(a->size(), n, "of integers");
   for (const auto* a : {&In.ProjectInfoTitle, &In.ProjectInfoDrawnBy, &In.ProjectInfoDate,
                         &In.ProjectInfoRemarks, &In.ProjectInfoSampleTime})
-    RequireCount(a->size(), n, "of texts");
-  RequireCount(In.FilesTestParameters.size(), n, "of test parameters");
-  RequireCount(In.GaugeChannelNo.size(), n, "of gauge channels");
-  RequireCount(In.GaugeCalibFunction.size(), n, "of calibration functions");
-  RequireCount(In.DistanceGauges1N.size(), n, "of gauge distances");
+    RequireOnePerFile(a->size(), n, "of texts");
+  RequireOnePerFile(In.FilesTestParameters.size(), n, "of test parameters");
+  RequireOnePerFile(In.GaugeChannelNo.size(), n, "of gauge channels");
+  RequireOnePerFile(In.GaugeCalibFunction.size(), n, "of calibration functions");
+  RequireOnePerFile(In.DistanceGauges1N.size(), n, "of gauge distances");
   const std::int32_t gauges = In.NoGauges;
   if (v < g::kGaugesAsText && (gauges < 2 || gauges > 3))
     throw EMarelogError("Files of this version hold two or three gauges only");
@@ -353,7 +317,7 @@ std::string ReflectionProjectBytes(const TReflectionProject& P, double Version,
   TMyFileStream s;
   s.WriteAnsiString(kProjectHeaderText);
   s.WriteExtended80(DoubleToExtended80(Version));
-  TVersionedWriter w{s, Version};
+  TReflectionWriter w{{s, Version}};
   w.Str(kReflectionProjectName);
   s.WriteInteger(0);
   if (Version >= 2.67) w.Str(ProjectFileName);
@@ -445,7 +409,8 @@ void ReadReflectionSection(TMyFileStream& s, TReflectionProject& P, double v,
   if (v >= g::kPeriod1) P.EditRegularWavePeriod1 = r.Str();
   if (v >= g::kPeriod2) P.EditRegularWavePeriod2 = r.Str();
   P.CrossModeSeparation = v >= g::kGaugesAsText ? r.Bool() : false;
-  P.NonLinearOptimized = v >= g::kNonLinear ? r.Bool() : P.WaveType == 1;
+  P.NonLinearOptimized =
+      v >= g::kNonLinear ? r.Bool() : WaveTypeOf(P.WaveType) == TWaveType::Regular;
 
   // A1 (A1b) or the legacy lists
   const bool legacy = v <= g::kLegacyListsUpTo;
@@ -675,8 +640,8 @@ void ReadReflectionSection(TMyFileStream& s, TReflectionProject& P, double v,
   // The files shown in the charts are item indexes of the file selectors, which list the stored
   // results of the wave type.
   std::size_t records = P.IrregularArray.size();
-  if (P.WaveType == 1) records = P.RegularArray.size();
-  if (P.WaveType == 2) records = P.BichromaticArray.size();
+  if (WaveTypeOf(P.WaveType) == TWaveType::Regular) records = P.RegularArray.size();
+  if (WaveTypeOf(P.WaveType) == TWaveType::Bichromatic) records = P.BichromaticArray.size();
   auto fileIndex = [&]() {
     const std::int32_t i = r.Int();
     if (i < -1 || (i >= 0 && static_cast<std::size_t>(i) >= records))
@@ -696,15 +661,7 @@ TReflectionOpenResult OpenReflectionProject(const std::filesystem::path& FileNam
   TMyFileStream stream(FileName, TMyFileStream::fmOpenRead);
   bool newer = false;
   try {
-    double v = 0.0;
-    if (Format == 0) {
-      std::string header;
-      stream.ReadAnsiString(header);
-      stream.ReadExtended(v, 0.0);
-    } else {
-      v = ReadTextProjectVersion(stream.Bytes());
-    }
-    if (!std::isfinite(v)) throw EFileFormatError("Error in file format: version is no number");
+    const double v = ReadProjectFileVersion(stream, Format);
     State.ProjectVersion = v;
     newer = v > MarelogVersion;
     if (v <= 2.55) {

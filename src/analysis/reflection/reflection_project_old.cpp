@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "analysis/reflection/reflection_results_tables.h"
+#include "analysis/shared/old_result_table.h"
 #include "types/errors.h"
 #include "types/number_text.h"
 #include "types/project_section_reader.h"
@@ -246,74 +247,20 @@ void BuildOldInputRecords(TReflectionProject& P, const TOldLists& L, std::int32_
   }
 }
 
-// Fills a stored table from its rows of cells ((R + 1) x C, caption row first).
+// Fills a stored table of files of 3.2 and below: before 2.57 the frequency tables lack eps2,
+// before 2.64 the time tables the skewness and kurtosis.
 enum class TTableRules { Freq320, Time320 };
 
 void FillTable320(TOldSectionSource& r, std::int32_t R, std::int32_t C, double v, TTableRules rules,
                   const TOldLists& L, const TDynamicVectorString& files,
                   TStoredReflectionTable& t) {
-  if (R < 0 || C < 1) Fail("table size out of range");
-  r.CheckCount(static_cast<std::int64_t>(R + 1) * C);
-  const bool freqOld = rules == TTableRules::Freq320 && v < 2.57;
-  const bool timeOld = rules == TTableRules::Time320 && v < 2.64;
-  t.Columns.clear();
-  t.Rows.clear();
-  for (std::int32_t c = 0; c < C; ++c) {
-    std::string caption = r.Str();
-    if (freqOld && c == 7) caption = "eps4 (Broadness Factor)";
-    if (freqOld && c == 8) t.Columns.push_back("eps2 (Narrowness Par.)");
-    t.Columns.push_back(caption);
-    if (timeOld && c == C - 2) {
-      t.Columns.push_back(
-          "Skewness (\xC3\x9F"
-          "1)");
-      t.Columns.push_back(
-          "Kurtosis (\xC3\x9F"
-          "2)");
-    }
-  }
-  for (std::int32_t row = 0; row < R; ++row) {
-    TReflectionTableRow tr;
-    for (std::int32_t c = 0; c < C; ++c) {
-      std::string cell = r.Str();
-      if (c == 0) {
-        std::size_t k = 0;
-        while (k < L.StoredNames.size() && L.StoredNames[k] != cell) ++k;
-        if (k >= L.StoredNames.size() || k >= files.size())
-          Fail("table row of a file that is not in the list");
-        tr.Caption = files[k];
-        continue;
-      }
-      if (freqOld && c == 8) tr.SubItems.push_back("??");
-      tr.SubItems.push_back(cell);
-      if (timeOld && c == C - 2) {
-        tr.SubItems.push_back("??");
-        tr.SubItems.push_back("??");
-      }
-    }
-    t.Rows.push_back(std::move(tr));
-  }
-}
-
-std::vector<std::pair<float, float>> ReadPoints(TOldSectionSource& r) {
-  const std::int32_t n = r.Int();
-  if (n < 0) Fail("point count out of range");
-  r.CheckCount(2 * static_cast<std::int64_t>(n));
-  std::vector<std::pair<float, float>> p(static_cast<std::size_t>(n));
-  for (auto& [x, y] : p) {
-    x = r.Single();
-    y = r.Single();
-  }
-  return p;
-}
-
-TDynamicVectorString ReadNames(TOldSectionSource& r) {
-  const std::int32_t n = r.Int();
-  if (n < 0) Fail("count out of range");
-  r.CheckCount(n);
-  TDynamicVectorString names(static_cast<std::size_t>(n));
-  for (auto& s : names) s = r.Str();
-  return names;
+  TOldTableLayout layout;
+  layout.Rows = R;
+  layout.Columns = C;
+  if (rules == TTableRules::Freq320 && v < 2.57) layout.Eps4Column = 7;
+  layout.SkewnessKurtosis = rules == TTableRules::Time320 && v < 2.64;
+  ReadOldResultTable(r, layout, L.StoredNames, files, t.Columns, t.Rows,
+                     &TReflectionTableRow::SubItems);
 }
 
 }  // namespace
@@ -321,26 +268,9 @@ TDynamicVectorString ReadNames(TOldSectionSource& r) {
 void ReadReflectionProject320AndBelow(const std::string& Bytes, std::int32_t Format,
                                       TReflectionProject& P, const std::string& FileName,
                                       const TRebaseFileName& Rebase) {
-  std::unique_ptr<TMyFileStream> stream;
-  std::unique_ptr<TTextFile> text;
-  std::unique_ptr<TOldSectionSource> reader;
-  double v = 0.0;
-  if (Format == 0) {
-    stream = std::make_unique<TMyFileStream>(Bytes);
-    std::string header;
-    stream->ReadAnsiString(header);
-    stream->ReadExtended(v, 0.0);
-    reader = std::make_unique<TBinaryOldSectionSource>(*stream, v);
-    reader->Str();
-  } else {
-    v = ReadTextProjectVersion(Bytes);
-    text = std::make_unique<TTextFile>(Bytes);
-    text->ReadLine();
-    text->ReadLine();
-    text->ReadLine();
-    reader = std::make_unique<TTextOldSectionSource>(*text);
-  }
-  TOldSectionSource& r = *reader;
+  TOldProjectSource project(Bytes, Format);
+  const double v = project.Version();
+  TOldSectionSource& r = project.Source();
   TReflectionInputs& In = P.Inputs;
   TOldLists L;
   r.Int();  // H4 Format
@@ -504,12 +434,12 @@ void ReadReflectionProject320AndBelow(const std::string& Bytes, std::int32_t For
   d.FreqShown = r.Bool();
   if (o.DoFreqDomainAnalysisDefault && (v < 2.61 || d.FreqShown)) {
     d.FreqPage = r.Int();
-    P.StoredFreqFiles = ReadNames(r);
+    P.StoredFreqFiles = r.Names();
     d.FreqFile = r.Int();
     const std::size_t map[] = {0, 1, 2, 4, 5};
     for (std::size_t j : map) d.FreqSeriesActive[j] = r.Bool();
     d.FreqSeriesActive[3] = false;
-    d.TargetPoints = ReadPoints(r);
+    d.TargetPoints = r.Points();
     const std::int32_t R = r.Int(), C = r.Int();
     const TDynamicVectorInteger reliability = r.Ints();
     if (irr.size() < un) irr.resize(un);
@@ -537,7 +467,7 @@ void ReadReflectionProject320AndBelow(const std::string& Bytes, std::int32_t For
   d.TimeShown = r.Bool();
   if (o.DoTimeDomainAnalysisDefault && (v < 2.61 || d.TimeShown)) {
     d.TimePage = r.Int();
-    P.StoredTimeFiles = ReadNames(r);
+    P.StoredTimeFiles = r.Names();
     d.TimeFile = r.Int();
     d.TimeGraphType = r.Int();
     if (v >= 2.65) d.TimeXAxis = r.Int();
@@ -562,8 +492,8 @@ void ReadReflectionProject320AndBelow(const std::string& Bytes, std::int32_t For
     for (int j = 0; j < 3; ++j) r.Bool();
     if (v >= 2.57) d.GlukhovskiyTitle = r.Str();
     if (v >= 2.6) d.BattjesTitle = r.Str();
-    if (v >= 2.57) d.GlukhovskiyPoints = ReadPoints(r);
-    if (v >= 2.6) d.BattjesPoints = ReadPoints(r);
+    if (v >= 2.57) d.GlukhovskiyPoints = r.Points();
+    if (v >= 2.6) d.BattjesPoints = r.Points();
     const std::int32_t R = r.Int(), C = r.Int();
     const TDynamicVectorInteger reliability = r.Ints();
     if (irr.size() < un) irr.resize(un);

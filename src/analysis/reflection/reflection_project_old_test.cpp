@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <utility>
+#include <vector>
 
 #include "testing/test_support.h"
 #include "types/errors.h"
@@ -13,7 +17,9 @@
 
 namespace {
 
+using marelog::testing::ReadFileBytes;
 using marelog::testing::TempDir;
+using marelog::testing::WriteFileBytes;
 
 // Binary (8-bit texts, 10-byte reals) or text form of files of 3.2 and below.
 struct TOldWriter {
@@ -622,6 +628,48 @@ TEST(ReflectionOldProjects, OpenFrameDispatchesByVersionAndForm) {
     EXPECT_NEAR(state.ProjectVersion, c.version, 1e-12);
     EXPECT_EQ(prompt.Messages.size(), c.result == TReflectionOpenResult::Failed ? 1u : 0u);
   }
+}
+
+// The seeds of the fuzz corpus fuzz_reflection_project: projects of versions 2.4 to 3.2 in both
+// forms, written by this file's own writers. With MARELOG_WRITE_FUZZ_SEEDS set the seeds are
+// written into the source tree's corpus; always every seed there must still read as a project, so
+// the corpus keeps reaching past the format checks.
+TEST(ReflectionOldProjects, FuzzCorpusSeedsAreReadableProjects) {
+  const std::filesystem::path corpus = std::filesystem::path(MARELOG_TESTDATA_DIR) / ".." / "fuzz" /
+                                       "corpus" / "fuzz_reflection_project";
+  const std::vector<std::pair<std::string, std::string>> seeds = [] {
+    std::vector<std::pair<std::string, std::string>> v;
+    // The first byte picks the reader: 1 binary and 2 text forms up to 3.2, 3 text up to 2.55.
+    for (double version : {2.6, 2.77, 2.98, 3.2})
+      for (bool text : {false, true})
+        v.emplace_back("old320-" + FloatToStrGeneral(version) + (text ? "-text" : "-binary"),
+                       std::string(1, text ? '\x02' : '\x01') + Old320(version, text));
+    for (double version : {2.4, 2.5, 2.51, 2.55})
+      v.emplace_back("old255-" + FloatToStrGeneral(version), "\x03" + Old255(version));
+    return v;
+  }();
+  if (std::getenv("MARELOG_WRITE_FUZZ_SEEDS") != nullptr) {
+    std::filesystem::create_directories(corpus);
+    for (const auto& [name, bytes] : seeds) WriteFileBytes(corpus / name, bytes);
+  }
+  std::size_t found = 0;
+  for (const auto& seed : seeds) {
+    const std::string& name = seed.first;
+    SCOPED_TRACE(name);
+    if (!std::filesystem::exists(corpus / name)) continue;
+    ++found;
+    const std::string stored = ReadFileBytes(corpus / name);
+    ASSERT_GE(stored.size(), 1u);
+    const std::string body = stored.substr(1);
+    TReflectionProject P;
+    if (stored[0] == '\x03') {
+      EXPECT_NO_THROW(ReadReflectionProject255AndBelow(body, P, "/new/p.MGP"));
+    } else {
+      EXPECT_NO_THROW(P = Read320(body, stored[0] == '\x02'));
+    }
+    EXPECT_EQ(P.Inputs.NoGauges, 3);
+  }
+  EXPECT_EQ(found, seeds.size()) << "regenerate with MARELOG_WRITE_FUZZ_SEEDS=1";
 }
 
 }  // namespace

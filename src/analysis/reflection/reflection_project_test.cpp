@@ -202,9 +202,11 @@ TEST(ReflectionProject, RoundTripOfEveryWaveTypeFileCountAndGaugeCount) {
         for (int gauges : {2, 3, 5}) {
           SCOPED_TRACE(testing::Message() << waveType << results << files << gauges);
           const TReflectionProject P = MakeProject(waveType, results && files > 0, files, gauges);
-          const TReflectionProject Q =
-              ReadBack(ReflectionProjectBytes(P, MarelogVersion, "/p/x.MGP"));
+          const std::string bytes = ReflectionProjectBytes(P, MarelogVersion, "/p/x.MGP");
+          const TReflectionProject Q = ReadBack(bytes);
           ExpectProjectsEqual(P, Q);
+          // Saving what was opened writes the same bytes again.
+          EXPECT_EQ(ReflectionProjectBytes(Q, MarelogVersion, "/p/x.MGP"), bytes);
         }
 }
 

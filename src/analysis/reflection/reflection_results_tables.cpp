@@ -1,6 +1,7 @@
 #include "analysis/reflection/reflection_results_tables.h"
 
 #include "types/errors.h"
+#include "types/mode_codes.h"
 #include "types/number_text.h"
 
 namespace {
@@ -110,7 +111,7 @@ std::vector<std::string> TimeStatistics(const R& r, bool incident, double coef) 
 
 std::int32_t ReflectionAnalysisOrder(std::int32_t WaveType, std::int32_t RegularAnalysisOrder) {
   if (RegularAnalysisOrder > 0) return RegularAnalysisOrder;
-  return WaveType == 2 ? 3 : 5;
+  return WaveTypeOf(WaveType) == TWaveType::Bichromatic ? 3 : 5;
 }
 
 std::string ReflectionCell(double Value) {
@@ -129,10 +130,10 @@ std::string ReflectionCell(double Value) {
 
 std::vector<std::string> ReflectionFreqColumns(std::int32_t WaveType, std::int32_t K) {
   std::vector<std::string> c{"File name", "Dir.", "Amp. refl. coef."};
-  if (WaveType == 0) {
+  if (WaveTypeOf(WaveType) == TWaveType::Irregular) {
     c.insert(c.end(), {"Hm0", "Tp", "T-1,0", "T0,1", "T0,2", "eps4 (Broadness Factor)",
                        "eps2 (Narrowness Par.)", "Wave power"});
-  } else if (WaveType == 1) {
+  } else if (WaveTypeOf(WaveType) == TWaveType::Regular) {
     c.insert(c.end(), {"N", "a1"});
     for (std::int32_t j = 2; j <= K; ++j)
       for (const char* part : {" bound", " free", " total"}) c.push_back("a" + IntToStr(j) + part);
@@ -167,7 +168,7 @@ std::vector<std::string> ReflectionFreqColumns(std::int32_t WaveType, std::int32
 
 std::vector<std::string> ReflectionTimeColumns(std::int32_t WaveType, std::int32_t) {
   std::vector<std::string> c{"File name", "Dir."};
-  if (WaveType == 1) {
+  if (WaveTypeOf(WaveType) == TWaveType::Regular) {
     c.insert(c.end(), {"Amp. refl. coef.", "T", "H total", "H bound", "H free"});
   } else {
     const auto& v = IrregularTimeValueColumns();

@@ -7,12 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "presentation/table_text.h"
 #include "types/reflection_records.h"
 
-inline constexpr const char* kHideIncident = "Hide &Incident";
-inline constexpr const char* kShowIncident = "Show &Incident";
-inline constexpr const char* kHideReflected = "Hide &Reflected";
-inline constexpr const char* kShowReflected = "Show &Reflected";
 
 // The analysis order K: RegularAnalysisOrderDefault, 0 standing for 5 (regular) or 3
 // (bichromatic waves).

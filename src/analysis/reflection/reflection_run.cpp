@@ -1,5 +1,6 @@
 #include "analysis/reflection/reflection_run.h"
 
+#include "types/mode_codes.h"
 #include "types/result_reuse.h"
 
 namespace {
@@ -18,8 +19,12 @@ bool SettingsEqual(const TReflectionAnalysisResultsInputRecord& R,
   if (R.LengthScale != N.LengthScale || R.SampleFreq != N.SampleFreq ||
       R.WaterDepth != N.WaterDepth || R.SeaBedSlope != N.SeaBedSlope)
     return false;
-  if (N.WaveType >= 1 && R.RegularWavePeriod1 != N.RegularWavePeriod1) return false;
-  if (N.WaveType == 2 && R.RegularWavePeriod2 != N.RegularWavePeriod2) return false;
+  if (WaveTypeOf(N.WaveType) != TWaveType::Irregular &&
+      R.RegularWavePeriod1 != N.RegularWavePeriod1)
+    return false;
+  if (WaveTypeOf(N.WaveType) == TWaveType::Bichromatic &&
+      R.RegularWavePeriod2 != N.RegularWavePeriod2)
+    return false;
   if (R.Density != N.Density || R.NoGauges != N.NoGauges) return false;
   if (R.GaugeChannelNo != N.GaugeChannelNo || R.GaugeCalibFunction != N.GaugeCalibFunction ||
       R.DistanceGauges1N != N.DistanceGauges1N)
@@ -74,7 +79,9 @@ bool SettingsEqual(const TReflectionAnalysisResultsInputRecord& R,
       return false;
     if (R.TimeDomainXCoord != N.TimeDomainXCoord) return false;
   }
-  if (N.WaveType >= 1 && R.RegularAnalysisOrder != N.RegularAnalysisOrder) return false;
+  if (WaveTypeOf(N.WaveType) != TWaveType::Irregular &&
+      R.RegularAnalysisOrder != N.RegularAnalysisOrder)
+    return false;
   return R.RegularUOrQ_Zero == N.RegularUOrQ_Zero;
 }
 

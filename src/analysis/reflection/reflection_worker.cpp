@@ -16,6 +16,20 @@ TDynamicVectorSingle ToSingle(const TDynamicVector& Source, std::size_t n) {
   return out;
 }
 
+// The spectral parameters into the record fields with the suffix _I or _R.
+#define MARELOG_STORE_SPECTRAL_I(name) R.name##_I = P.name;
+#define MARELOG_STORE_SPECTRAL_R(name) R.name##_R = P.name;
+void StoreSpectralParametersI(const TSpectralParameters& P,
+                              TReflectionAnalysisIrregularResultsOutputRecord& R) {
+  MARELOG_SPECTRAL_PARAMETERS_MEMBERS(MARELOG_STORE_SPECTRAL_I)
+}
+void StoreSpectralParametersR(const TSpectralParameters& P,
+                              TReflectionAnalysisIrregularResultsOutputRecord& R) {
+  MARELOG_SPECTRAL_PARAMETERS_MEMBERS(MARELOG_STORE_SPECTRAL_R)
+}
+#undef MARELOG_STORE_SPECTRAL_I
+#undef MARELOG_STORE_SPECTRAL_R
+
 }  // namespace
 
 TCalcSingleFileInSeparateThreadReflectionAnalysis::
@@ -109,37 +123,22 @@ void TCalcSingleFileInSeparateThreadReflectionAnalysis::PickResultsFromThreadIrr
     R.CommentsFreqDomain = CommentsFreqDomain;
     R.SubSeriesNo = SubSeriesNo;
     const std::size_t n = static_cast<std::size_t>(DataNoInFFTBlock / 2);
-    R.IncidentArray = FirstValues(AveIncident, n);
-    R.ReflectedArray = FirstValues(AveReflected, n);
+    R.IncidentArray = FirstValues(FreqDomain.AveIncident, n);
+    R.ReflectedArray = FirstValues(FreqDomain.AveReflected, n);
     if (NonLinearOptimized && NoGauges >= 3) {
-      R.IncidentSubSuperHarmonicsArray = FirstValues(AveIncidentSubSuperHarmonics, n);
-      R.ReflectedSubSuperHarmonicsArray = FirstValues(AveReflectionSubSuperHarmonics, n);
-      R.IncidentPrimaryOnlyArray = FirstValues(AveIncidentPrimaryOnly, n);
-      R.ReflectedPrimaryOnlyArray = FirstValues(AveReflectedPrimaryOnly, n);
+      R.IncidentSubSuperHarmonicsArray = FirstValues(FreqDomain.AveIncidentSubSuperHarmonics, n);
+      R.ReflectedSubSuperHarmonicsArray = FirstValues(FreqDomain.AveReflectionSubSuperHarmonics, n);
+      R.IncidentPrimaryOnlyArray = FirstValues(FreqDomain.AveIncidentPrimaryOnly, n);
+      R.ReflectedPrimaryOnlyArray = FirstValues(FreqDomain.AveReflectedPrimaryOnly, n);
     }
     if ((!CrossModeSeparation && NoGauges > 2) || NoGauges > 3) {
-      R.ErrorArray = FirstValues(AveError, n);
+      R.ErrorArray = FirstValues(FreqDomain.AveError, n);
     }
-    if (CrossModeSeparation && NoGauges > 2) R.CrossModesArray = FirstValues(AveCrossModes, n);
-    R.TotalReflectionCoef = TotalReflectionCoef;
-    R.Hm0_I = Hm0_I;
-    R.Tp_I = Tp_I;
-    R.T_10_I = T_10_I;
-    R.T01_I = T01_I;
-    R.T02_I = T02_I;
-    R.SpectrumWidth4_I = SpectrumWidth4_I;
-    R.SpectrumWidth2_I = SpectrumWidth2_I;
-    R.WavePower_I = WavePower_I;
-    R.Te_I = Te_I;
-    R.Hm0_R = Hm0_R;
-    R.Tp_R = Tp_R;
-    R.T_10_R = T_10_R;
-    R.T01_R = T01_R;
-    R.T02_R = T02_R;
-    R.SpectrumWidth4_R = SpectrumWidth4_R;
-    R.SpectrumWidth2_R = SpectrumWidth2_R;
-    R.WavePower_R = WavePower_R;
-    R.Te_R = Te_R;
+    if (CrossModeSeparation && NoGauges > 2)
+      R.CrossModesArray = FirstValues(FreqDomain.AveCrossModes, n);
+    R.TotalReflectionCoef = FreqDomain.TotalReflectionCoef;
+    StoreSpectralParametersI(FreqDomain.Incident, R);
+    StoreSpectralParametersR(SpectralR, R);
   }
 
   if (R.SuccesfullTimeDomain) {
@@ -161,36 +160,8 @@ void TCalcSingleFileInSeparateThreadReflectionAnalysis::PickResultsFromThreadIrr
     R.ArrayWaveDistribution = WaveDistributionInc;
     R.GFArray = ToSingle(HilbertTransformEtai, n);
     R.ReflectionCoefTimeDomain = ReflectionCoefTimeDomain;
-#define MARELOG_COPY_WAVE_STATS(S)           \
-  R.Hm##S = Hm##S;                           \
-  R.Tm##S = Tm##S;                           \
-  R.Hs##S = Hs##S;                           \
-  R.T_H13##S = T_H13##S;                     \
-  R.Ts##S = Ts##S;                           \
-  R.Hmax##S = Hmax##S;                       \
-  R.THmax##S = THmax##S;                     \
-  R.H_1_10##S = H_1_10##S;                   \
-  R.H_1_20##S = H_1_20##S;                   \
-  R.H_1_50##S = H_1_50##S;                   \
-  R.H_1_100##S = H_1_100##S;                 \
-  R.H_1_250##S = H_1_250##S;                 \
-  R.H_1_500##S = H_1_500##S;                 \
-  R.H_1_1000##S = H_1_1000##S;               \
-  R.H_0_1procent##S = H_0_1procent##S;       \
-  R.H_1procent##S = H_1procent##S;           \
-  R.H_2procent##S = H_2procent##S;           \
-  R.H_5procent##S = H_5procent##S;           \
-  R.H_10procent##S = H_10procent##S;         \
-  R.GFTimeDomain##S = GFTimeDomain##S;       \
-  R.eta_RMS##S = eta_RMS##S;                 \
-  R.Skewness_beta1##S = Skewness_beta1##S;   \
-  R.Kutosis_beta2##S = Kutosis_beta2##S;     \
-  R.Atiltness_beta3##S = Atiltness_beta3##S; \
-  R.EtaMin##S = EtaMin##S;                   \
-  R.EtaMax##S = EtaMax##S;                   \
-  R.NumOfWaves##S = NumOfWaves##S;
-    MARELOG_COPY_WAVE_STATS(_I)
-    MARELOG_COPY_WAVE_STATS(_R)
+    StoreWaveStatisticsI(StatisticsI, R);
+    StoreWaveStatisticsR(StatisticsR, R);
   }
 }
 
@@ -213,23 +184,23 @@ void TCalcSingleFileInSeparateThreadReflectionAnalysis::PickResultsFromThreadReg
     R.EtaBoundRArray = Etar;
     R.EtaFreeIArray = EtaiFree;
     R.EtaFreeRArray = EtarFree;
-    R.WavePeriod = Tm_I;
-    R.Htotal_I = Hmax_I;
-    R.Hbound_I = Hm_I;
-    R.Hfree_I = Hs_I;
-    R.Htotal_R = Hmax_R;
-    R.Hbound_R = Hm_R;
-    R.Hfree_R = Hs_R;
-    R.Skewness_beta1_I = Skewness_beta1_I;
-    R.Kutosis_beta2_I = Kutosis_beta2_I;
-    R.Atiltness_beta3_I = Atiltness_beta3_I;
-    R.EtaMin_I = EtaMin_I;
-    R.EtaMax_I = EtaMax_I;
-    R.Skewness_beta1_R = Skewness_beta1_R;
-    R.Kutosis_beta2_R = Kutosis_beta2_R;
-    R.Atiltness_beta3_R = Atiltness_beta3_R;
-    R.EtaMin_R = EtaMin_R;
-    R.EtaMax_R = EtaMax_R;
+    R.WavePeriod = StatisticsI.Tm;
+    R.Htotal_I = StatisticsI.Hmax;
+    R.Hbound_I = StatisticsI.Hm;
+    R.Hfree_I = StatisticsI.Hs;
+    R.Htotal_R = StatisticsR.Hmax;
+    R.Hbound_R = StatisticsR.Hm;
+    R.Hfree_R = StatisticsR.Hs;
+    R.Skewness_beta1_I = StatisticsI.Skewness_beta1;
+    R.Kutosis_beta2_I = StatisticsI.Kutosis_beta2;
+    R.Atiltness_beta3_I = StatisticsI.Atiltness_beta3;
+    R.EtaMin_I = StatisticsI.EtaMin;
+    R.EtaMax_I = StatisticsI.EtaMax;
+    R.Skewness_beta1_R = StatisticsR.Skewness_beta1;
+    R.Kutosis_beta2_R = StatisticsR.Kutosis_beta2;
+    R.Atiltness_beta3_R = StatisticsR.Atiltness_beta3;
+    R.EtaMin_R = StatisticsR.EtaMin;
+    R.EtaMax_R = StatisticsR.EtaMax;
   }
   R.ErrorStr = ErrorStrTimeDomain;
 }
@@ -258,9 +229,8 @@ void TCalcSingleFileInSeparateThreadReflectionAnalysis::PickResultsFromThreadBic
     R.GFWindowSize = GFWindowSize;
     R.HilbertFilterLength = HilbertFilterLength;
     R.RefCoefTimeDomainWindowSize = RefCoefTimeDomainWindowSize;
-    MARELOG_COPY_WAVE_STATS(_I)
-    MARELOG_COPY_WAVE_STATS(_R)
+    StoreWaveStatisticsI(StatisticsI, R);
+    StoreWaveStatisticsR(StatisticsR, R);
   }
   R.ErrorStr = ErrorStrTimeDomain;
 }
-#undef MARELOG_COPY_WAVE_STATS

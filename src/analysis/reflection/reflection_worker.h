@@ -8,10 +8,13 @@
 #include <cstdint>
 #include <string>
 
+#include "analysis/reflection/irregular_frequency_domain.h"
+#include "numeric/spectrum.h"
 #include "types/data_file_records.h"
 #include "types/dynamic_arrays.h"
 #include "types/main_settings.h"
 #include "types/reflection_records.h"
+#include "types/wave_statistics.h"
 #include "types/worker_thread.h"
 
 struct TReflectionWorkingSet;
@@ -126,33 +129,19 @@ class TCalcSingleFileInSeparateThreadReflectionAnalysis : public TWorkerThread {
   double Ursell_refl = 0.0;
   std::int32_t ReliabilityLH = 0;
 
-  // Frequency domain.
-  TDynamicVector AveIncident, AveReflected, AveIncidentSubSuperHarmonics,
-      AveReflectionSubSuperHarmonics, AveIncidentPrimaryOnly, AveReflectedPrimaryOnly,
-      AveCrossModes, AveError, AveReflectionCoef;
-  double TotalReflectionCoef = 0.0;
-  double Hm0_I = 0, Tp_I = 0, T_10_I = 0, T01_I = 0, T02_I = 0, SpectrumWidth4_I = 0,
-         SpectrumWidth2_I = 0, WavePower_I = 0, Te_I = 0;
-  double Hm0_R = 0, Tp_R = 0, T_10_R = 0, T01_R = 0, T02_R = 0, SpectrumWidth4_R = 0,
-         SpectrumWidth2_R = 0, WavePower_R = 0, Te_R = 0;
+  // Frequency domain: spectra, Kr and incident parameters of the last pass, and the spectral
+  // parameters of its reflected spectrum.
+  TIrregularFrequencyDomainResult FreqDomain;
+  TSpectralParameters SpectralR;
 
   // Time domain.
   TDynamicVector Etai, Etar, EtaiFree, EtarFree, EtaiTotal, EtarTotal, EtaCrossModes,
       EtaiPrimaryOnly, EtarPrimaryOnly, ReflectionCoefficient_t, HilbertTransformEtai;
   TDynamicMatrix WaveDistributionInc;
   double ReflectionCoefTimeDomain = 0.0;
-  double Hm_I = 0, Tm_I = 0, Hs_I = 0, T_H13_I = 0, Ts_I = 0, Hmax_I = 0, THmax_I = 0, H_1_10_I = 0,
-         H_1_20_I = 0, H_1_50_I = 0, H_1_100_I = 0, H_1_250_I = 0, H_1_500_I = 0, H_1_1000_I = 0,
-         H_0_1procent_I = 0, H_1procent_I = 0, H_2procent_I = 0, H_5procent_I = 0,
-         H_10procent_I = 0, GFTimeDomain_I = 0, eta_RMS_I = 0, Skewness_beta1_I = 0,
-         Kutosis_beta2_I = 0, Atiltness_beta3_I = 0, EtaMin_I = 0, EtaMax_I = 0;
-  std::int32_t NumOfWaves_I = 0;
-  double Hm_R = 0, Tm_R = 0, Hs_R = 0, T_H13_R = 0, Ts_R = 0, Hmax_R = 0, THmax_R = 0, H_1_10_R = 0,
-         H_1_20_R = 0, H_1_50_R = 0, H_1_100_R = 0, H_1_250_R = 0, H_1_500_R = 0, H_1_1000_R = 0,
-         H_0_1procent_R = 0, H_1procent_R = 0, H_2procent_R = 0, H_5procent_R = 0,
-         H_10procent_R = 0, GFTimeDomain_R = 0, eta_RMS_R = 0, Skewness_beta1_R = 0,
-         Kutosis_beta2_R = 0, Atiltness_beta3_R = 0, EtaMin_R = 0, EtaMax_R = 0;
-  std::int32_t NumOfWaves_R = 0;
+  // Wave statistics of the incident and reflected series (regular waves: the total, bound and
+  // free heights travel in Hmax, Hm and Hs).
+  TWaveStatistics StatisticsI, StatisticsR;
 
   // Regular and bichromatic waves: harmonic amplitudes (one row per component pair).
   TDynamicMatrix incident_bound_amp, reflected_bound_amp, incident_free_amp, reflected_free_amp,

@@ -54,6 +54,22 @@ void PrototypeDistances(TWorker& W) {
 }
 
 // Step 5 of both jobs: the separation's reliability becomes the time-domain level.
+// The separation inputs of the worker's file: N samples at Fs (Hz), prototype scale; the
+// distances must have been set (PrototypeDistances).
+TRegularSeparationInput SeparationInput(const TWorker& W, int N, double Fs) {
+  TRegularSeparationInput in;
+  in.UOrQ = W.UOrQ_Zero;
+  in.Nonlinear = W.NonLinearOptimized;
+  in.Order = W.AnalysisOrder;
+  in.NData = N;
+  in.SampleFreq = Fs;
+  in.h = W.WaterDepth * W.LengthScale;
+  in.Slope = W.SeaBedSlope;
+  in.xOut = W.TimeDomainXCoord * W.LengthScale;
+  in.Distances = W.DistanceGauges1NPrototype;
+  return in;
+}
+
 void TakeSeparationReliability(TWorker& W, const std::string& SeparationComment) {
   if (W.ReliabilityLH >= 2) {
     W.ReliabillityTimeDomain = 2;
@@ -97,11 +113,8 @@ void CalcRegularWaves(TWorker& W, TReflectionWorkingSet& Set) {
     W.ReliabilityLH = 0;
     Set.SeparationComment.clear();
     TRegularSeparationResults r;
-    AnalyseRegularWaveReflection(W.UOrQ_Zero, W.NonLinearOptimized, W.AnalysisOrder, N, fs,
-                                 W.WaterDepth * W.LengthScale, W.MeanWavePeriod1, W.SeaBedSlope,
-                                 W.TimeDomainXCoord * W.LengthScale, W.DistanceGauges1NPrototype,
-                                 Set.Data, W.ReliabilityLH, Set.SeparationComment, r,
-                                 W.StopWhenPossible);
+    AnalyseRegularWaveReflection(SeparationInput(W, N, fs), W.MeanWavePeriod1, Set.Data,
+                                 W.ReliabilityLH, Set.SeparationComment, r, W.StopWhenPossible);
     // A stopped separation leaves partial results, which are never picked.
     if (Stopped(W.StopWhenPossible)) return;
     W.Etai = std::move(r.EtaBoundIArray);
@@ -116,26 +129,30 @@ void CalcRegularWaves(TWorker& W, TReflectionWorkingSet& Set) {
     W.reflected_total_amp = {std::move(r.AmpTotalRFreqDomain)};
     W.error_amp = std::move(r.SpecErrorFreqDomain);
     // The total, bound and free heights travel in Hmax, Hm and Hs.
-    W.Hmax_I = r.Htotal_I;
-    W.Hmax_R = r.Htotal_R;
-    W.Hm_I = r.Hbound_I;
-    W.Hm_R = r.Hbound_R;
-    W.Hs_I = r.Hfree_I;
-    W.Hs_R = r.Hfree_R;
+    W.StatisticsI.Hmax = r.Htotal_I;
+    W.StatisticsR.Hmax = r.Htotal_R;
+    W.StatisticsI.Hm = r.Hbound_I;
+    W.StatisticsR.Hm = r.Hbound_R;
+    W.StatisticsI.Hs = r.Hfree_I;
+    W.StatisticsR.Hs = r.Hfree_R;
     TakeSeparationReliability(W, Set.SeparationComment);
 
     W.ProgressThisFileTimeDomain.store(0.7);
-    W.Tm_I = W.MeanWavePeriod1;
-    if (!(W.Hmax_I > 0.0)) throw EMarelogError("No incident wave found");
-    W.ReflectionCoefTimeDomain = W.Hmax_R / W.Hmax_I;
+    W.StatisticsI.Tm = W.MeanWavePeriod1;
+    if (!(W.StatisticsI.Hmax > 0.0)) throw EMarelogError("No incident wave found");
+    W.ReflectionCoefTimeDomain = W.StatisticsR.Hmax / W.StatisticsI.Hmax;
 
     W.SetJob("Skewness, Kurtosis && Atiltness Incident");
-    CalcElevationStatistics(W.MeanWavePeriod1 / 1000.0, W.Etai, W.EtaMin_I, W.EtaMax_I, W.eta_RMS_I,
-                            W.Skewness_beta1_I, W.Kutosis_beta2_I, W.Atiltness_beta3_I);
+    CalcElevationStatistics(W.MeanWavePeriod1 / 1000.0, W.Etai, W.StatisticsI.EtaMin,
+                            W.StatisticsI.EtaMax, W.StatisticsI.eta_RMS,
+                            W.StatisticsI.Skewness_beta1, W.StatisticsI.Kutosis_beta2,
+                            W.StatisticsI.Atiltness_beta3);
     W.ProgressThisFileTimeDomain.store(0.85);
     W.SetJob("Skewness, Kurtosis && Atiltness Reflected");
-    CalcElevationStatistics(W.MeanWavePeriod1 / 1000.0, W.Etar, W.EtaMin_R, W.EtaMax_R, W.eta_RMS_R,
-                            W.Skewness_beta1_R, W.Kutosis_beta2_R, W.Atiltness_beta3_R);
+    CalcElevationStatistics(W.MeanWavePeriod1 / 1000.0, W.Etar, W.StatisticsR.EtaMin,
+                            W.StatisticsR.EtaMax, W.StatisticsR.eta_RMS,
+                            W.StatisticsR.Skewness_beta1, W.StatisticsR.Kutosis_beta2,
+                            W.StatisticsR.Atiltness_beta3);
     W.ProgressThisFileTimeDomain.store(1.0);
     W.CalcSuccesFull.store(true);
   } catch (const std::exception& e) {
@@ -175,10 +192,8 @@ void CalcBichromaticWaves(TWorker& W, TReflectionWorkingSet& Set) {
     W.ReliabilityLH = 0;
     Set.SeparationComment.clear();
     TBichromaticSeparationResults r;
-    AnalyseBichromaticWaveReflection(
-        W.UOrQ_Zero, W.NonLinearOptimized, W.AnalysisOrder, N, fs, W.WaterDepth * W.LengthScale,
-        W.SeaBedSlope, W.TimeDomainXCoord * W.LengthScale, W.DistanceGauges1NPrototype, periods,
-        Set.Data, W.ReliabilityLH, Set.SeparationComment, r, W.StopWhenPossible);
+    AnalyseBichromaticWaveReflection(SeparationInput(W, N, fs), periods, Set.Data, W.ReliabilityLH,
+                                     Set.SeparationComment, r, W.StopWhenPossible);
     if (Stopped(W.Terminated) || Stopped(W.StopWhenPossible)) return;
     W.EtaiTotal = std::move(r.EtaTotalI);
     W.EtarTotal = std::move(r.EtaTotalR);
@@ -219,18 +234,15 @@ void CalcBichromaticWaves(TWorker& W, TReflectionWorkingSet& Set) {
     bool cancel = Stopped(W.StopWhenPossible);
     W.SetJob("Zero-Down Crossing Analysis Incident");
     ZeroDownCrossingAnalysis(W.Etai, W.Etai, fs, W.FilterConst, W.WaveDistributionInc,
-                             W.NumOfWaves_I, cancel);
+                             W.StatisticsI.NumOfWaves, cancel);
     if (Stopped(W.Terminated)) return;
     W.ProgressThisFileTimeDomain.store(0.715);
-    CalcIndividualWaveStatistics(W.WaveDistributionInc, W.NumOfWaves_I, W.Hm_I, W.Tm_I, W.Hs_I,
-                                 W.T_H13_I, W.Ts_I, W.Hmax_I, W.THmax_I, W.H_1_10_I, W.H_1_20_I,
-                                 W.H_1_50_I, W.H_1_100_I, W.H_1_250_I, W.H_1_500_I, W.H_1_1000_I,
-                                 W.H_0_1procent_I, W.H_1procent_I, W.H_2procent_I, W.H_5procent_I,
-                                 W.H_10procent_I);
+    CalcIndividualWaveStatistics(W.WaveDistributionInc, W.StatisticsI.NumOfWaves, W.StatisticsI);
     W.ProgressThisFileTimeDomain.store(0.725);
     W.SetJob("Skewness, Kurtosis && Atiltness Incident");
-    CalcElevationStatistics(fs, W.Etai, W.EtaMin_I, W.EtaMax_I, W.eta_RMS_I, W.Skewness_beta1_I,
-                            W.Kutosis_beta2_I, W.Atiltness_beta3_I);
+    CalcElevationStatistics(fs, W.Etai, W.StatisticsI.EtaMin, W.StatisticsI.EtaMax,
+                            W.StatisticsI.eta_RMS, W.StatisticsI.Skewness_beta1,
+                            W.StatisticsI.Kutosis_beta2, W.StatisticsI.Atiltness_beta3);
     W.ProgressThisFileTimeDomain.store(0.75);
     W.SetJob("Groupiness Factor Incident");
     cancel = Stopped(W.StopWhenPossible);
@@ -240,25 +252,23 @@ void CalcBichromaticWaves(TWorker& W, TReflectionWorkingSet& Set) {
 
     W.ProgressThisFileTimeDomain.store(0.8);
     cancel = Stopped(W.StopWhenPossible);
-    CalcGroupinessFactorTimeSeries(W.Etai, W.HilbertTransformEtai, W.GFTimeDomain_I, W.GFWindowSize,
-                                   static_cast<int>(W.HilbertTransformEtai.size()), cancel);
+    CalcGroupinessFactorTimeSeries(W.Etai, W.HilbertTransformEtai, W.StatisticsI.GFTimeDomain,
+                                   W.GFWindowSize, static_cast<int>(W.HilbertTransformEtai.size()),
+                                   cancel);
     if (Stopped(W.Terminated)) return;
     W.ProgressThisFileTimeDomain.store(0.85);
     W.SetJob("Zero-Down Crossing Analysis Reflected");
     cancel = Stopped(W.StopWhenPossible);
-    ZeroDownCrossingAnalysis(W.Etar, W.Etar, fs, W.FilterConst, Set.ScratchMatrix, W.NumOfWaves_R,
-                             cancel);
+    ZeroDownCrossingAnalysis(W.Etar, W.Etar, fs, W.FilterConst, Set.ScratchMatrix,
+                             W.StatisticsR.NumOfWaves, cancel);
     if (Stopped(W.Terminated)) return;
     W.ProgressThisFileTimeDomain.store(0.865);
-    CalcIndividualWaveStatistics(Set.ScratchMatrix, W.NumOfWaves_R, W.Hm_R, W.Tm_R, W.Hs_R,
-                                 W.T_H13_R, W.Ts_R, W.Hmax_R, W.THmax_R, W.H_1_10_R, W.H_1_20_R,
-                                 W.H_1_50_R, W.H_1_100_R, W.H_1_250_R, W.H_1_500_R, W.H_1_1000_R,
-                                 W.H_0_1procent_R, W.H_1procent_R, W.H_2procent_R, W.H_5procent_R,
-                                 W.H_10procent_R);
+    CalcIndividualWaveStatistics(Set.ScratchMatrix, W.StatisticsR.NumOfWaves, W.StatisticsR);
     W.ProgressThisFileTimeDomain.store(0.875);
     W.SetJob("Skewness, Kurtosis && Atiltness Reflected");
-    CalcElevationStatistics(fs, W.Etar, W.EtaMin_R, W.EtaMax_R, W.eta_RMS_R, W.Skewness_beta1_R,
-                            W.Kutosis_beta2_R, W.Atiltness_beta3_R);
+    CalcElevationStatistics(fs, W.Etar, W.StatisticsR.EtaMin, W.StatisticsR.EtaMax,
+                            W.StatisticsR.eta_RMS, W.StatisticsR.Skewness_beta1,
+                            W.StatisticsR.Kutosis_beta2, W.StatisticsR.Atiltness_beta3);
     W.ProgressThisFileTimeDomain.store(0.9);
     W.SetJob("Groupiness Factor Reflected");
     cancel = Stopped(W.StopWhenPossible);
@@ -268,8 +278,9 @@ void CalcBichromaticWaves(TWorker& W, TReflectionWorkingSet& Set) {
 
     W.ProgressThisFileTimeDomain.store(0.95);
     cancel = Stopped(W.StopWhenPossible);
-    CalcGroupinessFactorTimeSeries(W.Etar, Set.ScratchVector, W.GFTimeDomain_R, W.GFWindowSize,
-                                   static_cast<int>(Set.ScratchVector.size()), cancel);
+    CalcGroupinessFactorTimeSeries(W.Etar, Set.ScratchVector, W.StatisticsR.GFTimeDomain,
+                                   W.GFWindowSize, static_cast<int>(Set.ScratchVector.size()),
+                                   cancel);
     if (Stopped(W.Terminated)) return;
     W.ProgressThisFileTimeDomain.store(1.0);
     W.CalcSuccesFull.store(true);

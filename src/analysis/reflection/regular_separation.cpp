@@ -151,11 +151,14 @@ void MeanResidualSpectrum(const TDynamicMatrix& Residuals, double SampleFreq, in
   for (double& v : Spectrum) v /= static_cast<double>(Residuals.size());
 }
 
-void AnalyseRegularWaveReflection(int UOrQ, bool Nonlinear, int Order, int NData, double SampleFreq,
-                                  double h, double T, double Slope, double xOut,
-                                  const TDynamicVector& Distances, const TDynamicMatrix& Series,
-                                  int& Reliability, std::string& Comments,
-                                  TRegularSeparationResults& R, const std::atomic<bool>& Cancel) {
+void AnalyseRegularWaveReflection(const TRegularSeparationInput& In, double T,
+                                  const TDynamicMatrix& Series, int& Reliability,
+                                  std::string& Comments, TRegularSeparationResults& R,
+                                  const std::atomic<bool>& Cancel) {
+  const int UOrQ = In.UOrQ, Order = In.Order, NData = In.NData;
+  const bool Nonlinear = In.Nonlinear;
+  const double SampleFreq = In.SampleFreq, h = In.h, Slope = In.Slope, xOut = In.xOut;
+  const TDynamicVector& Distances = In.Distances;
   const int nGauges = static_cast<int>(Distances.size()) + 1;
   if (nGauges < 3) {
     throw EMarelogError("Minimum 3 probes for separation in bound and free superharmonics");
@@ -178,10 +181,21 @@ void AnalyseRegularWaveReflection(int UOrQ, bool Nonlinear, int Order, int NData
 
   const int passes = Nonlinear ? 7 : 1;
   int nh = nHarm;
-  double lInc = 0.0, lRefl = 0.0;
-  TDynamicVectorComplex ampBI, ampBR, ampFI, ampFR;
-  TDynamicMatrixComplex modelAmp;
-  TDynamicVectorBoolean cannot, partly;
+  TBoundFreeHarmonicsResult core;
+  const TDynamicVectorComplex& ampBI = core.AmpBoundI;
+  const TDynamicVectorComplex& ampBR = core.AmpBoundR;
+  const TDynamicVectorComplex& ampFI = core.AmpFreeI;
+  const TDynamicVectorComplex& ampFR = core.AmpFreeR;
+  const TDynamicMatrixComplex& modelAmp = core.ModelAmp;
+  TBoundFreeHarmonicsInput in;
+  in.UOrQ = UOrQ;
+  in.Nonlinear = Nonlinear;
+  in.T = T;
+  in.h = h;
+  in.Slope = Slope;
+  in.NGauges = nGauges;
+  in.NHarm = nHarm;
+  in.Distances = Distances;
   TDynamicMatrix residuals;
   R.Hbound_I = R.Hbound_R = 0.0;
   for (int p = 0; p < passes; ++p) {
@@ -190,15 +204,16 @@ void AnalyseRegularWaveReflection(int UOrQ, bool Nonlinear, int Order, int NData
     int refIndex = 0;
     double dxOut = 0.0;
     FindNearestGaugePosition(x, Distances, refIndex, dxOut);
-    int coreReliability = 0;
-    std::string coreComments;
-    SeparateBoundFreeHarmonics(UOrQ, Nonlinear, false, p > 0, refIndex, R.Hbound_I, R.Hbound_R, x,
-                               dxOut, T, h, Slope, nGauges, nHarm, Distances, fourierCoef, lInc,
-                               lRefl, ampBI, ampBR, ampFI, ampFR, modelAmp, cannot, partly,
-                               coreReliability, coreComments, Cancel);
+    in.UsePreviousH = p > 0;
+    in.RefIndex = refIndex;
+    in.HIncPrev = R.Hbound_I;
+    in.HReflPrev = R.Hbound_R;
+    in.xOut = x;
+    in.dxOut = dxOut;
+    SeparateBoundFreeHarmonics(in, fourierCoef, core, Cancel);
     if (lastPass) {
-      RaiseTo(coreReliability, Reliability);
-      if (!coreComments.empty()) AppendComment(coreComments, Comments);
+      RaiseTo(core.Reliability, Reliability);
+      if (!core.Comments.empty()) AppendComment(core.Comments, Comments);
     }
     if (Order <= 0) {
       nh = nHarm;
@@ -210,7 +225,8 @@ void AnalyseRegularWaveReflection(int UOrQ, bool Nonlinear, int Order, int NData
         }
       }
     }
-    if (lastPass) AppendSeparationFlagComments(cannot, partly, nh, Comments);
+    if (lastPass)
+      AppendSeparationFlagComments(core.CannotSeparate, core.PartlySeparated, nh, Comments);
     HarmonicSeries(ampBI, nh, RegularProfilePoints, RegularProfilePoints, R.EtaBoundIArray);
     HarmonicSeries(ampBR, nh, RegularProfilePoints, RegularProfilePoints, R.EtaBoundRArray);
     HarmonicSeries(ampFI, nh, RegularProfilePoints, RegularProfilePoints, R.EtaFreeIArray);

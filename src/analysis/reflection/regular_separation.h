@@ -22,15 +22,27 @@ struct TRegularSeparationResults {
          Hfree_R = 0.0;
 };
 
+// The inputs of the regular and bichromatic separations. Prototype scale.
+struct TRegularSeparationInput {
+  int UOrQ = 0;              // 0 zero mean current, 1 zero discharge
+  bool Nonlinear = false;    // nonlinear wave lengths and shoaling (else linear)
+  int Order = 0;             // highest order separated; 0 or less: automatic
+  int NData = 0;             // samples per gauge record
+  double SampleFreq = 0.0;   // sample frequency (Hz)
+  double h = 0.0;            // depth at gauge 1 (m)
+  double Slope = 0.0;        // fall of the depth per metre (-)
+  double xOut = 0.0;         // output point, distance from gauge 1 (m)
+  TDynamicVector Distances;  // distances of gauges 2..N from gauge 1 (m)
+};
+
 // Order 0 (or less) separates 50 orders and keeps those before the first whose bound incident
 // amplitude is at most 0.1 % of the first. Seven passes with Nonlinear (the output point is
 // gauge 1 until the last), one without. Reliability is only raised; Comments gain sentences.
 // Raises EMarelogError for fewer than 3 gauges and for a nonlinear wave length not found.
-void AnalyseRegularWaveReflection(int UOrQ, bool Nonlinear, int Order, int NData, double SampleFreq,
-                                  double h, double T, double Slope, double xOut,
-                                  const TDynamicVector& Distances, const TDynamicMatrix& Series,
-                                  int& Reliability, std::string& Comments,
-                                  TRegularSeparationResults& Results,
+// T: the wave period (s).
+void AnalyseRegularWaveReflection(const TRegularSeparationInput& In, double T,
+                                  const TDynamicMatrix& Series, int& Reliability,
+                                  std::string& Comments, TRegularSeparationResults& Results,
                                   const std::atomic<bool>& Cancel);
 
 // --- Steps shared with the bichromatic analysis ---

@@ -58,9 +58,9 @@ struct TRun {
 TRun Separate(const TDynamicMatrix& rows, const TDynamicVector& distances, double fs, double h,
               double T, int order, bool nonlinear, double xOut = 0.0, int uOrQ = 0) {
   TRun run;
-  AnalyseRegularWaveReflection(uOrQ, nonlinear, order, static_cast<int>(rows[0].size()), fs, h, T,
-                               0.0, xOut, distances, rows, run.Reliability, run.Comments, run.R,
-                               kNoCancel);
+  AnalyseRegularWaveReflection(
+      {uOrQ, nonlinear, order, static_cast<int>(rows[0].size()), fs, h, 0.0, xOut, distances}, T,
+      rows, run.Reliability, run.Comments, run.R, kNoCancel);
   return run;
 }
 
@@ -215,7 +215,7 @@ TEST(AnalyseRegularWaveReflection, CancelReturnsWithSizedResults) {
   TRegularSeparationResults r;
   int rel = 0;
   std::string comments;
-  AnalyseRegularWaveReflection(0, true, 0, 1500, fs, h, T, 0.02, 0.0, distances, rows, rel,
+  AnalyseRegularWaveReflection({0, true, 0, 1500, fs, h, 0.02, 0.0, distances}, T, rows, rel,
                                comments, r, cancel);
   EXPECT_EQ(r.EtaBoundIArray.size(), 1000u);
   EXPECT_FALSE(r.AmpBoundIFreqDomain.empty());
@@ -273,8 +273,8 @@ TEST(CalcNonlinearGaugePhases, FlatBedPhasesAreTwoPiXOverL) {
   const TDynamicVector distances{0.5, 1.25};
   TDynamicVector phase;
   bool reduced = true;
-  CalcNonlinearGaugePhases(0, true, 2.0, 0.8, 0.1, 4.0, 0.0, -0.25, 2, 3, distances, phase, reduced,
-                           kNoCancel);
+  CalcNonlinearGaugePhases({0, 2.0, 0.1}, true, 4.0, {0.8, 0.0, 3, distances}, -0.25, 2, phase,
+                           reduced, kNoCancel);
   ASSERT_EQ(phase.size(), 4u);
   EXPECT_FALSE(reduced);
   EXPECT_NEAR(phase[0], 0.0, 1e-15);
@@ -282,7 +282,7 @@ TEST(CalcNonlinearGaugePhases, FlatBedPhasesAreTwoPiXOverL) {
   EXPECT_NEAR(phase[2], 2 * kPi * 1.25 / 4.0, 1e-12);
   EXPECT_NEAR(phase[3], 2 * kPi * 1.0 / 4.0, 1e-12);
   TDynamicMatrix coef;
-  CalcNonlinearAmplitudeFactors(3, 0, 2.0, 0.1, 0.8, 0.0, 1.0, 3, distances, coef, reduced,
+  CalcNonlinearAmplitudeFactors(3, {0, 2.0, 0.1}, {0.8, 0.0, 3, distances}, 1.0, coef, reduced,
                                 kNoCancel);
   for (const auto& row : coef) {
     for (double v : row) EXPECT_EQ(v, 1.0);
@@ -294,8 +294,8 @@ TEST(CalcNonlinearGaugePhases, LinearSlopeFollowsTheLocalDepth) {
   const TDynamicVector distances{2.0};
   TDynamicVector phase;
   bool reduced = false;
-  CalcNonlinearGaugePhases(0, true, 2.0, 1.0, 0.0, 1.0, 0.05, 0.0, 0, 2, distances, phase, reduced,
-                           kNoCancel);
+  CalcNonlinearGaugePhases({0, 2.0, 0.0}, true, 1.0, {1.0, 0.05, 2, distances}, 0.0, 0, phase,
+                           reduced, kNoCancel);
   double expected = 0.0;
   for (int s = 0; s < 10; ++s)
     expected += 2 * kPi / LinearWaveLength(2.0, 1.0 - (0.1 + 0.2 * s) * 0.05) * 0.2;

@@ -22,6 +22,28 @@ std::string Common(const std::vector<TTimeSeriesHandOverFile>& files, F get, boo
   return FloatToStrGeneral(static_cast<double>(first));
 }
 
+// The files and the edits every target shows alike: the one name or the count of files, and per
+// edit the common value or "See Details".
+template <typename HandOver>
+void TakeCommonEdits(HandOver& h, std::vector<TTimeSeriesHandOverFile> Files) {
+  h.Files = std::move(Files);
+  const std::size_t n = h.Files.size();
+  h.ShowDetailsButtons = n > 1;
+  h.EditDataFiles =
+      n == 1 ? h.Files[0].FileName : IntToStr(static_cast<std::int64_t>(n)) + " files selected";
+  using F = TTimeSeriesHandOverFile;
+  h.EditNoHeadlines = Common<std::int32_t>(
+      h.Files, [](const F& f) { return f.HeadLineNo; }, true);
+  h.EditSampleFreq = Common<double>(
+      h.Files, [](const F& f) { return f.SampleFreq; }, false);
+  h.EditLengthScale = Common<double>(
+      h.Files, [](const F& f) { return f.LengthScale; }, false);
+  h.EditPointsToSkipStart = Common<std::int32_t>(
+      h.Files, [](const F& f) { return f.PointsToSkipStart; }, true);
+  h.EditPointsToSkipEnd = Common<std::int32_t>(
+      h.Files, [](const F& f) { return f.PointsToSkipEnd; }, true);
+}
+
 }  // namespace
 
 std::vector<std::int32_t> SelectedFileIndexes(const std::vector<std::string>& Captions,
@@ -43,22 +65,8 @@ std::string CheckSingleFileSelection(const std::vector<std::string>& Captions) {
 
 TTimeSeriesHandOver TimeSeriesHandOverOfFiles(std::vector<TTimeSeriesHandOverFile> Files) {
   TTimeSeriesHandOver h;
-  h.Files = std::move(Files);
-  const std::size_t n = h.Files.size();
-  h.ShowDetailsButtons = n > 1;
-  h.EditDataFiles =
-      n == 1 ? h.Files[0].FileName : IntToStr(static_cast<std::int64_t>(n)) + " files selected";
+  TakeCommonEdits(h, std::move(Files));
   using F = TTimeSeriesHandOverFile;
-  h.EditNoHeadlines = Common<std::int32_t>(
-      h.Files, [](const F& f) { return f.HeadLineNo; }, true);
-  h.EditSampleFreq = Common<double>(
-      h.Files, [](const F& f) { return f.SampleFreq; }, false);
-  h.EditLengthScale = Common<double>(
-      h.Files, [](const F& f) { return f.LengthScale; }, false);
-  h.EditPointsToSkipStart = Common<std::int32_t>(
-      h.Files, [](const F& f) { return f.PointsToSkipStart; }, true);
-  h.EditPointsToSkipEnd = Common<std::int32_t>(
-      h.Files, [](const F& f) { return f.PointsToSkipEnd; }, true);
   h.EditRegularWavePeriod1 = Common<double>(
       h.Files, [](const F& f) { return f.WavePeriod1; }, false);
   h.EditRegularWavePeriod2 = Common<double>(
@@ -68,24 +76,10 @@ TTimeSeriesHandOver TimeSeriesHandOverOfFiles(std::vector<TTimeSeriesHandOverFil
 
 T3DHandOver HandOverOfFiles(std::vector<TTimeSeriesHandOverFile> Files) {
   T3DHandOver h;
-  h.Files = std::move(Files);
-  const std::size_t n = h.Files.size();
-  h.ShowDetailsButtons = n > 1;
-  h.EditDataFiles =
-      n == 1 ? h.Files[0].FileName : IntToStr(static_cast<std::int64_t>(n)) + " files selected";
+  TakeCommonEdits(h, std::move(Files));
   using F = TTimeSeriesHandOverFile;
-  h.EditNoHeadlines = Common<std::int32_t>(
-      h.Files, [](const F& f) { return f.HeadLineNo; }, true);
-  h.EditSampleFreq = Common<double>(
-      h.Files, [](const F& f) { return f.SampleFreq; }, false);
   h.EditWaterDepth = Common<double>(
       h.Files, [](const F& f) { return f.WaterDepth.empty() ? 0.0 : f.WaterDepth[0]; }, false);
-  h.EditLengthScale = Common<double>(
-      h.Files, [](const F& f) { return f.LengthScale; }, false);
-  h.EditPointsToSkipStart = Common<std::int32_t>(
-      h.Files, [](const F& f) { return f.PointsToSkipStart; }, true);
-  h.EditPointsToSkipEnd = Common<std::int32_t>(
-      h.Files, [](const F& f) { return f.PointsToSkipEnd; }, true);
   return h;
 }
 

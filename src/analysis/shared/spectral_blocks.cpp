@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "types/errors.h"
+#include "types/mode_codes.h"
 #include "types/rounding.h"
 
 std::int32_t BlockStep(std::int32_t B, double Overlap) {
@@ -16,7 +17,7 @@ std::int32_t BlockStep(std::int32_t B, double Overlap) {
 
 std::int32_t DownSamplingSkip(bool EnableDownSampling, std::int32_t WaveType, double SampleFreq,
                               double DownSamplingFrequency) {
-  if (!EnableDownSampling || WaveType != 0) return 0;
+  if (!EnableDownSampling || WaveTypeOf(WaveType) != TWaveType::Irregular) return 0;
   if (!(DownSamplingFrequency > 0.0) || !std::isfinite(DownSamplingFrequency))
     throw EMarelogError("The down-sampling frequency must be positive.");
   const double r = SampleFreq / DownSamplingFrequency;

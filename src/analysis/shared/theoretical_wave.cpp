@@ -55,10 +55,9 @@ void StokesVModelSeries(double H, double T, double Depth, double t0, int NPoints
   Stoke5WaveLengthAndCurrent(T, Depth, H, CurrentMode, u, q, L, eps, false);
   if (!(L > 0.0) || !std::isfinite(L)) return;
   TDynamicVector values(NPoints);
+  const TStoke5Wave wave{T, 0.0, L, eps, Depth, u, 1000.0};
   for (int i = 0; i < NPoints; ++i) {
-    double e = 0, vu = 0, vv = 0, vw = 0, ax = 0, ay = 0, az = 0, p = 0, pd = 0;
-    Stoke5Kinematics(H, T, 0.0, L, eps, Depth, 0.0, 0.0, 0.0, i * T / NPoints - t0, u, 1000.0, e,
-                     vu, vv, vw, ax, ay, az, p, pd);
+    const double e = Stoke5Kinematics(wave, {0.0, 0.0, 0.0, i * T / NPoints - t0}).Eta;
     if (!std::isfinite(e)) return;
     values[i] = e;
   }

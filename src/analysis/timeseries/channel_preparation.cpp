@@ -6,6 +6,7 @@
 #include <limits>
 #include <string>
 
+#include "analysis/shared/worker_status.h"
 #include "analysis/timeseries/elevation_worker.h"
 #include "numeric/band_pass.h"
 #include "numeric/pressure_response.h"
@@ -15,6 +16,7 @@
 #include "numeric/zero_crossing.h"
 #include "types/errors.h"
 #include "types/main_settings.h"
+#include "types/mode_codes.h"
 #include "types/number_text.h"
 #include "types/rounding.h"
 
@@ -94,7 +96,7 @@ void TCalcSingleFileInSeparateThreadTimeSeriesAnalysisElevations::PrepareChannel
     read = reader_->ReadChannel(i, Work.ChannelSignal, ProgressThisFileRead[i], StopWhenPossible);
   } catch (const std::exception& e) {
     if (StopRequested()) return;
-    FailChannel(i, std::string("Error in reading data. ") + e.what());
+    FailChannel(i, StepErrorText("Error in reading data", e.what()));
     return;
   }
   if (StopRequested() || read == TChannelReadResult::Stopped) return;
@@ -104,13 +106,26 @@ void TCalcSingleFileInSeparateThreadTimeSeriesAnalysisElevations::PrepareChannel
   }
   Work.SampleCount = static_cast<std::int32_t>(Work.ChannelSignal.size());
   ProgressThisFileRead.Set(i, 1.0);
-  if (WaveType != 0) return;
+  // A truncated file is analysed as far as it goes, marked critical.
+  if (const std::string missing = reader_->MissingSamples(i); !missing.empty()) {
+    AppendComment(missing, CommentsFreqDomain[i]);
+    AppendComment(missing, CommentsTimeDomain[i]);
+    ReliabillityFreqDomain[i] = std::max(ReliabillityFreqDomain[i], 2);
+    ReliabillityTimeDomain[i] = std::max(ReliabillityTimeDomain[i], 2);
+  }
+  if (WaveTypeOf(WaveType) != TWaveType::Irregular) return;
 
   const double fsE = EffectiveSampleFreq();
   const double fsP = PrototypeSampleFreq();
 
   // Pressure to elevation.
-  if (DataTypeToAnalyse == 1) {
+  if (DataTypeOf(DataTypeToAnalyse) == TDataType::ElevationFromPressure) {
+    // The conversion needs the given depth; a computed one is checked below.
+    if (!AutomaticWaterDepth &&
+        (i >= WaterDepth.size() || !(WaterDepth[i] > 0.0) || !std::isfinite(WaterDepth[i]))) {
+      FailChannel(i, kWaterDepthNotPositiveText);
+      return;
+    }
     SetChannelJob(i, kJobConvertingPressure);
     try {
       if (i >= ElevationPressure.size()) {
@@ -137,7 +152,7 @@ void TCalcSingleFileInSeparateThreadTimeSeriesAnalysisElevations::PrepareChannel
           WaterDepth[i] * LengthScale, PresConvCutOffHValue, DoPresConvCutOff, StopWhenPossible);
       Work.SampleCount = static_cast<std::int32_t>(Work.ChannelSignal.size());
     } catch (const std::exception& e) {
-      FailChannel(i, std::string("Error in converting to pressure. ") + e.what());
+      FailChannel(i, StepErrorText("Error in converting to pressure", e.what()));
       return;
     }
   }
@@ -165,12 +180,13 @@ void TCalcSingleFileInSeparateThreadTimeSeriesAnalysisElevations::PrepareChannel
     if (DoBandPassFiltElevation) {
       SetChannelJob(i, kJobCutOffFrequencies);
       CalcBandPassCutOffFrequencies(
-          S, fsE, LengthScale, DoHighPassFiltfpDependentElevation,
-          DoHighPassFiltfpIndependentElevation, DoLowPassFiltfpDependentElevation,
-          DoLowPassFiltfpIndependentElevation, CutOffLowBoundLimitElevation,
-          CutOffTopBoundLimitElevation, CutOffLowBoundLimitFactorElevation,
-          CutOffTopBoundLimitFactorElevation, LowPassFiltfpIndependentScaleElevation,
-          HighPassFiltfpIndependentScaleElevation, LowPassMinMaxElevation, HighPassMinMaxElevation,
+          S, fsE,
+          {LengthScale, DoHighPassFiltfpDependentElevation, DoHighPassFiltfpIndependentElevation,
+           DoLowPassFiltfpDependentElevation, DoLowPassFiltfpIndependentElevation,
+           CutOffLowBoundLimitElevation, CutOffTopBoundLimitElevation,
+           CutOffLowBoundLimitFactorElevation, CutOffTopBoundLimitFactorElevation,
+           LowPassFiltfpIndependentScaleElevation, HighPassFiltfpIndependentScaleElevation,
+           LowPassMinMaxElevation, HighPassMinMaxElevation},
           CutOffLowBound[i], CutOffTopBound[i]);
     }
 
@@ -265,7 +281,7 @@ void TCalcSingleFileInSeparateThreadTimeSeriesAnalysisElevations::PrepareChannel
       ProgressThisFileBandPassFilt.Set(i, 1.0);
     }
   } catch (const std::exception& e) {
-    FailChannel(i, std::string("Error in bandpass filtering. ") + e.what());
+    FailChannel(i, StepErrorText("Error in bandpass filtering", e.what()));
     return;
   }
 
@@ -282,6 +298,6 @@ void TCalcSingleFileInSeparateThreadTimeSeriesAnalysisElevations::PrepareChannel
     ReliabillityFreqDomain[i] = std::max(ReliabillityFreqDomain[i], level);
     ReliabillityTimeDomain[i] = std::max(ReliabillityTimeDomain[i], level);
   } catch (const std::exception& e) {
-    FailChannel(i, std::string("Error in performing signal quality check. ") + e.what());
+    FailChannel(i, StepErrorText("Error in performing signal quality check", e.what()));
   }
 }

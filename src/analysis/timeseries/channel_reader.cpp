@@ -54,12 +54,17 @@ bool TChannelReader::SharedPassPossible() const {
   const ChannelRecord* first = FindChannelRecord(setup_.Channel, setup_.ChannelNos[0]);
   if (first == nullptr) return false;
   std::uintmax_t total = 0;
+  std::optional<std::uintmax_t> firstBytes;
   for (const std::int32_t no : setup_.ChannelNos) {
     const ChannelRecord* c = FindChannelRecord(setup_.Channel, no);
     if (c == nullptr || c->SkipStoreXXPoints != first->SkipStoreXXPoints) return false;
     // 16-bit counts become 8-byte values.
     const auto bytes = FileBytes(FindKVXChannelFile(setup_.FileName, no));
     if (!bytes) return false;
+    // One pass reads every row to the shortest file: a truncated channel file must not cut the
+    // others.
+    if (firstBytes && *firstBytes != *bytes) return false;
+    firstBytes = bytes;
     total += 4 * *bytes;
   }
   return total <= kSharedPassBytes;
@@ -113,10 +118,28 @@ TChannelReadResult TChannelReader::ReadRows(const TDynamicVectorInteger& Positio
       skipStore.push_back(c->SkipStoreXXPoints);
     }
     ++passes_;
+    std::string warning;
     ReadKVXSamples(setup_.FileName, setup_.PointsToSkipStart, setup_.PointsToSkipEnd,
                    setup_.DownSampleSkip, 0, channelNos, skipStore, calib, ranges, rangeVolts,
                    setup_.KVXFormat, removeMean, customOffset, offsets, setup_.Scale, n, Rows,
-                   Progress, failed, Stop, settings_);
+                   Progress, failed, Stop, settings_, &warning);
+    // The reader tells one line per short channel, "Channel <no> of ...": each line goes to the
+    // positions read with that channel.
+    missing_.resize(setup_.ChannelNos.size());
+    for (const std::int32_t p : Positions) missing_[static_cast<std::size_t>(p)].clear();
+    std::size_t from = 0;
+    while (from < warning.size()) {
+      std::size_t to = warning.find('\r', from);
+      if (to == std::string::npos) to = warning.size();
+      const std::string line = warning.substr(from, to - from);
+      for (const std::int32_t p : Positions) {
+        const std::size_t k = static_cast<std::size_t>(p);
+        if (line.rfind("Channel " + IntToStr(setup_.ChannelNos[k]) + " of ", 0) == 0) {
+          missing_[k] += (missing_[k].empty() ? "" : "\r") + line;
+        }
+      }
+      from = to + 1;
+    }
   } else {
     // No reader takes this format.
     return TChannelReadResult::Failed;
@@ -124,6 +147,10 @@ TChannelReadResult TChannelReader::ReadRows(const TDynamicVectorInteger& Positio
   if (Stop.load()) return TChannelReadResult::Stopped;
   if (failed || Rows.size() != Positions.size()) return TChannelReadResult::Failed;
   return TChannelReadResult::Read;
+}
+
+std::string TChannelReader::MissingSamples(std::size_t i) const {
+  return i < missing_.size() ? MissingSamplesComment(missing_[i]) : std::string();
 }
 
 TChannelReadResult TChannelReader::ReadChannel(std::size_t i, TDynamicVector& Signal,

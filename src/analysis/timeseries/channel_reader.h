@@ -50,6 +50,10 @@ class TChannelReader {
   TChannelReadResult ReadChannel(std::size_t i, TDynamicVector& Signal,
                                  std::atomic<double>& Progress, const std::atomic<bool>& Stop);
 
+  // The missing-samples warning of the last read of channel position i as comment sentences:
+  // empty unless its KVX channel file is shorter than the header declares.
+  std::string MissingSamples(std::size_t i) const;
+
   // The number of passes over the file so far (one shared pass counts once).
   int Passes() const { return passes_; }
 
@@ -63,6 +67,7 @@ class TChannelReader {
   TMainSettings settings_;
   TMode mode_ = TMode::Untried;
   TDynamicMatrix rows_;  // rows of the shared pass not yet handed out
+  TDynamicVectorString missing_;  // per channel position, the reader's missing-samples lines
   int passes_ = 0;
 };
 

@@ -7,10 +7,11 @@
 #include "analysis/shared/theoretical_wave.h"
 #include "numeric/target_spectrum.h"
 #include "numeric/wave_height_distributions.h"
+#include "presentation/report_rules.h"
 #include "types/errors.h"
+#include "types/mode_codes.h"
 #include "types/number_text.h"
 #include "types/rounding.h"
-#include "presentation/report_rules.h"
 
 const char* const kBichromaticComponentNames[12] = {"n",  "m",  "2n",   "2m",   "n+m",  "m-n",
                                                     "3n", "3m", "n+2m", "2n+m", "m-2n", "n-2m"};
@@ -67,7 +68,7 @@ std::vector<TReportPageRef> CheckedPages(const TElevationReportRequest& r,
 
 TElevationPageFlags FlagsOf(const TInput& in) {
   TElevationPageFlags f;
-  f.FromPressure = in.DataType == 1;
+  f.FromPressure = DataTypeOf(in.DataType) == TDataType::ElevationFromPressure;
   f.Ascii = in.FormatDataFile == "ASCII";
   f.BandPass = in.DoBandPassFiltElevation;
   f.BandPassOnlyForPeriod = in.BandpassOnlyForPeriodCalcElevation;
@@ -102,7 +103,7 @@ std::string SkipCaption(bool ascii) { return ascii ? "Skipped lines" : "Skipped 
 // The rows at the top of the input section that every elevation report shares.
 void AddGeneralRows(TReportCaptions& c, const TElevationPageFlags& f) {
   AddItems(c, {{"QRLabelInputParam", "Input Parameters", true},
-               {"QRLabelInputGenerel", "Generel", true}});
+               {"QRLabelInputGenerel", "General", true}});
   AddRow(c, "QRLabelInputDataFile", "QRLabelInputDataFileValue", "Data file:", true);
   AddRow(c, "QRLabelInputSampleFreq", "QRLabelInputSampleFreqValue", "Sample frequency:", true);
 }
@@ -158,7 +159,8 @@ void WriteChannelValues(TReportCaptions& c, const TElevationReportRequest& r, co
   c.Set("QRLabelInputLengthScaleValue", Plain(in.LengthScale));
   c.Set("QRLabelInputGauge1ChannelNumberValue", ChannelCaption(in, ch));
   c.Set("QRLabelInputGauge1CalibCoefValue", At(in.Gauge1CalibFunction, ch, "calibration"));
-  if (in.DataType == 1) c.Set("QRLabelInputGauge1OffsetValue", OffsetCaption(in, ch));
+  if (DataTypeOf(in.DataType) == TDataType::ElevationFromPressure)
+    c.Set("QRLabelInputGauge1OffsetValue", OffsetCaption(in, ch));
 }
 
 std::string WaterDepthCaption(double depth, bool automatic) {
@@ -485,7 +487,7 @@ void IrregularDistributions(TIrregularElevationReportPage& page,
   battjes.Active = bg;
   chart.Left.Title = kExceedanceAxisTitle;
   chart.Left.Logarithmic = true;
-  chart.Bottom.Title = "(H/Hm)";
+  chart.Bottom.Title = "(H/Hm)\xC2\xB2";  // the points are (H/Hmean) squared
   chart.Bottom.MinOnly = true;
   chart.Bottom.Min = 0;
   chart.LegendVisible = true;
@@ -869,7 +871,7 @@ TIrregularElevationReport MakeIrregularElevationReport(const TIrregularElevation
     c.Set("QRLabelInputSkipValue",
           SkipValue(in, std::max(in.PointsToSkipStart, o.PointsToSkipStart),
                     std::max(in.PointsToSkipEnd, o.PointsToSkipEnd)));
-    if (in.DataType == 1) {
+    if (DataTypeOf(in.DataType) == TDataType::ElevationFromPressure) {
       c.Set("QRLabelPressureElevationValue",
             Plain(At(in.ElevationPressure, k, "transducer elevation")) + " (above bottom)");
       c.Set("QRLabelPressureWaterDepthValue",
@@ -932,7 +934,7 @@ TRegularElevationReport MakeRegularElevationReport(const TRegularElevationReport
     cap.Set("QRLabelInputSampleFreqValue", SampleFreqCaption(in, false));
     cap.Set("QRLabelInputSkipValue", SkipValue(in, in.PointsToSkipStart, in.PointsToSkipEnd));
     cap.Set("QRLabelInputOrderValue", Int(in.RegularAnalysisOrder));
-    if (in.DataType == 1) {
+    if (DataTypeOf(in.DataType) == TDataType::ElevationFromPressure) {
       cap.Set("QRLabelPressureElevationValue",
               Plain(At(in.ElevationPressure, c, "transducer elevation")) + " (above bottom)");
       cap.Set("QRLabelPressureWaterDepthValue",

@@ -202,6 +202,7 @@ TEST(ElevationReportValues, HeightDistributionAgainstRayleigh) {
   // P = 1 - (m + 1) / (N + 1): 75, 50 and 25 %.
   EXPECT_EQ(c.Series[0].Y, (TDynamicVector{75, 50, 25}));
   EXPECT_EQ(c.Series[0].X, (TDynamicVector{0.25, 1.0, 2.25}));
+  EXPECT_EQ(c.Bottom.Title, "(H/Hm)\xC2\xB2");  // the x values are squares of H/Hmean
   for (std::size_t m = 0; m < 3; ++m) {
     const double p = c.Series[1].Y[m] / 100;
     EXPECT_NEAR(c.Series[1].X[m], -4 / std::numbers::pi * std::log(p), 1e-12);

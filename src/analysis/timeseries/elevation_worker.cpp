@@ -4,7 +4,9 @@
 #include <exception>
 #include <utility>
 
+#include "analysis/shared/worker_status.h"
 #include "analysis/timeseries/channel_preparation.h"
+#include "types/mode_codes.h"
 
 namespace {
 
@@ -166,7 +168,7 @@ void TCalcSingleFileInSeparateThreadTimeSeriesAnalysisElevations::BeginFile() {
   ProgressThisFileFreqDomainAnalysis.Reset();
   ProgressThisFileTimeDomainAnalysis.Reset();
 
-  DownSampleSkip = WaveType == 0 && EnableDownSamplingElevations
+  DownSampleSkip = WaveTypeOf(WaveType) == TWaveType::Irregular && EnableDownSamplingElevations
                        ? ElevationDownSampleSkip(SampleFreq, DownSamplingFrequencyElevations)
                        : 0;
 
@@ -209,9 +211,9 @@ bool TCalcSingleFileInSeparateThreadTimeSeriesAnalysisElevations::CalcChannel(st
     PrepareChannel(i, work);
     if (StopRequested()) return false;
     preparing = false;
-    if (WaveType == 1) {
+    if (WaveTypeOf(WaveType) == TWaveType::Regular) {
       if (ErrorStrTimeDomain[i].empty()) CalcRegularChannel(i, work);
-    } else if (WaveType == 2) {
+    } else if (WaveTypeOf(WaveType) == TWaveType::Bichromatic) {
       if (ErrorStrTimeDomain[i].empty()) CalcBichromaticChannel(i, work);
     } else {
       if (DoFreqDomainAnalysisElevation) {
@@ -228,7 +230,7 @@ bool TCalcSingleFileInSeparateThreadTimeSeriesAnalysisElevations::CalcChannel(st
   } catch (const std::exception& e) {
     // Outside the guarded steps (a series too short for the block length, memory): the channel
     // fails, the file goes on. A half-prepared channel is not analysed at all.
-    const std::string text = std::string("Error in analysing channel. ") + e.what();
+    const std::string text = StepErrorText("Error in analysing channel", e.what());
     if (preparing) {
       FailChannel(i, text);
     } else {
@@ -250,6 +252,29 @@ void TCalcSingleFileInSeparateThreadTimeSeriesAnalysisElevations::FailChannel(
 void TCalcSingleFileInSeparateThreadTimeSeriesAnalysisElevations::SetChannelJob(std::size_t i,
                                                                                 const char* Step) {
   SetJob(ChannelJobText(i, ChannelCount(), Step));
+}
+
+void TCalcSingleFileInSeparateThreadTimeSeriesAnalysisElevations::StoreIndividualWaveStatistics(
+    std::size_t i, const TWaveStatistics& S) {
+  Hm[i] = S.Hm;
+  Tm[i] = S.Tm;
+  Hs[i] = S.Hs;
+  T_H13[i] = S.T_H13;
+  Ts[i] = S.Ts;
+  Hmax[i] = S.Hmax;
+  THmax[i] = S.THmax;
+  H_1_10[i] = S.H_1_10;
+  H_1_20[i] = S.H_1_20;
+  H_1_50[i] = S.H_1_50;
+  H_1_100[i] = S.H_1_100;
+  H_1_250[i] = S.H_1_250;
+  H_1_500[i] = S.H_1_500;
+  H_1_1000[i] = S.H_1_1000;
+  H_0_1procent[i] = S.H_0_1procent;
+  H_1procent[i] = S.H_1procent;
+  H_2procent[i] = S.H_2procent;
+  H_5procent[i] = S.H_5procent;
+  H_10procent[i] = S.H_10procent;
 }
 
 double TCalcSingleFileInSeparateThreadTimeSeriesAnalysisElevations::EffectiveSampleFreq() const {

@@ -20,6 +20,7 @@
 #include "types/dynamic_arrays.h"
 #include "types/main_settings.h"
 #include "types/timeseries_records.h"
+#include "types/wave_statistics.h"
 #include "types/worker_thread.h"
 
 // Step texts of the job label, after "Ch i/n".
@@ -33,6 +34,12 @@ inline constexpr const char* kJobSignalQuality = ": Signal Quality Check";
 inline constexpr const char* kJobFrequencyDomain = ": Frequency Domain Analysis";
 inline constexpr const char* kJobZeroDownCrossing = ": Zero-Down Crossing Analysis";
 inline constexpr const char* kJobSkewnessKurtosis = ": Skewness && Kurtosis";
+// A pressure channel without a positive given depth is refused (both domains, reliability 3).
+inline constexpr const char* kWaterDepthNotPositiveText =
+    "Error in input parameters. The water depth must be positive.";
+// An elevation channel without a positive depth keeps every result but these two.
+inline constexpr const char* kNoWavePowerWithoutDepthText =
+    "No wave power and energy period: the water depth is not positive.";
 inline constexpr const char* kJobGroupiness = ": Groupiness Factor";
 inline constexpr const char* kJobWavePeriodEstimation = ": Wave Period Estimation";
 inline constexpr const char* kJobCalculateComponents = ": Calculate Components";
@@ -182,6 +189,8 @@ class TCalcSingleFileInSeparateThreadTimeSeriesAnalysisElevations : public TWork
   // Both error texts and reliabilities of channel i: T, 3 and 3.
   void FailChannel(std::size_t i, const std::string& Text);
   void SetChannelJob(std::size_t i, const char* Step);
+  // The zero-down-crossing heights and periods of channel i (Hm .. H_10procent).
+  void StoreIndividualWaveStatistics(std::size_t i, const TWaveStatistics& S);
   // Effective and prototype sample frequencies (Hz).
   double EffectiveSampleFreq() const;
   double PrototypeSampleFreq() const;

@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "analysis/shared/worker_status.h"
 #include "analysis/timeseries/channel_preparation.h"
 #include "analysis/timeseries/elevation_worker.h"
 #include "analysis/timeseries/force_moment_conversion.h"
@@ -123,6 +124,8 @@ bool TForceMomentWorker::CalcFile() {
     };
     hooks.StopRequested = [this] { return StopRequested(); };
     hooks.Cancel = &StopWhenPossible;
+    NoteMissingSamples(reader.MissingSamples(0), hooks);
+    NoteMissingSamples(reader.MissingSamples(1), hooks);
     TLoadPipelineOutcome out;
     RunLoadChannelPipeline({&series[0], &series[1]}, s, hooks, out);
     Result.ForceDynAmpCorFilterLength = out.FilterLength;
@@ -232,7 +235,7 @@ bool TForceMomentWorker::CalcFile() {
         if (p == &pF) ProgressThisFileTimeDomainAnalysis.store(0.95);
       }
     } catch (const std::exception& e) {
-      FailFile(std::string(kErrorTimeDomain) + e.what());
+      FailFile(StepErrorText(kErrorTimeDomain, e.what()));
       return false;
     }
     if (StopRequested()) return false;
@@ -240,7 +243,7 @@ bool TForceMomentWorker::CalcFile() {
     return true;
   } catch (const std::exception& e) {
     // Outside the guarded stages (memory).
-    FailFile(std::string(kErrorTimeDomain) + e.what());
+    FailFile(StepErrorText(kErrorTimeDomain, e.what()));
     return false;
   }
 }

@@ -1,11 +1,10 @@
 #include "analysis/timeseries/force_worker.h"
 
 #include <algorithm>
-#include <cmath>
 #include <exception>
 #include <string>
-#include <utility>
 
+#include "analysis/shared/worker_status.h"
 #include "analysis/timeseries/channel_preparation.h"
 #include "analysis/timeseries/elevation_worker.h"
 #include "numeric/signal_checks.h"
@@ -14,133 +13,40 @@
 using TForceWorker = TCalcSingleFileInSeparateThreadTimeSeriesAnalysisForces;
 
 TForceWorker::TCalcSingleFileInSeparateThreadTimeSeriesAnalysisForces(const TMainSettings& Settings)
-    : settings_(Settings) {
-  ChannelResults.assign(1, TTimeSeriesAnalysisResultsOutputForceRecord());
-}
+    : TLoadChannelWorker(Settings) {}
 
 TForceWorker::~TCalcSingleFileInSeparateThreadTimeSeriesAnalysisForces() {
-  // The thread uses this object's fields: it must have ended before they go.
+  // The thread calls this kind's functions: it must have ended before they go.
   Join();
 }
 
-void TForceWorker::PassParametersToThread(
-    const TTimeSeriesAnalysisResultsInputForceRecord& InputRecord) {
-  Input = InputRecord;
-  // The owner reads these while the thread runs: they get their final size now.
-  const std::size_t n = ChannelCount();
-  ProgressThisFileRead.Resize(n);
-  ProgressThisFileBandPassFilt.Resize(n);
-  ProgressThisFileTimeDomainAnalysis.Resize(n);
-  BeginFile();
+std::int32_t TForceWorker::FileDownSampleSkip() const {
+  return Input.EnableDownSamplingForces
+             ? ElevationDownSampleSkip(Input.SampleFreq, Input.DownSamplingFrequencyForces)
+             : 0;
 }
 
-void TForceWorker::BeginFile() {
-  const std::size_t n = ChannelCount();
-  TTimeSeriesAnalysisResultsOutputForceRecord cleared;
-  cleared.CutOffTopBound = 1e99;
-  ChannelResults.assign(n, cleared);
-  ProgressThisFileRead.Reset();
-  ProgressThisFileBandPassFilt.Reset();
-  ProgressThisFileTimeDomainAnalysis.Reset();
-  DownSampleSkip =
-      Input.EnableDownSamplingForces
-          ? ElevationDownSampleSkip(Input.SampleFreq, Input.DownSamplingFrequencyForces)
-          : 0;
-
-  TChannelReadSetup setup;
-  setup.FileName = Input.FileName;
-  setup.FormatDataFile = Input.FormatDataFile;
-  setup.KVXFormat = Input.KVXFormat;
-  setup.HeadLineNo = Input.HeadLineNo;
-  setup.PointsToSkipStart = Input.PointsToSkipStart;
-  setup.PointsToSkipEnd = Input.PointsToSkipEnd;
-  setup.DownSampleSkip = DownSampleSkip;
-  setup.Channel = Input.Channel;
-  setup.OffsetAdjustment = Input.OffsetAdjustment;
-  setup.Scale = Input.LengthScale * Input.LengthScale * Input.LengthScale;
-  setup.ChannelNos = Input.Gauge1ChannelNo;
-  setup.CalibFunctions = Input.Gauge1CalibFunction;
-  setup.Offsets = Input.Offset;
-  reader_ = std::make_unique<TChannelReader>(std::move(setup), settings_);
+double TForceWorker::ReadingScale() const {
+  return Input.LengthScale * Input.LengthScale * Input.LengthScale;
 }
 
-void TForceWorker::CalcSingleFile() {
-  BeginFile();
-  for (std::size_t i = 0; i < ChannelCount(); ++i) {
-    if (!CalcChannel(i)) {
-      MarkCalcFailed();
-      return;
-    }
-  }
-  CalcSuccesFull.store(true);
+TLoadPipelineSettings TForceWorker::PipelineSettings() const {
+  return ForcePipelineSettings(Input, DownSampleSkip);
 }
 
-double TForceWorker::PrototypeSampleFreq() const {
-  return Input.SampleFreq / (DownSampleSkip + 1) / std::sqrt(Input.LengthScale);
-}
-
-bool TForceWorker::CalcChannel(std::size_t i) {
-  try {
-    TDynamicVector series;
-    ReadAndFilterChannelForces(i, series);
-    if (StopRequested()) return false;
-    if (ChannelResults[i].ErrorStrTimeDomain.empty()) CalcForcePeakStatisticsChannel(i, series);
-  } catch (const std::exception& e) {
-    // Outside the guarded stages (memory): the channel fails, the file goes on.
-    FailChannel(i, std::string(kErrorTimeDomain) + e.what());
-  }
-  return !StopRequested();
-}
-
-void TForceWorker::FailChannel(std::size_t i, const std::string& Text) {
-  ChannelResults[i].ErrorStrTimeDomain = Text;
-  ChannelResults[i].ReliabillityTimeDomain = 3;
-}
-
-void TForceWorker::SetChannelJob(std::size_t i, const char* Step) {
-  SetJob(ChannelJobText(i, ChannelCount(), Step));
-}
-
-void TForceWorker::ReadAndFilterChannelForces(std::size_t i, TDynamicVector& Series) {
+void TForceWorker::TakePipelineOutcome(std::size_t i, const TLoadPipelineOutcome& Out) {
   auto& r = ChannelResults[i];
-  r.CommentsTimeDomain.clear();
-  SetChannelJob(i, kJobReadingData);
-
-  if (!ReadLoadChannel(
-          *reader_, i, Series, ProgressThisFileRead[i], StopWhenPossible,
-          [this] { return StopRequested(); },
-          [this, i](const std::string& Text) { FailChannel(i, Text); }))
-    return;
-  ProgressThisFileRead.Set(i, 1.0);
-
-  const TLoadPipelineSettings s = ForcePipelineSettings(Input, DownSampleSkip);
-
-  TLoadPipelineHooks hooks;
-  hooks.Comments = {&r.CommentsTimeDomain};
-  hooks.Reliabilities = {&r.ReliabillityTimeDomain};
-  hooks.Job = [this, i](const char* Step) { SetChannelJob(i, Step); };
-  hooks.BandPassProgress = [this, i](double v) {
-    if (v >= 1.0) ProgressThisFileBandPassFilt.Set(i, v);
-  };
-  hooks.StopRequested = [this] { return StopRequested(); };
-  hooks.Cancel = &StopWhenPossible;
-
-  TLoadPipelineOutcome out;
-  RunLoadChannelPipeline({&Series}, s, hooks, out);
-  r.ForceDynAmpCorFilterLength = out.FilterLength;
-  r.CutOffLowBound = out.CutOffLowBound;
-  r.CutOffTopBound = out.CutOffTopBound;
-  if (out.PeakFrequencyKnown) {
+  r.ForceDynAmpCorFilterLength = Out.FilterLength;
+  if (Out.PeakFrequencyKnown) {
     const double fsP = PrototypeSampleFreq();
     r.MinForceFilterConst = LoadPeakSpacing(Input.AutomaticMinForceFilterConst,
-                                            Input.MinForceFilterConst, fsP, out.PeakFrequency);
+                                            Input.MinForceFilterConst, fsP, Out.PeakFrequency);
     r.MaxForceFilterConst = LoadPeakSpacing(Input.AutomaticMaxForceFilterConst,
-                                            Input.MaxForceFilterConst, fsP, out.PeakFrequency);
+                                            Input.MaxForceFilterConst, fsP, Out.PeakFrequency);
   }
-  if (out.Failed()) FailChannel(i, out.ErrorText);
 }
 
-void TForceWorker::CalcForcePeakStatisticsChannel(std::size_t i, const TDynamicVector& Series) {
+void TForceWorker::CalcStatisticsChannel(std::size_t i, const TDynamicVector& Series) {
   auto& r = ChannelResults[i];
   ProgressThisFileTimeDomainAnalysis.Set(i, 0.0);
   SetChannelJob(i, kJobPeakAnalysis);
@@ -193,44 +99,27 @@ void TForceWorker::CalcForcePeakStatisticsChannel(std::size_t i, const TDynamicV
     if (StopRequested()) return;
     ProgressThisFileTimeDomainAnalysis.Set(i, 1.0);
   } catch (const std::exception& e) {
-    FailChannel(i, std::string(kErrorTimeDomain) + e.what());
+    FailChannel(i, StepErrorText(kErrorTimeDomain, e.what()));
   }
 }
 
-void TForceWorker::PickResultsFromThread(
-    TTimeSeriesAnalysisResultsOutputForceArrayCh& Results) const {
-  const std::size_t n = ChannelCount();
-  Results.assign(n, TTimeSeriesAnalysisResultsOutputForceRecord());
-  const bool success = CalcSuccesFull.load();
-  for (std::size_t i = 0; i < n; ++i) {
-    const auto& c = ChannelResults[i];
-    auto& r = Results[i];
-    r.SuccesfullTimeDomain = c.ErrorStrTimeDomain.empty() && success;
-    if (r.SuccesfullTimeDomain) {
-      r = c;
-      r.SuccesfullTimeDomain = true;
-      continue;
-    }
-    r.CutOffLowBound = c.CutOffLowBound;
-    r.CutOffTopBound = c.CutOffTopBound;
-    r.ReliabillityTimeDomain = c.ReliabillityTimeDomain;
-    r.ForceDynAmpCorFilterLength = c.ForceDynAmpCorFilterLength;
-    r.MinForceFilterConst = c.MinForceFilterConst;
-    r.MaxForceFilterConst = c.MaxForceFilterConst;
-    r.XMarkWeibullBestFitForceMinExtremes = c.XMarkWeibullBestFitForceMinExtremes;
-    r.kWeibullBestFitForceMinExtremes = c.kWeibullBestFitForceMinExtremes;
-    r.AWeibullBestFitForceMinExtremes = c.AWeibullBestFitForceMinExtremes;
-    r.XMarkWeibullBestFitForceMaxExtremes = c.XMarkWeibullBestFitForceMaxExtremes;
-    r.kWeibullBestFitForceMaxExtremes = c.kWeibullBestFitForceMaxExtremes;
-    r.AWeibullBestFitForceMaxExtremes = c.AWeibullBestFitForceMaxExtremes;
-    r.BGumbelBestFitForceMinExtremes = c.BGumbelBestFitForceMinExtremes;
-    r.AGumbelBestFitForceMinExtremes = c.AGumbelBestFitForceMinExtremes;
-    r.BGumbelBestFitForceMaxExtremes = c.BGumbelBestFitForceMaxExtremes;
-    r.AGumbelBestFitForceMaxExtremes = c.AGumbelBestFitForceMaxExtremes;
-    r.GumbelFitForceMinExtremesError = c.GumbelFitForceMinExtremesError;
-    r.GumbelFitForceMaxExtremesError = c.GumbelFitForceMaxExtremesError;
-    r.WeibullFitForceMinExtremesError = c.WeibullFitForceMinExtremesError;
-    r.WeibullFitForceMaxExtremesError = c.WeibullFitForceMaxExtremesError;
-    r.ErrorStrTimeDomain = c.ErrorStrTimeDomain;
-  }
+void TForceWorker::KeepOfFailedChannel(const TTimeSeriesAnalysisResultsOutputForceRecord& c,
+                                       TTimeSeriesAnalysisResultsOutputForceRecord& r) const {
+  r.ForceDynAmpCorFilterLength = c.ForceDynAmpCorFilterLength;
+  r.MinForceFilterConst = c.MinForceFilterConst;
+  r.MaxForceFilterConst = c.MaxForceFilterConst;
+  r.XMarkWeibullBestFitForceMinExtremes = c.XMarkWeibullBestFitForceMinExtremes;
+  r.kWeibullBestFitForceMinExtremes = c.kWeibullBestFitForceMinExtremes;
+  r.AWeibullBestFitForceMinExtremes = c.AWeibullBestFitForceMinExtremes;
+  r.XMarkWeibullBestFitForceMaxExtremes = c.XMarkWeibullBestFitForceMaxExtremes;
+  r.kWeibullBestFitForceMaxExtremes = c.kWeibullBestFitForceMaxExtremes;
+  r.AWeibullBestFitForceMaxExtremes = c.AWeibullBestFitForceMaxExtremes;
+  r.BGumbelBestFitForceMinExtremes = c.BGumbelBestFitForceMinExtremes;
+  r.AGumbelBestFitForceMinExtremes = c.AGumbelBestFitForceMinExtremes;
+  r.BGumbelBestFitForceMaxExtremes = c.BGumbelBestFitForceMaxExtremes;
+  r.AGumbelBestFitForceMaxExtremes = c.AGumbelBestFitForceMaxExtremes;
+  r.GumbelFitForceMinExtremesError = c.GumbelFitForceMinExtremesError;
+  r.GumbelFitForceMaxExtremesError = c.GumbelFitForceMaxExtremesError;
+  r.WeibullFitForceMinExtremesError = c.WeibullFitForceMinExtremesError;
+  r.WeibullFitForceMaxExtremesError = c.WeibullFitForceMaxExtremesError;
 }

@@ -5,6 +5,7 @@
 #include <exception>
 #include <initializer_list>
 
+#include "analysis/shared/worker_status.h"
 #include "analysis/timeseries/channel_preparation.h"
 #include "analysis/timeseries/elevation_worker.h"
 #include "numeric/hilbert.h"
@@ -80,9 +81,35 @@ void TCalcSingleFileInSeparateThreadTimeSeriesAnalysisElevations::CalcFreqDomain
     for (std::int32_t j = 1; j < B / 2; ++j) sum += S[static_cast<std::size_t>(j)];
     const double analysisEnergy = sum / B;
 
-    CalcSpectralParameters(low, top, B, fsP, WaterDepth[i] * LengthScale, Density, S, Hm0[i], Tp[i],
-                           T_10[i], T01[i], T02[i], SpectrumWidth4[i], SpectrumWidth2[i],
-                           WavePower[i], Te[i]);
+    // The channel's values are the starting point and take what was computed even when the
+    // routine fails part way.
+    TSpectralParameters p{
+        Hm0[i],       Tp[i], T_10[i], T01[i], T02[i], SpectrumWidth4[i], SpectrumWidth2[i],
+        WavePower[i], Te[i]};
+    auto store = [&] {
+      Hm0[i] = p.Hm0;
+      Tp[i] = p.Tp;
+      T_10[i] = p.T_10;
+      T01[i] = p.T01;
+      T02[i] = p.T02;
+      SpectrumWidth4[i] = p.SpectrumWidth4;
+      SpectrumWidth2[i] = p.SpectrumWidth2;
+      WavePower[i] = p.WavePower;
+      Te[i] = p.Te;
+    };
+    try {
+      CalcSpectralParametersInto(low, top, B, fsP, WaterDepth[i] * LengthScale, Density, S, p);
+    } catch (...) {
+      store();
+      throw;
+    }
+    store();
+    // Wave power and energy period need the depth: without a positive one they stay empty.
+    if (!(WaterDepth[i] > 0.0) || !std::isfinite(WaterDepth[i])) {
+      WavePower[i] = Te[i] = 0.0;
+      AppendComment(kNoWavePowerWithoutDepthText, CommentsFreqDomain[i]);
+      ReliabillityFreqDomain[i] = std::max(ReliabillityFreqDomain[i], 1);
+    }
 
     if (DoBandPassFiltElevation) {
       if (!(Work.CutOffSpectrumEnergy > 0.0) || !std::isfinite(Work.CutOffSpectrumEnergy)) {
@@ -120,7 +147,7 @@ void TCalcSingleFileInSeparateThreadTimeSeriesAnalysisElevations::CalcFreqDomain
     SpectraArray[i].assign(S.begin(), S.begin() + static_cast<std::ptrdiff_t>(half));
     ProgressThisFileFreqDomainAnalysis.Set(i, 1.0);
   } catch (const std::exception& e) {
-    ErrorStrFreqDomain[i] = std::string("Error in frequency domain analysis. ") + e.what();
+    ErrorStrFreqDomain[i] = StepErrorText("Error in frequency domain analysis", e.what());
     ReliabillityFreqDomain[i] = 3;
   }
 }
@@ -146,10 +173,9 @@ void TCalcSingleFileInSeparateThreadTimeSeriesAnalysisElevations::CalcTimeDomain
     }
     ProgressThisFileTimeDomainAnalysis.Set(i, 0.35);
 
-    CalcIndividualWaveStatistics(waves, n, Hm[i], Tm[i], Hs[i], T_H13[i], Ts[i], Hmax[i], THmax[i],
-                                 H_1_10[i], H_1_20[i], H_1_50[i], H_1_100[i], H_1_250[i],
-                                 H_1_500[i], H_1_1000[i], H_0_1procent[i], H_1procent[i],
-                                 H_2procent[i], H_5procent[i], H_10procent[i]);
+    TWaveStatistics statistics;
+    CalcIndividualWaveStatistics(waves, n, statistics);
+    StoreIndividualWaveStatistics(i, statistics);
     if (StopRequested()) return;
 
     ProgressThisFileTimeDomainAnalysis.Set(i, 0.4);
@@ -204,7 +230,7 @@ void TCalcSingleFileInSeparateThreadTimeSeriesAnalysisElevations::CalcTimeDomain
     }
     ProgressThisFileTimeDomainAnalysis.Set(i, 1.0);
   } catch (const std::exception& e) {
-    ErrorStrTimeDomain[i] = std::string("Error in time domain analysis. ") + e.what();
+    ErrorStrTimeDomain[i] = StepErrorText("Error in time domain analysis", e.what());
     ReliabillityTimeDomain[i] = 3;
   }
 }

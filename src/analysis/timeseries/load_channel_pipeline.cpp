@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <exception>
 
+#include "analysis/shared/worker_status.h"
 #include "analysis/timeseries/channel_preparation.h"
 #include "analysis/timeseries/channel_reader.h"
 #include "analysis/timeseries/elevation_worker.h"
@@ -34,7 +35,7 @@ void Stage(const char* Prefix, F&& Body) {
   } catch (const TStageFailure&) {
     throw;
   } catch (const std::exception& e) {
-    throw TStageFailure{std::string(Prefix) + e.what()};
+    throw TStageFailure{StepErrorText(Prefix, e.what())};
   }
 }
 
@@ -166,8 +167,8 @@ void RunLoadChannelPipeline(const std::vector<TDynamicVector*>& Series,
     for (const TDynamicVector* x : Series) {
       for (const double v : *x) {
         if (!std::isfinite(v)) {
-          throw TStageFailure{std::string(kErrorReadingData) +
-                              "The series holds a value that is not a finite number."};
+          throw TStageFailure{StepErrorText(
+              kErrorReadingData, "The series holds a value that is not a finite number.")};
         }
       }
     }
@@ -192,7 +193,7 @@ void RunLoadChannelPipeline(const std::vector<TDynamicVector*>& Series,
                     : Settings.FilterLengthDefault;
       if (Settings.DynamicalAmpCorrection) {
         if (automatic && Outcome.FilterLength < 1) {
-          throw TStageFailure{std::string(kErrorTimeDomain) + kTooFewSamples};
+          throw TStageFailure{StepErrorText(kErrorTimeDomain, kTooFewSamples)};
         }
         Stage(kErrorDynamicAmplification, [&] {
           Job(Hooks, kJobDynamicAmplification);
@@ -228,7 +229,7 @@ void RunLoadChannelPipeline(const std::vector<TDynamicVector*>& Series,
       Outcome.BlockLength =
           LoadSpectrumBlockLength(Settings.SampleFreq, Settings.DownSampleSkip, N);
     } catch (const std::exception& e) {
-      throw TStageFailure{std::string(kErrorTimeDomain) + e.what()};
+      throw TStageFailure{StepErrorText(kErrorTimeDomain, e.what())};
     }
     const std::int32_t B = Outcome.BlockLength;
 
@@ -244,14 +245,8 @@ void RunLoadChannelPipeline(const std::vector<TDynamicVector*>& Series,
       // Cut-offs from the first series' spectrum.
       if (Settings.DoBandPass) {
         Job(Hooks, kJobCutOffFrequencies);
-        CalcBandPassCutOffFrequencies(
-            spectra[0], fsE, Settings.LengthScale, Settings.DoHighPassFiltfpDependent,
-            Settings.DoHighPassFiltfpIndependent, Settings.DoLowPassFiltfpDependent,
-            Settings.DoLowPassFiltfpIndependent, Settings.CutOffLowBoundLimit,
-            Settings.CutOffTopBoundLimit, Settings.CutOffLowBoundLimitFactor,
-            Settings.CutOffTopBoundLimitFactor, Settings.LowPassFiltfpIndependentScale,
-            Settings.HighPassFiltfpIndependentScale, Settings.LowPassMinMax,
-            Settings.HighPassMinMax, Outcome.CutOffLowBound, Outcome.CutOffTopBound);
+        CalcBandPassCutOffFrequencies(spectra[0], fsE, BandPassOptionsOf(Settings),
+                                      Outcome.CutOffLowBound, Outcome.CutOffTopBound);
       }
 
       // Band energies and the spectral peak of the summed spectra.
@@ -375,6 +370,12 @@ void FindLoadPeaks(const TDynamicVector& Series, double PrototypeSampleFreq,
   Peaks.NumOfMaxPeaks = nMax;
 }
 
+void NoteMissingSamples(const std::string& Text, const TLoadPipelineHooks& Hooks) {
+  if (Text.empty()) return;
+  for (std::string* c : Hooks.Comments) AppendComment(Text, *c);
+  for (std::int32_t* r : Hooks.Reliabilities) *r = std::max(*r, 2);
+}
+
 bool ReadLoadChannel(TChannelReader& Reader, std::size_t i, TDynamicVector& Series,
                      std::atomic<double>& Progress, const std::atomic<bool>& Stop,
                      const std::function<bool()>& StopRequested,
@@ -383,13 +384,13 @@ bool ReadLoadChannel(TChannelReader& Reader, std::size_t i, TDynamicVector& Seri
   try {
     read = Reader.ReadChannel(i, Series, Progress, Stop);
   } catch (const std::exception& e) {
-    if (!StopRequested()) Fail(std::string(kErrorReadingData) + e.what());
+    if (!StopRequested()) Fail(StepErrorText(kErrorReadingData, e.what()));
     return false;
   }
   if (StopRequested() || read == TChannelReadResult::Stopped) return false;
   if (read != TChannelReadResult::Read) {
     // A failed row must not be drawn as a good one: reliability 3 as for every failure.
-    Fail(kErrorReadingDataFlag);
+    Fail(kErrorReadingData);
     return false;
   }
   return true;

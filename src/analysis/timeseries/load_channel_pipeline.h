@@ -23,15 +23,14 @@ inline constexpr const char* kJobPeakAnalysis = ": Peak Analysis";
 inline constexpr const char* kJobFittingDistributions = ": Fitting Distributions";
 inline constexpr const char* kJobConvertingForceMoment = ": Converting to Force and Moment";
 
-// Failure texts: a prefix, then the cause.
-inline constexpr const char* kErrorReadingData = "Error in reading data. ";
-// The reader reported a failure without a message (or no reader takes the format).
-inline constexpr const char* kErrorReadingDataFlag = "Error in reading data";
-inline constexpr const char* kErrorSignalQuality = "Error in performing signal quality check. ";
+// The titles of the failure texts; StepErrorText joins a title and its cause. A reader that
+// fails without a message (or no reader for the format) leaves the title alone.
+inline constexpr const char* kErrorReadingData = "Error in reading data";
+inline constexpr const char* kErrorSignalQuality = "Error in performing signal quality check";
 inline constexpr const char* kErrorDynamicAmplification =
-    "Error in correcting for dynamic amplification. ";
-inline constexpr const char* kErrorBandpass = "Error in bandpass filtering. ";
-inline constexpr const char* kErrorTimeDomain = "Error in time domain analysis. ";
+    "Error in correcting for dynamic amplification";
+inline constexpr const char* kErrorBandpass = "Error in bandpass filtering";
+inline constexpr const char* kErrorTimeDomain = "Error in time domain analysis";
 inline constexpr const char* kTooFewSamples = "Too few samples.";
 inline constexpr const char* kDivisionByZero = "Division by zero.";
 
@@ -152,7 +151,7 @@ TLoadPipelineSettings ForcePipelineSettings(const TForceInput& Input, std::int32
 }
 
 // Reads channel position i of Reader into Series: true when it was read. A reader error (its
-// message after kErrorReadingData) or a failure without a message (kErrorReadingDataFlag) goes
+// message after kErrorReadingData) or a failure without a message (kErrorReadingData) goes
 // to Fail unless a stop was asked for; a stop returns false without Fail.
 bool ReadLoadChannel(TChannelReader& Reader, std::size_t i, TDynamicVector& Series,
                      std::atomic<double>& Progress, const std::atomic<bool>& Stop,
@@ -169,6 +168,10 @@ struct TLoadPipelineHooks {
   std::function<bool()> StopRequested;
   const std::atomic<bool>* Cancel = nullptr;  // handed to the spectrum estimator
 };
+
+// The reader's missing-samples sentences (a truncated KVX channel file): appended to every
+// comment of the hooks, every reliability raised to 2. Nothing for an empty text.
+void NoteMissingSamples(const std::string& Text, const TLoadPipelineHooks& Hooks);
 
 struct TLoadPipelineOutcome {
   std::int32_t FilterLength = 0;  // correction filter length (given or automatic)

@@ -210,14 +210,14 @@ TEST(LoadChannelPipeline, NoPeakInsideTheBandFailsTheBandPass) {
   hooks.Reliabilities = {&rel};
   TLoadPipelineOutcome out;
   RunLoadChannelPipeline({&x}, s, hooks, out);
-  EXPECT_EQ(out.ErrorText, std::string(kErrorBandpass) + kDivisionByZero);
+  EXPECT_EQ(out.ErrorText, "Error in bandpass filtering. Division by zero.");
   EXPECT_TRUE(out.PeakFrequencyKnown);
   EXPECT_EQ(out.PeakFrequency, 0.0);
   // The run-up taper does not follow the peak: the same series is filtered.
   s.TaperFromPeakPeriod = false;
   s.PeakInsideBand = false;
   RunLoadChannelPipeline({&x}, s, hooks, out);
-  EXPECT_EQ(out.ErrorText, std::string(kErrorBandpass) + kDivisionByZero)
+  EXPECT_EQ(out.ErrorText, "Error in bandpass filtering. Division by zero.")
       << "no energy before filtering: the energy ratio is 0/0";
 }
 

@@ -6,6 +6,7 @@
 #include <initializer_list>
 
 #include "analysis/shared/single_gauge_analysis.h"
+#include "analysis/shared/worker_status.h"
 #include "analysis/timeseries/channel_preparation.h"
 #include "analysis/timeseries/elevation_worker.h"
 #include "numeric/hilbert.h"
@@ -74,7 +75,7 @@ void TCalcSingleFileInSeparateThreadTimeSeriesAnalysisElevations::CalcRegularCha
                 "a result of the harmonic analysis");
     ProgressThisFileTimeDomainAnalysis.Set(i, 1.0);
   } catch (const std::exception& e) {
-    ErrorStrTimeDomain[i] = std::string("Error in regular wave analysis. ") + e.what();
+    ErrorStrTimeDomain[i] = StepErrorText("Error in regular wave analysis", e.what());
     ReliabillityTimeDomain[i] = 3;
   }
 }
@@ -128,10 +129,9 @@ void TCalcSingleFileInSeparateThreadTimeSeriesAnalysisElevations::CalcBichromati
     NumOfWaves[i] = n;
     ProgressThisFileTimeDomainAnalysis.Set(i, 0.6);
 
-    CalcIndividualWaveStatistics(waves, n, Hm[i], Tm[i], Hs[i], T_H13[i], Ts[i], Hmax[i], THmax[i],
-                                 H_1_10[i], H_1_20[i], H_1_50[i], H_1_100[i], H_1_250[i],
-                                 H_1_500[i], H_1_1000[i], H_0_1procent[i], H_1procent[i],
-                                 H_2procent[i], H_5procent[i], H_10procent[i]);
+    TWaveStatistics statistics;
+    CalcIndividualWaveStatistics(waves, n, statistics);
+    StoreIndividualWaveStatistics(i, statistics);
     if (StopRequested()) return;
 
     ProgressThisFileTimeDomainAnalysis.Set(i, 0.7);
@@ -181,7 +181,7 @@ void TCalcSingleFileInSeparateThreadTimeSeriesAnalysisElevations::CalcBichromati
                 "a wave statistic");
     ProgressThisFileTimeDomainAnalysis.Set(i, 1.0);
   } catch (const std::exception& e) {
-    ErrorStrTimeDomain[i] = std::string("Error in bichromatic wave analysis. ") + e.what();
+    ErrorStrTimeDomain[i] = StepErrorText("Error in bichromatic wave analysis", e.what());
     ReliabillityTimeDomain[i] = 3;
   }
 }

@@ -1,11 +1,10 @@
 #include "analysis/timeseries/runup_worker.h"
 
 #include <algorithm>
-#include <cmath>
 #include <exception>
 #include <string>
-#include <utility>
 
+#include "analysis/shared/worker_status.h"
 #include "analysis/timeseries/channel_preparation.h"
 #include "analysis/timeseries/elevation_worker.h"
 #include "numeric/signal_checks.h"
@@ -35,97 +34,20 @@ TRunUpStatistics CalcRunUpStatistics(const TDynamicMatrix& Rows, std::int32_t N)
 
 TRunUpWorker::TCalcSingleFileInSeparateThreadTimeSeriesAnalysisRunUpDown(
     const TMainSettings& Settings)
-    : settings_(Settings) {
-  ChannelResults.assign(1, TTimeSeriesAnalysisResultsOutputRunUpDownRecord());
+    : TLoadChannelWorker(Settings) {}
+
+TRunUpWorker::~TCalcSingleFileInSeparateThreadTimeSeriesAnalysisRunUpDown() {
+  // The thread calls this kind's functions: it must have ended before they go.
+  Join();
 }
 
-TRunUpWorker::~TCalcSingleFileInSeparateThreadTimeSeriesAnalysisRunUpDown() { Join(); }
-
-void TRunUpWorker::PassParametersToThread(
-    const TTimeSeriesAnalysisResultsInputRunUpDownRecord& InputRecord) {
-  Input = InputRecord;
-  const std::size_t n = ChannelCount();
-  ProgressThisFileRead.Resize(n);
-  ProgressThisFileBandPassFilt.Resize(n);
-  ProgressThisFileTimeDomainAnalysis.Resize(n);
-  BeginFile();
+std::int32_t TRunUpWorker::FileDownSampleSkip() const {
+  return Input.EnableDownSamplingRunUp
+             ? ElevationDownSampleSkip(Input.SampleFreq, Input.DownSamplingFrequencyRunUp)
+             : 0;
 }
 
-void TRunUpWorker::BeginFile() {
-  TTimeSeriesAnalysisResultsOutputRunUpDownRecord cleared;
-  cleared.CutOffTopBound = 1e99;
-  ChannelResults.assign(ChannelCount(), cleared);
-  ProgressThisFileRead.Reset();
-  ProgressThisFileBandPassFilt.Reset();
-  ProgressThisFileTimeDomainAnalysis.Reset();
-  DownSampleSkip = Input.EnableDownSamplingRunUp
-                       ? ElevationDownSampleSkip(Input.SampleFreq, Input.DownSamplingFrequencyRunUp)
-                       : 0;
-  TChannelReadSetup setup;
-  setup.FileName = Input.FileName;
-  setup.FormatDataFile = Input.FormatDataFile;
-  setup.KVXFormat = Input.KVXFormat;
-  setup.HeadLineNo = Input.HeadLineNo;
-  setup.PointsToSkipStart = Input.PointsToSkipStart;
-  setup.PointsToSkipEnd = Input.PointsToSkipEnd;
-  setup.DownSampleSkip = DownSampleSkip;
-  setup.Channel = Input.Channel;
-  setup.OffsetAdjustment = Input.OffsetAdjustment;
-  setup.Scale = Input.LengthScale;
-  setup.ChannelNos = Input.Gauge1ChannelNo;
-  setup.CalibFunctions = Input.Gauge1CalibFunction;
-  setup.Offsets = Input.Offset;
-  reader_ = std::make_unique<TChannelReader>(std::move(setup), settings_);
-}
-
-void TRunUpWorker::CalcSingleFile() {
-  BeginFile();
-  for (std::size_t i = 0; i < ChannelCount(); ++i) {
-    if (!CalcChannel(i)) {
-      MarkCalcFailed();
-      return;
-    }
-  }
-  CalcSuccesFull.store(true);
-}
-
-double TRunUpWorker::PrototypeSampleFreq() const {
-  return Input.SampleFreq / (DownSampleSkip + 1) / std::sqrt(Input.LengthScale);
-}
-
-void TRunUpWorker::FailChannel(std::size_t i, const std::string& Text) {
-  ChannelResults[i].ErrorStrTimeDomain = Text;
-  ChannelResults[i].ReliabillityTimeDomain = 3;
-}
-
-void TRunUpWorker::SetChannelJob(std::size_t i, const char* Step) {
-  SetJob(ChannelJobText(i, ChannelCount(), Step));
-}
-
-bool TRunUpWorker::CalcChannel(std::size_t i) {
-  ChannelResults[i].CommentsTimeDomain.clear();
-  if (StopRequested()) return false;
-  try {
-    TDynamicVector series;
-    ReadAndFilterChannelRunUpDown(i, series);
-    if (StopRequested()) return false;
-    if (ChannelResults[i].ErrorStrTimeDomain.empty()) CalcRunUpDownStatisticsChannel(i, series);
-  } catch (const std::exception& e) {
-    FailChannel(i, std::string(kErrorTimeDomain) + e.what());
-  }
-  return !StopRequested();
-}
-
-void TRunUpWorker::ReadAndFilterChannelRunUpDown(std::size_t i, TDynamicVector& Series) {
-  auto& r = ChannelResults[i];
-  SetChannelJob(i, kJobReadingData);
-  if (!ReadLoadChannel(
-          *reader_, i, Series, ProgressThisFileRead[i], StopWhenPossible,
-          [this] { return StopRequested(); },
-          [this, i](const std::string& Text) { FailChannel(i, Text); }))
-    return;
-  ProgressThisFileRead.Set(i, 1.0);
-
+TLoadPipelineSettings TRunUpWorker::PipelineSettings() const {
   TLoadPipelineSettings s;
   s.SampleFreq = Input.SampleFreq;
   s.DownSampleSkip = DownSampleSkip;
@@ -148,27 +70,18 @@ void TRunUpWorker::ReadAndFilterChannelRunUpDown(std::size_t i, TDynamicVector& 
   s.PeakInsideBand = false;
   s.TaperFromPeakPeriod = false;
 
-  TLoadPipelineHooks hooks;
-  hooks.Comments = {&r.CommentsTimeDomain};
-  hooks.Reliabilities = {&r.ReliabillityTimeDomain};
-  hooks.Job = [this, i](const char* Step) { SetChannelJob(i, Step); };
-  hooks.BandPassProgress = [this, i](double v) { ProgressThisFileBandPassFilt.Set(i, v); };
-  hooks.StopRequested = [this] { return StopRequested(); };
-  hooks.Cancel = &StopWhenPossible;
-
-  TLoadPipelineOutcome out;
-  RunLoadChannelPipeline({&Series}, s, hooks, out);
-  r.CutOffLowBound = out.CutOffLowBound;
-  r.CutOffTopBound = out.CutOffTopBound;
-  if (out.PeakFrequencyKnown) {
-    r.FilterConstRunUpDown =
-        LoadPeakSpacing(Input.AutomaticFilterConstRunUpDown, Input.FilterConstRunUpDown,
-                        PrototypeSampleFreq(), out.PeakFrequency);
-  }
-  if (out.Failed()) FailChannel(i, out.ErrorText);
+  return s;
 }
 
-void TRunUpWorker::CalcRunUpDownStatisticsChannel(std::size_t i, const TDynamicVector& Series) {
+void TRunUpWorker::TakePipelineOutcome(std::size_t i, const TLoadPipelineOutcome& Out) {
+  if (Out.PeakFrequencyKnown) {
+    ChannelResults[i].FilterConstRunUpDown =
+        LoadPeakSpacing(Input.AutomaticFilterConstRunUpDown, Input.FilterConstRunUpDown,
+                        PrototypeSampleFreq(), Out.PeakFrequency);
+  }
+}
+
+void TRunUpWorker::CalcStatisticsChannel(std::size_t i, const TDynamicVector& Series) {
   auto& r = ChannelResults[i];
   ProgressThisFileTimeDomainAnalysis.Set(i, 0.0);
   SetChannelJob(i, kJobZeroDownCrossing);
@@ -238,28 +151,11 @@ void TRunUpWorker::CalcRunUpDownStatisticsChannel(std::size_t i, const TDynamicV
     r.GumbelFitRunUpError = fits.GumbelError;
     ProgressThisFileTimeDomainAnalysis.Set(i, 1.0);
   } catch (const std::exception& e) {
-    FailChannel(i, std::string(kErrorTimeDomain) + e.what());
+    FailChannel(i, StepErrorText(kErrorTimeDomain, e.what()));
   }
 }
 
-void TRunUpWorker::PickResultsFromThread(
-    TTimeSeriesAnalysisResultsOutputRunUpDownArrayCh& Results) const {
-  const std::size_t n = ChannelCount();
-  Results.assign(n, TTimeSeriesAnalysisResultsOutputRunUpDownRecord());
-  const bool success = CalcSuccesFull.load();
-  for (std::size_t i = 0; i < n; ++i) {
-    const auto& c = ChannelResults[i];
-    auto& r = Results[i];
-    if (c.ErrorStrTimeDomain.empty() && success) {
-      r = c;
-      r.SuccesfullTimeDomain = true;
-      continue;
-    }
-    r.SuccesfullTimeDomain = false;
-    r.CutOffLowBound = c.CutOffLowBound;
-    r.CutOffTopBound = c.CutOffTopBound;
-    r.ReliabillityTimeDomain = c.ReliabillityTimeDomain;
-    r.FilterConstRunUpDown = c.FilterConstRunUpDown;
-    r.ErrorStrTimeDomain = c.ErrorStrTimeDomain;
-  }
+void TRunUpWorker::KeepOfFailedChannel(const TTimeSeriesAnalysisResultsOutputRunUpDownRecord& c,
+                                       TTimeSeriesAnalysisResultsOutputRunUpDownRecord& r) const {
+  r.FilterConstRunUpDown = c.FilterConstRunUpDown;
 }

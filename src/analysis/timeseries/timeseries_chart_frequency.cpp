@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "types/mode_codes.h"
 #include "types/rounding.h"
 
 std::int32_t EffectiveSpectraPlotMode(std::int32_t SpectraPlotMode, std::int32_t WaveType) {
-  return WaveType > 0 ? 0 : SpectraPlotMode;
+  return WaveTypeOf(WaveType) != TWaveType::Irregular ? 0 : SpectraPlotMode;
 }
 
 std::int32_t ElevationDownSamplingStep(

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "analysis/timeseries/timeseries_chart_frequency.h"
+#include "types/mode_codes.h"
 #include "types/number_text.h"
 #include "types/rounding.h"
 
@@ -260,9 +261,9 @@ TTimePopupVisibility TimePopupVisibility(std::int32_t DataType, std::int32_t Wav
                                          std::int32_t GraphType) {
   TTimePopupVisibility v;
   const bool elev = Elevation(DataType);
-  v.AddDistribution = elev && WaveType == 0 && GraphType == 0;
-  v.TimeSeries = elev && WaveType == 1;
-  v.WaveItems = elev && WaveType == 0;
+  v.AddDistribution = elev && WaveTypeOf(WaveType) == TWaveType::Irregular && GraphType == 0;
+  v.TimeSeries = elev && WaveTypeOf(WaveType) == TWaveType::Regular;
+  v.WaveItems = elev && WaveTypeOf(WaveType) == TWaveType::Irregular;
   v.ForceMomentSeries = v.MomentItems = DataType == kDataTypeForcesAndMoments;
   v.ForcePeaks = DataType == kDataTypeForces || DataType == kDataTypeForcesAndMoments;
   v.RunUpItems = DataType == kDataTypeRunUpDown;

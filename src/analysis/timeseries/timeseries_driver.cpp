@@ -391,7 +391,7 @@ void TTimeSeriesDriver::Fail(const std::string& Message) {
 std::string TTimeSeriesDriver::ClosingMessage() const {
   const auto& lines = model_.Tables.ErrorStrList;
   if (lines.empty()) return {};
-  std::string text = "The following errors occured during calculation:\r\r";
+  std::string text = "The following errors occurred during calculation:\r\r";
   for (const auto& line : lines) text += line + "\r";
   text += "\rIf you think this is an error in Marelog please send an error report to ";
   text += kSupportEMail;

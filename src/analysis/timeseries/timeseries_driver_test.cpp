@@ -217,7 +217,7 @@ TEST(TimeSeriesDriver, ClosingMessageListsTheErrorLines) {
   ASSERT_TRUE(d.Tick());
   ASSERT_EQ(prompt.Messages.size(), 1u);
   EXPECT_EQ(prompt.Messages[0],
-            "The following errors occured during calculation:\r\ra.bin Ch: 1: bad\ra.bin Ch: 2: "
+            "The following errors occurred during calculation:\r\ra.bin Ch: 1: bad\ra.bin Ch: 2: "
             "worse\r\rIf you think this is an error in Marelog please send an error report to "
             "support@marelog3.org");
   EXPECT_EQ(prompt.Kinds[0], TPromptKind::Information);

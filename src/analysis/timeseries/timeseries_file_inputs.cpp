@@ -844,7 +844,7 @@ std::string Gauge1ChannelHint(const TTimeSeriesRunModel& Model) {
   const std::string base =
       IsDataType3(Model)
           ? "Channel number for 1st moment time series"
-          : "Channel numbers to analyse. For multiple channels seperate each by semicolon. For all "
+          : "Channel numbers to analyse. For multiple channels separate each by semicolon. For all "
             "channels simply type all.";
   const auto& all = Model.Inputs.FilesTestParameters;
   const std::size_t n = std::min(all.size(), static_cast<std::size_t>(std::max(Count(Model), 0)));

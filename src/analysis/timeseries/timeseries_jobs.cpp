@@ -1,6 +1,7 @@
 #include "analysis/timeseries/timeseries_jobs.h"
 
 #include "datafiles/file_utilities.h"
+#include "types/mode_codes.h"
 #include "types/result_reuse.h"
 
 namespace {
@@ -174,11 +175,14 @@ bool ElevationSettingsEqual(const TTimeSeriesAnalysisResultsInputWaveElevationRe
       o.DownSamplingFrequencyElevations != n.DownSamplingFrequencyElevations)
     return false;
   if (n.OffsetAdjustment == 2 && o.Offset != n.Offset) return false;
-  if (n.DataType == 0 && n.WaveType == 2 && o.RegularWavePeriod2 != n.RegularWavePeriod2)
+  if (DataTypeOf(n.DataType) == TDataType::Elevation &&
+      WaveTypeOf(n.WaveType) == TWaveType::Bichromatic &&
+      o.RegularWavePeriod2 != n.RegularWavePeriod2)
     return false;
-  if (n.DataType == 1 && (o.AutomaticWaterDepth != n.AutomaticWaterDepth ||
-                          o.PresConvCutOffHValue != n.PresConvCutOffHValue ||
-                          o.DoPresConvCutOff != n.DoPresConvCutOff))
+  if (DataTypeOf(n.DataType) == TDataType::ElevationFromPressure &&
+      (o.AutomaticWaterDepth != n.AutomaticWaterDepth ||
+       o.PresConvCutOffHValue != n.PresConvCutOffHValue ||
+       o.DoPresConvCutOff != n.DoPresConvCutOff))
     return false;
   if (n.DoBandPassFiltElevation && !BandPassEqual(BandPassOf(o), BandPassOf(n))) return false;
   if (n.DoFreqDomainAnalysisElevation) {
@@ -195,7 +199,9 @@ bool ElevationSettingsEqual(const TTimeSeriesAnalysisResultsInputWaveElevationRe
        !AutoEqual(o.AutomaticHilbertFilterLength, n.AutomaticHilbertFilterLength,
                   o.HilbertFilterLength, n.HilbertFilterLength)))
     return false;
-  if (n.WaveType >= 1 && o.RegularAnalysisOrder != n.RegularAnalysisOrder) return false;
+  if (WaveTypeOf(n.WaveType) != TWaveType::Irregular &&
+      o.RegularAnalysisOrder != n.RegularAnalysisOrder)
+    return false;
   return true;
 }
 

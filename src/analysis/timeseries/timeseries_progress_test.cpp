@@ -29,17 +29,17 @@ TEST(TimeSeriesProgress, WeightsOfTheSteps) {
 
 TEST(TimeSeriesProgress, SlotLayoutAt758Pixels) {
   const struct {
-    int slots, labelWidth, barWidth, step;
+    int slotCount, labelWidth, barWidth, step;
   } cases[] = {{1, 170, 150, 335}, {4, 99, 75, 189}, {8, 42, 37, 94}, {64, 1, 4, 11}};
   for (const auto& c : cases) {
-    const auto layout = ArrangeCalcProgressBars(758, c.slots);
-    ASSERT_EQ(layout.size(), static_cast<std::size_t>(c.slots));
-    EXPECT_EQ(layout[0].LabelLeft, 5) << c.slots;
-    EXPECT_EQ(layout[0].LabelWidth, c.labelWidth) << c.slots;
-    EXPECT_EQ(layout[0].BarWidth, c.barWidth) << c.slots;
-    EXPECT_EQ(layout[0].BarLeft, 10 + c.labelWidth) << c.slots;
-    if (c.slots > 1) {
-      EXPECT_EQ(layout[1].LabelLeft - layout[0].LabelLeft, c.step) << c.slots;
+    const auto layout = ArrangeCalcProgressBars(758, c.slotCount);
+    ASSERT_EQ(layout.size(), static_cast<std::size_t>(c.slotCount));
+    EXPECT_EQ(layout[0].LabelLeft, 5) << c.slotCount;
+    EXPECT_EQ(layout[0].LabelWidth, c.labelWidth) << c.slotCount;
+    EXPECT_EQ(layout[0].BarWidth, c.barWidth) << c.slotCount;
+    EXPECT_EQ(layout[0].BarLeft, 10 + c.labelWidth) << c.slotCount;
+    if (c.slotCount > 1) {
+      EXPECT_EQ(layout[1].LabelLeft - layout[0].LabelLeft, c.step) << c.slotCount;
     }
   }
   // One slot: label from 5 to 175, bar from 180 to 330.

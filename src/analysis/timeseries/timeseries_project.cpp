@@ -12,67 +12,11 @@
 #include "types/project_section_reader.h"
 #include "types/shared_record_streams.h"
 #include "types/timeseries_streams.h"
+#include "types/versioned_writer.h"
 
 namespace g = timeseries_gates;
 
 namespace {
-
-// Writes primitives in the encoding of a file version (10-byte reals and 8-bit texts below 3.8).
-struct TWriter {
-  TMyFileStream& s;
-  double v;
-  bool Old() const { return v < kDoubleAndUnicodeVersion; }
-  void Str(const std::string& t) {
-    if (Old()) {
-      s.WriteAnsiString(t);
-    } else {
-      s.WriteString(t);
-    }
-  }
-  void Real(double d) {
-    if (Old()) {
-      s.WriteExtended80(DoubleToExtended80(d));
-    } else {
-      s.WriteExtended(d);
-    }
-  }
-  void Int(std::int32_t i) { s.WriteInteger(i); }
-  void Bool(bool b) { s.WriteBoolean(b); }
-  void Reals(const TDynamicVector& a) {
-    if (!Old()) return s.WriteArrayOfExtended(a);
-    s.WriteInt64(static_cast<std::int64_t>(a.size()));
-    for (double d : a) Real(d);
-  }
-  void Strs(const TDynamicVectorString& a) {
-    if (!Old()) return s.WriteArrayOfString(a);
-    s.WriteInt64(static_cast<std::int64_t>(a.size()));
-    for (const auto& t : a) Str(t);
-  }
-  void RealMatrix(const TDynamicMatrix& m) {
-    if (!Old()) return s.WriteArrayOfArrayOfExtended(m);
-    s.WriteInt64(static_cast<std::int64_t>(m.size()));
-    for (const auto& row : m) Reals(row);
-  }
-  void StrMatrix(const TDynamicMatrixString& m) {
-    if (!Old()) return s.WriteArrayOfArrayOfString(m);
-    s.WriteInt64(static_cast<std::int64_t>(m.size()));
-    for (const auto& row : m) Strs(row);
-  }
-  void Points(const std::vector<std::pair<float, float>>& p) {
-    s.WriteInteger(static_cast<std::int32_t>(p.size()));
-    for (const auto& [x, y] : p) {
-      s.WriteSingle(x);
-      s.WriteSingle(y);
-    }
-  }
-};
-
-template <typename T>
-void RequireFiles(const std::vector<T>& a, std::int32_t files, const char* what) {
-  if (a.size() != static_cast<std::size_t>(files))
-    throw EMarelogError(std::string("The list ") + what +
-                        " does not hold one entry per data file.");
-}
 
 bool IsElevation(std::int32_t dataType) {
   return dataType == kDataTypeElevation || dataType == kDataTypeElevationFromPressure;
@@ -84,7 +28,7 @@ void WriteTimeSeriesSection(TMyFileStream& s, const TTimeSeriesProject& P, doubl
   const TTimeSeriesRunModel& M = P.Model;
   const TTimeSeriesFileInputs& In = M.Inputs;
   const TTimeSeriesResults& R = M.Results;
-  TWriter w{s, v};
+  TVersionedWriter w{s, v};
   const std::int32_t n = In.NoDataFiles;
   const std::int32_t type = M.Choices.DataType;
   // Result records exist only in the current layout.
@@ -128,7 +72,7 @@ void WriteTimeSeriesSection(TMyFileStream& s, const TTimeSeriesProject& P, doubl
   if (n <= 1) {
     for (std::int32_t i = 0; i < n; ++i) w.Str(M.Choices.EditDataFiles);
   } else {
-    RequireFiles(In.Files, n, "of data files");
+    RequireOnePerFile(In.Files.size(), n, "of data files");
     for (const auto& f : In.Files) w.Str(f);
   }
   if (v >= g::kWaveType) w.Int(M.Choices.WaveType);  // 17
@@ -156,38 +100,46 @@ void WriteTimeSeriesSection(TMyFileStream& s, const TTimeSeriesProject& P, doubl
   w.Str(e.DampingRatio);  // 44
 
   // Every per-file list holds one entry per file, as the reader requires.
-  RequireFiles(In.FilesTestParameters, n, "of test parameters");
-  RequireFiles(In.ProjectInfoSampleTime, n, "ProjectInfoSampleTime");
-  RequireFiles(In.Gauge1ChannelNo, n, "Gauge1ChannelNo");
-  RequireFiles(In.Gauge1ChannelNoForcesAndMoments, n, "Gauge1ChannelNoForcesAndMoments");
-  RequireFiles(In.Gauge2ChannelNoForcesAndMoments, n, "Gauge2ChannelNoForcesAndMoments");
-  RequireFiles(In.SampleFreq, n, "SampleFreq");
-  RequireFiles(In.Offset, n, "Offset");
-  RequireFiles(In.Offset1ForcesAndMoments, n, "Offset1ForcesAndMoments");
-  RequireFiles(In.Offset2ForcesAndMoments, n, "Offset2ForcesAndMoments");
-  RequireFiles(In.Gauge1CalibFunction, n, "Gauge1CalibFunction");
-  RequireFiles(In.Gauge1CalibFunctionForcesAndMoments, n, "Gauge1CalibFunctionForcesAndMoments");
-  RequireFiles(In.Gauge2CalibFunctionForcesAndMoments, n, "Gauge2CalibFunctionForcesAndMoments");
-  RequireFiles(In.WaterDepth, n, "WaterDepth");
-  RequireFiles(In.SeaBedSlope, n, "SeaBedSlope");
-  RequireFiles(In.LengthScale, n, "LengthScale");
-  RequireFiles(In.WavePeriod1, n, "WavePeriod1");
-  RequireFiles(In.WavePeriod2, n, "WavePeriod2");
-  RequireFiles(In.PointsToSkipStart, n, "PointsToSkipStart");
-  RequireFiles(In.PointsToSkipEnd, n, "PointsToSkipEnd");
-  RequireFiles(In.ProjectInfoTitle, n, "ProjectInfoTitle");
-  RequireFiles(In.ProjectInfoDrawnBy, n, "ProjectInfoDrawnBy");
-  RequireFiles(In.ProjectInfoDate, n, "ProjectInfoDate");
-  RequireFiles(In.ProjectInfoRemarks, n, "ProjectInfoRemarks");
-  RequireFiles(In.ElevationPressure, n, "ElevationPressure");
-  RequireFiles(In.MinForceThreshold, n, "MinForceThreshold");
-  RequireFiles(In.MaxForceThreshold, n, "MaxForceThreshold");
-  RequireFiles(In.MinForceThresholdForcesAndMoments, n, "MinForceThresholdForcesAndMoments");
-  RequireFiles(In.MaxForceThresholdForcesAndMoments, n, "MaxForceThresholdForcesAndMoments");
-  RequireFiles(In.MinMomentThresholdForcesAndMoments, n, "MinMomentThresholdForcesAndMoments");
-  RequireFiles(In.MaxMomentThresholdForcesAndMoments, n, "MaxMomentThresholdForcesAndMoments");
-  RequireFiles(In.EigenFreq, n, "EigenFreq");
-  RequireFiles(In.DampingRatio, n, "DampingRatio");
+  RequireOnePerFile(In.FilesTestParameters.size(), n, "of test parameters");
+  RequireOnePerFile(In.ProjectInfoSampleTime.size(), n, "ProjectInfoSampleTime");
+  RequireOnePerFile(In.Gauge1ChannelNo.size(), n, "Gauge1ChannelNo");
+  RequireOnePerFile(In.Gauge1ChannelNoForcesAndMoments.size(), n,
+                    "Gauge1ChannelNoForcesAndMoments");
+  RequireOnePerFile(In.Gauge2ChannelNoForcesAndMoments.size(), n,
+                    "Gauge2ChannelNoForcesAndMoments");
+  RequireOnePerFile(In.SampleFreq.size(), n, "SampleFreq");
+  RequireOnePerFile(In.Offset.size(), n, "Offset");
+  RequireOnePerFile(In.Offset1ForcesAndMoments.size(), n, "Offset1ForcesAndMoments");
+  RequireOnePerFile(In.Offset2ForcesAndMoments.size(), n, "Offset2ForcesAndMoments");
+  RequireOnePerFile(In.Gauge1CalibFunction.size(), n, "Gauge1CalibFunction");
+  RequireOnePerFile(In.Gauge1CalibFunctionForcesAndMoments.size(), n,
+                    "Gauge1CalibFunctionForcesAndMoments");
+  RequireOnePerFile(In.Gauge2CalibFunctionForcesAndMoments.size(), n,
+                    "Gauge2CalibFunctionForcesAndMoments");
+  RequireOnePerFile(In.WaterDepth.size(), n, "WaterDepth");
+  RequireOnePerFile(In.SeaBedSlope.size(), n, "SeaBedSlope");
+  RequireOnePerFile(In.LengthScale.size(), n, "LengthScale");
+  RequireOnePerFile(In.WavePeriod1.size(), n, "WavePeriod1");
+  RequireOnePerFile(In.WavePeriod2.size(), n, "WavePeriod2");
+  RequireOnePerFile(In.PointsToSkipStart.size(), n, "PointsToSkipStart");
+  RequireOnePerFile(In.PointsToSkipEnd.size(), n, "PointsToSkipEnd");
+  RequireOnePerFile(In.ProjectInfoTitle.size(), n, "ProjectInfoTitle");
+  RequireOnePerFile(In.ProjectInfoDrawnBy.size(), n, "ProjectInfoDrawnBy");
+  RequireOnePerFile(In.ProjectInfoDate.size(), n, "ProjectInfoDate");
+  RequireOnePerFile(In.ProjectInfoRemarks.size(), n, "ProjectInfoRemarks");
+  RequireOnePerFile(In.ElevationPressure.size(), n, "ElevationPressure");
+  RequireOnePerFile(In.MinForceThreshold.size(), n, "MinForceThreshold");
+  RequireOnePerFile(In.MaxForceThreshold.size(), n, "MaxForceThreshold");
+  RequireOnePerFile(In.MinForceThresholdForcesAndMoments.size(), n,
+                    "MinForceThresholdForcesAndMoments");
+  RequireOnePerFile(In.MaxForceThresholdForcesAndMoments.size(), n,
+                    "MaxForceThresholdForcesAndMoments");
+  RequireOnePerFile(In.MinMomentThresholdForcesAndMoments.size(), n,
+                    "MinMomentThresholdForcesAndMoments");
+  RequireOnePerFile(In.MaxMomentThresholdForcesAndMoments.size(), n,
+                    "MaxMomentThresholdForcesAndMoments");
+  RequireOnePerFile(In.EigenFreq.size(), n, "EigenFreq");
+  RequireOnePerFile(In.DampingRatio.size(), n, "DampingRatio");
   const bool legacy = v <= g::kLegacyListsUpTo;
   if (!legacy) {
     if (v >= g::kSecondTestParametersBelow) {
@@ -215,7 +167,7 @@ void WriteTimeSeriesSection(TMyFileStream& s, const TTimeSeriesProject& P, doubl
     w.Strs(extended);  // 45c
   }
   if (v >= g::kSampleTimes) w.Strs(In.ProjectInfoSampleTime);  // 46
-  RequireFiles(In.HeadLineNo, n, "HeadLineNo");
+  RequireOnePerFile(In.HeadLineNo.size(), n, "HeadLineNo");
   s.WriteArrayOfInteger(In.HeadLineNo);  // 47
   if (legacy) {
     TDynamicVectorBoolean firstTime;
@@ -829,15 +781,7 @@ TTimeSeriesOpenResult OpenTimeSeriesProject(const std::filesystem::path& FileNam
   TTimeSeriesProject read = P;
   bool newer = false;
   try {
-    double v = 0.0;
-    if (Format == 0) {
-      std::string header;
-      stream.ReadAnsiString(header);
-      stream.ReadExtended(v, 0.0);
-    } else {
-      v = ReadTextProjectVersion(stream.Bytes());
-    }
-    if (!std::isfinite(v)) throw EFileFormatError("Error in file format: version is no number");
+    const double v = ReadProjectFileVersion(stream, Format);
     newer = v > MarelogVersion;
     if (v <= 3.2) {
       // Older layouts: binary and text files above 2.55, text files only up to 2.55.

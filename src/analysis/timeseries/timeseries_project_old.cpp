@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "analysis/shared/old_project_text.h"
+#include "analysis/shared/old_result_table.h"
 #include "analysis/timeseries/timeseries_jobs.h"
 #include "types/errors.h"
 #include "types/number_text.h"
@@ -600,72 +601,23 @@ std::string FactorText(double f) { return FloatToStrGeneral(f) + "*X"; }
 
 // ---- versions above 2.55 up to 3.2 ------------------------------------------------------------
 
-// Reads a stored table of R rows and C columns (caption row first) into t.
+// Reads a stored table of R rows and C columns (caption row first) into t: before 2.57 the
+// frequency tables lack eps2 (freqOld), before 2.64 the time tables the skewness and kurtosis.
 void ReadStoredTable320(TOldSectionSource& r, std::int32_t R, std::int32_t C, bool freqOld,
                         bool timeOld, const TOldWork& L, const TDynamicVectorString& files,
                         TResultTable& t) {
-  if (R < 0 || C < 1) Fail("table size out of range");
-  r.CheckCount(static_cast<std::int64_t>(R + 1) * C);
-  t.Columns.clear();
-  t.Rows.clear();
-  t.Rows.reserve(static_cast<std::size_t>(R));
-  for (std::int32_t c = 0; c < C; ++c) {
-    std::string caption = r.Str();
-    if (freqOld && c == 6) caption = "eps4 (Broadness Factor)";
-    if (freqOld && c == 7) t.Columns.push_back("eps2 (Narrowness Par.)");
-    t.Columns.push_back(caption);
-    if (timeOld && c == C - 2) {
-      t.Columns.push_back(
-          "Skewness (\xC3\x9F"
-          "1)");
-      t.Columns.push_back(
-          "Kurtosis (\xC3\x9F"
-          "2)");
-    }
-  }
-  for (std::int32_t row = 0; row < R; ++row) {
-    TResultRow tr;
-    for (std::int32_t c = 0; c < C; ++c) {
-      std::string cell = r.Str();
-      if (c == 0) {
-        std::size_t p = 0;
-        while (p < L.StoredNames.size() && L.StoredNames[p] != cell) ++p;
-        if (p >= L.StoredNames.size() || p >= files.size())
-          Fail("table row of a file that is not in the list");
-        tr.Caption = files[p];
-        continue;
-      }
-      if (freqOld && c == 7) tr.Cells.push_back("??");
-      tr.Cells.push_back(std::move(cell));
-      if (timeOld && c == C - 2) {
-        tr.Cells.push_back("??");
-        tr.Cells.push_back("??");
-      }
-    }
-    t.Rows.push_back(std::move(tr));
-  }
+  TOldTableLayout layout;
+  layout.Rows = R;
+  layout.Columns = C;
+  if (freqOld) layout.Eps4Column = 6;
+  layout.SkewnessKurtosis = timeOld;
+  ReadOldResultTable(r, layout, L.StoredNames, files, t.Columns, t.Rows, &TResultRow::Cells);
   t.RefillRequested = true;
 }
 
-std::vector<std::pair<float, float>> ReadPoints(TOldSectionSource& r) {
-  const std::int32_t n = r.Int();
-  if (n < 0) Fail("point count out of range");
-  r.CheckCount(2 * static_cast<std::int64_t>(n));
-  std::vector<std::pair<float, float>> p(static_cast<std::size_t>(n));
-  for (auto& [x, y] : p) {
-    x = r.Single();
-    y = r.Single();
-  }
-  return p;
-}
-
 TFileSelector ReadSelector(TOldSectionSource& r) {
-  const std::int32_t n = r.Int();
-  if (n < 0) Fail("selector count out of range");
-  r.CheckCount(n);
   TFileSelector s;
-  s.Items.resize(static_cast<std::size_t>(n));
-  for (auto& t : s.Items) t = r.Str();
+  s.Items = r.Names();
   return s;
 }
 
@@ -682,27 +634,10 @@ TDynamic3DMatrix ReadLines(TOldSectionSource& r, double v) {
 std::int32_t ReadTimeSeriesProject320AndBelow(const std::string& Bytes, std::int32_t Format,
                                               TTimeSeriesProject& P,
                                               const TTimeSeriesRebase& Rebase) {
-  std::unique_ptr<TMyFileStream> stream;
-  std::unique_ptr<TTextFile> text;
-  std::unique_ptr<TOldSectionSource> source;
-  double v = 0.0;
-  if (Format == 0) {
-    stream = std::make_unique<TMyFileStream>(Bytes);
-    std::string header;
-    stream->ReadAnsiString(header);
-    stream->ReadExtended(v, 0.0);
-    source = std::make_unique<TBinaryOldSectionSource>(*stream, v);
-    source->Str();  // component name
-  } else {
-    v = ReadTextProjectVersion(Bytes);
-    text = std::make_unique<TTextFile>(Bytes);
-    text->ReadLine();
-    text->ReadLine();
-    text->ReadLine();
-    source = std::make_unique<TTextOldSectionSource>(*text);
-  }
+  TOldProjectSource project(Bytes, Format);
+  const double v = project.Version();
   if (!(v > 2.55 && v <= 3.2)) Fail("version outside 2.55 to 3.2");
-  TOldSectionSource& r = *source;
+  TOldSectionSource& r = project.Source();
   TTimeSeriesRunModel& M = P.Model;
   TTimeSeriesFileInputs& In = M.Inputs;
   TTimeSeriesOptions& o = M.Options;
@@ -978,7 +913,7 @@ std::int32_t ReadTimeSeriesProject320AndBelow(const std::string& Bytes, std::int
     T.SpectraSelectDataFile.ItemIndex = d.SpectraFile;
     d.SpectrumActive = r.Bool();
     d.TargetActive = r.Bool();
-    d.TargetPoints = ReadPoints(r);  // F6
+    d.TargetPoints = r.Points();  // F6
     const std::int32_t rows = r.Int(), cols = r.Int();
     L.RelFreq = r.Ints();  // F9
     d.FreqSortColumn = r.Int();
@@ -1036,8 +971,8 @@ std::int32_t ReadTimeSeriesProject320AndBelow(const std::string& Bytes, std::int
     if (v >= 2.57) {  // T11
       r.Str();
       if (v >= 2.6) r.Str();
-      d.GlukhovskiyPoints = ReadPoints(r);
-      if (v >= 2.6) d.BattjesPoints = ReadPoints(r);
+      d.GlukhovskiyPoints = r.Points();
+      if (v >= 2.6) d.BattjesPoints = r.Points();
     }
     const std::int32_t rows = r.Int(), cols = r.Int();  // T12, T13
     L.RelTime = r.Ints();

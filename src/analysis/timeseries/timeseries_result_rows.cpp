@@ -386,8 +386,11 @@ void UpdateUserInterfaceIrregularFromOutputRecordArrayElevation(
       if (pressure) v.push_back(r.WaterDepth);
       Append(v, std::vector<double>{r.Hm0, r.Tp, r.T_10, r.T01, r.T02, r.SpectrumWidth4,
                                     r.SpectrumWidth2, r.WavePower});
-      AppendCells(RowCells(t.FreqDomain, row), r.SuccesfullFreqDomain, v, {}, r.CommentsFreqDomain,
-                  r.ErrorStrFreqDomain);
+      auto* cells = RowCells(t.FreqDomain, row);
+      AppendCells(cells, r.SuccesfullFreqDomain, v, {}, r.CommentsFreqDomain, r.ErrorStrFreqDomain);
+      // Without a positive depth there is no wave power: its cell (before the comment) is empty.
+      if (cells && r.SuccesfullFreqDomain && !(r.WaterDepth > 0.0) && cells->size() >= 2)
+        (*cells)[cells->size() - 2].clear();
       if (!r.SuccesfullFreqDomain) {
         SetItem(t.SpectraSelectDataFile, row, name + " Ch: " + chNo + " (ERR)");
         t.ErrorStrList.push_back("Freq. domain " + name + " Ch: " + chNo + ": " +

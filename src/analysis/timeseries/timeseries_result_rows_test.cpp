@@ -162,6 +162,37 @@ TEST(TimeSeriesRows, IrregularWriterMarksAFailedDomain) {
   EXPECT_EQ(m.Inputs.FilesTestParameters[0].ChannelSpecParOverride[1][0].WaterDepth, 1.2);
 }
 
+// A channel analysed without a positive water depth has no wave power: its cell is empty, not
+// a zero that reads as a result; the other cells and the comment stay.
+TEST(TimeSeriesRows, IrregularWriterLeavesWavePowerEmptyWithoutDepth) {
+  TTempFolder folder;
+  auto m = MakeElevationModel(folder, 1);
+  m.Results.TimeSeriesAnalysisResultsInputWaveElevationArray.resize(1);
+  m.Results.TimeSeriesAnalysisResultsInputWaveElevationArray[0].FileName = m.Inputs.Files[0];
+  ClearListViewsAndAddDefaultColumns(m);
+  PrepareUserInterfaceForNewFileElevation(m, 0);
+  TTimeSeriesAnalysisIrregularResultsOutputWaveElevationArrayCh out(2);
+  for (auto& r : out) {
+    r.SuccesfullFreqDomain = r.SuccesfullTimeDomain = true;
+    r.Hm0 = 0.123456;
+    r.WavePower = 55.0;
+    r.CommentsFreqDomain = "note";
+  }
+  out[0].WaterDepth = 1.0;
+  out[1].WaterDepth = 0.0;
+  out[1].WavePower = 0.0;
+  UpdateUserInterfaceIrregularFromOutputRecordArrayElevation(m, 0, out, false);
+  const auto& f = m.Tables.FreqDomain.Rows;
+  ASSERT_EQ(f.size(), 2u);
+  ASSERT_GE(f[0].Cells.size(), 3u);
+  ASSERT_EQ(f[1].Cells.size(), f[0].Cells.size());
+  const std::size_t power = f[0].Cells.size() - 2;
+  EXPECT_EQ(f[0].Cells[power], ResultCellText(55.0));
+  EXPECT_EQ(f[1].Cells[power], "");
+  EXPECT_EQ(f[1].Cells[1], "0.1235");
+  EXPECT_EQ(f[1].Cells.back(), "note");
+}
+
 TEST(TimeSeriesRows, BichromaticWriterFillsMissingHarmonicsWithZero) {
   TTempFolder folder;
   auto m = MakeElevationModel(folder, 1, 1);

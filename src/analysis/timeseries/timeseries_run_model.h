@@ -28,17 +28,20 @@
 #include "types/data_file_records.h"
 #include "types/dynamic_arrays.h"
 #include "types/load_records.h"
+#include "types/mode_codes.h"
 #include "types/timeseries_records.h"
 
-inline constexpr std::int32_t kDataTypeElevation = 0;
-inline constexpr std::int32_t kDataTypeElevationFromPressure = 1;
-inline constexpr std::int32_t kDataTypeForces = 2;
-inline constexpr std::int32_t kDataTypeForcesAndMoments = 3;
-inline constexpr std::int32_t kDataTypeRunUpDown = 4;
+// The stored codes of the data and wave types.
+inline constexpr std::int32_t kDataTypeElevation = Code(TDataType::Elevation);
+inline constexpr std::int32_t kDataTypeElevationFromPressure =
+    Code(TDataType::ElevationFromPressure);
+inline constexpr std::int32_t kDataTypeForces = Code(TDataType::Forces);
+inline constexpr std::int32_t kDataTypeForcesAndMoments = Code(TDataType::ForcesAndMoments);
+inline constexpr std::int32_t kDataTypeRunUpDown = Code(TDataType::RunUpDown);
 
-inline constexpr std::int32_t kWaveTypeIrregular = 0;
-inline constexpr std::int32_t kWaveTypeRegular = 1;
-inline constexpr std::int32_t kWaveTypeBichromatic = 2;
+inline constexpr std::int32_t kWaveTypeIrregular = Code(TWaveType::Irregular);
+inline constexpr std::int32_t kWaveTypeRegular = Code(TWaveType::Regular);
+inline constexpr std::int32_t kWaveTypeBichromatic = Code(TWaveType::Bichromatic);
 
 // The result version every input record carries; results of another version are never reused.
 inline constexpr double CurrentResultVersion = TimeSeriesResultVersion;

@@ -1,6 +1,8 @@
 #include "analysis/timeseries/timeseries_validation.h"
 
 #include <exception>
+#include <filesystem>
+#include <string>
 
 #include "datafiles/zip_members.h"
 #include "types/errors.h"
@@ -23,6 +25,13 @@ TTimeSeriesCheck Failed(const std::string& message, C control,
 }
 
 bool IsAscii(const TDataFileTestParameters& P) { return P.FormatDataFile == "ASCII"; }
+
+// The refusal of a channel beyond the file's column count, with the file, the channel and the
+// count so the user knows which entry to correct.
+std::string ChannelAbove(const char* message, const TDataFileTestParameters& P, std::int32_t ch) {
+  return std::string(message) + "\n" + std::filesystem::path(P.FileName).filename().string() +
+         ": channel " + std::to_string(ch) + ", the file has " + std::to_string(P.TotalChanNo);
+}
 bool IsList(const std::string& t) { return t.find(';') != std::string::npos; }
 bool HasAll(const std::string& t) { return UpperCaseAscii(t).find("ALL") != std::string::npos; }
 
@@ -214,14 +223,17 @@ TTimeSeriesCheck ValidateCalcInputs(TTimeSeriesRunModel& Model, TTimeSeriesEditT
     for (std::size_t f = 0; f < nf; ++f)
       if (IsAscii(files[f]))
         for (std::int32_t ch : at(rows, f))
-          if (ch > files[f].TotalChanNo) return Failed(above, C::EditGauge1CoulumnNo);
+          if (ch > files[f].TotalChanNo)
+            return Failed(ChannelAbove(above, files[f], ch), C::EditGauge1CoulumnNo);
   } else {
     for (std::size_t f = 0; f < nf; ++f)
       if (IsAscii(files[f]) && at(in.Gauge1ChannelNoForcesAndMoments, f) > files[f].TotalChanNo)
-        return Failed(above, C::EditGauge1CoulumnNo);
+        return Failed(ChannelAbove(above, files[f], at(in.Gauge1ChannelNoForcesAndMoments, f)),
+                      C::EditGauge1CoulumnNo);
     for (std::size_t f = 0; f < nf; ++f)
       if (IsAscii(files[f]) && at(in.Gauge2ChannelNoForcesAndMoments, f) > files[f].TotalChanNo)
-        return Failed(above, C::EditGauge2CoulumnNo);
+        return Failed(ChannelAbove(above, files[f], at(in.Gauge2ChannelNoForcesAndMoments, f)),
+                      C::EditGauge2CoulumnNo);
   }
   if (DT != 3) {
     for (std::size_t f = 0; f < nf; ++f)

@@ -51,7 +51,7 @@ class TElevationFileJob final : public TTimeSeriesFileJob {
     }
   }
   void Release() override {
-    if (worker_) worker_->ResultsPicked.store(true);
+    if (worker_) worker_->MarkResultsPicked();
   }
   void GiveUp() override {
     if (worker_) worker_->GiveUp();
@@ -134,7 +134,7 @@ class TLoadFileJob final : public TTimeSeriesFileJob {
     Kind::Output(Model.Results, static_cast<std::size_t>(FileNo)) = std::move(out);
   }
   void Release() override {
-    if (worker_) worker_->ResultsPicked.store(true);
+    if (worker_) worker_->MarkResultsPicked();
   }
   void GiveUp() override {
     if (worker_) worker_->GiveUp();

@@ -57,6 +57,7 @@ TEST(DataFileConversionComponent, CloseIsRefusedWhileAConversionRuns) {
   SizeConversionVectors(form->State);
   form->State.FormatDataFile[0] = "ASCII";
   form->State.TotalChanNo[0] = 2;
+  form->State.SampleFreq[0] = 20.0;
   marelog::testing::TempDir dir;
   form->EditOutputFolder->setText(QString::fromStdString((dir / "out").string()));
   form->ComboBoxDataFileFormatOut->setCurrentIndex(2);

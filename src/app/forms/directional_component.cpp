@@ -46,8 +46,18 @@ void TDirectionalComponent::StartCalculation() { Form->ButtonStartCalcClick(); }
 bool TDirectionalComponent::CalculationRunning() const { return Form->Running(); }
 
 std::string TDirectionalComponent::ProjectStateKey() const {
+  // How the results are looked at (page, graph, level, sorting, series switched off, file shown)
+  // is saved with the project but is no change to ask about.
+  TDirectionalProject p = Form->ToProject();
+  for (TDirectionalDisplay* d : {&p.BDM, &p.MLM}) {
+    d->Page = 1;
+    d->GraphType = d->Level = d->SelectedFile = 0;
+    d->SeriesActive.clear();
+    d->SortColumn = -1;
+    d->SortColumnAscDesc = 0;
+  }
   TMyFileStream s;
-  WriteDirectionalProjectBody(s, Form->ToProject());
+  WriteDirectionalProjectBody(s, p);
   return std::to_string(std::hash<std::string>{}(s.Bytes()));
 }
 

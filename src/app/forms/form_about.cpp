@@ -1,6 +1,7 @@
 #include "app/forms/form_about.h"
 
 #include <QDesktopServices>
+#include <QDialogButtonBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
@@ -13,6 +14,7 @@
 
 #include "types/number_text.h"
 #include "types/project_stream.h"
+#include "ui/forms/ui_prompt.h"
 
 namespace {
 QString Title() { return QString::fromStdString("Marelog " + FloatToStrGeneral(MarelogVersion)); }
@@ -34,13 +36,13 @@ TFormAbout::TFormAbout(QWidget* parent) : QDialog(parent) {
   auto* page1 = new QWidget;
   auto* l1 = new QVBoxLayout(page1);
   auto* product = new QLabel(QString("<a href=\"%1\">%2</a>").arg(kProductPage, Title()), page1);
-  product->setOpenExternalLinks(true);
+  connect(product, &QLabel::linkActivated, this, &TFormAbout::OpenLink);
   QFont big = product->font();
   big.setPointSizeF(big.pointSizeF() * 1.4);
   big.setBold(true);
   product->setFont(big);
   auto* maker = new QLabel(QString("<a href=\"%1\">%2</a>").arg(kMakerPage, kMakerName), page1);
-  maker->setOpenExternalLinks(true);
+  connect(maker, &QLabel::linkActivated, this, &TFormAbout::OpenLink);
   l1->addWidget(product);
   l1->addWidget(maker);
   auto* purpose =
@@ -66,21 +68,34 @@ TFormAbout::TFormAbout(QWidget* parent) : QDialog(parent) {
       new QLabel(QString("<a href=\"mailto:%1?subject=%2\">%1</a>")
                      .arg(kSupportEMail, QString(QUrl::toPercentEncoding(Title() + " support"))),
                  page4);
-  mail->setOpenExternalLinks(true);
+  connect(mail, &QLabel::linkActivated, this, &TFormAbout::OpenLink);
   l4->addWidget(mail);
   l4->addStretch(1);
   Tabs->addTab(page4, "Contact");
   layout->addWidget(Tabs);
   auto* logoBar = new QPushButton(kMakerName, this);
   logoBar->setObjectName("ButtonMakerPage");
-  connect(logoBar, &QPushButton::clicked, this,
-          [] { QDesktopServices::openUrl(QUrl(kMakerPage)); });
+  connect(logoBar, &QPushButton::clicked, this, [this] { OpenLink(kMakerPage); });
   layout->addWidget(logoBar);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+  buttons->setObjectName("ButtonBoxClose");
+  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  layout->addWidget(buttons);
   // Wide enough for every tab caption in full.
   const int margins = layout->contentsMargins().left() + layout->contentsMargins().right();
   setMinimumWidth(std::max(420, Tabs->tabBar()->sizeHint().width() + margins + 8));
   resize(minimumWidth(), 260);
   setAttribute(Qt::WA_DeleteOnClose, false);
+}
+
+void TFormAbout::OpenLink(const QString& link) {
+  const QUrl url(link);
+  const bool opened = OpenUrl ? OpenUrl(url) : QDesktopServices::openUrl(url);
+  if (opened) return;
+  const bool mail = url.scheme() == "mailto";
+  ShowWarningMessage((mail ? "No e-mail program could be started for " + url.path()
+                           : "No web browser could be started to show " + link)
+                         .toStdString());
 }
 
 TFormSplashScreen::TFormSplashScreen()

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -23,7 +24,9 @@
 #include <QScreen>
 #include <QStandardPaths>
 #include <QStyle>
+#include <QStatusBar>
 #include <QToolBar>
+#include <QToolButton>
 #include <QUrl>
 #include <QWindow>
 #include <algorithm>
@@ -193,6 +196,15 @@ TFormMain::TFormMain(TMainWindowOptions options, QWidget* parent)
   values.ReportHeaders = [this] {
     return std::pair{Settings.ReportHeader1, Settings.ReportHeader2};
   };
+  // Every report preview reaches the Options dialog, whose Report page holds the header lines.
+  ReportPreviewOptionsDialog() = [this](QWidget* parent) {
+    TFormOptions dialog(this, parent);
+    FormOptions = &dialog;
+    dialog.PageControl1->setCurrentIndex(0);
+    const bool accepted = dialog.exec() == QDialog::Accepted;
+    FormOptions = nullptr;
+    return accepted;
+  };
   values.Folder = [this](TRememberedFolderKind k) { return RememberedFolder(Settings, k); };
   values.SetFolder = [this](TRememberedFolderKind k, const std::string& folder) {
     RememberedFolder(Settings, k) = folder;
@@ -264,6 +276,7 @@ TFormMain::~TFormMain() {
     delete FormSelectTypeOfAnalysis;
     FormSelectTypeOfAnalysis = nullptr;
   }
+  ReportPreviewOptionsDialog() = nullptr;
   if (FormMain == this) {
     FormMain = nullptr;
     MainWindowValues() = TMainWindowValues();
@@ -783,7 +796,16 @@ void TFormMain::ScaleSideBar(std::int32_t PixelsPerInch) {
   SplitViewLeft->SetButtonSize(sizes.ButtonWidth, sizes.ButtonHeight);
 }
 
-void TFormMain::FileNewExecute() { SplitViewLeft->SetOpened(true); }
+// A new project is a new component window: New opens the component side bar with the focus on
+// its first button and says so, so that the command always shows what to do next.
+void TFormMain::FileNewExecute() {
+  SplitViewLeft->SetOpened(true);
+  const auto& buttons = SplitViewLeft->Buttons();
+  const auto first = std::find_if(buttons.begin(), buttons.end(),
+                                  [](QToolButton* b) { return b->isVisible() && b->isEnabled(); });
+  if (first != buttons.end()) (*first)->setFocus(Qt::ShortcutFocusReason);
+  statusBar()->showMessage("Choose a component in the side bar to start a new project", 10000);
+}
 
 void TFormMain::Close1Click() {
   if (ComponentWindows().empty()) return;
@@ -897,12 +919,30 @@ void TFormMain::MergeWindowMenus(TComponentWindow* Window) {
   for (const QPointer<QMenu>& m : FMergedMenus)
     if (m) menuBar()->removeAction(m->menuAction());
   FMergedMenus.clear();
+  // Keys of the main window's own commands that the previous window's menus took come back.
+  static const char* const kSuspendedKey = "MarelogSuspendedShortcut";
+  const QList<QAction*> own = findChildren<QAction*>(Qt::FindDirectChildrenOnly);
+  for (QAction* a : own) {
+    const QVariant key = a->property(kSuspendedKey);
+    if (!key.isValid()) continue;
+    a->setShortcut(key.value<QKeySequence>());
+    a->setProperty(kSuspendedKey, QVariant());
+  }
   if (!Window || !FWindowMenu) return;
   for (QMenu* m : Window->WindowMenus()) {
     if (!m) continue;
-    // A window's shortcuts act while the focus is in it: two windows' F5 never clash, and the
-    // main window's own keys (Ctrl+S saves the project) keep their meaning.
-    for (QAction* a : m->actions()) a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    // A window's shortcuts act while the focus is in it: two windows' F5 never clash.
+    for (QAction* a : m->actions()) {
+      a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+      // Two commands on one key would leave the key doing nothing: while the window's menus are
+      // merged, its command takes the key (the time series report's Save takes Ctrl+S).
+      if (a->shortcut().isEmpty()) continue;
+      for (QAction* mine : own)
+        if (mine->shortcut() == a->shortcut() && !m->actions().contains(mine)) {
+          mine->setProperty(kSuspendedKey, QVariant::fromValue(mine->shortcut()));
+          mine->setShortcut(QKeySequence());
+        }
+    }
     menuBar()->insertAction(FWindowMenu->menuAction(), m->menuAction());
     FMergedMenus.emplace_back(m);
   }
@@ -1339,16 +1379,68 @@ void TFormMain::EditCutExecute() {
   if (auto* edit = qobject_cast<QLineEdit*>(QApplication::focusWidget())) edit->cut();
 }
 
+namespace {
+
+// The help page of a component beside the contents page ("" for components without one).
+QString ComponentHelpPage(TComponentKind Kind) {
+  switch (Kind) {
+    case TComponentKind::TimeSeriesAnalysis:
+      return "timeseries.html";
+    case TComponentKind::ReflectionAnalysis:
+      return "reflection.html";
+    case TComponentKind::WaveAnalysis3D:
+      return "wave3d.html";
+    case TComponentKind::DataFileConversion:
+      return "index.html#conversion";
+    default:
+      return {};
+  }
+}
+
+// The anchor of the page for the focused control: the object name of the control or of the
+// nearest of its parents inside Window that the page names (a trailing row number dropped, so
+// the gauge rows share one anchor).
+QString HelpAnchorFor(QWidget* Focus, QWidget* Window, const QString& PageText) {
+  for (QWidget* w = Focus; w && w != Window->parentWidget(); w = w->parentWidget()) {
+    QString name = w->objectName();
+    for (int pass = 0; pass < 2 && !name.isEmpty(); ++pass) {
+      if (PageText.contains("name=\"" + name + "\"")) return name;
+      while (!name.isEmpty() && name.back().isDigit()) name.chop(1);
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
 void TFormMain::HelpContentsExecute() {
   if (!QFileInfo::exists(Q(HelpFile))) {
     UiPrompt().Tell("The help file " + HelpFile + " was not found", TPromptKind::Error);
     return;
+  }
+  // F1 in a component window opens its page at the control that has the focus.
+  QUrl target;
+  if (TComponentWindow* w = ActiveComponentWindow()) {
+    const QString page = ComponentHelpPage(w->Kind());
+    const QString file = QFileInfo(Q(HelpFile)).dir().filePath(page.section('#', 0, 0));
+    QFile f(file);
+    if (!page.isEmpty() && f.open(QIODevice::ReadOnly)) {
+      target = QUrl::fromLocalFile(file);
+      QString anchor = page.section('#', 1);
+      QWidget* focus = QApplication::focusWidget();
+      if (focus && w->isAncestorOf(focus)) {
+        const QString found = HelpAnchorFor(focus, w, QString::fromUtf8(f.readAll()));
+        if (!found.isEmpty()) anchor = found;
+      }
+      if (!anchor.isEmpty()) target.setFragment(anchor);
+    }
   }
   if (!FHelpWindow) {
     FHelpWindow = new TFormHelp(this);
     FHelpWindow->setAttribute(Qt::WA_DeleteOnClose);
     FHelpWindow->ShowPage(Q(HelpFile));
   }
+  if (target.isValid()) FHelpWindow->TextBrowserHelp->setSource(target);
   FHelpWindow->show();
   FHelpWindow->raise();
   FHelpWindow->activateWindow();

@@ -2,12 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QMdiSubWindow>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSet>
 #include <QSettings>
+#include <QStatusBar>
 #include <QTabBar>
 #include <QTest>
 #include <QToolBar>
@@ -725,6 +731,42 @@ TEST_F(MainWindowTest, F1OpensTheInstalledHelpInTheHelpViewer) {
   EXPECT_EQ(m.HelpWindow(), help);
 }
 
+// Every help page beside the contents page is reached, and every link of every page leads to an
+// existing page and, with a fragment, to a place that page names.
+TEST_F(MainWindowTest, EveryHelpLinkAndAnchorResolves) {
+  const QDir dir = QFileInfo(QString(MARELOG_INSTALLED_HELP)).dir();
+  const QStringList pages = dir.entryList({"*.html"}, QDir::Files);
+  for (const char* expected : {"index.html", "timeseries.html", "reflection.html", "wave3d.html"})
+    EXPECT_TRUE(pages.contains(expected)) << expected;
+  std::map<QString, QSet<QString>> names;
+  std::map<QString, QString> texts;
+  const QRegularExpression nameRe("<a\\s+[^>]*(?:name|id)=\"([^\"]+)\"");
+  for (const QString& p : pages) {
+    QFile f(dir.filePath(p));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << p.toStdString();
+    texts[p] = QString::fromUtf8(f.readAll());
+    for (auto it = nameRe.globalMatch(texts[p]); it.hasNext();) names[p].insert(it.next().captured(1));
+  }
+  const QRegularExpression hrefRe("href=\"([^\"]*)\"");
+  QSet<QString> reached{"index.html"};
+  int links = 0;
+  for (const QString& p : pages) {
+    for (auto it = hrefRe.globalMatch(texts[p]); it.hasNext();) {
+      const QUrl url(it.next().captured(1));
+      if (!url.scheme().isEmpty()) continue;  // web and mail addresses
+      const QString target = url.path().isEmpty() ? p : url.path();
+      ++links;
+      ASSERT_TRUE(names.count(target)) << p.toStdString() << ": " << url.toString().toStdString();
+      reached.insert(target);
+      if (url.hasFragment())
+        EXPECT_TRUE(names[target].contains(url.fragment()))
+            << p.toStdString() << ": " << url.toString().toStdString();
+    }
+  }
+  EXPECT_GT(links, 20);
+  for (const QString& p : pages) EXPECT_TRUE(reached.contains(p)) << p.toStdString();
+}
+
 namespace {
 double Luminance(const QColor& c) {
   return 0.2126 * c.redF() + 0.7152 * c.greenF() + 0.0722 * c.blueF();
@@ -744,6 +786,71 @@ double InkShare(const QImage& image) {
   return static_cast<double>(ink) / (image.width() * image.height());
 }
 }  // namespace
+
+// File > New always shows what to do: the side bar opens, its first component button takes the
+// focus and the status bar says how a new project starts.
+TEST_F(MainWindowTest, FileNewOpensTheSideBarAndSaysWhatToDo) {
+  TFormMain& m = Start();
+  m.show();
+  m.SplitViewLeft->SetOpened(false);
+  QCoreApplication::processEvents();
+  m.FileNew->trigger();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(m.SplitViewLeft->Opened());
+  EXPECT_NE(m.statusBar()->currentMessage().indexOf("side bar"), -1);
+  ASSERT_FALSE(m.SplitViewLeft->Buttons().empty());
+  EXPECT_TRUE(m.SplitViewLeft->isAncestorOf(QApplication::focusWidget()) ||
+              QApplication::focusWidget() == nullptr);  // no focus without an active window
+}
+
+// The report previews reach the Options dialog (report header lines) while the main window
+// lives, and lose it with the main window.
+TEST_F(MainWindowTest, ReportPreviewsReachTheOptionsDialog) {
+  Start();
+  TPreparedReport report;
+  report.Pages.resize(1);
+  TFormReportPreview preview(report);
+  ASSERT_NE(preview.ActionOptions, nullptr);
+  Main.reset();
+  EXPECT_FALSE(static_cast<bool>(ReportPreviewOptionsDialog()));
+}
+
+// The About box closes by its own button and says so when no browser or mail program starts.
+TEST_F(MainWindowTest, AboutBoxClosesAndReportsALinkThatCannotBeOpened) {
+  TFormMain& m = Start();
+  TFormAbout about(&m);
+  std::vector<QUrl> asked;
+  bool opens = true;
+  about.OpenUrl = [&](const QUrl& u) {
+    asked.push_back(u);
+    return opens;
+  };
+  about.show();
+  QCoreApplication::processEvents();
+  auto* maker = about.findChild<QPushButton*>("ButtonMakerPage");
+  ASSERT_NE(maker, nullptr);
+  maker->click();
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].scheme(), "https");
+  EXPECT_TRUE(Prompt.Messages.empty());
+  opens = false;
+  maker->click();
+  ASSERT_EQ(Prompt.Messages.size(), 1u);
+  EXPECT_EQ(Prompt.Messages[0].rfind("No web browser could be started to show https://", 0), 0u)
+      << Prompt.Messages[0];
+  about.OpenLink("mailto:someone@example.org?subject=x");
+  ASSERT_EQ(Prompt.Messages.size(), 2u);
+  EXPECT_NE(Prompt.Messages[1].find("No e-mail program"), std::string::npos);
+
+  auto* box = about.findChild<QDialogButtonBox*>("ButtonBoxClose");
+  ASSERT_NE(box, nullptr);
+  QPushButton* close = box->button(QDialogButtonBox::Close);
+  ASSERT_NE(close, nullptr);
+  EXPECT_TRUE(close->isVisible());
+  close->click();
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(about.isVisible());
+}
 
 // The About box and the tool bar as the user sees them: every tab caption in full, text that
 // stands out from its background, and the desktop's icons. The pictures are kept under the build

@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QThread>
 #include <QTimer>
 #include <cstdio>
 #include <iostream>
@@ -121,7 +120,6 @@ int RunMarelog3(int argc, char** argv) {
     FormSelectTypeOfAnalysis = new TFormSelectTypeOfAnalysis(main.get());
     splash->SetStatus("Application Loaded Succesfully");
     QCoreApplication::processEvents();
-    QThread::msleep(100);
     splash->hide();
     splash.reset();
     main->setEnabled(true);

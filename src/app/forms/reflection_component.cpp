@@ -7,14 +7,17 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <filesystem>
+#include <functional>
 
 #include "analysis/reflection/forms/form_reflection_main.h"
 #include "analysis/reflection/reflection_open_in.h"
+#include "analysis/reflection/reflection_project.h"
 #include "app/forms/form_main.h"
 #include "app/main_services.h"
 #include "types/errors.h"
 #include "types/number_text.h"
 #include "presentation/edit_rules.h"
+#include "types/project_stream.h"
 #include "ui/forms/ui_prompt.h"
 
 namespace {
@@ -143,6 +146,24 @@ void TReflectionComponent::SaveProject(const std::string& FileName, std::int32_t
 }
 
 bool TReflectionComponent::CalculationRunning() const { return Form->Running(); }
+
+std::string TReflectionComponent::ProjectStateKey() const {
+  // Inputs, options and results; how the results are looked at (pages, sorting, series switched
+  // off, the file shown) is saved with the project but is no change to ask about.
+  try {
+    TReflectionProject p = Form->MakeProject();
+    TReflectionDisplayState view;
+    view.FreqShown = p.Display.FreqShown;
+    view.TimeShown = p.Display.TimeShown;
+    view.TargetPoints = p.Display.TargetPoints;
+    p.Display = view;
+    TMyFileStream s;
+    WriteReflectionSection(s, p, MarelogVersion);
+    return std::to_string(std::hash<std::string>{}(s.Bytes()));
+  } catch (const std::exception&) {
+    return {};  // a state the writer refuses cannot be told apart: closing asks
+  }
+}
 
 bool TReflectionComponent::ReportPreviewEnabled() const {
   return Form->MainMenuPreviewReport->isEnabled();

@@ -17,6 +17,7 @@ class TReflectionComponent : public TComponentWindow {
   void OpenProject(const std::string& FileName, std::int32_t Format) override;
   void SaveProject(const std::string& FileName, std::int32_t Format) override;
   bool CalculationRunning() const override;
+  std::string ProjectStateKey() const override;
   std::vector<QMenu*> WindowMenus() const override;
   bool ReportPreviewEnabled() const override;
   void PreviewReport() override;

@@ -6,6 +6,7 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QSignalSpy>
+#include <QTabWidget>
 #include <QTest>
 #include <cstdio>
 #include <fstream>
@@ -207,6 +208,16 @@ TEST(ReflectionComponent, RunsFilesFromTheSideBarStopsAndRefusesToCloseWhileRunn
     EXPECT_FALSE(again->GroupBoxOutputFreqDomainAnalysis->isHidden());
     EXPECT_GT(again->ChartFreqDomain->Series(0)->Count(), 0u);
     EXPECT_EQ(again->EditSampleFreq->text(), "20");
+    // Opened and only looked at (maximised, every tab shown): nothing to save.
+    EXPECT_FALSE(opened->HasUnsavedChanges());
+    opened->parentWidget()->showMaximized();
+    QCoreApplication::processEvents();
+    for (QTabWidget* tabs : {again->PageControl1, again->PageControl2})
+      for (int i = tabs->count() - 1; i >= 0; --i) {
+        tabs->setCurrentIndex(i);
+        QCoreApplication::processEvents();
+      }
+    EXPECT_FALSE(opened->HasUnsavedChanges());
     // Step through the files and graph types, save both charts and a table as text.
     for (int f = 0; f < 3; ++f) {
       again->ComboBoxSpectraSelectDataFile->setCurrentIndex(f);

@@ -45,10 +45,15 @@ void TTimeSeriesComponent::SaveProject(const std::string& FileName, std::int32_t
 }
 
 std::string TTimeSeriesComponent::ProjectStateKey() const {
-  // The inputs and what the result side shows; the result records follow from the inputs.
+  // The inputs; the result records follow from them. How the result side is shown (tabs,
+  // sorting, series switched off) is saved with the project but is no change to ask about.
   TMyFileStream s;
   try {
-    WriteTimeSeriesSection(s, Form->ToProject(false), MarelogVersion);
+    TTimeSeriesProject p = Form->ToProject(false);
+    p.Display = TTimeSeriesDisplayState{};
+    p.ForceMomentSortColumn = -1;
+    p.ForceMomentSortAscDesc = 0;
+    WriteTimeSeriesSection(s, p, MarelogVersion);
   } catch (const std::exception&) {
     return {};  // a state the writer refuses cannot be told apart: closing asks
   }

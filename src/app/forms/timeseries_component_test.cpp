@@ -10,6 +10,7 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextBrowser>
 #include <cmath>
 #include <cstdio>
 
@@ -22,6 +23,7 @@
 #include "analysis/timeseries/forms/form_timeseries_time_chart.h"
 #include "analysis/timeseries/forms/timeseries_options_store.h"
 #include "app/forms/directional_component.h"
+#include "app/forms/form_help.h"
 #include "app/forms/form_main.h"
 #include "app/forms/qt_settings_store.h"
 #include "app/forms/reflection_component.h"
@@ -253,6 +255,10 @@ TEST(TimeSeriesComponent, ActiveWindowsMenusJoinTheMainMenuBar) {
   // Each window's F5 acts only where the focus is, so two windows do not clash.
   EXPECT_EQ(first->Form->MainMenuStartCalculation->shortcutContext(),
             Qt::WidgetWithChildrenShortcut);
+  // One command per key: while the window's menus are merged its report Save holds Ctrl+S and
+  // the project Save lends it the key (two holders would leave the key doing nothing).
+  EXPECT_EQ(first->Form->Reports->MainMenuSaveReport->shortcut(), QKeySequence("Ctrl+S"));
+  EXPECT_TRUE(main.FileSaveProject->shortcut().isEmpty());
   // Arrange lines up the minimised windows along the foot; an open one keeps its place.
   auto* minimised = qobject_cast<QMdiSubWindow*>(second->parentWidget());
   auto* open = qobject_cast<QMdiSubWindow*>(first->parentWidget());
@@ -276,6 +282,48 @@ TEST(TimeSeriesComponent, ActiveWindowsMenusJoinTheMainMenuBar) {
   EXPECT_EQ(MenuBarCaptions(main), own);
   EXPECT_FALSE(main.WindowCascade->isEnabled());
   EXPECT_FALSE(main.WindowArrange->isEnabled());
+  EXPECT_EQ(main.FileSaveProject->shortcut(), QKeySequence("Ctrl+S"));
+}
+
+// F1 in the window opens its help page at the field that has the focus; every input field of the
+// panel has its place on the page.
+TEST(TimeSeriesComponent, F1OpensTheWindowsHelpPageAtTheFocusedField) {
+  TShell shell;
+  TFormMain main(TMainWindowOptions{false});
+  main.HelpFile = MARELOG_INSTALLED_HELP;
+  main.show();
+  main.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+  TTimeSeriesComponent* w = OpenFromSideBar(main);
+  ASSERT_NE(w, nullptr);
+  TFormTimeSeriesMain* form = w->Form;
+  int checked = 0;
+  for (int type = 0; type < form->ComboBoxDataTypeToAnalyse->count(); ++type) {
+    form->ComboBoxDataTypeToAnalyse->setCurrentIndex(type);
+    QCoreApplication::processEvents();
+    for (const auto& [control, edit] : form->Edits) {
+      if (!edit->isVisibleTo(form)) continue;
+      edit->setFocus();
+      QCoreApplication::processEvents();
+      if (QApplication::focusWidget() != edit) continue;
+      main.HelpContents->trigger();
+      ASSERT_NE(main.HelpWindow(), nullptr);
+      const QUrl shown = main.HelpWindow()->TextBrowserHelp->source();
+      EXPECT_EQ(shown.fileName(), "timeseries.html");
+      EXPECT_EQ(shown.fragment(), edit->objectName()) << edit->objectName().toStdString();
+      ++checked;
+      main.activateWindow();
+      QCoreApplication::processEvents();
+    }
+  }
+  EXPECT_GE(checked, 10);
+  // A choice box has its place on the page too.
+  form->ComboBoxDataTypeToAnalyse->setFocus();
+  main.HelpContents->trigger();
+  EXPECT_EQ(main.HelpWindow()->TextBrowserHelp->source().fragment(), "ComboBoxDataTypeToAnalyse");
+  w->CloseWithoutSave = true;
+  EXPECT_TRUE(w->parentWidget()->close());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 TEST(TimeSeriesComponent, SelectedRowsOpenInNewReflectionAnd3DWindows) {
@@ -758,7 +806,17 @@ TEST(TimeSeriesComponent, ProjectSavedAfterARunReopensUnchangedFromTheMainWindow
   EXPECT_DOUBLE_EQ(again->HeightIncrement(), 0.02);
   EXPECT_EQ(again->ChartTimeDomain->ChartTitle(), "Joint Distribution of Wave Height and Period");
 
-  // Nothing changed since the open: closing asks no question.
+  // Nothing changed since the open, and looking at the window changes nothing either:
+  // maximised, other tabs shown, closing asks no question.
+  EXPECT_FALSE(second->HasUnsavedChanges());
+  second->parentWidget()->showMaximized();
+  QCoreApplication::processEvents();
+  for (QTabWidget* tabs : {b->PageControl1, b->PageControl2})
+    for (int i = tabs->count() - 1; i >= 0; --i) {
+      tabs->setCurrentIndex(i);
+      QCoreApplication::processEvents();
+    }
+  EXPECT_FALSE(second->HasUnsavedChanges());
   const std::size_t asked = shell.prompt.Messages.size();
   EXPECT_TRUE(second->parentWidget()->close());
   EXPECT_EQ(shell.prompt.Messages.size(), asked);

@@ -11,6 +11,7 @@
 #include "datafiles/forms/form_data_file_conversion.h"
 #include "datafiles/forms/form_kvx_dtx_info.h"
 #include "datafiles/forms/form_specify_new_directory.h"
+#include "datafiles/kvx_header.h"
 #include "testing/test_support.h"
 #include "types/main_settings.h"
 #include "ui/forms/recording_prompt_test_support.h"
@@ -363,4 +364,61 @@ TEST_F(DataFileForms, ConversionStopAndCloseDuringARun) {
   EXPECT_FALSE(fs::exists(dir / "data" / "Output" / "b.KVX"));
   EXPECT_TRUE(form.ButtonStartConversion->isEnabled());
   EXPECT_TRUE(form.close());
+}
+
+TEST_F(DataFileForms, ShowFileSaysWhenTheDesktopCannotOpenIt) {
+  std::vector<std::string> handed;
+  bool opens = true;
+  DataFileHost().OpenOnDesktop = [&](const std::string& name) {
+    handed.push_back(name);
+    return opens;
+  };
+  ShowDataFileOnDesktop(Data("b.txt"));
+  EXPECT_EQ(handed, (std::vector<std::string>{Data("b.txt")}));
+  EXPECT_TRUE(prompt.Messages.empty());
+  opens = false;
+  ShowDataFileOnDesktop(Data("b.txt"));
+  ASSERT_EQ(prompt.Messages.size(), 1u);
+  EXPECT_NE(prompt.Messages[0].find("b.txt could not be opened"), std::string::npos);
+  // A missing file is refused before the desktop is asked.
+  ShowDataFileOnDesktop(Data("gone.txt"));
+  EXPECT_EQ(handed.size(), 2u);
+  ASSERT_EQ(prompt.Messages.size(), 2u);
+  EXPECT_EQ(prompt.Messages[1], "The file must exist");
+}
+
+// A plain column file gives no sample frequency: a KVX conversion asks for it before it starts
+// (and leaves no output folder), then writes the one typed.
+TEST_F(DataFileForms, ConversionTakesTheSampleFrequencyOfAPlainColumnFile) {
+  std::string text;
+  for (int k = 0; k < 15; ++k)
+    text += std::to_string(0.5 * (k % 5) - 1.0) + "\t" + std::to_string(0.25 * (k % 3)) + "\r\n";
+  WriteFileBytes(dir / "data" / "plain.txt", text);
+  TFormDataFileConversion form;
+  form.TakeQueuedDataFiles({Data("plain.txt")});
+  ASSERT_EQ(form.State.SampleFreq.size(), 1u);
+  ASSERT_EQ(form.State.SampleFreq[0], 0.0);
+  form.ComboBoxDataFileFormatOut->setCurrentIndex(2);
+  const fs::path out = form.EditOutputFolder->text().toStdString();
+  prompt.Messages.clear();
+  form.ButtonStartConversionClick();
+  EXPECT_FALSE(form.Calculating());
+  ASSERT_EQ(prompt.Messages.size(), 1u);
+  EXPECT_NE(prompt.Messages[0].find("plain.txt gives no sample frequency"), std::string::npos);
+  EXPECT_FALSE(fs::exists(out));
+
+  form.EditSampleFreq->setText("0");
+  form.ButtonStartConversionClick();
+  EXPECT_FALSE(form.Calculating());
+  EXPECT_EQ(prompt.Messages.size(), 2u);
+
+  form.EditSampleFreq->setText("25");
+  form.ButtonStartConversionClick();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !form.Calculating(); }, 20000));
+  EXPECT_EQ(form.LabelStatusBar1->text(), "Conversion Completed")
+      << (prompt.Messages.empty() ? "" : prompt.Messages.back());
+  TDataFileTestParameters P;
+  std::int32_t gammaType = 0;
+  ReadKVXHeader((out / "plain.KVX").string(), P, gammaType, MainSettings());
+  EXPECT_DOUBLE_EQ(P.SampleFreq, 25.0);
 }

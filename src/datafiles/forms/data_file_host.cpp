@@ -110,5 +110,11 @@ void ShowDataFileOnDesktop(const std::string& FileName) {
     ShowWarningMessage("The file must exist");
     return;
   }
-  QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(FileName)));
+  const bool shown =
+      DataFileHost().OpenOnDesktop
+          ? DataFileHost().OpenOnDesktop(FileName)
+          : QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(FileName)));
+  if (!shown)
+    ShowWarningMessage("The file " + FileName +
+                       " could not be opened: the desktop has no program set up to show it.");
 }

@@ -28,6 +28,9 @@ struct TDataFileHost {
   std::function<QStringList(QWidget*, const QString& caption, const QString& dir,
                             const QString& filter)>
       ChooseFiles;
+  // Hands a file to the desktop's viewer; false when nothing could show it. Tests install their
+  // own.
+  std::function<bool(const std::string&)> OpenOnDesktop;
 };
 
 // The hooks in use; never null. Missing hooks fall back to the defaults described above.
@@ -48,7 +51,8 @@ QStringList HostChooseFiles(QWidget* parent, const QString& caption, const QStri
 // with its name.
 void FillRecentDataFilesMenu(QMenu* Menu, std::function<void(const std::string&)> Pick);
 // Hands an existing regular data file to the desktop's viewer (never to a command line); else
-// warns "The file must exist". An empty name does nothing.
+// warns "The file must exist". When the desktop has no program for it, the user is told that the
+// file could not be opened. An empty name does nothing.
 void ShowDataFileOnDesktop(const std::string& FileName);
 
 // The folder part of a file name with its trailing separator ("" when it has none).

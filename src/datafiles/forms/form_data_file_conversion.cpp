@@ -79,6 +79,12 @@ TFormDataFileConversion::TFormDataFileConversion(QWidget* parent) : QWidget(pare
   EditOutputFolder = new QLineEdit(this);
   EditOutputFolder->setObjectName("EditOutputFolder");
   EditOutputFolder->setToolTip("Directory of output files.");
+  EditSampleFreq = new QLineEdit(this);
+  EditSampleFreq->setObjectName("EditSampleFreq");
+  EditSampleFreq->setPlaceholderText("for files that give none");
+  EditSampleFreq->setToolTip(
+      "Sample frequency in Hz of the input files whose header gives none (plain ASCII columns). "
+      "Files with their own sample frequency keep it.");
   ButtonBrowseDir = new QPushButton("Browse", this);
   ButtonBrowseDir->setObjectName("ButtonBrowseDir");
   ButtonBrowseDir->setToolTip("Browse for directory");
@@ -122,8 +128,10 @@ TFormDataFileConversion::TFormDataFileConversion(QWidget* parent) : QWidget(pare
   grid->addWidget(new QLabel("Output Folder ", this), 2, 0);
   grid->addWidget(EditOutputFolder, 2, 1, 1, 3);
   grid->addWidget(ButtonBrowseDir, 2, 4);
-  grid->addWidget(ButtonStopConversion, 3, 3, Qt::AlignRight);
-  grid->addWidget(ButtonStartConversion, 3, 4);
+  grid->addWidget(new QLabel("Sample frequency [Hz]", this), 3, 0);
+  grid->addWidget(EditSampleFreq, 3, 1);
+  grid->addWidget(ButtonStopConversion, 4, 3, Qt::AlignRight);
+  grid->addWidget(ButtonStartConversion, 4, 4);
   auto* status = new QHBoxLayout;
   status->addWidget(LabelStatusBar1, 1);
   status->addWidget(ProgressBarFile);
@@ -317,6 +325,7 @@ void TFormDataFileConversion::SetRunControls(bool running) {
 void TFormDataFileConversion::ButtonStartConversionClick() {
   if (Calculating() || !TakeFocusToStart()) return;
   StateFromControls();
+  if (!TakeSampleFrequency()) return;
   SetRunControls(true);
   LabelStatusBar1->setText(kStandingStatus);
   // The total progress is shown for every run: a single large file takes seconds too.
@@ -329,6 +338,38 @@ void TFormDataFileConversion::ButtonStartConversionClick() {
       EditOutputFolder->text().toStdString(), MainSettings());
   FWorker->Start();
   TimerCalc->start();
+}
+
+bool TFormDataFileConversion::TakeSampleFrequency() {
+  const QString text = EditSampleFreq->text().trimmed();
+  double given = 0.0;
+  if (!text.isEmpty()) {
+    bool ok = false;
+    given = QString(text).replace(',', '.').toDouble(&ok);
+    if (!ok || !(given > 0.0)) {
+      UiPrompt().Tell("The sample frequency must be a number greater than 0 (Hz)",
+                      TPromptKind::Information);
+      EditSampleFreq->setFocus();
+      return false;
+    }
+  }
+  const auto output =
+      static_cast<TConversionOutput>(std::max(0, ComboBoxDataFileFormatOut->currentIndex()));
+  const bool kvx = output == TConversionOutput::Kvx || output == TConversionOutput::CompressedKvx;
+  for (std::size_t i = 0; i < State.SampleFreq.size() && i < State.FileNames.size(); ++i) {
+    if (State.SampleFreq[i] > 0.0) continue;
+    if (given > 0.0) {
+      State.SampleFreq[i] = given;
+    } else if (kvx) {
+      // A KVX file needs the sample frequency; asking here leaves no half-done run behind.
+      UiPrompt().Tell("The file " + State.FileNames[i] +
+                          " gives no sample frequency. Enter it in \"Sample frequency [Hz]\".",
+                      TPromptKind::Information);
+      EditSampleFreq->setFocus();
+      return false;
+    }
+  }
+  return true;
 }
 
 void TFormDataFileConversion::ButtonStopConversionClick() {
@@ -363,7 +404,7 @@ void TFormDataFileConversion::TimerCalcTimer() {
 void TFormDataFileConversion::FinishRun() {
   TimerCalc->stop();
   FWorker->PickResultsFromThread(LastRun, State);
-  FWorker->ResultsPicked.store(true);
+  FWorker->MarkResultsPicked();
   FWorker.reset();
   SetRunControls(false);
   LabelStatusBar1->setText(QString::fromStdString(ConversionEndStatus(LastRun)));

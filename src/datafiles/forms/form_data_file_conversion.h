@@ -31,6 +31,9 @@ class TFormDataFileConversion : public QWidget {
   QLineEdit* EditDataFiles;
   QPushButton* ButtonBrowseFiles;
   QLineEdit* EditOutputFolder;
+  // The sample frequency of input files that give none (plain ASCII columns); empty when every
+  // file has its own.
+  QLineEdit* EditSampleFreq;
   QPushButton* ButtonBrowseDir;
   QPushButton* ButtonStartConversion;
   QPushButton* ButtonStopConversion;
@@ -93,6 +96,9 @@ class TFormDataFileConversion : public QWidget {
   void SetDefaultOutputFolder(const std::string& FirstFile);
   void ControlsFromState();
   void StateFromControls();
+  // Gives files without a sample frequency the one typed in EditSampleFreq; false (with a
+  // message and the focus in the edit) when a KVX output needs one that is not given.
+  bool TakeSampleFrequency();
   bool TakeFocusToStart();
   // The status line after a change of the inputs or the output.
   void InputsChanged();

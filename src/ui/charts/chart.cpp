@@ -611,6 +611,8 @@ void DrawJointDistributionCounts(const TDynamicMatrix& Points, TMarelogChart* Ch
   for (std::int32_t ix = 0; ix <= d.nx; ++ix) {
     for (std::int32_t iy = 0; iy <= d.ny; ++iy) {
       TChartSeries* s = Chart->AddSeries(TSeriesKind::Shape);
+      // One grid colour for every cell (a new series would take the next colour of the cycle).
+      s->SetColor(Qt::darkGray);
       s->SetShapeRect(ix * d.BinX, iy * d.BinY, (ix + 1) * d.BinX, (iy + 1) * d.BinY);
       const std::int32_t n = d.Counts[static_cast<std::size_t>(ix)][static_cast<std::size_t>(iy)];
       s->SetShapeText(n > 0 ? IntToStr(n) : std::string(), 7);

@@ -202,6 +202,11 @@ TEST(ChartShapes, JointDistributionBoxes) {
   EXPECT_EQ(chart.Series(1 + 5 * 8 + 2)->ShapeText(), "1");
   EXPECT_EQ(chart.Series(1 + 10 * 8 + 6)->ShapeText(), "1");
   EXPECT_EQ(chart.Series(1)->ShapeText(), "");
+  // Every cell border in one colour, and none of the cells in the legend.
+  for (int i = 1; i < chart.SeriesCount(); ++i) {
+    EXPECT_EQ(chart.Series(i)->Color(), chart.Series(1)->Color()) << i;
+    EXPECT_FALSE(chart.Series(i)->ShowInLegend()) << i;
+  }
   SetChartShapesActive(&chart, false);
   EXPECT_FALSE(chart.Series(5)->Active());
   EXPECT_TRUE(chart.Series(0)->Active());

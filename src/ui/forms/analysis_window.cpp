@@ -4,12 +4,15 @@
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QScrollBar>
 #include <QStyle>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <string_view>
 #include <thread>
 
+#include "presentation/edit_rules.h"
 #include "ui/forms/ui_prompt.h"
 #include "ui/forms/window_frame.h"
 
@@ -50,6 +53,7 @@ void TAnalysisWindow::BuildInputBox() {
   ScrollBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   ScrollBox1->setFrameShape(QFrame::NoFrame);
   auto* box = new QVBoxLayout(GroupBoxInput);
+  box->setContentsMargins(ScaleDimension(4), ScaleDimension(4), ScaleDimension(4), ScaleDimension(4));
   box->addWidget(ScrollBox1);
   InputRows = new QFormLayout(ScrollPanel);
   InputRows->setFieldGrowthPolicy(QFormLayout::ExpandingFieldsGrow);
@@ -76,7 +80,11 @@ TInputRow TAnalysisWindow::AddInputRow(const TInputRowSpec& Spec, int Index) {
   r.Edit = new QLineEdit(QString::fromUtf8(Spec.Text), r.Field);
   r.Edit->setObjectName(Spec.EditName);
   if (Spec.Hint && *Spec.Hint) r.Edit->setToolTip(Spec.Hint);
-  r.Edit->setMinimumWidth(ScaleDimension(80));
+  // The data file edit shows "n files selected" in full; the others need room for a number.
+  const bool dataFiles = std::string_view(Spec.EditName) == kDataFilesRowSpec.EditName;
+  r.Edit->setMinimumWidth(
+      dataFiles ? r.Edit->fontMetrics().horizontalAdvance("9999 files selected") + ScaleDimension(12)
+                : ScaleDimension(64));
   r.Buttons->addWidget(r.Edit, 1);
   connect(r.Edit, &QLineEdit::textEdited, this, [this] {
     if (EditChanged) EditChanged();
@@ -117,8 +125,8 @@ QWidget* TAnalysisWindow::ControlNamed(const char* Name) const {
 
 void TAnalysisWindow::ShowRunErrors(const std::vector<std::string>& Errors) {
   if (Errors.empty()) return;
-  std::string text = "The following errors occured during calculation:";
-  text += "\r\r";
+  std::string text = "The following errors occurred during calculation:";
+  text += kTwoReturns;
   for (const std::string& line : Errors) text += line + "\r";
   UiPrompt().Tell(text, TPromptKind::Information);
 }
@@ -185,10 +193,14 @@ void TAnalysisWindow::BuildWindowLayout(QWidget* Output) {
   status->addWidget(Panel13, 1);
   status->addWidget(LabelStatusBar3);
   status->addWidget(ProgressBarTotal);
+  // The output side gives way in a narrow window (its tables and charts shrink) down to a width
+  // where its titles still fit; the input box keeps the width of its rows.
+  Output->setMinimumWidth(ScaleDimension(OutputMinWidth));
   auto* top = new QHBoxLayout;
   top->addWidget(GroupBoxInput, 0);
   top->addWidget(Output, 1);
   auto* v = new QVBoxLayout(this);
+  v->setContentsMargins(ScaleDimension(6), ScaleDimension(6), ScaleDimension(6), ScaleDimension(6));
   v->addLayout(top, 1);
   v->addLayout(status);
 }
@@ -221,7 +233,13 @@ void TAnalysisWindow::DropLastWorkerProgress() {
 void TAnalysisWindow::ShowWorkerProgress(std::size_t k, const QString& Text, double Fraction) {
   if (k >= EachCalcProgressBar.size()) return;
   EachCalcProgressBar[k]->setValue(static_cast<int>(std::clamp(Fraction, 0.0, 1.0) * 100.0 + 0.5));
-  EachCalcJobLabel[k]->setText(Text);
+  // Job names carry "&&" for a menu-style label; this label shows text as it is, so the pair
+  // becomes one ampersand. The full text stays reachable when the slot is narrow.
+  QString job = Text;
+  job.replace("&&", "&");
+  QLabel* label = EachCalcJobLabel[k];
+  label->setToolTip(job);
+  label->setText(label->fontMetrics().elidedText(job, Qt::ElideRight, label->width()));
 }
 
 void TAnalysisWindow::ShowTotalProgress(double Fraction) {
@@ -302,7 +320,7 @@ QSize TAnalysisWindow::InputBoxSize() const {
   QSize panel = ScrollPanel->layout() ? ScrollPanel->layout()->totalSizeHint()
                                       : ScrollPanel->sizeHint();
   if (ScrollPanel->layout())
-    panel.setWidth(ScrollPanel->layout()->totalMinimumSize().width() + ScaleDimension(20));
+    panel.setWidth(ScrollPanel->layout()->totalMinimumSize().width() + ScaleDimension(4));
   const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
   const QMargins box = GroupBoxInput->contentsMargins();
   const QMargins inner =

@@ -162,7 +162,7 @@ class TAnalysisWindow : public QWidget {
   // are usable at this size).
   int OutputWidth = 600, OutputHeight = 560;
   // The narrowest output area the window keeps beside the input box, in design pixels.
-  int OutputMinWidth = 240;
+  int OutputMinWidth = 250;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
   // Enter moves to the next control; Escape closes the window's frame (with the save question).

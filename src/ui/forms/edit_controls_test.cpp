@@ -151,7 +151,7 @@ TEST(EditControls, GridCellReadersRewriteTheCell) {
   EXPECT_EQ(row, (TDynamicVector{1}));
   ASSERT_EQ(prompt.Messages.size(), 1u);
   EXPECT_EQ(prompt.Messages[0],
-            "x is not a valid floating point\r\rFor multiple columns seperate each by semicolon "
+            "x is not a valid floating point\r\rFor multiple columns separate each by semicolon "
             "e.g. 1;2;4");
 }
 

@@ -58,6 +58,18 @@ QTreeWidgetItem* TSortListView::AddRow(const std::vector<std::string>& cells) {
   for (std::size_t c = 0; c < cells.size(); ++c) {
     item->setText(static_cast<int>(c), QString::fromStdString(cells[c]));
   }
+  // The comments column sits at the far right of wide tables: every cell of a commented row
+  // shows the comment when pointed at, so it is read without scrolling.
+  int comments = -1;
+  for (int c = 0; c < columnCount(); ++c)
+    if (headerItem()->text(c) == QLatin1String("Comments")) comments = c;
+  const QString comment =
+      comments >= 0 && static_cast<std::size_t>(comments) < cells.size()
+          ? QString::fromStdString(cells[static_cast<std::size_t>(comments)]).trimmed()
+          : QString();
+  if (!comment.isEmpty())
+    for (int c = 0; c < static_cast<int>(cells.size()); ++c)
+      item->setToolTip(c, QStringLiteral("Comments: ") + comment);
   return item;
 }
 

@@ -101,3 +101,22 @@ TEST_F(ListFixture, ColumnWidthsFollowTheTexts) {
 }
 
 }  // namespace
+
+namespace {
+
+// The comments of a wide table are read on any cell of their row, without scrolling to them.
+TEST(SortListViewComments, EveryCellOfACommentedRowShowsTheComment) {
+  TSortListView view;
+  view.SetColumns({"File name", "Hm0", "Tp", "Comments"});
+  QTreeWidgetItem* commented = view.AddRow({"sea.dat", "0.10", "1.5", "Few waves"});
+  QTreeWidgetItem* plain = view.AddRow({"calm.dat", "0.01", "2.0", " "});
+  for (int c = 0; c < 4; ++c) {
+    EXPECT_EQ(commented->toolTip(c), "Comments: Few waves") << c;
+    EXPECT_TRUE(plain->toolTip(c).isEmpty()) << c;
+  }
+  TSortListView other;  // no comments column: no tooltips
+  other.SetColumns({"File name", "Hm0"});
+  EXPECT_TRUE(other.AddRow({"sea.dat", "Few waves"})->toolTip(1).isEmpty());
+}
+
+}  // namespace

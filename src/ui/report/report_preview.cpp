@@ -1,13 +1,20 @@
 #include "ui/report/report_preview.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QPageSize>
 #include <QPrintDialog>
+#include <QStatusBar>
 #include <QToolBar>
 
 #include "types/errors.h"
 #include "types/number_text.h"
 #include "ui/forms/ui_prompt.h"
+
+std::function<bool(QWidget*)>& ReportPreviewOptionsDialog() {
+  static std::function<bool(QWidget*)> dialog;
+  return dialog;
+}
 
 TFormReportPreview::TFormReportPreview(TPreparedReport report, QWidget* parent)
     : QMainWindow(parent), report_(std::move(report)), printer_(std::make_unique<QPrinter>(QPrinter::HighResolution)) {
@@ -42,6 +49,17 @@ TFormReportPreview::TFormReportPreview(TPreparedReport report, QWidget* parent)
   bar->addSeparator();
   ActionPrint = bar->addAction(QStringLiteral("Print"), this, &TFormReportPreview::PrintWithDialog);
   ActionSave = bar->addAction(QStringLiteral("Save"), this, &TFormReportPreview::SaveWithDialog);
+  ActionSave->setToolTip(QStringLiteral("Save as report file or PDF"));
+  if (ReportPreviewOptionsDialog()) {
+    bar->addSeparator();
+    ActionOptions = bar->addAction(QStringLiteral("Options..."), this, [this] {
+      if (ReportPreviewOptionsDialog() && ReportPreviewOptionsDialog()(this))
+        statusBar()->showMessage(QStringLiteral(
+            "The new report header shows when the report is built again (Report > Preview "
+            "Report)."));
+    });
+    ActionOptions->setToolTip(QStringLiteral("Report header lines and logo"));
+  }
   resize(900, 1000);
   Preview->fitInView();
   Preview->updatePreview();
@@ -85,10 +103,18 @@ void TFormReportPreview::SaveTo(const std::string& fileName) {
 }
 
 void TFormReportPreview::SaveWithDialog() {
-  const QString name = QFileDialog::getSaveFileName(
-      this, QStringLiteral("Save Report"), QString(),
-      QStringLiteral("Report file (*%1);;PDF file (*.pdf)").arg(QString::fromLatin1(kReportFileExtension)));
+  const QString reportFilter =
+      QStringLiteral("Report file (*%1)").arg(QString::fromLatin1(kReportFileExtension));
+  const QString pdfFilter = QStringLiteral("PDF file (*.pdf)");
+  QString selected = reportFilter;
+  const QString filters = reportFilter + ";;" + pdfFilter;
+  QString name = ChooseSaveName ? ChooseSaveName(filters, selected)
+                                : QFileDialog::getSaveFileName(this, QStringLiteral("Save Report"),
+                                                               QString(), filters, &selected);
   if (name.isEmpty()) return;
+  const QString extension =
+      selected == pdfFilter ? QStringLiteral(".pdf") : QString::fromLatin1(kReportFileExtension);
+  if (QFileInfo(name).suffix().isEmpty()) name += extension;
   try {
     SaveTo(name.toStdString());
   } catch (const EMarelogError& e) {

@@ -245,4 +245,53 @@ TEST(ReportPreview, PagesZoomAndSave) {
   EXPECT_TRUE(pdf.read(4) == "%PDF");
 }
 
+// Save in the preview offers both formats; the format picked decides a name typed without an
+// extension. The program's Options dialog is one click away when the program installs it.
+TEST(ReportPreview, SaveTakesTheChosenFormatAndOptionsAreReachable) {
+  TempDir dir;
+  TwoPageReport r;
+  {
+    TFormReportPreview plain(r.report.Prepare());
+    EXPECT_EQ(plain.ActionOptions, nullptr);  // no Options dialog installed
+  }
+  int optionsOpened = 0;
+  ReportPreviewOptionsDialog() = [&](QWidget*) {
+    ++optionsOpened;
+    return true;
+  };
+  TFormReportPreview preview(r.report.Prepare());
+  QString offered;
+  const struct {
+    const char* name;
+    int pick;  // index into the offered list: 0 report file, 1 PDF
+    const char* written;
+    const char* magic;
+  } cases[] = {{"plain", 1, "plain.pdf", "%PDF"},
+               {"pack", 0, "pack.qrp", nullptr},
+               {"named.pdf", 0, "named.pdf", "%PDF"}};
+  for (const auto& k : cases) {
+    preview.ChooseSaveName = [&](const QString& filters, QString& selected) {
+      offered = filters;
+      selected = filters.split(";;").at(k.pick);
+      return QString::fromStdString((dir / k.name).string());
+    };
+    preview.ActionSave->trigger();
+    QFile f(QString::fromStdString((dir / k.written).string()));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << k.written;
+    if (k.magic) {
+      EXPECT_TRUE(f.read(4) == k.magic) << k.written;
+    } else {
+      EXPECT_EQ(TFormReportPreview::OpenReportFile(f.fileName().toStdString())->PageCount(), 2);
+    }
+  }
+  EXPECT_TRUE(offered.startsWith("Report file (*.qrp)")) << offered.toStdString();
+  EXPECT_TRUE(offered.contains("PDF file (*.pdf)"));
+  ASSERT_NE(preview.ActionOptions, nullptr);
+  preview.ActionOptions->trigger();
+  EXPECT_EQ(optionsOpened, 1);
+  ReportPreviewOptionsDialog() = nullptr;
+  preview.ActionOptions->trigger();  // the program's dialog gone: nothing happens
+  EXPECT_EQ(optionsOpened, 1);
+}
+
 }  // namespace

@@ -3,8 +3,77 @@
 #include <algorithm>
 #include <cmath>
 
+QCPColorGradient DirectionalRoseGradient() { return QCPColorGradient(QCPColorGradient::gpJet); }
+
+void DrawRoseColourScale(QCPPainter* Painter, const QRectF& Rect, const QCPColorGradient& Gradient,
+                         double ZMax, const QFont& Font) {
+  if (!(ZMax > 0.0) || Rect.width() < 40 || Rect.height() < 40) return;
+  Painter->save();
+  Painter->setFont(Font);
+  const QFontMetricsF fm(Font);
+  const QString unit = QString::fromUtf8(kRoseDensityUnit);
+  const QString top = QString::number(ZMax, 'g', 3), bottom = QStringLiteral("0");
+  const double labelWidth = std::max(fm.horizontalAdvance(top), fm.horizontalAdvance(bottom));
+  const double barWidth = std::max(6.0, fm.height() * 0.6);
+  const double barHeight = std::max(3.0 * fm.height(), Rect.height() * 0.3);
+  const double right = Rect.right() - 4.0;
+  const double barLeft = right - labelWidth - 3.0 - barWidth;
+  const double barTop = Rect.top() + 4.0 + 1.6 * fm.height();
+  // The unit above the bar, right-aligned to the corner.
+  Painter->setPen(Qt::black);
+  Painter->drawText(QRectF(Rect.left(), Rect.top() + 4.0, right - Rect.left(), fm.height()),
+                    Qt::AlignRight | Qt::AlignVCenter, unit);
+  const int steps = 64;
+  QCPColorGradient gradient = Gradient;  // color() caches its levels
+  Painter->setPen(Qt::NoPen);
+  const QCPRange range(0.0, 1.0);
+  for (int i = 0; i < steps; ++i) {
+    const double v = (i + 0.5) / steps;
+    Painter->setBrush(QColor::fromRgb(gradient.color(v, range)));
+    const double y0 = barTop + barHeight * (1.0 - static_cast<double>(i + 1) / steps);
+    Painter->drawRect(QRectF(barLeft, y0, barWidth, barHeight / steps + 0.5));
+  }
+  Painter->setBrush(Qt::NoBrush);
+  Painter->setPen(QPen(Qt::black, 0));
+  Painter->drawRect(QRectF(barLeft, barTop, barWidth, barHeight));
+  const double labelLeft = barLeft + barWidth + 3.0;
+  Painter->drawText(QRectF(labelLeft, barTop - fm.height() / 2, labelWidth, fm.height()),
+                    Qt::AlignLeft | Qt::AlignVCenter, top);
+  Painter->drawText(
+      QRectF(labelLeft, barTop + barHeight - fm.height() / 2, labelWidth, fm.height()),
+      Qt::AlignLeft | Qt::AlignVCenter, bottom);
+  Painter->restore();
+}
+
+void DrawRoseOrientationNote(QCPPainter* Painter, const QRectF& Rect, const QFont& Font) {
+  Painter->save();
+  Painter->setFont(Font);
+  Painter->setPen(Qt::black);
+  const QFontMetricsF fm(Font);
+  const QString text = QString::fromUtf8(
+      "Direction waves travel towards\n0\xC2\xB0 (top) = +x of the gauge plan,\n"
+      "90\xC2\xB0 = +y; angles clockwise");
+  const double h = 3.0 * fm.lineSpacing();
+  Painter->drawText(QRectF(Rect.left() + 4.0, Rect.bottom() - 4.0 - h, Rect.width(), h),
+                    Qt::AlignLeft | Qt::AlignBottom, text);
+  Painter->restore();
+}
+
+void DrawRoseRingLabel(QCPPainter* Painter, const QPointF& At, const QString& Text) {
+  const QFontMetricsF fm(Painter->font());
+  const QRectF box(At.x() - fm.horizontalAdvance(Text) / 2.0 - 2.0, At.y() - fm.height() / 2.0,
+                   fm.horizontalAdvance(Text) + 4.0, fm.height());
+  Painter->save();
+  Painter->setPen(Qt::NoPen);
+  Painter->setBrush(QColor(255, 255, 255, 225));
+  Painter->drawRect(box);
+  Painter->setPen(Qt::black);
+  Painter->drawText(box, Qt::AlignCenter, Text);
+  Painter->restore();
+}
+
 TDirectionalRosePlot::TDirectionalRosePlot(QCPAxis* keyAxis, QCPAxis* valueAxis)
-    : QCPAbstractPlottable(keyAxis, valueAxis), gradient_(QCPColorGradient::gpJet) {
+    : QCPAbstractPlottable(keyAxis, valueAxis), gradient_(DirectionalRoseGradient()) {
   setName("3D Rose");
 }
 
@@ -21,6 +90,7 @@ void TDirectionalRosePlot::SetData(const TDirectionalChartData& Data) {
   rayY_ = Data.RayY;
   labelsLeft_ = Data.LabelsLeft;
   labelsTop_ = Data.LabelsTop;
+  labelAngle_ = QuietestRoseAngle(cells_);
   caption_ = Data.Failed   ? std::string()
              : rings_ == 0 ? std::string("No energy in the spectrum: no rose to draw")
                            : std::string();
@@ -68,17 +138,23 @@ void TDirectionalRosePlot::draw(QCPPainter* painter) {
     const double rx = std::abs(x->coordToPixel(r) - x->coordToPixel(0));
     const double ry = std::abs(y->coordToPixel(r) - y->coordToPixel(0));
     painter->drawEllipse(c, rx, ry);
-    painter->setPen(Qt::black);
-    const double a = (labelsLeft_ ? -1 : 1) * 0.71 * r, b = (labelsTop_ ? 1 : -1) * 0.71 * r;
-    if (static_cast<std::size_t>(m - 1) < ringLabels_.size())
-      painter->drawText(QPointF(x->coordToPixel(a), y->coordToPixel(b)),
-                        QString::fromStdString(ringLabels_[static_cast<std::size_t>(m - 1)]));
+  }
+  // The ring labels where the rose holds least energy, each on a white box.
+  for (int m = 1; m <= rings_; ++m) {
+    if (static_cast<std::size_t>(m - 1) >= ringLabels_.size()) break;
+    DrawRoseRingLabel(painter, px(m * ringStep_, labelAngle_),
+                      QString::fromStdString(ringLabels_[static_cast<std::size_t>(m - 1)]));
   }
   painter->setPen(QPen(Qt::black, 1, Qt::DotLine));
   for (std::size_t j = 0; j < rayX_.size(); ++j) {
     const QPointF end(x->coordToPixel(rayX_[j]), y->coordToPixel(rayY_[j]));
     painter->drawLine(px(0, 0), end);
     if (j < rayLabels_.size()) painter->drawText(end, QString::fromStdString(rayLabels_[j]));
+  }
+  if (!cells_.empty()) {
+    const QRectF rect(x->axisRect()->rect());
+    DrawRoseColourScale(painter, rect, gradient_, zMax_, painter->font());
+    DrawRoseOrientationNote(painter, rect, painter->font());
   }
   if (!caption_.empty()) {
     painter->setPen(Qt::black);

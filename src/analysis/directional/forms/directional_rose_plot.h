@@ -1,13 +1,30 @@
 #pragma once
 // The rose plot of a directional spectrum as one plottable: every cell a polygon in polar form
 // (direction 0 up, clockwise), coloured by its density through a colour gradient; the rings with
-// their labels and the compass rays. One object draws all cells, however many there are.
+// their labels (where the rose holds least energy), the compass rays, the colour scale and a note
+// on the meaning of the angles. One object draws all cells, however many there are.
 #include <qcustomplot.h>
 
 #include <string>
 #include <vector>
 
 #include "analysis/directional/directional_charts.h"
+
+// The colours of the rose cells, on screen and in print.
+QCPColorGradient DirectionalRoseGradient();
+// The unit of the cells' colour: spectral density per radian.
+inline constexpr const char* kRoseDensityUnit = "m\xC2\xB2/(Hz\xC2\xB7rad)";
+// The colour scale of the rose (bar, 0 and ZMax, the unit) in the upper right corner of Rect.
+void DrawRoseColourScale(QCPPainter* Painter, const QRectF& Rect, const QCPColorGradient& Gradient,
+                         double ZMax, const QFont& Font);
+// What the angles of the rose mean, in two short lines.
+inline constexpr const char* kRoseOrientationNote =
+    "Direction waves travel towards:\n0\xC2\xB0 (top) = +x of the gauge plan, angles clockwise";
+// What the angles of the rose mean, in the lower left corner of Rect: the direction the waves
+// travel towards, 0 degrees at the top for the gauge plan's +x axis, angles clockwise.
+void DrawRoseOrientationNote(QCPPainter* Painter, const QRectF& Rect, const QFont& Font);
+// A ring label at the pixel point At on a white box, so that it reads over any cell.
+void DrawRoseRingLabel(QCPPainter* Painter, const QPointF& At, const QString& Text);
 
 class TDirectionalRosePlot : public QCPAbstractPlottable {
   Q_OBJECT
@@ -39,6 +56,7 @@ class TDirectionalRosePlot : public QCPAbstractPlottable {
   std::vector<std::string> ringLabels_, rayLabels_;
   std::vector<double> rayX_, rayY_;
   bool labelsLeft_ = true, labelsTop_ = true;
+  double labelAngle_ = 0.0;  // screen angle of the ring labels
   std::string caption_;
   QCPColorGradient gradient_;
 };

@@ -24,6 +24,7 @@
 #include <tuple>
 
 #include "analysis/directional/directional_options.h"
+#include "analysis/directional/directional_split_line.h"
 #include "analysis/directional/forms/directional_rose_plot.h"
 #include "analysis/directional/forms/form_wave_analysis_3d_dialogs.h"
 #include "analysis/directional/forms/gauge_setup_window.h"
@@ -172,7 +173,6 @@ TFormWaveAnalysis3D::TFormWaveAnalysis3D(QWidget* parent) : TAnalysisWindow(pare
   outputs->setChildrenCollapsible(false);
   outputs->addWidget(GroupBoxOutputBDM);
   outputs->addWidget(GroupBoxOutputMLM);
-  outputs->setMinimumWidth(ScaleDimension(260));
   GroupBoxOutputBDM->hide();
   GroupBoxOutputMLM->hide();
   BuildWindowLayout(outputs);
@@ -1238,7 +1238,15 @@ void TFormWaveAnalysis3D::UpdateUserInterfaceFromOutputRecordArray(
     if (!(bdm ? Options.DoBDMAnalysisDefault : Options.DoMLMAnalysisDefault)) continue;
     TDirectionalTable& t = bdm ? TableBDMTemp : TableMLMTemp;
     try {
-      FillDirectionalRows(t, FileNo, R, bdm ? TDirectionalMethod::BDM : TDirectionalMethod::MLM);
+      std::string system;
+      if (FileNo >= 0 &&
+          static_cast<std::size_t>(FileNo) < WaveAnalysis3DResultsInputArray.size()) {
+        const auto& in = WaveAnalysis3DResultsInputArray[static_cast<std::size_t>(FileNo)];
+        system = DirectionalSystemText(in.System, in.CustomIncLowerBound, in.CustomIncUpperBound,
+                                       in.CustomReflLowerBound, in.CustomReflUpperBound);
+      }
+      FillDirectionalRows(t, FileNo, R, bdm ? TDirectionalMethod::BDM : TDirectionalMethod::MLM,
+                          system);
     } catch (const EMarelogError&) {
       continue;
     }

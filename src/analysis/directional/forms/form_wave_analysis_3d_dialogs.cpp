@@ -11,6 +11,7 @@
 #include "types/number_text.h"
 #include "presentation/edit_rules.h"
 #include "ui/forms/edit_controls.h"
+#include "ui/forms/options_dialog_layout.h"
 #include "ui/forms/ui_prompt.h"
 
 namespace {
@@ -77,7 +78,7 @@ TFormMoreOptions3DWaveAnalysis::TFormMoreOptions3DWaveAnalysis(
   }
   general->addWidget(tasksBox);
   auto* generalGrid = new QGridLayout;
-  CheckBoxDownSample = new QCheckBox("Downsample if sample frequncy is above:");
+  CheckBoxDownSample = new QCheckBox("Downsample if sample frequency is above:");
   EditDownSampleFrequency = Edit(this, "EditDownSampleFrequency");
   generalGrid->addWidget(CheckBoxDownSample, 0, 0);
   generalGrid->addWidget(EditDownSampleFrequency, 0, 1);
@@ -145,15 +146,15 @@ TFormMoreOptions3DWaveAnalysis::TFormMoreOptions3DWaveAnalysis(
   cross->addWidget(new QLabel("Data no. in FFT block"), 0, 0);
   cross->addWidget(ComboBoxDataNoInFFTBlock, 0, 1);
   EditTaperWidth = Edit(this, "EditTaperWidth",
-                        "Taper width in percent of the subserie. The cosine squared data window "
+                        "Taper width in percent of the subseries. The cosine squared data window "
                         "is used.");
   cross->addWidget(new QLabel("Taper width"), 1, 0);
   cross->addWidget(EditTaperWidth, 1, 1);
-  cross->addWidget(unit("% of subserie"), 1, 2);
+  cross->addWidget(unit("% of subseries"), 1, 2);
   EditOverlap = Edit(this, "EditOverlap", "Overlap of subseries in each end");
   cross->addWidget(new QLabel("Overlap"), 2, 0);
   cross->addWidget(EditOverlap, 2, 1);
-  cross->addWidget(unit("% of subserie"), 2, 2);
+  cross->addWidget(unit("% of subseries"), 2, 2);
   crossPage->addLayout(cross);
   crossPage->addStretch(1);
 
@@ -253,14 +254,13 @@ TFormMoreOptions3DWaveAnalysis::TFormMoreOptions3DWaveAnalysis(
   ButtonApply->setToolTip("Click to apply settings without saving it ");
   ButtonDefault = new QPushButton("Defaults", this);
   ButtonDefault->setToolTip("Click to load default settings");
-  auto* buttons = new QHBoxLayout;
-  for (QPushButton* b : {ButtonSave, ButtonCancel, ButtonApply, ButtonDefault}) {
+  for (QPushButton* b : {ButtonSave, ButtonCancel, ButtonApply, ButtonDefault})
     b->setAutoDefault(false);
-    buttons->addWidget(b);
-  }
   auto* v = new QVBoxLayout(this);
   v->addWidget(PageControl);
-  v->addLayout(buttons);
+  v->addLayout(OptionsDialogButtonRow(ButtonDefault, ButtonApply, ButtonSave, ButtonCancel));
+  // The factor edits carry their "fp" unit beside them; their hints stay as they are.
+  LetTabRowsScroll(this);
   connect(ButtonSave, &QPushButton::clicked, this,
           &TFormMoreOptions3DWaveAnalysis::ButtonSaveClick);
   connect(ButtonApply, &QPushButton::clicked, this,

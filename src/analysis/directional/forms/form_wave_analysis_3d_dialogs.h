@@ -25,9 +25,9 @@ class TFormMoreOptions3DWaveAnalysis : public QDialog {
  public:
   // Apply/Save write into Options; Invalidate runs when an applied value changed; OpenStore gives
   // the settings to save into.
-  TFormMoreOptions3DWaveAnalysis(
-      QWidget* Owner, TDirectionalOptions& Options, std::function<void()> Invalidate,
-      std::function<std::unique_ptr<TOptionsStore>()> OpenStore);
+  TFormMoreOptions3DWaveAnalysis(QWidget* Owner, TDirectionalOptions& Options,
+                                 std::function<void()> Invalidate,
+                                 std::function<std::unique_ptr<TOptionsStore>()> OpenStore);
   void SetMoreOptionsValues();
   TDirectionalOptionsControls Controls() const;
   void SetControls(const TDirectionalOptionsControls& C);

@@ -11,6 +11,7 @@
 #include "analysis/directional/reports/bdm_report_options_dialog.h"
 #include "datafiles/forms/data_file_host.h"
 #include "testing/test_support.h"
+#include "ui/forms/options_dialog_look_test_support.h"
 #include "ui/forms/recording_prompt_test_support.h"
 
 namespace {
@@ -119,7 +120,7 @@ TEST_F(WaveAnalysis3DOptionsDialog, GroupsUnitsAndHints) {
     EXPECT_TRUE(inGroup(o->Tasks[2], "Tasks"));
     QStringList labels;
     for (QLabel* l : o->findChildren<QLabel*>()) labels << l->text();
-    EXPECT_EQ(labels.count("% of subserie"), 2);
+    EXPECT_EQ(labels.count("% of subseries"), 2);
     EXPECT_TRUE(labels.contains("Hz"));
     EXPECT_EQ(labels.count("fp"), 2);
     struct THint {
@@ -148,6 +149,9 @@ TEST_F(WaveAnalysis3DOptionsDialog, GroupsUnitsAndHints) {
         "Specifies the initial value of the hyperparameter (u) to be used in the BDM analysis.\n"
         "The parameter is"));
     EXPECT_TRUE(o->LabelBDM_u->toolTip().endsWith("due to noise on measurements."));
+    // The buttons in the order of the other windows' dialogs, the tab captions in full.
+    ExpectOptionsDialogLook(*o, o->ButtonDefault, o->ButtonApply, o->ButtonSave, o->ButtonCancel,
+                            false);
     o->reject();
   };
   w.MainMenuAdvancedOptionsClick();

@@ -181,7 +181,7 @@ TFormWaveGaugeSetUp::TFormWaveGaugeSetUp(QWidget* AOwner) : QDialog(AOwner) {
   Chart1->setMinimumSize(360, 300);
   gm->addWidget(Chart1);
   Chart2 = new TMarelogChart(this);
-  Chart2->SetChartTitle("Cross-spectra informations on directions");
+  Chart2->SetChartTitle("Cross-spectra information on directions");
   Chart2->setMinimumSize(300, 300);
 
   auto* left = new QVBoxLayout;
@@ -391,6 +391,17 @@ void TFormWaveGaugeSetUp::DrawPlan(const std::vector<TPlanPoint>& Points) {
     g->setLineStyle(QCPGraph::lsNone);
     g->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssCircle, Qt::yellow, Qt::yellow, 8));
   }
+  // The direction convention of every result: the direction waves travel towards,
+  // anticlockwise from +x (the rose of the results draws this 0 at its top, clockwise).
+  auto* note = new QCPItemText(Chart1);
+  note->position->setType(QCPItemPosition::ptAxisRectRatio);
+  note->position->setCoords(0.01, 0.99);
+  note->setPositionAlignment(Qt::AlignLeft | Qt::AlignBottom);
+  note->setTextAlignment(Qt::AlignLeft);
+  note->setText(QString::fromUtf8(
+      "Directions: the way waves travel (towards), 0\xC2\xB0 = +x, anticlockwise"));
+  note->setColor(Qt::white);
+  note->setFont(QFont(QApplication::font().family(), 7));
   Chart1->BottomAxis()->setRange(PlanLayout.XMin, PlanLayout.XMax);
   Chart1->LeftAxis()->setRange(PlanLayout.YMin, PlanLayout.YMax);
   Chart1->Refresh();

@@ -5,6 +5,8 @@
 #include <cmath>
 
 #include "analysis/directional/bdm_report_text.h"
+#include "analysis/directional/directional_charts.h"
+#include "analysis/directional/forms/directional_rose_plot.h"
 #include "types/errors.h"
 #include "types/rounding.h"
 #include "ui/report/report_preview.h"
@@ -20,17 +22,14 @@ QFont Italic5() { return ReportFont("Arial", 5, false, true); }
 
 QColor Rgb(std::uint32_t c) { return QColor((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF); }
 
-// The rose cells: filled polygons in axis units coloured by their density on a pale palette of
-// 100 steps, drawn in one pass.
+// The rose cells: filled polygons in axis units coloured by their density with the colours of
+// the screen's rose (a pale palette prints nearly white), drawn in one pass, with the colour
+// scale and the note on the meaning of the angles.
 class TRoseCellsPlottable : public QCPAbstractPlottable {
  public:
-  TRoseCellsPlottable(QCPAxis* key, QCPAxis* value) : QCPAbstractPlottable(key, value) {
+  TRoseCellsPlottable(QCPAxis* key, QCPAxis* value)
+      : QCPAbstractPlottable(key, value), gradient_(DirectionalRoseGradient()) {
     setPen(Qt::NoPen);
-    gradient_.setColorStopAt(0.0, QColor(204, 230, 255));
-    gradient_.setColorStopAt(0.35, QColor(190, 245, 200));
-    gradient_.setColorStopAt(0.65, QColor(255, 245, 175));
-    gradient_.setColorStopAt(1.0, QColor(255, 170, 160));
-    gradient_.setLevelCount(100);
   }
   std::vector<TBDMRoseCell> Cells;
   double ZMax = 0;
@@ -55,6 +54,9 @@ class TRoseCellsPlottable : public QCPAbstractPlottable {
       painter->setBrush(QColor::fromRgb(gradient_.color(c.Z, zr)));
       painter->drawPolygon(poly);
     }
+    if (Cells.empty()) return;
+    const QRectF rect(k->axisRect()->rect());
+    DrawRoseColourScale(painter, rect, gradient_, ZMax, ReportFont("Arial", 6));
   }
   void drawLegendIcon(QCPPainter* painter, const QRectF& rect) const override {
     painter->setBrush(QColor::fromRgb(gradient_.color(1, QCPRange(0, 1))));
@@ -174,21 +176,28 @@ void DrawRose(TMarelogChart* chart, const TBDMRose& rose) {
   cells->Cells = rose.Cells;
   cells->ZMax = rose.ZMax;
   cells->removeFromLegend();
-  const Qt::Alignment align = (rose.LabelsAlignLeft ? Qt::AlignLeft : Qt::AlignRight) |
-                              (rose.LabelsAlignTop ? Qt::AlignTop : Qt::AlignBottom);
+  // The ring labels stand on the rings where the rose holds least energy, on white boxes.
+  std::vector<double> angles, weights;
+  for (const TBDMRoseCell& c : rose.Cells) {
+    double x = 0, y = 0;
+    for (const TBDMRosePoint& p : c.Corners) x += p.X / 4, y += p.Y / 4;
+    const double r0 = std::hypot(c.Corners[0].X, c.Corners[0].Y);
+    const double r1 = std::hypot(c.Corners[1].X, c.Corners[1].Y);
+    angles.push_back(std::atan2(y, x));
+    weights.push_back(std::fabs(c.Z) * std::fabs(r1 * r1 - r0 * r0));
+  }
+  const double labelAngle = QuietestRoseAngle(angles, weights);
   for (const TBDMRoseRing& r : rose.Rings) {
     auto* ring = new QCPItemEllipse(chart);
     ring->topLeft->setCoords(-r.Radius, r.Radius);
     ring->bottomRight->setCoords(r.Radius, -r.Radius);
     ring->setPen(QPen(Qt::black, 0, Qt::DotLine));
     auto* label = new QCPItemText(chart);
-    // The label's bounds: its text stands in the corner chosen by the alignment.
-    const double x = rose.LabelsAlignLeft ? r.LabelFrom.X : r.LabelTo.X;
-    const double y = rose.LabelsAlignTop ? r.LabelTo.Y : r.LabelFrom.Y;
-    label->position->setCoords(x, y);
-    label->setPositionAlignment(align);
+    label->position->setCoords(r.Radius * std::cos(labelAngle), r.Radius * std::sin(labelAngle));
+    label->setPositionAlignment(Qt::AlignCenter);
     label->setText(QString::fromStdString(r.Label));
     label->setFont(ReportFont("Arial", 7));
+    label->setBrush(Qt::white);
   }
   for (const TBDMRoseArrow& a : rose.Arrows) {
     auto* line = new QCPItemLine(chart);
@@ -202,6 +211,10 @@ void DrawRose(TMarelogChart* chart, const TBDMRose& rose) {
     mark->setFont(ReportFont("Arial", 7));
     mark->setBrush(Qt::white);
   }
+  // What the angles mean, in a line above the rose (its corners hold the compass labels).
+  chart->SetChartTitle(kRoseOrientationNote);
+  if (auto* note = qobject_cast<QCPTextElement*>(chart->plotLayout()->element(0, 0)))
+    note->setFont(ReportFont("Arial", 6));
   chart->xAxis->setRange(-rose.AxisLimit, rose.AxisLimit);
   chart->yAxis->setRange(-rose.AxisLimit, rose.AxisLimit);
 }
@@ -247,7 +260,7 @@ void TFormQReportWaveAnalysis3D_BDM::MakeReportPages(
                     const QFont& font) { p.Labels[name] = band->AddLabel(0, 0, caption, font); };
     TReportBand* ib = p.InputBand;
     add(ib, "QRLabelInputParam", "Input Parameters", Regular12());
-    add(ib, "QRLabelInputGenerel", "Generel", Bold8());
+    add(ib, "QRLabelInputGenerel", "General", Bold8());
     const std::pair<const char*, const char*> left[] = {
         {"QRLabelInputDataFile", "Data file:"},
         {"QRLabelInputSampleFreq", "Sample frequency:"},
@@ -290,7 +303,7 @@ void TFormQReportWaveAnalysis3D_BDM::MakeReportPages(
         {"QRLabelInputDataNoInFFT", "Data No. in FFT block:"},
         {"QRLabelInputNumberFFTBlocks", "Number of FFT blocks:"},
         {"QRLabelInputBDMNumberOfDirections", "Number of directions:"},
-        {"QRLabelInputBDMInitialSmotthessFactor", "Initial smoothness facor:"},
+        {"QRLabelInputBDMInitialSmotthessFactor", "Initial smoothness factor:"},
         {"QRLabelInputBDMWeight", "Weight:"},
     };
     add(ib, "QRLabelInputBDM", "BDM Analysis", Bold8());
@@ -298,6 +311,9 @@ void TFormQReportWaveAnalysis3D_BDM::MakeReportPages(
       add(ib, name, caption, Italic8());
       add(ib, std::string(name) + "Value", "", Italic8());
     }
+    // How incident and reflected waves were told apart.
+    add(ib, "QRLabelInputBDMSystem", "Direction ranges:", Italic8());
+    add(ib, "QRLabelInputBDMSystemValue", "", Italic8());
 
     TReportBand* bb = p.BDMBand;
     p.InputEnd = AddSeparatorLine(bb);
@@ -406,6 +422,8 @@ void TFormQReportWaveAnalysis3D_BDM::LayoutPage(TBDMReportPageItems& p,
         {"QRLabelInputBDMInitialSmotthessFactorValue", 630, U + 156},
         {"QRLabelInputBDMWeight", 470, U + 173},
         {"QRLabelInputBDMWeightValue", 630, U + 173},
+        {"QRLabelInputBDMSystem", 470, U + 190},
+        {"QRLabelInputBDMSystemValue", 560, U + 190},
         {"QRLabelBDMOverallReflCoef", 340, 52},
         {"QRLabelBDMOverallReflCoefValue", 635, 52},
         {"QRLabelBDMIncident", 540, 77},

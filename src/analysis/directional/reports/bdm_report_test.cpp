@@ -67,7 +67,7 @@ TEST(BDMReportLayout, ItemGeometryOfOnePageAt96Dpi) {
     int Left, Top;
     const char* Caption;  // null: not checked
   } table[] = {
-      {"QRLabelInputGenerel", 30, 52, "Generel"},
+      {"QRLabelInputGenerel", 30, 52, "General"},
       {"QRLabelInputDataFileValue", 195, 69, "/lab/basin/run07.dat"},
       {"QRLabelInputLengthScale", 30, 120, "Length scale (Prototype/Model):"},
       {"QRLabelInputGaugeCalibCoef", 170, 147, "Calib. fct."},

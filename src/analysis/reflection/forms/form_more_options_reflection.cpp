@@ -8,6 +8,7 @@
 
 #include "types/number_text.h"
 #include "ui/forms/edit_controls.h"
+#include "ui/forms/options_dialog_layout.h"
 #include "ui/forms/ui_prompt.h"
 
 namespace {
@@ -33,8 +34,7 @@ QComboBox* Combo(QWidget* parent, const char* name, const QStringList& items) {
 struct TSkippingStore : TOptionsStore {
   TOptionsStore& Inner;
   std::string Skip;
-  TSkippingStore(TOptionsStore& inner, std::string skip)
-      : Inner(inner), Skip(std::move(skip)) {}
+  TSkippingStore(TOptionsStore& inner, std::string skip) : Inner(inner), Skip(std::move(skip)) {}
   std::optional<std::string> Read(const std::string& n) override { return Inner.Read(n); }
   void Write(const std::string& n, const std::string& t) override {
     if (n != Skip) Inner.Write(n, t);
@@ -65,7 +65,7 @@ TFormMoreOptionsReflection::TFormMoreOptionsReflection(
     item->setCheckState(Qt::Checked);
   }
   CheckBoxDownSample =
-      Check(general, "CheckBoxDownSample", "Downsample if sample frequncy is above:");
+      Check(general, "CheckBoxDownSample", "Downsample if sample frequency is above:");
   EditDownSampleFrequency = Edit(general, "EditDownSampleFrequency");
   EditDensity = Edit(general, "EditDensity");
   CheckboxForceUniformWeights =
@@ -122,7 +122,7 @@ TFormMoreOptionsReflection::TFormMoreOptionsReflection(
   ComboBoxDataNoInFFTBlock = Combo(freq, "ComboBoxDataNoInFFTBlock", blocks);
   EditTaperWidth = Edit(freq, "EditTaperWidth");
   EditTaperWidth->setToolTip(
-      "Taper width in percent of the subserie. The cosine squared data window is used.");
+      "Taper width in percent of the subseries. The cosine squared data window is used.");
   EditOverlap = Edit(freq, "EditOverlap");
   EditOverlap->setToolTip("Overlap of subseries in each end");
   QStringList orders{"Automatic"};
@@ -131,8 +131,8 @@ TFormMoreOptionsReflection::TFormMoreOptionsReflection(
   ComboBoxRegularUOrQ_Zero = Combo(freq, "ComboBoxRegularUOrQ_Zero", {"U=0", "q=0"});
   auto* f = new QFormLayout(freq);
   f->addRow("Data no. in FFT block", ComboBoxDataNoInFFTBlock);
-  f->addRow("Taper width (% of subserie)", EditTaperWidth);
-  f->addRow("Overlap (% of subserie)", EditOverlap);
+  f->addRow("Taper width (% of subseries)", EditTaperWidth);
+  f->addRow("Overlap (% of subseries)", EditOverlap);
   f->addRow("Order of regular waves ", ComboBoxOrderRegularWaves);
   f->addRow("Regular wave current", ComboBoxRegularUOrQ_Zero);
   PageControl1->addTab(freq, "Frequency Domain Analysis");
@@ -159,14 +159,13 @@ TFormMoreOptionsReflection::TFormMoreOptionsReflection(
   ButtonApply = new QPushButton("Apply", this);
   ButtonDefault = new QPushButton("Defaults", this);
   ButtonCancel = new QPushButton("Cancel", this);
-  auto* buttons = new QHBoxLayout;
-  for (QPushButton* p : {ButtonSave, ButtonApply, ButtonDefault, ButtonCancel}) {
+  for (QPushButton* p : {ButtonSave, ButtonApply, ButtonDefault, ButtonCancel})
     p->setAutoDefault(false);
-    buttons->addWidget(p);
-  }
   auto* v = new QVBoxLayout(this);
   v->addWidget(PageControl1);
-  v->addLayout(buttons);
+  v->addLayout(OptionsDialogButtonRow(ButtonDefault, ButtonApply, ButtonSave, ButtonCancel));
+  LetTabRowsScroll(this);
+  ExplainSpectraDependentCutOffs(this);
 
   connect(ButtonApply, &QPushButton::clicked, this, &TFormMoreOptionsReflection::ButtonApplyClick);
   connect(ButtonSave, &QPushButton::clicked, this, &TFormMoreOptionsReflection::ButtonSaveClick);

@@ -21,14 +21,15 @@
 #include "datafiles/forms/form_add_file.h"
 #include "datafiles/forms/form_specify_new_directory.h"
 #include "datafiles/zip_members.h"
-#include "types/main_settings.h"
-#include "types/number_text.h"
 #include "presentation/edit_rules.h"
+#include "presentation/per_file_values.h"
+#include "types/main_settings.h"
+#include "types/mode_codes.h"
+#include "types/number_text.h"
 #include "ui/forms/edit_controls.h"
 #include "ui/forms/sort_list_view.h"
 #include "ui/forms/ui_prompt.h"
 #include "ui/forms/window_frame.h"
-#include "presentation/per_file_values.h"
 
 namespace {
 
@@ -150,7 +151,6 @@ TFormReflectionMain::TFormReflectionMain(QWidget* parent) : TAnalysisWindow(pare
 
   Panel1 = new QWidget(this);
   Panel1->setObjectName("Panel1");
-  Panel1->setMinimumWidth(ScaleDimension(260));
   ChartInput = new TReflectionInputSketch(Panel1);
   ChartInput->setMinimumHeight(163);
   GroupBoxOutputFreqDomainAnalysis = new QGroupBox("Output - Frequency Domain Analysis", Panel1);
@@ -982,7 +982,7 @@ void TFormReflectionMain::ButtonStartCalcClick() {
     TWorkerPtr<TWorker>& w = r.Threads[u];
     const bool ok = w->CalcSuccesFull.load();
     const std::string failure = ok ? std::string() : w->Job();
-    if (r.WaveType == 0) {
+    if (WaveTypeOf(r.WaveType) == TWaveType::Irregular) {
       auto& out = ReflectionAnalysisIrregularResultsOutputArray[u];
       w->PickResultsFromThreadIrregular(out);
       if (!ok) {
@@ -990,7 +990,7 @@ void TFormReflectionMain::ButtonStartCalcClick() {
         if (out.ErrorStrFreqDomain.empty()) out.ErrorStrFreqDomain = failure;
         if (out.ErrorStrTimeDomain.empty()) out.ErrorStrTimeDomain = failure;
       }
-    } else if (r.WaveType == 1) {
+    } else if (WaveTypeOf(r.WaveType) == TWaveType::Regular) {
       auto& out = ReflectionAnalysisRegularResultsOutputArray[u];
       w->PickResultsFromThreadRegular(out);
       if (!ok) out.Succesfull = false;
@@ -1001,7 +1001,7 @@ void TFormReflectionMain::ButtonStartCalcClick() {
       if (!ok) out.Succesfull = false;
       if (!ok && out.ErrorStr.empty()) out.ErrorStr = failure;
     }
-    w->ResultsPicked.store(true);
+    w->MarkResultsPicked();
     r.Released.push_back(std::move(w));  // joined once its thread has ended
     ShowResultRow(f, false);
   };
@@ -1009,11 +1009,11 @@ void TFormReflectionMain::ButtonStartCalcClick() {
     TRun& r = *run_;
     const std::size_t u = static_cast<std::size_t>(f);
     const std::size_t m = static_cast<std::size_t>(r.MatchIndex[u]);
-    if (r.WaveType == 0 && m < r.PreviousIrregular.size())
+    if (WaveTypeOf(r.WaveType) == TWaveType::Irregular && m < r.PreviousIrregular.size())
       ReflectionAnalysisIrregularResultsOutputArray[u] = r.PreviousIrregular[m];
-    if (r.WaveType == 1 && m < r.PreviousRegular.size())
+    if (WaveTypeOf(r.WaveType) == TWaveType::Regular && m < r.PreviousRegular.size())
       ReflectionAnalysisRegularResultsOutputArray[u] = r.PreviousRegular[m];
-    if (r.WaveType == 2 && m < r.PreviousBichromatic.size())
+    if (WaveTypeOf(r.WaveType) == TWaveType::Bichromatic && m < r.PreviousBichromatic.size())
       ReflectionAnalysisBichromaticResultsOutputArray[u] = r.PreviousBichromatic[m];
     ShowResultRow(f, false);
   };
@@ -1088,7 +1088,7 @@ void TFormReflectionMain::UpdateStatusBar() {
     const auto& w = run.Threads[static_cast<std::size_t>(p)];
     if (!w) continue;
     const double progress =
-        run.WaveType == 0
+        WaveTypeOf(run.WaveType) == TWaveType::Irregular
             ? CalcProgressIrregularThisFile(
                   w->ProgressThisFileRead.load(), w->ProgressThisFileBandPassFilt.load(),
                   w->ProgressThisFileFreqDomain.load(), w->ProgressThisFileTimeDomain.load(),

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QScrollBar>
 #include <QSettings>
 #include <QSignalSpy>
@@ -14,8 +15,10 @@
 #include "analysis/reflection/forms/input_sketch.h"
 #include "datafiles/forms/data_file_host.h"
 #include "datafiles/forms/form_add_file.h"
-#include "testing/test_support.h"
 #include "presentation/edit_rules.h"
+#include "testing/test_support.h"
+#include "ui/charts/chart.h"
+#include "ui/forms/options_dialog_look_test_support.h"
 #include "ui/forms/recording_prompt_test_support.h"
 #include "ui/forms/velmar_string_grid.h"
 
@@ -69,6 +72,28 @@ TEST_F(ReflectionWindowTest, NewWindowWritesTheMissingOptionsWithTheirDefaults) 
   EXPECT_EQ(w.ArrayEditGaugeCalibCoef[2]->text(), "1.0*X");
   EXPECT_TRUE(w.ChartInput->Animated());
   EXPECT_EQ(w.ChartInput->GaugeBarCount(), 3);
+}
+
+// The frequency chart shows its legend below the plot (covering no curve); the harmonics boxes
+// stay hidden until a drawn result needs them.
+TEST_F(ReflectionWindowTest, FrequencyChartLegendBelowThePlotAndHarmonicsBoxesHidden) {
+  TFormReflectionMain w;
+  QCPLegend* legend = w.ChartFreqDomain->legend;
+  EXPECT_TRUE(legend->visible());
+  EXPECT_EQ(legend->layout(), w.ChartFreqDomain->plotLayout());
+  for (QCheckBox* c :
+       {w.CheckBoxFreqDomainShowPrimary, w.CheckBoxFreqDomainShowBoundWaves,
+        w.CheckBoxFreqDomainShowPrimaryAndBound, w.CheckBoxFreqDomainShowFree,
+        w.CheckBoxTimeDomainShowPrimary, w.CheckBoxTimeDomainShowBoundWaves,
+        w.CheckBoxTimeDomainShowPrimaryAndBound, w.CheckBoxTimeDomainShowFree})
+    EXPECT_FALSE(c->isVisibleTo(&w)) << c->text().toStdString();
+}
+
+TEST_F(ReflectionWindowTest, OptionsDialogButtonOrderTabCaptionsAndFactorHints) {
+  TFormReflectionMain w;
+  TFormMoreOptionsReflection d(
+      &w, w.Options, [] {}, []() -> std::unique_ptr<TOptionsStore> { return nullptr; });
+  ExpectOptionsDialogLook(d, d.ButtonDefault, d.ButtonApply, d.ButtonSave, d.ButtonCancel);
 }
 
 TEST_F(ReflectionWindowTest, OptionsDialogShowsPercentAndABadOverlapStoresNothing) {

@@ -24,17 +24,18 @@
 #include "analysis/reflection/reports/reflection_report.h"
 #include "datafiles/forms/data_file_host.h"
 #include "datafiles/waf_file.h"
+#include "presentation/edit_rules.h"
+#include "presentation/main_window_values.h"
+#include "presentation/table_text.h"
 #include "types/errors.h"
 #include "types/main_settings.h"
+#include "types/mode_codes.h"
 #include "types/number_text.h"
 #include "ui/charts/chart.h"
 #include "ui/charts/chart_properties_dialog.h"
-#include "presentation/edit_rules.h"
 #include "ui/forms/chart_print.h"
 #include "ui/forms/sort_list_view.h"
 #include "ui/forms/ui_prompt.h"
-#include "presentation/main_window_values.h"
-#include "presentation/table_text.h"
 
 namespace {
 
@@ -135,6 +136,9 @@ void TFormReflectionMain::BuildOutputPanels() {
     row->addWidget(ComboBoxSpectraSelectDataFile);
     for (QCheckBox* c : {CheckBoxFreqDomainShowPrimary, CheckBoxFreqDomainShowBoundWaves,
                          CheckBoxFreqDomainShowPrimaryAndBound, CheckBoxFreqDomainShowFree}) {
+      // Hidden until a drawn result has such harmonics: they never show for a run's results
+      // that cannot use them.
+      c->setVisible(false);
       row->addWidget(c);
       connect(c, &QCheckBox::clicked, this,
               &TFormReflectionMain::ComboBoxSpectraSelectDataFileChange);
@@ -149,6 +153,18 @@ void TFormReflectionMain::BuildOutputPanels() {
                                 "Spectral Density [m\xC2\xB2\xC2\xB7s]");
     TMarelogChart::SetAxisTitle(ChartFreqDomain->RightAxis(), "Reflection Coefficient");
     ChartFreqDomain->RightAxis()->setVisible(true);
+    // The series' legend in a row of its own below the plot, where it covers no curve.
+    {
+      QCPLegend* legend = ChartFreqDomain->legend;
+      ChartFreqDomain->axisRect()->insetLayout()->take(legend);
+      QCPLayoutGrid* layout = ChartFreqDomain->plotLayout();
+      layout->addElement(layout->rowCount(), 0, legend);
+      layout->setRowStretchFactor(layout->rowCount() - 1, 0.001);
+      legend->setFillOrder(QCPLayoutGrid::foColumnsFirst);
+      legend->setWrap(6);
+      legend->setBorderPen(Qt::NoPen);
+      legend->setVisible(true);
+    }
     v->addWidget(ChartFreqDomain, 1);
     connect(ComboBoxSpectraSelectDataFile, qOverload<int>(&QComboBox::activated), this,
             &TFormReflectionMain::ComboBoxSpectraSelectDataFileChange);
@@ -186,6 +202,7 @@ void TFormReflectionMain::BuildOutputPanels() {
     CheckBoxGraphTimeDomainMarks = Check("Show Marks", p, false);
     for (QCheckBox* c : {CheckBoxTimeDomainShowPrimary, CheckBoxTimeDomainShowBoundWaves,
                          CheckBoxTimeDomainShowPrimaryAndBound, CheckBoxTimeDomainShowFree}) {
+      c->setVisible(false);
       row2->addWidget(c);
       connect(c, &QCheckBox::clicked, this,
               &TFormReflectionMain::ComboBoxTimeDomainSelectDataFileChange);
@@ -611,7 +628,7 @@ void TFormReflectionMain::OpenSelectedItemsIn(bool Freq, int Target) {
 // ---- charts ---------------------------------------------------------------------------------
 
 void TFormReflectionMain::SetupFreqDomainSeries(std::int32_t PlotMode, std::int32_t WaveType) {
-  if (WaveType > 0) PlotMode = 0;
+  if (WaveTypeOf(WaveType) != TWaveType::Irregular) PlotMode = 0;
   if (PlotMode != OldSpectraPlotMode || ChartFreqDomain->SeriesCount() != 6) {
     while (ChartFreqDomain->SeriesCount() > 0) ChartFreqDomain->RemoveSeries(0);
     const TSeriesKind kind = PlotMode <= 1   ? TSeriesKind::Area
@@ -671,17 +688,20 @@ void TFormReflectionMain::ComboBoxSpectraSelectDataFileChange() {
   sw.ShowBound = CheckBoxFreqDomainShowBoundWaves->isChecked();
   sw.ShowPrimaryAndBound = CheckBoxFreqDomainShowPrimaryAndBound->isChecked();
   sw.ShowFree = CheckBoxFreqDomainShowFree->isChecked();
-  const bool irregular = in.WaveType == 0;
+  const bool irregular = WaveTypeOf(in.WaveType) == TWaveType::Irregular;
   CheckBoxFreqDomainShowPrimary->setVisible(irregular && sw.NonLinearOptimized);
   CheckBoxFreqDomainShowBoundWaves->setVisible(irregular && sw.NonLinearOptimized);
   CheckBoxFreqDomainShowPrimaryAndBound->setVisible(!irregular);
   CheckBoxFreqDomainShowFree->setVisible(!irregular);
   TFreqChartSeries s;
-  if (in.WaveType == 0 && f < ReflectionAnalysisIrregularResultsOutputArray.size())
+  if (WaveTypeOf(in.WaveType) == TWaveType::Irregular &&
+      f < ReflectionAnalysisIrregularResultsOutputArray.size())
     s = IrregularFreqChartSeries(in, ReflectionAnalysisIrregularResultsOutputArray[f], sw);
-  else if (in.WaveType == 1 && f < ReflectionAnalysisRegularResultsOutputArray.size())
+  else if (WaveTypeOf(in.WaveType) == TWaveType::Regular &&
+           f < ReflectionAnalysisRegularResultsOutputArray.size())
     s = RegularFreqChartSeries(in, ReflectionAnalysisRegularResultsOutputArray[f], sw);
-  else if (in.WaveType == 2 && f < ReflectionAnalysisBichromaticResultsOutputArray.size())
+  else if (WaveTypeOf(in.WaveType) == TWaveType::Bichromatic &&
+           f < ReflectionAnalysisBichromaticResultsOutputArray.size())
     s = BichromaticFreqChartSeries(in, ReflectionAnalysisBichromaticResultsOutputArray[f], sw);
   ChartFreqDomain->Series(0)->SetTitle(s.IncidentTitle);
   ChartFreqDomain->Series(1)->SetTitle(s.ReflectedTitle);
@@ -698,7 +718,8 @@ void TFormReflectionMain::ComboBoxSpectraSelectDataFileChange() {
   if (s.BottomMax > 0.0) ChartFreqDomain->BottomAxis()->setRange(0.0, s.BottomMax);
   if (s.LeftMax > 0.0) ChartFreqDomain->LeftAxis()->setRange(0.0, s.LeftMax);
   ChartFreqDomain->RightAxis()->setRange(0.0, 1.0);
-  if (in.WaveType == 0) DrawFreqDomainTargetSpectrum(f, s.MaxDensity);
+  if (WaveTypeOf(in.WaveType) == TWaveType::Irregular)
+    DrawFreqDomainTargetSpectrum(f, s.MaxDensity);
   ChartFreqDomain->Refresh();
 }
 
@@ -730,7 +751,7 @@ void TFormReflectionMain::ComboBoxTimeDomainSelectDataFileChange() {
   sw.ShowBound = CheckBoxTimeDomainShowBoundWaves->isChecked();
   sw.ShowPrimaryAndBound = CheckBoxTimeDomainShowPrimaryAndBound->isChecked();
   sw.ShowFree = CheckBoxTimeDomainShowFree->isChecked();
-  const bool irregular = in.WaveType == 0;
+  const bool irregular = WaveTypeOf(in.WaveType) == TWaveType::Irregular;
   CheckBoxTimeDomainShowPrimary->setVisible(irregular && sw.NonLinearOptimized);
   CheckBoxTimeDomainShowBoundWaves->setVisible(irregular && sw.NonLinearOptimized);
   CheckBoxTimeDomainShowPrimaryAndBound->setVisible(!irregular);
@@ -738,11 +759,14 @@ void TFormReflectionMain::ComboBoxTimeDomainSelectDataFileChange() {
   CheckBoxGraphTimeDomainMarks->setVisible(irregular);
   if (!irregular) CheckBoxGraphTimeDomainMarks->setChecked(false);
   TTimeChartSeries s;
-  if (in.WaveType == 0 && f < ReflectionAnalysisIrregularResultsOutputArray.size())
+  if (WaveTypeOf(in.WaveType) == TWaveType::Irregular &&
+      f < ReflectionAnalysisIrregularResultsOutputArray.size())
     s = IrregularTimeChartSeries(in, ReflectionAnalysisIrregularResultsOutputArray[f], sw);
-  else if (in.WaveType == 1 && f < ReflectionAnalysisRegularResultsOutputArray.size())
+  else if (WaveTypeOf(in.WaveType) == TWaveType::Regular &&
+           f < ReflectionAnalysisRegularResultsOutputArray.size())
     s = RegularTimeChartSeries(in, ReflectionAnalysisRegularResultsOutputArray[f], sw);
-  else if (in.WaveType == 2 && f < ReflectionAnalysisBichromaticResultsOutputArray.size())
+  else if (WaveTypeOf(in.WaveType) == TWaveType::Bichromatic &&
+           f < ReflectionAnalysisBichromaticResultsOutputArray.size())
     s = BichromaticTimeChartSeries(in, ReflectionAnalysisBichromaticResultsOutputArray[f], sw);
   if (!s.Ok) {
     ChartTimeDomain->Refresh();

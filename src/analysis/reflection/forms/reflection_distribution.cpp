@@ -3,9 +3,10 @@
 // the two curve series of the wave height distribution.
 #include "analysis/reflection/forms/form_reflection_main.h"
 #include "analysis/reflection/reflection_charts_series.h"
+#include "presentation/distribution_curves.h"
+#include "types/mode_codes.h"
 #include "types/number_text.h"
 #include "ui/charts/chart.h"
-#include "presentation/distribution_curves.h"
 #include "ui/forms/add_distribution_dialog.h"
 
 namespace {
@@ -34,7 +35,7 @@ class TReflectionDistributionOwner : public TDistributionOwner {
   bool DistributionHeights(std::int32_t Index, double& Hm, double& Hs) const override {
     const std::size_t i = static_cast<std::size_t>(Index);
     if (Index < 0 || i >= f_->ReflectionAnalysisResultsInputArray.size() ||
-        f_->ReflectionAnalysisResultsInputArray[i].WaveType != 0 ||
+        WaveTypeOf(f_->ReflectionAnalysisResultsInputArray[i].WaveType) != TWaveType::Irregular ||
         i >= f_->ReflectionAnalysisIrregularResultsOutputArray.size())
       return false;
     Hm = f_->ReflectionAnalysisIrregularResultsOutputArray[i].Hm_I;

@@ -1,6 +1,9 @@
 #include "analysis/reflection/forms/reflection_export_all.h"
 
+#include <cmath>
+
 #include "analysis/reflection/reflection_exports.h"
+#include "types/mode_codes.h"
 
 namespace {
 
@@ -129,18 +132,18 @@ bool TReflectionExportAllOwner::WriteExport(std::int32_t Kind, std::int32_t Entr
   if (kind->Selector == kFreq) {
     // The spectra as the frequency chart draws them (ComboBoxSpectraSelectDataFileChange).
     TFreqChartSwitches sw;
-    sw.PlotMode = in->WaveType > 0 ? 0 : MainSpectraPlotMode();
+    sw.PlotMode = WaveTypeOf(in->WaveType) != TWaveType::Irregular ? 0 : MainSpectraPlotMode();
     sw.NonLinearOptimized = w_.CheckBoxNonLinearOptimized->isChecked();
     sw.ShowPrimary = w_.CheckBoxFreqDomainShowPrimary->isChecked();
     sw.ShowBound = w_.CheckBoxFreqDomainShowBoundWaves->isChecked();
     sw.ShowPrimaryAndBound = w_.CheckBoxFreqDomainShowPrimaryAndBound->isChecked();
     sw.ShowFree = w_.CheckBoxFreqDomainShowFree->isChecked();
     TFreqChartSeries s;
-    if (in->WaveType == 0 && irr)
+    if (WaveTypeOf(in->WaveType) == TWaveType::Irregular && irr)
       s = IrregularFreqChartSeries(*in, *irr, sw);
-    else if (in->WaveType == 1 && reg)
+    else if (WaveTypeOf(in->WaveType) == TWaveType::Regular && reg)
       s = RegularFreqChartSeries(*in, *reg, sw);
-    else if (in->WaveType == 2 && bi)
+    else if (WaveTypeOf(in->WaveType) == TWaveType::Bichromatic && bi)
       s = BichromaticFreqChartSeries(*in, *bi, sw);
     if (!s.Ok) return false;
     const bool stairs = sw.PlotMode == 0;
@@ -153,9 +156,17 @@ bool TReflectionExportAllOwner::WriteExport(std::int32_t Kind, std::int32_t Entr
         return ExportSpectrumSeries(FileName, s.CrossModes.x, s.CrossModes.y, stairs);
       case TData::Error:
         return ExportSpectrumSeries(FileName, s.Noise.x, s.Noise.y, stairs);
-      default:
-        ExportSeries(FileName, s.ReflCoef.x, s.ReflCoef.y);
+      default: {
+        // The gaps (NaN) of bins that no gauge pair resolves are left out of the file.
+        TDynamicVector x, y;
+        for (std::size_t i = 0; i < s.ReflCoef.Count(); ++i) {
+          if (std::isnan(s.ReflCoef.y[i])) continue;
+          x.push_back(s.ReflCoef.x[i]);
+          y.push_back(s.ReflCoef.y[i]);
+        }
+        ExportSeries(FileName, x, y);
         return true;
+      }
     }
   }
   // The series of the time chart (ComboBoxTimeDomainSelectDataFileChange).
@@ -166,11 +177,11 @@ bool TReflectionExportAllOwner::WriteExport(std::int32_t Kind, std::int32_t Entr
   sw.ShowPrimaryAndBound = w_.CheckBoxTimeDomainShowPrimaryAndBound->isChecked();
   sw.ShowFree = w_.CheckBoxTimeDomainShowFree->isChecked();
   TTimeChartSeries s;
-  if (in->WaveType == 0 && irr)
+  if (WaveTypeOf(in->WaveType) == TWaveType::Irregular && irr)
     s = IrregularTimeChartSeries(*in, *irr, sw);
-  else if (in->WaveType == 1 && reg)
+  else if (WaveTypeOf(in->WaveType) == TWaveType::Regular && reg)
     s = RegularTimeChartSeries(*in, *reg, sw);
-  else if (in->WaveType == 2 && bi)
+  else if (WaveTypeOf(in->WaveType) == TWaveType::Bichromatic && bi)
     s = BichromaticTimeChartSeries(*in, *bi, sw);
   if (!s.Ok) return false;
   const TXYSeries* series = nullptr;

@@ -41,7 +41,7 @@ void TFormQReportReflectionBichromatic::MakeReportPages(
 
     TReportBand* b = it.Input;
     CentredTitle(b, "Input Parameters");
-    Label(b, 46, 52, "Generel", FontB());
+    Label(b, 46, 52, "General", FontB());
     auto row = [&](int x, int vx, int y, const std::string& caption, const std::string& placeholder,
                    bool on = true) {
       Label(b, x, y, caption, FontI(), on);

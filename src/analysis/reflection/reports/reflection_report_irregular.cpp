@@ -72,6 +72,12 @@ void TFormQReportReflection::MakeReportPages(
   const int files = static_cast<int>(std::min(InputArray.size(), OutputArray.size()));
   BeginPages(WalkReportFiles(files, StartPageIndex, std::max(0, NoPages)), ShowTimeSeries);
   if (PageTitle) PageTitle->SetCaption("");
+  // The page header stays blank (each sheet carries its own title), but the document keeps a
+  // title for PDF viewers and the preview: that of the first sheet.
+  if (!Pages.empty()) {
+    const auto& first = InputArray[static_cast<std::size_t>(Pages.front().File)];
+    Report.Title = first.NonLinearOptimized ? "Nonlinear Reflection Analysis" : "Reflection Analysis";
+  }
   if (!UpdateFormInfoPrepareReport) Progress = nullptr;
   Items.assign(static_cast<std::size_t>(this->NoPages()), {});
   std::vector<TReportBand*> lastBands;
@@ -94,7 +100,7 @@ void TFormQReportReflection::MakeReportPages(
     TReportBand* b = it.Input;
     CentredTitle(b, "Input Parameters");
     const int U = P ? 198 : 181;
-    Label(b, 40, 52, "Generel", FontB());
+    Label(b, 40, 52, "General", FontB());
     Label(b, 40, 69, "Data file:", FontI());
     it.DataFile = Label(b, 220, 69, "Data file:", FontI());
     Label(b, 40, 86, "Sample frequency:", FontI());
@@ -264,6 +270,8 @@ void TFormQReportReflection::MakeReportValues(
 
       TMarelogChart* c = it.Spectrum->Chart();
       StyleChart(c, true, 15);
+      // At most four entries are listed: one legend row keeps them above the section's border.
+      c->legend->setWrap(4);
       const char* titles[] = {"Incident", "Reflected", "Cross Modes", "Noise", "Refl. coef.", ""};
       const QColor colours[] = {kGreen, kBlue, kOrange, kRed, kYellow, Qt::black};
       for (int s = 0; s < 6; ++s) {

@@ -46,7 +46,7 @@ void TFormQReportReflectionRegular::MakeReportPages(
 
     TReportBand* b = it.Input;
     CentredTitle(b, "Input Parameters");
-    Label(b, 66, 52, "Generel", FontB());
+    Label(b, 66, 52, "General", FontB());
     auto row = [&](int y, const std::string& caption, const std::string& placeholder) {
       Label(b, 66, y, caption, FontI());
       return Label(b, 240, y, placeholder, FontI());

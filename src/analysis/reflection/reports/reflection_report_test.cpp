@@ -174,8 +174,11 @@ TEST(ReflectionReportFrame, ExtraPageFootersAndSheetOrder) {
     EXPECT_TRUE(Has(t, order[p])) << p;
     EXPECT_TRUE(Has(t, title[p])) << p;
   }
-  // Sheet heights: 39 + 305 + 226 + 361 + 113 on the first page, 39 + 894 + 113 on the second.
+  // The spectrum's legend lists its entries in one row, which stays above the section border.
   const auto& it = form.Items[0];
+  EXPECT_GE(it.Spectrum->Chart()->legend->itemCount(), 3);
+  EXPECT_EQ(it.Spectrum->Chart()->legend->rowCount(), 1);
+  // Sheet heights: 39 + 305 + 226 + 361 + 113 on the first page, 39 + 894 + 113 on the second.
   EXPECT_EQ(it.Input->Height + it.Freq->Height + it.Time->Height + kReportFooterHeight +
                 kReportPageHeaderHeight,
             1044);
@@ -345,6 +348,8 @@ TEST(ReflectionReportOutputs, IrregularReportToPdfPreviewAndReportFile) {
   EXPECT_TRUE(bytes1 == bytes2) << "two exports give equal files";
   // The export left no pictures over the charts.
   EXPECT_EQ(report->Prepared().Pages.size(), 6u);
+  // The document is titled although the sheets' page header is blank.
+  EXPECT_EQ(report->Prepared().Title, "Reflection Analysis");
 
   const QString pdftoppm = QStandardPaths::findExecutable("pdftoppm");
   const QString pdftotext = QStandardPaths::findExecutable("pdftotext");
@@ -358,6 +363,13 @@ TEST(ReflectionReportOutputs, IrregularReportToPdfPreviewAndReportFile) {
     sheets += e.path().filename().string().rfind("sheet", 0) == 0 ? 1 : 0;
   }
   EXPECT_EQ(sheets, 6);
+  if (const QString pdfinfo = QStandardPaths::findExecutable("pdfinfo"); !pdfinfo.isEmpty()) {
+    QProcess info;
+    info.start(pdfinfo, {QString::fromStdString(pdf.string())});
+    ASSERT_TRUE(info.waitForFinished(60000));
+    EXPECT_NE(info.readAllStandardOutput().toStdString().find("Reflection Analysis"),
+              std::string::npos);
+  }
   const char* names[] = {"first_run.dat", "second_run.dat", "third_run.dat"};
   for (int p = 1; p <= 6; ++p) {
     QProcess text;

@@ -17,6 +17,7 @@
 #include "types/number_text.h"
 #include "presentation/edit_rules.h"
 #include "ui/forms/edit_controls.h"
+#include "ui/forms/options_dialog_layout.h"
 #include "ui/forms/ui_prompt.h"
 
 namespace {
@@ -129,7 +130,7 @@ std::vector<TControlSpec> Specs() {
   check("TaskTimeDomainElevation", "Time Domain Analysis",
         &O::DoTimeDomainAnalysisElevationDefault);
   check("CheckBoxDownSampleElevations",
-        "Downsample if sample frequncy is above:", &O::EnableDownSamplingElevationsDefault);
+        "Downsample if sample frequency is above:", &O::EnableDownSamplingElevationsDefault);
   real("EditDownSampleFrequencyElevations", &O::DownSamplingFrequencyElevationsDefault);
   check("CheckBoxShowChDescrpInListViews", "Show channel description in output tables",
         &O::ShowChDescrpInListViews);
@@ -167,7 +168,7 @@ std::vector<TControlSpec> Specs() {
   // Forces.
   check("TaskBandpassForces", "Bandpass Filtering", &O::DoBandPassFiltForcesDefault);
   check("CheckBoxDownSampleForces",
-        "Downsample if sample frequncy is above:", &O::EnableDownSamplingForcesDefault);
+        "Downsample if sample frequency is above:", &O::EnableDownSamplingForcesDefault);
   real("EditDownSampleFrequencyForces", &O::DownSamplingFrequencyForcesDefault);
   bandpass("Forces", &O::BandpassAllowPointsToBeSkippedForcesDefault,
            &O::DoHighPassFiltfpDependentForcesDefault, &O::CutOffLowBoundLimitFactorForcesDefault,
@@ -193,7 +194,7 @@ std::vector<TControlSpec> Specs() {
   // Run-up and run-down.
   check("TaskBandpassRunUpDown", "Bandpass Filtering", &O::DoBandPassFiltRunUpDownDefault);
   check("CheckBoxDownSampleRunUp",
-        "Downsample if sample frequncy is above:", &O::EnableDownSamplingRunUpDefault);
+        "Downsample if sample frequency is above:", &O::EnableDownSamplingRunUpDefault);
   real("EditDownSampleFrequencyRunUp", &O::DownSamplingFrequencyRunUpDefault);
   bandpass(
       "RunUpDown", &O::BandpassAllowPointsToBeSkippedRunUpDownDefault,
@@ -465,13 +466,11 @@ TFormMoreOptionsTimeSeries::TFormMoreOptionsTimeSeries(QWidget* parent) : QDialo
   connect(ButtonSave, &QPushButton::clicked, this, [this] { ButtonSaveClick(); });
   connect(ButtonDefault, &QPushButton::clicked, this, [this] { ButtonDefaultClick(); });
   connect(ButtonCancel, &QPushButton::clicked, this, [this] { reject(); });
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  for (QPushButton* b : {ButtonApply, ButtonCancel, ButtonDefault, ButtonSave})
-    buttons->addWidget(b);
   auto* v = new QVBoxLayout(this);
   v->addWidget(PageControl1, 1);
-  v->addLayout(buttons);
+  v->addLayout(OptionsDialogButtonRow(ButtonDefault, ButtonApply, ButtonSave, ButtonCancel));
+  LetTabRowsScroll(this);
+  ExplainSpectraDependentCutOffs(this);
 }
 
 QLineEdit* TFormMoreOptionsTimeSeries::EditOf(const std::string& Name) const {

@@ -14,6 +14,7 @@
 #include "analysis/timeseries/forms/timeseries_options_store.h"
 #include "testing/test_support.h"
 #include "ui/forms/recording_prompt_test_support.h"
+#include "ui/forms/options_dialog_look_test_support.h"
 
 namespace {
 
@@ -372,6 +373,11 @@ struct TPage {
 
 // The three tabs with their sub-tabs, help contexts and the controls each sub-tab holds; the
 // captions the user reads.
+TEST(TimeSeriesMoreOptions, ButtonOrderTabCaptionsAndFactorHintsAsInTheOtherWindows) {
+  TFormMoreOptionsTimeSeries f;
+  ExpectOptionsDialogLook(f, f.ButtonDefault, f.ButtonApply, f.ButtonSave, f.ButtonCancel);
+}
+
 TEST(TimeSeriesMoreOptions, TheTabsHoldTheirSubTabsControlsAndCaptions) {
   TFormMoreOptionsTimeSeries f;
   EXPECT_EQ(f.windowTitle(), "Time Series Analysis - More Options");
@@ -517,7 +523,7 @@ TEST(TimeSeriesMoreOptions, TheTabsHoldTheirSubTabsControlsAndCaptions) {
       {"CheckBoxHighPassGenerelForces", "Spectra independent [Hz]"},
       {"CheckBoxLowPassfpRunUpDown", "Spectra dependent [Hz]"},
       {"CheckBoxLowPassGenerelElevation", "Spectra independent [Hz]"},
-      {"CheckBoxDownSampleRunUp", "Downsample if sample frequncy is above:"},
+      {"CheckBoxDownSampleRunUp", "Downsample if sample frequency is above:"},
       {"CheckBoxShowChDescrpInListViews", "Show channel description in output tables"},
       {"CheckBoxPresConvCutOffFreqResp", "Cut-Off frequency reponse function when: H(f) * γ >"},
       {"CheckBoxBandpassPeriodCalcOnlyElevation",

@@ -59,7 +59,7 @@ const std::vector<TRowSpec>& RowSpecs() {
        0},
       {C::EditNoHeadlines, "Number of Headlines", "LabelNumberOfHeadLines", "EditNoHeadlines",
        "Number of headlines in text file", 1},
-      {C::EditGauge1CoulumnNo, "Channels (seperate by semicolon)", "LabelGauge1ColumnNumber",
+      {C::EditGauge1CoulumnNo, "Channels (separate by semicolon)", "LabelGauge1ColumnNumber",
        "EditGauge1CoulumnNo", "", 2},
       {C::EditGauge2CoulumnNo, "Channel Number Gauge 2", "LabelGauge2ColumnNumber",
        "EditGauge2CoulumnNo", "", 26},
@@ -248,7 +248,7 @@ void TFormTimeSeriesMain::BuildInputPanel() {
   ComboBoxDataTypeToAnalyse =
       combo("ComboBoxDataTypeToAnalyse",
             {"Wave Elevations", "Wave Elevations from Pressure", "Forces",
-             "Forces & Moments from two moment meassurements", "Run-Up & Run-Down"});
+             "Forces & Moments from two moment measurements", "Run-Up & Run-Down"});
   InputRows->addRow("Data to Analyse", ComboBoxDataTypeToAnalyse);
   ComboBoxWaveType =
       combo("ComboBoxWaveType", {"Irregular Waves ", "Regular Waves", "Bichromatic Waves"});
@@ -338,9 +338,6 @@ void TFormTimeSeriesMain::BuildInputPanel() {
 
 void TFormTimeSeriesMain::BuildResultSide() {
   Panel1 = new QWidget(this);
-  // The output side gives way in a narrow window (its tables and charts shrink); the input box
-  // keeps the width of its rows.
-  Panel1->setMinimumWidth(ScaleDimension(200));
   auto make = [&](const char* caption, QTabWidget*& pages, TSortListView*& view,
                   const char* tableName) {
     auto* box = new QGroupBox(caption, Panel1);
@@ -411,7 +408,7 @@ void TFormTimeSeriesMain::ComboBoxDataTypeToAnalyseChange() {
                                 .arg(unit));
   Labels[C::EditOffset]->setText(D == 3 ? "Offset gauge 1 [V]" : "Offset [V]");
   Labels[C::EditGauge1CoulumnNo]->setText(D == 3 ? "Channel Number Gauge 1"
-                                                 : "Channels (seperate by semicolon)");
+                                                 : "Channels (separate by semicolon)");
   if (D == 3) {
     bool ok = false;
     Edit(C::EditGauge1CoulumnNo)->text().trimmed().toDouble(&ok);
@@ -490,18 +487,8 @@ void TFormTimeSeriesMain::ArrangeInputControls() {
   Texts.RegularWavePeriod2Visible = D == 0 && W == 2;
   Texts.WaterDepthEnabled = depthOn;
   ShowDetailsButtons();
-  // The column is as wide as its widest shown row plus the vertical scroll bar, so that no
-  // button is cut off; only the height scrolls.
+  // The input box takes the width of its widest shown row (FitInputBox).
   InputRows->activate();
-  const int column = std::min(ScrollPanel->minimumSizeHint().width() +
-                                  ScrollBox1->verticalScrollBar()->sizeHint().width() +
-                                  ScaleDimension(4),
-                              ScaleDimension(540));
-  ScrollBox1->setMinimumWidth(column);
-  const QMargins m = GroupBoxInput->layout()->contentsMargins();
-  const int box = std::max(ScaleDimension(330), column + m.left() + m.right());
-  // The box never gets narrower than its rows, so a small window does not squeeze them.
-  GroupBoxInput->setMinimumWidth(box);
 }
 
 void TFormTimeSeriesMain::ShowDetailsButtons() {

@@ -167,9 +167,18 @@ TFormTimeSeriesTimeChart::TFormTimeSeriesTimeChart(TFormTimeSeriesMain* Owner, Q
   ChartTimeDomain = new TMarelogChart(this);
   ChartTimeDomain->setObjectName("ChartTimeDomain");
   ChartTimeDomain->SetChartTitle("");
-  ChartTimeDomain->legend->setVisible(true);
-  ChartTimeDomain->axisRect()->insetLayout()->setInsetAlignment(0,
-                                                                Qt::AlignBottom | Qt::AlignRight);
+  // The legend in a row of its own below the plot, where it covers no data.
+  {
+    QCPLegend* legend = ChartTimeDomain->legend;
+    ChartTimeDomain->axisRect()->insetLayout()->take(legend);
+    QCPLayoutGrid* layout = ChartTimeDomain->plotLayout();
+    layout->addElement(layout->rowCount(), 0, legend);
+    layout->setRowStretchFactor(layout->rowCount() - 1, 0.001);
+    legend->setFillOrder(QCPLayoutGrid::foColumnsFirst);
+    legend->setWrap(4);
+    legend->setBorderPen(Qt::NoPen);
+    legend->setVisible(true);
+  }
   ChartTimeDomain->setInteraction(QCP::iRangeZoom, true);
   ChartTimeDomain->setSelectionRectMode(QCP::srmZoom);
   ChartTimeDomain->setMinimumSize(200, 120);

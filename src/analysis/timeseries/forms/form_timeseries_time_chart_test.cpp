@@ -109,6 +109,9 @@ TEST(TimeSeriesTimeChart, RunOfTwoFilesDrawsEveryElevationGraph) {
   const std::size_t N = o.ArrayWaveDistribution.size();
   ASSERT_GT(N, 10u);
   EXPECT_EQ(ch->ChartTimeDomain->ChartTitle(), "Wave Height Distribution");
+  // The legend sits below the plot: no point lies under it.
+  EXPECT_TRUE(ch->ChartTimeDomain->legend->visible());
+  EXPECT_EQ(ch->ChartTimeDomain->legend->layout(), ch->ChartTimeDomain->plotLayout());
   EXPECT_EQ(ch->SeriesTimeDomainIncidentProb->Count(), N);
   EXPECT_EQ(ch->SeriesTimeDomainRayleigh->Count(), N);
   EXPECT_TRUE(ch->SeriesTimeDomainIncidentProb->Active());

@@ -40,7 +40,7 @@ void TFormQReportForcesAndMoments::MakeReportPages(
 
     p.InputParam = Label(p.InputBand, 0, 10, "Input Parameters", Regular(12));
     CentreOnBand(p.InputParam);
-    const char* left[] = {"Generel",
+    const char* left[] = {"General",
                           "Data file:",
                           "Sample frequency:",
                           "Length scale (Prototype/Model):",

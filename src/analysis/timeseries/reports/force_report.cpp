@@ -35,7 +35,7 @@ void TFormQReportForce::MakeReportPages(
     p.InputParam = Label(p.InputBand, 0, 20, "Input Parameters", Regular(12));
     CentreOnBand(p.InputParam);
 
-    const std::string left[] = {"Generel",
+    const std::string left[] = {"General",
                                 "Data file:",
                                 "Sample frequency:",
                                 "Length scale (Prototype/Model):",
