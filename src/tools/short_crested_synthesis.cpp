@@ -107,7 +107,7 @@ double DirectionFactor(int which, double c, double s) {
 float GaussianWhiteNoise(TRandomGenerator& Generator) {
   float a = -10.0f;
   for (int i = 0; i < 20; ++i) a = static_cast<float>(a + Generator.Uniform());
-  return static_cast<float>(a / 1.6666666666666667);
+  return static_cast<float>(a / std::sqrt(1.6666666666666667));
 }
 
 void WhiteNoiseVector(TRandomGenerator& Generator, TDynamicVector& Noise, std::int32_t N) {
