@@ -129,6 +129,8 @@ class TCalculatorWindow : public QWidget {
   virtual void ProjectRead() {}
 
   void keyPressEvent(QKeyEvent* event) override;
+  // Derived windows call it first in their destructor.
+  void DisconnectEdits();
 
  private:
   struct TRow {

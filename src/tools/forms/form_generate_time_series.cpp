@@ -108,6 +108,7 @@ TFormGenerateTimeSeries::TFormGenerateTimeSeries(QWidget* parent)
 }
 
 TFormGenerateTimeSeries::~TFormGenerateTimeSeries() {
+  DisconnectEdits();
   RunTimer.stop();
   Worker.reset();  // a run still going is given up and joined
 }
