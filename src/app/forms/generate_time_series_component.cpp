@@ -56,6 +56,9 @@ void RegisterGenerateTimeSeriesComponent() {
   RegisterComponentFactory(TComponentKind::GenerateTimeSeries,
                            [] { return new TGenerateTimeSeriesComponent(); });
   TCalculatorServices& services = CalculatorServices();
+  services.AddRecentFile = [](const std::string& name) {
+    if (FormMain) FormMain->AddRecentFile(name);
+  };
   services.DefaultDataFilesDir = [] {
     return FormMain ? FormMain->Settings.DefaultDataFilesDir : std::string();
   };

@@ -1,6 +1,7 @@
 #include "tools/forms/calculator_window.h"
 
 #include <QApplication>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
@@ -100,6 +101,8 @@ QLineEdit* TCalculatorWindow::AddEditRow(QWidget* Group, const std::string& Obje
   auto* label = new QLabel(QString::fromStdString(Label));
   auto* edit = new QLineEdit(QString::fromStdString(Text));
   edit->setObjectName(QString::fromStdString(ObjectName));
+  edit->setMinimumWidth(80);
+  edit->setMaximumWidth(160);
   auto* unit = new QLabel(QString::fromStdString(Unit));
   label->setBuddy(edit);
   grid->addWidget(label, row, 0);
@@ -128,6 +131,10 @@ QComboBox* TCalculatorWindow::AddComboRow(QWidget* Group, const std::string& Obj
   combo->setObjectName(QString::fromStdString(ObjectName));
   for (const auto& item : Items) combo->addItem(QString::fromStdString(item));
   combo->setCurrentIndex(Index);
+  // Long item texts do not widen the window; the open list shows them whole.
+  combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  combo->setMinimumContentsLength(20);
+  combo->view()->setMinimumWidth(combo->view()->sizeHintForColumn(0) + 24);
   label->setBuddy(combo);
   grid->addWidget(label, row, 0);
   grid->addWidget(combo, row, 1, 1, 2);

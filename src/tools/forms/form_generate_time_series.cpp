@@ -199,6 +199,18 @@ void TFormGenerateTimeSeries::BuildWaveFieldGroup() {
   RowsOf(GroupBoxWaveField)->addWidget(PanelIrregular, RowsOf(GroupBoxWaveField)->rowCount(), 0, 1, 3);
   BuildReflectionPanel();
   RowsOf(GroupBoxWaveField)->addWidget(PanelrReflection, RowsOf(GroupBoxWaveField)->rowCount(), 0, 1, 3);
+  // One label column for the group and its panels, so the fields line up.
+  int labelWidth = 0;
+  for (QWidget* w : {static_cast<QWidget*>(GroupBoxWaveField), PanelRegular, PanelIrregular,
+                     PanelrReflection, static_cast<QWidget*>(GroupBoxDataFile)})
+    for (QLabel* l : w->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly))
+      labelWidth = std::max(labelWidth, l->sizeHint().width());
+  // The three choices on top keep their short labels, so their lists show whole texts.
+  for (QWidget* w : {PanelRegular, PanelIrregular, PanelrReflection,
+                     static_cast<QWidget*>(GroupBoxDataFile)}) {
+    RowsOf(w)->setColumnMinimumWidth(0, labelWidth);
+    RowsOf(w)->setColumnMinimumWidth(2, 36);
+  }
 
   connect(ComboBoxRegularOrIrregular, &QComboBox::activated, this,
           [this] { ComboBoxRegularOrIrregularChange(); });
@@ -304,16 +316,20 @@ void TFormGenerateTimeSeries::BuildPointsGroup() {
   BitBtnMoveDown->setArrowType(Qt::DownArrow);
   BitBtnMoveDown->setToolTip("Click to move point down");
   auto* arrows = new QVBoxLayout;
-  arrows->addWidget(BitBtnMoveUp);
-  arrows->addWidget(BitBtnMoveDown);
+  // Two columns of buttons keep the window narrow enough for the main window's default size.
+  auto* arrowRow = new QHBoxLayout;
+  arrowRow->addWidget(BitBtnMoveUp);
+  arrowRow->addWidget(BitBtnMoveDown);
+  arrowRow->addStretch();
+  delete arrows;
   buttons->addWidget(ButtonAddPoint, 0, 0);
-  buttons->addWidget(ButtonRemovePoint, 1, 0);
-  buttons->addWidget(ButtonEditSelected, 2, 0);
-  buttons->addLayout(arrows, 0, 1, 3, 1, Qt::AlignCenter);
-  buttons->addWidget(ButtonStartGeneration, 0, 2);
-  buttons->addWidget(ButtonCancelGeneration, 1, 2);
-  buttons->addWidget(ButtonPostProcessData, 2, 2);
-  buttons->setColumnStretch(1, 1);
+  buttons->addWidget(ButtonRemovePoint, 0, 1);
+  buttons->addWidget(ButtonEditSelected, 1, 0);
+  buttons->addLayout(arrowRow, 1, 1);
+  buttons->addWidget(ButtonStartGeneration, 2, 0);
+  buttons->addWidget(ButtonCancelGeneration, 2, 1);
+  buttons->addWidget(ButtonPostProcessData, 3, 0);
+  buttons->setContentsMargins(0, 0, 0, 0);
   auto* panelButtons = new QWidget;
   panelButtons->setObjectName("PanelButtons");
   panelButtons->setLayout(buttons);
@@ -551,7 +567,9 @@ void TFormGenerateTimeSeries::UpdateGraph() {
     y.push_back(p[1]);
     auto* mark = new QCPItemText(Chart1);
     mark->position->setCoords(p[0], p[1]);
-    mark->setPositionAlignment(Qt::AlignLeft | Qt::AlignBottom);
+    // Marks stand on the side of their point that faces the middle, so they stay inside.
+    const bool rightHalf = p[0] > (g.XMin + g.XMax) / 2;
+    mark->setPositionAlignment((rightHalf ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignBottom);
     mark->setColor(Qt::white);
     mark->setText(DisplayText(SeriesWaveGaugesGetMarkText(p[0], p[1])));
     mark->setPadding(QMargins(6, 0, 0, 2));
@@ -787,7 +805,10 @@ void TFormGenerateTimeSeries::PollRun() {
       Tell(message, TPromptKind::Warning);
       return;
     case TGenerationEnd::Finished: {
-      HostAddRecentFile(S(EditDataFile->text()));
+      if (CalculatorServices().AddRecentFile)
+        CalculatorServices().AddRecentFile(S(EditDataFile->text()));
+      else
+        HostAddRecentFile(S(EditDataFile->text()));
       ButtonPostProcessData->setProperty("done", true);
       const std::int64_t seconds = (QDateTime::currentMSecsSinceEpoch() - RunStartedMs) / 1000;
       char text[32];
