@@ -119,10 +119,10 @@ void ReadBody(In& in, TGeneratorState& S) {
   in.Int(S.WaveType);
   in.Int(S.Crest);
   in.Int(S.Method);
-  std::int32_t spec = 0;
-  in.Int(spec);
-  if (v < 3.67) spec = spec == 4 ? 3 : spec > 4 ? spec + 1 : spec;
-  S.SpecType = spec;
+  std::int32_t spectrum = 0;
+  in.Int(spectrum);
+  if (v < 3.67) spectrum = spectrum == 4 ? 3 : spectrum > 4 ? spectrum + 1 : spectrum;
+  S.SpecType = spectrum;
   in.Str(S.Fetch);
   in.Str(S.U);
   in.Str(S.Hm0);
