@@ -61,9 +61,9 @@ fs::path CanonicalName(const std::string& name) {
   return ec ? fs::path(name).lexically_normal() : p;
 }
 
-// Joins the non-empty texts with blanks.
+// Joins the non-empty texts with blanks, each once.
 void AddText(std::string& all, const std::string& text) {
-  if (text.empty()) return;
+  if (text.empty() || all.find(text) != std::string::npos) return;
   if (!all.empty()) all += ' ';
   all += text;
 }
