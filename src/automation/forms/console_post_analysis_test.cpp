@@ -4,6 +4,7 @@
 
 #include <QProcess>
 #include <QStandardPaths>
+#include <cstdlib>
 
 #include "analysis/timeseries/elevation_test_support.h"
 #include "automation/post_test_support.h"
@@ -79,6 +80,13 @@ TEST(ConsolePostAnalysis, RunsTheStepsWritesTablesAndReportsAndExitsZero) {
   EXPECT_EQ(collected.substr(0, c.data.size() + 3), c.data + " 1 ");
 
   ASSERT_TRUE(fs::exists(c.data + ".PDF"));
+  // Kept for a person to look at when asked for.
+  if (const char* keep = std::getenv("MARELOG_KEEP_TEST_ARTEFACTS")) {
+    std::error_code ec;
+    fs::create_directories(keep, ec);
+    fs::copy_file(c.data + ".PDF", fs::path(keep) / "post_analysis_report.pdf",
+                  fs::copy_options::overwrite_existing, ec);
+  }
   if (Tool("pdfinfo").isEmpty() || Tool("pdftotext").isEmpty())
     GTEST_SKIP() << "pdfinfo or pdftotext is not installed";
   EXPECT_EQ(PdfPages(c.data + ".PDF"), 2);  // one page per analysed channel
@@ -97,6 +105,12 @@ TEST(ConsolePostAnalysis, AFailedStepExitsFourAndItsReportSaysSo) {
   const std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_NE(err.find("Step 1 failed"), std::string::npos) << err;
   ASSERT_TRUE(fs::exists(c.data + ".PDF"));
+  if (const char* keep = std::getenv("MARELOG_KEEP_TEST_ARTEFACTS")) {
+    std::error_code ec;
+    fs::create_directories(keep, ec);
+    fs::copy_file(c.data + ".PDF", fs::path(keep) / "post_analysis_failed_report.pdf",
+                  fs::copy_options::overwrite_existing, ec);
+  }
   if (Tool("pdftotext").isEmpty()) GTEST_SKIP() << "pdftotext is not installed";
   EXPECT_TRUE(PdfText(c.data + ".PDF", 1).contains("Analysis failed: "));
 }

@@ -145,11 +145,12 @@ TPreparedReport PreparedPostReport(TReportFrame& Frame, bool ForPdf,
     TReportElement e;
     e.Kind = TReportElement::TKind::Text;
     e.Text = QString::fromStdString(kAnalysisFailedText + FailureText);
-    e.Font = ReportFont("Arial", 10, true);
+    e.Font = ReportFont("Arial", 7, true);
     e.Color = Qt::red;
     e.Fill = Qt::white;
-    e.Flags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap;
-    e.Rect = QRectF(48, 48, prepared.PageWidthPx() - 96, 36);
+    e.Flags = Qt::AlignHCenter | Qt::AlignVCenter;
+    // Just below the title band of the first sheet, above the first section.
+    e.Rect = QRectF(48, 76, prepared.PageWidthPx() - 96, 12);
     prepared.Pages.front().Elements.push_back(std::move(e));
   }
   return prepared;
