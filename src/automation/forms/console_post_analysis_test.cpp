@@ -86,6 +86,14 @@ TEST(ConsolePostAnalysis, RunsTheStepsWritesTablesAndReportsAndExitsZero) {
     fs::create_directories(keep, ec);
     fs::copy_file(c.data + ".PDF", fs::path(keep) / "post_analysis_report.pdf",
                   fs::copy_options::overwrite_existing, ec);
+    // The step project, the data file and a project of one step, to run the program on.
+    const fs::path k(keep);
+    fs::copy_file(c.dir / "ts.MGP", k / "ts.MGP", fs::copy_options::overwrite_existing, ec);
+    fs::copy_file(c.data, k / "run12.dat", fs::copy_options::overwrite_existing, ec);
+    auto step = c.ElevationStep(1, ".PDF");
+    step.MGPFileName = (k / "ts.MGP").string();
+    step.ExportTimeDomainFileName1 = "[FILENAME].td.txt";
+    SavePostAnalysisProject(k / "steps.mgp", 0, {step});
   }
   if (Tool("pdfinfo").isEmpty() || Tool("pdftotext").isEmpty())
     GTEST_SKIP() << "pdfinfo or pdftotext is not installed";
