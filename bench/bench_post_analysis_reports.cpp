@@ -53,7 +53,8 @@ class TBenchWorkers : public TLandedPostAnalysisWorkers {
 };
 
 void WriteBytes(const fs::path& file, const std::string& bytes) {
-  std::ofstream(file, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(file, std::ios::binary)
+      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 // A binary data file of kChannels irregular-looking channels (sums of cosines).

@@ -41,8 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string good = PostAnalysisProjectBytes(
         TwoSteps(), format, kVersions[(data[0] >> 2) % (sizeof kVersions / sizeof kVersions[0])]);
     for (std::size_t k = 2; k + 1 < bytes.size(); k += 2) {
-      const std::size_t at = (static_cast<std::size_t>(static_cast<std::uint8_t>(bytes[k])) * 31 + k) %
-                             good.size();
+      const std::size_t at =
+          (static_cast<std::size_t>(static_cast<std::uint8_t>(bytes[k])) * 31 + k) % good.size();
       good[at] = static_cast<char>(good[at] ^ bytes[k + 1]);
     }
     if (bytes.size() >= 2 && (bytes[0] & 0x80))

@@ -158,8 +158,7 @@ void ReadText(const std::filesystem::path& fileName,
 
 }  // namespace
 
-TDataAcqPostAnalysisOptions NewPostAnalysisStep(const std::string& FileName,
-                                                std::int32_t MGPType) {
+TDataAcqPostAnalysisOptions NewPostAnalysisStep(const std::string& FileName, std::int32_t MGPType) {
   TDataAcqPostAnalysisOptions s;
   s.MGPFileName = FileName;
   s.MGPType = MGPType;

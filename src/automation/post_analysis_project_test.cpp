@@ -154,9 +154,8 @@ TEST(PostAnalysisProject, WrongHeaderTypeAndFormAreErrors) {
   std::string other = PostAnalysisProjectBytes(ThreeSteps(), 0, MarelogVersion);
   const std::string type = std::string("P\0o\0s\0t\0", 8);
   other.replace(other.find(type), 2, std::string("Q\0", 2));
-  for (const std::string& bytes :
-       {std::string("hello world, not a project at all"), other,
-        PostAnalysisProjectBytes(ThreeSteps(), 1, MarelogVersion)}) {
+  for (const std::string& bytes : {std::string("hello world, not a project at all"), other,
+                                   PostAnalysisProjectBytes(ThreeSteps(), 1, MarelogVersion)}) {
     WriteFileBytes(dir / "x", bytes);
     const TRead r = Read(dir / "x", 0);
     EXPECT_TRUE(r.Error);
@@ -196,8 +195,9 @@ TEST(PostAnalysisProject, HugeCountsAreErrorsWithoutLargeAllocations) {
     WriteFileBytes(dir / "h", b);
     EXPECT_TRUE(Read(dir / "h", 0).Error) << at;
   }
-  WriteFileBytes(dir / "ht", "Marelog3 Project\r\nVersion: 3.863\r\nPost Analyses\r\n1\r\n"
-                             "2000000000\r\n");
+  WriteFileBytes(dir / "ht",
+                 "Marelog3 Project\r\nVersion: 3.863\r\nPost Analyses\r\n1\r\n"
+                 "2000000000\r\n");
   EXPECT_TRUE(Read(dir / "ht", 1).Error);
 }
 

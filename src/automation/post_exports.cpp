@@ -90,8 +90,7 @@ void WriteFileTable(const TPostExportContext& ctx, const std::string& tmpl,
 // A table of one channel; result tables (collect) follow the append rule.
 template <typename Fill>
 void WriteChannelTable(const TPostExportContext& ctx, const std::string& tmpl,
-                       const std::string& caption, std::int32_t channel, bool collect,
-                       Fill fill) {
+                       const std::string& caption, std::int32_t channel, bool collect, Fill fill) {
   const auto name = ExportName(ctx, tmpl, caption, ChannelName(ctx.DataFileName, channel));
   if (!name) return;
   TPostTable t(*name, collect && !HasPlaceholder(tmpl));
@@ -103,8 +102,7 @@ void WriteChannelTable(const TPostExportContext& ctx, const std::string& tmpl,
 // moments).
 template <typename Fill>
 void WriteGatedTable(const TPostExportContext& ctx, bool wanted, bool succeeded,
-                     const std::string& tmpl, const std::string& caption, bool collect,
-                     Fill fill) {
+                     const std::string& tmpl, const std::string& caption, bool collect, Fill fill) {
   if (!wanted || !succeeded) return;
   const auto name = ExportName(ctx, tmpl, caption, ctx.DataFileName);
   if (!name) return;
@@ -158,14 +156,15 @@ void IncidentWaveStatistics(TRow& row, const R& r) {
   row.G4(r.EtaMax_I);
 }
 
-#define MARELOG_PEAK_STATISTICS(P, X)                                                         \
-  X(P##TimeAve)                                                                               \
-  X(P##Min) X(P##Max) X(P##MinAve) X(P##MaxAve) X(P##MinRMS) X(P##MaxRMS) X(P##1_3Min)       \
-      X(P##1_3Max) X(P##1_10Min) X(P##1_10Max) X(P##1_20Min) X(P##1_20Max) X(P##1_50Min)     \
-          X(P##1_50Max) X(P##1_100Min) X(P##1_100Max) X(P##1_250Min) X(P##1_250Max)          \
-              X(P##1_500Min) X(P##1_500Max) X(P##1_1000Min) X(P##1_1000Max) X(P##10pMin)     \
-                  X(P##10pMax) X(P##5pMin) X(P##5pMax) X(P##2pMin) X(P##2pMax) X(P##1pMin)   \
-                      X(P##1pMax) X(P##01pMin) X(P##01pMax)
+#define MARELOG_PEAK_STATISTICS(P, X)                                                              \
+  X(P##TimeAve)                                                                                    \
+  X(P##Min)                                                                                        \
+  X(P##Max) X(P##MinAve) X(P##MaxAve) X(P##MinRMS) X(P##MaxRMS) X(P##1_3Min) X(P##1_3Max)          \
+      X(P##1_10Min) X(P##1_10Max) X(P##1_20Min) X(P##1_20Max) X(P##1_50Min) X(P##1_50Max)          \
+          X(P##1_100Min) X(P##1_100Max) X(P##1_250Min) X(P##1_250Max) X(P##1_500Min)               \
+              X(P##1_500Max) X(P##1_1000Min) X(P##1_1000Max) X(P##10pMin) X(P##10pMax) X(P##5pMin) \
+                  X(P##5pMax) X(P##2pMin) X(P##2pMax) X(P##1pMin) X(P##1pMax) X(P##01pMin)         \
+                      X(P##01pMax)
 
 template <typename R>
 void ForceStatistics(TRow& row, const R& r) {
@@ -435,13 +434,11 @@ void ExportForceResults(const TPostExportContext& Ctx,
       }
     });
   ChannelMatrices(Ctx, o.ExportTimeDomain2, o.ExportTimeDomainFileName2, "Export Min Peaks",
-                  In.Gauge1ChannelNo, Out, [](const auto& r) -> const TDynamicMatrix& {
-                    return r.MinForceArray;
-                  });
+                  In.Gauge1ChannelNo, Out,
+                  [](const auto& r) -> const TDynamicMatrix& { return r.MinForceArray; });
   ChannelMatrices(Ctx, o.ExportTimeDomain3, o.ExportTimeDomainFileName3, "Export Max Peaks",
-                  In.Gauge1ChannelNo, Out, [](const auto& r) -> const TDynamicMatrix& {
-                    return r.MaxForceArray;
-                  });
+                  In.Gauge1ChannelNo, Out,
+                  [](const auto& r) -> const TDynamicMatrix& { return r.MaxForceArray; });
 }
 
 void ExportForceMomentResults(const TPostExportContext& Ctx,
@@ -497,13 +494,11 @@ void ExportRunUpDownResults(const TPostExportContext& Ctx,
     });
   // "Min peaks" are the run-down events, "max peaks" the run-up events.
   ChannelMatrices(Ctx, o.ExportTimeDomain2, o.ExportTimeDomainFileName2, "Export Min Peaks",
-                  In.Gauge1ChannelNo, Out, [](const auto& r) -> const TDynamicMatrix& {
-                    return r.LineRunDownArray;
-                  });
+                  In.Gauge1ChannelNo, Out,
+                  [](const auto& r) -> const TDynamicMatrix& { return r.LineRunDownArray; });
   ChannelMatrices(Ctx, o.ExportTimeDomain3, o.ExportTimeDomainFileName3, "Export Max Peaks",
-                  In.Gauge1ChannelNo, Out, [](const auto& r) -> const TDynamicMatrix& {
-                    return r.LineRunUpArray;
-                  });
+                  In.Gauge1ChannelNo, Out,
+                  [](const auto& r) -> const TDynamicMatrix& { return r.LineRunUpArray; });
 }
 
 void ExportReflectionResults(const TPostExportContext& Ctx,
@@ -517,8 +512,8 @@ void ExportReflectionResults(const TPostExportContext& Ctx,
     const auto& r = *Irregular;
     const std::int32_t s =
         PostDownSamplingStep(In.EnableDownSampling, In.SampleFreq, In.DownSamplingFrequency);
-    WriteGatedTable(Ctx, o.ExportFreqDomain1, r.SuccesfullFreqDomain,
-                    o.ExportFreqDomainFileName1, kFreqTable, true, [&](TPostTable& t) {
+    WriteGatedTable(Ctx, o.ExportFreqDomain1, r.SuccesfullFreqDomain, o.ExportFreqDomainFileName1,
+                    kFreqTable, true, [&](TPostTable& t) {
                       TRow row;
                       row.Text(file).G4(r.TotalReflectionCoef).G4(r.Hm0_I).G4(r.Tp_I);
                       row.G4(r.T_10_I).G4(r.T01_I).G4(r.T02_I).G4(r.SpectrumWidth4_I);
@@ -533,19 +528,18 @@ void ExportReflectionResults(const TPostExportContext& Ctx,
         WriteGatedTable(Ctx, true, true, o.ExportFreqDomainFileName2, "Export Incident Spectrum",
                         false, [&](TPostTable& t) { SpectrumTable(t, r.IncidentArray, *df); });
     }
-    WriteGatedTable(Ctx, o.ExportTimeDomain1, r.SuccesfullTimeDomain,
-                    o.ExportTimeDomainFileName1, kTimeTable, true, [&](TPostTable& t) {
+    WriteGatedTable(Ctx, o.ExportTimeDomain1, r.SuccesfullTimeDomain, o.ExportTimeDomainFileName1,
+                    kTimeTable, true, [&](TPostTable& t) {
                       TRow row;
                       row.Text(file).Int(r.NumOfWaves_I).G4(r.ReflectionCoefTimeDomain);
                       IncidentWaveStatistics(row, r);
                       t.Line(row.Last(r.CommentsTimeDomain));
                     });
-    WriteGatedTable(Ctx, o.ExportTimeDomain2, r.SuccesfullTimeDomain,
-                    o.ExportTimeDomainFileName2, "Export Incident Individual Waves", false,
+    WriteGatedTable(Ctx, o.ExportTimeDomain2, r.SuccesfullTimeDomain, o.ExportTimeDomainFileName2,
+                    "Export Incident Individual Waves", false,
                     [&](TPostTable& t) { MatrixRows(t, r.ArrayWaveDistribution); });
-    WriteGatedTable(Ctx, o.ExportTimeDomain3, r.SuccesfullTimeDomain,
-                    o.ExportTimeDomainFileName3, "Export Incident and Reflected Time Series",
-                    false, [&](TPostTable& t) {
+    WriteGatedTable(Ctx, o.ExportTimeDomain3, r.SuccesfullTimeDomain, o.ExportTimeDomainFileName3,
+                    "Export Incident and Reflected Time Series", false, [&](TPostTable& t) {
                       const double step =
                           static_cast<double>(s) * std::sqrt(In.LengthScale) / In.SampleFreq;
                       TDynamicMatrix row(1, TDynamicVector(3));
@@ -559,8 +553,8 @@ void ExportReflectionResults(const TPostExportContext& Ctx,
   }
   if (In.WaveType == 1 && Regular) {
     const auto& r = *Regular;
-    WriteGatedTable(Ctx, o.ExportFreqDomain1, r.Succesfull, o.ExportFreqDomainFileName1,
-                    kFreqTable, true, [&](TPostTable& t) {
+    WriteGatedTable(Ctx, o.ExportFreqDomain1, r.Succesfull, o.ExportFreqDomainFileName1, kFreqTable,
+                    true, [&](TPostTable& t) {
                       TRow row;
                       row.Text(file).G4(r.ReflectionCoefBoundWave);
                       for (double a : r.AmpBoundIFreqDomain) row.G4(a);
@@ -581,8 +575,8 @@ void ExportReflectionResults(const TPostExportContext& Ctx,
                           for (const auto& p : rows) TwoColumns(t, p[0], p[1], true);
                         });
     }
-    WriteGatedTable(Ctx, o.ExportTimeDomain1, r.Succesfull, o.ExportTimeDomainFileName1,
-                    kTimeTable, true, [&](TPostTable& t) {
+    WriteGatedTable(Ctx, o.ExportTimeDomain1, r.Succesfull, o.ExportTimeDomainFileName1, kTimeTable,
+                    true, [&](TPostTable& t) {
                       TRow row;
                       row.Text(file).G4(r.ReflectionCoefBoundWave).G4(r.WavePeriod);
                       row.G4(r.Htotal_I).G4(r.Hbound_I).G4(r.Hfree_I).G4(r.Skewness_beta1_I);
@@ -599,8 +593,8 @@ void ExportReflectionResults(const TPostExportContext& Ctx,
   }
   if (In.WaveType == 2 && Bichromatic) {
     const auto& r = *Bichromatic;
-    WriteGatedTable(Ctx, o.ExportFreqDomain1, r.Succesfull, o.ExportFreqDomainFileName1,
-                    kFreqTable, true, [&](TPostTable& t) {
+    WriteGatedTable(Ctx, o.ExportFreqDomain1, r.Succesfull, o.ExportFreqDomainFileName1, kFreqTable,
+                    true, [&](TPostTable& t) {
                       const auto& B = r.AmpBoundIFreqDomain;
                       const auto& F = r.AmpFreeIFreqDomain;
                       const auto& T = r.AmpTotalIFreqDomain;
@@ -623,8 +617,8 @@ void ExportReflectionResults(const TPostExportContext& Ctx,
                       if (n >= 3) component(4), component(5), component(6), component(7);
                       t.Line(row.Last(r.Comments));
                     });
-    WriteGatedTable(Ctx, o.ExportTimeDomain1, r.Succesfull, o.ExportTimeDomainFileName1,
-                    kTimeTable, true, [&](TPostTable& t) {
+    WriteGatedTable(Ctx, o.ExportTimeDomain1, r.Succesfull, o.ExportTimeDomainFileName1, kTimeTable,
+                    true, [&](TPostTable& t) {
                       TRow row;
                       row.Text(file).Int(r.NumOfWaves_I).G4(r.ReflectionCoefBoundWave);
                       IncidentWaveStatistics(row, r);
@@ -661,21 +655,21 @@ void Export3DWaveAnalysisResults(const TPostExportContext& Ctx,
     WriteGatedTable(Ctx, true, true, tmpl, caption, false,
                     [&](TPostTable& t) { SpectrumTable(t, values, *df); });
   };
-  WriteGatedTable(Ctx, o.ExportFreqDomain1, r.SuccesfullBDM, o.ExportFreqDomainFileName1,
-                  "Export Result Table (BDM Results)", true, [&](TPostTable& t) {
-                    TRow row;
-                    row.Text(file).G4(r.BDM_TotalReflectionCoef).G4(r.BDM_Hm0_I).G4(r.BDM_Tp_I);
-                    row.G4(r.BDM_T_10_I).G4(r.BDM_T01_I).G4(r.BDM_T02_I);
-                    row.G4(r.BDM_SpectrumWidth4_I).G4(r.BDM_SpectrumWidth2_I);
-                    row.G4(r.BDM_WavePower_I);
-                    row.Text(PostDirection(r.BDM_teta_I1)).Text(PostDirection(r.BDM_teta_I2));
-                    // The record holds no direction of level 3: level 2 again.
-                    row.Text(PostDirection(r.BDM_teta_I2)).Text(PostDirection(r.BDM_sigma_I1));
-                    row.Text(PostGeneral3(r.BDM_sigma_I2));
-                    row.Text(PostDirection(r.BDM_sigma_I3) + " (s = " + PostDirection(r.BDM_SI3) +
-                             ")");
-                    t.Line(row.Last(r.CommentsBDM));
-                  });
+  WriteGatedTable(
+      Ctx, o.ExportFreqDomain1, r.SuccesfullBDM, o.ExportFreqDomainFileName1,
+      "Export Result Table (BDM Results)", true, [&](TPostTable& t) {
+        TRow row;
+        row.Text(file).G4(r.BDM_TotalReflectionCoef).G4(r.BDM_Hm0_I).G4(r.BDM_Tp_I);
+        row.G4(r.BDM_T_10_I).G4(r.BDM_T01_I).G4(r.BDM_T02_I);
+        row.G4(r.BDM_SpectrumWidth4_I).G4(r.BDM_SpectrumWidth2_I);
+        row.G4(r.BDM_WavePower_I);
+        row.Text(PostDirection(r.BDM_teta_I1)).Text(PostDirection(r.BDM_teta_I2));
+        // The record holds no direction of level 3: level 2 again.
+        row.Text(PostDirection(r.BDM_teta_I2)).Text(PostDirection(r.BDM_sigma_I1));
+        row.Text(PostGeneral3(r.BDM_sigma_I2));
+        row.Text(PostDirection(r.BDM_sigma_I3) + " (s = " + PostDirection(r.BDM_SI3) + ")");
+        t.Line(row.Last(r.CommentsBDM));
+      });
   spectrum(o.ExportFreqDomain2, r.SuccesfullBDM, o.ExportFreqDomainFileName2,
            "Export Incident Spectrum (BDM Results)", r.SeriesIncidentSpectraBDMArray);
   WriteGatedTable(Ctx, o.ExportTimeDomain1, r.SuccesfullMLM, o.ExportTimeDomainFileName1,

@@ -94,10 +94,9 @@ TEST(PostExports, IrregularTablesByteExact) {
   // run12.dat channel 3 -> run12.datCh3_spec.txt; df = 100 / 3 / 1 / 8.
   // df = 100 Hz / 3 / sqrt(1) / 8.
   EXPECT_EQ(Lines(ReadFileBytes(f.data + "Ch3_spec.txt")),
-            (std::vector<std::string>{
-                " 0.00000000000000E+0000  0.00000000000000E+0000",
-                " 4.16666666666667E+0000  1.50000000000000E+0000",
-                " 8.33333333333333E+0000 -2.50000000000000E-0002"}));
+            (std::vector<std::string>{" 0.00000000000000E+0000  0.00000000000000E+0000",
+                                      " 4.16666666666667E+0000  1.50000000000000E+0000",
+                                      " 8.33333333333333E+0000 -2.50000000000000E-0002"}));
   EXPECT_FALSE(std::filesystem::exists(f.data + "Ch5_spec.txt"));
   EXPECT_EQ(ReadFileBytes(f.data + "Ch5_waves.txt"),
             " 1.00000000000000E+0000  2.00000000000000E+0000  3.00000000000000E+0000"
@@ -319,7 +318,8 @@ TEST(PostExports, DirectionalBdmLineEndsWithTheLevelThreeSpreading) {
   r.BDM_SI3 = 3.2;
   r.CommentsBDM = "fine";
   Export3DWaveAnalysisResults(f.Ctx(), in, r);
-  EXPECT_EQ(ReadFileBytes(f.data + "_bdm.txt"),
-            f.data + " 0 0 0 0 0 0 0 0 0 12.30 1.23E03 1.23E03 0.12 25.3 25.40 (s = 3.20) fine\r\n");
+  EXPECT_EQ(
+      ReadFileBytes(f.data + "_bdm.txt"),
+      f.data + " 0 0 0 0 0 0 0 0 0 12.30 1.23E03 1.23E03 0.12 25.3 25.40 (s = 3.20) fine\r\n");
   EXPECT_FALSE(std::filesystem::exists(f.data + "_mlm.txt"));
 }

@@ -29,19 +29,30 @@ constexpr double kOldestStepProjectVersion = 3.2;
 
 const char* StepKindName(std::int32_t type) {
   switch (type) {
-    case post_step::kExternalProgram: return "External Program";
+    case post_step::kExternalProgram:
+      return "External Program";
     case post_step::kElevationIrregular:
-    case post_step::kElevationRegular: return "Time Series Analysis - Wave Elevations";
-    case post_step::kForces: return "Time Series Analysis - Forces";
-    case post_step::kForcesAndMoments: return "Time Series Analysis - Forces & Moments";
-    case post_step::kRunUpDown: return "Time Series Analysis - Run-Up & Run-Down";
+    case post_step::kElevationRegular:
+      return "Time Series Analysis - Wave Elevations";
+    case post_step::kForces:
+      return "Time Series Analysis - Forces";
+    case post_step::kForcesAndMoments:
+      return "Time Series Analysis - Forces & Moments";
+    case post_step::kRunUpDown:
+      return "Time Series Analysis - Run-Up & Run-Down";
     case post_step::kReflectionIrregular:
-    case post_step::kReflectionRegular: return "Reflection";
-    case post_step::kWaveAnalysis3D: return "3D Wave Analysis";
-    case post_step::kModifySignals: return "Modify Signals";
-    case post_step::kFiltering: return "Filtering";
-    case post_step::kPressureToElevation: return "Pressure to Elevation";
-    default: return "Unknown Step";
+    case post_step::kReflectionRegular:
+      return "Reflection";
+    case post_step::kWaveAnalysis3D:
+      return "3D Wave Analysis";
+    case post_step::kModifySignals:
+      return "Modify Signals";
+    case post_step::kFiltering:
+      return "Filtering";
+    case post_step::kPressureToElevation:
+      return "Pressure to Elevation";
+    default:
+      return "Unknown Step";
   }
 }
 
@@ -435,12 +446,13 @@ TPostFileOutcome TPostProcessDataAcquisition::RunPostAnalyses(const std::string&
           auto& bic = Records.TimeSeriesAnalysisBichromaticResultsOutputWaveElevationArray;
           TElevationResults out;
           std::optional<TPostReportKind> kind;
-          if (in.WaveType == 0) irr.assign(1, {}), out.Irregular = &irr[0],
-                                kind = TPostReportKind::TimeSeries;
-          if (in.WaveType == 1) reg.assign(1, {}), out.Regular = &reg[0],
-                                kind = TPostReportKind::TimeSeriesRegular;
-          if (in.WaveType == 2) bic.assign(1, {}), out.Bichromatic = &bic[0],
-                                kind = TPostReportKind::TimeSeriesBichromatic;
+          if (in.WaveType == 0)
+            irr.assign(1, {}), out.Irregular = &irr[0], kind = TPostReportKind::TimeSeries;
+          if (in.WaveType == 1)
+            reg.assign(1, {}), out.Regular = &reg[0], kind = TPostReportKind::TimeSeriesRegular;
+          if (in.WaveType == 2)
+            bic.assign(1, {}), out.Bichromatic = &bic[0],
+                               kind = TPostReportKind::TimeSeriesBichromatic;
           if (!kind) AddText(so.Text, "Unknown wave type " + IntToStr(in.WaveType));
           const bool ok = kind && runWorker(so, [&] { return workers_.RunElevations(in, out); });
           std::string errors;
@@ -453,9 +465,12 @@ TPostFileOutcome TPostProcessDataAcquisition::RunPostAnalyses(const std::string&
             for (const auto& r : *out.Regular) AddText(errors, r.ErrorStr);
           if (out.Bichromatic)
             for (const auto& r : *out.Bichromatic) AddText(errors, r.ErrorStr);
-          finishAnalysis(step, so, ok, errors, [&](const TPostExportContext& ctx) {
-            ExportElevationResults(ctx, in, out.Irregular, out.Regular, out.Bichromatic);
-          }, kind);
+          finishAnalysis(
+              step, so, ok, errors,
+              [&](const TPostExportContext& ctx) {
+                ExportElevationResults(ctx, in, out.Irregular, out.Regular, out.Bichromatic);
+              },
+              kind);
           break;
         }
         case post_step::kForces: {
@@ -472,9 +487,10 @@ TPostFileOutcome TPostProcessDataAcquisition::RunPostAnalyses(const std::string&
           const bool ok = runWorker(so, [&] { return workers_.RunForces(in, outArray[0]); });
           std::string errors;
           for (const auto& r : outArray[0]) AddText(errors, r.ErrorStrTimeDomain);
-          finishAnalysis(step, so, ok, errors, [&](const TPostExportContext& ctx) {
-            ExportForceResults(ctx, in, outArray[0]);
-          }, TPostReportKind::Force);
+          finishAnalysis(
+              step, so, ok, errors,
+              [&](const TPostExportContext& ctx) { ExportForceResults(ctx, in, outArray[0]); },
+              TPostReportKind::Force);
           break;
         }
         case post_step::kForcesAndMoments: {
@@ -489,9 +505,10 @@ TPostFileOutcome TPostProcessDataAcquisition::RunPostAnalyses(const std::string&
           auto& outArray = Records.TimeSeriesAnalysisResultsOutputForceMomentArray;
           outArray.assign(1, {});
           const bool ok = runWorker(so, [&] { return workers_.RunForceMoment(in, outArray[0]); });
-          finishAnalysis(step, so, ok, outArray[0].ErrorStr, [&](const TPostExportContext& ctx) {
-            ExportForceMomentResults(ctx, outArray[0]);
-          }, TPostReportKind::ForcesAndMoments);
+          finishAnalysis(
+              step, so, ok, outArray[0].ErrorStr,
+              [&](const TPostExportContext& ctx) { ExportForceMomentResults(ctx, outArray[0]); },
+              TPostReportKind::ForcesAndMoments);
           break;
         }
         case post_step::kRunUpDown: {
@@ -508,9 +525,10 @@ TPostFileOutcome TPostProcessDataAcquisition::RunPostAnalyses(const std::string&
           const bool ok = runWorker(so, [&] { return workers_.RunRunUpDown(in, outArray[0]); });
           std::string errors;
           for (const auto& r : outArray[0]) AddText(errors, r.ErrorStrTimeDomain);
-          finishAnalysis(step, so, ok, errors, [&](const TPostExportContext& ctx) {
-            ExportRunUpDownResults(ctx, in, outArray[0]);
-          }, TPostReportKind::RunUp);
+          finishAnalysis(
+              step, so, ok, errors,
+              [&](const TPostExportContext& ctx) { ExportRunUpDownResults(ctx, in, outArray[0]); },
+              TPostReportKind::RunUp);
           break;
         }
         case post_step::kReflectionIrregular:
@@ -528,12 +546,13 @@ TPostFileOutcome TPostProcessDataAcquisition::RunPostAnalyses(const std::string&
           auto& bic = Records.ReflectionAnalysisBichromaticResultsOutputArray;
           TReflectionResults out;
           std::optional<TPostReportKind> kind;
-          if (in.WaveType == 0) irr.assign(1, {}), out.Irregular = &irr[0],
-                                kind = TPostReportKind::Reflection;
-          if (in.WaveType == 1) reg.assign(1, {}), out.Regular = &reg[0],
-                                kind = TPostReportKind::ReflectionRegular;
-          if (in.WaveType == 2) bic.assign(1, {}), out.Bichromatic = &bic[0],
-                                kind = TPostReportKind::ReflectionBichromatic;
+          if (in.WaveType == 0)
+            irr.assign(1, {}), out.Irregular = &irr[0], kind = TPostReportKind::Reflection;
+          if (in.WaveType == 1)
+            reg.assign(1, {}), out.Regular = &reg[0], kind = TPostReportKind::ReflectionRegular;
+          if (in.WaveType == 2)
+            bic.assign(1, {}), out.Bichromatic = &bic[0],
+                               kind = TPostReportKind::ReflectionBichromatic;
           if (!kind) AddText(so.Text, "Unknown wave type " + IntToStr(in.WaveType));
           const bool ok = kind && runWorker(so, [&] { return workers_.RunReflection(in, out); });
           std::string errors;
@@ -543,9 +562,12 @@ TPostFileOutcome TPostProcessDataAcquisition::RunPostAnalyses(const std::string&
           }
           if (out.Regular) AddText(errors, out.Regular->ErrorStr);
           if (out.Bichromatic) AddText(errors, out.Bichromatic->ErrorStr);
-          finishAnalysis(step, so, ok, errors, [&](const TPostExportContext& ctx) {
-            ExportReflectionResults(ctx, in, out.Irregular, out.Regular, out.Bichromatic);
-          }, kind);
+          finishAnalysis(
+              step, so, ok, errors,
+              [&](const TPostExportContext& ctx) {
+                ExportReflectionResults(ctx, in, out.Irregular, out.Regular, out.Bichromatic);
+              },
+              kind);
           break;
         }
         case post_step::kWaveAnalysis3D: {
@@ -564,18 +586,20 @@ TPostFileOutcome TPostProcessDataAcquisition::RunPostAnalyses(const std::string&
           std::string errors;
           AddText(errors, outArray[0].ErrorStrBDM);
           AddText(errors, outArray[0].ErrorStrMLM);
-          finishAnalysis(step, so, ok, errors, [&](const TPostExportContext& ctx) {
-            Export3DWaveAnalysisResults(ctx, in, outArray[0]);
-          }, TPostReportKind::WaveAnalysis3D);
+          finishAnalysis(
+              step, so, ok, errors,
+              [&](const TPostExportContext& ctx) {
+                Export3DWaveAnalysisResults(ctx, in, outArray[0]);
+              },
+              TPostReportKind::WaveAnalysis3D);
           break;
         }
         case post_step::kModifySignals: {
           auto p = openProject(step);
           requireType(p, "Modify Signals", true);
           auto& inArray = Records.ModifySignalResultsInputArray;
-          readOne(p, inArray, [](auto& s, auto& a, double v) {
-            ReadTModifySignalResultsInputArray(s, a, v);
-          });
+          readOne(p, inArray,
+                  [](auto& s, auto& a, double v) { ReadTModifySignalResultsInputArray(s, a, v); });
           auto& in = inArray[0];
           in.FileName = input;
           outputs[i] = input + in.DataFileOutExtension;
@@ -592,9 +616,8 @@ TPostFileOutcome TPostProcessDataAcquisition::RunPostAnalyses(const std::string&
           bool ok = false;
           if (filtering) {
             auto& inArray = Records.FilteringResultsInputArray;
-            readOne(p, inArray, [](auto& s, auto& a, double v) {
-              ReadTFilteringResultsInputArray(s, a, v);
-            });
+            readOne(p, inArray,
+                    [](auto& s, auto& a, double v) { ReadTFilteringResultsInputArray(s, a, v); });
             auto& in = inArray[0];
             in.FileName = input;
             in.OutFileName = processedName(in.OutFileName, ".Filt", true);

@@ -34,7 +34,8 @@
 
 // The input and output records of the step in progress: one input record, one output element.
 struct TPostAnalysisRecords {
-  TTimeSeriesAnalysisResultsInputWaveElevationArray TimeSeriesAnalysisResultsInputWaveElevationArray;
+  TTimeSeriesAnalysisResultsInputWaveElevationArray
+      TimeSeriesAnalysisResultsInputWaveElevationArray;
   TTimeSeriesAnalysisResultsInputForceArray TimeSeriesAnalysisResultsInputForceArray;
   TTimeSeriesAnalysisResultsInputForceMomentArray TimeSeriesAnalysisResultsInputForceMomentArray;
   TTimeSeriesAnalysisResultsInputRunUpDownArray TimeSeriesAnalysisResultsInputRunUpDownArray;

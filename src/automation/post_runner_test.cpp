@@ -75,9 +75,9 @@ TEST(PostRunner, ChainTakesTheOutputsAndExportsKeepTheDataFileName) {
                           Step(t.dir / "filt.MGP", post_step::kFiltering, 1), ts});
   const TPostFileOutcome r = runner->RunPostAnalyses(t.data);
   ASSERT_TRUE(r.Succeeded()) << r.Error;
-  EXPECT_EQ(t.workers.Inputs, (std::vector<std::string>{
-                                  "modify:" + t.data, "filtering:" + t.data + ".mod.dat",
-                                  "elevation:" + t.out + "/t001.dat.Filt.dat"}));
+  EXPECT_EQ(t.workers.Inputs,
+            (std::vector<std::string>{"modify:" + t.data, "filtering:" + t.data + ".mod.dat",
+                                      "elevation:" + t.out + "/t001.dat.Filt.dat"}));
   EXPECT_EQ(ReadFileBytes(t.out + "/t001.dat.Filt.dat"), "samples\nmodify\nfiltering\n");
   EXPECT_EQ(ReadFileBytes(t.data + ".fd.txt").substr(0, t.data.size() + 3), t.data + " 1 ");
   ASSERT_EQ(t.reports.Requests.size(), 1u);
@@ -126,8 +126,8 @@ TEST(PostRunner, ExternalProgramGetsEachSubstitutionAsOneArgument) {
   ASSERT_TRUE(r.Succeeded());
   ASSERT_EQ(t.programs.size(), 1u);
   EXPECT_EQ(t.programs[0].first, "/usr/bin/prog");
-  EXPECT_EQ(t.programs[0].second, (std::vector<std::string>{"-i", spaced, "--again=" + spaced,
-                                                            "two words", "plain"}));
+  EXPECT_EQ(t.programs[0].second,
+            (std::vector<std::string>{"-i", spaced, "--again=" + spaced, "two words", "plain"}));
   EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const std::string& l) {
     return l.find("starting /usr/bin/prog") != std::string::npos;
   }));

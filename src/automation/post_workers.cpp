@@ -38,8 +38,10 @@ bool TLandedPostAnalysisWorkers::RunElevations(
   using W = TCalcSingleFileInSeparateThreadTimeSeriesAnalysisElevations;
   return Drive<W>([&](W& w) { w.PassParametersToThread(In); },
                   [&](W& w) {
-                    if (In.WaveType == 0 && Out.Irregular) w.PickResultsFromThreadIrregular(*Out.Irregular);
-                    if (In.WaveType == 1 && Out.Regular) w.PickResultsFromThreadRegular(*Out.Regular);
+                    if (In.WaveType == 0 && Out.Irregular)
+                      w.PickResultsFromThreadIrregular(*Out.Irregular);
+                    if (In.WaveType == 1 && Out.Regular)
+                      w.PickResultsFromThreadRegular(*Out.Regular);
                     if (In.WaveType == 2 && Out.Bichromatic)
                       w.PickResultsFromThreadBichromatic(*Out.Bichromatic);
                   });
@@ -73,8 +75,10 @@ bool TLandedPostAnalysisWorkers::RunReflection(const TReflectionAnalysisResultsI
   using W = TCalcSingleFileInSeparateThreadReflectionAnalysis;
   return Drive<W>([&](W& w) { w.PassParametersToThread(In); },
                   [&](W& w) {
-                    if (In.WaveType == 0 && Out.Irregular) w.PickResultsFromThreadIrregular(*Out.Irregular);
-                    if (In.WaveType == 1 && Out.Regular) w.PickResultsFromThreadRegular(*Out.Regular);
+                    if (In.WaveType == 0 && Out.Irregular)
+                      w.PickResultsFromThreadIrregular(*Out.Irregular);
+                    if (In.WaveType == 1 && Out.Regular)
+                      w.PickResultsFromThreadRegular(*Out.Regular);
                     if (In.WaveType == 2 && Out.Bichromatic)
                       w.PickResultsFromThreadBichromatic(*Out.Bichromatic);
                   });

@@ -44,9 +44,9 @@ struct TConsoleCase {
   std::string project = (dir / "steps.mgp").string();
   explicit TConsoleCase(TDynamicVectorInteger channels = {1, 2}) {
     const std::size_t n = 8192;
-    WriteBinaryDataFile(data, {SumOfCosines(n, 20.0, {{0.05, 0.5, 0.0}, {0.03, 0.7, 1.0},
-                                                      {0.02, 0.9, 2.0}}),
-                               SumOfCosines(n, 20.0, {{0.04, 0.6, 0.5}, {0.02, 0.8, 1.5}})});
+    WriteBinaryDataFile(
+        data, {SumOfCosines(n, 20.0, {{0.05, 0.5, 0.0}, {0.03, 0.7, 1.0}, {0.02, 0.9, 2.0}}),
+               SumOfCosines(n, 20.0, {{0.04, 0.6, 0.5}, {0.02, 0.8, 1.5}})});
     auto in = IrregularInput("/elsewhere/original.dat", 20.0, 2);
     in.Gauge1ChannelNo = channels;
     WriteElevationProject(dir / "ts.MGP", in);
@@ -135,8 +135,8 @@ TEST(ConsolePostAnalysis, UnusableProjectOrDataFileExitsOne) {
   SavePostAnalysisProject(c.project, 1, {c.ElevationStep(1, ".PDF")});
   ::testing::internal::CaptureStderr();
   EXPECT_EQ(RunCommandLinePostAnalysis(c.project, c.data), kPostAnalysisExitUnusable);
-  EXPECT_NE(::testing::internal::GetCapturedStderr().find(
-                "Error opening post analysis project: " + c.project),
+  EXPECT_NE(::testing::internal::GetCapturedStderr().find("Error opening post analysis project: " +
+                                                          c.project),
             std::string::npos);
   EXPECT_FALSE(fs::exists(c.data + ".PDF"));
 }
@@ -164,12 +164,16 @@ TEST(PostReports, EveryKindBuildsFromOneFileAndMarksAFailure) {
   R.ReflectionAnalysisBichromaticResultsOutputArray.resize(1);
   R.WaveAnalysis3DResultsInputArray.resize(1);
   R.WaveAnalysis3DResultsOutputArray.resize(1);
-  const TPostReportKind kinds[] = {
-      TPostReportKind::TimeSeries,        TPostReportKind::TimeSeriesRegular,
-      TPostReportKind::TimeSeriesBichromatic, TPostReportKind::Force,
-      TPostReportKind::ForcesAndMoments,  TPostReportKind::RunUp,
-      TPostReportKind::Reflection,        TPostReportKind::ReflectionRegular,
-      TPostReportKind::ReflectionBichromatic, TPostReportKind::WaveAnalysis3D};
+  const TPostReportKind kinds[] = {TPostReportKind::TimeSeries,
+                                   TPostReportKind::TimeSeriesRegular,
+                                   TPostReportKind::TimeSeriesBichromatic,
+                                   TPostReportKind::Force,
+                                   TPostReportKind::ForcesAndMoments,
+                                   TPostReportKind::RunUp,
+                                   TPostReportKind::Reflection,
+                                   TPostReportKind::ReflectionRegular,
+                                   TPostReportKind::ReflectionBichromatic,
+                                   TPostReportKind::WaveAnalysis3D};
   for (const auto kind : kinds) {
     TPostReportRequest q;
     q.Kind = kind;

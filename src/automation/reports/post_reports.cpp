@@ -51,18 +51,17 @@ std::unique_ptr<TReportFrame> BuildReport(const TPostReportRequest& r) {
       s.Settings = settings;
       if (r.Kind == TPostReportKind::TimeSeries) {
         s.WaveType = TElevationWaveType::Irregular;
-        s.Irregular = &OneFile(R.TimeSeriesAnalysisIrregularResultsOutputWaveElevationArray,
-                               "results");
+        s.Irregular =
+            &OneFile(R.TimeSeriesAnalysisIrregularResultsOutputWaveElevationArray, "results");
         s.NoPages = ChannelPages(*s.Irregular);
       } else if (r.Kind == TPostReportKind::TimeSeriesRegular) {
         s.WaveType = TElevationWaveType::Regular;
-        s.Regular = &OneFile(R.TimeSeriesAnalysisRegularResultsOutputWaveElevationArray,
-                             "results");
+        s.Regular = &OneFile(R.TimeSeriesAnalysisRegularResultsOutputWaveElevationArray, "results");
         s.NoPages = ChannelPages(*s.Regular);
       } else {
         s.WaveType = TElevationWaveType::Bichromatic;
-        s.Bichromatic = &OneFile(R.TimeSeriesAnalysisBichromaticResultsOutputWaveElevationArray,
-                                 "results");
+        s.Bichromatic =
+            &OneFile(R.TimeSeriesAnalysisBichromaticResultsOutputWaveElevationArray, "results");
         s.NoPages = ChannelPages(*s.Bichromatic);
       }
       return BuildElevationReport(s);
@@ -112,9 +111,9 @@ std::unique_ptr<TReportFrame> BuildReport(const TPostReportRequest& r) {
       return f;
     }
     case TPostReportKind::WaveAnalysis3D:
-      return BuildSingleFileBDMReport(
-          OneFile(R.WaveAnalysis3DResultsInputArray, "input record")[0],
-          OneFile(R.WaveAnalysis3DResultsOutputArray, "results")[0], settings);
+      return BuildSingleFileBDMReport(OneFile(R.WaveAnalysis3DResultsInputArray, "input record")[0],
+                                      OneFile(R.WaveAnalysis3DResultsOutputArray, "results")[0],
+                                      settings);
   }
   throw EMarelogError("Unknown kind of report");
 }
