@@ -299,3 +299,33 @@ TEST(PostRunner, DroppingTheOwnerEndsASeriesWithoutLastMark) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   EXPECT_TRUE(weak.expired());
 }
+
+TEST(PostRunner, OwnersAppendingFromSeveralThreadsLoseNoFile) {
+  TRun t;
+  WriteModifyProject(t.dir / "mod.MGP", ".m");
+  auto runner = t.Runner({Step(t.dir / "mod.MGP", post_step::kModifySignals)});
+  runner->Start();
+  constexpr int kThreads = 4, kFiles = 25;
+  std::vector<std::thread> owners;
+  for (int k = 0; k < kThreads; ++k)
+    owners.emplace_back([&, k] {
+      for (int i = 0; i < kFiles; ++i)
+        runner->AddFile((t.dir / ("o" + std::to_string(k) + "_" + std::to_string(i))).string());
+    });
+  for (auto& o : owners) o.join();
+  runner->EndSeries();
+  runner->WaitUntilEnded();
+  const auto outcomes = runner->FileOutcomes();
+  ASSERT_EQ(outcomes.size(), static_cast<std::size_t>(kThreads * kFiles));
+  // Each owner's files keep their order.
+  for (int k = 0; k < kThreads; ++k) {
+    int next = 0;
+    for (const auto& o : outcomes) {
+      const std::string name = fs::path(o.DataFileName).filename().string();
+      if (name.rfind("o" + std::to_string(k) + "_", 0) == 0)
+        EXPECT_EQ(name, "o" + std::to_string(k) + "_" + std::to_string(next++));
+    }
+    EXPECT_EQ(next, kFiles);
+  }
+  EXPECT_EQ(runner->QueueLength(), 0u);
+}
