@@ -122,7 +122,7 @@ TEST(AsciiSamples, TimeDecimalsFromThePlainPeriod) {
                         Case{30000, 15}, Case{7e5, 15}}) {
     EXPECT_EQ(AsciiTimeDecimals(c.fs), c.decimals) << c.fs;
   }
-  for (const double bad : {0.0, -1.0, NAN, INFINITY}) {
+  for (const double bad : {0.0, -1.0, double(NAN), double(INFINITY)}) {
     EXPECT_THROW(AsciiTimeDecimals(bad), EMarelogError) << bad;
   }
 }
@@ -150,7 +150,9 @@ TEST(AsciiSamples, WriterTimesStayDistinctAtHighRates) {
       EXPECT_EQ(t.size() - t.find('.') - 1, static_cast<std::size_t>(decimals));
       // Each time is the exact sample time to its decimals, so all are distinct.
       EXPECT_NEAR(std::stod(t), (i + 1) / fs, 0.5e-9);
-      if (i > 0) EXPECT_NE(times[i], times[i - 1]);
+      if (i > 0) {
+        EXPECT_NE(times[i], times[i - 1]);
+      }
     }
   }
 }
