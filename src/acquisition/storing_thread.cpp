@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -202,6 +203,11 @@ void TStoringThread::Execute() {
     Fail(acquisition_error::WriteError, "Error writing data to file(s).");
     CloseDataFiles();
   }
+  timespec cpu{};
+  if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu) == 0) {
+    cpuSeconds_.store(static_cast<double>(cpu.tv_sec) + cpu.tv_nsec * 1e-9,
+                      std::memory_order_release);
+  }
   FormDataAcquisition.StoreThreadFinished.store(true, std::memory_order_release);
 }
 
@@ -261,6 +267,7 @@ void TStoringThread::OpenDataFiles() {
     file.name = name;
     file.fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (file.fd < 0) {
+      openFailed_ = true;
       Fail(acquisition_error::DataFileNotCreated,
            "Cannot create file " + name + ": " + std::strerror(errno));
       return false;
@@ -293,11 +300,13 @@ bool TStoringThread::WriteAll(TOutFile& File, const char* Data, std::size_t Size
     const ssize_t n = ::write(File.fd, Data, Size);
     if (n < 0) {
       if (errno == EINTR) continue;
+      writeFailed_ = true;
       Fail(acquisition_error::WriteError,
            "Error writing file " + File.name + ": " + std::strerror(errno));
       return false;
     }
     if (n == 0) {
+      writeFailed_ = true;
       Fail(acquisition_error::WriteError, "Error writing file " + File.name);
       return false;
     }
@@ -373,13 +382,13 @@ std::int64_t TStoringThread::AvailableScans() const {
 void TStoringThread::StoreData() {
   if (!CheckSetUp()) return;
   OpenDataFiles();
-  if (FormDataAcquisition.CurrentError() == acquisition_error::DataFileNotCreated) {
+  if (openFailed_) {
     CloseDataFiles();
     return;
   }
   if (DataFileType == "ASCII") {
     if (storeHeader_) WriteASCIIHeaders();
-    if (FormDataAcquisition.CurrentError() == acquisition_error::WriteError) {
+    if (writeFailed_) {
       CloseDataFiles();
       return;
     }
@@ -475,7 +484,7 @@ bool TStoringThread::StorePass(std::int64_t n) {
     }
     WriteKVXBlock(n);
   }
-  if (FormDataAcquisition.CurrentError() == acquisition_error::WriteError) return false;
+  if (writeFailed_) return false;
   stored_.store(stored + n, std::memory_order_release);
   return true;
 }

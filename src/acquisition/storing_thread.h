@@ -48,6 +48,8 @@ class TStoringThread {
   // Why the thread failed or lost data, empty when it did not; read after StoreThreadFinished.
   std::string ErrorText() const;
   bool ZipFailed() const { return zipFailed_.load(std::memory_order_acquire); }
+  // Processor time the thread used, in seconds; final once StoreThreadFinished is set.
+  double CpuSeconds() const { return cpuSeconds_.load(std::memory_order_acquire); }
   // The files the thread created (data files, and for KVX the header last).
   const TDynamicVectorString& CreatedFiles() const { return createdFiles_; }
 
@@ -121,9 +123,12 @@ class TStoringThread {
   std::vector<double> calibrated_;  // and out of DataBufferIncludingCalibFunction
   std::vector<std::string> text_;   // the pass's text per ASCII file
 
+  bool openFailed_ = false;   // thread-only: a data file could not be created
+  bool writeFailed_ = false;  // thread-only: a write failed; nothing more is written
   std::atomic<std::int64_t> stored_{0};
   std::atomic<bool> terminated_{false};
   std::atomic<bool> zipFailed_{false};
+  std::atomic<double> cpuSeconds_{0.0};
   mutable std::mutex textMutex_;
   std::string errorText_;
   std::thread thread_;

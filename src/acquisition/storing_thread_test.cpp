@@ -517,6 +517,24 @@ TEST(StoringThread, FullDiskKeepsWhatWasWritten) {
   ASSERT_EQ(r.n, 2000);
   for (int i = 0; i < 2000; ++i) ASSERT_DOUBLE_EQ(r.data[0][i], CodeVolts(i - 2500));
   EXPECT_NE(r.warning, "");  // 3000 of the 5000 declared samples are missing
+
+  // The disk fills while the scans pending at a stop are stored: the stop code stays the
+  // user's, the thread says what failed and counts only what reached the file.
+  TStoreRun stop("KVX", 1000, 1, 0, 10000, 0);
+  stop.s.RunTillAbortedByUser = true;
+  stop.s.AllocateRings();
+  {
+    TLimit limit(4000);
+    TStoringThread thread(stop.s);
+    while (!stop.s.FilesOpenedSuccesfully) std::this_thread::sleep_for(1ms);
+    stop.Produce(3000);
+    stop.s.RaiseError(1);
+    thread.Join();
+    EXPECT_EQ(thread.StoredScans(), 2000);
+    EXPECT_NE(thread.ErrorText(), "");
+  }
+  EXPECT_EQ(stop.s.CurrentError(), 1);
+  EXPECT_EQ(fs::file_size(stop.File("test.k01")), 4000u);
 }
 
 TEST(StoringThread, ZipHoldsTheSetOrKeepsTheFiles) {
