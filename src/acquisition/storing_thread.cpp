@@ -83,8 +83,8 @@ inline void AppendPadded(std::string& out, const char* text, std::size_t length,
 
 // Fixed notation with Decimals decimals, correctly rounded (as FloatToStrFixed).
 inline std::size_t FixedText(char* buffer, std::size_t size, double value, int decimals) {
-  const auto r = std::to_chars(buffer, buffer + size, value, std::chars_format::fixed, decimals);
-  return r.ec == std::errc() ? static_cast<std::size_t>(r.ptr - buffer) : 0;
+  char* end = FloatToCharsFixed(buffer, buffer + size, value, decimals);
+  return end == nullptr ? 0 : static_cast<std::size_t>(end - buffer);
 }
 
 std::string ChannelLine(std::int32_t block) {
@@ -403,6 +403,11 @@ void TStoringThread::StoreData() {
   }
   raw_.assign(static_cast<std::size_t>(columns_) * kScansPerPass, 0.0);
   if (includeCalib_ && DataFileType == "ASCII") calibrated_ = raw_;
+  // 1000 scans, half the ring or 50 ms of sampling, whichever is fewest: few writes at high
+  // rates, data in the files within a fraction of a second at low ones.
+  batch_ = std::max<std::int64_t>(
+      1, std::min<std::int64_t>({kScansPerPass, ringRows_ / 2,
+                                 static_cast<std::int64_t>(std::min(SampleFreq * 0.05, 1000.0))}));
   FormDataAcquisition.FilesOpenedSuccesfully.store(true, std::memory_order_release);
 
   // Wait for the first scan; a stop ends the wait.
@@ -429,7 +434,9 @@ void TStoringThread::StoreData() {
     const std::int64_t stored = stored_.load(std::memory_order_relaxed);
     const std::int64_t available = AvailableScans();
     std::int64_t n = 0;
-    if (stored < available) {
+    // A pass waits for a batch worth a write per file, unless these are the test's last scans.
+    const bool last = !runTillAborted_ && available >= NumberOfSamples;
+    if (stored < available && (available - stored >= batch_ || last)) {
       n = std::min<std::int64_t>(available - stored, kScansPerPass);
       if (!StorePass(n)) break;
     }

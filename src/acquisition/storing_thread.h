@@ -9,7 +9,8 @@
 // then the enabled output rules).
 //
 // The thread reads only scans below SampleNo (and, with rules stored, below
-// LastUpdatedOutputRuleSamleNo), at most 1000 a pass: it copies a pass's rows out of the ring,
+// LastUpdatedOutputRuleSamleNo), at most 1000 a pass, and while the test goes on it waits for
+// 1000 scans, half the ring or 50 ms of sampling (the fewest) before a pass: it copies a pass's rows out of the ring,
 // checks that the sampling side has not lapped them meanwhile (Error 3 and nothing of the pass
 // is written otherwise), then formats the pass and writes it with one write per file. On a stop
 // code (any but 3, 8 and 9) it stores every scan sampled until then before it closes the files;
@@ -104,6 +105,7 @@ class TStoringThread {
   bool zip_ = false;
   std::string testDescription_;
   std::int64_t ringRows_ = 0;
+  std::int64_t batch_ = 1;  // scans a pass waits for while the test goes on
   std::int32_t columns_ = 0;  // stored columns: channels, then rules
   std::int32_t rules_ = 0;
   TChannelsArray channels_;
