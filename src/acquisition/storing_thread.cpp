@@ -24,6 +24,7 @@
 #include "types/data_file_records.h"
 #include "types/date_time.h"
 #include "types/errors.h"
+#include "types/number_chars.h"
 #include "types/number_text.h"
 #include "types/project_stream.h"
 #include "types/rounding.h"

@@ -1,4 +1,5 @@
 #include "types/number_text.h"
+#include "types/number_chars.h"
 
 #include <algorithm>
 #include <bit>

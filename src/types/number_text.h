@@ -17,10 +17,6 @@ std::string FloatToStrGeneral(double value, int digits = 15);
 // exact binary ties to even.
 std::string FloatToStrFixed(double value, int decimals);
 
-// FloatToStrFixed into a buffer, for writers that format millions of values: the same text,
-// written from First on; returns the end of the text, or nullptr when it does not fit.
-char* FloatToCharsFixed(char* First, char* Last, double value, int decimals);
-
 std::string IntToStr(std::int64_t value);
 
 // The 23-character real field of text projects and text tables: a blank or "-", one digit, ".",
