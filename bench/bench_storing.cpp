@@ -6,6 +6,7 @@
 // into one buffer per file, one write per file and pass of 1000 scans) over the same scans.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -63,6 +64,16 @@ double ThreadCpuSeconds() {
   return static_cast<double>(t.tv_sec) + t.tv_nsec * 1e-9;
 }
 
+double ThreadUserSeconds() {
+  rusage u{};
+  getrusage(RUSAGE_THREAD, &u);
+  return static_cast<double>(u.ru_utime.tv_sec) + u.ru_utime.tv_usec * 1e-6;
+}
+
+struct TCpu {
+  double total = 0, user = 0;
+};
+
 struct TFolder {
   std::string path;
   TFolder() {
@@ -77,7 +88,7 @@ struct TFolder {
 struct TResult {
   std::int64_t scans = 0, stored = 0;
   std::int32_t error = 0;
-  double cpu = 0, wall = 0;
+  double cpu = 0, user = 0, wall = 0;
 };
 
 TResult RunStoring(const std::string& type, const std::string& folder, const TSignal& signal,
@@ -146,15 +157,16 @@ TResult RunStoring(const std::string& type, const std::string& folder, const TSi
   thread.Join();
   result.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   result.cpu = thread.CpuSeconds();
+  result.user = thread.UserCpuSeconds();
   result.stored = thread.StoredScans();
   result.error = s.CurrentError();
   return result;
 }
 
 // The floor: the same bytes, formatted into one buffer per file and pass, one write each.
-double RunFloor(const std::string& type, const std::string& folder, const TSignal& signal,
-                std::int64_t scans) {
-  const double cpu0 = ThreadCpuSeconds();
+TCpu RunFloor(const std::string& type, const std::string& folder, const TSignal& signal,
+              std::int64_t scans) {
+  const double cpu0 = ThreadCpuSeconds(), user0 = ThreadUserSeconds();
   constexpr int kPass = 1000;
   std::vector<double> block(static_cast<std::size_t>(kPass) * kColumns);
   if (type == "KVX") {
@@ -206,7 +218,7 @@ double RunFloor(const std::string& type, const std::string& folder, const TSigna
     }
     ::close(fd);
   }
-  return ThreadCpuSeconds() - cpu0;
+  return {ThreadCpuSeconds() - cpu0, ThreadUserSeconds() - user0};
 }
 
 void BM_Storing(benchmark::State& state, const std::string& type) {
@@ -216,18 +228,19 @@ void BM_Storing(benchmark::State& state, const std::string& type) {
   for (auto _ : state) {
     TFolder folder;
     const TResult ours = RunStoring(type, folder.path, signal, scans);
-    const double floor = RunFloor(type, folder.path, signal, scans);
+    const TCpu floor = RunFloor(type, folder.path, signal, scans);
     const double lost = static_cast<double>(ours.scans - ours.stored);
     state.counters["lost_scans"] = lost;
     state.counters["error"] = ours.error;
     state.counters["cpu_over_wall"] = ours.cpu / ours.wall;
-    state.counters["ours_over_floor"] = ours.cpu / floor;
+    state.counters["ours_over_floor"] = ours.cpu / floor.total;
+    state.counters["ours_over_floor_user"] = ours.user / floor.user;
     std::printf(
         "%s: %.0f s at 1 MS/s (+2 rule columns): lost scans %.0f, stop code %d, storing thread "
         "%.3f s processor in %.2f s wall = %.2f %% of one core; floor %.3f s; ours / floor "
-        "%.2f\n",
+        "%.2f (outside the kernel: ours %.3f s, floor %.3f s, %.2f)\n",
         type.c_str(), seconds, lost, ours.error, ours.cpu, ours.wall, 100.0 * ours.cpu / ours.wall,
-        floor, ours.cpu / floor);
+        floor.total, ours.cpu / floor.total, ours.user, floor.user, ours.user / floor.user);
     std::fflush(stdout);
   }
 }

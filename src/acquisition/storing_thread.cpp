@@ -36,7 +36,8 @@ static_assert(std::endian::native == std::endian::little,
 namespace {
 
 constexpr auto kFirstScanPoll = std::chrono::milliseconds(5);
-constexpr auto kPassPause = std::chrono::milliseconds(1);
+constexpr auto kPassPause = std::chrono::duration<double>(0.001);
+constexpr auto kLongestPause = std::chrono::duration<double>(0.020);
 constexpr int kMaxDecimals = 20;
 
 const char* EnglishDayName(TDateTime t) {
@@ -184,14 +185,6 @@ double TStoringThread::GetChannelFullScale(const TAcquisitionRunState& State,
          channel.Gain;
 }
 
-std::int16_t TStoringThread::KVXCode(double Value, double FullScale) {
-  const double code = RoundHalfEven(Value * 32768.0 / FullScale);
-  if (!std::isfinite(Value) || std::isnan(code)) return 0;
-  if (code >= 32767.0) return 32767;
-  if (code <= -32768.0) return -32768;
-  return static_cast<std::int16_t>(code);
-}
-
 void TStoringThread::Execute() {
   // One step above normal priority where the system allows it; without it storing goes on.
   (void)setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), -1);
@@ -208,6 +201,12 @@ void TStoringThread::Execute() {
   if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu) == 0) {
     cpuSeconds_.store(static_cast<double>(cpu.tv_sec) + cpu.tv_nsec * 1e-9,
                       std::memory_order_release);
+  }
+  rusage usage{};
+  if (getrusage(RUSAGE_THREAD, &usage) == 0) {
+    userCpuSeconds_.store(
+        static_cast<double>(usage.ru_utime.tv_sec) + usage.ru_utime.tv_usec * 1e-6,
+        std::memory_order_release);
   }
   FormDataAcquisition.StoreThreadFinished.store(true, std::memory_order_release);
 }
@@ -398,6 +397,8 @@ void TStoringThread::StoreData() {
     for (auto& t : text_) t.reserve(1 << 16);
   } else {
     KvXOutputBuffer.assign(static_cast<std::size_t>(columns_) * kScansPerPass, 0);
+    codeScale_.resize(static_cast<std::size_t>(columns_));
+    for (std::int32_t k = 0; k < columns_; ++k) codeScale_[k] = 32768.0 / fullScale_[k];
     MinValue.assign(static_cast<std::size_t>(columns_), std::numeric_limits<double>::infinity());
     MaxValue.assign(static_cast<std::size_t>(columns_), -std::numeric_limits<double>::infinity());
     MeanValue.assign(static_cast<std::size_t>(columns_), 0.0);
@@ -442,7 +443,15 @@ void TStoringThread::StoreData() {
       if (!StorePass(n)) break;
     }
     if (!runTillAborted_ && stored_.load(std::memory_order_relaxed) >= NumberOfSamples) break;
-    if (n < kScansPerPass) std::this_thread::sleep_for(kPassPause);
+    if (n < kScansPerPass) {
+      // Sleep until about a batch is waiting (at least 1 ms, at most 20 ms so that a stop is
+      // seen soon): at high rates this wakes the thread per batch, not per millisecond.
+      const std::int64_t waiting = AvailableScans() - stored_.load(std::memory_order_relaxed);
+      const double missing = static_cast<double>(std::max<std::int64_t>(0, batch_ - waiting));
+      const auto pause = std::chrono::duration<double>(missing / SampleFreq);
+      std::this_thread::sleep_for(std::clamp<std::chrono::duration<double>>(
+          pause, kPassPause, kLongestPause));
+    }
   }
 
   if (DataFileType == "KVX") WriteKVXHeader();
@@ -534,9 +543,22 @@ void TStoringThread::WriteASCIIRows(std::int64_t n) {
 }
 
 void TStoringThread::ConvertScanToKVXCodes(const double* Row, std::int64_t Position) {
+  constexpr double kRound = 6755399441055744.0;  // 1.5 * 2^52: adding it rounds half to even
   for (std::int32_t k = 0; k < columns_; ++k) {
-    KvXOutputBuffer[static_cast<std::size_t>(k) * kScansPerPass + Position] =
-        KVXCode(Row[k], fullScale_[k]);
+    // The product with 32768 / full scale is within 1e-10 codes of the quotient; only a value
+    // that close to a half code takes the quotient, so the code is the quotient's.
+    const double v = Row[k];
+    const double code = v * codeScale_[k];
+    std::int16_t result;
+    if (std::fabs(code) < 32768.0) {
+      const double r = (code + kRound) - kRound;
+      result = std::fabs(std::fabs(code - r) - 0.5) > 1e-7
+                   ? static_cast<std::int16_t>(std::clamp(r, -32768.0, 32767.0))
+                   : KVXCode(v, fullScale_[k]);
+    } else {
+      result = KVXCode(v, fullScale_[k]);
+    }
+    KvXOutputBuffer[static_cast<std::size_t>(k) * kScansPerPass + Position] = result;
   }
 }
 

@@ -22,6 +22,7 @@
 // partial archive, raises 9 and sets ZipFailed. Nothing is deleted unless the archive is
 // complete. The owner holds and joins the thread; StoreThreadFinished is set when it is done.
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -51,6 +52,8 @@ class TStoringThread {
   bool ZipFailed() const { return zipFailed_.load(std::memory_order_acquire); }
   // Processor time the thread used, in seconds; final once StoreThreadFinished is set.
   double CpuSeconds() const { return cpuSeconds_.load(std::memory_order_acquire); }
+  // The part of it spent outside the kernel (formatting and copying, without the writes).
+  double UserCpuSeconds() const { return userCpuSeconds_.load(std::memory_order_acquire); }
   // The files the thread created (data files, and for KVX the header last).
   const TDynamicVectorString& CreatedFiles() const { return createdFiles_; }
 
@@ -59,7 +62,17 @@ class TStoringThread {
   static double GetChannelFullScale(const TAcquisitionRunState& State, std::int32_t Column);
   // The 16-bit code of a value in a column of full scale FullScale: Value * 32768 / FullScale
   // rounded half to even and clipped to -32768 .. 32767; a value that is not finite gives 0.
-  static std::int16_t KVXCode(double Value, double FullScale);
+  static std::int16_t KVXCode(double Value, double FullScale) {
+    const double code = Value * 32768.0 / FullScale;
+    if (!std::isfinite(Value) || std::isnan(code)) return 0;
+    if (code >= 32767.0) return 32767;
+    if (code <= -32768.0) return -32768;
+    // Round half to even: adding and taking away 1.5 * 2^52 leaves the nearest integer (ties
+    // to even in the default rounding mode) for |code| below 2^51; the compiler keeps both
+    // steps, as they change the value.
+    constexpr double kRound = 6755399441055744.0;
+    return static_cast<std::int16_t>((code + kRound) - kRound);
+  }
 
  private:
   struct TOutFile {
@@ -112,6 +125,7 @@ class TStoringThread {
   std::vector<std::string> ruleNames_;
   std::vector<std::int32_t> columnFile_;  // ASCII file of each stored column
   std::vector<double> fullScale_;         // per stored column (KVX)
+  std::vector<double> codeScale_;         // 32768 / full scale
   std::string setUpError_;
 
   // Files and buffers, sized once.
@@ -131,6 +145,7 @@ class TStoringThread {
   std::atomic<bool> terminated_{false};
   std::atomic<bool> zipFailed_{false};
   std::atomic<double> cpuSeconds_{0.0};
+  std::atomic<double> userCpuSeconds_{0.0};
   mutable std::mutex textMutex_;
   std::string errorText_;
   std::thread thread_;

@@ -316,6 +316,19 @@ TEST(StoringThread, KVXFullScaleGainAndRuleBlocks) {
   EXPECT_DOUBLE_EQ(r.data[2][10], 3277 * 10.0 / 32768);
 }
 
+// Half codes round to even in the files too: 2.5 codes of full scale 5 are stored as 2.
+TEST(StoringThread, KVXFileCodesRoundHalvesToEven) {
+  const std::vector<double> halves = {2.5, 3.5, -2.5, -3.5, 0.5, 1.5, 32766.5, -32767.5};
+  TStoreRun run("KVX", 100, 1, 0, 64, static_cast<std::int64_t>(halves.size()) + 1);
+  run.s.Channels[0].Gain = 2;
+  run.value = [&](std::int64_t scan, std::int32_t) {
+    return scan < static_cast<std::int64_t>(halves.size()) ? halves[scan] * 5.0 / 32768 : 1.0;
+  };
+  run.Run();
+  EXPECT_EQ(Codes(run.File("test.k01")),
+            (std::vector<std::int16_t>{2, 4, -2, -4, 0, 2, 32766, -32768, 6554}));
+}
+
 TEST(StoringThread, KVXChannelFileNames) {
   struct Case {
     std::int32_t channels, rules;
