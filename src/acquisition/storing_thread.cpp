@@ -397,6 +397,9 @@ void TStoringThread::StoreData() {
     for (auto& t : text_) t.reserve(1 << 16);
   } else {
     KvXOutputBuffer.assign(static_cast<std::size_t>(columns_) * kScansPerPass, 0);
+    passMin_.resize(static_cast<std::size_t>(columns_));
+    passMax_.resize(static_cast<std::size_t>(columns_));
+    passSum_.resize(static_cast<std::size_t>(columns_));
     codeScale_.resize(static_cast<std::size_t>(columns_));
     for (std::int32_t k = 0; k < columns_; ++k) codeScale_[k] = 32768.0 / fullScale_[k];
     MinValue.assign(static_cast<std::size_t>(columns_), std::numeric_limits<double>::infinity());
@@ -467,15 +470,36 @@ bool TStoringThread::StorePass(std::int64_t n) {
          "Not enough time to store data: scans were overwritten before they were stored");
     return false;
   }
-  // Copy the pass out of the ring; the row of scan s is s mod ring rows.
-  std::int64_t index = stored % ringRows_ - 1;
   const TScanRing& raw = FormDataAcquisition.DataBuffer;
   const TScanRing& calibrated = FormDataAcquisition.DataBufferIncludingCalibFunction;
-  for (std::int64_t i = 0; i < n; ++i) {
-    TAcquisitionRunState::BitCycle(index, ringRows_);
-    raw.LoadRow(index, columns_, raw_.data() + i * columns_);
-    if (!calibrated_.empty()) {
-      calibrated.LoadRow(index, NumberOfChannels, calibrated_.data() + i * columns_);
+  // The row of scan s is s mod ring rows.
+  std::int64_t index = stored % ringRows_ - 1;
+  if (DataFileType == "KVX") {
+    // Codes and the pass's statistics straight from the ring; they are kept only when the
+    // sampling side has not begun to overwrite the pass's rows meanwhile.
+    std::fill(passMin_.begin(), passMin_.end(), std::numeric_limits<double>::infinity());
+    std::fill(passMax_.begin(), passMax_.end(), -std::numeric_limits<double>::infinity());
+    std::fill(passSum_.begin(), passSum_.end(), 0.0);
+    double* row = raw_.data();
+    for (std::int64_t i = 0; i < n; ++i) {
+      TAcquisitionRunState::BitCycle(index, ringRows_);
+      raw.LoadRow(index, columns_, row);
+      ConvertScanToKVXCodes(row, i);
+      for (std::int32_t k = 0; k < columns_; ++k) {
+        const double x = std::isfinite(row[k]) ? row[k] : 0.0;
+        passMin_[k] = std::min(passMin_[k], x);
+        passMax_[k] = std::max(passMax_[k], x);
+        passSum_[k] += x;
+      }
+    }
+  } else {
+    // The pass's rows copied out of the ring.
+    for (std::int64_t i = 0; i < n; ++i) {
+      TAcquisitionRunState::BitCycle(index, ringRows_);
+      raw.LoadRow(index, columns_, raw_.data() + i * columns_);
+      if (!calibrated_.empty()) {
+        calibrated.LoadRow(index, NumberOfChannels, calibrated_.data() + i * columns_);
+      }
     }
   }
   // Rows the sampling side began to overwrite during the copy would reach the file unnoticed.
@@ -487,17 +511,12 @@ bool TStoringThread::StorePass(std::int64_t n) {
   if (DataFileType == "ASCII") {
     WriteASCIIRows(n);
   } else {
-    for (std::int64_t i = 0; i < n; ++i) {
-      ConvertScanToKVXCodes(raw_.data() + i * columns_, i);
-      const double g = static_cast<double>(stored + i);
-      const double keep = g / (g + 1.0), add = 1.0 / (g + 1.0);
-      const double* row = raw_.data() + i * columns_;
-      for (std::int32_t k = 0; k < columns_; ++k) {
-        const double x = std::isfinite(row[k]) ? row[k] : 0.0;
-        MinValue[k] = std::min(MinValue[k], x);
-        MaxValue[k] = std::max(MaxValue[k], x);
-        MeanValue[k] = MeanValue[k] * keep + x * add;
-      }
+    const double before = static_cast<double>(stored);
+    const double after = static_cast<double>(stored + n);
+    for (std::int32_t k = 0; k < columns_; ++k) {
+      MinValue[k] = std::min(MinValue[k], passMin_[k]);
+      MaxValue[k] = std::max(MaxValue[k], passMax_[k]);
+      MeanValue[k] = (MeanValue[k] * before + passSum_[k]) / after;
     }
     WriteKVXBlock(n);
   }

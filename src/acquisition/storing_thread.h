@@ -135,7 +135,8 @@ class TStoringThread {
   TDynamicVectorString createdFiles_;
   std::vector<std::int16_t> KvXOutputBuffer;  // [column][position], kScansPerPass per column
   TDynamicVector MinValue, MaxValue, MeanValue;
-  std::vector<double> raw_;         // the pass's rows copied out of DataBuffer
+  std::vector<double> raw_;  // the pass's rows copied out of DataBuffer (KVX: the current row)
+  std::vector<double> passMin_, passMax_, passSum_;  // KVX statistics of the current pass
   std::vector<double> calibrated_;  // and out of DataBufferIncludingCalibFunction
   std::vector<std::string> text_;   // the pass's text per ASCII file
 
