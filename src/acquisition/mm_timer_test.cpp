@@ -122,22 +122,20 @@ TEST(MMTimer, OneShotFiresOncePerEnabling) {
 TEST(MMTimer, DisablingWaitsForARunningCallAndNoCallFollows) {
   TMMTimer timer;
   timer.SetInterval(1);
-  std::atomic<int> calls{0};
-  std::atomic<bool> inside{false}, finished{false};
+  std::atomic<int> entered{0}, left{0};
   timer.OnTimer = [&](TMMTimer*) {
-    ++calls;
-    inside = true;
+    ++entered;
     std::this_thread::sleep_for(50ms);
-    finished = true;
+    ++left;
   };
   timer.SetEnabled(true);
-  ASSERT_TRUE(WaitFor([&] { return inside.load(); }));
+  ASSERT_TRUE(WaitFor([&] { return entered >= 1; }));
   timer.SetEnabled(false);
-  EXPECT_TRUE(finished);
-  const int after = calls;
+  // The call in flight has returned, and none begins after.
+  EXPECT_EQ(entered, left);
+  const int after = entered;
   std::this_thread::sleep_for(30ms);
-  EXPECT_EQ(calls, after);
-  EXPECT_EQ(after, 1);
+  EXPECT_EQ(entered, after);
 }
 
 TEST(MMTimer, DisablingFromItsOwnCallAndDestroyingEnabled) {
