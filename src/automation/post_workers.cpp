@@ -31,20 +31,22 @@ bool Drive(Pass pass, Pick pick) {
   return ok;
 }
 
+// The results of the wave type the step ran (0 irregular, 1 regular, 2 bichromatic) into the
+// record the caller holds for it.
+template <typename W, typename Results>
+void PickByWaveType(W& w, std::int32_t WaveType, const Results& Out) {
+  if (WaveType == 0 && Out.Irregular) w.PickResultsFromThreadIrregular(*Out.Irregular);
+  if (WaveType == 1 && Out.Regular) w.PickResultsFromThreadRegular(*Out.Regular);
+  if (WaveType == 2 && Out.Bichromatic) w.PickResultsFromThreadBichromatic(*Out.Bichromatic);
+}
+
 }  // namespace
 
 bool TLandedPostAnalysisWorkers::RunElevations(
     const TTimeSeriesAnalysisResultsInputWaveElevationRecord& In, const TElevationResults& Out) {
   using W = TCalcSingleFileInSeparateThreadTimeSeriesAnalysisElevations;
   return Drive<W>([&](W& w) { w.PassParametersToThread(In); },
-                  [&](W& w) {
-                    if (In.WaveType == 0 && Out.Irregular)
-                      w.PickResultsFromThreadIrregular(*Out.Irregular);
-                    if (In.WaveType == 1 && Out.Regular)
-                      w.PickResultsFromThreadRegular(*Out.Regular);
-                    if (In.WaveType == 2 && Out.Bichromatic)
-                      w.PickResultsFromThreadBichromatic(*Out.Bichromatic);
-                  });
+                  [&](W& w) { PickByWaveType(w, In.WaveType, Out); });
 }
 
 bool TLandedPostAnalysisWorkers::RunForces(const TTimeSeriesAnalysisResultsInputForceRecord& In,
@@ -74,14 +76,7 @@ bool TLandedPostAnalysisWorkers::RunReflection(const TReflectionAnalysisResultsI
                                                const TReflectionResults& Out) {
   using W = TCalcSingleFileInSeparateThreadReflectionAnalysis;
   return Drive<W>([&](W& w) { w.PassParametersToThread(In); },
-                  [&](W& w) {
-                    if (In.WaveType == 0 && Out.Irregular)
-                      w.PickResultsFromThreadIrregular(*Out.Irregular);
-                    if (In.WaveType == 1 && Out.Regular)
-                      w.PickResultsFromThreadRegular(*Out.Regular);
-                    if (In.WaveType == 2 && Out.Bichromatic)
-                      w.PickResultsFromThreadBichromatic(*Out.Bichromatic);
-                  });
+                  [&](W& w) { PickByWaveType(w, In.WaveType, Out); });
 }
 
 bool TLandedPostAnalysisWorkers::Run3DWaveAnalysis(const T3DWaveAnalysisResultsInputRecord& In,
