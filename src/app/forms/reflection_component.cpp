@@ -206,3 +206,9 @@ void RegisterReflectionComponent() {
       UiPrompt().Tell(kTargetNotAvailable, TPromptKind::Information);
   };
 }
+
+std::string TReflectionComponent::FirstDataFile() const {
+  return Form->Inputs.NoDataFiles > 0 && !Form->Inputs.FileNames.empty()
+             ? Form->Inputs.FileNames[0]
+             : std::string();
+}

@@ -224,6 +224,70 @@ struct TPos {
   int Left, Top;
 };
 
+// The result rows of the BDM band: title, value-label base and the subscript after the title.
+struct TBDMResultRow {
+  const char *Title, *Base, *Index, *Prefix;
+};
+const TBDMResultRow kBDMResultRows[] = {
+    {"QRLabelBDMHm0", "Hmo", "QRLabelBDMHm0Index", "Sig. wave height H"},
+    {"QRLabelBDMTP", "TP", "QRLabelBDMTPIndex", "Peak wave period T"},
+    {"QRLabelBDMT_10", "T_10", "QRLabelBDMT_10Index", "Energy wave period T"},
+    {"QRLabelBDMT01", "T01", "QRLabelBDMT01Index", "Mean wave period T"},
+    {"QRLabelBDMT02", "T02", "QRLabelBDMT02Index", "Mean wave period T"},
+    {"QRLabelBDMSpektralWidth4", "SpektralWidth4", nullptr, nullptr},
+    {"QRLabelBDMSpektralWidth2", "SpektralWidth2", nullptr, nullptr},
+    {"QRLabelBDMMainDirL1", "MainDirL1", nullptr, nullptr},
+    {"QRLabelBDMMainDirL2", "MainDirL2", nullptr, nullptr},
+    {"QRLabelBDMMainDirL3", "MainDirL3", nullptr, nullptr},
+    {"QRLabelBDMSpreadingL1", "SpreadingL1", nullptr, nullptr},
+    {"QRLabelBDMSpreadingL2", "SpreadingL2", nullptr, nullptr},
+    {"QRLabelBDMSpreadingL3", "SpreadingL3", nullptr, nullptr}};
+
+// The three result columns (titles, incident and reflected values) of a page keep their places
+// (340, 540, 635) while every text fits; a title that runs into its value moves the value
+// columns right, and values that would pass the band's right edge move the columns left (the
+// titles no further than the rose's right edge, 300). Subscripts follow their titles.
+void FitBDMResultColumns(TBDMReportPageItems& p) {
+  const auto width = [&p](const std::string& name) {
+    const auto it = p.Labels.find(name);
+    return it == p.Labels.end() || !it->second->Enabled ? 0 : it->second->Width;
+  };
+  int titleWidth = 0, incident = width("QRLabelBDMIncident"), reflected = width("QRLabelBDMReflected");
+  for (const TBDMResultRow& r : kBDMResultRows) {
+    titleWidth = std::max(titleWidth, width(r.Title));
+    incident = std::max(incident, width(std::string("QRLabelBDM") + r.Base + "IncidentValue"));
+    reflected = std::max(reflected, width(std::string("QRLabelBDM") + r.Base + "ReflectedValue"));
+  }
+  reflected = std::max(reflected, width("QRLabelBDMOverallReflCoefValue"));
+  const int gap = S(8);
+  int left = S(340);
+  int inc = std::max(S(540), left + titleWidth + gap);
+  int refl = std::max(S(635), inc + incident + gap);
+  const int right = p.BDMBand->Width - S(4);
+  const int over = refl + reflected - right;
+  if (over > 0) {
+    const int shift = std::min(over, left - S(300));
+    left -= shift;
+    // The value columns close up to their texts before they move further left.
+    inc = std::max(left + titleWidth + gap, std::min(inc - shift, right - reflected - gap - incident));
+    refl = std::max(inc + incident + gap, right - reflected);
+  }
+  const auto move = [&p](const std::string& name, int l) {
+    const auto it = p.Labels.find(name);
+    if (it != p.Labels.end()) it->second->Left = l;
+  };
+  move("QRLabelBDMOverallReflCoef", left);
+  move("QRLabelBDMOverallReflCoefValue", refl);
+  move("QRLabelBDMIncident", inc);
+  move("QRLabelBDMReflected", refl);
+  for (const TBDMResultRow& r : kBDMResultRows) {
+    move(r.Title, left);
+    move(std::string("QRLabelBDM") + r.Base + "IncidentValue", inc);
+    move(std::string("QRLabelBDM") + r.Base + "ReflectedValue", refl);
+    if (r.Index) move(r.Index, left + GetTextWidth(r.Prefix, p.Labels.at(r.Title)->Font()));
+  }
+}
+
 }  // namespace
 
 TReportLabel* TBDMReportPageItems::Label(const std::string& name) const {
@@ -512,6 +576,7 @@ void TFormQReportWaveAnalysis3D_BDM::MakeReportValues(
     ninety->setTickStep(90);
     p.MainDirections->Chart()->yAxis->setTicker(ninety);
     DrawChartModel(p.Spreading->Chart(), v.Spreading, true);
+    FitBDMResultColumns(p);
     // The spectrum and spreading charts reach below the band's lower edge; their drawing keeps
     // clear of that strip so that nothing crosses the footer's line.
     for (TReportChart* c : {p.Spectrum, p.Spreading}) {
