@@ -11,6 +11,7 @@
 #include "app/forms/form_main.h"
 #include "datafiles/forms/data_file_host.h"
 #include "ui/forms/analysis_window.h"
+#include "presentation/edit_rules.h"
 #include "ui/forms/ui_prompt.h"
 
 namespace {
@@ -118,9 +119,12 @@ void TComponentWindow::closeEvent(QCloseEvent* event) {
     return;
   }
   if (!CloseWithoutSave && HasUnsavedChanges()) {
+    // The question names the window and its project: with several windows open (closing the
+    // main window asks for each) the user must know which one is meant.
+    const std::string question = "Do you want to save changes to the project?" +
+                                 std::string(kTwoReturns) + windowTitle().toStdString();
     const TPromptAnswer answer =
-        UiPrompt().Ask("Do you want to save changes to the project?", TPromptKind::Confirmation,
-                       TPromptButtons::YesNoCancel);
+        UiPrompt().Ask(question, TPromptKind::Confirmation, TPromptButtons::YesNoCancel);
     if (answer == TPromptAnswer::Cancel) {
       event->ignore();
       return;

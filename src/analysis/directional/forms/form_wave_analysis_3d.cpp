@@ -23,6 +23,7 @@
 #include <thread>
 #include <tuple>
 
+#include "analysis/directional/directional_hand_over.h"
 #include "analysis/directional/directional_options.h"
 #include "analysis/directional/directional_split_line.h"
 #include "analysis/directional/forms/directional_rose_plot.h"
@@ -768,26 +769,7 @@ void TFormWaveAnalysis3D::UpdateMenuStartStopCalc(bool EndCalc) {
 
 TReflectionHandOver TFormWaveAnalysis3D::ReflectionHandOver(
     const std::vector<std::string>& Captions) const {
-  const auto at = [](const auto& v, std::size_t i) {
-    return i < v.size() ? v[i] : std::decay_t<decltype(v[0])>{};
-  };
-  std::vector<std::size_t> taken;
-  std::vector<TTimeSeriesHandOverFile> files;
-  for (const std::string& caption : Captions) {
-    // The row's file: the last file of the list whose name is the caption.
-    std::size_t k = SIZE_MAX;
-    for (std::size_t i = 0; i < static_cast<std::size_t>(std::max(Inputs.NoDataFiles, 0)); ++i)
-      if (caption == Inputs.FileName(i)) k = i;
-    if (k == SIZE_MAX || std::find(taken.begin(), taken.end(), k) != taken.end()) continue;
-    taken.push_back(k);
-    TTimeSeriesHandOverFile f;
-    f.FileName = Inputs.FileName(k);
-    f.TestParameters = at(Inputs.FilesTestParameters, k);
-    TakeCommonFileValues(f, Inputs, static_cast<std::int32_t>(k));
-    f.WaterDepth = {at(Inputs.WaterDepth, k)};
-    files.push_back(std::move(f));
-  }
-  return ReflectionHandOverOfFiles(std::move(files), false, false);
+  return DirectionalReflectionHandOver(Inputs, Captions);
 }
 
 namespace {
@@ -810,35 +792,7 @@ void TFormWaveAnalysis3D::OpenSelectedItemsInReflectionAnalysis(TSortListView* L
 
 TTimeSeriesHandOver TFormWaveAnalysis3D::TimeSeriesHandOver(
     const std::vector<std::string>& Captions) const {
-  const auto at = [](const auto& v, std::size_t i) {
-    return i < v.size() ? v[i] : std::decay_t<decltype(v[0])>{};
-  };
-  std::vector<std::size_t> taken;
-  std::vector<TTimeSeriesHandOverFile> files;
-  for (const std::string& caption : Captions) {
-    std::size_t k = SIZE_MAX;
-    for (std::size_t i = 0; i < static_cast<std::size_t>(std::max(Inputs.NoDataFiles, 0)); ++i)
-      if (caption == Inputs.FileName(i)) k = i;
-    if (k == SIZE_MAX || std::find(taken.begin(), taken.end(), k) != taken.end()) continue;
-    taken.push_back(k);
-    TTimeSeriesHandOverFile f;
-    f.FileName = Inputs.FileName(k);
-    f.TestParameters = at(Inputs.FilesTestParameters, k);
-    f.TestParameters.ChannelSpecParOverride.clear();
-    for (const WaveGaugeRecord& g : at(Inputs.WaveGaugeSetup, k)) {
-      f.ChannelNo.push_back(g.ChannelNo);
-      f.CalibFunction.push_back(g.CalibFunction);
-    }
-    const std::size_t gauges = f.ChannelNo.size();
-    f.Offset.assign(gauges, 0.0);
-    f.WaterDepth.assign(gauges, at(Inputs.WaterDepth, k));
-    f.SeaBedSlope.assign(gauges, 0.0);
-    f.SampleFreq = at(Inputs.SampleFreq, k);
-    f.LengthScale = at(Inputs.LengthScale, k);
-    f.HeadLineNo = at(Inputs.HeadLineNo, k);
-    files.push_back(std::move(f));
-  }
-  return TimeSeriesHandOverOfFiles(std::move(files));
+  return DirectionalTimeSeriesHandOver(Inputs, Captions);
 }
 
 void TFormWaveAnalysis3D::OpenSelectedItemsInTimeSeriesAnalysis(TSortListView* ListView) {
