@@ -326,7 +326,7 @@ TEST_F(WaveAnalysis3DResults, RebuiltTablesKeepTheirSort) {
   ShowResults({TMadeUpResult(0.1), TMadeUpResult(0.3), TMadeUpResult(0.2)});
   TSortListView* t = W->ListViewBDM;
   const int hm0 = 3;  // "Hm0"
-  ASSERT_EQ(t->headerItem()->text(hm0), "Hm0");
+  ASSERT_EQ(t->headerItem()->text(hm0), "Hm0 [m]");
   t->ColumnClick(hm0);
   t->ColumnClick(hm0);  // descending
   auto firstColumnOfIncident = [&] {
@@ -413,7 +413,8 @@ TEST_F(WaveAnalysis3DResults, AMissingFileIsLookedForInANewFolder) {
     EXPECT_EQ(W->EditDataFiles->text().toStdString(), moved);
     // The check went on past the file: the next refusal is of an empty input.
     ASSERT_EQ(prompt.Messages.size(), 2u);
-    EXPECT_EQ(prompt.Messages[1], "One or more of the inputs are not valid");
+    EXPECT_EQ(prompt.Messages[1],
+              "One or more of the inputs are not valid\r\rSample Frequency [Hz] is empty");
   }
 }
 

@@ -18,6 +18,8 @@
 #include "types/data_file_records.h"
 
 class TMarelogChart;
+class QCPItemText;
+class QCPItemLine;
 class TSortListView;
 
 // The coordinate system and the reflection line of a 3D window (its fields of these names).

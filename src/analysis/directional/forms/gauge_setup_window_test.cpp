@@ -259,9 +259,10 @@ TEST_F(GaugeSetupWindowTest, AddToAllChecksEveryFileAndReportsDifferingCalibrati
     g->EditChannelNoExit();
     EXPECT_NE(Prompt.Messages.back().find("Must be greater than 0"), std::string::npos);
     EXPECT_TRUE(g->EditXCoord->text().isEmpty());
-    // An empty input is reported before any other check.
+    // An empty input is reported before any other check, by its name.
     Click(g->ButtonAddGauge);
-    EXPECT_EQ(Prompt.Messages.back(), "One or more of the inputs are not valid");
+    EXPECT_EQ(Prompt.Messages.back(),
+              "One or more of the inputs are not valid\r\rX-Coordinate is empty");
     // A second eta gauge at (0,0) is refused, a pd gauge there is taken.
     Type(g->EditChannelNo, "6");
     g->EditXCoord->setText("0");

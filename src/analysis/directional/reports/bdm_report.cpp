@@ -259,18 +259,23 @@ void FitBDMResultColumns(TBDMReportPageItems& p) {
     reflected = std::max(reflected, width(std::string("QRLabelBDM") + r.Base + "ReflectedValue"));
   }
   reflected = std::max(reflected, width("QRLabelBDMOverallReflCoefValue"));
+  // Printed italics run a little wider than their measure on screen: 6% room on every text.
+  const auto room = [](int w) { return (w * 106 + 99) / 100; };
+  titleWidth = room(titleWidth);
+  incident = room(incident);
+  reflected = room(reflected);
   const int gap = S(8);
   int left = S(340);
   int inc = std::max(S(540), left + titleWidth + gap);
   int refl = std::max(S(635), inc + incident + gap);
   const int right = p.BDMBand->Width - S(4);
-  const int over = refl + reflected - right;
-  if (over > 0) {
-    const int shift = std::min(over, left - S(300));
-    left -= shift;
-    // The value columns close up to their texts before they move further left.
-    inc = std::max(left + titleWidth + gap, std::min(inc - shift, right - reflected - gap - incident));
+  if (refl + reflected > right) {
+    // The reflected column closes up to the incident values first, then all three move left.
     refl = std::max(inc + incident + gap, right - reflected);
+    const int shift = std::clamp(refl + reflected - right, 0, left - S(300));
+    left -= shift;
+    inc -= shift;
+    refl -= shift;
   }
   const auto move = [&p](const std::string& name, int l) {
     const auto it = p.Labels.find(name);
@@ -426,9 +431,12 @@ void TFormQReportWaveAnalysis3D_BDM::MakeReportPages(
 
 void TFormQReportWaveAnalysis3D_BDM::MakeReportLayout(
     int StartPageIndex, int NoPages, const T3DWaveAnalysisResultsInputArray& InputArray) {
-  for (int i = 0; i < NoPages && i < static_cast<int>(PageItems.size()); ++i)
+  for (int i = 0; i < NoPages && i < static_cast<int>(PageItems.size()); ++i) {
     LayoutPage(PageItems[static_cast<std::size_t>(i)],
                InputArray.at(static_cast<std::size_t>(StartPageIndex + i)));
+    // The values may already be in (the report sets them first): the columns fit them.
+    FitBDMResultColumns(PageItems[static_cast<std::size_t>(i)]);
+  }
 }
 
 void TFormQReportWaveAnalysis3D_BDM::LayoutPage(TBDMReportPageItems& p,

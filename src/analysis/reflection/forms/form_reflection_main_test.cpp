@@ -103,8 +103,12 @@ TEST_F(ReflectionWindowTest, SketchPlacesTheGaugesAtTheEnteredDistances) {
   EXPECT_NEAR((w.ChartInput->GaugeBarX(1) - first) / (last - first), 0.375, 1e-9);
   w.EditDistGauge1ToGaugeNEnter(1);
   EXPECT_EQ(w.ChartInput->ArrowCount(), 2);
-  if (const char* out = std::getenv("MARELOG_LOOK_DIR"))
+  if (const char* out = std::getenv("MARELOG_LOOK_DIR")) {
+    QTest::qWait(50);
+    w.ChartInput->replot();
     w.grab().save(QString(out) + "/reflection-input-sketch.png");
+  }
+  w.hide();  // the edit with the focus is left while the window still exists
 }
 
 // An empty data file typed into the data file edit is named with its reason; Start then names
@@ -128,6 +132,8 @@ TEST_F(ReflectionWindowTest, AnEmptyDataFileIsNamedAndStartNamesTheFirstInvalidI
   w.EditDataFilesExit();
   w.EditSampleFreq->setText("20");
   w.EditSampleFreqExit();
+  for (std::size_t g = 0; g < w.ArrayEditGaugeCoulumnNo.size(); ++g)
+    w.ArrayEditGaugeCoulumnNo[g]->setText(QString::number(g + 1));
   w.ArrayEditDistGauge1ToGaugeN[0]->clear();
   w.ArrayEditDistGauge1ToGaugeN[1]->setText("1.5");
   Prompt.Messages.clear();
@@ -135,6 +141,7 @@ TEST_F(ReflectionWindowTest, AnEmptyDataFileIsNamedAndStartNamesTheFirstInvalidI
   ASSERT_FALSE(Prompt.Messages.empty());
   EXPECT_EQ(Prompt.Messages.back(), std::string(kInputsNotValid) +
                                         "\r\rDistance between Gauge 1 and 2 [m] is empty");
+  w.hide();
 }
 
 // The frequency chart shows its legend below the plot (covering no curve); the harmonics boxes
