@@ -82,8 +82,6 @@ TEST(BDMReportLayout, ItemGeometryOfOnePageAt96Dpi) {
       {"QRLabelInputTaperWidthValue", 630, 147, "10%"},
       {"QRLabelInputBDM", 470, 208, "BDM Analysis"},
       {"QRLabelInputBDMWeightValue", 630, 259, "Si * Sr"},
-      {"QRLabelBDMOverallReflCoefValue", 635, 52, "23.5%"},
-      {"QRLabelBDMReflected", 635, 77, "Reflected"},
   };
   // The result columns start at 340, 540 and 635 and give way where a text needs more room
   // (ResultColumnsFitTheirLongestTexts): here the long spreading titles move the values right
@@ -93,6 +91,8 @@ TEST(BDMReportLayout, ItemGeometryOfOnePageAt96Dpi) {
     int Top, MinLeft, MaxLeft;
     const char* Caption;
   } results[] = {
+      {"QRLabelBDMOverallReflCoefValue", 52, 600, 660, "23.5%"},
+      {"QRLabelBDMReflected", 77, 600, 660, "Reflected"},
       {"QRLabelBDMHm0", 94, 300, 340, "Sig. wave height H    (m):"},
       {"QRLabelBDMT02IncidentValue", 162, 500, 600, "1.2"},
       {"QRLabelBDMSpreadingL3ReflectedValue", 298, 600, 660, "30.00 (s = 2.25)"},
