@@ -1,8 +1,18 @@
 // Entry point of the Marelog3 workbench.
 #include <malloc.h>
 
+#include <QCoreApplication>
+#include <string>
+#include <vector>
+
 #include "app/forms/data_file_conversion_component.h"
+#include "app/forms/qt_settings_store.h"
+#include "app/main_window_settings.h"
+#include "automation/forms/console_post_analysis.h"
+#include "presentation/report_rules.h"
+#include "types/main_settings.h"
 #include "app/forms/directional_component.h"
+#include "app/forms/generate_time_series_component.h"
 #include "app/forms/program_start.h"
 #include "app/forms/reflection_component.h"
 #include "app/forms/timeseries_component.h"
@@ -14,6 +24,7 @@ static void RegisterBuiltComponents() {
   RegisterReflectionComponent();
   RegisterDirectionalComponent();
   RegisterTimeSeriesComponent();
+  RegisterGenerateTimeSeriesComponent();
 }
 
 // Analyses take and release arrays of tens of megabytes per file; kept in the heap instead of
@@ -24,8 +35,24 @@ static void KeepLargeArraysInTheHeap() {
   mallopt(M_TOP_PAD, 64 << 20);
 }
 
+// The settings that a command-line post analysis uses: gravity, the data file limits and the
+// report logo, read as the main window reads them.
+static void LoadConsoleSettings() {
+  auto qs = OpenProgramSettings();
+  TQtSettingsStore store(*qs);
+  TSettingsReadContext context;
+  std::vector<std::string> wrong;
+  const TMainWindowSettings settings = ReadMainWindowSettings(store, context, wrong);
+  ApplyToCoreSettings(settings, MainSettings());
+  ReportLogoSettings().ReportLogoNo = settings.ReportLogoNo;
+  ReportLogoSettings().ProgramDir = QCoreApplication::applicationDirPath().toStdString();
+}
+
 int main(int argc, char** argv) {
   KeepLargeArraysInTheHeap();
   RegisterBuiltComponents();
+  SetCommandLinePostAnalysisRunner([](const std::string& project, const std::string& data) {
+    return RunCommandLinePostAnalysis(project, data, LoadConsoleSettings);
+  });
   return RunMarelog3(argc, argv);
 }
