@@ -93,6 +93,7 @@ TMainWindowSettings ReadMainWindowSettings(TSettingsStore& store,
       context.DocumentsDir.empty() || (context.FolderExists && context.FolderExists(tutorials))
           ? tutorials
           : context.DocumentsDir;
+  s.FactoryFolder = defaultFolder;
   auto folder = [&](const char* name, std::string& field) {
     field = defaultFolder;
     bool wrong = false;

@@ -73,6 +73,8 @@ struct TMainWindowSettings {
   std::string UsedFileMask = kDefaultFileMask;
   std::string AllFileMask = kDefaultFileMask;
   std::string DefaultDataFilesDir;
+  // The folder the remembered folders start as before the user chooses one (not stored).
+  std::string FactoryFolder;
   std::string DefaultProjectsDir;
   std::string DefaultReportsDir;
   std::string DefaultTableDir;

@@ -57,6 +57,9 @@ TEST(ReflectionRun, UnchangedFileIsReusedAndATouchedOneIsNot) {
 
 }  // namespace
 
+#include <limits>
+#include <vector>
+
 #include "analysis/reflection/reflection_sketch.h"
 
 TEST(ReflectionSketch, GaugePlacesAndWave) {
@@ -67,4 +70,29 @@ TEST(ReflectionSketch, GaugePlacesAndWave) {
   EXPECT_NEAR(InputSketchElevation(0.0, 0.8), -0.1, 1e-12);  // half a period later
   const double L0 = 9.8 * 1.6 * 1.6 / (2.0 * 3.14159265358979323846);
   EXPECT_NEAR(InputSketchElevation(L0, 0.0), 0.1, 1e-12);  // one wave length on
+}
+
+TEST(ReflectionSketch, GaugesStandAtTheirDistancesToScale) {
+  const double left = SketchGaugePosition(1), right = SketchGaugePosition(10);
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct {
+    std::vector<double> distances;
+    std::vector<double> expected;
+  } cases[] = {
+      // Gauge 1 at the left end, the farthest gauge at the right, the others in proportion.
+      {{0.2, 1.2}, {left, left + (right - left) / 6.0, right}},
+      {{1.0, 0.5}, {left, right, left + (right - left) / 2.0}},
+      // A gauge before gauge 1: the span runs from it.
+      {{-1.0, 1.0}, {(left + right) / 2.0, left, right}},
+      // No number: that gauge keeps its fixed place.
+      {{nan, 2.0}, {left, SketchGaugePosition(2), right}},
+      // Nothing to scale by: the fixed places.
+      {{nan, nan}, {left, SketchGaugePosition(2), SketchGaugePosition(3)}},
+      {{0.0, 0.0}, {left, SketchGaugePosition(2), SketchGaugePosition(3)}},
+  };
+  for (const auto& c : cases) {
+    const std::vector<double> x = SketchGaugePositions(c.distances);
+    ASSERT_EQ(x.size(), c.expected.size());
+    for (std::size_t i = 0; i < x.size(); ++i) EXPECT_NEAR(x[i], c.expected[i], 1e-6) << i;
+  }
 }

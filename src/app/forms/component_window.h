@@ -41,6 +41,9 @@ class TComponentWindow : public QWidget {
   // Data files handed over from the select-type-of-analysis dialog, as the component takes files
   // from its own file dialog.
   virtual void TakeQueuedDataFiles(const std::vector<std::string>& Files) {}
+  // The first data file of the window's list ("" without one): its folder is where the file
+  // dialogs open while the user has chosen no folder of their own.
+  virtual std::string FirstDataFile() const { return {}; }
   // The report preview of the window's project command (analysis components only).
   virtual bool ReportPreviewEnabled() const { return false; }
   virtual void PreviewReport() {}

@@ -76,3 +76,7 @@ void RegisterDirectionalComponent() {
       UiPrompt().Tell(kTargetNotAvailable, TPromptKind::Information);
   };
 }
+
+std::string TDirectionalComponent::FirstDataFile() const {
+  return Form->Inputs.NoDataFiles > 0 ? Form->Inputs.FileName(0) : std::string();
+}

@@ -16,6 +16,7 @@ class TDirectionalComponent : public TComponentWindow {
   // question) raises ESaveDeclined: the window then stays open with its project.
   void SaveProject(const std::string& FileName, std::int32_t Format) override;
   void TakeQueuedDataFiles(const std::vector<std::string>& Files) override;
+  std::string FirstDataFile() const override;
   void StartCalculation() override;
   bool CalculationRunning() const override;
   std::vector<QMenu*> WindowMenus() const override;

@@ -13,6 +13,7 @@
 #include <QMenuBar>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QTabWidget>
 #include <QTest>
 #include <filesystem>
 #include <numbers>
@@ -320,6 +321,38 @@ TEST(DirectionalComponent, FromTheSideBarThroughARunChartsExportsAndTheProject) 
     EXPECT_EQ(again->ListViewBDM->topLevelItemCount(), 4);
     ASSERT_EQ(again->WaveAnalysis3DResultsOutputArray.size(), 2u);
     EXPECT_EQ(again->WaveAnalysis3DResultsOutputArray[0].BDM_teta_I2, theta);
+    // Opened and only looked at (maximised, every tab, file, graph and level shown): nothing to
+    // save.
+    EXPECT_FALSE(reopened->HasUnsavedChanges());
+    reopened->parentWidget()->showMaximized();
+    QCoreApplication::processEvents();
+    for (QTabWidget* tabs : again->findChildren<QTabWidget*>())
+      for (int i = tabs->count() - 1; i >= 0; --i) {
+        tabs->setCurrentIndex(i);
+        QCoreApplication::processEvents();
+      }
+    for (int f = again->ComboBoxBDMSelectDataFile->count() - 1; f >= 0; --f) {
+      again->ComboBoxBDMSelectDataFile->setCurrentIndex(f);
+      again->ComboBoxBDMSelectDataFileChange();
+      for (int t = 3; t >= 0; --t) {
+        again->ComboBoxBDMGraphType->setCurrentIndex(t);
+        again->ComboBoxGraphTypeChange(true);
+        for (int v = again->ComboBoxBDMLevel->count() - 1; v >= 0; --v) {
+          again->ComboBoxBDMLevel->setCurrentIndex(v);
+          again->ComboBoxLevelChange(true);
+        }
+      }
+    }
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(reopened->HasUnsavedChanges());
+#ifdef MARELOG_TEST_ARTEFACT_DIR
+    again->ComboBoxBDMGraphType->setCurrentIndex(2);
+    again->ComboBoxGraphTypeChange(true);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(main.grab().save(QString(MARELOG_TEST_ARTEFACT_DIR) +
+                                 "/directional-window-main-directions.png"));
+#endif
+    reopened->parentWidget()->showNormal();
     // Nothing changed: a second run keeps every result without a worker.
     again->ButtonStartCalcClick();
     EXPECT_FALSE(again->Running());

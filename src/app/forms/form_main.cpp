@@ -205,7 +205,9 @@ TFormMain::TFormMain(TMainWindowOptions options, QWidget* parent)
     FormOptions = nullptr;
     return accepted;
   };
-  values.Folder = [this](TRememberedFolderKind k) { return RememberedFolder(Settings, k); };
+  values.Folder = [this](TRememberedFolderKind k) {
+    return DialogFolder(RememberedFolder(Settings, k));
+  };
   values.SetFolder = [this](TRememberedFolderKind k, const std::string& folder) {
     RememberedFolder(Settings, k) = folder;
   };
@@ -955,6 +957,19 @@ void TFormMain::SetSaveActionsEnabled(bool enabled) {
 
 // ---- Opening and saving -----------------------------------------------------------------------
 
+std::string TFormMain::DialogFolder(const std::string& Remembered,
+                                    const TComponentWindow* Window) const {
+  if (!Remembered.empty() && Remembered != Settings.FactoryFolder) return Remembered;
+  if (!Window) Window = ActiveComponentWindow();
+  const std::string first = Window ? Window->FirstDataFile() : std::string();
+  if (!first.empty()) {
+    // A zip member's folder is the archive's ("archive.zip\member.dat").
+    const QFileInfo file(Q(first.substr(0, first.find('\\'))));
+    if (file.absoluteDir().exists()) return file.absolutePath().toStdString() + "/";
+  }
+  return Remembered;
+}
+
 void TFormMain::FileOpenProjectExecute() {
   TFormSelectTypeOfAnalysis* select = SelectTypeOfAnalysis();
   select->Files.clear();
@@ -964,7 +979,7 @@ void TFormMain::FileOpenProjectExecute() {
     ~TReattach() { flag = true; }
   } reattach{FMacroHandlerAttached};
   const QStringList names = FFileDialogs->OpenProjectFiles(
-      this, Q(Settings.DefaultProjectsDir),
+      this, Q(DialogFolder(Settings.DefaultProjectsDir)),
       FileDialogFilter(ProjectOpenDialogFilter(Settings.UsedFileMask)));
   if (!names.isEmpty()) {
     Settings.DefaultProjectsDir = QFileInfo(names.first()).absolutePath().toStdString() + "/";
@@ -1128,7 +1143,12 @@ bool TFormMain::FileSaveAsProjectExecute(TComponentWindow* Sender) {
   TComponentWindow* w = Sender ? Sender : ActiveComponentWindow();
   if (!w) return false;
   FMacroHandlerAttached = false;
-  QString chosen = FFileDialogs->SaveProjectFile(this, Q(Settings.DefaultProjectsDir));
+  // A saved project is offered its own folder; a new one the last used or its data files' folder.
+  const std::string& own = w->ProjectFileName();
+  const std::string start = own.find_first_of("/\\") != std::string::npos
+                                ? QFileInfo(Q(own)).absolutePath().toStdString() + "/"
+                                : DialogFolder(Settings.DefaultProjectsDir, w);
+  QString chosen = FFileDialogs->SaveProjectFile(this, Q(start));
   FMacroHandlerAttached = true;
   if (chosen.isEmpty()) return false;
   if (QFileInfo(chosen).suffix().isEmpty()) chosen += ".MGP";

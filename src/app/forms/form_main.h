@@ -128,6 +128,11 @@ class TFormMain : public QMainWindow {
   // Open component windows in list order (closed ones excluded).
   std::vector<TComponentWindow*> ComponentWindows() const;
   TComponentWindow* ActiveComponentWindow() const;
+  // Where a file dialog opens: Remembered (the folder last used for its kind) once the user has
+  // chosen one, else the folder of the data files of Window (the active window when null), else
+  // Remembered.
+  std::string DialogFolder(const std::string& Remembered,
+                           const TComponentWindow* Window = nullptr) const;
   void ScaleSideBar(std::int32_t PixelsPerInch);
   void FileNewExecute();
   void Close1Click();

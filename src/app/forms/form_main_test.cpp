@@ -30,6 +30,7 @@
 #include "app/forms/shell_test_support.h"
 #include "app/forms/side_bar.h"
 #include "testing/test_support.h"
+#include "presentation/main_window_values.h"
 #include "types/project_stream.h"
 #include "ui/file_type_registration.h"
 #include "ui/forms/update_check.h"
@@ -395,6 +396,44 @@ TEST_F(MainWindowTest, SaveAsEntersTheRecentListAndASavedWindowClosesWithoutAQue
   Prompt.Answers = {TPromptAnswer::No};
   EXPECT_TRUE(qobject_cast<QMdiSubWindow*>(m.ComponentWindows()[0]->parentWidget())->close());
   EXPECT_TRUE(Prompt.Saw("Do you want to save changes to the project?"));
+}
+
+// The file dialogs open in the folder the user last chose; before the user chose one, in the
+// folder of the active window's data files; a saved project's Save As in its own folder.
+TEST_F(MainWindowTest, FileDialogsOpenInTheDataFolderOrTheLastOneUsed) {
+  TFormMain& m = Start();
+  const std::string factory = m.Settings.FactoryFolder;
+  ASSERT_FALSE(factory.empty());
+  m.Settings.DefaultProjectsDir = m.Settings.DefaultTableDir = factory;
+  const fs::path data = Dir / "flume" / "run 1";
+  fs::create_directories(data);
+  Log.FirstDataFile = (data / "sea.dat").string();
+  TComponentWindow* w = m.NewCalcExecute(TComponentKind::Cylinder);
+  ASSERT_NE(w, nullptr);
+  const std::string dataFolder = data.string() + "/";
+  // Nothing chosen yet: the data files' folder, for projects and for a window's exports.
+  m.FileOpenProjectExecute();
+  EXPECT_EQ(Dialogs->OpenDir.toStdString(), dataFolder);
+  EXPECT_EQ(std::string(TRememberedFolder(TRememberedFolderKind::Table)), dataFolder);
+  Dialogs->SaveResults = {QString::fromStdString((Dir / "p" / "c.MGP").string())};
+  fs::create_directories(Dir / "p");
+  ASSERT_TRUE(m.FileSaveAsProjectExecute());
+  EXPECT_EQ(Dialogs->SaveDir.toStdString(), dataFolder);
+  // Saved: Save As offers the project's folder, which is now also the last one used.
+  Dialogs->SaveResults = {QString::fromStdString((Dir / "p" / "d.MGP").string())};
+  ASSERT_TRUE(m.FileSaveAsProjectExecute());
+  EXPECT_EQ(Dialogs->SaveDir.toStdString(), (Dir / "p").string() + "/");
+  m.FileOpenProjectExecute();
+  EXPECT_EQ(Dialogs->OpenDir.toStdString(), (Dir / "p").string() + "/");
+  // A folder chosen for exports wins over the data folder; without data files the last one used.
+  TRememberedFolder(TRememberedFolderKind::Table) = (Dir / "tables").string() + "/";
+  EXPECT_EQ(std::string(TRememberedFolder(TRememberedFolderKind::Table)),
+            (Dir / "tables").string() + "/");
+  Log.FirstDataFile.clear();
+  EXPECT_EQ(std::string(TRememberedFolder(TRememberedFolderKind::Graph)), factory);
+  // A zip member's folder is the archive's.
+  Log.FirstDataFile = (data / "tests.zip").string() + "\\sea.dat";
+  EXPECT_EQ(std::string(TRememberedFolder(TRememberedFolderKind::Graph)), dataFolder);
 }
 
 TEST_F(MainWindowTest, SaveUsesTheProjectNameAndSaveAsRenames) {

@@ -153,9 +153,9 @@ std::string TReflectionComponent::ProjectStateKey() const {
   try {
     TReflectionProject p = Form->MakeProject();
     TReflectionDisplayState view;
+    // The target spectrum drawn is the shown file's: it follows the file picked, like the page.
     view.FreqShown = p.Display.FreqShown;
     view.TimeShown = p.Display.TimeShown;
-    view.TargetPoints = p.Display.TargetPoints;
     p.Display = view;
     TMyFileStream s;
     WriteReflectionSection(s, p, MarelogVersion);
@@ -205,4 +205,10 @@ void RegisterReflectionComponent() {
     else
       UiPrompt().Tell(kTargetNotAvailable, TPromptKind::Information);
   };
+}
+
+std::string TReflectionComponent::FirstDataFile() const {
+  return Form->Inputs.NoDataFiles > 0 && !Form->Inputs.FileNames.empty()
+             ? Form->Inputs.FileNames[0]
+             : std::string();
 }

@@ -22,6 +22,7 @@ class TReflectionComponent : public TComponentWindow {
   bool ReportPreviewEnabled() const override;
   void PreviewReport() override;
   void TakeQueuedDataFiles(const std::vector<std::string>& Files) override;
+  std::string FirstDataFile() const override;
   void StartCalculation() override;
   // The window's per-file inputs and report range end (for callers that cannot include the
   // window's own header).

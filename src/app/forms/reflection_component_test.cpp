@@ -229,6 +229,7 @@ TEST(ReflectionComponent, RunsFilesFromTheSideBarStopsAndRefusesToCloseWhileRunn
         again->ComboBoxTimeDomainGraphTypeChange();
       }
     }
+    EXPECT_FALSE(opened->HasUnsavedChanges());  // files and graphs looked at, nothing changed
     std::string chosen;
     again->ChooseSaveFile = [&](const TSaveFileRequest&) { return TSaveFileChoice{chosen, 0}; };
     chosen = (dir / "freq.png").string();

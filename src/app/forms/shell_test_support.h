@@ -54,10 +54,13 @@ struct TScriptedDialogs : TShellFileDialogs {
   QStringList OpenResult;
   std::deque<QString> SaveResults;
   int SaveCalls = 0;
-  QStringList OpenProjectFiles(QWidget*, const QString&, const QString&) override {
+  QString OpenDir, SaveDir;  // the folders the last dialogs opened in
+  QStringList OpenProjectFiles(QWidget*, const QString& dir, const QString&) override {
+    OpenDir = dir;
     return OpenResult;
   }
-  QString SaveProjectFile(QWidget*, const QString&) override {
+  QString SaveProjectFile(QWidget*, const QString& dir) override {
+    SaveDir = dir;
     ++SaveCalls;
     if (SaveResults.empty()) return {};
     QString r = SaveResults.front();
@@ -75,6 +78,7 @@ struct TComponentLog {
   int Previews = 0;
   int Calculations = 0;
   std::string StateKey;  // what ProjectStateKey tells (empty: the component cannot tell)
+  std::string FirstDataFile;  // the first file of the component's list
 };
 
 class TTestComponent : public TComponentWindow {
@@ -94,6 +98,7 @@ class TTestComponent : public TComponentWindow {
   void PreviewReport() override { ++FLog.Previews; }
   void StartCalculation() override { ++FLog.Calculations; }
   std::string ProjectStateKey() const override { return FLog.StateKey; }
+  std::string FirstDataFile() const override { return FLog.FirstDataFile; }
 
  private:
   TComponentLog& FLog;

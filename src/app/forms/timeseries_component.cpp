@@ -100,3 +100,8 @@ bool TTimeSeriesComponent::ReportPreviewEnabled() const {
 }
 
 void TTimeSeriesComponent::PreviewReport() { Form->Reports->MainMenuPreviewReportClick(); }
+
+std::string TTimeSeriesComponent::FirstDataFile() const {
+  const auto& in = Form->Model.Inputs;
+  return in.NoDataFiles > 0 && !in.Files.empty() ? in.Files[0] : std::string();
+}

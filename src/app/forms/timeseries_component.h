@@ -18,6 +18,7 @@ class TTimeSeriesComponent : public TComponentWindow {
   void SaveProject(const std::string& FileName, std::int32_t Format) override;
   std::string ProjectStateKey() const override;
   void TakeQueuedDataFiles(const std::vector<std::string>& Files) override;
+  std::string FirstDataFile() const override;
   void StartCalculation() override;
   bool CalculationRunning() const override;
   std::vector<QMenu*> WindowMenus() const override;

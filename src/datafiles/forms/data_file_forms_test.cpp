@@ -103,7 +103,10 @@ TEST_F(DataFileForms, AddFilesAndAZip) {
   EXPECT_TRUE(d->ButtonOK->isEnabled());
   EXPECT_EQ(MainSettings().DefaultDataFilesDir, (dir / "data").string() + "/");
   EXPECT_EQ(HostRecentDataFiles().front(), Data("b.txt"));  // added again: first once more
-  EXPECT_TRUE(prompt.Messages.empty());
+  // The file that could not be added is named, with the reason.
+  EXPECT_EQ(prompt.Messages, (std::vector<std::string>{"The file: " + Data("junk.txt") +
+                                                       " holds no data channels that can be read"}));
+  prompt.Messages.clear();
 
   // An archive without data files.
   MakeZipArchive(dir / "data" / "none.zip", {{"readme.doc", "x"}});
@@ -112,6 +115,33 @@ TEST_F(DataFileForms, AddFilesAndAZip) {
   ASSERT_EQ(prompt.Messages.size(), 1u);
   EXPECT_NE(prompt.Messages[0].find("No file with extension registered"), std::string::npos);
   EXPECT_EQ(d->FileTestParameters.size(), 3u);
+  d->close();
+  QApplication::processEvents();
+}
+
+// The Open dialog starts in the folder of the files listed, else in the one last used; an empty
+// file is named as empty.
+TEST_F(DataFileForms, AddFileOpensInTheListedFilesFolderAndNamesAnEmptyFile) {
+  QString openedIn;
+  DataFileHost().ChooseFiles = [&](QWidget*, const QString&, const QString& folder,
+                                   const QString&) {
+    openedIn = folder;
+    return chosen;
+  };
+  MainSettings().DefaultDataFilesDir = (dir / "elsewhere").string() + "/";
+  QPointer<TFormAddFile> d = new TFormAddFile;
+  d->ActionAddFile->trigger();
+  EXPECT_EQ(openedIn.toStdString(), (dir / "elsewhere").string() + "/");
+  TDataFileTestParameters listed;
+  listed.FileName = Data("sub/c.dat");
+  d->SetFiles({listed});
+  WriteFileBytes(dir / "data" / "empty.dat", "");
+  chosen = {QString::fromStdString(Data("empty.dat"))};
+  d->ActionAddFile->trigger();
+  EXPECT_EQ(openedIn.toStdString(), (dir / "data" / "sub").string() + "/");
+  EXPECT_EQ(prompt.Messages, (std::vector<std::string>{"The file: " + Data("empty.dat") +
+                                                       " is empty"}));
+  EXPECT_EQ(d->FileTestParameters.size(), 1u);
   d->close();
   QApplication::processEvents();
 }

@@ -1,5 +1,7 @@
 #include "datafiles/forms/form_add_file.h"
 
+#include <filesystem>
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
@@ -322,6 +324,15 @@ void TFormAddFile::AddSingleFileAllowCompressed(const std::string& FileNameToAdd
   AllReadyInList = false;
   if (!IsZipArchive(FileNameToAdd)) {
     AddSingleFile(FileNameToAdd, InValid, AllReadyInList);
+    // A file the user named is not left out without a word.
+    if (InValid) {
+      std::error_code ec;
+      const bool empty = std::filesystem::is_regular_file(FileNameToAdd, ec) &&
+                         std::filesystem::file_size(FileNameToAdd, ec) == 0 && !ec;
+      UiPrompt().Tell("The file: " + FileNameToAdd +
+                          (empty ? " is empty" : " holds no data channels that can be read"),
+                      TPromptKind::Error);
+    }
     return;
   }
   TDynamicVectorString members;
@@ -356,8 +367,18 @@ void TFormAddFile::RunAddAction(const std::function<void()>& action) {
 void TFormAddFile::ActionAddFileExecute() {
   RunAddAction([this] {
     const TMainSettings& s = MainSettings();
+    // The folder of the files listed, else the one last used.
+    std::string start = s.DefaultDataFilesDir;
+    if (!FileTestParameters.empty()) {
+      const std::string& first = FileTestParameters.front().FileName;
+      const std::filesystem::path folder =
+          std::filesystem::path(first.substr(0, first.find('\\'))).parent_path();
+      std::error_code ec;
+      if (!folder.empty() && std::filesystem::is_directory(folder, ec))
+        start = FolderWithSeparator(first.substr(0, first.find('\\')));
+    }
     const QStringList files = HostChooseFiles(
-        this, "Open", QString::fromStdString(s.DefaultDataFilesDir),
+        this, "Open", QString::fromStdString(start),
         QtFileDialogFilter(DataFileOpenDialogFilter(s.UsedFileMask, s.AllFileMask)));
     if (files.isEmpty()) return;
     HostSetDefaultDataFilesDir(FolderWithSeparator(files.front().toStdString()));

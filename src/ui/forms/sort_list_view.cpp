@@ -14,6 +14,14 @@
 #include "ui/forms/ui_prompt.h"
 #include "presentation/table_text.h"
 
+namespace {
+// A column's caption without the unit the table shows after it (exports and copies carry it).
+QString BareCaption(const QTreeWidgetItem* Header, int Column) {
+  const QVariant bare = Header->data(Column, Qt::UserRole);
+  return bare.isValid() ? bare.toString() : Header->text(Column);
+}
+}  // namespace
+
 TSortListView::TSortListView(QWidget* AOwner) : QTreeWidget(AOwner) {
   setRootIsDecorated(false);
   setItemsExpandable(false);
@@ -51,6 +59,9 @@ void TSortListView::SetColumns(const std::vector<std::string>& captions) {
   for (const auto& c : captions) labels << QString::fromStdString(c);
   setColumnCount(static_cast<int>(captions.size()));
   setHeaderLabels(labels);
+  // A caption shown with a unit keeps the bare caption here (ShowColumnUnits); new columns
+  // start without one.
+  for (int c = 0; c < columnCount(); ++c) headerItem()->setData(c, Qt::UserRole, QVariant());
 }
 
 QTreeWidgetItem* TSortListView::AddRow(const std::vector<std::string>& cells) {
@@ -62,7 +73,7 @@ QTreeWidgetItem* TSortListView::AddRow(const std::vector<std::string>& cells) {
   // shows the comment when pointed at, so it is read without scrolling.
   int comments = -1;
   for (int c = 0; c < columnCount(); ++c)
-    if (headerItem()->text(c) == QLatin1String("Comments")) comments = c;
+    if (BareCaption(headerItem(), c) == QLatin1String("Comments")) comments = c;
   const QString comment =
       comments >= 0 && static_cast<std::size_t>(comments) < cells.size()
           ? QString::fromStdString(cells[static_cast<std::size_t>(comments)]).trimmed()
@@ -166,7 +177,7 @@ std::vector<std::vector<std::string>> TSortListView::RowsAsCells(bool selectedOn
 
 void TSortListView::WriteListViewToFile(const std::string& OutFileName, bool OverWrite) {
   std::vector<std::string> captions;
-  for (int c = 0; c < columnCount(); ++c) captions.push_back(headerItem()->text(c).toStdString());
+  for (int c = 0; c < columnCount(); ++c) captions.push_back(BareCaption(headerItem(), c).toStdString());
   const std::string table = FixedWidthTableBytes(captions, RowsAsCells(false));
   const std::filesystem::path target(OutFileName);
   std::string bytes;
@@ -190,7 +201,7 @@ void TSortListView::CopyToClipboard(bool IncludeHeader, bool selectedOnly) {
   std::vector<std::vector<std::string>> lines;
   if (IncludeHeader) {
     std::vector<std::string> head;
-    for (int c = 0; c < columnCount(); ++c) head.push_back(headerItem()->text(c).toStdString());
+    for (int c = 0; c < columnCount(); ++c) head.push_back(BareCaption(headerItem(), c).toStdString());
     lines.push_back(std::move(head));
   }
   lines.insert(lines.end(), rows.begin(), rows.end());

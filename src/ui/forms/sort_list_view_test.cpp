@@ -6,6 +6,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "presentation/result_units.h"
+#include "ui/forms/column_units.h"
 #include "testing/test_support.h"
 #include "ui/forms/recording_prompt_test_support.h"
 
@@ -117,6 +119,44 @@ TEST(SortListViewComments, EveryCellOfACommentedRowShowsTheComment) {
   TSortListView other;  // no comments column: no tooltips
   other.SetColumns({"File name", "Hm0"});
   EXPECT_TRUE(other.AddRow({"sea.dat", "Few waves"})->toolTip(1).isEmpty());
+}
+
+}  // namespace
+
+namespace {
+
+// A wave result table shows each column's unit after its caption; the text file, the copied
+// header and the comments keep the captions alone.
+TEST(SortListViewUnits, HeadersShowUnitsExportsKeepTheCaptions) {
+  TRecordingPrompt prompt;
+  marelog::testing::TempDir dir;
+  TSortListView view;
+  view.SetColumns({"File name", "Dir.", "Hm0", "Tp", "Wave power", "Spreading - L1", "Comments"});
+  ShowColumnUnits(&view, WaveResultColumnUnit);
+  ShowColumnUnits(&view, WaveResultColumnUnit);  // twice: still one unit each
+  const std::vector<std::string> shown = {"File name",  "Dir.",  "Hm0 [m]", "Tp [s]",
+                                          "Wave power [W/m]", "Spreading - L1 [Deg.]",
+                                          "Comments"};
+  for (int c = 0; c < view.columnCount(); ++c) {
+    EXPECT_EQ(view.headerItem()->text(c).toStdString(), shown[static_cast<std::size_t>(c)]);
+    EXPECT_FALSE(view.headerItem()->data(c, Qt::UserRole).toString().contains('['));
+  }
+  QTreeWidgetItem* row = view.AddRow({"sea.dat", "Incident", "0.1", "1.5", "12", "20", "Few"});
+  EXPECT_EQ(row->toolTip(2), "Comments: Few");
+  const std::string file = (dir / "t.txt").string();
+  view.WriteListViewToFile(file, true);
+  const std::string text = marelog::testing::ReadFileBytes(file);
+  EXPECT_NE(text.find("Hm0 "), std::string::npos);
+  EXPECT_EQ(text.find('['), std::string::npos);
+  view.CopyAllToClipBoard(true);
+  EXPECT_TRUE(QApplication::clipboard()->text().startsWith("File name\tDir.\tHm0\tTp\t"));
+  // New columns without the unit rule are shown and exported as given.
+  view.SetColumns({"Hm0", "Comments"});
+  EXPECT_EQ(view.headerItem()->text(0), "Hm0");
+  EXPECT_EQ(view.AddRow({"0.2", "Late"})->toolTip(0), "Comments: Late");
+  EXPECT_EQ(WaveResultColumnUnit("Amp. refl. coef."), "");
+  EXPECT_EQ(WaveResultColumnUnit("T_H1/3"), "s");
+  EXPECT_EQ(WaveResultColumnUnit("H_0.1%"), "m");
 }
 
 }  // namespace

@@ -75,6 +75,8 @@ void DrawRoseRingLabel(QCPPainter* Painter, const QPointF& At, const QString& Te
 TDirectionalRosePlot::TDirectionalRosePlot(QCPAxis* keyAxis, QCPAxis* valueAxis)
     : QCPAbstractPlottable(keyAxis, valueAxis), gradient_(DirectionalRoseGradient()) {
   setName("3D Rose");
+  // The rose explains itself (colour scale and note); it has no line or area to list.
+  removeFromLegend();
 }
 
 void TDirectionalRosePlot::SetData(const TDirectionalChartData& Data) {

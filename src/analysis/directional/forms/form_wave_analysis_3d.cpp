@@ -43,7 +43,11 @@
 #include "presentation/edit_rules.h"
 #include "ui/forms/chart_print.h"
 #include "ui/forms/edit_controls.h"
+#include "presentation/result_units.h"
+#include "ui/forms/column_units.h"
+#include "ui/forms/invalid_input.h"
 #include "ui/forms/sort_list_view.h"
+#include "ui/charts/chart_legend.h"
 #include "ui/forms/ui_prompt.h"
 #include "ui/forms/window_frame.h"
 #include "presentation/main_window_values.h"
@@ -314,6 +318,7 @@ QGroupBox* TFormWaveAnalysis3D::BuildOutputGroup(bool BDM) {
   TMarelogChart::SetAxisLabelFormat(chart->LeftAxis(), 0, 10);  // "#,##0.##########"
   TMarelogChart::SetAxisLabelFormat(chart->RightAxis(), 2, 2);  // "#,##0.00"
   chart->installEventFilter(this);
+  PlaceLegendBelowPlot(chart, 2);
   auto* rose = new TDirectionalRosePlot(chart->BottomAxis(), chart->LeftAxis());
   auto* file = new QComboBox;
   file->setToolTip("Select data file to plot");
@@ -1070,7 +1075,8 @@ void TFormWaveAnalysis3D::ButtonStartCalcClick() {
     return;
   }
   if (!check.Passed()) {
-    UiPrompt().Tell(check.Message, TPromptKind::Information);
+    FocusControl(check.Control);
+    UiPrompt().Tell(NameInvalidInput(check.Message, focusWidget()), TPromptKind::Information);
     FocusControl(check.Control);
     return;
   }
@@ -1162,6 +1168,7 @@ void TFormWaveAnalysis3D::ClearListViewsAndAddDefaultColumns() {
   for (TSortListView* v : {ListViewBDM, ListViewMLM}) {
     v->clear();
     v->SetColumns(DirectionalTableColumns());
+    ShowColumnUnits(v, WaveResultColumnUnit);
   }
   if (Options.DoBDMAnalysisDefault)
     HideIncidentBDM = kHideIncident, HideReflectedBDM = kHideReflected;

@@ -14,6 +14,8 @@
 #include <QTreeWidgetItem>
 #include <QVBoxLayout>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <sstream>
 
 #include "analysis/directional/forms/directional_rose_plot.h"
@@ -324,7 +326,7 @@ TEST_F(WaveAnalysis3DResults, RebuiltTablesKeepTheirSort) {
   ShowResults({TMadeUpResult(0.1), TMadeUpResult(0.3), TMadeUpResult(0.2)});
   TSortListView* t = W->ListViewBDM;
   const int hm0 = 3;  // "Hm0"
-  ASSERT_EQ(t->headerItem()->text(hm0), "Hm0");
+  ASSERT_EQ(t->headerItem()->text(hm0), "Hm0 [m]");
   t->ColumnClick(hm0);
   t->ColumnClick(hm0);  // descending
   auto firstColumnOfIncident = [&] {
@@ -411,7 +413,8 @@ TEST_F(WaveAnalysis3DResults, AMissingFileIsLookedForInANewFolder) {
     EXPECT_EQ(W->EditDataFiles->text().toStdString(), moved);
     // The check went on past the file: the next refusal is of an empty input.
     ASSERT_EQ(prompt.Messages.size(), 2u);
-    EXPECT_EQ(prompt.Messages[1], "One or more of the inputs are not valid");
+    EXPECT_EQ(prompt.Messages[1],
+              "One or more of the inputs are not valid\r\rSample Frequency [Hz] is empty");
   }
 }
 
@@ -429,6 +432,53 @@ TEST_F(WaveAnalysis3DResults, PickingARecentFileInvalidatesTheResults) {
   EXPECT_EQ(W->EditDataFiles->text().toStdString(), recent);
   EXPECT_TRUE(W->GroupBoxOutputBDM->isHidden());
   EXPECT_FALSE(W->MainMenuPreviewReport->isEnabled());
+}
+
+// The main-direction graph lists its curves below the plot, where the legend covers none of
+// them, and the rose (a plottable of its own) is no entry of it.
+TEST_F(WaveAnalysis3DResults, MainDirectionLegendListsTheCurvesBelowThePlot) {
+  W->resize(W->OpeningSize());
+  W->show();
+  ShowResults({TMadeUpResult()});
+  W->PageControlBDM->setCurrentIndex(1);
+  for (int level = 0; level < 3; ++level) {
+    ShowGraph(2, level);
+    QCoreApplication::processEvents();
+    W->ChartBDM->replot();
+    QCPLegend* legend = W->ChartBDM->legend;
+    ASSERT_TRUE(legend->visible());
+    EXPECT_EQ(legend->itemWithPlottable(W->RoseBDM), nullptr);
+    ASSERT_EQ(legend->itemCount(), 4);
+    for (int i = 0; i < legend->itemCount(); ++i) {
+      auto* item = qobject_cast<QCPPlottableLegendItem*>(legend->item(i));
+      ASSERT_NE(item, nullptr);
+      EXPECT_FALSE(item->plottable()->name().isEmpty());
+      EXPECT_TRUE(item->plottable()->name().startsWith("Main Dir.") ||
+                  item->plottable()->name().startsWith("Spreading"));
+    }
+    EXPECT_FALSE(legend->outerRect().intersects(W->ChartBDM->axisRect()->rect()))
+        << "legend over the plot at level " << level + 1;
+  }
+  if (const char* out = std::getenv("MARELOG_LOOK_DIR"))
+    W->ChartBDM->grab().save(QString(out) + "/3d-main-directions.png");
+}
+
+// An empty data file typed into the data file edit is named with its reason; Start then names
+// the first input to correct.
+TEST_F(WaveAnalysis3DResults, AnEmptyDataFileIsNamedAndStartNamesTheFirstInvalidInput) {
+  W->resize(W->OpeningSize());
+  W->show();
+  const std::string empty = (Dir / "empty.dat").string();
+  std::fclose(std::fopen(empty.c_str(), "wb"));
+  W->EditDataFiles->setText(QString::fromStdString(empty));
+  W->EditDataFilesExit();
+  ASSERT_FALSE(Prompt.Messages.empty());
+  EXPECT_EQ(Prompt.Messages.front(), "The file: " + empty + " is empty");
+  Prompt.Messages.clear();
+  W->ButtonStartCalcClick();
+  ASSERT_FALSE(Prompt.Messages.empty());
+  EXPECT_EQ(Prompt.Messages.back(),
+            std::string(kDirectionalInputsNotValid) + "\r\rData Files is empty");
 }
 
 // Esc closes the window's frame in the MDI area, not the main window.

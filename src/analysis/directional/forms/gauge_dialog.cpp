@@ -10,6 +10,7 @@
 #include "presentation/edit_rules.h"
 #include "ui/forms/edit_controls.h"
 #include "ui/forms/ui_prompt.h"
+#include "ui/forms/invalid_input.h"
 
 namespace {
 
@@ -17,6 +18,12 @@ const char* const kCoordHint =
     "-coordinate of gauge position in meters. If a reflective structure is present the MLM method "
     "requires that the geometry is defined with the x-axis identical to the reflection line. "
     "Otherwise reflective terms will not be included properly";
+
+// A caption tied to its edit (a refused Add names the edit by it).
+QLabel* Buddy(QLabel* Label, QWidget* Edit) {
+  Label->setBuddy(Edit);
+  return Label;
+}
 
 }  // namespace
 
@@ -58,20 +65,21 @@ TFormWaveGaugeSetupAddGauge::TFormWaveGaugeSetupAddGauge(TFormWaveGaugeSetUp* Ow
   int row = 0;
   grid->addWidget(new QLabel("Data File:"), row, 0);
   grid->addWidget(ComboBoxFile, row++, 1, 1, 2);
-  grid->addWidget(new QLabel("Channel Number:"), row, 0);
+  grid->addWidget(Buddy(new QLabel("Channel Number:"), EditChannelNo), row, 0);
   grid->addWidget(EditChannelNo, row++, 1);
   grid->addWidget(new QLabel("Gauge type:"), row, 0);
   grid->addWidget(ComboBoxGaugeType, row++, 1, 1, 2);
-  grid->addWidget(new QLabel("X-Coordinate:"), row, 0);
+  grid->addWidget(Buddy(new QLabel("X-Coordinate:"), EditXCoord), row, 0);
   grid->addWidget(EditXCoord, row, 1);
   grid->addWidget(new QLabel("m"), row++, 2);
-  grid->addWidget(new QLabel("Y-Coordinate:"), row, 0);
+  grid->addWidget(Buddy(new QLabel("Y-Coordinate:"), EditYCoord), row, 0);
   grid->addWidget(EditYCoord, row, 1);
   grid->addWidget(new QLabel("m"), row++, 2);
-  grid->addWidget(LabelZCoord, row, 0);
+  grid->addWidget(Buddy(LabelZCoord, EditZCoord), row, 0);
   grid->addWidget(EditZCoord, row, 1);
   grid->addWidget(LabelZCoordUnit, row++, 2);
-  grid->addWidget(new QLabel("Calibration Function (use X for signal)"), row++, 0, 1, 3);
+  grid->addWidget(Buddy(new QLabel("Calibration Function (use X for signal)"), EditCalibCoef),
+                  row++, 0, 1, 3);
   grid->addWidget(EditCalibCoef, row++, 0, 1, 3);
   grid->addWidget(ButtonAddGauge, row, 1);
   grid->addWidget(ButtonCancel, row, 2);
@@ -160,7 +168,8 @@ void TFormWaveGaugeSetupAddGauge::ButtonAddGaugeClick() {
   for (QLineEdit* e : required) {
     if (EditText(e).empty()) {
       e->setFocus();
-      UiPrompt().Tell("One or more of the inputs are not valid", TPromptKind::Information);
+      UiPrompt().Tell(NameInvalidInput("One or more of the inputs are not valid", e),
+                      TPromptKind::Information);
       return;
     }
   }
@@ -172,7 +181,17 @@ void TFormWaveGaugeSetupAddGauge::ButtonAddGaugeClick() {
                        TryEntryToFloat(EditText(EditYCoord), gauge.YCoord) &&
                        (!zShown || TryEntryToFloat(EditText(EditZCoord), gauge.ZCoord));
   if (!numbers) {
-    UiPrompt().Tell("One or more of the inputs are not valid", TPromptKind::Information);
+    // The first edit whose number does not read.
+    QLineEdit* bad = EditChannelNo;
+    std::int32_t channel = 0;
+    double value = 0.0;
+    if (TryEntryToInt(EditText(EditChannelNo), channel) && channel > 0)
+      bad = !TryEntryToFloat(EditText(EditXCoord), value)   ? EditXCoord
+            : !TryEntryToFloat(EditText(EditYCoord), value) ? EditYCoord
+                                                            : EditZCoord;
+    bad->setFocus();
+    UiPrompt().Tell(NameInvalidInput("One or more of the inputs are not valid", bad),
+                    TPromptKind::Information);
     return;
   }
   gauge.GaugeType = ComboBoxGaugeType->currentIndex();

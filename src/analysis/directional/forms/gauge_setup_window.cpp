@@ -179,6 +179,7 @@ TFormWaveGaugeSetUp::TFormWaveGaugeSetUp(QWidget* AOwner) : QDialog(AOwner) {
   TMarelogChart::SetAxisTitle(Chart1->BottomAxis(), "x [m]");
   TMarelogChart::SetAxisTitle(Chart1->LeftAxis(), "y [m]");
   Chart1->setMinimumSize(360, 300);
+  Chart1->installEventFilter(this);
   gm->addWidget(Chart1);
   Chart2 = new TMarelogChart(this);
   Chart2->SetChartTitle("Cross-spectra information on directions");
@@ -361,11 +362,15 @@ void TFormWaveGaugeSetUp::DrawPlan(const std::vector<TPlanPoint>& Points) {
 
   TChartSeries* gauges = Chart1->AddSeries(TSeriesKind::Points, "Wave gauges");
   gauges->SetColor(QColor(255, 255, 0));
+  planGauges_ = Points;
+  gaugeMarks_.clear();
+  markLeaders_.clear();
   for (std::size_t i = 0; i < Points.size(); ++i) {
     gauges->AddXY(Points[i].X, Points[i].Y);
     auto* mark = new QCPItemText(Chart1);
+    gaugeMarks_.push_back(mark);
     mark->position->setCoords(Points[i].X, Points[i].Y);
-    mark->setPositionAlignment(Qt::AlignLeft | Qt::AlignBottom);
+    mark->setPositionAlignment(Qt::AlignLeft | Qt::AlignTop);
     mark->setText(DisplayText(SeriesWaveGaugesGetMarkText(static_cast<int>(i))));
     mark->setTextAlignment(Qt::AlignLeft);
     mark->setBrush(QColor(255, 255, 225));
@@ -402,9 +407,112 @@ void TFormWaveGaugeSetUp::DrawPlan(const std::vector<TPlanPoint>& Points) {
       "Directions: the way waves travel (towards), 0\xC2\xB0 = +x, anticlockwise"));
   note->setColor(Qt::white);
   note->setFont(QFont(QApplication::font().family(), 7));
-  Chart1->BottomAxis()->setRange(PlanLayout.XMin, PlanLayout.XMax);
-  Chart1->LeftAxis()->setRange(PlanLayout.YMin, PlanLayout.YMax);
-  Chart1->Refresh();
+  planNote_ = note;
+  FitPlan();
+}
+
+bool TFormWaveGaugeSetUp::eventFilter(QObject* watched, QEvent* event) {
+  // After a resize the plot rectangle has new proportions: the plan is fitted again once the
+  // chart has its new size.
+  if (watched == Chart1 && event->type() == QEvent::Resize && !fitQueued_) {
+    fitQueued_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          fitQueued_ = false;
+          FitPlan();
+        },
+        Qt::QueuedConnection);
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+void TFormWaveGaugeSetUp::FitPlan() {
+  QCPAxis* x = Chart1->BottomAxis();
+  QCPAxis* y = Chart1->LeftAxis();
+  x->setRange(PlanLayout.XMin, PlanLayout.XMax);
+  y->setRange(PlanLayout.YMin, PlanLayout.YMax);
+  // The layout of the plot at the chart's present size (margins follow the tick labels).
+  Chart1->replot(QCustomPlot::rpImmediateRefresh);
+  const QRect plot = Chart1->axisRect()->rect();
+  if (plot.width() > 0 && plot.height() > 0) {
+    const double perPixelX = (PlanLayout.XMax - PlanLayout.XMin) / plot.width();
+    const double perPixelY = (PlanLayout.YMax - PlanLayout.YMin) / plot.height();
+    // The axis with more room per metre widens: a metre is as long across as up.
+    if (perPixelX > perPixelY)
+      y->setScaleRatio(x, 1.0);
+    else
+      x->setScaleRatio(y, 1.0);
+  }
+
+  for (QCPItemLine* l : markLeaders_) Chart1->removeItem(l);
+  markLeaders_.clear();
+  // Where labels must not go: the gauges, the fans of arrows and the note.
+  std::vector<QRectF> taken;
+  auto pixel = [&](double px, double py) { return QPointF(x->coordToPixel(px), y->coordToPixel(py)); };
+  for (const TPlanPoint& g : planGauges_) {
+    const QPointF c = pixel(g.X, g.Y);
+    taken.emplace_back(c.x() - 5, c.y() - 5, 10, 10);
+  }
+  for (const auto* arrows : {&PlanLayout.IncidentArrows, &PlanLayout.ReflectedArrows})
+    for (const TPlanArrow& a : *arrows) {
+      const QPointF from = pixel(a.From.X, a.From.Y), to = pixel(a.To.X, a.To.Y);
+      taken.push_back(QRectF(from, to).normalized().adjusted(-4, -4, 4, 4));
+    }
+  if (planNote_) {
+    const QFontMetricsF fm(planNote_->font());
+    const QRectF r = fm.boundingRect(planNote_->text());
+    taken.emplace_back(plot.left(), plot.bottom() - r.height() - 6, r.width() + 8, r.height() + 6);
+  }
+  const QRectF area(plot);
+  for (std::size_t i = 0; i < gaugeMarks_.size() && i < planGauges_.size(); ++i) {
+    QCPItemText* mark = gaugeMarks_[i];
+    const QFontMetricsF fm(mark->font());
+    const QMargins pad = mark->padding();
+    const QRectF text = fm.boundingRect(QRectF(0, 0, 1e4, 1e4), Qt::AlignLeft, mark->text());
+    const double w = text.width() + pad.left() + pad.right() + 2;
+    const double h = text.height() + pad.top() + pad.bottom() + 2;
+    const QPointF c = pixel(planGauges_[i].X, planGauges_[i].Y);
+    // Candidates round the gauge, nearest first: the four corners, then further out.
+    QRectF best;
+    double bestCost = 1e300;
+    int bestRing = 0;
+    for (int ring = 0; ring < 8 && bestCost > 0; ++ring) {
+      const double gap = 6 + ring * 0.5 * h;
+      const QPointF corners[] = {{c.x() + gap, c.y() - gap - h}, {c.x() + gap, c.y() + gap},
+                                 {c.x() - gap - w, c.y() - gap - h}, {c.x() - gap - w, c.y() + gap},
+                                 {c.x() - w / 2, c.y() - gap - h}, {c.x() - w / 2, c.y() + gap}};
+      for (const QPointF& tl : corners) {
+        const QRectF r(tl, QSizeF(w, h));
+        double cost = 0;
+        for (const QRectF& t : taken) {
+          const QRectF o = r.intersected(t);
+          if (!o.isEmpty()) cost += o.width() * o.height() + 1;
+        }
+        const QRectF inside = r.intersected(area);
+        cost += r.width() * r.height() - (inside.isEmpty() ? 0 : inside.width() * inside.height());
+        if (cost < bestCost) {
+          bestCost = cost;
+          best = r;
+          bestRing = ring;
+        }
+        if (cost == 0) break;
+      }
+    }
+    mark->position->setPixelPosition(best.topLeft());
+    taken.push_back(best);
+    if (bestRing > 0) {
+      // A label set off from its gauge points back at it.
+      auto* leader = new QCPItemLine(Chart1);
+      leader->start->setPixelPosition(c);
+      const QPointF near(std::clamp(c.x(), best.left(), best.right()),
+                         std::clamp(c.y(), best.top(), best.bottom()));
+      leader->end->setPixelPosition(near);
+      leader->setPen(QPen(QColor(255, 255, 225), 1));
+      markLeaders_.push_back(leader);
+    }
+  }
+  Chart1->replot(QCustomPlot::rpQueuedReplot);
 }
 
 void TFormWaveGaugeSetUp::DrawDirections() {

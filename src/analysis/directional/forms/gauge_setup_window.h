@@ -18,6 +18,8 @@
 #include "types/data_file_records.h"
 
 class TMarelogChart;
+class QCPItemText;
+class QCPItemLine;
 class TSortListView;
 
 // The coordinate system and the reflection line of a 3D window (its fields of these names).
@@ -103,11 +105,21 @@ class TFormWaveGaugeSetUp : public QDialog {
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void RadioButtonClick(QRadioButton* Button);
   void RebuildPages();
   void DrawPlan(const std::vector<TPlanPoint>& Points);
+  // The plan at equal scale on both axes (the layout's box centred in the plot) and each gauge's
+  // label beside its gauge where it covers no other label, gauge, arrow fan or note; a label
+  // set further off is tied to its gauge by a line. Runs again when the chart is resized.
+  void FitPlan();
+  std::vector<TPlanPoint> planGauges_;
+  std::vector<QCPItemText*> gaugeMarks_;
+  std::vector<QCPItemLine*> markLeaders_;
+  QCPItemText* planNote_ = nullptr;
+  bool fitQueued_ = false;
   void DrawDirections();
   TGaugeSetupHost host_;
   bool rebuilding_ = false;

@@ -113,8 +113,11 @@ TEST_F(GaugeSetupWindowTest, OpensOnThePageAllWithTheWorkingCopyAndItsCharts) {
   EXPECT_DOUBLE_EQ(W.DirectionBars[0].Degrees, 45);
   EXPECT_DOUBLE_EQ(W.DirectionBars[0].Radius, 3);
   EXPECT_DOUBLE_EQ(W.DirectionBars[1].Degrees, 225);
-  EXPECT_DOUBLE_EQ(W.Chart1->BottomAxis()->range().lower, -0.8);
-  EXPECT_DOUBLE_EQ(W.Chart1->LeftAxis()->range().lower, -1.6);
+  // The plan's box; the chart shows it whole at one scale on both axes (see below).
+  EXPECT_DOUBLE_EQ(W.PlanLayout.XMin, -0.8);
+  EXPECT_DOUBLE_EQ(W.PlanLayout.YMin, -1.6);
+  EXPECT_LE(W.Chart1->BottomAxis()->range().lower, -0.8 + 1e-9);
+  EXPECT_LE(W.Chart1->LeftAxis()->range().lower, -1.6 + 1e-9);
   EXPECT_EQ(W.Chart1->Series(0)->Count(), 3u);
   EXPECT_EQ(
       W.SeriesWaveGaugesGetMarkText(2),
@@ -130,6 +133,41 @@ TEST_F(GaugeSetupWindowTest, OpensOnThePageAllWithTheWorkingCopyAndItsCharts) {
   const TPlanArrow& a = W.PlanLayout.IncidentArrows[0];
   EXPECT_NEAR(std::atan2(a.To.Y - a.From.Y, a.To.X - a.From.X) * 180 / std::numbers::pi, 40, 1e-9);
   EXPECT_TRUE(Prompt.Messages.empty());
+  // Shown at two shapes: a metre is as long across as up, the box stays inside the plot, and no
+  // gauge label covers another label or a gauge.
+  W.show();
+  for (const QSize size : {QSize(1000, 620), QSize(760, 900)}) {
+    W.resize(size);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    W.Chart1->replot();
+    const QRect plot = W.Chart1->axisRect()->rect();
+    const QCPRange rx = W.Chart1->BottomAxis()->range(), ry = W.Chart1->LeftAxis()->range();
+    EXPECT_NEAR(rx.size() / plot.width(), ry.size() / plot.height(),
+                0.02 * rx.size() / plot.width());
+    EXPECT_LE(rx.lower, W.PlanLayout.XMin + 1e-9);
+    EXPECT_GE(rx.upper, W.PlanLayout.XMax - 1e-9);
+    EXPECT_LE(ry.lower, W.PlanLayout.YMin + 1e-9);
+    EXPECT_GE(ry.upper, W.PlanLayout.YMax - 1e-9);
+    std::vector<QRectF> labels;
+    for (int i = 0; i < W.Chart1->itemCount(); ++i)
+      if (auto* t = qobject_cast<QCPItemText*>(W.Chart1->item(i)))
+        if (t->text().startsWith("Gauge No"))
+          labels.emplace_back(t->topLeft->pixelPosition(), t->bottomRight->pixelPosition());
+    ASSERT_EQ(labels.size(), 3u);
+    for (std::size_t a = 0; a < labels.size(); ++a) {
+      for (std::size_t b = a + 1; b < labels.size(); ++b)
+        EXPECT_FALSE(labels[a].intersects(labels[b])) << a << " " << b;
+      for (int g = 0; g < 3; ++g) {
+        const QPointF c(W.Chart1->BottomAxis()->coordToPixel(g),
+                        W.Chart1->LeftAxis()->coordToPixel(g));
+        EXPECT_FALSE(labels[a].contains(c)) << a << " covers gauge " << g;
+      }
+    }
+  }
+  W.resize(1000, 620);
+  QCoreApplication::processEvents();
+  QCoreApplication::processEvents();
   // The window as the user sees it, kept beside the test program for a person to look at.
   std::filesystem::create_directories("test-artefacts");
   EXPECT_TRUE(W.grab().save("test-artefacts/gauge-setup-window.png"));
@@ -221,9 +259,10 @@ TEST_F(GaugeSetupWindowTest, AddToAllChecksEveryFileAndReportsDifferingCalibrati
     g->EditChannelNoExit();
     EXPECT_NE(Prompt.Messages.back().find("Must be greater than 0"), std::string::npos);
     EXPECT_TRUE(g->EditXCoord->text().isEmpty());
-    // An empty input is reported before any other check.
+    // An empty input is reported before any other check, by its name.
     Click(g->ButtonAddGauge);
-    EXPECT_EQ(Prompt.Messages.back(), "One or more of the inputs are not valid");
+    EXPECT_EQ(Prompt.Messages.back(),
+              "One or more of the inputs are not valid\r\rX-Coordinate is empty");
     // A second eta gauge at (0,0) is refused, a pd gauge there is taken.
     Type(g->EditChannelNo, "6");
     g->EditXCoord->setText("0");

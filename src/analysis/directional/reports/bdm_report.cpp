@@ -224,6 +224,75 @@ struct TPos {
   int Left, Top;
 };
 
+// The result rows of the BDM band: title, value-label base and the subscript after the title.
+struct TBDMResultRow {
+  const char *Title, *Base, *Index, *Prefix;
+};
+const TBDMResultRow kBDMResultRows[] = {
+    {"QRLabelBDMHm0", "Hmo", "QRLabelBDMHm0Index", "Sig. wave height H"},
+    {"QRLabelBDMTP", "TP", "QRLabelBDMTPIndex", "Peak wave period T"},
+    {"QRLabelBDMT_10", "T_10", "QRLabelBDMT_10Index", "Energy wave period T"},
+    {"QRLabelBDMT01", "T01", "QRLabelBDMT01Index", "Mean wave period T"},
+    {"QRLabelBDMT02", "T02", "QRLabelBDMT02Index", "Mean wave period T"},
+    {"QRLabelBDMSpektralWidth4", "SpektralWidth4", nullptr, nullptr},
+    {"QRLabelBDMSpektralWidth2", "SpektralWidth2", nullptr, nullptr},
+    {"QRLabelBDMMainDirL1", "MainDirL1", nullptr, nullptr},
+    {"QRLabelBDMMainDirL2", "MainDirL2", nullptr, nullptr},
+    {"QRLabelBDMMainDirL3", "MainDirL3", nullptr, nullptr},
+    {"QRLabelBDMSpreadingL1", "SpreadingL1", nullptr, nullptr},
+    {"QRLabelBDMSpreadingL2", "SpreadingL2", nullptr, nullptr},
+    {"QRLabelBDMSpreadingL3", "SpreadingL3", nullptr, nullptr}};
+
+// The three result columns (titles, incident and reflected values) of a page keep their places
+// (340, 540, 635) while every text fits; a title that runs into its value moves the value
+// columns right, and values that would pass the band's right edge move the columns left (the
+// titles no further than the rose's right edge, 300). Subscripts follow their titles.
+void FitBDMResultColumns(TBDMReportPageItems& p) {
+  const auto width = [&p](const std::string& name) {
+    const auto it = p.Labels.find(name);
+    return it == p.Labels.end() || !it->second->Enabled ? 0 : it->second->Width;
+  };
+  int titleWidth = 0, incident = width("QRLabelBDMIncident"), reflected = width("QRLabelBDMReflected");
+  for (const TBDMResultRow& r : kBDMResultRows) {
+    titleWidth = std::max(titleWidth, width(r.Title));
+    incident = std::max(incident, width(std::string("QRLabelBDM") + r.Base + "IncidentValue"));
+    reflected = std::max(reflected, width(std::string("QRLabelBDM") + r.Base + "ReflectedValue"));
+  }
+  reflected = std::max(reflected, width("QRLabelBDMOverallReflCoefValue"));
+  // Printed italics run a little wider than their measure on screen: 6% room on every text.
+  const auto room = [](int w) { return (w * 106 + 99) / 100; };
+  titleWidth = room(titleWidth);
+  incident = room(incident);
+  reflected = room(reflected);
+  const int gap = S(8);
+  int left = S(340);
+  int inc = std::max(S(540), left + titleWidth + gap);
+  int refl = std::max(S(635), inc + incident + gap);
+  const int right = p.BDMBand->Width - S(4);
+  if (refl + reflected > right) {
+    // The reflected column closes up to the incident values first, then all three move left.
+    refl = std::max(inc + incident + gap, right - reflected);
+    const int shift = std::clamp(refl + reflected - right, 0, left - S(300));
+    left -= shift;
+    inc -= shift;
+    refl -= shift;
+  }
+  const auto move = [&p](const std::string& name, int l) {
+    const auto it = p.Labels.find(name);
+    if (it != p.Labels.end()) it->second->Left = l;
+  };
+  move("QRLabelBDMOverallReflCoef", left);
+  move("QRLabelBDMOverallReflCoefValue", refl);
+  move("QRLabelBDMIncident", inc);
+  move("QRLabelBDMReflected", refl);
+  for (const TBDMResultRow& r : kBDMResultRows) {
+    move(r.Title, left);
+    move(std::string("QRLabelBDM") + r.Base + "IncidentValue", inc);
+    move(std::string("QRLabelBDM") + r.Base + "ReflectedValue", refl);
+    if (r.Index) move(r.Index, left + GetTextWidth(r.Prefix, p.Labels.at(r.Title)->Font()));
+  }
+}
+
 }  // namespace
 
 TReportLabel* TBDMReportPageItems::Label(const std::string& name) const {
@@ -362,9 +431,12 @@ void TFormQReportWaveAnalysis3D_BDM::MakeReportPages(
 
 void TFormQReportWaveAnalysis3D_BDM::MakeReportLayout(
     int StartPageIndex, int NoPages, const T3DWaveAnalysisResultsInputArray& InputArray) {
-  for (int i = 0; i < NoPages && i < static_cast<int>(PageItems.size()); ++i)
+  for (int i = 0; i < NoPages && i < static_cast<int>(PageItems.size()); ++i) {
     LayoutPage(PageItems[static_cast<std::size_t>(i)],
                InputArray.at(static_cast<std::size_t>(StartPageIndex + i)));
+    // The values may already be in (the report sets them first): the columns fit them.
+    FitBDMResultColumns(PageItems[static_cast<std::size_t>(i)]);
+  }
 }
 
 void TFormQReportWaveAnalysis3D_BDM::LayoutPage(TBDMReportPageItems& p,
@@ -512,6 +584,7 @@ void TFormQReportWaveAnalysis3D_BDM::MakeReportValues(
     ninety->setTickStep(90);
     p.MainDirections->Chart()->yAxis->setTicker(ninety);
     DrawChartModel(p.Spreading->Chart(), v.Spreading, true);
+    FitBDMResultColumns(p);
     // The spectrum and spreading charts reach below the band's lower edge; their drawing keeps
     // clear of that strip so that nothing crosses the footer's line.
     for (TReportChart* c : {p.Spectrum, p.Spreading}) {

@@ -82,13 +82,29 @@ TEST(BDMReportLayout, ItemGeometryOfOnePageAt96Dpi) {
       {"QRLabelInputTaperWidthValue", 630, 147, "10%"},
       {"QRLabelInputBDM", 470, 208, "BDM Analysis"},
       {"QRLabelInputBDMWeightValue", 630, 259, "Si * Sr"},
-      {"QRLabelBDMOverallReflCoefValue", 635, 52, "23.5%"},
-      {"QRLabelBDMReflected", 635, 77, "Reflected"},
-      {"QRLabelBDMHm0", 340, 94, "Sig. wave height H    (m):"},
-      {"QRLabelBDMT02IncidentValue", 540, 162, "1.2"},
-      {"QRLabelBDMSpreadingL3ReflectedValue", 635, 298, "30.00 (s = 2.25)"},
-      {"QRLabelBDMSpreadingL1", 340, 264, "Directional Spreading (\xCF\x83) - Level 1 (Deg.):"},
   };
+  // The result columns start at 340, 540 and 635 and give way where a text needs more room
+  // (ResultColumnsFitTheirLongestTexts): here the long spreading titles move the values right
+  // and the columns left.
+  const struct {
+    const char* Name;
+    int Top, MinLeft, MaxLeft;
+    const char* Caption;
+  } results[] = {
+      {"QRLabelBDMOverallReflCoefValue", 52, 600, 660, "23.5%"},
+      {"QRLabelBDMReflected", 77, 600, 660, "Reflected"},
+      {"QRLabelBDMHm0", 94, 300, 340, "Sig. wave height H    (m):"},
+      {"QRLabelBDMT02IncidentValue", 162, 500, 600, "1.2"},
+      {"QRLabelBDMSpreadingL3ReflectedValue", 298, 600, 660, "30.00 (s = 2.25)"},
+      {"QRLabelBDMSpreadingL1", 264, 300, 340, "Directional Spreading (\xCF\x83) - Level 1 (Deg.):"},
+  };
+  for (const auto& q : results) {
+    const TReportLabel* l = p.Label(q.Name);
+    EXPECT_EQ(l->Top, q.Top) << q.Name;
+    EXPECT_GE(l->Left, q.MinLeft) << q.Name;
+    EXPECT_LE(l->Left, q.MaxLeft) << q.Name;
+    EXPECT_EQ(l->Caption(), q.Caption) << q.Name;
+  }
   for (const Pos& q : table) {
     const TReportLabel* l = p.Label(q.Name);
     EXPECT_EQ(l->Left, q.Left) << q.Name;
@@ -99,7 +115,8 @@ TEST(BDMReportLayout, ItemGeometryOfOnePageAt96Dpi) {
   const TReportLabel* param = p.Label("QRLabelInputParam");
   EXPECT_LE(std::abs(2 * param->Left + param->Width - p.InputBand->Width), 1);
   const TReportLabel* t02 = p.Label("QRLabelBDMT02Index");
-  EXPECT_EQ(t02->Left, 340 + GetTextWidth("Mean wave period T", p.Label("QRLabelBDMT02")->Font()));
+  EXPECT_EQ(t02->Left, p.Label("QRLabelBDMT02")->Left +
+                          GetTextWidth("Mean wave period T", p.Label("QRLabelBDMT02")->Font()));
   EXPECT_EQ(t02->Top, 167);
   EXPECT_EQ(p.Label("QRLabelBDMTPIndex")->Top, 117);
   EXPECT_EQ(p.Label("QRLabelBDMTPIndex")->Font().pixelSize(),
@@ -189,6 +206,46 @@ QString RunTool(const char* program, const QStringList& args) {
   p.start(QStandardPaths::findExecutable(QString::fromLatin1(program)), args);
   p.waitForFinished(60000);
   return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// Long spreading values ("16.30 (s = 23.50)") and the long spreading titles: no title runs into
+// its value, no value into the next, and the reflected values end inside the band.
+TEST(BDMReportLayout, ResultColumnsFitTheirLongestTexts) {
+  TTwoFiles t;
+  t.Out[0].BDM_sigma_I3 = 16.3;
+  t.Out[0].BDM_SI3 = 23.5;
+  t.Out[0].BDM_sigma_R3 = 116.3;
+  t.Out[0].BDM_SR3 = 23.5;
+  auto rep = BuildBDMReport(Source(t, 1, 2));
+  ASSERT_TRUE(rep);
+  const TBDMReportPageItems& p = rep->PageItems[0];
+  EXPECT_EQ(p.Label("QRLabelBDMSpreadingL3IncidentValue")->Caption(), "16.30 (s = 23.50)");
+  for (const char* base : {"Hmo", "TP", "T_10", "T01", "T02", "SpektralWidth4", "SpektralWidth2",
+                           "MainDirL1", "MainDirL2", "MainDirL3", "SpreadingL1", "SpreadingL2",
+                           "SpreadingL3"}) {
+    const TReportLabel* inc = p.Label(std::string("QRLabelBDM") + base + "IncidentValue");
+    const TReportLabel* refl = p.Label(std::string("QRLabelBDM") + base + "ReflectedValue");
+    EXPECT_GE(refl->Left, inc->Left + inc->Width * 106 / 100 + 8) << base;
+    EXPECT_LE(refl->Left + refl->Width * 106 / 100, p.BDMBand->Width) << base;
+  }
+  for (const char* title : {"QRLabelBDMSpreadingL1", "QRLabelBDMSpreadingL3", "QRLabelBDMHm0"}) {
+    const TReportLabel* l = p.Label(title);
+    EXPECT_LE(l->Left + l->Width * 106 / 100 + 8,
+              p.Label("QRLabelBDMSpreadingL1IncidentValue")->Left)
+        << title;
+    EXPECT_GE(l->Left, p.WaveRose->Left + p.WaveRose->Width) << title;
+  }
+  // The subscripts follow their titles.
+  EXPECT_EQ(p.Label("QRLabelBDMT02Index")->Left,
+            p.Label("QRLabelBDMT02")->Left +
+                GetTextWidth("Mean wave period T", p.Label("QRLabelBDMT02")->Font()));
+  if (QStandardPaths::findExecutable("pdftoppm").isEmpty()) return;
+  marelog::testing::TempDir dir;
+  const std::string pdf = (dir / "long.pdf").string();
+  SaveBDMReportPdf(*rep, pdf);
+  std::filesystem::create_directories("test-artefacts");
+  RunTool("pdftoppm", {"-png", "-r", "110", "-f", "1", "-l", "1", QString::fromStdString(pdf),
+                       "test-artefacts/bdm-report-long-values"});
 }
 
 TEST(BDMReportLayout, TwoFilePdfHasTwoPagesWithTheirTexts) {

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <filesystem>
+#include <limits>
 #include <thread>
 
 #include "analysis/reflection/forms/form_more_options_reflection.h"
@@ -29,6 +30,7 @@
 #include "ui/forms/edit_controls.h"
 #include "ui/forms/sort_list_view.h"
 #include "ui/forms/ui_prompt.h"
+#include "ui/forms/invalid_input.h"
 #include "ui/forms/window_frame.h"
 
 namespace {
@@ -40,6 +42,17 @@ std::string Text(const QLineEdit* e) { return EditText(e); }
 void SetText(QLineEdit* e, const std::string& t) { SetEditText(e, t); }
 bool Finish(QLineEdit* e, const TEditCheck& r) { return ShowEditCheck(e, r); }
 bool Warn(QLineEdit* e, const std::string& message) { return RefuseEdit(e, message); }
+
+// The distances as the sketch draws them (NaN where an edit holds no single number).
+std::vector<double> SketchDistances(const std::vector<QLineEdit*>& Edits) {
+  std::vector<double> d;
+  for (const QLineEdit* e : Edits) {
+    double v = std::numeric_limits<double>::quiet_NaN();
+    if (!e || !TryEntryToFloat(Text(e), v)) v = std::numeric_limits<double>::quiet_NaN();
+    d.push_back(v);
+  }
+  return d;
+}
 
 const char* const kCrossModeCaption =
     "Cross Mode Separation (Min. 3 Gauges,  Min. 4 Gauges Recommended)";
@@ -512,8 +525,14 @@ bool TFormReflectionMain::EditNoGaugesExit() {
         QString("Input distance in meter between gauge 1 and gauge %1 in metre").arg(k + 2));
     ArrayButtonDetailsDistGauge1ToGaugeN[u]->setToolTip(
         QString("Click to specify distance between gauge 1 and gauge %1 for each file").arg(k + 2));
-    if (fresh) ArrayEditDistGauge1ToGaugeN[u]->installEventFilter(this);
+    if (fresh) {
+      ArrayEditDistGauge1ToGaugeN[u]->installEventFilter(this);
+      connect(ArrayEditDistGauge1ToGaugeN[u], &QLineEdit::textChanged, this, [this] {
+        ChartInput->SetGaugeDistances(SketchDistances(ArrayEditDistGauge1ToGaugeN));
+      });
+    }
   }
+  ChartInput->SetGaugeDistances(SketchDistances(ArrayEditDistGauge1ToGaugeN));
   // Tab order: channels, calibrations, distances, then the check boxes and buttons.
   QWidget* prev = EditNoGauges;
   auto chain = [&prev](QWidget* w) {
@@ -891,7 +910,7 @@ void TFormReflectionMain::ButtonStartCalcClick() {
   GroupBoxOutputTimeDomainAnalysis->hide();
   auto fail = [this](const TInputCheck& c) {
     FocusControl(c.Control, c.Index);
-    UiPrompt().Tell(c.Message, TPromptKind::Information);
+    UiPrompt().Tell(NameInvalidInput(c.Message, focusWidget()), TPromptKind::Information);
   };
   TReflectionEditTexts texts = EditTexts();
   if (texts.DataFiles.empty()) return fail({kInputsNotValid, TReflectionControl::EditDataFiles, 0});

@@ -9,6 +9,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <cstdio>
+#include <cstdlib>
 
 #include "analysis/reflection/forms/form_more_options_reflection.h"
 #include "analysis/reflection/forms/form_show_details_reflection.h"
@@ -72,6 +73,75 @@ TEST_F(ReflectionWindowTest, NewWindowWritesTheMissingOptionsWithTheirDefaults) 
   EXPECT_EQ(w.ArrayEditGaugeCalibCoef[2]->text(), "1.0*X");
   EXPECT_TRUE(w.ChartInput->Animated());
   EXPECT_EQ(w.ChartInput->GaugeBarCount(), 3);
+}
+
+// The sketch of the flume moves its gauges as distances are entered: gauge 1 at the left, the
+// farthest gauge at the right, the others to scale; the distance arrow follows its gauge.
+TEST_F(ReflectionWindowTest, SketchPlacesTheGaugesAtTheEnteredDistances) {
+  TFormReflectionMain w;
+  w.resize(w.OpeningSize());
+  w.show();
+  ASSERT_EQ(w.ArrayEditDistGauge1ToGaugeN.size(), 2u);
+  const double first = w.ChartInput->GaugeBarX(0);
+  w.ArrayEditDistGauge1ToGaugeN[0]->setText("0.3");
+  w.ArrayEditDistGauge1ToGaugeN[1]->setText("1.2");
+  const double last = w.ChartInput->GaugeBarX(2);
+  EXPECT_DOUBLE_EQ(w.ChartInput->GaugeBarX(0), first);
+  EXPECT_NEAR((w.ChartInput->GaugeBarX(1) - first) / (last - first), 0.25, 1e-9);
+  // Typed into the edit: the gauge moves at once.
+  w.ArrayEditDistGauge1ToGaugeN[0]->setFocus();
+  w.ArrayEditDistGauge1ToGaugeN[0]->selectAll();
+  QTest::keyClicks(w.ArrayEditDistGauge1ToGaugeN[0], "0.9");
+  EXPECT_NEAR((w.ChartInput->GaugeBarX(1) - first) / (last - first), 0.75, 1e-9);
+  // A fourth gauge with its distance: the array spans the sketch again.
+  w.EditNoGauges->setText("4");
+  w.EditNoGaugesExit();
+  ASSERT_EQ(w.ChartInput->GaugeBarCount(), 4);
+  w.ArrayEditDistGauge1ToGaugeN[2]->setText("2.4");
+  EXPECT_DOUBLE_EQ(w.ChartInput->GaugeBarX(3), last);
+  EXPECT_NEAR((w.ChartInput->GaugeBarX(2) - first) / (last - first), 0.5, 1e-9);
+  EXPECT_NEAR((w.ChartInput->GaugeBarX(1) - first) / (last - first), 0.375, 1e-9);
+  w.EditDistGauge1ToGaugeNEnter(1);
+  EXPECT_EQ(w.ChartInput->ArrowCount(), 2);
+  if (const char* out = std::getenv("MARELOG_LOOK_DIR")) {
+    QTest::qWait(50);
+    w.ChartInput->replot();
+    w.grab().save(QString(out) + "/reflection-input-sketch.png");
+  }
+  w.hide();  // the edit with the focus is left while the window still exists
+}
+
+// An empty data file typed into the data file edit is named with its reason; Start then names
+// the first input to correct, here the empty edit of gauge 2's distance.
+TEST_F(ReflectionWindowTest, AnEmptyDataFileIsNamedAndStartNamesTheFirstInvalidInput) {
+  TFormReflectionMain w;
+  w.resize(w.OpeningSize());
+  w.show();
+  const std::string empty = (Dir / "empty.dat").string();
+  std::fclose(std::fopen(empty.c_str(), "wb"));
+  w.EditDataFiles->setText(QString::fromStdString(empty));
+  w.EditDataFilesExit();
+  ASSERT_FALSE(Prompt.Messages.empty());
+  EXPECT_EQ(Prompt.Messages.front(), "The file: " + empty + " is empty");
+  Prompt.Messages.clear();
+  w.ButtonStartCalcClick();
+  ASSERT_FALSE(Prompt.Messages.empty());
+  EXPECT_EQ(Prompt.Messages.back(), std::string(kInputsNotValid) + "\r\rData Files is empty");
+  // A readable file with the distance of gauge 2 left empty.
+  w.EditDataFiles->setText(QString::fromStdString(WriteFile("three.dat", 3)));
+  w.EditDataFilesExit();
+  w.EditSampleFreq->setText("20");
+  w.EditSampleFreqExit();
+  for (std::size_t g = 0; g < w.ArrayEditGaugeCoulumnNo.size(); ++g)
+    w.ArrayEditGaugeCoulumnNo[g]->setText(QString::number(g + 1));
+  w.ArrayEditDistGauge1ToGaugeN[0]->clear();
+  w.ArrayEditDistGauge1ToGaugeN[1]->setText("1.5");
+  Prompt.Messages.clear();
+  w.ButtonStartCalcClick();
+  ASSERT_FALSE(Prompt.Messages.empty());
+  EXPECT_EQ(Prompt.Messages.back(), std::string(kInputsNotValid) +
+                                        "\r\rDistance between Gauge 1 and 2 [m] is empty");
+  w.hide();
 }
 
 // The frequency chart shows its legend below the plot (covering no curve); the harmonics boxes

@@ -35,6 +35,8 @@
 #include "ui/charts/chart_properties_dialog.h"
 #include "ui/forms/chart_print.h"
 #include "ui/forms/sort_list_view.h"
+#include "ui/forms/column_units.h"
+#include "presentation/result_units.h"
 #include "ui/forms/ui_prompt.h"
 
 namespace {
@@ -435,7 +437,9 @@ void TFormReflectionMain::ClearListViewsAndAddDefaultColumns() {
   ListViewFreqDomain->clear();
   ListViewTimeDomain->clear();
   ListViewFreqDomain->SetColumns(Tables.FreqColumns);
+  ShowColumnUnits(ListViewFreqDomain, WaveResultColumnUnit);
   ListViewTimeDomain->SetColumns(Tables.TimeColumns);
+  ShowColumnUnits(ListViewTimeDomain, WaveResultColumnUnit);
   if (Options.DoFreqDomainAnalysisDefault) {
     HideReflectedFreqDomain->setText(kHideReflected);
     HideIncidentFreqDomain->setText(kHideIncident);
@@ -1367,7 +1371,9 @@ void TFormReflectionMain::ApplyProject(const TReflectionProject& P) {
     Tables.FreqRows = P.FreqTemp.Rows;
     Tables.TimeRows = P.TimeTemp.Rows;
     ListViewFreqDomain->SetColumns(Tables.FreqColumns);
+    ShowColumnUnits(ListViewFreqDomain, WaveResultColumnUnit);
     ListViewTimeDomain->SetColumns(Tables.TimeColumns);
+    ShowColumnUnits(ListViewTimeDomain, WaveResultColumnUnit);
     for (const std::string& s : P.StoredFreqFiles)
       ComboBoxSpectraSelectDataFile->addItem(QString::fromStdString(s));
     for (const std::string& s : P.StoredTimeFiles)

@@ -1,6 +1,8 @@
 #include "analysis/reflection/forms/input_sketch.h"
 
 #include <QRandomGenerator>
+#include <algorithm>
+#include <limits>
 
 #include "analysis/reflection/reflection_sketch.h"
 
@@ -114,20 +116,35 @@ void TReflectionInputSketch::Timer1Timer() {
 }
 
 void TReflectionInputSketch::DrawInputSketchGauges(int NoGauges) {
-  while (static_cast<int>(gaugeX_.size()) > NoGauges) {
-    gaugeX_.pop_back();
+  NoGauges = std::max(NoGauges, 0);
+  while (static_cast<int>(gaugeLabels_.size()) > NoGauges) {
     removeItem(gaugeLabels_.back());
     gaugeLabels_.pop_back();
   }
-  for (int n = static_cast<int>(gaugeX_.size()) + 1; n <= NoGauges; ++n) {
-    gaugeX_.push_back(SketchGaugePosition(n));
+  for (int n = static_cast<int>(gaugeLabels_.size()) + 1; n <= NoGauges; ++n) {
     auto* label = new QCPItemText(this);
-    label->position->setCoords(gaugeX_.back(), 0.65);
     label->setText(QString("Gauge %1").arg(n));
     gaugeLabels_.push_back(label);
   }
+  PlaceGauges();
+}
+
+void TReflectionInputSketch::SetGaugeDistances(const std::vector<double>& Distances) {
+  if (Distances == distances_) return;
+  distances_ = Distances;
+  PlaceGauges();
+}
+
+void TReflectionInputSketch::PlaceGauges() {
+  // Gauge 1 and the distances to gauges 2..n; the gauges without a distance keep their places.
+  const std::size_t n = gaugeLabels_.size();
+  std::vector<double> d(n > 0 ? n - 1 : 0, std::numeric_limits<double>::quiet_NaN());
+  for (std::size_t k = 0; k < d.size() && k < distances_.size(); ++k) d[k] = distances_[k];
+  gaugeX_ = n > 0 ? SketchGaugePositions(d) : std::vector<double>{};
+  for (std::size_t g = 0; g < n; ++g) gaugeLabels_[g]->position->setCoords(gaugeX_[g], 0.65);
   gauges_->setData(QVector<double>(gaugeX_.begin(), gaugeX_.end()),
                    QVector<double>(static_cast<int>(gaugeX_.size()), 0.6), true);
+  if (distanceArrowGauge_ > 0) DrawDistanceArrow(distanceArrowGauge_);
   FitGaugeLabels();
 }
 
@@ -141,9 +158,14 @@ void TReflectionInputSketch::AddArrow(double x0, double y0, double x1, double y1
 }
 
 void TReflectionInputSketch::DrawDistanceArrow(int Gauge) {
-  const double x = SketchGaugePosition(Gauge);
-  AddArrow(0.5, 0.2, x, 0.2);
-  AddArrow(x, 0.2, 0.5, 0.2);
+  for (QCPItemLine* a : arrows_) removeItem(a);
+  arrows_.clear();
+  const std::size_t g = static_cast<std::size_t>(std::max(Gauge, 1) - 1);
+  const double x0 = gaugeX_.empty() ? SketchGaugePosition(1) : gaugeX_[0];
+  const double x = g < gaugeX_.size() ? gaugeX_[g] : SketchGaugePosition(Gauge);
+  AddArrow(x0, 0.2, x, 0.2);
+  AddArrow(x, 0.2, x0, 0.2);
+  distanceArrowGauge_ = Gauge;
   replot(QCustomPlot::rpQueuedReplot);
 }
 
@@ -154,6 +176,7 @@ void TReflectionInputSketch::DrawDepthArrow() {
 }
 
 void TReflectionInputSketch::ClearArrows() {
+  distanceArrowGauge_ = 0;
   for (QCPItemLine* a : arrows_) removeItem(a);
   arrows_.clear();
   replot(QCustomPlot::rpQueuedReplot);

@@ -6,6 +6,7 @@
 
 #include <QElapsedTimer>
 #include <QTimer>
+#include <vector>
 
 class TReflectionInputSketch : public QCustomPlot {
   Q_OBJECT
@@ -21,6 +22,9 @@ class TReflectionInputSketch : public QCustomPlot {
 
   // DrawInputSketchGauges: one bar per gauge.
   void DrawInputSketchGauges(int NoGauges);
+  // The distances between gauge 1 and gauges 2..n as entered (NaN where an edit holds none):
+  // the gauges stand at their distances to scale.
+  void SetGaugeDistances(const std::vector<double>& Distances);
   int GaugeBarCount() const { return static_cast<int>(gaugeX_.size()); }
   double GaugeBarX(int i) const { return gaugeX_.at(static_cast<std::size_t>(i)); }
   // The dimension arrows of the distance and depth edits; ClearArrows removes them.
@@ -43,6 +47,10 @@ class TReflectionInputSketch : public QCustomPlot {
   void FitGaugeLabels();
   void UpdateTimer();
   void AddArrow(double x0, double y0, double x1, double y1);
+  // Bars, labels and the distance arrow at the places the distances give.
+  void PlaceGauges();
+  std::vector<double> distances_;
+  int distanceArrowGauge_ = 0;  // the gauge whose distance arrow is shown (0: none)
   QTimer Timer1;
   QElapsedTimer clock_;
   bool animated_ = false;

@@ -32,6 +32,7 @@
 #include "ui/forms/edit_controls.h"
 #include "ui/forms/sort_list_view.h"
 #include "ui/forms/ui_prompt.h"
+#include "ui/forms/invalid_input.h"
 #include "ui/forms/window_frame.h"
 
 namespace {
@@ -846,7 +847,12 @@ void TFormTimeSeriesMain::ButtonStartCalcClick() {
   WriteTexts();
   if (!start.Check.Passed) {
     FocusControl(start.Check.Control);
-    if (!start.Check.Message.empty()) UiPrompt().Tell(start.Check.Message, start.Check.Kind);
+    if (!start.Check.Message.empty()) {
+      const auto it = Edits.find(start.Check.Control);
+      UiPrompt().Tell(NameInvalidInput(start.Check.Message,
+                                       it != Edits.end() ? it->second : nullptr),
+                      start.Check.Kind);
+    }
     if (start.Check.ShowTransducerSetup) ButtonDefinePosDirClick();
     return;
   }

@@ -147,8 +147,10 @@ TEST(TimeSeriesWindowStart, ATypedDataFileNameIsTakenWhenStartIsChosen) {
   f.MainMenuStartCalculation->trigger();
   EXPECT_EQ(f.Model.Inputs.NoDataFiles, 1);
   EXPECT_EQ(f.Model.Inputs.Files, (TDynamicVectorString{file}));
-  // The new file's header gives no sample frequency: the checks then stop at its empty edit.
-  EXPECT_EQ(w.Prompt.Last(), kTimeSeriesInputsNotValid);
+  // The new file's header gives no sample frequency: the checks then stop at its empty edit,
+  // and the message names it.
+  EXPECT_EQ(w.Prompt.Last(), std::string(kTimeSeriesInputsNotValid) +
+                                 "\r\rSample Frequency [Hz] is empty");
   EXPECT_TRUE(f.Edit(C::EditSampleFreq)->hasFocus());
 
   // A name that is no file is refused with its own message, and the checks do not run.
@@ -159,6 +161,30 @@ TEST(TimeSeriesWindowStart, ATypedDataFileNameIsTakenWhenStartIsChosen) {
   EXPECT_EQ(w.Prompt.Messages, (std::vector<std::string>{kFileMustExist}));
   EXPECT_EQ(f.Model.Inputs.Files, (TDynamicVectorString{file}));
   EXPECT_TRUE(files->hasFocus());
+}
+
+// An empty data file typed into the data file edit or added in the files dialog is named with
+// the reason it was left out; Start then names the empty edit.
+TEST(TimeSeriesWindowStart, AnEmptyDataFileIsNamedAndStartNamesTheEmptyEdit) {
+  TWindow w;
+  ASSERT_TRUE(w.Show());
+  TFormTimeSeriesMain& f = *w.Form;
+  const std::string empty = (w.Dir / "empty.dat").string();
+  std::fclose(std::fopen(empty.c_str(), "wb"));
+  QLineEdit* files = f.Edit(C::EditDataFiles);
+  files->setFocus();
+  files->setText(QString::fromStdString(empty));
+  f.EditDataFilesExit();
+  EXPECT_TRUE(w.Prompt.Saw("The file: " + empty + " is empty")) << w.Prompt.Last();
+  EXPECT_EQ(f.Model.Inputs.NoDataFiles, 0);
+  w.Prompt.Messages.clear();
+  f.MainMenuStartCalculation->trigger();
+  EXPECT_EQ(w.Prompt.Last(), std::string(kTimeSeriesInputsNotValid) + "\r\rData Files is empty");
+  // Through the files dialog: the same words.
+  w.Prompt.Messages.clear();
+  TFormAddFile dialog(&f);
+  dialog.AddFilesAllowCompressed({empty});
+  EXPECT_EQ(w.Prompt.Messages, (std::vector<std::string>{"The file: " + empty + " is empty"}));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -13,7 +13,9 @@
 #include "analysis/shared/open_in.h"
 #include "analysis/timeseries/forms/form_timeseries_main.h"
 #include "datafiles/forms/data_file_host.h"
+#include "presentation/result_units.h"
 #include "ui/forms/sort_list_view.h"
+#include "ui/forms/column_units.h"
 #include "ui/forms/ui_prompt.h"
 
 namespace {
@@ -204,6 +206,9 @@ void TTimeSeriesResultTablesView::CopyListViewFromTemp(TSortListView* View,
   View->setUpdatesEnabled(false);
   View->clear();
   View->SetColumns(TempView.Columns);
+  const std::int32_t dataType = Model().Choices.DataType;
+  if (dataType == kDataTypeElevation || dataType == kDataTypeElevationFromPressure)
+    ShowColumnUnits(View, WaveResultColumnUnit);
   std::vector<std::string> cells;
   for (const TResultRow& row : TempView.Rows) {
     cells.clear();
