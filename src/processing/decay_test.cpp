@@ -57,16 +57,22 @@ TDecayResult CalcDecay(const TDynamicVector& Signal, double fs, std::int32_t s, 
   TDynamicMatrix mins, maxs;
   int nMin = 0, nMax = 0;
   FindLocalExtremes(x, fs, 5, 5, tmThreshold, 0.0, 0.0, nMin, nMax, mins, maxs, cancel);
+  // An extreme at the window's first or last sample is where the window cuts the wave, not a
+  // peak of the decay: it is left out of the fit.
+  const double lastTime = static_cast<double>(n - 1) / fs;
+  const auto atEdge = [&](const TDynamicVector& row) {
+    return row[1] <= 0.5 / fs || row[1] >= lastTime - 0.5 / fs;
+  };
   TDynamicVector t, y;
   for (int i = 0; i < nMin; ++i) {
     const TDynamicVector& row = mins[static_cast<std::size_t>(i)];
-    if (!(row[0] < 0.0)) continue;
+    if (!(row[0] < 0.0) || atEdge(row)) continue;
     t.push_back(row[1]);
     y.push_back(std::log(-row[0]));
   }
   for (int i = 0; i < nMax; ++i) {
     const TDynamicVector& row = maxs[static_cast<std::size_t>(i)];
-    if (!(row[0] > 0.0)) continue;
+    if (!(row[0] > 0.0) || atEdge(row)) continue;
     t.push_back(row[1]);
     y.push_back(std::log(row[0]));
   }
