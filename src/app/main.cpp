@@ -3,6 +3,7 @@
 
 #include "app/forms/data_file_conversion_component.h"
 #include "app/forms/directional_component.h"
+#include "app/forms/filtering_component.h"
 #include "app/forms/program_start.h"
 #include "app/forms/reflection_component.h"
 #include "app/forms/timeseries_component.h"
@@ -14,6 +15,7 @@ static void RegisterBuiltComponents() {
   RegisterReflectionComponent();
   RegisterDirectionalComponent();
   RegisterTimeSeriesComponent();
+  RegisterFilteringComponent();
 }
 
 // Analyses take and release arrays of tens of megabytes per file; kept in the heap instead of

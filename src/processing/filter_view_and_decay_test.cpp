@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "numeric/filter_files.h"
-#include "processing/decay_test.h"
+#include "processing/decay_analysis.h"
 #include "processing/filter_view.h"
 #include "testing/test_support.h"
 

@@ -85,6 +85,9 @@ TFormFiltering::TFormFiltering(QWidget* parent) : QWidget(parent) {
   connect(pollTimer_, &QTimer::timeout, this, &TFormFiltering::PollRun);
   ComboBoxFilterTypeChange();
   UpdateMenuStartStopCalc(false);
+  // The inputs are never squeezed: with every row of the filter column shown they need this much.
+  GroupBox3->setMinimumHeight(GroupBox3->sizeHint().height());
+  GroupBox3->setMinimumWidth(GroupBox3->sizeHint().width());
 }
 
 TFormFiltering::~TFormFiltering() {
@@ -962,6 +965,7 @@ void TFormFiltering::FillPlotColumn(std::int32_t f) {
       connect(check, &QCheckBox::toggled, this, [this, index](bool on) {
         if (index < Chart1->SeriesCount()) {
           Chart1->Series(index)->SetActive(on);
+          Chart1->RescaleToSeries();
           Chart1->Refresh();
         }
       });
@@ -1012,6 +1016,11 @@ void TFormFiltering::OpenFileInClick(int Target) {
 }
 
 void TFormFiltering::TakeHandOver(const TSignalHandOver& H) {
+  ButtonStartFilter->setFocus();
+  if (H.MedianFilter) {
+    ComboBoxFilterType->setCurrentIndex(1);
+    ComboBoxFilterTypeChange();
+  }
   EditDataFiles->setText(QString::fromStdString(H.DataFile));
   EditDataFilesExit();
   EditGauge1CoulumnNo->setText(QString::fromStdString(H.Channels));

@@ -1,4 +1,4 @@
-#include "processing/decay_test.h"
+#include "processing/decay_analysis.h"
 
 #include <atomic>
 #include <cmath>
