@@ -1,12 +1,17 @@
 #include "app/forms/component_window.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QSettings>
 #include <QLayout>
 #include <QMdiSubWindow>
 #include <algorithm>
 #include <array>
 
 #include "app/forms/form_main.h"
+#include "datafiles/forms/data_file_host.h"
+#include "ui/forms/analysis_window.h"
+#include "presentation/edit_rules.h"
 #include "ui/forms/ui_prompt.h"
 
 namespace {
@@ -14,7 +19,65 @@ std::array<TComponentFactory, kComponentCount>& Factories() {
   static std::array<TComponentFactory, kComponentCount> factories;
   return factories;
 }
+
+QString SizeKey(TComponentKind Kind) {
+  return QString("WindowSizes/") + ComponentInfo(Kind).WindowClass;
+}
+
+// Set while FitSubWindow sizes a frame: that size is not the user's.
+bool& Fitting() {
+  static bool fitting = false;
+  return fitting;
+}
 }  // namespace
+
+QSize TComponentWindow::OpeningSize() const {
+  if (auto* form = findChild<TAnalysisWindow*>(QString(), Qt::FindDirectChildrenOnly)) {
+    const QMargins m = layout() ? layout()->contentsMargins() : QMargins();
+    return form->OpeningSize().grownBy(m);
+  }
+  const QSize minimum = layout() ? layout()->totalMinimumSize() : minimumSizeHint();
+  return sizeHint().expandedTo(size()).expandedTo(minimum);
+}
+
+std::optional<QSize> TComponentWindow::RememberedSize(TComponentKind Kind) {
+  std::unique_ptr<QSettings> s = HostOpenSettings();
+  if (!s) return std::nullopt;
+  const QSize size = s->value(SizeKey(Kind)).toSize();
+  if (!size.isValid() || size.isEmpty()) return std::nullopt;
+  return size;
+}
+
+void TComponentWindow::RememberSize(TComponentKind Kind, const QSize& Size) {
+  if (std::unique_ptr<QSettings> s = HostOpenSettings()) s->setValue(SizeKey(Kind), Size);
+}
+
+void TComponentWindow::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  // A frame dragged by the user (a mouse button held, the frame neither maximised nor
+  // minimised): the next window of this kind opens at this size.
+  auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget());
+  if (!frame || Fitting() || !isVisible() || QApplication::mouseButtons() == Qt::NoButton) return;
+  if (frame->isMaximized() || frame->isMinimized()) return;
+  RememberSize(FKind, size());
+}
+
+void FitSubWindow(QMdiSubWindow* Sub, TComponentWindow* Window, const QSize& Area) {
+  Fitting() = true;
+  // The frame's own share (title bar, borders) as it stands now that it is shown.
+  const QSize frame = Sub->size() - Window->size();
+  const QSize minimum =
+      Window->layout() ? Window->layout()->totalMinimumSize() : Window->minimumSizeHint();
+  QSize wanted = TComponentWindow::RememberedSize(Window->Kind()).value_or(Window->OpeningSize());
+  wanted = wanted.expandedTo(minimum) + frame;
+  const QSize size = wanted.boundedTo(Area).expandedTo(minimum + frame);
+  Sub->resize(size);
+  // Fully inside the area where it fits; else from its top left corner.
+  const int x = std::clamp(Sub->x(), 0, std::max(0, Area.width() - size.width()));
+  const int y = std::clamp(Sub->y(), 0, std::max(0, Area.height() - size.height()));
+  Sub->move(x, y);
+  Fitting() = false;
+}
 
 TComponentWindow::TComponentWindow(TComponentKind kind, QWidget* parent)
     : QWidget(parent), FKind(kind) {
@@ -56,9 +119,12 @@ void TComponentWindow::closeEvent(QCloseEvent* event) {
     return;
   }
   if (!CloseWithoutSave && HasUnsavedChanges()) {
+    // The question names the window and its project: with several windows open (closing the
+    // main window asks for each) the user must know which one is meant.
+    const std::string question = "Do you want to save changes to the project?" +
+                                 std::string(kTwoReturns) + windowTitle().toStdString();
     const TPromptAnswer answer =
-        UiPrompt().Ask("Do you want to save changes to the project?", TPromptKind::Confirmation,
-                       TPromptButtons::YesNoCancel);
+        UiPrompt().Ask(question, TPromptKind::Confirmation, TPromptButtons::YesNoCancel);
     if (answer == TPromptAnswer::Cancel) {
       event->ignore();
       return;

@@ -20,6 +20,7 @@ struct ESaveDeclined : std::exception {
 };
 
 class QMenu;
+class QMdiSubWindow;
 
 class TComponentWindow : public QWidget {
   Q_OBJECT
@@ -57,6 +58,13 @@ class TComponentWindow : public QWidget {
   // before "&Window", while this window is the active one.
   virtual std::vector<QMenu*> WindowMenus() const { return {}; }
 
+  // The size the window wants when it opens: an analysis window's inputs and usable outputs;
+  // otherwise its size hint (never below the layout's minimum).
+  virtual QSize OpeningSize() const;
+  // The size the user last gave a window of this kind (by dragging its frame), if any.
+  static std::optional<QSize> RememberedSize(TComponentKind Kind);
+  static void RememberSize(TComponentKind Kind, const QSize& Size);
+
   // True: close without the save question.
   bool CloseWithoutSave = false;
   // True once a close was accepted (the window is about to be deleted).
@@ -73,6 +81,9 @@ class TComponentWindow : public QWidget {
   // squeeze the window's controls into each other.
   bool event(QEvent* event) override;
 
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
  private:
   void FollowFrameMinimumWidth();
   TComponentKind FKind;
@@ -80,6 +91,11 @@ class TComponentWindow : public QWidget {
   bool FClosed = false;
   std::optional<std::string> FSavedStateKey;
 };
+
+// Sizes a newly shown sub-window for its component window: the size the user last gave a window
+// of its kind, else the window's opening size; at least the layout's minimum, at most the MDI
+// area's viewport (Area), and moved so that it lies fully inside it.
+void FitSubWindow(QMdiSubWindow* Sub, TComponentWindow* Window, const QSize& Area);
 
 using TComponentFactory = std::function<TComponentWindow*()>;
 

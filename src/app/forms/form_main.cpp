@@ -756,6 +756,7 @@ TComponentWindow* TFormMain::CreateMDIChild(TComponentKind kind, const std::stri
   QMdiSubWindow* sub = MdiArea->addSubWindow(w);
   sub->setAttribute(Qt::WA_DeleteOnClose);
   sub->show();
+  FitSubWindow(sub, w, MdiArea->viewport()->size());
   MdiArea->setActiveSubWindow(sub);
   SetSaveActionsEnabled(true);
   return w;

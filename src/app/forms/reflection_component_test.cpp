@@ -292,10 +292,13 @@ TEST(ReflectionComponent, EscapeClosesTheSubWindowAndLeavesTheMainWindowOpen) {
     // No: the sub-window closes without saving; the main window stays open.
     prompt.Messages.clear();
     prompt.Answers = {TPromptAnswer::No};
+    const std::string title = component->windowTitle().toStdString();
     QTest::keyClick(component->Form, Qt::Key_Escape);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ASSERT_EQ(prompt.Messages.size(), 1u);
-    EXPECT_EQ(prompt.Messages[0], "Do you want to save changes to the project?");
+    // The question names the window and its project.
+    EXPECT_EQ(prompt.Messages[0], "Do you want to save changes to the project?\r\r" + title);
+    EXPECT_NE(title.find("Reflection Analysis - "), std::string::npos);
     EXPECT_TRUE(main.ComponentWindows().empty());
     EXPECT_TRUE(main.isVisible());
   }

@@ -461,3 +461,25 @@ void TFormAddFile::ActionMoveDownExecute() {
   MoveSelectedDataFilesDown(FileList, selected);
   RebuildRows(selected);
 }
+
+void RunAddFileDialog(QWidget* Parent, const TDynamicVectorDataFileTestParameters& Files,
+                      const std::function<void(QDialog*)>& Exec,
+                      const std::function<void(TFormAddFile*)>& Take) {
+  auto* dialog = new TFormAddFile(Parent);
+  dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+  dialog->SetFiles(Files);
+  QObject::connect(dialog->ButtonOK, &QPushButton::clicked, dialog, [dialog, Take] { Take(dialog); });
+  if (Exec)
+    Exec(dialog);
+  else
+    dialog->exec();
+  delete dialog;
+}
+
+void TakeFilesAsNewList(QWidget* Parent, const std::vector<std::string>& Files,
+                        const std::function<void(TFormAddFile*)>& Take) {
+  TFormAddFile dialog(Parent);
+  dialog.setAttribute(Qt::WA_DeleteOnClose, false);
+  dialog.AddFilesAllowCompressed(Files);
+  Take(&dialog);
+}

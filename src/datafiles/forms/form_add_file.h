@@ -136,3 +136,13 @@ class TFormAddFile : public QDialog {
   void TakeRowOrderFromView();
   void RunAddAction(const std::function<void()>& action);
 };
+
+// The add-file dialog of a component window on its current list (Files): the dialog's OK runs
+// Take with the dialog, Exec shows it (modally by default), and it is freed afterwards.
+void RunAddFileDialog(QWidget* Parent, const TDynamicVectorDataFileTestParameters& Files,
+                      const std::function<void(QDialog*)>& Exec,
+                      const std::function<void(TFormAddFile*)>& Take);
+// Files handed to a window without its dialog (a typed name, a recent file, the select-type
+// dialog): each is described from its header and Take gets them as the new list.
+void TakeFilesAsNewList(QWidget* Parent, const std::vector<std::string>& Files,
+                        const std::function<void(TFormAddFile*)>& Take);

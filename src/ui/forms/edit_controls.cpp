@@ -1,6 +1,8 @@
 #include "ui/forms/edit_controls.h"
 
+#include <QDate>
 #include <QFormLayout>
+#include <QLocale>
 #include <QGridLayout>
 #include <QLabel>
 #include <vector>
@@ -12,12 +14,30 @@
 
 std::string EditText(const QLineEdit* Edit) { return Edit->text().toStdString(); }
 
-namespace {
-
-void SetEditText(QLineEdit* Edit, const std::string& text) {
-  const QString t = QString::fromStdString(text);
-  if (Edit->text() != t) Edit->setText(t);
+void SetEditText(QLineEdit* Edit, const std::string& Text) {
+  const QString q = QString::fromStdString(Text);
+  if (Edit->text() != q) Edit->setText(q);
 }
+
+bool ShowEditCheck(QLineEdit* Edit, const TEditCheck& Check) {
+  SetEditText(Edit, Check.Text);
+  if (Check.Accepted()) return true;
+  ShowWarningMessage(Check.Message);
+  Edit->setFocus();
+  return false;
+}
+
+bool RefuseEdit(QLineEdit* Edit, const std::string& Message) {
+  ShowWarningMessage(Message);
+  Edit->setFocus();
+  return false;
+}
+
+std::string TodayText() {
+  return QLocale(QLocale::English).toString(QDate::currentDate(), "d. MMM yyyy").toStdString();
+}
+
+namespace {
 
 // The caption of the field as the user sees it: the edit's accessible name, the label that names
 // it as its buddy, the label of its form row, or the label left of it in a grid; empty when none.

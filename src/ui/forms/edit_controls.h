@@ -13,7 +13,17 @@
 
 class TVelmarStringGrid;
 
+struct TEditCheck;
+
 std::string EditText(const QLineEdit* Edit);
+// Sets the edit's text unless it already shows it (no change signal, the cursor stays).
+void SetEditText(QLineEdit* Edit, const std::string& Text);
+// Shows a checked entry's text; a refused entry shows its warning and takes the focus back.
+bool ShowEditCheck(QLineEdit* Edit, const TEditCheck& Check);
+// Shows the warning and puts the focus back into the edit; false.
+bool RefuseEdit(QLineEdit* Edit, const std::string& Message);
+// Today's date as the report headers show it ("d. MMM yyyy", English month names).
+std::string TodayText();
 
 void ValidateFloatEdit(QLineEdit* Edit, bool AllowAutomatic, bool CheckMin, bool CheckMax,
                        bool MinInclusive, bool MaxInclusive, double Min, double Max);

@@ -21,7 +21,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <thread>
+#include <tuple>
 
+#include "analysis/directional/directional_hand_over.h"
 #include "analysis/directional/directional_options.h"
 #include "analysis/directional/directional_split_line.h"
 #include "analysis/directional/forms/directional_rose_plot.h"
@@ -61,29 +63,35 @@ constexpr const char* kTextFilter = "Text Document (*.txt);;All Files (*)";
 constexpr const char* kGraphFilter =
     "PNG picture (*.png);;Bitmap (*.bmp);;JPEG picture (*.jpg);;PDF (*.pdf)";
 
-std::string Text(const QLineEdit* e) { return e->text().toStdString(); }
-void SetText(QLineEdit* e, const std::string& t) {
-  const QString q = QString::fromStdString(t);
-  if (e->text() != q) e->setText(q);
-}
+std::string Text(const QLineEdit* e) { return EditText(e); }
+void SetText(QLineEdit* e, const std::string& t) { SetEditText(e, t); }
+bool Finish(QLineEdit* e, const TEditCheck& r) { return ShowEditCheck(e, r); }
+bool Warn(QLineEdit* e, const std::string& message) { return RefuseEdit(e, message); }
 
-std::string Today() {
-  return QLocale(QLocale::English).toString(QDate::currentDate(), "d. MMM yyyy").toStdString();
-}
-
-bool Finish(QLineEdit* e, const TEditCheck& r) {
-  SetText(e, r.Text);
-  if (r.Accepted()) return true;
-  ShowWarningMessage(r.Message);
-  e->setFocus();
-  return false;
-}
-
-bool Warn(QLineEdit* e, const std::string& message) {
-  ShowWarningMessage(message);
-  e->setFocus();
-  return false;
-}
+// The input rows, in panel order.
+enum TRow { RowDataFiles, RowHeadlines, RowSampleFreq, RowLengthScale, RowWaterDepth,
+            RowSkipStart, RowSkipEnd, RowCount };
+const TInputRowSpec kRows[RowCount] = {
+    kDataFilesRowSpec,
+    {"Number of Headlines", "LabelNumberOfHeadLines", "EditNoHeadlines", "",
+     "Number of headlines in text file", 1, "Click to specify number of headlines for each file"},
+    {"Sample Frequency [Hz]", "LabelSampleFreq", "EditSampleFreq", "", "Sample frequency in Hz", 5,
+     "Click to specify sample frequency for each file"},
+    {"Length Scale (Prototype/Model)", "LabelLengthScale", "EditLengthScale", "1",
+     "Overall lengthscale (length in prototype divided by length in model). Froude scaling is "
+     "used",
+     12, "Click to specify length scale for each file"},
+    {"Water Depth [m]", "LabelWaterDepth", "EditWaterDepth", "", "Water depth in meters", 11,
+     "Click to specify water depth for each file"},
+    {"Number of Data Points to Skip at Start", "LabelSkipStart", "EditPointsToSkipStart", "0",
+     "Number of points to skip in the beginning of the timeseries (-1 for automatic). Useful if "
+     "the data acquisition has been started when the wave field is not yet fully developed.",
+     14, "Click to specify data points to skip for each file"},
+    {"Number of Data Points to Skip at End", "LabelSkipEnd", "EditPointsToSkipEnd", "0",
+     "Number of points to skip in the end of the timeseries (-1 for automatic). Useful if the data "
+     "acquisition has been running when the wave field is not fully developed anymore.",
+     15, "Click to specify data points to skip for each file"},
+};
 
 // The settings of the 3D window: the program's settings file, group "3DWaveAnalysis".
 class TDirectionalSettingsStore : public TOptionsStore {
@@ -114,17 +122,33 @@ std::unique_ptr<TOptionsStore> OpenDirectionalSettings() {
 
 QColor Rgb(int r, int g, int b) { return QColor(r, g, b); }
 
+// The window's fields of each row: edit, label and Details button.
+using W = TFormWaveAnalysis3D;
+const std::tuple<QLineEdit* W::*, QLabel* W::*, QPushButton* W::*> kRowFields[RowCount] = {
+    {&W::EditDataFiles, nullptr, nullptr},
+    {&W::EditNoHeadlines, &W::LabelNumberOfHeadLines, &W::ButtonDetails1},
+    {&W::EditSampleFreq, &W::LabelSampleFreq, &W::ButtonDetails5},
+    {&W::EditLengthScale, &W::LabelLengthScale, &W::ButtonDetails12},
+    {&W::EditWaterDepth, &W::LabelWaterDepth, &W::ButtonDetails11},
+    {&W::EditPointsToSkipStart, &W::LabelSkipStart, &W::ButtonDetails14},
+    {&W::EditPointsToSkipEnd, &W::LabelSkipEnd, &W::ButtonDetails15},
+};
+
+// The object name of the control a check points at, by TDirectionalControl.
+const char* const kControlNames[] = {
+    nullptr,          "EditDataFiles",         "EditNoHeadlines",     "EditSampleFreq",
+    "EditWaterDepth", "EditLengthScale",       "EditPointsToSkipStart", "EditPointsToSkipEnd",
+    "ButtonWaveGaugeSetup"};
+
 }  // namespace
 
 struct TFormWaveAnalysis3D::TRunState {
   std::unique_ptr<TDirectionalRun> Run;
 };
 
-TFormWaveAnalysis3D::TFormWaveAnalysis3D(QWidget* parent) : QWidget(parent) {
+TFormWaveAnalysis3D::TFormWaveAnalysis3D(QWidget* parent) : TAnalysisWindow(parent) {
   setObjectName("FormWaveAnalysis3D");
   setWindowTitle("3D Wave Analysis");
-  NumberOfProcessors = static_cast<std::int32_t>(std::max(1u, std::thread::hardware_concurrency()));
-  ExecDialog = [](QDialog* d) { d->exec(); };
   ChooseSaveFile = [this](const QString& caption, const QString& filter) {
     const std::string& dir = SaveDialogDir.empty() ? DefaultTableDir : SaveDialogDir;
     QString selected;
@@ -146,42 +170,16 @@ TFormWaveAnalysis3D::TFormWaveAnalysis3D(QWidget* parent) : QWidget(parent) {
   GroupBoxOutputBDM = BuildOutputGroup(true);
   GroupBoxOutputMLM = BuildOutputGroup(false);
   auto* outputs = new QSplitter(Qt::Vertical, this);
+  outputs->setObjectName("OutputSplitter");
+  outputs->setChildrenCollapsible(false);
   outputs->addWidget(GroupBoxOutputBDM);
   outputs->addWidget(GroupBoxOutputMLM);
   GroupBoxOutputBDM->hide();
   GroupBoxOutputMLM->hide();
+  BuildWindowLayout(outputs);
 
-  Panel13 = new QWidget(this);
-  Panel13->setObjectName("Panel13");
-  Panel13->setMinimumHeight(22);
-  LabelStatusBar1 = new QLabel("Press Start Calculation to analyse the data files", Panel13);
-  LabelStatusBar1->setObjectName("LabelStatusBar1");
-  LabelStatusBar1->setGeometry(5, 2, 600, 18);
-  LabelStatusBar3 = new QLabel("Total Progress", this);
-  ProgressBarTotal = new QProgressBar(this);
-  ProgressBarTotal->setRange(0, 100);
-  ProgressBarTotal->setMaximumWidth(150);
-  LabelStatusBar3->hide();
-  ProgressBarTotal->hide();
-  auto* status = new QHBoxLayout;
-  status->addWidget(Panel13, 1);
-  status->addWidget(LabelStatusBar3);
-  status->addWidget(ProgressBarTotal);
-  auto* top = new QHBoxLayout;
-  top->addWidget(GroupBoxInput, 0);
-  top->addWidget(outputs, 1);
-  auto* v = new QVBoxLayout(this);
-  v->addLayout(top, 1);
-  v->addLayout(status);
-
-  Run1 = new QMenu("&Calculation", this);
-  MainMenuStartCalculation = Run1->addAction("&Start Calculation");
-  MainMenuStartCalculation->setShortcut(QKeySequence("F5"));
-  MainMenuStopCalculation = Run1->addAction("S&top Calculation");
-  MainMenuStopCalculation->setEnabled(false);
-  Run1->addSeparator();
-  MainMenuGaugeArraySetup = Run1->addAction("&Gauge Array Setup");
-  MainMenuAdvancedOptions = Run1->addAction("Advanced &Options...");
+  MainMenuGaugeArraySetup = new QAction("&Gauge Array Setup", this);
+  BuildCalculationMenu({MainMenuGaugeArraySetup}, false);
   Report1 = new QMenu("&Report", this);
   MainMenuPreviewReport =
       Report1->addAction("&Preview Report", this, &TFormWaveAnalysis3D::MainMenuPreviewReportClick);
@@ -199,16 +197,8 @@ TFormWaveAnalysis3D::TFormWaveAnalysis3D(QWidget* parent) : QWidget(parent) {
   ReportActions = {MainMenuPreviewReport,   MainMenuPrintReport,      MainMenuSaveReport,
                    MainMenuSaveReportAsPDF, MainMenuSaveReportAsText, MainMenuReportOptions};
   FormQROptions = new TFormQROptions3DWaveAnalysis(this);
-  addActions({MainMenuStartCalculation, MainMenuStopCalculation, MainMenuGaugeArraySetup,
-              MainMenuAdvancedOptions});
-  connect(MainMenuStartCalculation, &QAction::triggered, this,
-          &TFormWaveAnalysis3D::ButtonStartCalcClick);
-  connect(MainMenuStopCalculation, &QAction::triggered, this,
-          &TFormWaveAnalysis3D::ButtonStopCalcClick);
   connect(MainMenuGaugeArraySetup, &QAction::triggered, this,
           &TFormWaveAnalysis3D::ButtonWaveGaugeSetupClick);
-  connect(MainMenuAdvancedOptions, &QAction::triggered, this,
-          &TFormWaveAnalysis3D::MainMenuAdvancedOptionsClick);
   RunTimer.setInterval(300);
   connect(&RunTimer, &QTimer::timeout, this, &TFormWaveAnalysis3D::PollRun);
 
@@ -217,7 +207,7 @@ TFormWaveAnalysis3D::TFormWaveAnalysis3D(QWidget* parent) : QWidget(parent) {
   // FormCreate: the report texts of one file, the options from the settings (checked).
   Inputs.ProjectInfoTitle = {""};
   Inputs.ProjectInfoDrawnBy = {""};
-  Inputs.ProjectInfoDate = {Today()};
+  Inputs.ProjectInfoDate = {TodayText()};
   Inputs.ProjectInfoRemarks = {""};
   Inputs.EditLengthScale = "1";
   Inputs.EditPointsToSkipStart = Inputs.EditPointsToSkipEnd = "0";
@@ -228,7 +218,8 @@ TFormWaveAnalysis3D::TFormWaveAnalysis3D(QWidget* parent) : QWidget(parent) {
     ReadDirectionalOptions(*store, Options);
   ClearListViewsAndAddDefaultColumns();
   UpdateMenuStartStopCalc(true);
-  resize(1100, 760);
+  FitInputBox();
+  resize(OpeningSize());
 }
 
 TFormWaveAnalysis3D::~TFormWaveAnalysis3D() {
@@ -236,10 +227,6 @@ TFormWaveAnalysis3D::~TFormWaveAnalysis3D() {
   run_.reset();  // every worker is given up and joined
 }
 
-int TFormWaveAnalysis3D::ScaleDimension(int X) const {
-  const int ppi = logicalDpiX() > 0 ? logicalDpiX() : 96;
-  return (X * ppi + 48) / 96;
-}
 
 std::string TFormWaveAnalysis3D::ChooseSaveFileIn(const std::string& Folder, const QString& Caption,
                                                   const QString& Filter,
@@ -252,97 +239,35 @@ std::string TFormWaveAnalysis3D::ChooseSaveFileIn(const std::string& Folder, con
 }
 
 void TFormWaveAnalysis3D::BuildInputPanel() {
-  GroupBoxInput = new QGroupBox("Input", this);
-  // The box spans 400 design pixels plus the room its longest caption needs in the window's
-  // font: the label column grows, the edits and buttons move right.
-  const int X = std::max(
-      0, GroupBoxInput->fontMetrics().horizontalAdvance("Number of Data Points to Skip at Start") +
-             6 - 215);
-  GroupBoxInput->setFixedWidth(400 + X);
-  QWidget* p = GroupBoxInput;
-  auto label = [&](const char* caption, int top, const char* name) {
-    auto* l = new QLabel(caption, p);
-    l->setObjectName(name);
-    l->setGeometry(8, top + 3, 215 + X, 20);
-    return l;
-  };
-  auto edit = [&](const char* name, int top, const char* text, const char* hint) {
-    auto* e = new QLineEdit(text, p);
-    e->setObjectName(name);
-    e->setGeometry(225 + X, top, 95, 22);
-    e->setToolTip(hint);
-    connect(e, &QLineEdit::textEdited, this, &TFormWaveAnalysis3D::EditChange);
-    return e;
-  };
-  auto button = [&](const char* name, const char* caption, int top, const char* hint) {
-    auto* b = new QPushButton(caption, p);
-    b->setObjectName(name);
-    b->setGeometry(324 + X, top, 70, 22);
-    b->setAutoDefault(false);
-    b->setToolTip(hint);
-    return b;
-  };
-  label("Data Files", 25, "LabelDataFiles");
-  EditDataFiles = edit("EditDataFiles", 25, "",
-                       "Directory and name of data file (right click for recent files). For "
-                       "multiple file selection click the Browse button.");
-  ButtonBrowseFiles = button("ButtonBrowseFiles", "Browse", 25,
-                             "Browse for files (allows multiple file selection)");
-  ButtonShowFile = button("ButtonShowFile", "Show file", 50, "Show the data file");
-  LabelNumberOfHeadLines = label("Number of Headlines", 75, "LabelNumberOfHeadLines");
-  EditNoHeadlines = edit("EditNoHeadlines", 75, "", "Number of headlines in text file");
-  ButtonDetails1 =
-      button("ButtonDetails1", "Details", 75, "Click to specify number of headlines for each file");
-  LabelSampleFreq = label("Sample Frequency [Hz]", 105, "LabelSampleFreq");
-  EditSampleFreq = edit("EditSampleFreq", 105, "", "Sample frequency in Hz");
-  ButtonDetails5 =
-      button("ButtonDetails5", "Details", 105, "Click to specify sample frequency for each file");
-  LabelLengthScale = label("Length Scale (Prototype/Model)", 135, "LabelLengthScale");
-  EditLengthScale = edit("EditLengthScale", 135, "1",
-                         "Overall lengthscale (length in prototype divided by length in model). "
-                         "Froude scaling is used");
-  ButtonDetails12 =
-      button("ButtonDetails12", "Details", 135, "Click to specify length scale for each file");
-  LabelWaterDepth = label("Water Depth [m]", 165, "LabelWaterDepth");
-  EditWaterDepth = edit("EditWaterDepth", 165, "", "Water depth in meters");
-  ButtonDetails11 =
-      button("ButtonDetails11", "Details", 165, "Click to specify water depth for each file");
-  LabelSkipStart = label("Number of Data Points to Skip at Start", 195, "LabelSkipStart");
-  EditPointsToSkipStart =
-      edit("EditPointsToSkipStart", 195, "0",
-           "Number of points to skip in the beginning of the timeseries (-1 for automatic). "
-           "Useful if the data acquisition has been started when the wave field is not yet fully "
-           "developed.");
-  ButtonDetails14 = button("ButtonDetails14", "Details", 195,
-                           "Click to specify data points to skip for each file");
-  LabelSkipEnd = label("Number of Data Points to Skip at End", 225, "LabelSkipEnd");
-  EditPointsToSkipEnd =
-      edit("EditPointsToSkipEnd", 225, "0",
-           "Number of points to skip in the end of the timeseries (-1 for automatic). Useful if "
-           "the data acquisition has been running when the wave field is not fully developed "
-           "anymore.");
-  ButtonDetails15 = button("ButtonDetails15", "Details", 225,
-                           "Click to specify data points to skip for each file");
-  ButtonStartCalc = new QPushButton("Start Calculation", p);
-  ButtonStartCalc->setObjectName("ButtonStartCalc");
-  ButtonStopCalc = new QPushButton("Stop Calculation", p);
-  ButtonStopCalc->setObjectName("ButtonStopCalc");
-  ButtonStopCalc->setEnabled(false);
-  ButtonAdvancedOptions = new QPushButton("Advanced Options", p);
-  ButtonAdvancedOptions->setObjectName("ButtonAdvancedOptions");
-  ButtonAdvancedOptions->setToolTip("Click to edit advanced options");
-  ButtonWaveGaugeSetup = new QPushButton("Gauge Array Setup", p);
-  ButtonWaveGaugeSetup->setObjectName("ButtonWaveGaugeSetup");
-  ButtonWaveGaugeSetup->setToolTip("Click to edit wave gauge layout");
-  ButtonStartCalc->setGeometry(10 + X / 2, 265, 185, 26);
-  ButtonStopCalc->setGeometry(205 + X / 2, 265, 185, 26);
-  ButtonWaveGaugeSetup->setGeometry(10 + X / 2, 297, 185, 26);
-  ButtonAdvancedOptions->setGeometry(205 + X / 2, 297, 185, 26);
-  for (QPushButton* b :
-       {ButtonStartCalc, ButtonStopCalc, ButtonAdvancedOptions, ButtonWaveGaugeSetup}) {
-    b->setAutoDefault(false);
-    b->setFocusPolicy(Qt::StrongFocus);
+  BuildInputBox();
+  EditChanged = [this] { EditChange(); };
+  DetailsClicked = [this](QPushButton* b) { ShowDetailsClick(b); };
+  TInputRow rows[RowCount];
+  for (int r = 0; r < RowCount; ++r) {
+    rows[r] = AddInputRow(kRows[r]);
+    // "Show file" has a row of its own below the data files.
+    if (r == RowDataFiles) {
+      ButtonShowFile = MakePanelButton("ButtonShowFile", "Show file", "Show the data file");
+      auto* showFile = new QWidget(ScrollPanel);
+      auto* h = new QHBoxLayout(showFile);
+      h->setContentsMargins(0, 0, 0, 0);
+      h->addStretch(1);
+      ButtonShowFile->setParent(showFile);
+      h->addWidget(ButtonShowFile);
+      InputRows->addRow(showFile);
+    }
   }
+  for (int r = 0; r < RowCount; ++r) {
+    const auto& [edit, label, details] = kRowFields[r];
+    this->*edit = rows[r].Edit;
+    if (label) this->*label = rows[r].Label;
+    if (details) this->*details = rows[r].Details;
+  }
+  ButtonBrowseFiles = AddRowButton(rows[RowDataFiles], "ButtonBrowseFiles", "Browse",
+                                   "Browse for files (allows multiple file selection)");
+  ButtonWaveGaugeSetup =
+      MakePanelButton("ButtonWaveGaugeSetup", "Gauge Array Setup", "Click to edit wave gauge layout");
+  AddRunButtons(ButtonWaveGaugeSetup);
   tag100_ = {EditDataFiles,  EditNoHeadlines,       EditSampleFreq,     EditLengthScale,
              EditWaterDepth, EditPointsToSkipStart, EditPointsToSkipEnd};
   exitHandlers_ = {
@@ -361,23 +286,9 @@ void TFormWaveAnalysis3D::BuildInputPanel() {
   connect(ButtonBrowseFiles, &QPushButton::clicked, this,
           &TFormWaveAnalysis3D::ButtonBrowseFilesClick);
   connect(ButtonShowFile, &QPushButton::clicked, this, &TFormWaveAnalysis3D::ButtonShowFileClick);
-  for (QPushButton* b : {ButtonDetails1, ButtonDetails5, ButtonDetails12, ButtonDetails11,
-                         ButtonDetails14, ButtonDetails15}) {
-    b->hide();
-    connect(b, &QPushButton::clicked, this, [this, b] { ShowDetailsClick(b); });
-  }
-  connect(ButtonStartCalc, &QPushButton::clicked, this, &TFormWaveAnalysis3D::ButtonStartCalcClick);
-  connect(ButtonStopCalc, &QPushButton::clicked, this, &TFormWaveAnalysis3D::ButtonStopCalcClick);
-  connect(ButtonAdvancedOptions, &QPushButton::clicked, this,
-          &TFormWaveAnalysis3D::MainMenuAdvancedOptionsClick);
   connect(ButtonWaveGaugeSetup, &QPushButton::clicked, this,
           &TFormWaveAnalysis3D::ButtonWaveGaugeSetupClick);
-  PopupMenuRecentFiles = new QMenu(this);
-  EditDataFiles->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(EditDataFiles, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
-    PopupMenuRecentFilesPopup();
-    PopupMenuRecentFiles->popup(EditDataFiles->mapToGlobal(pos));
-  });
+  AttachRecentFiles(EditDataFiles, [this] { PopupMenuRecentFilesPopup(); });
 }
 
 QGroupBox* TFormWaveAnalysis3D::BuildOutputGroup(bool BDM) {
@@ -398,7 +309,7 @@ QGroupBox* TFormWaveAnalysis3D::BuildOutputGroup(bool BDM) {
   auto* chart = new TMarelogChart(graphPage);
   chart->setObjectName(BDM ? "ChartBDM" : "ChartMLM");
   chart->setToolTip("Click right mouse button for more options. Use left mouse button to zoom");
-  chart->setMinimumHeight(200);
+  chart->setMinimumHeight(ScaleDimension(120));
   // The 2D graphs: densities without exponent form, reflection coefficients with 2 decimals.
   TMarelogChart::SetAxisLabelFormat(chart->LeftAxis(), 0, 10);  // "#,##0.##########"
   TMarelogChart::SetAxisLabelFormat(chart->RightAxis(), 2, 2);  // "#,##0.00"
@@ -687,16 +598,12 @@ bool TFormWaveAnalysis3D::EditPointsToSkipEndExit() {
 
 void TFormWaveAnalysis3D::ButtonBrowseFilesClick() {
   UpdateMenuStartStopCalc(false);
-  auto* dialog = new TFormAddFile(this);
-  dialog->SetFiles(Inputs.FilesTestParameters);
-  connect(dialog->ButtonOK, &QPushButton::clicked, this,
-          [this, dialog] { ButtonAddFilesOKClick(dialog); });
-  ExecDialog(dialog);
-  delete dialog;
+  RunAddFileDialog(this, Inputs.FilesTestParameters, ExecDialog,
+                   [this](TFormAddFile* d) { ButtonAddFilesOKClick(d); });
 }
 
 void TFormWaveAnalysis3D::ButtonAddFilesOKClick(TFormAddFile* Dialog) {
-  TakeOverDirectionalFileList(Inputs, Dialog->FileList, Today());
+  TakeOverDirectionalFileList(Inputs, Dialog->FileList, TodayText());
   WriteEditTexts();
   // A common value shown in an edit goes into every file, new files included.
   for (QLineEdit* e : tag100_)
@@ -716,11 +623,11 @@ bool TFormWaveAnalysis3D::EditDataFilesExit() {
 }
 
 void TFormWaveAnalysis3D::TakeQueuedDataFiles(const std::vector<std::string>& Files) {
-  TFormAddFile dialog(this);
-  dialog.AddFilesAllowCompressed(Files);
-  // Every file of the hand-over is new: its inputs come from its header.
-  Inputs.FileNames.clear();
-  ButtonAddFilesOKClick(&dialog);
+  TakeFilesAsNewList(this, Files, [this](TFormAddFile* d) {
+    // Every file of the hand-over is new: its inputs come from its header.
+    Inputs.FileNames.clear();
+    ButtonAddFilesOKClick(d);
+  });
 }
 
 void TFormWaveAnalysis3D::PopupMenuRecentFilesPopup() {
@@ -817,11 +724,7 @@ void TFormWaveAnalysis3D::MainMenuAdvancedOptionsClick() {
           kTwoReturns +
           "For numerical data a value of 2.0-4.0 seems appropiate, whereas a larger value should "
           "be used for laboratory or field measurements, due to noise on measurements.");
-  dialog->ButtonSave->setEnabled(ButtonStartCalc->isEnabled());
-  dialog->ButtonApply->setEnabled(ButtonStartCalc->isEnabled());
-  dialog->SetMoreOptionsValues();
-  ExecDialog(dialog);
-  delete dialog;
+  ShowOptionsDialog(dialog);
 }
 
 void TFormWaveAnalysis3D::UpdateMenuStartStopCalc(bool EndCalc) {
@@ -861,26 +764,7 @@ void TFormWaveAnalysis3D::UpdateMenuStartStopCalc(bool EndCalc) {
 
 TReflectionHandOver TFormWaveAnalysis3D::ReflectionHandOver(
     const std::vector<std::string>& Captions) const {
-  const auto at = [](const auto& v, std::size_t i) {
-    return i < v.size() ? v[i] : std::decay_t<decltype(v[0])>{};
-  };
-  std::vector<std::size_t> taken;
-  std::vector<TTimeSeriesHandOverFile> files;
-  for (const std::string& caption : Captions) {
-    // The row's file: the last file of the list whose name is the caption.
-    std::size_t k = SIZE_MAX;
-    for (std::size_t i = 0; i < static_cast<std::size_t>(std::max(Inputs.NoDataFiles, 0)); ++i)
-      if (caption == Inputs.FileName(i)) k = i;
-    if (k == SIZE_MAX || std::find(taken.begin(), taken.end(), k) != taken.end()) continue;
-    taken.push_back(k);
-    TTimeSeriesHandOverFile f;
-    f.FileName = Inputs.FileName(k);
-    f.TestParameters = at(Inputs.FilesTestParameters, k);
-    TakeCommonFileValues(f, Inputs, static_cast<std::int32_t>(k));
-    f.WaterDepth = {at(Inputs.WaterDepth, k)};
-    files.push_back(std::move(f));
-  }
-  return ReflectionHandOverOfFiles(std::move(files), false, false);
+  return DirectionalReflectionHandOver(Inputs, Captions);
 }
 
 namespace {
@@ -903,35 +787,7 @@ void TFormWaveAnalysis3D::OpenSelectedItemsInReflectionAnalysis(TSortListView* L
 
 TTimeSeriesHandOver TFormWaveAnalysis3D::TimeSeriesHandOver(
     const std::vector<std::string>& Captions) const {
-  const auto at = [](const auto& v, std::size_t i) {
-    return i < v.size() ? v[i] : std::decay_t<decltype(v[0])>{};
-  };
-  std::vector<std::size_t> taken;
-  std::vector<TTimeSeriesHandOverFile> files;
-  for (const std::string& caption : Captions) {
-    std::size_t k = SIZE_MAX;
-    for (std::size_t i = 0; i < static_cast<std::size_t>(std::max(Inputs.NoDataFiles, 0)); ++i)
-      if (caption == Inputs.FileName(i)) k = i;
-    if (k == SIZE_MAX || std::find(taken.begin(), taken.end(), k) != taken.end()) continue;
-    taken.push_back(k);
-    TTimeSeriesHandOverFile f;
-    f.FileName = Inputs.FileName(k);
-    f.TestParameters = at(Inputs.FilesTestParameters, k);
-    f.TestParameters.ChannelSpecParOverride.clear();
-    for (const WaveGaugeRecord& g : at(Inputs.WaveGaugeSetup, k)) {
-      f.ChannelNo.push_back(g.ChannelNo);
-      f.CalibFunction.push_back(g.CalibFunction);
-    }
-    const std::size_t gauges = f.ChannelNo.size();
-    f.Offset.assign(gauges, 0.0);
-    f.WaterDepth.assign(gauges, at(Inputs.WaterDepth, k));
-    f.SeaBedSlope.assign(gauges, 0.0);
-    f.SampleFreq = at(Inputs.SampleFreq, k);
-    f.LengthScale = at(Inputs.LengthScale, k);
-    f.HeadLineNo = at(Inputs.HeadLineNo, k);
-    files.push_back(std::move(f));
-  }
-  return TimeSeriesHandOverOfFiles(std::move(files));
+  return DirectionalTimeSeriesHandOver(Inputs, Captions);
 }
 
 void TFormWaveAnalysis3D::OpenSelectedItemsInTimeSeriesAnalysis(TSortListView* ListView) {
@@ -1157,58 +1013,11 @@ void TFormWaveAnalysis3D::WriteEditTexts() {
   SetText(EditPointsToSkipEnd, Inputs.EditPointsToSkipEnd);
 }
 
-void TFormWaveAnalysis3D::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-    focusNextChild();
-    return;
-  }
-  if (event->key() == Qt::Key_Escape) {
-    CloseWindowFrame(this);
-    return;
-  }
-  QWidget::keyPressEvent(event);
-}
-
-void TFormWaveAnalysis3D::resizeEvent(QResizeEvent* event) {
-  QWidget::resizeEvent(event);
-  ArrangeEachCalcProgressBars();
-}
-
 // ---------------------------------------------------------------------------------------------
 // The run
 
 void TFormWaveAnalysis3D::FocusControl(TDirectionalControl Control) {
-  using C = TDirectionalControl;
-  QWidget* w = nullptr;
-  switch (Control) {
-    case C::EditDataFiles:
-      w = EditDataFiles;
-      break;
-    case C::EditNoHeadlines:
-      w = EditNoHeadlines;
-      break;
-    case C::EditSampleFreq:
-      w = EditSampleFreq;
-      break;
-    case C::EditWaterDepth:
-      w = EditWaterDepth;
-      break;
-    case C::EditLengthScale:
-      w = EditLengthScale;
-      break;
-    case C::EditPointsToSkipStart:
-      w = EditPointsToSkipStart;
-      break;
-    case C::EditPointsToSkipEnd:
-      w = EditPointsToSkipEnd;
-      break;
-    case C::ButtonWaveGaugeSetup:
-      w = ButtonWaveGaugeSetup;
-      break;
-    case C::None:
-      break;
-  }
-  if (w) w->setFocus();
+  if (QWidget* w = ControlNamed(kControlNames[static_cast<int>(Control)])) w->setFocus();
 }
 
 void TFormWaveAnalysis3D::SetInputsEnabled(bool Enabled) {
@@ -1281,14 +1090,7 @@ void TFormWaveAnalysis3D::ButtonStartCalcClick() {
     WaveAnalysis3DResultsOutputArray[static_cast<std::size_t>(f)] = r;
     UpdateUserInterfaceFromOutputRecordArray(f, r, true);
   };
-  hooks.SlotFreed = [this] {
-    if (EachCalcProgressBar.empty()) return;
-    delete EachCalcProgressBar.back();
-    delete EachCalcJobLabel.back();
-    EachCalcProgressBar.pop_back();
-    EachCalcJobLabel.pop_back();
-    ArrangeEachCalcProgressBars();
-  };
+  hooks.SlotFreed = [this] { DropLastWorkerProgress(); };
   run_ = std::make_unique<TRunState>();
   // The run owns the previous arrays; the window's arrays fill as files finish and are set by
   // the run's end (the previous ones again after a Stop).
@@ -1299,20 +1101,10 @@ void TFormWaveAnalysis3D::ButtonStartCalcClick() {
   run_->Run = std::make_unique<TDirectionalRun>(records, std::move(previousInput),
                                                 std::move(previousOutput), NumberOfProcessors,
                                                 std::move(hooks));
-  for (int s = 0; s < run_->Run->Slots(); ++s) {
-    auto* bar = new QProgressBar(Panel13);
-    bar->setRange(0, 100);
-    bar->setTextVisible(false);
-    bar->show();
-    auto* label = new QLabel(QString("File %1:").arg(s + 1), Panel13);
-    label->show();
-    EachCalcProgressBar.push_back(bar);
-    EachCalcJobLabel.push_back(label);
-  }
+  BeginWorkerProgress(run_->Run->Slots());
   SetInputsEnabled(false);
   UpdateMenuStartStopCalc(false);
   LayoutOutputGroups();
-  ArrangeEachCalcProgressBars();
   if (run_->Run->Begin()) {
     EndRun();
     return;
@@ -1333,41 +1125,14 @@ void TFormWaveAnalysis3D::PollRun() {
 
 void TFormWaveAnalysis3D::UpdateStatusBar() {
   const TDirectionalRun::TProgress p = run_->Run->Progress();
-  for (std::size_t k = 0; k < p.SlotTexts.size() && k < EachCalcProgressBar.size(); ++k) {
-    EachCalcProgressBar[k]->setValue(
-        static_cast<int>(std::clamp(p.SlotProgress[k], 0.0, 1.0) * 100.0 + 0.5));
-    EachCalcJobLabel[k]->setText(QString::fromStdString(p.SlotTexts[k]));
-  }
-  LabelStatusBar1->hide();
-  LabelStatusBar3->show();
-  ProgressBarTotal->show();
-  ProgressBarTotal->setValue(static_cast<int>(std::clamp(p.Total, 0.0, 1.0) * 100.0 + 0.5));
-  ArrangeEachCalcProgressBars();
-}
-
-void TFormWaveAnalysis3D::ArrangeEachCalcProgressBars() {
-  const int n = static_cast<int>(EachCalcProgressBar.size());
-  if (n == 0) return;
-  auto S = [this](int x) { return ScaleDimension(x); };
-  const int slot = Panel13->width() / n;
-  const int bar = static_cast<int>(std::min(0.4 * slot, static_cast<double>(S(150))));
-  const int label = std::clamp(slot - bar - S(15), 1, S(170));
-  const int pitch = std::min(slot, bar + label + S(15));
-  for (int k = 0; k < n; ++k) {
-    EachCalcJobLabel[static_cast<std::size_t>(k)]->setGeometry(S(5) + k * pitch, S(2), label,
-                                                               S(16));
-    EachCalcProgressBar[static_cast<std::size_t>(k)]->setGeometry(label + S(10) + k * pitch, S(2),
-                                                                  bar, S(16));
-  }
+  for (std::size_t k = 0; k < p.SlotTexts.size(); ++k)
+    ShowWorkerProgress(k, QString::fromStdString(p.SlotTexts[k]), p.SlotProgress[k]);
+  ShowTotalProgress(p.Total);
 }
 
 void TFormWaveAnalysis3D::EndRun() {
   RunTimer.stop();
   std::unique_ptr<TRunState> state = std::move(run_);
-  for (QProgressBar* b : EachCalcProgressBar) delete b;
-  for (QLabel* l : EachCalcJobLabel) delete l;
-  EachCalcProgressBar.clear();
-  EachCalcJobLabel.clear();
   const bool stopped = state->Run->Stopped();
   const std::string elapsed = state->Run->ElapsedText();
   ErrorStrList.clear();
@@ -1375,9 +1140,7 @@ void TFormWaveAnalysis3D::EndRun() {
                      ErrorStrList);
   state.reset();  // every worker is joined here at the latest
   SetInputsEnabled(true);
-  ProgressBarTotal->hide();
-  LabelStatusBar3->hide();
-  LabelStatusBar1->show();
+  EndWorkerProgress();
   if (stopped) {
     UpdateMenuStartStopCalc(false);
     LabelStatusBar1->setText("Calculation Terminated");
@@ -1385,12 +1148,7 @@ void TFormWaveAnalysis3D::EndRun() {
     UpdateMenuStartStopCalc(true);
     LayoutOutputGroups();
     LabelStatusBar1->setText(QString::fromStdString("Calculation Finished in " + elapsed));
-    if (!ErrorStrList.empty()) {
-      std::string text = "The following errors occurred during calculation:";
-      text += kTwoReturns;
-      for (const std::string& line : ErrorStrList) text += line + "\r";
-      UiPrompt().Tell(text, TPromptKind::Information);
-    }
+    ShowRunErrors(ErrorStrList);
   }
   emit CalculationFinished();
 }
@@ -1825,7 +1583,7 @@ bool TFormWaveAnalysis3D::eventFilter(QObject* watched, QEvent* event) {
     QMetaObject::invokeMethod(
         this, [this, bdm] { ChartResize(bdm); }, Qt::QueuedConnection);
   }
-  return QWidget::eventFilter(watched, event);
+  return TAnalysisWindow::eventFilter(watched, event);
 }
 
 void TFormWaveAnalysis3D::ExportChartSeries(bool BDM, int Position, const std::string& FileName) {

@@ -33,6 +33,7 @@
 #include "analysis/shared/open_in.h"
 #include "types/project_stream.h"
 #include "presentation/main_window_values.h"
+#include "ui/forms/analysis_window.h"
 #include "ui/report/report_preview.h"
 
 class TFormAddFile;
@@ -44,7 +45,7 @@ class QAction;
 class QDialog;
 class QCPItemText;
 
-class TFormWaveAnalysis3D : public QWidget {
+class TFormWaveAnalysis3D : public TAnalysisWindow {
   Q_OBJECT
  public:
   explicit TFormWaveAnalysis3D(QWidget* parent = nullptr);
@@ -58,7 +59,6 @@ class TFormWaveAnalysis3D : public QWidget {
   std::vector<std::string> ErrorStrList;
   TProjectFileState ProjectState;
   bool StopCalc = false;
-  std::int32_t NumberOfProcessors = 1;
   // The main window's remembered folders of tables and chart pictures.
   TRememberedFolder DefaultTableDir{TRememberedFolderKind::Table},
       DefaultGraphDir{TRememberedFolderKind::Graph};
@@ -75,15 +75,14 @@ class TFormWaveAnalysis3D : public QWidget {
   // The spectra plot mode each chart's series were built for (-1: not built yet).
   std::int32_t OldBDMSpectraPlotMode = -1, OldMLMSpectraPlotMode = -1;
 
-  // ---- controls ----
-  QGroupBox* GroupBoxInput;
+  // ---- controls (the input box, status strip and Calculation menu are the base's) ----
   QLineEdit *EditDataFiles, *EditNoHeadlines, *EditSampleFreq, *EditLengthScale, *EditWaterDepth,
       *EditPointsToSkipStart, *EditPointsToSkipEnd;
   QLabel *LabelNumberOfHeadLines, *LabelSampleFreq, *LabelLengthScale, *LabelWaterDepth,
       *LabelSkipStart, *LabelSkipEnd;
   QPushButton *ButtonBrowseFiles, *ButtonShowFile, *ButtonDetails1, *ButtonDetails5,
       *ButtonDetails12, *ButtonDetails11, *ButtonDetails14, *ButtonDetails15;
-  QPushButton *ButtonStartCalc, *ButtonStopCalc, *ButtonAdvancedOptions, *ButtonWaveGaugeSetup;
+  QPushButton* ButtonWaveGaugeSetup;
   QGroupBox *GroupBoxOutputBDM, *GroupBoxOutputMLM;
   QTabWidget *PageControlBDM, *PageControlMLM;
   TSortListView *ListViewBDM, *ListViewMLM;
@@ -94,19 +93,12 @@ class TFormWaveAnalysis3D : public QWidget {
   QLabel *LabelLevelBDM, *LabelLevelMLM;
   // "Open GL": the chart's OpenGL drawing, offered for the surface view only.
   QCheckBox *CheckBoxBDMOpenGL, *CheckBoxMLMOpenGL;
-  QWidget* Panel13;
-  QLabel *LabelStatusBar1, *LabelStatusBar3;
-  QProgressBar* ProgressBarTotal;
-  std::vector<QProgressBar*> EachCalcProgressBar;
-  std::vector<QLabel*> EachCalcJobLabel;
-  QMenu *Run1, *Report1;
-  QAction *MainMenuStartCalculation, *MainMenuStopCalculation, *MainMenuGaugeArraySetup,
-      *MainMenuAdvancedOptions;
+  QMenu* Report1;
+  QAction* MainMenuGaugeArraySetup;
   std::vector<QAction*> ReportActions;  // the six report commands, in menu order
   QAction *MainMenuPreviewReport, *MainMenuPrintReport, *MainMenuSaveReport,
       *MainMenuSaveReportAsPDF, *MainMenuSaveReportAsText, *MainMenuReportOptions;
   QMenu *PopupMenuListViewBDM, *PopupMenuListViewMLM, *PopupMenuChartBDM, *PopupMenuChartMLM;
-  QMenu* PopupMenuRecentFiles;
   TFormWaveGaugeSetUp* FormWaveGauge;
 
   // ---- handlers ----
@@ -124,15 +116,14 @@ class TFormWaveAnalysis3D : public QWidget {
   void ButtonShowFileClick();
   void ShowDetailsClick(QPushButton* Button);
   void ButtonWaveGaugeSetupClick();
-  void MainMenuAdvancedOptionsClick();
+  void MainMenuAdvancedOptionsClick() override;
   void UpdateMenuStartStopCalc(bool EndCalc);
   void PopupMenuRecentFilesPopup();
 
   // ---- the run ----
-  void ButtonStartCalcClick();
-  void ButtonStopCalcClick();
+  void ButtonStartCalcClick() override;
+  void ButtonStopCalcClick() override;
   bool Running() const { return run_ != nullptr; }
-  int ScaleDimension(int X) const;
 
   // ---- tables and charts ----
   void ClearListViewsAndAddDefaultColumns();
@@ -220,8 +211,6 @@ class TFormWaveAnalysis3D : public QWidget {
   // The target spectrum of the file a chart shows, as drawn on it; false when it has none.
   bool TargetSpectrum(bool BDM, TSeriesPoints& Points, std::string& Description) const;
 
-  // Dialogs are shown through this; tests replace it (the default runs them modally).
-  std::function<void(QDialog*)> ExecDialog;
   // Picks a file for a save command (tests replace it): empty means cancelled.
   std::function<std::string(const QString& caption, const QString& filter)> ChooseSaveFile;
   // The folder the next save dialog opens in (DefaultTableDir when empty).
@@ -231,8 +220,6 @@ class TFormWaveAnalysis3D : public QWidget {
   void CalculationFinished();
 
  protected:
-  void keyPressEvent(QKeyEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -249,7 +236,6 @@ class TFormWaveAnalysis3D : public QWidget {
   void PollRun();
   void EndRun();
   void UpdateStatusBar();
-  void ArrangeEachCalcProgressBars();
   void DrawChart(bool BDM);
   void SetupChartSeries(bool BDM);
   void ChartResize(bool BDM);

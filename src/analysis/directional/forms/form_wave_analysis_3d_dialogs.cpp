@@ -422,37 +422,17 @@ void TFormMoreOptions3DWaveAnalysis::ButtonDefaultClick() {
 TFormShowDetails3DWaveAnalysis::TFormShowDetails3DWaveAnalysis(
     QWidget* Owner, TDirectionalInputs& Inputs, TDirectionalDetail Detail, const std::string& Title,
     std::function<void(const std::string&)> SetEdit, std::function<void()> EditChange)
-    : QDialog(Owner),
+    : TShowDetailsDialog(Owner, "FormShowDetails3DWaveAnalysis", Title, std::move(SetEdit),
+                         std::move(EditChange)),
       inputs_(Inputs),
-      detail_(Detail),
-      setEdit_(std::move(SetEdit)),
-      editChange_(std::move(EditChange)) {
-  setObjectName("FormShowDetails3DWaveAnalysis");
-  setWindowTitle("Show Details");
-  Label1 = new QLabel(QString::fromStdString(Title), this);
-  StringGridViewDetails = NewDetailsGrid(this, PopupMenu1);
-  Button1 = new QPushButton("Apply && Close", this);
-  Button1->setToolTip("Click to apply changes");
-  Button2 = new QPushButton("Cancel", this);
-  Button2->setToolTip("Click to cancel (discharge changes)");
-  auto* buttons = new QHBoxLayout;
-  buttons->addWidget(Button1);
-  buttons->addWidget(Button2);
-  auto* v = new QVBoxLayout(this);
-  v->addWidget(Label1);
-  v->addWidget(StringGridViewDetails);
-  v->addLayout(buttons);
+      detail_(Detail) {
   const std::vector<std::string> cells = DirectionalDetailCells(inputs_, detail_);
   StringGridViewDetails->SetRowCount(static_cast<int>(cells.size()));
-  for (std::size_t r = 0; r < cells.size(); ++r) {
-    StringGridViewDetails->SetCells(
-        0, static_cast<int>(r),
-        FileNameWithoutFolder(r < inputs_.FileNames.size() ? inputs_.FileNames[r]
-                                                           : inputs_.EditDataFiles));
-    StringGridViewDetails->SetCells(1, static_cast<int>(r), cells[r]);
-  }
+  for (std::size_t r = 0; r < cells.size(); ++r)
+    SetDetailsRow(static_cast<int>(r),
+                  r < inputs_.FileNames.size() ? inputs_.FileNames[r] : inputs_.EditDataFiles,
+                  cells[r]);
   connect(Button1, &QPushButton::clicked, this, &TFormShowDetails3DWaveAnalysis::Button1Click);
-  connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void TFormShowDetails3DWaveAnalysis::Button1Click() {

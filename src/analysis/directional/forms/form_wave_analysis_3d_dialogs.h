@@ -17,6 +17,7 @@
 #include "analysis/directional/directional_charts.h"
 #include "analysis/directional/directional_file_list.h"
 #include "analysis/directional/directional_options.h"
+#include "ui/forms/show_details_dialog.h"
 #include "ui/forms/velmar_string_grid.h"
 
 // "3D Wave Analysis - More Options".
@@ -59,7 +60,7 @@ class TFormMoreOptions3DWaveAnalysis : public QDialog {
 };
 
 // "Show Details": one input of every file.
-class TFormShowDetails3DWaveAnalysis : public QDialog {
+class TFormShowDetails3DWaveAnalysis : public TShowDetailsDialog {
   Q_OBJECT
  public:
   TFormShowDetails3DWaveAnalysis(QWidget* Owner, TDirectionalInputs& Inputs,
@@ -67,16 +68,10 @@ class TFormShowDetails3DWaveAnalysis : public QDialog {
                                  std::function<void(const std::string&)> SetEdit,
                                  std::function<void()> EditChange);
   void Button1Click();
-  QLabel* Label1;
-  TVelmarStringGrid* StringGridViewDetails;
-  QMenu* PopupMenu1;  // "Paste" into the grid
-  QPushButton *Button1, *Button2;
 
  private:
   TDirectionalInputs& inputs_;
   TDirectionalDetail detail_;
-  std::function<void(const std::string&)> setEdit_;
-  std::function<void()> editChange_;
 };
 
 // "Add Standard Spreading Function".

@@ -36,29 +36,95 @@ namespace {
 constexpr const char* kIdleNotice = "Press Start Calculation to analyse the data files";
 using TWorker = TCalcSingleFileInSeparateThreadReflectionAnalysis;
 
-std::string Text(const QLineEdit* e) { return e->text().toStdString(); }
-void SetText(QLineEdit* e, const std::string& t) {
-  const QString q = QString::fromStdString(t);
-  if (e->text() != q) e->setText(q);
-}
+std::string Text(const QLineEdit* e) { return EditText(e); }
+void SetText(QLineEdit* e, const std::string& t) { SetEditText(e, t); }
+bool Finish(QLineEdit* e, const TEditCheck& r) { return ShowEditCheck(e, r); }
+bool Warn(QLineEdit* e, const std::string& message) { return RefuseEdit(e, message); }
 
-std::string Today() {
-  return QLocale(QLocale::English).toString(QDate::currentDate(), "d. MMM yyyy").toStdString();
-}
+const char* const kCrossModeCaption =
+    "Cross Mode Separation (Min. 3 Gauges,  Min. 4 Gauges Recommended)";
+const char* const kNonLinearCaption =
+    "Nonlinear Wave Optimized (Min. 3 Gauges, Min. 5 Gauges Recommended)";
 
-// Shows the edit's result: its text, and a refused entry's warning with the focus back.
-bool Finish(QLineEdit* e, const TEditCheck& r) {
-  SetText(e, r.Text);
-  if (r.Accepted()) return true;
-  ShowWarningMessage(r.Message);
-  e->setFocus();
-  return false;
-}
-bool Warn(QLineEdit* e, const std::string& message) {
-  ShowWarningMessage(message);
-  e->setFocus();
-  return false;
-}
+// The fixed input rows, in panel order; the gauge rows follow "Number of Gauges".
+enum TRow {
+  RowDataFiles,
+  RowHeadlines,
+  RowSampleFreq,
+  RowWaterDepth,
+  RowSeabedSlope,
+  RowLengthScale,
+  RowSkipStart,
+  RowSkipEnd,
+  RowPeriod1,
+  RowPeriod2,
+  RowNoGauges,
+  RowCount
+};
+const TInputRowSpec kRows[RowCount] = {
+    kDataFilesRowSpec,
+    {"Number of Headlines", "LabelNumberOfHeadLines", "EditNoHeadlines", "",
+     "Number of headlines in text file", 1},
+    {"Sample Frequency [Hz]", "LabelSampleFreq", "EditSampleFreq", "", "Sample frequency in Hz",
+     5},
+    {"Water Depth at Gauge 1 [m]", "LabelWaterDepth", "EditWaterDepth", "",
+     "Input water depth at the position of the Wave Gauge 1", 11},
+    {"Seabed slope, tan(alpha)", "LabelSeaBedSlope", "EditSeabedSlope", "0",
+     "Input seabed slope, e.g. for 1:50 input 1/50 = 0.02", 16},
+    {"Length Scale (Prototype/Model)", "LabelLengthScale", "EditLengthScale", "1",
+     "Overall lengthscale (length in prototype divided by length in model). Froude scaling is "
+     "used",
+     12},
+    {"Number of Data Points to Skip at Start", "LabelSkipStart", "EditPointsToSkipStart", "0", "",
+     14},
+    {"Number of Data Points to Skip at End", "LabelSkipEnd", "EditPointsToSkipEnd", "0", "", 15},
+    {"Wave period [s]", "LabelRegularWavePeriod1", "EditRegularWavePeriod1", "0",
+     "Wave period in model scale (<=0 for automatic)", 17},
+    {"Wave period [s]", "LabelRegularWavePeriod2", "EditRegularWavePeriod2", "0",
+     "Wave period in model scale (<=0 for automatic)", 18},
+    {"Number of Gauges", "LabelNoGauges", "EditNoGauges", "3",
+     "Number of gauges to use (minimum 2)"},
+};
+
+// The window's fields of each row: edit, label and Details button.
+using W = TFormReflectionMain;
+struct TRowFields {
+  QLineEdit* W::*Edit;
+  QLabel* W::*Label;
+  QPushButton* W::*Details;
+};
+const TRowFields kRowFields[RowCount] = {
+    {&W::EditDataFiles, nullptr, nullptr},
+    {&W::EditNoHeadlines, &W::LabelNumberOfHeadLines, &W::ButtonDetails1},
+    {&W::EditSampleFreq, &W::LabelSampleFreq, &W::ButtonDetails5},
+    {&W::EditWaterDepth, &W::LabelWaterDepth, &W::ButtonDetails11},
+    {&W::EditSeabedSlope, &W::LabelSeaBedSlope, &W::ButtonDetails16},
+    {&W::EditLengthScale, &W::LabelLengthScale, &W::ButtonDetails12},
+    {&W::EditPointsToSkipStart, &W::LabelSkipStart, &W::ButtonDetails14},
+    {&W::EditPointsToSkipEnd, &W::LabelSkipEnd, &W::ButtonDetails15},
+    {&W::EditRegularWavePeriod1, &W::LabelRegularWavePeriod1, &W::ButtonDetails17},
+    {&W::EditRegularWavePeriod2, &W::LabelRegularWavePeriod2, &W::ButtonDetails18},
+    {&W::EditNoGauges, &W::LabelNoGauges, nullptr},
+};
+
+// The object name of the control a check points at, by TReflectionControl (gauge rows: the
+// name without the row's index).
+const char* const kControlNames[] = {nullptr,
+                                     "EditDataFiles",
+                                     "EditNoHeadlines",
+                                     "EditNoGauges",
+                                     "EditGaugeCoulumnNo",
+                                     "EditSampleFreq",
+                                     "EditGaugeCalibCoef",
+                                     "EditDistGauge1ToGaugeN",
+                                     "EditWaterDepth",
+                                     "EditLengthScale",
+                                     "EditPointsToSkipStart",
+                                     "EditPointsToSkipEnd",
+                                     "EditRegularWavePeriod1",
+                                     "CheckBoxCrossModeSeparation",
+                                     "CheckBoxNonLinearOptimized",
+                                     "EditSeabedSlope"};
 
 }  // namespace
 
@@ -78,14 +144,13 @@ struct TFormReflectionMain::TRun {
   bool Stopping = false;
 };
 
-TFormReflectionMain::TFormReflectionMain(QWidget* parent) : QWidget(parent) {
+TFormReflectionMain::TFormReflectionMain(QWidget* parent) : TAnalysisWindow(parent) {
   setObjectName("FormReflectionMain");
   setWindowTitle("Reflection Analysis");
-  NumberOfProcessors = std::max(1u, std::thread::hardware_concurrency());
-  ExecDialog = [](QDialog* d) { d->exec(); };
   BuildInputPanel();
 
   Panel1 = new QWidget(this);
+  Panel1->setObjectName("Panel1");
   ChartInput = new TReflectionInputSketch(Panel1);
   ChartInput->setMinimumHeight(163);
   GroupBoxOutputFreqDomainAnalysis = new QGroupBox("Output - Frequency Domain Analysis", Panel1);
@@ -107,44 +172,8 @@ TFormReflectionMain::TFormReflectionMain(QWidget* parent) : QWidget(parent) {
   GroupBoxOutputFreqDomainAnalysis->hide();
   GroupBoxOutputTimeDomainAnalysis->hide();
 
-  Panel13 = new QWidget(this);
-  Panel13->setObjectName("Panel13");
-  LabelStatusBar1 = new QLabel(kIdleNotice, Panel13);
-  LabelStatusBar1->setObjectName("LabelStatusBar1");
-  LabelStatusBar3 = new QLabel("Total Progress", this);
-  ProgressBarTotal = new QProgressBar(this);
-  ProgressBarTotal->setRange(0, 100);
-  ProgressBarTotal->setMaximumWidth(150);
-  LabelStatusBar3->hide();
-  ProgressBarTotal->hide();
-  Panel13->setMinimumHeight(22);
-  auto* status = new QHBoxLayout;
-  status->addWidget(Panel13, 1);
-  status->addWidget(LabelStatusBar3);
-  status->addWidget(ProgressBarTotal);
-
-  auto* top = new QHBoxLayout;
-  top->addWidget(GroupBoxInput, 0);
-  top->addWidget(Panel1, 1);
-  auto* v = new QVBoxLayout(this);
-  v->addLayout(top, 1);
-  v->addLayout(status);
-
-  Run1 = new QMenu("&Calculation", this);
-  MainMenuStartCalculation = Run1->addAction("&Start Calculation");
-  MainMenuStartCalculation->setShortcut(QKeySequence("F5"));
-  MainMenuStopCalculation = Run1->addAction("S&top Calculation");
-  MainMenuStopCalculation->setEnabled(false);
-  Run1->addSeparator();
-  MainMenuAdvancedOptions = Run1->addAction("Advanced &Options...");
-  MainMenuAdvancedOptions->setShortcut(QKeySequence("Ctrl+F5"));
-  addActions({MainMenuStartCalculation, MainMenuStopCalculation, MainMenuAdvancedOptions});
-  connect(MainMenuStartCalculation, &QAction::triggered, this,
-          &TFormReflectionMain::ButtonStartCalcClick);
-  connect(MainMenuStopCalculation, &QAction::triggered, this,
-          &TFormReflectionMain::ButtonStopCalcClick);
-  connect(MainMenuAdvancedOptions, &QAction::triggered, this,
-          &TFormReflectionMain::MainMenuAdvancedOptionsClick);
+  BuildWindowLayout(Panel1);
+  BuildCalculationMenu();
 
   RunTimer.setInterval(300);
   connect(&RunTimer, &QTimer::timeout, this, &TFormReflectionMain::PollRun);
@@ -154,7 +183,7 @@ TFormReflectionMain::TFormReflectionMain(QWidget* parent) : QWidget(parent) {
   EditNoGaugesExit();
   Inputs.ProjectInfoTitle = {""};
   Inputs.ProjectInfoDrawnBy = {""};
-  Inputs.ProjectInfoDate = {Today()};
+  Inputs.ProjectInfoDate = {TodayText()};
   Inputs.ProjectInfoRemarks = {""};
   DefaultMoreOptions(Options);
   if (std::unique_ptr<TReflectionSettingsStore> store = OpenReflectionSettings()) {
@@ -162,10 +191,8 @@ TFormReflectionMain::TFormReflectionMain(QWidget* parent) : QWidget(parent) {
     store->Sync();
   }
   UpdateMenuStartStopCalc(false);
-  // The window never gets narrower than the input box and a usable output area, so the fixed
-  // input box and the output panels do not overlap in a small main window.
-  setMinimumWidth(GroupBoxInput->width() + ScaleDimension(260));
-  resize(913, 737);
+  FitInputBox();
+  resize(OpeningSize());
 }
 
 TFormReflectionMain::~TFormReflectionMain() {
@@ -175,141 +202,39 @@ TFormReflectionMain::~TFormReflectionMain() {
   run_.reset();
 }
 
-int TFormReflectionMain::ScaleDimension(int X) const {
-  const int ppi = logicalDpiX() > 0 ? logicalDpiX() : 96;
-  return (X * ppi + 48) / 96;
-}
-
-namespace {
-const char* const kCrossModeCaption =
-    "Cross Mode Separation (Min. 3 Gauges,  Min. 4 Gauges Recommended)";
-const char* const kNonLinearCaption =
-    "Nonlinear Wave Optimized (Min. 3 Gauges, Min. 5 Gauges Recommended)";
-}  // namespace
-
 void TFormReflectionMain::BuildInputPanel() {
-  GroupBoxInput = new QGroupBox("Input", this);
-  ScrollBox1 = new QScrollArea(GroupBoxInput);
-  ScrollPanel = new QWidget;
-  ScrollBox1->setWidget(ScrollPanel);
-  ScrollBox1->setWidgetResizable(false);
-  // The panel's controls span 390 pixels plus the room the longest captions need in the window's
-  // font: the box is as wide as the panel, its frame and the vertical scroll bar, so it never
-  // scrolls sideways (a sideways scroll cut the labels off).
-  ScrollBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  {
-    const QFontMetrics fm = ScrollPanel->fontMetrics();
-    const int box = ScrollPanel->style()->pixelMetric(QStyle::PM_IndicatorWidth) + 8;
-    InputShift = std::max({0, fm.horizontalAdvance("Gauge 10 Calib. Function (use X for signal)") + 6 - 220,
-                           fm.horizontalAdvance(kCrossModeCaption) + box - 380,
-                           fm.horizontalAdvance(kNonLinearCaption) + box - 380});
-  }
-  auto* inputLayout = new QVBoxLayout(GroupBoxInput);
-  inputLayout->addWidget(ScrollBox1);
-  {
-    const QMargins m = inputLayout->contentsMargins();
-    const int bar =
-        ScrollBox1->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, ScrollBox1);
-    GroupBoxInput->setFixedWidth(390 + InputShift + bar + 2 * ScrollBox1->frameWidth() +
-                                 m.left() + m.right() + 12);
-  }
-  QWidget* p = ScrollPanel;
-  const int X = InputShift;
-  auto label = [&](const char* caption, int top, const char* name = "") {
-    auto* l = new QLabel(caption, p);
-    l->setObjectName(name);
-    l->setGeometry(8, top + 3, 220 + X, 20);
-    return l;
-  };
-  auto edit = [&](const char* name, int top, const char* text, const char* hint) {
-    auto* e = new QLineEdit(text, p);
-    e->setObjectName(name);
-    e->setGeometry(230 + X, top, 90, 22);
-    e->setToolTip(hint);
-    connect(e, &QLineEdit::textEdited, this, &TFormReflectionMain::EditChange);
-    return e;
-  };
-  auto button = [&](const char* name, const char* caption, int top) {
-    auto* b = new QPushButton(caption, p);
-    b->setObjectName(name);
-    b->setGeometry(322 + X, top, 65, 22);
-    b->setAutoDefault(false);
-    return b;
-  };
-  label("Wave Type", 0);
-  ComboBoxWaveType = new QComboBox(p);
+  BuildInputBox();
+  EditChanged = [this] { EditChange(); };
+  DetailsClicked = [this](QPushButton* b) { ShowDetailsClick(b); };
+  ComboBoxWaveType = new QComboBox(ScrollPanel);
   ComboBoxWaveType->setObjectName("ComboBoxWaveType");
   ComboBoxWaveType->addItems({"Irregular Waves", "Regular Waves", "Bichromatic Waves"});
-  ComboBoxWaveType->setGeometry(230 + X, 0, 157, 22);
   ComboBoxWaveType->setToolTip(
       "Select if waves to analyse are regular (constant form), bichromatic or irregular");
-  label("Data Files", 30);
-  EditDataFiles = edit("EditDataFiles", 30, "",
-                       "Directory and name of data file (right click for recent files). For "
-                       "multiple file selection click the Browse button.");
-  ButtonBrowseFiles = button("ButtonBrowseFiles", "Browse", 30);
-  ButtonBrowseFiles->setToolTip("Browse for Files (allows multiple file selection)");
-  LabelNumberOfHeadLines = label("Number of Headlines", 60, "LabelNumberOfHeadLines");
-  EditNoHeadlines = edit("EditNoHeadlines", 60, "", "Number of headlines in text file");
-  ButtonShowFile = button("ButtonShowFile", "Show file", 60);
-  ButtonDetails1 = button("ButtonDetails1", "Details", 60);
-  LabelSampleFreq = label("Sample Frequency [Hz]", 90, "LabelSampleFreq");
-  EditSampleFreq = edit("EditSampleFreq", 90, "", "Sample frequency in Hz");
-  ButtonDetails5 = button("ButtonDetails5", "Details", 90);
-  LabelWaterDepth = label("Water Depth at Gauge 1 [m]", 120, "LabelWaterDepth");
-  EditWaterDepth =
-      edit("EditWaterDepth", 120, "", "Input water depth at the position of the Wave Gauge 1");
-  ButtonDetails11 = button("ButtonDetails11", "Details", 120);
-  LabelSeaBedSlope = label("Seabed slope, tan(alpha)", 150, "LabelSeaBedSlope");
-  EditSeabedSlope =
-      edit("EditSeabedSlope", 150, "0", "Input seabed slope, e.g. for 1:50 input 1/50 = 0.02");
-  ButtonDetails16 = button("ButtonDetails16", "Details", 150);
-  LabelLengthScale = label("Length Scale (Prototype/Model)", 180, "LabelLengthScale");
-  EditLengthScale = edit("EditLengthScale", 180, "1",
-                         "Overall lengthscale (length in prototype divided by length in model). "
-                         "Froude scaling is used");
-  ButtonDetails12 = button("ButtonDetails12", "Details", 180);
-  LabelSkipStart = label("Number of Data Points to Skip at Start", 210, "LabelSkipStart");
-  EditPointsToSkipStart = edit("EditPointsToSkipStart", 210, "0", "");
-  ButtonDetails14 = button("ButtonDetails14", "Details", 210);
-  LabelSkipEnd = label("Number of Data Points to Skip at End", 240, "LabelSkipEnd");
-  EditPointsToSkipEnd = edit("EditPointsToSkipEnd", 240, "0", "");
-  ButtonDetails15 = button("ButtonDetails15", "Details", 240);
-  LabelRegularWavePeriod1 = label("Wave period [s]", 270, "LabelRegularWavePeriod1");
-  EditRegularWavePeriod1 =
-      edit("EditRegularWavePeriod1", 270, "0", "Wave period in model scale (<=0 for automatic)");
-  ButtonDetails17 = button("ButtonDetails17", "Details", 270);
-  LabelRegularWavePeriod2 = label("Wave period [s]", 300, "LabelRegularWavePeriod2");
-  EditRegularWavePeriod2 =
-      edit("EditRegularWavePeriod2", 300, "0", "Wave period in model scale (<=0 for automatic)");
-  ButtonDetails18 = button("ButtonDetails18", "Details", 300);
-  LabelNoGauges = label("Number of Gauges", 300, "LabelNoGauges");
-  EditNoGauges = edit("EditNoGauges", 300, "3", "Number of gauges to use (minimum 2)");
-  CheckBoxCrossModeSeparation =
-      new QCheckBox(kCrossModeCaption, p);
-  CheckBoxCrossModeSeparation->setObjectName("CheckBoxCrossModeSeparation");
-  CheckBoxNonLinearOptimized =
-      new QCheckBox(kNonLinearCaption, p);
-  CheckBoxNonLinearOptimized->setObjectName("CheckBoxNonLinearOptimized");
-  ButtonStartCalc = new QPushButton("Start Calculation", p);
-  ButtonStartCalc->setObjectName("ButtonStartCalc");
-  ButtonStartCalc->setToolTip("Click to start calculation");
-  ButtonStopCalc = new QPushButton("Stop Calculation", p);
-  ButtonStopCalc->setObjectName("ButtonStopCalc");
-  ButtonStopCalc->setToolTip("click to stop calculation");
-  ButtonStopCalc->setEnabled(false);
-  ButtonAdvancedOptions = new QPushButton("Advanced Options", p);
-  ButtonAdvancedOptions->setObjectName("ButtonAdvancedOptions");
-  ButtonAdvancedOptions->setToolTip("Click to edit advanced options");
-  for (QPushButton* b : {ButtonStartCalc, ButtonStopCalc, ButtonAdvancedOptions}) {
-    b->setAutoDefault(false);
-    b->setFocusPolicy(Qt::StrongFocus);
+  InputRows->addRow("Wave Type", ComboBoxWaveType);
+  TInputRow rows[RowCount];
+  for (int r = 0; r < RowCount; ++r) {
+    rows[r] = AddInputRow(kRows[r]);
+    this->*kRowFields[r].Edit = rows[r].Edit;
+    if (kRowFields[r].Label) this->*kRowFields[r].Label = rows[r].Label;
+    if (kRowFields[r].Details) this->*kRowFields[r].Details = rows[r].Details;
   }
-  ButtonStartCalc->setGeometry(58 + X / 2, 0, 138, 25);
-  ButtonStopCalc->setGeometry(202 + X / 2, 0, 138, 25);
-  ButtonAdvancedOptions->setGeometry(57 + X / 2, 0, 284, 25);
-  CheckBoxCrossModeSeparation->setGeometry(8, 0, 380 + X, 18);
-  CheckBoxNonLinearOptimized->setGeometry(8, 0, 380 + X, 18);
+  rows[RowDataFiles].Label->setToolTip("Input directory and name of text file");
+  ButtonBrowseFiles = AddRowButton(rows[RowDataFiles], "ButtonBrowseFiles", "Browse",
+                                   "Browse for Files (allows multiple file selection)");
+  ButtonShowFile = AddRowButton(rows[RowHeadlines], "ButtonShowFile", "Show file");
+  rows[RowHeadlines].Buttons->insertWidget(1, ButtonShowFile);
+  // The gauge rows are inserted after "Number of Gauges" (ArrangeGaugeRows); the check boxes
+  // and the run buttons follow them.
+  CheckBoxCrossModeSeparation = new QCheckBox(kCrossModeCaption, ScrollPanel);
+  CheckBoxCrossModeSeparation->setObjectName("CheckBoxCrossModeSeparation");
+  CheckBoxNonLinearOptimized = new QCheckBox(kNonLinearCaption, ScrollPanel);
+  CheckBoxNonLinearOptimized->setObjectName("CheckBoxNonLinearOptimized");
+  InputRows->addRow(CheckBoxCrossModeSeparation);
+  InputRows->addRow(CheckBoxNonLinearOptimized);
+  AddRunButtons();
+  ButtonStartCalc->setToolTip("Click to start calculation");
+  ButtonStopCalc->setToolTip("click to stop calculation");
 
   EditWaterDepth->installEventFilter(this);
   tag100_ = {EditDataFiles,   EditNoHeadlines,        EditSampleFreq,        EditWaterDepth,
@@ -337,26 +262,11 @@ void TFormReflectionMain::BuildInputPanel() {
   connect(ButtonBrowseFiles, &QPushButton::clicked, this,
           &TFormReflectionMain::ButtonBrowseFilesClick);
   connect(ButtonShowFile, &QPushButton::clicked, this, &TFormReflectionMain::ButtonShowFileClick);
-  for (QPushButton* b :
-       {ButtonDetails1, ButtonDetails5, ButtonDetails11, ButtonDetails12, ButtonDetails14,
-        ButtonDetails15, ButtonDetails16, ButtonDetails17, ButtonDetails18}) {
-    b->hide();
-    connect(b, &QPushButton::clicked, this, [this, b] { ShowDetailsClick(b); });
-  }
   connect(CheckBoxCrossModeSeparation, &QCheckBox::clicked, this,
           &TFormReflectionMain::CheckBoxCrossModeSeparationClick);
   connect(CheckBoxNonLinearOptimized, &QCheckBox::clicked, this,
           &TFormReflectionMain::CheckBoxNonLinearOptimizedClick);
-  connect(ButtonStartCalc, &QPushButton::clicked, this, &TFormReflectionMain::ButtonStartCalcClick);
-  connect(ButtonStopCalc, &QPushButton::clicked, this, &TFormReflectionMain::ButtonStopCalcClick);
-  connect(ButtonAdvancedOptions, &QPushButton::clicked, this,
-          &TFormReflectionMain::MainMenuAdvancedOptionsClick);
-  PopupMenuRecentFiles = new QMenu(this);
-  EditDataFiles->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(EditDataFiles, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
-    PopupMenuRecentFilesPopup();
-    PopupMenuRecentFiles->popup(EditDataFiles->mapToGlobal(pos));
-  });
+  AttachRecentFiles(EditDataFiles, [this] { PopupMenuRecentFilesPopup(); });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -524,19 +434,15 @@ bool TFormReflectionMain::EditNoGaugesExit() {
   const int n = Inputs.NoGauges;
   ChartInput->DrawInputSketchGauges(n);
   const int old = static_cast<int>(ArrayEditGaugeCoulumnNo.size());
+  // A row's label and field (its edit with the Details button) leave the form together.
+  auto removeRow = [this](QLineEdit* e) {
+    if (e) InputRows->removeRow(e->parentWidget());
+  };
   for (int i = old - 1; i >= n; --i) {
     const std::size_t u = static_cast<std::size_t>(i);
-    delete ArrayLabelGaugeCoulumnNo[u];
-    delete ArrayEditGaugeCoulumnNo[u];
-    delete ArrayButtonDetailsGaugeCoulumnNo[u];
-    delete ArrayLabelGaugeCalibCoef[u];
-    delete ArrayEditGaugeCalibCoef[u];
-    delete ArrayButtonDetailsGaugeCalibCoef[u];
-    if (i > 0) {
-      delete ArrayLabelDistGauge1ToGaugeN[u - 1];
-      delete ArrayEditDistGauge1ToGaugeN[u - 1];
-      delete ArrayButtonDetailsDistGauge1ToGaugeN[u - 1];
-    }
+    removeRow(ArrayEditGaugeCoulumnNo[u]);
+    removeRow(ArrayEditGaugeCalibCoef[u]);
+    if (i > 0) removeRow(ArrayEditDistGauge1ToGaugeN[u - 1]);
   }
   const std::size_t un = static_cast<std::size_t>(n);
   for (auto* v : {&ArrayLabelGaugeCoulumnNo, &ArrayLabelGaugeCalibCoef}) v->resize(un, nullptr);
@@ -551,15 +457,13 @@ bool TFormReflectionMain::EditNoGaugesExit() {
   auto makeRow = [this](QLabel*& l, QLineEdit*& e, QPushButton*& b, const QString& caption,
                         const QString& editName, const QString& buttonName, int tag) {
     if (!l) {
-      l = new QLabel(ScrollPanel);
-      e = new QLineEdit(ScrollPanel);
-      b = new QPushButton("Details", ScrollPanel);
-      b->setAutoDefault(false);
-      connect(e, &QLineEdit::textEdited, this, &TFormReflectionMain::EditChange);
+      const std::string name = editName.toStdString();
+      TInputRow row = AddInputRow({"", "", name.c_str()});
+      l = row.Label;
+      e = row.Edit;
+      b = AddRowButton(row, "", "Details");
       connect(b, &QPushButton::clicked, this, [this, b] { ShowDetailsClick(b); });
       connect(e, &QLineEdit::editingFinished, this, [this, e] { RunExitHandler(e); });
-      l->show();
-      e->show();
     }
     l->setText(caption);
     e->setObjectName(editName);
@@ -631,40 +535,32 @@ bool TFormReflectionMain::EditNoGaugesExit() {
 }
 
 void TFormReflectionMain::ArrangeGaugeRows() {
-  auto S = [this](int x) { return ScaleDimension(x); };
-  const int n = Inputs.NoGauges;
-  int a = 303;
-  if (!EditRegularWavePeriod1->isHidden()) a += 30;
-  if (!EditRegularWavePeriod2->isHidden()) a += 30;
-  const int e = a - 3;
-  auto place = [&](QWidget* w, int top) {
-    if (w) w->move(w->x(), S(top));
+  // The gauge rows stand after "Number of Gauges": channels, calibrations, distances.
+  std::vector<std::pair<QLabel*, QWidget*>> rows;
+  auto collect = [&rows](const std::vector<QLabel*>& labels, const std::vector<QLineEdit*>& edits) {
+    for (std::size_t g = 0; g < labels.size() && g < edits.size(); ++g)
+      if (labels[g] && edits[g]) rows.emplace_back(labels[g], edits[g]->parentWidget());
   };
-  auto placeRow = [&](QLabel* l, QLineEdit* ed, QPushButton* b, int offset) {
-    if (l) l->setGeometry(8, S(a + offset), 220 + InputShift, 20);
-    if (ed) ed->setGeometry(230 + InputShift, S(e + offset), 90, 22);
-    if (b) b->setGeometry(322 + InputShift, S(e + offset), 65, 22);
-  };
-  place(LabelNoGauges, a - 30);
-  place(EditNoGauges, e - 30);
-  for (int g = 0; g < n && g < static_cast<int>(ArrayEditGaugeCoulumnNo.size()); ++g) {
-    const std::size_t u = static_cast<std::size_t>(g);
-    placeRow(ArrayLabelGaugeCoulumnNo[u], ArrayEditGaugeCoulumnNo[u],
-             ArrayButtonDetailsGaugeCoulumnNo[u], 30 * g);
-    placeRow(ArrayLabelGaugeCalibCoef[u], ArrayEditGaugeCalibCoef[u],
-             ArrayButtonDetailsGaugeCalibCoef[u], 30 * n + 30 * g);
+  collect(ArrayLabelGaugeCoulumnNo, ArrayEditGaugeCoulumnNo);
+  collect(ArrayLabelGaugeCalibCoef, ArrayEditGaugeCalibCoef);
+  collect(ArrayLabelDistGauge1ToGaugeN, ArrayEditDistGauge1ToGaugeN);
+  int at = 0;
+  QFormLayout::ItemRole role;
+  InputRows->getWidgetPosition(EditNoGauges->parentWidget(), &at, &role);
+  for (auto& [label, field] : rows) {
+    int row = -1;
+    InputRows->getWidgetPosition(field, &row, &role);
+    if (row < 0) continue;
+    // The layout items are the caller's; the widgets stay and are inserted again below.
+    const QFormLayout::TakeRowResult taken = InputRows->takeRow(row);
+    delete taken.labelItem;
+    delete taken.fieldItem;
   }
-  for (int k = 0; k + 1 < n && k < static_cast<int>(ArrayEditDistGauge1ToGaugeN.size()); ++k) {
-    const std::size_t u = static_cast<std::size_t>(k);
-    placeRow(ArrayLabelDistGauge1ToGaugeN[u], ArrayEditDistGauge1ToGaugeN[u],
-             ArrayButtonDetailsDistGauge1ToGaugeN[u], 60 * n + 30 * k);
+  for (auto& [label, field] : rows) InputRows->insertRow(++at, label, field);
+  for (auto& [label, field] : rows) {
+    label->show();
+    field->show();
   }
-  place(CheckBoxCrossModeSeparation, e + 90 * n - 24);
-  CheckBoxNonLinearOptimized->move(8, CheckBoxCrossModeSeparation->y() + S(16));
-  ButtonStartCalc->move(58 + InputShift / 2, CheckBoxNonLinearOptimized->y() + S(30));
-  ButtonStopCalc->move(202 + InputShift / 2, ButtonStartCalc->y());
-  ButtonAdvancedOptions->move(57 + InputShift / 2, ButtonStartCalc->y() + S(30));
-  ScrollPanel->resize(390 + InputShift, ButtonAdvancedOptions->y() + S(40));
 }
 
 void TFormReflectionMain::UpdateGaugeChannelHints() {
@@ -744,10 +640,12 @@ void TFormReflectionMain::ComboBoxWaveTypeChange() {
         "Number of points to skip in the end of the timeseries. Useful if the data acquisition "
         "has been running when the wave field is not fully developed anymore.");
   }
-  LabelRegularWavePeriod1->setVisible(t == 1 || t == 2);
-  EditRegularWavePeriod1->setVisible(t == 1 || t == 2);
-  LabelRegularWavePeriod2->setVisible(t == 2);
-  EditRegularWavePeriod2->setVisible(t == 2);
+  SetInputRowVisible({LabelRegularWavePeriod1, EditRegularWavePeriod1,
+                      EditRegularWavePeriod1->parentWidget()},
+                     t == 1 || t == 2);
+  SetInputRowVisible({LabelRegularWavePeriod2, EditRegularWavePeriod2,
+                      EditRegularWavePeriod2->parentWidget()},
+                     t == 2);
   ShowDetailsButtons();
   ArrangeGaugeRows();
 }
@@ -765,17 +663,12 @@ void TFormReflectionMain::ShowDetailsButtons() {
 
 void TFormReflectionMain::ButtonBrowseFilesClick() {
   UpdateMenuStartStopCalc(false);
-  auto* dialog = new TFormAddFile(this);
-  dialog->setAttribute(Qt::WA_DeleteOnClose, false);
-  dialog->SetFiles(Inputs.FilesTestParameters);
-  connect(dialog->ButtonOK, &QPushButton::clicked, this,
-          [this, dialog] { ButtonAddFilesOKClick(dialog); });
-  ExecDialog(dialog);
-  delete dialog;
+  RunAddFileDialog(this, Inputs.FilesTestParameters, ExecDialog,
+                   [this](TFormAddFile* d) { ButtonAddFilesOKClick(d); });
 }
 
 void TFormReflectionMain::ButtonAddFilesOKClick(TFormAddFile* Dialog) {
-  const TMergeResult merged = MergeAddedFiles(Inputs, Dialog->FileList, Today());
+  const TMergeResult merged = MergeAddedFiles(Inputs, Dialog->FileList, TodayText());
   const std::int32_t n = Inputs.NoDataFiles;
   if (n == 0)
     SetText(EditDataFiles, "");
@@ -829,11 +722,11 @@ bool TFormReflectionMain::EditDataFilesExit() {
 }
 
 void TFormReflectionMain::TakeQueuedDataFiles(const std::vector<std::string>& Files) {
-  TFormAddFile dialog(this);
-  dialog.AddFilesAllowCompressed(Files);
-  // Every file counts as new: its inputs come from its header.
-  Inputs.FileNames.clear();
-  ButtonAddFilesOKClick(&dialog);
+  TakeFilesAsNewList(this, Files, [this](TFormAddFile* d) {
+    // Every file counts as new: its inputs come from its header.
+    Inputs.FileNames.clear();
+    ButtonAddFilesOKClick(d);
+  });
 }
 
 void TFormReflectionMain::PopupMenuRecentFilesPopup() {
@@ -905,11 +798,7 @@ void TFormReflectionMain::MainMenuAdvancedOptionsClick() {
   auto* dialog = new TFormMoreOptionsReflection(
       this, Options, [this] { UpdateMenuStartStopCalc(false); },
       []() -> std::unique_ptr<TOptionsStore> { return OpenReflectionSettings(); });
-  dialog->ButtonSave->setEnabled(ButtonStartCalc->isEnabled());
-  dialog->ButtonApply->setEnabled(ButtonStartCalc->isEnabled());
-  dialog->SetMoreOptionsValues();
-  ExecDialog(dialog);
-  delete dialog;
+  ShowOptionsDialog(dialog);
 }
 
 void TFormReflectionMain::UpdateMenuStartStopCalc(bool EndCalc) {
@@ -932,19 +821,7 @@ bool TFormReflectionMain::eventFilter(QObject* watched, QEvent* event) {
       if (watched == ArrayEditDistGauge1ToGaugeN[k])
         EditDistGauge1ToGaugeNEnter(static_cast<int>(k));
   }
-  return QWidget::eventFilter(watched, event);
-}
-
-void TFormReflectionMain::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-    focusNextChild();
-    return;
-  }
-  if (event->key() == Qt::Key_Escape) {
-    CloseWindowFrame(this);
-    return;
-  }
-  QWidget::keyPressEvent(event);
+  return TAnalysisWindow::eventFilter(watched, event);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -976,58 +853,10 @@ TReflectionEditTexts TFormReflectionMain::EditTexts() const {
 
 void TFormReflectionMain::FocusControl(TReflectionControl Control, int Index) {
   using C = TReflectionControl;
-  const std::size_t i = static_cast<std::size_t>(std::max(Index, 0));
-  QWidget* w = nullptr;
-  switch (Control) {
-    case C::EditDataFiles:
-      w = EditDataFiles;
-      break;
-    case C::EditNoHeadlines:
-      w = EditNoHeadlines;
-      break;
-    case C::EditNoGauges:
-      w = EditNoGauges;
-      break;
-    case C::GaugeChannel:
-      w = i < ArrayEditGaugeCoulumnNo.size() ? ArrayEditGaugeCoulumnNo[i] : nullptr;
-      break;
-    case C::EditSampleFreq:
-      w = EditSampleFreq;
-      break;
-    case C::GaugeCalib:
-      w = i < ArrayEditGaugeCalibCoef.size() ? ArrayEditGaugeCalibCoef[i] : nullptr;
-      break;
-    case C::GaugeDistance:
-      w = i < ArrayEditDistGauge1ToGaugeN.size() ? ArrayEditDistGauge1ToGaugeN[i] : nullptr;
-      break;
-    case C::EditWaterDepth:
-      w = EditWaterDepth;
-      break;
-    case C::EditLengthScale:
-      w = EditLengthScale;
-      break;
-    case C::EditPointsToSkipStart:
-      w = EditPointsToSkipStart;
-      break;
-    case C::EditPointsToSkipEnd:
-      w = EditPointsToSkipEnd;
-      break;
-    case C::EditRegularWavePeriod1:
-      w = EditRegularWavePeriod1;
-      break;
-    case C::CheckBoxCrossModeSeparation:
-      w = CheckBoxCrossModeSeparation;
-      break;
-    case C::CheckBoxNonLinearOptimized:
-      w = CheckBoxNonLinearOptimized;
-      break;
-    case C::EditSeabedSlope:
-      w = EditSeabedSlope;
-      break;
-    case C::None:
-      break;
-  }
-  if (w) w->setFocus();
+  QString name = kControlNames[static_cast<int>(Control)];
+  if (Control == C::GaugeChannel || Control == C::GaugeCalib || Control == C::GaugeDistance)
+    name += QString::number(std::max(Index, 0));
+  if (QWidget* w = ControlNamed(name.toUtf8().constData())) w->setFocus();
 }
 
 void TFormReflectionMain::SetInputsEnabled(bool Enabled) {
@@ -1195,27 +1024,10 @@ void TFormReflectionMain::ButtonStartCalcClick() {
     w->GiveUp();
     r.Released.push_back(std::move(w));
   };
-  hooks.SlotFreed = [this] {
-    if (EachCalcProgressBar.empty()) return;
-    delete EachCalcProgressBar.back();
-    delete EachCalcJobLabel.back();
-    EachCalcProgressBar.pop_back();
-    EachCalcJobLabel.pop_back();
-    ArrangeProgressBars();
-  };
+  hooks.SlotFreed = [this] { DropLastWorkerProgress(); };
   run.Scheduler = std::make_unique<TRunScheduler>(run.MatchIndex, NumberOfProcessors,
                                                             std::move(hooks));
-  for (int s = 0; s < run.Scheduler->Slots(); ++s) {
-    auto* bar = new QProgressBar(Panel13);
-    bar->setRange(0, 100);
-    bar->setTextVisible(false);
-    bar->show();
-    auto* label = new QLabel(QString("File %1:").arg(s + 1), Panel13);
-    label->show();
-    EachCalcProgressBar.push_back(bar);
-    EachCalcJobLabel.push_back(label);
-  }
-  ArrangeProgressBars();
+  BeginWorkerProgress(run.Scheduler->Slots());
   SetInputsEnabled(false);
   run.StartTime = std::chrono::steady_clock::now();
   if (run.Scheduler->Begin()) {
@@ -1285,55 +1097,19 @@ void TFormReflectionMain::UpdateStatusBar() {
             : CalcProgressRegularThisFile(w->ProgressThisFileRead.load(),
                                           w->ProgressThisFileTimeDomain.load());
     sum += progress;
-    if (s < EachCalcProgressBar.size()) {
-      EachCalcProgressBar[s]->setValue(
-          static_cast<int>(std::clamp(progress, 0.0, 1.0) * 100.0 + 0.5));
-      // The job names carry "&&" for a menu-style label; this label shows text as it is, so the
-      // pair becomes one ampersand. The full text stays reachable when the slot is narrow.
-      const QString job = QString("File %1: ").arg(p + 1) +
-                          QString::fromStdString(w->Job()).replace("&&", "&");
-      QLabel* label = EachCalcJobLabel[s];
-      label->setToolTip(job);
-      label->setText(label->fontMetrics().elidedText(job, Qt::ElideRight, label->width()));
-    }
+    ShowWorkerProgress(s, QString("File %1: ").arg(p + 1) + QString::fromStdString(w->Job()),
+                       progress);
     ++s;
   }
-  ProgressBarTotal->show();
-  LabelStatusBar3->show();
-  LabelStatusBar1->hide();
-  const double total = Inputs.NoDataFiles > 0 ? sum / Inputs.NoDataFiles : 0.0;
-  ProgressBarTotal->setValue(static_cast<int>(std::clamp(total, 0.0, 1.0) * 100.0 + 0.5));
-  ArrangeProgressBars();
-}
-
-void TFormReflectionMain::ArrangeProgressBars() {
-  const int n = static_cast<int>(EachCalcProgressBar.size());
-  if (n == 0) return;
-  auto S = [this](int x) { return ScaleDimension(x); };
-  const int slot = Panel13->width() / n;
-  const int bar = static_cast<int>(std::min(0.4 * slot, static_cast<double>(S(150))));
-  const int label = std::clamp(slot - bar - S(15), 1, S(170));
-  const int stride = std::min(bar + label + S(15), slot);
-  for (int k = 0; k < n; ++k) {
-    EachCalcJobLabel[static_cast<std::size_t>(k)]->setGeometry(S(5) + k * stride, S(2), label,
-                                                               S(16));
-    EachCalcProgressBar[static_cast<std::size_t>(k)]->setGeometry(label + S(10) + k * stride, S(2),
-                                                                  bar, S(16));
-  }
+  ShowTotalProgress(Inputs.NoDataFiles > 0 ? sum / Inputs.NoDataFiles : 0.0);
 }
 
 void TFormReflectionMain::EndRun() {
   RunTimer.stop();
   std::unique_ptr<TRun> run = std::move(run_);
-  for (QProgressBar* b : EachCalcProgressBar) delete b;
-  for (QLabel* l : EachCalcJobLabel) delete l;
-  EachCalcProgressBar.clear();
-  EachCalcJobLabel.clear();
+  EndWorkerProgress();
   SetInputsEnabled(true);
   const std::string elapsed = ElapsedTimeText(std::chrono::steady_clock::now() - run->StartTime);
-  ProgressBarTotal->hide();
-  LabelStatusBar3->hide();
-  LabelStatusBar1->show();
   MainMenuStartCalculation->setShortcut(QKeySequence("F5"));
   MainMenuStartCalculation->setEnabled(true);
   MainMenuStopCalculation->setShortcut(QKeySequence());
@@ -1355,11 +1131,6 @@ void TFormReflectionMain::EndRun() {
     LabelStatusBar1->setText(QString::fromStdString("Calculation Finished in " + elapsed));
   }
   run.reset();  // every worker is joined here at the latest
-  if (!stopped && !ErrorStrList.empty()) {
-    std::string text = "The following errors occurred during calculation:";
-    text += kTwoReturns;
-    for (const std::string& line : ErrorStrList) text += line + "\r";
-    UiPrompt().Tell(text, TPromptKind::Information);
-  }
+  if (!stopped) ShowRunErrors(ErrorStrList);
   emit CalculationFinished();
 }

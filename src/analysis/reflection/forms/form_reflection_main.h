@@ -33,6 +33,7 @@
 #include "datafiles/forms/save_file_dialog.h"
 #include "types/reflection_records.h"
 #include "presentation/main_window_values.h"
+#include "ui/forms/analysis_window.h"
 
 class TFormAddFile;
 class TReflectionReport;
@@ -45,7 +46,7 @@ class TReflectionInputSketch;
 class QAction;
 class QCPItemText;
 
-class TFormReflectionMain : public QWidget {
+class TFormReflectionMain : public TAnalysisWindow {
   Q_OBJECT
  public:
   explicit TFormReflectionMain(QWidget* parent = nullptr);
@@ -63,13 +64,8 @@ class TFormReflectionMain : public QWidget {
   std::int32_t ProjectReportRangeStart = 1, ProjectReportRangeEnd = 0;
   bool StopCalc = false;
   bool CloseWithoutSave = false;
-  // Workers that run at once; the processor count unless a caller sets another.
-  std::int32_t NumberOfProcessors = 1;
 
-  // ---- controls ----
-  QGroupBox* GroupBoxInput;
-  QScrollArea* ScrollBox1;
-  QWidget* ScrollPanel;
+  // ---- controls (the input box, status strip and Calculation menu are the base's) ----
   QComboBox* ComboBoxWaveType;
   QLineEdit *EditDataFiles, *EditNoHeadlines, *EditSampleFreq, *EditWaterDepth, *EditSeabedSlope,
       *EditLengthScale, *EditPointsToSkipStart, *EditPointsToSkipEnd, *EditRegularWavePeriod1,
@@ -81,7 +77,6 @@ class TFormReflectionMain : public QWidget {
       *ButtonDetails11, *ButtonDetails12, *ButtonDetails14, *ButtonDetails15, *ButtonDetails16,
       *ButtonDetails17, *ButtonDetails18;
   QCheckBox *CheckBoxCrossModeSeparation, *CheckBoxNonLinearOptimized;
-  QPushButton *ButtonStartCalc, *ButtonStopCalc, *ButtonAdvancedOptions;
   std::vector<QLabel*> ArrayLabelGaugeCoulumnNo, ArrayLabelGaugeCalibCoef,
       ArrayLabelDistGauge1ToGaugeN;
   std::vector<QLineEdit*> ArrayEditGaugeCoulumnNo, ArrayEditGaugeCalibCoef,
@@ -92,14 +87,6 @@ class TFormReflectionMain : public QWidget {
   TReflectionInputSketch* ChartInput;
   QGroupBox *GroupBoxOutputFreqDomainAnalysis, *GroupBoxOutputTimeDomainAnalysis;
   TSortListView *ListViewFreqDomain, *ListViewTimeDomain;
-  QWidget* Panel13;
-  QLabel *LabelStatusBar1, *LabelStatusBar3;
-  QProgressBar* ProgressBarTotal;
-  std::vector<QProgressBar*> EachCalcProgressBar;
-  std::vector<QLabel*> EachCalcJobLabel;
-  QMenu* Run1;
-  QAction *MainMenuStartCalculation, *MainMenuStopCalculation, *MainMenuAdvancedOptions;
-  QMenu* PopupMenuRecentFiles;
 
   // ---- results ----
   TReflectionResultTables Tables;  // the hidden full copies of both tables
@@ -129,9 +116,6 @@ class TFormReflectionMain : public QWidget {
       *MainMenuSaveReportAsPDF, *MainMenuSaveReportAsText, *MainMenuReportOptions;
   TFormQROptionsReflection* FormQROptions = nullptr;
   std::int32_t OldSpectraPlotMode = -1;
-  // How much wider than its 390 design pixels the input panel is, so that the longest captions
-  // fit in the window's font: the label column grows, the edits and buttons move right.
-  int InputShift = 0;
   bool ShowExtraTimeSeriesPageInReports = false, ShowBattjesDistInReports = false,
        ShowGlukhovskyDistInReports = false;
   TRememberedFolder DefaultTableDir{TRememberedFolderKind::Table},
@@ -253,7 +237,7 @@ class TFormReflectionMain : public QWidget {
   void TakeQueuedDataFiles(const std::vector<std::string>& Files);
   void ButtonShowFileClick();
   void ShowDetailsClick(QPushButton* Button);
-  void MainMenuAdvancedOptionsClick();
+  void MainMenuAdvancedOptionsClick() override;
   void UpdateMenuStartStopCalc(bool EndCalc);
   void UpdateGaugeInputsFromChannelTables();
   void UpdateGaugeChannelHints();
@@ -262,19 +246,14 @@ class TFormReflectionMain : public QWidget {
   void RecentFileClick(const std::string& Caption);
 
   // ---- the run ----
-  void ButtonStartCalcClick();
-  void ButtonStopCalcClick();
+  void ButtonStartCalcClick() override;
+  void ButtonStopCalcClick() override;
   bool Running() const { return run_ != nullptr; }
-  int ScaleDimension(int X) const;
-
-  // Dialogs are shown through these; tests replace them (the default runs them modally).
-  std::function<void(QDialog*)> ExecDialog;
 
  signals:
   void CalculationFinished();
 
  protected:
-  void keyPressEvent(QKeyEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -288,7 +267,6 @@ class TFormReflectionMain : public QWidget {
   void PollRun();
   void EndRun();
   void UpdateStatusBar();
-  void ArrangeProgressBars();
   void ShowResultRow(int File, bool Running);
   void BuildOutputPanels();
   void DrawTimeSeriesChart(const TTimeChartSeries& S, bool Irregular);

@@ -1,18 +1,13 @@
 #pragma once
 // "Show Details": the per-file values of one input of the Reflection Analysis window in a grid,
 // modal to that window. "Apply && Close" checks every cell before it stores any.
-#include <QDialog>
-#include <QLabel>
-#include <QPushButton>
 #include <functional>
 #include <string>
 
 #include "analysis/reflection/reflection_inputs.h"
+#include "ui/forms/show_details_dialog.h"
 
-class QMenu;
-class TVelmarStringGrid;
-
-class TFormShowDetailsReflection : public QDialog {
+class TFormShowDetailsReflection : public TShowDetailsDialog {
   Q_OBJECT
  public:
   // SetEdit: shows the summary text in the input's edit; EditChange: the owner's input-changed
@@ -22,12 +17,6 @@ class TFormShowDetailsReflection : public QDialog {
                              std::function<void(const std::string&)> SetEdit,
                              std::function<void()> EditChange);
 
-  QLabel* Label1;
-  TVelmarStringGrid* StringGridViewDetails;
-  QMenu* PopupMenu1;  // "Paste" into the grid
-  QPushButton* Button1;  // "Apply && Close"
-  QPushButton* Button2;  // "Cancel"
-
   void FormShow();
   void StringGridViewDetailsExit();
   void Button1Click();
@@ -35,6 +24,4 @@ class TFormShowDetailsReflection : public QDialog {
  private:
   TReflectionInputs& inputs_;
   std::int32_t var_, tag_;
-  std::function<void(const std::string&)> setEdit_;
-  std::function<void()> editChange_;
 };

@@ -67,6 +67,36 @@ void TReflectionInputSketch::changeEvent(QEvent* event) {
   UpdateTimer();
 }
 
+void TReflectionInputSketch::resizeEvent(QResizeEvent* event) {
+  QCustomPlot::resizeEvent(event);
+  FitGaugeLabels();
+}
+
+void TReflectionInputSketch::FitGaugeLabels() {
+  // The axis rect keeps fixed margins (1 left and right), so its width follows the widget now.
+  const QRect plot = rect().adjusted(1, 20, -1, 0);
+  if (plot.width() <= 0) return;
+  auto pixel = [&](double x) {
+    const QCPRange r = xAxis->range();
+    return plot.left() + (x - r.lower) / (r.upper - r.lower) * plot.width();
+  };
+  double shownRight = -1e9;
+  for (std::size_t g = 0; g < gaugeLabels_.size(); ++g) {
+    QCPItemText* label = gaugeLabels_[g];
+    const QFontMetrics fm(label->font());
+    const double centre = pixel(gaugeX_[g]);
+    const QString full = QString("Gauge %1").arg(g + 1), brief = QString::number(g + 1);
+    QString text;
+    for (const QString& t : {full, brief})
+      if (text.isEmpty() && centre - fm.horizontalAdvance(t) / 2.0 >= shownRight + 4.0) text = t;
+    label->setVisible(!text.isEmpty());
+    if (text.isEmpty()) continue;
+    label->setText(text);
+    shownRight = centre + fm.horizontalAdvance(text) / 2.0;
+  }
+  replot(QCustomPlot::rpQueuedReplot);
+}
+
 void TReflectionInputSketch::Timer1Timer() {
   QWidget* top = window();
   if (!isVisible() || (top && top->isMinimized())) {
@@ -98,7 +128,7 @@ void TReflectionInputSketch::DrawInputSketchGauges(int NoGauges) {
   }
   gauges_->setData(QVector<double>(gaugeX_.begin(), gaugeX_.end()),
                    QVector<double>(static_cast<int>(gaugeX_.size()), 0.6), true);
-  replot(QCustomPlot::rpQueuedReplot);
+  FitGaugeLabels();
 }
 
 void TReflectionInputSketch::AddArrow(double x0, double y0, double x1, double y1) {

@@ -35,8 +35,12 @@ class TReflectionInputSketch : public QCustomPlot {
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
   void changeEvent(QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
+  // Gives each gauge label the longest text that does not run into its left neighbour
+  // ("Gauge n", else "n", else none), for the sketch's present width.
+  void FitGaugeLabels();
   void UpdateTimer();
   void AddArrow(double x0, double y0, double x1, double y1);
   QTimer Timer1;

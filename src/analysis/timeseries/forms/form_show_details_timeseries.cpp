@@ -314,37 +314,11 @@ TTimeSeriesDetailsApply ApplyTimeSeriesDetailsCells(TTimeSeriesRunModel& Model, 
 TFormShowDetailsTimeSeries::TFormShowDetailsTimeSeries(
     QWidget* Owner, TTimeSeriesRunModel& Model, std::int32_t Code, const std::string& Title,
     std::function<void(const std::string&)> SetEdit, std::function<void()> EditChange)
-    : QDialog(Owner),
+    : TShowDetailsDialog(Owner, "FormShowDetailsTimeSeries", Title, std::move(SetEdit),
+                         std::move(EditChange)),
       model_(Model),
-      code_(Code),
-      setEdit_(std::move(SetEdit)),
-      editChange_(std::move(EditChange)) {
-  setObjectName("FormShowDetailsTimeSeries");
-  setWindowTitle("Show Details");
-  setModal(true);
-  Label1 = new QLabel(QString::fromStdString(Title), this);
-  Label1->setObjectName("Label1");
-  Label1->setAlignment(Qt::AlignCenter);
-  QFont big = Label1->font();
-  big.setPixelSize(19);
-  Label1->setFont(big);
-  StringGridViewDetails = NewDetailsGrid(this, PopupMenu1);
-  Button1 = new QPushButton("Apply && Close", this);
-  Button1->setObjectName("Button1");
-  Button1->setToolTip("Click to apply changes");
-  Button2 = new QPushButton("Cancel", this);
-  Button2->setObjectName("Button2");
-  Button2->setToolTip("Click to cancel (discharge changes)");
-  auto* buttons = new QHBoxLayout;
-  buttons->addWidget(Button1);
-  buttons->addWidget(Button2);
-  auto* v = new QVBoxLayout(this);
-  v->addWidget(Label1);
-  v->addWidget(StringGridViewDetails, 1);
-  v->addLayout(buttons);
+      code_(Code) {
   connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
-  connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
-  resize(460, 320);
   FormShow();
 }
 
@@ -352,10 +326,9 @@ void TFormShowDetailsTimeSeries::FormShow() {
   const std::vector<std::string> cells = TimeSeriesDetailsCellTexts(model_, code_);
   StringGridViewDetails->SetRowCount(static_cast<int>(cells.size()));
   for (std::size_t r = 0; r < cells.size(); ++r) {
-    const std::string name =
-        r < model_.Inputs.Files.size() ? NameWithoutFolder(model_.Inputs.Files[r]) : std::string();
-    StringGridViewDetails->SetCells(0, static_cast<int>(r), name);
-    StringGridViewDetails->SetCells(1, static_cast<int>(r), cells[r]);
+    SetDetailsRow(static_cast<int>(r),
+                  r < model_.Inputs.Files.size() ? model_.Inputs.Files[r] : std::string(),
+                  cells[r]);
   }
 }
 

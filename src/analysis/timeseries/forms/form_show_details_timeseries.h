@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "analysis/timeseries/timeseries_run_model.h"
+#include "ui/forms/show_details_dialog.h"
 
 class QMenu;
 class TVelmarStringGrid;
@@ -50,7 +51,7 @@ struct TTimeSeriesDetailsApply {
 TTimeSeriesDetailsApply ApplyTimeSeriesDetailsCells(TTimeSeriesRunModel& Model, std::int32_t Code,
                                                     const std::vector<std::string>& Cells);
 
-class TFormShowDetailsTimeSeries : public QDialog {
+class TFormShowDetailsTimeSeries : public TShowDetailsDialog {
   Q_OBJECT
  public:
   // Title: the caption of the input's label. SetEdit shows the common value (or "See Details") in
@@ -61,12 +62,6 @@ class TFormShowDetailsTimeSeries : public QDialog {
                              std::function<void(const std::string&)> SetEdit,
                              std::function<void()> EditChange);
 
-  QLabel* Label1;
-  TVelmarStringGrid* StringGridViewDetails;
-  QMenu* PopupMenu1;  // "Paste" into the grid
-  QPushButton* Button1;  // "Apply && Close"
-  QPushButton* Button2;  // "Cancel"
-
   void FormShow();
   void StringGridViewDetailsExit();
   // False when a cell was refused (the dialog stays open).
@@ -75,6 +70,4 @@ class TFormShowDetailsTimeSeries : public QDialog {
  private:
   TTimeSeriesRunModel& model_;
   std::int32_t code_;
-  std::function<void(const std::string&)> setEdit_;
-  std::function<void()> editChange_;
 };

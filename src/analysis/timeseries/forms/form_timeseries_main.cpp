@@ -29,6 +29,7 @@
 #include "datafiles/forms/form_add_file.h"
 #include "datafiles/forms/form_specify_new_directory.h"
 #include "types/main_settings.h"
+#include "ui/forms/edit_controls.h"
 #include "ui/forms/sort_list_view.h"
 #include "ui/forms/ui_prompt.h"
 #include "ui/forms/window_frame.h"
@@ -38,14 +39,7 @@ namespace {
 constexpr const char* kIdleNotice = "Press Start Calculation to analyse the data files";
 using C = TTimeSeriesControl;
 
-std::string Today() {
-  return QLocale(QLocale::English).toString(QDate::currentDate(), "d. MMM yyyy").toStdString();
-}
-
-void SetText(QLineEdit* e, const std::string& t) {
-  const QString q = QString::fromStdString(t);
-  if (e->text() != q) e->setText(q);
-}
+void SetText(QLineEdit* e, const std::string& t) { SetEditText(e, t); }
 
 // One input row: control, label, object name, hint and the code of its details button (0: none).
 struct TRowSpec {
@@ -174,28 +168,14 @@ THelpContexts HelpContextsOf(std::int32_t D, std::int32_t W, THelpContexts c) {
 // ---------------------------------------------------------------------------------------------
 // Creation
 
-TFormTimeSeriesMain::TFormTimeSeriesMain(QWidget* parent) : QWidget(parent) {
+TFormTimeSeriesMain::TFormTimeSeriesMain(QWidget* parent) : TAnalysisWindow(parent) {
   setObjectName("FormTimeSeriesMain");
-  ExecDialog = [](QDialog* d) { d->exec(); };
+  // Workers that run at once stay at one unless the main window sets its count.
+  NumberOfProcessors = 1;
   BuildInputPanel();
   BuildResultSide();
   BuildExportAllCommand();
-
-  Run1 = new QMenu("&Calculation", this);
-  MainMenuStartCalculation = Run1->addAction("&Start Calculation");
-  MainMenuStartCalculation->setShortcut(QKeySequence("F5"));
-  MainMenuStopCalculation = Run1->addAction("S&top Calculation");
-  MainMenuStopCalculation->setEnabled(false);
-  Run1->addSeparator();
-  MainMenuAdvancedOptions = Run1->addAction("Advanced &Options...");
-  MainMenuAdvancedOptions->setShortcut(QKeySequence("Ctrl+F5"));
-  addActions({MainMenuStartCalculation, MainMenuStopCalculation, MainMenuAdvancedOptions});
-  connect(MainMenuStartCalculation, &QAction::triggered, this,
-          &TFormTimeSeriesMain::ButtonStartCalcClick);
-  connect(MainMenuStopCalculation, &QAction::triggered, this,
-          &TFormTimeSeriesMain::ButtonStopCalcClick);
-  connect(MainMenuAdvancedOptions, &QAction::triggered, this,
-          &TFormTimeSeriesMain::MainMenuAdvancedOptionsClick);
+  BuildCalculationMenu();
   RunTimer.setInterval(300);
   connect(&RunTimer, &QTimer::timeout, this, &TFormTimeSeriesMain::PollRun);
 
@@ -203,7 +183,7 @@ TFormTimeSeriesMain::TFormTimeSeriesMain(QWidget* parent) : QWidget(parent) {
   ReportDone = false;
   Model.Inputs.ProjectInfoTitle = {""};
   Model.Inputs.ProjectInfoDrawnBy = {""};
-  Model.Inputs.ProjectInfoDate = {Today()};
+  Model.Inputs.ProjectInfoDate = {TodayText()};
   Model.Inputs.ProjectInfoRemarks = {""};
   Model.Inputs.ProjectReportRangeStart = 1;
   Model.Inputs.ProjectReportRangeEnd = 0;
@@ -229,7 +209,8 @@ TFormTimeSeriesMain::TFormTimeSeriesMain(QWidget* parent) : QWidget(parent) {
   const TMainSettings defaults;
   SetFileMasks(defaults.UsedFileMask, defaults.AllFileMask);
   UpdateMenuStartStopCalc(false);
-  resize(1000, 740);
+  FitInputBox();
+  resize(OpeningSize());
 }
 
 TFormTimeSeriesMain::~TFormTimeSeriesMain() {
@@ -246,27 +227,11 @@ void TFormTimeSeriesMain::SetFileMasks(const std::string& UsedFileMask,
   OpenDialogDataFileFilter = DataFileFilterOf(UsedFileMask, AllFileMask);
 }
 
-int TFormTimeSeriesMain::ScaleDimension(int X) const {
-  const int ppi = logicalDpiX() > 0 ? logicalDpiX() : 96;
-  return (X * ppi + 48) / 96;
-}
 
 void TFormTimeSeriesMain::BuildInputPanel() {
-  GroupBoxInput = new QGroupBox("Input", this);
-  GroupBoxInput->setObjectName("GroupBoxInput");
-  GroupBoxInput->setMinimumWidth(ScaleDimension(330));
-  GroupBoxInput->setMaximumWidth(ScaleDimension(560));
-  ScrollBox1 = new QScrollArea(GroupBoxInput);
-  ScrollPanel = new QWidget;
-  ScrollBox1->setWidget(ScrollPanel);
-  ScrollBox1->setWidgetResizable(true);
-  ScrollBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  ScrollBox1->setFrameShape(QFrame::NoFrame);
-  (new QVBoxLayout(GroupBoxInput))->addWidget(ScrollBox1);
+  BuildInputBox();
+  EditChanged = [this] { EditChange(); };
   QWidget* p = ScrollPanel;
-  InputRows = new QFormLayout(p);
-  InputRows->setFieldGrowthPolicy(QFormLayout::ExpandingFieldsGrow);
-  InputRows->setRowWrapPolicy(QFormLayout::DontWrapRows);
 
   auto combo = [&](const char* name, QStringList items) {
     auto* c = new QComboBox(p);
@@ -278,10 +243,7 @@ void TFormTimeSeriesMain::BuildInputPanel() {
     return c;
   };
   auto button = [&](const char* name, const char* caption) {
-    auto* b = new QPushButton(caption, p);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
-    return b;
+    return MakePanelButton(name, caption);
   };
   ComboBoxDataTypeToAnalyse =
       combo("ComboBoxDataTypeToAnalyse",
@@ -319,60 +281,34 @@ void TFormTimeSeriesMain::BuildInputPanel() {
     } else if (r.Control == C::EditEigenFreq) {
       InputRows->addRow(CheckBoxDynamicalAmpCorrection);
     }
-    auto* field = new QWidget(p);
-    auto* h = new QHBoxLayout(field);
-    h->setContentsMargins(0, 0, 0, 0);
-    auto* e = new QLineEdit(field);
-    e->setObjectName(r.EditName);
-    e->setToolTip(r.Hint);
-    e->setMinimumWidth(ScaleDimension(70));
-    h->addWidget(e, 1);
-    connect(e, &QLineEdit::textEdited, this, &TFormTimeSeriesMain::EditChange);
+    TInputRow row = AddInputRow({r.Label, r.LabelName, r.EditName, "", r.Hint});
+    QLineEdit* e = row.Edit;
     Edits[r.Control] = e;
     if (r.Control == C::EditDataFiles) {
-      ButtonBrowseFiles = button("ButtonBrowseFiles", "Browse");
-      ButtonBrowseFiles->setToolTip("Browse for Files (allows multiple file selection)");
-      h->addWidget(ButtonBrowseFiles);
+      ButtonBrowseFiles = AddRowButton(row, "ButtonBrowseFiles", "Browse",
+                                       "Browse for Files (allows multiple file selection)");
       connect(e, &QLineEdit::editingFinished, this, [this] { EditDataFilesExit(); });
     } else {
       const C c = r.Control;
       connect(e, &QLineEdit::editingFinished, this, [this, c] { EditExit(c); });
     }
-    if (r.Control == C::EditNoHeadlines) {
-      ButtonShowFile = button("ButtonShowFile", "Show file");
-      h->addWidget(ButtonShowFile);
-    }
+    if (r.Control == C::EditNoHeadlines) ButtonShowFile = AddRowButton(row, "ButtonShowFile", "Show file");
     if (r.Details > 0) {
-      auto* b = button(("ButtonDetails" + std::to_string(r.Details)).c_str(), "Details");
-      b->setParent(field);
+      const std::string name = "ButtonDetails" + std::to_string(r.Details);
+      QPushButton* b = AddRowButton(row, name.c_str(), "Details");
       b->hide();
-      h->addWidget(b);
       DetailsButtons[r.Control] = b;
       const std::int32_t code = r.Details;
       connect(b, &QPushButton::clicked, this, [this, code] { ShowDetailsClick(code); });
     }
-    auto* l = new QLabel(r.Label, p);
-    l->setObjectName(r.LabelName);
-    Labels[r.Control] = l;
-    InputRows->addRow(l, field);
-    rowFields_[r.Control] = field;
+    Labels[r.Control] = row.Label;
+    rowFields_[r.Control] = row.Field;
   }
   ButtonDefinePosDir = button("ButtonDefinePosDir", "Transducer Setup");
   InputRows->addRow(ButtonDefinePosDir);
-  auto* startStop = new QWidget(p);
-  auto* hs = new QHBoxLayout(startStop);
-  hs->setContentsMargins(0, ScaleDimension(10), 0, 0);
-  ButtonStartCalc = button("ButtonStartCalc", "Start Calculation");
+  AddRunButtons();
   ButtonStartCalc->setToolTip("Click to start calculation");
-  ButtonStopCalc = button("ButtonStopCalc", "Stop Calculation");
   ButtonStopCalc->setToolTip("click to stop calculation");
-  ButtonStopCalc->setEnabled(false);
-  hs->addWidget(ButtonStartCalc);
-  hs->addWidget(ButtonStopCalc);
-  InputRows->addRow(startStop);
-  ButtonAdvancedOptions = button("ButtonAdvancedOptions", "Advanced Options");
-  ButtonAdvancedOptions->setToolTip("Click to edit advanced options");
-  InputRows->addRow(ButtonAdvancedOptions);
 
   connect(ComboBoxDataTypeToAnalyse, &QComboBox::currentIndexChanged, this,
           &TFormTimeSeriesMain::ComboBoxDataTypeToAnalyseChange);
@@ -393,17 +329,7 @@ void TFormTimeSeriesMain::BuildInputPanel() {
   connect(ButtonShowFile, &QPushButton::clicked, this, &TFormTimeSeriesMain::ButtonShowFileClick);
   connect(ButtonDefinePosDir, &QPushButton::clicked, this,
           &TFormTimeSeriesMain::ButtonDefinePosDirClick);
-  connect(ButtonStartCalc, &QPushButton::clicked, this, &TFormTimeSeriesMain::ButtonStartCalcClick);
-  connect(ButtonStopCalc, &QPushButton::clicked, this, &TFormTimeSeriesMain::ButtonStopCalcClick);
-  connect(ButtonAdvancedOptions, &QPushButton::clicked, this,
-          &TFormTimeSeriesMain::MainMenuAdvancedOptionsClick);
-  PopupMenuRecentFiles = new QMenu(this);
-  QLineEdit* files = Edits[C::EditDataFiles];
-  files->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(files, &QWidget::customContextMenuRequested, this, [this, files](const QPoint& pos) {
-    PopupMenuRecentFilesPopup();
-    PopupMenuRecentFiles->popup(files->mapToGlobal(pos));
-  });
+  AttachRecentFiles(Edits[C::EditDataFiles], [this] { PopupMenuRecentFilesPopup(); });
   Edits[C::EditLengthScale]->setText("1");
   Edits[C::EditPointsToSkipStart]->setText("0");
   Edits[C::EditPointsToSkipEnd]->setText("0");
@@ -412,9 +338,6 @@ void TFormTimeSeriesMain::BuildInputPanel() {
 
 void TFormTimeSeriesMain::BuildResultSide() {
   Panel1 = new QWidget(this);
-  // The output side gives way in a narrow window (its tables and charts shrink); the input box
-  // keeps the width of its rows.
-  Panel1->setMinimumWidth(ScaleDimension(200));
   auto make = [&](const char* caption, QTabWidget*& pages, TSortListView*& view,
                   const char* tableName) {
     auto* box = new QGroupBox(caption, Panel1);
@@ -447,29 +370,7 @@ void TFormTimeSeriesMain::BuildResultSide() {
   ResultTables = new TTimeSeriesResultTablesView(this);
   Reports = new TTimeSeriesReports(this);
 
-  Panel13 = new QWidget(this);
-  Panel13->setObjectName("Panel13");
-  LabelStatusBar1 = new QLabel(kIdleNotice, Panel13);
-  LabelStatusBar1->setObjectName("LabelStatusBar1");
-  LabelStatusBar1->setGeometry(ScaleDimension(5), ScaleDimension(2), ScaleDimension(600),
-                               ScaleDimension(18));
-  LabelStatusBar3 = new QLabel("Total Progress", this);
-  ProgressBarTotal = new QProgressBar(this);
-  ProgressBarTotal->setRange(0, 100);
-  ProgressBarTotal->setMaximumWidth(ScaleDimension(150));
-  LabelStatusBar3->hide();
-  ProgressBarTotal->hide();
-  Panel13->setMinimumHeight(ScaleDimension(22));
-  auto* status = new QHBoxLayout;
-  status->addWidget(Panel13, 1);
-  status->addWidget(LabelStatusBar3);
-  status->addWidget(ProgressBarTotal);
-  auto* top = new QHBoxLayout;
-  top->addWidget(GroupBoxInput, 0);
-  top->addWidget(Panel1, 1);
-  auto* v = new QVBoxLayout(this);
-  v->addLayout(top, 1);
-  v->addLayout(status);
+  BuildWindowLayout(Panel1);
 }
 
 void TFormTimeSeriesMain::ShowOutputBoxes(bool FreqShown, bool TimeShown) {
@@ -586,18 +487,8 @@ void TFormTimeSeriesMain::ArrangeInputControls() {
   Texts.RegularWavePeriod2Visible = D == 0 && W == 2;
   Texts.WaterDepthEnabled = depthOn;
   ShowDetailsButtons();
-  // The column is as wide as its widest shown row plus the vertical scroll bar, so that no
-  // button is cut off; only the height scrolls.
+  // The input box takes the width of its widest shown row (FitInputBox).
   InputRows->activate();
-  const int column = std::min(ScrollPanel->minimumSizeHint().width() +
-                                  ScrollBox1->verticalScrollBar()->sizeHint().width() +
-                                  ScaleDimension(4),
-                              ScaleDimension(540));
-  ScrollBox1->setMinimumWidth(column);
-  const QMargins m = GroupBoxInput->layout()->contentsMargins();
-  const int box = std::max(ScaleDimension(330), column + m.left() + m.right());
-  // The box never gets narrower than its rows, so a small window does not squeeze them.
-  GroupBoxInput->setMinimumWidth(box);
 }
 
 void TFormTimeSeriesMain::ShowDetailsButtons() {
@@ -785,7 +676,7 @@ void TFormTimeSeriesMain::ButtonBrowseFilesClick() {
 void TFormTimeSeriesMain::ButtonAddFilesOKClick(TFormAddFile* Dialog) {
   SyncChoices();
   ReadTexts();
-  ::ButtonAddFilesOKClick(Model, Dialog->FileList, Today(), Texts, UiPrompt());
+  ::ButtonAddFilesOKClick(Model, Dialog->FileList, TodayText(), Texts, UiPrompt());
   WriteTexts();
   Dialog->accept();
   Edit(C::EditGauge1CoulumnNo)->setToolTip(QString::fromStdString(Gauge1ChannelHint(Model)));
@@ -885,20 +776,6 @@ void TFormTimeSeriesMain::FreeReport() {
   if (!ReportDone) return;
   ReportDoneIndex = -1;
   ReportDone = false;
-}
-
-void TFormTimeSeriesMain::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-    focusNextChild();
-    event->accept();
-    return;
-  }
-  if (event->key() == Qt::Key_Escape) {
-    CloseWindowFrame(this);
-    event->accept();
-    return;
-  }
-  QWidget::keyPressEvent(event);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1021,51 +898,25 @@ void TFormTimeSeriesMain::RefillTables() {
 void TFormTimeSeriesMain::UpdateStatusBar() {
   if (!driver_) return;
   const auto& runSlots = driver_->Slots();
-  while (EachCalcProgressBar.size() < runSlots.size()) {
-    auto* label = new QLabel(Panel13);
-    auto* bar = new QProgressBar(Panel13);
-    bar->setRange(0, 100);
-    bar->setTextVisible(false);
-    label->show();
-    bar->show();
-    EachCalcJobLabel.push_back(label);
-    EachCalcProgressBar.push_back(bar);
-  }
-  const std::vector<TProgressSlotLayout> layout = ArrangeCalcProgressBars(
-      Panel13->width(), static_cast<std::int32_t>(EachCalcProgressBar.size()),
-      ScaleDimension(96) / 96.0);
+  if (EachCalcProgressBar.size() < runSlots.size())
+    BeginWorkerProgress(static_cast<int>(runSlots.size() - EachCalcProgressBar.size()));
   for (std::size_t i = 0; i < EachCalcProgressBar.size(); ++i) {
     const bool used = i < runSlots.size();
     EachCalcJobLabel[i]->setVisible(used);
     EachCalcProgressBar[i]->setVisible(used);
-    if (!used) continue;
-    EachCalcJobLabel[i]->setText(QString::fromStdString(runSlots[i].JobText));
-    EachCalcProgressBar[i]->setValue(ProgressBarPosition(runSlots[i].Progress));
-    if (i < layout.size()) {
-      EachCalcJobLabel[i]->setGeometry(layout[i].LabelLeft, ScaleDimension(2), layout[i].LabelWidth,
-                                       ScaleDimension(16));
-      EachCalcProgressBar[i]->setGeometry(layout[i].BarLeft, ScaleDimension(2), layout[i].BarWidth,
-                                          ScaleDimension(16));
-    }
+    if (used)
+      ShowWorkerProgress(i, QString::fromStdString(runSlots[i].JobText),
+                         ProgressBarPosition(runSlots[i].Progress) / 100.0);
   }
-  LabelStatusBar1->hide();
-  LabelStatusBar3->show();
-  ProgressBarTotal->show();
-  ProgressBarTotal->setValue(ProgressBarPosition(driver_->TotalProgress()));
+  ShowTotalProgress(ProgressBarPosition(driver_->TotalProgress()) / 100.0);
 }
 
 void TFormTimeSeriesMain::EndRun() {
   RunTimer.stop();
   std::unique_ptr<TTimeSeriesDriver> driver = std::move(driver_);
-  for (QProgressBar* b : EachCalcProgressBar) delete b;
-  for (QLabel* l : EachCalcJobLabel) delete l;
-  EachCalcProgressBar.clear();
-  EachCalcJobLabel.clear();
+  EndWorkerProgress();
   Model.Choices.Calculating = false;
   SetInputsEnabled(true);
-  ProgressBarTotal->hide();
-  LabelStatusBar3->hide();
-  LabelStatusBar1->show();
   const bool stopped = driver->Stopped();
   const bool failed = !driver->FailureMessage().empty();
   if (stopped) {

@@ -29,6 +29,7 @@
 #include "analysis/timeseries/timeseries_file_inputs.h"
 #include "analysis/timeseries/timeseries_project.h"
 #include "analysis/timeseries/timeseries_run_model.h"
+#include "ui/forms/analysis_window.h"
 
 class TFormAddFile;
 struct TTimeSeriesExportChartState;
@@ -59,7 +60,7 @@ struct THelpContexts {
 // 2 and 4 keep the frequency tabs' numbers; an unknown choice keeps all).
 THelpContexts HelpContextsOf(std::int32_t DataType, std::int32_t WaveType, THelpContexts Current);
 
-class TFormTimeSeriesMain : public QWidget {
+class TFormTimeSeriesMain : public TAnalysisWindow {
   Q_OBJECT
  public:
   explicit TFormTimeSeriesMain(QWidget* parent = nullptr);
@@ -74,14 +75,8 @@ class TFormTimeSeriesMain : public QWidget {
   std::int32_t ReportDoneIndex = -1;
   TReportSwitches ReportSwitches;  // the three switches of the irregular elevation report
   bool CloseWithoutSave = false;
-  // Workers that run at once; the processor count unless a caller sets another.
-  std::int32_t NumberOfProcessors = 1;
 
-  // ---- controls ----
-  QGroupBox* GroupBoxInput;
-  QScrollArea* ScrollBox1;
-  QWidget* ScrollPanel;
-  QFormLayout* InputRows;
+  // ---- controls (the input box, status strip and Calculation menu are the base's) ----
   QComboBox *ComboBoxDataTypeToAnalyse, *ComboBoxWaveType, *ComboBoxOffsetAdjustment,
       *ComboBoxThresholdForce, *ComboBoxThresholdMoments;
   QCheckBox *CheckBoxAutomaticWaterDepth, *CheckBoxDynamicalAmpCorrection;
@@ -91,21 +86,12 @@ class TFormTimeSeriesMain : public QWidget {
   std::map<TTimeSeriesControl, QPushButton*> DetailsButtons;
   QLineEdit* Edit(TTimeSeriesControl c) const { return Edits.at(c); }
   QPushButton *ButtonBrowseFiles, *ButtonShowFile, *ButtonDefinePosDir;
-  QPushButton *ButtonStartCalc, *ButtonStopCalc, *ButtonAdvancedOptions;
   QWidget* Panel1;
   QGroupBox *GroupBoxOutputFreqDomainAnalysis, *GroupBoxOutputTimeDomainAnalysis;
   QSplitter* OutputSplitter;  // the two output boxes, one above the other
   QTabWidget *PageControl1, *PageControl2;
   TSortListView *ListViewFreqDomain, *ListViewTimeDomain;
   TFormTimeSeriesTimeChart* TimeChart = nullptr;  // the "Graph" tab of the time-domain output
-  QWidget* Panel13;
-  QLabel *LabelStatusBar1, *LabelStatusBar3;
-  QProgressBar* ProgressBarTotal;
-  std::vector<QProgressBar*> EachCalcProgressBar;
-  std::vector<QLabel*> EachCalcJobLabel;
-  QMenu* Run1;
-  QAction *MainMenuStartCalculation, *MainMenuStopCalculation, *MainMenuAdvancedOptions;
-  QMenu* PopupMenuRecentFiles;
   // The "Graph" page of the frequency-domain output (form_timeseries_freq_chart.cpp).
   TTimeSeriesFreqChart* FreqChart = nullptr;
   void BuildFreqChartPage();
@@ -136,7 +122,7 @@ class TFormTimeSeriesMain : public QWidget {
   void ButtonShowFileClick();
   void PopupMenuRecentFilesPopup();
   void RecentFileClick(const std::string& Caption);
-  void MainMenuAdvancedOptionsClick();
+  void MainMenuAdvancedOptionsClick() override;
   void ShowDetailsClick(std::int32_t Code);
   void ButtonDefinePosDirClick();
   // Report / Options...: the report texts, test range and switches.
@@ -164,14 +150,13 @@ class TFormTimeSeriesMain : public QWidget {
   TTimeSeriesReports* Reports = nullptr;
 
   // ---- the run ----
-  void ButtonStartCalcClick();
-  void ButtonStopCalcClick();
+  void ButtonStartCalcClick() override;
+  void ButtonStopCalcClick() override;
   // The folder dialog for a data file that no longer exists (file FileNo of OldNames): true when
   // confirmed, with every file's new name in order.
   bool SpecifyNewDirectory(const TDynamicVectorString& OldNames, std::int32_t FileNo,
                            TDynamicVectorString& NewNames);
   bool Running() const { return driver_ != nullptr; }
-  int ScaleDimension(int X) const;
   // The open dialogs' filter from the main window's used and full mask lists.
   void SetFileMasks(const std::string& UsedFileMask, const std::string& AllFileMask);
 
@@ -193,16 +178,11 @@ class TFormTimeSeriesMain : public QWidget {
   void RefreshCharts();
   void StoreChartState();
 
-  // Dialogs are shown through these; tests replace them (the default runs them modally).
-  std::function<void(QDialog*)> ExecDialog;
   // Where the advanced options are kept (empty: the program's settings).
   std::function<std::unique_ptr<class QSettings>()> OpenSettings;
 
  signals:
   void CalculationFinished();
-
- protected:
-  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void BuildInputPanel();

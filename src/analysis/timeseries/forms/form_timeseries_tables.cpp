@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QFileDialog>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QStyledItemDelegate>
@@ -45,7 +46,7 @@ class TRowColourDelegate : public QStyledItemDelegate {
   TSortListView* view_;
 };
 
-QLabel* LegendLabel(const char* Text, const QColor& Colour, int Left, QWidget* Strip) {
+QLabel* LegendLabel(const char* Text, const QColor& Colour, QWidget* Strip) {
   auto* l = new QLabel(Text, Strip);
   QFont f(QStringLiteral("Arial"));
   f.setPixelSize(11);
@@ -53,8 +54,7 @@ QLabel* LegendLabel(const char* Text, const QColor& Colour, int Left, QWidget* S
   QPalette p = l->palette();
   p.setColor(QPalette::WindowText, Colour);
   l->setPalette(p);
-  l->move(Left, 3);
-  l->adjustSize();
+  Strip->layout()->addWidget(l);
   return l;
 }
 
@@ -67,9 +67,16 @@ QWidget* LegendStrip(QWidget* Parent) {
   QPalette p = strip->palette();
   p.setColor(QPalette::Window, QColor(69, 69, 69));
   strip->setPalette(p);
-  LegendLabel("Green = No warnings", QColor(0, 255, 0), 8, strip);
-  LegendLabel("Yellow = Warnings", QColor(255, 255, 0), 150, strip);
-  LegendLabel("Red = Critical warnings", QColor(250, 58, 0), 295, strip);
+  // The three captions side by side; in a narrow output each keeps its own text whole (the
+  // strip's tooltip lists all three).
+  auto* row = new QHBoxLayout(strip);
+  row->setContentsMargins(8, 0, 8, 0);
+  row->setSpacing(16);
+  LegendLabel("Green = No warnings", QColor(0, 255, 0), strip);
+  LegendLabel("Yellow = Warnings", QColor(255, 255, 0), strip);
+  LegendLabel("Red = Critical warnings", QColor(250, 58, 0), strip);
+  row->addStretch(1);
+  strip->setToolTip("Green = No warnings, Yellow = Warnings, Red = Critical warnings");
   return strip;
 }
 

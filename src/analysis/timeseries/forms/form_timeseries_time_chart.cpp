@@ -181,7 +181,7 @@ TFormTimeSeriesTimeChart::TFormTimeSeriesTimeChart(TFormTimeSeriesMain* Owner, Q
   }
   ChartTimeDomain->setInteraction(QCP::iRangeZoom, true);
   ChartTimeDomain->setSelectionRectMode(QCP::srmZoom);
-  ChartTimeDomain->setMinimumSize(300, 200);
+  ChartTimeDomain->setMinimumSize(200, 120);
   ChartTimeDomain->setContextMenuPolicy(Qt::CustomContextMenu);
 
   const QColor grey(128, 128, 128), fuchsia(255, 0, 255);
