@@ -4,6 +4,7 @@
 #include "app/forms/data_file_conversion_component.h"
 #include "app/forms/directional_component.h"
 #include "app/forms/filtering_component.h"
+#include "app/forms/generate_time_series_component.h"
 #include "app/forms/program_start.h"
 #include "app/forms/reflection_component.h"
 #include "app/forms/timeseries_component.h"
@@ -16,6 +17,7 @@ static void RegisterBuiltComponents() {
   RegisterDirectionalComponent();
   RegisterTimeSeriesComponent();
   RegisterFilteringComponent();
+  RegisterGenerateTimeSeriesComponent();
 }
 
 // Analyses take and release arrays of tens of megabytes per file; kept in the heap instead of

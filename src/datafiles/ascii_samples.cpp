@@ -128,7 +128,10 @@ class TSampleFile {
     if (fd_ < 0) throw EFileIOError("Cannot open file " + shownName);
     size_ = static_cast<std::int64_t>(st.st_size);
     shownName_ = shownName;
-    buffer_.resize(kReadChunk);
+    // A small file gets a buffer of its size (a folder of short files is read fast); a large
+    // one reads in chunks of kReadChunk.
+    buffer_.resize(static_cast<std::size_t>(
+        std::clamp<std::int64_t>(size_ + 1, 4096, static_cast<std::int64_t>(kReadChunk))));
   }
   ~TSampleFile() {
     if (fd_ >= 0) ::close(fd_);

@@ -1,6 +1,7 @@
 #include "datafiles/file_recognition.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <vector>
 
@@ -27,7 +28,10 @@ class TPrefixLines {
  public:
   explicit TPrefixLines(const std::string& FileName) {
     TBinaryFileReader file(FileName);
-    bytes_.resize(kTestPrefixBytes);
+    // No more than the file holds: a folder listing tests every file, most of them small.
+    const auto size = file.Size();
+    bytes_.resize(static_cast<std::size_t>(
+        std::clamp<std::int64_t>(size, 0, static_cast<std::int64_t>(kTestPrefixBytes))));
     bytes_.resize(file.Read(bytes_.data(), bytes_.size()));
   }
   bool Next(std::string& line) {

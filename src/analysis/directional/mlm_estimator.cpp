@@ -128,11 +128,10 @@ void PrepareFrequency(const TShared& sh, std::int32_t I, TThreadWork& t) {
 double LikelihoodOfWeights(const TShared& sh, std::int32_t I, const double* wd, double R,
                            TThreadWork& t) {
   const TMLMInput& in = *sh.In;
-  return MLMLikelihoodOfWeights(wd, sh.nPar >= 3 ? R : 0.0, sh.nPar,
-                                static_cast<std::int32_t>(sh.M), in.N, in.Perturbation,
-                                in.SampleFreq, in.LengthScale,
-                                sh.ObservedOf(static_cast<std::size_t>(I)), t.ObsSum.data(),
-                                t.ObsDiff.data(), t.Kernels, t.Model);
+  return MLMLikelihoodOfWeights(
+      wd, sh.nPar >= 3 ? R : 0.0, sh.nPar, static_cast<std::int32_t>(sh.M), in.N, in.Perturbation,
+      in.SampleFreq, in.LengthScale, sh.ObservedOf(static_cast<std::size_t>(I)), t.ObsSum.data(),
+      t.ObsDiff.data(), t.Kernels, t.Model);
 }
 
 double Likelihood(const TShared& sh, std::int32_t I, const TMLMParameters& p, TThreadWork& t) {
@@ -228,9 +227,9 @@ TGridPoint CoarseToFineGridSearch(const TShared& sh, std::int32_t I, TThreadWork
                   ss >= static_cast<std::ptrdiff_t>(nS) || qq >= static_cast<std::ptrdiff_t>(nT)) {
                 continue;
               }
-              const TGridPoint o = coarseAt(static_cast<std::size_t>(qq),
-                                            static_cast<std::size_t>(ss),
-                                            static_cast<std::size_t>(rr));
+              const TGridPoint o =
+                  coarseAt(static_cast<std::size_t>(qq), static_cast<std::size_t>(ss),
+                           static_cast<std::size_t>(rr));
               if (Before(o, p)) minimum = false;
             }
           }
@@ -359,9 +358,9 @@ void MLMSimplexSearch(const TShared& sh, std::int32_t I, TThreadWork& t, double 
 void AnalyseFrequency(const TShared& sh, std::int32_t I, TThreadWork& t, TMLMOutput& Out) {
   const TMLMInput& in = *sh.In;
   const WaveGaugeRecordArray& gauges = *sh.Gauges;
-  CalcMLMTransferKernels(I, in.N, static_cast<std::int32_t>(sh.M), in.NDir, in.SampleFreq,
-                         in.WaterDepth, in.LengthScale, gauges, sh.X, sh.Y, sh.XM, sh.YM, sh.Nu,
-                         t.Kernels);
+  const TMLMGrid grid{
+      in.N, static_cast<std::int32_t>(sh.M), in.NDir, in.SampleFreq, in.WaterDepth, in.LengthScale};
+  CalcMLMTransferKernels(I, grid, {gauges, sh.X, sh.Y, sh.XM, sh.YM, sh.Nu}, t.Kernels);
   MLMGridSearch(sh, I, t);
   MLMSimplexSearch(sh, I, t, 1e-5, in.MaxIterations);
   const double theta0 = t.Simplex[0][0];
@@ -659,9 +658,9 @@ void MLMAnalysis(const TMLMInput& In, TDynamicMatrix& Ranges,
         const TMLMParameters p = GridPoint(sh, iT, iS, 0);
         if (p[1] < 0.1) continue;  // never evaluated
         CalcMLMSpreadingWeights(In.NDir, p, sh.W, work);
-        const std::size_t row = static_cast<std::size_t>(iS) *
-                                    static_cast<std::size_t>(sh.nTheta + 1) +
-                                static_cast<std::size_t>(iT);
+        const std::size_t row =
+            static_cast<std::size_t>(iS) * static_cast<std::size_t>(sh.nTheta + 1) +
+            static_cast<std::size_t>(iT);
         std::copy(work.WD.begin(), work.WD.begin() + static_cast<std::ptrdiff_t>(sh.Nd),
                   sh.GridWeights.begin() + static_cast<std::ptrdiff_t>(row * sh.Nd));
       }

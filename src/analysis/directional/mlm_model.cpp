@@ -28,11 +28,12 @@ double ReflectDirection(double Theta, const TDynamicVector& Nu) {
   return std::atan2(ey - 2.0 * q * Nu[1], ex - 2.0 * q * Nu[0]);
 }
 
-void CalcMLMTransferKernels(std::int32_t I, std::int32_t N, std::int32_t M, std::int32_t NDir,
-                            double fs, double WaterDepth, double LengthScale,
-                            const WaveGaugeRecordArray& Gauges, const TDynamicVector& X,
-                            const TDynamicVector& Y, const TDynamicVector& XM,
-                            const TDynamicVector& YM, const TDynamicVector& Nu, TMLMKernels& K) {
+void CalcMLMTransferKernels(std::int32_t I, const TMLMGrid& Grid, const TMLMArray& Array,
+                            TMLMKernels& K) {
+  const std::int32_t N = Grid.N, M = Grid.M, NDir = Grid.NDir;
+  const double fs = Grid.SampleFreq, WaterDepth = Grid.WaterDepth, LengthScale = Grid.LengthScale;
+  const WaveGaugeRecordArray& Gauges = Array.Gauges;
+  const TDynamicVector &X = Array.X, &Y = Array.Y, &XM = Array.XM, &YM = Array.YM, &Nu = Array.Nu;
   if (I < 1) throw EMarelogError("The MLM kernels need a frequency number of at least 1");
   const std::size_t m_ = static_cast<std::size_t>(M);
   if (Gauges.size() < m_ || X.size() < m_ || Y.size() < m_ || XM.size() < m_ || YM.size() < m_) {
@@ -279,7 +280,8 @@ double MLMLikelihoodOfWeights(const double* wd, double R, std::int32_t nPar, std
   bool positive = true;
   for (std::size_t j = 0; j < m_ && positive; ++j) {
     double d = zr[j * m_ + j];
-    for (std::size_t k = 0; k < j; ++k) d -= lr[j * m_ + k] * lr[j * m_ + k] + li[j * m_ + k] * li[j * m_ + k];
+    for (std::size_t k = 0; k < j; ++k)
+      d -= lr[j * m_ + k] * lr[j * m_ + k] + li[j * m_ + k] * li[j * m_ + k];
     if (!(d > 0.0) || !std::isfinite(d)) {
       positive = false;
       break;
@@ -360,14 +362,13 @@ double MLMLikelihoodOfWeights(const double* wd, double R, std::int32_t nPar, std
 }
 
 double MLMLikelihood(const TMLMParameters& P, std::int32_t /*I*/, std::int32_t nPar,
-                     std::int32_t NDir, std::int32_t M, std::int32_t N, double Perturbation,
-                     double fs, double LengthScale, const double* Observed, const TDynamicVector& W,
-                     const TMLMKernels& Kernels, TMLMWork& Work) {
+                     const TMLMGrid& Grid, double Perturbation, const double* Observed,
+                     const TDynamicVector& W, const TMLMKernels& Kernels, TMLMWork& Work) {
   if (P[1] < 0.1) return kWorst;
-  CalcMLMModelMatrix(nPar, NDir, M, P, W, Kernels, Work);
-  const std::size_t order = 2 * static_cast<std::size_t>(M);
+  CalcMLMModelMatrix(nPar, Grid.NDir, Grid.M, P, W, Kernels, Work);
+  const std::size_t order = 2 * static_cast<std::size_t>(Grid.M);
   for (std::size_t k = 0; k < order; ++k) Work.C[k * order + k] *= Perturbation;
-  return LikelihoodOfRealModel(M, N, fs, LengthScale, Observed, Work);
+  return LikelihoodOfRealModel(Grid.M, Grid.N, Grid.SampleFreq, Grid.LengthScale, Observed, Work);
 }
 
 double CalcMLMSpreadingDeg(double s, std::int32_t NDir, const TDynamicVector& W) {

@@ -37,13 +37,29 @@ struct TMLMKernels {
   TDynamicVectorComplex EA, EB;  // exp(i k e . x) of each gauge and of its mirror image
 };
 
-// Kernels of frequency number I >= 1 (prototype period N sqrt(lambda) / (fs I)). X, Y are the
-// prototype gauge positions, XM, YM their mirror images, Nu the unit normal of the line.
-void CalcMLMTransferKernels(std::int32_t I, std::int32_t N, std::int32_t M, std::int32_t NDir,
-                            double fs, double WaterDepth, double LengthScale,
-                            const WaveGaugeRecordArray& Gauges, const TDynamicVector& X,
-                            const TDynamicVector& Y, const TDynamicVector& XM,
-                            const TDynamicVector& YM, const TDynamicVector& Nu,
+// The analysis grid the kernels and the likelihood are built on.
+struct TMLMGrid {
+  std::int32_t N = 0;       // FFT block length
+  std::int32_t M = 0;       // gauges
+  std::int32_t NDir = 0;    // integration directions (even)
+  double SampleFreq = 0.0;  // Hz, model scale, after down-sampling
+  double WaterDepth = 0.0;  // m, model scale
+  double LengthScale = 1.0;
+};
+
+// The gauges in prototype positions X, Y, their mirror images XM, YM in the reflection line and
+// the line's unit normal Nu.
+struct TMLMArray {
+  const WaveGaugeRecordArray& Gauges;
+  const TDynamicVector& X;
+  const TDynamicVector& Y;
+  const TDynamicVector& XM;
+  const TDynamicVector& YM;
+  const TDynamicVector& Nu;
+};
+
+// Kernels of frequency number I >= 1 (prototype period N sqrt(lambda) / (fs I)).
+void CalcMLMTransferKernels(std::int32_t I, const TMLMGrid& Grid, const TMLMArray& Array,
                             TMLMKernels& Kernels);
 
 // The per-evaluation work arrays of the model and the likelihood.
@@ -67,10 +83,9 @@ void CalcMLMModelMatrix(std::int32_t nPar, std::int32_t NDir, std::int32_t M,
 // The value the search minimises for parameters P at frequency number I, given the observed
 // normalised matrix Observed (4 M^2, row-major). s < 0.1, and a model whose determinant is not
 // positive or whose value is not finite, give the largest Double.
-double MLMLikelihood(const TMLMParameters& P, std::int32_t I, std::int32_t nPar, std::int32_t NDir,
-                     std::int32_t M, std::int32_t N, double Perturbation, double fs,
-                     double LengthScale, const double* Observed, const TDynamicVector& W,
-                     const TMLMKernels& Kernels, TMLMWork& Work);
+double MLMLikelihood(const TMLMParameters& P, std::int32_t I, std::int32_t nPar,
+                     const TMLMGrid& Grid, double Perturbation, const double* Observed,
+                     const TDynamicVector& W, const TMLMKernels& Kernels, TMLMWork& Work);
 
 // Standard deviation in degrees of the cos-2s function of s (0.5 when s < 0.5), by the Simpson
 // rule over NDir intervals about pi.

@@ -44,15 +44,17 @@ struct TModel {
       YM.push_back(4.0 - g.YCoord);
     }
     SimpsonWeights(kNDir, W);
-    CalcMLMTransferKernels(12, 256, M, kNDir, 10.0, 0.5, 1.0, Gauges, X, Y, XM, YM, Nu, K);
+    CalcMLMTransferKernels(12, Grid(), {Gauges, X, Y, XM, YM, Nu}, K);
     Work.Prepare(M, kNDir);
   }
+  // 256-point blocks at 10 Hz in 0.5 m of water, model scale.
+  TMLMGrid Grid() const { return {256, M, kNDir, 10.0, 0.5, 1.0}; }
   TDynamicVector Model(std::int32_t nPar, const TMLMParameters& p) {
     CalcMLMModelMatrix(nPar, kNDir, M, p, W, K, Work);
     return Work.C;
   }
   double L(std::int32_t nPar, const TMLMParameters& p, const TDynamicVector& O) {
-    return MLMLikelihood(p, 12, nPar, kNDir, M, 256, 1.001, 10.0, 1.0, O.data(), W, K, Work);
+    return MLMLikelihood(p, 12, nPar, Grid(), 1.001, O.data(), W, K, Work);
   }
 };
 
@@ -121,12 +123,13 @@ TEST(MLMModel, LikelihoodIsLowestAtTheParametersThatMadeTheObservation) {
 TEST(MLMModel, CholeskyLikelihoodEqualsTheLUPath) {
   // The complex Cholesky path of the weights gives the value of the real LU path, for observed
   // matrices that fit the model and ones that do not (the quadratic form then dominates).
-  TModel m({Gauge(0, 0.0, 0.0), Gauge(0, 0.5, 0.0), Gauge(2, 0.0, 0.6, 0.2), Gauge(3, -0.4, -0.3, 0.2),
-            Gauge(1, 0.4, -0.4, 0.25), Gauge(4, 0.1, 0.2, 0.3)});
+  TModel m({Gauge(0, 0.0, 0.0), Gauge(0, 0.5, 0.0), Gauge(2, 0.0, 0.6, 0.2),
+            Gauge(3, -0.4, -0.3, 0.2), Gauge(1, 0.4, -0.4, 0.25), Gauge(4, 0.1, 0.2, 0.3)});
   const std::size_t mm = static_cast<std::size_t>(m.M) * m.M;
   TDynamicVector sum(mm), diff(mm);
   for (std::int32_t nPar : {2, 3}) {
-    for (const TMLMParameters& made : {TMLMParameters{1.0, 8.0, 0.4}, TMLMParameters{4.0, 2.0, 0.8}}) {
+    for (const TMLMParameters& made :
+         {TMLMParameters{1.0, 8.0, 0.4}, TMLMParameters{4.0, 2.0, 0.8}}) {
       TDynamicVector O = m.Model(nPar, made);
       for (int k = 0; k < 2 * m.M; ++k) O[k * 2 * m.M + k] *= 1.001;
       CalcMLMObservedForm(m.M, O.data(), sum.data(), diff.data());
@@ -137,9 +140,9 @@ TEST(MLMModel, CholeskyLikelihoodEqualsTheLUPath) {
         const double lu = m.L(nPar, p, O);
         CalcMLMSpreadingWeights(kNDir, p, m.W, m.Work);
         const TDynamicVector wd = m.Work.WD;
-        const double chol = MLMLikelihoodOfWeights(wd.data(), nPar >= 3 ? p[2] : 0.0, nPar, m.M,
-                                                   256, 1.001, 10.0, 1.0, O.data(), sum.data(),
-                                                   diff.data(), m.K, m.Work);
+        const double chol =
+            MLMLikelihoodOfWeights(wd.data(), nPar >= 3 ? p[2] : 0.0, nPar, m.M, 256, 1.001, 10.0,
+                                   1.0, O.data(), sum.data(), diff.data(), m.K, m.Work);
         ASSERT_LT(lu, 0.0);
         EXPECT_NEAR(chol / lu, 1.0, 1e-9);
       }

@@ -259,11 +259,16 @@ int OrderCheckLevel(double Ratio) {
   return 0;
 }
 
-void AnalyseRegularWaveTimeSeries(int Order, int NData, double SampleFreq, double Period,
-                                  bool PeriodEstimated, const TDynamicVector& Signal,
-                                  int& Reliability, std::string& Comments, TDynamicVector& Eta,
-                                  TDynamicVector& Amplitudes, TDynamicVector& ErrorSpectrum,
-                                  double& H, bool& Failed, const std::atomic<bool>& Cancel) {
+void AnalyseRegularWaveTimeSeries(const THarmonicFit& Fit, double Period, bool PeriodEstimated,
+                                  const TDynamicVector& Signal, const TRegularFitResult& Out,
+                                  const std::atomic<bool>& Cancel) {
+  const int Order = Fit.Order, NData = Fit.NData;
+  const double SampleFreq = Fit.SampleFreq;
+  int& Reliability = Out.Reliability;
+  std::string& Comments = Out.Comments;
+  TDynamicVector &Eta = Out.Eta, &Amplitudes = Out.Amplitudes, &ErrorSpectrum = Out.ErrorSpectrum;
+  double& H = Out.H;
+  bool& Failed = Out.Failed;
   CheckArguments(NData, SampleFreq, Signal);
   if (!(Period > 0.0) || !std::isfinite(Period)) {
     throw EMarelogError("Wave period must be greater than 0");
@@ -367,11 +372,17 @@ TDynamicVector BichromaticFrequencies(int Order, double T1, double T2) {
   return f;
 }
 
-void AnalyseBichromaticWaveTimeSeries(int Order, int NData, double SampleFreq,
-                                      const TDynamicVector& Periods, const TDynamicVector& Signal,
-                                      int& Reliability, std::string& Comments, TDynamicVector& Eta,
-                                      TDynamicMatrix& Amplitudes, TDynamicVector& ErrorSpectrum,
-                                      bool& Failed, const std::atomic<bool>& Cancel) {
+void AnalyseBichromaticWaveTimeSeries(const THarmonicFit& Fit, const TDynamicVector& Periods,
+                                      const TDynamicVector& Signal,
+                                      const TBichromaticFitResult& Out,
+                                      const std::atomic<bool>& Cancel) {
+  const int Order = Fit.Order, NData = Fit.NData;
+  const double SampleFreq = Fit.SampleFreq;
+  int& Reliability = Out.Reliability;
+  std::string& Comments = Out.Comments;
+  TDynamicVector &Eta = Out.Eta, &ErrorSpectrum = Out.ErrorSpectrum;
+  TDynamicMatrix& Amplitudes = Out.Amplitudes;
+  bool& Failed = Out.Failed;
   CheckArguments(NData, SampleFreq, Signal);
   if (Periods.size() < 2 || !(Periods[0] > 0.0) || !(Periods[1] > 0.0) ||
       !std::isfinite(Periods[0]) || !std::isfinite(Periods[1])) {

@@ -55,16 +55,42 @@ void EstimateBichromaticWavePeriods(int NData, int MinSamples, double SampleFreq
                                     const TDynamicVector& Signal, double& Period1, double& Period2,
                                     bool& Failed, const std::atomic<bool>& Cancel);
 
+// What a harmonic fit of one gauge's record is asked for.
+struct THarmonicFit {
+  int Order = 0;            // harmonics to fit; 0 or less: as many as the record shows
+  int NData = 0;            // samples of the record
+  double SampleFreq = 0.0;  // Hz, prototype scale
+};
+
+// Where a regular-wave fit puts its results: the caller's storage, reused from file to file.
+struct TRegularFitResult {
+  int& Reliability;               // 0 good .. 3 failed
+  std::string& Comments;          // graded comments
+  TDynamicVector& Eta;            // one period of the fitted wave, 1000 values, m
+  TDynamicVector& Amplitudes;     // harmonic amplitudes, m
+  TDynamicVector& ErrorSpectrum;  // Welch spectrum of the residual, m^2 s
+  double& H;                      // height of the fitted wave, m
+  bool& Failed;
+};
+
+// Where a bichromatic fit puts its results (the caller's storage).
+struct TBichromaticFitResult {
+  int& Reliability;
+  std::string& Comments;
+  TDynamicVector& Eta;            // the fitted record, NData values, m
+  TDynamicMatrix& Amplitudes;     // one row per frequency of BichromaticFrequencies, m
+  TDynamicVector& ErrorSpectrum;  // Welch spectrum of the residual, m^2 s
+  bool& Failed;
+};
+
 // Harmonics 1 .. Order of Period fitted over the whole periods of Signal: Eta one period of the
 // fitted wave in 1000 values, Amplitudes the harmonic amplitudes, H the fitted wave's height,
 // ErrorSpectrum the Welch spectrum of the residual. An Order of 0 or less fits up to 50
 // harmonics and keeps those before the first whose amplitude is at most 0.1 % of the first.
 // Graded comments: record length, order and error/noise. Failed is cleared.
-void AnalyseRegularWaveTimeSeries(int Order, int NData, double SampleFreq, double Period,
-                                  bool PeriodEstimated, const TDynamicVector& Signal,
-                                  int& Reliability, std::string& Comments, TDynamicVector& Eta,
-                                  TDynamicVector& Amplitudes, TDynamicVector& ErrorSpectrum,
-                                  double& H, bool& Failed, const std::atomic<bool>& Cancel);
+void AnalyseRegularWaveTimeSeries(const THarmonicFit& Fit, double Period, bool PeriodEstimated,
+                                  const TDynamicVector& Signal, const TRegularFitResult& Out,
+                                  const std::atomic<bool>& Cancel);
 
 // The frequencies fitted to a bichromatic wave of the periods T1 and T2 for an order (0 or less
 // counts as 3): 1/T1, 1/T2; from order 2 the sum and the difference; from order 3 also
@@ -76,11 +102,10 @@ TDynamicVector BichromaticFrequencies(int Order, double T1, double T2);
 // frequency of BichromaticFrequencies, ErrorSpectrum the Welch spectrum of the residual. Graded
 // comments: record length in groups and error/noise. Raises EMarelogError for periods that are
 // not positive. Failed is cleared.
-void AnalyseBichromaticWaveTimeSeries(int Order, int NData, double SampleFreq,
-                                      const TDynamicVector& Periods, const TDynamicVector& Signal,
-                                      int& Reliability, std::string& Comments, TDynamicVector& Eta,
-                                      TDynamicMatrix& Amplitudes, TDynamicVector& ErrorSpectrum,
-                                      bool& Failed, const std::atomic<bool>& Cancel);
+void AnalyseBichromaticWaveTimeSeries(const THarmonicFit& Fit, const TDynamicVector& Periods,
+                                      const TDynamicVector& Signal,
+                                      const TBichromaticFitResult& Out,
+                                      const std::atomic<bool>& Cancel);
 
 // Welch spectrum (overlap and taper 5 %) of the first NData samples of a fit's residual, with
 // the frequency step the larger of MinStep and fs / NData.

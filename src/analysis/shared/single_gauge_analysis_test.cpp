@@ -160,7 +160,7 @@ TEST(AnalyseRegularWaveTimeSeries, RecoversHarmonicsProfileAndHeight) {
   TDynamicVector eta, amp, err;
   double H = 0.0;
   bool failed = true;
-  AnalyseRegularWaveTimeSeries(4, n, fs, T, false, x, rel, comments, eta, amp, err, H, failed,
+  AnalyseRegularWaveTimeSeries({4, n, fs}, T, false, x, {rel, comments, eta, amp, err, H, failed},
                                kNoCancel);
   EXPECT_FALSE(failed);
   ASSERT_EQ(amp.size(), 4u);
@@ -196,7 +196,7 @@ TEST(AnalyseRegularWaveTimeSeries, AutomaticOrderStopsAtTheFirstNegligibleHarmon
   TDynamicVector eta, amp, err;
   double H = 0.0;
   bool failed = false;
-  AnalyseRegularWaveTimeSeries(0, n, fs, T, false, x, rel, comments, eta, amp, err, H, failed,
+  AnalyseRegularWaveTimeSeries({0, n, fs}, T, false, x, {rel, comments, eta, amp, err, H, failed},
                                kNoCancel);
   EXPECT_EQ(amp.size(), 2u);
 }
@@ -239,14 +239,14 @@ TEST(AnalyseRegularWaveTimeSeries, CommentTable) {
     bool failed = false;
     if (c.Period == 10.0) {
       // A given period longer than the record: the whole record is one (partial) period.
-      AnalyseRegularWaveTimeSeries(c.Order, n, fs, c.Period, c.Estimated, x, rel, comments, eta,
-                                   amp, err, H, failed, kNoCancel);
+      AnalyseRegularWaveTimeSeries({c.Order, n, fs}, c.Period, c.Estimated, x,
+                                   {rel, comments, eta, amp, err, H, failed}, kNoCancel);
       EXPECT_EQ(rel, 2);
       EXPECT_EQ(comments.rfind(c.Comments, 0), 0u) << comments;
       continue;
     }
-    AnalyseRegularWaveTimeSeries(c.Order, n, fs, c.Period, c.Estimated, x, rel, comments, eta, amp,
-                                 err, H, failed, kNoCancel);
+    AnalyseRegularWaveTimeSeries({c.Order, n, fs}, c.Period, c.Estimated, x,
+                                 {rel, comments, eta, amp, err, H, failed}, kNoCancel);
     EXPECT_EQ(rel, c.Level) << comments;
     EXPECT_EQ(comments, c.Comments);
   }
@@ -259,8 +259,8 @@ TEST(AnalyseRegularWaveTimeSeries, BadPeriodRaises) {
   TDynamicVector eta, amp, err;
   double H = 0.0;
   bool failed = false;
-  EXPECT_THROW(AnalyseRegularWaveTimeSeries(3, 100, 10.0, 0.0, false, x, rel, comments, eta, amp,
-                                            err, H, failed, kNoCancel),
+  EXPECT_THROW(AnalyseRegularWaveTimeSeries({3, 100, 10.0}, 0.0, false, x,
+                                            {rel, comments, eta, amp, err, H, failed}, kNoCancel),
                EMarelogError);
 }
 
@@ -280,7 +280,7 @@ TEST(AnalyseBichromaticWaveTimeSeries, OrderZeroFitsTheEightFrequenciesOfOrderTh
   TDynamicVector eta, err;
   TDynamicMatrix amp;
   bool failed = true;
-  AnalyseBichromaticWaveTimeSeries(0, n, fs, {T1, T2}, x, rel, comments, eta, amp, err, failed,
+  AnalyseBichromaticWaveTimeSeries({0, n, fs}, {T1, T2}, x, {rel, comments, eta, amp, err, failed},
                                    kNoCancel);
   EXPECT_FALSE(failed);
   ASSERT_EQ(amp.size(), 8u);
@@ -320,8 +320,8 @@ TEST(AnalyseBichromaticWaveTimeSeries, GroupPeriodGradesTheRecordLength) {
     TDynamicVector eta, err;
     TDynamicMatrix amp;
     bool failed = false;
-    AnalyseBichromaticWaveTimeSeries(1, n, fs, {T1, T2}, x, rel, comments, eta, amp, err, failed,
-                                     kNoCancel);
+    AnalyseBichromaticWaveTimeSeries({1, n, fs}, {T1, T2}, x,
+                                     {rel, comments, eta, amp, err, failed}, kNoCancel);
     EXPECT_EQ(rel, c.Level) << c.Seconds;
     EXPECT_EQ(comments.rfind(c.Comments, 0), 0u) << comments;
   }

@@ -59,10 +59,11 @@ void TCalcSingleFileInSeparateThreadTimeSeriesAnalysisElevations::CalcRegularCha
     SetChannelJob(i, kJobCalculateComponents);
     if (AmpFreqDomain[i].empty()) AmpFreqDomain[i].resize(1);
     bool failed = false;
-    AnalyseRegularWaveTimeSeries(RegularAnalysisOrder, Work.SampleCount, fsP, Tm[i], estimated,
-                                 Work.ChannelSignal, ReliabillityTimeDomain[i],
-                                 CommentsTimeDomain[i], EtaArray[i], AmpFreqDomain[i][0],
-                                 SpectraArray[i], Hm[i], failed, StopWhenPossible);
+    AnalyseRegularWaveTimeSeries({RegularAnalysisOrder, Work.SampleCount, fsP}, Tm[i], estimated,
+                                 Work.ChannelSignal,
+                                 {ReliabillityTimeDomain[i], CommentsTimeDomain[i], EtaArray[i],
+                                  AmpFreqDomain[i][0], SpectraArray[i], Hm[i], failed},
+                                 StopWhenPossible);
     if (StopRequested()) return;
     if (failed) throw EMarelogError("The harmonic analysis failed.");
 
@@ -112,10 +113,11 @@ void TCalcSingleFileInSeparateThreadTimeSeriesAnalysisElevations::CalcBichromati
                                             : GFWindowSizeDefault;
 
     bool failed = false;
-    AnalyseBichromaticWaveTimeSeries(RegularAnalysisOrder, Work.SampleCount, fsP, periods,
-                                     Work.ChannelSignal, ReliabillityTimeDomain[i],
-                                     CommentsTimeDomain[i], EtaArray[i], AmpFreqDomain[i],
-                                     SpectraArray[i], failed, StopWhenPossible);
+    AnalyseBichromaticWaveTimeSeries({RegularAnalysisOrder, Work.SampleCount, fsP}, periods,
+                                     Work.ChannelSignal,
+                                     {ReliabillityTimeDomain[i], CommentsTimeDomain[i], EtaArray[i],
+                                      AmpFreqDomain[i], SpectraArray[i], failed},
+                                     StopWhenPossible);
     if (StopRequested()) return;
     if (failed) throw EMarelogError("The harmonic analysis failed.");
     TDynamicVector& eta = EtaArray[i];

@@ -1,0 +1,417 @@
+#include "tools/generation_run.h"
+
+#include <cmath>
+#include <numbers>
+#include <string>
+
+#include "datafiles/test_description.h"
+#include "numeric/standard_spectra.h"
+#include "numeric/statistics.h"
+#include "tools/short_crested_synthesis.h"
+#include "tools/white_noise_filtering.h"
+#include "types/atomic_file.h"
+#include "types/errors.h"
+#include "types/number_text.h"
+#include "types/project_stream.h"
+#include "types/text_codec.h"
+
+namespace {
+
+constexpr double Pi = std::numbers::pi;
+constexpr double DegToRad = Pi / 180.0;
+
+struct TPartRange {
+  int First = 0, Last = 0;  // 0 incident, 1 reflected
+};
+TPartRange PartRange(TPointPart part, double r) {
+  switch (part) {
+    case TPointPart::Incident:
+      return {0, 0};
+    case TPointPart::Reflected:
+      return {1, 1};
+    case TPointPart::Total:
+      return r > 0.0 ? TPartRange{0, 1} : TPartRange{0, 0};
+  }
+  return {0, 0};
+}
+
+std::string SignalText(std::size_t p, std::size_t count) {
+  return "Generating Signal No.: " + std::to_string(p + 1) + "/" + std::to_string(count);
+}
+
+std::int32_t RoundPercent(double v) { return static_cast<std::int32_t>(std::nearbyint(v)); }
+
+// The reflected part joins the point's series (the combination rule of both inverse-FFT methods
+// and the regular branch).
+void Combine(const TGenerationPoint& point, double r, const TDynamicVector& reflected,
+             TDynamicVector& series, std::int32_t N) {
+  if (point.Part == TPointPart::Reflected) {
+    if (r > 0.0)
+      series = reflected;
+    else
+      series.assign(static_cast<std::size_t>(N), 0.0);
+  } else if (point.Part == TPointPart::Total && r > 0.0) {
+    for (std::int32_t n = 0; n < N; ++n) series[n] += reflected[n];
+  }
+}
+
+// The quantity of a part: the reflected part of a "Total" pressure point is the dynamic pressure,
+// so the hydrostatic pressure enters once.
+std::int32_t PartQuantity(const TGenerationPoint& point, int part) {
+  return part == 1 && point.Part == TPointPart::Total && point.Quantity == 7 ? 8 : point.Quantity;
+}
+
+TGenerationOutcome Stopped() { return {TGenerationEnd::Stopped, {}, {}}; }
+
+TGenerationOutcome RegularBranch(const TGenerationConfig& c, TRandomGenerator& gen,
+                                 TGenerationFeedback& fb) {
+  TGenerationOutcome out;
+  const std::size_t count = c.Points.size();
+  out.Series.assign(count, TDynamicVector());
+  const double phaseInc = 2.0 * Pi * gen.Uniform();
+  const double phaseRefl = 2.0 * Pi * gen.Uniform();
+  TDynamicVector scratch;
+  for (std::size_t p = 0; p < count; ++p) {
+    const TGenerationPoint& point = c.Points[p];
+    const TPartRange range = PartRange(point.Part, c.r);
+    if (range.Last == 1)
+      scratch.assign(static_cast<std::size_t>(c.N), 0.0);
+    else
+      TDynamicVector().swap(scratch);
+    for (int part = range.First; part <= range.Last; ++part) {
+      const double H = part == 0 ? c.H : c.H * c.r;
+      const double dir = (part == 0 ? c.DirectionRegular : c.ReflectionDirection) * DegToRad;
+      const double phase = part == 0 ? phaseInc : phaseRefl;
+      fb.Status(SignalText(p, count));
+      if (part == 0 || c.r > 0.0) {
+        TDynamicVector& target = part == 0 ? out.Series[p] : scratch;
+        double U = c.CalcType == 0 ? c.UQ : 0.0, Q = c.CalcType == 1 ? c.UQ : 0.0;
+        bool failed = false;
+        const std::int32_t q = PartQuantity(point, part);
+        switch (c.RegularTheory) {
+          case 0:
+            GenerateRegularLinear(q, c.N, c.CalcType, c.Options.Stoke1OrderProfilesType,
+                                  c.SampleFreq, H, c.T, c.hRegular, dir, point.x, point.y, point.z,
+                                  phase, c.RhoG, U, Q, target);
+            break;
+          case 1:
+            GenerateRegularStoke5(q, c.N, c.CalcType, c.SampleFreq, H, c.T, c.hRegular, dir,
+                                  point.x, point.y, point.z, phase, c.RhoG, U, Q, target, failed);
+            break;
+          default:
+            GenerateRegularStreamFunction(q, c.N, c.Options.StreamFunctionTheoryOrder,
+                                          c.CalcType, c.SampleFreq, H, c.T, c.hRegular, dir,
+                                          point.x, point.y, point.z, phase, c.RhoG, U, Q, target,
+                                          failed);
+            break;
+        }
+        if (failed) {
+          out.End = TGenerationEnd::Aborted;
+          out.Message = c.RegularTheory == 1
+                            ? "5. order stoke did not converge"
+                            : "Stream function theory did not converge. Reduce wave height.";
+          out.Series.clear();
+          return out;
+        }
+      }
+      if (part == 1) Combine(point, c.r, scratch, out.Series[p], c.N);
+      if (fb.StopRequested()) return Stopped();
+      fb.Progress(RoundPercent(80.0 * static_cast<double>(p + 1) / static_cast<double>(count)));
+    }
+    // A "Reflected" point whose reflected part is not generated (r = 0) holds zeros.
+    if (point.Part == TPointPart::Reflected && out.Series[p].size() != static_cast<std::size_t>(c.N))
+      out.Series[p].assign(static_cast<std::size_t>(c.N), 0.0);
+  }
+  return out;
+}
+
+// Random numbers of one part: 1 row (long-crested) or DirNo rows; false on a stop request.
+bool DrawRandoms(const TGenerationConfig& c, std::int32_t F, std::int32_t rows,
+                 TRandomGenerator& gen, TGenerationFeedback& fb, TDynamicMatrix& m) {
+  m.assign(static_cast<std::size_t>(rows), TDynamicVector());
+  for (auto& row : m) {
+    if (c.Method == 0)
+      UniformRandomPhases(gen, F / 2, row);
+    else
+      WhiteNoiseVector(gen, row, F);
+    if (fb.StopRequested()) return false;
+  }
+  return true;
+}
+
+TGenerationOutcome IrregularBranch(const TGenerationConfig& c, TRandomGenerator& gen,
+                                   TGenerationFeedback& fb) {
+  fb.Status("Calculating Spectrum");
+  const std::int32_t F = GenerationBlockSize(c.Options, c.Crest, c.Method, c.N);
+  if (F < 2) throw EMarelogError("The FFT block size or filter length must be at least 2");
+  const double fs = c.SampleFreq, h = c.hIrregular;
+  TDynamicVector S;
+  GenerationSpectrum(c, F, S);
+  if (fb.StopRequested()) return Stopped();
+  TDynamicVector Sr(S.size());
+  for (std::size_t j = 0; j < S.size(); ++j) Sr[j] = S[j] * c.r * c.r;
+  TDynamicVector waveNumbers;
+  GridWaveNumbers(F, fs, h, waveNumbers);
+
+  const std::size_t count = c.Points.size();
+  const bool shortCrested = c.Crest == 1;
+  const std::int32_t dirNo = shortCrested ? c.Options.DirNo : 1;
+  const double delta = c.Options.AngleInterval * DegToRad;
+  const double incDir = c.DirectionIrregular * DegToRad, reflDir = c.ReflectionDirection * DegToRad;
+  const double incSpread = c.SpreadingParameter, reflSpread = c.ReflectionSpreading;
+  TGenerationOutcome out;
+  out.Series.assign(count, TDynamicVector(static_cast<std::size_t>(c.N), 0.0));
+
+  if (c.Method == 0 || c.Method == 1) {
+    TDynamicMatrix incident, reflected;
+    fb.Status(c.Method == 0 ? "Get Incident Random Phases" : "Getting Incident G Coefficients");
+    if (!DrawRandoms(c, F, dirNo, gen, fb, incident)) return Stopped();
+    fb.Status(c.Method == 0 ? "Get Reflected Random Phases" : "Getting Reflected G Coefficients");
+    if (!DrawRandoms(c, F, dirNo, gen, fb, reflected)) return Stopped();
+    TDynamicVector scratch;
+    const fft_engine::TCancelFlag none{};
+    for (std::size_t p = 0; p < count; ++p) {
+      const TGenerationPoint& point = c.Points[p];
+      const TPartRange range = PartRange(point.Part, c.r);
+      if (range.Last == 1)
+        scratch.assign(static_cast<std::size_t>(c.N), 0.0);
+      else
+        TDynamicVector().swap(scratch);
+      for (int part = range.First; part <= range.Last; ++part) {
+        fb.Status(SignalText(p, count));
+        if (part == 0 || c.r > 0.0) {
+          GenerateShortCrestedSeriesIFFT(
+              c.Method, PartQuantity(point, part), c.N, F, dirNo, c.Spreading, delta, fs, h,
+              part == 0 ? incDir : reflDir, part == 0 ? incSpread : reflSpread, point.x, point.y,
+              point.z, c.RhoG, part == 0 ? S : Sr, part == 0 ? incident : reflected,
+              part == 0 ? out.Series[p] : scratch, &waveNumbers, none);
+        }
+        if (part == 1) Combine(point, c.r, scratch, out.Series[p], c.N);
+        if (fb.StopRequested()) return Stopped();
+        fb.Progress(RoundPercent(80.0 * static_cast<double>(p + 1) / static_cast<double>(count)));
+      }
+      if (point.Part == TPointPart::Reflected && !(c.r > 0.0))
+        out.Series[p].assign(static_cast<std::size_t>(c.N), 0.0);
+    }
+    return out;
+  }
+
+  // White-noise filtering: every point's kernels, then one noise stream per direction.
+  std::vector<TDynamicMatrix> kernels(count);
+  TDynamicMatrix reflectedKernels;
+  for (std::size_t p = 0; p < count; ++p) {
+    fb.Status("Generating Filters");
+    const TGenerationPoint& point = c.Points[p];
+    const TPartRange range = PartRange(point.Part, c.r);
+    TDynamicMatrix& set = kernels[p];
+    if (range.First == 0) {
+      DesignShortCrestedWhiteNoiseFilters(point.Quantity, F, dirNo, c.Spreading, delta, fs, h,
+                                          incDir, incSpread, point.x, point.y, point.z, c.RhoG, S,
+                                          set, &waveNumbers);
+    }
+    if (range.Last == 1) {
+      if (c.r > 0.0) {
+        DesignShortCrestedWhiteNoiseFilters(point.Quantity, F, dirNo, c.Spreading, delta, fs, h,
+                                            reflDir, reflSpread, point.x, point.y, point.z,
+                                            c.RhoG, Sr, reflectedKernels, &waveNumbers);
+      } else {
+        reflectedKernels.assign(static_cast<std::size_t>(dirNo),
+                                TDynamicVector(static_cast<std::size_t>(F), 0.0));
+      }
+      if (point.Part == TPointPart::Reflected) {
+        set = reflectedKernels;
+      } else {
+        for (std::size_t d = 0; d < set.size(); ++d)
+          for (std::size_t k = 0; k < set[d].size(); ++k) set[d][k] += reflectedKernels[d][k];
+      }
+    }
+    if (fb.StopRequested()) return Stopped();
+  }
+  fb.Status("Sending White Noise Through Filters");
+  const bool done = FilterWhiteNoise(
+      gen, kernels, c.N, out.Series, [&fb] { return fb.StopRequested(); },
+      [&](std::int32_t n) {
+        fb.Progress(RoundPercent(80.0 * static_cast<double>(n) / static_cast<double>(c.N)));
+      });
+  if (!done) return Stopped();
+  for (std::size_t p = 0; p < count; ++p) {
+    if (c.Points[p].Quantity != 7) continue;
+    for (double& v : out.Series[p]) v -= c.RhoG * c.Points[p].z;
+  }
+  return out;
+}
+
+std::string WeekdayName(int wday) {
+  static const char* names[] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
+                                "Thursday", "Friday", "Saturday"};
+  return names[(wday % 7 + 7) % 7];
+}
+
+std::string TwoDigits(int v) { return (v < 10 ? "0" : "") + std::to_string(v); }
+
+// The spectrum key code of the test description lines.
+std::uint8_t SpectrumKey(const TGenerationConfig& c) {
+  if (c.WaveType == 0) return 0;  // RW
+  static const std::uint8_t keys[] = {2, 2, 3, 3, 4, 5, 6, 7, 8};
+  return keys[c.SpecType];
+}
+
+}  // namespace
+
+void GenerationSpectrum(const TGenerationConfig& c, std::int32_t F, TDynamicVector& S) {
+  S.assign(static_cast<std::size_t>(std::max(F / 2, 1)), 0.0);
+  const double df = c.SampleFreq / F;
+  double norm = 1.0;
+  if (c.SpecType == 4) norm = TMASpectrumNormalisation(c.Tp, c.Gamma, c.hIrregular);
+  if (c.SpecType == 5) norm = FRFSpectrumNormalisation(c.Hm0, c.Tp, c.Gamma, c.hIrregular);
+  for (std::int32_t j = 1; j <= F / 2 - 1; ++j) {
+    const double f = j * df;
+    double v = 0.0;
+    switch (c.SpecType) {
+      case 0:
+        v = PiersonMoskowitzSpectrumFromWind(c.U, f);
+        break;
+      case 1:
+        v = PiersonMoskowitzSpectrum(c.Hm0, c.Tp, f);
+        break;
+      case 2:
+        v = JonswapSpectrumFromWind(c.U, c.Fetch, c.Gamma, f);
+        break;
+      case 3:
+        v = JonswapSpectrum(c.Hm0, c.Tp, c.Gamma, f);
+        break;
+      case 4:
+        v = norm * TMASpectrum(c.Hm0, c.Tp, c.Gamma, c.hIrregular, f);
+        break;
+      case 5:
+        v = norm * FRFSpectrum(c.Hm0, c.Tp, c.Gamma, c.hIrregular, f);
+        break;
+      case 6:
+        v = BretschneiderSpectrum(c.Hm0, c.Tp, f);
+        break;
+      case 7:
+        v = BretschneiderMitsuyasiSpectrum(c.Hm0, c.Tp, f);
+        break;
+      default:
+        v = ModifiedBretschneiderMitsuyasiSpectrum(c.Hm0, c.Tp, f);
+        break;
+    }
+    // A density that is not a finite number (an overflow at an extreme input) carries nothing.
+    S[j] = std::isfinite(v) ? v : 0.0;
+  }
+}
+
+TGenerationOutcome GenerateSeries(const TGenerationConfig& Config, TRandomGenerator& Generator,
+                                  TGenerationFeedback& Feedback) {
+  if (Config.Points.empty()) throw EMarelogError("No points defined");
+  if (Config.N < 1) throw EMarelogError("The time series holds no samples");
+  return Config.WaveType == 0 ? RegularBranch(Config, Generator, Feedback)
+                              : IrregularBranch(Config, Generator, Feedback);
+}
+
+TDynamicVectorString GeneratedFileHeader(const TGenerationConfig& c, const std::tm& Now) {
+  TDynamicVectorString lines;
+  lines.push_back("Marelog " + FloatToStrGeneral(MarelogVersion));
+  lines.push_back("The data is generated on " + WeekdayName(Now.tm_wday) + " the " +
+                  std::to_string(Now.tm_year + 1900) + "-" + TwoDigits(Now.tm_mon + 1) + "-" +
+                  TwoDigits(Now.tm_mday) + " at " + TwoDigits(Now.tm_hour) + ":" +
+                  TwoDigits(Now.tm_min) + ":" + TwoDigits(Now.tm_sec));
+  lines.push_back("Measures includes calibration coefficient and offset");
+  const bool irregular = c.WaveType == 1;
+  const bool withGamma = irregular && c.SpecType >= 2 && c.SpecType <= 5;
+  const bool withHeight = !irregular || (c.SpecType != 0 && c.SpecType != 2);
+  const bool shortCrested = irregular && c.Crest == 1;
+  const std::int32_t spreadingDist = !shortCrested ? 0 : c.Spreading == 0 ? 2 : 1;
+  TDynamicVectorString description;
+  MakeTestDescriptionLines(
+      description, false, false, true, true, withGamma, false, false, withHeight, withHeight, true,
+      true, true, true, false, false, "", "Generated by Marelog Time Series Generator Component",
+      SpectrumKey(c), spreadingDist, c.Gamma, 0.0, 0.0, irregular ? c.Hm0 : c.H,
+      irregular ? c.Tp : c.T, irregular ? c.DirectionIrregular : c.DirectionRegular,
+      c.SpreadingParameter, c.Depth(), c.Depth(), 0.0, 0.0);
+  for (auto& line : description) lines.push_back(line);
+  lines.push_back("Sample frequency: " + c.SampleFreqText + " Hz");
+  lines.push_back("Sample duration: " + c.SampleDurationText);
+  lines.push_back("");
+  for (std::size_t p = 0; p < c.Points.size(); ++p) {
+    const TGeneratorPointRow& row = c.Points[p].Row;
+    lines.push_back("COLUMN " + std::to_string(p + 1) + ":");
+    lines.push_back(std::string(27, '-'));
+    std::string d = "Channel Description: " + row.DataType + "  " + row.IncRefl;
+    if (!row.Z.empty())
+      d += "   (X,Y,Z)=(" + row.X + "m," + row.Y + "m," + row.Z + "m)   Noise Level: " + row.Noise;
+    else
+      d += "  (X,Y)=(" + row.X + "m," + row.Y + "m)   Noise Level: " + row.Noise;
+    lines.push_back(d);
+    lines.push_back("Calibration Coefficient: 1.00 Unit/Volt");
+    lines.push_back("Offset: 0.00 V");
+    lines.push_back("Position (X-Coord.): " + row.X + " m");
+    lines.push_back("Position (Y-Coord.): " + row.Y + " m");
+    lines.push_back("");
+  }
+  lines.push_back(std::string(58, '-'));
+  return lines;
+}
+
+std::string GeneratedSampleText(double Value) { return PascalStr(Value, 8, 5); }
+
+bool WriteGeneratedDataFile(const std::filesystem::path& FileName, const TGenerationConfig& c,
+                            const TDynamicMatrix& Series, TRandomGenerator& Generator,
+                            const std::tm& Now, TGenerationFeedback& Feedback) {
+  const std::size_t P = c.Points.size();
+  const std::int32_t N = c.N;
+  if (Series.size() != P) throw EMarelogError("The generated series do not match the points");
+  for (const auto& s : Series)
+    if (s.size() < static_cast<std::size_t>(N))
+      throw EMarelogError("The generated series are shorter than the time series");
+  Feedback.Status("Saving Data");
+  std::vector<double> amplitude(P, 0.0);
+  for (std::size_t p = 0; p < P; ++p) {
+    const double L = c.Points[p].NoiseLevel;
+    if (!(L > 0.0)) continue;
+    const double variance = N >= 2 ? VectorVariance(Series[p], N) : 0.0;
+    amplitude[p] = std::sqrt(std::max(variance, 0.0) * L);
+  }
+  std::error_code ec;
+  const std::filesystem::path folder = FileName.parent_path();
+  if (!folder.empty() && !std::filesystem::exists(folder, ec)) {
+    std::filesystem::create_directories(folder, ec);
+    if (ec) throw EFileIOError("Cannot create folder " + folder.string());
+  }
+  TAtomicFileWriter writer(FileName);
+  std::string buffer;
+  for (const auto& line : GeneratedFileHeader(c, Now)) {
+    buffer += Utf8ToCp1252(line);
+    buffer += "\r\n";
+  }
+  for (std::int32_t n = 0; n < N; ++n) {
+    for (std::size_t p = 0; p < P; ++p) {
+      double v = Series[p][n];
+      if (c.Points[p].NoiseLevel > 0.0) v += GaussianWhiteNoise(Generator) * amplitude[p];
+      if (p > 0) buffer += '\t';
+      buffer += GeneratedSampleText(v);
+    }
+    if (n + 1 < N) buffer += "\r\n";
+    if (buffer.size() > (1u << 20)) {
+      writer.Write(buffer);
+      buffer.clear();
+    }
+    if (n % 500 == 0) {
+      Feedback.Progress(RoundPercent(20.0 * (n + 1) / N + 80.0));
+      if (Feedback.StopRequested()) return false;
+    }
+  }
+  writer.Write(buffer);
+  writer.Commit();
+  Feedback.Progress(100);
+  return true;
+}
+
+TGenerationOutcome RunGeneration(const TGenerationConfig& Config, TRandomGenerator& Generator,
+                                 const std::tm& Now, TGenerationFeedback& Feedback) {
+  TGenerationOutcome outcome = GenerateSeries(Config, Generator, Feedback);
+  if (outcome.End != TGenerationEnd::Finished) return outcome;
+  if (!WriteGeneratedDataFile(Config.DataFile, Config, outcome.Series, Generator, Now, Feedback))
+    return Stopped();
+  return outcome;
+}
