@@ -1,7 +1,16 @@
 // Entry point of the Marelog3 workbench.
 #include <malloc.h>
 
+#include <QCoreApplication>
+#include <string>
+#include <vector>
+
 #include "app/forms/data_file_conversion_component.h"
+#include "app/forms/qt_settings_store.h"
+#include "app/main_window_settings.h"
+#include "automation/forms/console_post_analysis.h"
+#include "presentation/report_rules.h"
+#include "types/main_settings.h"
 #include "app/forms/directional_component.h"
 #include "app/forms/filtering_component.h"
 #include "app/forms/generate_time_series_component.h"
@@ -28,8 +37,24 @@ static void KeepLargeArraysInTheHeap() {
   mallopt(M_TOP_PAD, 64 << 20);
 }
 
+// The settings that a command-line post analysis uses: gravity, the data file limits and the
+// report logo, read as the main window reads them.
+static void LoadConsoleSettings() {
+  auto qs = OpenProgramSettings();
+  TQtSettingsStore store(*qs);
+  TSettingsReadContext context;
+  std::vector<std::string> wrong;
+  const TMainWindowSettings settings = ReadMainWindowSettings(store, context, wrong);
+  ApplyToCoreSettings(settings, MainSettings());
+  ReportLogoSettings().ReportLogoNo = settings.ReportLogoNo;
+  ReportLogoSettings().ProgramDir = QCoreApplication::applicationDirPath().toStdString();
+}
+
 int main(int argc, char** argv) {
   KeepLargeArraysInTheHeap();
   RegisterBuiltComponents();
+  SetCommandLinePostAnalysisRunner([](const std::string& project, const std::string& data) {
+    return RunCommandLinePostAnalysis(project, data, LoadConsoleSettings);
+  });
   return RunMarelog3(argc, argv);
 }

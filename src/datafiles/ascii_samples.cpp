@@ -8,9 +8,11 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <string_view>
 #include <vector>
 
 #include "datafiles/file_utilities.h"
@@ -404,6 +406,32 @@ void ReadAsciiSamples(const std::string& FileName, std::int32_t HeadLineNo,
   Progress.store(1.0, std::memory_order_relaxed);
 }
 
+int AsciiTimeDecimals(double SampleFreq) {
+  const double step = 1.0 / SampleFreq;
+  if (!std::isfinite(step) || !(step > 0.0)) {
+    throw EMarelogError("The sample frequency must be greater than 0");
+  }
+  // 15 significant digits in scientific form: the digits without trailing zeros and the
+  // exponent give the plain decimal text's length without building it.
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.14e", step);
+  const std::string_view s(buf);
+  const std::size_t ePos = s.find('e');
+  int digits = 0;
+  int lastNonZero = 0;
+  for (char c : s.substr(0, ePos)) {
+    if (c < '0' || c > '9') continue;
+    ++digits;
+    if (c != '0') lastNonZero = digits;
+  }
+  const int significant = std::max(lastNonZero, 1);
+  const int exponent = std::atoi(buf + ePos + 1);
+  // Digits after the point: significant digits below the units place.
+  const int fraction = significant - 1 - exponent;
+  const int decimals = fraction > 0 ? fraction : exponent + 1;  // no point: the whole length
+  return std::min(decimals, 15);
+}
+
 void WriteAsciiDataFile(const std::string& FileName, double SampleFreq, bool TimeColumn,
                         const TDynamicVectorString& HeaderLines, const TDynamicMatrix& Data,
                         std::atomic<double>& Progress, bool& Error) {
@@ -433,10 +461,7 @@ void WriteAsciiDataFile(const std::string& FileName, double SampleFreq, bool Tim
         Error = true;
         return;
       }
-      const std::string stepText = FloatToStrGeneral(step);
-      const std::size_t dot = stepText.find('.');
-      decimals =
-          static_cast<int>(dot == std::string::npos ? stepText.size() : stepText.size() - dot - 1);
+      decimals = AsciiTimeDecimals(SampleFreq);
     }
 
     TAtomicFileWriter writer(FileName);

@@ -38,14 +38,20 @@ void ReadAsciiSamples(const std::string& FileName, std::int32_t HeadLineNo,
 // Writes the header lines (UTF-8 in memory, Windows-1252 on disk) and one line per sample: with
 // TimeColumn the time (i + 1) / SampleFreq with D decimals right-aligned in 10 characters and a
 // tab, then each row's value with 5 decimals right-aligned in 8 characters, tab-separated, each
-// line ended by CR LF. D is the number of characters after the '.' of the general text of
-// 1 / SampleFreq (its whole length when it has none). The file is written beside the target and
+// line ended by CR LF. D is AsciiTimeDecimals(SampleFreq). The file is written beside the target and
 // renamed over it when complete. Error is set (and the target left as it was) when Data has no
 // row, a row is shorter than the first, a value is not finite, the time step is not a positive
 // finite number, or the file cannot be written. Never raises.
 void WriteAsciiDataFile(const std::string& FileName, double SampleFreq, bool TimeColumn,
                         const TDynamicVectorString& HeaderLines, const TDynamicMatrix& Data,
                         std::atomic<double>& Progress, bool& Error);
+
+// The decimals of a time column at SampleFreq: the characters after the '.' of the period
+// 1 / SampleFreq written in plain decimal notation with at most 15 significant digits (the
+// whole length of that text when it has no '.'), at most 15. 100 Hz gives 2 (0.01), 1 Hz 1 (1),
+// 3 Hz 15, 20 kHz 5, 250 kHz 6 (0.000004). Every writer of a time column takes its decimals here.
+// Raises EMarelogError when the period is not a positive finite number.
+int AsciiTimeDecimals(double SampleFreq);
 
 // The footer rule: true when the bytes of a file of FileSize bytes after position Position,
 // counted in whole blocks of 128 bytes, are at most MaxFooterBytes.

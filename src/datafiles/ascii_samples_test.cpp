@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "datafiles/ascii_header.h"
 #include "testing/test_support.h"
@@ -106,6 +108,53 @@ TEST(AsciiSamples, WriterLineFormat) {
   EXPECT_EQ(ReadFileBytes(file), "       1.0\t 0.00000\r\n");
   WriteAsciiDataFile(file, 1, false, {}, {{1e-7}}, progress, error);
   EXPECT_EQ(ReadFileBytes(file), " 0.00000\r\n");
+}
+
+// The time decimals come from the period's plain decimal text: the general text turns to
+// exponent form below 0.00001 s, which would give 250 kHz 4 decimals and repeated times.
+TEST(AsciiSamples, TimeDecimalsFromThePlainPeriod) {
+  struct Case {
+    double fs;
+    int decimals;
+  };
+  for (const Case& c : {Case{100, 2}, Case{1, 1}, Case{3, 15}, Case{0.01, 3}, Case{1.0 / 1.5, 1},
+                        Case{20000, 5}, Case{100000, 5}, Case{250000, 6}, Case{1e6, 6},
+                        Case{30000, 15}, Case{7e5, 15}}) {
+    EXPECT_EQ(AsciiTimeDecimals(c.fs), c.decimals) << c.fs;
+  }
+  for (const double bad : {0.0, -1.0, double(NAN), double(INFINITY)}) {
+    EXPECT_THROW(AsciiTimeDecimals(bad), EMarelogError) << bad;
+  }
+}
+
+TEST(AsciiSamples, WriterTimesStayDistinctAtHighRates) {
+  TempDir dir;
+  const auto file = (dir / "fast.dat").string();
+  std::atomic<double> progress{0};
+  for (const double fs : {20000.0, 250000.0}) {
+    bool error = true;
+    WriteAsciiDataFile(file, fs, true, {}, {TDynamicVector(50, 0.0)}, progress, error);
+    ASSERT_FALSE(error);
+    const std::string text = ReadFileBytes(file);
+    std::vector<std::string> times;
+    for (std::size_t pos = 0; pos < text.size();) {
+      const std::size_t tab = text.find('\t', pos);
+      times.push_back(text.substr(pos, tab - pos));
+      pos = text.find("\r\n", tab) + 2;
+    }
+    ASSERT_EQ(times.size(), 50u);
+    const int decimals = fs == 20000.0 ? 5 : 6;
+    EXPECT_EQ(times[0], fs == 20000.0 ? "   0.00005" : "  0.000004");
+    for (std::size_t i = 0; i < times.size(); ++i) {
+      const std::string t = times[i].substr(times[i].find_first_not_of(' '));
+      EXPECT_EQ(t.size() - t.find('.') - 1, static_cast<std::size_t>(decimals));
+      // Each time is the exact sample time to its decimals, so all are distinct.
+      EXPECT_NEAR(std::stod(t), (i + 1) / fs, 0.5e-9);
+      if (i > 0) {
+        EXPECT_NE(times[i], times[i - 1]);
+      }
+    }
+  }
 }
 
 TEST(AsciiSamples, WriterRefusesBadInputAndKeepsTheOldFile) {

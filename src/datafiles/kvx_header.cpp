@@ -462,9 +462,10 @@ std::string HeaderLine(const std::string& utf8) {
 }  // namespace
 
 std::string MakeKVXHeaderText(const std::string& Verb, const TDynamicVectorString& HeaderLines,
-                              std::int32_t N, const TDynamicVector& MinValues,
+                              std::int64_t N, const TDynamicVector& MinValues,
                               const TDynamicVector& MaxValues, const TDynamicVector& MeanValues,
-                              const ChannelArray& Channel, double SampleFreq) {
+                              const ChannelArray& Channel, double SampleFreq,
+                              bool EmptyLineAfterPeriod) {
   if (!(SampleFreq > 0.0) || !std::isfinite(SampleFreq)) {
     throw EMarelogError("The sample frequency must be greater than 0");
   }
@@ -494,6 +495,7 @@ std::string MakeKVXHeaderText(const std::string& Verb, const TDynamicVectorStrin
   text += HeaderLine("Number of Channels           [-]  " + IntToStr(std::ssize(Channel)));
   text += HeaderLine("Sampling Frequency          [Hz]  " + FloatToStrGeneral(SampleFreq));
   text += HeaderLine("Sampling Period              [s]  " + FloatToStrGeneral(1.0 / SampleFreq));
+  if (EmptyLineAfterPeriod) text += HeaderLine("");
   for (std::size_t k = 0; k < Channel.size(); ++k) {
     const ChannelRecord& c = Channel[k];
     bool clipped = false;
@@ -513,7 +515,7 @@ std::string MakeKVXHeaderText(const std::string& Verb, const TDynamicVectorStrin
 }
 
 void WriteKVXHeader(const std::string& FileName, const std::string& Verb,
-                    const TDynamicVectorString& HeaderLines, std::int32_t N,
+                    const TDynamicVectorString& HeaderLines, std::int64_t N,
                     const TDynamicVector& MinValues, const TDynamicVector& MaxValues,
                     const TDynamicVector& MeanValues, const ChannelArray& Channel,
                     double SampleFreq) {

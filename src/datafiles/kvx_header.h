@@ -43,15 +43,17 @@ void ReadKVXHeader(const std::string& FileName, TDataFileTestParameters& P,
 // line with Verb, HeaderLines, channel count, sampling frequency and period, then four lines per
 // channel with N, the raw-count Min, Max, Mean and Zero. Raises EMarelogError when SampleFreq or
 // a channel's RangeVolt is not a positive finite number, a channel number is below 1 or appears
-// twice, a vector's length differs from Channel's, or a value is NaN.
+// twice, a vector's length differs from Channel's, or a value is NaN. With EmptyLineAfterPeriod
+// (the acquisition's header) an empty line follows the sampling period line.
 std::string MakeKVXHeaderText(const std::string& Verb, const TDynamicVectorString& HeaderLines,
-                              std::int32_t N, const TDynamicVector& MinValues,
+                              std::int64_t N, const TDynamicVector& MinValues,
                               const TDynamicVector& MaxValues, const TDynamicVector& MeanValues,
-                              const ChannelArray& Channel, double SampleFreq);
+                              const ChannelArray& Channel, double SampleFreq,
+                              bool EmptyLineAfterPeriod = false);
 
 // Writes MakeKVXHeaderText to FileName through a temporary file renamed over it.
 void WriteKVXHeader(const std::string& FileName, const std::string& Verb,
-                    const TDynamicVectorString& HeaderLines, std::int32_t N,
+                    const TDynamicVectorString& HeaderLines, std::int64_t N,
                     const TDynamicVector& MinValues, const TDynamicVector& MaxValues,
                     const TDynamicVector& MeanValues, const ChannelArray& Channel,
                     double SampleFreq);

@@ -1,10 +1,12 @@
 #include "types/number_text.h"
+#include "types/number_chars.h"
 
 #include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <vector>
 
@@ -96,6 +98,45 @@ std::string FloatToStrFixed(double value, int decimals) {
   char buf[512];
   std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
   return buf;
+}
+
+char* FloatToCharsFixed(char* First, char* Last, double value, int decimals) {
+  decimals = std::clamp(decimals, 0, 40);
+  static constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+  if (std::isfinite(value) && decimals <= 9) {
+    // The scaled value in whole units of the last decimal. Below 2^40 the product is within
+    // 2^-13 of the exact one, so unless the exact value lies that close to a half, rounding the
+    // product rounds the exact value.
+    const double scaled = value * kPow10[decimals];
+    const double magnitude = std::fabs(scaled);
+    if (magnitude < 1099511627776.0) {
+      const double whole = std::floor(magnitude);
+      const double fraction = magnitude - whole;
+      if (std::fabs(fraction - 0.5) > 1.0 / 4096) {
+        auto units = static_cast<std::uint64_t>(whole) + (fraction > 0.5 ? 1 : 0);
+        char digits[24];
+        int n = 0;
+        do {
+          digits[n++] = static_cast<char>('0' + units % 10);
+          units /= 10;
+        } while (units != 0);
+        while (n <= decimals) digits[n++] = '0';  // at least one digit before the point
+        const std::size_t length =
+            static_cast<std::size_t>(n) + (decimals > 0 ? 1 : 0) + (std::signbit(value) ? 1 : 0);
+        if (static_cast<std::size_t>(Last - First) < length) return nullptr;
+        char* out = First;
+        if (std::signbit(value)) *out++ = '-';
+        for (int i = n - 1; i >= 0; --i) {
+          *out++ = digits[i];
+          if (i == decimals && decimals > 0) *out++ = '.';
+        }
+        return out;
+      }
+    }
+  }
+  const std::string text = FloatToStrFixed(value, decimals);
+  if (static_cast<std::size_t>(Last - First) < text.size()) return nullptr;
+  return std::copy(text.begin(), text.end(), First);
 }
 
 std::string IntToStr(std::int64_t value) { return std::to_string(value); }

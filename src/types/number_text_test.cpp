@@ -1,8 +1,12 @@
 #include "types/number_text.h"
+#include "types/number_chars.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
+#include <string>
+#include <vector>
 #include <cstring>
 #include <limits>
 
@@ -201,4 +205,30 @@ TEST(NumberText, ReportForms) {
   for (const auto& c : fixed53) {
     EXPECT_EQ(FloatToStrReportFixed(c.value, 5, 3), c.text) << c.value;
   }
+}
+
+// The buffer form gives FloatToStrFixed's text for every value: halves of the last decimal
+// (exact binary ties and their neighbours), signs, zeros, large values and non-finite ones.
+TEST(NumberText, FixedIntoABufferEqualsTheStringForm) {
+  std::vector<double> values = {0.0,      -0.0,     1e-7,      -1e-7,   0.000005,  0.000015,
+                                2.5e-6,   0.125,    -0.125,    0.375,   2.5,       -2.5,
+                                1e12,     -3e15,    123456.5,  9.999995, 0.00000499999, 1e300,
+                                NAN,      INFINITY, -INFINITY, 0.1,     0.7,       -9.5};
+  std::mt19937_64 random(5);
+  std::uniform_real_distribution<double> uniform(-1000.0, 1000.0);
+  for (int i = 0; i < 20000; ++i) {
+    const double v = uniform(random);
+    values.push_back(v);
+    values.push_back(std::nearbyint(v * 1e5) / 1e5 + 0.5e-5);  // near a half of the 5th decimal
+    values.push_back(std::ldexp(std::floor(v * 64), -6));      // exact binary ties for 1 and 5
+  }
+  char buffer[512];
+  for (const double v : values) {
+    for (const int decimals : {0, 1, 2, 5, 9, 12}) {
+      char* end = FloatToCharsFixed(buffer, buffer + sizeof buffer, v, decimals);
+      ASSERT_NE(end, nullptr);
+      ASSERT_EQ(std::string(buffer, end), FloatToStrFixed(v, decimals)) << v << " " << decimals;
+    }
+  }
+  EXPECT_EQ(FloatToCharsFixed(buffer, buffer + 3, 12.5, 2), nullptr);  // "12.50" does not fit
 }

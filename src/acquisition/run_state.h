@@ -1,0 +1,142 @@
+#pragma once
+// The state of a running acquisition test that the pacing and storing threads share with the
+// run: the test's geometry and files, the two ring buffers of scans and the counters that
+// publish them, and the stop code.
+//
+// Publishing: the sampling side writes every column of a ring row, then raises SampleNo with
+// PublishSampleNo (release); a reader loads SampleNo with acquire and reads only rows below it.
+// Ring values are read and written as relaxed atomics, so a producer that laps a reader is a
+// detectable race, never undefined behaviour: a reader copies its rows and calls
+// ScansOverwritten afterwards to learn whether any of them may have been replaced meanwhile.
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "types/acquisition_records.h"
+#include "types/dynamic_arrays.h"
+
+// One ring of scans: Rows() rows of Columns() doubles in one row-major vector.
+class TScanRing {
+ public:
+  // Rows and columns must not be negative; every value becomes 0.
+  void Resize(std::int64_t Rows, std::int32_t Columns);
+  std::int64_t Rows() const { return rows_; }
+  std::int32_t Columns() const { return columns_; }
+
+  void Store(std::int64_t Row, std::int32_t Column, double Value) {
+    std::atomic_ref<double>(values_[Index(Row, Column)]).store(Value, std::memory_order_relaxed);
+  }
+  double Load(std::int64_t Row, std::int32_t Column) const {
+    return std::atomic_ref<double>(const_cast<double&>(values_[Index(Row, Column)]))
+        .load(std::memory_order_relaxed);
+  }
+  // Copies the first Count columns of a row into Dest.
+  void LoadRow(std::int64_t Row, std::int32_t Count, double* Dest) const {
+    const std::size_t base = Index(Row, 0);
+    for (std::int32_t c = 0; c < Count; ++c) {
+      Dest[c] = std::atomic_ref<double>(const_cast<double&>(values_[base + c]))
+                    .load(std::memory_order_relaxed);
+    }
+  }
+
+ private:
+  std::size_t Index(std::int64_t Row, std::int32_t Column) const {
+    return static_cast<std::size_t>(Row) * static_cast<std::size_t>(columns_) +
+           static_cast<std::size_t>(Column);
+  }
+  std::vector<double> values_;
+  std::int64_t rows_ = 0;
+  std::int32_t columns_ = 0;
+};
+
+// Stop codes of Error.
+namespace acquisition_error {
+inline constexpr std::int32_t Idle = -1;  // no test runs; also the normal end of a test
+inline constexpr std::int32_t Running = 0;
+inline constexpr std::int32_t UserStop = 1;
+inline constexpr std::int32_t PaceError = 2;
+inline constexpr std::int32_t StoringTooSlow = 3;
+inline constexpr std::int32_t HardwareError = 4;
+inline constexpr std::int32_t NoPerformanceCounter = 5;
+inline constexpr std::int32_t WindowClosed = 6;
+inline constexpr std::int32_t CalibrationError = 7;
+inline constexpr std::int32_t DataFileNotCreated = 8;
+inline constexpr std::int32_t WriteError = 9;
+}  // namespace acquisition_error
+
+struct TAcquisitionRunState {
+  TAcquisitionRunState() = default;
+  TAcquisitionRunState(const TAcquisitionRunState&) = delete;
+  TAcquisitionRunState& operator=(const TAcquisitionRunState&) = delete;
+
+  // Run control. Error: -1 idle or normal end, 0 running, above 0 the stop code.
+  std::atomic<std::int32_t> Error{acquisition_error::Idle};
+  bool RunTillAbortedByUser = false;
+  std::atomic<bool> FilesOpenedSuccesfully{false};
+  std::atomic<bool> StoreThreadFinished{false};
+
+  // Test geometry.
+  double SampleFreq = 0.0;           // Hz
+  std::int64_t NumberOfSamples = 0;  // scans of the test; 0 when run till aborted
+  std::int32_t NumberOfChannels = 0;
+  std::int32_t NumberOfOutputRulesToStore = 0;  // enabled output rules, columns after the channels
+  std::int32_t SoftwareBufferSize = 0;          // rows of the rings
+
+  // Files of the test and how they are written.
+  std::string DataFileType;            // "ASCII" or "KVX"
+  TDynamicVectorString DataFileNames;  // the ASCII files, or the KVX header file
+  std::string TestDescription;         // lines joined by CR
+  std::string ASCIIDelimiter = "\t";
+  TDynamicVectorString ASCIIHeader;  // the header template
+  bool ASCIIStoreHeader = true;
+  bool ASCIIStoreTimeAsFirstColumn = false;
+  bool ASCIIStoreIncludeCalibAndOffset = false;
+  std::int32_t ASCIINumberOfDecimalPlaces = 5;
+  bool ZipCompressFiles = false;
+
+  // Channels, rules and boards of the test.
+  TChannelsArray Channels;
+  TOutputRulePumpCtrlArray OutputRulesPumpControl;
+  std::int32_t DAQManufacturer = 0;  // 0 demo, 1 Data Translation, 2 National Instruments
+  TBoardArray DemoBoards;
+  TBoardArray DTBoards;
+  TBoardArray NIBoards;
+
+  // Rings of raw scans and of scans after calibration, [row][column]; scan s lies in row
+  // s mod SoftwareBufferSize.
+  TScanRing DataBuffer;
+  TScanRing DataBufferIncludingCalibFunction;
+  // Complete scans in the rings, and scans whose rule columns are complete.
+  std::atomic<std::int64_t> SampleNo{0};
+  std::atomic<std::int64_t> LastUpdatedOutputRuleSamleNo{0};
+
+  // Sets the stop code unless one (a value above 0) is already set: the first failure wins and
+  // is never overwritten. Returns whether this call set it.
+  bool RaiseError(std::int32_t Code);
+  std::int32_t CurrentError() const { return Error.load(std::memory_order_acquire); }
+  bool Stopped() const { return CurrentError() > 0; }
+
+  // Sizes both rings to SoftwareBufferSize rows of NumberOfChannels + NumberOfOutputRulesToStore
+  // columns and sets both counters to 0.
+  void AllocateRings();
+  // The sampling side: every column of the scans below Count is written.
+  void PublishSampleNo(std::int64_t Count);
+  void PublishOutputRuleSampleNo(std::int64_t Count);
+  std::int64_t ReadSampleNo() const { return SampleNo.load(std::memory_order_acquire); }
+  std::int64_t ReadOutputRuleSampleNo() const {
+    return LastUpdatedOutputRuleSamleNo.load(std::memory_order_acquire);
+  }
+  // After a reader copied ring rows of scans from OldestScan on: true when the sampling side may
+  // have begun to overwrite one of them (it has published OldestScan + ring rows or more).
+  bool ScansOverwritten(std::int64_t OldestScan) const;
+
+  // Ring index steps: BitCycle gives 0 after Size - 1 (and after -1), else Index + 1;
+  // InvBitCycle gives Size - 1 before 0, else Index - 1.
+  static void BitCycle(std::int64_t& Index, std::int64_t Size) {
+    Index = Index > Size - 2 ? 0 : Index + 1;
+  }
+  static void InvBitCycle(std::int64_t& Index, std::int64_t Size) {
+    Index = Index == 0 ? Size - 1 : Index - 1;
+  }
+};

@@ -1,0 +1,668 @@
+#include "acquisition/storing_thread.h"
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <bit>
+#include <cerrno>
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+
+#include "datafiles/ascii_header.h"
+#include "datafiles/ascii_samples.h"
+#include "datafiles/kvx_channel_files.h"
+#include "datafiles/kvx_header.h"
+#include "datafiles/zip_archive_writer.h"
+#include "types/atomic_file.h"
+#include "types/data_file_records.h"
+#include "types/date_time.h"
+#include "types/errors.h"
+#include "types/number_chars.h"
+#include "types/number_text.h"
+#include "types/project_stream.h"
+#include "types/rounding.h"
+#include "types/text_codec.h"
+
+static_assert(std::endian::native == std::endian::little,
+              "KVX channel files are little-endian and written from memory");
+
+namespace {
+
+constexpr auto kFirstScanPoll = std::chrono::milliseconds(5);
+constexpr auto kPassPause = std::chrono::duration<double>(0.001);
+constexpr auto kLongestPause = std::chrono::duration<double>(0.020);
+constexpr int kMaxDecimals = 20;
+
+const char* EnglishDayName(TDateTime t) {
+  static const char* const kDays[] = {"Monday", "Tuesday",  "Wednesday", "Thursday",
+                                      "Friday", "Saturday", "Sunday"};
+  // Day 0 (1899-12-30) was a Saturday.
+  const auto day = static_cast<std::int64_t>(std::floor(t));
+  return kDays[((day + 5) % 7 + 7) % 7];
+}
+
+std::string Digits(int value, int width) {
+  std::string s = std::to_string(value);
+  if (static_cast<int>(s.size()) < width) s.insert(0, static_cast<std::size_t>(width) - s.size(), '0');
+  return s;
+}
+
+// The lines of a text in which each CR ends a line.
+TDynamicVectorString SplitAtCR(const std::string& text) {
+  TDynamicVectorString lines(1);
+  for (char c : text) {
+    if (c == '\r') {
+      lines.emplace_back();
+    } else {
+      lines.back() += c;
+    }
+  }
+  return lines;
+}
+
+void ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
+  if (from.empty()) return;
+  std::size_t pos = 0;
+  while ((pos = text.find(from, pos)) != std::string::npos) {
+    text.replace(pos, from.size(), to);
+    pos += to.size();
+  }
+}
+
+// Appends Text right-aligned in Width characters (never cut).
+inline void AppendPadded(std::string& out, const char* text, std::size_t length,
+                         std::size_t width) {
+  if (length < width) out.append(width - length, ' ');
+  out.append(text, length);
+}
+
+// Fixed notation with Decimals decimals, correctly rounded (as FloatToStrFixed).
+inline std::size_t FixedText(char* buffer, std::size_t size, double value, int decimals) {
+  char* end = FloatToCharsFixed(buffer, buffer + size, value, decimals);
+  return end == nullptr ? 0 : static_cast<std::size_t>(end - buffer);
+}
+
+std::string ChannelLine(std::int32_t block) {
+  return std::string("Channel   ") + (block < 100 ? " " : "") + (block < 10 ? " " : "") +
+         IntToStr(block) + "   ";
+}
+
+// A whole number of any size as text (round half to even); no integer conversion can fail.
+std::string WholeText(double value) {
+  char buf[400];
+  const std::size_t n = FixedText(buf, sizeof buf, RoundHalfEven(value) + 0.0, 0);
+  return std::string(buf, n);
+}
+
+}  // namespace
+
+TStoringThread::TStoringThread(TAcquisitionRunState& State) : FormDataAcquisition(State) {
+  State.FilesOpenedSuccesfully.store(false, std::memory_order_release);
+  State.StoreThreadFinished.store(false, std::memory_order_release);
+  SampleFreq = State.SampleFreq;
+  NumberOfSamples = State.NumberOfSamples;
+  NumberOfChannels = State.NumberOfChannels;
+  DataFileType = State.DataFileType;
+  DataFileNames = State.DataFileNames;
+  if (DataFileType == "ASCII") {
+    NumberOfASCIIFiles = static_cast<std::int32_t>(DataFileNames.size());
+    Delimeter = State.ASCIIDelimiter;
+    Header = State.ASCIIHeader;
+    StoreTimeAsFirstColumn = State.ASCIIStoreTimeAsFirstColumn;
+    NumberOfDecimalPlaces = State.ASCIINumberOfDecimalPlaces;
+  }
+  storeHeader_ = State.ASCIIStoreHeader;
+  includeCalib_ = State.ASCIIStoreIncludeCalibAndOffset;
+  runTillAborted_ = State.RunTillAbortedByUser;
+  zip_ = State.ZipCompressFiles;
+  testDescription_ = State.TestDescription;
+  ringRows_ = State.DataBuffer.Rows();
+  rules_ = State.NumberOfOutputRulesToStore;
+  columns_ = NumberOfChannels + rules_;
+  channels_ = State.Channels;
+  for (const auto& rule : State.OutputRulesPumpControl) {
+    if (rule.Enabled) ruleNames_.push_back(rule.RuleName);
+  }
+  // The set-up is checked on the thread, which reports what cannot be stored as Error 8.
+  if (columns_ > 0 && NumberOfChannels >= 0 && rules_ >= 0 &&
+      static_cast<std::size_t>(NumberOfChannels) <= channels_.size()) {
+    fullScale_.assign(static_cast<std::size_t>(columns_), 10.0);
+    for (std::int32_t c = 0; c < NumberOfChannels && DataFileType == "KVX"; ++c) {
+      fullScale_[c] = GetChannelFullScale(State, c);
+    }
+  }
+  thread_ = std::thread([this] { Execute(); });
+}
+
+TStoringThread::~TStoringThread() {
+  terminated_.store(true, std::memory_order_release);
+  Join();
+}
+
+void TStoringThread::Join() {
+  if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
+}
+
+std::string TStoringThread::ErrorText() const {
+  std::lock_guard lock(textMutex_);
+  return errorText_;
+}
+
+void TStoringThread::Fail(std::int32_t Code, const std::string& Text) {
+  FormDataAcquisition.RaiseError(Code);
+  std::lock_guard lock(textMutex_);
+  if (errorText_.empty()) errorText_ = Text;
+}
+
+bool TStoringThread::StopRequested() const {
+  return terminated_.load(std::memory_order_acquire) || FormDataAcquisition.Stopped();
+}
+
+double TStoringThread::GetChannelFullScale(const TAcquisitionRunState& State,
+                                           std::int32_t Column) {
+  if (Column >= State.NumberOfChannels) return 10.0;
+  if (Column < 0 || static_cast<std::size_t>(Column) >= State.Channels.size()) {
+    return std::numeric_limits<double>::quiet_NaN();
+  }
+  const TChannelsElement& channel = State.Channels[Column];
+  const TBoardArray* boards = State.DAQManufacturer == 0   ? &State.DemoBoards
+                              : State.DAQManufacturer == 1 ? &State.DTBoards
+                              : State.DAQManufacturer == 2 ? &State.NIBoards
+                                                           : nullptr;
+  if (boards == nullptr || channel.BoardNo < 0 ||
+      static_cast<std::size_t>(channel.BoardNo) >= boards->size() || channel.MeasType < 0 ||
+      channel.MeasType > 1) {
+    return std::numeric_limits<double>::quiet_NaN();
+  }
+  return (*boards)[channel.BoardNo].AnalogInputCapabilities[channel.MeasType].UpperRange /
+         channel.Gain;
+}
+
+void TStoringThread::Execute() {
+  // One step above normal priority where the system allows it; without it storing goes on.
+  (void)setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), -1);
+  try {
+    StoreData();
+  } catch (const std::exception& e) {
+    Fail(acquisition_error::WriteError, e.what());
+    CloseDataFiles();
+  } catch (...) {
+    Fail(acquisition_error::WriteError, "Error writing data to file(s).");
+    CloseDataFiles();
+  }
+  timespec cpu{};
+  if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu) == 0) {
+    cpuSeconds_.store(static_cast<double>(cpu.tv_sec) + cpu.tv_nsec * 1e-9,
+                      std::memory_order_release);
+  }
+  rusage usage{};
+  if (getrusage(RUSAGE_THREAD, &usage) == 0) {
+    userCpuSeconds_.store(
+        static_cast<double>(usage.ru_utime.tv_sec) + usage.ru_utime.tv_usec * 1e-6,
+        std::memory_order_release);
+  }
+  FormDataAcquisition.StoreThreadFinished.store(true, std::memory_order_release);
+}
+
+bool TStoringThread::CheckSetUp() {
+  auto refuse = [this](const std::string& text) {
+    Fail(acquisition_error::DataFileNotCreated, text);
+    return false;
+  };
+  if (DataFileType != "ASCII" && DataFileType != "KVX") {
+    return refuse("The data file type must be ASCII or KVX");
+  }
+  if (DataFileNames.empty() || (DataFileType == "KVX" && DataFileNames.size() != 1)) {
+    return refuse("No data file name is given");
+  }
+  if (!std::isfinite(SampleFreq) || !(SampleFreq > 0.0)) {
+    return refuse("The sample frequency must be greater than 0");
+  }
+  if (NumberOfSamples < 0 || (!runTillAborted_ && NumberOfSamples == 0)) {
+    return refuse("The test has no samples");
+  }
+  if (NumberOfChannels < 0 || rules_ < 0 || columns_ < 1 ||
+      static_cast<std::size_t>(NumberOfChannels) > channels_.size()) {
+    return refuse("The test has no channels to store");
+  }
+  if (static_cast<std::int32_t>(ruleNames_.size()) != rules_) {
+    return refuse("The stored output rules do not match the enabled output rules");
+  }
+  if (ringRows_ < 1 || FormDataAcquisition.DataBuffer.Columns() < columns_ ||
+      FormDataAcquisition.DataBufferIncludingCalibFunction.Columns() < columns_ ||
+      FormDataAcquisition.DataBufferIncludingCalibFunction.Rows() != ringRows_) {
+    return refuse("The sample buffers do not hold the stored columns");
+  }
+  if (DataFileType == "ASCII") {
+    if (NumberOfDecimalPlaces < 0 || NumberOfDecimalPlaces > kMaxDecimals) {
+      return refuse("The number of decimal places must be between 0 and 20");
+    }
+    columnFile_.assign(static_cast<std::size_t>(columns_), 0);
+    for (std::int32_t c = 0; c < NumberOfChannels; ++c) {
+      const std::int32_t f = channels_[c].DataFileNo;
+      if (f < 0 || f >= NumberOfASCIIFiles) {
+        return refuse("Channel " + IntToStr(c + 1) + " has no data file");
+      }
+      columnFile_[c] = f;
+    }
+  } else {
+    for (std::int32_t c = 0; c < NumberOfChannels; ++c) {
+      if (!std::isfinite(fullScale_[c]) || !(fullScale_[c] > 0.0)) {
+        return refuse("The range of channel " + IntToStr(c + 1) + " is not known");
+      }
+    }
+  }
+  return true;
+}
+
+void TStoringThread::OpenDataFiles() {
+  auto create = [this](const std::string& name, TOutFile& file) {
+    file.name = name;
+    file.fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (file.fd < 0) {
+      openFailed_ = true;
+      Fail(acquisition_error::DataFileNotCreated,
+           "Cannot create file " + name + ": " + std::strerror(errno));
+      return false;
+    }
+    createdFiles_.push_back(name);
+    return true;
+  };
+  if (DataFileType == "ASCII") {
+    ASCIIDataFiles.resize(DataFileNames.size());
+    for (std::size_t f = 0; f < DataFileNames.size(); ++f) {
+      if (!create(DataFileNames[f], ASCIIDataFiles[f])) return;
+    }
+    return;
+  }
+  // The header is written at the end; creating it now tells at once whether it can be.
+  kvxHeaderName_ = DataFileNames[0];
+  TOutFile header;
+  if (!create(kvxHeaderName_, header)) return;
+  ::close(header.fd);
+  createdFiles_.pop_back();  // listed after the channel files
+  KVXDataFiles.resize(static_cast<std::size_t>(columns_));
+  for (std::int32_t k = 0; k < columns_; ++k) {
+    if (!create(KVXChannelFileNameWritten(kvxHeaderName_, k + 1), KVXDataFiles[k])) return;
+  }
+  createdFiles_.push_back(kvxHeaderName_);
+}
+
+bool TStoringThread::WriteAll(TOutFile& File, const char* Data, std::size_t Size) {
+  while (Size > 0) {
+    const ssize_t n = ::write(File.fd, Data, Size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      writeFailed_ = true;
+      Fail(acquisition_error::WriteError,
+           "Error writing file " + File.name + ": " + std::strerror(errno));
+      return false;
+    }
+    if (n == 0) {
+      writeFailed_ = true;
+      Fail(acquisition_error::WriteError, "Error writing file " + File.name);
+      return false;
+    }
+    Data += n;
+    Size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+void TStoringThread::WriteASCIIHeaders() {
+  const TDateTime now = NowLocal();
+  const TDateTimeParts t = DecodeDateTime(now);
+  const std::string date = Digits(t.Day, 2) + "." + Digits(t.Month, 2) + "." + IntToStr(t.Year);
+  const std::string time = Digits(t.Hour, 2) + ":" + Digits(t.Minute, 2) + ":" +
+                           Digits(t.Second, 2) + "." + Digits(t.MilliSecond, 3);
+  const std::string duration =
+      runTillAborted_
+          ? std::string("Run till aborted by user")
+          : FloatToStrGeneral(static_cast<double>(NumberOfSamples) / SampleFreq) + " s";
+  auto block = [](std::string& text, std::int32_t column, const std::string& name,
+                  const std::string& calib, const std::string& offset, double x, double y) {
+    text += "\rCOLUMN " + IntToStr(column) + ":\r" + std::string(27, '-') + "\r" +
+            "Channel Description: " + name + "\r" + "Calibration Function: " + calib + "\r" +
+            "Offset: " + offset + " V\r" + "Position (X-Coord.): " + FloatToStrGeneral(x) +
+            " m\r" + "Position (Y-Coord.): " + FloatToStrGeneral(y) + " m\r";
+  };
+  for (std::int32_t f = 0; f < NumberOfASCIIFiles; ++f) {
+    std::string description;
+    std::int32_t count = 0;
+    if (StoreTimeAsFirstColumn) {
+      description += "\rCOLUMN 1 IS TIME\r";
+      count = 1;
+    }
+    for (std::int32_t c = 0; c < NumberOfChannels; ++c) {
+      const TChannelsElement& ch = channels_[c];
+      if (ch.DataFileNo != f) continue;
+      block(description, ++count, ch.Name, ch.CalibFunction, FloatToStrGeneral(ch.Offset), ch.XPos,
+            ch.YPos);
+    }
+    if (f == 0) {
+      for (const std::string& rule : ruleNames_) block(description, ++count, rule, "1.0*X", "0", 0, 0);
+    }
+    std::string out;
+    for (std::string line : Header) {
+      if (includeCalib_) {
+        ReplaceAll(line,
+                   "Measures in raw values (CALIBRATION COEFFICIENT AND OFFSET ARE NOT INCLUDED)",
+                   "Measures includes calibration coefficient and offset");
+      }
+      ReplaceAll(line, "\tAPPLICATIONTITLE\t", "Marelog " + FloatToStrGeneral(MarelogVersion));
+      ReplaceAll(line, "\tDAYOFWEEK\t", EnglishDayName(now));
+      ReplaceAll(line, "\tDATE\t", date);
+      ReplaceAll(line, "\tTIME\t", time);
+      ReplaceAll(line, "\tTEST DESCRIPTION\t", testDescription_);
+      ReplaceAll(line, "\tSAMPLEFREQ\t", FloatToStrGeneral(SampleFreq) + " Hz");
+      ReplaceAll(line, "\tSAMPLEDURATION\t", duration);
+      ReplaceAll(line, "\tSPLITLINE\t", kMarelogAsciiClosingLine);
+      ReplaceAll(line, "\tCHANNEL DESCRIPTION\t", description);
+      if (line.empty()) continue;  // an empty line writes nothing
+      for (const std::string& part : SplitAtCR(line)) out += Utf8ToCp1252(part) + "\r\n";
+    }
+    if (!WriteAll(ASCIIDataFiles[f], out.data(), out.size())) return;
+  }
+}
+
+std::int64_t TStoringThread::AvailableScans() const {
+  std::int64_t available = FormDataAcquisition.ReadSampleNo();
+  if (rules_ > 0) available = std::min(available, FormDataAcquisition.ReadOutputRuleSampleNo());
+  if (!runTillAborted_) available = std::min(available, NumberOfSamples);
+  return available;
+}
+
+void TStoringThread::StoreData() {
+  if (!CheckSetUp()) return;
+  OpenDataFiles();
+  if (openFailed_) {
+    CloseDataFiles();
+    return;
+  }
+  if (DataFileType == "ASCII") {
+    if (storeHeader_) WriteASCIIHeaders();
+    if (writeFailed_) {
+      CloseDataFiles();
+      return;
+    }
+    NumberOfDecimalPlacesTime = AsciiTimeDecimals(SampleFreq);
+    text_.assign(static_cast<std::size_t>(NumberOfASCIIFiles), std::string());
+    for (auto& t : text_) t.reserve(1 << 16);
+  } else {
+    KvXOutputBuffer.assign(static_cast<std::size_t>(columns_) * kScansPerPass, 0);
+    passMin_.resize(static_cast<std::size_t>(columns_));
+    passMax_.resize(static_cast<std::size_t>(columns_));
+    passSum_.resize(static_cast<std::size_t>(columns_));
+    codeScale_.resize(static_cast<std::size_t>(columns_));
+    for (std::int32_t k = 0; k < columns_; ++k) codeScale_[k] = 32768.0 / fullScale_[k];
+    MinValue.assign(static_cast<std::size_t>(columns_), std::numeric_limits<double>::infinity());
+    MaxValue.assign(static_cast<std::size_t>(columns_), -std::numeric_limits<double>::infinity());
+    MeanValue.assign(static_cast<std::size_t>(columns_), 0.0);
+  }
+  raw_.assign(static_cast<std::size_t>(columns_) * kScansPerPass, 0.0);
+  if (includeCalib_ && DataFileType == "ASCII") calibrated_ = raw_;
+  // 1000 scans, half the ring or 50 ms of sampling, whichever is fewest: few writes at high
+  // rates, data in the files within a fraction of a second at low ones.
+  batch_ = std::max<std::int64_t>(
+      1, std::min<std::int64_t>({kScansPerPass, ringRows_ / 2,
+                                 static_cast<std::int64_t>(std::min(SampleFreq * 0.05, 1000.0))}));
+  FormDataAcquisition.FilesOpenedSuccesfully.store(true, std::memory_order_release);
+
+  // Wait for the first scan; a stop ends the wait.
+  while (FormDataAcquisition.ReadSampleNo() <= 0 && !StopRequested()) {
+    std::this_thread::sleep_for(kFirstScanPoll);
+  }
+
+  for (;;) {
+    if (StopRequested()) {
+      const std::int32_t code = FormDataAcquisition.CurrentError();
+      if (code == acquisition_error::StoringTooSlow ||
+          code == acquisition_error::DataFileNotCreated || code == acquisition_error::WriteError) {
+        break;
+      }
+      // Everything sampled until the stop is stored.
+      const std::int64_t last = AvailableScans();
+      while (stored_.load(std::memory_order_relaxed) < last) {
+        const std::int64_t n =
+            std::min<std::int64_t>(last - stored_.load(std::memory_order_relaxed), kScansPerPass);
+        if (!StorePass(n)) break;
+      }
+      break;
+    }
+    const std::int64_t stored = stored_.load(std::memory_order_relaxed);
+    const std::int64_t available = AvailableScans();
+    std::int64_t n = 0;
+    // A pass waits for a batch worth a write per file, unless these are the test's last scans.
+    const bool last = !runTillAborted_ && available >= NumberOfSamples;
+    if (stored < available && (available - stored >= batch_ || last)) {
+      n = std::min<std::int64_t>(available - stored, kScansPerPass);
+      if (!StorePass(n)) break;
+    }
+    if (!runTillAborted_ && stored_.load(std::memory_order_relaxed) >= NumberOfSamples) break;
+    if (n < kScansPerPass) {
+      // Sleep until about a batch is waiting (at least 1 ms, at most 20 ms so that a stop is
+      // seen soon): at high rates this wakes the thread per batch, not per millisecond.
+      const std::int64_t waiting = AvailableScans() - stored_.load(std::memory_order_relaxed);
+      const double missing = static_cast<double>(std::max<std::int64_t>(0, batch_ - waiting));
+      const auto pause = std::chrono::duration<double>(missing / SampleFreq);
+      std::this_thread::sleep_for(std::clamp<std::chrono::duration<double>>(
+          pause, kPassPause, kLongestPause));
+    }
+  }
+
+  if (DataFileType == "KVX") WriteKVXHeader();
+  CloseDataFiles();
+  if (zip_) ZipDataFiles();
+}
+
+bool TStoringThread::StorePass(std::int64_t n) {
+  const std::int64_t stored = stored_.load(std::memory_order_relaxed);
+  const std::int64_t published = FormDataAcquisition.ReadSampleNo();
+  if (published - stored > ringRows_) {
+    Fail(acquisition_error::StoringTooSlow,
+         "Not enough time to store data: scans were overwritten before they were stored");
+    return false;
+  }
+  const TScanRing& raw = FormDataAcquisition.DataBuffer;
+  const TScanRing& calibrated = FormDataAcquisition.DataBufferIncludingCalibFunction;
+  // The row of scan s is s mod ring rows.
+  std::int64_t index = stored % ringRows_ - 1;
+  if (DataFileType == "KVX") {
+    // Codes and the pass's statistics straight from the ring; they are kept only when the
+    // sampling side has not begun to overwrite the pass's rows meanwhile.
+    std::fill(passMin_.begin(), passMin_.end(), std::numeric_limits<double>::infinity());
+    std::fill(passMax_.begin(), passMax_.end(), -std::numeric_limits<double>::infinity());
+    std::fill(passSum_.begin(), passSum_.end(), 0.0);
+    double* row = raw_.data();
+    for (std::int64_t i = 0; i < n; ++i) {
+      TAcquisitionRunState::BitCycle(index, ringRows_);
+      raw.LoadRow(index, columns_, row);
+      ConvertScanToKVXCodes(row, i);
+      for (std::int32_t k = 0; k < columns_; ++k) {
+        const double x = std::isfinite(row[k]) ? row[k] : 0.0;
+        passMin_[k] = std::min(passMin_[k], x);
+        passMax_[k] = std::max(passMax_[k], x);
+        passSum_[k] += x;
+      }
+    }
+  } else {
+    // The pass's rows copied out of the ring.
+    for (std::int64_t i = 0; i < n; ++i) {
+      TAcquisitionRunState::BitCycle(index, ringRows_);
+      raw.LoadRow(index, columns_, raw_.data() + i * columns_);
+      if (!calibrated_.empty()) {
+        calibrated.LoadRow(index, NumberOfChannels, calibrated_.data() + i * columns_);
+      }
+    }
+  }
+  // Rows the sampling side began to overwrite during the copy would reach the file unnoticed.
+  if (FormDataAcquisition.ScansOverwritten(stored)) {
+    Fail(acquisition_error::StoringTooSlow,
+         "Not enough time to store data: scans were overwritten while they were stored");
+    return false;
+  }
+  if (DataFileType == "ASCII") {
+    WriteASCIIRows(n);
+  } else {
+    const double before = static_cast<double>(stored);
+    const double after = static_cast<double>(stored + n);
+    for (std::int32_t k = 0; k < columns_; ++k) {
+      MinValue[k] = std::min(MinValue[k], passMin_[k]);
+      MaxValue[k] = std::max(MaxValue[k], passMax_[k]);
+      MeanValue[k] = (MeanValue[k] * before + passSum_[k]) / after;
+    }
+    WriteKVXBlock(n);
+  }
+  if (writeFailed_) return false;
+  stored_.store(stored + n, std::memory_order_release);
+  return true;
+}
+
+void TStoringThread::WriteASCIIRows(std::int64_t n) {
+  const std::int64_t stored = stored_.load(std::memory_order_relaxed);
+  const std::size_t valueWidth =
+      static_cast<std::size_t>(NumberOfDecimalPlaces + (includeCalib_ ? 5 : 3));
+  for (auto& t : text_) t.clear();
+  char buf[400];
+  for (std::int64_t i = 0; i < n; ++i) {
+    if (StoreTimeAsFirstColumn) {
+      const double time = static_cast<double>(stored + i + 1) / SampleFreq;
+      const std::size_t len = FixedText(buf, sizeof buf, time, NumberOfDecimalPlacesTime);
+      for (auto& t : text_) {
+        AppendPadded(t, buf, len, 10);
+        t += Delimeter;
+      }
+    }
+    const double* row = raw_.data() + i * columns_;
+    const double* cal = calibrated_.empty() ? nullptr : calibrated_.data() + i * columns_;
+    for (std::int32_t j = 0; j < columns_; ++j) {
+      std::string& t = text_[static_cast<std::size_t>(columnFile_[j])];
+      if (j < NumberOfChannels) {
+        double v = cal != nullptr ? cal[j] : row[j];
+        if (!std::isfinite(v)) v = 0.0;
+        AppendPadded(t, buf, FixedText(buf, sizeof buf, v, NumberOfDecimalPlaces), valueWidth);
+      } else {
+        const double v = std::isfinite(row[j]) ? RoundHalfEven(row[j]) + 0.0 : 0.0;
+        t.append(buf, FixedText(buf, sizeof buf, v, 0));
+      }
+      if (j + 1 < columns_) t += Delimeter;
+    }
+    for (auto& t : text_) t += "\r\n";
+  }
+  for (std::int32_t f = 0; f < NumberOfASCIIFiles; ++f) {
+    if (!WriteAll(ASCIIDataFiles[f], text_[f].data(), text_[f].size())) return;
+  }
+}
+
+void TStoringThread::ConvertScanToKVXCodes(const double* Row, std::int64_t Position) {
+  constexpr double kRound = 6755399441055744.0;  // 1.5 * 2^52: adding it rounds half to even
+  for (std::int32_t k = 0; k < columns_; ++k) {
+    // The product with 32768 / full scale is within 1e-10 codes of the quotient; only a value
+    // that close to a half code takes the quotient, so the code is the quotient's.
+    const double v = Row[k];
+    const double code = v * codeScale_[k];
+    std::int16_t result;
+    if (std::fabs(code) < 32768.0) {
+      const double r = (code + kRound) - kRound;
+      result = std::fabs(std::fabs(code - r) - 0.5) > 1e-7
+                   ? static_cast<std::int16_t>(std::clamp(r, -32768.0, 32767.0))
+                   : KVXCode(v, fullScale_[k]);
+    } else {
+      result = KVXCode(v, fullScale_[k]);
+    }
+    KvXOutputBuffer[static_cast<std::size_t>(k) * kScansPerPass + Position] = result;
+  }
+}
+
+void TStoringThread::WriteKVXBlock(std::int64_t Count) {
+  for (std::int32_t k = 0; k < columns_; ++k) {
+    const auto* data = reinterpret_cast<const char*>(KvXOutputBuffer.data() +
+                                                     static_cast<std::size_t>(k) * kScansPerPass);
+    if (!WriteAll(KVXDataFiles[k], data, static_cast<std::size_t>(Count) * 2)) return;
+  }
+}
+
+void TStoringThread::WriteKVXHeader() {
+  const std::int64_t stored = stored_.load(std::memory_order_relaxed);
+  // Without a stored scan the statistics are 0 instead of the starting infinities.
+  auto value = [stored](double v) { return stored > 0 ? v : 0.0; };
+  ChannelArray channels(static_cast<std::size_t>(NumberOfChannels));
+  TDynamicVector minValues, maxValues, meanValues;
+  for (std::int32_t k = 0; k < NumberOfChannels; ++k) {
+    ChannelRecord& c = channels[k];
+    const TChannelsElement& ch = channels_[k];
+    c.ChannelNo = k + 1;
+    c.ChannelName = ch.Name;
+    c.RangeVolt = fullScale_[k];
+    c.CalibFunction = ch.CalibFunction;
+    c.ZeroVolt = ch.Offset;
+    c.XCoord = ch.XPos;
+    c.YCoord = ch.YPos;
+    minValues.push_back(value(MinValue[k]));
+    maxValues.push_back(value(MaxValue[k]));
+    meanValues.push_back(value(MeanValue[k]));
+  }
+  // A test run until aborted has no configured count; its header gives the scans stored.
+  const std::int64_t n = runTillAborted_ ? stored : NumberOfSamples;
+  try {
+    std::string text = MakeKVXHeaderText("sampled", SplitAtCR(testDescription_), n, minValues,
+                                         maxValues, meanValues, channels, SampleFreq, true);
+    for (std::int32_t r = 0; r < rules_; ++r) {
+      const std::int32_t k = NumberOfChannels + r;
+      text += ChannelLine(k + 1) + "\r\n";
+      text += "  Range  32768 N/Min/Max/Mean/Zero    " + IntToStr(n) + " " +
+              WholeText(3276.8 * value(MinValue[k])) + " " +
+              WholeText(3276.8 * value(MaxValue[k])) + " " +
+              WholeText(3276.8 * value(MeanValue[k])) + " 0\r\n";
+      text += "  " + Utf8ToCp1252(ruleNames_[r]) + "\r\n";
+      text += "  X-POS/Y-POS/CAL/DIM    0   0   1\r\n";
+    }
+    WriteFileAtomically(kvxHeaderName_, text);
+  } catch (const std::exception& e) {
+    Fail(acquisition_error::WriteError, e.what());
+  }
+}
+
+void TStoringThread::CloseDataFiles() {
+  auto closeAll = [this](std::vector<TOutFile>& files) {
+    for (TOutFile& f : files) {
+      if (f.fd >= 0 && ::close(f.fd) != 0 && errno != EINTR) {
+        Fail(acquisition_error::WriteError,
+             "Error writing file " + f.name + ": " + std::strerror(errno));
+      }
+      f.fd = -1;
+    }
+  };
+  closeAll(ASCIIDataFiles);
+  closeAll(KVXDataFiles);
+}
+
+void TStoringThread::ZipDataFiles() {
+  std::string archive = DataFileNames[0];
+  const std::size_t dot = archive.find_last_of('.');
+  const std::size_t slash = archive.find_last_of('/');
+  if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) {
+    archive.erase(dot);
+  }
+  archive += ".zip";
+  try {
+    // The archive replaces an older one of that name only when it is complete.
+    WriteZipArchive(archive, createdFiles_);
+  } catch (const std::exception& e) {
+    zipFailed_.store(true, std::memory_order_release);
+    Fail(acquisition_error::WriteError,
+         std::string(e.what()) + "; the data files are kept unpacked");
+    return;
+  }
+  for (const std::string& file : createdFiles_) {
+    std::error_code ec;
+    std::filesystem::remove(file, ec);
+  }
+}

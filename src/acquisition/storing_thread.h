@@ -1,0 +1,153 @@
+#pragma once
+// The storing thread: writes the scans of one acquisition test to its data files while the
+// test runs, following the sampling side through the run state's rings, and at the end
+// completes the KVX header, closes the files and, when asked, packs them into one zip archive.
+//
+// Formats: ASCII text files (one, or several with the channels divided among them by their
+// DataFileNo; output-rule columns go to the first), or a KVX set: a text header file written
+// at the end and one file of 16-bit little-endian codes per stored column (the input channels,
+// then the enabled output rules).
+//
+// The thread reads only scans below SampleNo (and, with rules stored, below
+// LastUpdatedOutputRuleSamleNo), at most 1000 a pass, and while the test goes on it waits for
+// 1000 scans, half the ring or 50 ms of sampling (the fewest) before a pass: it copies a pass's rows out of the ring,
+// checks that the sampling side has not lapped them meanwhile (Error 3 and nothing of the pass
+// is written otherwise), then formats the pass and writes it with one write per file. On a stop
+// code (any but 3, 8 and 9) it stores every scan sampled until then before it closes the files;
+// a stop by the user is the normal end of a test that runs until aborted.
+//
+// Failures are stop codes raised on the run state (the first one wins): 8 a data file could not
+// be created (or the test's set-up cannot be stored; ErrorText says why), 9 a write failed, 3
+// the sampling side overwrote unstored scans. A failed zip keeps the data files, leaves no
+// partial archive, raises 9 and sets ZipFailed. Nothing is deleted unless the archive is
+// complete. The owner holds and joins the thread; StoreThreadFinished is set when it is done.
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "acquisition/run_state.h"
+#include "types/dynamic_arrays.h"
+
+class TStoringThread {
+ public:
+  static constexpr std::int32_t kScansPerPass = 1000;
+
+  // Clears FilesOpenedSuccesfully and StoreThreadFinished, copies the test's set-up from the
+  // run state and starts the thread.
+  explicit TStoringThread(TAcquisitionRunState& FormDataAcquisition);
+  // Stops (storing what was sampled) and joins.
+  ~TStoringThread();
+  TStoringThread(const TStoringThread&) = delete;
+  TStoringThread& operator=(const TStoringThread&) = delete;
+
+  void Join();
+  // Scans written to the data files so far.
+  std::int64_t StoredScans() const { return stored_.load(std::memory_order_acquire); }
+  // Why the thread failed or lost data, empty when it did not; read after StoreThreadFinished.
+  std::string ErrorText() const;
+  bool ZipFailed() const { return zipFailed_.load(std::memory_order_acquire); }
+  // Processor time the thread used, in seconds; final once StoreThreadFinished is set.
+  double CpuSeconds() const { return cpuSeconds_.load(std::memory_order_acquire); }
+  // The part of it spent outside the kernel (formatting and copying, without the writes).
+  double UserCpuSeconds() const { return userCpuSeconds_.load(std::memory_order_acquire); }
+  // The files the thread created (data files, and for KVX the header last).
+  const TDynamicVectorString& CreatedFiles() const { return createdFiles_; }
+
+  // The full scale of a stored column: for input channels the upper range of the channel's
+  // board (by the channel's measurement type) over its gain, for rule columns 10.
+  static double GetChannelFullScale(const TAcquisitionRunState& State, std::int32_t Column);
+  // The 16-bit code of a value in a column of full scale FullScale: Value * 32768 / FullScale
+  // rounded half to even and clipped to -32768 .. 32767; a value that is not finite gives 0.
+  static std::int16_t KVXCode(double Value, double FullScale) {
+    const double code = Value * 32768.0 / FullScale;
+    if (!std::isfinite(Value) || std::isnan(code)) return 0;
+    if (code >= 32767.0) return 32767;
+    if (code <= -32768.0) return -32768;
+    // Round half to even: adding and taking away 1.5 * 2^52 leaves the nearest integer (ties
+    // to even in the default rounding mode) for |code| below 2^51; the compiler keeps both
+    // steps, as they change the value.
+    constexpr double kRound = 6755399441055744.0;
+    return static_cast<std::int16_t>((code + kRound) - kRound);
+  }
+
+ private:
+  struct TOutFile {
+    int fd = -1;
+    std::string name;
+  };
+
+  void Execute();
+  void StoreData();
+  bool CheckSetUp();
+  void OpenDataFiles();
+  void WriteASCIIHeaders();
+  // Copies, checks and writes the scans stored .. stored + n - 1; false when storing must end.
+  bool StorePass(std::int64_t n);
+  void WriteASCIIRows(std::int64_t n);
+  void ConvertScanToKVXCodes(const double* Row, std::int64_t Position);
+  void WriteKVXBlock(std::int64_t Count);
+  void WriteKVXHeader();
+  void CloseDataFiles();
+  void ZipDataFiles();
+  std::int64_t AvailableScans() const;
+  bool WriteAll(TOutFile& File, const char* Data, std::size_t Size);
+  void Fail(std::int32_t Code, const std::string& Text);
+  bool StopRequested() const;
+
+  TAcquisitionRunState& FormDataAcquisition;
+
+  // The test's set-up, copied at creation.
+  double SampleFreq = 0.0;
+  std::int64_t NumberOfSamples = 0;
+  std::int32_t NumberOfChannels = 0;
+  std::int32_t NumberOfASCIIFiles = 0;
+  std::string DataFileType;
+  std::string Delimeter;
+  TDynamicVectorString Header;
+  bool StoreTimeAsFirstColumn = false;
+  std::int32_t NumberOfDecimalPlaces = 5;
+  std::int32_t NumberOfDecimalPlacesTime = 0;
+  TDynamicVectorString DataFileNames;
+  bool storeHeader_ = true;
+  bool includeCalib_ = false;
+  bool runTillAborted_ = false;
+  bool zip_ = false;
+  std::string testDescription_;
+  std::int64_t ringRows_ = 0;
+  std::int64_t batch_ = 1;  // scans a pass waits for while the test goes on
+  std::int32_t columns_ = 0;  // stored columns: channels, then rules
+  std::int32_t rules_ = 0;
+  TChannelsArray channels_;
+  std::vector<std::string> ruleNames_;
+  std::vector<std::int32_t> columnFile_;  // ASCII file of each stored column
+  std::vector<double> fullScale_;         // per stored column (KVX)
+  std::vector<double> codeScale_;         // 32768 / full scale
+  std::string setUpError_;
+
+  // Files and buffers, sized once.
+  std::vector<TOutFile> ASCIIDataFiles;
+  std::vector<TOutFile> KVXDataFiles;
+  std::string kvxHeaderName_;
+  TDynamicVectorString createdFiles_;
+  std::vector<std::int16_t> KvXOutputBuffer;  // [column][position], kScansPerPass per column
+  TDynamicVector MinValue, MaxValue, MeanValue;
+  std::vector<double> raw_;  // the pass's rows copied out of DataBuffer (KVX: the current row)
+  std::vector<double> passMin_, passMax_, passSum_;  // KVX statistics of the current pass
+  std::vector<double> calibrated_;  // and out of DataBufferIncludingCalibFunction
+  std::vector<std::string> text_;   // the pass's text per ASCII file
+
+  bool openFailed_ = false;   // thread-only: a data file could not be created
+  bool writeFailed_ = false;  // thread-only: a write failed; nothing more is written
+  std::atomic<std::int64_t> stored_{0};
+  std::atomic<bool> terminated_{false};
+  std::atomic<bool> zipFailed_{false};
+  std::atomic<double> cpuSeconds_{0.0};
+  std::atomic<double> userCpuSeconds_{0.0};
+  mutable std::mutex textMutex_;
+  std::string errorText_;
+  std::thread thread_;
+};

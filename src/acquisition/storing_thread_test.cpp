@@ -1,0 +1,652 @@
+#include "acquisition/storing_thread.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <zip.h>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "datafiles/ascii_header.h"
+#include "datafiles/ascii_samples.h"
+#include "datafiles/kvx_channel_files.h"
+#include "datafiles/kvx_header.h"
+#include "testing/test_support.h"
+#include "types/main_settings.h"
+
+namespace fs = std::filesystem;
+using marelog::testing::ReadFileBytes;
+using marelog::testing::TempDir;
+
+namespace {
+
+using namespace std::chrono_literals;
+using TValue = std::function<double(std::int64_t scan, std::int32_t column)>;
+
+TDynamicVectorString DefaultTemplate() {
+  return {"\tAPPLICATIONTITLE\t",
+          "The data is sampled on \tDAYOFWEEK\t the \tDATE\t at \tTIME\t",
+          "Measures in raw values (CALIBRATION COEFFICIENT AND OFFSET ARE NOT INCLUDED)",
+          "",
+          "\tTEST DESCRIPTION\t",
+          "Sample frequency: \tSAMPLEFREQ\t",
+          "Sample duration: \tSAMPLEDURATION\t",
+          "",
+          "\tCHANNEL DESCRIPTION\t",
+          "\tSPLITLINE\t"};
+}
+
+// A test of `channels` demo-board channels (range 10 V) and `rules` stored output rules.
+struct TStoreRun {
+  TempDir dir;
+  TAcquisitionRunState s;
+  TValue value = [](std::int64_t scan, std::int32_t c) { return (scan % 4000) / 8.0 - c; };
+
+  TStoreRun(const std::string& type, double fs, std::int32_t channels, std::int32_t rules,
+            std::int32_t ring, std::int64_t scans, const std::string& name = "") {
+    s.SampleFreq = fs;
+    s.NumberOfSamples = scans;
+    s.NumberOfChannels = channels;
+    s.NumberOfOutputRulesToStore = rules;
+    s.SoftwareBufferSize = ring;
+    s.DataFileType = type;
+    s.DataFileNames = {(dir / (name.empty() ? (type == "KVX" ? "test.kvx" : "test.dat") : name))
+                           .string()};
+    s.DemoBoards.resize(1);
+    s.DemoBoards[0].AnalogInputCapabilities[0].UpperRange = 10.0;
+    s.DemoBoards[0].AnalogInputCapabilities[1].UpperRange = 0.02;
+    for (int c = 0; c < channels; ++c) {
+      TChannelsElement e;
+      e.Name = "Gauge " + std::to_string(c + 1);
+      e.Gain = 1.0;
+      e.CalibFunction = "1.5 * X + 0.25";
+      e.Offset = 0.125 * c;
+      e.XPos = c + 0.5;
+      e.YPos = -c;
+      s.Channels.push_back(e);
+    }
+    for (int r = 0; r < rules; ++r) {
+      TOutputRulePumpCtrlRecord off;  // disabled rules store nothing
+      off.RuleName = "Off";
+      s.OutputRulesPumpControl.push_back(off);
+      TOutputRulePumpCtrlRecord on;
+      on.Enabled = true;
+      on.RuleName = "Pump " + std::to_string(r + 1);
+      s.OutputRulesPumpControl.push_back(on);
+    }
+    s.ASCIIHeader = DefaultTemplate();
+    s.Error = 0;
+  }
+  std::string File(const std::string& name) const { return (dir / name).string(); }
+
+  // Writes the scans from SampleNo up to Count into both rings and publishes them.
+  void Produce(std::int64_t Count) {
+    const std::int64_t ring = s.DataBuffer.Rows();
+    for (std::int64_t scan = s.ReadSampleNo(); scan < Count; ++scan) {
+      for (std::int32_t c = 0; c < s.DataBuffer.Columns(); ++c) {
+        const double v = value(scan, c);
+        s.DataBuffer.Store(scan % ring, c, v);
+        s.DataBufferIncludingCalibFunction.Store(scan % ring, c, 1.5 * v + 0.25);
+      }
+      s.PublishSampleNo(scan + 1);
+      s.PublishOutputRuleSampleNo(scan + 1);
+    }
+  }
+
+  // Runs the whole test: the storing thread follows a producer that never laps it.
+  void Run(const std::function<void(TStoringThread&)>& atEnd = {}) {
+    s.AllocateRings();
+    TStoringThread thread(s);
+    const auto limit = std::chrono::steady_clock::now() + 60s;
+    while (!s.FilesOpenedSuccesfully && !s.StoreThreadFinished) std::this_thread::sleep_for(1ms);
+    const std::int64_t ring = s.DataBuffer.Rows();
+    while (s.FilesOpenedSuccesfully && s.ReadSampleNo() < s.NumberOfSamples && !s.Stopped() &&
+           std::chrono::steady_clock::now() < limit) {
+      // A backlog of a whole ring could be overwritten by the next scan: one row less.
+      Produce(std::min(s.NumberOfSamples, thread.StoredScans() + ring - 1));
+      std::this_thread::sleep_for(1ms);
+    }
+    thread.Join();
+    EXPECT_TRUE(s.StoreThreadFinished);
+    if (atEnd) atEnd(thread);
+  }
+};
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const std::size_t end = text.find("\r\n", pos);
+    EXPECT_NE(end, std::string::npos) << "a line without CR LF";
+    if (end == std::string::npos) break;
+    lines.push_back(text.substr(pos, end - pos));
+    pos = end + 2;
+  }
+  return lines;
+}
+
+std::vector<std::int16_t> Codes(const std::string& file) {
+  const std::string bytes = ReadFileBytes(file);
+  std::vector<std::int16_t> codes(bytes.size() / 2);
+  if (!codes.empty()) std::memcpy(codes.data(), bytes.data(), codes.size() * 2);
+  return codes;
+}
+
+struct TKVXRead {
+  TDataFileTestParameters p;
+  std::vector<std::int64_t> declared;
+  TDynamicMatrix data;
+  std::int32_t n = 0;
+  std::string warning;
+};
+
+// Reads a set back through the data file readers, in volts.
+TKVXRead ReadKVX(const std::string& file) {
+  TKVXRead r;
+  std::int32_t gammaType = 0;
+  TMainSettings settings;
+  ReadKVXHeader(file, r.p.ExtendedFileFormatInfo, r.p.SampleTimeStr, r.p.TotalChanNo,
+                r.p.TestSpecPar.Spectrum, r.p.SpreadingDist, gammaType, r.p.SampleFreq,
+                r.p.TestSpecPar.Gamma, r.p.TestSpecPar.WaveHeight, r.p.TestSpecPar.WavePeriod,
+                r.p.Direction, r.p.Spreading, r.p.TestSpecPar.WaterDepth, r.p.WaterDepthRef,
+                r.p.WAF, r.p.LengthScale, r.p.ProjectTitle, r.p.TestDescription, r.p.Channel,
+                settings, &r.declared);
+  TDynamicVectorInteger numbers, skip, ranges;
+  TDynamicVectorString calib;
+  TDynamicVector volts, offset;
+  for (const ChannelRecord& c : r.p.Channel) {
+    numbers.push_back(c.ChannelNo);
+    skip.push_back(0);
+    ranges.push_back(c.Range);
+    volts.push_back(c.RangeVolt);
+    calib.push_back("X");
+    offset.push_back(0);
+  }
+  std::atomic<double> progress{0};
+  bool error = false;
+  const std::atomic<bool> stop{false};
+  ReadKVXSamples(file, 0, 0, 0, 0, numbers, skip, calib, ranges, volts, 0, false, false, offset,
+                 1.0, r.n, r.data, progress, error, stop, settings, &r.warning);
+  EXPECT_FALSE(error);
+  return r;
+}
+
+// Code k of full scale 10 as volts: the stored code is exactly k.
+double CodeVolts(std::int64_t code) { return static_cast<double>(code) * 10.0 / 32768.0; }
+std::int64_t TestCode(std::int64_t scan, std::int32_t c) { return (scan * 37 + c * 1000) % 60000 - 30000; }
+
+TEST(StoringThread, KVXCodes) {
+  struct Case {
+    double value, fullScale;
+    std::int16_t code;
+  };
+  for (const Case& c : {Case{5, 5, 32767}, Case{-5, 5, -32768}, Case{1, 5, 6554},
+                        Case{2.5 * 5 / 32768, 5, 2}, Case{3.5 * 5 / 32768, 5, 4}, Case{0, 5, 0},
+                        Case{-1e300, 5, -32768}, Case{NAN, 5, 0}, Case{INFINITY, 5, 0}}) {
+    EXPECT_EQ(TStoringThread::KVXCode(c.value, c.fullScale), c.code) << c.value;
+  }
+  TAcquisitionRunState s;
+  s.NumberOfChannels = 2;
+  s.Channels.resize(2);
+  s.DTBoards.resize(1);
+  s.DTBoards[0].AnalogInputCapabilities[0].UpperRange = 10;
+  s.DTBoards[0].AnalogInputCapabilities[1].UpperRange = 0.02;
+  s.DAQManufacturer = 1;
+  s.Channels[0].Gain = 2;
+  s.Channels[1].Gain = 1;
+  s.Channels[1].MeasType = 1;
+  EXPECT_EQ(TStoringThread::GetChannelFullScale(s, 0), 5.0);  // 6553.6 codes per volt
+  EXPECT_EQ(TStoringThread::GetChannelFullScale(s, 1), 0.02);
+  EXPECT_EQ(TStoringThread::GetChannelFullScale(s, 2), 10.0);  // a rule column
+  s.DAQManufacturer = 0;  // no demo board listed
+  EXPECT_TRUE(std::isnan(TStoringThread::GetChannelFullScale(s, 0)));
+}
+
+TEST(StoringThread, KVXSetOfThreeChannelsReadsBack) {
+  TStoreRun run("KVX", 100, 3, 0, 100, 250);
+  run.s.TestDescription = "Sea state A\rSecond line";
+  run.value = [](std::int64_t scan, std::int32_t c) { return CodeVolts(TestCode(scan, c)); };
+  run.Run();
+  EXPECT_EQ(run.s.CurrentError(), 0);
+  std::set<std::string> names;
+  for (const auto& e : fs::directory_iterator(run.dir.path())) {
+    names.insert(e.path().filename().string());
+  }
+  EXPECT_EQ(names, (std::set<std::string>{"test.kvx", "test.k01", "test.k02", "test.k03"}));
+  for (int c = 0; c < 3; ++c) {
+    const auto codes = Codes(run.File("test.k0" + std::to_string(c + 1)));
+    ASSERT_EQ(codes.size(), 250u);
+    for (int i = 0; i < 250; ++i) ASSERT_EQ(codes[i], TestCode(i, c)) << c << " " << i;
+  }
+  const std::vector<std::string> header = Lines(ReadFileBytes(run.File("test.kvx")));
+  ASSERT_GE(header.size(), 20u);
+  EXPECT_EQ(header[0], "Marelog 3.863");
+  EXPECT_EQ(header[1].rfind("The data is sampled on ", 0), 0u);
+  EXPECT_EQ(header[2], "Sea state A");
+  EXPECT_EQ(header[3], "Second line");
+  EXPECT_EQ(header[4], "Number of Channels           [-]  3");
+  EXPECT_EQ(header[5], "Sampling Frequency          [Hz]  100");
+  EXPECT_EQ(header[6], "Sampling Period              [s]  0.01");
+  EXPECT_EQ(header[7], "");
+  EXPECT_EQ(header[8], "Channel     1   ");
+  // Min, max and mean codes of channel 1, counted here from the codes.
+  std::int64_t lo = 99999, hi = -99999;
+  double mean = 0;
+  for (int i = 0; i < 250; ++i) {
+    lo = std::min(lo, TestCode(i, 0));
+    hi = std::max(hi, TestCode(i, 0));
+    mean += TestCode(i, 0) / 250.0;
+  }
+  std::istringstream numbers(header[9].substr(header[9].find("Zero") + 4));
+  std::int64_t n, mn, mx, mc, zero;
+  numbers >> n >> mn >> mx >> mc >> zero;
+  EXPECT_EQ(header[9].rfind("  Range  32768 = 10 N/Min/Max/Mean/Zero    ", 0), 0u) << header[9];
+  EXPECT_EQ(n, 250);
+  EXPECT_EQ(mn, lo);
+  EXPECT_EQ(mx, hi);
+  EXPECT_NEAR(mc, mean, 1.0);
+  EXPECT_EQ(zero, 0);
+  EXPECT_EQ(header[10], "  Gauge 1");
+  EXPECT_EQ(header[11], "  X-POS/Y-POS/CAL/DIM    0.5   0   1.5*X+0.25");
+
+  const TKVXRead r = ReadKVX(run.File("test.kvx"));
+  EXPECT_EQ(r.p.SampleFreq, 100);
+  ASSERT_EQ(r.p.Channel.size(), 3u);
+  EXPECT_EQ(r.declared, (std::vector<std::int64_t>{250, 250, 250}));
+  for (int c = 0; c < 3; ++c) {
+    const ChannelRecord& ch = r.p.Channel[c];
+    EXPECT_EQ(ch.ChannelName, "Gauge " + std::to_string(c + 1));
+    EXPECT_EQ(ch.CalibFunction, "1.5*X+0.25");
+    EXPECT_EQ(ch.RangeVolt, 10.0);
+    EXPECT_NEAR(ch.ZeroVolt, 0.125 * c, 10.0 / 32768);
+    EXPECT_EQ(ch.XCoord, c + 0.5);
+    EXPECT_EQ(ch.YCoord, -c);
+  }
+  ASSERT_EQ(r.n, 250);
+  for (int c = 0; c < 3; ++c) {
+    for (int i = 0; i < 250; ++i) ASSERT_DOUBLE_EQ(r.data[c][i], CodeVolts(TestCode(i, c)));
+  }
+  EXPECT_EQ(r.warning, "");
+}
+
+TEST(StoringThread, KVXFullScaleGainAndRuleBlocks) {
+  TStoreRun run("KVX", 50, 2, 2, 64, 40, "RUN.KVX");
+  run.s.Channels[0].Gain = 2;  // +-10 V board, gain 2: full scale 5
+  run.value = [](std::int64_t scan, std::int32_t c) {
+    if (c >= 2) return scan < 10 ? 0.0 : 1.0;  // both rules switch on at scan 10
+    return c == 0 ? 5.0 : -20.0;               // clipped at both ends
+  };
+  run.Run();
+  EXPECT_EQ(run.s.CurrentError(), 0);
+  for (const char* name : {"RUN.K01", "RUN.K02", "RUN.K03", "RUN.K04"}) {
+    EXPECT_TRUE(fs::exists(run.File(name))) << name;
+  }
+  EXPECT_EQ(Codes(run.File("RUN.K01")), std::vector<std::int16_t>(40, 32767));
+  EXPECT_EQ(Codes(run.File("RUN.K02")), std::vector<std::int16_t>(40, -32768));
+  const auto rule = Codes(run.File("RUN.K03"));
+  EXPECT_EQ(rule[9], 0);
+  EXPECT_EQ(rule[10], 3277);  // 1 of full scale 10
+  const std::vector<std::string> header = Lines(ReadFileBytes(run.File("RUN.KVX")));
+  EXPECT_EQ(header[3], "Number of Channels           [-]  2");
+  EXPECT_EQ(header[2], "");  // an empty test description gives one empty line
+  EXPECT_EQ(header[8].substr(0, 42), "  Range  32768 = 5 N/Min/Max/Mean/Zero    ");
+  // Rule blocks: no full scale; 3276.8 times min, max and mean (30/40 = 0.75 -> 2457.6).
+  EXPECT_EQ(header[15], "Channel     3   ");
+  EXPECT_EQ(header[16], "  Range  32768 N/Min/Max/Mean/Zero    40 0 3277 2458 0");
+  EXPECT_EQ(header[17], "  Pump 1");
+  EXPECT_EQ(header[18], "  X-POS/Y-POS/CAL/DIM    0   0   1");
+  EXPECT_EQ(header[19], "Channel     4   ");
+  EXPECT_EQ(header[21], "  Pump 2");
+  ASSERT_EQ(header.size(), 23u);
+  const TKVXRead r = ReadKVX(run.File("RUN.KVX"));
+  ASSERT_EQ(r.p.Channel.size(), 4u);
+  EXPECT_EQ(r.p.Channel[0].RangeVolt, 5.0);
+  EXPECT_EQ(r.p.Channel[3].ChannelName, "Pump 2");
+  ASSERT_EQ(r.n, 40);
+  EXPECT_DOUBLE_EQ(r.data[2][10], 3277 * 10.0 / 32768);
+}
+
+// Half codes round to even in the files too: 2.5 codes of full scale 5 are stored as 2.
+TEST(StoringThread, KVXFileCodesRoundHalvesToEven) {
+  const std::vector<double> halves = {2.5, 3.5, -2.5, -3.5, 0.5, 1.5, 32766.5, -32767.5};
+  TStoreRun run("KVX", 100, 1, 0, 64, static_cast<std::int64_t>(halves.size()) + 1);
+  run.s.Channels[0].Gain = 2;
+  run.value = [&](std::int64_t scan, std::int32_t) {
+    return scan < static_cast<std::int64_t>(halves.size()) ? halves[scan] * 5.0 / 32768 : 1.0;
+  };
+  run.Run();
+  EXPECT_EQ(Codes(run.File("test.k01")),
+            (std::vector<std::int16_t>{2, 4, -2, -4, 0, 2, 32766, -32768, 6554}));
+}
+
+TEST(StoringThread, KVXChannelFileNames) {
+  struct Case {
+    std::int32_t channels, rules;
+    std::vector<std::string> present;
+  };
+  for (const Case& c : {Case{9, 0, {"t.k01", "t.k09"}}, Case{10, 2, {"t.k09", "t.k10", "t.k12"}},
+                        Case{100, 0, {"t.k99", "t.100"}}}) {
+    TStoreRun run("KVX", 10, c.channels, c.rules, 16, 5, "t.kvx");
+    run.Run();
+    EXPECT_EQ(run.s.CurrentError(), 0);
+    std::size_t files = 0;
+    for (const auto& e : fs::directory_iterator(run.dir.path())) {
+      (void)e;
+      ++files;
+    }
+    EXPECT_EQ(files, static_cast<std::size_t>(c.channels + c.rules + 1));
+    for (const std::string& name : c.present) EXPECT_TRUE(fs::exists(run.File(name))) << name;
+  }
+}
+
+TEST(StoringThread, AsciiFileWithTimeAndRuleReadsBack) {
+  TStoreRun run("ASCII", 100, 2, 1, 50, 300);
+  run.s.ASCIIStoreTimeAsFirstColumn = true;
+  run.value = [](std::int64_t scan, std::int32_t c) {
+    return c == 2 ? static_cast<double>(scan % 2) : scan / 8.0 - 10.0 * c;
+  };
+  run.Run();
+  EXPECT_EQ(run.s.CurrentError(), 0);
+  const std::vector<std::string> lines = Lines(ReadFileBytes(run.File("test.dat")));
+  EXPECT_EQ(lines[0], "Marelog 3.863");
+  // The empty template lines and the empty test description write no line.
+  EXPECT_EQ(lines[2], "Measures in raw values (CALIBRATION COEFFICIENT AND OFFSET ARE NOT INCLUDED)");
+  EXPECT_EQ(lines[3], "Sample frequency: 100 Hz");
+  EXPECT_EQ(lines[4], "Sample duration: 3 s");
+  std::size_t first = 0;
+  while (first < lines.size() && lines[first] != kMarelogAsciiClosingLine) ++first;
+  ASSERT_LT(first + 1, lines.size());
+  ++first;
+  EXPECT_EQ(lines[first], "      0.01\t 0.00000\t-10.00000\t0");
+  EXPECT_EQ(lines[first + 1], "      0.02\t 0.12500\t-9.87500\t1");
+  ASSERT_EQ(lines.size(), first + 300);
+
+  TDataFileTestParameters p;
+  std::int32_t gammaType = 0;
+  ReadMarelogHeader(run.File("test.dat"), p, gammaType, TMainSettings());
+  EXPECT_EQ(p.ExtendedFileFormatInfo, "Marelog3 ASCII");
+  EXPECT_EQ(p.HeadLineNo, static_cast<std::int32_t>(first));
+  EXPECT_EQ(p.SampleFreq, 100);
+  ASSERT_EQ(p.TotalChanNo, 4);
+  EXPECT_EQ(p.Channel[1].ChannelName, "Gauge 1");
+  EXPECT_EQ(p.Channel[1].CalibFunction, "1.5 * X + 0.25");
+  EXPECT_EQ(p.Channel[2].ZeroVolt, 0.125);
+  EXPECT_EQ(p.Channel[2].XCoord, 1.5);
+  EXPECT_EQ(p.Channel[3].ChannelName, "Pump 1");
+  std::atomic<double> progress{0};
+  bool error = false;
+  const std::atomic<bool> stop{false};
+  TDynamicVector offset(4, 0.0);
+  std::int32_t n = 0;
+  TDynamicMatrix data;
+  ReadAsciiSamples(run.File("test.dat"), p.HeadLineNo, 0, 0, 0, 0, {1, 2, 3, 4},
+                   {"X", "X", "X", "X"}, false, false, offset, 1.0, n, data, progress, error,
+                   stop, TMainSettings());
+  ASSERT_FALSE(error);
+  ASSERT_EQ(n, 300);
+  for (int i = 0; i < 300; ++i) {
+    ASSERT_NEAR(data[0][i], (i + 1) / 100.0, 1e-12);
+    ASSERT_EQ(data[1][i], i / 8.0);
+    ASSERT_EQ(data[2][i], i / 8.0 - 10.0);
+    ASSERT_EQ(data[3][i], i % 2);
+  }
+}
+
+TEST(StoringThread, AsciiTimeDecimalsAtHighRates) {
+  struct Case {
+    double fs;
+    const char* first;
+    std::size_t decimals;
+  };
+  for (const Case& c : {Case{20000, "   0.00005", 5}, Case{250000, "  0.000004", 6}}) {
+    TStoreRun run("ASCII", c.fs, 1, 0, 4096, 3000);
+    run.s.ASCIIStoreHeader = false;
+    run.s.ASCIIStoreTimeAsFirstColumn = true;
+    run.Run();
+    const std::vector<std::string> lines = Lines(ReadFileBytes(run.File("test.dat")));
+    ASSERT_EQ(lines.size(), 3000u);
+    EXPECT_EQ(lines[0].substr(0, 10), c.first);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      const std::string t = lines[i].substr(0, lines[i].find('\t'));
+      ASSERT_EQ(t.size() - t.find('.') - 1, c.decimals) << t;
+      if (i > 0) {
+        ASSERT_NE(t, lines[i - 1].substr(0, lines[i - 1].find('\t')));
+      }
+    }
+  }
+}
+
+TEST(StoringThread, AsciiChannelsDividedAmongFiles) {
+  TStoreRun run("ASCII", 10, 3, 1, 32, 20);
+  run.s.DataFileNames = {run.File("a.dat"), run.File("b.dat")};
+  run.s.Channels[2].DataFileNo = 1;
+  run.s.ASCIIStoreHeader = false;
+  run.s.ASCIIStoreTimeAsFirstColumn = true;
+  run.s.ASCIIDelimiter = ";";
+  run.s.ASCIINumberOfDecimalPlaces = 2;
+  run.value = [](std::int64_t scan, std::int32_t c) { return c == 3 ? 1.0 : scan + c / 4.0; };
+  run.Run();
+  const auto a = Lines(ReadFileBytes(run.File("a.dat")));
+  const auto b = Lines(ReadFileBytes(run.File("b.dat")));
+  ASSERT_EQ(a.size(), 20u);
+  ASSERT_EQ(b.size(), 20u);
+  // The rule goes to the first file after its channels; the second file, which does not hold
+  // the last column, ends each row with the delimiter.
+  EXPECT_EQ(a[0], "       0.1; 0.00; 0.25;1");
+  EXPECT_EQ(b[0], "       0.1; 0.50;");
+  EXPECT_EQ(b[19], "       2.0;19.50;");
+
+  // Calibrated values are written in decimals + 5 characters.
+  TStoreRun cal("ASCII", 10, 1, 0, 32, 3);
+  cal.s.ASCIIStoreHeader = false;
+  cal.s.ASCIIStoreIncludeCalibAndOffset = true;
+  cal.s.ASCIINumberOfDecimalPlaces = 1;
+  cal.Run();
+  EXPECT_EQ(ReadFileBytes(cal.File("test.dat")), "   0.2\r\n   0.4\r\n   0.6\r\n");
+}
+
+// In a test run until aborted the stop is the normal end: every scan sampled before it is
+// stored, not only the current pass.
+TEST(StoringThread, StopStoresEveryPendingScan) {
+  for (const std::string type : {"KVX", "ASCII"}) {
+    TStoreRun run(type, 1000, 2, 1, 5000, 0);
+    run.s.RunTillAbortedByUser = true;
+    run.s.AllocateRings();
+    TStoringThread thread(run.s);
+    while (!run.s.FilesOpenedSuccesfully && !run.s.StoreThreadFinished) {
+      std::this_thread::sleep_for(1ms);
+    }
+    run.Produce(3000);
+    run.s.RaiseError(1);
+    thread.Join();
+    EXPECT_EQ(thread.StoredScans(), 3000) << type;
+    EXPECT_EQ(run.s.CurrentError(), 1);
+    if (type == "KVX") {
+      EXPECT_EQ(fs::file_size(run.File("test.k01")), 6000u);
+      EXPECT_EQ(fs::file_size(run.File("test.k03")), 6000u);
+      const TKVXRead r = ReadKVX(run.File("test.kvx"));
+      EXPECT_EQ(r.declared[0], 3000);  // no configured count: the scans stored
+      EXPECT_EQ(r.n, 3000);
+    } else {
+      const auto lines = Lines(ReadFileBytes(run.File("test.dat")));
+      EXPECT_EQ(lines.back(), "374.87500\t373.87500\t373");
+      EXPECT_NE(ReadFileBytes(run.File("test.dat")).find("Sample duration: Run till aborted by user"),
+                std::string::npos);
+    }
+  }
+  // A stop before the first scan still leaves a complete, empty set.
+  TStoreRun run("KVX", 100, 1, 0, 100, 1000);
+  run.s.AllocateRings();
+  {
+    TStoringThread thread(run.s);
+    while (!run.s.FilesOpenedSuccesfully) std::this_thread::sleep_for(1ms);
+    run.s.RaiseError(1);
+  }
+  EXPECT_TRUE(run.s.StoreThreadFinished);
+  EXPECT_EQ(fs::file_size(run.File("test.k01")), 0u);
+  EXPECT_NE(ReadFileBytes(run.File("test.kvx")).find("N/Min/Max/Mean/Zero    1000 0 0 0 0"),
+            std::string::npos);
+}
+
+// A full disk (here a file-size limit) ends the test with Error 9; what was written reads
+// back and nothing is deleted.
+TEST(StoringThread, FullDiskKeepsWhatWasWritten) {
+  struct TLimit {
+    rlimit old{};
+    void (*oldHandler)(int) = nullptr;
+    explicit TLimit(rlim_t bytes) {
+      oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+      getrlimit(RLIMIT_FSIZE, &old);
+      rlimit limit = old;
+      limit.rlim_cur = bytes;
+      setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~TLimit() {
+      setrlimit(RLIMIT_FSIZE, &old);
+      std::signal(SIGXFSZ, oldHandler);
+    }
+  };
+  TStoreRun run("KVX", 1000, 1, 0, 10000, 5000);
+  run.value = [](std::int64_t scan, std::int32_t) { return CodeVolts(scan - 2500); };
+  {
+    TLimit limit(4000);  // 2000 scans of one channel
+    run.Run([](TStoringThread& t) {
+      EXPECT_NE(t.ErrorText().find("test.k01"), std::string::npos) << t.ErrorText();
+    });
+  }
+  EXPECT_EQ(run.s.CurrentError(), 9);
+  EXPECT_EQ(fs::file_size(run.File("test.k01")), 4000u);
+  const TKVXRead r = ReadKVX(run.File("test.kvx"));
+  ASSERT_EQ(r.n, 2000);
+  for (int i = 0; i < 2000; ++i) ASSERT_DOUBLE_EQ(r.data[0][i], CodeVolts(i - 2500));
+  EXPECT_NE(r.warning, "");  // 3000 of the 5000 declared samples are missing
+
+  // The disk fills while the scans pending at a stop are stored: the stop code stays the
+  // user's, the thread says what failed and stops writing.
+  TStoreRun stop("KVX", 1000, 1, 0, 10000, 0);
+  stop.s.RunTillAbortedByUser = true;
+  stop.s.AllocateRings();
+  {
+    TLimit limit(4000);
+    TStoringThread thread(stop.s);
+    while (!stop.s.FilesOpenedSuccesfully) std::this_thread::sleep_for(1ms);
+    stop.Produce(3000);
+    stop.s.RaiseError(1);
+    thread.Join();
+    // Passes count once written whole; the failed one may have put part of its scans in.
+    EXPECT_LE(thread.StoredScans(), 2000);
+    EXPECT_GE(thread.StoredScans(), 1000);
+    EXPECT_NE(thread.ErrorText(), "");
+  }
+  EXPECT_EQ(stop.s.CurrentError(), 1);
+  EXPECT_EQ(fs::file_size(stop.File("test.k01")), 4000u);
+}
+
+TEST(StoringThread, ZipHoldsTheSetOrKeepsTheFiles) {
+  {
+    TStoreRun run("KVX", 100, 2, 0, 100, 50);
+    run.s.ZipCompressFiles = true;
+    run.Run();
+    EXPECT_EQ(run.s.CurrentError(), 0);
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(run.dir.path())) {
+      left.push_back(e.path().filename().string());
+    }
+    EXPECT_EQ(left, std::vector<std::string>{"test.zip"});
+    int err = 0;
+    zip_t* z = zip_open(run.File("test.zip").c_str(), ZIP_RDONLY, &err);
+    ASSERT_NE(z, nullptr);
+    std::vector<std::string> members;
+    for (zip_int64_t i = 0; i < zip_get_num_entries(z, 0); ++i) members.push_back(zip_get_name(z, i, 0));
+    zip_close(z);
+    EXPECT_EQ(members, (std::vector<std::string>{"test.k01", "test.k02", "test.kvx"}));
+    // The archive reads back through the data file readers.
+    const TKVXRead r = ReadKVX(run.File("test.zip") + "\\test.kvx");
+    EXPECT_EQ(r.n, 50);
+  }
+  {
+    // The archive cannot replace a folder of its name: the files stay, no partial archive.
+    TStoreRun run("ASCII", 100, 1, 0, 100, 50);
+    run.s.ZipCompressFiles = true;
+    fs::create_directory(run.File("test.zip"));
+    run.Run([](TStoringThread& t) { EXPECT_TRUE(t.ZipFailed()); });
+    EXPECT_EQ(run.s.CurrentError(), 9);
+    EXPECT_TRUE(fs::is_directory(run.File("test.zip")));
+    EXPECT_EQ(Lines(ReadFileBytes(run.File("test.dat"))).back(), " 6.12500");
+    std::size_t files = 0;
+    for (const auto& e : fs::directory_iterator(run.dir.path())) {
+      (void)e;
+      ++files;
+    }
+    EXPECT_EQ(files, 2u);
+  }
+}
+
+// A producer that laps the storing thread always ends the test with Error 3, and every row in
+// the file is the scan it stands for.
+TEST(StoringThread, ALappingProducerEndsWithError3AndNoBadRow) {
+  for (int round = 0; round < 3; ++round) {
+    TStoreRun run("KVX", 1000, 3, 0, 16, 0);
+    run.s.RunTillAbortedByUser = true;
+    run.s.DemoBoards[0].AnalogInputCapabilities[0].UpperRange = 32768;  // code = value
+    run.value = [](std::int64_t scan, std::int32_t c) {
+      return static_cast<double>((scan + c) % 30000);
+    };
+    run.s.AllocateRings();
+    TStoringThread thread(run.s);
+    while (!run.s.FilesOpenedSuccesfully) std::this_thread::sleep_for(1ms);
+    std::int64_t scan = 0;
+    while (!run.s.Stopped() && scan < 200'000'000) {
+      scan += 1000;
+      run.Produce(scan);
+    }
+    thread.Join();
+    EXPECT_EQ(run.s.CurrentError(), 3);
+    for (int c = 0; c < 3; ++c) {
+      const auto codes = Codes(run.File("test.k0" + std::to_string(c + 1)));
+      EXPECT_EQ(static_cast<std::int64_t>(codes.size()), thread.StoredScans());
+      for (std::size_t i = 0; i < codes.size(); ++i) {
+        ASSERT_EQ(codes[i], static_cast<std::int16_t>((i + c) % 30000)) << "scan " << i;
+      }
+    }
+  }
+}
+
+TEST(StoringThread, SetUpThatCannotBeStoredIsError8) {
+  struct Case {
+    std::string what;
+    std::function<void(TStoreRun&)> spoil;
+  };
+  const std::vector<Case> cases = {
+      {"type", [](TStoreRun& r) { r.s.DataFileType = "XLS"; }},
+      {"folder", [](TStoreRun& r) { r.s.DataFileNames = {r.File("missing/test.kvx")}; }},
+      {"board", [](TStoreRun& r) { r.s.Channels[0].BoardNo = 3; }},
+      {"gain", [](TStoreRun& r) { r.s.Channels[0].Gain = 0; }},
+      {"frequency", [](TStoreRun& r) { r.s.SampleFreq = 0; }},
+      {"rules", [](TStoreRun& r) { r.s.NumberOfOutputRulesToStore = 2; }},
+      {"file", [](TStoreRun& r) {
+         r.s.DataFileType = "ASCII";
+         r.s.DataFileNames = {r.File("x.dat")};
+         r.s.Channels[0].DataFileNo = 1;
+       }},
+  };
+  for (const Case& c : cases) {
+    TStoreRun run("KVX", 100, 1, 0, 16, 10);
+    c.spoil(run);
+    run.Run([&](TStoringThread& t) { EXPECT_NE(t.ErrorText(), "") << c.what; });
+    EXPECT_EQ(run.s.CurrentError(), 8) << c.what;
+    EXPECT_FALSE(run.s.FilesOpenedSuccesfully) << c.what;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,95 @@
+#include "automation/forms/console_post_analysis.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QProcess>
+#include <QStringList>
+#include <QTimer>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "automation/post_analysis_project.h"
+#include "automation/post_runner.h"
+#include "automation/post_workers.h"
+#include "automation/reports/post_reports.h"
+
+bool StartDetachedProgram(const std::string& Program, const std::vector<std::string>& Arguments) {
+  QStringList args;
+  for (const auto& a : Arguments) args << QString::fromStdString(a);
+  return QProcess::startDetached(QString::fromStdString(Program), args);
+}
+
+int RunCommandLinePostAnalysis(const std::string& ProjectFile, const std::string& DataFile,
+                               const std::function<void()>& LoadSettings) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(ProjectFile, ec)) {
+    std::cerr << "\nPost analysis project: " << ProjectFile << " does not exist" << std::endl;
+    return kPostAnalysisExitUnusable;
+  }
+  if (!std::filesystem::is_regular_file(DataFile, ec)) {
+    std::cerr << "\nData file: " << DataFile << " does not exist" << std::endl;
+    return kPostAnalysisExitUnusable;
+  }
+
+  // No window is shown in this mode: the reports are drawn off-screen.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  std::optional<QApplication> ownApp;
+  if (!QCoreApplication::instance()) {
+    static int argc = 1;
+    static char name[] = "marelog3";
+    static char* argv[] = {name, nullptr};
+    ownApp.emplace(argc, argv);
+    QApplication::setOrganizationName("Marelog3");
+    QApplication::setApplicationName("Marelog3");
+  }
+  if (LoadSettings) LoadSettings();
+
+  TDynamicVectorDataAcqPostAnalysisOptions steps;
+  std::int32_t format = 0;
+  bool newer = false, error = false;
+  double version = 0.0;
+  try {
+    ReadPostAnalysisOptions(ProjectFile, 0, false, steps, format, newer, error, version);
+  } catch (const std::exception& e) {
+    std::cerr << "\nError opening post analysis project: " << ProjectFile << ". " << e.what()
+              << std::endl;
+    return kPostAnalysisExitUnusable;
+  }
+  if (error) {
+    std::cerr << "\nError opening post analysis project: " << ProjectFile << std::endl;
+    return kPostAnalysisExitUnusable;
+  }
+
+  TLandedPostAnalysisWorkers workers;
+  TGuiPostReportExporter reports;
+  const std::string dataFile = std::filesystem::absolute(DataFile, ec).string();
+  auto runner = TPostProcessDataAcquisition::Create(steps, workers, &reports, StartDetachedProgram);
+  runner->OnLog = [](const std::string& line) { std::cout << line << std::endl; };
+  runner->AddFile(dataFile.empty() ? DataFile : dataFile, true);
+  runner->Start();
+
+  // Serve the runner's report calls until it has ended (also when it ends early).
+  QEventLoop loop;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+    if (runner->Ended()) loop.quit();
+  });
+  poll.start(10);
+  if (!runner->Ended()) loop.exec();
+  poll.stop();
+  runner->WaitUntilEnded();
+
+  const auto outcomes = runner->FileOutcomes();
+  bool ok = !outcomes.empty();
+  for (const auto& o : outcomes) {
+    if (!o.Completed) std::cerr << o.Error << std::endl;
+    for (const auto& s : o.Steps)
+      if (!s.Succeeded) std::cerr << "Step " << s.Step << " failed: " << s.Text << std::endl;
+    ok = ok && o.Succeeded();
+  }
+  runner.reset();
+  return ok ? kPostAnalysisExitOk : kPostAnalysisExitStepFailed;
+}

@@ -1,0 +1,22 @@
+#pragma once
+// The command-line post analysis: `marelog3 PROJECT DATAFILE` runs every step of a binary "Post
+// Analyses" project on the data file without any window. The main thread runs an event loop
+// that serves the runner's report calls until the runner ends; run log lines go to stdout,
+// errors to stderr.
+//
+// Exit codes: 0 when every step of the file succeeded; 1 when the project or the data file
+// cannot be used; 4 when a step failed or the run of the file ended early.
+#include <functional>
+#include <string>
+
+inline constexpr int kPostAnalysisExitOk = 0;
+inline constexpr int kPostAnalysisExitUnusable = 1;
+inline constexpr int kPostAnalysisExitStepFailed = 4;
+
+// LoadSettings (may be empty) reads the program's settings (gravity, report header lines) once
+// the application object exists.
+int RunCommandLinePostAnalysis(const std::string& ProjectFile, const std::string& DataFile,
+                               const std::function<void()>& LoadSettings = {});
+
+// Starts a program detached with its arguments, never through a shell.
+bool StartDetachedProgram(const std::string& Program, const std::vector<std::string>& Arguments);

@@ -1,0 +1,197 @@
+#include "automation/forms/console_post_analysis.h"
+
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <cstdlib>
+
+#include "analysis/timeseries/elevation_test_support.h"
+#include "automation/post_test_support.h"
+#include "automation/reports/post_reports.h"
+#include "ui/report/report_document.h"
+
+using namespace marelog::testing;
+namespace fs = std::filesystem;
+
+namespace {
+
+QString Tool(const char* name) { return QStandardPaths::findExecutable(QString::fromLatin1(name)); }
+
+QString RunTool(const char* name, const QStringList& args) {
+  QProcess p;
+  p.start(Tool(name), args);
+  p.waitForFinished(60000);
+  return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+int PdfPages(const std::string& pdf) {
+  const QString info = RunTool("pdfinfo", {QString::fromStdString(pdf)});
+  for (const QString& line : info.split('\n'))
+    if (line.startsWith("Pages:")) return line.mid(6).trimmed().toInt();
+  return -1;
+}
+
+QString PdfText(const std::string& pdf, int page) {
+  return RunTool("pdftotext", {"-f", QString::number(page), "-l", QString::number(page),
+                               QString::fromStdString(pdf), "-"});
+}
+
+// A two-channel irregular sea at 20 Hz and the time series step project that analyses it.
+struct TConsoleCase {
+  TempDir dir;
+  std::string data = (dir / "run12.dat").string();
+  std::string project = (dir / "steps.mgp").string();
+  explicit TConsoleCase(TDynamicVectorInteger channels = {1, 2}) {
+    const std::size_t n = 8192;
+    WriteBinaryDataFile(
+        data, {SumOfCosines(n, 20.0, {{0.05, 0.5, 0.0}, {0.03, 0.7, 1.0}, {0.02, 0.9, 2.0}}),
+               SumOfCosines(n, 20.0, {{0.04, 0.6, 0.5}, {0.02, 0.8, 1.5}})});
+    auto in = IrregularInput("/elsewhere/original.dat", 20.0, 2);
+    in.Gauge1ChannelNo = channels;
+    WriteElevationProject(dir / "ts.MGP", in);
+  }
+  TDataAcqPostAnalysisOptions ElevationStep(std::int32_t reportFormat,
+                                            const std::string& extension) const {
+    auto s = Step(dir / "ts.MGP", post_step::kElevationIrregular);
+    s.ExportFreqDomain1 = true;
+    s.ExportFreqDomainFileName1 = "[FILENAME].fd.txt";
+    s.ExportTimeDomain1 = true;
+    s.ExportTimeDomainFileName1 = (dir / "collect.txt").string();
+    s.ExportReport = true;
+    s.ExportReportFormat = reportFormat;
+    s.ExportReportFileNameExtension = extension;
+    return s;
+  }
+};
+
+}  // namespace
+
+TEST(ConsolePostAnalysis, RunsTheStepsWritesTablesAndReportsAndExitsZero) {
+  TConsoleCase c;
+  SavePostAnalysisProject(c.project, 0, {c.ElevationStep(1, ".PDF"), c.ElevationStep(0, ".QRP")});
+  ASSERT_EQ(RunCommandLinePostAnalysis(c.project, c.data), kPostAnalysisExitOk);
+
+  // Two channels: two rows in the file table, two rows per step in the collecting table.
+  const std::string table = ReadFileBytes(c.data + ".fd.txt");
+  EXPECT_EQ(std::count(table.begin(), table.end(), '\n'), 2);
+  const std::string collected = ReadFileBytes(c.dir / "collect.txt");
+  EXPECT_EQ(std::count(collected.begin(), collected.end(), '\n'), 4);
+  EXPECT_EQ(collected.substr(0, c.data.size() + 3), c.data + " 1 ");
+
+  ASSERT_TRUE(fs::exists(c.data + ".PDF"));
+  // Kept for a person to look at when asked for.
+  if (const char* keep = std::getenv("MARELOG_KEEP_TEST_ARTEFACTS")) {
+    std::error_code ec;
+    fs::create_directories(keep, ec);
+    fs::copy_file(c.data + ".PDF", fs::path(keep) / "post_analysis_report.pdf",
+                  fs::copy_options::overwrite_existing, ec);
+    // The step project, the data file and a project of one step, to run the program on.
+    const fs::path k(keep);
+    fs::copy_file(c.dir / "ts.MGP", k / "ts.MGP", fs::copy_options::overwrite_existing, ec);
+    fs::copy_file(c.data, k / "run12.dat", fs::copy_options::overwrite_existing, ec);
+    auto step = c.ElevationStep(1, ".PDF");
+    step.MGPFileName = (k / "ts.MGP").string();
+    step.ExportTimeDomainFileName1 = "[FILENAME].td.txt";
+    SavePostAnalysisProject(k / "steps.mgp", 0, {step});
+  }
+  if (Tool("pdfinfo").isEmpty() || Tool("pdftotext").isEmpty())
+    GTEST_SKIP() << "pdfinfo or pdftotext is not installed";
+  EXPECT_EQ(PdfPages(c.data + ".PDF"), 2);  // one page per analysed channel
+  const QString page1 = PdfText(c.data + ".PDF", 1);
+  EXPECT_TRUE(page1.contains("Time Series Analysis - Wave Elevations")) << page1.toStdString();
+  EXPECT_TRUE(page1.contains("1 of 2")) << page1.toStdString();
+  EXPECT_FALSE(page1.contains("Analysis failed"));
+  EXPECT_EQ(LoadReportFile(c.data + ".QRP").Pages.size(), 2u);
+}
+
+TEST(ConsolePostAnalysis, AFailedStepExitsFourAndItsReportSaysSo) {
+  TConsoleCase c({1, 7});  // the file has no channel 7
+  SavePostAnalysisProject(c.project, 0, {c.ElevationStep(1, ".PDF")});
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(RunCommandLinePostAnalysis(c.project, c.data), kPostAnalysisExitStepFailed);
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("Step 1 failed"), std::string::npos) << err;
+  ASSERT_TRUE(fs::exists(c.data + ".PDF"));
+  if (const char* keep = std::getenv("MARELOG_KEEP_TEST_ARTEFACTS")) {
+    std::error_code ec;
+    fs::create_directories(keep, ec);
+    fs::copy_file(c.data + ".PDF", fs::path(keep) / "post_analysis_failed_report.pdf",
+                  fs::copy_options::overwrite_existing, ec);
+  }
+  if (Tool("pdftotext").isEmpty()) GTEST_SKIP() << "pdftotext is not installed";
+  EXPECT_TRUE(PdfText(c.data + ".PDF", 1).contains("Analysis failed: "));
+}
+
+TEST(ConsolePostAnalysis, UnusableProjectOrDataFileExitsOne) {
+  TConsoleCase c;
+  SavePostAnalysisProject(c.project, 0, {c.ElevationStep(1, ".PDF")});
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(RunCommandLinePostAnalysis(c.project, c.data + ".missing"), kPostAnalysisExitUnusable);
+  EXPECT_NE(::testing::internal::GetCapturedStderr().find("Data file: " + c.data +
+                                                          ".missing does not exist"),
+            std::string::npos);
+  // The text form is accepted only by the window.
+  SavePostAnalysisProject(c.project, 1, {c.ElevationStep(1, ".PDF")});
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(RunCommandLinePostAnalysis(c.project, c.data), kPostAnalysisExitUnusable);
+  EXPECT_NE(::testing::internal::GetCapturedStderr().find("Error opening post analysis project: " +
+                                                          c.project),
+            std::string::npos);
+  EXPECT_FALSE(fs::exists(c.data + ".PDF"));
+}
+
+TEST(PostReports, EveryKindBuildsFromOneFileAndMarksAFailure) {
+  TempDir dir;
+  TPostAnalysisRecords R;
+  R.TimeSeriesAnalysisResultsInputWaveElevationArray = {IrregularInput("a.dat", 20.0, 1)};
+  R.TimeSeriesAnalysisIrregularResultsOutputWaveElevationArray.assign(1, {{}});
+  R.TimeSeriesAnalysisRegularResultsOutputWaveElevationArray.assign(1, {{}});
+  R.TimeSeriesAnalysisBichromaticResultsOutputWaveElevationArray.assign(1, {{}});
+  R.TimeSeriesAnalysisResultsInputForceArray.resize(1);
+  R.TimeSeriesAnalysisResultsInputForceArray[0].Gauge1ChannelNo = {1};
+  R.TimeSeriesAnalysisResultsInputForceArray[0].Gauge1CalibFunction = {"X"};
+  R.TimeSeriesAnalysisResultsOutputForceArray.assign(1, {{}});
+  R.TimeSeriesAnalysisResultsInputForceMomentArray.resize(1);
+  R.TimeSeriesAnalysisResultsOutputForceMomentArray.resize(1);
+  R.TimeSeriesAnalysisResultsInputRunUpDownArray.resize(1);
+  R.TimeSeriesAnalysisResultsInputRunUpDownArray[0].Gauge1ChannelNo = {1};
+  R.TimeSeriesAnalysisResultsInputRunUpDownArray[0].Gauge1CalibFunction = {"X"};
+  R.TimeSeriesAnalysisResultsOutputRunUpDownArray.assign(1, {{}});
+  R.ReflectionAnalysisResultsInputArray.resize(1);
+  R.ReflectionAnalysisIrregularResultsOutputArray.resize(1);
+  R.ReflectionAnalysisRegularResultsOutputArray.resize(1);
+  R.ReflectionAnalysisBichromaticResultsOutputArray.resize(1);
+  R.WaveAnalysis3DResultsInputArray.resize(1);
+  R.WaveAnalysis3DResultsOutputArray.resize(1);
+  const TPostReportKind kinds[] = {TPostReportKind::TimeSeries,
+                                   TPostReportKind::TimeSeriesRegular,
+                                   TPostReportKind::TimeSeriesBichromatic,
+                                   TPostReportKind::Force,
+                                   TPostReportKind::ForcesAndMoments,
+                                   TPostReportKind::RunUp,
+                                   TPostReportKind::Reflection,
+                                   TPostReportKind::ReflectionRegular,
+                                   TPostReportKind::ReflectionBichromatic,
+                                   TPostReportKind::WaveAnalysis3D};
+  for (const auto kind : kinds) {
+    TPostReportRequest q;
+    q.Kind = kind;
+    q.Records = &R;
+    q.FailureText = "no data";
+    q.ReportExportFileName = (dir / "r.QRP").string();
+    q.ExportReportFormat = 0;
+    ASSERT_NO_THROW(SavePostAnalysisReport(q)) << static_cast<int>(kind);
+    const TPreparedReport loaded = LoadReportFile(q.ReportExportFileName);
+    ASSERT_FALSE(loaded.Pages.empty());
+    bool marked = false;
+    for (const auto& e : loaded.Pages[0].Elements)
+      marked = marked || e.Text == QString("Analysis failed: no data");
+    EXPECT_TRUE(marked) << static_cast<int>(kind);
+    // Any other format builds the report and saves nothing.
+    fs::remove(q.ReportExportFileName);
+    q.ExportReportFormat = 2;
+    SavePostAnalysisReport(q);
+    EXPECT_FALSE(fs::exists(q.ReportExportFileName));
+  }
+}

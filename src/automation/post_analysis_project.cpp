@@ -1,0 +1,211 @@
+#include "automation/post_analysis_project.h"
+
+#include <exception>
+
+#include "types/atomic_file.h"
+#include "types/errors.h"
+#include "types/extended80.h"
+#include "types/number_text.h"
+#include "types/project_stream.h"
+#include "types/text_project.h"
+
+namespace {
+
+bool HasSecondAndThirdExports(double version) {
+  return version >= post_gates::kSecondAndThirdExports;
+}
+bool HasExeArguments(double version) { return version >= post_gates::kExeArguments; }
+
+// The fields of a step in declaration order, through one visitor for both forms and both
+// directions: Str, Int and Bool take the field and whether the file's version holds it.
+template <typename Step, typename Visitor>
+void VisitStep(Step& s, double version, Visitor& v) {
+  const bool more = HasSecondAndThirdExports(version);
+  v.Str(s.MGPFileName, true);
+  v.Int(s.MGPType);
+  v.Int(s.InputFileIndex);
+  v.Bool(s.ExportFreqDomain1, true);
+  v.Bool(s.ExportFreqDomain2, more);
+  v.Bool(s.ExportFreqDomain3, more);
+  v.Str(s.ExportFreqDomainFileName1, true);
+  v.Str(s.ExportFreqDomainFileName2, more);
+  v.Str(s.ExportFreqDomainFileName3, more);
+  v.Bool(s.ExportTimeDomain1, true);
+  v.Bool(s.ExportTimeDomain2, more);
+  v.Bool(s.ExportTimeDomain3, more);
+  v.Str(s.ExportTimeDomainFileName1, true);
+  v.Str(s.ExportTimeDomainFileName2, more);
+  v.Str(s.ExportTimeDomainFileName3, more);
+  v.Bool(s.ExportReport, true);
+  v.Int(s.ExportReportFormat);
+  v.Str(s.ExportReportFileNameExtension, true);
+  v.Str(s.ExeArguments, HasExeArguments(version));
+}
+
+struct TBinaryReader {
+  TMyFileStream& s;
+  double version;
+  void Str(std::string& v, bool present) {
+    if (present) s.ReadString(v, version);
+  }
+  void Int(std::int32_t& v) { s.ReadInteger(v); }
+  void Bool(bool& v, bool present) {
+    if (present) s.ReadBoolean(v);
+  }
+};
+struct TBinaryWriter {
+  TMyFileStream& s;
+  double version;
+  void Str(const std::string& v, bool present) {
+    if (!present) return;
+    if (version < kDoubleAndUnicodeVersion)
+      s.WriteAnsiString(v);
+    else
+      s.WriteString(v);
+  }
+  void Int(std::int32_t v) { s.WriteInteger(v); }
+  void Bool(bool v, bool present) {
+    if (present) s.WriteBoolean(v);
+  }
+};
+struct TTextReader {
+  TTextFile& f;
+  void Str(std::string& v, bool present) {
+    if (present) TextReadString(f, v);
+  }
+  void Int(std::int32_t& v) { TextReadInteger(f, v); }
+  void Bool(bool& v, bool present) {
+    if (present) TextReadBoolean(f, v);
+  }
+};
+struct TTextWriter {
+  TTextFile& f;
+  void Str(const std::string& v, bool present) {
+    if (present) TextWriteString(f, v);
+  }
+  void Int(std::int32_t v) { TextWriteInteger(f, v); }
+  void Bool(bool v, bool present) {
+    if (present) TextWriteBoolean(f, v);
+  }
+};
+
+// The smallest number of bytes (binary) a step of any version takes: two integers, five
+// Booleans and five strings of an 8-byte count.
+constexpr std::int64_t kMinStepBytes = 2 * 4 + 5 * 1 + 5 * 8;
+
+void ReadBinary(const std::filesystem::path& fileName,
+                TDynamicVectorDataAcqPostAnalysisOptions& options, std::int32_t& projectFormat,
+                bool& newerVersion, bool& error, double& version) {
+  TMyFileStream s(fileName, TMyFileStream::fmOpenRead);  // raises when it cannot be read
+  try {
+    std::string header;
+    s.ReadAnsiString(header);
+    if (header != kProjectHeaderText) {
+      error = true;
+      return;
+    }
+    s.ReadExtended(version, 0.0);
+    newerVersion = version > MarelogVersion;
+    std::string type;
+    s.ReadString(type, version);
+    if (type != kPostAnalysesProjectName) {
+      error = true;
+      return;
+    }
+    s.ReadInteger(projectFormat);
+    std::int32_t n = 0;
+    s.ReadInteger(n);
+    s.CheckCount(n, kMinStepBytes);
+    TBinaryReader reader{s, version};
+    for (std::int32_t i = 0; i < n; ++i) {
+      options.emplace_back();
+      VisitStep(options.back(), version, reader);
+    }
+  } catch (const std::exception&) {
+    error = true;
+  }
+}
+
+void ReadText(const std::filesystem::path& fileName,
+              TDynamicVectorDataAcqPostAnalysisOptions& options, std::int32_t& projectFormat,
+              bool& newerVersion, bool& error, double& version) {
+  TTextFile f(fileName, TTextFile::fmOpenRead);  // raises when it cannot be read
+  try {
+    if (f.ReadLine() != kProjectHeaderText) {
+      error = true;
+      return;
+    }
+    const std::string versionLine = f.ReadLine();
+    version = StrToFloat(versionLine.size() > 9 ? versionLine.substr(9) : std::string());
+    newerVersion = version > MarelogVersion;
+    if (f.ReadLine() != kPostAnalysesProjectName) {
+      error = true;
+      return;
+    }
+    TextReadInteger(f, projectFormat);
+    std::int32_t n = 0;
+    TextReadInteger(f, n);
+    f.CheckCount(n);
+    TTextReader reader{f};
+    for (std::int32_t i = 0; i < n; ++i) {
+      options.emplace_back();
+      VisitStep(options.back(), version, reader);
+    }
+  } catch (const std::exception&) {
+    error = true;
+  }
+}
+
+}  // namespace
+
+TDataAcqPostAnalysisOptions NewPostAnalysisStep(const std::string& FileName, std::int32_t MGPType) {
+  TDataAcqPostAnalysisOptions s;
+  s.MGPFileName = FileName;
+  s.MGPType = MGPType;
+  s.ExportReportFileNameExtension = ".QRP";
+  s.ExeArguments = "[FILENAME]";
+  return s;
+}
+
+void ReadPostAnalysisOptions(const std::filesystem::path& FileName, std::int32_t Format,
+                             bool /*ShowErrorMessages*/,
+                             TDynamicVectorDataAcqPostAnalysisOptions& Options,
+                             std::int32_t& ProjectFormat, bool& NewerVersion, bool& Error,
+                             double& Version) {
+  Error = false;
+  NewerVersion = false;
+  Options.clear();
+  if (Format == 0)
+    ReadBinary(FileName, Options, ProjectFormat, NewerVersion, Error, Version);
+  else
+    ReadText(FileName, Options, ProjectFormat, NewerVersion, Error, Version);
+}
+
+std::string PostAnalysisProjectBytes(const TDynamicVectorDataAcqPostAnalysisOptions& Options,
+                                     std::int32_t Format, double Version) {
+  if (Format == 0) {
+    TMyFileStream s;
+    s.WriteAnsiString(kProjectHeaderText);
+    s.WriteExtended80(DoubleToExtended80(Version));
+    TBinaryWriter writer{s, Version};
+    writer.Str(kPostAnalysesProjectName, true);
+    s.WriteInteger(0);
+    s.WriteInteger(static_cast<std::int32_t>(Options.size()));
+    for (const auto& step : Options) VisitStep(step, Version, writer);
+    return s.Bytes();
+  }
+  TTextFile f;
+  f.WriteLine(kProjectHeaderText);
+  f.WriteLine("Version: " + FloatToStrGeneral(Version));
+  f.WriteLine(kPostAnalysesProjectName);
+  TextWriteInteger(f, Format);
+  TextWriteInteger(f, static_cast<std::int32_t>(Options.size()));
+  TTextWriter writer{f};
+  for (const auto& step : Options) VisitStep(step, Version, writer);
+  return f.Bytes();
+}
+
+void SavePostAnalysisProject(const std::filesystem::path& FileName, std::int32_t Format,
+                             const TDynamicVectorDataAcqPostAnalysisOptions& Options) {
+  WriteFileAtomically(FileName, PostAnalysisProjectBytes(Options, Format, MarelogVersion));
+}

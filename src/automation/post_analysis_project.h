@@ -1,0 +1,62 @@
+#pragma once
+// The "Post Analyses" project: an ordered list of steps (TDataAcqPostAnalysisOptions), each a
+// saved one-file analysis project or an external program run on every new data file, in a
+// binary form (the project stream) and a text form (one item per line). The header carries no
+// file name item: the step count follows the format.
+//
+// Items of a step appear by version: the second and third exports of both groups from 3.47 on,
+// ExeArguments from 3.722 on; strings are 8-bit below 3.8.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "types/acquisition_records.h"
+
+inline constexpr const char* kPostAnalysesProjectName = "Post Analyses";
+
+// Step kinds (MGPType) as stored in the project files; the values are not ordered by kind.
+namespace post_step {
+inline constexpr std::int32_t kExternalProgram = -1;
+inline constexpr std::int32_t kElevationIrregular = 0;
+inline constexpr std::int32_t kForces = 1;
+inline constexpr std::int32_t kForcesAndMoments = 2;
+inline constexpr std::int32_t kRunUpDown = 3;
+inline constexpr std::int32_t kReflectionIrregular = 4;
+inline constexpr std::int32_t kWaveAnalysis3D = 5;
+inline constexpr std::int32_t kModifySignals = 6;
+inline constexpr std::int32_t kFiltering = 7;
+inline constexpr std::int32_t kPressureToElevation = 8;
+inline constexpr std::int32_t kReflectionRegular = 9;
+inline constexpr std::int32_t kElevationRegular = 10;
+}  // namespace post_step
+
+// Versions at which items of a step appear.
+namespace post_gates {
+inline constexpr double kSecondAndThirdExports = 3.47;
+inline constexpr double kExeArguments = 3.722;
+}  // namespace post_gates
+
+// A step as the Post Analyses window adds it: no exports, the report extension ".QRP" and, for
+// an external program, the arguments "[FILENAME]".
+TDataAcqPostAnalysisOptions NewPostAnalysisStep(const std::string& FileName, std::int32_t MGPType);
+
+// Reads a project of either form (Format 0 binary, any other value text) into Options. Error is
+// set for a wrong header text or project type and for every failure while reading (a truncated
+// file, a line that is not a number, a count that does not fit in the file); the steps read
+// before the failure stay in Options. A file that cannot be opened raises EFileIOError.
+// ShowErrorMessages is accepted and not used: callers show their own messages.
+void ReadPostAnalysisOptions(const std::filesystem::path& FileName, std::int32_t Format,
+                             bool ShowErrorMessages,
+                             TDynamicVectorDataAcqPostAnalysisOptions& Options,
+                             std::int32_t& ProjectFormat, bool& NewerVersion, bool& Error,
+                             double& Version);
+
+// The bytes of a project in the layout of Version (MarelogVersion for a current file; older
+// versions leave out the items they lack). Binary form when Format is 0, else the text form
+// with Format on its fourth line.
+std::string PostAnalysisProjectBytes(const TDynamicVectorDataAcqPostAnalysisOptions& Options,
+                                     std::int32_t Format, double Version);
+// Writes the project through a temporary file renamed over the target (EFileIOError on failure,
+// the old file kept).
+void SavePostAnalysisProject(const std::filesystem::path& FileName, std::int32_t Format,
+                             const TDynamicVectorDataAcqPostAnalysisOptions& Options);

@@ -1,0 +1,207 @@
+#pragma once
+// The post-processing runner: a thread that owns a copy of a post-analysis step list and a queue
+// of data files, and runs every step on each queued file in turn (RunPostAnalyses) while its
+// owner appends files. The queue is one mutex with a condition variable: the runner waits on it
+// without polling while the queue is empty, and ends when the queue is empty after the owner's
+// last-file mark (EndSeries), or after Terminate once the queued files have been skipped.
+//
+// Owners hold the runner by shared pointer; the thread holds one too until its body ends, so
+// neither side can free it under the other. An error of one data file (a step project that
+// cannot be read, a table that cannot be written) is caught, logged and ends that file only; the
+// owner sees every outcome (FileOutcomes), the log and the end (Ended, WaitUntilEnded).
+//
+// Reports are built by a TPostReportExporter that brings them to the GUI thread; external
+// programs are started by a TPostProgramStarter (never through a shell).
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "automation/post_workers.h"
+#include "types/acquisition_records.h"
+#include "types/directional_records.h"
+#include "types/dynamic_arrays.h"
+#include "types/load_records.h"
+#include "types/processing_records.h"
+#include "types/reflection_records.h"
+#include "types/timeseries_records.h"
+
+// The input and output records of the step in progress: one input record, one output element.
+struct TPostAnalysisRecords {
+  TTimeSeriesAnalysisResultsInputWaveElevationArray
+      TimeSeriesAnalysisResultsInputWaveElevationArray;
+  TTimeSeriesAnalysisResultsInputForceArray TimeSeriesAnalysisResultsInputForceArray;
+  TTimeSeriesAnalysisResultsInputForceMomentArray TimeSeriesAnalysisResultsInputForceMomentArray;
+  TTimeSeriesAnalysisResultsInputRunUpDownArray TimeSeriesAnalysisResultsInputRunUpDownArray;
+  TReflectionAnalysisResultsInputArray ReflectionAnalysisResultsInputArray;
+  T3DWaveAnalysisResultsInputArray WaveAnalysis3DResultsInputArray;
+  TModifySignalResultsInputArray ModifySignalResultsInputArray;
+  TFilteringResultsInputArray FilteringResultsInputArray;
+  TPressureToElevationResultsInputArray PressureToElevationResultsInputArray;
+  TTimeSeriesAnalysisIrregularResultsOutputWaveElevationArray
+      TimeSeriesAnalysisIrregularResultsOutputWaveElevationArray;
+  TTimeSeriesAnalysisRegularResultsOutputWaveElevationArray
+      TimeSeriesAnalysisRegularResultsOutputWaveElevationArray;
+  TTimeSeriesAnalysisBichromaticResultsOutputWaveElevationArray
+      TimeSeriesAnalysisBichromaticResultsOutputWaveElevationArray;
+  TTimeSeriesAnalysisResultsOutputForceArray TimeSeriesAnalysisResultsOutputForceArray;
+  TTimeSeriesAnalysisResultsOutputForceMomentArray TimeSeriesAnalysisResultsOutputForceMomentArray;
+  TTimeSeriesAnalysisResultsOutputRunUpDownArray TimeSeriesAnalysisResultsOutputRunUpDownArray;
+  TReflectionAnalysisIrregularResultsOutputArray ReflectionAnalysisIrregularResultsOutputArray;
+  TReflectionAnalysisRegularResultsOutputArray ReflectionAnalysisRegularResultsOutputArray;
+  TReflectionAnalysisBichromaticResultsOutputArray ReflectionAnalysisBichromaticResultsOutputArray;
+  T3DWaveAnalysisResultsOutputArray WaveAnalysis3DResultsOutputArray;
+};
+
+// The ten reports of the analysis steps.
+enum class TPostReportKind {
+  TimeSeries,
+  TimeSeriesRegular,
+  TimeSeriesBichromatic,
+  Force,
+  ForcesAndMoments,
+  RunUp,
+  Reflection,
+  ReflectionRegular,
+  ReflectionBichromatic,
+  WaveAnalysis3D
+};
+
+// What a report request carries: the records of the step (read only while the report is made),
+// the file and format (0 the report file of the report layer, 1 PDF, other values: built, not
+// saved), and, after a failed analysis, the text that the first page shows.
+struct TPostReportRequest {
+  TPostReportKind Kind = TPostReportKind::TimeSeries;
+  const TPostAnalysisRecords* Records = nullptr;
+  std::string ReportExportFileName;
+  std::int32_t ExportReportFormat = 0;
+  std::string FailureText;  // empty after a successful analysis
+};
+
+// Builds and saves reports; called on the runner's thread, it brings the work to the GUI thread
+// and waits. An error of the report is raised again in the runner.
+class TPostReportExporter {
+ public:
+  virtual ~TPostReportExporter() = default;
+  virtual void SaveReport(const TPostReportRequest& Request) = 0;
+};
+
+// Starts a program with its arguments, detached (the run does not wait); false when it could not
+// be started.
+using TPostProgramStarter =
+    std::function<bool(const std::string& Program, const std::vector<std::string>& Arguments)>;
+
+// ExeArguments as a list: blanks separate arguments, double quotes group blanks into one
+// argument (a doubled quote inside quotes is a quote), as a command line is split without a
+// shell. Then every "[FILENAME]" of each argument is replaced by InputFile.
+std::vector<std::string> PostProgramArguments(const std::string& ExeArguments,
+                                              const std::string& InputFile);
+
+// The outcome of one step and of one data file.
+struct TPostStepOutcome {
+  std::int32_t Step = 0;  // 1-based
+  bool Succeeded = false;
+  std::string Text;    // why it failed, or what it did
+  std::string Output;  // the data file it wrote (data-file steps)
+};
+struct TPostFileOutcome {
+  std::string DataFileName;
+  std::vector<TPostStepOutcome> Steps;
+  bool Completed = false;  // every step ran (none ended the file early)
+  std::string Error;       // why the file ended early
+  bool Succeeded() const;  // completed and every step succeeded
+};
+
+class TPostProcessDataAcquisition
+    : public std::enable_shared_from_this<TPostProcessDataAcquisition> {
+ public:
+  // The runner with its own copy of the steps; Workers and Reports must outlive it (Reports may
+  // be null: then report requests fail their step).
+  static std::shared_ptr<TPostProcessDataAcquisition> Create(
+      const TDynamicVectorDataAcqPostAnalysisOptions& PostAnalyses, TPostAnalysisWorkers& Workers,
+      TPostReportExporter* Reports, TPostProgramStarter StartProgram);
+  ~TPostProcessDataAcquisition();
+  TPostProcessDataAcquisition(const TPostProcessDataAcquisition&) = delete;
+  TPostProcessDataAcquisition& operator=(const TPostProcessDataAcquisition&) = delete;
+
+  // Starts the thread (once).
+  void Start();
+  // Appends a data file (full name); with Last the series ends after it. Files handed over after
+  // the end of the series are refused (false).
+  bool AddFile(const std::string& DataFileName, bool Last = false);
+  // The series ends: the runner processes what is queued and ends.
+  void EndSeries();
+  // The remaining steps and files are skipped; a running worker completes its step first.
+  void Terminate();
+  bool Terminated() const { return terminated_.load(); }
+  bool Ended() const;
+  void WaitUntilEnded();
+  std::size_t QueueLength() const;
+
+  std::vector<TPostFileOutcome> FileOutcomes() const;
+  std::vector<std::string> Log() const;
+  // Called on the runner's thread for every log line, when set before Start.
+  std::function<void(const std::string&)> OnLog;
+
+  // The run of all steps on one file (runner thread; tests call it directly).
+  TPostFileOutcome RunPostAnalyses(const std::string& DataFileName);
+
+  // The runner's own copy of the step list and the working records of the step in progress.
+  const TDynamicVectorDataAcqPostAnalysisOptions PostAnalyses;
+  TPostAnalysisRecords Records;
+  // The report of the step in progress.
+  std::string ReportExportFileName;
+  std::int32_t ExportReportFormat = 0;
+
+ private:
+  TPostProcessDataAcquisition(const TDynamicVectorDataAcqPostAnalysisOptions& steps,
+                              TPostAnalysisWorkers& workers, TPostReportExporter* reports,
+                              TPostProgramStarter startProgram);
+  void Execute();
+  void AddLog(const std::string& line);
+
+  TPostAnalysisWorkers& workers_;
+  TPostReportExporter* reports_;
+  TPostProgramStarter startProgram_;
+
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<std::string> FilesToProcess;  // element 0: the file in work or next
+  bool TerminateWhenFinished = false;
+  bool ended_ = false;
+  std::vector<TPostFileOutcome> outcomes_;
+  std::vector<std::string> log_;
+  std::atomic<bool> terminated_{false};
+  std::thread thread_;
+};
+
+// The owner's handle of a series: ends the series when it goes, so that a series that stops
+// without a last-file mark (stopped, failed, continuous) lets its runner end.
+class TPostRunnerOwner {
+ public:
+  TPostRunnerOwner() = default;
+  explicit TPostRunnerOwner(std::shared_ptr<TPostProcessDataAcquisition> runner)
+      : runner_(std::move(runner)) {}
+  ~TPostRunnerOwner() {
+    if (runner_) runner_->EndSeries();
+  }
+  TPostRunnerOwner(TPostRunnerOwner&&) = default;
+  TPostRunnerOwner& operator=(TPostRunnerOwner&& other) noexcept {
+    if (this != &other) {
+      if (runner_) runner_->EndSeries();
+      runner_ = std::move(other.runner_);
+    }
+    return *this;
+  }
+  TPostProcessDataAcquisition* operator->() const { return runner_.get(); }
+  const std::shared_ptr<TPostProcessDataAcquisition>& get() const { return runner_; }
+
+ private:
+  std::shared_ptr<TPostProcessDataAcquisition> runner_;
+};
