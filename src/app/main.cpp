@@ -12,6 +12,7 @@
 #include "presentation/report_rules.h"
 #include "types/main_settings.h"
 #include "app/forms/directional_component.h"
+#include "app/forms/filtering_component.h"
 #include "app/forms/generate_time_series_component.h"
 #include "app/forms/program_start.h"
 #include "app/forms/reflection_component.h"
@@ -24,6 +25,7 @@ static void RegisterBuiltComponents() {
   RegisterReflectionComponent();
   RegisterDirectionalComponent();
   RegisterTimeSeriesComponent();
+  RegisterFilteringComponent();
   RegisterGenerateTimeSeriesComponent();
 }
 

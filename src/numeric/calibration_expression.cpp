@@ -115,7 +115,16 @@ void CheckExpressionDependsOnX(const std::string& Expression, std::string& Error
   try {
     TExpressionParser parser;
     const double result = parser.Evaluate(Expression);
-    if (!std::isnan(result)) ErrorMsg = kFunctionDoesNotDependOnX;
+    if (std::isnan(result)) return;
+    // A condition on X ("if(X>0, 2*X, 0)") gives a number while X is undefined; such a function
+    // still depends on X when its values over the calibration range differ.
+    TDynamicVector values{-10.0, -1.0, -0.1, 0.0, 0.1, 1.0, 10.0};
+    std::string error;
+    CalibrateVectorByExpression(Expression, 0.0, false, values, error);
+    if (error.empty())
+      for (const double v : values)
+        if (v != values[0]) return;
+    ErrorMsg = kFunctionDoesNotDependOnX;
   } catch (const EMarelogError&) {
     // Errors are reported by the other checks.
   }

@@ -119,6 +119,19 @@ TEST(CalibrationParser, RejectedSamplesAndCompileErrors) {
   EXPECT_EQ(msg, "Error in math expression: Division by zero in div");
 }
 
+TEST(CheckDependsOnX, ConditionsOnXDependOnX) {
+  for (const char* text : {"if(X>0, 2*X, 0)", "if(X<0,1,2)"}) {
+    std::string msg;
+    CheckExpressionDependsOnX(text, msg);
+    EXPECT_EQ(msg, "") << text;
+    ValidateCalibFunction(text, msg);
+    EXPECT_EQ(msg, "") << text;
+  }
+  std::string msg;
+  CheckExpressionDependsOnX("if(1>0, 2, 3)", msg);
+  EXPECT_EQ(msg, "Function does not depend on X");
+}
+
 TEST(CheckDependsOnX, ConstantExpressionsAreReported) {
   for (const char* text : {"5", "sin(1)", "if(1, 2, X)", "pi*2"}) {
     std::string msg;

@@ -113,3 +113,8 @@ std::function<void(const TTimeSeriesHandOver&)>& OpenInTimeSeriesAnalysisHook() 
   static std::function<void(const TTimeSeriesHandOver&)> hook;
   return hook;
 }
+
+std::function<void(const TSignalHandOver&)>& OpenInFilteringHook() {
+  static std::function<void(const TSignalHandOver&)> hook;
+  return hook;
+}

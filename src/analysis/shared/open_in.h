@@ -28,6 +28,7 @@ struct TSignalHandOver {
   std::string DataFile, NoHeadlines, Channels, SampleFreq, Calib;
   bool SetCutOff = false;  // Filtering: band-pass filtered irregular file
   std::string CutOffLow, CutOffTop;
+  bool MedianFilter = false;  // Filtering: start with the median filter (time series rows)
 };
 
 // Time Series Analysis: per added file its values; the edits show one value or "See Details".
@@ -94,3 +95,6 @@ std::function<void(const TReflectionHandOver&)>& OpenInReflectionAnalysisHook();
 // Installed by the main window: open a new Time Series Analysis window with the handed-over
 // files. Empty while the target is not available.
 std::function<void(const TTimeSeriesHandOver&)>& OpenInTimeSeriesAnalysisHook();
+// Installed by the main window: open a new Filtering window with the handed-over file. Empty
+// while the target is not available.
+std::function<void(const TSignalHandOver&)>& OpenInFilteringHook();

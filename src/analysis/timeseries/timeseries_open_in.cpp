@@ -4,6 +4,7 @@
 
 #include "analysis/timeseries/timeseries_result_tables.h"
 #include "presentation/table_text.h"
+#include "types/number_text.h"
 
 namespace {
 
@@ -82,4 +83,34 @@ TReflectionHandOver ReflectionHandOverOfRows(const TTimeSeriesRunModel& Model,
 T3DHandOver WaveAnalysis3DHandOverOfRows(const TTimeSeriesRunModel& Model,
                                          const std::vector<TResultRow>& Rows) {
   return HandOverOfFiles(HandOverFilesOfRows(Model, Rows, false));
+}
+
+TSignalHandOver FilteringHandOverOfRows(const TTimeSeriesRunModel& Model,
+                                        const std::vector<TResultRow>& Rows) {
+  const TTimeSeriesFileInputs& in = Model.Inputs;
+  TSignalHandOver h;
+  h.MedianFilter = true;
+  std::string channels;
+  std::int32_t file = -1;
+  for (const TResultRow& row : Rows) {
+    const auto e = RowEntryOf(Model, row);
+    if (!e) continue;
+    const std::int32_t f = e->FileNo;
+    if (file < 0) file = f;
+    const auto add = [&channels](std::int32_t no) {
+      channels += (channels.empty() ? "" : ";") + IntToStr(no);
+    };
+    if (Model.Choices.DataType == kDataTypeForcesAndMoments) {
+      add(At(in.Gauge1ChannelNoForcesAndMoments, f));
+      add(At(in.Gauge2ChannelNoForcesAndMoments, f));
+    } else {
+      add(At(in.Gauge1ChannelNo, f, e->Ch));
+    }
+  }
+  if (file < 0) return h;
+  h.DataFile = ListedFileName(Model, file);
+  h.Channels = channels;
+  h.NoHeadlines = IntToStr(At(in.HeadLineNo, file));
+  h.SampleFreq = FloatToStrGeneral(At(in.SampleFreq, file));
+  return h;
 }

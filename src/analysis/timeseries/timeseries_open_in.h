@@ -31,6 +31,11 @@ std::vector<TTimeSeriesHandOverFile> HandOverFilesOfRows(const TTimeSeriesRunMod
 // set for irregular waves only.
 TReflectionHandOver ReflectionHandOverOfRows(const TTimeSeriesRunModel& Model,
                                              const std::vector<TResultRow>& Rows);
+// Filtering: the one file of the rows, the rows' channel numbers in row order (both moment
+// gauges of a row with forces and moments), its head lines and sample frequency; the window
+// starts with the median filter.
+TSignalHandOver FilteringHandOverOfRows(const TTimeSeriesRunModel& Model,
+                                        const std::vector<TResultRow>& Rows);
 // 3D Wave Analysis: one entry per file, its water depth that of the file's first row.
 T3DHandOver WaveAnalysis3DHandOverOfRows(const TTimeSeriesRunModel& Model,
                                          const std::vector<TResultRow>& Rows);

@@ -303,9 +303,10 @@ void TFormReflectionMain::BuildOutputPanels() {
     for (int t = 0; t < 4; ++t) {
       QAction* a =
           open->addAction(targets[t], this, [this, freq, t] { OpenSelectedItemsIn(freq, t); });
-      // Only the 3D Wave Analysis target is part of this version, once the main window offers it.
+      // Show Signal is not part of this version; the others open once the main window offers them.
       const bool available =
-          (t == 3 && OpenIn3DWaveAnalysisHook()) || (t == 2 && OpenInTimeSeriesAnalysisHook());
+          (t == 3 && OpenIn3DWaveAnalysisHook()) || (t == 2 && OpenInTimeSeriesAnalysisHook()) ||
+          (t == 1 && OpenInFilteringHook());
       if (!available) {
         a->setEnabled(false);
         a->setToolTip(kTargetNotAvailable);
@@ -613,6 +614,13 @@ void TFormReflectionMain::OpenSelectedItemsIn(bool Freq, int Target) {
       UiPrompt().Tell(check, TPromptKind::Error);
       return;
     }
+  }
+  if (Target == 1 && OpenInFilteringHook()) {
+    const std::vector<std::int32_t> files = SelectedFileIndexes(captions, Inputs.FileNames);
+    OpenInFilteringHook()(BuildSignalHandOver(Inputs, files.empty() ? -1 : files.front(),
+                                              ReflectionAnalysisResultsInputArray,
+                                              ReflectionAnalysisIrregularResultsOutputArray));
+    return;
   }
   if (Target == 3 && OpenIn3DWaveAnalysisHook()) {
     OpenIn3DWaveAnalysisHook()(

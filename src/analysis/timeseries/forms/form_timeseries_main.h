@@ -133,6 +133,7 @@ class TFormTimeSeriesMain : public TAnalysisWindow {
   // order, open in a new window of the component with the inputs this window holds for them.
   // Show Signal, Filtering and Pressure to Elevation are not part of this version.
   void OpenSelectedItemsInReflectionAnalysis(TSortListView* ListView);
+  void OpenSelectedItemsInFiltering(TSortListView* ListView);
   void OpenSelectedItemsIn3DWaveAnalysis(TSortListView* ListView);
   void PopUpFreqListViewOpenSelectedFileInReflectionAnalysisClick();
   void PopUpTimeListViewOpenSelectedFileInReflectionAnalysisClick();

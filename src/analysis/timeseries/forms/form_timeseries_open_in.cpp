@@ -48,6 +48,20 @@ void TFormTimeSeriesMain::OpenSelectedItemsInReflectionAnalysis(TSortListView* L
   if (rows) OpenInReflectionAnalysisHook()(ReflectionHandOverOfRows(Model, *rows));
 }
 
+void TFormTimeSeriesMain::OpenSelectedItemsInFiltering(TSortListView* ListView) {
+  const std::vector<TResultRow> rows = SelectedRows(ListView);
+  const std::string check = CheckOpenInRows(Model, rows, true);
+  if (!check.empty()) {
+    UiPrompt().Tell(check, TPromptKind::Error);
+    return;
+  }
+  if (!OpenInFilteringHook()) {
+    UiPrompt().Tell(kTargetNotAvailable, TPromptKind::Information);
+    return;
+  }
+  OpenInFilteringHook()(FilteringHandOverOfRows(Model, rows));
+}
+
 void TFormTimeSeriesMain::OpenSelectedItemsIn3DWaveAnalysis(TSortListView* ListView) {
   const auto rows = RowsToOpen(Model, ListView, bool(OpenIn3DWaveAnalysisHook()));
   if (rows) OpenIn3DWaveAnalysisHook()(WaveAnalysis3DHandOverOfRows(Model, *rows));

@@ -160,10 +160,16 @@ QMenu* TTimeSeriesResultTablesView::BuildPopup(TResultTableKind Table) {
   openIn->setObjectName(freq ? "OpenSelectedChannelsInFreqDomain"
                              : "OpenSelectedChannelsInTimeDomain");
   openIn->setToolTipsVisible(true);
-  // Show Signal, Filtering and Pressure to Elevation are not part of this version; the wave
+  // Show Signal and Pressure to Elevation are not part of this version; Filtering and the wave
   // components open once the main window offers them.
   for (const char* t : {"Show Signal", "Filtering", "Pressure to Elevation"}) {
-    QAction* a = openIn->addAction(t);
+    const bool filtering = std::string(t) == "Filtering";
+    QAction* a = filtering ? openIn->addAction(t, this, [this, freq] {
+      form_->OpenSelectedItemsInFiltering(freq ? form_->ListViewFreqDomain
+                                               : form_->ListViewTimeDomain);
+    })
+                           : openIn->addAction(t);
+    if (filtering && OpenInFilteringHook()) continue;
     a->setProperty("TargetAvailable", false);
     a->setToolTip(kTargetNotAvailable);
     a->setStatusTip(kTargetNotAvailable);

@@ -1,0 +1,230 @@
+// The Filtering component on a 16-channel ASCII file of 10^6 samples per channel: reading the
+// file, each filter stage over all channels (FIR average of 101, running median of 501,
+// frequency-domain band-pass), and whole files through the filtering worker on one and on eight
+// workers. The same stages are then run by bench/filtering_stages.py with scipy
+// (uniform_filter1d, median_filter, an rfft band-pass) when a python3 with scipy is found, and
+// the ratios scipy / ours are printed.
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <numbers>
+#include <random>
+#include <string>
+#include <thread>
+
+#include "datafiles/ascii_samples.h"
+#include "numeric/band_pass.h"
+#include "numeric/fir_filter.h"
+#include "processing/filtering_worker.h"
+#include "types/number_text.h"
+
+namespace {
+
+constexpr int kChannels = 16;
+constexpr int kSamples = 1000000;
+constexpr double kSampleFreq = 100.0;
+
+std::filesystem::path BenchFolder() {
+  static const std::filesystem::path dir = [] {
+    auto d = std::filesystem::temp_directory_path() / "marelog-bench-filtering";
+    std::filesystem::create_directories(d / "out");
+    return d;
+  }();
+  return dir;
+}
+
+// The 16-channel file (written once) and its samples.
+const TDynamicMatrix& Channels() {
+  static const TDynamicMatrix rows = [] {
+    std::mt19937 gen(3);
+    std::normal_distribution<double> noise(0.0, 0.05);
+    TDynamicMatrix r(kChannels, TDynamicVector(kSamples));
+    for (int c = 0; c < kChannels; ++c)
+      for (int i = 0; i < kSamples; ++i)
+        r[c][i] = std::sin(2 * std::numbers::pi * (0.3 + 0.01 * c) * i / kSampleFreq) + noise(gen);
+    std::ofstream out(BenchFolder() / "sixteen.dat", std::ios::binary);
+    std::string line;
+    for (int i = 0; i < kSamples; ++i) {
+      line.clear();
+      for (int c = 0; c < kChannels; ++c) line += (c ? "\t" : "") + FloatToStrFixed(r[c][i], 5);
+      line += "\r\n";
+      out << line;
+    }
+    std::ofstream bin(BenchFolder() / "sixteen.f64", std::ios::binary);
+    for (const auto& row : r) bin.write(reinterpret_cast<const char*>(row.data()), row.size() * 8);
+    return r;
+  }();
+  return rows;
+}
+
+std::string File() {
+  Channels();
+  return (BenchFolder() / "sixteen.dat").string();
+}
+
+void BM_ReadFile(benchmark::State& state) {
+  const std::string file = File();
+  TDynamicVectorInteger nos;
+  for (int c = 1; c <= kChannels; ++c) nos.push_back(c);
+  const TDynamicVectorString calib(kChannels, "X");
+  for (auto _ : state) {
+    TDynamicVector offsets(kChannels, 0.0);
+    TDynamicMatrix data;
+    std::int32_t n = 0;
+    std::atomic<double> progress{0.0};
+    std::atomic<bool> stop{false};
+    bool error = false;
+    ReadAsciiSamples(file, 0, 0, 0, 0, 0, nos, calib, false, false, offsets, 1.0, n, data, progress,
+                     error, stop, TMainSettings{});
+    benchmark::DoNotOptimize(data);
+  }
+}
+BENCHMARK(BM_ReadFile)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+void BM_Average101(benchmark::State& state) {
+  TDynamicVector kernel;
+  MovingAverageKernel(101, false, 0.0, kernel);
+  for (auto _ : state) {
+    for (const auto& row : Channels()) {
+      TDynamicVector x = row;
+      bool cancel = false;
+      ApplyFIRFilter(kernel, x.front(), x.back(), x, cancel);
+      benchmark::DoNotOptimize(x);
+    }
+  }
+}
+BENCHMARK(BM_Average101)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_Median501(benchmark::State& state) {
+  for (auto _ : state) {
+    for (const auto& row : Channels()) {
+      TDynamicVector x = row;
+      bool cancel = false;
+      ApplyMedianFilter(501, x.front(), x.back(), x, cancel);
+      benchmark::DoNotOptimize(x);
+    }
+  }
+}
+BENCHMARK(BM_Median501)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_FrequencyDomain(benchmark::State& state) {
+  for (auto _ : state) {
+    for (const auto& row : Channels()) {
+      TDynamicVector x = row;
+      bool cancel = false;
+      BandPassFilterFFT(x, 0, true, kSampleFreq, 0.1, 2.0, cancel);
+      benchmark::DoNotOptimize(x);
+    }
+  }
+}
+BENCHMARK(BM_FrequencyDomain)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Eight copies of the file, average 101 on every channel, stored; workers at a time = range(0).
+void BM_Workers(benchmark::State& state) {
+  const std::string file = File();
+  const int workers = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    std::vector<std::unique_ptr<TCalcSingleFileInSeparateThreadFiltering>> running;
+    int next = 0, done = 0;
+    while (done < 8) {
+      while (static_cast<int>(running.size()) < workers && next < 8) {
+        TFilteringResultsInputRecord r;
+        r.FileName = file;
+        r.FormatDataFile = "ASCII";
+        r.TotalChanNo = kChannels;
+        for (int c = 1; c <= kChannels; ++c) r.Gauge1ChannelNo.push_back(c);
+        r.SampleFreq = kSampleFreq;
+        r.FilterType = 0;
+        r.ApplyMethod = 1;
+        r.FilterLength = 101;
+        r.StoreData = true;
+        r.OutFileName = (BenchFolder() / "out" / ("f" + std::to_string(next++) + ".dat")).string();
+        auto w = std::make_unique<TCalcSingleFileInSeparateThreadFiltering>(TMainSettings{});
+        w->PassParametersToThread(r);
+        w->Start();
+        running.push_back(std::move(w));
+      }
+      for (auto it = running.begin(); it != running.end();) {
+        if ((*it)->IsFinished()) {
+          (*it)->MarkResultsPicked();
+          it = running.erase(it);
+          ++done;
+        } else {
+          ++it;
+        }
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
+}
+BENCHMARK(BM_Workers)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// The python3 that has numpy and scipy, or empty.
+std::string Python() {
+  for (const char* candidate : {"python3", "/usr/bin/python3"}) {
+    const std::string probe =
+        std::string(candidate) + " -c \"import numpy, scipy.ndimage\" >/dev/null 2>&1";
+    if (std::system(probe.c_str()) == 0) return candidate;
+  }
+  return {};
+}
+
+double Seconds(const std::function<void()>& stage) {
+  const auto t0 = std::chrono::steady_clock::now();
+  stage();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+void CompareWithScipy() {
+  const std::string python = Python();
+  if (python.empty()) {
+    std::printf("filtering: no python3 with numpy and scipy, no ratios\n");
+    return;
+  }
+  Channels();
+  const auto script = std::filesystem::path(MARELOG_BENCH_SOURCE_DIR) / "filtering_stages.py";
+  const std::string command = python + " " + script.string() + " " +
+                              (BenchFolder() / "sixteen.f64").string() + " " +
+                              std::to_string(kChannels) + " " + std::to_string(kSamples) + " " +
+                              std::to_string(kSampleFreq) + " 0.1 2.0 3";
+  double avg = NAN, med = NAN, fre = NAN;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    if (std::fscanf(pipe, "average %lf median %lf frequency %lf", &avg, &med, &fre) != 3)
+      avg = med = fre = NAN;
+    pclose(pipe);
+  }
+  TDynamicVector kernel;
+  MovingAverageKernel(101, false, 0.0, kernel);
+  const auto each = [](auto f) {
+    return Seconds([&] {
+      for (const auto& row : Channels()) {
+        TDynamicVector x = row;
+        bool cancel = false;
+        f(x, cancel);
+      }
+    });
+  };
+  const double ourAvg = each([&](TDynamicVector& x, bool& c) { ApplyFIRFilter(kernel, x.front(), x.back(), x, c); });
+  const double ourMed = each([](TDynamicVector& x, bool& c) { ApplyMedianFilter(501, x.front(), x.back(), x, c); });
+  const double ourFre = each([](TDynamicVector& x, bool& c) { BandPassFilterFFT(x, 0, true, kSampleFreq, 0.1, 2.0, c); });
+  std::printf("filtering, 16 x 10^6 samples: scipy / ours\n");
+  std::printf("  average 101:   ours %.3f s  scipy %.3f s  ratio %.2f\n", ourAvg, avg, avg / ourAvg);
+  std::printf("  median 501:    ours %.3f s  scipy %.3f s  ratio %.2f\n", ourMed, med, med / ourMed);
+  std::printf("  band-pass FFT: ours %.3f s  scipy %.3f s  ratio %.2f\n", ourFre, fre, fre / ourFre);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  CompareWithScipy();
+  benchmark::Shutdown();
+  return 0;
+}

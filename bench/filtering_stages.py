@@ -1,0 +1,43 @@
+#!/usr/bin/env python3
+"""The filter stages of bench_filtering done with scipy on the same samples.
+
+Reads the channels written by the benchmark (little-endian float64, channel after channel) and
+times, over every channel: uniform_filter1d of 101, median_filter of 501, and an rfft band-pass
+(zero outside the pass band, irfft back). Prints the median seconds of REPEATS runs per stage:
+    average <t> median <t> frequency <t>
+
+usage: filtering_stages.py DATA_FILE CHANNELS SAMPLES SAMPLE_FREQ FLOW FHIGH REPEATS
+"""
+import sys
+import time
+
+import numpy as np
+from scipy import ndimage
+
+
+def main():
+    path, channels, samples, fs, flow, fhigh, repeats = sys.argv[1:8]
+    channels, samples, repeats = int(channels), int(samples), int(repeats)
+    fs, flow, fhigh = float(fs), float(flow), float(fhigh)
+    data = np.fromfile(path, dtype="<f8").reshape(channels, samples)
+    f = np.fft.rfftfreq(samples, 1.0 / fs)
+    keep = (f >= flow) & (f <= fhigh)
+    keep[0] = True
+
+    def timed(stage):
+        times = []
+        for _ in range(repeats):
+            t0 = time.perf_counter()
+            for row in data:
+                stage(row)
+            times.append(time.perf_counter() - t0)
+        return sorted(times)[len(times) // 2]
+
+    avg = timed(lambda x: ndimage.uniform_filter1d(x, 101, mode="nearest"))
+    med = timed(lambda x: ndimage.median_filter(x, size=501, mode="nearest"))
+    fre = timed(lambda x: np.fft.irfft(np.fft.rfft(x) * keep, samples))
+    print(f"average {avg} median {med} frequency {fre}")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,399 @@
+#include "processing/filtering_worker.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <utility>
+
+#include "datafiles/ascii_samples.h"
+#include "datafiles/binary_data_file.h"
+#include "datafiles/kvx_channel_files.h"
+#include "datafiles/zip_members.h"
+#include "numeric/calibration_expression.h"
+#include "numeric/filter_files.h"
+#include "numeric/fir_filter.h"
+#include "types/errors.h"
+#include "types/number_text.h"
+#include "types/rounding.h"
+#include "types/text_codec.h"
+
+namespace {
+
+bool StartsWith(const std::string& s, const char* prefix) {
+  return s.rfind(prefix, 0) == 0;
+}
+
+// Mean of Row[first..last] (inclusive, clamped to the row).
+double RangeMean(const TDynamicVector& Row, std::int64_t first, std::int64_t last) {
+  first = std::max<std::int64_t>(first, 0);
+  last = std::min<std::int64_t>(last, static_cast<std::int64_t>(Row.size()) - 1);
+  if (last < first) return 0.0;
+  double sum = 0.0;
+  for (std::int64_t i = first; i <= last; ++i) sum += Row[static_cast<std::size_t>(i)];
+  return sum / static_cast<double>(last - first + 1);
+}
+
+// Reads lines of an 8-bit text file (CR LF or LF) until `stop` says so or MaxLines are read.
+template <typename Stop>
+TDynamicVectorString ReadTextLines(const std::string& FileName, std::size_t MaxLines, Stop stop,
+                                   const TMainSettings& Settings) {
+  TLocalDataFile local(FileName, false, Settings);
+  std::ifstream in(local.LocalFileName(), std::ios::binary);
+  if (!in) throw EFileIOError("Cannot open file " + FileName);
+  TDynamicVectorString lines;
+  std::string line;
+  while (lines.size() < MaxLines && std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(Cp1252ToUtf8(line));
+    if (stop(lines.back())) break;
+  }
+  if (in.bad()) throw EFileIOError("Error reading file " + FileName);
+  return lines;
+}
+
+}  // namespace
+
+TDynamicVectorInteger FilteringReadChannels(const ChannelArray& Channel, std::int32_t TotalChanNo) {
+  TDynamicVectorInteger nos(static_cast<std::size_t>(std::max(TotalChanNo, 0)));
+  const bool fromTable = Channel.size() == nos.size();
+  for (std::size_t i = 0; i < nos.size(); ++i)
+    nos[i] = fromTable ? Channel[i].ChannelNo : static_cast<std::int32_t>(i + 1);
+  return nos;
+}
+
+std::string RewriteFilteringHeader(TDynamicVectorString& Lines,
+                                   const TDynamicVectorInteger& Gauge1ChannelNo,
+                                   const TDynamicVectorString& Gauge1CalibFunction,
+                                   const TDynamicVector& Offset, bool IncludeCalib,
+                                   bool CustomOffset) {
+  if (Lines.empty()) return {};
+  const std::string first = Lines[0].substr(0, 9);
+  if (first != "Marelog 2" && first != "Marelog 3") return {};
+  const auto positionOf = [&](std::int32_t count) -> std::ptrdiff_t {
+    const auto it = std::find(Gauge1ChannelNo.begin(), Gauge1ChannelNo.end(), count);
+    return it == Gauge1ChannelNo.end() ? -1 : it - Gauge1ChannelNo.begin();
+  };
+  std::string error;
+  std::int32_t calibCount = 0, offsetCount = 0;
+  for (std::size_t l = 1; l < Lines.size(); ++l) {
+    std::string& line = Lines[l];
+    if (StartsWith(line, "Calibration Function: ")) {
+      ++calibCount;
+      if (IncludeCalib && positionOf(calibCount) >= 0) line = "Calibration Function: 1.0*X+0.0";
+    } else if (StartsWith(line, "Offset: ")) {
+      ++offsetCount;
+      const std::ptrdiff_t j = positionOf(offsetCount);
+      if (j < 0) continue;
+      if (CustomOffset) {
+        line = "Offset: 0 V";
+      } else if (IncludeCalib) {
+        const auto uj = static_cast<std::size_t>(j);
+        TDynamicVector v{uj < Offset.size() ? Offset[uj] : 0.0};
+        std::string msg;
+        CalibrateVectorByExpression(uj < Gauge1CalibFunction.size() ? Gauge1CalibFunction[uj] : "X",
+                                    0.0, false, v, msg);
+        if (!msg.empty()) {
+          if (error.empty()) error = msg;
+          continue;
+        }
+        line = "Offset: " + FloatToStrGeneral(v[0]) + " V";
+      }
+    }
+  }
+  return error;
+}
+
+double FilteredRangeVolt(const TDynamicVector& Row) {
+  if (Row.empty()) return 1.0;
+  const auto [mn, mx] = std::minmax_element(Row.begin(), Row.end());
+  const double r = std::max(-*mn, *mx) * 32768.0 / 32767.0;
+  // A row of zeros (or of values that cannot set a range) is stored with the range 1 V.
+  return std::isfinite(r) && r > 0.0 ? r : 1.0;
+}
+
+TCalcSingleFileInSeparateThreadFiltering::TCalcSingleFileInSeparateThreadFiltering(
+    TMainSettings Settings)
+    : settings_(std::move(Settings)) {}
+
+TCalcSingleFileInSeparateThreadFiltering::~TCalcSingleFileInSeparateThreadFiltering() { Join(); }
+
+void TCalcSingleFileInSeparateThreadFiltering::PassParametersToThread(
+    const TFilteringResultsInputRecord& In) {
+  FileName = In.FileName;
+  FormatDataFile = In.FormatDataFile;
+  KVXFormat = In.KVXFormat;
+  HeadLineNo = In.HeadLineNo;
+  TotalChanNo = In.TotalChanNo;
+  Channel = In.Channel;
+  Gauge1ChannelNo = In.Gauge1ChannelNo;
+  Gauge1CalibFunction = In.Gauge1CalibFunction;
+  CustomOffset = In.CustomOffset;
+  Offset = In.Offset;
+  IncludeCalib = In.IncludeCalib;
+  SampleFreq = In.SampleFreq;
+  ApplyMethod = In.ApplyMethod;
+  FilterType = In.FilterType;
+  CosineTaperFilter = In.CosineTaperFilter;
+  TaperWidth = In.TaperWidth;
+  LowerBound = In.LowerBound;
+  UpperBound = In.UpperBound;
+  EigenFreq = In.EigenFreq;
+  DampingRatio = In.DampingRatio;
+  FilterLength = In.FilterLength;
+  FilterLoaded = In.FilterLoaded;
+  FilterCoefs = In.FilterCoefs;
+  FreqRespFileData = In.FreqRespFileData;
+  StoreData = In.StoreData;
+  OutFileName = In.OutFileName;
+  FirstColumnTime = In.FirstColumnTime;
+}
+
+void TCalcSingleFileInSeparateThreadFiltering::Fail(std::string Text) {
+  ErrorStr = std::move(Text);
+  Data.clear();
+  FiltData.clear();
+  MarkCalcFailed();
+}
+
+bool TCalcSingleFileInSeparateThreadFiltering::ReadData(std::int32_t& N) {
+  SetJob(kJobReadingData);
+  const TDynamicVectorInteger nos = FilteringReadChannels(Channel, TotalChanNo);
+  const TDynamicVectorString calib(nos.size(), "X");
+  TDynamicVector offsets(nos.size(), 0.0);
+  bool readError = false;
+  N = 0;
+  try {
+    if (nos.empty()) throw EFileFormatError("The file holds no channels");
+    if (FormatDataFile == "ASCII") {
+      ReadAsciiSamples(FileName, HeadLineNo, 0, 0, 0, 0, nos, calib, false, false, offsets, 1.0, N,
+                       Data, ProgressThisFileRead, readError, StopWhenPossible, settings_);
+    } else if (FormatDataFile == "Binary") {
+      ReadBinarySamples(FileName, HeadLineNo, 0, 0, 0, 0, nos, calib, false, false, offsets, 1.0,
+                        N, Data, ProgressThisFileRead, readError, StopWhenPossible, settings_);
+    } else if (FormatDataFile.compare(0, 14, "BinaerGWK16Bit") == 0) {
+      TDynamicVectorInteger ranges(nos.size(), 0), skips(nos.size(), 0);
+      TDynamicVector rangeVolts(nos.size(), 10.0);
+      for (std::size_t i = 0; i < nos.size(); ++i) {
+        for (const ChannelRecord& c : Channel) {
+          if (c.ChannelNo != nos[i]) continue;
+          ranges[i] = c.Range;
+          rangeVolts[i] = c.RangeVolt;
+          skips[i] = c.SkipStoreXXPoints;
+          break;
+        }
+      }
+      ReadKVXSamples(FileName, 0, 0, 0, 0, nos, skips, calib, ranges, rangeVolts, KVXFormat, false,
+                     false, offsets, 1.0, N, Data, ProgressThisFileRead, readError,
+                     StopWhenPossible, settings_);
+    } else {
+      throw EFileFormatError("Data file format not supported: " + FormatDataFile);
+    }
+  } catch (const std::exception& e) {
+    if (StopRequested()) {
+      Fail({});
+      return false;
+    }
+    Fail(std::string(e.what()).empty() ? "Error reading data file" : e.what());
+    return false;
+  }
+  if (StopRequested()) {
+    Fail({});
+    return false;
+  }
+  if (readError || Data.size() != nos.size()) {
+    Fail("Error reading data file");
+    return false;
+  }
+  return true;
+}
+
+bool TCalcSingleFileInSeparateThreadFiltering::CalibrateChannels(
+    const TDynamicVectorInteger& ReadChannels) {
+  for (std::size_t k = 0; k < Gauge1ChannelNo.size(); ++k) {
+    const auto it = std::find(ReadChannels.begin(), ReadChannels.end(), Gauge1ChannelNo[k]);
+    if (it == ReadChannels.end()) {
+      Fail("Channel " + IntToStr(Gauge1ChannelNo[k]) + " is not a channel of the file");
+      return false;
+    }
+    TDynamicVector& row = Data[static_cast<std::size_t>(it - ReadChannels.begin())];
+    const std::string f = IncludeCalib && k < Gauge1CalibFunction.size() ? Gauge1CalibFunction[k]
+                                                                         : std::string("X");
+    const double o = CustomOffset && k < Offset.size() ? Offset[k] : 0.0;
+    std::string msg;
+    CalibrateVectorByExpression(f, o, CustomOffset, row, msg);
+    if (!msg.empty()) {
+      Fail(kCalibrationChannelError + IntToStr(static_cast<std::int64_t>(k) + 1) + "\r\r" + msg);
+      return false;
+    }
+  }
+  return true;
+}
+
+bool TCalcSingleFileInSeparateThreadFiltering::FilterChannels(
+    const TDynamicVectorInteger& ReadChannels, const TDynamicVector& Gain,
+    const TDynamicVector& Phase) {
+  const std::size_t count = Gauge1ChannelNo.size();
+  for (std::size_t k = 0; k < count; ++k) {
+    const std::size_t p = static_cast<std::size_t>(
+        std::find(ReadChannels.begin(), ReadChannels.end(), Gauge1ChannelNo[k]) -
+        ReadChannels.begin());
+    TDynamicVector& row = FiltData[p];
+    const auto n = static_cast<std::int64_t>(row.size());
+    bool cancel = StopRequested();
+    try {
+      if (FilterType == 1 || ApplyMethod == 1) {
+        const auto M = static_cast<std::int64_t>(FilterCoefs.size() / 2);
+        if (M < 1 || n < M + 1) {
+          throw EMarelogError("The filter of " + IntToStr(static_cast<std::int64_t>(FilterCoefs.size())) +
+                              " coefficients is longer than the series of " + IntToStr(n) +
+                              " samples");
+        }
+        const double startPad = RangeMean(row, 0, M - 1);
+        const double endPad = RangeMean(row, n - 1 - M, n - 1);
+        if (FilterType == 1)
+          ApplyMedianFilter(FilterLength, startPad, endPad, row, cancel);
+        else
+          ApplyFIRFilter(FilterCoefs, startPad, endPad, row, cancel);
+      } else {
+        const double taper = static_cast<double>(Data[p].size()) * 0.02;
+        FilterSeriesByFrequencyResponse(static_cast<int>(std::nearbyint(taper)), Gain, Phase, row,
+                                        cancel);
+      }
+    } catch (const std::exception& e) {
+      Fail(std::string("Error in filtering channel number ") +
+           IntToStr(static_cast<std::int64_t>(k) + 1) + "\r\r" + e.what());
+      return false;
+    }
+    if (StopRequested()) {
+      Fail({});
+      return false;
+    }
+    ProgressThisFileFiltering =
+        0.15 + 0.85 * static_cast<double>(k + 1) / static_cast<double>(count);
+  }
+  // Every row ends at the length of the shortest one.
+  std::size_t shortest = FiltData.empty() ? 0 : FiltData[0].size();
+  for (const TDynamicVector& r : FiltData) shortest = std::min(shortest, r.size());
+  for (TDynamicVector& r : FiltData) r.resize(shortest);
+  ProgressThisFileFiltering = 1.0;
+  return true;
+}
+
+bool TCalcSingleFileInSeparateThreadFiltering::StoreAscii() {
+  TDynamicVectorString header;
+  try {
+    if (HeadLineNo > 0)
+      header = ReadTextLines(FileName, static_cast<std::size_t>(HeadLineNo),
+                             [](const std::string&) { return false; }, settings_);
+  } catch (const std::exception& e) {
+    Fail(std::string(kWritingDataError) + "\r\r" + e.what());
+    return false;
+  }
+  const std::string offsetError = RewriteFilteringHeader(header, Gauge1ChannelNo,
+                                                         Gauge1CalibFunction, Offset, IncludeCalib,
+                                                         CustomOffset);
+  if (!offsetError.empty()) {
+    // A header that would state an offset it cannot give is not written.
+    Fail(offsetError);
+    return false;
+  }
+  bool error = false;
+  WriteAsciiDataFile(OutFileName, SampleFreq, false, header, FiltData, ProgressThisFileSave, error);
+  if (error) {
+    Fail(kWritingDataError);
+    return false;
+  }
+  return true;
+}
+
+bool TCalcSingleFileInSeparateThreadFiltering::StoreKVX() {
+  TDynamicVectorString header;
+  try {
+    const TDynamicVectorString lines = ReadTextLines(
+        FileName, 100000,
+        [](const std::string& l) { return StartsWith(l, "Kanal   ") || StartsWith(l, "Channel   "); },
+        settings_);
+    static const char* const kWrittenByWriter[] = {
+        "Kanal ",     "Channel ",           "Anzahl Kanaele ", "Number of Channels ",
+        "Frequenz ",  "Sampling Frequency ", "Abtastperiode ",  "Sampling Period "};
+    for (const std::string& l : lines) {
+      bool skip = false;
+      for (const char* p : kWrittenByWriter) skip = skip || StartsWith(l, p);
+      if (!skip) header.push_back(l);
+    }
+  } catch (const std::exception& e) {
+    Fail(std::string(kWritingDataError) + "\r\r" + e.what());
+    return false;
+  }
+  const TDynamicVectorInteger nos = FilteringReadChannels(Channel, TotalChanNo);
+  ChannelArray table = Channel;
+  if (table.size() != nos.size()) {
+    // The writer needs one entry per row: rows without a table entry get a plain one.
+    table.assign(nos.size(), ChannelRecord{});
+    for (std::size_t i = 0; i < nos.size(); ++i) {
+      table[i].ChannelNo = nos[i];
+      table[i].RangeVolt = 10.0;
+      table[i].CalibFunction = "1.0*X";
+    }
+  }
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    if (std::find(Gauge1ChannelNo.begin(), Gauge1ChannelNo.end(), table[i].ChannelNo) ==
+        Gauge1ChannelNo.end())
+      continue;
+    table[i].RangeVolt = FilteredRangeVolt(FiltData[i]);
+    table[i].CalibFunction = "1.0*X";
+    table[i].ZeroVolt = 0.0;
+  }
+  try {
+    bool clipped = false;
+    WriteKVXDataFile(OutFileName, "filtered", SampleFreq, header, table, FiltData, clipped,
+                     ProgressThisFileSave);
+  } catch (const std::exception& e) {
+    Fail(std::string(kWritingDataError) + "\r\r" + e.what());
+    return false;
+  }
+  return true;
+}
+
+void TCalcSingleFileInSeparateThreadFiltering::CalcSingleFile() {
+  try {
+    CalcBody();
+  } catch (const std::exception& e) {
+    // Nothing may escape unreported: the owner shows the text with the file.
+    Fail(e.what());
+  }
+}
+
+void TCalcSingleFileInSeparateThreadFiltering::CalcBody() {
+  std::int32_t N = 0;
+  if (!ReadData(N)) return;
+
+  SetJob(kJobGeneratingFilter);
+  TDynamicVector gain, phase;
+  try {
+    BuildFilterResponseAndKernel(ApplyMethod, FilterType, N, CosineTaperFilter, TaperWidth,
+                                 SampleFreq, LowerBound, UpperBound, EigenFreq, DampingRatio,
+                                 FileName, FreqRespFileData, FilterLoaded, FilterLength,
+                                 FilterCoefs, gain, phase);
+  } catch (const std::exception& e) {
+    Fail(kFilterGenerationError + std::string(e.what()));
+    return;
+  }
+  ProgressThisFileFiltering = 0.1;
+
+  const TDynamicVectorInteger readChannels = FilteringReadChannels(Channel, TotalChanNo);
+  if (!CalibrateChannels(readChannels)) return;
+
+  ProgressThisFileFiltering = 0.15;
+  SetJob(kJobFiltering);
+  FiltData = Data;
+  if (!FilterChannels(readChannels, gain, phase)) return;
+
+  if (StoreData && FormatDataFile != "Binary") {
+    SetJob(kJobStoringData);
+    const bool stored = FormatDataFile == "ASCII" ? StoreAscii() : StoreKVX();
+    if (!stored) return;
+    FileWritten = true;
+  }
+  CalcSuccesFull = true;
+}

@@ -1,0 +1,375 @@
+// The filtering worker on small files written by the tests: which columns are filtered and
+// stored, the failures and their texts, and that a failed or stopped file leaves no output.
+#include "processing/filtering_worker.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "datafiles/binary_test_support.h"
+#include "datafiles/kvx_channel_files.h"
+#include "datafiles/kvx_header.h"
+#include "testing/test_support.h"
+#include "types/number_text.h"
+
+namespace fs = std::filesystem;
+using marelog::testing::TempDir;
+using marelog::testing::WriteFileBytes;
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// Column c (from 1) of sample i of the test files: a slow sine plus a fast one on the columns
+// that are filtered, a plain ramp on the others.
+double Sample(std::int64_t i, int c) {
+  return c * 0.1 + std::sin(2 * kPi * 0.5 * i / 50.0) + 0.3 * std::sin(2 * kPi * 20.0 * i / 50.0) +
+         0.001 * static_cast<double>(i % 7);
+}
+
+std::string AsciiFile(const std::vector<std::string>& header, int columns, int samples) {
+  std::string text;
+  for (const auto& h : header) text += h + "\r\n";
+  for (int i = 0; i < samples; ++i) {
+    for (int c = 1; c <= columns; ++c)
+      text += (c > 1 ? "\t" : "") + FloatToStrFixed(Sample(i, c), 5);
+    text += "\r\n";
+  }
+  return text;
+}
+
+// Rows of numbers of a stored ASCII file after `headLines` lines.
+std::vector<std::vector<double>> ReadColumns(const fs::path& file, int headLines,
+                                             std::vector<std::string>* header = nullptr) {
+  std::ifstream in(file);
+  std::string line;
+  for (int h = 0; h < headLines && std::getline(in, line); ++h) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (header) header->push_back(line);
+  }
+  std::vector<std::vector<double>> columns;
+  while (std::getline(in, line)) {
+    std::istringstream s(line);
+    double v;
+    std::size_t c = 0;
+    while (s >> v) {
+      if (columns.size() <= c) columns.emplace_back();
+      columns[c++].push_back(v);
+    }
+  }
+  return columns;
+}
+
+TFilteringResultsInputRecord AsciiRecord(const fs::path& file, int channels, int headLines) {
+  TFilteringResultsInputRecord r;
+  r.FileName = file.string();
+  r.FormatDataFile = "ASCII";
+  r.HeadLineNo = headLines;
+  r.TotalChanNo = channels;
+  r.SampleFreq = 50.0;
+  r.FilterType = 0;
+  r.ApplyMethod = 1;
+  r.FilterLength = 51;
+  r.LowerBound = -1.0;
+  r.UpperBound = 1e99;
+  return r;
+}
+
+struct TRun {
+  bool Success = false;
+  std::string Error;
+  TDynamicMatrix Data, FiltData;
+  bool Written = false;
+};
+
+TRun RunWorker(const TFilteringResultsInputRecord& r, bool stopFirst = false) {
+  TCalcSingleFileInSeparateThreadFiltering w;
+  w.PassParametersToThread(r);
+  if (stopFirst) w.StopWhenPossible = true;
+  w.Start();
+  for (int i = 0; i < 6000 && !w.IsFinished(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_TRUE(w.IsFinished());
+  TRun out{w.CalcSuccesFull.load(), w.ErrorStr, w.Data, w.FiltData, w.FileWritten};
+  w.MarkResultsPicked();
+  return out;
+}
+
+// The centred average of 51 samples at i (inside the series).
+double Average51(const std::vector<double>& x, std::size_t i) {
+  double s = 0.0;
+  for (std::size_t k = i - 25; k <= i + 25; ++k) s += x[k];
+  return s / 51.0;
+}
+
+}  // namespace
+
+TEST(FilteringWorker, AverageFiltersOnlyTheChosenColumnsAndStoresAllInOrder) {
+  TempDir dir;
+  fs::create_directories(dir / "out");
+  WriteFileBytes(dir / "six.dat", AsciiFile({}, 6, 400));
+  TFilteringResultsInputRecord r = AsciiRecord(dir / "six.dat", 6, 0);
+  r.Gauge1ChannelNo = {3, 5};
+  r.Gauge1CalibFunction = {"X", "X"};
+  r.Offset = {0.0, 0.0};
+  r.StoreData = true;
+  r.OutFileName = (dir / "out" / "six.dat").string();
+  const TRun run = RunWorker(r);
+  ASSERT_TRUE(run.Success) << run.Error;
+  EXPECT_TRUE(run.Error.empty());
+  const auto in = ReadColumns(dir / "six.dat", 0);
+  const auto out = ReadColumns(dir / "out" / "six.dat", 0);
+  ASSERT_EQ(out.size(), 6u);
+  for (int c : {0, 1, 3, 5}) {
+    ASSERT_EQ(out[c].size(), in[c].size());
+    for (std::size_t i = 0; i < in[c].size(); ++i) EXPECT_NEAR(out[c][i], in[c][i], 1e-9) << c;
+  }
+  for (int c : {2, 4})
+    for (std::size_t i = 25; i + 25 < in[c].size(); ++i)
+      EXPECT_NEAR(out[c][i], Average51(in[c], i), 2e-5) << "column " << c + 1 << " sample " << i;
+}
+
+TEST(FilteringWorker, FrequencyDomainStoresEveryColumnAtTheTransformLength) {
+  TempDir dir;
+  fs::create_directories(dir / "out");
+  WriteFileBytes(dir / "long.dat", AsciiFile({}, 3, 10000));
+  TFilteringResultsInputRecord r = AsciiRecord(dir / "long.dat", 3, 0);
+  r.FilterType = 2;
+  r.ApplyMethod = 0;
+  r.LowerBound = 0.2;
+  r.UpperBound = 2.0;
+  r.Gauge1ChannelNo = {2};
+  r.StoreData = true;
+  r.OutFileName = (dir / "out" / "long.dat").string();
+  const TRun run = RunWorker(r);
+  ASSERT_TRUE(run.Success) << run.Error;
+  const auto out = ReadColumns(dir / "out" / "long.dat", 0);
+  ASSERT_EQ(out.size(), 3u);
+  for (const auto& col : out) {
+    EXPECT_GE(col.size(), 9950u);
+    EXPECT_LE(col.size(), 10000u);
+    EXPECT_EQ(col.size(), out[0].size());
+  }
+  // The 20 Hz part is gone from the filtered column, the 0.5 Hz sine stays.
+  double maxStep = 0.0;
+  for (std::size_t i = 2000; i + 1 < 8000; ++i)
+    maxStep = std::max(maxStep, std::abs(out[1][i + 1] - out[1][i]));
+  EXPECT_LT(maxStep, 2 * kPi * 0.5 / 50.0 * 1.1);
+}
+
+// The failures, each with the text the window shows and no output file.
+struct TFailureCase {
+  const char* Name;
+  void (*Setup)(TFilteringResultsInputRecord&, const fs::path& dir);
+  const char* ErrorStart;  // nullptr: the error text must be empty
+};
+
+const TFailureCase kFailures[] = {
+    {"CalibrationOfSecondChannel",
+     [](TFilteringResultsInputRecord& r, const fs::path&) {
+       r.Gauge1ChannelNo = {4, 2};
+       r.IncludeCalib = true;
+       r.Gauge1CalibFunction = {"X", "sqrt(X-100)"};
+     },
+     "Error in applying calibration function for channel number 2\r\r"},
+    {"OwnFilterFileMissing",
+     [](TFilteringResultsInputRecord& r, const fs::path&) { r.FilterType = 5; },
+     "Error in filter generation. "},
+    {"ChannelNotInTheFile",
+     [](TFilteringResultsInputRecord& r, const fs::path&) { r.Gauge1ChannelNo = {9}; },
+     "Channel 9 is not a channel of the file"},
+    {"OutputFolderMissing",
+     [](TFilteringResultsInputRecord& r, const fs::path& dir) {
+       r.OutFileName = (dir / "no such folder" / "f.dat").string();
+     },
+     "Error writing data to file"},
+    {"ReadError",
+     [](TFilteringResultsInputRecord& r, const fs::path& dir) {
+       r.FileName = (dir / "missing.dat").string();
+     },
+     ""},
+    {"OffsetLineCannotBeCalibrated",
+     [](TFilteringResultsInputRecord& r, const fs::path& dir) {
+       WriteFileBytes(dir / "own.dat", AsciiFile({"Marelog 3.863", "Offset: 7 V", "Offset: 7 V"}, 4, 300));
+       r.FileName = (dir / "own.dat").string();
+       r.HeadLineNo = 3;
+       r.OutFileName = (dir / "out" / "own.dat").string();
+       r.IncludeCalib = true;
+       r.Gauge1CalibFunction = {"1/(X-7)"};
+       r.Offset = {7.0};
+     },
+     "Error"},
+    {"StopBeforeReading", [](TFilteringResultsInputRecord&, const fs::path&) {}, nullptr},
+};
+
+class FilteringWorkerFailure : public ::testing::TestWithParam<TFailureCase> {};
+
+TEST_P(FilteringWorkerFailure, FailsWithItsTextAndWritesNothing) {
+  const TFailureCase& c = GetParam();
+  TempDir dir;
+  fs::create_directories(dir / "out");
+  WriteFileBytes(dir / "f.dat", AsciiFile({}, 4, 300));
+  TFilteringResultsInputRecord r = AsciiRecord(dir / "f.dat", 4, 0);
+  r.Gauge1ChannelNo = {2};
+  r.StoreData = true;
+  r.OutFileName = (dir / "out" / "f.dat").string();
+  c.Setup(r, dir.path());
+  const TRun run = RunWorker(r, c.ErrorStart == nullptr);
+  EXPECT_FALSE(run.Success);
+  if (c.ErrorStart == nullptr) {
+    EXPECT_TRUE(run.Error.empty()) << run.Error;
+  } else if (std::string(c.ErrorStart).empty()) {
+    EXPECT_FALSE(run.Error.empty()) << "a read error names its cause";
+  } else {
+    EXPECT_EQ(run.Error.rfind(c.ErrorStart, 0), 0u) << run.Error;
+  }
+  EXPECT_FALSE(run.Written);
+  EXPECT_TRUE(fs::is_empty(dir / "out"));
+  EXPECT_TRUE(run.FiltData.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FilteringWorkerFailure, ::testing::ValuesIn(kFailures),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(FilteringWorker, OwnHeaderIsRewrittenForTheFilteredChannelsAndForeignHeaderCopied) {
+  const TDynamicVectorString own = {"Marelog 3.863 data file",
+                                    "Calibration Function: 2*X",
+                                    "Calibration Function: 3*X",
+                                    "Offset: 0.5 V",
+                                    "Offset: 0.25 V",
+                                    "Offset: 0.125 V"};
+  TDynamicVectorString withOffset = own;
+  EXPECT_EQ(RewriteFilteringHeader(withOffset, {2, 3}, {"3*X", "X"}, {0.25, 0.125}, true, true), "");
+  EXPECT_EQ(withOffset[1], "Calibration Function: 2*X");
+  EXPECT_EQ(withOffset[2], "Calibration Function: 1.0*X+0.0");
+  EXPECT_EQ(withOffset[3], "Offset: 0.5 V");
+  EXPECT_EQ(withOffset[4], "Offset: 0 V");
+  EXPECT_EQ(withOffset[5], "Offset: 0 V");
+
+  TDynamicVectorString calibrated = own;
+  EXPECT_EQ(RewriteFilteringHeader(calibrated, {2}, {"3*X"}, {0.25}, true, false), "");
+  EXPECT_EQ(calibrated[4], "Offset: 0.75 V");
+
+  TDynamicVectorString foreign = own;
+  foreign[0] = "Some other logger";
+  EXPECT_EQ(RewriteFilteringHeader(foreign, {2}, {"3*X"}, {0.25}, true, true), "");
+  for (std::size_t i = 1; i < own.size(); ++i) EXPECT_EQ(foreign[i], own[i]);
+
+  TDynamicVectorString bad = own;
+  EXPECT_FALSE(RewriteFilteringHeader(bad, {2}, {"sqrt(X-100)"}, {0.25}, true, false).empty());
+}
+
+TEST(FilteringWorker, StoredOwnHeaderCarriesTheNewCalibrationAndOffsetLines) {
+  TempDir dir;
+  fs::create_directories(dir / "out");
+  const std::vector<std::string> header = {"Marelog 3.863", "Calibration Function: 2*X",
+                                           "Calibration Function: 3*X", "Offset: 0.5 V",
+                                           "Offset: 0.25 V"};
+  WriteFileBytes(dir / "own.dat", AsciiFile(header, 2, 200));
+  TFilteringResultsInputRecord r = AsciiRecord(dir / "own.dat", 2, 5);
+  r.Gauge1ChannelNo = {2};
+  r.IncludeCalib = true;
+  r.Gauge1CalibFunction = {"3*X"};
+  r.CustomOffset = true;
+  r.Offset = {0.25};
+  r.StoreData = true;
+  r.OutFileName = (dir / "out" / "own.dat").string();
+  const TRun run = RunWorker(r);
+  ASSERT_TRUE(run.Success) << run.Error;
+  std::vector<std::string> stored;
+  const auto cols = ReadColumns(dir / "out" / "own.dat", 5, &stored);
+  ASSERT_EQ(stored.size(), 5u);
+  EXPECT_EQ(stored[1], "Calibration Function: 2*X");
+  EXPECT_EQ(stored[2], "Calibration Function: 1.0*X+0.0");
+  EXPECT_EQ(stored[4], "Offset: 0 V");
+  // Column 2 is 3 * (x - 0.25), then averaged: its mean is 3 * (mean - 0.25).
+  const auto in = ReadColumns(dir / "own.dat", 5);
+  double meanIn = 0.0, meanOut = 0.0;
+  for (std::size_t i = 50; i < 150; ++i) {
+    meanIn += Average51(in[1], i);
+    meanOut += cols[1][i];
+  }
+  EXPECT_NEAR(meanOut / 100.0, 3.0 * (meanIn / 100.0 - 0.25), 1e-4);
+}
+
+TEST(FilteringWorker, KVXRangeOfAFilteredRow) {
+  EXPECT_DOUBLE_EQ(FilteredRangeVolt({-0.5, 0.2, 0.8}), 0.8 * 32768.0 / 32767.0);
+  EXPECT_DOUBLE_EQ(FilteredRangeVolt({-0.9, 0.2, 0.8}), 0.9 * 32768.0 / 32767.0);
+  EXPECT_DOUBLE_EQ(FilteredRangeVolt({0.0, 0.0}), 1.0);
+}
+
+TEST(FilteringWorker, KVXSetIsStoredWithTheFilteredChannelsRange) {
+  TempDir dir;
+  fs::create_directories(dir / "out");
+  ChannelArray table(2);
+  for (int c = 0; c < 2; ++c) {
+    table[c].ChannelNo = c + 1;
+    table[c].ChannelName = "Ch" + IntToStr(c + 1);
+    table[c].Range = 32768;
+    table[c].RangeVolt = 2.0;
+    table[c].CalibFunction = "1.0*X";
+  }
+  TDynamicMatrix rows(2, TDynamicVector(300));
+  for (int i = 0; i < 300; ++i) {
+    rows[0][i] = 0.1;
+    rows[1][i] = i < 150 ? -0.5 : 0.8;  // averaging keeps -0.5 ... 0.8
+  }
+  bool clipped = false;
+  std::atomic<double> progress{0.0};
+  WriteKVXDataFile((dir / "set.kvx").string(), "recorded", 50.0, {}, table, rows, clipped, progress);
+  TDataFileTestParameters p;
+  std::int32_t gamma = 0;
+  ReadKVXHeader((dir / "set.kvx").string(), p, gamma, MainSettings());
+  TFilteringResultsInputRecord r;
+  r.FileName = (dir / "set.kvx").string();
+  r.FormatDataFile = "BinaerGWK16BitMarelog";
+  r.TotalChanNo = p.TotalChanNo;
+  r.Channel = p.Channel;
+  r.SampleFreq = 50.0;
+  r.FilterType = 0;
+  r.ApplyMethod = 1;
+  r.FilterLength = 5;
+  r.Gauge1ChannelNo = {2};
+  r.StoreData = true;
+  r.OutFileName = (dir / "out" / "set.kvx").string();
+  const TRun run = RunWorker(r);
+  ASSERT_TRUE(run.Success) << run.Error;
+  TDataFileTestParameters q;
+  ReadKVXHeader((dir / "out" / "set.kvx").string(), q, gamma, MainSettings());
+  ASSERT_EQ(q.Channel.size(), 2u);
+  double lo = 1e9, hi = -1e9;
+  for (double v : run.FiltData[1]) {
+    lo = std::min(lo, v);
+    hi = std::max(hi, v);
+  }
+  EXPECT_NEAR(q.Channel[1].RangeVolt, std::max(-lo, hi) * 32768.0 / 32767.0, 1e-6);
+  EXPECT_EQ(q.Channel[1].CalibFunction, "1.0*X");
+  EXPECT_NEAR(q.Channel[0].RangeVolt, 2.0, 1e-9);
+}
+
+TEST(FilteringWorker, BinaryFileIsFilteredButNotStored) {
+  TempDir dir;
+  fs::create_directories(dir / "out");
+  WriteFileBytes(dir / "b.bin",
+                 marelog::testing::BinaryFileBytes({"Marelog binary"}, 1, 3, 200,
+                                                   [](std::int64_t r, int c) {
+                                                     return static_cast<float>(Sample(r, c));
+                                                   }));
+  TFilteringResultsInputRecord r = AsciiRecord(dir / "b.bin", 3, 1);
+  r.FormatDataFile = "Binary";
+  r.Gauge1ChannelNo = {2};
+  r.StoreData = true;
+  r.OutFileName = (dir / "out" / "b.bin").string();
+  const TRun run = RunWorker(r);
+  ASSERT_TRUE(run.Success) << run.Error;
+  EXPECT_FALSE(run.Written);
+  EXPECT_TRUE(fs::is_empty(dir / "out"));
+  ASSERT_EQ(run.FiltData.size(), 3u);
+  EXPECT_NEAR(run.FiltData[1][100], Average51(run.Data[1], 100), 1e-9);
+  EXPECT_EQ(run.FiltData[0], run.Data[0]);
+}

@@ -1,0 +1,158 @@
+#pragma once
+// The Filtering window: a list of data files with per-file head lines, channels, sample
+// frequencies, calibration functions and offsets, the filter type and its parameters, the run
+// that filters every file in a worker each, and the plot of unfiltered and filtered signals.
+// The logic lives in the core (processing/filtering_run.h, batch_run.h, filtering_project.h);
+// the window gathers its inputs into the model, calls the core and shows the results.
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "analysis/shared/open_in.h"
+#include "processing/batch_run.h"
+#include "processing/filtering_project.h"
+#include "processing/filtering_run.h"
+#include "types/main_settings.h"
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QDialog;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+class QScrollArea;
+class QTimer;
+class QVBoxLayout;
+class TFormAddFile;
+class TFormViewFilters;
+class TMarelogChart;
+
+enum class TFilteringOpenResult { Opened, Failed };
+
+class TFormFiltering : public QWidget {
+  Q_OBJECT
+ public:
+  explicit TFormFiltering(QWidget* parent = nullptr);
+  ~TFormFiltering() override;
+
+  TFilteringModel Model;
+  TFilteringResultsInputArray FilteringResultsInputArray;
+  TDynamic3DMatrix Data, FiltData;
+  std::vector<std::string> ErrorStrList;
+  TProjectFileState ProjectState;
+  std::int32_t NumberOfProcessors = 1;
+  TMainSettings Settings = MainSettings();
+  // Rebases a stored data file name for a project that moved (set by the component).
+  std::function<std::string(const std::string& stored, const std::string& name)> RebaseFileName;
+  // How modal dialogs are shown; tests replace it (the default runs them).
+  std::function<void(QDialog*)> ExecDialog;
+  // The file and folder choosers; tests replace them.
+  std::function<std::string(const std::string& caption, const std::string& filter)> ChooseOpenFile;
+  std::function<std::string(const std::string& start)> ChooseFolder;
+
+  // Inputs.
+  QGroupBox *GroupBox3, *GroupBox1, *GroupBoxFilterParameters, *GroupBoxOutput;
+  QLineEdit *EditDataFiles, *EditNoHeadlines, *EditGauge1CoulumnNo, *EditSampleFreq,
+      *EditOutputFolder, *EditGauge1CalibCoef, *EditOffset, *EditFilterLength, *EditTaperWidth,
+      *EditCutOffLowBound, *EditCutOffTopBound, *EditEigenFreq, *EditDampingRatio;
+  QLabel *LabelNumberOfHeadLines, *LabelGauge1ColumnNumber, *LabelSampleFreq, *LabelOutputFolder,
+      *LabelCalib1, *LabelOffset, *LabelFilterLength, *LabelTaperWidth, *LabelTaperWidth2,
+      *LabelHz1, *LabelHz2, *LabelEigenFreq, *LabelDampingRatio, *LabelUserDefinedFilterEachFile,
+      *LabelApplyMethod;
+  QPushButton *ButtonBrowseFile, *ButtonShowFile, *ButtonDetails1, *ButtonDetails2,
+      *ButtonDetails5, *ButtonDetails6, *ButtonDetails13, *ButtonBrowseOutDir,
+      *ButtonCalcEigenFreqAndDampingRatioFromFile, *ButtonLoadFilterCoefsFile,
+      *ButtonLoadFreqRespFile, *ButtonStartFilter, *ButtonViewFilters, *ButtonStopFilter, *Button1;
+  QCheckBox *CheckBoxStoreData, *CheckBoxIncludeCalib, *CheckBoxCustomOffset, *CheckBoxLowBound,
+      *CheckBoxTopBound;
+  QComboBox *ComboBoxFilterType, *ComboBoxApplyMethod, *ComboBoxSelectDataFileToPlot;
+  QMenu *PopupMenuRecentFiles, *PopupMenuPostProcessData;
+  // Results and status.
+  TMarelogChart* Chart1;
+  QScrollArea* ScrollBox1;
+  std::vector<QCheckBox*> CheckBoxActiveArray;
+  QLabel *LabelStatusBar1, *LabelStatusBar3;
+  QProgressBar* ProgressBarTotal;
+  QFrame* Panel13;
+  std::vector<QLabel*> EachCalcJobLabel;
+  std::vector<QProgressBar*> EachCalcProgressBar;
+  // The window's menu.
+  QMenu* Run1;
+  QAction *MainMenuStartCalculation, *MainMenuStopCalculation;
+
+  // Handlers under their given names.
+  void ButtonStartFilterClick();
+  void ButtonStopFilterClick();
+  bool Running() const;
+  void ButtonBrowseFileClick();
+  void ButtonAddFilesOKClick(TFormAddFile* Dialog);
+  void TakeQueuedDataFiles(const std::vector<std::string>& Files);
+  bool EditDataFilesExit();
+  bool EditNoHeadlinesExit();
+  bool EditSampleFreqExit();
+  bool EditGauge1CoulumnNoExit();
+  bool EditGauge1CalibCoefExit();
+  bool EditOffsetExit();
+  void ComboBoxFilterTypeChange();
+  void ComboBoxApplyMethodChange();
+  void CheckBoxStoreDataClick();
+  void CheckBoxIncludeCalibClick();
+  void CheckBoxCustomOffsetClick();
+  void CheckBoxBoundClick();
+  void ShowDetailsClick(std::int32_t Code);
+  void ButtonViewFiltersClick();
+  // Designs and shows the filter of file `File` in the viewer; false (with the message shown)
+  // when the design fails.
+  bool ComboBoxViewFiltersDataFileChange(TFormViewFilters* Viewer, std::int32_t File);
+  void ButtonLoadFilterCoefsFileClick();
+  void ButtonLoadFreqRespFileClick();
+  void ButtonCalcEigenFreqAndDampingRatioFromFileClick();
+  void ButtonBrowseOutDirClick();
+  void ButtonShowFileClick();
+  void ComboBoxSelectDataFileToPlotChange();
+  void EditChange();
+  void RecentFileClick(const std::string& FileName);
+  // "Open File In..." item t: 0 Show Sampled Signal, 1 Wave Gauge Calibration, 2 Pressure to
+  // Elevation, 3 Time Series Analysis, 4 Reflection Analysis, 5 3D Wave Analysis.
+  void OpenFileInClick(int Target);
+  // Files handed over by another component's result table.
+  void TakeHandOver(const TSignalHandOver& HandOver);
+
+  // Projects: false when the save was declined (a run, a refused edit, the old-version question).
+  bool SaveProject(const std::string& FileName, std::int32_t Format);
+  TFilteringOpenResult OpenProject(const std::string& FileName, std::int32_t Format);
+  TFilteringProject ToProject() const;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void BuildControls();
+  void ReadEdits();
+  void WriteEdits();
+  bool Report(const TFilteringCheck& Check);
+  void ShowInputs();
+  void UpdateMenuStartStopCalc(bool Running);
+  void SetInputsEnabled(bool Enabled);
+  void PollRun();
+  void EndRun();
+  void UpdateStatusBar();
+  void ArrangeCalcProgressBars();
+  void ShowCalculationTerminated();
+  void PickFileResults(std::int32_t File, class TCalcSingleFileInSeparateThreadFiltering& Worker);
+  void FillPlotColumn(std::int32_t File);
+  void FromProject(const TFilteringProject& P);
+  void RunDialog(QDialog* Dialog);
+  std::unique_ptr<TBatchRun> run_;
+  QTimer* pollTimer_;
+  bool stopped_ = false;
+  bool inExit_ = false;
+};

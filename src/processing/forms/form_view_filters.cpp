@@ -1,0 +1,128 @@
+#include "processing/forms/form_view_filters.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QSplitter>
+#include <QVBoxLayout>
+
+#include "datafiles/forms/save_file_dialog.h"
+#include "ui/charts/chart.h"
+#include "ui/charts/chart_properties_dialog.h"
+#include "ui/forms/chart_print.h"
+#include "ui/forms/ui_prompt.h"
+
+namespace {
+void SetBars(TMarelogChart* chart, const std::vector<std::pair<double, double>>& bars,
+             double width) {
+  TChartSeries* s = chart->Series(0);
+  TDynamicVector x, y;
+  x.reserve(bars.size());
+  y.reserve(bars.size());
+  for (const auto& [a, b] : bars) {
+    x.push_back(a);
+    y.push_back(b);
+  }
+  s->SetData(std::move(x), std::move(y));
+  if (auto* b = qobject_cast<QCPBars*>(s->Plottable())) b->setWidth(width * 0.8);
+  const auto [lo, hi] = ViewAxisRange(bars);
+  chart->LeftAxis()->setRange(lo, hi > lo ? hi : lo + 1.0);
+  if (!bars.empty())
+    chart->BottomAxis()->setRange(bars.front().first - width, bars.back().first + width);
+  chart->Refresh();
+}
+}  // namespace
+
+TFormViewFilters::TFormViewFilters(QWidget* parent) : QDialog(parent) {
+  setObjectName("FormViewFilters");
+  setWindowTitle("View Filters...");
+  auto* layout = new QVBoxLayout(this);
+  Splitter1 = new QSplitter(Qt::Vertical, this);
+  Splitter1->setObjectName("Splitter1");
+  auto* panel1 = new QWidget(Splitter1);
+  panel1->setObjectName("Panel1");
+  auto* p1 = new QVBoxLayout(panel1);
+  p1->setContentsMargins(0, 0, 0, 0);
+  auto* panel2 = new QWidget(panel1);
+  panel2->setObjectName("Panel2");
+  auto* p2 = new QHBoxLayout(panel2);
+  p2->setContentsMargins(0, 0, 0, 0);
+  p2->addWidget(new QLabel("Select Data File:", panel2));
+  ComboBoxDataFile = new QComboBox(panel2);
+  ComboBoxDataFile->setObjectName("ComboBoxDataFile");
+  ComboBoxDataFile->setMinimumContentsLength(30);
+  p2->addWidget(ComboBoxDataFile, 1);
+  p1->addWidget(panel2);
+  auto* splitter2 = new QSplitter(Qt::Vertical, panel1);
+  const auto makeChart = [&](QWidget* parentWidget, const char* name, const char* x,
+                             const char* y) {
+    auto* c = new TMarelogChart(parentWidget);
+    c->setObjectName(name);
+    TMarelogChart::SetAxisTitle(c->BottomAxis(), x);
+    TMarelogChart::SetAxisTitle(c->LeftAxis(), y);
+    c->AddSeries(TSeriesKind::Bars, y);
+    c->setMinimumSize(520, 170);
+    return c;
+  };
+  ChartGain = makeChart(splitter2, "ChartGain", "Frequency [Hz]", "Gain");
+  ChartPhase = makeChart(splitter2, "ChartPhase", "Frequency [Hz]", "Phase");
+  p1->addWidget(splitter2, 1);
+  ChartFIR = makeChart(Splitter1, "ChartFIR", "Time [s]", "h(t)");
+  layout->addWidget(Splitter1);
+  ChartMenu(ChartGain, "Gain");
+  ChartMenu(ChartPhase, "Phase");
+  ChartMenu(ChartFIR, "Filter");
+  connect(ComboBoxDataFile, qOverload<int>(&QComboBox::currentIndexChanged), this, [this](int i) {
+    if (DataFileChanged && i >= 0) DataFileChanged(i);
+  });
+  resize(720, 640);
+}
+
+void TFormViewFilters::ShowBars(const TFilterViewBars& Bars) {
+  SetBars(ChartGain, Bars.Gain, Bars.FrequencyStep);
+  SetBars(ChartPhase, Bars.Phase, Bars.FrequencyStep);
+  ChartFIR->setVisible(Bars.TimeDomain);
+  if (Bars.TimeDomain) {
+    const double dt = Bars.Kernel.size() >= 2 ? Bars.Kernel[1].first - Bars.Kernel[0].first : 1.0;
+    SetBars(ChartFIR, Bars.Kernel, dt);
+  }
+}
+
+void TFormViewFilters::ExportChartData(TMarelogChart* Chart, const std::string& FileName) const {
+  WriteSeriesToFile(*Chart->Series(0), FileName);
+}
+
+void TFormViewFilters::ChartMenu(TMarelogChart* Chart, const char* Item) {
+  auto* m = new QMenu(Chart);
+  m->addAction("Copy to Clipboard", this, [Chart] {
+    QApplication::clipboard()->setPixmap(Chart->toPixmap());
+  });
+  m->addAction("Save As...", this, [this, Chart] {
+    const TSaveFileChoice c = ChooseSaveFileWithFilterIndex(
+        this, {"Save As", "", "Bitmap *.bmp|*.bmp|Metafile *.wmf|*.wmf", ""});
+    if (!c.FileName.empty()) Chart->saveBmp(QString::fromStdString(c.FileName));
+  });
+  m->addAction("Print", this, [this, Chart] { PrintChartOnChosenPrinter(Chart, this, {}); });
+  QMenu* exp = m->addMenu("Export Data");
+  exp->addAction(Item, this, [this, Chart] {
+    const TSaveFileChoice c = ChooseSaveFileWithFilterIndex(
+        this, {"Export Data", "", "Text Document|*.txt|All Files|*.*", "txt"});
+    if (c.FileName.empty()) return;
+    try {
+      ExportChartData(Chart, c.FileName);
+    } catch (const std::exception& e) {
+      UiPrompt().Tell(e.what(), TPromptKind::Error);
+    }
+  });
+  m->addAction("Properties", this, [this, Chart] {
+    TFormChartProperties dialog(Chart, this);
+    dialog.setWindowTitle("Editing Chart...");
+    dialog.exec();
+  });
+  Chart->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(Chart, &QWidget::customContextMenuRequested, this,
+          [m, Chart](const QPoint& at) { m->popup(Chart->mapToGlobal(at)); });
+}

@@ -1,0 +1,29 @@
+#pragma once
+// The filter viewer "View Filters...": gain and phase bars over frequency and, in the time domain,
+// the FIR kernel over time, for the data file chosen in its list.
+#include <QDialog>
+#include <functional>
+
+#include "processing/filter_view.h"
+
+class QComboBox;
+class QSplitter;
+class TMarelogChart;
+
+class TFormViewFilters : public QDialog {
+  Q_OBJECT
+ public:
+  explicit TFormViewFilters(QWidget* parent = nullptr);
+
+  QComboBox* ComboBoxDataFile;
+  TMarelogChart *ChartGain, *ChartPhase, *ChartFIR;
+  QSplitter* Splitter1;
+  // Called when another file is chosen (the opener designs and calls ShowBars).
+  std::function<void(int)> DataFileChanged;
+
+  void ShowBars(const TFilterViewBars& Bars);
+  void ExportChartData(TMarelogChart* Chart, const std::string& FileName) const;
+
+ private:
+  void ChartMenu(TMarelogChart* Chart, const char* Item);
+};
