@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "types/number_text.h"
+
 namespace {
 
 template <typename V>
@@ -64,4 +66,33 @@ TTimeSeriesHandOver DirectionalTimeSeriesHandOver(const TDirectionalInputs& Inpu
     files.push_back(std::move(f));
   }
   return TimeSeriesHandOverOfFiles(std::move(files));
+}
+
+std::string OneFileOfCaptions(const std::vector<std::string>& Captions) {
+  if (Captions.empty()) return "No items selected";
+  for (const std::string& c : Captions)
+    if (c != Captions.front()) return "The items you select must be from the same file";
+  return {};
+}
+
+TSignalHandOver DirectionalFilteringHandOver(const TDirectionalInputs& Inputs,
+                                             const std::string& Caption,
+                                             const T3DWaveAnalysisResultsInputArray& Records,
+                                             const T3DWaveAnalysisResultsOutputArray& Results) {
+  TSignalHandOver h;
+  h.BandpassFilter = true;
+  const std::vector<std::size_t> files = FilesOfCaptions(Inputs, {Caption});
+  if (files.empty()) return h;
+  const std::size_t k = files.front();
+  h.DataFile = Inputs.FileName(k);
+  h.NoHeadlines = IntToStr(At(Inputs.HeadLineNo, k));
+  for (const WaveGaugeRecord& g : At(Inputs.WaveGaugeSetup, k))
+    h.Channels += (h.Channels.empty() ? "" : ";") + IntToStr(g.ChannelNo);
+  h.SampleFreq = FloatToStrGeneral(At(Inputs.SampleFreq, k));
+  if (k < Records.size() && k < Results.size() && Records[k].DoBandPassFilt) {
+    h.SetCutOff = true;
+    h.CutOffLow = FloatToStrGeneral(Results[k].CutOffLowBound);
+    h.CutOffTop = FloatToStrGeneral(Results[k].CutOffTopBound);
+  }
+  return h;
 }

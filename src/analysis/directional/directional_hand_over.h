@@ -5,6 +5,7 @@
 
 #include "analysis/directional/directional_file_list.h"
 #include "analysis/shared/open_in.h"
+#include "types/directional_records.h"
 
 // Captions are the rows' file names; each names the last file of the list with that name, and a
 // file is handed over once however many rows name it.
@@ -12,3 +13,15 @@ TReflectionHandOver DirectionalReflectionHandOver(const TDirectionalInputs& Inpu
                                                   const std::vector<std::string>& Captions);
 TTimeSeriesHandOver DirectionalTimeSeriesHandOver(const TDirectionalInputs& Inputs,
                                                   const std::vector<std::string>& Captions);
+
+// "The items you select must be from the same file" when the captions name more than one file,
+// "No items selected" without a caption; empty when they name one file.
+std::string OneFileOfCaptions(const std::vector<std::string>& Captions);
+
+// Filtering takes the file of Caption as a band-pass filter: the file, its head lines, its gauges'
+// channels (no calibration functions) and sample frequency, and the cut-offs of the last run when
+// it band-pass filtered the file.
+TSignalHandOver DirectionalFilteringHandOver(const TDirectionalInputs& Inputs,
+                                             const std::string& Caption,
+                                             const T3DWaveAnalysisResultsInputArray& Records,
+                                             const T3DWaveAnalysisResultsOutputArray& Results);

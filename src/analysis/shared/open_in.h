@@ -29,6 +29,7 @@ struct TSignalHandOver {
   bool SetCutOff = false;  // Filtering: band-pass filtered irregular file
   std::string CutOffLow, CutOffTop;
   bool MedianFilter = false;  // Filtering: start with the median filter (time series rows)
+  bool BandpassFilter = false;  // Filtering: start with the band-pass filter (3D rows)
 };
 
 // Time Series Analysis: per added file its values; the edits show one value or "See Details".

@@ -1017,8 +1017,8 @@ void TFormFiltering::OpenFileInClick(int Target) {
 
 void TFormFiltering::TakeHandOver(const TSignalHandOver& H) {
   ButtonStartFilter->setFocus();
-  if (H.MedianFilter) {
-    ComboBoxFilterType->setCurrentIndex(1);
+  if (H.MedianFilter || H.BandpassFilter) {
+    ComboBoxFilterType->setCurrentIndex(H.MedianFilter ? 1 : 2);
     ComboBoxFilterTypeChange();
   }
   EditDataFiles->setText(QString::fromStdString(H.DataFile));

@@ -519,6 +519,10 @@ void TFormWaveAnalysis3D::BuildTableMenu(bool BDM) {
               [this, table] { OpenSelectedItemsInTimeSeriesAnalysis(table); });
       continue;
     }
+    if (std::string(target) == "Filtering" && OpenInFilteringHook()) {
+      connect(a, &QAction::triggered, this, [this, table] { OpenSelectedItemsInFiltering(table); });
+      continue;
+    }
     a->setEnabled(false);
     a->setToolTip(kNotAvailable);
   }
@@ -793,6 +797,22 @@ void TFormWaveAnalysis3D::OpenSelectedItemsInReflectionAnalysis(TSortListView* L
 TTimeSeriesHandOver TFormWaveAnalysis3D::TimeSeriesHandOver(
     const std::vector<std::string>& Captions) const {
   return DirectionalTimeSeriesHandOver(Inputs, Captions);
+}
+
+void TFormWaveAnalysis3D::OpenSelectedItemsInFiltering(TSortListView* ListView) {
+  std::vector<std::string> captions;
+  for (int r = 0; r < ListView->topLevelItemCount(); ++r)
+    if (ListView->topLevelItem(r)->isSelected())
+      captions.push_back(ListView->topLevelItem(r)->text(0).toStdString());
+  const std::string check = OneFileOfCaptions(captions);
+  if (!check.empty()) {
+    UiPrompt().Tell(check, TPromptKind::Error);
+    return;
+  }
+  if (OpenInFilteringHook())
+    OpenInFilteringHook()(DirectionalFilteringHandOver(Inputs, captions.front(),
+                                                       WaveAnalysis3DResultsInputArray,
+                                                       WaveAnalysis3DResultsOutputArray));
 }
 
 void TFormWaveAnalysis3D::OpenSelectedItemsInTimeSeriesAnalysis(TSortListView* ListView) {

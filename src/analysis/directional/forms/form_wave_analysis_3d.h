@@ -195,6 +195,9 @@ class TFormWaveAnalysis3D : public TAnalysisWindow {
   // functions, offsets 0, the file's depth at every gauge; points to skip stay 0.
   TTimeSeriesHandOver TimeSeriesHandOver(const std::vector<std::string>& Captions) const;
   void OpenSelectedItemsInTimeSeriesAnalysis(TSortListView* ListView);
+  // Filtering gets the one file of the selected rows as a band-pass filter (the cut-offs of the
+  // last run when it band-pass filtered the file).
+  void OpenSelectedItemsInFiltering(TSortListView* ListView);
   // Takes the files handed over by another component's table: a new window's file list.
   void TakeHandOver(const T3DHandOver& HandOver);
 
