@@ -394,16 +394,6 @@ TOpenProjectResult OpenDataFileConversionProject(const std::filesystem::path& Fi
     TextReadDataFileConversionBody(F, S, header.Version);
     return TOpenProjectResult::Opened;
   } catch (const std::exception&) {
-    if (newer) {
-      const TPromptAnswer answer = Prompt.Ask(
-          "File is saved with a newer version of Marelog. Which seems not to be compatible with "
-          "the version you are running\r\rDo you want to try to open it anyway?",
-          TPromptKind::Error, TPromptButtons::YesNoCancel);
-      if (answer == TPromptAnswer::Yes) return TOpenProjectResult::OpenedPartly;
-    } else {
-      Prompt.Ask(ProjectFormatErrorMessage(), TPromptKind::Error, TPromptButtons::OK);
-    }
-    State.CloseWithoutSave = true;
-    return TOpenProjectResult::Failed;
+    return ProjectReadFailed(newer, State, Prompt);
   }
 }

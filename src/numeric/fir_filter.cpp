@@ -15,19 +15,6 @@ namespace {
 // Number of response bins of a length-L kernel, C + 1.
 int ResponseBins(int L) { return L % 2 == 0 ? L / 2 : L / 2 + 1; }
 
-// The dot product of two runs of n values, in four partial sums.
-inline double Dot(const double* a, const double* b, std::size_t n) {
-  double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
-  std::size_t k = 0;
-  for (; k + 4 <= n; k += 4) {
-    s0 += a[k] * b[k];
-    s1 += a[k + 1] * b[k + 1];
-    s2 += a[k + 2] * b[k + 2];
-    s3 += a[k + 3] * b[k + 3];
-  }
-  for (; k < n; ++k) s0 += a[k] * b[k];
-  return (s0 + s1) + (s2 + s3);
-}
 
 // The register of the running filters: the last L values of the padded stream, oldest first, as
 // one contiguous run. Each value is stored twice so that shifting costs one store.
@@ -70,7 +57,7 @@ double VectorDotProduct(const TDynamicVector& A, const TDynamicVector& B) {
         "Invalid input to dot product fuction as the length of the two vectors are not "
         "identical");
   }
-  return Dot(A.data(), B.data(), A.size());
+  return FilterDot(A.data(), B.data(), A.size());
 }
 
 void GainPhaseToComplex(int L, const TDynamicVector& Gain, const TDynamicVector& Phase,
@@ -282,7 +269,7 @@ void ApplyFIRFilter(const TDynamicVector& Kernel, double StartPad, double EndPad
   for (std::size_t i = 0; i < n + d; ++i) {
     reg.Push(i < n ? Series[i] : EndPad);
     if (i >= d) {
-      Series[i - d] = Dot(reg.Values(), Kernel.data(), L);
+      Series[i - d] = FilterDot(reg.Values(), Kernel.data(), L);
       if (Cancel) return;
     }
   }

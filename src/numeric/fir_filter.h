@@ -11,10 +11,27 @@
 //
 // Bin i of a response stands for the frequency i * SampleFreq / L. A response holds the bins 0
 // to C, C = L div 2 - 1 for even L and L div 2 for odd L.
+#include <cstddef>
+
 #include "types/dynamic_arrays.h"
 
 // Raises EMarelogError when the lengths differ.
 double VectorDotProduct(const TDynamicVector& A, const TDynamicVector& B);
+
+// The dot product of two runs of n values in four partial sums, the order every filter here
+// sums in (a signal built from it equals the filter's own output bit for bit).
+inline double FilterDot(const double* a, const double* b, std::size_t n) {
+  double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+  std::size_t k = 0;
+  for (; k + 4 <= n; k += 4) {
+    s0 += a[k] * b[k];
+    s1 += a[k + 1] * b[k + 1];
+    s2 += a[k + 2] * b[k + 2];
+    s3 += a[k + 3] * b[k + 3];
+  }
+  for (; k < n; ++k) s0 += a[k] * b[k];
+  return (s0 + s1) + (s2 + s3);
+}
 
 // Response[i] = Gain[i] (cos Phase[i] + i sin Phase[i]) for the C + 1 bins of a length-L kernel.
 void GainPhaseToComplex(int L, const TDynamicVector& Gain, const TDynamicVector& Phase,

@@ -2,23 +2,6 @@
 
 #include <exception>
 
-namespace {
-
-TOpenProjectResult ReadFailed(bool newer, TProjectFileState& State, TUserPrompt& Prompt) {
-  if (newer) {
-    const TPromptAnswer answer = Prompt.Ask(
-        "File is saved with a newer version of Marelog. Which seems not to be compatible with "
-        "the version you are running\r\rDo you want to try to open it anyway?",
-        TPromptKind::Error, TPromptButtons::YesNoCancel);
-    if (answer == TPromptAnswer::Yes) return TOpenProjectResult::OpenedPartly;
-  } else {
-    Prompt.Ask(ProjectFormatErrorMessage(), TPromptKind::Error, TPromptButtons::OK);
-  }
-  State.CloseWithoutSave = true;
-  return TOpenProjectResult::Failed;
-}
-
-}  // namespace
 
 bool SaveCalculatorProject(const std::filesystem::path& FileName, std::int32_t Format,
                            std::string_view TypeString, TProjectFileState& State,
@@ -37,7 +20,7 @@ TOpenProjectResult OpenCalculatorProject(const std::filesystem::path& FileName,
     try {
       return OpenProjectFrame(FileName, State, Prompt, Payload.ReadBinary);
     } catch (const std::exception&) {
-      return ReadFailed(false, State, Prompt);  // the file could not be opened at all
+      return ProjectReadFailed(false, State, Prompt);  // the file could not be opened at all
     }
   }
   bool newer = false;
@@ -50,6 +33,6 @@ TOpenProjectResult OpenCalculatorProject(const std::filesystem::path& FileName,
     if (Payload.ReadText) Payload.ReadText(F, header.Version);
     return TOpenProjectResult::Opened;
   } catch (const std::exception&) {
-    return ReadFailed(newer, State, Prompt);
+    return ProjectReadFailed(newer, State, Prompt);
   }
 }

@@ -428,6 +428,20 @@ bool SaveProjectFrame(const std::filesystem::path& fileName, std::int32_t Format
   return true;
 }
 
+TOpenProjectResult ProjectReadFailed(bool Newer, TProjectFileState& State, TUserPrompt& Prompt) {
+  if (Newer) {
+    const TPromptAnswer answer = Prompt.Ask(
+        "File is saved with a newer version of Marelog. Which seems not to be compatible with "
+        "the version you are running\r\rDo you want to try to open it anyway?",
+        TPromptKind::Error, TPromptButtons::YesNoCancel);
+    if (answer == TPromptAnswer::Yes) return TOpenProjectResult::OpenedPartly;
+  } else {
+    Prompt.Ask(ProjectFormatErrorMessage(), TPromptKind::Error, TPromptButtons::OK);
+  }
+  State.CloseWithoutSave = true;
+  return TOpenProjectResult::Failed;
+}
+
 std::string ProjectFormatErrorMessage() {
   return std::string("Error in file format.\r\rPlease send error report to ") + kSupportEMail;
 }
@@ -457,17 +471,7 @@ TOpenProjectResult OpenProjectFrame(
     if (readContent) readContent(stream, version);
     return TOpenProjectResult::Opened;
   } catch (const std::exception&) {
-    if (newer) {
-      const TPromptAnswer answer = prompt.Ask(
-          "File is saved with a newer version of Marelog. Which seems not to be compatible with "
-          "the version you are running\r\rDo you want to try to open it anyway?",
-          TPromptKind::Error, TPromptButtons::YesNoCancel);
-      if (answer == TPromptAnswer::Yes) return TOpenProjectResult::OpenedPartly;
-    } else {
-      prompt.Ask(ProjectFormatErrorMessage(), TPromptKind::Error, TPromptButtons::OK);
-    }
-    state.CloseWithoutSave = true;
-    return TOpenProjectResult::Failed;
+    return ProjectReadFailed(newer, state, prompt);
   }
 }
 

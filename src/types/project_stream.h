@@ -256,6 +256,10 @@ TOpenProjectResult OpenProjectFrame(const std::filesystem::path& fileName, TProj
 
 // The message shown for a project that cannot be read.
 std::string ProjectFormatErrorMessage();
+// A project that could not be read: a newer version's file asks whether to open what could be
+// read (Yes: OpenedPartly), any other file shows the format error; otherwise the window is marked
+// to close without the save question and the result is Failed.
+TOpenProjectResult ProjectReadFailed(bool Newer, TProjectFileState& State, TUserPrompt& Prompt);
 
 // ---- Project type detection -----------------------------------------------------------------
 

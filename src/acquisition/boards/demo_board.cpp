@@ -11,21 +11,6 @@ namespace {
 
 constexpr double kTwoPiTwoThirds = 4.1887902047863905;
 
-// The dot product in the filter library's summation order (four partial sums), so that the
-// demo signal equals the filter's own dot product of the shifted history.
-double Dot(const double* a, const double* b, std::size_t n) {
-  double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
-  std::size_t k = 0;
-  for (; k + 4 <= n; k += 4) {
-    s0 += a[k] * b[k];
-    s1 += a[k + 1] * b[k + 1];
-    s2 += a[k + 2] * b[k + 2];
-    s3 += a[k + 3] * b[k + 3];
-  }
-  for (; k < n; ++k) s0 += a[k] * b[k];
-  return (s0 + s1) + (s2 + s3);
-}
-
 }  // namespace
 
 TDemoBoard::TDemoBoard() { generator_.ReseedFromClock(); }
@@ -68,7 +53,7 @@ double TDemoBoard::NextFilteredNoise() {
   const double v = GaussianNoise(generator_);
   WhiteNoiseSignal[head_] = v;
   WhiteNoiseSignal[head_ + kFilterLength] = v;
-  return Dot(WhiteNoiseSignal.data() + head_, WhiteNoiseFilter.data(), kFilterLength);
+  return FilterDot(WhiteNoiseSignal.data() + head_, WhiteNoiseFilter.data(), kFilterLength);
 }
 
 float TDemoBoard::GetSingleValue(std::int32_t Channel, double Gain, std::int64_t SampleNo) {

@@ -684,17 +684,9 @@ TReflectionOpenResult OpenReflectionProject(const std::filesystem::path& FileNam
     }
     return TReflectionOpenResult::Opened;
   } catch (const std::exception&) {
-    if (newer) {
-      const TPromptAnswer answer = Prompt.Ask(
-          "File is saved with a newer version of Marelog. Which seems not to be compatible with "
-          "the version you are running\r\rDo you want to try to open it anyway?",
-          TPromptKind::Error, TPromptButtons::YesNoCancel);
-      if (answer == TPromptAnswer::Yes) return TReflectionOpenResult::OpenedPartly;
-    } else {
-      Prompt.Ask(ProjectFormatErrorMessage(), TPromptKind::Error, TPromptButtons::OK);
-    }
-    State.CloseWithoutSave = true;
-    return TReflectionOpenResult::Failed;
+    return ProjectReadFailed(newer, State, Prompt) == TOpenProjectResult::OpenedPartly
+               ? TReflectionOpenResult::OpenedPartly
+               : TReflectionOpenResult::Failed;
   }
 }
 
