@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QHeaderView>
 #include <QSet>
+#include <QStyledItemDelegate>
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +23,31 @@ QString BareCaption(const QTreeWidgetItem* Header, int Column) {
 }
 }  // namespace
 
+QColor ResultRowTint(const QColor& Warning) {
+  // A quarter of the warning colour over white.
+  return QColor((Warning.red() + 3 * 255) / 4, (Warning.green() + 3 * 255) / 4,
+                (Warning.blue() + 3 * 255) / 4);
+}
+
+namespace {
+class TResultRowDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+ protected:
+  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+    QStyledItemDelegate::initStyleOption(option, index);
+    const QVariant warning = index.data(Qt::ForegroundRole);
+    if (!warning.isValid()) return;
+    const QColor c = warning.value<QBrush>().color();
+    option->backgroundBrush = ResultRowTint(c);
+    const QWidget* view = qobject_cast<const QWidget*>(parent());
+    option->palette.setBrush(QPalette::Text,
+                             view ? view->palette().brush(QPalette::Text) : QBrush(Qt::black));
+  }
+};
+}  // namespace
+
 TSortListView::TSortListView(QWidget* AOwner) : QTreeWidget(AOwner) {
   setRootIsDecorated(false);
   setItemsExpandable(false);
@@ -30,25 +56,18 @@ TSortListView::TSortListView(QWidget* AOwner) : QTreeWidget(AOwner) {
   setSelectionMode(QAbstractItemView::ExtendedSelection);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
   setSortingEnabled(false);
+  // Platform colours and font; a row's warning colour (its items' foreground) is drawn as a light
+  // background under the normal text colour.
+  setItemDelegate(new TResultRowDelegate(this));
   QPalette pal = palette();
-  const QColor back(69, 69, 69);
-  const QColor cream(255, 251, 240);
-  for (auto group : {QPalette::Active, QPalette::Inactive}) {
-    pal.setColor(group, QPalette::Base, back);
-    pal.setColor(group, QPalette::AlternateBase, back);
-    pal.setColor(group, QPalette::Text, cream);
-  }
   // The selection stays visible when the table loses the focus.
   pal.setColor(QPalette::Inactive, QPalette::Highlight, pal.color(QPalette::Active, QPalette::Highlight));
   pal.setColor(QPalette::Inactive, QPalette::HighlightedText,
                pal.color(QPalette::Active, QPalette::HighlightedText));
   setPalette(pal);
-  QFont f(QStringLiteral("Arial"));
-  f.setPixelSize(11);
-  setFont(f);
-  // Grid lines between the cells.
-  setStyleSheet(QStringLiteral(
-      "QTreeView::item { border-right: 1px solid #5a5a5a; border-bottom: 1px solid #5a5a5a; }"));
+  // Rows told apart by alternating shades (a style sheet for grid lines would hide the rows'
+  // warning backgrounds).
+  setAlternatingRowColors(true);
   header()->setSectionsClickable(true);
   header()->setSortIndicatorShown(false);
   connect(header(), &QHeaderView::sectionClicked, this, &TSortListView::ColumnClick);

@@ -6,6 +6,12 @@
 #include <string>
 #include <vector>
 
+#include <QColor>
+
+// The background of a result row whose warning colour is Warning (green, yellow or red): a light
+// tint of it, under the platform's text colour, readable on screen and in print.
+QColor ResultRowTint(const QColor& Warning);
+
 class TSortListView : public QTreeWidget {
   Q_OBJECT
 

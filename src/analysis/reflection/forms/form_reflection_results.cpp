@@ -55,8 +55,11 @@ QLabel* LegendLabel(const char* text, const QColor& color, QWidget* parent) {
   QFont f("Arial");
   f.setPixelSize(11);
   l->setFont(f);
+  // The row colour as the rows show it: a light background under the normal text.
+  l->setAutoFillBackground(true);
+  l->setContentsMargins(4, 0, 4, 0);
   QPalette p = l->palette();
-  p.setColor(QPalette::WindowText, color);
+  p.setColor(QPalette::Window, ResultRowTint(color));
   l->setPalette(p);
   return l;
 }
@@ -64,10 +67,6 @@ QLabel* LegendLabel(const char* text, const QColor& color, QWidget* parent) {
 QWidget* LegendBar(QWidget* parent) {
   auto* bar = new QWidget(parent);
   bar->setFixedHeight(20);
-  bar->setAutoFillBackground(true);
-  QPalette p = bar->palette();
-  p.setColor(QPalette::Window, QColor(69, 69, 69));
-  bar->setPalette(p);
   auto* h = new QHBoxLayout(bar);
   h->setContentsMargins(6, 0, 6, 0);
   h->addWidget(LegendLabel("Green = No warnings", QColor(0, 255, 0), bar));

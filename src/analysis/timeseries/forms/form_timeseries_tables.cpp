@@ -39,7 +39,7 @@ class TRowColourDelegate : public QStyledItemDelegate {
       row.Cells.push_back(index.siblingAtColumn(1).data(Qt::DisplayRole).toString().toStdString());
     const TTimeSeriesRunModel& model = tables_->Model();
     if (const auto c = ResultRowColour(model, table_, row))
-      option->palette.setBrush(QPalette::Text, QColor(c->r, c->g, c->b));
+      option->backgroundBrush = ResultRowTint(QColor(c->r, c->g, c->b));
   }
 
  private:
@@ -53,22 +53,21 @@ QLabel* LegendLabel(const char* Text, const QColor& Colour, QWidget* Strip) {
   QFont f(QStringLiteral("Arial"));
   f.setPixelSize(11);
   l->setFont(f);
+  // The row colour as the rows show it: a light background under the normal text.
+  l->setAutoFillBackground(true);
+  l->setContentsMargins(4, 0, 4, 0);
   QPalette p = l->palette();
-  p.setColor(QPalette::WindowText, Colour);
+  p.setColor(QPalette::Window, ResultRowTint(Colour));
   l->setPalette(p);
   Strip->layout()->addWidget(l);
   return l;
 }
 
-// The strip at the foot of a Table tab: the three row colours on the table's background.
+// The strip at the foot of a Table tab: the three row colours.
 QWidget* LegendStrip(QWidget* Parent) {
   auto* strip = new QWidget(Parent);
   strip->setObjectName("LegendStrip");
   strip->setFixedHeight(20);
-  strip->setAutoFillBackground(true);
-  QPalette p = strip->palette();
-  p.setColor(QPalette::Window, QColor(69, 69, 69));
-  strip->setPalette(p);
   // The three captions side by side; in a narrow output each keeps its own text whole (the
   // strip's tooltip lists all three).
   auto* row = new QHBoxLayout(strip);

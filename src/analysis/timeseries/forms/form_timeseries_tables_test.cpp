@@ -28,7 +28,7 @@ bool RowShowsColour(TSortListView* view, int row, const QColor& colour) {
   const QRect r = view->visualItemRect(view->topLevelItem(row));
   for (int y = std::max(0, r.top()); y <= std::min(image.height() - 1, r.bottom()); ++y)
     for (int x = std::max(0, r.left()); x <= std::min(image.width() - 1, r.right()); ++x)
-      if (image.pixelColor(x, y).rgb() == colour.rgb()) return true;
+      if (image.pixelColor(x, y).rgb() == ResultRowTint(colour).rgb()) return true;
   return false;
 }
 
