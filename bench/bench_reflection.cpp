@@ -29,7 +29,7 @@ TDynamicMatrix OneHourRecords() {
   std::uniform_real_distribution<double> phase(-std::numbers::pi, std::numbers::pi);
   const double df = kFs / kSamples;
   TDynamicMatrix rows;
-  TDynamicVectorComplex spec(kSamples), out(kSamples), work(kSamples);
+  TDynamicVectorComplex spectrum(kSamples), out(kSamples), work(kSamples);
   std::vector<double> amp, ph, k;
   for (int bin = 1; bin < kSamples / 2; ++bin) {
     const double f = bin * df;
@@ -48,17 +48,17 @@ TDynamicMatrix OneHourRecords() {
   const bool cancel = false;
   for (int g = 0; g < 3; ++g) {
     const double x = g == 0 ? 0.0 : kPositions[g - 1];
-    spec.assign(kSamples, TComplex{});
+    spectrum.assign(kSamples, TComplex{});
     for (int bin = 1; bin < kSamples / 2; ++bin) {
       const double a = amp[bin - 1] / 2.0;
       if (a == 0.0) continue;
       const double pi = ph[bin - 1] - k[bin - 1] * x, pr = ph[bin - 1] + 0.7 + k[bin - 1] * x;
       const TComplex c{a * (std::cos(pi) + 0.4 * std::cos(pr)),
                        a * (std::sin(pi) + 0.4 * std::sin(pr))};
-      spec[bin] = c;
-      spec[kSamples - bin] = {c.re, -c.im};
+      spectrum[bin] = c;
+      spectrum[kSamples - bin] = {c.re, -c.im};
     }
-    MixedRadixFFT(spec, out, work, -kSamples, cancel);
+    MixedRadixFFT(spectrum, out, work, -kSamples, cancel);
     TDynamicVector row(kSamples);
     for (int j = 0; j < kSamples; ++j) row[j] = out[j].re;
     rows.push_back(std::move(row));

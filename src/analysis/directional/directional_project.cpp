@@ -203,13 +203,13 @@ void ReadDirectionalProjectBody(TMyFileStream& s, double v,
       ReadFilesTestParameters(s, second, v);
       NeedPerFile(s, In.FilesTestParameters, second.size(), "file descriptions");
       for (std::size_t i = 0; i < second.size(); ++i) {
-        TSpecParameters spec;
-        spec.Spectrum = second[i].TestSpecPar.Spectrum;
-        spec.Gamma = second[i].TestSpecPar.Gamma;
-        spec.WaveHeight = second[i].TestSpecPar.WaveHeight;
-        spec.WavePeriod = second[i].TestSpecPar.WavePeriod;
-        spec.WaterDepth = second[i].TestSpecPar.WaterDepth;
-        In.FilesTestParameters[i].ChannelSpecParOverride.assign(1, {spec});
+        TSpecParameters specPar;
+        specPar.Spectrum = second[i].TestSpecPar.Spectrum;
+        specPar.Gamma = second[i].TestSpecPar.Gamma;
+        specPar.WaveHeight = second[i].TestSpecPar.WaveHeight;
+        specPar.WavePeriod = second[i].TestSpecPar.WavePeriod;
+        specPar.WaterDepth = second[i].TestSpecPar.WaterDepth;
+        In.FilesTestParameters[i].ChannelSpecParOverride.assign(1, {specPar});
       }
     }
     if (v < 3.863) {

@@ -366,9 +366,9 @@ void AlignDirectionalTargetSpectrumDepth(TDirectionalInputs& In, std::size_t i) 
   if (!h.ChannelSpecParOverride.empty() && !h.ChannelSpecParOverride[0].empty()) return;
   const double depth = h.WaterDepthRef > 0.0 ? h.WaterDepthRef : h.TestSpecPar.WaterDepth;
   if (depth == In.WaterDepth.at(i)) return;
-  TSpecParameters spec = h.TestSpecPar;
-  spec.WaterDepth = In.WaterDepth.at(i);
-  h.ChannelSpecParOverride.assign(1, std::vector<TSpecParameters>{spec});
+  TSpecParameters specPar = h.TestSpecPar;
+  specPar.WaterDepth = In.WaterDepth.at(i);
+  h.ChannelSpecParOverride.assign(1, std::vector<TSpecParameters>{specPar});
 }
 
 bool DirectionalSettingsEqual(const T3DWaveAnalysisResultsInputRecord& P,

@@ -551,9 +551,9 @@ void AlignTargetSpectrumDepth(TReflectionInputs& In, std::size_t i) {
   const double depth = In.WaterDepth.at(i);
   const double ref = h.WaterDepthRef;
   if ((ref > 0.0 && ref != depth) || (ref <= 0.0 && h.TestSpecPar.WaterDepth != depth)) {
-    TSpecParameters spec = h.TestSpecPar;
-    spec.WaterDepth = depth;
-    h.ChannelSpecParOverride.assign(1, std::vector<TSpecParameters>{spec});
+    TSpecParameters specPar = h.TestSpecPar;
+    specPar.WaterDepth = depth;
+    h.ChannelSpecParOverride.assign(1, std::vector<TSpecParameters>{specPar});
   }
 }
 
