@@ -94,14 +94,17 @@ TEST(PostAnalysesComponent, ComposedFromTheMainWindowSavedAndOpenedAgain) {
   EXPECT_TRUE(form->ButtonAdd->isVisible());
   EXPECT_TRUE(form->BitBtnMoveUp->isVisible());
 
-  // Fixture projects in a folder: elevations, Modify Signals, Filtering.
+  // Fixture projects: elevations found in a folder, Modify Signals and Filtering chosen in the
+  // file dialog.
   const fs::path projects = shell.dir / "projects";
+  const fs::path more = shell.dir / "more";
   fs::create_directories(projects);
+  fs::create_directories(more);
   TTimeSeriesAnalysisResultsInputWaveElevationRecord waves;
   waves.Gauge1ChannelNo = {1};
   WriteElevationProject(projects / "a_waves.mgp", waves);
-  WriteModifyProject(projects / "b_modify.mgp", ".mod.dat");
-  WriteFilteringProject(projects / "c_filter.mgp", (shell.dir / "out").string());
+  WriteModifyProject(more / "b_modify.mgp", ".mod.dat");
+  WriteFilteringProject(more / "c_filter.mgp", (shell.dir / "out").string());
   form->ExecDirectoryChooser = [&](TFormAddDirectory* chooser) {
     chooser->FormShow();
     ASSERT_TRUE(chooser->ShellTreeView->SelectFolder(projects.string()));
@@ -109,6 +112,11 @@ TEST(PostAnalysesComponent, ComposedFromTheMainWindowSavedAndOpenedAgain) {
     QTest::mouseClick(chooser->ButtonOK, Qt::LeftButton);
   };
   form->ActionAddDirectory->trigger();
+  ASSERT_EQ(form->PostAnalyses.size(), 1u);
+  EXPECT_NE(form->LastProgressText.indexOf("- Added: 1 files"), -1);
+  shell.chosen = {QString::fromStdString((more / "b_modify.mgp").string()),
+                  QString::fromStdString((more / "c_filter.mgp").string())};
+  form->ActionAddFile->trigger();
   ASSERT_EQ(form->PostAnalyses.size(), 3u);
   // The same program twice from the file dialog.
   const fs::path program = shell.dir / "tools" / "convert";
@@ -122,16 +130,15 @@ TEST(PostAnalysesComponent, ComposedFromTheMainWindowSavedAndOpenedAgain) {
   ASSERT_EQ(form->PostAnalyses.size(), 5u);
   EXPECT_TRUE(shell.prompt.Messages.empty());
 
-  // The files found are sorted by name; order the run: Modify Signals first, then Filtering.
+  // Order the run: Modify Signals first, then Filtering.
   std::vector<std::string> names;
   for (const auto& s : form->PostAnalyses) names.push_back(fs::path(s.MGPFileName).filename());
   ASSERT_EQ(names, (std::vector<std::string>{"a_waves.mgp", "b_modify.mgp", "c_filter.mgp",
                                              "convert", "convert"}));
   Select(form, {false, true, false, false, false});
   QTest::mouseClick(form->BitBtnMoveUp, Qt::LeftButton);
-  Select(form, {true, false, false, false, false});
-  form->ActionMoveDown->trigger();  // the waves step goes below, Filtering comes next
-  form->ActionMoveDown->trigger();
+  Select(form, {false, true, false, false, false});
+  form->ActionMoveDown->trigger();  // the waves step goes below Filtering
   names.clear();
   for (const auto& s : form->PostAnalyses) names.push_back(fs::path(s.MGPFileName).filename());
   ASSERT_EQ(names, (std::vector<std::string>{"b_modify.mgp", "c_filter.mgp", "a_waves.mgp",

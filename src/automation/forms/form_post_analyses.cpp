@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <filesystem>
 
 #include "automation/post_analysis_project.h"
@@ -340,6 +341,12 @@ void TFormPostAnalyses::RefreshRows(const std::vector<bool>& Selected) {
   }
   SelectRows(Selected);
   ListViewFiles->AdjustColumnWidthOfListView();
+  // The full path of every step file is shown (the shared rule caps the first column).
+  int widest = 0;
+  const QFontMetrics fm(ListViewFiles->font());
+  for (int i = 0; i < ListViewFiles->topLevelItemCount(); ++i)
+    widest = std::max(widest, fm.horizontalAdvance(ListViewFiles->topLevelItem(i)->text(0)));
+  ListViewFiles->setColumnWidth(0, std::max(ListViewFiles->columnWidth(0), widest + 13));
   ListViewFiles->viewport()->update();
 }
 
