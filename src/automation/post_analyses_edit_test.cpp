@@ -11,7 +11,9 @@
 #include "automation/post_analysis_project.h"
 #include "automation/post_test_support.h"
 #include "types/directional_streams.h"
+#include "types/extended80.h"
 #include "types/load_streams.h"
+#include "types/number_text.h"
 #include "types/reflection_streams.h"
 
 using namespace marelog::testing;
@@ -143,16 +145,63 @@ TEST(PostAnalysesEdit, StepCheckGivesEachComponentsKindOfStep) {
   }
 }
 
-TEST(PostAnalysesEdit, OldProjectsAreRefusedBeforeTheirSettingsAreRead) {
+namespace {
+
+// A Modify Signals project of one file as a program older than 3.8 stores it (8-bit strings with
+// an Int64 length, 10-byte reals), item by item.
+void WriteOldModifyProject(const fs::path& file, double version) {
+  TMyFileStream s;
+  s.WriteAnsiString("Marelog3 Project");
+  s.WriteExtended80(DoubleToExtended80(version));
+  s.WriteAnsiString("Modify Signals");
+  s.WriteInteger(0);
+  s.WriteAnsiString(file.string());
+  s.WriteInteger(1);                                // one record
+  s.WriteExtended80(DoubleToExtended80(version));   // MarelogResultVersion
+  s.WriteAnsiString("/old/t.dat");                  // FileName
+  s.WriteAnsiString(".mod.dat");                    // DataFileOutExtension
+  s.WriteAnsiString("ASCII");                       // FormatDataFile
+  s.WriteTDateTime(40000.0);                        // FileCreated
+  s.WriteTDateTime(40000.0);                        // FileLastModified
+  s.WriteInt64(1000);                               // FileSize
+  s.WriteInteger(0);                                // KVXFormat
+  s.WriteInteger(0);                                // HeadLineNo
+  s.WriteInt64(0);                                  // Channel: no entries
+  s.WriteInt64(0);                                  // Gauge1ChannelNo
+  s.WriteInt64(0);                                  // Gauge1CalibFunction
+  s.WriteBoolean(false);                            // CustomOffset
+  s.WriteInt64(0);                                  // Offset
+  s.WriteExtended80(DoubleToExtended80(50.0));      // SampleFreq
+  s.WriteAnsiString("X1");                          // ModificationFunction
+  WriteFileBytes(file, s.Bytes());
+}
+
+}  // namespace
+
+TEST(PostAnalysesEdit, ProjectsFrom3296OnAreTakenOlderOnesRefused) {
   TempDir dir;
-  for (double version : {3.2, 3.295}) {
+  struct {
+    double version;
+    bool valid;
+  } cases[] = {{3.2, false}, {3.295, false}, {3.296, true}, {3.5, true}};
+  for (const auto& c : cases) {
     const fs::path file = dir / "old.MGP";
-    WriteOldProjectHeader(file, version);
-    bool valid = true;
+    WriteOldModifyProject(file, c.version);
+    bool valid = !c.valid;
     std::int32_t type = 0;
-    CheckStepProjectAndType(file.string(), "Time Series Analysis", valid, type);
-    EXPECT_FALSE(valid) << version;
+    CheckStepProjectAndType(file.string(), "Modify Signals", valid, type);
+    EXPECT_EQ(valid, c.valid) << c.version;
+    TPostAnalysesList list;
+    EXPECT_EQ(list.AddSingleProject(file.string()).Result == TAddStepResult::Added, c.valid)
+        << c.version;
+    if (c.valid) EXPECT_EQ(list.Rows[0].Cells()[1], FloatToStrGeneral(c.version));
   }
+  // A header of 3.2 with nothing after it is refused as well.
+  WriteOldProjectHeader(dir / "header.MGP", 3.2);
+  bool valid = true;
+  std::int32_t type = 0;
+  CheckStepProjectAndType((dir / "header.MGP").string(), "Time Series Analysis", valid, type);
+  EXPECT_FALSE(valid);
 }
 
 TEST(PostAnalysesEdit, FilesThatAreNoStepsAreRefusedAndProgramsMayRepeat) {
