@@ -103,8 +103,8 @@ void CheckStepProjectAndType(const std::string& FileName, const std::string& Pro
         ReadTTimeSeriesAnalysisResultsInputWaveElevationArray(s, a, v);
         Valid = a.size() == 1;
         if (Valid)
-          MGPType = a[0].WaveType == 0 ? post_step::kElevationIrregular
-                                       : post_step::kElevationRegular;
+          MGPType =
+              a[0].WaveType == 0 ? post_step::kElevationIrregular : post_step::kElevationRegular;
       } else if (dataType == 2) {
         MGPType = post_step::kForces;
         TTimeSeriesAnalysisResultsInputForceArray a;
@@ -129,8 +129,8 @@ void CheckStepProjectAndType(const std::string& FileName, const std::string& Pro
       ReadTReflectionAnalysisResultsInputArray(s, a, v);
       Valid = a.size() == 1;
       if (Valid)
-        MGPType = a[0].WaveType == 0 ? post_step::kReflectionIrregular
-                                     : post_step::kReflectionRegular;
+        MGPType =
+            a[0].WaveType == 0 ? post_step::kReflectionIrregular : post_step::kReflectionRegular;
     } else if (ProjectType == kDirectionalType) {
       MGPType = post_step::kWaveAnalysis3D;
       T3DWaveAnalysisResultsInputArray a;
@@ -249,8 +249,8 @@ void TPostAnalysesList::SetSteps(const TDynamicVectorDataAcqPostAnalysisOptions&
   }
 }
 
-std::vector<TInputFileChoice> InputFileChoices(const TDynamicVectorDataAcqPostAnalysisOptions& Steps,
-                                               std::size_t k) {
+std::vector<TInputFileChoice> InputFileChoices(
+    const TDynamicVectorDataAcqPostAnalysisOptions& Steps, std::size_t k) {
   std::vector<TInputFileChoice> choices{{kDefaultInputDataFile, 0}};
   for (std::size_t j = 0; j < k && j < Steps.size(); ++j) {
     const char* ending = nullptr;
@@ -268,9 +268,9 @@ std::vector<TInputFileChoice> InputFileChoices(const TDynamicVectorDataAcqPostAn
         break;
     }
     if (ending)
-      choices.push_back({"Output from analysis no. " + IntToStr(static_cast<std::int64_t>(j + 1)) +
-                             ending,
-                         static_cast<std::int32_t>(j + 1)});
+      choices.push_back(
+          {"Output from analysis no. " + IntToStr(static_cast<std::int64_t>(j + 1)) + ending,
+           static_cast<std::int32_t>(j + 1)});
   }
   return choices;
 }
@@ -376,8 +376,8 @@ std::optional<TMissingExportName> FirstMissingExportName(
     };
     for (const auto& p : pairs) {
       if (!p.tested || !p.ticked) continue;
-      const bool usable = p.field == 1 ? CheckFileNameTemplate(p.name, TempDir)
-                                       : CheckPlainFileName(p.name);
+      const bool usable =
+          p.field == 1 ? CheckFileNameTemplate(p.name, TempDir) : CheckPlainFileName(p.name);
       if (!usable) return TMissingExportName{i, p.freq, p.field};
     }
   }

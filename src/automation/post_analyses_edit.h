@@ -100,8 +100,8 @@ struct TInputFileChoice {
   std::string Caption;
   std::int32_t Index = 0;
 };
-std::vector<TInputFileChoice> InputFileChoices(const TDynamicVectorDataAcqPostAnalysisOptions& Steps,
-                                               std::size_t k);
+std::vector<TInputFileChoice> InputFileChoices(
+    const TDynamicVectorDataAcqPostAnalysisOptions& Steps, std::size_t k);
 
 // Which export options a step kind offers and their captions.
 struct TStepExportLayout {

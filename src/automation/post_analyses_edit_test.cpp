@@ -137,8 +137,7 @@ TEST(PostAnalysesEdit, StepCheckGivesEachComponentsKindOfStep) {
       EXPECT_EQ(list.PostAnalyses[0].MGPType, c.mgpType) << c.name;
       EXPECT_EQ(list.PostAnalyses[0].ExportReportFileNameExtension, ".QRP");
       EXPECT_EQ(list.PostAnalyses[0].ExeArguments, "");
-      EXPECT_EQ(list.Rows[0].Cells(),
-                (std::vector<std::string>{file.string(), "3.863", c.type}));
+      EXPECT_EQ(list.Rows[0].Cells(), (std::vector<std::string>{file.string(), "3.863", c.type}));
     } else {
       EXPECT_EQ(added.Message, kStepRequirementMessage) << c.name;
     }
@@ -156,23 +155,23 @@ void WriteOldModifyProject(const fs::path& file, double version) {
   s.WriteAnsiString("Modify Signals");
   s.WriteInteger(0);
   s.WriteAnsiString(file.string());
-  s.WriteInteger(1);                                // one record
-  s.WriteExtended80(DoubleToExtended80(version));   // MarelogResultVersion
-  s.WriteAnsiString("/old/t.dat");                  // FileName
-  s.WriteAnsiString(".mod.dat");                    // DataFileOutExtension
-  s.WriteAnsiString("ASCII");                       // FormatDataFile
-  s.WriteTDateTime(40000.0);                        // FileCreated
-  s.WriteTDateTime(40000.0);                        // FileLastModified
-  s.WriteInt64(1000);                               // FileSize
-  s.WriteInteger(0);                                // KVXFormat
-  s.WriteInteger(0);                                // HeadLineNo
-  s.WriteInt64(0);                                  // Channel: no entries
-  s.WriteInt64(0);                                  // Gauge1ChannelNo
-  s.WriteInt64(0);                                  // Gauge1CalibFunction
-  s.WriteBoolean(false);                            // CustomOffset
-  s.WriteInt64(0);                                  // Offset
-  s.WriteExtended80(DoubleToExtended80(50.0));      // SampleFreq
-  s.WriteAnsiString("X1");                          // ModificationFunction
+  s.WriteInteger(1);                               // one record
+  s.WriteExtended80(DoubleToExtended80(version));  // MarelogResultVersion
+  s.WriteAnsiString("/old/t.dat");                 // FileName
+  s.WriteAnsiString(".mod.dat");                   // DataFileOutExtension
+  s.WriteAnsiString("ASCII");                      // FormatDataFile
+  s.WriteTDateTime(40000.0);                       // FileCreated
+  s.WriteTDateTime(40000.0);                       // FileLastModified
+  s.WriteInt64(1000);                              // FileSize
+  s.WriteInteger(0);                               // KVXFormat
+  s.WriteInteger(0);                               // HeadLineNo
+  s.WriteInt64(0);                                 // Channel: no entries
+  s.WriteInt64(0);                                 // Gauge1ChannelNo
+  s.WriteInt64(0);                                 // Gauge1CalibFunction
+  s.WriteBoolean(false);                           // CustomOffset
+  s.WriteInt64(0);                                 // Offset
+  s.WriteExtended80(DoubleToExtended80(50.0));     // SampleFreq
+  s.WriteAnsiString("X1");                         // ModificationFunction
   WriteFileBytes(file, s.Bytes());
 }
 
@@ -254,7 +253,8 @@ TEST(PostAnalysesEdit, FilesThatAreNoStepsAreRefusedAndProgramsMayRepeat) {
             "Project type \"Curve Fitting\" not supported. Refer to manual for a list of "
             "supported project types");
   // Files that cannot be opened (a zip member, a file that is gone) are refused silently.
-  for (const std::string& gone : {(dir / "a.zip").string() + "\\p.mgp", (dir / "gone.MGP").string()})
+  for (const std::string& gone :
+       {(dir / "a.zip").string() + "\\p.mgp", (dir / "gone.MGP").string()})
     EXPECT_EQ(list.AddSingleProject(gone).Result, TAddStepResult::Invalid) << gone;
   EXPECT_EQ(list.Count(), 5u);
   EXPECT_EQ(list.Rows.size(), 5u);
@@ -286,23 +286,55 @@ TEST(PostAnalysesEdit, MovingAndRemovingKeepRowsAndStepsOneToOne) {
     std::string order;
     std::vector<bool> selectedAfter;
   } cases[] = {
-      {"middle up", 3, {false, true, false}, [](auto& l, auto& s) { l.MoveUp(s); }, "BAC",
+      {"middle up",
+       3,
+       {false, true, false},
+       [](auto& l, auto& s) { l.MoveUp(s); },
+       "BAC",
        {true, false, false}},
-      {"first up stays", 3, {true, false, false}, [](auto& l, auto& s) { l.MoveUp(s); }, "ABC",
+      {"first up stays",
+       3,
+       {true, false, false},
+       [](auto& l, auto& s) { l.MoveUp(s); },
+       "ABC",
        {true, false, false}},
-      {"block down", 4, {false, true, true, false}, [](auto& l, auto& s) { l.MoveDown(s); },
-       "ADBC", {false, false, true, true}},
-      {"last down stays", 4, {false, false, false, true},
-       [](auto& l, auto& s) { l.MoveDown(s); }, "ABCD", {false, false, false, true}},
-      {"block up", 4, {false, false, true, true}, [](auto& l, auto& s) { l.MoveUp(s); }, "ACDB",
+      {"block down",
+       4,
+       {false, true, true, false},
+       [](auto& l, auto& s) { l.MoveDown(s); },
+       "ADBC",
+       {false, false, true, true}},
+      {"last down stays",
+       4,
+       {false, false, false, true},
+       [](auto& l, auto& s) { l.MoveDown(s); },
+       "ABCD",
+       {false, false, false, true}},
+      {"block up",
+       4,
+       {false, false, true, true},
+       [](auto& l, auto& s) { l.MoveUp(s); },
+       "ACDB",
        {false, true, true, false}},
-      {"nothing selected", 3, {false, false, false}, [](auto& l, auto& s) { l.MoveDown(s); },
-       "ABC", {false, false, false}},
+      {"nothing selected",
+       3,
+       {false, false, false},
+       [](auto& l, auto& s) { l.MoveDown(s); },
+       "ABC",
+       {false, false, false}},
       // Two steps of one program: the selected row's own step goes, not the first of that name.
-      {"remove second of two alike", 2, {false, true},
-       [](auto& l, auto& s) { l.RemoveSelected(s); }, "A", {}},
-      {"remove first and third", 4, {true, false, true, false},
-       [](auto& l, auto& s) { l.RemoveSelected(s); }, "BD", {}},
+      {"remove second of two alike",
+       2,
+       {false, true},
+       [](auto& l, auto& s) { l.RemoveSelected(s); },
+       "A",
+       {}},
+      {"remove first and third",
+       4,
+       {true, false, true, false},
+       [](auto& l, auto& s) { l.RemoveSelected(s); },
+       "BD",
+       {}},
       {"remove all", 3, {true, false, false}, [](auto& l, auto&) { l.RemoveAll(); }, "", {}},
   };
   for (auto& c : cases) {
@@ -332,7 +364,8 @@ TEST(PostAnalysesEdit, OpenedStepsAreEachARowEvenWhenTheyShareAFile) {
   EXPECT_EQ(list.Rows[0].Cells(),
             (std::vector<std::string>{(dir / "mod.MGP").string(), "3.863", "Modify Signals"}));
   EXPECT_EQ(list.Rows[1].Cells(), list.Rows[0].Cells());
-  EXPECT_EQ(list.Rows[2].Cells(), (std::vector<std::string>{"/bin/true", "0", "External EXE file"}));
+  EXPECT_EQ(list.Rows[2].Cells(),
+            (std::vector<std::string>{"/bin/true", "0", "External EXE file"}));
   EXPECT_EQ(list.PostAnalyses[1].InputFileIndex, 1);
 }
 
@@ -349,8 +382,8 @@ TEST(PostAnalysesEdit, InputChoicesOfferOnlyEarlierStepsThatWriteADataFile) {
   };
   using V = std::vector<std::pair<std::string, std::int32_t>>;
   EXPECT_EQ(captions(0), (V{{"Default input data file", 0}}));
-  EXPECT_EQ(captions(3), (V{{"Default input data file", 0},
-                            {"Output from analysis no. 2 - MODIFY SIGNAL", 2}}));
+  EXPECT_EQ(captions(3),
+            (V{{"Default input data file", 0}, {"Output from analysis no. 2 - MODIFY SIGNAL", 2}}));
   EXPECT_EQ(captions(5), (V{{"Default input data file", 0},
                             {"Output from analysis no. 2 - MODIFY SIGNAL", 2},
                             {"Output from analysis no. 4 - FILTERING", 4},
@@ -408,9 +441,12 @@ TEST(PostAnalysesEdit, ReportExtensionFollowsTheFormat) {
     const char* text;
     std::int32_t format;
     const char* result;
-  } cases[] = {{".QRP", 1, ".PDF"},          {".PDF", 0, ".QRP"},
-               {"_report.QRP", 1, "_report.PDF"}, {"_report", 1, "_report.PDF"},
-               {"", 0, ".QRP"},              {".a.b", 1, ".a.PDF"},
+  } cases[] = {{".QRP", 1, ".PDF"},
+               {".PDF", 0, ".QRP"},
+               {"_report.QRP", 1, "_report.PDF"},
+               {"_report", 1, "_report.PDF"},
+               {"", 0, ".QRP"},
+               {".a.b", 1, ".a.PDF"},
                {"dir.x/rep", 1, "dir.x/rep.PDF"}};
   for (const auto& c : cases)
     EXPECT_EQ(ExchangeReportExtension(c.text, c.format), c.result) << c.text;
@@ -421,11 +457,16 @@ TEST(PostAnalysesEdit, FileNameChecksLookAtTheNamePartOnly) {
     const char* name;
     bool asTemplate, asPlain;
   } cases[] = {
-      {"[FILENAME]_res.txt", true, true}, {"D:\\results\\all.txt", true, true},
-      {"/lab/results/all.txt", true, true}, {"[FILENAME]", true, true},
-      {"res?.txt", false, false},         {"a|b.txt", false, false},
-      {"/lab/a<b.txt", false, false},     {"COM1", false, false},
-      {"", false, false},                 {"/lab/results/", false, false},
+      {"[FILENAME]_res.txt", true, true},
+      {"D:\\results\\all.txt", true, true},
+      {"/lab/results/all.txt", true, true},
+      {"[FILENAME]", true, true},
+      {"res?.txt", false, false},
+      {"a|b.txt", false, false},
+      {"/lab/a<b.txt", false, false},
+      {"COM1", false, false},
+      {"", false, false},
+      {"/lab/results/", false, false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(CheckFileNameTemplate(c.name, "/tmp/"), c.asTemplate) << c.name;

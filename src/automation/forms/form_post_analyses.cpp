@@ -13,10 +13,10 @@
 #include <filesystem>
 
 #include "automation/post_analysis_project.h"
+#include "datafiles/file_list.h"
 #include "datafiles/forms/data_file_host.h"
 #include "datafiles/forms/form_add_file.h"
 #include "datafiles/forms/save_file_dialog.h"
-#include "datafiles/file_list.h"
 #include "datafiles/zip_members.h"
 #include "types/file_names.h"
 #include "types/main_settings.h"
@@ -47,8 +47,10 @@ QLabel* WrappedLabel(const QString& text, QWidget* parent, const char* name) {
 
 // The step's export switch and file name of one group and field (0 to 2).
 bool& ExportFlag(TDataAcqPostAnalysisOptions& s, bool freq, int field) {
-  if (freq) return field == 0 ? s.ExportFreqDomain1 : field == 1 ? s.ExportFreqDomain2
-                                                                 : s.ExportFreqDomain3;
+  if (freq)
+    return field == 0   ? s.ExportFreqDomain1
+           : field == 1 ? s.ExportFreqDomain2
+                        : s.ExportFreqDomain3;
   return field == 0 ? s.ExportTimeDomain1 : field == 1 ? s.ExportTimeDomain2 : s.ExportTimeDomain3;
 }
 std::string& ExportName(TDataAcqPostAnalysisOptions& s, bool freq, int field) {
@@ -145,7 +147,8 @@ void TFormPostAnalyses::BuildControls() {
   p1->addWidget(new QLabel("Project:", panel1));
   ComboBoxProjectFileNameExportOptions = new QComboBox(panel1);
   ComboBoxProjectFileNameExportOptions->setObjectName("ComboBoxProjectFileNameExportOptions");
-  ComboBoxProjectFileNameExportOptions->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  ComboBoxProjectFileNameExportOptions->setSizeAdjustPolicy(
+      QComboBox::AdjustToMinimumContentsLengthWithIcon);
   ComboBoxProjectFileNameExportOptions->setMinimumContentsLength(40);
   p1->addWidget(ComboBoxProjectFileNameExportOptions, 1);
   optionsLayout->addWidget(panel1);
@@ -253,8 +256,7 @@ void TFormPostAnalyses::BuildControls() {
           &TFormPostAnalyses::ActionAddDirectoryExecute);
   connect(ActionRemoveSelected, &QAction::triggered, this,
           &TFormPostAnalyses::ActionRemoveSelectedExecute);
-  connect(ActionRemoveAll, &QAction::triggered, this,
-          &TFormPostAnalyses::ActionRemoveAllExecute);
+  connect(ActionRemoveAll, &QAction::triggered, this, &TFormPostAnalyses::ActionRemoveAllExecute);
   connect(ActionMoveUp, &QAction::triggered, this, &TFormPostAnalyses::ActionMoveUpExecute);
   connect(ActionMoveDown, &QAction::triggered, this, &TFormPostAnalyses::ActionMoveDownExecute);
   connect(PageControlProject, &QTabWidget::currentChanged, this, [this](int index) {
@@ -264,8 +266,7 @@ void TFormPostAnalyses::BuildControls() {
   });
   connect(ComboBoxProjectFileNameExportOptions, &QComboBox::currentIndexChanged, this,
           [this] { ComboBoxProjectFileNameExportOptionsChange(); });
-  connect(ComboBoxInputFile, &QComboBox::activated, this,
-          [this] { ComboBoxInputFileChange(); });
+  connect(ComboBoxInputFile, &QComboBox::activated, this, [this] { ComboBoxInputFileChange(); });
   connect(CheckBoxExportReport, &QCheckBox::clicked, this,
           &TFormPostAnalyses::CheckBoxExportReportClick);
   connect(ComboBoxExportReportFormat, &QComboBox::activated, this,
@@ -301,17 +302,17 @@ QWidget* TFormPostAnalyses::BuildDomainPage(bool Freq) {
     (Freq ? LabelFreqDomain : LabelTimeDomain)[static_cast<std::size_t>(f)] = label;
     (Freq ? EditFreqDomain : EditTimeDomain)[static_cast<std::size_t>(f)] = edit;
     (Freq ? ButtonFreqDomain : ButtonTimeDomain)[static_cast<std::size_t>(f)] = browse;
-    connect(box, &QCheckBox::clicked, this, [this, Freq, f] {
-      Freq ? CheckBoxFreqDomainClick(f) : CheckBoxTimeDomainClick(f);
-    });
+    connect(box, &QCheckBox::clicked, this,
+            [this, Freq, f] { Freq ? CheckBoxFreqDomainClick(f) : CheckBoxTimeDomainClick(f); });
     connect(edit, &QLineEdit::editingFinished, this,
             [this, Freq, f] { Freq ? EditFreqDomainExit(f) : EditTimeDomainExit(f); });
-    connect(browse, &QPushButton::clicked, this, [this, Freq, f] {
-      Freq ? ButtonFreqDomainClick(f) : ButtonTimeDomainClick(f);
-    });
+    connect(browse, &QPushButton::clicked, this,
+            [this, Freq, f] { Freq ? ButtonFreqDomainClick(f) : ButtonTimeDomainClick(f); });
   }
   grid->setColumnStretch(2, 1);
-  grid->addWidget(WrappedLabel(kDomainNote, page, Freq ? "LabelFreqDomainNote" : "LabelTimeDomainNote"), 3, 0, 1, 4);
+  grid->addWidget(
+      WrappedLabel(kDomainNote, page, Freq ? "LabelFreqDomainNote" : "LabelTimeDomainNote"), 3, 0,
+      1, 4);
   grid->setRowStretch(4, 1);
   return page;
 }
@@ -372,7 +373,8 @@ void TFormPostAnalyses::ActionAddFileExecute() {
   const QStringList files = HostChooseFiles(this, "Open", QString::fromStdString(start),
                                             QtFileDialogFilter(kAddFileFilter));
   if (files.isEmpty()) return;
-  if (SetDefaultProjectsDir) SetDefaultProjectsDir(FolderWithSeparator(files.front().toStdString()));
+  if (SetDefaultProjectsDir)
+    SetDefaultProjectsDir(FolderWithSeparator(files.front().toStdString()));
   for (const QString& f : files) {
     bool invalid = false, already = false;
     AddSingleProject(f.toStdString(), true, invalid, already);
@@ -525,8 +527,7 @@ void TFormPostAnalyses::ComboBoxProjectFileNameExportOptionsChange() {
     for (std::size_t j = 0; j < choices.size(); ++j) {
       ComboBoxInputFile->addItem(QString::fromStdString(choices[j].Caption));
       InputFileIndex.push_back(choices[j].Index);
-      if (selected == 0 && choices[j].Index == step.InputFileIndex)
-        selected = static_cast<int>(j);
+      if (selected == 0 && choices[j].Index == step.InputFileIndex) selected = static_cast<int>(j);
     }
     ComboBoxInputFile->setCurrentIndex(selected);
   }
@@ -545,8 +546,7 @@ void TFormPostAnalyses::ComboBoxProjectFileNameExportOptionsChange() {
     const QSignalBlocker b3(EditReportExtension), b4(EditExeArguments);
     CheckBoxExportReport->setChecked(step.ExportReport);
     ComboBoxExportReportFormat->setCurrentIndex(
-        step.ExportReportFormat >= 0 && step.ExportReportFormat < 2 ? step.ExportReportFormat
-                                                                    : -1);
+        step.ExportReportFormat >= 0 && step.ExportReportFormat < 2 ? step.ExportReportFormat : -1);
     EditReportExtension->setText(QString::fromStdString(step.ExportReportFileNameExtension));
     EditExeArguments->setText(QString::fromStdString(step.ExeArguments));
   }
@@ -557,15 +557,13 @@ void TFormPostAnalyses::ComboBoxProjectFileNameExportOptionsChange() {
   PageControlExportOptions->setTabVisible(1, layout.FreqPage);
   PageControlExportOptions->setTabVisible(2, layout.TimePage);
   PageControlExportOptions->setTabVisible(3, layout.ReportPage);
-  for (QWidget* w : {static_cast<QWidget*>(CheckBoxFreqDomain[2]),
-                     static_cast<QWidget*>(LabelFreqDomain[2]),
-                     static_cast<QWidget*>(EditFreqDomain[2]),
-                     static_cast<QWidget*>(ButtonFreqDomain[2])})
+  for (QWidget* w :
+       {static_cast<QWidget*>(CheckBoxFreqDomain[2]), static_cast<QWidget*>(LabelFreqDomain[2]),
+        static_cast<QWidget*>(EditFreqDomain[2]), static_cast<QWidget*>(ButtonFreqDomain[2])})
     w->setVisible(layout.FreqDomain3);
-  for (QWidget* w : {static_cast<QWidget*>(CheckBoxTimeDomain[2]),
-                     static_cast<QWidget*>(LabelTimeDomain[2]),
-                     static_cast<QWidget*>(EditTimeDomain[2]),
-                     static_cast<QWidget*>(ButtonTimeDomain[2])})
+  for (QWidget* w :
+       {static_cast<QWidget*>(CheckBoxTimeDomain[2]), static_cast<QWidget*>(LabelTimeDomain[2]),
+        static_cast<QWidget*>(EditTimeDomain[2]), static_cast<QWidget*>(ButtonTimeDomain[2])})
     w->setVisible(layout.TimeDomain3);
   CheckBoxTimeDomain[2]->setText(QString::fromStdString(layout.TimeDomain3Caption));
   if (layout.FreqPage || layout.TimePage) {
@@ -589,7 +587,8 @@ void TFormPostAnalyses::ComboBoxInputFileChange() {
 
 void TFormPostAnalyses::CheckBoxFreqDomainClick(int Field) {
   if (TDataAcqPostAnalysisOptions* step = StepOfPage())
-    ExportFlag(*step, true, Field) = CheckBoxFreqDomain[static_cast<std::size_t>(Field)]->isChecked();
+    ExportFlag(*step, true, Field) =
+        CheckBoxFreqDomain[static_cast<std::size_t>(Field)]->isChecked();
 }
 
 void TFormPostAnalyses::CheckBoxTimeDomainClick(int Field) {
@@ -732,8 +731,8 @@ bool TFormPostAnalyses::SaveProject(const std::string& FileName, std::int32_t Fo
 }
 
 TPostAnalysesOpenResult TFormPostAnalyses::OpenProject(const std::string& FileName,
-                                                       std::int32_t Format,
-                                                       bool ShowErrorMessages, bool& Error) {
+                                                       std::int32_t Format, bool ShowErrorMessages,
+                                                       bool& Error) {
   {
     changingPage_ = true;
     PageControlProject->setCurrentIndex(0);
