@@ -39,24 +39,63 @@ void CheckChannelIndex(std::int32_t channel) {
     throw EMarelogError("Channel " + std::to_string(channel) + " is outside 0 to 64");
 }
 
-// Codes of one buffer into the slots: entry e of the list goes to slot[e] (-1: dropped) as
-// code * mul[e] + add[e], computed in double and stored as single.
-template <typename Code>
-void ConvertCodes(const Code* src, std::uint32_t valid, std::size_t n, const std::int32_t* slot,
-                  const double* mul, const double* add, float** cursor) {
-  std::uint32_t k = 0;
-  const std::uint32_t scans = static_cast<std::uint32_t>(valid / n);
-  for (std::uint32_t s = 0; s < scans; ++s) {
-    for (std::size_t e = 0; e < n; ++e, ++k) {
-      const std::int32_t sl = slot[e];
-      if (sl < 0) continue;
-      *cursor[sl]++ = static_cast<float>(static_cast<double>(src[k]) * mul[e] + add[e]);
+// Codes of one buffer into the slots. Entry e of the list writes the value of scan s to
+// dst[e][s * stride[e]] (null dst: the entry's samples are dropped), as code * mul[e] + add[e]
+// computed in double and stored as single. The place of a value follows from its scan and
+// entry, so the loop carries no write cursors from sample to sample.
+// The usual list: every entry kept, one entry per channel (all strides 1). Blocks of scans are
+// converted in one straight pass into a small row-major block, which is then dealt out to the
+// channels. N is the list length when it is known at compile time (0: n).
+template <std::size_t N, typename Code>
+void ConvertPlain(const Code* src, std::size_t scans, std::size_t n, float* const* dst,
+                  const double* mul, const double* add) {
+  if constexpr (N != 0) n = N;
+  constexpr std::size_t kBlock = 64;
+  float block[kBlock * 64];
+  for (std::size_t s0 = 0; s0 < scans; s0 += kBlock) {
+    const std::size_t m = std::min(kBlock, scans - s0);
+    const Code* rows = src + s0 * n;
+    for (std::size_t s = 0; s < m; ++s)
+      for (std::size_t e = 0; e < n; ++e)
+        block[s * n + e] =
+            static_cast<float>(static_cast<double>(rows[s * n + e]) * mul[e] + add[e]);
+    for (std::size_t e = 0; e < n; ++e) {
+      float* out = dst[e] + s0;
+      for (std::size_t s = 0; s < m; ++s) out[s] = block[s * n + e];
     }
   }
-  for (std::size_t e = 0; k < valid; ++e, ++k) {
-    const std::int32_t sl = slot[e];
-    if (sl < 0) continue;
-    *cursor[sl]++ = static_cast<float>(static_cast<double>(src[k]) * mul[e] + add[e]);
+}
+
+template <typename Code>
+void ConvertCodes(const Code* src, std::uint32_t valid, std::size_t n, float* const* dst,
+                  const std::size_t* stride, const double* mul, const double* add) {
+  const std::size_t scans = valid / n;
+  const bool plain = std::all_of(stride, stride + n, [](std::size_t k) { return k == 1; });
+  if (plain && n <= 64) {
+    switch (n) {
+      case 1: ConvertPlain<1>(src, scans, n, dst, mul, add); break;
+      case 2: ConvertPlain<2>(src, scans, n, dst, mul, add); break;
+      case 4: ConvertPlain<4>(src, scans, n, dst, mul, add); break;
+      case 8: ConvertPlain<8>(src, scans, n, dst, mul, add); break;
+      case 16: ConvertPlain<16>(src, scans, n, dst, mul, add); break;
+      case 32: ConvertPlain<32>(src, scans, n, dst, mul, add); break;
+      default: ConvertPlain<0>(src, scans, n, dst, mul, add); break;
+    }
+  } else {
+    for (std::size_t s = 0; s < scans; ++s) {
+      const Code* row = src + s * n;
+      for (std::size_t e = 0; e < n; ++e) {
+        if (dst[e] == nullptr) continue;
+        dst[e][s * stride[e]] =
+            static_cast<float>(static_cast<double>(row[e]) * mul[e] + add[e]);
+      }
+    }
+  }
+  const Code* row = src + scans * n;
+  const std::size_t rest = valid - scans * n;
+  for (std::size_t e = 0; e < rest; ++e) {
+    if (dst[e] == nullptr) continue;
+    dst[e][scans * stride[e]] = static_cast<float>(static_cast<double>(row[e]) * mul[e] + add[e]);
   }
 }
 
@@ -896,6 +935,9 @@ void TDXDataTranslation::PrepareConvert() {
   entrySlot_.assign(n, -1);
   entryMul_.assign(n, 0.0);
   entryAdd_.assign(n, 0.0);
+  entryRank_.assign(n, 0);
+  entryStride_.assign(n, 0);
+  entryDst_.assign(n, nullptr);
   const std::uint32_t res = Resolution();
   twosComplement_ = Encoding() == TDXEncoding::enc2scomp;
   const bool perChannel = CapPresent(53);
@@ -920,9 +962,11 @@ void TDXDataTranslation::PrepareConvert() {
     // Samples of inhibited entries are dropped.
     if (e.Inhibit == 0) {
       entrySlot_[i] = slot;
-      ++keptCount_[slot];
+      entryRank_[i] = static_cast<std::size_t>(keptCount_[slot]++);
     }
   }
+  for (std::size_t i = 0; i < n; ++i)
+    entryStride_[i] = entrySlot_[i] < 0 ? 0 : static_cast<std::size_t>(keptCount_[entrySlot_[i]]);
 }
 
 void TDXDataTranslation::ClearBlock(TDXDescArraySingle& Block) {
@@ -958,31 +1002,33 @@ void TDXDataTranslation::ConvertBuffer(TOLHandle Buffer, TDXDescArraySingle& Blo
   const std::size_t n = FPCGL.size();
   if (n == 0) return;
   if (entrySlot_.size() != n) PrepareConvert();
-  const std::uint64_t scans = (static_cast<std::uint64_t>(valid) + n - 1) / n;
-  std::array<float*, kChannels> cursor{};
+  const std::size_t fullScans = valid / n, rest = valid - fullScans * n;
   for (int s = 0; s < kChannels; ++s) {
     if (keptCount_[s] == 0) continue;
     auto& v = values_[s];
-    const std::size_t capacity = static_cast<std::size_t>(scans * keptCount_[s]);
+    const std::size_t capacity = (fullScans + 1) * static_cast<std::size_t>(keptCount_[s]);
     if (v.size() < capacity) v.resize(capacity);
     Block.Data[s].Values = v.data();
-    cursor[s] = v.data();
+    Block.Data[s].Count = static_cast<std::int32_t>(fullScans * keptCount_[s]);
     ++Block.Channels;
   }
   if (Block.Channels == 0) return;
-  if (width == 4) {
-    ConvertCodes(static_cast<const std::int32_t*>(samples), valid, n, entrySlot_.data(),
-                 entryMul_.data(), entryAdd_.data(), cursor.data());
-  } else if (twosComplement_) {
-    ConvertCodes(static_cast<const std::int16_t*>(samples), valid, n, entrySlot_.data(),
-                 entryMul_.data(), entryAdd_.data(), cursor.data());
-  } else {
-    ConvertCodes(static_cast<const std::uint16_t*>(samples), valid, n, entrySlot_.data(),
-                 entryMul_.data(), entryAdd_.data(), cursor.data());
+  for (std::size_t e = 0; e < n; ++e) {
+    const std::int32_t slot = entrySlot_[e];
+    entryDst_[e] = slot < 0 ? nullptr : values_[slot].data() + entryRank_[e];
+    // Entries of the last, partial scan add their value.
+    if (slot >= 0 && e < rest) ++Block.Data[slot].Count;
   }
-  for (int s = 0; s < kChannels; ++s)
-    if (keptCount_[s] != 0)
-      Block.Data[s].Count = static_cast<std::int32_t>(cursor[s] - Block.Data[s].Values);
+  if (width == 4) {
+    ConvertCodes(static_cast<const std::int32_t*>(samples), valid, n, entryDst_.data(),
+                 entryStride_.data(), entryMul_.data(), entryAdd_.data());
+  } else if (twosComplement_) {
+    ConvertCodes(static_cast<const std::int16_t*>(samples), valid, n, entryDst_.data(),
+                 entryStride_.data(), entryMul_.data(), entryAdd_.data());
+  } else {
+    ConvertCodes(static_cast<const std::uint16_t*>(samples), valid, n, entryDst_.data(),
+                 entryStride_.data(), entryMul_.data(), entryAdd_.data());
+  }
   DeliverToLinks(Block);
 }
 

@@ -326,6 +326,8 @@ class TDXDataTranslation : public TDXMeasureSource {
   // Conversion tables, set by PrepareConvert: per entry its slot (-1 inhibited) and scale.
   std::vector<std::int32_t> entrySlot_;
   std::vector<double> entryMul_, entryAdd_;
+  std::vector<std::size_t> entryRank_, entryStride_;  // place among its slot's entries; their count
+  std::vector<float*> entryDst_;
   std::array<std::int32_t, kChannels> keptCount_{};
   bool twosComplement_ = false;
   // Value blocks, reused from buffer to buffer.

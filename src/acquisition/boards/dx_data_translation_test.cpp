@@ -417,6 +417,41 @@ TEST_F(DXDataTranslationTest, ListSplitsABufferIntoChannelSlots) {
   EXPECT_EQ(dx->ChannelCount[1], 1);
 }
 
+// Lists of one entry per channel, long buffers in blocks of scans and a last partial scan: each
+// value lands in its channel at its scan.
+TEST_F(DXDataTranslationTest, EveryEntryOfALongListGetsItsOwnSamples) {
+  board.SetCodeSource("DT9836", [](std::uint32_t, std::uint32_t, std::int64_t k) {
+    return k % 65536;
+  });
+  const auto volts = [](std::int64_t code) { return code * 20.0 / 65536.0 - 10.0; };
+  struct TCase {
+    std::uint32_t entries, bufferSize, valid;
+  };
+  for (const TCase& c : {TCase{16, 16 * 150, 16 * 150}, TCase{3, 600, 598}, TCase{5, 500, 500},
+                         TCase{16, 1600, 1595}}) {
+    TDynamicVectorString list;
+    for (std::uint32_t e = 0; e < c.entries; ++e) list.push_back(std::to_string(e) + " 1 false");
+    auto dx = OpenInput("DT9836", list, c.bufferSize);
+    std::vector<std::vector<float>> slots(c.entries);
+    dx->OnBufferDone = [&](TDXDataTranslation*, TDXDescArraySingle& block) {
+      for (std::uint32_t e = 0; e < c.entries; ++e)
+        slots[e].assign(block.Data[e].Values, block.Data[e].Values + block.Data[e].Count);
+    };
+    dx->Start();
+    board.SetNextValidSamples(dx->HandleDass(), c.valid);
+    board.ProduceBuffers(dx->HandleDass(), 1);
+    dispatcher.RunPending();
+    std::size_t total = 0;
+    for (std::uint32_t e = 0; e < c.entries; ++e) {
+      total += slots[e].size();
+      for (std::size_t s = 0; s < slots[e].size(); ++s)
+        ASSERT_FLOAT_EQ(slots[e][s], volts(static_cast<std::int64_t>(s * c.entries + e)))
+            << c.entries << " entries, slot " << e << " scan " << s;
+    }
+    EXPECT_EQ(total, c.valid) << c.entries << " entries";
+  }
+}
+
 TEST_F(DXDataTranslationTest, SamplesOfInhibitedEntriesAreDropped) {
   board.SetCodeSource("DT2s", [](std::uint32_t, std::uint32_t, std::int64_t k) { return k; });
   auto dx = OpenInput("DT2s", {"0 1 false", "1 1 true", "2 1 false"}, 6);
