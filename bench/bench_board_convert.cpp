@@ -128,8 +128,15 @@ void Compare() {
   std::printf("  plain loop:    %.1f M samples/s   ours / plain %.2f\n", kSamples / plain / 1e6,
               ours / plain);
 
-  const bool numpy = std::system("python3 -c \"import numpy\" >/dev/null 2>&1") == 0;
-  if (!numpy) {
+  std::string python;
+  for (const char* candidate : {"python3", "/usr/bin/python3"}) {
+    const std::string probe = std::string(candidate) + " -c \"import numpy\" >/dev/null 2>&1";
+    if (std::system(probe.c_str()) == 0) {
+      python = candidate;
+      break;
+    }
+  }
+  if (python.empty()) {
     std::printf("  numpy: no python3 with numpy, no ratio\n");
     return;
   }
@@ -138,7 +145,7 @@ void Compare() {
   std::ofstream(file, std::ios::binary)
       .write(reinterpret_cast<const char*>(s.codes), kSamples * sizeof(std::int16_t));
   // Two's complement, +-10 V, 16 bits: volts = (code - 0) * 10 / 2^15.
-  const std::string command = "python3 " +
+  const std::string command = python + " " +
                               (std::filesystem::path(MARELOG_BENCH_SOURCE_DIR) / "board_convert.py")
                                   .string() +
                               " " + file.string() + " 0 " + std::to_string(10.0 / 32768.0) + " " +

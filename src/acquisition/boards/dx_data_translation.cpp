@@ -7,6 +7,10 @@
 #include <limits>
 #include <mutex>
 
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
+
 #include "types/number_text.h"
 #include "types/rounding.h"
 
@@ -43,6 +47,32 @@ void CheckChannelIndex(std::int32_t channel) {
 // dst[e][s * stride[e]] (null dst: the entry's samples are dropped), as code * mul[e] + add[e]
 // computed in double and stored as single. The place of a value follows from its scan and
 // entry, so the loop carries no write cursors from sample to sample.
+// Column e of a row-major block of m scans x n entries to dst[e] from scan s0 on: four scans of
+// four entries at a time through registers where the processor has them.
+inline void DealOut(const float* block, std::size_t m, std::size_t n, float* const* dst,
+                    std::size_t s0) {
+  std::size_t s = 0;
+#if defined(__SSE__)
+  if (n % 4 == 0) {
+    for (; s + 4 <= m; s += 4) {
+      for (std::size_t e = 0; e < n; e += 4) {
+        __m128 r0 = _mm_loadu_ps(block + (s + 0) * n + e);
+        __m128 r1 = _mm_loadu_ps(block + (s + 1) * n + e);
+        __m128 r2 = _mm_loadu_ps(block + (s + 2) * n + e);
+        __m128 r3 = _mm_loadu_ps(block + (s + 3) * n + e);
+        _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+        _mm_storeu_ps(dst[e + 0] + s0 + s, r0);
+        _mm_storeu_ps(dst[e + 1] + s0 + s, r1);
+        _mm_storeu_ps(dst[e + 2] + s0 + s, r2);
+        _mm_storeu_ps(dst[e + 3] + s0 + s, r3);
+      }
+    }
+  }
+#endif
+  for (; s < m; ++s)
+    for (std::size_t e = 0; e < n; ++e) dst[e][s0 + s] = block[s * n + e];
+}
+
 // The usual list: every entry kept, one entry per channel (all strides 1). Blocks of scans are
 // converted in one straight pass into a small row-major block, which is then dealt out to the
 // channels. N is the list length when it is known at compile time (0: n).
@@ -59,10 +89,7 @@ void ConvertPlain(const Code* src, std::size_t scans, std::size_t n, float* cons
       for (std::size_t e = 0; e < n; ++e)
         block[s * n + e] =
             static_cast<float>(static_cast<double>(rows[s * n + e]) * mul[e] + add[e]);
-    for (std::size_t e = 0; e < n; ++e) {
-      float* out = dst[e] + s0;
-      for (std::size_t s = 0; s < m; ++s) out[s] = block[s * n + e];
-    }
+    DealOut(block, m, n, dst, s0);
   }
 }
 
