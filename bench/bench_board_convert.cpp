@@ -145,11 +145,10 @@ void Compare() {
   std::ofstream(file, std::ios::binary)
       .write(reinterpret_cast<const char*>(s.codes), kSamples * sizeof(std::int16_t));
   // Two's complement, +-10 V, 16 bits: volts = (code - 0) * 10 / 2^15.
-  const std::string command = python + " " +
-                              (std::filesystem::path(MARELOG_BENCH_SOURCE_DIR) / "board_convert.py")
-                                  .string() +
-                              " " + file.string() + " 0 " + std::to_string(10.0 / 32768.0) + " " +
-                              std::to_string(kRepeats);
+  const std::string command =
+      python + " " +
+      (std::filesystem::path(MARELOG_BENCH_SOURCE_DIR) / "board_convert.py").string() + " " +
+      file.string() + " 0 " + std::to_string(10.0 / 32768.0) + " " + std::to_string(kRepeats);
   double py = NAN;
   if (FILE* pipe = popen(command.c_str(), "r")) {
     if (std::fscanf(pipe, "numpy %lf", &py) != 1) py = NAN;

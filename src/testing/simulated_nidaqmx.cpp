@@ -363,29 +363,29 @@ SIM_EXPORT std::int32_t DAQmxGetSysDevNames(char* data, std::uint32_t bufferSize
   return PutList(names, data, bufferSize);
 }
 
-#define SIM_DEVICE_TEXT(Function, Field)                                                   \
+#define SIM_DEVICE_TEXT(Function, Field)                                                       \
   SIM_EXPORT std::int32_t Function(const char* device, char* data, std::uint32_t bufferSize) { \
-    SIM_CALL(#Function);                                                                   \
-    TDevice* d = FindDevice(s, device);                                                    \
-    if (d == nullptr) return kBadDevice;                                                   \
-    return PutList(d->Field, data, bufferSize);                                            \
+    SIM_CALL(#Function);                                                                       \
+    TDevice* d = FindDevice(s, device);                                                        \
+    if (d == nullptr) return kBadDevice;                                                       \
+    return PutList(d->Field, data, bufferSize);                                                \
   }
-#define SIM_DEVICE_NUMBERS(Function, Field)                                                 \
-  SIM_EXPORT std::int32_t Function(const char* device, double* data,                        \
-                                   std::uint32_t arraySizeInElements) {                     \
-    SIM_CALL(#Function);                                                                    \
-    TDevice* d = FindDevice(s, device);                                                     \
-    if (d == nullptr) return kBadDevice;                                                    \
-    return PutNumbers(d->Field, data, arraySizeInElements);                                 \
+#define SIM_DEVICE_NUMBERS(Function, Field)                             \
+  SIM_EXPORT std::int32_t Function(const char* device, double* data,    \
+                                   std::uint32_t arraySizeInElements) { \
+    SIM_CALL(#Function);                                                \
+    TDevice* d = FindDevice(s, device);                                 \
+    if (d == nullptr) return kBadDevice;                                \
+    return PutNumbers(d->Field, data, arraySizeInElements);             \
   }
-#define SIM_DEVICE_RATE(Function, Field)                                  \
-  SIM_EXPORT std::int32_t Function(const char* device, double* data) {    \
-    SIM_CALL(#Function);                                                  \
-    TDevice* d = FindDevice(s, device);                                   \
-    if (d == nullptr) return kBadDevice;                                  \
-    if (data == nullptr) return kBadValue;                                \
-    *data = d->Field;                                                     \
-    return 0;                                                             \
+#define SIM_DEVICE_RATE(Function, Field)                               \
+  SIM_EXPORT std::int32_t Function(const char* device, double* data) { \
+    SIM_CALL(#Function);                                               \
+    TDevice* d = FindDevice(s, device);                                \
+    if (d == nullptr) return kBadDevice;                               \
+    if (data == nullptr) return kBadValue;                             \
+    *data = d->Field;                                                  \
+    return 0;                                                          \
   }
 
 SIM_EXPORT std::int32_t DAQmxGetDevProductType(const char* device, char* data,
@@ -625,8 +625,7 @@ SIM_EXPORT std::int32_t DAQmxCreateDOChan(TNITaskHandle taskHandle, const char* 
 
 SIM_EXPORT std::int32_t DAQmxCfgSampClkTiming(TNITaskHandle taskHandle, const char* source,
                                               double rate, std::int32_t activeEdge,
-                                              std::int32_t sampleMode,
-                                              std::uint64_t sampsPerChan) {
+                                              std::int32_t sampleMode, std::uint64_t sampsPerChan) {
   SIM_CALL("DAQmxCfgSampClkTiming");
   TTask* t = FindTask(s, taskHandle);
   if (t == nullptr) return kBadTask;
@@ -699,9 +698,10 @@ SIM_EXPORT std::int32_t DAQmxReadAnalogF64(TNITaskHandle taskHandle, std::int32_
   for (std::int64_t k = 0; k < wanted; ++k) {
     const double time = static_cast<double>(t->ScansRead + k) / t->Rate;
     for (std::size_t c = 0; c < channels; ++c) {
-      const std::size_t at = fillMode == static_cast<TNIBool32>(nidaqmx::Val_GroupByScanNumber)
-                                 ? static_cast<std::size_t>(k) * channels + c
-                                 : c * static_cast<std::size_t>(wanted) + static_cast<std::size_t>(k);
+      const std::size_t at =
+          fillMode == static_cast<TNIBool32>(nidaqmx::Val_GroupByScanNumber)
+              ? static_cast<std::size_t>(k) * channels + c
+              : c * static_cast<std::size_t>(wanted) + static_cast<std::size_t>(k);
       readArray[at] = SignalAt(s, t->AI[c].Physical, time);
     }
   }
@@ -844,7 +844,7 @@ SIM_EXPORT std::int32_t SimDAQmxOpenTasks() {
 }
 
 // Every exported call has exactly the binding's type.
-#define SIM_CHECK_TYPE(Name, Params, Args)                                                  \
+#define SIM_CHECK_TYPE(Name, Params, Args) \
   static_assert(std::is_same_v<TDAQmx##Name, decltype(&DAQmx##Name)>, "DAQmx" #Name);
 #ifdef SIMULATED_NIDAQMX_OLDER
 #define SIM_CHECK_ALL(X)

@@ -100,21 +100,34 @@ void ConvertCodes(const Code* src, std::uint32_t valid, std::size_t n, float* co
   const bool plain = std::all_of(stride, stride + n, [](std::size_t k) { return k == 1; });
   if (plain && n <= 64) {
     switch (n) {
-      case 1: ConvertPlain<1>(src, scans, n, dst, mul, add); break;
-      case 2: ConvertPlain<2>(src, scans, n, dst, mul, add); break;
-      case 4: ConvertPlain<4>(src, scans, n, dst, mul, add); break;
-      case 8: ConvertPlain<8>(src, scans, n, dst, mul, add); break;
-      case 16: ConvertPlain<16>(src, scans, n, dst, mul, add); break;
-      case 32: ConvertPlain<32>(src, scans, n, dst, mul, add); break;
-      default: ConvertPlain<0>(src, scans, n, dst, mul, add); break;
+      case 1:
+        ConvertPlain<1>(src, scans, n, dst, mul, add);
+        break;
+      case 2:
+        ConvertPlain<2>(src, scans, n, dst, mul, add);
+        break;
+      case 4:
+        ConvertPlain<4>(src, scans, n, dst, mul, add);
+        break;
+      case 8:
+        ConvertPlain<8>(src, scans, n, dst, mul, add);
+        break;
+      case 16:
+        ConvertPlain<16>(src, scans, n, dst, mul, add);
+        break;
+      case 32:
+        ConvertPlain<32>(src, scans, n, dst, mul, add);
+        break;
+      default:
+        ConvertPlain<0>(src, scans, n, dst, mul, add);
+        break;
     }
   } else {
     for (std::size_t s = 0; s < scans; ++s) {
       const Code* row = src + s * n;
       for (std::size_t e = 0; e < n; ++e) {
         if (dst[e] == nullptr) continue;
-        dst[e][s * stride[e]] =
-            static_cast<float>(static_cast<double>(row[e]) * mul[e] + add[e]);
+        dst[e][s * stride[e]] = static_cast<float>(static_cast<double>(row[e]) * mul[e] + add[e]);
       }
     }
   }
@@ -286,8 +299,8 @@ void TDXDataTranslation::SetDevice(const std::string& Value) {
 void TDXDataTranslation::OpenSubsystem() {
   try {
     CheckError(FBackend.olDaGetDASS(HDev, SubsystemType(), FSubSystemElement, HDass));
-    CheckError(FBackend.olDaSetWndHandle(HDass, FHiddenWnd,
-                                         reinterpret_cast<std::uintptr_t>(this)));
+    CheckError(
+        FBackend.olDaSetWndHandle(HDass, FHiddenWnd, reinterpret_cast<std::uintptr_t>(this)));
     ReadBackSettings();
   } catch (...) {
     if (HDass != 0) FBackend.olDaReleaseDASS(HDass);
@@ -362,13 +375,13 @@ void TDXDataTranslation::SetCached(T& field, T Value, Setter&& send) {
   ConfigChecked();
 }
 
-#define DX_ENUM_PROPERTY(Prop, Type, Field, Call, Base, Count, Fallback)                   \
-  Type TDXDataTranslation::Prop() {                                                        \
-    std::uint32_t v = 0;                                                                   \
-    if (!Open() || FBackend.olDaGet##Call(HDass, v) != ol::NoError) return Fallback;       \
-    return FromBoard<Type>(v, Base, Count, Fallback);                                      \
-  }                                                                                        \
-  void TDXDataTranslation::Set##Prop(Type Value) {                                         \
+#define DX_ENUM_PROPERTY(Prop, Type, Field, Call, Base, Count, Fallback)                          \
+  Type TDXDataTranslation::Prop() {                                                               \
+    std::uint32_t v = 0;                                                                          \
+    if (!Open() || FBackend.olDaGet##Call(HDass, v) != ol::NoError) return Fallback;              \
+    return FromBoard<Type>(v, Base, Count, Fallback);                                             \
+  }                                                                                               \
+  void TDXDataTranslation::Set##Prop(Type Value) {                                                \
     SetCached(Field, Value, [&] { return FBackend.olDaSet##Call(HDass, ToBoard(Value, Base)); }); \
   }
 
@@ -394,16 +407,16 @@ void TDXDataTranslation::SetCTPulseWidth(double Value) {
 }
 
 // Settings with a default member that is never sent: the board call is skipped for it.
-#define DX_DEFAULTED_PROPERTY(Prop, Type, Field, Call, Base, Count, Fallback, Default)      \
-  Type TDXDataTranslation::Prop() {                                                         \
-    std::uint32_t v = 0;                                                                    \
-    if (!Open() || FBackend.olDaGet##Call(HDass, v) != ol::NoError) return Fallback;        \
-    return FromBoard<Type>(v, Base, Count, Fallback);                                       \
-  }                                                                                         \
-  void TDXDataTranslation::Set##Prop(Type Value) {                                          \
-    SetCached(Field, Value, [&] {                                                           \
+#define DX_DEFAULTED_PROPERTY(Prop, Type, Field, Call, Base, Count, Fallback, Default)             \
+  Type TDXDataTranslation::Prop() {                                                                \
+    std::uint32_t v = 0;                                                                           \
+    if (!Open() || FBackend.olDaGet##Call(HDass, v) != ol::NoError) return Fallback;               \
+    return FromBoard<Type>(v, Base, Count, Fallback);                                              \
+  }                                                                                                \
+  void TDXDataTranslation::Set##Prop(Type Value) {                                                 \
+    SetCached(Field, Value, [&] {                                                                  \
       return Value == Default ? ol::NoError : FBackend.olDaSet##Call(HDass, ToBoard(Value, Base)); \
-    });                                                                                     \
+    });                                                                                            \
   }
 
 DX_DEFAULTED_PROPERTY(ChannelType, TDXChannelType, FChannelType, ChannelType, 99, 3,
@@ -729,7 +742,8 @@ void TDXDataTranslation::ApplySettings() {
       FChannelType = ChannelType();
       const std::uint32_t n = ChannelsOfType();
       if (CapPresent(29)) {
-        for (std::uint32_t c = 0; c < n; ++c) b.olDaSetChannelFilter(HDass, c, FChannelFrequency[c]);
+        for (std::uint32_t c = 0; c < n; ++c)
+          b.olDaSetChannelFilter(HDass, c, FChannelFrequency[c]);
       } else {
         b.olDaSetChannelFilter(HDass, 0, FChannelFrequency[0]);
       }
@@ -1013,7 +1027,8 @@ void TDXDataTranslation::ConvertBuffer(TOLHandle Buffer, TDXDescArraySingle& Blo
   if (!EventWaiting && FMeasureLinks.empty()) return;
   std::uint32_t width = 0;
   CheckError(FBackend.olDmGetDataWidth(Buffer, width));
-  if (width != 2 && width != 4) throw EDXOpenLayers(kDXUnsupportedDataWidth, "Unsupported data width");
+  if (width != 2 && width != 4)
+    throw EDXOpenLayers(kDXUnsupportedDataWidth, "Unsupported data width");
   void* samples = nullptr;
   std::uint32_t valid = 0, allocated = 0;
   CheckError(FBackend.olDmGetBufferPtr(Buffer, samples));
@@ -1024,7 +1039,8 @@ void TDXDataTranslation::ConvertBuffer(TOLHandle Buffer, TDXDescArraySingle& Blo
     throw EDXOpenLayers(kDXUnsupportedDataWidth, "Valid sample count " + std::to_string(valid) +
                                                      " exceeds the buffer of " +
                                                      std::to_string(allocated) + " samples");
-  if (valid != FBufferSize) Block.TimeLength = FClockFrequency > 0.0 ? valid / FClockFrequency : 0.0;
+  if (valid != FBufferSize)
+    Block.TimeLength = FClockFrequency > 0.0 ? valid / FClockFrequency : 0.0;
   if (samples == nullptr || valid == 0) return;
   const std::size_t n = FPCGL.size();
   if (n == 0) return;
@@ -1101,9 +1117,15 @@ void TDXDataTranslation::WndProc(std::uint32_t Message, std::int64_t LParam) {
     if (event) event(this);
   };
   switch (Message) {
-    case ol::MsgTriggerError: fireError(OnTriggerError); break;
-    case ol::MsgUnderrunError: fireError(OnUnderrunError); break;
-    case ol::MsgOverrunError: fireError(OnOverrunError); break;
+    case ol::MsgTriggerError:
+      fireError(OnTriggerError);
+      break;
+    case ol::MsgUnderrunError:
+      fireError(OnUnderrunError);
+      break;
+    case ol::MsgOverrunError:
+      fireError(OnOverrunError);
+      break;
     case ol::MsgBufferDone:
       if (FSubSystem == TDXSubSystem::susDa) {
         TOLHandle buffer = 0;
@@ -1134,12 +1156,16 @@ void TDXDataTranslation::WndProc(std::uint32_t Message, std::int64_t LParam) {
       fire(OnQueueDone);
       SetMeasureSourceState(TDXMeasureSourceState::mssError);
       break;
-    case ol::MsgBufferReused: fire(OnBufferReused); break;
+    case ol::MsgBufferReused:
+      fire(OnBufferReused);
+      break;
     case ol::MsgQueueStopped:
       fire(OnQueueStopped);
       SetMeasureSourceState(TDXMeasureSourceState::mssStop);
       break;
-    case ol::MsgEventError: fire(OnEventError); break;
+    case ol::MsgEventError:
+      fire(OnEventError);
+      break;
     case ol::MsgMeasureDone: {
       if (LParam < std::numeric_limits<std::int32_t>::min() ||
           LParam > std::numeric_limits<std::int32_t>::max())
@@ -1157,11 +1183,20 @@ void TDXDataTranslation::WndProc(std::uint32_t Message, std::int64_t LParam) {
       if (OnMeasureDone) OnMeasureDone(this, frequency);
       break;
     }
-    case ol::MsgDTConnectDone: fire(OnDTConnectDone); break;
-    case ol::MsgDTConnectStopped: fire(OnDTConnectStopped); break;
-    case ol::MsgEventDone: fire(OnEventDone); break;
-    case ol::MsgDeviceRemoval: fire(OnDeviceRemoval); break;
-    default: break;
+    case ol::MsgDTConnectDone:
+      fire(OnDTConnectDone);
+      break;
+    case ol::MsgDTConnectStopped:
+      fire(OnDTConnectStopped);
+      break;
+    case ol::MsgEventDone:
+      fire(OnEventDone);
+      break;
+    case ol::MsgDeviceRemoval:
+      fire(OnDeviceRemoval);
+      break;
+    default:
+      break;
   }
 }
 
@@ -1170,7 +1205,8 @@ bool TDXDataTranslation::FillOutputBuffer(TDXDescArraySingle& Block, TOLHandle& 
   for (int s = 0; s < kChannels; ++s) {
     if (Block.Data[s].Count <= 0 || Block.Data[s].Values == nullptr || ChannelCount[s] == 0)
       continue;
-    const std::int64_t ratio = RoundToInt64(static_cast<double>(Block.Data[s].Count) / ChannelCount[s]);
+    const std::int64_t ratio =
+        RoundToInt64(static_cast<double>(Block.Data[s].Count) / ChannelCount[s]);
     if (scans < 0) {
       scans = ratio;
     } else if (ratio != scans) {
@@ -1181,8 +1217,8 @@ bool TDXDataTranslation::FillOutputBuffer(TDXDescArraySingle& Block, TOLHandle& 
   if (scans <= 0 || total <= 0 || total > std::numeric_limits<std::uint32_t>::max()) return false;
   const std::uint32_t bytes = (static_cast<std::uint32_t>(Resolution()) + 7) / 8;
   std::uint32_t allocated = 0;
-  if (Buffer != 0 && (FBackend.olDmGetMaxSamples(Buffer, allocated) != ol::NoError ||
-                      allocated < total)) {
+  if (Buffer != 0 &&
+      (FBackend.olDmGetMaxSamples(Buffer, allocated) != ol::NoError || allocated < total)) {
     FBackend.olDmFreeBuffer(Buffer);
     Buffer = 0;
   }
@@ -1230,10 +1266,9 @@ void TDXDataTranslation::SingleValueScale(std::int32_t Channel, double Gain, dou
                                           double& hi) {
   double mx = FChannelRangeMax[std::min(Channel, 64)], mn = FChannelRangeMin[std::min(Channel, 64)];
   double bmx = 0.0, bmn = 0.0;
-  const TOLError e = CapPresent(53)
-                         ? FBackend.olDaGetChannelRange(HDass, static_cast<std::uint32_t>(Channel),
-                                                        bmx, bmn)
-                         : FBackend.olDaGetRange(HDass, bmx, bmn);
+  const TOLError e = CapPresent(53) ? FBackend.olDaGetChannelRange(
+                                          HDass, static_cast<std::uint32_t>(Channel), bmx, bmn)
+                                    : FBackend.olDaGetRange(HDass, bmx, bmn);
   // Refused: the limits last applied.
   if (e == ol::NoError) mx = bmx, mn = bmn;
   lo = mn / Gain;
@@ -1252,7 +1287,8 @@ float TDXDataTranslation::GetSingleValue(std::int32_t Channel, double Gain) {
   const int res = FResolution;
   if (FEncoding == TDXEncoding::enc2scomp)
     return static_cast<float>(code * hi / std::ldexp(1.0, res - 1));
-  return static_cast<float>(static_cast<std::uint32_t>(code) * (hi - lo) / std::ldexp(1.0, res) + lo);
+  return static_cast<float>(static_cast<std::uint32_t>(code) * (hi - lo) / std::ldexp(1.0, res) +
+                            lo);
 }
 
 void TDXDataTranslation::SetSingleValue(float value, std::int32_t Channel, double Gain) {

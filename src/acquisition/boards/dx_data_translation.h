@@ -50,21 +50,51 @@ enum class TDXSubSystem { susNone, susAd, susDa, susDin, susDout, susSRL, susCT,
 enum class TDXCTMode { ctmCount, ctmRate, ctmOneShot, ctmOneShotRpt };
 enum class TDXCascadeMode { camCascade, camSingle };
 enum class TDXCTGateType {
-  ctgNone, ctgHighLevel, ctgLowLevel, ctgHighEdge, ctgLowEdge, ctgLevel, ctgHighLevelDebounce,
-  ctgLowLevelDebounce, ctgHighEdgeDebounce, ctgLowEdgeDebounce, ctgLevelDebounce
+  ctgNone,
+  ctgHighLevel,
+  ctgLowLevel,
+  ctgHighEdge,
+  ctgLowEdge,
+  ctgLevel,
+  ctgHighLevelDebounce,
+  ctgLowLevelDebounce,
+  ctgHighEdgeDebounce,
+  ctgLowEdgeDebounce,
+  ctgLevelDebounce
 };
 enum class TDXCTPulseType { ctpHigh2Low, ctpLow2High };
 enum class TDXTriggerMode {
-  trmSoft, trmExtern, trmThreshPos, trmThreshNeg, trmAnalogEvent, trmDigitalEvent,
-  trmTimerEvent, trmExtra1, trmExtra2, trmExtra3, trmExtra4
+  trmSoft,
+  trmExtern,
+  trmThreshPos,
+  trmThreshNeg,
+  trmAnalogEvent,
+  trmDigitalEvent,
+  trmTimerEvent,
+  trmExtra1,
+  trmExtra2,
+  trmExtra3,
+  trmExtra4
 };
 enum class TDXRetriggerMode { rtmDefault, rtmInternal, rtmScanPerTrigger };
-enum class TDXClockSource { clsDefault, clsInternal, clsExternal, clsExtra1, clsExtra2, clsExtra3,
-                            clsExtra4 };
+enum class TDXClockSource {
+  clsDefault,
+  clsInternal,
+  clsExternal,
+  clsExtra1,
+  clsExtra2,
+  clsExtra3,
+  clsExtra4
+};
 enum class TDXEncoding { encDefault, encBinary, enc2scomp };
 enum class TDXChannelType { chtDefault, chtSingle, chtDifferential };
-enum class TDXDataFlow { dafDefault, dafContinuous, dafSingleValue, dafConnectContinous,
-                         dafConnectBurst };
+enum class TDXDataFlow {
+  dafDefault,
+  dafContinuous,
+  dafSingleValue,
+  dafConnectContinous,
+  dafConnectBurst
+};
 enum class TDXWrapMode { wrpNone, wrpMultiple, wrpSingle };
 
 using TDeviceCapabilities = std::array<std::uint32_t, 6>;
@@ -101,8 +131,9 @@ class TDXDataTranslation : public TDXMeasureSource {
  public:
   static constexpr int kChannels = 65;  // channels 0 to 64
 
-  explicit TDXDataTranslation(TOpenLayersBackend& Backend = DefaultOpenLayersBackend(),
-                              TNotificationDispatcher& Dispatcher = DefaultNotificationDispatcher());
+  explicit TDXDataTranslation(
+      TOpenLayersBackend& Backend = DefaultOpenLayersBackend(),
+      TNotificationDispatcher& Dispatcher = DefaultNotificationDispatcher());
   // Stops the subsystem, takes back and frees its buffers, releases subsystem and device.
   ~TDXDataTranslation() override;
 

@@ -140,11 +140,11 @@ TEST_F(DXDataTranslationTest, OpeningAppliesAndReadsBackInTheGivenOrder) {
       "olDaSetWrapMode", "olDaSetSynchronousDigitalIOUsage", "olDaConfig",
       // reading back
       "olDaGetSSCaps x88", "olDaGetSSCapsEx x7", "olDaConfig", "olDaGetCascadeMode",
-      "olDaGetCTMode", "olDaGetGateType", "olDaGetPulseType", "olDaGetPulseWidth",
-      "olDaGetTrigger", "olDaGetTriggeredScanUsage", "olDaGetRetriggerMode",
-      "olDaGetRetriggerFrequency", "olDaGetClockSource", "olDaGetClockFrequency",
-      "olDaGetExternalClockDivider", "olDaGetEncoding", "olDaGetResolution", "olDaGetChannelType",
-      "olDaGetChannelFilter", "olDaGetRange", "olDaGetDataFlow", "olDaGetDTConnectTransferCount",
+      "olDaGetCTMode", "olDaGetGateType", "olDaGetPulseType", "olDaGetPulseWidth", "olDaGetTrigger",
+      "olDaGetTriggeredScanUsage", "olDaGetRetriggerMode", "olDaGetRetriggerFrequency",
+      "olDaGetClockSource", "olDaGetClockFrequency", "olDaGetExternalClockDivider",
+      "olDaGetEncoding", "olDaGetResolution", "olDaGetChannelType", "olDaGetChannelFilter",
+      "olDaGetRange", "olDaGetDataFlow", "olDaGetDTConnectTransferCount",
       "olDaGetDTConnectTransferSize", "olDaGetDmaUsage", "olDaGetWrapMode",
       "olDaGetSynchronousDigitalIOUsage"};
   EXPECT_EQ(Collapse(board.CallNames()), expected);
@@ -420,9 +420,8 @@ TEST_F(DXDataTranslationTest, ListSplitsABufferIntoChannelSlots) {
 // Lists of one entry per channel, long buffers in blocks of scans and a last partial scan: each
 // value lands in its channel at its scan.
 TEST_F(DXDataTranslationTest, EveryEntryOfALongListGetsItsOwnSamples) {
-  board.SetCodeSource("DT9836", [](std::uint32_t, std::uint32_t, std::int64_t k) {
-    return k % 65536;
-  });
+  board.SetCodeSource("DT9836",
+                      [](std::uint32_t, std::uint32_t, std::int64_t k) { return k % 65536; });
   const auto volts = [](std::int64_t code) { return code * 20.0 / 65536.0 - 10.0; };
   struct TCase {
     std::uint32_t entries, bufferSize, valid;
@@ -587,9 +586,9 @@ TEST_F(DXDataTranslationTest, BoardErrorsRaiseWithCodeAndText) {
     TOLError code;
     const char* text;
   };
-  for (const TCase& c : {TCase{"olDaStart", ol::AlreadyRunning, "The subsystem is already running"},
-                         TCase{"olDaConfig", ol::NotConfigured,
-                               "The subsystem has not been configured"}}) {
+  for (const TCase& c :
+       {TCase{"olDaStart", ol::AlreadyRunning, "The subsystem is already running"},
+        TCase{"olDaConfig", ol::NotConfigured, "The subsystem has not been configured"}}) {
     auto dx = OpenInput("DT9836", {"0 1 false"}, 64);
     board.FailCall(c.call, c.code);
     try {

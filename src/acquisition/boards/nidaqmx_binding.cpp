@@ -169,10 +169,10 @@ void GetNIDAQmxErrorString(std::int32_t Code, std::string& Text) {
 }
 
 namespace ni {
-#define MARELOG_NIDAQMX_WRAPPER(Name, Params, Args)            \
-  std::int32_t Name Params {                                   \
+#define MARELOG_NIDAQMX_WRAPPER(Name, Params, Args)                 \
+  std::int32_t Name Params {                                        \
     if (DAQmx##Name == nullptr) return NotAvailable("DAQmx" #Name); \
-    return DAQmx##Name Args;                                   \
+    return DAQmx##Name Args;                                        \
   }
 MARELOG_NIDAQMX_CALLS(MARELOG_NIDAQMX_WRAPPER)
 #undef MARELOG_NIDAQMX_WRAPPER

@@ -270,9 +270,9 @@ TEST_F(NIDAQmxTest, TerminalConfigurationProbe) {
     const char* channel;
     std::vector<bool> supported;
   };
-  for (const TCase& c : {TCase{"Dev1/ai0", {true, true, true, true}},
-                         TCase{"Dev1/ai1", {true, false, true, false}},
-                         TCase{"Dev1/ai2", {false, false, true, false}}}) {
+  for (const TCase& c :
+       {TCase{"Dev1/ai0", {true, true, true, true}}, TCase{"Dev1/ai1", {true, false, true, false}},
+        TCase{"Dev1/ai2", {false, false, true, false}}}) {
     for (int i = 0; i < 4; ++i) {
       TNITaskHandle task = nullptr;
       ASSERT_EQ(ni::CreateTask("", &task), 0);
@@ -335,9 +335,9 @@ TEST_F(NIDAQmxTest, ContinuousReadsOnTheManualClock) {
   ASSERT_EQ(ni::CreateAIVoltageChan(task, "Dev1/ai0, Dev1/ai1", "", nidaqmx::Val_RSE, -10.0, 10.0,
                                     nidaqmx::Val_Volts, nullptr),
             0);
-  ASSERT_EQ(ni::CfgSampClkTiming(task, nullptr, kRate, nidaqmx::Val_Rising,
-                                 nidaqmx::Val_ContSamps, 0),
-            0);
+  ASSERT_EQ(
+      ni::CfgSampClkTiming(task, nullptr, kRate, nidaqmx::Val_Rising, nidaqmx::Val_ContSamps, 0),
+      0);
   ASSERT_EQ(ni::CfgInputBuffer(task, 300), 0);
   ASSERT_EQ(ni::StartTask(task), 0);
   std::vector<double> data(2000);

@@ -21,24 +21,24 @@ using TOLHandle = std::uintptr_t;
 namespace ol {
 // Error codes the program tells apart.
 inline constexpr TOLError NoError = 0;
-inline constexpr TOLError BadName = 1;          // no board of that name
-inline constexpr TOLError BadCapability = 3;    // capability index out of range
-inline constexpr TOLError BadElement = 5;       // no such subsystem element
-inline constexpr TOLError SubsystemInUse = 6;   // the element is held by another handle
-inline constexpr TOLError BadChannel = 10;      // channel outside the subsystem
-inline constexpr TOLError BadListEntry = 11;    // channel-gain list entry outside the list
-inline constexpr TOLError BadValue = 12;        // value outside what the subsystem takes
-inline constexpr TOLError AlreadyRunning = 22;  // OLALREADYRUNNING
-inline constexpr TOLError NotConfigured = 26;   // OLNOTCONFIGURED
-inline constexpr TOLError DataFlowMismatch = 27;  // OLDATAFLOWMISMATCH
-inline constexpr TOLError NotSupported = 36;      // OLNOTSUPPORTED
+inline constexpr TOLError BadName = 1;              // no board of that name
+inline constexpr TOLError BadCapability = 3;        // capability index out of range
+inline constexpr TOLError BadElement = 5;           // no such subsystem element
+inline constexpr TOLError SubsystemInUse = 6;       // the element is held by another handle
+inline constexpr TOLError BadChannel = 10;          // channel outside the subsystem
+inline constexpr TOLError BadListEntry = 11;        // channel-gain list entry outside the list
+inline constexpr TOLError BadValue = 12;            // value outside what the subsystem takes
+inline constexpr TOLError AlreadyRunning = 22;      // OLALREADYRUNNING
+inline constexpr TOLError NotConfigured = 26;       // OLNOTCONFIGURED
+inline constexpr TOLError DataFlowMismatch = 27;    // OLDATAFLOWMISMATCH
+inline constexpr TOLError NotSupported = 36;        // OLNOTSUPPORTED
 inline constexpr TOLError BadSubsystemHandle = 40;  // OLBADSSHANDLE
 inline constexpr TOLError BadDeviceHandle = 41;
 inline constexpr TOLError BadBufferHandle = 42;
-inline constexpr TOLError NoReadyBuffers = 64;       // OLNOREADYBUFFERS
-inline constexpr TOLError BadSSListHandle = 102;     // OLBADSSLISTHANDLE
-inline constexpr TOLError NoSSHandleOnList = 104;    // OLNOSSHANDLEONLIST
-inline constexpr TOLError NotPrestarted = 107;       // OLNOTPRESTARTED
+inline constexpr TOLError NoReadyBuffers = 64;     // OLNOREADYBUFFERS
+inline constexpr TOLError BadSSListHandle = 102;   // OLBADSSLISTHANDLE
+inline constexpr TOLError NoSSHandleOnList = 104;  // OLNOSSHANDLEONLIST
+inline constexpr TOLError NotPrestarted = 107;     // OLNOTPRESTARTED
 inline constexpr TOLError NoMemory = 209;
 inline constexpr TOLError DeviceRemoved = 300;
 
@@ -145,8 +145,7 @@ class TOpenLayersBackend {
   virtual TOLError olDaSetChannelType(TOLHandle Dass, std::uint32_t Value) = 0;
   virtual TOLError olDaGetChannelType(TOLHandle Dass, std::uint32_t& Value) = 0;
   virtual TOLError olDaSetChannelFilter(TOLHandle Dass, std::uint32_t Channel, double Cutoff) = 0;
-  virtual TOLError olDaGetChannelFilter(TOLHandle Dass, std::uint32_t Channel,
-                                        double& Cutoff) = 0;
+  virtual TOLError olDaGetChannelFilter(TOLHandle Dass, std::uint32_t Channel, double& Cutoff) = 0;
   virtual TOLError olDaSetChannelRange(TOLHandle Dass, std::uint32_t Channel, double Max,
                                        double Min) = 0;
   virtual TOLError olDaGetChannelRange(TOLHandle Dass, std::uint32_t Channel, double& Max,

@@ -49,28 +49,50 @@ TSimSubsystemDescription DefaultSubsystem(std::uint32_t type) {
 
 const char* ErrorText(TOLError code) {
   switch (code) {
-    case ol::NoError: return "No error";
-    case ol::BadName: return "The board name is not known";
-    case ol::BadCapability: return "Illegal capability specified";
-    case ol::BadElement: return "Illegal subsystem element specified";
-    case ol::SubsystemInUse: return "The subsystem is in use by another application";
-    case ol::BadChannel: return "Illegal channel specified";
-    case ol::BadListEntry: return "Illegal channel list entry specified";
-    case ol::BadValue: return "Illegal value specified for this setting";
-    case ol::AlreadyRunning: return "The subsystem is already running";
-    case ol::NotConfigured: return "The subsystem has not been configured";
-    case ol::DataFlowMismatch: return "Single value operation attempted in continuous mode";
-    case ol::NotSupported: return "Request not supported by subsystem";
-    case ol::BadSubsystemHandle: return "Illegal subsystem handle specified";
-    case ol::BadDeviceHandle: return "Illegal device handle specified";
-    case ol::BadBufferHandle: return "Illegal buffer handle specified";
-    case ol::NoReadyBuffers: return "There are not any buffers on the ready queue";
-    case ol::BadSSListHandle: return "Illegal simultaneous start list handle specified";
-    case ol::NoSSHandleOnList: return "No subsystem handles on simultaneous start list";
-    case ol::NotPrestarted: return "The subsystem has not been prestarted";
-    case ol::NoMemory: return "Cannot allocate buffer memory";
-    case ol::DeviceRemoved: return "The device has been removed";
-    default: return nullptr;
+    case ol::NoError:
+      return "No error";
+    case ol::BadName:
+      return "The board name is not known";
+    case ol::BadCapability:
+      return "Illegal capability specified";
+    case ol::BadElement:
+      return "Illegal subsystem element specified";
+    case ol::SubsystemInUse:
+      return "The subsystem is in use by another application";
+    case ol::BadChannel:
+      return "Illegal channel specified";
+    case ol::BadListEntry:
+      return "Illegal channel list entry specified";
+    case ol::BadValue:
+      return "Illegal value specified for this setting";
+    case ol::AlreadyRunning:
+      return "The subsystem is already running";
+    case ol::NotConfigured:
+      return "The subsystem has not been configured";
+    case ol::DataFlowMismatch:
+      return "Single value operation attempted in continuous mode";
+    case ol::NotSupported:
+      return "Request not supported by subsystem";
+    case ol::BadSubsystemHandle:
+      return "Illegal subsystem handle specified";
+    case ol::BadDeviceHandle:
+      return "Illegal device handle specified";
+    case ol::BadBufferHandle:
+      return "Illegal buffer handle specified";
+    case ol::NoReadyBuffers:
+      return "There are not any buffers on the ready queue";
+    case ol::BadSSListHandle:
+      return "Illegal simultaneous start list handle specified";
+    case ol::NoSSHandleOnList:
+      return "No subsystem handles on simultaneous start list";
+    case ol::NotPrestarted:
+      return "The subsystem has not been prestarted";
+    case ol::NoMemory:
+      return "Cannot allocate buffer memory";
+    case ol::DeviceRemoved:
+      return "The device has been removed";
+    default:
+      return nullptr;
   }
 }
 
@@ -135,8 +157,8 @@ std::vector<TSimBoardDescription> ParseSimulatedBoards(const std::string& Text) 
       std::vector<double> values;
       for (std::size_t i = 1; i < w.size(); ++i) values.push_back(number(w[i]));
       (key == "gains" ? s.Gains : s.Filters) = values;
-      if (key == "gains" && std::any_of(values.begin(), values.end(),
-                                        [](double g) { return !(g > 0.0); }))
+      if (key == "gains" &&
+          std::any_of(values.begin(), values.end(), [](double g) { return !(g > 0.0); }))
         fail("gains must be positive");
     } else if (key == "maxclock" && w.size() == 2) {
       s.MaxClock = number(w[1]);
@@ -277,13 +299,13 @@ std::uint32_t TSimulatedOpenLayers::ChannelCount(const TSubsystem& s) const {
   return differential ? s.Desc->Caps[1] : s.Desc->Caps[0];
 }
 
-#define SIM_ENTER(name, args)                    \
-  std::unique_lock<std::mutex> lock(mutex_);     \
+#define SIM_ENTER(name, args)                \
+  std::unique_lock<std::mutex> lock(mutex_); \
   if (TOLError e_ = Enter(name, args)) return e_
 
-#define SIM_SUBSYSTEM(var)             \
-  TOLError err_ = ol::NoError;         \
-  TSubsystem* var = Find(Dass, err_);  \
+#define SIM_SUBSYSTEM(var)            \
+  TOLError err_ = ol::NoError;        \
+  TSubsystem* var = Find(Dass, err_); \
   if (var == nullptr) return err_
 
 void TSimulatedOpenLayers::Deliver(std::vector<TPost>& posts) {
@@ -300,8 +322,7 @@ TOLError TSimulatedOpenLayers::olDaGetVersion(std::string& Version) {
   return ol::NoError;
 }
 
-TOLError TSimulatedOpenLayers::olDaGetErrorString(TOLError Code, char* Buffer,
-                                                  std::uint32_t Size) {
+TOLError TSimulatedOpenLayers::olDaGetErrorString(TOLError Code, char* Buffer, std::uint32_t Size) {
   SIM_ENTER("olDaGetErrorString", std::to_string(Code));
   if (Buffer == nullptr || Size == 0) return ol::BadValue;
   const char* known = ErrorText(Code);
@@ -378,8 +399,8 @@ TOLError TSimulatedOpenLayers::olDaGetDevCaps(TOLHandle Dev, std::uint32_t Cap,
   return ol::NoError;
 }
 
-TOLError TSimulatedOpenLayers::olDaGetDASS(TOLHandle Dev, std::uint32_t Type,
-                                           std::uint32_t Element, TOLHandle& Dass) {
+TOLError TSimulatedOpenLayers::olDaGetDASS(TOLHandle Dev, std::uint32_t Type, std::uint32_t Element,
+                                           TOLHandle& Dass) {
   SIM_ENTER("olDaGetDASS", std::to_string(Type) + " " + std::to_string(Element));
   TOLError e = ol::NoError;
   TDevice* d = FindDevice(Dev, e);
@@ -394,13 +415,25 @@ TOLError TSimulatedOpenLayers::olDaGetDASS(TOLHandle Dev, std::uint32_t Type,
     s->Handle = nextHandle_++;
     s->Dirty = false;
     s->Running = s->Prestarted = false;
-    s->Enums = {{"CascadeMode", 901}, {"CTMode", 700}, {"GateType", 500}, {"PulseType", 600},
-                {"Trigger", 300}, {"TriggeredScan", 0}, {"RetriggerMode", 1299},
-                {"MultiscanCount", 1}, {"ClockSource", 400}, {"ExternalClockDivider", 1},
-                {"Encoding", desc.TwosComplement ? 201u : 200u}, {"Resolution", desc.Resolution},
+    s->Enums = {{"CascadeMode", 901},
+                {"CTMode", 700},
+                {"GateType", 500},
+                {"PulseType", 600},
+                {"Trigger", 300},
+                {"TriggeredScan", 0},
+                {"RetriggerMode", 1299},
+                {"MultiscanCount", 1},
+                {"ClockSource", 400},
+                {"ExternalClockDivider", 1},
+                {"Encoding", desc.TwosComplement ? 201u : 200u},
+                {"Resolution", desc.Resolution},
                 {"ChannelType", desc.Caps[12] != 0 || desc.Caps[13] == 0 ? 100u : 101u},
-                {"DataFlow", desc.Caps[35] != 0 ? 800u : 801u}, {"DmaUsage", 0},
-                {"WrapMode", 1000}, {"SyncDIO", 0}, {"ConnectCount", 0}, {"ConnectSize", 0}};
+                {"DataFlow", desc.Caps[35] != 0 ? 800u : 801u},
+                {"DmaUsage", 0},
+                {"WrapMode", 1000},
+                {"SyncDIO", 0},
+                {"ConnectCount", 0},
+                {"ConnectSize", 0}};
     s->Reals = {{"PulseWidth", 50.0}, {"RetriggerFrequency", 0.0}, {"ClockFrequency", 1000.0}};
     const std::size_t n = std::max<std::size_t>(std::max(desc.Caps[0], desc.Caps[1]), 1);
     s->Filters.assign(n, 0.0);
@@ -557,29 +590,29 @@ TOLError TSimulatedOpenLayers::GetReal(const char* Name, TOLHandle Dass, double&
   return ol::NoError;
 }
 
-#define SIM_ENUM_PAIR(Setting)                                                         \
-  TOLError TSimulatedOpenLayers::olDaSet##Setting(TOLHandle Dass, std::uint32_t Value) { \
-    return SetEnum("olDaSet" #Setting, Dass, Value);                                   \
-  }                                                                                    \
+#define SIM_ENUM_PAIR(Setting)                                                            \
+  TOLError TSimulatedOpenLayers::olDaSet##Setting(TOLHandle Dass, std::uint32_t Value) {  \
+    return SetEnum("olDaSet" #Setting, Dass, Value);                                      \
+  }                                                                                       \
   TOLError TSimulatedOpenLayers::olDaGet##Setting(TOLHandle Dass, std::uint32_t& Value) { \
-    return GetEnum("olDaGet" #Setting, Dass, Value);                                   \
+    return GetEnum("olDaGet" #Setting, Dass, Value);                                      \
   }
-#define SIM_BOOL_PAIR(Setting)                                                        \
-  TOLError TSimulatedOpenLayers::olDaSet##Setting(TOLHandle Dass, std::int32_t Value) { \
-    return SetEnum("olDaSet" #Setting, Dass, static_cast<std::uint32_t>(Value));      \
-  }                                                                                   \
+#define SIM_BOOL_PAIR(Setting)                                                           \
+  TOLError TSimulatedOpenLayers::olDaSet##Setting(TOLHandle Dass, std::int32_t Value) {  \
+    return SetEnum("olDaSet" #Setting, Dass, static_cast<std::uint32_t>(Value));         \
+  }                                                                                      \
   TOLError TSimulatedOpenLayers::olDaGet##Setting(TOLHandle Dass, std::int32_t& Value) { \
-    std::uint32_t v = 0;                                                              \
-    const TOLError e = GetEnum("olDaGet" #Setting, Dass, v);                          \
-    if (e == ol::NoError) Value = static_cast<std::int32_t>(v);                       \
-    return e;                                                                         \
+    std::uint32_t v = 0;                                                                 \
+    const TOLError e = GetEnum("olDaGet" #Setting, Dass, v);                             \
+    if (e == ol::NoError) Value = static_cast<std::int32_t>(v);                          \
+    return e;                                                                            \
   }
-#define SIM_REAL_PAIR(Setting)                                                   \
+#define SIM_REAL_PAIR(Setting)                                                     \
   TOLError TSimulatedOpenLayers::olDaSet##Setting(TOLHandle Dass, double Value) {  \
-    return SetReal("olDaSet" #Setting, Dass, Value);                             \
-  }                                                                              \
+    return SetReal("olDaSet" #Setting, Dass, Value);                               \
+  }                                                                                \
   TOLError TSimulatedOpenLayers::olDaGet##Setting(TOLHandle Dass, double& Value) { \
-    return GetReal("olDaGet" #Setting, Dass, Value);                             \
+    return GetReal("olDaGet" #Setting, Dass, Value);                               \
   }
 
 SIM_ENUM_PAIR(CascadeMode)
@@ -885,9 +918,8 @@ TOLError TSimulatedOpenLayers::olDaReadEvents(TOLHandle Dass, std::uint32_t& Eve
   return ol::NoError;
 }
 
-std::int64_t TSimulatedOpenLayers::CodeOf(TSubsystem& s, std::uint32_t Entry,
-                                          std::uint32_t Channel, double Gain,
-                                          std::int64_t Sample) {
+std::int64_t TSimulatedOpenLayers::CodeOf(TSubsystem& s, std::uint32_t Entry, std::uint32_t Channel,
+                                          double Gain, std::int64_t Sample) {
   TDevice& d = *s.Device;
   if (d.Codes) return d.Codes(Entry, Channel, Sample);
   const std::int64_t scan =
@@ -1149,11 +1181,10 @@ TOLError TSimulatedOpenLayers::olDaReleaseSSList(TOLHandle List) {
 // ---------------------------------------------------------------- buffers
 
 TOLError TSimulatedOpenLayers::olDmCallocBuffer(std::uint32_t Flags1, std::uint32_t Flags2,
-                                                std::uint32_t Samples,
-                                                std::uint32_t BytesPerSample, TOLHandle& Buffer) {
+                                                std::uint32_t Samples, std::uint32_t BytesPerSample,
+                                                TOLHandle& Buffer) {
   SIM_ENTER("olDmCallocBuffer", std::to_string(Flags1) + " " + std::to_string(Flags2) + " " +
-                                    std::to_string(Samples) + " " +
-                                    std::to_string(BytesPerSample));
+                                    std::to_string(Samples) + " " + std::to_string(BytesPerSample));
   if (Samples == 0 || BytesPerSample == 0 || BytesPerSample > 4) return ol::BadValue;
   // A simulated board has no memory limit of its own; refuse what no board could hold.
   if (static_cast<std::uint64_t>(Samples) * BytesPerSample > (std::uint64_t{1} << 30))
