@@ -214,7 +214,7 @@ void TFormConvertPressureToElevation::BuildInputPanel() {
   connect(ComboBoxOffsetAdjustment, &QComboBox::activated, this,
           [this] { ComboBoxOffsetAdjustmentChange(); });
   // The depths the display writes in automatic mode leave the results shown.
-  disconnect(EditWaterDepth, &QLineEdit::textEdited, nullptr, nullptr);
+  QObject::disconnect(EditWaterDepth, SIGNAL(textEdited(QString)), nullptr, nullptr);
   connect(EditWaterDepth, &QLineEdit::textEdited, this, [this] {
     if (!CheckBoxAutomaticWaterDepth->isChecked()) EditChange();
   });
@@ -598,18 +598,12 @@ void TFormConvertPressureToElevation::MainMenuAdvancedOptionsClick() {
 }
 
 void TFormConvertPressureToElevation::SetInputsEnabled(bool Enabled) {
-  // Nothing the run reads may change while it polls.
-  ScrollPanel->setEnabled(Enabled);
-  ButtonStopCalc->setEnabled(!Enabled);
-  GroupBoxInput->setEnabled(true);
-  for (QWidget* w : ScrollPanel->findChildren<QWidget*>()) {
-    if (w == ButtonStopCalc) continue;
-  }
-  ScrollPanel->setEnabled(true);
+  // Nothing the run reads may change while it polls: every row, check box and button of the
+  // input panel but Stop.
+  QWidget* runButtons = ButtonStopCalc->parentWidget();
   for (QWidget* w : ScrollPanel->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-    if (w != ButtonStopCalc && w != ButtonStopCalc->parentWidget()) w->setEnabled(Enabled);
-  for (QWidget* w : ButtonStopCalc->parentWidget()->findChildren<QWidget*>())
-    if (w != ButtonStopCalc) w->setEnabled(Enabled);
+    if (w != runButtons) w->setEnabled(Enabled);
+  ButtonStartCalc->setEnabled(Enabled);
   MainMenuAdvancedOptions->setEnabled(Enabled);
   if (Enabled) {
     CheckBoxAutomaticWaterDepthClick();
@@ -644,6 +638,7 @@ void TFormConvertPressureToElevation::ButtonStartCalcClick() {
   MainMenuStartCalculation->setEnabled(false);
   ButtonStartCalc->setEnabled(false);
   MainMenuStopCalculation->setEnabled(true);
+  ButtonStopCalc->setEnabled(true);
   MainMenuStartCalculation->setShortcut(QKeySequence());
   MainMenuStopCalculation->setShortcut(QKeySequence(Qt::Key_F5));
   TBatchRun::THooks hooks;
@@ -769,6 +764,9 @@ void TFormConvertPressureToElevation::ComboBoxSelectDataFileChange() {
   const int q = ComboBoxSelectDataFile->currentIndex();
   const TResultItem item = ResultItemOf(Model.Files.Gauge1ChannelNo, q);
   if (q < 0 || static_cast<std::size_t>(q) >= EtaArray.size() || item.File < 0 ||
+      static_cast<std::size_t>(item.File) >= Model.WaterDepth.size() ||
+      static_cast<std::size_t>(item.File) >= Model.ElevationPressure.size() ||
+      static_cast<std::size_t>(item.File) >= Model.Files.SampleFreq.size() ||
       EtaArray[static_cast<std::size_t>(q)].empty()) {
     if (ButtonStartCalc->isEnabled() && !opening_ && q >= 0)
       UiPrompt().Tell(kConversionNotPerformed, TPromptKind::Information);
