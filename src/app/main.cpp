@@ -15,6 +15,7 @@
 #include "app/forms/filtering_component.h"
 #include "app/forms/generate_time_series_component.h"
 #include "app/forms/post_analyses_component.h"
+#include "app/forms/pressure_to_elevation_component.h"
 #include "app/forms/program_start.h"
 #include "app/forms/reflection_component.h"
 #include "app/forms/timeseries_component.h"
@@ -27,6 +28,7 @@ static void RegisterBuiltComponents() {
   RegisterDirectionalComponent();
   RegisterTimeSeriesComponent();
   RegisterFilteringComponent();
+  RegisterPressureToElevationComponent();
   RegisterGenerateTimeSeriesComponent();
   RegisterPostAnalysesComponent();
 }
