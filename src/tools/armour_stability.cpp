@@ -119,8 +119,8 @@ void OxholtBrenlundDamage(double H, double T, double CotAlpha, double N, double 
 }
 
 std::vector<std::string> ArmourCalculateItems(std::int32_t F) {
-  return {F == ArmourHudson ? "Stabillity Index (Ns) and Damage Parameter (KD)"
-                            : "Stabillity Index (Ns) and Damage Level (Sd)",
+  return {F == ArmourHudson ? "Stability Index (Ns) and Damage Parameter (KD)"
+                            : "Stability Index (Ns) and Damage Level (Sd)",
           "Nominal Diameter (Dn50) / Weight (W50)",
           F == ArmourOxholtBrenlund ? "Wave Height (Hm0)" : "Wave Height (Hs)"};
 }

@@ -38,7 +38,7 @@ TEST(CylinderOptions, ValuesOutOfRangeOrOfAnotherKindTakeTheirDefaults) {
     const char* text;
     bool taken;
   } cases[] = {{"NodzSteps", "10", false},        {"NodzSteps", "11", true},
-               {"AngleInterval", "90", true},     {"AngleInterval", "90.5", false},
+               {"AngleInterval", "89.5", true},     {"AngleInterval", "90.5", false},
                {"AngleInterval", "0", false},     {"AngleInterval", "45", true},
                {"Density", "abc", false},         {"Density", "-3", false},
                {"DirNo", "2.5", false},           {"Stoke1OrderProfilesType", "4", false},
@@ -53,6 +53,11 @@ TEST(CylinderOptions, ValuesOutOfRangeOrOfAnotherKindTakeTheirDefaults) {
     SaveCylinderOptions(store, o);
     EXPECT_EQ(o == fresh, !c.taken) << c.name << " " << c.text;
   }
+  // The bounds themselves: 90 degrees and 11 intervals are inside.
+  TCylinderOptions edge;
+  edge.AngleInterval = 90;
+  edge.No_dz_Steps = 11;
+  EXPECT_TRUE(CylinderOptionsValid(edge));
 }
 
 TCylinderState WithResults() {

@@ -357,7 +357,7 @@ bool TCalcSingleFileCylinder::Run() {
   CheckPositive(WaterDepth, "water depth");
   CheckPositive(D, "diameter");
   CheckPositive(Density, "density of water");
-  CheckPositive(T, WaveType == 0 ? "wave period" : "peak wave period");
+  if (WaveType == 0 || WaveSpectrum == 1 || WaveSpectrum >= 3) CheckPositive(T, "wave period");
   if (!(std::isfinite(CM) && std::isfinite(CD))) throw EMarelogError("CM and CD must be numbers");
   if (No_dz_Steps < 1) throw EMarelogError("The number of vertical integration intervals must be at least 1");
   const double samples = SampleDuration * SampleFreq;
@@ -605,6 +605,13 @@ bool TCalcSingleFileCylinder::Irregular(std::int32_t N) {
   config.hIrregular = h;
   TDynamicVector S;
   GenerationSpectrum(config, N, S);
+  // The wind spectra are given by wind (and fetch) alone: the crest analysis and the peak shift
+  // take the period of the spectral peak.
+  if (!(T > 0.0)) {
+    const auto peak = std::max_element(S.begin(), S.end()) - S.begin();
+    if (peak < 1 || !(S[peak] > 0.0)) throw EMarelogError("The spectrum holds no energy");
+    T = N / (fs * static_cast<double>(peak));
+  }
   const std::int32_t rows = shortCrested ? DirNo : 1;
   TDynamicMatrix phases(rows);
   for (auto& row : phases) UniformRandomPhases(generator_, N / 2, row);

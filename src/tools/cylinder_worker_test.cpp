@@ -125,7 +125,7 @@ TEST(CylinderWorker, CrestStatisticsOfARegularWave) {
   ASSERT_TRUE(run.success) << run.error;
   const auto& r = run.r;
   for (double v : {r.EtaMax, r.Eta1_3, r.Eta1_10, r.Eta1_100, r.Eta1_1000, r.Eta10p, r.Eta01p})
-    EXPECT_NEAR(v, 0.5, 1e-9);
+    EXPECT_NEAR(v, 0.5, 1e-6);  // the statistics sum in single precision
   EXPECT_NEAR(r.NumOfMaxPeaksEta, 100, 1);
   EXPECT_NEAR(r.NumOfMaxPeaksF, 100, 1);
   EXPECT_NEAR(r.FMax, r.F1_3, 1e-6 * r.FMax);
