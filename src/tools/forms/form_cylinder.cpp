@@ -137,7 +137,7 @@ TFormCylinder::~TFormCylinder() {
 
 QSize TFormCylinder::sizeHint() const {
   const QSize inputs = GroupBoxInput->sizeHint();
-  return {inputs.width() + 720, std::max(inputs.height() + 110, 620)};
+  return QWidget::sizeHint().expandedTo({inputs.width() + 720, std::max(inputs.height() + 110, 620)});
 }
 
 void TFormCylinder::BuildInputs() {
@@ -344,6 +344,9 @@ void TFormCylinder::BuildOutput() {
       }
     });
   }
+  QSizePolicy keep = GroupBoxOutput->sizePolicy();
+  keep.setRetainSizeWhenHidden(true);
+  GroupBoxOutput->setSizePolicy(keep);
   GroupBoxOutput->hide();
 }
 

@@ -123,6 +123,14 @@ QCustomPlot* Chart(const char* name) {
   return c;
 }
 
+// The output group keeps its place while hidden, so the window opens at the size its results
+// need and does not jump when they appear.
+void KeepPlace(QWidget* w) {
+  QSizePolicy p = w->sizePolicy();
+  p.setRetainSizeWhenHidden(true);
+  w->setSizePolicy(p);
+}
+
 double Num(const QLineEdit* e) { return e->isHidden() ? 0.0 : StrToFloat(S(e->text())); }
 
 // While a calculation runs its start controls are disabled; they come back on every path.
@@ -218,6 +226,7 @@ TFormArmourStability::TFormArmourStability(QWidget* parent)
           [this] { ComboBoxCalculateParameterChange(); });
   connect(ButtonStartCalc, &QPushButton::clicked, this, [this] { ButtonStartCalcClick(); });
   connect(MainMenuStartCalculation, &QAction::triggered, this, [this] { ButtonStartCalcClick(); });
+  KeepPlace(GroupBoxOutput);
   ComboBoxDesignFormulaChange();
 }
 
@@ -466,6 +475,7 @@ TFormCaissonStability::TFormCaissonStability(QWidget* parent)
   for (QLineEdit* e : Inputs()) connect(e, &QLineEdit::textChanged, this, [this] { EditChange(); });
   connect(ButtonStartCalc, &QPushButton::clicked, this, [this] { ButtonStartCalcClick(); });
   connect(MainMenuStartCalculation, &QAction::triggered, this, [this] { ButtonStartCalcClick(); });
+  KeepPlace(GroupBoxOutput);
   GroupBoxOutput->hide();
 }
 
@@ -679,6 +689,7 @@ TFormCoreScaling::TFormCoreScaling(QWidget* parent)
   left->addStretch();
   top->addLayout(left);
   top->addWidget(GroupBoxOutput, 1);
+  KeepPlace(GroupBoxOutput);
   GroupBoxOutput->hide();
 
   AdvancedOptions1 = Run1->addAction("Advanced Options");
