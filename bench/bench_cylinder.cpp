@@ -50,18 +50,23 @@ TCylinderInputRecord ShortCrested() {
   return in;
 }
 
+// The worker's body run on the calling thread: a started worker runs at idle priority, which
+// on a busy shared machine measures the other jobs, not the calculation.
+struct TBenchCylinder : TCalcSingleFileCylinder {
+  using TCalcSingleFileCylinder::TCalcSingleFileCylinder;
+  void RunHere() { CalcSingleFile(); }
+};
+
 // One run to its end; the seconds it took.
 double Run(const TCylinderInputRecord& in, int threads, TCylinderResultsOutputRecord* out = nullptr) {
-  auto w = MakeWorker<TCalcSingleFileCylinder>(11u);
-  w->PassParametersToThread(in);
-  w->Threads = threads;
+  TBenchCylinder w(11u);
+  w.PassParametersToThread(in);
+  w.Threads = threads;
   const auto t0 = std::chrono::steady_clock::now();
-  w->Start();
-  while (!w->IsFinished()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  w.RunHere();
   const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  if (!w->CalcSuccesFull.load()) std::fprintf(stderr, "cylinder run failed: %s\n", w->ErrorStr.c_str());
-  if (out) w->PickResultsFromThread(*out);
-  w->MarkResultsPicked();
+  if (!w.CalcSuccesFull.load()) std::fprintf(stderr, "cylinder run failed: %s\n", w.ErrorStr.c_str());
+  if (out) w.PickResultsFromThread(*out);
   return s;
 }
 

@@ -38,7 +38,7 @@ def main():
             psi = omega * t
             cp, sp = np.cos(psi), np.sin(psi)
             eta = (a * cp)[:, None]
-            z = -h + j[None, :] * (dz * (h + eta) / h)
+            z = np.minimum(-h + j[None, :] * (dz * (h + eta) / h), eta)
             zs = h * (z - eta) / (h + eta)
             C = np.cosh(k * (zs + h)) / sinh_kh
             wet = (z <= eta) & (z >= -h)

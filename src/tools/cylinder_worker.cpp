@@ -517,7 +517,9 @@ bool TCalcSingleFileCylinder::Regular(std::int32_t N, double L, double Epsilon) 
       const double front = slamming ? w.Eta(-D / 2.0, ti) : 0.0;
       R.EtaFront[i] = front;
       const double delta = R.dz * (h + eta) / h;
-      for (int j = 0; j <= Nz; ++j) z[j] = -h + j * delta;
+      // The levels span the column from the bed to the surface; rounding must not lift the top
+      // level above the surface, where it would count as dry and lose its force.
+      for (int j = 0; j <= Nz; ++j) z[j] = std::min(-h + j * delta, eta);
       if (w.Theory == 0) {
         w.LinearRow(cp, sp, eta, z.data(), Nz + 1, u.data(), ax.data());
       } else if (w.Theory == 2) {

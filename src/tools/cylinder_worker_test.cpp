@@ -155,7 +155,7 @@ TEST(CylinderWorker, ForcesMatchTheWaveTheoriesAtEveryLevel) {
     for (int i : {0, 13, 50, 101}) {
       const double t = i / 8.0, eta = one.r.Eta[i];
       for (int j : {0, 7, 20, 39, 40}) {
-        const double z = -h + j * (dz * (h + eta) / h);
+        const double z = std::min(-h + j * (dz * (h + eta) / h), eta);
         double u = 0, a = 0;
         if (theory == 0) {
           TLinearWave w;

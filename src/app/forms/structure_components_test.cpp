@@ -18,6 +18,7 @@
 #include "tools/forms/form_cylinder.h"
 #include "tools/forms/form_structures.h"
 #include "types/atomic_file.h"
+#include "types/number_text.h"
 #include "ui/forms/sort_list_view.h"
 
 namespace {
@@ -320,9 +321,27 @@ TEST(StructureComponents, CylinderRunsStopsSavesAndReopens) {
   form->PageControlOutput->setCurrentIndex(1);
   QCoreApplication::processEvents();
   Picture(main, "cylinder.png");
-  // The read-out over the time series chart.
+#ifdef MARELOG_TEST_ARTEFACT_DIR
+  EXPECT_TRUE(form->grab().save(QString(MARELOG_TEST_ARTEFACT_DIR) + "/cylinder-window.png"));
+#endif
+  // The read-out over the time series chart; outside it, the time of the largest force.
+  auto* title = form->Chart2->findChild<QCPTextElement*>();
+  ASSERT_NE(title, nullptr);
   form->ShowForceDistribution(3.0, true);
-  EXPECT_NE(form->Chart2->findChild<QCPTextElement*>(), nullptr);
+  EXPECT_EQ(title->text(), "Force Distribution (t = 3 s)");
+  form->ShowForceDistribution(3.0, false);
+  EXPECT_EQ(title->text().toStdString(),
+            "Force Distribution (t = " +
+                FloatToStrGeneral(form->OutputValues.FmaxIndex / 10.0) + " s)");
+  // The exports: one line per sample (eta, F, M), one per point of the distribution shown.
+  const std::string series = (shell.dir / "series.txt").string();
+  form->ExportTimeSeries(series);
+  const std::string seriesText = ReadFileBytes(series);
+  EXPECT_EQ(std::count(seriesText.begin(), seriesText.end(), '\n'), 600);
+  const std::string distribution = (shell.dir / "distribution.txt").string();
+  form->ExportForceDistribution(distribution);
+  const std::string distributionText = ReadFileBytes(distribution);
+  EXPECT_EQ(std::count(distributionText.begin(), distributionText.end(), '\n'), 251);
 
   const std::string file = (shell.dir / "cylinder.MGP").string();
   ASSERT_TRUE(form->SaveProject(file, 0));

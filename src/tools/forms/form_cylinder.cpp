@@ -310,10 +310,10 @@ void TFormCylinder::BuildOutput() {
   Series8 = Chart4->addGraph();
   Series8->setLineStyle(QCPGraph::lsNone);
   Series8->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssCircle, Qt::red, Qt::red, 9));
-  g->addWidget(Chart1, 0, 0, 1, 2);
-  g->addWidget(Chart2, 1, 0);
-  g->addWidget(Chart3, 1, 1);
-  g->addWidget(Chart4, 2, 1);
+  g->addWidget(Chart1, 0, 0);
+  g->addWidget(Chart2, 0, 1);
+  g->addWidget(Chart3, 1, 0);
+  g->addWidget(Chart4, 1, 1);
   PageControlOutput->addTab(table, "Table");
   PageControlOutput->addTab(graph, "Graph");
   v->addWidget(PageControlOutput);
