@@ -18,6 +18,7 @@
 #include "app/forms/pressure_to_elevation_component.h"
 #include "app/forms/program_start.h"
 #include "app/forms/reflection_component.h"
+#include "app/forms/structure_components.h"
 #include "app/forms/timeseries_component.h"
 
 // Component windows are registered here by their libraries' registration routines as they join
@@ -31,6 +32,7 @@ static void RegisterBuiltComponents() {
   RegisterPressureToElevationComponent();
   RegisterGenerateTimeSeriesComponent();
   RegisterPostAnalysesComponent();
+  RegisterStructureComponents();
 }
 
 // Analyses take and release arrays of tens of megabytes per file; kept in the heap instead of
