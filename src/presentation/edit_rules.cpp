@@ -36,6 +36,14 @@ std::string ReplaceCommas(std::string text) {
   return text;
 }
 
+std::string DecimalCommasToPoints(std::string text) {
+  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  for (std::size_t i = 1; i + 1 < text.size(); ++i) {
+    if (text[i] == ',' && digit(text[i - 1]) && digit(text[i + 1])) text[i] = '.';
+  }
+  return text;
+}
+
 std::string RemoveBlanks(const std::string& text) {
   std::string out;
   out.reserve(text.size());
@@ -120,7 +128,7 @@ TEditCheck CheckIntegerEditText(const std::string& text, bool AllowAutomatic, bo
 }
 
 TEditCheck CheckCalibrationEditText(const std::string& text, const TCalibFunctionCheck& check) {
-  TEditCheck r{ReplaceCommas(RemoveBlanks(text)), {}};
+  TEditCheck r{RemoveBlanks(DecimalCommasToPoints(text)), {}};
   const std::string error = check ? check(r.Text) : CheckCalibFunction(r.Text);
   if (!error.empty()) r.Message = std::string(kCalibFunctionError) + kTwoReturns + error;
   return r;
