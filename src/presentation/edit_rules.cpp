@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "numeric/calibration_expression.h"
+#include "presentation/decimal_commas.h"
 #include "types/number_text.h"
 
 const char* const kSeeDetails = "See Details";

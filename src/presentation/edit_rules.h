@@ -32,10 +32,6 @@ extern const char* const kCalibFunctionError;   // "Error in entered calibration
 inline const char* const kTwoReturns = "\r\r";
 
 std::string ReplaceCommas(std::string text);
-// The decimal commas of the numbers in a calibration function: a ',' with a digit right before
-// and right after it becomes '.'; every other comma (an argument separator, "if(X>0, 2*X, 0)")
-// stays. Run it on the text as typed, before blanks are removed.
-std::string DecimalCommasToPoints(std::string text);
 std::string RemoveBlanks(const std::string& text);
 std::string UpperCaseAscii(std::string text);
 
@@ -49,5 +45,5 @@ TEditCheck CheckFloatEditText(const std::string& text, bool AllowAutomatic, bool
 TEditCheck CheckIntegerEditText(const std::string& text, bool AllowAutomatic, bool CheckMin,
                                 bool CheckMax, bool MinInclusive, bool MaxInclusive,
                                 std::int32_t Min, std::int32_t Max);
-// Decimal commas to points, blanks removed, then the checker; the message carries the checker's reason.
+// Blanks removed, ',' to '.', then the checker; the message carries the checker's reason.
 TEditCheck CheckCalibrationEditText(const std::string& text, const TCalibFunctionCheck& check);

@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "presentation/decimal_commas.h"
 #include "types/errors.h"
 
 namespace {

@@ -1,5 +1,6 @@
 #include "processing/filtering_details.h"
 
+#include "presentation/decimal_commas.h"
 #include "presentation/edit_rules.h"
 #include "presentation/list_rules.h"
 #include "types/number_text.h"
