@@ -277,15 +277,17 @@ void TFormFiltering::BuildControls() {
   right->addWidget(GroupBoxOutput, 1);
   right->addStretch(0);
   auto* outBox = new QVBoxLayout(GroupBoxOutput);
+  // The caption above the file list and "Open File In...", so that the bar fits a narrow output.
+  outBox->addWidget(new QLabel("Select Data File to Plot:", GroupBoxOutput));
   auto* top = new QHBoxLayout;
-  top->addWidget(new QLabel("Select Data File to Plot:", GroupBoxOutput));
   ComboBoxSelectDataFileToPlot = new QComboBox(GroupBoxOutput);
   ComboBoxSelectDataFileToPlot->setObjectName("ComboBoxSelectDataFileToPlot");
-  ComboBoxSelectDataFileToPlot->setMinimumContentsLength(12);
+  ComboBoxSelectDataFileToPlot->setMinimumContentsLength(8);
   ComboBoxSelectDataFileToPlot->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
   top->addWidget(ComboBoxSelectDataFileToPlot, 1);
   Button1 = NewButton(GroupBoxOutput, "Button1", "Open File In...",
                       "Click to open file in another component");
+  Button1->setMinimumWidth(Button1->sizeHint().width());
   top->addWidget(Button1);
   outBox->addLayout(top);
   auto* plotRow = new QHBoxLayout;
