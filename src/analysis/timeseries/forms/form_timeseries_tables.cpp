@@ -159,16 +159,22 @@ QMenu* TTimeSeriesResultTablesView::BuildPopup(TResultTableKind Table) {
   openIn->setObjectName(freq ? "OpenSelectedChannelsInFreqDomain"
                              : "OpenSelectedChannelsInTimeDomain");
   openIn->setToolTipsVisible(true);
-  // Show Signal and Pressure to Elevation are not part of this version; Filtering and the wave
+  // Pressure to Elevation is not part of this version; Show Signal, Filtering and the wave
   // components open once the main window offers them.
   for (const char* t : {"Show Signal", "Filtering", "Pressure to Elevation"}) {
     const bool filtering = std::string(t) == "Filtering";
+    const bool signal = std::string(t) == "Show Signal";
     QAction* a = filtering ? openIn->addAction(t, this, [this, freq] {
       form_->OpenSelectedItemsInFiltering(freq ? form_->ListViewFreqDomain
                                                : form_->ListViewTimeDomain);
     })
-                           : openIn->addAction(t);
+                 : signal ? openIn->addAction(t, this, [this, freq] {
+      form_->OpenSelectedItemsInShowSignal(freq ? form_->ListViewFreqDomain
+                                                : form_->ListViewTimeDomain);
+    })
+                          : openIn->addAction(t);
     if (filtering && OpenInFilteringHook()) continue;
+    if (signal && OpenInShowSignalHook()) continue;
     a->setProperty("TargetAvailable", false);
     a->setToolTip(kTargetNotAvailable);
     a->setStatusTip(kTargetNotAvailable);
