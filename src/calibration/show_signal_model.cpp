@@ -70,7 +70,14 @@ void AcceptDataFileHeader(TShowSignalModel& M, const std::string& Text,
   M.HeadlineNo = Header.HeadLineNo;
   M.SampleFreq = Header.SampleFreq;
   M.In.EditNoHeadlines = IntToStr(M.HeadlineNo);
-  if (M.SampleFreq != 0.0) M.In.EditSampleFreq = FloatToStrGeneral(M.SampleFreq);
+  if (M.SampleFreq != 0.0) {
+    M.In.EditSampleFreq = FloatToStrGeneral(M.SampleFreq);
+  } else {
+    // A header without a sample frequency keeps the edit's text; the field follows the edit, so
+    // that leaving the data file edit again does not leave a frequency of 0 behind it.
+    double f = 0.0;
+    if (TryEntryToFloat(ReplaceCommas(M.In.EditSampleFreq), f) && f > 0.0) M.SampleFreq = f;
+  }
   if (IsKVXDataSet(M)) M.In.EditNoHeadlines = "0";
 }
 

@@ -229,6 +229,12 @@ TEST_F(ShowSignalRules, AcceptingAHeader) {
   AcceptDataFileHeader(M, "a.dat", h);
   EXPECT_EQ(M.In.EditNoHeadlines, "7");
   EXPECT_EQ(M.In.EditSampleFreq, "kept");  // a frequency of 0 leaves the edit
+  // ... and the field follows a valid edit text rather than dropping to 0.
+  M.In.EditSampleFreq = "40";
+  M.SampleFreq = 40.0;
+  AcceptDataFileHeader(M, "a.dat", h);
+  EXPECT_EQ(M.SampleFreq, 40.0);
+  M.In.EditSampleFreq = "kept";
   h.FormatDataFile = "BinaerGWK16Bit";
   h.SampleFreq = 12.5;
   AcceptDataFileHeader(M, "a.kvx", h);

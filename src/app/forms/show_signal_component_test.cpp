@@ -17,6 +17,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <numbers>
@@ -27,6 +28,7 @@
 #include "app/forms/shell_test_support.h"
 #include "calibration/forms/form_show_sampled_signal.h"
 #include "datafiles/forms/data_file_host.h"
+#include "datafiles/kvx_channel_files.h"
 #include "datafiles/zip_archive_writer.h"
 #include "testing/test_support.h"
 #include "types/number_text.h"
@@ -286,19 +288,35 @@ TEST(ShowSignalComponent, AZipMemberPlotsLikeItsFileAndABadFileGivesNoPlot) {
   EXPECT_EQ(means[0], means[1]);
   EXPECT_NEAR(means[0][0], 0.1495, 1e-9);  // the ramp 0..0.299
 
-  // A file whose samples cannot be read: the error text, no plot, no crash.
-  const fs::path bad = shell.dir / "data" / "bad.dat";
-  marelog::testing::WriteFileBytes(bad, "1 2 3\r\n4 5 6\r\n");
+  // A data set whose samples cannot be read (its channel file gone after the header was read):
+  // the error text, no plot, no crash.
+  const std::string kvx = (shell.dir / "data" / "set.kvx").string();
+  {
+    ChannelArray channels(2);
+    TDynamicMatrix data(2, TDynamicVector(100, 0.5));
+    for (int k = 0; k < 2; ++k) {
+      channels[k].ChannelNo = k + 1;
+      channels[k].RangeVolt = 10.0;
+      channels[k].CalibFunction = "X";
+    }
+    bool clipped = false;
+    std::atomic<double> progress{0};
+    WriteKVXDataFile(kvx, "test", 100.0, {}, channels, data, clipped, progress);
+  }
   TShowSignalComponent* c = OpenFromSideBar(main);
   ASSERT_NE(c, nullptr);
-  Type(c->Form->EditDataFiles, bad.string());
-  Type(c->Form->EditSampleFreq, "100");
-  marelog::testing::WriteFileBytes(bad, "x\r\n");
+  Type(c->Form->EditDataFiles, kvx);
+  ASSERT_TRUE(IsKVXDataSet(c->Form->Model));
+  EXPECT_FALSE(c->Form->EditNoHeadlines->isEnabled());
+  EXPECT_EQ(c->Form->EditNoHeadlines->text(), "0");
+  for (const auto& e : fs::directory_iterator(shell.dir / "data"))
+    if (e.path().extension() == ".K01" || e.path().extension() == ".k01") fs::remove(e.path());
   shell.prompt.Messages.clear();
   c->Form->ButtonPlotClick();
   ASSERT_TRUE(WaitFinished(c->Form));
-  EXPECT_TRUE(shell.prompt.Saw("The following errors occured during calculation:"))
-      << (shell.prompt.Messages.empty() ? "" : shell.prompt.Messages.back());
+  std::string all;
+  for (const std::string& m : shell.prompt.Messages) all += m + " | ";
+  EXPECT_TRUE(shell.prompt.Saw("The following errors occured during calculation:")) << all;
   EXPECT_FALSE(c->Form->GroupBoxOutput->isVisibleTo(c->Form));
   EXPECT_EQ(c->Form->Chart1->SeriesCount(), 0);
   CloseAll(main);

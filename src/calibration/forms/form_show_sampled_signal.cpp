@@ -722,6 +722,7 @@ void TFormShowSampledSignal::ButtonPlotClick() {
   std::int32_t perPage = kAllDataPerPage;
   if (!Report(PreparePlot(Model, perPage))) return;
   NoDataPerPage = perPage;
+  TakePlotTimeBase();
   const int nch = static_cast<int>(SelectedChannelCount(Model));
   bool countChanged = false;
   if (Chart1->SeriesCount() != nch) {
@@ -836,7 +837,7 @@ void TFormShowSampledSignal::PlotPage(std::int32_t Page, std::int32_t PerPage) {
     UpdateStatusBar(1, n > 0 ? static_cast<double>(i) / n : 0.0, "Plotting Data");
     const TDynamicVectorSingle& row = Data[static_cast<std::size_t>(i)];
     const TPageSpan span = PageSpan(Page, PerPage, static_cast<std::int64_t>(row.size()));
-    const double rate = ChannelRate(Model.SampleFreq, ChannelSkip(Model, static_cast<std::size_t>(i)));
+    const double rate = PlotRate(static_cast<std::size_t>(i));
     TDynamicVector x(static_cast<std::size_t>(span.Count())), y(x.size());
     for (std::size_t j = 0; j < x.size(); ++j) {
       const std::int64_t k = span.First + static_cast<std::int64_t>(j);
@@ -851,13 +852,24 @@ void TFormShowSampledSignal::PlotPage(std::int32_t Page, std::int32_t PerPage) {
   UpdateMeanAndRMS();
 }
 
+void TFormShowSampledSignal::TakePlotTimeBase() {
+  PlotSampleFreq = Model.SampleFreq;
+  PlotSkips.clear();
+  for (std::size_t i = 0; i < SelectedChannelCount(Model); ++i)
+    PlotSkips.push_back(ChannelSkip(Model, i));
+}
+
+double TFormShowSampledSignal::PlotRate(std::size_t i) const {
+  return ChannelRate(PlotSampleFreq, i < PlotSkips.size() ? PlotSkips[i] : 0);
+}
+
 void TFormShowSampledSignal::UpdateMeanAndRMS() {
   if (Chart1->SeriesCount() == 0) return;
   const QCPRange r = Chart1->BottomAxis()->range();
   const std::size_t n = std::min({static_cast<std::size_t>(Chart1->SeriesCount()), Data.size(),
                                   EditMeanArray.size()});
   for (std::size_t i = 0; i < n; ++i) {
-    const double rate = ChannelRate(Model.SampleFreq, ChannelSkip(Model, i));
+    const double rate = PlotRate(i);
     const TStretchStats s = StretchStats(Data[i].data(), static_cast<std::int64_t>(Data[i].size()),
                                          r.lower, r.upper, rate);
     EditMeanArray[i]->setText(QString::fromStdString(StretchValueText(s, false)));
@@ -1007,6 +1019,8 @@ TShowSignalProject TFormShowSampledSignal::ToProject() const {
   P.Model = Model;
   P.OutputVisible = PlotShown() && Data.size() == static_cast<std::size_t>(Chart1->SeriesCount());
   if (!P.OutputVisible) return P;
+  // The stored plot reopens on its own time base.
+  P.Model.SampleFreq = PlotSampleFreq;
   P.Chart = ChartSettings();
   for (int i = 0; i < Chart1->SeriesCount(); ++i)
     P.SeriesVisible.push_back(Chart1->Series(i)->Active());
@@ -1068,6 +1082,7 @@ TOpenProjectResult TFormShowSampledSignal::OpenProject(const std::string& FileNa
       MakeRow(i);
     }
     Data = std::move(P.Data);
+    TakePlotTimeBase();
     PlotPageNo = P.PlotPageNo;
     NoDataPerPage = P.NoDataPerPage;
     PlotPage(PlotPageNo, NoDataPerPage);

@@ -42,6 +42,10 @@ class TFormShowSampledSignal : public QWidget {
   TDynamicMatrixSingle Data;  // loaded samples, one row per selected channel
   std::int32_t PlotPageNo = 0;
   std::int32_t NoDataPerPage = kAllDataPerPage;
+  // The sample frequency and the points skipped per channel of the plot shown: taken when the
+  // plot was made (or opened), so that a later exit handler cannot change the time axis of it.
+  double PlotSampleFreq = 0.0;
+  std::vector<std::int32_t> PlotSkips;
   bool StopCalc = false;
   TMainSettings Settings = MainSettings();
   std::string DefaultGraphDir;  // where chart pictures are saved
@@ -149,6 +153,8 @@ class TFormShowSampledSignal : public QWidget {
   TSignalChartSettings ChartSettings() const;
   void OpenIn(int Target);
   int S(int X) const;
+  void TakePlotTimeBase();
+  double PlotRate(std::size_t i) const;
 
   TWorkerPtr<TCalcSingleFileLoadSignal> worker_;
   QTimer* pollTimer_ = nullptr;
