@@ -850,6 +850,8 @@ void TFormShowSampledSignal::PlotPage(std::int32_t Page, std::int32_t PerPage) {
   updatingRows_ = false;
   Chart1->replot();
   UpdateMeanAndRMS();
+  // Paging outside a run leaves the idle text, not the plotting job's.
+  if (!running_) LabelStatusBar1->setText(idleText_);
 }
 
 void TFormShowSampledSignal::TakePlotTimeBase() {
@@ -888,6 +890,8 @@ void TFormShowSampledSignal::UndoZoom() {
   updatingRows_ = false;
   Chart1->replot();
   UpdateMeanAndRMS();
+  // Paging outside a run leaves the idle text, not the plotting job's.
+  if (!running_) LabelStatusBar1->setText(idleText_);
 }
 
 void TFormShowSampledSignal::BitBtnNextPageClick() {
