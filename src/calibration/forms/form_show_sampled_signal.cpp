@@ -73,6 +73,8 @@ TFormShowSampledSignal::TFormShowSampledSignal(QWidget* parent) : QWidget(parent
 }
 
 TFormShowSampledSignal::~TFormShowSampledSignal() {
+  // Edits that lose the focus while the window goes must not run this window's exit handlers.
+  for (QLineEdit* e : findChildren<QLineEdit*>()) e->disconnect(this);
   // The worker is given up and joined before the window's fields go.
   pollTimer_->stop();
   worker_.reset();
