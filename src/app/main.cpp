@@ -19,6 +19,7 @@
 #include "app/forms/program_start.h"
 #include "app/forms/reflection_component.h"
 #include "app/forms/structure_components.h"
+#include "app/forms/show_signal_component.h"
 #include "app/forms/timeseries_component.h"
 
 // Component windows are registered here by their libraries' registration routines as they join
@@ -33,6 +34,7 @@ static void RegisterBuiltComponents() {
   RegisterGenerateTimeSeriesComponent();
   RegisterPostAnalysesComponent();
   RegisterStructureComponents();
+  RegisterShowSignalComponent();
 }
 
 // Analyses take and release arrays of tens of megabytes per file; kept in the heap instead of
