@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numbers>
 
 #include "numeric/complex_fft.h"
 #include "numeric/fir_filter.h"
@@ -17,6 +18,46 @@
 namespace {
 
 constexpr double kNoEnd = std::numeric_limits<double>::max();
+
+// The cosine taper of a block as CosineTaperComplex does it: mean out, both ends weighted, the
+// deviations rescaled to their sum of squares before, mean back in. The weights of one block
+// length are computed once.
+class TBlockTaper {
+ public:
+  TBlockTaper(std::int32_t N, double Fraction) : w_(static_cast<std::size_t>(N), 1.0) {
+    const std::int32_t m = static_cast<std::int32_t>(RoundHalfEven(N * Fraction));
+    on_ = m >= 1;
+    const std::int32_t last = std::min(m, N);
+    for (std::int32_t j = 0; j < last; ++j) {
+      const double w = (1.0 - std::cos(static_cast<double>(j) * std::numbers::pi / m)) / 2.0;
+      w_[static_cast<std::size_t>(j)] *= w;
+      w_[static_cast<std::size_t>(N - 1 - j)] *= w;
+    }
+  }
+  void Apply(const double* Source, double* Target) const {
+    const std::size_t n = w_.size();
+    if (!on_) {
+      std::copy(Source, Source + n, Target);
+      return;
+    }
+    double mean = 0.0;
+    for (std::size_t i = 0; i < n; ++i) mean += Source[i] / static_cast<double>(n);
+    double qb = 0.0, qa = 0.0;
+    for (std::size_t i = 0; i < n; ++i) {
+      const double d = Source[i] - mean;
+      const double t = d * w_[i];
+      qb += d * d;
+      qa += t * t;
+      Target[i] = t;
+    }
+    const double s = qa > 0.0 ? std::sqrt(qb / qa) : 1.0;
+    for (std::size_t i = 0; i < n; ++i) Target[i] = s * Target[i] + mean;
+  }
+
+ private:
+  std::vector<double> w_;
+  bool on_ = false;
+};
 
 // The tapered transforms of the blocks of two signals, one complex transform per block: the two
 // real blocks go in as real and imaginary part and are told apart by the symmetry of a real
@@ -47,7 +88,7 @@ class TBlockTransforms {
 
  private:
   std::int32_t m_;
-  TCosineTaper taper_;
+  TBlockTaper taper_;
   std::vector<double> a_, b_;
   TDynamicVectorComplex z_, x1_, x2_;
 };
