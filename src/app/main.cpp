@@ -16,6 +16,7 @@
 #include "app/forms/generate_time_series_component.h"
 #include "app/forms/program_start.h"
 #include "app/forms/reflection_component.h"
+#include "app/forms/signal_compare_modify_components.h"
 #include "app/forms/timeseries_component.h"
 
 // Component windows are registered here by their libraries' registration routines as they join
@@ -27,6 +28,8 @@ static void RegisterBuiltComponents() {
   RegisterTimeSeriesComponent();
   RegisterFilteringComponent();
   RegisterGenerateTimeSeriesComponent();
+  RegisterCompareSignalsComponent();
+  RegisterModifySignalsComponent();
 }
 
 // Analyses take and release arrays of tens of megabytes per file; kept in the heap instead of

@@ -38,15 +38,6 @@ bool IsAutomatic(const std::string& text) { return UpperCaseAscii(RemoveBlanks(t
 
 }  // namespace
 
-const std::vector<std::int32_t>& FFTBlockLengths() {
-  static const std::vector<std::int32_t> lengths = [] {
-    std::vector<std::int32_t> v;
-    for (std::int32_t n = 16; n <= 65536; n *= 2) v.push_back(n);
-    return v;
-  }();
-  return lengths;
-}
-
 std::vector<std::string> FFTBlockLengthItems() {
   std::vector<std::string> items{"Automatic"};
   for (const std::int32_t n : FFTBlockLengths()) items.push_back(IntToStr(n));

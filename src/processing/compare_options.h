@@ -7,14 +7,13 @@
 #include <vector>
 
 #include "analysis/shared/options_store.h"
+#include "analysis/shared/spectral_blocks.h"
 #include "processing/compare_signals.h"
 
 inline constexpr const char* kCompareSignalsSettingsGroup = "CompareSignals";
 
-// The 13 block lengths 16 .. 65536 of the "Data no. in FFT block" combo (item i >= 1 is entry
-// i - 1; item 0 is "Automatic").
-const std::vector<std::int32_t>& FFTBlockLengths();
-// The combo's items: "Automatic", "16", ... "65536".
+// The combo's items: "Automatic", then the 13 block lengths 16 ... 65536 of FFTBlockLengths (item
+// i >= 1 is entry i - 1).
 std::vector<std::string> FFTBlockLengthItems();
 
 // Reads every option present in the store; a value missing, of the wrong form or out of range
