@@ -188,11 +188,15 @@ TEST(CompareSignalsComponent, ComparesADelayedCopyFromTheSideBar) {
 
 #ifdef MARELOG_TEST_ARTEFACT_DIR
   QDir().mkpath(MARELOG_TEST_ARTEFACT_DIR);
+  // The window at the size it opens at on a screen large enough for it.
+  const QSize before = sub->size();
+  sub->resize(component->OpeningSize() + (sub->size() - component->size()));
   QCoreApplication::processEvents();
-  EXPECT_TRUE(main.grab().save(QString(MARELOG_TEST_ARTEFACT_DIR) + "/compare-signals-window.png"));
+  EXPECT_TRUE(sub->grab().save(QString(MARELOG_TEST_ARTEFACT_DIR) + "/compare-signals-window.png"));
   form->ComboBoxGraphType->setCurrentIndex(3);
   QCoreApplication::processEvents();
-  EXPECT_TRUE(main.grab().save(QString(MARELOG_TEST_ARTEFACT_DIR) + "/compare-signals-coherency.png"));
+  EXPECT_TRUE(sub->grab().save(QString(MARELOG_TEST_ARTEFACT_DIR) + "/compare-signals-coherency.png"));
+  sub->resize(before);
   form->ComboBoxGraphType->setCurrentIndex(0);
 #endif
 

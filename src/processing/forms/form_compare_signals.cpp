@@ -347,25 +347,41 @@ void TFormCompareSignals::BuildSignalRows(int k) {
   channelLabel->setBuddy(c.ComboBoxChannelNumber);
   InputRows->addRow(channelLabel, c.ComboBoxChannelNumber);
 
+  // Check box, caption and edit share a row: the calibration, the offset, the points to skip.
+  const auto pair = [&](QWidget* labelColumn, std::initializer_list<QWidget*> fields) {
+    auto* field = new QWidget(ScrollPanel);
+    auto* h = new QHBoxLayout(field);
+    h->setContentsMargins(0, 0, 0, 0);
+    for (QWidget* w : fields) {
+      w->setParent(field);
+      h->addWidget(w, qobject_cast<QLineEdit*>(w) ? 1 : 0);
+    }
+    InputRows->addRow(labelColumn, field);
+  };
   c.CheckBoxIncludeCalib = new QCheckBox("Include Calibration Function", ScrollPanel);
   c.CheckBoxIncludeCalib->setObjectName(Q(name("CheckBoxIncludeCalib")));
-  InputRows->addRow(c.CheckBoxIncludeCalib);
-  TInputRow calib = row("Calibration Function", "EditGauge1CalibCoef", "1.0*X+0.0",
-                        "Calibration function of the channel, an expression in X");
-  c.EditGauge1CalibCoef = calib.Edit;
-  c.LabelCalib = calib.Label;
+  c.LabelCalib = new QLabel("Calibration Function", ScrollPanel);
   c.LabelCalib->setObjectName(Q(name("LabelCalib")));
+  c.EditGauge1CalibCoef = NamedEdit(ScrollPanel, name("EditGauge1CalibCoef").c_str(), "1.0*X+0.0",
+                                    "Calibration function of the channel, an expression in X");
+  pair(c.CheckBoxIncludeCalib, {c.LabelCalib, c.EditGauge1CalibCoef});
   c.CheckBoxCustomOffset = new QCheckBox("Use Custom Offset", ScrollPanel);
   c.CheckBoxCustomOffset->setObjectName(Q(name("CheckBoxCustomOffset")));
-  InputRows->addRow(c.CheckBoxCustomOffset);
-  TInputRow offset = row("Offset [V]", "EditOffset", "0", "Offset in Volt");
-  c.EditOffset = offset.Edit;
-  c.LabelOffset = offset.Label;
+  c.LabelOffset = new QLabel("Offset [V]", ScrollPanel);
   c.LabelOffset->setObjectName(Q(name("LabelOffset")));
-  c.EditPointsToSkipStart = row("Points to skip at start", "EditPointsToSkipStart", "0",
-                                "Number of data points to skip at the start").Edit;
-  c.EditPointsToSkipEnd = row("Points to skip at end", "EditPointsToSkipEnd", "0",
-                              "Number of data points to skip at the end").Edit;
+  c.EditOffset = NamedEdit(ScrollPanel, name("EditOffset").c_str(), "0", "Offset in Volt");
+  pair(c.CheckBoxCustomOffset, {c.LabelOffset, c.EditOffset});
+  auto* skipLabel = new QLabel("Points to skip at start", ScrollPanel);
+  skipLabel->setObjectName(Q(name("LabelPointsToSkipStart")));
+  auto* endLabel = new QLabel("at end", ScrollPanel);
+  endLabel->setObjectName(Q(name("LabelPointsToSkipEnd")));
+  c.EditPointsToSkipStart = NamedEdit(ScrollPanel, name("EditPointsToSkipStart").c_str(), "0",
+                                      "Number of data points to skip at the start");
+  c.EditPointsToSkipEnd = NamedEdit(ScrollPanel, name("EditPointsToSkipEnd").c_str(), "0",
+                                    "Number of data points to skip at the end");
+  pair(skipLabel, {c.EditPointsToSkipStart, endLabel, c.EditPointsToSkipEnd});
+  for (QLineEdit* e : {c.EditGauge1CalibCoef, c.EditOffset, c.EditPointsToSkipStart, c.EditPointsToSkipEnd})
+    connect(e, &QLineEdit::textEdited, this, [this] { EditChange(); });
   for (QWidget* w : {static_cast<QWidget*>(c.EditGauge1CalibCoef), static_cast<QWidget*>(c.LabelCalib),
                      static_cast<QWidget*>(c.EditOffset), static_cast<QWidget*>(c.LabelOffset)})
     w->setEnabled(false);
@@ -492,7 +508,7 @@ void TFormCompareSignals::BuildOutput() {
       const std::string name = std::string("Edit") + rowNames[r] + kTimeDomainNames[c];
       QLineEdit* e = NamedEdit(GroupBoxOutput, name.c_str(), "");
       e->setReadOnly(true);
-      e->setMinimumWidth(ScaleDimension(56));
+      e->setMinimumWidth(ScaleDimension(68));
       grid->addWidget(e, r + 1, c + 1);
       TimeDomainEdits[r * 7 + c] = e;
     }
