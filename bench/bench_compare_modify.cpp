@@ -35,7 +35,8 @@ const std::pair<TDynamicVector, TDynamicVector>& Records() {
     std::normal_distribution<double> noise(0.0, 0.05);
     TDynamicVector a(kSamples, 0.0), b(kSamples, 0.0);
     for (int k = 1; k <= 60; ++k) {
-      const double f = 0.04 + 0.01 * k, amplitude = std::exp(-std::pow((f - 0.4) / 0.15, 2)),
+      // Frequencies without a common period, so that the correlation has one peak only.
+      const double f = 0.04 + 0.0107 * k + 0.002 * std::sin(1.7 * k), amplitude = std::exp(-std::pow((f - 0.4) / 0.15, 2)),
                    ph = phase(gen);
       const double w = 2.0 * std::numbers::pi * f;
       for (std::size_t i = 0; i < kSamples; ++i) {
