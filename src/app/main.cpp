@@ -14,6 +14,7 @@
 #include "app/forms/directional_component.h"
 #include "app/forms/filtering_component.h"
 #include "app/forms/generate_time_series_component.h"
+#include "app/forms/post_analyses_component.h"
 #include "app/forms/program_start.h"
 #include "app/forms/reflection_component.h"
 #include "app/forms/signal_compare_modify_components.h"
@@ -30,6 +31,7 @@ static void RegisterBuiltComponents() {
   RegisterGenerateTimeSeriesComponent();
   RegisterCompareSignalsComponent();
   RegisterModifySignalsComponent();
+  RegisterPostAnalysesComponent();
 }
 
 // Analyses take and release arrays of tens of megabytes per file; kept in the heap instead of
