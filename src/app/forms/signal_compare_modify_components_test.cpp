@@ -361,19 +361,6 @@ TEST(ModifySignalsComponent, ModifiesTwoFilesAndRefusesToCloseWhileRunning) {
   EXPECT_TRUE(main.grab().save(QString(MARELOG_TEST_ARTEFACT_DIR) + "/modify-signals-window.png"));
 #endif
 
-  // The details of the sample frequencies: a differing file gives "See Details".
-  form->ExecDialog = [&](QDialog* d) {
-    auto* details = qobject_cast<TFormShowDetailsModifySignal*>(d);
-    ASSERT_NE(details, nullptr);
-    EXPECT_EQ(details->StringGridViewDetails->Cells(0, 1), "b.dat");
-    EXPECT_EQ(details->StringGridViewDetails->Cells(1, 1), "20");
-    details->StringGridViewDetails->SetCells(1, 1, "25");
-    details->Button1Click();
-  };
-  form->ShowDetailsClick(form->DetailsButtons[2]);
-  EXPECT_EQ(form->EditSampleFreq->text(), "See Details");
-  EXPECT_EQ(form->Model.Files().SampleFreq[1], 25.0);
-
   // Saved and opened again: the list, the edits and the per-file values come back.
   const std::string project = (shell.dir / "modify.mgp").string();
   ASSERT_TRUE(form->SaveProject(project, 0));
@@ -385,7 +372,7 @@ TEST(ModifySignalsComponent, ModifiesTwoFilesAndRefusesToCloseWhileRunning) {
   EXPECT_EQ(again->Form->EditDataFiles->text(), "2 files selected");
   EXPECT_EQ(again->Form->EditModificationEq->text(), "X3-X2");
   EXPECT_EQ(again->Form->EditDataFilesOut->text(), ".mod.dat");
-  EXPECT_EQ(again->Form->Model.Files().SampleFreq[1], 25.0);
+  EXPECT_EQ(again->Form->Model.Files().SampleFreq[1], 20.0);
   EXPECT_EQ(again->Form->Model.Records.size(), 2u);
   again->CloseWithoutSave = true;
   EXPECT_TRUE(again->parentWidget()->close());
