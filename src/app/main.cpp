@@ -20,6 +20,7 @@
 #include "app/forms/reflection_component.h"
 #include "app/forms/structure_components.h"
 #include "app/forms/show_signal_component.h"
+#include "app/forms/signal_compare_modify_components.h"
 #include "app/forms/timeseries_component.h"
 
 // Component windows are registered here by their libraries' registration routines as they join
@@ -32,6 +33,8 @@ static void RegisterBuiltComponents() {
   RegisterFilteringComponent();
   RegisterPressureToElevationComponent();
   RegisterGenerateTimeSeriesComponent();
+  RegisterCompareSignalsComponent();
+  RegisterModifySignalsComponent();
   RegisterPostAnalysesComponent();
   RegisterStructureComponents();
   RegisterShowSignalComponent();
