@@ -17,6 +17,7 @@
 #include "app/forms/program_start.h"
 #include "app/forms/reflection_component.h"
 #include "app/forms/timeseries_component.h"
+#include "app/forms/wave_calculator_components.h"
 
 // Component windows are registered here by their libraries' registration routines as they join
 // the program (RegisterComponentFactory in app/forms/component_window.h).
@@ -27,6 +28,7 @@ static void RegisterBuiltComponents() {
   RegisterTimeSeriesComponent();
   RegisterFilteringComponent();
   RegisterGenerateTimeSeriesComponent();
+  RegisterWaveCalculatorComponents();
 }
 
 // Analyses take and release arrays of tens of megabytes per file; kept in the heap instead of
