@@ -60,7 +60,8 @@ TEST(StandardSpectra, ParameterisedSpectraHaveTheirZerothMoment) {
               1e-3 * m0);
   EXPECT_NEAR(M0([&](double f) { return OchiHubble2PSpectrum(H, f); }, 3), m0, 1e-3 * m0);
   // Generalised gamma without peak enhancement is normalised exactly for any N and M.
-  for (auto [n, m] : {std::pair{5.0, 4.0}, {4.0, 4.0}, {6.0, 3.0}}) {
+  for (const auto& nm : {std::pair{5.0, 4.0}, {4.0, 4.0}, {6.0, 3.0}}) {
+    const double n = nm.first, m = nm.second;
     EXPECT_NEAR(
         M0([&](double f) { return GeneralizedGammaSpectrum(H, Tp, 1.0, n, m, f); }, 40 / Tp), m0,
         2e-3 * m0)
