@@ -17,6 +17,7 @@
 #include "tools/forms/form_wave_length.h"
 #include "tools/standard_spectra_calc.h"
 #include "types/main_settings.h"
+#include "ui/forms/ui_prompt.h"
 
 namespace {
 
@@ -31,14 +32,21 @@ QApplication& App() {
   return *app;
 }
 
+// Messages of the window are answered at once (no box may wait offscreen).
+struct TSilentPrompt : TUserPrompt {
+  TPromptAnswer Ask(const std::string&, TPromptKind, TPromptButtons) override { return TPromptAnswer::OK; }
+};
+
 void BM_KinematicsFrame(benchmark::State& state) {
   App();
   GravityAcc = 9.816;
+  TSilentPrompt prompt;
+  SetUiPrompt(&prompt);
   TFormWaveLength form;
   form.resize(1200, 900);
   form.show();
-  form.EditWaterDepth->setText("10");
-  form.EditWavePeriod->setText("8");
+  form.EditWaterDepth->setText("5");
+  form.EditWavePeriod->setText("12");
   form.EditWaveHeight->setText("1");
   form.ButtonWaveLengthClick();
   form.CheckBoxAccelerationVectors->setChecked(true);
@@ -54,6 +62,9 @@ void BM_KinematicsFrame(benchmark::State& state) {
   state.counters["arrows"] = static_cast<double>(form.Frame.Velocity[0].size() * 4 +
                                                  form.Frame.Acceleration[0].size() * 3);
   state.counters["orbit_points"] = static_cast<double>(form.Frame.Orbits.size());
+  state.counters["theories"] = static_cast<double>(!form.Frame.Profiles[0].empty() + !form.Frame.Profiles[1].empty() +
+                                                   !form.Frame.Profiles[2].empty() + !form.Frame.Profiles[3].empty());
+  SetUiPrompt(nullptr);
 }
 BENCHMARK(BM_KinematicsFrame)->Unit(benchmark::kMillisecond);
 
