@@ -21,16 +21,8 @@
 
 namespace {
 
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "bench_wave_calculators";
-  static char* argv[] = {name, nullptr};
-  static std::unique_ptr<QApplication> app = [] {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    return std::make_unique<QApplication>(argc, argv);
-  }();
-  return *app;
-}
+// The application object lives in main(), around all benchmarks.
+QApplication& App() { return *static_cast<QApplication*>(QCoreApplication::instance()); }
 
 // Messages of the window are answered at once (no box may wait offscreen).
 struct TSilentPrompt : TUserPrompt {
@@ -135,6 +127,10 @@ void CompareWithNumpy() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  int qtArgc = 1;
+  char* qtArgv[] = {argv[0], nullptr};
+  QApplication app(qtArgc, qtArgv);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   CompareWithNumpy();
