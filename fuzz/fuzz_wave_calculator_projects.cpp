@@ -1,5 +1,5 @@
 // The wave calculator project payload readers (Wave Kinematics, Standard Spectra, Spreading
-// Converter; binary and line form, at a version taken from the input) and the user spectrum file
+// Converter, SPM Hindcast, Surf Similarity, Shoaling, Wave Height Distribution; binary and line form, at a version taken from the input) and the user spectrum file
 // reader over arbitrary bytes: each fills its state or raises its format error (the spectrum
 // reader gives a table with a positive peak or a message), with no out-of-range access and no
 // unbounded allocation.
@@ -10,9 +10,11 @@
 #include <string>
 #include <unistd.h>
 
+#include "tools/spm_hindcast.h"
 #include "tools/spreading_converter.h"
 #include "tools/standard_spectra_calc.h"
 #include "tools/wave_kinematics_calc.h"
+#include "tools/wave_transformation_calc.h"
 #include "types/errors.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -20,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const double versions[] = {2.4, 2.5, 2.6, 2.95, 3.5, 3.8, 3.85, 3.863, 4.0};
   const double version = versions[data[1] % 9];
   const std::string bytes(reinterpret_cast<const char*>(data + 2), size - 2);
-  const int which = data[0] % 7;
+  const int which = data[0] % 15;
   try {
     if (which == 6) {
       static const std::filesystem::path file = std::filesystem::temp_directory_path() /
@@ -36,9 +38,35 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
       return 0;
     }
-    const bool text = which % 2 == 1;
     TMyFileStream s(bytes);
     TTextFile f(bytes);
+    if (which > 6) {
+      const bool text = which % 2 == 1;
+      switch ((which - 7) / 2) {
+        case 0: {
+          TSPMHindcastState st;
+          text ? TextReadSPMHindcastPayload(f, st, version) : ReadSPMHindcastPayload(s, st, version);
+          break;
+        }
+        case 1: {
+          TSurfSimilarityState st;
+          text ? TextReadSurfSimilarityPayload(f, st, version) : ReadSurfSimilarityPayload(s, st, version);
+          break;
+        }
+        case 2: {
+          TShoalingState st;
+          text ? TextReadShoalingPayload(f, st, version) : ReadShoalingPayload(s, st, version);
+          break;
+        }
+        default: {
+          TDistributionState st;
+          text ? TextReadDistributionPayload(f, st, version) : ReadDistributionPayload(s, st, version);
+          break;
+        }
+      }
+      return 0;
+    }
+    const bool text = which % 2 == 1;
     switch (which / 2) {
       case 0: {
         TWaveKinematicsState st;
