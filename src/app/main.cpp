@@ -14,6 +14,7 @@
 #include "app/forms/directional_component.h"
 #include "app/forms/filtering_component.h"
 #include "app/forms/generate_time_series_component.h"
+#include "app/forms/post_analyses_component.h"
 #include "app/forms/program_start.h"
 #include "app/forms/reflection_component.h"
 #include "app/forms/timeseries_component.h"
@@ -28,6 +29,7 @@ static void RegisterBuiltComponents() {
   RegisterTimeSeriesComponent();
   RegisterFilteringComponent();
   RegisterGenerateTimeSeriesComponent();
+  RegisterPostAnalysesComponent();
   RegisterWaveCalculatorComponents();
 }
 

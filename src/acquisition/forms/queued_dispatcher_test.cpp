@@ -1,0 +1,62 @@
+#include "acquisition/forms/queued_dispatcher.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QObject>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include "acquisition/boards/nidaqmx_binding.h"
+
+namespace {
+
+TEST(QtQueuedDispatcher, RunsCallsOnTheContextThreadInOrder) {
+  QObject context;
+  TQtQueuedDispatcher dispatcher(&context);
+  std::vector<int> order;
+  std::vector<std::thread::id> threads;
+  std::vector<std::string> errors;
+  dispatcher.OnException = [&](const std::string& m) { errors.push_back(m); };
+  std::thread poster([&] {
+    for (int i = 0; i < 3; ++i)
+      dispatcher.Post([&, i] {
+        order.push_back(i);
+        threads.push_back(std::this_thread::get_id());
+      });
+    dispatcher.Post([] { throw std::runtime_error("bad buffer"); });
+  });
+  poster.join();
+  EXPECT_TRUE(order.empty());  // nothing runs before the event loop does
+  for (int i = 0; i < 100 && errors.empty(); ++i) QCoreApplication::processEvents();
+  EXPECT_EQ(order, (std::vector<int>{0, 1, 2}));
+  for (const auto& id : threads) EXPECT_EQ(id, std::this_thread::get_id());
+  EXPECT_EQ(errors, std::vector<std::string>{"bad buffer"});
+}
+
+TEST(QtQueuedDispatcher, CallsOfAGoneContextAreDropped) {
+  auto* context = new QObject;
+  TQtQueuedDispatcher dispatcher(context);
+  int runs = 0;
+  dispatcher.Post([&] { ++runs; });
+  delete context;
+  dispatcher.Post([&] { ++runs; });
+  QCoreApplication::processEvents();
+  EXPECT_EQ(runs, 0);
+}
+
+TEST(NIDAQmxLibrarySetting, ReadFromTheAcquisitionGroup) {
+  QTemporaryDir dir;
+  QSettings settings(dir.filePath("s.conf"), QSettings::IniFormat);
+  ReadNIDAQmxLibrarySetting(settings);
+  EXPECT_EQ(NIDAQmxLibraryFile(), "");
+  settings.setValue("DataAcquisition/NIDAQmxLibrary", "/opt/ni/lib/libnidaqmx.so");
+  ReadNIDAQmxLibrarySetting(settings);
+  EXPECT_EQ(NIDAQmxLibraryFile(), "/opt/ni/lib/libnidaqmx.so");
+  SetNIDAQmxLibraryFile("");
+}
+
+}  // namespace
