@@ -22,6 +22,7 @@
 #include "app/forms/show_signal_component.h"
 #include "app/forms/signal_compare_modify_components.h"
 #include "app/forms/timeseries_component.h"
+#include "app/forms/wave_calculator_components.h"
 
 // Component windows are registered here by their libraries' registration routines as they join
 // the program (RegisterComponentFactory in app/forms/component_window.h).
@@ -38,6 +39,7 @@ static void RegisterBuiltComponents() {
   RegisterPostAnalysesComponent();
   RegisterStructureComponents();
   RegisterShowSignalComponent();
+  RegisterWaveCalculatorComponents();
 }
 
 // Analyses take and release arrays of tens of megabytes per file; kept in the heap instead of
