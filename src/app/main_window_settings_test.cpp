@@ -277,7 +277,7 @@ TEST(OptionRules, ABadFieldChangesNothing) {
   for (const TCase& c : cases) {
     TOptionsFields f = GoodFields();
     c.Spoil(f);
-    const TOptionsCheck check = CheckOptionFields(f);
+    const TMainOptionsCheck check = CheckOptionFields(f);
     EXPECT_FALSE(check.Accepted);
     EXPECT_EQ(check.FieldName, c.Field);
     TMainWindowSettings s;

@@ -5,15 +5,15 @@
 #include "presentation/edit_rules.h"
 
 namespace {
-TOptionsCheck Refuse(const char* field, std::string message) {
-  return TOptionsCheck{false, std::move(message), field};
+TMainOptionsCheck Refuse(const char* field, std::string message) {
+  return TMainOptionsCheck{false, std::move(message), field};
 }
 bool Contains(const std::vector<std::string>& tokens, const std::string& s) {
   return std::find(tokens.begin(), tokens.end(), s) != tokens.end();
 }
 }  // namespace
 
-TOptionsCheck CheckOptionFields(const TOptionsFields& f) {
+TMainOptionsCheck CheckOptionFields(const TOptionsFields& f) {
   double g = 0.0;
   if (!TryEntryToFloat(ReplaceCommas(f.GravityText), g))
     return Refuse("Gravity", "Gravity acceleration (g): '" + f.GravityText +
@@ -41,7 +41,7 @@ TOptionsCheck CheckOptionFields(const TOptionsFields& f) {
       f.CalcBarAutoHideIndex > 2 || f.SpectraPlotModeIndex < 0 || f.SpectraPlotModeIndex > 3 ||
       f.KVXFormatIndex < 0 || f.KVXFormatIndex > 2)
     return Refuse("", "No item selected in a list of the options");
-  return TOptionsCheck{true, {}, {}};
+  return TMainOptionsCheck{true, {}, {}};
 }
 
 bool ApplyOptionFields(const TOptionsFields& f, TMainWindowSettings& s) {

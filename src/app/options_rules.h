@@ -23,7 +23,7 @@ struct TOptionsFields {
   std::vector<std::pair<std::string, bool>> Filters;
 };
 
-struct TOptionsCheck {
+struct TMainOptionsCheck {
   bool Accepted = false;
   std::string Message;    // why not, naming the field
   std::string FieldName;  // "Gravity", "ASCIIMaxHeadLines", "ASCIIMaxFooterSizeBytes"
@@ -31,7 +31,7 @@ struct TOptionsCheck {
 
 // Checks every field: gravity a finite number > 0 (',' read as '.'), the two ASCII fields whole
 // numbers >= 0, indices inside their lists, the recent count 0..9.
-TOptionsCheck CheckOptionFields(const TOptionsFields& fields);
+TMainOptionsCheck CheckOptionFields(const TOptionsFields& fields);
 
 // Applies every field to `settings` (call only after an accepted check); returns false and changes
 // nothing when the fields do not pass the check.

@@ -62,9 +62,9 @@ TCalibCell ReadCalibrationCellKeepingCommas(const std::string& Cell) {
   return r;
 }
 
-TDetailsApply ApplyDetails(TBatchFileArrays& A, std::int32_t v,
+TBatchDetailsApply ApplyDetails(TBatchFileArrays& A, std::int32_t v,
                            const std::vector<std::string>& CellsIn) {
-  TDetailsApply r;
+  TBatchDetailsApply r;
   const std::size_t n = A.FileNames.size();
   std::vector<std::string> cells(n);
   for (std::size_t i = 0; i < n && i < CellsIn.size(); ++i) cells[i] = NormaliseDetailsCell(v, CellsIn[i]);

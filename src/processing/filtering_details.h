@@ -26,7 +26,7 @@ std::string NormaliseDetailsCell(std::int32_t DetailsVar, const std::string& Cel
 // The value column on show, one cell per file.
 std::vector<std::string> DetailsCells(const TBatchFileArrays& A, std::int32_t DetailsVar);
 
-struct TDetailsApply {
+struct TBatchDetailsApply {
   std::string Message;        // the first bad row's message (nothing stored then)
   std::int32_t BadRow = -1;   // that row
   std::string RestoredCell;   // what the bad cell shows again (head lines, sample frequency)
@@ -36,7 +36,7 @@ struct TDetailsApply {
 };
 
 // Checks every row, then stores them all. On an error nothing is stored.
-TDetailsApply ApplyDetails(TBatchFileArrays& A, std::int32_t DetailsVar,
+TBatchDetailsApply ApplyDetails(TBatchFileArrays& A, std::int32_t DetailsVar,
                            const std::vector<std::string>& Cells);
 
 // A calibration cell: decimal commas to points, blanks removed, other commas kept, items

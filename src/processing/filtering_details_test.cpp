@@ -27,7 +27,7 @@ TBatchFileArrays Files(std::size_t n) {
 
 TEST(FilteringDetails, AgreementByValueForNumbersAndByTextForLists) {
   TBatchFileArrays A = Files(2);
-  TDetailsApply r = ApplyDetails(A, dvSampleFreq, {"50", "50.0"});
+  TBatchDetailsApply r = ApplyDetails(A, dvSampleFreq, {"50", "50.0"});
   ASSERT_FALSE(r.Error());
   EXPECT_EQ(r.EditText, "50");
   EXPECT_TRUE(r.Changed);
@@ -42,7 +42,7 @@ TEST(FilteringDetails, AgreementByValueForNumbersAndByTextForLists) {
 
 TEST(FilteringDetails, ABadRowStoresNothing) {
   TBatchFileArrays A = Files(3);
-  const TDetailsApply r = ApplyDetails(A, dvHeadLines, {"1", "2", "x"});
+  const TBatchDetailsApply r = ApplyDetails(A, dvHeadLines, {"1", "2", "x"});
   EXPECT_EQ(r.Message, "Not a valid integer");
   EXPECT_EQ(r.BadRow, 2);
   EXPECT_EQ(r.RestoredCell, "3");
@@ -59,7 +59,7 @@ TEST(FilteringDetails, OnlyNumericCellsTurnCommasIntoPoints) {
   EXPECT_EQ(NormaliseDetailsCell(dvOffsets, "0,1;0,2"), "0.1;0.2");
   EXPECT_EQ(NormaliseDetailsCell(dvCalibFunctions, "if(X>0, 2*X, 0)"), "if(X>0, 2*X, 0)");
   TBatchFileArrays A = Files(2);
-  const TDetailsApply r = ApplyDetails(A, dvCalibFunctions, {"if(X>0, 2*X, 0);X", "2*X;3*X"});
+  const TBatchDetailsApply r = ApplyDetails(A, dvCalibFunctions, {"if(X>0, 2*X, 0);X", "2*X;3*X"});
   ASSERT_FALSE(r.Error()) << r.Message;
   EXPECT_EQ(A.Gauge1CalibFunction[0], (TDynamicVectorString{"if(X>0,2*X,0)", "X"}));
   EXPECT_EQ(A.Gauge1CalibFunction[1], (TDynamicVectorString{"2*X", "3*X"}));

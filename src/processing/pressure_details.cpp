@@ -24,11 +24,11 @@ std::string NormalisePressureDetailsCell(std::int32_t v, const std::string& Cell
                                                        : NormaliseDetailsCell(v, Cell);
 }
 
-TDetailsApply ApplyPressureDetails(TPressureModel& M, std::int32_t v,
+TBatchDetailsApply ApplyPressureDetails(TPressureModel& M, std::int32_t v,
                                    const std::vector<std::string>& Cells) {
   TDynamicMatrix* list = ListOf(M, v);
   if (!list) return ApplyDetails(M.Files, v, Cells);
-  TDetailsApply r;
+  TBatchDetailsApply r;
   const std::size_t n = M.Files.FileNames.size();
   std::vector<std::string> cells(n);
   for (std::size_t i = 0; i < n && i < Cells.size(); ++i) cells[i] = ReplaceCommas(Cells[i]);

@@ -232,7 +232,7 @@ TEST(PressureDetails, WaterDepthsAndElevationsPerFile) {
   M.WaterDepth = {{0.5}, {0.6, 0.7}};
   M.ElevationPressure = {{0.1}, {0.1}};
   EXPECT_EQ(PressureDetailsCells(M, dvWaterDepth), (std::vector<std::string>{"0.5", "0.6;0.7"}));
-  TDetailsApply r = ApplyPressureDetails(M, dvElevationPressure, {"0,2", "0.2"});
+  TBatchDetailsApply r = ApplyPressureDetails(M, dvElevationPressure, {"0,2", "0.2"});
   EXPECT_FALSE(r.Error());
   EXPECT_EQ(r.EditText, "0.2");
   EXPECT_EQ(M.ElevationPressure, (TDynamicMatrix{{0.2}, {0.2}}));

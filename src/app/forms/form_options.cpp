@@ -287,7 +287,7 @@ TOptionsFields TFormOptions::Fields() const {
 
 bool TFormOptions::ButtonOKClick() {
   const TOptionsFields fields = Fields();
-  const TOptionsCheck check = CheckOptionFields(fields);
+  const TMainOptionsCheck check = CheckOptionFields(fields);
   if (!check.Accepted) {
     ShowWarningMessage(check.Message);
     QLineEdit* edit = check.FieldName == "Gravity"                   ? EditConstants_GravityAcc

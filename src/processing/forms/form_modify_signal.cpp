@@ -87,7 +87,7 @@ void TFormShowDetailsModifySignal::Button1Click() {
   std::vector<std::string> cells;
   for (int r = 0; r < StringGridViewDetails->RowCount(); ++r)
     cells.push_back(StringGridViewDetails->Cells(1, r));
-  const TDetailsApply a = ApplyDetails(owner_->Model.Files(), code_, cells);
+  const TBatchDetailsApply a = ApplyDetails(owner_->Model.Files(), code_, cells);
   if (a.Error()) {
     UiPrompt().Tell(a.Message, TPromptKind::Error);
     if (!a.RestoredCell.empty()) StringGridViewDetails->SetCells(1, a.BadRow, a.RestoredCell);

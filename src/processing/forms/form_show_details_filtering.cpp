@@ -39,7 +39,7 @@ void TFormShowDetailsFiltering::Button1Click() {
   std::vector<std::string> cells;
   for (int r = 0; r < StringGridViewDetails->RowCount(); ++r)
     cells.push_back(StringGridViewDetails->Cells(1, r));
-  const TDetailsApply a = ApplyDetails(arrays_, code_, cells);
+  const TBatchDetailsApply a = ApplyDetails(arrays_, code_, cells);
   if (a.Error()) {
     if (!a.RestoredCell.empty()) StringGridViewDetails->SetCells(1, a.BadRow, a.RestoredCell);
     UiPrompt().Tell(a.Message, TPromptKind::Warning);

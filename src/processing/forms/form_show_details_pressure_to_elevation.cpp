@@ -32,7 +32,7 @@ void TFormShowDetailsPressureToElevation::Button1Click() {
   std::vector<std::string> cells;
   for (int r = 0; r < StringGridViewDetails->RowCount(); ++r)
     cells.push_back(StringGridViewDetails->Cells(1, r));
-  const TDetailsApply result = ApplyPressureDetails(model_, var_, cells);
+  const TBatchDetailsApply result = ApplyPressureDetails(model_, var_, cells);
   if (result.Error()) {
     UiPrompt().Tell(result.Message, TPromptKind::Error);
     if (result.BadRow >= 0) {
