@@ -14,6 +14,8 @@
 #include "app/forms/directional_component.h"
 #include "app/forms/filtering_component.h"
 #include "app/forms/generate_time_series_component.h"
+#include "app/forms/post_analyses_component.h"
+#include "app/forms/pressure_to_elevation_component.h"
 #include "app/forms/program_start.h"
 #include "app/forms/reflection_component.h"
 #include "app/forms/timeseries_component.h"
@@ -26,7 +28,9 @@ static void RegisterBuiltComponents() {
   RegisterDirectionalComponent();
   RegisterTimeSeriesComponent();
   RegisterFilteringComponent();
+  RegisterPressureToElevationComponent();
   RegisterGenerateTimeSeriesComponent();
+  RegisterPostAnalysesComponent();
 }
 
 // Analyses take and release arrays of tens of megabytes per file; kept in the heap instead of

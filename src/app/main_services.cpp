@@ -20,32 +20,6 @@ std::int32_t ScaleToPPI(std::int32_t Size, std::int32_t PPI) {
   return static_cast<std::int32_t>(q);
 }
 
-bool IsValidFileName(const std::string& fileName) {
-  std::string stem = fileName;
-  const std::size_t dot = stem.rfind('.');
-  if (dot != std::string::npos) stem.erase(dot);
-  if (stem.empty() || stem == ".") return false;
-  if (fileName.find_first_of("\"*/:<>?\\|") != std::string::npos) return false;
-  if (fileName.size() == 3 || fileName.size() == 4) {
-    std::string head = fileName.substr(0, 3);
-    for (char& c : head) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    for (const char* word : {"CON", "COM", "LPT", "NUL", "PRN", "AUX"})
-      if (head == word) return false;
-  }
-  return true;
-}
-
-std::string GetTempDir() {
-  std::string dir = MainSettings().TempDir;
-  if (dir.empty()) {
-    std::error_code ec;
-    dir = std::filesystem::temp_directory_path(ec).string();
-    if (ec || dir.empty()) dir = "/tmp";
-  }
-  if (dir.back() != '/') dir += '/';
-  return dir;
-}
-
 std::string GetTmpFileName() {
   std::string pattern = GetTempDir() + "uisXXXXXX";
   const int fd = ::mkstemp(pattern.data());

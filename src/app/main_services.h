@@ -7,16 +7,11 @@
 #include <functional>
 #include <string>
 
+#include "types/file_names.h"  // IsValidFileName, GetTempDir
+
 // MulDiv(Size, PPI, 96) rounded to the nearest integer (halves away from zero, as MulDiv does).
 std::int32_t ScaleToPPI(std::int32_t Size, std::int32_t PPI);
 
-// False when the name without extension is empty or ".", when it holds one of " * / : < > ? \ |,
-// or when it has 3 or 4 characters and begins with CON, COM, LPT, NUL, PRN or AUX (any case).
-bool IsValidFileName(const std::string& fileName);
-
-// The user's temporary folder with a trailing separator (Settings.TempDir when set, else the
-// system's).
-std::string GetTempDir();
 // Creates a new empty file "uis" + a unique part in the temporary folder and returns its name
 // (empty when the system refused; the caller then fails on the file it tries to use).
 std::string GetTmpFileName();

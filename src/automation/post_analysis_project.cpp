@@ -163,7 +163,8 @@ TDataAcqPostAnalysisOptions NewPostAnalysisStep(const std::string& FileName, std
   s.MGPFileName = FileName;
   s.MGPType = MGPType;
   s.ExportReportFileNameExtension = ".QRP";
-  s.ExeArguments = "[FILENAME]";
+  // Only a program gets the data file as its argument; a project step has no arguments.
+  if (MGPType == post_step::kExternalProgram) s.ExeArguments = "[FILENAME]";
   return s;
 }
 

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <sstream>
 
 #include "automation/post_test_support.h"
+#include "types/number_text.h"
 
 using namespace marelog::testing;
 namespace fs = std::filesystem;
@@ -209,16 +212,114 @@ TEST(PostRunner, FailedAnalysisStillReportsAndAMissingReportFolderFailsTheStep) 
 TEST(PostRunner, UnavailableComponentsFailTheirStepAndTheRunGoesOn) {
   TRun t;
   TLandedPostAnalysisWorkers landed;
-  WriteFilteringProject(t.dir / "filt.MGP", t.out);
+  WriteModifyProject(t.dir / "mod.MGP", ".mod.dat");
   auto exe = Step("/bin/true", post_step::kExternalProgram);
   auto runner = TPostProcessDataAcquisition::Create(
-      {Step(t.dir / "filt.MGP", post_step::kFiltering), exe}, landed, nullptr,
+      {Step(t.dir / "mod.MGP", post_step::kModifySignals), exe}, landed, nullptr,
       [](const std::string&, const std::vector<std::string>&) { return true; });
   const auto r = runner->RunPostAnalyses(t.data);
   ASSERT_TRUE(r.Completed);
   EXPECT_FALSE(r.Steps[0].Succeeded);
-  EXPECT_EQ(r.Steps[0].Text, "Filtering is not available in this version");
+  EXPECT_EQ(r.Steps[0].Text, "Modify Signals is not available in this version");
   EXPECT_TRUE(r.Steps[1].Succeeded);
+}
+
+namespace {
+
+// Sample i of column c (from 1) of the filtering fixture at 50 Hz: a slow sine with a fast one
+// on top, offset per column.
+double FilteringSample(int i, int c) {
+  return 0.1 * c + std::sin(2 * M_PI * 0.5 * i / 50.0) + 0.3 * std::sin(2 * M_PI * 20.0 * i / 50.0);
+}
+
+// A Filtering project of one ASCII file of `columns` columns: an average of 51 samples on
+// column 2, stored into outFolder (or not stored).
+void WriteRealFilteringProject(const fs::path& file, const std::string& outFolder, int columns,
+                               bool store) {
+  TMyFileStream s;
+  WriteProjectHeader(s, "Filtering", 0, file.string());
+  TFilteringResultsInputRecord r;
+  r.FileName = "/old/place/original.dat";
+  r.FormatDataFile = "ASCII";
+  r.TotalChanNo = columns;
+  r.SampleFreq = 50.0;
+  r.FilterType = 0;
+  r.ApplyMethod = 1;
+  r.FilterLength = 51;
+  r.LowerBound = -1.0;
+  r.UpperBound = 1e99;
+  r.Gauge1ChannelNo = {2};
+  r.Gauge1CalibFunction = {"X"};
+  r.Offset = {0.0};
+  r.StoreData = store;
+  r.OutFileName = outFolder + "/original.dat";
+  WriteTFilteringResultsInputArray(s, true, {r});
+  WriteFileBytes(file, s.Bytes());
+}
+
+std::vector<std::vector<double>> Columns(const std::string& file) {
+  std::istringstream in(ReadFileBytes(file));
+  std::string line;
+  std::vector<std::vector<double>> columns;
+  while (std::getline(in, line)) {
+    std::istringstream s(line);
+    double v;
+    for (std::size_t c = 0; s >> v; ++c) {
+      if (columns.size() <= c) columns.emplace_back();
+      columns[c].push_back(v);
+    }
+  }
+  return columns;
+}
+
+}  // namespace
+
+TEST(PostRunner, FilteringStepWritesTheFilteredFileThatTheNextStepReads) {
+  TRun t;
+  std::string text;
+  for (int i = 0; i < 400; ++i)
+    text += FloatToStrFixed(FilteringSample(i, 1), 5) + "\t" + FloatToStrFixed(FilteringSample(i, 2), 5) +
+            "\t" + FloatToStrFixed(FilteringSample(i, 3), 5) + "\r\n";
+  WriteFileBytes(t.data, text);
+  WriteRealFilteringProject(t.dir / "filt.MGP", t.out, 3, true);
+  WriteRealFilteringProject(t.dir / "nostore.MGP", t.out + "/second", 3, false);
+  fs::create_directories(t.out + "/second");
+  auto exe = Step("/bin/true", post_step::kExternalProgram, 1);
+  TLandedPostAnalysisWorkers landed;
+  std::vector<std::vector<std::string>> started;
+  auto runner = TPostProcessDataAcquisition::Create(
+      {Step(t.dir / "filt.MGP", post_step::kFiltering), exe,
+       Step(t.dir / "nostore.MGP", post_step::kFiltering)},
+      landed, nullptr, [&](const std::string&, const std::vector<std::string>& a) {
+        started.push_back(a);
+        return true;
+      });
+  const auto r = runner->RunPostAnalyses(t.data);
+  ASSERT_TRUE(r.Completed) << r.Error;
+  ASSERT_EQ(r.Steps.size(), 3u);
+  const std::string filtered = t.out + "/t001.dat.Filt.dat";
+  EXPECT_TRUE(r.Steps[0].Succeeded) << r.Steps[0].Text;
+  EXPECT_EQ(r.Steps[0].Output, filtered);
+  // The program of step 2 is handed the filtered file.
+  ASSERT_EQ(started.size(), 1u);
+  EXPECT_EQ(started[0], std::vector<std::string>{filtered});
+  // Column 2 is the centred average of 51 samples; columns 1 and 3 are copied.
+  const auto in = Columns(t.data);
+  const auto out = Columns(filtered);
+  ASSERT_EQ(out.size(), 3u);
+  ASSERT_EQ(out[1].size(), in[1].size());
+  for (int c : {0, 2})
+    for (std::size_t i = 0; i < in[c].size(); ++i) EXPECT_NEAR(out[c][i], in[c][i], 1e-9);
+  for (std::size_t i = 25; i + 25 < in[1].size(); ++i) {
+    double sum = 0.0;
+    for (std::size_t k = i - 25; k <= i + 25; ++k) sum += in[1][k];
+    EXPECT_NEAR(out[1][i], sum / 51.0, 2e-5) << "sample " << i;
+  }
+  // A Filtering project that stores nothing fails its step instead of naming a missing file.
+  EXPECT_FALSE(r.Steps[2].Succeeded);
+  EXPECT_NE(r.Steps[2].Text.find("does not store the filtered data"), std::string::npos)
+      << r.Steps[2].Text;
+  EXPECT_FALSE(fs::exists(t.out + "/second/t001.dat.Filt.dat"));
 }
 
 TEST(PostRunner, QueueKeepsOrderWaitsWithoutALastMarkAndEndsAfterIt) {

@@ -9,6 +9,7 @@
 #include "analysis/timeseries/force_moment_worker.h"
 #include "analysis/timeseries/force_worker.h"
 #include "analysis/timeseries/runup_worker.h"
+#include "automation/post_filtering_worker.h"
 #include "types/worker_thread.h"
 
 namespace {
@@ -90,8 +91,8 @@ bool TLandedPostAnalysisWorkers::RunModifySignals(const TModifySignalResultsInpu
   throw EStepNotAvailable("Modify Signals is not available in this version");
 }
 
-bool TLandedPostAnalysisWorkers::RunFiltering(const TFilteringResultsInputRecord&) {
-  throw EStepNotAvailable("Filtering is not available in this version");
+bool TLandedPostAnalysisWorkers::RunFiltering(const TFilteringResultsInputRecord& In) {
+  return RunFilteringWorker(In);
 }
 
 bool TLandedPostAnalysisWorkers::RunPressureToElevation(

@@ -114,6 +114,11 @@ std::function<void(const TTimeSeriesHandOver&)>& OpenInTimeSeriesAnalysisHook() 
   return hook;
 }
 
+std::function<void(const TTimeSeriesHandOver&)>& OpenInPressureToElevationHook() {
+  static std::function<void(const TTimeSeriesHandOver&)> hook;
+  return hook;
+}
+
 std::function<void(const TSignalHandOver&)>& OpenInFilteringHook() {
   static std::function<void(const TSignalHandOver&)> hook;
   return hook;

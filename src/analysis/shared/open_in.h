@@ -39,6 +39,7 @@ struct TTimeSeriesHandOverFile {
   TDynamicVectorInteger ChannelNo;
   TDynamicVectorString CalibFunction;
   TDynamicVector Offset, WaterDepth, SeaBedSlope;  // per gauge
+  TDynamicVector ElevationPressure;  // per gauge, m above the bed (pressure records)
   double SampleFreq = 0.0, LengthScale = 0.0, WavePeriod1 = 0.0, WavePeriod2 = 0.0;
   std::int32_t HeadLineNo = 0, PointsToSkipStart = 0, PointsToSkipEnd = 0;
 };
@@ -62,6 +63,8 @@ struct TTimeSeriesHandOver {
   std::string EditDataFiles, EditNoHeadlines, EditSampleFreq, EditLengthScale,
       EditPointsToSkipStart, EditPointsToSkipEnd, EditRegularWavePeriod1, EditRegularWavePeriod2;
   bool ShowDetailsButtons = false;
+  // Pressure to Elevation: the water depth follows from the mean pressure.
+  bool AutomaticWaterDepth = false;
 };
 // The hand-over of the given files (each once, in order) with the edit texts: the name or the
 // count of files, and each common value or "See Details".
@@ -99,3 +102,6 @@ std::function<void(const TTimeSeriesHandOver&)>& OpenInTimeSeriesAnalysisHook();
 // Installed by the main window: open a new Filtering window with the handed-over file. Empty
 // while the target is not available.
 std::function<void(const TSignalHandOver&)>& OpenInFilteringHook();
+// Installed by the main window: open a new Pressure to Elevation window with the handed-over
+// files (each with its channels, calibrations, offsets, depths and transducer elevations).
+std::function<void(const TTimeSeriesHandOver&)>& OpenInPressureToElevationHook();

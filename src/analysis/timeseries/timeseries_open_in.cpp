@@ -80,6 +80,32 @@ TReflectionHandOver ReflectionHandOverOfRows(const TTimeSeriesRunModel& Model,
                                    Model.Choices.WaveType == kWaveTypeIrregular);
 }
 
+TTimeSeriesHandOver PressureToElevationHandOverOfRows(const TTimeSeriesRunModel& Model,
+                                                      const std::vector<TResultRow>& Rows) {
+  std::vector<TTimeSeriesHandOverFile> files = HandOverFilesOfRows(Model, Rows, true);
+  // Each file's channels in row order with the values the window holds for them.
+  const TTimeSeriesFileInputs& in = Model.Inputs;
+  for (TTimeSeriesHandOverFile& h : files) {
+    h.Offset.clear();
+    h.WaterDepth.clear();
+    h.ElevationPressure.clear();
+  }
+  for (const TResultRow& row : Rows) {
+    const auto e = RowEntryOf(Model, row);
+    if (!e) continue;
+    const std::string name = ListedFileName(Model, e->FileNo);
+    const auto it = std::find_if(files.begin(), files.end(),
+                                 [&name](const auto& h) { return h.FileName == name; });
+    if (it == files.end()) continue;
+    it->Offset.push_back(At(in.Offset, e->FileNo, e->Ch));
+    it->WaterDepth.push_back(At(in.WaterDepth, e->FileNo, e->Ch));
+    it->ElevationPressure.push_back(At(in.ElevationPressure, e->FileNo, e->Ch));
+  }
+  TTimeSeriesHandOver h = TimeSeriesHandOverOfFiles(std::move(files));
+  h.AutomaticWaterDepth = Model.Choices.AutomaticWaterDepth;
+  return h;
+}
+
 T3DHandOver WaveAnalysis3DHandOverOfRows(const TTimeSeriesRunModel& Model,
                                          const std::vector<TResultRow>& Rows) {
   return HandOverOfFiles(HandOverFilesOfRows(Model, Rows, false));

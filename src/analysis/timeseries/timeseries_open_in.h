@@ -36,6 +36,11 @@ TReflectionHandOver ReflectionHandOverOfRows(const TTimeSeriesRunModel& Model,
 // starts with the median filter.
 TSignalHandOver FilteringHandOverOfRows(const TTimeSeriesRunModel& Model,
                                         const std::vector<TResultRow>& Rows);
+// Pressure to Elevation: the files of the rows (HandOverFilesOfRows, every further row of a file
+// one more channel), each channel with its calibration function, offset, water depth and
+// transducer elevation; the automatic water depth as the window has it.
+TTimeSeriesHandOver PressureToElevationHandOverOfRows(const TTimeSeriesRunModel& Model,
+                                                      const std::vector<TResultRow>& Rows);
 // 3D Wave Analysis: one entry per file, its water depth that of the file's first row.
 T3DHandOver WaveAnalysis3DHandOverOfRows(const TTimeSeriesRunModel& Model,
                                          const std::vector<TResultRow>& Rows);

@@ -138,3 +138,29 @@ TEST(TsOpenIn, OneFileWindowHandsTheListedNameNotTheEditText) {
 }
 
 }  // namespace
+
+TEST(TsOpenIn, PressureToElevationTakesEveryChannelWithItsOffsetDepthAndElevation) {
+  TTimeSeriesRunModel m = TwoFiles();
+  m.Choices.DataType = kDataTypeElevationFromPressure;
+  m.Choices.AutomaticWaterDepth = true;
+  m.Inputs.Offset = {{0.01, 0.02, 0.03}, {0.04, 0.05, 0.06, 0.07}};
+  m.Inputs.ElevationPressure = {{0.1, 0.2, 0.3}, {0.4, 0.5, 0.6, 0.7}};
+  // Two files, the first with two rows (channels 3 and 1), the second with one.
+  const std::vector<TResultRow> rows = {Row("/lab/a.dat", "3"), Row("/lab/b.dat", "5"),
+                                        Row("/lab/a.dat", "1")};
+  const TTimeSeriesHandOver h = PressureToElevationHandOverOfRows(m, rows);
+  ASSERT_EQ(h.Files.size(), 2u);
+  const TTimeSeriesHandOverFile& a = h.Files[0];
+  const TTimeSeriesHandOverFile& b = h.Files[1];
+  EXPECT_EQ(a.FileName, "/lab/a.dat");
+  EXPECT_EQ(a.ChannelNo, (TDynamicVectorInteger{3, 1}));
+  EXPECT_EQ(a.CalibFunction, (TDynamicVectorString{"3*X", "1*X"}));
+  EXPECT_EQ(a.Offset, (TDynamicVector{0.03, 0.01}));
+  EXPECT_EQ(a.WaterDepth, (TDynamicVector{0.7, 0.5}));
+  EXPECT_EQ(a.ElevationPressure, (TDynamicVector{0.3, 0.1}));
+  EXPECT_EQ(b.ChannelNo, (TDynamicVectorInteger{5}));
+  EXPECT_EQ(b.ElevationPressure, (TDynamicVector{0.5}));
+  EXPECT_EQ(b.WaterDepth, (TDynamicVector{0.9}));
+  EXPECT_EQ(h.EditDataFiles, "2 files selected");
+  EXPECT_TRUE(h.AutomaticWaterDepth);
+}

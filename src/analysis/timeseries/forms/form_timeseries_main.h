@@ -134,6 +134,7 @@ class TFormTimeSeriesMain : public TAnalysisWindow {
   // Show Signal, Filtering and Pressure to Elevation are not part of this version.
   void OpenSelectedItemsInReflectionAnalysis(TSortListView* ListView);
   void OpenSelectedItemsInFiltering(TSortListView* ListView);
+  void OpenSelectedItemsInPressureToElevation(TSortListView* ListView);
   void OpenSelectedItemsIn3DWaveAnalysis(TSortListView* ListView);
   void PopUpFreqListViewOpenSelectedFileInReflectionAnalysisClick();
   void PopUpTimeListViewOpenSelectedFileInReflectionAnalysisClick();

@@ -62,6 +62,11 @@ void TFormTimeSeriesMain::OpenSelectedItemsInFiltering(TSortListView* ListView) 
   OpenInFilteringHook()(FilteringHandOverOfRows(Model, rows));
 }
 
+void TFormTimeSeriesMain::OpenSelectedItemsInPressureToElevation(TSortListView* ListView) {
+  const auto rows = RowsToOpen(Model, ListView, bool(OpenInPressureToElevationHook()));
+  if (rows) OpenInPressureToElevationHook()(PressureToElevationHandOverOfRows(Model, *rows));
+}
+
 void TFormTimeSeriesMain::OpenSelectedItemsIn3DWaveAnalysis(TSortListView* ListView) {
   const auto rows = RowsToOpen(Model, ListView, bool(OpenIn3DWaveAnalysisHook()));
   if (rows) OpenIn3DWaveAnalysisHook()(WaveAnalysis3DHandOverOfRows(Model, *rows));

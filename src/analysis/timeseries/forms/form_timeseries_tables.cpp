@@ -159,16 +159,22 @@ QMenu* TTimeSeriesResultTablesView::BuildPopup(TResultTableKind Table) {
   openIn->setObjectName(freq ? "OpenSelectedChannelsInFreqDomain"
                              : "OpenSelectedChannelsInTimeDomain");
   openIn->setToolTipsVisible(true);
-  // Show Signal and Pressure to Elevation are not part of this version; Filtering and the wave
+  // Show Signal is not part of this version; Filtering, Pressure to Elevation and the wave
   // components open once the main window offers them.
   for (const char* t : {"Show Signal", "Filtering", "Pressure to Elevation"}) {
     const bool filtering = std::string(t) == "Filtering";
+    const bool pressure = std::string(t) == "Pressure to Elevation";
     QAction* a = filtering ? openIn->addAction(t, this, [this, freq] {
       form_->OpenSelectedItemsInFiltering(freq ? form_->ListViewFreqDomain
                                                : form_->ListViewTimeDomain);
     })
-                           : openIn->addAction(t);
+                 : pressure ? openIn->addAction(t, this, [this, freq] {
+                     form_->OpenSelectedItemsInPressureToElevation(freq ? form_->ListViewFreqDomain
+                                                                        : form_->ListViewTimeDomain);
+                   })
+                            : openIn->addAction(t);
     if (filtering && OpenInFilteringHook()) continue;
+    if (pressure && OpenInPressureToElevationHook()) continue;
     a->setProperty("TargetAvailable", false);
     a->setToolTip(kTargetNotAvailable);
     a->setStatusTip(kTargetNotAvailable);
@@ -326,6 +332,8 @@ void TTimeSeriesResultTablesView::EnableOpenInItems(QMenu* Submenu) {
     bool available = !property.isValid() || property.toBool();
     if (t == "Reflection Analysis") available = available && bool(OpenInReflectionAnalysisHook());
     if (t == "3D Wave Analysis") available = available && bool(OpenIn3DWaveAnalysisHook());
+    if (t == "Pressure to Elevation")
+      available = available && bool(OpenInPressureToElevationHook());
     const bool wavesOnly =
         t == "Pressure to Elevation" || t == "Reflection Analysis" || t == "3D Wave Analysis";
     a->setEnabled(available && (waves || !wavesOnly));

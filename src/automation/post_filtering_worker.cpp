@@ -1,0 +1,27 @@
+#include "automation/post_filtering_worker.h"
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "processing/filtering_worker.h"
+#include "types/errors.h"
+
+bool RunFilteringWorker(const TFilteringResultsInputRecord& In) {
+  auto worker = MakeWorker<TCalcSingleFileInSeparateThreadFiltering>();
+  worker->PassParametersToThread(In);
+  worker->Start();
+  while (!worker->IsFinished()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  const bool ok = worker->CalcSuccesFull.load();
+  const std::string error = worker->ErrorStr;
+  const bool written = worker->FileWritten;
+  worker->MarkResultsPicked();
+  // The step's output is the stored file: a filtering that stored nothing fails the step, so
+  // that a later step is not handed a file that was never written.
+  if (!ok) throw EMarelogError(error.empty() ? "The filtering did not succeed" : error);
+  if (!In.StoreData) throw EMarelogError("The Filtering project does not store the filtered data");
+  if (!written)
+    throw EMarelogError("The filtered data of a " + In.FormatDataFile +
+                        " data file cannot be stored");
+  return true;
+}

@@ -1,0 +1,237 @@
+#include "processing/pressure_worker.h"
+
+#include <cmath>
+#include <utility>
+
+#include "datafiles/ascii_samples.h"
+#include "datafiles/binary_data_file.h"
+#include "datafiles/kvx_channel_files.h"
+#include "numeric/pressure_response.h"
+#include "numeric/statistics.h"
+#include "types/errors.h"
+#include "types/number_text.h"
+#include "types/text_project.h"
+
+std::int32_t PressureDecimationStep(bool EnableDownSampling, double SampleFreq,
+                                    double DownSamplingFrequency) {
+  if (!EnableDownSampling || !(DownSamplingFrequency > 0.0) || !(SampleFreq > 0.0)) return 0;
+  const double r = SampleFreq / DownSamplingFrequency;
+  if (!(r > 1.0) || !std::isfinite(r)) return 0;
+  const double whole = std::floor(r);
+  if (whole > 1e9) return 1000000000;
+  return static_cast<std::int32_t>(r == whole ? whole - 1.0 : whole);
+}
+
+double AutomaticWaterDepthOf(double MeanPressure, double RhoG, double ElevationPressure) {
+  return MeanPressure / RhoG + ElevationPressure;
+}
+
+std::string WaterDepthNotPositiveText(double Depth) {
+  // A depth that rounds to zero is shown as 0, never as -0.
+  const std::string d = Depth == 0.0 ? std::string("0") : FloatToStrGeneral(Depth, 4);
+  return "Calculated Water depth is less or equal to zero (h=" + d + "m).";
+}
+
+TCalcSingleFileInSeparateThreadConvertPressureToElevation::
+    TCalcSingleFileInSeparateThreadConvertPressureToElevation(TMainSettings Settings)
+    : settings_(std::move(Settings)) {
+  channels_ = 1;
+  read_ = std::make_unique<std::atomic<double>[]>(1);
+  timeDomain_ = std::make_unique<std::atomic<double>[]>(1);
+  ErrorStrConversion.assign(1, std::string());
+}
+
+TCalcSingleFileInSeparateThreadConvertPressureToElevation::
+    ~TCalcSingleFileInSeparateThreadConvertPressureToElevation() {
+  Join();
+}
+
+void TCalcSingleFileInSeparateThreadConvertPressureToElevation::PassParametersToThread(
+    const TPressureToElevationResultsInputRecord& In) {
+  FileName = In.FileName;
+  FormatDataFile = In.FormatDataFile;
+  KVXFormat = In.KVXFormat;
+  HeadLineNo = In.HeadLineNo;
+  EnableDownSampling = In.EnableDownSampling;
+  DownSamplingFrequency = In.DownSamplingFrequency;
+  Channel = In.Channel;
+  SampleFreq = In.SampleFreq;
+  PresConvDensity = In.PresConvDensity;
+  ElevationPressure = In.ElevationPressure;
+  Gauge1ChannelNo = In.Gauge1ChannelNo;
+  Gauge1CalibFunction = In.Gauge1CalibFunction;
+  OffsetAdjustment = In.OffsetAdjustment;
+  Offset = In.Offset;
+  AutomaticWaterDepth = In.AutomaticWaterDepth;
+  WaterDepth = In.WaterDepth;
+  PresConvCutOffHValue = In.PresConvCutOffHValue;
+  DoPresConvCutOff = In.DoPresConvCutOff;
+  StoreData = In.StoreData;
+  OutFileName = In.OutFileName;
+  // The progress the owner polls gets its final size here, before the thread starts.
+  channels_ = Gauge1ChannelNo.size();
+  read_ = std::make_unique<std::atomic<double>[]>(std::max<std::size_t>(channels_, 1));
+  timeDomain_ = std::make_unique<std::atomic<double>[]>(std::max<std::size_t>(channels_, 1));
+  for (std::size_t i = 0; i < std::max<std::size_t>(channels_, 1); ++i) {
+    read_[i] = 0.0;
+    timeDomain_[i] = 0.0;
+  }
+}
+
+double TCalcSingleFileInSeparateThreadConvertPressureToElevation::ProgressThisFileRead(
+    std::size_t i) const {
+  return i < channels_ ? read_[i].load() : 0.0;
+}
+
+double TCalcSingleFileInSeparateThreadConvertPressureToElevation::ProgressThisFileTimeDomainAnalysis(
+    std::size_t i) const {
+  return i < channels_ ? timeDomain_[i].load() : 0.0;
+}
+
+double TCalcSingleFileInSeparateThreadConvertPressureToElevation::MeanProgressRead() const {
+  if (channels_ == 0) return 0.0;
+  double s = 0.0;
+  for (std::size_t i = 0; i < channels_; ++i) s += read_[i].load();
+  return s / static_cast<double>(channels_);
+}
+
+double TCalcSingleFileInSeparateThreadConvertPressureToElevation::MeanProgressTimeDomainAnalysis()
+    const {
+  if (channels_ == 0) return 0.0;
+  double s = 0.0;
+  for (std::size_t i = 0; i < channels_; ++i) s += timeDomain_[i].load();
+  return s / static_cast<double>(channels_);
+}
+
+void TCalcSingleFileInSeparateThreadConvertPressureToElevation::CalcSingleFile() {
+  const std::size_t n = Gauge1ChannelNo.size();
+  WaterDepth.resize(n, 0.0);
+  ErrorStrConversion.assign(n, std::string());
+  EtaArray.assign(n, TDynamicVectorSingle());
+  TDynamicMatrix data;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!ConvertChannel(i, data)) {
+      MarkCalcFailed();
+      return;
+    }
+  }
+  if (!StoreData) {
+    CalcSuccesFull = true;
+    return;
+  }
+  if (!Store()) {
+    MarkCalcFailed();
+    return;
+  }
+  CalcSuccesFull = true;
+}
+
+bool TCalcSingleFileInSeparateThreadConvertPressureToElevation::ConvertChannel(std::size_t i,
+                                                                               TDynamicMatrix& Data) {
+  const std::size_t n = Gauge1ChannelNo.size();
+  const std::string ch = "Ch " + IntToStr(static_cast<std::int64_t>(i + 1)) + "/" +
+                         IntToStr(static_cast<std::int64_t>(n)) + ": ";
+  const std::int32_t s = PressureDecimationStep(EnableDownSampling, SampleFreq, DownSamplingFrequency);
+  SetJob(ch + "Reading Data");
+
+  const TDynamicVectorInteger nos{Gauge1ChannelNo[i]};
+  const TDynamicVectorString calib{i < Gauge1CalibFunction.size() ? Gauge1CalibFunction[i]
+                                                                  : std::string("X")};
+  TDynamicVector offsets{OffsetAdjustment > 0 && i < Offset.size() ? Offset[i] : 0.0};
+  const bool subtract = OffsetAdjustment == 1;
+  bool readError = false;
+  std::int32_t N = 0;
+  Data.clear();
+  try {
+    if (FormatDataFile == "ASCII") {
+      ReadAsciiSamples(FileName, HeadLineNo, 0, 0, s, 0, nos, calib, false, subtract, offsets, 1.0,
+                       N, Data, read_[i], readError, StopWhenPossible, settings_);
+    } else if (FormatDataFile == "Binary") {
+      ReadBinarySamples(FileName, HeadLineNo, 0, 0, s, 0, nos, calib, false, subtract, offsets,
+                        1.0, N, Data, read_[i], readError, StopWhenPossible, settings_);
+    } else if (FormatDataFile.compare(0, 14, "BinaerGWK16Bit") == 0) {
+      const ChannelRecord* rec = nullptr;
+      for (const ChannelRecord& c : Channel) {
+        if (c.ChannelNo == nos[0]) {
+          rec = &c;
+          break;
+        }
+      }
+      if (!rec)
+        throw EFileFormatError("Channel " + IntToStr(nos[0]) + " is not in the channel table");
+      const TDynamicVectorInteger ranges{rec->Range}, skips{rec->SkipStoreXXPoints};
+      const TDynamicVector rangeVolts{rec->RangeVolt};
+      ReadKVXSamples(FileName, 0, 0, s, 0, nos, skips, calib, ranges, rangeVolts, KVXFormat, false,
+                     subtract, offsets, 1.0, N, Data, read_[i], readError, StopWhenPossible,
+                     settings_);
+    }
+    // Any other format reads nothing: the conversion below reports the missing samples.
+  } catch (const std::exception& e) {
+    if (StopRequested()) return false;
+    ErrorStrConversion[i] = std::string(kPressureReadFileError) + "\r\r" + e.what();
+    return true;
+  }
+  if (StopRequested()) return false;
+  if (readError) {
+    ErrorStrConversion[i] = kPressureReadError;
+    return true;
+  }
+  read_[i] = 1.0;
+
+  try {
+    if (Data.empty() || N <= 0 || Data[0].empty()) throw EMarelogError(kPressureNoSamples);
+    TDynamicVector& row = Data[0];
+    if (static_cast<std::size_t>(N) < row.size()) row.resize(static_cast<std::size_t>(N));
+    const double rhoG = Gravity * PresConvDensity;
+    const double elevation = i < ElevationPressure.size() ? ElevationPressure[i] : 0.0;
+    if (AutomaticWaterDepth) {
+      const double depth = AutomaticWaterDepthOf(
+          VectorMean(row, static_cast<int>(row.size())), rhoG, elevation);
+      WaterDepth[i] = depth;
+      if (!(depth > 0.0)) {
+        ErrorStrConversion[i] = WaterDepthNotPositiveText(depth);
+        return true;
+      }
+    }
+    const double depth = WaterDepth[i];
+    if (!(depth > 0.0) || !std::isfinite(depth))
+      throw EMarelogError("The water depth must be greater than zero");
+    SetJob(ch + "Converting Pressure to Surface Elevation");
+    const double fs = SampleFreq / static_cast<double>(s + 1);
+    const auto taper = static_cast<std::int32_t>(std::nearbyint(0.02 * static_cast<double>(row.size())));
+    ConvertPressureSeriesToElevation(row, taper, true, fs, rhoG, elevation - depth, depth,
+                                     PresConvCutOffHValue, DoPresConvCutOff, StopWhenPossible);
+    if (StopRequested()) return false;
+    TDynamicVectorSingle& eta = EtaArray[i];
+    eta.resize(row.size());
+    for (std::size_t k = 0; k < row.size(); ++k) eta[k] = static_cast<float>(row[k]);
+  } catch (const std::exception& e) {
+    if (StopRequested()) return false;
+    ErrorStrConversion[i] = std::string(kPressureConversionError) + "\r\r" + e.what();
+    return true;
+  }
+  return true;
+}
+
+bool TCalcSingleFileInSeparateThreadConvertPressureToElevation::Store() {
+  // A file with a failed channel is not written: its other channels would be stored without it
+  // (or, for a failed first channel, as an empty file), and later steps would take it as whole.
+  bool anyFailed = false;
+  for (const std::string& e : ErrorStrConversion) anyFailed = anyFailed || !e.empty();
+  if (anyFailed) {
+    for (std::string& e : ErrorStrConversion)
+      if (e.empty()) e = kPressureNotStored;
+    return false;
+  }
+  SetJob("Storing data to file");
+  try {
+    TTextFile f(OutFileName, TTextFile::fmCreate);
+    TextWriteMatrixSingleAsColumns(f, EtaArray);
+    f.Commit();
+  } catch (const std::exception&) {
+    for (std::string& e : ErrorStrConversion) e = kPressureWriteError;
+    return false;
+  }
+  FileWritten = true;
+  return true;
+}
