@@ -568,10 +568,18 @@ bool TAcquisitionRun::StartTest(bool Fresh) {
   if (cfg_.DAQManufacturer == 0) {
     demo_ = sv_.DemoSeed ? std::make_unique<TDemoBoard>(sv_.DemoSeed) : std::make_unique<TDemoBoard>();
     demo_->InstallBoard(s_.SampleFreq);
+  } else if (cfg_.DAQManufacturer == 1 && cfg_.TriggerMode == "Software") {
+    if (!InitDataTranslationBoards()) {
+      EndWith(ae::HardwareError);
+      return false;
+    }
   } else {
     ShowOrLogMessage(SetUpInteractive(),
-                     "Sampling from Data Translation or National Instruments boards is not "
-                     "available in this version.",
+                     cfg_.DAQManufacturer == 1
+                         ? "Hardware-clocked sampling from Data Translation boards is not "
+                           "available in this version."
+                         : "Sampling from National Instruments boards is not available in this "
+                           "version.",
                      TPromptKind::Error, TPromptButtons::OK);
     EndWith(ae::HardwareError);
     return false;
@@ -697,7 +705,7 @@ bool TAcquisitionRun::ContinueStart() {
   ctx.SampleBufferPlace = &sampleBufferPlace_;
   ctx.BoardADSystemNeedsToBeUsed = &boardAD_;
   ctx.AllBoardsStopped = &allBoardsStopped_;
-  ctx.Writer = sv_.Outputs;
+  ctx.Writer = sv_.Outputs ? sv_.Outputs : dtOutputs_.get();
   rules_.Reset(ctx);
   if (!s_.OutputRulesPumpControl.empty() && !rules_.WriteInitialOff()) {
     ShowOrLogMessage(SetUpInteractive(),
@@ -759,6 +767,145 @@ bool TAcquisitionRun::StartPacing() {
   return true;
 }
 
+// Rule outputs on the boards' analog output and digital output subsystems.
+class TAcquisitionRun::TDTOutputs : public TOutputWriter {
+ public:
+  explicit TDTOutputs(TAcquisitionRun& Run) : run_(Run) {}
+  bool WriteAnalog(std::int32_t b, std::int32_t e, std::int32_t ch, double v,
+                   std::string& err) override {
+    try {
+      auto& obj = run_.dtDA_.at(b);
+      if (!obj) return true;  // no rule of the test drives it
+      if (obj->SubSystemElement() != static_cast<std::uint32_t>(e)) {
+        obj->SetSubSystemElement(static_cast<std::uint32_t>(e));
+      }
+      obj->SetSingleValue(static_cast<float>(v), ch, 1.0);
+      return true;
+    } catch (const std::exception& x) {
+      err = x.what();
+      return false;
+    }
+  }
+  bool WriteDigitalPort(std::int32_t b, std::int32_t p, std::uint32_t word,
+                        const std::vector<std::int32_t>&, std::string& err) override {
+    try {
+      auto& obj = run_.dtDOUT_.at(b);
+      if (!obj) return true;
+      if (obj->SubSystemElement() != static_cast<std::uint32_t>(p)) {
+        obj->SetSubSystemElement(static_cast<std::uint32_t>(p));
+      }
+      obj->SetDigitalValue(0, static_cast<std::int32_t>(word));
+      return true;
+    } catch (const std::exception& x) {
+      err = x.what();
+      return false;
+    }
+  }
+
+ private:
+  TAcquisitionRun& run_;
+};
+
+std::unique_ptr<TDXDataTranslation> TAcquisitionRun::NewDTObject() {
+  return std::make_unique<TDXDataTranslation>(
+      sv_.OpenLayers ? *sv_.OpenLayers : DefaultOpenLayersBackend(),
+      sv_.Dispatcher ? *sv_.Dispatcher : DefaultNotificationDispatcher());
+}
+
+bool TAcquisitionRun::InitDataTranslationBoards() {
+  const TBoardArray& boards = cfg_.DTBoards;
+  dtAD_.clear();
+  dtAD_.resize(boards.size());
+  const bool interactive = SetUpInteractive();
+  auto fail = [&](const std::string& text) {
+    ShowOrLogMessage(interactive, text, TPromptKind::Error, TPromptButtons::OK);
+    return false;
+  };
+  for (std::size_t b = 0; b < boards.size(); ++b) {
+    if (!boardAD_[b]) continue;
+    const std::string& name = boards[b].Name;
+    dtAD_[b] = NewDTObject();
+    try {
+      dtAD_[b]->SetDevice(name);
+    } catch (const std::exception&) {
+      return fail("Error initializing Board: " + name);
+    }
+    try {
+      dtAD_[b]->SetSubSystem(TDXSubSystem::susAd);
+    } catch (const std::exception&) {
+      return fail("Error initializing AD subsystem on board " + name);
+    }
+    try {
+      dtAD_[b]->SetChannelType(boards[b].AnalogInputSettings.ChannelType[0] == 0
+                                   ? TDXChannelType::chtSingle
+                                   : TDXChannelType::chtDifferential);
+    } catch (const std::exception& e) {
+      return fail(e.what());
+    }
+    try {
+      dtAD_[b]->SetDmaUsage(boards[b].AnalogInputSettings.UseDMA > 0);
+    } catch (const std::exception&) {
+      return fail("Error setting DMA channels on board " + name);
+    }
+    try {
+      dtAD_[b]->SetDataFlow(TDXDataFlow::dafSingleValue);
+      const bool perChannel = boards[b].AnalogInputCapabilities[0].SupportsFilterPerChannel;
+      for (std::int32_t c = 0; c < s_.NumberOfChannels; ++c) {
+        const auto& ch = cfg_.Channels[c];
+        if (ch.BoardNo != static_cast<std::int32_t>(b)) continue;
+        dtAD_[b]->SetChannel(perChannel ? ch.InterfacePoint : 0);
+        if (ch.Filter > 0) dtAD_[b]->SetChannelFilter(ch.Filter);
+      }
+    } catch (const std::exception& e) {
+      return fail(e.what());
+    }
+  }
+  // Output subsystems of the rules.
+  dtDA_.clear();
+  dtDOUT_.clear();
+  dtDA_.resize(boards.size());
+  dtDOUT_.resize(boards.size());
+  for (const auto& r : cfg_.OutputRulesPumpControl) {
+    if (!r.Enabled || r.BoardNo < 0 || static_cast<std::size_t>(r.BoardNo) >= boards.size()) {
+      continue;
+    }
+    auto& slot = r.OutputCtrlMethod == 0 ? dtDA_[r.BoardNo] : dtDOUT_[r.BoardNo];
+    if (slot) continue;
+    const std::string& name = boards[r.BoardNo].Name;
+    try {
+      slot = NewDTObject();
+      slot->SetDevice(name);
+      if (r.OutputCtrlMethod == 0) {
+        slot->SetSubSystem(TDXSubSystem::susDa);
+        slot->SetChannelType(boards[r.BoardNo].AnalogOutputSettings.ChannelType != 0
+                                 ? TDXChannelType::chtDifferential
+                                 : TDXChannelType::chtSingle);
+      } else {
+        slot->SetSubSystem(TDXSubSystem::susDout);
+        slot->SetChannelType(TDXChannelType::chtDifferential);
+      }
+      slot->SetDataFlow(TDXDataFlow::dafSingleValue);
+    } catch (const std::exception& e) {
+      return fail("Error initializing output subsystem on board " + name + ": " + e.what());
+    }
+  }
+  dtOutputs_ = std::make_unique<TDTOutputs>(*this);
+  return true;
+}
+
+void TAcquisitionRun::FreeDataTranslationBoards() {
+  for (auto* list : {&dtAD_, &dtDA_, &dtDOUT_}) {
+    for (auto& obj : *list) {
+      try {
+        obj.reset();
+      } catch (...) {
+        // Releasing never fails the end of a test.
+      }
+    }
+    list->clear();
+  }
+}
+
 double TAcquisitionRun::Calibrate(std::int32_t c, double raw) {
   std::string err;
   double v = raw;
@@ -791,7 +938,14 @@ void TAcquisitionRun::Sample() {
     const std::int32_t n = s_.NumberOfChannels;
     for (std::int32_t c = 0; c < n && s_.CurrentError() == 0; ++c) {
       const auto& ch = s_.Channels[c];
-      const double raw = demo_->GetSingleValue(ch.InterfacePoint, 1.0, sampleNo);
+      double raw = 0.0;
+      if (demo_) {
+        raw = demo_->GetSingleValue(ch.InterfacePoint, 1.0, sampleNo);
+      } else {
+        TDXDataTranslation& dt = *dtAD_[ch.BoardNo];
+        dt.SetSubSystemElement(static_cast<std::uint32_t>(ch.SubSystemNo));
+        raw = dt.GetSingleValue(ch.InterfacePoint, ch.Gain);
+      }
       s_.DataBuffer.Store(sampleBufferPlace_[ch.BoardNo], c, raw);
     }
     if (s_.CurrentError() != 0) return;
@@ -958,6 +1112,7 @@ void TAcquisitionRun::ReleaseTestObjects() {
   released_ = true;
   SetStatus("Releasing Acquisition Hardware");
   demo_.reset();
+  FreeDataTranslationBoards();
   SetStatus("Releasing Compiled Calibration Functions");
   parsers_.clear();
   exprIndex_.clear();

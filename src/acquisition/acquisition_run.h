@@ -19,6 +19,9 @@
 #include <vector>
 
 #include "acquisition/boards/demo_board.h"
+#include "acquisition/boards/dispatcher.h"
+#include "acquisition/boards/dx_data_translation.h"
+#include "acquisition/boards/open_layers_backend.h"
 #include "acquisition/high_performance_counter.h"
 #include "acquisition/mm_timer.h"
 #include "acquisition/output_rules.h"
@@ -94,6 +97,10 @@ struct TAcquisitionServices {
   TPostAnalysisQueue* PostAnalysis = nullptr;
   std::chrono::milliseconds FailurePause{3000};  // pause after a failed test of a series
   std::uint32_t DemoSeed = 0;                    // 0: seeded from the clock
+  // Data Translation boards: the Open Layers backend and the dispatcher of their notifications
+  // (defaults: the program's).
+  TOpenLayersBackend* OpenLayers = nullptr;
+  TNotificationDispatcher* Dispatcher = nullptr;
 };
 
 // The message texts of the stop codes, without the "\r" line breaks' conversion.
@@ -196,6 +203,10 @@ class TAcquisitionRun {
   void StopPacing();
   double Calibrate(std::int32_t Channel, double Raw);
   void SetStatus(const std::string& Text);
+  bool InitDataTranslationBoards();
+  void FreeDataTranslationBoards();
+  std::unique_ptr<TDXDataTranslation> NewDTObject();
+  class TDTOutputs;
 
   TAcquisitionServices sv_;
   TAcquisitionRunConfig user_;  // the snapshot of Start
@@ -217,6 +228,8 @@ class TAcquisitionRun {
   std::int32_t maxNesting_ = 0;
 
   std::unique_ptr<TDemoBoard> demo_;
+  std::vector<std::unique_ptr<TDXDataTranslation>> dtAD_, dtDA_, dtDOUT_;
+  std::unique_ptr<TOutputWriter> dtOutputs_;
   std::vector<std::unique_ptr<TExpressionParser>> parsers_;
   std::vector<int> exprIndex_;
   std::vector<double> volt_;

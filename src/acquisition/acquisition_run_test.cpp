@@ -11,6 +11,7 @@
 
 #include "acquisition/acquisition_log.h"
 #include "acquisition/post_analysis_queue.h"
+#include "acquisition/boards/simulated_open_layers.h"
 #include "testing/test_support.h"
 #include "types/number_text.h"
 
@@ -389,6 +390,78 @@ TEST(AcquisitionRun, PacedByTheTimerUntilTheEnd) {
   // A loaded machine may fall behind the pace check (code 2); either way every scan taken is
   // whole and the end went through the report.
   EXPECT_TRUE(t.run->Error() == -1 || t.run->Error() == 2);
+}
+
+constexpr const char* kDTBoard = R"(
+board DT9836 DT9836-sim
+subsystem AD
+range -10 10
+resolution 16
+encoding binary
+subsystem DA 2
+encoding twoscomplement
+subsystem DOUT
+)";
+
+TEST(AcquisitionRun, DataTranslationSingleValuesFollowTheBoardAndRulesDriveItsOutput) {
+  struct Case { const char* name; bool removeBoard; std::int32_t code; };
+  for (const Case c : {Case{"normal end", false, -1}, Case{"board removed", true, 4}}) {
+    TSimulatedOpenLayers board{kDTBoard};
+    board.SetSignal("DT9836", [](std::uint32_t ch, std::int64_t scan) {
+      return ch == 0 ? 2.5 : -1.25;
+    });
+    TManualDispatcher dispatcher;
+    TScriptPrompt prompt;
+    TAcquisitionServices sv;
+    sv.Prompt = &prompt;
+    sv.OpenLayers = &board;
+    sv.Dispatcher = &dispatcher;
+    sv.FailurePause = 0ms;
+    TAcquisitionRun run(sv);
+    TAcquisitionRunConfig cfg;
+    cfg.DAQManufacturer = 1;
+    cfg.SoftwareTrigger = "Manual";
+    cfg.SampleFreq = 100.0;
+    cfg.SampleDuration = 1.0;
+    cfg.NumberOfChannels = 2;
+    cfg.EnableFileStoring = false;
+    cfg.DTBoards.resize(1);
+    cfg.DTBoards[0].Name = "DT9836";
+    cfg.DTBoards[0].AnalogOutputCapabilities.NumberOfSubSystems = 1;
+    for (int ch = 0; ch < 2; ++ch) {
+      TChannelsElement e;
+      e.InterfacePoint = ch;
+      e.Gain = 1.0;
+      e.CalibFunction = "X";
+      cfg.Channels.push_back(e);
+    }
+    TOutputRulePumpCtrlRecord r;
+    r.Enabled = true;
+    r.AnalogStartValue = 5.0;
+    r.AnalogStopValue = 0.0;
+    r.PumpStopTime = 1e9;
+    cfg.OutputRulesPumpControl = {r};
+    ASSERT_TRUE(run.Start(cfg)) << c.name;
+    for (int i = 0; i < 10; ++i) run.Sample();
+    EXPECT_NEAR(run.State().DataBuffer.Load(3, 0), 2.5, 1e-3) << c.name;
+    EXPECT_NEAR(run.State().DataBuffer.Load(3, 1), -1.25, 1e-3) << c.name;
+    EXPECT_TRUE(run.Rules().AnyOutputOn()) << c.name;
+    if (c.removeBoard) board.RemoveDevice("DT9836");
+    for (int i = 0; i < 100000 && !run.Idle(); ++i) {
+      if (run.Phase() == TRunPhase::Running && run.Error() == 0) run.Sample();
+      run.Tick();
+    }
+    ASSERT_TRUE(run.Idle()) << c.name;
+    EXPECT_EQ(run.Error(), c.code) << c.name;
+    if (c.removeBoard) {
+      // The read failure is reported by the main thread; the output could not be switched off
+      // and the run says so rather than showing it off.
+      EXPECT_TRUE(prompt.Saw("Error writing output")) << c.name;
+    } else {
+      EXPECT_FALSE(run.Rules().AnyOutputOn());
+      EXPECT_TRUE(prompt.Saw("Sampling finished succesfully"));
+    }
+  }
 }
 
 TEST(PostAnalysisQueue, EveryFileIsTakenOnceAndTheRunnerEndsWithTheSeries) {
