@@ -13,6 +13,7 @@
 #include "analysis/directional/directional_run.h"
 #include "analysis/directional/directional_test_sea.h"
 #include "datafiles/ascii_samples.h"
+#include "bench_folder.h"
 
 namespace {
 using namespace directional_test;
@@ -36,8 +37,8 @@ struct TBenchFiles {
       sea.FMax = 4.0;
       sea.Seed = static_cast<std::uint32_t>(f + 1);
       const TDynamicMatrix signals = Synthesise(sea, gauges);
-      const std::string name = (std::filesystem::temp_directory_path() /
-                                ("marelog_bench_directional_run_" + std::to_string(f) + ".txt"))
+      const std::string name = (BenchTempFolder() /
+                                ("directional_run_" + std::to_string(f) + ".txt"))
                                    .string();
       std::atomic<double> progress{0.0};
       bool error = false;

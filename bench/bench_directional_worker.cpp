@@ -12,6 +12,7 @@
 #include "analysis/directional/directional_test_sea.h"
 #include "analysis/directional/directional_worker.h"
 #include "datafiles/ascii_samples.h"
+#include "bench_folder.h"
 
 namespace {
 using namespace directional_test;
@@ -36,7 +37,7 @@ struct TBenchFile {
       Gauges[g].CalibFunction = "1.0*X";
     }
     Name =
-        (std::filesystem::temp_directory_path() / "marelog_bench_directional_worker.txt").string();
+        (BenchTempFolder() / "directional_worker.txt").string();
     std::atomic<double> progress{0.0};
     bool error = false;
     WriteAsciiDataFile(Name, sea.SampleFreq, false, {}, signals, progress, error);

@@ -23,6 +23,7 @@
 #include "numeric/fir_filter.h"
 #include "processing/filtering_worker.h"
 #include "types/number_text.h"
+#include "bench_folder.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ constexpr double kSampleFreq = 100.0;
 
 std::filesystem::path BenchFolder() {
   static const std::filesystem::path dir = [] {
-    auto d = std::filesystem::temp_directory_path() / "marelog-bench-filtering";
+    auto d = BenchTempFolder() / "filtering";
     std::filesystem::create_directories(d / "out");
     return d;
   }();

@@ -10,6 +10,7 @@
 #include <random>
 
 #include "analysis/timeseries/reports/force_moment_report.h"
+#include "bench_folder.h"
 
 namespace {
 
@@ -99,7 +100,7 @@ BENCHMARK(BM_ForceMomentReport16FilesPrepared)->Unit(benchmark::kSecond)->Iterat
 void BM_ForceMomentReport16FilesToPdf(benchmark::State& state) {
   const TRecords& r = Records();
   const std::string pdf =
-      (std::filesystem::temp_directory_path() / "bench_load_reports.pdf").string();
+      (BenchTempFolder() / "load_reports.pdf").string();
   std::uintmax_t bytes = 0;
   for (auto _ : state) {
     auto report = BuildForceMomentReport(0, kFiles, r.In, r.Out, r.Info);

@@ -18,6 +18,7 @@
 
 #include "analysis/timeseries/extreme_value_fits.h"
 #include "analysis/timeseries/force_worker.h"
+#include "bench_folder.h"
 
 namespace {
 
@@ -50,8 +51,7 @@ BENCHMARK(BM_WeibullFit10kPeaks)->Unit(benchmark::kMillisecond);
 class TForceFile {
  public:
   TForceFile() {
-    path_ = std::filesystem::temp_directory_path() /
-            ("marelog_bench_force_" + std::to_string(::getpid()) + ".bin");
+    path_ = BenchTempFolder() / "force.bin";
     const std::size_t n = 3600 * 500;
     std::vector<float> x(n, 0.0f);
     std::mt19937_64 rng(11);

@@ -26,6 +26,7 @@
 #include "types/processing_streams.h"
 #include "types/project_stream.h"
 #include "types/timeseries_streams.h"
+#include "bench_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -110,7 +111,7 @@ TTimeSeriesAnalysisResultsInputWaveElevationRecord ElevationInput(const std::str
 }
 
 struct TBenchCase {
-  fs::path dir = fs::temp_directory_path() / "marelog_bench_post";
+  fs::path dir = BenchTempFolder() / "post";
   std::string data = (dir / "run.dat").string();
   TDynamicVectorDataAcqPostAnalysisOptions steps;
   TBenchCase() {

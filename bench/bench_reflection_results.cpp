@@ -12,6 +12,7 @@
 #include "analysis/reflection/reflection_results_tables.h"
 #include "types/project_stream.h"
 #include "types/user_prompt.h"
+#include "bench_folder.h"
 
 namespace {
 
@@ -69,7 +70,7 @@ struct TYes : TUserPrompt {
 };
 
 void BM_ProjectWrite(benchmark::State& state) {
-  const auto file = std::filesystem::temp_directory_path() / "bench_reflection_results.MGP";
+  const auto file = BenchTempFolder() / "reflection_results.MGP";
   TYes prompt;
   std::size_t bytes = 0;
   for (auto _ : state) {
@@ -83,7 +84,7 @@ void BM_ProjectWrite(benchmark::State& state) {
 BENCHMARK(BM_ProjectWrite)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_ProjectRead(benchmark::State& state) {
-  const auto file = std::filesystem::temp_directory_path() / "bench_reflection_results.MGP";
+  const auto file = BenchTempFolder() / "reflection_results.MGP";
   TYes prompt;
   TProjectFileState s;
   SaveReflectionProject(file, 0, Project(), s, prompt);

@@ -12,6 +12,7 @@
 #include "analysis/reflection/reflection_run.h"
 #include "analysis/reflection/reflection_test_support.h"
 #include "analysis/reflection/reflection_worker.h"
+#include "bench_folder.h"
 
 namespace {
 
@@ -19,8 +20,7 @@ using TWorker = TCalcSingleFileInSeparateThreadReflectionAnalysis;
 
 std::vector<TReflectionAnalysisResultsInputRecord>& Records() {
   static std::vector<TReflectionAnalysisResultsInputRecord> records = [] {
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                      ("bench_reflection_run_" + std::to_string(::getpid()));
+    const std::filesystem::path dir = BenchTempFolder() / "reflection_run";
     std::filesystem::create_directories(dir);
     std::vector<TReflectionAnalysisResultsInputRecord> out;
     for (int k = 0; k < 16; ++k) {

@@ -8,6 +8,7 @@
 
 #include "analysis/reflection/reports/reflection_report.h"
 #include "analysis/timeseries/reports/elevation_reports.h"
+#include "bench_folder.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ struct TRecords {
 void BM_IrregularReportPdf(benchmark::State& state) {
   const int pages = 16;
   const TRecords records(pages, 360000);
-  const std::string pdf = (std::filesystem::temp_directory_path() / "bench_reports.pdf").string();
+  const std::string pdf = (BenchTempFolder() / "reports.pdf").string();
   for (auto _ : state) {
     TElevationReportSources s;
     s.InputArray = &records.in;
@@ -130,7 +131,7 @@ void BM_ReflectionIrregularReportPdf(benchmark::State& state) {
   s.ShowExtraTimeSeriesPage = true;
   s.ProjectInfoTitle = s.ProjectInfoDrawnBy = s.ProjectInfoDate = s.ProjectInfoRemarks =
       TDynamicVectorString(kReflectionFiles, "x");
-  const auto pdf = std::filesystem::temp_directory_path() / "bench_reflection_report.pdf";
+  const auto pdf = BenchTempFolder() / "reflection_report.pdf";
   double bytes = 0;
   for (auto _ : state) {
     auto report = TReflectionReport::Build(s);

@@ -10,6 +10,7 @@
 #include "analysis/timeseries/timeseries_project.h"
 #include "types/record_fields.h"
 #include "types/timeseries_streams.h"
+#include "bench_folder.h"
 
 namespace {
 
@@ -78,7 +79,7 @@ TTimeSeriesProject& Project() {
   return P;
 }
 
-const std::filesystem::path kFile = std::filesystem::temp_directory_path() / "bench_ts.MGP";
+const std::filesystem::path kFile = BenchTempFolder() / "timeseries.MGP";
 
 void BM_SaveTimeSeriesProject(benchmark::State& state) {
   TTimeSeriesProject& P = Project();

@@ -79,7 +79,7 @@ constexpr std::array<TComponentInfo, kComponentCount> kTable{{
 constexpr std::array<const char*, 6> kCategories{"Sample",        "Filtering",  "Time Series",
                                                  "Curve Fitting", "Breakwater", "Simple Tools"};
 
-constexpr std::array<TSelectTypeChoice, 8> kSelectTypeChoices{{
+constexpr std::array<TSelectTypeChoice, 10> kSelectTypeChoices{{
     {"Show Signal", K::ShowSampledSignal},
     {"Wave Gauge Calibration", K::WaveGaugeCalibration},
     {"Data File Conversion", K::DataFileConversion},
@@ -88,6 +88,8 @@ constexpr std::array<TSelectTypeChoice, 8> kSelectTypeChoices{{
     {"Time Series Analysis", K::TimeSeriesAnalysis},
     {"Reflection Analysis", K::ReflectionAnalysis},
     {"3D Wave Analysis", K::WaveAnalysis3D},
+    {"Compare Signals", K::CompareSignals},
+    {"Modify Signals", K::ModifySignals},
 }};
 }  // namespace
 
@@ -109,4 +111,4 @@ std::string ComponentCaption(TComponentKind kind, std::string_view fileName) {
 
 const std::array<const char*, 6>& SideBarCategories() { return kCategories; }
 
-const std::array<TSelectTypeChoice, 8>& SelectTypeChoices() { return kSelectTypeChoices; }
+const std::array<TSelectTypeChoice, 10>& SelectTypeChoices() { return kSelectTypeChoices; }

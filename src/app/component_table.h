@@ -69,7 +69,7 @@ struct TSelectTypeChoice {
   const char* Caption;
   TComponentKind Kind;
 };
-const std::array<TSelectTypeChoice, 8>& SelectTypeChoices();
+const std::array<TSelectTypeChoice, 10>& SelectTypeChoices();
 
 // Tooltip and message of a component whose window is not part of this build.
 inline constexpr const char* kNotAvailableInThisVersion = "Not available in this version";

@@ -18,7 +18,11 @@
 #include "app/forms/pressure_to_elevation_component.h"
 #include "app/forms/program_start.h"
 #include "app/forms/reflection_component.h"
+#include "app/forms/structure_components.h"
+#include "app/forms/show_signal_component.h"
+#include "app/forms/signal_compare_modify_components.h"
 #include "app/forms/timeseries_component.h"
+#include "app/forms/wave_calculator_components.h"
 
 // Component windows are registered here by their libraries' registration routines as they join
 // the program (RegisterComponentFactory in app/forms/component_window.h).
@@ -30,7 +34,12 @@ static void RegisterBuiltComponents() {
   RegisterFilteringComponent();
   RegisterPressureToElevationComponent();
   RegisterGenerateTimeSeriesComponent();
+  RegisterCompareSignalsComponent();
+  RegisterModifySignalsComponent();
   RegisterPostAnalysesComponent();
+  RegisterStructureComponents();
+  RegisterShowSignalComponent();
+  RegisterWaveCalculatorComponents();
 }
 
 // Analyses take and release arrays of tens of megabytes per file; kept in the heap instead of

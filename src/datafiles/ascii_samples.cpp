@@ -20,6 +20,7 @@
 #include "numeric/calibration_expression.h"
 #include "types/atomic_file.h"
 #include "types/errors.h"
+#include "types/number_chars.h"
 #include "types/number_text.h"
 #include "types/text_codec.h"
 
@@ -471,17 +472,28 @@ void WriteAsciiDataFile(const std::string& FileName, double SampleFreq, bool Tim
       out += Utf8ToCp1252(line);
       out += "\r\n";
     }
-    auto padded = [&out](const std::string& text, std::size_t width) {
-      if (text.size() < width) out.append(width - text.size(), ' ');
-      out += text;
+    // Numbers are formatted into a local buffer (the text of printf's "%.*f"): no allocation and
+    // no locale per value, so that workers writing at once do not wait for each other.
+    char number[64];
+    auto padded = [&out, &number](double value, int places, std::size_t width) {
+      const char* end = FloatToCharsFixed(number, number + sizeof number, value, places);
+      if (end == nullptr) {
+        const std::string text = FloatToStrFixed(value, places);
+        if (text.size() < width) out.append(width - text.size(), ' ');
+        out += text;
+        return;
+      }
+      const auto length = static_cast<std::size_t>(end - number);
+      if (length < width) out.append(width - length, ' ');
+      out.append(number, length);
     };
     for (std::size_t i = 0; i < samples; ++i) {
       for (std::size_t r = 0; r < Data.size(); ++r) {
         if (r == 0 && TimeColumn) {
-          padded(FloatToStrFixed(static_cast<double>(i + 1) / SampleFreq, decimals), 10);
+          padded(static_cast<double>(i + 1) / SampleFreq, decimals, 10);
           out += '\t';
         }
-        padded(FloatToStrFixed(Data[r][i], 5), 8);
+        padded(Data[r][i], 5, 8);
         out += (r + 1 == Data.size()) ? "\r\n" : "\t";
       }
       if (out.size() >= (1u << 20) - 4096) {

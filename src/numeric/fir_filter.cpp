@@ -1,9 +1,12 @@
 #include "numeric/fir_filter.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <cstddef>
 #include <numbers>
+#include <vector>
 
 #include "numeric/complex_fft.h"
 #include "numeric/fft_engine.h"
@@ -44,6 +47,105 @@ inline bool MedianLess(double a, double b) {
   if (std::isnan(b)) return true;
   return a < b;
 }
+
+// Doubles as unsigned keys in the order of MedianLess: negative values flipped, positive ones
+// with the sign bit set, every NaN above +infinity. MedianValue turns a key back.
+inline std::uint64_t MedianKey(double v) {
+  constexpr std::uint64_t sign = std::uint64_t{1} << 63;
+  std::uint64_t u = std::bit_cast<std::uint64_t>(v);
+  if (std::isnan(v)) u &= ~sign;
+  return (u & sign) != 0 ? ~u : u | sign;
+}
+inline double MedianValue(std::uint64_t k) {
+  constexpr std::uint64_t sign = std::uint64_t{1} << 63;
+  return std::bit_cast<double>((k & sign) != 0 ? k & ~sign : ~k);
+}
+
+// One block of L values of the running median's stream, sorted once, as a doubly linked list
+// over the sorted order in which values are unlinked and linked again in O(1). A mark splits
+// the linked values into the smallest ones (before it) and the rest.
+class TSortedBlock {
+ public:
+  explicit TSortedBlock(std::int32_t L)
+      : size_(L), key_(static_cast<std::size_t>(L) + 1), rank_(static_cast<std::size_t>(L)),
+        next_(static_cast<std::size_t>(L) + 1), prev_(static_cast<std::size_t>(L) + 1),
+        order_(static_cast<std::size_t>(L)) {}
+
+  // Sorts the block's values (Get(i): the value at position i) and links them all.
+  template <typename Get>
+  void Fill(Get get) {
+    for (std::int32_t i = 0; i < size_; ++i) order_[At(i)] = {MedianKey(get(i)), i};
+    std::sort(order_.begin(), order_.end(),
+              [](const TEntry& a, const TEntry& b) { return a.Key < b.Key; });
+    for (std::int32_t r = 0; r < size_; ++r) {
+      key_[At(r)] = order_[At(r)].Key;
+      rank_[At(order_[At(r)].Position)] = r;
+      next_[At(r)] = r + 1;
+      prev_[At(r + 1)] = r;
+    }
+    next_[At(size_)] = 0;
+    prev_[0] = size_;
+    small_ = 0;
+    at_ = 0;
+  }
+  // Unlinks every value, the last position first, so that Restore can link them again from the
+  // first position on (each in the place it had).
+  void Empty() {
+    for (std::int32_t i = size_ - 1; i >= 0; --i) Unlink(rank_[At(i)]);
+    at_ = size_;
+    small_ = 0;
+  }
+  void Remove(std::int32_t Position) {
+    const std::int32_t r = rank_[At(Position)];
+    if (r < at_)
+      --small_;
+    else if (r == at_)
+      at_ = next_[At(r)];
+    Unlink(r);
+  }
+  void Restore(std::int32_t Position) {
+    const std::int32_t r = rank_[At(Position)];
+    next_[At(prev_[At(r)])] = r;
+    prev_[At(next_[At(r)])] = r;
+    if (r < at_) ++small_;
+  }
+  // The first linked value at or after the mark, and the last one before it.
+  bool HasCurrent() const { return at_ != size_; }
+  std::uint64_t Current() const { return key_[At(at_)]; }
+  std::uint64_t Previous() const { return key_[At(prev_[At(at_)])]; }
+  void Forward() {
+    at_ = next_[At(at_)];
+    ++small_;
+  }
+  void Back() {
+    at_ = prev_[At(at_)];
+    --small_;
+  }
+  // With every value linked: the k smallest before the mark.
+  void MarkAt(std::int32_t k) {
+    at_ = k;
+    small_ = k;
+  }
+  std::int32_t Small() const { return small_; }
+
+ private:
+  struct TEntry {
+    std::uint64_t Key;
+    std::int32_t Position;
+  };
+  static std::size_t At(std::int32_t i) { return static_cast<std::size_t>(i); }
+  void Unlink(std::int32_t r) {
+    next_[At(prev_[At(r)])] = next_[At(r)];
+    prev_[At(next_[At(r)])] = prev_[At(r)];
+  }
+  std::int32_t size_;
+  std::vector<std::uint64_t> key_;         // by rank
+  std::vector<std::int32_t> rank_;         // by position
+  std::vector<std::int32_t> next_, prev_;  // by rank; entry size_ is the list's head and end
+  std::vector<TEntry> order_;
+  std::int32_t small_ = 0;  // linked values before the mark
+  std::int32_t at_ = 0;     // the mark: the first linked value not among the smallest, or size_
+};
 
 void CheckKernelLength(int L) {
   if (L < 1) throw EMarelogError("The filter length must be at least 1");
@@ -278,24 +380,70 @@ void ApplyFIRFilter(const TDynamicVector& Kernel, double StartPad, double EndPad
 void ApplyMedianFilter(int WindowLength, double StartPad, double EndPad, TDynamicVector& Series,
                        bool& Cancel) {
   if (WindowLength < 1 || Series.empty() || Cancel) return;
-  const std::size_t L = static_cast<std::size_t>(WindowLength);
-  const std::size_t n = Series.size();
-  const std::size_t d = (L - 1) / 2;
-  TShiftRegister reg(L, StartPad);
-  // The register's values kept sorted: one removal and one insertion per sample instead of a
-  // sort of the whole window.
-  std::vector<double> sorted(L, StartPad);
-  const std::size_t k = L / 2;
-  for (std::size_t i = 0; i < n + d; ++i) {
-    const double in = i < n ? Series[i] : EndPad;
-    const double out = reg.Push(in);
-    auto at = std::lower_bound(sorted.begin(), sorted.end(), out, MedianLess);
-    sorted.erase(at);
-    sorted.insert(std::upper_bound(sorted.begin(), sorted.end(), in, MedianLess), in);
-    if (i >= d) {
-      Series[i - d] = L % 2 == 1 ? sorted[k] : 0.5 * (sorted[k - 1] + sorted[k]);
+  // The stream: L start pads, the series, then end pads; output j is the median of the L values
+  // that end at the series' sample j + d. The stream is cut into blocks of L values, each sorted
+  // once; every window is the tail of one block (A) and the head of the next (B). Moving the
+  // window by one sample removes a value from A and links one back into B, and the marks of the
+  // two blocks (the L / 2 smallest values of the window lie before them) move a step or two:
+  // O(log L) per sample for the sorting, nothing allocated after the start.
+  const std::int32_t L = WindowLength;
+  const auto n = static_cast<std::int64_t>(Series.size());
+  const std::int64_t d = (L - 1) / 2;
+  const std::int32_t k = L / 2;
+  const auto stream = [&](std::int64_t q) {
+    return q < L ? StartPad : q < L + n ? Series[static_cast<std::size_t>(q - L)] : EndPad;
+  };
+  TSortedBlock A(L), B(L);
+  A.Fill([&](std::int32_t i) { return stream(i); });
+  A.MarkAt(k);
+  for (std::int64_t t = 0;; ++t) {
+    // Block t + 1 is read before any output reaches its samples.
+    const std::int64_t first = (t + 1) * L;
+    B.Fill([&](std::int32_t i) { return stream(first + i); });
+    B.Empty();
+    for (std::int32_t o = 1; o <= L; ++o) {
+      A.Remove(o - 1);
+      B.Restore(o - 1);
+      // The value linked into B may have landed before B's mark while it is larger than A's
+      // first value behind the mark: exchange the two.
+      if (B.Small() > 0 && A.HasCurrent() && A.Current() < B.Previous()) {
+        B.Back();
+        A.Forward();
+      } else if (A.Small() > 0 && B.HasCurrent() && B.Current() < A.Previous()) {
+        A.Back();
+        B.Forward();
+      }
+      while (A.Small() + B.Small() < k) {
+        if (!B.HasCurrent() || (A.HasCurrent() && A.Current() <= B.Current()))
+          A.Forward();
+        else
+          B.Forward();
+      }
+      while (A.Small() + B.Small() > k) {
+        if (B.Small() == 0 || (A.Small() > 0 && A.Previous() >= B.Previous()))
+          A.Back();
+        else
+          B.Back();
+      }
+      const std::int64_t j = t * L + o - d - 1;
+      if (j < 0) continue;
+      if (j >= n) return;
+      // The k-th smallest (from 0) is the smaller value at the marks; for an even window the
+      // (k - 1)-th is the larger one before them.
+      const std::uint64_t cur = !B.HasCurrent()   ? A.Current()
+                                : !A.HasCurrent() ? B.Current()
+                                                  : std::min(A.Current(), B.Current());
+      double median = MedianValue(cur);
+      if (L % 2 == 0) {
+        const std::uint64_t prev = B.Small() == 0   ? A.Previous()
+                                   : A.Small() == 0 ? B.Previous()
+                                                    : std::max(A.Previous(), B.Previous());
+        median = 0.5 * (MedianValue(prev) + median);
+      }
+      Series[static_cast<std::size_t>(j)] = median;
       if (Cancel) return;
     }
+    std::swap(A, B);
   }
 }
 

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <numbers>
 #include <random>
 
@@ -125,6 +127,47 @@ TEST(FIRFilter, MedianFilter) {
       TDynamicVector window(w);
       for (int k = 0; k < w; ++k) window[k] = Padded(r, j + d - (w - 1) + k, -2.0, 3.0);
       ASSERT_EQ(y[j], VectorMedian(window, w)) << w << " " << j;
+    }
+  }
+}
+
+// The running median against a sort of every window, on data that stresses the sliding
+// structure: random values, heavy ties among a few levels, a constant, a ramp (each new value the
+// largest), negative and positive values across zero, and pads that differ from the data. Window
+// lengths odd and even, up to and beyond the series length; the windows straddle both pads.
+TEST(FIRFilter, RunningMedianEqualsTheSortedWindowEverywhere) {
+  struct TCase {
+    const char* Name;
+    int N;
+    std::function<double(int, std::mt19937&)> Value;
+  };
+  const TCase cases[] = {
+      {"random", 1300, [](int, std::mt19937& g) { return std::normal_distribution<double>()(g); }},
+      {"ties", 1300,
+       [](int, std::mt19937& g) { return 0.25 * std::uniform_int_distribution<int>(-2, 2)(g); }},
+      {"constant", 700, [](int, std::mt19937&) { return 0.75; }},
+      {"ramp", 900, [](int i, std::mt19937&) { return 0.001 * i - 0.3; }},
+      {"short", 5, [](int i, std::mt19937&) { return i % 2 ? -1.0 : 2.0; }},
+      {"one", 1, [](int, std::mt19937&) { return 4.0; }},
+  };
+  for (const TCase& c : cases) {
+    std::mt19937 gen(17);
+    TDynamicVector x(static_cast<std::size_t>(c.N));
+    for (int i = 0; i < c.N; ++i) x[i] = c.Value(i, gen);
+    for (int w : {1, 2, 3, 4, 5, 8, 51, 100, 501, 1500}) {
+      const double startPad = -0.5, endPad = 0.25;
+      TDynamicVector y = x;
+      bool cancel = false;
+      ApplyMedianFilter(w, startPad, endPad, y, cancel);
+      const int d = (w - 1) / 2;
+      TDynamicVector window(static_cast<std::size_t>(w));
+      for (int j = 0; j < c.N; ++j) {
+        for (int k = 0; k < w; ++k) window[k] = Padded(x, j + d - (w - 1) + k, startPad, endPad);
+        std::sort(window.begin(), window.end());
+        const double expected =
+            w % 2 ? window[w / 2] : 0.5 * (window[w / 2 - 1] + window[w / 2]);
+        ASSERT_EQ(y[j], expected) << c.Name << " window " << w << " sample " << j;
+      }
     }
   }
 }

@@ -145,14 +145,14 @@ struct TStoke5Point {
 };
 
 // Kinematics along the direction of propagation at phase psi, from precomputed coefficients.
-TStoke5Point PointKinematics(const TStoke5Set& set, double T, double L, double h, double hc,
-                             double z, double psi, double U, double Density) {
+TStoke5Point PointKinematics(const double (&D)[6], const double (&E)[6], double T, double L,
+                             double h, double hc, double z, double psi, double U, double Density) {
   const double omega = 2.0 * Pi / T;
   const double k = 2.0 * Pi / L;
   const double c = L / T;
   const double cr = c - U;
   TStoke5Point r{};
-  for (int n = 1; n <= 5; ++n) r.Eta += set.E[n] * std::cos(n * psi);
+  for (int n = 1; n <= 5; ++n) r.Eta += E[n] * std::cos(n * psi);
   r.Eta /= k;
   double u = U, w = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0, s4 = 0.0, s5 = 0.0, f = 0.0;
   for (int n = 1; n <= 5; ++n) {
@@ -160,7 +160,7 @@ TStoke5Point PointKinematics(const TStoke5Set& set, double T, double L, double h
     if (!(arg < 500.0)) continue;
     const double ch = std::cosh(arg), sh = std::sinh(arg);
     const double cs = std::cos(n * psi), sn = std::sin(n * psi);
-    const double dn = set.D[n];
+    const double dn = D[n];
     u += cr * n * dn * ch * cs;
     w -= cr * n * dn * sh * sn;
     s1 += n * n * dn * ch * sn;
@@ -321,7 +321,7 @@ TWaveKinematics Stoke5Kinematics(const TStoke5Wave& Wave, const TWavePoint& At) 
   const double hc = std::min(h, 250.0 / k);
   const TStoke5Set set = ComputeSet(k, hc, Wave.Epsilon);
   const double psi = omega * At.t - k * (At.x * std::cos(Direction) + At.y * std::sin(Direction));
-  const TStoke5Point r = PointKinematics(set, T, L, h, hc, At.z, psi, Wave.U, Wave.Density);
+  const TStoke5Point r = PointKinematics(set.D, set.E, T, L, h, hc, At.z, psi, Wave.U, Wave.Density);
   TWaveKinematics out;
   out.Eta = r.Eta;
   out.u = r.u * std::cos(Direction);
@@ -329,6 +329,33 @@ TWaveKinematics Stoke5Kinematics(const TStoke5Wave& Wave, const TWavePoint& At) 
   out.w = r.w;
   out.ax = r.ax * std::cos(Direction);
   out.ay = r.ax * std::sin(Direction);
+  out.az = r.az;
+  out.p = r.p;
+  out.pd = r.pd;
+  return out;
+}
+
+TStoke5Evaluator::TStoke5Evaluator(const TStoke5Wave& Wave) : wave_(Wave) {
+  k_ = 2.0 * Pi / Wave.L;
+  hc_ = std::min(Wave.h, 250.0 / k_);
+  const TStoke5Set set = ComputeSet(k_, hc_, Wave.Epsilon);
+  std::copy(std::begin(set.D), std::end(set.D), D_);
+  std::copy(std::begin(set.E), std::end(set.E), E_);
+}
+
+TWaveKinematics TStoke5Evaluator::At(const TWavePoint& P) const {
+  const double omega = 2.0 * Pi / wave_.T;
+  const double psi =
+      omega * P.t - k_ * (P.x * std::cos(wave_.Direction) + P.y * std::sin(wave_.Direction));
+  const TStoke5Point r =
+      PointKinematics(D_, E_, wave_.T, wave_.L, wave_.h, hc_, P.z, psi, wave_.U, wave_.Density);
+  TWaveKinematics out;
+  out.Eta = r.Eta;
+  out.u = r.u * std::cos(wave_.Direction);
+  out.v = r.u * std::sin(wave_.Direction);
+  out.w = r.w;
+  out.ax = r.ax * std::cos(wave_.Direction);
+  out.ay = r.ax * std::sin(wave_.Direction);
   out.az = r.az;
   out.p = r.p;
   out.pd = r.pd;

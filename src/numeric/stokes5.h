@@ -36,3 +36,16 @@ struct TStoke5Wave {
 };
 // The nine quantities at one point and time.
 TWaveKinematics Stoke5Kinematics(const TStoke5Wave& Wave, const TWavePoint& At);
+
+// A solved wave whose coefficients are computed once, for evaluating it at many points; At gives
+// what Stoke5Kinematics gives for the same wave and point.
+class TStoke5Evaluator {
+ public:
+  explicit TStoke5Evaluator(const TStoke5Wave& Wave);
+  TWaveKinematics At(const TWavePoint& P) const;
+
+ private:
+  TStoke5Wave wave_;
+  double k_ = 0.0, hc_ = 0.0;
+  double D_[6] = {}, E_[6] = {};
+};

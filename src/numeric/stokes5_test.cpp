@@ -227,3 +227,22 @@ TEST(Stoke5Discharge, MassTransportAndDischargeRoundTrip) {
   EXPECT_NEAR(U2, 0.5, 2e-5);
   EXPECT_NEAR(L2, L, 1e-4 * L);
 }
+
+TEST(Stoke5Evaluator, GivesWhatStoke5KinematicsGives) {
+  double U = 0.3, Q = 0, L = 0, eps = 0;
+  Stoke5WaveLengthAndCurrent(8.0, 12.0, 3.0, 0, U, Q, L, eps, false);
+  ASSERT_GT(L, 0.0);
+  TStoke5Wave w;
+  w.T = 8.0, w.Direction = 0.4, w.L = L, w.Epsilon = eps, w.h = 12.0, w.U = U, w.Density = 1025;
+  const TStoke5Evaluator evaluator(w);
+  for (const TWavePoint p : {TWavePoint{0, 0, -6, 0}, TWavePoint{3, 1, 0.5, 2.2},
+                             TWavePoint{-2, 4, -11.9, 7.1}, TWavePoint{0, 0, 2.5, 0}}) {
+    const TWaveKinematics a = Stoke5Kinematics(w, p), b = evaluator.At(p);
+    EXPECT_EQ(a.Eta, b.Eta);
+    EXPECT_EQ(a.u, b.u);
+    EXPECT_EQ(a.v, b.v);
+    EXPECT_EQ(a.ax, b.ax);
+    EXPECT_EQ(a.az, b.az);
+    EXPECT_EQ(a.pd, b.pd);
+  }
+}

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "numeric/calibration_expression.h"
+#include "presentation/decimal_commas.h"
 #include "types/number_text.h"
 
 const char* const kSeeDetails = "See Details";
@@ -32,6 +33,14 @@ std::string CheckCalibFunction(const std::string& expression) {
 std::string ReplaceCommas(std::string text) {
   for (char& c : text) {
     if (c == ',') c = '.';
+  }
+  return text;
+}
+
+std::string DecimalCommasToPoints(std::string text) {
+  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  for (std::size_t i = 1; i + 1 < text.size(); ++i) {
+    if (text[i] == ',' && digit(text[i - 1]) && digit(text[i + 1])) text[i] = '.';
   }
   return text;
 }
@@ -120,7 +129,7 @@ TEditCheck CheckIntegerEditText(const std::string& text, bool AllowAutomatic, bo
 }
 
 TEditCheck CheckCalibrationEditText(const std::string& text, const TCalibFunctionCheck& check) {
-  TEditCheck r{ReplaceCommas(RemoveBlanks(text)), {}};
+  TEditCheck r{RemoveBlanks(DecimalCommasToPoints(text)), {}};
   const std::string error = check ? check(r.Text) : CheckCalibFunction(r.Text);
   if (!error.empty()) r.Message = std::string(kCalibFunctionError) + kTwoReturns + error;
   return r;

@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "presentation/decimal_commas.h"
 #include "types/errors.h"
 
 namespace {
@@ -226,7 +227,7 @@ TListEditResult ApplyCalibrationListText(const std::string& text, std::int32_t F
                                          const TCalibFunctionCheck& check) {
   RequireRows(CalibFunctions, FileCount);
   if (text == kSeeDetails) return {text, {}};
-  TListEditResult r{ReplaceCommas(RemoveBlanks(text)), {}};
+  TListEditResult r{RemoveBlanks(DecimalCommasToPoints(text)), {}};
   if (r.Text.find(';') == std::string::npos) {
     if (r.Text.empty() || r.Text == kSeeDetails) {
       for (std::int32_t i = 0; i < FileCount; ++i) CalibFunctions[i].clear();
@@ -268,7 +269,7 @@ TListCellResult ReadCalibrationListCell(const std::string& cellText,
                                         TDynamicVectorString& CalibFunctions,
                                         const TCalibFunctionCheck& check) {
   CalibFunctions.clear();
-  TListCellResult r{ReplaceCommas(RemoveBlanks(cellText)), {}};
+  TListCellResult r{RemoveBlanks(DecimalCommasToPoints(cellText)), {}};
   if (r.Text.empty()) return r;
   if (r.Text.find(';') == std::string::npos) {
     const std::string error = check ? check(r.Text) : CheckCalibFunction(r.Text);

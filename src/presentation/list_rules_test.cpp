@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "presentation/edit_rules.h"
+
 namespace {
 
 const std::string kFloatEditHint = "For multiple columns separate each by semicolon e.g. 1.0;0.09;2.0";
@@ -132,6 +134,48 @@ TEST(CalibrationListEdit, OneExpressionPerSelectedChannel) {
   r = ApplyCalibrationListText("7", 2, channels, f, XChecker());
   EXPECT_EQ(r.Messages, std::vector<std::string>{"Error in entered calibration function\r\rNo X in 7"});
   EXPECT_EQ(f[1], (TDynamicVectorString{"0.5*X"}));
+}
+
+// Only a comma between two digits is a decimal comma; a comma with a blank beside it separates
+// arguments and stays. Checked by the calibration layer itself, so that a text that still holds
+// commas really is an expression it takes.
+TEST(CalibrationListEdit, DecimalCommasBecomePointsArgumentCommasStay) {
+  SetCalibFunctionChecker({});
+  struct C {
+    const char* Typed;
+    const char* Text;          // the edit's text afterwards
+    TDynamicVectorString Row;  // the functions stored (one channel), empty when refused
+  };
+  const C cases[] = {
+      {"0,5*X", "0.5*X", {"0.5*X"}},
+      {"if(X>0, 2*X, 0)", "if(X>0,2*X,0)", {"if(X>0,2*X,0)"}},
+      {"1,5 * X + 0,25", "1.5*X+0.25", {"1.5*X+0.25"}},
+      {"max(X, 0,5)", "max(X,0.5)", {"max(X,0.5)"}},
+      {"if(X>0,5, 2*X, 0)", "if(X>0.5,2*X,0)", {"if(X>0.5,2*X,0)"}},
+      {"0,5*X;if(X>1, X, 1,5)", "0.5*X;if(X>1,X,1.5)", {"0.5*X", "if(X>1,X,1.5)"}},
+      // Typed without blanks the commas of "0,2" read as a decimal comma: the if then lacks an
+      // argument and is refused, never taken with another meaning.
+      {"if(X>0,2*X,0)", "if(X>0.2*X,0)", {}},
+  };
+  for (const C& c : cases) {
+    const TDynamicMatrixInteger channels = {TDynamicVectorInteger(c.Row.empty() ? 1 : c.Row.size(), 1)};
+    TDynamicMatrixString f(1);
+    const TListEditResult r = ApplyCalibrationListText(c.Typed, 1, channels, f, {});
+    EXPECT_EQ(r.Text, c.Text) << c.Typed;
+    EXPECT_EQ(r.Accepted(), !c.Row.empty()) << c.Typed;
+    if (!c.Row.empty()) EXPECT_EQ(f[0], c.Row) << c.Typed;
+    // The grid cell of the details dialogs and the single calibration edit read it alike.
+    TDynamicVectorString cell;
+    const TListCellResult g = ReadCalibrationListCell(c.Typed, cell, {});
+    EXPECT_EQ(g.Text, c.Text) << c.Typed;
+    EXPECT_EQ(g.Error(), c.Row.empty()) << c.Typed;
+    if (!c.Row.empty()) EXPECT_EQ(cell, c.Row) << c.Typed;
+    if (std::string(c.Text).find(';') == std::string::npos)
+      EXPECT_EQ(CheckCalibrationEditText(c.Typed, {}).Text, c.Text) << c.Typed;
+  }
+  // The marker of differing files is never rewritten.
+  TDynamicMatrixString f(1);
+  EXPECT_EQ(ApplyCalibrationListText("See Details", 1, {{1}}, f, {}).Text, "See Details");
 }
 
 TEST(CalibrationListEdit, ListsStopAtFirstError) {

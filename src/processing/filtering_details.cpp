@@ -1,5 +1,6 @@
 #include "processing/filtering_details.h"
 
+#include "presentation/decimal_commas.h"
 #include "presentation/edit_rules.h"
 #include "presentation/list_rules.h"
 #include "types/number_text.h"
@@ -7,7 +8,7 @@
 bool DetailsCellsNumeric(std::int32_t v) { return v != dvCalibFunctions; }
 
 std::string NormaliseDetailsCell(std::int32_t v, const std::string& Cell) {
-  return DetailsCellsNumeric(v) ? ReplaceCommas(Cell) : Cell;
+  return DetailsCellsNumeric(v) ? ReplaceCommas(Cell) : DecimalCommasToPoints(Cell);
 }
 
 std::vector<std::string> DetailsCells(const TBatchFileArrays& A, std::int32_t v) {
@@ -38,7 +39,7 @@ std::vector<std::string> DetailsCells(const TBatchFileArrays& A, std::int32_t v)
 
 TCalibCell ReadCalibrationCellKeepingCommas(const std::string& Cell) {
   TCalibCell r;
-  const std::string text = RemoveBlanks(Cell);
+  const std::string text = RemoveBlanks(DecimalCommasToPoints(Cell));
   if (text.empty()) return r;
   const bool list = text.find(';') != std::string::npos;
   std::size_t start = 0;

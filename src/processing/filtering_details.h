@@ -2,7 +2,7 @@
 // The per-file details grid of a batch window ("Show Details"): the cells shown for a quantity,
 // and Apply, which checks every row before it stores anything, so that a bad row leaves every
 // file as it was. Comma decimals are turned into points only in numeric cells; calibration
-// functions keep their commas ("if(X>0, 2*X, 0)").
+// functions keep their commas ("if(X>0, 2*X, 0)") but for decimal commas between two digits.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -39,7 +39,8 @@ struct TDetailsApply {
 TDetailsApply ApplyDetails(TBatchFileArrays& A, std::int32_t DetailsVar,
                            const std::vector<std::string>& Cells);
 
-// A calibration cell: blanks removed, commas kept, items separated by ";", each checked.
+// A calibration cell: decimal commas to points, blanks removed, other commas kept, items
+// separated by ";", each checked.
 struct TCalibCell {
   TDynamicVectorString Functions;
   std::string Message;

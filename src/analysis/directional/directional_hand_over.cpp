@@ -96,3 +96,20 @@ TSignalHandOver DirectionalFilteringHandOver(const TDirectionalInputs& Inputs,
   }
   return h;
 }
+
+TSignalHandOver DirectionalShowSignalHandOver(const TDirectionalInputs& Inputs,
+                                              const std::string& Caption) {
+  TSignalHandOver h;
+  h.ListExits = true;
+  const std::vector<std::size_t> files = FilesOfCaptions(Inputs, {Caption});
+  if (files.empty()) return h;
+  const std::size_t k = files.front();
+  h.DataFile = Inputs.FileName(k);
+  h.NoHeadlines = IntToStr(At(Inputs.HeadLineNo, k));
+  h.SampleFreq = FloatToStrGeneral(At(Inputs.SampleFreq, k));
+  for (const WaveGaugeRecord& g : At(Inputs.WaveGaugeSetup, k)) {
+    h.Channels += (h.Channels.empty() ? "" : ";") + IntToStr(g.ChannelNo);
+    h.Calib += (h.Calib.empty() ? "" : ";") + g.CalibFunction;
+  }
+  return h;
+}

@@ -25,3 +25,10 @@ TSignalHandOver DirectionalFilteringHandOver(const TDirectionalInputs& Inputs,
                                              const std::string& Caption,
                                              const T3DWaveAnalysisResultsInputArray& Records,
                                              const T3DWaveAnalysisResultsOutputArray& Results);
+
+// Show Signal takes the file of Caption: the file, its head lines and sample frequency, its
+// gauges' channels and calibration functions joined by ";" in gauge order (the window's own
+// texts when the file has no gauge); the window runs the channel, calibration and offset
+// handlers.
+TSignalHandOver DirectionalShowSignalHandOver(const TDirectionalInputs& Inputs,
+                                              const std::string& Caption);

@@ -58,3 +58,25 @@ TEST(DirectionalFilteringHandOver, RowsMustNameOneFile) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DirectionalShowSignalHandOver, TheFileItsGaugesAndTheirFunctionsInGaugeOrder) {
+  TDirectionalInputs in = TwoFiles();
+  in.WaveGaugeSetup[1][0].CalibFunction = "0.5*X";
+  in.WaveGaugeSetup[1][1].CalibFunction = "2*X+1";
+  const TSignalHandOver h = DirectionalShowSignalHandOver(in, "/lab/b.dat");
+  EXPECT_TRUE(h.ListExits);
+  EXPECT_EQ(h.DataFile, "/lab/b.dat");
+  EXPECT_EQ(h.NoHeadlines, "2");
+  EXPECT_EQ(h.SampleFreq, "25.5");
+  EXPECT_EQ(h.Channels, "3;7");
+  EXPECT_EQ(h.Calib, "0.5*X;2*X+1");
+  // A file without gauges leaves the lists empty (the window keeps its own texts).
+  in.WaveGaugeSetup[1].clear();
+  const TSignalHandOver e = DirectionalShowSignalHandOver(in, "/lab/b.dat");
+  EXPECT_TRUE(e.Channels.empty());
+  EXPECT_TRUE(e.Calib.empty());
+}
+
+}  // namespace

@@ -123,3 +123,13 @@ std::function<void(const TSignalHandOver&)>& OpenInFilteringHook() {
   static std::function<void(const TSignalHandOver&)> hook;
   return hook;
 }
+
+std::function<void(const TSignalHandOver&)>& OpenInShowSignalHook() {
+  static std::function<void(const TSignalHandOver&)> hook;
+  return hook;
+}
+
+std::function<void(const TSignalHandOver&)>& OpenInWaveGaugeCalibrationHook() {
+  static std::function<void(const TSignalHandOver&)> hook;
+  return hook;
+}

@@ -30,6 +30,12 @@ struct TSignalHandOver {
   std::string CutOffLow, CutOffTop;
   bool MedianFilter = false;  // Filtering: start with the median filter (time series rows)
   bool BandpassFilter = false;  // Filtering: start with the band-pass filter (3D rows)
+  // Show Signal: the offsets of the channels joined by ";" (empty: the window keeps its own).
+  std::string Offset;
+  // Show Signal: the channel, calibration and offset lists are set together and then their exit
+  // handlers run (3D rows). Otherwise the channel handler runs first and the calibration and
+  // offset lists then replace what it took from the file, with no handler (result table rows).
+  bool ListExits = false;
 };
 
 // Time Series Analysis: per added file its values; the edits show one value or "See Details".
@@ -105,3 +111,11 @@ std::function<void(const TSignalHandOver&)>& OpenInFilteringHook();
 // Installed by the main window: open a new Pressure to Elevation window with the handed-over
 // files (each with its channels, calibrations, offsets, depths and transducer elevations).
 std::function<void(const TTimeSeriesHandOver&)>& OpenInPressureToElevationHook();
+// Installed by the Show Sampled Signal component: open a new Show Signal window with the
+// handed-over file. Empty while the target is not available.
+std::function<void(const TSignalHandOver&)>& OpenInShowSignalHook();
+// Installed by the Wave Gauge Calibration component once it is part of the program: open a new
+// calibration window with the handed-over file (data file, head lines, sample frequency). Empty
+// while the target is not available; its menu items then stay disabled.
+std::function<void(const TSignalHandOver&)>& OpenInWaveGaugeCalibrationHook();
+

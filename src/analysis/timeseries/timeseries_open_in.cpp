@@ -140,3 +140,43 @@ TSignalHandOver FilteringHandOverOfRows(const TTimeSeriesRunModel& Model,
   h.SampleFreq = FloatToStrGeneral(At(in.SampleFreq, file));
   return h;
 }
+
+TSignalHandOver ShowSignalHandOverOfRows(const TTimeSeriesRunModel& Model,
+                                         const std::vector<TResultRow>& Rows) {
+  const TTimeSeriesFileInputs& in = Model.Inputs;
+  const bool offsetsOn = Model.Choices.OffsetAdjustment == 2;
+  const bool moments = Model.Choices.DataType == kDataTypeForcesAndMoments;
+  TSignalHandOver h;
+  std::string channels, calib, offsets;
+  const auto add = [](std::string& list, const std::string& item) {
+    list += (list.empty() ? "" : ";") + item;
+  };
+  std::int32_t file = -1;
+  for (const TResultRow& row : Rows) {
+    const auto e = RowEntryOf(Model, row);
+    if (!e) continue;
+    const std::int32_t f = e->FileNo;
+    if (file < 0) file = f;
+    if (moments) {
+      add(channels, IntToStr(At(in.Gauge1ChannelNoForcesAndMoments, f)) + ";" +
+                        IntToStr(At(in.Gauge2ChannelNoForcesAndMoments, f)));
+      add(calib, At(in.Gauge1CalibFunctionForcesAndMoments, f) + ";" +
+                     At(in.Gauge2CalibFunctionForcesAndMoments, f));
+      add(offsets, offsetsOn ? FloatToStrGeneral(At(in.Offset1ForcesAndMoments, f)) + ";" +
+                                   FloatToStrGeneral(At(in.Offset2ForcesAndMoments, f))
+                             : std::string("0"));
+    } else {
+      add(channels, IntToStr(At(in.Gauge1ChannelNo, f, e->Ch)));
+      add(calib, At(in.Gauge1CalibFunction, f, e->Ch));
+      add(offsets, offsetsOn ? FloatToStrGeneral(At(in.Offset, f, e->Ch)) : std::string("0"));
+    }
+  }
+  if (file < 0) return h;
+  h.DataFile = ListedFileName(Model, file);
+  h.NoHeadlines = IntToStr(At(in.HeadLineNo, file));
+  h.SampleFreq = FloatToStrGeneral(At(in.SampleFreq, file));
+  h.Channels = channels;
+  h.Calib = calib;
+  h.Offset = offsets;
+  return h;
+}

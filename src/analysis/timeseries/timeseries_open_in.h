@@ -41,6 +41,12 @@ TSignalHandOver FilteringHandOverOfRows(const TTimeSeriesRunModel& Model,
 // transducer elevation; the automatic water depth as the window has it.
 TTimeSeriesHandOver PressureToElevationHandOverOfRows(const TTimeSeriesRunModel& Model,
                                                       const std::vector<TResultRow>& Rows);
+// Show Signal: the one file of the rows, its head lines and sample frequency, and per row (in
+// row order, joined by ";") its channel, calibration function and offset; with forces and
+// moments both moment gauges of the row's file. The offsets are "0" while the window's offsets
+// are off (no custom offset adjustment).
+TSignalHandOver ShowSignalHandOverOfRows(const TTimeSeriesRunModel& Model,
+                                         const std::vector<TResultRow>& Rows);
 // 3D Wave Analysis: one entry per file, its water depth that of the file's first row.
 T3DHandOver WaveAnalysis3DHandOverOfRows(const TTimeSeriesRunModel& Model,
                                          const std::vector<TResultRow>& Rows);

@@ -164,3 +164,43 @@ TEST(TsOpenIn, PressureToElevationTakesEveryChannelWithItsOffsetDepthAndElevatio
   EXPECT_EQ(h.EditDataFiles, "2 files selected");
   EXPECT_TRUE(h.AutomaticWaterDepth);
 }
+namespace {
+
+TEST(TsOpenIn, ShowSignalTakesEachRowsChannelFunctionAndOffsetInRowOrder) {
+  TTimeSeriesRunModel m = TwoFiles();
+  m.Inputs.Offset = {{0.1, 0.2, 0.3}, {0.4, 0.5, 0.6, 0.7}};
+  const std::vector<TResultRow> rows = {Row("/lab/a.dat", "3"), Row("/lab/a.dat", "1")};
+  // Offsets off: every offset handed over is "0".
+  m.Choices.OffsetAdjustment = 0;
+  TSignalHandOver h = ShowSignalHandOverOfRows(m, rows);
+  EXPECT_EQ(h.DataFile, "/lab/a.dat");
+  EXPECT_EQ(h.NoHeadlines, "3");
+  EXPECT_EQ(h.SampleFreq, "20");
+  EXPECT_EQ(h.Channels, "3;1");
+  EXPECT_EQ(h.Calib, "3*X;1*X");
+  EXPECT_EQ(h.Offset, "0;0");
+  EXPECT_FALSE(h.ListExits);
+  // Custom offsets: the rows' own.
+  m.Choices.OffsetAdjustment = 2;
+  h = ShowSignalHandOverOfRows(m, rows);
+  EXPECT_EQ(h.Offset, "0.3;0.1");
+  // Forces and moments: both moment gauges of the row's file.
+  m.Choices.DataType = kDataTypeForcesAndMoments;
+  m.Inputs.Gauge1ChannelNoForcesAndMoments = {5, 6};
+  m.Inputs.Gauge2ChannelNoForcesAndMoments = {7, 8};
+  m.Inputs.Gauge1CalibFunctionForcesAndMoments = {"2*X", "X"};
+  m.Inputs.Gauge2CalibFunctionForcesAndMoments = {"3*X", "X"};
+  m.Inputs.Offset1ForcesAndMoments = {0.25, 0};
+  m.Inputs.Offset2ForcesAndMoments = {0.5, 0};
+  EXPECT_EQ(CheckOpenInRows(m, {Row("/lab/a.dat", "x")}, true), "");
+  h = ShowSignalHandOverOfRows(m, {Row("/lab/a.dat", "x")});
+  EXPECT_EQ(h.Channels, "5;7");
+  EXPECT_EQ(h.Calib, "2*X;3*X");
+  EXPECT_EQ(h.Offset, "0.25;0.5");
+  // Rows of two files are refused before anything opens.
+  m.Choices.DataType = kDataTypeElevation;
+  EXPECT_EQ(CheckOpenInRows(m, {Row("/lab/a.dat", "1"), Row("/lab/b.dat", "4")}, true),
+            "The items you select must be from the same file");
+}
+
+}  // namespace

@@ -1,4 +1,4 @@
-// The three analysis windows as a new user meets them in the main window at its default size:
+// The analysis windows (time series, reflection, 3D and filtering) as a new user meets them in the main window at its default size:
 // opened from the side bar and from a saved project, every input's caption and edit lies inside
 // the visible part of the window and no caption is cut. Each case writes a picture of the window
 // into the build folder (window_<kind>_<how>.png) for a look by eye.
@@ -17,7 +17,9 @@
 #include <cstdio>
 #include <string>
 
+#include "analysis/shared/open_in.h"
 #include "app/forms/directional_component.h"
+#include "app/forms/filtering_component.h"
 #include "app/forms/form_main.h"
 #include "app/forms/qt_settings_store.h"
 #include "app/forms/reflection_component.h"
@@ -41,11 +43,13 @@ struct TShell {
     RegisterTimeSeriesComponent();
     RegisterReflectionComponent();
     RegisterDirectionalComponent();
+    RegisterFilteringComponent();
   }
   ~TShell() {
     for (TComponentKind k : {TComponentKind::TimeSeriesAnalysis, TComponentKind::ReflectionAnalysis,
-                             TComponentKind::WaveAnalysis3D})
+                             TComponentKind::WaveAnalysis3D, TComponentKind::Filtering})
       RegisterComponentFactory(k, {});
+    OpenInFilteringHook() = {};
     DataFileHost() = TDataFileHost();
     SetProgramSettingsFile({});
   }
@@ -69,6 +73,8 @@ std::string KindName(TComponentKind kind) {
       return "timeseries";
     case TComponentKind::ReflectionAnalysis:
       return "reflection";
+    case TComponentKind::Filtering:
+      return "filtering";
     default:
       return "3d";
   }
@@ -202,7 +208,8 @@ TEST_P(AnalysisWindowSize, OpensWithEveryInputInViewFromTheSideBarAndFromAProjec
   TComponentWindow* reopened = main.ComponentWindows().back();
   // Show the outputs as a project with results does.
   const std::vector<QGroupBox*> outputs = ShowOutputs(reopened);
-  ASSERT_EQ(outputs.size(), 2u);
+  // Two output boxes (frequency and time domain, or spectra and tables); Filtering has one plot.
+  ASSERT_EQ(outputs.size(), kind == TComponentKind::Filtering ? 1u : 2u);
   Settle();
   ExpectInputsVisible(main, reopened, KindName(kind) + " reopened");
   ExpectOutputsUsable(outputs, KindName(kind) + " reopened");
@@ -210,10 +217,11 @@ TEST_P(AnalysisWindowSize, OpensWithEveryInputInViewFromTheSideBarAndFromAProjec
   CloseAll(main);
 }
 
-INSTANTIATE_TEST_SUITE_P(ThreeWindows, AnalysisWindowSize,
+INSTANTIATE_TEST_SUITE_P(AnalysisWindows, AnalysisWindowSize,
                          ::testing::Values(TComponentKind::TimeSeriesAnalysis,
                                            TComponentKind::ReflectionAnalysis,
-                                           TComponentKind::WaveAnalysis3D));
+                                           TComponentKind::WaveAnalysis3D,
+                                           TComponentKind::Filtering));
 
 // The size the user gave a window by its frame is the size the next window of its kind opens
 // at (within the area); a kind the user never resized opens at its content's size.

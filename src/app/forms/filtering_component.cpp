@@ -1,6 +1,5 @@
 #include "app/forms/filtering_component.h"
 
-#include <QCloseEvent>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -19,12 +18,13 @@ TFilteringComponent::TFilteringComponent(QWidget* parent)
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(Form);
+  resize(Form->size());
   if (FormMain) {
     Form->NumberOfProcessors = std::max(1, FormMain->NumberOfProcessors);
     Form->Settings = MainSettings();
   }
-  // Opens at the size its inputs need.
-  resize(std::max(Form->sizeHint().width(), 900), std::max(Form->sizeHint().height(), 620));
+  // The sub-window follows the window's minimum width (input box and output area).
+  setMinimumWidth(Form->minimumWidth());
 }
 
 void TFilteringComponent::OpenProject(const std::string& FileName, std::int32_t Format) {
@@ -60,17 +60,6 @@ void TFilteringComponent::StartCalculation() { Form->ButtonStartFilterClick(); }
 bool TFilteringComponent::CalculationRunning() const { return Form->Running(); }
 
 std::vector<QMenu*> TFilteringComponent::WindowMenus() const { return {Form->Run1}; }
-
-void TFilteringComponent::closeEvent(QCloseEvent* event) {
-  if (Form->Running()) {
-    UiPrompt().Tell(
-        "Calculation is running. You need manually to stop the calculation before form can close.",
-        TPromptKind::Error);
-    event->ignore();
-    return;
-  }
-  TComponentWindow::closeEvent(event);
-}
 
 void RegisterFilteringComponent() {
   RegisterComponentFactory(TComponentKind::Filtering, [] { return new TFilteringComponent(); });

@@ -19,10 +19,6 @@ class TFilteringComponent : public TComponentWindow {
   // Also while given-up workers still wind down after a stop.
   bool CalculationRunning() const override;
   std::vector<QMenu*> WindowMenus() const override;
-
- protected:
-  // A running calculation refuses every close.
-  void closeEvent(QCloseEvent* event) override;
 };
 
 void RegisterFilteringComponent();

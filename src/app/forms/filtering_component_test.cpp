@@ -28,6 +28,7 @@
 #include "testing/test_support.h"
 #include "types/number_text.h"
 #include "ui/charts/chart.h"
+#include "ui/forms/show_details_dialog.h"
 
 namespace fs = std::filesystem;
 using marelog::testing::TempDir;
@@ -124,6 +125,25 @@ TEST(FilteringComponent, FiltersTwoFilesFromTheSideBarAndLocksTheWindowWhileRunn
   ASSERT_EQ(form->Model.Files.NoDataFiles(), 2);
   EXPECT_EQ(form->EditDataFiles->text(), "2 files selected");
   EXPECT_TRUE(form->ButtonDetails1->isVisibleTo(form));
+  // The per-file details on the shared details frame: calibration cells keep the commas of an
+  // expression, decimal commas become points, and Apply sets the window's edit.
+  form->ExecDialog = [](QDialog* d) {
+    auto* details = dynamic_cast<TShowDetailsDialog*>(d);
+    ASSERT_NE(details, nullptr);
+    EXPECT_EQ(details->Label1->text(), "Calibration Function");
+    ASSERT_EQ(details->StringGridViewDetails->RowCount(), 2);
+    EXPECT_EQ(details->StringGridViewDetails->Cells(0, 1), "b.dat");
+    details->StringGridViewDetails->SetCells(1, 0, "if(X>0, 2*X, 0)");
+    details->StringGridViewDetails->SetCells(1, 1, "0,5*X");
+    details->Button1->click();
+  };
+  form->ShowDetailsClick(6);
+  form->ExecDialog = {};
+  EXPECT_EQ(form->EditGauge1CalibCoef->text(), "See Details");
+  ASSERT_EQ(form->Model.Files.Gauge1CalibFunction.size(), 2u);
+  EXPECT_EQ(form->Model.Files.Gauge1CalibFunction[0], (TDynamicVectorString{"if(X>0,2*X,0)"}));
+  EXPECT_EQ(form->Model.Files.Gauge1CalibFunction[1], (TDynamicVectorString{"0.5*X"}));
+
   const std::string out = (shell.dir / "out").string();
   SetBandPass(form, out);
   EXPECT_TRUE(form->ComboBoxApplyMethod->isEnabled());
@@ -131,14 +151,22 @@ TEST(FilteringComponent, FiltersTwoFilesFromTheSideBarAndLocksTheWindowWhileRunn
 
   QTest::mouseClick(form->ButtonStartFilter, Qt::LeftButton);
   ASSERT_TRUE(form->Running()) << (shell.prompt.Messages.empty() ? "" : shell.prompt.Messages.back());
-  EXPECT_FALSE(form->GroupBox3->isEnabled());
+  // The inputs are locked; the run buttons share the input box and Stop stays reachable.
+  for (QWidget* input : std::initializer_list<QWidget*>{
+           form->EditDataFiles, form->ButtonBrowseFile, form->EditSampleFreq,
+           form->EditGauge1CoulumnNo, form->ComboBoxFilterType, form->EditCutOffTopBound,
+           form->CheckBoxStoreData, form->EditOutputFolder, form->ButtonDetails1,
+           form->ButtonViewFilters})
+    EXPECT_FALSE(input->isEnabled()) << input->objectName().toStdString();
   EXPECT_FALSE(form->ButtonStartFilter->isEnabled());
   EXPECT_TRUE(form->ButtonStopFilter->isEnabled());
   QWidget* sub = component->parentWidget();
   EXPECT_FALSE(sub->close());
   EXPECT_TRUE(shell.prompt.Saw("Calculation is running"));
   ASSERT_TRUE(WaitFinished(form));
-  EXPECT_TRUE(form->GroupBox3->isEnabled());
+  EXPECT_TRUE(form->EditSampleFreq->isEnabled());
+  EXPECT_TRUE(form->ComboBoxFilterType->isEnabled());
+  EXPECT_TRUE(form->ButtonDetails1->isEnabled());
   EXPECT_TRUE(form->LabelStatusBar1->text().startsWith("Calculation Finished in "))
       << form->LabelStatusBar1->text().toStdString();
   EXPECT_TRUE(fs::exists(fs::path(out) / "a.dat"));

@@ -77,17 +77,17 @@ void SetText(QLineEdit* e, const std::string& t) {
 
 }  // namespace
 
-TFormFiltering::TFormFiltering(QWidget* parent) : QWidget(parent) {
+TFormFiltering::TFormFiltering(QWidget* parent) : TAnalysisWindow(parent) {
   setObjectName("FormFiltering");
+  setWindowTitle("Filtering");
   BuildControls();
   pollTimer_ = new QTimer(this);
   pollTimer_->setInterval(300);
   connect(pollTimer_, &QTimer::timeout, this, &TFormFiltering::PollRun);
   ComboBoxFilterTypeChange();
   UpdateMenuStartStopCalc(false);
-  // The inputs are never squeezed: with every row of the filter column shown they need this much.
-  GroupBox3->setMinimumHeight(GroupBox3->sizeHint().height());
-  GroupBox3->setMinimumWidth(GroupBox3->sizeHint().width());
+  FitInputBox();
+  resize(OpeningSize());
 }
 
 TFormFiltering::~TFormFiltering() {
@@ -95,228 +95,231 @@ TFormFiltering::~TFormFiltering() {
   run_.reset();
 }
 
+namespace {
+
+// The rows of the input box: caption, label, edit, design text, hint, Details button.
+const TInputRowSpec kRowDataFiles = {
+    "Input data file", "LabelDataFiles", "EditDataFiles", "",
+    "Directory and name of data file (right click for recent files). For multiple file selection "
+    "click the Browse button."};
+const TInputRowSpec kRowHeadLines = {"Number of headlines", "LabelNumberOfHeadLines",
+                                     "EditNoHeadlines", "", "Number of headlines in text file", 1,
+                                     "Click to specify number of headlines for each file"};
+const TInputRowSpec kRowChannels = {"Channels (separate by semicolon)", "LabelGauge1ColumnNumber",
+                                    "EditGauge1CoulumnNo", "All", kChannelHint, 2,
+                                    "Click to specify channel numbers for each file"};
+const TInputRowSpec kRowSampleFreq = {"Sample Frequency [Hz]", "LabelSampleFreq", "EditSampleFreq",
+                                      "", "Sample frequency in Hz", 5,
+                                      "Click to specify sample frequency for each file"};
+const TInputRowSpec kRowCalib = {"Calibration Function", "LabelCalib1", "EditGauge1CalibCoef",
+                                 "1.0*X+0.0", "Calibration coefficient of gauge 1 in meter per volt ",
+                                 6, "Click to specify calibration coefficients for each file"};
+const TInputRowSpec kRowOffset = {"Offset [V]", "LabelOffset", "EditOffset", "0", "Offset in Volt",
+                                  13, "Click to specify offset for each file"};
+const TInputRowSpec kRowOutputFolder = {"Output folder", "LabelOutputFolder", "EditOutputFolder", "",
+                                        "Output directory"};
+const TInputRowSpec kRowFilterLength = {"Filter Length", "LabelFilterLength", "EditFilterLength",
+                                        "51", "Number of filter coefficients"};
+const TInputRowSpec kRowTaperWidth = {"Taper Width", "LabelTaperWidth", "EditTaperWidth", "20",
+                                      "Taper width of filter"};
+const TInputRowSpec kRowEigenFreq = {"Eigen Frequency [Hz]", "LabelEigenFreq", "EditEigenFreq"};
+const TInputRowSpec kRowDampingRatio = {"Damping Ratio", "LabelDampingRatio", "EditDampingRatio"};
+
+QLabel* SectionHeading(QWidget* parent, const char* name, const char* text) {
+  auto* l = NewLabel(parent, name, text);
+  QFont f = l->font();
+  f.setBold(true);
+  l->setFont(f);
+  return l;
+}
+
+}  // namespace
+
 void TFormFiltering::BuildControls() {
-  auto* root = new QVBoxLayout(this);
-  GroupBox3 = new QGroupBox("Input", this);
-  GroupBox3->setObjectName("GroupBox3");
-  auto* inputRow = new QHBoxLayout(GroupBox3);
-
-  // Data file column.
-  GroupBox1 = new QGroupBox("Data File", GroupBox3);
-  GroupBox1->setObjectName("GroupBox1");
-  auto* g1 = new QGridLayout(GroupBox1);
-  int r = 0;
-  EditDataFiles = NewEdit(GroupBox1, "EditDataFiles", "",
-                          "Directory and name of data file (right click for recent files). For "
-                          "multiple file selection click the Browse button.");
-  ButtonBrowseFile = NewButton(GroupBox1, "ButtonBrowseFile", "Browse", "Browse for file");
-  ButtonShowFile = NewButton(GroupBox1, "ButtonShowFile", "Show file");
-  g1->addWidget(new QLabel("Input data file", GroupBox1), r, 0);
-  g1->addWidget(EditDataFiles, r, 1);
-  auto* fileButtons = new QHBoxLayout;
-  fileButtons->addWidget(ButtonBrowseFile);
-  fileButtons->addWidget(ButtonShowFile);
-  g1->addLayout(fileButtons, r++, 2);
-  const auto row = [&](QLabel* label, QLineEdit* edit, QPushButton* details) {
-    g1->addWidget(label, r, 0);
-    g1->addWidget(edit, r, 1);
-    if (details) g1->addWidget(details, r, 2, Qt::AlignLeft);
-    ++r;
+  BuildInputBox();
+  GroupBox3 = GroupBoxInput;
+  QWidget* panel = ScrollPanel;
+  DetailsClicked = [this](QPushButton* b) {
+    ShowDetailsClick(b->objectName().mid(QString("ButtonDetails").size()).toInt());
   };
-  LabelNumberOfHeadLines = NewLabel(GroupBox1, "LabelNumberOfHeadLines", "Number of headlines");
-  EditNoHeadlines = NewEdit(GroupBox1, "EditNoHeadlines", "", "Number of headlines in text file");
-  ButtonDetails1 = NewButton(GroupBox1, "ButtonDetails1", "Details",
-                             "Click to specify number of headlines for each file");
-  row(LabelNumberOfHeadLines, EditNoHeadlines, ButtonDetails1);
-  LabelGauge1ColumnNumber =
-      NewLabel(GroupBox1, "LabelGauge1ColumnNumber", "Channels (separate by semicolon)");
-  EditGauge1CoulumnNo = NewEdit(GroupBox1, "EditGauge1CoulumnNo", "All", kChannelHint);
-  ButtonDetails2 = NewButton(GroupBox1, "ButtonDetails2", "Details",
-                             "Click to specify channel numbers for each file");
-  row(LabelGauge1ColumnNumber, EditGauge1CoulumnNo, ButtonDetails2);
-  LabelSampleFreq = NewLabel(GroupBox1, "LabelSampleFreq", "Sample Frequency [Hz]");
-  EditSampleFreq = NewEdit(GroupBox1, "EditSampleFreq", "", "Sample frequency in Hz");
-  ButtonDetails5 = NewButton(GroupBox1, "ButtonDetails5", "Details",
-                             "Click to specify sample frequency for each file");
-  row(LabelSampleFreq, EditSampleFreq, ButtonDetails5);
-  CheckBoxIncludeCalib =
-      NewCheck(GroupBox1, "CheckBoxIncludeCalib", "Include Calibration Function", false);
-  g1->addWidget(CheckBoxIncludeCalib, r++, 0, 1, 3);
-  LabelCalib1 = NewLabel(GroupBox1, "LabelCalib1", "Calibration Function");
-  EditGauge1CalibCoef = NewEdit(GroupBox1, "EditGauge1CalibCoef", "1.0*X+0.0",
-                                "Calibration coefficient of gauge 1 in meter per volt ");
-  ButtonDetails6 = NewButton(GroupBox1, "ButtonDetails6", "Details",
-                             "Click to specify calibration coefficients for each file");
-  row(LabelCalib1, EditGauge1CalibCoef, ButtonDetails6);
-  CheckBoxCustomOffset = NewCheck(GroupBox1, "CheckBoxCustomOffset", "Use Custom Offset", false);
-  g1->addWidget(CheckBoxCustomOffset, r++, 0, 1, 3);
-  LabelOffset = NewLabel(GroupBox1, "LabelOffset", "Offset [V]");
-  EditOffset = NewEdit(GroupBox1, "EditOffset", "0", "Offset in Volt");
-  ButtonDetails13 =
-      NewButton(GroupBox1, "ButtonDetails13", "Details", "Click to specify offset for each file");
-  row(LabelOffset, EditOffset, ButtonDetails13);
-  CheckBoxStoreData =
-      NewCheck(GroupBox1, "CheckBoxStoreData", "Enable Storing of Filtered Data", false);
-  g1->addWidget(CheckBoxStoreData, r++, 0, 1, 3);
-  LabelOutputFolder = NewLabel(GroupBox1, "LabelOutputFolder", "Output folder");
-  EditOutputFolder = NewEdit(GroupBox1, "EditOutputFolder", "", "Output directory");
-  ButtonBrowseOutDir = NewButton(GroupBox1, "ButtonBrowseOutDir", "Browse", "Browse for file");
-  row(LabelOutputFolder, EditOutputFolder, ButtonBrowseOutDir);
-  g1->setRowStretch(r, 1);
-  inputRow->addWidget(GroupBox1, 1);
 
-  // Filter column.
-  GroupBoxFilterParameters = new QGroupBox("Filter Characteristics", GroupBox3);
-  GroupBoxFilterParameters->setObjectName("GroupBoxFilterParameters");
-  auto* g2 = new QGridLayout(GroupBoxFilterParameters);
-  QWidget* fp = GroupBoxFilterParameters;
-  r = 0;
-  ComboBoxFilterType = new QComboBox(fp);
+  // Data file section.
+  LabelDataFileSection = SectionHeading(panel, "LabelDataFileSection", "Data File");
+  InputRows->addRow(LabelDataFileSection);
+  TInputRow files = AddInputRow(kRowDataFiles);
+  EditDataFiles = files.Edit;
+  ButtonBrowseFile = AddRowButton(files, "ButtonBrowseFile", "Browse", "Browse for file");
+  TInputRow heads = AddInputRow(kRowHeadLines);
+  LabelNumberOfHeadLines = heads.Label;
+  EditNoHeadlines = heads.Edit;
+  ButtonDetails1 = heads.Details;
+  // "Show file" sits in the head-line row (the header is what it is for), before Details.
+  ButtonShowFile = AddRowButton(heads, "ButtonShowFile", "Show file");
+  heads.Buttons->insertWidget(1, ButtonShowFile);
+  TInputRow channels = AddInputRow(kRowChannels);
+  LabelGauge1ColumnNumber = channels.Label;
+  EditGauge1CoulumnNo = channels.Edit;
+  ButtonDetails2 = channels.Details;
+  TInputRow freq = AddInputRow(kRowSampleFreq);
+  LabelSampleFreq = freq.Label;
+  EditSampleFreq = freq.Edit;
+  ButtonDetails5 = freq.Details;
+  CheckBoxIncludeCalib = NewCheck(panel, "CheckBoxIncludeCalib", "Include Calibration Function", false);
+  InputRows->addRow(CheckBoxIncludeCalib);
+  TInputRow calib = AddInputRow(kRowCalib);
+  LabelCalib1 = calib.Label;
+  EditGauge1CalibCoef = calib.Edit;
+  ButtonDetails6 = calib.Details;
+  CheckBoxCustomOffset = NewCheck(panel, "CheckBoxCustomOffset", "Use Custom Offset", false);
+  InputRows->addRow(CheckBoxCustomOffset);
+  TInputRow offset = AddInputRow(kRowOffset);
+  LabelOffset = offset.Label;
+  EditOffset = offset.Edit;
+  ButtonDetails13 = offset.Details;
+  CheckBoxStoreData =
+      NewCheck(panel, "CheckBoxStoreData", "Enable Storing of Filtered Data", false);
+  InputRows->addRow(CheckBoxStoreData);
+  TInputRow out = AddInputRow(kRowOutputFolder);
+  LabelOutputFolder = out.Label;
+  EditOutputFolder = out.Edit;
+  ButtonBrowseOutDir = AddRowButton(out, "ButtonBrowseOutDir", "Browse", "Browse for file");
+
+  // Filter section.
+  LabelFilterSection = SectionHeading(panel, "LabelFilterSection", "Filter Characteristics");
+  InputRows->addRow(LabelFilterSection);
+  ComboBoxFilterType = new QComboBox(panel);
   ComboBoxFilterType->setObjectName("ComboBoxFilterType");
   for (const char* t : kFilterTypeItems) ComboBoxFilterType->addItem(t);
-  g2->addWidget(new QLabel("Filter Type", fp), r, 0);
-  g2->addWidget(ComboBoxFilterType, r++, 1, 1, 2);
-  ComboBoxApplyMethod = new QComboBox(fp);
+  InputRows->addRow(NewLabel(panel, "LabelFilterType", "Filter Type"), ComboBoxFilterType);
+  ComboBoxApplyMethod = new QComboBox(panel);
   ComboBoxApplyMethod->setObjectName("ComboBoxApplyMethod");
   for (const char* t : kApplyMethodItems) ComboBoxApplyMethod->addItem(t);
   ComboBoxApplyMethod->setCurrentIndex(1);
-  LabelApplyMethod = NewLabel(fp, "LabelApplyMethod", "Apply Method");
-  g2->addWidget(LabelApplyMethod, r, 0);
-  g2->addWidget(ComboBoxApplyMethod, r++, 1, 1, 2);
-  LabelFilterLength = NewLabel(fp, "LabelFilterLength", "Filter Length");
-  EditFilterLength = NewEdit(fp, "EditFilterLength", "51", "Number of filter coefficients");
-  g2->addWidget(LabelFilterLength, r, 0);
-  g2->addWidget(EditFilterLength, r++, 1);
-  LabelTaperWidth = NewLabel(fp, "LabelTaperWidth", "Taper Width");
-  EditTaperWidth = NewEdit(fp, "EditTaperWidth", "20", "Taper width of filter");
-  LabelTaperWidth2 = NewLabel(fp, "LabelTaperWidth2", "%");
-  g2->addWidget(LabelTaperWidth, r, 0);
-  g2->addWidget(EditTaperWidth, r, 1);
-  g2->addWidget(LabelTaperWidth2, r++, 2);
-  CheckBoxLowBound = NewCheck(fp, "CheckBoxLowBound", "Cut-off low bound", true);
-  EditCutOffLowBound = NewEdit(fp, "EditCutOffLowBound", "",
-                               "Low bound cut-off frequency in Hz (Highpass frequency)");
-  LabelHz1 = NewLabel(fp, "LabelHz1", "Hz");
-  g2->addWidget(CheckBoxLowBound, r, 0);
-  g2->addWidget(EditCutOffLowBound, r, 1);
-  g2->addWidget(LabelHz1, r++, 2);
-  CheckBoxTopBound = NewCheck(fp, "CheckBoxTopBound", "Cut-off top bound", true);
-  EditCutOffTopBound = NewEdit(fp, "EditCutOffTopBound", "",
-                               "Top bound cut-off frequency in Hz (Lowpass frequency)");
-  LabelHz2 = NewLabel(fp, "LabelHz2", "Hz");
-  g2->addWidget(CheckBoxTopBound, r, 0);
-  g2->addWidget(EditCutOffTopBound, r, 1);
-  g2->addWidget(LabelHz2, r++, 2);
-  LabelEigenFreq = NewLabel(fp, "LabelEigenFreq", "Eigen Frequency [Hz]");
-  EditEigenFreq = NewEdit(fp, "EditEigenFreq", "", "");
-  g2->addWidget(LabelEigenFreq, r, 0);
-  g2->addWidget(EditEigenFreq, r++, 1);
-  LabelDampingRatio = NewLabel(fp, "LabelDampingRatio", "Damping Ratio");
-  EditDampingRatio = NewEdit(fp, "EditDampingRatio", "", "");
-  ButtonCalcEigenFreqAndDampingRatioFromFile =
-      NewButton(fp, "ButtonCalcEigenFreqAndDampingRatioFromFile", "Calc from File");
-  g2->addWidget(LabelDampingRatio, r, 0);
-  g2->addWidget(EditDampingRatio, r, 1);
-  g2->addWidget(ButtonCalcEigenFreqAndDampingRatioFromFile, r++, 2);
-  ButtonLoadFilterCoefsFile = NewButton(fp, "ButtonLoadFilterCoefsFile",
-                                        "Load Filter Coefficients File",
-                                        "Click to load filter coefficients from file");
-  g2->addWidget(ButtonLoadFilterCoefsFile, r++, 0, 1, 3);
-  ButtonLoadFreqRespFile = NewButton(
-      fp, "ButtonLoadFreqRespFile", "Load Frequency Response File",
+  LabelApplyMethod = NewLabel(panel, "LabelApplyMethod", "Apply Method");
+  InputRows->addRow(LabelApplyMethod, ComboBoxApplyMethod);
+  rowFilterLength_ = AddInputRow(kRowFilterLength);
+  LabelFilterLength = rowFilterLength_.Label;
+  EditFilterLength = rowFilterLength_.Edit;
+  rowTaperWidth_ = AddInputRow(kRowTaperWidth);
+  LabelTaperWidth = rowTaperWidth_.Label;
+  EditTaperWidth = rowTaperWidth_.Edit;
+  LabelTaperWidth2 = NewLabel(rowTaperWidth_.Field, "LabelTaperWidth2", "%");
+  rowTaperWidth_.Buttons->addWidget(LabelTaperWidth2);
+  // The cut-off rows are headed by their check boxes.
+  const auto boundRow = [&](QCheckBox*& check, QLineEdit*& edit, QLabel*& hz, const char* checkName,
+                            const char* caption, const char* editName, const char* hint,
+                            const char* hzName) {
+    check = NewCheck(panel, checkName, caption, true);
+    auto* field = new QWidget(panel);
+    auto* h = new QHBoxLayout(field);
+    h->setContentsMargins(0, 0, 0, 0);
+    edit = NewEdit(field, editName, "", hint);
+    edit->setMinimumWidth(ScaleDimension(64));
+    hz = NewLabel(field, hzName, "Hz");
+    h->addWidget(edit, 1);
+    h->addWidget(hz);
+    InputRows->addRow(check, field);
+    return field;
+  };
+  fieldLowBound_ = boundRow(CheckBoxLowBound, EditCutOffLowBound, LabelHz1, "CheckBoxLowBound",
+                            "Cut-off low bound", "EditCutOffLowBound",
+                            "Low bound cut-off frequency in Hz (Highpass frequency)", "LabelHz1");
+  fieldTopBound_ = boundRow(CheckBoxTopBound, EditCutOffTopBound, LabelHz2, "CheckBoxTopBound",
+                            "Cut-off top bound", "EditCutOffTopBound",
+                            "Top bound cut-off frequency in Hz (Lowpass frequency)", "LabelHz2");
+  rowEigenFreq_ = AddInputRow(kRowEigenFreq);
+  LabelEigenFreq = rowEigenFreq_.Label;
+  EditEigenFreq = rowEigenFreq_.Edit;
+  rowDampingRatio_ = AddInputRow(kRowDampingRatio);
+  LabelDampingRatio = rowDampingRatio_.Label;
+  EditDampingRatio = rowDampingRatio_.Edit;
+  ButtonCalcEigenFreqAndDampingRatioFromFile = AddRowButton(
+      rowDampingRatio_, "ButtonCalcEigenFreqAndDampingRatioFromFile", "Calc from File");
+  ButtonLoadFilterCoefsFile =
+      MakePanelButton("ButtonLoadFilterCoefsFile", "Load Filter Coefficients File",
+                      "Click to load filter coefficients from file");
+  InputRows->addRow(ButtonLoadFilterCoefsFile);
+  ButtonLoadFreqRespFile = MakePanelButton(
+      "ButtonLoadFreqRespFile", "Load Frequency Response File",
       "Click to load frequency response file. 1st column must be frequency in Hz, 2nd column gain "
       "and 3rd column phase in rad. Linear interpolation between given points");
-  g2->addWidget(ButtonLoadFreqRespFile, r++, 0, 1, 3);
+  InputRows->addRow(ButtonLoadFreqRespFile);
   LabelUserDefinedFilterEachFile = NewLabel(
-      fp, "LabelUserDefinedFilterEachFile",
+      panel, "LabelUserDefinedFilterEachFile",
       "To use custom filters for each data place a file in same folder as the data file with the "
       "extension XX.filt1 or XX.filt2 where XX is the name of the data file. *.filt1 should "
       "contain filter coefficients whereas *.filt2 should contain a frequency response file.");
   LabelUserDefinedFilterEachFile->setWordWrap(true);
-  LabelUserDefinedFilterEachFile->setMinimumWidth(300);
-  g2->addWidget(LabelUserDefinedFilterEachFile, r++, 0, 1, 3);
-  g2->setRowStretch(r, 1);
-  inputRow->addWidget(GroupBoxFilterParameters, 1);
-  root->addWidget(GroupBox3);
+  InputRows->addRow(LabelUserDefinedFilterEachFile);
 
-  // Run buttons.
-  auto* runBar = new QHBoxLayout;
-  ButtonStartFilter =
-      NewButton(this, "ButtonStartFilter", "Start Filtering", "Click to start filtering");
-  ButtonViewFilters = NewButton(this, "ButtonViewFilters", "View Filters", "Click to view filters");
-  ButtonStopFilter = NewButton(this, "ButtonStopFilter", "Stop Filtering", "Click to stop filtering");
-  runBar->addStretch();
-  runBar->addWidget(ButtonStartFilter);
-  runBar->addWidget(ButtonViewFilters);
-  runBar->addWidget(ButtonStopFilter);
-  runBar->addStretch();
-  root->addLayout(runBar);
+  // Run buttons: Start Filtering, View Filters, Stop Filtering side by side; no advanced options.
+  AddRunButtons();
+  ButtonStartFilter = ButtonStartCalc;
+  ButtonStartFilter->setObjectName("ButtonStartFilter");
+  ButtonStartFilter->setText("Start Filtering");
+  ButtonStartFilter->setToolTip("Click to start filtering");
+  ButtonStopFilter = ButtonStopCalc;
+  ButtonStopFilter->setObjectName("ButtonStopFilter");
+  ButtonStopFilter->setText("Stop Filtering");
+  ButtonStopFilter->setToolTip("Click to stop filtering");
+  ButtonViewFilters = MakePanelButton("ButtonViewFilters", "View Filters", "Click to view filters");
+  if (auto* runBar = qobject_cast<QHBoxLayout*>(ButtonStartFilter->parentWidget()->layout()))
+    runBar->insertWidget(1, ButtonViewFilters);
+  InputRows->setRowVisible(ButtonAdvancedOptions, false);
 
   // Results.
-  GroupBoxOutput = new QGroupBox("Output", this);
+  Panel1 = new QWidget(this);
+  Panel1->setObjectName("Panel1");
+  auto* right = new QVBoxLayout(Panel1);
+  right->setContentsMargins(0, 0, 0, 0);
+  GroupBoxOutput = new QGroupBox("Output", Panel1);
   GroupBoxOutput->setObjectName("GroupBoxOutput");
-  auto* out = new QVBoxLayout(GroupBoxOutput);
+  right->addWidget(GroupBoxOutput, 1);
+  right->addStretch(0);
+  auto* outBox = new QVBoxLayout(GroupBoxOutput);
+  // The caption above the file list and "Open File In...", so that the bar fits a narrow output.
+  outBox->addWidget(new QLabel("Select Data File to Plot:", GroupBoxOutput));
   auto* top = new QHBoxLayout;
-  top->addWidget(new QLabel("Select Data File to Plot:", GroupBoxOutput));
   ComboBoxSelectDataFileToPlot = new QComboBox(GroupBoxOutput);
   ComboBoxSelectDataFileToPlot->setObjectName("ComboBoxSelectDataFileToPlot");
-  ComboBoxSelectDataFileToPlot->setMinimumContentsLength(30);
+  ComboBoxSelectDataFileToPlot->setMinimumContentsLength(8);
+  ComboBoxSelectDataFileToPlot->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
   top->addWidget(ComboBoxSelectDataFileToPlot, 1);
   Button1 = NewButton(GroupBoxOutput, "Button1", "Open File In...",
                       "Click to open file in another component");
+  Button1->setMinimumWidth(Button1->sizeHint().width());
   top->addWidget(Button1);
-  out->addLayout(top);
+  outBox->addLayout(top);
   auto* plotRow = new QHBoxLayout;
   Chart1 = new TMarelogChart(GroupBoxOutput);
   Chart1->setObjectName("Chart1");
   Chart1->setToolTip(
       "Original and filtered data. Use left mouse button for zoom and right mouse button for pan.");
   TMarelogChart::SetAxisTitle(Chart1->BottomAxis(), "Time [s]");
-  Chart1->setMinimumHeight(260);
+  Chart1->setMinimumHeight(ScaleDimension(200));
   plotRow->addWidget(Chart1, 1);
   auto* activeColumn = new QVBoxLayout;
   auto* label9 = NewLabel(GroupBoxOutput, "Label9", "Active");
   activeColumn->addWidget(label9);
-  ScrollBox1 = new QScrollArea(GroupBoxOutput);
-  ScrollBox1->setObjectName("ScrollBox1");
-  ScrollBox1->setFixedWidth(145);
-  ScrollBox1->setWidgetResizable(true);
-  ScrollBox1->setWidget(new QWidget);
-  new QVBoxLayout(ScrollBox1->widget());
-  activeColumn->addWidget(ScrollBox1, 1);
+  ScrollBoxActive = new QScrollArea(GroupBoxOutput);
+  ScrollBoxActive->setObjectName("ScrollBoxActive");
+  ScrollBoxActive->setFixedWidth(ScaleDimension(145));
+  ScrollBoxActive->setWidgetResizable(true);
+  ScrollBoxActive->setWidget(new QWidget);
+  new QVBoxLayout(ScrollBoxActive->widget());
+  activeColumn->addWidget(ScrollBoxActive, 1);
   plotRow->addLayout(activeColumn);
-  out->addLayout(plotRow, 1);
-  root->addWidget(GroupBoxOutput, 1);
+  outBox->addLayout(plotRow, 1);
 
-  // Status bar.
-  auto* status = new QHBoxLayout;
-  LabelStatusBar1 = NewLabel(this, "LabelStatusBar1", kIdleStatus);
-  status->addWidget(LabelStatusBar1);
-  Panel13 = new QFrame(this);
-  Panel13->setObjectName("Panel13");
-  Panel13->setMinimumHeight(20);
-  status->addWidget(Panel13, 1);
-  LabelStatusBar3 = NewLabel(this, "LabelStatusBar3", "Total Progress");
-  ProgressBarTotal = new QProgressBar(this);
-  ProgressBarTotal->setObjectName("ProgressBarTotal");
-  ProgressBarTotal->setRange(0, 100);
-  ProgressBarTotal->setMaximumWidth(160);
-  status->addWidget(LabelStatusBar3);
-  status->addWidget(ProgressBarTotal);
-  LabelStatusBar3->hide();
-  ProgressBarTotal->hide();
-  root->addLayout(status);
-
-  // Menus.
-  Run1 = new QMenu("&Calculation", this);
+  // Window layout, status strip and menus of the base.
+  BuildWindowLayout(Panel1);
+  LabelStatusBar1->setText(kIdleStatus);
+  BuildCalculationMenu();
   Run1->setObjectName("Run1");
-  MainMenuStartCalculation = Run1->addAction("&Start Calculation", this,
-                                             [this] { ButtonStartFilterClick(); });
   MainMenuStartCalculation->setObjectName("MainMenuStartCalculation");
-  MainMenuStopCalculation =
-      Run1->addAction("S&top Calculation", this, [this] { ButtonStopFilterClick(); });
   MainMenuStopCalculation->setObjectName("MainMenuStopCalculation");
-  PopupMenuRecentFiles = new QMenu(this);
+  MainMenuAdvancedOptions->setVisible(false);
+  MainMenuAdvancedOptions->setEnabled(false);
   PopupMenuPostProcessData = new QMenu(this);
   const char* targets[] = {"Show Sampled Signal", "Wave Gauge Calibration",
                            "Pressure to Elevation", "Time Series Analysis",
@@ -327,8 +330,6 @@ void TFormFiltering::BuildControls() {
   // Signals.
   connect(ButtonBrowseFile, &QPushButton::clicked, this, &TFormFiltering::ButtonBrowseFileClick);
   connect(ButtonShowFile, &QPushButton::clicked, this, &TFormFiltering::ButtonShowFileClick);
-  connect(ButtonStartFilter, &QPushButton::clicked, this, &TFormFiltering::ButtonStartFilterClick);
-  connect(ButtonStopFilter, &QPushButton::clicked, this, &TFormFiltering::ButtonStopFilterClick);
   connect(ButtonViewFilters, &QPushButton::clicked, this, &TFormFiltering::ButtonViewFiltersClick);
   connect(ButtonLoadFilterCoefsFile, &QPushButton::clicked, this,
           &TFormFiltering::ButtonLoadFilterCoefsFileClick);
@@ -339,11 +340,6 @@ void TFormFiltering::BuildControls() {
   connect(ButtonBrowseOutDir, &QPushButton::clicked, this, &TFormFiltering::ButtonBrowseOutDirClick);
   connect(Button1, &QPushButton::clicked, this,
           [this] { PopupMenuPostProcessData->popup(QCursor::pos()); });
-  const std::pair<QPushButton*, int> details[] = {{ButtonDetails1, 1}, {ButtonDetails2, 2},
-                                                  {ButtonDetails5, 5}, {ButtonDetails6, 6},
-                                                  {ButtonDetails13, 13}};
-  for (const auto& [b, code] : details)
-    connect(b, &QPushButton::clicked, this, [this, c = code] { ShowDetailsClick(c); });
   connect(ComboBoxFilterType, qOverload<int>(&QComboBox::activated), this,
           [this](int) { ComboBoxFilterTypeChange(); });
   connect(ComboBoxApplyMethod, qOverload<int>(&QComboBox::activated), this,
@@ -386,11 +382,9 @@ void TFormFiltering::BuildControls() {
   }
   for (QLineEdit* e : findChildren<QLineEdit*>())
     connect(e, &QLineEdit::textEdited, this, [this] { EditChange(); });
-  EditDataFiles->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(EditDataFiles, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+  AttachRecentFiles(EditDataFiles, [this] {
     FillRecentDataFilesMenu(PopupMenuRecentFiles,
                             [this](const std::string& name) { RecentFileClick(name); });
-    PopupMenuRecentFiles->popup(EditDataFiles->mapToGlobal(at));
   });
   GroupBoxOutput->hide();
 }
@@ -457,25 +451,25 @@ void TFormFiltering::ShowInputs() {
   const TFilteringModel& M = Model;
   const bool running = Running();
   ComboBoxApplyMethod->setEnabled(M.ApplyMethodEnabled() && !running);
-  for (QWidget* w : {static_cast<QWidget*>(LabelFilterLength), static_cast<QWidget*>(EditFilterLength)})
-    w->setVisible(M.FilterLengthShown());
-  for (QWidget* w : {static_cast<QWidget*>(LabelTaperWidth), static_cast<QWidget*>(EditTaperWidth),
-                     static_cast<QWidget*>(LabelTaperWidth2)})
-    w->setVisible(M.TaperWidthShown());
+  SetInputRowVisible(rowFilterLength_, M.FilterLengthShown());
+  SetInputRowVisible(rowTaperWidth_, M.TaperWidthShown());
+  LabelTaperWidth2->setVisible(M.TaperWidthShown());
   ButtonViewFilters->setVisible(M.ViewFiltersShown());
-  for (QWidget* w : {static_cast<QWidget*>(CheckBoxLowBound), static_cast<QWidget*>(EditCutOffLowBound),
-                     static_cast<QWidget*>(LabelHz1)})
-    w->setVisible(M.LowBoundShown());
-  for (QWidget* w : {static_cast<QWidget*>(CheckBoxTopBound), static_cast<QWidget*>(EditCutOffTopBound),
-                     static_cast<QWidget*>(LabelHz2)})
-    w->setVisible(M.TopBoundShown());
-  for (QWidget* w : {static_cast<QWidget*>(LabelEigenFreq), static_cast<QWidget*>(EditEigenFreq),
-                     static_cast<QWidget*>(LabelDampingRatio), static_cast<QWidget*>(EditDampingRatio),
-                     static_cast<QWidget*>(ButtonCalcEigenFreqAndDampingRatioFromFile)})
-    w->setVisible(M.EigenFreqShown());
-  ButtonLoadFilterCoefsFile->setVisible(M.LoadButtonsShown());
-  ButtonLoadFreqRespFile->setVisible(M.LoadButtonsShown());
-  LabelUserDefinedFilterEachFile->setVisible(M.EachFileLabelShown());
+  const auto boundRow = [this](QWidget* field, QCheckBox* check, QLineEdit* edit, QLabel* hz,
+                               bool shown) {
+    InputRows->setRowVisible(field, shown);
+    for (QWidget* w : {static_cast<QWidget*>(check), static_cast<QWidget*>(edit),
+                       static_cast<QWidget*>(hz)})
+      w->setVisible(shown);
+  };
+  boundRow(fieldLowBound_, CheckBoxLowBound, EditCutOffLowBound, LabelHz1, M.LowBoundShown());
+  boundRow(fieldTopBound_, CheckBoxTopBound, EditCutOffTopBound, LabelHz2, M.TopBoundShown());
+  SetInputRowVisible(rowEigenFreq_, M.EigenFreqShown());
+  SetInputRowVisible(rowDampingRatio_, M.EigenFreqShown());
+  ButtonCalcEigenFreqAndDampingRatioFromFile->setVisible(M.EigenFreqShown());
+  InputRows->setRowVisible(ButtonLoadFilterCoefsFile, M.LoadButtonsShown());
+  InputRows->setRowVisible(ButtonLoadFreqRespFile, M.LoadButtonsShown());
+  InputRows->setRowVisible(LabelUserDefinedFilterEachFile, M.EachFileLabelShown());
   EditFilterLength->setEnabled(M.FilterLoaded != 1);
   EditCutOffLowBound->setEnabled(CheckBoxLowBound->isChecked());
   LabelHz1->setEnabled(CheckBoxLowBound->isChecked());
@@ -745,8 +739,11 @@ void TFormFiltering::UpdateMenuStartStopCalc(bool running) {
 }
 
 void TFormFiltering::SetInputsEnabled(bool Enabled) {
-  // Nothing the run reads may change while it polls.
-  GroupBox3->setEnabled(Enabled);
+  // Nothing the run reads may change while it polls: every row of the input box but the run
+  // buttons (Stop must stay reachable; Start and Stop follow the run's state).
+  QWidget* runBar = ButtonStartFilter->parentWidget();
+  for (QWidget* w : ScrollPanel->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    if (w != runBar) w->setEnabled(Enabled);
   ButtonViewFilters->setEnabled(Enabled);
   ComboBoxSelectDataFileToPlot->setEnabled(true);
 }
@@ -794,16 +791,7 @@ void TFormFiltering::ButtonStartFilterClick() {
   run_ = std::make_unique<TBatchRun>(n, std::max(1, NumberOfProcessors), std::move(hooks));
   SetInputsEnabled(false);
   // Per-slot labels and bars.
-  for (std::int32_t s = 0; s < std::min(n, std::max(1, NumberOfProcessors)); ++s) {
-    auto* label = new QLabel("File " + QString::number(s + 1) + ":", Panel13);
-    auto* bar = new QProgressBar(Panel13);
-    bar->setRange(0, 100);
-    bar->setTextVisible(false);
-    label->show();
-    bar->show();
-    EachCalcJobLabel.push_back(label);
-    EachCalcProgressBar.push_back(bar);
-  }
+  BeginWorkerProgress(std::min(n, std::max(1, NumberOfProcessors)));
   if (run_->Begin()) {
     EndRun();
     return;
@@ -820,8 +808,9 @@ void TFormFiltering::ButtonStopFilterClick() {
 void TFormFiltering::PickFileResults(std::int32_t f, TCalcSingleFileInSeparateThreadFiltering& w) {
   const std::string part = FilePartOfName(Model.Files.FileNames[static_cast<std::size_t>(f)]);
   if (w.ErrorStr.empty() && w.CalcSuccesFull) {
-    Data[static_cast<std::size_t>(f)] = w.Data;
-    FiltData[static_cast<std::size_t>(f)] = w.FiltData;
+    // The worker never touches its results once it has finished: they are taken, not copied.
+    Data[static_cast<std::size_t>(f)] = std::move(w.Data);
+    FiltData[static_cast<std::size_t>(f)] = std::move(w.FiltData);
   } else {
     ComboBoxSelectDataFileToPlot->setItemText(f, QString::fromStdString(part + " (ERR)"));
     ErrorStrList.push_back(part + ": " + w.ErrorStr);
@@ -837,12 +826,8 @@ void TFormFiltering::PollRun() {
   if (!run_) return;
   const bool done = run_->Poll();
   // The bars follow the slots still in use.
-  while (static_cast<std::int32_t>(EachCalcProgressBar.size()) > run_->Bars()) {
-    delete EachCalcProgressBar.back();
-    delete EachCalcJobLabel.back();
-    EachCalcProgressBar.pop_back();
-    EachCalcJobLabel.pop_back();
-  }
+  while (static_cast<std::int32_t>(EachCalcProgressBar.size()) > run_->Bars())
+    DropLastWorkerProgress();
   if (done && !run_->WorkersLeft()) {
     EndRun();
     return;
@@ -857,25 +842,9 @@ void TFormFiltering::PollRun() {
 
 void TFormFiltering::UpdateStatusBar() {
   const std::vector<TBatchRun::TSlotStatus> status = run_->SlotStatus();
-  for (std::size_t i = 0; i < EachCalcProgressBar.size() && i < status.size(); ++i) {
-    EachCalcProgressBar[i]->setValue(static_cast<int>(std::nearbyint(100.0 * status[i].Progress)));
-    EachCalcJobLabel[i]->setText(QString::fromStdString(status[i].Job));
-  }
-  ProgressBarTotal->show();
-  LabelStatusBar1->hide();
-  LabelStatusBar3->show();
-  ProgressBarTotal->setValue(static_cast<int>(std::nearbyint(100.0 * run_->TotalProgress())));
-  ArrangeCalcProgressBars();
-}
-
-void TFormFiltering::ArrangeCalcProgressBars() {
-  const auto places = ::ArrangeCalcProgressBars(
-      static_cast<int>(EachCalcProgressBar.size()), Panel13->width(),
-      [this](int x) { return x * logicalDpiX() / 96; });
-  for (std::size_t i = 0; i < places.size(); ++i) {
-    EachCalcJobLabel[i]->setGeometry(places[i].LabelLeft, 2, places[i].LabelWidth, 16);
-    EachCalcProgressBar[i]->setGeometry(places[i].BarLeft, 2, places[i].BarWidth, 16);
-  }
+  for (std::size_t i = 0; i < EachCalcProgressBar.size() && i < status.size(); ++i)
+    ShowWorkerProgress(i, QString::fromStdString(status[i].Job), status[i].Progress);
+  ShowTotalProgress(run_->TotalProgress());
 }
 
 void TFormFiltering::ShowCalculationTerminated() {
@@ -891,10 +860,7 @@ void TFormFiltering::EndRun() {
   pollTimer_->stop();
   const std::string elapsed = run_ ? run_->ElapsedText() : std::string("00:00:00");
   run_.reset();
-  for (QLabel* l : EachCalcJobLabel) delete l;
-  for (QProgressBar* b : EachCalcProgressBar) delete b;
-  EachCalcJobLabel.clear();
-  EachCalcProgressBar.clear();
+  EndWorkerProgress();
   UpdateMenuStartStopCalc(false);
   SetInputsEnabled(true);
   ShowInputs();
@@ -936,8 +902,10 @@ void TFormFiltering::FillPlotColumn(std::int32_t f) {
   const TDynamicVectorInteger& selected = Model.Files.Gauge1ChannelNo[uf];
   const double fs = Model.Files.SampleFreq[uf];
   const std::size_t m = selected.size();
-  QWidget* box = ScrollBox1->widget();
+  QWidget* box = ScrollBoxActive->widget();
   auto* boxLayout = static_cast<QVBoxLayout*>(box->layout());
+  // The stretch below the previous drawing's boxes goes with them.
+  while (QLayoutItem* item = boxLayout->takeAt(0)) delete item;
   for (std::size_t i = 0; i < m; ++i) {
     const std::int32_t no = selected[i];
     const auto it = std::find(positions.begin(), positions.end(), no);
@@ -1121,23 +1089,4 @@ TFilteringOpenResult TFormFiltering::OpenProject(const std::string& FileName, st
   ProjectState.ProjectFormat = o.Format;
   FromProject(P);
   return TFilteringOpenResult::Opened;
-}
-
-// ---- keys and sizing --------------------------------------------------------------------------
-
-void TFormFiltering::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-    focusNextChild();
-    return;
-  }
-  if (event->key() == Qt::Key_Escape) {
-    if (window() != this) window()->close();
-    return;
-  }
-  QWidget::keyPressEvent(event);
-}
-
-void TFormFiltering::resizeEvent(QResizeEvent* event) {
-  QWidget::resizeEvent(event);
-  ArrangeCalcProgressBars();
 }

@@ -3,8 +3,9 @@
 // frequencies, calibration functions and offsets, the filter type and its parameters, the run
 // that filters every file in a worker each, and the plot of unfiltered and filtered signals.
 // The logic lives in the core (processing/filtering_run.h, batch_run.h, filtering_project.h);
-// the window gathers its inputs into the model, calls the core and shows the results.
-#include <QWidget>
+// the window gathers its inputs into the model, calls the core and shows the results. The input
+// box, run buttons, status strip, Calculation menu, keys and opening size are the analysis
+// window base's.
 #include <functional>
 #include <memory>
 #include <string>
@@ -15,6 +16,7 @@
 #include "processing/filtering_project.h"
 #include "processing/filtering_run.h"
 #include "types/main_settings.h"
+#include "ui/forms/analysis_window.h"
 
 class QAction;
 class QCheckBox;
@@ -36,7 +38,7 @@ class TMarelogChart;
 
 enum class TFilteringOpenResult { Opened, Failed };
 
-class TFormFiltering : public QWidget {
+class TFormFiltering : public TAnalysisWindow {
   Q_OBJECT
  public:
   explicit TFormFiltering(QWidget* parent = nullptr);
@@ -47,18 +49,16 @@ class TFormFiltering : public QWidget {
   TDynamic3DMatrix Data, FiltData;
   std::vector<std::string> ErrorStrList;
   TProjectFileState ProjectState;
-  std::int32_t NumberOfProcessors = 1;
   TMainSettings Settings = MainSettings();
   // Rebases a stored data file name for a project that moved (set by the component).
   std::function<std::string(const std::string& stored, const std::string& name)> RebaseFileName;
-  // How modal dialogs are shown; tests replace it (the default runs them).
-  std::function<void(QDialog*)> ExecDialog;
   // The file and folder choosers; tests replace them.
   std::function<std::string(const std::string& caption, const std::string& filter)> ChooseOpenFile;
   std::function<std::string(const std::string& start)> ChooseFolder;
 
-  // Inputs.
-  QGroupBox *GroupBox3, *GroupBox1, *GroupBoxFilterParameters, *GroupBoxOutput;
+  // Inputs. GroupBox3 is the base's input box; the two sections are headed by their captions.
+  QGroupBox *GroupBox3, *GroupBoxOutput;
+  QLabel *LabelDataFileSection, *LabelFilterSection;
   QLineEdit *EditDataFiles, *EditNoHeadlines, *EditGauge1CoulumnNo, *EditSampleFreq,
       *EditOutputFolder, *EditGauge1CalibCoef, *EditOffset, *EditFilterLength, *EditTaperWidth,
       *EditCutOffLowBound, *EditCutOffTopBound, *EditEigenFreq, *EditDampingRatio;
@@ -73,19 +73,19 @@ class TFormFiltering : public QWidget {
   QCheckBox *CheckBoxStoreData, *CheckBoxIncludeCalib, *CheckBoxCustomOffset, *CheckBoxLowBound,
       *CheckBoxTopBound;
   QComboBox *ComboBoxFilterType, *ComboBoxApplyMethod, *ComboBoxSelectDataFileToPlot;
-  QMenu *PopupMenuRecentFiles, *PopupMenuPostProcessData;
-  // Results and status.
+  QMenu* PopupMenuPostProcessData;
+  // Results: the chart and, beside it, the column of series check boxes (the base's input box
+  // holds the name ScrollBox1).
+  QWidget* Panel1;
   TMarelogChart* Chart1;
-  QScrollArea* ScrollBox1;
+  QScrollArea* ScrollBoxActive;
   std::vector<QCheckBox*> CheckBoxActiveArray;
-  QLabel *LabelStatusBar1, *LabelStatusBar3;
-  QProgressBar* ProgressBarTotal;
-  QFrame* Panel13;
-  std::vector<QLabel*> EachCalcJobLabel;
-  std::vector<QProgressBar*> EachCalcProgressBar;
-  // The window's menu.
-  QMenu* Run1;
-  QAction *MainMenuStartCalculation, *MainMenuStopCalculation;
+
+  // The base's run controls.
+  void ButtonStartCalcClick() override { ButtonStartFilterClick(); }
+  void ButtonStopCalcClick() override { ButtonStopFilterClick(); }
+  // Filtering has no advanced options.
+  void MainMenuAdvancedOptionsClick() override {}
 
   // Handlers under their given names.
   void ButtonStartFilterClick();
@@ -130,10 +130,6 @@ class TFormFiltering : public QWidget {
   TFilteringOpenResult OpenProject(const std::string& FileName, std::int32_t Format);
   TFilteringProject ToProject() const;
 
- protected:
-  void keyPressEvent(QKeyEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
-
  private:
   void BuildControls();
   void ReadEdits();
@@ -145,12 +141,14 @@ class TFormFiltering : public QWidget {
   void PollRun();
   void EndRun();
   void UpdateStatusBar();
-  void ArrangeCalcProgressBars();
   void ShowCalculationTerminated();
   void PickFileResults(std::int32_t File, class TCalcSingleFileInSeparateThreadFiltering& Worker);
   void FillPlotColumn(std::int32_t File);
   void FromProject(const TFilteringProject& P);
   void RunDialog(QDialog* Dialog);
+  // The rows of the input box whose visibility follows the filter type.
+  TInputRow rowFilterLength_, rowTaperWidth_, rowEigenFreq_, rowDampingRatio_;
+  QWidget *fieldLowBound_ = nullptr, *fieldTopBound_ = nullptr;
   std::unique_ptr<TBatchRun> run_;
   QTimer* pollTimer_;
   bool stopped_ = false;

@@ -519,6 +519,10 @@ void TFormWaveAnalysis3D::BuildTableMenu(bool BDM) {
               [this, table] { OpenSelectedItemsInTimeSeriesAnalysis(table); });
       continue;
     }
+    if (std::string(target) == "Show Signal" && OpenInShowSignalHook()) {
+      connect(a, &QAction::triggered, this, [this, table] { OpenSelectedItemsInShowSignal(table); });
+      continue;
+    }
     if (std::string(target) == "Filtering" && OpenInFilteringHook()) {
       connect(a, &QAction::triggered, this, [this, table] { OpenSelectedItemsInFiltering(table); });
       continue;
@@ -797,6 +801,20 @@ void TFormWaveAnalysis3D::OpenSelectedItemsInReflectionAnalysis(TSortListView* L
 TTimeSeriesHandOver TFormWaveAnalysis3D::TimeSeriesHandOver(
     const std::vector<std::string>& Captions) const {
   return DirectionalTimeSeriesHandOver(Inputs, Captions);
+}
+
+void TFormWaveAnalysis3D::OpenSelectedItemsInShowSignal(TSortListView* ListView) {
+  std::vector<std::string> captions;
+  for (int r = 0; r < ListView->topLevelItemCount(); ++r)
+    if (ListView->topLevelItem(r)->isSelected())
+      captions.push_back(ListView->topLevelItem(r)->text(0).toStdString());
+  const std::string check = OneFileOfCaptions(captions);
+  if (!check.empty()) {
+    UiPrompt().Tell(check, TPromptKind::Error);
+    return;
+  }
+  if (OpenInShowSignalHook())
+    OpenInShowSignalHook()(DirectionalShowSignalHandOver(Inputs, captions.front()));
 }
 
 void TFormWaveAnalysis3D::OpenSelectedItemsInFiltering(TSortListView* ListView) {

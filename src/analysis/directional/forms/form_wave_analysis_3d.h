@@ -198,6 +198,7 @@ class TFormWaveAnalysis3D : public TAnalysisWindow {
   // Filtering gets the one file of the selected rows as a band-pass filter (the cut-offs of the
   // last run when it band-pass filtered the file).
   void OpenSelectedItemsInFiltering(TSortListView* ListView);
+  void OpenSelectedItemsInShowSignal(TSortListView* ListView);
   // Takes the files handed over by another component's table: a new window's file list.
   void TakeHandOver(const T3DHandOver& HandOver);
 

@@ -302,10 +302,10 @@ void TFormReflectionMain::BuildOutputPanels() {
     for (int t = 0; t < 4; ++t) {
       QAction* a =
           open->addAction(targets[t], this, [this, freq, t] { OpenSelectedItemsIn(freq, t); });
-      // Show Signal is not part of this version; the others open once the main window offers them.
+      // Each target opens once the main window offers it.
       const bool available =
           (t == 3 && OpenIn3DWaveAnalysisHook()) || (t == 2 && OpenInTimeSeriesAnalysisHook()) ||
-          (t == 1 && OpenInFilteringHook());
+          (t == 1 && OpenInFilteringHook()) || (t == 0 && OpenInShowSignalHook());
       if (!available) {
         a->setEnabled(false);
         a->setToolTip(kTargetNotAvailable);
@@ -613,6 +613,13 @@ void TFormReflectionMain::OpenSelectedItemsIn(bool Freq, int Target) {
       UiPrompt().Tell(check, TPromptKind::Error);
       return;
     }
+  }
+  if (Target == 0 && OpenInShowSignalHook()) {
+    const std::vector<std::int32_t> files = SelectedFileIndexes(captions, Inputs.FileNames);
+    OpenInShowSignalHook()(BuildSignalHandOver(Inputs, files.empty() ? -1 : files.front(),
+                                               ReflectionAnalysisResultsInputArray,
+                                               ReflectionAnalysisIrregularResultsOutputArray));
+    return;
   }
   if (Target == 1 && OpenInFilteringHook()) {
     const std::vector<std::int32_t> files = SelectedFileIndexes(captions, Inputs.FileNames);

@@ -131,8 +131,9 @@ class TFormTimeSeriesMain : public TAnalysisWindow {
   void TakeHandOver(const struct TTimeSeriesHandOver& HandOver);
   // "Open Selected Channels In:" of the result tables: the table's selected rows, in its current
   // order, open in a new window of the component with the inputs this window holds for them.
-  // Show Signal, Filtering and Pressure to Elevation are not part of this version.
+  // Pressure to Elevation is not part of this version.
   void OpenSelectedItemsInReflectionAnalysis(TSortListView* ListView);
+  void OpenSelectedItemsInShowSignal(TSortListView* ListView);
   void OpenSelectedItemsInFiltering(TSortListView* ListView);
   void OpenSelectedItemsInPressureToElevation(TSortListView* ListView);
   void OpenSelectedItemsIn3DWaveAnalysis(TSortListView* ListView);

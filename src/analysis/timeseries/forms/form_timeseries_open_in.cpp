@@ -67,6 +67,20 @@ void TFormTimeSeriesMain::OpenSelectedItemsInPressureToElevation(TSortListView* 
   if (rows) OpenInPressureToElevationHook()(PressureToElevationHandOverOfRows(Model, *rows));
 }
 
+void TFormTimeSeriesMain::OpenSelectedItemsInShowSignal(TSortListView* ListView) {
+  const std::vector<TResultRow> rows = SelectedRows(ListView);
+  const std::string check = CheckOpenInRows(Model, rows, true);
+  if (!check.empty()) {
+    UiPrompt().Tell(check, TPromptKind::Error);
+    return;
+  }
+  if (!OpenInShowSignalHook()) {
+    UiPrompt().Tell(kTargetNotAvailable, TPromptKind::Information);
+    return;
+  }
+  OpenInShowSignalHook()(ShowSignalHandOverOfRows(Model, rows));
+}
+
 void TFormTimeSeriesMain::OpenSelectedItemsIn3DWaveAnalysis(TSortListView* ListView) {
   const auto rows = RowsToOpen(Model, ListView, bool(OpenIn3DWaveAnalysisHook()));
   if (rows) OpenIn3DWaveAnalysisHook()(WaveAnalysis3DHandOverOfRows(Model, *rows));

@@ -159,14 +159,19 @@ QMenu* TTimeSeriesResultTablesView::BuildPopup(TResultTableKind Table) {
   openIn->setObjectName(freq ? "OpenSelectedChannelsInFreqDomain"
                              : "OpenSelectedChannelsInTimeDomain");
   openIn->setToolTipsVisible(true);
-  // Show Signal is not part of this version; Filtering, Pressure to Elevation and the wave
-  // components open once the main window offers them.
+  // Filtering, Show Signal, Pressure to Elevation and the wave components open once the main
+  // window offers them.
   for (const char* t : {"Show Signal", "Filtering", "Pressure to Elevation"}) {
     const bool filtering = std::string(t) == "Filtering";
+    const bool signal = std::string(t) == "Show Signal";
     const bool pressure = std::string(t) == "Pressure to Elevation";
     QAction* a = filtering ? openIn->addAction(t, this, [this, freq] {
       form_->OpenSelectedItemsInFiltering(freq ? form_->ListViewFreqDomain
                                                : form_->ListViewTimeDomain);
+    })
+                 : signal ? openIn->addAction(t, this, [this, freq] {
+      form_->OpenSelectedItemsInShowSignal(freq ? form_->ListViewFreqDomain
+                                                : form_->ListViewTimeDomain);
     })
                  : pressure ? openIn->addAction(t, this, [this, freq] {
                      form_->OpenSelectedItemsInPressureToElevation(freq ? form_->ListViewFreqDomain
@@ -174,6 +179,7 @@ QMenu* TTimeSeriesResultTablesView::BuildPopup(TResultTableKind Table) {
                    })
                             : openIn->addAction(t);
     if (filtering && OpenInFilteringHook()) continue;
+    if (signal && OpenInShowSignalHook()) continue;
     if (pressure && OpenInPressureToElevationHook()) continue;
     a->setProperty("TargetAvailable", false);
     a->setToolTip(kTargetNotAvailable);

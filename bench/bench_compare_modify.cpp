@@ -1,0 +1,234 @@
+// Compare Signals and Modify Signals on long records: the cross-correlation of two 360,000-sample
+// records over the automatic lags (-3000 ... 3000, 2 x 10^9 multiply-adds when done directly),
+// the block cross spectrum with its automatic block length, the whole comparison, and a
+// modification function "X1*2+X3" over 10^7 samples. After the runs: the correlation against the
+// direct sums (largest difference), scipy's correlate(method="fft") normalised per lag and its
+// csd + coherence with the same blocks (bench/compare_signals_stages.py, when a python3 with scipy
+// is found), and the modification against the same formula written by hand; ratios printed.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <numbers>
+#include <random>
+#include <string>
+
+#include "numeric/signal_checks.h"
+#include "processing/compare_signals.h"
+#include "processing/modify_signals_worker.h"
+
+namespace {
+
+constexpr std::size_t kSamples = 360000;
+constexpr double kSampleFreq = 20.0;
+constexpr std::size_t kModifySamples = 10000000;
+
+// Irregular waves of the same sea on two gauges, the second 1.35 s later, with noise.
+const std::pair<TDynamicVector, TDynamicVector>& Records() {
+  static const auto records = [] {
+    std::mt19937 gen(11);
+    std::uniform_real_distribution<double> phase(0.0, 2.0 * std::numbers::pi);
+    std::normal_distribution<double> noise(0.0, 0.05);
+    TDynamicVector a(kSamples, 0.0), b(kSamples, 0.0);
+    for (int k = 1; k <= 60; ++k) {
+      // Frequencies without a common period, so that the correlation has one peak only.
+      const double f = 0.04 + 0.0107 * k + 0.002 * std::sin(1.7 * k), amplitude = std::exp(-std::pow((f - 0.4) / 0.15, 2)),
+                   ph = phase(gen);
+      const double w = 2.0 * std::numbers::pi * f;
+      for (std::size_t i = 0; i < kSamples; ++i) {
+        const double t = static_cast<double>(i) / kSampleFreq;
+        a[i] += amplitude * std::sin(w * t + ph);
+        b[i] += amplitude * std::sin(w * (t - 1.35) + ph);
+      }
+    }
+    for (std::size_t i = 0; i < kSamples; ++i) {
+      a[i] += noise(gen);
+      b[i] += noise(gen);
+    }
+    return std::make_pair(std::move(a), std::move(b));
+  }();
+  return records;
+}
+
+const TDynamicMatrix& ModifyData() {
+  static const TDynamicMatrix data = [] {
+    TDynamicMatrix m(3, TDynamicVector(kModifySamples));
+    for (std::size_t i = 0; i < kModifySamples; ++i) {
+      m[0][i] = std::sin(1e-3 * static_cast<double>(i));
+      m[1][i] = 0.5;
+      m[2][i] = std::cos(7e-4 * static_cast<double>(i));
+    }
+    return m;
+  }();
+  return data;
+}
+
+std::int32_t BlockLength() {
+  return AutomaticBlockLength(static_cast<std::int64_t>(kSamples), kSampleFreq, 0.2);
+}
+
+void BM_CrossCorrelation(benchmark::State& state) {
+  const auto& [a, b] = Records();
+  const auto [lo, hi] = CompareLagRange(static_cast<std::int64_t>(kSamples), TCompareSignalsOptions{});
+  TDynamicVector R;
+  for (auto _ : state) {
+    CrossCorrelation(a, b, lo, hi, R);
+    benchmark::DoNotOptimize(R.data());
+  }
+  state.counters["lags"] = static_cast<double>(R.size());
+}
+BENCHMARK(BM_CrossCorrelation)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_CrossSpectrum(benchmark::State& state) {
+  const auto& [a, b] = Records();
+  const std::int32_t M = BlockLength();
+  for (auto _ : state) {
+    TCrossSpectra s = AveragedCrossSpectrum(a, b, kSampleFreq, M, 0.2, 0.2);
+    benchmark::DoNotOptimize(s.C.data());
+  }
+  state.counters["M"] = M;
+}
+BENCHMARK(BM_CrossSpectrum)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_WholeComparison(benchmark::State& state) {
+  const auto& [a, b] = Records();
+  for (auto _ : state) {
+    TCompareInput in;
+    in.Signal1 = a;
+    in.Signal2 = b;
+    in.SampleFreq1 = in.SampleFreq2 = kSampleFreq;
+    TCompareResult r = CompareSignals(std::move(in), TCompareSignalsOptions{});
+    benchmark::DoNotOptimize(r.TimeDelayForMaxr);
+  }
+}
+BENCHMARK(BM_WholeComparison)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+void BM_ModifyFormula(benchmark::State& state) {
+  const TDynamicMatrix& data = ModifyData();
+  TDynamicVector y;
+  for (auto _ : state) {
+    const std::string e = ApplyModificationFunction({1, 2, 3}, data, "X1*2+X3", y);
+    benchmark::DoNotOptimize(y.data());
+    if (!e.empty()) state.SkipWithError(e.c_str());
+  }
+}
+BENCHMARK(BM_ModifyFormula)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+double Seconds(const std::function<void()>& stage, int repeats = 3) {
+  double best = 1e300;
+  for (int r = 0; r < repeats; ++r) {
+    const auto t0 = std::chrono::steady_clock::now();
+    stage();
+    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+  }
+  return best;
+}
+
+// The correlation coefficient of one lag by its direct sums over the overlap.
+double DirectCorrelation(const TDynamicVector& a, const TDynamicVector& b, long long lag) {
+  const long long n = static_cast<long long>(a.size());
+  const long long lo = std::max(0LL, -lag), hi = std::min(n, n - lag);
+  double sa = 0, sb = 0;
+  for (long long w = lo; w < hi; ++w) {
+    sa += a[w];
+    sb += b[w + lag];
+  }
+  const double m = static_cast<double>(hi - lo), ma = sa / m, mb = sb / m;
+  double sab = 0, saa = 0, sbb = 0;
+  for (long long w = lo; w < hi; ++w) {
+    const double x = a[w] - ma, y = b[w + lag] - mb;
+    sab += x * y;
+    saa += x * x;
+    sbb += y * y;
+  }
+  return sab / std::sqrt(saa * sbb);
+}
+
+std::string Python() {
+  for (const char* candidate : {"python3", "/usr/bin/python3"}) {
+    const std::string probe =
+        std::string(candidate) + " -c \"import numpy, scipy.signal\" >/dev/null 2>&1";
+    if (std::system(probe.c_str()) == 0) return candidate;
+  }
+  return {};
+}
+
+void Report() {
+  const auto& [a, b] = Records();
+  const auto [lo, hi] = CompareLagRange(static_cast<std::int64_t>(kSamples), TCompareSignalsOptions{});
+  TDynamicVector R;
+  const double ourCorr = Seconds([&] { CrossCorrelation(a, b, lo, hi, R); });
+  double largest = 0.0;
+  const auto t0 = std::chrono::steady_clock::now();
+  for (long long lag = lo; lag <= hi; ++lag)
+    largest = std::max(largest, std::abs(R[static_cast<std::size_t>(lag - lo)] - DirectCorrelation(a, b, lag)));
+  const double direct = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  const TBestLag best = FindBestLag(R, true);
+  std::printf("cross-correlation, 2 x 360000 samples, lags %d ... %d:\n", lo, hi);
+  std::printf("  ours %.3f s, direct sums %.3f s, largest difference %.2e, delay found %.4f s\n",
+              ourCorr, direct, largest, (lo + best.Position) / kSampleFreq);
+
+  const std::int32_t M = BlockLength();
+  const double ourSpectrum = Seconds([&] { AveragedCrossSpectrum(a, b, kSampleFreq, M, 0.2, 0.2); });
+
+  const TDynamicMatrix& data = ModifyData();
+  TDynamicVector y, hand(kModifySamples);
+  const double ourModify = Seconds([&] { ApplyModificationFunction({1, 2, 3}, data, "X1*2+X3", y); });
+  const double handModify = Seconds([&] {
+    const double* x1 = data[0].data();
+    const double* x3 = data[2].data();
+    double* out = hand.data();
+    for (std::size_t i = 0; i < kModifySamples; ++i) out[i] = x1[i] * 2.0 + x3[i];
+    benchmark::DoNotOptimize(out);
+  });
+  std::printf("modification X1*2+X3, 10^7 samples: ours %.3f s, by hand %.3f s, ratio %.2f, "
+              "equal %s\n",
+              ourModify, handModify, ourModify / handModify, y == hand ? "yes" : "no");
+
+  const std::string python = Python();
+  if (python.empty()) {
+    std::printf("compare: no python3 with numpy and scipy, no scipy ratios (block length %d: ours "
+                "%.3f s)\n",
+                M, ourSpectrum);
+    return;
+  }
+  const auto folder = std::filesystem::temp_directory_path() / "marelog-bench-compare";
+  std::filesystem::create_directories(folder);
+  const auto file = folder / "records.f64";
+  {
+    std::ofstream out(file, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(a.data()), static_cast<std::streamsize>(a.size() * 8));
+    out.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size() * 8));
+  }
+  const auto script = std::filesystem::path(MARELOG_BENCH_SOURCE_DIR) / "compare_signals_stages.py";
+  const std::string command = python + " " + script.string() + " " + file.string() + " " +
+                              std::to_string(kSamples) + " " + std::to_string(kSampleFreq) + " " +
+                              std::to_string(lo) + " " + std::to_string(hi) + " " +
+                              std::to_string(M) + " " +
+                              std::to_string(M - CrossSpectrumStep(M, 0.2)) + " 0.4 3";
+  double corr = NAN, spectra = NAN, deviation = NAN;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    if (std::fscanf(pipe, "correlate %lf spectra %lf", &corr, &spectra) != 2) corr = spectra = NAN;
+    pclose(pipe);
+  }
+  (void)deviation;
+  std::printf("scipy / ours:\n");
+  std::printf("  correlate(fft) normalised per lag: ours %.3f s  scipy %.3f s  ratio %.2f\n", ourCorr,
+              corr, corr / ourCorr);
+  std::printf("  csd + coherence, block %d:  ours %.3f s  scipy %.3f s  ratio %.2f\n", M, ourSpectrum,
+              spectra, spectra / ourSpectrum);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  Report();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,144 @@
+// The cylinder load worker on the default regular case (10800 s at 100 Hz: 1,080,000 samples,
+// 251 levels, stream function order 20) and on an irregular short-crested sea (108,000 samples,
+// 251 levels, 90 directions), each on one thread and on all processors; the ratio of the two
+// times is the multi-core scaling. Then the first-order case of the same samples and levels on
+// one thread against bench/cylinder_morison.py (numpy), when a python3 with numpy is found: the
+// ratio ours / numpy and the largest difference of the overall forces.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "numeric/linear_wave_theory.h"
+#include "tools/cylinder_project.h"
+#include "tools/cylinder_worker.h"
+#include "types/main_settings.h"
+
+namespace {
+
+TCylinderInputRecord DefaultRegular(int theory) {
+  TCylinderInputRecord in;
+  in.SampleFreq = 100;
+  in.SampleDuration = 10800;
+  in.Diameter = 1.5;
+  in.CM = 2.0;
+  in.CD = 0.7;
+  in.WaveType = 0;
+  in.RegularTheory = theory;
+  in.WaveHeight = 4;
+  in.WavePeriod = 9;
+  in.WaterDepth = 20;
+  FillCylinderRecordOptions(TCylinderOptions{}, in);
+  return in;
+}
+
+TCylinderInputRecord ShortCrested() {
+  TCylinderInputRecord in = DefaultRegular(0);
+  in.SampleFreq = 10;
+  in.WaveType = 1;
+  in.Wave3DType = 1;
+  in.WaveSpectrum = 3;
+  in.WaveHeight = 4;
+  in.WavePeriod = 9;
+  in.PeakEnhancementFactor = 3.3;
+  in.DirSpreadValue = 10;
+  return in;
+}
+
+// The worker's body run on the calling thread: a started worker runs at idle priority, which
+// on a busy shared machine measures the other jobs, not the calculation.
+struct TBenchCylinder : TCalcSingleFileCylinder {
+  using TCalcSingleFileCylinder::TCalcSingleFileCylinder;
+  void RunHere() { CalcSingleFile(); }
+};
+
+// One run to its end; the seconds it took.
+double Run(const TCylinderInputRecord& in, int threads, TCylinderResultsOutputRecord* out = nullptr) {
+  TBenchCylinder w(11u);
+  w.PassParametersToThread(in);
+  w.Threads = threads;
+  const auto t0 = std::chrono::steady_clock::now();
+  w.RunHere();
+  const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  if (!w.CalcSuccesFull.load()) std::fprintf(stderr, "cylinder run failed: %s\n", w.ErrorStr.c_str());
+  if (out) w.PickResultsFromThread(*out);
+  return s;
+}
+
+int Cores() { return std::max(1u, std::thread::hardware_concurrency()); }
+
+std::string Python() {
+  for (const char* candidate : {"python3", "/usr/bin/python3"}) {
+    const std::string probe = std::string(candidate) + " -c \"import numpy\" >/dev/null 2>&1";
+    if (std::system(probe.c_str()) == 0) return candidate;
+  }
+  return {};
+}
+
+void Scaling() {
+  std::printf("cylinder worker, one thread against %d threads (shared machine: other jobs may run)\n",
+              Cores());
+  const TCylinderInputRecord regular = DefaultRegular(2), irregular = ShortCrested();
+  const double r1 = Run(regular, 1), rn = Run(regular, Cores());
+  std::printf("  regular, stream function 20, 1080000 x 251: 1 thread %.2f s, %d threads %.2f s, "
+              "speed-up %.2f (aim %.1f)\n", r1, Cores(), rn, r1 / rn, 0.8 * Cores());
+  const double i1 = Run(irregular, 1), in = Run(irregular, Cores());
+  std::printf("  irregular short-crested, 108000 x 251, 90 directions: 1 thread %.2f s, %d threads "
+              "%.2f s, speed-up %.2f (aim %.1f)\n", i1, Cores(), in, i1 / in, 0.8 * Cores());
+}
+
+void CompareWithNumpy() {
+  const std::string python = Python();
+  if (python.empty()) {
+    std::printf("cylinder: no python3 with numpy, no ratio\n");
+    return;
+  }
+  const TCylinderInputRecord in = DefaultRegular(0);
+  TCylinderResultsOutputRecord ours;
+  const double seconds = Run(in, 1, &ours);
+  const auto file = std::filesystem::temp_directory_path() / "marelog-bench-cylinder-force.f64";
+  const double L = LinearWaveLengthInCurrent(in.WavePeriod, in.WaterDepth, 0.0);
+  char args[512];
+  std::snprintf(args, sizeof args, " %s %zu %.17g %d %.17g %.17g %.17g %.17g %.17g %.17g %.17g %.17g %.17g 1",
+                file.string().c_str(), ours.OverallForce.size(), in.SampleFreq, in.No_dz_Steps,
+                in.WaveHeight, in.WavePeriod, in.WaterDepth, L, GravityAcc.load(), in.Density,
+                in.CM, in.CD, in.Diameter);
+  const std::string command = python + " " +
+                              (std::filesystem::path(MARELOG_BENCH_SOURCE_DIR) / "cylinder_morison.py").string() +
+                              args;
+  double numpy = NAN;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    if (std::fscanf(pipe, "seconds %lf", &numpy) != 1) numpy = NAN;
+    pclose(pipe);
+  }
+  std::ifstream f(file, std::ios::binary);
+  std::vector<double> theirs(ours.OverallForce.size());
+  f.read(reinterpret_cast<char*>(theirs.data()), static_cast<std::streamsize>(theirs.size() * 8));
+  double scale = 0, diff = 0;
+  for (std::size_t i = 0; i < theirs.size(); ++i) {
+    scale = std::max(scale, std::fabs(theirs[i]));
+    diff = std::max(diff, std::fabs(theirs[i] - ours.OverallForce[i]));
+  }
+  std::printf("cylinder, first-order Morison force of 1080000 samples x 251 levels, one thread:\n");
+  std::printf("  ours %.2f s  numpy %.2f s  ratio ours/numpy %.2f (aim <= 1)\n", seconds, numpy,
+              seconds / numpy);
+  std::printf("  overall force: largest difference %.3g relative to the largest force\n",
+              scale > 0 ? diff / scale : NAN);
+  std::filesystem::remove(file);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  Scaling();
+  CompareWithNumpy();
+  benchmark::Shutdown();
+  return 0;
+}

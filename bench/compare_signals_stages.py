@@ -1,0 +1,68 @@
+#!/usr/bin/env python3
+"""The comparison stages of bench_compare_modify done with scipy on the same records.
+
+Reads the two records written by the benchmark (little-endian float64, record after record) and
+times: signal.correlate(method="fft") with the correlation coefficient of every lag from LAG_MIN
+to LAG_MAX normalised by the means and sums of squares of its own overlap (cumulative sums), and
+signal.csd plus signal.coherence with blocks of NPERSEG samples overlapping by NOVERLAP under a
+Tukey window of ALPHA (the cosine taper of the same share at each end). Prints the median seconds
+of REPEATS runs:
+    correlate <t> spectra <t>
+
+usage: compare_signals_stages.py DATA_FILE SAMPLES SAMPLE_FREQ LAG_MIN LAG_MAX NPERSEG NOVERLAP
+       ALPHA REPEATS
+"""
+import sys
+import time
+
+import numpy as np
+from scipy import signal
+
+
+def normalised_correlation(a, b, lag_min, lag_max):
+    n = len(a)
+    full = signal.correlate(b, a, mode="full", method="fft")  # full[n-1+m] = sum a[w] b[w+m]
+    lags = np.arange(lag_min, lag_max + 1)
+    cross = full[n - 1 + lags]
+    ca = np.concatenate(([0.0], np.cumsum(a)))
+    cb = np.concatenate(([0.0], np.cumsum(b)))
+    caa = np.concatenate(([0.0], np.cumsum(a * a)))
+    cbb = np.concatenate(([0.0], np.cumsum(b * b)))
+    lo = np.maximum(0, -lags)
+    hi = np.minimum(n, n - lags)
+    m = hi - lo
+    sa = ca[hi] - ca[lo]
+    sb = cb[hi + lags] - cb[lo + lags]
+    saa = caa[hi] - caa[lo]
+    sbb = cbb[hi + lags] - cbb[lo + lags]
+    cov = cross - sa * sb / m
+    return cov / np.sqrt((saa - sa * sa / m) * (sbb - sb * sb / m))
+
+
+def main():
+    path, samples, fs, lag_min, lag_max, nperseg, noverlap, alpha, repeats = sys.argv[1:10]
+    samples, lag_min, lag_max = int(samples), int(lag_min), int(lag_max)
+    nperseg, noverlap, repeats = int(nperseg), int(noverlap), int(repeats)
+    fs, alpha = float(fs), float(alpha)
+    data = np.fromfile(path, dtype="<f8").reshape(2, samples)
+    a, b = data[0], data[1]
+
+    def timed(stage):
+        times = []
+        for _ in range(repeats):
+            t0 = time.perf_counter()
+            stage()
+            times.append(time.perf_counter() - t0)
+        return sorted(times)[len(times) // 2]
+
+    window = ("tukey", alpha)
+    corr = timed(lambda: normalised_correlation(a, b, lag_min, lag_max))
+    spectra = timed(lambda: (signal.csd(a, b, fs, window=window, nperseg=nperseg,
+                                        noverlap=noverlap),
+                             signal.coherence(a, b, fs, window=window, nperseg=nperseg,
+                                              noverlap=noverlap)))
+    print(f"correlate {corr} spectra {spectra}")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,275 @@
+#include "app/forms/wave_calculator_components.h"
+
+#include <gtest/gtest.h>
+
+#include <qcustomplot.h>
+
+#include <QDir>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTest>
+#include <cmath>
+#include <fstream>
+
+#include "app/forms/form_main.h"
+#include "app/forms/qt_settings_store.h"
+#include "app/forms/shell_test_support.h"
+#include "datafiles/forms/data_file_host.h"
+#include "testing/test_support.h"
+#include "tools/forms/form_spreading_converter.h"
+#include "tools/forms/form_standard_spectra.h"
+#include "tools/forms/form_wave_length.h"
+#include "types/main_settings.h"
+#include "ui/forms/sort_list_view.h"
+
+namespace {
+
+using marelog::testing::TempDir;
+
+struct TShell {
+  TempDir dir;
+  TScriptedPrompt prompt;
+  TShell() {
+    SetProgramSettingsFile(QString::fromStdString((dir / "Marelog3.conf").string()));
+    DataFileHost().OpenSettings = [] { return OpenProgramSettings(); };
+    RegisterWaveCalculatorComponents();
+    GravityAcc = 9.816;
+  }
+  ~TShell() {
+    for (auto k : {TComponentKind::WaveKinematics, TComponentKind::StandardSpectra,
+                   TComponentKind::SpreadingConverter})
+      RegisterComponentFactory(k, {});
+    CalculatorServices() = TCalculatorServices();
+    DataFileHost() = TDataFileHost();
+    SetProgramSettingsFile({});
+  }
+};
+
+void Type(QLineEdit* e, const char* text) {
+  e->setFocus();
+  e->setText(text);
+  emit e->editingFinished();
+}
+
+// Every shown input and button lies inside the visible MDI area.
+void ExpectInputsInside(QWidget* form, QWidget* area) {
+  const QRect visible(QPoint(0, 0), area->size());
+  for (QWidget* w : form->findChildren<QWidget*>()) {
+    if (!w->isVisible() || !(qobject_cast<QLineEdit*>(w) || qobject_cast<QPushButton*>(w))) continue;
+    if (w->parentWidget() && w->parentWidget()->objectName() == "GroupBoxOutput") continue;
+    const QRect r(w->mapTo(area, QPoint(0, 0)), w->size());
+    EXPECT_TRUE(visible.contains(r)) << w->objectName().toStdString() << " at " << r.x() << ","
+                                     << r.y() << " " << r.width() << "x" << r.height() << " in "
+                                     << area->width() << "x" << area->height();
+  }
+}
+
+template <typename Form>
+Form* Open(TFormMain& main, TComponentKind kind, const char* caption) {
+  QAction* action = main.NewCalcActions[static_cast<std::size_t>(kind)];
+  EXPECT_TRUE(action->isEnabled());
+  action->trigger();
+  QCoreApplication::processEvents();
+  auto* component = dynamic_cast<TWaveCalculatorComponent*>(main.ComponentWindows().back());
+  EXPECT_NE(component, nullptr);
+  EXPECT_EQ(component->windowTitle().toStdString(), caption);
+  ExpectInputsInside(component, main.findChild<QMdiArea*>()->viewport());
+  return dynamic_cast<Form*>(component->Form);
+}
+
+template <typename Form>
+Form* SaveAndReopen(TFormMain& main, TShell& shell, Form* form, const char* name) {
+  auto* component = dynamic_cast<TWaveCalculatorComponent*>(form->parentWidget());
+  const std::string project = (shell.dir / name).string();
+  component->SaveProject(project, 0);
+  bool error = false;
+  main.OpenProject(project, error);
+  EXPECT_FALSE(error);
+  QCoreApplication::processEvents();
+  auto* reopened = dynamic_cast<TWaveCalculatorComponent*>(main.ComponentWindows().back());
+  EXPECT_NE(reopened, nullptr);
+  EXPECT_NE(reopened, component);
+  return reopened ? dynamic_cast<Form*>(reopened->Form) : nullptr;
+}
+
+void Screenshot(TFormMain& main, const char* name) {
+#ifdef MARELOG_TEST_ARTEFACT_DIR
+  QDir().mkpath(MARELOG_TEST_ARTEFACT_DIR);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(main.grab().save(QString(MARELOG_TEST_ARTEFACT_DIR) + "/" + name));
+#else
+  (void)main;
+  (void)name;
+#endif
+}
+
+TEST(WaveCalculatorComponents, WaveKinematicsCalculatesAnimatesSavesAndReopens) {
+  TShell shell;
+  TFormMain main(TMainWindowOptions{false});
+  main.resize(1280, 900);
+  main.show();
+  auto* form = Open<TFormWaveLength>(main, TComponentKind::WaveKinematics, "Wave Kinematics - Noname");
+  ASSERT_NE(form, nullptr);
+  // The options come from the empty settings with their defaults, which are written back.
+  EXPECT_EQ(form->Solution.Options.Density, 1020);
+  EXPECT_EQ(form->Solution.Options.StreamFunctionTheoryOrder, 10);
+  {
+    auto settings = OpenProgramSettings();
+    EXPECT_EQ(settings->value("WaveLength/1OrderProfiles").toString(), "3");
+  }
+  form->ButtonWaveLengthClick();
+  EXPECT_TRUE(shell.prompt.Saw("One or more of the inputs are not valid"));
+  Type(form->EditWaterDepth, "5");
+  Type(form->EditWavePeriod, "12");
+  Type(form->EditWaveHeight, "1");
+  QTest::mouseClick(form->ButtonWaveLength, Qt::LeftButton);
+  ASSERT_TRUE(form->GroupBoxOutput->isVisible());
+  ASSERT_EQ(form->ListViewWaveLength->topLevelItemCount(), 13);
+  EXPECT_EQ(form->ListViewWaveLength->topLevelItem(0)->text(0), "Wavelength (L) [m]");
+  EXPECT_NEAR(form->Chart1->xAxis->range().upper, 4 * 2 * M_PI + M_PI / 2, 1e-12);
+  EXPECT_TRUE(form->ButtonWaveLength->isEnabled());
+  EXPECT_EQ(form->MainMenuStartCalculation->shortcut(), QKeySequence("F5"));
+  form->ReadOutAt(0.0, 5.0);
+  EXPECT_EQ(form->ListViewWaveLength->topLevelItem(7)->text(1), "Out of Range");
+  Screenshot(main, "wave-kinematics.png");
+
+  // The animation runs on a clock; speed 1000 % moves ten times faster.
+  double now = 0;
+  form->AnimationClock.Now = [&] { return now; };
+  QTest::mouseClick(form->ButtonAnimate, Qt::LeftButton);
+  ASSERT_TRUE(form->Animating());
+  EXPECT_TRUE(form->TrackBarAnimationSpeed->isVisible());
+  now = 3.0;
+  form->Timer1Timer();
+  EXPECT_NEAR(form->InstantTime, 3.0, 1e-12);
+  form->TrackBarAnimationSpeed->setValue(1000);
+  now = 3.5;
+  form->Timer1Timer();
+  EXPECT_NEAR(form->InstantTime, 8.0, 1e-9);  // 3 + 5
+  Screenshot(main, "wave-kinematics-animating.png");
+
+  // Saved while animating, the project reopens animating; the stream function export writes.
+  auto* reopened = SaveAndReopen(main, shell, form, "kinematics.MGP");
+  ASSERT_NE(reopened, nullptr);
+  EXPECT_TRUE(reopened->Animating());
+  EXPECT_TRUE(reopened->GroupBoxOutput->isVisibleTo(reopened));
+  EXPECT_EQ(reopened->ListViewWaveLength->topLevelItem(0)->text(2),
+            form->ListViewWaveLength->topLevelItem(0)->text(2));
+  EXPECT_NE(reopened->Solution.CnoidalWaveObj, nullptr);
+  const std::string exported = (shell.dir / "stream.txt").string();
+  reopened->ChooseSaveFile = [&](const TSaveFileRequest&) { return exported; };
+  reopened->ButtonExportStreamFunctionDataClick();
+  EXPECT_TRUE(std::ifstream(exported).good());
+  QTest::mouseClick(reopened->ButtonAnimate, Qt::LeftButton);
+  EXPECT_FALSE(reopened->Animating());
+  EXPECT_EQ(reopened->InstantTime, 0);
+
+  // Editing U hides the results; so does a changed option in the dialog.
+  Type(form->EditStreamFunctionTheoryUQ, "0.5");
+  EXPECT_FALSE(form->GroupBoxOutput->isVisibleTo(form));
+  EXPECT_FALSE(form->Animating());
+  QTest::mouseClick(form->ButtonWaveLength, Qt::LeftButton);
+  ASSERT_TRUE(form->GroupBoxOutput->isVisibleTo(form));
+  form->ExecDialog = [](QDialog* d) {
+    auto* o = static_cast<TFormMoreOptionsWaveLength*>(d);
+    o->EditDensity->setText("1025");
+    o->ButtonApplyClick();
+  };
+  form->AdvancedOptions1Click();
+  EXPECT_EQ(form->Solution.Options.Density, 1025);
+  EXPECT_FALSE(form->GroupBoxOutput->isVisibleTo(form));
+  // Without a stream function solution nothing is exported.
+  form->SetChecked(kStreamFunction, false);
+  const std::string none = (shell.dir / "none.txt").string();
+  form->ChooseSaveFile = [&](const TSaveFileRequest&) { return none; };
+  form->ButtonExportStreamFunctionDataClick();
+  EXPECT_TRUE(shell.prompt.Saw("No stream function solution to export"));
+  EXPECT_FALSE(std::ifstream(none).good());
+}
+
+TEST(WaveCalculatorComponents, StandardSpectraAddsRemovesSavesAndReopens) {
+  TShell shell;
+  TFormMain main(TMainWindowOptions{false});
+  main.resize(1280, 900);
+  main.show();
+  auto* form = Open<TFormStandardSpectra>(main, TComponentKind::StandardSpectra, "Standard Spectra - Noname");
+  ASSERT_NE(form, nullptr);
+  // Wind linkage of the Pierson-Moskowitz types.
+  form->ComboBoxSpecType->setCurrentIndex(1);
+  Type(form->EditU, "10");
+  form->EditWaterDepth->setFocus();
+  EXPECT_EQ(form->EditHm0->text(), "2.132");
+  EXPECT_EQ(form->EditTp->text(), "7.297");
+  form->ComboBoxSpecType->setCurrentIndex(2);
+  Type(form->EditTp, "7.297");
+  form->EditWaterDepth->setFocus();
+  EXPECT_EQ(form->EditU->text(), "10.000");
+  EXPECT_EQ(form->EditHm0->text(), "2.131");
+  Type(form->EditWaterDepth, "20");
+  for (const char* tp : {"6", "8", "10"}) {
+    Type(form->EditTp, tp);
+    QTest::mouseClick(form->ButtonStartCalc, Qt::LeftButton);
+  }
+  ASSERT_EQ(form->ListViewOutput->topLevelItemCount(), 3);
+  ASSERT_EQ(form->SeriesCount(), 3);
+  EXPECT_TRUE(form->GroupBoxOutput->isVisible());
+  Screenshot(main, "standard-spectra.png");
+  // Removing spectrum 2 of 3 renumbers; the next one is number 3.
+  form->ListViewOutput->topLevelItem(1)->setSelected(true);
+  form->ButtonRemoveSelectedClick();
+  ASSERT_EQ(form->ListViewOutput->topLevelItemCount(), 2);
+  EXPECT_EQ(form->ListViewOutput->topLevelItem(0)->text(0), "1");
+  EXPECT_EQ(form->ListViewOutput->topLevelItem(1)->text(0), "2");
+  EXPECT_EQ(form->SeriesTitle(1), "No. 2");
+  QTest::mouseClick(form->ButtonStartCalc, Qt::LeftButton);
+  EXPECT_EQ(form->ListViewOutput->topLevelItem(2)->text(0), "3");
+  // An empty cut-off with its box checked is refused at the edit.
+  form->EditCutOffLowBound->setText("");
+  QTest::mouseClick(form->ButtonStartCalc, Qt::LeftButton);
+  EXPECT_EQ(form->ListViewOutput->topLevelItemCount(), 3);
+  EXPECT_TRUE(form->EditCutOffLowBound->hasFocus());
+  form->EditCutOffLowBound->setText("0.3333");
+
+  auto* reopened = SaveAndReopen(main, shell, form, "spectra.MGP");
+  ASSERT_NE(reopened, nullptr);
+  EXPECT_EQ(reopened->ListViewOutput->topLevelItemCount(), 3);
+  EXPECT_EQ(reopened->SeriesCount(), 3);
+  EXPECT_EQ(reopened->SpecNo, 3);
+  EXPECT_TRUE(reopened->ButtonRemoveAll->isEnabled());
+  EXPECT_EQ(reopened->ListViewOutput->topLevelItem(1)->text(4),
+            form->ListViewOutput->topLevelItem(1)->text(4));
+  reopened->ButtonRemoveAllClick();
+  EXPECT_FALSE(reopened->GroupBoxOutput->isVisibleTo(reopened));
+  EXPECT_FALSE(reopened->ButtonRemoveAll->isEnabled());
+}
+
+TEST(WaveCalculatorComponents, SpreadingConverterCalculatesSavesAndReopens) {
+  TShell shell;
+  TFormMain main(TMainWindowOptions{false});
+  main.resize(1280, 900);
+  main.show();
+  auto* form = Open<TFormSpreadingConverter>(main, TComponentKind::SpreadingConverter,
+                                             "Spreading Converter - Noname");
+  ASSERT_NE(form, nullptr);
+  form->ButtonStartCalcClick();
+  EXPECT_TRUE(shell.prompt.Saw("Input value is not given"));
+  form->SetGiven(1);
+  Type(form->EditInputValue, "10");
+  QTest::mouseClick(form->ButtonStartCalc, Qt::LeftButton);
+  ASSERT_TRUE(form->GroupBoxOutput->isVisible());
+  EXPECT_EQ(form->EditOutputSpredingAngle->text(), "25.00");
+  EXPECT_EQ(form->EditOutputS1->text(), "2.10");
+  EXPECT_EQ(form->EditOutputA->text(), "5.83");
+  Screenshot(main, "spreading-converter.png");
+  auto* reopened = SaveAndReopen(main, shell, form, "spreading.MGP");
+  ASSERT_NE(reopened, nullptr);
+  EXPECT_EQ(reopened->Given(), 1);
+  EXPECT_EQ(reopened->EditOutputA->text(), "5.83");
+  EXPECT_TRUE(reopened->GroupBoxOutput->isVisibleTo(reopened));
+  EXPECT_EQ(reopened->State().Series[2].Points, form->State().Series[2].Points);
+  // Another given parameter hides the output.
+  reopened->SetGiven(0);
+  EXPECT_FALSE(reopened->GroupBoxOutput->isVisibleTo(reopened));
+}
+
+}  // namespace

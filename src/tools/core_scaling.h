@@ -1,0 +1,42 @@
+#pragma once
+// Scaling of the core material of a rubble-mound breakwater model: the prototype's reference
+// pressure, pore-pressure damping at two levels and mean core velocity under the design sea
+// state, and the model grain size whose mean core velocity is the prototype's scaled by Froude's
+// law (the Forchheimer coefficients alpha and beta of the flow through the core).
+//
+// SI units; g is GravityAcc. Settings (group "CoreScaling"): kinematic viscosity and density of
+// water of prototype and model.
+#include <string>
+
+struct TCoreScalingOptions {
+  double ny_P = 1e-6, ny_M = 1e-6, rho_w_P = 1000.0, rho_w_M = 1000.0;
+};
+
+// D < 0: both 0; else x1 = (-B - sqrt D) / 2A, x2 = (-B + sqrt D) / 2A.
+void SolveQuadraticEquation(double A, double B, double C, double& x1, double& x2);
+
+void CalcCoreFlowParameters(double rho, double ny, double h, double H, double T, double D,
+                            double n, double alpha, double beta, double B1, double B2,
+                            double& p0max, double& delta1, double& delta2, double& Um);
+
+struct TCoreScalingInputs {
+  double h = 0, Hs = 0, Tp = 0, D50 = 0, n = 0, B0 = 0, CotA = 0, CotB = 0, AlphaP = 0,
+         BetaP = 0, Lambda = 0, AlphaM = 0, BetaM = 0;
+};
+
+struct TCoreScalingResults {
+  double B1 = 0, B2 = 0, p0max = 0, delta1 = 0, delta2 = 0, UmP = 0, ReP = 0, D50M = 0, ReM = 0,
+         CoreScale = 0;
+  int Halvings = 0;
+};
+
+// Raises EMarelogError with the message shown: widths B1 or B2 not positive, beta 0, or no
+// model grain size between 0 and 10 D50 / lambda (at most 200 halvings).
+TCoreScalingResults CalcCoreScaling(const TCoreScalingInputs& In, const TCoreScalingOptions& O);
+
+// Settings group "CoreScaling": a present valid value is read, a missing one written with its
+// default, one that is not a positive number takes its default.
+class TOptionsStore;
+void LoadCoreScalingOptions(TOptionsStore& Store, TCoreScalingOptions& Options);
+void SaveCoreScalingOptions(TOptionsStore& Store, const TCoreScalingOptions& Options);
+inline constexpr const char* kCoreScalingSettingsGroup = "CoreScaling";

@@ -1,0 +1,87 @@
+#include "tools/forms/wave_calc_chart.h"
+
+#include <qcustomplot.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QMenu>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <filesystem>
+
+#include "presentation/series_text.h"
+#include "tools/forms/calculator_window.h"
+
+std::string ChooseSaveFileByDialog(QWidget* Parent, const TSaveFileRequest& Request) {
+  return ChooseSaveFileWithFilterIndex(Parent, Request).FileName;
+}
+
+TSaveFileRequest TableSaveRequest() {
+  TSaveFileRequest r;
+  r.Caption = "Save As";
+  r.Filter = "Text Document|*.txt|All Files|*.*";
+  r.DefaultExt = "txt";
+  if (CalculatorServices().DefaultTableDir) r.Folder = CalculatorServices().DefaultTableDir();
+  return r;
+}
+
+void RememberTableFolder(const std::string& FileName) {
+  if (CalculatorServices().SetDefaultTableDir)
+    CalculatorServices().SetDefaultTableDir(
+        std::filesystem::path(FileName).parent_path().string() + "/");
+}
+
+void ExportSeriesPoints(const std::vector<double>& X, const std::vector<double>& Y,
+                        const std::string& FileName) {
+  try {
+    WriteSeriesPointsToFile(X, Y, FileName);
+  } catch (const std::exception& e) {
+    TCalculatorWindow::Tell(e.what(), TPromptKind::Error);
+  }
+}
+
+QMenu* AttachWaveChartPopup(QCustomPlot* Chart, QWidget* Owner, const TChooseSaveFile* Choose,
+                            std::function<TExportItems()> ExportItems) {
+  auto* menu = new QMenu(Chart);
+  menu->setObjectName("PopupMenuChart");
+  QAction* copy = menu->addAction("Copy to Clipboard");
+  QAction* save = menu->addAction("Save As...");
+  QAction* print = menu->addAction("Print");
+  QMenu* exportMenu = menu->addMenu("Export Data");
+  exportMenu->setObjectName("MenuExportData");
+  Chart->setContextMenuPolicy(Qt::CustomContextMenu);
+  QObject::connect(Chart, &QWidget::customContextMenuRequested, menu,
+                   [menu, Chart](const QPoint& p) { menu->popup(Chart->mapToGlobal(p)); });
+  QObject::connect(menu, &QMenu::aboutToShow, exportMenu, [exportMenu, ExportItems] {
+    exportMenu->clear();
+    if (!ExportItems) return;
+    for (auto& [caption, action] : ExportItems()) {
+      QAction* a = exportMenu->addAction(QString::fromStdString(caption));
+      QObject::connect(a, &QAction::triggered, exportMenu, action);
+    }
+  });
+  QObject::connect(copy, &QAction::triggered, Chart,
+                   [Chart] { QApplication::clipboard()->setPixmap(Chart->toPixmap()); });
+  QObject::connect(save, &QAction::triggered, Chart, [Chart, Owner, Choose] {
+    TSaveFileRequest r;
+    r.Caption = "Save As";
+    r.Filter = "Bitmap *.bmp|*.bmp|PNG picture *.png|*.png";
+    r.DefaultExt = "bmp";
+    const std::string name = Choose && *Choose ? (*Choose)(r) : ChooseSaveFileByDialog(Owner, r);
+    if (name.empty()) return;
+    const QString file = QString::fromStdString(name);
+    const bool ok = file.endsWith(".png", Qt::CaseInsensitive) ? Chart->savePng(file)
+                                                               : Chart->saveBmp(file);
+    if (!ok) TCalculatorWindow::Tell("The chart could not be saved", TPromptKind::Error);
+  });
+  QObject::connect(print, &QAction::triggered, Chart, [Chart, Owner] {
+    QPrinter printer;
+    printer.setPageOrientation(QPageLayout::Landscape);
+    QPrintDialog dialog(&printer, Owner);
+    if (dialog.exec() != QDialog::Accepted) return;
+    QCPPainter painter(&printer);
+    const QRect page = printer.pageLayout().paintRectPixels(printer.resolution());
+    Chart->toPainter(&painter, page.width(), page.height());
+  });
+  return menu;
+}

@@ -1,0 +1,31 @@
+#pragma once
+// The chart pop-up menu of the wave calculator windows ("Copy to Clipboard", "Save As...",
+// "Print", "Export Data") and the save-file choice the windows share, which tests replace.
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "datafiles/forms/save_file_dialog.h"
+
+class QCustomPlot;
+class QMenu;
+class QWidget;
+
+using TChooseSaveFile = std::function<std::string(const TSaveFileRequest&)>;
+// The modal save dialog (the default of every window's chooser).
+std::string ChooseSaveFileByDialog(QWidget* Parent, const TSaveFileRequest& Request);
+
+// The table save request: "Text Document|*.txt|All Files|*.*" in the main window's table folder.
+TSaveFileRequest TableSaveRequest();
+// Remembers the folder of a chosen table file as the main window's table folder.
+void RememberTableFolder(const std::string& FileName);
+
+// One item of the "Export Data" submenu: its caption and what it does.
+using TExportItems = std::vector<std::pair<std::string, std::function<void()>>>;
+// Attaches the menu to Chart; ExportItems is asked each time the menu opens.
+QMenu* AttachWaveChartPopup(QCustomPlot* Chart, QWidget* Owner, const TChooseSaveFile* Choose,
+                            std::function<TExportItems()> ExportItems);
+// Writes x-y points as the series text export (one line per point); errors are shown.
+void ExportSeriesPoints(const std::vector<double>& X, const std::vector<double>& Y,
+                        const std::string& FileName);

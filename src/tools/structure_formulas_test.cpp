@@ -1,0 +1,285 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <numbers>
+
+#include "analysis/shared/options_store.h"
+#include "numeric/linear_wave_theory.h"
+#include "tools/armour_stability.h"
+#include "tools/caisson_stability.h"
+#include "tools/core_scaling.h"
+#include "types/errors.h"
+#include "types/main_settings.h"
+#include "types/number_text.h"
+
+namespace {
+
+constexpr double Pi = std::numbers::pi;
+
+class TMemoryStore : public TOptionsStore {
+ public:
+  std::map<std::string, std::string> Values;
+  std::optional<std::string> Read(const std::string& name) override {
+    const auto it = Values.find(name);
+    if (it == Values.end()) return std::nullopt;
+    return it->second;
+  }
+  void Write(const std::string& name, const std::string& text) override { Values[name] = text; }
+};
+
+// ---- armour ----------------------------------------------------------------------------------
+
+TEST(ArmourStability, HudsonDiameterOfTheWorkedExample) {
+  TArmourInputs in;
+  in.F = ArmourHudson;
+  in.C = ArmourCalcDiameter;
+  in.H = 2;
+  in.CotAlpha = 2;
+  in.RhoS = 2650;
+  in.RhoW = 1000;
+  in.KD = 4;
+  const TArmourResults r = CalcArmourStability(in);
+  // Dn50 = H / (Delta (KD cot)^(1/3)) = 2 / (1.65 * 2).
+  EXPECT_NEAR(r.Dn50, 2.0 / 3.3, 1e-12);
+  EXPECT_EQ(FloatToStrGeneral(r.Delta, 3), "1.65");
+  EXPECT_EQ(FloatToStrGeneral(r.Dn50, 3), "0.606");
+  EXPECT_EQ(FloatToStrGeneral(r.W50, 3), "590");
+  EXPECT_EQ(FloatToStrGeneral(r.Ns, 3), "2");
+  ASSERT_EQ(r.Chart.size(), 101u);
+  EXPECT_DOUBLE_EQ(r.Chart.front().first, 0.0);
+  EXPECT_DOUBLE_EQ(r.Chart.back().first, 4.0);
+  EXPECT_NEAR(r.Chart.back().second, 2 * r.Dn50, 1e-12);
+  EXPECT_FALSE(r.HasTtr);
+}
+
+TEST(ArmourStability, VanDerMeerHasNoTransitionOnFlatSlopesAndCapsTheWaves) {
+  EXPECT_EQ(VanDerMeerTransitionXi(4, 0.4), 1e99);
+  EXPECT_EQ(VanDerMeerTransitionXi(6, 0.1), 1e99);
+  EXPECT_LT(VanDerMeerTransitionXi(3, 0.4), 1e3);
+  EXPECT_EQ(ArmourTransitionText(1e99 * 2.0), "Always plunging for flat slopes");
+  double a = 0, b = 0, x = 0;
+  VanDerMeerDn50(3, 8, 3, 10000, 2, 1.6, 0.4, a, x);
+  VanDerMeerDn50(3, 8, 3, 8500, 2, 1.6, 0.4, b, x);
+  EXPECT_EQ(a, b);
+  VanDerMeerDamage(3, 8, 3, 10000, 1.2, 1.6, 0.4, a, x);
+  VanDerMeerDamage(3, 8, 3, 8500, 1.2, 1.6, 0.4, b, x);
+  EXPECT_EQ(a, b);
+  // Oxholt and Brenlund keep N.
+  OxholtBrenlundDn50(3, 8, 3, 10000, 2, 1.6, 0.4, a, x);
+  OxholtBrenlundDn50(3, 8, 3, 8500, 2, 1.6, 0.4, b, x);
+  EXPECT_NE(a, b);
+  // Slopes flatter than 1:2 act as 1:2 in the Oxholt and Brenlund surging branch.
+  EXPECT_EQ(OxholtBrenlundTransitionXi(3, 0.4), OxholtBrenlundTransitionXi(2, 0.4));
+}
+
+TEST(ArmourStability, DamageDiameterAndWaveHeightRoundTrip) {
+  struct TCase {
+    bool vdm;
+    double H, T, cot, N, Dn50, P;
+  } cases[] = {{true, 3.0, 7.0, 2.0, 3000, 1.3, 0.4},  {true, 2.0, 12.0, 1.5, 1000, 0.9, 0.1},
+               {true, 4.0, 9.0, 5.0, 9000, 1.1, 0.5},  {false, 3.0, 7.0, 2.0, 3000, 1.3, 0.4},
+               {false, 2.5, 12.0, 3.0, 1000, 0.8, 0.6}, {false, 1.5, 5.0, 1.5, 2000, 0.6, 0.1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.vdm ? "Van der Meer" : "Oxholt and Brenlund");
+    const double Delta = 1.65;
+    double S = 0, Dn50 = 0, H = 0, x = 0;
+    (c.vdm ? VanDerMeerDamage : OxholtBrenlundDamage)(c.H, c.T, c.cot, c.N, c.Dn50, Delta, c.P, S,
+                                                       x);
+    ASSERT_GT(S, 0);
+    (c.vdm ? VanDerMeerDn50 : OxholtBrenlundDn50)(c.H, c.T, c.cot, c.N, S, Delta, c.P, Dn50, x);
+    EXPECT_NEAR(Dn50, c.Dn50, 1e-9 * c.Dn50);
+    (c.vdm ? VanDerMeerWaveHeight : OxholtBrenlundWaveHeight)(c.T, c.cot, c.N, S, Delta, c.P,
+                                                               c.Dn50, H, x);
+    EXPECT_NEAR(H, c.H, 1e-4 * c.H);
+  }
+}
+
+TEST(ArmourStability, ZeroHeightAndZeroDiameterGiveZero) {
+  double S = 1, D = 1, H = 1, x = 0;
+  VanDerMeerDamage(0, 8, 2, 1000, 1, 1.6, 0.4, S, x);
+  EXPECT_EQ(S, 0);
+  OxholtBrenlundDn50(0, 8, 2, 1000, 2, 1.6, 0.4, D, x);
+  EXPECT_EQ(D, 0);
+  VanDerMeerWaveHeight(8, 2, 1000, 2, 1.6, 0.4, 0, H, x);
+  EXPECT_EQ(H, 0);
+}
+
+TEST(ArmourStability, PermeabilityThatMakesTheFormulaUndefinedIsRefused) {
+  TArmourInputs in;
+  in.F = ArmourVanDerMeer;
+  in.H = 2, in.T = 7, in.N = 1000, in.CotAlpha = 2, in.RhoS = 2650, in.RhoW = 1000, in.S = 2;
+  in.P = 0;
+  EXPECT_THROW(CalcArmourStability(in), EMarelogError);
+  in.F = ArmourOxholtBrenlund;
+  EXPECT_THROW(CalcArmourStability(in), EMarelogError);
+  in.P = 1.675;
+  EXPECT_THROW(CalcArmourStability(in), EMarelogError);
+  in.P = 0.4;
+  EXPECT_NO_THROW(CalcArmourStability(in));
+}
+
+TEST(ArmourStability, DamageChartSweepsTheWaveHeightFromZero) {
+  TArmourInputs in;
+  in.F = ArmourOxholtBrenlund;
+  in.C = ArmourCalcStability;
+  in.H = 2, in.T = 7, in.N = 1000, in.CotAlpha = 2, in.RhoS = 2650, in.RhoW = 1000, in.Dn50 = 1;
+  in.P = 0.4;
+  const TArmourResults r = CalcArmourStability(in);
+  ASSERT_EQ(r.Chart.size(), 101u);
+  EXPECT_EQ(r.Chart.front(), std::make_pair(0.0, 0.0));
+  EXPECT_DOUBLE_EQ(r.Chart[50].first, 2.0);
+  EXPECT_NEAR(r.Chart[50].second, r.S, 1e-12 * r.S);
+  EXPECT_EQ(r.LeftTitle, "Sd");
+  EXPECT_EQ(r.BottomTitle, "Hm0 [m]");
+}
+
+// ---- caisson ---------------------------------------------------------------------------------
+
+TCaissonInputs Caisson() {
+  TCaissonInputs in;
+  in.H = 6, in.Ts = 10, in.Beta = 0, in.hs = 12, in.hb = 13, in.d = 8, in.RhoW = 1025;
+  in.M = 4e5, in.hc = 4, in.hw = 14, in.B = 18, in.Bm = 10, in.Mu = 0.6;
+  return in;
+}
+
+TEST(CaissonStability, GodaPressuresOfAHeadOnWave) {
+  TCaissonInputs in = Caisson();
+  TCaissonResults r;
+  const double moment = CalcCaissonStability(in, r);
+  const double g = GravityAcc.load();
+  const double L = LinearWaveLength(in.Ts, in.hb);
+  const double kh = 2 * Pi * in.hs / L;
+  const double a1 = 0.6 + 0.5 * std::pow(2 * kh / std::sinh(2 * kh), 2);
+  const double a2 = std::min((in.hb - in.d) / (3 * in.hb) * std::pow(in.H / in.d, 2), 2 * in.d / in.H);
+  const double a3 = 1 - (in.hw - in.hc) / in.hs * (1 - 1 / std::cosh(kh));
+  // Goda (1974): p1 = (alpha1 + alpha2) rho g H for beta = 0 when alpha2 exceeds the impulsive
+  // coefficient; here p1 is at least that.
+  EXPECT_GE(r.p1, (a1 + a2) * in.RhoW * g * in.H * (1 - 1e-12));
+  EXPECT_NEAR(r.p3, a3 * r.p1, 1e-9 * r.p1);
+  EXPECT_NEAR(r.pu, a1 * a3 * in.RhoW * g * in.H, 1e-9 * r.pu);
+  EXPECT_NEAR(r.p2, (1 - in.hc / (1.5 * in.H)) * r.p1, 1e-9 * r.p1);
+  EXPECT_DOUBLE_EQ(moment, r.MH + r.MU);
+  EXPECT_NEAR(r.SFSliding, in.Mu * (r.WEff - r.FU) / r.FH, 1e-12);
+}
+
+TEST(CaissonStability, EdgeCasesOfTheCoefficients) {
+  // H > 2d: the impulsive factor is capped at 2.
+  TCaissonInputs in = Caisson();
+  in.d = 2.5;
+  TCaissonResults r;
+  CalcCaissonStability(in, r);
+  EXPECT_EQ(r.alphaI0, 2.0);
+  // eta* <= hc: no pressure at the crest, and the part above the still water level is p1 hc / 2.
+  in = Caisson();
+  in.hc = 1.5 * in.H;
+  in.hw = in.hc + 10;
+  CalcCaissonStability(in, r);
+  EXPECT_EQ(r.p2, 0.0);
+  EXPECT_NEAR(r.FH, 0.5 * r.p1 * in.hc + 0.5 * (r.p1 + r.p3) * (in.hw - in.hc), 1e-9 * r.FH);
+  // beta = 90: p1 = 0.5 alpha1 rho g H (the impulsive and alpha2 terms drop out).
+  in = Caisson();
+  in.Beta = 90;
+  CalcCaissonStability(in, r);
+  const double L = LinearWaveLength(in.Ts, in.hb);
+  const double kh = 2 * Pi * in.hs / L;
+  const double a1 = 0.6 + 0.5 * std::pow(2 * kh / std::sinh(2 * kh), 2);
+  EXPECT_NEAR(r.p1, 0.5 * a1 * in.RhoW * GravityAcc.load() * in.H, 1e-9 * r.p1);
+}
+
+TEST(CaissonStability, ChartRunsFromAFiftiethToTwiceTheDesignHeight) {
+  const TCaissonInputs in = Caisson();
+  const auto chart = CaissonChart(in);
+  ASSERT_EQ(chart.size(), 100u);
+  EXPECT_NEAR(chart.front().H, 0.02 * in.H, 1e-12);
+  EXPECT_NEAR(chart.back().H, 2 * in.H, 1e-12);
+  TCaissonInputs doubled = in;
+  doubled.H = 2 * in.H;
+  TCaissonResults r;
+  CalcCaissonStability(doubled, r);
+  EXPECT_EQ(chart.back().R.FH, r.FH);
+  EXPECT_EQ(chart.back().R.SFTilting, r.SFTilting);
+}
+
+// ---- core scaling ----------------------------------------------------------------------------
+
+TCoreScalingInputs Core() {
+  TCoreScalingInputs in;
+  in.h = 15, in.Hs = 4, in.Tp = 10, in.D50 = 0.3, in.n = 0.4, in.B0 = 80, in.CotA = 1.5;
+  in.CotB = 1.5, in.AlphaP = 1000, in.BetaP = 1.1, in.Lambda = 1, in.AlphaM = 1000;
+  in.BetaM = 1.1;
+  return in;
+}
+
+TEST(CoreScaling, UnitScaleWithEqualCoefficientsGivesThePrototypeGrain) {
+  const TCoreScalingResults r = CalcCoreScaling(Core(), TCoreScalingOptions{});
+  EXPECT_NEAR(r.D50M, 0.3, 0.3 * 0.01);
+  EXPECT_NEAR(r.CoreScale, 1.0, 0.01);
+  EXPECT_NEAR(r.B2 - r.B1, 4 * (1.5 + 1.5), 1e-12);
+  EXPECT_NEAR(r.delta2 / r.delta1, r.B1 / r.B2, 1e-12);
+  EXPECT_NEAR(r.p0max, 1000 * GravityAcc.load() * 4 / 2, 1e-9);
+  EXPECT_LE(r.Halvings, 200);
+}
+
+TEST(CoreScaling, FroudeScaleOfTheModel) {
+  // Length scale 40 and the prototype's coefficients: the model velocity is the prototype's over
+  // sqrt(40); the grain found reproduces it within the search tolerance.
+  TCoreScalingInputs in = Core();
+  in.Lambda = 40;
+  const TCoreScalingOptions o;
+  const TCoreScalingResults r = CalcCoreScaling(in, o);
+  double p = 0, d1 = 0, d2 = 0, um = 0;
+  CalcCoreFlowParameters(o.rho_w_M, o.ny_M, in.h / 40, in.Hs / 40, in.Tp / std::sqrt(40.0), r.D50M,
+                         in.n, in.AlphaM, in.BetaM, r.B1 / 40, r.B2 / 40, p, d1, d2, um);
+  EXPECT_NEAR(um, r.UmP / std::sqrt(40.0), 0.002 * r.UmP / std::sqrt(40.0));
+  EXPECT_GT(r.CoreScale, 1.0);
+}
+
+TEST(CoreScaling, RefusesWhatItCannotSolve) {
+  TCoreScalingInputs in = Core();
+  in.B0 = 20;  // narrower at the bottom than the slopes need
+  EXPECT_THROW(CalcCoreScaling(in, {}), EMarelogError);
+  in = Core();
+  in.BetaP = 0;
+  EXPECT_THROW(CalcCoreScaling(in, {}), EMarelogError);
+  in = Core();
+  in.BetaM = 0;
+  EXPECT_THROW(CalcCoreScaling(in, {}), EMarelogError);
+  // A model core far more resistant than the prototype's cannot reach the velocity below 10 D50.
+  in = Core();
+  in.BetaM = 1e6;
+  in.AlphaM = 1e9;
+  try {
+    CalcCoreScaling(in, {});
+    FAIL() << "no error";
+  } catch (const EMarelogError& e) {
+    EXPECT_EQ(std::string(e.what()), "Model grain size not found between 0 and 10\u00b7D50/\u03bb");
+  }
+}
+
+TEST(CoreScaling, QuadraticRoots) {
+  double x1 = 0, x2 = 0;
+  SolveQuadraticEquation(1, -3, 2, x1, x2);
+  EXPECT_DOUBLE_EQ(x1, 1);
+  EXPECT_DOUBLE_EQ(x2, 2);
+  SolveQuadraticEquation(1, 0, 1, x1, x2);
+  EXPECT_EQ(x1, 0);
+  EXPECT_EQ(x2, 0);
+}
+
+TEST(CoreScaling, SettingsDefaultsAreWrittenAndWrongValuesIgnored) {
+  TMemoryStore store;
+  TCoreScalingOptions o;
+  o.ny_P = 5;
+  LoadCoreScalingOptions(store, o);
+  EXPECT_EQ(o.ny_P, 1e-6);
+  EXPECT_EQ(store.Values.at("ny_P"), "1E-6");
+  EXPECT_EQ(store.Values.at("rho_w_M"), "1000");
+  store.Values["rho_w_P"] = "abc";
+  store.Values["ny_M"] = "1.3e-6";
+  LoadCoreScalingOptions(store, o);
+  EXPECT_EQ(o.rho_w_P, 1000);
+  EXPECT_EQ(o.ny_M, 1.3e-6);
+}
+
+}  // namespace

@@ -1,0 +1,342 @@
+#include "tools/wave_transformation_calc.h"
+
+#include <algorithm>
+#include <atomic>
+#include <numbers>
+#include <cmath>
+
+#include "numeric/linear_wave_theory.h"
+#include "numeric/shoaling.h"
+#include "numeric/wave_height_distributions.h"
+#include "tools/wave_calc_io.h"
+#include "types/main_settings.h"
+#include "types/number_text.h"
+
+namespace {
+constexpr double kTwoPi = 6.283185307179586;
+double G() { return GravityAcc.load(); }
+}  // namespace
+
+// ---- surf similarity --------------------------------------------------------------------------
+
+double SurfSimilarityWaveLength(double T, double h) {
+  const double L0 = G() * T * T / kTwoPi;
+  double L = T * std::sqrt(G() * h);
+  for (int pass = 0; pass < 100000; ++pass) {
+    const double next = L0 * std::tanh(kTwoPi * h / L);
+    if (std::fabs(next - L) / next <= 0.0001) return next;
+    L = next;
+  }
+  return L;
+}
+
+double SurfSimilarity(double H, double T, bool DeepWater, double h, double CotSlope) {
+  const double L = DeepWater ? G() * T * T / kTwoPi : SurfSimilarityWaveLength(T, h);
+  return 1.0 / (std::sqrt(H / L) * CotSlope);
+}
+
+std::string SurfSimilarityText(double Xi) { return FloatToStrGeneral(Xi, 3); }
+
+namespace {
+using namespace wavecalc_io;
+
+template <typename Out>
+void WriteSurf(Out& o, const TSurfSimilarityState& S) {
+  o.Bool(S.NotDeepWater);
+  o.Str(S.WaveHeight);
+  o.Str(S.WavePeriod);
+  o.Str(S.WaterDepth);
+  o.Str(S.Slope);
+  o.Bool(S.OutputShown);
+  if (S.OutputShown) o.Str(S.Result);
+}
+template <typename In>
+void ReadSurf(In& in, TSurfSimilarityState& S) {
+  in.Bool(S.NotDeepWater);
+  in.Str(S.WaveHeight);
+  in.Str(S.WavePeriod);
+  in.Str(S.WaterDepth);
+  in.Str(S.Slope);
+  in.Bool(S.OutputShown);
+  if (S.OutputShown) in.Str(S.Result);
+}
+}  // namespace
+
+void WriteSurfSimilarityPayload(TMyFileStream& s, const TSurfSimilarityState& S) {
+  TBinaryOut o{s};
+  WriteSurf(o, S);
+}
+void TextWriteSurfSimilarityPayload(TTextFile& F, const TSurfSimilarityState& S) {
+  TTextOut o{F};
+  WriteSurf(o, S);
+}
+void ReadSurfSimilarityPayload(TMyFileStream& s, TSurfSimilarityState& S, double Version) {
+  TBinaryIn in{s, Version};
+  ReadSurf(in, S);
+}
+void TextReadSurfSimilarityPayload(TTextFile& F, TSurfSimilarityState& S, double Version) {
+  TTextIn in{F, Version};
+  ReadSurf(in, S);
+}
+
+// ---- shoaling ---------------------------------------------------------------------------------
+
+TShoalingOutputs ComputeShoaling(const TShoalingInputs& In) {
+  TShoalingOutputs r;
+  const double theta1 = In.AngleDeg * std::numbers::pi / 180.0;
+  double K = 0, L1 = 0, L2 = 0, theta2 = 0;
+  if (!In.Nonlinear) {
+    if (!In.DeepWater) {
+      ShoalingRefractionBetweenDepths(theta1, In.T, In.h1, In.h2, K, L2, theta2);
+      L1 = LinearWaveLength(In.T, In.h1);
+    } else {
+      ShoalingRefractionFromDeepWater(theta1, In.T, In.h2, K, L2, theta2);
+      L1 = G() * In.T * In.T / kTwoPi;
+    }
+  } else {
+    const std::atomic<bool> stop{false};
+    TDynamicVector ratios;
+    bool failed = false;
+    if (!In.DeepWater)
+      NonlinearShoaling(10, 0, theta1, In.T, In.h1, In.H1, In.h2, K, L1, L2, theta2, ratios, failed,
+                        stop);
+    else
+      NonlinearShoalingFromDeepWater(10, 0, theta1, In.T, In.H1, In.h2, K, L1, L2, theta2, ratios,
+                                     failed, stop);
+    if (failed) {
+      r.Failed = true;
+      return r;
+    }
+  }
+  r.K = K;
+  r.H2 = K * In.H1;
+  r.L1 = L1;
+  r.L2 = L2;
+  r.Angle2Deg = theta2 * 180.0 / std::numbers::pi;
+  if (r.H2 / In.h2 > 0.78)
+    r.BreakingNote =
+        "Depth limited waves (wave will break when H=" + FloatToStrGeneral(0.78 * In.h2) + " m)";
+  const auto g3 = [](double v) { return FloatToStrGeneral(v, 3); };
+  r.Texts = {g3(K),         In.H1Text,
+             g3(r.H2),      g3(L1),
+             g3(L2),        FloatToStrGeneral(In.H1 / L1, 2),
+             FloatToStrGeneral(r.H2 / L2, 2), g3(theta1 * 180.0 / std::numbers::pi),
+             g3(r.Angle2Deg)};
+  return r;
+}
+
+namespace {
+template <typename Out>
+void WriteShoal(Out& o, const TShoalingState& S) {
+  o.Bool(S.NotDeepWater);
+  o.Bool(S.Nonlinear);
+  o.Str(S.WaveHeight1);
+  o.Str(S.WavePeriod1);
+  o.Str(S.WaterDepth1);
+  o.Str(S.WaveAngle1);
+  o.Str(S.WaterDepth2);
+  o.Bool(S.OutputShown);
+  if (!S.OutputShown) return;
+  for (const auto& t : S.Outputs) o.Str(t);
+  o.Str(S.BreakingCaption);
+  o.Bool(S.BreakingVisible);
+}
+template <typename In>
+void ReadShoal(In& in, TShoalingState& S) {
+  const double v = in.Version;
+  in.Bool(S.NotDeepWater);
+  if (v >= 3.843) in.Bool(S.Nonlinear); else S.Nonlinear = false;
+  in.Str(S.WaveHeight1);
+  in.Str(S.WavePeriod1);
+  in.Str(S.WaterDepth1);
+  if (v >= 3.664) in.Str(S.WaveAngle1); else S.WaveAngle1 = "0.0";
+  in.Str(S.WaterDepth2);
+  in.Bool(S.OutputShown);
+  if (!S.OutputShown) return;
+  for (std::size_t i = 0; i < 7; ++i) in.Str(S.Outputs[i]);
+  if (v >= 3.664) {
+    in.Str(S.Outputs[7]);
+    in.Str(S.Outputs[8]);
+  } else {
+    S.Outputs[7] = S.Outputs[8] = "0.0";
+  }
+  in.Str(S.BreakingCaption);
+  in.Bool(S.BreakingVisible);
+}
+}  // namespace
+
+void WriteShoalingPayload(TMyFileStream& s, const TShoalingState& S) {
+  TBinaryOut o{s};
+  WriteShoal(o, S);
+}
+void TextWriteShoalingPayload(TTextFile& F, const TShoalingState& S) {
+  TTextOut o{F};
+  WriteShoal(o, S);
+}
+void ReadShoalingPayload(TMyFileStream& s, TShoalingState& S, double Version) {
+  TBinaryIn in{s, Version};
+  ReadShoal(in, S);
+}
+void TextReadShoalingPayload(TTextFile& F, TShoalingState& S, double Version) {
+  TTextIn in{F, Version};
+  ReadShoal(in, S);
+}
+
+// ---- wave height distribution -----------------------------------------------------------------
+
+const char* const kDistributionModels[3] = {"Rayleigh", "Glukhovsky (1966)",
+                                            "Battjes & Groenendijk (2000)"};
+const char* const kDistributionModelNames[3] = {"Rayleigh", "Glukhovsky", "Battjes & Groenendijk"};
+const char* const kDistributionColumns[8] = {"No", "Model", "Hm", "H1/3", "H1/10", "H2%", "H1%", "H0.1%"};
+const char* const kDistributionBottomAxes[4] = {"H", "H/Hm", "H\u00b2", "(H/Hm)\u00b2"};
+const char* const kDistributionBottomTitles[4] = {"H [m]", "H/Hm", "H\u00b2 [m\u00b2]", "(H/Hm)\u00b2"};
+
+TDistributionResult ComputeDistribution(const TDistributionInputs& In, std::int32_t Number) {
+  TDistributionResult r;
+  const double P[6] = {1.0, 1.0 / 3.0, 0.1, 0.02, 0.01, 0.001};
+  r.Heights.resize(kDistributionPoints);
+  switch (In.Model) {
+    case kRayleigh:
+      for (int i = 0; i < 3; ++i) r.Values[i] = RayleighMeanOfHighestFraction(P[i], In.Hm);
+      for (int i = 3; i < 6; ++i) r.Values[i] = RayleighWaveHeightFromHmean(P[i], In.Hm);
+      for (int i = 1; i <= kDistributionPoints; ++i)
+        r.Heights[i - 1] = static_cast<float>(RayleighWaveHeightFromHmean(i / 10000.0, In.Hm));
+      break;
+    case kGlukhovsky:
+      for (int i = 0; i < 3; ++i) r.Values[i] = GlukhovskyMeanOfHighestFraction(P[i], In.Hm, In.Depth);
+      for (int i = 3; i < 6; ++i) r.Values[i] = GlukhovskyWaveHeight(P[i], In.Hm, In.Depth);
+      for (int i = 1; i <= kDistributionPoints; ++i)
+        r.Heights[i - 1] = static_cast<float>(GlukhovskyWaveHeight(i / 10000.0, In.Hm, In.Depth));
+      break;
+    default: {
+      // A slope of cot(beta) = 0 has no finite tan(beta): refused before anything is added.
+      if (!(In.CotSlope > 0)) {
+        r.Refusal = "Slope cot(\u03b2) must be greater than 0";
+        r.Heights.clear();
+        return r;
+      }
+      const double m0 = (In.Hm0 / 4.0) * (In.Hm0 / 4.0);
+      double Htr = 0, H1 = 0, H2 = 0, PTr = 0;
+      bool valid = false;
+      BattjesGroenendijkParameters(m0, In.Depth, 1.0 / In.CotSlope, Htr, H1, H2, PTr, valid);
+      const double Hmean = 4.0 * std::sqrt(m0) / std::sqrt(2.5464790894703255);
+      for (int i = 0; i < 3; ++i)
+        r.Values[i] = BattjesGroenendijkMeanOfHighestFraction(P[i], Htr, H1, H2, Hmean, valid);
+      for (int i = 3; i < 6; ++i)
+        r.Values[i] = BattjesGroenendijkWaveHeight(P[i], PTr, H1, H2, Hmean, valid);
+      for (int i = 1; i <= kDistributionPoints; ++i)
+        r.Heights[i - 1] =
+            static_cast<float>(BattjesGroenendijkWaveHeight(i / 10000.0, PTr, H1, H2, Hmean, valid));
+      break;
+    }
+  }
+  r.Hm = r.Values[0];
+  r.Row = {IntToStr(Number), kDistributionModelNames[std::clamp(In.Model, 0, 2)]};
+  for (double v : r.Values) r.Row.push_back(FloatToStrGeneral(v, 4));
+  return r;
+}
+
+double DistributionAxisValue(std::int32_t Axis, double H, double Hm) {
+  switch (Axis) {
+    case 1: return H / Hm;
+    case 2: return H * H;
+    case 3: return (H / Hm) * (H / Hm);
+    default: return H;
+  }
+}
+
+std::vector<double> ProbabilityAxisLabels(double AxisMaximum) {
+  static const double table[] = {90, 50, 20, 10, 5, 2, 1, 0.5, 0.1, 0.01, 0.001};
+  std::vector<double> labels;
+  for (double v : table)
+    if (v <= AxisMaximum + 1) labels.push_back(v);
+  return labels;
+}
+
+namespace {
+template <typename Out>
+void WriteDist(Out& o, const TDistributionState& S) {
+  o.Int(S.Model);
+  o.Str(S.Hm);
+  o.Str(S.Hm0);
+  o.Str(S.WaterDepth);
+  o.Str(S.Slope);
+  o.Bool(S.OutputShown);
+  if (!S.OutputShown) return;
+  o.Int(S.BottomAxis);
+  o.Int(static_cast<std::int32_t>(S.SeriesShown.size()));
+  for (bool b : S.SeriesShown) o.Bool(b);
+  const std::int32_t c = static_cast<std::int32_t>(S.Columns.size());
+  o.Int(static_cast<std::int32_t>(S.Rows.size()));
+  o.Int(c);
+  o.Int(S.SortColumn);
+  o.Int(S.SortDirection);
+  for (const auto& caption : S.Columns) o.Str(caption);
+  for (const auto& row : S.Rows)
+    for (std::int32_t i = 0; i < c; ++i)
+      o.Str(i < static_cast<std::int32_t>(row.size()) ? row[static_cast<std::size_t>(i)] : " ");
+  o.Vec(S.ArrayHm);
+  o.MatSingle(S.ArrayWaveHeight);
+}
+template <typename In>
+void ReadDist(In& in, TDistributionState& S) {
+  in.Int(S.Model);
+  if (S.Model < 0 || S.Model > 2) in.Fail("invalid distribution model");
+  in.Str(S.Hm);
+  in.Str(S.Hm0);
+  in.Str(S.WaterDepth);
+  in.Str(S.Slope);
+  in.Bool(S.OutputShown);
+  S.SeriesShown.clear();
+  S.Columns.clear();
+  S.Rows.clear();
+  S.ArrayHm.clear();
+  S.ArrayWaveHeight.clear();
+  if (!S.OutputShown) return;
+  in.Int(S.BottomAxis);
+  if (S.BottomAxis < 0 || S.BottomAxis > 3) in.Fail("invalid bottom axis");
+  std::int32_t n = 0;
+  in.Int(n);
+  in.Check(n, 1);
+  S.SeriesShown.assign(static_cast<std::size_t>(n), true);
+  for (std::size_t i = 0; i < S.SeriesShown.size(); ++i) {
+    bool b = true;
+    in.Bool(b);
+    S.SeriesShown[i] = b;
+  }
+  std::int32_t r = 0, c = 0;
+  in.Int(r);
+  in.Int(c);
+  in.Int(S.SortColumn);
+  in.Int(S.SortDirection);
+  if (r < 0 || c < 1) in.Fail("invalid size of the distribution table");
+  in.Check((static_cast<std::int64_t>(r) + 1) * c, 8);
+  S.Columns.assign(static_cast<std::size_t>(c), {});
+  for (auto& caption : S.Columns) in.Str(caption);
+  S.Rows.assign(static_cast<std::size_t>(r), std::vector<std::string>(static_cast<std::size_t>(c)));
+  for (auto& row : S.Rows)
+    for (auto& cell : row) in.Str(cell);
+  in.Vec(S.ArrayHm);
+  in.MatSingle(S.ArrayWaveHeight);
+  if (S.ArrayHm.size() != S.SeriesShown.size() || S.ArrayWaveHeight.size() != S.SeriesShown.size() ||
+      S.Rows.size() != S.SeriesShown.size())
+    in.Fail("distributions, table rows and curves differ in number");
+}
+}  // namespace
+
+void WriteDistributionPayload(TMyFileStream& s, const TDistributionState& S) {
+  TBinaryOut o{s};
+  WriteDist(o, S);
+}
+void TextWriteDistributionPayload(TTextFile& F, const TDistributionState& S) {
+  TTextOut o{F};
+  WriteDist(o, S);
+}
+void ReadDistributionPayload(TMyFileStream& s, TDistributionState& S, double Version) {
+  TBinaryIn in{s, Version};
+  ReadDist(in, S);
+}
+void TextReadDistributionPayload(TTextFile& F, TDistributionState& S, double Version) {
+  TTextIn in{F, Version};
+  ReadDist(in, S);
+}
