@@ -1,0 +1,1233 @@
+#include "acquisition/acquisition_run.h"
+
+#include <algorithm>
+#include <cmath>
+#include <ctime>
+#include <filesystem>
+#include <random>
+#include <thread>
+
+#include "acquisition/acquisition_log.h"
+#include "app/email_sender.h"
+#include "numeric/calibration_expression.h"
+#include "types/number_text.h"
+
+namespace fs = std::filesystem;
+namespace ae = acquisition_error;
+
+namespace {
+std::int64_t RoundEven(double v) { return static_cast<std::int64_t>(std::nearbyint(v)); }
+
+std::string Num(double v) { return FloatToStrGeneral(v); }
+
+std::string KindWord(TPromptKind kind) {
+  switch (kind) {
+    case TPromptKind::Error: return "Critical Error: ";
+    case TPromptKind::Warning: return "Warning: ";
+    default: return "Information: ";
+  }
+}
+
+std::vector<std::string> DefaultASCIIHeader() {
+  return {"\tAPPLICATIONTITLE\t",
+          "The data is sampled on \tDAYOFWEEK\t the \tDATE\t at \tTIME\t",
+          "Measures in raw values (CALIBRATION COEFFICIENT AND OFFSET ARE NOT INCLUDED)",
+          "",
+          "\tTEST DESCRIPTION\t",
+          "Sample frequency: \tSAMPLEFREQ\t",
+          "Sample duration: \tSAMPLEDURATION\t",
+          "",
+          "\tCHANNEL DESCRIPTION\t",
+          "\tSPLITLINE\t"};
+}
+
+std::string TimeStampName(const std::string& folder, const std::string& ext) {
+  const std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  char buffer[32];
+  std::strftime(buffer, sizeof buffer, "%y%m%d-%H%M%S", &tm);
+  return (fs::path(folder) / (std::string(buffer) + ext)).string();
+}
+
+bool EnsureFolder(const std::string& file) {
+  const fs::path parent = fs::path(file).parent_path();
+  if (parent.empty()) return true;
+  std::error_code ec;
+  if (fs::is_directory(parent, ec)) return true;
+  fs::create_directories(parent, ec);
+  return !ec && fs::is_directory(parent, ec);
+}
+
+const std::string kSeriesLine = "-----------------------------------------------------------";
+}  // namespace
+
+struct TAcquisitionRun::TNesting {
+  explicit TNesting(TAcquisitionRun& r) : run(r) {
+    run.maxNesting_ = std::max(run.maxNesting_, ++run.nesting_);
+  }
+  ~TNesting() { --run.nesting_; }
+  TAcquisitionRun& run;
+};
+
+std::string StopCodeText(std::int32_t Code, bool HardwareTrigger) {
+  switch (Code) {
+    case 2:
+      return HardwareTrigger ? "Sample frequency too high"
+                             : "Sample frequency too high\r\rUse hardware trigger to archive high "
+                               "sample frequencies";
+    case 3: return "Not enough time to store data.";
+    case 5: return "No high performance counter available";
+    case 7: return "Error applying calibration function.";
+    case 8:
+      return "Error opening data file(s) in write mode.\r\rNote in new Windows versions there are "
+             "areas where you are not allowed to store user data.";
+    case 9: return "Error writing data to file(s).";
+    default: return "";
+  }
+}
+
+std::int64_t ComputeSoftwareBufferSize(bool Automatic, std::int64_t UserSize, double SampleFreq,
+                                       std::int64_t NumberOfSamples, bool RunTillAborted,
+                                       std::int32_t Width) {
+  std::int64_t size = UserSize;
+  if (Automatic) {
+    size = std::max<std::int64_t>(1024, RoundEven(20.0 * SampleFreq));
+    if (size > NumberOfSamples && !RunTillAborted) size = NumberOfSamples;
+  }
+  if (Width > 0 && static_cast<double>(Width) * static_cast<double>(size) > 20000000.0) {
+    size = RoundEven(20000000.0 / Width);
+  }
+  return std::max<std::int64_t>(size, 0);
+}
+
+double MultimediaTimerFrequency(double F) { return 1000.0 / static_cast<double>(RoundEven(1000.0 / F)); }
+
+std::uintmax_t EstimateNeededSpace(const std::string& DataFileType, std::int64_t Channels,
+                                   std::int64_t Scans, std::int32_t DecimalPlaces,
+                                   bool StoreHeader) {
+  if (DataFileType == "ASCII") {
+    return static_cast<std::uintmax_t>(Channels * Scans * (DecimalPlaces + 6) + Scans +
+                                       (StoreHeader ? 2000 : 0));
+  }
+  if (DataFileType == "KVX") return static_cast<std::uintmax_t>(Channels * 2 * Scans + 2000);
+  return 0;
+}
+
+std::string FormatMegaBytes(std::uintmax_t Bytes) {
+  return FloatToStrFixed(static_cast<double>(Bytes) / 1048576.0, 1);
+}
+
+std::int64_t NIBufferScans(std::int32_t Unit, std::int64_t Points, double Seconds,
+                           double SampleFreq) {
+  std::int64_t z = Unit == 0 ? Points : RoundEven(Seconds * SampleFreq);
+  return z < 2 ? 1 : z;
+}
+
+TAcquisitionRun::TAcquisitionRun(TAcquisitionServices Services) : sv_(std::move(Services)) {
+  if (sv_.Random) {
+    random_ = sv_.Random;
+  } else {
+    auto gen = std::make_shared<std::mt19937>(std::random_device{}());
+    random_ = [gen] { return std::uniform_real_distribution<double>(0.0, 1.0)(*gen); };
+  }
+}
+
+TAcquisitionRun::~TAcquisitionRun() {
+  if (phase_ != TRunPhase::Idle) {
+    s_.RaiseError(ae::WindowClosed);
+    StopPacing();
+    allBoardsStopped_ = true;
+    rules_.ForceAllOff();
+    if (storing_) storing_->Join();
+  }
+}
+
+std::int64_t TAcquisitionRun::StoredScans() const {
+  return storing_ ? storing_->StoredScans() : s_.ReadSampleNo();
+}
+
+bool TAcquisitionRun::SetUpInteractive() const {
+  return batchFileNo_ == -2 || batchFileNo_ == -1 || batchFileNo_ == 0;
+}
+
+bool TAcquisitionRun::RunTimeInteractive() const {
+  if (batchFileNo_ == -1) return true;
+  if ((batchFileNo_ == 0 || batchFileNo_ == -2) && s_.SampleFreq > 0 &&
+      s_.ReadSampleNo() / s_.SampleFreq <= 10.0) {
+    return true;
+  }
+  return cfg_.Mode == 1 && batchFileNo_ == static_cast<std::int32_t>(user_.BatchList.size()) - 1;
+}
+
+TPromptAnswer TAcquisitionRun::ShowOrLogMessage(bool Interactive, const std::string& Text,
+                                                TPromptKind Kind, TPromptButtons Buttons) {
+  if (Interactive) return sv_.Prompt->Ask(Text, Kind, Buttons);
+  const std::string line =
+      acquisition_log::MessageLine(std::chrono::system_clock::now(), KindWord(Kind), Text);
+  acquisition_log::AppendLines(cfg_.LogFileName, {line});
+  ++noCriticalErrors_;
+  if (cfg_.ContinousSendErrorEMail) {
+    mailLines_.push_back(line);
+    SendCriticalErrorEMail();
+  }
+  return TPromptAnswer::Yes;
+}
+
+void TAcquisitionRun::SendCriticalErrorEMail() {
+  if (!cfg_.ContinousSendErrorEMail || !sv_.EMail) return;
+  const auto now = std::chrono::system_clock::now();
+  if (now - lastMail_ <= std::chrono::duration<double, std::ratio<3600>>(
+                             cfg_.ContinousMinDurationBetweenMails)) {
+    return;
+  }
+  bool error = false;
+  sv_.EMail->SendEMail(cfg_.ContinousEMailAddress,
+                       "Marelog Acquistion Critical Error Notification (" +
+                           std::to_string(mailLines_.size()) + " new errors)",
+                       mailLines_, error);
+  if (!error) {
+    mailLines_.clear();
+    lastMail_ = now;
+  }
+}
+
+void TAcquisitionRun::SetStatus(const std::string& Text) {
+  status_ = Text;
+  if (noCriticalErrors_ > 0) {
+    status_ += " (" + std::to_string(noCriticalErrors_) + " critical errors since script start)";
+  }
+}
+
+bool TAcquisitionRun::Refuse(const std::string& Text, TPromptKind Kind) {
+  if (!Text.empty()) sv_.Prompt->Ask(Text, Kind, TPromptButtons::OK);
+  s_.Error.store(ae::UserStop);
+  return false;
+}
+
+bool TAcquisitionRun::Start(const TAcquisitionRunConfig& Config) {
+  if (phase_ != TRunPhase::Idle || locked_) return false;
+  user_ = Config;
+  cfg_ = Config;
+  return StartTest(true);
+}
+
+void TAcquisitionRun::Stop() {
+  if (phase_ == TRunPhase::Idle) return;
+  // During the pause after a failed test the failure's code is still set; the stop replaces it.
+  if (phase_ == TRunPhase::PauseBeforeNext) {
+    s_.Error.store(ae::UserStop);
+  } else {
+    s_.RaiseError(ae::UserStop);
+  }
+}
+
+bool TAcquisitionRun::RequestClose() {
+  if (phase_ == TRunPhase::Idle && !locked_) return true;
+  closeRequested_ = true;
+  if (phase_ == TRunPhase::PauseBeforeNext) {
+    s_.Error.store(ae::WindowClosed);
+  } else {
+    s_.RaiseError(ae::WindowClosed);
+  }
+  return false;
+}
+
+void TAcquisitionRun::DelayedStartAnswer(std::int32_t Wait) {
+  if (phase_ == TRunPhase::DelayedWait) delayedWait_ = Wait;
+}
+
+bool TAcquisitionRun::BatchChecks() {
+  auto& jobs = cfg_.BatchList;
+  const std::size_t n = jobs.size();
+  const std::string of = "/" + std::to_string(n);
+  if (n == 0) {
+    return Refuse("Batch list is empty. To add test to the batch list clisk the \"Add to Batch\" "
+                  "button",
+                  TPromptKind::Error);
+  }
+  if (cfg_.TriggerMode == "Software" && cfg_.SoftwareTrigger == "MMTimer") {
+    for (std::size_t i = 0; i < n; ++i) {
+      const double f = jobs[i].SampleFrequency;
+      const std::string head = "Sample frequency chosen for test number " + std::to_string(i + 1) +
+                               of + "is " + Num(f) + " Hz. ";
+      if (f > 1000.0) {
+        return Refuse(head + "The highest sample frequency supported by software trigger is "
+                             "1000 Hz.\r\rGo to \"Advanced Options->Operation\" and choose "
+                             "hardware trigger if you want to use sample frequencies above 1000 Hz",
+                      TPromptKind::Warning);
+      }
+      const double fp = MultimediaTimerFrequency(f);
+      if (std::fabs(fp - f) / f >= 0.00001) {
+        const std::string q =
+            head + "Multimedia timer does not support this sample frequency, as only sample "
+                   "frequencies where the interval in milliseconds between two measurements is an "
+                   "integer is supported. The closest valid sample frequency is " +
+            Num(fp) + " Hz\r\rYou can use the specified sample frequency if you choose the high "
+                      "performance software trigger or hardware trigger under \"Advanced "
+                      "Options->Operation\".\r\rDo you want to continue with a sample frequency of " +
+            Num(fp) + " Hz?";
+        if (sv_.Prompt->Ask(q, TPromptKind::Warning, TPromptButtons::YesNo) != TPromptAnswer::Yes) {
+          return Refuse("", TPromptKind::Warning);
+        }
+      }
+      jobs[i].SampleFrequency = fp;
+    }
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    if (jobs[i].NumberOfChannels > static_cast<std::int32_t>(cfg_.Channels.size())) {
+      return Refuse("The number of channels to sample chosen for test number " +
+                        std::to_string(i + 1) + of + "is " +
+                        std::to_string(jobs[i].NumberOfChannels) +
+                        " which is larger than the total number of available channels on the "
+                        "enabled boards.\r\r" +
+                        std::to_string(cfg_.Channels.size()) +
+                        " channels is available on the currently active boards. Go to advanced "
+                        "option if you want to view or change details about boards",
+                    TPromptKind::Error);
+    }
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t r = 0; r < cfg_.OutputRulesPumpControl.size(); ++r) {
+      const auto& rule = cfg_.OutputRulesPumpControl[r];
+      if (!rule.Enabled) continue;
+      for (int which = 0; which < 2; ++which) {
+        const bool byInput = which == 0 ? rule.PumpStartCtrlMethod == 1 : rule.PumpStopCtrlMethod == 1;
+        const std::int32_t ch = which == 0 ? rule.PumpStartInpChannelNo : rule.PumpStopInpChannelNo;
+        if (byInput && ch > jobs[i].NumberOfChannels) {
+          return Refuse("Output Rule No. " + std::to_string(r + 1) +
+                            (which == 0 ? ": Input channel to start equipment ("
+                                        : ": Input channel to stop equipment (") +
+                            std::to_string(ch) +
+                            ") is not sampled as the number of channels to sample is only " +
+                            std::to_string(jobs[i].NumberOfChannels) + " for test number " +
+                            std::to_string(i + 1) + of +
+                            ".\r\rYou have to change the rule or chose to sample this channel.",
+                        TPromptKind::Error);
+        }
+      }
+    }
+  }
+  if (cfg_.EnableFileStoring) {
+    auto lower = [](std::string t) {
+      std::transform(t.begin(), t.end(), t.begin(), [](unsigned char c) { return std::tolower(c); });
+      return t;
+    };
+    for (std::size_t i = 0; i < n; ++i) {
+      for (std::size_t j = i + 1; j < n; ++j) {
+        if (lower(jobs[i].DataFileName) == lower(jobs[j].DataFileName)) {
+          return Refuse("The filenames for test " + std::to_string(i + 1) + " and " +
+                            std::to_string(j + 1) +
+                            " are identical.\r\rEdit the batch list so filenames are not identical.",
+                        TPromptKind::Error);
+        }
+      }
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+      if (!EnsureFolder(jobs[i].DataFileName)) {
+        return Refuse("Error creating directory for test number " + std::to_string(i + 1) + of,
+                      TPromptKind::Error);
+      }
+    }
+    if (cfg_.ShowWarningOnFileOverWrite) {
+      for (std::size_t i = 0; i < n; ++i) {
+        std::error_code ec;
+        if (fs::exists(jobs[i].DataFileName, ec)) {
+          const auto a = sv_.Prompt->Ask("The file " + jobs[i].DataFileName + " (test number " +
+                                             std::to_string(i + 1) + of +
+                                             ") already exists! Do you want to overwrite it?",
+                                         TPromptKind::Warning, TPromptButtons::YesNoCancel);
+          if (a != TPromptAnswer::Yes) return Refuse("", TPromptKind::Warning);
+        }
+      }
+    }
+    // Each job's own format decides its estimate.
+    std::uintmax_t needed = 0;
+    for (const auto& job : jobs) {
+      const std::int64_t scans =
+          job.SampleDuration == 0 ? 0 : RoundEven(job.SampleDuration * job.SampleFrequency);
+      needed += EstimateNeededSpace(job.DataFileFormat == 2 ? "KVX" : "ASCII",
+                                    job.NumberOfChannels, scans, cfg_.ASCIINumberOfDecimalPlaces,
+                                    cfg_.ASCIIStoreHeader);
+    }
+    fs::path first = fs::path(jobs[0].DataFileName).parent_path();
+    if (first.empty()) first = ".";
+    std::error_code ec;
+    const std::uintmax_t free =
+        sv_.FreeSpace ? sv_.FreeSpace(first.string()) : fs::space(first, ec).available;
+    if (needed > free) {
+      const auto a = sv_.Prompt->Ask("Not enough free space on disk to files\r\rFree space: " +
+                                         FormatMegaBytes(free) + " MB\rNeeded space: " +
+                                         FormatMegaBytes(needed) + " MB\r\rContinue anyway?",
+                                     TPromptKind::Warning, TPromptButtons::YesNoCancel);
+      if (a != TPromptAnswer::Yes) return Refuse("", TPromptKind::Warning);
+    }
+  }
+  return true;
+}
+
+bool TAcquisitionRun::StartTest(bool Fresh) {
+  TNesting nest(*this);
+  s_.StoreThreadFinished = false;
+  s_.FilesOpenedSuccesfully = false;
+  allBoardsStopped_ = false;
+  released_ = false;
+  s_.SampleNo.store(0);
+  s_.Error.store(ae::Running);
+  channelsOutOfRange_.clear();
+  if (Fresh) {
+    mailLines_.clear();
+    lastMail_ = std::chrono::system_clock::time_point{};
+    noCriticalErrors_ = 0;
+    if (cfg_.Mode == 0) {
+      batchFileNo_ = -1;
+    } else if (cfg_.Mode == 2) {
+      batchFileNo_ = -2;
+    } else {
+      if (!BatchChecks()) return false;
+      batchFileNo_ = 0;
+    }
+  } else {
+    batchFileNo_ = batchFileNo_ < -1 ? -3 : batchFileNo_ + 1;
+  }
+  if (batchFileNo_ >= 0) {
+    const auto& job = cfg_.BatchList[batchFileNo_];
+    cfg_.DataFileFormat = job.DataFileFormat;
+    cfg_.DataFile = job.DataFileName;
+    cfg_.SampleFreq = job.SampleFrequency;
+    cfg_.SampleDuration = job.SampleDuration;
+    cfg_.NumberOfChannels = job.NumberOfChannels;
+    cfg_.TestDescription = job.TestDescription;
+    cfg_.AfterTestPause = job.AfterTestBreak;
+  }
+  if (batchFileNo_ == 0 || batchFileNo_ == -2) {
+    const std::string stamp = acquisition_log::DateTimeText(std::chrono::system_clock::now());
+    if (!acquisition_log::AppendLines(
+            cfg_.LogFileName,
+            {kSeriesLine, "------ ACQUISITION CONTINOUS OR BATCH MODE STARTED ON -----",
+             "------------------- " + stamp + " -------------------", kSeriesLine})) {
+      return Refuse("Invalid log file. Change file name in Advanced Options->Continous && Batch "
+                    "Mode->Log File Name",
+                    TPromptKind::Information);
+    }
+  }
+  if ((cfg_.EnableFileStoring && cfg_.DataFile.empty() && cfg_.DataFileFormat != 1) ||
+      !(cfg_.SampleFreq > 0) || !std::isfinite(cfg_.SampleFreq) || !(cfg_.SampleDuration >= 0) ||
+      cfg_.NumberOfChannels < 1) {
+    return Refuse("One or more of the inputs are not valid", TPromptKind::Information);
+  }
+  s_.SampleFreq = cfg_.SampleFreq;
+  if (cfg_.DAQManufacturer == 0 && cfg_.TriggerMode == "Hardware") {
+    if (sv_.Prompt->Ask("Hardware trigger not supported when using the Marelog DEMO BOARD\r\rDo "
+                        "you want to change to software trigger mode?",
+                        TPromptKind::Warning,
+                        TPromptButtons::YesNoCancel) != TPromptAnswer::Yes) {
+      return Refuse("", TPromptKind::Warning);
+    }
+    cfg_.TriggerMode = "Software";
+  }
+  if (cfg_.TriggerMode == "Software" && cfg_.SoftwareTrigger == "MMTimer") {
+    if (s_.SampleFreq > 1000.0) {
+      return Refuse("The highest sample frequency supported by software trigger is 1000 Hz.\r\rGo "
+                    "to \"Advanced Options->Operation\" and choose hardware trigger if you want "
+                    "to use sample frequencies above 1000 Hz",
+                    TPromptKind::Warning);
+    }
+    const double fp = MultimediaTimerFrequency(s_.SampleFreq);
+    if (std::fabs(fp - s_.SampleFreq) / s_.SampleFreq >= 0.00001) {
+      const std::string q =
+          "Multimedia timer does not support this sample frequency, as only sample frequencies "
+          "where the interval in milliseconds between two measurements is an integer is "
+          "supported. The closest valid sample frequency is " +
+          Num(fp) + " Hz\r\rYou can use the specified sample frequency if you choose the high "
+                    "performance software trigger or hardware trigger under \"Advanced "
+                    "Options->Operation\".\r\rDo you want to continue with a sample frequency of " +
+          Num(fp) + " Hz?";
+      if (sv_.Prompt->Ask(q, TPromptKind::Warning, TPromptButtons::YesNo) != TPromptAnswer::Yes) {
+        return Refuse("", TPromptKind::Warning);
+      }
+    }
+    s_.SampleFreq = fp;
+    cfg_.SampleFreq = fp;
+  }
+  s_.RunTillAbortedByUser = false;
+  if (cfg_.SampleDuration != 0) {
+    s_.NumberOfSamples = RoundEven(cfg_.SampleDuration * s_.SampleFreq);
+    if (s_.NumberOfSamples < 1) {
+      return Refuse("The sample duration is shorter than one sample period. Choose a longer "
+                    "sample duration, or 0 to run till aborted by user.",
+                    TPromptKind::Error);
+    }
+  } else {
+    s_.RunTillAbortedByUser = true;
+    s_.NumberOfSamples = 0;
+  }
+  if (cfg_.NumberOfChannels > static_cast<std::int32_t>(cfg_.Channels.size())) {
+    return Refuse("The number of channels to sample is greater than the total available channels "
+                  "on the enabled boards.\r\r" +
+                      std::to_string(cfg_.Channels.size()) +
+                      " channels is available on the currently active boards. Go to advanced "
+                      "option if you want to view or change details about boards",
+                  TPromptKind::Error);
+  }
+  s_.NumberOfChannels = cfg_.NumberOfChannels;
+  channelsOutOfRange_.assign(s_.NumberOfChannels, false);
+  const auto& rules = cfg_.OutputRulesPumpControl;
+  for (std::size_t r = 0; r < rules.size(); ++r) {
+    if (!rules[r].Enabled) continue;
+    for (int which = 0; which < 2; ++which) {
+      const bool byInput =
+          which == 0 ? rules[r].PumpStartCtrlMethod == 1 : rules[r].PumpStopCtrlMethod == 1;
+      const std::int32_t ch = which == 0 ? rules[r].PumpStartInpChannelNo : rules[r].PumpStopInpChannelNo;
+      if (byInput && (ch > s_.NumberOfChannels || ch < 1)) {
+        return Refuse("Output Rule No. " + std::to_string(r + 1) +
+                          (which == 0 ? ": Input channel to start equipment ("
+                                      : ": Input channel to stop equipment (") +
+                          std::to_string(ch) +
+                          ") is not sampled as the number of channels to sample is only " +
+                          std::to_string(s_.NumberOfChannels) +
+                          ".\r\rYou have to change the rule or chose to sample this channel.",
+                      TPromptKind::Error);
+      }
+    }
+  }
+  if (s_.RunTillAbortedByUser) {
+    for (std::size_t r = 0; r < rules.size(); ++r) {
+      if (!rules[r].Enabled) continue;
+      if (rules[r].PumpStartCtrlMethod == 0 && rules[r].PumpStartTimeMode == 1) {
+        return Refuse("Output Rule No. " + std::to_string(r + 1) +
+                          ": Start equipment XX seconds before end of sampling is invalid when run "
+                          "till aborted by user is selected.\r\rDisable this rule or select a "
+                          "finite sample duration",
+                      TPromptKind::Error);
+      }
+      if (rules[r].PumpStopCtrlMethod == 0 && rules[r].PumpStopTimeMode == 1) {
+        return Refuse("Output Rule No. " + std::to_string(r + 1) +
+                          ": Stop equipment XX seconds before end of sampling is invalid when run "
+                          "till aborted by user is selected.\r\rDisable this rule or select a "
+                          "finite sample duration",
+                      TPromptKind::Error);
+      }
+    }
+  }
+  if (cfg_.EnableFileStoring && !PrepareFiles()) return false;
+
+  // Rings.
+  std::int32_t enabled = 0;
+  for (const auto& r : rules) enabled += r.Enabled ? 1 : 0;
+  s_.SoftwareBufferSize = static_cast<std::int32_t>(ComputeSoftwareBufferSize(
+      cfg_.SoftwareBufferAutomaticSize, cfg_.SoftwareBufferSize, s_.SampleFreq,
+      s_.NumberOfSamples, s_.RunTillAbortedByUser, s_.NumberOfChannels + enabled));
+  if (s_.SoftwareBufferSize < 1) {
+    return Refuse("The sample buffer size must be at least 1.", TPromptKind::Error);
+  }
+  s_.NumberOfOutputRulesToStore = enabled;
+  s_.Channels = cfg_.Channels;
+  s_.OutputRulesPumpControl = rules;
+  s_.DAQManufacturer = cfg_.DAQManufacturer;
+  s_.DemoBoards = cfg_.DemoBoards;
+  s_.DTBoards = cfg_.DTBoards;
+  s_.NIBoards = cfg_.NIBoards;
+  s_.AllocateRings();
+
+  // Boards in use; only enabled rules count.
+  const TBoardArray& boards = cfg_.DAQManufacturer == 0   ? cfg_.DemoBoards
+                              : cfg_.DAQManufacturer == 1 ? cfg_.DTBoards
+                                                          : cfg_.NIBoards;
+  const std::size_t B = std::max<std::size_t>(boards.size(), 1);
+  sampleBufferPlace_.assign(B, 0);
+  sampleNoBoards_.assign(B, 0);
+  boardAD_.assign(B, false);
+  boardsInUse_ = 0;
+  for (std::int32_t c = 0; c < s_.NumberOfChannels; ++c) {
+    const std::int32_t b = cfg_.Channels[c].BoardNo;
+    if (b < 0 || static_cast<std::size_t>(b) >= B) {
+      return Refuse("Channel " + std::to_string(c + 1) + " lies on a board that is not available.",
+                    TPromptKind::Error);
+    }
+    if (!boardAD_[b]) ++boardsInUse_;
+    boardAD_[b] = true;
+  }
+  for (const auto& r : rules) {
+    if (!r.Enabled) continue;
+    if (r.PumpStartCtrlMethod == 1) boardAD_[cfg_.Channels[r.PumpStartInpChannelNo - 1].BoardNo] = true;
+    if (r.PumpStopCtrlMethod == 1) boardAD_[cfg_.Channels[r.PumpStopInpChannelNo - 1].BoardNo] = true;
+  }
+  useRulesOnBoard_.assign(B, false);
+  if (enabled > 0) {
+    for (std::size_t b = 0; b < B; ++b) {
+      if (boardAD_[b]) {
+        useRulesOnBoard_[b] = true;
+        break;
+      }
+    }
+  }
+
+  // From here on every end goes through the end of a test.
+  locked_ = true;
+  if (cfg_.DAQManufacturer == 0) {
+    demo_ = sv_.DemoSeed ? std::make_unique<TDemoBoard>(sv_.DemoSeed) : std::make_unique<TDemoBoard>();
+    demo_->InstallBoard(s_.SampleFreq);
+  } else if (cfg_.DAQManufacturer == 1 && cfg_.TriggerMode == "Software") {
+    if (!InitDataTranslationBoards()) {
+      EndWith(ae::HardwareError);
+      return false;
+    }
+  } else {
+    ShowOrLogMessage(SetUpInteractive(),
+                     cfg_.DAQManufacturer == 1
+                         ? "Hardware-clocked sampling from Data Translation boards is not "
+                           "available in this version."
+                         : "Sampling from National Instruments boards is not available in this "
+                           "version.",
+                     TPromptKind::Error, TPromptButtons::OK);
+    EndWith(ae::HardwareError);
+    return false;
+  }
+
+  // Schedule of a later test of a series.
+  timeToStartNextTest_ = std::chrono::system_clock::now();
+  if (batchFileNo_ > 0 || batchFileNo_ == -3) {
+    double pause = 0, duration = 0;
+    if (batchFileNo_ == -3) {
+      pause = cfg_.AfterTestPause;
+      duration = cfg_.SampleDuration;
+    } else {
+      pause = cfg_.BatchList[batchFileNo_ - 1].AfterTestBreak;
+      duration = cfg_.BatchList[batchFileNo_ - 1].SampleDuration;
+    }
+    timeToStartNextTest_ =
+        timeStartLastTest_ + std::chrono::duration_cast<std::chrono::system_clock::duration>(
+                                 std::chrono::duration<double>(duration + pause));
+    if (pause > 0 && std::chrono::system_clock::now() < timeToStartNextTest_) {
+      phase_ = TRunPhase::ScheduleWait;
+      SetStatus("Waiting before starting");
+      return true;
+    }
+  }
+  timeStartLastTest_ = timeToStartNextTest_;
+  const auto& ds = cfg_.DelayedStartConfig;
+  if (ds.Enabled && (SetUpInteractive() || !ds.UseOnlyFirstTestBatchMode)) {
+    phase_ = TRunPhase::DelayedWait;
+    delayedWait_ = 0;
+    delayedRounds_ = 0;
+    SetStatus(batchFileNo_ < 0 ? "Waiting for trigger signal before starting test"
+                               : "Waiting for trigger signal before starting test no. " +
+                                     std::to_string(batchFileNo_ + 1));
+    if (ds.TriggerType != 0 && ds.TriggerType != 1) {
+      ShowOrLogMessage(SetUpInteractive(), "Error in delayed start configuration",
+                       TPromptKind::Error, TPromptButtons::OK);
+      EndWith(ae::HardwareError);
+      return false;
+    }
+    return true;
+  }
+  return ContinueStart();
+}
+
+bool TAcquisitionRun::PrepareFiles() {
+  const bool continuous = cfg_.Mode == 2;
+  if (cfg_.DataFileFormat == 1) {
+    s_.DataFileType = "ASCII";
+    s_.DataFileNames = cfg_.MultipleDataFileNames;
+    if (s_.DataFileNames.empty()) return Refuse("One or more of the inputs are not valid", TPromptKind::Information);
+  } else {
+    s_.DataFileType = cfg_.DataFileFormat == 2 ? "KVX" : "ASCII";
+    const std::string ext = cfg_.DataFileFormat == 2 ? ".KVX" : ".dat";
+    s_.DataFileNames = {continuous ? TimeStampName(cfg_.DataFile, ext) : cfg_.DataFile};
+    for (auto& ch : cfg_.Channels) ch.DataFileNo = 0;
+  }
+  for (const auto& name : s_.DataFileNames) {
+    if (!EnsureFolder(name)) return Refuse("Error creating directory", TPromptKind::Error);
+  }
+  if (batchFileNo_ == -1 && cfg_.ShowWarningOnFileOverWrite) {
+    for (std::size_t i = 0; i < s_.DataFileNames.size(); ++i) {
+      std::vector<std::string> names;
+      if (i == 0 && cfg_.ZipCompressFiles) {
+        names.push_back(fs::path(s_.DataFileNames[0]).replace_extension(".zip").string());
+      }
+      names.push_back(s_.DataFileNames[i]);
+      for (const auto& n : names) {
+        std::error_code ec;
+        if (fs::exists(n, ec) &&
+            sv_.Prompt->Ask("The file " + n + " already exists! Do you want to overwrite it?",
+                            TPromptKind::Warning,
+                            TPromptButtons::YesNoCancel) != TPromptAnswer::Yes) {
+          return Refuse("", TPromptKind::Warning);
+        }
+      }
+    }
+  }
+  std::string description;
+  for (std::size_t i = 0; i < cfg_.TestDescription.size(); ++i) {
+    if (i) description += "\r";
+    description += cfg_.TestDescription[i];
+  }
+  s_.TestDescription = description;
+  if (batchFileNo_ == -1) {
+    const std::uintmax_t needed =
+        EstimateNeededSpace(s_.DataFileType, s_.NumberOfChannels, s_.NumberOfSamples,
+                            cfg_.ASCIINumberOfDecimalPlaces, cfg_.ASCIIStoreHeader);
+    fs::path folder = fs::path(s_.DataFileNames[0]).parent_path();
+    if (folder.empty()) folder = ".";
+    std::error_code ec;
+    const std::uintmax_t free =
+        sv_.FreeSpace ? sv_.FreeSpace(folder.string()) : fs::space(folder, ec).available;
+    if (needed > free &&
+        sv_.Prompt->Ask("Not enough free space on disk to store file\r\rFree space: " +
+                            FormatMegaBytes(free) + " MB\rNeeded space: " +
+                            FormatMegaBytes(needed) + " MB\r\rContinue anyway?",
+                        TPromptKind::Warning, TPromptButtons::YesNoCancel) != TPromptAnswer::Yes) {
+      return Refuse("", TPromptKind::Warning);
+    }
+  }
+  s_.ASCIIDelimiter = cfg_.ASCIIDelimiter;
+  s_.ASCIIHeader = DefaultASCIIHeader();
+  s_.ASCIIStoreHeader = cfg_.ASCIIStoreHeader;
+  s_.ASCIIStoreTimeAsFirstColumn = cfg_.ASCIIStoreTimeAsFirstColumn;
+  s_.ASCIIStoreIncludeCalibAndOffset = cfg_.ASCIIStoreIncludeCalibAndOffset;
+  s_.ASCIINumberOfDecimalPlaces = cfg_.ASCIINumberOfDecimalPlaces;
+  s_.ZipCompressFiles = cfg_.ZipCompressFiles;
+  return true;
+}
+
+bool TAcquisitionRun::ContinueStart() {
+  SetStatus(batchFileNo_ < 0 ? "Running Test"
+                             : "Running Test No. " + std::to_string(batchFileNo_ + 1) + "/" +
+                                   std::to_string(cfg_.BatchList.size()));
+  // Rule state and the all-off outputs.
+  TOutputRuleContext ctx;
+  ctx.State = &s_;
+  ctx.Rules = &s_.OutputRulesPumpControl;
+  ctx.Boards = cfg_.DAQManufacturer == 0 ? &s_.DemoBoards
+               : cfg_.DAQManufacturer == 1 ? &s_.DTBoards : &s_.NIBoards;
+  ctx.SampleNoBoards = &sampleNoBoards_;
+  ctx.SampleBufferPlace = &sampleBufferPlace_;
+  ctx.BoardADSystemNeedsToBeUsed = &boardAD_;
+  ctx.AllBoardsStopped = &allBoardsStopped_;
+  ctx.Writer = sv_.Outputs ? sv_.Outputs : dtOutputs_.get();
+  rules_.Reset(ctx);
+  if (!s_.OutputRulesPumpControl.empty() && !rules_.WriteInitialOff()) {
+    ShowOrLogMessage(SetUpInteractive(),
+                     "Error writing the initial output values: " + rules_.TakeWriteError(),
+                     TPromptKind::Error, TPromptButtons::OK);
+    EndWith(ae::HardwareError);
+    return false;
+  }
+  // Calibration functions, X bound to the channel's cell.
+  const std::int32_t n = s_.NumberOfChannels;
+  parsers_.clear();
+  parsers_.resize(n);
+  exprIndex_.assign(n, -1);
+  volt_.assign(n, 0.0);
+  for (std::int32_t c = 0; c < n; ++c) {
+    std::string err;
+    CreateCalibrationParser(s_.Channels[c].CalibFunction, err, parsers_[c], exprIndex_[c],
+                            &volt_[c]);
+  }
+  if (cfg_.EnableFileStoring) {
+    if (cfg_.Mode == 2 && cfg_.DataFileFormat != 1) {
+      s_.DataFileNames[0] = TimeStampName(cfg_.DataFile, cfg_.DataFileFormat == 2 ? ".KVX" : ".dat");
+    }
+    storing_ = std::make_unique<TStoringThread>(s_);
+    // The thread opens its files at once; it sets one of the two flags in any case.
+    while (!s_.FilesOpenedSuccesfully && !s_.StoreThreadFinished && s_.CurrentError() < 1) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+  if (s_.CurrentError() >= 1) {
+    EndWith(s_.CurrentError());
+    return false;
+  }
+  phase_ = TRunPhase::Running;
+  return StartPacing();
+}
+
+bool TAcquisitionRun::StartPacing() {
+  if (cfg_.SoftwareTrigger == "MMTimer") {
+    counterFreq_ = 1000000000;
+    timer_ = std::make_unique<TMMTimer>();
+    timer_->OnTimer = [this](TMMTimer*) {
+      if (s_.CurrentError() == 0) Sample();
+    };
+    timer_->SetInterval(static_cast<std::int32_t>(RoundEven(1000.0 / s_.SampleFreq)));
+    try {
+      timer_->SetEnabled(true);
+    } catch (const std::exception& e) {
+      ShowOrLogMessage(SetUpInteractive(), e.what(), TPromptKind::Error, TPromptButtons::OK);
+      EndWith(ae::HardwareError);
+      return false;
+    }
+  } else if (cfg_.SoftwareTrigger == "HPCounter") {
+    counterFreq_ = 0;  // the thread checks its own pace
+    counter_ = std::make_unique<THighPerformanceCounterThread>(s_, [this] { Sample(); });
+  } else {
+    counterFreq_ = 0;  // the owner paces
+  }
+  return true;
+}
+
+// Rule outputs on the boards' analog output and digital output subsystems.
+class TAcquisitionRun::TDTOutputs : public TOutputWriter {
+ public:
+  explicit TDTOutputs(TAcquisitionRun& Run) : run_(Run) {}
+  bool WriteAnalog(std::int32_t b, std::int32_t e, std::int32_t ch, double v,
+                   std::string& err) override {
+    try {
+      auto& obj = run_.dtDA_.at(b);
+      if (!obj) return true;  // no rule of the test drives it
+      if (obj->SubSystemElement() != static_cast<std::uint32_t>(e)) {
+        obj->SetSubSystemElement(static_cast<std::uint32_t>(e));
+      }
+      obj->SetSingleValue(static_cast<float>(v), ch, 1.0);
+      return true;
+    } catch (const std::exception& x) {
+      err = x.what();
+      return false;
+    }
+  }
+  bool WriteDigitalPort(std::int32_t b, std::int32_t p, std::uint32_t word,
+                        const std::vector<std::int32_t>&, std::string& err) override {
+    try {
+      auto& obj = run_.dtDOUT_.at(b);
+      if (!obj) return true;
+      if (obj->SubSystemElement() != static_cast<std::uint32_t>(p)) {
+        obj->SetSubSystemElement(static_cast<std::uint32_t>(p));
+      }
+      obj->SetDigitalValue(0, static_cast<std::int32_t>(word));
+      return true;
+    } catch (const std::exception& x) {
+      err = x.what();
+      return false;
+    }
+  }
+
+ private:
+  TAcquisitionRun& run_;
+};
+
+std::unique_ptr<TDXDataTranslation> TAcquisitionRun::NewDTObject() {
+  return std::make_unique<TDXDataTranslation>(
+      sv_.OpenLayers ? *sv_.OpenLayers : DefaultOpenLayersBackend(),
+      sv_.Dispatcher ? *sv_.Dispatcher : DefaultNotificationDispatcher());
+}
+
+bool TAcquisitionRun::InitDataTranslationBoards() {
+  const TBoardArray& boards = cfg_.DTBoards;
+  dtAD_.clear();
+  dtAD_.resize(boards.size());
+  const bool interactive = SetUpInteractive();
+  auto fail = [&](const std::string& text) {
+    ShowOrLogMessage(interactive, text, TPromptKind::Error, TPromptButtons::OK);
+    return false;
+  };
+  for (std::size_t b = 0; b < boards.size(); ++b) {
+    if (!boardAD_[b]) continue;
+    const std::string& name = boards[b].Name;
+    dtAD_[b] = NewDTObject();
+    try {
+      dtAD_[b]->SetDevice(name);
+    } catch (const std::exception&) {
+      return fail("Error initializing Board: " + name);
+    }
+    try {
+      dtAD_[b]->SetSubSystem(TDXSubSystem::susAd);
+    } catch (const std::exception&) {
+      return fail("Error initializing AD subsystem on board " + name);
+    }
+    try {
+      dtAD_[b]->SetChannelType(boards[b].AnalogInputSettings.ChannelType[0] == 0
+                                   ? TDXChannelType::chtSingle
+                                   : TDXChannelType::chtDifferential);
+    } catch (const std::exception& e) {
+      return fail(e.what());
+    }
+    try {
+      dtAD_[b]->SetDmaUsage(boards[b].AnalogInputSettings.UseDMA > 0);
+    } catch (const std::exception&) {
+      return fail("Error setting DMA channels on board " + name);
+    }
+    try {
+      dtAD_[b]->SetDataFlow(TDXDataFlow::dafSingleValue);
+      const bool perChannel = boards[b].AnalogInputCapabilities[0].SupportsFilterPerChannel;
+      for (std::int32_t c = 0; c < s_.NumberOfChannels; ++c) {
+        const auto& ch = cfg_.Channels[c];
+        if (ch.BoardNo != static_cast<std::int32_t>(b)) continue;
+        dtAD_[b]->SetChannel(perChannel ? ch.InterfacePoint : 0);
+        if (ch.Filter > 0) dtAD_[b]->SetChannelFilter(ch.Filter);
+      }
+    } catch (const std::exception& e) {
+      return fail(e.what());
+    }
+  }
+  // Output subsystems of the rules.
+  dtDA_.clear();
+  dtDOUT_.clear();
+  dtDA_.resize(boards.size());
+  dtDOUT_.resize(boards.size());
+  for (const auto& r : cfg_.OutputRulesPumpControl) {
+    if (!r.Enabled || r.BoardNo < 0 || static_cast<std::size_t>(r.BoardNo) >= boards.size()) {
+      continue;
+    }
+    auto& slot = r.OutputCtrlMethod == 0 ? dtDA_[r.BoardNo] : dtDOUT_[r.BoardNo];
+    if (slot) continue;
+    const std::string& name = boards[r.BoardNo].Name;
+    try {
+      slot = NewDTObject();
+      slot->SetDevice(name);
+      if (r.OutputCtrlMethod == 0) {
+        slot->SetSubSystem(TDXSubSystem::susDa);
+        slot->SetChannelType(boards[r.BoardNo].AnalogOutputSettings.ChannelType != 0
+                                 ? TDXChannelType::chtDifferential
+                                 : TDXChannelType::chtSingle);
+      } else {
+        slot->SetSubSystem(TDXSubSystem::susDout);
+        slot->SetChannelType(TDXChannelType::chtDifferential);
+      }
+      slot->SetDataFlow(TDXDataFlow::dafSingleValue);
+    } catch (const std::exception& e) {
+      return fail("Error initializing output subsystem on board " + name + ": " + e.what());
+    }
+  }
+  dtOutputs_ = std::make_unique<TDTOutputs>(*this);
+  return true;
+}
+
+void TAcquisitionRun::FreeDataTranslationBoards() {
+  for (auto* list : {&dtAD_, &dtDA_, &dtDOUT_}) {
+    for (auto& obj : *list) {
+      try {
+        obj.reset();
+      } catch (...) {
+        // Releasing never fails the end of a test.
+      }
+    }
+    list->clear();
+  }
+}
+
+double TAcquisitionRun::Calibrate(std::int32_t c, double raw) {
+  std::string err;
+  double v = raw;
+  if (parsers_[c]) {
+    EvaluateCalibrationExpression(*parsers_[c], exprIndex_[c], &volt_[c], s_.Channels[c].Offset,
+                                  s_.Channels[c].RemoveOffset, v, err);
+  } else {
+    err = "no calibration function";
+  }
+  if (!err.empty()) s_.RaiseError(ae::CalibrationError);
+  return v;
+}
+
+void TAcquisitionRun::Sample() {
+  try {
+    const std::int64_t sampleNo = s_.ReadSampleNo();
+    if (counterFreq_ > 0) {
+      const std::int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                   std::chrono::steady_clock::now().time_since_epoch())
+                                   .count();
+      if (sampleNo == 0) startCounter_ = now;
+      if (sampleNo > s_.SampleFreq) {
+        const double T = static_cast<double>(RoundEven(1.0 / s_.SampleFreq * counterFreq_));
+        if (now > startCounter_ + (sampleNo + 1) * 1.005 * T ||
+            startCounter_ + (sampleNo - 2) * 0.9950248756218907 * T > now) {
+          s_.RaiseError(ae::PaceError);
+        }
+      }
+    }
+    const std::int32_t n = s_.NumberOfChannels;
+    for (std::int32_t c = 0; c < n && s_.CurrentError() == 0; ++c) {
+      const auto& ch = s_.Channels[c];
+      double raw = 0.0;
+      if (demo_) {
+        raw = demo_->GetSingleValue(ch.InterfacePoint, 1.0, sampleNo);
+      } else {
+        TDXDataTranslation& dt = *dtAD_[ch.BoardNo];
+        dt.SetSubSystemElement(static_cast<std::uint32_t>(ch.SubSystemNo));
+        raw = dt.GetSingleValue(ch.InterfacePoint, ch.Gain);
+      }
+      s_.DataBuffer.Store(sampleBufferPlace_[ch.BoardNo], c, raw);
+    }
+    if (s_.CurrentError() != 0) return;
+    for (std::int32_t c = 0; c < n; ++c) {
+      const auto row = sampleBufferPlace_[s_.Channels[c].BoardNo];
+      s_.DataBufferIncludingCalibFunction.Store(row, c, Calibrate(c, s_.DataBuffer.Load(row, c)));
+    }
+    if (s_.CurrentError() != 0) return;
+    for (std::size_t b = 0; b < sampleNoBoards_.size(); ++b) {
+      sampleNoBoards_[b] = sampleNo + 1;
+      TAcquisitionRunState::BitCycle(sampleBufferPlace_[b], s_.SoftwareBufferSize);
+    }
+    s_.PublishSampleNo(sampleNo + 1);
+    if (!s_.OutputRulesPumpControl.empty()) {
+      rules_.ApplyOutputRules();
+      const std::string werr = rules_.TakeWriteError();
+      if (!werr.empty()) QueueReport("Error writing output: " + werr);
+    }
+  } catch (const std::exception& e) {
+    s_.RaiseError(ae::HardwareError);
+    QueueReport(e.what());
+  } catch (...) {
+    s_.RaiseError(ae::HardwareError);
+    QueueReport("Unknown error while sampling");
+  }
+}
+
+void TAcquisitionRun::QueueReport(const std::string& Text) {
+  std::lock_guard<std::mutex> lock(reportMutex_);
+  reports_.push_back(Text);
+}
+
+void TAcquisitionRun::DrainReports() {
+  std::vector<std::string> reports;
+  {
+    std::lock_guard<std::mutex> lock(reportMutex_);
+    reports.swap(reports_);
+  }
+  for (const auto& r : reports) {
+    ShowOrLogMessage(RunTimeInteractive(), r, TPromptKind::Error, TPromptButtons::OK);
+  }
+}
+
+void TAcquisitionRun::CheckNormalEnd() {
+  if (!s_.RunTillAbortedByUser && s_.ReadSampleNo() >= s_.NumberOfSamples) {
+    std::int32_t expected = ae::Running;
+    s_.Error.compare_exchange_strong(expected, ae::Idle);
+  }
+}
+
+void TAcquisitionRun::Tick() {
+  DrainReports();
+  switch (phase_) {
+    case TRunPhase::Idle:
+      return;
+    case TRunPhase::ScheduleWait:
+      if (s_.CurrentError() != 0) {
+        BeginFinish();
+      } else if (std::chrono::system_clock::now() >= timeToStartNextTest_) {
+        timeStartLastTest_ = timeToStartNextTest_;
+        const auto& ds = cfg_.DelayedStartConfig;
+        if (ds.Enabled && !ds.UseOnlyFirstTestBatchMode) {
+          phase_ = TRunPhase::DelayedWait;
+          delayedWait_ = 0;
+          delayedRounds_ = 0;
+        } else {
+          ContinueStart();
+        }
+      }
+      return;
+    case TRunPhase::DelayedWait:
+      DelayedStartRound();
+      return;
+    case TRunPhase::Running:
+      if (s_.CurrentError() == 0) CheckNormalEnd();
+      if (s_.CurrentError() != 0) BeginFinish();
+      return;
+    case TRunPhase::FinishOutputs:
+      FinishOutputsStep();
+      return;
+    case TRunPhase::FinishStore:
+      FinishStoreStep();
+      return;
+    case TRunPhase::PauseBeforeNext:
+      if (s_.CurrentError() == ae::UserStop || s_.CurrentError() == ae::WindowClosed) {
+        // A stop during the pause ends the series as a user abort; nothing is released twice.
+        CompleteFinish();
+      } else if (std::chrono::steady_clock::now() >= waitUntil_) {
+        s_.Error.store(ae::Running);
+        phase_ = TRunPhase::Idle;
+        if (!StartTest(false) && phase_ == TRunPhase::Idle) {
+          // Refused before any board was touched: the series ends like a user abort.
+          s_.Error.store(ae::UserStop);
+          released_ = true;
+          phase_ = TRunPhase::FinishStore;
+          CompleteFinish();
+        }
+      }
+      return;
+  }
+}
+
+void TAcquisitionRun::DelayedStartRound() {
+  const auto& ds = cfg_.DelayedStartConfig;
+  ++delayedRounds_;
+  if (delayedWait_ == 0 && s_.CurrentError() <= 0) {
+    const double threshold = ds.TriggerType == 0 ? 0.998 : 0.95;
+    if (random_() > threshold) delayedWait_ = 1;
+  }
+  if (delayedWait_ == 0 && s_.CurrentError() <= 0) return;
+  if (delayedWait_ == 2) s_.RaiseError(ae::UserStop);
+  if (s_.CurrentError() > 0) {
+    BeginFinish();
+    return;
+  }
+  timeStartLastTest_ = timeToStartNextTest_;
+  ContinueStart();
+}
+
+void TAcquisitionRun::EndWith(std::int32_t Code) {
+  if (Code > 0) s_.RaiseError(Code);
+  BeginFinish();
+}
+
+void TAcquisitionRun::StopPacing() {
+  if (timer_) timer_->SetEnabled(false);
+  if (counter_) counter_->Join();
+  timer_.reset();
+  counter_.reset();
+}
+
+void TAcquisitionRun::BeginFinish() {
+  TNesting nest(*this);
+  StopPacing();
+  SetStatus("Stopping Acquisition Hardware");
+  allBoardsStopped_ = true;
+  DrainReports();
+  phase_ = TRunPhase::FinishOutputs;
+  FinishOutputsStep();
+}
+
+void TAcquisitionRun::FinishOutputsStep() {
+  if (!s_.OutputRulesPumpControl.empty() && !rules_.OldPumpStatus().empty()) {
+    SetStatus("Waiting for output rules to turn off external equipment");
+    rules_.ApplyOutputRules();
+    const std::string werr = rules_.TakeWriteError();
+    if (!werr.empty()) {
+      ShowOrLogMessage(SetUpInteractive() || batchFileNo_ == -1,
+                       "Error writing output: " + werr, TPromptKind::Error, TPromptButtons::OK);
+      // Outputs that could not be written are tried again at the next tick, a bounded number
+      // of times.
+      if (rules_.WriteFailures() < 50) return;
+    } else if (rules_.AnyOutputOn()) {
+      return;  // a rule started after the end runs until its own stop
+    }
+  }
+  ReleaseTestObjects();
+  phase_ = TRunPhase::FinishStore;
+  FinishStoreStep();
+}
+
+void TAcquisitionRun::ReleaseTestObjects() {
+  if (released_) return;
+  released_ = true;
+  SetStatus("Releasing Acquisition Hardware");
+  demo_.reset();
+  FreeDataTranslationBoards();
+  SetStatus("Releasing Compiled Calibration Functions");
+  parsers_.clear();
+  exprIndex_.clear();
+  volt_.clear();
+}
+
+void TAcquisitionRun::FinishStoreStep() {
+  status_ = "Waiting for store data to complete";
+  if (storing_ && !s_.StoreThreadFinished) return;  // next tick
+  CompleteFinish();
+}
+
+void TAcquisitionRun::CompleteFinish() {
+  TNesting nest(*this);
+  if (storing_) {
+    storing_->Join();
+    storing_.reset();
+  }
+  const std::int32_t error = s_.CurrentError();
+  const bool seriesEnds =
+      (cfg_.Mode == 1 && batchFileNo_ == static_cast<std::int32_t>(cfg_.BatchList.size()) - 1) ||
+      error == ae::UserStop || batchFileNo_ == -1 || error == ae::WindowClosed || closeRequested_;
+  ++testsFinished_;
+  if (phase_ != TRunPhase::PauseBeforeNext) {
+    if (cfg_.EnableFileStoring && sv_.AddRecentFile && !s_.DataFileNames.empty()) {
+      const fs::path main = s_.DataFileNames[0];
+      sv_.AddRecentFile(cfg_.ZipCompressFiles
+                            ? fs::path(main).replace_extension(".zip").string() + "\\" +
+                                  main.filename().string()
+                            : main.string());
+    }
+    s_.RunTillAbortedByUser = false;
+    // Out-of-range channels of this test.
+    outOfRange_.clear();
+    if (SetUpInteractive()) showOutOfRange_ = false;
+    for (std::size_t c = 0; c < channelsOutOfRange_.size(); ++c) {
+      if (!channelsOutOfRange_[c]) continue;
+      showOutOfRange_ = true;
+      if (!outOfRange_.empty()) {
+        outOfRange_ += "," + std::to_string(c + 1);
+      } else if (batchFileNo_ == -1) {
+        outOfRange_ = std::to_string(c + 1);
+      } else if (cfg_.Mode == 2) {
+        outOfRange_ = "\rTest " + fs::path(s_.DataFileNames.empty() ? "" : s_.DataFileNames[0]).filename().string() +
+                      ": ch:" + std::to_string(c + 1);
+      } else {
+        outOfRange_ = "\rTest No. " + std::to_string(batchFileNo_ + 1) + ": ch:" + std::to_string(c + 1);
+      }
+    }
+    if (batchFileNo_ != -1 && showOutOfRange_ && !outOfRange_.empty()) {
+      ShowOrLogMessage(false, outOfRange_ + " has been out of range during this file",
+                       TPromptKind::Warning, TPromptButtons::OK);
+    }
+    const std::string detail =
+        noCriticalErrors_ > 0
+            ? std::to_string(noCriticalErrors_) +
+                  " critical errors occured during script see log file for detail (" +
+                  cfg_.LogFileName + ")."
+            : "Channel: " + outOfRange_ + " has been out of range during the sampling process";
+    if (seriesEnds && error == ae::Idle) {
+      if (sv_.Sounds) sv_.Sounds->PlayFinishSound(true, cfg_.PlaySoundOnSuccesfullyFinish);
+      if (showOutOfRange_ || noCriticalErrors_ != 0) {
+        sv_.Prompt->Ask("Sampling finished\r" + detail, TPromptKind::Warning, TPromptButtons::OK);
+      } else {
+        sv_.Prompt->Ask("Sampling finished succesfully", TPromptKind::Information,
+                        TPromptButtons::OK);
+      }
+    }
+    if (seriesEnds && error > 0 && sv_.Sounds) {
+      sv_.Sounds->PlayFinishSound(false, cfg_.PlaySoundOnUnsuccesfullyFinish);
+    }
+    if (error == ae::UserStop) {
+      if (showOutOfRange_ || noCriticalErrors_ != 0) {
+        sv_.Prompt->Ask("Sampling aborted by user.\r" + detail, TPromptKind::Warning,
+                        TPromptButtons::OK);
+      } else {
+        sv_.Prompt->Ask("Sampling aborted by user with no errors", TPromptKind::Information,
+                        TPromptButtons::OK);
+      }
+    }
+    const std::string text = StopCodeText(error, cfg_.TriggerMode == "Hardware");
+    if (!text.empty()) ShowOrLogMessage(seriesEnds, text, TPromptKind::Error, TPromptButtons::OK);
+    if (cfg_.EnableFileStoring && error <= 0 && sv_.PostAnalysis && !s_.DataFileNames.empty()) {
+      if (error == ae::Idle) sv_.PostAnalysis->Push(s_.DataFileNames[0]);
+      if (seriesEnds) sv_.PostAnalysis->Finish();
+    }
+  }
+  if (!seriesEnds) {
+    if (phase_ != TRunPhase::PauseBeforeNext) {
+      SendCriticalErrorEMail();
+      waitUntil_ = std::chrono::steady_clock::now() +
+                   (error > 0 ? sv_.FailurePause : std::chrono::milliseconds(0));
+      phase_ = TRunPhase::PauseBeforeNext;
+      return;
+    }
+  }
+  if (phase_ == TRunPhase::PauseBeforeNext && error == ae::UserStop) {
+    // A stop during the pause: the user abort report of the series' end.
+    if (sv_.Sounds) sv_.Sounds->PlayFinishSound(false, cfg_.PlaySoundOnUnsuccesfullyFinish);
+    sv_.Prompt->Ask(noCriticalErrors_ != 0
+                        ? "Sampling aborted by user.\r" + std::to_string(noCriticalErrors_) +
+                              " critical errors occured during script see log file for detail (" +
+                              cfg_.LogFileName + ")."
+                        : "Sampling aborted by user with no errors",
+                    noCriticalErrors_ != 0 ? TPromptKind::Warning : TPromptKind::Information,
+                    TPromptButtons::OK);
+  }
+  locked_ = false;
+  phase_ = TRunPhase::Idle;
+  status_.clear();
+  if (batchFileNo_ != -1) {
+    acquisition_log::AppendLines(cfg_.LogFileName,
+                                 {kSeriesLine,
+                                  "------- ACQUISITION CONTINOUS OR BATCH MODE STOPPED -------",
+                                  kSeriesLine, ""});
+  }
+  SendCriticalErrorEMail();
+}

@@ -1,0 +1,260 @@
+#pragma once
+// One acquisition run without a window: Start Sampling's checks, files and log, the start of
+// the boards and the pacing, the sampling of scans into the rings with calibration and output
+// rules, the delayed start on a trigger, and the end of a test with its report, sounds, log
+// lines and the next test of a batch or continuous series.
+//
+// The run works on a snapshot of the configuration taken at Start. Its owner drives it from the
+// event loop: Tick() every few milliseconds (the display timer's role) moves the run through its
+// states; no routine waits in a loop of its own, so the stack stays flat over any number of
+// tests. Questions and messages go through a TUserPrompt, or to the acquisition log while a
+// series runs unattended. Reports raised on a pacing thread are queued and shown by Tick().
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "acquisition/boards/demo_board.h"
+#include "acquisition/boards/dispatcher.h"
+#include "acquisition/boards/dx_data_translation.h"
+#include "acquisition/boards/open_layers_backend.h"
+#include "acquisition/high_performance_counter.h"
+#include "acquisition/mm_timer.h"
+#include "acquisition/output_rules.h"
+#include "acquisition/post_analysis_queue.h"
+#include "acquisition/run_state.h"
+#include "acquisition/storing_thread.h"
+#include "numeric/expression_parser.h"
+#include "types/acquisition_records.h"
+#include "types/user_prompt.h"
+
+class TEMailSender;
+
+// Finish sounds: option 0 none, 1 the internal speaker's tones, 2 the program's wave files.
+class TAcquisitionSounds {
+ public:
+  virtual ~TAcquisitionSounds() = default;
+  virtual void PlayFinishSound(bool Success, std::int32_t Option) = 0;
+};
+
+// The options and inputs of the acquisition window that a run uses.
+struct TAcquisitionRunConfig {
+  std::int32_t DAQManufacturer = 0;  // 0 demo board, 1 Data Translation, 2 National Instruments
+  std::string TriggerMode = "Software";   // or "Hardware"
+  std::string SoftwareTrigger = "MMTimer";  // or "HPCounter", or "Manual": the owner calls Sample
+  std::int32_t Mode = 0;                    // 0 normal, 1 batch, 2 continuous
+
+  double SampleFreq = 100.0;      // Hz
+  double SampleDuration = 10.0;   // s; 0 runs until stopped
+  std::int32_t NumberOfChannels = 1;
+  double AfterTestPause = 0.0;    // s, continuous mode
+  TDynamicVectorString TestDescription;
+
+  bool EnableFileStoring = true;
+  std::int32_t DataFileFormat = 0;  // 0 ASCII one file, 1 ASCII multiple files, 2 KVX
+  std::string DataFile;             // the file; in continuous mode the folder
+  TDynamicVectorString MultipleDataFileNames;  // format 1
+  bool ShowWarningOnFileOverWrite = true;
+  bool ZipCompressFiles = false;
+  bool ASCIIStoreHeader = true;
+  bool ASCIIStoreTimeAsFirstColumn = false;
+  bool ASCIIStoreIncludeCalibAndOffset = false;
+  std::int32_t ASCIINumberOfDecimalPlaces = 5;
+  std::string ASCIIDelimiter = "\t";
+
+  bool SoftwareBufferAutomaticSize = true;
+  std::int32_t SoftwareBufferSize = 1024;
+
+  std::string LogFileName;
+  bool ContinousSendErrorEMail = false;
+  std::string ContinousEMailAddress;
+  double ContinousMinDurationBetweenMails = 1.0;  // hours
+  std::int32_t PlaySoundOnSuccesfullyFinish = 0;
+  std::int32_t PlaySoundOnUnsuccesfullyFinish = 0;
+
+  TChannelsArray Channels;
+  TOutputRulePumpCtrlArray OutputRulesPumpControl;
+  TBoardArray DemoBoards{TBoardRecord{}};
+  TBoardArray DTBoards;
+  TBoardArray NIBoards;
+  TDelayedStartConfig DelayedStartConfig;
+  DataAcqBatchArray BatchList;
+};
+
+// What the run is given by its owner.
+struct TAcquisitionServices {
+  TUserPrompt* Prompt = nullptr;  // required
+  TEMailSender* EMail = nullptr;
+  TAcquisitionSounds* Sounds = nullptr;
+  TOutputWriter* Outputs = nullptr;      // rule outputs; none: rules only fill their columns
+  std::function<double()> Random;        // uniform [0, 1) of the demo trigger; default: mt19937
+  std::function<std::uintmax_t(const std::string& Path)> FreeSpace;  // default: filesystem
+  std::function<void(const std::string&)> AddRecentFile;
+  TPostAnalysisQueue* PostAnalysis = nullptr;
+  std::chrono::milliseconds FailurePause{3000};  // pause after a failed test of a series
+  std::uint32_t DemoSeed = 0;                    // 0: seeded from the clock
+  // Data Translation boards: the Open Layers backend and the dispatcher of their notifications
+  // (defaults: the program's).
+  TOpenLayersBackend* OpenLayers = nullptr;
+  TNotificationDispatcher* Dispatcher = nullptr;
+};
+
+// The message texts of the stop codes, without the "\r" line breaks' conversion.
+std::string StopCodeText(std::int32_t Code, bool HardwareTrigger);
+
+// Ring rows by the automatic rule (or the user's size), capped at 20,000,000 values per ring.
+// Width is channels plus enabled rules. 0 when the test has no scans to hold.
+std::int64_t ComputeSoftwareBufferSize(bool Automatic, std::int64_t UserSize, double SampleFreq,
+                                       std::int64_t NumberOfSamples, bool RunTillAborted,
+                                       std::int32_t Width);
+// The frequency nearest to F whose period is a whole number of milliseconds.
+double MultimediaTimerFrequency(double F);
+// Bytes a test needs on disk by its data file type ("ASCII" or "KVX").
+std::uintmax_t EstimateNeededSpace(const std::string& DataFileType, std::int64_t Channels,
+                                   std::int64_t Scans, std::int32_t DecimalPlaces,
+                                   bool StoreHeader);
+// Bytes in MB with one decimal.
+std::string FormatMegaBytes(std::uintmax_t Bytes);
+// Scans per National Instruments buffer (Z) by the size unit (0 points, 1 seconds).
+std::int64_t NIBufferScans(std::int32_t Unit, std::int64_t Points, double Seconds,
+                           double SampleFreq);
+
+enum class TRunPhase {
+  Idle,
+  ScheduleWait,   // the pause before a later test of a series
+  DelayedWait,    // waiting for the external start trigger
+  Running,
+  FinishOutputs,  // the inputs are stopped; outputs are being switched off
+  FinishStore,    // waiting for the storing thread
+  PauseBeforeNext,
+};
+
+class TAcquisitionRun {
+ public:
+  explicit TAcquisitionRun(TAcquisitionServices Services);
+  // Ends a running test (code 6), outputs off, threads joined.
+  ~TAcquisitionRun();
+  TAcquisitionRun(const TAcquisitionRun&) = delete;
+  TAcquisitionRun& operator=(const TAcquisitionRun&) = delete;
+
+  // Start Sampling: takes the snapshot and starts a series. False when a check refused it
+  // (Error 1, nothing touched) or the start failed (it then ends through the end of a test).
+  bool Start(const TAcquisitionRunConfig& Config);
+  // Stop Sampling.
+  void Stop();
+  // The window is being closed: a running series ends with code 6. True when the window may go
+  // at once; otherwise it goes once Idle() is true again.
+  bool RequestClose();
+  // Advances the run; call it from the event loop (every 10 to 100 ms).
+  void Tick();
+  // One software-paced scan (pacing "Manual": the owner calls it; otherwise the pacing does).
+  void Sample();
+  // Dialog answers of the delayed start: Start Now (1), Cancel Sampling (2).
+  void DelayedStartAnswer(std::int32_t Wait);
+
+  bool Idle() const { return phase_ == TRunPhase::Idle; }
+  TRunPhase Phase() const { return phase_; }
+  std::int32_t Error() const { return s_.CurrentError(); }
+  std::int32_t BatchFileNo() const { return batchFileNo_; }
+  std::int32_t NoCriticalErrors() const { return noCriticalErrors_; }
+  bool ControlsLocked() const { return locked_; }
+  const std::string& StatusText() const { return status_; }
+  const TAcquisitionRunState& State() const { return s_; }
+  TAcquisitionRunState& MutableState() { return s_; }
+  const TOutputRuleEngine& Rules() const { return rules_; }
+  const TAcquisitionRunConfig& Snapshot() const { return cfg_; }
+  std::int32_t TestsFinished() const { return testsFinished_; }
+  std::int32_t DelayedRounds() const { return delayedRounds_; }
+  // Deepest nesting of the start and end routines seen so far (1 when they never nest).
+  std::int32_t MaxNesting() const { return maxNesting_; }
+  double SampleFreq() const { return s_.SampleFreq; }
+  // Scans the storing thread has written (all taken scans when nothing is stored).
+  std::int64_t StoredScans() const;
+
+  // The message box or log line rule: Interactive shows, else logs. Main thread.
+  TPromptAnswer ShowOrLogMessage(bool Interactive, const std::string& Text, TPromptKind Kind,
+                                 TPromptButtons Buttons);
+  bool RunTimeInteractive() const;
+  bool SetUpInteractive() const;
+  void SendCriticalErrorEMail();
+
+ private:
+  struct TNesting;
+  bool StartTest(bool Fresh);
+  bool Refuse(const std::string& Text, TPromptKind Kind);
+  bool BatchChecks();
+  bool PrepareFiles();
+  bool ContinueStart();  // after the delayed start
+  bool StartPacing();
+  void EndWith(std::int32_t Code);
+  void BeginFinish();
+  void FinishOutputsStep();
+  void ReleaseTestObjects();
+  void FinishStoreStep();
+  void CompleteFinish();
+  void QueueReport(const std::string& Text);
+  void DrainReports();
+  void DelayedStartRound();
+  void CheckNormalEnd();
+  void StopPacing();
+  double Calibrate(std::int32_t Channel, double Raw);
+  void SetStatus(const std::string& Text);
+  bool InitDataTranslationBoards();
+  void FreeDataTranslationBoards();
+  std::unique_ptr<TDXDataTranslation> NewDTObject();
+  class TDTOutputs;
+
+  TAcquisitionServices sv_;
+  TAcquisitionRunConfig user_;  // the snapshot of Start
+  TAcquisitionRunConfig cfg_;   // the running test's inputs (a batch job fills them)
+  TAcquisitionRunState s_;
+  TOutputRuleEngine rules_;
+  TRunPhase phase_ = TRunPhase::Idle;
+  std::int32_t batchFileNo_ = -1;
+  std::int32_t noCriticalErrors_ = 0;
+  bool locked_ = false;
+  bool closeRequested_ = false;
+  bool allBoardsStopped_ = false;
+  bool released_ = false;
+  bool showOutOfRange_ = false;
+  std::string status_;
+  std::string outOfRange_;
+  std::int32_t testsFinished_ = 0;
+  std::int32_t nesting_ = 0;
+  std::int32_t maxNesting_ = 0;
+
+  std::unique_ptr<TDemoBoard> demo_;
+  std::vector<std::unique_ptr<TDXDataTranslation>> dtAD_, dtDA_, dtDOUT_;
+  std::unique_ptr<TOutputWriter> dtOutputs_;
+  std::vector<std::unique_ptr<TExpressionParser>> parsers_;
+  std::vector<int> exprIndex_;
+  std::vector<double> volt_;
+  std::vector<std::int64_t> sampleNoBoards_;
+  std::vector<std::int64_t> sampleBufferPlace_;
+  std::vector<bool> boardAD_;
+  std::vector<bool> useRulesOnBoard_;
+  std::vector<bool> channelsOutOfRange_;
+  std::int32_t boardsInUse_ = 0;
+
+  std::unique_ptr<TStoringThread> storing_;
+  std::unique_ptr<TMMTimer> timer_;
+  std::unique_ptr<THighPerformanceCounterThread> counter_;
+  std::int64_t counterFreq_ = 0;
+  std::int64_t startCounter_ = 0;
+
+  std::chrono::steady_clock::time_point waitUntil_{};
+  std::chrono::system_clock::time_point timeStartLastTest_{};
+  std::chrono::system_clock::time_point timeToStartNextTest_{};
+  std::int32_t delayedWait_ = 0;
+  std::int32_t delayedRounds_ = 0;
+  std::function<double()> random_;
+
+  std::mutex reportMutex_;
+  std::vector<std::string> reports_;  // texts raised on pacing threads, shown by Tick
+  std::vector<std::string> mailLines_;
+  std::chrono::system_clock::time_point lastMail_{};
+};

@@ -1,0 +1,499 @@
+#include "acquisition/acquisition_run.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <thread>
+
+#include "acquisition/acquisition_log.h"
+#include "acquisition/post_analysis_queue.h"
+#include "acquisition/boards/simulated_open_layers.h"
+#include "testing/test_support.h"
+#include "types/number_text.h"
+
+namespace fs = std::filesystem;
+using marelog::testing::TempDir;
+using namespace std::chrono_literals;
+
+namespace {
+
+struct TScriptPrompt : TUserPrompt {
+  std::vector<std::string> messages;
+  TPromptAnswer answer = TPromptAnswer::Yes;
+  TPromptAnswer Ask(const std::string& m, TPromptKind, TPromptButtons b) override {
+    messages.push_back(m);
+    return b == TPromptButtons::OK ? TPromptAnswer::OK : answer;
+  }
+  bool Saw(const std::string& part) const {
+    for (const auto& m : messages) {
+      if (m.find(part) != std::string::npos) return true;
+    }
+    return false;
+  }
+};
+
+struct TRecordingSounds : TAcquisitionSounds {
+  std::vector<std::pair<bool, int>> played;
+  void PlayFinishSound(bool ok, std::int32_t option) override { played.emplace_back(ok, option); }
+};
+
+struct TRecordingOutputs : TOutputWriter {
+  std::map<std::tuple<int, int, int>, double> analog;
+  bool WriteAnalog(std::int32_t b, std::int32_t e, std::int32_t ch, double v,
+                   std::string&) override {
+    analog[{b, e, ch}] = v;
+    return true;
+  }
+  bool WriteDigitalPort(std::int32_t, std::int32_t, std::uint32_t,
+                        const std::vector<std::int32_t>&, std::string&) override {
+    return true;
+  }
+};
+
+TEST(AcquisitionRunSizes, RingRowsByTheAutomaticRule) {
+  struct Case { double fs; std::int64_t scans; bool rta; std::int32_t width; std::int64_t rows; };
+  const std::vector<Case> cases = {
+      {10, 6000, false, 4, 1024},          {1000, 600000, false, 4, 20000},
+      {1000, 100, false, 4, 100},          {1000, 0, true, 4, 20000},
+      {100000, 0, true, 20, 1000000},      {1000, 0, false, 4, 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ComputeSoftwareBufferSize(true, 77, c.fs, c.scans, c.rta, c.width), c.rows)
+        << c.fs << " Hz, " << c.scans << " scans";
+  }
+  EXPECT_EQ(ComputeSoftwareBufferSize(false, 5000, 1000, 100, false, 4), 5000);
+}
+
+TEST(AcquisitionRunSizes, TimerFrequencySpaceAndBuffers) {
+  EXPECT_DOUBLE_EQ(MultimediaTimerFrequency(30.0), 1000.0 / 33.0);
+  EXPECT_EQ(FloatToStrGeneral(MultimediaTimerFrequency(30.0)), "30.3030303030303");
+  EXPECT_DOUBLE_EQ(MultimediaTimerFrequency(40.0), 40.0);
+  EXPECT_EQ(EstimateNeededSpace("KVX", 4, 360000, 5, true), 2882000u);
+  EXPECT_EQ(FormatMegaBytes(2882000), "2.7");
+  EXPECT_EQ(EstimateNeededSpace("ASCII", 4, 6000, 5, true), 272000u);
+  EXPECT_EQ(NIBufferScans(1, 0, 0.5, 1000.0), 500);
+  EXPECT_EQ(NIBufferScans(0, 1, 0.0, 1000.0), 1);
+}
+
+// A demo-board run paced by the test: one channel, calibrated by a known polynomial.
+struct TDemoRun {
+  TempDir dir;
+  TScriptPrompt prompt;
+  TRecordingSounds sounds;
+  TRecordingOutputs outputs;
+  TPostAnalysisQueue queue;
+  TAcquisitionRunConfig cfg;
+  std::unique_ptr<TAcquisitionRun> run;
+  double randomValue = 0.0;
+
+  TDemoRun() {
+    cfg.SoftwareTrigger = "Manual";
+    cfg.SampleFreq = 100.0;
+    cfg.SampleDuration = 2.0;
+    cfg.NumberOfChannels = 2;
+    cfg.DataFile = (dir / "test.dat").string();
+    cfg.LogFileName = (dir / "log.txt").string();
+    cfg.PlaySoundOnSuccesfullyFinish = 1;
+    cfg.PlaySoundOnUnsuccesfullyFinish = 2;
+    cfg.DemoBoards[0].AnalogInputCapabilities[0].UpperRange = 10.0;
+    for (int c = 0; c < 3; ++c) {
+      TChannelsElement e;
+      e.Name = "Gauge " + std::to_string(c + 1);
+      e.InterfacePoint = 2;  // the constant 1.17
+      e.Gain = 1.0;
+      e.CalibFunction = "2*X+1";
+      cfg.Channels.push_back(e);
+    }
+    TAcquisitionServices sv;
+    sv.Prompt = &prompt;
+    sv.Sounds = &sounds;
+    sv.Outputs = &outputs;
+    sv.PostAnalysis = &queue;
+    sv.FailurePause = 0ms;
+    sv.DemoSeed = 7;
+    sv.Random = [this] { return randomValue; };
+    run = std::make_unique<TAcquisitionRun>(sv);
+  }
+  // Scans (when running) and ticks until idle or the budget of rounds is spent.
+  void Drive(int rounds = 100000, int scansPerTick = 10) {
+    for (int i = 0; i < rounds && !run->Idle(); ++i) {
+      if (run->Phase() == TRunPhase::Running) {
+        // Never more than half a ring ahead of the storing thread, as real pacing would be.
+        const std::int64_t ahead = run->State().ReadSampleNo() - run->StoredScans();
+        if (ahead < run->State().SoftwareBufferSize / 2) {
+          for (int k = 0; k < scansPerTick && run->Error() == 0; ++k) run->Sample();
+        } else {
+          std::this_thread::sleep_for(1ms);
+        }
+      }
+      run->Tick();
+      if (run->Phase() == TRunPhase::FinishStore) std::this_thread::sleep_for(1ms);
+    }
+  }
+  std::string Log() const {
+    std::ifstream f(cfg.LogFileName, std::ios::binary);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+  }
+};
+
+TEST(AcquisitionRun, NormalEndStoresEveryScanCalibratedAndReportsSuccess) {
+  TDemoRun t;
+  ASSERT_TRUE(t.run->Start(t.cfg));
+  t.Drive();
+  ASSERT_TRUE(t.run->Idle());
+  EXPECT_EQ(t.run->Error(), -1);
+  EXPECT_TRUE(t.prompt.Saw("Sampling finished succesfully"));
+  ASSERT_EQ(t.sounds.played.size(), 1u);
+  EXPECT_EQ(t.sounds.played[0], std::make_pair(true, 1));
+  EXPECT_EQ(t.run->State().ReadSampleNo(), 200);
+  // The calibrated ring holds 2 * 1.17 + 1 for the constant channel.
+  EXPECT_NEAR(t.run->State().DataBufferIncludingCalibFunction.Load(5, 0), 2 * 1.17f + 1, 1e-6);
+  std::ifstream f(t.cfg.DataFile, std::ios::binary);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  const std::string text = ss.str();
+  std::size_t scans = 0;
+  for (std::size_t p = text.find("1.17000"); p != std::string::npos; p = text.find("1.17000", p + 1)) {
+    ++scans;
+  }
+  EXPECT_EQ(scans, 400u) << text.substr(0, 1500);
+  EXPECT_EQ(t.queue.Pending(), 1u);
+  EXPECT_TRUE(t.queue.Finished());
+  EXPECT_FALSE(t.run->ControlsLocked());
+}
+
+TEST(AcquisitionRun, StartChecksRefuseWithTheirTextsAndTouchNothing) {
+  struct Case {
+    const char* text;
+    std::function<void(TAcquisitionRunConfig&)> change;
+  };
+  const std::vector<Case> cases = {
+      {"The highest sample frequency supported by software trigger is 1000 Hz.",
+       [](auto& c) { c.SoftwareTrigger = "MMTimer"; c.SampleFreq = 1000.5; }},
+      {"The number of channels to sample is greater than the total available channels",
+       [](auto& c) { c.NumberOfChannels = 4; }},
+      {"The sample duration is shorter than one sample period",
+       [](auto& c) { c.SampleDuration = 0.004; }},
+      {"Output Rule No. 1: Start equipment XX seconds before end of sampling is invalid",
+       [](auto& c) {
+         c.SampleDuration = 0;
+         TOutputRulePumpCtrlRecord r;
+         r.Enabled = true;
+         r.PumpStartTimeMode = 1;
+         c.OutputRulesPumpControl = {r};
+       }},
+      {"Batch list is empty.", [](auto& c) { c.Mode = 1; }},
+  };
+  for (const auto& c : cases) {
+    TDemoRun t;
+    c.change(t.cfg);
+    EXPECT_FALSE(t.run->Start(t.cfg)) << c.text;
+    EXPECT_EQ(t.run->Error(), 1) << c.text;
+    EXPECT_TRUE(t.run->Idle());
+    EXPECT_FALSE(t.run->ControlsLocked());
+    EXPECT_TRUE(t.prompt.Saw(c.text)) << c.text;
+    EXPECT_FALSE(fs::exists(t.cfg.DataFile)) << c.text;
+  }
+}
+
+TEST(AcquisitionRun, DisabledRulesWithBadChannelsDoNotRefuseTheStart) {
+  TDemoRun t;
+  TOutputRulePumpCtrlRecord r;  // disabled, channel 99
+  r.PumpStartCtrlMethod = 1;
+  r.PumpStartInpChannelNo = 99;
+  t.cfg.OutputRulesPumpControl = {r};
+  ASSERT_TRUE(t.run->Start(t.cfg));
+  t.Drive();
+  EXPECT_EQ(t.run->Error(), -1);
+}
+
+TEST(AcquisitionRun, MultimediaTimerQuestionAdjustsTheFrequency) {
+  TDemoRun t;
+  t.cfg.SoftwareTrigger = "MMTimer";
+  t.cfg.SampleFreq = 30.0;
+  t.cfg.SampleDuration = 0.1;
+  t.cfg.EnableFileStoring = false;
+  t.prompt.answer = TPromptAnswer::No;
+  EXPECT_FALSE(t.run->Start(t.cfg));
+  EXPECT_TRUE(t.prompt.Saw("The closest valid sample frequency is 30.3030303030303 Hz"));
+  t.prompt.answer = TPromptAnswer::Yes;
+  ASSERT_TRUE(t.run->Start(t.cfg));
+  EXPECT_DOUBLE_EQ(t.run->SampleFreq(), 1000.0 / 33.0);
+  t.run->Stop();
+  t.Drive();
+  EXPECT_TRUE(t.run->Idle());
+}
+
+TEST(AcquisitionRun, StopAndFailuresEndThroughTheEndOfATestWithOutputsOff) {
+  struct Case {
+    const char* name;
+    std::function<void(TDemoRun&)> setUp;
+    std::function<void(TDemoRun&)> during;
+    std::int32_t code;
+    const char* report;
+  };
+  const std::vector<Case> cases = {
+      {"stop", {}, [](TDemoRun& t) { t.run->Stop(); }, 1, "Sampling aborted by user with no errors"},
+      {"calibration", [](TDemoRun& t) { t.cfg.Channels[1].CalibFunction = "ln(X-100)"; }, {}, 7,
+       "Error applying calibration function."},
+      {"open failure",
+       [](TDemoRun& t) {
+         fs::create_directories(t.dir / "taken.dat");
+         t.cfg.DataFile = (t.dir / "taken.dat").string();
+         t.cfg.ShowWarningOnFileOverWrite = false;
+       },
+       {}, 8, "Error opening data file(s) in write mode."},
+  };
+  for (const auto& c : cases) {
+    TDemoRun t;
+    t.cfg.SampleDuration = 0;  // till aborted
+    TOutputRulePumpCtrlRecord r;
+    r.Enabled = true;
+    r.AnalogStartValue = 4.0;
+    r.AnalogStopValue = -1.0;
+    r.PumpStopTime = 1e9;
+    t.cfg.OutputRulesPumpControl = {r};
+    if (c.setUp) c.setUp(t);
+    t.run->Start(t.cfg);
+    for (int i = 0; i < 5 && t.run->Phase() == TRunPhase::Running; ++i) {
+      t.run->Sample();
+      t.run->Tick();
+    }
+    if (c.during) c.during(t);
+    t.Drive();
+    ASSERT_TRUE(t.run->Idle()) << c.name;
+    EXPECT_EQ(t.run->Error(), c.code) << c.name;
+    EXPECT_TRUE(t.prompt.Saw(c.report)) << c.name;
+    EXPECT_EQ((t.outputs.analog[{0, 0, 0}]), -1.0) << c.name << ": output left on";
+    EXPECT_FALSE(t.run->Rules().AnyOutputOn()) << c.name;
+    ASSERT_FALSE(t.sounds.played.empty()) << c.name;
+    EXPECT_FALSE(t.sounds.played.back().first) << c.name;
+    EXPECT_EQ(t.queue.Pending(), 0u) << c.name << ": a failed test is queued";
+    EXPECT_FALSE(t.run->ControlsLocked()) << c.name;
+  }
+}
+
+TEST(AcquisitionRun, FailingContinuousTestsRestartFromTheLoopAndLogTheirErrors) {
+  TDemoRun t;
+  t.cfg.Mode = 2;
+  t.cfg.DataFile = (t.dir / "runs").string();
+  t.cfg.Channels[1].CalibFunction = "ln(X-100)";
+  ASSERT_TRUE(t.run->Start(t.cfg));
+  int depth = 0;
+  for (int i = 0; i < 200000 && t.run->TestsFinished() < 50; ++i) {
+    if (t.run->Phase() == TRunPhase::Running) t.run->Sample();
+    t.run->Tick();
+    if (t.run->TestsFinished() == 1 && depth == 0) depth = t.run->MaxNesting();
+    if (t.run->Phase() == TRunPhase::FinishStore) std::this_thread::sleep_for(1ms);
+  }
+  ASSERT_EQ(t.run->TestsFinished(), 50)
+      << "phase " << static_cast<int>(t.run->Phase()) << " error " << t.run->Error();
+  // The start and the end nest at most three deep (start, end, completion); a series that
+  // restarted from within the end of the previous test would nest once more per test.
+  EXPECT_LE(t.run->MaxNesting(), 3) << "the stack grows per restart";
+  EXPECT_GE(t.run->MaxNesting(), depth);
+  EXPECT_TRUE(t.run->ControlsLocked());
+  t.run->Stop();
+  t.Drive();
+  EXPECT_TRUE(t.run->Idle());
+  EXPECT_FALSE(t.run->ControlsLocked());
+  const std::string log = t.Log();
+  EXPECT_NE(log.find("------ ACQUISITION CONTINOUS OR BATCH MODE STARTED ON -----\r\n"),
+            std::string::npos);
+  EXPECT_NE(log.find(": Critical Error: Error applying calibration function.\r\n"),
+            std::string::npos);
+  EXPECT_NE(log.find("------- ACQUISITION CONTINOUS OR BATCH MODE STOPPED -------\r\n"),
+            std::string::npos);
+  EXPECT_GE(t.run->NoCriticalErrors(), 49);
+}
+
+TEST(AcquisitionRun, BatchRunsEveryJobAndQueuesEachFile) {
+  TDemoRun t;
+  t.cfg.Mode = 1;
+  for (int j = 0; j < 3; ++j) {
+    DataAcqBatchRecord job;
+    job.DataFileName = (t.dir / ("job" + std::to_string(j) + ".dat")).string();
+    job.SampleFrequency = 50.0;
+    job.SampleDuration = 0.5;
+    job.NumberOfChannels = 1 + j;
+    t.cfg.BatchList.push_back(job);
+  }
+  ASSERT_TRUE(t.run->Start(t.cfg));
+  t.Drive();
+  ASSERT_TRUE(t.run->Idle());
+  EXPECT_EQ(t.run->TestsFinished(), 3);
+  EXPECT_EQ(t.queue.Pending(), 3u);
+  for (int j = 0; j < 3; ++j) EXPECT_TRUE(fs::exists(t.cfg.BatchList[j].DataFileName));
+  EXPECT_TRUE(t.prompt.Saw("Sampling finished succesfully"));
+}
+
+TEST(AcquisitionRun, DelayedStartFiresOnTheRandomSourceOrIsCancelled) {
+  struct Case { std::int32_t type; double below, above; };
+  for (const Case c : {Case{0, 0.998, 0.9985}, Case{1, 0.95, 0.951}}) {
+    TDemoRun t;
+    t.cfg.EnableFileStoring = false;
+    t.cfg.SampleDuration = 0.1;
+    t.cfg.DelayedStartConfig.Enabled = true;
+    t.cfg.DelayedStartConfig.TriggerType = c.type;
+    t.randomValue = c.below;
+    ASSERT_TRUE(t.run->Start(t.cfg));
+    for (int i = 0; i < 20; ++i) t.run->Tick();
+    EXPECT_EQ(t.run->Phase(), TRunPhase::DelayedWait) << "fired at the threshold";
+    t.randomValue = c.above;
+    t.run->Tick();
+    EXPECT_EQ(t.run->Phase(), TRunPhase::Running);
+    t.Drive();
+    EXPECT_EQ(t.run->Error(), -1);
+  }
+  TDemoRun t;
+  t.cfg.DelayedStartConfig.Enabled = true;
+  t.cfg.EnableFileStoring = false;
+  ASSERT_TRUE(t.run->Start(t.cfg));
+  t.run->Tick();
+  t.run->DelayedStartAnswer(2);
+  t.Drive();
+  EXPECT_TRUE(t.run->Idle());
+  EXPECT_EQ(t.run->Error(), 1);
+}
+
+TEST(AcquisitionRun, ClosingDuringAWaitEndsWithCodeSixAndKeepsTheRunUntilIdle) {
+  TDemoRun t;
+  t.cfg.DelayedStartConfig.Enabled = true;
+  t.cfg.EnableFileStoring = false;
+  ASSERT_TRUE(t.run->Start(t.cfg));
+  EXPECT_FALSE(t.run->RequestClose());
+  t.Drive();
+  EXPECT_TRUE(t.run->Idle());
+  EXPECT_EQ(t.run->Error(), 6);
+  EXPECT_TRUE(t.run->RequestClose());
+  EXPECT_FALSE(t.prompt.Saw("aborted")) << "closing shows no box";
+}
+
+TEST(AcquisitionRun, PacedByTheTimerUntilTheEnd) {
+  TDemoRun t;
+  t.cfg.SoftwareTrigger = "MMTimer";
+  t.cfg.SampleFreq = 200.0;
+  t.cfg.SampleDuration = 0.2;
+  ASSERT_TRUE(t.run->Start(t.cfg));
+  const auto limit = std::chrono::steady_clock::now() + 30s;
+  while (!t.run->Idle() && std::chrono::steady_clock::now() < limit) {
+    t.run->Tick();
+    std::this_thread::sleep_for(2ms);
+  }
+  ASSERT_TRUE(t.run->Idle());
+  // A loaded machine may fall behind the pace check (code 2); either way every scan taken is
+  // whole and the end went through the report.
+  EXPECT_TRUE(t.run->Error() == -1 || t.run->Error() == 2);
+}
+
+constexpr const char* kDTBoard = R"(
+board DT9836 DT9836-sim
+subsystem AD
+range -10 10
+resolution 16
+encoding binary
+subsystem DA 2
+encoding twoscomplement
+subsystem DOUT
+)";
+
+TEST(AcquisitionRun, DataTranslationSingleValuesFollowTheBoardAndRulesDriveItsOutput) {
+  struct Case { const char* name; bool removeBoard; std::int32_t code; };
+  for (const Case c : {Case{"normal end", false, -1}, Case{"board removed", true, 4}}) {
+    TSimulatedOpenLayers board{kDTBoard};
+    board.SetSignal("DT9836", [](std::uint32_t ch, std::int64_t scan) {
+      return ch == 0 ? 2.5 : -1.25;
+    });
+    TManualDispatcher dispatcher;
+    TScriptPrompt prompt;
+    TAcquisitionServices sv;
+    sv.Prompt = &prompt;
+    sv.OpenLayers = &board;
+    sv.Dispatcher = &dispatcher;
+    sv.FailurePause = 0ms;
+    TAcquisitionRun run(sv);
+    TAcquisitionRunConfig cfg;
+    cfg.DAQManufacturer = 1;
+    cfg.SoftwareTrigger = "Manual";
+    cfg.SampleFreq = 100.0;
+    cfg.SampleDuration = 1.0;
+    cfg.NumberOfChannels = 2;
+    cfg.EnableFileStoring = false;
+    cfg.DTBoards.resize(1);
+    cfg.DTBoards[0].Name = "DT9836";
+    cfg.DTBoards[0].AnalogOutputCapabilities.NumberOfSubSystems = 1;
+    for (int ch = 0; ch < 2; ++ch) {
+      TChannelsElement e;
+      e.InterfacePoint = ch;
+      e.Gain = 1.0;
+      e.CalibFunction = "X";
+      cfg.Channels.push_back(e);
+    }
+    TOutputRulePumpCtrlRecord r;
+    r.Enabled = true;
+    r.AnalogStartValue = 5.0;
+    r.AnalogStopValue = 0.0;
+    r.PumpStopTime = 1e9;
+    cfg.OutputRulesPumpControl = {r};
+    ASSERT_TRUE(run.Start(cfg)) << c.name;
+    for (int i = 0; i < 10; ++i) run.Sample();
+    EXPECT_NEAR(run.State().DataBuffer.Load(3, 0), 2.5, 1e-3) << c.name;
+    EXPECT_NEAR(run.State().DataBuffer.Load(3, 1), -1.25, 1e-3) << c.name;
+    EXPECT_TRUE(run.Rules().AnyOutputOn()) << c.name;
+    if (c.removeBoard) board.RemoveDevice("DT9836");
+    for (int i = 0; i < 100000 && !run.Idle(); ++i) {
+      if (run.Phase() == TRunPhase::Running && run.Error() == 0) run.Sample();
+      run.Tick();
+    }
+    ASSERT_TRUE(run.Idle()) << c.name;
+    EXPECT_EQ(run.Error(), c.code) << c.name;
+    if (c.removeBoard) {
+      // The read failure is reported by the main thread; the output could not be switched off
+      // and the run says so rather than showing it off.
+      EXPECT_TRUE(prompt.Saw("Error writing output")) << c.name;
+    } else {
+      EXPECT_FALSE(run.Rules().AnyOutputOn());
+      EXPECT_TRUE(prompt.Saw("Sampling finished succesfully"));
+    }
+  }
+}
+
+TEST(PostAnalysisQueue, EveryFileIsTakenOnceAndTheRunnerEndsWithTheSeries) {
+  TPostAnalysisQueue q;
+  std::vector<std::string> taken;
+  std::thread runner([&] {
+    while (auto f = q.Take()) taken.push_back(*f);
+  });
+  for (int i = 0; i < 100; ++i) q.Push("file" + std::to_string(i));
+  q.Finish();
+  runner.join();
+  ASSERT_EQ(taken.size(), 100u);
+  for (int i = 0; i < 100; ++i) EXPECT_EQ(taken[i], "file" + std::to_string(i));
+  TPostAnalysisQueue abandoned;
+  abandoned.Push("x");
+  abandoned.Abandon();
+  EXPECT_FALSE(abandoned.Take().has_value());
+}
+
+TEST(AcquisitionLog, LinesAreWindows1252WithCrLfAndCarriageReturnsAsBlanks) {
+  TempDir dir;
+  const std::string name = (dir / "log.txt").string();
+  ASSERT_TRUE(acquisition_log::AppendLines(name, {"M\xC3\xB8ller"}));
+  ASSERT_TRUE(acquisition_log::AppendLines(name, {"b"}));
+  std::ifstream f(name, std::ios::binary);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  EXPECT_EQ(ss.str(), "M\xF8ller\r\nb\r\n");
+  const std::string line = acquisition_log::MessageLine(std::chrono::system_clock::now(),
+                                                        "Warning: ", "a\rb");
+  EXPECT_NE(line.find(": Warning: a b"), std::string::npos);
+  EXPECT_FALSE(acquisition_log::AppendLines((dir / "no" / "such" / "x").string(), {"a"}));
+}
+
+}  // namespace
