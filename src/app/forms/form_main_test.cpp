@@ -426,7 +426,7 @@ TEST_F(MainWindowTest, FileDialogsOpenInTheDataFolderOrTheLastOneUsed) {
   m.FileOpenProjectExecute();
   EXPECT_EQ(Dialogs->OpenDir.toStdString(), (Dir / "p").string() + "/");
   // A folder chosen for exports wins over the data folder; without data files the last one used.
-  TRememberedFolder(TRememberedFolderKind::Table) = (Dir / "tables").string() + "/";
+  TRememberedFolder{TRememberedFolderKind::Table} = (Dir / "tables").string() + "/";
   EXPECT_EQ(std::string(TRememberedFolder(TRememberedFolderKind::Table)),
             (Dir / "tables").string() + "/");
   Log.FirstDataFile.clear();
