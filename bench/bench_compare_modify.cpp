@@ -158,8 +158,11 @@ std::string Python() {
 }
 
 void Report() {
-  const auto& [a, b] = Records();
-  const auto [lo, hi] = CompareLagRange(static_cast<std::int64_t>(kSamples), TCompareSignalsOptions{});
+  // Named locals, not structured bindings: the lambdas below capture them.
+  const TDynamicVector& a = Records().first;
+  const TDynamicVector& b = Records().second;
+  const auto lags = CompareLagRange(static_cast<std::int64_t>(kSamples), TCompareSignalsOptions{});
+  const std::int32_t lo = lags.first, hi = lags.second;
   TDynamicVector R;
   const double ourCorr = Seconds([&] { CrossCorrelation(a, b, lo, hi, R); });
   double largest = 0.0;

@@ -281,7 +281,8 @@ TFormCompareSignals::TFormCompareSignals(QWidget* parent) : TAnalysisWindow(pare
     r.Filter = filter;
     r.DefaultExt = "txt";
     const TSaveFileChoice c = ChooseSaveFileWithFilterIndex(this, r);
-    if (!c.FileName.empty()) TRememberedFolder(TRememberedFolderKind::Table) = FolderWithSeparator(c.FileName);
+    if (!c.FileName.empty())
+      TRememberedFolder{TRememberedFolderKind::Table} = FolderWithSeparator(c.FileName);
     return c.FileName;
   };
   OutputWidth = 620;
