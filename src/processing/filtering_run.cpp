@@ -62,39 +62,46 @@ void FilterTypeChanged(TFilteringModel& M) {
   if (M.FilterType == 4 && M.ApplyMethod == 0) M.EditFilterLength.clear();
 }
 
-TFilteringCheck EditNoHeadlinesExit(TFilteringModel& M) {
-  TBatchFileArrays& F = M.Files;
-  const TEditCheck c = ApplyIntegerTextToFiles(M.EditNoHeadlines, F.NoDataFiles(), F.HeadLineNo);
+TFilteringCheck BatchHeadLinesExit(TBatchFileArrays& F, std::string& Edit) {
+  const TEditCheck c = ApplyIntegerTextToFiles(Edit, F.NoDataFiles(), F.HeadLineNo);
   if (!c.Accepted()) return FromEdit(c, "EditNoHeadlines");
-  M.EditNoHeadlines = c.Text;
-  if (!M.EditNoHeadlines.empty() && M.EditNoHeadlines != kSeeDetails && !F.HeadLineNo.empty() &&
-      F.HeadLineNo[0] < 0)
+  Edit = c.Text;
+  if (!Edit.empty() && Edit != kSeeDetails && !F.HeadLineNo.empty() && F.HeadLineNo[0] < 0)
     return Refuse("Number of headlines must be greater than or equal to zero!", "EditNoHeadlines",
                   TPromptKind::Warning);
   return {};
 }
 
-TFilteringCheck EditSampleFreqExit(TFilteringModel& M) {
-  TBatchFileArrays& F = M.Files;
-  const TEditCheck c = ApplyFloatTextToFiles(M.EditSampleFreq, F.NoDataFiles(), F.SampleFreq);
+TFilteringCheck BatchSampleFreqExit(TBatchFileArrays& F, std::string& Edit) {
+  const TEditCheck c = ApplyFloatTextToFiles(Edit, F.NoDataFiles(), F.SampleFreq);
   if (!c.Accepted()) return FromEdit(c, "EditSampleFreq");
-  M.EditSampleFreq = c.Text;
-  if (!M.EditSampleFreq.empty() && M.EditSampleFreq != kSeeDetails && !F.SampleFreq.empty() &&
-      !(F.SampleFreq[0] > 0.0))
+  Edit = c.Text;
+  if (!Edit.empty() && Edit != kSeeDetails && !F.SampleFreq.empty() && !(F.SampleFreq[0] > 0.0))
     return Refuse("Sample frequency must be greater than zero!", "EditSampleFreq",
                   TPromptKind::Warning);
   return {};
 }
 
-TFilteringCheck EditGauge1CalibCoefExit(TFilteringModel& M) {
-  if (M.EditGauge1CalibCoef == kSeeDetails) return {};
-  TBatchFileArrays& F = M.Files;
+TFilteringCheck BatchGauge1CalibCoefExit(TBatchFileArrays& F, std::string& Edit) {
+  if (Edit == kSeeDetails) return {};
   F.Gauge1CalibFunction.resize(F.FileNames.size());
-  const TListEditResult r = ApplyCalibrationListText(M.EditGauge1CalibCoef, F.NoDataFiles(),
-                                                     F.Gauge1ChannelNo, F.Gauge1CalibFunction);
-  M.EditGauge1CalibCoef = r.Text;
+  const TListEditResult r =
+      ApplyCalibrationListText(Edit, F.NoDataFiles(), F.Gauge1ChannelNo, F.Gauge1CalibFunction);
+  Edit = r.Text;
   if (!r.Accepted()) return Refuse(r.Messages.front(), "EditGauge1CalibCoef", TPromptKind::Warning);
   return {};
+}
+
+TFilteringCheck EditNoHeadlinesExit(TFilteringModel& M) {
+  return BatchHeadLinesExit(M.Files, M.EditNoHeadlines);
+}
+
+TFilteringCheck EditSampleFreqExit(TFilteringModel& M) {
+  return BatchSampleFreqExit(M.Files, M.EditSampleFreq);
+}
+
+TFilteringCheck EditGauge1CalibCoefExit(TFilteringModel& M) {
+  return BatchGauge1CalibCoefExit(M.Files, M.EditGauge1CalibCoef);
 }
 
 TFilteringCheck EditOffsetExit(TFilteringModel& M) {

@@ -71,6 +71,10 @@ struct TFilteringCheck {
 void FilterTypeChanged(TFilteringModel& M);
 
 // Exit handlers of the edits (the edit keeps the focus on an error).
+// The head-line, sample-frequency and calibration edits of a batch window over its file arrays.
+TFilteringCheck BatchHeadLinesExit(TBatchFileArrays& F, std::string& Edit);
+TFilteringCheck BatchSampleFreqExit(TBatchFileArrays& F, std::string& Edit);
+TFilteringCheck BatchGauge1CalibCoefExit(TBatchFileArrays& F, std::string& Edit);
 TFilteringCheck EditNoHeadlinesExit(TFilteringModel& M);
 TFilteringCheck EditSampleFreqExit(TFilteringModel& M);
 TFilteringCheck EditGauge1CalibCoefExit(TFilteringModel& M);

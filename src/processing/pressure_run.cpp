@@ -117,39 +117,17 @@ std::string CheckDownSamplingText(const std::string& Text) { return CheckAbove(T
 // ---- edits ----------------------------------------------------------------------------------
 
 TPressureCheck PressureEditNoHeadlinesExit(TPressureModel& M) {
-  TBatchFileArrays& F = M.Files;
-  const TEditCheck c = ApplyIntegerTextToFiles(M.EditNoHeadlines, F.NoDataFiles(), F.HeadLineNo);
-  if (!c.Accepted()) return FromEdit(c, "EditNoHeadlines");
-  M.EditNoHeadlines = c.Text;
-  if (!M.EditNoHeadlines.empty() && M.EditNoHeadlines != kSeeDetails && !F.HeadLineNo.empty() &&
-      F.HeadLineNo[0] < 0)
-    return Refuse("Number of headlines must be greater than or equal to zero!", "EditNoHeadlines",
-                  TPromptKind::Warning);
-  return {};
+  return BatchHeadLinesExit(M.Files, M.EditNoHeadlines);
 }
 
 TPressureCheck PressureEditSampleFreqExit(TPressureModel& M) {
-  TBatchFileArrays& F = M.Files;
-  const TEditCheck c = ApplyFloatTextToFiles(M.EditSampleFreq, F.NoDataFiles(), F.SampleFreq);
-  if (!c.Accepted()) return FromEdit(c, "EditSampleFreq");
-  M.EditSampleFreq = c.Text;
-  if (!M.EditSampleFreq.empty() && M.EditSampleFreq != kSeeDetails && !F.SampleFreq.empty() &&
-      !(F.SampleFreq[0] > 0.0))
-    return Refuse("Sample frequency must be greater than zero!", "EditSampleFreq",
-                  TPromptKind::Warning);
-  return {};
+  return BatchSampleFreqExit(M.Files, M.EditSampleFreq);
 }
 
 TPressureCheck PressureEditGauge1CalibCoefExit(TPressureModel& M) {
   if (M.EditGauge1CalibCoef == kSeeDetails) return {};
-  TBatchFileArrays& F = M.Files;
-  F.Gauge1CalibFunction.resize(F.FileNames.size());
-  F.Gauge1ChannelNo.resize(F.FileNames.size());
-  const TListEditResult r = ApplyCalibrationListText(M.EditGauge1CalibCoef, F.NoDataFiles(),
-                                                     F.Gauge1ChannelNo, F.Gauge1CalibFunction);
-  M.EditGauge1CalibCoef = r.Text;
-  if (!r.Accepted()) return Refuse(r.Messages.front(), "EditGauge1CalibCoef", TPromptKind::Warning);
-  return {};
+  M.Files.Gauge1ChannelNo.resize(M.Files.FileNames.size());
+  return BatchGauge1CalibCoefExit(M.Files, M.EditGauge1CalibCoef);
 }
 
 namespace {
