@@ -888,6 +888,13 @@ void TDXDataTranslation::GetBoards(TDynamicVectorString& namelist,
 // ---------------------------------------------------------------- running
 
 void TDXDataTranslation::Start() {
+  const bool buffered = PrepareStartRun();
+  if (buffered) CheckError(FBackend.olDaStart(HDass));
+}
+
+void TDXDataTranslation::PrepareStart() { PrepareStartRun(); }
+
+bool TDXDataTranslation::PrepareStartRun() {
   if (Open() && FSubSystem != TDXSubSystem::susDa) FBackend.olDaAbort(HDass);
   UpdateCapabilities();
   if (FSubSystem == TDXSubSystem::susFrequency) {
@@ -897,7 +904,7 @@ void TDXDataTranslation::Start() {
     Timer1->SetInterval(RoundToInt(FFrequencyInterval * 1000.0));
     ConfigChecked();
     Timer1->SetEnabled(true);
-    return;
+    return false;
   }
   const std::uint32_t res = Resolution();
   bytesPerSample_ = (res + 7) / 8;
@@ -925,7 +932,7 @@ void TDXDataTranslation::Start() {
   if (IsAnalog() && buffered) PrepareConvert();
   ConfigChecked();
   SetMeasureSourceState(TDXMeasureSourceState::mssRun);
-  if (buffered) CheckError(FBackend.olDaStart(HDass));
+  return buffered;
 }
 
 void TDXDataTranslation::Stop() { CheckError(FBackend.olDaStop(HDass)); }
