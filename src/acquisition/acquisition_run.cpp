@@ -232,7 +232,32 @@ bool TAcquisitionRun::Start(const TAcquisitionRunConfig& Config) {
   if (phase_ != TRunPhase::Idle || locked_) return false;
   user_ = Config;
   cfg_ = Config;
-  return StartTest(true);
+  return GuardedStartTest(true);
+}
+
+bool TAcquisitionRun::GuardedStartTest(bool Fresh) {
+  std::string text;
+  try {
+    return StartTest(Fresh);
+  } catch (const std::exception& e) {
+    text = e.what();
+  } catch (...) {
+    text = "Unknown error while starting the test";
+  }
+  // A driver or system failure during the start: once boards were touched the test ends through
+  // the end of a test (outputs off, boards released); before that nothing needs undoing.
+  ShowOrLogMessage(SetUpInteractive(), "Error starting the test: " + text, TPromptKind::Error,
+                   TPromptButtons::OK);
+  if (locked_ && phase_ != TRunPhase::FinishOutputs && phase_ != TRunPhase::FinishStore) {
+    try {
+      EndWith(ae::HardwareError);
+    } catch (...) {
+      s_.RaiseError(ae::HardwareError);
+    }
+  } else if (!locked_) {
+    s_.Error.store(ae::UserStop);
+  }
+  return false;
 }
 
 void TAcquisitionRun::Stop() {
@@ -1200,7 +1225,7 @@ void TAcquisitionRun::Tick() {
       } else if (std::chrono::steady_clock::now() >= waitUntil_) {
         s_.Error.store(ae::Running);
         phase_ = TRunPhase::Idle;
-        if (!StartTest(false) && phase_ == TRunPhase::Idle) {
+        if (!GuardedStartTest(false) && phase_ == TRunPhase::Idle) {
           // Refused before any board was touched: the series ends like a user abort.
           s_.Error.store(ae::UserStop);
           released_ = true;

@@ -210,6 +210,7 @@ class TAcquisitionRun {
  private:
   struct TNesting;
   bool StartTest(bool Fresh);
+  bool GuardedStartTest(bool Fresh);
   bool Refuse(const std::string& Text, TPromptKind Kind);
   bool BatchChecks();
   bool PrepareFiles();

@@ -19,3 +19,13 @@ class TNoEMailSender : public TEMailSender {
     Error = true;
   }
 };
+
+// A plain e-mail address: local part and domain of the usual letters, digits and marks, one '@',
+// no blank, no control character, not starting with '-', at most 254 characters. Only such an
+// address is handed to a mail program, so that none can be read as an option or a header.
+bool IsPlainEMailAddress(const std::string& Address);
+
+// The message a mail program reads: To, From (when given) and Subject headers, an empty line and
+// the body lines, CR LF ended. Line breaks in the subject become blanks.
+std::string ComposeEMailMessage(const std::string& ToAddress, const std::string& FromAddress,
+                                const std::string& Subject, const std::vector<std::string>& Body);
