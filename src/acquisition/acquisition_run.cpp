@@ -590,7 +590,7 @@ bool TAcquisitionRun::StartTest(bool Fresh) {
   boardsInUse_ = 0;
   for (std::int32_t c = 0; c < s_.NumberOfChannels; ++c) {
     const std::int32_t b = cfg_.Channels[c].BoardNo;
-    if (b < 0 || static_cast<std::size_t>(b) >= B) {
+    if (b < 0 || static_cast<std::size_t>(b) >= boards.size()) {
       return Refuse("Channel " + std::to_string(c + 1) + " lies on a board that is not available.",
                     TPromptKind::Error);
     }
@@ -780,10 +780,27 @@ bool TAcquisitionRun::ContinueStart() {
   parsers_.resize(n);
   exprIndex_.assign(n, -1);
   volt_.assign(n, 0.0);
+  offsetCached_.assign(n, 0);
+  offsetValue_.assign(n, 0.0);
   for (std::int32_t c = 0; c < n; ++c) {
     std::string err;
-    CreateCalibrationParser(s_.Channels[c].CalibFunction, err, parsers_[c], exprIndex_[c],
-                            &volt_[c]);
+    const auto& ch = s_.Channels[c];
+    CreateCalibrationParser(ch.CalibFunction, err, parsers_[c], exprIndex_[c], &volt_[c]);
+    // f(offset) is the same for every value unless the function keeps state (":=") or draws
+    // random numbers: then it is taken once here.
+    std::string lower = ch.CalibFunction;
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char x) { return static_cast<char>(std::tolower(x)); });
+    if (parsers_[c] && ch.RemoveOffset && lower.find(":=") == std::string::npos &&
+        lower.find("rand") == std::string::npos) {
+      double offset = ch.Offset;
+      EvaluateCalibrationExpression(*parsers_[c], exprIndex_[c], &volt_[c], 0.0, false, offset,
+                                    err);
+      if (err.empty()) {
+        offsetCached_[c] = 1;
+        offsetValue_[c] = offset;
+      }
+    }
   }
   if (cfg_.EnableFileStoring) {
     if (cfg_.Mode == 2 && cfg_.DataFileFormat != 1) {
@@ -1097,7 +1114,10 @@ void TAcquisitionRun::FreeDataTranslationBoards() {
 double TAcquisitionRun::Calibrate(std::int32_t c, double raw) {
   std::string err;
   double v = raw;
-  if (parsers_[c]) {
+  if (parsers_[c] && offsetCached_[c]) {
+    EvaluateCalibrationExpression(*parsers_[c], exprIndex_[c], &volt_[c], 0.0, false, v, err);
+    if (err.empty()) v -= offsetValue_[c];
+  } else if (parsers_[c]) {
     EvaluateCalibrationExpression(*parsers_[c], exprIndex_[c], &volt_[c], s_.Channels[c].Offset,
                                   s_.Channels[c].RemoveOffset, v, err);
   } else {
@@ -1330,6 +1350,8 @@ void TAcquisitionRun::ReleaseTestObjects() {
   parsers_.clear();
   exprIndex_.clear();
   volt_.clear();
+  offsetCached_.clear();
+  offsetValue_.clear();
 }
 
 void TAcquisitionRun::FinishStoreStep() {
@@ -1342,6 +1364,7 @@ void TAcquisitionRun::CompleteFinish() {
   TNesting nest(*this);
   if (storing_) {
     storing_->Join();
+    storingCpu_ = storing_->CpuSeconds();
     storing_.reset();
   }
   const std::int32_t error = s_.CurrentError();

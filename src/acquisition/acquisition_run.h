@@ -199,6 +199,8 @@ class TAcquisitionRun {
   const std::vector<std::vector<std::int32_t>>& ChannelNo() const { return channelNo_; }
   // Scans the storing thread has written (all taken scans when nothing is stored).
   std::int64_t StoredScans() const;
+  // Processor time of the storing thread of the running (or last) test, s.
+  double StoringCpuSeconds() const { return storing_ ? storing_->CpuSeconds() : storingCpu_; }
 
   // The message box or log line rule: Interactive shows, else logs. Main thread.
   TPromptAnswer ShowOrLogMessage(bool Interactive, const std::string& Text, TPromptKind Kind,
@@ -283,6 +285,8 @@ class TAcquisitionRun {
   std::vector<std::unique_ptr<TExpressionParser>> parsers_;
   std::vector<int> exprIndex_;
   std::vector<double> volt_;
+  std::vector<char> offsetCached_;  // per channel: f(offset) taken once at the start
+  std::vector<double> offsetValue_;
   std::vector<std::int64_t> sampleNoBoards_;
   std::vector<std::int64_t> sampleBufferPlace_;
   std::vector<bool> boardAD_;
@@ -303,6 +307,7 @@ class TAcquisitionRun {
   TNITaskHandle niTrigger_ = nullptr;
   bool triggerFreedBoards_ = false;
   std::int32_t pacingInterval_ = 0;
+  double storingCpu_ = 0.0;
   std::vector<std::int32_t> rankScratch_;
 
   std::unique_ptr<TStoringThread> storing_;

@@ -565,6 +565,10 @@ void TAcquisitionRun::GetNI_DataFromBuffer() {
       ++sampleNoBoards_[b];
       TAcquisitionRunState::BitCycle(place, s_.SoftwareBufferSize);
     }
+    // One common task fills the rows of every device's channels.
+    if (useSyncStart_) {
+      for (auto& p : sampleBufferPlace_) p = place;
+    }
     std::int64_t least = std::numeric_limits<std::int64_t>::max();
     for (std::size_t d = 0; d < niAD_.size(); ++d) {
       if (boardAD_[d] && !channelNo_[d].empty()) least = std::min(least, sampleNoBoards_[d]);

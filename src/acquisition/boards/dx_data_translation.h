@@ -291,6 +291,8 @@ class TDXDataTranslation : public TDXMeasureSource {
   void ConfigChecked();
   std::uint32_t ChannelsOfType();
   void CheckChannelSelected() const;
+  double ChannelRangeEnd(bool Max);
+  void SetChannelRangeEnd(bool Max, double Value);
   void PrepareBlock(TDXDescArraySingle& Block);
   void ClearBlock(TDXDescArraySingle& Block);
   void DeliverToLinks(TDXDescArraySingle& Block);
