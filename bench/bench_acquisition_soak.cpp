@@ -167,7 +167,11 @@ range -10 10
 resolution 16
 maxclock 2000000
 subsystem DA
+cap 12 1
+cap 13 1
 subsystem DOUT
+cap 12 1
+cap 13 1
 )");
   board.SetCodeSource("SOAK", [](std::uint32_t, std::uint32_t, std::int64_t s) { return DTCode(s); });
   board.SetRealTime(true);

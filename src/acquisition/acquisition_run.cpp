@@ -167,7 +167,8 @@ TAcquisitionRun::~TAcquisitionRun() {
 }
 
 std::int64_t TAcquisitionRun::StoredScans() const {
-  return storing_ ? storing_->StoredScans() : s_.ReadSampleNo();
+  if (storing_) return storing_->StoredScans();
+  return storedScans_ >= 0 ? storedScans_ : s_.ReadSampleNo();
 }
 
 bool TAcquisitionRun::SetUpInteractive() const {
@@ -421,6 +422,7 @@ bool TAcquisitionRun::StartTest(bool Fresh) {
   allBoardsStopped_ = false;
   released_ = false;
   s_.SampleNo.store(0);
+  storedScans_ = -1;
   s_.Error.store(ae::Running);
   channelsOutOfRange_.clear();
   if (Fresh) {
@@ -1365,6 +1367,7 @@ void TAcquisitionRun::CompleteFinish() {
   if (storing_) {
     storing_->Join();
     storingCpu_ = storing_->CpuSeconds();
+    storedScans_ = storing_->StoredScans();
     storing_.reset();
   }
   const std::int32_t error = s_.CurrentError();

@@ -308,6 +308,7 @@ class TAcquisitionRun {
   bool triggerFreedBoards_ = false;
   std::int32_t pacingInterval_ = 0;
   double storingCpu_ = 0.0;
+  std::int64_t storedScans_ = -1;  // what the last storing thread wrote; -1 none yet
   std::vector<std::int32_t> rankScratch_;
 
   std::unique_ptr<TStoringThread> storing_;
