@@ -755,3 +755,43 @@ subsystem DIN
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DTHardwareRun, AnOverrunInTheMiddleOfABatchIsLoggedAndTheBatchGoesOn) {
+  TDTRun t;
+  t.cfg.Mode = 1;
+  for (int j = 0; j < 3; ++j) {
+    DataAcqBatchRecord job;
+    job.DataFileName = (t.dir / ("job" + std::to_string(j) + ".dat")).string();
+    job.SampleFrequency = 100.0;
+    job.SampleDuration = 0.5;
+    job.NumberOfChannels = 2;
+    t.cfg.BatchList.push_back(job);
+  }
+  ASSERT_TRUE(t.Make().Start(t.cfg));
+  bool injected = false;
+  t.Drive(100000, [&] {
+    if (!injected && t.run->BatchFileNo() == 1 && t.run->Phase() == TRunPhase::Running &&
+        t.run->State().ReadSampleNo() >= 10) {
+      t.board.InjectNotification(t.run->DTInputHandle(0), ol::MsgOverrunError);
+      injected = true;
+    }
+  });
+  ASSERT_TRUE(injected);
+  ASSERT_TRUE(t.run->Idle());
+  EXPECT_EQ(t.run->TestsFinished(), 3);
+  EXPECT_EQ(t.run->Error(), -1) << "the last job ended well";
+  EXPECT_FALSE(t.prompt.Saw("Buffer overrun.")) << "shown instead of logged";
+  std::ifstream f(t.cfg.LogFileName, std::ios::binary);
+  std::stringstream log;
+  log << f.rdbuf();
+  EXPECT_NE(log.str().find(": Critical Error: Buffer overrun.\r\n"), std::string::npos) << log.str();
+  EXPECT_NE(log.str().find("------- ACQUISITION CONTINOUS OR BATCH MODE STOPPED -------\r\n"),
+            std::string::npos);
+  EXPECT_TRUE(t.prompt.Saw("1 critical errors occured during script see log file"));
+  EXPECT_TRUE(fs::exists(t.cfg.BatchList[2].DataFileName));
+  EXPECT_EQ(t.board.BuffersAllocated(), 0u);
+}
+
+}  // namespace

@@ -266,6 +266,12 @@ TEST(AcquisitionRun, StopAndFailuresEndThroughTheEndOfATestWithOutputsOff) {
          t.cfg.ShowWarningOnFileOverWrite = false;
        },
        {}, 8, "Error opening data file(s) in write mode."},
+      {"full disk",
+       [](TDemoRun& t) {
+         t.cfg.DataFile = "/dev/full";  // every write fails with "no space left"
+         t.cfg.ShowWarningOnFileOverWrite = false;
+       },
+       {}, 9, "Error writing data to file(s)."},
   };
   for (const auto& c : cases) {
     TDemoRun t;
