@@ -446,6 +446,27 @@ TEST_F(NIRun, DelayedStartWaitsForTheDeviceTriggerOrAbandonsWithItsText) {
   }
 }
 
+TEST_F(NIRun, AnUnpluggedDeviceFailsEveryContinuousTestWithoutGrowingTheStack) {
+  cfg.Mode = 2;
+  cfg.DataFile = (dir_ / "runs").string();
+  Fail("DAQmxCreateAIVoltageChan", -200220, -1);
+  EXPECT_FALSE(Run().Start(cfg));
+  for (int i = 0; i < 100000 && run->TestsFinished() < 20; ++i) run->Tick();
+  ASSERT_EQ(run->TestsFinished(), 20);
+  EXPECT_LE(run->MaxNesting(), 3) << "the stack grows per restart";
+  EXPECT_TRUE(prompt.Saw("Board Dev1 no longer available. Replug the card and verify card name "
+                         "in MAX."));
+  EXPECT_EQ(OpenTasks(), 0) << "tasks of failed starts left";
+  run->Stop();
+  for (int i = 0; i < 1000 && !run->Idle(); ++i) run->Tick();
+  EXPECT_TRUE(run->Idle());
+  EXPECT_FALSE(run->ControlsLocked());
+  std::ifstream f(cfg.LogFileName, std::ios::binary);
+  std::stringstream log;
+  log << f.rdbuf();
+  EXPECT_NE(log.str().find(": Critical Error: Board Dev1 no longer available."), std::string::npos);
+}
+
 TEST_F(NIRun, FrequencyLimitsAndAMissingLibraryRefuseTheStart) {
   cfg.SampleFreq = 0.5;
   cfg.SampleDuration = 10;
