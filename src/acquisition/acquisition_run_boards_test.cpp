@@ -359,6 +359,40 @@ TEST_F(NIRun, TwoDevicesShareOneTaskOrAskBeforeGoingOnWithout) {
   }
 }
 
+TEST_F(NIRun, DevicesThatCannotShareATaskTryTheSharedClockThenAsk) {
+  struct Case {
+    const char* name;
+    int failures;  // starts that fail: the common task's, then the shared-clock trial's
+    TPromptAnswer answer;
+    std::int32_t code;  // -1: the test runs to its end
+    bool asked;
+  };
+  for (const Case c : {Case{"shared clock works", 1, TPromptAnswer::Yes, -1, false},
+                       Case{"alternative wiring", 2, TPromptAnswer::Yes, -1, true},
+                       Case{"go on unsynchronised", 2, TPromptAnswer::No, -1, true},
+                       Case{"cancel", 2, TPromptAnswer::Cancel, 1, true}}) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    cfg.NumberOfChannels = 3;
+    cfg.EnableFileStoring = false;
+    cfg.SampleDuration = 0.5;
+    prompt.answer = c.answer;
+    Fail("DAQmxStartTask", -201426, c.failures);
+    const bool started = Run().Start(cfg);
+    EXPECT_EQ(started, c.code == -1);
+    EXPECT_EQ(prompt.Saw("Standard method for simultaneous start not possible."), c.asked);
+    EXPECT_FALSE(run->UseSyncStart());
+    if (started) {
+      EXPECT_EQ(run->ChannelNo()[1], (std::vector<std::int32_t>{2}));
+      Drive(0.1);
+    }
+    EXPECT_TRUE(run->Idle());
+    EXPECT_EQ(run->Error(), c.code);
+    EXPECT_EQ(OpenTasks(), 0);
+  }
+}
+
 TEST_F(NIRun, AnOutputStartedAfterTheEndStopsOnTheLiveInput) {
   // On after the end; off when channel 2 (2 sin(2 pi t)) read live rises above 1 V. At the end
   // (t = 1 s) the live value is 0; a quarter period later it is 2.
