@@ -86,7 +86,7 @@ class TFormWaveAnalysis3D : public TAnalysisWindow {
   QGroupBox *GroupBoxOutputBDM, *GroupBoxOutputMLM;
   QTabWidget *PageControlBDM, *PageControlMLM;
   TSortListView *ListViewBDM, *ListViewMLM;
-  TMarelogChart *ChartBDM, *ChartMLM;
+  TMarelogChart *ChartBDM = nullptr, *ChartMLM = nullptr;
   TDirectionalRosePlot *RoseBDM, *RoseMLM;
   QComboBox *ComboBoxBDMSelectDataFile, *ComboBoxBDMGraphType, *ComboBoxBDMLevel;
   QComboBox *ComboBoxMLMSelectDataFile, *ComboBoxMLMGraphType, *ComboBoxMLMLevel;
