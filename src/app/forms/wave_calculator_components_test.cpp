@@ -27,7 +27,9 @@
 
 namespace {
 
+using marelog::testing::ReadFileBytes;
 using marelog::testing::TempDir;
+using marelog::testing::WriteFileBytes;
 
 struct TShell {
   TempDir dir;
@@ -302,6 +304,16 @@ TEST(WaveCalculatorComponents, SurfSimilarityCalculatesSavesAndReopens) {
   EXPECT_EQ(reopened->EditSurfSimilarity->text(), "4.21");
   EXPECT_TRUE(reopened->GroupBoxOutput->isVisibleTo(reopened));
   EXPECT_EQ(reopened->EditWaterDepth->text(), "10");
+  // A project cut short: the format error, and the window it opened in closes unasked.
+  const std::string bytes = ReadFileBytes(shell.dir / "surf.MGP");
+  const std::string cut = (shell.dir / "cut.MGP").string();
+  WriteFileBytes(cut, bytes.substr(0, bytes.size() - 3));
+  const std::size_t before = main.ComponentWindows().size();
+  bool error = false;
+  main.OpenProject(cut, error);
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  EXPECT_TRUE(shell.prompt.Saw("Error in file format."));
+  EXPECT_EQ(main.ComponentWindows().size(), before);
 }
 
 TEST(WaveCalculatorComponents, ShoalingCalculatesSavesAndReopens) {
