@@ -31,6 +31,35 @@ function(marelog_pch_holders)
     Qt6::Core Qt6::Gui Qt6::Widgets Qt6::PrintSupport Qt6::Network QCustomPlotQt6::QCustomPlotQt6)
   set_target_properties(marelog_pch_forms PROPERTIES AUTOMOC OFF)
   target_precompile_headers(marelog_pch_forms PRIVATE "${PROJECT_SOURCE_DIR}/cmake/pch_qt.h")
+
+  if(MARELOG_TESTS)
+    # Core tests get GoogleTest precompiled, form tests Qt, Qt Test and GoogleTest.
+    foreach(kind IN ITEMS tests form_tests)
+      set(holder marelog_pch_${kind})
+      add_executable(${holder} "${PROJECT_SOURCE_DIR}/cmake/pch_holder_main.cpp")
+      marelog_test_usage(${holder})
+      set_target_properties(${holder} PROPERTIES AUTOMOC OFF)
+      target_precompile_headers(${holder} PRIVATE "${PROJECT_SOURCE_DIR}/cmake/pch_${kind}.h")
+    endforeach()
+  endif()
+endfunction()
+
+# What every test program (and its precompiled-header holder) compiles and links with.
+function(marelog_test_usage target)
+  if(NOT TARGET marelog_qt_test)
+    # Qt Test without its per-folder test-data definitions (no test uses QFINDTESTDATA): with
+    # them every test program would define one macro differently and could not share a header.
+    add_library(marelog_qt_test INTERFACE)
+    target_link_libraries(marelog_qt_test INTERFACE $<LINK_ONLY:Qt6::Test>)
+    target_include_directories(marelog_qt_test SYSTEM INTERFACE
+      $<TARGET_PROPERTY:Qt6::Test,INTERFACE_INCLUDE_DIRECTORIES>)
+    target_compile_definitions(marelog_qt_test INTERFACE QT_TESTLIB_LIB)
+  endif()
+  target_link_libraries(${target} PRIVATE
+    Qt6::Core Qt6::Gui Qt6::Widgets Qt6::PrintSupport Qt6::Network QCustomPlotQt6::QCustomPlotQt6
+    marelog_qt_test GTest::gmock GTest::gtest)
+  target_compile_definitions(${target} PRIVATE
+    MARELOG_TESTDATA_DIR="${PROJECT_SOURCE_DIR}/testdata")
 endfunction()
 
 # Number of GoogleTest cases in the given sources (TEST, TEST_F, TEST_P, TYPED_TEST lines).
@@ -83,6 +112,8 @@ function(marelog_module)
   endif()
   target_include_directories(${core_lib} PUBLIC "${PROJECT_SOURCE_DIR}/src")
   target_link_libraries(${core_lib} PUBLIC ${M_CORE_DEPS})
+  # Core sources hold no Qt classes: no moc scan.
+  set_target_properties(${core_lib} PROPERTIES AUTOMOC OFF)
   find_package(Threads REQUIRED)
   target_link_libraries(${core_lib} PUBLIC Threads::Threads)
 
@@ -105,12 +136,19 @@ function(marelog_module)
   if(MARELOG_TESTS AND (test_src OR forms_test_src))
     set(test_exe marelog_${M_NAME}_tests)
     add_executable(${test_exe} ${test_src} ${forms_test_src})
-    target_link_libraries(${test_exe} PRIVATE ${forms_lib} marelog_test_main Qt6::Test
-      GTest::gmock GTest::gtest)
-    target_compile_definitions(${test_exe} PRIVATE
-      MARELOG_TESTDATA_DIR="${PROJECT_SOURCE_DIR}/testdata")
-    # No precompiled Qt headers here: core tests use names (signals, slots) that Qt's keyword
-    # macros would rewrite.
+    target_link_libraries(${test_exe} PRIVATE ${forms_lib} marelog_test_main)
+    marelog_test_usage(${test_exe})
+    if(MARELOG_PCH)
+      # Form tests reuse the Qt and GoogleTest header; core tests use names (signals, slots) that
+      # Qt's keyword macros would rewrite, so they are compiled apart with GoogleTest alone.
+      if(forms_test_src)
+        target_precompile_headers(${test_exe} REUSE_FROM marelog_pch_form_tests)
+        set_source_files_properties(${test_src} TARGET_DIRECTORY ${test_exe}
+          PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+      else()
+        target_precompile_headers(${test_exe} REUSE_FROM marelog_pch_tests)
+      endif()
+    endif()
 
     if(NOT M_TESTS_PER_SHARD)
       set(M_TESTS_PER_SHARD ${MARELOG_TESTS_PER_SHARD})

@@ -538,10 +538,11 @@ TEST(StoringThread, FullDiskKeepsWhatWasWritten) {
   stop.s.AllocateRings();
   {
     TLimit limit(4000);
-    TStoringThread thread(stop.s);
-    while (!stop.s.FilesOpenedSuccesfully) std::this_thread::sleep_for(1ms);
+    // Sampled and stopped before the thread starts, so that the disk can only fill after the
+    // stop whatever the machine's load.
     stop.Produce(3000);
     stop.s.RaiseError(1);
+    TStoringThread thread(stop.s);
     thread.Join();
     // Passes count once written whole; the failed one may have put part of its scans in.
     EXPECT_LE(thread.StoredScans(), 2000);

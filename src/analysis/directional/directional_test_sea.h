@@ -133,14 +133,14 @@ inline TDynamicMatrix Synthesise(const TSea& sea, const WaveGaugeRecordArray& ga
       }
     }
   }
-  TDynamicMatrix signals(gauges.size(), TDynamicVector(n));
+  TDynamicMatrix series(gauges.size(), TDynamicVector(n));
   for (std::size_t g = 0; g < gauges.size(); ++g) {
     // Re(sum Z e^{+i..}) = Re(sum conj(Z) e^{-i..}): the unscaled exp(-) transform of conj(Z).
     for (TComplex& z : Z[g]) z.im = -z.im;
     FFTRadix2(Z[g], n, -1);
-    for (std::int32_t i = 0; i < n; ++i) signals[g][i] = Z[g][i].re;
+    for (std::int32_t i = 0; i < n; ++i) series[g][i] = Z[g][i].re;
   }
-  return signals;
+  return series;
 }
 
 }  // namespace directional_test
