@@ -48,13 +48,27 @@ void Convert(TDynamicVector& Series, std::int32_t TaperSamples, bool TrimToFFTLe
 
   // Both halves of every line get the same factor; the mean goes, and for an even length the
   // Nyquist line, which has no mirror.
+  // Between bed and still water the amplification grows with frequency: once it is well past
+  // the cut-off (twice the limit, far beyond the wave length's tolerance) every higher line is
+  // cut off too, and the dispersion relation is not solved for them.
   const std::int32_t half = m / 2;
-  for (std::int32_t j = 1; j <= half; ++j) {
-    const double factor =
-        PressureToElevationFactor(j * SampleFreq / m, Scale, Depth, Elevation, CutOff, UseCutOff);
+  const bool monotone =
+      UseCutOff && Elevation <= 0.0 && Elevation >= -Depth && Scale > 0.0 && CutOff > 0.0;
+  const double limit = CutOff / Scale, beyond = 2.0 * limit;
+  std::int32_t j = 1;
+  for (; j <= half; ++j) {
+    // The uncut factor, then the cut-off as PressureToElevationFactor applies it.
+    const double uncut =
+        PressureToElevationFactor(j * SampleFreq / m, Scale, Depth, Elevation, CutOff, false);
+    const double factor = UseCutOff && uncut > limit ? 0.0 : uncut;
     spectrum[j].re *= factor;
     spectrum[j].im *= factor;
+    if (monotone && uncut > beyond) {
+      ++j;
+      break;
+    }
   }
+  for (; j <= half; ++j) spectrum[j] = {0.0, 0.0};
   spectrum[0] = {0.0, 0.0};
   if (m % 2 == 0) spectrum[half] = {0.0, 0.0};
 
