@@ -35,14 +35,18 @@ void Convert(TDynamicVector& Series, std::int32_t TaperSamples, bool TrimToFFTLe
   }
   LinearTaper(m, static_cast<double>(TaperSamples) / m, Series);
 
-  // The real series' transform is held in its bins 0 .. m div 2; the others mirror them.
-  TDynamicVector shifted(static_cast<std::size_t>(m));
-  for (std::int32_t i = 0; i < m; ++i) shifted[i] = Series[i] + Elevation * Scale;
+  // The hydrostatic part comes off before the transform (in place: no copy of a long record),
+  // and goes back on when the conversion is cancelled there. The real series' transform is held
+  // in its bins 0 .. m div 2 (the thread's scratch, kept for its next channel); the others
+  // mirror them.
+  const double shift = Elevation * Scale;
+  for (std::int32_t i = 0; i < m; ++i) Series[i] += shift;
   const auto plan = fft_engine::GetRealPlan(static_cast<std::size_t>(m));
   const fft_engine::TCancelFlag cancel = Flag(Cancel);
-  TDynamicVectorComplex spectrum(static_cast<std::size_t>(m / 2 + 1));
-  if (!fft_engine::ExecuteRealForward(*plan, shifted.data(), spectrum.data(), 1.0 / m, cancel) ||
+  TComplex* spectrum = fft_engine::ThreadScratch(0, static_cast<std::size_t>(m / 2 + 1));
+  if (!fft_engine::ExecuteRealForward(*plan, Series.data(), spectrum, 1.0 / m, cancel) ||
       cancel.Set()) {
+    for (std::int32_t i = 0; i < m; ++i) Series[i] -= shift;
     return;
   }
 
@@ -72,10 +76,7 @@ void Convert(TDynamicVector& Series, std::int32_t TaperSamples, bool TrimToFFTLe
   spectrum[0] = {0.0, 0.0};
   if (m % 2 == 0) spectrum[half] = {0.0, 0.0};
 
-  if (!fft_engine::ExecuteRealInverse(*plan, spectrum.data(), shifted.data(), 1.0, cancel) ||
-      cancel.Set())
-    return;
-  for (std::int32_t i = 0; i < m; ++i) Series[i] = shifted[i];
+  fft_engine::ExecuteRealInverse(*plan, spectrum, Series.data(), 1.0, cancel);
 }
 
 }  // namespace
