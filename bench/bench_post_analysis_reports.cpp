@@ -1,17 +1,17 @@
 // One data file through a post-analysis chain Modify Signals -> Filtering -> time series (wave
 // elevations) with both result tables and a PDF report, run by the runner on its own thread
-// while the main thread serves the report; beside it, in the same run, the landed elevation
-// worker alone on the same file. Modify Signals and Filtering are not part of this version:
-// their steps copy the file (stand-ins), so the chain's time is the worker's, the runner's
-// overhead (queue, step projects, hand-over, tables, report) and two file copies.
-// Figures: worker_s, chain_s, report_s (the PDF report alone) and overhead_pct =
-// (chain - worker) / worker.
+// while the main thread serves the report; beside it, in the same run, the landed workers alone
+// on the same files (Modify Signals on the data file, Filtering on the modified file, the
+// elevation worker on the filtered file). Figures: workers_s (the three workers), chain_s,
+// report_s (the PDF report alone) and overhead_pct = (chain - workers) / workers.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QEventLoop>
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
+#include <memory>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -23,6 +23,7 @@
 #include "automation/post_runner.h"
 #include "automation/post_workers.h"
 #include "automation/reports/post_reports.h"
+#include "processing/modify_signals_worker.h"
 #include "types/processing_streams.h"
 #include "types/project_stream.h"
 #include "types/timeseries_streams.h"
@@ -35,23 +36,6 @@ namespace {
 constexpr double kSampleFreq = 20.0;
 constexpr std::size_t kSamples = std::size_t{1} << 16;  // 55 minutes at 20 Hz
 constexpr int kChannels = 4;
-
-// Modify Signals and Filtering stand-ins: the output is a copy of the input.
-class TBenchWorkers : public TLandedPostAnalysisWorkers {
- public:
-  bool RunModifySignals(const TModifySignalResultsInputRecord& In) override {
-    return Copy(In.FileName, In.FileName + In.DataFileOutExtension);
-  }
-  bool RunFiltering(const TFilteringResultsInputRecord& In) override {
-    return Copy(In.FileName, In.OutFileName);
-  }
-
- private:
-  static bool Copy(const std::string& from, const std::string& to) {
-    std::error_code ec;
-    return fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
-  }
-};
 
 void WriteBytes(const fs::path& file, const std::string& bytes) {
   std::ofstream(file, std::ios::binary)
@@ -84,22 +68,63 @@ void WriteDataFile(const fs::path& file) {
   WriteBytes(file, bytes);
 }
 
+// The header lines of a modified file (and of the filtered file, which keeps them).
+std::int32_t ModifiedHeadLines() {
+  return static_cast<std::int32_t>(ModifiedSignalHeader(kSampleFreq, 1, "X", "x").size());
+}
+
+// Modify Signals: the mean of the four channels into one signal.
+TModifySignalResultsInputRecord ModifyInput(const std::string& file) {
+  TModifySignalResultsInputRecord r;
+  r.FileName = file;
+  r.DataFileOutExtension = ".mod.dat";
+  r.FormatDataFile = "Binary";
+  for (int c = 1; c <= kChannels; ++c) {
+    r.Gauge1ChannelNo.push_back(c);
+    r.Gauge1CalibFunction.push_back("X");
+    r.Offset.push_back(0.0);
+  }
+  r.SampleFreq = kSampleFreq;
+  r.ModificationFunction = "(X1+X2+X3+X4)/4";
+  return r;
+}
+
+// Filtering: a centred average of 5 samples on the modified signal, stored.
+TFilteringResultsInputRecord FilteringInput(const std::string& file, const std::string& out) {
+  TFilteringResultsInputRecord r;
+  r.FileName = file;
+  r.FormatDataFile = "ASCII";
+  r.HeadLineNo = ModifiedHeadLines();
+  r.TotalChanNo = 1;
+  r.SampleFreq = kSampleFreq;
+  r.FilterType = 0;
+  r.ApplyMethod = 1;
+  r.FilterLength = 5;
+  r.LowerBound = -1.0;
+  r.UpperBound = 1e99;
+  r.Gauge1ChannelNo = {1};
+  r.Gauge1CalibFunction = {"X"};
+  r.Offset = {0.0};
+  r.StoreData = true;
+  r.OutFileName = out;
+  return r;
+}
+
 TTimeSeriesAnalysisResultsInputWaveElevationRecord ElevationInput(const std::string& file) {
   TTimeSeriesAnalysisResultsInputWaveElevationRecord in;
   in.WaveType = 0;
   in.DoFreqDomainAnalysisElevation = in.DoTimeDomainAnalysisElevation = true;
   in.FileName = file;
-  in.FormatDataFile = "Binary";
+  in.FormatDataFile = "ASCII";
+  in.HeadLineNo = ModifiedHeadLines();
   in.LengthScale = 1.0;
   in.SampleFreq = kSampleFreq;
   in.Density = 1000.0;
-  for (int c = 1; c <= kChannels; ++c) {
-    in.Gauge1ChannelNo.push_back(c);
-    in.Gauge1CalibFunction.push_back("X");
-    in.WaterDepth.push_back(1.0);
-    in.ElevationPressure.push_back(0.0);
-    in.Offset.push_back(0.0);
-  }
+  in.Gauge1ChannelNo.push_back(1);
+  in.Gauge1CalibFunction.push_back("X");
+  in.WaterDepth.push_back(1.0);
+  in.ElevationPressure.push_back(0.0);
+  in.Offset.push_back(0.0);
   in.AutomaticDataNoInFFTBlock = true;
   in.DataNoInFFTBlock = 1024;
   in.Overlap = 0.5;
@@ -113,6 +138,8 @@ TTimeSeriesAnalysisResultsInputWaveElevationRecord ElevationInput(const std::str
 struct TBenchCase {
   fs::path dir = BenchTempFolder() / "post";
   std::string data = (dir / "run.dat").string();
+  std::string modified = data + ".mod.dat";
+  std::string filtered = (dir / "out" / "run.dat.Filt.dat").string();
   TDynamicVectorDataAcqPostAnalysisOptions steps;
   TBenchCase() {
     fs::remove_all(dir);
@@ -121,25 +148,22 @@ struct TBenchCase {
     {
       TMyFileStream s;
       WriteProjectHeader(s, "Modify Signals", 0, (dir / "mod.MGP").string());
-      TModifySignalResultsInputRecord r;
-      r.DataFileOutExtension = ".mod.dat";
-      WriteTModifySignalResultsInputArray(s, {r});
+      WriteTModifySignalResultsInputArray(s, {ModifyInput("/elsewhere/run.dat")});
       WriteBytes(dir / "mod.MGP", s.Bytes());
     }
     {
       TMyFileStream s;
       WriteProjectHeader(s, "Filtering", 0, (dir / "filt.MGP").string());
-      TFilteringResultsInputRecord r;
-      r.StoreData = true;
-      r.OutFileName = (dir / "out" / "x.dat").string();
-      WriteTFilteringResultsInputArray(s, true, {r});
+      WriteTFilteringResultsInputArray(
+          s, true, {FilteringInput("/elsewhere/run.dat", (dir / "out" / "x.dat").string())});
       WriteBytes(dir / "filt.MGP", s.Bytes());
     }
     {
       TMyFileStream s;
       WriteProjectHeader(s, "Time Series Analysis", 0, (dir / "ts.MGP").string());
       s.WriteInteger(0);
-      WriteTTimeSeriesAnalysisResultsInputWaveElevationArray(s, true, {ElevationInput(data)});
+      WriteTTimeSeriesAnalysisResultsInputWaveElevationArray(s, true,
+                                                              {ElevationInput("/elsewhere/x")});
       WriteBytes(dir / "ts.MGP", s.Bytes());
     }
     auto mod = NewPostAnalysisStep((dir / "mod.MGP").string(), post_step::kModifySignals);
@@ -166,56 +190,74 @@ double Seconds(std::chrono::steady_clock::duration d) {
   return std::chrono::duration<double>(d).count();
 }
 
+// The shortest time of each stage over the iterations: the machine is shared, and the shortest
+// run is the one least disturbed.
 void BM_PostAnalysisChain(benchmark::State& state) {
   TBenchCase c;
-  TBenchWorkers workers;
+  TLandedPostAnalysisWorkers workers;
   TGuiPostReportExporter reports;
-  double worker = 0.0, chain = 0.0, report = 0.0;
+  double modify = 1e99, filtering = 1e99, elevation = 1e99, chain = 1e99, report = 1e99;
   bool ok = true;
+  const auto time = [](double& best, const auto& stage) {
+    const auto t0 = std::chrono::steady_clock::now();
+    const bool r = stage();
+    best = std::min(best, Seconds(std::chrono::steady_clock::now() - t0));
+    return r;
+  };
   for (auto _ : state) {
-    // The landed worker alone on the file.
-    auto t0 = std::chrono::steady_clock::now();
-    TTimeSeriesAnalysisIrregularResultsOutputWaveElevationArrayCh out;
-    TElevationResults results;
-    results.Irregular = &out;
-    workers.RunElevations(ElevationInput(c.data), results);
-    worker += Seconds(std::chrono::steady_clock::now() - t0);
+    // The landed workers alone on the files of the chain.
+    ok = time(modify, [&] { return workers.RunModifySignals(ModifyInput(c.data)); }) && ok;
+    ok = time(filtering,
+              [&] { return workers.RunFiltering(FilteringInput(c.modified, c.filtered)); }) &&
+         ok;
+    ok = time(elevation, [&] {
+           TTimeSeriesAnalysisIrregularResultsOutputWaveElevationArrayCh out;
+           TElevationResults results;
+           results.Irregular = &out;
+           return workers.RunElevations(ElevationInput(c.filtered), results);
+         }) && ok;
 
     // The chain through the runner, the main thread serving the report.
-    t0 = std::chrono::steady_clock::now();
-    auto runner = TPostProcessDataAcquisition::Create(c.steps, workers, &reports, {});
-    runner->AddFile(c.data, true);
-    runner->Start();
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-      if (runner->Ended()) loop.quit();
+    std::shared_ptr<TPostProcessDataAcquisition> runner;
+    time(chain, [&] {
+      runner = TPostProcessDataAcquisition::Create(c.steps, workers, &reports, {});
+      runner->AddFile(c.data, true);
+      runner->Start();
+      QEventLoop loop;
+      QTimer poll;
+      QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (runner->Ended()) loop.quit();
+      });
+      poll.start(1);
+      if (!runner->Ended()) loop.exec();
+      runner->WaitUntilEnded();
+      return true;
     });
-    poll.start(2);
-    if (!runner->Ended()) loop.exec();
-    runner->WaitUntilEnded();
-    chain += Seconds(std::chrono::steady_clock::now() - t0);
     const auto outcomes = runner->FileOutcomes();
     ok = ok && outcomes.size() == 1 && outcomes[0].Succeeded();
 
     // The report alone, from the records the run left.
-    t0 = std::chrono::steady_clock::now();
-    TPostReportRequest request;
-    request.Kind = TPostReportKind::TimeSeries;
-    request.Records = &runner->Records;
-    request.ReportExportFileName = c.data + ".again.PDF";
-    request.ExportReportFormat = 1;
-    SavePostAnalysisReport(request);
-    report += Seconds(std::chrono::steady_clock::now() - t0);
+    time(report, [&] {
+      TPostReportRequest request;
+      request.Kind = TPostReportKind::TimeSeries;
+      request.Records = &runner->Records;
+      request.ReportExportFileName = c.data + ".again.PDF";
+      request.ExportReportFormat = 1;
+      SavePostAnalysisReport(request);
+      return true;
+    });
   }
-  const double n = static_cast<double>(state.iterations());
-  state.counters["worker_s"] = worker / n;
-  state.counters["chain_s"] = chain / n;
-  state.counters["report_s"] = report / n;
-  state.counters["overhead_pct"] = 100.0 * (chain - worker) / worker;
+  const double workers_s = modify + filtering + elevation;
+  state.counters["modify_s"] = modify;
+  state.counters["filtering_s"] = filtering;
+  state.counters["elevation_s"] = elevation;
+  state.counters["workers_s"] = workers_s;
+  state.counters["chain_s"] = chain;
+  state.counters["report_s"] = report;
+  state.counters["overhead_pct"] = 100.0 * (chain - workers_s) / workers_s;
   if (!ok) state.SkipWithError("the chain did not succeed");
 }
-BENCHMARK(BM_PostAnalysisChain)->Unit(benchmark::kSecond)->Iterations(3);
+BENCHMARK(BM_PostAnalysisChain)->Unit(benchmark::kSecond)->Iterations(5);
 
 }  // namespace
 

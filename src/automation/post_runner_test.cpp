@@ -7,6 +7,8 @@
 #include <sstream>
 
 #include "automation/post_test_support.h"
+#include "numeric/linear_wave_theory.h"
+#include "types/main_settings.h"
 #include "types/number_text.h"
 
 using namespace marelog::testing;
@@ -209,13 +211,17 @@ TEST(PostRunner, FailedAnalysisStillReportsAndAMissingReportFolderFailsTheStep) 
       << r.Steps[1].Text;
 }
 
-TEST(PostRunner, UnavailableComponentsFailTheirStepAndTheRunGoesOn) {
+TEST(PostRunner, AStepWhoseWorkerRaisesFailsAndTheRunGoesOn) {
   TRun t;
-  TLandedPostAnalysisWorkers landed;
+  struct TRaising : TStubWorkers {
+    bool RunModifySignals(const TModifySignalResultsInputRecord&) override {
+      throw EStepNotAvailable("Modify Signals is not available in this version");
+    }
+  } raising;
   WriteModifyProject(t.dir / "mod.MGP", ".mod.dat");
   auto exe = Step("/bin/true", post_step::kExternalProgram);
   auto runner = TPostProcessDataAcquisition::Create(
-      {Step(t.dir / "mod.MGP", post_step::kModifySignals), exe}, landed, nullptr,
+      {Step(t.dir / "mod.MGP", post_step::kModifySignals), exe}, raising, nullptr,
       [](const std::string&, const std::vector<std::string>&) { return true; });
   const auto r = runner->RunPostAnalyses(t.data);
   ASSERT_TRUE(r.Completed);
@@ -320,6 +326,129 @@ TEST(PostRunner, FilteringStepWritesTheFilteredFileThatTheNextStepReads) {
   EXPECT_NE(r.Steps[2].Text.find("does not store the filtered data"), std::string::npos)
       << r.Steps[2].Text;
   EXPECT_FALSE(fs::exists(t.out + "/second/t001.dat.Filt.dat"));
+}
+
+namespace {
+
+constexpr double kPressureFs = 100.0, kPressureDepth = 0.6, kTransducer = 0.1;
+
+// Column 1 a ramp, column 2 the pressure (Pa) 0.1 m above the bed under a linear wave of
+// amplitude a on an exact FFT line of 4096 samples in 0.6 m of water.
+std::string PressureRecordText(double a) {
+  const double g = GravityAcc.load(), rho = 1000.0;
+  const double f = 20.0 * kPressureFs / 4096.0;
+  const double k = 2.0 * M_PI / LinearWaveLength(1.0 / f, kPressureDepth);
+  const double kp = std::cosh(k * kTransducer) / std::cosh(k * kPressureDepth);
+  std::string text;
+  for (int i = 0; i < 4096; ++i) {
+    const double p = rho * g * (kPressureDepth - kTransducer) +
+                     rho * g * a * kp * std::cos(2 * M_PI * f * i / kPressureFs);
+    text += FloatToStrFixed(0.001 * i, 4) + "\t" + FloatToStrFixed(p, 4) + "\r\n";
+  }
+  return text;
+}
+
+void WriteRealModifyProject(const fs::path& file) {
+  TMyFileStream s;
+  WriteProjectHeader(s, "Modify Signals", 0, file.string());
+  TModifySignalResultsInputRecord r;
+  r.FileName = "/old/place/original.dat";
+  r.DataFileOutExtension = ".mod.dat";
+  r.FormatDataFile = "ASCII";
+  r.Gauge1ChannelNo = {1, 2};
+  r.Gauge1CalibFunction = {"X", "X"};
+  r.Offset = {0.0, 0.0};
+  r.SampleFreq = kPressureFs;
+  r.ModificationFunction = "3*X1+X2/1000";
+  WriteTModifySignalResultsInputArray(s, {r});
+  WriteFileBytes(file, s.Bytes());
+}
+
+void WriteRealPressureProject(const fs::path& file, const std::string& outFolder, bool store) {
+  TMyFileStream s;
+  WriteProjectHeader(s, "Convert Pressure to Elevation", 0, file.string());
+  TPressureToElevationResultsInputRecord r;
+  r.FileName = "/old/place/original.dat";
+  r.FormatDataFile = "ASCII";
+  r.TotalChanNo = 2;
+  r.Gauge1ChannelNo = {2};
+  r.Gauge1CalibFunction = {"X"};
+  r.Offset = {0.0};
+  r.SampleFreq = kPressureFs;
+  r.PresConvDensity = 1000.0;
+  r.ElevationPressure = {kTransducer};
+  r.AutomaticWaterDepth = true;
+  r.WaterDepth = {0.0};
+  r.PresConvCutOffHValue = 10.0;
+  r.DoPresConvCutOff = true;
+  r.StoreData = store;
+  r.OutFileName = outFolder + "/original.dat";
+  WriteTPressureToElevationResultsInputArray(s, true, {r});
+  WriteFileBytes(file, s.Bytes());
+}
+
+// The amplitude of the wave of `period` samples, projected over whole periods in the middle.
+double MiddleAmplitude(const std::vector<double>& row, double period = 204.8, int periods = 15) {
+  const auto length = static_cast<std::size_t>(std::llround(period * periods));
+  const std::size_t start = (row.size() - length) / 2;
+  double c = 0.0, s = 0.0;
+  for (std::size_t i = start; i < start + length; ++i) {
+    const double phase = 2.0 * M_PI * static_cast<double>(i) / period;
+    c += row[i] * std::cos(phase);
+    s += row[i] * std::sin(phase);
+  }
+  return 2.0 / static_cast<double>(length) * std::hypot(c, s);
+}
+
+}  // namespace
+
+TEST(PostRunner, ModifyAndPressureStepsWriteTheirFilesWithTheLandedWorkers) {
+  TRun t;
+  WriteFileBytes(t.data, PressureRecordText(0.05));
+  WriteRealModifyProject(t.dir / "mod.MGP");
+  WriteRealPressureProject(t.dir / "p2e.MGP", t.out, true);
+  WriteRealPressureProject(t.dir / "nostore.MGP", t.out + "/second", false);
+  fs::create_directories(t.out + "/second");
+  TLandedPostAnalysisWorkers landed;
+  auto runner = TPostProcessDataAcquisition::Create(
+      {Step(t.dir / "mod.MGP", post_step::kModifySignals),
+       Step(t.dir / "p2e.MGP", post_step::kPressureToElevation),
+       Step(t.dir / "nostore.MGP", post_step::kPressureToElevation)},
+      landed, nullptr, [](const std::string&, const std::vector<std::string>&) { return true; });
+  const auto r = runner->RunPostAnalyses(t.data);
+  ASSERT_TRUE(r.Completed) << r.Error;
+  ASSERT_EQ(r.Steps.size(), 3u);
+
+  // Modify Signals: the function of both channels, one new signal after the header.
+  EXPECT_TRUE(r.Steps[0].Succeeded) << r.Steps[0].Text;
+  EXPECT_EQ(r.Steps[0].Output, t.data + ".mod.dat");
+  const auto in = Columns(t.data);
+  std::istringstream modified(ReadFileBytes(t.data + ".mod.dat"));
+  std::string line;
+  for (int i = 0; i < 16; ++i) std::getline(modified, line);
+  std::vector<double> signal;
+  for (double v; modified >> v;) signal.push_back(v);
+  ASSERT_FALSE(signal.empty());
+  // A time column may lead each line: take the last value of every line.
+  const std::size_t perLine = signal.size() / in[0].size();
+  ASSERT_EQ(signal.size(), perLine * in[0].size());
+  for (std::size_t i = 0; i < in[0].size(); i += 97)
+    EXPECT_NEAR(signal[i * perLine + perLine - 1], 3 * in[0][i] + in[1][i] / 1000, 1e-4) << i;
+
+  // Pressure to Elevation: the wave's amplitude back from its pressure, named after the file.
+  const std::string converted = t.out + "/t001.dat.Conv";
+  EXPECT_TRUE(r.Steps[1].Succeeded) << r.Steps[1].Text;
+  EXPECT_EQ(r.Steps[1].Output, converted);
+  const auto eta = Columns(converted);
+  ASSERT_EQ(eta.size(), 1u);
+  ASSERT_EQ(eta[0].size(), 4096u);
+  EXPECT_NEAR(MiddleAmplitude(eta[0]), 0.05, 0.01 * 0.05);
+
+  // A project that stores nothing fails its step instead of naming a missing file.
+  EXPECT_FALSE(r.Steps[2].Succeeded);
+  EXPECT_NE(r.Steps[2].Text.find("does not store the elevations"), std::string::npos)
+      << r.Steps[2].Text;
+  EXPECT_FALSE(fs::exists(t.out + "/second/t001.dat.Conv"));
 }
 
 TEST(PostRunner, QueueKeepsOrderWaitsWithoutALastMarkAndEndsAfterIt) {

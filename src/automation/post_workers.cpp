@@ -10,6 +10,8 @@
 #include "analysis/timeseries/force_worker.h"
 #include "analysis/timeseries/runup_worker.h"
 #include "automation/post_filtering_worker.h"
+#include "automation/post_modify_worker.h"
+#include "automation/post_pressure_worker.h"
 #include "types/worker_thread.h"
 
 namespace {
@@ -87,8 +89,8 @@ bool TLandedPostAnalysisWorkers::Run3DWaveAnalysis(const T3DWaveAnalysisResultsI
                   [&](W& w) { w.PickResultsFromThread(Out); });
 }
 
-bool TLandedPostAnalysisWorkers::RunModifySignals(const TModifySignalResultsInputRecord&) {
-  throw EStepNotAvailable("Modify Signals is not available in this version");
+bool TLandedPostAnalysisWorkers::RunModifySignals(const TModifySignalResultsInputRecord& In) {
+  return RunModifySignalsWorker(In);
 }
 
 bool TLandedPostAnalysisWorkers::RunFiltering(const TFilteringResultsInputRecord& In) {
@@ -96,6 +98,6 @@ bool TLandedPostAnalysisWorkers::RunFiltering(const TFilteringResultsInputRecord
 }
 
 bool TLandedPostAnalysisWorkers::RunPressureToElevation(
-    const TPressureToElevationResultsInputRecord&) {
-  throw EStepNotAvailable("Pressure to Elevation is not available in this version");
+    const TPressureToElevationResultsInputRecord& In) {
+  return RunPressureToElevationWorker(In);
 }

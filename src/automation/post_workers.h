@@ -55,9 +55,8 @@ class TPostAnalysisWorkers {
 };
 
 // The workers of this version: time series (elevations, forces, forces and moments, run-up),
-// reflection, 3D wave analysis and Filtering (which fails its step with the worker's text, or
-// when it stored no file). Modify Signals and Pressure to Elevation raise EStepNotAvailable
-// until their components join.
+// reflection, 3D wave analysis, and the data-file steps Modify Signals, Filtering and Pressure
+// to Elevation (each fails its step with the worker's text, or when it stored no file).
 class TLandedPostAnalysisWorkers : public TPostAnalysisWorkers {
  public:
   bool RunElevations(const TTimeSeriesAnalysisResultsInputWaveElevationRecord& In,

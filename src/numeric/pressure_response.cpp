@@ -35,33 +35,48 @@ void Convert(TDynamicVector& Series, std::int32_t TaperSamples, bool TrimToFFTLe
   }
   LinearTaper(m, static_cast<double>(TaperSamples) / m, Series);
 
-  // The real series' transform is held in its bins 0 .. m div 2; the others mirror them.
-  TDynamicVector shifted(static_cast<std::size_t>(m));
-  for (std::int32_t i = 0; i < m; ++i) shifted[i] = Series[i] + Elevation * Scale;
+  // The hydrostatic part comes off before the transform (in place: no copy of a long record),
+  // and goes back on when the conversion is cancelled there. The real series' transform is held
+  // in its bins 0 .. m div 2 (the thread's scratch, kept for its next channel); the others
+  // mirror them.
+  const double shift = Elevation * Scale;
+  for (std::int32_t i = 0; i < m; ++i) Series[i] += shift;
   const auto plan = fft_engine::GetRealPlan(static_cast<std::size_t>(m));
   const fft_engine::TCancelFlag cancel = Flag(Cancel);
-  TDynamicVectorComplex spectrum(static_cast<std::size_t>(m / 2 + 1));
-  if (!fft_engine::ExecuteRealForward(*plan, shifted.data(), spectrum.data(), 1.0 / m, cancel) ||
+  TComplex* spectrum = fft_engine::ThreadScratch(0, static_cast<std::size_t>(m / 2 + 1));
+  if (!fft_engine::ExecuteRealForward(*plan, Series.data(), spectrum, 1.0 / m, cancel) ||
       cancel.Set()) {
+    for (std::int32_t i = 0; i < m; ++i) Series[i] -= shift;
     return;
   }
 
   // Both halves of every line get the same factor; the mean goes, and for an even length the
   // Nyquist line, which has no mirror.
+  // Between bed and still water the amplification grows with frequency: once it is well past
+  // the cut-off (twice the limit, far beyond the wave length's tolerance) every higher line is
+  // cut off too, and the dispersion relation is not solved for them.
   const std::int32_t half = m / 2;
-  for (std::int32_t j = 1; j <= half; ++j) {
-    const double factor =
-        PressureToElevationFactor(j * SampleFreq / m, Scale, Depth, Elevation, CutOff, UseCutOff);
+  const bool monotone =
+      UseCutOff && Elevation <= 0.0 && Elevation >= -Depth && Scale > 0.0 && CutOff > 0.0;
+  const double limit = CutOff / Scale, beyond = 2.0 * limit;
+  std::int32_t j = 1;
+  for (; j <= half; ++j) {
+    // The uncut factor, then the cut-off as PressureToElevationFactor applies it.
+    const double uncut =
+        PressureToElevationFactor(j * SampleFreq / m, Scale, Depth, Elevation, CutOff, false);
+    const double factor = UseCutOff && uncut > limit ? 0.0 : uncut;
     spectrum[j].re *= factor;
     spectrum[j].im *= factor;
+    if (monotone && uncut > beyond) {
+      ++j;
+      break;
+    }
   }
+  for (; j <= half; ++j) spectrum[j] = {0.0, 0.0};
   spectrum[0] = {0.0, 0.0};
   if (m % 2 == 0) spectrum[half] = {0.0, 0.0};
 
-  if (!fft_engine::ExecuteRealInverse(*plan, spectrum.data(), shifted.data(), 1.0, cancel) ||
-      cancel.Set())
-    return;
-  for (std::int32_t i = 0; i < m; ++i) Series[i] = shifted[i];
+  fft_engine::ExecuteRealInverse(*plan, spectrum, Series.data(), 1.0, cancel);
 }
 
 }  // namespace

@@ -26,7 +26,9 @@ void PlotPressureTransferFunction(double FMax, double Scale, double Depth, doubl
 
 // Replaces the pressure series by the surface elevation. With TrimToFFTLength the series is
 // first shortened (by at most 0.5 %) to the length with the most prime factors. A Cancel set
-// during a transform returns at once, the series trimmed and tapered but not converted.
+// during the forward transform returns at once, the series trimmed and tapered but not
+// converted; set during the inverse transform it leaves the series' values unfinished (callers
+// discard a cancelled conversion).
 void ConvertPressureSeriesToElevation(TDynamicVector& Series, std::int32_t TaperSamples,
                                       bool TrimToFFTLength, double SampleFreq, double Scale,
                                       double Elevation, double Depth, double CutOff, bool UseCutOff,

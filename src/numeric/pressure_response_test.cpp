@@ -126,3 +126,37 @@ TEST(PressureResponse, TrimTaperAndCancel) {
   ConvertPressureSeriesToElevation(empty, 10, true, 10.0, 1.0, 0.0, 5.0, 10.0, false, go);
   EXPECT_TRUE(empty.empty());
 }
+
+TEST(PressureResponse, WavesAboveTheCutOffVanishAndTheOthersConvert) {
+  // Three linear waves: one amplified less than the cut-off of 10, one between 10 and 20 times,
+  // one far above; only the first remains in the elevation.
+  const int n = 1024;
+  const double fs = 4.0, h = 8.0, z = -1.0, scale = Rho * GravityAcc, cutOff = 10.0;
+  const std::vector<int> lines{61, 205, 400};
+  const auto amplification = [&](int line) {
+    const double k = 2 * Pi / LinearWaveLength(n / (line * fs), h);
+    return std::cosh(k * h) / std::cosh(k * (z + h));
+  };
+  ASSERT_LT(amplification(61), cutOff);
+  ASSERT_GT(amplification(205), cutOff);
+  ASSERT_LT(amplification(205), 2 * cutOff);
+  ASSERT_GT(amplification(400), 2 * cutOff);
+  const TRecord all = LinearRecord(n, fs, h, z, lines, {0.3, 0.02, 0.001});
+  const TRecord kept = LinearRecord(n, fs, h, z, {61}, {0.3});
+  for (const bool atomicCancel : {false, true}) {
+    TDynamicVector series = all.Pressure;
+    if (atomicCancel) {
+      const std::atomic<bool> cancel{false};
+      ConvertPressureSeriesToElevation(series, 0, false, fs, scale, z, h, cutOff, true, cancel);
+    } else {
+      const bool cancel = false;
+      ConvertPressureSeriesToElevation(series, 0, false, fs, scale, z, h, cutOff, true, cancel);
+    }
+    for (int i = 0; i < n; ++i) EXPECT_NEAR(series[i], kept.Elevation[i], 1e-5) << i;
+  }
+  // Without the cut-off every wave comes back.
+  TDynamicVector series = all.Pressure;
+  const bool cancel = false;
+  ConvertPressureSeriesToElevation(series, 0, false, fs, scale, z, h, cutOff, false, cancel);
+  for (int i = 0; i < n; ++i) EXPECT_NEAR(series[i], all.Elevation[i], 1e-5) << i;
+}

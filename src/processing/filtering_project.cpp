@@ -1,6 +1,7 @@
 #include "processing/filtering_project.h"
 
 #include "analysis/shared/old_project_text.h"
+#include "processing/batch_project_sections.h"
 #include "types/errors.h"
 #include "types/processing_streams.h"
 #include "types/shared_record_streams.h"
@@ -81,15 +82,7 @@ void ReadFilteringSection(TOldSectionSource& src, TMyFileStream* binary, double 
     if (!binary) src.Fail("text-form project of version 3.299 or later");
     ReadTFilteringResultsInputArray(*binary, P.Records, V);
   }
-  const std::int32_t n = src.Int();
-  if (n < 0) src.Fail("negative number of data files");
-  src.CheckCount(n);
-  F.FileNames.clear();
-  for (std::int32_t i = 0; i < n; ++i) {
-    std::string name = src.Str();
-    if (V >= kFileNameRebaseVersion && Rebase) name = Rebase(name);
-    F.FileNames.push_back(name);
-  }
+  const std::int32_t n = ReadBatchFileNames(src, F, V >= kFileNameRebaseVersion, Rebase);
   M.EditDataFiles = src.Str();
   M.CheckBoxStoreData = src.Bool();
   M.EditOutputFolder = src.Str();
@@ -119,13 +112,10 @@ void ReadFilteringSection(TOldSectionSource& src, TMyFileStream* binary, double 
     M.CheckBoxCustomOffset = src.Bool();
   }
   const bool oldHeaders = V <= kTestParametersVersion;
-  TDynamicVectorInteger chanCount;
-  std::vector<ChannelArray> tables;
+  TOldFileHeaderLists old;
   TDynamicMatrix depths;
-  TDynamicVectorBoolean firstTime;
-  TDynamicVectorString formats, extended;
   if (oldHeaders) {
-    chanCount = src.Ints();
+    old.ChanCount = src.Ints();
   } else {
     if (!binary) src.Fail("text-form project with file headers");
     ReadFilesTestParameters(*binary, F.FilesTestParameters, V);
@@ -134,9 +124,9 @@ void ReadFilteringSection(TOldSectionSource& src, TMyFileStream* binary, double 
   F.SampleFreq = src.Reals();
   if (oldHeaders) {
     src.CheckCount(n);
-    for (std::int32_t i = 0; i < n; ++i) tables.push_back(src.Channels(V));
+    for (std::int32_t i = 0; i < n; ++i) old.Tables.push_back(src.Channels(V));
     depths = src.RealMatrix();
-    firstTime = src.Bools();
+    old.FirstTime = src.Bools();
   }
   M.FilterCoefs = src.Reals();
   M.Gain = src.Reals();
@@ -150,8 +140,8 @@ void ReadFilteringSection(TOldSectionSource& src, TMyFileStream* binary, double 
   M.FreqRespFileData = src.RealMatrix();
   F.Gauge1ChannelNo = src.IntMatrix();
   if (oldHeaders) {
-    formats = src.Strs();
-    extended = src.Strs();
+    old.Formats = src.Strs();
+    old.Extended = src.Strs();
   }
   if (V >= kCalibVersion) {
     F.Offset = src.RealMatrix();
@@ -167,40 +157,8 @@ void ReadFilteringSection(TOldSectionSource& src, TMyFileStream* binary, double 
   P.Data = src.Real3D();
   P.FiltData = src.Real3D();
 
-  const auto un = static_cast<std::size_t>(n);
-  if (oldHeaders) {
-    F.FilesTestParameters.assign(un, TDataFileTestParameters{});
-    for (std::size_t i = 0; i < un; ++i) {
-      TDataFileTestParameters& t = F.FilesTestParameters[i];
-      ClearDataFileTestParameters(t);
-      t.FileName = F.FileNames[i];
-      if (i < chanCount.size()) t.TotalChanNo = chanCount[i];
-      if (i < tables.size()) t.Channel = tables[i];
-      if (i < depths.size() && !depths[i].empty()) t.TestSpecPar.WaterDepth = depths[i][0];
-      if (i < firstTime.size()) t.FirstColumnTime = firstTime[i] != 0;
-      if (i < formats.size()) t.FormatDataFile = formats[i];
-      t.ExtendedFileFormatInfo = i < extended.size() ? extended[i] : std::string();
-      if (t.ExtendedFileFormatInfo.empty())
-        t.ExtendedFileFormatInfo = t.FormatDataFile == "ASCII" ? "ASCII" : "Binaer";
-      if (i < F.HeadLineNo.size()) t.HeadLineNo = F.HeadLineNo[i];
-      if (i < F.SampleFreq.size()) t.SampleFreq = F.SampleFreq[i];
-    }
-  } else if (V < MarelogVersion) {
-    for (std::size_t i = 0; i < F.FilesTestParameters.size() && i < un; ++i)
-      F.FilesTestParameters[i].FileName = F.FileNames[i];
-  }
-  // Every per-file list holds one entry per file: a short one from an old or damaged file gets
-  // empty entries, a longer one is refused.
-  const auto fit = [&](auto& v, const char* what) {
-    if (v.size() > un) src.Fail(std::string("per-file list ") + what + " longer than the file list");
-    v.resize(un);
-  };
-  fit(F.FilesTestParameters, "file headers");
-  fit(F.HeadLineNo, "head lines");
-  fit(F.SampleFreq, "sample frequencies");
-  fit(F.Gauge1ChannelNo, "channels");
-  fit(F.Offset, "offsets");
-  fit(F.Gauge1CalibFunction, "calibration functions");
+  FinishBatchFileHeaders(F, oldHeaders, old, depths, V);
+  FitBatchFileLists(src, F);
   if (P.PlotIndex < -1 || P.PlotIndex >= m) P.PlotIndex = m > 0 ? 0 : -1;
 }
 

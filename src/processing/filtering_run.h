@@ -63,7 +63,8 @@ struct TFilteringCheck {
   std::string Message;
   TPromptKind Kind = TPromptKind::Information;
   std::string Focus;
-  bool Error() const { return !Message.empty(); }
+  bool Ended = false;  // the run ends without a message (the user declined a question)
+  bool Error() const { return !Message.empty() || Ended; }
 };
 
 // ComboBoxFilterTypeChange / ComboBoxApplyMethodChange: types 0 and 1 force the time domain, a

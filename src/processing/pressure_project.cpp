@@ -1,6 +1,7 @@
 #include "processing/pressure_project.h"
 
 #include "analysis/shared/old_project_text.h"
+#include "processing/batch_project_sections.h"
 #include "presentation/edit_rules.h"
 #include "types/errors.h"
 #include "types/number_text.h"
@@ -88,15 +89,8 @@ void ReadPressureSection(TOldSectionSource& src, TMyFileStream* binary, double V
     if (!binary) src.Fail("text-form project of version 3.3 or later");
     ReadTPressureToElevationResultsInputArray(*binary, P.Records, V);
   }
-  const std::int32_t n = src.Int();
-  if (n < 0) src.Fail("negative number of data files");
-  src.CheckCount(n);
-  F.FileNames.clear();
-  for (std::int32_t i = 0; i < n; ++i) {
-    std::string name = src.Str();
-    if (AtLeast(V, kFileNameRebaseVersion) && Rebase) name = Rebase(name);
-    F.FileNames.push_back(name);
-  }
+  const std::int32_t n =
+      ReadBatchFileNames(src, F, AtLeast(V, kFileNameRebaseVersion), Rebase);
   const std::string dataFiles = src.Str();
   M.EditDataFiles = n == 1 ? F.FileNames[0] : dataFiles;
   if (AtLeast(V, kRecordsVersion)) {
@@ -121,22 +115,19 @@ void ReadPressureSection(TOldSectionSource& src, TMyFileStream* binary, double V
   M.CheckBoxAutomaticWaterDepth = src.Bool();
   M.EditWaterDepth = src.Str();
   const bool oldHeaders = V <= kTestParametersVersion + 1e-9;
-  TDynamicVectorString formats, extended;
-  TDynamicVectorBoolean firstTime;
-  std::vector<ChannelArray> tables;
-  TDynamicVectorInteger chanCount;
+  TOldFileHeaderLists old;
   if (!oldHeaders) {
     if (!binary) src.Fail("text-form project with file headers");
     ReadFilesTestParameters(*binary, F.FilesTestParameters, V);
   } else {
-    formats = src.Strs();
-    extended = src.Strs();
+    old.Formats = src.Strs();
+    old.Extended = src.Strs();
   }
   F.HeadLineNo = src.Ints();
   if (oldHeaders) {
-    firstTime = src.Bools();
+    old.FirstTime = src.Bools();
     src.CheckCount(n);
-    for (std::int32_t i = 0; i < n; ++i) tables.push_back(src.Channels(V));
+    for (std::int32_t i = 0; i < n; ++i) old.Tables.push_back(src.Channels(V));
   }
   F.Gauge1ChannelNo = src.IntMatrix();
   F.SampleFreq = src.Reals();
@@ -153,7 +144,7 @@ void ReadPressureSection(TOldSectionSource& src, TMyFileStream* binary, double V
     }
   }
   M.WaterDepth = src.RealMatrix();
-  if (oldHeaders) chanCount = src.Ints();
+  if (oldHeaders) old.ChanCount = src.Ints();
   M.ElevationPressure = src.RealMatrix();
   M.Options.PresConvDensity = src.Real();
   M.Options.PresConvCutOffHValue = src.Real();
@@ -182,43 +173,12 @@ void ReadPressureSection(TOldSectionSource& src, TMyFileStream* binary, double V
   }
 
   const auto un = static_cast<std::size_t>(n);
-  if (oldHeaders) {
-    if (extended.size() < un) src.Fail("extended format infos without one entry per file");
-    F.FilesTestParameters.assign(un, TDataFileTestParameters{});
-    for (std::size_t i = 0; i < un; ++i) {
-      TDataFileTestParameters& t = F.FilesTestParameters[i];
-      ClearDataFileTestParameters(t);
-      t.FileName = F.FileNames[i];
-      if (i < chanCount.size()) t.TotalChanNo = chanCount[i];
-      if (i < tables.size()) t.Channel = tables[i];
-      if (i < M.WaterDepth.size() && !M.WaterDepth[i].empty())
-        t.TestSpecPar.WaterDepth = M.WaterDepth[i][0];
-      if (i < firstTime.size()) t.FirstColumnTime = firstTime[i] != 0;
-      if (i < formats.size()) t.FormatDataFile = formats[i];
-      t.ExtendedFileFormatInfo = extended[i];
-      if (t.ExtendedFileFormatInfo.empty())
-        t.ExtendedFileFormatInfo = t.FormatDataFile == "ASCII" ? "ASCII" : "Binaer";
-      if (i < F.HeadLineNo.size()) t.HeadLineNo = F.HeadLineNo[i];
-      if (i < F.SampleFreq.size()) t.SampleFreq = F.SampleFreq[i];
-    }
-  } else if (V < MarelogVersion) {
-    for (std::size_t i = 0; i < F.FilesTestParameters.size() && i < un; ++i)
-      F.FilesTestParameters[i].FileName = F.FileNames[i];
-  }
-  // Every per-file list holds one entry per file: a short one gets empty entries, a longer one
-  // is refused.
-  const auto fit = [&](auto& v, const char* what) {
-    if (v.size() > un) src.Fail(std::string("per-file list ") + what + " longer than the file list");
-    v.resize(un);
-  };
-  fit(F.FilesTestParameters, "file headers");
-  fit(F.HeadLineNo, "head lines");
-  fit(F.SampleFreq, "sample frequencies");
-  fit(F.Gauge1ChannelNo, "channels");
-  fit(F.Offset, "offsets");
-  fit(F.Gauge1CalibFunction, "calibration functions");
-  fit(M.WaterDepth, "water depths");
-  fit(M.ElevationPressure, "elevations");
+  if (oldHeaders && old.Extended.size() < un)
+    src.Fail("extended format infos without one entry per file");
+  FinishBatchFileHeaders(F, oldHeaders, old, M.WaterDepth, V);
+  FitBatchFileLists(src, F);
+  FitPerFileList(src, M.WaterDepth, un, "water depths");
+  FitPerFileList(src, M.ElevationPressure, un, "elevations");
   // The result rows must be the channels of the files.
   if (P.ResultsVisible && P.ResultItems.size() != static_cast<std::size_t>(TotalResultItems(F.Gauge1ChannelNo)))
     src.Fail("result items that do not match the channels");

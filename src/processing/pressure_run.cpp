@@ -271,16 +271,29 @@ bool FillSingle(const std::string& Text, TDynamicMatrix& Rows, std::size_t Files
 
 }  // namespace
 
-TPressureCheck CheckPressureInputs(TPressureModel& M) {
+TPressureCheck CheckPressureInputs(TPressureModel& M, const TPressureMissingFile& MissingFile) {
   TBatchFileArrays& F = M.Files;
   const std::int32_t n = F.NoDataFiles();
   if (n == 0) return Refuse(kNoDataFilesSpecified, "EditDataFiles");
   const bool anyAscii =
       std::any_of(F.FilesTestParameters.begin(), F.FilesTestParameters.end(), IsAscii);
   if (anyAscii && M.EditNoHeadlines.empty()) return Refuse(kInputsNotValid, "EditDataFiles");
-  for (const std::string& name : F.FileNames)
-    if (!FileOrZipMemberExists(name))
-      return Refuse("The file: " + name + " no longer exists", "EditDataFiles");
+  // A missing file may be looked for elsewhere: the same file is checked again after the list
+  // changed, then the next.
+  for (std::size_t f = 0; f < F.FileNames.size();) {
+    if (FileOrZipMemberExists(F.FileNames[f])) {
+      ++f;
+      continue;
+    }
+    if (!MissingFile)
+      return Refuse("The file: " + F.FileNames[f] + " no longer exists", "EditDataFiles");
+    if (!MissingFile(f)) {
+      TPressureCheck ended;
+      ended.Ended = true;
+      ended.Focus = "EditDataFiles";
+      return ended;
+    }
+  }
   if (M.CheckBoxStoreData) {
     std::error_code ec;
     const fs::path out(M.EditOutputFolder);

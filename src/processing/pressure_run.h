@@ -4,6 +4,7 @@
 // edits, the input check before a run, the input record of each file, the result items, and the
 // rules of the result display (decimation, Welch block length).
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -77,9 +78,15 @@ void PressureUpdateOffsetAndCalibFromChannels(TPressureModel& M);
 std::vector<TPressureCheck> PressureAddFilesOK(TPressureModel& M, const TDataFileList& List,
                                                TUserPrompt& Prompt);
 
+// Asked for listed file f that does not exist: true when the file list was changed (the same
+// file is checked again), false to end the run without a further message.
+using TPressureMissingFile = std::function<bool(std::size_t f)>;
+
 // The check before a run: every refusal with its message and focus; writes single values into
-// the per-file arrays and spreads one-item lists to every channel.
-TPressureCheck CheckPressureInputs(TPressureModel& M);
+// the per-file arrays and spreads one-item lists to every channel. Without MissingFile a missing
+// file is refused with "The file: <name> no longer exists"; when MissingFile ends the run the
+// result has Ended set and no message.
+TPressureCheck CheckPressureInputs(TPressureModel& M, const TPressureMissingFile& MissingFile = {});
 
 // The elevation file of file f: the output folder with a trailing delimiter and the file part.
 std::string PressureOutFileName(const std::string& OutputFolder, const std::string& FileName);

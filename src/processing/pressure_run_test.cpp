@@ -189,6 +189,42 @@ TEST(PressureRunCheck, RefusalsBeforeARun) {
   }
 }
 
+TEST(PressureRunCheck, AMissingFileIsAskedForAgainUntilFoundOrDeclined) {
+  TempDir dir;
+  fs::create_directories(dir.path() / "moved");
+  const fs::path a = dir.path() / "a.txt", b = dir.path() / "b.txt",
+                 movedB = dir.path() / "moved" / "b.txt";
+  WriteFileBytes(a, "1\t2\r\n");
+  WriteFileBytes(movedB, "1\t2\r\n");
+
+  // Without a question the missing file is refused by name.
+  TPressureModel plain = ModelOf({a, b});
+  EXPECT_EQ(CheckPressureInputs(plain).Message, "The file: " + b.string() + " no longer exists");
+
+  // The first answer names a folder where it is still missing: the same file is asked for again;
+  // the second finds it, and the check goes on to the end.
+  TPressureModel M = ModelOf({a, b});
+  std::vector<std::size_t> asked;
+  const auto relocate = [&](std::size_t f) {
+    asked.push_back(f);
+    M.Files.FileNames[f] =
+        ((asked.size() == 1 ? dir.path() / "nowhere" : dir.path() / "moved") / "b.txt").string();
+    return true;
+  };
+  const TPressureCheck found = CheckPressureInputs(M, relocate);
+  EXPECT_FALSE(found.Error()) << found.Message;
+  EXPECT_EQ(asked, (std::vector<std::size_t>{1, 1}));
+  EXPECT_EQ(M.Files.FileNames[1], movedB.string());
+
+  // Declined: the run ends without a message, nothing is spread into the arrays.
+  TPressureModel D = ModelOf({b});
+  const TPressureCheck declined = CheckPressureInputs(D, [](std::size_t) { return false; });
+  EXPECT_TRUE(declined.Error());
+  EXPECT_TRUE(declined.Ended);
+  EXPECT_TRUE(declined.Message.empty());
+  EXPECT_TRUE(D.Files.SampleFreq.empty());
+}
+
 TEST(PressureRunCheck, WaterDepthListsPerChannel) {
   TempDir dir;
   const fs::path a = dir.path() / "p.txt";

@@ -1,6 +1,7 @@
 #include "analysis/directional/directional_worker.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
@@ -139,7 +140,9 @@ TSeaFile WriteSeaFile(const std::string& name, std::int32_t samples, bool zero =
     gauges[g].ChannelNo = static_cast<std::int32_t>(g + 1);
     gauges[g].CalibFunction = "1.0*X";
   }
-  const std::string file = (std::filesystem::temp_directory_path() / name).string();
+  // Named per process: test runs of other build trees use the same temporary folder.
+  const std::string file =
+      (std::filesystem::temp_directory_path() / (std::to_string(::getpid()) + "_" + name)).string();
   std::atomic<double> progress{0.0};
   bool error = false;
   WriteAsciiDataFile(file, sea.SampleFreq, false, {}, signals, progress, error);

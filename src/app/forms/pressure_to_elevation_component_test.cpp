@@ -23,6 +23,9 @@
 #include "app/forms/form_main.h"
 #include "app/forms/qt_settings_store.h"
 #include "app/forms/shell_test_support.h"
+#include "app/forms/show_signal_component.h"
+#include "calibration/forms/form_show_sampled_signal.h"
+#include "datafiles/forms/form_specify_new_directory.h"
 #include "datafiles/forms/data_file_host.h"
 #include "numeric/linear_wave_theory.h"
 #include "processing/forms/form_pressure_to_elevation.h"
@@ -48,7 +51,9 @@ struct TShell {
   }
   ~TShell() {
     RegisterComponentFactory(TComponentKind::ConvertPressureToElevation, {});
+    RegisterComponentFactory(TComponentKind::ShowSampledSignal, {});
     OpenInPressureToElevationHook() = {};
+    OpenInShowSignalHook() = {};
     DataFileHost() = TDataFileHost();
     SetProgramSettingsFile({});
   }
@@ -268,5 +273,107 @@ TEST(PressureToElevationComponent, HandOverOfTimeSeriesRowsFillsEveryFileAndChan
   EXPECT_TRUE(form->ButtonDetails11->isVisibleTo(form));
   c->CloseWithoutSave = true;
   c->parentWidget()->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST(PressureToElevationComponent, AMovedFileIsLookedForInTheFolderTheUserNames) {
+  TShell shell;
+  TFormMain main(TMainWindowOptions{false});
+  main.show();
+  TPressureToElevationComponent* component = OpenFromSideBar(main);
+  ASSERT_NE(component, nullptr);
+  TFormConvertPressureToElevation* form = component->Form;
+  form->NumberOfProcessors = 1;
+  const std::string a = WritePressureFile(shell.dir / "data", "a.dat", 0.05, form->Gravity);
+  component->TakeQueuedDataFiles({a});
+  Type(form->EditSampleFreq, "100");
+  Type(form->EditGauge1CoulumnNo, "2");
+  Type(form->EditGauge1CalibCoef, "X");
+  Type(form->EditElevationPressureTransducer, "0.1");
+  const fs::path moved = shell.dir / "moved";
+  fs::create_directories(moved);
+  fs::rename(a, moved / "a.dat");
+  const std::string question =
+      "The file: " + a + " no longer exists\r\rSpecify new directory for file?";
+
+  // No: the run ends at the question.
+  shell.prompt.Answers = {TPromptAnswer::No};
+  form->ButtonStartCalcClick();
+  EXPECT_FALSE(form->Running());
+  ASSERT_EQ(shell.prompt.Messages.size(), 1u);
+  EXPECT_EQ(shell.prompt.Messages[0], question);
+
+  // Yes, and the dialog cancelled: the run ends, the list is kept.
+  form->ExecDialog = [](QDialog* d) { d->reject(); };
+  shell.prompt.Answers = {TPromptAnswer::Yes};
+  shell.prompt.Messages.clear();
+  form->ButtonStartCalcClick();
+  EXPECT_FALSE(form->Running());
+  EXPECT_EQ(shell.prompt.Messages, std::vector<std::string>{question});
+  EXPECT_EQ(form->Model.Files.FileNames, TDynamicVectorString{a});
+
+  // Yes, and the dialog shows the file's folder and is confirmed with the new one: the list
+  // takes the new name and the file converts.
+  std::string shownFolder;
+  form->ExecDialog = [&](QDialog* d) {
+    auto* dir = qobject_cast<TFormSpecifyNewDirectory*>(d);
+    ASSERT_NE(dir, nullptr);
+    shownFolder = dir->EditDir->text().toStdString();
+    dir->EditDir->setText(QString::fromStdString(moved.string()));
+    dir->Button1->click();
+  };
+  shell.prompt.Answers = {TPromptAnswer::Yes};
+  shell.prompt.Messages.clear();
+  form->ButtonStartCalcClick();
+  EXPECT_EQ(shell.prompt.Messages, std::vector<std::string>{question});
+  EXPECT_EQ(shownFolder, (shell.dir.path() / "data" / "").string());
+  const std::string now = (moved / "a.dat").string();
+  EXPECT_EQ(form->Model.Files.FileNames, TDynamicVectorString{now});
+  EXPECT_EQ(form->EditDataFiles->text().toStdString(), now);
+  ASSERT_TRUE(WaitFinished(form));
+  ASSERT_EQ(form->EtaArray.size(), 1u);
+  EXPECT_NEAR(MiddleAmplitude(form->EtaArray[0]), 0.05, 0.01 * 0.05);
+  component->CloseWithoutSave = true;
+  component->parentWidget()->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST(PressureToElevationComponent, ShowSampledSignalOpensItsFileInANewWindow) {
+  TShell shell;
+  RegisterShowSignalComponent();
+  TFormMain main(TMainWindowOptions{false});
+  main.show();
+  const std::string a = WritePressureFile(shell.dir / "data", "a.dat", 0.05, 9.81);
+  TSignalHandOver h;
+  h.DataFile = a;
+  h.NoHeadlines = "0";
+  h.Channels = "2";
+  h.SampleFreq = "100";
+  h.Calib = "2*X";
+  h.ListExits = true;
+  ASSERT_TRUE(OpenInShowSignalHook());
+  OpenInShowSignalHook()(h);
+  auto* signal = dynamic_cast<TShowSignalComponent*>(main.ComponentWindows().back());
+  ASSERT_NE(signal, nullptr);
+  TFormShowSampledSignal* s = signal->Form;
+  emit s->PopupMenuPostProcessData->aboutToShow();
+  ASSERT_EQ(s->OpenInActions[2]->text(), "Pressure to Elevation");
+  ASSERT_TRUE(s->OpenInActions[2]->isEnabled());
+  s->OpenInActions[2]->trigger();
+  auto* c = dynamic_cast<TPressureToElevationComponent*>(main.ComponentWindows().back());
+  ASSERT_NE(c, nullptr);
+  TFormConvertPressureToElevation* form = c->Form;
+  EXPECT_EQ(form->Model.Files.FileNames, TDynamicVectorString{a});
+  EXPECT_EQ(form->EditDataFiles->text().toStdString(), a);
+  EXPECT_EQ(form->Model.Files.Gauge1ChannelNo, (TDynamicMatrixInteger{{2}}));
+  EXPECT_EQ(form->Model.Files.Gauge1CalibFunction, (TDynamicMatrixString{{"2*X"}}));
+  EXPECT_EQ(form->EditSampleFreq->text(), "100");
+  // The depth follows from the mean pressure; the transducer is taken on the bed until typed.
+  EXPECT_TRUE(form->CheckBoxAutomaticWaterDepth->isChecked());
+  EXPECT_FALSE(form->EditWaterDepth->isEnabled());
+  EXPECT_EQ(form->EditElevationPressureTransducer->text(), "0");
+  c->CloseWithoutSave = true;
+  c->parentWidget()->close();
+  signal->parentWidget()->close();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }

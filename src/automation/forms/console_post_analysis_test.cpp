@@ -9,6 +9,8 @@
 #include "analysis/timeseries/elevation_test_support.h"
 #include "automation/post_test_support.h"
 #include "automation/reports/post_reports.h"
+#include "processing/modify_signals_worker.h"
+#include "types/number_text.h"
 #include "ui/report/report_document.h"
 
 using namespace marelog::testing;
@@ -103,6 +105,103 @@ TEST(ConsolePostAnalysis, RunsTheStepsWritesTablesAndReportsAndExitsZero) {
   EXPECT_TRUE(page1.contains("1 of 2")) << page1.toStdString();
   EXPECT_FALSE(page1.contains("Analysis failed"));
   EXPECT_EQ(LoadReportFile(c.data + ".QRP").Pages.size(), 2u);
+}
+
+namespace {
+
+// Pages of a PDF as pdftoppm renders them (one picture per page), -1 without the tool.
+int RenderedPages(const std::string& pdf, const fs::path& folder) {
+  if (Tool("pdftoppm").isEmpty()) return -1;
+  fs::create_directories(folder);
+  RunTool("pdftoppm", {"-r", "30", "-png", QString::fromStdString(pdf),
+                       QString::fromStdString((folder / "page").string())});
+  int pages = 0;
+  for (const auto& e : fs::directory_iterator(folder)) pages += e.path().extension() == ".png";
+  return pages;
+}
+
+}  // namespace
+
+TEST(ConsolePostAnalysis, ModifyFilteringAndTimeSeriesChainWritesItsFilesAndReport) {
+  TempDir dir;
+  const std::string data = (dir / "run7.dat").string();
+  const std::string out = (dir / "filtered").string();
+  fs::create_directories(out);
+  // Two ASCII columns at 20 Hz: a sea split over both, which Modify Signals adds up again.
+  const std::size_t n = 8192;
+  const TDynamicVector a = SumOfCosines(n, 20.0, {{0.05, 0.5, 0.0}, {0.02, 0.9, 2.0}});
+  const TDynamicVector b = SumOfCosines(n, 20.0, {{0.03, 0.7, 1.0}});
+  std::string text;
+  for (std::size_t i = 0; i < n; ++i)
+    text += FloatToStrFixed(a[i], 5) + "\t" + FloatToStrFixed(b[i], 5) + "\r\n";
+  WriteFileBytes(data, text);
+
+  {
+    TMyFileStream s;
+    WriteProjectHeader(s, "Modify Signals", 0, (dir / "mod.MGP").string());
+    TModifySignalResultsInputRecord r;
+    r.DataFileOutExtension = ".sum.dat";
+    r.FormatDataFile = "ASCII";
+    r.Gauge1ChannelNo = {1, 2};
+    r.Gauge1CalibFunction = {"X", "X"};
+    r.Offset = {0.0, 0.0};
+    r.SampleFreq = 20.0;
+    r.ModificationFunction = "X1+X2";
+    WriteTModifySignalResultsInputArray(s, {r});
+    WriteFileBytes(dir / "mod.MGP", s.Bytes());
+  }
+  {
+    // A short average on the modified file (one column after its header).
+    TMyFileStream s;
+    WriteProjectHeader(s, "Filtering", 0, (dir / "filt.MGP").string());
+    TFilteringResultsInputRecord r;
+    r.FormatDataFile = "ASCII";
+    r.HeadLineNo = static_cast<std::int32_t>(ModifiedSignalHeader(20.0, 1, "X1+X2", "x").size());
+    r.TotalChanNo = 1;
+    r.SampleFreq = 20.0;
+    r.FilterType = 0;
+    r.ApplyMethod = 1;
+    r.FilterLength = 3;
+    r.LowerBound = -1.0;
+    r.UpperBound = 1e99;
+    r.Gauge1ChannelNo = {1};
+    r.Gauge1CalibFunction = {"X"};
+    r.Offset = {0.0};
+    r.StoreData = true;
+    r.OutFileName = out + "/original.dat";
+    WriteTFilteringResultsInputArray(s, true, {r});
+    WriteFileBytes(dir / "filt.MGP", s.Bytes());
+    auto in = IrregularInput("/elsewhere/original.dat", 20.0, 1);
+    in.FormatDataFile = "ASCII";
+    in.HeadLineNo = r.HeadLineNo;
+    WriteElevationProject(dir / "ts.MGP", in);
+  }
+  auto ts = Step(dir / "ts.MGP", post_step::kElevationIrregular, 2);
+  ts.ExportFreqDomain1 = true;
+  ts.ExportFreqDomainFileName1 = "[FILENAME].fd.txt";
+  ts.ExportReport = true;
+  ts.ExportReportFormat = 1;
+  ts.ExportReportFileNameExtension = ".PDF";
+  const std::string project = (dir / "steps.mgp").string();
+  SavePostAnalysisProject(project, 0,
+                          {Step(dir / "mod.MGP", post_step::kModifySignals),
+                           Step(dir / "filt.MGP", post_step::kFiltering, 1), ts});
+  ASSERT_EQ(RunCommandLinePostAnalysis(project, data), kPostAnalysisExitOk);
+
+  EXPECT_TRUE(fs::exists(data + ".sum.dat"));
+  EXPECT_TRUE(fs::exists(out + "/run7.dat.Filt.dat"));
+  const std::string table = ReadFileBytes(data + ".fd.txt");
+  EXPECT_EQ(std::count(table.begin(), table.end(), '\n'), 1);
+  // Its rows carry the data file's name.
+  EXPECT_EQ(table.substr(0, data.size() + 3), data + " 1 ");
+  ASSERT_TRUE(fs::exists(data + ".PDF"));
+  if (Tool("pdftoppm").isEmpty() || Tool("pdftotext").isEmpty())
+    GTEST_SKIP() << "pdftoppm or pdftotext is not installed";
+  EXPECT_EQ(RenderedPages(data + ".PDF", dir / "pages"), 1);  // one analysed channel
+  const QString page = PdfText(data + ".PDF", 1);
+  EXPECT_TRUE(page.contains("Time Series Analysis - Wave Elevations")) << page.toStdString();
+  EXPECT_TRUE(page.contains("run7.dat.Filt.dat")) << page.toStdString();
+  EXPECT_FALSE(page.contains("Analysis failed"));
 }
 
 TEST(ConsolePostAnalysis, AFailedStepExitsFourAndItsReportSaysSo) {

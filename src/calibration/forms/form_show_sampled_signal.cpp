@@ -272,7 +272,8 @@ void TFormShowSampledSignal::BuildControls() {
   }
   const auto updateOpenIn = [this] {
     const bool available[] = {bool(OpenInWaveGaugeCalibrationHook()), bool(OpenInFilteringHook()),
-                              false, bool(OpenInTimeSeriesAnalysisHook()),
+                              bool(OpenInPressureToElevationHook()),
+                              bool(OpenInTimeSeriesAnalysisHook()),
                               bool(OpenInReflectionAnalysisHook()),
                               bool(OpenIn3DWaveAnalysisHook())};
     for (int t = 0; t < 6; ++t) {
@@ -599,6 +600,7 @@ void TFormShowSampledSignal::OpenIn(int Target) {
   file.Offset.resize(file.ChannelNo.size(), 0.0);
   file.WaterDepth.assign(file.ChannelNo.size(), 0.0);
   file.SeaBedSlope.assign(file.ChannelNo.size(), 0.0);
+  file.ElevationPressure.assign(file.ChannelNo.size(), 0.0);
   file.SampleFreq = Model.SampleFreq;
   file.HeadLineNo = Model.HeadlineNo;
   std::vector<TTimeSeriesHandOverFile> files;
@@ -609,6 +611,15 @@ void TFormShowSampledSignal::OpenIn(int Target) {
       break;
     case 1:
       if (OpenInFilteringHook()) return OpenInFilteringHook()(h);
+      break;
+    case 2:
+      if (OpenInPressureToElevationHook()) {
+        // The signal window knows no water depth: the new window derives it from the mean
+        // pressure.
+        TTimeSeriesHandOver p = TimeSeriesHandOverOfFiles(files);
+        p.AutomaticWaterDepth = true;
+        return OpenInPressureToElevationHook()(p);
+      }
       break;
     case 3:
       if (OpenInTimeSeriesAnalysisHook())

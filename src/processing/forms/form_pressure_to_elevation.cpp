@@ -16,6 +16,7 @@
 
 #include "datafiles/forms/data_file_host.h"
 #include "datafiles/forms/form_add_file.h"
+#include "datafiles/forms/form_specify_new_directory.h"
 #include "datafiles/zip_members.h"
 #include "numeric/pressure_response.h"
 #include "numeric/spectrum.h"
@@ -82,6 +83,11 @@ TFormConvertPressureToElevation::TFormConvertPressureToElevation(QWidget* parent
     : TAnalysisWindow(parent) {
   setObjectName("FormConvertPressureToElevation");
   ChooseSaveFile = [this](const TSaveFileRequest& r) { return ChooseSaveFileWithFilterIndex(this, r); };
+  SpecifyNewDirectory = [this](const TDynamicVectorString& Old, std::int32_t FileNo,
+                               TDynamicVectorString& New) {
+    return FileNo >= 0 &&
+           ChooseNewDirectoryForFile(this, ExecDialog, Old, static_cast<std::size_t>(FileNo), New);
+  };
   EditChanged = [this] { EditChange(); };
   DetailsClicked = [this](QPushButton* b) { ShowDetailsClick(b); };
   // The options: the defaults, then the settings (missing values are written back).
@@ -290,39 +296,22 @@ void TFormConvertPressureToElevation::BuildOutput(QWidget* Output) {
   v->addWidget(split, 1);
 
   PopupMenuChartFreqDomain = new QMenu(this);
-  PopupMenuChartFreqDomain->addAction("Copy to Clipboard", this, [this] {
-    QApplication::clipboard()->setPixmap(ChartTransferFunction->toPixmap());
-  });
-  PopupMenuChartFreqDomain->addAction("Save As...", this, [this] { SaveChartAsClick(ChartTransferFunction); });
-  PopupMenuChartFreqDomain->addAction("Print", this, [this] {
-    PrintChartOnChosenPrinter(ChartTransferFunction, this, {});
-  });
+  AddChartCommands(PopupMenuChartFreqDomain, ChartTransferFunction, this,
+                   [this] { SaveChartAsClick(ChartTransferFunction); });
   PopupMenuChartFreqDomain->addAction("Add Standard Spectrum", this, [this] { AddStandardSpectrumClick(); });
   QMenu* exportFreq = PopupMenuChartFreqDomain->addMenu("Export Data");
   exportFreq->setObjectName("MenuItem1");
   exportFreq->addAction("Transfer Function", this, [this] { ExportTransferFunctionClick(); });
   exportFreq->addAction("Surface Spectra", this, [this] { ExportSpectraClick(); });
   PopupMenuChartTimeDomain = new QMenu(this);
-  PopupMenuChartTimeDomain->addAction("Copy to Clipboard", this, [this] {
-    QApplication::clipboard()->setPixmap(ChartTimeSeries->toPixmap());
-  });
-  PopupMenuChartTimeDomain->addAction("Save As...", this, [this] { SaveChartAsClick(ChartTimeSeries); });
-  PopupMenuChartTimeDomain->addAction("Print", this, [this] {
-    PrintChartOnChosenPrinter(ChartTimeSeries, this, {});
-  });
+  AddChartCommands(PopupMenuChartTimeDomain, ChartTimeSeries, this,
+                   [this] { SaveChartAsClick(ChartTimeSeries); });
   QMenu* exportTime = PopupMenuChartTimeDomain->addMenu("Export Data");
   exportTime->setObjectName("Export3");
   exportTime->addAction("Elevation Time Series", this, [this] { ExportElevationTimeSeriesClick(); });
   for (auto [chart, menu] : {std::pair{ChartTransferFunction, PopupMenuChartFreqDomain},
-                             std::pair{ChartTimeSeries, PopupMenuChartTimeDomain}}) {
-    chart->setContextMenuPolicy(Qt::CustomContextMenu);
-    QMenu* m = menu;
-    TMarelogChart* c = chart;
-    connect(chart, &QWidget::customContextMenuRequested, this, [this, m, c](const QPoint& p) {
-      setFocus();
-      m->popup(c->mapToGlobal(p));
-    });
-  }
+                             std::pair{ChartTimeSeries, PopupMenuChartTimeDomain}})
+    PopUpMenuOnChart(chart, menu, [this] { setFocus(); });
   connect(ComboBoxSelectDataFile, &QComboBox::activated, this,
           [this] { ComboBoxSelectDataFileChange(); });
 }
@@ -399,7 +388,7 @@ void TFormConvertPressureToElevation::WriteEdits() {
 
 bool TFormConvertPressureToElevation::Report(const TPressureCheck& c) {
   if (!c.Error()) return true;
-  UiPrompt().Tell(c.Message, c.Kind);
+  if (!c.Message.empty()) UiPrompt().Tell(c.Message, c.Kind);
   if (QWidget* w = ControlNamed(c.Focus.c_str())) w->setFocus();
   return false;
 }
@@ -623,7 +612,26 @@ void TFormConvertPressureToElevation::ButtonStartCalcClick() {
   ErrorStrList.clear();
   LabelStatusBar1->setText(kIdleStatus);
   ReadEdits();
-  const TPressureCheck check = CheckPressureInputs(Model);
+  // A file that moved: the user may name its new folder; the list takes the new names.
+  const auto missingFile = [this](std::size_t f) {
+    TBatchFileArrays& F = Model.Files;
+    EditDataFiles->setFocus();
+    if (UiPrompt().Ask("The file: " + F.FileNames[f] +
+                           " no longer exists\r\rSpecify new directory for file?",
+                       TPromptKind::Error, TPromptButtons::YesNo) != TPromptAnswer::Yes)
+      return false;
+    TDynamicVectorString moved;
+    if (!SpecifyNewDirectory ||
+        !SpecifyNewDirectory(F.FileNames, static_cast<std::int32_t>(f), moved) ||
+        moved.size() != F.FileNames.size())
+      return false;
+    F.FileNames = moved;
+    for (std::size_t i = 0; i < moved.size() && i < F.FilesTestParameters.size(); ++i)
+      F.FilesTestParameters[i].FileName = moved[i];
+    if (F.FileNames.size() == 1) Model.EditDataFiles = F.FileNames[0];
+    return true;
+  };
+  const TPressureCheck check = CheckPressureInputs(Model, missingFile);
   WriteEdits();
   if (!Report(check)) return;
   UpdateMenuStartStopCalc(false);

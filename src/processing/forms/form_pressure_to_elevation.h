@@ -123,6 +123,10 @@ class TFormConvertPressureToElevation : public TAnalysisWindow, public TChartTar
 
   // File dialogs and the dialog runner; tests replace them. Empty: cancelled.
   std::function<TSaveFileChoice(const TSaveFileRequest&)> ChooseSaveFile;
+  // The folder dialog for a data file that no longer exists (file FileNo of Old): true with
+  // every file's new name.
+  std::function<bool(const TDynamicVectorString& Old, std::int32_t FileNo, TDynamicVectorString& New)>
+      SpecifyNewDirectory;
   std::function<std::string(const std::string& Start)> ChooseFolder;
 
   // The target spectrum of the transfer-function chart (series 2).

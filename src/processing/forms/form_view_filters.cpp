@@ -97,15 +97,11 @@ void TFormViewFilters::ExportChartData(TMarelogChart* Chart, const std::string& 
 
 void TFormViewFilters::ChartMenu(TMarelogChart* Chart, const char* Item) {
   auto* m = new QMenu(Chart);
-  m->addAction("Copy to Clipboard", this, [Chart] {
-    QApplication::clipboard()->setPixmap(Chart->toPixmap());
-  });
-  m->addAction("Save As...", this, [this, Chart] {
+  AddChartCommands(m, Chart, this, [this, Chart] {
     const TSaveFileChoice c = ChooseSaveFileWithFilterIndex(
         this, {"Save As", "", "Bitmap *.bmp|*.bmp|Metafile *.wmf|*.wmf", ""});
     if (!c.FileName.empty()) Chart->saveBmp(QString::fromStdString(c.FileName));
   });
-  m->addAction("Print", this, [this, Chart] { PrintChartOnChosenPrinter(Chart, this, {}); });
   QMenu* exp = m->addMenu("Export Data");
   exp->addAction(Item, this, [this, Chart] {
     const TSaveFileChoice c = ChooseSaveFileWithFilterIndex(
@@ -122,7 +118,5 @@ void TFormViewFilters::ChartMenu(TMarelogChart* Chart, const char* Item) {
     dialog.setWindowTitle("Editing Chart...");
     dialog.exec();
   });
-  Chart->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(Chart, &QWidget::customContextMenuRequested, this,
-          [m, Chart](const QPoint& at) { m->popup(Chart->mapToGlobal(at)); });
+  PopUpMenuOnChart(Chart, m);
 }
