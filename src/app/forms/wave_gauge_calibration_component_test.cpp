@@ -101,6 +101,8 @@ void CloseAll(TFormMain& main) {
 void SavePicture(QWidget& w, const char* name) {
 #ifdef MARELOG_TEST_ARTEFACT_DIR
   QDir().mkpath(MARELOG_TEST_ARTEFACT_DIR);
+  w.resize(1400, 1000);
+  for (QMdiSubWindow* sub : w.findChildren<QMdiSubWindow*>()) sub->showMaximized();
   QCoreApplication::processEvents();
   EXPECT_TRUE(w.grab().save(QString(MARELOG_TEST_ARTEFACT_DIR) + "/" + name));
 #else

@@ -812,7 +812,6 @@ void TFormWaveGaugeCalibrator::CalcCalibsAndUpdateListView() {
       for (int c = 0; c < 5; ++c) item->setForeground(c, color);
     for (int c = 1; c < 5; ++c) item->setTextAlignment(c, Qt::AlignCenter);
   }
-  ListViewCalib->setStyleSheet("QTreeWidget { background-color: rgb(40, 40, 40); }");
   ListViewCalib->AdjustColumnWidthOfListView();
   if (ListViewCalib->topLevelItemCount() > 0) ListViewCalib->topLevelItem(0)->setSelected(true);
   ListViewCalibSelectItem();
