@@ -55,6 +55,17 @@ constexpr std::uint32_t kFallbackColors[] = {0xFFFF0000u, 0xFF008000u, 0xFF0000F
 
 std::string Text(const QLineEdit* e) { return e->text().toStdString(); }
 
+// Runs a handler; an error it raises (a board that cannot be opened, a reader's or a
+// conversion's error) is shown and ends the handler, as the window's default error handling.
+template <typename F>
+void Guarded(F&& f) {
+  try {
+    f();
+  } catch (const std::exception& e) {
+    UiPrompt().Tell(e.what(), TPromptKind::Error);
+  }
+}
+
 QLineEdit* MakeEdit(QWidget* parent, const char* name, const char* text, const char* hint = "") {
   auto* e = new QLineEdit(QString::fromUtf8(text), parent);
   if (*name) e->setObjectName(name);
@@ -97,7 +108,7 @@ TFormWaveGaugeCalibrator::TFormWaveGaugeCalibrator(QWidget* parent) : QWidget(pa
   TimerGraphics = new QTimer(this);
   TimerGraphics->setInterval(kPositionSampleInterval);
   connect(TimerGraphics, &QTimer::timeout, this, &TFormWaveGaugeCalibrator::TimerGraphicsTimer);
-  ComboBoxSourceChange();
+  Guarded([this] { ComboBoxSourceChange(); });
 }
 
 TFormWaveGaugeCalibrator::~TFormWaveGaugeCalibrator() {
@@ -344,17 +355,18 @@ void TFormWaveGaugeCalibrator::BuildControls() {
 
   // ---- handlers ----
   connect(ComboBoxSource, qOverload<int>(&QComboBox::activated), this,
-          [this](int) { ComboBoxSourceChange(); });
+          [this](int) { Guarded([this] { ComboBoxSourceChange(); }); });
   connect(ComboBoxBoard, qOverload<int>(&QComboBox::activated), this,
-          [this](int) { ComboBoxBoardChange(); });
+          [this](int) { Guarded([this] { ComboBoxBoardChange(); }); });
   connect(ComboBoxDTInputType, qOverload<int>(&QComboBox::activated), this,
           [this](int) { ResetMeasuredPositions(); });
-  connect(ButtonRedetectBoards, &QPushButton::clicked, this, [this] { ButtonRedetectBoardsClick(); });
+  connect(ButtonRedetectBoards, &QPushButton::clicked, this,
+          [this] { Guarded([this] { ButtonRedetectBoardsClick(); }); });
   const auto exit = [this](QLineEdit* e, auto handler) {
     connect(e, &QLineEdit::editingFinished, this, [this, handler] {
       if (inExit_ || rebuilding_) return;
       inExit_ = true;
-      (this->*handler)();
+      Guarded([this, handler] { (this->*handler)(); });
       inExit_ = false;
     });
   };
@@ -371,12 +383,13 @@ void TFormWaveGaugeCalibrator::BuildControls() {
   connect(EditPolyOrder, &QLineEdit::textChanged, this, [this] {
     if (!rebuilding_) EditPolyOrderChange();
   });
-  connect(ButtonBrowse, &QPushButton::clicked, this, &TFormWaveGaugeCalibrator::ButtonBrowseClick);
+  connect(ButtonBrowse, &QPushButton::clicked, this,
+          [this] { Guarded([this] { ButtonBrowseClick(); }); });
   connect(ButtonShowFile, &QPushButton::clicked, this, &TFormWaveGaugeCalibrator::ButtonShowFileClick);
   connect(ButtonDetails1, &QPushButton::clicked, this, [this] { ButtonDetailsClick(1, 0); });
   connect(ButtonDetails2, &QPushButton::clicked, this, [this] { ButtonDetailsClick(2, 0); });
   connect(ButtonDetails5, &QPushButton::clicked, this, [this] { ButtonDetailsClick(5, 0); });
-  connect(ButtonOK, &QPushButton::clicked, this, &TFormWaveGaugeCalibrator::ButtonCalcClick);
+  connect(ButtonOK, &QPushButton::clicked, this, [this] { ButtonCalcClick(); });
   connect(ButtonCancel, &QPushButton::clicked, this, &TFormWaveGaugeCalibrator::ButtonCancelClick);
   connect(ButtonCalibrationReport, &QPushButton::clicked, this,
           &TFormWaveGaugeCalibrator::ButtonCalibrationReportClick);
@@ -464,7 +477,8 @@ void TFormWaveGaugeCalibrator::RebuildPositionRows(int Old, int N) {
     connect(edit, &QLineEdit::editingFinished, this, [this, p] {
       if (!inExit_ && !rebuilding_) EditPositionExit(p);
     });
-    connect(measure, &QPushButton::clicked, this, [this, p] { ButtonStartCalcClick(p); });
+    connect(measure, &QPushButton::clicked, this,
+            [this, p] { Guarded([this, p] { ButtonStartCalcClick(p); }); });
     for (bool isEnd : {false, true}) {
       QLineEdit* e = isEnd ? end : start;
       connect(e, &QLineEdit::textChanged, this, [this] {
@@ -863,7 +877,7 @@ void TFormWaveGaugeCalibrator::ButtonCalcClick() {
   }
   if (Measuring()) return;
   ButtonCancel->setEnabled(true);
-  if (ComboBoxSource->currentIndex() == 0) CalcPositionsFromDataFiles();
+  if (ComboBoxSource->currentIndex() == 0) Guarded([this] { CalcPositionsFromDataFiles(); });
   ButtonCancel->setEnabled(false);
 }
 
