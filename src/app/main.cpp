@@ -29,6 +29,7 @@
 #include "app/forms/signal_compare_modify_components.h"
 #include "app/forms/timeseries_component.h"
 #include "app/forms/wave_calculator_components.h"
+#include "app/forms/wave_gauge_calibration_component.h"
 
 // Component windows are registered here by their libraries' registration routines as they join
 // the program (RegisterComponentFactory in app/forms/component_window.h).
@@ -45,6 +46,7 @@ static void RegisterBuiltComponents() {
   RegisterPostAnalysesComponent();
   RegisterStructureComponents();
   RegisterShowSignalComponent();
+  RegisterWaveGaugeCalibrationComponent();
   RegisterWaveCalculatorComponents();
 }
 

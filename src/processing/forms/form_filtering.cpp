@@ -959,6 +959,16 @@ void TFormFiltering::OpenFileInClick(int Target) {
   file.SampleFreq = F.SampleFreq[0];
   file.HeadLineNo = F.HeadLineNo[0];
   switch (Target) {
+    case 1:
+      if (OpenInWaveGaugeCalibrationHook()) {
+        TSignalHandOver h;
+        h.DataFile = file.FileName;
+        h.NoHeadlines = IntToStr(file.HeadLineNo);
+        h.SampleFreq = FloatToStrGeneral(file.SampleFreq);
+        OpenInWaveGaugeCalibrationHook()(h);
+        return;
+      }
+      break;
     case 3:
       if (OpenInTimeSeriesAnalysisHook()) {
         OpenInTimeSeriesAnalysisHook()(TimeSeriesHandOverOfFiles({file}));

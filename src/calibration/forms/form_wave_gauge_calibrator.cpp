@@ -1,0 +1,1703 @@
+#include "calibration/forms/form_wave_gauge_calibrator.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QScrollArea>
+#include <QSettings>
+#include <QSplitter>
+#include <QTreeWidgetItem>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <numeric>
+
+#include "acquisition/boards/dx_data_translation.h"
+#include "acquisition/boards/nidaqmx_binding.h"
+#include "calibration/calibration_report_values.h"
+#include "calibration/forms/form_calibration_dialogs.h"
+#include "calibration/reports/calibration_report.h"
+#include "datafiles/ascii_samples.h"
+#include "datafiles/binary_data_file.h"
+#include "datafiles/file_list.h"
+#include "datafiles/forms/data_file_host.h"
+#include "datafiles/forms/form_add_file.h"
+#include "datafiles/forms/form_specify_new_directory.h"
+#include "datafiles/kvx_channel_files.h"
+#include "datafiles/zip_members.h"
+#include "presentation/edit_rules.h"
+#include "presentation/list_rules.h"
+#include "presentation/main_window_values.h"
+#include "presentation/per_file_values.h"
+#include "types/errors.h"
+#include "types/number_text.h"
+#include "types/rounding.h"
+#include "ui/forms/edit_controls.h"
+#include "ui/forms/sort_list_view.h"
+#include "ui/forms/ui_prompt.h"
+#include "ui/report/report_preview.h"
+
+namespace {
+
+constexpr const char* kGeneralMessage = "One or more of the inputs are not valid";
+constexpr const char* kChannelHint =
+    "Channel numbers to analyse. For multiple channels separate each by semicolon. For all "
+    "channels simply type all.";
+constexpr const char* kOpenInTargets[] = {"Show Sampled Signal",   "Filtering",
+                                          "Pressure to Elevation", "Time Series Analysis",
+                                          "Reflection Analysis",   "3D Wave Analysis"};
+constexpr std::int32_t kTerminalConfigs[] = {nidaqmx::Val_RSE, nidaqmx::Val_NRSE,
+                                             nidaqmx::Val_Diff, nidaqmx::Val_PseudoDiff};
+constexpr std::uint32_t kFallbackColors[] = {0xFFFF0000u, 0xFF008000u, 0xFF0000FFu, 0xFFFF8000u,
+                                             0xFF800080u, 0xFF008080u, 0xFF808000u, 0xFF000000u};
+
+std::string Text(const QLineEdit* e) { return e->text().toStdString(); }
+
+// Runs a handler; an error it raises (a board that cannot be opened, a reader's or a
+// conversion's error) is shown and ends the handler, as the window's default error handling.
+template <typename F>
+void Guarded(F&& f) {
+  try {
+    f();
+  } catch (const std::exception& e) {
+    UiPrompt().Tell(e.what(), TPromptKind::Error);
+  }
+}
+
+QLineEdit* MakeEdit(QWidget* parent, const char* name, const char* text, const char* hint = "") {
+  auto* e = new QLineEdit(QString::fromUtf8(text), parent);
+  if (*name) e->setObjectName(name);
+  if (*hint) e->setToolTip(QString::fromUtf8(hint));
+  e->setProperty("Tag", 100);
+  return e;
+}
+
+QPushButton* MakeButton(QWidget* parent, const char* name, const char* caption,
+                        const char* hint = "") {
+  auto* b = new QPushButton(QString::fromUtf8(caption), parent);
+  if (*name) b->setObjectName(name);
+  b->setAutoDefault(false);
+  if (*hint) b->setToolTip(QString::fromUtf8(hint));
+  return b;
+}
+
+bool IsAll(const std::string& t) { return UpperCaseAscii(RemoveBlanks(t)) == "ALL"; }
+
+TChannelListFile ChannelFile(const TDataFileTestParameters& p) {
+  TDynamicVectorInteger table;
+  for (const auto& c : p.Channel) table.push_back(c.ChannelNo);
+  return {p.TotalChanNo, p.FormatDataFile, table};
+}
+
+}  // namespace
+
+TFormWaveGaugeCalibrator::TFormWaveGaugeCalibrator(QWidget* parent) : QWidget(parent) {
+  setObjectName("FormWaveGaugeCalibrator");
+  setWindowTitle("Wave Gauge Calibration");
+  LoadNIDAQmx();
+  ExecDialog = [](QDialog* d) { d->exec(); };
+  ChooseSaveFile = [this](const TSaveFileRequest& r) {
+    return ChooseSaveFileWithFilterIndex(this, r).FileName;
+  };
+  PrintReport = [this](const TReportFrame& r) { return r.PrintWithDialog(this); };
+  PopupMenu = [](QMenu* m) { m->popup(QCursor::pos()); };
+  BuildControls();
+  FormQROptions = new TFormCalibrationReportOptions(this);
+  TimerGraphics = new QTimer(this);
+  TimerGraphics->setInterval(kPositionSampleInterval);
+  connect(TimerGraphics, &QTimer::timeout, this, &TFormWaveGaugeCalibrator::TimerGraphicsTimer);
+  Guarded([this] { ComboBoxSourceChange(); });
+}
+
+TFormWaveGaugeCalibrator::~TFormWaveGaugeCalibrator() {
+  for (QLineEdit* e : findChildren<QLineEdit*>()) e->disconnect(this);
+  AbortMeasurement();
+  UnloadNIDAQmx();
+}
+
+int TFormWaveGaugeCalibrator::S(int X) const {
+  return static_cast<int>(std::lround(X * logicalDpiX() / 96.0));
+}
+
+QSize TFormWaveGaugeCalibrator::OpeningSize() const {
+  const QSize hint = sizeHint();
+  return QSize(std::max(hint.width(), S(1000)), std::max(hint.height(), S(760)));
+}
+
+void TFormWaveGaugeCalibrator::BuildControls() {
+  auto* root = new QVBoxLayout(this);
+  root->setContentsMargins(4, 4, 4, 4);
+  auto* top = new QSplitter(Qt::Horizontal, this);
+  top->setObjectName("SplitterTop");
+  top->setChildrenCollapsible(false);
+
+  // ---- input ----
+  auto* scroll = new QScrollArea(top);
+  scroll->setWidgetResizable(true);
+  GroupBoxInput = new QGroupBox("Input");
+  GroupBoxInput->setObjectName("GroupBoxInput");
+  scroll->setWidget(GroupBoxInput);
+  auto* grid = new QGridLayout(GroupBoxInput);
+  int row = 0;
+  grid->addWidget(new QLabel("Source", GroupBoxInput), row, 0);
+  ComboBoxSource = new QComboBox(GroupBoxInput);
+  ComboBoxSource->setObjectName("ComboBoxSource");
+  ComboBoxSource->addItems({"Data File", "Data Translation Board", "National Instrument Board"});
+  grid->addWidget(ComboBoxSource, row++, 1, 1, 2);
+  LabelBoard = new QLabel("Board", GroupBoxInput);
+  ComboBoxBoard = new QComboBox(GroupBoxInput);
+  ComboBoxBoard->setObjectName("ComboBoxBoard");
+  ButtonRedetectBoards = MakeButton(GroupBoxInput, "ButtonRedetectBoards", "Redetect");
+  grid->addWidget(LabelBoard, row, 0);
+  grid->addWidget(ComboBoxBoard, row, 1);
+  grid->addWidget(ButtonRedetectBoards, row++, 2);
+  LabelDTInputType = new QLabel("Input Type", GroupBoxInput);
+  ComboBoxDTInputType = new QComboBox(GroupBoxInput);
+  ComboBoxDTInputType->setObjectName("ComboBoxDTInputType");
+  grid->addWidget(LabelDTInputType, row, 0);
+  grid->addWidget(ComboBoxDTInputType, row++, 1, 1, 2);
+  LabelInputFile = new QLabel("Data Files", GroupBoxInput);
+  EditDataFiles = MakeEdit(GroupBoxInput, "EditDataFiles", "",
+                           "Directory and name of data file (right click for recent files). For "
+                           "multiple file selection click the Browse button.");
+  EditDataFiles->setProperty("Tag", 0);
+  EditDataFiles->setMinimumWidth(S(220));
+  ButtonBrowse = MakeButton(GroupBoxInput, "ButtonBrowse", "Browse");
+  ButtonShowFile = MakeButton(GroupBoxInput, "ButtonShowFile", "Show file");
+  grid->addWidget(LabelInputFile, row, 0);
+  grid->addWidget(EditDataFiles, row, 1);
+  auto* fileButtons = new QHBoxLayout;
+  fileButtons->addWidget(ButtonBrowse);
+  fileButtons->addWidget(ButtonShowFile);
+  grid->addLayout(fileButtons, row++, 2);
+  LabelNumberOfHeadLines = new QLabel("Number of Headlines", GroupBoxInput);
+  EditNoHeadlines = MakeEdit(GroupBoxInput, "EditNoHeadlines", "7");
+  ButtonDetails1 = MakeButton(GroupBoxInput, "ButtonDetails1", "Details",
+                              "Click to specify number of headlines for each file");
+  grid->addWidget(LabelNumberOfHeadLines, row, 0);
+  grid->addWidget(EditNoHeadlines, row, 1);
+  grid->addWidget(ButtonDetails1, row++, 2);
+  LabelGaugeChannelNo = new QLabel("Channels (sep. by semicolon)", GroupBoxInput);
+  EditGaugeChannelNo = MakeEdit(GroupBoxInput, "EditGaugeChannelNo", "All");
+  ButtonDetails2 = MakeButton(GroupBoxInput, "ButtonDetails2", "Details",
+                              "Click to specify channel numbers for each file");
+  grid->addWidget(LabelGaugeChannelNo, row, 0);
+  grid->addWidget(EditGaugeChannelNo, row, 1);
+  grid->addWidget(ButtonDetails2, row++, 2);
+  grid->addWidget(new QLabel("Number of points", GroupBoxInput), row, 0);
+  EditNoPoints = MakeEdit(GroupBoxInput, "EditNoPoints", "2");
+  grid->addWidget(EditNoPoints, row++, 1);
+  grid->addWidget(new QLabel("Order of polynomial:", GroupBoxInput), row, 0);
+  EditPolyOrder = MakeEdit(GroupBoxInput, "EditPolyOrder", "1");
+  grid->addWidget(EditPolyOrder, row++, 1);
+  positionPanel_ = new QWidget(GroupBoxInput);
+  positionPanel_->setObjectName("PanelPositions");
+  positionGrid_ = new QGridLayout(positionPanel_);
+  positionGrid_->setContentsMargins(0, 0, 0, 0);
+  grid->addWidget(positionPanel_, row++, 0, 1, 3);
+  LabelSampleFreq = new QLabel("Sample Frequency [Hz]", GroupBoxInput);
+  EditSampleFreq = MakeEdit(GroupBoxInput, "EditSampleFreq", "", "Sample frequency in Hz");
+  ButtonDetails5 = MakeButton(GroupBoxInput, "ButtonDetails5", "Details",
+                              "Click to specify sample frequency for each file");
+  grid->addWidget(LabelSampleFreq, row, 0);
+  grid->addWidget(EditSampleFreq, row, 1);
+  grid->addWidget(ButtonDetails5, row++, 2);
+  for (QPushButton* b : {ButtonDetails1, ButtonDetails2, ButtonDetails5}) {
+    b->setProperty("Tag", 111);
+    b->hide();
+  }
+  ButtonOK = MakeButton(GroupBoxInput, "ButtonOK", "Calculate");
+  ButtonCancel = MakeButton(GroupBoxInput, "ButtonCancel", "Cancel");
+  ButtonCancel->setEnabled(false);
+  auto* runRow = new QHBoxLayout;
+  runRow->addWidget(ButtonOK);
+  runRow->addWidget(ButtonCancel);
+  runRow->addStretch(1);
+  grid->addLayout(runRow, row++, 0, 1, 3);
+  const char* hints[] = {"- Make sure the water is well mixed before calibrating the wave gauges",
+                         "- Recalibrate wave gauges if water has changed conductivity",
+                         ("- Test linearity of wave gauges before using only two points for "
+                          "calibration")};
+  for (int h = 0; h < 3; ++h) {
+    auto* l = new QLabel(hints[h], GroupBoxInput);
+    l->setWordWrap(true);
+    grid->addWidget(l, row++, 0, 1, 3);
+    if (h == 2) LabelHintLinearity = l;
+  }
+  grid->setRowStretch(row, 1);
+  top->addWidget(scroll);
+
+  // ---- output ----
+  GroupBoxOutput = new QGroupBox("Output", top);
+  GroupBoxOutput->setObjectName("GroupBoxOutput");
+  auto* out = new QVBoxLayout(GroupBoxOutput);
+  ListViewCalib = new TSortListView(GroupBoxOutput);
+  ListViewCalib->setObjectName("ListViewCalib");
+  ListViewCalib->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  out->addWidget(ListViewCalib, 1);
+  auto* outRow = new QHBoxLayout;
+  ButtonCalibrationReport = MakeButton(GroupBoxOutput, "ButtonCalibrationReport", "Calibration report");
+  outRow->addWidget(ButtonCalibrationReport);
+  outRow->addStretch(1);
+  auto* legend = new QFrame(GroupBoxOutput);
+  legend->setObjectName("PanelLegend");
+  legend->setStyleSheet("background-color: rgb(40, 40, 40);");
+  auto* legendLayout = new QHBoxLayout(legend);
+  const std::pair<const char*, const char*> legendLabels[] = {
+      {"Red = Critical warnings", "rgb(250, 58, 0)"},
+      {"Yellow = Warnings", "rgb(255, 255, 0)"},
+      {"Green = No warnings", "rgb(0, 255, 0)"}};
+  for (const auto& [text, color] : legendLabels) {
+    auto* l = new QLabel(text, legend);
+    l->setStyleSheet(QString("color: %1;").arg(color));
+    legendLayout->addWidget(l);
+  }
+  outRow->addWidget(legend);
+  out->addLayout(outRow);
+  top->addWidget(GroupBoxOutput);
+  top->setStretchFactor(0, 0);
+  top->setStretchFactor(1, 1);
+  root->addWidget(top, 3);
+
+  PageControlChart = new QTabWidget(this);
+  PageControlChart->setObjectName("PageControlChart");
+  ChartTimeSeries = new TMarelogChart(PageControlChart);
+  ChartTimeSeries->setObjectName("ChartTimeSeries");
+  TMarelogChart::SetAxisTitle(ChartTimeSeries->BottomAxis(), "Time [s]");
+  TMarelogChart::SetAxisTitle(ChartTimeSeries->LeftAxis(), "Signal [V]");
+  ChartTimeSeries->BottomAxis()->setRange(0, 10);
+  ChartModelFit = new TMarelogChart(PageControlChart);
+  ChartModelFit->setObjectName("ChartModelFit");
+  TMarelogChart::SetAxisTitle(ChartModelFit->BottomAxis(), "Signal [V]");
+  TMarelogChart::SetAxisTitle(ChartModelFit->LeftAxis(), "Position [m]");
+  ChartModelFit->legend->setVisible(false);
+  ChartModelFit->AddSeries(TSeriesKind::Points, "Measured");  // SeriesModelFitPoints
+  ChartModelFit->AddSeries(TSeriesKind::Line, "Fit");         // SeriesModelFitCurve
+  ChartModelFit->Series(1)->SetColor(Qt::red);
+  if (QCPGraph* g = ChartModelFit->Series(0)->Graph())
+    g->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssSquare, Qt::blue, Qt::blue, 6));
+  for (TMarelogChart* c : {ChartTimeSeries, ChartModelFit}) c->setMinimumHeight(S(200));
+  PageControlChart->addTab(ChartTimeSeries, "Last measured position time series");
+  PageControlChart->addTab(ChartModelFit, "Model Fit");
+  PageControlChart->setCurrentIndex(1);
+  root->addWidget(PageControlChart, 2);
+  ProgressBar = new QProgressBar(this);
+  ProgressBar->setObjectName("ProgressBar");
+  ProgressBar->setRange(0, 100);
+  ProgressBar->hide();
+  root->addWidget(ProgressBar);
+
+  // ---- menus ----
+  MainMenuCalculation = new QMenu("&Calculation", this);
+  MainMenuCalculation->setObjectName("MainMenuCalculation");
+  StartCalculation1 = MainMenuCalculation->addAction("&Start Calculation", this,
+                                                     [this] { ButtonCalcClick(); });
+  StartCalculation1->setObjectName("StartCalculation1");
+  StartCalculation1->setShortcut(QKeySequence(Qt::Key_F5));
+  StartCalculation1->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+  addAction(StartCalculation1);
+
+  PopupMenuListView = new QMenu(this);
+  PopupMenuListView->setObjectName("PopupMenuListView");
+  PopupMenuListView->addAction("Copy All", this, [this] { ListViewCalib->CopyAllToClipBoard(true); });
+  PopupMenuListView->addAction("Copy Selected", this,
+                               [this] { ListViewCalib->CopySelctedToClipBoard(false); });
+  PopupMenuListView->addAction("Save As...", this, [this] { PopUpListViewSaveAsClick(); });
+  PopupMenuOpenChannelsIn = PopupMenuListView->addMenu("Open Selected Channels In:");
+  PopupMenuOpenChannelsIn->setObjectName("PopUpMenuItemOpenChannelsIn");
+  PopupMenuOpenChannelsIn->setToolTipsVisible(true);
+  for (int t = 0; t < 6; ++t)
+    OpenInActions.push_back(
+        PopupMenuOpenChannelsIn->addAction(kOpenInTargets[t], this, [this, t] { OpenIn(t); }));
+  const auto updateOpenIn = [this] {
+    // Rows of a board name a board, not a data file: nothing to hand over.
+    const bool files = ComboBoxSource->currentIndex() == 0;
+    const bool available[] = {bool(OpenInShowSignalHook()),
+                              bool(OpenInFilteringHook()),
+                              bool(OpenInPressureToElevationHook()),
+                              bool(OpenInTimeSeriesAnalysisHook()),
+                              bool(OpenInReflectionAnalysisHook()),
+                              bool(OpenIn3DWaveAnalysisHook())};
+    for (int t = 0; t < 6; ++t) {
+      OpenInActions[t]->setEnabled(available[t] && files);
+      OpenInActions[t]->setToolTip(!available[t] ? QString(kTargetNotAvailable)
+                                   : files       ? QString()
+                                                 : QString("Only channels of data files can be "
+                                                           "opened in other components"));
+    }
+  };
+  updateOpenIn();
+  connect(PopupMenuListView, &QMenu::aboutToShow, this, updateOpenIn);
+  connect(PopupMenuOpenChannelsIn, &QMenu::aboutToShow, this, updateOpenIn);
+  ListViewCalib->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(ListViewCalib, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& at) { PopupMenuListView->popup(ListViewCalib->viewport()->mapToGlobal(at)); });
+
+  PopupMenuReport = new QMenu(this);
+  PopupMenuReport->setObjectName("PopupMenuReport");
+  ReportActions.push_back(PopupMenuReport->addAction("Preview Report", this, [this] { PreviewReportClick(); }));
+  ReportActions.push_back(PopupMenuReport->addAction("Print Report...", this, [this] { PrintReportClick(); }));
+  PopupMenuReport->addSeparator();
+  ReportActions.push_back(PopupMenuReport->addAction("Save", this, [this] { SaveReportClick(); }));
+  ReportActions.push_back(PopupMenuReport->addAction("Save as PDF", this, [this] { SaveReportPDFClick(); }));
+  PopupMenuReport->addSeparator();
+  ReportActions.push_back(PopupMenuReport->addAction("Options", this, [this] { ReportOptionsClick(); }));
+
+  PopupMenuRecentFiles = new QMenu(this);
+  EditDataFiles->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(EditDataFiles, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    FillRecentDataFilesMenu(PopupMenuRecentFiles,
+                            [this](const std::string& name) { RecentFileClick(name); });
+    PopupMenuRecentFiles->popup(EditDataFiles->mapToGlobal(at));
+  });
+
+  // ---- handlers ----
+  connect(ComboBoxSource, qOverload<int>(&QComboBox::activated), this,
+          [this](int) { Guarded([this] { ComboBoxSourceChange(); }); });
+  connect(ComboBoxBoard, qOverload<int>(&QComboBox::activated), this,
+          [this](int) { Guarded([this] { ComboBoxBoardChange(); }); });
+  connect(ComboBoxDTInputType, qOverload<int>(&QComboBox::activated), this,
+          [this](int) { ResetMeasuredPositions(); });
+  connect(ButtonRedetectBoards, &QPushButton::clicked, this,
+          [this] { Guarded([this] { ButtonRedetectBoardsClick(); }); });
+  const auto exit = [this](QLineEdit* e, auto handler) {
+    connect(e, &QLineEdit::editingFinished, this, [this, handler] {
+      if (inExit_ || rebuilding_) return;
+      inExit_ = true;
+      Guarded([this, handler] { (this->*handler)(); });
+      inExit_ = false;
+    });
+  };
+  exit(EditDataFiles, &TFormWaveGaugeCalibrator::EditDataFilesExit);
+  exit(EditNoHeadlines, &TFormWaveGaugeCalibrator::EditNoHeadlinesExit);
+  exit(EditGaugeChannelNo, &TFormWaveGaugeCalibrator::EditGaugeChannelNoExit);
+  exit(EditSampleFreq, &TFormWaveGaugeCalibrator::EditSampleFreqExit);
+  exit(EditNoPoints, &TFormWaveGaugeCalibrator::EditNoPointsExit);
+  exit(EditPolyOrder, &TFormWaveGaugeCalibrator::EditPolyOrderChange);
+  for (QLineEdit* e : {EditDataFiles, EditNoHeadlines, EditGaugeChannelNo, EditSampleFreq})
+    connect(e, &QLineEdit::textChanged, this, [this] {
+      if (!rebuilding_) EditChange();
+    });
+  connect(EditPolyOrder, &QLineEdit::textChanged, this, [this] {
+    if (!rebuilding_) EditPolyOrderChange();
+  });
+  connect(ButtonBrowse, &QPushButton::clicked, this,
+          [this] { Guarded([this] { ButtonBrowseClick(); }); });
+  connect(ButtonShowFile, &QPushButton::clicked, this, &TFormWaveGaugeCalibrator::ButtonShowFileClick);
+  connect(ButtonDetails1, &QPushButton::clicked, this, [this] { ButtonDetailsClick(1, 0); });
+  connect(ButtonDetails2, &QPushButton::clicked, this, [this] { ButtonDetailsClick(2, 0); });
+  connect(ButtonDetails5, &QPushButton::clicked, this, [this] { ButtonDetailsClick(5, 0); });
+  connect(ButtonOK, &QPushButton::clicked, this, [this] { ButtonCalcClick(); });
+  connect(ButtonCancel, &QPushButton::clicked, this, &TFormWaveGaugeCalibrator::ButtonCancelClick);
+  connect(ButtonCalibrationReport, &QPushButton::clicked, this,
+          &TFormWaveGaugeCalibrator::ButtonCalibrationReportClick);
+  connect(ListViewCalib, &QTreeWidget::itemSelectionChanged, this,
+          &TFormWaveGaugeCalibrator::ListViewCalibSelectItem);
+}
+
+void TFormWaveGaugeCalibrator::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape) {
+    if (QWidget* w = window()) w->close();
+    return;
+  }
+  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    focusNextChild();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+bool TFormWaveGaugeCalibrator::Refuse(QLineEdit* Edit, const std::string& Message,
+                                      bool Information) {
+  if (Edit) Edit->setFocus();
+  UiPrompt().Tell(Message, Information ? TPromptKind::Information : TPromptKind::Warning);
+  return false;
+}
+
+void TFormWaveGaugeCalibrator::Popup(QMenu* Menu) { PopupMenu(Menu); }
+
+// ---------------------------------------------------------------------------------------------
+// Positions
+
+void TFormWaveGaugeCalibrator::EditNoPointsExit() {
+  if (EditNoPoints->isEnabled()) {
+    const TEditCheck c = CheckIntegerEditText(Text(EditNoPoints), false, true, true, true, true, 2, 10);
+    if (!ShowEditCheck(EditNoPoints, c)) return;
+  }
+  const std::optional<std::int32_t> n = TryStrToInt(Text(EditNoPoints));
+  if (!n) {
+    UiPrompt().Tell("'" + Text(EditNoPoints) + "' is not a valid integer value", TPromptKind::Error);
+    return;
+  }
+  const int N = *n;
+  if (TryStrToInt(Text(EditPolyOrder)).value_or(1) >= N) EditPolyOrder->setText(QString::number(N - 1));
+  const int old = NoPositions();
+  MeanPos.resize(static_cast<std::size_t>(N));
+  VarPos.resize(static_cast<std::size_t>(N));
+  RebuildPositionRows(old, N);
+  CalcCalibsAndUpdateListView();
+}
+
+void TFormWaveGaugeCalibrator::RebuildPositionRows(int Old, int N) {
+  rebuilding_ = true;
+  const std::size_t files = static_cast<std::size_t>(std::max(NoDataFiles, 0));
+  for (int p = N; p < Old; ++p) {
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             LabelPosionArray[p], EditPositionArray[p], ButtonMeasurePosArray[p],
+             LabelPosTimeArray[p], EditPosTimeStartArray[p], EditPosTimeEndArray[p],
+             ButtonDetailsTimeStartEnd[p]})
+      delete w;
+  }
+  const auto cut = [N](auto& v) { v.resize(static_cast<std::size_t>(N)); };
+  for (int p = Old; p < N; ++p) {
+    auto* label = new QLabel(positionPanel_);
+    auto* edit = MakeEdit(positionPanel_, "", "");
+    edit->setObjectName(QString("EditPosition%1").arg(p + 1));
+    auto* measure = MakeButton(positionPanel_, "", "Measure position");
+    measure->setObjectName(QString("ButtonMeasurePos%1").arg(p + 1));
+    auto* timeLabel = new QLabel(positionPanel_);
+    auto* start = MakeEdit(positionPanel_, "", "");
+    start->setObjectName(QString("EditPosTimeStart%1").arg(p + 1));
+    auto* end = MakeEdit(positionPanel_, "", "");
+    end->setObjectName(QString("EditPosTimeEnd%1").arg(p + 1));
+    auto* details = MakeButton(positionPanel_, "", "Details");
+    details->setObjectName(QString("ButtonDetailsTime%1").arg(p + 1));
+    LabelPosionArray.push_back(label);
+    EditPositionArray.push_back(edit);
+    ButtonMeasurePosArray.push_back(measure);
+    LabelPosTimeArray.push_back(timeLabel);
+    EditPosTimeStartArray.push_back(start);
+    EditPosTimeEndArray.push_back(end);
+    ButtonDetailsTimeStartEnd.push_back(details);
+    connect(edit, &QLineEdit::textChanged, this, [this, p] {
+      if (!rebuilding_) EditPositionChange(p);
+    });
+    connect(edit, &QLineEdit::editingFinished, this, [this, p] {
+      if (!inExit_ && !rebuilding_) EditPositionExit(p);
+    });
+    connect(measure, &QPushButton::clicked, this,
+            [this, p] { Guarded([this, p] { ButtonStartCalcClick(p); }); });
+    for (bool isEnd : {false, true}) {
+      QLineEdit* e = isEnd ? end : start;
+      connect(e, &QLineEdit::textChanged, this, [this] {
+        if (!rebuilding_) EditChange();
+      });
+      connect(e, &QLineEdit::editingFinished, this, [this, p, isEnd] {
+        if (inExit_ || rebuilding_) return;
+        inExit_ = true;
+        EditPosTimeExit(p, isEnd);
+        inExit_ = false;
+      });
+    }
+    connect(details, &QPushButton::clicked, this, [this, p] { ButtonDetailsClick(19, p); });
+  }
+  cut(LabelPosionArray), cut(EditPositionArray), cut(ButtonMeasurePosArray), cut(LabelPosTimeArray);
+  cut(EditPosTimeStartArray), cut(EditPosTimeEndArray), cut(ButtonDetailsTimeStartEnd);
+  PosTimeStart.resize(static_cast<std::size_t>(N));
+  PosTimeEnd.resize(static_cast<std::size_t>(N));
+  for (int p = 0; p < N; ++p) {
+    PosTimeStart[p].resize(files, -1.0);
+    PosTimeEnd[p].resize(files, -1.0);
+    if (p >= Old) {
+      std::fill(PosTimeStart[p].begin(), PosTimeStart[p].end(), -1.0);
+      std::fill(PosTimeEnd[p].begin(), PosTimeEnd[p].end(), -1.0);
+    }
+  }
+  const bool fileSource = ComboBoxSource->currentIndex() == 0;
+  for (int p = 0; p < N; ++p) {
+    LabelPosionArray[p]->setText(QString("Position %1%2 [m]").arg(p + 1).arg(p == 0 ? " (Offset)" : ""));
+    positionGrid_->addWidget(LabelPosionArray[p], p, 0);
+    positionGrid_->addWidget(EditPositionArray[p], p, 1, 1, 3);
+    positionGrid_->addWidget(ButtonMeasurePosArray[p], p, 4);
+    ButtonMeasurePosArray[p]->setVisible(!fileSource);
+    LabelPosTimeArray[p]->setText(QString("Position %1 - Time [s]").arg(p + 1));
+    const int r = N + p;
+    positionGrid_->addWidget(LabelPosTimeArray[p], r, 0);
+    positionGrid_->addWidget(EditPosTimeStartArray[p], r, 1);
+    positionGrid_->addWidget(EditPosTimeEndArray[p], r, 3);
+    positionGrid_->addWidget(ButtonDetailsTimeStartEnd[p], r, 4);
+    for (QWidget* w : std::initializer_list<QWidget*>{LabelPosTimeArray[p], EditPosTimeStartArray[p],
+                                                      EditPosTimeEndArray[p]})
+      w->setVisible(fileSource);
+    ButtonDetailsTimeStartEnd[p]->setVisible(fileSource && NoDataFiles > 1);
+  }
+  LabelHintLinearity->setVisible(N == 2);
+  rebuilding_ = false;
+}
+
+void TFormWaveGaugeCalibrator::EditPositionChange(int p) {
+  if (p < 0 || p >= static_cast<int>(MeanPos.size())) return;
+  MeanPos[p].clear();
+  VarPos[p].clear();
+  ButtonMeasurePosArray[p]->setStyleSheet("");
+  CalcCalibsAndUpdateListView();
+}
+
+bool TFormWaveGaugeCalibrator::EditPositionExit(int p) {
+  return ShowEditCheck(EditPositionArray[p],
+                       CheckFloatEditText(Text(EditPositionArray[p]), false, false, false, false,
+                                          false, 0, 0));
+}
+
+bool TFormWaveGaugeCalibrator::EditPolyOrderChange() {
+  const int N = TryStrToInt(Text(EditNoPoints)).value_or(2);
+  const bool ok = ShowEditCheck(
+      EditPolyOrder, CheckIntegerEditText(Text(EditPolyOrder), false, true, true, true, true, 1, N - 1));
+  CalcCalibsAndUpdateListView();
+  return ok;
+}
+
+void TFormWaveGaugeCalibrator::ResetMeasuredPositions() {
+  for (int p = 0; p < NoPositions(); ++p) {
+    if (p < static_cast<int>(MeanPos.size())) {
+      MeanPos[p].clear();
+      VarPos[p].clear();
+    }
+    ButtonMeasurePosArray[p]->setStyleSheet("");
+  }
+  CalcCalibsAndUpdateListView();
+  GroupBoxOutput->hide();
+}
+
+void TFormWaveGaugeCalibrator::EditChange() { ResetMeasuredPositions(); }
+
+bool TFormWaveGaugeCalibrator::EditNoHeadlinesExit() {
+  const TEditCheck c = ApplyIntegerTextToFiles(Text(EditNoHeadlines), NoDataFiles, HeadLineNo);
+  if (!ShowEditCheck(EditNoHeadlines, c)) return false;
+  if (!Text(EditNoHeadlines).empty() && !HeadLineNo.empty() && HeadLineNo[0] < 0)
+    return Refuse(EditNoHeadlines, "Number of headlines must be greater than or equal to zero!");
+  return true;
+}
+
+bool TFormWaveGaugeCalibrator::EditSampleFreqExit() {
+  const TEditCheck c = ApplyFloatTextToFiles(Text(EditSampleFreq), NoDataFiles, SampleFreq);
+  if (!ShowEditCheck(EditSampleFreq, c)) return false;
+  const std::string t = Text(EditSampleFreq);
+  if (!t.empty() && t != kSeeDetails && !SampleFreq.empty() && SampleFreq[0] <= 0)
+    return Refuse(EditSampleFreq, "Sample frequency must be greater than zero!");
+  return true;
+}
+
+bool TFormWaveGaugeCalibrator::EditPosTimeExit(int p, bool End) {
+  QLineEdit* e = End ? EditPosTimeEndArray[p] : EditPosTimeStartArray[p];
+  TDynamicVector& v = End ? PosTimeEnd[p] : PosTimeStart[p];
+  v.resize(static_cast<std::size_t>(std::max(NoDataFiles, 0)), -1.0);
+  if (!ShowEditCheck(e, ApplyFloatTextToFiles(Text(e), NoDataFiles, v))) return false;
+  const std::string t = Text(e);
+  if (!t.empty() && t != kSeeDetails && !v.empty() && v[0] < 0)
+    return Refuse(e, "Time must be greater or equal to zero!");
+  return true;
+}
+
+void TFormWaveGaugeCalibrator::UpdataChannelHintFromChannelsArray() {
+  SetAvailableChannelsHint(FilesTestParameters, kChannelHint, EditGaugeChannelNo);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Sources and boards
+
+int TFormWaveGaugeCalibrator::InputTypeIndex() const {
+  const std::string t = ComboBoxDTInputType->currentText().toStdString();
+  for (int k = 0; k < 4; ++k)
+    if (t == kCalibrationInputTypes[k]) return k;
+  return -1;
+}
+
+std::string TFormWaveGaugeCalibrator::InputTypeText() const {
+  return ComboBoxDTInputType->currentText().toStdString();
+}
+
+void TFormWaveGaugeCalibrator::SetSourceControls() {
+  const bool files = ComboBoxSource->currentIndex() == 0;
+  for (QWidget* w : std::initializer_list<QWidget*>{LabelInputFile, EditDataFiles, ButtonBrowse,
+                                                    LabelSampleFreq, EditSampleFreq,
+                                                    LabelNumberOfHeadLines, EditNoHeadlines,
+                                                    ButtonOK, ButtonShowFile})
+    w->setVisible(files);
+  for (QWidget* w : std::initializer_list<QWidget*>{LabelBoard, ComboBoxBoard, ButtonRedetectBoards,
+                                                    LabelDTInputType, ComboBoxDTInputType})
+    w->setVisible(!files);
+}
+
+void TFormWaveGaugeCalibrator::ComboBoxSourceChange() {
+  ResetMeasuredPositions();
+  const int source = ComboBoxSource->currentIndex();
+  const auto noBoards = [this](const std::string& message) {
+    ComboBoxBoard->clear();
+    ComboBoxBoard->addItem("No Boards Found");
+    ComboBoxBoard->setCurrentIndex(0);
+    ComboBoxBoard->setEnabled(false);
+    ComboBoxDTInputType->setEnabled(false);
+    UiPrompt().Tell(message, TPromptKind::Warning);
+  };
+  const auto boardsFound = [this](const TDynamicVectorString& names) {
+    for (auto& row : PosTimeStart) row.resize(std::min<std::size_t>(row.size(), 1));
+    for (auto& row : PosTimeEnd) row.resize(std::min<std::size_t>(row.size(), 1));
+    ComboBoxBoard->setEnabled(true);
+    ComboBoxDTInputType->setEnabled(true);
+    for (const std::string& n : names) ComboBoxBoard->addItem(QString::fromStdString(n));
+    ComboBoxBoard->setCurrentIndex(0);
+  };
+  bool stop = false;
+  if (source == 1) {
+    TDynamicVectorString names, drivers;
+    try {
+      auto dt = OpenLayers ? std::make_unique<TDXDataTranslation>(*OpenLayers)
+                           : std::make_unique<TDXDataTranslation>();
+      dt->GetBoards(names, drivers);
+    } catch (const std::exception&) {
+      names.clear();
+    }
+    ComboBoxBoard->clear();
+    if (!names.empty()) {
+      boardsFound(names);
+      ComboBoxBoardChange();
+    } else {
+      noBoards("No Data Translation boards found.\r\rData Translation data acquisition devices "
+               "which are supported by the Data Translation Open Layers interface are supported by "
+               "this program. Remember to install the Open Layers driver for your board. Further "
+               "information on the installation process can be found under \"Data "
+               "Acquisition->Advanced Options->Boards\"");
+    }
+  } else if (source == 2) {
+    if (!NIDAQmxLoaded) {
+      noBoards("National instruments driver not installed.\r\rPlease download and install "
+               "nidaqmx 8.6. NI-DAQmx is available from the National Instruments web site, "
+               "www.ni.com.");
+      stop = true;
+    } else {
+      std::vector<char> buffer(kNIBufferSize, 0);
+      ni::GetSysDevNames(buffer.data(), 10001);
+      TDynamicVectorString devices;
+      NIBufferToStringList(buffer.data(), buffer.size(), devices);
+      ComboBoxBoard->clear();
+      if (!devices.empty()) {
+        ProductType.assign(devices.size(), {});
+        SerialNumber.assign(devices.size(), 0);
+        LowerRange.assign(devices.size(), 0.0);
+        UpperRange.assign(devices.size(), 0.0);
+        for (std::size_t d = 0; d < devices.size(); ++d) {
+          std::vector<char> product(1001, 0);
+          ni::GetDevProductType(devices[d].c_str(), product.data(), 1000);
+          ProductType[d] = std::string(product.data());
+          std::uint32_t serial = 0;
+          ni::GetDevSerialNum(devices[d].c_str(), &serial);
+          SerialNumber[d] = static_cast<std::int32_t>(serial);
+          std::vector<double> ranges(1001, 0.0);
+          ni::GetDevAIVoltageRngs(devices[d].c_str(), ranges.data(), 1001);
+          for (std::size_t i = 0; i + 1 < ranges.size(); ++i) {
+            if (ranges[i] == 0.0 && ranges[i + 1] == 0.0) break;
+            LowerRange[d] = std::min(LowerRange[d], ranges[i]);
+            UpperRange[d] = std::max(UpperRange[d], ranges[i]);
+          }
+        }
+        boardsFound(devices);
+        ComboBoxBoardChange();
+      } else {
+        noBoards("No National Instruments boards found. Verify that the card is identified in MAX");
+      }
+    }
+  }
+  if (!stop) {
+    for (QPushButton* b : ButtonMeasurePosArray) b->setVisible(source > 0);
+    if (source > 0) GaugeChannelNo.resize(1);
+    SetSourceControls();
+    NoDataFiles = 0;
+    rebuilding_ = true;
+    EditDataFiles->clear();
+    EditNoHeadlines->clear();
+    EditSampleFreq->clear();
+    rebuilding_ = false;
+    EditNoPointsExit();
+    ShowDetailsButtons();
+  }
+}
+
+void TFormWaveGaugeCalibrator::ComboBoxBoardChange() {
+  ResetMeasuredPositions();
+  if (ComboBoxBoard->currentText() == "No Boards Found") return;
+  const std::string board = ComboBoxBoard->currentText().toStdString();
+  const int source = ComboBoxSource->currentIndex();
+  std::optional<int> stored;
+  std::string key;
+  if (source == 1) {
+    auto dt = OpenLayers ? std::make_unique<TDXDataTranslation>(*OpenLayers)
+                         : std::make_unique<TDXDataTranslation>();
+    dt->SetDevice(board);
+    dt->SetSubSystem(TDXSubSystem::susAd);
+    TSubSystemCapabilities caps{};
+    dt->GetSubSystemCapabilities(caps);
+    ComboBoxDTInputType->clear();
+    if (caps[12]) ComboBoxDTInputType->addItem(kCalibrationInputTypes[0]);
+    if (caps[13]) ComboBoxDTInputType->addItem(kCalibrationInputTypes[2]);
+    NoInputChannels = {static_cast<std::int32_t>(caps[0]), 0, static_cast<std::int32_t>(caps[1]), 0};
+    key = "DataAcquisition/DTBoards/" + board + "/AnalogInputSettings/ChannelType";
+  } else if (source == 2) {
+    std::vector<char> buffer(kNIBufferSize, 0);
+    ni::GetDevAIPhysicalChans(board.c_str(), buffer.data(), 10001);
+    TDynamicVectorString physical;
+    NIBufferToStringList(buffer.data(), buffer.size(), physical);
+    for (auto& list : NIChannels) list.clear();
+    for (const std::string& ch : physical)
+      for (int k = 0; k < 4; ++k) {
+        TNITaskHandle task = nullptr;
+        if (ni::CreateTask("", &task) == 0) {
+          if (ni::CreateAIVoltageChan(task, ch.c_str(), "", kTerminalConfigs[k], -10.0, 10.0,
+                                      nidaqmx::Val_Volts, nullptr) == 0)
+            NIChannels[k].push_back(ch);
+          ni::ClearTask(task);
+        }
+      }
+    ComboBoxDTInputType->clear();
+    for (int k = 0; k < 4; ++k) {
+      NoInputChannels[k] = static_cast<std::int32_t>(NIChannels[k].size());
+      if (!NIChannels[k].empty()) ComboBoxDTInputType->addItem(kCalibrationInputTypes[k]);
+    }
+    const int d = ComboBoxBoard->currentIndex();
+    if (d >= 0 && static_cast<std::size_t>(d) < ProductType.size())
+      key = "DataAcquisition/NIBoards/" + ProductType[d] + "_" + std::to_string(SerialNumber[d]) +
+            "/AnalogInputSettings/ChannelType";
+  }
+  if (ComboBoxDTInputType->count() == 0) return;
+  if (auto settings = HostOpenSettings(); settings && !key.empty()) {
+    const QVariant v = settings->value(QString::fromStdString(key));
+    if (v.isValid()) stored = v.toInt();
+  }
+  if (!stored) {
+    ComboBoxDTInputType->setCurrentIndex(0);
+  } else {
+    const int k = *stored;
+    const int at = k >= 0 && k < 4 ? ComboBoxDTInputType->findText(kCalibrationInputTypes[k]) : -1;
+    ComboBoxDTInputType->setCurrentIndex(at);
+  }
+}
+
+void TFormWaveGaugeCalibrator::ShowDetailsButtons() {
+  for (QPushButton* b : {ButtonDetails1, ButtonDetails2, ButtonDetails5})
+    b->setVisible(NoDataFiles > 1 && ComboBoxSource->currentIndex() == 0);
+  for (QPushButton* b : ButtonDetailsTimeStartEnd)
+    b->setVisible(NoDataFiles > 1 && ComboBoxSource->currentIndex() == 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Fit and list
+
+TCalibrationInputs TFormWaveGaugeCalibrator::FitInputs() const {
+  TCalibrationInputs in;
+  in.MeanPos = MeanPos;
+  in.VarPos = VarPos;
+  for (QLineEdit* e : EditPositionArray) in.PositionTexts.push_back(Text(e));
+  in.OrderText = Text(EditPolyOrder);
+  in.FileNameVector = FileNameVector;
+  in.ChannelNoVec = ChannelNoVec;
+  return in;
+}
+
+void TFormWaveGaugeCalibrator::CalcCalibsAndUpdateListView() {
+  ListViewCalib->clear();
+  ListViewCalib->setColumnCount(0);
+  ModelData.clear();
+  try {
+    CalcCalibrations(FitInputs(), Reliabillity, Result);
+  } catch (const std::exception& e) {
+    UiPrompt().Tell(e.what(), TPromptKind::Error);
+  }
+  ModelData = Result.ModelData;
+  if (!Result.Shown) {
+    ListViewCalibSelectItem();
+    return;
+  }
+  GroupBoxOutput->show();
+  PageControlChart->setCurrentIndex(1);
+  ListViewCalib->SetColumns({"File", "Ch. No.", "Calib. Fct. [m]", "Offset (Pos. 1) [V]", "Ra^2"});
+  const QSignalBlocker block(ListViewCalib);
+  for (std::size_t r = 0; r < Result.Rows.size(); ++r) {
+    const TCalibrationListRow& row = Result.Rows[r];
+    QTreeWidgetItem* item = ListViewCalib->AddRow({row.File, row.ChannelNo, row.Calib, row.Offset, row.Ra2});
+    item->setData(0, Qt::UserRole, static_cast<int>(r));
+    const std::int32_t level = r < Reliabillity.size() ? Reliabillity[r] : -1;
+    QColor color;
+    if (level == 0) color = QColor(0, 255, 0);
+    else if (level == 1) color = QColor(255, 255, 0);
+    else if (level >= 2) color = QColor(250, 58, 0);
+    if (color.isValid())
+      for (int c = 0; c < 5; ++c) item->setForeground(c, color);
+    for (int c = 1; c < 5; ++c) item->setTextAlignment(c, Qt::AlignCenter);
+  }
+  ListViewCalib->AdjustColumnWidthOfListView();
+  if (ListViewCalib->topLevelItemCount() > 0) ListViewCalib->topLevelItem(0)->setSelected(true);
+  ListViewCalibSelectItem();
+}
+
+void TFormWaveGaugeCalibrator::ListViewCalibSelectItem() {
+  ChartModelFit->Series(0)->Clear();
+  ChartModelFit->Series(1)->Clear();
+  const QList<QTreeWidgetItem*> items = ListViewCalib->selectedItems();
+  if (items.size() != 1) {
+    ChartModelFit->Refresh();
+    return;
+  }
+  QTreeWidgetItem* item = items[0];
+  const int r = item->data(0, Qt::UserRole).toInt();
+  ChartModelFit->SetChartTitle("Ch. " + item->text(0).toStdString() + " - " + item->text(1).toStdString());
+  const TFitPlot plot = MakeFitPlot(FitInputs(), static_cast<std::size_t>(r), item->text(2).toStdString());
+  ChartModelFit->Series(0)->SetData(TDynamicVector(plot.PointX.begin(), plot.PointX.end()),
+                                    TDynamicVector(plot.PointY.begin(), plot.PointY.end()));
+  ChartModelFit->Series(1)->SetData(TDynamicVector(plot.CurveX.begin(), plot.CurveX.end()),
+                                    TDynamicVector(plot.CurveY.begin(), plot.CurveY.end()));
+  ChartModelFit->RescaleToSeries();
+  ChartModelFit->Refresh();
+}
+
+void TFormWaveGaugeCalibrator::PopUpListViewSaveAsClick() {
+  TRememberedFolder tableDir(TRememberedFolderKind::Table);
+  const std::string name =
+      ChooseSaveFile({"Save As", tableDir, "Text Document|*.txt|All Files|*.*", "txt"});
+  if (name.empty()) return;
+  tableDir = FolderWithSeparator(name);
+  try {
+    ListViewCalib->WriteListViewToFile(name, true);
+  } catch (const std::exception& e) {
+    UiPrompt().Tell(e.what(), TPromptKind::Error);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Buttons
+
+void TFormWaveGaugeCalibrator::ButtonCalcClick() {
+  // The pending exit check of the edit being left comes first.
+  if (QLineEdit* e = qobject_cast<QLineEdit*>(focusWidget()); e && !inExit_) {
+    inExit_ = true;
+    emit e->editingFinished();
+    inExit_ = false;
+    if (focusWidget() == e && e->property("refused").toBool()) return;
+  }
+  if (Measuring()) return;
+  ButtonCancel->setEnabled(true);
+  if (ComboBoxSource->currentIndex() == 0) Guarded([this] { CalcPositionsFromDataFiles(); });
+  ButtonCancel->setEnabled(false);
+}
+
+void TFormWaveGaugeCalibrator::ButtonCancelClick() {
+  StopCalc = true;
+  if (Measurement) Measurement->RequestStop();
+  ButtonCancel->setEnabled(false);
+}
+
+void TFormWaveGaugeCalibrator::ButtonBrowseClick() {
+  ResetMeasuredPositions();
+  TFormAddFile dialog(this);
+  dialog.setAttribute(Qt::WA_DeleteOnClose, false);
+  dialog.SetFiles(FilesTestParameters);
+  connect(dialog.ButtonOK, &QPushButton::clicked, this, [this, &dialog] {
+    ButtonAddFilesOKClick(&dialog);
+    dialog.accept();
+  });
+  ExecDialog(&dialog);
+}
+
+void TFormWaveGaugeCalibrator::TakeQueuedDataFiles(const std::vector<std::string>& Files) {
+  TFormAddFile dialog(this);
+  dialog.AddFilesAllowCompressed(Files);
+  ButtonAddFilesOKClick(&dialog);
+}
+
+void TFormWaveGaugeCalibrator::ButtonAddFilesOKClick(TFormAddFile* Dialog) {
+  rebuilding_ = true;
+  const TDynamicVectorDataFileTestParameters& params = Dialog->FileTestParameters;
+  const TDynamicVectorInteger& oldPos = Dialog->OldPosition;
+  const std::size_t oldCount = DataFileNames.size();
+  NoDataFiles = static_cast<std::int32_t>(params.size());
+  const std::size_t F = params.size();
+  DataFileNames.clear();
+  for (const auto& p : params) DataFileNames.push_back(p.FileName);
+  EditDataFiles->setText(F == 0 ? QString()
+                         : F == 1 ? QString::fromStdString(DataFileNames[0])
+                                  : QString("%1 files selected").arg(F));
+  if (F > 0) {
+    FilesTestParameters = params;
+    const std::size_t size = std::max(oldCount, F);
+    for (auto* m : {&PosTimeStart, &PosTimeEnd})
+      for (auto& row : *m) row.resize(size, -1.0);
+    SampleFreq.resize(F);
+    HeadLineNo.resize(F);
+    for (std::size_t f = 0; f < F; ++f) {
+      SampleFreq[f] = params[f].SampleFreq;
+      HeadLineNo[f] = params[f].HeadLineNo;
+    }
+    GaugeChannelNo.resize(size);
+    std::vector<std::int32_t> P(size);
+    std::iota(P.begin(), P.end(), 0);
+    for (std::size_t l = 0; l < F; ++l) {
+      const std::int32_t o = l < oldPos.size() ? oldPos[l] : -1;
+      if (o < 0) continue;
+      const auto m = std::find(P.begin(), P.end(), o);
+      if (m == P.end()) continue;
+      const std::size_t mi = static_cast<std::size_t>(m - P.begin());
+      if (mi == l) continue;
+      std::swap(GaugeChannelNo[l], GaugeChannelNo[mi]);
+      for (auto* mat : {&PosTimeStart, &PosTimeEnd})
+        for (auto& row : *mat) std::swap(row[l], row[mi]);
+      std::swap(P[l], P[mi]);
+    }
+    GaugeChannelNo.resize(F);
+    for (auto* mat : {&PosTimeStart, &PosTimeEnd})
+      for (auto& row : *mat) row.resize(F);
+    int o = -1;
+    for (std::size_t l = 0; l < F; ++l) {
+      const std::int32_t op = l < oldPos.size() ? oldPos[l] : -1;
+      if (op < 0) {
+        GaugeChannelNo[l].clear();
+        for (auto* mat : {&PosTimeStart, &PosTimeEnd})
+          for (auto& row : *mat) row[l] = -1.0;
+      } else if (o < 0) {
+        o = static_cast<int>(l);
+      }
+    }
+    const bool sameHead = std::all_of(HeadLineNo.begin(), HeadLineNo.end(),
+                                      [&](std::int32_t h) { return h == HeadLineNo[0]; });
+    EditNoHeadlines->setText(sameHead ? QString::number(HeadLineNo[0]) : QString(kSeeDetails));
+    // Channels.
+    if (!IsAll(Text(EditGaugeChannelNo))) {
+      if (o < 0) {
+        EditGaugeChannelNo->setText("All");
+      } else {
+        const auto text = [&](std::size_t f) {
+          std::string t;
+          for (std::size_t i = 0; i < GaugeChannelNo[f].size(); ++i)
+            t += (i ? ";" : "") + IntToStr(GaugeChannelNo[f][i]);
+          return t;
+        };
+        bool same = true;
+        for (std::size_t l = 0; l < F; ++l)
+          if ((l < oldPos.size() ? oldPos[l] : -1) >= 0 && text(l) != text(static_cast<std::size_t>(o)))
+            same = false;
+        EditGaugeChannelNo->setText(same ? QString::fromStdString(text(static_cast<std::size_t>(o)))
+                                         : QString(kSeeDetails));
+      }
+    }
+    rebuilding_ = false;
+    if (!EditGaugeChannelNoExit()) {
+      EditGaugeChannelNo->clear();
+      EditGaugeChannelNoExit();
+    }
+    rebuilding_ = true;
+    // Sample frequency.
+    const double fs = SampleFreq[o >= 0 ? static_cast<std::size_t>(o) : 0];
+    bool sameFs = true;
+    for (std::size_t l = 0; l < F; ++l) {
+      const bool added = (l < oldPos.size() ? oldPos[l] : -1) < 0;
+      if (SampleFreq[l] != fs && !(added && SampleFreq[l] <= 0)) sameFs = false;
+    }
+    EditSampleFreq->setText(!sameFs ? QString(kSeeDetails)
+                            : fs == 0 ? QString()
+                                      : QString::fromStdString(FloatToStrGeneral(fs)));
+    // Times.
+    for (int p = 0; p < NoPositions(); ++p) {
+      for (bool end : {false, true}) {
+        QLineEdit* e = end ? EditPosTimeEndArray[p] : EditPosTimeStartArray[p];
+        const TDynamicVector& v = end ? PosTimeEnd[p] : PosTimeStart[p];
+        if (o < 0) {
+          e->setText(QString::number(20 * p + (end ? 10 : 0)));
+        } else {
+          const double t = v[static_cast<std::size_t>(o)];
+          bool same = true;
+          for (std::size_t l = 0; l < F; ++l)
+            if ((l < oldPos.size() ? oldPos[l] : -1) >= 0 && v[l] != t) same = false;
+          if (!same) e->setText(kSeeDetails);
+          else if (end ? t > 0 : t >= 0) e->setText(QString::fromStdString(FloatToStrGeneral(t)));
+        }
+        rebuilding_ = false;
+        EditPosTimeExit(p, end);
+        rebuilding_ = true;
+      }
+    }
+    rebuilding_ = false;
+    EditSampleFreqExit();
+    EditPolyOrderChange();
+    EditNoHeadlinesExit();
+  }
+  rebuilding_ = false;
+  UpdataChannelHintFromChannelsArray();
+  ShowDetailsButtons();
+  ResetMeasuredPositions();
+}
+
+bool TFormWaveGaugeCalibrator::EditDataFilesExit() {
+  const std::string name = Text(EditDataFiles);
+  if (!name.empty() && name.find(" selected") == std::string::npos && !FileOrZipMemberExists(name))
+    return Refuse(EditDataFiles, "The file must exist");
+  if (!name.empty() && FileOrZipMemberExists(name) &&
+      !(DataFileNames.size() == 1 && DataFileNames[0] == name && NoDataFiles == 1)) {
+    TFormAddFile dialog(this);
+    bool invalid = false, already = false;
+    dialog.AddFilesAllowCompressed({name});
+    (void)invalid;
+    (void)already;
+    HostAddRecentFile(name);
+    ButtonAddFilesOKClick(&dialog);
+  }
+  return true;
+}
+
+bool TFormWaveGaugeCalibrator::EditGaugeChannelNoExit() {
+  const std::string text = Text(EditGaugeChannelNo);
+  if (ComboBoxSource->currentIndex() > 0) {
+    const int k = InputTypeIndex();
+    NumberOfChannels = k >= 0 ? NoInputChannels[static_cast<std::size_t>(k)] : 0;
+    GaugeChannelNo.resize(1);
+    const TListEditResult r = ApplyChannelListText(text, 1, {{NumberOfChannels, "DAQ", {}}}, GaugeChannelNo);
+    if (!r.Accepted()) {
+      for (const std::string& m : r.Messages) UiPrompt().Tell(m, TPromptKind::Warning);
+      EditGaugeChannelNo->setFocus();
+      return false;
+    }
+    return true;
+  }
+  if (text == kSeeDetails) return true;
+  std::vector<TChannelListFile> files;
+  for (const auto& p : FilesTestParameters) files.push_back(ChannelFile(p));
+  GaugeChannelNo.resize(std::max<std::size_t>(GaugeChannelNo.size(), static_cast<std::size_t>(NoDataFiles)));
+  const TListEditResult r = ApplyChannelListText(text, NoDataFiles, files, GaugeChannelNo);
+  if (!r.Accepted()) {
+    for (const std::string& m : r.Messages) UiPrompt().Tell(m, TPromptKind::Warning);
+    EditGaugeChannelNo->setFocus();
+    return false;
+  }
+  const bool all = IsAll(text);
+  for (int f = 0; f < NoDataFiles; ++f) {
+    const TDataFileTestParameters& p = FilesTestParameters[f];
+    TDynamicVectorInteger& row = GaugeChannelNo[f];
+    if (p.FormatDataFile == "ASCII" && p.FirstColumnTime) {
+      if (all && !row.empty()) row.erase(row.begin());
+      for (std::size_t i = 0; i < row.size();) {
+        if (row[i] == 1 &&
+            UiPrompt().Ask("You have selected channel 1 for the file: " + DataFileNames[f] +
+                               " which is autodetected to be time\r\rDo you want to exclude this channel?",
+                           TPromptKind::Information, TPromptButtons::YesNo) == TPromptAnswer::Yes) {
+          row.erase(row.begin() + static_cast<std::ptrdiff_t>(i));
+          rebuilding_ = true;
+          EditGaugeChannelNo->setText(QString::fromStdString(ShowIntegerListsText(GaugeChannelNo)));
+          rebuilding_ = false;
+          continue;
+        }
+        ++i;
+      }
+    }
+    if (IsKVXFormat(p.FormatDataFile)) {
+      const TChannelListFile cf = ChannelFile(p);
+      for (std::int32_t c : row) {
+        const auto end = cf.TableChannelNos.begin() +
+                         std::min<std::ptrdiff_t>(p.TotalChanNo, static_cast<std::ptrdiff_t>(cf.TableChannelNos.size()));
+        if (std::find(cf.TableChannelNos.begin(), end, c) == end) {
+          EditGaugeChannelNo->setFocus();
+          UiPrompt().Tell("Channel " + IntToStr(c) + " is not a valid channel number.", TPromptKind::Information);
+          return false;
+        }
+      }
+    }
+  }
+  return true;
+}
+
+void TFormWaveGaugeCalibrator::ButtonShowFileClick() {
+  const std::string name = NoDataFiles <= 0 ? Text(EditDataFiles) : DataFileNames[0];
+  if (!name.empty()) ShowDataFileOnDesktop(name);
+}
+
+void TFormWaveGaugeCalibrator::ButtonDetailsClick(int Var, int Position) {
+  DetailsVar = Var;
+  Pos = Position;
+  TFormShowDetailsWaveGaugeCalibrator dialog(this, Var, Position);
+  ExecDialog(&dialog);
+}
+
+void TFormWaveGaugeCalibrator::RecentFileClick(const std::string& FileName) {
+  EditDataFiles->setText(QString::fromStdString(FileName));
+  EditDataFilesExit();
+}
+
+void TFormWaveGaugeCalibrator::TakeHandOver(const TSignalHandOver& H) {
+  ButtonOK->setFocus();
+  EditDataFiles->setText(QString::fromStdString(H.DataFile));
+  EditDataFilesExit();
+  EditNoHeadlines->setText(QString::fromStdString(H.NoHeadlines));
+  EditSampleFreq->setText(QString::fromStdString(H.SampleFreq));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Positions from data files
+
+void TFormWaveGaugeCalibrator::CalcPositionsFromDataFiles() {
+  const auto general = [](QLineEdit* e, bool information = false) {
+    if (e) e->setFocus();
+    UiPrompt().Tell(kGeneralMessage, information ? TPromptKind::Information : TPromptKind::Error);
+  };
+  const bool anyAscii = std::any_of(FilesTestParameters.begin(), FilesTestParameters.end(),
+                                    [](const auto& p) { return p.FormatDataFile == "ASCII"; });
+  if (Text(EditDataFiles).empty() || NoDataFiles <= 0) return general(EditDataFiles);
+  for (int f = 0; f < NoDataFiles; ++f) {
+    while (!FileOrZipMemberExists(DataFileNames[f])) {
+      EditDataFiles->setFocus();
+      if (UiPrompt().Ask("The file: " + DataFileNames[f] +
+                             " no longer exists\r\rSpecify new directory for file?",
+                         TPromptKind::Error, TPromptButtons::YesNo) != TPromptAnswer::Yes)
+        return;
+      TDynamicVectorString names;
+      if (!ChooseNewDirectoryForFile(this, ExecDialog, DataFileNames, static_cast<std::size_t>(f), names))
+        return;
+      DataFileNames = names;
+      for (std::size_t k = 0; k < names.size() && k < FilesTestParameters.size(); ++k)
+        FilesTestParameters[k].FileName = names[k];
+      if (NoDataFiles == 1) {
+        rebuilding_ = true;
+        EditDataFiles->setText(QString::fromStdString(names[0]));
+        rebuilding_ = false;
+      }
+    }
+  }
+  if (anyAscii && Text(EditNoHeadlines).empty()) return general(EditNoHeadlines);
+  if (Text(EditSampleFreq).empty()) return general(EditSampleFreq);
+  if (Text(EditGaugeChannelNo).empty()) return general(EditGaugeChannelNo, true);
+  for (auto* arr : {&EditPositionArray, &EditPosTimeStartArray, &EditPosTimeEndArray})
+    for (QLineEdit* e : *arr)
+      if (Text(e).empty()) return general(e);
+
+  // The common edits apply to every file unless they show "See Details".
+  const auto applyInt = [&](QLineEdit* e, TDynamicVectorInteger& v) {
+    if (Text(e) == kSeeDetails) return true;
+    return ShowEditCheck(e, ApplyIntegerTextToFiles(Text(e), NoDataFiles, v));
+  };
+  const auto applyReal = [&](QLineEdit* e, TDynamicVector& v) {
+    if (Text(e) == kSeeDetails) return true;
+    v.resize(static_cast<std::size_t>(NoDataFiles), -1.0);
+    return ShowEditCheck(e, ApplyFloatTextToFiles(Text(e), NoDataFiles, v));
+  };
+  if (anyAscii && !applyInt(EditNoHeadlines, HeadLineNo)) return;
+  const std::string ch = Text(EditGaugeChannelNo);
+  if (ch != kSeeDetails && ch.find(';') == std::string::npos && !IsAll(ch)) {
+    const auto n = TryStrToInt(ch);
+    if (!n) return general(EditGaugeChannelNo, true);
+    for (auto& row : GaugeChannelNo)
+      for (auto& c : row) c = *n;
+  }
+  if (!applyReal(EditSampleFreq, SampleFreq)) return;
+  for (int p = 0; p < NoPositions(); ++p)
+    if (!applyReal(EditPosTimeStartArray[p], PosTimeStart[p]) ||
+        !applyReal(EditPosTimeEndArray[p], PosTimeEnd[p]))
+      return;
+
+  std::vector<TCalibFileValues> files;
+  for (int f = 0; f < NoDataFiles; ++f) {
+    const TDataFileTestParameters& p = FilesTestParameters[f];
+    TCalibFileValues v;
+    v.FormatDataFile = p.FormatDataFile;
+    v.HeadLineNo = HeadLineNo[f];
+    v.TotalChanNo = p.TotalChanNo;
+    const TChannelListFile cf = ChannelFile(p);
+    v.ChannelNosOfTable.assign(cf.TableChannelNos.begin(),
+                               cf.TableChannelNos.begin() +
+                                   std::min<std::ptrdiff_t>(std::max(p.TotalChanNo, 0),
+                                                            static_cast<std::ptrdiff_t>(cf.TableChannelNos.size())));
+    v.Channels = f < static_cast<int>(GaugeChannelNo.size()) ? GaugeChannelNo[f] : TDynamicVectorInteger{};
+    v.SampleFreq = SampleFreq[f];
+    v.Name = DataFileNames[f];
+    files.push_back(std::move(v));
+  }
+  const TCalibCheck check = CheckFileCalculation(files, PosTimeStart, PosTimeEnd);
+  if (!check.Passed()) {
+    QLineEdit* e = nullptr;
+    switch (check.Edit) {
+      case TCalibEdit::NoHeadlines: e = EditNoHeadlines; break;
+      case TCalibEdit::GaugeChannelNo: e = EditGaugeChannelNo; break;
+      case TCalibEdit::SampleFreq: e = EditSampleFreq; break;
+      case TCalibEdit::PosStart: e = EditPosTimeStartArray[check.Position]; break;
+      case TCalibEdit::PosEnd: e = EditPosTimeEndArray[check.Position]; break;
+      default: break;
+    }
+    if (e) e->setFocus();
+    UiPrompt().Tell(check.Message, check.Information ? TPromptKind::Information : TPromptKind::Error);
+    return;
+  }
+
+  // Every file once; rows grow file by file.
+  const std::size_t N = static_cast<std::size_t>(NoPositions());
+  Reliabillity.clear();
+  FileNameVector.clear();
+  ChannelNoVec.clear();
+  for (auto& row : MeanPos) row.clear();
+  for (auto& row : VarPos) row.clear();
+  for (int f = 0; f < NoDataFiles; ++f) {
+    const TDataFileTestParameters& p = FilesTestParameters[f];
+    const double fs = SampleFreq[f];
+    double T = 0.0;
+    for (std::size_t q = 0; q < N; ++q) T = std::max(T, PosTimeEnd[q][f]);
+    std::int32_t last = 0;
+    try {
+      last = RoundToInt(T * fs);
+    } catch (const std::exception& e) {
+      UiPrompt().Tell(e.what(), TPromptKind::Error);
+      return;
+    }
+    const std::string name = NoDataFiles == 1 ? Text(EditDataFiles) : DataFileNames[f];
+    const TDynamicVectorInteger& channels = GaugeChannelNo[f];
+    const TDynamicVectorString calib(channels.size(), "X");
+    TDynamicVector offset(channels.size(), 0.0);
+    TDynamicMatrix data;
+    std::int32_t n = 0;
+    std::atomic<double> progress{0.0};
+    bool error = false;
+    const std::atomic<bool> stop{false};
+    try {
+      if (p.FormatDataFile == "ASCII") {
+        ReadAsciiSamples(name, HeadLineNo[f], 0, 0, 0, last + 1, channels, calib, false, false,
+                         offset, 1.0, n, data, progress, error, stop, Settings);
+      } else if (p.FormatDataFile == "Binary") {
+        ReadBinarySamples(name, HeadLineNo[f], 0, 0, 0, last + 1, channels, calib, false, false,
+                          offset, 1.0, n, data, progress, error, stop, Settings);
+      } else {
+        TDynamicVectorInteger skip, ranges;
+        TDynamicVector volts;
+        for (std::int32_t c : channels) {
+          ChannelRecord r{};
+          for (const auto& rec : p.Channel)
+            if (rec.ChannelNo == c) r = rec;
+          skip.push_back(r.SkipStoreXXPoints);
+          ranges.push_back(r.Range);
+          volts.push_back(r.RangeVolt);
+        }
+        const std::int32_t convention =
+            p.FormatDataFile == "BinaerGWK16BitMarelog" ? 0 : KVXFormatForDataFile(p.FormatDataFile, Settings);
+        ReadKVXSamples(name, 0, 0, 0, last + 1, channels, skip, calib, ranges, volts, convention,
+                       false, false, offset, 1.0, n, data, progress, error, stop, Settings);
+      }
+    } catch (const std::exception& e) {
+      UiPrompt().Tell(e.what(), TPromptKind::Error);
+      return;
+    }
+    if (error || n < last + 1 || data.size() < channels.size()) {
+      UiPrompt().Tell("Data file " + name + " is shorter than specified maximum end time",
+                      TPromptKind::Error);
+      return;
+    }
+    for (std::size_t j = 0; j < channels.size(); ++j) {
+      FileNameVector.push_back(name);
+      ChannelNoVec.push_back(channels[j]);
+      Reliabillity.push_back(0);
+      for (std::size_t q = 0; q < N; ++q) {
+        std::int32_t a = 0, b = 0;
+        StretchSamples(PosTimeStart[q][f], PosTimeEnd[q][f], fs, a, b);
+        double mean = 0.0, var = 0.0;
+        StretchMeanAndVariance(data[j], a, b, mean, var);
+        MeanPos[q].push_back(mean);
+        VarPos[q].push_back(var);
+      }
+    }
+    CalcCalibsAndUpdateListView();
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Measuring a position from a board
+
+void TFormWaveGaugeCalibrator::ButtonStartCalcClick(int p) {
+  if (Measuring()) return;
+  Pos = p;
+  QLineEdit* pos = EditPositionArray[p];
+  if (!EditPositionExit(p)) {
+    pos->setFocus();
+    UiPrompt().Tell("Error in position input", TPromptKind::Error);
+    return;
+  }
+  if (Text(pos).empty()) {
+    pos->setFocus();
+    UiPrompt().Tell("Position of point not given", TPromptKind::Error);
+    return;
+  }
+  const int k = InputTypeIndex();
+  NumberOfChannels = k >= 0 ? NoInputChannels[static_cast<std::size_t>(k)] : 0;
+  if (NumberOfChannels == 0) {
+    ComboBoxDTInputType->setFocus();
+    UiPrompt().Tell("No input channels of selected type on the board", TPromptKind::Error);
+    return;
+  }
+  if (!EditGaugeChannelNoExit()) return;
+  const TDynamicVectorInteger channels = GaugeChannelNo.empty() ? TDynamicVectorInteger{} : GaugeChannelNo[0];
+  if (channels.empty()) {
+    UiPrompt().Tell("Channels to analyse not specified", TPromptKind::Information);
+    return;
+  }
+  const std::string board = ComboBoxBoard->currentText().toStdString();
+  std::unique_ptr<TPositionSampler> sampler;
+  if (ComboBoxSource->currentIndex() == 1) {
+    sampler = MakeDTPositionSampler(board, InputTypeText() != kCalibrationInputTypes[0], channels,
+                                    NumberOfChannels, OpenLayers);
+  } else {
+    const int d = ComboBoxBoard->currentIndex();
+    const double lo = d >= 0 && static_cast<std::size_t>(d) < LowerRange.size() ? LowerRange[d] : -10.0;
+    const double hi = d >= 0 && static_cast<std::size_t>(d) < UpperRange.size() ? UpperRange[d] : 10.0;
+    sampler = MakeNIPositionSampler(NIChannels[static_cast<std::size_t>(k)], kTerminalConfigs[k], lo, hi, channels);
+  }
+  auto m = std::make_unique<TPositionMeasurement>(std::move(sampler), static_cast<std::int32_t>(channels.size()));
+  try {
+    m->Start(true);
+  } catch (const std::exception& e) {
+    const std::string release = m->Finish();
+    UiPrompt().Tell(e.what(), TPromptKind::Error);
+    if (!release.empty()) UiPrompt().Tell(release, TPromptKind::Error);
+    return;
+  }
+  Measurement = std::move(m);
+  ButtonCancel->setEnabled(true);
+  while (ChartTimeSeries->SeriesCount() > 0) ChartTimeSeries->RemoveSeries(0);
+  for (QPushButton* b : ButtonMeasurePosArray) b->setEnabled(false);
+  for (std::size_t c = 0; c < channels.size(); ++c) {
+    TChartSeries* s = ChartTimeSeries->AddSeries(TSeriesKind::Line, "Ch. " + IntToStr(channels[c]));
+    const std::uint32_t argb = SeriesColor ? SeriesColor(static_cast<int>(c))
+                                           : kFallbackColors[c % std::size(kFallbackColors)];
+    s->SetColor(QColor::fromRgba(argb));
+  }
+  ChartTimeSeries->BottomAxis()->setRange(0, 10);
+  ChannelNoVec = channels;
+  FileNameVector.assign(channels.size(), board);
+  StopCalc = false;
+  CloseCalib = false;
+  PageControlChart->setCurrentIndex(0);
+  ProgressBar->setValue(0);
+  ProgressBar->show();
+  LatestUpdatedGraphicsSampleNo = -1;
+  TimerGraphics->start();
+}
+
+void TFormWaveGaugeCalibrator::TimerGraphicsTimer() {
+  if (!Measurement) {
+    TimerGraphics->stop();
+    return;
+  }
+  const std::int32_t n = Measurement->SampleNo();
+  if (n >= 2) {
+    for (int s = 0; s < ChartTimeSeries->SeriesCount() && s < Measurement->Channels(); ++s)
+      for (std::int32_t i = LatestUpdatedGraphicsSampleNo + 1; i < n; ++i)
+        ChartTimeSeries->Series(s)->AddXY(i / 20.0, Measurement->Sample(s, i));
+    LatestUpdatedGraphicsSampleNo = n - 1;
+    ProgressBar->setValue(static_cast<int>(std::nearbyint((n - 1) / 200.0 * 100.0)));
+    ChartTimeSeries->LeftAxis()->rescale();
+    ChartTimeSeries->Refresh();
+  }
+  if (n < kPositionSamples && !StopCalc && !CloseCalib && !Measurement->Failed()) return;
+  EndMeasurement();
+}
+
+void TFormWaveGaugeCalibrator::EndMeasurement() {
+  TimerGraphics->stop();
+  const std::string release = Measurement->Finish();
+  const bool failed = Measurement->Failed();
+  const std::string error = Measurement->Error();
+  TDynamicVector mean, var;
+  const bool complete = !StopCalc && !CloseCalib && Measurement->Results(mean, var);
+  Measurement.reset();
+  if (complete) {
+    ButtonMeasurePosArray[Pos]->setStyleSheet("color: rgb(0, 128, 0);");
+    Reliabillity.resize(mean.size(), 0);
+    MeanPos[Pos] = mean;
+    VarPos[Pos] = var;
+    CalcCalibsAndUpdateListView();
+  }
+  for (QPushButton* b : ButtonMeasurePosArray) b->setEnabled(true);
+  StopCalc = true;
+  ProgressBar->hide();
+  ButtonCancel->setEnabled(false);
+  if (failed && !CloseCalib) UiPrompt().Tell(error, TPromptKind::Error);
+  if (!release.empty() && !CloseCalib) UiPrompt().Tell(release, TPromptKind::Error);
+}
+
+void TFormWaveGaugeCalibrator::AbortMeasurement() {
+  if (!Measurement) return;
+  CloseCalib = true;
+  EndMeasurement();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Report
+
+void TFormWaveGaugeCalibrator::ButtonCalibrationReportClick() {
+  if (MeanPos.empty() || MeanPos[0].size() < 2) {
+    UiPrompt().Tell("Only offsets measured. Report generation not possible.", TPromptKind::Error);
+    return;
+  }
+  for (const auto& row : MeanPos)
+    if (row.empty()) {
+      UiPrompt().Tell("All positions should be measured prior to report generation", TPromptKind::Error);
+      return;
+    }
+  Popup(PopupMenuReport);
+}
+
+bool TFormWaveGaugeCalibrator::MakeReport() {
+  try {
+    FormQReportCalibration = BuildCalibrationReport(
+        ModelData, TryStrToInt(Text(EditNoPoints)).value_or(NoPositions()), DescriptionProjectTitle,
+        DescriptionDrawnBy, DescriptionTestDescription, MainReportSettings());
+  } catch (const std::exception& e) {
+    UiPrompt().Tell(e.what(), TPromptKind::Error);
+    return false;
+  }
+  return true;
+}
+
+void TFormWaveGaugeCalibrator::PreviewReportClick() {
+  if (!MakeReport()) return;
+  Preview = FormQReportCalibration->MakePreview(this);
+  Preview->setWindowModality(Qt::ApplicationModal);
+  Preview->show();
+}
+
+void TFormWaveGaugeCalibrator::PrintReportClick() {
+  if (MakeReport()) PrintReport(*FormQReportCalibration);
+}
+
+void TFormWaveGaugeCalibrator::SaveReportClick() {
+  TRememberedFolder reports(TRememberedFolderKind::Reports);
+  const std::string name =
+      ChooseSaveFile({"Save Report", reports, "Quick Report|*.QRP|All Files|*.*", "qrp"});
+  if (name.empty()) return;
+  reports = FolderWithSeparator(name);
+  if (!MakeReport()) return;
+  try {
+    FormQReportCalibration->SaveReportFile(name);
+  } catch (const std::exception& e) {
+    UiPrompt().Tell(e.what(), TPromptKind::Error);
+  }
+}
+
+void TFormWaveGaugeCalibrator::SaveReportPDFClick() {
+  const std::string name = ChooseSaveFile({"Save as PDF", "", "PDF|*.PDF|All Files|*.*", "pdf"});
+  if (name.empty() || !MakeReport()) return;
+  try {
+    FormQReportCalibration->ExportPdf(name);
+  } catch (const std::exception& e) {
+    UiPrompt().Tell(e.what(), TPromptKind::Error);
+  }
+}
+
+void TFormWaveGaugeCalibrator::ReportOptionsClick() {
+  FormQROptions->EditQROptionsProjectTitle->setText(QString::fromStdString(DescriptionProjectTitle));
+  FormQROptions->EditQROptionsDrawnBy->setText(QString::fromStdString(DescriptionDrawnBy));
+  FormQROptions->EditQROptionsRemarks->setText(QString::fromStdString(DescriptionTestDescription));
+  FormQROptions->setResult(QDialog::Rejected);
+  ExecDialog(FormQROptions);
+  if (FormQROptions->result() != QDialog::Accepted) return;
+  DescriptionProjectTitle = Text(FormQROptions->EditQROptionsProjectTitle);
+  DescriptionDrawnBy = Text(FormQROptions->EditQROptionsDrawnBy);
+  DescriptionTestDescription = Text(FormQROptions->EditQROptionsRemarks);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Open in
+
+void TFormWaveGaugeCalibrator::OpenIn(int Target) {
+  std::vector<std::string> captions;
+  for (QTreeWidgetItem* item : ListViewCalib->selectedItems()) captions.push_back(item->text(0).toStdString());
+  if (captions.empty()) {
+    UiPrompt().Tell("No items selected", TPromptKind::Error);
+    return;
+  }
+  if (ComboBoxSource->currentIndex() != 0) {
+    UiPrompt().Tell("Only channels of data files can be opened in other components",
+                    TPromptKind::Information);
+    return;
+  }
+  // The index of a file: the last one of that name (0 when none matches).
+  std::size_t k = 0;
+  const auto index = [&](const std::string& F) {
+    for (std::size_t j = 0; j < DataFileNames.size() && j < static_cast<std::size_t>(NoDataFiles); ++j)
+      if (DataFileNames[j] == F) k = j;
+    return k;
+  };
+  if (Target <= 1) {
+    const std::string check = CheckSingleFileSelection(captions);
+    if (!check.empty()) {
+      UiPrompt().Tell(check, TPromptKind::Error);
+      return;
+    }
+    const std::size_t f = index(captions[0]);
+    TSignalHandOver h;
+    h.DataFile = captions[0];
+    h.NoHeadlines = f < HeadLineNo.size() ? IntToStr(HeadLineNo[f]) : "";
+    h.Channels = "All";
+    h.SampleFreq = f < SampleFreq.size() ? FloatToStrGeneral(SampleFreq[f]) : "";
+    auto& hook = Target == 0 ? OpenInShowSignalHook() : OpenInFilteringHook();
+    if (hook) return hook(h);
+    UiPrompt().Tell(kTargetNotAvailable, TPromptKind::Information);
+    return;
+  }
+  std::vector<TTimeSeriesHandOverFile> files;
+  std::vector<std::string> seen;
+  for (const std::string& F : captions) {
+    const std::size_t f = index(F);
+    if (std::find(seen.begin(), seen.end(), F) != seen.end()) continue;
+    seen.push_back(F);
+    TTimeSeriesHandOverFile h;
+    h.FileName = F;
+    if (f < FilesTestParameters.size()) h.TestParameters = FilesTestParameters[f];
+    h.TestParameters.ChannelSpecParOverride.clear();
+    h.ChannelNo = {0};
+    h.CalibFunction = {"X"};
+    h.Offset = {0.0};
+    h.WaterDepth = {0.0};
+    h.SeaBedSlope = {0.0};
+    h.ElevationPressure = {0.0};
+    h.SampleFreq = f < SampleFreq.size() ? SampleFreq[f] : 0.0;
+    h.HeadLineNo = f < HeadLineNo.size() ? HeadLineNo[f] : 0;
+    files.push_back(std::move(h));
+  }
+  switch (Target) {
+    case 2:
+      if (OpenInPressureToElevationHook()) return OpenInPressureToElevationHook()(TimeSeriesHandOverOfFiles(files));
+      break;
+    case 3:
+      if (OpenInTimeSeriesAnalysisHook()) return OpenInTimeSeriesAnalysisHook()(TimeSeriesHandOverOfFiles(files));
+      break;
+    case 4:
+      if (OpenInReflectionAnalysisHook())
+        return OpenInReflectionAnalysisHook()(ReflectionHandOverOfFiles(files, false, false));
+      break;
+    case 5:
+      if (OpenIn3DWaveAnalysisHook()) return OpenIn3DWaveAnalysisHook()(HandOverOfFiles(files));
+      break;
+    default:
+      break;
+  }
+  UiPrompt().Tell(kTargetNotAvailable, TPromptKind::Information);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Projects
+
+TWaveGaugeCalibrationProject TFormWaveGaugeCalibrator::ToProject() const {
+  TWaveGaugeCalibrationProject P;
+  P.Source = ComboBoxSource->currentIndex();
+  P.NoDataFiles = NoDataFiles;
+  P.DataFileNames.assign(DataFileNames.begin(),
+                         DataFileNames.begin() + std::min<std::ptrdiff_t>(NoDataFiles, DataFileNames.size()));
+  for (int i = 0; i < ComboBoxBoard->count(); ++i) P.BoardItems.push_back(ComboBoxBoard->itemText(i).toStdString());
+  P.BoardIndex = ComboBoxBoard->currentIndex();
+  for (int i = 0; i < ComboBoxDTInputType->count(); ++i)
+    P.InputTypeItems.push_back(ComboBoxDTInputType->itemText(i).toStdString());
+  P.InputTypeIndex = ComboBoxDTInputType->currentIndex();
+  P.EditDataFiles = Text(EditDataFiles);
+  P.EditNoHeadlines = Text(EditNoHeadlines);
+  P.EditSampleFreq = Text(EditSampleFreq);
+  P.EditGaugeChannelNo = Text(EditGaugeChannelNo);
+  P.EditNoPoints = Text(EditNoPoints);
+  P.EditPolyOrder = Text(EditPolyOrder);
+  for (int p = 0; p < NoPositions(); ++p) {
+    P.TimeStartTexts.push_back(Text(EditPosTimeStartArray[p]));
+    P.TimeEndTexts.push_back(Text(EditPosTimeEndArray[p]));
+    P.PositionTexts.push_back(Text(EditPositionArray[p]));
+  }
+  P.FilesTestParameters = FilesTestParameters;
+  P.FilesTestParameters.resize(static_cast<std::size_t>(NoDataFiles));
+  P.HeadLineNo = HeadLineNo;
+  P.HeadLineNo.resize(static_cast<std::size_t>(NoDataFiles));
+  P.SampleFreq = SampleFreq;
+  P.SampleFreq.resize(static_cast<std::size_t>(NoDataFiles));
+  P.GaugeChannelNo = GaugeChannelNo;
+  P.PosTimeStart = PosTimeStart;
+  P.PosTimeEnd = PosTimeEnd;
+  P.NoInputChannels = NoInputChannels;
+  P.NumberOfChannels = NumberOfChannels;
+  P.Reliabillity = Reliabillity;
+  P.MeanPos = MeanPos;
+  P.VarPos = VarPos;
+  P.FileNameVector = FileNameVector;
+  P.ChannelNoVec = ChannelNoVec;
+  P.OutputVisible = GroupBoxOutput->isVisibleTo(const_cast<TFormWaveGaugeCalibrator*>(this));
+  P.DescriptionProjectTitle = DescriptionProjectTitle;
+  P.DescriptionDrawnBy = DescriptionDrawnBy;
+  P.DescriptionTestDescription = DescriptionTestDescription;
+  return P;
+}
+
+bool TFormWaveGaugeCalibrator::SaveProject(const std::string& FileName, std::int32_t Format) {
+  if (Measuring() || ButtonCancel->isEnabled()) {
+    UiPrompt().Tell("The project was not saved: a position is being measured. Save it when the "
+                    "measurement has ended.",
+                    TPromptKind::Warning);
+    return false;
+  }
+  return SaveWaveGaugeCalibrationProject(FileName, Format, ToProject(), ProjectState, UiPrompt());
+}
+
+TOpenProjectResult TFormWaveGaugeCalibrator::OpenProject(const std::string& FileName,
+                                                        std::int32_t Format) {
+  TWaveGaugeCalibrationProject P;
+  const TOpenProjectResult r =
+      OpenWaveGaugeCalibrationProject(FileName, Format, P, ProjectState, UiPrompt(), RebaseFileName);
+  if (r == TOpenProjectResult::Failed) return r;
+  ComboBoxSource->setCurrentIndex(P.Source);
+  ComboBoxSourceChange();
+  NoDataFiles = P.NoDataFiles;
+  DataFileNames = P.DataFileNames;
+  for (std::size_t i = 0; i < P.BoardItems.size() && P.Source > 0; ++i)
+    if (ComboBoxBoard->findText(QString::fromStdString(P.BoardItems[i])) < 0)
+      ComboBoxBoard->addItem(QString::fromStdString(P.BoardItems[i]));
+  if (P.Source > 0 && P.BoardIndex >= 0 && P.BoardIndex < ComboBoxBoard->count()) {
+    ComboBoxBoard->setCurrentIndex(P.BoardIndex);
+    ComboBoxBoardChange();
+  }
+  ComboBoxDTInputType->clear();
+  for (const std::string& t : P.InputTypeItems) ComboBoxDTInputType->addItem(QString::fromStdString(t));
+  ComboBoxDTInputType->setCurrentIndex(P.InputTypeIndex);
+  rebuilding_ = true;
+  EditDataFiles->setText(QString::fromStdString(P.EditDataFiles));
+  EditNoHeadlines->setText(QString::fromStdString(P.EditNoHeadlines));
+  EditSampleFreq->setText(QString::fromStdString(P.EditSampleFreq));
+  FilesTestParameters = P.FilesTestParameters;
+  HeadLineNo = P.HeadLineNo;
+  SampleFreq = P.SampleFreq;
+  if (P.HasPositionEdits) {
+    EditGaugeChannelNo->setText(QString::fromStdString(P.EditGaugeChannelNo));
+    EditNoPoints->setText(QString::fromStdString(P.EditNoPoints));
+    EditPolyOrder->setText(QString::fromStdString(P.EditPolyOrder));
+    rebuilding_ = false;
+    EditNoPointsExit();
+    rebuilding_ = true;
+  }
+  for (int p = 0; p < NoPositions() && static_cast<std::size_t>(p) < P.PositionTexts.size(); ++p) {
+    EditPosTimeStartArray[p]->setText(QString::fromStdString(P.TimeStartTexts[p]));
+    EditPosTimeEndArray[p]->setText(QString::fromStdString(P.TimeEndTexts[p]));
+    EditPositionArray[p]->setText(QString::fromStdString(P.PositionTexts[p]));
+  }
+  GaugeChannelNo = P.GaugeChannelNo;
+  if (GaugeChannelNo.size() < static_cast<std::size_t>(NoDataFiles))
+    GaugeChannelNo.resize(static_cast<std::size_t>(NoDataFiles));
+  PosTimeStart = P.PosTimeStart;
+  PosTimeEnd = P.PosTimeEnd;
+  NoInputChannels = P.NoInputChannels;
+  NumberOfChannels = P.NumberOfChannels;
+  rebuilding_ = false;
+  UpdataChannelHintFromChannelsArray();
+  if (P.HasResults) {
+    Reliabillity = P.Reliabillity;
+    MeanPos = P.MeanPos;
+    VarPos = P.VarPos;
+    FileNameVector = P.FileNameVector;
+    ChannelNoVec = P.ChannelNoVec;
+    DescriptionProjectTitle = P.DescriptionProjectTitle;
+    DescriptionDrawnBy = P.DescriptionDrawnBy;
+    DescriptionTestDescription = P.DescriptionTestDescription;
+    CalcCalibsAndUpdateListView();
+    GroupBoxOutput->setVisible(P.OutputVisible);
+    for (int p = 0; p < NoPositions(); ++p)
+      if (P.Source > 0 && p < static_cast<int>(MeanPos.size()) && !MeanPos[p].empty())
+        ButtonMeasurePosArray[p]->setStyleSheet("color: rgb(0, 128, 0);");
+  } else {
+    CalcCalibsAndUpdateListView();
+  }
+  ShowDetailsButtons();
+  return r;
+}

@@ -1,0 +1,197 @@
+#include "calibration/position_measurement.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include "acquisition/boards/nidaqmx_binding.h"
+#include "acquisition/boards/simulated_open_layers.h"
+#include "types/errors.h"
+
+namespace {
+
+// Channel k reads k + 0.001 * (scan index mod 2); the scan given in FailAt raises.
+class TScriptedSampler : public TPositionSampler {
+ public:
+  int Channels = 3;
+  int FailAt = -1;
+  int Scans = 0;
+  bool Released = false;
+  void Start() override {}
+  void ReadScan(double* Values) override {
+    if (Scans == FailAt) throw EMarelogError("read failed at scan " + std::to_string(Scans));
+    for (int k = 0; k < Channels; ++k) Values[k] = k + 0.001 * (Scans % 2);
+    ++Scans;
+  }
+  std::string Release() override {
+    Released = true;
+    return {};
+  }
+};
+
+TEST(PositionMeasurement, TwoHundredScansGiveMeansAndVariances) {
+  auto owned = std::make_unique<TScriptedSampler>();
+  TScriptedSampler* sampler = owned.get();
+  TPositionMeasurement m(std::move(owned), 3);
+  m.Start(false);
+  for (int i = 0; i < 250; ++i) m.Tick();
+  EXPECT_EQ(m.SampleNo(), kPositionSamples);
+  EXPECT_EQ(sampler->Scans, kPositionSamples) << "no scan after the last sample";
+  EXPECT_TRUE(m.Done());
+  EXPECT_DOUBLE_EQ(m.Sample(2, 199), 2.001);
+  TDynamicVector mean, var;
+  ASSERT_TRUE(m.Results(mean, var));
+  ASSERT_EQ(mean.size(), 3u);
+  // Half the samples k, half k + 0.001: mean k + 0.0005, variance 0.0005² · 200 / 199.
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_NEAR(mean[k], k + 0.0005, 1e-12);
+    EXPECT_NEAR(var[k], 0.0005 * 0.0005 * 200.0 / 199.0, 1e-15);
+  }
+  EXPECT_EQ(m.Finish(), "");
+  EXPECT_TRUE(sampler->Released);
+}
+
+TEST(PositionMeasurement, TheFirstFailedReadEndsTheMeasurement) {
+  auto owned = std::make_unique<TScriptedSampler>();
+  owned->FailAt = 80;
+  TScriptedSampler* sampler = owned.get();
+  TPositionMeasurement m(std::move(owned), 3);
+  m.Start(false);
+  for (int i = 0; i < 200; ++i) m.Tick();
+  EXPECT_TRUE(m.Failed());
+  EXPECT_EQ(m.Error(), "read failed at scan 80");
+  EXPECT_EQ(m.SampleNo(), 80);
+  EXPECT_EQ(sampler->Scans, 80) << "no read after the failed one";
+  TDynamicVector mean, var;
+  EXPECT_FALSE(m.Results(mean, var));
+  EXPECT_TRUE(mean.empty());
+}
+
+TEST(PositionMeasurement, StopEndsSamplingAndKeepsNoResult) {
+  TPositionMeasurement m(std::make_unique<TScriptedSampler>(), 3);
+  m.Start(false);
+  for (int i = 0; i < 10; ++i) m.Tick();
+  m.RequestStop();
+  m.Tick();
+  EXPECT_EQ(m.SampleNo(), 10);
+  TDynamicVector mean, var;
+  EXPECT_FALSE(m.Results(mean, var));
+}
+
+// On the timer's thread: the display may read every sample below SampleNo while sampling runs.
+TEST(PositionMeasurement, SamplesOnTheTimerThread) {
+  TPositionMeasurement m(std::make_unique<TScriptedSampler>(), 3);
+  m.Start(true);
+  double sum = 0.0;
+  for (int i = 0; i < 4000 && !m.Done(); ++i) {
+    const std::int32_t n = m.SampleNo();
+    for (std::int32_t s = 0; s < n; ++s) sum += m.Sample(1, s);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_EQ(m.SampleNo(), kPositionSamples);
+  EXPECT_GT(sum, 0.0);
+  EXPECT_EQ(m.Finish(), "");
+}
+
+// The list 2;5 on a Data Translation board reads the board's channels 1 and 4.
+TEST(PositionMeasurement, DataTranslationChannelsCountFromZero) {
+  TSimulatedOpenLayers board("board DT-Test sim\nsubsystem AD\n");
+  TPositionMeasurement m(MakeDTPositionSampler("DT-Test", false, {2, 5}, 16, &board), 2);
+  m.Start(false);
+  for (int i = 0; i < kPositionSamples; ++i) m.Tick();
+  ASSERT_FALSE(m.Failed()) << m.Error();
+  EXPECT_EQ(m.SampleNo(), kPositionSamples);
+  std::vector<std::string> reads;
+  for (const TOLCall& c : board.CallLog())
+    if (c.Name == "olDaGetSingleValue" && reads.size() < 2) reads.push_back(c.Args);
+  ASSERT_EQ(reads.size(), 2u);
+  EXPECT_EQ(reads[0].substr(0, 2), "1 ");
+  EXPECT_EQ(reads[1].substr(0, 2), "4 ");
+  EXPECT_EQ(m.Finish(), "");
+
+  // A channel beyond the board's count is refused before anything runs.
+  TPositionMeasurement bad(MakeDTPositionSampler("DT-Test", false, {17}, 16, &board), 1);
+  EXPECT_THROW(bad.Start(false), EMarelogError);
+}
+
+#ifdef MARELOG_SIMULATED_NIDAQMX
+class PositionMeasurementNI : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = std::filesystem::temp_directory_path() /
+              ("marelog_calib_ni_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder_);
+    const auto devices = folder_ / "devices.txt";
+    std::ofstream(devices) << "device Dev1\nai Dev1/ai0 Dev1/ai1 Dev1/ai2\n"
+                              "ai_voltage_ranges -10 10\nsignal Dev1/ai1 1.5 0 0\n";
+    ::setenv("MARELOG_SIMULATED_NIDAQMX_DEVICES", devices.c_str(), 1);
+    SetNIDAQmxLibraryFile(MARELOG_SIMULATED_NIDAQMX);
+    LoadNIDAQmx();
+    ASSERT_TRUE(NIDAQmxLoaded);
+    reload_ = reinterpret_cast<std::int32_t (*)()>(dlsym(NIDAQmxLibHandle, "SimDAQmxReload"));
+    fail_ = reinterpret_cast<void (*)(const char*, std::int32_t, std::int32_t)>(
+        dlsym(NIDAQmxLibHandle, "SimDAQmxFail"));
+    ASSERT_EQ(reload_(), 0);
+  }
+  void TearDown() override {
+    while (NIDAQmxLoadCount > 0) UnloadNIDAQmx();
+    SetNIDAQmxLibraryFile("");
+    std::error_code ec;
+    std::filesystem::remove_all(folder_, ec);
+  }
+  std::filesystem::path folder_;
+  std::int32_t (*reload_)() = nullptr;
+  void (*fail_)(const char*, std::int32_t, std::int32_t) = nullptr;
+};
+
+TEST_F(PositionMeasurementNI, ReadsTheChannelsOfTheInputType) {
+  TPositionMeasurement m(MakeNIPositionSampler({"Dev1/ai0", "Dev1/ai1", "Dev1/ai2"},
+                                               nidaqmx::Val_RSE, -10, 10, {2}),
+                         1);
+  m.Start(false);
+  for (int i = 0; i < kPositionSamples; ++i) m.Tick();
+  ASSERT_FALSE(m.Failed()) << m.Error();
+  TDynamicVector mean, var;
+  ASSERT_TRUE(m.Results(mean, var));
+  EXPECT_NEAR(mean[0], 1.5, 1e-9);
+  EXPECT_EQ(m.Finish(), "");
+}
+
+// An injected read error ends the measurement with the driver's text; nothing is stored.
+TEST_F(PositionMeasurementNI, AReadErrorEndsTheMeasurementWithItsText) {
+  TPositionMeasurement m(MakeNIPositionSampler({"Dev1/ai0", "Dev1/ai1"}, nidaqmx::Val_RSE, -10,
+                                               10, {1, 2}),
+                         2);
+  m.Start(false);
+  for (int i = 0; i < 5; ++i) m.Tick();
+  fail_("DAQmxReadAnalogF64", -200279, 1);
+  for (int i = 0; i < 10; ++i) m.Tick();
+  EXPECT_TRUE(m.Failed());
+  EXPECT_EQ(m.SampleNo(), 5);
+  std::string text;
+  GetNIDAQmxErrorString(-200279, text);
+  EXPECT_EQ(m.Error(), text);
+  TDynamicVector mean, var;
+  EXPECT_FALSE(m.Results(mean, var));
+  EXPECT_EQ(m.Finish(), "");
+}
+
+// A channel the input type does not have, or a failing channel creation, stops the start.
+TEST_F(PositionMeasurementNI, ATaskMissingAChannelDoesNotStart) {
+  TPositionMeasurement m(MakeNIPositionSampler({"Dev1/ai0"}, nidaqmx::Val_RSE, -10, 10, {1, 2}),
+                         2);
+  EXPECT_THROW(m.Start(false), EMarelogError);
+  fail_("DAQmxCreateAIVoltageChan", -200170, 1);
+  TPositionMeasurement n(MakeNIPositionSampler({"Dev1/ai0"}, nidaqmx::Val_RSE, -10, 10, {1}), 1);
+  EXPECT_THROW(n.Start(false), EMarelogError);
+}
+#endif
+
+}  // namespace
