@@ -13,9 +13,9 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
-#include <mutex>
 
 #include "numeric/expression_parser.h"
+#include "numeric/polynomial_fit.h"
 
 namespace {
 
@@ -37,10 +37,7 @@ bool IsIdentStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) |
 bool IsIdentChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
 
 // GSL's default handler aborts the program; its callers here check every status instead.
-void SilenceGsl() {
-  static std::once_flag once;
-  std::call_once(once, [] { gsl_set_error_handler_off(); });
-}
+void SilenceGsl() { UseGslErrorCodes(); }
 
 // Replaces every whole word From (case-insensitive) that is called as a function by To.
 std::string ReplaceFunctionName(const std::string& text, const std::string& from,
@@ -647,7 +644,27 @@ bool TNonlinearRegression::SolveLinear(const std::vector<double>& y, const std::
   const TFitProblem& fp = *tProblem;
   const int N = fp.N, P = fp.P;
   std::vector<double> coef, cov;
-  {
+  // Unweighted polynomials of one variable go through the centred and scaled polynomial fit;
+  // weighted ones through the general weighted solver below.
+  bool weighted = false;
+  for (double wi : w) weighted = weighted || wi != 1.0;
+  if (FPolynomial && !weighted) {
+    std::vector<double> x(static_cast<std::size_t>(N));
+    for (int i = 0; i < N; ++i) x[static_cast<std::size_t>(i)] = fp.Point(i)[0];
+    const TPolynomialFit poly = FitPolynomial(x, y, FPolynomialDegree);
+    if (!poly.Success) {
+      FErrorMessage = poly.ErrorMsg;
+      return false;
+    }
+    // Standard errors come scaled by the residual variance; the statistics below scale again.
+    const double s2 = poly.ResidualSumOfSquares / (N - P);
+    coef = poly.Coefficients;
+    cov.assign(static_cast<std::size_t>(P) * static_cast<std::size_t>(P), 0.0);
+    for (int k = 0; k < P; ++k) {
+      const double se = poly.StandardErrors[static_cast<std::size_t>(k)];
+      cov[static_cast<std::size_t>(k) * static_cast<std::size_t>(P + 1)] = s2 > 0.0 ? se * se / s2 : 0.0;
+    }
+  } else {
     std::vector<double> offset, basis;
     if (!LinearForm(fp, TTransform::Identity, 0u, offset, basis)) return false;
     std::vector<double> target(static_cast<std::size_t>(N));
