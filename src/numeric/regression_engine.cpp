@@ -234,7 +234,7 @@ class TRegressionModel {
           std::end(kWords))
         continue;
       // x, x1, x2, ...: the variable names.
-      if (low[0] == 'x' && std::all_of(low.begin() + 1, low.end(), [](char ch) { return std::isdigit(static_cast<unsigned char>(ch)); })) {
+      if (low[0] == 'x' && low.size() > (variableCount == 1 ? 0u : 1u) && std::all_of(low.begin() + 1, low.end(), [](char ch) { return std::isdigit(static_cast<unsigned char>(ch)); })) {
         if (variableCount == 1) {
           if (low == "x") {
             anyVariable = true;
@@ -242,7 +242,6 @@ class TRegressionModel {
           }
           throw ERegressionError(kNoVariables);
         }
-        if (low == "x") throw ERegressionError("Model definition error, use X1 to X" + std::to_string(variableCount) + " as variable names");
         const std::string digits = low.substr(1);
         const long number = digits.size() > 3 ? 100000 : std::stol(digits);
         if (number < 1 || number > variableCount)
@@ -309,28 +308,37 @@ bool TransformedValues(const TFitProblem& fp, TTransform t, unsigned logMask,
   return true;
 }
 
-// Tests whether g(q) = g(0) + sum q_k B_k at two probe vectors; fills offset and basis (N x P,
-// row-major) when it is.
+// Tests whether g(q) = c + sum q_k B_k at two probe vectors; fills the offset c and the basis B
+// (N x P, row-major) when it is. The differences are taken about a base point away from zero,
+// where models such as 1/(a+b*x) are defined.
 bool LinearForm(const TFitProblem& fp, TTransform t, unsigned logMask, std::vector<double>& offset,
                 std::vector<double>& basis) {
   const std::size_t N = static_cast<std::size_t>(fp.N), P = static_cast<std::size_t>(fp.P);
-  std::vector<double> q(P, 0.0), p(P), g(N);
+  std::vector<double> q0(P), q(P), p(P), g(N), g0(N);
+  for (std::size_t k = 0; k < P; ++k) q0[k] = 0.5 + 0.137 * static_cast<double>(k % 7);
   offset.assign(N, 0.0);
   basis.assign(N * P, 0.0);
-  if (!TransformedValues(fp, t, logMask, q, p, offset)) return false;
+  if (!TransformedValues(fp, t, logMask, q0, p, g0)) return false;
   for (std::size_t k = 0; k < P; ++k) {
-    std::fill(q.begin(), q.end(), 0.0);
-    q[k] = 1.0;
+    q = q0;
+    q[k] += 1.0;
     if (!TransformedValues(fp, t, logMask, q, p, g)) return false;
-    for (std::size_t i = 0; i < N; ++i) basis[i * P + k] = g[i] - offset[i];
+    for (std::size_t i = 0; i < N; ++i) basis[i * P + k] = g[i] - g0[i];
+  }
+  for (std::size_t i = 0; i < N; ++i) {
+    double c = g0[i];
+    for (std::size_t k = 0; k < P; ++k) c -= q0[k] * basis[i * P + k];
+    offset[i] = c;
   }
   static const double kProbe[2][6] = {{0.71, -0.43, 1.27, -0.88, 0.36, 1.91},
                                       {-1.13, 0.57, -0.29, 1.46, -0.62, 0.83}};
+  int checked = 0;
   for (const auto& probe : kProbe) {
     for (std::size_t k = 0; k < P; ++k) q[k] = probe[k % 6] * (1.0 + 0.1 * static_cast<double>(k / 6));
-    if (!TransformedValues(fp, t, logMask, q, p, g)) return false;
+    if (!TransformedValues(fp, t, logMask, q, p, g)) continue;  // outside the domain: no verdict
+    ++checked;
     for (std::size_t i = 0; i < N; ++i) {
-      double pred = offset[i], scale = std::fabs(offset[i]) + std::fabs(g[i]);
+      double pred = offset[i], scale = std::fabs(offset[i]) + std::fabs(g[i]) + std::fabs(g0[i]);
       for (std::size_t k = 0; k < P; ++k) {
         pred += q[k] * basis[i * P + k];
         scale += std::fabs(q[k] * basis[i * P + k]);
@@ -338,7 +346,7 @@ bool LinearForm(const TFitProblem& fp, TTransform t, unsigned logMask, std::vect
       if (std::fabs(pred - g[i]) > 1e-9 * scale + 1e-300) return false;
     }
   }
-  return true;
+  return checked > 0;
 }
 
 // Weighted linear least squares on a row-major N x P design. Returns false (with a reason) for
