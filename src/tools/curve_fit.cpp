@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <limits>
 
 #include "numeric/statistics.h"
@@ -387,4 +388,194 @@ UserdefinedModelRecord ImportUserModel(const std::filesystem::path& FileName) {
   TMyFileStream s(FileName, TMyFileStream::fmOpenRead);
   const std::string& b = s.Bytes();
   return UserModelFromBytes(std::vector<std::uint8_t>(b.begin(), b.end()));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Model list, options, project
+
+#include "analysis/shared/options_store.h"
+#include "tools/predefined_models.h"
+#include "types/text_project.h"
+
+std::vector<std::string> CurveFitGroupMenu(int n) {
+  std::vector<std::string> menu{"User Defined Models"};
+  for (auto& g : PredefinedModelGroups(PredefinedModelsOfDimension(n + 1))) menu.push_back(g);
+  return menu;
+}
+
+std::vector<TCurveFitModelRow> CurveFitModelList(int n, const TDynamicVectorUserdefinedModelRecord& UserModels,
+                                                 const std::vector<bool>& GroupChecks) {
+  std::vector<TCurveFitModelRow> rows;
+  auto checked = [&](std::size_t i) { return i < GroupChecks.size() && GroupChecks[i]; };
+  if (checked(0)) {
+    for (const auto& u : UserModels)
+      if (u.ModelDim == n + 1) rows.push_back({u.ModelName + " (Y = " + u.Equation + ")", u.Description, -u.ModelID});
+  }
+  const auto catalogue = PredefinedModelsOfDimension(n + 1);
+  const auto groups = PredefinedModelGroups(catalogue);
+  for (const auto& r : catalogue) {
+    std::size_t g = 0;
+    while (g < groups.size() && groups[g] != r.Group) ++g;
+    if (checked(g + 1)) rows.push_back({r.Equation, r.Description, r.ModelID});
+  }
+  return rows;
+}
+
+TCurveFitOptions LoadCurveFitOptions(TOptionsStore& Store) {
+  TCurveFitOptions o;
+  const TCurveFitOptions d;
+  if (auto v = Store.Read("RegressionTolerance"); v && TryStrToFloat(*v) && *TryStrToFloat(*v) > 0 && std::isfinite(*TryStrToFloat(*v)))
+    o.RegressionTolerance = *TryStrToFloat(*v);
+  else
+    Store.Write("RegressionTolerance", FloatToStrGeneral(d.RegressionTolerance));
+  auto readInt = [&](const char* name, std::int32_t& field, std::int32_t def, int lo, int hi) {
+    if (auto v = Store.Read(name); v && TryStrToInt(*v) && *TryStrToInt(*v) >= lo && *TryStrToInt(*v) <= hi) {
+      field = *TryStrToInt(*v);
+    } else {
+      field = def;
+      Store.Write(name, IntToStr(def));
+    }
+  };
+  readInt("MaxNoIterations", o.MaxNoIterations, d.MaxNoIterations, 1, 1 << 30);
+  readInt("MaxNoUnchangedIterations", o.MaxNoUnchangedIterations, d.MaxNoUnchangedIterations, 1, 1 << 30);
+  readInt("SortOrder", o.SortOrder, d.SortOrder, 0, 3);
+  return o;
+}
+
+void SaveCurveFitOptions(TOptionsStore& Store, const TCurveFitOptions& Options) {
+  Store.Write("RegressionTolerance", FloatToStrGeneral(Options.RegressionTolerance));
+  Store.Write("MaxNoIterations", IntToStr(Options.MaxNoIterations));
+  Store.Write("MaxNoUnchangedIterations", IntToStr(Options.MaxNoUnchangedIterations));
+  Store.Write("SortOrder", IntToStr(Options.SortOrder));
+}
+
+std::optional<int> CurveFitVariableCount(const std::string& Text) {
+  const auto v = TryStrToInt(Text);
+  if (!v || *v < 1 || *v > 50) return std::nullopt;
+  return *v;
+}
+
+namespace {
+// Bounds of what a project may hold before anything is allocated for it.
+constexpr std::int32_t kMaxGridRows = 10'000'000;
+constexpr std::int32_t kMaxGridCols = 54;
+
+void CheckGridSize(std::int32_t rows, std::int32_t cols) {
+  if (rows < 1 || rows > kMaxGridRows || cols < 2 || cols > kMaxGridCols)
+    throw EFileFormatError("Invalid size of the input table");
+}
+
+// Counts of the Booleans that follow the user models: the rebuilt group menu, the refilled list.
+int DimensionForCounts(const std::string& text, int previousN) {
+  const auto n = CurveFitVariableCount(text);
+  return n ? *n : previousN;
+}
+}  // namespace
+
+void WriteCurveFitPayload(TMyFileStream& s, const TCurveFitProject& P) {
+  s.WriteString(P.FileName);
+  s.WriteString(P.NumberText);
+  s.WriteBoolean(P.ShowSD);
+  s.WriteInteger(P.RowCount);
+  s.WriteInteger(P.ColCount);
+  for (int r = 1; r < P.RowCount; ++r)
+    for (int c = 1; c < P.ColCount; ++c) {
+      const auto& row = P.Cells[static_cast<std::size_t>(r - 1)];
+      s.WriteString(static_cast<std::size_t>(c - 1) < row.size() ? row[static_cast<std::size_t>(c - 1)] : std::string());
+    }
+  s.WriteInteger(static_cast<std::int32_t>(P.UserModels.size()));
+  for (const auto& m : P.UserModels) WriteUserDefinedModel(s, m);
+  for (bool b : P.GroupChecks) s.WriteBoolean(b);
+  for (bool b : P.Ticks) s.WriteBoolean(b);
+  s.WriteExtended(P.Options.RegressionTolerance);
+  s.WriteInteger(P.Options.MaxNoIterations);
+  s.WriteInteger(P.Options.MaxNoUnchangedIterations);
+  s.WriteInteger(P.Options.SortOrder);
+}
+
+void WriteCurveFitPayloadText(TTextFile& F, const TCurveFitProject& P) {
+  TextWriteString(F, P.FileName);
+  TextWriteString(F, P.NumberText);
+  TextWriteBoolean(F, P.ShowSD);
+  TextWriteInteger(F, P.RowCount);
+  TextWriteInteger(F, P.ColCount);
+  for (int r = 1; r < P.RowCount; ++r)
+    for (int c = 1; c < P.ColCount; ++c) {
+      const auto& row = P.Cells[static_cast<std::size_t>(r - 1)];
+      TextWriteString(F, static_cast<std::size_t>(c - 1) < row.size() ? row[static_cast<std::size_t>(c - 1)] : std::string());
+    }
+  TextWriteInteger(F, static_cast<std::int32_t>(P.UserModels.size()));
+  for (const auto& m : P.UserModels) TextWriteUserDefinedModel(F, m);
+  for (bool b : P.GroupChecks) TextWriteBoolean(F, b);
+  for (bool b : P.Ticks) TextWriteBoolean(F, b);
+  TextWriteExtended(F, P.Options.RegressionTolerance);
+  TextWriteInteger(F, P.Options.MaxNoIterations);
+  TextWriteInteger(F, P.Options.MaxNoUnchangedIterations);
+  TextWriteInteger(F, P.Options.SortOrder);
+}
+
+namespace {
+template <class ReadStr, class ReadBool, class ReadInt, class ReadModel, class ReadReal>
+void ReadPayload(TCurveFitProject& P, int PreviousN, ReadStr readStr, ReadBool readBool, ReadInt readInt,
+                 ReadModel readModel, ReadReal readReal, const std::function<void(std::int64_t)>& checkCells) {
+  P = TCurveFitProject{};
+  readStr(P.FileName);
+  readStr(P.NumberText);
+  readBool(P.ShowSD);
+  readInt(P.RowCount);
+  readInt(P.ColCount);
+  CheckGridSize(P.RowCount, P.ColCount);
+  checkCells(static_cast<std::int64_t>(P.RowCount - 1) * (P.ColCount - 1));
+  // Row by row, so that a file that ends early fails before the whole table is allocated.
+  for (std::int32_t r = 1; r < P.RowCount; ++r) {
+    std::vector<std::string> row(static_cast<std::size_t>(P.ColCount - 1));
+    for (auto& cell : row) readStr(cell);
+    P.Cells.push_back(std::move(row));
+  }
+  std::int32_t count = 0;
+  readInt(count);
+  if (count < 0 || count > 100000) throw EFileFormatError("Invalid number of user models");
+  for (std::int32_t i = 0; i < count; ++i) {
+    UserdefinedModelRecord m;
+    readModel(m);
+    m.ModelID = i;  // the position is the model's identifier
+    P.UserModels.push_back(std::move(m));
+  }
+  const int n = DimensionForCounts(P.NumberText, PreviousN);
+  const std::size_t groups = CurveFitGroupMenu(n).size();
+  for (std::size_t g = 0; g < groups; ++g) {
+    bool b = false;
+    readBool(b);
+    P.GroupChecks.push_back(b);
+  }
+  const std::size_t rows = CurveFitModelList(n, P.UserModels, P.GroupChecks).size();
+  for (std::size_t r = 0; r < rows; ++r) {
+    bool b = false;
+    readBool(b);
+    P.Ticks.push_back(b);
+  }
+  readReal(P.Options.RegressionTolerance);
+  readInt(P.Options.MaxNoIterations);
+  readInt(P.Options.MaxNoUnchangedIterations);
+  readInt(P.Options.SortOrder);
+  if (!(P.Options.RegressionTolerance > 0.0) || !std::isfinite(P.Options.RegressionTolerance))
+    P.Options.RegressionTolerance = TCurveFitOptions{}.RegressionTolerance;
+  if (P.Options.MaxNoIterations < 1) P.Options.MaxNoIterations = TCurveFitOptions{}.MaxNoIterations;
+  if (P.Options.MaxNoUnchangedIterations < 1) P.Options.MaxNoUnchangedIterations = 10;
+}
+}  // namespace
+
+void ReadCurveFitPayload(TMyFileStream& s, double Version, int PreviousN, TCurveFitProject& P) {
+  // A cell takes at least its 4-byte length: the table may not claim more cells than bytes left.
+  ReadPayload(
+      P, PreviousN, [&](std::string& v) { s.ReadString(v, Version); }, [&](bool& b) { s.ReadBoolean(b); },
+      [&](std::int32_t& v) { s.ReadInteger(v); }, [&](UserdefinedModelRecord& m) { ReadUserDefinedModel(s, m); },
+      [&](double& v) { s.ReadExtended(v, Version); }, [&](std::int64_t cells) { s.CheckCount(cells, 4); });
+}
+
+void ReadCurveFitPayloadText(TTextFile& F, int PreviousN, TCurveFitProject& P) {
+  ReadPayload(
+      P, PreviousN, [&](std::string& v) { TextReadString(F, v); }, [&](bool& b) { TextReadBoolean(F, b); },
+      [&](std::int32_t& v) { TextReadInteger(F, v); }, [&](UserdefinedModelRecord& m) { TextReadUserDefinedModel(F, m); },
+      [&](double& v) { TextReadExtended(F, v); }, [](std::int64_t) {});
 }

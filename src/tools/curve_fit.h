@@ -149,3 +149,47 @@ UserdefinedModelRecord ImportUserModel(const std::filesystem::path& FileName);
 // The same on bytes (used by the fuzz target).
 std::vector<std::uint8_t> UserModelBytes(const UserdefinedModelRecord& Model);
 UserdefinedModelRecord UserModelFromBytes(const std::vector<std::uint8_t>& Bytes);
+
+// ---- model list, options and project ----
+
+// One row of the model list: caption, description, identifier (> 0 predefined ModelID, else
+// minus the user model's position).
+struct TCurveFitModelRow {
+  std::string Caption;
+  std::string Description;
+  int ID = 0;
+};
+// The group menu of n independent variables: "User Defined Models", then the catalogue groups.
+std::vector<std::string> CurveFitGroupMenu(int n);
+// The offered models: the user models of dimension n + 1 when GroupChecks[0], then the catalogue
+// rows of the checked groups (GroupChecks[i + 1] for group i), in catalogue order.
+std::vector<TCurveFitModelRow> CurveFitModelList(int n, const TDynamicVectorUserdefinedModelRecord& UserModels,
+                                                 const std::vector<bool>& GroupChecks);
+
+class TOptionsStore;
+// Reads the four options; a missing or unreadable value gets its default, which is written.
+TCurveFitOptions LoadCurveFitOptions(TOptionsStore& Store);
+void SaveCurveFitOptions(TOptionsStore& Store, const TCurveFitOptions& Options);
+
+// What a "Curve Fitting" project holds after its header.
+struct TCurveFitProject {
+  std::string FileName;
+  std::string NumberText = "1";
+  bool ShowSD = false;
+  std::int32_t RowCount = 50;
+  std::int32_t ColCount = 3;
+  std::vector<std::vector<std::string>> Cells;  // rows 1..RowCount-1, columns 1..ColCount-1
+  TDynamicVectorUserdefinedModelRecord UserModels;
+  std::vector<bool> GroupChecks;
+  std::vector<bool> Ticks;
+  TCurveFitOptions Options;
+};
+class TMyFileStream;
+class TTextFile;
+void WriteCurveFitPayload(TMyFileStream& s, const TCurveFitProject& P);
+void WriteCurveFitPayloadText(TTextFile& F, const TCurveFitProject& P);
+// PreviousN: the dimension the window shows, used when the stored number text is not valid.
+void ReadCurveFitPayload(TMyFileStream& s, double Version, int PreviousN, TCurveFitProject& P);
+void ReadCurveFitPayloadText(TTextFile& F, int PreviousN, TCurveFitProject& P);
+// The number of independent variables of a text: 1..50, else nothing.
+std::optional<int> CurveFitVariableCount(const std::string& Text);

@@ -6,7 +6,10 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <thread>
+
+#include "types/number_text.h"
 
 #include "tools/predefined_models.h"
 
@@ -278,5 +281,115 @@ TEST(CurveFit, WorkerRunsAndStops) {
     while (!cw->IsFinished()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_TRUE(cw->TakeEvents().empty());
     cw->MarkResultsPicked();
+  }
+}
+
+#include "analysis/shared/options_store.h"
+#include "types/project_stream.h"
+#include "types/text_project.h"
+
+namespace {
+struct TMapStore : TOptionsStore {
+  std::map<std::string, std::string> Values;
+  std::optional<std::string> Read(const std::string& name) override {
+    auto it = Values.find(name);
+    if (it == Values.end()) return std::nullopt;
+    return it->second;
+  }
+  void Write(const std::string& name, const std::string& text) override { Values[name] = text; }
+};
+}  // namespace
+
+TEST(CurveFit, OptionsInSettings) {
+  TMapStore empty;
+  const auto o = LoadCurveFitOptions(empty);
+  EXPECT_EQ(o.RegressionTolerance, 1e-10);
+  EXPECT_EQ(o.MaxNoIterations, 250);
+  EXPECT_EQ(o.MaxNoUnchangedIterations, 10);
+  EXPECT_EQ(o.SortOrder, 0);
+  EXPECT_EQ(empty.Values.at("RegressionTolerance"), "1E-10");
+  EXPECT_EQ(empty.Values.at("MaxNoIterations"), "250");
+  EXPECT_EQ(empty.Values.at("MaxNoUnchangedIterations"), "10");
+  EXPECT_EQ(empty.Values.at("SortOrder"), "0");
+  TMapStore stored;
+  stored.Values = {{"RegressionTolerance", "1E-8"}, {"MaxNoIterations", "40"}, {"MaxNoUnchangedIterations", "0"},
+                   {"SortOrder", "2"}};
+  const auto s = LoadCurveFitOptions(stored);
+  EXPECT_EQ(s.RegressionTolerance, 1e-8);
+  EXPECT_EQ(s.MaxNoIterations, 40);
+  EXPECT_EQ(s.MaxNoUnchangedIterations, 10);
+  EXPECT_EQ(s.SortOrder, 2);
+  // The options dialog compares texts: a typed 1e-10 differs from the stored form 1E-10.
+  EXPECT_EQ(FloatToStrGeneral(1e-10), "1E-10");
+  EXPECT_NE(FloatToStrGeneral(1e-10), "1e-10");
+}
+
+TEST(CurveFit, ProjectRoundTrip) {
+  for (const int n : {1, 2}) {
+    SCOPED_TRACE(n);
+    TCurveFitProject p;
+    p.FileName = "/tmp/x.mdf";
+    p.NumberText = std::to_string(n);
+    p.ShowSD = n == 2;
+    p.RowCount = 4;
+    p.ColCount = n + (p.ShowSD ? 3 : 2) + 1;
+    for (int r = 1; r < p.RowCount; ++r) {
+      std::vector<std::string> row;
+      for (int c = 1; c < p.ColCount; ++c) row.push_back(r == 3 ? "" : std::to_string(r * 10 + c));
+      p.Cells.push_back(row);
+    }
+    UserdefinedModelRecord u;
+    u.ModelDim = n + 1;
+    u.ModelName = "mine";
+    u.Equation = n == 1 ? "a*x^b" : "a*x1+b*x2";
+    u.FittingParameters = {{"a", 1.5}, {"b", 0.1}};
+    p.UserModels = {u, u};
+    p.GroupChecks = std::vector<bool>(CurveFitGroupMenu(n).size(), true);
+    p.GroupChecks[1] = false;
+    const auto rows = CurveFitModelList(n, p.UserModels, p.GroupChecks);
+    EXPECT_EQ(rows[0].ID, 0);
+    EXPECT_EQ(rows[0].Caption, "mine (Y = " + u.Equation + ")");
+    p.Ticks.assign(rows.size(), false);
+    p.Ticks[1] = p.Ticks[5] = true;
+    p.Options = {1e-8, 77, 0, 3};
+    for (const bool text : {false, true}) {
+      TCurveFitProject back;
+      if (text) {
+        TTextFile f;
+        WriteCurveFitPayloadText(f, p);
+        TTextFile in(f.Bytes());
+        ReadCurveFitPayloadText(in, 1, back);
+      } else {
+        TMyFileStream s;
+        WriteCurveFitPayload(s, p);
+        TMyFileStream in(s.Bytes());
+        ReadCurveFitPayload(in, 3.863, 1, back);
+        EXPECT_EQ(in.BytesLeft(), 0);
+      }
+      EXPECT_EQ(back.NumberText, p.NumberText);
+      EXPECT_EQ(back.ShowSD, p.ShowSD);
+      EXPECT_EQ(back.Cells, p.Cells);
+      ASSERT_EQ(back.UserModels.size(), 2u);
+      EXPECT_EQ(back.UserModels[1].ModelID, 1);
+      EXPECT_EQ(back.UserModels[1].FittingParameters[0].InitialEstimates, 1.5);
+      EXPECT_EQ(back.GroupChecks, p.GroupChecks);
+      EXPECT_EQ(back.Ticks, p.Ticks);
+      EXPECT_EQ(back.Options.RegressionTolerance, 1e-8);
+      EXPECT_EQ(back.Options.MaxNoIterations, 77);
+      EXPECT_EQ(back.Options.MaxNoUnchangedIterations, 10);  // a stored 0 opens as 10
+      EXPECT_EQ(back.Options.SortOrder, 3);
+    }
+    // A table larger than the file is refused before it is allocated.
+    TMyFileStream s;
+    p.RowCount = 5'000'000;
+    p.Cells.clear();
+    s.WriteString(p.FileName);
+    s.WriteString(p.NumberText);
+    s.WriteBoolean(false);
+    s.WriteInteger(p.RowCount);
+    s.WriteInteger(p.ColCount);
+    TMyFileStream in(s.Bytes());
+    TCurveFitProject back;
+    EXPECT_THROW(ReadCurveFitPayload(in, 3.863, 1, back), EFileFormatError);
   }
 }
