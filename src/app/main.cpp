@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/forms/curve_fitting_component.h"
 #include "app/forms/data_file_conversion_component.h"
 #include "app/forms/qt_settings_store.h"
 #include "app/main_window_settings.h"
@@ -40,6 +41,7 @@ static void RegisterBuiltComponents() {
   RegisterStructureComponents();
   RegisterShowSignalComponent();
   RegisterWaveCalculatorComponents();
+  RegisterCurveFittingComponent();
 }
 
 // Analyses take and release arrays of tens of megabytes per file; kept in the heap instead of
