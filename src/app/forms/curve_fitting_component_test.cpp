@@ -204,7 +204,7 @@ TEST(CurveFittingComponent, FitsRanksStopsAndShowsDetails) {
   for (int t = 0; t < 6; ++t) {
     f->ComboBoxOutputType->setCurrentIndex(t);
     QCoreApplication::processEvents();
-    Picture(main, pictures[t]);
+    Picture(*f, pictures[t]);
   }
   EXPECT_EQ(f->ChartOutput->xAxis->label(), "Normal N(0,1) Statistic Medians");
   // Evaluate at X = 3.
@@ -222,7 +222,7 @@ TEST(CurveFittingComponent, FitsRanksStopsAndShowsDetails) {
   f->StringGridInputValues->SetCells(2, 1, "1");
   EXPECT_TRUE(f->GroupBoxOutput->isHidden());
   EXPECT_EQ(f->Results.Count(), 0);
-  Picture(main, "curve_fitting_window.png");
+  Picture(*f, "curve_fitting_window.png");
 }
 
 TEST(CurveFittingComponent, UserModelsTwoVariablesAndProject) {
@@ -290,7 +290,7 @@ TEST(CurveFittingComponent, UserModelsTwoVariablesAndProject) {
   EXPECT_NEAR(f->EditEvalY->text().toDouble(), 2.0, 0.05);
   f->ComboBoxOutputType->setCurrentIndex(2);
   QCoreApplication::processEvents();
-  Picture(main, "curve_fitting_two_variables.png");
+  Picture(*f, "curve_fitting_two_variables.png");
 
   // Save and reopen the project: dimension, data, user model, ticks and options come back.
   const std::string file = (shell.dir / "fit.mgp").string();

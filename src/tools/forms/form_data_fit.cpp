@@ -602,6 +602,7 @@ TFormDataFit::TFormDataFit(QWidget* parent) : TCalculatorWindow(kCurveFittingTyp
   StringGridInputValues->SetFixedCols(1);
   for (int r = 1; r < 50; ++r) StringGridInputValues->SetCells(0, r, std::to_string(r));
   StringGridInputValues->verticalHeader()->setDefaultSectionSize(20);
+  StringGridInputValues->horizontalHeader()->setDefaultSectionSize(110);
   dv->addWidget(StringGridInputValues);
   iv->addWidget(data, 1);
   auto* models = new QGroupBox("Models");
