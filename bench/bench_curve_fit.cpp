@@ -136,7 +136,10 @@ void CompareWithScipy() {
       if (std::fscanf(pipe, " %lf", &r) != 1) break;
       if (std::isfinite(ourRss[i]) && std::isfinite(r)) {
         ++both;
-        worst = std::max(worst, std::fabs(ourRss[i] - r) / std::max(std::fabs(r), 1e-300));
+        const double rel = std::fabs(ourRss[i] - r) / std::max(std::fabs(r), 1e-300);
+        worst = std::max(worst, rel);
+        if (rel > 1e-6)
+          std::printf("  %s: RSS ours %.10g scipy %.10g\n", nonlinear[i].Equation.c_str(), ourRss[i], r);
       }
     }
     pclose(pipe);
