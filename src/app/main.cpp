@@ -11,6 +11,7 @@
 #include "app/forms/acquisition_sounds.h"
 #include "app/forms/sendmail_sender.h"
 
+#include "app/forms/curve_fitting_component.h"
 #include "app/forms/data_file_conversion_component.h"
 #include "app/forms/qt_settings_store.h"
 #include "app/main_window_settings.h"
@@ -48,6 +49,7 @@ static void RegisterBuiltComponents() {
   RegisterShowSignalComponent();
   RegisterWaveGaugeCalibrationComponent();
   RegisterWaveCalculatorComponents();
+  RegisterCurveFittingComponent();
 }
 
 // Analyses take and release arrays of tens of megabytes per file; kept in the heap instead of

@@ -1,0 +1,340 @@
+#include "app/forms/curve_fitting_component.h"
+
+#include <gtest/gtest.h>
+#include <qcustomplot.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QMdiArea>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeWidget>
+#include <cmath>
+#include <fstream>
+
+#include "app/forms/form_main.h"
+#include "app/forms/qt_settings_store.h"
+#include "app/forms/shell_test_support.h"
+#include "app/forms/side_bar.h"
+#include "app/forms/structure_components.h"
+#include "datafiles/forms/data_file_host.h"
+#include "testing/test_support.h"
+#include "tools/forms/form_data_fit.h"
+#include "ui/forms/sort_list_view.h"
+#include "ui/forms/velmar_string_grid.h"
+#include "types/number_text.h"
+
+namespace {
+
+using marelog::testing::TempDir;
+
+struct TShell {
+  TempDir dir;
+  TScriptedPrompt prompt;
+  TShell() {
+    SetProgramSettingsFile(QString::fromStdString((dir / "Marelog3.conf").string()));
+    DataFileHost().OpenSettings = [] { return OpenProgramSettings(); };
+    RegisterCurveFittingComponent();
+  }
+  ~TShell() {
+    RegisterComponentFactory(TComponentKind::CurveFitting, {});
+    DataFileHost() = TDataFileHost();
+    SetProgramSettingsFile({});
+  }
+};
+
+void Picture(QWidget& w, const char* name) {
+#ifdef MARELOG_TEST_ARTEFACT_DIR
+  QDir().mkpath(MARELOG_TEST_ARTEFACT_DIR);
+  EXPECT_TRUE(w.grab().save(QString(MARELOG_TEST_ARTEFACT_DIR) + "/" + name));
+#else
+  (void)w;
+  (void)name;
+#endif
+}
+
+TFormDataFit* OpenFromSideBar(TFormMain& main) {
+  QAction* action = main.NewCalcActions[static_cast<std::size_t>(TComponentKind::CurveFitting)];
+  EXPECT_TRUE(action->isEnabled());
+  QToolButton* button = nullptr;
+  for (QToolButton* b : main.SplitViewLeft->Buttons())
+    if (b->defaultAction() == action || b->text().trimmed() == "Curve Fitting") button = b;
+  if (button) {
+    button->click();
+  } else {
+    ADD_FAILURE() << "no side-bar button";
+    action->trigger();
+  }
+  QCoreApplication::processEvents();
+  auto* component = dynamic_cast<TStructureComponent*>(main.ComponentWindows().back());
+  EXPECT_NE(component, nullptr);
+  if (!component) return nullptr;
+  EXPECT_EQ(component->windowTitle().toStdString(), "Curve Fitting - Noname");
+  return dynamic_cast<TFormDataFit*>(component->Form);
+}
+
+// y = 2 exp(0.3 x) with a small deterministic disturbance, 30 points.
+void PasteData(TFormDataFit* f) {
+  for (int i = 1; i <= 30; ++i) {
+    const double x = 0.5 * i;
+    const double y = 2 * std::exp(0.3 * x) * (1 + 0.01 * std::sin(7.0 * i));
+    f->StringGridInputValues->SetCells(1, i, FloatToStrGeneral(x));
+    f->StringGridInputValues->SetCells(2, i, FloatToStrGeneral(y));
+  }
+}
+
+int Solved(const TFormDataFit* f) {
+  int n = 0;
+  for (int i = 0; i < f->FormDataFitShowLog->ListViewLog->topLevelItemCount(); ++i)
+    n += f->FormDataFitShowLog->ListViewLog->topLevelItem(i)->text(1) == "Solved";
+  return n;
+}
+
+}  // namespace
+
+TEST(CurveFittingComponent, FitsRanksStopsAndShowsDetails) {
+  TShell shell;
+  TFormMain main(TMainWindowOptions{false});
+  main.resize(1400, 950);
+  main.show();
+  TFormDataFit* f = OpenFromSideBar(main);
+  ASSERT_NE(f, nullptr);
+  // Every input lies inside the visible area.
+  QMdiArea* area = main.findChild<QMdiArea*>();
+  const QRect visible(QPoint(0, 0), area->viewport()->size());
+  for (QWidget* w : {static_cast<QWidget*>(f->EditNumberOfIndependentVariables), static_cast<QWidget*>(f->ButtonStartRegression),
+                     static_cast<QWidget*>(f->ButtonStopRegression), static_cast<QWidget*>(f->ListViewModels)}) {
+    const QRect r(w->mapTo(area->viewport(), QPoint(0, 0)), w->size());
+    EXPECT_TRUE(visible.contains(r)) << w->objectName().toStdString();
+  }
+  EXPECT_EQ(f->StringGridInputValues->Cells(1, 0), "X");
+  EXPECT_EQ(f->StringGridInputValues->Cells(2, 0), "Y");
+  EXPECT_EQ(f->ListViewModels->topLevelItemCount(), 298);
+  EXPECT_EQ(f->PopupMenuGroups->actions().size(), 15);
+  EXPECT_EQ(f->PopupMenuGroups->actions()[0]->objectName(), "GroupMenuItemUser");
+  EXPECT_EQ(f->PopupMenuGroups->actions()[14]->objectName(), "GroupMenuItem13");
+
+  // No model ticked.
+  f->ButtonStartRegressionClick();
+  EXPECT_EQ(shell.prompt.Messages.back(), "No models selected");
+  EXPECT_TRUE(f->GroupBoxOutput->isHidden());
+
+  // A gap in the data is refused before the run.
+  PasteData(f);
+  f->StringGridInputValues->SetCells(2, 4, "");
+  f->SetAllTicks(true);
+  f->ButtonStartRegressionClick();
+  EXPECT_EQ(shell.prompt.Messages.back(), "Number of x-values and y-values are not identical");
+  EXPECT_FALSE(f->Running());
+  EXPECT_TRUE(f->ButtonStartRegression->isEnabled());
+  PasteData(f);
+
+  // All 298 models; stop after the first solved fit.
+  f->SetAllTicks(true);
+  f->ButtonStartRegressionClick();
+  ASSERT_TRUE(f->Running());
+  EXPECT_FALSE(f->ButtonStartRegression->isEnabled());
+  EXPECT_TRUE(f->ButtonStopRegression->isEnabled());
+  EXPECT_TRUE(f->FormDataFitShowLog->isVisible());
+  // The log refuses to close while the run goes on.
+  f->FormDataFitShowLog->close();
+  EXPECT_TRUE(f->FormDataFitShowLog->isVisible());
+  for (int spins = 0; spins < 100000 && f->Results.Count() < 2 && f->Running(); ++spins) QTest::qWait(5);
+  QTest::mouseClick(f->ButtonStopRegression, Qt::LeftButton);
+  EXPECT_FALSE(f->ButtonStopRegression->isEnabled());
+  f->WaitForRun();
+  EXPECT_TRUE(f->ButtonStartRegression->isEnabled());
+  EXPECT_TRUE(f->FormDataFitShowLog->ButtonClose->isEnabled());
+  EXPECT_FALSE(f->FormDataFitShowLog->isVisible());
+  EXPECT_TRUE(f->GroupBoxOutput->isHidden());
+  EXPECT_LT(f->Results.Count(), 298);
+  // Only the fits logged as solved are kept: the one in progress at the stop was dropped.
+  EXPECT_EQ(f->Results.Count(), Solved(f));
+  const int kept = f->Results.Count();
+  f->ReRankFits();
+  EXPECT_EQ(f->Results.RankedFitCount(), kept);
+
+  // Two groups only: the polynomials and the two-parameter convex models.
+  for (int i = 0; i < 15; ++i) f->SetGroupChecked(i, i == 1 || i == 6);
+  EXPECT_EQ(f->ListViewModels->topLevelItemCount(), 28);
+  f->SetAllTicks(true);
+  f->ButtonStartRegressionClick();
+  f->WaitForRun();
+  ASSERT_FALSE(f->GroupBoxOutput->isHidden()) << (shell.prompt.Messages.empty() ? "" : shell.prompt.Messages.back());
+  EXPECT_EQ(f->ListViewOutput->columnCount(), 9);
+  EXPECT_EQ(f->Results.Count(), Solved(f));
+  EXPECT_GE(f->Results.Count(), 20);
+  // Rank 1 has the smallest RSS, and the table is sorted by rank.
+  ASSERT_GT(f->ComboBoxOutputFitSelection->count(), 0);
+  const TNonlinearRegression& best = f->Results.Fit(f->Results.RankedFit(0));
+  for (int k = 0; k < f->Results.Count(); ++k) EXPECT_LE(best.RSS(), f->Results.Fit(k).RSS());
+  EXPECT_EQ(f->ListViewOutput->topLevelItem(0)->text(0), "1");
+  EXPECT_EQ(f->ListViewOutput->topLevelItem(1)->text(0), "2");
+  EXPECT_EQ(f->ComboBoxOutputFitSelection->itemText(0).toStdString(), f->Results.Caption(f->Results.RankedFit(0)));
+  // Rank by R^2 through the options dialog: the fits are re-ranked, not discarded.
+  f->ButtonAdvancedOptionsClick();
+  auto* dlg = f->findChild<TFormMoreOptionsDataFit*>();
+  ASSERT_NE(dlg, nullptr);
+  EXPECT_EQ(dlg->EditRegressionTolerance->text(), "1E-10");
+  EXPECT_EQ(dlg->EditMaxNoIterations->text(), "250");
+  Picture(*dlg, "curve_fitting_options.png");
+  dlg->RadioGroupSortOrder->button(1)->setChecked(true);
+  ASSERT_TRUE(dlg->ButtonApplyClick());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(f->Options.SortOrder, 1);
+  EXPECT_FALSE(f->GroupBoxOutput->isHidden());
+  EXPECT_EQ(f->Results.RankedFitCount(), f->Results.Count());
+  for (int r = 1; r < f->Results.RankedFitCount(); ++r)
+    EXPECT_GE(f->Results.Fit(f->Results.RankedFit(r - 1)).R2(), f->Results.Fit(f->Results.RankedFit(r)).R2());
+
+  // Details of the best fit in every form.
+  f->ComboBoxOutputFitSelection->setCurrentIndex(0);
+  f->ComboBoxOutputFitSelectionChange();
+  f->PageControlOutput->setCurrentIndex(1);
+  const int params = f->Results.Fit(f->MemoRankedFitNo[0]).Parameters().Count();
+  EXPECT_EQ(f->StringGridRegressionVariableResults->RowCount(), params + 1);
+  EXPECT_EQ(f->StringGridRegressionVariableResults->ColCount(), 9);
+  EXPECT_EQ(f->StringGridRegressionDataTableResults->ColCount(), 7);
+  EXPECT_EQ(f->StringGridRegressionDataTableResults->RowCount(), 31);
+  EXPECT_EQ(f->SeriesPredictionCurve->dataCount(), 1001);
+  EXPECT_EQ(f->SeriesResidualsProb->dataCount(), 30);
+  const char* pictures[6] = {"curve_fitting_variables.png", "curve_fitting_data.png", "curve_fitting_model_plot.png",
+                             "curve_fitting_residuals.png", "curve_fitting_probability.png", "curve_fitting_evaluate.png"};
+  for (int t = 0; t < 6; ++t) {
+    f->ComboBoxOutputType->setCurrentIndex(t);
+    QCoreApplication::processEvents();
+    Picture(*f, pictures[t]);
+  }
+  EXPECT_EQ(f->ChartOutput->xAxis->label(), "Normal N(0,1) Statistic Medians");
+  // Evaluate at X = 3.
+  ASSERT_EQ(f->EditArrayXValuesForEval.size(), 1u);
+  f->EditArrayXValuesForEval[0]->setText("");
+  f->ButtonEvaluateClick();
+  EXPECT_EQ(shell.prompt.Messages.back(), "X-values not given");
+  f->EditArrayXValuesForEval[0]->setText("3");
+  f->ButtonEvaluateClick();
+  const auto& fit = f->Results.Fit(f->MemoRankedFitNo[0]);
+  EXPECT_EQ(f->EditEvalY->text().toStdString(), FloatToStrGeneral(fit.Evaluate(3.0)));
+  EXPECT_NEAR(f->EditEvalY->text().toDouble(), 2 * std::exp(0.9), 0.25);
+
+  // An input change discards the fits.
+  f->StringGridInputValues->SetCells(2, 1, "1");
+  EXPECT_TRUE(f->GroupBoxOutput->isHidden());
+  EXPECT_EQ(f->Results.Count(), 0);
+  Picture(*f, "curve_fitting_window.png");
+}
+
+TEST(CurveFittingComponent, UserModelsTwoVariablesAndProject) {
+  TShell shell;
+  TFormMain main(TMainWindowOptions{false});
+  main.resize(1400, 950);
+  main.show();
+  TFormDataFit* f = OpenFromSideBar(main);
+  ASSERT_NE(f, nullptr);
+  f->EditNumberOfIndependentVariables->setText("2");
+  ASSERT_TRUE(f->EditNumberOfIndependentVariablesExit());
+  EXPECT_EQ(f->StringGridInputValues->Cells(1, 0), "X1");
+  EXPECT_EQ(f->StringGridInputValues->Cells(2, 0), "X2");
+  EXPECT_EQ(f->StringGridInputValues->Cells(3, 0), "Y");
+  EXPECT_EQ(f->ListViewModels->topLevelItemCount(), 242);
+  f->EditNumberOfIndependentVariables->setText("51");
+  EXPECT_FALSE(f->EditNumberOfIndependentVariablesExit());
+  EXPECT_EQ(f->ListViewModels->topLevelItemCount(), 242);
+  f->EditNumberOfIndependentVariables->setText("2");
+  ASSERT_TRUE(f->EditNumberOfIndependentVariablesExit());
+
+  // A user model through the dialogs.
+  TFormUserModelDefinition* um = f->FormUserModelDefinition;
+  um->ShowEditor = [um] {
+    um->Editor->EditModelName->setText("plane");
+    um->Editor->EditModelY->setText("p+q*X1+r*X2");
+    ASSERT_TRUE(um->Editor->CheckEquation(false));
+    EXPECT_EQ(um->Editor->Model.ModelDim, 3);
+    ASSERT_EQ(um->Editor->EditArrayParameterValue.size(), 3u);
+    um->Editor->EditArrayParameterValue[0]->setText("0.5");
+    EXPECT_TRUE(um->Editor->ButtonOKClick());
+  };
+  um->ButtonAddNewClick();
+  ASSERT_EQ(f->UserDefinedModels.size(), 1u);
+  EXPECT_EQ(f->UserDefinedModels[0].FittingParameters[0].InitialEstimates, 0.5);
+  // One variable written as X1 is refused.
+  um->Editor->EditModelY->setText("a*X1");
+  TNonlinearRegression probe(1);
+  EXPECT_THROW(probe.SetModelDefinition("a*X1"), ERegressionError);
+  f->FillModelList();
+  ASSERT_EQ(f->ListViewModels->topLevelItemCount(), 243);
+  EXPECT_EQ(f->ListViewModels->topLevelItem(0)->text(0), "plane (Y = p+q*X1+r*X2)");
+  EXPECT_EQ(f->ListViewModelID[0], 0);
+  // Data of a plane, the user model and catalogue model 4 ticked.
+  for (int i = 1; i <= 12; ++i) {
+    const double x1 = i, x2 = (i * 7) % 5 + 1;
+    f->StringGridInputValues->SetCells(1, i, FloatToStrGeneral(x1));
+    f->StringGridInputValues->SetCells(2, i, FloatToStrGeneral(x2));
+    f->StringGridInputValues->SetCells(3, i, FloatToStrGeneral(1 + 2 * x1 - 3 * x2 + 0.01 * std::sin(i)));
+  }
+  f->ListViewModels->topLevelItem(0)->setCheckState(0, Qt::Checked);
+  f->ListViewModels->topLevelItem(4)->setCheckState(0, Qt::Checked);
+  f->ButtonStartRegressionClick();
+  f->WaitForRun();
+  ASSERT_EQ(f->Results.Count(), 2) << (shell.prompt.Messages.empty() ? "" : shell.prompt.Messages.back());
+  f->ComboBoxOutputFitSelection->setCurrentIndex(0);
+  f->ComboBoxOutputFitSelectionChange();
+  EXPECT_EQ(f->StringGridRegressionDataTableResults->ColCount(), 8);
+  EXPECT_EQ(f->StringGridRegressionDataTableResults->Cells(1, 0), "X1 Value");
+  EXPECT_EQ(f->SeriesPredictionCurve->dataCount(), 2);
+  ASSERT_EQ(f->EditArrayXValuesForEval.size(), 2u);
+  f->EditArrayXValuesForEval[0]->setText("2");
+  f->EditArrayXValuesForEval[1]->setText("1");
+  f->ButtonEvaluateClick();
+  EXPECT_NEAR(f->EditEvalY->text().toDouble(), 2.0, 0.05);
+  f->ComboBoxOutputType->setCurrentIndex(2);
+  QCoreApplication::processEvents();
+  Picture(*f, "curve_fitting_two_variables.png");
+
+  // Save and reopen the project: dimension, data, user model, ticks and options come back.
+  const std::string file = (shell.dir / "fit.mgp").string();
+  ASSERT_TRUE(f->SaveProject(file, 0));
+  bool error = false;
+  main.OpenProject(file, error);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(error);
+  auto* c = dynamic_cast<TStructureComponent*>(main.ComponentWindows().back());
+  ASSERT_NE(c, nullptr);
+  auto* g = dynamic_cast<TFormDataFit*>(c->Form);
+  ASSERT_NE(g, nullptr);
+  ASSERT_NE(g, f);
+  EXPECT_EQ(g->EditNumberOfIndependentVariables->text(), "2");
+  EXPECT_EQ(g->StringGridInputValues->Cells(3, 0), "Y");
+  EXPECT_EQ(g->StringGridInputValues->Cells(2, 5), f->StringGridInputValues->Cells(2, 5));
+  ASSERT_EQ(g->UserDefinedModels.size(), 1u);
+  EXPECT_EQ(g->UserDefinedModels[0].Equation, "p+q*X1+r*X2");
+  EXPECT_EQ(g->ListViewModels->topLevelItem(0)->checkState(0), Qt::Checked);
+  EXPECT_EQ(g->ListViewModels->topLevelItem(4)->checkState(0), Qt::Checked);
+  EXPECT_EQ(g->ListViewModels->topLevelItem(5)->checkState(0), Qt::Unchecked);
+
+  // Remove the user model; export and import through the list window.
+  um->ChooseExportFile = [&] { return (shell.dir / "plane.meq").string(); };
+  um->ChooseImportFile = [&] { return (shell.dir / "plane.meq").string(); };
+  um->RefreshModelList();
+  um->ListViewSelectModel->topLevelItem(0)->setSelected(true);
+  um->ButtonExportClick();
+  um->ButtonImportClick();
+  ASSERT_EQ(f->UserDefinedModels.size(), 2u);
+  EXPECT_EQ(f->UserDefinedModels[1].ModelID, 1);
+  EXPECT_EQ(f->UserDefinedModels[1].Equation, "p+q*X1+r*X2");
+  // A file that is not a model is refused with its message.
+  {
+    std::ofstream bad(shell.dir / "bad.meq", std::ios::binary);
+    bad << "not a model";
+  }
+  um->ChooseImportFile = [&] { return (shell.dir / "bad.meq").string(); };
+  um->ButtonImportClick();
+  EXPECT_EQ(shell.prompt.Messages.back(), "Not a valid model file");
+  EXPECT_EQ(f->UserDefinedModels.size(), 2u);
+  um->RefreshModelList();
+  um->ListViewSelectModel->topLevelItem(0)->setSelected(true);
+  um->ButtonRemoveSelectedClick();
+  ASSERT_EQ(f->UserDefinedModels.size(), 1u);
+  EXPECT_EQ(f->UserDefinedModels[0].ModelID, 0);
+}

@@ -1,0 +1,841 @@
+#include "numeric/regression_engine.h"
+
+#include <gsl/gsl_blas.h>
+#include <gsl/gsl_cdf.h>
+#include <gsl/gsl_errno.h>
+#include <gsl/gsl_matrix.h>
+#include <gsl/gsl_multifit.h>
+#include <gsl/gsl_multifit_nlinear.h>
+#include <gsl/gsl_vector.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+#include "numeric/expression_parser.h"
+#include "numeric/polynomial_fit.h"
+
+namespace {
+
+const char* const kNoVariables = "Model definition error, no independent variables detected in model";
+
+std::string Lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+std::string Trim(const std::string& s) {
+  std::size_t b = 0, e = s.size();
+  while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
+  while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
+  return s.substr(b, e - b);
+}
+
+bool IsIdentStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
+bool IsIdentChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+
+// GSL's default handler aborts the program; its callers here check every status instead.
+void SilenceGsl() { UseGslErrorCodes(); }
+
+// Replaces every whole word From (case-insensitive) that is called as a function by To.
+std::string ReplaceFunctionName(const std::string& text, const std::string& from,
+                                const std::string& to) {
+  std::string out;
+  out.reserve(text.size() + 8);
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (IsIdentStart(text[i]) && (i == 0 || !IsIdentChar(text[i - 1]))) {
+      std::size_t j = i;
+      while (j < text.size() && IsIdentChar(text[j])) ++j;
+      std::string word = text.substr(i, j - i);
+      std::size_t k = j;
+      while (k < text.size() && std::isspace(static_cast<unsigned char>(text[k]))) ++k;
+      if (Lower(word) == from && k < text.size() && text[k] == '(') {
+        out += to;
+      } else {
+        out += word;
+      }
+      i = j;
+      continue;
+    }
+    out += text[i++];
+  }
+  return out;
+}
+
+// A unary minus negates the whole power that follows it, as in written mathematics: it becomes
+// "-1*", whose product binds looser than "^". After "^" the minus belongs to the exponent and
+// stays.
+std::string RewriteUnaryMinus(const std::string& text) {
+  std::string out;
+  out.reserve(text.size() + 16);
+  char prev = 0;
+  for (char c : text) {
+    if (c == '-') {
+      const bool unary = prev == 0 || prev == '(' || prev == ',' || prev == '+' || prev == '-' ||
+                         prev == '*' || prev == '/' || prev == '=' || prev == '<' || prev == '>';
+      if (unary) {
+        out += "-1*";
+        prev = '*';
+        continue;
+      }
+    }
+    out += c;
+    if (!std::isspace(static_cast<unsigned char>(c))) prev = c;
+  }
+  return out;
+}
+
+double NaN() { return std::numeric_limits<double>::quiet_NaN(); }
+
+}  // namespace
+
+std::string RegressionParameterName(int position1) {
+  if (position1 >= 1 && position1 <= 26) return std::string(1, static_cast<char>('a' + position1 - 1));
+  return "p" + std::to_string(position1);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Data
+
+double TRegressionDataSeries::Value(int position) const {
+  if (position < 0 || position >= Count())
+    throw ERegressionError("Data series index out of range: " + std::to_string(position));
+  return Values[static_cast<std::size_t>(position)];
+}
+
+TRegressionDataSeries& TRegressionDataCollection::AddSeries(const std::string& key, int length) {
+  FSeries.emplace_back();
+  FSeries.back().Key = key;
+  if (length > 0) FSeries.back().Values.reserve(static_cast<std::size_t>(length));
+  return FSeries.back();
+}
+
+TRegressionDataSeries& TRegressionDataCollection::Item(int position) {
+  if (position < 1 || position > Count())
+    throw ERegressionError("Data collection index out of range: " + std::to_string(position));
+  return FSeries[static_cast<std::size_t>(position - 1)];
+}
+
+const TRegressionDataSeries& TRegressionDataCollection::Item(int position) const {
+  return const_cast<TRegressionDataCollection*>(this)->Item(position);
+}
+
+const TRegressionDataSeries* TRegressionDataCollection::FindLabel(const std::string& label) const {
+  const std::string l = Lower(label);
+  for (const auto& s : FSeries)
+    if (Lower(s.Label) == l) return &s;
+  return nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Parameters
+
+double TRegressionParameter::ConfidenceHalfWidth(double percent) const {
+  if (!(percent > 0.0 && percent < 100.0))
+    throw ERegressionError("Confidence level must lie between 0 and 100 percent");
+  if (FDegreesOfFreedom <= 0) return NaN();
+  const double t = gsl_cdf_tdist_Pinv(0.5 + percent / 200.0, FDegreesOfFreedom);
+  return t * StandardError;
+}
+
+TRegressionParameter& TRegressionParameters::Item(int position) {
+  if (position < 1 || position > Count())
+    throw ERegressionError("Parameter index out of range: " + std::to_string(position));
+  return FItems[static_cast<std::size_t>(position - 1)];
+}
+
+const TRegressionParameter& TRegressionParameters::Item(int position) const {
+  return const_cast<TRegressionParameters*>(this)->Item(position);
+}
+
+TRegressionParameter& TRegressionParameters::Item(const std::string& name) {
+  const std::string l = Lower(name);
+  for (auto& p : FItems)
+    if (Lower(p.Name) == l) return p;
+  throw ERegressionError("Unknown parameter: " + name);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The compiled model: the equation bound to one slot per variable and per parameter.
+
+class TRegressionModel {
+ public:
+  TRegressionModel(const std::string& rhs, int variableCount) : FVars(static_cast<std::size_t>(variableCount), 0.0) {
+    ScanNames(rhs, variableCount);
+    FParams.assign(FParamNames.size(), 0.0);
+    try {
+      if (variableCount == 1) {
+        FParser.DefineVariable("x", &FVars[0]);
+      } else {
+        for (int k = 0; k < variableCount; ++k)
+          FParser.DefineVariable("x" + std::to_string(k + 1), &FVars[static_cast<std::size_t>(k)]);
+      }
+      for (std::size_t i = 0; i < FParamNames.size(); ++i)
+        FParser.DefineVariable(Lower(FParamNames[i]), &FParams[i]);
+      FIndex = FParser.AddExpression(rhs);
+    } catch (const EMarelogError& e) {
+      throw ERegressionError(std::string("Model definition error, ") + e.what());
+    }
+    if (FIndex < 0) throw ERegressionError("Model definition error, empty equation");
+  }
+
+  const std::vector<std::string>& ParamNames() const { return FParamNames; }
+  int ParamCount() const { return static_cast<int>(FParamNames.size()); }
+  int VarCount() const { return static_cast<int>(FVars.size()); }
+
+  // The model at the given variable values; NaN where it has no finite value.
+  double Eval(const double* vars, const double* params) {
+    for (std::size_t k = 0; k < FVars.size(); ++k) FVars[k] = vars[k];
+    for (std::size_t i = 0; i < FParams.size(); ++i) FParams[i] = params[i];
+    try {
+      const double v = FParser.GetResults(FIndex);
+      return std::isfinite(v) ? v : NaN();
+    } catch (const EMarelogError&) {
+      return NaN();
+    }
+  }
+
+ private:
+  void ScanNames(const std::string& text, int variableCount) {
+    static const char* const kWords[] = {"pi", "div", "mod", "and", "or", "xor", "not", "in", "random"};
+    bool anyVariable = false;
+    std::size_t i = 0;
+    while (i < text.size()) {
+      const char c = text[i];
+      if (std::isdigit(static_cast<unsigned char>(c)) ||
+          (c == '.' && i + 1 < text.size() && std::isdigit(static_cast<unsigned char>(text[i + 1])))) {
+        while (i < text.size() && (std::isdigit(static_cast<unsigned char>(text[i])) || text[i] == '.')) ++i;
+        if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+          std::size_t j = i + 1;
+          if (j < text.size() && (text[j] == '+' || text[j] == '-')) ++j;
+          if (j < text.size() && std::isdigit(static_cast<unsigned char>(text[j]))) {
+            i = j;
+            while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) ++i;
+          }
+        }
+        continue;
+      }
+      if (!IsIdentStart(c)) {
+        ++i;
+        continue;
+      }
+      std::size_t j = i;
+      while (j < text.size() && IsIdentChar(text[j])) ++j;
+      const std::string word = text.substr(i, j - i);
+      const std::string low = Lower(word);
+      std::size_t k = j;
+      while (k < text.size() && std::isspace(static_cast<unsigned char>(text[k]))) ++k;
+      i = j;
+      if (k < text.size() && text[k] == '(') continue;  // a function
+      if (std::find_if(std::begin(kWords), std::end(kWords), [&](const char* w) { return low == w; }) !=
+          std::end(kWords))
+        continue;
+      // x, x1, x2, ...: the variable names.
+      if (low[0] == 'x' && low.size() > (variableCount == 1 ? 0u : 1u) && std::all_of(low.begin() + 1, low.end(), [](char ch) { return std::isdigit(static_cast<unsigned char>(ch)); })) {
+        if (variableCount == 1) {
+          if (low == "x") {
+            anyVariable = true;
+            continue;
+          }
+          throw ERegressionError(kNoVariables);
+        }
+        const std::string digits = low.substr(1);
+        const long number = digits.size() > 3 ? 100000 : std::stol(digits);
+        if (number < 1 || number > variableCount)
+          throw ERegressionError("Model definition error, variable " + word + " is not one of X1 to X" + std::to_string(variableCount));
+        anyVariable = true;
+        continue;
+      }
+      if (std::none_of(FParamNames.begin(), FParamNames.end(), [&](const std::string& n) { return Lower(n) == low; }))
+        FParamNames.push_back(word);
+    }
+    if (!anyVariable) throw ERegressionError(kNoVariables);
+    if (FParamNames.empty()) throw ERegressionError("Model definition error, no parameters detected in model");
+  }
+
+  TExpressionParser FParser;
+  std::vector<double> FVars;
+  std::vector<double> FParams;
+  std::vector<std::string> FParamNames;
+  int FIndex = -1;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Fitting helpers
+
+namespace {
+
+// The data of one solve, variable-major (X[k][i]).
+struct TFitProblem {
+  TRegressionModel* Model = nullptr;
+  int N = 0;
+  int P = 0;
+  int V = 0;
+  std::vector<double> XRowMajor;  // N x V
+  const double* Point(int i) const { return XRowMajor.data() + static_cast<std::size_t>(i) * static_cast<std::size_t>(V); }
+  double Eval(int i, const double* params) const { return Model->Eval(Point(i), params); }
+};
+
+enum class TTransform { Identity, Log, Reciprocal, XOverY };
+
+double ApplyTransform(TTransform t, double y, double x0) {
+  switch (t) {
+    case TTransform::Identity: return y;
+    case TTransform::Log: return y > 0.0 ? std::log(y) : NaN();
+    case TTransform::Reciprocal: return y != 0.0 ? 1.0 / y : NaN();
+    case TTransform::XOverY: return y != 0.0 ? x0 / y : NaN();
+  }
+  return NaN();
+}
+
+// Parameters from the linear coordinates q: logMask bit k makes parameter k = exp(q_k).
+void ParamsFromQ(const std::vector<double>& q, unsigned logMask, std::vector<double>& p) {
+  for (std::size_t k = 0; k < q.size(); ++k) p[k] = (logMask >> k) & 1u ? std::exp(q[k]) : q[k];
+}
+
+// g_i(q) = T(f(P(q), x_i)) for every point; false when a value is not finite.
+bool TransformedValues(const TFitProblem& fp, TTransform t, unsigned logMask,
+                       const std::vector<double>& q, std::vector<double>& p, std::vector<double>& out) {
+  ParamsFromQ(q, logMask, p);
+  for (int i = 0; i < fp.N; ++i) {
+    const double v = ApplyTransform(t, fp.Eval(i, p.data()), fp.Point(i)[0]);
+    if (!std::isfinite(v)) return false;
+    out[static_cast<std::size_t>(i)] = v;
+  }
+  return true;
+}
+
+// Tests whether g(q) = c + sum q_k B_k at two probe vectors; fills the offset c and the basis B
+// (N x P, row-major) when it is. The differences are taken about a base point away from zero,
+// where models such as 1/(a+b*x) are defined.
+bool LinearForm(const TFitProblem& fp, TTransform t, unsigned logMask, std::vector<double>& offset,
+                std::vector<double>& basis) {
+  const std::size_t N = static_cast<std::size_t>(fp.N), P = static_cast<std::size_t>(fp.P);
+  std::vector<double> q0(P), q(P), p(P), g(N), g0(N);
+  for (std::size_t k = 0; k < P; ++k) q0[k] = 0.5 + 0.137 * static_cast<double>(k % 7);
+  offset.assign(N, 0.0);
+  basis.assign(N * P, 0.0);
+  if (!TransformedValues(fp, t, logMask, q0, p, g0)) return false;
+  for (std::size_t k = 0; k < P; ++k) {
+    q = q0;
+    q[k] += 1.0;
+    if (!TransformedValues(fp, t, logMask, q, p, g)) return false;
+    for (std::size_t i = 0; i < N; ++i) basis[i * P + k] = g[i] - g0[i];
+  }
+  for (std::size_t i = 0; i < N; ++i) {
+    double c = g0[i];
+    for (std::size_t k = 0; k < P; ++k) c -= q0[k] * basis[i * P + k];
+    offset[i] = c;
+  }
+  static const double kProbe[2][6] = {{0.71, -0.43, 1.27, -0.88, 0.36, 1.91},
+                                      {-1.13, 0.57, -0.29, 1.46, -0.62, 0.83}};
+  int checked = 0;
+  for (const auto& probe : kProbe) {
+    for (std::size_t k = 0; k < P; ++k) q[k] = probe[k % 6] * (1.0 + 0.1 * static_cast<double>(k / 6));
+    if (!TransformedValues(fp, t, logMask, q, p, g)) continue;  // outside the domain: no verdict
+    ++checked;
+    for (std::size_t i = 0; i < N; ++i) {
+      double pred = offset[i], scale = std::fabs(offset[i]) + std::fabs(g[i]) + std::fabs(g0[i]);
+      for (std::size_t k = 0; k < P; ++k) {
+        pred += q[k] * basis[i * P + k];
+        scale += std::fabs(q[k] * basis[i * P + k]);
+      }
+      if (std::fabs(pred - g[i]) > 1e-9 * scale + 1e-300) return false;
+    }
+  }
+  return checked > 0;
+}
+
+// Weighted linear least squares on a row-major N x P design. Returns false (with a reason) for
+// a rank-deficient design.
+bool WeightedLinearLeastSquares(const std::vector<double>& design, const std::vector<double>& y,
+                                const std::vector<double>& w, int N, int P, std::vector<double>& coef,
+                                std::vector<double>& covariance, std::string& reason) {
+  gsl_matrix* X = gsl_matrix_alloc(static_cast<std::size_t>(N), static_cast<std::size_t>(P));
+  gsl_vector* Y = gsl_vector_alloc(static_cast<std::size_t>(N));
+  gsl_vector* W = gsl_vector_alloc(static_cast<std::size_t>(N));
+  gsl_vector* C = gsl_vector_alloc(static_cast<std::size_t>(P));
+  gsl_matrix* Cov = gsl_matrix_alloc(static_cast<std::size_t>(P), static_cast<std::size_t>(P));
+  gsl_multifit_linear_workspace* work =
+      gsl_multifit_linear_alloc(static_cast<std::size_t>(N), static_cast<std::size_t>(P));
+  for (int i = 0; i < N; ++i) {
+    for (int k = 0; k < P; ++k)
+      gsl_matrix_set(X, static_cast<std::size_t>(i), static_cast<std::size_t>(k),
+                     design[static_cast<std::size_t>(i) * static_cast<std::size_t>(P) + static_cast<std::size_t>(k)]);
+    gsl_vector_set(Y, static_cast<std::size_t>(i), y[static_cast<std::size_t>(i)]);
+    gsl_vector_set(W, static_cast<std::size_t>(i), w[static_cast<std::size_t>(i)]);
+  }
+  double chisq = 0.0;
+  std::size_t rank = 0;
+  const int status = gsl_multifit_wlinear_tsvd(X, W, Y, 1e-13, C, Cov, &chisq, &rank, work);
+  bool ok = status == GSL_SUCCESS;
+  if (!ok) {
+    reason = std::string("Linear least squares failed: ") + gsl_strerror(status);
+  } else if (static_cast<int>(rank) < P) {
+    ok = false;
+    reason = "The model's parameters cannot be separated with these data (singular design)";
+  }
+  if (ok) {
+    coef.resize(static_cast<std::size_t>(P));
+    covariance.resize(static_cast<std::size_t>(P) * static_cast<std::size_t>(P));
+    for (int k = 0; k < P; ++k) {
+      coef[static_cast<std::size_t>(k)] = gsl_vector_get(C, static_cast<std::size_t>(k));
+      for (int l = 0; l < P; ++l)
+        covariance[static_cast<std::size_t>(k) * static_cast<std::size_t>(P) + static_cast<std::size_t>(l)] =
+            gsl_matrix_get(Cov, static_cast<std::size_t>(k), static_cast<std::size_t>(l));
+    }
+  }
+  gsl_multifit_linear_free(work);
+  gsl_matrix_free(Cov);
+  gsl_vector_free(C);
+  gsl_vector_free(W);
+  gsl_vector_free(Y);
+  gsl_matrix_free(X);
+  return ok;
+}
+
+// Residuals of a trial step that leaves the model's domain: large and finite, so that the
+// trust region rejects the step instead of the driver failing.
+constexpr double kOutsideResidual = 1e100;
+
+struct TNlinContext {
+  const TFitProblem* Problem;
+  const std::vector<double>* Y;
+  std::vector<double> Params;
+};
+
+int NlinF(const gsl_vector* x, void* data, gsl_vector* f) {
+  auto* ctx = static_cast<TNlinContext*>(data);
+  const TFitProblem& fp = *ctx->Problem;
+  for (int k = 0; k < fp.P; ++k) ctx->Params[static_cast<std::size_t>(k)] = gsl_vector_get(x, static_cast<std::size_t>(k));
+  for (int i = 0; i < fp.N; ++i) {
+    const double v = fp.Eval(i, ctx->Params.data());
+    const double r = std::isfinite(v) ? v - (*ctx->Y)[static_cast<std::size_t>(i)] : kOutsideResidual;
+    gsl_vector_set(f, static_cast<std::size_t>(i), std::isfinite(r) ? r : kOutsideResidual);
+  }
+  return GSL_SUCCESS;
+}
+
+struct TNlinOutcome {
+  bool Converged = false;
+  int Iterations = 0;
+  double Cost = 0.0;
+  std::vector<double> Params;
+  std::vector<double> Covariance;
+  std::string Message;
+};
+
+double WeightedCost(const TFitProblem& fp, const std::vector<double>& p, const std::vector<double>& y,
+                    const std::vector<double>& w) {
+  double s = 0.0;
+  for (int i = 0; i < fp.N; ++i) {
+    const double v = fp.Eval(i, p.data());
+    if (!std::isfinite(v)) return NaN();
+    const double r = y[static_cast<std::size_t>(i)] - v;
+    s += w[static_cast<std::size_t>(i)] * r * r;
+  }
+  return s;
+}
+
+TNlinOutcome RunLevenbergMarquardt(const TFitProblem& fp, const std::vector<double>& y,
+                                   const std::vector<double>& w, const std::vector<double>& start,
+                                   int maxIterations, int maxUnchanged, double tolerance) {
+  TNlinOutcome out;
+  const std::size_t N = static_cast<std::size_t>(fp.N), P = static_cast<std::size_t>(fp.P);
+  TNlinContext ctx{&fp, &y, std::vector<double>(P)};
+  gsl_multifit_nlinear_fdf fdf{};
+  fdf.f = &NlinF;
+  fdf.df = nullptr;   // forward-difference Jacobian
+  fdf.fvv = nullptr;
+  fdf.n = N;
+  fdf.p = P;
+  fdf.params = &ctx;
+  gsl_multifit_nlinear_parameters params = gsl_multifit_nlinear_default_parameters();
+  params.trs = gsl_multifit_nlinear_trs_lm;
+  params.scale = gsl_multifit_nlinear_scale_more;
+  params.solver = gsl_multifit_nlinear_solver_qr;
+  gsl_multifit_nlinear_workspace* work = gsl_multifit_nlinear_alloc(gsl_multifit_nlinear_trust, &params, N, P);
+  gsl_vector* x0 = gsl_vector_alloc(P);
+  gsl_vector* wts = gsl_vector_alloc(N);
+  for (std::size_t k = 0; k < P; ++k) gsl_vector_set(x0, k, start[k]);
+  for (std::size_t i = 0; i < N; ++i) gsl_vector_set(wts, i, w[i]);
+  int status = gsl_multifit_nlinear_winit(x0, wts, &fdf, work);
+  double cost = NaN();
+  if (status == GSL_SUCCESS) {
+    gsl_vector* f = gsl_multifit_nlinear_residual(work);
+    gsl_blas_ddot(f, f, &cost);
+  }
+  if (status != GSL_SUCCESS || !(cost < 1e150)) {
+    out.Message = "Model cannot be evaluated at the data with the initial parameter values";
+  } else {
+    const double tol = std::max(tolerance, 1e-15);
+    int unchanged = 0;
+    for (int iter = 1; iter <= maxIterations; ++iter) {
+      status = gsl_multifit_nlinear_iterate(work);
+      out.Iterations = iter;
+      double newCost = cost;
+      if (status == GSL_SUCCESS) {
+        gsl_vector* f = gsl_multifit_nlinear_residual(work);
+        gsl_blas_ddot(f, f, &newCost);
+      } else if (status != GSL_ENOPROG) {
+        out.Message = std::string("Fitting failed: ") + gsl_strerror(status);
+        break;
+      }
+      if (cost - newCost <= tol * std::max(cost, 1e-300)) {
+        ++unchanged;
+      } else {
+        unchanged = 0;
+      }
+      cost = newCost;
+      int info = 0;
+      const int test = gsl_multifit_nlinear_test(tol, tol, 0.0, &info, work);
+      if ((status == GSL_SUCCESS && test == GSL_SUCCESS) || unchanged >= maxUnchanged || cost == 0.0) {
+        out.Converged = true;
+        break;
+      }
+    }
+    if (!out.Converged && out.Message.empty()) out.Message = "Maximum number of iterations exceeded";
+  }
+  if (out.Converged) {
+    gsl_vector* x = gsl_multifit_nlinear_position(work);
+    out.Params.resize(P);
+    for (std::size_t k = 0; k < P; ++k) out.Params[k] = gsl_vector_get(x, k);
+    out.Cost = WeightedCost(fp, out.Params, y, w);
+    if (!std::isfinite(out.Cost)) {
+      out.Converged = false;
+      out.Message = "Model cannot be evaluated at the data with the fitted parameter values";
+    } else {
+      gsl_matrix* J = gsl_multifit_nlinear_jac(work);
+      gsl_matrix* cov = gsl_matrix_alloc(P, P);
+      gsl_multifit_nlinear_covar(J, 0.0, cov);
+      out.Covariance.resize(P * P);
+      for (std::size_t k = 0; k < P; ++k)
+        for (std::size_t l = 0; l < P; ++l) out.Covariance[k * P + l] = gsl_matrix_get(cov, k, l);
+      gsl_matrix_free(cov);
+    }
+  }
+  gsl_vector_free(wts);
+  gsl_vector_free(x0);
+  gsl_multifit_nlinear_free(work);
+  return out;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// TNonlinearRegression
+
+TNonlinearRegression::TNonlinearRegression(int independentVariableCount)
+    : FVariableCount(std::max(1, independentVariableCount)) {
+  SilenceGsl();
+}
+
+TNonlinearRegression::~TNonlinearRegression() = default;
+
+void TNonlinearRegression::SetModelDefinition(const std::string& equation) {
+  std::string rhs = equation;
+  const std::size_t eq = rhs.find('=');
+  if (eq != std::string::npos && Lower(Trim(rhs.substr(0, eq))) == "y") rhs = rhs.substr(eq + 1);
+  rhs = Trim(rhs);
+  if (rhs.empty()) throw ERegressionError("Model definition error, empty equation");
+  const std::string prepared = RewriteUnaryMinus(ReplaceFunctionName(rhs, "log", "ln"));
+  auto model = std::make_unique<TRegressionModel>(prepared, FVariableCount);
+  FModel = std::move(model);
+  FEquation = equation;
+  FModelID = 0;
+  FPolynomial = false;
+  FParameters.FItems.clear();
+  for (const auto& name : FModel->ParamNames()) {
+    TRegressionParameter p;
+    p.Name = name;
+    FParameters.FItems.push_back(p);
+  }
+  ResetResults();
+}
+
+void TNonlinearRegression::SetPredefinedModel(int modelID, const std::string& catalogueEquation) {
+  if (modelID < 1) throw ERegressionError("Invalid model number " + std::to_string(modelID));
+  std::string text = catalogueEquation;
+  if (FVariableCount == 1 && modelID == 65) text = ReplaceFunctionName(text, "sqr", "sqrt");
+  SetModelDefinition(text);
+  FModelID = modelID;
+  // The polynomials of one variable, of order 1 to 10.
+  if (FVariableCount == 1 && modelID >= 1 && modelID <= 10) {
+    FPolynomial = true;
+    FPolynomialDegree = modelID;
+  }
+}
+
+void TNonlinearRegression::ResetResults() {
+  FSolved = false;
+  FErrorMessage.clear();
+  FIterations = 0;
+  FDataPointCount = 0;
+  FStandardError = FResidualSum = FResidualAverage = FRSS = FR2 = FRa2 = 0.0;
+  FFitData.Clear();
+  FFitted.clear();
+}
+
+namespace {
+thread_local TFitProblem* tProblem = nullptr;
+}
+
+void TNonlinearRegression::Solve(const TRegressionDataCollection& data) {
+  if (!FModel) throw ERegressionError("No model defined");
+  ResetResults();
+  auto fail = [&](const std::string& message) {
+    FSolved = false;
+    FErrorMessage = message;
+  };
+  // Gather the data.
+  std::vector<const TRegressionDataSeries*> xs;
+  if (FVariableCount == 1) {
+    xs.push_back(data.FindLabel("X"));
+  } else {
+    for (int k = 1; k <= FVariableCount; ++k) xs.push_back(data.FindLabel("X" + std::to_string(k)));
+  }
+  const TRegressionDataSeries* ys = data.FindLabel("Y");
+  const TRegressionDataSeries* sds = data.FindLabel("SD");
+  for (std::size_t k = 0; k < xs.size(); ++k)
+    if (xs[k] == nullptr) return fail("Data series of the independent variable " + std::to_string(k + 1) + " missing");
+  if (ys == nullptr) return fail("Data series Y missing");
+  const int N = ys->Count();
+  for (auto* s : xs)
+    if (s->Count() != N) return fail("Number of x-values and y-values are not identical");
+  if (sds && sds->Count() != N) return fail("Number of standard deviations and y-values are not identical");
+  const int P = FModel->ParamCount();
+  if (N <= P)
+    return fail("Number of data points (" + std::to_string(N) + ") must exceed the number of parameters (" +
+                std::to_string(P) + ")");
+  TFitProblem fp;
+  fp.Model = FModel.get();
+  fp.N = N;
+  fp.P = P;
+  fp.V = FVariableCount;
+  fp.XRowMajor.resize(static_cast<std::size_t>(N) * static_cast<std::size_t>(FVariableCount));
+  std::vector<double> y(static_cast<std::size_t>(N)), w(static_cast<std::size_t>(N), 1.0), sd;
+  for (int i = 0; i < N; ++i) {
+    for (int k = 0; k < FVariableCount; ++k) {
+      const double v = xs[static_cast<std::size_t>(k)]->Values[static_cast<std::size_t>(i)];
+      if (!std::isfinite(v)) return fail("Data point " + std::to_string(i + 1) + ": X value is not a finite number");
+      fp.XRowMajor[static_cast<std::size_t>(i) * static_cast<std::size_t>(FVariableCount) + static_cast<std::size_t>(k)] = v;
+    }
+    y[static_cast<std::size_t>(i)] = ys->Values[static_cast<std::size_t>(i)];
+    if (!std::isfinite(y[static_cast<std::size_t>(i)])) return fail("Data point " + std::to_string(i + 1) + ": Y value is not a finite number");
+  }
+  if (sds) {
+    sd = sds->Values;
+    for (int i = 0; i < N; ++i) {
+      const double s = sd[static_cast<std::size_t>(i)];
+      if (!(std::isfinite(s) && s > 0.0))
+        return fail("Data point " + std::to_string(i + 1) + ": standard deviation must be greater than 0");
+      w[static_cast<std::size_t>(i)] = 1.0 / (s * s);
+    }
+  }
+  FDataPointCount = N;
+  tProblem = &fp;
+  const bool ok = SolveLinear(y, w) || (FErrorMessage.empty() && SolveNonlinear(y, w));
+  tProblem = nullptr;
+  if (!ok) {
+    if (FErrorMessage.empty()) FErrorMessage = "Fit not solved";
+    FSolved = false;
+    return;
+  }
+  FSolved = true;
+  BuildFitData(data, y, sd, sds != nullptr);
+}
+
+bool TNonlinearRegression::SolveLinear(const std::vector<double>& y, const std::vector<double>& w) {
+  const TFitProblem& fp = *tProblem;
+  const int N = fp.N, P = fp.P;
+  std::vector<double> coef, cov;
+  // Unweighted polynomials of one variable go through the centred and scaled polynomial fit;
+  // weighted ones through the general weighted solver below.
+  bool weighted = false;
+  for (double wi : w) weighted = weighted || wi != 1.0;
+  if (FPolynomial && !weighted) {
+    std::vector<double> x(static_cast<std::size_t>(N));
+    for (int i = 0; i < N; ++i) x[static_cast<std::size_t>(i)] = fp.Point(i)[0];
+    const TPolynomialFit poly = FitPolynomial(x, y, FPolynomialDegree);
+    if (!poly.Success) {
+      FErrorMessage = poly.ErrorMsg;
+      return false;
+    }
+    // Standard errors come scaled by the residual variance; the statistics below scale again.
+    const double s2 = poly.ResidualSumOfSquares / (N - P);
+    coef = poly.Coefficients;
+    cov.assign(static_cast<std::size_t>(P) * static_cast<std::size_t>(P), 0.0);
+    for (int k = 0; k < P; ++k) {
+      const double se = poly.StandardErrors[static_cast<std::size_t>(k)];
+      cov[static_cast<std::size_t>(k) * static_cast<std::size_t>(P + 1)] = s2 > 0.0 ? se * se / s2 : 0.0;
+    }
+  } else {
+    std::vector<double> offset, basis;
+    if (!LinearForm(fp, TTransform::Identity, 0u, offset, basis)) return false;
+    std::vector<double> target(static_cast<std::size_t>(N));
+    for (int i = 0; i < N; ++i) target[static_cast<std::size_t>(i)] = y[static_cast<std::size_t>(i)] - offset[static_cast<std::size_t>(i)];
+    if (!WeightedLinearLeastSquares(basis, target, w, N, P, coef, cov, FErrorMessage)) return false;
+  }
+  for (int k = 0; k < P; ++k) FParameters.FItems[static_cast<std::size_t>(k)].Value = coef[static_cast<std::size_t>(k)];
+  FIterations = 1;
+  FinishStatistics(y, w, cov);
+  return true;
+}
+
+bool TNonlinearRegression::SolveNonlinear(const std::vector<double>& y, const std::vector<double>& w) {
+  const TFitProblem& fp = *tProblem;
+  const int N = fp.N, P = fp.P;
+  std::vector<std::vector<double>> starts;
+  const bool given = std::any_of(FParameters.FItems.begin(), FParameters.FItems.end(),
+                                 [](const TRegressionParameter& p) { return p.InitialGiven(); });
+  std::vector<double> initial(static_cast<std::size_t>(P));
+  for (int k = 0; k < P; ++k) initial[static_cast<std::size_t>(k)] = FParameters.FItems[static_cast<std::size_t>(k)].InitialValue();
+  if (given) starts.push_back(initial);
+  // Linearised starts: ln Y, 1/Y or X/Y linear in the parameters or in their logarithms.
+  const std::vector<TTransform> transforms =
+      FVariableCount == 1 ? std::vector<TTransform>{TTransform::Log, TTransform::Reciprocal, TTransform::XOverY}
+                          : std::vector<TTransform>{TTransform::Log, TTransform::Reciprocal};
+  const unsigned maskCount = P <= 4 ? (1u << P) : 1u;
+  for (TTransform t : transforms) {
+    std::vector<double> ty(static_cast<std::size_t>(N));
+    bool finite = true;
+    for (int i = 0; i < N && finite; ++i) {
+      ty[static_cast<std::size_t>(i)] = ApplyTransform(t, y[static_cast<std::size_t>(i)], fp.Point(i)[0]);
+      finite = std::isfinite(ty[static_cast<std::size_t>(i)]);
+    }
+    if (!finite) continue;
+    for (unsigned mask = 0; mask < maskCount; ++mask) {
+      std::vector<double> offset, basis, coef, cov;
+      if (!LinearForm(fp, t, mask, offset, basis)) continue;
+      for (int i = 0; i < N; ++i) ty[static_cast<std::size_t>(i)] = ApplyTransform(t, y[static_cast<std::size_t>(i)], fp.Point(i)[0]) - offset[static_cast<std::size_t>(i)];
+      std::string reason;
+      std::vector<double> ones(static_cast<std::size_t>(N), 1.0);
+      if (!WeightedLinearLeastSquares(basis, ty, ones, N, P, coef, cov, reason)) continue;
+      std::vector<double> p(static_cast<std::size_t>(P));
+      ParamsFromQ(coef, mask, p);
+      if (std::isfinite(WeightedCost(fp, p, y, w))) starts.push_back(p);
+      break;
+    }
+  }
+  if (!given) starts.push_back(initial);  // 1 for every parameter
+  TNlinOutcome best;
+  std::string firstMessage;
+  for (const auto& start : starts) {
+    TNlinOutcome o = RunLevenbergMarquardt(fp, y, w, start, MaxIterations, MaxUnchangedIterations, Tolerance);
+    if (o.Converged) {
+      if (!best.Converged || o.Cost < best.Cost) best = std::move(o);
+      // A converged fit from a linearised start is taken; the next start only serves failures.
+      break;
+    }
+    if (firstMessage.empty()) firstMessage = o.Message;
+  }
+  if (!best.Converged) {
+    FErrorMessage = firstMessage.empty() ? "Fit not solved" : firstMessage;
+    return false;
+  }
+  for (int k = 0; k < P; ++k) FParameters.FItems[static_cast<std::size_t>(k)].Value = best.Params[static_cast<std::size_t>(k)];
+  FIterations = best.Iterations;
+  FinishStatistics(y, w, best.Covariance);
+  return true;
+}
+
+void TNonlinearRegression::FinishStatistics(const std::vector<double>& y, const std::vector<double>& w,
+                                            const std::vector<double>& covariance) {
+  const TFitProblem& fp = *tProblem;
+  const int N = fp.N, P = fp.P;
+  std::vector<double> p(static_cast<std::size_t>(P));
+  for (int k = 0; k < P; ++k) p[static_cast<std::size_t>(k)] = FParameters.FItems[static_cast<std::size_t>(k)].Value;
+  FFitted.resize(static_cast<std::size_t>(N));
+  double rss = 0.0, sum = 0.0, sw = 0.0, swy = 0.0;
+  for (int i = 0; i < N; ++i) {
+    const std::size_t u = static_cast<std::size_t>(i);
+    FFitted[u] = fp.Eval(i, p.data());
+    const double r = y[u] - FFitted[u];
+    rss += w[u] * r * r;
+    sum += r;
+    sw += w[u];
+    swy += w[u] * y[u];
+  }
+  const double mean = swy / sw;
+  double tss = 0.0;
+  for (int i = 0; i < N; ++i) {
+    const std::size_t u = static_cast<std::size_t>(i);
+    tss += w[u] * (y[u] - mean) * (y[u] - mean);
+  }
+  const int dof = N - P;
+  FRSS = rss;
+  FResidualSum = sum;
+  FResidualAverage = sum / N;
+  FStandardError = std::sqrt(rss / dof);
+  FR2 = tss > 0.0 ? 1.0 - rss / tss : (rss == 0.0 ? 1.0 : 0.0);
+  FRa2 = 1.0 - (1.0 - FR2) * static_cast<double>(N - 1) / static_cast<double>(dof);
+  const double s2 = rss / dof;
+  for (int k = 0; k < P; ++k) {
+    TRegressionParameter& par = FParameters.FItems[static_cast<std::size_t>(k)];
+    const double var = covariance[static_cast<std::size_t>(k) * static_cast<std::size_t>(P) + static_cast<std::size_t>(k)] * s2;
+    par.StandardError = var > 0.0 ? std::sqrt(var) : 0.0;
+    par.FDegreesOfFreedom = dof;
+    if (par.StandardError > 0.0) {
+      par.Probability = 2.0 * gsl_cdf_tdist_Q(std::fabs(par.Value / par.StandardError), dof);
+    } else {
+      par.Probability = par.Value != 0.0 ? 0.0 : 1.0;
+    }
+  }
+}
+
+void TNonlinearRegression::BuildFitData(const TRegressionDataCollection& data, const std::vector<double>& y,
+                                        const std::vector<double>& sd, bool hasSD) {
+  (void)data;
+  const TFitProblem* fp = nullptr;
+  FFitData.Clear();
+  const int N = FDataPointCount;
+  // X series from the stored points.
+  std::vector<TRegressionDataSeries*> xs;
+  for (int k = 0; k < FVariableCount; ++k) {
+    auto& s = FFitData.AddSeries(FVariableCount == 1 ? "XValues" : "XValues" + std::to_string(k + 1), N);
+    s.Label = FVariableCount == 1 ? "X" : "X" + std::to_string(k + 1);
+  }
+  (void)fp;
+  for (int k = 0; k < FVariableCount; ++k) {
+    const TRegressionDataSeries* src = data.FindLabel(FVariableCount == 1 ? "X" : "X" + std::to_string(k + 1));
+    FFitData.Item(k + 1).Values = src->Values;
+  }
+  auto& ys = FFitData.AddSeries("YValues", N);
+  ys.Label = "Y";
+  ys.Values = y;
+  if (hasSD) {
+    auto& ss = FFitData.AddSeries("StdDevValues", N);
+    ss.Label = "SD";
+    ss.Values = sd;
+  }
+  auto& yc = FFitData.AddSeries("YCalc", N);
+  yc.Label = "YCalc";
+  yc.Values = FFitted;
+  auto& rs = FFitData.AddSeries("Residuals", N);
+  rs.Label = "Residual";
+  rs.Values.resize(static_cast<std::size_t>(N));
+  for (int i = 0; i < N; ++i)
+    rs.Values[static_cast<std::size_t>(i)] = y[static_cast<std::size_t>(i)] - FFitted[static_cast<std::size_t>(i)];
+}
+
+double TNonlinearRegression::Evaluate(double x) const {
+  return Evaluate(std::vector<double>{x});
+}
+
+double TNonlinearRegression::Evaluate(const std::vector<double>& x) const {
+  if (!FModel) throw ERegressionError("No model defined");
+  if (static_cast<int>(x.size()) != FVariableCount)
+    throw ERegressionError("Evaluate needs " + std::to_string(FVariableCount) + " values");
+  std::vector<double> p(FParameters.FItems.size());
+  for (std::size_t k = 0; k < p.size(); ++k) p[k] = FParameters.FItems[k].Value;
+  const double v = FModel->Eval(x.data(), p.data());
+  if (!std::isfinite(v)) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.15g", x[0]);
+    throw ERegressionError(std::string("Model cannot be evaluated at X = ") + buf);
+  }
+  return v;
+}
