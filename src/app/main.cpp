@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/forms/data_acquisition_component.h"
 #include "app/forms/data_file_conversion_component.h"
 #include "app/forms/qt_settings_store.h"
 #include "app/main_window_settings.h"
@@ -27,6 +28,7 @@
 // Component windows are registered here by their libraries' registration routines as they join
 // the program (RegisterComponentFactory in app/forms/component_window.h).
 static void RegisterBuiltComponents() {
+  RegisterDataAcquisitionComponent();
   RegisterDataFileConversionComponent();
   RegisterReflectionComponent();
   RegisterDirectionalComponent();
