@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <numbers>
 
@@ -155,6 +159,19 @@ TEST(AcquisitionSetup, OptionsAppliedDuringATestChangeOnlyDisplayAndSounds) {
   EXPECT_TRUE(now.EnableFileStoring);
   EXPECT_DOUBLE_EQ(now.TimeSeriesLengtOfXAxis, 30);
   EXPECT_EQ(now.PlaySoundOnSuccesfullyFinish, 0);
+}
+
+TEST(AcquisitionSetup, ContinuousNamesNeverOverwriteAFile) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("marelog_daq_names_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string name = (dir / "261025-025959.dat").string();
+  EXPECT_EQ(UniqueDataFileName(name), name);
+  std::ofstream(name) << "x";
+  EXPECT_EQ(UniqueDataFileName(name), (dir / "261025-025959_2.dat").string());
+  std::ofstream((dir / "261025-025959_2.dat").string()) << "x";
+  EXPECT_EQ(UniqueDataFileName(name), (dir / "261025-025959_3.dat").string());
+  std::filesystem::remove_all(dir);
 }
 
 // ---- Boards and default channels ----

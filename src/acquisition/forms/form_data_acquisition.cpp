@@ -236,6 +236,13 @@ void TFormDataAcquisition::BuildControls() {
   ListViewOutput->setObjectName("ListViewOutput");
   ListViewOutput->Sorted = false;
   ListViewOutput->setFont(QFont("Courier New"));
+  {
+    // Lime and orange-red rows on black, as a lab display reads best from afar.
+    QPalette pal = ListViewOutput->palette();
+    pal.setColor(QPalette::Base, Qt::black);
+    pal.setColor(QPalette::Text, QColor(0, 255, 0));
+    ListViewOutput->setPalette(pal);
+  }
   ListViewOutput->setToolTip("Click right mouse button for more options.");
   ListViewOutput->setContextMenuPolicy(Qt::ActionsContextMenu);
   IncludeCalibrationCoefficientValueOutput = new QAction("Include Calibration Coefficient", this);
