@@ -344,8 +344,10 @@ void TFormDataAcquisition::BuildControls() {
   connect(ButtonTestDescription, &QPushButton::clicked, this, [this] { ButtonTestDescriptionClick(); });
   connect(ButtonAddToBatch, &QPushButton::clicked, this, [this] { ButtonAddToBatchClick(); });
   connect(ButtonEditBatch, &QPushButton::clicked, this, [this] { ButtonEditBatchClick(); });
-  connect(ButtonPostProcessData, &QPushButton::clicked, this,
-          [this] { PopupMenuPostProcessData->popup(QCursor::pos()); });
+  connect(ButtonPostProcessData, &QPushButton::clicked, this, [this] {
+    UpdatePostProcessItems();
+    PopupMenuPostProcessData->popup(QCursor::pos());
+  });
   connect(ComboBoxDataFileFormat, &QComboBox::activated, this, [this] { ComboBoxDataFileFormatChange(true); });
   connect(PageControlNormal_Batch_Mode, &QTabBar::currentChanged, this,
           [this] { PageControlNormal_Batch_ModeChange(); });
@@ -428,6 +430,7 @@ void TFormDataAcquisition::FormCreate() {
   } catch (const std::exception& e) {
     UiPrompt().Tell(e.what(), TPromptKind::Error);
   }
+  if (std::unique_ptr<QSettings> s = HostOpenSettings()) ReadNIDAQmxLibrarySetting(*s);
   LoadNIDAQmx();
   DetectNIBoards(Setup.NIBoards, settings, UiPrompt());
   const TManufacturerChoice c =
@@ -962,6 +965,25 @@ void TFormDataAcquisition::ButtonEditBatchClick() {
   PageControlNormal_Batch_ModeChange();
 }
 
+void TFormDataAcquisition::UpdatePostProcessItems() {
+  // A target is offered while its component takes hand-overs; Wave Gauge Calibration is not part
+  // of this version.
+  const std::map<std::string, bool> available = {
+      {"Show Signal", static_cast<bool>(OpenInShowSignalHook())},
+      {"Wave Gauge Calibration", false},
+      {"Filtering", static_cast<bool>(OpenInFilteringHook())},
+      {"Pressure to Elevation", static_cast<bool>(OpenInPressureToElevationHook())},
+      {"Time Series Analysis", static_cast<bool>(OpenInTimeSeriesAnalysisHook())},
+      {"Reflection Analysis", static_cast<bool>(OpenInReflectionAnalysisHook())},
+      {"3D Wave Analysis", static_cast<bool>(OpenIn3DWaveAnalysisHook())}};
+  for (QAction* a : PopupMenuPostProcessData->actions()) {
+    const auto it = available.find(a->text().toStdString());
+    const bool on = it != available.end() && it->second;
+    a->setEnabled(on);
+    a->setToolTip(on ? QString() : QString(kTargetNotAvailable));
+  }
+}
+
 void TFormDataAcquisition::OpenLastFileIn(const std::string& Target) {
   std::string file = LastDataFile;
   if (file.empty()) return;
@@ -970,7 +992,9 @@ void TFormDataAcquisition::OpenLastFileIn(const std::string& Target) {
   TTimeSeriesHandOverFile f;
   f.FileName = file;
   f.SampleFreq = run_ ? run_->State().SampleFreq : 0.0;
-  if (Target == "Show Signal" && OpenInShowSignalHook()) {
+  if (Target == "Wave Gauge Calibration") {
+    UiPrompt().Tell(kTargetNotAvailable, TPromptKind::Information);
+  } else if (Target == "Show Signal" && OpenInShowSignalHook()) {
     TSignalHandOver h;
     h.DataFile = file;
     OpenInShowSignalHook()(h);

@@ -69,6 +69,8 @@ class TFormDataAcquisition : public QWidget {
   void ButtonEditBatchClick();
   void EditChange();
   void OpenLastFileIn(const std::string& Target);
+  // Enables the Post Process Data items whose target takes files in this program.
+  void UpdatePostProcessItems();
   // The options a dialog hands back: applied now when idle; during a test only the display
   // and sound options, the rest when the test has ended.
   void ApplyOptions(const TAcquisitionOptions& O);

@@ -20,7 +20,9 @@
 
 #include "acquisition/boards/simulated_open_layers.h"
 #include "acquisition/forms/form_data_acquisition.h"
+#include "analysis/shared/open_in.h"
 #include "app/forms/form_main.h"
+#include <QMenu>
 #include "app/forms/qt_settings_store.h"
 #include "app/forms/shell_test_support.h"
 #include "datafiles/ascii_samples.h"
@@ -145,6 +147,24 @@ TEST(DataAcquisitionComponent, RecordsADemoTestFromTheSideBarAndStoresAReadableF
   QDir().mkpath(MARELOG_TEST_ARTEFACT_DIR);
   EXPECT_TRUE(main.grab().save(QString(MARELOG_TEST_ARTEFACT_DIR) + "/data-acquisition-window.png"));
 #endif
+
+  // Post Process Data hands the file to a target that takes files; Wave Gauge Calibration is
+  // not offered.
+  std::string handedOver;
+  OpenInTimeSeriesAnalysisHook() = [&handedOver](const TTimeSeriesHandOver& h) {
+    handedOver = h.Files.empty() ? "" : h.Files[0].FileName;
+  };
+  form->UpdatePostProcessItems();
+  for (QAction* a : form->PopupMenuPostProcessData->actions()) {
+    if (a->text() == "Wave Gauge Calibration") EXPECT_FALSE(a->isEnabled());
+    if (a->text() == "Filtering") EXPECT_FALSE(a->isEnabled());
+    if (a->text() == "Time Series Analysis") {
+      EXPECT_TRUE(a->isEnabled());
+      a->trigger();
+    }
+  }
+  OpenInTimeSeriesAnalysisHook() = {};
+  EXPECT_EQ(handedOver, file);
 
   // The stored file holds the 1000 scans of the two channels.
   TDynamicVector offset(2, 0.0);
