@@ -1,4 +1,5 @@
 #include "acquisition/acquisition_run.h"
+#include "acquisition/acquisition_setup.h"
 
 #include <atomic>
 #include <algorithm>
@@ -48,7 +49,8 @@ std::string TimeStampName(const std::string& folder, const std::string& ext) {
   localtime_r(&t, &tm);
   char buffer[32];
   std::strftime(buffer, sizeof buffer, "%y%m%d-%H%M%S", &tm);
-  return (fs::path(folder) / (std::string(buffer) + ext)).string();
+  // A name already taken (splits under 1 s, the autumn clock change) gets "_2", "_3" ...
+  return UniqueDataFileName((fs::path(folder) / (std::string(buffer) + ext)).string());
 }
 
 bool EnsureFolder(const std::string& file) {

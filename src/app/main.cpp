@@ -9,6 +9,7 @@
 #include "acquisition/acquisition_run.h"
 #include "acquisition/forms/queued_dispatcher.h"
 #include "app/forms/acquisition_sounds.h"
+#include "app/forms/data_acquisition_component.h"
 #include "app/forms/sendmail_sender.h"
 
 #include "app/forms/curve_fitting_component.h"
@@ -35,6 +36,7 @@
 // Component windows are registered here by their libraries' registration routines as they join
 // the program (RegisterComponentFactory in app/forms/component_window.h).
 static void RegisterBuiltComponents() {
+  RegisterDataAcquisitionComponent();
   RegisterDataFileConversionComponent();
   RegisterReflectionComponent();
   RegisterDirectionalComponent();

@@ -1,0 +1,54 @@
+#pragma once
+// The "Data Acquisition" project file: the whole set-up of the acquisition window, in binary
+// form (format 0) or in the line-oriented text form. Files of older program versions are read
+// through their version gates; the writer always writes the current layout.
+//
+// Reading checks every stored index the run uses (board numbers, connection types, measurement
+// types, interface points, subsystems): an index outside its list raises EFileFormatError, so a
+// damaged file gives "Error in file format." and never reaches the run.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "acquisition/acquisition_setup.h"
+#include "types/project_stream.h"
+#include "types/text_project.h"
+
+inline constexpr const char* kAcquisitionProjectType = "Data Acquisition";
+
+// The items after the header, into and out of the set-up. Version is the file's version (the
+// current version for writing). Reading starts from the window's set-up: items an older file
+// lacks keep their values. Test-description lines of files before 3.667 come back in
+// OldDescriptionLines.
+struct TAcquisitionProjectExtras {
+  TDynamicVectorString OldDescriptionLines;
+  bool HadOldDescription = false;
+};
+void WriteAcquisitionProjectBody(TMyFileStream& S, const TAcquisitionSetup& Setup,
+                                 std::int32_t Format);
+void ReadAcquisitionProjectBody(TMyFileStream& S, double Version, TAcquisitionSetup& Setup,
+                                TAcquisitionProjectExtras& Extras);
+void WriteAcquisitionProjectBody(TTextFile& F, const TAcquisitionSetup& Setup);
+void ReadAcquisitionProjectBody(TTextFile& F, double Version, TAcquisitionSetup& Setup,
+                                TAcquisitionProjectExtras& Extras);
+
+// The whole file in memory (header and items): format 0 binary, otherwise text.
+std::string AcquisitionProjectBytes(const TAcquisitionSetup& Setup, std::int32_t Format);
+
+// Reads a whole file's bytes over Setup. Returns the file's version; raises EFileFormatError
+// (truncated, wrong primitive, bad index). Newer is set when the version is above the program's.
+double ReadAcquisitionProjectBytes(const std::string& Bytes, std::int32_t Format,
+                                   TAcquisitionSetup& Setup, TAcquisitionProjectExtras& Extras,
+                                   bool& Newer);
+
+// The binary layout of an older program version (for tests of the version gates): the items
+// that version lacks are left out. Reals and strings keep the current encoding unless the
+// version is below 3.8.
+std::string AcquisitionProjectBytesOfVersion(const TAcquisitionSetup& Setup, double Version,
+                                             const TDynamicVectorString& OldLines = {});
+
+// Raises EFileFormatError when an index of the set-up lies outside its list.
+void CheckAcquisitionSetupIndices(const TAcquisitionSetup& Setup);
+
+// After an open: the test-description fields of a file before 3.667 from its old lines.
+void ApplyOldDescription(const TAcquisitionProjectExtras& Extras, TAcquisitionSetup& Setup);

@@ -1,0 +1,227 @@
+// The options, test description and batch dialogs of the acquisition window, offscreen.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <cmath>
+#include <deque>
+
+#include "acquisition/forms/form_edit_batch.h"
+#include "acquisition/forms/form_edit_test_description.h"
+#include "acquisition/forms/form_more_options.h"
+#include "ui/forms/sort_list_view.h"
+#include "ui/forms/ui_prompt.h"
+
+namespace {
+
+struct TPrompt : TUserPrompt {
+  std::vector<std::string> Messages;
+  TPrompt() { SetUiPrompt(this); }
+  ~TPrompt() override { SetUiPrompt(nullptr); }
+  TPromptAnswer Ask(const std::string& m, TPromptKind, TPromptButtons) override {
+    Messages.push_back(m);
+    return TPromptAnswer::OK;
+  }
+};
+
+TEST(AcquisitionOptionsDialog, ApplyChecksEveryFieldAndChangesNothingOnABadOne) {
+  TPrompt prompt;
+  TFormMoreOptionsDataAcquistition d;
+  TAcquisitionOptions window;
+  int applied = 0;
+  d.OnApply = [&](const TAcquisitionOptions& o) {
+    window = o;
+    ++applied;
+  };
+  d.SetMoreOptionsValues(window);
+  // The defaults as shown.
+  EXPECT_EQ(d.ComboBoxTriggerMode->currentIndex(), 1);
+  EXPECT_EQ(d.ComboBoxSoftwareTriggerType->currentIndex(), 0);
+  EXPECT_EQ(d.EditHardwareTriggerNumberOfBuffers->text(), "100");
+  EXPECT_EQ(d.EditHardwareTriggerBufferSize->text(), "0.1");
+  EXPECT_EQ(d.ComboBoxHardwareTriggerBufferSizeUnit->currentIndex(), 1);
+  EXPECT_EQ(d.EditSoftwareBufferSize->text(), "");
+  EXPECT_FALSE(d.EditSoftwareBufferSize->isEnabled());
+  EXPECT_EQ(d.EditTaperWidth->text(), "20");
+  EXPECT_EQ(d.EditOverlap->text(), "20");
+  EXPECT_EQ(d.ComboBoxDataNoInFFTBlock->currentIndex(), 0);
+
+  struct Case {
+    QLineEdit* edit;
+    const char* text;
+    bool accepted;
+  } cases[] = {
+      {d.EditTaperWidth, "50", false},   {d.EditTaperWidth, "49.9", true},
+      {d.EditOverlap, "100", false},     {d.EditOverlap, "0", true},
+      {d.EditOutputTimeSeriesLengtXAxis, "0", false},
+      {d.EditHardwareTriggerNumberOfBuffers, "2.5", false},
+      {d.EditASCIINumberOfDecimalPlaces, "-1", false},
+      {d.EditContinousMinDurBetweenMails, "0", true},
+  };
+  for (const Case& c : cases) {
+    d.SetMoreOptionsValues(TAcquisitionOptions{});
+    applied = 0;
+    window = TAcquisitionOptions{};
+    window.SpectraTaperWidth = 0.33;  // marks "unchanged"
+    c.edit->setText(c.text);
+    d.ButtonApplyClick();
+    EXPECT_EQ(applied, c.accepted ? 1 : 0) << c.edit->objectName().toStdString() << " " << c.text;
+    if (!c.accepted) EXPECT_DOUBLE_EQ(window.SpectraTaperWidth, 0.33);
+  }
+  d.SetMoreOptionsValues(TAcquisitionOptions{});
+  d.EditTaperWidth->setText("49.9");
+  d.ComboBoxDataNoInFFTBlock->setCurrentText("4096");
+  d.ButtonApplyClick();
+  EXPECT_DOUBLE_EQ(window.SpectraTaperWidth, 0.499);
+  EXPECT_EQ(window.SpectraDataNoInFFTBlock, 4096);
+  EXPECT_FALSE(window.SpectraDataNoInFFTBlockAutomatic);
+}
+
+TEST(AcquisitionOptionsDialog, DefaultsThenCancelLeavesTheWindowWithTheDefaults) {
+  TPrompt prompt;
+  TFormMoreOptionsDataAcquistition d;
+  TAcquisitionOptions window;
+  window.SpectraOverlap = 0.5;
+  window.TriggerMode = "Software";
+  d.OnDefaults = [&window] {
+    window = TAcquisitionOptions{};
+    return window;
+  };
+  d.SetMoreOptionsValues(window);
+  d.ButtonDefault->click();
+  d.ButtonCancel->click();
+  EXPECT_DOUBLE_EQ(window.SpectraOverlap, 0.2);
+  EXPECT_EQ(window.TriggerMode, "Hardware");
+  EXPECT_EQ(d.EditOverlap->text(), "20");
+}
+
+TEST(AcquisitionOptionsDialog, UnitSwitchAndTheRunningLock) {
+  TPrompt prompt;
+  TFormMoreOptionsDataAcquistition d;
+  d.SetMoreOptionsValues(TAcquisitionOptions{});
+  d.ComboBoxHardwareTriggerBufferSizeUnit->setCurrentIndex(0);
+  EXPECT_EQ(d.EditHardwareTriggerBufferSize->text(), "4");
+  d.ComboBoxSoftwareBufferSize->setCurrentIndex(1);
+  EXPECT_TRUE(d.EditSoftwareBufferSize->isEnabled());
+  d.DisableMoreOptionsComponentsRunningMode();
+  EXPECT_FALSE(d.ComboBoxTriggerMode->isEnabled());
+  EXPECT_FALSE(d.EditTaperWidth->isEnabled());
+  EXPECT_FALSE(d.ButtonDefault->isEnabled());
+  EXPECT_TRUE(d.ComboBoxDAQManufacturer->isEnabled());
+  EXPECT_TRUE(d.CheckBoxFileStoring->isEnabled());
+  EXPECT_TRUE(d.EditOutputTimeSeriesLengtXAxis->isEnabled());
+}
+
+TEST(AcquisitionTestDescription, OKChecksRangesAndTheScaleRule) {
+  TPrompt prompt;
+  struct Case {
+    QLineEdit* (*edit)(TFormEditTestDescription&);
+    QCheckBox* (*box)(TFormEditTestDescription&);
+    const char* text;
+    bool accepted;
+  } cases[] = {
+      {[](TFormEditTestDescription& d) { return d.EditDirection; },
+       [](TFormEditTestDescription& d) { return d.CheckBoxDirection; }, "180", true},
+      {[](TFormEditTestDescription& d) { return d.EditDirection; },
+       [](TFormEditTestDescription& d) { return d.CheckBoxDirection; }, "-180", true},
+      {[](TFormEditTestDescription& d) { return d.EditDirection; },
+       [](TFormEditTestDescription& d) { return d.CheckBoxDirection; }, "180.5", false},
+      {[](TFormEditTestDescription& d) { return d.EditWAF; },
+       [](TFormEditTestDescription& d) { return d.CheckBoxWAF; }, "2", true},
+      {[](TFormEditTestDescription& d) { return d.EditWAF; },
+       [](TFormEditTestDescription& d) { return d.CheckBoxWAF; }, "2.01", false},
+      {[](TFormEditTestDescription& d) { return d.EditModelScale; },
+       [](TFormEditTestDescription& d) { return d.CheckBoxModelScale; }, "1", true},
+      {[](TFormEditTestDescription& d) { return d.EditModelScale; },
+       [](TFormEditTestDescription& d) { return d.CheckBoxModelScale; }, "0.9", false},
+  };
+  for (const Case& c : cases) {
+    TFormEditTestDescription d;
+    d.Fill(TAcquisitionTestDescription{});
+    d.show();
+    c.box(d)->setChecked(true);
+    c.edit(d)->setText(c.text);
+    d.ButtonOKClick();
+    EXPECT_EQ(d.result() == QDialog::Accepted, c.accepted) << c.text;
+  }
+  TFormEditTestDescription d;
+  d.Fill(TAcquisitionTestDescription{});
+  d.show();
+  d.CheckBoxWaveHeight->setChecked(true);
+  d.EditWaveHeight->setText("5");
+  d.ComboBoxWaveHeightScaling->setCurrentIndex(1);
+  prompt.Messages.clear();
+  d.ButtonOKClick();
+  EXPECT_NE(d.result(), QDialog::Accepted);
+  ASSERT_FALSE(prompt.Messages.empty());
+  EXPECT_EQ(prompt.Messages.back(), "Prototype scale selected, but Model scale is deactivated");
+}
+
+TEST(AcquisitionTestDescription, PrototypeValuesAreStoredAtModelScaleAndTheFileFlagNegatesWAF) {
+  TPrompt prompt;
+  TFormEditTestDescription d;
+  d.Fill(TAcquisitionTestDescription{});
+  d.show();
+  d.CheckBoxModelScale->setChecked(true);
+  d.EditModelScale->setText("50");
+  d.CheckBoxWaveHeight->setChecked(true);
+  d.EditWaveHeight->setText("5");
+  d.ComboBoxWaveHeightScaling->setCurrentIndex(1);
+  d.CheckBoxWavePeriod->setChecked(true);
+  d.EditWavePeriod->setText("10");
+  d.ComboBoxWavePeriodScaling->setCurrentIndex(1);
+  d.CheckBoxWAF->setChecked(true);
+  d.EditWAF->setText("1.2");
+  d.CheckBoxWAFFile->setChecked(true);
+  d.ButtonOKClick();
+  ASSERT_EQ(d.result(), QDialog::Accepted);
+  TAcquisitionTestDescription D;
+  d.ReadBack(D);
+  EXPECT_NEAR(D.WaveHeight, 0.1, 1e-12);
+  EXPECT_NEAR(D.WavePeriod, 10 / std::sqrt(50.0), 1e-12);
+  EXPECT_DOUBLE_EQ(D.WAF, -1.2);
+  EXPECT_DOUBLE_EQ(D.ModelScale, 50);
+  // Shown again: 1.2 with the file box checked.
+  TFormEditTestDescription again;
+  again.Fill(D);
+  again.show();
+  EXPECT_EQ(again.EditWAF->text(), "1.2");
+  EXPECT_TRUE(again.CheckBoxWAFFile->isChecked());
+  // Gaussian Swell renames the shape box; Pierson-Moskowitz disables and unchecks it.
+  again.CheckBoxSpectrum->setChecked(true);
+  again.ComboBoxSpectrum->setCurrentIndex(10);
+  EXPECT_EQ(again.CheckBoxGamma->text(), "Sigma [Hz]");
+  again.CheckBoxGamma->setChecked(true);
+  again.ComboBoxSpectrum->setCurrentIndex(2);
+  EXPECT_FALSE(again.CheckBoxGamma->isEnabled());
+  EXPECT_FALSE(again.CheckBoxGamma->isChecked());
+  again.CheckBoxWAF->setChecked(false);
+  EXPECT_FALSE(again.CheckBoxWAFFile->isChecked());
+}
+
+TEST(AcquisitionBatchEditor, MovesRemovesAndKeepsRowsInJobOrder) {
+  DataAcqBatchArray jobs;
+  for (int i = 0; i < 4; ++i) AddBatchJob(jobs, 0, "job" + std::to_string(i), 100, 60, 1, {}, 30);
+  TFormEditBatch d;
+  d.SetBatchList(jobs);
+  d.SelectRow(0);
+  d.BitBtnMoveDown->click();
+  EXPECT_EQ(d.BatchList[1].DataFileName, "job0");
+  EXPECT_EQ(d.SelectedRow(), 1);
+  d.SelectRow(3);
+  d.BitBtnMoveUp->click();
+  EXPECT_EQ(d.BatchList[2].DataFileName, "job3");
+  d.SelectRow(0);
+  d.ActionRemoveSelectedExecute();
+  ASSERT_EQ(d.BatchList.size(), 3u);
+  for (int r = 0; r < 3; ++r)
+    EXPECT_EQ(d.ListViewJobs->topLevelItem(r)->text(1).toStdString(), d.BatchList[r].DataFileName);
+  EXPECT_EQ(d.BatchList[0].DataFileName, "job0");
+  d.ActionRemoveAllExecute();
+  EXPECT_TRUE(d.BatchList.empty());
+  EXPECT_EQ(jobs.size(), 4u);  // the window's list is untouched until OK
+}
+
+}  // namespace

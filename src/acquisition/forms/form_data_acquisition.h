@@ -1,0 +1,142 @@
+#pragma once
+// TFormDataAcquisition: the Data Acquisition window. The inputs of a test (data file, sample
+// frequency, duration, channels, mode, test description), Start and Stop, the online display
+// (values, time series, spectra with channel switches), the batch commands, the options and test
+// description dialogs, the project file and "Post Process Data". A test runs in a
+// TAcquisitionRun on a snapshot of the set-up; the window's 100 ms timer drives it and draws.
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "acquisition/acquisition_run.h"
+#include "acquisition/acquisition_setup.h"
+#include "acquisition/online_display.h"
+#include "types/project_stream.h"
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QScrollArea;
+class QTabBar;
+class TMarelogChart;
+class TChartSeries;
+class TSortListView;
+class TQtQueuedDispatcher;
+class TFormMoreOptionsDataAcquistition;
+
+class TFormDataAcquisition : public QWidget {
+  Q_OBJECT
+ public:
+  // Creates the window: options from the settings, boards detected, manufacturer chosen,
+  // default channels (FormCreate).
+  explicit TFormDataAcquisition(QWidget* Parent = nullptr);
+  ~TFormDataAcquisition() override;
+
+  TAcquisitionSetup Setup;
+  TProjectFileState ProjectState;
+  // Tests: pacing "Manual" (the test calls SampleScans) instead of the timers.
+  std::string ForcedSoftwareTrigger;
+  // The main data file of the last test ("" before one).
+  std::string LastDataFile;
+
+  // ---- project
+  // False when nothing was written (a message has told why).
+  bool SaveProject(const std::string& FileName, std::int32_t Format);
+  // False when the file could not be read (the message has been shown).
+  bool OpenProject(const std::string& FileName, std::int32_t Format);
+  std::string ProjectBytes() const;
+
+  // ---- commands
+  void ButtonStartSampleClick();
+  void ButtonStopSampleClick();
+  void TimerUpdateGraphicsTimer();
+  void MainMenuAdvancedOptionsClick();
+  void ButtonTestDescriptionClick();
+  void ComboBoxDataFileFormatChange(bool ByUser);
+  void PageControlNormal_Batch_ModeChange();
+  void ButtonAddToBatchClick();
+  void ButtonEditBatchClick();
+  void EditChange();
+  void OpenLastFileIn(const std::string& Target);
+  // Enables the Post Process Data items whose target takes files in this program.
+  void UpdatePostProcessItems();
+  // The options a dialog hands back: applied now when idle; during a test only the display
+  // and sound options, the rest when the test has ended.
+  void ApplyOptions(const TAcquisitionOptions& O);
+  TAcquisitionOptions DefaultOptionsNow();
+
+  bool TestRunning() const;
+  // Window closing during a test: "Abort current job?". True when the window may close now.
+  bool AskAbortForClose();
+  // Pacing "Manual": Count scans taken now.
+  void SampleScans(std::int32_t Count);
+  TAcquisitionRun* Run() const { return run_.get(); }
+  const TOnlineDisplayModel& Display() const { return display_; }
+  bool CloseRequested() const { return closeRequested_; }
+
+  // ---- controls
+  QComboBox* ComboBoxDataFileFormat;
+  QLabel *LabelDataFile, *LabelSampleDuration, *LabelAfterTestBreak;
+  QLineEdit *EditDataFile, *EditSampleFreq, *EditSampleDuration, *EditNumberOfChannels,
+      *EditAfterTestPause, *EditPostAnalysesProject;
+  QPushButton *ButtonBrowseFile, *ButtonBrowsePostAnalysesProject, *ButtonTestDescription,
+      *ButtonConfigureBoardsAndChannels, *ButtonPostProcessData, *ButtonAdvancedOptions,
+      *ButtonAddToBatch, *ButtonEditBatch, *ButtonStartSample, *ButtonStopSample;
+  QTabBar* PageControlNormal_Batch_Mode;
+  QPlainTextEdit* MemoTestDescription;
+  QGroupBox *GroupBoxInput, *GroupBoxValue, *GroupBoxTimeSeries, *GroupBoxSpectra;
+  TSortListView* ListViewOutput;
+  TMarelogChart *ChartTimeSeries, *ChartSpektra;
+  QWidget* PanelActive;
+  std::vector<QCheckBox*> CheckBoxActiveArray;
+  QLabel *LabelSpectraNotEnoughData, *LabelStatusBar1, *LabelStatusBar2, *LabelStatusBar3;
+  QProgressBar *ProgressBarSpectraData, *ProgressBarTotal;
+  QMenu *Run1, *PopupMenuPostProcessData;
+  QAction *MainMenuStartCalculation, *MainMenuStopCalculation, *ConfigureBoardsChannels1,
+      *MainMenuAdvancedOptions, *IncludeCalibrationCoefficientTimeSeriesOutput,
+      *IncludeCalibrationCoefficientSpectraOutput, *IncludeCalibrationCoefficientValueOutput,
+      *AddStandardSpectra;
+  QTimer TimerUpdateGraphics;
+  QPointer<TFormMoreOptionsDataAcquistition> OptionsDialog;
+
+ protected:
+  void keyPressEvent(QKeyEvent* Event) override;
+
+ private:
+  void FormCreate();
+  void BuildControls();
+  void PrepareDisplay();
+  void DrawTick(std::int64_t F);
+  void DrawSpectra();
+  void RescaleSpectra();
+  void TestEnded();
+  void LockInputs(bool Locked);
+  void CheckBoxActiveClick(std::int32_t Channel);
+  void RebuildHeader();
+  bool ReadInputs(double& Fs, double& Duration, std::int32_t& Channels, double& Pause);
+  std::string Unit(std::int32_t Channel) const;
+
+  std::unique_ptr<TQtQueuedDispatcher> dispatcher_;
+  std::unique_ptr<TAcquisitionRun> run_;
+  TOnlineDisplayModel display_;
+  TDynamicVectorString header_;
+  std::optional<TAcquisitionOptions> pendingOptions_;
+  std::int32_t testsSeen_ = 0;
+  bool running_ = false;
+  bool closeRequested_ = false;
+  TChannelsArray shownChannels_;
+  std::vector<TChartSeries*> timeSeries_, spectraSeries_;
+  TChartSeries* standardSpectrum_ = nullptr;
+  std::vector<TDisplayPoint> points_;
+};

@@ -1,0 +1,106 @@
+#include "acquisition/forms/form_edit_batch.h"
+
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "acquisition/acquisition_setup.h"
+#include "types/number_text.h"
+#include "ui/forms/sort_list_view.h"
+
+TFormEditBatch::TFormEditBatch(QWidget* Parent) : QDialog(Parent) {
+  setObjectName("FormEditBatch");
+  setWindowTitle("Edit Batch List");
+  auto* top = new QVBoxLayout(this);
+  ListViewJobs = new TSortListView(this);
+  ListViewJobs->setObjectName("ListViewJobs");
+  ListViewJobs->Sorted = false;  // row i is job i: no sorting by column
+  ListViewJobs->setSelectionMode(QAbstractItemView::SingleSelection);
+  top->addWidget(ListViewJobs, 1);
+  auto* row = new QHBoxLayout;
+  BitBtnMoveUp = new QPushButton(QString::fromUtf8("\xE2\x96\xB2"), this);
+  BitBtnMoveUp->setObjectName("BitBtnMoveUp");
+  BitBtnMoveUp->setToolTip("Move Selected Files Up");
+  BitBtnMoveDown = new QPushButton(QString::fromUtf8("\xE2\x96\xBC"), this);
+  BitBtnMoveDown->setObjectName("BitBtnMoveDown");
+  BitBtnMoveDown->setToolTip("Move Selected Files Down");
+  ButtonRemove = new QPushButton("Remove", this);
+  ButtonRemove->setObjectName("ButtonRemove");
+  auto* menu = new QMenu(ButtonRemove);
+  connect(menu->addAction("Selected"), &QAction::triggered, this, [this] { ActionRemoveSelectedExecute(); });
+  connect(menu->addAction("All"), &QAction::triggered, this, [this] { ActionRemoveAllExecute(); });
+  ButtonRemove->setMenu(menu);
+  ButtonOK = new QPushButton("OK", this);
+  ButtonOK->setObjectName("ButtonOK");
+  ButtonCancel = new QPushButton("Cancel", this);
+  ButtonCancel->setObjectName("ButtonCancel");
+  row->addWidget(BitBtnMoveUp);
+  row->addWidget(BitBtnMoveDown);
+  row->addWidget(ButtonRemove);
+  row->addStretch();
+  row->addWidget(ButtonOK);
+  row->addWidget(ButtonCancel);
+  top->addLayout(row);
+  connect(BitBtnMoveUp, &QPushButton::clicked, this, [this] { ActionMoveUpExecute(); });
+  connect(BitBtnMoveDown, &QPushButton::clicked, this, [this] { ActionMoveDownExecute(); });
+  connect(ButtonOK, &QPushButton::clicked, this, &QDialog::accept);
+  connect(ButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
+  resize(640, 320);
+}
+
+void TFormEditBatch::SetBatchList(const DataAcqBatchArray& List) {
+  BatchList = List;
+  Refill();
+}
+
+void TFormEditBatch::Refill() {
+  ListViewJobs->clear();
+  ListViewJobs->SetColumns({"No.", "Data File", "Format", "Sample Freq. [Hz]", "Duration [s]",
+                            "Channels", "Break [s]"});
+  for (std::size_t i = 0; i < BatchList.size(); ++i) {
+    const DataAcqBatchRecord& j = BatchList[i];
+    ListViewJobs->AddRow({std::to_string(i + 1), j.DataFileName,
+                          j.DataFileFormat == 0 ? "ASCII" : "KVX", FloatToStrGeneral(j.SampleFrequency),
+                          FloatToStrGeneral(j.SampleDuration), std::to_string(j.NumberOfChannels),
+                          FloatToStrGeneral(j.AfterTestBreak)});
+  }
+  ListViewJobs->AdjustColumnWidthOfListView();
+}
+
+int TFormEditBatch::SelectedRow() const {
+  QTreeWidgetItem* item = ListViewJobs->currentItem();
+  return item ? ListViewJobs->indexOfTopLevelItem(item) : -1;
+}
+
+void TFormEditBatch::SelectRow(int Row) {
+  if (QTreeWidgetItem* item = ListViewJobs->topLevelItem(Row)) ListViewJobs->setCurrentItem(item);
+}
+
+void TFormEditBatch::ActionMoveUpExecute() {
+  const int r = SelectedRow();
+  if (r <= 0) return;
+  SwapBatchJobs(BatchList, r, r - 1);
+  Refill();
+  SelectRow(r - 1);
+}
+
+void TFormEditBatch::ActionMoveDownExecute() {
+  const int r = SelectedRow();
+  if (r < 0 || r + 1 >= static_cast<int>(BatchList.size())) return;
+  SwapBatchJobs(BatchList, r, r + 1);
+  Refill();
+  SelectRow(r + 1);
+}
+
+void TFormEditBatch::ActionRemoveSelectedExecute() {
+  const int r = SelectedRow();
+  if (!RemoveBatchJob(BatchList, r)) return;
+  Refill();
+  SelectRow(std::min(r, static_cast<int>(BatchList.size()) - 1));
+}
+
+void TFormEditBatch::ActionRemoveAllExecute() {
+  BatchList.clear();
+  Refill();
+}

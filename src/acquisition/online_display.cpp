@@ -1,0 +1,274 @@
+#include "acquisition/online_display.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "numeric/spectrum.h"
+
+std::int32_t UnderSampling(double SampleFreq, double MaximumUpdateFreq) {
+  if (MaximumUpdateFreq > 0 && SampleFreq > MaximumUpdateFreq)
+    return static_cast<std::int32_t>(std::ceil(SampleFreq / MaximumUpdateFreq));
+  return 1;
+}
+
+std::int32_t AutomaticBlockLength(double SampleFreq, std::int32_t U, std::int64_t NumberOfSamples,
+                                  bool RunTillAborted) {
+  std::int32_t n = 16;
+  while (SampleFreq / U * 40.0 > n && n < (1 << 16)) n *= 2;
+  if (!RunTillAborted)
+    while (n > 16 && NumberOfSamples * U < n) n /= 2;
+  return n;
+}
+
+void ChannelRangeMarks(const TChannelsArray& Channels, const TBoardArray& Boards,
+                       std::vector<double>& Upper, std::vector<double>& Lower) {
+  Upper.assign(Channels.size(), HUGE_VAL);
+  Lower.assign(Channels.size(), -HUGE_VAL);
+  for (std::size_t i = 0; i < Channels.size(); ++i) {
+    const TChannelsElement& c = Channels[i];
+    if (c.BoardNo < 0 || static_cast<std::size_t>(c.BoardNo) >= Boards.size() || c.MeasType < 0 ||
+        c.MeasType > 1)
+      continue;
+    const auto& r = Boards[static_cast<std::size_t>(c.BoardNo)]
+                        .AnalogInputCapabilities[static_cast<std::size_t>(c.MeasType)];
+    const double g = c.Gain != 0.0 ? c.Gain : 1.0;
+    if (r.UpperRange == 0.0 && r.LowerRange == 0.0) continue;
+    Upper[i] = r.UpperRange * 0.9999 / g;
+    Lower[i] = r.LowerRange * 0.9999 / g;
+  }
+}
+
+void TOnlineDisplayModel::Prepare(const TOnlineDisplayParams& P) {
+  p_ = P;
+  channels_ = std::max(0, P.NumberOfChannels);
+  const auto nc = static_cast<std::size_t>(channels_);
+  usTime_ = UnderSampling(P.SampleFreq, P.TimeSeriesMaximumUpdateFreq);
+  usSpectra_ = UnderSampling(P.SampleFreq, P.SpectraMaximumUpdateFreq);
+  n_ = P.SpectraDataNoInFFTBlockAutomatic
+           ? AutomaticBlockLength(P.SampleFreq, usSpectra_, P.NumberOfSamples, P.RunTillAborted)
+           : std::max(2, P.SpectraDataNoInFFTBlock);
+  latest_ = 0;
+  sumRaw_.assign(nc, 0.0);
+  sumCal_.assign(nc, 0.0);
+  sqrRaw_.assign(nc, 0.0);
+  sqrCal_.assign(nc, 0.0);
+  currentRaw_.assign(nc, 0.0);
+  currentCal_.assign(nc, 0.0);
+  outOfRange_.assign(nc, false);
+  p_.UpperMark.resize(nc, HUGE_VAL);
+  p_.LowerMark.resize(nc, -HUGE_VAL);
+  const auto N = static_cast<std::size_t>(n_);
+  blockRaw_.assign(nc, std::vector<double>(N, 0.0));
+  blockCal_.assign(nc, std::vector<double>(N, 0.0));
+  specRaw_.assign(nc, std::vector<double>(N / 2, 0.0));
+  specCal_.assign(nc, std::vector<double>(N / 2, 0.0));
+  place_ = -1;
+  subSeries_ = 0;
+  spectrumChanged_ = false;
+  work_.assign(N, 0.0);
+  periodogram_.assign(N / 2, 0.0);
+  keepRaw_.assign(N, 0.0);
+  keepCal_.assign(N, 0.0);
+  taper_ = std::make_unique<TCosineTaper>(n_, P.SpectraTaperWidth);
+  // The floating window keeps fs / u x length points; pages keep one page.
+  capacity_ = static_cast<std::size_t>(
+                  std::ceil(P.SampleFreq / usTime_ * std::max(0.0, P.TimeSeriesLengtOfXAxis))) +
+              2;
+  ring_.assign(nc, std::vector<TDisplayPoint>(capacity_));
+  head_.assign(nc, 0);
+  count_.assign(nc, 0);
+  pageStart_ = 0.0;
+  lastT_ = 0.0;
+  minRaw_.assign(nc, 1e100);
+  minCal_.assign(nc, 1e100);
+  maxRaw_.assign(nc, -1e100);
+  maxCal_.assign(nc, -1e100);
+  row_.assign(nc, 0.0);
+}
+
+void TOnlineDisplayModel::AddPoint(std::size_t i, const TDisplayPoint& P) {
+  std::vector<TDisplayPoint>& r = ring_[i];
+  const std::size_t window = capacity_ - 2;
+  if (p_.TimeSeriesUpdateMethod == 0) {
+    if (count_[i] >= std::max<std::size_t>(1, window)) {
+      head_[i] = (head_[i] + 1) % capacity_;  // drop the oldest point
+      --count_[i];
+    }
+  } else if (count_[i] > 0) {
+    const TDisplayPoint& last = r[(head_[i] + count_[i] - 1) % capacity_];
+    if (last.T - pageStart_ >= p_.TimeSeriesLengtOfXAxis) {
+      // A new page: keep only the last point.
+      const TDisplayPoint keep = last;
+      head_[i] = 0;
+      count_[i] = 1;
+      r[0] = keep;
+      if (i + 1 == static_cast<std::size_t>(channels_)) pageStart_ += p_.TimeSeriesLengtOfXAxis;
+    }
+  }
+  if (count_[i] >= capacity_) {
+    head_[i] = (head_[i] + 1) % capacity_;
+    --count_[i];
+  }
+  r[(head_[i] + count_[i]) % capacity_] = P;
+  ++count_[i];
+  minRaw_[i] = std::min(minRaw_[i], P.Raw);
+  maxRaw_[i] = std::max(maxRaw_[i], P.Raw);
+  minCal_[i] = std::min(minCal_[i], P.Calibrated);
+  maxCal_[i] = std::max(maxCal_[i], P.Calibrated);
+}
+
+bool TOnlineDisplayModel::Tick(const TAcquisitionRunState& S, std::int64_t F) {
+  spectrumChanged_ = false;
+  if (F <= latest_) return true;
+  const std::int64_t d = F - latest_;
+  const std::int64_t size = std::max<std::int64_t>(1, S.DataBuffer.Rows());
+  const bool lapped = d > size;
+  const auto nc = static_cast<std::size_t>(
+      std::min<std::int32_t>(channels_, std::min(S.DataBuffer.Columns(),
+                                                 S.DataBufferIncludingCalibFunction.Columns())));
+  const std::int64_t first = lapped ? F - size : latest_;
+  for (std::int64_t s = first; s < F; ++s) {
+    const std::int64_t row = s % size;
+    S.DataBuffer.LoadRow(row, static_cast<std::int32_t>(nc), row_.data());
+    const bool spectrumDue = p_.Spectra && (s + 1) % usSpectra_ == 0;
+    if (spectrumDue) ++place_;
+    const bool pointDue = p_.TimeSeries && s % usTime_ == 0;
+    const double t = static_cast<double>(s) / p_.SampleFreq;
+    for (std::size_t i = 0; i < nc; ++i) {
+      const double r = row_[i];
+      const double c = S.DataBufferIncludingCalibFunction.Load(row, static_cast<std::int32_t>(i));
+      if (r >= p_.UpperMark[i] || r <= p_.LowerMark[i]) outOfRange_[i] = true;
+      sumRaw_[i] += r;
+      sumCal_[i] += c;
+      sqrRaw_[i] += r * r;
+      sqrCal_[i] += c * c;
+      currentRaw_[i] = r;
+      currentCal_[i] = c;
+      if (spectrumDue) {
+        blockRaw_[i][static_cast<std::size_t>(place_)] = r;
+        blockCal_[i][static_cast<std::size_t>(place_)] = c;
+      }
+      if (pointDue) AddPoint(i, TDisplayPoint{t, r, c});
+    }
+    if (pointDue) lastT_ = t;
+    if (spectrumDue && place_ + 1 >= n_) SpectrumStep();
+  }
+  latest_ = F;
+  return !lapped;
+}
+
+void TOnlineDisplayModel::SpectrumStep() {
+  const auto N = static_cast<std::size_t>(n_);
+  std::int32_t s = static_cast<std::int32_t>(std::nearbyint(n_ * p_.SpectraOverlap)) - 1;
+  s = std::clamp(s, -1, n_ - 2);
+  const std::size_t keep = static_cast<std::size_t>(s + 1);
+  const double fs = p_.SampleFreq / usSpectra_;
+  const double k = static_cast<double>(subSeries_);
+  for (std::size_t i = 0; i < blockRaw_.size(); ++i) {
+    for (int pass = 0; pass < 2; ++pass) {
+      std::vector<double>& block = pass == 0 ? blockRaw_[i] : blockCal_[i];
+      std::vector<double>& spec = pass == 0 ? specRaw_[i] : specCal_[i];
+      std::vector<double>& kept = pass == 0 ? keepRaw_ : keepCal_;
+      std::copy(block.end() - static_cast<std::ptrdiff_t>(keep), block.end(), kept.begin());
+      taper_->Apply(block.data(), work_.data());
+      CalcPeriodogram(fs, n_, work_, periodogram_);
+      for (std::size_t j = 0; j < N / 2; ++j) spec[j] = (k * spec[j] + periodogram_[j]) / (k + 1.0);
+      std::copy(kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(keep), block.begin());
+    }
+  }
+  place_ = s;
+  ++subSeries_;
+  spectrumChanged_ = true;
+}
+
+double TOnlineDisplayModel::BinEdge(std::int32_t j) const {
+  return (j - 0.5) * p_.SampleFreq / usSpectra_ / n_;
+}
+
+double TOnlineDisplayModel::SpectraAxisMaximum(double Length) const {
+  return std::min(p_.SampleFreq / usSpectra_ / 2.0, Length);
+}
+
+double TOnlineDisplayModel::Mean(std::int32_t c, bool Cal) const {
+  if (latest_ <= 0) return 0.0;
+  const auto i = static_cast<std::size_t>(c);
+  return (Cal ? sumCal_[i] : sumRaw_[i]) / static_cast<double>(latest_);
+}
+
+double TOnlineDisplayModel::Variance(std::int32_t c, bool Cal) const {
+  if (latest_ <= 0) return 0.0;
+  const auto i = static_cast<std::size_t>(c);
+  const double F = static_cast<double>(latest_);
+  const double m = (Cal ? sumCal_[i] : sumRaw_[i]) / F;
+  return std::max(0.0, (Cal ? sqrCal_[i] : sqrRaw_[i]) / F - m * m);
+}
+
+double TOnlineDisplayModel::Current(std::int32_t c, bool Cal) const {
+  const auto i = static_cast<std::size_t>(c);
+  return Cal ? currentCal_[i] : currentRaw_[i];
+}
+
+bool TOnlineDisplayModel::AnyOutOfRange() const {
+  return std::find(outOfRange_.begin(), outOfRange_.end(), true) != outOfRange_.end();
+}
+
+void TOnlineDisplayModel::Points(std::int32_t c, std::vector<TDisplayPoint>& Out) const {
+  const auto i = static_cast<std::size_t>(c);
+  Out.resize(count_[i]);
+  for (std::size_t k = 0; k < count_[i]; ++k) Out[k] = ring_[i][(head_[i] + k) % capacity_];
+}
+
+void TOnlineDisplayModel::TimeAxis(double& Min, double& Max) const {
+  const double L = p_.TimeSeriesLengtOfXAxis;
+  if (p_.TimeSeriesUpdateMethod == 1) {
+    Min = pageStart_;
+    Max = pageStart_ + L;
+    return;
+  }
+  const double now = latest_ > 0 ? static_cast<double>(latest_ - 1) / p_.SampleFreq : 0.0;
+  if (now < L) {
+    Min = 0.0;
+    Max = L;
+  } else {
+    Min = now - L;
+    Max = now;
+  }
+}
+
+double TOnlineDisplayModel::MinValue(std::int32_t c, bool Cal) const {
+  return Cal ? minCal_[static_cast<std::size_t>(c)] : minRaw_[static_cast<std::size_t>(c)];
+}
+double TOnlineDisplayModel::MaxValue(std::int32_t c, bool Cal) const {
+  return Cal ? maxCal_[static_cast<std::size_t>(c)] : maxRaw_[static_cast<std::size_t>(c)];
+}
+
+std::string FormatDisplayValue(double v, const std::string& Unit) {
+  char b[64];
+  std::snprintf(b, sizeof b, "%c%.3f", v < 0 ? '-' : '+', std::fabs(v));
+  std::string s = b;
+  if (!Unit.empty()) s += " " + Unit;
+  return s;
+}
+
+std::string FormatDisplayVariance(double v, const std::string& Unit) {
+  char b[64];
+  std::snprintf(b, sizeof b, "%.5f", v);
+  std::string s = b;
+  if (!Unit.empty()) s += " " + Unit + "\xC2\xB2";
+  return s;
+}
+
+std::string ElapsedText(std::int64_t SampleNo, double fs, std::int64_t NumberOfSamples,
+                        bool RunTillAborted) {
+  std::string s = "Time Elapsed: " +
+                  std::to_string(static_cast<std::int64_t>(std::floor((SampleNo + 1) / fs))) + " s ";
+  if (!RunTillAborted)
+    s += "/ " + std::to_string(static_cast<std::int64_t>(std::nearbyint(NumberOfSamples / fs))) + " s";
+  return s;
+}
+
+std::string SubSeriesTitle(std::int32_t SubSeries, std::int32_t N) {
+  return std::to_string(SubSeries) + " subserie" + (SubSeries > 1 ? "s" : "") + " of " +
+         std::to_string(N) + " datapoints";
+}

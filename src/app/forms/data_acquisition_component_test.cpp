@@ -1,0 +1,229 @@
+// The Data Acquisition window reached from the main window: opened from the side bar, a demo
+// test of 10 s at 100 Hz recorded with live values and spectra, the stored file read back, a
+// second window refused, a project saved and opened again, and closing during a test.
+#include "app/forms/data_acquisition_component.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeWidget>
+#include <atomic>
+#include <filesystem>
+#include <regex>
+
+#include "acquisition/boards/simulated_open_layers.h"
+#include "acquisition/forms/form_data_acquisition.h"
+#include "analysis/shared/open_in.h"
+#include "app/forms/form_main.h"
+#include <QMenu>
+#include "app/forms/qt_settings_store.h"
+#include "app/forms/shell_test_support.h"
+#include "datafiles/ascii_samples.h"
+#include "datafiles/forms/data_file_host.h"
+#include "testing/test_support.h"
+#include "ui/charts/chart.h"
+#include "ui/forms/sort_list_view.h"
+
+namespace fs = std::filesystem;
+using marelog::testing::TempDir;
+
+namespace {
+
+struct TShell {
+  TempDir dir;
+  TScriptedPrompt prompt;
+  TSimulatedOpenLayers noBoards{""};  // no Data Translation board installed
+  TShell() {
+    SetDefaultOpenLayersBackend(&noBoards);
+    SetProgramSettingsFile(QString::fromStdString((dir / "Marelog3.conf").string()));
+    DataFileHost().OpenSettings = [] { return OpenProgramSettings(); };
+    RegisterDataAcquisitionComponent();
+  }
+  ~TShell() {
+    SetDefaultOpenLayersBackend(nullptr);
+    RegisterComponentFactory(TComponentKind::DataAcquisition, {});
+    DataFileHost() = TDataFileHost();
+    SetProgramSettingsFile({});
+  }
+};
+
+TDataAcquisitionComponent* OpenFromSideBar(TFormMain& main) {
+  QAction* action = main.NewCalcActions[static_cast<std::size_t>(TComponentKind::DataAcquisition)];
+  if (!action->isEnabled()) return nullptr;
+  action->trigger();
+  QCoreApplication::processEvents();
+  if (main.ComponentWindows().empty()) return nullptr;
+  return dynamic_cast<TDataAcquisitionComponent*>(main.ComponentWindows().back());
+}
+
+// Runs the test on the manual pacing: Count scans, a display tick after every Step of them.
+void Sample(TFormDataAcquisition* form, int Count, int Step) {
+  for (int done = 0; done < Count; done += Step) {
+    form->SampleScans(Step);
+    form->TimerUpdateGraphicsTimer();
+  }
+}
+
+bool WaitIdle(TFormDataAcquisition* form) {
+  for (int i = 0; i < 600 && form->TestRunning(); ++i) {
+    form->TimerUpdateGraphicsTimer();
+    QTest::qWait(10);
+  }
+  form->TimerUpdateGraphicsTimer();
+  return !form->TestRunning();
+}
+
+}  // namespace
+
+TEST(DataAcquisitionComponent, RecordsADemoTestFromTheSideBarAndStoresAReadableFile) {
+  TShell shell;
+  TFormMain main(TMainWindowOptions{false});
+  main.show();
+  TDataAcquisitionComponent* component = OpenFromSideBar(main);
+  ASSERT_NE(component, nullptr);
+  EXPECT_EQ(component->windowTitle(), "Data Acquisition - Noname");
+  EXPECT_TRUE(shell.prompt.Saw("No supported boards found"));
+  TFormDataAcquisition* form = component->Form;
+  EXPECT_GE(component->parentWidget()->width(), form->GroupBoxInput->minimumSizeHint().width());
+  // The settings got every default, the manufacturer 0 (demo board), and 8 demo channels.
+  {
+    auto settings = OpenProgramSettings();
+    EXPECT_EQ(settings->value("DataAcquisition/DAQManufacturer").toString(), "0");
+    EXPECT_EQ(settings->value("DataAcquisition/TimeSeriesMaximumUpdateFrequency").toString(), "50");
+  }
+  EXPECT_EQ(form->Setup.Options.DAQManufacturer, 0);
+  ASSERT_EQ(form->Setup.Channels.size(), 8u);
+  EXPECT_FALSE(form->ButtonConfigureBoardsAndChannels->isEnabled());
+
+  // A second window is refused.
+  main.NewCalcActions[static_cast<std::size_t>(TComponentKind::DataAcquisition)]->trigger();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(main.ComponentWindows().size(), 1u);
+  EXPECT_TRUE(shell.prompt.Saw("Only one instance of Data Acquisition allowed"));
+
+  const std::string file = (shell.dir / "run" / "test.dat").string();
+  fs::create_directories(shell.dir / "run");
+  form->Setup.Options.ASCIIStoreHeader = false;
+  form->ForcedSoftwareTrigger = "Manual";
+  form->EditDataFile->setText(QString::fromStdString(file));
+  form->EditSampleFreq->setText("100");
+  form->EditSampleDuration->setText("10");
+  form->EditNumberOfChannels->setText("2");
+  form->ButtonStartSample->click();
+  ASSERT_TRUE(form->TestRunning()) << (shell.prompt.Messages.empty() ? "" : shell.prompt.Messages.back());
+  EXPECT_TRUE(form->ButtonStopSample->isEnabled());
+  EXPECT_FALSE(form->ButtonStartSample->isEnabled());
+  EXPECT_FALSE(form->EditSampleFreq->isEnabled());
+
+  Sample(form, 500, 50);
+  const std::regex value(R"([+-]\d+\.\d{3} V)");
+  QTreeWidgetItem* row = form->ListViewOutput->topLevelItem(0);
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(row->text(0).toStdString(), "Channel 01");
+  EXPECT_TRUE(std::regex_match(row->text(1).toStdString(), value)) << row->text(1).toStdString();
+  EXPECT_TRUE(std::regex_match(row->text(2).toStdString(), value)) << row->text(2).toStdString();
+  EXPECT_EQ(form->LabelStatusBar2->text().left(14), "Time Elapsed: ");
+  EXPECT_EQ(form->LabelStatusBar2->text().toStdString().substr(
+                form->LabelStatusBar2->text().size() - 6),
+            "/ 10 s");
+  EXPECT_FALSE(form->ChartSpektra->isVisible());  // the first block (512 values) is not full
+  Sample(form, 50, 50);
+  EXPECT_TRUE(form->ChartSpektra->isVisible());
+  EXPECT_EQ(form->ChartSpektra->ChartTitle(), "1 subserie of 512 datapoints");
+  Sample(form, 450, 50);
+  ASSERT_TRUE(WaitIdle(form));
+  EXPECT_TRUE(form->ButtonStartSample->isEnabled());
+  EXPECT_TRUE(form->ButtonPostProcessData->isEnabled());
+  EXPECT_EQ(form->LastDataFile, file);
+
+#ifdef MARELOG_TEST_ARTEFACT_DIR
+  QDir().mkpath(MARELOG_TEST_ARTEFACT_DIR);
+  EXPECT_TRUE(main.grab().save(QString(MARELOG_TEST_ARTEFACT_DIR) + "/data-acquisition-window.png"));
+#endif
+
+  // Post Process Data hands the file to a target that takes files; Wave Gauge Calibration is
+  // not offered.
+  std::string handedOver;
+  OpenInTimeSeriesAnalysisHook() = [&handedOver](const TTimeSeriesHandOver& h) {
+    handedOver = h.Files.empty() ? "" : h.Files[0].FileName;
+  };
+  form->UpdatePostProcessItems();
+  for (QAction* a : form->PopupMenuPostProcessData->actions()) {
+    if (a->text() == "Wave Gauge Calibration") EXPECT_FALSE(a->isEnabled());
+    if (a->text() == "Filtering") EXPECT_FALSE(a->isEnabled());
+    if (a->text() == "Time Series Analysis") {
+      EXPECT_TRUE(a->isEnabled());
+      a->trigger();
+    }
+  }
+  OpenInTimeSeriesAnalysisHook() = {};
+  EXPECT_EQ(handedOver, file);
+
+  // The stored file holds the 1000 scans of the two channels.
+  TDynamicVector offset(2, 0.0);
+  TDynamicMatrix data;
+  std::int32_t n = 0;
+  std::atomic<double> progress{0};
+  std::atomic<bool> stop{false};
+  bool error = false;
+  ReadAsciiSamples(file, 0, 0, 0, 0, 0, {1, 2}, {"X", "X"}, false, false, offset, 1.0, n, data,
+                   progress, error, stop, TMainSettings{});
+  EXPECT_FALSE(error);
+  EXPECT_EQ(n, 1000);
+  ASSERT_EQ(data.size(), 2u);
+
+  // The project round-trips through the main window's save and open.
+  const std::string project = (shell.dir / "daq.MGP").string();
+  form->EditSampleFreq->setText("250");
+  component->SaveProject(project, 0);
+  component->CloseWithoutSave = true;
+  component->parentWidget()->close();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(main.ComponentWindows().empty());
+  bool openError = true;
+  main.OpenProject(project, openError);
+  ASSERT_FALSE(openError);
+  ASSERT_EQ(main.ComponentWindows().size(), 1u);
+  auto* reopened = dynamic_cast<TDataAcquisitionComponent*>(main.ComponentWindows().back());
+  ASSERT_NE(reopened, nullptr);
+  EXPECT_EQ(reopened->Form->EditSampleFreq->text(), "250");
+  EXPECT_EQ(reopened->Form->EditDataFile->text().toStdString(), file);
+}
+
+TEST(DataAcquisitionComponent, ClosingDuringATestAsksThenEndsTheTestCleanly) {
+  TShell shell;
+  TFormMain main(TMainWindowOptions{false});
+  main.show();
+  TDataAcquisitionComponent* component = OpenFromSideBar(main);
+  ASSERT_NE(component, nullptr);
+  TFormDataAcquisition* form = component->Form;
+  form->ForcedSoftwareTrigger = "Manual";
+  form->Setup.Options.EnableFileStoring = false;
+  form->EditSampleDuration->setText("0");  // runs until stopped
+  form->ButtonStartSample->click();
+  ASSERT_TRUE(form->TestRunning());
+  Sample(form, 100, 50);
+  EXPECT_EQ(form->LabelStatusBar3->text(), "Run Till Aborted by User");
+  // "No": the window stays and the test goes on.
+  shell.prompt.Answers = {TPromptAnswer::No};
+  component->parentWidget()->close();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(main.ComponentWindows().size(), 1u);
+  EXPECT_TRUE(form->TestRunning());
+  // "Yes", then no save: the test ends with code 6 and the window goes.
+  shell.prompt.Answers = {TPromptAnswer::Yes, TPromptAnswer::No};
+  QPointer<TFormDataAcquisition> guard(form);
+  component->parentWidget()->close();
+  for (int i = 0; i < 300 && !main.ComponentWindows().empty(); ++i) QTest::qWait(10);
+  // The run wound down before the window went: no test left running behind it.
+  if (guard) EXPECT_FALSE(guard->TestRunning());
+  EXPECT_TRUE(main.ComponentWindows().empty());
+  EXPECT_TRUE(shell.prompt.Saw("Abort current job?"));
+}
