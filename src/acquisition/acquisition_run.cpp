@@ -1,5 +1,6 @@
 #include "acquisition/acquisition_run.h"
 
+#include <atomic>
 #include <algorithm>
 #include <cmath>
 #include <ctime>
@@ -8,7 +9,7 @@
 #include <thread>
 
 #include "acquisition/acquisition_log.h"
-#include "app/email_sender.h"
+#include "types/email_sender.h"
 #include "numeric/calibration_expression.h"
 #include "types/number_text.h"
 
@@ -124,7 +125,19 @@ std::int64_t NIBufferScans(std::int32_t Unit, std::int64_t Points, double Second
   return z < 2 ? 1 : z;
 }
 
+namespace {
+std::atomic<TAcquisitionSounds*> gDefaultSounds{nullptr};
+std::atomic<TEMailSender*> gDefaultEMail{nullptr};
+}  // namespace
+
+TAcquisitionSounds* DefaultAcquisitionSounds() { return gDefaultSounds.load(); }
+void SetDefaultAcquisitionSounds(TAcquisitionSounds* Sounds) { gDefaultSounds.store(Sounds); }
+TEMailSender* DefaultEMailSender() { return gDefaultEMail.load(); }
+void SetDefaultEMailSender(TEMailSender* Sender) { gDefaultEMail.store(Sender); }
+
 TAcquisitionRun::TAcquisitionRun(TAcquisitionServices Services) : sv_(std::move(Services)) {
+  if (!sv_.Sounds) sv_.Sounds = DefaultAcquisitionSounds();
+  if (!sv_.EMail) sv_.EMail = DefaultEMailSender();
   if (sv_.Random) {
     random_ = sv_.Random;
   } else {
@@ -137,14 +150,25 @@ TAcquisitionRun::~TAcquisitionRun() {
   if (phase_ != TRunPhase::Idle) {
     s_.RaiseError(ae::WindowClosed);
     StopPacing();
+    for (std::size_t b = 0; b < dtAD_.size(); ++b) {
+      try {
+        if (dtAD_[b] && cfg_.TriggerMode == "Hardware") dtAD_[b]->Stop();
+      } catch (...) {
+      }
+    }
+    StopNationalInstrumentsInputs();
     allBoardsStopped_ = true;
     rules_.ForceAllOff();
     if (storing_) storing_->Join();
   }
+  CloseTrigger();
+  FreeNationalInstrumentsBoards();
+  FreeDataTranslationBoards();
 }
 
 std::int64_t TAcquisitionRun::StoredScans() const {
-  return storing_ ? storing_->StoredScans() : s_.ReadSampleNo();
+  if (storing_) return storing_->StoredScans();
+  return storedScans_ >= 0 ? storedScans_ : s_.ReadSampleNo();
 }
 
 bool TAcquisitionRun::SetUpInteractive() const {
@@ -209,7 +233,32 @@ bool TAcquisitionRun::Start(const TAcquisitionRunConfig& Config) {
   if (phase_ != TRunPhase::Idle || locked_) return false;
   user_ = Config;
   cfg_ = Config;
-  return StartTest(true);
+  return GuardedStartTest(true);
+}
+
+bool TAcquisitionRun::GuardedStartTest(bool Fresh) {
+  std::string text;
+  try {
+    return StartTest(Fresh);
+  } catch (const std::exception& e) {
+    text = e.what();
+  } catch (...) {
+    text = "Unknown error while starting the test";
+  }
+  // A driver or system failure during the start: once boards were touched the test ends through
+  // the end of a test (outputs off, boards released); before that nothing needs undoing.
+  ShowOrLogMessage(SetUpInteractive(), "Error starting the test: " + text, TPromptKind::Error,
+                   TPromptButtons::OK);
+  if (locked_ && phase_ != TRunPhase::FinishOutputs && phase_ != TRunPhase::FinishStore) {
+    try {
+      EndWith(ae::HardwareError);
+    } catch (...) {
+      s_.RaiseError(ae::HardwareError);
+    }
+  } else if (!locked_) {
+    s_.Error.store(ae::UserStop);
+  }
+  return false;
 }
 
 void TAcquisitionRun::Stop() {
@@ -373,9 +422,11 @@ bool TAcquisitionRun::StartTest(bool Fresh) {
   allBoardsStopped_ = false;
   released_ = false;
   s_.SampleNo.store(0);
+  storedScans_ = -1;
   s_.Error.store(ae::Running);
   channelsOutOfRange_.clear();
   if (Fresh) {
+    useSyncStartErrorAlreadyShown_ = false;
     mailLines_.clear();
     lastMail_ = std::chrono::system_clock::time_point{};
     noCriticalErrors_ = 0;
@@ -541,7 +592,7 @@ bool TAcquisitionRun::StartTest(bool Fresh) {
   boardsInUse_ = 0;
   for (std::int32_t c = 0; c < s_.NumberOfChannels; ++c) {
     const std::int32_t b = cfg_.Channels[c].BoardNo;
-    if (b < 0 || static_cast<std::size_t>(b) >= B) {
+    if (b < 0 || static_cast<std::size_t>(b) >= boards.size()) {
       return Refuse("Channel " + std::to_string(c + 1) + " lies on a board that is not available.",
                     TPromptKind::Error);
     }
@@ -563,25 +614,26 @@ bool TAcquisitionRun::StartTest(bool Fresh) {
     }
   }
 
+  channelNo_.assign(B, {});
+  // Set from this test's boards at every start.
+  useSyncStart_ = false;
+  pacingInterval_ = 0;
+  if (cfg_.DAQManufacturer == 2) {
+    useSyncStart_ = cfg_.TriggerMode == "Hardware" && boardsInUse_ > 1;
+    if (cfg_.TriggerMode == "Hardware" && !CheckNIFrequencyLimits()) return false;
+  }
+
   // From here on every end goes through the end of a test.
   locked_ = true;
   if (cfg_.DAQManufacturer == 0) {
     demo_ = sv_.DemoSeed ? std::make_unique<TDemoBoard>(sv_.DemoSeed) : std::make_unique<TDemoBoard>();
     demo_->InstallBoard(s_.SampleFreq);
-  } else if (cfg_.DAQManufacturer == 1 && cfg_.TriggerMode == "Software") {
+  } else if (cfg_.DAQManufacturer == 1) {
     if (!InitDataTranslationBoards()) {
       EndWith(ae::HardwareError);
       return false;
     }
-  } else {
-    ShowOrLogMessage(SetUpInteractive(),
-                     cfg_.DAQManufacturer == 1
-                         ? "Hardware-clocked sampling from Data Translation boards is not "
-                           "available in this version."
-                         : "Sampling from National Instruments boards is not available in this "
-                           "version.",
-                     TPromptKind::Error, TPromptButtons::OK);
-    EndWith(ae::HardwareError);
+  } else if (!StartNationalInstruments()) {
     return false;
   }
 
@@ -608,21 +660,26 @@ bool TAcquisitionRun::StartTest(bool Fresh) {
   timeStartLastTest_ = timeToStartNextTest_;
   const auto& ds = cfg_.DelayedStartConfig;
   if (ds.Enabled && (SetUpInteractive() || !ds.UseOnlyFirstTestBatchMode)) {
-    phase_ = TRunPhase::DelayedWait;
-    delayedWait_ = 0;
-    delayedRounds_ = 0;
-    SetStatus(batchFileNo_ < 0 ? "Waiting for trigger signal before starting test"
-                               : "Waiting for trigger signal before starting test no. " +
-                                     std::to_string(batchFileNo_ + 1));
-    if (ds.TriggerType != 0 && ds.TriggerType != 1) {
-      ShowOrLogMessage(SetUpInteractive(), "Error in delayed start configuration",
-                       TPromptKind::Error, TPromptButtons::OK);
-      EndWith(ae::HardwareError);
-      return false;
-    }
-    return true;
+    return EnterDelayedWait();
   }
   return ContinueStart();
+}
+
+bool TAcquisitionRun::EnterDelayedWait() {
+  const auto& ds = cfg_.DelayedStartConfig;
+  phase_ = TRunPhase::DelayedWait;
+  delayedWait_ = 0;
+  delayedRounds_ = 0;
+  SetStatus(batchFileNo_ < 0 ? "Waiting for trigger signal before starting test"
+                             : "Waiting for trigger signal before starting test no. " +
+                                   std::to_string(batchFileNo_ + 1));
+  if (ds.TriggerType != 0 && ds.TriggerType != 1) {
+    ShowOrLogMessage(SetUpInteractive(), "Error in delayed start configuration",
+                     TPromptKind::Error, TPromptButtons::OK);
+    EndWith(ae::HardwareError);
+    return false;
+  }
+  return OpenTrigger();
 }
 
 bool TAcquisitionRun::PrepareFiles() {
@@ -705,7 +762,12 @@ bool TAcquisitionRun::ContinueStart() {
   ctx.SampleBufferPlace = &sampleBufferPlace_;
   ctx.BoardADSystemNeedsToBeUsed = &boardAD_;
   ctx.AllBoardsStopped = &allBoardsStopped_;
-  ctx.Writer = sv_.Outputs ? sv_.Outputs : dtOutputs_.get();
+  ctx.Writer = sv_.Outputs ? sv_.Outputs : boardOutputs_.get();
+  if (cfg_.DAQManufacturer != 0) {
+    ctx.LiveValue = [this](std::int32_t Channel, bool Calibrated, double& Value) {
+      return LiveValue(Channel, Calibrated, Value);
+    };
+  }
   rules_.Reset(ctx);
   if (!s_.OutputRulesPumpControl.empty() && !rules_.WriteInitialOff()) {
     ShowOrLogMessage(SetUpInteractive(),
@@ -720,10 +782,27 @@ bool TAcquisitionRun::ContinueStart() {
   parsers_.resize(n);
   exprIndex_.assign(n, -1);
   volt_.assign(n, 0.0);
+  offsetCached_.assign(n, 0);
+  offsetValue_.assign(n, 0.0);
   for (std::int32_t c = 0; c < n; ++c) {
     std::string err;
-    CreateCalibrationParser(s_.Channels[c].CalibFunction, err, parsers_[c], exprIndex_[c],
-                            &volt_[c]);
+    const auto& ch = s_.Channels[c];
+    CreateCalibrationParser(ch.CalibFunction, err, parsers_[c], exprIndex_[c], &volt_[c]);
+    // f(offset) is the same for every value unless the function keeps state (":=") or draws
+    // random numbers: then it is taken once here.
+    std::string lower = ch.CalibFunction;
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char x) { return static_cast<char>(std::tolower(x)); });
+    if (parsers_[c] && ch.RemoveOffset && lower.find(":=") == std::string::npos &&
+        lower.find("rand") == std::string::npos) {
+      double offset = ch.Offset;
+      EvaluateCalibrationExpression(*parsers_[c], exprIndex_[c], &volt_[c], 0.0, false, offset,
+                                    err);
+      if (err.empty()) {
+        offsetCached_[c] = 1;
+        offsetValue_[c] = offset;
+      }
+    }
   }
   if (cfg_.EnableFileStoring) {
     if (cfg_.Mode == 2 && cfg_.DataFileFormat != 1) {
@@ -744,8 +823,14 @@ bool TAcquisitionRun::ContinueStart() {
 }
 
 bool TAcquisitionRun::StartPacing() {
+  if (cfg_.TriggerMode == "Hardware") {
+    counterFreq_ = 0;
+    return cfg_.DAQManufacturer == 1 ? StartDataTranslationHardware()
+                                     : StartNationalInstrumentsHardware();
+  }
   if (cfg_.SoftwareTrigger == "MMTimer") {
     counterFreq_ = 1000000000;
+    pacingInterval_ = static_cast<std::int32_t>(RoundEven(1000.0 / s_.SampleFreq));
     timer_ = std::make_unique<TMMTimer>();
     timer_->OnTimer = [this](TMMTimer*) {
       if (s_.CurrentError() == 0) Sample();
@@ -816,6 +901,8 @@ bool TAcquisitionRun::InitDataTranslationBoards() {
   const TBoardArray& boards = cfg_.DTBoards;
   dtAD_.clear();
   dtAD_.resize(boards.size());
+  channelNo_.assign(std::max<std::size_t>(boards.size(), 1), {});
+  const bool hardware = cfg_.TriggerMode == "Hardware";
   const bool interactive = SetUpInteractive();
   auto fail = [&](const std::string& text) {
     ShowOrLogMessage(interactive, text, TPromptKind::Error, TPromptButtons::OK);
@@ -847,19 +934,134 @@ bool TAcquisitionRun::InitDataTranslationBoards() {
     } catch (const std::exception&) {
       return fail("Error setting DMA channels on board " + name);
     }
+    TDXDataTranslation& obj = *dtAD_[b];
+    obj.OnUnderrunError = [this](TDXDataTranslation*, TDXDescArraySingle&) {
+      DTErrorEvent("Buffer underrun.");
+    };
+    obj.OnBufferReused = [this](TDXDataTranslation*) {
+      DTErrorEvent("Data has been lost due to reusing buffers.\r\rIncreasing number of buffer "
+                   "and/or buffersize to prevent reusing buffers.");
+    };
+    obj.OnOverrunError = [this](TDXDataTranslation*, TDXDescArraySingle&) {
+      DTErrorEvent("Buffer overrun.");
+    };
+    obj.OnTriggerError = [this](TDXDataTranslation*, TDXDescArraySingle&) {
+      DTErrorEvent("Trigger Error.");
+    };
+    obj.OnQueueDone = [this](TDXDataTranslation*) {
+      DTErrorEvent("The ready queue is exhausted.");
+    };
+  }
+  // Simultaneous start: every board in use must support it.
+  bool syncList = false;
+  if (hardware && boardsInUse_ > 1) {
+    syncList = true;
+    for (std::int32_t c = 0; c < s_.NumberOfChannels && syncList; ++c) {
+      const auto& board = boards[cfg_.Channels[c].BoardNo];
+      if (board.GeneralAnalogInputCapabilities.SupportsSimutanousStart) continue;
+      if (!useSyncStartErrorAlreadyShown_ &&
+          sv_.Prompt->Ask("Simultaneous start not supported by " + board.Name +
+                              "\r\rSynchronization between cards can be lost if you use "
+                              "hardware timer. Continue anyway?",
+                          TPromptKind::Information,
+                          TPromptButtons::YesNoCancel) != TPromptAnswer::Yes) {
+        return false;
+      }
+      useSyncStartErrorAlreadyShown_ = true;
+      syncList = false;
+    }
+  }
+  for (std::size_t b = 0; b < boards.size(); ++b) {
+    if (!boardAD_[b]) continue;
+    TDXDataTranslation& obj = *dtAD_[b];
+    const std::string& name = boards[b].Name;
+    const bool perChannel = boards[b].AnalogInputCapabilities[0].SupportsFilterPerChannel;
     try {
-      dtAD_[b]->SetDataFlow(TDXDataFlow::dafSingleValue);
-      const bool perChannel = boards[b].AnalogInputCapabilities[0].SupportsFilterPerChannel;
+      channelNo_[b].clear();
+      if (!hardware) {
+        obj.SetDataFlow(TDXDataFlow::dafSingleValue);
+        for (std::int32_t c = 0; c < s_.NumberOfChannels; ++c) {
+          const auto& ch = cfg_.Channels[c];
+          if (ch.BoardNo != static_cast<std::int32_t>(b)) continue;
+          obj.SetChannel(perChannel ? ch.InterfacePoint : 0);
+          if (ch.Filter > 0) obj.SetChannelFilter(ch.Filter);
+        }
+        continue;
+      }
+      obj.SetDataFlow(TDXDataFlow::dafContinuous);
+      obj.SetWrapMode(TDXWrapMode::wrpMultiple);
+      obj.SetBufferCount(static_cast<std::uint32_t>(std::max(cfg_.HardwareTriggerNumberOfBuffers, 1)));
+      if (b < 10) {
+        obj.OnBufferDone = [this, b](TDXDataTranslation*, TDXDescArraySingle& data) {
+          BufferDone(data, static_cast<std::int32_t>(b));
+        };
+      }
+      TDynamicVectorString list;
       for (std::int32_t c = 0; c < s_.NumberOfChannels; ++c) {
         const auto& ch = cfg_.Channels[c];
         if (ch.BoardNo != static_cast<std::int32_t>(b)) continue;
-        dtAD_[b]->SetChannel(perChannel ? ch.InterfacePoint : 0);
-        if (ch.Filter > 0) dtAD_[b]->SetChannelFilter(ch.Filter);
+        channelNo_[b].push_back(c);
+        list.push_back(std::to_string(ch.InterfacePoint) + " " +
+                       Num(ch.Gain > 0 ? ch.Gain : 1.0) + " false");
+        obj.SetChannel(perChannel ? ch.InterfacePoint : 0);
+        if (ch.Filter > 0) obj.SetChannelFilter(ch.Filter);
       }
+      if (list.empty()) continue;
+      obj.SetCGL(list);
+      const double throughput = boards[b].GeneralAnalogInputCapabilities.MaxThrougput;
+      const double clock = static_cast<double>(list.size()) * s_.SampleFreq;
+      if (throughput > 0 && clock > throughput) {
+        sv_.Prompt->Ask("Sample frequency too high. Maximum throughput is " + Num(throughput) +
+                            " Hz",
+                        TPromptKind::Error, TPromptButtons::OK);
+        return false;
+      }
+      obj.SetClockFrequency(clock);
+      std::int64_t p = cfg_.HardwareTriggerBuffersSizeUnit == 0
+                           ? cfg_.HardwareTriggerBuffersSizePoints
+                           : RoundEven(cfg_.HardwareTriggerBuffersSizeSeconds * s_.SampleFreq);
+      if (p < 1) p = 1;
+      obj.SetBufferSize(static_cast<std::uint32_t>(
+          std::min<std::int64_t>(p * static_cast<std::int64_t>(list.size()), 0x7fffffff)));
     } catch (const std::exception& e) {
-      return fail(e.what());
+      return fail("Error setting up board " + name + ": " + e.what());
+    }
+    if (syncList) {
+      if (!cardListTaken_) {
+        const TOLError e = OpenLayers().olDaGetSSList(cardList_);
+        if (e != ol::NoError) {
+          if (e == ol::NotSupported) {
+            sv_.Prompt->Ask("Simultaneous start not supported by " + name, TPromptKind::Error,
+                            TPromptButtons::OK);
+          } else if (e == ol::NoMemory) {
+            sv_.Prompt->Ask("Cannot allocate buffer transfer list", TPromptKind::Error,
+                            TPromptButtons::OK);
+          }
+          return false;
+        }
+        cardListTaken_ = true;
+      }
+      const TOLError e = OpenLayers().olDaPutDassToSSList(cardList_, obj.HandleDass());
+      if (e != ol::NoError) {
+        std::string text;
+        if (e == ol::NotSupported) text = "Simultaneous start not supported by " + name;
+        if (e == ol::BadSubsystemHandle) {
+          text = "Illegal subsystem handle specified (OLBADSSHANDLE)\r\rSend bugreport";
+        }
+        if (e == ol::BadSSListHandle) {
+          text = "Illegal simultaneous start list handle specified (OLBADSSLISTHANDLE)\r\rSend "
+                 "bugreport";
+        }
+        if (e == 114) {
+          text = "DASS handle is already on simultaneous start list "
+                 "(OLSSHANDLEALREADYONLIST)\r\rSend bugreport";
+        }
+        if (!text.empty()) sv_.Prompt->Ask(text, TPromptKind::Error, TPromptButtons::OK);
+        return false;
+      }
     }
   }
+  useSyncStart_ = syncList;
   // Output subsystems of the rules.
   dtDA_.clear();
   dtDOUT_.clear();
@@ -889,11 +1091,16 @@ bool TAcquisitionRun::InitDataTranslationBoards() {
       return fail("Error initializing output subsystem on board " + name + ": " + e.what());
     }
   }
-  dtOutputs_ = std::make_unique<TDTOutputs>(*this);
+  boardOutputs_ = std::make_unique<TDTOutputs>(*this);
   return true;
 }
 
 void TAcquisitionRun::FreeDataTranslationBoards() {
+  if (cardListTaken_) {
+    OpenLayers().olDaReleaseSSList(cardList_);
+    cardListTaken_ = false;
+    cardList_ = 0;
+  }
   for (auto* list : {&dtAD_, &dtDA_, &dtDOUT_}) {
     for (auto& obj : *list) {
       try {
@@ -909,7 +1116,10 @@ void TAcquisitionRun::FreeDataTranslationBoards() {
 double TAcquisitionRun::Calibrate(std::int32_t c, double raw) {
   std::string err;
   double v = raw;
-  if (parsers_[c]) {
+  if (parsers_[c] && offsetCached_[c]) {
+    EvaluateCalibrationExpression(*parsers_[c], exprIndex_[c], &volt_[c], 0.0, false, v, err);
+    if (err.empty()) v -= offsetValue_[c];
+  } else if (parsers_[c]) {
     EvaluateCalibrationExpression(*parsers_[c], exprIndex_[c], &volt_[c], s_.Channels[c].Offset,
                                   s_.Channels[c].RemoveOffset, v, err);
   } else {
@@ -934,6 +1144,10 @@ void TAcquisitionRun::Sample() {
           s_.RaiseError(ae::PaceError);
         }
       }
+    }
+    if (cfg_.DAQManufacturer == 2) {
+      if (s_.CurrentError() == 0) GetNI_DataFromBuffer();
+      return;
     }
     const std::int32_t n = s_.NumberOfChannels;
     for (std::int32_t c = 0; c < n && s_.CurrentError() == 0; ++c) {
@@ -961,8 +1175,7 @@ void TAcquisitionRun::Sample() {
     s_.PublishSampleNo(sampleNo + 1);
     if (!s_.OutputRulesPumpControl.empty()) {
       rules_.ApplyOutputRules();
-      const std::string werr = rules_.TakeWriteError();
-      if (!werr.empty()) QueueReport("Error writing output: " + werr);
+      ReportWriteError();
     }
   } catch (const std::exception& e) {
     s_.RaiseError(ae::HardwareError);
@@ -1008,9 +1221,7 @@ void TAcquisitionRun::Tick() {
         timeStartLastTest_ = timeToStartNextTest_;
         const auto& ds = cfg_.DelayedStartConfig;
         if (ds.Enabled && !ds.UseOnlyFirstTestBatchMode) {
-          phase_ = TRunPhase::DelayedWait;
-          delayedWait_ = 0;
-          delayedRounds_ = 0;
+          EnterDelayedWait();
         } else {
           ContinueStart();
         }
@@ -1036,7 +1247,7 @@ void TAcquisitionRun::Tick() {
       } else if (std::chrono::steady_clock::now() >= waitUntil_) {
         s_.Error.store(ae::Running);
         phase_ = TRunPhase::Idle;
-        if (!StartTest(false) && phase_ == TRunPhase::Idle) {
+        if (!GuardedStartTest(false) && phase_ == TRunPhase::Idle) {
           // Refused before any board was touched: the series ends like a user abort.
           s_.Error.store(ae::UserStop);
           released_ = true;
@@ -1050,12 +1261,23 @@ void TAcquisitionRun::Tick() {
 
 void TAcquisitionRun::DelayedStartRound() {
   const auto& ds = cfg_.DelayedStartConfig;
+  (void)ds;
   ++delayedRounds_;
   if (delayedWait_ == 0 && s_.CurrentError() <= 0) {
-    const double threshold = ds.TriggerType == 0 ? 0.998 : 0.95;
-    if (random_() > threshold) delayedWait_ = 1;
+    bool fired = false;
+    if (!TriggerFired(fired)) return;  // abandoned
+    if (fired) delayedWait_ = 1;
   }
   if (delayedWait_ == 0 && s_.CurrentError() <= 0) return;
+  CloseTrigger();
+  if (triggerFreedBoards_) {
+    // The inputs released for an analog trigger are initialised again.
+    triggerFreedBoards_ = false;
+    if (s_.CurrentError() <= 0 && delayedWait_ != 2 && !InitDataTranslationBoards()) {
+      EndWith(ae::HardwareError);
+      return;
+    }
+  }
   if (delayedWait_ == 2) s_.RaiseError(ae::UserStop);
   if (s_.CurrentError() > 0) {
     BeginFinish();
@@ -1081,6 +1303,18 @@ void TAcquisitionRun::BeginFinish() {
   TNesting nest(*this);
   StopPacing();
   SetStatus("Stopping Acquisition Hardware");
+  if (cfg_.TriggerMode == "Hardware") {
+    for (std::size_t b = 0; b < dtAD_.size(); ++b) {
+      if (!dtAD_[b] || b >= boardAD_.size() || !boardAD_[b]) continue;
+      try {
+        dtAD_[b]->Stop();
+      } catch (...) {
+        // The remaining boards are still stopped.
+      }
+    }
+  }
+  StopNationalInstrumentsInputs();
+  CloseTrigger();
   allBoardsStopped_ = true;
   DrainReports();
   phase_ = TRunPhase::FinishOutputs;
@@ -1113,10 +1347,13 @@ void TAcquisitionRun::ReleaseTestObjects() {
   SetStatus("Releasing Acquisition Hardware");
   demo_.reset();
   FreeDataTranslationBoards();
+  FreeNationalInstrumentsBoards();
   SetStatus("Releasing Compiled Calibration Functions");
   parsers_.clear();
   exprIndex_.clear();
   volt_.clear();
+  offsetCached_.clear();
+  offsetValue_.clear();
 }
 
 void TAcquisitionRun::FinishStoreStep() {
@@ -1129,6 +1366,8 @@ void TAcquisitionRun::CompleteFinish() {
   TNesting nest(*this);
   if (storing_) {
     storing_->Join();
+    storingCpu_ = storing_->CpuSeconds();
+    storedScans_ = storing_->StoredScans();
     storing_.reset();
   }
   const std::int32_t error = s_.CurrentError();

@@ -21,6 +21,7 @@
 #include "acquisition/boards/demo_board.h"
 #include "acquisition/boards/dispatcher.h"
 #include "acquisition/boards/dx_data_translation.h"
+#include "acquisition/boards/nidaqmx_binding.h"
 #include "acquisition/boards/open_layers_backend.h"
 #include "acquisition/high_performance_counter.h"
 #include "acquisition/mm_timer.h"
@@ -30,9 +31,8 @@
 #include "acquisition/storing_thread.h"
 #include "numeric/expression_parser.h"
 #include "types/acquisition_records.h"
+#include "types/email_sender.h"
 #include "types/user_prompt.h"
-
-class TEMailSender;
 
 // Finish sounds: option 0 none, 1 the internal speaker's tones, 2 the program's wave files.
 class TAcquisitionSounds {
@@ -40,6 +40,13 @@ class TAcquisitionSounds {
   virtual ~TAcquisitionSounds() = default;
   virtual void PlayFinishSound(bool Success, std::int32_t Option) = 0;
 };
+
+// The sounds and the e-mail sender a run uses when its services name none: those installed at
+// program start (none until then: no sound, no mail).
+TAcquisitionSounds* DefaultAcquisitionSounds();
+void SetDefaultAcquisitionSounds(TAcquisitionSounds* Sounds);
+TEMailSender* DefaultEMailSender();
+void SetDefaultEMailSender(TEMailSender* Sender);
 
 // The options and inputs of the acquisition window that a run uses.
 struct TAcquisitionRunConfig {
@@ -68,6 +75,12 @@ struct TAcquisitionRunConfig {
 
   bool SoftwareBufferAutomaticSize = true;
   std::int32_t SoftwareBufferSize = 1024;
+
+  // Hardware-clocked runs: driver buffers and their size (unit 0 points, 1 seconds).
+  std::int32_t HardwareTriggerNumberOfBuffers = 100;
+  std::int32_t HardwareTriggerBuffersSizeUnit = 1;
+  std::int32_t HardwareTriggerBuffersSizePoints = 5;
+  double HardwareTriggerBuffersSizeSeconds = 0.1;
 
   std::string LogFileName;
   bool ContinousSendErrorEMail = false;
@@ -155,6 +168,9 @@ class TAcquisitionRun {
   void Sample();
   // Dialog answers of the delayed start: Start Now (1), Cancel Sampling (2).
   void DelayedStartAnswer(std::int32_t Wait);
+  // The pacing timer's call: a software-paced scan, or in hardware mode the read of everything
+  // the National Instruments tasks have buffered. With pacing "Manual" the owner calls it.
+  void TimerSampleTimer();
 
   bool Idle() const { return phase_ == TRunPhase::Idle; }
   TRunPhase Phase() const { return phase_; }
@@ -172,8 +188,19 @@ class TAcquisitionRun {
   // Deepest nesting of the start and end routines seen so far (1 when they never nest).
   std::int32_t MaxNesting() const { return maxNesting_; }
   double SampleFreq() const { return s_.SampleFreq; }
+  // The boards of the running test start together (one National Instruments task for all
+  // devices, or the Data Translation simultaneous-start list).
+  bool UseSyncStart() const { return useSyncStart_; }
+  // Interval of the pacing timer in ms (software pacing and National Instruments polling).
+  std::int32_t PacingInterval() const { return pacingInterval_; }
+  // The analog input subsystem of a Data Translation board of the running test (0 when none).
+  TOLHandle DTInputHandle(std::size_t Board) const;
+  // Per board (or common task), the channels in the order of its scans.
+  const std::vector<std::vector<std::int32_t>>& ChannelNo() const { return channelNo_; }
   // Scans the storing thread has written (all taken scans when nothing is stored).
   std::int64_t StoredScans() const;
+  // Processor time of the storing thread of the running (or last) test, s.
+  double StoringCpuSeconds() const { return storing_ ? storing_->CpuSeconds() : storingCpu_; }
 
   // The message box or log line rule: Interactive shows, else logs. Main thread.
   TPromptAnswer ShowOrLogMessage(bool Interactive, const std::string& Text, TPromptKind Kind,
@@ -185,6 +212,7 @@ class TAcquisitionRun {
  private:
   struct TNesting;
   bool StartTest(bool Fresh);
+  bool GuardedStartTest(bool Fresh);
   bool Refuse(const std::string& Text, TPromptKind Kind);
   bool BatchChecks();
   bool PrepareFiles();
@@ -206,7 +234,31 @@ class TAcquisitionRun {
   bool InitDataTranslationBoards();
   void FreeDataTranslationBoards();
   std::unique_ptr<TDXDataTranslation> NewDTObject();
+  TOpenLayersBackend& OpenLayers();
+  bool StartDataTranslationHardware();
+  void BufferDone(TDXDescArraySingle& Data, std::int32_t Board);
+  void DTErrorEvent(const std::string& Text);
+  bool CheckNIFrequencyLimits();
+  bool StartNationalInstruments();
+  bool InitNationalInstrumentsBoards(bool SyncStart);
+  bool SynchroniseNationalInstruments();
+  bool CreateNIOutputTasks();
+  void FreeNationalInstrumentsBoards();
+  void StopNationalInstrumentsInputs();
+  bool StartNationalInstrumentsHardware();
+  void GetNI_DataFromBuffer();
+  bool NIPhysicalChannel(const TBoardRecord& Board, std::int32_t MeasType,
+                         std::int32_t InterfacePoint, std::string& Name,
+                         std::int32_t& Terminal) const;
+  bool LiveValue(std::int32_t Channel, bool Calibrated, double& Value);
+  void ReportWriteError();
+  bool OpenTrigger();
+  bool TriggerFired(bool& Fired);
+  void CloseTrigger();
+  void AbandonDelayedStart(const std::string& Text);
+  bool EnterDelayedWait();
   class TDTOutputs;
+  class TNIOutputs;
 
   TAcquisitionServices sv_;
   TAcquisitionRunConfig user_;  // the snapshot of Start
@@ -229,16 +281,35 @@ class TAcquisitionRun {
 
   std::unique_ptr<TDemoBoard> demo_;
   std::vector<std::unique_ptr<TDXDataTranslation>> dtAD_, dtDA_, dtDOUT_;
-  std::unique_ptr<TOutputWriter> dtOutputs_;
+  std::unique_ptr<TOutputWriter> boardOutputs_;
   std::vector<std::unique_ptr<TExpressionParser>> parsers_;
   std::vector<int> exprIndex_;
   std::vector<double> volt_;
+  std::vector<char> offsetCached_;  // per channel: f(offset) taken once at the start
+  std::vector<double> offsetValue_;
   std::vector<std::int64_t> sampleNoBoards_;
   std::vector<std::int64_t> sampleBufferPlace_;
   std::vector<bool> boardAD_;
   std::vector<bool> useRulesOnBoard_;
   std::vector<bool> channelsOutOfRange_;
   std::int32_t boardsInUse_ = 0;
+  std::vector<std::vector<std::int32_t>> channelNo_;
+  bool useSyncStart_ = false;
+  bool useSyncStartErrorAlreadyShown_ = false;
+  TOLHandle cardList_ = 0;
+  bool cardListTaken_ = false;
+  std::vector<TNITaskHandle> niAD_;
+  std::vector<std::vector<TNITaskHandle>> niDA_, niDO_;
+  bool niAlternative_ = false;
+  std::vector<double> niBuffer_;
+  std::vector<std::uint8_t> niLines_;
+  std::unique_ptr<TDXDataTranslation> dtTrigger_;
+  TNITaskHandle niTrigger_ = nullptr;
+  bool triggerFreedBoards_ = false;
+  std::int32_t pacingInterval_ = 0;
+  double storingCpu_ = 0.0;
+  std::int64_t storedScans_ = -1;  // what the last storing thread wrote; -1 none yet
+  std::vector<std::int32_t> rankScratch_;
 
   std::unique_ptr<TStoringThread> storing_;
   std::unique_ptr<TMMTimer> timer_;

@@ -168,6 +168,23 @@ TEST(AcquisitionRun, NormalEndStoresEveryScanCalibratedAndReportsSuccess) {
   EXPECT_FALSE(t.run->ControlsLocked());
 }
 
+TEST(AcquisitionRun, RemovedOffsetIsTheFunctionAtTheOffsetVoltage) {
+  // Channel 1 reads the constant 1.17 V; with the offset 0.17 V removed, 2X+1 gives
+  // (2 * 1.17 + 1) - (2 * 0.17 + 1) = 2.
+  TDemoRun t;
+  t.cfg.EnableFileStoring = false;
+  t.cfg.SampleDuration = 0.1;
+  t.cfg.Channels[0].RemoveOffset = true;
+  t.cfg.Channels[0].Offset = 0.17;
+  t.cfg.Channels[1].CalibFunction = "X^2";
+  ASSERT_TRUE(t.run->Start(t.cfg));
+  for (int i = 0; i < 3; ++i) t.run->Sample();
+  EXPECT_NEAR(t.run->State().DataBufferIncludingCalibFunction.Load(2, 0), 2.0, 1e-6);
+  EXPECT_NEAR(t.run->State().DataBufferIncludingCalibFunction.Load(2, 1), 1.17f * 1.17f, 1e-6);
+  t.Drive();
+  EXPECT_EQ(t.run->Error(), -1);
+}
+
 TEST(AcquisitionRun, StartChecksRefuseWithTheirTextsAndTouchNothing) {
   struct Case {
     const char* text;
@@ -249,6 +266,12 @@ TEST(AcquisitionRun, StopAndFailuresEndThroughTheEndOfATestWithOutputsOff) {
          t.cfg.ShowWarningOnFileOverWrite = false;
        },
        {}, 8, "Error opening data file(s) in write mode."},
+      {"full disk",
+       [](TDemoRun& t) {
+         t.cfg.DataFile = "/dev/full";  // every write fails with "no space left"
+         t.cfg.ShowWarningOnFileOverWrite = false;
+       },
+       {}, 9, "Error writing data to file(s)."},
   };
   for (const auto& c : cases) {
     TDemoRun t;

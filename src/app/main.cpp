@@ -2,8 +2,14 @@
 #include <malloc.h>
 
 #include <QCoreApplication>
+#include <QSettings>
 #include <string>
 #include <vector>
+
+#include "acquisition/acquisition_run.h"
+#include "acquisition/forms/queued_dispatcher.h"
+#include "app/forms/acquisition_sounds.h"
+#include "app/forms/sendmail_sender.h"
 
 #include "app/forms/data_file_conversion_component.h"
 #include "app/forms/qt_settings_store.h"
@@ -62,6 +68,20 @@ static void LoadConsoleSettings() {
   ReportLogoSettings().ReportLogoNo = settings.ReportLogoNo;
   ReportLogoSettings().ProgramDir = QCoreApplication::applicationDirPath().toStdString();
 }
+
+// Once the application object exists: board notifications reach the main thread through its event
+// loop, the NI-DAQmx library file comes from the settings, and acquisition runs get the program's
+// finish sounds and e-mail sender.
+static void InstallAcquisitionServices() {
+  static TQtQueuedDispatcher dispatcher(QCoreApplication::instance());
+  SetDefaultNotificationDispatcher(&dispatcher);
+  auto qs = OpenProgramSettings();
+  ReadNIDAQmxLibrarySetting(*qs);
+  SetDefaultAcquisitionSounds(new TQtAcquisitionSounds({}, QCoreApplication::instance()));
+  static TSendmailEMailSender mail;
+  SetDefaultEMailSender(&mail);
+}
+Q_COREAPP_STARTUP_FUNCTION(InstallAcquisitionServices)
 
 int main(int argc, char** argv) {
   KeepLargeArraysInTheHeap();

@@ -20,6 +20,7 @@
 // holds. Built with SIMULATED_NIDAQMX_OLDER it lacks DAQmxGetDevAICurrentRngs, as an older
 // library would.
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -95,6 +96,10 @@ struct TState {
   std::map<std::string, std::pair<std::int32_t, int>> Failures;
   std::set<TTask*> Tasks;
   double Now = 0.0;
+  // Real time: Now follows the system's steady clock from the switch on.
+  bool RealTime = false;
+  std::chrono::steady_clock::time_point RealTimeStart{};
+  double RealTimeOffset = 0.0;
   // Tasks a program did not clear go with the library.
   ~TState() {
     for (TTask* t : Tasks) delete t;
@@ -239,6 +244,11 @@ struct TCall {
   std::int32_t Failure = 0;
   explicit TCall(const char* function) : Lock(State().Mutex), S(State()) {
     if (!S.Read) ReadDevices(S);
+    if (S.RealTime) {
+      S.Now = S.RealTimeOffset + std::chrono::duration<double>(std::chrono::steady_clock::now() -
+                                                               S.RealTimeStart)
+                                     .count();
+    }
     const auto it = S.Failures.find(function);
     if (it != S.Failures.end()) {
       Failure = it->second.first;
@@ -812,6 +822,7 @@ SIM_EXPORT std::int32_t SimDAQmxReload() {
   for (TTask* t : s.Tasks) delete t;
   s.Tasks.clear();
   s.Now = 0.0;
+  s.RealTime = false;
   ReadDevices(s);
   return s.FileStatus;
 }
@@ -820,6 +831,18 @@ SIM_EXPORT void SimDAQmxAdvanceClock(double seconds) {
   TState& s = State();
   const std::lock_guard<std::mutex> lock(s.Mutex);
   if (seconds > 0.0) s.Now += seconds;
+}
+
+// Real time on (1): the clock follows the system's from now on; off (0): the manual clock
+// keeps the time reached.
+SIM_EXPORT void SimDAQmxSetRealTime(std::int32_t on) {
+  TState& s = State();
+  const std::lock_guard<std::mutex> lock(s.Mutex);
+  if (on != 0 && !s.RealTime) {
+    s.RealTimeStart = std::chrono::steady_clock::now();
+    s.RealTimeOffset = s.Now;
+  }
+  s.RealTime = on != 0;
 }
 
 SIM_EXPORT void SimDAQmxFail(const char* function, std::int32_t status, std::int32_t times) {

@@ -564,29 +564,28 @@ void TDXDataTranslation::SetChannelFilter(double Value) {
   ConfigChecked();
 }
 
-double TDXDataTranslation::ChannelRangeMin() {
+double TDXDataTranslation::ChannelRangeEnd(bool Max) {
   if (!Open() || FChannel < 0) return 0.0;
   double mx = 0.0, mn = 0.0;
   const TOLError e = CapPresent(53) ? FBackend.olDaGetChannelRange(HDass, FChannel, mx, mn)
                                     : FBackend.olDaGetRange(HDass, mx, mn);
-  return e == ol::NoError ? mn : 0.0;
+  return e == ol::NoError ? (Max ? mx : mn) : 0.0;
 }
 
-double TDXDataTranslation::ChannelRangeMax() {
-  if (!Open() || FChannel < 0) return 0.0;
-  double mx = 0.0, mn = 0.0;
-  const TOLError e = CapPresent(53) ? FBackend.olDaGetChannelRange(HDass, FChannel, mx, mn)
-                                    : FBackend.olDaGetRange(HDass, mx, mn);
-  return e == ol::NoError ? mx : 0.0;
-}
+double TDXDataTranslation::ChannelRangeMin() { return ChannelRangeEnd(false); }
+double TDXDataTranslation::ChannelRangeMax() { return ChannelRangeEnd(true); }
 
-void TDXDataTranslation::SetChannelRangeMin(double Value) {
+// A range reaches the board once both of its ends were set since the last time it did.
+void TDXDataTranslation::SetChannelRangeEnd(bool Max, double Value) {
   CheckChannelSelected();
-  if (FChannelRangeMin[FChannel] == Value) return;
-  FChannelRangeMin[FChannel] = Value;
+  double& end = Max ? FChannelRangeMax[FChannel] : FChannelRangeMin[FChannel];
+  if (end == Value) return;
+  end = Value;
   if (!Open()) return;
-  if (!setrangemax) {
-    setrangemin = true;
+  bool& thisSet = Max ? setrangemax : setrangemin;
+  bool& otherSet = Max ? setrangemin : setrangemax;
+  if (!otherSet) {
+    thisSet = true;
     return;
   }
   if (CapPresent(53))
@@ -595,28 +594,12 @@ void TDXDataTranslation::SetChannelRangeMin(double Value) {
   else
     FBackend.olDaSetRange(HDass, FChannelRangeMax[0], FChannelRangeMin[0]);
   ConfigChecked();
-  setrangemax = false;
+  otherSet = false;
   UpdateCapabilities();
 }
 
-void TDXDataTranslation::SetChannelRangeMax(double Value) {
-  CheckChannelSelected();
-  if (FChannelRangeMax[FChannel] == Value) return;
-  FChannelRangeMax[FChannel] = Value;
-  if (!Open()) return;
-  if (!setrangemin) {
-    setrangemax = true;
-    return;
-  }
-  if (CapPresent(53))
-    FBackend.olDaSetChannelRange(HDass, FChannel, FChannelRangeMax[FChannel],
-                                 FChannelRangeMin[FChannel]);
-  else
-    FBackend.olDaSetRange(HDass, FChannelRangeMax[0], FChannelRangeMin[0]);
-  ConfigChecked();
-  setrangemin = false;
-  UpdateCapabilities();
-}
+void TDXDataTranslation::SetChannelRangeMin(double Value) { SetChannelRangeEnd(false, Value); }
+void TDXDataTranslation::SetChannelRangeMax(double Value) { SetChannelRangeEnd(true, Value); }
 
 void TDXDataTranslation::SetBufferSize(std::uint32_t Value) {
   if (Value == FBufferSize) return;
@@ -888,6 +871,13 @@ void TDXDataTranslation::GetBoards(TDynamicVectorString& namelist,
 // ---------------------------------------------------------------- running
 
 void TDXDataTranslation::Start() {
+  const bool buffered = PrepareStartRun();
+  if (buffered) CheckError(FBackend.olDaStart(HDass));
+}
+
+void TDXDataTranslation::PrepareStart() { PrepareStartRun(); }
+
+bool TDXDataTranslation::PrepareStartRun() {
   if (Open() && FSubSystem != TDXSubSystem::susDa) FBackend.olDaAbort(HDass);
   UpdateCapabilities();
   if (FSubSystem == TDXSubSystem::susFrequency) {
@@ -897,7 +887,7 @@ void TDXDataTranslation::Start() {
     Timer1->SetInterval(RoundToInt(FFrequencyInterval * 1000.0));
     ConfigChecked();
     Timer1->SetEnabled(true);
-    return;
+    return false;
   }
   const std::uint32_t res = Resolution();
   bytesPerSample_ = (res + 7) / 8;
@@ -925,7 +915,7 @@ void TDXDataTranslation::Start() {
   if (IsAnalog() && buffered) PrepareConvert();
   ConfigChecked();
   SetMeasureSourceState(TDXMeasureSourceState::mssRun);
-  if (buffered) CheckError(FBackend.olDaStart(HDass));
+  return buffered;
 }
 
 void TDXDataTranslation::Stop() { CheckError(FBackend.olDaStop(HDass)); }

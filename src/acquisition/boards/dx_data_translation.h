@@ -232,6 +232,9 @@ class TDXDataTranslation : public TDXMeasureSource {
 
   // ---- running
   void Start();
+  // Everything Start does (buffers queued, conversion prepared, configured) except starting the
+  // subsystem: for a simultaneous start of several subsystems through a start list.
+  void PrepareStart();
   void Stop();
   void Abort();
   void Pause();
@@ -275,6 +278,8 @@ class TDXDataTranslation : public TDXMeasureSource {
   class THiddenWindow;
 
   bool Open() const { return HDev != 0 && HDass != 0; }
+  // Start's preparation; true when the subsystem runs buffered and olDaStart is to follow.
+  bool PrepareStartRun();
   void CheckError(TOLError error);
   void CloseDevice();
   void ReleaseSubsystem();
@@ -286,6 +291,8 @@ class TDXDataTranslation : public TDXMeasureSource {
   void ConfigChecked();
   std::uint32_t ChannelsOfType();
   void CheckChannelSelected() const;
+  double ChannelRangeEnd(bool Max);
+  void SetChannelRangeEnd(bool Max, double Value);
   void PrepareBlock(TDXDescArraySingle& Block);
   void ClearBlock(TDXDescArraySingle& Block);
   void DeliverToLinks(TDXDescArraySingle& Block);

@@ -353,6 +353,7 @@ TOLError TSimulatedOpenLayers::olDaInitialize(const std::string& Name, TOLHandle
       d->Open = true;
       d->Handle = nextHandle_++;
     }
+    ++d->Opens;
     Dev = d->Handle;
     return ol::NoError;
   }
@@ -363,6 +364,8 @@ TOLError TSimulatedOpenLayers::olDaTerminate(TOLHandle Dev) {
   SIM_ENTER("olDaTerminate", "");
   for (auto& d : devices_) {
     if (!d->Open || d->Handle != Dev) continue;
+    // Every open of the board counts; the last terminate closes it.
+    if (--d->Opens > 0) return ol::NoError;
     for (auto& s : d->Subsystems) {
       if (!s->Held) continue;
       StopClock(*s, lock);

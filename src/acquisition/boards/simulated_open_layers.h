@@ -261,6 +261,7 @@ class TSimulatedOpenLayers : public TOpenLayersBackend {
     const TSimBoardDescription* Desc = nullptr;
     TOLHandle Handle = 0;
     bool Open = false;
+    std::int32_t Opens = 0;  // olDaInitialize calls not yet terminated
     bool Removed = false;
     std::vector<std::unique_ptr<TSubsystem>> Subsystems;
     std::unique_ptr<TDemoBoard> Demo;

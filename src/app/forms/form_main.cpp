@@ -1,5 +1,7 @@
 #include "app/forms/form_main.h"
 
+#include "app/forms/sendmail_sender.h"
+
 #include <qcustomplot.h>
 
 #include <QApplication>
@@ -213,7 +215,7 @@ TFormMain::TFormMain(TMainWindowOptions options, QWidget* parent)
   };
   setObjectName("FormMain");
   setAcceptDrops(true);
-  FEMailSender = std::make_shared<TNoEMailSender>();
+  FEMailSender = std::make_shared<TSendmailEMailSender>();
   FFileDialogs = std::make_shared<TShellFileDialogs>();
   FClientArea = new QWidget(this);
   FClientArea->setObjectName("ClientArea");
@@ -699,7 +701,7 @@ void TFormMain::SendEMail(const std::string& ToAddress, const std::string& Subje
 }
 
 void TFormMain::SetEMailSender(std::shared_ptr<TEMailSender> sender) {
-  FEMailSender = sender ? std::move(sender) : std::make_shared<TNoEMailSender>();
+  FEMailSender = sender ? std::move(sender) : std::make_shared<TSendmailEMailSender>();
 }
 
 void TFormMain::SetFileDialogs(std::shared_ptr<TShellFileDialogs> dialogs) {

@@ -86,7 +86,8 @@ class TFormWaveAnalysis3D : public TAnalysisWindow {
   QGroupBox *GroupBoxOutputBDM, *GroupBoxOutputMLM;
   QTabWidget *PageControlBDM, *PageControlMLM;
   TSortListView *ListViewBDM, *ListViewMLM;
-  TMarelogChart *ChartBDM, *ChartMLM;
+  TMarelogChart* ChartBDM = nullptr;
+  TMarelogChart* ChartMLM = nullptr;
   TDirectionalRosePlot *RoseBDM, *RoseMLM;
   QComboBox *ComboBoxBDMSelectDataFile, *ComboBoxBDMGraphType, *ComboBoxBDMLevel;
   QComboBox *ComboBoxMLMSelectDataFile, *ComboBoxMLMGraphType, *ComboBoxMLMLevel;

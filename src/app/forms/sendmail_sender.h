@@ -1,0 +1,26 @@
+#pragma once
+// E-mail through the system's mail program: "sendmail" is started directly with an argument
+// vector (never through a shell), the recipient as its one address argument, and reads the
+// message from its standard input. Recipient and sender must be plain addresses, so that neither
+// can become an option of the program. A program that cannot be started, does not finish within
+// the time-out or ends with a non-zero code sets Error.
+#include <string>
+#include <vector>
+
+#include "types/email_sender.h"
+
+class TSendmailEMailSender : public TEMailSender {
+ public:
+  // Program: the mail program's path; empty finds "sendmail" in /usr/sbin, /usr/lib and PATH.
+  explicit TSendmailEMailSender(std::string Program = {}, std::string FromAddress = {},
+                                int TimeoutMs = 15000);
+  void SendEMail(const std::string& ToAddress, const std::string& Subject,
+                 const std::vector<std::string>& Body, bool& Error) override;
+  // Why the last message failed (empty after a success).
+  const std::string& LastError() const { return FLastError; }
+  std::string Program() const;
+
+ private:
+  std::string FProgram, FFrom, FLastError;
+  int FTimeoutMs;
+};
