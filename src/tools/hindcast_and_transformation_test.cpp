@@ -166,6 +166,21 @@ TEST(WaveHeightDistribution, AxesAndLabels) {
   EXPECT_EQ(ProbabilityAxisLabels(100), labels);
 }
 
+// The label step of the bottom axis: steps of 10, 5 and 2 up, 10, 5 and 2 down, until 5 to 10
+// labels (up to 12.5 after a refinement by 5).
+TEST(WaveHeightDistribution, BottomAxisLabelStep) {
+  const struct {
+    double range, step;
+  } table[] = {{1, 0.2}, {100, 10}, {7, 1}, {30, 5}, {0.03, 0.005}, {2.4, 0.2}, {12, 2}, {55, 10}, {23.7, 4}};
+  for (const auto& c : table) EXPECT_NEAR(DistributionLabelStep(c.range), c.step, 1e-12 * c.step) << c.range;
+  for (double r = 1e-3; r < 1e5; r *= 1.37) {
+    const double s = DistributionLabelStep(r);
+    EXPECT_GE(r / s, 5 - 1e-9) << r;
+    EXPECT_LE(r / s, 12.5 + 1e-9) << r;
+  }
+  EXPECT_EQ(DistributionLabelStep(0), 0);
+}
+
 template <typename S, typename W, typename TW, typename R, typename TR>
 void RoundTrip(const S& s, W write, TW textWrite, R read, TR textRead, S& binary, S& text) {
   TMyFileStream out;

@@ -253,6 +253,22 @@ std::vector<double> ProbabilityAxisLabels(double AxisMaximum) {
   return labels;
 }
 
+double DistributionLabelStep(double Range) {
+  if (!(Range > 0) || !std::isfinite(Range)) return 0;
+  double s = 1;
+  while (Range / s > 10) {
+    if (Range / s > 50) s *= 10;
+    if (Range / s > 25 && Range / s <= 50) s *= 5;
+    if (Range / s > 10 && Range / s <= 25) s *= 2;
+  }
+  while (Range / s < 5) {
+    if (Range / s < 0.5) s /= 10;
+    if (Range / s >= 0.5 && Range / s < 2.5) s /= 5;
+    if (Range / s >= 2.5 && Range / s < 5) s /= 2;
+  }
+  return s;
+}
+
 namespace {
 template <typename Out>
 void WriteDist(Out& o, const TDistributionState& S) {

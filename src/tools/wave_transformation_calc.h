@@ -86,6 +86,10 @@ TDistributionResult ComputeDistribution(const TDistributionInputs& In, std::int3
 double DistributionAxisValue(std::int32_t Axis, double H, double Hm);
 // The labels of the probability axis for its maximum.
 std::vector<double> ProbabilityAxisLabels(double AxisMaximum);
+// The label step of a linear axis over Range, from 1: coarsened by 10, 5 or 2 while there are
+// more than 10 labels, refined by 10, 5 or 2 while there are fewer than 5 (a refinement by 5 may
+// leave up to 12.5); 0 for an empty range.
+double DistributionLabelStep(double Range);
 
 struct TDistributionState {
   std::int32_t Model = 0;

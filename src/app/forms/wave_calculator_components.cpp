@@ -5,9 +5,11 @@
 #include <QVBoxLayout>
 
 #include "app/forms/form_main.h"
+#include "tools/forms/form_spm_hindcast.h"
 #include "tools/forms/form_spreading_converter.h"
 #include "tools/forms/form_standard_spectra.h"
 #include "tools/forms/form_wave_length.h"
+#include "tools/forms/form_wave_transformation.h"
 
 TWaveCalculatorComponent::TWaveCalculatorComponent(TComponentKind Kind, TCalculatorWindow* F,
                                                    std::function<void()> Start, QWidget* parent)
@@ -74,6 +76,26 @@ void RegisterWaveCalculatorComponents() {
   RegisterComponentFactory(TComponentKind::SpreadingConverter, [] {
     auto* form = new TFormSpreadingConverter;
     return new TWaveCalculatorComponent(TComponentKind::SpreadingConverter, form,
+                                        [form] { form->ButtonStartCalcClick(); });
+  });
+  RegisterComponentFactory(TComponentKind::SurfSimilarity, [] {
+    auto* form = new TFormSurfSimilarity;
+    return new TWaveCalculatorComponent(TComponentKind::SurfSimilarity, form,
+                                        [form] { form->ButtonStartCalcClick(); });
+  });
+  RegisterComponentFactory(TComponentKind::Shoaling, [] {
+    auto* form = new TFormShoaling;
+    return new TWaveCalculatorComponent(TComponentKind::Shoaling, form,
+                                        [form] { form->ButtonStartCalcClick(); });
+  });
+  RegisterComponentFactory(TComponentKind::WaveHeightDistribution, [] {
+    auto* form = new TFormWaveHeightDistribution;
+    return new TWaveCalculatorComponent(TComponentKind::WaveHeightDistribution, form,
+                                        [form] { form->ButtonStartCalcClick(); });
+  });
+  RegisterComponentFactory(TComponentKind::SPMHindcast, [] {
+    auto* form = new TFormSPMHindcast;
+    return new TWaveCalculatorComponent(TComponentKind::SPMHindcast, form,
                                         [form] { form->ButtonStartCalcClick(); });
   });
   // The services the calculator frame uses are installed by the generator's registration; the

@@ -1,6 +1,7 @@
 #pragma once
-// The wave calculator windows (Wave Kinematics, Standard Spectra, Spreading Converter) as
-// components of the main window, and their registration.
+// The wave calculator windows (Wave Kinematics, Standard Spectra, Spreading Converter, Surf
+// Similarity, Shoaling, Wave Height Distribution, SPM Hindcast) as components of the main window,
+// and their registration.
 #include <functional>
 
 #include "app/forms/component_window.h"

@@ -16,15 +16,20 @@
 #include "app/forms/shell_test_support.h"
 #include "datafiles/forms/data_file_host.h"
 #include "testing/test_support.h"
+#include "tools/forms/form_spm_hindcast.h"
 #include "tools/forms/form_spreading_converter.h"
 #include "tools/forms/form_standard_spectra.h"
 #include "tools/forms/form_wave_length.h"
+#include "tools/forms/form_wave_transformation.h"
 #include "types/main_settings.h"
+#include "types/number_text.h"
 #include "ui/forms/sort_list_view.h"
 
 namespace {
 
+using marelog::testing::ReadFileBytes;
 using marelog::testing::TempDir;
+using marelog::testing::WriteFileBytes;
 
 struct TShell {
   TempDir dir;
@@ -37,7 +42,9 @@ struct TShell {
   }
   ~TShell() {
     for (auto k : {TComponentKind::WaveKinematics, TComponentKind::StandardSpectra,
-                   TComponentKind::SpreadingConverter})
+                   TComponentKind::SpreadingConverter, TComponentKind::SurfSimilarity,
+                   TComponentKind::Shoaling, TComponentKind::WaveHeightDistribution,
+                   TComponentKind::SPMHindcast})
       RegisterComponentFactory(k, {});
     CalculatorServices() = TCalculatorServices();
     DataFileHost() = TDataFileHost();
@@ -270,6 +277,148 @@ TEST(WaveCalculatorComponents, SpreadingConverterCalculatesSavesAndReopens) {
   // Another given parameter hides the output.
   reopened->SetGiven(0);
   EXPECT_FALSE(reopened->GroupBoxOutput->isVisibleTo(reopened));
+}
+
+TEST(WaveCalculatorComponents, SurfSimilarityCalculatesSavesAndReopens) {
+  TShell shell;
+  TFormMain main(TMainWindowOptions{false});
+  main.resize(1280, 900);
+  main.show();
+  auto* form = Open<TFormSurfSimilarity>(main, TComponentKind::SurfSimilarity, "Surf Similarity - Noname");
+  ASSERT_NE(form, nullptr);
+  form->RadioButtonDeep->click();
+  Type(form->EditWaveHeight, "1");
+  Type(form->EditWavePeriod, "8");
+  Type(form->EditSlope, "2");
+  QTest::mouseClick(form->ButtonStartCalc, Qt::LeftButton);
+  ASSERT_TRUE(form->GroupBoxOutput->isVisible());
+  EXPECT_EQ(form->EditSurfSimilarity->text(), "5");
+  form->RadioButtonNotDeep->click();
+  EXPECT_FALSE(form->GroupBoxOutput->isVisible());
+  Type(form->EditWaterDepth, "10");
+  QTest::mouseClick(form->ButtonStartCalc, Qt::LeftButton);
+  EXPECT_EQ(form->EditSurfSimilarity->text(), "4.21");
+  Screenshot(main, "surf-similarity.png");
+  auto* reopened = SaveAndReopen(main, shell, form, "surf.MGP");
+  ASSERT_NE(reopened, nullptr);
+  EXPECT_EQ(reopened->EditSurfSimilarity->text(), "4.21");
+  EXPECT_TRUE(reopened->GroupBoxOutput->isVisibleTo(reopened));
+  EXPECT_EQ(reopened->EditWaterDepth->text(), "10");
+  // A project cut short: the format error, and the window it opened in closes unasked.
+  const std::string bytes = ReadFileBytes(shell.dir / "surf.MGP");
+  const std::string cut = (shell.dir / "cut.MGP").string();
+  WriteFileBytes(cut, bytes.substr(0, bytes.size() - 3));
+  const std::size_t before = main.ComponentWindows().size();
+  bool error = false;
+  main.OpenProject(cut, error);
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  EXPECT_TRUE(shell.prompt.Saw("Error in file format."));
+  EXPECT_EQ(main.ComponentWindows().size(), before);
+}
+
+TEST(WaveCalculatorComponents, ShoalingCalculatesSavesAndReopens) {
+  TShell shell;
+  TFormMain main(TMainWindowOptions{false});
+  main.resize(1280, 900);
+  main.show();
+  auto* form = Open<TFormShoaling>(main, TComponentKind::Shoaling, "Shoaling - Noname");
+  ASSERT_NE(form, nullptr);
+  Type(form->EWaveHeight1, "1.5");
+  Type(form->EWavePeriod1, "8");
+  Type(form->EWaterDepth1, "10");
+  Type(form->EWaveAngle1, "20");
+  Type(form->EWaterDepth2, "2");
+  // The direction check refuses 90 degrees where it is typed.
+  Type(form->EWaveAngle1, "90");
+  EXPECT_TRUE(shell.prompt.Saw("Must be lower than 90"));
+  Type(form->EWaveAngle1, "20");
+  QTest::mouseClick(form->ButtonStartCalc, Qt::LeftButton);
+  ASSERT_TRUE(form->GroupBoxOutput->isVisible());
+  EXPECT_EQ(form->LWaveBreaking->text(), "Depth limited waves (wave will break when H=1.56 m)");
+  EXPECT_EQ(form->EditWaveAngle1->text(), "20");
+  // Refraction turns the wave towards the normal of the contours in shallower water.
+  EXPECT_LT(StrToFloat(form->EditWaveAngle2->text().toStdString()), 20);
+  Screenshot(main, "shoaling.png");
+  auto* reopened = SaveAndReopen(main, shell, form, "shoaling.MGP");
+  ASSERT_NE(reopened, nullptr);
+  EXPECT_TRUE(reopened->GroupBoxOutput->isVisibleTo(reopened));
+  EXPECT_EQ(reopened->LWaveBreaking->text(), form->LWaveBreaking->text());
+  EXPECT_EQ(reopened->EditWaveAngle2->text(), form->EditWaveAngle2->text());
+  EXPECT_EQ(reopened->EWaveAngle1->text(), "20");
+}
+
+TEST(WaveCalculatorComponents, WaveHeightDistributionAddsSavesAndReopens) {
+  TShell shell;
+  TFormMain main(TMainWindowOptions{false});
+  main.resize(1280, 900);
+  main.show();
+  auto* form = Open<TFormWaveHeightDistribution>(main, TComponentKind::WaveHeightDistribution,
+                                                 "Wave Height Distribution - Noname");
+  ASSERT_NE(form, nullptr);
+  Type(form->EditHm, "1");
+  QTest::mouseClick(form->ButtonStartCalc, Qt::LeftButton);
+  form->ComboBoxDistribution->setCurrentIndex(kGlukhovsky);
+  Type(form->EditWaterDepth, "3");
+  QTest::mouseClick(form->ButtonStartCalc, Qt::LeftButton);
+  form->ComboBoxDistribution->setCurrentIndex(kBattjesGroenendijk);
+  Type(form->EditHm0, "1.6");
+  Type(form->EditSlope, "0");
+  QTest::mouseClick(form->ButtonStartCalc, Qt::LeftButton);
+  EXPECT_TRUE(shell.prompt.Saw("Slope cot(\u03b2) must be greater than 0"));
+  EXPECT_EQ(form->ListViewOutput->topLevelItemCount(), 2);
+  Type(form->EditSlope, "30");
+  QTest::mouseClick(form->ButtonStartCalc, Qt::LeftButton);
+  ASSERT_EQ(form->ListViewOutput->topLevelItemCount(), 3);
+  EXPECT_EQ(form->ListViewOutput->topLevelItem(0)->text(3), "1.597");
+  EXPECT_EQ(form->ListViewOutput->topLevelItem(1)->text(1), "Glukhovsky");
+  EXPECT_EQ(form->SeriesCount(), 3);
+  Screenshot(main, "wave-height-distribution.png");
+  form->ListViewOutput->ColumnClick(3);
+  auto* reopened = SaveAndReopen(main, shell, form, "distribution.MGP");
+  ASSERT_NE(reopened, nullptr);
+  EXPECT_EQ(reopened->ListViewOutput->topLevelItemCount(), 3);
+  EXPECT_EQ(reopened->ListViewOutput->SortColumn, 3);
+  EXPECT_EQ(reopened->SeriesCount(), 3);
+  EXPECT_EQ(reopened->ArrayWaveHeight, form->ArrayWaveHeight);
+  EXPECT_TRUE(reopened->ButtonRemoveSelected->isEnabled());
+}
+
+TEST(WaveCalculatorComponents, SPMHindcastCalculatesWithTheDurationDialogSavesAndReopens) {
+  TShell shell;
+  TFormMain main(TMainWindowOptions{false});
+  main.resize(1280, 900);
+  main.show();
+  auto* form = Open<TFormSPMHindcast>(main, TComponentKind::SPMHindcast, "SPM Hindcast - Noname");
+  ASSERT_NE(form, nullptr);
+  form->ExecDialog = [](TFormDurationConvertU* d) {
+    d->EditGivenU->setText("20");
+    d->EditGivenT->setText("60");
+    d->EditWantedT->setText("3600");
+    QTest::mouseClick(d->ButtonStartCalc, Qt::LeftButton);
+#ifdef MARELOG_TEST_ARTEFACT_DIR
+    d->show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(d->grab().save(QString(MARELOG_TEST_ARTEFACT_DIR) + "/duration-convert.png"));
+#endif
+    QTest::mouseClick(d->Button1, Qt::LeftButton);
+  };
+  QTest::mouseClick(form->Button1, Qt::LeftButton);
+  EXPECT_EQ(form->EWindVelocity->text(), "16.08");
+  Type(form->EDuration, "6");
+  Type(form->EFetch, "50");
+  Type(form->EWaterDepth, "10");
+  QTest::mouseClick(form->ButtonStartCalc, Qt::LeftButton);
+  ASSERT_TRUE(form->GroupBoxOutput->isVisible());
+  const THindcastResult r = HurdleStiveHindcast(16.08 * 1.1, 10, 21600, 50000, 10);
+  EXPECT_EQ(form->EditFetchOrDurationLimited->text().toStdString(), r.LimitText);
+  EXPECT_EQ(form->EditHm0->text().toStdString(), FloatToStrGeneral(r.Hm0, 3));
+  Screenshot(main, "spm-hindcast.png");
+  auto* reopened = SaveAndReopen(main, shell, form, "hindcast.MGP");
+  ASSERT_NE(reopened, nullptr);
+  EXPECT_TRUE(reopened->GroupBoxOutput->isVisibleTo(reopened));
+  EXPECT_EQ(reopened->EditHm0->text(), form->EditHm0->text());
+  EXPECT_EQ(reopened->FormDurationConvertU->EditCalculatedU->text(), "16.08");
+  EXPECT_TRUE(reopened->FormDurationConvertU->OutputShown());
 }
 
 }  // namespace

@@ -74,6 +74,30 @@ void TCalculatorWindow::EditChange() {
   if (GroupBoxOutput) GroupBoxOutput->hide();
 }
 
+TCalculatorWindow::TStartGuard::TStartGuard(TCalculatorWindow* Window, bool KeepShortcut)
+    : FWindow(Window), FKeepShortcut(KeepShortcut) {
+  if (FWindow->StartControl) FWindow->StartControl->setEnabled(false);
+  FWindow->MainMenuStartCalculation->setEnabled(false);
+  if (!FKeepShortcut) FWindow->MainMenuStartCalculation->setShortcut(QKeySequence());
+}
+
+TCalculatorWindow::TStartGuard::~TStartGuard() {
+  if (!FKeepShortcut) FWindow->MainMenuStartCalculation->setShortcut(QKeySequence("F5"));
+  FWindow->MainMenuStartCalculation->setEnabled(true);
+  if (FWindow->StartControl) FWindow->StartControl->setEnabled(true);
+}
+
+bool TCalculatorWindow::RunGuarded(const std::function<void()>& Body, bool KeepShortcut) {
+  TStartGuard guard(this, KeepShortcut);
+  try {
+    Body();
+    return true;
+  } catch (const std::exception& e) {
+    Tell(e.what(), TPromptKind::Error);
+    return false;
+  }
+}
+
 // ---- input rows -------------------------------------------------------------------------------
 
 QGroupBox* TCalculatorWindow::AddInputGroup(const std::string& ObjectName,

@@ -93,6 +93,23 @@ class TCalculatorWindow : public QWidget {
   // Hides the output group, so results on screen belong to the inputs on screen.
   void EditChange();
 
+  // While a calculation runs the start control and the start item are disabled, the item also
+  // without its F5 unless KeepShortcut; all three come back when the guard ends, on every path.
+  class TStartGuard {
+   public:
+    explicit TStartGuard(TCalculatorWindow* Window, bool KeepShortcut = false);
+    ~TStartGuard();
+    TStartGuard(const TStartGuard&) = delete;
+    TStartGuard& operator=(const TStartGuard&) = delete;
+
+   private:
+    TCalculatorWindow* FWindow;
+    bool FKeepShortcut;
+  };
+  // Runs Body under a TStartGuard. An error it raises (a number that does not convert, a
+  // refused value) is shown as an error box; false then.
+  bool RunGuarded(const std::function<void()>& Body, bool KeepShortcut = false);
+
   // ---- input rows ----
   // A group with a grid of rows (label, field, unit); Parent is where the group goes.
   QGroupBox* AddInputGroup(const std::string& ObjectName, const std::string& Title);
@@ -115,6 +132,9 @@ class TCalculatorWindow : public QWidget {
 
   // ---- result tables ----
   void AttachResultTablePopup(TSortListView* Table);
+
+  // The status text of windows with a status bar when they are created and between runs.
+  static std::string IdleStatusText() { return "Ready"; }
 
   // A message box through the shared prompt (tests read it).
   static void Tell(const std::string& Text, TPromptKind Kind);

@@ -89,7 +89,6 @@ class TFormCylinder : public TCalculatorWindow {
   void ApplyState(const TCylinderState& State);
   std::string StateKey() const;
 
-  static std::string IdleStatusText() { return "Ready"; }
   // Threads of the worker (0: all processors); tests may lower it.
   int WorkerThreads = 0;
   // Called when a run has ended (tests wait for it).

@@ -109,7 +109,6 @@ class TFormGenerateTimeSeries : public TCalculatorWindow {
   // The seed of the next run (default: from the clock, once per run).
   std::function<std::uint32_t()> NextSeed;
 
-  static std::string IdleStatusText() { return "Ready"; }
 
  protected:
   void WriteProjectBinary(TMyFileStream& s) override;

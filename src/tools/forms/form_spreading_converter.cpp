@@ -157,10 +157,7 @@ void TFormSpreadingConverter::ButtonStartCalcClick() {
     return;
   }
   GroupBoxOutput->show();
-  MainMenuStartCalculation->setShortcut({});
-  MainMenuStartCalculation->setEnabled(false);
-  ButtonStartCalc->setEnabled(false);
-  try {
+  RunGuarded([this, value] {
     const TSpreadingConversion c = ConvertSpreading(static_cast<TSpreadingGiven>(Given()), *value);
     EditOutputSpredingAngle->setText(Q(c.Texts[0]));
     EditOutputS->setText(Q(c.Texts[1]));
@@ -180,12 +177,7 @@ void TFormSpreadingConverter::ButtonStartCalcClick() {
     Chart1->yAxis->rescale();
     Chart1->yAxis->scaleRange(1.02);
     Chart1->replot();
-  } catch (const std::exception& e) {
-    Tell(e.what(), TPromptKind::Error);
-  }
-  MainMenuStartCalculation->setShortcut(QKeySequence("F5"));
-  MainMenuStartCalculation->setEnabled(true);
-  ButtonStartCalc->setEnabled(true);
+  });
 }
 
 TSpreadingConverterState TFormSpreadingConverter::State() const {

@@ -325,26 +325,22 @@ void TFormStandardSpectra::ButtonStartCalcClick() {
     return;
   }
   // The menu item keeps its shortcut while a spectrum is added.
-  MainMenuStartCalculation->setEnabled(false);
-  ButtonStartCalc->setEnabled(false);
-  try {
-    const TSpectrumResult r = ComputeStandardSpectrum(c.Values, SpecNo + 1);
-    GroupBoxOutput->show();
-    AddSeries(r.Kind, "No. " + std::to_string(SpecNo + 1), QVector<double>(r.F.begin(), r.F.end()),
-              QVector<double>(r.S.begin(), r.S.end()));
-    QTreeWidgetItem* item = ListViewOutput->AddRow(r.Row);
-    for (int col = 1; col < ListViewOutput->columnCount(); ++col)
-      item->setTextAlignment(col, Qt::AlignCenter);
-    ListViewOutput->AdjustColumnWidthOfListView();
-    ++SpecNo;
-    FitAxes();
-    ButtonRemoveSelected->setEnabled(true);
-    ButtonRemoveAll->setEnabled(true);
-  } catch (const std::exception& e) {
-    Tell(e.what(), TPromptKind::Error);
-  }
-  MainMenuStartCalculation->setEnabled(true);
-  ButtonStartCalc->setEnabled(true);
+  RunGuarded(
+      [this, &c] {
+        const TSpectrumResult r = ComputeStandardSpectrum(c.Values, SpecNo + 1);
+        GroupBoxOutput->show();
+        AddSeries(r.Kind, "No. " + std::to_string(SpecNo + 1), QVector<double>(r.F.begin(), r.F.end()),
+                  QVector<double>(r.S.begin(), r.S.end()));
+        QTreeWidgetItem* item = ListViewOutput->AddRow(r.Row);
+        for (int col = 1; col < ListViewOutput->columnCount(); ++col)
+          item->setTextAlignment(col, Qt::AlignCenter);
+        ListViewOutput->AdjustColumnWidthOfListView();
+        ++SpecNo;
+        FitAxes();
+        ButtonRemoveSelected->setEnabled(true);
+        ButtonRemoveAll->setEnabled(true);
+      },
+      true);
 }
 
 int TFormStandardSpectra::SeriesCount() const { return ChartSpectra->graphCount(); }

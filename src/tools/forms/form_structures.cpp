@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 #include <cmath>
+#include <functional>
 
 #include "tools/forms/structure_settings_store.h"
 #include "types/errors.h"
@@ -133,21 +134,44 @@ void KeepPlace(QWidget* w) {
 
 double Num(const QLineEdit* e) { return e->isHidden() ? 0.0 : StrToFloat(S(e->text())); }
 
-// While a calculation runs its start controls are disabled; they come back on every path.
-struct TStartLock {
-  TCalculatorWindow* w;
-  QPushButton* b;
-  TStartLock(TCalculatorWindow* window, QPushButton* button) : w(window), b(button) {
-    b->setEnabled(false);
-    w->MainMenuStartCalculation->setEnabled(false);
-    w->MainMenuStartCalculation->setShortcut(QKeySequence());
+// The inputs on the left, kept at the top; the output group takes the rest of the row.
+void PlaceInputBesideOutput(QBoxLayout* Row, QWidget* Input, QWidget* Output) {
+  auto* left = new QVBoxLayout;
+  left->addWidget(Input);
+  left->addStretch();
+  Row->addLayout(left);
+  Row->addWidget(Output, 1);
+}
+
+// The start control and the start item of the menu run one handler.
+void ConnectStart(TCalculatorWindow* W, QPushButton* Button, const std::function<void()>& Start) {
+  QObject::connect(Button, &QPushButton::clicked, W, Start);
+  QObject::connect(W->MainMenuStartCalculation, &QAction::triggered, W, Start);
+}
+
+// Every input hides the results when it changes, so the results shown belong to the inputs.
+void HideOutputOnChange(TCalculatorWindow* W, const std::vector<QLineEdit*>& Inputs) {
+  for (QLineEdit* e : Inputs) QObject::connect(e, &QLineEdit::textChanged, W, [W] { W->EditChange(); });
+}
+
+// The points of a chart series in the project: x and y as singles, after their count.
+template <typename W, typename Data>
+void WritePoints(W& w, const Data& data) {
+  for (auto it = data.constBegin(); it != data.constEnd(); ++it) {
+    w.Single(static_cast<float>(it->key));
+    w.Single(static_cast<float>(it->value));
   }
-  ~TStartLock() {
-    b->setEnabled(true);
-    w->MainMenuStartCalculation->setEnabled(true);
-    w->MainMenuStartCalculation->setShortcut(QKeySequence("F5"));
+}
+template <typename R, typename Series>
+void ReadPoints(R& r, std::int32_t n, Series* series) {
+  r.Points(n);
+  series->data()->clear();
+  for (std::int32_t i = 0; i < n; ++i) {
+    const float x = r.Single();
+    const float y = r.Single();
+    series->addData(x, y);
   }
-};
+}
 
 template <typename Form>
 std::string KeyOf(const Form* f, void (Form::*write)(TMyFileStream&)) {
@@ -211,21 +235,15 @@ TFormArmourStability::TFormArmourStability(QWidget* parent)
   Series1 = new QCPCurve(Chart1->xAxis, Chart1->yAxis);
   Series1->setPen(QPen(Qt::red, 2));
   RowsOf(GroupBoxOutput)->addWidget(Chart1, RowsOf(GroupBoxOutput)->rowCount(), 0, 1, 3);
-  auto* left = new QVBoxLayout;
-  left->addWidget(input);
-  left->addStretch();
-  top->addLayout(left);
-  top->addWidget(GroupBoxOutput, 1);
+  PlaceInputBesideOutput(top, input, GroupBoxOutput);
 
-  for (QLineEdit* e : {EditHs, EditTm, EditNoWaves, EditFrontSlope, EditDensity, EditWaterDensity,
-                       EditD50, EditKD, EditSD, EditP})
-    connect(e, &QLineEdit::textChanged, this, [this] { EditChange(); });
+  HideOutputOnChange(this, {EditHs, EditTm, EditNoWaves, EditFrontSlope, EditDensity,
+                            EditWaterDensity, EditD50, EditKD, EditSD, EditP});
   connect(ComboBoxDesignFormula, &QComboBox::activated, this,
           [this] { ComboBoxDesignFormulaChange(); });
   connect(ComboBoxCalculateParameter, &QComboBox::activated, this,
           [this] { ComboBoxCalculateParameterChange(); });
-  connect(ButtonStartCalc, &QPushButton::clicked, this, [this] { ButtonStartCalcClick(); });
-  connect(MainMenuStartCalculation, &QAction::triggered, this, [this] { ButtonStartCalcClick(); });
+  ConnectStart(this, ButtonStartCalc, [this] { ButtonStartCalcClick(); });
   KeepPlace(GroupBoxOutput);
   ComboBoxDesignFormulaChange();
 }
@@ -271,7 +289,7 @@ void TFormArmourStability::ButtonStartCalcClick() {
   if (!RequireInputs({EditHs, EditTm, EditNoWaves, EditFrontSlope, EditDensity, EditWaterDensity,
                       EditD50, EditKD, EditSD, EditP}))
     return;
-  TStartLock lock(this, ButtonStartCalc);
+  TStartGuard lock(this);
   TArmourInputs in;
   TArmourResults r;
   try {
@@ -329,10 +347,7 @@ void TFormArmourStability::WritePayload(W& w) const {
   w.Int(static_cast<std::int32_t>(Series1->dataCount()));
   w.String(S(Chart1->xAxis->label()));
   w.String(S(Chart1->yAxis->label()));
-  for (auto it = Series1->data()->constBegin(); it != Series1->data()->constEnd(); ++it) {
-    w.Single(static_cast<float>(it->key));
-    w.Single(static_cast<float>(it->value));
-  }
+  WritePoints(w, *Series1->data());
 }
 
 template <typename R>
@@ -362,13 +377,7 @@ void TFormArmourStability::ReadPayload(R& r) {
   const std::int32_t n = r.Int();
   Chart1->xAxis->setLabel(Q(r.String()));
   Chart1->yAxis->setLabel(Q(r.String()));
-  r.Points(n);
-  Series1->data()->clear();
-  for (std::int32_t i = 0; i < n; ++i) {
-    const float x = r.Single();
-    const float y = r.Single();
-    Series1->addData(x, y);
-  }
+  ReadPoints(r, n, Series1);
   Chart1->rescaleAxes();
   Chart1->replot();
   GroupBoxOutput->show();
@@ -463,18 +472,12 @@ TFormCaissonStability::TFormCaissonStability(QWidget* parent)
             }
           });
   RowsOf(GroupBoxOutput)->addWidget(Chart1, RowsOf(GroupBoxOutput)->rowCount(), 0, 1, 3);
-  auto* left = new QVBoxLayout;
-  left->addWidget(input);
-  left->addStretch();
-  top->addLayout(left);
-  top->addWidget(GroupBoxOutput, 1);
+  PlaceInputBesideOutput(top, input, GroupBoxOutput);
   StatusBar = new QLabel("Goda pressures on a vertical caisson; forces, heel moment and safety factors");
   StatusBar->setObjectName("StatusBar");
   outer->addWidget(StatusBar);
-  // Every input hides the results when it changes, so the results shown belong to the inputs.
-  for (QLineEdit* e : Inputs()) connect(e, &QLineEdit::textChanged, this, [this] { EditChange(); });
-  connect(ButtonStartCalc, &QPushButton::clicked, this, [this] { ButtonStartCalcClick(); });
-  connect(MainMenuStartCalculation, &QAction::triggered, this, [this] { ButtonStartCalcClick(); });
+  HideOutputOnChange(this, Inputs());
+  ConnectStart(this, ButtonStartCalc, [this] { ButtonStartCalcClick(); });
   KeepPlace(GroupBoxOutput);
   GroupBoxOutput->hide();
 }
@@ -495,7 +498,7 @@ std::vector<QCPGraph*> TFormCaissonStability::Series() const {
 void TFormCaissonStability::ButtonStartCalcClick() {
   if (!FocusStartControl()) return;
   if (!RequireInputs(Inputs())) return;
-  TStartLock lock(this, ButtonStartCalc);
+  TStartGuard lock(this);
   TCaissonInputs in;
   try {
     in.H = Num(EditHdesign);
@@ -555,10 +558,7 @@ void TFormCaissonStability::WritePayload(W& w) const {
   for (QCPGraph* g : Series()) {
     w.Bool(g->visible());
     w.Int(g->dataCount());
-    for (auto it = g->data()->constBegin(); it != g->data()->constEnd(); ++it) {
-      w.Single(static_cast<float>(it->key));
-      w.Single(static_cast<float>(it->value));
-    }
+    WritePoints(w, *g->data());
   }
 }
 
@@ -571,14 +571,7 @@ void TFormCaissonStability::ReadPayload(R& r) {
   for (QLineEdit* e : Outputs()) e->setText(Q(r.String()));
   for (QCPGraph* g : Series()) {
     g->setVisible(r.Bool());
-    const std::int32_t n = r.Int();
-    r.Points(n);
-    g->data()->clear();
-    for (std::int32_t i = 0; i < n; ++i) {
-      const float x = r.Single();
-      const float y = r.Single();
-      g->addData(x, y);
-    }
+    ReadPoints(r, r.Int(), g);
   }
   Chart1->xAxis->rescale();
   Chart1->yAxis->rescale();
@@ -684,11 +677,7 @@ TFormCoreScaling::TFormCoreScaling(QWidget* parent)
   pair(8, "Reynolds Number", EditRe_M, "EditRe_M", none, nullptr);
   pair(9, "Length Scale for Core Material", EditLengtScaleCore, "EditLengtScaleCore", none, nullptr);
   out->setRowStretch(10, 1);
-  auto* left = new QVBoxLayout;
-  left->addWidget(input);
-  left->addStretch();
-  top->addLayout(left);
-  top->addWidget(GroupBoxOutput, 1);
+  PlaceInputBesideOutput(top, input, GroupBoxOutput);
   KeepPlace(GroupBoxOutput);
   GroupBoxOutput->hide();
 
@@ -696,9 +685,8 @@ TFormCoreScaling::TFormCoreScaling(QWidget* parent)
   AdvancedOptions1->setObjectName("AdvancedOptions1");
   AdvancedOptions1->setShortcut(QKeySequence("Ctrl+F5"));
   addAction(AdvancedOptions1);
-  for (QLineEdit* e : Inputs()) connect(e, &QLineEdit::textChanged, this, [this] { EditChange(); });
-  connect(ButtonStartCalc, &QPushButton::clicked, this, [this] { ButtonStartCalcClick(); });
-  connect(MainMenuStartCalculation, &QAction::triggered, this, [this] { ButtonStartCalcClick(); });
+  HideOutputOnChange(this, Inputs());
+  ConnectStart(this, ButtonStartCalc, [this] { ButtonStartCalcClick(); });
   connect(ButtonAdvancedOptions, &QPushButton::clicked, this, [this] { ButtonAdvancedOptionsClick(); });
   connect(AdvancedOptions1, &QAction::triggered, this, [this] { ButtonAdvancedOptionsClick(); });
   DefaultMoreOptions();
@@ -731,7 +719,7 @@ std::vector<QLineEdit*> TFormCoreScaling::Outputs() const {
 void TFormCoreScaling::ButtonStartCalcClick() {
   if (!FocusStartControl()) return;
   if (!RequireInputs(Inputs())) return;
-  TStartLock lock(this, ButtonStartCalc);
+  TStartGuard lock(this);
   TCoreScalingInputs in;
   TCoreScalingResults r;
   try {
