@@ -6,6 +6,8 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <filesystem>
 #include <numbers>
 #include <thread>
@@ -92,10 +94,27 @@ void BM_DirectionalRun(benchmark::State& state) {
   const auto records = Files().Records();
   const auto workers = static_cast<std::int32_t>(state.range(0));
   for (auto _ : state) {
-    TDirectionalRun run(records, {}, {}, workers, {});
+    // As the window runs it: a finishing worker wakes the poll, which hands its slot the next
+    // file at once.
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool woken = false;
+    TDirectionalRun::THooks hooks;
+    hooks.Wake = [&] {
+      {
+        const std::lock_guard<std::mutex> lock(mutex);
+        woken = true;
+      }
+      cv.notify_one();
+    };
+    TDirectionalRun run(records, {}, {}, workers, std::move(hooks));
     bool ended = run.Begin();
     while (!ended) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      {
+        std::unique_lock<std::mutex> lock(mutex);
+        cv.wait_for(lock, std::chrono::milliseconds(300), [&] { return woken; });
+        woken = false;
+      }
       ended = run.Poll(false);
     }
     T3DWaveAnalysisResultsInputArray in;

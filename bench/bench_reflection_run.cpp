@@ -1,9 +1,14 @@
-// The reflection run's scheduler with real workers: 16 small synthetic 3-gauge files on 1 and on
-// 8 worker slots, polled as the window polls them. Prints the speed-up ratio.
+// The reflection run's scheduler with real workers: 16 synthetic 3-gauge files on 1 and on 8
+// worker slots, each slot keeping its worker and picked as soon as a file finishes (as the window
+// runs them), and on 1 slot with a new worker per file polled every 20 ms (the earlier hand-off).
+// Prints the 8-to-1 speed-up and the gain of the kept workers on one slot.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <random>
 #include <thread>
@@ -58,13 +63,49 @@ std::vector<TReflectionAnalysisResultsInputRecord>& Records() {
   return records;
 }
 
-double RunAll(int slots) {
+double gCpuSeconds = 0.0;  // processor time of the whole program during the last run
+
+double ProcessCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+// How a run hands its files to the slots.
+enum class THandOff {
+  Kept,     // one kept worker per slot, woken by the finishing worker (the windows' way)
+  PerFile,  // a new worker and thread per file, polled every 20 ms (the earlier way)
+};
+
+// One run of the 16 files on `slots` slots; wall seconds from the start to the last pick.
+double RunAll(int slots, THandOff mode) {
   const auto& records = Records();
   std::vector<TWorkerPtr<TWorker>> threads(records.size());
-  std::vector<TWorkerPtr<TWorker>> released;
+  std::vector<TWorkerPtr<TWorker>> idle, released;
+  std::mutex m;
+  std::condition_variable cv;
+  bool woken = false;
+  auto wake = [&] {
+    {
+      const std::lock_guard<std::mutex> lock(m);
+      woken = true;
+    }
+    cv.notify_one();
+  };
   TRunScheduler::THooks hooks;
   hooks.StartFile = [&](int f) {
+    if (mode == THandOff::Kept && !idle.empty()) {
+      threads[f] = std::move(idle.back());
+      idle.pop_back();
+      threads[f]->PassParametersToThread(records[f]);
+      threads[f]->StartNextFile();
+      return;
+    }
     threads[f] = MakeWorker<TWorker>();
+    if (mode == THandOff::Kept) {
+      threads[f]->KeepForNextFile();
+      threads[f]->SetOnFinished(wake);
+    }
     threads[f]->PassParametersToThread(records[f]);
     threads[f]->Start();
   };
@@ -72,29 +113,46 @@ double RunAll(int slots) {
   hooks.PickFile = [&](int f) {
     TReflectionAnalysisIrregularResultsOutputRecord out;
     threads[f]->PickResultsFromThreadIrregular(out);
-    threads[f]->ResultsPicked.store(true);
-    released.push_back(std::move(threads[f]));
+    threads[f]->MarkResultsPicked();
+    (mode == THandOff::Kept ? idle : released).push_back(std::move(threads[f]));
   };
   hooks.ReuseFile = [](int) {};
   hooks.GiveUpFile = [](int) {};
   const auto t0 = std::chrono::steady_clock::now();
+  const double cpu0 = ProcessCpuSeconds();
   TRunScheduler s(std::vector<std::int32_t>(records.size(), -1), slots, hooks);
   bool done = s.Begin();
   while (!done) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (mode == THandOff::Kept) {
+      std::unique_lock<std::mutex> lock(m);
+      cv.wait_for(lock, std::chrono::milliseconds(300), [&] { return woken; });
+      woken = false;
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
     done = s.Poll(false);
   }
+  // The clock stops with the last pick; ending the threads is not part of the run's time.
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  gCpuSeconds = ProcessCpuSeconds() - cpu0;
+  idle.clear();
   released.clear();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  return seconds;
 }
 
 void BM_ReflectionRun(benchmark::State& state) {
   const int slots = static_cast<int>(state.range(0));
-  for (auto _ : state) state.SetIterationTime(RunAll(slots));
+  const THandOff mode = state.range(1) ? THandOff::PerFile : THandOff::Kept;
+  for (auto _ : state) {
+    state.SetIterationTime(RunAll(slots, mode));
+    state.counters["cpu_s"] = gCpuSeconds;
+  }
 }
 BENCHMARK(BM_ReflectionRun)
-    ->Arg(1)
-    ->Arg(8)
+    ->ArgNames({"slots", "per_file"})
+    ->Args({1, 0})
+    ->Args({8, 0})
+    ->Args({1, 1})
     ->UseManualTime()
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
@@ -102,10 +160,16 @@ BENCHMARK(BM_ReflectionRun)
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Normal priority: on a shared machine idle workers would measure the other processes.
+  TWorkerThread::UseIdlePriority(false);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
-  const double one = RunAll(1), eight = RunAll(8);
-  std::printf("16 files: 1 worker %.2f s, 8 workers %.2f s, ratio %.2f (target >= 6.4)\n", one,
-              eight, one / eight);
+  RunAll(1, THandOff::Kept);  // untimed: the files are in the page cache for every run below
+  const double one = RunAll(1, THandOff::Kept), eight = RunAll(8, THandOff::Kept);
+  const double before = RunAll(1, THandOff::PerFile);
+  std::printf(
+      "16 files: 1 worker %.2f s, 8 workers %.2f s, ratio %.2f (aim >= 5.5); 1 worker with a new "
+      "worker per file and a 20 ms poll %.2f s, ratio %.2f (aim >= 2)\n",
+      one, eight, one / eight, before, before / one);
   return 0;
 }

@@ -4,17 +4,21 @@
 // once with 1 worker and once with 8. Prints both wall times and their ratio.
 //
 // MARELOG_BENCH_DRIVER_FILES and MARELOG_BENCH_DRIVER_SECONDS change the number of files and
-// their length for a quicker run. The driver is ticked every 20 ms instead of the window's 300 ms
-// so that the figures measure the workers, not the poll period.
+// their length for a quicker run. The driver is woken by each finishing worker, as in the window;
+// a third run on one worker makes a new worker per file and ticks every 20 ms (the earlier
+// hand-off) for comparison. Clocks stop when the last result is picked.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -28,6 +32,7 @@
 #include "analysis/timeseries/timeseries_run_model.h"
 #include "numeric/standard_spectra.h"
 #include "numeric/synthesis.h"
+#include "bench_folder.h"
 
 namespace {
 
@@ -43,11 +48,7 @@ int Samples() {
   return static_cast<int>(EnvInt("MARELOG_BENCH_DRIVER_SECONDS", 3600) * kSampleFreq);
 }
 
-std::filesystem::path Folder() {
-  static const std::filesystem::path folder =
-      std::filesystem::temp_directory_path() / ("marelog_bench_driver_" + std::to_string(getpid()));
-  return folder;
-}
+const std::filesystem::path& Folder() { return BenchTempFolder(); }
 
 std::string FileName(int f) { return (Folder() / ("sea" + std::to_string(f) + ".bin")).string(); }
 
@@ -127,6 +128,13 @@ TTimeSeriesRunModel MakeModel(int files = FileCount()) {
 }
 
 std::map<int, double> gSeconds;
+double gCpuSeconds = 0.0;  // processor time of the whole program during the last run
+
+double ProcessCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
 double gPickSeconds = 0.0;  // main-thread time in the picks of the last run
 
 // The real job of a file, with the main thread's time in its pick counted.
@@ -145,40 +153,95 @@ class TTimedJob final : public TTimeSeriesFileJob {
   std::string Job() const override { return job_->Job(); }
   double Progress(const TTimeSeriesRunModel& m) const override { return job_->Progress(m); }
   bool Ended() const override { return job_->Ended(); }
+  void KeepForRun(std::function<void()> Wake) override { job_->KeepForRun(std::move(Wake)); }
 
  private:
   std::unique_ptr<TTimeSeriesFileJob> job_;
 };
 
-// One run of the model on Workers workers, ticked every 20 ms; wall seconds.
-double RunDriver(TTimeSeriesRunModel& m, int Workers, std::string& Failure) {
+// How the driver's slots get their files.
+enum class THandOff {
+  Kept,     // each slot keeps its job's worker; a finishing worker wakes the driver
+  PerFile,  // a new worker per file, the driver ticked every 20 ms (the earlier way)
+};
+
+// The real job of a file as the earlier runs had it: the job is handed to the next file, but
+// makes a new worker for it, and nothing wakes the driver.
+class TPerFileJob final : public TTimeSeriesFileJob {
+ public:
+  explicit TPerFileJob(std::unique_ptr<TTimeSeriesFileJob> Job) : job_(std::move(Job)) {}
+  void Start(const TTimeSeriesRunModel& m, std::int32_t f) override { job_->Start(m, f); }
+  bool Finished() const override { return job_->Finished(); }
+  void PickResults(TTimeSeriesRunModel& m, std::int32_t f) override { job_->PickResults(m, f); }
+  void Release() override { job_->Release(); }
+  void GiveUp() override { job_->GiveUp(); }
+  std::string Job() const override { return job_->Job(); }
+  double Progress(const TTimeSeriesRunModel& m) const override { return job_->Progress(m); }
+  bool Ended() const override { return job_->Ended(); }
+
+ private:
+  std::unique_ptr<TTimeSeriesFileJob> job_;
+};
+
+// One run of the model on Workers workers; wall seconds from Begin to the last pick.
+double RunDriver(TTimeSeriesRunModel& m, int Workers, std::string& Failure,
+                 THandOff Mode = THandOff::Kept) {
+  std::mutex mutex;
+  std::condition_variable cv;
+  bool woken = false;
   TTimeSeriesRunEnvironment env;
   env.NumberOfProcessors = Workers;
-  env.MakeJob = [](const TTimeSeriesRunModel& model, std::int32_t f) {
-    return std::make_unique<TTimedJob>(MakeTimeSeriesFileJob(model, f));
-  };
+  if (Mode == THandOff::Kept) {
+    env.MakeJob = [](const TTimeSeriesRunModel& model, std::int32_t f) {
+      return std::make_unique<TTimedJob>(MakeTimeSeriesFileJob(model, f));
+    };
+    env.Wake = [&] {
+      {
+        const std::lock_guard<std::mutex> lock(mutex);
+        woken = true;
+      }
+      cv.notify_one();
+    };
+  } else {
+    env.MakeJob = [](const TTimeSeriesRunModel& model, std::int32_t f) {
+      return std::make_unique<TPerFileJob>(MakeTimeSeriesFileJob(model, f));
+    };
+  }
   gPickSeconds = 0.0;
   TTimeSeriesDriver driver(m, env);
   const auto t0 = std::chrono::steady_clock::now();
+  const double cpu0 = ProcessCpuSeconds();
   bool done = driver.Begin();
   while (!done) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (Mode == THandOff::Kept) {
+      // The window's timer (300 ms) only redraws; the finishing worker wakes the driver.
+      std::unique_lock<std::mutex> lock(mutex);
+      cv.wait_for(lock, std::chrono::milliseconds(300), [&] { return woken; });
+      woken = false;
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
     done = driver.Tick();
   }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  gCpuSeconds = ProcessCpuSeconds() - cpu0;
   Failure = driver.FailureMessage();
   if (Failure.empty() && !m.Tables.ErrorStrList.empty()) Failure = m.Tables.ErrorStrList.front();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  return seconds;
 }
 
+std::map<int, double> gBeforeSeconds;
 void BM_TimeSeriesDriver(benchmark::State& state) {
   const int workers = static_cast<int>(state.range(0));
+  const THandOff mode = state.range(1) ? THandOff::PerFile : THandOff::Kept;
   for (auto _ : state) {
     TTimeSeriesRunModel m = MakeModel();  // no previous results: every file is calculated
     std::string failure;
-    const double s = RunDriver(m, workers, failure);
+    const double s = RunDriver(m, workers, failure, mode);
     state.SetIterationTime(s);
-    gSeconds[workers] = s;
+    (mode == THandOff::Kept ? gSeconds : gBeforeSeconds)[workers] = s;
     state.counters["pick_s"] = gPickSeconds;
+    state.counters["cpu_s"] = gCpuSeconds;
     if (!failure.empty()) {
       state.SkipWithError(failure.c_str());
       return;
@@ -187,8 +250,10 @@ void BM_TimeSeriesDriver(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_TimeSeriesDriver)
-    ->Arg(1)
-    ->Arg(8)
+    ->ArgNames({"workers", "per_file"})
+    ->Args({1, 0})
+    ->Args({8, 0})
+    ->Args({1, 1})
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);
@@ -231,6 +296,8 @@ BENCHMARK(BM_ElevationStepsOnThreads)
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Normal priority: on a shared machine idle workers would measure the other processes.
+  TWorkerThread::UseIdlePriority(false);
   WriteDataFiles();
   {
     // An untimed run of all files first, so that neither measured run pays alone for the first
@@ -242,14 +309,18 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  std::error_code ec;
-  std::filesystem::remove_all(Folder(), ec);
   if (gSeconds.count(1) && gSeconds.count(8) && gSeconds[8] > 0.0) {
     std::printf(
         "%d files of %d s, %d channels: 1 worker %.2f s, 8 workers %.2f s, ratio %.2f "
-        "(aim 6.4)\n",
+        "(aim 5.5)\n",
         FileCount(), Samples() / static_cast<int>(kSampleFreq), kChannels, gSeconds[1], gSeconds[8],
         gSeconds[1] / gSeconds[8]);
+  }
+  if (gSeconds.count(1) && gBeforeSeconds.count(1) && gSeconds[1] > 0.0) {
+    std::printf(
+        "1 worker: new worker per file and a 20 ms tick %.2f s, kept worker woken on completion "
+        "%.2f s, ratio %.2f (aim 2)\n",
+        gBeforeSeconds[1], gSeconds[1], gBeforeSeconds[1] / gSeconds[1]);
   }
   return 0;
 }

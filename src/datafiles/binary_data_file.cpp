@@ -90,7 +90,9 @@ void ReadRecords(const std::string& LocalName, std::int32_t HeadLineNo,
   // record to its last; a step larger than a block reads single records at their positions.
   const std::int64_t maxRecords = std::max<std::int64_t>(1, kBlockBytes / recordBytes);
   const std::int64_t group = std::max<std::int64_t>(1, (maxRecords - 1) / K + 1);
-  std::vector<unsigned char> buffer;
+  // The read buffer of the thread, kept from file to file (a run's workers keep their threads):
+  // it only grows, so later reads neither allocate nor clear it.
+  thread_local std::vector<unsigned char> buffer;
   const double size = static_cast<double>(std::max<std::int64_t>(file.Size(), 1));
   std::int64_t done = 0;
   while (done < n) {
@@ -104,7 +106,7 @@ void ReadRecords(const std::string& LocalName, std::int32_t HeadLineNo,
     const std::int64_t first = skipS + done * K;
     const std::int64_t span = (g - 1) * K + 1;
     const std::size_t bytes = static_cast<std::size_t>(span * recordBytes);
-    buffer.resize(bytes);
+    if (buffer.size() < bytes) buffer.resize(bytes);
     file.Seek(dataStart + first * recordBytes);
     if (file.Read(buffer.data(), bytes) != bytes) FailFormat("the file ends inside a record");
     const std::size_t stride = static_cast<std::size_t>(K * recordBytes);

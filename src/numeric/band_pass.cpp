@@ -110,7 +110,13 @@ void BandPassFilterFFT(TDynamicVector& Series, int TaperPoints, bool Shorten, do
   // Only the bins 0 .. n div 2 of the real series' transform are held; the others mirror them.
   const auto plan = fft_engine::GetRealPlan(static_cast<std::size_t>(n));
   const fft_engine::TCancelFlag cancel{&Cancel, nullptr};
-  TDynamicVectorComplex y(static_cast<std::size_t>(n / 2 + 1));
+  // Buffers of the thread, kept from record to record (a run's workers keep their threads):
+  // they only grow, so later records neither allocate nor clear them. Both are written whole
+  // before they are read.
+  thread_local TDynamicVectorComplex y;
+  thread_local TDynamicVector filtered;
+  if (y.size() < static_cast<std::size_t>(n / 2 + 1)) y.resize(static_cast<std::size_t>(n / 2 + 1));
+  if (filtered.size() < static_cast<std::size_t>(n)) filtered.resize(static_cast<std::size_t>(n));
   if (!fft_engine::ExecuteRealForward(*plan, Series.data(), y.data(), 1.0 / n, cancel) ||
       cancel.Set())
     return;
@@ -118,9 +124,8 @@ void BandPassFilterFFT(TDynamicVector& Series, int TaperPoints, bool Shorten, do
     const double f = j * SampleFreq / n;
     if (f < FLow || f > FHigh) y[j] = {0.0, 0.0};
   }
-  TDynamicVector filtered(static_cast<std::size_t>(n));
   if (!fft_engine::ExecuteRealInverse(*plan, y.data(), filtered.data(), 1.0, cancel) ||
       cancel.Set())
     return;
-  std::copy(filtered.begin(), filtered.end(), Series.begin());
+  std::copy(filtered.begin(), filtered.begin() + n, Series.begin());
 }

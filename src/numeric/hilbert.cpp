@@ -72,7 +72,10 @@ void CalcGroupinessFactorTimeSeries(const TDynamicVector& Series, TDynamicVector
   const double s = VectorStdDev(Series, N);
   const double v = s * s;
   if (Cancel) return;
-  TDynamicVector e(static_cast<std::size_t>(N));
+  // The envelope energy in a buffer of the thread, kept from record to record (a run's workers
+  // keep their threads): it only grows, so later records neither allocate nor clear it.
+  thread_local TDynamicVector e;
+  if (e.size() < static_cast<std::size_t>(N)) e.resize(static_cast<std::size_t>(N));
   for (int i = 0; i < N; ++i) {
     const double h = static_cast<std::size_t>(i) < HilbertThenGF.size() ? HilbertThenGF[i] : 0.0;
     e[i] = (Series[i] * Series[i] + h * h) / 2.0;
@@ -85,14 +88,14 @@ void CalcGroupinessFactorTimeSeries(const TDynamicVector& Series, TDynamicVector
   if (Window >= N) return;
   if (Window < 2) throw EMarelogError("The groupiness window must hold at least two samples");
   const double mE = VectorMean(e, N);
-  TDynamicVector dev(static_cast<std::size_t>(N));
-  for (int i = 0; i < N; ++i) dev[i] = (e[i] - mE) * (e[i] - mE);
+  // The squared deviation of sample i, computed where the sliding sum takes and drops it.
+  const auto dev = [&](int i) { return (e[i] - mE) * (e[i] - mE); };
   double sum = 0.0;
-  for (int i = 0; i < Window; ++i) sum += dev[i];
+  for (int i = 0; i < Window; ++i) sum += dev(i);
   const int half = Window / 2;
   for (int l = Window - 1; l < N; ++l) {
     if (Cancel) return;
-    if (l > Window - 1) sum = sum - dev[l - Window] + dev[l];
+    if (l > Window - 1) sum = sum - dev(l - Window) + dev(l);
     // The spread about the mean energy of the whole record, not about the window's own mean.
     HilbertThenGF[l - half] = v > 0.0 ? std::sqrt(std::max(sum, 0.0) / (Window - 1)) / v : 0.0;
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <iterator>
 #include <fstream>
 #include <limits>
 #include <system_error>
@@ -44,6 +45,59 @@ std::string ReadWholeFile(const std::filesystem::path& fileName, std::size_t lim
   if (in.bad()) throw EFileIOError("Error reading file " + fileName.string());
   return bytes;
 }
+
+// The values of type T stored one after another from a byte address that need not be aligned
+// for T, as a random-access range (each value is copied out of the bytes).
+template <typename T>
+struct TUnalignedValues {
+  using iterator_category = std::random_access_iterator_tag;
+  using value_type = T;
+  using difference_type = std::ptrdiff_t;
+  using pointer = const T*;
+  using reference = T;
+  const char* At = nullptr;
+
+  T operator*() const {
+    T value;
+    std::memcpy(&value, At, sizeof(T));
+    return value;
+  }
+  T operator[](difference_type k) const { return *(*this + k); }
+  TUnalignedValues& operator++() {
+    At += sizeof(T);
+    return *this;
+  }
+  TUnalignedValues operator++(int) {
+    TUnalignedValues old = *this;
+    At += sizeof(T);
+    return old;
+  }
+  TUnalignedValues& operator--() {
+    At -= sizeof(T);
+    return *this;
+  }
+  TUnalignedValues operator--(int) {
+    TUnalignedValues old = *this;
+    At -= sizeof(T);
+    return old;
+  }
+  TUnalignedValues& operator+=(difference_type k) {
+    At += k * static_cast<difference_type>(sizeof(T));
+    return *this;
+  }
+  TUnalignedValues& operator-=(difference_type k) {
+    At -= k * static_cast<difference_type>(sizeof(T));
+    return *this;
+  }
+  friend TUnalignedValues operator+(TUnalignedValues a, difference_type k) { return a += k; }
+  friend TUnalignedValues operator+(difference_type k, TUnalignedValues a) { return a += k; }
+  friend TUnalignedValues operator-(TUnalignedValues a, difference_type k) { return a -= k; }
+  friend difference_type operator-(TUnalignedValues a, TUnalignedValues b) {
+    return (a.At - b.At) / static_cast<difference_type>(sizeof(T));
+  }
+  friend bool operator==(TUnalignedValues a, TUnalignedValues b) { return a.At == b.At; }
+  friend auto operator<=>(TUnalignedValues a, TUnalignedValues b) { return a.At <=> b.At; }
+};
 
 }  // namespace
 
@@ -246,8 +300,12 @@ void TMyFileStream::WriteBlock(const std::vector<T>& v) {
 template <typename T>
 void TMyFileStream::ReadBlock(std::vector<T>& v) {
   const std::int64_t n = ReadCount64(sizeof(T));
-  v.assign(static_cast<std::size_t>(n), T{});
-  ReadBuffer(v.data(), v.size() * sizeof(T));
+  const std::size_t bytes = static_cast<std::size_t>(n) * sizeof(T);
+  if (bytes > bytes_.size() - position_) FormatError("unexpected end of file");
+  // The array is built from the stream's bytes in one pass, without zero-filling it first.
+  const char* first = bytes_.data() + position_;
+  v.assign(TUnalignedValues<T>{first}, TUnalignedValues<T>{first + bytes});
+  position_ += bytes;
 }
 
 void TMyFileStream::WriteArrayOfByte(const TDynamicVectorByte& v) { WriteBlock(v); }

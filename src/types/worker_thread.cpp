@@ -18,8 +18,31 @@ TWorkerThread::~TWorkerThread() {
 void TWorkerThread::Join() {
   if (!thread_.joinable()) return;
   if (!ResultsPicked.load()) GiveUp();
-  WakeFinished();
+  {
+    const std::lock_guard<std::mutex> lock(pickedMutex_);
+    quit_ = true;
+  }
+  picked_.notify_all();
   thread_.join();
+}
+
+void TWorkerThread::StartNextFile() {
+  if (!thread_.joinable()) {
+    Start();
+    return;
+  }
+  {
+    const std::lock_guard<std::mutex> lock(pickedMutex_);
+    ThreadFinishedCalc.store(false);
+    CalcSuccesFull.store(false);
+    StopWhenPossible.store(false);
+    Terminated.store(false);
+    ResultsPicked.store(false);
+    FailureMessage.clear();
+    ++file_;
+  }
+  SetJob(std::string());  // the last file's step text is not the new file's
+  picked_.notify_all();
 }
 
 void TWorkerThread::WakeFinished() {
@@ -35,6 +58,10 @@ void TWorkerThread::MarkResultsPicked() {
 
 void TWorkerThread::Start() {
   if (thread_.joinable()) return;
+  {
+    const std::lock_guard<std::mutex> lock(pickedMutex_);
+    quit_ = false;
+  }
   thread_ = std::thread([this] { Execute(); });
 }
 
@@ -123,25 +150,43 @@ void TWorkerThread::MarkCalcFailed() {
 
 void TWorkerThread::Execute() {
   // Idle priority keeps the windows responsive; a refusal leaves the normal priority.
-  sched_param param{};
-  param.sched_priority = 0;
-  pthread_setschedparam(pthread_self(), SCHED_IDLE, &param);
-  [[maybe_unused]] TKeepAwake keepAwake;
-  try {
-    CalcSingleFile();
-  } catch (const std::exception& e) {
-    FailureMessage = e.what();
-    MarkCalcFailed();
-  } catch (...) {
-    FailureMessage = "Unknown error";
-    MarkCalcFailed();
+  if (idlePriority_.load()) {
+    sched_param param{};
+    param.sched_priority = 0;
+    pthread_setschedparam(pthread_self(), SCHED_IDLE, &param);
   }
-  WaitForResultsPicked();
+  [[maybe_unused]] TKeepAwake keepAwake;
+  std::uint64_t file = 0;
+  for (;;) {
+    try {
+      CalcSingleFile();
+    } catch (const std::exception& e) {
+      FailureMessage = e.what();
+      MarkCalcFailed();
+    } catch (...) {
+      FailureMessage = "Unknown error";
+      MarkCalcFailed();
+    }
+    {
+      // A body that failed early may already have been picked and restarted: the flag then
+      // belongs to the next file.
+      const std::lock_guard<std::mutex> lock(pickedMutex_);
+      if (file_ == file) ThreadFinishedCalc.store(true, std::memory_order_release);
+    }
+    if (onFinished_) onFinished_();
+    if (!WaitForNextFile(file)) return;
+  }
 }
 
-void TWorkerThread::WaitForResultsPicked() {
-  ThreadFinishedCalc.store(true, std::memory_order_release);
+bool TWorkerThread::WaitForNextFile(std::uint64_t& File) {
   // The owner may take any time to pick; the wait ends as soon as it has (or gave the file up).
   std::unique_lock<std::mutex> lock(pickedMutex_);
-  while (!ResultsPicked.load()) picked_.wait_for(lock, std::chrono::milliseconds(100));
+  while (!ResultsPicked.load() && file_ == File && !quit_)
+    picked_.wait_for(lock, std::chrono::milliseconds(100));
+  if (!keep_) return false;
+  // A kept thread waits for the next file, or for Join.
+  picked_.wait(lock, [&] { return file_ != File || quit_; });
+  if (quit_) return false;
+  File = file_;
+  return true;
 }

@@ -9,8 +9,17 @@
 // worker up and joins its thread before the derived object is destroyed. A finished worker
 // waits for ResultsPicked: MarkResultsPicked, GiveUp and Join wake it at once; an owner that
 // only sets the flag is seen within 100 ms.
+//
+// A run keeps one worker per slot for its whole length: the owner calls KeepForNextFile before
+// Start, and after each pick passes the next file's input and calls StartNextFile; the thread
+// waits between files instead of ending, and the worker object keeps the capacity of its arrays.
+// Join (or the deleter) ends a waiting thread at once. OnFinished, when set before Start, runs on
+// the worker's thread as soon as a file's body has ended, so that the owner can pick and hand
+// the slot its next file without waiting for a timer.
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -25,6 +34,18 @@ class TWorkerThread {
 
   // Begins Execute in a new thread at idle priority. Calling it twice has no effect.
   void Start();
+  // Whether workers started from now on lower their thread to idle priority (the default).
+  // Benchmarks on a shared machine turn it off so that their clocks measure the analysis, not
+  // the other processes that idle threads give way to.
+  static void UseIdlePriority(bool Idle) { idlePriority_.store(Idle); }
+  // Owner, before Start: the thread waits for StartNextFile after each pick instead of ending.
+  void KeepForNextFile() { keep_ = true; }
+  // Owner, before Start: called on the worker's thread when a file's body has ended (it must
+  // only wake the owner, e.g. notify a condition variable or post a queued call).
+  void SetOnFinished(std::function<void()> Callback) { onFinished_ = std::move(Callback); }
+  // Owner, after the pick (ResultsPicked set) and after passing the next input: clears the
+  // flags and runs the body again on the kept thread (starts the thread when it never started).
+  void StartNextFile();
   // Sets the Terminated flag that the body tests between steps.
   void Terminate() { Terminated.store(true); }
   // Terminate, StopWhenPossible, ResultsPicked: the worker ends without being picked.
@@ -63,11 +84,18 @@ class TWorkerThread {
 
  private:
   void Execute();
-  void WaitForResultsPicked();
+  // After a file: waits for the pick; a kept thread then waits for the next file (true) or
+  // for Join (false).
+  bool WaitForNextFile(std::uint64_t& File);
   void WakeFinished();
   mutable std::mutex jobMutex_;
   std::mutex pickedMutex_;
   std::condition_variable picked_;
+  std::uint64_t file_ = 0;  // counts StartNextFile calls (under pickedMutex_)
+  bool quit_ = false;       // Join: a waiting thread ends (under pickedMutex_)
+  bool keep_ = false;
+  std::function<void()> onFinished_;
+  static inline std::atomic<bool> idlePriority_{true};
   std::string job_;
   std::thread thread_;
 };

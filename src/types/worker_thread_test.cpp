@@ -11,6 +11,9 @@
 #include <optional>
 #include <stdexcept>
 #include <thread>
+#include <vector>
+#include <condition_variable>
+#include <mutex>
 
 #include "testing/test_support.h"
 
@@ -91,6 +94,88 @@ TEST(WorkerThread, ResultsPickedEarlyStillFinishes) {
   w.Start();
   ASSERT_TRUE(WaitFinished(w));
   EXPECT_TRUE(w.CalcSuccesFull);
+}
+
+namespace {
+
+// A worker whose body adds its input to a buffer that it keeps from file to file, and records
+// the thread it ran on.
+class TKeptWorker : public TWorkerThread {
+ public:
+  int Input = 0;
+  bool Fail = false;
+  std::vector<int> Buffer;
+  int Sum = 0;
+  std::thread::id Thread;
+
+ protected:
+  void CalcSingleFile() override {
+    Thread = std::this_thread::get_id();
+    if (Fail) throw std::runtime_error("bad file");
+    Buffer.assign(static_cast<std::size_t>(Input), 1);
+    Sum = 0;
+    for (int v : Buffer) Sum += v;
+    CalcSuccesFull = true;
+  }
+};
+
+}  // namespace
+
+// One kept worker runs a sequence of files on one thread: each file's result is its own (a
+// failed file in the middle does not leak into the next), the buffer keeps its capacity, the
+// finish callback runs once per file, and dropping the waiting worker ends its thread.
+TEST(WorkerThread, KeptWorkerRunsFileAfterFileOnOneThread) {
+  struct TFile {
+    int Input;
+    bool Fail;
+  };
+  const std::vector<TFile> files = {{1000, false}, {10, false}, {5, true}, {300, false}};
+  std::mutex m;
+  std::condition_variable cv;
+  int finishedCalls = 0;
+  auto w = MakeWorker<TKeptWorker>();
+  w->KeepForNextFile();
+  w->SetOnFinished([&] {
+    const std::lock_guard<std::mutex> lock(m);
+    ++finishedCalls;
+    cv.notify_all();
+  });
+  std::thread::id first;
+  for (std::size_t k = 0; k < files.size(); ++k) {
+    w->Input = files[k].Input;
+    w->Fail = files[k].Fail;
+    if (k == 0) {
+      w->Start();
+    } else {
+      w->StartNextFile();
+    }
+    {
+      std::unique_lock<std::mutex> lock(m);
+      ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(10),
+                              [&] { return finishedCalls == static_cast<int>(k) + 1; }));
+    }
+    ASSERT_TRUE(w->IsFinished());
+    EXPECT_EQ(w->CalcSuccesFull.load(), !files[k].Fail) << "file " << k;
+    if (!files[k].Fail) EXPECT_EQ(w->Sum, files[k].Input) << "file " << k;
+    EXPECT_GE(w->Buffer.capacity(), 1000u) << "file " << k;
+    if (k == 0) first = w->Thread;
+    EXPECT_EQ(w->Thread, first) << "file " << k;
+    w->MarkResultsPicked();
+  }
+  const auto t0 = std::chrono::steady_clock::now();
+  w.reset();
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
+}
+
+// A kept worker given up in the middle of a file ends on Join, like any other.
+TEST(WorkerThread, KeptWorkerGivenUpEnds) {
+  auto w = MakeWorker<TCountingWorker>(1000000);
+  w->KeepForNextFile();
+  w->Start();
+  w->GiveUp();
+  ASSERT_TRUE(WaitFinished(*w));
+  EXPECT_FALSE(w->CalcSuccesFull);
+  w.reset();
 }
 
 namespace {

@@ -475,10 +475,21 @@ TDirectionalRun::TDirectionalRun(T3DWaveAnalysisResultsInputArray Input,
   h.StartFile = [this](std::int32_t f) {
     const std::size_t u = static_cast<std::size_t>(f);
     if (hooks_.PrepareFile) hooks_.PrepareFile(f);
-    TWorkerPtr<TWorker> w = hooks_.MakeWorker();
-    w->PassParametersToThread(input_[u]);
-    w->EstimatorThreads = estimatorThreads_;
-    w->Start();
+    TWorkerPtr<TWorker> w;
+    if (!idle_.empty()) {
+      w = std::move(idle_.back());
+      idle_.pop_back();
+      w->PassParametersToThread(input_[u]);
+      w->EstimatorThreads = estimatorThreads_;
+      w->StartNextFile();
+    } else {
+      w = hooks_.MakeWorker();
+      w->KeepForNextFile();
+      if (hooks_.Wake) w->SetOnFinished(hooks_.Wake);
+      w->PassParametersToThread(input_[u]);
+      w->EstimatorThreads = estimatorThreads_;
+      w->Start();
+    }
     threads_[u] = std::move(w);
   };
   h.IsFinished = [this](std::int32_t f) {
@@ -513,6 +524,7 @@ TDirectionalRun::~TDirectionalRun() {
   // Every worker still alive is given up and joined by its deleter.
   threads_.clear();
   released_.clear();
+  idle_.clear();
 }
 
 bool TDirectionalRun::Begin() {
@@ -542,7 +554,7 @@ void TDirectionalRun::Pick(std::int32_t f) {
     }
   }
   w->MarkResultsPicked();
-  released_.push_back(std::move(w));
+  idle_.push_back(std::move(w));
   if (hooks_.ShowFile) hooks_.ShowFile(f, out);
 }
 
@@ -562,6 +574,7 @@ bool TDirectionalRun::Poll(bool Stop) {
   }
   JoinEnded(false);
   if (Stop) {
+    idle_.clear();
     scheduler_->Poll(true);
     stopped_ = true;
     stopTime_ = std::chrono::steady_clock::now();
@@ -570,6 +583,7 @@ bool TDirectionalRun::Poll(bool Stop) {
     return ended_;
   }
   if (scheduler_->Poll(false)) {
+    idle_.clear();  // the kept workers wait for a file that does not come
     JoinEnded(true);
     ended_ = true;
   }

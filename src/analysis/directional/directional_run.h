@@ -128,7 +128,8 @@ double CalcProgressThisFile(double Read, double BandPassFilt, double CRS, double
 // The run of one Start Calculation. The owner builds it with the input records and the previous
 // arrays, calls Begin, then Poll on its 300 ms timer until it returns true, and finally takes the
 // arrays with Finish. A Stop puts the previous arrays back whole; the results of a run that did
-// not end are never left in the arrays.
+// not end are never left in the arrays. Each slot keeps its worker (thread and arrays) from file
+// to file until the run ends.
 class TDirectionalRun {
  public:
   using TWorker = TCalcSingleFileInSeparateThread3DWaveAnalysis;
@@ -138,6 +139,9 @@ class TDirectionalRun {
     std::function<void()> SlotFreed;  // one slot fewer from now on
     // Creates a worker; defaults to the 3D worker with the program's settings.
     std::function<TWorkerPtr<TWorker>()> MakeWorker;
+    // Called on a worker's thread when its file has finished: the owner should Poll soon (a
+    // queued call or a condition variable), so that the slot gets its next file at once.
+    std::function<void()> Wake;
   };
 
   TDirectionalRun(T3DWaveAnalysisResultsInputArray Input,
@@ -178,7 +182,8 @@ class TDirectionalRun {
   std::vector<std::int32_t> match_;
   std::vector<TWorkerPtr<TWorker>> threads_;
   std::int32_t estimatorThreads_ = 1;  // per worker
-  std::vector<TWorkerPtr<TWorker>> released_;
+  std::vector<TWorkerPtr<TWorker>> released_;  // given up
+  std::vector<TWorkerPtr<TWorker>> idle_;      // picked, kept for the slot's next file
   std::vector<std::string> errors_;
   THooks hooks_;
   std::unique_ptr<TRunScheduler> scheduler_;

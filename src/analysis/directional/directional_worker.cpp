@@ -38,6 +38,33 @@ TDynamicMatrixSingle ToSingle(const TDynamicMatrix& m) {
   return out;
 }
 
+// One method's overall values and the spectral parameters of its incident and reflected spectra
+// into the record fields <method>_<name> and <method>_<name>_I / _R.
+#define MARELOG_STORE_BDM(name) R.BDM_##name = Post.name;
+#define MARELOG_STORE_BDM_I(name) R.BDM_##name##_I = I.name;
+#define MARELOG_STORE_BDM_R(name) R.BDM_##name##_R = Re.name;
+#define MARELOG_STORE_MLM(name) R.MLM_##name = Post.name;
+#define MARELOG_STORE_MLM_I(name) R.MLM_##name##_I = I.name;
+#define MARELOG_STORE_MLM_R(name) R.MLM_##name##_R = Re.name;
+void StoreMethodValuesBDM(const TDirectionalPostProcessing& Post, const TSpectralParameters& I,
+                          const TSpectralParameters& Re, T3DWaveAnalysisResultsOutputRecord& R) {
+  MARELOG_DIRECTIONAL_OVERALL_MEMBERS(MARELOG_STORE_BDM)
+  MARELOG_SPECTRAL_PARAMETERS_MEMBERS(MARELOG_STORE_BDM_I)
+  MARELOG_SPECTRAL_PARAMETERS_MEMBERS(MARELOG_STORE_BDM_R)
+}
+void StoreMethodValuesMLM(const TDirectionalPostProcessing& Post, const TSpectralParameters& I,
+                          const TSpectralParameters& Re, T3DWaveAnalysisResultsOutputRecord& R) {
+  MARELOG_DIRECTIONAL_OVERALL_MEMBERS(MARELOG_STORE_MLM)
+  MARELOG_SPECTRAL_PARAMETERS_MEMBERS(MARELOG_STORE_MLM_I)
+  MARELOG_SPECTRAL_PARAMETERS_MEMBERS(MARELOG_STORE_MLM_R)
+}
+#undef MARELOG_STORE_BDM
+#undef MARELOG_STORE_BDM_I
+#undef MARELOG_STORE_BDM_R
+#undef MARELOG_STORE_MLM
+#undef MARELOG_STORE_MLM_I
+#undef MARELOG_STORE_MLM_R
+
 }  // namespace
 
 // The down-sampling and block-count rules are the shared spectral block rules (irregular waves).
@@ -115,6 +142,27 @@ TCalcSingleFileInSeparateThread3DWaveAnalysis::~TCalcSingleFileInSeparateThread3
 void TCalcSingleFileInSeparateThread3DWaveAnalysis::PassParametersToThread(
     const T3DWaveAnalysisResultsInputRecord& p) {
   Input = p;
+  // A worker kept for the next file of its slot starts it with the results of a new worker.
+  ProgressThisFileRead = ProgressThisFileBandPassFilt = ProgressThisFileCRS = 0.0;
+  ProgressThisFileBDM = ProgressThisFileMLM = 0.0;
+  ProgressThisFilePostProcessingBDM = ProgressThisFilePostProcessingMLM = 0.0;
+  CutOffLowBound = 0.0;
+  CutOffTopBound = 1e99;
+  ReliabillityBDM = ReliabillityMLM = 0;
+  SubSeriesNo = 0;
+  CommentsBDM.clear();
+  CommentsMLM.clear();
+  ErrorStrBDM.clear();
+  ErrorStrMLM.clear();
+  BDM_DSF.clear();
+  MLM_DSF.clear();
+  BDMPost = TDirectionalPostProcessing();
+  MLMPost = TDirectionalPostProcessing();
+  BDM_I = BDM_R = MLM_I = MLM_R = TDirectionalWaveParameters();
+  MLM_mIdir1.clear();
+  MLM_mRdir1.clear();
+  MLM_Istd1.clear();
+  MLM_s_parameter.clear();
   PointsToSkipStart = p.PointsToSkipStart;
   PointsToSkipEnd = p.PointsToSkipEnd;
   DataNoInFFTBlock = p.DataNoInFFTBlock;
@@ -137,34 +185,8 @@ void TCalcSingleFileInSeparateThread3DWaveAnalysis::PickResultsFromThread(
   R.SubSeriesNo = SubSeriesNo;
   R.ErrorStrBDM = ErrorStrBDM;
   R.ErrorStrMLM = ErrorStrMLM;
-#define MARELOG_COPY_POST(P, S) \
-  R.P##_teta_I1 = S.teta_I1;    \
-  R.P##_teta_R1 = S.teta_R1;    \
-  R.P##_teta_I2 = S.teta_I2;    \
-  R.P##_teta_R2 = S.teta_R2;    \
-  R.P##_sigma_I1 = S.sigma_I1;  \
-  R.P##_sigma_R1 = S.sigma_R1;  \
-  R.P##_sigma_I2 = S.sigma_I2;  \
-  R.P##_sigma_R2 = S.sigma_R2;  \
-  R.P##_sigma_I3 = S.sigma_I3;  \
-  R.P##_sigma_R3 = S.sigma_R3;  \
-  R.P##_SI3 = S.SI3;            \
-  R.P##_SR3 = S.SR3;            \
-  R.P##_TotalReflectionCoef = S.TotalReflectionCoef;
-#define MARELOG_COPY_WAVE(P, W, X)             \
-  R.P##_Hm0_##X = W.Hm0;                       \
-  R.P##_Tp_##X = W.Tp;                         \
-  R.P##_T_10_##X = W.T_10;                     \
-  R.P##_T01_##X = W.T01;                       \
-  R.P##_T02_##X = W.T02;                       \
-  R.P##_SpectrumWidth4_##X = W.SpectrumWidth4; \
-  R.P##_SpectrumWidth2_##X = W.SpectrumWidth2; \
-  R.P##_WavePower_##X = W.WavePower;           \
-  R.P##_Te_##X = W.Te;
   if (R.SuccesfullBDM) {
-    MARELOG_COPY_POST(BDM, BDMPost)
-    MARELOG_COPY_WAVE(BDM, BDM_I, I)
-    MARELOG_COPY_WAVE(BDM, BDM_R, R)
+    StoreMethodValuesBDM(BDMPost, BDM_I, BDM_R, R);
     R.CommentsBDM = CommentsBDM;
     R.Series3DSpectraBDMArray = ToSingle(BDM_DSF);
     R.SeriesIncidentSpectraBDMArray = ToSingle(BDMPost.IncidentEnergy);
@@ -183,9 +205,7 @@ void TCalcSingleFileInSeparateThread3DWaveAnalysis::PickResultsFromThread(
     R.SeriesSpreadingReflectedLevel3BDMArray = ToSingle(BDMPost.Rstd3);
   }
   if (R.SuccesfullMLM) {
-    MARELOG_COPY_POST(MLM, MLMPost)
-    MARELOG_COPY_WAVE(MLM, MLM_I, I)
-    MARELOG_COPY_WAVE(MLM, MLM_R, R)
+    StoreMethodValuesMLM(MLMPost, MLM_I, MLM_R, R);
     R.CommentsMLM = CommentsMLM;
     R.Series3DSpectraMLMArray = ToSingle(MLM_DSF);
     R.SeriesIncidentSpectraMLMArray = ToSingle(MLMPost.IncidentEnergy);
@@ -197,8 +217,6 @@ void TCalcSingleFileInSeparateThread3DWaveAnalysis::PickResultsFromThread(
     R.SeriesSpreadingReflectedLevel3MLMArray = ToSingle(MLM_Istd1);
     R.SeriesNormalisedSpreadingFunctionMLMArray = ToSingle(MLMPost.NormalisedSpreadingFunction);
   }
-#undef MARELOG_COPY_POST
-#undef MARELOG_COPY_WAVE
 }
 
 void TCalcSingleFileInSeparateThread3DWaveAnalysis::CalcSingleFile() {

@@ -235,6 +235,61 @@ TEST(DirectionalWorker, SixGaugeSeaGivesItsDirectionAndSpreading) {
   std::filesystem::remove(f.Name);
 }
 
+// A worker kept for its slot's next file gives that file what a new worker gives it: after a
+// file with both methods and split-line comments, a BDM-only file shows no MLM results and only
+// its own comments.
+TEST(DirectionalWorker, KeptWorkerGivesTheNextFileTheResultsOfANewWorker) {
+  // Three estimator runs: at normal priority, so that a loaded machine does not starve them.
+  TWorkerThread::UseIdlePriority(false);
+  struct TRestore {
+    ~TRestore() { TWorkerThread::UseIdlePriority(true); }
+  } restore;
+  const TSeaFile f = WriteSeaFile("marelog_dir_worker_kept.txt", 2048);
+  T3DWaveAnalysisResultsInputRecord first = Input(f);
+  first.System = 1;
+  T3DWaveAnalysisResultsInputRecord second = Input(f);
+  second.DoMLMAnalysis = false;
+  auto kept = MakeWorker<TCalcSingleFileInSeparateThread3DWaveAnalysis>();
+  kept->KeepForNextFile();
+  kept->PassParametersToThread(first);
+  RunToEnd(*kept);
+  T3DWaveAnalysisResultsOutputRecord out1;
+  kept->PickResultsFromThread(out1);
+  ASSERT_TRUE(out1.SuccesfullMLM) << out1.ErrorStrMLM;
+  kept->MarkResultsPicked();
+  kept->PassParametersToThread(second);
+  kept->StartNextFile();
+  for (int i = 0; i < 60000 && !kept->IsFinished(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(kept->IsFinished());
+  T3DWaveAnalysisResultsOutputRecord reused;
+  kept->PickResultsFromThread(reused);
+  kept->MarkResultsPicked();
+
+  auto single = MakeWorker<TCalcSingleFileInSeparateThread3DWaveAnalysis>();
+  single->PassParametersToThread(second);
+  RunToEnd(*single);
+  T3DWaveAnalysisResultsOutputRecord fresh;
+  single->PickResultsFromThread(fresh);
+  single->ResultsPicked = true;
+  ASSERT_TRUE(fresh.SuccesfullBDM) << fresh.ErrorStrBDM;
+  EXPECT_FALSE(reused.SuccesfullMLM);
+  EXPECT_EQ(reused.SuccesfullBDM, fresh.SuccesfullBDM);
+  EXPECT_EQ(reused.CommentsBDM, fresh.CommentsBDM);
+  EXPECT_EQ(reused.CommentsMLM, fresh.CommentsMLM);
+  EXPECT_EQ(reused.ReliabillityBDM, fresh.ReliabillityBDM);
+  EXPECT_EQ(reused.ReliabillityMLM, fresh.ReliabillityMLM);
+  EXPECT_EQ(reused.ErrorStrMLM, fresh.ErrorStrMLM);
+  EXPECT_EQ(reused.Series3DSpectraBDMArray, fresh.Series3DSpectraBDMArray);
+  EXPECT_EQ(reused.Series3DSpectraMLMArray, fresh.Series3DSpectraMLMArray);
+  EXPECT_EQ(reused.BDM_teta_I1, fresh.BDM_teta_I1);
+  EXPECT_EQ(reused.BDM_Hm0_I, fresh.BDM_Hm0_I);
+  EXPECT_EQ(reused.MLM_teta_I1, fresh.MLM_teta_I1);
+  EXPECT_EQ(reused.CutOffLowBound, fresh.CutOffLowBound);
+  EXPECT_EQ(reused.SubSeriesNo, fresh.SubSeriesNo);
+  std::filesystem::remove(f.Name);
+}
+
 void FailingBDM(TCalcSingleFileInSeparateThread3DWaveAnalysis&) {
   throw EMarelogError("synthetic fault");
 }

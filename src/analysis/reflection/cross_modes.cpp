@@ -432,14 +432,3 @@ bool RefCrossSolve(const TRefCrossFit& Fit, const TDynamicVectorComplex& Z, TCom
   }
   return true;
 }
-
-bool RefCrossSeparate(bool ForceUniformWeights, bool CrossModeSeparation, std::int32_t N,
-                      const TDynamicVector& Phase, const TDynamicVector& AmpFactor,
-                      const TDynamicVectorComplex& Z, double& TotalWeight, TComplex& Incident,
-                      TComplex& Reflected, TComplex& CrossMode, double& Error) {
-  // Reused per thread: the fit runs once or twice per frequency line.
-  thread_local TRefCrossFit fit;
-  RefCrossPrepare(ForceUniformWeights, CrossModeSeparation, N, Phase, AmpFactor, fit);
-  TotalWeight = fit.TotalWeight;
-  return RefCrossSolve(fit, Z, Incident, Reflected, CrossMode, Error);
-}

@@ -34,13 +34,6 @@ bool RefCrossLUDecompose(TDynamicMatrix& A, TDynamicVectorInteger& Index, double
 void RefCrossLUBackSubstitute(const TDynamicMatrix& A, const TDynamicVectorInteger& Index,
                               TDynamicVector& B);
 
-// The fit of one frequency. Incident and Reflected come back moved to the output position
-// (Phase[N], AmpFactor[N]) unless Phase[N] is 0; CrossMode is never moved and is 0 without cross
-// modes. Error is the mean over the gauges of 2 |model - Z_p|^2 before the move.
-// The result is false when the fit cannot be solved (a singular matrix: in practice every gauge
-// weight zero, all pairwise phase differences multiples of pi) or gives a value that is not
-// finite; the amplitudes are then 0, Error is the mean measured energy and the frequency must be
-// treated as unreliable by the caller.
 // The part of the fit that depends only on the geometry of a frequency (phases, amplitude factors
 // and weights): prepared once, it is applied to the coefficients of every block.
 struct TRefCrossFit {
@@ -62,11 +55,14 @@ struct TRefCrossFit {
 void RefCrossPrepare(bool ForceUniformWeights, bool CrossModeSeparation, std::int32_t N,
                      const TDynamicVector& Phase, const TDynamicVector& AmpFactor,
                      TRefCrossFit& Fit, bool WithInverse = false);
-// The fit of one frequency's coefficients with a prepared geometry; as RefCrossSeparate.
+// The fit of one frequency's coefficients Z (one per gauge) with its prepared geometry. Incident
+// and Reflected come back moved to the output position (Phase[N], AmpFactor[N]) unless Phase[N]
+// is 0; CrossMode is never moved and is 0 without cross
+// modes. Error is the mean over the gauges of 2 |model - Z_p|^2 before the move.
+// The result is false when the fit cannot be solved (a singular matrix: in practice every gauge
+// weight zero, all pairwise phase differences multiples of pi) or gives a value that is not
+// finite; the amplitudes are then 0, Error is the mean measured energy and the frequency must be
+// treated as unreliable by the caller.
 bool RefCrossSolve(const TRefCrossFit& Fit, const TDynamicVectorComplex& Z, TComplex& Incident,
                    TComplex& Reflected, TComplex& CrossMode, double& Error);
 
-bool RefCrossSeparate(bool ForceUniformWeights, bool CrossModeSeparation, std::int32_t N,
-                      const TDynamicVector& Phase, const TDynamicVector& AmpFactor,
-                      const TDynamicVectorComplex& Z, double& TotalWeight, TComplex& Incident,
-                      TComplex& Reflected, TComplex& CrossMode, double& Error);

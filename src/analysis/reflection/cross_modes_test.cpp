@@ -34,7 +34,7 @@ struct TFitCase {
   bool uniform;
 };
 
-TEST(RefCrossSeparate, RecoversExactModelAndMovesItToTheOutputPosition) {
+TEST(RefCrossFit, RecoversExactModelAndMovesItToTheOutputPosition) {
   const TComplex inc{0.03, -0.01}, refl{-0.008, 0.012}, cross{0.004, 0.002};
   const TFitCase cases[] = {
       {"two gauges", {0.0, 1.1, 0.4}, {1.0, 1.0, 1.0}, false, false},
@@ -55,8 +55,10 @@ TEST(RefCrossSeparate, RecoversExactModelAndMovesItToTheOutputPosition) {
     const auto z = Model(c.phase, c.amp, n, inc, refl, crossIn);
     double totalWeight = 0, error = -1;
     TComplex i, r, cm;
-    ASSERT_TRUE(
-        RefCrossSeparate(c.uniform, c.cross, n, c.phase, c.amp, z, totalWeight, i, r, cm, error));
+    TRefCrossFit fit;
+    RefCrossPrepare(c.uniform, c.cross, n, c.phase, c.amp, fit);
+    totalWeight = fit.TotalWeight;
+    ASSERT_TRUE(RefCrossSolve(fit, z, i, r, cm, error));
     const double phiOut = c.phase[n];
     TComplex wantI = inc, wantR = refl;
     if (phiOut != 0.0) {
@@ -74,14 +76,17 @@ TEST(RefCrossSeparate, RecoversExactModelAndMovesItToTheOutputPosition) {
   }
 }
 
-TEST(RefCrossSeparate, AllPhaseDifferencesMultiplesOfPiFailWithoutNaN) {
+TEST(RefCrossFit, AllPhaseDifferencesMultiplesOfPiFailWithoutNaN) {
   // Gauges half a wave length apart: every Zelt weight is zero.
   const TDynamicVector phase{0.0, kPi, 2.0 * kPi, 0.0};
   const TDynamicVector amp{1.0, 1.0, 1.0, 1.0};
   const TDynamicVectorComplex z{{0.02, 0.01}, {-0.01, 0.0}, {0.015, -0.005}};
   double totalWeight = 0, error = 0;
   TComplex i{9, 9}, r{9, 9}, cm{9, 9};
-  EXPECT_FALSE(RefCrossSeparate(false, false, 3, phase, amp, z, totalWeight, i, r, cm, error));
+  TRefCrossFit fit;
+  RefCrossPrepare(false, false, 3, phase, amp, fit);
+  totalWeight = fit.TotalWeight;
+  EXPECT_FALSE(RefCrossSolve(fit, z, i, r, cm, error));
   EXPECT_EQ(i.re, 0.0);
   EXPECT_EQ(i.im, 0.0);
   EXPECT_EQ(r.re, 0.0);

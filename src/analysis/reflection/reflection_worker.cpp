@@ -44,6 +44,10 @@ TCalcSingleFileInSeparateThreadReflectionAnalysis::
 
 void TCalcSingleFileInSeparateThreadReflectionAnalysis::PassParametersToThread(
     const TReflectionAnalysisResultsInputRecord& InputParams) {
+  // A worker kept for its slot's next file starts it as a new worker would.
+  static_cast<TReflectionWorkerResults&>(*this) = TReflectionWorkerResults();
+  ProgressThisFileRead = ProgressThisFileBandPassFilt = 0.0;
+  ProgressThisFileFreqDomain = ProgressThisFileTimeDomain = 0.0;
   const auto& p = InputParams;
   WaveType = p.WaveType;
   // The nonlinear method needs the frequency-domain passes.

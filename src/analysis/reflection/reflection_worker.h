@@ -19,7 +19,53 @@
 
 struct TReflectionWorkingSet;
 
-class TCalcSingleFileInSeparateThreadReflectionAnalysis : public TWorkerThread {
+// What one file's run computes: everything but the input fields and the progress. A worker kept
+// for the next file of its slot starts it with these values as a new worker has them.
+struct TReflectionWorkerResults {
+  // Result fields, complete before ThreadFinishedCalc is set.
+  std::string ErrorStrFreqDomain;
+  std::string ErrorStrTimeDomain;
+  std::int32_t ReliabillityFreqDomain = 0;  // 0 none, 1 warning, 2 critical, 3 failed
+  std::int32_t ReliabillityTimeDomain = 0;
+  std::string CommentsFreqDomain;
+  std::string CommentsTimeDomain;
+
+  // Set-up.
+  std::int32_t SkipEveryXXPoints = 0;
+  TDynamicVector DistanceGauges1NPrototype;
+  TDynamicVector SpectraEta;
+  TDynamicVector SpectraEtaMean;
+  double CutOffLowBound = 0.0;  // Hz, prototype
+  double CutOffTopBound = 1e99;
+  std::int32_t SubSeriesNo = 0;
+  double NonLinearPhaseSpeedFactorInc = 1.0;
+  double NonLinearPhaseSpeedFactorRefl = 1.0;
+  double Ursell_inc = 0.0;
+  double Ursell_refl = 0.0;
+  std::int32_t ReliabilityLH = 0;
+
+  // Frequency domain: spectra, Kr and incident parameters of the last pass, and the spectral
+  // parameters of its reflected spectrum.
+  TIrregularFrequencyDomainResult FreqDomain;
+  TSpectralParameters SpectralR;
+
+  // Time domain.
+  TDynamicVector Etai, Etar, EtaiFree, EtarFree, EtaiTotal, EtarTotal, EtaCrossModes,
+      EtaiPrimaryOnly, EtarPrimaryOnly, ReflectionCoefficient_t, HilbertTransformEtai;
+  TDynamicMatrix WaveDistributionInc;
+  double ReflectionCoefTimeDomain = 0.0;
+  // Wave statistics of the incident and reflected series (regular waves: the total, bound and
+  // free heights travel in Hmax, Hm and Hs).
+  TWaveStatistics StatisticsI, StatisticsR;
+
+  // Regular and bichromatic waves: harmonic amplitudes (one row per component pair).
+  TDynamicMatrix incident_bound_amp, reflected_bound_amp, incident_free_amp, reflected_free_amp,
+      incident_total_amp, reflected_total_amp;
+  TDynamicVector error_amp;
+};
+
+class TCalcSingleFileInSeparateThreadReflectionAnalysis : public TWorkerThread,
+                                                          public TReflectionWorkerResults {
  public:
   // The worker keeps its own copy of the settings (temporary folder, footer limit).
   explicit TCalcSingleFileInSeparateThreadReflectionAnalysis(
@@ -107,47 +153,6 @@ class TCalcSingleFileInSeparateThreadReflectionAnalysis : public TWorkerThread {
   std::atomic<double> ProgressThisFileBandPassFilt{0.0};
   std::atomic<double> ProgressThisFileFreqDomain{0.0};
   std::atomic<double> ProgressThisFileTimeDomain{0.0};
-  // Result fields, complete before ThreadFinishedCalc is set.
-  std::string ErrorStrFreqDomain;
-  std::string ErrorStrTimeDomain;
-  std::int32_t ReliabillityFreqDomain = 0;  // 0 none, 1 warning, 2 critical, 3 failed
-  std::int32_t ReliabillityTimeDomain = 0;
-  std::string CommentsFreqDomain;
-  std::string CommentsTimeDomain;
-
-  // Set-up.
-  std::int32_t SkipEveryXXPoints = 0;
-  TDynamicVector DistanceGauges1NPrototype;
-  TDynamicVector SpectraEta;
-  TDynamicVector SpectraEtaMean;
-  double CutOffLowBound = 0.0;  // Hz, prototype
-  double CutOffTopBound = 1e99;
-  std::int32_t SubSeriesNo = 0;
-  double NonLinearPhaseSpeedFactorInc = 1.0;
-  double NonLinearPhaseSpeedFactorRefl = 1.0;
-  double Ursell_inc = 0.0;
-  double Ursell_refl = 0.0;
-  std::int32_t ReliabilityLH = 0;
-
-  // Frequency domain: spectra, Kr and incident parameters of the last pass, and the spectral
-  // parameters of its reflected spectrum.
-  TIrregularFrequencyDomainResult FreqDomain;
-  TSpectralParameters SpectralR;
-
-  // Time domain.
-  TDynamicVector Etai, Etar, EtaiFree, EtarFree, EtaiTotal, EtarTotal, EtaCrossModes,
-      EtaiPrimaryOnly, EtarPrimaryOnly, ReflectionCoefficient_t, HilbertTransformEtai;
-  TDynamicMatrix WaveDistributionInc;
-  double ReflectionCoefTimeDomain = 0.0;
-  // Wave statistics of the incident and reflected series (regular waves: the total, bound and
-  // free heights travel in Hmax, Hm and Hs).
-  TWaveStatistics StatisticsI, StatisticsR;
-
-  // Regular and bichromatic waves: harmonic amplitudes (one row per component pair).
-  TDynamicMatrix incident_bound_amp, reflected_bound_amp, incident_free_amp, reflected_free_amp,
-      incident_total_amp, reflected_total_amp;
-  TDynamicVector error_amp;
-
  protected:
   void CalcSingleFile() override;
 

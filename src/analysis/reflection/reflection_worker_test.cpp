@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <random>
 #include <thread>
+#include <vector>
 
 #include "analysis/reflection/reflection_test_support.h"
 #include "testing/test_support.h"
@@ -224,6 +225,63 @@ TEST(ReflectionWorker, PicksTwoGaugeResultsWithoutCrossModeOrErrorSpectra) {
   EXPECT_TRUE(out.EtaiArray.empty());
   EXPECT_NEAR(out.TotalReflectionCoef, 0.6, 0.04);
   EXPECT_EQ(out.CommentsFreqDomain.rfind("Minimum 3 gauges is recommended.", 0), 0u);
+}
+
+
+// One worker kept for a sequence of files (as a run's slot keeps it) gives each file what a new
+// worker gives it: nothing of an earlier file (cross modes, time series, an error text) stays in
+// a later file's results.
+TEST(ReflectionWorker, KeptWorkerGivesEachFileTheResultsOfANewWorker) {
+  TempDir dir;
+  const std::string three = WriteAscii(dir, IrregularSea(0.4).Records({0.3, 0.7}, 8192));
+  const std::string two = WriteAscii(dir, IrregularSea(0.6).Records({0.3}, 8192));
+  auto crossModes = Input(three, 3);
+  crossModes.CrossModeSeparation = true;
+  auto freqOnly = Input(two, 2);
+  freqOnly.DoTimeDomainAnalysis = false;
+  const std::vector<TReflectionAnalysisResultsInputRecord> files = {
+      crossModes, Input((dir / "none.dat").string(), 3), freqOnly, Input(three, 3)};
+  auto kept = MakeWorker<TWorker>();
+  kept->KeepForNextFile();
+  for (std::size_t k = 0; k < files.size(); ++k) {
+    SCOPED_TRACE(k);
+    TReflectionAnalysisIrregularResultsOutputRecord reused, fresh;
+    kept->PassParametersToThread(files[k]);
+    if (k == 0) {
+      kept->Start();
+    } else {
+      kept->StartNextFile();
+    }
+    for (int i = 0; i < 6000 && !kept->IsFinished(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(kept->IsFinished());
+    kept->PickResultsFromThreadIrregular(reused);
+    const bool keptOk = kept->CalcSuccesFull.load();
+    kept->MarkResultsPicked();
+    auto single = MakeWorker<TWorker>();
+    ASSERT_TRUE(RunWorker(*single, files[k], fresh));
+    EXPECT_EQ(keptOk, single->CalcSuccesFull.load());
+    EXPECT_EQ(reused.SuccesfullFreqDomain, fresh.SuccesfullFreqDomain);
+    EXPECT_EQ(reused.SuccesfullTimeDomain, fresh.SuccesfullTimeDomain);
+    EXPECT_EQ(reused.ErrorStrFreqDomain, fresh.ErrorStrFreqDomain);
+    EXPECT_EQ(reused.ErrorStrTimeDomain, fresh.ErrorStrTimeDomain);
+    EXPECT_EQ(reused.CommentsFreqDomain, fresh.CommentsFreqDomain);
+    EXPECT_EQ(reused.CommentsTimeDomain, fresh.CommentsTimeDomain);
+    EXPECT_EQ(reused.ReliabillityFreqDomain, fresh.ReliabillityFreqDomain);
+    EXPECT_EQ(reused.ReliabillityTimeDomain, fresh.ReliabillityTimeDomain);
+    EXPECT_EQ(reused.DataNoInFFTBlock, fresh.DataNoInFFTBlock);
+    EXPECT_EQ(reused.PointsToSkipStart, fresh.PointsToSkipStart);
+    EXPECT_EQ(reused.IncidentArray, fresh.IncidentArray);
+    EXPECT_EQ(reused.ReflectedArray, fresh.ReflectedArray);
+    EXPECT_EQ(reused.CrossModesArray, fresh.CrossModesArray);
+    EXPECT_EQ(reused.ErrorArray, fresh.ErrorArray);
+    EXPECT_EQ(reused.EtaiArray, fresh.EtaiArray);
+    EXPECT_EQ(reused.EtaCrossModes, fresh.EtaCrossModes);
+    EXPECT_EQ(reused.TotalReflectionCoef, fresh.TotalReflectionCoef);
+    EXPECT_EQ(reused.Hm0_I, fresh.Hm0_I);
+    EXPECT_EQ(reused.Hs_R, fresh.Hs_R);
+    EXPECT_EQ(reused.NumOfWaves_I, fresh.NumOfWaves_I);
+  }
 }
 
 }  // namespace

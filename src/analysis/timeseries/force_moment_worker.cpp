@@ -49,6 +49,10 @@ TForceMomentWorker::~TCalcSingleFileInSeparateThreadTimeSeriesAnalysisForceMomen
 void TForceMomentWorker::PassParametersToThread(
     const TTimeSeriesAnalysisResultsInputForceMomentRecord& InputRecord) {
   Input = InputRecord;
+  // A kept worker shows the new file's progress from its start, not the last file's end.
+  ProgressThisFileRead.store(0.0);
+  ProgressThisFileBandPassFilt.store(0.0);
+  ProgressThisFileTimeDomainAnalysis.store(0.0);
 }
 
 double TForceMomentWorker::PrototypeSampleFreq() const {

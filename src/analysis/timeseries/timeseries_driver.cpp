@@ -145,10 +145,14 @@ void TTimeSeriesDriver::Prepare() {
     const auto& job = calcThreads_.at(static_cast<std::size_t>(f));
     return job && job->Finished();
   };
-  // A finished file is picked after the poll, once the next worker has started on its slot, so
-  // that the copy of its results never delays the next file.
+  // A finished file's results are moved out at once, so that its slot's job can take the next
+  // file; its table rows are written after the poll, once the next worker has started.
   hooks.PickFile = [this](std::int32_t f) {
     fileDone_.at(static_cast<std::size_t>(f)) = true;
+    auto& job = calcThreads_.at(static_cast<std::size_t>(f));
+    job->PickResults(model_, f);
+    job->Release();
+    idle_.push_back(std::move(job));
     toPick_.push_back(f);
   };
   hooks.ReuseFile = [this](std::int32_t f) { ReuseFile(f); };
@@ -176,8 +180,15 @@ void TTimeSeriesDriver::StartFile(std::int32_t FileNo) {
       PrepareUserInterfaceForNewFileRunUpDown(m, FileNo);
       break;
   }
-  auto job = env_.MakeJob(m, FileNo);
-  if (!job) throw EMarelogError("No worker for file " + DataFileNameOf(m, FileNo));
+  std::unique_ptr<TTimeSeriesFileJob> job;
+  if (!idle_.empty()) {
+    job = std::move(idle_.back());
+    idle_.pop_back();
+  } else {
+    job = env_.MakeJob(m, FileNo);
+    if (!job) throw EMarelogError("No worker for file " + DataFileNameOf(m, FileNo));
+    job->KeepForRun(env_.Wake);
+  }
   auto& slot = calcThreads_.at(static_cast<std::size_t>(FileNo));
   slot = std::move(job);
   slot->Start(m, FileNo);
@@ -187,18 +198,14 @@ void TTimeSeriesDriver::PickWaiting() {
   while (!toPick_.empty()) {
     const std::int32_t f = toPick_.front();
     toPick_.erase(toPick_.begin());
-    PickFile(f);
+    ShowPickedFile(f);
   }
 }
 
-void TTimeSeriesDriver::PickFile(std::int32_t FileNo) {
+void TTimeSeriesDriver::ShowPickedFile(std::int32_t FileNo) {
   TTimeSeriesRunModel& m = model_;
   auto& r = m.Results;
-  auto& job = calcThreads_.at(static_cast<std::size_t>(FileNo));
   fileDone_.at(static_cast<std::size_t>(FileNo)) = true;
-  job->PickResults(m, FileNo);
-  job->Release();
-  released_.push_back(std::move(job));
   switch (kind_) {
     case TTimeSeriesKind::Elevation: {
       const std::int32_t wt =
@@ -291,6 +298,7 @@ void TTimeSeriesDriver::GiveUpFile(std::int32_t FileNo) {
 }
 
 void TTimeSeriesDriver::GiveUpAll() {
+  idle_.clear();
   for (auto& job : calcThreads_) {
     if (!job) continue;
     try {
@@ -356,6 +364,8 @@ void TTimeSeriesDriver::UpdateProgress() {
 
 void TTimeSeriesDriver::EndSteps() {
   slots_.clear();
+  // The kept jobs wait for a next file that does not come: their threads end now.
+  idle_.clear();
   if (stopCalc_ || !failure_.empty()) {
     GiveUpAll();
     if (previousTaken_) {

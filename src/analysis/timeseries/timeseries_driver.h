@@ -4,7 +4,8 @@
 // until Tick returns true; Stop Calculation calls RequestStop. The driver builds one input record
 // per file, reuses the previous results of unchanged files, starts one worker per changed file in
 // file order with at most NumberOfProcessors at once, picks each finished worker into the model's
-// arrays and table rows, and ends with "Calculation Finished in " and the run time.
+// arrays and table rows, and ends with "Calculation Finished in " and the run time. A slot keeps
+// its job (worker thread and arrays) from file to file; the jobs go at the run's end.
 //
 // Whatever ends the run - the last file, a stop, or an error raised by a step or a row writer -
 // the end steps run: every worker still running is given up, the status is idle again and, after
@@ -45,6 +46,11 @@ class TTimeSeriesFileJob {
   virtual double Progress(const TTimeSeriesRunModel& Model) const = 0;
   // The worker's body has finished, so destroying the job waits at most for its last sleep.
   virtual bool Ended() const { return true; }
+  // Called once on a new job before its first Start: the job keeps its worker (thread and
+  // arrays) for every file the driver hands it, and calls Wake on the worker's thread when a
+  // file has finished. Start is then called again, after PickResults and Release, for the next
+  // file of the slot.
+  virtual void KeepForRun(std::function<void()> /*Wake*/) {}
 };
 
 using TTimeSeriesJobFactory =
@@ -55,6 +61,9 @@ struct TTimeSeriesRunEnvironment {
   TTimeSeriesJobFactory MakeJob;  // empty: MakeTimeSeriesFileJob (the real workers)
   std::function<std::chrono::steady_clock::time_point()> Now;  // empty: the steady clock
   TUserPrompt* Prompt = nullptr;  // shows the closing error list and an error that ended the run
+  // Called on a worker's thread when one of its files has finished: the owner should Tick soon
+  // (a queued call or a condition variable), so that the slot gets its next file at once.
+  std::function<void()> Wake;
 };
 
 // One progress slot: the text of its job label and the share done of its bar.
@@ -105,7 +114,7 @@ class TTimeSeriesDriver {
   void Prepare();
   void DropEndedJobs();
   void StartFile(std::int32_t FileNo);
-  void PickFile(std::int32_t FileNo);
+  void ShowPickedFile(std::int32_t FileNo);  // the table rows of a picked file
   void PickWaiting();
   void ReuseFile(std::int32_t FileNo);
   void GiveUpFile(std::int32_t FileNo);
@@ -125,7 +134,8 @@ class TTimeSeriesDriver {
   std::int32_t filesToCalc_ = 0;
   std::int32_t threadsAtOnce_ = 0;
   std::vector<std::unique_ptr<TTimeSeriesFileJob>> calcThreads_;  // one slot per file
-  std::vector<std::unique_ptr<TTimeSeriesFileJob>> released_;     // picked or given up
+  std::vector<std::unique_ptr<TTimeSeriesFileJob>> released_;     // given up
+  std::vector<std::unique_ptr<TTimeSeriesFileJob>> idle_;  // picked, kept for the next file
   std::vector<std::int32_t> toPick_;  // finished files of this poll, picked after it
   std::unique_ptr<TRunScheduler> scheduler_;
   std::vector<TTimeSeriesProgressSlot> slots_;

@@ -162,8 +162,10 @@ TEST(TimeSeriesDriver, AnErrorInsideTheRunReturnsToIdleWithThePreviousResults) {
   ASSERT_EQ(prompt.Messages.size(), 1u);
   EXPECT_EQ(prompt.Messages[0], "pick failed");
   EXPECT_EQ(prompt.Kinds[0], TPromptKind::Error);
-  // The file whose pick failed too, and file 2, started on the freed slot before the pick.
-  EXPECT_EQ(log.GivenUp, (std::set<int>{0, 1, 2}));
+  // The file whose pick failed too. Its slot takes the next file only after the pick, so file
+  // 2 never started.
+  EXPECT_EQ(log.GivenUp, (std::set<int>{0, 1}));
+  EXPECT_EQ(log.Started, (std::vector<int>{0, 1}));
   EXPECT_EQ(m.Results.TimeSeriesAnalysisIrregularResultsOutputWaveElevationArray[2][0].Hm0,
             previousOutput[2][0].Hm0);
   EXPECT_TRUE(d.Slots().empty());
@@ -313,6 +315,68 @@ TEST(TimeSeriesStart, AFailedCheckStartsNothing) {
   ASSERT_TRUE(start.Driver);
   EXPECT_FALSE(start.Ended);
   EXPECT_EQ(log.Started, (std::vector<int>{0, 1}));
+}
+
+
+// A stub job that counts how it is kept and which files it was handed.
+class TKeptStubJob final : public TTimeSeriesFileJob {
+ public:
+  TKeptStubJob(TStubLog& Log, int Id, std::vector<std::pair<int, int>>& Handed, int& Kept)
+      : stub_(Log), id_(Id), handed_(Handed), kept_(Kept) {}
+  void Start(const TTimeSeriesRunModel& m, std::int32_t f) override {
+    handed_.push_back({id_, f});
+    stub_.Start(m, f);
+  }
+  bool Finished() const override { return stub_.Finished(); }
+  void PickResults(TTimeSeriesRunModel& m, std::int32_t f) override { stub_.PickResults(m, f); }
+  void Release() override { stub_.Release(); }
+  void GiveUp() override { stub_.GiveUp(); }
+  std::string Job() const override { return stub_.Job(); }
+  double Progress(const TTimeSeriesRunModel& m) const override { return stub_.Progress(m); }
+  void KeepForRun(std::function<void()> Wake) override {
+    ++kept_;
+    if (Wake) Wake();
+  }
+
+ private:
+  TStubJob stub_;
+  int id_;
+  std::vector<std::pair<int, int>>& handed_;
+  int& kept_;
+};
+
+// Five files on two slots: two jobs are made and kept for the run, each takes the next file as
+// soon as its own file was picked, and the results are the files' own.
+TEST(TimeSeriesDriver, SlotsKeepTheirJobsFromFileToFile) {
+  TTempFolder folder;
+  auto m = MakeElevationModel(folder, 5);
+  TStubLog log;
+  std::vector<std::pair<int, int>> handed;  // (job, file)
+  int made = 0, kept = 0, wakes = 0;
+  TTimeSeriesRunEnvironment env;
+  env.NumberOfProcessors = 2;
+  env.MakeJob = [&](const TTimeSeriesRunModel&, std::int32_t) {
+    return std::make_unique<TKeptStubJob>(log, made++, handed, kept);
+  };
+  env.Wake = [&] { ++wakes; };
+  TTimeSeriesDriver d(m, env);
+  ASSERT_FALSE(d.Begin());
+  log.Finished.insert(1);
+  EXPECT_FALSE(d.Tick());
+  log.Finished.insert(0);
+  EXPECT_FALSE(d.Tick());
+  log.Finished.insert({2, 3});
+  EXPECT_FALSE(d.Tick());
+  log.Finished.insert(4);
+  EXPECT_TRUE(d.Tick());
+  EXPECT_EQ(made, 2);
+  EXPECT_EQ(kept, 2);
+  EXPECT_EQ(wakes, 2);  // the wake-up reaches every job
+  EXPECT_EQ(handed, (std::vector<std::pair<int, int>>{{0, 0}, {1, 1}, {1, 2}, {0, 3}, {1, 4}}));
+  EXPECT_EQ(log.Picked, (std::vector<int>{1, 0, 2, 3, 4}));
+  const auto& out = m.Results.TimeSeriesAnalysisIrregularResultsOutputWaveElevationArray;
+  ASSERT_EQ(out.size(), 5u);
+  for (int f = 0; f < 5; ++f) EXPECT_DOUBLE_EQ(out[f].at(0).Hm0, 100.0 + f) << "file " << f;
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The real workers behind TTimeSeriesFileJob: each job owns one worker of its file's data kind,
 // hands it the file's input record, and picks its results by the worker's own pick routine.
+#include <functional>
 #include <type_traits>
 #include <utility>
 
@@ -20,6 +21,12 @@ double Mean(const TChannelProgress& p) {
   return s / static_cast<double>(p.size());
 }
 
+// A worker kept for the run's files: its thread waits between files and wakes the driver.
+void KeepWorker(TWorkerThread& Worker, const std::function<void()>& Wake) {
+  Worker.KeepForNextFile();
+  if (Wake) Worker.SetOnFinished(Wake);
+}
+
 using TElevationWorker = TCalcSingleFileInSeparateThreadTimeSeriesAnalysisElevations;
 
 class TElevationFileJob final : public TTimeSeriesFileJob {
@@ -28,9 +35,19 @@ class TElevationFileJob final : public TTimeSeriesFileJob {
     const auto& rec = Model.Results.TimeSeriesAnalysisResultsInputWaveElevationArray.at(
         static_cast<std::size_t>(FileNo));
     waveType_ = rec.WaveType;
+    if (worker_ && keep_) {
+      worker_->PassParametersToThread(rec);
+      worker_->StartNextFile();
+      return;
+    }
     worker_ = MakeWorker<TElevationWorker>(MainSettings());
+    if (keep_) KeepWorker(*worker_, wake_);
     worker_->PassParametersToThread(rec);
     worker_->Start();
+  }
+  void KeepForRun(std::function<void()> Wake) override {
+    keep_ = true;
+    wake_ = std::move(Wake);
   }
   bool Finished() const override { return worker_ && worker_->IsFinished(); }
   void PickResults(TTimeSeriesRunModel& Model, std::int32_t FileNo) override {
@@ -73,6 +90,8 @@ class TElevationFileJob final : public TTimeSeriesFileJob {
  private:
   TWorkerPtr<TElevationWorker> worker_;
   std::int32_t waveType_ = 0;
+  bool keep_ = false;
+  std::function<void()> wake_;
 };
 
 // The three load workers: one input array and one output array per kind, one pick routine.
@@ -123,9 +142,20 @@ template <class Kind>
 class TLoadFileJob final : public TTimeSeriesFileJob {
  public:
   void Start(const TTimeSeriesRunModel& Model, std::int32_t FileNo) override {
+    const auto& rec = Kind::Input(Model.Results, static_cast<std::size_t>(FileNo));
+    if (worker_ && keep_) {
+      worker_->PassParametersToThread(rec);
+      worker_->StartNextFile();
+      return;
+    }
     worker_ = MakeWorker<typename Kind::Worker>(MainSettings());
-    worker_->PassParametersToThread(Kind::Input(Model.Results, static_cast<std::size_t>(FileNo)));
+    if (keep_) KeepWorker(*worker_, wake_);
+    worker_->PassParametersToThread(rec);
     worker_->Start();
+  }
+  void KeepForRun(std::function<void()> Wake) override {
+    keep_ = true;
+    wake_ = std::move(Wake);
   }
   bool Finished() const override { return worker_ && worker_->IsFinished(); }
   void PickResults(TTimeSeriesRunModel& Model, std::int32_t FileNo) override {
@@ -147,6 +177,8 @@ class TLoadFileJob final : public TTimeSeriesFileJob {
 
  private:
   TWorkerPtr<typename Kind::Worker> worker_;
+  bool keep_ = false;
+  std::function<void()> wake_;
 };
 
 }  // namespace

@@ -1135,6 +1135,10 @@ void TFormWaveAnalysis3D::ButtonStartCalcClick() {
     UpdateUserInterfaceFromOutputRecordArray(f, r, true);
   };
   hooks.SlotFreed = [this] { DropLastWorkerProgress(); };
+  // A finished file is picked and its slot given the next file at once; the timer only redraws.
+  hooks.Wake = [this] {
+    QMetaObject::invokeMethod(this, [this] { PollRun(); }, Qt::QueuedConnection);
+  };
   run_ = std::make_unique<TRunState>();
   // The run owns the previous arrays; the window's arrays fill as files finish and are set by
   // the run's end (the previous ones again after a Stop).

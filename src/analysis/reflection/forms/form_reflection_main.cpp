@@ -150,7 +150,8 @@ struct TFormReflectionMain::TRun {
   TReflectionAnalysisBichromaticResultsOutputArray PreviousBichromatic;
   std::vector<std::int32_t> MatchIndex;
   std::vector<TWorkerPtr<TWorker>> Threads;
-  std::vector<TWorkerPtr<TWorker>> Released;  // picked or given up, joined once ended
+  std::vector<TWorkerPtr<TWorker>> Released;  // given up, joined once ended
+  std::vector<TWorkerPtr<TWorker>> Idle;      // picked, kept for their slot's next file
   std::unique_ptr<TRunScheduler> Scheduler;
   std::chrono::steady_clock::time_point StartTime;
   std::chrono::steady_clock::time_point StopTime;
@@ -985,10 +986,25 @@ void TFormReflectionMain::ButtonStartCalcClick() {
   hooks.StartFile = [this](std::int32_t f) {
     TRun& r = *run_;
     ShowResultRow(f, true);
-    auto worker = MakeWorker<TWorker>(MainSettings());
-    worker->PassParametersToThread(
-        ReflectionAnalysisResultsInputArray[static_cast<std::size_t>(f)]);
-    worker->Start();
+    const auto& input = ReflectionAnalysisResultsInputArray[static_cast<std::size_t>(f)];
+    TWorkerPtr<TWorker> worker;
+    if (!r.Idle.empty()) {
+      // The slot's worker of its last file takes this one, with its thread and arrays.
+      worker = std::move(r.Idle.back());
+      r.Idle.pop_back();
+      worker->PassParametersToThread(input);
+      worker->StartNextFile();
+    } else {
+      worker = MakeWorker<TWorker>(MainSettings());
+      worker->KeepForNextFile();
+      // A finished file is picked and its slot given the next file at once; the timer only
+      // redraws.
+      worker->SetOnFinished([this] {
+        QMetaObject::invokeMethod(this, [this] { PollRun(); }, Qt::QueuedConnection);
+      });
+      worker->PassParametersToThread(input);
+      worker->Start();
+    }
     r.Threads[static_cast<std::size_t>(f)] = std::move(worker);
   };
   hooks.IsFinished = [this](std::int32_t f) {
@@ -1021,7 +1037,7 @@ void TFormReflectionMain::ButtonStartCalcClick() {
       if (!ok && out.ErrorStr.empty()) out.ErrorStr = failure;
     }
     w->MarkResultsPicked();
-    r.Released.push_back(std::move(w));  // joined once its thread has ended
+    r.Idle.push_back(std::move(w));  // kept for the slot's next file
     ShowResultRow(f, false);
   };
   hooks.ReuseFile = [this](std::int32_t f) {
@@ -1061,8 +1077,7 @@ void TFormReflectionMain::ButtonStopCalcClick() { StopCalc = true; }
 void TFormReflectionMain::PollRun() {
   if (!run_) return;
   TRun& run = *run_;
-  // Workers whose results were picked or that were given up end within one 100 ms sleep; they
-  // are joined once their body has finished.
+  // Workers that were given up are joined once their body has finished.
   auto joinEnded = [&run](bool all) {
     for (auto& w : run.Released)
       if (w && (all || w->IsFinished())) w.reset();
@@ -1077,6 +1092,7 @@ void TFormReflectionMain::PollRun() {
   }
   joinEnded(false);
   if (StopCalc) {
+    run.Idle.clear();
     run.Scheduler->Poll(true);
     run.Stopping = true;
     run.StopTime = std::chrono::steady_clock::now();
@@ -1087,6 +1103,7 @@ void TFormReflectionMain::PollRun() {
   }
   const bool finished = run.Scheduler->Poll(false);
   if (finished) {
+    run.Idle.clear();  // the kept workers wait for a file that does not come
     joinEnded(true);
     EndRun();
     return;

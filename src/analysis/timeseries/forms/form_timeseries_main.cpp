@@ -838,6 +838,10 @@ void TFormTimeSeriesMain::ButtonStartCalcClick() {
   TTimeSeriesRunEnvironment env;
   env.NumberOfProcessors = std::max(1, NumberOfProcessors);
   env.Prompt = &UiPrompt();
+  // A finished file is picked and its slot given the next file at once; the timer only redraws.
+  env.Wake = [this] {
+    QMetaObject::invokeMethod(this, [this] { PollRun(); }, Qt::QueuedConnection);
+  };
   TTimeSeriesStart start =
       StartCalculation(Model, Texts, std::move(env), UiPrompt(),
                        [this](const TDynamicVectorString& OldNames, std::int32_t FileNo,
@@ -881,8 +885,17 @@ void TFormTimeSeriesMain::ButtonStopCalcClick() {
 }
 
 void TFormTimeSeriesMain::PollRun() {
-  if (!driver_) return;
-  const bool ended = driver_->Tick();
+  // A poll from the event loop of a prompt that Tick shows waits for the next one.
+  if (!driver_ || ticking_) return;
+  ticking_ = true;
+  bool ended = false;
+  try {
+    ended = driver_->Tick();
+  } catch (...) {
+    ticking_ = false;
+    throw;
+  }
+  ticking_ = false;
   for (const std::string& m : Model.Tables.Messages) UiPrompt().Tell(m, TPromptKind::Error);
   Model.Tables.Messages.clear();
   RefillTables();

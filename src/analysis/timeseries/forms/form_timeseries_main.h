@@ -206,6 +206,7 @@ class TFormTimeSeriesMain : public TAnalysisWindow {
   void UpdateStatusBar();
   std::map<TTimeSeriesControl, QWidget*> rowFields_;
   std::unique_ptr<TTimeSeriesDriver> driver_;
+  bool ticking_ = false;  // inside driver_->Tick (its prompts run an event loop)
   QTimer RunTimer;
   // Set while a project is applied: the exit handlers do not run (the stored values stand).
   bool applyingProject_ = false;
