@@ -1260,12 +1260,10 @@ std::atomic<TOpenLayersBackend*> gDefaultBackend{nullptr};
 
 TOpenLayersBackend& DefaultOpenLayersBackend() {
   if (TOpenLayersBackend* b = gDefaultBackend.load()) return *b;
-  // The program's own simulated boards: one demo-signal board with analog in and out and
-  // digital ports, so that the Data Translation road can be walked without a driver.
-  static TSimulatedOpenLayers simulated(
-      "board DT-Simulated simulated\n"
-      "subsystem AD\nsubsystem DA\nsubsystem DIN\nsubsystem DOUT\nsubsystem CT\n");
-  return simulated;
+  // No board library is installed on this system: the backend finds no boards. (A simulated
+  // board here would be taken for a real one and its made-up signal recorded as a test.)
+  static TSimulatedOpenLayers none("");
+  return none;
 }
 
 void SetDefaultOpenLayersBackend(TOpenLayersBackend* Backend) { gDefaultBackend.store(Backend); }

@@ -966,11 +966,10 @@ void TFormDataAcquisition::ButtonEditBatchClick() {
 }
 
 void TFormDataAcquisition::UpdatePostProcessItems() {
-  // A target is offered while its component takes hand-overs; Wave Gauge Calibration is not part
-  // of this version.
+  // A target is offered while its component takes hand-overs.
   const std::map<std::string, bool> available = {
       {"Show Signal", static_cast<bool>(OpenInShowSignalHook())},
-      {"Wave Gauge Calibration", false},
+      {"Wave Gauge Calibration", static_cast<bool>(OpenInWaveGaugeCalibrationHook())},
       {"Filtering", static_cast<bool>(OpenInFilteringHook())},
       {"Pressure to Elevation", static_cast<bool>(OpenInPressureToElevationHook())},
       {"Time Series Analysis", static_cast<bool>(OpenInTimeSeriesAnalysisHook())},
@@ -992,8 +991,10 @@ void TFormDataAcquisition::OpenLastFileIn(const std::string& Target) {
   TTimeSeriesHandOverFile f;
   f.FileName = file;
   f.SampleFreq = run_ ? run_->State().SampleFreq : 0.0;
-  if (Target == "Wave Gauge Calibration") {
-    UiPrompt().Tell(kTargetNotAvailable, TPromptKind::Information);
+  if (Target == "Wave Gauge Calibration" && OpenInWaveGaugeCalibrationHook()) {
+    TSignalHandOver h;
+    h.DataFile = file;
+    OpenInWaveGaugeCalibrationHook()(h);
   } else if (Target == "Show Signal" && OpenInShowSignalHook()) {
     TSignalHandOver h;
     h.DataFile = file;

@@ -148,23 +148,27 @@ TEST(DataAcquisitionComponent, RecordsADemoTestFromTheSideBarAndStoresAReadableF
   EXPECT_TRUE(main.grab().save(QString(MARELOG_TEST_ARTEFACT_DIR) + "/data-acquisition-window.png"));
 #endif
 
-  // Post Process Data hands the file to a target that takes files; Wave Gauge Calibration is
-  // not offered.
-  std::string handedOver;
+  // Post Process Data hands the file to the targets that take files; one without a hook is not
+  // offered.
+  std::string handedOver, calibrationFile;
   OpenInTimeSeriesAnalysisHook() = [&handedOver](const TTimeSeriesHandOver& h) {
     handedOver = h.Files.empty() ? "" : h.Files[0].FileName;
   };
+  OpenInWaveGaugeCalibrationHook() = [&calibrationFile](const TSignalHandOver& h) {
+    calibrationFile = h.DataFile;
+  };
   form->UpdatePostProcessItems();
   for (QAction* a : form->PopupMenuPostProcessData->actions()) {
-    if (a->text() == "Wave Gauge Calibration") EXPECT_FALSE(a->isEnabled());
     if (a->text() == "Filtering") EXPECT_FALSE(a->isEnabled());
-    if (a->text() == "Time Series Analysis") {
+    if (a->text() == "Time Series Analysis" || a->text() == "Wave Gauge Calibration") {
       EXPECT_TRUE(a->isEnabled());
       a->trigger();
     }
   }
   OpenInTimeSeriesAnalysisHook() = {};
+  OpenInWaveGaugeCalibrationHook() = {};
   EXPECT_EQ(handedOver, file);
+  EXPECT_EQ(calibrationFile, file);
 
   // The stored file holds the 1000 scans of the two channels.
   TDynamicVector offset(2, 0.0);

@@ -4,6 +4,7 @@
 // close while a position is measured, and the project saved and opened again. Pictures of the
 // window are kept for a person to look at.
 #include "app/forms/wave_gauge_calibration_component.h"
+#include "acquisition/boards/simulated_open_layers.h"
 
 #include <gtest/gtest.h>
 
@@ -256,6 +257,14 @@ TEST(WaveGaugeCalibrationComponent, StretchesOfOneSampleAreRefused) {
 }
 
 TEST(WaveGaugeCalibrationComponent, MeasuresTwoPositionsOnTheDemoBoard) {
+  // A simulated Data Translation board stands in for the board library.
+  TSimulatedOpenLayers boards(
+      "board DT-Simulated simulated\n"
+      "subsystem AD\nsubsystem DA\nsubsystem DIN\nsubsystem DOUT\nsubsystem CT\n");
+  SetDefaultOpenLayersBackend(&boards);
+  struct TRestore {
+    ~TRestore() { SetDefaultOpenLayersBackend(nullptr); }
+  } restore;
   TShell shell;
   TFormMain main(TMainWindowOptions{false});
   main.show();
