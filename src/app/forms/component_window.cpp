@@ -3,12 +3,15 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QSettings>
+#include <QTimer>
 #include <QLayout>
 #include <QMdiSubWindow>
 #include <algorithm>
 #include <array>
 
 #include "app/forms/form_main.h"
+#include "app/main_services.h"
+#include "datafiles/zip_members.h"
 #include "datafiles/forms/data_file_host.h"
 #include "ui/forms/analysis_window.h"
 #include "presentation/edit_rules.h"
@@ -167,4 +170,27 @@ bool ComponentAvailable(TComponentKind kind) {
 TComponentWindow* CreateComponentWindow(TComponentKind kind) {
   const TComponentFactory& factory = Factories()[static_cast<std::size_t>(kind)];
   return factory ? factory() : nullptr;
+}
+
+void TComponentWindow::CloseAfterFailedOpen() {
+  CloseWithoutSave = true;
+  QWidget* target = parentWidget() ? parentWidget() : this;
+  QTimer::singleShot(0, target, [target] { target->close(); });
+}
+
+std::function<std::string(const std::string&, const std::string&)>
+TComponentWindow::MovedProjectRebase(const std::string& FileName) {
+  return [FileName](const std::string& stored, const std::string& name) {
+    std::string rebased = name;
+    UpdateFilePathForMovedProject(stored, FileName, rebased, FileOrZipMemberExists);
+    return rebased;
+  };
+}
+
+std::function<std::uint32_t(int)> TComponentWindow::MainSeriesColor() {
+  return [](int i) -> std::uint32_t {
+    const std::vector<std::uint32_t>& c =
+        FormMain ? FormMain->DefaultSeriesColors : std::vector<std::uint32_t>{};
+    return c.empty() ? 0xFF000000u : (c[static_cast<std::size_t>(i) % c.size()] | 0xFF000000u);
+  };
 }

@@ -83,9 +83,18 @@ class TComponentWindow : public QWidget {
   // followed as the controls change), so a small main window or a drag of the frame does not
   // squeeze the window's controls into each other.
   bool event(QEvent* event) override;
-
- protected:
   void resizeEvent(QResizeEvent* event) override;
+
+  // After a project that could not be read: the window closes without the save question once
+  // the open has returned.
+  void CloseAfterFailedOpen();
+  // How the data-file names of a project opened from FileName are found when the project was
+  // moved since it was saved: a stored name that no longer exists is looked for beside it.
+  static std::function<std::string(const std::string& Stored, const std::string& Name)>
+  MovedProjectRebase(const std::string& FileName);
+  // The main window's series colours as opaque 0xAARRGGBB values, cycling (black without a
+  // main window).
+  static std::function<std::uint32_t(int)> MainSeriesColor();
 
  private:
   void FollowFrameMinimumWidth();

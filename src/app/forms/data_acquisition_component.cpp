@@ -18,9 +18,7 @@ QSize TDataAcquisitionComponent::OpeningSize() const { return QSize(1100, 720); 
 
 void TDataAcquisitionComponent::OpenProject(const std::string& FileName, std::int32_t Format) {
   if (Form->OpenProject(FileName, Format)) return;
-  CloseWithoutSave = true;
-  QWidget* target = parentWidget() ? parentWidget() : this;
-  QTimer::singleShot(0, target, [target] { target->close(); });
+  CloseAfterFailedOpen();
 }
 
 void TDataAcquisitionComponent::SaveProject(const std::string& FileName, std::int32_t Format) {

@@ -27,9 +27,7 @@ TDirectionalComponent::TDirectionalComponent(QWidget* parent)
 
 void TDirectionalComponent::OpenProject(const std::string& FileName, std::int32_t Format) {
   if (Form->OpenProject(FileName, Format) == TOpenProjectResult::Failed) {
-    CloseWithoutSave = true;
-    QWidget* target = parentWidget() ? parentWidget() : this;
-    QTimer::singleShot(0, target, [target] { target->close(); });
+    CloseAfterFailedOpen();
   }
 }
 

@@ -20,9 +20,7 @@ TGenerateTimeSeriesComponent::TGenerateTimeSeriesComponent(QWidget* parent)
 
 void TGenerateTimeSeriesComponent::OpenProject(const std::string& FileName, std::int32_t Format) {
   if (Form->OpenProject(FileName, Format) != TOpenProjectResult::Failed) return;
-  CloseWithoutSave = true;
-  QWidget* target = parentWidget() ? parentWidget() : this;
-  QTimer::singleShot(0, target, [target] { target->close(); });
+  CloseAfterFailedOpen();
 }
 
 void TGenerateTimeSeriesComponent::SaveProject(const std::string& FileName, std::int32_t Format) {

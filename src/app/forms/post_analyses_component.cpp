@@ -28,9 +28,7 @@ TPostAnalysesComponent::TPostAnalysesComponent(QWidget* parent)
 void TPostAnalysesComponent::OpenProject(const std::string& FileName, std::int32_t Format) {
   bool error = false;
   if (Form->OpenProject(FileName, Format, true, error) == TPostAnalysesOpenResult::Opened) return;
-  CloseWithoutSave = true;
-  QWidget* target = parentWidget() ? parentWidget() : this;
-  QTimer::singleShot(0, target, [target] { target->close(); });
+  CloseAfterFailedOpen();
 }
 
 void TPostAnalysesComponent::SaveProject(const std::string& FileName, std::int32_t Format) {

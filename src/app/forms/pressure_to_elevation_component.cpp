@@ -29,15 +29,9 @@ TPressureToElevationComponent::TPressureToElevationComponent(QWidget* parent)
 }
 
 void TPressureToElevationComponent::OpenProject(const std::string& FileName, std::int32_t Format) {
-  Form->RebaseFileName = [FileName](const std::string& stored, const std::string& name) {
-    std::string rebased = name;
-    UpdateFilePathForMovedProject(stored, FileName, rebased, FileOrZipMemberExists);
-    return rebased;
-  };
+  Form->RebaseFileName = MovedProjectRebase(FileName);
   if (Form->OpenProject(FileName, Format) == TPressureOpenResult::Opened) return;
-  CloseWithoutSave = true;
-  QWidget* target = parentWidget() ? parentWidget() : this;
-  QTimer::singleShot(0, target, [target] { target->close(); });
+  CloseAfterFailedOpen();
 }
 
 void TPressureToElevationComponent::SaveProject(const std::string& FileName, std::int32_t Format) {

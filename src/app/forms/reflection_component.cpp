@@ -136,9 +136,7 @@ void TReflectionComponent::OpenProject(const std::string& FileName, std::int32_t
     return rebased;
   };
   if (Form->OpenProject(FileName, Format)) return;
-  CloseWithoutSave = true;
-  QWidget* target = parentWidget() ? parentWidget() : this;
-  QTimer::singleShot(0, target, [target] { target->close(); });
+  CloseAfterFailedOpen();
 }
 
 void TReflectionComponent::SaveProject(const std::string& FileName, std::int32_t Format) {

@@ -22,11 +22,7 @@ TShowSignalComponent::TShowSignalComponent(QWidget* parent)
   if (FormMain) {
     Form->Settings = MainSettings();
     Form->DefaultGraphDir = FormMain->Settings.DefaultGraphDir;
-    Form->SeriesColor = [](int i) -> std::uint32_t {
-      const std::vector<std::uint32_t>& c = FormMain ? FormMain->DefaultSeriesColors
-                                                     : std::vector<std::uint32_t>{};
-      return c.empty() ? 0xFF000000u : (c[static_cast<std::size_t>(i) % c.size()] | 0xFF000000u);
-    };
+    Form->SeriesColor = MainSeriesColor();
   }
   resize(OpeningSize());
 }
@@ -36,15 +32,9 @@ QSize TShowSignalComponent::OpeningSize() const {
 }
 
 void TShowSignalComponent::OpenProject(const std::string& FileName, std::int32_t Format) {
-  Form->RebaseFileName = [FileName](const std::string& stored, const std::string& name) {
-    std::string rebased = name;
-    UpdateFilePathForMovedProject(stored, FileName, rebased, FileOrZipMemberExists);
-    return rebased;
-  };
+  Form->RebaseFileName = MovedProjectRebase(FileName);
   if (Form->OpenProject(FileName, Format) != TOpenProjectResult::Failed) return;
-  CloseWithoutSave = true;
-  QWidget* target = parentWidget() ? parentWidget() : this;
-  QTimer::singleShot(0, target, [target] { target->close(); });
+  CloseAfterFailedOpen();
 }
 
 void TShowSignalComponent::SaveProject(const std::string& FileName, std::int32_t Format) {

@@ -19,9 +19,7 @@ TStructureComponent::TStructureComponent(TComponentKind Kind, TCalculatorWindow*
 
 void TStructureComponent::OpenProject(const std::string& FileName, std::int32_t Format) {
   if (Form->OpenProject(FileName, Format) != TOpenProjectResult::Failed) return;
-  CloseWithoutSave = true;
-  QWidget* target = parentWidget() ? parentWidget() : this;
-  QTimer::singleShot(0, target, [target] { target->close(); });
+  CloseAfterFailedOpen();
 }
 
 void TStructureComponent::SaveProject(const std::string& FileName, std::int32_t Format) {

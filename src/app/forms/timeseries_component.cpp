@@ -29,15 +29,9 @@ TTimeSeriesComponent::TTimeSeriesComponent(QWidget* parent)
 
 void TTimeSeriesComponent::OpenProject(const std::string& FileName, std::int32_t Format) {
   // Data files that moved together with the project are looked for beside it.
-  Form->RebaseFileName = [FileName](const std::string& stored, const std::string& name) {
-    std::string rebased = name;
-    UpdateFilePathForMovedProject(stored, FileName, rebased, FileOrZipMemberExists);
-    return rebased;
-  };
+  Form->RebaseFileName = MovedProjectRebase(FileName);
   if (Form->OpenProject(FileName, Format) != TTimeSeriesOpenResult::Failed) return;
-  CloseWithoutSave = true;
-  QWidget* target = parentWidget() ? parentWidget() : this;
-  QTimer::singleShot(0, target, [target] { target->close(); });
+  CloseAfterFailedOpen();
 }
 
 void TTimeSeriesComponent::SaveProject(const std::string& FileName, std::int32_t Format) {

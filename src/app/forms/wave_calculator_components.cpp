@@ -23,9 +23,7 @@ TWaveCalculatorComponent::TWaveCalculatorComponent(TComponentKind Kind, TCalcula
 
 void TWaveCalculatorComponent::OpenProject(const std::string& FileName, std::int32_t Format) {
   if (Form->OpenProject(FileName, Format) != TOpenProjectResult::Failed) return;
-  CloseWithoutSave = true;
-  QWidget* target = parentWidget() ? parentWidget() : this;
-  QTimer::singleShot(0, target, [target] { target->close(); });
+  CloseAfterFailedOpen();
 }
 
 void TWaveCalculatorComponent::SaveProject(const std::string& FileName, std::int32_t Format) {

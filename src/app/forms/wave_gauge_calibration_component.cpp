@@ -20,11 +20,7 @@ TWaveGaugeCalibrationComponent::TWaveGaugeCalibrationComponent(QWidget* parent)
   layout->addWidget(Form);
   if (FormMain) {
     Form->Settings = MainSettings();
-    Form->SeriesColor = [](int i) -> std::uint32_t {
-      const std::vector<std::uint32_t>& c = FormMain ? FormMain->DefaultSeriesColors
-                                                     : std::vector<std::uint32_t>{};
-      return c.empty() ? 0xFF000000u : (c[static_cast<std::size_t>(i) % c.size()] | 0xFF000000u);
-    };
+    Form->SeriesColor = MainSeriesColor();
   }
   resize(OpeningSize());
 }
@@ -34,15 +30,9 @@ QSize TWaveGaugeCalibrationComponent::OpeningSize() const {
 }
 
 void TWaveGaugeCalibrationComponent::OpenProject(const std::string& FileName, std::int32_t Format) {
-  Form->RebaseFileName = [FileName](const std::string& stored, const std::string& name) {
-    std::string rebased = name;
-    UpdateFilePathForMovedProject(stored, FileName, rebased, FileOrZipMemberExists);
-    return rebased;
-  };
+  Form->RebaseFileName = MovedProjectRebase(FileName);
   if (Form->OpenProject(FileName, Format) != TOpenProjectResult::Failed) return;
-  CloseWithoutSave = true;
-  QWidget* target = parentWidget() ? parentWidget() : this;
-  QTimer::singleShot(0, target, [target] { target->close(); });
+  CloseAfterFailedOpen();
 }
 
 void TWaveGaugeCalibrationComponent::SaveProject(const std::string& FileName, std::int32_t Format) {
