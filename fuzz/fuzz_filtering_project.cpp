@@ -7,6 +7,7 @@
 
 #include "processing/filtering_project.h"
 #include "types/errors.h"
+#include "damage_bytes.h"
 
 namespace {
 std::string WellFormed() {
@@ -41,11 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size >= 2) {
     static const std::string good = WellFormed();
     std::string bytes = good;
-    for (std::size_t k = 2; k + 1 < size; k += 2) {
-      const std::size_t at = (static_cast<std::size_t>(data[k]) * 31 + k) % bytes.size();
-      bytes[at] = static_cast<char>(bytes[at] ^ data[k + 1]);
-    }
-    if (data[0] & 0x80) bytes.resize((static_cast<std::size_t>(data[0]) << 8 | data[1]) % (bytes.size() + 1));
+    DamageBytes(bytes, data, size);
     try {
       TFilteringProject P;
       ReadFilteringProject(bytes, 0, P);

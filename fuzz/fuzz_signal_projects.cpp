@@ -8,6 +8,7 @@
 #include "processing/compare_project.h"
 #include "processing/modify_project.h"
 #include "types/errors.h"
+#include "damage_bytes.h"
 
 namespace {
 
@@ -63,12 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                         WellFormedModify(0), WellFormedModify(1)};
     const std::size_t which = data[2] % 4;
     std::string bytes = good[which];
-    for (std::size_t k = 3; k + 1 < size; k += 2) {
-      const std::size_t at = (static_cast<std::size_t>(data[k]) * 31 + k) % bytes.size();
-      bytes[at] = static_cast<char>(bytes[at] ^ data[k + 1]);
-    }
-    if (data[0] & 0x80)
-      bytes.resize((static_cast<std::size_t>(data[0]) << 8 | data[1]) % (bytes.size() + 1));
+    DamageBytes(bytes, data, size, 3);
     ReadBoth(bytes, static_cast<std::int32_t>(which % 2));
   }
   return 0;
