@@ -133,3 +133,28 @@ std::function<void(const TSignalHandOver&)>& OpenInWaveGaugeCalibrationHook() {
   static std::function<void(const TSignalHandOver&)> hook;
   return hook;
 }
+
+bool HandFilesTo(TFileListTarget Target, std::vector<TTimeSeriesHandOverFile> Files) {
+  switch (Target) {
+    case TFileListTarget::PressureToElevation: {
+      if (!OpenInPressureToElevationHook()) return false;
+      TTimeSeriesHandOver h = TimeSeriesHandOverOfFiles(std::move(Files));
+      h.AutomaticWaterDepth = true;
+      OpenInPressureToElevationHook()(h);
+      return true;
+    }
+    case TFileListTarget::TimeSeries:
+      if (!OpenInTimeSeriesAnalysisHook()) return false;
+      OpenInTimeSeriesAnalysisHook()(TimeSeriesHandOverOfFiles(std::move(Files)));
+      return true;
+    case TFileListTarget::Reflection:
+      if (!OpenInReflectionAnalysisHook()) return false;
+      OpenInReflectionAnalysisHook()(ReflectionHandOverOfFiles(std::move(Files), false, false));
+      return true;
+    case TFileListTarget::Directional:
+      if (!OpenIn3DWaveAnalysisHook()) return false;
+      OpenIn3DWaveAnalysisHook()(HandOverOfFiles(std::move(Files)));
+      return true;
+  }
+  return false;
+}

@@ -119,3 +119,8 @@ std::function<void(const TSignalHandOver&)>& OpenInShowSignalHook();
 // while the target is not available; its menu items then stay disabled.
 std::function<void(const TSignalHandOver&)>& OpenInWaveGaugeCalibrationHook();
 
+// The analysis targets that take a list of files from windows that know no water depth (Show
+// Sampled Signal, Wave Gauge Calibration). HandFilesTo hands the files to one (Pressure to
+// Elevation then derives each depth from the mean pressure); false when its hook is empty.
+enum class TFileListTarget { PressureToElevation, TimeSeries, Reflection, Directional };
+bool HandFilesTo(TFileListTarget Target, std::vector<TTimeSeriesHandOverFile> Files);

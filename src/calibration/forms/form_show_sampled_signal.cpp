@@ -613,24 +613,10 @@ void TFormShowSampledSignal::OpenIn(int Target) {
       if (OpenInFilteringHook()) return OpenInFilteringHook()(h);
       break;
     case 2:
-      if (OpenInPressureToElevationHook()) {
-        // The signal window knows no water depth: the new window derives it from the mean
-        // pressure.
-        TTimeSeriesHandOver p = TimeSeriesHandOverOfFiles(files);
-        p.AutomaticWaterDepth = true;
-        return OpenInPressureToElevationHook()(p);
-      }
-      break;
     case 3:
-      if (OpenInTimeSeriesAnalysisHook())
-        return OpenInTimeSeriesAnalysisHook()(TimeSeriesHandOverOfFiles(files));
-      break;
     case 4:
-      if (OpenInReflectionAnalysisHook())
-        return OpenInReflectionAnalysisHook()(ReflectionHandOverOfFiles(files, false, false));
-      break;
     case 5:
-      if (OpenIn3DWaveAnalysisHook()) return OpenIn3DWaveAnalysisHook()(HandOverOfFiles(files));
+      if (HandFilesTo(static_cast<TFileListTarget>(Target - 2), std::move(files))) return;
       break;
     default:
       break;

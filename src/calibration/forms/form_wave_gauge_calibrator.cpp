@@ -1554,23 +1554,9 @@ void TFormWaveGaugeCalibrator::OpenIn(int Target) {
     h.HeadLineNo = f < HeadLineNo.size() ? HeadLineNo[f] : 0;
     files.push_back(std::move(h));
   }
-  switch (Target) {
-    case 2:
-      if (OpenInPressureToElevationHook()) return OpenInPressureToElevationHook()(TimeSeriesHandOverOfFiles(files));
-      break;
-    case 3:
-      if (OpenInTimeSeriesAnalysisHook()) return OpenInTimeSeriesAnalysisHook()(TimeSeriesHandOverOfFiles(files));
-      break;
-    case 4:
-      if (OpenInReflectionAnalysisHook())
-        return OpenInReflectionAnalysisHook()(ReflectionHandOverOfFiles(files, false, false));
-      break;
-    case 5:
-      if (OpenIn3DWaveAnalysisHook()) return OpenIn3DWaveAnalysisHook()(HandOverOfFiles(files));
-      break;
-    default:
-      break;
-  }
+  if (Target >= 2 && Target <= 5 &&
+      HandFilesTo(static_cast<TFileListTarget>(Target - 2), std::move(files)))
+    return;
   UiPrompt().Tell(kTargetNotAvailable, TPromptKind::Information);
 }
 
