@@ -209,7 +209,7 @@ void TAcquisitionRun::SendCriticalErrorEMail() {
   }
   bool error = false;
   sv_.EMail->SendEMail(cfg_.ContinousEMailAddress,
-                       "Marelog Acquistion Critical Error Notification (" +
+                       "Marelog Acquisition Critical Error Notification (" +
                            std::to_string(mailLines_.size()) + " new errors)",
                        mailLines_, error);
   if (!error) {
@@ -459,7 +459,7 @@ bool TAcquisitionRun::StartTest(bool Fresh) {
             cfg_.LogFileName,
             {kSeriesLine, "------ ACQUISITION CONTINOUS OR BATCH MODE STARTED ON -----",
              "------------------- " + stamp + " -------------------", kSeriesLine})) {
-      return Refuse("Invalid log file. Change file name in Advanced Options->Continous && Batch "
+      return Refuse("Invalid log file. Change file name in Advanced Options->Continuous && Batch "
                     "Mode->Log File Name",
                     TPromptKind::Information);
     }
@@ -1418,7 +1418,7 @@ void TAcquisitionRun::CompleteFinish() {
       if (showOutOfRange_ || noCriticalErrors_ != 0) {
         sv_.Prompt->Ask("Sampling finished\r" + detail, TPromptKind::Warning, TPromptButtons::OK);
       } else {
-        sv_.Prompt->Ask("Sampling finished succesfully", TPromptKind::Information,
+        sv_.Prompt->Ask("Sampling finished successfully", TPromptKind::Information,
                         TPromptButtons::OK);
       }
     }

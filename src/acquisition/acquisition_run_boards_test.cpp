@@ -224,7 +224,7 @@ TEST_F(NIRun, HardwareRunStoresEveryScanCalibratedAndSwitchesItsOutputs) {
   });
   ASSERT_TRUE(run->Idle());
   EXPECT_EQ(run->Error(), -1);
-  EXPECT_TRUE(prompt.Saw("Sampling finished succesfully"));
+  EXPECT_TRUE(prompt.Saw("Sampling finished successfully"));
   EXPECT_EQ(run->State().ReadSampleNo(), 1000);
   // The simulator's signals: a constant 0.5 V and 2 sin(2 pi t) at scan k, t = k / 1000 s.
   const auto& raw = run->State().DataBuffer;
@@ -638,7 +638,7 @@ TEST(DTHardwareRun, BuffersFillTheRingsInTheListOrderAndTheFileIsComplete) {
   }
   EXPECT_EQ(CountLines(t.cfg.DataFile), 100u);
   EXPECT_EQ(t.board.BuffersAllocated(), 0u) << "buffers left after the release";
-  EXPECT_TRUE(t.prompt.Saw("Sampling finished succesfully"));
+  EXPECT_TRUE(t.prompt.Saw("Sampling finished successfully"));
 }
 
 TEST(DTHardwareRun, ThroughputCheckRefusesWithItsText) {

@@ -148,7 +148,7 @@ TEST(AcquisitionRun, NormalEndStoresEveryScanCalibratedAndReportsSuccess) {
   t.Drive();
   ASSERT_TRUE(t.run->Idle());
   EXPECT_EQ(t.run->Error(), -1);
-  EXPECT_TRUE(t.prompt.Saw("Sampling finished succesfully"));
+  EXPECT_TRUE(t.prompt.Saw("Sampling finished successfully"));
   ASSERT_EQ(t.sounds.played.size(), 1u);
   EXPECT_EQ(t.sounds.played[0], std::make_pair(true, 1));
   EXPECT_EQ(t.run->State().ReadSampleNo(), 200);
@@ -353,7 +353,7 @@ TEST(AcquisitionRun, BatchRunsEveryJobAndQueuesEachFile) {
   EXPECT_EQ(t.run->TestsFinished(), 3);
   EXPECT_EQ(t.queue.Pending(), 3u);
   for (int j = 0; j < 3; ++j) EXPECT_TRUE(fs::exists(t.cfg.BatchList[j].DataFileName));
-  EXPECT_TRUE(t.prompt.Saw("Sampling finished succesfully"));
+  EXPECT_TRUE(t.prompt.Saw("Sampling finished successfully"));
 }
 
 TEST(AcquisitionRun, DelayedStartFiresOnTheRandomSourceOrIsCancelled) {
@@ -482,7 +482,7 @@ TEST(AcquisitionRun, DataTranslationSingleValuesFollowTheBoardAndRulesDriveItsOu
       EXPECT_TRUE(prompt.Saw("Error writing output")) << c.name;
     } else {
       EXPECT_FALSE(run.Rules().AnyOutputOn());
-      EXPECT_TRUE(prompt.Saw("Sampling finished succesfully"));
+      EXPECT_TRUE(prompt.Saw("Sampling finished successfully"));
     }
   }
 }

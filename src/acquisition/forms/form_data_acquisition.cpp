@@ -148,7 +148,7 @@ void TFormDataAcquisition::BuildControls() {
   PageControlNormal_Batch_Mode->setObjectName("PageControlNormal_Batch_Mode");
   PageControlNormal_Batch_Mode->addTab("Normal Mode");
   PageControlNormal_Batch_Mode->addTab("Batch Mode");
-  PageControlNormal_Batch_Mode->addTab("Continous Mode");
+  PageControlNormal_Batch_Mode->addTab("Continuous Mode");
   in->addWidget(PageControlNormal_Batch_Mode);
   auto* form = new QGridLayout;
   in->addLayout(form);

@@ -96,7 +96,7 @@ TFormMoreOptionsDataAcquistition::TFormMoreOptionsDataAcquistition(QWidget* Pare
   auto* fSnd = new QFormLayout(gSnd);
   ComboBoxPlaySoundWhenSuccesful = Combo(gSnd, "ComboBoxPlaySoundWhenSuccesful",
                                          {"No Sound", "Internal Speaker", "External Speakers"});
-  ComboBoxPlaySoundWhenSuccesful->setToolTip("Select sound to play when sampling finished succesfully");
+  ComboBoxPlaySoundWhenSuccesful->setToolTip("Select sound to play when sampling finished successfully");
   ComboBoxPlaySoundWhenUnsuccesful = Combo(gSnd, "ComboBoxPlaySoundWhenUnsuccesful",
                                            {"No Sound", "Internal Speaker", "External Speakers"});
   ComboBoxPlaySoundWhenUnsuccesful->setToolTip("Select sound to play when sampling failed");
@@ -239,7 +239,7 @@ TFormMoreOptionsDataAcquistition::TFormMoreOptionsDataAcquistition(QWidget* Pare
   fc->addRow("Minimum duration between error mails [hours]", EditContinousMinDurBetweenMails);
   fc->addRow(ButtonContinousTestEMail);
   fc->addRow(CheckBoxAutomaticallyStartInContiniousModeOnOpenProject);
-  PageControl->addTab(pageC, "Continous && Batch Mode");
+  PageControl->addTab(pageC, "Continuous && Batch Mode");
 
   auto* buttons = new QHBoxLayout;
   ButtonSave = new QPushButton("Save", this);
