@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSettings>
 #include <QSplitter>
 #include <QTreeWidgetItem>
@@ -259,6 +260,10 @@ void TFormWaveGaugeCalibrator::BuildControls() {
   top->addWidget(GroupBoxOutput);
   top->setStretchFactor(0, 0);
   top->setStretchFactor(1, 1);
+  // The input column opens wide enough to show every input without scrolling sideways.
+  scroll->setMinimumWidth(GroupBoxInput->sizeHint().width() +
+                          scroll->verticalScrollBar()->sizeHint().width() +
+                          2 * scroll->frameWidth());
   root->addWidget(top, 3);
 
   PageControlChart = new QTabWidget(this);
