@@ -627,6 +627,7 @@ void TFormDataAcquisition::ButtonStartSampleClick() {
     sv.Prompt = &UiPrompt();
     sv.Dispatcher = dispatcher_.get();
     sv.AddRecentFile = [](const std::string& f) { HostAddRecentFile(f); };
+    sv.Clock = RunClock;
     run_ = std::make_unique<TAcquisitionRun>(sv);
   }
   testsSeen_ = run_->TestsFinished();
@@ -701,7 +702,6 @@ void TFormDataAcquisition::PrepareDisplay() {
     c->setPalette(pal);
     connect(c, &QCheckBox::toggled, this, [this, i] { CheckBoxActiveClick(static_cast<std::int32_t>(i)); });
     c->setContextMenuPolicy(Qt::CustomContextMenu);
-    c->setToolTip("Click right mouse button for more options.");
     connect(c, &QWidget::customContextMenuRequested, this, [this, i, c](const QPoint& at) {
       popupChannel_ = static_cast<std::int32_t>(i);
       PopupMenuChannels->popup(c->mapToGlobal(at));

@@ -8,6 +8,8 @@
 #include <QThread>
 #include <QTimer>
 #include <QWidget>
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -48,6 +50,8 @@ class TFormDataAcquisition : public QWidget {
   TProjectFileState ProjectState;
   // Tests: pacing "Manual" (the test calls SampleScans) instead of the timers.
   std::string ForcedSoftwareTrigger;
+  // Tests: the run's wall clock (the breaks of a series); empty: the system clock.
+  std::function<std::chrono::system_clock::time_point()> RunClock;
   // The main data file of the last test ("" before one).
   std::string LastDataFile;
 

@@ -14,7 +14,10 @@
 #include <QSettings>
 #include <QTest>
 #include <QTimer>
+#include <chrono>
 #include <condition_variable>
+#include <fstream>
+#include <sstream>
 #include <mutex>
 #include <thread>
 
@@ -217,6 +220,68 @@ TEST(DataAcquisitionWindow, ChannelSwitchesScrollWhenThePaneIsLow) {
     w.form->TimerUpdateGraphicsTimer();
     QTest::qWait(5);
   }
+}
+
+TEST(DataAcquisitionWindow, ABatchOf60SecondJobsWith30SecondBreaksStartsJob2At90Seconds) {
+  TWindow w;
+  const auto t0 = std::chrono::system_clock::time_point{} + std::chrono::hours(24 * 365 * 50);
+  auto now = t0;
+  const auto at = [&](double s) {
+    return t0 + std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::duration<double>(s));
+  };
+  w.form->RunClock = [&now] { return now; };
+  w.form->Setup.Options.EnableFileStoring = false;
+  w.form->Setup.Options.LogFileName = (w.dir / "series.log").string();
+  w.form->PageControlNormal_Batch_Mode->setCurrentIndex(1);
+  w.form->EditSampleFreq->setText("10");
+  w.form->EditSampleDuration->setText("60");
+  w.form->EditNumberOfChannels->setText("1");
+  w.form->EditAfterTestPause->setText("30");
+  for (const char* name : {"job1.dat", "job2.dat"}) {
+    w.form->EditDataFile->setText(QString::fromStdString((w.dir / name).string()));
+    w.form->ButtonAddToBatch->click();
+  }
+  ASSERT_EQ(w.form->Setup.BatchList.size(), 2u);
+  EXPECT_EQ(w.form->ButtonStartSample->text(), "Start Batch (2 tests)");
+  w.form->ButtonStartSample->click();
+  ASSERT_TRUE(w.form->TestRunning()) << (w.prompt.Messages.empty() ? "" : w.prompt.Messages.back());
+  TAcquisitionRun* run = w.form->Run();
+  // Job 1: 600 scans, the clock 0.1 s per scan, a display tick every 5 s.
+  for (int i = 0; i < 12; ++i) {
+    w.form->SampleScans(50);
+    now = at((i + 1) * 5.0);
+    w.form->TimerUpdateGraphicsTimer();
+  }
+  for (int i = 0; i < 2000 && run->Phase() != TRunPhase::ScheduleWait && run->TestsFinished() == 0; ++i) {
+    w.form->TimerUpdateGraphicsTimer();
+    QTest::qWait(1);
+  }
+  for (int i = 0; i < 20 && run->Phase() != TRunPhase::ScheduleWait; ++i) w.form->TimerUpdateGraphicsTimer();
+  {
+    std::string seen;
+    for (const std::string& m : w.prompt.Messages) seen += m + " | ";
+    std::ifstream log(w.dir / "series.log");
+    std::stringstream text;
+    text << log.rdbuf();
+    ASSERT_EQ(run->TestsFinished(), 1) << seen << "\n" << text.str();
+  }
+  ASSERT_EQ(run->Phase(), TRunPhase::ScheduleWait);
+  EXPECT_EQ(w.form->LabelStatusBar1->text(), "Waiting before starting");
+  EXPECT_TRUE(w.form->ButtonStopSample->isEnabled());
+  now = at(89.9);
+  w.form->TimerUpdateGraphicsTimer();
+  EXPECT_EQ(run->Phase(), TRunPhase::ScheduleWait) << "job 2 started before 90 s";
+  now = at(90.0);
+  w.form->TimerUpdateGraphicsTimer();
+  EXPECT_EQ(run->Phase(), TRunPhase::Running);
+  EXPECT_EQ(run->BatchFileNo(), 1);
+  w.form->ButtonStopSample->click();
+  for (int i = 0; i < 2000 && w.form->TestRunning(); ++i) {
+    w.form->TimerUpdateGraphicsTimer();
+    QTest::qWait(1);
+  }
+  EXPECT_FALSE(w.form->TestRunning());
+  EXPECT_TRUE(w.prompt.Saw("Sampling aborted by user"));
 }
 
 TEST(AcquisitionBatchEditor, ArrowsMeetAtTheMiddleAndOKCancelKeepToTheRightEdge) {
