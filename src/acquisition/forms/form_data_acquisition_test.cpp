@@ -321,7 +321,8 @@ struct TSlowSender : TEMailSender {
     subject = Subject;
     body = Body;
     cv.notify_all();
-    cv.wait(lock, [this] { return released; });
+    // Bounded, so that a send on the GUI thread fails the test instead of hanging it.
+    cv.wait_for(lock, std::chrono::seconds(30), [this] { return released; });
     Error = fail;
   }
   int Calls() {
