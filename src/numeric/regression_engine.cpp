@@ -597,6 +597,7 @@ TNlinOutcome RunLevenbergMarquardt(const TFitProblem& fp, const std::vector<doub
     for (std::size_t i = 0; i < N; ++i) wyy += w[i] * y[i] * y[i];
     const double eps64 = 64.0 * std::numeric_limits<double>::epsilon();
     const double roundingFloor = eps64 * eps64 * wyy;
+    const double headway = std::min(1e3 * tol, std::sqrt(tol));
     int unchanged = 0;
     for (int iter = 1; iter <= maxIterations; ++iter) {
       status = gsl_multifit_nlinear_iterate(work);
@@ -610,8 +611,13 @@ TNlinOutcome RunLevenbergMarquardt(const TFitProblem& fp, const std::vector<doub
         out.Message = std::string("Fitting failed: ") + gsl_strerror(status);
         break;
       }
-      const bool stalled = cost - newCost <= tol * std::max(cost, 1e-300);
-      unchanged = stalled ? unchanged + 1 : 0;
+      const double decrease = cost - newCost;
+      const bool stalled = decrease <= tol * std::max(cost, 1e-300);
+      // An iteration that lowers the RSS by less than 1000 Tolerance (at most sqrt(Tolerance))
+      // of itself makes no headway: quadratic convergence passes such steps within one or two
+      // iterations, a drift along a valley towards parameters at infinity keeps making them.
+      const bool noHeadway = decrease <= headway * std::max(cost, 1e-300);
+      unchanged = noHeadway ? unchanged + 1 : 0;
       cost = newCost;
       if (cost == 0.0) {
         out.Converged = true;
@@ -634,7 +640,11 @@ TNlinOutcome RunLevenbergMarquardt(const TFitProblem& fp, const std::vector<doub
         break;
       }
       if (unchanged >= maxUnchanged) {
-        out.Message = "Stopped without convergence: the RSS did not change in " + std::to_string(unchanged) +
+        if (ResidualGradientCosine(work, roundingFloor) <= kStationaryCosine) {
+          out.Converged = true;
+          break;
+        }
+        out.Message = "Stopped without convergence: the RSS hardly changed in " + std::to_string(unchanged) +
                       " iterations away from a minimum";
         break;
       }
