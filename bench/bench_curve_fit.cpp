@@ -83,7 +83,7 @@ void CompareWithScipy() {
   for (const auto& m : PredefinedModelsOfDimension(2))
     if (m.Group == "Two Parameter Convex/Concave") group.push_back(m);
   // Ours, every parameter started from 1 (the nonlinear driver only: linear models excluded).
-  std::vector<double> ourRss;
+  std::vector<double> ourRss, ourSeconds;
   std::vector<std::string> ourMessage;
   std::vector<std::string> lines;
   std::vector<PredefinedModelRecord> nonlinear;
@@ -101,7 +101,9 @@ void CompareWithScipy() {
     const auto t0 = std::chrono::steady_clock::now();
     fit.Solve(data);
     if (fit.Iterations() <= 1 && fit.Solved()) continue;  // solved directly: linear in its parameters
-    ours += Seconds(t0);
+    const double seconds = Seconds(t0);
+    ours += seconds;
+    ourSeconds.push_back(seconds);
     nonlinear.push_back(m);
     ourRss.push_back(fit.Solved() ? fit.RSS() : NAN);
     ourMessage.push_back(fit.Solved() ? std::string() : fit.ErrorMessage());
@@ -140,11 +142,11 @@ void CompareWithScipy() {
         ++both;
         const double rel = std::fabs(ourRss[i] - r) / std::max(std::fabs(r), 1e-300);
         worst = std::max(worst, rel);
-        std::printf("  %-24s RSS ours %.10g scipy %.10g  relative difference %.2g\n", nonlinear[i].Equation.c_str(),
-                    ourRss[i], r, rel);
+        std::printf("  %-24s %.3f ms  RSS ours %.10g scipy %.10g  relative difference %.2g\n",
+                    nonlinear[i].Equation.c_str(), 1e3 * ourSeconds[i], ourRss[i], r, rel);
       } else if (!std::isfinite(ourRss[i])) {
-        std::printf("  %-24s not solved by us (%s); scipy RSS %.10g\n", nonlinear[i].Equation.c_str(),
-                    ourMessage[i].c_str(), r);
+        std::printf("  %-24s %.3f ms  not solved by us (%s); scipy RSS %.10g\n", nonlinear[i].Equation.c_str(),
+                    1e3 * ourSeconds[i], ourMessage[i].c_str(), r);
       }
     }
     pclose(pipe);
