@@ -315,6 +315,9 @@ struct TFitProblem {
 
 enum class TTransform { Identity, Log, Reciprocal, XOverY };
 
+// Points of the quick linearity test that precedes the full one.
+constexpr int kLinearityProbePoints = 8;
+
 double ApplyTransform(TTransform t, double y, double x0) {
   switch (t) {
     case TTransform::Identity: return y;
@@ -690,7 +693,13 @@ TNlinOutcome RunLevenbergMarquardt(const TFitProblem& fp, const std::vector<doub
   }
   if (out.Converged) {
     out.Params = x;
-    out.Cost = WeightedCost(fp, out.Params, y, w);
+    // The RSS from the model values at x, mostly those of the last evaluation.
+    EvaluateAt(ctx, x.data());
+    out.Cost = 0.0;
+    for (std::size_t i = 0; i < N && std::isfinite(out.Cost); ++i) {
+      const double v = ctx.Base[i];
+      out.Cost = std::isfinite(v) ? out.Cost + w[i] * (y[i] - v) * (y[i] - v) : NaN();
+    }
     if (!std::isfinite(out.Cost)) {
       out.Converged = false;
       out.Message = "Model cannot be evaluated at the data with the fitted parameter values";
@@ -862,6 +871,21 @@ bool TNonlinearRegression::SolveLinear(const std::vector<double>& y, const std::
     }
   } else {
     std::vector<double> offset, basis;
+    // Linearity is a property of each point: a model that is not linear in its parameters at a
+    // few points spread over the data is refused without passes over all of them.
+    if (N > 2 * kLinearityProbePoints) {
+      TFitProblem few;
+      few.Model = fp.Model;
+      few.N = kLinearityProbePoints;
+      few.P = P;
+      few.V = fp.V;
+      for (int j = 0; j < few.N; ++j) {
+        const double* x = fp.Point(static_cast<int>(static_cast<long long>(j) * (N - 1) / (few.N - 1)));
+        few.XRowMajor.insert(few.XRowMajor.end(), x, x + fp.V);
+      }
+      few.Scratch.resize(static_cast<std::size_t>(few.N));
+      if (!LinearForm(few, TTransform::Identity, 0u, offset, basis)) return false;
+    }
     if (!LinearForm(fp, TTransform::Identity, 0u, offset, basis)) return false;
     std::vector<double> target(static_cast<std::size_t>(N));
     for (int i = 0; i < N; ++i) target[static_cast<std::size_t>(i)] = y[static_cast<std::size_t>(i)] - offset[static_cast<std::size_t>(i)];
