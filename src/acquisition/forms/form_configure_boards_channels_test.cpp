@@ -149,10 +149,52 @@ TEST(ConfigureBoardsDialog, RowsShowTheWorkingCopiesAndOpenLargeEnoughToShowThem
   if (const char* dir = std::getenv("MARELOG_SCREENSHOT_DIR")) {
     for (int p = 0; p < d.PageControl1->count(); ++p) {
       d.PageControl1->setCurrentIndex(p);
+      QCoreApplication::processEvents();
       d.grab().save(QString("%1/configure-page-%2.png").arg(dir).arg(p));
     }
   }
   EXPECT_TRUE(prompt.Messages.empty()) << prompt.Messages.front();
+}
+
+TEST(ConfigureBoardsDialog, NationalInstrumentsRowsShowTypeAndCurrentInputs) {
+  TPrompt prompt;
+  TAcquisitionSetup w;
+  w.Options.DAQManufacturer = 2;
+  TBoardRecord b = Board("Dev1", 16, {1, 2});
+  b.ProductType = "USB-6211";
+  b.SerialNumber = -5;
+  TAnalogInputCapabilitiesRecord& cur = b.AnalogInputCapabilities[1];
+  cur = b.AnalogInputCapabilities[0];
+  cur.NoChannelsReferencedSingleEnded = {8};
+  cur.LowerRange = -0.02;
+  cur.UpperRange = 0.02;
+  for (int j = 0; j < 16; ++j) {
+    b.AnalogInputCapabilities[0].ChannelsReferencedSingleEnded.push_back("Dev1/ai" + std::to_string(j));
+    cur.ChannelsReferencedSingleEnded.push_back("Dev1/ai" + std::to_string(j));
+  }
+  w.NIBoards = {b};
+  DefaultChannelsConfig(w.Channels, w.NIBoards, AcquisitionDefaultSeriesColors());
+  TFormDataAcqConfigureBoardsAndChannels d(w);
+  d.SetBoardsAndChannelsOptionsForm();
+  EXPECT_FALSE(d.BoardTypeArray[0]->isHidden());
+  EXPECT_EQ(d.BoardTypeArray[0]->text(), "USB-6211");
+  EXPECT_FALSE(d.BoardSingleEndedDifferentialCurrentInputArray[0]->isHidden());
+  EXPECT_TRUE(d.BoardUseDMAInputArray[0]->isHidden());
+  EXPECT_EQ(d.BoardAnalogChannelsArray[0]->text(), "In: 16 Out: 2");
+  ASSERT_EQ(d.ChannelAssignmentInterfacePointArray.size(), 16u);
+  EXPECT_EQ(d.ChannelAssignmentInterfacePointArray[10]->currentText(), "10 (Dev1/ai10)");
+  EXPECT_EQ(d.ChannelAssignmentMeasTypeArray[0]->count(), 2);
+  // Channel 1 to current: the current range list, its hint, and an interface point it has.
+  Pick(d.ChannelAssignmentMeasTypeArray[0], 1);
+  EXPECT_EQ(d.Model.Channels[0].MeasType, 1);
+  EXPECT_EQ(d.ChannelAssignmentRange[0]->currentText(), "-0.02 A to  +0.02 A");
+  EXPECT_EQ(d.ChannelAssignmentRange[0]->toolTip(), "Range in amps");
+  d.show();
+  if (const char* dir = std::getenv("MARELOG_SCREENSHOT_DIR")) {
+    QCoreApplication::processEvents();
+    d.grab().save(QString("%1/configure-ni-boards.png").arg(dir));
+  }
+  EXPECT_TRUE(prompt.Messages.empty());
 }
 
 TEST(ConfigureBoardsDialog, DisablingABoardRebuildsTheChannelRowsAndApplyNeedsAnEnabledBoard) {
