@@ -587,8 +587,30 @@ bool TFormDataAcqConfigureBoardsAndChannels::ChannelRowExists(int Row) const {
 
 // ---- commands
 
+bool TFormDataAcqConfigureBoardsAndChannels::CommitChannelEdits() {
+  for (std::size_t i = 0; i < ChannelConfigNameArray.size() && i < Model.Channels.size(); ++i) {
+    const int row = static_cast<int>(i);
+    TChannelsElement& c = Model.Channels[i];
+    if (EditText(ChannelConfigNameArray[i]) != c.Name) EditChannelNameExit(row);
+    if (EditText(ChannelConfigCalibArray[i]) != c.CalibFunction) {
+      EditChannelCalibExit(row);
+      if (EditText(ChannelConfigCalibArray[i]) != c.CalibFunction) return false;
+    }
+    const struct {
+      QLineEdit* edit;
+      double* value;
+    } numbers[] = {{ChannelConfigOffsetArray[i], &c.Offset},
+                   {ChannelConfigXPosArray[i], &c.XPos},
+                   {ChannelConfigYPosArray[i], &c.YPos}};
+    for (const auto& n : numbers)
+      if (EditText(n.edit) != FloatToStrGeneral(*n.value) && !ReadFloatEdit(n.edit, *n.value)) return false;
+  }
+  return true;
+}
+
 void TFormDataAcqConfigureBoardsAndChannels::ButtonApplyClick() {
   const int page = PageControl1->currentIndex();
+  if (!CommitChannelEdits()) return;
   if (!PageControl1Changing(page)) return;
   if (page != PageBoards && !AnyBoardEnabled(Model.Board)) {
     ShowErrorMessage(kNoBoardEnabled);
@@ -601,6 +623,7 @@ void TFormDataAcqConfigureBoardsAndChannels::ButtonApplyClick() {
 
 void TFormDataAcqConfigureBoardsAndChannels::ButtonSaveClick() {
   const int page = PageControl1->currentIndex();
+  if (!CommitChannelEdits()) return;
   if (!PageControl1Changing(page)) return;
   if (page != PageBoards && !AnyBoardEnabled(Model.Board)) {
     ShowErrorMessage(kNoBoardEnabled);

@@ -149,6 +149,9 @@ class TFormDataAcqConfigureBoardsAndChannels : public QDialog {
   void ClearChannelRows();
   bool ChannelRowExists(int Row) const;
   bool ReadFloatEdit(QLineEdit* Edit, double& Value);
+  // Every channel edit whose text is not the stored value is checked and stored as on leaving
+  // it; false at the first refused one (its message shown, the focus in it).
+  bool CommitChannelEdits();
   std::vector<std::string> TypeBoxTexts(const std::vector<QComboBox*>& Boxes) const;
   void OpenCheckMenu(QWidget* Box, int Row, TChannelCheckColumn Column);
 

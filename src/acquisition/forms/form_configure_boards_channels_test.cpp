@@ -328,12 +328,25 @@ TEST(ConfigureBoardsDialog, ChannelEditsAreCheckedBeforeTheyAreStored) {
   EXPECT_TRUE(d.ChannelConfigRemoveOffset[5]->isChecked() && d.ChannelConfigRemoveOffset[6]->isChecked());
   EXPECT_TRUE(d.Model.Channels[6].RemoveOffset);
 
+  // An edit left with a refused text (its exit ran once) does not slip through Apply.
+  d.show();
+  d.ChannelConfigYPosArray[4]->setText("1..5");
+  d.ChannelConfigCalibArray[5]->setText("X+");
+  d.ButtonApplyClick();
+  EXPECT_TRUE(d.isVisible());
+  EXPECT_EQ(prompt.Messages.back(), "Not a valid floating point");
+  EXPECT_EQ(w.Channels[1].XPos, 0);  // nothing reached the window
+  d.ChannelConfigYPosArray[4]->setText("0");
+  d.ButtonApplyClick();
+  EXPECT_TRUE(d.isVisible());
+  EXPECT_TRUE(prompt.Messages.back().find("Error in entered calibration function") == 0) << prompt.Messages.back();
+  d.ChannelConfigCalibArray[5]->setText("1.0*X+0.0");
+
   d.ChooseColor = [](TColor) { return std::optional<TColor>(0x123456); };
   d.ChannelConfigColorArray[0]->click();
   EXPECT_EQ(d.Model.Channels[0].Color, 0x123456);
 
   // Cancel: none of it reaches the window.
-  d.show();
   d.ButtonCancel->click();
   EXPECT_FALSE(d.isVisible());
   EXPECT_EQ(w.Channels[0].CalibFunction, "1.0*X+0.0");
