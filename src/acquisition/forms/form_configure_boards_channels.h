@@ -47,6 +47,8 @@ class TFormDataAcqConfigureBoardsAndChannels : public QDialog {
   ~TFormDataAcqConfigureBoardsAndChannels() override;
 
   TConfigureModel Model;
+  // The window's data file format box (1: "ASCII (Multiple Files)"), set before the first fill.
+  std::int32_t DataFileFormat = 0;
 
   // ---- the window's side
   // Redetect Boards: the boards of the manufacturer with their stored settings (unset: the

@@ -931,6 +931,7 @@ void TFormDataAcquisition::ButtonConfigureBoardsAndChannelsClick() {
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   dialog->setWindowModality(Qt::ApplicationModal);
   ConfigureDialog = dialog;
+  dialog->DataFileFormat = ComboBoxDataFileFormat->currentIndex();
   dialog->DetectBoards = [](std::int32_t Manufacturer, TBoardArray& Board) {
     TQtAcquisitionSettings settings;
     if (Manufacturer == 1) {
