@@ -215,6 +215,11 @@ const std::string& TMyFileStream::Bytes() {
   return bytes_;
 }
 
+const std::string& TMyFileStream::Bytes() const {
+  if (file_) throw EFileIOError("The project stream has not loaded the file " + fileName_.string());
+  return bytes_;
+}
+
 // ---- Raw access (memory) ----------------------------------------------------------------------
 
 std::size_t TMyFileStream::Read(void* buffer, std::size_t count) {

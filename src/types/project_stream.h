@@ -68,8 +68,10 @@ class TMyFileStream {
   void Rewrite();
   // The stream's bytes (what has been written, or the file that was read: a stream reading a
   // file loads the whole file into memory here, keeping its position); for a stream created on
-  // a file, only those not yet passed to the file.
+  // a file, only those not yet passed to the file. The const form cannot load a file: on a
+  // stream still reading one it raises EFileIOError.
   const std::string& Bytes();
+  const std::string& Bytes() const;
 
   // For a stream created on a file: writes the bytes to the file, replacing it only when every
   // write and the close succeeded. Raises EFileIOError otherwise (the old file stays).
