@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -34,6 +35,7 @@ struct TPrompt : TUserPrompt {
 void Picture(QWidget* w, const char* name) {
   const char* keep = std::getenv("MARELOG_KEEP_TEST_ARTEFACTS");
   if (!keep) return;
+  if (!w->isWindow() || !qobject_cast<QDialog*>(w)) w->resize(860, 420);
   w->show();
   QApplication::processEvents();
   w->grab().save(QDir(keep).absoluteFilePath(QString(name) + ".png"));

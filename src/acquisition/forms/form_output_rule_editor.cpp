@@ -94,7 +94,8 @@ TFormDataAcqAddOutputRule::TFormDataAcqAddOutputRule(const TBoardArray& Board,
   og->setColumnMinimumWidth(1, 240);
   top->addWidget(options);
 
-  auto side = [this, top](const char* caption, bool start, QComboBox*& type, QLineEdit*& time,
+  std::vector<QGridLayout*> grids{og};
+  auto side = [this, top, &grids](const char* caption, bool start, QComboBox*& type, QLineEdit*& time,
                      QComboBox*& mode, QComboBox*& channel, QComboBox*& exceed, QLineEdit*& value,
                      QComboBox*& unit, QLineEdit*& filter) {
     auto* box = new QGroupBox(caption, this);
@@ -123,6 +124,7 @@ TFormDataAcqAddOutputRule::TFormDataAcqAddOutputRule(const TBoardArray& Board,
     Row(g, 7, "Use Average Value over [Samples]:", filter);
     g->setColumnMinimumWidth(1, 240);
     top->addWidget(box);
+    grids.push_back(g);
   };
   side("Start Equipment", true, ComboBoxPumpStartType, EditPumpStartTime, ComboBoxPumpStartTimeMode,
        ComboBoxPumpStartChannel, ComboBoxPumpStartChannelExceed, EditPumpStartChannelValue,
@@ -130,6 +132,13 @@ TFormDataAcqAddOutputRule::TFormDataAcqAddOutputRule(const TBoardArray& Board,
   side("Stop Equipment", false, ComboBoxPumpStopType, EditPumpStopTime, ComboBoxPumpStopTimeMode,
        ComboBoxPumpStopChannel, ComboBoxPumpStopChannelExceed, EditPumpStopChannelValue,
        ComboBoxPumpStopChannelUnit, EditStopPumpFilterLength);
+
+  // One caption column width for the three groups, so their fields line up.
+  int captions = 0;
+  for (QLabel* l : findChildren<QLabel*>())
+    if (l->buddy()) captions = std::max(captions, l->sizeHint().width());
+  for (QGridLayout* g : grids) g->setColumnMinimumWidth(0, captions);
+  og->setColumnMinimumWidth(2, LabelStartValueVolt->sizeHint().width());
 
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
