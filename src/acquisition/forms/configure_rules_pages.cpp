@@ -281,7 +281,8 @@ void TConfigureDataFilesPage::SetFileRows(std::int32_t N) {
     filesGrid_->addWidget(number, i + 1, 0);
     filesGrid_->addWidget(name, i + 1, 1);
     filesGrid_->addWidget(browse, i + 1, 2);
-    connect(name, &QLineEdit::editingFinished, this, [this, i] { EditFileNameExit(i); });
+    // The name reaches the list and the channels' boxes as it is typed.
+    connect(name, &QLineEdit::textChanged, this, [this, i] { EditFileNameExit(i); });
     connect(browse, &QPushButton::clicked, this, [this, i] { ButtonFileBrowseClick(i); });
     FileNumberArray.push_back(number);
     FileNameArray.push_back(name);

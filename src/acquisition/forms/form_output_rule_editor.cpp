@@ -137,8 +137,10 @@ TFormDataAcqAddOutputRule::TFormDataAcqAddOutputRule(const TBoardArray& Board,
   int captions = 0;
   for (QLabel* l : findChildren<QLabel*>())
     if (l->buddy()) captions = std::max(captions, l->sizeHint().width());
-  for (QGridLayout* g : grids) g->setColumnMinimumWidth(0, captions);
-  og->setColumnMinimumWidth(2, LabelStartValueVolt->sizeHint().width());
+  for (QGridLayout* g : grids) {
+    g->setColumnMinimumWidth(0, captions);
+    g->setColumnMinimumWidth(2, LabelStartValueVolt->sizeHint().width());
+  }
 
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
