@@ -74,7 +74,7 @@ TConfigureOutputRulesPage::TConfigureOutputRulesPage(TOutputRulePumpCtrlArray& R
       board_(Board),
       channels_(Channels),
       rowsChanged_(std::move(RowsChanged)) {
-  setObjectName("TabSheetOutputRules");
+  setObjectName("OutputRulesPage");
   auto* top = new QVBoxLayout(this);
   ListViewOutputRules = new TSortListView(this);
   ListViewOutputRules->setObjectName("ListViewOutputRules");
@@ -214,7 +214,7 @@ TConfigureDataFilesPage::TConfigureDataFilesPage(TDynamicVectorString& Names,
                                                  TChannelsArray& Channels, bool MultipleFiles,
                                                  std::function<void()> RowsChanged, QWidget* Parent)
     : QWidget(Parent), names_(Names), channels_(Channels), rowsChanged_(std::move(RowsChanged)) {
-  setObjectName("TabSheet8");
+  setObjectName("MultipleDataFilesPage");
   auto* top = new QVBoxLayout(this);
   LabelOnlyMultipleFiles = new QLabel(
       "This page is only available when the data file format is \"ASCII (Multiple Files)\"", this);
@@ -398,7 +398,7 @@ bool TConfigureDataFilesPage::Leave(QString& Error) {
 TConfigureDelayedStartPage::TConfigureDelayedStartPage(TDelayedStartConfig& Config,
                                                        const TBoardArray& Board, QWidget* Parent)
     : QWidget(Parent), config_(Config), board_(Board) {
-  setObjectName("TabSheetDelayedStart");
+  setObjectName("DelayedStartPage");
   auto* top = new QVBoxLayout(this);
   CheckBoxDelayedStartEnabled = new QCheckBox("Enable Delayed Start", this);
   CheckBoxDelayedStartEnabled->setObjectName("CheckBoxDelayedStartEnabled");
