@@ -244,9 +244,7 @@ TConfigureDataFilesPage::TConfigureDataFilesPage(TDynamicVectorString& Names,
   ct->addWidget(ScrollGrid(channelsTab, channelsArea_, channelsGrid_, {"No.", "Channel Name", "Data File"}), 1);
   PageControlMultipleDataFiles->addTab(channelsTab, "Channels");
 
-  setEnabled(MultipleFiles);
-  PageControlMultipleDataFiles->setVisible(MultipleFiles);
-  LabelOnlyMultipleFiles->setVisible(!MultipleFiles);
+  SetMultipleFiles(MultipleFiles);
 
   connect(EditNumberOfFiles, &QLineEdit::textChanged, this, [this] { EditNumberOfFilesChange(); });
   connect(EditNumberOfFiles, &QLineEdit::editingFinished, this, [this] { EditNumberOfFilesExit(); });
@@ -255,6 +253,12 @@ TConfigureDataFilesPage::TConfigureDataFilesPage(TDynamicVectorString& Names,
                                         "Data Files (*.dat);;All Files (*)", nullptr);
   };
   RebuildRows();
+}
+
+void TConfigureDataFilesPage::SetMultipleFiles(bool MultipleFiles) {
+  setEnabled(MultipleFiles);
+  PageControlMultipleDataFiles->setVisible(MultipleFiles);
+  LabelOnlyMultipleFiles->setVisible(!MultipleFiles);
 }
 
 void TConfigureDataFilesPage::SetFileRows(std::int32_t N) {

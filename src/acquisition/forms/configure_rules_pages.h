@@ -74,6 +74,8 @@ class TConfigureDataFilesPage : public QWidget {
                           bool MultipleFiles, std::function<void()> RowsChanged,
                           QWidget* Parent = nullptr);
 
+  // Usable only with the "ASCII (Multiple Files)" format; otherwise only a label shows.
+  void SetMultipleFiles(bool MultipleFiles);
   // Builds the file rows from DataFileNames and one row per channel with its data-file box.
   // A channel whose file is not in the list is put on the first file, as its box shows.
   void RebuildRows();
