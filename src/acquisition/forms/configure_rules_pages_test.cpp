@@ -13,7 +13,9 @@
 #include <QTabWidget>
 #include <cstdlib>
 
+#include "acquisition/board_detection.h"
 #include "acquisition/forms/configure_rules_pages.h"
+#include "acquisition/forms/form_configure_boards_channels.h"
 #include "acquisition/forms/form_output_rule_editor.h"
 #include "types/main_settings.h"
 #include "ui/forms/sort_list_view.h"
@@ -442,6 +444,47 @@ TEST(DelayedStartPage, WithoutBoardsTheValueAndAnEnabledStartAreRefused) {
   EXPECT_TRUE(error.startsWith("Start Value: No board selected"));
   page.CheckBoxDelayedStartEnabled->click();
   EXPECT_TRUE(page.Leave(error));
+}
+
+// The pages inside the dialog: a rule added and a channel whose file was removed reach the
+// window on Apply only; Cancel changes nothing.
+TEST(ConfigureDialogPages, ARuleAndTheDataFilesReachTheWindowOnlyOnApply) {
+  TPrompt prompt;
+  TAcquisitionSetup w;
+  w.Options.DAQManufacturer = 1;
+  w.DTBoards = {MixedBoard("A")};
+  auto& in = w.DTBoards[0].AnalogInputCapabilities[0];
+  in.SupportsDifferential = true;
+  in.NoChannelsReferencedSingleEnded = {0};
+  in.Gains = {1};
+  in.Filters = {0};
+  DefaultChannelsConfig(w.Channels, w.DTBoards, AcquisitionDefaultSeriesColors());
+  ASSERT_GE(w.Channels.size(), 2u);
+  w.DataFileFormat = 1;
+  w.DataFileNames = {"/d/a.dat", "/d/b.dat", "/d/c.dat"};
+  w.Channels[1].DataFileNo = 2;
+  for (bool apply : {false, true}) {
+    TFormDataAcqConfigureBoardsAndChannels d(w);
+    d.DataFileFormat = 1;
+    d.SetBoardsAndChannelsOptionsForm();
+    auto* rules = d.findChild<TConfigureOutputRulesPage*>();
+    auto* files = d.findChild<TConfigureDataFilesPage*>();
+    ASSERT_TRUE(rules && files);
+    EXPECT_TRUE(files->isEnabled());
+    rules->ShowEditor = [](TFormDataAcqAddOutputRule& e) {
+      return e.ButtonOKClick() ? QDialog::Accepted : QDialog::Rejected;
+    };
+    rules->ButtonAddOutputRule->click();
+    files->EditNumberOfFiles->setText("2");
+    EXPECT_TRUE(w.OutputRulesPumpControl.empty());
+    EXPECT_EQ(w.Channels[1].DataFileNo, 2);
+    if (apply) d.ButtonApplyClick();
+    else d.ButtonCancelClick();
+  }
+  ASSERT_EQ(w.OutputRulesPumpControl.size(), 1u) << (prompt.Messages.empty() ? "" : prompt.Messages[0]);
+  EXPECT_EQ(w.OutputRulesPumpControl[0].BitNo, -1);
+  EXPECT_EQ(w.DataFileNames.size(), 2u);
+  EXPECT_EQ(w.Channels[1].DataFileNo, 0);
 }
 
 }  // namespace
