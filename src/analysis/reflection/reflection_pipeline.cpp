@@ -89,13 +89,14 @@ void TCalcSingleFileInSeparateThreadReflectionAnalysis::CalcSingleFile() {
     CommentsFreqDomain.clear();
     CommentsTimeDomain.clear();
 
-    const std::string advice = GaugeCountAdvice(NoGauges, CrossModeSeparation, NonLinearOptimized);
+    const std::string advice =
+        GaugeCountAdvice(Input.NoGauges, Input.CrossModeSeparation, Input.NonLinearOptimized);
     if (!advice.empty()) {
       if (DoFreqDomainAnalysis) {
         AppendComment(advice, CommentsFreqDomain);
         RaiseLevel(ReliabillityFreqDomain, 1);
       }
-      if (DoTimeDomainAnalysis) {
+      if (Input.DoTimeDomainAnalysis) {
         AppendComment(advice, CommentsTimeDomain);
         RaiseLevel(ReliabillityTimeDomain, 1);
       }
@@ -104,44 +105,46 @@ void TCalcSingleFileInSeparateThreadReflectionAnalysis::CalcSingleFile() {
     SetJob("Reading Data");
     std::string missing;  // samples a truncated KVX channel file lacks
     try {
-      if (NoGauges < 2) throw EMarelogError("At least 2 wave gauges are needed.");
-      if (static_cast<std::int32_t>(GaugeChannelNo.size()) < NoGauges ||
-          static_cast<std::int32_t>(GaugeCalibFunction.size()) < NoGauges ||
-          static_cast<std::int32_t>(DistanceGauges1N.size()) < NoGauges - 1) {
+      if (Input.NoGauges < 2) throw EMarelogError("At least 2 wave gauges are needed.");
+      if (static_cast<std::int32_t>(Input.GaugeChannelNo.size()) < Input.NoGauges ||
+          static_cast<std::int32_t>(Input.GaugeCalibFunction.size()) < Input.NoGauges ||
+          static_cast<std::int32_t>(Input.DistanceGauges1N.size()) < Input.NoGauges - 1) {
         throw EMarelogError("The gauge table does not hold every gauge.");
       }
-      if (const std::string place = CheckReflectionGaugePositions(DistanceGauges1N, NoGauges);
+      if (const std::string place =
+              CheckReflectionGaugePositions(Input.DistanceGauges1N, Input.NoGauges);
           !place.empty())
         throw EMarelogError(place);
-      if (!(LengthScale > 0.0) || !std::isfinite(LengthScale))
+      if (!(Input.LengthScale > 0.0) || !std::isfinite(Input.LengthScale))
         throw EMarelogError("The length scale must be positive.");
-      if (!(SampleFreq > 0.0) || !std::isfinite(SampleFreq))
+      if (!(Input.SampleFreq > 0.0) || !std::isfinite(Input.SampleFreq))
         throw EMarelogError("The sample frequency must be positive.");
-      if (!(WaterDepth > 0.0) || !std::isfinite(WaterDepth))
+      if (!(Input.WaterDepth > 0.0) || !std::isfinite(Input.WaterDepth))
         throw EMarelogError("The water depth must be positive.");
-      SkipEveryXXPoints =
-          DownSamplingSkip(EnableDownSampling, WaveType, SampleFreq, DownSamplingFrequency);
+      SkipEveryXXPoints = DownSamplingSkip(Input.EnableDownSampling, Input.WaveType,
+                                           Input.SampleFreq, Input.DownSamplingFrequency);
 
-      TDynamicVectorInteger channels(GaugeChannelNo.begin(), GaugeChannelNo.begin() + NoGauges);
-      TDynamicVectorString calibrations(GaugeCalibFunction.begin(),
-                                        GaugeCalibFunction.begin() + NoGauges);
-      TDynamicVector offsets(static_cast<std::size_t>(NoGauges), 0.0);
+      TDynamicVectorInteger channels(Input.GaugeChannelNo.begin(),
+                                     Input.GaugeChannelNo.begin() + Input.NoGauges);
+      TDynamicVectorString calibrations(Input.GaugeCalibFunction.begin(),
+                                        Input.GaugeCalibFunction.begin() + Input.NoGauges);
+      TDynamicVector offsets(static_cast<std::size_t>(Input.NoGauges), 0.0);
       const std::int32_t skipStart = std::max(PointsToSkipStart, 0);
       const std::int32_t skipEnd = std::max(PointsToSkipEnd, 0);
-      if (FormatDataFile == "ASCII") {
-        ReadAsciiSamples(FileName, HeadLineNo, skipStart, skipEnd, SkipEveryXXPoints, 0, channels,
-                         calibrations, true, false, offsets, LengthScale, set.N, set.Data,
-                         ProgressThisFileRead, set.Failed, StopWhenPossible, settings_);
-      } else if (FormatDataFile == "Binary") {
-        ReadBinarySamples(FileName, HeadLineNo, skipStart, skipEnd, SkipEveryXXPoints, 0, channels,
-                          calibrations, true, false, offsets, LengthScale, set.N, set.Data,
-                          ProgressThisFileRead, set.Failed, StopWhenPossible, settings_);
-      } else if (FormatDataFile.rfind("BinaerGWK16Bit", 0) == 0) {
+      if (Input.FormatDataFile == "ASCII") {
+        ReadAsciiSamples(Input.FileName, Input.HeadLineNo, skipStart, skipEnd, SkipEveryXXPoints, 0,
+                         channels, calibrations, true, false, offsets, Input.LengthScale, set.N,
+                         set.Data, ProgressThisFileRead, set.Failed, StopWhenPossible, settings_);
+      } else if (Input.FormatDataFile == "Binary") {
+        ReadBinarySamples(Input.FileName, Input.HeadLineNo, skipStart, skipEnd, SkipEveryXXPoints,
+                          0, channels, calibrations, true, false, offsets, Input.LengthScale, set.N,
+                          set.Data, ProgressThisFileRead, set.Failed, StopWhenPossible, settings_);
+      } else if (Input.FormatDataFile.rfind("BinaerGWK16Bit", 0) == 0) {
         TDynamicVectorInteger ranges, skipStore;
         TDynamicVector rangeVolts;
         for (const std::int32_t no : channels) {
           const ChannelRecord* entry = nullptr;
-          for (const ChannelRecord& c : Channel) {
+          for (const ChannelRecord& c : Input.Channel) {
             if (c.ChannelNo == no) {
               entry = &c;
               break;
@@ -155,12 +158,12 @@ void TCalcSingleFileInSeparateThreadReflectionAnalysis::CalcSingleFile() {
           rangeVolts.push_back(entry->RangeVolt);
           skipStore.push_back(entry->SkipStoreXXPoints);
         }
-        ReadKVXSamples(FileName, skipStart, skipEnd, SkipEveryXXPoints, 0, channels, skipStore,
-                       calibrations, ranges, rangeVolts, KVXFormat, true, false, offsets,
-                       LengthScale, set.N, set.Data, ProgressThisFileRead, set.Failed,
-                       StopWhenPossible, settings_, &missing);
+        ReadKVXSamples(Input.FileName, skipStart, skipEnd, SkipEveryXXPoints, 0, channels,
+                       skipStore, calibrations, ranges, rangeVolts, Input.KVXFormat, true, false,
+                       offsets, Input.LengthScale, set.N, set.Data, ProgressThisFileRead,
+                       set.Failed, StopWhenPossible, settings_, &missing);
       } else {
-        throw EMarelogError("Unknown data file format " + FormatDataFile);
+        throw EMarelogError("Unknown data file format " + Input.FormatDataFile);
       }
     } catch (const std::exception& e) {
       if (Terminated.load()) {
@@ -186,22 +189,22 @@ void TCalcSingleFileInSeparateThreadReflectionAnalysis::CalcSingleFile() {
     // A truncated file is analysed as far as it goes, marked critical (regular and bichromatic
     // waves report through the time-domain fields).
     if (const std::string text = MissingSamplesComment(missing); !text.empty()) {
-      if (DoFreqDomainAnalysis && WaveType == 0) {
+      if (DoFreqDomainAnalysis && Input.WaveType == 0) {
         AppendComment(text, CommentsFreqDomain);
         RaiseLevel(ReliabillityFreqDomain, 2);
       }
-      if (DoTimeDomainAnalysis || WaveType != 0) {
+      if (Input.DoTimeDomainAnalysis || Input.WaveType != 0) {
         AppendComment(text, CommentsTimeDomain);
         RaiseLevel(ReliabillityTimeDomain, 2);
       }
     }
-    set.SampleFreqProto = SampleFreq / (SkipEveryXXPoints + 1) / std::sqrt(LengthScale);
+    set.SampleFreqProto = Input.SampleFreq / (SkipEveryXXPoints + 1) / std::sqrt(Input.LengthScale);
 
-    if (WaveTypeOf(WaveType) == TWaveType::Regular) {
+    if (WaveTypeOf(Input.WaveType) == TWaveType::Regular) {
       CalcRegularWaves(*this, set);
       return;
     }
-    if (WaveTypeOf(WaveType) == TWaveType::Bichromatic) {
+    if (WaveTypeOf(Input.WaveType) == TWaveType::Bichromatic) {
       CalcBichromaticWaves(*this, set);
       return;
     }
@@ -224,11 +227,11 @@ void TCalcSingleFileInSeparateThreadReflectionAnalysis::AnalyseIrregularRecords(
     ReliabillityFreqDomain = ReliabillityTimeDomain = 3;
     MarkCalcFailed();
   };
-  const double fsModel = SampleFreq / (SkipEveryXXPoints + 1);
+  const double fsModel = Input.SampleFreq / (SkipEveryXXPoints + 1);
   if (set.SampleFreqProto <= 0.0)
-    set.SampleFreqProto = fsModel / std::sqrt(LengthScale > 0.0 ? LengthScale : 1.0);
+    set.SampleFreqProto = fsModel / std::sqrt(Input.LengthScale > 0.0 ? Input.LengthScale : 1.0);
   const double fs = set.SampleFreqProto;
-  const int nGauges = NoGauges;
+  const int nGauges = Input.NoGauges;
   set.E0.assign(static_cast<std::size_t>(nGauges), 0.0);
 
   // Spectral set-up.
@@ -236,8 +239,9 @@ void TCalcSingleFileInSeparateThreadReflectionAnalysis::AnalyseIrregularRecords(
   try {
     if (static_cast<int>(set.Data.size()) < nGauges)
       throw EMarelogError("Fewer gauge records than gauges.");
-    BlockStep(16, Overlap);  // an overlap of 100 % or more is refused before any block
-    if (AutomaticDataNoInFFTBlock) DataNoInFFTBlock = ChooseFFTBlock(fsModel, set.N, Overlap);
+    BlockStep(16, Input.Overlap);  // an overlap of 100 % or more is refused before any block
+    if (Input.AutomaticDataNoInFFTBlock)
+      DataNoInFFTBlock = ChooseFFTBlock(fsModel, set.N, Input.Overlap);
     const std::int32_t B = DataNoInFFTBlock;
     if (B < 2) throw EMarelogError("The FFT block must hold at least 2 samples.");
     const int half = B / 2;
@@ -247,8 +251,8 @@ void TCalcSingleFileInSeparateThreadReflectionAnalysis::AnalyseIrregularRecords(
         MarkCalcFailed();
         return;
       }
-      CalcSpectrumWelch(false, fs, Overlap, TaperWidth, 0.0, 1e99, set.N, B, set.Data[j],
-                        SpectraEta, set.Failed, StopWhenPossible);
+      CalcSpectrumWelch(false, fs, Input.Overlap, Input.TaperWidth, 0.0, 1e99, set.N, B,
+                        set.Data[j], SpectraEta, set.Failed, StopWhenPossible);
       if (Stopped()) {
         MarkCalcFailed();
         return;
@@ -267,8 +271,8 @@ void TCalcSingleFileInSeparateThreadReflectionAnalysis::AnalyseIrregularRecords(
     SetJob("Calc Cut-off Frequencies");
     CutOffLowBound = 0.0;
     CutOffTopBound = 1e99;
-    if (DoBandPassFilt) {
-      CalcBandPassCutOffFrequencies(SpectraEtaMean, fsModel, BandPassOptionsOf(*this),
+    if (Input.DoBandPassFilt) {
+      CalcBandPassCutOffFrequencies(SpectraEtaMean, fsModel, BandPassOptionsOf(Input),
                                     CutOffLowBound, CutOffTopBound);
     }
 
@@ -289,15 +293,15 @@ void TCalcSingleFileInSeparateThreadReflectionAnalysis::AnalyseIrregularRecords(
     if (!(set.fp > 0.0)) throw EMarelogError("No spectral peak inside the cut-off band.");
     const double fp = set.fp;
 
-    if (AutomaticFilterConst) FilterConst = RoundToInt(0.3 * fs / fp);
-    if (AutomaticGFWindowSize) GFWindowSize = RoundToInt(4.0 * fs / fp);
-    if (AutomaticHilbertFilterLength) {
+    if (Input.AutomaticFilterConst) FilterConst = RoundToInt(0.3 * fs / fp);
+    if (Input.AutomaticGFWindowSize) GFWindowSize = RoundToInt(4.0 * fs / fp);
+    if (Input.AutomaticHilbertFilterLength) {
       std::int32_t length = 16;
       while (25.0 * fsModel > length && length < kMaxFFTBlock) length *= 2;
       while (length > set.N / 10 && length > 1) length /= 2;
       HilbertFilterLength = length;
     }
-    if (AutomaticRefCoefTimeDomainWindowSize)
+    if (Input.AutomaticRefCoefTimeDomainWindowSize)
       RefCoefTimeDomainWindowSize = RoundToInt(6.0 * fs / fp);
 
     const std::int32_t shortest = RoundToInt(0.3 * fs / fp);
@@ -326,9 +330,9 @@ void TCalcSingleFileInSeparateThreadReflectionAnalysis::AnalyseIrregularRecords(
       PointsToSkipEnd = skip * (SkipEveryXXPoints + 1);
       skipped = true;
     }
-    if (skipped && AutomaticDataNoInFFTBlock)
-      DataNoInFFTBlock = ChooseFFTBlock(fsModel, set.N, Overlap);
-    SubSeriesNo = SubSeriesCount(set.N, DataNoInFFTBlock, Overlap);
+    if (skipped && Input.AutomaticDataNoInFFTBlock)
+      DataNoInFFTBlock = ChooseFFTBlock(fsModel, set.N, Input.Overlap);
+    SubSeriesNo = SubSeriesCount(set.N, DataNoInFFTBlock, Input.Overlap);
   } catch (const std::exception& e) {
     fail("Error in bandpass filtering. ", e.what());
     return;
@@ -369,27 +373,27 @@ void TCalcSingleFileInSeparateThreadReflectionAnalysis::AnalyseIrregularRecords(
 
   // Band-pass checks.
   try {
-    if (NoGauges == 2 || (NoGauges == 3 && CrossModeSeparation) ||
-        (NoGauges <= 4 && NonLinearOptimized)) {
+    if (Input.NoGauges == 2 || (Input.NoGauges == 3 && Input.CrossModeSeparation) ||
+        (Input.NoGauges <= 4 && Input.NonLinearOptimized)) {
       double dMax = 0.0;
-      for (double d : DistanceGauges1N) dMax = std::max(dMax, d * LengthScale);
+      for (double d : Input.DistanceGauges1N) dMax = std::max(dMax, d * Input.LengthScale);
       const double L = 2.0 * dMax;
       const double g = GravityAcc.load();
-      const double fS =
-          L > 0.0 ? std::sqrt(g / (2.0 * std::numbers::pi * L) *
-                              std::tanh(2.0 * std::numbers::pi * WaterDepth * LengthScale / L))
-                  : 1e300;
+      const double fS = L > 0.0 ? std::sqrt(g / (2.0 * std::numbers::pi * L) *
+                                            std::tanh(2.0 * std::numbers::pi * Input.WaterDepth *
+                                                      Input.LengthScale / L))
+                                : 1e300;
       const std::string text = "Singularities may influence results.";
       if (CutOffTopBound > fS / 1.06) {
         ReliabillityFreqDomain = ReliabillityTimeDomain = 2;
         AppendComment(text, CommentsTimeDomain);
         AppendComment(text, CommentsFreqDomain);
-      } else if (BandpassOnlyForPeriodCalc) {
+      } else if (Input.BandpassOnlyForPeriodCalc) {
         ReliabillityTimeDomain = 2;
         AppendComment(text, CommentsTimeDomain);
       }
     }
-    if (DoBandPassFilt) {
+    if (Input.DoBandPassFilt) {
       const std::int32_t B = DataNoInFFTBlock;
       double energyRatio = 1.0;
       for (int j = 0; j < nGauges; ++j) {
@@ -397,9 +401,9 @@ void TCalcSingleFileInSeparateThreadReflectionAnalysis::AnalyseIrregularRecords(
           MarkCalcFailed();
           return;
         }
-        CalcSpectrumWelch(BandpassOnlyForPeriodCalc, fs, Overlap, TaperWidth, CutOffLowBound,
-                          CutOffTopBound, set.N, B, set.Data[j], SpectraEta, set.Failed,
-                          StopWhenPossible);
+        CalcSpectrumWelch(Input.BandpassOnlyForPeriodCalc, fs, Input.Overlap, Input.TaperWidth,
+                          CutOffLowBound, CutOffTopBound, set.N, B, set.Data[j], SpectraEta,
+                          set.Failed, StopWhenPossible);
         if (Stopped()) {
           MarkCalcFailed();
           return;
@@ -411,20 +415,20 @@ void TCalcSingleFileInSeparateThreadReflectionAnalysis::AnalyseIrregularRecords(
           throw EMarelogError("Gauge " + IntToStr(j + 1) + " holds no wave energy.");
         energyRatio = std::min(energyRatio, e / set.E0[j]);
       }
-      const double warnLimit = BandpassOnlyForPeriodCalc ? 0.75 : 0.85;
-      const double noteLimit = BandpassOnlyForPeriodCalc ? 0.9 : 0.95;
+      const double warnLimit = Input.BandpassOnlyForPeriodCalc ? 0.75 : 0.85;
+      const double noteLimit = Input.BandpassOnlyForPeriodCalc ? 0.9 : 0.95;
       if (energyRatio < noteLimit) {
         const std::string sentence =
-            BandPassEnergySentence(energyRatio, BandpassOnlyForPeriodCalc, hm0L, hm0H);
+            BandPassEnergySentence(energyRatio, Input.BandpassOnlyForPeriodCalc, hm0L, hm0H);
         if (DoFreqDomainAnalysis) AppendComment(sentence, CommentsFreqDomain);
-        if (DoTimeDomainAnalysis) AppendComment(sentence, CommentsTimeDomain);
+        if (Input.DoTimeDomainAnalysis) AppendComment(sentence, CommentsTimeDomain);
       }
       if (energyRatio < warnLimit) {
         if (DoFreqDomainAnalysis) ReliabillityFreqDomain = 2;
-        if (DoTimeDomainAnalysis) ReliabillityTimeDomain = 2;
+        if (Input.DoTimeDomainAnalysis) ReliabillityTimeDomain = 2;
       } else if (energyRatio < noteLimit) {
         if (DoFreqDomainAnalysis) RaiseLevel(ReliabillityFreqDomain, 1);
-        if (DoTimeDomainAnalysis) RaiseLevel(ReliabillityTimeDomain, 1);
+        if (Input.DoTimeDomainAnalysis) RaiseLevel(ReliabillityTimeDomain, 1);
       }
     }
   } catch (const std::exception& e) {
@@ -439,14 +443,14 @@ void TCalcSingleFileInSeparateThreadReflectionAnalysis::AnalyseIrregularRecords(
     FreqDomain.Incident.Hm0 = 0.0;
     SpectralR.Hm0 = 0.0;
     FreqDomain.Incident.Tp = 1.0 / set.fp;
-    const int passes = NonLinearOptimized ? 3 : 0;
+    const int passes = Input.NonLinearOptimized ? 3 : 0;
     for (int k = 0; k <= passes; ++k) CalcIrregularFreqDomain(*this, set, k < passes);
     if (Stopped()) {
       MarkCalcFailed();
       return;
     }
   }
-  if (DoTimeDomainAnalysis) {
+  if (Input.DoTimeDomainAnalysis) {
     CalcIrregularTimeDomain(*this, set);
     if (Stopped()) {
       MarkCalcFailed();
