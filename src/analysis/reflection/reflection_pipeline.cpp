@@ -190,11 +190,11 @@ void TCalcSingleFileInSeparateThreadReflectionAnalysis::CalcSingleFile() {
     // A truncated file is analysed as far as it goes, marked critical (regular and bichromatic
     // waves report through the time-domain fields).
     if (const std::string text = MissingSamplesComment(missing); !text.empty()) {
-      if (DoFreqDomainAnalysis && Input.WaveType == 0) {
+      if (DoFreqDomainAnalysis && WaveTypeOf(Input.WaveType) == TWaveType::Irregular) {
         AppendComment(text, CommentsFreqDomain);
         RaiseLevel(ReliabillityFreqDomain, 2);
       }
-      if (Input.DoTimeDomainAnalysis || Input.WaveType != 0) {
+      if (Input.DoTimeDomainAnalysis || WaveTypeOf(Input.WaveType) != TWaveType::Irregular) {
         AppendComment(text, CommentsTimeDomain);
         RaiseLevel(ReliabillityTimeDomain, 2);
       }
