@@ -64,11 +64,6 @@ TMainWindowSettings ReadMainWindowSettings(TSettingsStore& store,
   auto check = [&](const char* name, bool wrong) {
     if (wrong) wrongTypeNames.emplace_back(name);
   };
-  auto integer = [&](const char* name, std::int32_t& field) {
-    bool wrong = false;
-    if (auto v = ReadStoredInteger(store, g, name, wrong)) field = *v;
-    check(name, wrong);
-  };
   // A whole number outside [low, high] is treated like a value of the wrong type: it takes its
   // default (and is written back as that) with the same warning.
   auto bounded = [&](const char* name, std::int32_t& field, std::int32_t low, std::int32_t high) {

@@ -110,7 +110,7 @@ TEST(PostExports, ResultTablesAppendOnlyWithoutPlaceholderAndEndInABlankForEmpty
   TTimeSeriesAnalysisIrregularResultsOutputWaveElevationArrayCh out(2, IrregularChannel());
   out[0].CommentsTimeDomain = "";
   out[1].SuccesfullTimeDomain = false;
-  for (const std::string tmpl : {f.File("collect.txt"), std::string("[FILENAME].td.txt")}) {
+  for (const std::string& tmpl : {f.File("collect.txt"), std::string("[FILENAME].td.txt")}) {
     f.options.ExportTimeDomainFileName1 = tmpl;
     const std::string name = ReplaceFileNamePlaceholder(tmpl, f.data);
     WriteFileBytes(name, "old line\r\n");

@@ -45,10 +45,6 @@ struct TRun {
   }
 };
 
-bool Contains(const std::vector<std::string>& v, const std::string& s) {
-  return std::find(v.begin(), v.end(), s) != v.end();
-}
-
 }  // namespace
 
 TEST(PostRunner, FilteringAndPressureOutputsAreNamedAfterTheDataFile) {

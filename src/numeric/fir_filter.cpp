@@ -40,15 +40,8 @@ class TShiftRegister {
   std::size_t pos_ = 0;
 };
 
-// Ascending order with NaN after every number, so that a NaN sample cannot break the sorted
-// window of the running median.
-inline bool MedianLess(double a, double b) {
-  if (std::isnan(a)) return false;
-  if (std::isnan(b)) return true;
-  return a < b;
-}
-
-// Doubles as unsigned keys in the order of MedianLess: negative values flipped, positive ones
+// Doubles as unsigned keys in ascending order, so that a NaN sample cannot break the sorted
+// window of the running median: negative values flipped, positive ones
 // with the sign bit set, every NaN above +infinity. MedianValue turns a key back.
 inline std::uint64_t MedianKey(double v) {
   constexpr std::uint64_t sign = std::uint64_t{1} << 63;

@@ -30,10 +30,6 @@ TPressureCheck Refuse(std::string Message, std::string Focus,
   return {std::move(Message), Kind, std::move(Focus)};
 }
 
-TPressureCheck FromEdit(const TEditCheck& c, const char* Focus) {
-  if (c.Accepted()) return {};
-  return Refuse(c.Message, Focus, TPromptKind::Warning);
-}
 
 // The folder as the file system names it ("a/b/", "a/./b" and "a/b" alike).
 fs::path CanonicalFolder(const fs::path& Folder) {

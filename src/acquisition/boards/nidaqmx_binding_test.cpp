@@ -89,7 +89,7 @@ TEST_F(NIDAQmxTest, MissingOrRefusedLibraryStaysUnloadedWithoutAMessage) {
   fs::current_path(folder_);
   // Relative names, also of files that exist here, and an empty setting that would find only
   // the file planted in the working folder.
-  for (const std::string file :
+  for (const std::string& file :
        {std::string("/nonexistent/libnidaqmx.so"), std::string("libsim.so"),
         std::string("./libsim.so"), std::string(kNIDAQmxDefaultLibrary), std::string()}) {
     SetNIDAQmxLibraryFile(file);

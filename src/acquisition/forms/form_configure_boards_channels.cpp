@@ -65,10 +65,6 @@ void FillCombo(QComboBox* Box, const TComboList& List) {
   Box->setCurrentIndex(List.Selected);
 }
 
-void SelectCombo(QComboBox* Box, std::int32_t Index) {
-  const QSignalBlocker block(Box);
-  Box->setCurrentIndex(Index);
-}
 
 // A fresh rows widget with its grid in the scroll area; the former one goes with its rows.
 QGridLayout* NewRows(QScrollArea* Area) {

@@ -57,7 +57,7 @@ TEST(IrregularElevationRules, SpectrumLength) {
     int level;
     std::string comment;
   };
-  for (const Case c :
+  for (const Case& c :
        {Case{70000, 40, 2, shortText}, Case{100000, 40, 1, shortText}, Case{160000, 40, 0, ""},
         Case{160000, 4, 2, blocksText}, Case{160000, 7, 0, blocksText},
         Case{160000, 9, 0, blocksText}, Case{160000, 10, 0, ""}}) {
@@ -75,7 +75,7 @@ TEST(IrregularElevationRules, WaveCount) {
     int level;
     std::string p;
   };
-  for (const Case c : {Case{100, 2, "2"}, Case{249, 2, "0.8"}, Case{250, 1, "0.8"},
+  for (const Case& c : {Case{100, 2, "2"}, Case{249, 2, "0.8"}, Case{250, 1, "0.8"},
                        Case{300, 1, "0.7"}, Case{320, 1, "0.6"}}) {
     const TLengthCheck check = CheckWaveCount(c.n);
     EXPECT_EQ(check.Level, c.level) << c.n;
