@@ -4,6 +4,7 @@
 // boards, channels, output rules, delayed start and batch list. The project file reads and writes
 // this struct; the window shows it and builds a run configuration from it.
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -124,6 +125,18 @@ class TAcquisitionSettingsStore {
   virtual ~TAcquisitionSettingsStore() = default;
   virtual std::optional<std::string> Read(const std::string& Key) = 0;
   virtual void Write(const std::string& Key, const std::string& Text) = 0;
+};
+
+// A store held in memory: the window's store when no settings file can be opened, and the tests'.
+class TMemoryAcquisitionSettings : public TAcquisitionSettingsStore {
+ public:
+  std::map<std::string, std::string> Values;
+  std::optional<std::string> Read(const std::string& Key) override {
+    auto it = Values.find(Key);
+    if (it == Values.end()) return std::nullopt;
+    return it->second;
+  }
+  void Write(const std::string& Key, const std::string& Text) override { Values[Key] = Text; }
 };
 
 inline constexpr const char* kAcquisitionSettingsGroup = "DataAcquisition";

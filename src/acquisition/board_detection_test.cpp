@@ -17,16 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class TMemorySettings : public TAcquisitionSettingsStore {
- public:
-  std::map<std::string, std::string> Values;
-  std::optional<std::string> Read(const std::string& K) override {
-    auto it = Values.find(K);
-    if (it == Values.end()) return std::nullopt;
-    return it->second;
-  }
-  void Write(const std::string& K, const std::string& T) override { Values[K] = T; }
-};
+using TMemorySettings = TMemoryAcquisitionSettings;
 
 class TScriptedPrompt : public TUserPrompt {
  public:

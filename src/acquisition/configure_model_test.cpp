@@ -10,16 +10,7 @@
 
 namespace {
 
-class TMemorySettings : public TAcquisitionSettingsStore {
- public:
-  std::map<std::string, std::string> Values;
-  std::optional<std::string> Read(const std::string& K) override {
-    auto it = Values.find(K);
-    if (it == Values.end()) return std::nullopt;
-    return it->second;
-  }
-  void Write(const std::string& K, const std::string& T) override { Values[K] = T; }
-};
+using TMemorySettings = TMemoryAcquisitionSettings;
 
 // A board with Elements elements of PerElement single-ended voltage inputs, range -10 .. +10 V at
 // the gains given, the filters given.
