@@ -621,30 +621,33 @@ bool TFormDataAcqConfigureBoardsAndChannels::CommitChannelEdits() {
   return true;
 }
 
-void TFormDataAcqConfigureBoardsAndChannels::ButtonApplyClick() {
+// The checks before Apply or Save write anything: the channel edits, the page being left and at
+// least one enabled board.
+bool TFormDataAcqConfigureBoardsAndChannels::ReadyToWrite() {
   const int page = PageControl1->currentIndex();
-  if (!CommitChannelEdits()) return;
-  if (!PageControl1Changing(page)) return;
+  if (!CommitChannelEdits()) return false;
+  if (!PageControl1Changing(page)) return false;
   if (page != PageBoards && !AnyBoardEnabled(Model.Board)) {
     ShowErrorMessage(kNoBoardEnabled);
-    return;
+    return false;
   }
+  return true;
+}
+
+void TFormDataAcqConfigureBoardsAndChannels::ButtonApplyClick() {
+  if (!ReadyToWrite()) return;
   ApplyConfigureModel(Model, window_);
   if (OnApplied) OnApplied();
   close();
 }
 
 void TFormDataAcqConfigureBoardsAndChannels::ButtonSaveClick() {
-  const int page = PageControl1->currentIndex();
-  if (!CommitChannelEdits()) return;
-  if (!PageControl1Changing(page)) return;
-  if (page != PageBoards && !AnyBoardEnabled(Model.Board)) {
-    ShowErrorMessage(kNoBoardEnabled);
-    return;
-  }
+  if (!ReadyToWrite()) return;
   if (OpenSettings)
     if (std::unique_ptr<TAcquisitionSettingsStore> s = OpenSettings()) WriteBoardSettings(Model, *s);
-  ButtonApplyClick();
+  ApplyConfigureModel(Model, window_);
+  if (OnApplied) OnApplied();
+  close();
 }
 
 void TFormDataAcqConfigureBoardsAndChannels::ButtonCancelClick() { close(); }

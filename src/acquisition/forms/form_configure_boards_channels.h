@@ -154,6 +154,7 @@ class TFormDataAcqConfigureBoardsAndChannels : public QDialog {
   // Every channel edit whose text is not the stored value is checked and stored as on leaving
   // it; false at the first refused one (its message shown, the focus in it).
   bool CommitChannelEdits();
+  bool ReadyToWrite();
   std::vector<std::string> TypeBoxTexts(const std::vector<QComboBox*>& Boxes) const;
   void OpenCheckMenu(QWidget* Box, int Row, TChannelCheckColumn Column);
 
