@@ -179,6 +179,11 @@ TEST(CurveFittingComponent, FitsRanksStopsAndShowsDetails) {
   EXPECT_EQ(dlg->EditRegressionTolerance->text(), "1E-10");
   EXPECT_EQ(dlg->EditMaxNoIterations->text(), "250");
   Picture(*dlg, "curve_fitting_options.png");
+  // Enter moves to the next edit instead of closing the dialog.
+  dlg->EditRegressionTolerance->setFocus();
+  QTest::keyClick(dlg->EditRegressionTolerance, Qt::Key_Return);
+  EXPECT_EQ(dlg->focusWidget(), dlg->EditMaxNoIterations);
+  EXPECT_TRUE(dlg->isVisible());
   dlg->RadioGroupSortOrder->button(1)->setChecked(true);
   ASSERT_TRUE(dlg->ButtonApplyClick());
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -26,6 +26,7 @@
 #include "datafiles/forms/data_file_host.h"
 #include "tools/predefined_models.h"
 #include "types/number_text.h"
+#include "ui/forms/dialog_keys.h"
 #include "ui/forms/sort_list_view.h"
 #include "ui/forms/velmar_string_grid.h"
 
@@ -123,6 +124,7 @@ void TFormDataFitShowLog::reject() {
 // Options
 
 TFormMoreOptionsDataFit::TFormMoreOptionsDataFit(TFormDataFit* Window) : QDialog(Window), W(Window) {
+  MoveFocusOnEnter(this);
   setObjectName("FormMoreOptionsDataFit");
   setWindowTitle("Curve Fitting - More Options");
   setAttribute(Qt::WA_DeleteOnClose);
@@ -242,6 +244,7 @@ void TFormMoreOptionsDataFit::ButtonDefaultClick() {
 // User models
 
 TFormDataFitAddNewUserModel::TFormDataFitAddNewUserModel(QWidget* parent) : QDialog(parent) {
+  MoveFocusOnEnter(this);
   setObjectName("FormDataFitAddNewUserModel");
   setWindowTitle("Add New User Model");
   auto* v = new QVBoxLayout(this);
@@ -396,6 +399,7 @@ bool TFormDataFitAddNewUserModel::ButtonOKClick() {
 }
 
 TFormUserModelDefinition::TFormUserModelDefinition(TFormDataFit* Window) : QDialog(Window), W(Window) {
+  MoveFocusOnEnter(this);
   setObjectName("FormUserModelDefinition");
   setWindowTitle("User Models");
   auto* v = new QVBoxLayout(this);
@@ -576,6 +580,7 @@ TFormDataFit::TFormDataFit(QWidget* parent) : TCalculatorWindow(kCurveFittingTyp
 
   GroupBoxInput = new QGroupBox("Input");
   GroupBoxInput->setObjectName("GroupBoxInput");
+  GroupBoxInput->setProperty("HelpContext", 5910);
   auto* iv = new QVBoxLayout(GroupBoxInput);
   auto* general = new QGroupBox("General");
   auto* gg = new QGridLayout(general);
@@ -643,6 +648,7 @@ TFormDataFit::TFormDataFit(QWidget* parent) : TCalculatorWindow(kCurveFittingTyp
 
   GroupBoxOutput = new QGroupBox("Output");
   GroupBoxOutput->setObjectName("GroupBoxOutput");
+  GroupBoxOutput->setProperty("HelpContext", 5920);
   auto* ov = new QVBoxLayout(GroupBoxOutput);
   PageControlOutput = new QTabWidget;
   PageControlOutput->setObjectName("PageControlOutput");
