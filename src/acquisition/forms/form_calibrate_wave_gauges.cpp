@@ -100,7 +100,7 @@ TFormDataAcqCalibrateWaveGauges::TFormDataAcqCalibrateWaveGauges(TChannelsArray&
   EditPolyOrder->setVisible(WaveGauges);
   ButtonOK->setEnabled(false);
   GroupBoxOutput->hide();
-  resize(std::max(sizeHint().width(), 1000), std::max(sizeHint().height(), 640));
+  resize(std::max(sizeHint().width(), 1120), std::max(sizeHint().height(), 660));
 }
 
 TFormDataAcqCalibrateWaveGauges::~TFormDataAcqCalibrateWaveGauges() {
@@ -156,7 +156,7 @@ void TFormDataAcqCalibrateWaveGauges::BuildControls() {
     in->addWidget(l);
   }
   in->addStretch(1);
-  GroupBoxInput->setFixedWidth(400);
+  GroupBoxInput->setFixedWidth(390);
   main->addWidget(GroupBoxInput);
 
   auto* right = new QVBoxLayout;
@@ -310,6 +310,7 @@ void TFormDataAcqCalibrateWaveGauges::RebuildPositionRows(int Old, int N) {
     });
     connect(measure, &QPushButton::clicked, this, [this, p] { ButtonStartCalcClick(p); });
     measure->setEnabled(!Measuring());
+    for (QWidget* w : std::initializer_list<QWidget*>{label, edit, measure}) w->show();
   }
   LabelHintLinearity->setVisible(N == 2);
   rebuilding_ = false;
