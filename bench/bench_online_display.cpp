@@ -77,13 +77,28 @@ double OursMs(std::int32_t N, int ticks, double& blocksPerTick) {
   return 1000.0 * s / ticks;
 }
 
+// A python3 with numpy and scipy: the one on the path, else the system's.
+std::string Python() {
+  for (const char* candidate : {"python3", "/usr/bin/python3"}) {
+    const std::string probe =
+        std::string(candidate) + " -c \"import numpy, scipy.signal\" >/dev/null 2>&1";
+    if (std::system(probe.c_str()) == 0) return candidate;
+  }
+  return {};
+}
+
 void Compare() {
+  const std::string python = Python();
   for (std::int32_t N : {4096, 65536}) {
     double blocks = 0;
     const double ours = OursMs(N, N == 4096 ? 50 : 20, blocks);
     std::printf("display tick N %d: ours %.3f ms per tick (%.2f blocks per tick per channel)\n", N,
                 ours, blocks);
-    const std::string cmd = std::string("python3 ") + MARELOG_BENCH_SOURCE_DIR +
+    if (python.empty()) {
+      std::printf("display tick N %d: no python3 with numpy and scipy, no ratio\n", N);
+      continue;
+    }
+    const std::string cmd = python + " " + MARELOG_BENCH_SOURCE_DIR +
                             "/online_display.py " + std::to_string(N) + " " +
                             std::to_string(blocks) + " " + std::to_string(kChannels) + " 2>/dev/null";
     FILE* p = popen(cmd.c_str(), "r");

@@ -148,6 +148,10 @@ TAcquisitionRun::TAcquisitionRun(TAcquisitionServices Services) : sv_(std::move(
   }
 }
 
+std::chrono::system_clock::time_point TAcquisitionRun::Now() const {
+  return sv_.Clock ? sv_.Clock() : std::chrono::system_clock::now();
+}
+
 TAcquisitionRun::~TAcquisitionRun() {
   if (phase_ != TRunPhase::Idle) {
     s_.RaiseError(ae::WindowClosed);
@@ -190,7 +194,7 @@ TPromptAnswer TAcquisitionRun::ShowOrLogMessage(bool Interactive, const std::str
                                                 TPromptKind Kind, TPromptButtons Buttons) {
   if (Interactive) return sv_.Prompt->Ask(Text, Kind, Buttons);
   const std::string line =
-      acquisition_log::MessageLine(std::chrono::system_clock::now(), KindWord(Kind), Text);
+      acquisition_log::MessageLine(Now(), KindWord(Kind), Text);
   acquisition_log::AppendLines(cfg_.LogFileName, {line});
   ++noCriticalErrors_;
   if (cfg_.ContinousSendErrorEMail) {
@@ -202,7 +206,7 @@ TPromptAnswer TAcquisitionRun::ShowOrLogMessage(bool Interactive, const std::str
 
 void TAcquisitionRun::SendCriticalErrorEMail() {
   if (!cfg_.ContinousSendErrorEMail || !sv_.EMail) return;
-  const auto now = std::chrono::system_clock::now();
+  const auto now = Now();
   if (now - lastMail_ <= std::chrono::duration<double, std::ratio<3600>>(
                              cfg_.ContinousMinDurationBetweenMails)) {
     return;
@@ -454,7 +458,7 @@ bool TAcquisitionRun::StartTest(bool Fresh) {
     cfg_.AfterTestPause = job.AfterTestBreak;
   }
   if (batchFileNo_ == 0 || batchFileNo_ == -2) {
-    const std::string stamp = acquisition_log::DateTimeText(std::chrono::system_clock::now());
+    const std::string stamp = acquisition_log::DateTimeText(Now());
     if (!acquisition_log::AppendLines(
             cfg_.LogFileName,
             {kSeriesLine, "------ ACQUISITION CONTINOUS OR BATCH MODE STARTED ON -----",
@@ -640,7 +644,7 @@ bool TAcquisitionRun::StartTest(bool Fresh) {
   }
 
   // Schedule of a later test of a series.
-  timeToStartNextTest_ = std::chrono::system_clock::now();
+  timeToStartNextTest_ = Now();
   if (batchFileNo_ > 0 || batchFileNo_ == -3) {
     double pause = 0, duration = 0;
     if (batchFileNo_ == -3) {
@@ -653,7 +657,7 @@ bool TAcquisitionRun::StartTest(bool Fresh) {
     timeToStartNextTest_ =
         timeStartLastTest_ + std::chrono::duration_cast<std::chrono::system_clock::duration>(
                                  std::chrono::duration<double>(duration + pause));
-    if (pause > 0 && std::chrono::system_clock::now() < timeToStartNextTest_) {
+    if (pause > 0 && Now() < timeToStartNextTest_) {
       phase_ = TRunPhase::ScheduleWait;
       SetStatus("Waiting before starting");
       return true;
@@ -1219,7 +1223,7 @@ void TAcquisitionRun::Tick() {
     case TRunPhase::ScheduleWait:
       if (s_.CurrentError() != 0) {
         BeginFinish();
-      } else if (std::chrono::system_clock::now() >= timeToStartNextTest_) {
+      } else if (Now() >= timeToStartNextTest_) {
         timeStartLastTest_ = timeToStartNextTest_;
         const auto& ds = cfg_.DelayedStartConfig;
         if (ds.Enabled && !ds.UseOnlyFirstTestBatchMode) {

@@ -110,6 +110,9 @@ struct TAcquisitionServices {
   TPostAnalysisQueue* PostAnalysis = nullptr;
   std::chrono::milliseconds FailurePause{3000};  // pause after a failed test of a series
   std::uint32_t DemoSeed = 0;                    // 0: seeded from the clock
+  // The wall clock of the series' schedule (breaks between tests), the log's time stamps and
+  // the interval between e-mails; default: the system clock. Called on the main thread.
+  std::function<std::chrono::system_clock::time_point()> Clock;
   // Data Translation boards: the Open Layers backend and the dispatcher of their notifications
   // (defaults: the program's).
   TOpenLayersBackend* OpenLayers = nullptr;
@@ -210,6 +213,7 @@ class TAcquisitionRun {
   void SendCriticalErrorEMail();
 
  private:
+  std::chrono::system_clock::time_point Now() const;
   struct TNesting;
   bool StartTest(bool Fresh);
   bool GuardedStartTest(bool Fresh);

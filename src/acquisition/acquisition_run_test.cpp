@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -89,6 +90,8 @@ struct TDemoRun {
   TAcquisitionRunConfig cfg;
   std::unique_ptr<TAcquisitionRun> run;
   double randomValue = 0.0;
+  // When set, the run's wall clock (breaks between tests, log stamps, e-mail interval).
+  std::optional<std::chrono::system_clock::time_point> fakeNow;
 
   TDemoRun() {
     cfg.SoftwareTrigger = "Manual";
@@ -116,6 +119,7 @@ struct TDemoRun {
     sv.FailurePause = 0ms;
     sv.DemoSeed = 7;
     sv.Random = [this] { return randomValue; };
+    sv.Clock = [this] { return fakeNow ? *fakeNow : std::chrono::system_clock::now(); };
     run = std::make_unique<TAcquisitionRun>(sv);
   }
   // Scans (when running) and ticks until idle or the budget of rounds is spent.
@@ -354,6 +358,78 @@ TEST(AcquisitionRun, BatchRunsEveryJobAndQueuesEachFile) {
   EXPECT_EQ(t.queue.Pending(), 3u);
   for (int j = 0; j < 3; ++j) EXPECT_TRUE(fs::exists(t.cfg.BatchList[j].DataFileName));
   EXPECT_TRUE(t.prompt.Saw("Sampling finished successfully"));
+}
+
+TEST(AcquisitionRun, ABatchJobStartsItsDurationAndBreakAfterThePreviousJobStarted) {
+  // Two jobs of 60 s at 10 Hz; the clock advances 0.1 s per scan. Job 2 is due at the start of
+  // job 1 plus its duration and its break; a job 1 that ended after that time lets job 2 start
+  // at once, and so does a break of 0.
+  struct Case {
+    const char* name;
+    double breakSeconds;
+    double overrun;  // s the end of job 1 takes beyond its 600 scans
+    double due;      // s after the start of job 1 when job 2 starts
+  };
+  const Case cases[] = {
+      {"a 30 s break", 30.0, 0.0, 90.0},
+      {"job 1 ended late", 30.0, 40.0, 100.0},
+      {"no break", 0.0, 0.0, 60.0},
+  };
+  for (const Case& c : cases) {
+    TDemoRun t;
+    t.cfg.Mode = 1;
+    for (int j = 0; j < 2; ++j) {
+      DataAcqBatchRecord job;
+      job.DataFileName = (t.dir / ("job" + std::to_string(j) + ".dat")).string();
+      job.SampleFrequency = 10.0;
+      job.SampleDuration = 60.0;
+      job.NumberOfChannels = 1;
+      job.AfterTestBreak = c.breakSeconds;
+      t.cfg.BatchList.push_back(job);
+    }
+    const auto t0 = std::chrono::system_clock::time_point{} + std::chrono::hours(24 * 365 * 50);
+    const auto at = [&](double s) {
+      return t0 + std::chrono::duration_cast<std::chrono::system_clock::duration>(
+                      std::chrono::duration<double>(s));
+    };
+    t.fakeNow = t0;
+    ASSERT_TRUE(t.run->Start(t.cfg)) << c.name;
+    ASSERT_EQ(t.run->Phase(), TRunPhase::Running) << c.name;
+    ASSERT_EQ(t.run->BatchFileNo(), 0) << c.name;
+    // Job 1: its 600 scans, then the end of the test and the start of job 2.
+    int scans = 0;
+    for (int i = 0; i < 200000 && t.run->TestsFinished() == 0; ++i) {
+      if (t.run->Phase() == TRunPhase::Running && t.run->Error() == 0 && scans < 600 &&
+          t.run->State().ReadSampleNo() - t.run->StoredScans() < t.run->State().SoftwareBufferSize / 2) {
+        t.run->Sample();
+        t.fakeNow = at(++scans * 0.1);
+      }
+      if (t.run->State().ReadSampleNo() >= 600) t.fakeNow = at(60.0 + c.overrun);
+      t.run->Tick();
+      if (t.run->Phase() == TRunPhase::FinishStore) std::this_thread::sleep_for(1ms);
+    }
+    ASSERT_EQ(t.run->TestsFinished(), 1) << c.name;
+    EXPECT_EQ(scans, 600) << c.name;
+    for (int i = 0; i < 10 && t.run->Phase() == TRunPhase::PauseBeforeNext; ++i) t.run->Tick();
+    if (c.due > 60.0 + c.overrun) {
+      ASSERT_EQ(t.run->Phase(), TRunPhase::ScheduleWait) << c.name;
+      EXPECT_EQ(t.run->StatusText(), "Waiting before starting") << c.name;
+      t.fakeNow = at(c.due - 0.5);
+      for (int i = 0; i < 5; ++i) t.run->Tick();
+      EXPECT_EQ(t.run->Phase(), TRunPhase::ScheduleWait) << c.name << ": started early";
+      t.fakeNow = at(c.due);
+      t.run->Tick();
+    }
+    EXPECT_EQ(t.run->Phase(), TRunPhase::Running) << c.name;
+    EXPECT_EQ(t.run->BatchFileNo(), 1) << c.name;
+    EXPECT_EQ(t.run->State().ReadSampleNo(), 0) << c.name;
+    // Job 2 runs to the end of the series.
+    t.Drive();
+    ASSERT_TRUE(t.run->Idle()) << c.name;
+    EXPECT_EQ(t.run->TestsFinished(), 2) << c.name;
+    EXPECT_TRUE(fs::exists(t.cfg.BatchList[1].DataFileName)) << c.name;
+    EXPECT_TRUE(t.prompt.Saw("Sampling finished successfully")) << c.name;
+  }
 }
 
 TEST(AcquisitionRun, DelayedStartFiresOnTheRandomSourceOrIsCancelled) {

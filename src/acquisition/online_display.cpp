@@ -55,7 +55,7 @@ void TOnlineDisplayModel::Prepare(const TOnlineDisplayParams& P) {
   sqrCal_.assign(nc, 0.0);
   currentRaw_.assign(nc, 0.0);
   currentCal_.assign(nc, 0.0);
-  outOfRange_.assign(nc, false);
+  outOfRange_.assign(nc, 0);
   p_.UpperMark.resize(nc, HUGE_VAL);
   p_.LowerMark.resize(nc, -HUGE_VAL);
   const auto N = static_cast<std::size_t>(n_);
@@ -85,6 +85,7 @@ void TOnlineDisplayModel::Prepare(const TOnlineDisplayParams& P) {
   maxRaw_.assign(nc, -1e100);
   maxCal_.assign(nc, -1e100);
   row_.assign(nc, 0.0);
+  rowCal_.assign(nc, 0.0);
 }
 
 void TOnlineDisplayModel::AddPoint(std::size_t i, const TDisplayPoint& P) {
@@ -128,31 +129,45 @@ bool TOnlineDisplayModel::Tick(const TAcquisitionRunState& S, std::int64_t F) {
       std::min<std::int32_t>(channels_, std::min(S.DataBuffer.Columns(),
                                                  S.DataBufferIncludingCalibFunction.Columns())));
   const std::int64_t first = lapped ? F - size : latest_;
+  // Per scan: the two rows are read once, then plain loops over the channels (sums and range
+  // marks every scan, the spectrum blocks and chart points only when due).
+  const double* upper = p_.UpperMark.data();
+  const double* lower = p_.LowerMark.data();
+  double* sumRaw = sumRaw_.data();
+  double* sumCal = sumCal_.data();
+  double* sqrRaw = sqrRaw_.data();
+  double* sqrCal = sqrCal_.data();
+  char* marks = outOfRange_.data();
+  const double* r = row_.data();
+  const double* c = rowCal_.data();
   for (std::int64_t s = first; s < F; ++s) {
     const std::int64_t row = s % size;
     S.DataBuffer.LoadRow(row, static_cast<std::int32_t>(nc), row_.data());
-    const bool spectrumDue = p_.Spectra && (s + 1) % usSpectra_ == 0;
-    if (spectrumDue) ++place_;
-    const bool pointDue = p_.TimeSeries && s % usTime_ == 0;
-    const double t = static_cast<double>(s) / p_.SampleFreq;
+    S.DataBufferIncludingCalibFunction.LoadRow(row, static_cast<std::int32_t>(nc), rowCal_.data());
     for (std::size_t i = 0; i < nc; ++i) {
-      const double r = row_[i];
-      const double c = S.DataBufferIncludingCalibFunction.Load(row, static_cast<std::int32_t>(i));
-      if (r >= p_.UpperMark[i] || r <= p_.LowerMark[i]) outOfRange_[i] = true;
-      sumRaw_[i] += r;
-      sumCal_[i] += c;
-      sqrRaw_[i] += r * r;
-      sqrCal_[i] += c * c;
-      currentRaw_[i] = r;
-      currentCal_[i] = c;
-      if (spectrumDue) {
-        blockRaw_[i][static_cast<std::size_t>(place_)] = r;
-        blockCal_[i][static_cast<std::size_t>(place_)] = c;
-      }
-      if (pointDue) AddPoint(i, TDisplayPoint{t, r, c});
+      marks[i] |= static_cast<char>((r[i] >= upper[i]) | (r[i] <= lower[i]));
+      sumRaw[i] += r[i];
+      sumCal[i] += c[i];
+      sqrRaw[i] += r[i] * r[i];
+      sqrCal[i] += c[i] * c[i];
     }
-    if (pointDue) lastT_ = t;
-    if (spectrumDue && place_ + 1 >= n_) SpectrumStep();
+    if (p_.Spectra && (s + 1) % usSpectra_ == 0) {
+      const auto at = static_cast<std::size_t>(++place_);
+      for (std::size_t i = 0; i < nc; ++i) {
+        blockRaw_[i][at] = r[i];
+        blockCal_[i][at] = c[i];
+      }
+      if (place_ + 1 >= n_) SpectrumStep();
+    }
+    if (p_.TimeSeries && s % usTime_ == 0) {
+      const double t = static_cast<double>(s) / p_.SampleFreq;
+      for (std::size_t i = 0; i < nc; ++i) AddPoint(i, TDisplayPoint{t, r[i], c[i]});
+      lastT_ = t;
+    }
+  }
+  if (F > first) {
+    std::copy(row_.begin(), row_.begin() + static_cast<std::ptrdiff_t>(nc), currentRaw_.begin());
+    std::copy(rowCal_.begin(), rowCal_.begin() + static_cast<std::ptrdiff_t>(nc), currentCal_.begin());
   }
   latest_ = F;
   return !lapped;
@@ -210,7 +225,7 @@ double TOnlineDisplayModel::Current(std::int32_t c, bool Cal) const {
 }
 
 bool TOnlineDisplayModel::AnyOutOfRange() const {
-  return std::find(outOfRange_.begin(), outOfRange_.end(), true) != outOfRange_.end();
+  return std::find(outOfRange_.begin(), outOfRange_.end(), 1) != outOfRange_.end();
 }
 
 void TOnlineDisplayModel::Points(std::int32_t c, std::vector<TDisplayPoint>& Out) const {

@@ -79,7 +79,7 @@ class TOnlineDisplayModel {
   double Variance(std::int32_t Channel, bool Calibrated) const;
   // The newest scan's values.
   double Current(std::int32_t Channel, bool Calibrated) const;
-  bool OutOfRange(std::int32_t Channel) const { return outOfRange_[static_cast<std::size_t>(Channel)]; }
+  bool OutOfRange(std::int32_t Channel) const { return outOfRange_[static_cast<std::size_t>(Channel)] != 0; }
   bool AnyOutOfRange() const;
 
   // Time-series points of a channel, oldest first; the page start of method 1.
@@ -102,7 +102,7 @@ class TOnlineDisplayModel {
   std::int32_t usTime_ = 1, usSpectra_ = 1;
   std::int64_t latest_ = 0;
   std::vector<double> sumRaw_, sumCal_, sqrRaw_, sqrCal_, currentRaw_, currentCal_;
-  std::vector<bool> outOfRange_;
+  std::vector<char> outOfRange_;  // bytes, not bits: set in the per-scan loop
   // Spectrum blocks: channel-major [channel][N].
   std::vector<std::vector<double>> blockRaw_, blockCal_;
   std::vector<std::vector<double>> specRaw_, specCal_;
@@ -119,7 +119,7 @@ class TOnlineDisplayModel {
   double pageStart_ = 0.0;
   double lastT_ = 0.0;
   std::vector<double> minRaw_, maxRaw_, minCal_, maxCal_;
-  std::vector<double> row_;
+  std::vector<double> row_, rowCal_;  // the scan being read, raw and calibrated
 };
 
 // The value texts of the list: "+1.234 V" (raw) or "+12.346" (calibrated); variance "0.00123 V²".

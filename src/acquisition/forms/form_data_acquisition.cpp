@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTime>
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -11,10 +12,13 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollArea>
 #include <QSettings>
 #include <QSplitter>
 #include <QTabBar>
@@ -267,16 +271,44 @@ void TFormDataAcquisition::BuildControls() {
   auto* sl = new QHBoxLayout(GroupBoxSpectra);
   PanelActive = new QWidget(GroupBoxSpectra);
   PanelActive->setObjectName("PanelActive");
-  new QVBoxLayout(PanelActive);
+  {
+    // The channel switches scroll when the pane is lower than their column.
+    auto* pl = new QVBoxLayout(PanelActive);
+    pl->setContentsMargins(0, 0, 0, 0);
+    ScrollBox1 = new QScrollArea(PanelActive);
+    ScrollBox1->setObjectName("ScrollBox1");
+    ScrollBox1->setWidgetResizable(true);
+    ScrollBox1->setFrameShape(QFrame::NoFrame);
+    ScrollBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* boxes = new QWidget(ScrollBox1);
+    boxes->setObjectName("ScrollBox1Contents");
+    auto* bl = new QVBoxLayout(boxes);
+    bl->setSpacing(4);
+    bl->addStretch(1);
+    ScrollBox1->setWidget(boxes);
+    pl->addWidget(ScrollBox1);
+  }
   PanelActive->setMinimumWidth(110);
   sl->addWidget(PanelActive);
   auto* spectraBox = new QVBoxLayout;
   sl->addLayout(spectraBox, 1);
-  LabelSpectraNotEnoughData = new QLabel("Waiting for Data to Calculate Spectra...", GroupBoxSpectra);
+  // The notice and its progress bar, centred in the pane beside the channel switches until the
+  // first spectrum replaces them (FormResize sizes them).
+  auto* notice = new QWidget(GroupBoxSpectra);
+  notice->setObjectName("PanelSpectraNotice");
+  auto* nl = new QVBoxLayout(notice);
+  LabelSpectraNotEnoughData = new QLabel("Waiting for Data to Calculate Spectra...", notice);
   LabelSpectraNotEnoughData->setObjectName("LabelSpectraNotEnoughData");
   LabelSpectraNotEnoughData->setAlignment(Qt::AlignCenter);
-  ProgressBarSpectraData = new QProgressBar(GroupBoxSpectra);
+  ProgressBarSpectraData = new QProgressBar(notice);
   ProgressBarSpectraData->setObjectName("ProgressBarSpectraData");
+  ProgressBarSpectraData->setTextVisible(false);
+  nl->addStretch(1);
+  nl->addWidget(LabelSpectraNotEnoughData, 0, Qt::AlignHCenter);
+  nl->addSpacing(8);
+  nl->addWidget(ProgressBarSpectraData, 0, Qt::AlignHCenter);
+  nl->addStretch(1);
+  GroupBoxSpectra->installEventFilter(this);
   ChartSpektra = new TMarelogChart(GroupBoxSpectra);
   ChartSpektra->setObjectName("ChartSpektra");
   ChartSpektra->setMinimumHeight(160);
@@ -288,8 +320,7 @@ void TFormDataAcquisition::BuildControls() {
   AddStandardSpectra = new QAction("Add Standard Spectrum", this);
   ChartSpektra->addAction(IncludeCalibrationCoefficientSpectraOutput);
   ChartSpektra->addAction(AddStandardSpectra);
-  spectraBox->addWidget(LabelSpectraNotEnoughData);
-  spectraBox->addWidget(ProgressBarSpectraData);
+  spectraBox->addWidget(notice, 1);
   spectraBox->addWidget(ChartSpektra, 1);
   ChartSpektra->hide();
   GroupBoxValue->hide();
@@ -323,6 +354,24 @@ void TFormDataAcquisition::BuildControls() {
   ConfigureBoardsChannels1->setEnabled(false);
   ConfigureBoardsChannels1->setToolTip("Not available in this version");
   MainMenuAdvancedOptions = Run1->addAction("Advanced &Options...");
+  PopupMenuChannels = new QMenu(this);
+  PopupMenuChannels->setObjectName("PopupMenuChannels");
+  {
+    const auto item = [this](QMenu* m, const char* name, const char* caption, bool following, int op) {
+      QAction* a = m->addAction(caption);
+      a->setObjectName(name);
+      connect(a, &QAction::triggered, this, [this, following, op] { ChannelsPopupClick(following, op); });
+      return a;
+    };
+    QMenu* following = PopupMenuChannels->addMenu("This and following channels");
+    ActivateThisAndFollowingChannels = item(following, "ActivateThisAndFollowingChannels", "Activate", true, 0);
+    DeactivateThisAndFollowingChannels = item(following, "DeactivateThisAndFollowingChannels", "Deactivate", true, 1);
+    InvertThisAndFollowingChannels = item(following, "InvertThisAndFollowingChannels", "Invert selection", true, 2);
+    QMenu* above = PopupMenuChannels->addMenu("This and above channels");
+    ActivateThisAndAboveChannels = item(above, "ActivateThisAndAboveChannels", "Activate", false, 0);
+    DeactivateThisAndAboveChannels = item(above, "DeactivateThisAndAboveChannels", "Deactivate", false, 1);
+    InvertThisAndAboveChannels = item(above, "InvertThisAndAboveChannels", "Invert selection", false, 2);
+  }
   PopupMenuPostProcessData = new QMenu(this);
   PopupMenuPostProcessData->setObjectName("PopupMenuPostProcessData");
   for (const char* item : {"Show Signal", "Wave Gauge Calibration", "Filtering",
@@ -578,6 +627,7 @@ void TFormDataAcquisition::ButtonStartSampleClick() {
     sv.Prompt = &UiPrompt();
     sv.Dispatcher = dispatcher_.get();
     sv.AddRecentFile = [](const std::string& f) { HostAddRecentFile(f); };
+    sv.Clock = RunClock;
     run_ = std::make_unique<TAcquisitionRun>(sv);
   }
   testsSeen_ = run_->TestsFinished();
@@ -644,14 +694,20 @@ void TFormDataAcquisition::PrepareDisplay() {
   CheckBoxActiveArray.clear();
   Setup.LastActive.resize(shownChannels_.size(), true);
   for (std::size_t i = 0; i < shownChannels_.size(); ++i) {
-    auto* c = new QCheckBox(QString(" Channel %1").arg(i + 1), PanelActive);
+    auto* c = new QCheckBox(QString(" Channel %1").arg(i + 1), ScrollBox1->widget());
     c->setObjectName(QString("CheckBoxActive%1").arg(i));
     c->setChecked(Setup.LastActive[i]);
     QPalette pal = c->palette();
     pal.setColor(QPalette::WindowText, ToQColor(shownChannels_[i].Color));
     c->setPalette(pal);
     connect(c, &QCheckBox::toggled, this, [this, i] { CheckBoxActiveClick(static_cast<std::int32_t>(i)); });
-    PanelActive->layout()->addWidget(c);
+    c->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(c, &QWidget::customContextMenuRequested, this, [this, i, c](const QPoint& at) {
+      popupChannel_ = static_cast<std::int32_t>(i);
+      PopupMenuChannels->popup(c->mapToGlobal(at));
+    });
+    auto* boxes = static_cast<QVBoxLayout*>(ScrollBox1->widget()->layout());
+    boxes->insertWidget(boxes->count() - 1, c);  // above the closing stretch
     CheckBoxActiveArray.push_back(c);
   }
 
@@ -684,8 +740,7 @@ void TFormDataAcquisition::PrepareDisplay() {
              : o.TimeSeriesLengtOfXAxis);
   ChartSpektra->hide();
   ChartSpektra->SetChartTitle("");
-  LabelSpectraNotEnoughData->show();
-  ProgressBarSpectraData->show();
+  LabelSpectraNotEnoughData->parentWidget()->show();
   ProgressBarSpectraData->setRange(0, 1000);
   ProgressBarSpectraData->setValue(0);
   GroupBoxValue->setVisible(o.EnableTextOutputOnScreen);
@@ -694,6 +749,7 @@ void TFormDataAcquisition::PrepareDisplay() {
   LabelStatusBar2->show();
   ProgressBarTotal->show();
   ProgressBarTotal->setValue(0);
+  FormResize();
   ChartTimeSeries->replot();
 }
 
@@ -814,8 +870,7 @@ void TFormDataAcquisition::DrawTick(std::int64_t F) {
   if (o.EnablegraphicalSpectraOutput) {
     if (display_.SpectrumChangedInLastTick()) {
       ChartSpektra->show();
-      LabelSpectraNotEnoughData->hide();
-      ProgressBarSpectraData->hide();
+      LabelSpectraNotEnoughData->parentWidget()->hide();
       DrawSpectra();
     } else if (display_.NumOfSubSeries() == 0) {
       ProgressBarSpectraData->setValue(static_cast<int>(1000.0 * display_.SpectraFill() / std::max(1, display_.N())));
@@ -913,6 +968,9 @@ void TFormDataAcquisition::MainMenuAdvancedOptionsClick() {
     WriteAcquisitionOptions(settings, o);
   };
   dialog->OnDefaults = [this] { return DefaultOptionsNow(); };
+  dialog->OnTestEMail = [this, dialog] {
+    ButtonContinousTestEMailClick(dialog->EditContinousEMailAddress->text().trimmed().toStdString());
+  };
   dialog->SetMoreOptionsValues(Setup.Options);
   if (running_) dialog->DisableMoreOptionsComponentsRunningMode();
   dialog->open();
@@ -1117,4 +1175,84 @@ bool TFormDataAcquisition::OpenProject(const std::string& FileName, std::int32_t
       QTimer::singleShot(0, this, [this] { ButtonStartSampleClick(); });
   }
   return true;
+}
+
+void TFormDataAcquisition::ChannelsPopupClick(bool Following, int Op) {
+  const auto n = static_cast<std::int32_t>(CheckBoxActiveArray.size());
+  const std::int32_t t = popupChannel_;
+  if (t < 0 || t >= n) return;
+  // Every box changed runs its click handler (the toggled signal).
+  for (std::int32_t k = Following ? t : 0; k <= (Following ? n - 1 : t); ++k) {
+    QCheckBox* c = CheckBoxActiveArray[static_cast<std::size_t>(k)];
+    c->setChecked(Op == 0 ? true : Op == 1 ? false : !c->isChecked());
+  }
+}
+
+void TFormDataAcquisition::FormResize() {
+  // The notice starts at 11 points and shrinks while it is wider than 0.85 of the pane's width
+  // beside the channel switches (not below 4 points); the progress bar takes its width.
+  const int free = GroupBoxSpectra->width() - PanelActive->width();
+  const QString text = LabelSpectraNotEnoughData->text();
+  QFont f = LabelSpectraNotEnoughData->font();
+  int size = 11;
+  f.setPointSize(size);
+  const auto wide = [&] {
+    return QFontMetrics(f).horizontalAdvance(text) + 2 * LabelSpectraNotEnoughData->margin() + 4;
+  };
+  while (wide() > 0.85 * free && size > 4) f.setPointSize(--size);
+  LabelSpectraNotEnoughData->setFont(f);
+  LabelSpectraNotEnoughData->setFixedWidth(wide());
+  ProgressBarSpectraData->setFixedWidth(wide());
+}
+
+void TFormDataAcquisition::resizeEvent(QResizeEvent* Event) {
+  QWidget::resizeEvent(Event);
+  FormResize();
+}
+
+bool TFormDataAcquisition::eventFilter(QObject* Watched, QEvent* Event) {
+  if (Watched == GroupBoxSpectra && (Event->type() == QEvent::Resize || Event->type() == QEvent::Show))
+    FormResize();
+  return QWidget::eventFilter(Watched, Event);
+}
+
+void TFormDataAcquisition::ButtonContinousTestEMailClick(const std::string& Address) {
+  if (mailThread_) return;  // one test e-mail at a time
+  TEMailSender* sender = DefaultEMailSender();
+  const QDateTime now = QDateTime::currentDateTime();
+  const QLocale locale;
+  const std::vector<std::string> body{
+      "Marelog3 Test E-mail Generated on " +
+          (locale.toString(now.date(), QLocale::ShortFormat) + " " +
+           locale.toString(now.time(), QLocale::LongFormat))
+              .toStdString(),
+      "If you received this e-mail the configuration in Marelog is ok"};
+  auto failed = std::make_shared<bool>(true);
+  // A mail program may take its time (up to its timeout): the window stays responsive.
+  QThread* thread = QThread::create([sender, Address, body, failed] {
+    bool error = true;
+    if (sender) {
+      try {
+        sender->SendEMail(Address, "Marelog3 Test E-mail", body, error);
+      } catch (...) {
+        error = true;
+      }
+    }
+    *failed = error;
+  });
+  thread->setObjectName("TestEMailSender");
+  mailThread_ = thread;
+  if (OptionsDialog) OptionsDialog->ButtonContinousTestEMail->setEnabled(false);
+  connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+  connect(thread, &QThread::finished, this, [this, failed] {
+    mailThread_ = nullptr;
+    if (OptionsDialog)
+      OptionsDialog->ButtonContinousTestEMail->setEnabled(
+          OptionsDialog->CheckBoxContinousSendErrorMails->isChecked());
+    UiPrompt().Tell(*failed ? "Error sending e-mail"
+                            : "Sending e-mail seems successful, check your inbox and verify e-mail "
+                              "was delivered",
+                    TPromptKind::Information);
+  });
+  thread->start();
 }

@@ -5,8 +5,11 @@
 // description dialogs, the project file and "Post Process Data". A test runs in a
 // TAcquisitionRun on a snapshot of the set-up; the window's 100 ms timer drives it and draws.
 #include <QPointer>
+#include <QThread>
 #include <QTimer>
 #include <QWidget>
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -47,6 +50,8 @@ class TFormDataAcquisition : public QWidget {
   TProjectFileState ProjectState;
   // Tests: pacing "Manual" (the test calls SampleScans) instead of the timers.
   std::string ForcedSoftwareTrigger;
+  // Tests: the run's wall clock (the breaks of a series); empty: the system clock.
+  std::function<std::chrono::system_clock::time_point()> RunClock;
   // The main data file of the last test ("" before one).
   std::string LastDataFile;
 
@@ -84,6 +89,12 @@ class TFormDataAcquisition : public QWidget {
   TAcquisitionRun* Run() const { return run_.get(); }
   const TOnlineDisplayModel& Display() const { return display_; }
   bool CloseRequested() const { return closeRequested_; }
+  // The test e-mail of the options dialog: sent off the GUI thread through the program's
+  // sender (DefaultEMailSender); the outcome is shown when the send returns.
+  void ButtonContinousTestEMailClick(const std::string& Address);
+  bool TestEMailPending() const { return !mailThread_.isNull(); }
+  // Layout of the notice shown while the first spectrum is awaited.
+  void FormResize();
 
   // ---- controls
   QComboBox* ComboBoxDataFileFormat;
@@ -102,7 +113,12 @@ class TFormDataAcquisition : public QWidget {
   std::vector<QCheckBox*> CheckBoxActiveArray;
   QLabel *LabelSpectraNotEnoughData, *LabelStatusBar1, *LabelStatusBar2, *LabelStatusBar3;
   QProgressBar *ProgressBarSpectraData, *ProgressBarTotal;
-  QMenu *Run1, *PopupMenuPostProcessData;
+  QMenu *Run1, *PopupMenuPostProcessData, *PopupMenuChannels;
+  // The channel switches' pop-up: this and the following, or this and the above channels.
+  QAction *ActivateThisAndFollowingChannels, *DeactivateThisAndFollowingChannels,
+      *InvertThisAndFollowingChannels, *ActivateThisAndAboveChannels,
+      *DeactivateThisAndAboveChannels, *InvertThisAndAboveChannels;
+  QScrollArea* ScrollBox1;
   QAction *MainMenuStartCalculation, *MainMenuStopCalculation, *ConfigureBoardsChannels1,
       *MainMenuAdvancedOptions, *IncludeCalibrationCoefficientTimeSeriesOutput,
       *IncludeCalibrationCoefficientSpectraOutput, *IncludeCalibrationCoefficientValueOutput,
@@ -112,6 +128,8 @@ class TFormDataAcquisition : public QWidget {
 
  protected:
   void keyPressEvent(QKeyEvent* Event) override;
+  void resizeEvent(QResizeEvent* Event) override;
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
 
  private:
   void FormCreate();
@@ -123,6 +141,9 @@ class TFormDataAcquisition : public QWidget {
   void TestEnded();
   void LockInputs(bool Locked);
   void CheckBoxActiveClick(std::int32_t Channel);
+  // Channel pop-up: Op 0 activate, 1 deactivate, 2 invert, on the channels from the one the menu
+  // was opened on to the last (Following) or from the first to it.
+  void ChannelsPopupClick(bool Following, int Op);
   void RebuildHeader();
   bool ReadInputs(double& Fs, double& Duration, std::int32_t& Channels, double& Pause);
   std::string Unit(std::int32_t Channel) const;
@@ -139,4 +160,6 @@ class TFormDataAcquisition : public QWidget {
   std::vector<TChartSeries*> timeSeries_, spectraSeries_;
   TChartSeries* standardSpectrum_ = nullptr;
   std::vector<TDisplayPoint> points_;
+  std::int32_t popupChannel_ = -1;
+  QPointer<QThread> mailThread_;
 };

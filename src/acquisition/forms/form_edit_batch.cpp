@@ -17,7 +17,11 @@ TFormEditBatch::TFormEditBatch(QWidget* Parent) : QDialog(Parent) {
   ListViewJobs->setObjectName("ListViewJobs");
   ListViewJobs->Sorted = false;  // row i is job i: no sorting by column
   ListViewJobs->setSelectionMode(QAbstractItemView::SingleSelection);
-  top->addWidget(ListViewJobs, 1);
+  top->setContentsMargins(0, 8, 0, 8);
+  auto* list = new QHBoxLayout;
+  list->setContentsMargins(8, 0, 8, 0);
+  list->addWidget(ListViewJobs);
+  top->addLayout(list, 1);
   auto* row = new QHBoxLayout;
   BitBtnMoveUp = new QPushButton(QString::fromUtf8("\xE2\x96\xB2"), this);
   BitBtnMoveUp->setObjectName("BitBtnMoveUp");
@@ -35,12 +39,23 @@ TFormEditBatch::TFormEditBatch(QWidget* Parent) : QDialog(Parent) {
   ButtonOK->setObjectName("ButtonOK");
   ButtonCancel = new QPushButton("Cancel", this);
   ButtonCancel->setObjectName("ButtonCancel");
-  row->addWidget(BitBtnMoveUp);
-  row->addWidget(BitBtnMoveDown);
-  row->addWidget(ButtonRemove);
-  row->addStretch();
-  row->addWidget(ButtonOK);
-  row->addWidget(ButtonCancel);
+  // The arrows meet at the middle (down 2 px left of it, up 2 px right of it); Cancel keeps 16 px
+  // from the right edge with OK 2 px before it; the halves share the width equally.
+  row->setSpacing(0);
+  auto* left = new QHBoxLayout;
+  left->setContentsMargins(8, 0, 2, 0);
+  left->addWidget(ButtonRemove);
+  left->addStretch(1);
+  left->addWidget(BitBtnMoveDown);
+  auto* right = new QHBoxLayout;
+  right->setContentsMargins(2, 0, 16, 0);
+  right->setSpacing(2);
+  right->addWidget(BitBtnMoveUp);
+  right->addStretch(1);
+  right->addWidget(ButtonOK);
+  right->addWidget(ButtonCancel);
+  row->addLayout(left, 1);
+  row->addLayout(right, 1);
   top->addLayout(row);
   connect(BitBtnMoveUp, &QPushButton::clicked, this, [this] { ActionMoveUpExecute(); });
   connect(BitBtnMoveDown, &QPushButton::clicked, this, [this] { ActionMoveDownExecute(); });

@@ -19,6 +19,7 @@ std::string TSendmailEMailSender::Program() const {
 
 void TSendmailEMailSender::SendEMail(const std::string& ToAddress, const std::string& Subject,
                                      const std::vector<std::string>& Body, bool& Error) {
+  const std::lock_guard<std::mutex> lock(FSendMutex);
   Error = true;
   FLastError.clear();
   if (!IsPlainEMailAddress(ToAddress)) {

@@ -4,6 +4,7 @@
 // message from its standard input. Recipient and sender must be plain addresses, so that neither
 // can become an option of the program. A program that cannot be started, does not finish within
 // the time-out or ends with a non-zero code sets Error.
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -23,4 +24,7 @@ class TSendmailEMailSender : public TEMailSender {
  private:
   std::string FProgram, FFrom, FLastError;
   int FTimeoutMs;
+  // One message at a time: the run's notices (GUI thread) and the options' test e-mail (a
+  // worker thread) may send at once.
+  std::mutex FSendMutex;
 };

@@ -1,0 +1,400 @@
+// The Data Acquisition window offscreen: the channel switches' pop-up menu, the layout rules of
+// the spectra notice and of the batch editor, and the test e-mail sent off the GUI thread.
+#include "acquisition/forms/form_data_acquisition.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSettings>
+#include <QTest>
+#include <QTimer>
+#include <chrono>
+#include <condition_variable>
+#include <fstream>
+#include <sstream>
+#include <mutex>
+#include <thread>
+
+#include "acquisition/boards/open_layers_backend.h"
+#include "acquisition/boards/simulated_open_layers.h"
+#include "acquisition/forms/form_edit_batch.h"
+#include "acquisition/forms/form_more_options.h"
+#include "datafiles/forms/data_file_host.h"
+#include "testing/test_support.h"
+#include "ui/charts/chart.h"
+#include "ui/forms/ui_prompt.h"
+
+using marelog::testing::TempDir;
+
+namespace {
+
+struct TPrompt : TUserPrompt {
+  std::mutex m;
+  std::vector<std::string> Messages;
+  TPrompt() { SetUiPrompt(this); }
+  ~TPrompt() override { SetUiPrompt(nullptr); }
+  TPromptAnswer Ask(const std::string& t, TPromptKind, TPromptButtons) override {
+    const std::lock_guard<std::mutex> lock(m);
+    Messages.push_back(t);
+    return TPromptAnswer::OK;
+  }
+  bool Saw(const std::string& part) {
+    const std::lock_guard<std::mutex> lock(m);
+    for (const std::string& s : Messages)
+      if (s.find(part) != std::string::npos) return true;
+    return false;
+  }
+};
+
+// A window on the demo board with its settings in a temporary file and no other board.
+struct TWindow {
+  TempDir dir;
+  TPrompt prompt;
+  TSimulatedOpenLayers noBoards{""};
+  std::unique_ptr<TFormDataAcquisition> form;
+  TWindow() {
+    SetDefaultOpenLayersBackend(&noBoards);
+    const QString ini = QString::fromStdString((dir / "Marelog3.ini").string());
+    DataFileHost().OpenSettings = [ini] { return std::make_unique<QSettings>(ini, QSettings::IniFormat); };
+    form = std::make_unique<TFormDataAcquisition>();
+    form->ForcedSoftwareTrigger = "Manual";
+    form->resize(1200, 800);
+    form->show();
+  }
+  ~TWindow() {
+    form.reset();
+    SetDefaultOpenLayersBackend(nullptr);
+    DataFileHost() = TDataFileHost();
+  }
+  // Starts a demo test of Channels channels (no file stored).
+  void Start(int Channels) {
+    form->Setup.Options.EnableFileStoring = false;
+    form->EditSampleFreq->setText("100");
+    form->EditSampleDuration->setText("10");
+    form->EditNumberOfChannels->setText(QString::number(Channels));
+    form->ButtonStartSample->click();
+    ASSERT_TRUE(form->TestRunning()) << (prompt.Messages.empty() ? "" : prompt.Messages.back());
+    QCoreApplication::processEvents();
+  }
+  std::vector<bool> Checked() const {
+    std::vector<bool> v;
+    for (const QCheckBox* c : form->CheckBoxActiveArray) v.push_back(c->isChecked());
+    return v;
+  }
+};
+
+std::vector<bool> Pattern(const char* bits) {
+  std::vector<bool> v;
+  for (const char* p = bits; *p; ++p) v.push_back(*p == '1');
+  return v;
+}
+
+TEST(DataAcquisitionWindow, ChannelPopUpActsOnThisAndTheFollowingOrTheAboveChannels) {
+  TWindow w;
+  ASSERT_NO_FATAL_FAILURE(w.Start(8));
+  ASSERT_EQ(w.form->CheckBoxActiveArray.size(), 8u);
+  struct Case {
+    const char* start;  // the boxes before the command
+    int box;            // 0-based box the menu is opened on
+    const char* action;
+    const char* result;
+  };
+  const Case cases[] = {
+      {"11111111", 2, "DeactivateThisAndFollowingChannels", "11000000"},
+      {"00000000", 5, "ActivateThisAndFollowingChannels", "00000111"},
+      {"10100110", 2, "InvertThisAndAboveChannels", "01000110"},
+      {"10100110", 4, "InvertThisAndFollowingChannels", "10101001"},
+      {"11111111", 3, "DeactivateThisAndAboveChannels", "00001111"},
+      {"00000000", 0, "ActivateThisAndAboveChannels", "10000000"},
+      {"00000000", 7, "ActivateThisAndFollowingChannels", "00000001"},
+  };
+  const int n = 8;
+  for (const Case& c : cases) {
+    const std::vector<bool> start = Pattern(c.start);
+    for (int i = 0; i < n; ++i) w.form->CheckBoxActiveArray[i]->setChecked(start[i]);
+    // The menu opens on the box that was right-clicked.
+    QCheckBox* box = w.form->CheckBoxActiveArray[static_cast<std::size_t>(c.box)];
+    emit box->customContextMenuRequested(QPoint(2, 2));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(w.form->PopupMenuChannels->isVisible()) << c.action;
+    auto* action = w.form->PopupMenuChannels->findChild<QAction*>(c.action);
+    ASSERT_NE(action, nullptr) << c.action;
+    action->trigger();
+    w.form->PopupMenuChannels->hide();
+    const std::vector<bool> expected = Pattern(c.result);
+    EXPECT_EQ(w.Checked(), expected) << c.action << " on channel " << c.box + 1 << " of " << c.start;
+    // Each changed box ran its click handler: the spectra and raw time series follow, and the
+    // state is kept for the next test.
+    for (int i = 0; i < n; ++i) {
+      EXPECT_EQ(w.form->ChartSpektra->Series(i)->Active(), expected[i]) << c.action << " spectrum " << i;
+      EXPECT_EQ(w.form->ChartTimeSeries->Series(i)->Active(), expected[i]) << c.action << " series " << i;
+      EXPECT_FALSE(w.form->ChartTimeSeries->Series(n + i)->Active()) << c.action << " calibrated " << i;
+      EXPECT_EQ(w.form->Setup.LastActive[static_cast<std::size_t>(i)], expected[i]) << c.action;
+    }
+  }
+  // The captions of the menu.
+  const QList<QAction*> top = w.form->PopupMenuChannels->actions();
+  ASSERT_EQ(top.size(), 2);
+  EXPECT_EQ(top[0]->text(), "This and following channels");
+  EXPECT_EQ(top[1]->text(), "This and above channels");
+  EXPECT_EQ(w.form->InvertThisAndAboveChannels->text(), "Invert selection");
+  w.form->ButtonStopSample->click();
+  for (int i = 0; i < 500 && w.form->TestRunning(); ++i) {
+    w.form->TimerUpdateGraphicsTimer();
+    QTest::qWait(5);
+  }
+  EXPECT_FALSE(w.form->TestRunning());
+}
+
+TEST(DataAcquisitionWindow, SpectraNoticeShrinksToItsPaneAndStaysCentredBesideTheSwitches) {
+  TWindow w;
+  ASSERT_NO_FATAL_FAILURE(w.Start(4));
+  QLabel* label = w.form->LabelSpectraNotEnoughData;
+  QProgressBar* bar = w.form->ProgressBarSpectraData;
+  ASSERT_TRUE(label->isVisible());
+  for (const int width : {1400, 900, 640, 560}) {
+    w.form->resize(width, 800);
+    QCoreApplication::processEvents();
+    const int free = w.form->GroupBoxSpectra->width() - w.form->PanelActive->width();
+    const int size = label->font().pointSize();
+    const int textWidth = QFontMetrics(label->font()).horizontalAdvance(label->text());
+    EXPECT_LE(size, 11) << width;
+    EXPECT_GE(size, 4) << width;
+    // The largest size up to 11 points whose text fits 0.85 of the free width.
+    if (size > 4) EXPECT_LE(textWidth, 0.85 * free) << width << " px: " << size << " pt";
+    if (size < 11) {
+      QFont larger = label->font();
+      larger.setPointSize(size + 1);
+      EXPECT_GT(QFontMetrics(larger).horizontalAdvance(label->text()), 0.85 * free - 2 * label->margin() - 4)
+          << width << " px: shrunk further than needed";
+    }
+    // Centred in the pane beside the channel switches; the bar under it, as wide as the label.
+    const QPoint labelAt = label->mapTo(w.form->GroupBoxSpectra, QPoint(0, 0));
+    const QPoint barAt = bar->mapTo(w.form->GroupBoxSpectra, QPoint(0, 0));
+    const int panelRight = w.form->PanelActive->mapTo(w.form->GroupBoxSpectra, QPoint(0, 0)).x() +
+                           w.form->PanelActive->width();
+    const int rightGap = w.form->GroupBoxSpectra->width() - (labelAt.x() + label->width());
+    EXPECT_NEAR(labelAt.x() - panelRight, rightGap, 24) << width;
+    EXPECT_EQ(bar->width(), label->width()) << width;
+    EXPECT_EQ(barAt.x(), labelAt.x()) << width;
+    EXPECT_GT(barAt.y(), labelAt.y() + label->height() - 1) << width;
+    const int middle = w.form->GroupBoxSpectra->height() / 2;
+    EXPECT_LT(labelAt.y(), middle) << width;
+    EXPECT_GT(barAt.y() + bar->height(), middle) << width;
+  }
+  // Wide enough: the full 11 points.
+  w.form->resize(1600, 800);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(label->font().pointSize(), 11);
+  w.form->ButtonStopSample->click();
+  for (int i = 0; i < 500 && w.form->TestRunning(); ++i) {
+    w.form->TimerUpdateGraphicsTimer();
+    QTest::qWait(5);
+  }
+}
+
+TEST(DataAcquisitionWindow, ChannelSwitchesScrollWhenThePaneIsLow) {
+  TWindow w;
+  ASSERT_NO_FATAL_FAILURE(w.Start(8));
+  w.form->resize(1200, 420);
+  QCoreApplication::processEvents();
+  ASSERT_EQ(w.form->CheckBoxActiveArray.size(), 8u);
+  QCheckBox* last = w.form->CheckBoxActiveArray.back();
+  EXPECT_EQ(last->text(), " Channel 8");
+  // The boxes keep their height in a column that scrolls; the last one can be reached.
+  EXPECT_GT(last->mapTo(w.form->ScrollBox1->widget(), QPoint(0, 0)).y(),
+            w.form->ScrollBox1->viewport()->height());
+  w.form->ScrollBox1->ensureWidgetVisible(last);
+  QCoreApplication::processEvents();
+  const QPoint at = last->mapTo(w.form->ScrollBox1->viewport(), QPoint(0, 0));
+  EXPECT_GE(at.y(), 0);
+  EXPECT_LE(at.y() + last->height(), w.form->ScrollBox1->viewport()->height());
+  w.form->ButtonStopSample->click();
+  for (int i = 0; i < 500 && w.form->TestRunning(); ++i) {
+    w.form->TimerUpdateGraphicsTimer();
+    QTest::qWait(5);
+  }
+}
+
+TEST(DataAcquisitionWindow, ABatchOf60SecondJobsWith30SecondBreaksStartsJob2At90Seconds) {
+  TWindow w;
+  const auto t0 = std::chrono::system_clock::time_point{} + std::chrono::hours(24 * 365 * 50);
+  auto now = t0;
+  const auto at = [&](double s) {
+    return t0 + std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::duration<double>(s));
+  };
+  w.form->RunClock = [&now] { return now; };
+  w.form->Setup.Options.EnableFileStoring = false;
+  w.form->Setup.Options.LogFileName = (w.dir / "series.log").string();
+  w.form->PageControlNormal_Batch_Mode->setCurrentIndex(1);
+  w.form->EditSampleFreq->setText("10");
+  w.form->EditSampleDuration->setText("60");
+  w.form->EditNumberOfChannels->setText("1");
+  w.form->EditAfterTestPause->setText("30");
+  for (const char* name : {"job1.dat", "job2.dat"}) {
+    w.form->EditDataFile->setText(QString::fromStdString((w.dir / name).string()));
+    w.form->ButtonAddToBatch->click();
+  }
+  ASSERT_EQ(w.form->Setup.BatchList.size(), 2u);
+  EXPECT_EQ(w.form->ButtonStartSample->text(), "Start Batch (2 tests)");
+  w.form->ButtonStartSample->click();
+  ASSERT_TRUE(w.form->TestRunning()) << (w.prompt.Messages.empty() ? "" : w.prompt.Messages.back());
+  TAcquisitionRun* run = w.form->Run();
+  // Job 1: 600 scans, the clock 0.1 s per scan, a display tick every 5 s.
+  for (int i = 0; i < 12; ++i) {
+    w.form->SampleScans(50);
+    now = at((i + 1) * 5.0);
+    w.form->TimerUpdateGraphicsTimer();
+  }
+  for (int i = 0; i < 2000 && run->Phase() != TRunPhase::ScheduleWait && run->TestsFinished() == 0; ++i) {
+    w.form->TimerUpdateGraphicsTimer();
+    QTest::qWait(1);
+  }
+  for (int i = 0; i < 20 && run->Phase() != TRunPhase::ScheduleWait; ++i) w.form->TimerUpdateGraphicsTimer();
+  {
+    std::string seen;
+    for (const std::string& m : w.prompt.Messages) seen += m + " | ";
+    std::ifstream log(w.dir / "series.log");
+    std::stringstream text;
+    text << log.rdbuf();
+    ASSERT_EQ(run->TestsFinished(), 1) << seen << "\n" << text.str();
+  }
+  ASSERT_EQ(run->Phase(), TRunPhase::ScheduleWait);
+  EXPECT_EQ(w.form->LabelStatusBar1->text(), "Waiting before starting");
+  EXPECT_TRUE(w.form->ButtonStopSample->isEnabled());
+  now = at(89.9);
+  w.form->TimerUpdateGraphicsTimer();
+  EXPECT_EQ(run->Phase(), TRunPhase::ScheduleWait) << "job 2 started before 90 s";
+  now = at(90.0);
+  w.form->TimerUpdateGraphicsTimer();
+  EXPECT_EQ(run->Phase(), TRunPhase::Running);
+  EXPECT_EQ(run->BatchFileNo(), 1);
+  w.form->ButtonStopSample->click();
+  for (int i = 0; i < 2000 && w.form->TestRunning(); ++i) {
+    w.form->TimerUpdateGraphicsTimer();
+    QTest::qWait(1);
+  }
+  EXPECT_FALSE(w.form->TestRunning());
+  EXPECT_TRUE(w.prompt.Saw("Sampling aborted by user"));
+}
+
+TEST(AcquisitionBatchEditor, ArrowsMeetAtTheMiddleAndOKCancelKeepToTheRightEdge) {
+  TFormEditBatch d;
+  d.show();
+  for (const int width : {640, 900, 600}) {
+    d.resize(width, 320);
+    QCoreApplication::processEvents();
+    const int middle = d.width() / 2;
+    const QRect down = d.BitBtnMoveDown->geometry();
+    const QRect up = d.BitBtnMoveUp->geometry();
+    const QRect ok = d.ButtonOK->geometry();
+    const QRect cancel = d.ButtonCancel->geometry();
+    EXPECT_NEAR(down.x() + down.width(), middle - 2, 1) << width;
+    EXPECT_NEAR(up.x(), middle + 2, 1) << width;
+    EXPECT_EQ(cancel.x() + cancel.width(), d.width() - 16) << width;
+    EXPECT_EQ(ok.x() + ok.width(), cancel.x() - 2) << width;
+  }
+}
+
+// A mail program that takes its time: each send waits until the test releases it.
+struct TSlowSender : TEMailSender {
+  std::mutex m;
+  std::condition_variable cv;
+  bool released = false;
+  bool fail = false;
+  int calls = 0;
+  std::thread::id thread;
+  std::string to, subject;
+  std::vector<std::string> body;
+  void SendEMail(const std::string& To, const std::string& Subject,
+                 const std::vector<std::string>& Body, bool& Error) override {
+    std::unique_lock<std::mutex> lock(m);
+    ++calls;
+    thread = std::this_thread::get_id();
+    to = To;
+    subject = Subject;
+    body = Body;
+    cv.notify_all();
+    // Bounded, so that a send on the GUI thread fails the test instead of hanging it.
+    cv.wait_for(lock, std::chrono::seconds(30), [this] { return released; });
+    Error = fail;
+  }
+  int Calls() {
+    const std::lock_guard<std::mutex> lock(m);
+    return calls;
+  }
+  void Release() {
+    const std::lock_guard<std::mutex> lock(m);
+    released = true;
+    cv.notify_all();
+  }
+};
+
+struct TSenderInstalled {
+  TEMailSender* before;
+  explicit TSenderInstalled(TEMailSender* s) : before(DefaultEMailSender()) { SetDefaultEMailSender(s); }
+  ~TSenderInstalled() { SetDefaultEMailSender(before); }
+};
+
+bool WaitFor(const std::function<bool()>& done) {
+  for (int i = 0; i < 2000 && !done(); ++i) QTest::qWait(5);
+  return done();
+}
+
+TEST(DataAcquisitionWindow, TestEMailIsSentOffTheGuiThreadAndItsOutcomeShownWhenItReturns) {
+  struct Case {
+    bool fail;
+    const char* shown;
+  };
+  for (const Case c : {Case{false, "Sending e-mail seems successful, check your inbox and verify e-mail was delivered"},
+                       Case{true, "Error sending e-mail"}}) {
+    TWindow w;
+    TSlowSender sender;
+    sender.fail = c.fail;
+    TSenderInstalled installed(&sender);
+    w.form->MainMenuAdvancedOptionsClick();
+    TFormMoreOptionsDataAcquistition* dialog = w.form->OptionsDialog;
+    ASSERT_NE(dialog, nullptr);
+    dialog->CheckBoxContinousSendErrorMails->setChecked(true);
+    dialog->EditContinousEMailAddress->setText("lab@example.org");
+    ASSERT_TRUE(dialog->ButtonContinousTestEMail->isEnabled());
+    w.prompt.Messages.clear();
+    dialog->ButtonContinousTestEMail->click();
+    // The click returns at once; the window goes on handling events while the mail is on its way.
+    ASSERT_TRUE(WaitFor([&] { return sender.Calls() == 1; }));
+    bool timerRan = false;
+    QTimer::singleShot(0, [&] { timerRan = true; });
+    EXPECT_TRUE(WaitFor([&] { return timerRan; })) << "the event loop is blocked";
+    EXPECT_NE(sender.thread, std::this_thread::get_id());
+    EXPECT_TRUE(w.form->TestEMailPending());
+    EXPECT_FALSE(dialog->ButtonContinousTestEMail->isEnabled()) << "a second click would send again";
+    EXPECT_TRUE(w.prompt.Messages.empty()) << "the outcome is shown before the send returned";
+    EXPECT_EQ(sender.to, "lab@example.org");
+    EXPECT_EQ(sender.subject, "Marelog3 Test E-mail");
+    ASSERT_EQ(sender.body.size(), 2u);
+    EXPECT_EQ(sender.body[0].rfind("Marelog3 Test E-mail Generated on ", 0), 0u) << sender.body[0];
+    EXPECT_GT(sender.body[0].size(), std::string("Marelog3 Test E-mail Generated on ").size() + 6);
+    EXPECT_EQ(sender.body[1], "If you received this e-mail the configuration in Marelog is ok");
+    sender.Release();
+    ASSERT_TRUE(WaitFor([&] { return w.prompt.Saw(c.shown); })) << c.shown;
+    EXPECT_EQ(w.prompt.Messages.size(), 1u);
+    EXPECT_FALSE(w.form->TestEMailPending());
+    EXPECT_TRUE(dialog->ButtonContinousTestEMail->isEnabled());
+    EXPECT_EQ(sender.Calls(), 1);
+    dialog->close();
+  }
+  // No sender installed: the send fails and says so.
+  TWindow w;
+  TSenderInstalled none(nullptr);
+  w.prompt.Messages.clear();
+  w.form->ButtonContinousTestEMailClick("lab@example.org");
+  EXPECT_TRUE(WaitFor([&] { return w.prompt.Saw("Error sending e-mail"); }));
+}
+
+}  // namespace
