@@ -84,6 +84,7 @@ void CompareWithScipy() {
     if (m.Group == "Two Parameter Convex/Concave") group.push_back(m);
   // Ours, every parameter started from 1 (the nonlinear driver only: linear models excluded).
   std::vector<double> ourRss;
+  std::vector<std::string> ourMessage;
   std::vector<std::string> lines;
   std::vector<PredefinedModelRecord> nonlinear;
   double ours = 0;
@@ -103,6 +104,7 @@ void CompareWithScipy() {
     ours += Seconds(t0);
     nonlinear.push_back(m);
     ourRss.push_back(fit.Solved() ? fit.RSS() : NAN);
+    ourMessage.push_back(fit.Solved() ? std::string() : fit.ErrorMessage());
     lines.push_back(names + ";" + m.Equation.substr(4));
   }
   std::printf("curve fitting: %zu nonlinear models of \"Two Parameter Convex/Concave\", 1000 points, from 1: ours %.3f s\n",
@@ -138,8 +140,11 @@ void CompareWithScipy() {
         ++both;
         const double rel = std::fabs(ourRss[i] - r) / std::max(std::fabs(r), 1e-300);
         worst = std::max(worst, rel);
-        if (rel > 1e-6)
-          std::printf("  %s: RSS ours %.10g scipy %.10g\n", nonlinear[i].Equation.c_str(), ourRss[i], r);
+        std::printf("  %-24s RSS ours %.10g scipy %.10g  relative difference %.2g\n", nonlinear[i].Equation.c_str(),
+                    ourRss[i], r, rel);
+      } else if (!std::isfinite(ourRss[i])) {
+        std::printf("  %-24s not solved by us (%s); scipy RSS %.10g\n", nonlinear[i].Equation.c_str(),
+                    ourMessage[i].c_str(), r);
       }
     }
     pclose(pipe);

@@ -180,6 +180,9 @@ class TRegressionModel {
       throw ERegressionError(std::string("Model definition error, ") + e.what());
     }
     if (FIndex < 0) throw ERegressionError("Model definition error, empty equation");
+    // One variable: the model runs over blocks of x values with the parameters held fixed, so
+    // a pass over the data walks each node once per block instead of the list once per point.
+    if (variableCount == 1) FBlock = std::make_unique<TBlockEvaluator>(FParser, FIndex, &FVars[0]);
   }
 
   const std::vector<std::string>& ParamNames() const { return FParamNames; }
@@ -196,6 +199,28 @@ class TRegressionModel {
     } catch (const EMarelogError&) {
       return NaN();
     }
+  }
+
+  // The model at N points (X row-major, N x VarCount) into Out; NaN where it has no finite
+  // value. Allocates nothing.
+  void EvalAll(const double* x, std::size_t n, const double* params, double* out) {
+    bool done = false;
+    if (FBlock) {
+      for (std::size_t i = 0; i < FParams.size(); ++i) FParams[i] = params[i];
+      try {
+        FBlock->Evaluate(x, out, n);
+        done = true;
+      } catch (const EMarelogError&) {
+        // A word raised at some point: point by point below, each raising point NaN.
+      }
+    }
+    if (!done) {
+      const std::size_t v = FVars.size();
+      for (std::size_t i = 0; i < n; ++i) out[i] = Eval(x + i * v, params);
+      return;
+    }
+    for (std::size_t i = 0; i < n; ++i)
+      if (!std::isfinite(out[i])) out[i] = NaN();
   }
 
  private:
@@ -257,6 +282,7 @@ class TRegressionModel {
   }
 
   TExpressionParser FParser;
+  std::unique_ptr<TBlockEvaluator> FBlock;
   std::vector<double> FVars;
   std::vector<double> FParams;
   std::vector<std::string> FParamNames;
@@ -277,6 +303,12 @@ struct TFitProblem {
   std::vector<double> XRowMajor;  // N x V
   const double* Point(int i) const { return XRowMajor.data() + static_cast<std::size_t>(i) * static_cast<std::size_t>(V); }
   double Eval(int i, const double* params) const { return Model->Eval(Point(i), params); }
+  // The model at every point into Out (N values).
+  void EvalAll(const double* params, double* out) const {
+    Model->EvalAll(XRowMajor.data(), static_cast<std::size_t>(N), params, out);
+  }
+  // Room for one pass over the points, reused by every pass of the solve.
+  mutable std::vector<double> Scratch;
 };
 
 enum class TTransform { Identity, Log, Reciprocal, XOverY };
@@ -300,10 +332,11 @@ void ParamsFromQ(const std::vector<double>& q, unsigned logMask, std::vector<dou
 bool TransformedValues(const TFitProblem& fp, TTransform t, unsigned logMask,
                        const std::vector<double>& q, std::vector<double>& p, std::vector<double>& out) {
   ParamsFromQ(q, logMask, p);
+  fp.EvalAll(p.data(), out.data());
   for (int i = 0; i < fp.N; ++i) {
-    const double v = ApplyTransform(t, fp.Eval(i, p.data()), fp.Point(i)[0]);
+    double& v = out[static_cast<std::size_t>(i)];
+    v = ApplyTransform(t, v, fp.Point(i)[0]);
     if (!std::isfinite(v)) return false;
-    out[static_cast<std::size_t>(i)] = v;
   }
   return true;
 }
@@ -401,20 +434,69 @@ bool WeightedLinearLeastSquares(const std::vector<double>& design, const std::ve
 // trust region rejects the step instead of the driver failing.
 constexpr double kOutsideResidual = 1e100;
 
+// The residuals handed to the driver are sqrt(w_i) (f(x_i) - y_i); the Jacobian is made here by
+// forward differences over whole passes of the model, one per parameter, written straight into
+// the driver's matrix. Every buffer is sized once per solve.
 struct TNlinContext {
   const TFitProblem* Problem;
   const std::vector<double>* Y;
+  std::vector<double> RootW;
   std::vector<double> Params;
+  // The model values at BaseParams (the last point whose residuals were asked for): the
+  // Jacobian is asked for at the point just accepted, so it reuses them.
+  std::vector<double> Base;
+  std::vector<double> BaseParams;
+  bool BaseValid = false;
 };
+
+double OutsideOrResidual(double r) { return std::isfinite(r) ? r : kOutsideResidual; }
 
 int NlinF(const gsl_vector* x, void* data, gsl_vector* f) {
   auto* ctx = static_cast<TNlinContext*>(data);
   const TFitProblem& fp = *ctx->Problem;
-  for (int k = 0; k < fp.P; ++k) ctx->Params[static_cast<std::size_t>(k)] = gsl_vector_get(x, static_cast<std::size_t>(k));
+  const std::size_t P = static_cast<std::size_t>(fp.P);
+  for (std::size_t k = 0; k < P; ++k) ctx->BaseParams[k] = gsl_vector_get(x, k);
+  double* values = ctx->Base.data();
+  fp.EvalAll(ctx->BaseParams.data(), values);
+  ctx->BaseValid = true;
+  const double* y = ctx->Y->data();
+  const double* rw = ctx->RootW.data();
+  double* out = f->data;
+  const std::size_t stride = f->stride;
   for (int i = 0; i < fp.N; ++i) {
-    const double v = fp.Eval(i, ctx->Params.data());
-    const double r = std::isfinite(v) ? v - (*ctx->Y)[static_cast<std::size_t>(i)] : kOutsideResidual;
-    gsl_vector_set(f, static_cast<std::size_t>(i), std::isfinite(r) ? r : kOutsideResidual);
+    const std::size_t u = static_cast<std::size_t>(i);
+    out[u * stride] = OutsideOrResidual(rw[u] * (values[u] - y[u]));
+  }
+  return GSL_SUCCESS;
+}
+
+int NlinDf(const gsl_vector* x, void* data, gsl_matrix* J) {
+  auto* ctx = static_cast<TNlinContext*>(data);
+  const TFitProblem& fp = *ctx->Problem;
+  const std::size_t N = static_cast<std::size_t>(fp.N), P = static_cast<std::size_t>(fp.P);
+  bool same = ctx->BaseValid;
+  for (std::size_t k = 0; k < P && same; ++k) same = ctx->BaseParams[k] == gsl_vector_get(x, k);
+  if (!same) {
+    for (std::size_t k = 0; k < P; ++k) ctx->BaseParams[k] = gsl_vector_get(x, k);
+    fp.EvalAll(ctx->BaseParams.data(), ctx->Base.data());
+    ctx->BaseValid = true;
+  }
+  const double* base = ctx->Base.data();
+  const double* rw = ctx->RootW.data();
+  double* trial = fp.Scratch.data();
+  const double step = std::sqrt(std::numeric_limits<double>::epsilon());
+  for (std::size_t k = 0; k < P; ++k) {
+    ctx->Params = ctx->BaseParams;
+    const double xk = ctx->BaseParams[k];
+    double h = step * std::fabs(xk);
+    if (h == 0.0) h = step;
+    ctx->Params[k] = xk + h;
+    h = ctx->Params[k] - xk;  // the step as represented
+    fp.EvalAll(ctx->Params.data(), trial);
+    for (std::size_t i = 0; i < N; ++i) {
+      const double d = rw[i] * (trial[i] - base[i]) / h;
+      J->data[i * J->tda + k] = std::isfinite(d) ? d : 0.0;
+    }
   }
   return GSL_SUCCESS;
 }
@@ -431,8 +513,10 @@ struct TNlinOutcome {
 double WeightedCost(const TFitProblem& fp, const std::vector<double>& p, const std::vector<double>& y,
                     const std::vector<double>& w) {
   double s = 0.0;
+  double* values = fp.Scratch.data();
+  fp.EvalAll(p.data(), values);
   for (int i = 0; i < fp.N; ++i) {
-    const double v = fp.Eval(i, p.data());
+    const double v = values[i];
     if (!std::isfinite(v)) return NaN();
     const double r = y[static_cast<std::size_t>(i)] - v;
     s += w[static_cast<std::size_t>(i)] * r * r;
@@ -440,29 +524,65 @@ double WeightedCost(const TFitProblem& fp, const std::vector<double>& p, const s
   return s;
 }
 
+// Where the residuals f and the columns J_k of the (weighted) Jacobian make the largest
+// |J_k . f| / (|J_k| |f|): 0 at a stationary point of the RSS, whatever the units of data and
+// parameters. Residuals at the rounding level of the data (|f|^2 <= floor) have no direction:
+// the fit is exact, and the cosine is 0.
+double ResidualGradientCosine(gsl_multifit_nlinear_workspace* work, double floor) {
+  const gsl_matrix* J = gsl_multifit_nlinear_jac(work);
+  const gsl_vector* f = gsl_multifit_nlinear_residual(work);
+  const std::size_t N = J->size1, P = J->size2;
+  double ff = 0.0;
+  for (std::size_t i = 0; i < N; ++i) ff += f->data[i * f->stride] * f->data[i * f->stride];
+  if (ff <= floor) return 0.0;
+  double worst = 0.0;
+  for (std::size_t k = 0; k < P; ++k) {
+    double jf = 0.0, jj = 0.0;
+    for (std::size_t i = 0; i < N; ++i) {
+      const double j = J->data[i * J->tda + k];
+      jf += j * f->data[i * f->stride];
+      jj += j * j;
+    }
+    if (jj > 0.0) worst = std::max(worst, std::fabs(jf) / std::sqrt(jj * ff));
+  }
+  return worst;
+}
+
+// Below this cosine the residuals count as orthogonal to every parameter's direction.
+constexpr double kStationaryCosine = 1e-4;
+
+// Scaling of the parameters in the damping term: More's (the largest column norm of the
+// Jacobian met so far, as MINPACK) or Marquardt's (the column norms at the current point).
+enum class TLmScaling { More, Marquardt };
+
 TNlinOutcome RunLevenbergMarquardt(const TFitProblem& fp, const std::vector<double>& y,
                                    const std::vector<double>& w, const std::vector<double>& start,
-                                   int maxIterations, int maxUnchanged, double tolerance) {
+                                   TLmScaling scaling, int maxIterations, int maxUnchanged,
+                                   double tolerance) {
   TNlinOutcome out;
   const std::size_t N = static_cast<std::size_t>(fp.N), P = static_cast<std::size_t>(fp.P);
-  TNlinContext ctx{&fp, &y, std::vector<double>(P)};
+  TNlinContext ctx{&fp, &y, std::vector<double>(N), std::vector<double>(P), std::vector<double>(N),
+                   std::vector<double>(P)};
+  for (std::size_t i = 0; i < N; ++i) ctx.RootW[i] = std::sqrt(w[i]);
   gsl_multifit_nlinear_fdf fdf{};
   fdf.f = &NlinF;
-  fdf.df = nullptr;   // forward-difference Jacobian
+  fdf.df = &NlinDf;
   fdf.fvv = nullptr;
   fdf.n = N;
   fdf.p = P;
   fdf.params = &ctx;
   gsl_multifit_nlinear_parameters params = gsl_multifit_nlinear_default_parameters();
   params.trs = gsl_multifit_nlinear_trs_lm;
-  params.scale = gsl_multifit_nlinear_scale_more;
-  params.solver = gsl_multifit_nlinear_solver_qr;
+  params.scale = scaling == TLmScaling::More ? gsl_multifit_nlinear_scale_more
+                                             : gsl_multifit_nlinear_scale_marquardt;
+  // The step comes from the normal equations by a modified Cholesky factorisation, which stays
+  // defined for a singular J'J; the step only has to lower the RSS (the stopping test and the
+  // covariance use the Jacobian itself), and it costs a fraction of a QR factorisation of J.
+  params.solver = gsl_multifit_nlinear_solver_mcholesky;
   gsl_multifit_nlinear_workspace* work = gsl_multifit_nlinear_alloc(gsl_multifit_nlinear_trust, &params, N, P);
   gsl_vector* x0 = gsl_vector_alloc(P);
-  gsl_vector* wts = gsl_vector_alloc(N);
   for (std::size_t k = 0; k < P; ++k) gsl_vector_set(x0, k, start[k]);
-  for (std::size_t i = 0; i < N; ++i) gsl_vector_set(wts, i, w[i]);
-  int status = gsl_multifit_nlinear_winit(x0, wts, &fdf, work);
+  int status = gsl_multifit_nlinear_init(x0, &fdf, work);
   double cost = NaN();
   if (status == GSL_SUCCESS) {
     gsl_vector* f = gsl_multifit_nlinear_residual(work);
@@ -472,28 +592,60 @@ TNlinOutcome RunLevenbergMarquardt(const TFitProblem& fp, const std::vector<doub
     out.Message = "Model cannot be evaluated at the data with the initial parameter values";
   } else {
     const double tol = std::max(tolerance, 1e-15);
+    // The RSS that rounding of the data alone leaves: (64 eps)^2 sum w y^2.
+    double wyy = 0.0;
+    for (std::size_t i = 0; i < N; ++i) wyy += w[i] * y[i] * y[i];
+    const double eps64 = 64.0 * std::numeric_limits<double>::epsilon();
+    const double roundingFloor = eps64 * eps64 * wyy;
+    const double headway = std::min(1e3 * tol, std::sqrt(tol));
     int unchanged = 0;
     for (int iter = 1; iter <= maxIterations; ++iter) {
       status = gsl_multifit_nlinear_iterate(work);
       out.Iterations = iter;
+      const bool accepted = status == GSL_SUCCESS;
       double newCost = cost;
-      if (status == GSL_SUCCESS) {
+      if (accepted) {
         gsl_vector* f = gsl_multifit_nlinear_residual(work);
         gsl_blas_ddot(f, f, &newCost);
       } else if (status != GSL_ENOPROG) {
         out.Message = std::string("Fitting failed: ") + gsl_strerror(status);
         break;
       }
-      if (cost - newCost <= tol * std::max(cost, 1e-300)) {
-        ++unchanged;
-      } else {
-        unchanged = 0;
-      }
+      const double decrease = cost - newCost;
+      const bool stalled = decrease <= tol * std::max(cost, 1e-300);
+      // An iteration that lowers the RSS by less than 1000 Tolerance (at most sqrt(Tolerance))
+      // of itself makes no headway: quadratic convergence passes such steps within one or two
+      // iterations, a drift along a valley towards parameters at infinity keeps making them.
+      const bool noHeadway = decrease <= headway * std::max(cost, 1e-300);
+      unchanged = noHeadway ? unchanged + 1 : 0;
       cost = newCost;
-      int info = 0;
-      const int test = gsl_multifit_nlinear_test(tol, tol, 0.0, &info, work);
-      if ((status == GSL_SUCCESS && test == GSL_SUCCESS) || unchanged >= maxUnchanged || cost == 0.0) {
+      if (cost == 0.0) {
         out.Converged = true;
+        break;
+      }
+      int info = 0;
+      const bool smallStep = accepted && gsl_multifit_nlinear_test(tol, tol, 0.0, &info, work) == GSL_SUCCESS;
+      // A small step, a step that no longer lowers the RSS, or no acceptable step at all ends
+      // the fit only where the residuals are orthogonal to the Jacobian's columns: a step
+      // damped to nothing far from the minimum must not pass for convergence.
+      if (smallStep || stalled || !accepted) {
+        if (ResidualGradientCosine(work, roundingFloor) <= kStationaryCosine) {
+          out.Converged = true;
+          break;
+        }
+      }
+      // No acceptable step away from a stationary point: the damping has grown past use.
+      if (!accepted) {
+        out.Message = "Stopped without convergence: no step lowers the RSS away from a minimum";
+        break;
+      }
+      if (unchanged >= maxUnchanged) {
+        if (ResidualGradientCosine(work, roundingFloor) <= kStationaryCosine) {
+          out.Converged = true;
+          break;
+        }
+        out.Message = "Stopped without convergence: the RSS hardly changed in " + std::to_string(unchanged) +
+                      " iterations away from a minimum";
         break;
       }
     }
@@ -517,7 +669,6 @@ TNlinOutcome RunLevenbergMarquardt(const TFitProblem& fp, const std::vector<doub
       gsl_matrix_free(cov);
     }
   }
-  gsl_vector_free(wts);
   gsl_vector_free(x0);
   gsl_multifit_nlinear_free(work);
   return out;
@@ -616,6 +767,7 @@ void TNonlinearRegression::Solve(const TRegressionDataCollection& data) {
   fp.P = P;
   fp.V = FVariableCount;
   fp.XRowMajor.resize(static_cast<std::size_t>(N) * static_cast<std::size_t>(FVariableCount));
+  fp.Scratch.resize(static_cast<std::size_t>(N));
   std::vector<double> y(static_cast<std::size_t>(N)), w(static_cast<std::size_t>(N), 1.0), sd;
   for (int i = 0; i < N; ++i) {
     for (int k = 0; k < FVariableCount; ++k) {
@@ -688,50 +840,63 @@ bool TNonlinearRegression::SolveLinear(const std::vector<double>& y, const std::
 bool TNonlinearRegression::SolveNonlinear(const std::vector<double>& y, const std::vector<double>& w) {
   const TFitProblem& fp = *tProblem;
   const int N = fp.N, P = fp.P;
-  std::vector<std::vector<double>> starts;
   const bool given = std::any_of(FParameters.FItems.begin(), FParameters.FItems.end(),
                                  [](const TRegressionParameter& p) { return p.InitialGiven(); });
   std::vector<double> initial(static_cast<std::size_t>(P));
   for (int k = 0; k < P; ++k) initial[static_cast<std::size_t>(k)] = FParameters.FItems[static_cast<std::size_t>(k)].InitialValue();
-  if (given) starts.push_back(initial);
-  // Linearised starts: ln Y, 1/Y or X/Y linear in the parameters or in their logarithms.
+  // Linearised starts: ln Y, 1/Y or X/Y linear in the parameters or in their logarithms. Each
+  // is computed only when the starts before it did not converge.
   const std::vector<TTransform> transforms =
       FVariableCount == 1 ? std::vector<TTransform>{TTransform::Log, TTransform::Reciprocal, TTransform::XOverY}
                           : std::vector<TTransform>{TTransform::Log, TTransform::Reciprocal};
   const unsigned maskCount = P <= 4 ? (1u << P) : 1u;
-  for (TTransform t : transforms) {
+  auto linearisedStart = [&](TTransform t, std::vector<double>& p) {
     std::vector<double> ty(static_cast<std::size_t>(N));
-    bool finite = true;
-    for (int i = 0; i < N && finite; ++i) {
+    for (int i = 0; i < N; ++i) {
       ty[static_cast<std::size_t>(i)] = ApplyTransform(t, y[static_cast<std::size_t>(i)], fp.Point(i)[0]);
-      finite = std::isfinite(ty[static_cast<std::size_t>(i)]);
+      if (!std::isfinite(ty[static_cast<std::size_t>(i)])) return false;
     }
-    if (!finite) continue;
+    const std::vector<double> ones(static_cast<std::size_t>(N), 1.0);
+    std::vector<double> target(static_cast<std::size_t>(N));
     for (unsigned mask = 0; mask < maskCount; ++mask) {
       std::vector<double> offset, basis, coef, cov;
       if (!LinearForm(fp, t, mask, offset, basis)) continue;
-      for (int i = 0; i < N; ++i) ty[static_cast<std::size_t>(i)] = ApplyTransform(t, y[static_cast<std::size_t>(i)], fp.Point(i)[0]) - offset[static_cast<std::size_t>(i)];
+      for (int i = 0; i < N; ++i)
+        target[static_cast<std::size_t>(i)] = ty[static_cast<std::size_t>(i)] - offset[static_cast<std::size_t>(i)];
       std::string reason;
-      std::vector<double> ones(static_cast<std::size_t>(N), 1.0);
-      if (!WeightedLinearLeastSquares(basis, ty, ones, N, P, coef, cov, reason)) continue;
-      std::vector<double> p(static_cast<std::size_t>(P));
+      if (!WeightedLinearLeastSquares(basis, target, ones, N, P, coef, cov, reason)) continue;
+      p.assign(static_cast<std::size_t>(P), 0.0);
       ParamsFromQ(coef, mask, p);
-      if (std::isfinite(WeightedCost(fp, p, y, w))) starts.push_back(p);
-      break;
+      return std::isfinite(WeightedCost(fp, p, y, w));
     }
-  }
-  if (!given) starts.push_back(initial);  // 1 for every parameter
+    return false;
+  };
   TNlinOutcome best;
   std::string firstMessage;
-  for (const auto& start : starts) {
-    TNlinOutcome o = RunLevenbergMarquardt(fp, y, w, start, MaxIterations, MaxUnchangedIterations, Tolerance);
-    if (o.Converged) {
-      if (!best.Converged || o.Cost < best.Cost) best = std::move(o);
-      // A converged fit from a linearised start is taken; the next start only serves failures.
-      break;
+  // From each start More's scaling first; where it stops short, Marquardt's. More's keeps the
+  // largest column norm of the Jacobian ever met, so a start far off (x^(b*x) at b = 1 reaches
+  // 1e10) can damp a parameter for good; Marquardt's follows the current point but drifts more
+  // readily along flat valleys (a Gaussian's width running off to infinity).
+  auto tryStart = [&](const std::vector<double>& start) {
+    for (TLmScaling scaling : {TLmScaling::More, TLmScaling::Marquardt}) {
+      TNlinOutcome o = RunLevenbergMarquardt(fp, y, w, start, scaling, MaxIterations, MaxUnchangedIterations, Tolerance);
+      if (o.Converged) {
+        best = std::move(o);
+        return true;
+      }
+      if (firstMessage.empty()) firstMessage = o.Message;
+      if (o.Iterations == 0) break;  // the model cannot be evaluated at the start
     }
-    if (firstMessage.empty()) firstMessage = o.Message;
+    return false;
+  };
+  // The given initial values first; then the linearised starts; then 1 for every parameter.
+  // The first start that converges is taken, the next one only serves failures.
+  bool done = given && tryStart(initial);
+  for (std::size_t t = 0; !done && t < transforms.size(); ++t) {
+    std::vector<double> p;
+    if (linearisedStart(transforms[t], p)) done = tryStart(p);
   }
+  if (!done && !given) done = tryStart(initial);
   if (!best.Converged) {
     FErrorMessage = firstMessage.empty() ? "Fit not solved" : firstMessage;
     return false;
@@ -749,10 +914,10 @@ void TNonlinearRegression::FinishStatistics(const std::vector<double>& y, const 
   std::vector<double> p(static_cast<std::size_t>(P));
   for (int k = 0; k < P; ++k) p[static_cast<std::size_t>(k)] = FParameters.FItems[static_cast<std::size_t>(k)].Value;
   FFitted.resize(static_cast<std::size_t>(N));
+  fp.EvalAll(p.data(), FFitted.data());
   double rss = 0.0, sum = 0.0, sw = 0.0, swy = 0.0;
   for (int i = 0; i < N; ++i) {
     const std::size_t u = static_cast<std::size_t>(i);
-    FFitted[u] = fp.Eval(i, p.data());
     const double r = y[u] - FFitted[u];
     rss += w[u] * r * r;
     sum += r;

@@ -314,6 +314,78 @@ TEST(RegressionEngine, UnsolvedFitsCarryTheirReason) {
   EXPECT_NEAR(line.Evaluate(0.0), line.Parameters().Item("b").Value, 1e-12);
 }
 
+// Started from 1 far from the truth (x^(b*x) at b = 1 is 1e10 at the data's end), a fit must
+// still reach the minimum: its RSS is at most the RSS at the true parameters (a point the
+// minimum cannot be worse than), and the truth lies within the parameters' half-widths.
+TEST(RegressionEngine, FarStartsReachTheMinimum) {
+  struct Case {
+    const char* Equation;
+    std::vector<double> Truth;
+    std::function<double(const std::vector<double>&, double)> F;
+  };
+  const std::vector<Case> cases = {
+      {"Y = a*x^(b*x)", {6.8, 0.05}, [](auto& p, double x) { return p[0] * std::pow(x, p[1] * x); }},
+      {"Y = a*x^(b/x)", {10.5, 0.47}, [](auto& p, double x) { return p[0] * std::pow(x, p[1] / x); }},
+      {"Y = a*x^b", {3.3, 0.76}, [](auto& p, double x) { return p[0] * std::pow(x, p[1]); }},
+      {"Y = a*exp(b*x)", {5.2, 0.14}, [](auto& p, double x) { return p[0] * std::exp(p[1] * x); }},
+      {"Y = 1/(a+b*log(x))", {0.19, -0.062}, [](auto& p, double x) { return 1 / (p[0] + p[1] * std::log(x)); }},
+      {"Y = a*x/(b+x)", {55, 18.7}, [](auto& p, double x) { return p[0] * x / (p[1] + x); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Equation);
+    std::mt19937_64 gen(99);
+    std::normal_distribution<double> noise(0.0, 1.0);
+    const int n = 400;
+    std::vector<double> x(n), y(n);
+    double rssTruth = 0.0;
+    for (int i = 0; i < n; ++i) {
+      x[i] = 0.5 + 10.0 * i / (n - 1);
+      const double v = c.F(c.Truth, x[i]);
+      y[i] = v * (1 + 0.01 * noise(gen));
+      rssTruth += (y[i] - v) * (y[i] - v);
+    }
+    TNonlinearRegression fit(1);
+    fit.SetModelDefinition(c.Equation);
+    for (int k = 1; k <= fit.Parameters().Count(); ++k) fit.Parameters().Item(k).SetInitialValue(1.0);
+    fit.Solve(MakeData({x}, y));
+    ASSERT_TRUE(fit.Solved()) << fit.ErrorMessage();
+    EXPECT_LE(fit.RSS(), rssTruth * (1 + 1e-9));
+    for (int k = 1; k <= fit.Parameters().Count(); ++k) {
+      const auto& p = fit.Parameters().Item(k);
+      EXPECT_NEAR(p.Value, c.Truth[static_cast<std::size_t>(k - 1)], 1.5 * p.ConfidenceHalfWidth(99)) << p.Name;
+    }
+  }
+}
+
+// A fit that stops without reaching a minimum is not solved, and says so: the run logs it with
+// its reason and ranks it nowhere. Iteration limits that end the fit early give the same.
+TEST(RegressionEngine, FitsThatStopShortAreNotSolved) {
+  // A Gaussian has no linearised start: the fit runs from the given values alone.
+  std::vector<double> x(200), y(200);
+  for (int i = 0; i < 200; ++i) {
+    x[i] = 0.5 + 0.05 * i;
+    y[i] = 4 * std::exp(-(x[i] - 5) * (x[i] - 5) / (2 * 1.5 * 1.5));
+  }
+  const auto data = MakeData({x}, y);
+  struct Case {
+    int MaxIterations, MaxUnchanged;
+    bool Solved;
+  };
+  for (const Case c : {Case{2, 10, false}, Case{3, 1, false}, Case{250, 10, true}}) {
+    SCOPED_TRACE(c.MaxIterations);
+    TNonlinearRegression fit(1);
+    fit.SetModelDefinition("Y = a*exp((-(x-b)^2)/(2*c^2))");
+    const double start[] = {3, 4, 1};
+    for (int k = 1; k <= 3; ++k) fit.Parameters().Item(k).SetInitialValue(start[k - 1]);
+    fit.MaxIterations = c.MaxIterations;
+    fit.MaxUnchangedIterations = c.MaxUnchanged;
+    fit.Solve(data);
+    EXPECT_EQ(fit.Solved(), c.Solved) << fit.ErrorMessage();
+    EXPECT_EQ(fit.ErrorMessage().empty(), c.Solved);
+    if (c.Solved) EXPECT_NEAR(fit.Parameters().Item("b").Value, 5.0, 1e-6);
+  }
+}
+
 TEST(RegressionEngine, ParameterNamesPastTheAlphabet) {
   EXPECT_EQ(RegressionParameterName(1), "a");
   EXPECT_EQ(RegressionParameterName(26), "z");

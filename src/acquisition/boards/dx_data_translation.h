@@ -190,6 +190,8 @@ class TDXDataTranslation : public TDXMeasureSource {
   bool Burst() const { return FBurst; }
   void SetBurst(bool Value) { FBurst = Value; }
   bool HarmonizeData() const { return FHarmonizeData; }
+  // The board's own switch; the per-link one of the measure source stays callable beside it.
+  using TDXMeasureSource::SetHarmonizeData;
   void SetHarmonizeData(bool Value) { FHarmonizeData = Value; }
   double FrequencyDuration() const { return FFrequencyDuration; }
   void SetFrequencyDuration(double Value);

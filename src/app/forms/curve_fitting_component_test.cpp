@@ -225,6 +225,32 @@ TEST(CurveFittingComponent, FitsRanksStopsAndShowsDetails) {
   Picture(*f, "curve_fitting_window.png");
 }
 
+// Long numbers in the data grid are shown whole at the opening column width: the column
+// widens to them instead of cutting them to "2....".
+TEST(CurveFittingComponent, DataGridShowsLongNumbersWhole) {
+  TShell shell;
+  TFormMain main(TMainWindowOptions{false});
+  main.resize(1400, 950);
+  main.show();
+  TFormDataFit* f = OpenFromSideBar(main);
+  ASSERT_NE(f, nullptr);
+  TVelmarStringGrid* grid = f->StringGridInputValues;
+  const char* const xs[] = {"2.7182818284590451", "0.000123456789012345", "-1.2345678901234567E-300"};
+  const char* const ys[] = {"31415926535.897931", "2.5", "-0.33333333333333331"};
+  for (int i = 0; i < 3; ++i) {
+    grid->SetCells(1, i + 1, xs[i]);
+    grid->SetCells(2, i + 1, ys[i]);
+  }
+  QCoreApplication::processEvents();
+  const QFontMetrics fm(grid->font());
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_GE(grid->columnWidth(1), fm.horizontalAdvance(xs[i]) + 8) << xs[i];
+    EXPECT_GE(grid->columnWidth(2), fm.horizontalAdvance(ys[i]) + 8) << ys[i];
+  }
+  EXPECT_EQ(grid->Cells(1, 3), xs[2]);
+  Picture(*grid, "curve_fitting_data_grid.png");
+}
+
 TEST(CurveFittingComponent, UserModelsTwoVariablesAndProject) {
   TShell shell;
   TFormMain main(TMainWindowOptions{false});

@@ -596,6 +596,8 @@ TFormDataFit::TFormDataFit(QWidget* parent) : TCalculatorWindow(kCurveFittingTyp
   StringGridInputValues->AllowStrings = false;
   StringGridInputValues->AllowReals = true;
   StringGridInputValues->AllowIncreaseRowCount = true;
+  // Pasted numbers keep every digit: their column widens rather than cut them off.
+  StringGridInputValues->WidenColumnsToText = true;
   StringGridInputValues->SetRowCount(50);
   StringGridInputValues->SetColCount(3);
   StringGridInputValues->SetFixedRows(1);

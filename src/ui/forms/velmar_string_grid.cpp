@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
@@ -41,6 +42,19 @@ class TGridDelegate : public QStyledItemDelegate {
     return e;
   }
 
+ protected:
+  // The view wraps text at word breaks, and a number breaks after its decimal point: in a row
+  // one line high "2.7182818" showed as "2." and an ellipsis. A number is one word: in a grid
+  // of numbers it stays on one line, shortened at its end with an ellipsis when the column is
+  // too narrow.
+  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+    QStyledItemDelegate::initStyleOption(option, index);
+    if (!grid_->AllowStrings) {
+      option->features &= ~QStyleOptionViewItem::WrapText;
+      option->textElideMode = Qt::ElideRight;
+    }
+  }
+
  private:
   TVelmarStringGrid* grid_;
 };
@@ -57,6 +71,17 @@ TVelmarStringGrid::TVelmarStringGrid(QWidget* AOwner) : QTableWidget(AOwner) {
   setColumnCount(5);
   setRowCount(5);
   RefreshCellFlags();
+  // Written by SetCells, a paste or the cell editor alike.
+  connect(this, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* it) {
+    if (WidenColumnsToText) WidenColumnToText(it->column(), it->text());
+  });
+}
+
+void TVelmarStringGrid::WidenColumnToText(int ACol, const QString& text) {
+  if (ACol < 0 || text.isEmpty()) return;
+  // The same room as AdjustColumnWidthOfStringGrid: the text plus the cell's margins.
+  const int needed = QFontMetrics(font()).horizontalAdvance(text) + 16;
+  if (columnWidth(ACol) < needed) setColumnWidth(ACol, needed);
 }
 
 void TVelmarStringGrid::SetColCount(int n) {

@@ -19,6 +19,9 @@ class TVelmarStringGrid : public QTableWidget {
   bool AllowStrings = false;
   bool AllowReals = true;
   bool AllowIncreaseRowCount = false;
+  // A column widens to the text written or typed into any of its cells whenever that text
+  // does not fit, so that no value is shown cut off; columns never narrow. Off by default.
+  bool WidenColumnsToText = false;
 
   int ColCount() const { return columnCount(); }
   int RowCount() const { return rowCount(); }
@@ -55,6 +58,7 @@ class TVelmarStringGrid : public QTableWidget {
   void RefreshCellFlags();
   void StyleCell(QTableWidgetItem* item, int ACol, int ARow) const;
   void CopyRange(int left, int right, int top, int bottom, bool IncludeHeader);
+  void WidenColumnToText(int ACol, const QString& text);
   int fixedCols_ = 1;
   int fixedRows_ = 1;
 };

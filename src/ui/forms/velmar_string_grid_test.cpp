@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QHeaderView>
+#include <QImage>
 #include <QLineEdit>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -149,3 +151,79 @@ TEST_F(GridFixture, SingleCellPasteLosesNothingWhenRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// Whether every filled cell of column c has room for its whole text.
+bool ColumnShowsWholeTexts(const TVelmarStringGrid& g, int c) {
+  const QFontMetrics fm(g.font());
+  for (int r = 0; r < g.RowCount(); ++r) {
+    const QString text = QString::fromStdString(g.Cells(c, r));
+    if (!text.isEmpty() && g.columnWidth(c) < fm.horizontalAdvance(text) + 8) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+TEST_F(GridFixture, ColumnsWidenToLongNumbersOnlyWhenAsked) {
+  const std::string longNumbers[] = {"2.7182818284590451", "-1.2345678901234567E-300", "12345678901234567890"};
+  grid.horizontalHeader()->setDefaultSectionSize(60);
+  for (int c = 0; c < grid.ColCount(); ++c) grid.setColumnWidth(c, 60);
+  // Off (the other windows' grids): widths stay as set.
+  grid.SetCells(1, 1, longNumbers[0]);
+  EXPECT_EQ(grid.columnWidth(1), 60);
+
+  grid.WidenColumnsToText = true;
+  // Written, pasted and typed texts alike.
+  grid.SetCells(1, 2, longNumbers[1]);
+  QApplication::clipboard()->setText(QString::fromStdString(longNumbers[2]) + "\t" +
+                                     QString::fromStdString(longNumbers[0]) + "\n");
+  grid.SetSelection({2, 3, 2, 3});
+  grid.PasteFromClipBoard();
+  EXPECT_EQ(grid.Cells(2, 3), longNumbers[2]);
+  for (int c = 1; c <= 3; ++c) EXPECT_TRUE(ColumnShowsWholeTexts(grid, c)) << c;
+  grid.setFocus();
+  grid.setCurrentCell(4, 1);
+  QTest::keyClick(&grid, Qt::Key_3);
+  QLineEdit* editor = grid.findChild<QLineEdit*>();
+  ASSERT_NE(editor, nullptr);
+  QTest::keyClicks(editor, ".14159265358979323846");
+  QTest::keyClick(editor, Qt::Key_Return);
+  QApplication::processEvents();
+  EXPECT_EQ(grid.Cells(1, 4), "3.14159265358979323846");
+  EXPECT_TRUE(ColumnShowsWholeTexts(grid, 1));
+  // A short text never narrows a widened column.
+  const int wide = grid.columnWidth(1);
+  grid.SetCells(1, 2, "1");
+  EXPECT_EQ(grid.columnWidth(1), wide);
+}
+
+// A number never wraps at its decimal point: the delegate draws grids of numbers on one line
+// (in a row one line high a wrapped "2.7182818" showed as "2." and an ellipsis).
+TEST_F(GridFixture, NumbersStayOnOneLine) {
+  grid.setColumnWidth(1, 60);
+  grid.setRowHeight(1, 90);
+  grid.SetCells(1, 1, "2.7182818284590451");
+  // The height of the band of dark pixels that the cell's text covers.
+  auto inkHeight = [&] {
+    Repaint();
+    const QRect cell = grid.visualRect(grid.model()->index(1, 1));
+    const QImage image = grid.viewport()->grab().toImage();
+    int top = -1, bottom = -1;
+    for (int y = cell.top() + 2; y < cell.bottom() - 1; ++y)
+      for (int x = cell.left() + 2; x < cell.right() - 1; ++x)
+        if (qGray(image.pixel(x, y)) < 128) {
+          if (top < 0) top = y;
+          bottom = y;
+        }
+    return top < 0 ? 0 : bottom - top + 1;
+  };
+  const int line = QFontMetrics(grid.font()).height();
+  grid.AllowStrings = false;
+  EXPECT_GT(inkHeight(), 0);
+  EXPECT_LE(inkHeight(), line);
+  // Free text keeps the view's wrapping.
+  grid.AllowStrings = true;
+  EXPECT_GT(inkHeight(), line);
+}
