@@ -1,9 +1,13 @@
 // A time series project of 16 files x 4 channels whose irregular elevation results carry series
 // of 1 h at 100 Hz (every vector field of the output record at full length): saved to a file and
-// opened again.
+// opened again. After the benchmarks open is given against save (medians when
+// --benchmark_repetitions is given).
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <map>
+#include <string>
 #include <type_traits>
 #include <variant>
 
@@ -106,6 +110,33 @@ void BM_OpenTimeSeriesProject(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenTimeSeriesProject)->Unit(benchmark::kMillisecond);
 
+std::map<std::string, double> times;  // benchmark -> ms
+
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const auto& r : runs) {
+      const bool aggregate = r.run_type == Run::RT_Aggregate;
+      if (aggregate && r.aggregate_name != "median") continue;
+      if (!aggregate && r.repetitions > 1) continue;
+      times[r.run_name.function_name] = r.GetAdjustedRealTime();
+    }
+  }
+};
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  const double save = times["BM_SaveTimeSeriesProject"], open = times["BM_OpenTimeSeriesProject"];
+  if (save > 0 && open > 0) {
+    std::printf("\nproject of %.0f MB: save %.0f ms, open %.0f ms, open / save %.2f\n",
+                static_cast<double>(std::filesystem::file_size(kFile)) / 1e6, save, open,
+                open / save);
+  }
+  benchmark::Shutdown();
+  return 0;
+}

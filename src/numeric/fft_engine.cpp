@@ -121,9 +121,26 @@ std::size_t LargestPrimeFactor(std::size_t n) {
   return n > 1 ? std::max(largest, n) : largest;
 }
 
+// Wrapped-around lags a chirp-z convolution may have (see ChirpLength).
+constexpr std::size_t kMaxWrappedLags = 64;
+
+// The chirp-z convolution length for n: the lags j - k of the convolution run from 1 - n to
+// n - 1, 2n - 1 values, so a circular length M >= 2n - 1 holds each on its own. The smallest such M
+// of factors 2, 3 and 5 is taken, unless a power of two lies a few (at most kMaxWrappedLags)
+// below 2n - 1: there the negative lags -r with r > M - n fall on the positive lags M - r, which
+// affects only the outputs j < 2n - 1 - M, and ExecuteChirp adds those few terms back directly.
+std::size_t ChirpLength(std::size_t n) {
+  const std::size_t full = 2 * n - 1;
+  std::size_t p = 1;
+  while (p < full) p *= 2;
+  const std::size_t below = p / 2;
+  if (below >= n && below + kMaxWrappedLags >= full) return below;
+  return NextSmoothLength(full);
+}
+
 void MakeChirpPlan(TPlan& plan) {
   const std::size_t n = plan.N;
-  const std::size_t m = NextSmoothLength(2 * n - 1);
+  const std::size_t m = ChirpLength(n);
   plan.Convolution = GetPlan(m);
   // w_k = exp(-pi i k^2 / n) = Root(k^2 mod 2n, 2n), with k^2 mod 2n kept exact by adding 2k - 1.
   plan.Chirp.resize(n);
@@ -133,11 +150,13 @@ void MakeChirpPlan(TPlan& plan) {
     if (k > 0) sq = (sq + 2 * k - 1) % twoN;
     plan.Chirp[k] = Root(sq, twoN);
   }
+  // conj(w) at the lags 0 .. n - 1 and, where they do not meet those, at 1 - n .. -1
+  // (conj(w_-r) = conj(w_r)).
   std::vector<TComplex> b(m, TComplex{0.0, 0.0}), work(m);
   for (std::size_t k = 0; k < n; ++k) {
     const TComplex c{plan.Chirp[k].re, -plan.Chirp[k].im};
     b[k] = c;
-    if (k > 0) b[m - k] = c;
+    if (k > 0 && m - k >= n) b[m - k] = c;
   }
   plan.ChirpSpectrum.resize(m);
   Execute(*plan.Convolution, b.data(), plan.ChirpSpectrum.data(), work.data(), false,
@@ -293,6 +312,19 @@ bool ExecuteChirp(const TPlan& plan, const TComplex* in, TComplex* out, bool inv
   const TComplex* b = plan.ChirpSpectrum.data();
   for (std::size_t j = 0; j < m; ++j) y[j] = Mul(y[j], b[j]);
   if (!Execute(conv, y, y, work, true, 1.0, cancel, kernelSet)) return false;
+  // A length below 2n - 1: output j < 2n - 1 - m took conj(w_(m-r)) for conj(w_r) at the lags
+  // -r, m - n < r <= n - 1 - j (input k = j + r); the difference is added here.
+  for (std::size_t j = 0; j + m + 1 < 2 * n; ++j) {
+    TComplex sum{0.0, 0.0};
+    for (std::size_t r = m - n + 1; j + r < n; ++r) {
+      const TComplex d{w[r].re - w[m - r].re, w[m - r].im - w[r].im};  // conj(w_r) - conj(w_m-r)
+      const TComplex t = Mul(a[j + r], d);
+      sum.re += t.re;
+      sum.im += t.im;
+    }
+    y[j].re += sum.re;
+    y[j].im += sum.im;
+  }
   for (std::size_t j = 0; j < n; ++j) {
     const TComplex v = Mul(y[j], w[j]);
     out[j] = inverse ? TComplex{v.re * scale, -v.im * scale} : TComplex{v.re * scale, v.im * scale};

@@ -12,7 +12,8 @@
 //
 // A length with a prime factor above kLargestDirectRadix is instead transformed by Bluestein's
 // chirp-z: with w_k = exp(-pi i k^2 / N), X_j = w_j sum_k (x_k w_k) conj(w_(j-k)), a circular
-// convolution of length M >= 2N - 1 (M made of 2, 3 and 5) done with two transforms of length M.
+// convolution of length M done with two transforms of length M: M >= 2N - 1 made of 2, 3 and 5,
+// or a power of two a few below 2N - 1 with the few wrapped-around terms added back directly.
 //
 // Real series have their own plans: an even length N is transformed as N/2 complex values
 // (x_2k + i x_2k+1) followed by a split step; an odd length goes through the complex transform.

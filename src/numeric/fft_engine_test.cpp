@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <random>
 #include <thread>
@@ -128,22 +129,29 @@ double RelativeError(const TDynamicVectorComplex& x, const TDynamicVectorComplex
 
 // Lengths with a prime factor beyond the direct passes go through the chirp-z transform: every
 // bin of the small ones and a spread of bins of the large ones against long-double sums, both
-// directions, and the round trip.
+// directions, and the round trip. The convolution is at least 2N - 1 long, or a power of two at
+// most 64 below (67, 71, 134, 131, 4099, 8209, 16411: up to 53 lags wrap around, and every
+// output they touch, the first ones, is among the bins checked).
 TEST(FFTEngine, ChirpLengthsMatchTheDirectSum) {
-  const std::vector<std::size_t> lengths = {67,   71,   97,    127,       2 * 67,   3 * 71,
-                                            1009, 4099, 10007, 2 * 10007, 3 * 4099, 100003};
+  const std::vector<std::size_t> lengths = {67,     71,   97,    127,  2 * 67,   3 * 71,
+                                            131,    1009, 4099,  8209, 16411,    10007,
+                                            2 * 10007, 3 * 4099, 100003};
   for (std::size_t n : lengths) {
     const auto plan = fft_engine::GetPlan(n);
     ASSERT_TRUE(plan->Convolution) << n;
-    EXPECT_GE(plan->Convolution->N, 2 * n - 1);
+    const std::size_t m = plan->Convolution->N;
+    const bool wraps = m < 2 * n - 1;
+    EXPECT_TRUE(!wraps || (std::has_single_bit(m) && m + 64 >= 2 * n - 1 && m >= n)) << n;
+    if (n == 4099 || n == 8209 || n == 67) {
+      EXPECT_TRUE(wraps) << n;
+    }
     const auto x = RandomComplex(n, static_cast<unsigned>(n));
     std::vector<std::size_t> bins;
     if (n <= 300) {
       for (std::size_t j = 0; j < n; ++j) bins.push_back(j);
     } else {
-      for (std::size_t j :
-           {std::size_t{0}, std::size_t{1}, std::size_t{2}, n / 3, n / 2, n / 2 + 1, n - 2, n - 1})
-        bins.push_back(j);
+      for (std::size_t j = 0; j < 70; ++j) bins.push_back(j);
+      for (std::size_t j : {n / 3, n / 2, n / 2 + 1, n - 2, n - 1}) bins.push_back(j);
     }
     TDynamicVectorComplex out(n), back(n), work(n);
     for (int sign : {-1, +1}) {

@@ -8,6 +8,10 @@
 #include <limits>
 #include <system_error>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 #include "types/atomic_file.h"
 #include "types/errors.h"
 #include "types/number_text.h"
@@ -99,6 +103,22 @@ struct TUnalignedValues {
   friend auto operator<=>(TUnalignedValues a, TUnalignedValues b) { return a.At <=> b.At; }
 };
 
+// Maps the pages under a large array about to be filled in one call, where the system can:
+// page by page, first touches of fresh memory cost more than the copying itself. Only a hint.
+void Prefault(const void* data, std::size_t bytes) {
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+  constexpr std::uintptr_t kPage = 4096;
+  if (bytes < 64 * kPage) return;
+  const auto begin = reinterpret_cast<std::uintptr_t>(data);
+  const std::uintptr_t first = (begin + kPage - 1) & ~(kPage - 1);
+  const std::uintptr_t last = (begin + bytes) & ~(kPage - 1);
+  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
+#else
+  (void)data;
+  (void)bytes;
+#endif
+}
+
 }  // namespace
 
 // ---- Construction ---------------------------------------------------------------------------
@@ -107,8 +127,20 @@ TMyFileStream::TMyFileStream(const std::filesystem::path& fileName, std::uint32_
   if (mode == fmCreate) {
     writer_ = std::make_unique<TAtomicFileWriter>(fileName);
   } else {
-    bytes_ = ReadWholeFile(fileName, std::numeric_limits<std::size_t>::max());
     readOnly_ = true;
+    file_ = std::make_unique<std::ifstream>(fileName, std::ios::binary | std::ios::ate);
+    if (!*file_) throw EFileIOError("Cannot open file " + fileName.string());
+    const std::streamoff end = file_->tellg();
+    if (end <= 0) {
+      // No length to go by (empty, or not a plain file): read whatever it gives, in memory.
+      file_.reset();
+      bytes_ = ReadWholeFile(fileName, std::numeric_limits<std::size_t>::max());
+      return;
+    }
+    file_->seekg(0);
+    fileName_ = fileName;
+    fileSize_ = static_cast<std::size_t>(end);
+    window_.reset(new char[kReadWindow]);  // no zero-filling: only bytes read are ever used
   }
 }
 
@@ -120,7 +152,81 @@ TMyFileStream::~TMyFileStream() = default;
 
 // ---- Raw access -----------------------------------------------------------------------------
 
+// ---- Reading a file ------------------------------------------------------------------------
+
+std::size_t TMyFileStream::ReadFileAt(std::size_t offset, char* buffer, std::size_t count) {
+  if (offset != filePosition_) {
+    file_->clear();
+    file_->seekg(static_cast<std::streamoff>(offset));
+  }
+  file_->read(buffer, static_cast<std::streamsize>(count));
+  const std::size_t got = static_cast<std::size_t>(std::max<std::streamsize>(file_->gcount(), 0));
+  if (file_->bad()) throw EFileIOError("Error reading file " + fileName_.string());
+  // Fewer bytes than asked: the file was cut since it was opened; the reader sees its end.
+  if (got < count) file_->clear();
+  filePosition_ = offset + got;
+  return got;
+}
+
+void TMyFileStream::RefillWindow() {
+  flushed_ += windowFill_;
+  position_ = 0;
+  windowFill_ = 0;
+  if (flushed_ >= fileSize_) return;
+  windowFill_ = ReadFileAt(flushed_, window_.get(), std::min(kReadWindow, fileSize_ - flushed_));
+}
+
+std::size_t TMyFileStream::ReadFromFile(char* buffer, std::size_t count) {
+  std::size_t done = 0;
+  while (done < count) {
+    if (position_ == windowFill_) {
+      const std::size_t rest = count - done;
+      if (rest >= kReadWindow) {
+        // A large block goes from the file straight into the caller's memory.
+        flushed_ += windowFill_;
+        position_ = windowFill_ = 0;
+        const std::size_t got = ReadFileAt(flushed_, buffer + done, rest);
+        flushed_ += got;
+        return done + got;
+      }
+      RefillWindow();
+      if (windowFill_ == 0) return done;
+    }
+    const std::size_t take = std::min(count - done, windowFill_ - position_);
+    std::memcpy(buffer + done, window_.get() + position_, take);
+    position_ += take;
+    done += take;
+  }
+  return done;
+}
+
+const std::string& TMyFileStream::Bytes() {
+  if (file_) {
+    // The whole file in memory from here on, at the same position.
+    const std::size_t at = flushed_ + position_;
+    bytes_.assign(fileSize_, '\0');
+    bytes_.resize(ReadFileAt(0, bytes_.data(), fileSize_));
+    file_.reset();
+    window_.reset();
+    windowFill_ = 0;
+    flushed_ = 0;
+    position_ = std::min(at, bytes_.size());
+  }
+  return bytes_;
+}
+
+const std::string& TMyFileStream::Bytes() const {
+  if (file_) throw EFileIOError("The project stream has not loaded the file " + fileName_.string());
+  return bytes_;
+}
+
+// ---- Raw access (memory) ----------------------------------------------------------------------
+
 std::size_t TMyFileStream::Read(void* buffer, std::size_t count) {
+  if (file_) {
+    return ReadFromFile(static_cast<char*>(buffer),
+                        std::min(count, static_cast<std::size_t>(BytesLeft())));
+  }
   const std::size_t n = std::min(count, bytes_.size() - position_);
   if (n > 0) std::memcpy(buffer, bytes_.data() + position_, n);
   position_ += n;
@@ -128,6 +234,13 @@ std::size_t TMyFileStream::Read(void* buffer, std::size_t count) {
 }
 
 void TMyFileStream::ReadBuffer(void* buffer, std::size_t count) {
+  if (file_) {
+    if (count > static_cast<std::size_t>(BytesLeft()) ||
+        ReadFromFile(static_cast<char*>(buffer), count) != count) {
+      FormatError("unexpected end of file");
+    }
+    return;
+  }
   if (count > bytes_.size() - position_) FormatError("unexpected end of file");
   if (count > 0) std::memcpy(buffer, bytes_.data() + position_, count);
   position_ += count;
@@ -165,6 +278,17 @@ void TMyFileStream::Flush() {
 }
 
 void TMyFileStream::SetPosition(std::int64_t position) {
+  if (file_) {
+    const std::size_t p = static_cast<std::size_t>(
+        std::clamp<std::int64_t>(position, 0, static_cast<std::int64_t>(fileSize_)));
+    if (p >= flushed_ && p <= flushed_ + windowFill_) {
+      position_ = p - flushed_;
+    } else {
+      flushed_ = p;
+      position_ = windowFill_ = 0;
+    }
+    return;
+  }
   if (position < static_cast<std::int64_t>(flushed_)) {
     throw EFileIOError("The project stream cannot move back over bytes already written");
   }
@@ -301,7 +425,34 @@ template <typename T>
 void TMyFileStream::ReadBlock(std::vector<T>& v) {
   const std::int64_t n = ReadCount64(sizeof(T));
   const std::size_t bytes = static_cast<std::size_t>(n) * sizeof(T);
-  if (bytes > bytes_.size() - position_) FormatError("unexpected end of file");
+  if (bytes > static_cast<std::size_t>(BytesLeft())) FormatError("unexpected end of file");
+  if (file_) {
+    // Window by window into the array's own memory, which is written once.
+    v.clear();
+    v.reserve(static_cast<std::size_t>(n));
+    Prefault(v.data(), bytes);
+    std::size_t left = bytes;
+    while (left > 0) {
+      if (position_ == windowFill_) {
+        RefillWindow();
+        if (windowFill_ == 0) FormatError("unexpected end of file");
+      }
+      const std::size_t available = windowFill_ - position_;
+      if (available < sizeof(T)) {  // a value across the window's end
+        T value;
+        ReadBuffer(&value, sizeof value);
+        v.push_back(value);
+        left -= sizeof(T);
+        continue;
+      }
+      const std::size_t take = std::min(left, available - available % sizeof(T));
+      const char* from = window_.get() + position_;
+      v.insert(v.end(), TUnalignedValues<T>{from}, TUnalignedValues<T>{from + take});
+      position_ += take;
+      left -= take;
+    }
+    return;
+  }
   // The array is built from the stream's bytes in one pass, without zero-filling it first.
   const char* first = bytes_.data() + position_;
   v.assign(TUnalignedValues<T>{first}, TUnalignedValues<T>{first + bytes});

@@ -3,7 +3,9 @@
 // Int64 count of UTF-16 code units (8-bit text and 10-byte extended reals in files older than
 // version 3.8), vectors as an Int64 count and a block of elements, matrices as a count of rows.
 //
-// A stream opened for reading loads the whole file into memory. A stream created for writing
+// A stream opened for reading reads the file as it goes, through a window of a few hundred KB
+// (large blocks go straight into their arrays); its size is the file's when it was opened. A
+// stream created for writing
 // writes a temporary file beside the target as it goes (bytes are collected in chunks of a few
 // MB) and renames it over the target at Commit, when complete, so a failed save never damages
 // the previous file. A stream in memory keeps all its bytes. Every read checks that its bytes are
@@ -13,6 +15,7 @@
 // In memory, strings are UTF-8; AnsiStrings are Windows-1252 on disk.
 #include <cstdint>
 #include <filesystem>
+#include <iosfwd>
 #include <functional>
 #include <memory>
 #include <string>
@@ -57,13 +60,18 @@ class TMyFileStream {
   // Positions beyond the end are clamped to the end. A stream created on a file cannot move
   // back over bytes it has already passed to the file (EFileIOError).
   void SetPosition(std::int64_t position);
-  std::int64_t Size() const { return static_cast<std::int64_t>(flushed_ + bytes_.size()); }
+  std::int64_t Size() const {
+    return static_cast<std::int64_t>(file_ ? fileSize_ : flushed_ + bytes_.size());
+  }
   std::int64_t BytesLeft() const { return Size() - Position(); }
   // Empties the stream; the position becomes 0 (not once a created file has been written to).
   void Rewrite();
-  // The stream's bytes (what has been written, or the file that was read); for a stream created
-  // on a file, only those not yet passed to the file.
-  const std::string& Bytes() const { return bytes_; }
+  // The stream's bytes (what has been written, or the file that was read: a stream reading a
+  // file loads the whole file into memory here, keeping its position); for a stream created on
+  // a file, only those not yet passed to the file. The const form cannot load a file: on a
+  // stream still reading one it raises EFileIOError.
+  const std::string& Bytes();
+  const std::string& Bytes() const;
 
   // For a stream created on a file: writes the bytes to the file, replacing it only when every
   // write and the close succeeded. Raises EFileIOError otherwise (the old file stays).
@@ -162,9 +170,22 @@ class TMyFileStream {
   void Flush();
   static constexpr std::size_t kFileChunk = std::size_t{4} << 20;
 
+  // Reading a file: bytes_ is unused; window_ holds windowFill_ bytes of the file from offset
+  // flushed_ on, position_ counts within it.
+  std::size_t ReadFromFile(char* buffer, std::size_t count);
+  void RefillWindow();
+  std::size_t ReadFileAt(std::size_t offset, char* buffer, std::size_t count);
+  static constexpr std::size_t kReadWindow = std::size_t{256} << 10;
+
   std::string bytes_;
-  std::size_t position_ = 0;  // in bytes_
-  std::size_t flushed_ = 0;   // bytes already passed to the file
+  std::size_t position_ = 0;  // in bytes_ (in window_ when reading a file)
+  std::size_t flushed_ = 0;   // bytes already passed to the file (the window's offset in reading)
+  std::unique_ptr<std::ifstream> file_;
+  std::filesystem::path fileName_;
+  std::size_t fileSize_ = 0;
+  std::size_t filePosition_ = 0;  // where the next read of file_ starts
+  std::unique_ptr<char[]> window_;
+  std::size_t windowFill_ = 0;
   std::unique_ptr<TAtomicFileWriter> writer_;
   bool readOnly_ = false;
 };

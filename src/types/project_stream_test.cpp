@@ -288,6 +288,106 @@ TEST(ProjectStream, EveryTruncationRaisesTheFormatError) {
   }
 }
 
+// A file is read through a window of a few hundred KB: arrays larger than the window, values
+// across its end (an odd byte shifts every later value), many small items, moving back and
+// taking the whole bytes at a position all read what was written; a file cut at any of the
+// places that matter, or cut while it is open, raises the format error.
+namespace {
+struct TLargeSample {
+  TDynamicVector big;             // 1.6 MB: several windows
+  TDynamicVectorSingle floats;    // crosses window ends at odd offsets
+  TDynamicVectorInt64 longs;
+  std::string Bytes() const {
+    TMyFileStream s;
+    s.WriteByte(7);  // every value below sits at an odd offset
+    s.WriteArrayOfExtended(big);
+    for (int k = 0; k < 40; ++k) {
+      s.WriteString("item " + std::to_string(k));
+      s.WriteArrayOfSingle(floats);
+    }
+    s.WriteArrayOfInt64(longs);
+    s.WriteInt64(-5);
+    return s.Bytes();
+  }
+  void ReadAndCheck(TMyFileStream& s) const {
+    std::uint8_t b = 0;
+    s.ReadByte(b);
+    EXPECT_EQ(b, 7);
+    TDynamicVector v{1.0};
+    s.ReadArrayOfExtended(v, MarelogVersion);
+    EXPECT_EQ(v, big);
+    for (int k = 0; k < 40; ++k) {
+      std::string text;
+      s.ReadString(text, MarelogVersion);
+      ASSERT_EQ(text, "item " + std::to_string(k));
+      TDynamicVectorSingle f;
+      s.ReadArrayOfSingle(f);
+      ASSERT_EQ(f, floats) << k;
+    }
+    TDynamicVectorInt64 l;
+    s.ReadArrayOfInt64(l);
+    EXPECT_EQ(l, longs);
+    std::int64_t last = 0;
+    s.ReadInt64(last);
+    EXPECT_EQ(last, -5);
+    EXPECT_EQ(s.BytesLeft(), 0);
+  }
+};
+TLargeSample MakeLargeSample() {
+  TLargeSample x;
+  x.big.resize(200'000);
+  for (std::size_t i = 0; i < x.big.size(); ++i) x.big[i] = 0.25 * static_cast<double>(i) - 3.0;
+  x.floats.resize(7'001);
+  for (std::size_t i = 0; i < x.floats.size(); ++i) x.floats[i] = static_cast<float>(i) * 0.5f;
+  x.longs = {1, -2, std::int64_t{1} << 40};
+  return x;
+}
+}  // namespace
+
+TEST(ProjectStream, FilesAreReadThroughAWindowExactly) {
+  TempDir dir;
+  const auto file = dir / "large.mgp";
+  const TLargeSample sample = MakeLargeSample();
+  const std::string bytes = sample.Bytes();
+  WriteFileBytes(file, bytes);
+  {
+    TMyFileStream s(file, TMyFileStream::fmOpenRead);
+    EXPECT_EQ(s.Size(), static_cast<std::int64_t>(bytes.size()));
+    sample.ReadAndCheck(s);
+    // Back to the start and again; then the whole bytes at a position that stays.
+    s.SetPosition(0);
+    sample.ReadAndCheck(s);
+    s.SetPosition(1);
+    EXPECT_EQ(s.Bytes(), bytes);
+    EXPECT_EQ(s.Position(), 1);
+    TDynamicVector v;
+    s.ReadArrayOfExtended(v, MarelogVersion);
+    EXPECT_EQ(v, sample.big);
+  }
+  {
+    // Raw reads: a short read at the end returns what is there.
+    TMyFileStream s(file, TMyFileStream::fmOpenRead);
+    std::string head(bytes.size() + 10, '\0');
+    EXPECT_EQ(s.Read(head.data(), head.size()), bytes.size());
+    head.resize(bytes.size());
+    EXPECT_EQ(head, bytes);
+    EXPECT_EQ(s.BytesLeft(), 0);
+  }
+  // Cut after the first byte, inside the big array (once just past the first window), in the
+  // middle and inside the last value.
+  for (std::size_t cut : {std::size_t{1}, std::size_t{9} + 500'000, std::size_t{262'145},
+                          bytes.size() / 2 + 3, bytes.size() - 1}) {
+    WriteFileBytes(file, bytes.substr(0, cut));
+    TMyFileStream s(file, TMyFileStream::fmOpenRead);
+    EXPECT_THROW(sample.ReadAndCheck(s), EFileFormatError) << cut;
+  }
+  // A file cut by another program after it was opened ends where it was cut.
+  WriteFileBytes(file, bytes);
+  TMyFileStream s(file, TMyFileStream::fmOpenRead);
+  std::filesystem::resize_file(file, bytes.size() / 3);
+  EXPECT_THROW(sample.ReadAndCheck(s), EFileFormatError);
+}
+
 TEST(ProjectStream, RecordArraysWrittenWithoutCalculationAreEmpty) {
   const std::vector<std::int32_t> records{7, 8};
   auto writeOne = [](TMyFileStream& s) { return [&s](std::int32_t r) { s.WriteInteger(r); }; };

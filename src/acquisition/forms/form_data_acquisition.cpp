@@ -41,6 +41,7 @@
 #include "analysis/shared/open_in.h"
 #include "datafiles/forms/data_file_host.h"
 #include "types/atomic_file.h"
+#include "acquisition/forms/form_configure_boards_channels.h"
 #include "types/errors.h"
 #include "types/number_text.h"
 #include "ui/charts/chart.h"
@@ -205,8 +206,6 @@ void TFormDataAcquisition::BuildControls() {
   form->addWidget(EditPostAnalysesProject, row, 1);
   form->addWidget(ButtonBrowsePostAnalysesProject, row++, 2);
   ButtonConfigureBoardsAndChannels = button("ButtonConfigureBoardsAndChannels", "Configure Boards && Channels");
-  ButtonConfigureBoardsAndChannels->setEnabled(false);
-  ButtonConfigureBoardsAndChannels->setToolTip("Not available in this version");
   ButtonAdvancedOptions = button("ButtonAdvancedOptions", "Advanced Options");
   ButtonPostProcessData = button("ButtonPostProcessData", "Post\nProcess\nData");
   ButtonPostProcessData->setEnabled(false);
@@ -350,9 +349,7 @@ void TFormDataAcquisition::BuildControls() {
   MainMenuStartCalculation->setShortcut(QKeySequence(Qt::Key_F5));
   MainMenuStopCalculation = Run1->addAction("S&top Sampling");
   MainMenuStopCalculation->setEnabled(false);
-  ConfigureBoardsChannels1 = Run1->addAction("Configure Boards && Channels");
-  ConfigureBoardsChannels1->setEnabled(false);
-  ConfigureBoardsChannels1->setToolTip("Not available in this version");
+  ConfigureBoardsChannels1 = Run1->addAction("Configure Boards && Channels...");
   MainMenuAdvancedOptions = Run1->addAction("Advanced &Options...");
   PopupMenuChannels = new QMenu(this);
   PopupMenuChannels->setObjectName("PopupMenuChannels");
@@ -389,6 +386,9 @@ void TFormDataAcquisition::BuildControls() {
   });
   connect(MainMenuStopCalculation, &QAction::triggered, this, [this] { ButtonStopSampleClick(); });
   connect(MainMenuAdvancedOptions, &QAction::triggered, this, [this] { MainMenuAdvancedOptionsClick(); });
+  connect(ConfigureBoardsChannels1, &QAction::triggered, this, [this] { ButtonConfigureBoardsAndChannelsClick(); });
+  connect(ButtonConfigureBoardsAndChannels, &QPushButton::clicked, this,
+          [this] { ButtonConfigureBoardsAndChannelsClick(); });
   connect(ButtonAdvancedOptions, &QPushButton::clicked, this, [this] { MainMenuAdvancedOptionsClick(); });
   connect(ButtonTestDescription, &QPushButton::clicked, this, [this] { ButtonTestDescriptionClick(); });
   connect(ButtonAddToBatch, &QPushButton::clicked, this, [this] { ButtonAddToBatchClick(); });
@@ -599,8 +599,10 @@ void TFormDataAcquisition::LockInputs(bool Locked) {
            ComboBoxDataFileFormat, EditDataFile, ButtonBrowseFile, EditSampleFreq,
            EditSampleDuration, EditNumberOfChannels, EditAfterTestPause, ButtonTestDescription,
            EditPostAnalysesProject, ButtonBrowsePostAnalysesProject, ButtonAddToBatch,
-           ButtonEditBatch, PageControlNormal_Batch_Mode, ButtonStartSample})
+           ButtonEditBatch, PageControlNormal_Batch_Mode, ButtonStartSample,
+           ButtonConfigureBoardsAndChannels})
     w->setEnabled(!Locked);
+  ConfigureBoardsChannels1->setEnabled(!Locked);
   ButtonStopSample->setEnabled(Locked);
   MainMenuStartCalculation->setEnabled(!Locked);
   MainMenuStopCalculation->setEnabled(Locked);
@@ -974,6 +976,37 @@ void TFormDataAcquisition::MainMenuAdvancedOptionsClick() {
   dialog->SetMoreOptionsValues(Setup.Options);
   if (running_) dialog->DisableMoreOptionsComponentsRunningMode();
   dialog->open();
+}
+
+void TFormDataAcquisition::ButtonConfigureBoardsAndChannelsClick() {
+  if (running_) return;
+  if (ConfigureDialog) {
+    ConfigureDialog->raise();
+    return;
+  }
+  // The dialog works on copies of the set-up; the rest of the program waits until it closes.
+  auto* dialog = new TFormDataAcqConfigureBoardsAndChannels(Setup, this);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->setWindowModality(Qt::ApplicationModal);
+  ConfigureDialog = dialog;
+  dialog->DataFileFormat = ComboBoxDataFileFormat->currentIndex();
+  dialog->DetectBoards = [](std::int32_t Manufacturer, TBoardArray& Board) {
+    TQtAcquisitionSettings settings;
+    if (Manufacturer == 1) {
+      try {
+        DetectDTBoards(Board, settings, UiPrompt(), DefaultOpenLayersBackend());
+      } catch (const std::exception& e) {
+        UiPrompt().Tell(e.what(), TPromptKind::Error);
+      }
+    } else if (Manufacturer == 2) {
+      DetectNIBoards(Board, settings, UiPrompt());
+    } else {
+      DetectDemoBoards(Board, settings);
+    }
+  };
+  dialog->OpenSettings = [] { return std::unique_ptr<TAcquisitionSettingsStore>(new TQtAcquisitionSettings); };
+  dialog->SetBoardsAndChannelsOptionsForm();
+  dialog->show();
 }
 
 void TFormDataAcquisition::ButtonTestDescriptionClick() {

@@ -37,6 +37,7 @@ class TChartSeries;
 class TSortListView;
 class TQtQueuedDispatcher;
 class TFormMoreOptionsDataAcquistition;
+class TFormDataAcqConfigureBoardsAndChannels;
 
 class TFormDataAcquisition : public QWidget {
   Q_OBJECT
@@ -67,6 +68,9 @@ class TFormDataAcquisition : public QWidget {
   void ButtonStopSampleClick();
   void TimerUpdateGraphicsTimer();
   void MainMenuAdvancedOptionsClick();
+  // Configure Boards & Channels: the dialog over copies of the boards, channels, rules, data
+  // file names and delayed start; Apply hands them back.
+  void ButtonConfigureBoardsAndChannelsClick();
   void ButtonTestDescriptionClick();
   void ComboBoxDataFileFormatChange(bool ByUser);
   void PageControlNormal_Batch_ModeChange();
@@ -125,6 +129,7 @@ class TFormDataAcquisition : public QWidget {
       *AddStandardSpectra;
   QTimer TimerUpdateGraphics;
   QPointer<TFormMoreOptionsDataAcquistition> OptionsDialog;
+  QPointer<TFormDataAcqConfigureBoardsAndChannels> ConfigureDialog;
 
  protected:
   void keyPressEvent(QKeyEvent* Event) override;

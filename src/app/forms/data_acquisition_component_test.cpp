@@ -19,7 +19,9 @@
 #include <regex>
 
 #include "acquisition/boards/simulated_open_layers.h"
+#include "acquisition/forms/form_configure_boards_channels.h"
 #include "acquisition/forms/form_data_acquisition.h"
+#include <QComboBox>
 #include "analysis/shared/open_in.h"
 #include "app/forms/form_main.h"
 #include <QMenu>
@@ -100,7 +102,7 @@ TEST(DataAcquisitionComponent, RecordsADemoTestFromTheSideBarAndStoresAReadableF
   }
   EXPECT_EQ(form->Setup.Options.DAQManufacturer, 0);
   ASSERT_EQ(form->Setup.Channels.size(), 8u);
-  EXPECT_FALSE(form->ButtonConfigureBoardsAndChannels->isEnabled());
+  EXPECT_TRUE(form->ButtonConfigureBoardsAndChannels->isEnabled());
 
   // A second window is refused.
   main.NewCalcActions[static_cast<std::size_t>(TComponentKind::DataAcquisition)]->trigger();
@@ -199,6 +201,75 @@ TEST(DataAcquisitionComponent, RecordsADemoTestFromTheSideBarAndStoresAReadableF
   ASSERT_NE(reopened, nullptr);
   EXPECT_EQ(reopened->Form->EditSampleFreq->text(), "250");
   EXPECT_EQ(reopened->Form->EditDataFile->text().toStdString(), file);
+}
+
+TEST(DataAcquisitionComponent, ConfigureBoardsAndChannelsHandsItsCopiesBackOnlyOnApplyOrSave) {
+  TShell shell;
+  TFormMain main(TMainWindowOptions{false});
+  main.show();
+  TDataAcquisitionComponent* component = OpenFromSideBar(main);
+  ASSERT_NE(component, nullptr);
+  TFormDataAcquisition* form = component->Form;
+  ASSERT_EQ(form->Setup.Channels.size(), 8u);  // the demo board's 8 differential inputs
+  const auto settle = [] {
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  };
+  // The demo board's voltage input type box: single-ended gives 16 channels.
+  const auto singleEnded = [](TFormDataAcqConfigureBoardsAndChannels* d) {
+    QComboBox* box = d->BoardSingleEndedDifferentialVoltageInputArray.at(0);
+    const int k = box->findText("Referenced Single-Ended");
+    ASSERT_GE(k, 0);
+    box->setCurrentIndex(k);
+    emit box->activated(k);
+  };
+
+  // Cancel: nothing changes.
+  form->ButtonConfigureBoardsAndChannels->click();
+  QPointer<TFormDataAcqConfigureBoardsAndChannels> dialog = form->ConfigureDialog;
+  ASSERT_FALSE(dialog.isNull());
+  EXPECT_TRUE(dialog->isVisible());
+  EXPECT_EQ(dialog->windowModality(), Qt::ApplicationModal);
+  EXPECT_EQ(dialog->BoardNameArray.at(0)->text(), "Marelog DEMO BOARD");
+  singleEnded(dialog);
+  EXPECT_EQ(dialog->ChannelConfigNameArray.size(), 16u);
+  dialog->ButtonCancel->click();
+  settle();
+  EXPECT_TRUE(dialog.isNull());
+  EXPECT_EQ(form->Setup.Channels.size(), 8u);
+  EXPECT_EQ(form->Setup.DemoBoards.at(0).AnalogInputSettings.ChannelType[0], 2);
+
+  // Save from the menu item: the window holds the channels, the settings the board's type.
+  form->ConfigureBoardsChannels1->trigger();
+  dialog = form->ConfigureDialog;
+  ASSERT_FALSE(dialog.isNull());
+  singleEnded(dialog);
+  dialog->ChannelConfigNameArray.at(0)->setText("Wave 1");
+  emit dialog->ChannelConfigNameArray.at(0)->editingFinished();
+  dialog->ButtonSave->click();
+  settle();
+  EXPECT_TRUE(dialog.isNull());
+  ASSERT_EQ(form->Setup.Channels.size(), 16u);
+  EXPECT_EQ(form->Setup.Channels[0].Name, "Wave 1");
+  EXPECT_EQ(form->Setup.DemoBoards.at(0).AnalogInputSettings.ChannelType[0], 0);
+  EXPECT_EQ(OpenProgramSettings()
+                ->value("DataAcquisition/DemoBoards/Marelog DEMO BOARD/AnalogInputSettings/ChannelType")
+                .toString(),
+            "0");
+
+  // The project keeps them.
+  const std::string project = (shell.dir / "configured.MGP").string();
+  component->SaveProject(project, 0);
+  component->CloseWithoutSave = true;
+  component->parentWidget()->close();
+  QCoreApplication::processEvents();
+  bool openError = true;
+  main.OpenProject(project, openError);
+  ASSERT_FALSE(openError);
+  auto* reopened = dynamic_cast<TDataAcquisitionComponent*>(main.ComponentWindows().back());
+  ASSERT_NE(reopened, nullptr);
+  ASSERT_EQ(reopened->Form->Setup.Channels.size(), 16u);
+  EXPECT_EQ(reopened->Form->Setup.Channels[0].Name, "Wave 1");
 }
 
 TEST(DataAcquisitionComponent, ClosingDuringATestAsksThenEndsTheTestCleanly) {

@@ -1039,7 +1039,7 @@ bool TFormFiltering::SaveProject(const std::string& FileName, std::int32_t Forma
   if (Running()) return false;
   ReadEdits();
   return SaveProjectFrame(FileName, Format, kFilteringProjectType, ProjectState, UiPrompt(),
-                          [this, &FileName](TMyFileStream& s) { WriteFilteringSection(s, ToProject()); });
+                          [this](TMyFileStream& s) { WriteFilteringSection(s, ToProject()); });
 }
 
 void TFormFiltering::FromProject(const TFilteringProject& P) {

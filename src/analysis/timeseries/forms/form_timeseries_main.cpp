@@ -37,7 +37,6 @@
 
 namespace {
 
-constexpr const char* kIdleNotice = "Press Start Calculation to analyse the data files";
 using C = TTimeSeriesControl;
 
 void SetText(QLineEdit* e, const std::string& t) { SetEditText(e, t); }
