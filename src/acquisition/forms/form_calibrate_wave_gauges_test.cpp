@@ -20,6 +20,7 @@
 
 #include "acquisition/boards/simulated_open_layers.h"
 #include "acquisition/forms/form_calibrate_wave_gauges.h"
+#include "acquisition/forms/form_configure_boards_channels.h"
 #include "numeric/calibration_expression.h"
 #include "ui/charts/chart.h"
 #include "ui/forms/recording_prompt_test_support.h"
@@ -441,3 +442,40 @@ TEST(CalibrateWaveGauges, OnlyOffsetsRefuseTheReport) {
 }
 
 }  // namespace
+
+// From the configure dialog: the Measure button opens the calibration window on the working
+// channels, the dialog's controls stay disabled until it closes, OK writes the offsets into the
+// working channel list and the rows show them.
+TEST(CalibrateWaveGaugesFromConfigure, MeasureOpensTheWindowAndOKRebuildsTheRows) {
+  TRecordingPrompt prompt;
+  TAcquisitionSetup w;
+  w.Options.DAQManufacturer = 0;
+  w.DemoBoards = DemoBoards();
+  w.DemoBoards[0].AnalogInputCapabilities[0].UpperRange = 10;
+  w.DemoBoards[0].AnalogInputCapabilities[0].LowerRange = -10;
+  w.DemoBoards[0].AnalogInputCapabilities[0].Gains = {1};
+  w.DemoBoards[0].AnalogInputCapabilities[0].NoChannelsReferencedSingleEnded = {2};
+  w.Channels = {Channel("A", false, true), Channel("B", false, false)};
+  TFormDataAcqConfigureBoardsAndChannels d(w);
+  d.SetBoardsAndChannelsOptionsForm();
+  d.show();
+  ASSERT_TRUE(d.ButtonMeassureCalib->isEnabled());
+  QTest::mouseClick(d.ButtonMeassureCalib, Qt::LeftButton);
+  auto* calib = d.findChild<TFormDataAcqCalibrateWaveGauges*>();
+  ASSERT_NE(calib, nullptr);
+  EXPECT_TRUE(calib->isVisible());
+  EXPECT_TRUE(calib->isEnabled());
+  EXPECT_FALSE(d.PageControl1->isEnabled());
+  calib->MeanPos = {{0.25, 0.0}};
+  calib->VarPos = {{0.0, 0.0}};
+  calib->CalcCalibsAndUpdateListView();
+  ASSERT_TRUE(calib->ButtonOK->isEnabled());
+  QTest::mouseClick(calib->ButtonOK, Qt::LeftButton);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(d.findChild<TFormDataAcqCalibrateWaveGauges*>(), nullptr);
+  EXPECT_TRUE(d.PageControl1->isEnabled());
+  EXPECT_DOUBLE_EQ(d.Model.Channels[0].Offset, 0.25);
+  ASSERT_GE(d.ChannelConfigOffsetArray.size(), 1u);
+  EXPECT_EQ(d.ChannelConfigOffsetArray[0]->text(), "0.25");
+  EXPECT_DOUBLE_EQ(w.Channels[0].Offset, 0.0) << "nothing reaches the window before Apply";
+}
