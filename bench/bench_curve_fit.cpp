@@ -83,7 +83,8 @@ void CompareWithScipy() {
   for (const auto& m : PredefinedModelsOfDimension(2))
     if (m.Group == "Two Parameter Convex/Concave") group.push_back(m);
   // Ours, every parameter started from 1 (the nonlinear driver only: linear models excluded).
-  std::vector<double> ourRss;
+  std::vector<double> ourRss, ourSeconds;
+  std::vector<int> ourIterations;
   std::vector<std::string> ourMessage;
   std::vector<std::string> lines;
   std::vector<PredefinedModelRecord> nonlinear;
@@ -101,7 +102,10 @@ void CompareWithScipy() {
     const auto t0 = std::chrono::steady_clock::now();
     fit.Solve(data);
     if (fit.Iterations() <= 1 && fit.Solved()) continue;  // solved directly: linear in its parameters
-    ours += Seconds(t0);
+    const double seconds = Seconds(t0);
+    ours += seconds;
+    ourSeconds.push_back(seconds);
+    ourIterations.push_back(fit.Iterations());
     nonlinear.push_back(m);
     ourRss.push_back(fit.Solved() ? fit.RSS() : NAN);
     ourMessage.push_back(fit.Solved() ? std::string() : fit.ErrorMessage());
@@ -140,11 +144,11 @@ void CompareWithScipy() {
         ++both;
         const double rel = std::fabs(ourRss[i] - r) / std::max(std::fabs(r), 1e-300);
         worst = std::max(worst, rel);
-        std::printf("  %-24s RSS ours %.10g scipy %.10g  relative difference %.2g\n", nonlinear[i].Equation.c_str(),
-                    ourRss[i], r, rel);
+        std::printf("  %-24s %.3f ms %3d iterations  RSS ours %.10g scipy %.10g  relative difference %.2g\n",
+                    nonlinear[i].Equation.c_str(), 1e3 * ourSeconds[i], ourIterations[i], ourRss[i], r, rel);
       } else if (!std::isfinite(ourRss[i])) {
-        std::printf("  %-24s not solved by us (%s); scipy RSS %.10g\n", nonlinear[i].Equation.c_str(),
-                    ourMessage[i].c_str(), r);
+        std::printf("  %-24s %.3f ms  not solved by us (%s); scipy RSS %.10g\n", nonlinear[i].Equation.c_str(),
+                    1e3 * ourSeconds[i], ourMessage[i].c_str(), r);
       }
     }
     pclose(pipe);
@@ -163,6 +167,24 @@ void BM_FitPowerModel(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(FitCurveFitJob(job, 1, TCurveFitOptions{}, data)->RSS());
 }
 BENCHMARK(BM_FitPowerModel)->Unit(benchmark::kMillisecond);
+
+// The models of the scipy comparison, every parameter from 1, the linear ones included.
+void BM_FitConvexConcaveFromOne(benchmark::State& state) {
+  const auto data = Data(1000);
+  std::vector<std::string> equations;
+  for (const auto& m : PredefinedModelsOfDimension(2))
+    if (m.Group == "Two Parameter Convex/Concave") equations.push_back(m.Equation);
+  for (auto _ : state) {
+    for (const auto& e : equations) {
+      TNonlinearRegression fit(1);
+      fit.SetModelDefinition(e);
+      for (int k = 1; k <= fit.Parameters().Count(); ++k) fit.Parameters().Item(k).SetInitialValue(1.0);
+      fit.Solve(data);
+      benchmark::DoNotOptimize(fit.RSS());
+    }
+  }
+}
+BENCHMARK(BM_FitConvexConcaveFromOne)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -67,16 +67,17 @@ void RunJob(benchmark::State& state, const TDynamicMatrix& data, int order, bool
             double slope, bool bichromatic) {
   for (auto _ : state) {
     auto w = MakeWorker<TWorker>();
-    w->SampleFreq = kFs;
-    w->LengthScale = 1.0;
-    w->WaterDepth = 0.6;
-    w->SeaBedSlope = slope;
-    w->NoGauges = 3;
-    w->DistanceGauges1N = kDistances;
-    w->AnalysisOrder = order;
-    w->NonLinearOptimized = nonlinear;
-    w->AutomaticFilterConst = w->AutomaticGFWindowSize = w->AutomaticHilbertFilterLength =
-        w->AutomaticRefCoefTimeDomainWindowSize = true;
+    w->Input.SampleFreq = kFs;
+    w->Input.LengthScale = 1.0;
+    w->Input.WaterDepth = 0.6;
+    w->Input.SeaBedSlope = slope;
+    w->Input.NoGauges = 3;
+    w->Input.DistanceGauges1N = kDistances;
+    w->Input.RegularAnalysisOrder = order;
+    w->Input.NonLinearOptimized = nonlinear;
+    w->Input.AutomaticFilterConst = w->Input.AutomaticGFWindowSize =
+        w->Input.AutomaticHilbertFilterLength = w->Input.AutomaticRefCoefTimeDomainWindowSize =
+            true;
     TReflectionWorkingSet set;
     set.Data = data;
     set.N = kSamples;

@@ -579,12 +579,18 @@ void CheckAcquisitionSetupIndices(const TAcquisitionSetup& s) {
   for (const TOutputRulePumpCtrlRecord& r : s.OutputRulesPumpControl) {
     if (r.BoardNo < 0 || (nBoards > 0 && r.BoardNo >= nBoards) || (nBoards == 0 && r.BoardNo != 0))
       IndexError("output rule board number");
-    if (r.SubSystemNo < 0 || r.ChanNo < 0 || r.BitNo < 0 || r.BitNo > 31)
-      IndexError("output rule channel");
     if (r.OutputCtrlMethod < 0 || r.OutputCtrlMethod > 1) IndexError("output rule method");
+    // An analog rule drives a channel (its BitNo is -999), a digital rule a port: all its bits
+    // (BitNo -1) or one bit (its ChanNo is -1).
+    if (r.SubSystemNo < 0 || (r.OutputCtrlMethod == 0 && r.ChanNo < 0) ||
+        (r.OutputCtrlMethod == 1 && (r.BitNo < -1 || r.BitNo > 31)))
+      IndexError("output rule channel");
   }
+  // A switched-off delayed start may hold "nothing chosen" (-1), as its page leaves it without a
+  // board or channel to choose.
   const TDelayedStartConfig& d = s.DelayedStartConfig;
-  if (d.BoardNo < 0 || d.SubSystemNo < 0 || d.InterfacePoint < 0 ||
+  const std::int32_t least = d.Enabled ? 0 : -1;
+  if (d.BoardNo < least || d.SubSystemNo < least || d.InterfacePoint < least ||
       (d.Enabled && d.BoardNo >= nBoards))
     IndexError("delayed start input");
   if (d.TriggerType < 0 || d.TriggerType > 1) IndexError("delayed start trigger type");

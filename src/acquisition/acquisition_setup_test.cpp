@@ -431,6 +431,10 @@ TEST(AcquisitionProject, IndicesOutsideTheirListsAreFormatErrors) {
       {"output ChannelType", [](TAcquisitionSetup& s) { s.DTBoards[1].AnalogOutputSettings.ChannelType = -1; }},
       {"rule SubSystemNo", [](TAcquisitionSetup& s) { s.OutputRulesPumpControl[0].SubSystemNo = -3; }},
       {"rule BoardNo", [](TAcquisitionSetup& s) { s.OutputRulesPumpControl[1].BoardNo = 7; }},
+      {"analog rule ChanNo", [](TAcquisitionSetup& s) { s.OutputRulesPumpControl[0].ChanNo = -1; }},
+      {"digital rule BitNo", [](TAcquisitionSetup& s) { s.OutputRulesPumpControl[1].BitNo = -2; }},
+      {"enabled delayed start without channel",
+       [](TAcquisitionSetup& s) { s.DelayedStartConfig.InterfacePoint = -1; }},
       {"manufacturer", [](TAcquisitionSetup& s) { s.Options.DAQManufacturer = 3; }},
       {"delayed start board", [](TAcquisitionSetup& s) { s.DelayedStartConfig.BoardNo = 9; }},
   };
@@ -442,6 +446,35 @@ TEST(AcquisitionProject, IndicesOutsideTheirListsAreFormatErrors) {
     TAcquisitionProjectExtras x;
     bool newer = false;
     EXPECT_THROW(ReadAcquisitionProjectBytes(bytes, 0, back, x, newer), EFileFormatError) << c.what;
+  }
+}
+
+// The encodings the output rule editor writes, and a switched-off delayed start with nothing
+// chosen, read back.
+TEST(AcquisitionProject, RulesAsTheEditorWritesThemRoundTrip) {
+  struct Case {
+    std::int32_t method, chanNo, bitNo;
+  } cases[] = {{0, 1, -999}, {1, -1, -1}, {1, -1, 3}};
+  for (const Case& c : cases) {
+    TAcquisitionSetup s = FullSetup();
+    s.OutputRulesPumpControl[1].OutputCtrlMethod = c.method;
+    s.OutputRulesPumpControl[1].ChanNo = c.chanNo;
+    s.OutputRulesPumpControl[1].BitNo = c.bitNo;
+    s.DelayedStartConfig.Enabled = false;
+    s.DelayedStartConfig.BoardNo = -1;
+    s.DelayedStartConfig.SubSystemNo = -1;
+    s.DelayedStartConfig.InterfacePoint = -1;
+    for (std::int32_t format : {0, 1}) {
+      TAcquisitionSetup back;
+      TAcquisitionProjectExtras x;
+      bool newer = false;
+      ASSERT_NO_THROW(ReadAcquisitionProjectBytes(AcquisitionProjectBytes(s, format), format, back,
+                                                  x, newer))
+          << c.method << " " << c.bitNo << " format " << format;
+      EXPECT_EQ(back.OutputRulesPumpControl[1].ChanNo, c.chanNo);
+      EXPECT_EQ(back.OutputRulesPumpControl[1].BitNo, c.bitNo);
+      EXPECT_EQ(back.DelayedStartConfig.InterfacePoint, -1);
+    }
   }
 }
 

@@ -8,6 +8,8 @@
 #include <gsl/gsl_multifit_nlinear.h>
 #include <gsl/gsl_vector.h>
 
+#include <cminpack.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -313,6 +315,9 @@ struct TFitProblem {
 
 enum class TTransform { Identity, Log, Reciprocal, XOverY };
 
+// Points of the quick linearity test that precedes the full one.
+constexpr int kLinearityProbePoints = 8;
+
 double ApplyTransform(TTransform t, double y, double x0) {
   switch (t) {
     case TTransform::Identity: return y;
@@ -434,71 +439,161 @@ bool WeightedLinearLeastSquares(const std::vector<double>& design, const std::ve
 // trust region rejects the step instead of the driver failing.
 constexpr double kOutsideResidual = 1e100;
 
+// Scaling of the parameters in the damping term: More's (the largest column norm of the
+// Jacobian met so far, MINPACK's own) or Marquardt's (the column norms at the current point).
+enum class TLmScaling { More, Marquardt };
+
+// Why the driver was stopped from inside its Jacobian request.
+enum class TLmStop { None, Converged, Unchanged, MaxIterations };
+
 // The residuals handed to the driver are sqrt(w_i) (f(x_i) - y_i); the Jacobian is made here by
 // forward differences over whole passes of the model, one per parameter, written straight into
-// the driver's matrix. Every buffer is sized once per solve.
+// the driver's column-major matrix. Every buffer is sized once per solve.
 struct TNlinContext {
   const TFitProblem* Problem;
   const std::vector<double>* Y;
   std::vector<double> RootW;
   std::vector<double> Params;
-  // The model values at BaseParams (the last point whose residuals were asked for): the
-  // Jacobian is asked for at the point just accepted, so it reuses them.
+  // The model values at BaseParams (the last point evaluated): the driver asks for the
+  // Jacobian at the point it has just accepted, which is the last one it evaluated.
   std::vector<double> Base;
   std::vector<double> BaseParams;
   bool BaseValid = false;
+  // The Jacobian at the point where the fit was found stationary (column-major, N x P).
+  std::vector<double> FinalJacobian{};
+  // Iteration control, applied at each accepted point.
+  TLmScaling Scaling = TLmScaling::More;
+  double* Diag = nullptr;
+  int MaxIterations = 0, MaxUnchanged = 0;
+  double Tol = 0.0, Headway = 0.0, RoundingFloor = 0.0;
+  int Iterations = 0, Unchanged = 0;
+  double Cost = 0.0;
+  TLmStop Stop = TLmStop::None;
 };
 
 double OutsideOrResidual(double r) { return std::isfinite(r) ? r : kOutsideResidual; }
 
-int NlinF(const gsl_vector* x, void* data, gsl_vector* f) {
-  auto* ctx = static_cast<TNlinContext*>(data);
-  const TFitProblem& fp = *ctx->Problem;
-  const std::size_t P = static_cast<std::size_t>(fp.P);
-  for (std::size_t k = 0; k < P; ++k) ctx->BaseParams[k] = gsl_vector_get(x, k);
-  double* values = ctx->Base.data();
-  fp.EvalAll(ctx->BaseParams.data(), values);
-  ctx->BaseValid = true;
-  const double* y = ctx->Y->data();
-  const double* rw = ctx->RootW.data();
-  double* out = f->data;
-  const std::size_t stride = f->stride;
-  for (int i = 0; i < fp.N; ++i) {
-    const std::size_t u = static_cast<std::size_t>(i);
-    out[u * stride] = OutsideOrResidual(rw[u] * (values[u] - y[u]));
-  }
-  return GSL_SUCCESS;
+void EvaluateAt(TNlinContext& ctx, const double* x) {
+  const std::size_t P = static_cast<std::size_t>(ctx.Problem->P);
+  bool same = ctx.BaseValid;
+  for (std::size_t k = 0; k < P && same; ++k) same = ctx.BaseParams[k] == x[k];
+  if (same) return;
+  std::copy(x, x + P, ctx.BaseParams.begin());
+  ctx.Problem->EvalAll(ctx.BaseParams.data(), ctx.Base.data());
+  ctx.BaseValid = true;
 }
 
-int NlinDf(const gsl_vector* x, void* data, gsl_matrix* J) {
-  auto* ctx = static_cast<TNlinContext*>(data);
-  const TFitProblem& fp = *ctx->Problem;
-  const std::size_t N = static_cast<std::size_t>(fp.N), P = static_cast<std::size_t>(fp.P);
-  bool same = ctx->BaseValid;
-  for (std::size_t k = 0; k < P && same; ++k) same = ctx->BaseParams[k] == gsl_vector_get(x, k);
-  if (!same) {
-    for (std::size_t k = 0; k < P; ++k) ctx->BaseParams[k] = gsl_vector_get(x, k);
-    fp.EvalAll(ctx->BaseParams.data(), ctx->Base.data());
-    ctx->BaseValid = true;
+void WriteResiduals(const TNlinContext& ctx, double* f) {
+  const double* values = ctx.Base.data();
+  const double* y = ctx.Y->data();
+  const double* rw = ctx.RootW.data();
+  for (int i = 0; i < ctx.Problem->N; ++i) {
+    const std::size_t u = static_cast<std::size_t>(i);
+    f[u] = OutsideOrResidual(rw[u] * (values[u] - y[u]));
   }
-  const double* base = ctx->Base.data();
-  const double* rw = ctx->RootW.data();
+}
+
+// Forward differences at BaseParams into the column-major J (leading dimension ld).
+void ForwardJacobian(TNlinContext& ctx, double* J, std::size_t ld) {
+  const TFitProblem& fp = *ctx.Problem;
+  const std::size_t N = static_cast<std::size_t>(fp.N), P = static_cast<std::size_t>(fp.P);
+  const double* base = ctx.Base.data();
+  const double* rw = ctx.RootW.data();
   double* trial = fp.Scratch.data();
   const double step = std::sqrt(std::numeric_limits<double>::epsilon());
   for (std::size_t k = 0; k < P; ++k) {
-    ctx->Params = ctx->BaseParams;
-    const double xk = ctx->BaseParams[k];
+    ctx.Params = ctx.BaseParams;
+    const double xk = ctx.BaseParams[k];
     double h = step * std::fabs(xk);
     if (h == 0.0) h = step;
-    ctx->Params[k] = xk + h;
-    h = ctx->Params[k] - xk;  // the step as represented
-    fp.EvalAll(ctx->Params.data(), trial);
+    ctx.Params[k] = xk + h;
+    h = ctx.Params[k] - xk;  // the step as represented
+    fp.EvalAll(ctx.Params.data(), trial);
+    double* column = J + k * ld;
     for (std::size_t i = 0; i < N; ++i) {
       const double d = rw[i] * (trial[i] - base[i]) / h;
-      J->data[i * J->tda + k] = std::isfinite(d) ? d : 0.0;
+      column[i] = std::isfinite(d) ? d : 0.0;
     }
   }
-  return GSL_SUCCESS;
+}
+
+// Where the residuals f and the columns J_k of the (weighted, column-major) Jacobian make the
+// largest |J_k . f| / (|J_k| |f|): 0 at a stationary point of the RSS, whatever the units of data
+// and parameters. Residuals at the rounding level of the data (|f|^2 <= floor) have no
+// direction: the fit is exact, and the cosine is 0.
+double ResidualGradientCosine(const double* J, std::size_t ld, const double* f, std::size_t N, std::size_t P,
+                              double floor) {
+  double ff = 0.0;
+  for (std::size_t i = 0; i < N; ++i) ff += f[i] * f[i];
+  if (ff <= floor) return 0.0;
+  double worst = 0.0;
+  for (std::size_t k = 0; k < P; ++k) {
+    const double* column = J + k * ld;
+    double jf = 0.0, jj = 0.0;
+    for (std::size_t i = 0; i < N; ++i) {
+      jf += column[i] * f[i];
+      jj += column[i] * column[i];
+    }
+    if (jj > 0.0) worst = std::max(worst, std::fabs(jf) / std::sqrt(jj * ff));
+  }
+  return worst;
+}
+
+// Below this cosine the residuals count as orthogonal to every parameter's direction.
+constexpr double kStationaryCosine = 1e-4;
+
+// The driver's callback: residuals for iflag 1; for iflag 2 the Jacobian at the point just
+// accepted (the start first), where the iteration limits and the stationarity test are applied.
+// A negative return stops the driver at that point.
+int LmCallback(void* data, int m, int n, const double* x, double* fvec, double* fjac, int ldfjac, int iflag) {
+  auto& ctx = *static_cast<TNlinContext*>(data);
+  const std::size_t N = static_cast<std::size_t>(m), P = static_cast<std::size_t>(n);
+  const std::size_t ld = static_cast<std::size_t>(ldfjac);
+  if (iflag == 1) {
+    EvaluateAt(ctx, x);
+    WriteResiduals(ctx, fvec);
+    return 0;
+  }
+  if (iflag != 2) return 0;
+  EvaluateAt(ctx, x);
+  ForwardJacobian(ctx, fjac, ld);
+  double cost = 0.0;
+  for (std::size_t i = 0; i < N; ++i) cost += fvec[i] * fvec[i];
+  auto stationary = [&] {
+    return ResidualGradientCosine(fjac, ld, fvec, N, P, ctx.RoundingFloor) <= kStationaryCosine;
+  };
+  auto stop = [&](TLmStop why) {
+    ctx.Stop = why;
+    if (why == TLmStop::Converged)
+      for (std::size_t k = 0; k < P; ++k) std::copy(fjac + k * ld, fjac + k * ld + N, ctx.FinalJacobian.begin() + static_cast<std::ptrdiff_t>(k * N));
+    return -1;
+  };
+  if (cost == 0.0) return stop(TLmStop::Converged);
+  if (ctx.Iterations > 0) {
+    const double decrease = ctx.Cost - cost;
+    const bool stalled = decrease <= ctx.Tol * std::max(ctx.Cost, 1e-300);
+    // An iteration that lowers the RSS by less than 1000 Tolerance (at most sqrt(Tolerance))
+    // of itself makes no headway: quadratic convergence passes such steps within one or two
+    // iterations, a drift along a valley towards parameters at infinity keeps making them.
+    const bool noHeadway = decrease <= ctx.Headway * std::max(ctx.Cost, 1e-300);
+    ctx.Unchanged = noHeadway ? ctx.Unchanged + 1 : 0;
+    // A step that no longer lowers the RSS ends the fit only where the residuals are orthogonal
+    // to the Jacobian's columns.
+    if (stalled && stationary()) return stop(TLmStop::Converged);
+    if (ctx.Unchanged >= ctx.MaxUnchanged) return stop(stationary() ? TLmStop::Converged : TLmStop::Unchanged);
+  }
+  ctx.Cost = cost;
+  if (ctx.Iterations >= ctx.MaxIterations) return stop(TLmStop::MaxIterations);
+  ++ctx.Iterations;
+  if (ctx.Scaling == TLmScaling::Marquardt) {
+    for (std::size_t k = 0; k < P; ++k) {
+      const double* column = fjac + k * ld;
+      double jj = 0.0;
+      for (std::size_t i = 0; i < N; ++i) jj += column[i] * column[i];
+      ctx.Diag[k] = jj > 0.0 ? std::sqrt(jj) : 1.0;
+    }
+  }
+  return 0;
 }
 
 struct TNlinOutcome {
@@ -524,37 +619,10 @@ double WeightedCost(const TFitProblem& fp, const std::vector<double>& p, const s
   return s;
 }
 
-// Where the residuals f and the columns J_k of the (weighted) Jacobian make the largest
-// |J_k . f| / (|J_k| |f|): 0 at a stationary point of the RSS, whatever the units of data and
-// parameters. Residuals at the rounding level of the data (|f|^2 <= floor) have no direction:
-// the fit is exact, and the cosine is 0.
-double ResidualGradientCosine(gsl_multifit_nlinear_workspace* work, double floor) {
-  const gsl_matrix* J = gsl_multifit_nlinear_jac(work);
-  const gsl_vector* f = gsl_multifit_nlinear_residual(work);
-  const std::size_t N = J->size1, P = J->size2;
-  double ff = 0.0;
-  for (std::size_t i = 0; i < N; ++i) ff += f->data[i * f->stride] * f->data[i * f->stride];
-  if (ff <= floor) return 0.0;
-  double worst = 0.0;
-  for (std::size_t k = 0; k < P; ++k) {
-    double jf = 0.0, jj = 0.0;
-    for (std::size_t i = 0; i < N; ++i) {
-      const double j = J->data[i * J->tda + k];
-      jf += j * f->data[i * f->stride];
-      jj += j * j;
-    }
-    if (jj > 0.0) worst = std::max(worst, std::fabs(jf) / std::sqrt(jj * ff));
-  }
-  return worst;
-}
-
-// Below this cosine the residuals count as orthogonal to every parameter's direction.
-constexpr double kStationaryCosine = 1e-4;
-
-// Scaling of the parameters in the damping term: More's (the largest column norm of the
-// Jacobian met so far, as MINPACK) or Marquardt's (the column norms at the current point).
-enum class TLmScaling { More, Marquardt };
-
+// Levenberg-Marquardt by MINPACK's lmder (QR of the Jacobian, trust region on the scaled step).
+// Tolerance is its relative RSS and step tolerance; MaxIterations bounds the accepted steps and
+// MaxUnchangedIterations the steps without headway. Any stop counts as convergence only at a
+// stationary point.
 TNlinOutcome RunLevenbergMarquardt(const TFitProblem& fp, const std::vector<double>& y,
                                    const std::vector<double>& w, const std::vector<double>& start,
                                    TLmScaling scaling, int maxIterations, int maxUnchanged,
@@ -564,113 +632,90 @@ TNlinOutcome RunLevenbergMarquardt(const TFitProblem& fp, const std::vector<doub
   TNlinContext ctx{&fp, &y, std::vector<double>(N), std::vector<double>(P), std::vector<double>(N),
                    std::vector<double>(P)};
   for (std::size_t i = 0; i < N; ++i) ctx.RootW[i] = std::sqrt(w[i]);
-  gsl_multifit_nlinear_fdf fdf{};
-  fdf.f = &NlinF;
-  fdf.df = &NlinDf;
-  fdf.fvv = nullptr;
-  fdf.n = N;
-  fdf.p = P;
-  fdf.params = &ctx;
-  gsl_multifit_nlinear_parameters params = gsl_multifit_nlinear_default_parameters();
-  params.trs = gsl_multifit_nlinear_trs_lm;
-  params.scale = scaling == TLmScaling::More ? gsl_multifit_nlinear_scale_more
-                                             : gsl_multifit_nlinear_scale_marquardt;
-  // The step comes from the normal equations by a modified Cholesky factorisation, which stays
-  // defined for a singular J'J; the step only has to lower the RSS (the stopping test and the
-  // covariance use the Jacobian itself), and it costs a fraction of a QR factorisation of J.
-  params.solver = gsl_multifit_nlinear_solver_mcholesky;
-  gsl_multifit_nlinear_workspace* work = gsl_multifit_nlinear_alloc(gsl_multifit_nlinear_trust, &params, N, P);
-  gsl_vector* x0 = gsl_vector_alloc(P);
-  for (std::size_t k = 0; k < P; ++k) gsl_vector_set(x0, k, start[k]);
-  int status = gsl_multifit_nlinear_init(x0, &fdf, work);
-  double cost = NaN();
-  if (status == GSL_SUCCESS) {
-    gsl_vector* f = gsl_multifit_nlinear_residual(work);
-    gsl_blas_ddot(f, f, &cost);
-  }
-  if (status != GSL_SUCCESS || !(cost < 1e150)) {
+  std::vector<double> x(start.begin(), start.end()), fvec(N), fjac(N * P), diag(P, 1.0), qtf(P), wa1(P), wa2(P),
+      wa3(P), wa4(N);
+  std::vector<int> ipvt(P);
+  ctx.FinalJacobian.resize(N * P);
+  EvaluateAt(ctx, x.data());
+  WriteResiduals(ctx, fvec.data());
+  double cost = 0.0;
+  for (std::size_t i = 0; i < N; ++i) cost += fvec[i] * fvec[i];
+  if (!(cost < 1e150)) {
     out.Message = "Model cannot be evaluated at the data with the initial parameter values";
-  } else {
-    const double tol = std::max(tolerance, 1e-15);
-    // The RSS that rounding of the data alone leaves: (64 eps)^2 sum w y^2.
-    double wyy = 0.0;
-    for (std::size_t i = 0; i < N; ++i) wyy += w[i] * y[i] * y[i];
-    const double eps64 = 64.0 * std::numeric_limits<double>::epsilon();
-    const double roundingFloor = eps64 * eps64 * wyy;
-    const double headway = std::min(1e3 * tol, std::sqrt(tol));
-    int unchanged = 0;
-    for (int iter = 1; iter <= maxIterations; ++iter) {
-      status = gsl_multifit_nlinear_iterate(work);
-      out.Iterations = iter;
-      const bool accepted = status == GSL_SUCCESS;
-      double newCost = cost;
-      if (accepted) {
-        gsl_vector* f = gsl_multifit_nlinear_residual(work);
-        gsl_blas_ddot(f, f, &newCost);
-      } else if (status != GSL_ENOPROG) {
-        out.Message = std::string("Fitting failed: ") + gsl_strerror(status);
-        break;
-      }
-      const double decrease = cost - newCost;
-      const bool stalled = decrease <= tol * std::max(cost, 1e-300);
-      // An iteration that lowers the RSS by less than 1000 Tolerance (at most sqrt(Tolerance))
-      // of itself makes no headway: quadratic convergence passes such steps within one or two
-      // iterations, a drift along a valley towards parameters at infinity keeps making them.
-      const bool noHeadway = decrease <= headway * std::max(cost, 1e-300);
-      unchanged = noHeadway ? unchanged + 1 : 0;
-      cost = newCost;
-      if (cost == 0.0) {
-        out.Converged = true;
-        break;
-      }
-      int info = 0;
-      const bool smallStep = accepted && gsl_multifit_nlinear_test(tol, tol, 0.0, &info, work) == GSL_SUCCESS;
-      // A small step, a step that no longer lowers the RSS, or no acceptable step at all ends
-      // the fit only where the residuals are orthogonal to the Jacobian's columns: a step
-      // damped to nothing far from the minimum must not pass for convergence.
-      if (smallStep || stalled || !accepted) {
-        if (ResidualGradientCosine(work, roundingFloor) <= kStationaryCosine) {
-          out.Converged = true;
-          break;
-        }
-      }
-      // No acceptable step away from a stationary point: the damping has grown past use.
-      if (!accepted) {
-        out.Message = "Stopped without convergence: no step lowers the RSS away from a minimum";
-        break;
-      }
-      if (unchanged >= maxUnchanged) {
-        if (ResidualGradientCosine(work, roundingFloor) <= kStationaryCosine) {
-          out.Converged = true;
-          break;
-        }
-        out.Message = "Stopped without convergence: the RSS hardly changed in " + std::to_string(unchanged) +
+    return out;
+  }
+  const double tol = std::max(tolerance, 1e-15);
+  // The RSS that rounding of the data alone leaves: (64 eps)^2 sum w y^2.
+  double wyy = 0.0;
+  for (std::size_t i = 0; i < N; ++i) wyy += w[i] * y[i] * y[i];
+  const double eps64 = 64.0 * std::numeric_limits<double>::epsilon();
+  ctx.RoundingFloor = eps64 * eps64 * wyy;
+  ctx.Headway = std::min(1e3 * tol, std::sqrt(tol));
+  ctx.Tol = tol;
+  ctx.MaxIterations = std::max(maxIterations, 0);
+  ctx.MaxUnchanged = std::max(maxUnchanged, 1);
+  ctx.Scaling = scaling;
+  ctx.Diag = diag.data();
+  // Rejected trial steps cost one evaluation each; the trust region shrinks by at least a
+  // tenth with each, so a few dozen per iteration end in the step tolerance.
+  const long maxfev = std::min<long>(100L * (ctx.MaxIterations + 1), std::numeric_limits<int>::max());
+  const int mode = scaling == TLmScaling::More ? 1 : 2;
+  int nfev = 0, njev = 0;
+  const int m = static_cast<int>(N), n = static_cast<int>(P);
+  const int info = lmder(&LmCallback, &ctx, m, n, x.data(), fvec.data(), fjac.data(), m, tol, tol, 0.0,
+                         static_cast<int>(maxfev), diag.data(), mode, 100.0, 0, &nfev, &njev, ipvt.data(), qtf.data(),
+                         wa1.data(), wa2.data(), wa3.data(), wa4.data());
+  out.Iterations = std::max(ctx.Iterations, 1);
+  if (info < 0) {
+    switch (ctx.Stop) {
+      case TLmStop::Converged: out.Converged = true; break;
+      case TLmStop::Unchanged:
+        out.Message = "Stopped without convergence: the RSS hardly changed in " + std::to_string(ctx.Unchanged) +
                       " iterations away from a minimum";
         break;
-      }
+      default: out.Message = "Maximum number of iterations exceeded"; break;
     }
-    if (!out.Converged && out.Message.empty()) out.Message = "Maximum number of iterations exceeded";
+  } else if (info == 0) {
+    out.Message = "Fitting failed: improper input parameters";
+  } else if (info == 5) {
+    out.Message = "Maximum number of iterations exceeded";
+  } else {
+    // The driver's own tests (small relative reduction, small step, tolerances at rounding
+    // level): a step damped to nothing far from the minimum must not pass for convergence.
+    EvaluateAt(ctx, x.data());
+    WriteResiduals(ctx, fvec.data());
+    ForwardJacobian(ctx, ctx.FinalJacobian.data(), N);
+    if (ResidualGradientCosine(ctx.FinalJacobian.data(), N, fvec.data(), N, P, ctx.RoundingFloor) <=
+        kStationaryCosine)
+      out.Converged = true;
+    else
+      out.Message = "Stopped without convergence: no step lowers the RSS away from a minimum";
   }
   if (out.Converged) {
-    gsl_vector* x = gsl_multifit_nlinear_position(work);
-    out.Params.resize(P);
-    for (std::size_t k = 0; k < P; ++k) out.Params[k] = gsl_vector_get(x, k);
-    out.Cost = WeightedCost(fp, out.Params, y, w);
+    out.Params = x;
+    // The RSS from the model values at x, mostly those of the last evaluation.
+    EvaluateAt(ctx, x.data());
+    out.Cost = 0.0;
+    for (std::size_t i = 0; i < N && std::isfinite(out.Cost); ++i) {
+      const double v = ctx.Base[i];
+      out.Cost = std::isfinite(v) ? out.Cost + w[i] * (y[i] - v) * (y[i] - v) : NaN();
+    }
     if (!std::isfinite(out.Cost)) {
       out.Converged = false;
       out.Message = "Model cannot be evaluated at the data with the fitted parameter values";
     } else {
-      gsl_matrix* J = gsl_multifit_nlinear_jac(work);
+      gsl_matrix* J = gsl_matrix_alloc(N, P);
+      for (std::size_t i = 0; i < N; ++i)
+        for (std::size_t k = 0; k < P; ++k) gsl_matrix_set(J, i, k, ctx.FinalJacobian[k * N + i]);
       gsl_matrix* cov = gsl_matrix_alloc(P, P);
       gsl_multifit_nlinear_covar(J, 0.0, cov);
       out.Covariance.resize(P * P);
       for (std::size_t k = 0; k < P; ++k)
         for (std::size_t l = 0; l < P; ++l) out.Covariance[k * P + l] = gsl_matrix_get(cov, k, l);
       gsl_matrix_free(cov);
+      gsl_matrix_free(J);
     }
   }
-  gsl_vector_free(x0);
-  gsl_multifit_nlinear_free(work);
   return out;
 }
 
@@ -826,6 +871,21 @@ bool TNonlinearRegression::SolveLinear(const std::vector<double>& y, const std::
     }
   } else {
     std::vector<double> offset, basis;
+    // Linearity is a property of each point: a model that is not linear in its parameters at a
+    // few points spread over the data is refused without passes over all of them.
+    if (N > 2 * kLinearityProbePoints) {
+      TFitProblem few;
+      few.Model = fp.Model;
+      few.N = kLinearityProbePoints;
+      few.P = P;
+      few.V = fp.V;
+      for (int j = 0; j < few.N; ++j) {
+        const double* x = fp.Point(static_cast<int>(static_cast<long long>(j) * (N - 1) / (few.N - 1)));
+        few.XRowMajor.insert(few.XRowMajor.end(), x, x + fp.V);
+      }
+      few.Scratch.resize(static_cast<std::size_t>(few.N));
+      if (!LinearForm(few, TTransform::Identity, 0u, offset, basis)) return false;
+    }
     if (!LinearForm(fp, TTransform::Identity, 0u, offset, basis)) return false;
     std::vector<double> target(static_cast<std::size_t>(N));
     for (int i = 0; i < N; ++i) target[static_cast<std::size_t>(i)] = y[static_cast<std::size_t>(i)] - offset[static_cast<std::size_t>(i)];

@@ -265,36 +265,32 @@ void FindLocalExtremes(const TDynamicVector& Series, double SampleFreq, int MinS
   for (auto& row : MinArray) row[0] = -row[0];
 }
 
-void CalcPeakStatistics(const TDynamicMatrix& Peaks, int N, double& Ave, double& RMS, double& Max,
-                        double& F1_3, double& F1_10, double& F1_20, double& F1_50, double& F1_100,
-                        double& F1_250, double& F1_500, double& F1_1000, double& F10p, double& F5p,
-                        double& F2p, double& F1p, double& F01p) {
-  Ave = RMS = Max = 0.0;
-  F1_3 = F1_10 = F1_20 = F1_50 = F1_100 = F1_250 = F1_500 = F1_1000 = 0.0;
-  F10p = F5p = F2p = F1p = F01p = 0.0;
+TPeakStatistics CalcPeakStatistics(const TDynamicMatrix& Peaks, int N) {
+  TPeakStatistics s;
   const int n = std::min<int>(N, static_cast<int>(Peaks.size()));
-  if (n < 1) return;
-  Max = Peaks[n - 1][0];
+  if (n < 1) return s;
+  s.Max = Peaks[n - 1][0];
   double sum = 0.0, sumSquares = 0.0;
   for (int i = 0; i < n; ++i) {
     sum += Peaks[i][0];
     sumSquares += Peaks[i][0] * Peaks[i][0];
   }
-  Ave = sum / n;
-  RMS = std::sqrt(sumSquares / n);
-  F1_3 = MeanOfHighestFraction(1.0 / 3.0, n, 0, Peaks);
-  F1_10 = MeanOfHighestFraction(0.1, n, 0, Peaks);
-  F1_20 = MeanOfHighestFraction(0.05, n, 0, Peaks);
-  F1_50 = MeanOfHighestFraction(0.02, n, 0, Peaks);
-  F1_100 = MeanOfHighestFraction(0.01, n, 0, Peaks);
-  F1_250 = MeanOfHighestFraction(0.004, n, 0, Peaks);
-  F1_500 = MeanOfHighestFraction(0.002, n, 0, Peaks);
-  F1_1000 = MeanOfHighestFraction(0.001, n, 0, Peaks);
-  F01p = ExceededByFraction(0.001, n, 0, Peaks);
-  F1p = ExceededByFraction(0.01, n, 0, Peaks);
-  F2p = ExceededByFraction(0.02, n, 0, Peaks);
-  F5p = ExceededByFraction(0.05, n, 0, Peaks);
-  F10p = ExceededByFraction(0.1, n, 0, Peaks);
+  s.Ave = sum / n;
+  s.RMS = std::sqrt(sumSquares / n);
+  s.F1_3 = MeanOfHighestFraction(1.0 / 3.0, n, 0, Peaks);
+  s.F1_10 = MeanOfHighestFraction(0.1, n, 0, Peaks);
+  s.F1_20 = MeanOfHighestFraction(0.05, n, 0, Peaks);
+  s.F1_50 = MeanOfHighestFraction(0.02, n, 0, Peaks);
+  s.F1_100 = MeanOfHighestFraction(0.01, n, 0, Peaks);
+  s.F1_250 = MeanOfHighestFraction(0.004, n, 0, Peaks);
+  s.F1_500 = MeanOfHighestFraction(0.002, n, 0, Peaks);
+  s.F1_1000 = MeanOfHighestFraction(0.001, n, 0, Peaks);
+  s.F01p = ExceededByFraction(0.001, n, 0, Peaks);
+  s.F1p = ExceededByFraction(0.01, n, 0, Peaks);
+  s.F2p = ExceededByFraction(0.02, n, 0, Peaks);
+  s.F5p = ExceededByFraction(0.05, n, 0, Peaks);
+  s.F10p = ExceededByFraction(0.1, n, 0, Peaks);
+  return s;
 }
 
 namespace {

@@ -33,11 +33,18 @@ void FindLocalExtremes(const TDynamicVector& Series, double SampleFreq, int MinS
                        double ThresholdMax, int& NumOfMinPeaks, int& NumOfMaxPeaks,
                        TDynamicMatrix& MinArray, TDynamicMatrix& MaxArray, bool& Cancel);
 
+// Statistics of a set of peaks, in the unit (and scale) of the peaks.
+struct TPeakStatistics {
+  double Ave = 0.0, RMS = 0.0, Max = 0.0;  // mean, root mean square, most extreme peak
+  // Mean of the highest third, tenth, ... thousandth of the peaks.
+  double F1_3 = 0.0, F1_10 = 0.0, F1_20 = 0.0, F1_50 = 0.0, F1_100 = 0.0, F1_250 = 0.0,
+         F1_500 = 0.0, F1_1000 = 0.0;
+  // Value exceeded by 10 %, 5 %, 2 %, 1 % and 0.1 % of the peaks.
+  double F10p = 0.0, F5p = 0.0, F2p = 0.0, F1p = 0.0, F01p = 0.0;
+};
+
 // Statistics of N peaks ordered so that the most extreme is last (all 0 for N < 1).
-void CalcPeakStatistics(const TDynamicMatrix& Peaks, int N, double& Ave, double& RMS, double& Max,
-                        double& F1_3, double& F1_10, double& F1_20, double& F1_50, double& F1_100,
-                        double& F1_250, double& F1_500, double& F1_1000, double& F10p, double& F5p,
-                        double& F2p, double& F1p, double& F01p);
+TPeakStatistics CalcPeakStatistics(const TDynamicMatrix& Peaks, int N);
 
 // R[m - FirstLag] for every lag m from FirstLag to LastLag: the correlation of A[w] with
 // B[w + m] over the pairs that exist. A lag without pairs, or over a constant part, gives 0.

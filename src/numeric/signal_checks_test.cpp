@@ -209,18 +209,15 @@ TEST(SignalChecks, PeakStatistics) {
   // Ten peaks 1..10, ascending.
   TDynamicMatrix peaks;
   for (int i = 1; i <= 10; ++i) peaks.push_back({static_cast<double>(i), 0.0});
-  double ave, rms, mx, f13, f110, f120, f150, f1100, f1250, f1500, f11000, f10p, f5p, f2p, f1p,
-      f01p;
-  CalcPeakStatistics(peaks, 10, ave, rms, mx, f13, f110, f120, f150, f1100, f1250, f1500, f11000,
-                     f10p, f5p, f2p, f1p, f01p);
-  EXPECT_DOUBLE_EQ(mx, 10.0);
-  EXPECT_DOUBLE_EQ(ave, 5.5);
-  EXPECT_DOUBLE_EQ(rms, std::sqrt(385.0 / 10.0));
+  const TPeakStatistics s = CalcPeakStatistics(peaks, 10);
+  EXPECT_DOUBLE_EQ(s.Max, 10.0);
+  EXPECT_DOUBLE_EQ(s.Ave, 5.5);
+  EXPECT_DOUBLE_EQ(s.RMS, std::sqrt(385.0 / 10.0));
   // The highest third: row 7 counts one third, rows 8..10 fully, divided by 10/3.
-  EXPECT_NEAR(f13, (7.0 / 3.0 + 8 + 9 + 10) / (10.0 / 3.0), 1e-5);
-  EXPECT_NEAR(f110, 10.0, 1e-6);
+  EXPECT_NEAR(s.F1_3, (7.0 / 3.0 + 8 + 9 + 10) / (10.0 / 3.0), 1e-5);
+  EXPECT_NEAR(s.F1_10, 10.0, 1e-6);
   // Exceeded by 10 %: position 0.9 * 10 + 1 = 10, the largest.
-  EXPECT_NEAR(f10p, 10.0, 1e-6);
+  EXPECT_NEAR(s.F10p, 10.0, 1e-6);
 }
 
 TEST(SignalChecks, CrossCorrelationOfAShiftedCopy) {

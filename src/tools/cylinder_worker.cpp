@@ -763,9 +763,9 @@ void TCalcSingleFileCylinder::Statistics(std::int32_t N) {
       count = 0;
       return out;
     }
-    double ave = 0, rms = 0;
-    CalcPeakStatistics(crests, count, ave, rms, out[0], out[1], out[2], out[3], out[4], out[5],
-                       out[6], out[7], out[8], out[9], out[10], out[11], out[12], out[13]);
+    const TPeakStatistics p = CalcPeakStatistics(crests, count);
+    out = {p.Max,    p.F1_3,    p.F1_10, p.F1_20, p.F1_50, p.F1_100, p.F1_250,
+           p.F1_500, p.F1_1000, p.F10p,  p.F5p,   p.F2p,   p.F1p,    p.F01p};
     return out;
   };
   // The fourteen statistics in their fixed order: Max, 1/3 .. 1/1000, 10 % .. 0.1 %.

@@ -21,6 +21,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "acquisition/forms/configure_rules_pages.h"
 #include "acquisition/forms/form_calib_function.h"
 #include "acquisition/forms/form_calibrate_wave_gauges.h"
 #include "presentation/edit_rules.h"
@@ -150,6 +151,22 @@ TFormDataAcqConfigureBoardsAndChannels::TFormDataAcqConfigureBoardsAndChannels(T
   BuildControls();
   // FormCreate: the working copies, the Boards page active.
   Model = MakeConfigureModel(Window);
+  // The Output Rules, Multiple Data Files and Delayed Start pages edit the working copies.
+  auto* rules = new TConfigureOutputRulesPage(Model.OutputRulesPumpControl, Model.Board, Model.Channels,
+                                              Model.DAQManufacturer, {});
+  TabSheetOutputRules->layout()->addWidget(rules);
+  auto* files = new TConfigureDataFilesPage(Model.DataFileNames, Model.Channels, DataFileFormat == 1, {});
+  TabSheet8->layout()->addWidget(files);
+  auto* delayed = new TConfigureDelayedStartPage(Model.DelayedStartConfig, Model.Board);
+  TabSheetDelayedStart->layout()->addWidget(delayed);
+  OnChannelRowsRebuilt = [this, rules, files] {
+    files->SetMultipleFiles(DataFileFormat == 1);
+    files->RebuildRows();
+    rules->UpdateCheckListBoxFromOutputRules();
+  };
+  OnChannelNameChanged = [files](int) { files->RebuildRows(); };
+  OnDelayedStartRebuild = [delayed] { delayed->MoreOptionsStartDelayTrigger(); };
+  LeaveDelayedStartPage = [delayed](QString& Error) { return delayed->Leave(Error); };
   PageControl1->setCurrentIndex(PageBoards);
   shownPage_ = PageBoards;
   PageControl1Change();

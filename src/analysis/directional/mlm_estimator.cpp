@@ -42,6 +42,7 @@ struct TShared {
   const WaveGaugeRecordArray* Gauges = nullptr;
   std::int32_t nPar = 2;
   std::size_t M = 0;
+  TMLMGrid Grid;          // N, M, NDir, sample frequency, depth and scale of the input
   std::size_t Order = 0;  // 2M
   std::size_t ne = 0;
   TDynamicVector X, Y, XM, YM, Nu;
@@ -129,9 +130,9 @@ double LikelihoodOfWeights(const TShared& sh, std::int32_t I, const double* wd, 
                            TThreadWork& t) {
   const TMLMInput& in = *sh.In;
   return MLMLikelihoodOfWeights(
-      wd, sh.nPar >= 3 ? R : 0.0, sh.nPar, static_cast<std::int32_t>(sh.M), in.N, in.Perturbation,
-      in.SampleFreq, in.LengthScale, sh.ObservedOf(static_cast<std::size_t>(I)), t.ObsSum.data(),
-      t.ObsDiff.data(), t.Kernels, t.Model);
+      wd, sh.nPar >= 3 ? R : 0.0, sh.nPar, sh.Grid, in.Perturbation,
+      {sh.ObservedOf(static_cast<std::size_t>(I)), t.ObsSum.data(), t.ObsDiff.data()}, t.Kernels,
+      t.Model);
 }
 
 double Likelihood(const TShared& sh, std::int32_t I, const TMLMParameters& p, TThreadWork& t) {
@@ -358,9 +359,7 @@ void MLMSimplexSearch(const TShared& sh, std::int32_t I, TThreadWork& t, double 
 void AnalyseFrequency(const TShared& sh, std::int32_t I, TThreadWork& t, TMLMOutput& Out) {
   const TMLMInput& in = *sh.In;
   const WaveGaugeRecordArray& gauges = *sh.Gauges;
-  const TMLMGrid grid{
-      in.N, static_cast<std::int32_t>(sh.M), in.NDir, in.SampleFreq, in.WaterDepth, in.LengthScale};
-  CalcMLMTransferKernels(I, grid, {gauges, sh.X, sh.Y, sh.XM, sh.YM, sh.Nu}, t.Kernels);
+  CalcMLMTransferKernels(I, sh.Grid, {gauges, sh.X, sh.Y, sh.XM, sh.YM, sh.Nu}, t.Kernels);
   MLMGridSearch(sh, I, t);
   MLMSimplexSearch(sh, I, t, 1e-5, in.MaxIterations);
   const double theta0 = t.Simplex[0][0];
@@ -470,6 +469,12 @@ void MLMAnalysis(const TMLMInput& In, TDynamicMatrix& Ranges,
   sh.Gauges = &Gauges;
   sh.nPar = nPar;
   sh.M = M;
+  sh.Grid.N = In.N;
+  sh.Grid.M = static_cast<std::int32_t>(M);
+  sh.Grid.NDir = In.NDir;
+  sh.Grid.SampleFreq = In.SampleFreq;
+  sh.Grid.WaterDepth = In.WaterDepth;
+  sh.Grid.LengthScale = In.LengthScale;
   sh.Order = 2 * M;
   SimpsonWeights(In.NDir, sh.W);
 

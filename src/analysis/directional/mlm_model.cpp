@@ -245,10 +245,16 @@ void CalcMLMObservedForm(std::int32_t M, const double* O, double* Sum, double* D
   }
 }
 
-double MLMLikelihoodOfWeights(const double* wd, double R, std::int32_t nPar, std::int32_t M,
-                              std::int32_t N, double Perturbation, double fs, double LengthScale,
-                              const double* Observed, const double* ObsSum, const double* ObsDiff,
-                              const TMLMKernels& K, TMLMWork& Work) {
+double MLMLikelihoodOfWeights(const double* wd, double R, std::int32_t nPar, const TMLMGrid& Grid,
+                              double Perturbation, const TMLMObserved& Obs, const TMLMKernels& K,
+                              TMLMWork& Work) {
+  const std::int32_t M = Grid.M;
+  const std::int32_t N = Grid.N;
+  const double fs = Grid.SampleFreq;
+  const double LengthScale = Grid.LengthScale;
+  const double* Observed = Obs.Matrix;
+  const double* ObsSum = Obs.Sum;
+  const double* ObsDiff = Obs.Diff;
   const std::size_t m_ = static_cast<std::size_t>(M);
   const std::size_t nd = static_cast<std::size_t>(K.NDir) + 1;
   const std::size_t mm = m_ * m_;

@@ -100,14 +100,21 @@ void CalcMLMSpreadingWeights(std::int32_t NDir, const TMLMParameters& P, const T
 // imaginary part, so that the quadratic form is Sum . Re + Diff . Im over the upper triangle.
 void CalcMLMObservedForm(std::int32_t M, const double* Observed, double* Sum, double* Diff);
 
+// One frequency's observed matrix (4 M^2, row-major, normalised) with its form from
+// CalcMLMObservedForm.
+struct TMLMObserved {
+  const double* Matrix = nullptr;
+  const double* Sum = nullptr;
+  const double* Diff = nullptr;
+};
+
 // The same value as MLMLikelihood (up to rounding) from spreading weights WD (NDir + 1, as
 // CalcMLMSpreadingWeights makes them) and the observed form of CalcMLMObservedForm. The model is
 // Hermitian positive definite, so its determinant and inverse come from a complex Cholesky
 // factor of order M; a model whose factor breaks down is evaluated by MLMLikelihood's real
-// LU path instead, with its errors.
-double MLMLikelihoodOfWeights(const double* WD, double R, std::int32_t nPar, std::int32_t M,
-                              std::int32_t N, double Perturbation, double fs, double LengthScale,
-                              const double* Observed, const double* ObsSum, const double* ObsDiff,
+// LU path instead, with its errors. Grid gives M, N, the sample frequency and the length scale.
+double MLMLikelihoodOfWeights(const double* WD, double R, std::int32_t nPar, const TMLMGrid& Grid,
+                              double Perturbation, const TMLMObserved& Observed,
                               const TMLMKernels& Kernels, TMLMWork& Work);
 
 double CalcMLMSpreadingDeg(double s, std::int32_t NDir, const TDynamicVector& W);

@@ -141,8 +141,8 @@ TEST(MLMModel, CholeskyLikelihoodEqualsTheLUPath) {
         CalcMLMSpreadingWeights(kNDir, p, m.W, m.Work);
         const TDynamicVector wd = m.Work.WD;
         const double chol =
-            MLMLikelihoodOfWeights(wd.data(), nPar >= 3 ? p[2] : 0.0, nPar, m.M, 256, 1.001, 10.0,
-                                   1.0, O.data(), sum.data(), diff.data(), m.K, m.Work);
+            MLMLikelihoodOfWeights(wd.data(), nPar >= 3 ? p[2] : 0.0, nPar, m.Grid(), 1.001,
+                                   {O.data(), sum.data(), diff.data()}, m.K, m.Work);
         ASSERT_LT(lu, 0.0);
         EXPECT_NEAR(chol / lu, 1.0, 1e-9);
       }

@@ -28,14 +28,15 @@ void RaiseLevel(std::int32_t& level, std::int32_t to) {
 
 std::string MethodName(const TCalcSingleFileInSeparateThreadReflectionAnalysis& w,
                        const char* domain) {
-  if (w.CrossModeSeparation) return std::string("RefCross ") + domain;
-  if (w.NonLinearOptimized) return std::string("Brenlund ") + domain;
+  if (w.Input.CrossModeSeparation) return std::string("RefCross ") + domain;
+  if (w.Input.NonLinearOptimized) return std::string("Brenlund ") + domain;
   return std::string("Zelt && Skjelbreia ") + domain;
 }
 
 TDynamicVector PrototypeDistances(const TCalcSingleFileInSeparateThreadReflectionAnalysis& w) {
-  TDynamicVector d(static_cast<std::size_t>(std::max(w.NoGauges - 1, 0)));
-  for (std::size_t j = 0; j < d.size(); ++j) d[j] = w.DistanceGauges1N[j] * w.LengthScale;
+  TDynamicVector d(static_cast<std::size_t>(std::max(w.Input.NoGauges - 1, 0)));
+  for (std::size_t j = 0; j < d.size(); ++j)
+    d[j] = w.Input.DistanceGauges1N[j] * w.Input.LengthScale;
   return d;
 }
 
@@ -45,13 +46,13 @@ TIrregularSeparationSettings SeparationSettings(
     const TCalcSingleFileInSeparateThreadReflectionAnalysis& w, const TReflectionWorkingSet& set,
     double XOut, double Fp) {
   TIrregularSeparationSettings s;
-  s.ForceUniformWeights = w.ForceUniformWeights;
-  s.CrossModeSeparation = w.CrossModeSeparation;
-  s.NonLinearOptimized = w.NonLinearOptimized;
-  s.BandpassOnlyForPeriodCalc = w.BandpassOnlyForPeriodCalc;
+  s.ForceUniformWeights = w.Input.ForceUniformWeights;
+  s.CrossModeSeparation = w.Input.CrossModeSeparation;
+  s.NonLinearOptimized = w.Input.NonLinearOptimized;
+  s.BandpassOnlyForPeriodCalc = w.Input.BandpassOnlyForPeriodCalc;
   s.SampleFreq = set.SampleFreqProto;
-  s.WaterDepth = w.WaterDepth * w.LengthScale;
-  s.SeaBedSlope = w.SeaBedSlope;
+  s.WaterDepth = w.Input.WaterDepth * w.Input.LengthScale;
+  s.SeaBedSlope = w.Input.SeaBedSlope;
   s.OutputPosition = XOut;
   s.NonLinearPhaseSpeedFactorInc = w.NonLinearPhaseSpeedFactorInc;
   s.NonLinearPhaseSpeedFactorRefl = w.NonLinearPhaseSpeedFactorRefl;
@@ -121,22 +122,22 @@ void CheckNumberOfWaves(std::int32_t NumOfWaves, std::int32_t& Reliability, std:
 
 void CalcIrregularFreqDomain(TCalcSingleFileInSeparateThreadReflectionAnalysis& w,
                              TReflectionWorkingSet& set, bool NonFinal) {
-  const double h = w.WaterDepth * w.LengthScale;
+  const double h = w.Input.WaterDepth * w.Input.LengthScale;
   const double fs = set.SampleFreqProto;
   w.Ursell_inc = 0.0;
   w.Ursell_refl = 0.0;
-  if (NonFinal && w.NonLinearOptimized) {
+  if (NonFinal && w.Input.NonLinearOptimized) {
     const double l0 = LinearWaveLength(w.FreqDomain.Incident.Tp, h);
     bool reduced = false;
     double L = 0.0;
     if (w.FreqDomain.Incident.Hm0 > 0.0) {
-      NonlinearWaveLengthAndCurrent(w.UOrQ_Zero, w.FreqDomain.Incident.Hm0,
+      NonlinearWaveLengthAndCurrent(w.Input.RegularUOrQ_Zero, w.FreqDomain.Incident.Hm0,
                                     w.FreqDomain.Incident.Tp, h, L, reduced);
       w.NonLinearPhaseSpeedFactorInc = L / l0;
     }
     if (w.SpectralR.Hm0 > 0.0) {
-      NonlinearWaveLengthAndCurrent(w.UOrQ_Zero, w.SpectralR.Hm0, w.FreqDomain.Incident.Tp, h, L,
-                                    reduced);
+      NonlinearWaveLengthAndCurrent(w.Input.RegularUOrQ_Zero, w.SpectralR.Hm0,
+                                    w.FreqDomain.Incident.Tp, h, L, reduced);
       w.NonLinearPhaseSpeedFactorRefl = L / l0;
     }
     auto ursell = [&](double hm0, double factor) {
@@ -154,17 +155,17 @@ void CalcIrregularFreqDomain(TCalcSingleFileInSeparateThreadReflectionAnalysis& 
   try {
     const TDynamicVector dist = PrototypeDistances(w);
     w.SetJob(MethodName(w, "Frequency Domain Analysis"));
-    const double xOut =
-        NonFinal ? (dist.empty() ? 0.0 : dist.back() / 2.0) : w.TimeDomainXCoord * w.LengthScale;
+    const double xOut = NonFinal ? (dist.empty() ? 0.0 : dist.back() / 2.0)
+                                 : w.Input.TimeDomainXCoord * w.Input.LengthScale;
     if (!(w.FreqDomain.Incident.Tp > 0.0) || !std::isfinite(w.FreqDomain.Incident.Tp))
       throw EMarelogError("No peak period of the incident waves.");
     TIrregularFrequencyDomainInput in;
     in.Separation = SeparationSettings(w, set, xOut, 1.0 / w.FreqDomain.Incident.Tp);
     in.NPoints = set.N;
     in.DataNoInFFTBlock = w.DataNoInFFTBlock;
-    in.Overlap = w.Overlap;
-    in.TaperWidth = w.TaperWidth;
-    in.Density = w.Density;
+    in.Overlap = w.Input.Overlap;
+    in.TaperWidth = w.Input.TaperWidth;
+    in.Density = w.Input.Density;
     w.FreqDomain.Reliability = 0;
     w.FreqDomain.Comments.clear();
     ReflectionAnalysisIrregularFrequencyDomain(in, set.Data, w.FreqDomain, w.StopWhenPossible);
@@ -172,9 +173,9 @@ void CalcIrregularFreqDomain(TCalcSingleFileInSeparateThreadReflectionAnalysis& 
     set.SeparationComment = w.FreqDomain.Comments;
     const double kr = w.FreqDomain.TotalReflectionCoef;
     if (!NonFinal) {
-      CheckReflectionAndDeviation(w.NoGauges, w.NonLinearOptimized, kr, set.DeviationRatio,
-                                  sepLevel, set.SeparationComment, w.ReliabillityFreqDomain,
-                                  w.CommentsFreqDomain);
+      CheckReflectionAndDeviation(w.Input.NoGauges, w.Input.NonLinearOptimized, kr,
+                                  set.DeviationRatio, sepLevel, set.SeparationComment,
+                                  w.ReliabillityFreqDomain, w.CommentsFreqDomain);
     }
     if (w.Terminated.load()) return;
     if (!NonFinal) {
@@ -199,7 +200,7 @@ void CalcIrregularFreqDomain(TCalcSingleFileInSeparateThreadReflectionAnalysis& 
       }
     }
     CalcSpectralParametersInto(w.CutOffLowBound, w.CutOffTopBound, w.DataNoInFFTBlock, fs, h,
-                               w.Density, w.FreqDomain.AveReflected, w.SpectralR);
+                               w.Input.Density, w.FreqDomain.AveReflected, w.SpectralR);
     if (!w.Terminated.load()) w.ProgressThisFileFreqDomain.store(1.0);
   } catch (const std::exception& e) {
     w.ErrorStrFreqDomain = StepErrorText("Error in frequency domain analysis", e.what());
@@ -213,14 +214,14 @@ void CalcIrregularTimeDomain(TCalcSingleFileInSeparateThreadReflectionAnalysis& 
     const double fs = set.SampleFreqProto;
     w.SetJob(MethodName(w, "Time Domain Analysis"));
     double fp = set.fp;
-    if (w.NonLinearOptimized) {
+    if (w.Input.NonLinearOptimized) {
       fp = w.FreqDomain.Incident.Tp > 0.0 ? 1.0 / w.FreqDomain.Incident.Tp : 0.0;
     }
     set.SeparationComment.clear();
     TIrregularTimeDomainResult td;
     ReflectionAnalysisIrregularTimeDomain(
-        SeparationSettings(w, set, w.TimeDomainXCoord * w.LengthScale, fp), set.N, set.Data, td,
-        w.StopWhenPossible);
+        SeparationSettings(w, set, w.Input.TimeDomainXCoord * w.Input.LengthScale, fp), set.N,
+        set.Data, td, w.StopWhenPossible);
     const std::int32_t sepLevel = td.Reliability;
     set.SeparationComment = std::move(td.Comments);
     TDynamicVector& crossI = td.EtaiBand;
@@ -240,9 +241,9 @@ void CalcIrregularTimeDomain(TCalcSingleFileInSeparateThreadReflectionAnalysis& 
     const double kr = sdR / sdI;
     RequireFinite(kr);
     w.ReflectionCoefTimeDomain = kr;
-    CheckReflectionAndDeviation(w.NoGauges, w.NonLinearOptimized, kr, set.DeviationRatio, sepLevel,
-                                set.SeparationComment, w.ReliabillityTimeDomain,
-                                w.CommentsTimeDomain);
+    CheckReflectionAndDeviation(w.Input.NoGauges, w.Input.NonLinearOptimized, kr,
+                                set.DeviationRatio, sepLevel, set.SeparationComment,
+                                w.ReliabillityTimeDomain, w.CommentsTimeDomain);
     if (kr > 1.005) {
       RaiseLevel(w.ReliabillityTimeDomain, 1);
       AppendComment("Reflection coefficient above 1.", w.CommentsTimeDomain);

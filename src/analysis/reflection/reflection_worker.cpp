@@ -48,71 +48,27 @@ void TCalcSingleFileInSeparateThreadReflectionAnalysis::PassParametersToThread(
   static_cast<TReflectionWorkerResults&>(*this) = TReflectionWorkerResults();
   ProgressThisFileRead = ProgressThisFileBandPassFilt = 0.0;
   ProgressThisFileFreqDomain = ProgressThisFileTimeDomain = 0.0;
+  Input = InputParams;
   const auto& p = InputParams;
-  WaveType = p.WaveType;
-  // The nonlinear method needs the frequency-domain passes.
   DoFreqDomainAnalysis = p.DoFreqDomainAnalysis || p.NonLinearOptimized;
-  DoTimeDomainAnalysis = p.DoTimeDomainAnalysis;
-  DoBandPassFilt = p.DoBandPassFilt;
-  BandpassOnlyForPeriodCalc = p.BandpassOnlyForPeriodCalc;
-  FileName = p.FileName;
-  FormatDataFile = p.FormatDataFile;
-  KVXFormat = p.KVXFormat;
-  HeadLineNo = p.HeadLineNo;
   PointsToSkipStart = p.PointsToSkipStart;
   PointsToSkipEnd = p.PointsToSkipEnd;
-  EnableDownSampling = p.EnableDownSampling;
-  DownSamplingFrequency = p.DownSamplingFrequency;
-  CopyChannelArray(p.Channel, Channel);
-  LengthScale = p.LengthScale;
-  SampleFreq = p.SampleFreq;
-  WaterDepth = p.WaterDepth;
-  SeaBedSlope = p.SeaBedSlope;
-  Density = p.Density;
-  NoGauges = p.NoGauges;
-  CopyDynamicVectorInteger(p.GaugeChannelNo, GaugeChannelNo);
-  CopyDynamicVectorString(p.GaugeCalibFunction, GaugeCalibFunction);
-  CopyDynamicVector(p.DistanceGauges1N, DistanceGauges1N);
+  DataNoInFFTBlock = p.DataNoInFFTBlock;
+  FilterConst = p.FilterConst;
+  GFWindowSize = p.GFWindowSize;
+  HilbertFilterLength = p.HilbertFilterLength;
+  RefCoefTimeDomainWindowSize = p.RefCoefTimeDomainWindowSize;
+  // The given periods are model-scale; the run works in prototype scale.
   const double timeScale = p.LengthScale > 0.0 ? std::sqrt(p.LengthScale) : 0.0;
   MeanWavePeriod1 = p.RegularWavePeriod1 * timeScale;
   MeanWavePeriod2 = p.RegularWavePeriod2 * timeScale;
-  UOrQ_Zero = p.RegularUOrQ_Zero;
-  AnalysisOrder = p.RegularAnalysisOrder;
-  DoHighPassFiltfpDependent = p.DoHighPassFiltfpDependent;
-  DoHighPassFiltfpIndependent = p.DoHighPassFiltfpIndependent;
-  DoLowPassFiltfpDependent = p.DoLowPassFiltfpDependent;
-  DoLowPassFiltfpIndependent = p.DoLowPassFiltfpIndependent;
-  CutOffLowBoundLimit = p.CutOffLowBoundLimit;
-  CutOffTopBoundLimit = p.CutOffTopBoundLimit;
-  CutOffLowBoundLimitFactor = p.CutOffLowBoundLimitFactor;
-  CutOffTopBoundLimitFactor = p.CutOffTopBoundLimitFactor;
-  LowPassFiltfpIndependentScale = p.LowPassFiltfpIndependentScale;
-  HighPassFiltfpIndependentScale = p.HighPassFiltfpIndependentScale;
-  LowPassMinMax = p.LowPassMinMax;
-  HighPassMinMax = p.HighPassMinMax;
-  AutomaticDataNoInFFTBlock = p.AutomaticDataNoInFFTBlock;
-  DataNoInFFTBlock = p.DataNoInFFTBlock;
-  Overlap = p.Overlap;
-  TaperWidth = p.TaperWidth;
-  AutomaticFilterConst = p.AutomaticFilterConst;
-  FilterConst = p.FilterConst;
-  AutomaticGFWindowSize = p.AutomaticGFWindowSize;
-  GFWindowSize = p.GFWindowSize;
-  AutomaticHilbertFilterLength = p.AutomaticHilbertFilterLength;
-  HilbertFilterLength = p.HilbertFilterLength;
-  AutomaticRefCoefTimeDomainWindowSize = p.AutomaticRefCoefTimeDomainWindowSize;
-  RefCoefTimeDomainWindowSize = p.RefCoefTimeDomainWindowSize;
-  TimeDomainXCoord = p.TimeDomainXCoord;
-  ForceUniformWeights = p.ForceUniformWeights;
-  CrossModeSeparation = p.CrossModeSeparation;
-  NonLinearOptimized = p.NonLinearOptimized;
 }
 
 void TCalcSingleFileInSeparateThreadReflectionAnalysis::PickResultsFromThreadIrregular(
     TReflectionAnalysisIrregularResultsOutputRecord& R) const {
   const bool success = CalcSuccesFull.load();
   R.SuccesfullFreqDomain = DoFreqDomainAnalysis && ErrorStrFreqDomain.empty() && success;
-  R.SuccesfullTimeDomain = DoTimeDomainAnalysis && ErrorStrTimeDomain.empty() && success;
+  R.SuccesfullTimeDomain = Input.DoTimeDomainAnalysis && ErrorStrTimeDomain.empty() && success;
   R.PointsToSkipStart = PointsToSkipStart;
   R.PointsToSkipEnd = PointsToSkipEnd;
   R.CutOffLowBound = CutOffLowBound;
@@ -129,16 +85,16 @@ void TCalcSingleFileInSeparateThreadReflectionAnalysis::PickResultsFromThreadIrr
     const std::size_t n = static_cast<std::size_t>(DataNoInFFTBlock / 2);
     R.IncidentArray = FirstValues(FreqDomain.AveIncident, n);
     R.ReflectedArray = FirstValues(FreqDomain.AveReflected, n);
-    if (NonLinearOptimized && NoGauges >= 3) {
+    if (Input.NonLinearOptimized && Input.NoGauges >= 3) {
       R.IncidentSubSuperHarmonicsArray = FirstValues(FreqDomain.AveIncidentSubSuperHarmonics, n);
       R.ReflectedSubSuperHarmonicsArray = FirstValues(FreqDomain.AveReflectionSubSuperHarmonics, n);
       R.IncidentPrimaryOnlyArray = FirstValues(FreqDomain.AveIncidentPrimaryOnly, n);
       R.ReflectedPrimaryOnlyArray = FirstValues(FreqDomain.AveReflectedPrimaryOnly, n);
     }
-    if ((!CrossModeSeparation && NoGauges > 2) || NoGauges > 3) {
+    if ((!Input.CrossModeSeparation && Input.NoGauges > 2) || Input.NoGauges > 3) {
       R.ErrorArray = FirstValues(FreqDomain.AveError, n);
     }
-    if (CrossModeSeparation && NoGauges > 2)
+    if (Input.CrossModeSeparation && Input.NoGauges > 2)
       R.CrossModesArray = FirstValues(FreqDomain.AveCrossModes, n);
     R.TotalReflectionCoef = FreqDomain.TotalReflectionCoef;
     StoreSpectralParametersI(FreqDomain.Incident, R);

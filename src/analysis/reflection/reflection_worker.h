@@ -72,7 +72,7 @@ class TCalcSingleFileInSeparateThreadReflectionAnalysis : public TWorkerThread,
       const TMainSettings& Settings = MainSettings());
   ~TCalcSingleFileInSeparateThreadReflectionAnalysis() override;
 
-  // Deep copies of the input record's fields; the owner may change its record afterwards.
+  // Keeps a copy of the input record; the owner may change its record afterwards.
   void PassParametersToThread(const TReflectionAnalysisResultsInputRecord& InputParams);
 
   // Deep copies of the results into the owner's record; call once ThreadFinishedCalc is true.
@@ -91,62 +91,23 @@ class TCalcSingleFileInSeparateThreadReflectionAnalysis : public TWorkerThread,
   // caller analyse records it holds in memory.
   void AnalyseIrregularRecords(TReflectionWorkingSet& Set);
 
-  // Input fields (model scale unless stated).
-  std::int32_t WaveType = 0;
+  // The input as passed (the worker's own copy; model scale unless stated). The run reads its
+  // settings here and keeps what it applies in the fields below.
+  TReflectionAnalysisResultsInputRecord Input;
+
+  // As applied: the input's value, replaced by the run where the input leaves it automatic or to
+  // be estimated.
+  // The frequency-domain passes run: asked, or needed by the nonlinear method.
   bool DoFreqDomainAnalysis = false;
-  bool DoTimeDomainAnalysis = false;
-  bool DoBandPassFilt = false;
-  bool BandpassOnlyForPeriodCalc = false;
-  std::string FileName;
-  std::string FormatDataFile;
-  std::int32_t KVXFormat = 0;
-  std::int32_t HeadLineNo = 0;
   std::int32_t PointsToSkipStart = 0;  // -1 automatic; after the run: samples of the file skipped
   std::int32_t PointsToSkipEnd = 0;
-  bool EnableDownSampling = false;
-  double DownSamplingFrequency = 0.0;
-  ChannelArray Channel;
-  double LengthScale = 1.0;
-  double SampleFreq = 0.0;
-  double WaterDepth = 0.0;
-  double SeaBedSlope = 0.0;
-  double Density = 0.0;
-  std::int32_t NoGauges = 0;
-  TDynamicVectorInteger GaugeChannelNo;
-  TDynamicVectorString GaugeCalibFunction;
-  TDynamicVector DistanceGauges1N;
-  double MeanWavePeriod1 = 0.0;  // prototype periods; 0 or less: estimate
-  double MeanWavePeriod2 = 0.0;
-  std::int32_t UOrQ_Zero = 0;
-  std::int32_t AnalysisOrder = 0;
-  bool DoHighPassFiltfpDependent = false;
-  bool DoHighPassFiltfpIndependent = false;
-  bool DoLowPassFiltfpDependent = false;
-  bool DoLowPassFiltfpIndependent = false;
-  double CutOffLowBoundLimit = 0.0;
-  double CutOffTopBoundLimit = 0.0;
-  double CutOffLowBoundLimitFactor = 0.0;
-  double CutOffTopBoundLimitFactor = 0.0;
-  std::int32_t LowPassFiltfpIndependentScale = 0;
-  std::int32_t HighPassFiltfpIndependentScale = 0;
-  std::int32_t LowPassMinMax = 0;
-  std::int32_t HighPassMinMax = 0;
-  bool AutomaticDataNoInFFTBlock = false;
   std::int32_t DataNoInFFTBlock = 0;
-  double Overlap = 0.0;
-  double TaperWidth = 0.0;
-  bool AutomaticFilterConst = false;
   std::int32_t FilterConst = 0;
-  bool AutomaticGFWindowSize = false;
   std::int32_t GFWindowSize = 0;
-  bool AutomaticHilbertFilterLength = false;
   std::int32_t HilbertFilterLength = 0;
-  bool AutomaticRefCoefTimeDomainWindowSize = false;
   std::int32_t RefCoefTimeDomainWindowSize = 0;
-  double TimeDomainXCoord = 0.0;
-  bool ForceUniformWeights = false;
-  bool CrossModeSeparation = false;
-  bool NonLinearOptimized = false;
+  double MeanWavePeriod1 = 0.0;  // s, prototype; 0 or less: estimate
+  double MeanWavePeriod2 = 0.0;  // s, prototype; 0 or less: estimate
 
   // Step fields, read by the owner while the worker runs.
   std::atomic<double> ProgressThisFileRead{0.0};

@@ -28,18 +28,18 @@ bool Stopped(const std::atomic<bool>& flag) { return flag.load(std::memory_order
 // fs' of the records scaled to prototype (regular and bichromatic files never skip samples).
 double PrototypeSampleFreq(const TWorker& W, const TReflectionWorkingSet& Set) {
   if (Set.SampleFreqProto > 0.0) return Set.SampleFreqProto;
-  if (!(W.LengthScale > 0.0) || !(W.SampleFreq > 0.0)) {
+  if (!(W.Input.LengthScale > 0.0) || !(W.Input.SampleFreq > 0.0)) {
     throw EMarelogError("Sample frequency and length scale must be greater than 0");
   }
-  return W.SampleFreq / std::sqrt(W.LengthScale);
+  return W.Input.SampleFreq / std::sqrt(W.Input.LengthScale);
 }
 
 void CheckRecords(const TWorker& W, const TReflectionWorkingSet& Set) {
-  if (W.NoGauges < 1 || static_cast<int>(Set.Data.size()) < W.NoGauges ||
-      static_cast<int>(W.DistanceGauges1N.size()) < W.NoGauges - 1 || Set.N < 2) {
+  if (W.Input.NoGauges < 1 || static_cast<int>(Set.Data.size()) < W.Input.NoGauges ||
+      static_cast<int>(W.Input.DistanceGauges1N.size()) < W.Input.NoGauges - 1 || Set.N < 2) {
     throw EMarelogError("Gauge records or gauge distances missing");
   }
-  for (int g = 0; g < W.NoGauges; ++g) {
+  for (int g = 0; g < W.Input.NoGauges; ++g) {
     if (static_cast<int>(Set.Data[g].size()) < Set.N) {
       throw EMarelogError("Gauge record too short");
     }
@@ -47,9 +47,9 @@ void CheckRecords(const TWorker& W, const TReflectionWorkingSet& Set) {
 }
 
 void PrototypeDistances(TWorker& W) {
-  W.DistanceGauges1NPrototype.assign(W.NoGauges - 1, 0.0);
-  for (int j = 0; j < W.NoGauges - 1; ++j) {
-    W.DistanceGauges1NPrototype[j] = W.DistanceGauges1N[j] * W.LengthScale;
+  W.DistanceGauges1NPrototype.assign(W.Input.NoGauges - 1, 0.0);
+  for (int j = 0; j < W.Input.NoGauges - 1; ++j) {
+    W.DistanceGauges1NPrototype[j] = W.Input.DistanceGauges1N[j] * W.Input.LengthScale;
   }
 }
 
@@ -58,14 +58,14 @@ void PrototypeDistances(TWorker& W) {
 // distances must have been set (PrototypeDistances).
 TRegularSeparationInput SeparationInput(const TWorker& W, int N, double Fs) {
   TRegularSeparationInput in;
-  in.UOrQ = W.UOrQ_Zero;
-  in.Nonlinear = W.NonLinearOptimized;
-  in.Order = W.AnalysisOrder;
+  in.UOrQ = W.Input.RegularUOrQ_Zero;
+  in.Nonlinear = W.Input.NonLinearOptimized;
+  in.Order = W.Input.RegularAnalysisOrder;
   in.NData = N;
   in.SampleFreq = Fs;
-  in.h = W.WaterDepth * W.LengthScale;
-  in.Slope = W.SeaBedSlope;
-  in.xOut = W.TimeDomainXCoord * W.LengthScale;
+  in.h = W.Input.WaterDepth * W.Input.LengthScale;
+  in.Slope = W.Input.SeaBedSlope;
+  in.xOut = W.Input.TimeDomainXCoord * W.Input.LengthScale;
   in.Distances = W.DistanceGauges1NPrototype;
   return in;
 }
@@ -90,9 +90,9 @@ void CalcRegularWaves(TWorker& W, TReflectionWorkingSet& Set) {
     const int N = Set.N;
     if (W.MeanWavePeriod1 <= 0.0) {
       W.SetJob("Wave Period Estimation");
-      if (W.AutomaticFilterConst) W.FilterConst = 0;
-      TDynamicVector estimates(W.NoGauges, 0.0);
-      for (int i = 0; i < W.NoGauges; ++i) {
+      if (W.Input.AutomaticFilterConst) W.FilterConst = 0;
+      TDynamicVector estimates(W.Input.NoGauges, 0.0);
+      for (int i = 0; i < W.Input.NoGauges; ++i) {
         Set.Failed = false;
         EstimateRegularWavePeriod(N, W.FilterConst, fs, Set.Data[i], estimates[i], Set.Failed,
                                   W.StopWhenPossible);
@@ -163,14 +163,14 @@ void CalcRegularWaves(TWorker& W, TReflectionWorkingSet& Set) {
 
 void CalcBichromaticWaves(TWorker& W, TReflectionWorkingSet& Set) {
   W.ProgressThisFileTimeDomain.store(0.0);
-  if (W.AutomaticFilterConst) W.FilterConst = 0;
+  if (W.Input.AutomaticFilterConst) W.FilterConst = 0;
   try {
     CheckRecords(W, Set);
     const double fs = PrototypeSampleFreq(W, Set);
     const int N = Set.N;
     if (W.MeanWavePeriod1 <= 0.0 || W.MeanWavePeriod2 <= 0.0) {
-      TDynamicVector e1(W.NoGauges, 0.0), e2(W.NoGauges, 0.0);
-      for (int i = 0; i < W.NoGauges; ++i) {
+      TDynamicVector e1(W.Input.NoGauges, 0.0), e2(W.Input.NoGauges, 0.0);
+      for (int i = 0; i < W.Input.NoGauges; ++i) {
         Set.Failed = false;
         EstimateBichromaticWavePeriods(N, W.FilterConst, fs, Set.Data[i], e1[i], e2[i], Set.Failed,
                                        W.StopWhenPossible);
@@ -212,18 +212,18 @@ void CalcBichromaticWaves(TWorker& W, TReflectionWorkingSet& Set) {
 
     W.ProgressThisFileTimeDomain.store(0.7);
     const double t1 = periods[0];
-    if (W.AutomaticGFWindowSize) {
-      W.GFWindowSize = t1 > 0.0 ? RoundToInt(4.0 * fs * t1) : RoundToInt(4.0 * W.SampleFreq);
+    if (W.Input.AutomaticGFWindowSize) {
+      W.GFWindowSize = t1 > 0.0 ? RoundToInt(4.0 * fs * t1) : RoundToInt(4.0 * W.Input.SampleFreq);
     }
-    if (W.AutomaticHilbertFilterLength) {
+    if (W.Input.AutomaticHilbertFilterLength) {
       int length = 16;
-      while (25.0 * W.SampleFreq > length) length *= 2;
+      while (25.0 * W.Input.SampleFreq > length) length *= 2;
       while (length > N / 10.0) length /= 2;
       W.HilbertFilterLength = length;
     }
-    if (W.AutomaticRefCoefTimeDomainWindowSize) {
+    if (W.Input.AutomaticRefCoefTimeDomainWindowSize) {
       W.RefCoefTimeDomainWindowSize =
-          t1 > 0.0 ? RoundToInt(6.0 * fs * t1) : RoundToInt(6.0 * W.SampleFreq);
+          t1 > 0.0 ? RoundToInt(6.0 * fs * t1) : RoundToInt(6.0 * W.Input.SampleFreq);
     }
     CalcReflectionCoefficientTimeSeries(W.Etai, W.Etar, W.RefCoefTimeDomainWindowSize,
                                         W.ReflectionCoefficient_t);

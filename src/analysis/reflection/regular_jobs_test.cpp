@@ -117,14 +117,15 @@ struct TDirectJob {
   TWorkerPtr<TWorker> W = MakeWorker<TWorker>();
   TReflectionWorkingSet Set;
   TDirectJob(int gauges, double lengthScale, double fs, const TDynamicMatrix& data) {
-    W->NoGauges = gauges;
-    W->LengthScale = lengthScale;
-    W->SampleFreq = fs;
-    W->WaterDepth = 0.8;
-    W->DistanceGauges1N.assign(kDistances.begin(), kDistances.begin() + (gauges - 1));
-    W->AnalysisOrder = 2;
-    W->AutomaticFilterConst = W->AutomaticGFWindowSize = W->AutomaticHilbertFilterLength =
-        W->AutomaticRefCoefTimeDomainWindowSize = true;
+    W->Input.NoGauges = gauges;
+    W->Input.LengthScale = lengthScale;
+    W->Input.SampleFreq = fs;
+    W->Input.WaterDepth = 0.8;
+    W->Input.DistanceGauges1N.assign(kDistances.begin(), kDistances.begin() + (gauges - 1));
+    W->Input.RegularAnalysisOrder = 2;
+    W->Input.AutomaticFilterConst = W->Input.AutomaticGFWindowSize =
+        W->Input.AutomaticHilbertFilterLength = W->Input.AutomaticRefCoefTimeDomainWindowSize =
+            true;
     Set.Data = data;
     Set.N = static_cast<int>(data[0].size());
     Set.SampleFreqProto = fs / std::sqrt(lengthScale);
@@ -151,10 +152,10 @@ TEST(RegularWaveJob, FailuresEndAsTheirErrorTexts) {
     const double depth = tc.Nonlinear ? 0.1 : 0.8;
     TDirectJob job(tc.Gauges, 1.0, 25.0,
                    FlumeRecord({{2.0, tc.Amplitude, 0.0, false}}, kDistances, depth, 25.0, 1500));
-    job.W->WaterDepth = depth;
+    job.W->Input.WaterDepth = depth;
     job.W->MeanWavePeriod1 = tc.Period;
-    job.W->NonLinearOptimized = tc.Nonlinear;
-    job.W->UOrQ_Zero = 1;
+    job.W->Input.NonLinearOptimized = tc.Nonlinear;
+    job.W->Input.RegularUOrQ_Zero = 1;
     CalcRegularWaves(*job.W, job.Set);
     EXPECT_FALSE(job.W->CalcSuccesFull.load());
     EXPECT_EQ(job.W->ErrorStrTimeDomain, tc.Error);

@@ -316,8 +316,7 @@ void RunLoadChannelPipeline(const std::vector<TDynamicVector*>& Series,
 
 void LoadPeakStatistics(const TDynamicMatrix& Peaks, std::int32_t N, TPeakStatistics& s) {
   if (N < 1 || static_cast<std::size_t>(N) > Peaks.size()) throw EMarelogError(kDivisionByZero);
-  CalcPeakStatistics(Peaks, N, s.Ave, s.RMS, s.Max, s.F1_3, s.F1_10, s.F1_20, s.F1_50, s.F1_100,
-                     s.F1_250, s.F1_500, s.F1_1000, s.F10p, s.F5p, s.F2p, s.F1p, s.F01p);
+  s = CalcPeakStatistics(Peaks, N);
   for (const double v : {s.Ave, s.RMS, s.Max, s.F1_3, s.F1_10, s.F1_20, s.F1_50, s.F1_100, s.F1_250,
                          s.F1_500, s.F1_1000, s.F10p, s.F5p, s.F2p, s.F1p, s.F01p}) {
     if (!std::isfinite(v)) throw EMarelogError("A peak statistic is not a finite number.");

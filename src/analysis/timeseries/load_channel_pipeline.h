@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "numeric/signal_checks.h"
 #include "types/dynamic_arrays.h"
 
 class TChannelReader;
@@ -199,13 +200,6 @@ std::int32_t LoadPeakSpacing(bool Automatic, std::int32_t Default, double Protot
                              double PeakFrequency);
 
 // ---- Peaks, statistics, fits ----
-
-struct TPeakStatistics {
-  double Ave = 0.0, RMS = 0.0, Max = 0.0;
-  double F1_3 = 0.0, F1_10 = 0.0, F1_20 = 0.0, F1_50 = 0.0, F1_100 = 0.0, F1_250 = 0.0,
-         F1_500 = 0.0, F1_1000 = 0.0;
-  double F10p = 0.0, F5p = 0.0, F2p = 0.0, F1p = 0.0, F01p = 0.0;
-};
 
 // Statistics of N peaks ordered so that the most extreme is last. Raises "Division by zero."
 // for N < 1.
