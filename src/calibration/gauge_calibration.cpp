@@ -25,41 +25,6 @@ std::string FileNamePart(const std::string& Path) {
 
 }  // namespace
 
-std::string CalibrationText(const std::vector<double>& Coefficients) {
-  const std::size_t c = Coefficients.size();
-  const int n = static_cast<int>(c) - 1;
-  std::string text;
-  for (std::size_t j = 1; j <= c; ++j) {
-    const double a = Coefficients[j - 1];
-    if (j > 1 && a >= 0) text += "+";
-    text += FloatToStrReportGeneral(a, 5);
-    if (j < c) text += "*X";
-    if (static_cast<int>(j) <= n - 1) text += "^" + std::to_string(n - static_cast<int>(j) + 1);
-  }
-  return text;
-}
-
-std::string OffsetText(double Offset) { return FloatToStrReportGeneral(Offset, 4); }
-std::string Ra2Text(double Ra2) { return FloatToStrFixed(Ra2, 4); }
-
-std::int32_t LevelFromRa2(double Ra2, std::int32_t Level) {
-  if (Ra2 < 0.95) return kCriticalWarning;
-  if (Ra2 < 0.985 && Level != kCriticalWarning) return kWarning;
-  return Level;
-}
-
-std::int32_t LevelFromSpread(double Spread, std::int32_t Level) {
-  if (Spread > 2e-5) return kCriticalWarning;
-  if (Spread > 4e-6 && Level != kCriticalWarning) return kWarning;
-  return Level;
-}
-
-std::int32_t LevelFromOffsetVariance(double Variance, std::int32_t Level) {
-  if (Variance > 0.01) return kCriticalWarning;
-  if (Variance > 0.001) return kWarning;
-  return Level;
-}
-
 void CalcCalibrations(const TCalibrationInputs& In, TDynamicVectorInteger& Reliabillity,
                       TCalibrationResult& Out) {
   Out = TCalibrationResult{};
@@ -88,45 +53,26 @@ void CalcCalibrations(const TCalibrationInputs& In, TDynamicVectorInteger& Relia
       row.Calib = kNoValue;
       Reliabillity[r] = LevelFromOffsetVariance(at(In.VarPos, 0, r), Reliabillity[r]);
     } else {
-      std::vector<double> x, y, positions(N);
+      std::vector<double> positions(N), means(N), variances(N);
       for (std::size_t p = 0; p < N; ++p) {
         positions[p] = PositionValue(p < In.PositionTexts.size() ? In.PositionTexts[p] : "");
-        for (int twice = 0; twice < 2; ++twice) {
-          x.push_back(at(In.MeanPos, p, r));
-          y.push_back(positions[p]);
-        }
+        means[p] = at(In.MeanPos, p, r);
+        variances[p] = at(In.VarPos, p, r);
       }
-      const TPolynomialFit fit = FitPolynomial(x, y, n);
-      if (!fit.Success) {
-        row.Calib = kFitError;
-        Reliabillity[r] = kCriticalWarning;
-      } else {
+      std::int32_t level = kNoWarning;
+      TGaugeFit fit = FitGauge(positions, means, variances, n, level);
+      Reliabillity[r] = level;
+      row.Calib = fit.Calib;
+      if (fit.Success) {
         fitted = true;
-        ra2 = fit.R2Adjusted;
-        row.Calib = CalibrationText(fit.Coefficients);
+        ra2 = fit.Ra2;
         if (r < Out.ModelData.size()) {
           TGaugeFitData& g = Out.ModelData[r];
           g.ChannelName = FileNamePart(row.File) + " - Ch. " + row.ChannelNo;
           g.Calib = row.Calib;
           g.Offset = at(In.MeanPos, 0, r);
           g.R2a = ra2;
-          for (std::size_t p = 0; p < N; ++p) {
-            TGaugeData d;
-            d.Position = positions[p];
-            d.MeasuredMeanValue = at(In.MeanPos, p, r);
-            d.MeasuredRMS = std::sqrt(std::max(0.0, at(In.VarPos, p, r)));
-            d.FittedValue = EvaluatePolynomial(fit.Coefficients, d.MeasuredMeanValue);
-            g.GaugeData.push_back(d);
-          }
-        }
-        Reliabillity[r] = LevelFromRa2(ra2, kNoWarning);
-        for (std::size_t p = 0; p < N; ++p) {
-          TDynamicVector v{positions[p] + 0.001, positions[p] - 0.001};
-          std::string error;
-          CalibrateVectorByExpression(row.Calib, 0.0, false, v, error);
-          const double slope = (v[0] - v[1]) / 0.002;
-          const double s = std::abs(slope * at(In.VarPos, p, r));
-          Reliabillity[r] = LevelFromSpread(s, Reliabillity[r]);
+          g.GaugeData = std::move(fit.Points);
         }
       }
     }
@@ -138,28 +84,15 @@ void CalcCalibrations(const TCalibrationInputs& In, TDynamicVectorInteger& Relia
 
 TFitPlot MakeFitPlot(const TCalibrationInputs& In, std::size_t Row, const std::string& Calib) {
   TFitPlot plot;
-  double lo = 1e99, hi = -1e99;
   for (std::size_t p = 0; p < In.MeanPos.size(); ++p) {
     if (In.MeanPos[p].size() <= Row) continue;
-    const double x = In.MeanPos[p][Row];
     const std::optional<double> y =
         TryStrToFloat(p < In.PositionTexts.size() ? In.PositionTexts[p] : "");
     if (!y) continue;
-    plot.PointX.push_back(x);
+    plot.PointX.push_back(In.MeanPos[p][Row]);
     plot.PointY.push_back(*y);
-    lo = std::min(lo, x);
-    hi = std::max(hi, x);
   }
-  if (plot.PointX.empty() || Calib == kNoValue || Calib == kFitError || Calib.empty()) return plot;
-  const double g = 0.35 * (hi - lo);
-  const double from = std::max(lo - g, -10.0);
-  const double to = std::min(hi + g, 10.0);
-  plot.CurveX.resize(1001);
-  for (int k = 0; k <= 1000; ++k) plot.CurveX[k] = from + (to - from) / 1000.0 * k;
-  TDynamicVector y(plot.CurveX.begin(), plot.CurveX.end());
-  std::string error;
-  CalibrateVectorByExpression(Calib, 0.0, false, y, error);
-  plot.CurveY.assign(y.begin(), y.end());
+  GaugeFitCurve(plot.PointX, Calib, plot.CurveX, plot.CurveY);
   return plot;
 }
 

@@ -9,31 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "numeric/gauge_fit.h"
 #include "types/data_file_records.h"
 #include "types/dynamic_arrays.h"
-
-inline constexpr const char* kNoValue = "No Value";
-inline constexpr const char* kFitError = "Fit Error";
-
-// Warning levels of a row.
-inline constexpr std::int32_t kNoWarning = 0;
-inline constexpr std::int32_t kWarning = 1;
-inline constexpr std::int32_t kCriticalWarning = 2;
-
-// The calibration text of coefficients given highest power first: a*X^2+b*X+c, each written
-// with 5 significant digits (1.2346E-5 below 0.0001).
-std::string CalibrationText(const std::vector<double>& Coefficients);
-
-// Number texts of the result list.
-std::string OffsetText(double Offset);  // 4 significant digits
-std::string Ra2Text(double Ra2);        // 4 decimals
-
-// The warning level after a fit from its adjusted R² (a level of 2 stays 2).
-std::int32_t LevelFromRa2(double Ra2, std::int32_t Level);
-// Raised by the spread of the signal at a position: s = |slope * variance|.
-std::int32_t LevelFromSpread(double Spread, std::int32_t Level);
-// Raised for a row that could not be fitted from the variance at position 1.
-std::int32_t LevelFromOffsetVariance(double Variance, std::int32_t Level);
 
 struct TCalibrationInputs {
   TDynamicMatrix MeanPos;   // [position][row], V; an empty row: the position is not measured

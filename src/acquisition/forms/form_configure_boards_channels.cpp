@@ -22,6 +22,8 @@
 #include <algorithm>
 
 #include "acquisition/forms/configure_rules_pages.h"
+#include "acquisition/forms/form_calib_function.h"
+#include "acquisition/forms/form_calibrate_wave_gauges.h"
 #include "presentation/edit_rules.h"
 #include "types/number_text.h"
 #include "ui/forms/edit_controls.h"
@@ -219,7 +221,24 @@ void TFormDataAcqConfigureBoardsAndChannels::BuildControls() {
   };
   ButtonDefault = button("ButtonDefault", "Defaults");
   ButtonMeassureCalib = button("ButtonMeassureCalib", kMeasureCaption);
-  ButtonMeassureCalib->setEnabled(false);
+  SetControlHint(ButtonMeassureCalib, "Click to calibrate wave gauges. Remember to check the wave gauges.");
+  // The gauge calibration window works on the working channels; while it is open the dialog's
+  // own controls are disabled (not the window itself, which would disable its child window).
+  connect(ButtonMeassureCalib, &QPushButton::clicked, this, [this] {
+    const auto contents = [this](bool enabled) {
+      for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (!w->isWindow()) w->setEnabled(enabled);
+    };
+    auto* calib = new TFormDataAcqCalibrateWaveGauges(Model.Channels, Model.Board, Model.DAQManufacturer,
+                                                      [this] { MoreOptionsChannels(); }, this);
+    calib->setAttribute(Qt::WA_DeleteOnClose);
+    if (window_.Description.IncludeProjectTitle) calib->DescriptionProjectTitle = window_.Description.ProjectTitle;
+    if (window_.Description.IncludeTestDescription)
+      calib->DescriptionTestDescription = window_.Description.TestDescription;
+    calib->OnClosed = [contents] { contents(true); };
+    contents(false);
+    calib->show();
+  });
   ButtonSave = button("ButtonSave", "Save");
   ButtonApply = button("ButtonApply", "Apply");
   ButtonCancel = button("ButtonCancel", "Cancel");
@@ -450,6 +469,15 @@ bool TFormDataAcqConfigureBoardsAndChannels::MoreOptionsChannels() {
     define->setFixedWidth(ColumnWidth(42) + 8);
     SetControlHint(define, "Define calibration function");
     ChannelConfigCalibFctButtonArray.push_back(define);
+    connect(define, &QPushButton::clicked, this, [this, row = static_cast<int>(ChannelConfigCalibFctButtonArray.size()) - 1] {
+      // The calibration function dialog: on OK its text becomes the channel's function.
+      if (row < 0 || static_cast<std::size_t>(row) >= Model.Channels.size()) return;
+      const std::optional<std::string> f =
+          TFormDefineAndViewNonLinearSensor::EditFunction(this, row, Model.Channels[static_cast<std::size_t>(row)].CalibFunction);
+      if (!f) return;
+      Model.Channels[static_cast<std::size_t>(row)].CalibFunction = *f;
+      ChannelConfigCalibArray[static_cast<std::size_t>(row)]->setText(QString::fromStdString(*f));
+    });
     ChannelConfigOffsetArray.push_back(RowEdit(FloatToStrGeneral(c.Offset), 55, false, "Channel offset in volt"));
     auto* remove = new QCheckBox;
     SetControlHint(remove,

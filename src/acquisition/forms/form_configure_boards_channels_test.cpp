@@ -135,7 +135,7 @@ TEST(ConfigureBoardsDialog, RowsShowTheWorkingCopiesAndOpenLargeEnoughToShowThem
   EXPECT_TRUE(d.ButtonMeassureCalib->isHidden());
   d.PageControl1->setCurrentIndex(TFormDataAcqConfigureBoardsAndChannels::PageChannelConfig);
   EXPECT_FALSE(d.ButtonMeassureCalib->isHidden());
-  EXPECT_FALSE(d.ButtonMeassureCalib->isEnabled());
+  EXPECT_TRUE(d.ButtonMeassureCalib->isEnabled());  // the gauge calibration window is wired
 
   EXPECT_TRUE(d.ChannelConfigRemoveOffset[0]->isEnabled());
   // Every page fits its rows' width (as far as the screen allows); offscreen renders for a look.

@@ -25,7 +25,7 @@
 #include "analysis/shared/open_in.h"
 #include "calibration/calibration_project.h"
 #include "calibration/gauge_calibration.h"
-#include "calibration/position_measurement.h"
+#include "acquisition/position_measurement.h"
 #include "datafiles/forms/save_file_dialog.h"
 #include "types/data_file_records.h"
 #include "types/main_settings.h"

@@ -1,6 +1,7 @@
 #pragma once
-// Measuring one calibration position from a board: 200 scans of the channels to calibrate at
-// 50 ms intervals on the thread of a TMMTimer, drawn and finished by the window's display timer.
+// Measuring one calibration position from the boards: 200 scans of the channels to calibrate at
+// 50 ms intervals on the thread of a TMMTimer, drawn and finished by the window's display timer
+// (the Wave Gauge Calibration window and the gauge calibration of the acquisition set-up).
 //
 // The samples live in a matrix of 200 columns made before sampling starts, so the display never
 // reads memory that the sampler reallocates; the sampler publishes the number of samples taken
@@ -26,10 +27,11 @@ inline constexpr std::int32_t kPositionSampleInterval = 50;  // ms
 class TPositionSampler {
  public:
   virtual ~TPositionSampler() = default;
-  // Prepares the board for single scans; raises EMarelogError with the driver's text.
+  // Prepares the board for single scans; raises EMarelogError with the driver's text. A failing
+  // start leaves nothing open (Release is not called after it).
   virtual void Start() = 0;
-  // One value in volts per channel to calibrate, in order; raises EMarelogError on a failed
-  // read. Called on the timer's thread.
+  // One value in volts per channel to calibrate, in order; raises on a failed read (any
+  // exception counts as a failed read). Called on the timer's thread.
   virtual void ReadScan(double* Values) = 0;
   // Releases the board; the error text of the release ("" when it went well).
   virtual std::string Release() = 0;
@@ -57,8 +59,8 @@ class TPositionMeasurement {
   TPositionMeasurement& operator=(const TPositionMeasurement&) = delete;
 
   // Prepares the board (its error raises, nothing runs then); with Timer the sampling timer
-  // starts, otherwise the caller takes the samples with Tick.
-  void Start(bool Timer = true);
+  // starts with Interval ms between scans, otherwise the caller takes the samples with Tick.
+  void Start(bool Timer = true, std::int32_t Interval = kPositionSampleInterval);
   // One sampling tick (the timer's OnTimer); nothing after the last sample, a stop or a failure.
   void Tick();
   // Sampling ends at the next tick.

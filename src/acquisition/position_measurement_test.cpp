@@ -1,4 +1,4 @@
-#include "calibration/position_measurement.h"
+#include "acquisition/position_measurement.h"
 
 #include <gtest/gtest.h>
 
@@ -126,7 +126,7 @@ class PositionMeasurementNI : public ::testing::Test {
  protected:
   void SetUp() override {
     folder_ = std::filesystem::temp_directory_path() /
-              ("marelog_calib_ni_" + std::to_string(::getpid()));
+              ("marelog_position_ni_" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder_);
     const auto devices = folder_ / "devices.txt";
     std::ofstream(devices) << "device Dev1\nai Dev1/ai0 Dev1/ai1 Dev1/ai2\n"

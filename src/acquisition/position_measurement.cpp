@@ -1,4 +1,4 @@
-#include "calibration/position_measurement.h"
+#include "acquisition/position_measurement.h"
 
 #include <algorithm>
 
@@ -131,13 +131,13 @@ TPositionMeasurement::TPositionMeasurement(std::unique_ptr<TPositionSampler> Sam
 
 TPositionMeasurement::~TPositionMeasurement() { Finish(); }
 
-void TPositionMeasurement::Start(bool Timer) {
+void TPositionMeasurement::Start(bool Timer, std::int32_t Interval) {
   sampler_->Start();
   started_ = true;
   if (!Timer) return;
   timer_ = std::make_unique<TMMTimer>();
   timer_->OnTimer = [this](TMMTimer*) { Tick(); };
-  timer_->SetInterval(kPositionSampleInterval);
+  timer_->SetInterval(Interval);
   timer_->SetTimerMode(TTIMERMode::TIME_PERIODIC);
   timer_->SetEnabled(true);
 }
@@ -149,6 +149,11 @@ void TPositionMeasurement::Tick() {
     sampler_->ReadScan(scan_.data());
   } catch (const std::exception& e) {
     error_ = e.what();
+    failed_.store(true, std::memory_order_release);
+    return;
+  } catch (...) {
+    // Nothing may leave the timer's thread: an unknown exception is a failed read as well.
+    error_ = "The board read failed";
     failed_.store(true, std::memory_order_release);
     return;
   }

@@ -1,0 +1,100 @@
+#include "numeric/gauge_fit.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "numeric/calibration_expression.h"
+#include "numeric/polynomial_fit.h"
+#include "types/number_text.h"
+
+std::string CalibrationText(const std::vector<double>& Coefficients) {
+  const std::size_t c = Coefficients.size();
+  const int n = static_cast<int>(c) - 1;
+  std::string text;
+  for (std::size_t j = 1; j <= c; ++j) {
+    const double a = Coefficients[j - 1];
+    if (j > 1 && a >= 0) text += "+";
+    text += FloatToStrReportGeneral(a, 5);
+    if (j < c) text += "*X";
+    if (static_cast<int>(j) <= n - 1) text += "^" + std::to_string(n - static_cast<int>(j) + 1);
+  }
+  return text;
+}
+
+std::string OffsetText(double Offset) { return FloatToStrReportGeneral(Offset, 4); }
+std::string Ra2Text(double Ra2) { return FloatToStrFixed(Ra2, 4); }
+
+std::int32_t LevelFromRa2(double Ra2, std::int32_t Level) {
+  if (Ra2 < 0.95) return kCriticalWarning;
+  if (Ra2 < 0.985 && Level != kCriticalWarning) return kWarning;
+  return Level;
+}
+
+std::int32_t LevelFromSpread(double Spread, std::int32_t Level) {
+  if (Spread > 2e-5) return kCriticalWarning;
+  if (Spread > 4e-6 && Level != kCriticalWarning) return kWarning;
+  return Level;
+}
+
+std::int32_t LevelFromOffsetVariance(double Variance, std::int32_t Level) {
+  if (Variance > 0.01) return kCriticalWarning;
+  if (Variance > 0.001) return kWarning;
+  return Level;
+}
+
+TGaugeFit FitGauge(const std::vector<double>& Positions, const std::vector<double>& Means,
+                   const std::vector<double>& Variances, int Order, std::int32_t& Level) {
+  TGaugeFit out;
+  const std::size_t N = std::min({Positions.size(), Means.size(), Variances.size()});
+  std::vector<double> x, y;
+  x.reserve(2 * N);
+  y.reserve(2 * N);
+  for (std::size_t p = 0; p < N; ++p)
+    for (int twice = 0; twice < 2; ++twice) {
+      x.push_back(Means[p]);
+      y.push_back(Positions[p]);
+    }
+  const TPolynomialFit fit = FitPolynomial(x, y, Order);
+  if (!fit.Success) {
+    out.Calib = kFitError;
+    Level = kCriticalWarning;
+    return out;
+  }
+  out.Success = true;
+  out.Ra2 = fit.R2Adjusted;
+  out.Calib = CalibrationText(fit.Coefficients);
+  for (std::size_t p = 0; p < N; ++p) {
+    TGaugeData d;
+    d.Position = Positions[p];
+    d.MeasuredMeanValue = Means[p];
+    d.MeasuredRMS = std::sqrt(std::max(0.0, Variances[p]));
+    d.FittedValue = EvaluatePolynomial(fit.Coefficients, d.MeasuredMeanValue);
+    out.Points.push_back(d);
+  }
+  Level = LevelFromRa2(out.Ra2, Level);
+  for (std::size_t p = 0; p < N; ++p) {
+    TDynamicVector v{Positions[p] + 0.001, Positions[p] - 0.001};
+    std::string error;
+    CalibrateVectorByExpression(out.Calib, 0.0, false, v, error);
+    const double slope = (v[0] - v[1]) / 0.002;
+    Level = LevelFromSpread(std::abs(slope * Variances[p]), Level);
+  }
+  return out;
+}
+
+void GaugeFitCurve(const std::vector<double>& PointX, const std::string& Calib,
+                   std::vector<double>& CurveX, std::vector<double>& CurveY) {
+  CurveX.clear();
+  CurveY.clear();
+  if (PointX.empty() || Calib == kNoValue || Calib == kFitError || Calib.empty()) return;
+  const auto [lo, hi] = std::minmax_element(PointX.begin(), PointX.end());
+  const double g = 0.35 * (*hi - *lo);
+  const double from = std::max(*lo - g, -10.0);
+  const double to = std::min(*hi + g, 10.0);
+  CurveX.resize(1001);
+  for (int k = 0; k <= 1000; ++k) CurveX[k] = from + (to - from) / 1000.0 * k;
+  TDynamicVector y(CurveX.begin(), CurveX.end());
+  std::string error;
+  CalibrateVectorByExpression(Calib, 0.0, false, y, error);
+  CurveY.assign(y.begin(), y.end());
+}
