@@ -19,7 +19,9 @@
 #include <regex>
 
 #include "acquisition/boards/simulated_open_layers.h"
+#include "acquisition/forms/configure_rules_pages.h"
 #include "acquisition/forms/form_configure_boards_channels.h"
+#include "acquisition/forms/form_output_rule_editor.h"
 #include "acquisition/forms/form_data_acquisition.h"
 #include <QComboBox>
 #include "analysis/shared/open_in.h"
@@ -246,11 +248,23 @@ TEST(DataAcquisitionComponent, ConfigureBoardsAndChannelsHandsItsCopiesBackOnlyO
   singleEnded(dialog);
   dialog->ChannelConfigNameArray.at(0)->setText("Wave 1");
   emit dialog->ChannelConfigNameArray.at(0)->editingFinished();
+  dialog->ChannelConfigCalibArray.at(0)->setText("2.5*X+0.1");
+  emit dialog->ChannelConfigCalibArray.at(0)->editingFinished();
+  // A rule through the rule editor, as the user adds one.
+  auto* rules = dialog->findChild<TConfigureOutputRulesPage*>();
+  ASSERT_NE(rules, nullptr);
+  rules->ShowEditor = [](TFormDataAcqAddOutputRule& e) {
+    return e.ButtonOKClick() ? QDialog::Accepted : QDialog::Rejected;
+  };
+  rules->ButtonAddOutputRule->click();
+  EXPECT_TRUE(form->Setup.OutputRulesPumpControl.empty());  // nothing before Save
   dialog->ButtonSave->click();
   settle();
   EXPECT_TRUE(dialog.isNull());
   ASSERT_EQ(form->Setup.Channels.size(), 16u);
   EXPECT_EQ(form->Setup.Channels[0].Name, "Wave 1");
+  EXPECT_EQ(form->Setup.Channels[0].CalibFunction, "2.5*X+0.1");
+  EXPECT_EQ(form->Setup.OutputRulesPumpControl.size(), 1u);
   EXPECT_EQ(form->Setup.DemoBoards.at(0).AnalogInputSettings.ChannelType[0], 0);
   EXPECT_EQ(OpenProgramSettings()
                 ->value("DataAcquisition/DemoBoards/Marelog DEMO BOARD/AnalogInputSettings/ChannelType")
@@ -270,6 +284,8 @@ TEST(DataAcquisitionComponent, ConfigureBoardsAndChannelsHandsItsCopiesBackOnlyO
   ASSERT_NE(reopened, nullptr);
   ASSERT_EQ(reopened->Form->Setup.Channels.size(), 16u);
   EXPECT_EQ(reopened->Form->Setup.Channels[0].Name, "Wave 1");
+  EXPECT_EQ(reopened->Form->Setup.Channels[0].CalibFunction, "2.5*X+0.1");
+  EXPECT_EQ(reopened->Form->Setup.OutputRulesPumpControl.size(), 1u);
 }
 
 TEST(DataAcquisitionComponent, ClosingDuringATestAsksThenEndsTheTestCleanly) {
