@@ -319,11 +319,6 @@ std::string ReportRefusal(const TDynamicMatrix& MeanPos) {
   return {};
 }
 
-std::int32_t ReportPageCount(const TCalibFitData& ModelData) {
-  return static_cast<std::int32_t>(std::count_if(
-      ModelData.begin(), ModelData.end(), [](const TGaugeFitData& g) { return g.GaugeData.size() > 1; }));
-}
-
 std::vector<std::string> TransferCalibrations(const std::vector<TAcqCalibListTexts>& Rows,
                                               TChannelsArray& Channels) {
   std::vector<std::string> messages;

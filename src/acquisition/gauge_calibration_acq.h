@@ -108,8 +108,6 @@ TAcqFitPlot MakeAcqFitPlot(const TAcqCalibInputs& In, std::int32_t Channel,
 
 // The reason a report is refused ("" when it may be made).
 std::string ReportRefusal(const TDynamicMatrix& MeanPos);
-// The report's number of pages: gauges with more than one point.
-std::int32_t ReportPageCount(const TCalibFitData& ModelData);
 
 // ---- OK -------------------------------------------------------------------------------------
 

@@ -197,7 +197,7 @@ TEST(AcqGaugeRatings, OffsetChannelsByTheirVariance) {
     EXPECT_EQ(r.Ra2, kNoValue);
   }
   EXPECT_EQ(ReportRefusal(in.MeanPos), kOnlyOffsetsMeasured);
-  EXPECT_EQ(ReportPageCount(out.ModelData), 0);
+  EXPECT_EQ(CalibrationReportPageCount(out.ModelData), 0);
 }
 
 // Position 2 of 3 not measured: no gauge is fitted, every row rated by position 1; with the
@@ -228,7 +228,7 @@ TEST(AcqGaugeFit, MissingPositionsAndChannelNumbers) {
   ASSERT_EQ(out.Rows.size(), 2u);
   EXPECT_NEAR(Eval(out.Rows[1].Calib, 6.0), 0.1, 1e-12);
   EXPECT_EQ(ReportRefusal(in.MeanPos), "");
-  EXPECT_EQ(ReportPageCount(out.ModelData), 2);
+  EXPECT_EQ(CalibrationReportPageCount(out.ModelData), 2);
   EXPECT_TRUE(out.ModelData[0].GaugeData.empty());
   const TAcqFitPlot plot = MakeAcqFitPlot(in, 2, out.Rows[1].Calib);
   EXPECT_EQ(plot.PointX, (std::vector<double>{5.0, 6.0, 7.0}));
@@ -250,7 +250,7 @@ TEST(AcqGaugeFit, AFailedFitIsCriticalAndGetsNoPage) {
   EXPECT_EQ(out.Rows[0].Calib, kFitError);
   EXPECT_EQ(out.Rows[0].Ra2, kNoValue);
   EXPECT_EQ(rel[0], kCriticalWarning);
-  EXPECT_EQ(ReportPageCount(out.ModelData), 0);
+  EXPECT_EQ(CalibrationReportPageCount(out.ModelData), 0);
 }
 
 TEST(AcqGaugeTransfer, FunctionsOfFittedGaugesAndEveryOffset) {

@@ -8,12 +8,6 @@
 #include "numeric/calibration_expression.h"
 #include "types/number_text.h"
 
-int CalibrationReportPageCount(const TCalibFitData& Data) {
-  return static_cast<int>(std::count_if(Data.begin(), Data.end(), [](const TGaugeFitData& g) {
-    return g.GaugeData.size() >= 2;
-  }));
-}
-
 std::string MaxErrorText(const std::vector<TGaugeData>& Points) {
   double minP = 1e99, maxP = -1e99, maxErr = 0.0;
   for (const TGaugeData& d : Points) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "numeric/gauge_fit.h"
 #include "types/data_file_records.h"
 
 inline constexpr const char* kCalibrationReportTitle = "Gauge Calibration Report";
@@ -19,9 +20,6 @@ struct TCalibrationReportPage {
   std::vector<double> PointX, PointY;   // (signal, position)
   std::vector<double> CurveX, CurveY;   // 1001 values of the calibration function
 };
-
-// The number of gauges that get a page (at least two points).
-int CalibrationReportPageCount(const TCalibFitData& Data);
 
 // The pages, in the order of Data, reported gauges only.
 std::vector<TCalibrationReportPage> MakeCalibrationReportPages(const TCalibFitData& Data);

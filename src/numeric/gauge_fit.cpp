@@ -98,3 +98,9 @@ void GaugeFitCurve(const std::vector<double>& PointX, const std::string& Calib,
   CalibrateVectorByExpression(Calib, 0.0, false, y, error);
   CurveY.assign(y.begin(), y.end());
 }
+
+int CalibrationReportPageCount(const TCalibFitData& Data) {
+  return static_cast<int>(std::count_if(Data.begin(), Data.end(), [](const TGaugeFitData& g) {
+    return g.GaugeData.size() >= 2;
+  }));
+}

@@ -53,3 +53,6 @@ TGaugeFit FitGauge(const std::vector<double>& Positions, const std::vector<doubl
 // or a row without function ("No Value", "Fit Error", "").
 void GaugeFitCurve(const std::vector<double>& PointX, const std::string& Calib,
                    std::vector<double>& CurveX, std::vector<double>& CurveY);
+
+// The number of gauges that get a page of the calibration report (at least two points).
+int CalibrationReportPageCount(const TCalibFitData& Data);

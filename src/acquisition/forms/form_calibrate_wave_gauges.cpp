@@ -621,13 +621,9 @@ void TFormDataAcqCalibrateWaveGauges::ButtonCalibrationReportClick() {
 
 bool TFormDataAcqCalibrateWaveGauges::MakeReport() {
   try {
-    FormQReportCalibration = std::make_unique<TFormQReportCalibration>(MainReportSettings());
-    FormQReportCalibration->MakeReportPages(ReportPageCount(ModelData),
-                                            TryStrToInt(Text(EditNoPoints)).value_or(NoPositions()));
-    FormQReportCalibration->MakeReportValues(ModelData, DescriptionProjectTitle,
-                                             DescriptionDrawnBy, ReportDateText(), "",
-                                             DescriptionTestDescription);
-    FormQReportCalibration->MakeReportLayout(ReportPageCount(ModelData));
+    FormQReportCalibration = BuildCalibrationReport(
+        ModelData, TryStrToInt(Text(EditNoPoints)).value_or(NoPositions()), DescriptionProjectTitle,
+        DescriptionDrawnBy, DescriptionTestDescription, MainReportSettings());
   } catch (const std::exception& e) {
     Tell(e.what());
     return false;
