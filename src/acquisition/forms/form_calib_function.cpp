@@ -19,6 +19,7 @@
 
 #include "numeric/calibration_expression.h"
 #include "numeric/expression_parser.h"
+#include "ui/forms/dialog_keys.h"
 #include "ui/charts/chart.h"
 #include "ui/forms/ui_prompt.h"
 
@@ -88,6 +89,7 @@ double SteadySeconds() {
 
 TFormDefineAndViewNonLinearSensor::TFormDefineAndViewNonLinearSensor(QWidget* parent)
     : QDialog(parent) {
+  MoveFocusOnEnter(this);
   setObjectName("FormDefineAndViewNonLinearSensor");
   setWindowTitle("Define Calibration Function");
   setWindowFlags((windowFlags() | Qt::WindowStaysOnTopHint | Qt::MSWindowsFixedSizeDialogHint) &
@@ -320,11 +322,6 @@ bool TFormDefineAndViewNonLinearSensor::eventFilter(QObject* watched, QEvent* ev
 void TFormDefineAndViewNonLinearSensor::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Escape) {
     ButtonCancelClick();
-    return;
-  }
-  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-    QWidget* f = focusWidget();
-    if (!qobject_cast<QPlainTextEdit*>(f) && !qobject_cast<QTextEdit*>(f)) focusNextChild();
     return;
   }
   QDialog::keyPressEvent(event);

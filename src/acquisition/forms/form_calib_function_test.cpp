@@ -63,6 +63,14 @@ TEST(CalibFunctionDialog, CancelAndEscKeepTheFunction) {
     t.d.SetFunction("2*X");
     t.d.show();
     t.d.ExpressionEdit->setText("3*X");
+    // Enter moves on from the expression instead of taking it.
+    t.d.ExpressionEdit->setFocus();
+    ASSERT_EQ(t.d.focusWidget(), t.d.ExpressionEdit);
+    QTest::keyClick(t.d.ExpressionEdit, Qt::Key_Return);
+    EXPECT_NE(t.d.focusWidget(), t.d.ExpressionEdit);
+    EXPECT_NE(t.d.focusWidget(), nullptr);
+    EXPECT_TRUE(t.d.isVisible());
+    EXPECT_FALSE(t.d.Accepted());
     if (esc)
       QTest::keyClick(&t.d, Qt::Key_Escape);
     else

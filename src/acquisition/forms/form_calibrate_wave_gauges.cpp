@@ -26,6 +26,7 @@
 #include "presentation/edit_rules.h"
 #include "presentation/main_window_values.h"
 #include "types/number_text.h"
+#include "ui/forms/dialog_keys.h"
 #include "ui/charts/chart.h"
 #include "ui/forms/edit_controls.h"
 #include "ui/forms/sort_list_view.h"
@@ -69,6 +70,7 @@ TFormDataAcqCalibrateWaveGauges::TFormDataAcqCalibrateWaveGauges(TChannelsArray&
                                                                  QWidget* parent)
     : QDialog(parent), channels_(Channels), boards_(Boards), manufacturer_(DAQManufacturer),
       rebuildRows_(std::move(RebuildRows)) {
+  MoveFocusOnEnter(this);
   setObjectName("FormDataAcqCalibrateWaveGauges");
   setWindowTitle("Measure Offset and Wave Gauge Calib. Coef.");
   setWindowFlags((windowFlags() | Qt::WindowStaysOnTopHint) & ~Qt::WindowContextHelpButtonHint);
@@ -484,11 +486,6 @@ void TFormDataAcqCalibrateWaveGauges::closeEvent(QCloseEvent* event) {
 void TFormDataAcqCalibrateWaveGauges::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Escape) {
     close();
-    return;
-  }
-  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-    QWidget* f = focusWidget();
-    if (!qobject_cast<QPlainTextEdit*>(f) && !qobject_cast<QTextEdit*>(f)) focusNextChild();
     return;
   }
   QDialog::keyPressEvent(event);

@@ -13,6 +13,7 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+#include "ui/forms/dialog_keys.h"
 #include "ui/forms/edit_controls.h"
 #include "ui/forms/ui_prompt.h"
 
@@ -60,6 +61,7 @@ TFormDataAcqAddOutputRule::TFormDataAcqAddOutputRule(const TBoardArray& Board,
                                                      TOutputRulePumpCtrlArray& Rules,
                                                      std::int32_t RuleRows, QWidget* Parent)
     : QDialog(Parent), board_(Board), channels_(Channels), rules_(Rules) {
+  MoveFocusOnEnter(this);
   setObjectName("FormDataAcqAddOutputRule");
   setWindowTitle("Add Output Rule...");
   setWindowFlags(windowFlags() | Qt::WindowStaysOnTopHint | Qt::MSWindowsFixedSizeDialogHint);
@@ -426,12 +428,6 @@ bool TFormDataAcqAddOutputRule::ButtonOKClick() {
 }
 
 void TFormDataAcqAddOutputRule::keyPressEvent(QKeyEvent* Event) {
-  if (Event->key() == Qt::Key_Return || Event->key() == Qt::Key_Enter) {
-    QWidget* f = focusWidget();
-    if (!qobject_cast<QPlainTextEdit*>(f) && !qobject_cast<QTextEdit*>(f)) focusNextChild();
-    Event->accept();
-    return;
-  }
   if (Event->key() == Qt::Key_Escape) {
     Event->accept();
     reject();
