@@ -68,14 +68,17 @@ void BM_ReadAsciiSamples(benchmark::State& state) {
   for (auto _ : state) {
     TDynamicVector offset;
     TDynamicMatrix data;
-    std::int32_t n = 0;
     std::atomic<double> progress{0};
     std::atomic<bool> stop{false};
-    bool error = false;
-    ReadAsciiSamples(file.Name, 2, 0, 0, 0, 0, channels, calib, false, false, offset, 1.0, n, data,
-                     progress, error, stop, settings);
-    if (error || n != file.Lines) state.SkipWithError("read failed");
-    values += static_cast<std::int64_t>(n) * kChannels;
+    TSampleReadResult read{.Data = data, .Offset = offset};
+    ReadAsciiSamples({.FileName = file.Name,
+                      .ChannelNos = channels,
+                      .CalibFunctions = calib,
+                      .HeadLineNo = 2,
+                      .Settings = settings},
+                     read, progress, stop);
+    if (read.Error || read.N != file.Lines) state.SkipWithError("read failed");
+    values += static_cast<std::int64_t>(read.N) * kChannels;
     benchmark::DoNotOptimize(data);
   }
   state.SetBytesProcessed(file.Bytes * state.iterations());

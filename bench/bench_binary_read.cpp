@@ -96,20 +96,23 @@ void SetRate(benchmark::State& state, std::int64_t bytes) {
 void BM_ReadKVXSamples(benchmark::State& state) {
   const TFiles& files = Files();
   const TDynamicVectorInteger channels = AllChannels();
-  const TDynamicVectorInteger skipStore(kChannels, 0), ranges(kChannels, 32768);
+  const TKVXReadOptions kvx{.SkipStoreXXPoints = TDynamicVectorInteger(kChannels, 0),
+                            .Ranges = TDynamicVectorInteger(kChannels, 32768),
+                            .RangeVolts = TDynamicVector(kChannels, 10.0)};
   const TDynamicVectorString calib(kChannels, "X");
-  const TDynamicVector rangeVolts(kChannels, 10.0);
   const TMainSettings settings;
   for (auto _ : state) {
     TDynamicVector offset;
     TDynamicMatrix data;
-    std::int32_t n = 0;
     std::atomic<double> progress{0};
     std::atomic<bool> stop{false};
-    bool error = false;
-    ReadKVXSamples(files.kvx, 0, 0, 0, 0, channels, skipStore, calib, ranges, rangeVolts, 0, false,
-                   false, offset, 1.0, n, data, progress, error, stop, settings);
-    if (error || n != kSamples) state.SkipWithError("KVX read failed");
+    TSampleReadResult read{.Data = data, .Offset = offset};
+    ReadKVXSamples({.FileName = files.kvx,
+                    .ChannelNos = channels,
+                    .CalibFunctions = calib,
+                    .Settings = settings},
+                   kvx, read, progress, stop);
+    if (read.Error || read.N != kSamples) state.SkipWithError("KVX read failed");
     benchmark::DoNotOptimize(data.data());
   }
   SetRate(state, files.kvxBytes);
@@ -123,13 +126,16 @@ void BM_ReadBinarySamples(benchmark::State& state) {
   for (auto _ : state) {
     TDynamicVector offset;
     TDynamicMatrix data;
-    std::int32_t n = 0;
     std::atomic<double> progress{0};
     std::atomic<bool> stop{false};
-    bool error = false;
-    ReadBinarySamples(files.binary, 2, 0, 0, 0, 0, channels, calib, false, false, offset, 1.0, n,
-                      data, progress, error, stop, settings);
-    if (error || n != kSamples) state.SkipWithError("binary read failed");
+    TSampleReadResult read{.Data = data, .Offset = offset};
+    ReadBinarySamples({.FileName = files.binary,
+                       .ChannelNos = channels,
+                       .CalibFunctions = calib,
+                       .HeadLineNo = 2,
+                       .Settings = settings},
+                      read, progress, stop);
+    if (read.Error || read.N != kSamples) state.SkipWithError("binary read failed");
     benchmark::DoNotOptimize(data.data());
   }
   SetRate(state, files.binaryBytes);

@@ -77,12 +77,12 @@ void BM_ReadFile(benchmark::State& state) {
   for (auto _ : state) {
     TDynamicVector offsets(kChannels, 0.0);
     TDynamicMatrix data;
-    std::int32_t n = 0;
     std::atomic<double> progress{0.0};
     std::atomic<bool> stop{false};
-    bool error = false;
-    ReadAsciiSamples(file, 0, 0, 0, 0, 0, nos, calib, false, false, offsets, 1.0, n, data, progress,
-                     error, stop, TMainSettings{});
+    TSampleReadResult read{.Data = data, .Offset = offsets};
+    ReadAsciiSamples(
+        {.FileName = file, .ChannelNos = nos, .CalibFunctions = calib, .Settings = TMainSettings{}},
+        read, progress, stop);
     benchmark::DoNotOptimize(data);
   }
 }

@@ -92,12 +92,14 @@ void BM_ReadEightFiles(benchmark::State& state) {
     OnEightThreads([](int c) {
       TDynamicVector offsets(1, 0.0);
       TDynamicMatrix data;
-      std::int32_t n = 0;
       std::atomic<double> progress{0.0};
       std::atomic<bool> stop{false};
-      bool error = false;
-      ReadAsciiSamples(ChannelFile(c), 0, 0, 0, 0, 0, {1}, {"X"}, false, false, offsets, 1.0, n,
-                       data, progress, error, stop, TMainSettings{});
+      TSampleReadResult read{.Data = data, .Offset = offsets};
+      ReadAsciiSamples({.FileName = ChannelFile(c),
+                        .ChannelNos = {1},
+                        .CalibFunctions = {"X"},
+                        .Settings = TMainSettings{}},
+                       read, progress, stop);
       benchmark::DoNotOptimize(data);
     });
   }

@@ -143,12 +143,16 @@ double SameWorkAsScriptOnce() {
   const TTimeSeriesAnalysisResultsInputWaveElevationRecord in = Input();
   TDynamicVector offsets(kChannels, 0.0);
   TDynamicMatrix rows;
-  std::int32_t n = 0;
-  bool error = false;
   std::atomic<double> progress{0.0};
   const std::atomic<bool> stop{false};
-  ReadBinarySamples(in.FileName, 0, 0, 0, 0, 0, in.Gauge1ChannelNo, in.Gauge1CalibFunction, true,
-                    false, offsets, 1.0, n, rows, progress, error, stop, MainSettings());
+  TSampleReadResult read{.Data = rows, .Offset = offsets};
+  ReadBinarySamples({.FileName = in.FileName,
+                     .ChannelNos = in.Gauge1ChannelNo,
+                     .CalibFunctions = in.Gauge1CalibFunction,
+                     .RemoveMean = true,
+                     .Settings = MainSettings()},
+                    read, progress, stop);
+  const std::int32_t n = read.N;
   double check = 0.0;
   for (const TDynamicVector& x : rows) {
     const std::int32_t B = AutomaticFFTBlockLength(kSampleFreq, 0, n, 0.5);

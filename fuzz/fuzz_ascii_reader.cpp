@@ -122,14 +122,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const TDynamicVectorString calib = {"X", "X"};
   TDynamicVector offset;
   TDynamicMatrix rows;
-  std::int32_t n = 0;
   std::atomic<double> progress{0};
   std::atomic<bool> stop{false};
-  bool error = false;
+  TSampleReadResult read{.Data = rows, .Offset = offset};
+  const std::int32_t& n = read.N;
   try {
-    ReadAsciiSamples(file, headLines, 0, 1, skipEvery, maxPoints, channels, calib, true, false,
-                     offset, 1.0, n, rows, progress, error, stop, settings);
-    Check(!error && n >= 1);
+    ReadAsciiSamples({.FileName = file,
+                      .ChannelNos = channels,
+                      .CalibFunctions = calib,
+                      .HeadLineNo = headLines,
+                      .PointsToSkipEnd = 1,
+                      .SkipEveryXXPoints = skipEvery,
+                      .MaxPoints = maxPoints,
+                      .RemoveMean = true,
+                      .Settings = settings},
+                     read, progress, stop);
+    Check(!read.Error && n >= 1);
     Check(maxPoints == 0 || n <= maxPoints);
     Check(rows.size() == 2 && rows[0].size() == static_cast<std::size_t>(n) &&
           rows[1].size() == static_cast<std::size_t>(n));

@@ -61,14 +61,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     TDynamicVector offset;
     TDynamicMatrix rows;
-    std::int32_t n = 0;
-    bool error = false;
-    ReadBinarySamples(file, p0 % 8, p1 % 5, (p1 / 5) % 5, p0 / 32, (p1 & 1) ? 7 : 0, {1, 2},
-                      {"X", "2*X"}, (p0 & 8) != 0, false, offset, 1.0, n, rows, progress, error,
-                      stop, settings);
-    CheckRows(rows, 2, n);
+    TSampleReadResult read{.Data = rows, .Offset = offset};
+    ReadBinarySamples({.FileName = file,
+                       .ChannelNos = {1, 2},
+                       .CalibFunctions = {"X", "2*X"},
+                       .HeadLineNo = p0 % 8,
+                       .PointsToSkipStart = p1 % 5,
+                       .PointsToSkipEnd = (p1 / 5) % 5,
+                       .SkipEveryXXPoints = p0 / 32,
+                       .MaxPoints = (p1 & 1) ? 7 : 0,
+                       .RemoveMean = (p0 & 8) != 0,
+                       .Settings = settings},
+                      read, progress, stop);
+    CheckRows(rows, 2, read.N);
     for (const auto& row : rows) {
-      if (row.size() != static_cast<std::size_t>(n)) std::abort();
+      if (row.size() != static_cast<std::size_t>(read.N)) std::abort();
     }
   } catch (const EMarelogError&) {
   }
@@ -93,14 +100,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     TDynamicVector offset;
     TDynamicMatrix rows;
-    std::int32_t n = 0;
-    bool error = false;
-    ReadKVXSamples(file, p0 % 7, p1 % 7, (p0 / 8) % 4, (p1 & 2) ? 5 : 0, {1}, {(p1 / 16) % 3},
-                   {"X"}, {(p0 & 1) ? 65536 : 32768}, {10.0}, p1 % 3, (p0 & 4) != 0, false, offset,
-                   1.0, n, rows, progress, error, stop, settings);
-    if (!error) {
-      CheckRows(rows, 1, n);
-      if (rows[0].size() > static_cast<std::size_t>(n)) std::abort();
+    TSampleReadResult read{.Data = rows, .Offset = offset};
+    ReadKVXSamples({.FileName = file,
+                    .ChannelNos = {1},
+                    .CalibFunctions = {"X"},
+                    .PointsToSkipStart = p0 % 7,
+                    .PointsToSkipEnd = p1 % 7,
+                    .SkipEveryXXPoints = (p0 / 8) % 4,
+                    .MaxPoints = (p1 & 2) ? 5 : 0,
+                    .RemoveMean = (p0 & 4) != 0,
+                    .Settings = settings},
+                   {.SkipStoreXXPoints = {(p1 / 16) % 3},
+                    .Ranges = {(p0 & 1) ? 65536 : 32768},
+                    .RangeVolts = {10.0},
+                    .KVXFormat = p1 % 3},
+                   read, progress, stop);
+    if (!read.Error) {
+      CheckRows(rows, 1, read.N);
+      if (rows[0].size() > static_cast<std::size_t>(read.N)) std::abort();
     }
   } catch (const EMarelogError&) {
   }

@@ -161,23 +161,27 @@ TKVXRead ReadKVX(const std::string& file) {
                 r.p.Direction, r.p.Spreading, r.p.TestSpecPar.WaterDepth, r.p.WaterDepthRef,
                 r.p.WAF, r.p.LengthScale, r.p.ProjectTitle, r.p.TestDescription, r.p.Channel,
                 settings, &r.declared);
-  TDynamicVectorInteger numbers, skip, ranges;
+  TDynamicVectorInteger numbers;
   TDynamicVectorString calib;
-  TDynamicVector volts, offset;
+  TDynamicVector offset;
+  TKVXReadOptions kvx{.CheckDeclaredSamples = true};
   for (const ChannelRecord& c : r.p.Channel) {
     numbers.push_back(c.ChannelNo);
-    skip.push_back(0);
-    ranges.push_back(c.Range);
-    volts.push_back(c.RangeVolt);
+    kvx.SkipStoreXXPoints.push_back(0);
+    kvx.Ranges.push_back(c.Range);
+    kvx.RangeVolts.push_back(c.RangeVolt);
     calib.push_back("X");
     offset.push_back(0);
   }
   std::atomic<double> progress{0};
-  bool error = false;
   const std::atomic<bool> stop{false};
-  ReadKVXSamples(file, 0, 0, 0, 0, numbers, skip, calib, ranges, volts, 0, false, false, offset,
-                 1.0, r.n, r.data, progress, error, stop, settings, &r.warning);
-  EXPECT_FALSE(error);
+  TSampleReadResult read{.Data = r.data, .Offset = offset};
+  ReadKVXSamples(
+      {.FileName = file, .ChannelNos = numbers, .CalibFunctions = calib, .Settings = settings}, kvx,
+      read, progress, stop);
+  r.n = read.N;
+  r.warning = std::move(read.Warning);
+  EXPECT_FALSE(read.Error);
   return r;
 }
 
@@ -384,16 +388,18 @@ TEST(StoringThread, AsciiFileWithTimeAndRuleReadsBack) {
   EXPECT_EQ(p.Channel[2].XCoord, 1.5);
   EXPECT_EQ(p.Channel[3].ChannelName, "Pump 1");
   std::atomic<double> progress{0};
-  bool error = false;
   const std::atomic<bool> stop{false};
   TDynamicVector offset(4, 0.0);
-  std::int32_t n = 0;
   TDynamicMatrix data;
-  ReadAsciiSamples(run.File("test.dat"), p.HeadLineNo, 0, 0, 0, 0, {1, 2, 3, 4},
-                   {"X", "X", "X", "X"}, false, false, offset, 1.0, n, data, progress, error,
-                   stop, TMainSettings());
-  ASSERT_FALSE(error);
-  ASSERT_EQ(n, 300);
+  TSampleReadResult read{.Data = data, .Offset = offset};
+  ReadAsciiSamples({.FileName = run.File("test.dat"),
+                    .ChannelNos = {1, 2, 3, 4},
+                    .CalibFunctions = {"X", "X", "X", "X"},
+                    .HeadLineNo = p.HeadLineNo,
+                    .Settings = TMainSettings()},
+                   read, progress, stop);
+  ASSERT_FALSE(read.Error);
+  ASSERT_EQ(read.N, 300);
   for (int i = 0; i < 300; ++i) {
     ASSERT_NEAR(data[0][i], (i + 1) / 100.0, 1e-12);
     ASSERT_EQ(data[1][i], i / 8.0);

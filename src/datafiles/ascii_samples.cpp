@@ -253,14 +253,18 @@ bool CheckAsciiFooter(std::int64_t FileSize, std::int64_t Position, std::int32_t
   return remainingBlocks * 128 <= static_cast<std::int64_t>(MaxFooterBytes);
 }
 
-void ReadAsciiSamples(const std::string& FileName, std::int32_t HeadLineNo,
-                      std::int32_t PointsToSkipStart, std::int32_t PointsToSkipEnd,
-                      std::int32_t SkipEveryXXPoints, std::int32_t MaxPoints,
-                      const TDynamicVectorInteger& ChannelNos,
-                      const TDynamicVectorString& CalibFunctions, bool RemoveMean,
-                      bool SubtractCustomOffset, TDynamicVector& Offset, double Scale,
-                      std::int32_t& N, TDynamicMatrix& Data, std::atomic<double>& Progress,
-                      bool& Error, const std::atomic<bool>& Stop, const TMainSettings& Settings) {
+void ReadAsciiSamples(const TSampleReadRequest& Request, TSampleReadResult& Result,
+                      std::atomic<double>& Progress, const std::atomic<bool>& Stop) {
+  const std::string& FileName = Request.FileName;
+  const TDynamicVectorInteger& ChannelNos = Request.ChannelNos;
+  const TDynamicVectorString& CalibFunctions = Request.CalibFunctions;
+  const std::int32_t HeadLineNo = Request.HeadLineNo;
+  const std::int32_t MaxPoints = Request.MaxPoints;
+  const TMainSettings& Settings = Request.Settings;
+  TDynamicMatrix& Data = Result.Data;
+  TDynamicVector& Offset = Result.Offset;
+  std::int32_t& N = Result.N;
+  bool& Error = Result.Error;
   Error = false;
   const std::size_t rows = ChannelNos.size();
   Offset.resize(rows, 0.0);
@@ -275,9 +279,9 @@ void ReadAsciiSamples(const std::string& FileName, std::int32_t HeadLineNo,
                         IntToStr(ChannelNos[CalibFunctions.size()]));
   }
   const std::int32_t M = rows == 0 ? 0 : *std::max_element(ChannelNos.begin(), ChannelNos.end());
-  const std::int64_t skipStart = std::max(PointsToSkipStart, 0);
-  const std::int64_t skipEnd = std::max(PointsToSkipEnd, 0);
-  const std::int64_t skipEvery = std::max(SkipEveryXXPoints, 0);
+  const std::int64_t skipStart = std::max(Request.PointsToSkipStart, 0);
+  const std::int64_t skipEnd = std::max(Request.PointsToSkipEnd, 0);
+  const std::int64_t skipEvery = std::max(Request.SkipEveryXXPoints, 0);
 
   const TLocalDataFile local(FileName, true, Settings);
   TSampleFile file(local.LocalFileName(), FileName);
@@ -388,15 +392,17 @@ void ReadAsciiSamples(const std::string& FileName, std::int32_t HeadLineNo,
     Progress.store(0.9 + 0.1 * static_cast<double>(r) / static_cast<double>(rows),
                    std::memory_order_relaxed);
     if (Stop.load(std::memory_order_relaxed)) return;
-    const std::string expression = FloatToStrGeneral(Scale) + "*(" + CalibFunctions[r] + ")";
+    const std::string expression =
+        FloatToStrGeneral(Request.Scale) + "*(" + CalibFunctions[r] + ")";
     std::string errorText;
-    CalibrateVectorByExpression(expression, Offset[r], SubtractCustomOffset, Data[r], errorText);
+    CalibrateVectorByExpression(expression, Offset[r], Request.SubtractCustomOffset, Data[r],
+                                errorText);
     if (!errorText.empty()) {
       Error = true;
       throw EMarelogError("Error in applying calibration function for channel number " +
                           IntToStr(ChannelNos[r]) + "\r\r" + errorText);
     }
-    if (RemoveMean) {
+    if (Request.RemoveMean) {
       double mean = 0.0;
       const double count = static_cast<double>(N);
       for (const double v : Data[r]) mean += v / count;

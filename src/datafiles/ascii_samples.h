@@ -5,35 +5,30 @@
 #include <cstdint>
 #include <string>
 
+#include "datafiles/sample_read.h"
 #include "types/dynamic_arrays.h"
 #include "types/main_settings.h"
 
 // Reads the columns ChannelNos (numbers from 1; the same number may appear twice) of an ASCII
-// data file of any kind (a zip member name "archive\member" is allowed) into Data, one row per
-// entry of ChannelNos with N samples each, after HeadLineNo header lines and PointsToSkipStart
-// data lines; SkipEveryXXPoints lines are skipped after every sample read, PointsToSkipEnd lines
-// are dropped at the end and MaxPoints (0: no limit) bounds N. Each row r is calibrated with the
-// expression Scale * (CalibFunctions[r]) and, with SubtractCustomOffset, the calibrated
-// Offset[r] is subtracted; with RemoveMean each row's mean is stored in Offset[r] and removed.
-// Progress runs from 0 to 0.9 while reading and 0.9 to 1 while calibrating; Stop is polled on
-// every line and before each row's calibration, and a set Stop returns at once with a partial
-// result that the caller discards.
+// data file of any kind (a zip member name "archive\member" is allowed) into Result.Data, one
+// row per entry of ChannelNos with Result.N samples each, after HeadLineNo header lines and
+// PointsToSkipStart data lines; SkipEveryXXPoints lines are skipped after every sample read,
+// PointsToSkipEnd lines are dropped at the end and MaxPoints (0: no limit) bounds N. Each row r is
+// calibrated with the expression Scale * (CalibFunctions[r]) and, with SubtractCustomOffset, the
+// calibrated Offset[r] is subtracted; with RemoveMean each row's mean is stored in Offset[r] and
+// removed. Progress runs from 0 to 0.9 while reading and 0.9 to 1 while calibrating; Stop is
+// polled on every line and before each row's calibration, and a set Stop returns at once with a
+// partial result that the caller discards.
 //
-// Failures set Error and raise EFileFormatError: "Error in file format (line: n)" for a line that
-// is not a data line (n its line number in the file, from 1) unless the rest of the file after it
-// is a footer of at most Settings.ASCIIMaxFooterSizeBytes, or is the first data line and holds
-// numbers but not all the requested columns; "Error in file format (channel: c)" for a column
-// number below 1; the total-data-number message when the skips leave no sample; and
+// Failures set Result.Error and raise EFileFormatError: "Error in file format (line: n)" for a
+// line that is not a data line (n its line number in the file, from 1) unless the rest of the
+// file after it is a footer of at most Settings.ASCIIMaxFooterSizeBytes, or is the first data line
+// and holds numbers but not all the requested columns; "Error in file format (channel: c)" for a
+// column number below 1; the total-data-number message when the skips leave no sample; and
 // "Error in applying calibration function for channel number ..." when a calibration fails.
 // A file that cannot be opened or read raises EFileIOError with Error false.
-void ReadAsciiSamples(const std::string& FileName, std::int32_t HeadLineNo,
-                      std::int32_t PointsToSkipStart, std::int32_t PointsToSkipEnd,
-                      std::int32_t SkipEveryXXPoints, std::int32_t MaxPoints,
-                      const TDynamicVectorInteger& ChannelNos,
-                      const TDynamicVectorString& CalibFunctions, bool RemoveMean,
-                      bool SubtractCustomOffset, TDynamicVector& Offset, double Scale,
-                      std::int32_t& N, TDynamicMatrix& Data, std::atomic<double>& Progress,
-                      bool& Error, const std::atomic<bool>& Stop, const TMainSettings& Settings);
+void ReadAsciiSamples(const TSampleReadRequest& Request, TSampleReadResult& Result,
+                      std::atomic<double>& Progress, const std::atomic<bool>& Stop);
 
 // Writes the header lines (UTF-8 in memory, Windows-1252 on disk) and one line per sample: with
 // TimeColumn the time (i + 1) / SampleFreq with D decimals right-aligned in 10 characters and a

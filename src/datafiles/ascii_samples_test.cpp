@@ -45,6 +45,22 @@ struct TReadArgs {
   bool Stop = false;
 };
 
+TSampleReadRequest Request(const std::string& file, const TReadArgs& a,
+                           const TDynamicVectorString& calib) {
+  return {.FileName = file,
+          .ChannelNos = a.Channels,
+          .CalibFunctions = calib,
+          .HeadLineNo = a.HeadLineNo,
+          .PointsToSkipStart = a.SkipStart,
+          .PointsToSkipEnd = a.SkipEnd,
+          .SkipEveryXXPoints = a.SkipEvery,
+          .MaxPoints = a.MaxPoints,
+          .Scale = a.Scale,
+          .RemoveMean = a.RemoveMean,
+          .SubtractCustomOffset = a.SubtractOffset,
+          .Settings = a.Settings};
+}
+
 TRead Read(const std::string& file, const TReadArgs& a) {
   TRead r;
   r.Offset = a.Offset;
@@ -52,9 +68,10 @@ TRead Read(const std::string& file, const TReadArgs& a) {
   if (calib.empty()) calib.assign(a.Channels.size(), "X");
   std::atomic<double> progress{0.0};
   std::atomic<bool> stop{a.Stop};
-  ReadAsciiSamples(file, a.HeadLineNo, a.SkipStart, a.SkipEnd, a.SkipEvery, a.MaxPoints, a.Channels,
-                   calib, a.RemoveMean, a.SubtractOffset, r.Offset, a.Scale, r.N, r.Data, progress,
-                   r.Error, stop, a.Settings);
+  TSampleReadResult read{.Data = r.Data, .Offset = r.Offset, .N = r.N, .Error = r.Error};
+  ReadAsciiSamples(Request(file, a, calib), read, progress, stop);
+  r.N = read.N;
+  r.Error = read.Error;
   r.Progress = progress;
   return r;
 }
@@ -74,12 +91,11 @@ std::string MessageOf(const std::string& file, const TReadArgs& a, bool* error =
   if (calib.empty()) calib.assign(a.Channels.size(), "X");
   std::atomic<double> progress{0.0};
   std::atomic<bool> stop{false};
+  TSampleReadResult read{.Data = r.Data, .Offset = r.Offset, .N = r.N, .Error = r.Error};
   try {
-    ReadAsciiSamples(file, a.HeadLineNo, a.SkipStart, a.SkipEnd, a.SkipEvery, a.MaxPoints,
-                     a.Channels, calib, a.RemoveMean, a.SubtractOffset, r.Offset, a.Scale, r.N,
-                     r.Data, progress, r.Error, stop, a.Settings);
+    ReadAsciiSamples(Request(file, a, calib), read, progress, stop);
   } catch (const std::exception& e) {
-    if (error) *error = r.Error;
+    if (error) *error = read.Error;
     return e.what();
   }
   return "no error";

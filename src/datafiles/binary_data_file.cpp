@@ -29,15 +29,18 @@ constexpr std::int64_t kSubBlockRecords = 256;
   return std::bit_cast<float>(bits);
 }
 
-void ReadRecords(const std::string& LocalName, std::int32_t HeadLineNo,
-                 std::int32_t PointsToSkipStart, std::int32_t PointsToSkipEnd,
-                 std::int32_t SkipEveryXXPoints, std::int32_t MaxPoints,
-                 const TDynamicVectorInteger& ChannelNos, const std::string& FileName,
-                 std::vector<std::unique_ptr<TSampleRowCalibration>>& Calibrations, std::int32_t& N,
-                 TDynamicMatrix& Data, std::atomic<double>& Progress, const std::atomic<bool>& Stop,
-                 bool& Stopped) {
+// Reads the records Request asks for into Result (Data and N) calibrating each row's blocks with
+// Calibrations; returns false when Stop was seen, with the rows read so far.
+bool ReadRecords(const std::string& LocalName, const TSampleReadRequest& Request,
+                 std::vector<std::unique_ptr<TSampleRowCalibration>>& Calibrations,
+                 TSampleReadResult& Result, std::atomic<double>& Progress,
+                 const std::atomic<bool>& Stop) {
+  const std::string& FileName = Request.FileName;
+  const TDynamicVectorInteger& ChannelNos = Request.ChannelNos;
+  TDynamicMatrix& Data = Result.Data;
+  std::int32_t& N = Result.N;
   TBinaryFileReader file(LocalName);
-  const std::int32_t headLines = std::max(HeadLineNo, 0);
+  const std::int32_t headLines = std::max(Request.HeadLineNo, 0);
   for (std::int32_t i = 0; i < headLines; ++i) {
     if (!file.SkipLine()) {
       FailFormat("the header has fewer than " + IntToStr(headLines) + " lines");
@@ -62,12 +65,12 @@ void ReadRecords(const std::string& LocalName, std::int32_t HeadLineNo,
   const std::int64_t records = dataBytes / recordBytes;
 
   // Which records are stored follows from the counts alone: records skipS, skipS + K, ...
-  const std::int64_t skipS = std::max(PointsToSkipStart, 0);
-  const std::int64_t skipE = std::max(PointsToSkipEnd, 0);
-  const std::int64_t K = static_cast<std::int64_t>(std::max(SkipEveryXXPoints, 0)) + 1;
+  const std::int64_t skipS = std::max(Request.PointsToSkipStart, 0);
+  const std::int64_t skipE = std::max(Request.PointsToSkipEnd, 0);
+  const std::int64_t K = static_cast<std::int64_t>(std::max(Request.SkipEveryXXPoints, 0)) + 1;
   const std::int64_t available = std::max<std::int64_t>(records - skipS, 0);
   std::int64_t stored = (available + K - 1) / K;
-  if (MaxPoints > 0) stored = std::min<std::int64_t>(stored, MaxPoints);
+  if (Request.MaxPoints > 0) stored = std::min<std::int64_t>(stored, Request.MaxPoints);
   std::int64_t trailing = 0;
   if (stored > 0) {
     const std::int64_t last = skipS + (stored - 1) * K;
@@ -99,8 +102,7 @@ void ReadRecords(const std::string& LocalName, std::int32_t HeadLineNo,
     if (Stop.load(std::memory_order_relaxed)) {
       for (auto& row : Data) row.resize(static_cast<std::size_t>(done));
       N = static_cast<std::int32_t>(done);
-      Stopped = true;
-      return;
+      return false;
     }
     const std::int64_t g = std::min(group, n - done);
     const std::int64_t first = skipS + done * K;
@@ -134,6 +136,7 @@ void ReadRecords(const std::string& LocalName, std::int32_t HeadLineNo,
     Progress.store(0.9 * static_cast<double>(file.Position()) / size, std::memory_order_relaxed);
   }
   N = static_cast<std::int32_t>(n);
+  return true;
 }
 
 }  // namespace
@@ -185,41 +188,38 @@ void CalibrateSampleRow(const std::string& CalibFunction, double Scale, double O
   calibration.Finish();
 }
 
-void ReadBinarySamples(const std::string& FileName, std::int32_t HeadLineNo,
-                       std::int32_t PointsToSkipStart, std::int32_t PointsToSkipEnd,
-                       std::int32_t SkipEveryXXPoints, std::int32_t MaxPoints,
-                       const TDynamicVectorInteger& ChannelNos,
-                       const TDynamicVectorString& CalibFunctions, bool RemoveMean,
-                       bool SubtractCustomOffset, TDynamicVector& Offset, double Scale,
-                       std::int32_t& N, TDynamicMatrix& Data, std::atomic<double>& Progress,
-                       bool& Error, const std::atomic<bool>& Stop, const TMainSettings& Settings) {
+void ReadBinarySamples(const TSampleReadRequest& Request, TSampleReadResult& Result,
+                       std::atomic<double>& Progress, const std::atomic<bool>& Stop) {
+  const std::string& FileName = Request.FileName;
+  const TDynamicVectorInteger& ChannelNos = Request.ChannelNos;
+  const TDynamicVectorString& CalibFunctions = Request.CalibFunctions;
+  TDynamicMatrix& Data = Result.Data;
+  TDynamicVector& Offset = Result.Offset;
+  std::int32_t& N = Result.N;
+  bool& Error = Result.Error;
   Error = false;
   N = 0;
   try {
     if (CalibFunctions.size() < ChannelNos.size()) {
       throw EMarelogError("A calibration function is missing for a requested channel");
     }
-    const TLocalDataFile local(FileName, true, Settings);
+    const TLocalDataFile local(FileName, true, Request.Settings);
     const std::size_t count = ChannelNos.size();
     // Rows are calibrated while they are read; failures are raised once the file has been read.
     std::vector<std::unique_ptr<TSampleRowCalibration>> calibrations;
     for (std::size_t j = 0; j < count; ++j) {
       calibrations.push_back(std::make_unique<TSampleRowCalibration>(
-          CalibFunctions[j], Scale, j < Offset.size() ? Offset[j] : 0.0, SubtractCustomOffset,
-          ChannelNos[j]));
+          CalibFunctions[j], Request.Scale, j < Offset.size() ? Offset[j] : 0.0,
+          Request.SubtractCustomOffset, ChannelNos[j]));
     }
-    bool stopped = false;
-    ReadRecords(local.LocalFileName(), HeadLineNo, PointsToSkipStart, PointsToSkipEnd,
-                SkipEveryXXPoints, MaxPoints, ChannelNos, FileName, calibrations, N, Data, Progress,
-                Stop, stopped);
-    if (stopped) return;
+    if (!ReadRecords(local.LocalFileName(), Request, calibrations, Result, Progress, Stop)) return;
     if (Offset.size() != count) Offset.resize(count, 0.0);
     for (std::size_t j = 0; j < count; ++j) {
       Progress.store(0.9 + 0.1 * static_cast<double>(j) / static_cast<double>(count),
                      std::memory_order_relaxed);
       if (Stop.load(std::memory_order_relaxed)) return;
       calibrations[j]->Finish();
-      if (RemoveMean) {
+      if (Request.RemoveMean) {
         const double mean = VectorMean(Data[j], N);
         Offset[j] = mean;
         for (double& v : Data[j]) v -= mean;

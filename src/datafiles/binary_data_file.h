@@ -8,12 +8,13 @@
 #include <memory>
 #include <string>
 
+#include "datafiles/sample_read.h"
 #include "types/dynamic_arrays.h"
 #include "types/main_settings.h"
 
 // Reads the channels ChannelNos (numbers from 1) of a binary data file (a zip member name
-// "archive\member" is allowed) into Data, one row per entry of ChannelNos with N samples each.
-// PointsToSkipStart records are skipped at the start; after every stored record
+// "archive\member" is allowed) into Result.Data, one row per entry of ChannelNos with Result.N
+// samples each. PointsToSkipStart records are skipped at the start; after every stored record
 // SkipEveryXXPoints records are read and discarded; PointsToSkipEnd points are dropped at the
 // end (those already discarded after the last stored record count against them); MaxPoints
 // (0: no limit) bounds how many records are stored. Each row r is calibrated with the expression
@@ -23,19 +24,13 @@
 // between blocks and before each row's calibration; a set Stop returns with a partial result
 // that the caller discards.
 //
-// Failures set Error and raise: EFileFormatError "Error in file format (...)" for a header
+// Failures set Result.Error and raise: EFileFormatError "Error in file format (...)" for a header
 // shorter than HeadLineNo lines, a file that ends inside the two words, a record length of 0, a
 // last record cut short and a requested channel outside 1 ... C; the total-data-number message
 // when the skips leave no sample; "Error in applying calibration function for channel number
 // ..." when a calibration fails. A file that cannot be opened or read raises EFileIOError.
-void ReadBinarySamples(const std::string& FileName, std::int32_t HeadLineNo,
-                       std::int32_t PointsToSkipStart, std::int32_t PointsToSkipEnd,
-                       std::int32_t SkipEveryXXPoints, std::int32_t MaxPoints,
-                       const TDynamicVectorInteger& ChannelNos,
-                       const TDynamicVectorString& CalibFunctions, bool RemoveMean,
-                       bool SubtractCustomOffset, TDynamicVector& Offset, double Scale,
-                       std::int32_t& N, TDynamicMatrix& Data, std::atomic<double>& Progress,
-                       bool& Error, const std::atomic<bool>& Stop, const TMainSettings& Settings);
+void ReadBinarySamples(const TSampleReadRequest& Request, TSampleReadResult& Result,
+                       std::atomic<double>& Progress, const std::atomic<bool>& Stop);
 
 // The message of a reader whose skips leave no sample.
 std::string TotalDataNumberMessage(const std::string& FileName, std::int64_t Total,

@@ -19,11 +19,12 @@ const std::vector<std::string> kHeader = {"Marelog 3.863 Binary", "Sample freque
                                           "Digital Signal" + std::string(44, '-')};
 
 struct TRead {
-  std::int32_t N = 0;
   TDynamicMatrix Data;
   TDynamicVector Offset;
+  TSampleReadResult Result{.Data = Data, .Offset = Offset};
+  std::int32_t& N = Result.N;
+  bool& Error = Result.Error;
   std::atomic<double> Progress{0.0};
-  bool Error = false;
   std::atomic<bool> Stop{false};
 };
 
@@ -42,9 +43,19 @@ class BinarySamples : public ::testing::Test {
             std::int32_t every = 0, std::int32_t maxPoints = 0, bool removeMean = false,
             TDynamicVectorString calib = {}, double scale = 1.0, bool customOffset = false) {
     if (calib.empty()) calib.assign(channels.size(), "X");
-    ReadBinarySamples(file, headLines, skipS, skipE, every, maxPoints, channels, calib, removeMean,
-                      customOffset, r.Offset, scale, r.N, r.Data, r.Progress, r.Error, r.Stop,
-                      settings);
+    ReadBinarySamples({.FileName = file,
+                       .ChannelNos = channels,
+                       .CalibFunctions = calib,
+                       .HeadLineNo = headLines,
+                       .PointsToSkipStart = skipS,
+                       .PointsToSkipEnd = skipE,
+                       .SkipEveryXXPoints = every,
+                       .MaxPoints = maxPoints,
+                       .Scale = scale,
+                       .RemoveMean = removeMean,
+                       .SubtractCustomOffset = customOffset,
+                       .Settings = settings},
+                      r.Result, r.Progress, r.Stop);
   }
   TempDir dir;
   TMainSettings settings;

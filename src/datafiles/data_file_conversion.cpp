@@ -239,22 +239,14 @@ struct TFileJob {
       throw EMarelogError("The channel table of " + Fi + " does not describe all its channels");
     }
     const auto columns = static_cast<std::size_t>(total - first);
-    TDynamicVectorInteger channelNos(columns), skipStore(columns), ranges(columns);
-    TDynamicVector rangeVolts(columns, 0.0), offsets(columns, 0.0);
+    TDynamicVectorInteger channelNos(columns);
+    TDynamicVector offsets(columns, 0.0);
     TDynamicVectorString calib(columns, "X");
     ChannelArray outChannels;
     for (std::size_t j = 0; j < columns; ++j) {
       const ChannelRecord& entry = table[static_cast<std::size_t>(first) + j];
       channelNos[j] = entry.ChannelNo;
       outChannels.push_back(entry);
-      if (family == TInputFamily::Kvx) {
-        const auto found = std::find_if(table.begin(), table.end(), [&](const ChannelRecord& c) {
-          return c.ChannelNo == entry.ChannelNo;
-        });
-        ranges[j] = found->Range;
-        rangeVolts[j] = found->RangeVolt;
-        skipStore[j] = found->SkipStoreXXPoints;
-      }
     }
 
     // Samples, when a conversion is needed.
@@ -262,33 +254,35 @@ struct TFileJob {
                           family == TInputFamily::Binary ||
                           (family == TInputFamily::Kvx && asciiOut);
     TDynamicMatrix data;
-    std::int32_t n = 0;
     if (needRead) {
       std::atomic<double>& progress = Progress();
       progress.store(0.0);
       const std::atomic<bool>& stop = Callbacks.Stop ? *Callbacks.Stop : kNeverStop;
-      bool error = false;
+      const TSampleReadRequest request{.FileName = dataName,
+                                       .ChannelNos = channelNos,
+                                       .CalibFunctions = calib,
+                                       .HeadLineNo = S.HeadLineNo[i],
+                                       .Settings = Settings};
+      TSampleReadResult read{.Data = data, .Offset = offsets};
       if (family == TInputFamily::Ascii) {
-        ReadAsciiSamples(dataName, S.HeadLineNo[i], 0, 0, 0, 0, channelNos, calib, false, false,
-                         offsets, 1.0, n, data, progress, error, stop, Settings);
+        ReadAsciiSamples(request, read, progress, stop);
       } else if (family == TInputFamily::Binary) {
-        ReadBinarySamples(dataName, S.HeadLineNo[i], 0, 0, 0, 0, channelNos, calib, false, false,
-                          offsets, 1.0, n, data, progress, error, stop, Settings);
+        ReadBinarySamples(request, read, progress, stop);
       } else {
-        const std::int32_t convention =
-            S.FormatDataFile[i] == "BinaerGWK16BitMarelog" ? 0 : Settings.KVXFormat;
-        std::string missing;
-        ReadKVXSamples(dataName, 0, 0, 0, 0, channelNos, skipStore, calib, ranges, rangeVolts,
-                       convention, false, false, offsets, 1.0, n, data, progress, error, stop,
-                       Settings, &missing);
-        if (!error && !missing.empty()) {
-          Prompt.Ask(missing, TPromptKind::Warning, TPromptButtons::OK);
+        // Every number comes from the table, so each finds its record.
+        TKVXReadOptions kvx =
+            KVXReadOptions(table, channelNos,
+                           S.FormatDataFile[i] == "BinaerGWK16BitMarelog" ? 0 : Settings.KVXFormat);
+        kvx.CheckDeclaredSamples = true;
+        ReadKVXSamples(request, kvx, read, progress, stop);
+        if (!read.Error && !read.Warning.empty()) {
+          Prompt.Ask(read.Warning, TPromptKind::Warning, TPromptButtons::OK);
         }
       }
       // A reader that saw the stop request returns a partial result, which is never written.
       if (StopRequested()) throw TRunStopped{};
-      if (error) throw EMarelogError("Error reading data from file " + Fi);
-      if (n <= 0 || data.empty() || data.front().empty()) {
+      if (read.Error) throw EMarelogError("Error reading data from file " + Fi);
+      if (read.N <= 0 || data.empty() || data.front().empty()) {
         throw EMarelogError("No samples read from file " + Fi);
       }
     }

@@ -96,28 +96,28 @@ void AddInput(TDataFileConversionState& S, const std::string& name, const std::s
 TDynamicMatrix ReadBack(const std::string& name, int channels, const TMainSettings& settings) {
   std::atomic<double> progress{0.0};
   const std::atomic<bool> stop{false};
-  bool error = false;
-  std::int32_t n = 0;
   TDynamicMatrix data;
   TDynamicVector offsets(static_cast<std::size_t>(channels), 0.0);
   TDynamicVectorString calib(static_cast<std::size_t>(channels), "X");
+  TSampleReadResult read{.Data = data, .Offset = offsets};
   std::string upper = name;
   for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   if (upper.size() > 4 && upper.substr(upper.size() - 4) == ".KVX") {
     TDataFileTestParameters P;
     std::int32_t gammaType = 0;
     ReadKVXHeader(name, P, gammaType, settings);
-    TDynamicVectorInteger nos, skips, ranges;
-    TDynamicVector volts;
+    TDynamicVectorInteger nos;
+    TKVXReadOptions kvx;
     for (const auto& c : P.Channel) {
       nos.push_back(c.ChannelNo);
-      skips.push_back(c.SkipStoreXXPoints);
-      ranges.push_back(c.Range);
-      volts.push_back(c.RangeVolt);
+      kvx.SkipStoreXXPoints.push_back(c.SkipStoreXXPoints);
+      kvx.Ranges.push_back(c.Range);
+      kvx.RangeVolts.push_back(c.RangeVolt);
     }
     EXPECT_EQ(static_cast<int>(nos.size()), channels);
-    ReadKVXSamples(name, 0, 0, 0, 0, nos, skips, calib, ranges, volts, 0, false, false, offsets,
-                   1.0, n, data, progress, error, stop, settings);
+    ReadKVXSamples(
+        {.FileName = name, .ChannelNos = nos, .CalibFunctions = calib, .Settings = settings}, kvx,
+        read, progress, stop);
   } else {
     TDataFileTestParameters P;
     std::int32_t gammaType = 0;
@@ -125,10 +125,14 @@ TDynamicMatrix ReadBack(const std::string& name, int channels, const TMainSettin
     EXPECT_FALSE(P.FirstColumnTime);
     TDynamicVectorInteger nos;
     for (int c = 1; c <= channels; ++c) nos.push_back(c);
-    ReadAsciiSamples(name, P.HeadLineNo, 0, 0, 0, 0, nos, calib, false, false, offsets, 1.0, n,
-                     data, progress, error, stop, settings);
+    ReadAsciiSamples({.FileName = name,
+                      .ChannelNos = nos,
+                      .CalibFunctions = calib,
+                      .HeadLineNo = P.HeadLineNo,
+                      .Settings = settings},
+                     read, progress, stop);
   }
-  EXPECT_FALSE(error);
+  EXPECT_FALSE(read.Error);
   return data;
 }
 

@@ -160,14 +160,17 @@ TEST_F(Recognition, EveryKindIsRecognisedAndDescribed) {
   }
   // The description is what the sample readers need.
   const TDataFileTestParameters p = Find(binary);
-  std::int32_t n = 0;
   TDynamicMatrix data;
   TDynamicVector offset;
-  bool error = false;
+  TSampleReadResult read{.Data = data, .Offset = offset};
   std::atomic<bool> stop{false};
-  ReadBinarySamples(binary, p.HeadLineNo, 0, 0, 0, 0, {1}, {"X"}, false, false, offset, 1.0, n,
-                    data, progress, error, stop, settings);
-  EXPECT_EQ(n, 5);
+  ReadBinarySamples({.FileName = binary,
+                     .ChannelNos = {1},
+                     .CalibFunctions = {"X"},
+                     .HeadLineNo = p.HeadLineNo,
+                     .Settings = settings},
+                    read, progress, stop);
+  EXPECT_EQ(read.N, 5);
   EXPECT_EQ(data[0][4], 41.0);
   EXPECT_EQ(Find(replay).SampleFreq, 20.0);
   EXPECT_EQ(Find(kvx).ProjectTitle, "direction");

@@ -150,19 +150,56 @@ std::vector<std::pair<std::int32_t, std::int64_t>> DeclaredKVXSamples(
 
 }  // namespace
 
-void ReadKVXSamples(const std::string& FileName, std::int32_t PointsToSkipStart,
-                    std::int32_t PointsToSkipEnd, std::int32_t SkipEveryXXPoints,
-                    std::int32_t MaxPoints, const TDynamicVectorInteger& ChannelNos,
-                    const TDynamicVectorInteger& SkipStoreXXPoints,
-                    const TDynamicVectorString& CalibFunctions, const TDynamicVectorInteger& Ranges,
-                    const TDynamicVector& RangeVolts, std::int32_t KVXFormat, bool RemoveMean,
-                    bool SubtractCustomOffset, TDynamicVector& Offset, double Scale,
-                    std::int32_t& N, TDynamicMatrix& Data, std::atomic<double>& Progress,
-                    bool& Error, const std::atomic<bool>& Stop, const TMainSettings& Settings,
-                    std::string* Warning) {
+TKVXReadOptions KVXReadOptions(const ChannelArray& Channel, const TDynamicVectorInteger& ChannelNos,
+                               std::int32_t KVXFormat) {
+  TKVXReadOptions options;
+  options.SkipStoreXXPoints.assign(ChannelNos.size(), 0);
+  options.Ranges.assign(ChannelNos.size(), 0);
+  options.RangeVolts.assign(ChannelNos.size(), 10.0);
+  options.KVXFormat = KVXFormat;
+  for (std::size_t i = 0; i < ChannelNos.size(); ++i) {
+    const auto c = std::find_if(Channel.begin(), Channel.end(), [&](const ChannelRecord& r) {
+      return r.ChannelNo == ChannelNos[i];
+    });
+    if (c == Channel.end()) continue;
+    options.SkipStoreXXPoints[i] = c->SkipStoreXXPoints;
+    options.Ranges[i] = c->Range;
+    options.RangeVolts[i] = c->RangeVolt;
+  }
+  return options;
+}
+
+std::optional<std::int32_t> ChannelMissingFromTable(const ChannelArray& Channel,
+                                                    const TDynamicVectorInteger& ChannelNos) {
+  for (const std::int32_t no : ChannelNos) {
+    if (std::none_of(Channel.begin(), Channel.end(),
+                     [no](const ChannelRecord& r) { return r.ChannelNo == no; })) {
+      return no;
+    }
+  }
+  return std::nullopt;
+}
+
+void ReadKVXSamples(const TSampleReadRequest& Request, const TKVXReadOptions& Options,
+                    TSampleReadResult& Result, std::atomic<double>& Progress,
+                    const std::atomic<bool>& Stop) {
+  const std::string& FileName = Request.FileName;
+  const TDynamicVectorInteger& ChannelNos = Request.ChannelNos;
+  const TDynamicVectorString& CalibFunctions = Request.CalibFunctions;
+  const std::int32_t SkipEveryXXPoints = Request.SkipEveryXXPoints;
+  const TMainSettings& Settings = Request.Settings;
+  const TDynamicVectorInteger& SkipStoreXXPoints = Options.SkipStoreXXPoints;
+  const TDynamicVectorInteger& Ranges = Options.Ranges;
+  const TDynamicVector& RangeVolts = Options.RangeVolts;
+  const std::int32_t KVXFormat = Options.KVXFormat;
+  TDynamicMatrix& Data = Result.Data;
+  TDynamicVector& Offset = Result.Offset;
+  std::int32_t& N = Result.N;
+  bool& Error = Result.Error;
+  std::string* Warning = Options.CheckDeclaredSamples ? &Result.Warning : nullptr;
+  Result.Warning.clear();
   Error = false;
   N = 0;
-  if (Warning != nullptr) Warning->clear();
   try {
     const std::size_t count = ChannelNos.size();
     if (SkipStoreXXPoints.size() < count || CalibFunctions.size() < count ||
@@ -210,10 +247,10 @@ void ReadKVXSamples(const std::string& FileName, std::int32_t PointsToSkipStart,
         break;
       }
     }
-    const std::int64_t skipS = std::max(PointsToSkipStart, 0);
-    const std::int64_t skipE = std::max(PointsToSkipEnd, 0);
+    const std::int64_t skipS = std::max(Request.PointsToSkipStart, 0);
+    const std::int64_t skipE = std::max(Request.PointsToSkipEnd, 0);
     std::int64_t n = CeilDiv(available - skipS - skipE, K);
-    if (MaxPoints > 0 && n > MaxPoints) n = MaxPoints;
+    if (Request.MaxPoints > 0 && n > Request.MaxPoints) n = Request.MaxPoints;
     if (n < 1) {
       throw EMarelogError(TotalDataNumberMessage(FileName, n + skipS + skipE, skipS + skipE));
     }
@@ -252,8 +289,8 @@ void ReadKVXSamples(const std::string& FileName, std::int32_t PointsToSkipStart,
       }
       TDynamicVector& row = Data[k];
       const std::int64_t values = rowLength[k];
-      TSampleRowCalibration calibration(CalibFunctions[k], Scale, offsetValue, SubtractCustomOffset,
-                                        ChannelNos[k]);
+      TSampleRowCalibration calibration(CalibFunctions[k], Request.Scale, offsetValue,
+                                        Request.SubtractCustomOffset, ChannelNos[k]);
       std::int64_t j = 0;
       const std::int64_t group =
           step <= kMaxBlockStep ? std::max<std::int64_t>(1, kBlockSamples / step) : 1;
@@ -295,7 +332,7 @@ void ReadKVXSamples(const std::string& FileName, std::int32_t PointsToSkipStart,
       }
       calibration.Finish();
       if (Stop.load(std::memory_order_relaxed)) return;
-      if (RemoveMean) {
+      if (Request.RemoveMean) {
         const double mean = VectorMean(row, static_cast<int>(row.size()));
         Offset[k] = mean;
         for (double& v : row) v -= mean;

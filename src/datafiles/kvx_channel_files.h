@@ -3,8 +3,10 @@
 // no header, named from the header file's name without its three extension characters.
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <string>
 
+#include "datafiles/sample_read.h"
 #include "types/data_file_records.h"
 #include "types/dynamic_arrays.h"
 #include "types/main_settings.h"
@@ -26,33 +28,46 @@ std::string FindKVXChannelFile(const std::string& HeaderFileName, std::int32_t C
 // this program ("BinaerGWK16BitMarelog"), the user's setting for other sets.
 std::int32_t KVXFormatForDataFile(const std::string& FormatDataFile, const TMainSettings& Settings);
 
+// What a KVX read needs besides the request: for each entry of ChannelNos the channel's storage
+// rate and input range, and the set's calibration convention.
+struct TKVXReadOptions {
+  TDynamicVectorInteger SkipStoreXXPoints;  // set samples skipped after each one stored
+  TDynamicVectorInteger Ranges;             // counts of the full range; unsigned from 65000 on
+  TDynamicVector RangeVolts;                // the full input range, volts
+  std::int32_t KVXFormat = 0;               // counts to values: 0 volts, 1 counts, 2 counts / 1000
+  bool CheckDeclaredSamples = false;        // compare each channel file with the header's count
+};
+
+// The options for ChannelNos from the set's channel table Channel (the first record of each
+// number) under convention KVXFormat. A number the table lacks gets Range 0, RangeVolt 10 and
+// SkipStoreXXPoints 0.
+TKVXReadOptions KVXReadOptions(const ChannelArray& Channel, const TDynamicVectorInteger& ChannelNos,
+                               std::int32_t KVXFormat);
+// The first of ChannelNos that Channel lacks, if any.
+std::optional<std::int32_t> ChannelMissingFromTable(const ChannelArray& Channel,
+                                                    const TDynamicVectorInteger& ChannelNos);
+
 // Reads the channels ChannelNos of a KVX/DTX set (FileName its header; a zip member name is
-// allowed, which brings the whole set out of the archive) into Data, one row per requested
-// channel. The per-channel vectors are indexed like ChannelNos. Counts are converted by the
-// calibration convention KVXFormat (0 volts: count / |Range| * RangeVolt; 1 counts; 2 counts /
-// 1000) and calibrated with Scale * (CalibFunctions[k]); the given Offset (volts) is converted
-// the same way for SubtractCustomOffset. Counts are signed when |Range| < 65000, else unsigned.
-// A channel stored at a lower rate (SkipStoreXXPoints s > 0) holds every (s + 1)-th sample of
-// the set's time base; its skips are counted in the set's samples and its row holds
-// ceiling(N / (s + 1)) values, or N values when the set is down-sampled (SkipEveryXXPoints + 1
-// must then be a multiple of s + 1).
+// allowed, which brings the whole set out of the archive) into Result.Data, one row per requested
+// channel. The per-channel vectors of Options are indexed like ChannelNos. Counts are converted
+// by the calibration convention KVXFormat (0 volts: count / |Range| * RangeVolt; 1 counts; 2
+// counts / 1000) and calibrated with Scale * (CalibFunctions[k]); the given Offset (volts) is
+// converted the same way for SubtractCustomOffset. Counts are signed when |Range| < 65000, else
+// unsigned. HeadLineNo is not used. A channel stored at a lower rate (SkipStoreXXPoints s > 0)
+// holds every (s + 1)-th sample of the set's time base; its skips are counted in the set's samples
+// and its row holds ceiling(N / (s + 1)) values, or N values when the set is down-sampled
+// (SkipEveryXXPoints + 1 must then be a multiple of s + 1).
 // Progress runs from 0 to 1; Stop is polled between blocks and returns with a partial result.
-// Failures set Error and raise: "Skip points not valid", "Binary file does not exist for
+// Failures set Result.Error and raise: "Skip points not valid", "Binary file does not exist for
 // channel " + number, the total-data-number message, the calibration message, EFileFormatError
 // for a negative storage rate or a Range of 0 under convention 0. A channel file that ends
 // before the samples its size promised sets Error and returns without an exception. A channel
-// file shorter than the sample count its header declares is read as far as it goes; Warning,
-// when given, then tells for each such channel how many samples are missing (empty otherwise).
-void ReadKVXSamples(const std::string& FileName, std::int32_t PointsToSkipStart,
-                    std::int32_t PointsToSkipEnd, std::int32_t SkipEveryXXPoints,
-                    std::int32_t MaxPoints, const TDynamicVectorInteger& ChannelNos,
-                    const TDynamicVectorInteger& SkipStoreXXPoints,
-                    const TDynamicVectorString& CalibFunctions, const TDynamicVectorInteger& Ranges,
-                    const TDynamicVector& RangeVolts, std::int32_t KVXFormat, bool RemoveMean,
-                    bool SubtractCustomOffset, TDynamicVector& Offset, double Scale,
-                    std::int32_t& N, TDynamicMatrix& Data, std::atomic<double>& Progress,
-                    bool& Error, const std::atomic<bool>& Stop, const TMainSettings& Settings,
-                    std::string* Warning = nullptr);
+// file shorter than the sample count its header declares is read as far as it goes; with
+// CheckDeclaredSamples, Result.Warning then tells for each such channel how many samples are
+// missing (it is emptied first in any case).
+void ReadKVXSamples(const TSampleReadRequest& Request, const TKVXReadOptions& Options,
+                    TSampleReadResult& Result, std::atomic<double>& Progress,
+                    const std::atomic<bool>& Stop);
 
 // The missing-samples warning of ReadKVXSamples as sentences for a result's comments (empty for
 // an empty warning).

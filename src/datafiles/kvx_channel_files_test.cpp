@@ -18,13 +18,18 @@ using namespace marelog::testing;
 namespace {
 
 struct TKVXRead {
-  TDynamicVectorInteger ChannelNos, SkipStore, Ranges;
+  TDynamicVectorInteger ChannelNos;
+  TKVXReadOptions Options;
+  TDynamicVectorInteger& SkipStore = Options.SkipStoreXXPoints;
+  TDynamicVectorInteger& Ranges = Options.Ranges;
+  TDynamicVector& RangeVolts = Options.RangeVolts;
   TDynamicVectorString Calib;
-  TDynamicVector RangeVolts, Offset;
-  std::int32_t N = 0;
+  TDynamicVector Offset;
   TDynamicMatrix Data;
+  TSampleReadResult Result{.Data = Data, .Offset = Offset};
+  std::int32_t& N = Result.N;
+  bool& Error = Result.Error;
   std::atomic<double> Progress{0.0};
-  bool Error = false;
   std::atomic<bool> Stop{false};
   // Channels of one kind: 32768 counts for 10 V, full rate, calibration "X".
   explicit TKVXRead(TDynamicVectorInteger channels) : ChannelNos(std::move(channels)) {
@@ -45,9 +50,18 @@ class KVXChannelFiles : public ::testing::Test {
   void Read(const std::string& file, TKVXRead& r, std::int32_t skipS = 0, std::int32_t skipE = 0,
             std::int32_t every = 0, std::int32_t maxPoints = 0, std::int32_t format = 0,
             bool removeMean = false, bool customOffset = false) {
-    ReadKVXSamples(file, skipS, skipE, every, maxPoints, r.ChannelNos, r.SkipStore, r.Calib,
-                   r.Ranges, r.RangeVolts, format, removeMean, customOffset, r.Offset, 1.0, r.N,
-                   r.Data, r.Progress, r.Error, r.Stop, settings);
+    r.Options.KVXFormat = format;
+    ReadKVXSamples({.FileName = file,
+                    .ChannelNos = r.ChannelNos,
+                    .CalibFunctions = r.Calib,
+                    .PointsToSkipStart = skipS,
+                    .PointsToSkipEnd = skipE,
+                    .SkipEveryXXPoints = every,
+                    .MaxPoints = maxPoints,
+                    .RemoveMean = removeMean,
+                    .SubtractCustomOffset = customOffset,
+                    .Settings = settings},
+                   r.Options, r.Result, r.Progress, r.Stop);
   }
   // A set "s.kvx" with channels 1 and 2 holding the counts i - 500 and 2 i (i = 0..999).
   std::string CountSet() {
@@ -314,6 +328,41 @@ TEST_F(KVXChannelFiles, OtherSystemsSetWithAHalfRateUnsignedChannel) {
   }
 }
 
+// The options built from a channel table follow the requested order, take the first record of a
+// number and give a number the table lacks the neutral range; a read with them matches the set.
+TEST_F(KVXChannelFiles, OptionsFromTheChannelTable) {
+  ChannelArray table = TwoChannels();
+  table[0].Range = 1000;
+  table[0].SkipStoreXXPoints = 1;
+  table[1].Range = 65536;
+  table[1].RangeVolt = 5.0;
+  table.push_back(table[0]);
+  table.back().Range = 7;  // a second record of channel 7 is never used
+  const TKVXReadOptions o = KVXReadOptions(table, {123, 99, 7}, 2);
+  EXPECT_EQ(o.Ranges, (TDynamicVectorInteger{65536, 0, 1000}));
+  EXPECT_EQ(o.RangeVolts, (TDynamicVector{5.0, 10.0, 10.0}));
+  EXPECT_EQ(o.SkipStoreXXPoints, (TDynamicVectorInteger{0, 0, 1}));
+  EXPECT_EQ(o.KVXFormat, 2);
+  EXPECT_FALSE(o.CheckDeclaredSamples);
+  EXPECT_EQ(ChannelMissingFromTable(table, {123, 99, 7, 98}), 99);
+  EXPECT_EQ(ChannelMissingFromTable(table, {7, 123}), std::nullopt);
+
+  const fs::path fixture = fs::path(MARELOG_TESTDATA_DIR) / "kvx";
+  TDataFileTestParameters p;
+  std::int32_t gammaType = 0;
+  const std::string header = (fixture / "messung.dtx").string();
+  ReadKVXHeader(header, p, gammaType, settings);
+  TKVXRead r({2, 1});
+  r.Options = KVXReadOptions(p.Channel, r.ChannelNos, 1);
+  Read(header, r, 0, 0, 0, 0, 1);
+  ASSERT_FALSE(r.Error);
+  ASSERT_EQ(r.Data.size(), 2u);
+  ASSERT_EQ(r.Data[0].size(), 10u);
+  ASSERT_EQ(r.Data[1].size(), 20u);
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(r.Data[0][i], 60000 + 500.0 * i);
+  for (int i = 0; i < 20; ++i) EXPECT_EQ(r.Data[1][i], 100.0 * i - 1000);
+}
+
 TEST_F(KVXChannelFiles, SetInsideAZipArchive) {
   const std::string file = CountSet();
   MakeZipArchive(dir / "a.zip", {{"s.kvx", ReadFileBytes(dir / "s.kvx")},
@@ -335,18 +384,16 @@ TEST_F(KVXChannelFiles, ShortChannelFileIsReadAndTold) {
   std::atomic<double> progress{0.0};
   WriteKVXDataFile(file, "converted", 50.0, {}, TwoChannels(), data, clipped, progress);
   TKVXRead r({7, 123});
-  std::string warning = "stale";
-  ReadKVXSamples(file, 0, 0, 0, 0, r.ChannelNos, r.SkipStore, r.Calib, r.Ranges, r.RangeVolts, 0,
-                 false, false, r.Offset, 1.0, r.N, r.Data, r.Progress, r.Error, r.Stop, settings,
-                 &warning);
+  r.Options.CheckDeclaredSamples = true;
+  std::string& warning = r.Result.Warning;
+  warning = "stale";
+  Read(file, r);
   EXPECT_FALSE(r.Error);
   EXPECT_EQ(r.N, 100);
   EXPECT_EQ(warning, "");
 
   fs::resize_file(dir / "short.123", 2 * 60);  // 40 of its 100 samples lost
-  ReadKVXSamples(file, 0, 0, 0, 0, r.ChannelNos, r.SkipStore, r.Calib, r.Ranges, r.RangeVolts, 0,
-                 false, false, r.Offset, 1.0, r.N, r.Data, r.Progress, r.Error, r.Stop, settings,
-                 &warning);
+  Read(file, r);
   EXPECT_FALSE(r.Error);
   EXPECT_EQ(r.N, 60);
   ASSERT_EQ(r.Data.size(), 2u);

@@ -51,49 +51,35 @@ bool TCalcSingleFileLoadSignal::PickResults(TDynamicMatrix& OutData, bool& Succe
 void TCalcSingleFileLoadSignal::CalcSingleFile() {
   SetJob("Reading Data");
   try {
-    bool error = false;
-    std::int32_t n = 0;
-    std::string warning;
+    const TSampleReadRequest request{.FileName = FileName,
+                                     .ChannelNos = Gauge1ChannelNo,
+                                     .CalibFunctions = Gauge1CalibFunction,
+                                     .HeadLineNo = HeadLineNo,
+                                     .SubtractCustomOffset = CustomOffset,
+                                     .Settings = settings_};
+    TSampleReadResult read{.Data = Data, .Offset = Offset};
     const bool kvx = FormatDataFile.rfind("BinaerGWK16Bit", 0) == 0;
     if (FormatDataFile == "ASCII") {
-      ReadAsciiSamples(FileName, HeadLineNo, 0, 0, 0, 0, Gauge1ChannelNo, Gauge1CalibFunction,
-                       false, CustomOffset, Offset, 1.0, n, Data, ProgressThisFileRead, error,
-                       StopWhenPossible, settings_);
+      ReadAsciiSamples(request, read, ProgressThisFileRead, StopWhenPossible);
     } else if (FormatDataFile == "Binary") {
-      ReadBinarySamples(FileName, HeadLineNo, 0, 0, 0, 0, Gauge1ChannelNo, Gauge1CalibFunction,
-                        false, CustomOffset, Offset, 1.0, n, Data, ProgressThisFileRead, error,
-                        StopWhenPossible, settings_);
+      ReadBinarySamples(request, read, ProgressThisFileRead, StopWhenPossible);
     } else if (kvx) {
-      TDynamicVectorInteger ranges, skipStore;
-      TDynamicVector rangeVolts;
-      for (const std::int32_t no : Gauge1ChannelNo) {
-        const ChannelRecord* entry = nullptr;
-        for (const ChannelRecord& c : Channel) {
-          if (c.ChannelNo == no) {
-            entry = &c;
-            break;
-          }
-        }
-        if (entry == nullptr) {
-          throw EMarelogError("Channel " + IntToStr(no) + " is not in the file's channel table");
-        }
-        ranges.push_back(entry->Range);
-        rangeVolts.push_back(entry->RangeVolt);
-        skipStore.push_back(entry->SkipStoreXXPoints);
+      if (const auto no = ChannelMissingFromTable(Channel, Gauge1ChannelNo)) {
+        throw EMarelogError("Channel " + IntToStr(*no) + " is not in the file's channel table");
       }
-      ReadKVXSamples(FileName, 0, 0, 0, 0, Gauge1ChannelNo, skipStore, Gauge1CalibFunction, ranges,
-                     rangeVolts, KVXFormat, false, CustomOffset, Offset, 1.0, n, Data,
-                     ProgressThisFileRead, error, StopWhenPossible, settings_, &warning);
+      TKVXReadOptions options = KVXReadOptions(Channel, Gauge1ChannelNo, KVXFormat);
+      options.CheckDeclaredSamples = true;
+      ReadKVXSamples(request, options, read, ProgressThisFileRead, StopWhenPossible);
     } else {
       throw EMarelogError("Unknown data file format " + FormatDataFile);
     }
     if (StopRequested()) {
       MarkCalcFailed();
-    } else if (error) {
+    } else if (read.Error) {
       ErrorStrPlot = kReadError;
       MarkCalcFailed();
     } else {
-      ErrorStrPlot = warning;  // samples missing from a channel file, told with the success
+      ErrorStrPlot = read.Warning;  // samples missing from a channel file, told with the success
       ProgressThisFileRead.store(1.0);
       CalcSuccesFull.store(true);
     }

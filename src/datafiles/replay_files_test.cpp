@@ -60,15 +60,18 @@ TEST_F(ReplayFiles, DescriptionAndSamples) {
     EXPECT_EQ(table[i].CalibFunction, "X");
   }
   // The samples follow the text part as in every binary data file.
-  std::int32_t n = 0;
   TDynamicMatrix data;
   TDynamicVector offset;
+  TSampleReadResult read{.Data = data, .Offset = offset};
   std::atomic<double> progress{0};
   std::atomic<bool> stop{false};
-  bool error = false;
-  ReadBinarySamples(file, headLines, 0, 0, 0, 0, {5}, {"X"}, false, false, offset, 1.0, n, data,
-                    progress, error, stop, settings);
-  ASSERT_EQ(n, 30);
+  ReadBinarySamples({.FileName = file,
+                     .ChannelNos = {5},
+                     .CalibFunctions = {"X"},
+                     .HeadLineNo = headLines,
+                     .Settings = settings},
+                    read, progress, stop);
+  ASSERT_EQ(read.N, 30);
   EXPECT_EQ(data[0][29], 295.0);
 }
 

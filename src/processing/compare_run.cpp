@@ -72,23 +72,41 @@ TDynamicVector ReadCompareSignal(const TCompareSignalRead& S, int SignalNo,
   const TDynamicVectorString calib{S.CalibFunction.empty() ? std::string("X") : S.CalibFunction};
   TDynamicVector offset{S.Offset};
   TDynamicMatrix data;
-  std::int32_t N = 0;
-  bool error = false;
+  TSampleReadResult read{.Data = data, .Offset = offset};
   const std::atomic<bool> stop{false};
   try {
-    if (S.FormatDataFile == "ASCII") {
-      ReadAsciiSamples(S.FileName, S.HeadLineNo, S.SkipStart, S.SkipEnd, 0, 0, nos, calib, false,
-                       S.CustomOffset, offset, 1.0, N, data, Progress, error, stop, Settings);
-    } else if (S.FormatDataFile == "Binary") {
-      ReadBinarySamples(S.FileName, S.HeadLineNo, S.SkipStart, S.SkipEnd, 0, 0, nos, calib, false,
-                        S.CustomOffset, offset, 1.0, N, data, Progress, error, stop, Settings);
+    if (S.FormatDataFile == "ASCII" || S.FormatDataFile == "Binary") {
+      const TSampleReadRequest request{.FileName = S.FileName,
+                                       .ChannelNos = nos,
+                                       .CalibFunctions = calib,
+                                       .HeadLineNo = S.HeadLineNo,
+                                       .PointsToSkipStart = S.SkipStart,
+                                       .PointsToSkipEnd = S.SkipEnd,
+                                       .SubtractCustomOffset = S.CustomOffset,
+                                       .Settings = Settings};
+      if (S.FormatDataFile == "ASCII") {
+        ReadAsciiSamples(request, read, Progress, stop);
+      } else {
+        ReadBinarySamples(request, read, Progress, stop);
+      }
     } else if (S.FormatDataFile.compare(0, 14, "BinaerGWK16Bit") == 0) {
+      // The channel is the table's entry at ChannelIndex, not looked up by number.
       const std::size_t c = static_cast<std::size_t>(S.ChannelIndex);
       const ChannelRecord r = c < S.Channel.size() ? S.Channel[c] : ChannelRecord{};
-      TDynamicVectorInteger channelNos{c < S.Channel.size() ? r.ChannelNo : S.ChannelIndex + 1};
-      ReadKVXSamples(S.FileName, S.SkipStart, S.SkipEnd, 0, 0, channelNos, {r.SkipStoreXXPoints},
-                     calib, {r.Range}, {r.RangeVolt}, KVXFormatForDataFile(S.FormatDataFile, Settings),
-                     false, S.CustomOffset, offset, 1.0, N, data, Progress, error, stop, Settings);
+      const TDynamicVectorInteger channelNos{c < S.Channel.size() ? r.ChannelNo
+                                                                  : S.ChannelIndex + 1};
+      const TKVXReadOptions kvx{.SkipStoreXXPoints = {r.SkipStoreXXPoints},
+                                .Ranges = {r.Range},
+                                .RangeVolts = {r.RangeVolt},
+                                .KVXFormat = KVXFormatForDataFile(S.FormatDataFile, Settings)};
+      ReadKVXSamples({.FileName = S.FileName,
+                      .ChannelNos = channelNos,
+                      .CalibFunctions = calib,
+                      .PointsToSkipStart = S.SkipStart,
+                      .PointsToSkipEnd = S.SkipEnd,
+                      .SubtractCustomOffset = S.CustomOffset,
+                      .Settings = Settings},
+                     kvx, read, Progress, stop);
     } else {
       throw ECompareError(prefix + "Data file format not supported");
     }
@@ -97,7 +115,7 @@ TDynamicVector ReadCompareSignal(const TCompareSignalRead& S, int SignalNo,
   } catch (const std::exception& e) {
     throw ECompareError(prefix + e.what());
   }
-  if (error || data.empty()) throw ECompareError(prefix + "The file could not be read");
+  if (read.Error || data.empty()) throw ECompareError(prefix + "The file could not be read");
   return std::move(data[0]);
 }
 

@@ -106,32 +106,25 @@ TDynamicVector ReadDecayChannel(const std::string& FileName, const std::string& 
   const TDynamicVectorString calib{"X"};
   TDynamicVector offset{0.0};
   TDynamicMatrix data;
-  std::int32_t N = 0;
   std::atomic<double> progress{0.0};
   std::atomic<bool> stop{false};
-  bool error = false;
+  const TSampleReadRequest request{.FileName = FileName,
+                                   .ChannelNos = nos,
+                                   .CalibFunctions = calib,
+                                   .HeadLineNo = HeadLineNo,
+                                   .Settings = Settings};
+  TSampleReadResult read{.Data = data, .Offset = offset};
   if (FormatDataFile == "ASCII") {
-    ReadAsciiSamples(FileName, HeadLineNo, 0, 0, 0, 0, nos, calib, false, false, offset, 1.0, N,
-                     data, progress, error, stop, Settings);
+    ReadAsciiSamples(request, read, progress, stop);
   } else if (FormatDataFile == "Binary") {
-    ReadBinarySamples(FileName, HeadLineNo, 0, 0, 0, 0, nos, calib, false, false, offset, 1.0, N,
-                      data, progress, error, stop, Settings);
+    ReadBinarySamples(request, read, progress, stop);
   } else if (FormatDataFile.compare(0, 14, "BinaerGWK16Bit") == 0) {
-    TDynamicVectorInteger range{0}, skip{0};
-    TDynamicVector rangeVolt{10.0};
-    for (const ChannelRecord& c : Channel) {
-      if (c.ChannelNo != ChannelNo) continue;
-      range[0] = c.Range;
-      rangeVolt[0] = c.RangeVolt;
-      skip[0] = c.SkipStoreXXPoints;
-      break;
-    }
-    ReadKVXSamples(FileName, 0, 0, 0, 0, nos, skip, calib, range, rangeVolt,
-                   KVXFormatForDataFile(FormatDataFile, Settings), false, false, offset, 1.0, N,
-                   data, progress, error, stop, Settings);
+    ReadKVXSamples(request,
+                   KVXReadOptions(Channel, nos, KVXFormatForDataFile(FormatDataFile, Settings)),
+                   read, progress, stop);
   } else {
     throw EMarelogError("File format not supported");
   }
-  if (error || data.size() != 1) throw EMarelogError("Error reading data file " + FileName);
+  if (read.Error || data.size() != 1) throw EMarelogError("Error reading data file " + FileName);
   return data[0];
 }

@@ -160,31 +160,22 @@ bool TCalcSingleFileInSeparateThreadFiltering::ReadData(std::int32_t& N) {
   const TDynamicVectorInteger nos = FilteringReadChannels(Channel, TotalChanNo);
   const TDynamicVectorString calib(nos.size(), "X");
   TDynamicVector offsets(nos.size(), 0.0);
-  bool readError = false;
+  TSampleReadResult read{.Data = Data, .Offset = offsets};
   N = 0;
   try {
     if (nos.empty()) throw EFileFormatError("The file holds no channels");
+    const TSampleReadRequest request{.FileName = FileName,
+                                     .ChannelNos = nos,
+                                     .CalibFunctions = calib,
+                                     .HeadLineNo = HeadLineNo,
+                                     .Settings = settings_};
     if (FormatDataFile == "ASCII") {
-      ReadAsciiSamples(FileName, HeadLineNo, 0, 0, 0, 0, nos, calib, false, false, offsets, 1.0, N,
-                       Data, ProgressThisFileRead, readError, StopWhenPossible, settings_);
+      ReadAsciiSamples(request, read, ProgressThisFileRead, StopWhenPossible);
     } else if (FormatDataFile == "Binary") {
-      ReadBinarySamples(FileName, HeadLineNo, 0, 0, 0, 0, nos, calib, false, false, offsets, 1.0,
-                        N, Data, ProgressThisFileRead, readError, StopWhenPossible, settings_);
+      ReadBinarySamples(request, read, ProgressThisFileRead, StopWhenPossible);
     } else if (FormatDataFile.compare(0, 14, "BinaerGWK16Bit") == 0) {
-      TDynamicVectorInteger ranges(nos.size(), 0), skips(nos.size(), 0);
-      TDynamicVector rangeVolts(nos.size(), 10.0);
-      for (std::size_t i = 0; i < nos.size(); ++i) {
-        for (const ChannelRecord& c : Channel) {
-          if (c.ChannelNo != nos[i]) continue;
-          ranges[i] = c.Range;
-          rangeVolts[i] = c.RangeVolt;
-          skips[i] = c.SkipStoreXXPoints;
-          break;
-        }
-      }
-      ReadKVXSamples(FileName, 0, 0, 0, 0, nos, skips, calib, ranges, rangeVolts, KVXFormat, false,
-                     false, offsets, 1.0, N, Data, ProgressThisFileRead, readError,
-                     StopWhenPossible, settings_);
+      ReadKVXSamples(request, KVXReadOptions(Channel, nos, KVXFormat), read, ProgressThisFileRead,
+                     StopWhenPossible);
     } else {
       throw EFileFormatError("Data file format not supported: " + FormatDataFile);
     }
@@ -200,7 +191,8 @@ bool TCalcSingleFileInSeparateThreadFiltering::ReadData(std::int32_t& N) {
     Fail({});
     return false;
   }
-  if (readError || Data.size() != nos.size()) {
+  N = read.N;
+  if (read.Error || Data.size() != nos.size()) {
     Fail("Error reading data file");
     return false;
   }

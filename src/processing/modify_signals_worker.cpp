@@ -135,33 +135,23 @@ TModifySignalOutcome ModifySignalFile(const TModifySignalResultsInputRecord& In,
     TDynamicVector offset = In.Offset;
     offset.resize(nos.size(), 0.0);
     TDynamicMatrix data;
-    std::int32_t N = 0;
-    bool readError = false;
+    TSampleReadResult read{.Data = data, .Offset = offset};
     try {
+      const TSampleReadRequest request{.FileName = In.FileName,
+                                       .ChannelNos = nos,
+                                       .CalibFunctions = calib,
+                                       .HeadLineNo = In.HeadLineNo,
+                                       .SubtractCustomOffset = In.CustomOffset,
+                                       .Settings = Settings};
       if (In.FormatDataFile == "ASCII") {
-        ReadAsciiSamples(In.FileName, In.HeadLineNo, 0, 0, 0, 0, nos, calib, false, In.CustomOffset,
-                         offset, 1.0, N, data, ProgressRead, readError, Stop, Settings);
+        ReadAsciiSamples(request, read, ProgressRead, Stop);
       } else if (In.FormatDataFile == "Binary") {
-        ReadBinarySamples(In.FileName, In.HeadLineNo, 0, 0, 0, 0, nos, calib, false,
-                          In.CustomOffset, offset, 1.0, N, data, ProgressRead, readError, Stop,
-                          Settings);
+        ReadBinarySamples(request, read, ProgressRead, Stop);
       } else if (In.FormatDataFile.compare(0, 14, "BinaerGWK16Bit") == 0) {
-        TDynamicVectorInteger ranges(nos.size(), 0), skips(nos.size(), 0);
-        TDynamicVector rangeVolts(nos.size(), 10.0);
-        for (std::size_t i = 0; i < nos.size(); ++i) {
-          for (const ChannelRecord& c : In.Channel) {
-            if (c.ChannelNo != nos[i]) continue;
-            ranges[i] = c.Range;
-            rangeVolts[i] = c.RangeVolt;
-            skips[i] = c.SkipStoreXXPoints;
-            break;
-          }
-        }
-        ReadKVXSamples(In.FileName, 0, 0, 0, 0, nos, skips, calib, ranges, rangeVolts, In.KVXFormat,
-                       false, In.CustomOffset, offset, 1.0, N, data, ProgressRead, readError, Stop,
-                       Settings);
+        ReadKVXSamples(request, KVXReadOptions(In.Channel, nos, In.KVXFormat), read, ProgressRead,
+                       Stop);
       } else {
-        readError = true;
+        read.Error = true;
       }
     } catch (const std::exception& e) {
       if (Stop.load()) return r;
@@ -169,7 +159,7 @@ TModifySignalOutcome ModifySignalFile(const TModifySignalResultsInputRecord& In,
       return r;
     }
     if (Stop.load()) return r;
-    if (readError || data.size() != nos.size()) {
+    if (read.Error || data.size() != nos.size()) {
       r.ErrorStr = kModifyReadError + In.FileName;
       return r;
     }

@@ -138,32 +138,26 @@ bool TCalcSingleFileInSeparateThreadConvertPressureToElevation::ConvertChannel(s
   const TDynamicVectorString calib{i < Gauge1CalibFunction.size() ? Gauge1CalibFunction[i]
                                                                   : std::string("X")};
   TDynamicVector offsets{OffsetAdjustment > 0 && i < Offset.size() ? Offset[i] : 0.0};
-  const bool subtract = OffsetAdjustment == 1;
-  bool readError = false;
-  std::int32_t N = 0;
   Data.clear();
+  TSampleReadResult read{.Data = Data, .Offset = offsets};
   try {
+    const TSampleReadRequest request{.FileName = FileName,
+                                     .ChannelNos = nos,
+                                     .CalibFunctions = calib,
+                                     .HeadLineNo = HeadLineNo,
+                                     .SkipEveryXXPoints = s,
+                                     .SubtractCustomOffset = OffsetAdjustment == 1,
+                                     .Settings = settings_};
     if (FormatDataFile == "ASCII") {
-      ReadAsciiSamples(FileName, HeadLineNo, 0, 0, s, 0, nos, calib, false, subtract, offsets, 1.0,
-                       N, Data, read_[i], readError, StopWhenPossible, settings_);
+      ReadAsciiSamples(request, read, read_[i], StopWhenPossible);
     } else if (FormatDataFile == "Binary") {
-      ReadBinarySamples(FileName, HeadLineNo, 0, 0, s, 0, nos, calib, false, subtract, offsets,
-                        1.0, N, Data, read_[i], readError, StopWhenPossible, settings_);
+      ReadBinarySamples(request, read, read_[i], StopWhenPossible);
     } else if (FormatDataFile.compare(0, 14, "BinaerGWK16Bit") == 0) {
-      const ChannelRecord* rec = nullptr;
-      for (const ChannelRecord& c : Channel) {
-        if (c.ChannelNo == nos[0]) {
-          rec = &c;
-          break;
-        }
-      }
-      if (!rec)
+      if (ChannelMissingFromTable(Channel, nos)) {
         throw EFileFormatError("Channel " + IntToStr(nos[0]) + " is not in the channel table");
-      const TDynamicVectorInteger ranges{rec->Range}, skips{rec->SkipStoreXXPoints};
-      const TDynamicVector rangeVolts{rec->RangeVolt};
-      ReadKVXSamples(FileName, 0, 0, s, 0, nos, skips, calib, ranges, rangeVolts, KVXFormat, false,
-                     subtract, offsets, 1.0, N, Data, read_[i], readError, StopWhenPossible,
-                     settings_);
+      }
+      ReadKVXSamples(request, KVXReadOptions(Channel, nos, KVXFormat), read, read_[i],
+                     StopWhenPossible);
     }
     // Any other format reads nothing: the conversion below reports the missing samples.
   } catch (const std::exception& e) {
@@ -172,7 +166,8 @@ bool TCalcSingleFileInSeparateThreadConvertPressureToElevation::ConvertChannel(s
     return true;
   }
   if (StopRequested()) return false;
-  if (readError) {
+  const std::int32_t N = read.N;
+  if (read.Error) {
     ErrorStrConversion[i] = kPressureReadError;
     return true;
   }

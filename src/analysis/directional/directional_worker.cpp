@@ -264,7 +264,8 @@ void TCalcSingleFileInSeparateThread3DWaveAnalysis::CalcSingleFile() {
   TDynamic3DMatrixComplex_ raw;
 
   const auto readData = [&]() -> TStepStatus {
-    std::string missing;  // samples a truncated KVX channel file lacks
+    TDynamicVector offsets(static_cast<std::size_t>(M), 0.0);
+    TSampleReadResult read{.Data = signals, .Offset = offsets};
     SetJob("Reading Data");
     try {
       TDynamicVectorInteger channels;
@@ -273,33 +274,28 @@ void TCalcSingleFileInSeparateThread3DWaveAnalysis::CalcSingleFile() {
         channels.push_back(g.ChannelNo);
         calibrations.push_back(DirectionalReaderCalibFunction(g, Input.LengthScale));
       }
-      TDynamicVector offsets(static_cast<std::size_t>(M), 0.0);
-      const std::int32_t skipStart = std::max(PointsToSkipStart, 0);
-      const std::int32_t skipEnd = std::max(PointsToSkipEnd, 0);
+      const TSampleReadRequest request{.FileName = Input.FileName,
+                                       .ChannelNos = channels,
+                                       .CalibFunctions = calibrations,
+                                       .HeadLineNo = Input.HeadLineNo,
+                                       .PointsToSkipStart = std::max(PointsToSkipStart, 0),
+                                       .PointsToSkipEnd = std::max(PointsToSkipEnd, 0),
+                                       .SkipEveryXXPoints = s,
+                                       .Scale = Input.LengthScale,
+                                       .RemoveMean = true,
+                                       .Settings = settings_};
       if (Input.FormatDataFile == "ASCII") {
-        ReadAsciiSamples(Input.FileName, Input.HeadLineNo, skipStart, skipEnd, s, 0, channels, calibrations,
-                         true, false, offsets, Input.LengthScale, n, signals, ProgressThisFileRead,
-                         failed, StopWhenPossible, settings_);
+        ReadAsciiSamples(request, read, ProgressThisFileRead, StopWhenPossible);
       } else if (Input.FormatDataFile == "Binary") {
-        ReadBinarySamples(Input.FileName, Input.HeadLineNo, skipStart, skipEnd, s, 0, channels, calibrations,
-                          true, false, offsets, Input.LengthScale, n, signals, ProgressThisFileRead,
-                          failed, StopWhenPossible, settings_);
+        ReadBinarySamples(request, read, ProgressThisFileRead, StopWhenPossible);
       } else if (Input.FormatDataFile.rfind("BinaerGWK16Bit", 0) == 0) {
-        TDynamicVectorInteger ranges, skipStore;
-        TDynamicVector rangeVolts;
-        for (const std::int32_t no : channels) {
-          const auto it = std::find_if(Input.Channel.begin(), Input.Channel.end(),
-                                       [no](const ChannelRecord& c) { return c.ChannelNo == no; });
-          if (it == Input.Channel.end())
-            throw EMarelogError("Channel " + IntToStr(no) +
-                                " is not in the channel table of the data file.");
-          ranges.push_back(it->Range);
-          rangeVolts.push_back(it->RangeVolt);
-          skipStore.push_back(it->SkipStoreXXPoints);
+        if (const auto no = ChannelMissingFromTable(Input.Channel, channels)) {
+          throw EMarelogError("Channel " + IntToStr(*no) +
+                              " is not in the channel table of the data file.");
         }
-        ReadKVXSamples(Input.FileName, skipStart, skipEnd, s, 0, channels, skipStore, calibrations,
-                       ranges, rangeVolts, Input.KVXFormat, true, false, offsets, Input.LengthScale, n, signals,
-                       ProgressThisFileRead, failed, StopWhenPossible, settings_, &missing);
+        TKVXReadOptions kvx = KVXReadOptions(Input.Channel, channels, Input.KVXFormat);
+        kvx.CheckDeclaredSamples = true;
+        ReadKVXSamples(request, kvx, read, ProgressThisFileRead, StopWhenPossible);
       } else {
         throw EMarelogError("Unknown data file format " + Input.FormatDataFile + ".");
       }
@@ -307,6 +303,8 @@ void TCalcSingleFileInSeparateThread3DWaveAnalysis::CalcSingleFile() {
       if (Terminated.load()) return TStepStatus::Stopped();
       return TStepStatus::Fail(StepErrorText("Error in reading data", e.what()));
     }
+    n = read.N;
+    failed = read.Error;
     if (Terminated.load()) return TStepStatus::Stopped();
     if (failed || static_cast<std::int32_t>(signals.size()) < M) {
       // A failed read leaves no result: the worst level, so the row is never shown as sound.
@@ -314,7 +312,8 @@ void TCalcSingleFileInSeparateThread3DWaveAnalysis::CalcSingleFile() {
     }
     ProgressThisFileRead.store(1.0);
     // A truncated file is analysed as far as it goes, marked critical.
-    if (const std::string text = MissingSamplesComment(missing); !text.empty()) {
+    // (samples a truncated KVX channel file lacks)
+    if (const std::string text = MissingSamplesComment(read.Warning); !text.empty()) {
       if (Input.DoBDMAnalysis) {
         AppendComment(text, CommentsBDM);
         RaiseLevel(ReliabillityBDM, 2);

@@ -130,42 +130,35 @@ void TCalcSingleFileInSeparateThreadReflectionAnalysis::CalcSingleFile() {
       TDynamicVectorString calibrations(Input.GaugeCalibFunction.begin(),
                                         Input.GaugeCalibFunction.begin() + Input.NoGauges);
       TDynamicVector offsets(static_cast<std::size_t>(Input.NoGauges), 0.0);
-      const std::int32_t skipStart = std::max(PointsToSkipStart, 0);
-      const std::int32_t skipEnd = std::max(PointsToSkipEnd, 0);
+      const TSampleReadRequest request{.FileName = Input.FileName,
+                                       .ChannelNos = channels,
+                                       .CalibFunctions = calibrations,
+                                       .HeadLineNo = Input.HeadLineNo,
+                                       .PointsToSkipStart = std::max(PointsToSkipStart, 0),
+                                       .PointsToSkipEnd = std::max(PointsToSkipEnd, 0),
+                                       .SkipEveryXXPoints = SkipEveryXXPoints,
+                                       .Scale = Input.LengthScale,
+                                       .RemoveMean = true,
+                                       .Settings = settings_};
+      TSampleReadResult read{.Data = set.Data, .Offset = offsets};
       if (Input.FormatDataFile == "ASCII") {
-        ReadAsciiSamples(Input.FileName, Input.HeadLineNo, skipStart, skipEnd, SkipEveryXXPoints, 0,
-                         channels, calibrations, true, false, offsets, Input.LengthScale, set.N,
-                         set.Data, ProgressThisFileRead, set.Failed, StopWhenPossible, settings_);
+        ReadAsciiSamples(request, read, ProgressThisFileRead, StopWhenPossible);
       } else if (Input.FormatDataFile == "Binary") {
-        ReadBinarySamples(Input.FileName, Input.HeadLineNo, skipStart, skipEnd, SkipEveryXXPoints,
-                          0, channels, calibrations, true, false, offsets, Input.LengthScale, set.N,
-                          set.Data, ProgressThisFileRead, set.Failed, StopWhenPossible, settings_);
+        ReadBinarySamples(request, read, ProgressThisFileRead, StopWhenPossible);
       } else if (Input.FormatDataFile.rfind("BinaerGWK16Bit", 0) == 0) {
-        TDynamicVectorInteger ranges, skipStore;
-        TDynamicVector rangeVolts;
-        for (const std::int32_t no : channels) {
-          const ChannelRecord* entry = nullptr;
-          for (const ChannelRecord& c : Input.Channel) {
-            if (c.ChannelNo == no) {
-              entry = &c;
-              break;
-            }
-          }
-          if (entry == nullptr) {
-            throw EMarelogError("Channel " + IntToStr(no) +
-                                " is not in the channel table of the data file");
-          }
-          ranges.push_back(entry->Range);
-          rangeVolts.push_back(entry->RangeVolt);
-          skipStore.push_back(entry->SkipStoreXXPoints);
+        if (const auto no = ChannelMissingFromTable(Input.Channel, channels)) {
+          throw EMarelogError("Channel " + IntToStr(*no) +
+                              " is not in the channel table of the data file");
         }
-        ReadKVXSamples(Input.FileName, skipStart, skipEnd, SkipEveryXXPoints, 0, channels,
-                       skipStore, calibrations, ranges, rangeVolts, Input.KVXFormat, true, false,
-                       offsets, Input.LengthScale, set.N, set.Data, ProgressThisFileRead,
-                       set.Failed, StopWhenPossible, settings_, &missing);
+        TKVXReadOptions kvx = KVXReadOptions(Input.Channel, channels, Input.KVXFormat);
+        kvx.CheckDeclaredSamples = true;
+        ReadKVXSamples(request, kvx, read, ProgressThisFileRead, StopWhenPossible);
       } else {
         throw EMarelogError("Unknown data file format " + Input.FormatDataFile);
       }
+      set.N = read.N;
+      set.Failed = read.Error;
+      missing = std::move(read.Warning);
     } catch (const std::exception& e) {
       if (Terminated.load()) {
         MarkCalcFailed();

@@ -88,22 +88,26 @@ TChannelReadResult TChannelReader::ReadRows(const TDynamicVectorInteger& Positio
   }
   const bool removeMean = setup_.OffsetAdjustment == 1;
   const bool customOffset = setup_.OffsetAdjustment == 2;
-  std::int32_t n = 0;
-  bool failed = false;
   Rows.clear();
+  const TSampleReadRequest request{.FileName = setup_.FileName,
+                                   .ChannelNos = channelNos,
+                                   .CalibFunctions = calib,
+                                   .HeadLineNo = setup_.HeadLineNo,
+                                   .PointsToSkipStart = setup_.PointsToSkipStart,
+                                   .PointsToSkipEnd = setup_.PointsToSkipEnd,
+                                   .SkipEveryXXPoints = setup_.DownSampleSkip,
+                                   .Scale = setup_.Scale,
+                                   .RemoveMean = removeMean,
+                                   .SubtractCustomOffset = customOffset,
+                                   .Settings = settings_};
+  TSampleReadResult read{.Data = Rows, .Offset = offsets};
   const std::string& format = setup_.FormatDataFile;
   if (format == "ASCII") {
     ++passes_;
-    ReadAsciiSamples(setup_.FileName, setup_.HeadLineNo, setup_.PointsToSkipStart,
-                     setup_.PointsToSkipEnd, setup_.DownSampleSkip, 0, channelNos, calib,
-                     removeMean, customOffset, offsets, setup_.Scale, n, Rows, Progress, failed,
-                     Stop, settings_);
+    ReadAsciiSamples(request, read, Progress, Stop);
   } else if (format == "Binary") {
     ++passes_;
-    ReadBinarySamples(setup_.FileName, setup_.HeadLineNo, setup_.PointsToSkipStart,
-                      setup_.PointsToSkipEnd, setup_.DownSampleSkip, 0, channelNos, calib,
-                      removeMean, customOffset, offsets, setup_.Scale, n, Rows, Progress, failed,
-                      Stop, settings_);
+    ReadBinarySamples(request, read, Progress, Stop);
   } else if (IsKVXFormat(format)) {
     TDynamicVectorInteger ranges, skipStore;
     TDynamicVector rangeVolts;
@@ -118,11 +122,14 @@ TChannelReadResult TChannelReader::ReadRows(const TDynamicVectorInteger& Positio
       skipStore.push_back(c->SkipStoreXXPoints);
     }
     ++passes_;
-    std::string warning;
-    ReadKVXSamples(setup_.FileName, setup_.PointsToSkipStart, setup_.PointsToSkipEnd,
-                   setup_.DownSampleSkip, 0, channelNos, skipStore, calib, ranges, rangeVolts,
-                   setup_.KVXFormat, removeMean, customOffset, offsets, setup_.Scale, n, Rows,
-                   Progress, failed, Stop, settings_, &warning);
+    ReadKVXSamples(request,
+                   {.SkipStoreXXPoints = std::move(skipStore),
+                    .Ranges = std::move(ranges),
+                    .RangeVolts = std::move(rangeVolts),
+                    .KVXFormat = setup_.KVXFormat,
+                    .CheckDeclaredSamples = true},
+                   read, Progress, Stop);
+    const std::string& warning = read.Warning;
     // The reader tells one line per short channel, "Channel <no> of ...": each line goes to the
     // positions read with that channel.
     missing_.resize(setup_.ChannelNos.size());
@@ -145,7 +152,7 @@ TChannelReadResult TChannelReader::ReadRows(const TDynamicVectorInteger& Positio
     return TChannelReadResult::Failed;
   }
   if (Stop.load()) return TChannelReadResult::Stopped;
-  if (failed || Rows.size() != Positions.size()) return TChannelReadResult::Failed;
+  if (read.Error || Rows.size() != Positions.size()) return TChannelReadResult::Failed;
   return TChannelReadResult::Read;
 }
 

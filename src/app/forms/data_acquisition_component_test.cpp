@@ -177,14 +177,16 @@ TEST(DataAcquisitionComponent, RecordsADemoTestFromTheSideBarAndStoresAReadableF
   // The stored file holds the 1000 scans of the two channels.
   TDynamicVector offset(2, 0.0);
   TDynamicMatrix data;
-  std::int32_t n = 0;
   std::atomic<double> progress{0};
   std::atomic<bool> stop{false};
-  bool error = false;
-  ReadAsciiSamples(file, 0, 0, 0, 0, 0, {1, 2}, {"X", "X"}, false, false, offset, 1.0, n, data,
-                   progress, error, stop, TMainSettings{});
-  EXPECT_FALSE(error);
-  EXPECT_EQ(n, 1000);
+  TSampleReadResult read{.Data = data, .Offset = offset};
+  ReadAsciiSamples({.FileName = file,
+                    .ChannelNos = {1, 2},
+                    .CalibFunctions = {"X", "X"},
+                    .Settings = TMainSettings{}},
+                   read, progress, stop);
+  EXPECT_FALSE(read.Error);
+  EXPECT_EQ(read.N, 1000);
   ASSERT_EQ(data.size(), 2u);
 
   // The project round-trips through the main window's save and open.

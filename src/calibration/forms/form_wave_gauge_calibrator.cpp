@@ -1252,38 +1252,40 @@ void TFormWaveGaugeCalibrator::CalcPositionsFromDataFiles() {
     const TDynamicVectorString calib(channels.size(), "X");
     TDynamicVector offset(channels.size(), 0.0);
     TDynamicMatrix data;
-    std::int32_t n = 0;
     std::atomic<double> progress{0.0};
-    bool error = false;
     const std::atomic<bool> stop{false};
+    TSampleReadResult read{.Data = data, .Offset = offset};
     try {
+      const TSampleReadRequest request{.FileName = name,
+                                       .ChannelNos = channels,
+                                       .CalibFunctions = calib,
+                                       .HeadLineNo = HeadLineNo[f],
+                                       .MaxPoints = last + 1,
+                                       .Settings = Settings};
       if (p.FormatDataFile == "ASCII") {
-        ReadAsciiSamples(name, HeadLineNo[f], 0, 0, 0, last + 1, channels, calib, false, false,
-                         offset, 1.0, n, data, progress, error, stop, Settings);
+        ReadAsciiSamples(request, read, progress, stop);
       } else if (p.FormatDataFile == "Binary") {
-        ReadBinarySamples(name, HeadLineNo[f], 0, 0, 0, last + 1, channels, calib, false, false,
-                          offset, 1.0, n, data, progress, error, stop, Settings);
+        ReadBinarySamples(request, read, progress, stop);
       } else {
-        TDynamicVectorInteger skip, ranges;
-        TDynamicVector volts;
+        TKVXReadOptions kvx;
         for (std::int32_t c : channels) {
           ChannelRecord r{};
           for (const auto& rec : p.Channel)
             if (rec.ChannelNo == c) r = rec;
-          skip.push_back(r.SkipStoreXXPoints);
-          ranges.push_back(r.Range);
-          volts.push_back(r.RangeVolt);
+          kvx.SkipStoreXXPoints.push_back(r.SkipStoreXXPoints);
+          kvx.Ranges.push_back(r.Range);
+          kvx.RangeVolts.push_back(r.RangeVolt);
         }
-        const std::int32_t convention =
-            p.FormatDataFile == "BinaerGWK16BitMarelog" ? 0 : KVXFormatForDataFile(p.FormatDataFile, Settings);
-        ReadKVXSamples(name, 0, 0, 0, last + 1, channels, skip, calib, ranges, volts, convention,
-                       false, false, offset, 1.0, n, data, progress, error, stop, Settings);
+        kvx.KVXFormat = p.FormatDataFile == "BinaerGWK16BitMarelog"
+                            ? 0
+                            : KVXFormatForDataFile(p.FormatDataFile, Settings);
+        ReadKVXSamples(request, kvx, read, progress, stop);
       }
     } catch (const std::exception& e) {
       UiPrompt().Tell(e.what(), TPromptKind::Error);
       return;
     }
-    if (error || n < last + 1 || data.size() < channels.size()) {
+    if (read.Error || read.N < last + 1 || data.size() < channels.size()) {
       UiPrompt().Tell("Data file " + name + " is shorter than specified maximum end time",
                       TPromptKind::Error);
       return;
