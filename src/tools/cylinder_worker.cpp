@@ -397,12 +397,18 @@ bool TCalcSingleFileCylinder::Regular(std::int32_t N, double L, double Epsilon) 
       }
       break;
     case 2: {
-      double R = 0, Q0 = 0, c = 0;
-      bool failed = false;
-      TDynamicVector etaPoints;
-      StreamFunctionSolve(StreamFunctionTheoryOrder, CurrentOrDischargeGiven, H, T, h, U_mean,
-                          Q_mean, L, R, Q0, c, w.EtaFourier, w.B, etaPoints, failed);
-      if (failed) {
+      TStreamFunctionSolution solution;
+      solution.EtaFourier = std::move(w.EtaFourier);
+      solution.B = std::move(w.B);
+      StreamFunctionSolve(
+          {StreamFunctionTheoryOrder, CurrentOrDischargeGiven, H, T, h, U_mean, Q_mean}, solution);
+      U_mean = solution.U;
+      Q_mean = solution.Q;
+      L = solution.L;
+      const double R = solution.R, c = solution.c;
+      w.EtaFourier = std::move(solution.EtaFourier);
+      w.B = std::move(solution.B);
+      if (solution.Failed) {
         ErrorStr =
             "Stream function theory did not converge. Increase or decrease N to improve "
             "convergence or reduce H.";

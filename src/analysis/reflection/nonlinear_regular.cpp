@@ -61,12 +61,12 @@ void NonlinearWaveLengthAndCurrent(int UOrQ, double H, double T, double h, doubl
   }
   int order = 15;
   int reductions = 0;
-  TDynamicVector etaFourier, b, eta;
+  TStreamFunctionSolution solution;  // its arrays are reused from try to try
+  const TDynamicVector& etaFourier = solution.EtaFourier;
   for (;;) {
-    double u = 0.0, q = 0.0, r = 0.0, q0 = 0.0, c = 0.0, len = 0.0;
-    bool failed = false;
-    StreamFunctionSolve(order, UOrQ, H, T, h, u, q, len, r, q0, c, etaFourier, b, eta, failed);
-    if (failed || !(len > 0.0) || !std::isfinite(len) ||
+    StreamFunctionSolve({order, UOrQ, H, T, h, 0.0, 0.0}, solution);
+    const double len = solution.L;
+    if (solution.Failed || !(len > 0.0) || !std::isfinite(len) ||
         etaFourier.size() <= static_cast<std::size_t>(order)) {
       LowerHeight(H, reductions, ReducedH);
       continue;
@@ -86,13 +86,13 @@ void NonlinearWaveLengthAtDepth(int UOrQ, double H, double T, double h1, double 
                                 bool& ReducedH, const std::atomic<bool>& Cancel) {
   ReducedH = false;
   int reductions = 0;
-  TDynamicVector ratios;
+  // Only a try that neither failed nor was stopped is read: it wrote every value.
+  TNonlinearShoalingResult shoaled;
   for (;;) {
-    double k = 0.0, l1 = 0.0, l2 = 0.0, dir2 = 0.0;
-    bool failed = false;
-    NonlinearShoaling(10, UOrQ, 0.0, T, h1, H, h2, k, l1, l2, dir2, ratios, failed, Cancel);
+    NonlinearShoaling({10, UOrQ, 0.0, T, h1, H, h2}, shoaled, Cancel);
     if (Cancelled(Cancel)) return;
-    if (!failed && l2 > 0.0 && std::isfinite(l2)) {
+    const double l2 = shoaled.L2;
+    if (!shoaled.Failed && l2 > 0.0 && std::isfinite(l2)) {
       L2 = l2;
       return;
     }
@@ -157,19 +157,17 @@ void CalcNonlinearAmplitudeFactors(int NHarm, const TRegularComponent& Wave, con
   Coef.assign(NHarm, TDynamicVector(NGauges + 1, 1.0));
   if (Slope == 0.0) return;
   int reductions = 0;
-  TDynamicVector ratios;
+  TNonlinearShoalingResult shoaled;  // its ratios are reused from gauge to gauge
+  TDynamicVector& ratios = shoaled.HarmonicRatios;
   for (int e = 1; e <= NGauges; ++e) {
     const double depth = LocalDepth(h, e < NGauges ? Distances[e - 1] : xOut, Slope);
     if (depth == h) continue;  // at the depth of gauge 1 every factor is 1
     if (H > 0.0) {
       for (;;) {
         ratios.assign(NHarm, 1.0);
-        double k = 0.0, l1 = 0.0, l2 = 0.0, dir2 = 0.0;
-        bool failed = false;
-        NonlinearShoaling(NHarm, UOrQ, 0.0, T, h, H, depth, k, l1, l2, dir2, ratios, failed,
-                          Cancel);
+        NonlinearShoaling({NHarm, UOrQ, 0.0, T, h, H, depth}, shoaled, Cancel);
         if (Cancelled(Cancel)) return;
-        if (!failed) break;
+        if (!shoaled.Failed) break;
         LowerHeight(H, reductions, ReducedH);
       }
       for (int r = 0; r < NHarm; ++r) Coef[r][e] = ratios[r];
