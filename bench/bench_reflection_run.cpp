@@ -170,9 +170,12 @@ int main(int argc, char** argv) {
   std::printf("heap: %s\n", defaultHeap ? "glibc defaults" : "as the program sets it");
   // Normal priority: on a shared machine idle workers would measure the other processes.
   TWorkerThread::UseIdlePriority(false);
+  // An untimed run on 8 slots first, as in the time series driver's benchmark: the files are in
+  // the page cache and the allocator's heaps have grown for 8 threads, so that no measured run
+  // pays alone for first touches (a program that has run before has both).
+  RunAll(8, THandOff::Kept);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
-  RunAll(1, THandOff::Kept);  // untimed: the files are in the page cache for every run below
   const double one = RunAll(1, THandOff::Kept), eight = RunAll(8, THandOff::Kept);
   const double before = RunAll(1, THandOff::PerFile);
   std::printf(
