@@ -277,10 +277,31 @@ const TKernels& Portable() {
   return k;
 }
 
+const TKernels* Avx2() {
+#if defined(__x86_64__) && defined(__GNUC__)
+  static const TKernels* set = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")
+                                   ? Avx2Set()
+                                   : nullptr;
+  return set;
+#else
+  return nullptr;
+#endif
+}
+
+const TKernels* Avx512() {
+#if defined(__x86_64__) && defined(__GNUC__)
+  static const TKernels* set = Avx2() && __builtin_cpu_supports("avx512f") ? Avx512Set() : nullptr;
+  return set;
+#else
+  return nullptr;
+#endif
+}
+
 const TKernels& Select() {
   static const TKernels& chosen = []() -> const TKernels& {
-    const TKernels* avx = Avx2();
-    return avx ? *avx : Portable();
+    if (const TKernels* wide = Avx512()) return *wide;
+    if (const TKernels* avx = Avx2()) return *avx;
+    return Portable();
   }();
   return chosen;
 }

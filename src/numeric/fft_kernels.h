@@ -39,5 +39,13 @@ const TKernels& Select();
 const TKernels& Portable();
 // The AVX2 set, or nullptr when this build or processor has none.
 const TKernels* Avx2();
+// The AVX-512 set (passes along k in 512-bit registers, the AVX2 set for the rest), or nullptr
+// when this build or processor has none.
+const TKernels* Avx512();
+
+// The sets as compiled, without the processor check (nullptr when the build has none): their
+// files are compiled for those instruction sets, so only the checks above may call them.
+const TKernels* Avx2Set();
+const TKernels* Avx512Set();
 
 }  // namespace fft_engine::kernels
