@@ -1,6 +1,7 @@
-// AVX-512 pass kernels: four complex values per 512-bit register along k, for the passes of the
-// fixed radices whose K is a multiple of 4 (the early passes of most lengths). Every other pass
-// (K of 1 or 2, the last pass, the generic radices) and the split steps are the AVX2 kernels.
+// AVX-512 pass kernels: four complex values per 512-bit register, along k for the passes of the
+// fixed radices whose K is a multiple of 4 (the early passes of most lengths) and across four
+// neighbouring j1 for a last pass (K = 1) of radix 4 or 8. Every other pass (K of 2 or odd, the
+// generic radices) and the split steps are the AVX2 kernels.
 // Same butterflies and operation order as the AVX2 and portable kernels.
 #include <cstddef>
 
@@ -149,6 +150,59 @@ void PassAvx512(const TComplex* in, TComplex* out, const TComplex* tw, std::size
   }
 }
 
+// Four twiddles t[0], t[step], t[2 step], t[3 step], one per lane, split.
+inline W4 SplitW4(const TComplex* t, std::size_t step) {
+  const __m256d lo = _mm256_loadu2_m128d(&t[step].re, &t[0].re);
+  const __m256d hi = _mm256_loadu2_m128d(&t[3 * step].re, &t[2 * step].re);
+  const __m512d w = _mm512_insertf64x4(_mm512_castpd256_pd512(lo), hi, 1);
+  return {_mm512_movedup_pd(w), _mm512_permute_pd(w, 0b11111111)};
+}
+
+// Rows r[i] = (r[i]_0, r[i]_1, r[i]_2, r[i]_3) of complex values become columns:
+// c[q] = (r[0]_q, r[1]_q, r[2]_q, r[3]_q).
+inline void Transpose4(const V4* r, V4* c) {
+  const __m512d t0 = _mm512_shuffle_f64x2(r[0].v, r[1].v, 0x44);
+  const __m512d t1 = _mm512_shuffle_f64x2(r[0].v, r[1].v, 0xEE);
+  const __m512d t2 = _mm512_shuffle_f64x2(r[2].v, r[3].v, 0x44);
+  const __m512d t3 = _mm512_shuffle_f64x2(r[2].v, r[3].v, 0xEE);
+  c[0] = {_mm512_shuffle_f64x2(t0, t2, 0x88)};
+  c[1] = {_mm512_shuffle_f64x2(t0, t2, 0xDD)};
+  c[2] = {_mm512_shuffle_f64x2(t1, t3, 0x88)};
+  c[3] = {_mm512_shuffle_f64x2(t1, t3, 0xDD)};
+}
+
+// The last pass (K = 1) of radix 4 or 8 with mp a multiple of 4: the inputs of four neighbouring
+// j1 (4 R adjacent values) are loaded whole and transposed so that lane i holds j1 + i; the
+// outputs of neighbouring j1 are adjacent.
+template <int R, bool Inv, bool Scaled>
+void PassAvx512K1(const TComplex* in, TComplex* out, const TComplex* tw, std::size_t mp,
+                  double s) {
+  static_assert(R == 4 || R == 8);
+  for (std::size_t j1 = 0; j1 < mp; j1 += 4) {
+    const TComplex* a = in + j1 * R;
+    const TComplex* ta = tw + j1 * (R - 1);
+    V4 x[R];
+    for (int h = 0; h < R / 4; ++h) {
+      V4 rows[4];
+      for (int i = 0; i < 4; ++i) rows[i] = Load4(a + i * R + 4 * h);
+      Transpose4(rows, x + 4 * h);
+    }
+    for (int q = 1; q < R; ++q) x[q] = Twiddle<Inv>(x[q], SplitW4(ta + (q - 1), R - 1));
+    Butterfly<R, Inv>(x);
+    for (int q = 0; q < R; ++q) Store4(out + q * mp + j1, Scaled ? x[q] * s : x[q]);
+  }
+}
+
+template <bool Inv, bool Scaled>
+void RunLast(int radix, const TComplex* in, TComplex* out, const TComplex* tw, std::size_t mp,
+             double s) {
+  if (radix == 4) {
+    PassAvx512K1<4, Inv, Scaled>(in, out, tw, mp, s);
+  } else {
+    PassAvx512K1<8, Inv, Scaled>(in, out, tw, mp, s);
+  }
+}
+
 template <bool Inv, bool Scaled>
 void RunFixed(int radix, const TComplex* in, TComplex* out, const TComplex* tw, std::size_t mp,
               std::size_t k, double s) {
@@ -174,12 +228,22 @@ void RunFixed(int radix, const TComplex* in, TComplex* out, const TComplex* tw, 
 void RunPassAvx512(int radix, bool inverse, const TComplex* in, TComplex* out, const TComplex* tw,
                    std::size_t mp, std::size_t k, double scale, const TComplex* roots,
                    TComplex* scratch) {
+  const bool scaled = scale != 1.0;
+  if (k == 1 && (radix == 4 || radix == 8) && mp % 4 == 0) {
+    if (inverse) {
+      scaled ? RunLast<true, true>(radix, in, out, tw, mp, scale)
+             : RunLast<true, false>(radix, in, out, tw, mp, scale);
+    } else {
+      scaled ? RunLast<false, true>(radix, in, out, tw, mp, scale)
+             : RunLast<false, false>(radix, in, out, tw, mp, scale);
+    }
+    return;
+  }
   const bool fixed = radix == 2 || radix == 3 || radix == 4 || radix == 5 || radix == 8;
   if (!fixed || k % 4 != 0) {
     Avx2Set()->RunPass(radix, inverse, in, out, tw, mp, k, scale, roots, scratch);
     return;
   }
-  const bool scaled = scale != 1.0;
   if (inverse) {
     scaled ? RunFixed<true, true>(radix, in, out, tw, mp, k, scale)
            : RunFixed<true, false>(radix, in, out, tw, mp, k, scale);
