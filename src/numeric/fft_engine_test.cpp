@@ -161,6 +161,19 @@ TEST(FFTEngine, ChirpLengthsMatchTheDirectSum) {
       ASSERT_TRUE(fft_engine::Execute(*plan, x.data(), out.data(), work.data(), sign > 0, 1.0));
       EXPECT_LT(RelativeError(x, out, bins, sign), 2e-15) << "n=" << n << " sign=" << sign;
     }
+    // Every kernel set, forward with a scale (the chirp products go through the set's
+    // products), against the direct sum as well.
+    std::vector<const fft_engine::kernels::TKernels*> sets = {&fft_engine::kernels::Portable()};
+    if (fft_engine::kernels::Avx2()) sets.push_back(fft_engine::kernels::Avx2());
+    if (fft_engine::kernels::Avx512()) sets.push_back(fft_engine::kernels::Avx512());
+    for (const auto* set : sets) {
+      if (n > 4099) break;
+      TDynamicVectorComplex scaled(n);
+      ASSERT_TRUE(
+          fft_engine::Execute(*plan, x.data(), scaled.data(), work.data(), false, 0.5, {}, set));
+      for (auto& v : scaled) v = TComplex{2 * v.re, 2 * v.im};
+      EXPECT_LT(RelativeError(x, scaled, bins, -1), 2e-15) << set->Name << " n=" << n;
+    }
     // Forward then inverse with the 1/N scale returns the input.
     fft_engine::Execute(*plan, x.data(), out.data(), work.data(), false, 1.0);
     fft_engine::Execute(*plan, out.data(), back.data(), work.data(), true,

@@ -272,8 +272,18 @@ void SplitInversePortable(const TComplex* x, TComplex* z, const TComplex* w, std
   }
 }
 
+void MultiplyPortable(const TComplex* x, const TComplex* w, TComplex* out, std::size_t n,
+                      double scale) {
+  for (std::size_t j = 0; j < n; ++j) {
+    const TComplex a = x[j], b = w[j];
+    const TComplex v{a.re * b.re - a.im * b.im, a.re * b.im + a.im * b.re};
+    out[j] = TComplex{v.re * scale, v.im * scale};
+  }
+}
+
 const TKernels& Portable() {
-  static const TKernels k{&RunPassPortable, "portable", &SplitForwardAll, &SplitInverseAll};
+  static const TKernels k{&RunPassPortable, "portable", &SplitForwardAll, &SplitInverseAll,
+                          &MultiplyPortable};
   return k;
 }
 

@@ -22,12 +22,21 @@ using TRunPass = void (*)(int radix, bool inverse, const TComplex* in, TComplex*
 using TSplitForward = void (*)(TComplex* z, const TComplex* w, std::size_t h, double scale);
 using TSplitInverse = void (*)(const TComplex* x, TComplex* z, const TComplex* w, std::size_t h);
 
+// out[j] = scale * x[j] w[j] for j < n; out may be x or w.
+using TMultiply = void (*)(const TComplex* x, const TComplex* w, TComplex* out, std::size_t n,
+                           double scale);
+
 struct TKernels {
   TRunPass RunPass = nullptr;
   const char* Name = "";
   TSplitForward SplitForward = nullptr;
   TSplitInverse SplitInverse = nullptr;
+  TMultiply Multiply = nullptr;
 };
+
+// The portable product, which the AVX2 set uses for its last value.
+void MultiplyPortable(const TComplex* x, const TComplex* w, TComplex* out, std::size_t n,
+                      double scale);
 
 // The portable split steps, which the AVX2 set uses for its last pairs.
 void SplitForwardPortable(TComplex* z, const TComplex* w, std::size_t h, double scale,

@@ -386,6 +386,17 @@ void SplitInverseAvx2(const TComplex* x, TComplex* z, const TComplex* w, std::si
   SplitInversePortable(x, z, w, h, j);
 }
 
+// Two products per step; the portable code takes an odd last value.
+void MultiplyAvx2(const TComplex* x, const TComplex* w, TComplex* out, std::size_t n,
+                  double scale) {
+  std::size_t j = 0;
+  for (; j + 2 <= n; j += 2) {
+    const V2 p = Twiddle<false>(Load2(x + j), SplitW(_mm256_loadu_pd(&w[j].re)));
+    Store2(out + j, scale == 1.0 ? p : p * scale);
+  }
+  MultiplyPortable(x + j, w + j, out + j, n - j, scale);
+}
+
 }  // namespace
 
 }  // namespace fft_engine::kernels
@@ -399,7 +410,8 @@ void SplitInverseAvx2(const TComplex* x, TComplex* z, const TComplex* w, std::si
 namespace fft_engine::kernels {
 
 const TKernels* Avx2Set() {
-  static constexpr TKernels k{&RunPassAvx2, "avx2", &SplitForwardAvx2, &SplitInverseAvx2};
+  static constexpr TKernels k{&RunPassAvx2, "avx2", &SplitForwardAvx2, &SplitInverseAvx2,
+                              &MultiplyAvx2};
   return &k;
 }
 

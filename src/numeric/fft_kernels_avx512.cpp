@@ -260,10 +260,16 @@ void SplitInverseAvx512(const TComplex* x, TComplex* z, const TComplex* w, std::
   Avx2Set()->SplitInverse(x, z, w, h);
 }
 
+void MultiplyAvx512(const TComplex* x, const TComplex* w, TComplex* out, std::size_t n,
+                    double scale) {
+  Avx2Set()->Multiply(x, w, out, n, scale);
+}
+
 }  // namespace
 
 const TKernels* Avx512Set() {
-  static constexpr TKernels k{&RunPassAvx512, "avx512", &SplitForwardAvx512, &SplitInverseAvx512};
+  static constexpr TKernels k{&RunPassAvx512, "avx512", &SplitForwardAvx512, &SplitInverseAvx512,
+                              &MultiplyAvx512};
   return Avx2Set() ? &k : nullptr;
 }
 
