@@ -86,7 +86,7 @@ TChannelResult AnalyseChannel(const TDynamicVector& row, TDynamicVector& eta,
 
   bool failed = false;
   const bool cancel = false;
-  CalcSpectrumWelch(true, kSampleFreq, kOverlap, kTaper, kFMin, kFMax, kSamples, kBlock, eta,
+  CalcSpectrumWelch({true, kSampleFreq, kOverlap, kTaper, kFMin, kFMax, kSamples, kBlock}, eta,
                     spectrum, failed, cancel);
   TSpectralParameters start;
   start.Tp = r.Tp;

@@ -25,10 +25,10 @@ const TDynamicVector kDistances{0.45, 1.2};
 // linear wave) with Kr 0.3, at the three gauges.
 TDynamicMatrix RegularRecord() {
   const double T = 2.0, h = 0.6, H = 0.1;
-  double u = 0, q = 0, L = 0, r = 0, q0 = 0, c = 0;
-  TDynamicVector ef, b, eta;
-  bool failed = false;
-  StreamFunctionSolve(20, 0, H, T, h, u, q, L, r, q0, c, ef, b, eta, failed);
+  TStreamFunctionSolution sf;
+  StreamFunctionSolve({20, 0, H, T, h, 0.0, 0.0}, sf);
+  const double L = sf.L, c = sf.c;
+  const TDynamicVector& ef = sf.EtaFourier;
   const double kr = 2 * kPi / LinearWaveLength(T, h);
   TDynamicMatrix rows(3, TDynamicVector(kSamples));
   for (int g = 0; g < 3; ++g) {

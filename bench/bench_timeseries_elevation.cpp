@@ -154,8 +154,8 @@ double SameWorkAsScriptOnce() {
     const std::int32_t B = AutomaticFFTBlockLength(kSampleFreq, 0, n, 0.5);
     TDynamicVector cut, s;
     bool failed = false;
-    CalcSpectrumWelch(true, kSampleFreq, 0.5, 0.1, 0.0, 1e99, n, B, x, cut, failed, stop);
-    CalcSpectrumWelch(true, kSampleFreq, 0.5, 0.1, 0.0, 1e99, n, B, x, s, failed, stop);
+    CalcSpectrumWelch({true, kSampleFreq, 0.5, 0.1, 0.0, 1e99, n, B}, x, cut, failed, stop);
+    CalcSpectrumWelch({true, kSampleFreq, 0.5, 0.1, 0.0, 1e99, n, B}, x, s, failed, stop);
     const double hm0 = CalcSpectralParameters(0.0, 1e99, B, kSampleFreq, 1.0, 1000.0, s).Hm0;
     TDynamicMatrix waves;
     int count = 0;

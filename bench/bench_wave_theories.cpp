@@ -19,11 +19,9 @@ BENCHMARK(BM_Stoke5Discharge)->Unit(benchmark::kMillisecond);
 
 void BM_StreamFunctionSolve(benchmark::State& state) {
   for (auto _ : state) {
-    double U = 0, Q = 0, L, R, Q0, c;
-    TDynamicVector E, B, Eta;
-    bool failed;
-    StreamFunctionSolve(20, 0, 4.0, 8.0, 8.0, U, Q, L, R, Q0, c, E, B, Eta, failed);
-    benchmark::DoNotOptimize(L);
+    TStreamFunctionSolution solution;
+    StreamFunctionSolve({20, 0, 4.0, 8.0, 8.0, 0.0, 0.0}, solution);
+    benchmark::DoNotOptimize(solution.L);
   }
 }
 BENCHMARK(BM_StreamFunctionSolve)->Unit(benchmark::kMillisecond);

@@ -53,7 +53,7 @@ void BM_WelchOneHour(benchmark::State& state) {
   bool failed = false;
   const bool cancel = false;
   for (auto _ : state) {
-    CalcSpectrumWelch(true, fs, 0.5, 0.1, 0, 0, static_cast<int>(x.size()), block, x, s, failed,
+    CalcSpectrumWelch({true, fs, 0.5, 0.1, 0, 0, static_cast<int>(x.size()), block}, x, s, failed,
                       cancel);
     benchmark::DoNotOptimize(s.data());
   }

@@ -240,13 +240,12 @@ TEST(CnoidalClass, EnergyFluxWithCurrentAgreesWithStreamFunction) {
   const double d = 1.0, H = 0.3, T = 20.0 / std::sqrt(G);
   for (const double current : {0.0, 0.1, -0.1}) {
     SCOPED_TRACE(current);
-    double U = current * std::sqrt(G * d), Q = 0.0, L = 0.0, R = 0.0, Q0 = 0.0, c = 0.0;
-    TDynamicVector fourier, b, eta;
-    bool failed = true;
-    StreamFunctionSolve(20, 0, H, T, d, U, Q, L, R, Q0, c, fourier, b, eta, failed);
-    ASSERT_FALSE(failed);
-    double kinetic = 0.0, potential = 0.0, flux = 0.0;
-    StreamFunctionIntegrals(20, d, L, c, U, Q, R, Q0, 1000.0, eta, kinetic, potential, flux);
+    const double U = current * std::sqrt(G * d);
+    TStreamFunctionSolution sf;
+    StreamFunctionSolve({20, 0, H, T, d, U, 0.0}, sf);
+    ASSERT_FALSE(sf.Failed);
+    const double L = sf.L, c = sf.c;
+    const double flux = StreamFunctionIntegrals(sf, 20, d, 1000.0).EnergyFlux;
 
     CnoidalClass wave(d, H, T, G, 6, 1, U);
     ASSERT_TRUE(wave.Solved()) << wave.ErrorStr;

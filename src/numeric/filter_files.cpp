@@ -214,12 +214,17 @@ void CheckResponseTable(const TDynamicMatrix& table) {
 
 }  // namespace
 
-void BuildFilterResponseAndKernel(int ApplyMethod, int FilterType, int DataLength, bool Taper,
-                                  double TaperFraction, double SampleFreq, double FLow,
-                                  double FHigh, double EigenFreq, double DampingRatio,
-                                  const std::string& DataFileName, TDynamicMatrix& ResponseTable,
-                                  int& FilterLoaded, int& FilterLength, TDynamicVector& Kernel,
-                                  TDynamicVector& Gain, TDynamicVector& Phase) {
+void BuildFilterResponseAndKernel(const TFilterDesign& Design, const std::string& DataFileName,
+                                  TDynamicMatrix& ResponseTable, int& FilterLoaded,
+                                  TFilterKernel& Filter) {
+  const int ApplyMethod = Design.ApplyMethod, FilterType = Design.FilterType,
+            DataLength = Design.DataLength;
+  const bool Taper = Design.Taper;
+  const double TaperFraction = Design.TaperFraction, SampleFreq = Design.SampleFreq,
+               FLow = Design.FLow, FHigh = Design.FHigh, EigenFreq = Design.EigenFreq,
+               DampingRatio = Design.DampingRatio;
+  int& FilterLength = Filter.FilterLength;
+  TDynamicVector &Kernel = Filter.Kernel, &Gain = Filter.Gain, &Phase = Filter.Phase;
   if (ApplyMethod != amFrequencyDomain && ApplyMethod != amTimeDomain) {
     throw EMarelogError("Unknown filter apply method " + std::to_string(ApplyMethod));
   }

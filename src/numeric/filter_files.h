@@ -55,15 +55,35 @@ void ParseFrequencyResponseText(std::string_view Text, const std::string& FileNa
 // "Filter file for file <DataFileName> does not exist".
 std::string FindFilterFileForDataFile(const std::string& DataFileName);
 
+// The Filtering settings that shape the filter of one data file; frequencies at the scale of the
+// data file (its sample frequency).
+struct TFilterDesign {
+  int ApplyMethod = amFrequencyDomain;  // amFrequencyDomain or amTimeDomain
+  int FilterType = ftAverage;           // ftAverage .. ftUserDefinedForEachFile
+  int DataLength = 0;                   // samples of the data file
+  bool Taper = false;                   // cosine-taper the FIR kernel
+  double TaperFraction = 0.0;           // width of that taper, fraction of the kernel (-)
+  double SampleFreq = 0.0;              // sample frequency of the data (Hz)
+  double FLow = 0.0;                    // lower cut-off (Hz)
+  double FHigh = 0.0;                   // upper cut-off, also of the dynamic amplification (Hz)
+  double EigenFreq = 0.0;               // eigenfrequency of the dynamic amplification (Hz)
+  double DampingRatio = 0.0;            // damping ratio of the dynamic amplification (-)
+};
+
+// The filter built. FilterLength is also read: the kernel length of the time-domain method.
+struct TFilterKernel {
+  int FilterLength = 0;   // FIR taps, or the FFT length of the frequency-domain method
+  TDynamicVector Kernel;  // FIR coefficients (time-domain method)
+  TDynamicVector Gain;    // gain (-) at bin i of i SampleFreq / FilterLength
+  TDynamicVector Phase;   // phase (rad) at the same bins
+};
+
 // Builds Gain and Phase (FilterLength div 2 + 1 values each, bin i at i * SampleFreq /
 // FilterLength) and, for the time-domain method, the FIR Kernel for one data file of DataLength
 // samples. For the frequency-domain method FilterLength becomes the FFT length the series will
 // be cut to. For FilterType 4 the caller has loaded the user's file (FilterLoaded 1 or 2); type 5
 // loads the data file's own filter file. FHigh is also the cut-off of the dynamic amplification
 // filter. Raises EMarelogError (or the loaders' errors) when no filter can be built.
-void BuildFilterResponseAndKernel(int ApplyMethod, int FilterType, int DataLength, bool Taper,
-                                  double TaperFraction, double SampleFreq, double FLow,
-                                  double FHigh, double EigenFreq, double DampingRatio,
-                                  const std::string& DataFileName, TDynamicMatrix& ResponseTable,
-                                  int& FilterLoaded, int& FilterLength, TDynamicVector& Kernel,
-                                  TDynamicVector& Gain, TDynamicVector& Phase);
+void BuildFilterResponseAndKernel(const TFilterDesign& Design, const std::string& DataFileName,
+                                  TDynamicMatrix& ResponseTable, int& FilterLoaded,
+                                  TFilterKernel& Filter);

@@ -167,14 +167,17 @@ namespace {
 struct TBuilt {
   TDynamicMatrix table;
   int loaded = 0;
-  int length = 0;
-  TDynamicVector kernel, gain, phase;
+  TFilterKernel filter;
+  int& length = filter.FilterLength;
+  TDynamicVector &kernel = filter.Kernel, &gain = filter.Gain, &phase = filter.Phase;
+  TBuilt() = default;
+  TBuilt(const TBuilt&) = delete;  // the references name its own members
 };
 
 void Build(int method, int type, int dataLength, double fs, double fLow, double fHigh,
            const std::string& dataFile, TBuilt& b, bool taper = false) {
-  BuildFilterResponseAndKernel(method, type, dataLength, taper, 0.1, fs, fLow, fHigh, 2.0, 0.05,
-                               dataFile, b.table, b.loaded, b.length, b.kernel, b.gain, b.phase);
+  BuildFilterResponseAndKernel({method, type, dataLength, taper, 0.1, fs, fLow, fHigh, 2.0, 0.05},
+                               dataFile, b.table, b.loaded, b.filter);
 }
 
 }  // namespace

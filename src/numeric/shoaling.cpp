@@ -50,22 +50,20 @@ enum class TSolveResult { Solved, Failed, Cancelled };
 TSolveResult SolveStreamFunction(double h, double H, double T, int criterion, int N, int& order,
                                  int increment, const std::atomic<bool>& Cancel,
                                  TDepthSolution& out) {
+  TStreamFunctionSolution solution;  // its arrays are reused when the order is raised
+  const TDynamicVector& E = solution.EtaFourier;
   for (;;) {
-    double U = 0.0, Q = 0.0, L = 0.0, R = 0.0, Q0 = 0.0, c = 0.0;
-    TDynamicVector E, B, Eta;
-    bool failed = true;
-    StreamFunctionSolve(order, criterion, H, T, h, U, Q, L, R, Q0, c, E, B, Eta, failed);
+    StreamFunctionSolve({order, criterion, H, T, h, 0.0, 0.0}, solution);
     if (Cancel) return TSolveResult::Cancelled;
-    if (failed) return TSolveResult::Failed;
+    if (solution.Failed) return TSolveResult::Failed;
     if (std::fabs(E[order] / E[1]) > 0.01) {
       order += increment;  // beyond the largest order the solve fails
       continue;
     }
-    out.L = L;
+    out.L = solution.L;
     out.Amplitudes.assign(static_cast<std::size_t>(N), 0.0);
     for (int i = 1; i <= std::min(N, order); ++i) out.Amplitudes[i - 1] = 2.0 * E[i];
-    double kinetic = 0.0, potential = 0.0;
-    StreamFunctionIntegrals(order, h, L, c, U, Q, R, Q0, 1000.0, Eta, kinetic, potential, out.Flux);
+    out.Flux = StreamFunctionIntegrals(solution, order, h, 1000.0).EnergyFlux;
     if (!(std::isfinite(out.Flux) && out.Flux > 0.0)) return TSolveResult::Failed;
     return TSolveResult::Solved;
   }
@@ -120,10 +118,13 @@ void ShoalingRefractionBetweenDepths(double Direction1, double T, double h1, dou
       std::sqrt(GroupFactor(x1) / GroupFactor(DepthParameter(h2, L2)));
 }
 
-void NonlinearShoaling(int N, int CurrentOrDischarge, double Direction1, double T, double h1,
-                       double H1, double h2, double& K, double& L1, double& L2, double& Direction2,
-                       TDynamicVector& HarmonicRatios, bool& Failed,
+void NonlinearShoaling(const TNonlinearShoalingInput& In, TNonlinearShoalingResult& Result,
                        const std::atomic<bool>& Cancel) {
+  const int N = In.N, CurrentOrDischarge = In.CurrentOrDischarge;
+  const double Direction1 = In.Direction1, T = In.T, h1 = In.h1, H1 = In.H1, h2 = In.h2;
+  double &K = Result.K, &L1 = Result.L1, &L2 = Result.L2, &Direction2 = Result.Direction2;
+  TDynamicVector& HarmonicRatios = Result.HarmonicRatios;
+  bool& Failed = Result.Failed;
   Failed = false;
   if (N < 1 ||
       !(std::isfinite(H1) && H1 > 0.0 && std::isfinite(T) && T > 0.0 && std::isfinite(h1) &&
@@ -184,11 +185,10 @@ void NonlinearShoaling(int N, int CurrentOrDischarge, double Direction1, double 
   }
 }
 
-void NonlinearShoalingFromDeepWater(int N, int CurrentOrDischarge, double Direction0, double T,
-                                    double H0, double h, double& K, double& L1, double& L2,
-                                    double& Direction, TDynamicVector& HarmonicRatios, bool& Failed,
+void NonlinearShoalingFromDeepWater(const TDeepWaterShoalingInput& In,
+                                    TNonlinearShoalingResult& Result,
                                     const std::atomic<bool>& Cancel) {
-  const double h1 = GravityAcc * T * T / (4.0 * Pi);
-  NonlinearShoaling(N, CurrentOrDischarge, Direction0, T, h1, H0, h, K, L1, L2, Direction,
-                    HarmonicRatios, Failed, Cancel);
+  const double h1 = GravityAcc * In.T * In.T / (4.0 * Pi);
+  NonlinearShoaling({In.N, In.CurrentOrDischarge, In.Direction0, In.T, h1, In.H0, In.h}, Result,
+                    Cancel);
 }

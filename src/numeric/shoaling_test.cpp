@@ -76,11 +76,13 @@ TEST(Shoaling, RefractionFollowsSnellsLaw) {
 TEST(NonlinearShoaling, LowWaveFollowsLinearTheory) {
   const std::atomic<bool> cancel{false};
   const double T = 8.0, h1 = 40.0, h2 = 10.0, H1 = 0.05;
-  double K = 0, L1 = 0, L2 = 0, D2 = 0;
-  TDynamicVector ratios(3, 0.0);
-  bool failed = true;
-  NonlinearShoaling(10, 0, 0.3, T, h1, H1, h2, K, L1, L2, D2, ratios, failed, cancel);
-  ASSERT_FALSE(failed);
+  TNonlinearShoalingResult s;
+  s.HarmonicRatios.assign(3, 0.0);
+  s.Failed = true;
+  NonlinearShoaling({10, 0, 0.3, T, h1, H1, h2}, s, cancel);
+  ASSERT_FALSE(s.Failed);
+  const double K = s.K, L1 = s.L1, L2 = s.L2, D2 = s.Direction2;
+  const TDynamicVector& ratios = s.HarmonicRatios;
   double Klin = 0, L2lin = 0, D2lin = 0;
   ShoalingRefractionBetweenDepths(0.3, T, h1, h2, Klin, L2lin, D2lin);
   EXPECT_NEAR(K, Klin, 0.005 * Klin);
@@ -101,11 +103,13 @@ TEST(NonlinearShoaling, CnoidalWavesConserveEnergyFlux) {
   const double T = 14.0, h1 = 6.0, h2 = 4.0, H1 = 1.0;
   CnoidalClass atFirst(h1, H1, T, GravityAcc, 6, 1, 0.0);
   ASSERT_EQ(atFirst.ErrorStr, "");
-  double K = 0, L1 = 0, L2 = 0, D2 = 0;
-  TDynamicVector ratios(2, 0.0);
-  bool failed = true;
-  NonlinearShoaling(6, 0, 0.0, T, h1, H1, h2, K, L1, L2, D2, ratios, failed, cancel);
-  ASSERT_FALSE(failed);
+  TNonlinearShoalingResult s;
+  s.HarmonicRatios.assign(2, 0.0);
+  s.Failed = true;
+  NonlinearShoaling({6, 0, 0.0, T, h1, H1, h2}, s, cancel);
+  ASSERT_FALSE(s.Failed);
+  const double K = s.K, L1 = s.L1;
+  const TDynamicVector& ratios = s.HarmonicRatios;
   EXPECT_NEAR(L1, atFirst.Get_L(), 1e-9 * L1);
   CnoidalClass atSecond(h2, K * H1, T, GravityAcc, 6, 1, 0.0);
   ASSERT_EQ(atSecond.ErrorStr, "");
@@ -116,20 +120,19 @@ TEST(NonlinearShoaling, CnoidalWavesConserveEnergyFlux) {
 
 TEST(NonlinearShoaling, FromDeepWaterBreakingAndCancel) {
   const double T = 8.0;
-  double K = 0, L1 = 0, L2 = 0, D = 0;
-  TDynamicVector ratios;
-  bool failed = true;
+  TNonlinearShoalingResult s;
+  s.Failed = true;
   const std::atomic<bool> go{false};
-  NonlinearShoalingFromDeepWater(10, 0, 0.0, T, 0.5, 20.0, K, L1, L2, D, ratios, failed, go);
-  ASSERT_FALSE(failed);
-  EXPECT_NEAR(L1, GravityAcc * T * T / (2 * Pi), 0.01 * L1);
+  NonlinearShoalingFromDeepWater({10, 0, 0.0, T, 0.5, 20.0}, s, go);
+  ASSERT_FALSE(s.Failed);
+  EXPECT_NEAR(s.L1, GravityAcc * T * T / (2 * Pi), 0.01 * s.L1);
   double Klin = 0, Llin = 0, Dlin = 0;
   ShoalingRefractionFromDeepWater(0.0, T, 20.0, Klin, Llin, Dlin);
-  EXPECT_NEAR(K, Klin, 0.01 * Klin);
+  EXPECT_NEAR(s.K, Klin, 0.01 * Klin);
   // A wave that would break on the way fails; a cancelled run returns without failing.
-  NonlinearShoaling(10, 0, 0.0, T, 20.0, 6.0, 3.0, K, L1, L2, D, ratios, failed, go);
-  EXPECT_TRUE(failed);
+  NonlinearShoaling({10, 0, 0.0, T, 20.0, 6.0, 3.0}, s, go);
+  EXPECT_TRUE(s.Failed);
   const std::atomic<bool> stop{true};
-  NonlinearShoaling(10, 0, 0.0, T, 20.0, 0.5, 10.0, K, L1, L2, D, ratios, failed, stop);
-  EXPECT_FALSE(failed);
+  NonlinearShoaling({10, 0, 0.0, T, 20.0, 0.5, 10.0}, s, stop);
+  EXPECT_FALSE(s.Failed);
 }

@@ -194,10 +194,14 @@ void CheckSignalQualityAllGauges(const TDynamicMatrix& Signals, int& Level, std:
   AppendComment(varianceSentence.Text(), Warnings);
 }
 
-void FindLocalExtremes(const TDynamicVector& Series, double SampleFreq, int MinSpacingMax,
-                       int MinSpacingMin, int ThresholdMode, double ThresholdMin,
-                       double ThresholdMax, int& NumOfMinPeaks, int& NumOfMaxPeaks,
-                       TDynamicMatrix& MinArray, TDynamicMatrix& MaxArray, bool& Cancel) {
+void FindLocalExtremes(const TDynamicVector& Series, const TLocalExtremesOptions& Options,
+                       TLocalExtremes& Extremes, const bool& Cancel) {
+  const double SampleFreq = Options.SampleFreq, ThresholdMin = Options.ThresholdMin,
+               ThresholdMax = Options.ThresholdMax;
+  const int MinSpacingMax = Options.MinSpacingMax, MinSpacingMin = Options.MinSpacingMin,
+            ThresholdMode = Options.ThresholdMode;
+  int &NumOfMinPeaks = Extremes.NumOfMinPeaks, &NumOfMaxPeaks = Extremes.NumOfMaxPeaks;
+  TDynamicMatrix &MinArray = Extremes.MinArray, &MaxArray = Extremes.MaxArray;
   NumOfMinPeaks = NumOfMaxPeaks = 0;
   if (!(SampleFreq > 0.0) || !std::isfinite(SampleFreq)) {
     throw EMarelogError("The sample frequency must be greater than 0");

@@ -25,13 +25,30 @@ void CheckSignalQualityAllGauges(const TDynamicMatrix& Signals, int& Level, std:
 // Threshold modes of FindLocalExtremes.
 enum TThresholdMode : int { tmNone = 0, tmThreshold = 1 };
 
-// Maxima and minima of Series (rows of value and time in s), merged when not more than
-// MinSpacingMax (MinSpacingMin) samples apart; MaxArray ends sorted ascending, MinArray
-// descending, so that the most extreme peak is last in both.
-void FindLocalExtremes(const TDynamicVector& Series, double SampleFreq, int MinSpacingMax,
-                       int MinSpacingMin, int ThresholdMode, double ThresholdMin,
-                       double ThresholdMax, int& NumOfMinPeaks, int& NumOfMaxPeaks,
-                       TDynamicMatrix& MinArray, TDynamicMatrix& MaxArray, bool& Cancel);
+// How FindLocalExtremes picks peaks. Values are in the unit and at the scale of the series.
+struct TLocalExtremesOptions {
+  double SampleFreq = 0.0;     // sample frequency of the series (Hz)
+  int MinSpacingMax = 0;       // maxima not more than this many samples apart merge (samples)
+  int MinSpacingMin = 0;       // minima likewise (samples)
+  int ThresholdMode = tmNone;  // tmNone, or tmThreshold for the two thresholds below
+  double ThresholdMin = 0.0;   // minima only where two samples average below it
+  double ThresholdMax = 0.0;   // maxima only where two samples average above it
+};
+
+// The peaks found; rows of value (unit of the series) and time (s from the first sample).
+struct TLocalExtremes {
+  int NumOfMinPeaks = 0;    // rows of MinArray
+  int NumOfMaxPeaks = 0;    // rows of MaxArray
+  TDynamicMatrix MinArray;  // sorted descending: the deepest minimum last
+  TDynamicMatrix MaxArray;  // sorted ascending: the highest maximum last
+};
+
+// Maxima and minima of Series, merged when not more than MinSpacingMax (MinSpacingMin) samples
+// apart; MaxArray ends sorted ascending, MinArray descending, so that the most extreme peak is
+// last in both. Cancel ends the search with the peaks found so far. A sample frequency that is
+// not positive raises EMarelogError (the counts are then 0, the arrays as they were).
+void FindLocalExtremes(const TDynamicVector& Series, const TLocalExtremesOptions& Options,
+                       TLocalExtremes& Extremes, const bool& Cancel);
 
 // Statistics of a set of peaks, in the unit (and scale) of the peaks.
 struct TPeakStatistics {

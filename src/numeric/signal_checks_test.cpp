@@ -179,10 +179,11 @@ TEST(SignalChecks, AllGaugesNameTheGauges) {
 TEST(SignalChecks, LocalExtremesMergeCloseMaxima) {
   // Two maxima 3 samples apart (indices 3 and 6), then one far away (index 15).
   const TDynamicVector x{0, 1, 2, 3, 2, 2.5, 4, 2, 1, 0, -1, -2, -1, 0, 1, 2.2, 1, 0};
-  int nMin = 0, nMax = 0;
-  TDynamicMatrix mins, maxs;
-  bool cancel = false;
-  FindLocalExtremes(x, 10.0, 5, 0, tmNone, 0, 0, nMin, nMax, mins, maxs, cancel);
+  TLocalExtremes e;
+  const int &nMin = e.NumOfMinPeaks, &nMax = e.NumOfMaxPeaks;
+  const TDynamicMatrix &mins = e.MinArray, &maxs = e.MaxArray;
+  const bool cancel = false;
+  FindLocalExtremes(x, {10.0, 5, 0, tmNone, 0, 0}, e, cancel);
   ASSERT_EQ(nMax, 2);
   // Sorted ascending: 2.2 at 1.5 s, then the merged pair with the larger value 4 at 0.6 s.
   EXPECT_EQ(maxs[0], (TDynamicVector{2.2, 1.5}));
@@ -194,11 +195,11 @@ TEST(SignalChecks, LocalExtremesMergeCloseMaxima) {
   EXPECT_EQ(mins[2], (TDynamicVector{-2.0, 1.1}));
 
   // Without merging the two close maxima stay apart.
-  FindLocalExtremes(x, 10.0, 2, 0, tmNone, 0, 0, nMin, nMax, mins, maxs, cancel);
+  FindLocalExtremes(x, {10.0, 2, 0, tmNone, 0, 0}, e, cancel);
   EXPECT_EQ(nMax, 3);
 
   // Threshold mode: only maxima whose two samples average above 3, minima below -1.4.
-  FindLocalExtremes(x, 10.0, 0, 0, tmThreshold, -1.4, 3.0, nMin, nMax, mins, maxs, cancel);
+  FindLocalExtremes(x, {10.0, 0, 0, tmThreshold, -1.4, 3.0}, e, cancel);
   ASSERT_EQ(nMax, 1);
   EXPECT_EQ(maxs[0][0], 4.0);
   ASSERT_EQ(nMin, 1);

@@ -45,9 +45,12 @@ void CheckSampleFreq(const char* routine, double sampleFreq) {
   }
 }
 
-void Welch(bool allFrequencies, double sampleFreq, double overlap, double taperWidth, double fMin,
-           double fMax, std::int32_t nData, std::int32_t blockLength, const TDynamicVector& data,
-           TDynamicVector& spectrum, bool& failed, fft_engine::TCancelFlag cancel) {
+void Welch(const TWelchOptions& options, const TDynamicVector& data, TDynamicVector& spectrum,
+           bool& failed, fft_engine::TCancelFlag cancel) {
+  const bool allFrequencies = options.AllFrequencies;
+  const double sampleFreq = options.SampleFreq, overlap = options.Overlap,
+               taperWidth = options.TaperWidth, fMin = options.FMin, fMax = options.FMax;
+  const std::int32_t nData = options.NData, blockLength = options.BlockLength;
   const char* routine = "CalcSpectrumWelch";
   failed = false;
   CheckSampleFreq(routine, sampleFreq);
@@ -158,20 +161,14 @@ void CalcPeriodogram(double SampleFreq, std::int32_t N, const TDynamicVector& Da
   Periodogram(SampleFreq, N, Data.data(), c, Spectrum);
 }
 
-void CalcSpectrumWelch(bool AllFrequencies, double SampleFreq, double Overlap, double TaperWidth,
-                       double FMin, double FMax, std::int32_t NData, std::int32_t BlockLength,
-                       const TDynamicVector& Data, TDynamicVector& Spectrum, bool& Failed,
-                       const bool& Cancel) {
-  Welch(AllFrequencies, SampleFreq, Overlap, TaperWidth, FMin, FMax, NData, BlockLength, Data,
-        Spectrum, Failed, fft_engine::TCancelFlag{&Cancel, nullptr});
+void CalcSpectrumWelch(const TWelchOptions& Options, const TDynamicVector& Data,
+                       TDynamicVector& Spectrum, bool& Failed, const bool& Cancel) {
+  Welch(Options, Data, Spectrum, Failed, fft_engine::TCancelFlag{&Cancel, nullptr});
 }
 
-void CalcSpectrumWelch(bool AllFrequencies, double SampleFreq, double Overlap, double TaperWidth,
-                       double FMin, double FMax, std::int32_t NData, std::int32_t BlockLength,
-                       const TDynamicVector& Data, TDynamicVector& Spectrum, bool& Failed,
-                       const std::atomic<bool>& Cancel) {
-  Welch(AllFrequencies, SampleFreq, Overlap, TaperWidth, FMin, FMax, NData, BlockLength, Data,
-        Spectrum, Failed, fft_engine::TCancelFlag{nullptr, &Cancel});
+void CalcSpectrumWelch(const TWelchOptions& Options, const TDynamicVector& Data,
+                       TDynamicVector& Spectrum, bool& Failed, const std::atomic<bool>& Cancel) {
+  Welch(Options, Data, Spectrum, Failed, fft_engine::TCancelFlag{nullptr, &Cancel});
 }
 
 void CalcSpectralParametersInto(double FMin, double FMax, std::int32_t N, double SampleFreq,

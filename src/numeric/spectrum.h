@@ -13,20 +13,29 @@
 void CalcPeriodogram(double SampleFreq, std::int32_t N, const TDynamicVector& Data,
                      TDynamicVector& Spectrum);
 
+// How CalcSpectrumWelch cuts and weighs a series. Frequencies are at the scale of the series
+// (the callers pass prototype series).
+struct TWelchOptions {
+  bool AllFrequencies = false;   // every bin, not only FMin <= f < FMax
+  double SampleFreq = 0.0;       // sample frequency of the series (Hz)
+  double Overlap = 0.0;          // overlap of successive blocks, fraction of a block (-)
+  double TaperWidth = 0.0;       // cosine taper at each end, fraction of a block; 0: none (-)
+  double FMin = 0.0;             // lowest frequency summed (Hz)
+  double FMax = 0.0;             // frequency the summed bins stay below (Hz)
+  std::int32_t NData = 0;        // samples used, from the first one
+  std::int32_t BlockLength = 0;  // samples per block
+};
+
 // Welch average of the first NData samples in blocks of BlockLength samples, advanced by
 // Round((1 - Overlap) BlockLength), each cosine-tapered over TaperWidth (a fraction) when it is
 // positive; a trailing partial block is padded with its last (tapered) value and counts in
 // proportion to its length. Bins outside FMin <= f < FMax stay 0 unless AllFrequencies.
 // Failed is cleared and left so; sizes that cannot make a spectrum raise EMarelogError. Cancel
 // ends the routine after the current block (the partial sum is left in Spectrum).
-void CalcSpectrumWelch(bool AllFrequencies, double SampleFreq, double Overlap, double TaperWidth,
-                       double FMin, double FMax, std::int32_t NData, std::int32_t BlockLength,
-                       const TDynamicVector& Data, TDynamicVector& Spectrum, bool& Failed,
-                       const bool& Cancel);
-void CalcSpectrumWelch(bool AllFrequencies, double SampleFreq, double Overlap, double TaperWidth,
-                       double FMin, double FMax, std::int32_t NData, std::int32_t BlockLength,
-                       const TDynamicVector& Data, TDynamicVector& Spectrum, bool& Failed,
-                       const std::atomic<bool>& Cancel);
+void CalcSpectrumWelch(const TWelchOptions& Options, const TDynamicVector& Data,
+                       TDynamicVector& Spectrum, bool& Failed, const bool& Cancel);
+void CalcSpectrumWelch(const TWelchOptions& Options, const TDynamicVector& Data,
+                       TDynamicVector& Spectrum, bool& Failed, const std::atomic<bool>& Cancel);
 
 // The spectral wave parameters of one spectrum. Units follow the spectrum's signal; for an
 // elevation spectrum in m^2/Hz they are as noted, at the scale of the spectrum (callers pass

@@ -91,11 +91,11 @@ TEST(Spectrum, WelchPartialLastBlockCountsByItsLength) {
   TDynamicVector x(160, c), s;
   bool failed = true;
   const bool cancel = false;
-  CalcSpectrumWelch(true, fs, 0.0, 0.0, 0, 0, 160, bl, x, s, failed, cancel);
+  CalcSpectrumWelch({true, fs, 0.0, 0.0, 0, 0, 160, bl}, x, s, failed, cancel);
   EXPECT_FALSE(failed);
   EXPECT_NEAR(s[0], 3.0 / 2.5 * c * c * bl / (2 * fs), 1e-10);
   // Fewer samples than one block: one padded block divided by NData / BlockLength.
-  CalcSpectrumWelch(true, fs, 0.5, 0.0, 0, 0, 16, bl, x, s, failed, cancel);
+  CalcSpectrumWelch({true, fs, 0.5, 0.0, 0, 0, 16, bl}, x, s, failed, cancel);
   EXPECT_NEAR(s[0], 4.0 * c * c * bl / (2 * fs), 1e-10);
 }
 
@@ -107,11 +107,11 @@ TEST(Spectrum, WelchAveragesBlocksAndKeepsTheVariance) {
   TDynamicVector s;
   bool failed = false;
   const bool cancel = false;
-  CalcSpectrumWelch(true, fs, 0.5, 0.0, 0, 0, n, bl, x, s, failed, cancel);
+  CalcSpectrumWelch({true, fs, 0.5, 0.0, 0, 0, n, bl}, x, s, failed, cancel);
   EXPECT_NEAR(s[20] * df, 0.5, 1e-10);
   EXPECT_NEAR(s[31] * df, 0.125, 1e-10);
   // With a taper the variance of every block is kept, so m0 stays the signal's variance.
-  CalcSpectrumWelch(true, fs, 0.5, 0.1, 0, 0, n, bl, x, s, failed, cancel);
+  CalcSpectrumWelch({true, fs, 0.5, 0.1, 0, 0, n, bl}, x, s, failed, cancel);
   double m0 = 0;
   for (double v : s) m0 += v * df;
   EXPECT_NEAR(m0, 0.5 + 0.125, 0.01 * 0.625);
@@ -125,7 +125,7 @@ TEST(Spectrum, WelchFrequencyRangeIncludesFMinExcludesFMax) {
   TDynamicVector s;
   bool failed = false;
   const bool cancel = false;
-  CalcSpectrumWelch(false, fs, 0, 0, 5 * df, 20 * df, bl, bl, x, s, failed, cancel);
+  CalcSpectrumWelch({false, fs, 0, 0, 5 * df, 20 * df, bl, bl}, x, s, failed, cancel);
   EXPECT_GT(s[5], 0.0);
   EXPECT_GT(s[10], 0.0);
   EXPECT_EQ(s[20], 0.0);
@@ -139,17 +139,17 @@ TEST(Spectrum, WelchCancelAndInvalidSizes) {
   TDynamicVector x(1000, 1.0), s;
   bool failed = false;
   std::atomic<bool> stop{true};
-  CalcSpectrumWelch(true, 10, 0.5, 0.1, 0, 0, 1000, 128, x, s, failed, stop);
+  CalcSpectrumWelch({true, 10, 0.5, 0.1, 0, 0, 1000, 128}, x, s, failed, stop);
   ASSERT_EQ(s.size(), 64u);
   for (double v : s) EXPECT_EQ(v, 0.0);
   const bool cancel = false;
-  EXPECT_THROW(CalcSpectrumWelch(true, 10, 0.5, 0, 0, 0, 1000, 1, x, s, failed, cancel),
+  EXPECT_THROW(CalcSpectrumWelch({true, 10, 0.5, 0, 0, 0, 1000, 1}, x, s, failed, cancel),
                EMarelogError);
-  EXPECT_THROW(CalcSpectrumWelch(true, 10, 1.0, 0, 0, 0, 1000, 128, x, s, failed, cancel),
+  EXPECT_THROW(CalcSpectrumWelch({true, 10, 1.0, 0, 0, 0, 1000, 128}, x, s, failed, cancel),
                EMarelogError);
-  EXPECT_THROW(CalcSpectrumWelch(true, 10, 0.5, 0, 0, 0, 1001, 128, x, s, failed, cancel),
+  EXPECT_THROW(CalcSpectrumWelch({true, 10, 0.5, 0, 0, 0, 1001, 128}, x, s, failed, cancel),
                EMarelogError);
-  EXPECT_THROW(CalcSpectrumWelch(true, 0, 0.5, 0, 0, 0, 100, 128, x, s, failed, cancel),
+  EXPECT_THROW(CalcSpectrumWelch({true, 0, 0.5, 0, 0, 0, 100, 128}, x, s, failed, cancel),
                EMarelogError);
   EXPECT_THROW(CalcPeriodogram(10, 1, x, s), EMarelogError);
 }
@@ -278,7 +278,7 @@ TEST(Spectrum, RealTransformMatchesTheComplexPath) {
     TDynamicVector welch;
     bool failed = true;
     const bool cancel = false;
-    CalcSpectrumWelch(true, 8.0, 0.5, 0.1, 0.0, 0.0, nData, n, x, welch, failed, cancel);
+    CalcSpectrumWelch({true, 8.0, 0.5, 0.1, 0.0, 0.0, nData, n}, x, welch, failed, cancel);
     EXPECT_FALSE(failed);
     const double m = static_cast<double>(nData - n) / step + 1.0;
     TDynamicVector sum(static_cast<std::size_t>(n / 2), 0.0);

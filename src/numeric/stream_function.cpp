@@ -116,10 +116,14 @@ bool AllFinite(const TDynamicVector& v, int first, int last) {
 
 }  // namespace
 
-void StreamFunctionSolve(int N, int CurrentOrDischarge, double H, double T, double h, double& U,
-                         double& Q, double& L, double& R, double& Q0, double& c,
-                         TDynamicVector& EtaFourier, TDynamicVector& B, TDynamicVector& Eta,
-                         bool& Failed) {
+void StreamFunctionSolve(const TStreamFunctionInput& In, TStreamFunctionSolution& Out) {
+  const int N = In.N, CurrentOrDischarge = In.CurrentOrDischarge;
+  const double H = In.H, T = In.T, h = In.h;
+  double &U = Out.U, &Q = Out.Q, &L = Out.L, &R = Out.R, &Q0 = Out.Q0, &c = Out.c;
+  TDynamicVector &EtaFourier = Out.EtaFourier, &B = Out.B, &Eta = Out.Eta;
+  bool& Failed = Out.Failed;
+  U = In.U;
+  Q = In.Q;
   Failed = true;
   L = R = Q0 = c = 0.0;
   if (N < 1 || N > StreamFunctionMaxOrder) return;
@@ -275,9 +279,10 @@ TWaveKinematics StreamFunctionKinematics(const TStreamFunctionWave& Wave, const 
   return r;
 }
 
-void StreamFunctionIntegrals(int N, double h, double L, double c, double U, double /*Q*/, double R,
-                             double Q0, double Density, const TDynamicVector& Eta,
-                             double& KineticEnergy, double& PotentialEnergy, double& EnergyFlux) {
+TStreamFunctionEnergy StreamFunctionIntegrals(const TStreamFunctionSolution& S, int N, double h,
+                                              double Density) {
+  const double L = S.L, c = S.c, U = S.U, R = S.R, Q0 = S.Q0;
+  const TDynamicVector& Eta = S.Eta;
   const double g = GravityAcc;
   const double k = 2.0 * Pi / L;
   const double scale = std::sqrt(k / g);
@@ -297,9 +302,11 @@ void StreamFunctionIntegrals(int N, double h, double L, double c, double U, doub
   }
   const double fs =
       cs * (3.0 * ts - 2.0 * vs) + ub2 * (qs + ds * cs) / 2.0 + cs * us * (ds * ubar - is);
-  KineticEnergy = Density * g * ts / (k * k);
-  PotentialEnergy = Density * g * vs / (k * k);
-  EnergyFlux = Density * std::pow(g, 1.5) * fs / std::pow(k, 2.5);
+  TStreamFunctionEnergy energy;
+  energy.KineticEnergy = Density * g * ts / (k * k);
+  energy.PotentialEnergy = Density * g * vs / (k * k);
+  energy.EnergyFlux = Density * std::pow(g, 1.5) * fs / std::pow(k, 2.5);
+  return energy;
 }
 
 namespace {
@@ -319,11 +326,14 @@ std::string IntField(int x, int width) {
 
 }  // namespace
 
-void WriteStreamFunctionSolution(const std::string& FileName, int N, double T, double H, double h,
-                                 double k, double L, double R, double Q0, double CRel, double CAbs,
-                                 double U, double QMean, bool CurrentGiven, bool DischargeGiven,
-                                 const TDynamicVector& B, const TDynamicVector& Eta,
-                                 const TDynamicVector& EtaFourier) {
+void WriteStreamFunctionSolution(const std::string& FileName, const TStreamFunctionInput& In,
+                                 const TStreamFunctionSolution& S) {
+  const int N = In.N;
+  const double T = In.T, H = In.H, h = In.h;
+  const double L = S.L, R = S.R, Q0 = S.Q0, U = S.U, QMean = S.Q;
+  const double k = 2.0 * Pi / L, CAbs = L / T, CRel = L / T - U;
+  const bool CurrentGiven = In.CurrentOrDischarge == 0, DischargeGiven = In.CurrentOrDischarge == 1;
+  const TDynamicVector &B = S.B, &Eta = S.Eta, &EtaFourier = S.EtaFourier;
   std::string out;
   auto line = [&out](const std::string& text) { out += text + "\r\n"; };
   auto at = [](const TDynamicVector& v, int i) {

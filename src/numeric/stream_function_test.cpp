@@ -20,15 +20,14 @@ namespace {
 
 constexpr double Pi = std::numbers::pi;
 
-struct TSolution {
+struct TSolution : TStreamFunctionSolution {
+  TStreamFunctionInput In;
   int N = 0;
-  double H = 0, T = 0, h = 0, U = 0, Q = 0, L = 0, R = 0, Q0 = 0, c = 0;
-  TDynamicVector E, B, Eta;
-  bool Failed = true;
+  double H = 0, T = 0, h = 0;
 
   double k() const { return 2 * Pi / L; }
   double SurfaceAt(double x, double t = 0.0) const {
-    return StreamFunctionEta(E, N, 0.0, k(), c, x, 0.0, t);
+    return StreamFunctionEta(EtaFourier, N, 0.0, k(), c, x, 0.0, t);
   }
   void At(double x, double z, double t, double& u, double& w, double& p, double& ax,
           double& az) const {
@@ -49,10 +48,8 @@ TSolution Solve(int N, double H, double T, double h, double U = 0.0, int criteri
   s.H = H;
   s.T = T;
   s.h = h;
-  s.U = U;
-  s.Q = Q;
-  StreamFunctionSolve(N, criterion, H, T, h, s.U, s.Q, s.L, s.R, s.Q0, s.c, s.E, s.B, s.Eta,
-                      s.Failed);
+  s.In = {N, criterion, H, T, h, U, Q};
+  StreamFunctionSolve(s.In, s);
   return s;
 }
 
@@ -79,9 +76,7 @@ TEST(StreamFunction, SmallAmplitudeEqualsLinearTheory) {
     EXPECT_NEAR(p, lp, 0.01 * 1000.0 * GravityAcc * H);
   }
   // Linear energies: kinetic = potential = rho g H^2/16; flux = rho g H^2/8 times group velocity.
-  double kinetic, potential, flux;
-  StreamFunctionIntegrals(s.N, h, s.L, s.c, s.U, s.Q, s.R, s.Q0, 1000.0, s.Eta, kinetic, potential,
-                          flux);
+  const auto [kinetic, potential, flux] = StreamFunctionIntegrals(s, s.N, h, 1000.0);
   const double energy = 1000.0 * GravityAcc * H * H / 8.0;
   const double kh = s.k() * h;
   const double cg = s.c / 2.0 * (1.0 + 2.0 * kh / std::sinh(2.0 * kh));
@@ -127,9 +122,7 @@ TEST(StreamFunction, AgreesWithCnoidalTheoryInShallowWater) {
   double u, w, p, ax, az;
   s.At(0.0, -0.5 * d, 0.0, u, w, p, ax, az);
   EXPECT_NEAR(cnoidal.u_vel(0.0, -0.5 * d, 0.0), u, 0.02 * std::fabs(u));
-  double kinetic, potential, flux;
-  StreamFunctionIntegrals(s.N, d, s.L, s.c, s.U, s.Q, s.R, s.Q0, 1000.0, s.Eta, kinetic, potential,
-                          flux);
+  const double flux = StreamFunctionIntegrals(s, s.N, d, 1000.0).EnergyFlux;
   const double cnoidalFlux = cnoidal.Eflux(1000.0);
   EXPECT_EQ(cnoidal.ErrorStr, "");
   EXPECT_NEAR(cnoidalFlux, flux, 0.03 * flux);
@@ -143,7 +136,7 @@ TEST(StreamFunction, SteepWaveSatisfiesSurfaceConditionsBetweenCollocationPoints
   // The solved surface passes through its collocation elevations; E0 vanishes with the mean.
   EXPECT_NEAR(s.SurfaceAt(0.0), s.Eta[1], 1e-3 * H);
   EXPECT_NEAR(s.SurfaceAt(s.L / 2), s.Eta[s.N + 1], 1e-3 * H);
-  EXPECT_NEAR(s.E[0], 0.0, 1e-6);
+  EXPECT_NEAR(s.EtaFourier[0], 0.0, 1e-6);
   for (double fraction : {0.0125, 0.0375, 0.2625, 0.4875}) {
     const double x = fraction * s.L;
     const double eta = s.SurfaceAt(x);
@@ -215,8 +208,7 @@ TEST(StreamFunction, PrintoutListsEveryCoefficient) {
   ASSERT_FALSE(s.Failed);
   marelog::testing::TempDir dir;
   const std::string file = (dir / "solution.txt").string();
-  WriteStreamFunctionSolution(file, s.N, s.T, s.H, s.h, s.k(), s.L, s.R, s.Q0, s.L / s.T - s.U,
-                              s.L / s.T, s.U, s.Q, true, false, s.B, s.Eta, s.E);
+  WriteStreamFunctionSolution(file, s.In, s);
   const std::string text = marelog::testing::ReadFileBytes(file);
   std::istringstream in(text);
   std::string line;
@@ -249,8 +241,6 @@ TEST(StreamFunction, PrintoutListsEveryCoefficient) {
   EXPECT_EQ(count(" eta-values:"), 9u);
   EXPECT_EQ(count(" eta-fourier-coefficients:"), 8u);
   EXPECT_EQ(lines.back(), "");
-  EXPECT_THROW(
-      WriteStreamFunctionSolution((dir / "no" / "such" / "dir.txt").string(), s.N, s.T, s.H, s.h,
-                                  s.k(), s.L, s.R, s.Q0, 0, 0, 0, 0, true, false, s.B, s.Eta, s.E),
-      EMarelogError);
+  EXPECT_THROW(WriteStreamFunctionSolution((dir / "no" / "such" / "dir.txt").string(), s.In, s),
+               EMarelogError);
 }

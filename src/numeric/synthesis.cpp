@@ -185,10 +185,14 @@ void GenerateRegularStreamFunction(std::int32_t Code, std::int32_t Count, std::i
                                    TDynamicVector& Series, bool& Failed) {
   CheckCount(Count, fs);
   Series.resize(static_cast<std::size_t>(Count));
-  double L = 0.0, R = 0.0, Q0 = 0.0, c = 0.0;
-  TDynamicVector E, B, Eta;
-  StreamFunctionSolve(Order, CurrentOrDischarge, H, T, h, U, Q, L, R, Q0, c, E, B, Eta, Failed);
+  TStreamFunctionSolution solution;
+  StreamFunctionSolve({Order, CurrentOrDischarge, H, T, h, U, Q}, solution);
+  U = solution.U;
+  Q = solution.Q;
+  Failed = solution.Failed;
   if (Failed) return;
+  const double L = solution.L, R = solution.R, c = solution.c;
+  const TDynamicVector &E = solution.EtaFourier, &B = solution.B;
   const double k = 2.0 * Pi / L;
   const double density = SpecificWeight / GravityAcc;
   const TStreamFunctionWave wave{Direction, k, h, c, U, density, R, Order};

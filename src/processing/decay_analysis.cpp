@@ -54,9 +54,10 @@ TDecayResult CalcDecay(const TDynamicVector& Signal, double fs, std::int32_t s, 
   if (!(Td > 0.0)) return r;
   const double fd = 1.0 / Td;
 
-  TDynamicMatrix mins, maxs;
-  int nMin = 0, nMax = 0;
-  FindLocalExtremes(x, fs, 5, 5, tmThreshold, 0.0, 0.0, nMin, nMax, mins, maxs, cancel);
+  TLocalExtremes extremes;
+  FindLocalExtremes(x, {fs, 5, 5, tmThreshold, 0.0, 0.0}, extremes, cancel);
+  const int nMin = extremes.NumOfMinPeaks, nMax = extremes.NumOfMaxPeaks;
+  const TDynamicMatrix &mins = extremes.MinArray, &maxs = extremes.MaxArray;
   // An extreme at the window's first or last sample is where the window cuts the wave, not a
   // peak of the decay: it is left out of the fit.
   const double lastTime = static_cast<double>(n - 1) / fs;

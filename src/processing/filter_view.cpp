@@ -6,12 +6,26 @@
 
 TFilterViewBars DesignFilterForView(TFilteringModel& M, std::int32_t f) {
   const double fs = M.Files.SampleFreq.at(static_cast<std::size_t>(f));
-  BuildFilterResponseAndKernel(M.ApplyMethod, M.FilterType, kViewFilterSamples,
-                               M.CosineTaperFilter, M.TaperWidth, fs, M.LowerBound, M.UpperBound,
-                               M.EigenFreq, M.DampingRatio,
-                               M.Files.FileNames.at(static_cast<std::size_t>(f)),
-                               M.FreqRespFileData, M.FilterLoaded, M.FilterLength, M.FilterCoefs,
-                               M.Gain, M.Phase);
+  // The filter arrays are the model's, swapped in and back (also when the design raises).
+  TFilterKernel filter;
+  const auto swapFilter = [&] {
+    std::swap(filter.FilterLength, M.FilterLength);
+    filter.Kernel.swap(M.FilterCoefs);
+    filter.Gain.swap(M.Gain);
+    filter.Phase.swap(M.Phase);
+  };
+  swapFilter();
+  try {
+    BuildFilterResponseAndKernel(
+        {M.ApplyMethod, M.FilterType, kViewFilterSamples, M.CosineTaperFilter, M.TaperWidth, fs,
+         M.LowerBound, M.UpperBound, M.EigenFreq, M.DampingRatio},
+        M.Files.FileNames.at(static_cast<std::size_t>(f)), M.FreqRespFileData, M.FilterLoaded,
+        filter);
+  } catch (...) {
+    swapFilter();
+    throw;
+  }
+  swapFilter();
   TFilterViewBars b;
   b.TimeDomain = M.ApplyMethod == 1;
   b.FrequencyStep = M.FilterLength > 0 ? fs / M.FilterLength : 0.0;

@@ -369,16 +369,24 @@ void TCalcSingleFileInSeparateThreadFiltering::CalcBody() {
   if (!ReadData(N)) return;
 
   SetJob(kJobGeneratingFilter);
-  TDynamicVector gain, phase;
+  // The length and kernel are the worker's, swapped in and back (also when the design raises).
+  TFilterKernel filter;
+  const auto swapFilter = [&] {
+    std::swap(filter.FilterLength, FilterLength);
+    filter.Kernel.swap(FilterCoefs);
+  };
+  swapFilter();
   try {
-    BuildFilterResponseAndKernel(ApplyMethod, FilterType, N, CosineTaperFilter, TaperWidth,
-                                 SampleFreq, LowerBound, UpperBound, EigenFreq, DampingRatio,
-                                 FileName, FreqRespFileData, FilterLoaded, FilterLength,
-                                 FilterCoefs, gain, phase);
+    BuildFilterResponseAndKernel({ApplyMethod, FilterType, N, CosineTaperFilter, TaperWidth,
+                                  SampleFreq, LowerBound, UpperBound, EigenFreq, DampingRatio},
+                                 FileName, FreqRespFileData, FilterLoaded, filter);
   } catch (const std::exception& e) {
+    swapFilter();
     Fail(kFilterGenerationError + std::string(e.what()));
     return;
   }
+  swapFilter();
+  const TDynamicVector &gain = filter.Gain, &phase = filter.Phase;
   ProgressThisFileFiltering = 0.1;
 
   const TDynamicVectorInteger readChannels = FilteringReadChannels(Channel, TotalChanNo);

@@ -397,12 +397,18 @@ bool TCalcSingleFileCylinder::Regular(std::int32_t N, double L, double Epsilon) 
       }
       break;
     case 2: {
-      double R = 0, Q0 = 0, c = 0;
-      bool failed = false;
-      TDynamicVector etaPoints;
-      StreamFunctionSolve(StreamFunctionTheoryOrder, CurrentOrDischargeGiven, H, T, h, U_mean,
-                          Q_mean, L, R, Q0, c, w.EtaFourier, w.B, etaPoints, failed);
-      if (failed) {
+      TStreamFunctionSolution solution;
+      solution.EtaFourier = std::move(w.EtaFourier);
+      solution.B = std::move(w.B);
+      StreamFunctionSolve(
+          {StreamFunctionTheoryOrder, CurrentOrDischargeGiven, H, T, h, U_mean, Q_mean}, solution);
+      U_mean = solution.U;
+      Q_mean = solution.Q;
+      L = solution.L;
+      const double R = solution.R, c = solution.c;
+      w.EtaFourier = std::move(solution.EtaFourier);
+      w.B = std::move(solution.B);
+      if (solution.Failed) {
         ErrorStr =
             "Stream function theory did not converge. Increase or decrease N to improve "
             "convergence or reduce H.";
@@ -769,26 +775,22 @@ void TCalcSingleFileCylinder::Statistics(std::int32_t N) {
     return out;
   };
   // The fourteen statistics in their fixed order: Max, 1/3 .. 1/1000, 10 % .. 0.1 %.
-  const auto put = [](const std::array<double, 14>& s, double& Max, double& F1_3, double& F1_10,
-                      double& F1_20, double& F1_50, double& F1_100, double& F1_250,
-                      double& F1_500, double& F1_1000, double& F10p, double& F5p, double& F2p,
-                      double& F1p, double& F01p) {
-    Max = s[0], F1_3 = s[1], F1_10 = s[2], F1_20 = s[3], F1_50 = s[4], F1_100 = s[5];
-    F1_250 = s[6], F1_500 = s[7], F1_1000 = s[8], F10p = s[9], F5p = s[10], F2p = s[11];
-    F1p = s[12], F01p = s[13];
+  // To: the record's fields in that order (Max, F1_3, .., F1_1000, F10p, .., F01p).
+  const auto put = [](const std::array<double, 14>& s, const std::array<double*, 14>& To) {
+    for (std::size_t i = 0; i < s.size(); ++i) *To[i] = s[i];
   };
   ProgressThisFile.store(0.97);
-  put(stats(R.Eta, minSamples(0.3), R.EtaMaxDist, R.NumOfMaxPeaksEta), R.EtaMax, R.Eta1_3,
-      R.Eta1_10, R.Eta1_20, R.Eta1_50, R.Eta1_100, R.Eta1_250, R.Eta1_500, R.Eta1_1000,
-      R.Eta10p, R.Eta5p, R.Eta2p, R.Eta1p, R.Eta01p);
+  put(stats(R.Eta, minSamples(0.3), R.EtaMaxDist, R.NumOfMaxPeaksEta),
+      {&R.EtaMax, &R.Eta1_3, &R.Eta1_10, &R.Eta1_20, &R.Eta1_50, &R.Eta1_100, &R.Eta1_250,
+       &R.Eta1_500, &R.Eta1_1000, &R.Eta10p, &R.Eta5p, &R.Eta2p, &R.Eta1p, &R.Eta01p});
   ProgressThisFile.store(0.98);
-  put(stats(R.OverallForce, minSamples(0.5), R.FMaxDist, R.NumOfMaxPeaksF), R.FMax, R.F1_3,
-      R.F1_10, R.F1_20, R.F1_50, R.F1_100, R.F1_250, R.F1_500, R.F1_1000, R.F10p, R.F5p, R.F2p,
-      R.F1p, R.F01p);
+  put(stats(R.OverallForce, minSamples(0.5), R.FMaxDist, R.NumOfMaxPeaksF),
+      {&R.FMax, &R.F1_3, &R.F1_10, &R.F1_20, &R.F1_50, &R.F1_100, &R.F1_250, &R.F1_500, &R.F1_1000,
+       &R.F10p, &R.F5p, &R.F2p, &R.F1p, &R.F01p});
   ProgressThisFile.store(0.99);
-  put(stats(R.OverallOverturningMoment, minSamples(0.5), R.MMaxDist, R.NumOfMaxPeaksM), R.MMax,
-      R.M1_3, R.M1_10, R.M1_20, R.M1_50, R.M1_100, R.M1_250, R.M1_500, R.M1_1000, R.M10p,
-      R.M5p, R.M2p, R.M1p, R.M01p);
+  put(stats(R.OverallOverturningMoment, minSamples(0.5), R.MMaxDist, R.NumOfMaxPeaksM),
+      {&R.MMax, &R.M1_3, &R.M1_10, &R.M1_20, &R.M1_50, &R.M1_100, &R.M1_250, &R.M1_500, &R.M1_1000,
+       &R.M10p, &R.M5p, &R.M2p, &R.M1p, &R.M01p});
   if (noCrests) {
     AppendComment("No crests found", Comments);
     Reliabillity = std::max<std::int32_t>(Reliabillity, 1);

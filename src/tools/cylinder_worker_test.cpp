@@ -146,11 +146,12 @@ TEST(CylinderWorker, ForcesMatchTheWaveTheoriesAtEveryLevel) {
     ASSERT_TRUE(one.success) << one.error;
     ASSERT_TRUE(three.success);
     EXPECT_EQ(one.r.OverallForce, three.r.OverallForce);
-    double U = 0, Q = 0, L = 0, R = 0, Q0 = 0, c = 0;
-    bool failed = false;
-    TDynamicVector etaF, B, etaP;
-    if (theory == 2) StreamFunctionSolve(12, 0, 2.0, 6.0, 8.0, U, Q, L, R, Q0, c, etaF, B, etaP, failed);
-    ASSERT_FALSE(failed);
+    TStreamFunctionSolution sf;
+    sf.Failed = false;
+    if (theory == 2) StreamFunctionSolve({12, 0, 2.0, 6.0, 8.0, 0.0, 0.0}, sf);
+    ASSERT_FALSE(sf.Failed);
+    const double L = sf.L, R = sf.R, c = sf.c;
+    const TDynamicVector &etaF = sf.EtaFourier, &B = sf.B;
     const double h = 8.0, dz = h / 40, rho = 1020;
     for (int i : {0, 13, 50, 101}) {
       const double t = i / 8.0, eta = one.r.Eta[i];

@@ -163,14 +163,23 @@ TKinematicsRunResult RunWaveKinematics(TWaveKinematicsSolution& S, const TTheory
       }
     }
     if (Checked[kStreamFunction]) {
-      S.Umean_stream = U;
-      S.Q_mean_stream = Q;
-      bool fail = false;
       const int N = S.Options.StreamFunctionTheoryOrder;
-      StreamFunctionSolve(N, S.CurrentOrDischargeGiven, H, T, h, S.Umean_stream, S.Q_mean_stream,
-                          S.LStreamFunctionTheory, S.R, S.Q_coef_stream, S.c_abs_stream, S.F_coef,
-                          S.BStream, S.etaStream, fail);
-      if (fail || !(S.LStreamFunctionTheory > 0) || S.F_coef.size() < 2) {
+      // The solution's arrays are the state's, moved in and back.
+      TStreamFunctionSolution solution;
+      solution.EtaFourier = std::move(S.F_coef);
+      solution.B = std::move(S.BStream);
+      solution.Eta = std::move(S.etaStream);
+      StreamFunctionSolve({N, S.CurrentOrDischargeGiven, H, T, h, U, Q}, solution);
+      S.Umean_stream = solution.U;
+      S.Q_mean_stream = solution.Q;
+      S.LStreamFunctionTheory = solution.L;
+      S.R = solution.R;
+      S.Q_coef_stream = solution.Q0;
+      S.c_abs_stream = solution.c;
+      S.F_coef = std::move(solution.EtaFourier);
+      S.BStream = std::move(solution.B);
+      S.etaStream = std::move(solution.Eta);
+      if (solution.Failed || !(S.LStreamFunctionTheory > 0) || S.F_coef.size() < 2) {
         S.LStreamFunctionTheory = 0;
         failed(kStreamFunction, "Iteration did not converge. Reduce H or change N.");
         r.Messages.emplace_back(
@@ -700,10 +709,24 @@ bool ExportStreamFunctionSolution(const std::string& FileName, const TWaveKinema
   if (!(S.LStreamFunctionTheory > 0) || N < 1 || S.BStream.size() < static_cast<std::size_t>(N + 1) ||
       S.etaStream.size() < static_cast<std::size_t>(N + 2))
     return false;
-  const double L = S.LStreamFunctionTheory, T = S.WavePeriod;
-  WriteStreamFunctionSolution(FileName, N, T, S.WaveHeight, S.WaterDepth, kTwoPi / L, L, S.R,
-                              S.Q_coef_stream, L / T - S.Umean_stream, L / T, S.Umean_stream,
-                              S.Q_mean_stream, S.CurrentOrDischargeGiven == 0,
-                              S.CurrentOrDischargeGiven == 1, S.BStream, S.etaStream, S.F_coef);
+  const TStreamFunctionInput wave{N,
+                                  S.CurrentOrDischargeGiven,
+                                  S.WaveHeight,
+                                  S.WavePeriod,
+                                  S.WaterDepth,
+                                  S.Umean_stream,
+                                  S.Q_mean_stream};
+  TStreamFunctionSolution solution;
+  solution.U = S.Umean_stream;
+  solution.Q = S.Q_mean_stream;
+  solution.L = S.LStreamFunctionTheory;
+  solution.R = S.R;
+  solution.Q0 = S.Q_coef_stream;
+  solution.c = S.c_abs_stream;
+  solution.EtaFourier = S.F_coef;
+  solution.B = S.BStream;
+  solution.Eta = S.etaStream;
+  solution.Failed = false;
+  WriteStreamFunctionSolution(FileName, wave, solution);
   return true;
 }

@@ -77,11 +77,10 @@ TEST(WaveKinematicsCalculation, TableHoldsTheLandedTheoriesValues) {
   Stoke5WaveLengthAndCurrent(kT, kh, kH, 0, U5, Q5, L5, eps, true);
   ASSERT_GT(L5, 0);
   EXPECT_EQ(r.Table[0][2], KinematicsNumberText(L5));
-  double U = 0, Q = 0, L = 0, R = 0, Q0 = 0, c = 0;
-  TDynamicVector F, B, E;
-  bool failed = true;
-  StreamFunctionSolve(10, 0, kH, kT, kh, U, Q, L, R, Q0, c, F, B, E, failed);
-  ASSERT_FALSE(failed);
+  TStreamFunctionSolution sf;
+  StreamFunctionSolve({10, 0, kH, kT, kh, 0.0, 0.0}, sf);
+  ASSERT_FALSE(sf.Failed);
+  const double L = sf.L, Q = sf.Q;
   EXPECT_EQ(r.Table[0][3], KinematicsNumberText(L));
   EXPECT_EQ(s.StreamOrder(), 10);
   EXPECT_EQ(r.Table[2][3], KinematicsNumberText(Q));

@@ -95,15 +95,16 @@ TShoalingOutputs ComputeShoaling(const TShoalingInputs& In) {
     }
   } else {
     const std::atomic<bool> stop{false};
-    TDynamicVector ratios;
-    bool failed = false;
+    TNonlinearShoalingResult shoaled;
     if (!In.DeepWater)
-      NonlinearShoaling(10, 0, theta1, In.T, In.h1, In.H1, In.h2, K, L1, L2, theta2, ratios, failed,
-                        stop);
+      NonlinearShoaling({10, 0, theta1, In.T, In.h1, In.H1, In.h2}, shoaled, stop);
     else
-      NonlinearShoalingFromDeepWater(10, 0, theta1, In.T, In.H1, In.h2, K, L1, L2, theta2, ratios,
-                                     failed, stop);
-    if (failed) {
+      NonlinearShoalingFromDeepWater({10, 0, theta1, In.T, In.H1, In.h2}, shoaled, stop);
+    K = shoaled.K;
+    L1 = shoaled.L1;
+    L2 = shoaled.L2;
+    theta2 = shoaled.Direction2;
+    if (shoaled.Failed) {
       r.Failed = true;
       return r;
     }

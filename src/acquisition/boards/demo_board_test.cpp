@@ -86,7 +86,7 @@ TEST(DemoBoard, WaveChannelHasTheJonswapSpectrum) {
   bool failed = false;
   const bool cancel = false;
   constexpr int block = 4096;
-  CalcSpectrumWelch(true, fs, 0.5, 0.1, 0, 0, n, block, x, s, failed, cancel);
+  CalcSpectrumWelch({true, fs, 0.5, 0.1, 0, 0, n, block}, x, s, failed, cancel);
   ASSERT_FALSE(failed);
   const double df = fs / block;
   const auto peak = std::max_element(s.begin(), s.end()) - s.begin();

@@ -354,8 +354,8 @@ void TCalcSingleFileInSeparateThread3DWaveAnalysis::CalcSingleFile() {
       TDynamicVector Ssum(static_cast<std::size_t>(N / 2 + 1), 0.0);
       for (std::int32_t i = 0; i < M; ++i) {
         if (StopRequested()) return TStepStatus::Stopped();
-        CalcSpectrumWelch(false, fp_s, Input.Overlap, Input.TaperWidth, 0.0, 1e99, n, N, signals[i], S, failed,
-                          StopWhenPossible);
+        CalcSpectrumWelch({false, fp_s, Input.Overlap, Input.TaperWidth, 0.0, 1e99, n, N},
+                          signals[i], S, failed, StopWhenPossible);
         if (StopRequested()) return TStepStatus::Stopped();
         if (failed) return TStepStatus::Fail("Error in fp estimation", false);
         double e = 0.0;
@@ -444,8 +444,8 @@ void TCalcSingleFileInSeparateThread3DWaveAnalysis::CalcSingleFile() {
         if (n < N) throw EMarelogError(" The filtered series is shorter than one FFT block.");
         for (std::int32_t i = 0; i < M; ++i) {
           if (StopRequested()) return TStepStatus::Stopped();
-          CalcSpectrumWelch(false, fp_s, Input.Overlap, Input.TaperWidth, 0.0, 1e99, n, N, signals[i], S,
-                            failed, StopWhenPossible);
+          CalcSpectrumWelch({false, fp_s, Input.Overlap, Input.TaperWidth, 0.0, 1e99, n, N},
+                            signals[i], S, failed, StopWhenPossible);
           if (StopRequested()) return TStepStatus::Stopped();
           if (failed) return TStepStatus::Fail("Error in bandpass filtering", false);
           double F = 0.0;

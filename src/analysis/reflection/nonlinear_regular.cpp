@@ -61,12 +61,12 @@ void NonlinearWaveLengthAndCurrent(int UOrQ, double H, double T, double h, doubl
   }
   int order = 15;
   int reductions = 0;
-  TDynamicVector etaFourier, b, eta;
+  TStreamFunctionSolution solution;  // its arrays are reused from try to try
+  const TDynamicVector& etaFourier = solution.EtaFourier;
   for (;;) {
-    double u = 0.0, q = 0.0, r = 0.0, q0 = 0.0, c = 0.0, len = 0.0;
-    bool failed = false;
-    StreamFunctionSolve(order, UOrQ, H, T, h, u, q, len, r, q0, c, etaFourier, b, eta, failed);
-    if (failed || !(len > 0.0) || !std::isfinite(len) ||
+    StreamFunctionSolve({order, UOrQ, H, T, h, 0.0, 0.0}, solution);
+    const double len = solution.L;
+    if (solution.Failed || !(len > 0.0) || !std::isfinite(len) ||
         etaFourier.size() <= static_cast<std::size_t>(order)) {
       LowerHeight(H, reductions, ReducedH);
       continue;
@@ -86,13 +86,13 @@ void NonlinearWaveLengthAtDepth(int UOrQ, double H, double T, double h1, double 
                                 bool& ReducedH, const std::atomic<bool>& Cancel) {
   ReducedH = false;
   int reductions = 0;
-  TDynamicVector ratios;
+  // Only a try that neither failed nor was stopped is read: it wrote every value.
+  TNonlinearShoalingResult shoaled;
   for (;;) {
-    double k = 0.0, l1 = 0.0, l2 = 0.0, dir2 = 0.0;
-    bool failed = false;
-    NonlinearShoaling(10, UOrQ, 0.0, T, h1, H, h2, k, l1, l2, dir2, ratios, failed, Cancel);
+    NonlinearShoaling({10, UOrQ, 0.0, T, h1, H, h2}, shoaled, Cancel);
     if (Cancelled(Cancel)) return;
-    if (!failed && l2 > 0.0 && std::isfinite(l2)) {
+    const double l2 = shoaled.L2;
+    if (!shoaled.Failed && l2 > 0.0 && std::isfinite(l2)) {
       L2 = l2;
       return;
     }
@@ -157,19 +157,17 @@ void CalcNonlinearAmplitudeFactors(int NHarm, const TRegularComponent& Wave, con
   Coef.assign(NHarm, TDynamicVector(NGauges + 1, 1.0));
   if (Slope == 0.0) return;
   int reductions = 0;
-  TDynamicVector ratios;
+  TNonlinearShoalingResult shoaled;  // its ratios are reused from gauge to gauge
+  TDynamicVector& ratios = shoaled.HarmonicRatios;
   for (int e = 1; e <= NGauges; ++e) {
     const double depth = LocalDepth(h, e < NGauges ? Distances[e - 1] : xOut, Slope);
     if (depth == h) continue;  // at the depth of gauge 1 every factor is 1
     if (H > 0.0) {
       for (;;) {
         ratios.assign(NHarm, 1.0);
-        double k = 0.0, l1 = 0.0, l2 = 0.0, dir2 = 0.0;
-        bool failed = false;
-        NonlinearShoaling(NHarm, UOrQ, 0.0, T, h, H, depth, k, l1, l2, dir2, ratios, failed,
-                          Cancel);
+        NonlinearShoaling({NHarm, UOrQ, 0.0, T, h, H, depth}, shoaled, Cancel);
         if (Cancelled(Cancel)) return;
-        if (!failed) break;
+        if (!shoaled.Failed) break;
         LowerHeight(H, reductions, ReducedH);
       }
       for (int r = 0; r < NHarm; ++r) Coef[r][e] = ratios[r];
@@ -239,14 +237,10 @@ void SeparateBoundFreeHarmonics(const TBoundFreeHarmonicsInput& In,
   TComplex bix, brx, fix, frx, inc, refl, bInc, bRefl;
   TDynamicVectorComplex modelled;
   double emax = 0.0, err = 0.0;
-  auto fit = [&](int n, bool splitI, bool splitR, const TDynamicVector& pfi,
-                 const TDynamicVector& pfr, const TDynamicVector& pbi, const TDynamicVector& pbr,
-                 const TDynamicVector& afi, const TDynamicVector& afr, const TDynamicVector& abi,
-                 const TDynamicVector& abr) {
+  auto fit = [&](int n, bool splitI, bool splitR, const TBoundFreeBasis& basis) {
     TBoundFreeResult r;
-    SeparateBoundFreeComponents({true, splitI, splitR, false},
-                                {pfi, pfr, pbi, pbr, afi, afr, abi, abr}, NGauges,
-                                FourierCoef[n - 1], modelled, r);
+    SeparateBoundFreeComponents({true, splitI, splitR, false}, basis, NGauges, FourierCoef[n - 1],
+                                modelled, r);
     bix = r.BoundIncAtX;
     brx = r.BoundReflAtX;
     fix = r.FreeIncAtX;
@@ -266,10 +260,9 @@ void SeparateBoundFreeHarmonics(const TBoundFreeHarmonicsInput& In,
 
   // Orders that may hold bound and free parts: split, judge, refit with fewer components.
   // Returns P = |bound incident|^2 of the final fit.
-  auto separateOrder = [&](int n, double E, const TDynamicVector& pfi, const TDynamicVector& pfr,
-                           const TDynamicVector& pbi, const TDynamicVector& pbr,
-                           const TDynamicVector& afi, const TDynamicVector& afr,
-                           const TDynamicVector& abi, const TDynamicVector& abr) {
+  auto separateOrder = [&](int n, double E, const TBoundFreeBasis& basis) {
+    const TDynamicVector &pfi = basis.PhaseFreeInc, &pfr = basis.PhaseFreeRefl,
+                         &pbi = basis.PhaseBoundInc, &pbr = basis.PhaseBoundRefl;
     const double dI = std::fabs(pbi[last] - pfi[last]);
     const double rI = std::fabs(pbi[last] / pfi[last] - 1.0);
     const double dR = std::fabs(pbr[last] - pfr[last]);
@@ -280,7 +273,7 @@ void SeparateBoundFreeHarmonics(const TBoundFreeHarmonicsInput& In,
       CannotSeparate[n] = 1;
       RaiseTo(1, Reliability);
     }
-    fit(n, splitI, splitR, pfi, pfr, pbi, pbr, afi, afr, abi, abr);
+    fit(n, splitI, splitR, basis);
     double P = Abs2(AmpBoundI[n - 1]);
     if (splitR && (rR < 0.15 || dR < 0.075 * kPi)) {
       const TComplex br = brx;
@@ -288,7 +281,7 @@ void SeparateBoundFreeHarmonics(const TBoundFreeHarmonicsInput& In,
       if (2.0 * (Abs2(fr) + Abs2(br)) > 4.0 * emax || 2.0 * Abs2(fr) > emax) {
         PartlySeparated[n] = 1;
         splitR = false;
-        fit(n, splitI, splitR, pfi, pfr, pbi, pbr, afi, afr, abi, abr);
+        fit(n, splitI, splitR, basis);
         P = Abs2(AmpBoundI[n - 1]);
       }
     }
@@ -300,7 +293,7 @@ void SeparateBoundFreeHarmonics(const TBoundFreeHarmonicsInput& In,
           2.0 * Abs2(f) > 4.5 * E || fb > 8.0 * E ||
           (rI < 0.15 && (fb > 8.0 * P || 2.0 * Abs2(f) > 2.0 * P))) {
         PartlySeparated[n] = 1;
-        fit(n, false, false, pfi, pfr, pbi, pbr, afi, afr, abi, abr);
+        fit(n, false, false, basis);
         P = Abs2(AmpBoundI[n - 1]);
       }
     }
@@ -372,7 +365,7 @@ void SeparateBoundFreeHarmonics(const TBoundFreeHarmonicsInput& In,
     if (Cancelled(Cancel)) return;
 
     if (!PrimaryIsBound) {
-      fit(1, false, false, phiI, phiR, phiI, phiR, coefI[0], coefR[0], coefI[0], coefR[0]);
+      fit(1, false, false, {phiI, phiR, phiI, phiR, coefI[0], coefR[0], coefI[0], coefR[0]});
       AmpBoundR[0] = frx;
       AmpFreeR[0] = TComplex{};
       AmpFreeI[0] = TComplex{};
@@ -380,7 +373,7 @@ void SeparateBoundFreeHarmonics(const TBoundFreeHarmonicsInput& In,
       double E = 0.0;
       for (int g = 0; g < NGauges; ++g) E += Abs2(FourierCoef[0][g]);
       E /= NGauges;
-      separateOrder(1, E, phiLin, phiLin, phiI, phiR, ks, ks, ks, ks);
+      separateOrder(1, E, {phiLin, phiLin, phiI, phiR, ks, ks, ks, ks});
     }
   }
 
@@ -404,7 +397,7 @@ void SeparateBoundFreeHarmonics(const TBoundFreeHarmonicsInput& In,
       phiBR[e] = n * phiR[e];
     }
     const double P =
-        separateOrder(n, E, phiF, phiF, phiBI, phiBR, ksN, ksN, coefI[n - 1], coefR[n - 1]);
+        separateOrder(n, E, {phiF, phiF, phiBI, phiBR, ksN, ksN, coefI[n - 1], coefR[n - 1]});
     if (HugeRelativeError(err, P) || P > 3.0 * E ||
         (ln / Distances[NGauges - 2] >= 20.0 && P > E)) {
       // Not separable: the whole order is a bound incident wave measured at the nearest gauge

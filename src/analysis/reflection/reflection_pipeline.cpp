@@ -246,7 +246,7 @@ void TCalcSingleFileInSeparateThreadReflectionAnalysis::AnalyseIrregularRecords(
       SpectraEtaMean.clear();
       for (int j = 0; j < nGauges; ++j) {
         if (Stopped()) return TStepStatus::Stopped();
-        CalcSpectrumWelch(false, fs, Input.Overlap, Input.TaperWidth, 0.0, 1e99, set.N, B,
+        CalcSpectrumWelch({false, fs, Input.Overlap, Input.TaperWidth, 0.0, 1e99, set.N, B},
                           set.Data[j], SpectraEta, set.Failed, StopWhenPossible);
         if (Stopped()) return TStepStatus::Stopped();
         if (j == 0) SpectraEtaMean.assign(SpectraEta.size(), 0.0);
@@ -390,9 +390,9 @@ void TCalcSingleFileInSeparateThreadReflectionAnalysis::AnalyseIrregularRecords(
         double energyRatio = 1.0;
         for (int j = 0; j < nGauges; ++j) {
           if (Stopped()) return TStepStatus::Stopped();
-          CalcSpectrumWelch(Input.BandpassOnlyForPeriodCalc, fs, Input.Overlap, Input.TaperWidth,
-                            CutOffLowBound, CutOffTopBound, set.N, B, set.Data[j], SpectraEta,
-                            set.Failed, StopWhenPossible);
+          CalcSpectrumWelch({Input.BandpassOnlyForPeriodCalc, fs, Input.Overlap, Input.TaperWidth,
+                             CutOffLowBound, CutOffTopBound, set.N, B},
+                            set.Data[j], SpectraEta, set.Failed, StopWhenPossible);
           if (Stopped()) return TStepStatus::Stopped();
           double e = 0.0;
           for (int i = 1; i <= B / 2 - 1; ++i) e += SpectraEta[i];

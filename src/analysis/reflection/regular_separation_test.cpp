@@ -138,11 +138,11 @@ TEST(AnalyseRegularWaveReflection, TwoGaugesAreRefused) {
 
 TEST(AnalyseRegularWaveReflection, NonlinearPassesRecoverAStreamFunctionWave) {
   const double fs = 40.0, T = 2.0, h = 0.6, H = 0.12;
-  double u = 0, q = 0, L = 0, r = 0, q0 = 0, c = 0;
-  TDynamicVector ef, b, eta;
-  bool failed = false;
-  StreamFunctionSolve(20, 0, H, T, h, u, q, L, r, q0, c, ef, b, eta, failed);
-  ASSERT_FALSE(failed);
+  TStreamFunctionSolution sf;
+  StreamFunctionSolve({20, 0, H, T, h, 0.0, 0.0}, sf);
+  ASSERT_FALSE(sf.Failed);
+  const double L = sf.L, c = sf.c;
+  const TDynamicVector& ef = sf.EtaFourier;
   const TDynamicVector distances{0.45, 1.0, 1.6};
   const int n = 2400;
   TDynamicMatrix rows(4, TDynamicVector(n));

@@ -63,7 +63,7 @@ void ResidualSpectrum(double SampleFreq, int NData, double MinStep, const TDynam
                       const std::atomic<bool>& Cancel) {
   const double df = std::max(MinStep, SampleFreq / NData);
   const int L = FindFFTLengthWithMostFactors(RoundToInt(SampleFreq / df), 1.0, false);
-  CalcSpectrumWelch(false, SampleFreq, 0.05, 0.05, 0.0, 1e99, NData, L, Residual, ErrorSpectrum,
+  CalcSpectrumWelch({false, SampleFreq, 0.05, 0.05, 0.0, 1e99, NData, L}, Residual, ErrorSpectrum,
                     Failed, Cancel);
 }
 
@@ -182,7 +182,7 @@ void EstimateRegularWavePeriod(int NData, int MinSamples, double SampleFreq,
 
   const int L = PeriodSpectrumLength(NData);
   TDynamicVector spectrum;
-  CalcSpectrumWelch(false, SampleFreq, 0.0, 0.2, 0.0, 1e99, NData, L, Signal, spectrum, Failed,
+  CalcSpectrumWelch({false, SampleFreq, 0.0, 0.2, 0.0, 1e99, NData, L}, Signal, spectrum, Failed,
                     Cancel);
   if (Cancel.load(std::memory_order_relaxed)) return;
 
@@ -226,7 +226,7 @@ void EstimateBichromaticWavePeriods(int NData, int /*MinSamples*/, double Sample
   CheckArguments(NData, SampleFreq, Signal);
   const int L = PeriodSpectrumLength(NData);
   TDynamicVector spectrum;
-  CalcSpectrumWelch(false, SampleFreq, 0.0, 0.2, 0.0, 1e99, NData, L, Signal, spectrum, Failed,
+  CalcSpectrumWelch({false, SampleFreq, 0.0, 0.2, 0.0, 1e99, NData, L}, Signal, spectrum, Failed,
                     Cancel);
   if (Cancel.load(std::memory_order_relaxed)) return;
 

@@ -32,11 +32,11 @@ double AlignmentShift(const TDynamicVector& Measured, const TDynamicVector& Mode
 
 void StreamFunctionModelSeries(double H, double T, double Depth, double t0, int N, int NPoints,
                                int CurrentMode, TDynamicVector& Model) {
-  double u = 0.0, q = 0.0, L = 0.0, r = 0.0, q0 = 0.0, c = 0.0;
-  TDynamicVector etaFourier, b, eta;
-  bool failed = false;
-  StreamFunctionSolve(N, CurrentMode, H, T, Depth, u, q, L, r, q0, c, etaFourier, b, eta, failed);
-  if (failed || !(L > 0.0) || !std::isfinite(L) || !std::isfinite(c)) return;
+  TStreamFunctionSolution solution;
+  StreamFunctionSolve({N, CurrentMode, H, T, Depth, 0.0, 0.0}, solution);
+  const double L = solution.L, c = solution.c;
+  const TDynamicVector& etaFourier = solution.EtaFourier;
+  if (solution.Failed || !(L > 0.0) || !std::isfinite(L) || !std::isfinite(c)) return;
   TDynamicVector values(NPoints);
   const double k = 2.0 * std::numbers::pi / L;
   for (int i = 0; i < NPoints; ++i) {

@@ -170,7 +170,7 @@ void TCalcSingleFileInSeparateThreadTimeSeriesAnalysisElevations::PrepareChannel
     // Cut-off spectrum.
     TDynamicVector S;
     bool failed = false;
-    CalcSpectrumWelch(false, fsP, Overlap, TaperWidth, 0.0, 1e99, Work.SampleCount, B,
+    CalcSpectrumWelch({false, fsP, Overlap, TaperWidth, 0.0, 1e99, Work.SampleCount, B},
                       Work.ChannelSignal, S, failed, StopWhenPossible);
     if (StopRequested()) return;
 

@@ -72,8 +72,9 @@ void TCalcSingleFileInSeparateThreadTimeSeriesAnalysisElevations::CalcFreqDomain
 
     TDynamicVector S;
     bool failed = false;
-    CalcSpectrumWelch(BandpassOnlyForPeriodCalcElevation, fsP, Overlap, TaperWidth, low, top,
-                      Work.SampleCount, B, Work.ChannelSignal, S, failed, StopWhenPossible);
+    CalcSpectrumWelch({BandpassOnlyForPeriodCalcElevation, fsP, Overlap, TaperWidth, low, top,
+                       Work.SampleCount, B},
+                      Work.ChannelSignal, S, failed, StopWhenPossible);
     ProgressThisFileFreqDomainAnalysis.Set(i, 0.9);
     if (StopRequested()) return;
 

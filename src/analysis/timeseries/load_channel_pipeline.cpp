@@ -66,7 +66,7 @@ void Welch(const TDynamicVector& Series, double fsP, std::int32_t B,
            const TLoadPipelineHooks& Hooks, TDynamicVector& S) {
   static const std::atomic<bool> kNever{false};
   bool failed = false;
-  CalcSpectrumWelch(false, fsP, 0.2, 0.2, 0.0, 1e99, static_cast<std::int32_t>(Series.size()), B,
+  CalcSpectrumWelch({false, fsP, 0.2, 0.2, 0.0, 1e99, static_cast<std::int32_t>(Series.size()), B},
                     Series, S, failed, Hooks.Cancel ? *Hooks.Cancel : kNever);
   if (S.size() < static_cast<std::size_t>(B / 2)) S.resize(static_cast<std::size_t>(B / 2), 0.0);
 }
@@ -361,12 +361,25 @@ void FindLoadPeaks(const TDynamicVector& Series, double PrototypeSampleFreq,
                    std::int32_t SpacingMax, std::int32_t SpacingMin, std::int32_t ThresholdType,
                    double ThresholdMin, double ThresholdMax, bool Cancel,
                    TLoadPeakAnalysis& Peaks) {
-  int nMin = 0, nMax = 0;
-  FindLocalExtremes(Series, PrototypeSampleFreq, SpacingMax, SpacingMin,
-                    ThresholdType != 0 ? tmThreshold : tmNone, ThresholdMin, ThresholdMax, nMin,
-                    nMax, Peaks.MinDistribution, Peaks.MaxDistribution, Cancel);
-  Peaks.NumOfMinPeaks = nMin;
-  Peaks.NumOfMaxPeaks = nMax;
+  // The peak arrays are the record's, swapped in and back (also when the search raises).
+  TLocalExtremes extremes;
+  const auto swapArrays = [&] {
+    extremes.MinArray.swap(Peaks.MinDistribution);
+    extremes.MaxArray.swap(Peaks.MaxDistribution);
+  };
+  swapArrays();
+  try {
+    FindLocalExtremes(Series,
+                      {PrototypeSampleFreq, SpacingMax, SpacingMin,
+                       ThresholdType != 0 ? tmThreshold : tmNone, ThresholdMin, ThresholdMax},
+                      extremes, Cancel);
+  } catch (...) {
+    swapArrays();
+    throw;
+  }
+  swapArrays();
+  Peaks.NumOfMinPeaks = extremes.NumOfMinPeaks;
+  Peaks.NumOfMaxPeaks = extremes.NumOfMaxPeaks;
 }
 
 void NoteMissingSamples(const std::string& Text, const TLoadPipelineHooks& Hooks) {

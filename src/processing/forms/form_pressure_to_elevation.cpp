@@ -820,8 +820,8 @@ void TFormConvertPressureToElevation::ComboBoxSelectDataFileChange() {
     TDynamicVector spectrum;
     bool failed = false;
     const bool cancel = false;
-    CalcSpectrumWelch(false, fs, 0.2, 0.2, 0.0, 1e99, static_cast<std::int32_t>(N), B, data, spectrum,
-                      failed, cancel);
+    CalcSpectrumWelch({false, fs, 0.2, 0.2, 0.0, 1e99, static_cast<std::int32_t>(N), B}, data,
+                      spectrum, failed, cancel);
     const bool stairs = OldSpectraPlotMode == 0;
     TDynamicVector x(spectrum.size());
     for (std::size_t l = 0; l < spectrum.size(); ++l)
