@@ -2,10 +2,14 @@
 // (FFTW's r2c for real), per length. Plans are made outside the timed loops; each round copies a
 // fresh input into the transform's input array, for ours and FFTW alike, so that no round
 // transforms the output of the one before. After the benchmarks a table gives the ratios
-// ours / FFTW (medians when --benchmark_repetitions is given).
+// ours / FFTW in CPU time (the machine is shared: CPU time does not count the time another
+// process holds the core). With --benchmark_repetitions (best with
+// --benchmark_enable_random_interleaving) each ratio is the median of the per-repetition ratios,
+// with their range. Last come the ratios of the prime length 4099 to 4096, ours and FFTW's.
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -22,7 +26,7 @@ const std::vector<int>& Lengths() {
   static const std::vector<int> lengths = [] {
     std::vector<int> v;
     for (int e = 8; e <= 20; ++e) v.push_back(1 << e);
-    for (int n : {1000, 1026, 3000, 12288, 100000, 10007, 100003, 1048575}) v.push_back(n);
+    for (int n : {1000, 1026, 3000, 4099, 12288, 100000, 10007, 100003, 1048575}) v.push_back(n);
     return v;
   }();
   return lengths;
@@ -109,25 +113,46 @@ void BM_FFT(benchmark::State& state) {
   }
 }
 
-// Time per length, kind and engine: the median run when there are repetitions.
-std::map<std::tuple<int, int, int>, double> times;
+// CPU time per repetition for each length, kind and engine.
+std::map<std::tuple<int, int, int>, std::vector<double>> times;
 
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
+  // The console shows the aggregates alone when there are repetitions; the table takes every
+  // repetition (do not pass --benchmark_report_aggregates_only, which hides them from it).
   void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
+    std::vector<Run> shown;
     for (const auto& r : runs) {
-      const bool aggregate = r.run_type == Run::RT_Aggregate;
-      if (aggregate && r.aggregate_name != "median") continue;
-      if (!aggregate && r.repetitions > 1) continue;
-      // Name: BM_FFT/<n>/<kind>/<engine>[_median]
+      if (r.run_type == Run::RT_Aggregate || r.repetitions <= 1) shown.push_back(r);
+    }
+    if (!shown.empty()) ConsoleReporter::ReportRuns(shown);
+    for (const auto& r : runs) {
+      if (r.run_type == Run::RT_Aggregate) continue;
+      // Name: BM_FFT/<n>/<kind>/<engine>
       const std::string name = r.run_name.str();
       int n = 0, kind = 0, engine = 0;
       if (std::sscanf(name.c_str(), "BM_FFT/%d/%d/%d", &n, &kind, &engine) != 3) continue;
-      times[{n, kind, engine}] = r.GetAdjustedRealTime();
+      times[{n, kind, engine}].push_back(r.GetAdjustedCPUTime());
     }
   }
 };
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const std::size_t h = v.size() / 2;
+  return v.size() % 2 == 1 ? v[h] : 0.5 * (v[h - 1] + v[h]);
+}
+
+// Median, least and largest of a[i] / b[i] over the repetitions both have.
+struct TRatio {
+  double Median = 0, Low = 0, High = 0;
+};
+TRatio Ratios(const std::vector<double>& a, const std::vector<double>& b) {
+  std::vector<double> r;
+  for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i) r.push_back(a[i] / b[i]);
+  if (r.empty()) return {};
+  return {Median(r), *std::min_element(r.begin(), r.end()), *std::max_element(r.begin(), r.end())};
+}
 
 }  // namespace
 
@@ -146,18 +171,29 @@ int main(int argc, char** argv) {
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   for (int kind : {kComplex, kReal}) {
-    std::printf("\n%s input (engines: 0 %s, 1 %s, 2 %s)\n", kKindNames[kind], kEngineNames[0],
-                kEngineNames[1], kEngineNames[2]);
-    std::printf("%10s %12s %12s %12s %12s %12s\n", "N", "ours [us]", "MEASURE [us]",
-                "ESTIMATE [us]", "ours/MEAS", "ours/EST");
+    std::printf("\n%s input, CPU time, medians (engines: 0 %s, 1 %s, 2 %s)\n", kKindNames[kind],
+                kEngineNames[0], kEngineNames[1], kEngineNames[2]);
+    std::printf("%10s %10s %10s %10s %22s %22s\n", "N", "ours [us]", "MEAS [us]", "EST [us]",
+                "ours/MEAS (range)", "ours/EST (range)");
     for (int n : Lengths()) {
       const auto o = times.find({n, kind, kOurs});
       const auto m = times.find({n, kind, kMeasure});
       const auto e = times.find({n, kind, kEstimate});
       if (o == times.end() || m == times.end() || e == times.end()) continue;
-      std::printf("%10d %12.2f %12.2f %12.2f %12.2f %12.2f\n", n, o->second, m->second, e->second,
-                  o->second / m->second, o->second / e->second);
+      const TRatio rm = Ratios(o->second, m->second), re = Ratios(o->second, e->second);
+      std::printf("%10d %10.2f %10.2f %10.2f %8.2f (%5.2f-%5.2f) %8.2f (%5.2f-%5.2f)\n", n,
+                  Median(o->second), Median(m->second), Median(e->second), rm.Median, rm.Low,
+                  rm.High, re.Median, re.Low, re.High);
     }
+  }
+  // What a prime length costs against its power-of-two neighbour, for ours and for FFTW.
+  for (int kind : {kComplex, kReal}) {
+    const auto o1 = times.find({4099, kind, kOurs}), o0 = times.find({4096, kind, kOurs});
+    const auto m1 = times.find({4099, kind, kMeasure}), m0 = times.find({4096, kind, kMeasure});
+    if (o1 == times.end() || o0 == times.end() || m1 == times.end() || m0 == times.end()) continue;
+    const TRatio ro = Ratios(o1->second, o0->second), rf = Ratios(m1->second, m0->second);
+    std::printf("\n%s 4099 / 4096: ours %.2f (%.2f-%.2f), FFTW_MEASURE %.2f (%.2f-%.2f)\n",
+                kKindNames[kind], ro.Median, ro.Low, ro.High, rf.Median, rf.Low, rf.High);
   }
   benchmark::Shutdown();
   return 0;

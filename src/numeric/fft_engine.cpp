@@ -301,16 +301,17 @@ bool ExecuteChirp(const TPlan& plan, const TComplex* in, TComplex* out, bool inv
     zeroedTo = m;
   }
   const TComplex* w = plan.Chirp.data();
+  const kernels::TKernels& ks = kernelSet ? *kernelSet : kernels::Select();
   if (inverse) {
     for (std::size_t k = 0; k < n; ++k) a[k] = Mul(Conj(in[k]), w[k]);
   } else {
-    for (std::size_t k = 0; k < n; ++k) a[k] = Mul(in[k], w[k]);
+    ks.Multiply(in, w, a, n, 1.0);
   }
   // The values below n hold the input now.
   zeroedFrom = std::max(zeroedFrom, n);
   if (!Execute(conv, a, y, work, false, 1.0, cancel, kernelSet)) return false;
   const TComplex* b = plan.ChirpSpectrum.data();
-  for (std::size_t j = 0; j < m; ++j) y[j] = Mul(y[j], b[j]);
+  ks.Multiply(y, b, y, m, 1.0);
   if (!Execute(conv, y, y, work, true, 1.0, cancel, kernelSet)) return false;
   // A length below 2n - 1: output j < 2n - 1 - m took conj(w_(m-r)) for conj(w_r) at the lags
   // -r, m - n < r <= n - 1 - j (input k = j + r); the difference is added here.
@@ -325,9 +326,13 @@ bool ExecuteChirp(const TPlan& plan, const TComplex* in, TComplex* out, bool inv
     y[j].re += sum.re;
     y[j].im += sum.im;
   }
-  for (std::size_t j = 0; j < n; ++j) {
-    const TComplex v = Mul(y[j], w[j]);
-    out[j] = inverse ? TComplex{v.re * scale, -v.im * scale} : TComplex{v.re * scale, v.im * scale};
+  if (inverse) {
+    for (std::size_t j = 0; j < n; ++j) {
+      const TComplex v = Mul(y[j], w[j]);
+      out[j] = TComplex{v.re * scale, -v.im * scale};
+    }
+  } else {
+    ks.Multiply(y, w, out, n, scale);
   }
   return true;
 }

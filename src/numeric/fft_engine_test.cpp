@@ -36,15 +36,18 @@ TDynamicVectorComplex Direct(const TDynamicVectorComplex& x, int sign) {
 
 }  // namespace
 
-// Both kernel sets (portable and, where the processor has it, AVX2) over lengths that use every
-// radix with K = 1, K odd and K even, scaled and unscaled, in both directions.
+// Every kernel set (portable and, where the processor has them, AVX2 and AVX-512) over lengths
+// that use every radix with K = 1, K odd, K even and K a multiple of 4 (the AVX-512 passes, with
+// 4 and 8 before odd factors in 1536, 2000, 960, 1152), scaled and unscaled, in both directions.
 TEST(FFTEngine, EveryKernelSetMatchesTheDirectSum) {
   std::vector<const fft_engine::kernels::TKernels*> sets = {&fft_engine::kernels::Portable()};
   if (fft_engine::kernels::Avx2()) sets.push_back(fft_engine::kernels::Avx2());
+  if (fft_engine::kernels::Avx512()) sets.push_back(fft_engine::kernels::Avx512());
   std::mt19937 gen(3);
   std::uniform_real_distribution<double> d(-1, 1);
-  for (std::size_t n : {1u,   2u,   3u,   5u,   6u,    8u,   16u, 45u, 64u,  125u, 128u, 200u,
-                        243u, 256u, 384u, 512u, 1024u, 210u, 98u, 77u, 183u, 286u, 61u}) {
+  for (std::size_t n : {1u,   2u,   3u,   5u,    6u,   8u,    16u,   45u,   64u,   125u,
+                        128u, 200u, 243u, 256u,  384u, 512u,  1024u, 210u,  98u,   77u,
+                        183u, 286u, 61u,  2048u, 1536u, 2000u, 960u, 1152u, 4u * 7u * 3u}) {
     TDynamicVectorComplex x(n);
     for (auto& v : x) v = TComplex{d(gen), d(gen)};
     for (int sign : {-1, +1}) {
@@ -157,6 +160,19 @@ TEST(FFTEngine, ChirpLengthsMatchTheDirectSum) {
     for (int sign : {-1, +1}) {
       ASSERT_TRUE(fft_engine::Execute(*plan, x.data(), out.data(), work.data(), sign > 0, 1.0));
       EXPECT_LT(RelativeError(x, out, bins, sign), 2e-15) << "n=" << n << " sign=" << sign;
+    }
+    // Every kernel set, forward with a scale (the chirp products go through the set's
+    // products), against the direct sum as well.
+    std::vector<const fft_engine::kernels::TKernels*> sets = {&fft_engine::kernels::Portable()};
+    if (fft_engine::kernels::Avx2()) sets.push_back(fft_engine::kernels::Avx2());
+    if (fft_engine::kernels::Avx512()) sets.push_back(fft_engine::kernels::Avx512());
+    for (const auto* set : sets) {
+      if (n > 4099) break;
+      TDynamicVectorComplex scaled(n);
+      ASSERT_TRUE(
+          fft_engine::Execute(*plan, x.data(), scaled.data(), work.data(), false, 0.5, {}, set));
+      for (auto& v : scaled) v = TComplex{2 * v.re, 2 * v.im};
+      EXPECT_LT(RelativeError(x, scaled, bins, -1), 2e-15) << set->Name << " n=" << n;
     }
     // Forward then inverse with the 1/N scale returns the input.
     fft_engine::Execute(*plan, x.data(), out.data(), work.data(), false, 1.0);

@@ -272,15 +272,46 @@ void SplitInversePortable(const TComplex* x, TComplex* z, const TComplex* w, std
   }
 }
 
+void MultiplyPortable(const TComplex* x, const TComplex* w, TComplex* out, std::size_t n,
+                      double scale) {
+  for (std::size_t j = 0; j < n; ++j) {
+    const TComplex a = x[j], b = w[j];
+    const TComplex v{a.re * b.re - a.im * b.im, a.re * b.im + a.im * b.re};
+    out[j] = TComplex{v.re * scale, v.im * scale};
+  }
+}
+
 const TKernels& Portable() {
-  static const TKernels k{&RunPassPortable, "portable", &SplitForwardAll, &SplitInverseAll};
+  static const TKernels k{&RunPassPortable, "portable", &SplitForwardAll, &SplitInverseAll,
+                          &MultiplyPortable};
   return k;
+}
+
+const TKernels* Avx2() {
+#if defined(__x86_64__) && defined(__GNUC__)
+  static const TKernels* set = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")
+                                   ? Avx2Set()
+                                   : nullptr;
+  return set;
+#else
+  return nullptr;
+#endif
+}
+
+const TKernels* Avx512() {
+#if defined(__x86_64__) && defined(__GNUC__)
+  static const TKernels* set = Avx2() && __builtin_cpu_supports("avx512f") ? Avx512Set() : nullptr;
+  return set;
+#else
+  return nullptr;
+#endif
 }
 
 const TKernels& Select() {
   static const TKernels& chosen = []() -> const TKernels& {
-    const TKernels* avx = Avx2();
-    return avx ? *avx : Portable();
+    if (const TKernels* wide = Avx512()) return *wide;
+    if (const TKernels* avx = Avx2()) return *avx;
+    return Portable();
   }();
   return chosen;
 }

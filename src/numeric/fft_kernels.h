@@ -22,12 +22,21 @@ using TRunPass = void (*)(int radix, bool inverse, const TComplex* in, TComplex*
 using TSplitForward = void (*)(TComplex* z, const TComplex* w, std::size_t h, double scale);
 using TSplitInverse = void (*)(const TComplex* x, TComplex* z, const TComplex* w, std::size_t h);
 
+// out[j] = scale * x[j] w[j] for j < n; out may be x or w.
+using TMultiply = void (*)(const TComplex* x, const TComplex* w, TComplex* out, std::size_t n,
+                           double scale);
+
 struct TKernels {
   TRunPass RunPass = nullptr;
   const char* Name = "";
   TSplitForward SplitForward = nullptr;
   TSplitInverse SplitInverse = nullptr;
+  TMultiply Multiply = nullptr;
 };
+
+// The portable product, which the AVX2 set uses for its last value.
+void MultiplyPortable(const TComplex* x, const TComplex* w, TComplex* out, std::size_t n,
+                      double scale);
 
 // The portable split steps, which the AVX2 set uses for its last pairs.
 void SplitForwardPortable(TComplex* z, const TComplex* w, std::size_t h, double scale,
@@ -39,5 +48,13 @@ const TKernels& Select();
 const TKernels& Portable();
 // The AVX2 set, or nullptr when this build or processor has none.
 const TKernels* Avx2();
+// The AVX-512 set (passes along k in 512-bit registers, the AVX2 set for the rest), or nullptr
+// when this build or processor has none.
+const TKernels* Avx512();
+
+// The sets as compiled, without the processor check (nullptr when the build has none): their
+// files are compiled for those instruction sets, so only the checks above may call them.
+const TKernels* Avx2Set();
+const TKernels* Avx512Set();
 
 }  // namespace fft_engine::kernels

@@ -9,9 +9,6 @@
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
 
-#include <cmath>
-#include <numbers>
-
 #if defined(__clang__)
 #pragma clang attribute push(__attribute__((target("avx2,fma"))), apply_to = function)
 #else
@@ -87,10 +84,12 @@ inline void Store1(TComplex* p, V1 a) { _mm_storeu_pd(&p->re, a.v); }
 
 constexpr double kSqrtHalf = 0.70710678118654752440;
 constexpr double kSin60 = 0.86602540378443864676;
-const double kC1 = std::cos(2.0 * std::numbers::pi / 5.0);
-const double kC2 = std::cos(4.0 * std::numbers::pi / 5.0);
-const double kS1 = std::sin(2.0 * std::numbers::pi / 5.0);
-const double kS2 = std::sin(4.0 * std::numbers::pi / 5.0);
+// cos and sin of 2 pi / 5 and 4 pi / 5, the values the portable kernels compute. Literals: this
+// file is compiled for AVX2, so it must run no code before the processor has been checked.
+constexpr double kC1 = 0x1.3c6ef372fe950p-2;
+constexpr double kC2 = -0x1.9e3779b97f4a7p-1;
+constexpr double kS1 = 0x1.e6f0e134454ffp-1;
+constexpr double kS2 = 0x1.2cf2304755a5fp-1;
 
 template <int R, bool Inv, typename V>
 inline void Butterfly(V* x) {
@@ -387,6 +386,17 @@ void SplitInverseAvx2(const TComplex* x, TComplex* z, const TComplex* w, std::si
   SplitInversePortable(x, z, w, h, j);
 }
 
+// Two products per step; the portable code takes an odd last value.
+void MultiplyAvx2(const TComplex* x, const TComplex* w, TComplex* out, std::size_t n,
+                  double scale) {
+  std::size_t j = 0;
+  for (; j + 2 <= n; j += 2) {
+    const V2 p = Twiddle<false>(Load2(x + j), SplitW(_mm256_loadu_pd(&w[j].re)));
+    Store2(out + j, scale == 1.0 ? p : p * scale);
+  }
+  MultiplyPortable(x + j, w + j, out + j, n - j, scale);
+}
+
 }  // namespace
 
 }  // namespace fft_engine::kernels
@@ -399,10 +409,10 @@ void SplitInverseAvx2(const TComplex* x, TComplex* z, const TComplex* w, std::si
 
 namespace fft_engine::kernels {
 
-const TKernels* Avx2() {
-  static const TKernels k{&RunPassAvx2, "avx2", &SplitForwardAvx2, &SplitInverseAvx2};
-  static const bool usable = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-  return usable ? &k : nullptr;
+const TKernels* Avx2Set() {
+  static constexpr TKernels k{&RunPassAvx2, "avx2", &SplitForwardAvx2, &SplitInverseAvx2,
+                              &MultiplyAvx2};
+  return &k;
 }
 
 }  // namespace fft_engine::kernels
@@ -410,7 +420,7 @@ const TKernels* Avx2() {
 #else
 
 namespace fft_engine::kernels {
-const TKernels* Avx2() { return nullptr; }
+const TKernels* Avx2Set() { return nullptr; }
 }  // namespace fft_engine::kernels
 
 #endif

@@ -1,0 +1,290 @@
+// AVX-512 pass kernels: four complex values per 512-bit register, along k for the passes of the
+// fixed radices whose K is a multiple of 4 (the early passes of most lengths) and across four
+// neighbouring j1 for a last pass (K = 1) of radix 4 or 8. Every other pass (K of 2 or odd, the
+// generic radices) and the split steps are the AVX2 kernels.
+// Same butterflies and operation order as the AVX2 and portable kernels.
+#include <cstddef>
+
+#include "numeric/fft_kernels.h"
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx512f,avx2,fma"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx512f,avx2,fma")
+#endif
+
+namespace fft_engine::kernels {
+
+namespace {
+
+// Four complex values.
+struct V4 {
+  __m512d v;
+};
+
+inline V4 operator+(V4 a, V4 b) { return {_mm512_add_pd(a.v, b.v)}; }
+inline V4 operator-(V4 a, V4 b) { return {_mm512_sub_pd(a.v, b.v)}; }
+inline V4 operator*(V4 a, double s) { return {_mm512_mul_pd(a.v, _mm512_set1_pd(s))}; }
+
+// -i a (forward) or +i a (inverse): swap re and im, then flip one sign (integer xor, which
+// AVX-512F has for 512-bit registers).
+template <bool Inv>
+inline V4 RotMinusI(V4 a) {
+  const __m512d sw = _mm512_permute_pd(a.v, 0b01010101);
+  const __m512i sign =
+      Inv ? _mm512_castpd_si512(_mm512_setr_pd(-0.0, 0.0, -0.0, 0.0, -0.0, 0.0, -0.0, 0.0))
+          : _mm512_castpd_si512(_mm512_setr_pd(0.0, -0.0, 0.0, -0.0, 0.0, -0.0, 0.0, -0.0));
+  return {_mm512_castsi512_pd(_mm512_xor_si512(_mm512_castpd_si512(sw), sign))};
+}
+
+// One twiddle in all four lanes, split into its duplicated real and imaginary parts.
+struct W4 {
+  __m512d re, im;
+};
+inline W4 SplitW(const TComplex& t) {
+  const __m512d w = _mm512_castps_pd(_mm512_broadcast_f32x4(_mm_castpd_ps(_mm_loadu_pd(&t.re))));
+  return {_mm512_movedup_pd(w), _mm512_permute_pd(w, 0b11111111)};
+}
+
+// a * w (forward) or a * conj(w) (inverse).
+template <bool Inv>
+inline V4 Twiddle(V4 a, const W4& w) {
+  const __m512d t = _mm512_mul_pd(_mm512_permute_pd(a.v, 0b01010101), w.im);
+  return {Inv ? _mm512_fmsubadd_pd(a.v, w.re, t) : _mm512_fmaddsub_pd(a.v, w.re, t)};
+}
+
+inline V4 Load4(const TComplex* p) { return {_mm512_loadu_pd(&p->re)}; }
+inline void Store4(TComplex* p, V4 a) { _mm512_storeu_pd(&p->re, a.v); }
+
+constexpr double kSqrtHalf = 0.70710678118654752440;
+constexpr double kSin60 = 0.86602540378443864676;
+// cos and sin of 2 pi / 5 and 4 pi / 5 as the other kernel sets have them (literals: no code of
+// this file runs before the processor has been checked).
+constexpr double kC1 = 0x1.3c6ef372fe950p-2;
+constexpr double kC2 = -0x1.9e3779b97f4a7p-1;
+constexpr double kS1 = 0x1.e6f0e134454ffp-1;
+constexpr double kS2 = 0x1.2cf2304755a5fp-1;
+
+template <int R, bool Inv>
+inline void Butterfly(V4* x) {
+  if constexpr (R == 2) {
+    const V4 a = x[0];
+    x[0] = a + x[1];
+    x[1] = a - x[1];
+  } else if constexpr (R == 3) {
+    const V4 t1 = x[1] + x[2];
+    const V4 t2 = x[0] - t1 * 0.5;
+    const V4 t3 = RotMinusI<Inv>(x[1] - x[2]) * kSin60;
+    x[0] = x[0] + t1;
+    x[1] = t2 + t3;
+    x[2] = t2 - t3;
+  } else if constexpr (R == 4) {
+    const V4 a0 = x[0] + x[2], a1 = x[0] - x[2];
+    const V4 a2 = x[1] + x[3], a3 = RotMinusI<Inv>(x[1] - x[3]);
+    x[0] = a0 + a2;
+    x[2] = a0 - a2;
+    x[1] = a1 + a3;
+    x[3] = a1 - a3;
+  } else if constexpr (R == 5) {
+    const V4 a1 = x[1] + x[4], b1 = x[1] - x[4];
+    const V4 a2 = x[2] + x[3], b2 = x[2] - x[3];
+    const V4 r1 = x[0] + a1 * kC1 + a2 * kC2;
+    const V4 r2 = x[0] + a1 * kC2 + a2 * kC1;
+    const V4 i1 = RotMinusI<Inv>(b1 * kS1 + b2 * kS2);
+    const V4 i2 = RotMinusI<Inv>(b1 * kS2 - b2 * kS1);
+    x[0] = x[0] + a1 + a2;
+    x[1] = r1 + i1;
+    x[4] = r1 - i1;
+    x[2] = r2 + i2;
+    x[3] = r2 - i2;
+  } else if constexpr (R == 8) {
+    V4 e[4] = {x[0], x[2], x[4], x[6]};
+    V4 o[4] = {x[1], x[3], x[5], x[7]};
+    Butterfly<4, Inv>(e);
+    Butterfly<4, Inv>(o);
+    const V4 w1 = (o[1] + RotMinusI<Inv>(o[1])) * kSqrtHalf;
+    const V4 w2 = RotMinusI<Inv>(o[2]);
+    const V4 w3 = (RotMinusI<Inv>(o[3]) - o[3]) * kSqrtHalf;
+    x[0] = e[0] + o[0];
+    x[4] = e[0] - o[0];
+    x[1] = e[1] + w1;
+    x[5] = e[1] - w1;
+    x[2] = e[2] + w2;
+    x[6] = e[2] - w2;
+    x[3] = e[3] + w3;
+    x[7] = e[3] - w3;
+  }
+}
+
+// A pass with K a multiple of 4.
+template <int R, bool Inv, bool Scaled>
+void PassAvx512(const TComplex* in, TComplex* out, const TComplex* tw, std::size_t mp,
+                std::size_t kk, double s) {
+  const std::size_t stride = mp * kk;
+  for (std::size_t j1 = 0; j1 < mp; ++j1) {
+    const TComplex* src = in + j1 * R * kk;
+    TComplex* dst = out + j1 * kk;
+    if (j1 == 0) {
+      for (std::size_t k = 0; k < kk; k += 4) {
+        V4 x[R];
+        for (int q = 0; q < R; ++q) x[q] = Load4(src + q * kk + k);
+        Butterfly<R, Inv>(x);
+        for (int q = 0; q < R; ++q) Store4(dst + q * stride + k, Scaled ? x[q] * s : x[q]);
+      }
+      continue;
+    }
+    const TComplex* t = tw + j1 * (R - 1);
+    W4 w[R - 1];
+    for (int q = 0; q < R - 1; ++q) w[q] = SplitW(t[q]);
+    for (std::size_t k = 0; k < kk; k += 4) {
+      V4 x[R];
+      x[0] = Load4(src + k);
+      for (int q = 1; q < R; ++q) x[q] = Twiddle<Inv>(Load4(src + q * kk + k), w[q - 1]);
+      Butterfly<R, Inv>(x);
+      for (int q = 0; q < R; ++q) Store4(dst + q * stride + k, Scaled ? x[q] * s : x[q]);
+    }
+  }
+}
+
+// Four twiddles t[0], t[step], t[2 step], t[3 step], one per lane, split.
+inline W4 SplitW4(const TComplex* t, std::size_t step) {
+  const __m256d lo = _mm256_loadu2_m128d(&t[step].re, &t[0].re);
+  const __m256d hi = _mm256_loadu2_m128d(&t[3 * step].re, &t[2 * step].re);
+  const __m512d w = _mm512_insertf64x4(_mm512_castpd256_pd512(lo), hi, 1);
+  return {_mm512_movedup_pd(w), _mm512_permute_pd(w, 0b11111111)};
+}
+
+// Rows r[i] = (r[i]_0, r[i]_1, r[i]_2, r[i]_3) of complex values become columns:
+// c[q] = (r[0]_q, r[1]_q, r[2]_q, r[3]_q).
+inline void Transpose4(const V4* r, V4* c) {
+  const __m512d t0 = _mm512_shuffle_f64x2(r[0].v, r[1].v, 0x44);
+  const __m512d t1 = _mm512_shuffle_f64x2(r[0].v, r[1].v, 0xEE);
+  const __m512d t2 = _mm512_shuffle_f64x2(r[2].v, r[3].v, 0x44);
+  const __m512d t3 = _mm512_shuffle_f64x2(r[2].v, r[3].v, 0xEE);
+  c[0] = {_mm512_shuffle_f64x2(t0, t2, 0x88)};
+  c[1] = {_mm512_shuffle_f64x2(t0, t2, 0xDD)};
+  c[2] = {_mm512_shuffle_f64x2(t1, t3, 0x88)};
+  c[3] = {_mm512_shuffle_f64x2(t1, t3, 0xDD)};
+}
+
+// The last pass (K = 1) of radix 4 or 8 with mp a multiple of 4: the inputs of four neighbouring
+// j1 (4 R adjacent values) are loaded whole and transposed so that lane i holds j1 + i; the
+// outputs of neighbouring j1 are adjacent.
+template <int R, bool Inv, bool Scaled>
+void PassAvx512K1(const TComplex* in, TComplex* out, const TComplex* tw, std::size_t mp,
+                  double s) {
+  static_assert(R == 4 || R == 8);
+  for (std::size_t j1 = 0; j1 < mp; j1 += 4) {
+    const TComplex* a = in + j1 * R;
+    const TComplex* ta = tw + j1 * (R - 1);
+    V4 x[R];
+    for (int h = 0; h < R / 4; ++h) {
+      V4 rows[4];
+      for (int i = 0; i < 4; ++i) rows[i] = Load4(a + i * R + 4 * h);
+      Transpose4(rows, x + 4 * h);
+    }
+    for (int q = 1; q < R; ++q) x[q] = Twiddle<Inv>(x[q], SplitW4(ta + (q - 1), R - 1));
+    Butterfly<R, Inv>(x);
+    for (int q = 0; q < R; ++q) Store4(out + q * mp + j1, Scaled ? x[q] * s : x[q]);
+  }
+}
+
+template <bool Inv, bool Scaled>
+void RunLast(int radix, const TComplex* in, TComplex* out, const TComplex* tw, std::size_t mp,
+             double s) {
+  if (radix == 4) {
+    PassAvx512K1<4, Inv, Scaled>(in, out, tw, mp, s);
+  } else {
+    PassAvx512K1<8, Inv, Scaled>(in, out, tw, mp, s);
+  }
+}
+
+template <bool Inv, bool Scaled>
+void RunFixed(int radix, const TComplex* in, TComplex* out, const TComplex* tw, std::size_t mp,
+              std::size_t k, double s) {
+  switch (radix) {
+    case 2:
+      PassAvx512<2, Inv, Scaled>(in, out, tw, mp, k, s);
+      break;
+    case 3:
+      PassAvx512<3, Inv, Scaled>(in, out, tw, mp, k, s);
+      break;
+    case 4:
+      PassAvx512<4, Inv, Scaled>(in, out, tw, mp, k, s);
+      break;
+    case 5:
+      PassAvx512<5, Inv, Scaled>(in, out, tw, mp, k, s);
+      break;
+    default:
+      PassAvx512<8, Inv, Scaled>(in, out, tw, mp, k, s);
+      break;
+  }
+}
+
+void RunPassAvx512(int radix, bool inverse, const TComplex* in, TComplex* out, const TComplex* tw,
+                   std::size_t mp, std::size_t k, double scale, const TComplex* roots,
+                   TComplex* scratch) {
+  const bool scaled = scale != 1.0;
+  if (k == 1 && (radix == 4 || radix == 8) && mp % 4 == 0) {
+    if (inverse) {
+      scaled ? RunLast<true, true>(radix, in, out, tw, mp, scale)
+             : RunLast<true, false>(radix, in, out, tw, mp, scale);
+    } else {
+      scaled ? RunLast<false, true>(radix, in, out, tw, mp, scale)
+             : RunLast<false, false>(radix, in, out, tw, mp, scale);
+    }
+    return;
+  }
+  const bool fixed = radix == 2 || radix == 3 || radix == 4 || radix == 5 || radix == 8;
+  if (!fixed || k % 4 != 0) {
+    Avx2Set()->RunPass(radix, inverse, in, out, tw, mp, k, scale, roots, scratch);
+    return;
+  }
+  if (inverse) {
+    scaled ? RunFixed<true, true>(radix, in, out, tw, mp, k, scale)
+           : RunFixed<true, false>(radix, in, out, tw, mp, k, scale);
+  } else {
+    scaled ? RunFixed<false, true>(radix, in, out, tw, mp, k, scale)
+           : RunFixed<false, false>(radix, in, out, tw, mp, k, scale);
+  }
+}
+
+void SplitForwardAvx512(TComplex* z, const TComplex* w, std::size_t h, double scale) {
+  Avx2Set()->SplitForward(z, w, h, scale);
+}
+void SplitInverseAvx512(const TComplex* x, TComplex* z, const TComplex* w, std::size_t h) {
+  Avx2Set()->SplitInverse(x, z, w, h);
+}
+
+void MultiplyAvx512(const TComplex* x, const TComplex* w, TComplex* out, std::size_t n,
+                    double scale) {
+  Avx2Set()->Multiply(x, w, out, n, scale);
+}
+
+}  // namespace
+
+const TKernels* Avx512Set() {
+  static constexpr TKernels k{&RunPassAvx512, "avx512", &SplitForwardAvx512, &SplitInverseAvx512,
+                              &MultiplyAvx512};
+  return Avx2Set() ? &k : nullptr;
+}
+
+}  // namespace fft_engine::kernels
+
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif
+
+#else
+
+namespace fft_engine::kernels {
+const TKernels* Avx512Set() { return nullptr; }
+}  // namespace fft_engine::kernels
+
+#endif
