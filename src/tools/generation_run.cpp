@@ -85,27 +85,37 @@ TGenerationOutcome RegularBranch(const TGenerationConfig& c, TRandomGenerator& g
       fb.Status(SignalText(p, count));
       if (part == 0 || c.r > 0.0) {
         TDynamicVector& target = part == 0 ? out.Series[p] : scratch;
-        double U = c.CalcType == 0 ? c.UQ : 0.0, Q = c.CalcType == 1 ? c.UQ : 0.0;
-        bool failed = false;
-        const std::int32_t q = PartQuantity(point, part);
+        TRegularWaveInput in;
+        in.Point = {PartQuantity(point, part),
+                    c.SampleFreq,
+                    c.hRegular,
+                    dir,
+                    point.x,
+                    point.y,
+                    point.z,
+                    c.RhoG};
+        in.Count = c.N;
+        in.H = H;
+        in.T = c.T;
+        in.Phase = phase;
+        in.DischargeGiven = c.CalcType;
+        in.U = c.CalcType == 0 ? c.UQ : 0.0;
+        in.Q = c.CalcType == 1 ? c.UQ : 0.0;
+        in.Stretching = c.Options.Stoke1OrderProfilesType;
+        in.Order = c.Options.StreamFunctionTheoryOrder;
+        TRegularWaveResult result;
         switch (c.RegularTheory) {
           case 0:
-            GenerateRegularLinear(q, c.N, c.CalcType, c.Options.Stoke1OrderProfilesType,
-                                  c.SampleFreq, H, c.T, c.hRegular, dir, point.x, point.y, point.z,
-                                  phase, c.RhoG, U, Q, target);
+            GenerateRegularLinear(in, result, target);
             break;
           case 1:
-            GenerateRegularStoke5(q, c.N, c.CalcType, c.SampleFreq, H, c.T, c.hRegular, dir,
-                                  point.x, point.y, point.z, phase, c.RhoG, U, Q, target, failed);
+            GenerateRegularStoke5(in, result, target);
             break;
           default:
-            GenerateRegularStreamFunction(q, c.N, c.Options.StreamFunctionTheoryOrder,
-                                          c.CalcType, c.SampleFreq, H, c.T, c.hRegular, dir,
-                                          point.x, point.y, point.z, phase, c.RhoG, U, Q, target,
-                                          failed);
+            GenerateRegularStreamFunction(in, result, target);
             break;
         }
-        if (failed) {
+        if (result.Failed) {
           out.End = TGenerationEnd::Aborted;
           out.Message = c.RegularTheory == 1
                             ? "5. order stoke did not converge"

@@ -102,7 +102,7 @@ TEST(GenerateShortCrestedSeriesIFFT, OneDirectionEqualsTheLongCrestedGenerator) 
       ASSERT_TRUE(GenerateShortCrestedSeriesIFFT(method, q, N, F, 1, 1, Pi / 2, fs, h, 0.4, 3.0,
                                                  1.5, -0.7, -0.5, RhoG, S, randoms,
                                                  shortCrested));
-      CalcGCoefficients(method, q, N, F, fs, h, 0.4, 1.5, -0.7, -0.5, RhoG, S, randoms[0],
+      CalcGCoefficients(method, {q, fs, h, 0.4, 1.5, -0.7, -0.5, RhoG}, N, F, S, randoms[0],
                         longCrested);
       ASSERT_EQ(shortCrested.size(), longCrested.size());
       double scale = 0.0;
@@ -197,7 +197,7 @@ TEST(DesignShortCrestedWhiteNoiseFilters, OneDirectionEqualsTheLongCrestedFilter
     DesignShortCrestedWhiteNoiseFilters(q, NF, 1, 0, Pi / 2, fs, h, 0.2, 10.0, 0.5, 0.1, -0.3, RhoG,
                                         S, filters);
     TDynamicVector kernel;
-    DesignWhiteNoiseFilter(q, NF, fs, h, 0.2, 0.5, 0.1, -0.3, RhoG, S, kernel);
+    DesignWhiteNoiseFilter({q, fs, h, 0.2, 0.5, 0.1, -0.3, RhoG}, NF, S, kernel);
     ASSERT_EQ(filters.size(), 1u);
     double scale = 0.0;
     for (double v : kernel) scale = std::max(scale, std::fabs(v));
