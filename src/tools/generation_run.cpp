@@ -191,9 +191,13 @@ TGenerationOutcome IrregularBranch(const TGenerationConfig& c, TRandomGenerator&
         fb.Status(SignalText(p, count));
         if (part == 0 || c.r > 0.0) {
           GenerateShortCrestedSeriesIFFT(
-              c.Method, PartQuantity(point, part), c.N, F, dirNo, c.Spreading, delta, fs, h,
-              part == 0 ? incDir : reflDir, part == 0 ? incSpread : reflSpread, point.x, point.y,
-              point.z, c.RhoG, part == 0 ? S : Sr, part == 0 ? incident : reflected,
+              {c.Method,
+               {PartQuantity(point, part), fs, h, part == 0 ? incDir : reflDir, point.x, point.y,
+                point.z, c.RhoG},
+               {dirNo, c.Spreading, delta, part == 0 ? incSpread : reflSpread},
+               c.N,
+               F},
+              part == 0 ? S : Sr, part == 0 ? incident : reflected,
               part == 0 ? out.Series[p] : scratch, &waveNumbers, none);
         }
         if (part == 1) Combine(point, c.r, scratch, out.Series[p], c.N);
@@ -215,15 +219,15 @@ TGenerationOutcome IrregularBranch(const TGenerationConfig& c, TRandomGenerator&
     const TPartRange range = PartRange(point.Part, c.r);
     TDynamicMatrix& set = kernels[p];
     if (range.First == 0) {
-      DesignShortCrestedWhiteNoiseFilters(point.Quantity, F, dirNo, c.Spreading, delta, fs, h,
-                                          incDir, incSpread, point.x, point.y, point.z, c.RhoG, S,
-                                          set, &waveNumbers);
+      DesignShortCrestedWhiteNoiseFilters(
+          {point.Quantity, fs, h, incDir, point.x, point.y, point.z, c.RhoG},
+          {dirNo, c.Spreading, delta, incSpread}, F, S, set, &waveNumbers);
     }
     if (range.Last == 1) {
       if (c.r > 0.0) {
-        DesignShortCrestedWhiteNoiseFilters(point.Quantity, F, dirNo, c.Spreading, delta, fs, h,
-                                            reflDir, reflSpread, point.x, point.y, point.z,
-                                            c.RhoG, Sr, reflectedKernels, &waveNumbers);
+        DesignShortCrestedWhiteNoiseFilters(
+            {point.Quantity, fs, h, reflDir, point.x, point.y, point.z, c.RhoG},
+            {dirNo, c.Spreading, delta, reflSpread}, F, Sr, reflectedKernels, &waveNumbers);
       } else {
         reflectedKernels.assign(static_cast<std::size_t>(dirNo),
                                 TDynamicVector(static_cast<std::size_t>(F), 0.0));
