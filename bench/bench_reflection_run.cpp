@@ -1,13 +1,15 @@
 // The reflection run's scheduler with real workers: 16 synthetic 3-gauge files on 1 and on 8
 // worker slots, each slot keeping its worker and picked as soon as a file finishes (as the window
 // runs them), and on 1 slot with a new worker per file polled every 20 ms (the earlier hand-off).
-// Prints the 8-to-1 speed-up and the gain of the kept workers on one slot.
+// Prints the 8-to-1 speed-up and the gain of the kept workers on one slot. The allocator is set as
+// the program sets it at start; MARELOG_BENCH_DEFAULT_HEAP=1 measures glibc's defaults.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <random>
@@ -18,6 +20,7 @@
 #include "analysis/reflection/reflection_test_support.h"
 #include "analysis/reflection/reflection_worker.h"
 #include "bench_folder.h"
+#include "types/heap_floor.h"
 
 namespace {
 
@@ -160,11 +163,19 @@ BENCHMARK(BM_ReflectionRun)
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The allocator as the program sets it at start; MARELOG_BENCH_DEFAULT_HEAP=1 measures glibc's
+  // defaults (every large array mapped afresh and unmapped on release).
+  const bool defaultHeap = std::getenv("MARELOG_BENCH_DEFAULT_HEAP") != nullptr;
+  if (!defaultHeap) KeepLargeArraysInTheHeap();
+  std::printf("heap: %s\n", defaultHeap ? "glibc defaults" : "as the program sets it");
   // Normal priority: on a shared machine idle workers would measure the other processes.
   TWorkerThread::UseIdlePriority(false);
+  // An untimed run on 8 slots first, as in the time series driver's benchmark: the files are in
+  // the page cache and the allocator's heaps have grown for 8 threads, so that no measured run
+  // pays alone for first touches (a program that has run before has both).
+  RunAll(8, THandOff::Kept);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
-  RunAll(1, THandOff::Kept);  // untimed: the files are in the page cache for every run below
   const double one = RunAll(1, THandOff::Kept), eight = RunAll(8, THandOff::Kept);
   const double before = RunAll(1, THandOff::PerFile);
   std::printf(

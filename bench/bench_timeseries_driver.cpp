@@ -6,7 +6,9 @@
 // MARELOG_BENCH_DRIVER_FILES and MARELOG_BENCH_DRIVER_SECONDS change the number of files and
 // their length for a quicker run. The driver is woken by each finishing worker, as in the window;
 // a third run on one worker makes a new worker per file and ticks every 20 ms (the earlier
-// hand-off) for comparison. Clocks stop when the last result is picked.
+// hand-off) for comparison. Clocks stop when the last result is picked. The allocator is set as
+// the program sets it at start; MARELOG_BENCH_DEFAULT_HEAP=1 measures glibc's defaults, under
+// which every file's large arrays are mapped afresh and the workers queue on the page faults.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -33,6 +35,7 @@
 #include "numeric/standard_spectra.h"
 #include "numeric/synthesis.h"
 #include "bench_folder.h"
+#include "types/heap_floor.h"
 
 namespace {
 
@@ -296,6 +299,11 @@ BENCHMARK(BM_ElevationStepsOnThreads)
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The allocator as the program sets it at start; MARELOG_BENCH_DEFAULT_HEAP=1 measures glibc's
+  // defaults (every large array mapped afresh and unmapped on release).
+  const bool defaultHeap = std::getenv("MARELOG_BENCH_DEFAULT_HEAP") != nullptr;
+  if (!defaultHeap) KeepLargeArraysInTheHeap();
+  std::printf("heap: %s\n", defaultHeap ? "glibc defaults" : "as the program sets it");
   // Normal priority: on a shared machine idle workers would measure the other processes.
   TWorkerThread::UseIdlePriority(false);
   WriteDataFiles();

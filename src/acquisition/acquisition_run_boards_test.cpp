@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "acquisition/acquisition_run.h"
+#include "acquisition/boards/simulated_nidaqmx_test_fixture.h"
 #include "acquisition/boards/simulated_open_layers.h"
 #include "acquisition/post_analysis_queue.h"
 #include "testing/test_support.h"
@@ -96,16 +97,12 @@ TBoardRecord NIBoard(const std::string& name, std::vector<std::string> inputs) {
 }
 
 // The simulated library, loaded for each test with its devices read afresh.
-class NIRun : public ::testing::Test {
+class NIRun : public TSimulatedNIDAQmxTest {
  public:
   void SetUp() override {
-    deviceFile_ = dir_ / "devices.txt";
-    std::ofstream(deviceFile_) << kDevices;
-    ::setenv("MARELOG_SIMULATED_NIDAQMX_DEVICES", deviceFile_.c_str(), 1);
-    SetNIDAQmxLibraryFile(MARELOG_SIMULATED_NIDAQMX);
-    LoadNIDAQmx();
+    LoadDevices(kDevices);
     ASSERT_TRUE(NIDAQmxLoaded);
-    ASSERT_EQ(Control<std::int32_t (*)()>("SimDAQmxReload")(), 0);
+    ASSERT_EQ(Reload(), 0);
 
     cfg.DAQManufacturer = 2;
     cfg.TriggerMode = "Hardware";
@@ -138,19 +135,10 @@ class NIRun : public ::testing::Test {
   }
   void TearDown() override {
     run.reset();
-    while (NIDAQmxLoadCount > 0) UnloadNIDAQmx();
-    SetNIDAQmxLibraryFile("");
-  }
-  template <typename F>
-  F Control(const char* name) {
-    return reinterpret_cast<F>(dlsym(NIDAQmxLibHandle, name));
+    TSimulatedNIDAQmxTest::TearDown();
   }
   void Advance(double s) { Control<void (*)(double)>("SimDAQmxAdvanceClock")(s); }
-  void Fail(const char* f, std::int32_t code, std::int32_t times) {
-    Control<void (*)(const char*, std::int32_t, std::int32_t)>("SimDAQmxFail")(f, code, times);
-  }
   double Output(const char* name) { return Control<double (*)(const char*)>("SimDAQmxOutput")(name); }
-  std::int32_t OpenTasks() { return Control<std::int32_t (*)()>("SimDAQmxOpenTasks")(); }
 
   TAcquisitionRun& Run() {
     if (!run) run = std::make_unique<TAcquisitionRun>(sv);
@@ -175,8 +163,6 @@ class NIRun : public ::testing::Test {
     }
   }
 
-  TempDir dir_;
-  fs::path deviceFile_;
   TScriptPrompt prompt;
   TRecordingSounds sounds;
   TPostAnalysisQueue queue;

@@ -11,6 +11,7 @@
 #include <map>
 
 #include "acquisition/boards/nidaqmx_binding.h"
+#include "acquisition/boards/simulated_nidaqmx_test_fixture.h"
 #include "acquisition/boards/simulated_open_layers.h"
 
 namespace {
@@ -104,23 +105,9 @@ port_width Dev1/port0_32 32
 port_width Dev1/port1 3
 )";
 
-class NIDetection : public ::testing::Test {
+class NIDetection : public TSimulatedNIDAQmxTest {
  protected:
-  void SetUp() override {
-    folder_ = fs::temp_directory_path() / ("marelog_nidetect_" + std::to_string(::getpid()));
-    fs::create_directories(folder_);
-    std::ofstream(folder_ / "devices.txt") << kNIDevices;
-    ::setenv("MARELOG_SIMULATED_NIDAQMX_DEVICES", (folder_ / "devices.txt").c_str(), 1);
-    SetNIDAQmxLibraryFile(MARELOG_SIMULATED_NIDAQMX);
-    LoadNIDAQmx();
-  }
-  void TearDown() override {
-    while (NIDAQmxLoadCount > 0) UnloadNIDAQmx();
-    SetNIDAQmxLibraryFile("");
-    std::error_code ec;
-    fs::remove_all(folder_, ec);
-  }
-  fs::path folder_;
+  void SetUp() override { LoadDevices(kNIDevices); }
 };
 
 TEST_F(NIDetection, RangesGainsPortsAndTheSettingsKey) {

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "acquisition/boards/nidaqmx_binding.h"
+#include "acquisition/boards/simulated_nidaqmx_test_fixture.h"
 #include "acquisition/boards/simulated_open_layers.h"
 #include "numeric/calibration_expression.h"
 #include "numeric/expression_parser.h"
@@ -385,27 +386,16 @@ TEST(AcqGaugeMeasuring, DataTranslationReadsEveryBoardAtTheInterfacePoint) {
 }
 
 #ifdef MARELOG_SIMULATED_NIDAQMX
-class AcqGaugeMeasuringNI : public ::testing::Test {
+class AcqGaugeMeasuringNI : public TSimulatedNIDAQmxTest {
  protected:
   void SetUp() override {
-    folder_ = std::filesystem::temp_directory_path() /
-              ("marelog_acq_calib_ni_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder_);
-    const auto devices = folder_ / "devices.txt";
-    std::ofstream(devices) << "device Dev1\nai Dev1/ai0 Dev1/ai1 Dev1/ai2\n"
-                              "ai_voltage_ranges -10 10\nai_current_ranges -0.02 0.02\n"
-                              "signal Dev1/ai1 1.5 0 0\nsignal Dev1/ai2 0.01 0 0\n"
-                              "device Dev2\nai Dev2/ai0 Dev2/ai1\nai_voltage_ranges -5 5\n"
-                              "signal Dev2/ai0 -0.75 0 0\n";
-    ::setenv("MARELOG_SIMULATED_NIDAQMX_DEVICES", devices.c_str(), 1);
-    SetNIDAQmxLibraryFile(MARELOG_SIMULATED_NIDAQMX);
-    LoadNIDAQmx();
+    LoadDevices("device Dev1\nai Dev1/ai0 Dev1/ai1 Dev1/ai2\n"
+                "ai_voltage_ranges -10 10\nai_current_ranges -0.02 0.02\n"
+                "signal Dev1/ai1 1.5 0 0\nsignal Dev1/ai2 0.01 0 0\n"
+                "device Dev2\nai Dev2/ai0 Dev2/ai1\nai_voltage_ranges -5 5\n"
+                "signal Dev2/ai0 -0.75 0 0\n");
     ASSERT_TRUE(NIDAQmxLoaded);
-    reload_ = reinterpret_cast<std::int32_t (*)()>(dlsym(NIDAQmxLibHandle, "SimDAQmxReload"));
-    fail_ = reinterpret_cast<void (*)(const char*, std::int32_t, std::int32_t)>(
-        dlsym(NIDAQmxLibHandle, "SimDAQmxFail"));
-    open_ = reinterpret_cast<std::int32_t (*)()>(dlsym(NIDAQmxLibHandle, "SimDAQmxOpenTasks"));
-    ASSERT_EQ(reload_(), 0);
+    ASSERT_EQ(Reload(), 0);
     TBoardRecord b1;
     b1.Name = "Dev1";
     b1.Enabled = true;
@@ -426,12 +416,6 @@ class AcqGaugeMeasuringNI : public ::testing::Test {
     b2.AnalogInputCapabilities[0].UpperRange = 5;
     boards_ = {b1, b2};
   }
-  void TearDown() override {
-    while (NIDAQmxLoadCount > 0) UnloadNIDAQmx();
-    SetNIDAQmxLibraryFile("");
-    std::error_code ec;
-    std::filesystem::remove_all(folder_, ec);
-  }
   TAcqCalibBoards Set() {
     TChannelsArray ch = {Gauge("a", true, true, 1, 0), Gauge("b", false, true, 0, 1),
                          Gauge("c", false, true, 0, 2)};
@@ -441,17 +425,13 @@ class AcqGaugeMeasuringNI : public ::testing::Test {
     return s;
   }
   TBoardArray boards_;
-  std::filesystem::path folder_;
-  std::int32_t (*reload_)() = nullptr;
-  void (*fail_)(const char*, std::int32_t, std::int32_t) = nullptr;
-  std::int32_t (*open_)() = nullptr;
 };
 
 // One task per board; each value lands at its channel's place.
 TEST_F(AcqGaugeMeasuringNI, ReadsEveryBoardIntoTheChannelPlaces) {
   TPositionMeasurement m(MakeAcqCalibSampler(Set()), 3);
   m.Start(false);
-  EXPECT_EQ(open_(), 2);
+  EXPECT_EQ(OpenTasks(), 2);
   for (int i = 0; i < kPositionSamples; ++i) m.Tick();
   ASSERT_FALSE(m.Failed()) << m.Error();
   TDynamicVector mean, var;
@@ -460,33 +440,33 @@ TEST_F(AcqGaugeMeasuringNI, ReadsEveryBoardIntoTheChannelPlaces) {
   EXPECT_NEAR(mean[1], 1.5, 1e-9);
   EXPECT_NEAR(mean[2], 0.01, 1e-9);
   EXPECT_EQ(m.Finish(), "");
-  EXPECT_EQ(open_(), 0);
+  EXPECT_EQ(OpenTasks(), 0);
 }
 
 // A failing set-up call at any step leaves no task open.
 TEST_F(AcqGaugeMeasuringNI, AFailingSetUpClearsTheTasksMade) {
   for (const char* f : {"DAQmxCreateTask", "DAQmxCreateAIVoltageChan", "DAQmxCreateAICurrentChan"}) {
-    ASSERT_EQ(reload_(), 0);
+    ASSERT_EQ(Reload(), 0);
     // Both tasks exist before a channel creation fails.
-    fail_(f, -200170, 1);
+    Fail(f, -200170, 1);
     TPositionMeasurement m(MakeAcqCalibSampler(Set()), 3);
     EXPECT_THROW(m.Start(false), EMarelogError) << f;
     m.Finish();
-    EXPECT_EQ(open_(), 0) << f;
+    EXPECT_EQ(OpenTasks(), 0) << f;
   }
   // A physical channel the board does not have.
   TAcqCalibBoards s = Set();
   s.Channels[1].InterfacePoint = 7;
   TPositionMeasurement m(MakeAcqCalibSampler(s), 3);
   EXPECT_THROW(m.Start(false), EMarelogError);
-  EXPECT_EQ(open_(), 0);
+  EXPECT_EQ(OpenTasks(), 0);
 }
 
 TEST_F(AcqGaugeMeasuringNI, AFailingReadEndsWithTheDriversText) {
   TPositionMeasurement m(MakeAcqCalibSampler(Set()), 3);
   m.Start(false);
   for (int i = 0; i < 3; ++i) m.Tick();
-  fail_("DAQmxReadAnalogF64", -200279, 1);
+  Fail("DAQmxReadAnalogF64", -200279, 1);
   for (int i = 0; i < 10; ++i) m.Tick();
   EXPECT_TRUE(m.Failed());
   EXPECT_EQ(m.SampleNo(), 3);
@@ -494,7 +474,7 @@ TEST_F(AcqGaugeMeasuringNI, AFailingReadEndsWithTheDriversText) {
   GetNIDAQmxErrorString(-200279, text);
   EXPECT_EQ(m.Error(), text);
   EXPECT_EQ(m.Finish(), "");
-  EXPECT_EQ(open_(), 0);
+  EXPECT_EQ(OpenTasks(), 0);
 }
 #endif
 

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "acquisition/boards/nidaqmx_binding.h"
+#include "acquisition/boards/simulated_nidaqmx_test_fixture.h"
 #include "acquisition/boards/simulated_open_layers.h"
 #include "types/errors.h"
 
@@ -122,33 +123,14 @@ TEST(PositionMeasurement, DataTranslationChannelsCountFromZero) {
 }
 
 #ifdef MARELOG_SIMULATED_NIDAQMX
-class PositionMeasurementNI : public ::testing::Test {
+class PositionMeasurementNI : public TSimulatedNIDAQmxTest {
  protected:
   void SetUp() override {
-    folder_ = std::filesystem::temp_directory_path() /
-              ("marelog_position_ni_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder_);
-    const auto devices = folder_ / "devices.txt";
-    std::ofstream(devices) << "device Dev1\nai Dev1/ai0 Dev1/ai1 Dev1/ai2\n"
-                              "ai_voltage_ranges -10 10\nsignal Dev1/ai1 1.5 0 0\n";
-    ::setenv("MARELOG_SIMULATED_NIDAQMX_DEVICES", devices.c_str(), 1);
-    SetNIDAQmxLibraryFile(MARELOG_SIMULATED_NIDAQMX);
-    LoadNIDAQmx();
+    LoadDevices("device Dev1\nai Dev1/ai0 Dev1/ai1 Dev1/ai2\n"
+                "ai_voltage_ranges -10 10\nsignal Dev1/ai1 1.5 0 0\n");
     ASSERT_TRUE(NIDAQmxLoaded);
-    reload_ = reinterpret_cast<std::int32_t (*)()>(dlsym(NIDAQmxLibHandle, "SimDAQmxReload"));
-    fail_ = reinterpret_cast<void (*)(const char*, std::int32_t, std::int32_t)>(
-        dlsym(NIDAQmxLibHandle, "SimDAQmxFail"));
-    ASSERT_EQ(reload_(), 0);
+    ASSERT_EQ(Reload(), 0);
   }
-  void TearDown() override {
-    while (NIDAQmxLoadCount > 0) UnloadNIDAQmx();
-    SetNIDAQmxLibraryFile("");
-    std::error_code ec;
-    std::filesystem::remove_all(folder_, ec);
-  }
-  std::filesystem::path folder_;
-  std::int32_t (*reload_)() = nullptr;
-  void (*fail_)(const char*, std::int32_t, std::int32_t) = nullptr;
 };
 
 TEST_F(PositionMeasurementNI, ReadsTheChannelsOfTheInputType) {
@@ -171,7 +153,7 @@ TEST_F(PositionMeasurementNI, AReadErrorEndsTheMeasurementWithItsText) {
                          2);
   m.Start(false);
   for (int i = 0; i < 5; ++i) m.Tick();
-  fail_("DAQmxReadAnalogF64", -200279, 1);
+  Fail("DAQmxReadAnalogF64", -200279, 1);
   for (int i = 0; i < 10; ++i) m.Tick();
   EXPECT_TRUE(m.Failed());
   EXPECT_EQ(m.SampleNo(), 5);
@@ -188,7 +170,7 @@ TEST_F(PositionMeasurementNI, ATaskMissingAChannelDoesNotStart) {
   TPositionMeasurement m(MakeNIPositionSampler({"Dev1/ai0"}, nidaqmx::Val_RSE, -10, 10, {1, 2}),
                          2);
   EXPECT_THROW(m.Start(false), EMarelogError);
-  fail_("DAQmxCreateAIVoltageChan", -200170, 1);
+  Fail("DAQmxCreateAIVoltageChan", -200170, 1);
   TPositionMeasurement n(MakeNIPositionSampler({"Dev1/ai0"}, nidaqmx::Val_RSE, -10, 10, {1}), 1);
   EXPECT_THROW(n.Start(false), EMarelogError);
 }

@@ -1,6 +1,4 @@
 // Entry point of the Marelog3 workbench.
-#include <malloc.h>
-
 #include <QCoreApplication>
 #include <QSettings>
 #include <string>
@@ -18,6 +16,7 @@
 #include "app/main_window_settings.h"
 #include "automation/forms/console_post_analysis.h"
 #include "presentation/report_rules.h"
+#include "types/heap_floor.h"
 #include "types/main_settings.h"
 #include "app/forms/directional_component.h"
 #include "app/forms/filtering_component.h"
@@ -52,14 +51,6 @@ static void RegisterBuiltComponents() {
   RegisterWaveGaugeCalibrationComponent();
   RegisterWaveCalculatorComponents();
   RegisterCurveFittingComponent();
-}
-
-// Analyses take and release arrays of tens of megabytes per file; kept in the heap instead of
-// being mapped and unmapped each time, their pages are not faulted in afresh for every file.
-static void KeepLargeArraysInTheHeap() {
-  mallopt(M_MMAP_THRESHOLD, 32 << 20);
-  mallopt(M_TRIM_THRESHOLD, 256 << 20);
-  mallopt(M_TOP_PAD, 64 << 20);
 }
 
 // The settings that a command-line post analysis uses: gravity, the data file limits and the

@@ -265,7 +265,9 @@ void ReadAsciiSamples(const std::string& FileName, std::int32_t HeadLineNo,
   const std::size_t rows = ChannelNos.size();
   Offset.resize(rows, 0.0);
   N = 0;
-  Data.assign(rows, TDynamicVector());
+  // The rows keep their capacity from the caller's last read (a kept worker reads file after file).
+  Data.resize(rows);
+  for (auto& row : Data) row.clear();
   for (const auto c : ChannelNos) {
     if (c < 1) FailFormat(Error, "Error in file format (channel: " + IntToStr(c) + ")");
   }

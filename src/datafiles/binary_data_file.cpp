@@ -81,8 +81,10 @@ void ReadRecords(const std::string& LocalName, std::int32_t HeadLineNo,
   if (n > INT32_MAX) FailFormat("more than 2147483647 records");
 
   const std::size_t count = ChannelNos.size();
-  // Rows are filled by appending calibrated sub-blocks, without zero-filling them first.
-  Data.assign(count, TDynamicVector());
+  // Rows are filled by appending calibrated sub-blocks, without zero-filling them first; they keep
+  // their capacity from the caller's last read (a kept worker reads file after file).
+  Data.resize(count);
+  for (auto& row : Data) row.clear();
   for (auto& row : Data) row.reserve(static_cast<std::size_t>(n));
   double converted[kSubBlockRecords];
 

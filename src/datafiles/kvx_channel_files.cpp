@@ -220,8 +220,10 @@ void ReadKVXSamples(const std::string& FileName, std::int32_t PointsToSkipStart,
     if (n > INT32_MAX) FailFormat("more than 2147483647 samples");
     N = static_cast<std::int32_t>(n);
 
-    // Rows are filled by appending calibrated sub-blocks, without zero-filling them first.
-    Data.assign(count, TDynamicVector());
+    // Rows are filled by appending calibrated sub-blocks, without zero-filling them first; they
+    // keep their capacity from the caller's last read (a kept worker reads file after file).
+    Data.resize(count);
+    for (auto& row : Data) row.clear();
     std::vector<std::int64_t> rowLength(count);
     for (std::size_t k = 0; k < count; ++k) {
       const std::int64_t g = static_cast<std::int64_t>(SkipStoreXXPoints[k]) + 1;

@@ -137,7 +137,9 @@ void CheckSignalClipping(const TDynamicVector& Signal, int& Level, std::string& 
 }
 
 void CheckSignalQuality(const TDynamicVector& Signal, int& Level, std::string& Warnings) {
-  TDynamicVector copy = Signal;
+  // The mean-free copy lives with the thread: a run's worker checks channel after channel.
+  thread_local TDynamicVector copy;
+  copy.assign(Signal.begin(), Signal.end());
   RemoveMean(copy);
   CheckSignalClipping(copy, Level, Warnings);
   int driftLevel = 0, varianceLevel = 0;

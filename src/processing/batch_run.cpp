@@ -14,9 +14,7 @@ TBatchRun::TBatchRun(std::int32_t Files, std::int32_t Processors, THooks Hooks)
       scheduler_(std::vector<std::int32_t>(static_cast<std::size_t>(files_), -1), Processors,
                  TRunScheduler::THooks{
                      [this](std::int32_t f) {
-                       auto& w = workers_[static_cast<std::size_t>(f)];
-                       w = hooks_.CreateWorker(f);
-                       w->Start();
+                       StartWorker(f);
                        if (hooks_.Started) hooks_.Started(f);
                      },
                      [this](std::int32_t f) {
@@ -28,7 +26,10 @@ TBatchRun::TBatchRun(std::int32_t Files, std::int32_t Processors, THooks Hooks)
                        hooks_.Pick(f, *w);
                        w->MarkResultsPicked();
                        picked_[static_cast<std::size_t>(f)] = true;
-                       w.reset();
+                       if (hooks_.PassParameters)
+                         idle_.push_back(std::move(w));
+                       else
+                         w.reset();
                      },
                      [](std::int32_t) {},
                      [this](std::int32_t f) {
@@ -42,6 +43,21 @@ TBatchRun::TBatchRun(std::int32_t Files, std::int32_t Processors, THooks Hooks)
                      },
                      [this] { bars_ = std::max(0, bars_ - 1); }}) {}
 
+void TBatchRun::StartWorker(std::int32_t f) {
+  auto& w = workers_[static_cast<std::size_t>(f)];
+  if (hooks_.PassParameters && !idle_.empty()) {
+    w = std::move(idle_.back());
+    idle_.pop_back();
+    hooks_.PassParameters(f, *w);
+    w->StartNextFile();
+    return;
+  }
+  w = hooks_.CreateWorker(f);
+  if (hooks_.PassParameters) w->KeepForNextFile();
+  if (hooks_.Wake) w->SetOnFinished(hooks_.Wake);
+  w->Start();
+}
+
 TBatchRun::~TBatchRun() {
   // Workers still running are given up and joined by their deleters.
   for (auto& w : workers_)
@@ -52,15 +68,21 @@ TBatchRun::~TBatchRun() {
 bool TBatchRun::Begin() {
   bars_ = scheduler_.Slots();
   const bool done = scheduler_.Begin();
-  if (done) bars_ = 0;
+  if (done) EndRun();
   return done;
 }
 
 bool TBatchRun::Poll() {
   std::erase_if(stopping_, [](const TWorkerPtr<TWorkerThread>& w) { return w->IsFinished(); });
   const bool done = scheduler_.Poll(stop_);
-  if (done) bars_ = 0;
+  if (done) EndRun();
   return done;
+}
+
+void TBatchRun::EndRun() {
+  bars_ = 0;
+  // The kept workers' threads wait for a next file: they end at once and free their arrays.
+  idle_.clear();
 }
 
 std::vector<TBatchRun::TSlotStatus> TBatchRun::SlotStatus() const {

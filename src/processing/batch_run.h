@@ -1,8 +1,11 @@
 #pragma once
 // The run of a batch window (filtering, pressure to elevation, modify signals) without its
-// widgets: one worker per file, at most Processors at a time in file order (TRunScheduler), the
-// per-slot job texts and progress, the total progress, picking and stopping. The window polls it
-// on its 300 ms timer; nothing here blocks.
+// widgets: at most Processors files at a time in file order (TRunScheduler), the per-slot job
+// texts and progress, the total progress, picking and stopping. With PassParameters the run keeps
+// one worker per slot for its whole length: a picked worker waits on its thread and takes the
+// slot's next file with the capacity of its arrays (freed at the run's end); without it every file
+// gets a new worker. Wake, when given, is called on a worker's thread as soon as its file has
+// ended, so that the window polls at once instead of on its timer. Nothing here blocks.
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -25,6 +28,12 @@ class TBatchRun {
     std::function<void(std::int32_t, TWorkerThread&)> Pick;
     // Called when file f starts (after its worker was started).
     std::function<void(std::int32_t)> Started;
+    // Hands file f's parameters to a kept worker whose last file was picked (the worker starts
+    // f as a new worker would). Given: one worker per slot for the run's length.
+    std::function<void(std::int32_t, TWorkerThread&)> PassParameters;
+    // Called on the worker's thread when a file has ended; it must only wake the owner (e.g.
+    // post a queued poll).
+    std::function<void()> Wake;
   };
   struct TSlotStatus {
     std::string Job;  // "File <n>: <job>"
@@ -57,7 +66,13 @@ class TBatchRun {
  private:
   std::int32_t files_;
   THooks hooks_;
+  // Hands file f a worker: a kept idle one, else a new one.
+  void StartWorker(std::int32_t f);
+  // The run has ended: no bars, the kept workers freed.
+  void EndRun();
+
   std::vector<TWorkerPtr<TWorkerThread>> workers_;
+  std::vector<TWorkerPtr<TWorkerThread>> idle_;  // kept workers waiting for their slot's next file
   std::vector<TWorkerPtr<TWorkerThread>> stopping_;
   std::vector<bool> picked_;
   std::int32_t bars_ = 0;

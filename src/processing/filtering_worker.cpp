@@ -119,6 +119,15 @@ TCalcSingleFileInSeparateThreadFiltering::~TCalcSingleFileInSeparateThreadFilter
 
 void TCalcSingleFileInSeparateThreadFiltering::PassParametersToThread(
     const TFilteringResultsInputRecord& In) {
+  // A worker kept for its slot's next file starts it as a new worker would; the rows the owner
+  // did not take keep their capacity.
+  ErrorStr.clear();
+  for (TDynamicVector& row : Data) row.clear();
+  for (TDynamicVector& row : FiltData) row.clear();
+  FileWritten = false;
+  ProgressThisFileRead = 0.0;
+  ProgressThisFileFiltering = 0.0;
+  ProgressThisFileSave = 0.0;
   FileName = In.FileName;
   FormatDataFile = In.FormatDataFile;
   KVXFormat = In.KVXFormat;

@@ -373,3 +373,53 @@ TEST(FilteringWorker, BinaryFileIsFilteredButNotStored) {
   EXPECT_NEAR(run.FiltData[1][100], Average51(run.Data[1], 100), 1e-9);
   EXPECT_EQ(run.FiltData[0], run.Data[0]);
 }
+
+// One worker kept for a run's files gives each file what a new worker gives it: a failed file's
+// text, a stored file's flag and the rows of a longer or shorter file do not reach the next file.
+TEST(FilteringWorker, KeptWorkerGivesEveryFileTheResultOfANewWorker) {
+  TempDir dir;
+  fs::create_directories(dir / "out");
+  WriteFileBytes(dir / "long.dat", AsciiFile({}, 3, 900));
+  WriteFileBytes(dir / "short.dat", AsciiFile({}, 2, 200));
+  auto stored = AsciiRecord(dir / "long.dat", 3, 0);
+  stored.Gauge1ChannelNo = {2};
+  stored.Gauge1CalibFunction = {"X"};
+  stored.Offset = {0.0};
+  stored.StoreData = true;
+  stored.OutFileName = (dir / "out" / "long.dat").string();
+  auto shorter = AsciiRecord(dir / "short.dat", 2, 0);
+  shorter.Gauge1ChannelNo = {1};
+  shorter.Gauge1CalibFunction = {"2*X"};
+  shorter.Offset = {0.0};
+  auto missing = AsciiRecord(dir / "none.dat", 2, 0);
+  missing.Gauge1ChannelNo = {1};
+  missing.Gauge1CalibFunction = {"X"};
+  missing.Offset = {0.0};
+  const std::vector<TFilteringResultsInputRecord> files = {stored, missing, shorter, stored,
+                                                           shorter};
+  TCalcSingleFileInSeparateThreadFiltering kept;
+  kept.KeepForNextFile();
+  for (std::size_t k = 0; k < files.size(); ++k) {
+    SCOPED_TRACE(k);
+    kept.PassParametersToThread(files[k]);
+    if (k == 0) {
+      kept.Start();
+    } else {
+      kept.StartNextFile();
+    }
+    for (int i = 0; i < 6000 && !kept.IsFinished(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(kept.IsFinished());
+    // The owner takes the rows as the window does.
+    const TRun reused{kept.CalcSuccesFull.load(), kept.ErrorStr, std::move(kept.Data),
+                      std::move(kept.FiltData), kept.FileWritten};
+    kept.MarkResultsPicked();
+    const TRun fresh = RunWorker(files[k]);
+    EXPECT_EQ(reused.Success, fresh.Success);
+    EXPECT_EQ(reused.Error, fresh.Error);
+    EXPECT_EQ(reused.Written, fresh.Written);
+    EXPECT_EQ(reused.Data, fresh.Data);
+    EXPECT_EQ(reused.FiltData, fresh.FiltData);
+    EXPECT_EQ(reused.Success, k != 1);
+  }
+}

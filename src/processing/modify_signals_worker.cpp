@@ -205,6 +205,12 @@ TCalcSingleFileModifySignal::~TCalcSingleFileModifySignal() { Join(); }
 
 void TCalcSingleFileModifySignal::PassParametersToThread(
     const TModifySignalResultsInputRecord& InputParams, TDynamicVectorString Inputs) {
+  // A worker kept for its slot's next file starts it as a new worker would.
+  ErrorStr.clear();
+  OutFileName.clear();
+  ProgressThisFileRead = 0.0;
+  ProgressThisFileMofify = 0.0;
+  ProgressThisFileSave = 0.0;
   Input = InputParams;
   RunInputs = std::move(Inputs);
 }

@@ -68,6 +68,10 @@ void TCalcSingleFileInSeparateThreadConvertPressureToElevation::PassParametersTo
   DoPresConvCutOff = In.DoPresConvCutOff;
   StoreData = In.StoreData;
   OutFileName = In.OutFileName;
+  // A worker kept for its slot's next file starts it as a new worker would.
+  ErrorStrConversion.clear();
+  EtaArray.clear();
+  FileWritten = false;
   // The progress the owner polls gets its final size here, before the thread starts.
   channels_ = Gauge1ChannelNo.size();
   read_ = std::make_unique<std::atomic<double>[]>(std::max<std::size_t>(channels_, 1));
@@ -108,9 +112,8 @@ void TCalcSingleFileInSeparateThreadConvertPressureToElevation::CalcSingleFile()
   WaterDepth.resize(n, 0.0);
   ErrorStrConversion.assign(n, std::string());
   EtaArray.assign(n, TDynamicVectorSingle());
-  TDynamicMatrix data;
   for (std::size_t i = 0; i < n; ++i) {
-    if (!ConvertChannel(i, data)) {
+    if (!ConvertChannel(i, data_)) {
       MarkCalcFailed();
       return;
     }
@@ -141,7 +144,8 @@ bool TCalcSingleFileInSeparateThreadConvertPressureToElevation::ConvertChannel(s
   const bool subtract = OffsetAdjustment == 1;
   bool readError = false;
   std::int32_t N = 0;
-  Data.clear();
+  // The rows keep their capacity from the last channel and file: the readers append to them.
+  for (TDynamicVector& row : Data) row.clear();
   try {
     if (FormatDataFile == "ASCII") {
       ReadAsciiSamples(FileName, HeadLineNo, 0, 0, s, 0, nos, calib, false, subtract, offsets, 1.0,

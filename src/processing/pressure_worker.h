@@ -90,4 +90,5 @@ class TCalcSingleFileInSeparateThreadConvertPressureToElevation : public TWorker
   TMainSettings settings_;
   std::size_t channels_ = 0;
   std::unique_ptr<std::atomic<double>[]> read_, timeDomain_;
+  TDynamicMatrix data_;  // the channel as read, kept from channel to channel and file to file
 };

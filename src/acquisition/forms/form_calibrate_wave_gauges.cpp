@@ -68,21 +68,15 @@ TFormDataAcqCalibrateWaveGauges::TFormDataAcqCalibrateWaveGauges(TChannelsArray&
                                                                  std::int32_t DAQManufacturer,
                                                                  std::function<void()> RebuildRows,
                                                                  QWidget* parent)
-    : QDialog(parent), channels_(Channels), boards_(Boards), manufacturer_(DAQManufacturer),
+    : QDialog(parent), TCalibrationReportCommands(this), channels_(Channels), boards_(Boards), manufacturer_(DAQManufacturer),
       rebuildRows_(std::move(RebuildRows)) {
   MoveFocusOnEnter(this);
   setObjectName("FormDataAcqCalibrateWaveGauges");
   setWindowTitle("Measure Offset and Wave Gauge Calib. Coef.");
   setWindowFlags((windowFlags() | Qt::WindowStaysOnTopHint) & ~Qt::WindowContextHelpButtonHint);
   setModal(false);
-  ExecDialog = [](QDialog* d) { d->exec(); };
-  ChooseSaveFile = [this](const TSaveFileRequest& r) {
-    return ChooseSaveFileWithFilterIndex(this, r).FileName;
-  };
-  PrintReport = [this](const TReportFrame& r) { return r.PrintWithDialog(this); };
   PopupMenu = [](QMenu* m) { m->popup(QCursor::pos()); };
 
-  FormQROptions = new TFormCalibrationReportOptions(this);
   WaveGauges = HasWaveGauges(channels_);
   Measured = MeasuredChannels(channels_);
   BuildControls();
@@ -216,17 +210,7 @@ void TFormDataAcqCalibrateWaveGauges::BuildControls() {
 
   PopupMenuReport = new QMenu(this);
   PopupMenuReport->setObjectName("PopupMenuReport");
-  const std::pair<const char*, void (TFormDataAcqCalibrateWaveGauges::*)()> items[] = {
-      {"Preview Report", &TFormDataAcqCalibrateWaveGauges::PreviewReportClick},
-      {"Print Report...", &TFormDataAcqCalibrateWaveGauges::PrintReportClick},
-      {"Save", &TFormDataAcqCalibrateWaveGauges::SaveReportClick},
-      {"Save as PDF", &TFormDataAcqCalibrateWaveGauges::SaveReportPDFClick},
-      {"Options", &TFormDataAcqCalibrateWaveGauges::ReportOptionsClick}};
-  for (const auto& [caption, handler] : items) {
-    QAction* a = PopupMenuReport->addAction(caption);
-    connect(a, &QAction::triggered, this, handler);
-    ReportActions.push_back(a);
-  }
+  AddReportCommands(PopupMenuReport);
 
   connect(EditNoPoints, &QLineEdit::editingFinished, this, [this] {
     if (inExit_ || rebuilding_) return;
@@ -616,61 +600,6 @@ void TFormDataAcqCalibrateWaveGauges::ButtonCalibrationReportClick() {
   PopupMenu(PopupMenuReport);
 }
 
-bool TFormDataAcqCalibrateWaveGauges::MakeReport() {
-  try {
-    FormQReportCalibration = BuildCalibrationReport(
-        ModelData, TryStrToInt(Text(EditNoPoints)).value_or(NoPositions()), DescriptionProjectTitle,
-        DescriptionDrawnBy, DescriptionTestDescription, MainReportSettings());
-  } catch (const std::exception& e) {
-    Tell(e.what());
-    return false;
-  }
-  return true;
-}
-
-void TFormDataAcqCalibrateWaveGauges::PreviewReportClick() {
-  if (!MakeReport()) return;
-  Preview = FormQReportCalibration->MakePreview(this);
-  Preview->setWindowModality(Qt::ApplicationModal);
-  Preview->show();
-}
-
-void TFormDataAcqCalibrateWaveGauges::PrintReportClick() {
-  if (MakeReport()) PrintReport(*FormQReportCalibration);
-}
-
-void TFormDataAcqCalibrateWaveGauges::SaveReportClick() {
-  TRememberedFolder reports(TRememberedFolderKind::Reports);
-  const std::string name =
-      ChooseSaveFile({"Save Report", reports, "Quick Report|*.QRP|All Files|*.*", "qrp"});
-  if (name.empty()) return;
-  reports = FolderWithSeparator(name);
-  if (!MakeReport()) return;
-  try {
-    FormQReportCalibration->SaveReportFile(name);
-  } catch (const std::exception& e) {
-    Tell(e.what());
-  }
-}
-
-void TFormDataAcqCalibrateWaveGauges::SaveReportPDFClick() {
-  const std::string name = ChooseSaveFile({"Save as PDF", "", "PDF|*.PDF|All Files|*.*", "pdf"});
-  if (name.empty() || !MakeReport()) return;
-  try {
-    FormQReportCalibration->ExportPdf(name);
-  } catch (const std::exception& e) {
-    Tell(e.what());
-  }
-}
-
-void TFormDataAcqCalibrateWaveGauges::ReportOptionsClick() {
-  FormQROptions->EditQROptionsProjectTitle->setText(QString::fromStdString(DescriptionProjectTitle));
-  FormQROptions->EditQROptionsDrawnBy->setText(QString::fromStdString(DescriptionDrawnBy));
-  FormQROptions->EditQROptionsRemarks->setText(QString::fromStdString(DescriptionTestDescription));
-  FormQROptions->setResult(QDialog::Rejected);
-  ExecDialog(FormQROptions);
-  if (FormQROptions->result() != QDialog::Accepted) return;
-  DescriptionProjectTitle = Text(FormQROptions->EditQROptionsProjectTitle);
-  DescriptionDrawnBy = Text(FormQROptions->EditQROptionsDrawnBy);
-  DescriptionTestDescription = Text(FormQROptions->EditQROptionsRemarks);
+std::int32_t TFormDataAcqCalibrateWaveGauges::ReportPointCount() const {
+  return TryStrToInt(Text(EditNoPoints)).value_or(NoPositions());
 }

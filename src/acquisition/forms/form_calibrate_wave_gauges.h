@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "acquisition/gauge_calibration_acq.h"
+#include "calibration/forms/calibration_report_commands.h"
 #include "datafiles/forms/save_file_dialog.h"
 #include "types/acquisition_records.h"
 #include "types/data_file_records.h"
@@ -40,7 +41,7 @@ class TOpenLayersBackend;
 class TReportFrame;
 class TSortListView;
 
-class TFormDataAcqCalibrateWaveGauges : public QDialog {
+class TFormDataAcqCalibrateWaveGauges : public QDialog, public TCalibrationReportCommands {
   Q_OBJECT
  public:
   // Channels: the configure dialog's working channel list, written on OK only; RebuildRows is
@@ -62,7 +63,6 @@ class TFormDataAcqCalibrateWaveGauges : public QDialog {
   TCalibFitData ModelData;
   TAcqCalibResult Result;
   std::string errorString;
-  std::string DescriptionProjectTitle, DescriptionDrawnBy, DescriptionTestDescription;
   std::unique_ptr<TPositionMeasurement> Measurement;  // while a position is measured
 
   // ---- controls ----
@@ -80,15 +80,9 @@ class TFormDataAcqCalibrateWaveGauges : public QDialog {
   TMarelogChart *ChartTimeSeries, *ChartModelFit;
   QTimer* TimerGraphics;
   QMenu* PopupMenuReport;
-  std::vector<QAction*> ReportActions;  // Preview, Print, Save, Save as PDF, Options
-  TFormCalibrationReportOptions* FormQROptions;
-  std::unique_ptr<TFormQReportCalibration> FormQReportCalibration;
-  std::unique_ptr<TFormReportPreview> Preview;
 
   // ---- hooks (tests install them) ----
-  std::function<void(QDialog*)> ExecDialog;
-  std::function<std::string(const TSaveFileRequest&)> ChooseSaveFile;
-  std::function<bool(const TReportFrame&)> PrintReport;
+  // ExecDialog, ChooseSaveFile and PrintReport: see TCalibrationReportCommands.
   std::function<void(QMenu*)> PopupMenu;
   std::function<void()> OnClosed;  // the configure dialog is enabled again
   TOpenLayersBackend* OpenLayers = nullptr;  // Data Translation library (the program's when null)
@@ -107,12 +101,6 @@ class TFormDataAcqCalibrateWaveGauges : public QDialog {
   void CalcCalibsAndUpdateListView();
   void ListViewCalibSelectItem();
   void ButtonCalibrationReportClick();
-  bool MakeReport();
-  void PreviewReportClick();
-  void PrintReportClick();
-  void SaveReportClick();
-  void SaveReportPDFClick();
-  void ReportOptionsClick();
 
   bool Measuring() const { return Measurement != nullptr; }
   std::int32_t NoPositions() const { return static_cast<std::int32_t>(EditPositionArray.size()); }
@@ -122,6 +110,8 @@ class TFormDataAcqCalibrateWaveGauges : public QDialog {
   TAcqCalibInputs FitInputs() const;
 
  protected:
+  const TCalibFitData& ReportFit() const override { return ModelData; }
+  std::int32_t ReportPointCount() const override;
   void keyPressEvent(QKeyEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
 

@@ -84,7 +84,10 @@ std::string CheckReflectionGaugePositions(const TDynamicVector& Distances, std::
 }
 
 void TCalcSingleFileInSeparateThreadReflectionAnalysis::CalcSingleFile() {
-  TReflectionWorkingSet set;
+  // The working set stays with the worker from file to file (grows, never shrinks).
+  if (!set_) set_ = std::make_unique<TReflectionWorkingSet>();
+  TReflectionWorkingSet& set = *set_;
+  set.Begin();
   try {
     SkipEveryXXPoints = 0;
     CommentsFreqDomain.clear();

@@ -23,6 +23,22 @@ struct TReflectionWorkingSet {
   double SampleFreqProto = 0.0;  // fs' = SampleFreq / (SkipEveryXXPoints + 1) / sqrt(LengthScale)
   TDynamicMatrix ScratchMatrix;  // reflected wave rows of the time-domain job
   TDynamicVector ScratchVector;  // reflected Hilbert and groupiness series
+
+  // A new file: the values of a fresh set; the gauge rows and the scratch series are emptied but
+  // keep their capacity, so that a kept worker reads its next file into the same memory.
+  void Begin() {
+    for (TDynamicVector& row : Data) row.clear();
+    N = 0;
+    Failed = false;
+    SeparationComment.clear();
+    fp = 0.0;
+    EtaRms1 = 0.0;
+    DeviationRatio = 1.0;
+    E0.clear();
+    SampleFreqProto = 0.0;
+    ScratchMatrix.clear();
+    ScratchVector.clear();
+  }
 };
 
 // Automatic FFT block: from 16, doubled while a block is shorter than 50 s at the model-scale

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "analysis/reflection/reflection_pipeline.h"
+
 namespace {
 
 TDynamicVector FirstValues(const TDynamicVector& Source, std::size_t n) {

@@ -6,6 +6,7 @@
 // ResultsPicked. All results are at prototype scale.
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "analysis/reflection/irregular_frequency_domain.h"
@@ -119,4 +120,5 @@ class TCalcSingleFileInSeparateThreadReflectionAnalysis : public TWorkerThread,
 
  private:
   TMainSettings settings_;
+  std::unique_ptr<TReflectionWorkingSet> set_;  // the read rows and scratch series of a file
 };

@@ -35,8 +35,9 @@ TWaveField IrregularSea(double kr) {
   return w;
 }
 
-std::string WriteAscii(const TempDir& dir, const TDynamicMatrix& rows) {
-  const std::string file = (dir / "waves.dat").string();
+std::string WriteAscii(const TempDir& dir, const TDynamicMatrix& rows,
+                       const std::string& name = "waves.dat") {
+  const std::string file = (dir / name).string();
   std::FILE* f = std::fopen(file.c_str(), "wb");
   for (std::size_t j = 0; j < rows[0].size(); ++j) {
     for (std::size_t g = 0; g < rows.size(); ++g) {
@@ -229,18 +230,21 @@ TEST(ReflectionWorker, PicksTwoGaugeResultsWithoutCrossModeOrErrorSpectra) {
 
 
 // One worker kept for a sequence of files (as a run's slot keeps it) gives each file what a new
-// worker gives it: nothing of an earlier file (cross modes, time series, an error text) stays in
-// a later file's results.
+// worker gives it: nothing of an earlier file (cross modes, time series, an error text, the rows
+// of a longer or shorter record) stays in a later file's results.
 TEST(ReflectionWorker, KeptWorkerGivesEachFileTheResultsOfANewWorker) {
   TempDir dir;
-  const std::string three = WriteAscii(dir, IrregularSea(0.4).Records({0.3, 0.7}, 8192));
-  const std::string two = WriteAscii(dir, IrregularSea(0.6).Records({0.3}, 8192));
+  const std::string three = WriteAscii(dir, IrregularSea(0.4).Records({0.3, 0.7}, 8192), "three.dat");
+  const std::string two = WriteAscii(dir, IrregularSea(0.6).Records({0.3}, 8192), "two.dat");
+  const std::string longer =
+      WriteAscii(dir, IrregularSea(0.5).Records({0.3, 0.7}, 12288), "longer.dat");
   auto crossModes = Input(three, 3);
   crossModes.CrossModeSeparation = true;
   auto freqOnly = Input(two, 2);
   freqOnly.DoTimeDomainAnalysis = false;
   const std::vector<TReflectionAnalysisResultsInputRecord> files = {
-      crossModes, Input((dir / "none.dat").string(), 3), freqOnly, Input(three, 3)};
+      crossModes, Input((dir / "none.dat").string(), 3), freqOnly, Input(longer, 3),
+      Input(three, 3), Input(longer, 3)};
   auto kept = MakeWorker<TWorker>();
   kept->KeepForNextFile();
   for (std::size_t k = 0; k < files.size(); ++k) {

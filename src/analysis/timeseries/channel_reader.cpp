@@ -40,6 +40,14 @@ const ChannelRecord* FindChannelRecord(const ChannelArray& Channel, std::int32_t
 TChannelReader::TChannelReader(TChannelReadSetup Setup, const TMainSettings& Settings)
     : setup_(std::move(Setup)), settings_(Settings) {}
 
+void TChannelReader::NextFile(TChannelReadSetup Setup) {
+  setup_ = std::move(Setup);
+  mode_ = TMode::Untried;
+  for (TDynamicVector& row : rows_) row.clear();
+  missing_.clear();
+  passes_ = 0;
+}
+
 bool TChannelReader::SharedPassPossible() const {
   const std::size_t n = setup_.ChannelNos.size();
   if (n < 2 || setup_.CalibFunctions.size() < n) return false;
@@ -90,7 +98,8 @@ TChannelReadResult TChannelReader::ReadRows(const TDynamicVectorInteger& Positio
   const bool customOffset = setup_.OffsetAdjustment == 2;
   std::int32_t n = 0;
   bool failed = false;
-  Rows.clear();
+  // The rows keep their capacity: the readers append to them.
+  for (TDynamicVector& row : Rows) row.clear();
   const std::string& format = setup_.FormatDataFile;
   if (format == "ASCII") {
     ++passes_;
@@ -175,28 +184,31 @@ TChannelReadResult TChannelReader::ReadChannel(std::size_t i, TDynamicVector& Si
         result = TChannelReadResult::Failed;
       }
       if (result == TChannelReadResult::Stopped) {
-        rows_.clear();
+        for (TDynamicVector& row : rows_) row.clear();
         mode_ = TMode::Untried;
         return result;
       }
       if (result == TChannelReadResult::Read) {
         mode_ = TMode::Shared;
       } else {
-        rows_.clear();
+        for (TDynamicVector& row : rows_) row.clear();
         Progress.store(0.0);
       }
     }
   }
-  // A row is handed out once; a second request for it reads the channel again.
+  // A row is handed out once; a second request for it reads the channel again. The row and the
+  // caller's array trade places, so that the caller's old capacity serves the next read.
   if (mode_ == TMode::Shared && i < rows_.size() && !rows_[i].empty()) {
-    Signal = std::move(rows_[i]);
-    rows_[i] = TDynamicVector();
+    Signal.swap(rows_[i]);
+    rows_[i].clear();
     Progress.store(1.0);
     return TChannelReadResult::Read;
   }
-  TDynamicMatrix rows;
+  single_.resize(1);
+  single_[0].swap(Signal);
+  Signal.clear();
   const TChannelReadResult result =
-      ReadRows(TDynamicVectorInteger{static_cast<std::int32_t>(i)}, rows, Progress, Stop);
-  if (result == TChannelReadResult::Read) Signal = std::move(rows[0]);
+      ReadRows(TDynamicVectorInteger{static_cast<std::int32_t>(i)}, single_, Progress, Stop);
+  if (result == TChannelReadResult::Read) Signal.swap(single_[0]);
   return result;
 }

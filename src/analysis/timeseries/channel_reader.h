@@ -44,6 +44,10 @@ class TChannelReader {
  public:
   TChannelReader(TChannelReadSetup Setup, const TMainSettings& Settings);
 
+  // Begins the next file of a kept worker: the state of the last file goes, the capacity of the
+  // rows stays (they grow to the longest file of the run and are freed with the reader).
+  void NextFile(TChannelReadSetup Setup);
+
   // Reads channel position i into Signal (its length is the sample count). Errors of the reader
   // (file format, calibration, a channel missing from a KVX channel table) are raised with the
   // reader's message. Progress moves from 0 to 1 while a pass over the file runs.
@@ -66,7 +70,8 @@ class TChannelReader {
   TChannelReadSetup setup_;
   TMainSettings settings_;
   TMode mode_ = TMode::Untried;
-  TDynamicMatrix rows_;  // rows of the shared pass not yet handed out
+  TDynamicMatrix rows_;    // rows of the shared pass not yet handed out (empty: handed out)
+  TDynamicMatrix single_;  // the row of a channel read on its own
   TDynamicVectorString missing_;  // per channel position, the reader's missing-samples lines
   int passes_ = 0;
 };

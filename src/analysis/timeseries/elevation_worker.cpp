@@ -15,6 +15,13 @@ void SizeAndFill(V& v, std::size_t n, const typename V::value_type& value) {
   v.assign(n, value);
 }
 
+// n empty rows that keep the capacity they had: a kept worker's arrays grow to the longest file
+// of its run instead of being taken afresh for every file.
+void SizeAndEmpty(TDynamicMatrix& m, std::size_t n) {
+  m.resize(n);
+  for (TDynamicVector& row : m) row.clear();
+}
+
 TDynamicVectorSingle ToSingle(const TDynamicVector& v) {
   TDynamicVectorSingle s(v.size());
   for (std::size_t k = 0; k < v.size(); ++k) s[k] = static_cast<float>(v[k]);
@@ -119,9 +126,9 @@ void TCalcSingleFileInSeparateThreadTimeSeriesAnalysisElevations::BeginFile() {
   SizeAndFill(ErrorStrTimeDomain, n, std::string());
   SizeAndFill(CommentsFreqDomain, n, std::string());
   SizeAndFill(CommentsTimeDomain, n, std::string());
-  SizeAndFill(SpectraArray, n, TDynamicVector());
-  SizeAndFill(EtaArray, n, TDynamicVector());
-  SizeAndFill(GFArray, n, TDynamicVector());
+  SizeAndEmpty(SpectraArray, n);
+  SizeAndEmpty(EtaArray, n);
+  SizeAndEmpty(GFArray, n);
   SizeAndFill(ArrayWaveDistribution, n, TDynamicMatrixSingle());
   SizeAndFill(AmpFreqDomain, n, TDynamicMatrix(1));
   SizeAndFill(WavePeriods, n, TDynamicVector(2, 0.0));
@@ -190,7 +197,11 @@ void TCalcSingleFileInSeparateThreadTimeSeriesAnalysisElevations::BeginFile() {
   if (DataTypeToAnalyse > 0) {
     for (std::size_t k = 0; k < n && k < Offset.size(); ++k) setup.Offsets[k] = Offset[k];
   }
-  reader_ = std::make_unique<TChannelReader>(std::move(setup), settings_);
+  if (reader_) {
+    reader_->NextFile(std::move(setup));
+  } else {
+    reader_ = std::make_unique<TChannelReader>(std::move(setup), settings_);
+  }
 }
 
 void TCalcSingleFileInSeparateThreadTimeSeriesAnalysisElevations::CalcSingleFile() {
@@ -205,7 +216,9 @@ void TCalcSingleFileInSeparateThreadTimeSeriesAnalysisElevations::CalcSingleFile
 }
 
 bool TCalcSingleFileInSeparateThreadTimeSeriesAnalysisElevations::CalcChannel(std::size_t i) {
-  TElevationChannelWork work;
+  // The channel's arrays keep their capacity from channel to channel and file to file.
+  TElevationChannelWork& work = work_;
+  work.Begin();
   bool preparing = true;
   try {
     PrepareChannel(i, work);

@@ -55,6 +55,14 @@ struct TElevationChannelWork {
   double Hm0Low = 0.0;           // 4 sqrt(m0) of the cut-off spectrum below the band
   double Hm0High = 0.0;          // 4 sqrt(m0) above the band
   double CutOffSpectrumEnergy = 0.0;  // sum of the cut-off spectrum over its inner bins / B
+
+  // A new channel: the values of a fresh record, the arrays emptied but not freed.
+  void Begin() {
+    ChannelSignal.clear();
+    PeriodSignal.clear();
+    SampleCount = 0;
+    PeakFrequency = SpectralRMS = Hm0Low = Hm0High = CutOffSpectrumEnergy = 0.0;
+  }
 };
 
 class TCalcSingleFileInSeparateThreadTimeSeriesAnalysisElevations : public TWorkerThread {
@@ -196,5 +204,6 @@ class TCalcSingleFileInSeparateThreadTimeSeriesAnalysisElevations : public TWork
   double PrototypeSampleFreq() const;
 
   TMainSettings settings_;
-  std::unique_ptr<TChannelReader> reader_;
+  std::unique_ptr<TChannelReader> reader_;  // kept from file to file with its rows
+  TElevationChannelWork work_;               // the channel being analysed
 };

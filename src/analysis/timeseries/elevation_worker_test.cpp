@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "analysis/timeseries/elevation_test_support.h"
 #include "datafiles/kvx_channel_files.h"
@@ -213,3 +214,89 @@ TEST(ElevationWorker, RegularAndBichromaticRunsNeverDownSample) {
 }
 
 }  // namespace
+
+namespace {
+
+// The results of one file on a fresh worker.
+TTimeSeriesAnalysisIrregularResultsOutputWaveElevationArrayCh FreshResults(
+    const TTimeSeriesAnalysisResultsInputWaveElevationRecord& In, int& Passes) {
+  TElevationWorker w;
+  w.PassParametersToThread(In);
+  w.Start();
+  EXPECT_TRUE(WaitFinished(w));
+  TTimeSeriesAnalysisIrregularResultsOutputWaveElevationArrayCh out;
+  w.PickResultsFromThreadIrregular(out);
+  Passes = w.FilePasses();
+  w.MarkResultsPicked();
+  return out;
+}
+
+}  // namespace
+
+// One worker kept for a run's files (its reader's rows and its channel arrays carried from file to
+// file) gives every file what a new worker gives it, for longer and shorter files, fewer
+// channels, a file that cannot be read and a channel read on its own.
+TEST(ElevationWorker, KeptWorkerGivesEveryFileTheResultsOfANewWorker) {
+  ThreeChannelFile a;
+  const std::string shorter = a.folder.File("shorter.bin");
+  WriteBinaryDataFile(shorter, {SumOfCosines(12000, 20.0, {{0.03, 0.4, 0.2}}),
+                                SumOfCosines(12000, 20.0, {{0.05, 0.6, 0.7}})});
+  auto reordered = IrregularInput(a.file, 20.0, 3);
+  reordered.Gauge1ChannelNo = {3, 1, 2};
+  reordered.OffsetAdjustment = 1;
+  auto single = IrregularInput(a.file, 20.0, 1);
+  single.Gauge1ChannelNo = {2};
+  const std::vector<TTimeSeriesAnalysisResultsInputWaveElevationRecord> files = {
+      IrregularInput(a.file, 20.0, 3), IrregularInput(shorter, 20.0, 2),
+      IrregularInput(a.folder.File("missing.bin"), 20.0, 2), reordered, single,
+      IrregularInput(shorter, 20.0, 2)};
+  TElevationWorker kept;
+  kept.KeepForNextFile();
+  for (std::size_t k = 0; k < files.size(); ++k) {
+    SCOPED_TRACE(k);
+    kept.PassParametersToThread(files[k]);
+    if (k == 0) {
+      kept.Start();
+    } else {
+      kept.StartNextFile();
+    }
+    ASSERT_TRUE(WaitFinished(kept));
+    TTimeSeriesAnalysisIrregularResultsOutputWaveElevationArrayCh reused;
+    kept.PickResultsFromThreadIrregular(reused);
+    const int keptPasses = kept.FilePasses();
+    kept.MarkResultsPicked();
+    int freshPasses = 0;
+    const auto fresh = FreshResults(files[k], freshPasses);
+    EXPECT_EQ(keptPasses, freshPasses);
+    ASSERT_EQ(reused.size(), fresh.size());
+    for (std::size_t c = 0; c < fresh.size(); ++c) {
+      SCOPED_TRACE(c);
+      const auto &r = reused[c], &f = fresh[c];
+      EXPECT_EQ(r.SuccesfullFreqDomain, f.SuccesfullFreqDomain);
+      EXPECT_EQ(r.SuccesfullTimeDomain, f.SuccesfullTimeDomain);
+      EXPECT_EQ(r.ErrorStrFreqDomain, f.ErrorStrFreqDomain);
+      EXPECT_EQ(r.ErrorStrTimeDomain, f.ErrorStrTimeDomain);
+      EXPECT_EQ(r.CommentsFreqDomain, f.CommentsFreqDomain);
+      EXPECT_EQ(r.CommentsTimeDomain, f.CommentsTimeDomain);
+      EXPECT_EQ(r.ReliabillityFreqDomain, f.ReliabillityFreqDomain);
+      EXPECT_EQ(r.ReliabillityTimeDomain, f.ReliabillityTimeDomain);
+      EXPECT_EQ(r.DataNoInFFTBlock, f.DataNoInFFTBlock);
+      EXPECT_EQ(r.PointsToSkipStart, f.PointsToSkipStart);
+      EXPECT_EQ(r.PointsToSkipEnd, f.PointsToSkipEnd);
+      EXPECT_EQ(r.SpectraArray, f.SpectraArray);
+      EXPECT_EQ(r.EtaArray, f.EtaArray);
+      EXPECT_EQ(r.GFArray, f.GFArray);
+      EXPECT_EQ(r.Hm0, f.Hm0);
+      EXPECT_EQ(r.Tp, f.Tp);
+      EXPECT_EQ(r.Hm, f.Hm);
+      EXPECT_EQ(r.Hs, f.Hs);
+      EXPECT_EQ(r.NumOfWaves, f.NumOfWaves);
+    }
+    // The files that can be read are analysed, with their own lengths.
+    if (k != 2) {
+      ASSERT_FALSE(reused.empty());
+      EXPECT_TRUE(reused[0].SuccesfullTimeDomain);
+      EXPECT_EQ(reused[0].EtaArray.size(), files[k].FileName == shorter ? 12000u : 36000u);
+    }
+  }
+}

@@ -50,7 +50,11 @@ void TLoadChannelWorker<TInput, TOutput>::BeginFile() {
   setup.ChannelNos = Input.Gauge1ChannelNo;
   setup.CalibFunctions = Input.Gauge1CalibFunction;
   setup.Offsets = Input.Offset;
-  reader_ = std::make_unique<TChannelReader>(std::move(setup), settings_);
+  if (reader_) {
+    reader_->NextFile(std::move(setup));
+  } else {
+    reader_ = std::make_unique<TChannelReader>(std::move(setup), settings_);
+  }
 }
 
 template <typename TInput, typename TOutput>
@@ -75,10 +79,11 @@ bool TLoadChannelWorker<TInput, TOutput>::CalcChannel(std::size_t i) {
   ChannelResults[i].CommentsTimeDomain.clear();
   if (StopRequested()) return false;
   try {
-    TDynamicVector series;
-    ReadAndFilterChannel(i, series);
+    // The series keeps its capacity from channel to channel and file to file.
+    series_.clear();
+    ReadAndFilterChannel(i, series_);
     if (StopRequested()) return false;
-    if (ChannelResults[i].ErrorStrTimeDomain.empty()) CalcStatisticsChannel(i, series);
+    if (ChannelResults[i].ErrorStrTimeDomain.empty()) CalcStatisticsChannel(i, series_);
   } catch (const std::exception& e) {
     // Outside the guarded stages (memory): the channel fails, the file goes on.
     FailChannel(i, StepErrorText(kErrorTimeDomain, e.what()));

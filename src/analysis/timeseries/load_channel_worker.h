@@ -84,5 +84,6 @@ class TLoadChannelWorker : public TWorkerThread {
   void ReadAndFilterChannel(std::size_t i, TDynamicVector& Series);
 
   TMainSettings settings_;
-  std::unique_ptr<TChannelReader> reader_;
+  std::unique_ptr<TChannelReader> reader_;  // kept from file to file with its rows
+  TDynamicVector series_;                    // the channel being analysed
 };

@@ -16,6 +16,7 @@
 #include "app/select_type_rules.h"
 #include "app/shell_commands.h"
 #include "types/project_stream.h"
+#include "ui/forms/first_paint_exit.h"
 #include "ui/forms/ui_prompt.h"
 
 namespace {
@@ -117,12 +118,15 @@ int RunMarelog3(int argc, char** argv) {
     auto main = std::make_unique<TFormMain>(options);
     main->show();
     main->setEnabled(false);
-    FormSelectTypeOfAnalysis = new TFormSelectTypeOfAnalysis(main.get());
+    // The select-type dialog is made when a file first needs it (TFormMain::SelectTypeOfAnalysis).
+    // The status is painted at once; the main window's first paint waits for the event loop,
+    // when it is enabled, instead of being painted disabled here and again enabled.
     splash->SetStatus("Application Loaded Succesfully");
-    QCoreApplication::processEvents();
     splash->hide();
     splash.reset();
     main->setEnabled(true);
+    // Start-up timing (bench_startup): the program ends at the main window's first paint.
+    if (qEnvironmentVariableIsSet("MARELOG3_EXIT_WHEN_SHOWN")) ExitAtFirstPaint(main.get());
 
     TCommandServer server;
     QObject::connect(&server, &TCommandServer::CommandsReceived, main.get(),

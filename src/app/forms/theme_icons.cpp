@@ -1,6 +1,8 @@
 #include "app/forms/theme_icons.h"
 
 #include <QDir>
+#include <QIconEngine>
+#include <QPainter>
 #include <QPixmap>
 #include <QStandardPaths>
 #include <QStringList>
@@ -32,12 +34,36 @@ QIcon ThemeIcon(const QString& name) {
   return {};
 }
 
+namespace {
+// Draws the turned icon at the size asked for when it is first shown, instead of rendering every
+// size of it (for a scalable theme icon, each a rendering of the drawing) at start.
+class TQuarterTurnedIconEngine : public QIconEngine {
+ public:
+  explicit TQuarterTurnedIconEngine(QIcon icon) : FIcon(std::move(icon)) {}
+  void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+    painter->drawPixmap(rect, pixmap(rect.size(), mode, state));
+  }
+  QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+    const QPixmap upright = FIcon.pixmap(size.transposed(), mode, state);
+    return upright.isNull() ? upright : upright.transformed(QTransform().rotate(90));
+  }
+  QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+    return FIcon.actualSize(size.transposed(), mode, state).transposed();
+  }
+  QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
+    QList<QSize> sizes = FIcon.availableSizes(mode, state);
+    for (QSize& s : sizes) s.transpose();
+    return sizes;
+  }
+  QIconEngine* clone() const override { return new TQuarterTurnedIconEngine(FIcon); }
+  QString key() const override { return QStringLiteral("TQuarterTurnedIconEngine"); }
+
+ private:
+  QIcon FIcon;
+};
+}  // namespace
+
 QIcon QuarterTurnedIcon(const QIcon& icon) {
   if (icon.isNull()) return {};
-  QIcon turned;
-  for (const int size : {16, 22, 24, 32, 48}) {
-    const QPixmap pixmap = icon.pixmap(size, size);
-    if (!pixmap.isNull()) turned.addPixmap(pixmap.transformed(QTransform().rotate(90)));
-  }
-  return turned;
+  return QIcon(new TQuarterTurnedIconEngine(icon));
 }

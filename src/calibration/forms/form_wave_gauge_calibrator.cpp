@@ -94,18 +94,13 @@ TChannelListFile ChannelFile(const TDataFileTestParameters& p) {
 
 }  // namespace
 
-TFormWaveGaugeCalibrator::TFormWaveGaugeCalibrator(QWidget* parent) : QWidget(parent) {
+TFormWaveGaugeCalibrator::TFormWaveGaugeCalibrator(QWidget* parent)
+    : QWidget(parent), TCalibrationReportCommands(this) {
   setObjectName("FormWaveGaugeCalibrator");
   setWindowTitle("Wave Gauge Calibration");
   LoadNIDAQmx();
-  ExecDialog = [](QDialog* d) { d->exec(); };
-  ChooseSaveFile = [this](const TSaveFileRequest& r) {
-    return ChooseSaveFileWithFilterIndex(this, r).FileName;
-  };
-  PrintReport = [this](const TReportFrame& r) { return r.PrintWithDialog(this); };
   PopupMenu = [](QMenu* m) { m->popup(QCursor::pos()); };
   BuildControls();
-  FormQROptions = new TFormCalibrationReportOptions(this);
   TimerGraphics = new QTimer(this);
   TimerGraphics->setInterval(kPositionSampleInterval);
   connect(TimerGraphics, &QTimer::timeout, this, &TFormWaveGaugeCalibrator::TimerGraphicsTimer);
@@ -342,13 +337,7 @@ void TFormWaveGaugeCalibrator::BuildControls() {
 
   PopupMenuReport = new QMenu(this);
   PopupMenuReport->setObjectName("PopupMenuReport");
-  ReportActions.push_back(PopupMenuReport->addAction("Preview Report", this, [this] { PreviewReportClick(); }));
-  ReportActions.push_back(PopupMenuReport->addAction("Print Report...", this, [this] { PrintReportClick(); }));
-  PopupMenuReport->addSeparator();
-  ReportActions.push_back(PopupMenuReport->addAction("Save", this, [this] { SaveReportClick(); }));
-  ReportActions.push_back(PopupMenuReport->addAction("Save as PDF", this, [this] { SaveReportPDFClick(); }));
-  PopupMenuReport->addSeparator();
-  ReportActions.push_back(PopupMenuReport->addAction("Options", this, [this] { ReportOptionsClick(); }));
+  AddReportCommands(PopupMenuReport);
 
   PopupMenuRecentFiles = new QMenu(this);
   EditDataFiles->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -1441,63 +1430,8 @@ void TFormWaveGaugeCalibrator::ButtonCalibrationReportClick() {
   Popup(PopupMenuReport);
 }
 
-bool TFormWaveGaugeCalibrator::MakeReport() {
-  try {
-    FormQReportCalibration = BuildCalibrationReport(
-        ModelData, TryStrToInt(Text(EditNoPoints)).value_or(NoPositions()), DescriptionProjectTitle,
-        DescriptionDrawnBy, DescriptionTestDescription, MainReportSettings());
-  } catch (const std::exception& e) {
-    UiPrompt().Tell(e.what(), TPromptKind::Error);
-    return false;
-  }
-  return true;
-}
-
-void TFormWaveGaugeCalibrator::PreviewReportClick() {
-  if (!MakeReport()) return;
-  Preview = FormQReportCalibration->MakePreview(this);
-  Preview->setWindowModality(Qt::ApplicationModal);
-  Preview->show();
-}
-
-void TFormWaveGaugeCalibrator::PrintReportClick() {
-  if (MakeReport()) PrintReport(*FormQReportCalibration);
-}
-
-void TFormWaveGaugeCalibrator::SaveReportClick() {
-  TRememberedFolder reports(TRememberedFolderKind::Reports);
-  const std::string name =
-      ChooseSaveFile({"Save Report", reports, "Quick Report|*.QRP|All Files|*.*", "qrp"});
-  if (name.empty()) return;
-  reports = FolderWithSeparator(name);
-  if (!MakeReport()) return;
-  try {
-    FormQReportCalibration->SaveReportFile(name);
-  } catch (const std::exception& e) {
-    UiPrompt().Tell(e.what(), TPromptKind::Error);
-  }
-}
-
-void TFormWaveGaugeCalibrator::SaveReportPDFClick() {
-  const std::string name = ChooseSaveFile({"Save as PDF", "", "PDF|*.PDF|All Files|*.*", "pdf"});
-  if (name.empty() || !MakeReport()) return;
-  try {
-    FormQReportCalibration->ExportPdf(name);
-  } catch (const std::exception& e) {
-    UiPrompt().Tell(e.what(), TPromptKind::Error);
-  }
-}
-
-void TFormWaveGaugeCalibrator::ReportOptionsClick() {
-  FormQROptions->EditQROptionsProjectTitle->setText(QString::fromStdString(DescriptionProjectTitle));
-  FormQROptions->EditQROptionsDrawnBy->setText(QString::fromStdString(DescriptionDrawnBy));
-  FormQROptions->EditQROptionsRemarks->setText(QString::fromStdString(DescriptionTestDescription));
-  FormQROptions->setResult(QDialog::Rejected);
-  ExecDialog(FormQROptions);
-  if (FormQROptions->result() != QDialog::Accepted) return;
-  DescriptionProjectTitle = Text(FormQROptions->EditQROptionsProjectTitle);
-  DescriptionDrawnBy = Text(FormQROptions->EditQROptionsDrawnBy);
-  DescriptionTestDescription = Text(FormQROptions->EditQROptionsRemarks);
+std::int32_t TFormWaveGaugeCalibrator::ReportPointCount() const {
+  return TryStrToInt(Text(EditNoPoints)).value_or(NoPositions());
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "analysis/shared/open_in.h"
+#include "calibration/forms/calibration_report_commands.h"
 #include "calibration/calibration_project.h"
 #include "calibration/gauge_calibration.h"
 #include "acquisition/position_measurement.h"
@@ -45,7 +46,7 @@ class TFormCalibrationReportOptions;
 inline constexpr const char* kCalibrationInputTypes[] = {
     "Referenced Single-Ended", "Non-Referenced Single-Ended", "Differential", "Pseudo Differential"};
 
-class TFormWaveGaugeCalibrator : public QWidget {
+class TFormWaveGaugeCalibrator : public QWidget, public TCalibrationReportCommands {
   Q_OBJECT
  public:
   explicit TFormWaveGaugeCalibrator(QWidget* parent = nullptr);
@@ -76,7 +77,6 @@ class TFormWaveGaugeCalibrator : public QWidget {
   TDynamicVectorInteger SerialNumber;
   TDynamicVector LowerRange, UpperRange;
   std::int32_t NumberOfChannels = 0;
-  std::string DescriptionProjectTitle, DescriptionDrawnBy, DescriptionTestDescription;
   TMainSettings Settings = MainSettings();
   std::unique_ptr<TPositionMeasurement> Measurement;
   std::int32_t LatestUpdatedGraphicsSampleNo = -1;
@@ -104,15 +104,9 @@ class TFormWaveGaugeCalibrator : public QWidget {
   // "Open Selected Channels In:" items: Show Sampled Signal, Filtering, Pressure to Elevation,
   // Time Series Analysis, Reflection Analysis, 3D Wave Analysis.
   std::vector<QAction*> OpenInActions;
-  std::vector<QAction*> ReportActions;  // Preview, Print, Save, Save as PDF, Options
-  TFormCalibrationReportOptions* FormQROptions;
-  std::unique_ptr<TFormQReportCalibration> FormQReportCalibration;
-  std::unique_ptr<TFormReportPreview> Preview;
 
   // ---- hooks (tests and the component install them) ----
-  std::function<void(QDialog*)> ExecDialog;
-  std::function<std::string(const TSaveFileRequest&)> ChooseSaveFile;
-  std::function<bool(const TReportFrame&)> PrintReport;
+  // ExecDialog, ChooseSaveFile and PrintReport: see TCalibrationReportCommands.
   std::function<std::uint32_t(int)> SeriesColor;
   std::function<std::string(const std::string& Stored, const std::string& Name)> RebaseFileName;
   // The Data Translation library (the program's default when null).
@@ -151,13 +145,6 @@ class TFormWaveGaugeCalibrator : public QWidget {
   void TakeQueuedDataFiles(const std::vector<std::string>& Files);
   void TakeHandOver(const TSignalHandOver& HandOver);
   void UpdataChannelHintFromChannelsArray();
-  // The report commands.
-  bool MakeReport();
-  void PreviewReportClick();
-  void PrintReportClick();
-  void SaveReportClick();
-  void SaveReportPDFClick();
-  void ReportOptionsClick();
   // The open-in commands (Target as in OpenInActions).
   void OpenIn(int Target);
   void PopUpListViewSaveAsClick();
@@ -175,6 +162,8 @@ class TFormWaveGaugeCalibrator : public QWidget {
   int S(int X) const;
 
  protected:
+  const TCalibFitData& ReportFit() const override { return ModelData; }
+  std::int32_t ReportPointCount() const override;
   void keyPressEvent(QKeyEvent* event) override;
 
  private:

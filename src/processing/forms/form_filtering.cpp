@@ -776,6 +776,15 @@ void TFormFiltering::ButtonStartFilterClick() {
     w->PassParametersToThread(FilteringResultsInputArray[static_cast<std::size_t>(f)]);
     return TWorkerPtr<TWorkerThread>(w);
   };
+  // One worker per slot for the run; a finished file is picked and its slot given the next file at
+  // once, the timer only redraws.
+  hooks.PassParameters = [this](std::int32_t f, TWorkerThread& w) {
+    static_cast<TCalcSingleFileInSeparateThreadFiltering&>(w).PassParametersToThread(
+        FilteringResultsInputArray[static_cast<std::size_t>(f)]);
+  };
+  hooks.Wake = [this] {
+    QMetaObject::invokeMethod(this, [this] { PollRun(); }, Qt::QueuedConnection);
+  };
   hooks.Progress = [store](const TWorkerThread& w) {
     const auto& f = static_cast<const TCalcSingleFileInSeparateThreadFiltering&>(w);
     return CalcProgressThisFile(f.ProgressThisFileRead, f.ProgressThisFileFiltering,

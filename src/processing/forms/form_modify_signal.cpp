@@ -440,7 +440,16 @@ void TFormModifySignal::ButtonGenerateModifiedSignalClick() {
               ErrorStrList.push_back(FilePartOfName(inputs[static_cast<std::size_t>(f)]) + ": " +
                                      m.ErrorStr);
           },
-          {}});
+          {},
+          // One worker per slot for the run; a finished file is picked and its slot given the
+          // next file at once, the timer only redraws.
+          [records, inputs](std::int32_t f, TWorkerThread& w) {
+            static_cast<TCalcSingleFileModifySignal&>(w).PassParametersToThread(
+                records[static_cast<std::size_t>(f)], inputs);
+          },
+          [this] {
+            QMetaObject::invokeMethod(this, [this] { PollRun(); }, Qt::QueuedConnection);
+          }});
   BeginWorkerProgress(run_->Slots());
   if (run_->Begin()) {
     EndRun();

@@ -656,6 +656,16 @@ void TFormConvertPressureToElevation::ButtonStartCalcClick() {
     w->Gravity = Gravity;
     return TWorkerPtr<TWorkerThread>(w);
   };
+  // One worker per slot for the run; a finished file is picked and its slot given the next file at
+  // once, the timer only redraws.
+  hooks.PassParameters = [this](std::int32_t f, TWorkerThread& w) {
+    auto& p = static_cast<TCalcSingleFileInSeparateThreadConvertPressureToElevation&>(w);
+    p.PassParametersToThread(PressureToElevationResultsInputArray[static_cast<std::size_t>(f)]);
+    p.Gravity = Gravity;
+  };
+  hooks.Wake = [this] {
+    QMetaObject::invokeMethod(this, [this] { PollRun(); }, Qt::QueuedConnection);
+  };
   hooks.Progress = [](const TWorkerThread& w) {
     const auto& p = static_cast<const TCalcSingleFileInSeparateThreadConvertPressureToElevation&>(w);
     return PressureProgressThisFile(p.MeanProgressRead(), p.MeanProgressTimeDomainAnalysis());

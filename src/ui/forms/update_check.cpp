@@ -16,7 +16,9 @@ TThreadCheckUpdates::TThreadCheckUpdates(const QString& address, int readTimeout
 }
 
 TThreadCheckUpdates::~TThreadCheckUpdates() {
-  // Bounded: the request itself ends within its time-outs.
+  // The owner goes (the program ends): the wait for the server ends at once, the check counts as
+  // failed, instead of holding the exit until the read time-out.
+  quit();
   wait();
 }
 

@@ -43,6 +43,23 @@ TEST(UpdateCheckThread, ASilentServerEndsAfterTheReadTimeOut) {
   EXPECT_TRUE(thread.NewestVersionStr.isEmpty());
 }
 
+// The program ends while the server keeps silent: neither quitting the thread nor freeing it waits
+// for the (here an hour's) read time-out.
+TEST(UpdateCheckThread, QuitOrDestructionEndsAPendingCheck) {
+  TLoopbackHttpServer server(TLoopbackHttpServer::TMode::Silent);
+  {
+    TThreadCheckUpdates thread(server.Url(), 3600 * 1000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.Requests == 1; }, 10000));
+    thread.quit();
+    thread.wait();
+    EXPECT_TRUE(thread.ThreadFinished.load());
+    EXPECT_FALSE(thread.SuccesfullyChecked);
+    EXPECT_TRUE(thread.NewestVersionStr.isEmpty());
+  }
+  TThreadCheckUpdates pending(server.Url(), 3600 * 1000);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return server.Requests == 2; }, 10000));
+}
+
 TEST(UpdateCheckThread, AnErrorStatusOrNoServerFails) {
   {
     TLoopbackHttpServer server(TLoopbackHttpServer::TMode::Answer, "3.9", 404);
