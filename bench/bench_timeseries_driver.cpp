@@ -67,7 +67,7 @@ void WriteDataFiles() {
       for (int i = 1; i <= n / 2; ++i) S[i] = JonswapSpectrum(hs, tp, 3.3, i * kSampleFreq / n);
       TDynamicVector phases;
       RandomPhasesFromSeed(n / 2, 1000 + 17 * f + c, phases);
-      CalcGCoefficients(0, 0, n, n, kSampleFreq, 1.0, 0.0, 0.0, 0.0, 0.0, 1e4, S, phases,
+      CalcGCoefficients(0, {0, kSampleFreq, 1.0, 0.0, 0.0, 0.0, 0.0, 1e4}, n, n, S, phases,
                         rows[static_cast<std::size_t>(c)]);
     }
     std::string bytes;

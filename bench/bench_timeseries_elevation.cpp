@@ -53,7 +53,7 @@ void WriteDataFile() {
     }
     TDynamicVector phases;
     RandomPhasesFromSeed(kSamples / 2, 1000 + c, phases);
-    CalcGCoefficients(0, 0, kSamples, kSamples, kSampleFreq, 1.0, 0.0, 0.0, 0.0, 0.0, 1e4, S,
+    CalcGCoefficients(0, {0, kSampleFreq, 1.0, 0.0, 0.0, 0.0, 0.0, 1e4}, kSamples, kSamples, S,
                       phases, rows[c]);
   }
   std::string bytes;

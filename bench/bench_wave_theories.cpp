@@ -53,7 +53,7 @@ void BM_SynthesisOneHour(benchmark::State& state) {
   TDynamicVector phases, series;
   RandomPhasesFromSeed(K / 2, 1, phases);
   for (auto _ : state) {
-    CalcGCoefficients(0, 0, K, K, fs, 20.0, 0.0, 0.0, 0.0, 0.0, 1e4, S, phases, series);
+    CalcGCoefficients(0, {0, fs, 20.0, 0.0, 0.0, 0.0, 0.0, 1e4}, K, K, S, phases, series);
     benchmark::DoNotOptimize(series.data());
   }
 }

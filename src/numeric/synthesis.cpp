@@ -146,14 +146,20 @@ float GaussianNoise(TRandomGenerator& Generator) {
   return static_cast<float>(sum / std::sqrt(1.6666666666666667));
 }
 
-void GenerateRegularLinear(std::int32_t Code, std::int32_t Count, std::int32_t DischargeGiven,
-                           std::int32_t Stretching, double fs, double H, double T, double h,
-                           double Direction, double x, double y, double z, double Phase,
-                           double SpecificWeight, double& U, double& Q, TDynamicVector& Series) {
+void GenerateRegularLinear(const TRegularWaveInput& In, TRegularWaveResult& Out,
+                           TDynamicVector& Series) {
+  const auto& [Code, fs, h, Direction, x, y, z, SpecificWeight] = In.Point;
+  const std::int32_t Count = In.Count;
+  const double H = In.H, T = In.T, Phase = In.Phase;
+  const std::int32_t Stretching = In.Stretching;
+  double U = In.U, Q = In.Q;
   CheckCount(Count, fs);
   Series.resize(static_cast<std::size_t>(Count));
   double L = 0.0;
-  LinearWaveLengthAndCurrent(T, h, H, Stretching, DischargeGiven, U, Q, L);
+  LinearWaveLengthAndCurrent(T, h, H, Stretching, In.DischargeGiven, U, Q, L);
+  Out.U = U;
+  Out.Q = Q;
+  Out.Failed = false;
   const double density = SpecificWeight / GravityAcc;
   const TLinearWave wave{H, T, Direction, h, U, density, Stretching};
   for (std::int32_t i = 0; i < Count; ++i) {
@@ -161,16 +167,20 @@ void GenerateRegularLinear(std::int32_t Code, std::int32_t Count, std::int32_t D
   }
 }
 
-void GenerateRegularStoke5(std::int32_t Code, std::int32_t Count, std::int32_t DischargeGiven,
-                           double fs, double H, double T, double h, double Direction, double x,
-                           double y, double z, double Phase, double SpecificWeight, double& U,
-                           double& Q, TDynamicVector& Series, bool& Failed) {
+void GenerateRegularStoke5(const TRegularWaveInput& In, TRegularWaveResult& Out,
+                           TDynamicVector& Series) {
+  const auto& [Code, fs, h, Direction, x, y, z, SpecificWeight] = In.Point;
+  const std::int32_t Count = In.Count;
+  const double H = In.H, T = In.T, Phase = In.Phase;
+  double U = In.U, Q = In.Q;
   CheckCount(Count, fs);
   Series.resize(static_cast<std::size_t>(Count));
   double L = 0.0, lambda = 0.0;
-  Stoke5WaveLengthAndCurrent(T, h, H, DischargeGiven, U, Q, L, lambda, false);
-  Failed = !(L > 0.0);
-  if (Failed) return;
+  Stoke5WaveLengthAndCurrent(T, h, H, In.DischargeGiven, U, Q, L, lambda, false);
+  Out.U = U;
+  Out.Q = Q;
+  Out.Failed = !(L > 0.0);
+  if (Out.Failed) return;
   const double density = SpecificWeight / GravityAcc;
   const TStoke5Wave wave{T, Direction, L, lambda, h, U, density};
   for (std::int32_t i = 0; i < Count; ++i) {
@@ -178,24 +188,24 @@ void GenerateRegularStoke5(std::int32_t Code, std::int32_t Count, std::int32_t D
   }
 }
 
-void GenerateRegularStreamFunction(std::int32_t Code, std::int32_t Count, std::int32_t Order,
-                                   std::int32_t CurrentOrDischarge, double fs, double H, double T,
-                                   double h, double Direction, double x, double y, double z,
-                                   double Phase, double SpecificWeight, double& U, double& Q,
-                                   TDynamicVector& Series, bool& Failed) {
+void GenerateRegularStreamFunction(const TRegularWaveInput& In, TRegularWaveResult& Out,
+                                   TDynamicVector& Series) {
+  const auto& [Code, fs, h, Direction, x, y, z, SpecificWeight] = In.Point;
+  const std::int32_t Count = In.Count, Order = In.Order;
+  const double H = In.H, T = In.T, Phase = In.Phase;
   CheckCount(Count, fs);
   Series.resize(static_cast<std::size_t>(Count));
   TStreamFunctionSolution solution;
-  StreamFunctionSolve({Order, CurrentOrDischarge, H, T, h, U, Q}, solution);
-  U = solution.U;
-  Q = solution.Q;
-  Failed = solution.Failed;
-  if (Failed) return;
+  StreamFunctionSolve({Order, In.DischargeGiven, H, T, h, In.U, In.Q}, solution);
+  Out.U = solution.U;
+  Out.Q = solution.Q;
+  Out.Failed = solution.Failed;
+  if (Out.Failed) return;
   const double L = solution.L, R = solution.R, c = solution.c;
   const TDynamicVector &E = solution.EtaFourier, &B = solution.B;
   const double k = 2.0 * Pi / L;
   const double density = SpecificWeight / GravityAcc;
-  const TStreamFunctionWave wave{Direction, k, h, c, U, density, R, Order};
+  const TStreamFunctionWave wave{Direction, k, h, c, Out.U, density, R, Order};
   for (std::int32_t i = 0; i < Count; ++i) {
     const double t = SampleTime(i, fs, Phase, T);
     const double eta = StreamFunctionEta(E, Order, Direction, k, c, x, y, t);
@@ -206,10 +216,10 @@ void GenerateRegularStreamFunction(std::int32_t Code, std::int32_t Count, std::i
   }
 }
 
-void CalcGCoefficients(std::int32_t Mode, std::int32_t Code, std::int32_t OutputLength,
-                       std::int32_t K, double fs, double h, double Direction, double x, double y,
-                       double z, double SpecificWeight, const TDynamicVector& S,
-                       const TDynamicVector& Random, TDynamicVector& Series) {
+void CalcGCoefficients(std::int32_t Mode, const TSamplingPoint& Point, std::int32_t OutputLength,
+                       std::int32_t K, const TDynamicVector& S, const TDynamicVector& Random,
+                       TDynamicVector& Series) {
+  const auto& [Code, fs, h, Direction, x, y, z, SpecificWeight] = Point;
   CheckCount(OutputLength, fs);
   if (K < 1) throw EMarelogError("Invalid transform length: " + std::to_string(K));
   const double df = fs / K;
@@ -244,9 +254,9 @@ void CalcGCoefficients(std::int32_t Mode, std::int32_t Code, std::int32_t Output
   }
 }
 
-void DesignWhiteNoiseFilter(std::int32_t Code, std::int32_t M, double fs, double h,
-                            double Direction, double x, double y, double z, double SpecificWeight,
-                            const TDynamicVector& S, TDynamicVector& Filter) {
+void DesignWhiteNoiseFilter(const TSamplingPoint& Point, std::int32_t M, const TDynamicVector& S,
+                            TDynamicVector& Filter) {
+  const auto& [Code, fs, h, Direction, x, y, z, SpecificWeight] = Point;
   if (M < 1) throw EMarelogError("Invalid filter length: " + std::to_string(M));
   if (!(std::isfinite(fs) && fs > 0.0)) throw EMarelogError("Invalid sample frequency");
   const double df = fs / M;

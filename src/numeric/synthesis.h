@@ -36,29 +36,52 @@ void RandomPhasesFromSeed(std::int32_t N, std::int32_t Seed, TDynamicVector& Pha
 // Sum of 20 uniform numbers, centred and scaled to unit variance, in single precision.
 float GaussianNoise(TRandomGenerator& Generator);
 
-void GenerateRegularLinear(std::int32_t Code, std::int32_t Count, std::int32_t DischargeGiven,
-                           std::int32_t Stretching, double fs, double H, double T, double h,
-                           double Direction, double x, double y, double z, double Phase,
-                           double SpecificWeight, double& U, double& Q, TDynamicVector& Series);
-void GenerateRegularStoke5(std::int32_t Code, std::int32_t Count, std::int32_t DischargeGiven,
-                           double fs, double H, double T, double h, double Direction, double x,
-                           double y, double z, double Phase, double SpecificWeight, double& U,
-                           double& Q, TDynamicVector& Series, bool& Failed);
-void GenerateRegularStreamFunction(std::int32_t Code, std::int32_t Count, std::int32_t Order,
-                                   std::int32_t CurrentOrDischarge, double fs, double H, double T,
-                                   double h, double Direction, double x, double y, double z,
-                                   double Phase, double SpecificWeight, double& U, double& Q,
-                                   TDynamicVector& Series, bool& Failed);
+// The point and quantity a generated series samples; shared by every generator of one point.
+struct TSamplingPoint {
+  std::int32_t Code = 0;             // quantity code (see above)
+  double fs = 0.0;                   // sample frequency, Hz
+  double h = 0.0;                    // water depth, m
+  double Direction = 0.0;            // wave direction, rad
+  double x = 0.0, y = 0.0, z = 0.0;  // point, m (z up from the still water level)
+  double SpecificWeight = 0.0;       // rho g, N/m^3
+};
+
+// One regular wave train of Count samples at the point. U or Q is given as DischargeGiven says.
+struct TRegularWaveInput {
+  TSamplingPoint Point;
+  std::int32_t Count = 0;           // samples
+  double H = 0.0;                   // wave height, m
+  double T = 0.0;                   // wave period, s
+  double Phase = 0.0;               // phase at the first sample, rad
+  std::int32_t DischargeGiven = 0;  // 0: the current U is given, 1: the discharge Q
+  double U = 0.0;                   // current, m/s
+  double Q = 0.0;                   // discharge per unit width, m^2/s
+  std::int32_t Stretching = 0;      // linear theory: profile above the still water level
+  std::int32_t Order = 0;           // stream function theory: order of the solution
+};
+
+// The current and discharge of the solved wave (the given one unchanged); Failed when the wave
+// could not be solved (Series is then unfinished; linear theory never fails).
+struct TRegularWaveResult {
+  double U = 0.0;  // current, m/s
+  double Q = 0.0;  // discharge per unit width, m^2/s
+  bool Failed = false;
+};
+
+void GenerateRegularLinear(const TRegularWaveInput& In, TRegularWaveResult& Out,
+                           TDynamicVector& Series);
+void GenerateRegularStoke5(const TRegularWaveInput& In, TRegularWaveResult& Out,
+                           TDynamicVector& Series);
+void GenerateRegularStreamFunction(const TRegularWaveInput& In, TRegularWaveResult& Out,
+                                   TDynamicVector& Series);
 
 // Mode 0: Random[i] is the phase of line i; Mode 1: Random[2i], Random[2i + 1] are two Gaussian
 // numbers of line i. S[i] is the variance density at f_i = i fs / K. Series gets OutputLength
 // samples (repeating with period K).
-void CalcGCoefficients(std::int32_t Mode, std::int32_t Code, std::int32_t OutputLength,
-                       std::int32_t K, double fs, double h, double Direction, double x, double y,
-                       double z, double SpecificWeight, const TDynamicVector& S,
-                       const TDynamicVector& Random, TDynamicVector& Series);
+void CalcGCoefficients(std::int32_t Mode, const TSamplingPoint& Point, std::int32_t OutputLength,
+                       std::int32_t K, const TDynamicVector& S, const TDynamicVector& Random,
+                       TDynamicVector& Series);
 
 // FIR kernel of length M that turns unit Gaussian white noise into the quantity's series.
-void DesignWhiteNoiseFilter(std::int32_t Code, std::int32_t M, double fs, double h,
-                            double Direction, double x, double y, double z, double SpecificWeight,
-                            const TDynamicVector& S, TDynamicVector& Filter);
+void DesignWhiteNoiseFilter(const TSamplingPoint& Point, std::int32_t M, const TDynamicVector& S,
+                            TDynamicVector& Filter);

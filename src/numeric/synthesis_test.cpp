@@ -117,13 +117,13 @@ TEST(CalcGCoefficients, SeriesHasTheTargetVariance) {
   // Random phases: the variance over one period is that of the spectrum.
   TDynamicVector phases, series, repeat;
   RandomPhasesFromSeed(K / 2, 99, phases);
-  CalcGCoefficients(0, 0, K, K, fs, 20.0, 0.0, 0.0, 0.0, 0.0, 1e4, S, phases, series);
+  CalcGCoefficients(0, {0, fs, 20.0, 0.0, 0.0, 0.0, 0.0, 1e4}, K, K, S, phases, series);
   ASSERT_EQ(series.size(), static_cast<std::size_t>(K));
   EXPECT_NEAR(Variance(series), m0, 1e-9 * m0);
-  CalcGCoefficients(0, 0, K, K, fs, 20.0, 0.0, 0.0, 0.0, 0.0, 1e4, S, phases, repeat);
+  CalcGCoefficients(0, {0, fs, 20.0, 0.0, 0.0, 0.0, 0.0, 1e4}, K, K, S, phases, repeat);
   EXPECT_EQ(repeat, series);
   RandomPhasesFromSeed(K / 2, 100, phases);
-  CalcGCoefficients(0, 0, K, K, fs, 20.0, 0.0, 0.0, 0.0, 0.0, 1e4, S, phases, repeat);
+  CalcGCoefficients(0, {0, fs, 20.0, 0.0, 0.0, 0.0, 0.0, 1e4}, K, K, S, phases, repeat);
   EXPECT_NE(repeat, series);
   EXPECT_NEAR(Variance(repeat), m0, 1e-9 * m0);
 
@@ -133,13 +133,13 @@ TEST(CalcGCoefficients, SeriesHasTheTargetVariance) {
   for (int i = 1; i <= K / 2 - 1; ++i) sd += std::pow(S[i] * fs / K, 2);
   sd = std::sqrt(sd);
   for (std::uint32_t seed : {1u, 2u, 3u}) {
-    CalcGCoefficients(1, 0, K, K, fs, 20.0, 0.0, 0.0, 0.0, 0.0, 1e4, S, GaussianPairs(seed, K),
+    CalcGCoefficients(1, {0, fs, 20.0, 0.0, 0.0, 0.0, 0.0, 1e4}, K, K, S, GaussianPairs(seed, K),
                       series);
     EXPECT_NEAR(Variance(series), m0, 4.0 * sd) << seed;
   }
   TDynamicVector a, b;
-  CalcGCoefficients(1, 0, K, K, fs, 20.0, 0.0, 0.0, 0.0, 0.0, 1e4, S, GaussianPairs(5, K), a);
-  CalcGCoefficients(1, 0, K, K, fs, 20.0, 0.0, 0.0, 0.0, 0.0, 1e4, S, GaussianPairs(5, K), b);
+  CalcGCoefficients(1, {0, fs, 20.0, 0.0, 0.0, 0.0, 0.0, 1e4}, K, K, S, GaussianPairs(5, K), a);
+  CalcGCoefficients(1, {0, fs, 20.0, 0.0, 0.0, 0.0, 0.0, 1e4}, K, K, S, GaussianPairs(5, K), b);
   EXPECT_EQ(a, b);
 }
 
@@ -153,11 +153,11 @@ TEST(CalcGCoefficients, QuantitiesFollowLinearTheory) {
   const double f = line * fs / K;
   const double k = 2 * Pi / LinearWaveLength(1.0 / f, h), omega = 2 * Pi * f;
   TDynamicVector eta, u, w, p, pd;
-  CalcGCoefficients(0, 0, K, K, fs, h, 0.0, 3.0, 0.0, z, gamma, S, phases, eta);
-  CalcGCoefficients(0, 1, K, K, fs, h, 0.0, 3.0, 0.0, z, gamma, S, phases, u);
-  CalcGCoefficients(0, 3, K, K, fs, h, 0.0, 3.0, 0.0, z, gamma, S, phases, w);
-  CalcGCoefficients(0, 7, K, K, fs, h, 0.0, 3.0, 0.0, z, gamma, S, phases, p);
-  CalcGCoefficients(0, 8, K, K, fs, h, 0.0, 3.0, 0.0, z, gamma, S, phases, pd);
+  CalcGCoefficients(0, {0, fs, h, 0.0, 3.0, 0.0, z, gamma}, K, K, S, phases, eta);
+  CalcGCoefficients(0, {1, fs, h, 0.0, 3.0, 0.0, z, gamma}, K, K, S, phases, u);
+  CalcGCoefficients(0, {3, fs, h, 0.0, 3.0, 0.0, z, gamma}, K, K, S, phases, w);
+  CalcGCoefficients(0, {7, fs, h, 0.0, 3.0, 0.0, z, gamma}, K, K, S, phases, p);
+  CalcGCoefficients(0, {8, fs, h, 0.0, 3.0, 0.0, z, gamma}, K, K, S, phases, pd);
   const double C = std::cosh(k * (z + h)) / std::sinh(k * h);
   const double Sd = std::sinh(k * (z + h)) / std::sinh(k * h);
   const double P = std::cosh(k * (z + h)) / std::cosh(k * h);
@@ -176,13 +176,13 @@ TEST(CalcGCoefficients, RepetitionPositionAndUnknownCode) {
   const TDynamicVector S = Spectrum(K, 4.0, 0.3, 1.0);
   TDynamicVector phases, series, moved, zero;
   RandomPhasesFromSeed(K / 2, 3, phases);
-  CalcGCoefficients(0, 0, 3 * K + 5, K, 4.0, 10.0, 0.0, 0.0, 0.0, 0.0, 1e4, S, phases, series);
+  CalcGCoefficients(0, {0, 4.0, 10.0, 0.0, 0.0, 0.0, 0.0, 1e4}, 3 * K + 5, K, S, phases, series);
   ASSERT_EQ(series.size(), static_cast<std::size_t>(3 * K + 5));
   for (int n = 0; n < K + 5; ++n) EXPECT_EQ(series[n + 2 * K], series[n]);
   // Along the x axis the y position does not matter.
-  CalcGCoefficients(0, 0, K, K, 4.0, 10.0, 0.0, 0.0, 25.0, 0.0, 1e4, S, phases, moved);
+  CalcGCoefficients(0, {0, 4.0, 10.0, 0.0, 0.0, 25.0, 0.0, 1e4}, K, K, S, phases, moved);
   for (int n = 0; n < K; ++n) EXPECT_EQ(moved[n], series[n]);
-  CalcGCoefficients(0, 9, K, K, 4.0, 10.0, 0.0, 0.0, 0.0, 0.0, 1e4, S, phases, zero);
+  CalcGCoefficients(0, {9, 4.0, 10.0, 0.0, 0.0, 0.0, 0.0, 1e4}, K, K, S, phases, zero);
   for (double v : zero) EXPECT_EQ(v, 0.0);
 }
 
@@ -192,7 +192,7 @@ TEST(DesignWhiteNoiseFilter, FilteredNoiseHasTheTargetVariance) {
   const TDynamicVector S = Spectrum(M, fs, 0.15, 2.0);
   const double m0 = M0(S, M, fs);
   TDynamicVector filter;
-  DesignWhiteNoiseFilter(0, M, fs, 30.0, 0.0, 0.0, 0.0, 0.0, 1e4, S, filter);
+  DesignWhiteNoiseFilter({0, fs, 30.0, 0.0, 0.0, 0.0, 0.0, 1e4}, M, S, filter);
   ASSERT_EQ(filter.size(), static_cast<std::size_t>(M));
   double energy = 0.0, sum = 0.0;
   for (double c : filter) {
@@ -212,42 +212,55 @@ TEST(DesignWhiteNoiseFilter, FilteredNoiseHasTheTargetVariance) {
 
 TEST(RegularSeries, LinearStokesAndStreamFunction) {
   const double fs = 20.0, H = 1.0, T = 5.0, h = 10.0, gamma = 1000.0 * GravityAcc;
-  double U = 0.0, Q = 0.0;
+  TRegularWaveInput in;
+  in.Point = {0, fs, h, 0.0, 0.0, 0.0, 0.0, gamma};
+  in.Count = 201;
+  in.H = H;
+  in.T = T;
+  TRegularWaveResult r;
   TDynamicVector series;
-  GenerateRegularLinear(0, 201, 0, 0, fs, H, T, h, 0.0, 0.0, 0.0, 0.0, 0.0, gamma, U, Q, series);
+  GenerateRegularLinear(in, r, series);
   ASSERT_EQ(series.size(), 201u);
   EXPECT_NEAR(series[0], H / 2, 1e-12);
   EXPECT_NEAR(series[100], H / 2, 1e-9);  // one period later
   EXPECT_NEAR(series[50], -H / 2, 1e-9);  // half a period later
-  EXPECT_GT(Q, 0.0);                      // the discharge of the wave was returned
+  EXPECT_GT(r.Q, 0.0);                    // the discharge of the wave was returned
+  EXPECT_EQ(r.U, 0.0);                    // the given current is kept
   // A quarter-period phase shift starts at the down-crossing.
-  GenerateRegularLinear(0, 10, 0, 0, fs, H, T, h, 0.0, 0.0, 0.0, 0.0, Pi / 2, gamma, U, Q, series);
+  in.Count = 10;
+  in.Phase = Pi / 2;
+  GenerateRegularLinear(in, r, series);
   EXPECT_NEAR(series[0], 0.0, 1e-9);
 
-  bool failed = true;
-  U = 0.0;
-  GenerateRegularStoke5(0, 101, 0, fs, H, T, h, 0.0, 0.0, 0.0, 0.0, 0.0, gamma, U, Q, series,
-                        failed);
-  ASSERT_FALSE(failed);
+  r.Failed = true;
+  in.Count = 101;
+  in.Phase = 0.0;
+  GenerateRegularStoke5(in, r, series);
+  ASSERT_FALSE(r.Failed);
   EXPECT_GT(series[0], H / 2);  // nonlinear crests are higher than half the height
   EXPECT_NEAR(series[0], series[100], 1e-9);
   EXPECT_NEAR(series[0] - series[50], H, 1e-3 * H);
   TDynamicVector none(3, 7.0);
-  GenerateRegularStoke5(0, 10, 0, fs, 0.5, 10.0, 1.0, 0.0, 0.0, 0.0, 0.0, 0.0, gamma, U, Q, none,
-                        failed);
-  EXPECT_TRUE(failed);
+  TRegularWaveInput steep = in;
+  steep.Point.h = 1.0;
+  steep.Count = 10;
+  steep.H = 0.5;
+  steep.T = 10.0;
+  GenerateRegularStoke5(steep, r, none);
+  EXPECT_TRUE(r.Failed);
   ASSERT_EQ(none.size(), 10u);
   EXPECT_EQ(none[5], 0.0);
 
-  U = 0.0;
   TDynamicVector u;
-  GenerateRegularStreamFunction(0, 100, 12, 0, fs, H, T, h, 0.0, 0.0, 0.0, 0.0, 0.0, gamma, U, Q,
-                                series, failed);
-  ASSERT_FALSE(failed);
+  in.Count = 100;
+  in.Order = 12;
+  GenerateRegularStreamFunction(in, r, series);
+  ASSERT_FALSE(r.Failed);
   EXPECT_NEAR(series[0] - series[50], H, 1e-3);  // crest at t = 0, trough half a period later
-  GenerateRegularStreamFunction(1, 100, 12, 0, fs, H, T, h, 0.0, 0.0, 0.0, 0.4 * H, 0.0, gamma, U,
-                                Q, u, failed);
-  ASSERT_FALSE(failed);
+  in.Point.Code = 1;
+  in.Point.z = 0.4 * H;
+  GenerateRegularStreamFunction(in, r, u);
+  ASSERT_FALSE(r.Failed);
   EXPECT_GT(u[0], 0.0);   // the crest reaches the point
   EXPECT_EQ(u[50], 0.0);  // the trough leaves it dry
 }

@@ -17,21 +17,20 @@ void SolveQuadraticEquation(double A, double B, double C, double& x1, double& x2
   x2 = (-B + std::sqrt(D)) / (2.0 * A);
 }
 
-void CalcCoreFlowParameters(double rho, double ny, double h, double H, double T, double D,
-                            double n, double alpha, double beta, double B1, double B2,
-                            double& p0max, double& delta1, double& delta2, double& Um) {
+void CalcCoreFlowParameters(const TCoreFlowInput& In, TCoreFlow& Out) {
+  const auto& [rho, ny, h, H, T, D, n, alpha, beta, B1, B2] = In;
   constexpr double Pi = std::numbers::pi;
   const double g = GravityAcc.load();
   const double L = LinearWaveLength(T, h);
   const double Lp = L / std::sqrt(1.4);
-  p0max = rho * g * H / 2.0;
-  delta1 = 0.0141 * std::sqrt(n) * L * L / (H * B1);
-  delta2 = 0.0141 * std::sqrt(n) * L * L / (H * B2);
+  Out.p0max = rho * g * H / 2.0;
+  Out.delta1 = 0.0141 * std::sqrt(n) * L * L / (H * B1);
+  Out.delta2 = 0.0141 * std::sqrt(n) * L * L / (H * B2);
   const double a = beta * ((1.0 - n) / n) / (g * D);
   const double b = alpha * std::pow((1.0 - n) / n, 2) * ny / (g * D * D);
   double sum = 0.0;
   for (int level = 0; level < 2; ++level) {
-    const double Bk = level == 0 ? B1 : B2, dk = level == 0 ? delta1 : delta2;
+    const double Bk = level == 0 ? B1 : B2, dk = level == 0 ? Out.delta1 : Out.delta2;
     for (const double x : {0.0, Bk / 4.0, Bk / 2.0}) {
       for (int j = 0; j < 50; ++j) {
         const double t = j * T / 100.0;
@@ -45,7 +44,7 @@ void CalcCoreFlowParameters(double rho, double ny, double h, double H, double T,
       }
     }
   }
-  Um = sum / 300.0;
+  Out.Um = sum / 300.0;
 }
 
 TCoreScalingResults CalcCoreScaling(const TCoreScalingInputs& In, const TCoreScalingOptions& O) {
@@ -59,8 +58,13 @@ TCoreScalingResults CalcCoreScaling(const TCoreScalingInputs& In, const TCoreSca
         "widen the core at the sea bottom or steepen the slopes");
   if (!(In.BetaP > 0.0) || !(In.BetaM > 0.0))
     throw EMarelogError("Beta must be greater than 0 for the prototype and the model core");
-  CalcCoreFlowParameters(O.rho_w_P, O.ny_P, In.h, In.Hs, In.Tp, In.D50, In.n, In.AlphaP, In.BetaP,
-                         r.B1, r.B2, r.p0max, r.delta1, r.delta2, r.UmP);
+  TCoreFlow flow;
+  CalcCoreFlowParameters(
+      {O.rho_w_P, O.ny_P, In.h, In.Hs, In.Tp, In.D50, In.n, In.AlphaP, In.BetaP, r.B1, r.B2}, flow);
+  r.p0max = flow.p0max;
+  r.delta1 = flow.delta1;
+  r.delta2 = flow.delta2;
+  r.UmP = flow.Um;
   r.ReP = r.UmP * In.D50 / O.ny_P;
   const double lambda = In.Lambda;
   const double V = r.UmP / std::sqrt(lambda);
@@ -70,10 +74,11 @@ TCoreScalingResults CalcCoreScaling(const TCoreScalingInputs& In, const TCoreSca
   for (int pass = 0; pass < 200; ++pass) {
     ++r.Halvings;
     const double D = (lo + hi) / 2.0;
-    double p = 0, d1 = 0, d2 = 0;
-    CalcCoreFlowParameters(O.rho_w_M, O.ny_M, In.h / lambda, In.Hs / lambda,
-                           In.Tp / std::sqrt(lambda), D, In.n, In.AlphaM, In.BetaM,
-                           r.B1 / lambda, r.B2 / lambda, p, d1, d2, UmM);
+    CalcCoreFlowParameters(
+        {O.rho_w_M, O.ny_M, In.h / lambda, In.Hs / lambda, In.Tp / std::sqrt(lambda), D, In.n,
+         In.AlphaM, In.BetaM, r.B1 / lambda, r.B2 / lambda},
+        flow);
+    UmM = flow.Um;
     if (UmM > V)
       hi = D;
     else

@@ -15,9 +15,29 @@ struct TCoreScalingOptions {
 // D < 0: both 0; else x1 = (-B - sqrt D) / 2A, x2 = (-B + sqrt D) / 2A.
 void SolveQuadraticEquation(double A, double B, double C, double& x1, double& x2);
 
-void CalcCoreFlowParameters(double rho, double ny, double h, double H, double T, double D,
-                            double n, double alpha, double beta, double B1, double B2,
-                            double& p0max, double& delta1, double& delta2, double& Um);
+// One core under one wave, at the scale it is computed for (prototype or model).
+struct TCoreFlowInput {
+  double rho = 0.0;    // water density, kg/m^3
+  double ny = 0.0;     // kinematic viscosity of water, m^2/s
+  double h = 0.0;      // water depth, m
+  double H = 0.0;      // wave height, m
+  double T = 0.0;      // wave period, s
+  double D = 0.0;      // grain size of the core, m
+  double n = 0.0;      // porosity of the core, -
+  double alpha = 0.0;  // Forchheimer alpha, -
+  double beta = 0.0;   // Forchheimer beta, -
+  double B1 = 0.0;     // core width at the still water level, m
+  double B2 = 0.0;     // core width at H below it, m
+};
+
+struct TCoreFlow {
+  double p0max = 0.0;   // reference pressure at the core front, Pa
+  double delta1 = 0.0;  // pore-pressure damping at the width B1, -
+  double delta2 = 0.0;  // pore-pressure damping at the width B2, -
+  double Um = 0.0;      // mean velocity in the core, m/s
+};
+
+void CalcCoreFlowParameters(const TCoreFlowInput& In, TCoreFlow& Out);
 
 struct TCoreScalingInputs {
   double h = 0, Hs = 0, Tp = 0, D50 = 0, n = 0, B0 = 0, CotA = 0, CotB = 0, AlphaP = 0,

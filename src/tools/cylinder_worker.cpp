@@ -634,9 +634,12 @@ bool TCalcSingleFileCylinder::Irregular(std::int32_t N) {
   const double halfWidth = shortCrested ? AngleInterval : 0.0;
   const double spreadValue = shortCrested ? DirSpreadValue : 1.0;
   const auto synth = [&](std::int32_t quantity, double z, TDynamicVector& out) {
-    return GenerateShortCrestedSeriesIFFT(0, quantity, N, N, dirs, spreading, halfWidth, fs, h,
-                                          0.0, spreadValue, 0.0, 0.0, z, rho * g, S, phases, out,
-                                          &waveNumbers, cancel);
+    return GenerateShortCrestedSeriesIFFT({0,
+                                           {quantity, fs, h, 0.0, 0.0, 0.0, z, rho * g},
+                                           {dirs, spreading, halfWidth, spreadValue},
+                                           N,
+                                           N},
+                                          S, phases, out, &waveNumbers, cancel);
   };
   if (!synth(0, 0.0, R.Eta) || StopRequested()) return false;
   ProgressThisFile.store(0.05);

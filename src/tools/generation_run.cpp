@@ -85,27 +85,37 @@ TGenerationOutcome RegularBranch(const TGenerationConfig& c, TRandomGenerator& g
       fb.Status(SignalText(p, count));
       if (part == 0 || c.r > 0.0) {
         TDynamicVector& target = part == 0 ? out.Series[p] : scratch;
-        double U = c.CalcType == 0 ? c.UQ : 0.0, Q = c.CalcType == 1 ? c.UQ : 0.0;
-        bool failed = false;
-        const std::int32_t q = PartQuantity(point, part);
+        TRegularWaveInput in;
+        in.Point = {PartQuantity(point, part),
+                    c.SampleFreq,
+                    c.hRegular,
+                    dir,
+                    point.x,
+                    point.y,
+                    point.z,
+                    c.RhoG};
+        in.Count = c.N;
+        in.H = H;
+        in.T = c.T;
+        in.Phase = phase;
+        in.DischargeGiven = c.CalcType;
+        in.U = c.CalcType == 0 ? c.UQ : 0.0;
+        in.Q = c.CalcType == 1 ? c.UQ : 0.0;
+        in.Stretching = c.Options.Stoke1OrderProfilesType;
+        in.Order = c.Options.StreamFunctionTheoryOrder;
+        TRegularWaveResult result;
         switch (c.RegularTheory) {
           case 0:
-            GenerateRegularLinear(q, c.N, c.CalcType, c.Options.Stoke1OrderProfilesType,
-                                  c.SampleFreq, H, c.T, c.hRegular, dir, point.x, point.y, point.z,
-                                  phase, c.RhoG, U, Q, target);
+            GenerateRegularLinear(in, result, target);
             break;
           case 1:
-            GenerateRegularStoke5(q, c.N, c.CalcType, c.SampleFreq, H, c.T, c.hRegular, dir,
-                                  point.x, point.y, point.z, phase, c.RhoG, U, Q, target, failed);
+            GenerateRegularStoke5(in, result, target);
             break;
           default:
-            GenerateRegularStreamFunction(q, c.N, c.Options.StreamFunctionTheoryOrder,
-                                          c.CalcType, c.SampleFreq, H, c.T, c.hRegular, dir,
-                                          point.x, point.y, point.z, phase, c.RhoG, U, Q, target,
-                                          failed);
+            GenerateRegularStreamFunction(in, result, target);
             break;
         }
-        if (failed) {
+        if (result.Failed) {
           out.End = TGenerationEnd::Aborted;
           out.Message = c.RegularTheory == 1
                             ? "5. order stoke did not converge"
@@ -181,9 +191,13 @@ TGenerationOutcome IrregularBranch(const TGenerationConfig& c, TRandomGenerator&
         fb.Status(SignalText(p, count));
         if (part == 0 || c.r > 0.0) {
           GenerateShortCrestedSeriesIFFT(
-              c.Method, PartQuantity(point, part), c.N, F, dirNo, c.Spreading, delta, fs, h,
-              part == 0 ? incDir : reflDir, part == 0 ? incSpread : reflSpread, point.x, point.y,
-              point.z, c.RhoG, part == 0 ? S : Sr, part == 0 ? incident : reflected,
+              {c.Method,
+               {PartQuantity(point, part), fs, h, part == 0 ? incDir : reflDir, point.x, point.y,
+                point.z, c.RhoG},
+               {dirNo, c.Spreading, delta, part == 0 ? incSpread : reflSpread},
+               c.N,
+               F},
+              part == 0 ? S : Sr, part == 0 ? incident : reflected,
               part == 0 ? out.Series[p] : scratch, &waveNumbers, none);
         }
         if (part == 1) Combine(point, c.r, scratch, out.Series[p], c.N);
@@ -205,15 +219,15 @@ TGenerationOutcome IrregularBranch(const TGenerationConfig& c, TRandomGenerator&
     const TPartRange range = PartRange(point.Part, c.r);
     TDynamicMatrix& set = kernels[p];
     if (range.First == 0) {
-      DesignShortCrestedWhiteNoiseFilters(point.Quantity, F, dirNo, c.Spreading, delta, fs, h,
-                                          incDir, incSpread, point.x, point.y, point.z, c.RhoG, S,
-                                          set, &waveNumbers);
+      DesignShortCrestedWhiteNoiseFilters(
+          {point.Quantity, fs, h, incDir, point.x, point.y, point.z, c.RhoG},
+          {dirNo, c.Spreading, delta, incSpread}, F, S, set, &waveNumbers);
     }
     if (range.Last == 1) {
       if (c.r > 0.0) {
-        DesignShortCrestedWhiteNoiseFilters(point.Quantity, F, dirNo, c.Spreading, delta, fs, h,
-                                            reflDir, reflSpread, point.x, point.y, point.z,
-                                            c.RhoG, Sr, reflectedKernels, &waveNumbers);
+        DesignShortCrestedWhiteNoiseFilters(
+            {point.Quantity, fs, h, reflDir, point.x, point.y, point.z, c.RhoG},
+            {dirNo, c.Spreading, delta, reflSpread}, F, Sr, reflectedKernels, &waveNumbers);
       } else {
         reflectedKernels.assign(static_cast<std::size_t>(dirNo),
                                 TDynamicVector(static_cast<std::size_t>(F), 0.0));

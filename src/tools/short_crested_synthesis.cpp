@@ -170,14 +170,13 @@ TComponentTransfer ComponentTransfer(std::int32_t Quantity, double f, double k, 
   return r;
 }
 
-bool GenerateShortCrestedSeriesIFFT(std::int32_t Method, std::int32_t Quantity, std::int32_t NOut,
-                                    std::int32_t F, std::int32_t DirNo,
-                                    std::int32_t SpreadingType, double Delta, double fs, double h,
-                                    double Theta0, double SpreadingParameter, double x, double y,
-                                    double z, double RhoG, const TDynamicVector& S,
+bool GenerateShortCrestedSeriesIFFT(const TShortCrestedInput& In, const TDynamicVector& S,
                                     const TDynamicMatrix& Randoms, TDynamicVector& Series,
                                     const TDynamicVector* WaveNumbers,
                                     fft_engine::TCancelFlag Cancel) {
+  const std::int32_t Method = In.Method, NOut = In.NOut, F = In.F;
+  const auto& [Quantity, fs, h, Theta0, x, y, z, RhoG] = In.Point;
+  const auto& [DirNo, SpreadingType, Delta, SpreadingParameter] = In.Spreading;
   CheckGrid(F, fs, DirNo);
   if (NOut < 0) throw EMarelogError("Invalid number of samples: " + std::to_string(NOut));
   if (static_cast<std::int64_t>(Randoms.size()) < DirNo)
@@ -231,13 +230,12 @@ bool GenerateShortCrestedSeriesIFFT(std::int32_t Method, std::int32_t Quantity, 
   return true;
 }
 
-void DesignShortCrestedWhiteNoiseFilters(std::int32_t Quantity, std::int32_t NF,
-                                         std::int32_t DirNo, std::int32_t SpreadingType,
-                                         double Delta, double fs, double h, double Theta0,
-                                         double SpreadingParameter, double x, double y, double z,
-                                         double RhoG, const TDynamicVector& S,
-                                         TDynamicMatrix& Filters,
+void DesignShortCrestedWhiteNoiseFilters(const TSamplingPoint& Point,
+                                         const TDirectionalSpreading& Spreading, std::int32_t NF,
+                                         const TDynamicVector& S, TDynamicMatrix& Filters,
                                          const TDynamicVector* WaveNumbers) {
+  const auto& [Quantity, fs, h, Theta0, x, y, z, RhoG] = Point;
+  const auto& [DirNo, SpreadingType, Delta, SpreadingParameter] = Spreading;
   CheckGrid(NF, fs, DirNo);
   TDynamicVector theta, weight;
   DirectionBins(DirNo, SpreadingType, Delta, Theta0, SpreadingParameter, theta, weight);

@@ -31,27 +31,39 @@ void DirectionBins(std::int32_t DirNo, std::int32_t SpreadingType, double Delta,
 // F div 2 - 1 (entry 0 and the rest 0). The same for every point and direction of one run.
 void GridWaveNumbers(std::int32_t F, double fs, double h, TDynamicVector& WaveNumbers);
 
+// The directional spreading of one sea: DirNo bins of equal angle over the mean direction +- Delta.
+struct TDirectionalSpreading {
+  std::int32_t DirNo = 0;           // direction bins
+  std::int32_t SpreadingType = 0;   // 0 cosine (s), else normal circular (A)
+  double Delta = 0.0;               // half width of the spread, rad
+  double SpreadingParameter = 0.0;  // s, or A
+};
+
+// One short-crested series. Point.Direction is the mean direction theta0, Point.SpecificWeight
+// rho g. Method 0: random phases, 1: two normal factors per component (see below).
+struct TShortCrestedInput {
+  std::int32_t Method = 0;
+  TSamplingPoint Point;
+  TDirectionalSpreading Spreading;
+  std::int32_t NOut = 0;  // samples of the series
+  std::int32_t F = 0;     // transform length
+};
+
 // Method 0: Randoms row i holds the phases of bin i (entry j for component j, at least F div 2
 // entries); method 1: the two normal factors of component j at entries 2j and 2j + 1 (at least F
 // entries). Series gets NOut values; beyond F samples it repeats with period F. WaveNumbers, when
 // given, must be GridWaveNumbers(F, fs, h). Returns false (Series unfinished) when Cancel is set.
-bool GenerateShortCrestedSeriesIFFT(std::int32_t Method, std::int32_t Quantity, std::int32_t NOut,
-                                    std::int32_t F, std::int32_t DirNo,
-                                    std::int32_t SpreadingType, double Delta, double fs, double h,
-                                    double Theta0, double SpreadingParameter, double x, double y,
-                                    double z, double RhoG, const TDynamicVector& S,
+bool GenerateShortCrestedSeriesIFFT(const TShortCrestedInput& In, const TDynamicVector& S,
                                     const TDynamicMatrix& Randoms, TDynamicVector& Series,
                                     const TDynamicVector* WaveNumbers = nullptr,
                                     fft_engine::TCancelFlag Cancel = {});
 
 // DirNo FIR kernels of NF taps: bin i's one-sided response A_ij T e^(i(psi0 - kx x - ky y)),
 // turned into a centred real kernel, scaled by sqrt(NF) and cosine-tapered (10 %, zero mean).
-void DesignShortCrestedWhiteNoiseFilters(std::int32_t Quantity, std::int32_t NF,
-                                         std::int32_t DirNo, std::int32_t SpreadingType,
-                                         double Delta, double fs, double h, double Theta0,
-                                         double SpreadingParameter, double x, double y, double z,
-                                         double RhoG, const TDynamicVector& S,
-                                         TDynamicMatrix& Filters,
+// Point.Direction is the mean direction theta0.
+void DesignShortCrestedWhiteNoiseFilters(const TSamplingPoint& Point,
+                                         const TDirectionalSpreading& Spreading, std::int32_t NF,
+                                         const TDynamicVector& S, TDynamicMatrix& Filters,
                                          const TDynamicVector* WaveNumbers = nullptr);
 
 // The component transfer T and phase shift psi0 of one quantity for a wave of frequency f, wave

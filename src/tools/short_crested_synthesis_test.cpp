@@ -99,10 +99,10 @@ TEST(GenerateShortCrestedSeriesIFFT, OneDirectionEqualsTheLongCrestedGenerator) 
     const TDynamicMatrix randoms = method == 0 ? Phases(3, 1, F / 2) : Normals(3, 1, F);
     for (int q : {0, 1, 2, 3, 5, 6, 7, 8}) {
       TDynamicVector shortCrested, longCrested;
-      ASSERT_TRUE(GenerateShortCrestedSeriesIFFT(method, q, N, F, 1, 1, Pi / 2, fs, h, 0.4, 3.0,
-                                                 1.5, -0.7, -0.5, RhoG, S, randoms,
-                                                 shortCrested));
-      CalcGCoefficients(method, q, N, F, fs, h, 0.4, 1.5, -0.7, -0.5, RhoG, S, randoms[0],
+      ASSERT_TRUE(GenerateShortCrestedSeriesIFFT(
+          {method, {q, fs, h, 0.4, 1.5, -0.7, -0.5, RhoG}, {1, 1, Pi / 2, 3.0}, N, F}, S, randoms,
+          shortCrested));
+      CalcGCoefficients(method, {q, fs, h, 0.4, 1.5, -0.7, -0.5, RhoG}, N, F, S, randoms[0],
                         longCrested);
       ASSERT_EQ(shortCrested.size(), longCrested.size());
       double scale = 0.0;
@@ -117,8 +117,9 @@ TEST(GenerateShortCrestedSeriesIFFT, RepeatsWithPeriodFBeyondFSamples) {
   const std::int32_t F = 256, N = 700;
   const TDynamicVector S = Jonswap(F, 2.0, 0.1, 3.0);
   TDynamicVector series;
-  ASSERT_TRUE(GenerateShortCrestedSeriesIFFT(0, 0, N, F, 5, 0, Pi / 2, 2.0, 3.0, 0.0, 10.0, 0.0,
-                                             0.0, 0.0, RhoG, S, Phases(1, 5, F / 2), series));
+  ASSERT_TRUE(GenerateShortCrestedSeriesIFFT(
+      {0, {0, 2.0, 3.0, 0.0, 0.0, 0.0, 0.0, RhoG}, {5, 0, Pi / 2, 10.0}, N, F}, S,
+      Phases(1, 5, F / 2), series));
   for (std::int32_t n = F; n < N; ++n) ASSERT_EQ(series[n], series[n - F]);
 }
 
@@ -127,8 +128,9 @@ TEST(GenerateShortCrestedSeriesIFFT, ZeroSpectrumGivesZeroAndPressureTheHydrosta
   const TDynamicVector S(F / 2, 0.0);
   TDynamicVector series;
   for (int q = 0; q <= 8; ++q) {
-    ASSERT_TRUE(GenerateShortCrestedSeriesIFFT(1, q, 50, F, 4, 0, Pi / 2, 1.0, 1.0, 0.0, 5.0, 0.0,
-                                               0.0, -0.4, RhoG, S, Normals(2, 4, F), series));
+    ASSERT_TRUE(GenerateShortCrestedSeriesIFFT(
+        {1, {q, 1.0, 1.0, 0.0, 0.0, 0.0, -0.4, RhoG}, {4, 0, Pi / 2, 5.0}, 50, F}, S,
+        Normals(2, 4, F), series));
     for (double v : series) ASSERT_EQ(v, q == 7 ? RhoG * 0.4 : 0.0);
   }
 }
@@ -143,8 +145,9 @@ TEST(GenerateShortCrestedSeriesIFFT, RandomPhaseComponentHasItsTargetAmplitude) 
   TDynamicVector S(F / 2, 0.0);
   S[j0] = 0.004;
   TDynamicVector series;
-  ASSERT_TRUE(GenerateShortCrestedSeriesIFFT(0, 1, F, F, 1, 0, Pi / 2, fs, h, theta, 10.0, 0.3,
-                                             0.2, z, RhoG, S, Phases(9, 1, F / 2), series));
+  ASSERT_TRUE(GenerateShortCrestedSeriesIFFT(
+      {0, {1, fs, h, theta, 0.3, 0.2, z, RhoG}, {1, 0, Pi / 2, 10.0}, F, F}, S, Phases(9, 1, F / 2),
+      series));
   const double k = 2 * Pi / LinearWaveLength(1 / f, h);
   const double T = std::cos(theta) * 2 * Pi * f * std::cosh(k * (z + h)) / std::sinh(k * h);
   const double amplitude = 2 * std::fabs(T) * std::sqrt(S[j0] / 2 * 1.0 * df);
@@ -159,8 +162,9 @@ TEST(GenerateShortCrestedSeriesIFFT, ShortCrestedSeaReproducesTheTargetSpectrum)
   double m0 = 0.0;
   for (double v : S) m0 += v * fs / F;
   TDynamicVector series;
-  ASSERT_TRUE(GenerateShortCrestedSeriesIFFT(0, 0, F, F, 36, 0, Pi / 2, fs, 1.0, 0.7, 15.0, 2.0,
-                                             3.0, 0.0, RhoG, S, Phases(11, 36, F / 2), series));
+  ASSERT_TRUE(GenerateShortCrestedSeriesIFFT(
+      {0, {0, fs, 1.0, 0.7, 2.0, 3.0, 0.0, RhoG}, {36, 0, Pi / 2, 15.0}, F, F}, S,
+      Phases(11, 36, F / 2), series));
   EXPECT_NEAR(Variance(series), m0, 0.05 * m0);
   EXPECT_NEAR(4 * std::sqrt(m0), Hm0, 0.02 * Hm0);
   // Peak of the band-averaged periodogram (bands of 64 lines).
@@ -194,10 +198,10 @@ TEST(DesignShortCrestedWhiteNoiseFilters, OneDirectionEqualsTheLongCrestedFilter
   const TDynamicVector S = Jonswap(NF, fs, 0.1, 1.5);
   for (int q : {0, 1, 4, 7}) {
     TDynamicMatrix filters;
-    DesignShortCrestedWhiteNoiseFilters(q, NF, 1, 0, Pi / 2, fs, h, 0.2, 10.0, 0.5, 0.1, -0.3, RhoG,
-                                        S, filters);
+    DesignShortCrestedWhiteNoiseFilters({q, fs, h, 0.2, 0.5, 0.1, -0.3, RhoG}, {1, 0, Pi / 2, 10.0},
+                                        NF, S, filters);
     TDynamicVector kernel;
-    DesignWhiteNoiseFilter(q, NF, fs, h, 0.2, 0.5, 0.1, -0.3, RhoG, S, kernel);
+    DesignWhiteNoiseFilter({q, fs, h, 0.2, 0.5, 0.1, -0.3, RhoG}, NF, S, kernel);
     ASSERT_EQ(filters.size(), 1u);
     double scale = 0.0;
     for (double v : kernel) scale = std::max(scale, std::fabs(v));
@@ -233,8 +237,8 @@ TEST(FilterWhiteNoise, WhiteNoiseThroughTheFiltersGivesTheTargetVariance) {
   double m0 = 0.0;
   for (double v : S) m0 += v * fs / NF;
   std::vector<TDynamicMatrix> kernels(1);
-  DesignShortCrestedWhiteNoiseFilters(0, NF, 8, 0, Pi / 2, fs, 2.0, 0.0, 10.0, 0.0, 0.0, 0.0, RhoG,
-                                      S, kernels[0]);
+  DesignShortCrestedWhiteNoiseFilters({0, fs, 2.0, 0.0, 0.0, 0.0, 0.0, RhoG}, {8, 0, Pi / 2, 10.0},
+                                      NF, S, kernels[0]);
   TRandomGenerator g(77);
   TDynamicMatrix series;
   ASSERT_TRUE(FilterWhiteNoise(g, kernels, N, series));

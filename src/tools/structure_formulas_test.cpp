@@ -228,9 +228,11 @@ TEST(CoreScaling, FroudeScaleOfTheModel) {
   in.Lambda = 40;
   const TCoreScalingOptions o;
   const TCoreScalingResults r = CalcCoreScaling(in, o);
-  double p = 0, d1 = 0, d2 = 0, um = 0;
-  CalcCoreFlowParameters(o.rho_w_M, o.ny_M, in.h / 40, in.Hs / 40, in.Tp / std::sqrt(40.0), r.D50M,
-                         in.n, in.AlphaM, in.BetaM, r.B1 / 40, r.B2 / 40, p, d1, d2, um);
+  TCoreFlow flow;
+  CalcCoreFlowParameters({o.rho_w_M, o.ny_M, in.h / 40, in.Hs / 40, in.Tp / std::sqrt(40.0), r.D50M,
+                          in.n, in.AlphaM, in.BetaM, r.B1 / 40, r.B2 / 40},
+                         flow);
+  const double um = flow.Um;
   EXPECT_NEAR(um, r.UmP / std::sqrt(40.0), 0.002 * r.UmP / std::sqrt(40.0));
   EXPECT_GT(r.CoreScale, 1.0);
 }

@@ -139,7 +139,7 @@ TEST(IrregularElevation, JonswapSeriesGivesHm0AndTp) {
   for (int i = 1; i < K / 2; ++i) m0 += S[i] * fs / K;
   TDynamicVector phases, eta;
   RandomPhasesFromSeed(K / 2, 12345, phases);
-  CalcGCoefficients(0, 0, K, K, fs, 1.0, 0.0, 0.0, 0.0, 0.0, 1e4, S, phases, eta);
+  CalcGCoefficients(0, {0, fs, 1.0, 0.0, 0.0, 0.0, 0.0, 1e4}, K, K, S, phases, eta);
   WriteBinaryDataFile(file, {eta});
   TElevationWorker w;
   w.PassParametersToThread(IrregularInput(file, fs, 1));
