@@ -2,8 +2,7 @@
 
 #include <exception>
 
-#include "datafiles/ascii_samples.h"
-#include "datafiles/binary_data_file.h"
+#include "datafiles/format_reader.h"
 #include "datafiles/kvx_channel_files.h"
 #include "types/errors.h"
 #include "types/number_text.h"
@@ -58,21 +57,8 @@ void TCalcSingleFileLoadSignal::CalcSingleFile() {
                                      .SubtractCustomOffset = CustomOffset,
                                      .Settings = settings_};
     TSampleReadResult read{.Data = Data, .Offset = Offset};
-    const bool kvx = FormatDataFile.rfind("BinaerGWK16Bit", 0) == 0;
-    if (FormatDataFile == "ASCII") {
-      ReadAsciiSamples(request, read, ProgressThisFileRead, StopWhenPossible);
-    } else if (FormatDataFile == "Binary") {
-      ReadBinarySamples(request, read, ProgressThisFileRead, StopWhenPossible);
-    } else if (kvx) {
-      if (const auto no = ChannelMissingFromTable(Channel, Gauge1ChannelNo)) {
-        throw EMarelogError("Channel " + IntToStr(*no) + " is not in the file's channel table");
-      }
-      TKVXReadOptions options = KVXReadOptions(Channel, Gauge1ChannelNo, KVXFormat);
-      options.CheckDeclaredSamples = true;
-      ReadKVXSamples(request, options, read, ProgressThisFileRead, StopWhenPossible);
-    } else {
-      throw EMarelogError("Unknown data file format " + FormatDataFile);
-    }
+    ReadSamplesOfFormat(FormatDataFile, request, Channel, KVXFormat, read, ProgressThisFileRead,
+                        StopWhenPossible);
     if (StopRequested()) {
       MarkCalcFailed();
     } else if (read.Error) {

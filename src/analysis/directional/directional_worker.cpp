@@ -9,8 +9,7 @@
 #include "analysis/directional/gauge_geometry.h"
 #include "analysis/shared/spectral_blocks.h"
 #include "analysis/shared/worker_status.h"
-#include "datafiles/ascii_samples.h"
-#include "datafiles/binary_data_file.h"
+#include "datafiles/format_reader.h"
 #include "datafiles/kvx_channel_files.h"
 #include "numeric/band_pass.h"
 #include "numeric/signal_checks.h"
@@ -284,21 +283,8 @@ void TCalcSingleFileInSeparateThread3DWaveAnalysis::CalcSingleFile() {
                                        .Scale = Input.LengthScale,
                                        .RemoveMean = true,
                                        .Settings = settings_};
-      if (Input.FormatDataFile == "ASCII") {
-        ReadAsciiSamples(request, read, ProgressThisFileRead, StopWhenPossible);
-      } else if (Input.FormatDataFile == "Binary") {
-        ReadBinarySamples(request, read, ProgressThisFileRead, StopWhenPossible);
-      } else if (Input.FormatDataFile.rfind("BinaerGWK16Bit", 0) == 0) {
-        if (const auto no = ChannelMissingFromTable(Input.Channel, channels)) {
-          throw EMarelogError("Channel " + IntToStr(*no) +
-                              " is not in the channel table of the data file.");
-        }
-        TKVXReadOptions kvx = KVXReadOptions(Input.Channel, channels, Input.KVXFormat);
-        kvx.CheckDeclaredSamples = true;
-        ReadKVXSamples(request, kvx, read, ProgressThisFileRead, StopWhenPossible);
-      } else {
-        throw EMarelogError("Unknown data file format " + Input.FormatDataFile + ".");
-      }
+      ReadSamplesOfFormat(Input.FormatDataFile, request, Input.Channel, Input.KVXFormat, read,
+                          ProgressThisFileRead, StopWhenPossible);
     } catch (const std::exception& e) {
       if (Terminated.load()) return TStepStatus::Stopped();
       return TStepStatus::Fail(StepErrorText("Error in reading data", e.what()));

@@ -11,8 +11,7 @@
 #include "analysis/reflection/reflection_worker.h"
 #include "analysis/reflection/regular_jobs.h"
 #include "analysis/shared/worker_status.h"
-#include "datafiles/ascii_samples.h"
-#include "datafiles/binary_data_file.h"
+#include "datafiles/format_reader.h"
 #include "datafiles/kvx_channel_files.h"
 #include "numeric/band_pass.h"
 #include "numeric/signal_checks.h"
@@ -144,21 +143,8 @@ void TCalcSingleFileInSeparateThreadReflectionAnalysis::CalcSingleFile() {
                                        .RemoveMean = true,
                                        .Settings = settings_};
       TSampleReadResult read{.Data = set.Data, .Offset = offsets};
-      if (Input.FormatDataFile == "ASCII") {
-        ReadAsciiSamples(request, read, ProgressThisFileRead, StopWhenPossible);
-      } else if (Input.FormatDataFile == "Binary") {
-        ReadBinarySamples(request, read, ProgressThisFileRead, StopWhenPossible);
-      } else if (Input.FormatDataFile.rfind("BinaerGWK16Bit", 0) == 0) {
-        if (const auto no = ChannelMissingFromTable(Input.Channel, channels)) {
-          throw EMarelogError("Channel " + IntToStr(*no) +
-                              " is not in the channel table of the data file");
-        }
-        TKVXReadOptions kvx = KVXReadOptions(Input.Channel, channels, Input.KVXFormat);
-        kvx.CheckDeclaredSamples = true;
-        ReadKVXSamples(request, kvx, read, ProgressThisFileRead, StopWhenPossible);
-      } else {
-        throw EMarelogError("Unknown data file format " + Input.FormatDataFile);
-      }
+      ReadSamplesOfFormat(Input.FormatDataFile, request, Input.Channel, Input.KVXFormat, read,
+                          ProgressThisFileRead, StopWhenPossible);
       set.N = read.N;
       set.Failed = read.Error;
       missing = std::move(read.Warning);
