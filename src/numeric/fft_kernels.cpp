@@ -35,66 +35,13 @@ inline Cx Twiddle(Cx a, Cx w) {
   }
 }
 
-constexpr double kSqrtHalf = 0.70710678118654752440;
-constexpr double kSin60 = 0.86602540378443864676;
-const double kC1 = std::cos(2.0 * std::numbers::pi / 5.0);
-const double kC2 = std::cos(4.0 * std::numbers::pi / 5.0);
-const double kS1 = std::sin(2.0 * std::numbers::pi / 5.0);
-const double kS2 = std::sin(4.0 * std::numbers::pi / 5.0);
+}  // namespace
+}  // namespace fft_engine::kernels
 
-template <int R, bool Inv>
-inline void Butterfly(Cx* x) {
-  if constexpr (R == 2) {
-    const Cx a = x[0];
-    x[0] = a + x[1];
-    x[1] = a - x[1];
-  } else if constexpr (R == 3) {
-    const Cx t1 = x[1] + x[2];
-    const Cx t2 = x[0] - t1 * 0.5;
-    const Cx t3 = RotMinusI<Inv>(x[1] - x[2]) * kSin60;
-    x[0] = x[0] + t1;
-    x[1] = t2 + t3;
-    x[2] = t2 - t3;
-  } else if constexpr (R == 4) {
-    const Cx a0 = x[0] + x[2], a1 = x[0] - x[2];
-    const Cx a2 = x[1] + x[3], a3 = RotMinusI<Inv>(x[1] - x[3]);
-    x[0] = a0 + a2;
-    x[2] = a0 - a2;
-    x[1] = a1 + a3;
-    x[3] = a1 - a3;
-  } else if constexpr (R == 5) {
-    const Cx a1 = x[1] + x[4], b1 = x[1] - x[4];
-    const Cx a2 = x[2] + x[3], b2 = x[2] - x[3];
-    const Cx r1 = x[0] + a1 * kC1 + a2 * kC2;
-    const Cx r2 = x[0] + a1 * kC2 + a2 * kC1;
-    const Cx i1 = RotMinusI<Inv>(b1 * kS1 + b2 * kS2);
-    const Cx i2 = RotMinusI<Inv>(b1 * kS2 - b2 * kS1);
-    x[0] = x[0] + a1 + a2;
-    x[1] = r1 + i1;
-    x[4] = r1 - i1;
-    x[2] = r2 + i2;
-    x[3] = r2 - i2;
-  } else if constexpr (R == 8) {
-    // Two 4-point transforms of the even and odd elements, joined with the powers of w8.
-    Cx e[4] = {x[0], x[2], x[4], x[6]};
-    Cx o[4] = {x[1], x[3], x[5], x[7]};
-    Butterfly<4, Inv>(e);
-    Butterfly<4, Inv>(o);
-    const Cx o1 = RotMinusI<Inv>(o[1]);  // o1 * w8 = (o1 - i o1)/sqrt2 forward
-    const Cx w1 = (o[1] + o1) * kSqrtHalf;
-    const Cx w2 = RotMinusI<Inv>(o[2]);
-    const Cx o3 = RotMinusI<Inv>(o[3]);  // o3 * w8^3 = (-o3 - i o3)/sqrt2 forward
-    const Cx w3 = (o3 - o[3]) * kSqrtHalf;
-    x[0] = e[0] + o[0];
-    x[4] = e[0] - o[0];
-    x[1] = e[1] + w1;
-    x[5] = e[1] - w1;
-    x[2] = e[2] + w2;
-    x[6] = e[2] - w2;
-    x[3] = e[3] + w3;
-    x[7] = e[3] - w3;
-  }
-}
+#include "numeric/fft_butterflies.h"
+
+namespace fft_engine::kernels {
+namespace {
 
 template <int R, bool Inv, bool Scaled>
 void PassFixed(const Cx* in, Cx* out, const Cx* tw, std::size_t mp, std::size_t kk, double s) {

@@ -8,6 +8,11 @@
 #include "numeric/fft_kernels.h"
 
 #if defined(__x86_64__) && defined(__GNUC__)
+#if !defined(__clang__)
+// GCC 12's _mm512_shuffle_f64x2 starts from an undefined register and warns that it may be used
+// uninitialized; every lane of it is overwritten.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <immintrin.h>
 
 #if defined(__clang__)
@@ -60,65 +65,13 @@ inline V4 Twiddle(V4 a, const W4& w) {
 inline V4 Load4(const TComplex* p) { return {_mm512_loadu_pd(&p->re)}; }
 inline void Store4(TComplex* p, V4 a) { _mm512_storeu_pd(&p->re, a.v); }
 
-constexpr double kSqrtHalf = 0.70710678118654752440;
-constexpr double kSin60 = 0.86602540378443864676;
-// cos and sin of 2 pi / 5 and 4 pi / 5 as the other kernel sets have them (literals: no code of
-// this file runs before the processor has been checked).
-constexpr double kC1 = 0x1.3c6ef372fe950p-2;
-constexpr double kC2 = -0x1.9e3779b97f4a7p-1;
-constexpr double kS1 = 0x1.e6f0e134454ffp-1;
-constexpr double kS2 = 0x1.2cf2304755a5fp-1;
+}  // namespace
+}  // namespace fft_engine::kernels
 
-template <int R, bool Inv>
-inline void Butterfly(V4* x) {
-  if constexpr (R == 2) {
-    const V4 a = x[0];
-    x[0] = a + x[1];
-    x[1] = a - x[1];
-  } else if constexpr (R == 3) {
-    const V4 t1 = x[1] + x[2];
-    const V4 t2 = x[0] - t1 * 0.5;
-    const V4 t3 = RotMinusI<Inv>(x[1] - x[2]) * kSin60;
-    x[0] = x[0] + t1;
-    x[1] = t2 + t3;
-    x[2] = t2 - t3;
-  } else if constexpr (R == 4) {
-    const V4 a0 = x[0] + x[2], a1 = x[0] - x[2];
-    const V4 a2 = x[1] + x[3], a3 = RotMinusI<Inv>(x[1] - x[3]);
-    x[0] = a0 + a2;
-    x[2] = a0 - a2;
-    x[1] = a1 + a3;
-    x[3] = a1 - a3;
-  } else if constexpr (R == 5) {
-    const V4 a1 = x[1] + x[4], b1 = x[1] - x[4];
-    const V4 a2 = x[2] + x[3], b2 = x[2] - x[3];
-    const V4 r1 = x[0] + a1 * kC1 + a2 * kC2;
-    const V4 r2 = x[0] + a1 * kC2 + a2 * kC1;
-    const V4 i1 = RotMinusI<Inv>(b1 * kS1 + b2 * kS2);
-    const V4 i2 = RotMinusI<Inv>(b1 * kS2 - b2 * kS1);
-    x[0] = x[0] + a1 + a2;
-    x[1] = r1 + i1;
-    x[4] = r1 - i1;
-    x[2] = r2 + i2;
-    x[3] = r2 - i2;
-  } else if constexpr (R == 8) {
-    V4 e[4] = {x[0], x[2], x[4], x[6]};
-    V4 o[4] = {x[1], x[3], x[5], x[7]};
-    Butterfly<4, Inv>(e);
-    Butterfly<4, Inv>(o);
-    const V4 w1 = (o[1] + RotMinusI<Inv>(o[1])) * kSqrtHalf;
-    const V4 w2 = RotMinusI<Inv>(o[2]);
-    const V4 w3 = (RotMinusI<Inv>(o[3]) - o[3]) * kSqrtHalf;
-    x[0] = e[0] + o[0];
-    x[4] = e[0] - o[0];
-    x[1] = e[1] + w1;
-    x[5] = e[1] - w1;
-    x[2] = e[2] + w2;
-    x[6] = e[2] - w2;
-    x[3] = e[3] + w3;
-    x[7] = e[3] - w3;
-  }
-}
+#include "numeric/fft_butterflies.h"
+
+namespace fft_engine::kernels {
+namespace {
 
 // A pass with K a multiple of 4.
 template <int R, bool Inv, bool Scaled>
