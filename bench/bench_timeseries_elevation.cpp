@@ -26,6 +26,7 @@
 #include "numeric/standard_spectra.h"
 #include "numeric/synthesis.h"
 #include "numeric/zero_crossing.h"
+#include "types/heap_floor.h"
 
 namespace {
 
@@ -220,6 +221,11 @@ double PythonSeconds(const std::filesystem::path& script) {
 BENCHMARK(BM_ElevationFile16Channels1h100Hz)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
+  // The allocator as the program sets it at start; MARELOG_BENCH_DEFAULT_HEAP=1 measures glibc's
+  // defaults.
+  const bool defaultHeap = std::getenv("MARELOG_BENCH_DEFAULT_HEAP") != nullptr;
+  if (!defaultHeap) KeepLargeArraysInTheHeap();
+  std::printf("heap: %s\n", defaultHeap ? "glibc defaults" : "as the program sets it");
   WriteDataFile();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
