@@ -116,6 +116,10 @@ void ReadBinary(const std::filesystem::path& fileName,
     std::int32_t n = 0;
     s.ReadInteger(n);
     s.CheckCount(n, kMinStepBytes);
+    if (n > kMaxPostAnalysisSteps) {
+      error = true;
+      return;
+    }
     TBinaryReader reader{s, version};
     for (std::int32_t i = 0; i < n; ++i) {
       options.emplace_back();
@@ -146,6 +150,10 @@ void ReadText(const std::filesystem::path& fileName,
     std::int32_t n = 0;
     TextReadInteger(f, n);
     f.CheckCount(n);
+    if (n > kMaxPostAnalysisSteps) {
+      error = true;
+      return;
+    }
     TTextReader reader{f};
     for (std::int32_t i = 0; i < n; ++i) {
       options.emplace_back();

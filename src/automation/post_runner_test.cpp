@@ -23,17 +23,20 @@ struct TRun {
   std::vector<std::pair<std::string, std::vector<std::string>>> programs;
   std::string data = (dir / "t001.dat").string();
   std::string out = (dir / "out").string();
+  bool confirmPrograms = true;
   TRun() {
     fs::create_directories(out);
     WriteFileBytes(data, "samples\n");
   }
   std::shared_ptr<TPostProcessDataAcquisition> Runner(
       const TDynamicVectorDataAcqPostAnalysisOptions& steps) {
-    return TPostProcessDataAcquisition::Create(
+    auto runner = TPostProcessDataAcquisition::Create(
         steps, workers, &reports, [this](const std::string& p, const std::vector<std::string>& a) {
           programs.emplace_back(p, a);
           return true;
         });
+    if (confirmPrograms) runner->AllowPrograms(PermitPostPrograms(steps));
+    return runner;
   }
   TTimeSeriesAnalysisResultsInputWaveElevationRecord Elevation() const {
     TTimeSeriesAnalysisResultsInputWaveElevationRecord r;

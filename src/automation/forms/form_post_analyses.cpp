@@ -1,4 +1,5 @@
 #include "automation/forms/form_post_analyses.h"
+#include "automation/forms/post_program_settings.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -783,6 +784,9 @@ TPostAnalysesOpenResult TFormPostAnalyses::OpenProject(const std::string& FileNa
   }
   Steps.SetSteps(read);
   RefreshRows();
+  // A project that starts programs is confirmed once for its content; the answer is kept in
+  // the settings, where the acquisition finds it when the project is chosen for a series.
+  if (ShowErrorMessages) ConfirmPostProgramsWithUser(read);
 
   if (!Error) return TPostAnalysesOpenResult::Opened;
   if (newer && !ShowErrorMessages) return TPostAnalysesOpenResult::Opened;
