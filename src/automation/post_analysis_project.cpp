@@ -184,6 +184,11 @@ void ReadPostAnalysisOptions(const std::filesystem::path& FileName, std::int32_t
   Error = false;
   NewerVersion = false;
   Options.clear();
+  // A FIFO or a device would block the reader or feed it without end.
+  std::error_code ec;
+  const auto status = std::filesystem::status(FileName, ec);
+  if (!ec && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
+    throw EFileIOError(FileName.string() + " is not a regular file");
   if (Format == 0)
     ReadBinary(FileName, Options, ProjectFormat, NewerVersion, Error, Version);
   else

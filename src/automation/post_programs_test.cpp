@@ -216,6 +216,18 @@ TEST(PostPrograms, StepProjectsThatAreNotRegularFilesEndTheFileAtOnce) {
     EXPECT_FALSE(r.Completed);
     EXPECT_NE(r.Error.find("not a regular file"), std::string::npos) << project << ": " << r.Error;
   }
+  // The post-analysis project itself, in both forms.
+  for (const std::string project : {std::string("/dev/zero"), fifo})
+    for (const std::int32_t format : {0, 1}) {
+      TDynamicVectorDataAcqPostAnalysisOptions read;
+      std::int32_t projectFormat = 0;
+      bool newer = false, error = false;
+      double version = 0.0;
+      EXPECT_THROW(ReadPostAnalysisOptions(project, format, false, read, projectFormat, newer,
+                                           error, version),
+                   EFileIOError)
+          << project;
+    }
   // The data file itself must be a regular file too.
   const auto r = t.Runner({Step(t.dir / "x.MGP", post_step::kFiltering)})->RunPostAnalyses(fifo);
   EXPECT_FALSE(r.Completed);

@@ -495,7 +495,7 @@ TEST(GenerateSeries, ARecordShorterThanItsBlockSaysHowMuchHm0FallsShort) {
   s.Tp = "12";
   s.WaterDepthIrregular = "30";
   s.SampleFreq = "2";
-  s.SampleDuration = "200";  // 400 samples, some 17 peak periods
+  s.SampleDuration = "24";  // 48 samples, two peak periods
   s.Options.AutomaticLongCrestedRandomPhaseFFTSize = false;
   s.Options.LongCrestedRandomPhaseFFTSizeDefault = 16384;
   AddPoint(s, "Wave Elevations (eta)", "Total", "0", "0", "");
@@ -523,7 +523,7 @@ TEST(GenerateSeries, ARecordShorterThanItsBlockSaysHowMuchHm0FallsShort) {
   }
   EXPECT_NEAR(std::sqrt(kept), 1.0 - shortfall, 0.02);
 
-  s.Options.LongCrestedRandomPhaseFFTSizeDefault = 400;
+  s.Options.LongCrestedRandomPhaseFFTSizeDefault = 48;
   TRandomGenerator h(3);
   EXPECT_EQ(GenerateSeries(GenerationConfigOfState(s, 9.816), h, fb).Message, "");
 }
