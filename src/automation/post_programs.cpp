@@ -69,7 +69,8 @@ std::string ResolvePostProgram(const std::string& Program) {
   return ResolvePostProgram(Program, path ? path : "");
 }
 
-std::vector<TPostProgramCall> PostProgramCalls(const TDynamicVectorDataAcqPostAnalysisOptions& Steps) {
+std::vector<TPostProgramCall> PostProgramCalls(
+    const TDynamicVectorDataAcqPostAnalysisOptions& Steps) {
   std::vector<TPostProgramCall> calls;
   for (std::size_t i = 0; i < Steps.size(); ++i) {
     const auto& s = Steps[i];

@@ -59,7 +59,8 @@ std::string ResolvePostProgram(const std::string& Program, const std::string& Pa
 std::string ResolvePostProgram(const std::string& Program);
 
 // The program steps of a project with their resolved files and argument vectors.
-std::vector<TPostProgramCall> PostProgramCalls(const TDynamicVectorDataAcqPostAnalysisOptions& Steps);
+std::vector<TPostProgramCall> PostProgramCalls(
+    const TDynamicVectorDataAcqPostAnalysisOptions& Steps);
 
 // The fingerprint of a project's content together with the files its programs resolve to: a
 // change of any step, or a program name that now resolves elsewhere, asks again.

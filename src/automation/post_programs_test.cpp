@@ -1,12 +1,12 @@
 #include "automation/post_programs.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
-#include <fcntl.h>
 #include <future>
 
 #include "automation/post_test_support.h"
@@ -27,8 +27,8 @@ struct TScripted : TUserPrompt {
 
 void MakeExecutable(const fs::path& file, bool executable = true) {
   WriteFileBytes(file, "#!/bin/sh\nexit 0\n");
-  fs::permissions(file,
-                  executable ? fs::perms::owner_all : fs::perms::owner_read | fs::perms::owner_write);
+  fs::permissions(
+      file, executable ? fs::perms::owner_all : fs::perms::owner_read | fs::perms::owner_write);
 }
 
 TDataAcqPostAnalysisOptions Program(const std::string& file, const std::string& args) {
@@ -71,10 +71,10 @@ TEST(PostPrograms, NamesResolveToAbsoluteFilesAndTheCurrentFolderIsNeverSearched
     std::string program, path, expected;
   } cases[] = {
       {"/usr/bin/../bin/prog", "", "/usr/bin/prog"},  // absolute: as it is, normalised
-      {"tool", bin + ":" + other, bin + "/tool"},      // first folder that has it
+      {"tool", bin + ":" + other, bin + "/tool"},     // first folder that has it
       {"tool", other + ":" + bin, other + "/tool"},
-      {"plain", other, ""},                         // present but not executable
-      {"local", ":.:" + bin, ""},                   // empty and relative entries: never searched
+      {"plain", other, ""},        // present but not executable
+      {"local", ":.:" + bin, ""},  // empty and relative entries: never searched
       {"missing", bin, ""},
       {"./local", bin, (dir / "cwd" / "local").string()},  // a folder in the name: from here
       {"", bin, ""},
@@ -148,9 +148,8 @@ TEST(PostPrograms, TheRunnerStartsOnlyConfirmedProgramsByTheirAbsolutePath) {
   TMemoryPostProgramApprovals approvals;
   auto changed = steps;
   changed[0].ExeArguments = "--delete [FILENAME]";
-  const TPostProgramPermit permits[] = {TPostProgramPermit{},
-                                        ConfirmPostPrograms(steps, no, approvals),
-                                        PermitPostPrograms(changed)};
+  const TPostProgramPermit permits[] = {
+      TPostProgramPermit{}, ConfirmPostPrograms(steps, no, approvals), PermitPostPrograms(changed)};
   for (const auto& permit : permits) {
     auto runner = t.Runner(steps);
     runner->AllowPrograms(permit);
@@ -185,7 +184,8 @@ TEST(PostPrograms, ShellTextStaysLiteralAndAFileNameNeverBecomesAnOption) {
       {"[FILENAME]", "-x", {"./-x"}},
       {"--in=[FILENAME]", "--help", {"--in=./--help"}},
       {"[FILENAME]", "/data/-x", {"/data/-x"}},
-      {"\"a; rm -rf /\" $(touch p) `touch q` | > < &", "f",
+      {"\"a; rm -rf /\" $(touch p) `touch q` | > < &",
+       "f",
        {"a; rm -rf /", "$(touch", "p)", "`touch", "q`", "|", ">", "<", "&"}},
       {"[FILENAME]", "t;$(id)`id`.dat", {"t;$(id)`id`.dat"}},
   };
@@ -200,8 +200,8 @@ TEST(PostPrograms, StepProjectsThatAreNotRegularFilesEndTheFileAtOnce) {
   const std::string fifo = (t.dir / "steps.fifo").string();
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   fs::create_directories(t.dir / "folder.MGP");
-  for (const std::string project : {std::string("/dev/zero"), fifo,
-                                    (t.dir / "folder.MGP").string()}) {
+  for (const std::string project :
+       {std::string("/dev/zero"), fifo, (t.dir / "folder.MGP").string()}) {
     auto runner = t.Runner({Step(project, post_step::kFiltering)});
     auto done = std::async(std::launch::async, [&] { return runner->RunPostAnalyses(data); });
     if (done.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {

@@ -444,9 +444,8 @@ TPostFileOutcome TPostProcessDataAcquisition::RunPostAnalyses(const std::string&
 
   try {
     if (n > static_cast<std::size_t>(kMaxPostAnalysisSteps))
-      throw TEndOfFile{"The post-analysis project holds " +
-                       IntToStr(static_cast<std::int64_t>(n)) + " steps; at most " +
-                       IntToStr(kMaxPostAnalysisSteps) + " can be run"};
+      throw TEndOfFile{"The post-analysis project holds " + IntToStr(static_cast<std::int64_t>(n)) +
+                       " steps; at most " + IntToStr(kMaxPostAnalysisSteps) + " can be run"};
     {
       std::error_code ec;
       const auto st = fs::status(DataFileName, ec);
@@ -492,10 +491,11 @@ TPostFileOutcome TPostProcessDataAcquisition::RunPostAnalyses(const std::string&
                   return c.Step == so.Step && c.Program == step.MGPFileName &&
                          c.ExeArguments == step.ExeArguments && c.ResolvedProgram.empty();
                 });
-            so.Text = known ? "The program " + step.MGPFileName + " was not found; it was not started"
-                            : "The program " + step.MGPFileName +
-                                  " was not confirmed for this post-analysis project; it was not "
-                                  "started";
+            so.Text = known
+                          ? "The program " + step.MGPFileName + " was not found; it was not started"
+                          : "The program " + step.MGPFileName +
+                                " was not confirmed for this post-analysis project; it was not "
+                                "started";
             break;
           }
           const auto args = PostProgramArguments(step.ExeArguments, input);

@@ -257,7 +257,10 @@ TEST(GaugeCalibration, AbsurdPositionsAndSignalsAreAFitError) {
   const struct {
     const char* position;
     double mean;
-  } cases[] = {{"1e308", 2.0}, {"-1e308", 2.0}, {"1e7", 2.0}, {"0.1", 1e300},
+  } cases[] = {{"1e308", 2.0},
+               {"-1e308", 2.0},
+               {"1e7", 2.0},
+               {"0.1", 1e300},
                {"0.1", std::numeric_limits<double>::infinity()}};
   for (const auto& c : cases)
     for (const char* order : {"1", "2"}) {

@@ -2,9 +2,10 @@
 // The fit of one wave gauge: the mean signal at N known positions is fitted by a polynomial that
 // gives the position from the signal (each point counted once, so the adjusted R² has N - order
 // - 1 degrees of freedom), written as a calibration expression in X with 15 significant digits
-// per coefficient (what is applied to the data is what was fitted), with the adjusted R², the points the calibration
-// report prints and a warning level from the fit and the spread of the signals. Shared by the
-// Wave Gauge Calibration component and the gauge calibration of the acquisition set-up.
+// per coefficient (what is applied to the data is what was fitted), with the adjusted R², the
+// points the calibration report prints and a warning level from the fit and the spread of the
+// signals. Shared by the Wave Gauge Calibration component and the gauge calibration of the
+// acquisition set-up.
 #include <cstdint>
 #include <string>
 #include <vector>

@@ -418,17 +418,18 @@ TGenerationOutcome GenerateSeries(const TGenerationConfig& Config, TRandomGenera
   for (std::size_t p = 0; p < Config.Points.size(); ++p) {
     const TGenerationPoint& point = Config.Points[p];
     if (point.Quantity != 0 && point.z < -depth)
-      throw EMarelogError("Output point " + std::to_string(p + 1) + " lies below the bed: z = " +
-                          FloatToStrGeneral(point.z) + " m with a water depth of " +
-                          FloatToStrGeneral(depth) + " m");
+      throw EMarelogError("Output point " + std::to_string(p + 1) +
+                          " lies below the bed: z = " + FloatToStrGeneral(point.z) +
+                          " m with a water depth of " + FloatToStrGeneral(depth) + " m");
   }
   TGenerationOutcome out;
   try {
     out = Config.WaveType == 0 ? RegularBranch(Config, Generator, Feedback)
                                : IrregularBranch(Config, Generator, Feedback);
   } catch (const std::bad_alloc&) {
-    throw EMarelogError("Not enough memory for the time series. Shorten it or lower the FFT "
-                        "block size, the number of directions or the number of points.");
+    throw EMarelogError(
+        "Not enough memory for the time series. Shorten it or lower the FFT "
+        "block size, the number of directions or the number of points.");
   }
   if (out.End != TGenerationEnd::Finished) return out;
   for (std::size_t p = 0; p < out.Series.size(); ++p)
@@ -521,8 +522,9 @@ bool WriteGeneratedDataFile(const std::filesystem::path& FileName, const TGenera
       double v = Series[p][n];
       if (c.Points[p].NoiseLevel > 0.0) v += GaussianWhiteNoise(Generator) * amplitude[p];
       if (!std::isfinite(v))
-        throw EMarelogError("Output point " + std::to_string(p + 1) +
-                            ": a sample with its noise is not a finite number; nothing was written");
+        throw EMarelogError(
+            "Output point " + std::to_string(p + 1) +
+            ": a sample with its noise is not a finite number; nothing was written");
       if (p > 0) buffer += '\t';
       buffer += GeneratedSampleText(v);
     }

@@ -360,7 +360,11 @@ TEST(GenerateSeries, HostileSizesAndPointsAreRefusedWithAMessage) {
     const char* message;
   };
   const TCase cases[] = {
-      {"3e8 samples", [](TGeneratorState& s) { s.SampleFreq = "10000"; s.SampleDuration = "30000"; },
+      {"3e8 samples",
+       [](TGeneratorState& s) {
+         s.SampleFreq = "10000";
+         s.SampleDuration = "30000";
+       },
        "GB of memory"},
       {"3e8 samples, regular, 40 points",
        [](TGeneratorState& s) {

@@ -324,7 +324,6 @@ TEST(ConsolePostAnalysis, ProgramStepsGetTheirArgumentsLiterallyWithoutAShell) {
   while (!fs::exists(out) && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   ASSERT_TRUE(fs::exists(out)) << "the program did not run";
-  EXPECT_EQ(ReadFileBytes(out),
-            data + "\n;touch pwned1\n$(touch pwned2)\n`touch pwned3`\n");
+  EXPECT_EQ(ReadFileBytes(out), data + "\n;touch pwned1\n$(touch pwned2)\n`touch pwned3`\n");
   for (const char* f : {"pwned1", "pwned2", "pwned3"}) EXPECT_FALSE(fs::exists(dir / f)) << f;
 }

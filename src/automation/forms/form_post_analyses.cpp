@@ -1,5 +1,4 @@
 #include "automation/forms/form_post_analyses.h"
-#include "automation/forms/post_program_settings.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -13,6 +12,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "automation/forms/post_program_settings.h"
 #include "automation/post_analysis_project.h"
 #include "datafiles/file_list.h"
 #include "datafiles/forms/data_file_host.h"

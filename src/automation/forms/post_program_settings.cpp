@@ -30,6 +30,7 @@ TPostProgramApprovals& PostProgramApprovals() {
   return store;
 }
 
-TPostProgramPermit ConfirmPostProgramsWithUser(const TDynamicVectorDataAcqPostAnalysisOptions& Steps) {
+TPostProgramPermit ConfirmPostProgramsWithUser(
+    const TDynamicVectorDataAcqPostAnalysisOptions& Steps) {
   return ConfirmPostPrograms(Steps, UiPrompt(), PostProgramApprovals());
 }

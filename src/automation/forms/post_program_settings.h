@@ -15,4 +15,5 @@ TPostProgramApprovals& PostProgramApprovals();
 // The question of ConfirmPostPrograms asked with the program's message boxes and answered from
 // the settings: what the acquisition window calls when a post-analysis project is chosen for a
 // series, before handing the permit to its runner (TPostProcessDataAcquisition::AllowPrograms).
-TPostProgramPermit ConfirmPostProgramsWithUser(const TDynamicVectorDataAcqPostAnalysisOptions& Steps);
+TPostProgramPermit ConfirmPostProgramsWithUser(
+    const TDynamicVectorDataAcqPostAnalysisOptions& Steps);
