@@ -217,7 +217,7 @@ TEST(PostPrograms, StepProjectsThatAreNotRegularFilesEndTheFileAtOnce) {
     EXPECT_NE(r.Error.find("not a regular file"), std::string::npos) << project << ": " << r.Error;
   }
   // The post-analysis project itself, in both forms.
-  for (const std::string project : {std::string("/dev/zero"), fifo})
+  for (const std::string& project : {std::string("/dev/zero"), fifo})
     for (const std::int32_t format : {0, 1}) {
       TDynamicVectorDataAcqPostAnalysisOptions read;
       std::int32_t projectFormat = 0;

@@ -219,9 +219,12 @@ TEST(PostRunner, AStepWhoseWorkerRaisesFailsAndTheRunGoesOn) {
   } raising;
   WriteModifyProject(t.dir / "mod.MGP", ".mod.dat");
   auto exe = Step("/bin/true", post_step::kExternalProgram);
+  const TDynamicVectorDataAcqPostAnalysisOptions steps = {
+      Step(t.dir / "mod.MGP", post_step::kModifySignals), exe};
   auto runner = TPostProcessDataAcquisition::Create(
-      {Step(t.dir / "mod.MGP", post_step::kModifySignals), exe}, raising, nullptr,
+      steps, raising, nullptr,
       [](const std::string&, const std::vector<std::string>&) { return true; });
+  runner->AllowPrograms(PermitPostPrograms(steps));
   const auto r = runner->RunPostAnalyses(t.data);
   ASSERT_TRUE(r.Completed);
   EXPECT_FALSE(r.Steps[0].Succeeded);
@@ -292,13 +295,15 @@ TEST(PostRunner, FilteringStepWritesTheFilteredFileThatTheNextStepReads) {
   auto exe = Step("/bin/true", post_step::kExternalProgram, 1);
   TLandedPostAnalysisWorkers landed;
   std::vector<std::vector<std::string>> started;
+  const TDynamicVectorDataAcqPostAnalysisOptions steps = {
+      Step(t.dir / "filt.MGP", post_step::kFiltering), exe,
+      Step(t.dir / "nostore.MGP", post_step::kFiltering)};
   auto runner = TPostProcessDataAcquisition::Create(
-      {Step(t.dir / "filt.MGP", post_step::kFiltering), exe,
-       Step(t.dir / "nostore.MGP", post_step::kFiltering)},
-      landed, nullptr, [&](const std::string&, const std::vector<std::string>& a) {
+      steps, landed, nullptr, [&](const std::string&, const std::vector<std::string>& a) {
         started.push_back(a);
         return true;
       });
+  runner->AllowPrograms(PermitPostPrograms(steps));
   const auto r = runner->RunPostAnalyses(t.data);
   ASSERT_TRUE(r.Completed) << r.Error;
   ASSERT_EQ(r.Steps.size(), 3u);

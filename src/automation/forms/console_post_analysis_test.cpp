@@ -315,7 +315,7 @@ TEST(ConsolePostAnalysis, ProgramStepsGetTheirArgumentsLiterallyWithoutAShell) {
   const std::string project = (dir / "steps.mgp").string();
   SavePostAnalysisProject(project, 0, {step});
   const fs::path cwd = fs::current_path();
-  fs::current_path(dir);
+  fs::current_path(dir.path());
   const int code = RunCommandLinePostAnalysis(project, "-x.dat");
   fs::current_path(cwd);
   EXPECT_EQ(code, kPostAnalysisExitOk);
