@@ -25,7 +25,7 @@ inline constexpr std::int32_t kCriticalWarning = 2;
 std::string CalibrationText(const std::vector<double>& Coefficients);
 
 // The same with each coefficient in the shortest text of at most 15 significant digits (within
-// a relative 5e-16 of it): the function text that is stored and applied to the data.
+// a relative 5e-15 of it): the function text that is stored and applied to the data.
 std::string CalibrationTextFull(const std::vector<double>& Coefficients);
 
 // The largest magnitude of a position (m) or a mean signal (V) that a fit takes: beyond it the

@@ -71,7 +71,7 @@ TEST(GaugeFit, TheFunctionTextRoundTripsThroughTheExpressionParser) {
   EXPECT_EQ(CalibrationTextFull({0.1, 2.0, 1e-7}), "0.1*X^2+2*X+1E-7");
   const double third = 1.0 / 3.0;
   const auto back = Apply(CalibrationTextFull({third, 0.0}), {3.0});
-  EXPECT_NEAR(back[0], 1.0, 1e-15);
+  EXPECT_NEAR(back[0], 1.0, 5e-15);  // 15 significant digits
 }
 
 // The adjusted R² of a straight line through N points, each counted once:

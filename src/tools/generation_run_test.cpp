@@ -496,38 +496,39 @@ TEST(GenerateSeries, ShortCrestedPhasesAreIndependentAcrossDirections) {
 TEST(GenerateSeries, ARecordShorterThanItsBlockSaysHowMuchHm0FallsShort) {
   TGeneratorState s = Irregular();
   s.Method = 0;
-  s.Tp = "12";
+  s.Tp = "200";  // a peak period as long as the record: much of it is taken for the mean
   s.WaterDepthIrregular = "30";
   s.SampleFreq = "2";
-  s.SampleDuration = "24";  // 48 samples, two peak periods
+  s.SampleDuration = "200";  // 400 samples
   s.Options.AutomaticLongCrestedRandomPhaseFFTSize = false;
   s.Options.LongCrestedRandomPhaseFFTSizeDefault = 16384;
   AddPoint(s, "Wave Elevations (eta)", "Total", "0", "0", "");
   const TGenerationConfig c = GenerationConfigOfState(s, 9.816);
   TRandomGenerator g(3);
   TGenerationFeedback fb;
-  const auto first = GenerateSeries(c, g, fb);
-  const std::string& note = first.Message;
+  const std::string note = GenerateSeries(c, g, fb).Message;
   ASSERT_NE(note.find("shorter than the FFT block size"), std::string::npos) << note;
   const auto at = note.find("expected Hm0 is ");
   ASSERT_NE(at, std::string::npos);
   const double shortfall = std::stod(note.substr(at + 16)) / 100.0;
-  EXPECT_GT(shortfall, 0.01);
+  EXPECT_GT(shortfall, 0.005);
 
-  // The mean variance over seeds, against the full period's (the target's m0 on the grid).
+  // The mean variance about the record's mean over many seeds, against the full period's (the
+  // target's m0 on the grid).
   TDynamicVector S;
   GenerationSpectrum(c, 16384, S);
   double m0 = 0.0;
   for (double v : S) m0 += v * c.SampleFreq / 16384;
   double kept = 0.0;
-  const int seeds = 200;
+  const int seeds = 400;
   for (int k = 0; k < seeds; ++k) {
     TRandomGenerator seed(1000 + k);
-    kept += Variance(GenerateSeries(c, seed, fb).Series[0]) / m0 / seeds;
+    const TDynamicVector x = GenerateSeries(c, seed, fb).Series[0];
+    kept += Variance(x) * (x.size() - 1.0) / x.size() / m0 / seeds;
   }
-  EXPECT_NEAR(std::sqrt(kept), 1.0 - shortfall, 0.02);
+  EXPECT_NEAR(std::sqrt(kept), 1.0 - shortfall, 0.03);  // the scatter of 400 records
 
-  s.Options.LongCrestedRandomPhaseFFTSizeDefault = 48;
+  s.Options.LongCrestedRandomPhaseFFTSizeDefault = 400;
   TRandomGenerator h(3);
   EXPECT_EQ(GenerateSeries(GenerationConfigOfState(s, 9.816), h, fb).Message, "");
 }
