@@ -458,12 +458,13 @@ TEST(GenerateSeries, ShortCrestedPhasesAreIndependentAcrossDirections) {
   s.Crest = 1;
   s.Method = 0;
   s.SampleDuration = "6553.6";  // one whole block of 65536 samples
-  s.Options.DirNo = 16;
+  s.Options.DirNo = 32;
   s.SpreadingParameter = "10";
+  // A gauge array of 1 m spacing: locked phases show most where the points are close.
   const int points = 48;
   for (int i = 0; i < points; ++i)
-    AddPoint(s, "Wave Elevations (eta)", "Total", std::to_string(37 * (i % 8)),
-             std::to_string(41 * (i / 8)), "");
+    AddPoint(s, "Wave Elevations (eta)", "Total", std::to_string(1.0 * (i % 8)),
+             std::to_string(1.1 * (i / 8)), "");
   const TGenerationConfig c = GenerationConfigOfState(s, 9.816);
   ASSERT_EQ(GenerationBlockSize(c.Options, c.Crest, c.Method, c.N), 65536);
 
