@@ -79,6 +79,8 @@ bool LoadUserSpectrum(const std::string& FileName, TDynamicMatrix& Table, double
                       std::string& Message);
 
 struct TSpectrumResult {
+  // Not empty when a parameter is not finite: nothing of the spectrum may be shown.
+  std::string Refusal;
   std::int32_t Kind = 1;  // 0 the stair-step bar of a monochromatic wave, 1 a line
   std::vector<double> F, S;
   double Hm0 = 0, Tp = 0, Tm10 = 0, Tm01 = 0, Tm02 = 0, Eps4 = 0, Eps2 = 0, WavePower = 0;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <map>
 #include <numbers>
 
@@ -232,21 +233,98 @@ TEST(CoreScaling, FroudeScaleOfTheModel) {
   CalcCoreFlowParameters({o.rho_w_M, o.ny_M, in.h / 40, in.Hs / 40, in.Tp / std::sqrt(40.0), r.D50M,
                           in.n, in.AlphaM, in.BetaM, r.B1 / 40, r.B2 / 40},
                          flow);
-  const double um = flow.Um;
-  EXPECT_NEAR(um, r.UmP / std::sqrt(40.0), 0.002 * r.UmP / std::sqrt(40.0));
+  const double um = std::fabs(flow.Um), target = std::fabs(r.UmP) / std::sqrt(40.0);
+  EXPECT_NEAR(um, target, 0.002 * target);
   EXPECT_GT(r.CoreScale, 1.0);
+}
+
+TEST(CoreScaling, LengthScalesAcrossTheRangeFindTheirGrain) {
+  // The search finds a grain for every scale from 1 to 100; the core length scale grows with it
+  // (the viscous term makes it larger than the geometric scale, never smaller).
+  double previous = 0;
+  for (const double lambda : {1.0, 5.0, 10.0, 25.0, 40.0, 60.0, 100.0}) {
+    TCoreScalingInputs in = Core();
+    in.Lambda = lambda;
+    const TCoreScalingResults r = CalcCoreScaling(in, {});
+    EXPECT_TRUE(std::isfinite(r.D50M) && r.D50M > 0) << lambda;
+    EXPECT_GT(r.CoreScale, previous) << lambda;
+    EXPECT_LE(r.CoreScale, lambda * 1.01) << lambda;
+    previous = r.CoreScale;
+  }
+}
+
+TEST(CoreScaling, ForchheimerVelocitySolvesTheSignedEquation) {
+  // a U |U| + b U = I: closed forms for the pure quadratic and the pure linear law, and the
+  // residual for mixed ones, with the sign of I kept.
+  const struct {
+    double a, b, I, U;
+  } exact[] = {{1, 0, 4, 2},     {1, 0, -4, -2},   {0, 2, 3, 1.5}, {0, 2, -3, -1.5},
+               {1, 1, 2, 1},     {1, 1, -2, -1},   {2, 3, 0, 0},   {1, 1e8, 1e-3, 1e-11},
+               {4, 0, -1e-20, -5e-11}};
+  for (const auto& c : exact) {
+    const double U = ForchheimerVelocity(c.a, c.b, c.I);
+    EXPECT_NEAR(U, c.U, 1e-9 * std::fabs(c.U) + 1e-30) << c.a << " " << c.b << " " << c.I;
+  }
+  for (const double I : {-0.3, -1e-4, 1e-6, 0.05, 2.0})
+    for (const double a : {1.0, 33.0, 1e4})
+      for (const double b : {1e-3, 0.8, 500.0}) {
+        const double U = ForchheimerVelocity(a, b, I);
+        EXPECT_NEAR(a * U * std::fabs(U) + b * U, I, 1e-13 * std::fabs(I));
+        EXPECT_EQ(U < 0, I < 0);
+      }
+}
+
+TEST(CoreScaling, MeanVelocityChangesSmoothlyWithTheGrainSize) {
+  // The two-branch quadratic it replaces jumped where its discriminant changed sign.
+  const TCoreScalingInputs in = Core();
+  const double B1 = in.B0 - in.h * 3, B2 = in.B0 - (in.h - in.Hs) * 3;
+  double previous = 0;
+  for (int i = 0; i <= 400; ++i) {
+    const double D = 0.01 * std::pow(1.01, i);
+    TCoreFlow flow;
+    CalcCoreFlowParameters({1000, 1e-6, in.h, in.Hs, in.Tp, D, in.n, 1000, 1.1, B1, B2}, flow);
+    ASSERT_TRUE(std::isfinite(flow.Um));
+    if (i > 0) {
+      EXPECT_LT(std::fabs(flow.Um - previous), 0.01 * std::fabs(previous)) << D;
+    }
+    previous = flow.Um;
+  }
 }
 
 TEST(CoreScaling, RefusesWhatItCannotSolve) {
   TCoreScalingInputs in = Core();
   in.B0 = 20;  // narrower at the bottom than the slopes need
   EXPECT_THROW(CalcCoreScaling(in, {}), EMarelogError);
+  // Inputs outside the range of the formulas: each refused with its message.
+  const struct {
+    void (*Set)(TCoreScalingInputs&);
+    const char* Starts;
+  } refused[] = {
+      {[](TCoreScalingInputs& c) { c.AlphaP = 0, c.BetaP = 0; }, "Alfa and Beta cannot both be 0"},
+      {[](TCoreScalingInputs& c) { c.AlphaM = 0, c.BetaM = 0; }, "Alfa and Beta cannot both be 0"},
+      {[](TCoreScalingInputs& c) { c.BetaM = -1; }, "Alfa and Beta must be"},
+      {[](TCoreScalingInputs& c) { c.n = 1; }, "The porosity n must"},
+      {[](TCoreScalingInputs& c) { c.n = 0; }, "The porosity n must"},
+      {[](TCoreScalingInputs& c) { c.Hs = 15; }, "The significant wave height must be smaller"},
+      {[](TCoreScalingInputs& c) { c.Tp = 0; }, "The peak period must"},
+      {[](TCoreScalingInputs& c) { c.Lambda = -2; }, "The length scale must"},
+      {[](TCoreScalingInputs& c) { c.D50 = std::numeric_limits<double>::infinity(); }, "D50"},
+  };
+  for (const auto& c : refused) {
+    in = Core();
+    c.Set(in);
+    try {
+      CalcCoreScaling(in, {});
+      ADD_FAILURE() << "accepted: " << c.Starts;
+    } catch (const EMarelogError& e) {
+      EXPECT_EQ(std::string(e.what()).rfind(c.Starts, 0), 0u) << e.what();
+    }
+  }
+  // Beta 0 is Darcy's linear law, which the velocity solves.
   in = Core();
   in.BetaP = 0;
-  EXPECT_THROW(CalcCoreScaling(in, {}), EMarelogError);
-  in = Core();
   in.BetaM = 0;
-  EXPECT_THROW(CalcCoreScaling(in, {}), EMarelogError);
+  EXPECT_GT(CalcCoreScaling(in, {}).D50M, 0);
   // A model core far more resistant than the prototype's cannot reach the velocity below 10 D50.
   in = Core();
   in.BetaM = 1e6;
@@ -255,7 +333,8 @@ TEST(CoreScaling, RefusesWhatItCannotSolve) {
     CalcCoreScaling(in, {});
     FAIL() << "no error";
   } catch (const EMarelogError& e) {
-    EXPECT_EQ(std::string(e.what()), "Model grain size not found between 0 and 10\u00b7D50/\u03bb");
+    EXPECT_EQ(std::string(e.what()).rfind("Model grain size not found between 0 and 10\u00b7D50/\u03bb", 0),
+              0u);
   }
 }
 

@@ -12,7 +12,7 @@
 namespace {
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
-constexpr const char* kGivenItems[4] = {"Gausian (sigma)", "Longuet-Higgins Spreading Parameter (s)",
+constexpr const char* kGivenItems[4] = {"Gaussian (sigma)", "Longuet-Higgins Spreading Parameter (s)",
                                         "Longuet-Higgins Spreading Parameter (s1)",
                                         "Normal Circular Distribution (A)"};
 constexpr const char* kFormulas[4][2] = {
@@ -156,9 +156,17 @@ void TFormSpreadingConverter::ButtonStartCalcClick() {
     Tell("Input value is not given", TPromptKind::Information);
     return;
   }
-  GroupBoxOutput->show();
   RunGuarded([this, value] {
     const TSpreadingConversion c = ConvertSpreading(static_cast<TSpreadingGiven>(Given()), *value);
+    if (!c.Refusal.empty()) {
+      // Nothing of an earlier run stays beside a refused input.
+      GroupBoxOutput->hide();
+      for (auto* series : Series) series->data()->clear();
+      EditInputValue->setFocus();
+      Tell(c.Refusal, TPromptKind::Warning);
+      return;
+    }
+    GroupBoxOutput->show();
     EditOutputSpredingAngle->setText(Q(c.Texts[0]));
     EditOutputS->setText(Q(c.Texts[1]));
     EditOutputS1->setText(Q(c.Texts[2]));
@@ -177,6 +185,7 @@ void TFormSpreadingConverter::ButtonStartCalcClick() {
     Chart1->yAxis->rescale();
     Chart1->yAxis->scaleRange(1.02);
     Chart1->replot();
+    if (!c.Warning.empty()) Tell(c.Warning, TPromptKind::Warning);
   });
 }
 

@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "presentation/standard_spectrum_entry.h"
+#include "types/input_ranges.h"
 #include "types/main_settings.h"
 #include "types/number_text.h"
 #include "ui/forms/sort_list_view.h"
@@ -223,6 +224,14 @@ void TFormStandardSpectra::ComboBoxSpecTypeChange() {
 
 // ---- Pierson-Moskowitz linkage --------------------------------------------------------------
 
+namespace {
+// A linked value is written only inside the ranges the spectra accept.
+bool PmLinkable(double Hm0, double Tp) {
+  return InRange(Hm0, kMinWaveHeight, kMaxWaveHeight, true) &&
+         InRange(Tp, kMinWavePeriod, kMaxWavePeriod, true);
+}
+}  // namespace
+
 void TFormStandardSpectra::PmWindSpeedChange() {
   const int k = ComboBoxSpecType->currentIndex();
   if ((k != 1 && k != 2) || InternalUpdate || EditU->text().isEmpty()) return;
@@ -231,8 +240,11 @@ void TFormStandardSpectra::PmWindSpeedChange() {
   InternalUpdate = true;
   double Hm0 = 0, Tp = 0;
   PmFromWindSpeed(*U, GravityAcc.load(), Hm0, Tp);
-  EditHm0->setText(Q(FormatFloat("##0.000", Hm0)));
-  EditTp->setText(Q(FormatFloat("##0.000", Tp)));
+  // Values the spectra refuse are not written: the linked edits keep their texts.
+  if (PmLinkable(Hm0, Tp)) {
+    EditHm0->setText(Q(FormatFloat("##0.000", Hm0)));
+    EditTp->setText(Q(FormatFloat("##0.000", Tp)));
+  }
   InternalUpdate = false;
 }
 
@@ -244,8 +256,10 @@ void TFormStandardSpectra::PmSignWaveHeightChange() {
   InternalUpdate = true;
   double U = 0, Tp = 0;
   PmFromHm0(*H, GravityAcc.load(), U, Tp);
-  EditU->setText(Q(FormatFloat("##0.000", U)));
-  EditTp->setText(Q(FormatFloat("##0.000", Tp)));
+  if (PmLinkable(*H, Tp) && std::isfinite(U)) {
+    EditU->setText(Q(FormatFloat("##0.000", U)));
+    EditTp->setText(Q(FormatFloat("##0.000", Tp)));
+  }
   InternalUpdate = false;
 }
 
@@ -257,8 +271,10 @@ void TFormStandardSpectra::PmPeakWavePeriodChange() {
   InternalUpdate = true;
   double U = 0, Hm0 = 0;
   PmFromTp(*Tp, GravityAcc.load(), U, Hm0);
-  EditU->setText(Q(FormatFloat("##0.000", U)));
-  EditHm0->setText(Q(FormatFloat("##0.000", Hm0)));
+  if (PmLinkable(Hm0, *Tp) && std::isfinite(U)) {
+    EditU->setText(Q(FormatFloat("##0.000", U)));
+    EditHm0->setText(Q(FormatFloat("##0.000", Hm0)));
+  }
   InternalUpdate = false;
 }
 
@@ -328,6 +344,10 @@ void TFormStandardSpectra::ButtonStartCalcClick() {
   RunGuarded(
       [this, &c] {
         const TSpectrumResult r = ComputeStandardSpectrum(c.Values, SpecNo + 1);
+        if (!r.Refusal.empty()) {
+          Tell(r.Refusal, TPromptKind::Warning);
+          return;
+        }
         GroupBoxOutput->show();
         AddSeries(r.Kind, "No. " + std::to_string(SpecNo + 1), QVector<double>(r.F.begin(), r.F.end()),
                   QVector<double>(r.S.begin(), r.S.end()));

@@ -10,6 +10,7 @@
 
 #include "tools/forms/structure_settings_store.h"
 #include "types/errors.h"
+#include "types/input_ranges.h"
 #include "types/number_text.h"
 #include "ui/forms/ui_prompt.h"
 
@@ -314,7 +315,7 @@ void TFormArmourStability::ButtonStartCalcClick() {
   const auto show = [](QLineEdit* e, double v) { e->setText(Q(FloatToStrGeneral(v, 3))); };
   show(EditDeltaOutput, r.Delta);
   show(EditNsOutput, r.Ns);
-  show(EditW50Output, r.W50);
+  EditW50Output->setText(Q(FloatToStrPlain(r.W50, 3)));
   show(EditDn50Output, r.Dn50);
   show(EditHsOutput, r.H);
   show(EditSdOutput, r.S);
@@ -329,6 +330,7 @@ void TFormArmourStability::ButtonStartCalcClick() {
     Chart1->replot();
   }
   GroupBoxOutput->show();
+  for (const std::string& note : r.Warnings) Tell(note, TPromptKind::Warning);
 }
 
 template <typename W>
@@ -518,6 +520,12 @@ void TFormCaissonStability::ButtonStartCalcClick() {
     Tell(e.what(), TPromptKind::Error);
     return;
   }
+  if (const TInputRefusal refusal = CheckCaissonInputs(in); refusal.Refused()) {
+    GroupBoxOutput->hide();
+    Inputs()[static_cast<std::size_t>(refusal.Field)]->setFocus();
+    Tell(refusal.Text, TPromptKind::Warning);
+    return;
+  }
   for (QCPGraph* g : Series()) g->data()->clear();
   SeriesMHMU->setVisible(false);
   TCaissonResults r;
@@ -532,7 +540,7 @@ void TFormCaissonStability::ButtonStartCalcClick() {
   const double values[] = {r.p1, r.p2, r.p3, r.pu, r.FH, r.FU, r.MHMU(), r.SFSliding, r.SFTilting};
   const auto outputs = Outputs();
   for (std::size_t i = 0; i < outputs.size(); ++i)
-    outputs[i]->setText(Q(FloatToStrGeneral(values[i], 4)));
+    outputs[i]->setText(Q(i < 7 ? FloatToStrPlain(values[i], 4) : FloatToStrGeneral(values[i], 4)));
   for (const auto& p : chart) {
     SeriesFH->addData(p.H, p.R.FH);
     SeriesFU->addData(p.H, p.R.FU);
@@ -546,6 +554,7 @@ void TFormCaissonStability::ButtonStartCalcClick() {
   Chart1->yAxis2->setRange(0, 4);
   Chart1->replot();
   GroupBoxOutput->show();
+  for (const std::string& note : CaissonWarnings(r)) Tell(note, TPromptKind::Warning);
 }
 
 template <typename W>
@@ -668,7 +677,7 @@ TFormCoreScaling::TFormCoreScaling(QWidget* parent)
   pair(1, "Width B [m]", EditB1, "EditB1", EditB2, "EditB2");
   pair(2, "Characteristic Reference Pressure p0max [Pa]", Editp0max1, "Editp0max1", Editp0max2,
        "Editp0max2");
-  pair(3, "Dampning Coefficient", EditDampningCoef1, "EditDampningCoef1", EditDampningCoef2,
+  pair(3, "Damping Coefficient", EditDampningCoef1, "EditDampningCoef1", EditDampningCoef2,
        "EditDampningCoef2");
   pair(4, "Um [m/s]", EditUm_P, "EditUm_P", none, nullptr);
   pair(5, "Reynolds Number", EditRe_P, "EditRe_P", none, nullptr);
@@ -748,8 +757,8 @@ void TFormCoreScaling::ButtonStartCalcClick() {
   };
   show(EditB1, r.B1, 4);
   show(EditB2, r.B2, 4);
-  show(Editp0max1, r.p0max, 3);
-  show(Editp0max2, r.p0max, 3);
+  Editp0max1->setText(Q(FloatToStrPlain(r.p0max, 3)));
+  Editp0max2->setText(Q(FloatToStrPlain(r.p0max, 3)));
   show(EditDampningCoef1, r.delta1, 3);
   show(EditDampningCoef2, r.delta2, 3);
   show(EditUm_P, r.UmP, 3);

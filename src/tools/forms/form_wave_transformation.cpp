@@ -146,10 +146,26 @@ void TFormSurfSimilarity::ButtonStartCalcClick() {
   if (!RequireInputs({EditWaveHeight, EditWavePeriod, EditWaterDepth, EditSlope})) return;
   RunGuarded([this] {
     const bool deep = RadioButtonDeep->isChecked();
-    const double xi = SurfSimilarity(Num(EditWaveHeight), Num(EditWavePeriod), deep,
-                                     deep ? 0.0 : Num(EditWaterDepth), Num(EditSlope));
+    const double H = Num(EditWaveHeight), T = Num(EditWavePeriod);
+    const double h = deep ? 0.0 : Num(EditWaterDepth), cot = Num(EditSlope);
+    const TInputRefusal refusal = CheckSurfSimilarity(H, T, deep, h, cot);
+    if (refusal.Refused()) {
+      QLineEdit* const fields[4] = {EditWaveHeight, EditWavePeriod, EditWaterDepth, EditSlope};
+      GroupBoxOutput->hide();
+      fields[refusal.Field]->setFocus();
+      Tell(refusal.Text, TPromptKind::Warning);
+      return;
+    }
+    const double xi = SurfSimilarity(H, T, deep, h, cot);
+    if (!std::isfinite(xi) || !(xi > 0)) {
+      GroupBoxOutput->hide();
+      Tell("No surf similarity parameter for these inputs", TPromptKind::Warning);
+      return;
+    }
     EditSurfSimilarity->setText(Q(SurfSimilarityText(xi)));
     GroupBoxOutput->show();
+    const std::string warning = SurfSimilarityWarning(H, T, deep, h);
+    if (!warning.empty()) Tell(warning, TPromptKind::Warning);
   });
 }
 
@@ -306,6 +322,14 @@ void TFormShoaling::ButtonStartCalcClick() {
     in.h2 = Num(EWaterDepth2);
     in.H1Text = S(EWaveHeight1->text());
     const TShoalingOutputs r = ComputeShoaling(in);
+    if (r.Refusal.Refused()) {
+      QLineEdit* const fields[5] = {EWaveHeight1, EWavePeriod1, EWaveAngle1, EWaterDepth1,
+                                    EWaterDepth2};
+      GroupBoxOutput->hide();
+      fields[std::clamp(r.Refusal.Field, 0, 4)]->setFocus();
+      Tell(r.Refusal.Text, TPromptKind::Warning);
+      return;
+    }
     if (r.Failed) {
       Tell("Stream function did not converge", TPromptKind::Information);
       return;
@@ -591,8 +615,9 @@ void TFormWaveHeightDistribution::ButtonStartCalcClick() {
         // Computed before anything is added: a refusal leaves table, series and arrays as they were.
         TDistributionResult r = ComputeDistribution(in, ListViewOutput->topLevelItemCount() + 1);
         if (!r.Refusal.empty()) {
-          EditSlope->setFocus();
-          Tell(r.Refusal, TPromptKind::Error);
+          QLineEdit* const fields[4] = {EditHm, EditHm0, EditWaterDepth, EditSlope};
+          fields[std::clamp(r.RefusalField, 0, 3)]->setFocus();
+          Tell(r.Refusal, TPromptKind::Warning);
           return;
         }
         ShowDistributionProgress(0, 0, text);
@@ -610,6 +635,7 @@ void TFormWaveHeightDistribution::ButtonStartCalcClick() {
         ButtonRemoveSelected->setEnabled(true);
         ButtonRemoveAll->setEnabled(true);
         LabelStatusBar1->setText("Calculation Finished");
+        if (!r.Warning.empty()) Tell(r.Warning, TPromptKind::Warning);
       },
       true);
   ProgressBarFile->hide();
