@@ -25,7 +25,7 @@ const char* const kSpectrumTypeCaptions[kSpectrumTypeCount] = {"Pierson-Moskowit
 
 const char* const kSpecInputsNotValid = "One or more of the inputs are not valid";
 const char* const kSpecTorsethaugenTooLow =
-    "The Torsethauge spectrum has to be defined in prototype. Minimum accepted wave height for "
+    "The Torsethaugen spectrum has to be defined in prototype. Minimum accepted wave height for "
     "the spectrum is Hm0 = 0.5 m";
 const char* const kSpecSigmaTooHigh =
     "Standard deviation defined too high for specified peak frequency";

@@ -35,6 +35,17 @@ const char* const kStandardSpectraColumns[19] = {
     "No",   "Type", "Hm0",  "Hs",  "Tp", "Ts", "T-1,0", "T0,1", "T0,2", "eps4 (Broadness Factor)",
     "eps2 (Narrowness Par.)", "Wave power", "m-2", "m-1", "m0", "m1", "m2", "m3", "m4"};
 
+std::string StandardSpectraColumnUnit(const std::string& Caption) {
+  static const std::pair<const char*, const char*> units[] = {
+      {"Hm0", "m"},      {"Hs", "m"},        {"Tp", "s"},        {"Ts", "s"},
+      {"T-1,0", "s"},    {"T0,1", "s"},      {"T0,2", "s"},      {"Wave power", "W/m"},
+      {"m-2", "m\u00b2s\u00b2"}, {"m-1", "m\u00b2s"}, {"m0", "m\u00b2"},  {"m1", "m\u00b2/s"},
+      {"m2", "m\u00b2/s\u00b2"}, {"m3", "m\u00b2/s\u00b3"}, {"m4", "m\u00b2/s\u2074"}};
+  for (const auto& [caption, unit] : units)
+    if (Caption == caption) return unit;
+  return {};
+}
+
 namespace {
 constexpr double kPi = std::numbers::pi;
 const char* const kInputsNotValid = "One or more of the inputs are not valid";

@@ -17,6 +17,9 @@ inline constexpr std::int32_t kStandardSpectraPoints = 20000;
 // The items of the type list, also the names in the table's "Type" column.
 extern const char* const kStandardSpectraTypeNames[kStandardSpectraTypeCount];
 extern const char* const kStandardSpectraColumns[19];
+// The unit of a column of the table ("" for none): heights m, periods s, wave power W/m, the
+// moments m_n = sum f^n S df in m^2/s^n.
+std::string StandardSpectraColumnUnit(const std::string& Caption);
 
 enum class TSpectraEdit {
   Hm0,

@@ -125,7 +125,7 @@ TKinematicsRunResult RunWaveKinematics(TWaveKinematicsSolution& S, const TTheory
   if (r.Refusal.Refused()) return r;
   r.Table.assign(13, std::vector<std::string>(5, " "));
   r.Table[0][0] = "Wavelength (L) [m]";
-  r.Table[1][0] = "Wave number (k=2\u00b7pi/L)";
+  r.Table[1][0] = "Wave number (k=2\u00b7pi/L) [rad/m]";
   r.Table[2][0] = dischargeGiven ? "Current Velocity U [m/s]" : "Current Discharge Q [m\u00b3/s]";
   S.WaterDepth = h;
   S.WavePeriod = T;

@@ -429,3 +429,60 @@ TEST(WaveKinematicsExport, StreamFunctionSolutionFile) {
 }
 
 }  // namespace
+
+namespace {
+
+bool Mentions(const TKinematicsRunResult& r, const char* text) {
+  for (const auto& [message, kind] : r.Messages)
+    if (message.find(text) != std::string::npos) return true;
+  return false;
+}
+
+// Inputs outside the range the theories are solved for are refused before the solution changes.
+TEST(WaveKinematicsCalculation, RefusesNonPhysicalInputs) {
+  GravityAcc = 9.816;
+  const struct {
+    double h, T, H, UQ;
+    std::int32_t Given;
+    int Field;
+  } cases[] = {{0, 8, 1, 0, 0, 0},      {1e308, 8, 1, 0, 0, 0}, {10, 1e200, 1, 0, 0, 1},
+               {10, 0, 1, 0, 0, 1},     {10, 8, 1e308, 0, 0, 2}, {10, 8, -1, 0, 0, 2},
+               {10, 8, 1, 1e9, 0, 3},   {10, 8, 1, 1e9, 1, 3},   {10, 8, 1, std::nan(""), 0, 3}};
+  for (const auto& c : cases) {
+    TWaveKinematicsSolution s;
+    s.CurrentOrDischargeGiven = c.Given;
+    s.WaterDepth = 7;
+    const TKinematicsRunResult r = RunWaveKinematics(s, {true, true, true, true}, c.h, c.T, c.H, c.UQ);
+    EXPECT_EQ(r.Refusal.Field, c.Field) << c.h << " " << c.T << " " << c.H << " " << c.UQ;
+    EXPECT_NE(r.Refusal.Text.find("must lie between"), std::string::npos);
+    EXPECT_TRUE(r.Table.empty());
+    EXPECT_EQ(s.WaterDepth, 7);
+  }
+}
+
+// H = 1 m in 0.5 m of water breaks: the run says so. A long wave in shallow water has a large
+// Ursell number: the Stokes columns carry a note. A small wave in deep water has neither.
+TEST(WaveKinematicsCalculation, NotesBreakingAndTheUrsellRange) {
+  GravityAcc = 9.816;
+  TWaveKinematicsSolution s;
+  TKinematicsRunResult r = RunWaveKinematics(s, {true, false, false, false}, 0.5, 3, 1, 0);
+  EXPECT_FALSE(r.Refusal.Refused());
+  EXPECT_TRUE(Mentions(r, "breaks"));
+  r = RunWaveKinematics(s, {true, false, false, false}, 50, 6, 1, 0);
+  EXPECT_FALSE(Mentions(r, "breaks"));
+  EXPECT_FALSE(Mentions(r, "Ursell"));
+  // h = 2 m, T = 10 s, H = 0.4 m: L = 43.6 m, Ur = 0.4 * 43.6^2 / 8 = 95.
+  r = RunWaveKinematics(s, {false, true, false, false}, 2, 10, 0.4, 0);
+  EXPECT_TRUE(Mentions(r, "Ursell number"));
+  EXPECT_FALSE(Mentions(r, "breaks"));
+  // The cnoidal column alone carries no Stokes note.
+  r = RunWaveKinematics(s, {false, false, false, true}, 2, 10, 0.4, 0);
+  EXPECT_FALSE(Mentions(r, "Ursell number H"));
+  for (const auto& row : r.Table)
+    for (const auto& cell : row) {
+      EXPECT_EQ(cell.find("NAN"), std::string::npos);
+      EXPECT_EQ(cell.find("INF"), std::string::npos);
+    }
+}
+
+}  // namespace

@@ -241,6 +241,10 @@ const char* const kDistributionColumns[8] = {"No", "Model", "Hm", "H1/3", "H1/10
 const char* const kDistributionBottomAxes[4] = {"H", "H/Hm", "H\u00b2", "(H/Hm)\u00b2"};
 const char* const kDistributionBottomTitles[4] = {"H [m]", "H/Hm", "H\u00b2 [m\u00b2]", "(H/Hm)\u00b2"};
 
+std::string DistributionColumnUnit(const std::string& Caption) {
+  return Caption == "No" || Caption == "Model" ? std::string() : std::string("m");
+}
+
 TDistributionResult ComputeDistribution(const TDistributionInputs& In, std::int32_t Number) {
   TDistributionResult r;
   // Inputs outside the range of the laws are refused before anything is computed.

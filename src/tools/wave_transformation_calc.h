@@ -76,6 +76,8 @@ inline constexpr int kDistributionPoints = 10000;
 extern const char* const kDistributionModels[3];      // the model list
 extern const char* const kDistributionModelNames[3];  // the table's model column
 extern const char* const kDistributionColumns[8];
+// The unit of a column of the table: every height column is in m.
+std::string DistributionColumnUnit(const std::string& Caption);
 extern const char* const kDistributionBottomAxes[4];  // "H", "H/Hm", "H²", "(H/Hm)²"
 extern const char* const kDistributionBottomTitles[4];
 

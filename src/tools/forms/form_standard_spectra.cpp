@@ -13,6 +13,7 @@
 #include "types/input_ranges.h"
 #include "types/main_settings.h"
 #include "types/number_text.h"
+#include "ui/forms/column_units.h"
 #include "ui/forms/sort_list_view.h"
 
 namespace {
@@ -131,6 +132,7 @@ TFormStandardSpectra::TFormStandardSpectra(QWidget* parent)
   ListViewOutput->Sorted = true;
   ListViewOutput->setSelectionMode(QAbstractItemView::ExtendedSelection);
   ListViewOutput->SetColumns({std::begin(kStandardSpectraColumns), std::end(kStandardSpectraColumns)});
+  ShowColumnUnits(ListViewOutput, StandardSpectraColumnUnit);
   AttachResultTablePopup(ListViewOutput);
   vsplit->addWidget(ListViewOutput);
   ChartSpectra = new QCustomPlot;
@@ -422,7 +424,11 @@ TStandardSpectraState TFormStandardSpectra::State() const {
   s.SpecNo = SpecNo;
   s.OutputShown = !GroupBoxOutput->isHidden();
   const QTreeWidgetItem* header = ListViewOutput->headerItem();
-  for (int c = 0; c < ListViewOutput->columnCount(); ++c) s.Columns.push_back(S(header->text(c)));
+  // The project keeps the captions without the units the header shows.
+  for (int c = 0; c < ListViewOutput->columnCount(); ++c) {
+    const QVariant bare = header->data(c, Qt::UserRole);
+    s.Columns.push_back(S(bare.isValid() ? bare.toString() : header->text(c)));
+  }
   for (int r = 0; r < ListViewOutput->topLevelItemCount(); ++r) {
     std::vector<std::string> row;
     for (int c = 0; c < ListViewOutput->columnCount(); ++c)
@@ -471,6 +477,7 @@ void TFormStandardSpectra::Apply(const TStandardSpectraState& St) {
   SeriesKinds.clear();
   if (St.OutputShown) {
     ListViewOutput->SetColumns(St.Columns);
+    ShowColumnUnits(ListViewOutput, StandardSpectraColumnUnit);
     for (const auto& row : St.Rows) {
       QTreeWidgetItem* item = ListViewOutput->AddRow(row);
       for (int c = 1; c < ListViewOutput->columnCount(); ++c) item->setTextAlignment(c, Qt::AlignCenter);

@@ -464,6 +464,14 @@ TFormCaissonStability::TFormCaissonStability(QWidget* parent)
   SeriesMHMU = series("MH+MU  [Nm/m]", Chart1->yAxis, QColor(0, 160, 0), Qt::SolidLine);
   SeriesSFSliding = series("SF Sliding", Chart1->yAxis2, Qt::blue, Qt::SolidLine);
   SeriesSFTilting = series("SF Tilting", Chart1->yAxis2, Qt::blue, Qt::DotLine);
+  // The legend sits in a row of its own below the axes, so it never covers a curve.
+  auto* legendRow = new QCPLayoutGrid;
+  Chart1->plotLayout()->addElement(1, 0, legendRow);
+  legendRow->setMargins(QMargins(5, 0, 5, 5));
+  legendRow->addElement(0, 0, Chart1->legend);
+  Chart1->legend->setFillOrder(QCPLegend::foColumnsFirst);
+  Chart1->legend->setWrap(3);
+  Chart1->plotLayout()->setRowStretchFactor(1, 0.001);
   // A click on a legend item shows or hides its series.
   connect(Chart1, &QCustomPlot::legendClick, this,
           [this](QCPLegend*, QCPAbstractLegendItem* item, QMouseEvent*) {

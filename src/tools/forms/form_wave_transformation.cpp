@@ -11,6 +11,7 @@
 
 #include "types/errors.h"
 #include "types/number_text.h"
+#include "ui/forms/column_units.h"
 #include "ui/forms/sort_list_view.h"
 
 namespace {
@@ -96,8 +97,8 @@ TFormSurfSimilarity::TFormSurfSimilarity(QWidget* parent)
   EditWaterDepth = AddEditRow(input, "EditWaterDepth", "Water Depth h [m]", "", "", kPositive);
   EditWaterDepth->setToolTip("Water depth in meters");
   RowLabel(EditWaterDepth)->setObjectName("LabelWaterDepth");
-  EditSlope = AddEditRow(input, "EditSlope", "Slope - cot(\u00df)", "", "", kPositive);
-  EditSlope->setToolTip("Slope in cot(a)");
+  EditSlope = AddEditRow(input, "EditSlope", "Slope - cot(\u03b2)", "", "", kPositive);
+  EditSlope->setToolTip("Slope in cot(\u03b2)");
   ButtonStartCalc = StartButton(this, "Start Calculation", nullptr);
   AddWidgetRow(input, "", ButtonStartCalc);
 
@@ -412,7 +413,7 @@ TFormWaveHeightDistribution::TFormWaveHeightDistribution(QWidget* parent)
   RowLabel(EditWaterDepth)->setObjectName("LabelWaterDepth");
   TEditBounds nonNegative = kPositive;
   nonNegative.MinInclusive = true;
-  EditSlope = AddEditRow(input, "EditSlope", "cot(\u00df)", "", "", nonNegative);
+  EditSlope = AddEditRow(input, "EditSlope", "cot(\u03b2)", "", "", nonNegative);
   RowLabel(EditSlope)->setObjectName("LabelSlope");
   ButtonStartCalc = StartButton(this, "Add Distribution", "Click to add distribution");
   AddWidgetRow(input, "", ButtonStartCalc);
@@ -441,6 +442,7 @@ TFormWaveHeightDistribution::TFormWaveHeightDistribution(QWidget* parent)
   ListViewOutput->Sorted = true;
   ListViewOutput->setSelectionMode(QAbstractItemView::ExtendedSelection);
   ListViewOutput->SetColumns({std::begin(kDistributionColumns), std::end(kDistributionColumns)});
+  ShowColumnUnits(ListViewOutput, DistributionColumnUnit);
   AttachResultTablePopup(ListViewOutput);
   pl->addWidget(ListViewOutput);
   split->addWidget(Panel1);
@@ -729,7 +731,11 @@ TDistributionState TFormWaveHeightDistribution::State() const {
   s.BottomAxis = ComboBoxBottomAxis->currentIndex();
   for (int j = 0; j < SeriesCount(); ++j) s.SeriesShown.push_back(Series(j)->visible());
   const QTreeWidgetItem* header = ListViewOutput->headerItem();
-  for (int c = 0; c < ListViewOutput->columnCount(); ++c) s.Columns.push_back(S(header->text(c)));
+  // The project keeps the captions without the units the header shows.
+  for (int c = 0; c < ListViewOutput->columnCount(); ++c) {
+    const QVariant bare = header->data(c, Qt::UserRole);
+    s.Columns.push_back(S(bare.isValid() ? bare.toString() : header->text(c)));
+  }
   for (int r = 0; r < ListViewOutput->topLevelItemCount(); ++r) {
     std::vector<std::string> row;
     for (int c = 0; c < ListViewOutput->columnCount(); ++c)
@@ -766,6 +772,7 @@ void TFormWaveHeightDistribution::Apply(const TDistributionState& St) {
       if (auto* li = ChartWaveHeightDistribution->legend->itemWithPlottable(Series(j)))
         li->setTextColor(Series(j)->visible() ? Qt::black : Qt::gray);
     ListViewOutput->SetColumns(St.Columns);
+    ShowColumnUnits(ListViewOutput, DistributionColumnUnit);
     ListViewOutput->SortColumn = St.SortColumn;
     ListViewOutput->SortColumnAscDesc = St.SortDirection;
     for (const auto& row : St.Rows) {
