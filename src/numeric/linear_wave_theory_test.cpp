@@ -40,8 +40,8 @@ double ExactK(double T, double h, double U = 0.0) {
 TEST(LinearWaveTheory, WaveLengthSatisfiesTheDispersionRelation) {
   const struct {
     double T, h;
-  } cases[] = {{10, 10}, {1, 0.5}, {2, 0.3}, {8, 40}, {15, 3},  {0.8, 2},  {30, 1000},
-                {100, 1}, {60, 0.05}, {0.5, 0.02}, {3, 1e4}, {1e3, 4000}, {5, 3.9}, {4, 2.5}};
+  } cases[] = {{10, 10}, {1, 0.5},   {2, 0.3},    {8, 40},  {15, 3},     {0.8, 2}, {30, 1000},
+               {100, 1}, {60, 0.05}, {0.5, 0.02}, {3, 1e4}, {1e3, 4000}, {5, 3.9}, {4, 2.5}};
   for (const auto& c : cases) {
     const double L = LinearWaveLength(c.T, c.h);
     const double Lexact = 2 * kPi / ExactK(c.T, c.h);

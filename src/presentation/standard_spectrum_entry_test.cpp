@@ -11,10 +11,12 @@ namespace {
 // Reads the dialog's fields from a table of typed values; a field left out reads a typical one.
 TSpecReadResult ReadWith(std::int32_t Type, const std::map<TSpecField, double>& Typed) {
   const std::map<TSpecField, double> typical = {
-      {TSpecField::WindSpeed, 15}, {TSpecField::Fetch, 100}, {TSpecField::Gamma, 3.3},
-      {TSpecField::Hm0, 2},        {TSpecField::Tp, 10},     {TSpecField::Depth, 20},
-      {TSpecField::N, 5},          {TSpecField::M, 4},       {TSpecField::Sigma, 0.01},
-      {TSpecField::Bandwidth, 0.05}, {TSpecField::Scaling, 1}};
+      {TSpecField::WindSpeed, 15}, {TSpecField::Fetch, 100},
+      {TSpecField::Gamma, 3.3},    {TSpecField::Hm0, 2},
+      {TSpecField::Tp, 10},        {TSpecField::Depth, 20},
+      {TSpecField::N, 5},          {TSpecField::M, 4},
+      {TSpecField::Sigma, 0.01},   {TSpecField::Bandwidth, 0.05},
+      {TSpecField::Scaling, 1}};
   return ReadSpecEntryFields(Type, [&](TSpecField f) -> std::optional<double> {
     if (const auto it = Typed.find(f); it != Typed.end()) return it->second;
     if (const auto it = typical.find(f); it != typical.end()) return it->second;

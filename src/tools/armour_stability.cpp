@@ -147,7 +147,8 @@ TArmourResults CalcArmourStability(const TArmourInputs& In) {
     refuse(RangeText("The density of water \u03c1w", 900, 1300, "kg/m\u00b3", true));
   if (!std::isfinite(In.RhoS) || !(In.RhoS > In.RhoW))
     refuse("The armour density \u03c1s must be greater than the water density \u03c1w (" +
-           FloatToStrGeneral(In.RhoW, 6) + " kg/m\u00b3): lighter units float and have no "
+           FloatToStrGeneral(In.RhoW, 6) +
+           " kg/m\u00b3): lighter units float and have no "
            "stable size");
   if (!(In.RhoS <= 20000.0)) refuse("The armour density \u03c1s must be at most 20000 kg/m\u00b3");
   if (!InRange(In.CotAlpha, 0.0, 1000.0))
@@ -162,7 +163,8 @@ TArmourResults CalcArmourStability(const TArmourInputs& In) {
   } else {
     if (!InRange(In.T, kMinWavePeriod, kMaxWavePeriod, true))
       refuse(RangeText("The wave period", kMinWavePeriod, kMaxWavePeriod, "s", true));
-    if (!InRange(In.N, 1.0, 1e7, true)) refuse(RangeText("The number of waves N", 1, 1e7, "", true));
+    if (!InRange(In.N, 1.0, 1e7, true))
+      refuse(RangeText("The number of waves N", 1, 1e7, "", true));
     if (!InRange(In.P, 0.0, 1.0)) refuse(RangeText("The permeability factor P", 0.0, 1.0, ""));
     if (C != ArmourCalcStability && !InRange(In.S, 0.0, 1000.0))
       refuse(RangeText("The damage level Sd", 0.0, 1000.0, ""));
@@ -259,15 +261,18 @@ TArmourResults CalcArmourStability(const TArmourInputs& In) {
   // Where the formulas were fitted; beyond it a result is an extrapolation, shown with a note.
   if (F == ArmourVanDerMeer) {
     if (N > 7500.0)
-      r.Warnings.push_back("Van der Meer's formula was fitted for N up to 7500 waves (N is capped "
-                           "at 8500): the damage of more waves is an extrapolation");
+      r.Warnings.push_back(
+          "Van der Meer's formula was fitted for N up to 7500 waves (N is capped "
+          "at 8500): the damage of more waves is an extrapolation");
     if (N < 1000.0)
-      r.Warnings.push_back("Van der Meer's formula was fitted for N from 1000 waves: the result "
-                           "for fewer waves is an extrapolation");
+      r.Warnings.push_back(
+          "Van der Meer's formula was fitted for N from 1000 waves: the result "
+          "for fewer waves is an extrapolation");
     if (P < 0.1 || P > 0.6)
       r.Warnings.push_back("Van der Meer's formula was fitted for P from 0.1 to 0.6");
     if (cot < 1.5 || cot > 6.0)
-      r.Warnings.push_back("Van der Meer's formula was fitted for slopes cot(\u03b1) from 1.5 to 6");
+      r.Warnings.push_back(
+          "Van der Meer's formula was fitted for slopes cot(\u03b1) from 1.5 to 6");
   }
   if (C == ArmourCalcWaveHeight && F != ArmourHudson && r.H > 999.0)
     throw EMarelogError("No wave height below 1000 m damages units of this size as much as asked");

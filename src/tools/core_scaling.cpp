@@ -80,8 +80,9 @@ TCoreScalingResults CalcCoreScaling(const TCoreScalingInputs& In, const TCoreSca
   if (!(In.n > 0.0 && In.n < 1.0))
     throw EMarelogError("The porosity n must lie between 0 and 1 (both excluded)");
   if (!(In.Hs < In.h))
-    throw EMarelogError("The significant wave height must be smaller than the water depth: the "
-                        "second level lies Hs below the still water level inside the core");
+    throw EMarelogError(
+        "The significant wave height must be smaller than the water depth: the "
+        "second level lies Hs below the still water level inside the core");
   for (const double v : {In.AlphaP, In.BetaP, In.AlphaM, In.BetaM})
     if (!(v >= 0.0) || !std::isfinite(v))
       throw EMarelogError("Alfa and Beta must be numbers of at least 0");
@@ -100,8 +101,9 @@ TCoreScalingResults CalcCoreScaling(const TCoreScalingInputs& In, const TCoreSca
   // grain size (less resistance), whatever the sign the half period's mean takes.
   const double V = std::fabs(r.UmP) / std::sqrt(lambda);
   if (!(V > 0.0) || !std::isfinite(V))
-    throw EMarelogError("The mean core velocity of the prototype is 0: no model grain size can "
-                        "be scaled from it");
+    throw EMarelogError(
+        "The mean core velocity of the prototype is 0: no model grain size can "
+        "be scaled from it");
   const auto modelVelocity = [&](double D) {
     CalcCoreFlowParameters(
         {O.rho_w_M, O.ny_M, In.h / lambda, In.Hs / lambda, In.Tp / std::sqrt(lambda), D, In.n,

@@ -275,9 +275,10 @@ TEST(SurfSimilarity, RefusesNonPhysicalInputs) {
     bool Deep;
     double h, Cot;
     int Field;
-  } cases[] = {{1, 1e200, true, 0, 2, 1},  {1, 1e200, false, 10, 2, 1}, {0, 8, true, 0, 2, 0},
-               {1e308, 8, true, 0, 2, 0}, {1, 8, false, 1e308, 2, 2},  {1, 8, false, 0, 2, 2},
-               {1, 8, true, 0, 0, 3},     {1, 8, true, 0, 1e300, 3},   {1, std::nan(""), true, 0, 2, 1}};
+  } cases[] = {
+      {1, 1e200, true, 0, 2, 1}, {1, 1e200, false, 10, 2, 1}, {0, 8, true, 0, 2, 0},
+      {1e308, 8, true, 0, 2, 0}, {1, 8, false, 1e308, 2, 2},  {1, 8, false, 0, 2, 2},
+      {1, 8, true, 0, 0, 3},     {1, 8, true, 0, 1e300, 3},   {1, std::nan(""), true, 0, 2, 1}};
   for (const auto& c : cases) {
     const TInputRefusal r = CheckSurfSimilarity(c.H, c.T, c.Deep, c.h, c.Cot);
     EXPECT_EQ(r.Field, c.Field) << c.H << " " << c.T << " " << c.h << " " << c.Cot;
@@ -313,8 +314,8 @@ TEST(Shoaling, RefusesNonPhysicalInputs) {
     void (*Set)(TShoalingInputs&);
     int Field;
   } cases[] = {
-      {[](TShoalingInputs& s) { s.T = 1e200; }, 1},      {[](TShoalingInputs& s) { s.H1 = 0; }, 0},
-      {[](TShoalingInputs& s) { s.AngleDeg = 90; }, 2},  {[](TShoalingInputs& s) { s.h1 = -1; }, 3},
+      {[](TShoalingInputs& s) { s.T = 1e200; }, 1},     {[](TShoalingInputs& s) { s.H1 = 0; }, 0},
+      {[](TShoalingInputs& s) { s.AngleDeg = 90; }, 2}, {[](TShoalingInputs& s) { s.h1 = -1; }, 3},
       {[](TShoalingInputs& s) { s.h2 = 1e308; }, 4},
   };
   for (const bool nonlinear : {false, true})
@@ -336,10 +337,13 @@ TEST(WaveHeightDistribution, RefusesNonPhysicalInputs) {
     std::int32_t Model;
     double Hm, Hm0, Depth, Cot;
     int Field;
-  } cases[] = {{kRayleigh, 1e308, 0, 0, 0, 0},  {kRayleigh, 0, 0, 0, 0, 0},
-               {kGlukhovsky, 2, 0, 1, 0, 0},    {kGlukhovsky, 1, 0, 1e308, 0, 2},
+  } cases[] = {{kRayleigh, 1e308, 0, 0, 0, 0},
+               {kRayleigh, 0, 0, 0, 0, 0},
+               {kGlukhovsky, 2, 0, 1, 0, 0},
+               {kGlukhovsky, 1, 0, 1e308, 0, 2},
                {kBattjesGroenendijk, 0, 1e-300 * 0, 5, 20, 1},
-               {kBattjesGroenendijk, 0, 1, 0, 20, 2}, {kBattjesGroenendijk, 0, 1, 5, 0, 3}};
+               {kBattjesGroenendijk, 0, 1, 0, 20, 2},
+               {kBattjesGroenendijk, 0, 1, 5, 0, 3}};
   for (const auto& c : cases) {
     const TDistributionResult r = ComputeDistribution({c.Model, c.Hm, c.Hm0, c.Depth, c.Cot}, 1);
     EXPECT_FALSE(r.Refusal.empty()) << c.Model << " " << c.Hm << " " << c.Hm0;
@@ -357,8 +361,10 @@ TEST(WaveHeightDistribution, BattjesGroenendijkIsContinuousPastItsTable) {
   const double hrms = (0.6725 + 0.2025 * Hm0 / h) * Hm0;
   // The slope at which Htr/Hrms is r.
   const auto cotFor = [&](double r) { return 1.0 / ((r * hrms / h - 0.35) / 5.8); };
-  const TDistributionResult before = ComputeDistribution({kBattjesGroenendijk, 0, Hm0, h, cotFor(2.7499)}, 1);
-  const TDistributionResult after = ComputeDistribution({kBattjesGroenendijk, 0, Hm0, h, cotFor(2.7501)}, 1);
+  const TDistributionResult before =
+      ComputeDistribution({kBattjesGroenendijk, 0, Hm0, h, cotFor(2.7499)}, 1);
+  const TDistributionResult after =
+      ComputeDistribution({kBattjesGroenendijk, 0, Hm0, h, cotFor(2.7501)}, 1);
   ASSERT_TRUE(before.Refusal.empty() && after.Refusal.empty());
   EXPECT_TRUE(before.Warning.empty());
   EXPECT_FALSE(after.Warning.empty());
@@ -366,7 +372,8 @@ TEST(WaveHeightDistribution, BattjesGroenendijkIsContinuousPastItsTable) {
     EXPECT_NEAR(after.Values[i] / before.Values[i], 1.0, 1e-3) << i;
   // Far past the table: Rayleigh with Hrms. H_P = Hrms sqrt(ln 1/P); H1/3 = 1.416 Hrms and
   // H1/10 = 1.800 Hrms (Longuet-Higgins' ratios); the mean sqrt(pi)/2 Hrms.
-  const TDistributionResult far = ComputeDistribution({kBattjesGroenendijk, 0, Hm0, h, cotFor(8.0)}, 1);
+  const TDistributionResult far =
+      ComputeDistribution({kBattjesGroenendijk, 0, Hm0, h, cotFor(8.0)}, 1);
   EXPECT_NEAR(far.Values[0], std::sqrt(std::numbers::pi) / 2 * hrms, 2e-3 * hrms);
   EXPECT_NEAR(far.Values[1], 1.416 * hrms, 2e-3 * hrms);
   EXPECT_NEAR(far.Values[2], 1.800 * hrms, 2e-3 * hrms);
@@ -377,7 +384,8 @@ TEST(WaveHeightDistribution, BattjesGroenendijkIsContinuousPastItsTable) {
   // Heights grow steadily with Htr/Hrms across the switch: no step anywhere on the way.
   double previous = 0;
   for (double r = 2.5; r <= 3.0; r += 0.01) {
-    const double h13 = ComputeDistribution({kBattjesGroenendijk, 0, Hm0, h, cotFor(r)}, 1).Values[1];
+    const double h13 =
+        ComputeDistribution({kBattjesGroenendijk, 0, Hm0, h, cotFor(r)}, 1).Values[1];
     if (previous > 0) EXPECT_LT(std::fabs(h13 - previous), 2e-3 * previous) << r;
     previous = h13;
   }
@@ -392,9 +400,12 @@ TEST(Hindcast, RefusesNonPhysicalInputs) {
     void (*Set)(THindcastInputs&);
     int Field;
   } cases[] = {
-      {[](THindcastInputs& i) { i.z = 0; }, 0},        {[](THindcastInputs& i) { i.Uz = 1e308; }, 1},
-      {[](THindcastInputs& i) { i.tHours = -1; }, 2},  {[](THindcastInputs& i) { i.RL = 0; }, 3},
-      {[](THindcastInputs& i) { i.RT = 4; }, 4},     {[](THindcastInputs& i) { i.FetchKm = 1e300; }, 5},
+      {[](THindcastInputs& i) { i.z = 0; }, 0},
+      {[](THindcastInputs& i) { i.Uz = 1e308; }, 1},
+      {[](THindcastInputs& i) { i.tHours = -1; }, 2},
+      {[](THindcastInputs& i) { i.RL = 0; }, 3},
+      {[](THindcastInputs& i) { i.RT = 4; }, 4},
+      {[](THindcastInputs& i) { i.FetchKm = 1e300; }, 5},
       {[](THindcastInputs& i) { i.h = 0; }, 6},
   };
   for (const auto& c : cases) {

@@ -124,8 +124,9 @@ TInputRefusal CheckHindcastInputs(const THindcastInputs& In) {
   if (!InRange(In.RL, 0.0, 3.0)) return at(3, RangeText("RL", 0, 3, ""));
   if (!InRange(In.RT, 0.0, 3.0)) return at(4, RangeText("RT", 0, 3, ""));
   if (!(In.Uz * In.RL * In.RT <= 100.0))
-    return at(1, "The wind speed over water (wind speed \u00b7 RL \u00b7 RT) must be at most "
-                 "100 m/s");
+    return at(1,
+              "The wind speed over water (wind speed \u00b7 RL \u00b7 RT) must be at most "
+              "100 m/s");
   if (!InRange(In.FetchKm, 0.0, 1e5)) return at(5, RangeText("The fetch", 0, 1e5, "km"));
   if (In.UsesDepth && !InRange(In.h, 0.0, kMaxWaterDepth))
     return at(6, RangeText("The water depth", 0, kMaxWaterDepth, "m"));

@@ -6,6 +6,7 @@
 #include "analysis/directional/spreading_conversions.h"
 #include "numeric/standard_spectra.h"
 #include "tools/wave_calc_io.h"
+#include "types/errors.h"
 #include "types/number_text.h"
 
 const char* const kSpreadingInputCaptions[4] = {
@@ -33,25 +34,31 @@ TSpreadingConversion ConvertSpreading(TSpreadingGiven Given, double Value) {
   static const char* const names[4] = {"\u03c3e", "s", "s1", "A"};
   const char* name = names[static_cast<int>(Given)];
   if (!std::isfinite(Value) || !(Value > 0.0))
-    return refuse(std::string("The spreading parameter ") + name + " must be a number greater than 0");
+    return refuse(std::string("The spreading parameter ") + name +
+                  " must be a number greater than 0");
   // The exact inverse (bisection to the resolution of a double).
   constexpr double exact = 0.0;
-  switch (Given) {
-    case TSpreadingGiven::Sigma:
-      c.SigmaRad = Value * degree;
-      break;
-    case TSpreadingGiven::S:
-      c.S = Value;
-      c.SigmaRad = CalcSigmaFromS(c.S);
-      break;
-    case TSpreadingGiven::S1:
-      c.S1 = Value;
-      c.SigmaRad = CalcSigmaFromS1(c.S1);
-      break;
-    case TSpreadingGiven::A:
-      c.A = Value;
-      c.SigmaRad = CalcSigmaFromA(c.A);
-      break;
+  try {
+    switch (Given) {
+      case TSpreadingGiven::Sigma:
+        c.SigmaRad = Value * degree;
+        break;
+      case TSpreadingGiven::S:
+        c.S = Value;
+        c.SigmaRad = CalcSigmaFromS(c.S);
+        break;
+      case TSpreadingGiven::S1:
+        c.S1 = Value;
+        c.SigmaRad = CalcSigmaFromS1(c.S1);
+        break;
+      case TSpreadingGiven::A:
+        c.A = Value;
+        c.SigmaRad = CalcSigmaFromA(c.A);
+        break;
+    }
+  } catch (const EMarelogError&) {
+    // So narrow that no grid point carries weight: narrower than any the grid resolves.
+    c.SigmaRad = 0.0;
   }
   if (Given == TSpreadingGiven::Sigma && !(c.SigmaRad < widestSA))
     return refuse("\u03c3e must be below " + FloatToStrReportFixed(widestSA / degree, 5, 2) +

@@ -36,9 +36,9 @@ TEST(SpreadingConverter, ConvertsBetweenTheFourFamilies) {
   }
   // Wider than the cos^(2 s1) family reaches: s1 does not exist and says so (no 0.00 and no
   // value of the search's end); the other three stay.
-  for (const auto& [given, value] : {std::pair{TSpreadingGiven::Sigma, 60.0},
-                                     std::pair{TSpreadingGiven::S, 1.0},
-                                     std::pair{TSpreadingGiven::A, 0.5}}) {
+  for (const auto& [given, value] :
+       {std::pair{TSpreadingGiven::Sigma, 60.0}, std::pair{TSpreadingGiven::S, 1.0},
+        std::pair{TSpreadingGiven::A, 0.5}}) {
     const TSpreadingConversion r = ConvertSpreading(given, value);
     EXPECT_TRUE(r.Refusal.empty()) << value;
     EXPECT_FALSE(r.HasS1) << value;
@@ -68,6 +68,7 @@ TEST(SpreadingConverter, RefusesSpreadsOutsideTheFamilies) {
       {TSpreadingGiven::S, 1e6, "s must be at most"},
       {TSpreadingGiven::S1, 1e7, "s1 must be at most"},
       {TSpreadingGiven::A, 1e9, "A must be at most"},
+      {TSpreadingGiven::A, 1e300, "A must be at most"},
       {TSpreadingGiven::S, 0, "must be a number greater than 0"},
       {TSpreadingGiven::A, -3, "must be a number greater than 0"},
       {TSpreadingGiven::S1, std::nan(""), "must be a number greater than 0"},
@@ -103,16 +104,19 @@ TEST(SpreadingConverter, SpreadIsTheRmsAngleAndInversesAreExact) {
     const TSpreadingConversion r = ConvertSpreading(TSpreadingGiven::S, s);
     EXPECT_NEAR(r.SigmaRad, sigma, 1e-6 * sigma) << s;
     // The inverse of the spread gives s back to far better than the old 0.01 interval.
-    const TSpreadingConversion back = ConvertSpreading(TSpreadingGiven::Sigma, r.SigmaRad * 180 / pi);
+    const TSpreadingConversion back =
+        ConvertSpreading(TSpreadingGiven::Sigma, r.SigmaRad * 180 / pi);
     EXPECT_NEAR(back.S, s, 1e-9 * s) << s;
   }
   // Round trips through sigma for the other two families, narrow and wide.
   for (const double v : {0.3, 2.1, 17.0, 400.0}) {
     const TSpreadingConversion a = ConvertSpreading(TSpreadingGiven::A, v);
-    const TSpreadingConversion fromA = ConvertSpreading(TSpreadingGiven::Sigma, a.SigmaRad * 180 / pi);
+    const TSpreadingConversion fromA =
+        ConvertSpreading(TSpreadingGiven::Sigma, a.SigmaRad * 180 / pi);
     EXPECT_NEAR(fromA.A, v, 1e-9 * v);
     const TSpreadingConversion s1 = ConvertSpreading(TSpreadingGiven::S1, v);
-    const TSpreadingConversion fromS1 = ConvertSpreading(TSpreadingGiven::Sigma, s1.SigmaRad * 180 / pi);
+    const TSpreadingConversion fromS1 =
+        ConvertSpreading(TSpreadingGiven::Sigma, s1.SigmaRad * 180 / pi);
     EXPECT_NEAR(fromS1.S1, v, 1e-9 * v);
   }
   // Narrower than the first search range reaches (s above 1500 at 1 degree): found, not clamped.

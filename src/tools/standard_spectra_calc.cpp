@@ -7,8 +7,8 @@
 
 #include "numeric/linear_wave_theory.h"
 #include "numeric/standard_spectra.h"
-#include "types/input_ranges.h"
 #include "tools/wave_calc_io.h"
+#include "types/input_ranges.h"
 #include "types/main_settings.h"
 #include "types/number_text.h"
 
@@ -36,11 +36,21 @@ const char* const kStandardSpectraColumns[19] = {
     "eps2 (Narrowness Par.)", "Wave power", "m-2", "m-1", "m0", "m1", "m2", "m3", "m4"};
 
 std::string StandardSpectraColumnUnit(const std::string& Caption) {
-  static const std::pair<const char*, const char*> units[] = {
-      {"Hm0", "m"},      {"Hs", "m"},        {"Tp", "s"},        {"Ts", "s"},
-      {"T-1,0", "s"},    {"T0,1", "s"},      {"T0,2", "s"},      {"Wave power", "W/m"},
-      {"m-2", "m\u00b2s\u00b2"}, {"m-1", "m\u00b2s"}, {"m0", "m\u00b2"},  {"m1", "m\u00b2/s"},
-      {"m2", "m\u00b2/s\u00b2"}, {"m3", "m\u00b2/s\u00b3"}, {"m4", "m\u00b2/s\u2074"}};
+  static const std::pair<const char*, const char*> units[] = {{"Hm0", "m"},
+                                                              {"Hs", "m"},
+                                                              {"Tp", "s"},
+                                                              {"Ts", "s"},
+                                                              {"T-1,0", "s"},
+                                                              {"T0,1", "s"},
+                                                              {"T0,2", "s"},
+                                                              {"Wave power", "W/m"},
+                                                              {"m-2", "m\u00b2s\u00b2"},
+                                                              {"m-1", "m\u00b2s"},
+                                                              {"m0", "m\u00b2"},
+                                                              {"m1", "m\u00b2/s"},
+                                                              {"m2", "m\u00b2/s\u00b2"},
+                                                              {"m3", "m\u00b2/s\u00b3"},
+                                                              {"m4", "m\u00b2/s\u2074"}};
   for (const auto& [caption, unit] : units)
     if (Caption == caption) return unit;
   return {};
@@ -224,13 +234,16 @@ TSpectrumCheck CheckSpectrumInputs(const TSpectraInputTexts& T) {
     return refuse(e, text, TPromptKind::Warning);
   };
   if (!InRange(v.h, 0.0, kMaxWaterDepth))
-    return outside(TSpectraEdit::WaterDepth, RangeText("The water depth", 0.0, kMaxWaterDepth, "m"));
+    return outside(TSpectraEdit::WaterDepth,
+                   RangeText("The water depth", 0.0, kMaxWaterDepth, "m"));
   if (!InRange(v.Rho, 900.0, 1300.0, true))
-    return outside(TSpectraEdit::Density, RangeText("The density of water", 900, 1300, "kg/m\u00b3", true));
+    return outside(TSpectraEdit::Density,
+                   RangeText("The density of water", 900, 1300, "kg/m\u00b3", true));
   if (!(v.CutLow >= 0.0))
     return outside(TSpectraEdit::CutOffLow, "The low cut-off factor must be at least 0");
   if (!(v.CutTop > v.CutLow))
-    return outside(TSpectraEdit::CutOffTop, "The top cut-off factor must be greater than the low one");
+    return outside(TSpectraEdit::CutOffTop,
+                   "The top cut-off factor must be greater than the low one");
   if (SpectraEditShown(k, TSpectraEdit::Hm0) &&
       !InRange(v.Height, kMinWaveHeight, kMaxWaveHeight, true))
     return outside(TSpectraEdit::Hm0,
@@ -241,9 +254,10 @@ TSpectrumCheck CheckSpectrumInputs(const TSpectraInputTexts& T) {
   if (k == 3 && !InRange(v.Fetch, 0.001, 1e5, true))
     return outside(TSpectraEdit::Fetch, RangeText("The fetch", 0.001, 1e5, "km", true));
   if (SpectraEditShown(k, TSpectraEdit::PeakEnhancement) && !InRange(v.Gamma, 0.0, 100.0))
-    return outside(TSpectraEdit::PeakEnhancement,
-                   RangeText(k == 14 ? "The sharpness \u03bb" : "The peak enhancement factor \u03b3",
-                             0.0, 100.0, ""));
+    return outside(
+        TSpectraEdit::PeakEnhancement,
+        RangeText(k == 14 ? "The sharpness \u03bb" : "The peak enhancement factor \u03b3", 0.0,
+                  100.0, ""));
   if (k == 10 && !InRange(v.N, 1.0, 100.0, true))
     return outside(TSpectraEdit::N, RangeText("The tail exponent N", 1, 100, "", true));
   if (k == 10 && !InRange(v.M, 1.0, 100.0, true))
@@ -258,11 +272,11 @@ TSpectrumCheck CheckSpectrumInputs(const TSpectraInputTexts& T) {
   if (k != 15 && !InRange(v.Tp, kMinWavePeriod, kMaxWavePeriod, true)) {
     const std::string range = RangeText("", kMinWavePeriod, kMaxWavePeriod, "s", true);
     if (SpectraEditShown(k, TSpectraEdit::Tp))
-      return outside(TSpectraEdit::Tp, (k == 0 ? "The wave period" : k == 8 || k == 9
-                                                                       ? "The significant wave period"
-                                                                       : "The peak period") +
+      return outside(TSpectraEdit::Tp, (k == 0             ? "The wave period"
+                                        : k == 8 || k == 9 ? "The significant wave period"
+                                                           : "The peak period") +
                                            range);
-    const TSpectraEdit source = k == 16 ? TSpectraEdit::FileName
+    const TSpectraEdit source = k == 16  ? TSpectraEdit::FileName
                                 : k == 3 ? TSpectraEdit::Fetch
                                          : TSpectraEdit::U;
     return outside(source, "The peak period " + FloatToStrGeneral(v.Tp, 4) +
@@ -385,8 +399,9 @@ TSpectrumResult ComputeStandardSpectrum(const TSpectrumValues& V, std::int32_t N
   for (double x : m) finite = finite && std::isfinite(x);
   for (double x : r.S) finite = finite && std::isfinite(x);
   if (!finite) {
-    r.Refusal = "The spectrum has no finite parameters for these inputs (no energy between the "
-                "cut-off frequencies, or values beyond what a double holds)";
+    r.Refusal =
+        "The spectrum has no finite parameters for these inputs (no energy between the "
+        "cut-off frequencies, or values beyond what a double holds)";
     r.F.clear();
     r.S.clear();
     return r;

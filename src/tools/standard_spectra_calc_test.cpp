@@ -285,13 +285,14 @@ TEST(StandardSpectra, RefusesNonPhysicalInputs) {
   GravityAcc = 9.816;
   const struct {
     std::int32_t Type;
-    std::string TSpectraInputTexts::* Field;
+    std::string TSpectraInputTexts::*Field;
     const char* Value;
     TSpectraEdit Focus;
     const char* Says;
   } cases[] = {
       {4, &TSpectraInputTexts::Hm0, "1e308", TSpectraEdit::Hm0, "significant wave height must lie"},
-      {4, &TSpectraInputTexts::Hm0, "1e-300", TSpectraEdit::Hm0, "significant wave height must lie"},
+      {4, &TSpectraInputTexts::Hm0, "1e-300", TSpectraEdit::Hm0,
+       "significant wave height must lie"},
       {7, &TSpectraInputTexts::Hm0, "0", TSpectraEdit::Hm0, "significant wave height must lie"},
       {0, &TSpectraInputTexts::Hm0, "-1", TSpectraEdit::Hm0, "The wave height must lie"},
       {1, &TSpectraInputTexts::U, "1e308", TSpectraEdit::U, "The wind speed must lie"},
@@ -301,13 +302,17 @@ TEST(StandardSpectra, RefusesNonPhysicalInputs) {
       {0, &TSpectraInputTexts::Tp, "0", TSpectraEdit::Tp, "The wave period must lie"},
       {8, &TSpectraInputTexts::Tp, "1e-9", TSpectraEdit::Tp, "The significant wave period must"},
       {3, &TSpectraInputTexts::Fetch, "1e-30", TSpectraEdit::Fetch, "The fetch must lie"},
-      {4, &TSpectraInputTexts::PeakEnhancement, "0", TSpectraEdit::PeakEnhancement, "\u03b3 must lie"},
-      {14, &TSpectraInputTexts::PeakEnhancement, "1e9", TSpectraEdit::PeakEnhancement, "\u03bb must lie"},
+      {4, &TSpectraInputTexts::PeakEnhancement, "0", TSpectraEdit::PeakEnhancement,
+       "\u03b3 must lie"},
+      {14, &TSpectraInputTexts::PeakEnhancement, "1e9", TSpectraEdit::PeakEnhancement,
+       "\u03bb must lie"},
       {10, &TSpectraInputTexts::N, "1e6", TSpectraEdit::N, "The tail exponent N must lie"},
-      {4, &TSpectraInputTexts::WaterDepth, "1e308", TSpectraEdit::WaterDepth, "The water depth must lie"},
+      {4, &TSpectraInputTexts::WaterDepth, "1e308", TSpectraEdit::WaterDepth,
+       "The water depth must lie"},
       {4, &TSpectraInputTexts::Density, "1e9", TSpectraEdit::Density, "The density of water must"},
       {4, &TSpectraInputTexts::CutOffTop, "0.2", TSpectraEdit::CutOffTop, "top cut-off factor"},
-      {11, &TSpectraInputTexts::SwellSigma, "0", TSpectraEdit::SwellSigma, "standard deviation must"},
+      {11, &TSpectraInputTexts::SwellSigma, "0", TSpectraEdit::SwellSigma,
+       "standard deviation must"},
   };
   for (const auto& c : cases) {
     TSpectraInputTexts t = Inputs(c.Type);
@@ -353,7 +358,8 @@ TEST(StandardSpectra, EdgesOfTheRangesGiveFiniteRows) {
         continue;  // a density routine refused: an error message, never a row
       }
       if (!r.Refusal.empty()) continue;
-      for (const std::string& cell : r.Row) EXPECT_FALSE(NotANumberText(cell)) << type << " " << cell;
+      for (const std::string& cell : r.Row)
+        EXPECT_FALSE(NotANumberText(cell)) << type << " " << cell;
       EXPECT_TRUE(std::isfinite(r.Hm0) && r.Hm0 > 0) << type;
     }
 }

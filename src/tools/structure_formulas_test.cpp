@@ -258,9 +258,9 @@ TEST(CoreScaling, ForchheimerVelocitySolvesTheSignedEquation) {
   // residual for mixed ones, with the sign of I kept.
   const struct {
     double a, b, I, U;
-  } exact[] = {{1, 0, 4, 2},     {1, 0, -4, -2},   {0, 2, 3, 1.5}, {0, 2, -3, -1.5},
-               {1, 1, 2, 1},     {1, 1, -2, -1},   {2, 3, 0, 0},   {1, 1e8, 1e-3, 1e-11},
-               {4, 0, -1e-20, -5e-11}};
+  } exact[] = {{1, 0, 4, 2},     {1, 0, -4, -2},        {0, 2, 3, 1.5},
+               {0, 2, -3, -1.5}, {1, 1, 2, 1},          {1, 1, -2, -1},
+               {2, 3, 0, 0},     {1, 1e8, 1e-3, 1e-11}, {4, 0, -1e-20, -5e-11}};
   for (const auto& c : exact) {
     const double U = ForchheimerVelocity(c.a, c.b, c.I);
     EXPECT_NEAR(U, c.U, 1e-9 * std::fabs(c.U) + 1e-30) << c.a << " " << c.b << " " << c.I;
@@ -333,7 +333,8 @@ TEST(CoreScaling, RefusesWhatItCannotSolve) {
     CalcCoreScaling(in, {});
     FAIL() << "no error";
   } catch (const EMarelogError& e) {
-    EXPECT_EQ(std::string(e.what()).rfind("Model grain size not found between 0 and 10\u00b7D50/\u03bb", 0),
+    EXPECT_EQ(std::string(e.what()).rfind(
+                  "Model grain size not found between 0 and 10\u00b7D50/\u03bb", 0),
               0u);
   }
 }
@@ -464,8 +465,10 @@ TEST(CaissonStability, RefusesNonPhysicalGeometry) {
     int Field;
     const char* Says;
   } cases[] = {
-      {[](TCaissonInputs& c) { c.hw = 2, c.hc = 4; }, 8, "The front wall height hw must be greater"},
-      {[](TCaissonInputs& c) { c.hw = 4, c.hc = 4; }, 8, "The front wall height hw must be greater"},
+      {[](TCaissonInputs& c) { c.hw = 2, c.hc = 4; }, 8,
+       "The front wall height hw must be greater"},
+      {[](TCaissonInputs& c) { c.hw = 4, c.hc = 4; }, 8,
+       "The front wall height hw must be greater"},
       {[](TCaissonInputs& c) { c.hw = 20; }, 8, "The front wall reaches below the sea bed"},
       {[](TCaissonInputs& c) { c.d = 13; }, 5, "The water depth above the berm d"},
       {[](TCaissonInputs& c) { c.Beta = 91; }, 2, "The wave obliquity must lie"},
@@ -497,10 +500,17 @@ TEST(CalculatorValues, PlainDigitsForMassesAndPressures) {
     double Value;
     int Digits;
     const char* Text;
-  } cases[] = {{4420.4, 3, "4420"}, {4.42e3, 3, "4420"}, {3.2946e6, 3, "3290000"},
-               {590.0, 3, "590"},  {0.6061, 3, "0.606"}, {-15.43, 3, "-15.4"},
-               {12345.6, 4, "12350"}, {0.000123456, 3, "0.000123"}, {999.96, 3, "1000"},
-               {1e16, 3, "1E16"},  {0.0, 3, "0"}};
+  } cases[] = {{4420.4, 3, "4420"},
+               {4.42e3, 3, "4420"},
+               {3.2946e6, 3, "3290000"},
+               {590.0, 3, "590"},
+               {0.6061, 3, "0.606"},
+               {-15.43, 3, "-15.4"},
+               {12345.6, 4, "12350"},
+               {0.000123456, 3, "0.000123"},
+               {999.96, 3, "1000"},
+               {1e16, 3, "1E16"},
+               {0.0, 3, "0"}};
   for (const auto& c : cases) EXPECT_EQ(FloatToStrPlain(c.Value, c.Digits), c.Text) << c.Value;
 }
 

@@ -445,14 +445,15 @@ TEST(WaveKinematicsCalculation, RefusesNonPhysicalInputs) {
     double h, T, H, UQ;
     std::int32_t Given;
     int Field;
-  } cases[] = {{0, 8, 1, 0, 0, 0},      {1e308, 8, 1, 0, 0, 0}, {10, 1e200, 1, 0, 0, 1},
-               {10, 0, 1, 0, 0, 1},     {10, 8, 1e308, 0, 0, 2}, {10, 8, -1, 0, 0, 2},
-               {10, 8, 1, 1e9, 0, 3},   {10, 8, 1, 1e9, 1, 3},   {10, 8, 1, std::nan(""), 0, 3}};
+  } cases[] = {{0, 8, 1, 0, 0, 0},    {1e308, 8, 1, 0, 0, 0},  {10, 1e200, 1, 0, 0, 1},
+               {10, 0, 1, 0, 0, 1},   {10, 8, 1e308, 0, 0, 2}, {10, 8, -1, 0, 0, 2},
+               {10, 8, 1, 1e9, 0, 3}, {10, 8, 1, 1e9, 1, 3},   {10, 8, 1, std::nan(""), 0, 3}};
   for (const auto& c : cases) {
     TWaveKinematicsSolution s;
     s.CurrentOrDischargeGiven = c.Given;
     s.WaterDepth = 7;
-    const TKinematicsRunResult r = RunWaveKinematics(s, {true, true, true, true}, c.h, c.T, c.H, c.UQ);
+    const TKinematicsRunResult r =
+        RunWaveKinematics(s, {true, true, true, true}, c.h, c.T, c.H, c.UQ);
     EXPECT_EQ(r.Refusal.Field, c.Field) << c.h << " " << c.T << " " << c.H << " " << c.UQ;
     EXPECT_NE(r.Refusal.Text.find("must lie between"), std::string::npos);
     EXPECT_TRUE(r.Table.empty());

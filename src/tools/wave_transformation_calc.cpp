@@ -65,8 +65,7 @@ std::string BreakingWarning(double H, double L, double h) {
            "): it breaks, and the result holds only as an estimate";
   if (h > 0.0 && H / h > 0.78)
     return "The wave is higher than 0.78 times the water depth (H/h = " +
-           FloatToStrGeneral(H / h, 3) +
-           "): it breaks, and the result holds only as an estimate";
+           FloatToStrGeneral(H / h, 3) + "): it breaks, and the result holds only as an estimate";
   return {};
 }
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "tools/calculator_project.h"
-#include "types/input_ranges.h"
 #include "types/dynamic_arrays.h"
+#include "types/input_ranges.h"
 
 inline constexpr const char* kSurfSimilarityType = "Surf Similarity";
 inline constexpr const char* kShoalingType = "Shoaling";
@@ -88,7 +88,7 @@ struct TDistributionInputs {
 struct TDistributionResult {
   std::string Refusal;  // not empty: nothing is added
   std::int32_t RefusalField = 0;  // the input refused: 0 Hm, 1 Hm0, 2 depth, 3 slope
-  std::string Warning;  // not empty: added, with this note
+  std::string Warning;            // not empty: added, with this note
   double Hm = 0;        // the mean height of the distribution
   std::array<double, 6> Values{};  // Hm, H1/3, H1/10, H2%, H1%, H0.1%
   std::vector<std::string> Row;    // caption and cells, caption = Number

@@ -7,8 +7,8 @@
 
 #include "types/number_text.h"
 
-inline constexpr double kMaxWaveHeight = 100.0;   // m: no sea wave is higher
-inline constexpr double kMinWaveHeight = 1e-4;    // m: 0.1 mm, below any flume's resolution
+inline constexpr double kMaxWaveHeight = 100.0;    // m: no sea wave is higher
+inline constexpr double kMinWaveHeight = 1e-4;     // m: 0.1 mm, below any flume's resolution
 inline constexpr double kMaxWaterDepth = 11000.0;  // m: no sea is deeper
 inline constexpr double kMaxWavePeriod = 3600.0;   // s: longer than any wave a calculator treats
 inline constexpr double kMinWavePeriod = 0.01;     // s

@@ -8,8 +8,8 @@
 // (theta_i = (i - 1/2) pi / 2880) as sqrt(sum D theta^2 / sum D); the normalising factors of the
 // functions cancel there and are left out. The inverse conversions bisect the forward one to an
 // interval of Tolerance (0: to the resolution of a double), widening the search range upwards
-// when the spread is narrower than the range reaches. A spread at or beyond the widest the family reaches (uniform over the half
-// range: pi/sqrt(3) for s and A, pi/(2 sqrt(3)) for s1) gives 0.
+// when the spread is narrower than the range reaches. A spread at or beyond the widest the family
+// reaches (uniform over the half range: pi/sqrt(3) for s and A, pi/(2 sqrt(3)) for s1) gives 0.
 
 double CalcSigmaFromS(double s);
 double CalcSigmaFromS1(double s1);

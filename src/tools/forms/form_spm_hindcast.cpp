@@ -320,7 +320,7 @@ void TFormSPMHindcast::ButtonStartCalcClick() {
     in.UsesDepth = hurdleStive || WaveType() == 0;
     in.h = in.UsesDepth ? StrToFloat(S(EWaterDepth->text())) : 0.0;
     if (const TInputRefusal refusal = CheckHindcastInputs(in); refusal.Refused()) {
-      QLineEdit* const fields[7] = {EElevation, EWindVelocity, EDuration, EditRL,
+      QLineEdit* const fields[7] = {EElevation, EWindVelocity, EDuration,  EditRL,
                                     EditRT,     EFetch,        EWaterDepth};
       GroupBoxOutput->hide();
       fields[refusal.Field]->setFocus();

@@ -12,9 +12,9 @@
 namespace {
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
-constexpr const char* kGivenItems[4] = {"Gaussian (sigma)", "Longuet-Higgins Spreading Parameter (s)",
-                                        "Longuet-Higgins Spreading Parameter (s1)",
-                                        "Normal Circular Distribution (A)"};
+constexpr const char* kGivenItems[4] = {
+    "Gaussian (sigma)", "Longuet-Higgins Spreading Parameter (s)",
+    "Longuet-Higgins Spreading Parameter (s1)", "Normal Circular Distribution (A)"};
 constexpr const char* kFormulas[4][2] = {
     {"Gaussian", "D(f,\u03b8) = 1/(\u221a(2\u03c0)\u00b7\u03c3\u03b8)\u00b7exp(\u2212(\u03b8 \u2212 \u03b80(f))\u00b2/(2\u00b7\u03c3\u03b8\u00b2))"},
     {"Longuet-Higgins - Spreading Parameter s:",
