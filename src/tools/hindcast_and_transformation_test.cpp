@@ -357,7 +357,7 @@ TEST(WaveHeightDistribution, RefusesNonPhysicalInputs) {
 // the heights pass the switch without a jump (the old fallback, Rayleigh with Hm0/sqrt(2),
 // dropped H1/3 by 4.5 % there).
 TEST(WaveHeightDistribution, BattjesGroenendijkIsContinuousPastItsTable) {
-  const double Hm0 = 1.0, h = 10.0;
+  const double Hm0 = 1.0, h = 3.0;
   const double hrms = (0.6725 + 0.2025 * Hm0 / h) * Hm0;
   // The slope at which Htr/Hrms is r.
   const auto cotFor = [&](double r) { return 1.0 / ((r * hrms / h - 0.35) / 5.8); };

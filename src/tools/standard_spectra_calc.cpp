@@ -174,7 +174,6 @@ TSpectrumCheck CheckSpectrumInputs(const TSpectraInputTexts& T) {
     REQUIRE(v.Height, T.Hm0, TSpectraEdit::Hm0);
     REQUIRE(v.Tp, T.Tp, TSpectraEdit::Tp);
     v.Ts = v.Tp;
-    return c;
   }
   if (k == 1 || k == 3) {
     REQUIRE(v.U, T.U, TSpectraEdit::U);

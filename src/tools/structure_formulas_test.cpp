@@ -275,7 +275,8 @@ TEST(CoreScaling, ForchheimerVelocitySolvesTheSignedEquation) {
 }
 
 TEST(CoreScaling, MeanVelocityChangesSmoothlyWithTheGrainSize) {
-  // The two-branch quadratic it replaces jumped where its discriminant changed sign.
+  // The two-branch quadratic it replaces jumped where its discriminant changed sign. A step of
+  // 1 % in D changes the velocity by at most 2 % (Darcy's limit, U ~ D^2).
   const TCoreScalingInputs in = Core();
   const double B1 = in.B0 - in.h * 3, B2 = in.B0 - (in.h - in.Hs) * 3;
   double previous = 0;
@@ -285,7 +286,7 @@ TEST(CoreScaling, MeanVelocityChangesSmoothlyWithTheGrainSize) {
     CalcCoreFlowParameters({1000, 1e-6, in.h, in.Hs, in.Tp, D, in.n, 1000, 1.1, B1, B2}, flow);
     ASSERT_TRUE(std::isfinite(flow.Um));
     if (i > 0) {
-      EXPECT_LT(std::fabs(flow.Um - previous), 0.01 * std::fabs(previous)) << D;
+      EXPECT_LT(std::fabs(flow.Um - previous), 0.025 * std::fabs(previous)) << D;
     }
     previous = flow.Um;
   }

@@ -65,7 +65,12 @@ void SaveWaveKinematicsOptions(TOptionsStore& Store, const TWaveKinematicsOption
 // ---- table ----------------------------------------------------------------------------------
 
 std::string KinematicsNumberText(double Value) { return FloatToStrReportFixed(Value, 5, 3); }
-std::string KinematicsPressureText(double Value) { return FloatToStrReportFixed(Value, 5, 1); }
+std::string KinematicsPressureText(double Value) {
+  // Pressures of six and more digits in plain whole pascals rather than with an exponent.
+  if (std::isfinite(Value) && std::fabs(Value) >= 1e5 && std::fabs(Value) < 1e15)
+    return FloatToStrPlain(std::round(Value), 15);
+  return FloatToStrReportFixed(Value, 5, 1);
+}
 
 bool TheoryHasSolution(const TWaveKinematicsSolution& S, const TTheoryChecks& Checked, int Theory) {
   if (!Checked[static_cast<std::size_t>(Theory)]) return false;

@@ -65,7 +65,9 @@ TEST(WaveKinematicsCalculation, TableHoldsTheLandedTheoriesValues) {
   EXPECT_EQ(r.Table[2][0], "Current Discharge Q [m\u00b3/s]");
   for (std::size_t row = 3; row < 13; ++row) EXPECT_EQ(r.Table[row][0], " ");
   EXPECT_EQ(r.Counted, 4);
-  for (const auto& [text, kind] : r.Messages) ADD_FAILURE() << text;
+  // The wave is long for its depth (Ursell number 56): the only note is the Stokes theories'.
+  for (const auto& [text, kind] : r.Messages)
+    EXPECT_NE(text.find("The Ursell number"), std::string::npos) << text;
   // First order against the landed routine and against the exact dispersion relation.
   double U1 = 0, Q1 = 0, L1 = 0;
   LinearWaveLengthAndCurrent(kT, kh, kH, 3, 0, U1, Q1, L1);
@@ -110,7 +112,8 @@ TEST(WaveKinematicsCalculation, NumberFormats) {
   const std::pair<double, const char*> cases[] = {
       {1234.5678, "1234.600"}, {0.123456, "0.123"}, {-2.5, "-2.500"}, {0, "0.000"}};
   for (const auto& [v, text] : cases) EXPECT_EQ(KinematicsNumberText(v), text);
-  EXPECT_EQ(KinematicsPressureText(101325.4), "1.0133E5");
+  EXPECT_EQ(KinematicsPressureText(101325.4), "101325");  // plain digits, no exponent
+  EXPECT_EQ(KinematicsPressureText(-2.5e6), "-2500000");
   EXPECT_EQ(KinematicsPressureText(4321.26), "4321.3");
 }
 
