@@ -94,9 +94,13 @@ TSpreadingConversion ConvertSpreading(TSpreadingGiven Given, double Value) {
 
 std::array<TSpreadingCurve, 4> SpreadingCurves(const TSpreadingConversion& C) {
   std::array<TSpreadingCurve, 4> curves;
-  // The normal circular function is normalised by a midpoint sum over one half of the circle.
+  // The normal circular function exp(A cos t) is normalised by a midpoint sum over one half of
+  // the circle. Both are taken with exp(A) factored out, exp(A (cos t - 1)), which leaves the
+  // normalised density as it is and keeps it finite for the large A of narrow spreads (exp(A)
+  // overflows from A = 710 on).
+  const auto circular = [&](double t) { return std::exp(C.A * (std::cos(t) - 1.0)); };
   double sum = 0;
-  for (int i = 1; i <= 720; ++i) sum += NormalCircularSpreading((i - 0.5) * kPi / 720.0, 0, C.A);
+  for (int i = 1; i <= 720; ++i) sum += circular((i - 0.5) * kPi / 720.0);
   const double c = 1.0 / (2.0 * kPi / 720.0 * sum);
   for (auto& curve : curves) curve.reserve(2 * 720 + 2);
   // Mirror halves: negative angles first in descending |angle| so that the series stays ordered.
@@ -121,7 +125,7 @@ std::array<TSpreadingCurve, 4> SpreadingCurves(const TSpreadingConversion& C) {
   const double toDensity = std::sqrt(kPi);
   if (C.HasS1)
     fill(2, kPi / 2, [&](double t) { return toDensity * LonguetHigginsSpreadingS1(t, 0, C.S1); });
-  fill(3, kPi, [&](double t) { return c * NormalCircularSpreading(t, 0, C.A); });
+  fill(3, kPi, [&](double t) { return c * circular(t); });
   return curves;
 }
 

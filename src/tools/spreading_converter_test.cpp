@@ -127,9 +127,11 @@ TEST(SpreadingConverter, SpreadIsTheRmsAngleAndInversesAreExact) {
 }
 
 // Each drawn function is a direction density: its integral over the circle (degrees on the
-// axis) is 1; the s1 curve ends at +-90 degrees, the others at +-180, with zero end points.
+// axis) is 1; the s1 curve ends at +-90 degrees, the others at +-180, with zero end points. So
+// for a narrow spread too, whose A (about 3300 at 1 degree) overflowed exp(A cos t).
 TEST(SpreadingConverter, CurvesAreNormalisedDensities) {
-  const auto c = ConvertSpreading(TSpreadingGiven::S, 10);
+  for (const auto& [given, value] : {std::pair{TSpreadingGiven::S, 10.0}, std::pair{TSpreadingGiven::Sigma, 1.0}}) {
+  const auto c = ConvertSpreading(given, value);
   const auto curves = SpreadingCurves(c);
   for (std::size_t i = 0; i < 4; ++i) {
     const auto& p = curves[i];
@@ -143,7 +145,8 @@ TEST(SpreadingConverter, CurvesAreNormalisedDensities) {
       EXPECT_GT(p[j].first, p[j - 1].first);
       area += (p[j].first - p[j - 1].first) * (p[j].second + p[j - 1].second) / 2.0;
     }
-    EXPECT_NEAR(area * std::numbers::pi / 180.0, 1.0, 2e-3) << i;
+    EXPECT_NEAR(area * std::numbers::pi / 180.0, 1.0, 2e-3) << i << " at " << value;
+  }
   }
 }
 

@@ -478,6 +478,10 @@ TFormCaissonStability::TFormCaissonStability(QWidget* parent)
             if (auto* pi = qobject_cast<QCPPlottableLegendItem*>(item)) {
               pi->plottable()->setVisible(!pi->plottable()->visible());
               pi->setTextColor(pi->plottable()->visible() ? Qt::black : Qt::gray);
+              if (pi->plottable()->valueAxis() == Chart1->yAxis) {
+                Chart1->yAxis->rescale(true);
+                Chart1->yAxis->setRangeLower(0);
+              }
               Chart1->replot();
             }
           });
@@ -557,7 +561,8 @@ void TFormCaissonStability::ButtonStartCalcClick() {
     SeriesSFTilting->addData(p.H, p.R.SFTilting);
   }
   Chart1->xAxis->rescale();
-  Chart1->yAxis->rescale();
+  // The loads axis fits the series shown (the hidden moment would flatten the forces).
+  Chart1->yAxis->rescale(true);
   Chart1->yAxis->setRangeLower(0);
   Chart1->yAxis2->setRange(0, 4);
   Chart1->replot();
