@@ -94,7 +94,8 @@ TFormSpreadingConverter::TFormSpreadingConverter(QWidget* parent)
   Chart1->legend->setVisible(true);
   Chart1->plotLayout()->addElement(1, 0, Chart1->legend);
   Chart1->legend->setFillOrder(QCPLegend::foColumnsFirst);
-  Chart1->legend->setWrap(2);
+  // One title a row: the long Longuet-Higgins titles are not cut in a narrow chart.
+  Chart1->legend->setWrap(1);
   Chart1->plotLayout()->setRowStretchFactor(1, 0.001);
   Chart1->xAxis->setRange(-180, 180);
   Chart1->xAxis->setLabel("Teta-Teta_0 [Deg.]");
