@@ -51,7 +51,7 @@ struct TFakeService {
       f >> word;
       if (word != "steps") return false;
       TDataAcqPostAnalysisOptions step;
-      step.FileName = "filter.MGP";
+      step.MGPFileName = "filter.MGP";
       steps = {step, step};
       return true;
     };

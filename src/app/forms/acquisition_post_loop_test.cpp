@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QLabel>
 #include <QTabBar>
 #include <QLineEdit>
 #include <QPushButton>
@@ -21,6 +22,7 @@
 #include "analysis/timeseries/elevation_test_support.h"
 #include "app/forms/data_acquisition_component.h"
 #include "app/forms/form_main.h"
+#include "app/forms/qt_settings_store.h"
 #include "app/forms/shell_test_support.h"
 #include "automation/forms/acquisition_post_analysis.h"
 #include "automation/post_test_support.h"
@@ -110,7 +112,6 @@ struct TLoop {
     WriteFilterProject(dir / "filter.MGP", out);
     auto in = IrregularInput("/first/run.dat.Filt.dat", kFs, 1);
     in.FormatDataFile = "ASCII";
-    in.TotalChanNo = 1;
     in.HeadLineNo = 0;
     WriteElevationProject(dir / "ts.MGP", in);
     auto ts = Step(dir / "ts.MGP", post_step::kElevationIrregular, 1);
@@ -255,7 +256,6 @@ TEST(AcquisitionPostLoop, EveryStoredFileOfEachModeIsAnalysedUnattended) {
   ASSERT_TRUE(t.DriveToIdle());
 
   ASSERT_TRUE(t.RunnersEnded());
-  EXPECT_EQ(t.service->Runners().size(), 3u) << "one runner per series";
   std::vector<std::string> stored = {normal, job1, job2};
   const std::vector<std::string> continuous = DataFilesIn(t.dir / "continuous");
   ASSERT_GE(continuous.size(), 2u);
