@@ -649,6 +649,7 @@ void TFormDataAcquisition::ButtonStartSampleClick() {
   LockInputs(true);
   LastDataFile.clear();
   PrepareDisplay();
+  if (!run_->StatusText().empty()) LabelStatusBar1->setText(QString::fromStdString(run_->StatusText()));
   TimerUpdateGraphics.start();
   SyncDelayedStartDialog();
 }

@@ -206,11 +206,10 @@ TEST(DataAcquisitionBrowse, StartsInTheDataFolderAndRemembersTheChosenOne) {
 
 TEST(DataAcquisitionBrowse, DescriptionPlaceholderIsSelectedOnEntry) {
   TWindow w;
-  w.form->activateWindow();
   for (const char* text : {"Enter Description Here...", "Click button to edit...", "Wave 3, run 2"}) {
-    w.form->EditDataFile->setFocus();
     w.form->MemoTestDescription->setPlainText(text);
-    w.form->MemoTestDescription->setFocus();
+    QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
+    QApplication::sendEvent(w.form->MemoTestDescription, &in);
     QTest::qWait(20);
     const bool placeholder = std::string(text) != "Wave 3, run 2";
     EXPECT_EQ(w.form->MemoTestDescription->textCursor().selectedText().toStdString(),
