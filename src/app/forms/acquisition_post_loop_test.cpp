@@ -270,5 +270,5 @@ TEST(AcquisitionPostLoop, EveryStoredFileOfEachModeIsAnalysedUnattended) {
   EXPECT_EQ(handed, 2u) << log;
   for (const std::string& f : stored) t.ExpectAnalysed(f);
   // The missing report folder is named in the log of every file.
-  EXPECT_EQ(Count(log, "3 (Time Series Analysis) failed"), stored.size()) << log;
+  EXPECT_EQ(Count(log, ": Step 3 (Time Series Analysis - Wave Elevations) failed: Output folder does not exist"), stored.size()) << log;
 }

@@ -198,6 +198,9 @@ TEST(GenerateTimeSeriesComponent, HandOverTo3DKeepsTheGaugePositions) {
   form->ComboBoxRegularOrIrregularChange();
   form->ComboBoxLongOrShortCrested->setCurrentIndex(1);
   form->ComboBoxLongOrShortCrestedChange();
+  form->ComboBoxSpecType->setCurrentIndex(3);
+  form->ComboBoxSpecTypeChange();
+  Type(form->EditReflectionCoefficient, "0.4");
   const std::string file = (shell.dir / "array.dat").string();
   Type(form->EditDataFile, file.c_str());
   Type(form->EditSampleFreq, "10");
