@@ -13,6 +13,7 @@
 #include "types/email_sender.h"
 #include "numeric/calibration_expression.h"
 #include "types/number_text.h"
+#include "types/worker_thread.h"
 
 namespace fs = std::filesystem;
 namespace ae = acquisition_error;
@@ -146,6 +147,7 @@ TAcquisitionRun::TAcquisitionRun(TAcquisitionServices Services) : sv_(std::move(
     auto gen = std::make_shared<std::mt19937>(std::random_device{}());
     random_ = [gen] { return std::uniform_real_distribution<double>(0.0, 1.0)(*gen); };
   }
+  if (!sv_.KeepAwake) sv_.KeepAwake = [] { return std::shared_ptr<void>(std::make_shared<TKeepAwake>()); };
 }
 
 std::chrono::system_clock::time_point TAcquisitionRun::Now() const {
@@ -170,6 +172,8 @@ TAcquisitionRun::~TAcquisitionRun() {
   CloseTrigger();
   FreeNationalInstrumentsBoards();
   FreeDataTranslationBoards();
+  // The files handed over are still analysed; the runner then ends.
+  if (postRunner_) postRunner_->EndSeries();
 }
 
 std::int64_t TAcquisitionRun::StoredScans() const {
@@ -230,6 +234,7 @@ void TAcquisitionRun::SetStatus(const std::string& Text) {
 }
 
 bool TAcquisitionRun::Refuse(const std::string& Text, TPromptKind Kind) {
+  refusal_ = Text;
   if (!Text.empty()) sv_.Prompt->Ask(Text, Kind, TPromptButtons::OK);
   s_.Error.store(ae::UserStop);
   return false;
@@ -239,7 +244,48 @@ bool TAcquisitionRun::Start(const TAcquisitionRunConfig& Config) {
   if (phase_ != TRunPhase::Idle || locked_) return false;
   user_ = Config;
   cfg_ = Config;
-  return GuardedStartTest(true);
+  refusal_.clear();
+  const bool started = GuardedStartTest(true);
+  UpdateKeepAwake();
+  return started;
+}
+
+void TAcquisitionRun::UpdateKeepAwake() {
+  if (phase_ == TRunPhase::Idle) {
+    keepAwake_.reset();
+  } else if (!keepAwake_) {
+    keepAwake_ = sv_.KeepAwake();
+  }
+}
+
+bool TAcquisitionRun::ReadPostAnalysesProject() {
+  postSteps_.clear();
+  if (cfg_.PostAnalysesProject.empty()) return true;
+  std::error_code ec;
+  if (!fs::is_regular_file(cfg_.PostAnalysesProject, ec)) {
+    return Refuse("Post analysis project file does not exists", TPromptKind::Information);
+  }
+  const TPostAnalysisService& service =
+      sv_.PostAnalyses ? sv_.PostAnalyses : PostAnalysisServiceHook();
+  if (!service) {
+    return Refuse("Post analyses are not available in this version: the post analysis project "
+                  "cannot be run",
+                  TPromptKind::Information);
+  }
+  TDynamicVectorDataAcqPostAnalysisOptions steps;
+  if (!service.ReadProject(cfg_.PostAnalysesProject, steps)) {
+    return Refuse("Not a valid post analysis project file", TPromptKind::Information);
+  }
+  postSteps_ = std::move(steps);
+  return true;
+}
+
+void TAcquisitionRun::ScheduleStatus() {
+  const double left = std::chrono::duration<double>(timeToStartNextTest_ - Now()).count();
+  const auto seconds = left < 1.0 ? 0 : static_cast<long long>(std::nearbyint(std::min(left, 1e15)));
+  std::string text = "Waiting another " + std::to_string(seconds) + " s before starting";
+  if (cfg_.Mode == 1) text += " test no. " + std::to_string(batchFileNo_ + 1);
+  SetStatus(text);
 }
 
 bool TAcquisitionRun::GuardedStartTest(bool Fresh) {
@@ -468,6 +514,8 @@ bool TAcquisitionRun::StartTest(bool Fresh) {
                     TPromptKind::Information);
     }
   }
+  // The post-analysis steps are read once per series; later tests keep them.
+  if (SetUpInteractive() && !ReadPostAnalysesProject()) return false;
   if ((cfg_.EnableFileStoring && cfg_.DataFile.empty() && cfg_.DataFileFormat != 1) ||
       !(cfg_.SampleFreq > 0) || !std::isfinite(cfg_.SampleFreq) || !(cfg_.SampleDuration >= 0) ||
       cfg_.NumberOfChannels < 1) {
@@ -659,11 +707,26 @@ bool TAcquisitionRun::StartTest(bool Fresh) {
                                  std::chrono::duration<double>(duration + pause));
     if (pause > 0 && Now() < timeToStartNextTest_) {
       phase_ = TRunPhase::ScheduleWait;
-      SetStatus("Waiting before starting");
+      ScheduleStatus();
       return true;
     }
   }
   timeStartLastTest_ = timeToStartNextTest_;
+  // The first test of a series makes the runner that every stored file of the series feeds.
+  if (SetUpInteractive()) {
+    if (postRunner_) postRunner_->EndSeries();
+    postRunner_.reset();
+    if (!postSteps_.empty()) {
+      const TPostAnalysisService& service =
+          sv_.PostAnalyses ? sv_.PostAnalyses : PostAnalysisServiceHook();
+      // The runner's lines go to the acquisition log, beside the series' own.
+      const std::string log = cfg_.LogFileName;
+      postRunner_ = service.CreateRunner(postSteps_, [log](const std::string& line) {
+        acquisition_log::AppendLines(
+            log, {acquisition_log::MessageLine(std::chrono::system_clock::now(), "Post Analysis: ", line)});
+      });
+    }
+  }
   const auto& ds = cfg_.DelayedStartConfig;
   if (ds.Enabled && (SetUpInteractive() || !ds.UseOnlyFirstTestBatchMode)) {
     return EnterDelayedWait();
@@ -1216,6 +1279,11 @@ void TAcquisitionRun::CheckNormalEnd() {
 }
 
 void TAcquisitionRun::Tick() {
+  // The machine stays awake from the start of a series to its end, whichever phase ends it.
+  struct TKeepAwakeAfterTick {
+    TAcquisitionRun& Run;
+    ~TKeepAwakeAfterTick() { Run.UpdateKeepAwake(); }
+  } keepAwakeAfterTick{*this};
   DrainReports();
   switch (phase_) {
     case TRunPhase::Idle:
@@ -1223,7 +1291,9 @@ void TAcquisitionRun::Tick() {
     case TRunPhase::ScheduleWait:
       if (s_.CurrentError() != 0) {
         BeginFinish();
-      } else if (Now() >= timeToStartNextTest_) {
+      } else if (Now() < timeToStartNextTest_) {
+        ScheduleStatus();
+      } else {
         timeStartLastTest_ = timeToStartNextTest_;
         const auto& ds = cfg_.DelayedStartConfig;
         if (ds.Enabled && !ds.UseOnlyFirstTestBatchMode) {
@@ -1444,6 +1514,10 @@ void TAcquisitionRun::CompleteFinish() {
       if (error == ae::Idle) sv_.PostAnalysis->Push(s_.DataFileNames[0]);
       if (seriesEnds) sv_.PostAnalysis->Finish();
     }
+    // A completed test hands its main file to the series' runner; a failed one does not.
+    if (postRunner_ && cfg_.EnableFileStoring && error == ae::Idle && !s_.DataFileNames.empty()) {
+      postRunner_->AddFile(s_.DataFileNames[0], seriesEnds);
+    }
   }
   if (!seriesEnds) {
     if (phase_ != TRunPhase::PauseBeforeNext) {
@@ -1468,6 +1542,11 @@ void TAcquisitionRun::CompleteFinish() {
   locked_ = false;
   phase_ = TRunPhase::Idle;
   status_.clear();
+  // However the series ended, its runner analyses what it was given and then ends.
+  if (postRunner_) {
+    postRunner_->EndSeries();
+    postRunner_.reset();
+  }
   if (batchFileNo_ != -1) {
     acquisition_log::AppendLines(cfg_.LogFileName,
                                  {kSeriesLine,

@@ -29,6 +29,7 @@
 #include "acquisition/post_analysis_queue.h"
 #include "acquisition/run_state.h"
 #include "acquisition/storing_thread.h"
+#include "analysis/shared/post_analysis_service.h"
 #include "numeric/expression_parser.h"
 #include "types/acquisition_records.h"
 #include "types/email_sender.h"
@@ -96,6 +97,8 @@ struct TAcquisitionRunConfig {
   TBoardArray NIBoards;
   TDelayedStartConfig DelayedStartConfig;
   DataAcqBatchArray BatchList;
+  // The post-analysis project run on every stored file of a series; empty for none.
+  std::string PostAnalysesProject;
 };
 
 // What the run is given by its owner.
@@ -108,6 +111,12 @@ struct TAcquisitionServices {
   std::function<std::uintmax_t(const std::string& Path)> FreeSpace;  // default: filesystem
   std::function<void(const std::string&)> AddRecentFile;
   TPostAnalysisQueue* PostAnalysis = nullptr;
+  // Reads the post-analysis project and makes the series' runner; empty: the program's
+  // (PostAnalysisServiceHook).
+  TPostAnalysisService PostAnalyses;
+  // Keeps the machine from sleeping while the returned object lives; held from the start of a
+  // series to its end (tests, breaks, trigger waits). Default: a logind inhibitor (TKeepAwake).
+  std::function<std::shared_ptr<void>()> KeepAwake;
   std::chrono::milliseconds FailurePause{3000};  // pause after a failed test of a series
   std::uint32_t DemoSeed = 0;                    // 0: seeded from the clock
   // The wall clock of the series' schedule (breaks between tests), the log's time stamps and
@@ -182,12 +191,18 @@ class TAcquisitionRun {
   std::int32_t NoCriticalErrors() const { return noCriticalErrors_; }
   bool ControlsLocked() const { return locked_; }
   const std::string& StatusText() const { return status_; }
+  // The message of the last refused start ("" when the last start was not refused by a message).
+  const std::string& RefusalText() const { return refusal_; }
   const TAcquisitionRunState& State() const { return s_; }
   TAcquisitionRunState& MutableState() { return s_; }
   const TOutputRuleEngine& Rules() const { return rules_; }
   const TAcquisitionRunConfig& Snapshot() const { return cfg_; }
   std::int32_t TestsFinished() const { return testsFinished_; }
   std::int32_t DelayedRounds() const { return delayedRounds_; }
+  // The runner of the series' post analyses (null when the series has none, or has ended).
+  const std::shared_ptr<TPostAnalysisSeries>& PostRunner() const { return postRunner_; }
+  const TDynamicVectorDataAcqPostAnalysisOptions& PostAnalysesOptions() const { return postSteps_; }
+  bool KeepingAwake() const { return static_cast<bool>(keepAwake_); }
   // Deepest nesting of the start and end routines seen so far (1 when they never nest).
   std::int32_t MaxNesting() const { return maxNesting_; }
   double SampleFreq() const { return s_.SampleFreq; }
@@ -261,6 +276,9 @@ class TAcquisitionRun {
   void CloseTrigger();
   void AbandonDelayedStart(const std::string& Text);
   bool EnterDelayedWait();
+  bool ReadPostAnalysesProject();
+  void ScheduleStatus();
+  void UpdateKeepAwake();
   class TDTOutputs;
   class TNIOutputs;
 
@@ -278,6 +296,7 @@ class TAcquisitionRun {
   bool released_ = false;
   bool showOutOfRange_ = false;
   std::string status_;
+  std::string refusal_;
   std::string outOfRange_;
   std::int32_t testsFinished_ = 0;
   std::int32_t nesting_ = 0;
@@ -327,6 +346,9 @@ class TAcquisitionRun {
   std::int32_t delayedWait_ = 0;
   std::int32_t delayedRounds_ = 0;
   std::function<double()> random_;
+  TDynamicVectorDataAcqPostAnalysisOptions postSteps_;
+  std::shared_ptr<TPostAnalysisSeries> postRunner_;
+  std::shared_ptr<void> keepAwake_;
 
   std::mutex reportMutex_;
   std::vector<std::string> reports_;  // texts raised on pacing threads, shown by Tick

@@ -413,7 +413,12 @@ TEST(AcquisitionRun, ABatchJobStartsItsDurationAndBreakAfterThePreviousJobStarte
     for (int i = 0; i < 10 && t.run->Phase() == TRunPhase::PauseBeforeNext; ++i) t.run->Tick();
     if (c.due > 60.0 + c.overrun) {
       ASSERT_EQ(t.run->Phase(), TRunPhase::ScheduleWait) << c.name;
-      EXPECT_EQ(t.run->StatusText(), "Waiting before starting") << c.name;
+      // The countdown: the whole seconds left until the scheduled start, and the next job.
+      const double left = c.due - (60.0 + c.overrun);
+      EXPECT_EQ(t.run->StatusText(), "Waiting another " +
+                                         std::to_string(left < 1.0 ? 0 : std::llround(left)) +
+                                         " s before starting test no. 2")
+          << c.name;
       t.fakeNow = at(c.due - 0.5);
       for (int i = 0; i < 5; ++i) t.run->Tick();
       EXPECT_EQ(t.run->Phase(), TRunPhase::ScheduleWait) << c.name << ": started early";

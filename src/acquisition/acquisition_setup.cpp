@@ -393,6 +393,7 @@ TAcquisitionRunConfig MakeRunConfig(const TAcquisitionSetup& S, double SampleFre
   c.NIBoards = S.NIBoards;
   c.DelayedStartConfig = S.DelayedStartConfig;
   c.BatchList = S.BatchList;
+  c.PostAnalysesProject = S.PostAnalysesProject;
   return c;
 }
 

@@ -14,6 +14,7 @@
 #include "app/forms/data_file_conversion_component.h"
 #include "app/forms/qt_settings_store.h"
 #include "app/main_window_settings.h"
+#include "automation/forms/acquisition_post_analysis.h"
 #include "automation/forms/console_post_analysis.h"
 #include "presentation/report_rules.h"
 #include "types/heap_floor.h"
@@ -68,8 +69,9 @@ static void LoadConsoleSettings() {
 
 // Once the application object exists: board notifications reach the main thread through its event
 // loop, the NI-DAQmx library file comes from the settings, and acquisition runs get the program's
-// finish sounds and e-mail sender.
+// finish sounds, e-mail sender and post analyses of every stored file.
 static void InstallAcquisitionServices() {
+  InstallAcquisitionPostAnalysis();
   static TQtQueuedDispatcher dispatcher(QCoreApplication::instance());
   SetDefaultNotificationDispatcher(&dispatcher);
   auto qs = OpenProgramSettings();

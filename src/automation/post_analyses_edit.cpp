@@ -70,8 +70,17 @@ bool IsProgramStepFile(const std::string& FileName) {
 }
 
 void CheckStepProjectAndType(const std::string& FileName, const std::string& ProjectType,
-                             bool& Valid, std::int32_t& MGPType) {
+                             bool& Valid, std::int32_t& MGPType, std::int64_t* RecordCount) {
   Valid = true;
+  std::int64_t records = -1;
+  // The count of analysed files read, whatever the outcome.
+  struct TReport {
+    std::int64_t& Records;
+    std::int64_t* Out;
+    ~TReport() {
+      if (Out) *Out = Records;
+    }
+  } report{records, RecordCount};
   try {
     TMyFileStream s(FileName, TMyFileStream::fmOpenRead);
     const TProjectHeader header = ReadProjectHeader(s);
@@ -84,16 +93,19 @@ void CheckStepProjectAndType(const std::string& FileName, const std::string& Pro
       MGPType = post_step::kFiltering;
       TFilteringResultsInputArray a;
       ReadTFilteringResultsInputArray(s, a, v);
+      records = static_cast<std::int64_t>(a.size());
       Valid = a.size() == 1 && a[0].StoreData;
     } else if (ProjectType == kModifySignalsType) {
       MGPType = post_step::kModifySignals;
       TModifySignalResultsInputArray a;
       ReadTModifySignalResultsInputArray(s, a, v);
+      records = static_cast<std::int64_t>(a.size());
       Valid = a.size() == 1;
     } else if (ProjectType == kPressureType) {
       MGPType = post_step::kPressureToElevation;
       TPressureToElevationResultsInputArray a;
       ReadTPressureToElevationResultsInputArray(s, a, v);
+      records = static_cast<std::int64_t>(a.size());
       Valid = a.size() == 1 && a[0].StoreData;
     } else if (ProjectType == kTimeSeriesProjectName) {
       std::int32_t dataType = 0;
@@ -101,7 +113,8 @@ void CheckStepProjectAndType(const std::string& FileName, const std::string& Pro
       if (dataType <= 1) {
         TTimeSeriesAnalysisResultsInputWaveElevationArray a;
         ReadTTimeSeriesAnalysisResultsInputWaveElevationArray(s, a, v);
-        Valid = a.size() == 1;
+        records = static_cast<std::int64_t>(a.size());
+      Valid = a.size() == 1;
         if (Valid)
           MGPType =
               a[0].WaveType == 0 ? post_step::kElevationIrregular : post_step::kElevationRegular;
@@ -109,17 +122,20 @@ void CheckStepProjectAndType(const std::string& FileName, const std::string& Pro
         MGPType = post_step::kForces;
         TTimeSeriesAnalysisResultsInputForceArray a;
         ReadTTimeSeriesAnalysisResultsInputForceArray(s, a, v);
-        Valid = a.size() == 1;
+        records = static_cast<std::int64_t>(a.size());
+      Valid = a.size() == 1;
       } else if (dataType == 3) {
         MGPType = post_step::kForcesAndMoments;
         TTimeSeriesAnalysisResultsInputForceMomentArray a;
         ReadTTimeSeriesAnalysisResultsInputForceMomentArray(s, a, v);
-        Valid = a.size() == 1;
+        records = static_cast<std::int64_t>(a.size());
+      Valid = a.size() == 1;
       } else if (dataType == 4) {
         MGPType = post_step::kRunUpDown;
         TTimeSeriesAnalysisResultsInputRunUpDownArray a;
         ReadTTimeSeriesAnalysisResultsInputRunUpDownArray(s, a, v);
-        Valid = a.size() == 1;
+        records = static_cast<std::int64_t>(a.size());
+      Valid = a.size() == 1;
       } else {
         // No window writes such an index: the kind of step is unknown.
         Valid = false;
@@ -127,6 +143,7 @@ void CheckStepProjectAndType(const std::string& FileName, const std::string& Pro
     } else if (ProjectType == kReflectionType) {
       TReflectionAnalysisResultsInputArray a;
       ReadTReflectionAnalysisResultsInputArray(s, a, v);
+      records = static_cast<std::int64_t>(a.size());
       Valid = a.size() == 1;
       if (Valid)
         MGPType =
@@ -135,6 +152,7 @@ void CheckStepProjectAndType(const std::string& FileName, const std::string& Pro
       MGPType = post_step::kWaveAnalysis3D;
       T3DWaveAnalysisResultsInputArray a;
       ReadT3DWaveAnalysisResultsInputArray(s, a, v);
+      records = static_cast<std::int64_t>(a.size());
       Valid = a.size() == 1;
     } else {
       Valid = false;
@@ -168,10 +186,13 @@ TAddStepOutcome TPostAnalysesList::AddSingleProject(const std::string& FileNameT
       return outcome;
     }
     bool valid = false;
-    CheckStepProjectAndType(FileNameToAdd, detected.ProjectType, valid, type);
+    std::int64_t records = -1;
+    CheckStepProjectAndType(FileNameToAdd, detected.ProjectType, valid, type, &records);
     if (!valid || detected.ProjectFormat != 0) {
       outcome.Result = TAddStepResult::Invalid;
-      outcome.Message = kStepRequirementMessage;
+      // A project saved before its first run holds no analysed file: say so, and what to do.
+      outcome.Message = records == 0 && detected.ProjectFormat == 0 ? std::string(kStepHoldsNoRunMessage)
+                                                                    : std::string(kStepRequirementMessage);
       return outcome;
     }
     row.ProjectType = detected.ProjectType;

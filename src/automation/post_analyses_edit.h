@@ -19,6 +19,10 @@ inline constexpr const char* kExternalProgramProjectType = "External EXE file";
 inline constexpr const char* kStepRequirementMessage =
     "Project does not fulfill the requirement of inclusion of analysis of one file only and that "
     "the project is saved with Marelog 3.3 or newer.";
+inline constexpr const char* kStepHoldsNoRunMessage =
+    "Project does not fulfill the requirement of inclusion of analysis of one file only and that "
+    "the project is saved with Marelog 3.3 or newer.\r\rThe project holds no analysed file: it was "
+    "saved before the analysis was run. Run the analysis once, then save the project.";
 inline constexpr const char* kNotValidFileNameMessage = "Not a valid file name";
 inline constexpr const char* kFileNamesNotValidMessage =
     "One or more filenames not valid. Cannot save project";
@@ -43,8 +47,10 @@ bool IsProgramStepFile(const std::string& FileName);
 // Filtering and Pressure to Elevation with StoreData true; a Time Series Analysis project by its
 // data-type index (0 to 4; any other index is refused). Any read error makes Valid false; the
 // file is always closed.
+// RecordCount, when given, receives the number of analysed files the project holds (-1 when
+// none was read).
 void CheckStepProjectAndType(const std::string& FileName, const std::string& ProjectType,
-                             bool& Valid, std::int32_t& MGPType);
+                             bool& Valid, std::int32_t& MGPType, std::int64_t* RecordCount = nullptr);
 
 // One row of the step list: "Project File Name", "Project Version", "Project Type".
 struct TPostAnalysisRow {

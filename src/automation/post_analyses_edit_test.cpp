@@ -104,6 +104,8 @@ TEST(PostAnalysesEdit, StepCheckGivesEachComponentsKindOfStep) {
       {"two data files", "Time Series Analysis", timeSeries(0, 0, 2), false, 0},
       {"forces, two data files", "Time Series Analysis", timeSeries(2, 0, 2), false, 0},
       {"saved before its calculation", "Time Series Analysis", timeSeries(0, 0, 0), false, 0},
+      {"filtering saved before its run", "Filtering",
+       [](TMyFileStream& s) { WriteTFilteringResultsInputArray(s, true, {}); }, false, 0},
       {"reflection irregular", "Reflection", reflection(0), true, kReflectionIrregular},
       {"reflection bichromatic", "Reflection", reflection(2), true, kReflectionRegular},
       {"3D", "3D Wave Analysis",
@@ -139,7 +141,9 @@ TEST(PostAnalysesEdit, StepCheckGivesEachComponentsKindOfStep) {
       EXPECT_EQ(list.PostAnalyses[0].ExeArguments, "");
       EXPECT_EQ(list.Rows[0].Cells(), (std::vector<std::string>{file.string(), "3.863", c.type}));
     } else {
-      EXPECT_EQ(added.Message, kStepRequirementMessage) << c.name;
+      // A project saved before it was run is told apart: it names the cause and the remedy.
+      const bool neverRun = std::string(c.name).find("saved before") != std::string::npos;
+      EXPECT_EQ(added.Message, neverRun ? kStepHoldsNoRunMessage : kStepRequirementMessage) << c.name;
     }
   }
 }

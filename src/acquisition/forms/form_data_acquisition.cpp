@@ -37,9 +37,11 @@
 #include "acquisition/forms/form_edit_batch.h"
 #include "acquisition/forms/form_edit_test_description.h"
 #include "acquisition/forms/form_more_options.h"
+#include "acquisition/forms/form_wait_for_trigger.h"
 #include "acquisition/forms/queued_dispatcher.h"
 #include "analysis/shared/open_in.h"
 #include "datafiles/forms/data_file_host.h"
+#include "types/main_settings.h"
 #include "types/atomic_file.h"
 #include "acquisition/forms/form_configure_boards_channels.h"
 #include "types/errors.h"
@@ -134,11 +136,27 @@ TFormDataAcquisition::TFormDataAcquisition(QWidget* Parent) : QWidget(Parent) {
   BuildControls();
   FormCreate();
   TimerUpdateGraphics.setInterval(100);
-  connect(&TimerUpdateGraphics, &QTimer::timeout, this, [this] { TimerUpdateGraphicsTimer(); });
+  connect(&TimerUpdateGraphics, &QTimer::timeout, this, [this] {
+    // While the trigger is awaited, its own 10 ms timer polls it.
+    if (!run_ || run_->Phase() != TRunPhase::DelayedWait) TimerUpdateGraphicsTimer();
+  });
+  // One round of the trigger wait every 10 ms.
+  TimerDelayedStart.setInterval(10);
+  connect(&TimerDelayedStart, &QTimer::timeout, this, [this] { TimerUpdateGraphicsTimer(); });
+  ChooseDataFile = [](QWidget* parent, const QString& folder, bool chooseFolder) {
+    if (chooseFolder) return QFileDialog::getExistingDirectory(parent, "Data Folder", folder);
+    return QFileDialog::getSaveFileName(parent, "Data File", folder,
+                                        "Dat-Files (*.dat);;txt-Files (*.txt);;Kvx-Files (*.kvx *.dtx);;All Files (*)");
+  };
 }
 
 TFormDataAcquisition::~TFormDataAcquisition() {
   TimerUpdateGraphics.stop();
+  TimerDelayedStart.stop();
+  if (FormWaitForTriggerBeforeSampling) {
+    FormWaitForTriggerBeforeSampling->OnAnswer = nullptr;
+    delete FormWaitForTriggerBeforeSampling.data();
+  }
   run_.reset();  // ends a running test with code 6, outputs off, threads joined
   if (NIDAQmxLoadCount > 0) UnloadNIDAQmx();
 }
@@ -411,23 +429,8 @@ void TFormDataAcquisition::BuildControls() {
       EditDataFile->setText(QString::fromStdString(WithExtension(t, ".kvx")));
     }
   });
-  connect(ButtonBrowseFile, &QPushButton::clicked, this, [this] {
-    const std::string folder = fs::path(EditDataFile->text().toStdString()).parent_path().string();
-    QString chosen;
-    if (PageControlNormal_Batch_Mode->currentIndex() == 2)
-      chosen = QFileDialog::getExistingDirectory(this, "Data Folder", QString::fromStdString(folder));
-    else
-      chosen = QFileDialog::getSaveFileName(this, "Data File", QString::fromStdString(folder),
-                                            ComboBoxDataFileFormat->currentIndex() == 2
-                                                ? "Kvx-Files (*.kvx *.dtx);;All Files (*)"
-                                                : "Dat-Files (*.dat);;txt-Files (*.txt);;All Files (*)");
-    if (chosen.isEmpty()) return;
-    std::string t = chosen.toStdString();
-    if (PageControlNormal_Batch_Mode->currentIndex() == 2) t += "/";
-    else if (ComboBoxDataFileFormat->currentIndex() == 2) t = WithExtension(t, ".kvx");
-    EditDataFile->setText(QString::fromStdString(t));
-    EditChange();
-  });
+  connect(ButtonBrowseFile, &QPushButton::clicked, this, [this] { ButtonBrowseFileClick(); });
+  MemoTestDescription->installEventFilter(this);
   connect(ButtonBrowsePostAnalysesProject, &QPushButton::clicked, this, [this] {
     const QString f = QFileDialog::getOpenFileName(this, "Post Analyses Project", QString(),
                                                    "Marelog3 Files (*.MGP);;All Files (*)");
@@ -630,14 +633,54 @@ void TFormDataAcquisition::ButtonStartSampleClick() {
     sv.Dispatcher = dispatcher_.get();
     sv.AddRecentFile = [](const std::string& f) { HostAddRecentFile(f); };
     sv.Clock = RunClock;
+    sv.Random = RunRandom;
+    sv.KeepAwake = RunKeepAwake;
+    sv.PostAnalyses = RunPostAnalyses;
     run_ = std::make_unique<TAcquisitionRun>(sv);
   }
   testsSeen_ = run_->TestsFinished();
-  if (!run_->Start(cfg) && run_->Idle()) return;
+  if (!run_->Start(cfg) && run_->Idle()) {
+    const std::string& refused = run_->RefusalText();
+    if (refused == "Post analysis project file does not exists" ||
+        refused == "Not a valid post analysis project file")
+      EditPostAnalysesProject->setFocus();
+    return;
+  }
   LockInputs(true);
   LastDataFile.clear();
   PrepareDisplay();
+  if (!run_->StatusText().empty()) LabelStatusBar1->setText(QString::fromStdString(run_->StatusText()));
   TimerUpdateGraphics.start();
+  SyncDelayedStartDialog();
+}
+
+void TFormDataAcquisition::SyncDelayedStartDialog() {
+  const bool waiting = run_ && run_->Phase() == TRunPhase::DelayedWait;
+  if (waiting) {
+    if (!FormWaitForTriggerBeforeSampling) {
+      auto* dialog = new TFormWaitForTriggerBeforeSampling(this);
+      dialog->setAttribute(Qt::WA_DeleteOnClose);
+      dialog->OnAnswer = [this](std::int32_t wait) {
+        if (run_) run_->DelayedStartAnswer(wait);
+      };
+      dialog->OwnerActive = [this] {
+        const QWidget* w = window();
+        return w && w->isActiveWindow() && (isActiveWindow() || isVisible());
+      };
+      FormWaitForTriggerBeforeSampling = dialog;
+      dialog->show();
+    }
+    FormWaitForTriggerBeforeSampling->ShowRound(DelayedStartSpinner(run_->DelayedRounds())[0]);
+    if (!TimerDelayedStart.isActive()) TimerDelayedStart.start();
+    return;
+  }
+  TimerDelayedStart.stop();
+  if (FormWaitForTriggerBeforeSampling) {
+    // The wait has ended (trigger, an answer or a stop): the dialog goes without answering.
+    FormWaitForTriggerBeforeSampling->OnAnswer = nullptr;
+    if (FormWaitForTriggerBeforeSampling->Wait == 0) FormWaitForTriggerBeforeSampling->Wait = 1;
+    FormWaitForTriggerBeforeSampling->close();
+  }
 }
 
 void TFormDataAcquisition::ButtonStopSampleClick() {
@@ -883,6 +926,7 @@ void TFormDataAcquisition::DrawTick(std::int64_t F) {
 void TFormDataAcquisition::TimerUpdateGraphicsTimer() {
   if (!run_) return;
   run_->Tick();
+  SyncDelayedStartDialog();
   if (run_->TestsFinished() != testsSeen_ && !run_->Idle()) {
     // The next test of a series has started: a new display.
     testsSeen_ = run_->TestsFinished();
@@ -1243,7 +1287,34 @@ void TFormDataAcquisition::resizeEvent(QResizeEvent* Event) {
   FormResize();
 }
 
+void TFormDataAcquisition::ButtonBrowseFileClick() {
+  // The chooser starts in the folder of the edit, or in the program's data-files folder when
+  // that folder does not exist.
+  const bool continuous = PageControlNormal_Batch_Mode->currentIndex() == 2;
+  const std::string text = EditDataFile->text().toStdString();
+  std::string folder = continuous ? text : fs::path(text).parent_path().string();
+  std::error_code ec;
+  if (folder.empty() || !fs::is_directory(folder, ec)) folder = MainSettings().DefaultDataFilesDir;
+  const QString chosen = ChooseDataFile ? ChooseDataFile(this, QString::fromStdString(folder), continuous) : QString();
+  if (chosen.isEmpty()) return;
+  std::string t = chosen.toStdString();
+  if (continuous) {
+    if (t.back() != '/' && t.back() != '\\') t += "/";
+  } else {
+    HostSetDefaultDataFilesDir(FolderWithSeparator(t));
+    if (ComboBoxDataFileFormat->currentIndex() == 2) t = WithExtension(t, ".kvx");
+  }
+  EditDataFile->setText(QString::fromStdString(t));
+  EditChange();
+}
+
 bool TFormDataAcquisition::eventFilter(QObject* Watched, QEvent* Event) {
+  if (Watched == MemoTestDescription && Event->type() == QEvent::FocusIn) {
+    // The placeholder is selected on entry, so that typing replaces it.
+    const QString t = MemoTestDescription->toPlainText();
+    if (t == "Enter Description Here..." || t == "Click button to edit...")
+      QTimer::singleShot(0, MemoTestDescription, [m = MemoTestDescription] { m->selectAll(); });
+  }
   if (Watched == GroupBoxSpectra && (Event->type() == QEvent::Resize || Event->type() == QEvent::Show))
     FormResize();
   return QWidget::eventFilter(Watched, Event);

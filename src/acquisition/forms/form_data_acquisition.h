@@ -38,6 +38,7 @@ class TSortListView;
 class TQtQueuedDispatcher;
 class TFormMoreOptionsDataAcquistition;
 class TFormDataAcqConfigureBoardsAndChannels;
+class TFormWaitForTriggerBeforeSampling;
 
 class TFormDataAcquisition : public QWidget {
   Q_OBJECT
@@ -53,6 +54,13 @@ class TFormDataAcquisition : public QWidget {
   std::string ForcedSoftwareTrigger;
   // Tests: the run's wall clock (the breaks of a series); empty: the system clock.
   std::function<std::chrono::system_clock::time_point()> RunClock;
+  // Tests: the uniform random source of the demo board's trigger, the keep-awake inhibitor and
+  // the post-analysis service of the run (empty: the program's own).
+  std::function<double()> RunRandom;
+  std::function<std::shared_ptr<void>()> RunKeepAwake;
+  TPostAnalysisService RunPostAnalyses;
+  // The data file (Folder false) or folder chooser of Browse; tests install their own.
+  std::function<QString(QWidget* Parent, const QString& StartFolder, bool Folder)> ChooseDataFile;
   // The main data file of the last test ("" before one).
   std::string LastDataFile;
 
@@ -130,6 +138,11 @@ class TFormDataAcquisition : public QWidget {
   QTimer TimerUpdateGraphics;
   QPointer<TFormMoreOptionsDataAcquistition> OptionsDialog;
   QPointer<TFormDataAcqConfigureBoardsAndChannels> ConfigureDialog;
+  // The "Delayed Start..." dialog while a test waits for its trigger; the trigger is polled
+  // every 10 ms meanwhile.
+  QPointer<TFormWaitForTriggerBeforeSampling> FormWaitForTriggerBeforeSampling;
+  QTimer TimerDelayedStart;
+  void ButtonBrowseFileClick();
 
  protected:
   void keyPressEvent(QKeyEvent* Event) override;
@@ -144,6 +157,7 @@ class TFormDataAcquisition : public QWidget {
   void DrawSpectra();
   void RescaleSpectra();
   void TestEnded();
+  void SyncDelayedStartDialog();
   void LockInputs(bool Locked);
   void CheckBoxActiveClick(std::int32_t Channel);
   // Channel pop-up: Op 0 activate, 1 deactivate, 2 invert, on the channels from the one the menu

@@ -266,7 +266,10 @@ TEST(DataAcquisitionWindow, ABatchOf60SecondJobsWith30SecondBreaksStartsJob2At90
     ASSERT_EQ(run->TestsFinished(), 1) << seen << "\n" << text.str();
   }
   ASSERT_EQ(run->Phase(), TRunPhase::ScheduleWait);
-  EXPECT_EQ(w.form->LabelStatusBar1->text(), "Waiting before starting");
+  EXPECT_TRUE(w.form->LabelStatusBar1->text().startsWith("Waiting another "))
+      << w.form->LabelStatusBar1->text().toStdString();
+  EXPECT_TRUE(w.form->LabelStatusBar1->text().endsWith(" s before starting test no. 2"))
+      << w.form->LabelStatusBar1->text().toStdString();
   EXPECT_TRUE(w.form->ButtonStopSample->isEnabled());
   now = at(89.9);
   w.form->TimerUpdateGraphicsTimer();

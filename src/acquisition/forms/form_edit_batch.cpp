@@ -76,7 +76,7 @@ void TFormEditBatch::Refill() {
   for (std::size_t i = 0; i < BatchList.size(); ++i) {
     const DataAcqBatchRecord& j = BatchList[i];
     ListViewJobs->AddRow({std::to_string(i + 1), j.DataFileName,
-                          j.DataFileFormat == 0 ? "ASCII" : "KVX", FloatToStrGeneral(j.SampleFrequency),
+                          j.DataFileFormat == 0 ? "ASCII" : "Binary KVX", FloatToStrGeneral(j.SampleFrequency),
                           FloatToStrGeneral(j.SampleDuration), std::to_string(j.NumberOfChannels),
                           FloatToStrGeneral(j.AfterTestBreak)});
   }

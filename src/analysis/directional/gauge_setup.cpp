@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
 
 #include "types/number_text.h"
 
@@ -264,4 +265,47 @@ void RemoveGaugesOfChannels(WaveGaugeArray& Setup, const std::vector<std::int32_
       return std::find(Channels.begin(), Channels.end(), g.ChannelNo) != Channels.end();
     });
   }
+}
+
+WaveGaugeRecordArray GaugeSetupFromChannelTable(const TDataFileTestParameters& File) {
+  // The quantity marks of the generated records' channel descriptions and their gauge types.
+  static const std::pair<const char*, std::int32_t> kMarks[] = {
+      {"(eta)", 0}, {"(p+)", 1}, {"(u)", 2}, {"(v)", 3}, {"(w)", 4}};
+  WaveGaugeRecordArray gauges;
+  for (std::size_t c = 0; c < File.Channel.size(); ++c) {
+    const ChannelRecord& ch = File.Channel[c];
+    std::int32_t type = -1;
+    for (const auto& [mark, t] : kMarks)
+      if (ch.ChannelName.find(mark) != std::string::npos) {
+        type = t;
+        break;
+      }
+    if (type < 0) continue;
+    WaveGaugeRecord g;
+    g.ChannelNo = ch.ChannelNo > 0 ? ch.ChannelNo : static_cast<std::int32_t>(c + 1);
+    g.GaugeType = type;
+    g.XCoord = ch.XCoord;
+    g.YCoord = ch.YCoord;
+    g.ZCoord = ch.ZCoord;
+    // A generated record gives the depth below the still water level in the description only:
+    // "(X,Y,Z)=(1.5m,0m,-0.3m)".
+    const std::size_t at = ch.ChannelName.find("(X,Y,Z)=(");
+    if (at != std::string::npos) {
+      std::string rest = ch.ChannelName.substr(at + 9);
+      double xyz[3] = {0, 0, 0};
+      int read = 0;
+      for (; read < 3; ++read) {
+        const std::size_t end = rest.find('m');
+        if (end == std::string::npos) break;
+        const std::optional<double> v = TryStrToFloat(rest.substr(0, end));
+        if (!v || !std::isfinite(*v)) break;
+        xyz[read] = *v;
+        rest = rest.substr(std::min(rest.size(), end + 2));  // past "m," or "m)"
+      }
+      if (read == 3) g.ZCoord = xyz[2];
+    }
+    g.CalibFunction = ch.CalibFunction.empty() ? std::string("X") : ch.CalibFunction;
+    gauges.push_back(g);
+  }
+  return gauges;
 }

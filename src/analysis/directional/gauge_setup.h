@@ -57,6 +57,12 @@ struct TPlanLayout {
 // the arrows and fans of the direction ranges about a point below the gauges.
 TPlanLayout GaugePlanLayout(const std::vector<TPlanPoint>& Gauges, const TDirectionRanges& Ranges);
 
+// The gauge array that a data file's channel table describes, as a generated record names its
+// channels: every channel whose description names a surface elevation "(eta)", a dynamic
+// pressure "(p+)" or a particle velocity "(u)", "(v)", "(w)", with its position and
+// calibration, in channel order. Empty when no channel names one of these quantities.
+WaveGaugeRecordArray GaugeSetupFromChannelTable(const TDataFileTestParameters& File);
+
 // ---- the gauge dialog's rules ----
 
 // What the channel tables of the chosen files say about a typed channel.

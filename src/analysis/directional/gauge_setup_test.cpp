@@ -236,3 +236,54 @@ TEST(GaugeSetup, OkChecksAndRemoveByChannel) {
 }
 
 }  // namespace
+
+// The gauges a generated record's channel table names: each quantity of the 3D analysis with
+// its channel, position and calibration; other quantities and plain channel names give none.
+TEST(GaugeSetupFromChannelTable, TakesTheQuantitiesAndPositionsTheDescriptionsName) {
+  TDataFileTestParameters file;
+  const struct {
+    const char* name;
+    double x, y;
+    const char* calib;
+  } channels[] = {
+      {"Wave Elevations (eta)  Incident  (X,Y)=(0m,0m)   Noise Level: 0", 0.0, 0.0, "1.00*X"},
+      {"Wave Elevations (eta)  Total  (X,Y)=(1.5m,-2m)   Noise Level: 0", 1.5, -2.0, ""},
+      {"Particle Velocities in x direction (u)  Total   (X,Y,Z)=(3m,0.5m,-0.3m)   Noise Level: 0",
+       3.0, 0.5, "X"},
+      {"Particle Accelerations in x direction (ax)  Total", 4.0, 0.0, "X"},
+      {"Pressure (p)  Total", 5.0, 0.0, "X"},
+      {"Dynamic Pressure (p+)  Reflected   (X,Y,Z)=(6m,1m,bad)   Noise Level: 0", 6.0, 1.0, "X"},
+      {"Gauge 7", 7.0, 0.0, "X"},
+  };
+  for (std::size_t c = 0; c < std::size(channels); ++c) {
+    ChannelRecord r;
+    r.ChannelNo = static_cast<std::int32_t>(c + 1);
+    r.ChannelName = channels[c].name;
+    r.XCoord = channels[c].x;
+    r.YCoord = channels[c].y;
+    r.CalibFunction = channels[c].calib;
+    file.Channel.push_back(r);
+  }
+  const WaveGaugeRecordArray g = GaugeSetupFromChannelTable(file);
+  ASSERT_EQ(g.size(), 4u);
+  const struct {
+    std::int32_t channel, type;
+    double x, y, z;
+    const char* calib;
+  } expected[] = {{1, 0, 0.0, 0.0, 0.0, "1.00*X"},
+                  {2, 0, 1.5, -2.0, 0.0, "X"},
+                  {3, 2, 3.0, 0.5, -0.3, "X"},
+                  {6, 1, 6.0, 1.0, 0.0, "X"}};
+  for (std::size_t i = 0; i < g.size(); ++i) {
+    EXPECT_EQ(g[i].ChannelNo, expected[i].channel) << i;
+    EXPECT_EQ(g[i].GaugeType, expected[i].type) << i;
+    EXPECT_DOUBLE_EQ(g[i].XCoord, expected[i].x) << i;
+    EXPECT_DOUBLE_EQ(g[i].YCoord, expected[i].y) << i;
+    EXPECT_DOUBLE_EQ(g[i].ZCoord, expected[i].z) << i;
+    EXPECT_EQ(g[i].CalibFunction, expected[i].calib) << i;
+  }
+  // A file whose channels name no such quantity has no gauge array.
+  file.Channel.resize(1);
+  file.Channel[0].ChannelName = "Channel 01";
+  EXPECT_TRUE(GaugeSetupFromChannelTable(file).empty());
+}

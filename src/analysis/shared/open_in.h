@@ -69,8 +69,12 @@ struct TTimeSeriesHandOver {
   std::string EditDataFiles, EditNoHeadlines, EditSampleFreq, EditLengthScale,
       EditPointsToSkipStart, EditPointsToSkipEnd, EditRegularWavePeriod1, EditRegularWavePeriod2;
   bool ShowDetailsButtons = false;
-  // Pressure to Elevation: the water depth follows from the mean pressure.
+  // Pressure to Elevation: the water depth follows from the mean pressure. Time Series Analysis
+  // of pressure records (DataType 1): the window's automatic water depth.
   bool AutomaticWaterDepth = false;
+  // Time Series Analysis: the item of its data type to analyse (0 wave elevations, 1 wave
+  // elevations from pressure records, with each file's ElevationPressure).
+  std::int32_t DataType = 0;
 };
 // The hand-over of the given files (each once, in order) with the edit texts: the name or the
 // count of files, and each common value or "See Details".

@@ -20,6 +20,10 @@
 #include <filesystem>
 
 #include "app/forms/form_main.h"
+#include "app/forms/pressure_to_elevation_component.h"
+#include "app/forms/show_signal_component.h"
+#include "calibration/forms/form_show_sampled_signal.h"
+#include "processing/forms/form_pressure_to_elevation.h"
 #include "app/forms/qt_settings_store.h"
 #include "app/forms/shell_test_support.h"
 #include "datafiles/forms/data_file_host.h"
@@ -301,4 +305,47 @@ TEST(FilteringComponent, HandOverOfOneFileFillsTheWindow) {
     w->parentWidget()->close();
   }
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// "Open File In..." of Filtering: Show Sampled Signal and Pressure to Elevation open the input
+// file with its channels, head lines and sample frequency.
+TEST(FilteringComponent, OpenFileInShowSignalAndPressureToElevation) {
+  TShell shell;
+  RegisterShowSignalComponent();
+  RegisterPressureToElevationComponent();
+  TFormMain main(TMainWindowOptions{false});
+  main.show();
+  const std::string a = WriteFile(shell.dir / "data", "a.dat", 500);
+  TSignalHandOver h;
+  h.DataFile = a;
+  h.Channels = "2;3";
+  h.NoHeadlines = "0";
+  h.SampleFreq = "50";
+  OpenInFilteringHook()(h);
+  auto* c = dynamic_cast<TFilteringComponent*>(main.ComponentWindows().back());
+  ASSERT_NE(c, nullptr);
+  TFormFiltering* form = c->Form;
+  ASSERT_EQ(form->Model.Files.Gauge1ChannelNo[0], (TDynamicVectorInteger{2, 3}));
+
+  form->OpenFileInClick(0);
+  auto* signal = dynamic_cast<TShowSignalComponent*>(main.ComponentWindows().back());
+  ASSERT_NE(signal, nullptr) << (shell.prompt.Messages.empty() ? "" : shell.prompt.Messages.back());
+  EXPECT_EQ(signal->Form->EditDataFiles->text().toStdString(), a);
+  EXPECT_EQ(signal->Form->EditGauge1CoulumnNo->text(), form->EditGauge1CoulumnNo->text());
+  EXPECT_EQ(signal->Form->EditSampleFreq->text(), "50");
+
+  form->OpenFileInClick(2);
+  auto* pressure = dynamic_cast<TPressureToElevationComponent*>(main.ComponentWindows().back());
+  ASSERT_NE(pressure, nullptr) << (shell.prompt.Messages.empty() ? "" : shell.prompt.Messages.back());
+  EXPECT_EQ(pressure->Form->Model.Files.FileNames, TDynamicVectorString{a});
+  EXPECT_EQ(pressure->Form->Model.Files.Gauge1ChannelNo, (TDynamicMatrixInteger{{2, 3}}));
+  EXPECT_EQ(pressure->Form->EditSampleFreq->text(), "50");
+  EXPECT_FALSE(shell.prompt.Saw(kTargetNotAvailable));
+  for (TComponentWindow* w : main.ComponentWindows()) w->CloseWithoutSave = true;
+  for (TComponentWindow* w : main.ComponentWindows()) w->parentWidget()->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  RegisterComponentFactory(TComponentKind::ShowSampledSignal, {});
+  RegisterComponentFactory(TComponentKind::ConvertPressureToElevation, {});
+  OpenInShowSignalHook() = {};
+  OpenInPressureToElevationHook() = {};
 }

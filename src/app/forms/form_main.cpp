@@ -939,7 +939,7 @@ void TFormMain::MergeWindowMenus(TComponentWindow* Window) {
     for (QAction* a : m->actions()) {
       a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
       // Two commands on one key would leave the key doing nothing: while the window's menus are
-      // merged, its command takes the key (the time series report's Save takes Ctrl+S).
+      // merged, its command takes the key.
       if (a->shortcut().isEmpty()) continue;
       for (QAction* mine : own)
         if (mine->shortcut() == a->shortcut() && !m->actions().contains(mine)) {

@@ -5,6 +5,8 @@
 #include <QVBoxLayout>
 #include <functional>
 
+#include "analysis/directional/forms/form_wave_analysis_3d.h"
+#include "app/forms/directional_component.h"
 #include "app/forms/form_main.h"
 #include "tools/forms/form_generate_time_series.h"
 #include "tools/generator_project.h"
@@ -78,6 +80,9 @@ void RegisterGenerateTimeSeriesComponent() {
     TComponentWindow* w = FormMain->NewCalcExecute(*kind);
     if (!w) return;
     w->TakeQueuedDataFiles({file});
+    // 3D Wave Analysis takes the generated gauge positions from the file's header.
+    if (auto* directional = dynamic_cast<TDirectionalComponent*>(w))
+      directional->Form->TakeGaugesFromChannelTables();
     if (auto* edit = w->findChild<QLineEdit*>("EditSampleFreq")) {
       edit->setText(QString::fromStdString(sampleFreq));
       emit edit->editingFinished();

@@ -6,7 +6,12 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTest>
+#include <chrono>
+#include <filesystem>
 
+#include "analysis/directional/forms/form_wave_analysis_3d.h"
+#include "app/forms/directional_component.h"
+#include "analysis/shared/open_in.h"
 #include "app/forms/form_main.h"
 #include "app/forms/qt_settings_store.h"
 #include "app/forms/shell_test_support.h"
@@ -51,6 +56,19 @@ void AddPoint(TFormGenerateTimeSeries* w, int type, const char* x, const char* z
     auto* p = static_cast<TFormGenerateTimeSeriesAddPoint*>(d);
     p->ComboBoxDataType->setCurrentIndex(type);
     p->EditXCoord->setText(x);
+    p->EditZCoord->setText(z);
+    QTest::mouseClick(p->ButtonAddPoint, Qt::LeftButton);
+    delete p;
+  };
+  QTest::mouseClick(w->ButtonAddPoint, Qt::LeftButton);
+}
+
+void AddPointAt(TFormGenerateTimeSeries* w, int type, const char* x, const char* y, const char* z) {
+  w->ExecDialog = [=](QDialog* d) {
+    auto* p = static_cast<TFormGenerateTimeSeriesAddPoint*>(d);
+    p->ComboBoxDataType->setCurrentIndex(type);
+    p->EditXCoord->setText(x);
+    p->EditYCoord->setText(y);
     p->EditZCoord->setText(z);
     QTest::mouseClick(p->ButtonAddPoint, Qt::LeftButton);
     delete p;
@@ -161,6 +179,69 @@ TEST(GenerateTimeSeriesComponent, OpensFromTheSideBarGeneratesAndHandsTheFileOve
   ASSERT_NE(reopened, nullptr);
   EXPECT_EQ(reopened->windowTitle().toStdString(), "Generate Time Series - " + project);
   EXPECT_EQ(reopened->Form->StateOfControls(), form->StateOfControls());
+}
+
+// A generated short-crested record handed to 3D Wave Analysis arrives with its gauge array:
+// the channels, quantities and positions of the point table.
+TEST(GenerateTimeSeriesComponent, HandOverTo3DKeepsTheGaugePositions) {
+  TShell shell;
+  RegisterDirectionalComponent();
+  TFormMain main(TMainWindowOptions{false});
+  main.resize(1024, 768);
+  main.show();
+  main.NewCalcActions[static_cast<std::size_t>(TComponentKind::GenerateTimeSeries)]->trigger();
+  QCoreApplication::processEvents();
+  auto* component = dynamic_cast<TGenerateTimeSeriesComponent*>(main.ComponentWindows().back());
+  ASSERT_NE(component, nullptr);
+  TFormGenerateTimeSeries* form = component->Form;
+  form->ComboBoxRegularOrIrregular->setCurrentIndex(1);
+  form->ComboBoxRegularOrIrregularChange();
+  form->ComboBoxLongOrShortCrested->setCurrentIndex(1);
+  form->ComboBoxLongOrShortCrestedChange();
+  form->ComboBoxSpecType->setCurrentIndex(3);
+  form->ComboBoxSpecTypeChange();
+  Type(form->EditReflectionCoefficient, "0.4");
+  const std::string file = (shell.dir / "array.dat").string();
+  Type(form->EditDataFile, file.c_str());
+  Type(form->EditSampleFreq, "10");
+  Type(form->EditSampleDuration, "30");
+  Type(form->EditHm0Irregular, "0.1");
+  Type(form->EditTpIrregular, "1.5");
+  Type(form->EditWaterDepthIrregular, "0.8");
+  AddPointAt(form, 0, "0", "0", "");
+  AddPointAt(form, 0, "1.5", "0.75", "");
+  AddPointAt(form, 1, "0.5", "-0.25", "-0.3");
+  ASSERT_EQ(form->PointListView->topLevelItemCount(), 3);
+  form->ButtonStartGenerationClick();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (form->Running() && std::chrono::steady_clock::now() < deadline) QTest::qWait(20);
+  ASSERT_FALSE(form->Running());
+  ASSERT_TRUE(std::filesystem::exists(file)) << (shell.prompt.Messages.empty() ? "" : shell.prompt.Messages.back());
+
+  form->HandOverTo("3D Wave Analysis");
+  QCoreApplication::processEvents();
+  auto* target = dynamic_cast<TDirectionalComponent*>(main.ComponentWindows().back());
+  ASSERT_NE(target, nullptr);
+  const TDirectionalInputs& in = target->Form->Inputs;
+  ASSERT_EQ(in.FileNames.size(), 1u);
+  ASSERT_EQ(in.WaveGaugeSetup.size(), 1u);
+  const WaveGaugeRecordArray& g = in.WaveGaugeSetup[0];
+  ASSERT_EQ(g.size(), 3u);
+  const struct {
+    std::int32_t type;
+    double x, y, z;
+  } expected[] = {{0, 0.0, 0.0, 0.0}, {0, 1.5, 0.75, 0.0}, {2, 0.5, -0.25, -0.3}};
+  for (std::size_t i = 0; i < g.size(); ++i) {
+    EXPECT_EQ(g[i].GaugeType, expected[i].type) << i;
+    EXPECT_DOUBLE_EQ(g[i].XCoord, expected[i].x) << i;
+    EXPECT_DOUBLE_EQ(g[i].YCoord, expected[i].y) << i;
+    EXPECT_DOUBLE_EQ(g[i].ZCoord, expected[i].z) << i;
+  }
+  // The gauges are the file's channels in table order.
+  EXPECT_LT(g[0].ChannelNo, g[1].ChannelNo);
+  EXPECT_LT(g[1].ChannelNo, g[2].ChannelNo);
+  RegisterComponentFactory(TComponentKind::WaveAnalysis3D, {});
+  OpenIn3DWaveAnalysisHook() = {};
 }
 
 }  // namespace

@@ -24,6 +24,8 @@
 #include "app/forms/qt_settings_store.h"
 #include "app/forms/shell_test_support.h"
 #include "app/forms/show_signal_component.h"
+#include "app/forms/timeseries_component.h"
+#include "analysis/timeseries/forms/form_timeseries_main.h"
 #include "calibration/forms/form_show_sampled_signal.h"
 #include "datafiles/forms/form_specify_new_directory.h"
 #include "datafiles/forms/data_file_host.h"
@@ -376,4 +378,61 @@ TEST(PressureToElevationComponent, ShowSampledSignalOpensItsFileInANewWindow) {
   c->parentWidget()->close();
   signal->parentWidget()->close();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// "Open Files In...": Show Sampled Signal takes the selected result channel of its file, Time
+// Series Analysis every file as pressure records with their transducer elevations.
+TEST(PressureToElevationComponent, OpenFilesInHandsTheResultsToShowSignalAndTimeSeries) {
+  TShell shell;
+  RegisterShowSignalComponent();
+  RegisterTimeSeriesComponent();
+  TFormMain main(TMainWindowOptions{false});
+  main.show();
+  TPressureToElevationComponent* component = OpenFromSideBar(main);
+  ASSERT_NE(component, nullptr);
+  TFormConvertPressureToElevation* form = component->Form;
+  form->NumberOfProcessors = 2;
+  const double g = form->Gravity;
+  const std::string a = WritePressureFile(shell.dir / "data", "a.dat", 0.05, g);
+  const std::string b = WritePressureFile(shell.dir / "data", "b.dat", 0.03, g);
+  component->TakeQueuedDataFiles({a, b});
+  Type(form->EditSampleFreq, "100");
+  Type(form->EditGauge1CoulumnNo, "2");
+  Type(form->EditGauge1CalibCoef, "2*X");
+  Type(form->EditElevationPressureTransducer, "0.1");
+  QTest::mouseClick(form->ButtonStartCalc, Qt::LeftButton);
+  ASSERT_TRUE(form->Running()) << (shell.prompt.Messages.empty() ? "" : shell.prompt.Messages.back());
+  ASSERT_TRUE(WaitFinished(form));
+  ASSERT_EQ(form->ComboBoxSelectDataFile->count(), 2);
+  form->ButtonOpenFilesIn->click();
+  form->PopupMenuPostProcessData->hide();
+  ASSERT_TRUE(form->ShowSampledSignal1->isEnabled());
+  ASSERT_TRUE(form->TimeSeriesAnalysis1->isEnabled());
+
+  form->ComboBoxSelectDataFile->setCurrentIndex(1);
+  form->ShowSampledSignal1->trigger();
+  auto* signal = dynamic_cast<TShowSignalComponent*>(main.ComponentWindows().back());
+  ASSERT_NE(signal, nullptr);
+  TFormShowSampledSignal* s = signal->Form;
+  EXPECT_EQ(s->EditDataFiles->text().toStdString(), b);
+  EXPECT_EQ(s->EditGauge1CoulumnNo->text(), "2");
+  EXPECT_EQ(s->EditSampleFreq->text(), "100");
+  EXPECT_EQ(s->EditNoHeadlines->text(), "0");
+
+  form->TimeSeriesAnalysis1->trigger();
+  auto* ts = dynamic_cast<TTimeSeriesComponent*>(main.ComponentWindows().back());
+  ASSERT_NE(ts, nullptr);
+  const TFormTimeSeriesMain* t = ts->Form;
+  EXPECT_EQ(t->ComboBoxDataTypeToAnalyse->currentIndex(), 1) << "wave elevations from pressure";
+  EXPECT_EQ(t->Model.Inputs.Files, (TDynamicVectorString{a, b}));
+  EXPECT_EQ(t->Model.Inputs.Gauge1ChannelNo, (TDynamicMatrixInteger{{2}, {2}}));
+  EXPECT_EQ(t->Model.Inputs.Gauge1CalibFunction, (TDynamicMatrixString{{"2*X"}, {"2*X"}}));
+  EXPECT_EQ(t->Model.Inputs.ElevationPressure, (TDynamicMatrix{{0.1}, {0.1}}));
+  EXPECT_EQ(t->Model.Inputs.SampleFreq, (TDynamicVector{100.0, 100.0}));
+  EXPECT_TRUE(t->CheckBoxAutomaticWaterDepth->isChecked());
+  for (TComponentWindow* w : main.ComponentWindows()) w->CloseWithoutSave = true;
+  for (TComponentWindow* w : main.ComponentWindows()) w->parentWidget()->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  RegisterComponentFactory(TComponentKind::TimeSeriesAnalysis, {});
+  OpenInTimeSeriesAnalysisHook() = {};
 }

@@ -968,6 +968,23 @@ void TFormFiltering::OpenFileInClick(int Target) {
   file.SampleFreq = F.SampleFreq[0];
   file.HeadLineNo = F.HeadLineNo[0];
   switch (Target) {
+    case 0:
+      if (OpenInShowSignalHook()) {
+        TSignalHandOver h;
+        h.DataFile = file.FileName;
+        h.Channels = EditGauge1CoulumnNo->text().toStdString();
+        h.NoHeadlines = IntToStr(file.HeadLineNo);
+        h.SampleFreq = FloatToStrGeneral(file.SampleFreq);
+        OpenInShowSignalHook()(h);
+        return;
+      }
+      break;
+    case 2:
+      if (OpenInPressureToElevationHook()) {
+        OpenInPressureToElevationHook()(TimeSeriesHandOverOfFiles({file}));
+        return;
+      }
+      break;
     case 1:
       if (OpenInWaveGaugeCalibrationHook()) {
         TSignalHandOver h;

@@ -252,17 +252,20 @@ void TFormConvertPressureToElevation::BuildOutput(QWidget* Output) {
 
   PopupMenuPostProcessData = new QMenu(this);
   PopupMenuPostProcessData->setToolTipsVisible(true);
-  ShowSampledSignal1 = PopupMenuPostProcessData->addAction("Show Sampled Signal");
+  ShowSampledSignal1 = PopupMenuPostProcessData->addAction("Show Sampled Signal", this,
+                                                           [this] { OpenInShowSignalClick(); });
   Filtering1 = PopupMenuPostProcessData->addAction("Filtering", this, [this] { OpenInFilteringClick(); });
-  TimeSeriesAnalysis1 = PopupMenuPostProcessData->addAction("Time Series Analysis");
-  // Show Sampled Signal is not part of this version; the time series window takes no pressure
-  // records handed over (they would be analysed as elevations).
-  for (QAction* a : {ShowSampledSignal1, TimeSeriesAnalysis1}) {
-    a->setEnabled(false);
-    a->setToolTip(kTargetNotAvailable);
-  }
+  TimeSeriesAnalysis1 = PopupMenuPostProcessData->addAction("Time Series Analysis", this,
+                                                            [this] { OpenInTimeSeriesClick(); });
   connect(ButtonOpenFilesIn, &QPushButton::clicked, this, [this] {
-    Filtering1->setEnabled(bool(OpenInFilteringHook()));
+    // A target is offered while its component takes hand-overs.
+    const std::pair<QAction*, bool> items[] = {{ShowSampledSignal1, bool(OpenInShowSignalHook())},
+                                               {Filtering1, bool(OpenInFilteringHook())},
+                                               {TimeSeriesAnalysis1, bool(OpenInTimeSeriesAnalysisHook())}};
+    for (const auto& [action, on] : items) {
+      action->setEnabled(on);
+      action->setToolTip(on ? QString() : QString(kTargetNotAvailable));
+    }
     PopupMenuPostProcessData->popup(QCursor::pos());
   });
 
@@ -964,6 +967,57 @@ void TFormConvertPressureToElevation::OpenInFilteringClick() {
   h.NoHeadlines = IntToStr(Model.Files.HeadLineNo[f]);
   h.SampleFreq = FloatToStrGeneral(Model.Files.SampleFreq[f]);
   OpenInFilteringHook()(h);
+}
+
+void TFormConvertPressureToElevation::OpenInShowSignalClick() {
+  const TResultItem item = ResultItemOf(Model.Files.Gauge1ChannelNo, ComboBoxSelectDataFile->currentIndex());
+  if (item.File < 0 || !OpenInShowSignalHook()) {
+    UiPrompt().Tell(kTargetNotAvailable, TPromptKind::Information);
+    return;
+  }
+  // The selected result channel of its file: channel, offset and calibration as texts.
+  const auto f = static_cast<std::size_t>(item.File);
+  const auto k = static_cast<std::size_t>(item.Entry);
+  const auto at = [f, k](const auto& m, auto fallback) {
+    return f < m.size() && k < m[f].size() ? m[f][k] : fallback;
+  };
+  TSignalHandOver h;
+  h.DataFile = Model.Files.FileNames[f];
+  h.Channels = IntToStr(Model.Files.Gauge1ChannelNo[f][k]);
+  h.Offset = FloatToStrGeneral(at(Model.Files.Offset, 0.0));
+  h.Calib = at(Model.Files.Gauge1CalibFunction, std::string("X"));
+  h.NoHeadlines = IntToStr(Model.Files.HeadLineNo[f]);
+  h.SampleFreq = FloatToStrGeneral(Model.Files.SampleFreq[f]);
+  OpenInShowSignalHook()(h);
+}
+
+void TFormConvertPressureToElevation::OpenInTimeSeriesClick() {
+  ReadEdits();
+  if (Model.Files.FileNames.empty() || !OpenInTimeSeriesAnalysisHook()) {
+    UiPrompt().Tell(kTargetNotAvailable, TPromptKind::Information);
+    return;
+  }
+  // Every file with its pressure channels, analysed there as wave elevations from pressure.
+  std::vector<TTimeSeriesHandOverFile> files;
+  const TBatchFileArrays& F = Model.Files;
+  for (std::size_t i = 0; i < F.FileNames.size(); ++i) {
+    TTimeSeriesHandOverFile h;
+    h.FileName = F.FileNames[i];
+    if (i < F.FilesTestParameters.size()) h.TestParameters = F.FilesTestParameters[i];
+    if (i < F.Gauge1ChannelNo.size()) h.ChannelNo = F.Gauge1ChannelNo[i];
+    if (i < F.Gauge1CalibFunction.size()) h.CalibFunction = F.Gauge1CalibFunction[i];
+    if (i < F.Offset.size()) h.Offset = F.Offset[i];
+    if (i < Model.ElevationPressure.size()) h.ElevationPressure = Model.ElevationPressure[i];
+    if (i < Model.WaterDepth.size()) h.WaterDepth = Model.WaterDepth[i];
+    if (i < F.SampleFreq.size()) h.SampleFreq = F.SampleFreq[i];
+    if (i < F.HeadLineNo.size()) h.HeadLineNo = F.HeadLineNo[i];
+    files.push_back(std::move(h));
+  }
+  TTimeSeriesHandOver H = TimeSeriesHandOverOfFiles(std::move(files));
+  H.EditDataFiles = EditDataFiles->text().toStdString();
+  H.DataType = 1;
+  H.AutomaticWaterDepth = CheckBoxAutomaticWaterDepth->isChecked();
+  OpenInTimeSeriesAnalysisHook()(H);
 }
 
 // ---- project --------------------------------------------------------------------------------------

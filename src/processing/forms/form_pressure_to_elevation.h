@@ -90,6 +90,10 @@ class TFormConvertPressureToElevation : public TAnalysisWindow, public TChartTar
   bool EditWaterDepthExit();
   bool EditOffsetExit();
   void CheckBoxAutomaticWaterDepthClick();
+  // "Open Files In...": the selected result channel in Show Sampled Signal; every file in Time
+  // Series Analysis as pressure records.
+  void OpenInShowSignalClick();
+  void OpenInTimeSeriesClick();
   void CheckBoxStoreDataClick();
   void ComboBoxOffsetAdjustmentChange();
   void ButtonBrowseFilesClick();

@@ -26,6 +26,7 @@
 #include "analysis/directional/directional_hand_over.h"
 #include "analysis/directional/directional_options.h"
 #include "analysis/directional/directional_split_line.h"
+#include "analysis/directional/gauge_setup.h"
 #include "analysis/directional/forms/directional_rose_plot.h"
 #include "analysis/directional/forms/form_wave_analysis_3d_dialogs.h"
 #include "analysis/directional/forms/gauge_setup_window.h"
@@ -641,6 +642,16 @@ void TFormWaveAnalysis3D::TakeQueuedDataFiles(const std::vector<std::string>& Fi
     Inputs.FileNames.clear();
     ButtonAddFilesOKClick(d);
   });
+}
+
+void TFormWaveAnalysis3D::TakeGaugesFromChannelTables() {
+  bool taken = false;
+  for (std::size_t f = 0; f < Inputs.WaveGaugeSetup.size() && f < Inputs.FilesTestParameters.size(); ++f) {
+    if (!Inputs.WaveGaugeSetup[f].empty()) continue;
+    Inputs.WaveGaugeSetup[f] = GaugeSetupFromChannelTable(Inputs.FilesTestParameters[f]);
+    taken = taken || !Inputs.WaveGaugeSetup[f].empty();
+  }
+  if (taken) EditChange();
 }
 
 void TFormWaveAnalysis3D::PopupMenuRecentFilesPopup() {

@@ -114,6 +114,9 @@ class TFormWaveAnalysis3D : public TAnalysisWindow {
   void ButtonBrowseFilesClick();
   void ButtonAddFilesOKClick(TFormAddFile* Dialog);
   void TakeQueuedDataFiles(const std::vector<std::string>& Files);
+  // Files without a gauge array take the one their channel table describes (the positions a
+  // generated record's header holds).
+  void TakeGaugesFromChannelTables();
   void ButtonShowFileClick();
   void ShowDetailsClick(QPushButton* Button);
   void ButtonWaveGaugeSetupClick();

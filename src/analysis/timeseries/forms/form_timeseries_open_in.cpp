@@ -105,7 +105,8 @@ void TFormTimeSeriesMain::PopUpTimeListViewOpenSelectedFileIn3DWaveAnalysisClick
 void TFormTimeSeriesMain::TakeHandOver(const TTimeSeriesHandOver& H) {
   using C = TTimeSeriesControl;
   ButtonStartCalc->setFocus();
-  ComboBoxDataTypeToAnalyse->setCurrentIndex(0);
+  const bool pressure = H.DataType == 1;
+  ComboBoxDataTypeToAnalyse->setCurrentIndex(pressure ? 1 : 0);
   ComboBoxDataTypeToAnalyseChange();
   TTimeSeriesFileInputs& In = Model.Inputs;
   const std::size_t n = H.Files.size();
@@ -141,6 +142,8 @@ void TFormTimeSeriesMain::TakeHandOver(const TTimeSeriesHandOver& H) {
     In.WavePeriod2.push_back(f.WavePeriod2);
   }
   In.ElevationPressure.assign(n, {});
+  if (pressure)
+    for (std::size_t i = 0; i < n; ++i) In.ElevationPressure[i] = H.Files[i].ElevationPressure;
   for (TDynamicVectorString* v :
        {&In.ProjectInfoTitle, &In.ProjectInfoDrawnBy, &In.ProjectInfoDate, &In.ProjectInfoRemarks})
     v->assign(n, "");
@@ -159,6 +162,11 @@ void TFormTimeSeriesMain::TakeHandOver(const TTimeSeriesHandOver& H) {
   ShowFloatListsInEdit(In.Offset, Edit(C::EditOffset));
   ShowFloatListsInEdit(In.WaterDepth, Edit(C::EditWaterDepth));
   ShowFloatListsInEdit(In.SeaBedSlope, Edit(C::EditSeaBedSlope));
+  if (pressure) {
+    ShowFloatListsInEdit(In.ElevationPressure, Edit(C::EditElevationPressureTransducer));
+    CheckBoxAutomaticWaterDepth->setChecked(H.AutomaticWaterDepth);
+    CheckBoxAutomaticWaterDepthClick();
+  }
   ShowDetailsButtons();
   ComboBoxDataTypeToAnalyseChange();
 }

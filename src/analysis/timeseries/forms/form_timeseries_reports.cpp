@@ -105,7 +105,7 @@ TTimeSeriesReports::TTimeSeriesReports(TFormTimeSeriesMain* Form) : QObject(Form
   Report1->addSeparator();
   MainMenuSaveReport =
       Report1->addAction("&Save", this, &TTimeSeriesReports::MainMenuSaveReportClick);
-  MainMenuSaveReport->setShortcut(QKeySequence("Ctrl+S"));
+  // Ctrl+S stays the project's Save: a run must not take the key from it.
   MainMenuSaveReportAsPDF =
       Report1->addAction("Save &As PDF", this, &TTimeSeriesReports::MainMenuSaveReportAsPDFClick);
   MainMenuSaveReportAsText =

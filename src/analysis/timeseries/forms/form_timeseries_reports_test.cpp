@@ -130,7 +130,7 @@ TEST_F(TimeSeriesReportsWindow, ElevationReportBuiltOnceForPreviewPrintPdfTextAn
     items.push_back(a->isSeparator() ? "-" : a->text().toStdString());
   EXPECT_EQ(items, (std::vector<std::string>{"&Preview Report", "P&rint Report...", "-", "&Save",
                                              "Save &As PDF", "Save As Text", "-", "&Options..."}));
-  EXPECT_EQ(R().MainMenuSaveReport->shortcut(), QKeySequence("Ctrl+S"));
+  EXPECT_TRUE(R().MainMenuSaveReport->shortcut().isEmpty()) << "Ctrl+S is the project's Save";
   EXPECT_TRUE(OutputsEnabled(false));
   EXPECT_TRUE(R().MainMenuReportOptions->isEnabled());
 

@@ -1,0 +1,6 @@
+#include "analysis/shared/post_analysis_service.h"
+
+TPostAnalysisService& PostAnalysisServiceHook() {
+  static TPostAnalysisService service;
+  return service;
+}
