@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "automation/forms/console_post_analysis.h"
+#include "automation/forms/post_program_settings.h"
 #include "automation/post_analysis_project.h"
 #include "automation/post_workers.h"
 #include "automation/reports/post_reports.h"
@@ -75,6 +76,8 @@ TPostAnalysisService TAcquisitionPostAnalysis::Service() {
     auto runner = TPostProcessDataAcquisition::Create(steps, state->Workers, state->Reports,
                                                       state->StartProgram);
     runner->OnLog = std::move(log);
+    // The project's external programs run only once the user has confirmed them for its content.
+    runner->AllowPrograms(ConfirmPostProgramsWithUser(steps));
     runner->Start();
     {
       std::lock_guard<std::mutex> lock(state->Mutex);
