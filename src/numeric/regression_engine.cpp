@@ -343,19 +343,19 @@ bool TransformedValues(const TFitProblem& fp, TTransform t, unsigned logMask,
 // Tests whether g(q) = c + sum q_k B_k at two probe vectors; fills the offset c and the basis B
 // (N x P, row-major) when it is. The differences are taken about a base point away from zero,
 // where models such as 1/(a+b*x) are defined.
-bool LinearForm(const TFitProblem& fp, TTransform t, unsigned logMask, std::vector<double>& offset,
+bool LinearForm(const TFitProblem& fp, TTransform t, unsigned logMask, double h, std::vector<double>& offset,
                 std::vector<double>& basis) {
   const std::size_t N = static_cast<std::size_t>(fp.N), P = static_cast<std::size_t>(fp.P);
   std::vector<double> q0(P), q(P), p(P), g(N), g0(N);
-  for (std::size_t k = 0; k < P; ++k) q0[k] = 0.5 + 0.137 * static_cast<double>(k % 7);
+  for (std::size_t k = 0; k < P; ++k) q0[k] = h * (0.5 + 0.137 * static_cast<double>(k % 7));
   offset.assign(N, 0.0);
   basis.assign(N * P, 0.0);
   if (!TransformedValues(fp, t, logMask, q0, p, g0)) return false;
   for (std::size_t k = 0; k < P; ++k) {
     q = q0;
-    q[k] += 1.0;
+    q[k] += h;
     if (!TransformedValues(fp, t, logMask, q, p, g)) return false;
-    for (std::size_t i = 0; i < N; ++i) basis[i * P + k] = g[i] - g0[i];
+    for (std::size_t i = 0; i < N; ++i) basis[i * P + k] = (g[i] - g0[i]) / h;
   }
   for (std::size_t i = 0; i < N; ++i) {
     double c = g0[i];
@@ -366,7 +366,7 @@ bool LinearForm(const TFitProblem& fp, TTransform t, unsigned logMask, std::vect
                                       {-1.13, 0.57, -0.29, 1.46, -0.62, 0.83}};
   int checked = 0;
   for (const auto& probe : kProbe) {
-    for (std::size_t k = 0; k < P; ++k) q[k] = probe[k % 6] * (1.0 + 0.1 * static_cast<double>(k / 6));
+    for (std::size_t k = 0; k < P; ++k) q[k] = h * probe[k % 6] * (1.0 + 0.1 * static_cast<double>(k / 6));
     if (!TransformedValues(fp, t, logMask, q, p, g)) continue;  // outside the domain: no verdict
     ++checked;
     for (std::size_t i = 0; i < N; ++i) {
@@ -384,16 +384,19 @@ bool LinearForm(const TFitProblem& fp, TTransform t, unsigned logMask, std::vect
 // Householder QR with column pivoting of a column-major N x P matrix. The columns are first
 // scaled to unit length, so the rank test compares directions, not units: a column that is
 // zero or not finite, or one that the others span to within RankTolerance, ends the rank.
+// T is the working precision (long double for the linear solves).
+template <typename T>
 struct TQrFactor {
   std::size_t N = 0, P = 0, Rank = 0;
-  std::vector<double> A;      // R above the diagonal, the Householder vectors below
-  std::vector<double> RDiag;  // R's diagonal
-  std::vector<double> V0;     // first element of each Householder vector
-  std::vector<double> Beta;
-  std::vector<double> Scale;  // norm of each original column
+  std::vector<T> A;      // R above the diagonal, the Householder vectors below
+  std::vector<T> RDiag;  // R's diagonal
+  std::vector<T> V0;     // first element of each Householder vector
+  std::vector<T> Beta;
+  std::vector<T> Scale;  // norm of each original column
   std::vector<std::size_t> Perm;  // original column at each position
 
-  void Factor(const double* M, std::size_t n, std::size_t p, double rankTolerance) {
+  template <typename In>
+  void Factor(const In* M, std::size_t n, std::size_t p, double rankTolerance) {
     N = n;
     P = p;
     Rank = 0;
@@ -405,8 +408,8 @@ struct TQrFactor {
     Perm.resize(p);
     for (std::size_t k = 0; k < p; ++k) {
       Perm[k] = k;
-      double* c = A.data() + k * n;
-      double amax = 0.0;
+      T* c = A.data() + k * n;
+      T amax = 0.0;
       bool finite = true;
       for (std::size_t i = 0; i < n; ++i) {
         finite = finite && std::isfinite(c[i]);
@@ -416,17 +419,17 @@ struct TQrFactor {
         std::fill(c, c + n, 0.0);
         continue;
       }
-      double s = 0.0;
+      T s = 0.0;
       for (std::size_t i = 0; i < n; ++i) s += (c[i] / amax) * (c[i] / amax);
       Scale[k] = amax * std::sqrt(s);
       for (std::size_t i = 0; i < n; ++i) c[i] /= Scale[k];
     }
     for (std::size_t k = 0; k < p && k < n; ++k) {
       std::size_t best = k;
-      double bestNorm = -1.0;
+      T bestNorm = -1.0;
       for (std::size_t j = k; j < p; ++j) {
-        const double* c = A.data() + j * n;
-        double s = 0.0;
+        const T* c = A.data() + j * n;
+        T s = 0.0;
         for (std::size_t i = k; i < n; ++i) s += c[i] * c[i];
         if (s > bestNorm) {
           bestNorm = s;
@@ -438,17 +441,17 @@ struct TQrFactor {
                          A.begin() + static_cast<std::ptrdiff_t>(best * n));
         std::swap(Perm[k], Perm[best]);
       }
-      const double normx = std::sqrt(bestNorm);
+      const T normx = std::sqrt(bestNorm);
       if (!(normx > rankTolerance)) break;
-      double* v = A.data() + k * n;
-      const double x0 = v[k];
-      const double alpha = x0 >= 0.0 ? -normx : normx;
+      T* v = A.data() + k * n;
+      const T x0 = v[k];
+      const T alpha = x0 >= 0.0 ? -normx : normx;
       V0[k] = x0 - alpha;
       Beta[k] = 1.0 / (normx * (normx + std::fabs(x0)));
       RDiag[k] = alpha;
       for (std::size_t j = k + 1; j < p; ++j) {
-        double* c = A.data() + j * n;
-        double s = V0[k] * c[k];
+        T* c = A.data() + j * n;
+        T s = V0[k] * c[k];
         for (std::size_t i = k + 1; i < n; ++i) s += v[i] * c[i];
         s *= Beta[k];
         c[k] -= s * V0[k];
@@ -459,10 +462,10 @@ struct TQrFactor {
   }
 
   // v (N values) := Q^T v.
-  void ApplyQt(double* v) const {
+  void ApplyQt(T* v) const {
     for (std::size_t k = 0; k < Rank; ++k) {
-      const double* h = A.data() + k * N;
-      double s = V0[k] * v[k];
+      const T* h = A.data() + k * N;
+      T s = V0[k] * v[k];
       for (std::size_t i = k + 1; i < N; ++i) s += h[i] * v[i];
       s *= Beta[k];
       v[k] -= s * V0[k];
@@ -470,14 +473,14 @@ struct TQrFactor {
     }
   }
 
-  double R(std::size_t row, std::size_t col) const { return row == col ? RDiag[row] : A[col * N + row]; }
+  T R(std::size_t row, std::size_t col) const { return row == col ? RDiag[row] : A[col * N + row]; }
 
   // The least-squares solution (original order and units) from the first P values of Q^T b;
   // full rank only.
-  void Solve(const double* qtb, double* x) const {
-    std::vector<double> z(P);
+  void Solve(const T* qtb, T* x) const {
+    std::vector<T> z(P);
     for (std::size_t kk = P; kk-- > 0;) {
-      double s = qtb[kk];
+      T s = qtb[kk];
       for (std::size_t j = kk + 1; j < P; ++j) s -= R(kk, j) * z[j];
       z[kk] = s / RDiag[kk];
     }
@@ -486,11 +489,11 @@ struct TQrFactor {
 
   // (M^T M)^-1 in the original order and units (P x P, row-major); full rank only.
   void Covariance(std::vector<double>& cov) const {
-    std::vector<double> inv(P * P, 0.0);  // R^-1, upper triangular, row-major
+    std::vector<T> inv(P * P, 0.0);  // R^-1, upper triangular, row-major
     for (std::size_t j = 0; j < P; ++j) {
       inv[j * P + j] = 1.0 / RDiag[j];
       for (std::size_t i = j; i-- > 0;) {
-        double s = 0.0;
+        T s = 0.0;
         for (std::size_t l = i + 1; l <= j; ++l) s += R(i, l) * inv[l * P + j];
         inv[i * P + j] = -s / RDiag[i];
       }
@@ -498,10 +501,10 @@ struct TQrFactor {
     cov.assign(P * P, 0.0);
     for (std::size_t a = 0; a < P; ++a)
       for (std::size_t b = a; b < P; ++b) {
-        double s = 0.0;
+        T s = 0.0;
         for (std::size_t l = b; l < P; ++l) s += inv[a * P + l] * inv[b * P + l];
         const std::size_t oa = Perm[a], ob = Perm[b];
-        const double v = s / (Scale[oa] * Scale[ob]);
+        const double v = static_cast<double>(s / (Scale[oa] * Scale[ob]));
         cov[oa * P + ob] = v;
         cov[ob * P + oa] = v;
       }
@@ -519,41 +522,45 @@ const char* const kNotIdentifiable =
 
 // Weighted linear least squares on the column-major N x P design B (with the target y - offset
 // already formed): the rows scaled by sqrt(w), pivoted QR on the equilibrated columns and two
-// steps of iterative refinement with the residual accumulated in long double. Covariance is
+// steps of iterative refinement, all in long double (a polynomial of order 5 over 0..20 with
+// residuals larger than the signal keeps 9 digits so). Covariance is
 // (B^T W B)^-1. False (with a reason) for a rank-deficient design.
 bool WeightedLinearLeastSquares(const std::vector<double>& design, const std::vector<double>& target,
                                 const std::vector<double>& w, std::size_t N, std::size_t P, std::vector<double>& coef,
                                 std::vector<double>& covariance, std::string& reason) {
-  std::vector<double> aw(N * P), b(N), rootW(N);
-  for (std::size_t i = 0; i < N; ++i) rootW[i] = std::sqrt(w[i]);
+  using L = long double;
+  std::vector<L> aw(N * P), b(N), rootW(N);
+  for (std::size_t i = 0; i < N; ++i) rootW[i] = std::sqrt(static_cast<L>(w[i]));
   for (std::size_t k = 0; k < P; ++k)
     for (std::size_t i = 0; i < N; ++i) aw[k * N + i] = rootW[i] * design[k * N + i];
   for (std::size_t i = 0; i < N; ++i) b[i] = rootW[i] * target[i];
-  TQrFactor qr;
+  TQrFactor<L> qr;
   qr.Factor(aw.data(), N, P, kLinearRankTolerance);
   if (qr.Rank < P) {
     reason = kSingularDesign;
     return false;
   }
-  coef.assign(P, 0.0);
-  std::vector<double> r = b, dx(P);
+  std::vector<L> x(P, 0.0L), r = b, dx(P);
   qr.ApplyQt(r.data());
-  qr.Solve(r.data(), coef.data());
+  qr.Solve(r.data(), x.data());
   for (int step = 0; step < 2; ++step) {
     for (std::size_t i = 0; i < N; ++i) {
-      long double s = b[i];
-      for (std::size_t k = 0; k < P; ++k) s -= static_cast<long double>(aw[k * N + i]) * coef[k];
-      r[i] = static_cast<double>(s);
+      L s = b[i];
+      for (std::size_t k = 0; k < P; ++k) s -= aw[k * N + i] * x[k];
+      r[i] = s;
     }
     qr.ApplyQt(r.data());
     qr.Solve(r.data(), dx.data());
-    for (std::size_t k = 0; k < P; ++k) coef[k] += dx[k];
+    for (std::size_t k = 0; k < P; ++k) x[k] += dx[k];
   }
-  for (double c : coef)
-    if (!std::isfinite(c)) {
+  coef.resize(P);
+  for (std::size_t k = 0; k < P; ++k) {
+    coef[k] = static_cast<double>(x[k]);
+    if (!std::isfinite(coef[k])) {
       reason = kSingularDesign;
       return false;
     }
+  }
   qr.Covariance(covariance);
   return true;
 }
@@ -657,7 +664,7 @@ struct TNlinContext {
   bool JacobianFinite = true;
   // The covariance factor (J^T J)^-1 at the point found converged (row-major P x P).
   std::vector<double> Covariance{};
-  TQrFactor Qr{};
+  TQrFactor<double> Qr{};
   std::vector<double> Qtf{};
   // Iteration control, applied at each accepted point.
   TLmScaling Scaling = TLmScaling::More;
@@ -668,6 +675,16 @@ struct TNlinContext {
   double Cost = 0.0;
   TLmStop Stop = TLmStop::None;
 };
+
+// The RSS that rounding alone leaves, of the data and of the model's evaluation:
+// (1000 eps)^2 sum w y^2, residuals of about 2e-13 of the values. Below it the residuals have
+// no direction and the fit counts as exact.
+double RoundingFloor(const std::vector<double>& y, const std::vector<double>& w) {
+  double wyy = 0.0;
+  for (std::size_t i = 0; i < y.size(); ++i) wyy += w[i] * y[i] * y[i];
+  const double e = 1000.0 * std::numeric_limits<double>::epsilon();
+  return e * e * wyy;
+}
 
 double OutsideOrResidual(double r) { return std::isfinite(r) ? r : kOutsideResidual; }
 
@@ -854,11 +871,7 @@ TNlinOutcome RunLevenbergMarquardt(const TFitProblem& fp, const std::vector<doub
     return out;
   }
   const double tol = std::max(tolerance, 1e-15);
-  // The RSS that rounding of the data alone leaves: (64 eps)^2 sum w y^2.
-  double wyy = 0.0;
-  for (std::size_t i = 0; i < N; ++i) wyy += w[i] * y[i] * y[i];
-  const double eps64 = 64.0 * std::numeric_limits<double>::epsilon();
-  ctx.RoundingFloor = eps64 * eps64 * wyy;
+  ctx.RoundingFloor = RoundingFloor(y, w);
   ctx.Headway = std::min(1e3 * tol, std::sqrt(tol));
   ctx.Tol = tol;
   ctx.MaxIterations = std::max(maxIterations, 0);
@@ -1102,9 +1115,13 @@ bool TNonlinearRegression::SolveNonlinear(const std::vector<double>& y, const st
     }
     const std::vector<double> ones(static_cast<std::size_t>(N), 1.0);
     std::vector<double> target(static_cast<std::size_t>(N)), offset, basis, columns, coef, cov;
-    for (unsigned mask = 0; mask < maskCount; ++mask) {
-      if (probeFew && !LinearForm(few, t, mask, offset, basis)) continue;
-      if (!LinearForm(fp, t, mask, offset, basis)) continue;
+    // The form is looked for at parameters of order 1 and, where the model vanishes or
+    // overflows there (exp(-a*x^2) at x near 450), at smaller ones.
+    for (unsigned trial = 0; trial < 3 * maskCount; ++trial) {
+      const unsigned mask = trial % maskCount;
+      const double h = trial < maskCount ? 1.0 : (trial < 2 * maskCount ? 1e-3 : 1e-6);
+      if (probeFew && !LinearForm(few, t, mask, h, offset, basis)) continue;
+      if (!LinearForm(fp, t, mask, h, offset, basis)) continue;
       columns.resize(basis.size());
       for (int i = 0; i < N; ++i) {
         target[static_cast<std::size_t>(i)] = ty[static_cast<std::size_t>(i)] - offset[static_cast<std::size_t>(i)];
@@ -1122,11 +1139,8 @@ bool TNonlinearRegression::SolveNonlinear(const std::vector<double>& y, const st
     }
     return false;
   };
-  // The RSS that rounding of the data alone leaves: a fit at this level cannot be bettered.
-  double wyy = 0.0;
-  for (int i = 0; i < N; ++i) wyy += w[static_cast<std::size_t>(i)] * y[static_cast<std::size_t>(i)] * y[static_cast<std::size_t>(i)];
-  const double eps64 = 64.0 * std::numeric_limits<double>::epsilon();
-  const double exactLevel = eps64 * eps64 * wyy;
+  // A fit at the rounding level of the data cannot be bettered.
+  const double exactLevel = RoundingFloor(y, w);
   TNlinOutcome best;
   std::string firstMessage;
   // From each start More's scaling first; where it stops short, Marquardt's. More's keeps the
