@@ -662,6 +662,7 @@ struct TNlinContext {
   std::vector<double> BaseParams;
   bool BaseValid = false;
   bool JacobianFinite = true;
+  std::vector<double> Minus{};  // the model one step below, for central differences
   // The covariance factor (J^T J)^-1 at the point found converged (row-major P x P).
   std::vector<double> Covariance{};
   TQrFactor<double> Qr{};
@@ -708,16 +709,19 @@ void WriteResiduals(const TNlinContext& ctx, double* f) {
   }
 }
 
-// Forward differences at BaseParams into the column-major J (leading dimension ld). Entries
-// that are not finite are written as 0 and clear JacobianFinite: no convergence is claimed
-// on such a Jacobian.
-void ForwardJacobian(TNlinContext& ctx, double* J, std::size_t ld) {
+// Forward differences at BaseParams into the column-major J (leading dimension ld); central
+// differences (twice the passes, errors of eps^(2/3) instead of eps^(1/2)) for the polishing
+// steps. Entries that are not finite are written as 0 and clear JacobianFinite: no
+// convergence is claimed on such a Jacobian.
+void ForwardJacobian(TNlinContext& ctx, double* J, std::size_t ld, bool central = false) {
   const TFitProblem& fp = *ctx.Problem;
   const std::size_t N = static_cast<std::size_t>(fp.N), P = static_cast<std::size_t>(fp.P);
   const double* base = ctx.Base.data();
   const double* rw = ctx.RootW.data();
   double* trial = fp.Scratch.data();
-  const double step = std::sqrt(std::numeric_limits<double>::epsilon());
+  if (central) ctx.Minus.resize(N);
+  const double step = central ? std::cbrt(std::numeric_limits<double>::epsilon())
+                              : std::sqrt(std::numeric_limits<double>::epsilon());
   bool finite = true;
   for (std::size_t k = 0; k < P; ++k) {
     ctx.Params = ctx.BaseParams;
@@ -725,11 +729,19 @@ void ForwardJacobian(TNlinContext& ctx, double* J, std::size_t ld) {
     double h = step * std::fabs(xk);
     if (h == 0.0) h = step;
     ctx.Params[k] = xk + h;
-    h = ctx.Params[k] - xk;  // the step as represented
+    const double up = ctx.Params[k] - xk;  // the steps as represented
     fp.EvalAll(ctx.Params.data(), trial);
+    const double* lower = base;
+    double width = up;
+    if (central) {
+      ctx.Params[k] = xk - h;
+      width = up + (xk - ctx.Params[k]);
+      fp.EvalAll(ctx.Params.data(), ctx.Minus.data());
+      lower = ctx.Minus.data();
+    }
     double* column = J + k * ld;
     for (std::size_t i = 0; i < N; ++i) {
-      const double d = rw[i] * (trial[i] - base[i]) / h;
+      const double d = rw[i] * (trial[i] - lower[i]) / width;
       if (std::isfinite(d)) {
         column[i] = d;
       } else {
@@ -918,6 +930,41 @@ TNlinOutcome RunLevenbergMarquardt(const TFitProblem& fp, const std::vector<doub
     }
   }
   if (out.Converged) {
+    // Gauss-Newton steps on a central-difference Jacobian polish the point, to a relative
+    // change of the parameters of 1e-12: a flat valley (parameters the data hardly fix) leaves
+    // the trust-region iteration, stopped by its relative reduction, a few digits short. A
+    // step is taken only from a point whose Jacobian passes the test.
+    EvaluateAt(ctx, x.data());
+    WriteResiduals(ctx, fvec.data());
+    double here = 0.0;
+    for (std::size_t i = 0; i < N; ++i) here += fvec[i] * fvec[i];
+    std::vector<double> step(P), trial(P), keptCovariance = ctx.Covariance;
+    double lastSize = std::numeric_limits<double>::infinity();
+    for (int polish = 0; polish < 100 && here > ctx.RoundingFloor; ++polish) {
+      EvaluateAt(ctx, x.data());
+      WriteResiduals(ctx, fvec.data());
+      ForwardJacobian(ctx, fjac.data(), N, true);
+      if (JudgePoint(ctx, fjac.data(), N, fvec.data()) != TPointVerdict::Converged) break;
+      keptCovariance = ctx.Covariance;
+      ctx.Qr.Solve(ctx.Qtf.data(), step.data());
+      for (std::size_t k = 0; k < P; ++k) trial[k] = x[k] - step[k];
+      EvaluateAt(ctx, trial.data());
+      WriteResiduals(ctx, fvec.data());
+      double there = 0.0;
+      for (std::size_t i = 0; i < N; ++i) there += fvec[i] * fvec[i];
+      // Near the minimum the RSS changes by less than its own rounding: a step that keeps
+      // the RSS to 1e-12 and is shorter than the previous one (the iteration contracts) counts.
+      // With residuals that are not small Gauss-Newton contracts linearly (ENSO: 0.64 a step).
+      double size = 0.0;
+      for (std::size_t k = 0; k < P; ++k) size = std::max(size, std::fabs(step[k]) / std::max(std::fabs(x[k]), 1e-300));
+      const bool lower = there < here;
+      if (!(lower || (there <= here * (1.0 + 1e-12) && size < 0.9 * lastSize))) break;
+      lastSize = size;
+      x = trial;
+      here = std::min(here, there);
+      if (size <= 1e-12) break;
+    }
+    ctx.Covariance = std::move(keptCovariance);
     out.Params = x;
     // The RSS from the model values at x, mostly those of the last evaluation.
     EvaluateAt(ctx, x.data());

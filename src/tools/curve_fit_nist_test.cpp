@@ -23,6 +23,7 @@ struct TNistSet {
   std::vector<double> Start1, Start2, Certified;
   double CertifiedRss = 0.0;
   int Variables = 1;
+  bool LogResponse = false;  // the model is fitted to ln y
   int FirstIndex = 1;  // the parameters are b1, b2, ... (b0, b1, ... in the linear sets)
   std::string ParameterName(std::size_t k) const { return "b" + std::to_string(k + static_cast<std::size_t>(FirstIndex)); }
   std::vector<double> Y;
@@ -52,7 +53,7 @@ TNistSet ReadSet(const std::filesystem::path& file) {
         s.Variables = static_cast<int>(v.size()) - 1;
         s.X.resize(static_cast<std::size_t>(s.Variables));
       }
-      s.Y.push_back(v[0]);
+      s.Y.push_back(s.LogResponse ? std::log(v[0]) : v[0]);
       for (int k = 0; k < s.Variables; ++k) s.X[static_cast<std::size_t>(k)].push_back(v[static_cast<std::size_t>(k) + 1]);
       continue;
     }
@@ -64,6 +65,10 @@ TNistSet ReadSet(const std::filesystem::path& file) {
       std::getline(in, s.Model);
       s.Model.erase(0, s.Model.find_first_not_of(' '));
       if (s.Model.find("b0") != std::string::npos) s.FirstIndex = 0;
+    } else if (key == "response") {
+      std::string how;
+      in >> how;
+      s.LogResponse = how == "log";
     } else if (key == "start1") {
       s.Start1 = Numbers(in);
     } else if (key == "start2") {
@@ -151,7 +156,7 @@ TScore Fit(const TNistSet& s, const std::vector<double>* start, int modelID, con
 
 }  // namespace
 
-// Every set holds what its certified values say: the RSS at the certified parameters
+// Every set holds what its certified values say (ln y where the model is fitted to it): the RSS at the certified parameters
 // reproduces the certified RSS (where that RSS is above the rounding of the data), which a
 // mistyped value would spoil.
 TEST(NistReferenceData, CertifiedParametersReproduceTheCertifiedRss) {
