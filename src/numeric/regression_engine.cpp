@@ -865,7 +865,7 @@ double WeightedCost(const TFitProblem& fp, const std::vector<double>& p, const s
 TNlinOutcome RunLevenbergMarquardt(const TFitProblem& fp, const std::vector<double>& y,
                                    const std::vector<double>& w, const std::vector<double>& start,
                                    TLmScaling scaling, int maxIterations, int maxUnchanged,
-                                   double tolerance) {
+                                   double tolerance, bool polish) {
   TNlinOutcome out;
   const std::size_t N = static_cast<std::size_t>(fp.N), P = static_cast<std::size_t>(fp.P);
   TNlinContext ctx{&fp, &y, std::vector<double>(N), std::vector<double>(P), std::vector<double>(N),
@@ -929,7 +929,7 @@ TNlinOutcome RunLevenbergMarquardt(const TFitProblem& fp, const std::vector<doub
         break;
     }
   }
-  if (out.Converged) {
+  if (out.Converged && polish) {
     // Gauss-Newton steps on a central-difference Jacobian polish the point, to a relative
     // change of the parameters of 1e-12: a flat valley (parameters the data hardly fix) leaves
     // the trust-region iteration, stopped by its relative reduction, a few digits short. A
@@ -965,6 +965,8 @@ TNlinOutcome RunLevenbergMarquardt(const TFitProblem& fp, const std::vector<doub
       if (size <= 1e-12) break;
     }
     ctx.Covariance = std::move(keptCovariance);
+  }
+  if (out.Converged) {
     out.Params = x;
     // The RSS from the model values at x, mostly those of the last evaluation.
     EvaluateAt(ctx, x.data());
@@ -1196,7 +1198,8 @@ bool TNonlinearRegression::SolveNonlinear(const std::vector<double>& y, const st
   // readily along flat valleys (a Gaussian's width running off to infinity).
   auto tryStart = [&](const std::vector<double>& start) {
     for (TLmScaling scaling : {TLmScaling::More, TLmScaling::Marquardt}) {
-      TNlinOutcome o = RunLevenbergMarquardt(fp, y, w, start, scaling, MaxIterations, MaxUnchangedIterations, Tolerance);
+      TNlinOutcome o =
+          RunLevenbergMarquardt(fp, y, w, start, scaling, MaxIterations, MaxUnchangedIterations, Tolerance, false);
       if (o.Converged) {
         if (!best.Converged || o.Cost < best.Cost) best = std::move(o);
         return;
@@ -1219,6 +1222,15 @@ bool TNonlinearRegression::SolveNonlinear(const std::vector<double>& y, const st
   if (!best.Converged) {
     FErrorMessage = firstMessage.empty() ? "Fit not solved" : firstMessage;
     return false;
+  }
+  // The best fit only is polished (see RunLevenbergMarquardt), from where it stopped.
+  {
+    TNlinOutcome polished = RunLevenbergMarquardt(fp, y, w, best.Params, TLmScaling::More, MaxIterations,
+                                                  MaxUnchangedIterations, Tolerance, true);
+    if (polished.Converged && polished.Cost <= best.Cost * (1.0 + 1e-12)) {
+      polished.Iterations = best.Iterations;
+      best = std::move(polished);
+    }
   }
   for (int k = 0; k < P; ++k) FParameters.FItems[static_cast<std::size_t>(k)].Value = best.Params[static_cast<std::size_t>(k)];
   FIterations = best.Iterations;
