@@ -1209,6 +1209,47 @@ bool TNonlinearRegression::SolveNonlinear(const std::vector<double>& y, const st
     }
   };
   auto exact = [&] { return best.Converged && best.Cost <= exactLevel; };
+  // Starts of catalogue models that no transform above reaches: the Gaussian (69) from the
+  // parabola fitted to ln Y, 1-exp(-a*x^2) (59) from ln(1-Y) = -a x^2.
+  std::vector<double> catalogueStart;
+  if (FVariableCount == 1 && (FModelID == 69 || FModelID == 59)) {
+    std::vector<double> design, target, ones, coef, cov;
+    const bool gauss = FModelID == 69;
+    for (int i = 0; i < N; ++i) {
+      const double xi = fp.Point(i)[0], yi = y[static_cast<std::size_t>(i)];
+      const double t = gauss ? (yi > 0.0 ? std::log(yi) : NaN()) : (yi < 1.0 ? std::log(1.0 - yi) : NaN());
+      if (!std::isfinite(t)) continue;
+      target.push_back(t);
+      ones.push_back(1.0);
+      design.push_back(gauss ? 1.0 : xi * xi);
+    }
+    const std::size_t M = target.size();
+    if (gauss) {  // columns 1, x, x^2 of the points used
+      design.resize(3 * M);
+      std::size_t j = 0;
+      for (int i = 0; i < N && j < M; ++i) {
+        const double yi = y[static_cast<std::size_t>(i)];
+        if (!(yi > 0.0)) continue;
+        const double xi = fp.Point(i)[0];
+        design[M + j] = xi;
+        design[2 * M + j] = xi * xi;
+        ++j;
+      }
+    }
+    const std::size_t columns = gauss ? 3 : 1;
+    std::string reason;
+    if (M > columns && WeightedLinearLeastSquares(design, target, ones, M, columns, coef, cov, reason)) {
+      if (gauss && coef[2] < 0.0) {
+        const double b = -coef[1] / (2.0 * coef[2]);
+        catalogueStart = {std::exp(coef[0] - coef[1] * coef[1] / (4.0 * coef[2])), b, std::sqrt(-1.0 / (2.0 * coef[2]))};
+      } else if (!gauss && coef[0] < 0.0) {
+        catalogueStart = {-coef[0]};
+      }
+      for (double v : catalogueStart)
+        if (!std::isfinite(v)) catalogueStart.clear();
+    }
+  }
+  if (!catalogueStart.empty()) tryStart(catalogueStart);
   // Every start is tried (the given initial values, the linearised starts, 1 for every
   // parameter when none are given) and the converged fit of the smallest RSS is kept: a start
   // that converges to a local minimum must not hide a better one. A fit at the rounding level

@@ -199,11 +199,13 @@ TEST(RegressionEngine, SampleModelsGiveTheirParametersBack) {
       ASSERT_EQ(fit.Parameters().Count(), static_cast<int>(c.Truth.size()));
       for (int k = 0; k < fit.Parameters().Count(); ++k) {
         const auto& p = fit.Parameters().Item(k + 1);
+        // The Gaussian's width enters squared: its sign is free.
+        const double value = std::string(c.Name) == "gaussian" && k == 2 ? std::fabs(p.Value) : p.Value;
         if (noisy) {
-          EXPECT_NEAR(p.Value, c.Truth[k], p.ConfidenceHalfWidth(95) * 1.5) << p.Name;
+          EXPECT_NEAR(value, c.Truth[k], p.ConfidenceHalfWidth(95) * 1.5) << p.Name;
           EXPECT_GT(p.StandardError, 0.0);
         } else {
-          EXPECT_NEAR(p.Value, c.Truth[k], 1e-6 * (1 + std::fabs(c.Truth[k]))) << p.Name;
+          EXPECT_NEAR(value, c.Truth[k], 1e-6 * (1 + std::fabs(c.Truth[k]))) << p.Name;
         }
       }
       if (!noisy) EXPECT_LT(fit.RSS(), 1e-10);
@@ -390,9 +392,8 @@ TEST(RegressionEngine, FitsThatStopShortAreNotSolved) {
 
 // Models that vanish or saturate at the data for parameters near 1 (exp(-x^2) underflows at x
 // near 450) are not taken for linear ones: the nonlinear fit runs. Fitted to data made from
-// known parameters, those with a start that reaches them (ln Y is linear in the parameters of
-// 60 and 69) give them back; 1-exp(-a*x^2) from a = 1 sees no change of the model and says so
-// instead of reporting a singular linear design.
+// known parameters, give them back (from the linearised starts of ln Y, of ln(1-Y) and of
+// the parabola of ln Y that a Gaussian is).
 TEST(RegressionEngine, ModelsThatUnderflowAtTheProbeAreFitted) {
   struct Case {
     int ModelID;
@@ -402,7 +403,7 @@ TEST(RegressionEngine, ModelsThatUnderflowAtTheProbeAreFitted) {
     bool Reachable;
   };
   const std::vector<Case> cases = {
-      {59, "Y = 1-exp(-a*x^2)", {4e-6}, [](auto& p, double x) { return 1 - std::exp(-p[0] * x * x); }, false},
+      {59, "Y = 1-exp(-a*x^2)", {4e-6}, [](auto& p, double x) { return 1 - std::exp(-p[0] * x * x); }, true},
       {60, "Y = exp(-a*x^2)", {4e-6}, [](auto& p, double x) { return std::exp(-p[0] * x * x); }, true},
       {69, "Y = a*exp((-(x-b)^2)/(2*c^2))", {0.38, 451.5, 4.1},
        [](auto& p, double x) { return p[0] * std::exp(-(x - p[1]) * (x - p[1]) / (2 * p[2] * p[2])); }, true},
