@@ -369,13 +369,18 @@ bool LinearForm(const TFitProblem& fp, TTransform t, unsigned logMask, double h,
     for (std::size_t k = 0; k < P; ++k) q[k] = h * probe[k % 6] * (1.0 + 0.1 * static_cast<double>(k / 6));
     if (!TransformedValues(fp, t, logMask, q, p, g)) continue;  // outside the domain: no verdict
     ++checked;
+    // The prediction from the base point, against the size of the change: compared with the
+    // values themselves, any smooth model would pass for linear over small steps.
+    const double rounding = 64.0 * std::numeric_limits<double>::epsilon();
     for (std::size_t i = 0; i < N; ++i) {
-      double pred = offset[i], scale = std::fabs(offset[i]) + std::fabs(g[i]) + std::fabs(g0[i]);
+      double pred = g0[i], change = std::fabs(g[i] - g0[i]);
       for (std::size_t k = 0; k < P; ++k) {
-        pred += q[k] * basis[i * P + k];
-        scale += std::fabs(q[k] * basis[i * P + k]);
+        const double d = (q[k] - q0[k]) * basis[i * P + k];
+        pred += d;
+        change += std::fabs(d);
       }
-      if (std::fabs(pred - g[i]) > 1e-9 * scale + 1e-300) return false;
+      if (std::fabs(pred - g[i]) > 1e-9 * change + rounding * (std::fabs(g[i]) + std::fabs(g0[i])) + 1e-300)
+        return false;
     }
   }
   return checked > 0;
