@@ -252,7 +252,8 @@ void NistTable() {
       seconds += Seconds(t0);
       double score = -1;
       if (fit->Solved()) {
-        score = Lre(fit->RSS(), p.Rss);
+        // A certified RSS at the rounding level of the data (Lanczos1) counts as met below 1e-18.
+        score = p.Rss > 1e-20 ? Lre(fit->RSS(), p.Rss) : (fit->RSS() <= 1e-18 ? 11.0 : 0.0);
         for (std::size_t k = 0; k < p.Certified.size(); ++k)
           score = std::min(score, Lre(fit->Parameters().Item("b" + std::to_string(k + 1)).Value, p.Certified[k]));
       }
@@ -268,16 +269,18 @@ void NistTable() {
                                 " nist " + (std::filesystem::path(MARELOG_BENCH_SOURCE_DIR) / ".." / "testdata" / "nist").string();
     if (FILE* pipe = popen(command.c_str(), "r")) {
       if (std::fscanf(pipe, " seconds %lf", &scipy) != 1) scipy = NAN;
+      // Lines "<name> start1|start2 lre <v>" or "... failed", matched to ours by name.
       char name[64], start[16], word[16];
-      for (std::size_t i = 0; i < theirs.size() && std::fscanf(pipe, " %63s %15s %15s", name, start, word) == 3; ++i) {
+      while (std::fscanf(pipe, " %63s %15s %15s", name, start, word) == 3) {
         double v = 0;
+        std::string text = "failed";
         if (std::string(word) == "lre" && std::fscanf(pipe, " %lf", &v) == 1) {
           char b[32];
           std::snprintf(b, sizeof b, "%.1f", v);
-          theirs[i] = b;
-        } else {
-          theirs[i] = "failed";
+          text = b;
         }
+        for (std::size_t i = 0; i < problems.size(); ++i)
+          if (problems[i].Name == name) theirs[2 * i + (std::string(start) == "start2" ? 1 : 0)] = text;
       }
       pclose(pipe);
     }
