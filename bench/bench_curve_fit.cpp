@@ -3,7 +3,13 @@
 // 100 ms); and the nonlinear models of the group "Two Parameter Convex/Concave" started from 1
 // against scipy.optimize.curve_fit (method "lm", the same starts) when python3 with scipy is
 // found: both times, their ratio and the largest relative RSS difference where both converge.
+// Then the NIST reference problems of testdata/nist from both certified starts through the
+// window's fit (FitCurveFitJob, default options): the table of log relative errors and the
+// time against scipy.optimize.least_squares (method "lm", tight tolerances); and one job of
+// y = a*x^b at 10^3, 10^4 and 10^5 points against scipy.optimize.curve_fit.
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
 
 #include <chrono>
 #include <cmath>
@@ -12,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -159,6 +166,189 @@ void CompareWithScipy() {
   std::filesystem::remove(modelFile);
 }
 
+
+// ---- NIST reference problems ----
+
+struct TNistProblem {
+  std::string Name, Model;
+  std::vector<double> Start[2], Certified;
+  double Rss = 0;
+  std::vector<double> X, Y;
+};
+
+std::vector<TNistProblem> NistProblems() {
+  std::vector<TNistProblem> out;
+  const auto dir = std::filesystem::path(MARELOG_BENCH_SOURCE_DIR) / ".." / "testdata" / "nist";
+  if (!std::filesystem::exists(dir)) return out;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) {
+    if (e.path().extension() != ".txt") continue;
+    TNistProblem p;
+    p.Name = e.path().stem().string();
+    std::ifstream f(e.path());
+    std::string line;
+    bool data = false;
+    auto numbers = [](std::istringstream& in) {
+      std::vector<double> v;
+      double d;
+      while (in >> d) v.push_back(d);
+      return v;
+    };
+    while (std::getline(f, line)) {
+      if (line.empty() || line[0] == '#') continue;
+      std::istringstream in(line);
+      if (data) {
+        const auto v = numbers(in);
+        if (v.size() != 2) break;  // one independent variable only
+        p.Y.push_back(v[0]);
+        p.X.push_back(v[1]);
+        continue;
+      }
+      std::string key;
+      in >> key;
+      if (key == "data") data = true;
+      else if (key == "model") std::getline(in, p.Model);
+      else if (key == "start1") p.Start[0] = numbers(in);
+      else if (key == "start2") p.Start[1] = numbers(in);
+      else if (key == "certified") p.Certified = numbers(in);
+      else if (key == "rss") in >> p.Rss;
+    }
+    if (!p.Start[0].empty() && !p.X.empty()) out.push_back(std::move(p));
+  }
+  std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.Name < b.Name; });
+  return out;
+}
+
+double Lre(double v, double c) {
+  if (!std::isfinite(v)) return 0;
+  const double e = std::fabs(v - c) / std::fabs(c);
+  return e == 0 ? 11.0 : std::clamp(-std::log10(e), 0.0, 11.0);
+}
+
+void NistTable() {
+  const auto problems = NistProblems();
+  if (problems.empty()) {
+    std::printf("curve fitting: no NIST reference data found\n");
+    return;
+  }
+  std::vector<double> ours;  // min LRE per problem and start, -1 not solved
+  double seconds = 0;
+  for (const auto& p : problems) {
+    TCurveFitInput in;
+    in.N = static_cast<int>(p.X.size());
+    in.X = {p.X};
+    in.Y = p.Y;
+    const auto data = MakeCurveFitData(in);
+    for (int s = 0; s < 2; ++s) {
+      TCurveFitJob job;
+      job.Equation = p.Model;
+      for (std::size_t k = 0; k < p.Start[s].size(); ++k) {
+        TFittingParameterRecord r;
+        r.Name = "b" + std::to_string(k + 1);
+        r.InitialEstimates = p.Start[s][k];
+        job.Parameters.push_back(r);
+      }
+      const auto t0 = std::chrono::steady_clock::now();
+      const auto fit = FitCurveFitJob(job, 1, TCurveFitOptions{}, data);
+      seconds += Seconds(t0);
+      double score = -1;
+      if (fit->Solved()) {
+        // A certified RSS at the rounding level of the data (Lanczos1) counts as met below 1e-18.
+        score = p.Rss > 1e-20 ? Lre(fit->RSS(), p.Rss) : (fit->RSS() <= 1e-18 ? 11.0 : 0.0);
+        for (std::size_t k = 0; k < p.Certified.size(); ++k)
+          score = std::min(score, Lre(fit->Parameters().Item("b" + std::to_string(k + 1)).Value, p.Certified[k]));
+      }
+      ours.push_back(score);
+    }
+  }
+  std::vector<std::string> theirs(ours.size(), "-");
+  double scipy = NAN;
+  const std::string python = Python();
+  if (!python.empty()) {
+    const std::string command = python + " " +
+                                (std::filesystem::path(MARELOG_BENCH_SOURCE_DIR) / "curve_fit_nist_scipy.py").string() +
+                                " nist " + (std::filesystem::path(MARELOG_BENCH_SOURCE_DIR) / ".." / "testdata" / "nist").string();
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+      if (std::fscanf(pipe, " seconds %lf", &scipy) != 1) scipy = NAN;
+      // Lines "<name> start1|start2 lre <v>" or "... failed", matched to ours by name.
+      char name[64], start[16], word[16];
+      while (std::fscanf(pipe, " %63s %15s %15s", name, start, word) == 3) {
+        double v = 0;
+        std::string text = "failed";
+        if (std::string(word) == "lre" && std::fscanf(pipe, " %lf", &v) == 1) {
+          char b[32];
+          std::snprintf(b, sizeof b, "%.1f", v);
+          text = b;
+        }
+        for (std::size_t i = 0; i < problems.size(); ++i)
+          if (problems[i].Name == name) theirs[2 * i + (std::string(start) == "start2" ? 1 : 0)] = text;
+      }
+      pclose(pipe);
+    }
+  }
+  std::printf("curve fitting: NIST reference problems, min LRE of parameters and RSS (ours: not solved = n/s)\n");
+  std::printf("  %-10s %10s %10s %10s %10s\n", "problem", "ours 1", "scipy 1", "ours 2", "scipy 2");
+  int good[2] = {0, 0};
+  for (std::size_t i = 0; i < problems.size(); ++i) {
+    char a[2][16];
+    for (int s = 0; s < 2; ++s) {
+      const double v = ours[2 * i + static_cast<std::size_t>(s)];
+      if (v < 0) std::snprintf(a[s], sizeof a[s], "n/s");
+      else std::snprintf(a[s], sizeof a[s], "%.1f", v);
+      good[s] += v >= 4;
+    }
+    std::printf("  %-10s %10s %10s %10s %10s\n", problems[i].Name.c_str(), a[0], theirs[2 * i].c_str(), a[1],
+                theirs[2 * i + 1].c_str());
+  }
+  std::printf("  LRE >= 4: start 1 %d of %zu, start 2 %d of %zu\n", good[0], problems.size(), good[1], problems.size());
+  if (std::isfinite(scipy))
+    std::printf("  time: ours %.4f s, scipy %.4f s, ratio ours/scipy %.2f (aim <= 1)\n", seconds, scipy, seconds / scipy);
+  else
+    std::printf("  time: ours %.4f s; no python3 with scipy: no ratio\n", seconds);
+}
+
+// One job of y = a*x^b (catalogue model 34, no initial values) at growing sizes.
+void PowerJobs() {
+  const std::string python = Python();
+  for (int n : {1000, 10000, 100000}) {
+    std::vector<double> xs, ys;
+    const auto data = Data(n, &xs, &ys);
+    TCurveFitJob job;
+    job.ModelID = 34;
+    job.Equation = "Y = a*x^b";
+    const int repeats = std::max(3, 200000 / n);
+    FitCurveFitJob(job, 1, TCurveFitOptions{}, data);  // warm-up
+    const auto t0 = std::chrono::steady_clock::now();
+    bool solved = true;
+    for (int r = 0; r < repeats; ++r) solved = FitCurveFitJob(job, 1, TCurveFitOptions{}, data)->Solved() && solved;
+    const double ours = Seconds(t0) / repeats;
+    double scipy = NAN;
+    if (!python.empty()) {
+      const auto file = std::filesystem::temp_directory_path() / "marelog-bench-power.f64";
+      {
+        std::ofstream f(file, std::ios::binary);
+        for (std::size_t i = 0; i < xs.size(); ++i) {
+          f.write(reinterpret_cast<const char*>(&xs[i]), 8);
+          f.write(reinterpret_cast<const char*>(&ys[i]), 8);
+        }
+      }
+      const std::string command = python + " " +
+                                  (std::filesystem::path(MARELOG_BENCH_SOURCE_DIR) / "curve_fit_nist_scipy.py").string() +
+                                  " power " + file.string();
+      if (FILE* pipe = popen(command.c_str(), "r")) {
+        if (std::fscanf(pipe, " seconds %lf", &scipy) != 1) scipy = NAN;
+        pclose(pipe);
+      }
+      std::filesystem::remove(file);
+    }
+    if (std::isfinite(scipy))
+      std::printf("curve fitting: one job y = a*x^b, %6d points: ours %.3f ms%s, scipy curve_fit %.3f ms, ratio %.2f (aim <= 1)\n",
+                  n, 1e3 * ours, solved ? "" : " (not solved)", 1e3 * scipy, ours / scipy);
+    else
+      std::printf("curve fitting: one job y = a*x^b, %6d points: ours %.3f ms%s; no python3 with scipy: no ratio\n", n,
+                  1e3 * ours, solved ? "" : " (not solved)");
+  }
+}
+
 void BM_FitPowerModel(benchmark::State& state) {
   const auto data = Data(1000);
   TCurveFitJob job;
@@ -194,6 +384,8 @@ int main(int argc, char** argv) {
   AllModels();
   Details();
   CompareWithScipy();
+  NistTable();
+  PowerJobs();
   benchmark::Shutdown();
   return 0;
 }

@@ -1,12 +1,6 @@
 #include "numeric/regression_engine.h"
 
-#include <gsl/gsl_blas.h>
 #include <gsl/gsl_cdf.h>
-#include <gsl/gsl_errno.h>
-#include <gsl/gsl_matrix.h>
-#include <gsl/gsl_multifit.h>
-#include <gsl/gsl_multifit_nlinear.h>
-#include <gsl/gsl_vector.h>
 
 #include <cminpack.h>
 
@@ -17,7 +11,7 @@
 #include <limits>
 
 #include "numeric/expression_parser.h"
-#include "numeric/polynomial_fit.h"
+#include "numeric/polynomial_fit.h"  // UseGslErrorCodes
 
 namespace {
 
@@ -349,19 +343,19 @@ bool TransformedValues(const TFitProblem& fp, TTransform t, unsigned logMask,
 // Tests whether g(q) = c + sum q_k B_k at two probe vectors; fills the offset c and the basis B
 // (N x P, row-major) when it is. The differences are taken about a base point away from zero,
 // where models such as 1/(a+b*x) are defined.
-bool LinearForm(const TFitProblem& fp, TTransform t, unsigned logMask, std::vector<double>& offset,
+bool LinearForm(const TFitProblem& fp, TTransform t, unsigned logMask, double h, std::vector<double>& offset,
                 std::vector<double>& basis) {
   const std::size_t N = static_cast<std::size_t>(fp.N), P = static_cast<std::size_t>(fp.P);
   std::vector<double> q0(P), q(P), p(P), g(N), g0(N);
-  for (std::size_t k = 0; k < P; ++k) q0[k] = 0.5 + 0.137 * static_cast<double>(k % 7);
+  for (std::size_t k = 0; k < P; ++k) q0[k] = h * (0.5 + 0.137 * static_cast<double>(k % 7));
   offset.assign(N, 0.0);
   basis.assign(N * P, 0.0);
   if (!TransformedValues(fp, t, logMask, q0, p, g0)) return false;
   for (std::size_t k = 0; k < P; ++k) {
     q = q0;
-    q[k] += 1.0;
+    q[k] += h;
     if (!TransformedValues(fp, t, logMask, q, p, g)) return false;
-    for (std::size_t i = 0; i < N; ++i) basis[i * P + k] = g[i] - g0[i];
+    for (std::size_t i = 0; i < N; ++i) basis[i * P + k] = (g[i] - g0[i]) / h;
   }
   for (std::size_t i = 0; i < N; ++i) {
     double c = g0[i];
@@ -372,67 +366,272 @@ bool LinearForm(const TFitProblem& fp, TTransform t, unsigned logMask, std::vect
                                       {-1.13, 0.57, -0.29, 1.46, -0.62, 0.83}};
   int checked = 0;
   for (const auto& probe : kProbe) {
-    for (std::size_t k = 0; k < P; ++k) q[k] = probe[k % 6] * (1.0 + 0.1 * static_cast<double>(k / 6));
+    for (std::size_t k = 0; k < P; ++k) q[k] = h * probe[k % 6] * (1.0 + 0.1 * static_cast<double>(k / 6));
     if (!TransformedValues(fp, t, logMask, q, p, g)) continue;  // outside the domain: no verdict
     ++checked;
+    // The prediction from the base point, against the size of the change: compared with the
+    // values themselves, any smooth model would pass for linear over small steps.
+    const double rounding = 64.0 * std::numeric_limits<double>::epsilon();
     for (std::size_t i = 0; i < N; ++i) {
-      double pred = offset[i], scale = std::fabs(offset[i]) + std::fabs(g[i]) + std::fabs(g0[i]);
+      double pred = g0[i], change = std::fabs(g[i] - g0[i]);
       for (std::size_t k = 0; k < P; ++k) {
-        pred += q[k] * basis[i * P + k];
-        scale += std::fabs(q[k] * basis[i * P + k]);
+        const double d = (q[k] - q0[k]) * basis[i * P + k];
+        pred += d;
+        change += std::fabs(d);
       }
-      if (std::fabs(pred - g[i]) > 1e-9 * scale + 1e-300) return false;
+      if (std::fabs(pred - g[i]) > 1e-9 * change + rounding * (std::fabs(g[i]) + std::fabs(g0[i])) + 1e-300)
+        return false;
     }
   }
   return checked > 0;
 }
 
-// Weighted linear least squares on a row-major N x P design. Returns false (with a reason) for
-// a rank-deficient design.
-bool WeightedLinearLeastSquares(const std::vector<double>& design, const std::vector<double>& y,
-                                const std::vector<double>& w, int N, int P, std::vector<double>& coef,
-                                std::vector<double>& covariance, std::string& reason) {
-  gsl_matrix* X = gsl_matrix_alloc(static_cast<std::size_t>(N), static_cast<std::size_t>(P));
-  gsl_vector* Y = gsl_vector_alloc(static_cast<std::size_t>(N));
-  gsl_vector* W = gsl_vector_alloc(static_cast<std::size_t>(N));
-  gsl_vector* C = gsl_vector_alloc(static_cast<std::size_t>(P));
-  gsl_matrix* Cov = gsl_matrix_alloc(static_cast<std::size_t>(P), static_cast<std::size_t>(P));
-  gsl_multifit_linear_workspace* work =
-      gsl_multifit_linear_alloc(static_cast<std::size_t>(N), static_cast<std::size_t>(P));
-  for (int i = 0; i < N; ++i) {
-    for (int k = 0; k < P; ++k)
-      gsl_matrix_set(X, static_cast<std::size_t>(i), static_cast<std::size_t>(k),
-                     design[static_cast<std::size_t>(i) * static_cast<std::size_t>(P) + static_cast<std::size_t>(k)]);
-    gsl_vector_set(Y, static_cast<std::size_t>(i), y[static_cast<std::size_t>(i)]);
-    gsl_vector_set(W, static_cast<std::size_t>(i), w[static_cast<std::size_t>(i)]);
-  }
-  double chisq = 0.0;
-  std::size_t rank = 0;
-  const int status = gsl_multifit_wlinear_tsvd(X, W, Y, 1e-13, C, Cov, &chisq, &rank, work);
-  bool ok = status == GSL_SUCCESS;
-  if (!ok) {
-    reason = std::string("Linear least squares failed: ") + gsl_strerror(status);
-  } else if (static_cast<int>(rank) < P) {
-    ok = false;
-    reason = "The model's parameters cannot be separated with these data (singular design)";
-  }
-  if (ok) {
-    coef.resize(static_cast<std::size_t>(P));
-    covariance.resize(static_cast<std::size_t>(P) * static_cast<std::size_t>(P));
-    for (int k = 0; k < P; ++k) {
-      coef[static_cast<std::size_t>(k)] = gsl_vector_get(C, static_cast<std::size_t>(k));
-      for (int l = 0; l < P; ++l)
-        covariance[static_cast<std::size_t>(k) * static_cast<std::size_t>(P) + static_cast<std::size_t>(l)] =
-            gsl_matrix_get(Cov, static_cast<std::size_t>(k), static_cast<std::size_t>(l));
+// Householder QR with column pivoting of a column-major N x P matrix. The columns are first
+// scaled to unit length, so the rank test compares directions, not units: a column that is
+// zero or not finite, or one that the others span to within RankTolerance, ends the rank.
+// T is the working precision (long double for the linear solves).
+template <typename T>
+struct TQrFactor {
+  std::size_t N = 0, P = 0, Rank = 0;
+  std::vector<T> A;      // R above the diagonal, the Householder vectors below
+  std::vector<T> RDiag;  // R's diagonal
+  std::vector<T> V0;     // first element of each Householder vector
+  std::vector<T> Beta;
+  std::vector<T> Scale;  // norm of each original column
+  std::vector<std::size_t> Perm;  // original column at each position
+
+  template <typename In>
+  void Factor(const In* M, std::size_t n, std::size_t p, double rankTolerance) {
+    N = n;
+    P = p;
+    Rank = 0;
+    A.assign(M, M + n * p);
+    RDiag.assign(p, 0.0);
+    V0.assign(p, 0.0);
+    Beta.assign(p, 0.0);
+    Scale.assign(p, 0.0);
+    Perm.resize(p);
+    for (std::size_t k = 0; k < p; ++k) {
+      Perm[k] = k;
+      T* c = A.data() + k * n;
+      T amax = 0.0;
+      bool finite = true;
+      for (std::size_t i = 0; i < n; ++i) {
+        finite = finite && std::isfinite(c[i]);
+        amax = std::max(amax, std::fabs(c[i]));
+      }
+      if (!finite || amax == 0.0) {
+        std::fill(c, c + n, 0.0);
+        continue;
+      }
+      T s = 0.0;
+      for (std::size_t i = 0; i < n; ++i) s += (c[i] / amax) * (c[i] / amax);
+      Scale[k] = amax * std::sqrt(s);
+      for (std::size_t i = 0; i < n; ++i) c[i] /= Scale[k];
+    }
+    for (std::size_t k = 0; k < p && k < n; ++k) {
+      std::size_t best = k;
+      T bestNorm = -1.0;
+      for (std::size_t j = k; j < p; ++j) {
+        const T* c = A.data() + j * n;
+        T s = 0.0;
+        for (std::size_t i = k; i < n; ++i) s += c[i] * c[i];
+        if (s > bestNorm) {
+          bestNorm = s;
+          best = j;
+        }
+      }
+      if (best != k) {
+        std::swap_ranges(A.begin() + static_cast<std::ptrdiff_t>(k * n), A.begin() + static_cast<std::ptrdiff_t>((k + 1) * n),
+                         A.begin() + static_cast<std::ptrdiff_t>(best * n));
+        std::swap(Perm[k], Perm[best]);
+      }
+      const T normx = std::sqrt(bestNorm);
+      if (!(normx > rankTolerance)) break;
+      T* v = A.data() + k * n;
+      const T x0 = v[k];
+      const T alpha = x0 >= 0.0 ? -normx : normx;
+      V0[k] = x0 - alpha;
+      Beta[k] = 1.0 / (normx * (normx + std::fabs(x0)));
+      RDiag[k] = alpha;
+      for (std::size_t j = k + 1; j < p; ++j) {
+        T* c = A.data() + j * n;
+        T s = V0[k] * c[k];
+        for (std::size_t i = k + 1; i < n; ++i) s += v[i] * c[i];
+        s *= Beta[k];
+        c[k] -= s * V0[k];
+        for (std::size_t i = k + 1; i < n; ++i) c[i] -= s * v[i];
+      }
+      Rank = k + 1;
     }
   }
-  gsl_multifit_linear_free(work);
-  gsl_matrix_free(Cov);
-  gsl_vector_free(C);
-  gsl_vector_free(W);
-  gsl_vector_free(Y);
-  gsl_matrix_free(X);
-  return ok;
+
+  // v (N values) := Q^T v.
+  void ApplyQt(T* v) const {
+    for (std::size_t k = 0; k < Rank; ++k) {
+      const T* h = A.data() + k * N;
+      T s = V0[k] * v[k];
+      for (std::size_t i = k + 1; i < N; ++i) s += h[i] * v[i];
+      s *= Beta[k];
+      v[k] -= s * V0[k];
+      for (std::size_t i = k + 1; i < N; ++i) v[i] -= s * h[i];
+    }
+  }
+
+  T R(std::size_t row, std::size_t col) const { return row == col ? RDiag[row] : A[col * N + row]; }
+
+  // The least-squares solution (original order and units) from the first P values of Q^T b;
+  // full rank only.
+  void Solve(const T* qtb, T* x) const {
+    std::vector<T> z(P);
+    for (std::size_t kk = P; kk-- > 0;) {
+      T s = qtb[kk];
+      for (std::size_t j = kk + 1; j < P; ++j) s -= R(kk, j) * z[j];
+      z[kk] = s / RDiag[kk];
+    }
+    for (std::size_t k = 0; k < P; ++k) x[Perm[k]] = z[k] / Scale[Perm[k]];
+  }
+
+  // (M^T M)^-1 in the original order and units (P x P, row-major); full rank only.
+  void Covariance(std::vector<double>& cov) const {
+    std::vector<T> inv(P * P, 0.0);  // R^-1, upper triangular, row-major
+    for (std::size_t j = 0; j < P; ++j) {
+      inv[j * P + j] = 1.0 / RDiag[j];
+      for (std::size_t i = j; i-- > 0;) {
+        T s = 0.0;
+        for (std::size_t l = i + 1; l <= j; ++l) s += R(i, l) * inv[l * P + j];
+        inv[i * P + j] = -s / RDiag[i];
+      }
+    }
+    cov.assign(P * P, 0.0);
+    for (std::size_t a = 0; a < P; ++a)
+      for (std::size_t b = a; b < P; ++b) {
+        T s = 0.0;
+        for (std::size_t l = b; l < P; ++l) s += inv[a * P + l] * inv[b * P + l];
+        const std::size_t oa = Perm[a], ob = Perm[b];
+        const double v = static_cast<double>(s / (Scale[oa] * Scale[ob]));
+        cov[oa * P + ob] = v;
+        cov[ob * P + oa] = v;
+      }
+  }
+};
+
+// Rank tolerance of a design given exactly (linear models) and of a Jacobian made by forward
+// differences, whose columns carry errors of about the square root of the rounding unit.
+constexpr double kLinearRankTolerance = 1e-14;
+constexpr double kJacobianRankTolerance = 1e-10;
+
+const char* const kSingularDesign = "The model's parameters cannot be separated with these data (singular design)";
+const char* const kNotIdentifiable =
+    "Parameters not identifiable: at the point reached the data do not determine every parameter";
+
+// Weighted linear least squares on the column-major N x P design B (with the target y - offset
+// already formed): the rows scaled by sqrt(w), pivoted QR on the equilibrated columns and two
+// steps of iterative refinement, all in long double (a polynomial of order 5 over 0..20 with
+// residuals larger than the signal keeps 9 digits so). Covariance is
+// (B^T W B)^-1. False (with a reason) for a rank-deficient design.
+bool WeightedLinearLeastSquares(const std::vector<double>& design, const std::vector<double>& target,
+                                const std::vector<double>& w, std::size_t N, std::size_t P, std::vector<double>& coef,
+                                std::vector<double>& covariance, std::string& reason) {
+  using L = long double;
+  std::vector<L> aw(N * P), b(N), rootW(N);
+  for (std::size_t i = 0; i < N; ++i) rootW[i] = std::sqrt(static_cast<L>(w[i]));
+  for (std::size_t k = 0; k < P; ++k)
+    for (std::size_t i = 0; i < N; ++i) aw[k * N + i] = rootW[i] * design[k * N + i];
+  for (std::size_t i = 0; i < N; ++i) b[i] = rootW[i] * target[i];
+  TQrFactor<L> qr;
+  qr.Factor(aw.data(), N, P, kLinearRankTolerance);
+  if (qr.Rank < P) {
+    reason = kSingularDesign;
+    return false;
+  }
+  std::vector<L> x(P, 0.0L), r = b, dx(P);
+  qr.ApplyQt(r.data());
+  qr.Solve(r.data(), x.data());
+  for (int step = 0; step < 2; ++step) {
+    for (std::size_t i = 0; i < N; ++i) {
+      L s = b[i];
+      for (std::size_t k = 0; k < P; ++k) s -= aw[k * N + i] * x[k];
+      r[i] = s;
+    }
+    qr.ApplyQt(r.data());
+    qr.Solve(r.data(), dx.data());
+    for (std::size_t k = 0; k < P; ++k) x[k] += dx[k];
+  }
+  coef.resize(P);
+  for (std::size_t k = 0; k < P; ++k) {
+    coef[k] = static_cast<double>(x[k]);
+    if (!std::isfinite(coef[k])) {
+      reason = kSingularDesign;
+      return false;
+    }
+  }
+  qr.Covariance(covariance);
+  return true;
+}
+
+// The model as c + sum p_k B_k when it is linear in its parameters: c at p = 0 and B_k at the
+// unit vectors, where every other term vanishes exactly, so the design is the model's own
+// (no differences of large values). The form is checked at two probe vectors, point by point
+// relative to the size of the terms. No verdict (false) when a value is not finite, or when a
+// parameter changes the model at no point: a vanishing column cannot tell a linear model from
+// one that underflows at the probe values. Offset N values, Basis column-major N x P.
+bool DirectLinearDesign(const TFitProblem& fp, std::vector<double>& offset, std::vector<double>& basis) {
+  const std::size_t N = static_cast<std::size_t>(fp.N), P = static_cast<std::size_t>(fp.P);
+  std::vector<double> q(P, 0.0), g(N);
+  offset.resize(N);
+  basis.resize(N * P);
+  fp.EvalAll(q.data(), offset.data());
+  for (double v : offset)
+    if (!std::isfinite(v)) return false;
+  for (std::size_t k = 0; k < P; ++k) {
+    std::fill(q.begin(), q.end(), 0.0);
+    q[k] = 1.0;
+    double* column = basis.data() + k * N;
+    fp.EvalAll(q.data(), column);
+    bool moves = false;
+    for (std::size_t i = 0; i < N; ++i) {
+      if (!std::isfinite(column[i])) return false;
+      column[i] -= offset[i];
+      moves = moves || column[i] != 0.0;
+    }
+    if (!moves) return false;
+  }
+  static const double kProbe[2][6] = {{0.71, -0.43, 1.27, -0.88, 0.36, 1.91},
+                                      {-1.13, 0.57, -0.29, 1.46, -0.62, 0.83}};
+  for (const auto& probe : kProbe) {
+    for (std::size_t k = 0; k < P; ++k) q[k] = probe[k % 6] * (1.0 + 0.1 * static_cast<double>(k / 6));
+    fp.EvalAll(q.data(), g.data());
+    for (std::size_t i = 0; i < N; ++i) {
+      if (!std::isfinite(g[i])) return false;
+      double pred = offset[i], scale = std::fabs(offset[i]) + std::fabs(g[i]);
+      for (std::size_t k = 0; k < P; ++k) {
+        const double t = q[k] * basis[k * N + i];
+        pred += t;
+        scale += std::fabs(t);
+      }
+      if (std::fabs(pred - g[i]) > 1e-9 * scale) return false;
+    }
+  }
+  return true;
+}
+
+// The same test on a few points spread over the data first: a model that is not linear is
+// refused without passes over all of them.
+bool LinearAtSpreadPoints(const TFitProblem& fp) {
+  if (fp.N <= 2 * kLinearityProbePoints) return true;
+  TFitProblem few;
+  few.Model = fp.Model;
+  few.N = kLinearityProbePoints;
+  few.P = fp.P;
+  few.V = fp.V;
+  for (int j = 0; j < few.N; ++j) {
+    const double* x = fp.Point(static_cast<int>(static_cast<long long>(j) * (fp.N - 1) / (few.N - 1)));
+    few.XRowMajor.insert(few.XRowMajor.end(), x, x + fp.V);
+  }
+  few.Scratch.resize(static_cast<std::size_t>(few.N));
+  std::vector<double> offset, basis;
+  return DirectLinearDesign(few, offset, basis);
 }
 
 // Residuals of a trial step that leaves the model's domain: large and finite, so that the
@@ -444,7 +643,15 @@ constexpr double kOutsideResidual = 1e100;
 enum class TLmScaling { More, Marquardt };
 
 // Why the driver was stopped from inside its Jacobian request.
-enum class TLmStop { None, Converged, Unchanged, MaxIterations };
+enum class TLmStop { None, Converged, Unchanged, NotIdentifiable, MaxIterations };
+
+// The verdict on a point: converged only where the Jacobian has full rank and the residuals
+// are orthogonal to its range to the relative offset below (Bates and Watts: the part of the
+// residual vector in the tangent plane against the part normal to it, per dimension), or where
+// the residuals are at the rounding level of the data.
+enum class TPointVerdict { Converged, NotStationary, NotIdentifiable };
+
+constexpr double kRelativeOffset = 1e-4;
 
 // The residuals handed to the driver are sqrt(w_i) (f(x_i) - y_i); the Jacobian is made here by
 // forward differences over whole passes of the model, one per parameter, written straight into
@@ -459,8 +666,12 @@ struct TNlinContext {
   std::vector<double> Base;
   std::vector<double> BaseParams;
   bool BaseValid = false;
-  // The Jacobian at the point where the fit was found stationary (column-major, N x P).
-  std::vector<double> FinalJacobian{};
+  bool JacobianFinite = true;
+  std::vector<double> Minus{};  // the model one step below, for central differences
+  // The covariance factor (J^T J)^-1 at the point found converged (row-major P x P).
+  std::vector<double> Covariance{};
+  TQrFactor<double> Qr{};
+  std::vector<double> Qtf{};
   // Iteration control, applied at each accepted point.
   TLmScaling Scaling = TLmScaling::More;
   double* Diag = nullptr;
@@ -470,6 +681,16 @@ struct TNlinContext {
   double Cost = 0.0;
   TLmStop Stop = TLmStop::None;
 };
+
+// The RSS that rounding alone leaves, of the data and of the model's evaluation:
+// (1000 eps)^2 sum w y^2, residuals of about 2e-13 of the values. Below it the residuals have
+// no direction and the fit counts as exact.
+double RoundingFloor(const std::vector<double>& y, const std::vector<double>& w) {
+  double wyy = 0.0;
+  for (std::size_t i = 0; i < y.size(); ++i) wyy += w[i] * y[i] * y[i];
+  const double e = 1000.0 * std::numeric_limits<double>::epsilon();
+  return e * e * wyy;
+}
 
 double OutsideOrResidual(double r) { return std::isfinite(r) ? r : kOutsideResidual; }
 
@@ -493,57 +714,77 @@ void WriteResiduals(const TNlinContext& ctx, double* f) {
   }
 }
 
-// Forward differences at BaseParams into the column-major J (leading dimension ld).
-void ForwardJacobian(TNlinContext& ctx, double* J, std::size_t ld) {
+// Forward differences at BaseParams into the column-major J (leading dimension ld); central
+// differences (twice the passes, errors of eps^(2/3) instead of eps^(1/2)) for the polishing
+// steps. Entries that are not finite are written as 0 and clear JacobianFinite: no
+// convergence is claimed on such a Jacobian.
+void ForwardJacobian(TNlinContext& ctx, double* J, std::size_t ld, bool central = false) {
   const TFitProblem& fp = *ctx.Problem;
   const std::size_t N = static_cast<std::size_t>(fp.N), P = static_cast<std::size_t>(fp.P);
   const double* base = ctx.Base.data();
   const double* rw = ctx.RootW.data();
   double* trial = fp.Scratch.data();
-  const double step = std::sqrt(std::numeric_limits<double>::epsilon());
+  if (central) ctx.Minus.resize(N);
+  const double step = central ? std::cbrt(std::numeric_limits<double>::epsilon())
+                              : std::sqrt(std::numeric_limits<double>::epsilon());
+  bool finite = true;
   for (std::size_t k = 0; k < P; ++k) {
     ctx.Params = ctx.BaseParams;
     const double xk = ctx.BaseParams[k];
     double h = step * std::fabs(xk);
     if (h == 0.0) h = step;
     ctx.Params[k] = xk + h;
-    h = ctx.Params[k] - xk;  // the step as represented
+    const double up = ctx.Params[k] - xk;  // the steps as represented
     fp.EvalAll(ctx.Params.data(), trial);
+    const double* lower = base;
+    double width = up;
+    if (central) {
+      ctx.Params[k] = xk - h;
+      width = up + (xk - ctx.Params[k]);
+      fp.EvalAll(ctx.Params.data(), ctx.Minus.data());
+      lower = ctx.Minus.data();
+    }
     double* column = J + k * ld;
     for (std::size_t i = 0; i < N; ++i) {
-      const double d = rw[i] * (trial[i] - base[i]) / h;
-      column[i] = std::isfinite(d) ? d : 0.0;
+      const double d = rw[i] * (trial[i] - lower[i]) / width;
+      if (std::isfinite(d)) {
+        column[i] = d;
+      } else {
+        column[i] = 0.0;
+        finite = false;
+      }
     }
   }
+  ctx.JacobianFinite = finite;
 }
 
-// Where the residuals f and the columns J_k of the (weighted, column-major) Jacobian make the
-// largest |J_k . f| / (|J_k| |f|): 0 at a stationary point of the RSS, whatever the units of data
-// and parameters. Residuals at the rounding level of the data (|f|^2 <= floor) have no
-// direction: the fit is exact, and the cosine is 0.
-double ResidualGradientCosine(const double* J, std::size_t ld, const double* f, std::size_t N, std::size_t P,
-                              double floor) {
-  double ff = 0.0;
-  for (std::size_t i = 0; i < N; ++i) ff += f[i] * f[i];
-  if (ff <= floor) return 0.0;
-  double worst = 0.0;
-  for (std::size_t k = 0; k < P; ++k) {
-    const double* column = J + k * ld;
-    double jf = 0.0, jj = 0.0;
-    for (std::size_t i = 0; i < N; ++i) {
-      jf += column[i] * f[i];
-      jj += column[i] * column[i];
-    }
-    if (jj > 0.0) worst = std::max(worst, std::fabs(jf) / std::sqrt(jj * ff));
+// The verdict at the point with residuals f and Jacobian J (column-major, leading dimension
+// ld); on convergence the covariance factor is kept in the context.
+TPointVerdict JudgePoint(TNlinContext& ctx, const double* J, std::size_t ld, const double* f) {
+  const std::size_t N = static_cast<std::size_t>(ctx.Problem->N), P = static_cast<std::size_t>(ctx.Problem->P);
+  if (!ctx.JacobianFinite) return TPointVerdict::NotStationary;
+  std::vector<double>& jc = ctx.Qtf;  // the Jacobian packed to leading dimension N first
+  jc.resize(N * P);
+  for (std::size_t k = 0; k < P; ++k) std::copy(J + k * ld, J + k * ld + N, jc.begin() + static_cast<std::ptrdiff_t>(k * N));
+  ctx.Qr.Factor(jc.data(), N, P, kJacobianRankTolerance);
+  if (ctx.Qr.Rank < P) return TPointVerdict::NotIdentifiable;
+  jc.assign(f, f + N);
+  ctx.Qr.ApplyQt(jc.data());
+  double inPlane = 0.0, normal = 0.0, ff = 0.0;
+  for (std::size_t i = 0; i < N; ++i) {
+    (i < P ? inPlane : normal) += jc[i] * jc[i];
+    ff += f[i] * f[i];
   }
-  return worst;
+  const bool exact = ff <= ctx.RoundingFloor || normal <= ctx.RoundingFloor;
+  const double dof = static_cast<double>(std::max<std::size_t>(N - P, 1));
+  if (!exact && !(std::sqrt(inPlane / static_cast<double>(P)) <= kRelativeOffset * std::sqrt(normal / dof)))
+    return TPointVerdict::NotStationary;
+  ctx.Qr.Covariance(ctx.Covariance);
+  return TPointVerdict::Converged;
 }
-
-// Below this cosine the residuals count as orthogonal to every parameter's direction.
-constexpr double kStationaryCosine = 1e-4;
 
 // The driver's callback: residuals for iflag 1; for iflag 2 the Jacobian at the point just
-// accepted (the start first), where the iteration limits and the stationarity test are applied.
+// accepted (the start first), where the iteration limits and the convergence test are applied.
 // A negative return stops the driver at that point.
 int LmCallback(void* data, int m, int n, const double* x, double* fvec, double* fjac, int ldfjac, int iflag) {
   auto& ctx = *static_cast<TNlinContext*>(data);
@@ -559,16 +800,16 @@ int LmCallback(void* data, int m, int n, const double* x, double* fvec, double* 
   ForwardJacobian(ctx, fjac, ld);
   double cost = 0.0;
   for (std::size_t i = 0; i < N; ++i) cost += fvec[i] * fvec[i];
-  auto stationary = [&] {
-    return ResidualGradientCosine(fjac, ld, fvec, N, P, ctx.RoundingFloor) <= kStationaryCosine;
-  };
   auto stop = [&](TLmStop why) {
     ctx.Stop = why;
-    if (why == TLmStop::Converged)
-      for (std::size_t k = 0; k < P; ++k) std::copy(fjac + k * ld, fjac + k * ld + N, ctx.FinalJacobian.begin() + static_cast<std::ptrdiff_t>(k * N));
     return -1;
   };
-  if (cost == 0.0) return stop(TLmStop::Converged);
+  auto verdict = [&] { return JudgePoint(ctx, fjac, ld, fvec); };
+  if (cost <= ctx.RoundingFloor) {
+    const TPointVerdict v = verdict();
+    if (v != TPointVerdict::NotStationary)
+      return stop(v == TPointVerdict::Converged ? TLmStop::Converged : TLmStop::NotIdentifiable);
+  }
   if (ctx.Iterations > 0) {
     const double decrease = ctx.Cost - cost;
     const bool stalled = decrease <= ctx.Tol * std::max(ctx.Cost, 1e-300);
@@ -577,10 +818,13 @@ int LmCallback(void* data, int m, int n, const double* x, double* fvec, double* 
     // iterations, a drift along a valley towards parameters at infinity keeps making them.
     const bool noHeadway = decrease <= ctx.Headway * std::max(ctx.Cost, 1e-300);
     ctx.Unchanged = noHeadway ? ctx.Unchanged + 1 : 0;
-    // A step that no longer lowers the RSS ends the fit only where the residuals are orthogonal
-    // to the Jacobian's columns.
-    if (stalled && stationary()) return stop(TLmStop::Converged);
-    if (ctx.Unchanged >= ctx.MaxUnchanged) return stop(stationary() ? TLmStop::Converged : TLmStop::Unchanged);
+    // A step that no longer lowers the RSS ends the fit only where the convergence test holds.
+    if (stalled || ctx.Unchanged >= ctx.MaxUnchanged) {
+      const TPointVerdict v = verdict();
+      if (v == TPointVerdict::Converged) return stop(TLmStop::Converged);
+      if (ctx.Unchanged >= ctx.MaxUnchanged)
+        return stop(v == TPointVerdict::NotIdentifiable ? TLmStop::NotIdentifiable : TLmStop::Unchanged);
+    }
   }
   ctx.Cost = cost;
   if (ctx.Iterations >= ctx.MaxIterations) return stop(TLmStop::MaxIterations);
@@ -621,12 +865,12 @@ double WeightedCost(const TFitProblem& fp, const std::vector<double>& p, const s
 
 // Levenberg-Marquardt by MINPACK's lmder (QR of the Jacobian, trust region on the scaled step).
 // Tolerance is its relative RSS and step tolerance; MaxIterations bounds the accepted steps and
-// MaxUnchangedIterations the steps without headway. Any stop counts as convergence only at a
-// stationary point.
+// MaxUnchangedIterations the steps without headway. Any stop counts as convergence only where
+// the convergence test holds.
 TNlinOutcome RunLevenbergMarquardt(const TFitProblem& fp, const std::vector<double>& y,
                                    const std::vector<double>& w, const std::vector<double>& start,
                                    TLmScaling scaling, int maxIterations, int maxUnchanged,
-                                   double tolerance) {
+                                   double tolerance, bool polish) {
   TNlinOutcome out;
   const std::size_t N = static_cast<std::size_t>(fp.N), P = static_cast<std::size_t>(fp.P);
   TNlinContext ctx{&fp, &y, std::vector<double>(N), std::vector<double>(P), std::vector<double>(N),
@@ -635,7 +879,6 @@ TNlinOutcome RunLevenbergMarquardt(const TFitProblem& fp, const std::vector<doub
   std::vector<double> x(start.begin(), start.end()), fvec(N), fjac(N * P), diag(P, 1.0), qtf(P), wa1(P), wa2(P),
       wa3(P), wa4(N);
   std::vector<int> ipvt(P);
-  ctx.FinalJacobian.resize(N * P);
   EvaluateAt(ctx, x.data());
   WriteResiduals(ctx, fvec.data());
   double cost = 0.0;
@@ -645,11 +888,7 @@ TNlinOutcome RunLevenbergMarquardt(const TFitProblem& fp, const std::vector<doub
     return out;
   }
   const double tol = std::max(tolerance, 1e-15);
-  // The RSS that rounding of the data alone leaves: (64 eps)^2 sum w y^2.
-  double wyy = 0.0;
-  for (std::size_t i = 0; i < N; ++i) wyy += w[i] * y[i] * y[i];
-  const double eps64 = 64.0 * std::numeric_limits<double>::epsilon();
-  ctx.RoundingFloor = eps64 * eps64 * wyy;
+  ctx.RoundingFloor = RoundingFloor(y, w);
   ctx.Headway = std::min(1e3 * tol, std::sqrt(tol));
   ctx.Tol = tol;
   ctx.MaxIterations = std::max(maxIterations, 0);
@@ -666,13 +905,15 @@ TNlinOutcome RunLevenbergMarquardt(const TFitProblem& fp, const std::vector<doub
                          static_cast<int>(maxfev), diag.data(), mode, 100.0, 0, &nfev, &njev, ipvt.data(), qtf.data(),
                          wa1.data(), wa2.data(), wa3.data(), wa4.data());
   out.Iterations = std::max(ctx.Iterations, 1);
+  const std::string notConverged = "Did not converge: ";
   if (info < 0) {
     switch (ctx.Stop) {
       case TLmStop::Converged: out.Converged = true; break;
       case TLmStop::Unchanged:
-        out.Message = "Stopped without convergence: the RSS hardly changed in " + std::to_string(ctx.Unchanged) +
+        out.Message = notConverged + "the RSS hardly changed in " + std::to_string(ctx.Unchanged) +
                       " iterations away from a minimum";
         break;
+      case TLmStop::NotIdentifiable: out.Message = kNotIdentifiable; break;
       default: out.Message = "Maximum number of iterations exceeded"; break;
     }
   } else if (info == 0) {
@@ -684,12 +925,51 @@ TNlinOutcome RunLevenbergMarquardt(const TFitProblem& fp, const std::vector<doub
     // level): a step damped to nothing far from the minimum must not pass for convergence.
     EvaluateAt(ctx, x.data());
     WriteResiduals(ctx, fvec.data());
-    ForwardJacobian(ctx, ctx.FinalJacobian.data(), N);
-    if (ResidualGradientCosine(ctx.FinalJacobian.data(), N, fvec.data(), N, P, ctx.RoundingFloor) <=
-        kStationaryCosine)
-      out.Converged = true;
-    else
-      out.Message = "Stopped without convergence: no step lowers the RSS away from a minimum";
+    ForwardJacobian(ctx, fjac.data(), N);
+    switch (JudgePoint(ctx, fjac.data(), N, fvec.data())) {
+      case TPointVerdict::Converged: out.Converged = true; break;
+      case TPointVerdict::NotIdentifiable: out.Message = kNotIdentifiable; break;
+      case TPointVerdict::NotStationary:
+        out.Message = notConverged + "no step lowers the RSS, away from a minimum";
+        break;
+    }
+  }
+  if (out.Converged && polish) {
+    // Gauss-Newton steps on a central-difference Jacobian polish the point, to a relative
+    // change of the parameters of 1e-12: a flat valley (parameters the data hardly fix) leaves
+    // the trust-region iteration, stopped by its relative reduction, a few digits short. A
+    // step is taken only from a point whose Jacobian passes the test.
+    EvaluateAt(ctx, x.data());
+    WriteResiduals(ctx, fvec.data());
+    double here = 0.0;
+    for (std::size_t i = 0; i < N; ++i) here += fvec[i] * fvec[i];
+    std::vector<double> step(P), trial(P), keptCovariance = ctx.Covariance;
+    double lastSize = std::numeric_limits<double>::infinity();
+    for (int polish = 0; polish < 100 && here > ctx.RoundingFloor; ++polish) {
+      EvaluateAt(ctx, x.data());
+      WriteResiduals(ctx, fvec.data());
+      ForwardJacobian(ctx, fjac.data(), N, true);
+      if (JudgePoint(ctx, fjac.data(), N, fvec.data()) != TPointVerdict::Converged) break;
+      keptCovariance = ctx.Covariance;
+      ctx.Qr.Solve(ctx.Qtf.data(), step.data());
+      for (std::size_t k = 0; k < P; ++k) trial[k] = x[k] - step[k];
+      EvaluateAt(ctx, trial.data());
+      WriteResiduals(ctx, fvec.data());
+      double there = 0.0;
+      for (std::size_t i = 0; i < N; ++i) there += fvec[i] * fvec[i];
+      // Near the minimum the RSS changes by less than its own rounding: a step that keeps
+      // the RSS to 1e-12 and is shorter than the previous one (the iteration contracts) counts.
+      // With residuals that are not small Gauss-Newton contracts linearly (ENSO: 0.64 a step).
+      double size = 0.0;
+      for (std::size_t k = 0; k < P; ++k) size = std::max(size, std::fabs(step[k]) / std::max(std::fabs(x[k]), 1e-300));
+      const bool lower = there < here;
+      if (!(lower || (there <= here * (1.0 + 1e-12) && size < 0.9 * lastSize))) break;
+      lastSize = size;
+      x = trial;
+      here = std::min(here, there);
+      if (size <= 1e-12) break;
+    }
+    ctx.Covariance = std::move(keptCovariance);
   }
   if (out.Converged) {
     out.Params = x;
@@ -704,16 +984,7 @@ TNlinOutcome RunLevenbergMarquardt(const TFitProblem& fp, const std::vector<doub
       out.Converged = false;
       out.Message = "Model cannot be evaluated at the data with the fitted parameter values";
     } else {
-      gsl_matrix* J = gsl_matrix_alloc(N, P);
-      for (std::size_t i = 0; i < N; ++i)
-        for (std::size_t k = 0; k < P; ++k) gsl_matrix_set(J, i, k, ctx.FinalJacobian[k * N + i]);
-      gsl_matrix* cov = gsl_matrix_alloc(P, P);
-      gsl_multifit_nlinear_covar(J, 0.0, cov);
-      out.Covariance.resize(P * P);
-      for (std::size_t k = 0; k < P; ++k)
-        for (std::size_t l = 0; l < P; ++l) out.Covariance[k * P + l] = gsl_matrix_get(cov, k, l);
-      gsl_matrix_free(cov);
-      gsl_matrix_free(J);
+      out.Covariance = std::move(ctx.Covariance);
     }
   }
   return out;
@@ -742,7 +1013,6 @@ void TNonlinearRegression::SetModelDefinition(const std::string& equation) {
   FModel = std::move(model);
   FEquation = equation;
   FModelID = 0;
-  FPolynomial = false;
   FParameters.FItems.clear();
   for (const auto& name : FModel->ParamNames()) {
     TRegressionParameter p;
@@ -758,11 +1028,6 @@ void TNonlinearRegression::SetPredefinedModel(int modelID, const std::string& ca
   if (FVariableCount == 1 && modelID == 65) text = ReplaceFunctionName(text, "sqr", "sqrt");
   SetModelDefinition(text);
   FModelID = modelID;
-  // The polynomials of one variable, of order 1 to 10.
-  if (FVariableCount == 1 && modelID >= 1 && modelID <= 10) {
-    FPolynomial = true;
-    FPolynomialDegree = modelID;
-  }
 }
 
 void TNonlinearRegression::ResetResults() {
@@ -834,7 +1099,15 @@ void TNonlinearRegression::Solve(const TRegressionDataCollection& data) {
   }
   FDataPointCount = N;
   tProblem = &fp;
-  const bool ok = SolveLinear(y, w) || (FErrorMessage.empty() && SolveNonlinear(y, w));
+  // A model linear in its parameters is solved directly; when that fails (or the model is not
+  // linear) the nonlinear solve runs, and a linear failure's reason stands if it fails too.
+  bool ok = SolveLinear(y, w);
+  if (!ok) {
+    const std::string linearReason = FErrorMessage;
+    FErrorMessage.clear();
+    ok = SolveNonlinear(y, w);
+    if (!ok && !linearReason.empty()) FErrorMessage = linearReason;
+  }
   tProblem = nullptr;
   if (!ok) {
     if (FErrorMessage.empty()) FErrorMessage = "Fit not solved";
@@ -847,51 +1120,16 @@ void TNonlinearRegression::Solve(const TRegressionDataCollection& data) {
 
 bool TNonlinearRegression::SolveLinear(const std::vector<double>& y, const std::vector<double>& w) {
   const TFitProblem& fp = *tProblem;
-  const int N = fp.N, P = fp.P;
-  std::vector<double> coef, cov;
-  // Unweighted polynomials of one variable go through the centred and scaled polynomial fit;
-  // weighted ones through the general weighted solver below.
-  bool weighted = false;
-  for (double wi : w) weighted = weighted || wi != 1.0;
-  if (FPolynomial && !weighted) {
-    std::vector<double> x(static_cast<std::size_t>(N));
-    for (int i = 0; i < N; ++i) x[static_cast<std::size_t>(i)] = fp.Point(i)[0];
-    const TPolynomialFit poly = FitPolynomial(x, y, FPolynomialDegree);
-    if (!poly.Success) {
-      FErrorMessage = poly.ErrorMsg;
-      return false;
-    }
-    // Standard errors come scaled by the residual variance; the statistics below scale again.
-    const double s2 = poly.ResidualSumOfSquares / (N - P);
-    coef = poly.Coefficients;
-    cov.assign(static_cast<std::size_t>(P) * static_cast<std::size_t>(P), 0.0);
-    for (int k = 0; k < P; ++k) {
-      const double se = poly.StandardErrors[static_cast<std::size_t>(k)];
-      cov[static_cast<std::size_t>(k) * static_cast<std::size_t>(P + 1)] = s2 > 0.0 ? se * se / s2 : 0.0;
-    }
-  } else {
-    std::vector<double> offset, basis;
-    // Linearity is a property of each point: a model that is not linear in its parameters at a
-    // few points spread over the data is refused without passes over all of them.
-    if (N > 2 * kLinearityProbePoints) {
-      TFitProblem few;
-      few.Model = fp.Model;
-      few.N = kLinearityProbePoints;
-      few.P = P;
-      few.V = fp.V;
-      for (int j = 0; j < few.N; ++j) {
-        const double* x = fp.Point(static_cast<int>(static_cast<long long>(j) * (N - 1) / (few.N - 1)));
-        few.XRowMajor.insert(few.XRowMajor.end(), x, x + fp.V);
-      }
-      few.Scratch.resize(static_cast<std::size_t>(few.N));
-      if (!LinearForm(few, TTransform::Identity, 0u, offset, basis)) return false;
-    }
-    if (!LinearForm(fp, TTransform::Identity, 0u, offset, basis)) return false;
-    std::vector<double> target(static_cast<std::size_t>(N));
-    for (int i = 0; i < N; ++i) target[static_cast<std::size_t>(i)] = y[static_cast<std::size_t>(i)] - offset[static_cast<std::size_t>(i)];
-    if (!WeightedLinearLeastSquares(basis, target, w, N, P, coef, cov, FErrorMessage)) return false;
-  }
-  for (int k = 0; k < P; ++k) FParameters.FItems[static_cast<std::size_t>(k)].Value = coef[static_cast<std::size_t>(k)];
+  const std::size_t N = static_cast<std::size_t>(fp.N), P = static_cast<std::size_t>(fp.P);
+  // Linearity is a property of each point: a model that is not linear in its parameters at a
+  // few points spread over the data is refused without passes over all of them.
+  if (!LinearAtSpreadPoints(fp)) return false;
+  std::vector<double> offset, basis, coef, cov;
+  if (!DirectLinearDesign(fp, offset, basis)) return false;
+  std::vector<double> target(N);
+  for (std::size_t i = 0; i < N; ++i) target[i] = y[i] - offset[i];
+  if (!WeightedLinearLeastSquares(basis, target, w, N, P, coef, cov, FErrorMessage)) return false;
+  for (std::size_t k = 0; k < P; ++k) FParameters.FItems[k].Value = coef[k];
   FIterations = 1;
   FinishStatistics(y, w, cov);
   return true;
@@ -904,12 +1142,25 @@ bool TNonlinearRegression::SolveNonlinear(const std::vector<double>& y, const st
                                  [](const TRegressionParameter& p) { return p.InitialGiven(); });
   std::vector<double> initial(static_cast<std::size_t>(P));
   for (int k = 0; k < P; ++k) initial[static_cast<std::size_t>(k)] = FParameters.FItems[static_cast<std::size_t>(k)].InitialValue();
-  // Linearised starts: ln Y, 1/Y or X/Y linear in the parameters or in their logarithms. Each
-  // is computed only when the starts before it did not converge.
+  // Linearised starts: ln Y, 1/Y or X/Y linear in the parameters or in their logarithms.
   const std::vector<TTransform> transforms =
       FVariableCount == 1 ? std::vector<TTransform>{TTransform::Log, TTransform::Reciprocal, TTransform::XOverY}
                           : std::vector<TTransform>{TTransform::Log, TTransform::Reciprocal};
   const unsigned maskCount = P <= 4 ? (1u << P) : 1u;
+  // A few points spread over the data decide first whether a transform can be linear at all.
+  TFitProblem few;
+  const bool probeFew = N > 2 * kLinearityProbePoints;
+  if (probeFew) {
+    few.Model = fp.Model;
+    few.N = kLinearityProbePoints;
+    few.P = P;
+    few.V = fp.V;
+    for (int j = 0; j < few.N; ++j) {
+      const double* x = fp.Point(static_cast<int>(static_cast<long long>(j) * (N - 1) / (few.N - 1)));
+      few.XRowMajor.insert(few.XRowMajor.end(), x, x + fp.V);
+    }
+    few.Scratch.resize(static_cast<std::size_t>(few.N));
+  }
   auto linearisedStart = [&](TTransform t, std::vector<double>& p) {
     std::vector<double> ty(static_cast<std::size_t>(N));
     for (int i = 0; i < N; ++i) {
@@ -917,20 +1168,33 @@ bool TNonlinearRegression::SolveNonlinear(const std::vector<double>& y, const st
       if (!std::isfinite(ty[static_cast<std::size_t>(i)])) return false;
     }
     const std::vector<double> ones(static_cast<std::size_t>(N), 1.0);
-    std::vector<double> target(static_cast<std::size_t>(N));
-    for (unsigned mask = 0; mask < maskCount; ++mask) {
-      std::vector<double> offset, basis, coef, cov;
-      if (!LinearForm(fp, t, mask, offset, basis)) continue;
-      for (int i = 0; i < N; ++i)
+    std::vector<double> target(static_cast<std::size_t>(N)), offset, basis, columns, coef, cov;
+    // The form is looked for at parameters of order 1 and, where the model vanishes or
+    // overflows there (exp(-a*x^2) at x near 450), at smaller ones.
+    for (unsigned trial = 0; trial < 3 * maskCount; ++trial) {
+      const unsigned mask = trial % maskCount;
+      const double h = trial < maskCount ? 1.0 : (trial < 2 * maskCount ? 1e-3 : 1e-6);
+      if (probeFew && !LinearForm(few, t, mask, h, offset, basis)) continue;
+      if (!LinearForm(fp, t, mask, h, offset, basis)) continue;
+      columns.resize(basis.size());
+      for (int i = 0; i < N; ++i) {
         target[static_cast<std::size_t>(i)] = ty[static_cast<std::size_t>(i)] - offset[static_cast<std::size_t>(i)];
+        for (int k = 0; k < P; ++k)
+          columns[static_cast<std::size_t>(k) * static_cast<std::size_t>(N) + static_cast<std::size_t>(i)] =
+              basis[static_cast<std::size_t>(i) * static_cast<std::size_t>(P) + static_cast<std::size_t>(k)];
+      }
       std::string reason;
-      if (!WeightedLinearLeastSquares(basis, target, ones, N, P, coef, cov, reason)) continue;
+      if (!WeightedLinearLeastSquares(columns, target, ones, static_cast<std::size_t>(N), static_cast<std::size_t>(P), coef,
+                                      cov, reason))
+        continue;
       p.assign(static_cast<std::size_t>(P), 0.0);
       ParamsFromQ(coef, mask, p);
       return std::isfinite(WeightedCost(fp, p, y, w));
     }
     return false;
   };
+  // A fit at the rounding level of the data cannot be bettered.
+  const double exactLevel = RoundingFloor(y, w);
   TNlinOutcome best;
   std::string firstMessage;
   // From each start More's scaling first; where it stops short, Marquardt's. More's keeps the
@@ -939,27 +1203,80 @@ bool TNonlinearRegression::SolveNonlinear(const std::vector<double>& y, const st
   // readily along flat valleys (a Gaussian's width running off to infinity).
   auto tryStart = [&](const std::vector<double>& start) {
     for (TLmScaling scaling : {TLmScaling::More, TLmScaling::Marquardt}) {
-      TNlinOutcome o = RunLevenbergMarquardt(fp, y, w, start, scaling, MaxIterations, MaxUnchangedIterations, Tolerance);
+      TNlinOutcome o =
+          RunLevenbergMarquardt(fp, y, w, start, scaling, MaxIterations, MaxUnchangedIterations, Tolerance, false);
       if (o.Converged) {
-        best = std::move(o);
-        return true;
+        if (!best.Converged || o.Cost < best.Cost) best = std::move(o);
+        return;
       }
       if (firstMessage.empty()) firstMessage = o.Message;
       if (o.Iterations == 0) break;  // the model cannot be evaluated at the start
     }
-    return false;
   };
-  // The given initial values first; then the linearised starts; then 1 for every parameter.
-  // The first start that converges is taken, the next one only serves failures.
-  bool done = given && tryStart(initial);
-  for (std::size_t t = 0; !done && t < transforms.size(); ++t) {
-    std::vector<double> p;
-    if (linearisedStart(transforms[t], p)) done = tryStart(p);
+  auto exact = [&] { return best.Converged && best.Cost <= exactLevel; };
+  // Starts of catalogue models that no transform above reaches: the Gaussian (69) from the
+  // parabola fitted to ln Y, 1-exp(-a*x^2) (59) from ln(1-Y) = -a x^2.
+  std::vector<double> catalogueStart;
+  if (FVariableCount == 1 && (FModelID == 69 || FModelID == 59)) {
+    std::vector<double> design, target, ones, coef, cov;
+    const bool gauss = FModelID == 69;
+    for (int i = 0; i < N; ++i) {
+      const double xi = fp.Point(i)[0], yi = y[static_cast<std::size_t>(i)];
+      const double t = gauss ? (yi > 0.0 ? std::log(yi) : NaN()) : (yi < 1.0 ? std::log(1.0 - yi) : NaN());
+      if (!std::isfinite(t)) continue;
+      target.push_back(t);
+      ones.push_back(1.0);
+      design.push_back(gauss ? 1.0 : xi * xi);
+    }
+    const std::size_t M = target.size();
+    if (gauss) {  // columns 1, x, x^2 of the points used
+      design.resize(3 * M);
+      std::size_t j = 0;
+      for (int i = 0; i < N && j < M; ++i) {
+        const double yi = y[static_cast<std::size_t>(i)];
+        if (!(yi > 0.0)) continue;
+        const double xi = fp.Point(i)[0];
+        design[M + j] = xi;
+        design[2 * M + j] = xi * xi;
+        ++j;
+      }
+    }
+    const std::size_t columns = gauss ? 3 : 1;
+    std::string reason;
+    if (M > columns && WeightedLinearLeastSquares(design, target, ones, M, columns, coef, cov, reason)) {
+      if (gauss && coef[2] < 0.0) {
+        const double b = -coef[1] / (2.0 * coef[2]);
+        catalogueStart = {std::exp(coef[0] - coef[1] * coef[1] / (4.0 * coef[2])), b, std::sqrt(-1.0 / (2.0 * coef[2]))};
+      } else if (!gauss && coef[0] < 0.0) {
+        catalogueStart = {-coef[0]};
+      }
+      for (double v : catalogueStart)
+        if (!std::isfinite(v)) catalogueStart.clear();
+    }
   }
-  if (!done && !given) done = tryStart(initial);
+  if (!catalogueStart.empty()) tryStart(catalogueStart);
+  // Every start is tried (the given initial values, the linearised starts, 1 for every
+  // parameter when none are given) and the converged fit of the smallest RSS is kept: a start
+  // that converges to a local minimum must not hide a better one. A fit at the rounding level
+  // of the data ends the search.
+  if (given) tryStart(initial);
+  for (std::size_t t = 0; !exact() && t < transforms.size(); ++t) {
+    std::vector<double> p;
+    if (linearisedStart(transforms[t], p)) tryStart(p);
+  }
+  if (!exact() && !given) tryStart(initial);
   if (!best.Converged) {
     FErrorMessage = firstMessage.empty() ? "Fit not solved" : firstMessage;
     return false;
+  }
+  // The best fit only is polished (see RunLevenbergMarquardt), from where it stopped.
+  {
+    TNlinOutcome polished = RunLevenbergMarquardt(fp, y, w, best.Params, TLmScaling::More, MaxIterations,
+                                                  MaxUnchangedIterations, Tolerance, true);
+    if (polished.Converged && polished.Cost <= best.Cost * (1.0 + 1e-12)) {
+      polished.Iterations = best.Iterations;
+      best = std::move(polished);
+    }
   }
   for (int k = 0; k < P; ++k) FParameters.FItems[static_cast<std::size_t>(k)].Value = best.Params[static_cast<std::size_t>(k)];
   FIterations = best.Iterations;

@@ -5,10 +5,13 @@
 // optionally "SD", the standard deviation of each Y). A TNonlinearRegression fits one model to
 // them: a model given by its equation text ("Y = a*x^b", parameters found in the text) or a
 // predefined model (its number and catalogue equation). Models linear in their parameters are
-// solved directly by weighted linear least squares (polynomials in one variable through the
-// centred and scaled polynomial fit); the others by Levenberg-Marquardt, started from a
-// linearised fit where one exists (ln Y, reciprocal Y, ln-ln) and from 1 (or the given initial
-// values) otherwise. A solved fit keeps everything it needs: the data collection may be cleared.
+// solved directly by weighted linear least squares on the model's own design (pivoted QR with
+// iterative refinement); the others by Levenberg-Marquardt from every start there is (the given
+// initial values, linearised fits through ln Y, 1/Y or X/Y, and 1 for every parameter when none
+// are given), keeping the converged fit of the smallest RSS. A fit counts as solved only where
+// the Jacobian has full rank and the residuals are orthogonal to its range; otherwise it is
+// reported with the reason. A solved fit keeps everything it needs: the data collection may be
+// cleared.
 //
 // Equation notation: + - * / ^ with parentheses, the parser's functions (exp, ln, sin, sqr ...),
 // "log" is the natural logarithm, a unary minus applies to the whole power that follows it
@@ -152,8 +155,6 @@ class TNonlinearRegression {
   std::string FEquation;
   std::unique_ptr<TRegressionModel> FModel;
   TRegressionParameters FParameters;
-  bool FPolynomial = false;
-  int FPolynomialDegree = 0;
 
   bool FSolved = false;
   std::string FErrorMessage;

@@ -199,11 +199,13 @@ TEST(RegressionEngine, SampleModelsGiveTheirParametersBack) {
       ASSERT_EQ(fit.Parameters().Count(), static_cast<int>(c.Truth.size()));
       for (int k = 0; k < fit.Parameters().Count(); ++k) {
         const auto& p = fit.Parameters().Item(k + 1);
+        // The Gaussian's width enters squared: its sign is free.
+        const double value = std::string(c.Name) == "gaussian" && k == 2 ? std::fabs(p.Value) : p.Value;
         if (noisy) {
-          EXPECT_NEAR(p.Value, c.Truth[k], p.ConfidenceHalfWidth(95) * 1.5) << p.Name;
+          EXPECT_NEAR(value, c.Truth[k], p.ConfidenceHalfWidth(95) * 1.5) << p.Name;
           EXPECT_GT(p.StandardError, 0.0);
         } else {
-          EXPECT_NEAR(p.Value, c.Truth[k], 1e-6 * (1 + std::fabs(c.Truth[k]))) << p.Name;
+          EXPECT_NEAR(value, c.Truth[k], 1e-6 * (1 + std::fabs(c.Truth[k]))) << p.Name;
         }
       }
       if (!noisy) EXPECT_LT(fit.RSS(), 1e-10);
@@ -288,6 +290,8 @@ TEST(RegressionEngine, UnsolvedFitsCarryTheirReason) {
       {"Y = a*x+b", {1, 2, 3}, {1, 2, 3}, {1, 0, 1}},          // a zero standard deviation
       {"Y = a*x+b", {2, 2, 2, 2}, {1, 2, 3, 4}, {}},           // singular design
       {"Y = a*log(x-10)", {1, 2, 3, 4}, {1, 2, 3, 4}, {}},     // never defined at the data
+      {"Y = (a+b)*x", {1, 2, 3, 4}, {1, 2.1, 2.9, 4.2}, {}},   // two parameters, one direction
+      {"Y = a*exp(b*x)/exp(b*x)", {1, 2, 3, 4}, {1, 2, 3, 4}, {}},  // b changes nothing
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Equation);
@@ -383,6 +387,44 @@ TEST(RegressionEngine, FitsThatStopShortAreNotSolved) {
     EXPECT_EQ(fit.Solved(), c.Solved) << fit.ErrorMessage();
     EXPECT_EQ(fit.ErrorMessage().empty(), c.Solved);
     if (c.Solved) EXPECT_NEAR(fit.Parameters().Item("b").Value, 5.0, 1e-6);
+  }
+}
+
+// Models that vanish or saturate at the data for parameters near 1 (exp(-x^2) underflows at x
+// near 450) are not taken for linear ones: the nonlinear fit runs. Fitted to data made from
+// known parameters, give them back (from the linearised starts of ln Y, of ln(1-Y) and of
+// the parabola of ln Y that a Gaussian is).
+TEST(RegressionEngine, ModelsThatUnderflowAtTheProbeAreFitted) {
+  struct Case {
+    int ModelID;
+    const char* Equation;
+    std::vector<double> Truth;
+    std::function<double(const std::vector<double>&, double)> F;
+    bool Reachable;
+  };
+  const std::vector<Case> cases = {
+      {59, "Y = 1-exp(-a*x^2)", {4e-6}, [](auto& p, double x) { return 1 - std::exp(-p[0] * x * x); }, true},
+      {60, "Y = exp(-a*x^2)", {4e-6}, [](auto& p, double x) { return std::exp(-p[0] * x * x); }, true},
+      {69, "Y = a*exp((-(x-b)^2)/(2*c^2))", {0.38, 451.5, 4.1},
+       [](auto& p, double x) { return p[0] * std::exp(-(x - p[1]) * (x - p[1]) / (2 * p[2] * p[2])); }, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Equation);
+    std::vector<double> x, y;
+    for (int i = 0; i <= 40; ++i) {
+      x.push_back(440 + 0.5 * i);
+      y.push_back(c.F(c.Truth, x.back()) * (1 + 1e-3 * std::sin(7.0 * i)));
+    }
+    TNonlinearRegression fit(1);
+    fit.SetPredefinedModel(c.ModelID, c.Equation);
+    fit.Solve(MakeData({x}, y));
+    if (!c.Reachable) {
+      if (!fit.Solved()) EXPECT_NE(fit.ErrorMessage().find("not identifiable"), std::string::npos) << fit.ErrorMessage();
+      if (!fit.Solved()) continue;
+    }
+    ASSERT_TRUE(fit.Solved()) << fit.ErrorMessage();
+    for (std::size_t k = 0; k < c.Truth.size(); ++k)
+      EXPECT_NEAR(std::fabs(fit.Parameters().Item(static_cast<int>(k) + 1).Value), c.Truth[k], 2e-3 * c.Truth[k]);
   }
 }
 

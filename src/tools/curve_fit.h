@@ -20,12 +20,20 @@ struct TCurveFitOptions {
   double RegressionTolerance = 1e-10;
   std::int32_t MaxNoIterations = 250;
   std::int32_t MaxNoUnchangedIterations = 10;
-  std::int32_t SortOrder = 0;
+  // New windows rank by the standard error, which weighs the RSS by the degrees of freedom
+  // left: by the RSS alone the model with the most parameters tends to come first. Stored
+  // projects and saved settings keep their own order.
+  std::int32_t SortOrder = 3;
 };
 
 inline const char* const kSortOrderCaptions[4] = {
     "Residual Sum of Squares (RSS)", "Coefficient of Multiple Determination (R^2)",
     "Adjusted Coefficient of Multiple Determination (Ra^2)", "Standard Error"};
+// The caption of a rank order; the statistic of the key 0 for a value outside 0..3 (whose sort
+// keys are all 0, leaving the fit order).
+inline const char* RankOrderCaption(int SortOrder) {
+  return SortOrder >= 0 && SortOrder <= 3 ? kSortOrderCaptions[SortOrder] : "fit order";
+}
 
 // Number texts of the ranking table ('.' as separator). General: Digits significant digits,
 // fixed without trailing zeros when 0.0001 <= |v| and the integer digits fit, else one digit,

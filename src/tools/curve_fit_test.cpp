@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <random>
 #include <thread>
 
 #include "types/number_text.h"
@@ -121,6 +122,60 @@ TEST(CurveFit, RankingBySortOrder) {
   const auto texts = RankingStatisticTexts(res.Fit(0));
   ASSERT_EQ(texts.size(), 6u);
   EXPECT_EQ(texts[4].size() - texts[4].find('.'), 8u);  // 7 decimals
+}
+
+// Data made from y = 2.5 e^(0.3 x) with 1 % noise, fitted by every one-variable catalogue model
+// and ranked by the default order, the standard error. The exponential (a*exp(b*x) or one of
+// its equivalent forms a*b^x and exp(a+b*x)) ranks first among the models of up to two
+// parameters, and whatever ranks above it draws the same curve to within the noise (a model
+// that contains it, such
+// as exp(a+b*x+c*x^2), may gain on the standard error by fitting the noise: with one parameter
+// more it does so about one time in three). Ranked by the RSS, a model with more parameters
+// always comes first.
+TEST(CurveFit, KnownExponentialRanksFirstByDefault) {
+  std::mt19937_64 gen(2024);
+  std::normal_distribution<double> noise(0.0, 1.0);
+  TCurveFitInput in;
+  in.N = 60;
+  in.X.assign(1, {});
+  for (int i = 0; i < in.N; ++i) {
+    const double x = 0.25 * (i + 1);
+    in.X[0].push_back(x);
+    in.Y.push_back(2.5 * std::exp(0.3 * x) * (1 + 0.01 * noise(gen)));
+  }
+  const auto data = MakeCurveFitData(in);
+  const TCurveFitOptions options;
+  TCurveFitResults results;
+  for (const auto& m : PredefinedModelsOfDimension(2)) {
+    auto fit = FitCurveFitJob(Job(m.ModelID, m.ModelID, m.Equation), 1, options, data);
+    if (fit->Solved()) results.Add(std::move(fit), m.ModelID, m.Equation);
+  }
+  auto exponential = [&](int k) {
+    const int id = results.ModelNumber(k);
+    return id == 35 || id == 36 || id == 38;
+  };
+  results.ReRank(options.SortOrder);
+  int first = -1;  // the best exponential
+  for (int r = 0; r < results.RankedFitCount() && first < 0; ++r)
+    if (exponential(results.RankedFit(r))) first = results.RankedFit(r);
+  ASSERT_GE(first, 0);
+  const auto& fit = results.Fit(first);
+  double a = fit.Parameters().Item(1).Value, b = fit.Parameters().Item(2).Value;
+  if (results.ModelNumber(first) == 35) b = std::log(b);
+  if (results.ModelNumber(first) == 38) a = std::exp(a);
+  EXPECT_NEAR(a, 2.5, 0.05);
+  EXPECT_NEAR(b, 0.3, 0.003);
+  for (int r = 0; results.RankedFit(r) != first; ++r) {
+    const auto& above = results.Fit(results.RankedFit(r));
+    SCOPED_TRACE(results.Caption(results.RankedFit(r)));
+    EXPECT_GT(above.Parameters().Count(), 2);
+    for (int i = 0; i < in.N; ++i) {
+      const double x = in.X[0][static_cast<std::size_t>(i)];
+      EXPECT_NEAR(above.Evaluate(x), fit.Evaluate(x), 2 * fit.StandardError());
+    }
+  }
+  results.ReRank(0);
+  EXPECT_GT(results.Fit(results.RankedFit(0)).Parameters().Count(), 2);
 }
 
 TEST(CurveFit, FitDetails) {
@@ -306,11 +361,11 @@ TEST(CurveFit, OptionsInSettings) {
   EXPECT_EQ(o.RegressionTolerance, 1e-10);
   EXPECT_EQ(o.MaxNoIterations, 250);
   EXPECT_EQ(o.MaxNoUnchangedIterations, 10);
-  EXPECT_EQ(o.SortOrder, 0);
+  EXPECT_EQ(o.SortOrder, 3);  // new settings rank by the standard error
   EXPECT_EQ(empty.Values.at("RegressionTolerance"), "1E-10");
   EXPECT_EQ(empty.Values.at("MaxNoIterations"), "250");
   EXPECT_EQ(empty.Values.at("MaxNoUnchangedIterations"), "10");
-  EXPECT_EQ(empty.Values.at("SortOrder"), "0");
+  EXPECT_EQ(empty.Values.at("SortOrder"), "3");
   TMapStore stored;
   stored.Values = {{"RegressionTolerance", "1E-8"}, {"MaxNoIterations", "40"}, {"MaxNoUnchangedIterations", "0"},
                    {"SortOrder", "2"}};

@@ -165,10 +165,13 @@ TEST(CurveFittingComponent, FitsRanksStopsAndShowsDetails) {
   EXPECT_EQ(f->ListViewOutput->columnCount(), 9);
   EXPECT_EQ(f->Results.Count(), Solved(f));
   EXPECT_GE(f->Results.Count(), 20);
-  // Rank 1 has the smallest RSS, and the table is sorted by rank.
+  // A new window ranks by the standard error and says so above the table: rank 1 has the
+  // smallest standard error, and the table is sorted by rank.
+  EXPECT_EQ(f->Options.SortOrder, 3);
+  EXPECT_EQ(f->LabelRankOrder->text(), "Ranked by: Standard Error");
   ASSERT_GT(f->ComboBoxOutputFitSelection->count(), 0);
   const TNonlinearRegression& best = f->Results.Fit(f->Results.RankedFit(0));
-  for (int k = 0; k < f->Results.Count(); ++k) EXPECT_LE(best.RSS(), f->Results.Fit(k).RSS());
+  for (int k = 0; k < f->Results.Count(); ++k) EXPECT_LE(best.StandardError(), f->Results.Fit(k).StandardError());
   EXPECT_EQ(f->ListViewOutput->topLevelItem(0)->text(0), "1");
   EXPECT_EQ(f->ListViewOutput->topLevelItem(1)->text(0), "2");
   EXPECT_EQ(f->ComboBoxOutputFitSelection->itemText(0).toStdString(), f->Results.Caption(f->Results.RankedFit(0)));
@@ -188,6 +191,7 @@ TEST(CurveFittingComponent, FitsRanksStopsAndShowsDetails) {
   ASSERT_TRUE(dlg->ButtonApplyClick());
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_EQ(f->Options.SortOrder, 1);
+  EXPECT_EQ(f->LabelRankOrder->text(), "Ranked by: Coefficient of Multiple Determination (R^2)");
   EXPECT_FALSE(f->GroupBoxOutput->isHidden());
   EXPECT_EQ(f->Results.RankedFitCount(), f->Results.Count());
   for (int r = 1; r < f->Results.RankedFitCount(); ++r)

@@ -657,7 +657,16 @@ TFormDataFit::TFormDataFit(QWidget* parent) : TCalculatorWindow(kCurveFittingTyp
   ListViewOutput->Sorted = true;
   ListViewOutput->setToolTip("Click right mouse button for more options.");
   AttachResultTablePopup(ListViewOutput);
-  PageControlOutput->addTab(ListViewOutput, "Fit Overview");
+  // The ranking page names the statistic that orders it.
+  auto* overview = new QWidget;
+  auto* overviewLayout = new QVBoxLayout(overview);
+  overviewLayout->setContentsMargins(0, 0, 0, 0);
+  LabelRankOrder = new QLabel;
+  LabelRankOrder->setObjectName("LabelRankOrder");
+  overviewLayout->addWidget(LabelRankOrder);
+  UpdateRankOrderLabel();
+  overviewLayout->addWidget(ListViewOutput);
+  PageControlOutput->addTab(overview, "Fit Overview");
   auto* details = new QWidget;
   auto* detv = new QVBoxLayout(details);
   auto* sel = new QHBoxLayout;
@@ -1083,7 +1092,12 @@ void TFormDataFit::WaitForRun() {
   }
 }
 
+void TFormDataFit::UpdateRankOrderLabel() {
+  LabelRankOrder->setText(QString("Ranked by: ") + RankOrderCaption(Options.SortOrder));
+}
+
 void TFormDataFit::ReRankFits() {
+  UpdateRankOrderLabel();
   if (Results.Count() == 0) return;
   int remembered = -1;
   const int cur = ComboBoxOutputFitSelection->currentIndex();
@@ -1276,4 +1290,5 @@ void TFormDataFit::ApplyProject(const TCurveFitProject& P) {
   for (int j = 0; j < ListViewModels->topLevelItemCount() && j < static_cast<int>(P.Ticks.size()); ++j)
     ListViewModels->topLevelItem(j)->setCheckState(0, P.Ticks[static_cast<std::size_t>(j)] ? Qt::Checked : Qt::Unchecked);
   Options = P.Options;
+  UpdateRankOrderLabel();
 }

@@ -135,6 +135,7 @@ class TFormDataFit : public TCalculatorWindow {
   // ---- outputs ----
   QTabWidget* PageControlOutput = nullptr;
   TSortListView* ListViewOutput = nullptr;
+  QLabel* LabelRankOrder = nullptr;  // "Ranked by: " and the statistic of SortOrder
   QComboBox *ComboBoxOutputFitSelection = nullptr, *ComboBoxOutputType = nullptr;
   QStackedWidget* PanelStack = nullptr;
   QWidget *PanelRegressionVariableResults = nullptr, *PanelDataTable = nullptr, *PanelOutputGraph = nullptr,
@@ -173,7 +174,12 @@ class TFormDataFit : public TCalculatorWindow {
   void ComboBoxOutputFitSelectionChange();
   void ComboBoxOutputTypeChange();
   void ButtonEvaluateClick();
-  void DefaultMoreOptions() { Options = TCurveFitOptions{}; }
+  void DefaultMoreOptions() {
+    Options = TCurveFitOptions{};
+    UpdateRankOrderLabel();
+  }
+  // "Ranked by: " and the caption of the current rank order, above the ranking table.
+  void UpdateRankOrderLabel();
   bool Running() const override { return FWorker != nullptr; }
   // Waits (processing events) until the run in progress ends; for tests and closing.
   void WaitForRun();
