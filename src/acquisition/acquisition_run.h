@@ -194,6 +194,9 @@ class TAcquisitionRun {
   // The boards of the running test start together (one National Instruments task for all
   // devices, or the Data Translation simultaneous-start list).
   bool UseSyncStart() const { return useSyncStart_; }
+  // The most scans that were due but not yet taken at one time by the software pacing of the
+  // running (or last) test.
+  std::int64_t LargestPacingBacklog() const;
   // Interval of the pacing timer in ms (software pacing and National Instruments polling).
   std::int32_t PacingInterval() const { return pacingInterval_; }
   // The analog input subsystem of a Data Translation board of the running test (0 when none).
@@ -233,6 +236,8 @@ class TAcquisitionRun {
   void DelayedStartRound();
   void CheckNormalEnd();
   void StopPacing();
+  // The multimedia timer's tick: every scan that fell due since the first tick.
+  void SampleDueScans();
   double Calibrate(std::int32_t Channel, double Raw);
   void SetStatus(const std::string& Text);
   bool InitDataTranslationBoards();
@@ -318,8 +323,9 @@ class TAcquisitionRun {
   std::unique_ptr<TStoringThread> storing_;
   std::unique_ptr<TMMTimer> timer_;
   std::unique_ptr<THighPerformanceCounterThread> counter_;
-  std::int64_t counterFreq_ = 0;
-  std::int64_t startCounter_ = 0;
+  std::int64_t paceStartNs_ = -1;  // CLOCK_MONOTONIC of the timer's first tick; -1 before it
+  std::int64_t pacedScans_ = 0;    // scans the timer's ticks have taken
+  std::atomic<std::int64_t> largestBacklog_{0};
 
   std::chrono::steady_clock::time_point waitUntil_{};
   std::chrono::system_clock::time_point timeStartLastTest_{};
