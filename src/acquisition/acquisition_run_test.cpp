@@ -122,9 +122,9 @@ struct TDemoRun {
     sv.Clock = [this] { return fakeNow ? *fakeNow : std::chrono::system_clock::now(); };
     run = std::make_unique<TAcquisitionRun>(sv);
   }
-  // Scans (when running) and ticks until idle or the budget of rounds is spent.
-  void Drive(int rounds = 100000, int scansPerTick = 10) {
-    for (int i = 0; i < rounds && !run->Idle(); ++i) {
+  // Scans (when running) and ticks until idle, within a wall-clock deadline.
+  void Drive(int scansPerTick = 10) {
+    for (marelog::testing::TDeadline deadline; !run->Idle() && deadline.Open();) {
       if (run->Phase() == TRunPhase::Running) {
         // Never more than half a ring ahead of the storing thread, as real pacing would be.
         const std::int64_t ahead = run->State().ReadSampleNo() - run->StoredScans();
@@ -313,7 +313,7 @@ TEST(AcquisitionRun, FailingContinuousTestsRestartFromTheLoopAndLogTheirErrors) 
   t.cfg.Channels[1].CalibFunction = "ln(X-100)";
   ASSERT_TRUE(t.run->Start(t.cfg));
   int depth = 0;
-  for (int i = 0; i < 200000 && t.run->TestsFinished() < 50; ++i) {
+  for (marelog::testing::TDeadline deadline; t.run->TestsFinished() < 50 && deadline.Open();) {
     if (t.run->Phase() == TRunPhase::Running) t.run->Sample();
     t.run->Tick();
     if (t.run->TestsFinished() == 1 && depth == 0) depth = t.run->MaxNesting();
@@ -398,7 +398,7 @@ TEST(AcquisitionRun, ABatchJobStartsItsDurationAndBreakAfterThePreviousJobStarte
     ASSERT_EQ(t.run->BatchFileNo(), 0) << c.name;
     // Job 1: its 600 scans, then the end of the test and the start of job 2.
     int scans = 0;
-    for (int i = 0; i < 200000 && t.run->TestsFinished() == 0; ++i) {
+    for (marelog::testing::TDeadline deadline; t.run->TestsFinished() == 0 && deadline.Open();) {
       if (t.run->Phase() == TRunPhase::Running && t.run->Error() == 0 && scans < 600 &&
           t.run->State().ReadSampleNo() - t.run->StoredScans() < t.run->State().SoftwareBufferSize / 2) {
         t.run->Sample();
@@ -546,7 +546,7 @@ TEST(AcquisitionRun, DataTranslationSingleValuesFollowTheBoardAndRulesDriveItsOu
     EXPECT_NEAR(run.State().DataBuffer.Load(3, 1), -1.25, 1e-3) << c.name;
     EXPECT_TRUE(run.Rules().AnyOutputOn()) << c.name;
     if (c.removeBoard) board.RemoveDevice("DT9836");
-    for (int i = 0; i < 100000 && !run.Idle(); ++i) {
+    for (marelog::testing::TDeadline deadline; !run.Idle() && deadline.Open();) {
       if (run.Phase() == TRunPhase::Running && run.Error() == 0) run.Sample();
       run.Tick();
     }
