@@ -462,7 +462,9 @@ bool TAcquisitionRun::StartTest(bool Fresh) {
   storedScans_ = -1;
   s_.Error.store(ae::Running);
   channelsOutOfRange_.clear();
+  firstScanAt_.reset();
   if (Fresh) {
+    previousLastScanAt_.reset();
     useSyncStartErrorAlreadyShown_ = false;
     mailLines_.clear();
     lastMail_ = std::chrono::system_clock::time_point{};
@@ -516,6 +518,8 @@ bool TAcquisitionRun::StartTest(bool Fresh) {
       return Refuse("", TPromptKind::Warning);
     }
     cfg_.TriggerMode = "Software";
+    user_.TriggerMode = "Software";
+    if (sv_.SoftwareTriggerChosen) sv_.SoftwareTriggerChosen();
   }
   if (cfg_.TriggerMode == "Software" && cfg_.SoftwareTrigger == "MMTimer") {
     if (s_.SampleFreq > 1000.0) {
@@ -1284,6 +1288,7 @@ void TAcquisitionRun::Tick() {
       DelayedStartRound();
       return;
     case TRunPhase::Running:
+      NoteContinuousGap();
       if (s_.CurrentError() == 0) CheckNormalEnd();
       if (s_.CurrentError() != 0) BeginFinish();
       return;
@@ -1310,6 +1315,28 @@ void TAcquisitionRun::Tick() {
       }
       return;
   }
+}
+
+void TAcquisitionRun::NoteContinuousGap() {
+  if (cfg_.Mode != 2 || firstScanAt_) return;
+  const std::int64_t taken = s_.ReadSampleNo();
+  if (taken <= 0 || !(s_.SampleFreq > 0)) return;
+  firstScanAt_ = std::chrono::steady_clock::now() -
+                 std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                     std::chrono::duration<double>(static_cast<double>(taken - 1) / s_.SampleFreq));
+  if (!previousLastScanAt_) return;
+  // Each file of a continuous series is a test of its own: its boards and pacing start anew
+  // after the previous file is closed, so no scans are taken in between. The log says how long.
+  const double gap = std::chrono::duration<double>(*firstScanAt_ - *previousLastScanAt_).count();
+  const std::string name =
+      s_.DataFileNames.empty() ? std::string() : fs::path(s_.DataFileNames[0]).filename().string();
+  acquisition_log::AppendLines(
+      cfg_.LogFileName,
+      {acquisition_log::MessageLine(
+          Now(), KindWord(TPromptKind::Information),
+          "No scans are taken between two files of a continuous series: " +
+              (name.empty() ? std::string("this file") : name) + " starts " +
+              FloatToStrFixed(std::max(gap, 0.0), 2) + " s after the last scan of the previous file.")});
 }
 
 void TAcquisitionRun::DelayedStartRound() {
@@ -1358,6 +1385,18 @@ void TAcquisitionRun::StopPacing() {
 void TAcquisitionRun::BeginFinish() {
   TNesting nest(*this);
   StopPacing();
+  if (cfg_.Mode == 2) {
+    NoteContinuousGap();
+    // The last scan of this file, from its first one and the scans taken.
+    previousLastScanAt_.reset();
+    if (firstScanAt_ && s_.SampleFreq > 0 && s_.ReadSampleNo() > 0) {
+      previousLastScanAt_ =
+          *firstScanAt_ + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                              std::chrono::duration<double>(
+                                  static_cast<double>(s_.ReadSampleNo() - 1) / s_.SampleFreq));
+    }
+    firstScanAt_.reset();
+  }
   SetStatus("Stopping Acquisition Hardware");
   if (cfg_.TriggerMode == "Hardware") {
     for (std::size_t b = 0; b < dtAD_.size(); ++b) {

@@ -108,6 +108,9 @@ struct TAcquisitionServices {
   std::function<std::uintmax_t(const std::string& Path)> FreeSpace;  // default: filesystem
   std::function<void(const std::string&)> AddRecentFile;
   TPostAnalysisQueue* PostAnalysis = nullptr;
+  // Called when the user agrees to change the demo board's hardware trigger to the software
+  // trigger: the owner keeps the choice in its options, so the question is not asked again.
+  std::function<void()> SoftwareTriggerChosen;
   std::chrono::milliseconds FailurePause{3000};  // pause after a failed test of a series
   std::uint32_t DemoSeed = 0;                    // 0: seeded from the clock
   // The wall clock of the series' schedule (breaks between tests), the log's time stamps and
@@ -326,6 +329,11 @@ class TAcquisitionRun {
   std::int64_t paceStartNs_ = -1;  // CLOCK_MONOTONIC of the timer's first tick; -1 before it
   std::int64_t pacedScans_ = 0;    // scans the timer's ticks have taken
   std::atomic<std::int64_t> largestBacklog_{0};
+  // Continuous mode: when the running test's first scan was taken (estimated from the scans
+  // counted at the first tick that sees them) and when the previous test's last one was.
+  std::optional<std::chrono::steady_clock::time_point> firstScanAt_;
+  std::optional<std::chrono::steady_clock::time_point> previousLastScanAt_;
+  void NoteContinuousGap();
 
   std::chrono::steady_clock::time_point waitUntil_{};
   std::chrono::system_clock::time_point timeStartLastTest_{};

@@ -630,6 +630,7 @@ void TFormDataAcquisition::ButtonStartSampleClick() {
     sv.Dispatcher = dispatcher_.get();
     sv.AddRecentFile = [](const std::string& f) { HostAddRecentFile(f); };
     sv.Clock = RunClock;
+    sv.SoftwareTriggerChosen = [this] { Setup.Options.TriggerMode = "Software"; };
     run_ = std::make_unique<TAcquisitionRun>(sv);
   }
   testsSeen_ = run_->TestsFinished();
@@ -897,11 +898,29 @@ void TFormDataAcquisition::TimerUpdateGraphicsTimer() {
     DrawTick(F);
   }
   if (!run_->StatusText().empty()) LabelStatusBar1->setText(QString::fromStdString(run_->StatusText()));
+  UpdateOutputRulesStatus();
   if (run_->Idle()) TestEnded();
+}
+
+void TFormDataAcquisition::UpdateOutputRulesStatus() {
+  // One row per shown channel, then one per output rule: "Disabled", "ON" or "OFF".
+  const auto& rules = run_->State().OutputRulesPumpControl;
+  const auto& status = run_->Rules().OldPumpStatus();
+  for (std::size_t i = 0; i < rules.size(); ++i) {
+    QTreeWidgetItem* row =
+        ListViewOutput->topLevelItem(static_cast<int>(shownChannels_.size() + i));
+    if (!row) break;
+    const char* text = !rules[i].Enabled                           ? "Disabled"
+                       : i < status.size() && status[i] == 1 ? "ON"
+                                                                    : "OFF";
+    if (row->text(1) != text) row->setText(1, text);
+  }
 }
 
 void TFormDataAcquisition::TestEnded() {
   TimerUpdateGraphics.stop();
+  // The run's status texts end with the test; none of them stays behind.
+  LabelStatusBar1->clear();
   const TAcquisitionRunState& s = run_->State();
   LastDataFile = s.DataFileNames.empty() ? std::string() : s.DataFileNames[0];
   LockInputs(false);

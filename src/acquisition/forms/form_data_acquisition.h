@@ -144,6 +144,7 @@ class TFormDataAcquisition : public QWidget {
   void DrawSpectra();
   void RescaleSpectra();
   void TestEnded();
+  void UpdateOutputRulesStatus();
   void LockInputs(bool Locked);
   void CheckBoxActiveClick(std::int32_t Channel);
   // Channel pop-up: Op 0 activate, 1 deactivate, 2 invert, on the channels from the one the menu
