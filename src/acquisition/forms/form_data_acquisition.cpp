@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QMdiSubWindow>
 #include <QDateTime>
 #include <QFileDialog>
 #include <QFormLayout>
@@ -932,7 +933,13 @@ void TFormDataAcquisition::TestEnded() {
     ApplyOptions(o);
   }
   if (closeRequested_) {
-    QWidget* frame = parentWidget() ? parentWidget() : this;
+    // The frame the user closed: the sub-window (or top-level window) that holds the window's
+    // host, not the host alone, which would leave an empty frame behind.
+    QWidget* frame = this;
+    while (frame->parentWidget() && !frame->isWindow() &&
+           !qobject_cast<QMdiSubWindow*>(frame)) {
+      frame = frame->parentWidget();
+    }
     QTimer::singleShot(0, frame, [frame] { frame->close(); });
   }
 }
