@@ -371,7 +371,8 @@ TEST(StoringThread, AsciiFileWithTimeAndRuleReadsBack) {
   // The empty template lines and the empty test description write no line.
   EXPECT_EQ(lines[2], "Measures in raw values (CALIBRATION COEFFICIENT AND OFFSET ARE NOT INCLUDED)");
   EXPECT_EQ(lines[3], "Sample frequency: 100 Hz");
-  EXPECT_EQ(lines[4], "Sample duration: 3 s");
+  // The duration is padded with blanks, so that a test ending early can write its own over it.
+  EXPECT_EQ(lines[4], "Sample duration: 3 s" + std::string(24 - 3, ' '));
   std::size_t first = 0;
   while (first < lines.size() && lines[first] != kMarelogAsciiClosingLine) ++first;
   ASSERT_LT(first + 1, lines.size());
