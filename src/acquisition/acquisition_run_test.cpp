@@ -611,15 +611,19 @@ TEST(AcquisitionRun, BatchAndContinuousRunsMakeTheLogFolderOnFirstUse) {
     EXPECT_FALSE(t.prompt.Saw("Invalid log file")) << mode;
     if (mode == 2) {
       // Two files of the series, then a stop; the log says how long no scans were taken.
-      for (marelog::testing::TDeadline d; t.run->TestsFinished() < 2 && d.Open();) {
-        if (t.run->Phase() == TRunPhase::Running && t.run->Error() == 0) t.run->Sample();
+      // Scans never more than half a ring ahead of the storing thread, as real pacing would be.
+      const auto step = [&] {
+        const std::int64_t ahead = t.run->State().ReadSampleNo() - t.run->StoredScans();
+        if (t.run->Phase() == TRunPhase::Running && t.run->Error() == 0 &&
+            ahead < t.run->State().SoftwareBufferSize / 2) {
+          t.run->Sample();
+        } else {
+          std::this_thread::sleep_for(1ms);
+        }
         t.run->Tick();
-        if (t.run->Phase() == TRunPhase::FinishStore) std::this_thread::sleep_for(1ms);
-      }
-      for (marelog::testing::TDeadline d; t.run->State().ReadSampleNo() == 0 && d.Open();) {
-        if (t.run->Phase() == TRunPhase::Running && t.run->Error() == 0) t.run->Sample();
-        t.run->Tick();
-      }
+      };
+      for (marelog::testing::TDeadline d; t.run->TestsFinished() < 2 && d.Open();) step();
+      for (marelog::testing::TDeadline d; t.run->State().ReadSampleNo() == 0 && d.Open();) step();
       t.run->Tick();
       t.run->Stop();
     }
@@ -633,7 +637,7 @@ TEST(AcquisitionRun, BatchAndContinuousRunsMakeTheLogFolderOnFirstUse) {
                          "series:"),
                 std::string::npos)
           << log;
-      EXPECT_EQ(t.run->NoCriticalErrors(), 0) << "an information line is no critical error";
+      EXPECT_EQ(t.run->NoCriticalErrors(), 0) << "an information line is no critical error\n" << log;
     }
   }
 }

@@ -577,8 +577,12 @@ TEST(StoringThread, HeadersTellTheTruthWhileRunningAndAfterAStop) {
         EXPECT_EQ(line, "Sample duration: 1.234 s");
       }
       EXPECT_TRUE(found);
-      EXPECT_EQ(lines.back(), FloatToStrFixed(CodeVolts(TestCode(1233, 0)), 5) + "\t" +
-                                  FloatToStrFixed(CodeVolts(TestCode(1233, 1)), 5));
+      // The last row is scan 1233 (values right-aligned in their columns).
+      std::istringstream last(lines.back());
+      double a = 0, b = 0;
+      last >> a >> b;
+      EXPECT_NEAR(a, CodeVolts(TestCode(1233, 0)), 1e-5) << lines.back();
+      EXPECT_NEAR(b, CodeVolts(TestCode(1233, 1)), 1e-5) << lines.back();
     }
   }
 }
