@@ -325,19 +325,14 @@ TEST(DataAcquisitionComponent, ClosingDuringATestAsksThenEndsTheTestCleanly) {
 // folder does not exist. A batch and a continuous run on the demo board start all the same.
 TEST(DataAcquisitionComponent, AFreshHomeStartsABatchAndAContinuousRunOnTheDemoBoard) {
   TShell shell;
+  // A new user's home: the data folder (under it) holds nothing yet.
   struct TEnvironment {
-    bool had = qEnvironmentVariableIsSet("XDG_DATA_HOME");
-    QByteArray old = qgetenv("XDG_DATA_HOME");
-    ~TEnvironment() {
-      if (had) {
-        qputenv("XDG_DATA_HOME", old);
-      } else {
-        qunsetenv("XDG_DATA_HOME");
-      }
-    }
+    QByteArray old = qgetenv("HOME");
+    ~TEnvironment() { qputenv("HOME", old); }
   } environment;
-  const fs::path data = shell.dir / "fresh" / "share";
-  qputenv("XDG_DATA_HOME", QByteArray::fromStdString(data.string()));
+  const fs::path data = shell.dir / "fresh-home";
+  fs::create_directories(data);
+  qputenv("HOME", QByteArray::fromStdString(data.string()));
   TFormMain main(TMainWindowOptions{false});
   main.show();
   TDataAcquisitionComponent* component = OpenFromSideBar(main);
