@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <string>
 
@@ -11,9 +12,8 @@
 namespace {
 
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
-// Passes of the fixed-point wave-length iteration; it contracts at every depth, so this is
-// never reached by valid input.
-constexpr int kMaxWaveLengthPasses = 10000;
+// Newton steps on the dispersion relation; from the explicit start fewer than 6 are needed.
+constexpr int kMaxNewtonPasses = 50;
 // Passes of the discharge-to-current iteration; each pass shrinks the error by about 4.
 constexpr int kMaxCurrentPasses = 500;
 
@@ -61,18 +61,33 @@ double LinearWaveLengthStart(double T, double h) {
 
 double LinearWaveLength(double T, double h) {
   CheckPeriodAndDepth("LinearWaveLength", T, h);
-  const double L0 = Gravity() * T * T / kTwoPi;
-  double L = LinearWaveLengthStart(T, h);
-  for (int pass = 0; pass < kMaxWaveLengthPasses; ++pass) {
-    const double previous = L;
-    const double kh = kTwoPi * h / L;
-    if (kh < 50.0) L = L0 * std::tanh(kh);
-    if (std::fabs(L - previous) <= 0.001 * L) {
-      if (!std::isfinite(L) || L <= 0.0) break;
-      return L;
+  // Newton's method on the dispersion relation F(k) = g k tanh(k h) - w^2, started from the
+  // explicit approximation (within 0.1 % of the root): it converges quadratically, so the wave
+  // number settles to a few ulps in at most a handful of steps at any depth.
+  const double g = Gravity();
+  const double omega2 = (kTwoPi / T) * (kTwoPi / T);
+  double k = kTwoPi / LinearWaveLengthStart(T, h);
+  for (int pass = 0; pass < kMaxNewtonPasses; ++pass) {
+    const double kh = k * h;
+    if (kh > 40.0) {
+      // tanh(kh) is 1 to double precision: the deep-water wave number is exact.
+      k = omega2 / g;
+      if (k * h > 40.0) break;
+      continue;
     }
+    const double t = std::tanh(kh);
+    const double F = g * k * t - omega2;
+    const double dF = g * (t + kh * (1.0 - t * t));
+    const double step = F / dF;
+    k -= step;
+    if (!(k > 0.0) || !std::isfinite(k)) break;
+    if (std::fabs(step) <= 4.0 * std::numeric_limits<double>::epsilon() * k) break;
   }
-  throw EMarelogError("LinearWaveLength: the wave length did not converge");
+  const double L = kTwoPi / k;
+  if (!std::isfinite(L) || !(L > 0.0) || !(k > 0.0)) {
+    throw EMarelogError("LinearWaveLength: no wave length for this period and depth");
+  }
+  return L;
 }
 
 double LinearWaveLengthInCurrent(double T, double h, double U) {

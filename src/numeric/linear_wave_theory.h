@@ -21,7 +21,7 @@ enum : std::int32_t {
 
 // Explicit approximation of the wave length without current.
 double LinearWaveLengthStart(double T, double h);
-// Wave length without current: fixed-point iteration on L = L0 tanh(2 pi h / L) to 0.001 L.
+// Wave length without current: the root of w^2 = g k tanh(k h) to machine precision (Newton).
 double LinearWaveLength(double T, double h);
 // Wave length on a uniform current U (positive along the propagation). Raises EMarelogError
 // "1. order stoke with current did not converge" when 1,999 updates do not settle.

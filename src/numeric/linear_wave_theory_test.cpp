@@ -40,25 +40,30 @@ double ExactK(double T, double h, double U = 0.0) {
 TEST(LinearWaveTheory, WaveLengthSatisfiesTheDispersionRelation) {
   const struct {
     double T, h;
-  } cases[] = {{10, 10}, {1, 0.5}, {2, 0.3}, {8, 40}, {15, 3}, {0.8, 2}, {30, 1000}, {100, 1}};
+  } cases[] = {{10, 10}, {1, 0.5},   {2, 0.3},    {8, 40},  {15, 3},     {0.8, 2}, {30, 1000},
+               {100, 1}, {60, 0.05}, {0.5, 0.02}, {3, 1e4}, {1e3, 4000}, {5, 3.9}, {4, 2.5}};
   for (const auto& c : cases) {
     const double L = LinearWaveLength(c.T, c.h);
     const double Lexact = 2 * kPi / ExactK(c.T, c.h);
-    EXPECT_NEAR(L, Lexact, 1e-3 * Lexact) << c.T << " " << c.h;
-    // The iteration's own fixed point, to the 0.1 % of its stopping rule.
+    // To machine precision, in shallow water too (a 0.1 % stopping rule left 5e-4 there).
+    EXPECT_NEAR(L, Lexact, 1e-12 * Lexact) << c.T << " " << c.h;
     const double L0 = G() * c.T * c.T / (2 * kPi);
-    EXPECT_NEAR(L, L0 * std::tanh(2 * kPi * c.h / L), 1e-3 * L);
+    EXPECT_NEAR(L, L0 * std::tanh(2 * kPi * c.h / L), 1e-12 * L);
   }
 }
 
 TEST(LinearWaveTheory, DeepAndShallowLimits) {
-  // Deep water: 2 pi h / L >= 50 at the start value, which is returned as it is (= L0).
+  // Deep water: L0 = g T^2 / (2 pi).
   const double Ldeep = LinearWaveLength(1.0, 100.0);
-  EXPECT_EQ(Ldeep, LinearWaveLengthStart(1.0, 100.0));
-  EXPECT_NEAR(Ldeep, G() / (2 * kPi), 1e-12);
+  EXPECT_NEAR(Ldeep, G() / (2 * kPi), 1e-14);
   // Shallow water: L -> T sqrt(g h).
   const double Lshallow = LinearWaveLength(200.0, 0.5);
   EXPECT_NEAR(Lshallow, 200.0 * std::sqrt(G() * 0.5), 1e-3 * Lshallow);
+  // Long-wave expansion k h = w sqrt(h/g) (1 + (k h)^2 / 6 + ...): 2 terms hold to 1e-9 here.
+  const double T = 2000.0, h = 0.5, w = 2 * kPi / T;
+  const double kh0 = w * std::sqrt(h / G());
+  const double kh = kh0 * (1 + kh0 * kh0 / 6 + 11 * std::pow(kh0, 4) / 360);
+  EXPECT_NEAR(LinearWaveLength(T, h), 2 * kPi * h / kh, 1e-12 * LinearWaveLength(T, h));
 }
 
 TEST(LinearWaveTheory, NonPositivePeriodOrDepthFails) {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "types/input_ranges.h"
 #include "types/number_text.h"
 
 const char* const kSpectrumTypeCaptions[kSpectrumTypeCount] = {"Pierson-Moskowitz",
@@ -24,7 +25,7 @@ const char* const kSpectrumTypeCaptions[kSpectrumTypeCount] = {"Pierson-Moskowit
 
 const char* const kSpecInputsNotValid = "One or more of the inputs are not valid";
 const char* const kSpecTorsethaugenTooLow =
-    "The Torsethauge spectrum has to be defined in prototype. Minimum accepted wave height for "
+    "The Torsethaugen spectrum has to be defined in prototype. Minimum accepted wave height for "
     "the spectrum is Hm0 = 0.5 m";
 const char* const kSpecSigmaTooHigh =
     "Standard deviation defined too high for specified peak frequency";
@@ -140,6 +141,35 @@ TSpecReadResult ReadSpecEntryFields(std::int32_t t,
   if (t == 11 && 0.5 * v.Bandwidth > 1.0 / v.Tp)
     return refuse(TSpecField::Bandwidth, kSpecBandwidthTooHigh);
   take(TSpecField::Scaling, v.Scaling);
+  if (!r.Ok()) return r;
+  // The ranges where the spectra hold: a value outside gets its name and range, so no entry
+  // carries an infinite or undefined height or period.
+  const struct {
+    TSpecField Field;
+    double Value, Lo, Hi;
+    bool LoIncluded;
+    const char *Name, *Unit;
+  } ranges[] = {
+      {TSpecField::WindSpeed, v.WindSpeed, 0.1, 100.0, true, "The wind speed", "m/s"},
+      {TSpecField::Fetch, v.Fetch, 0.001, 1e5, true, "The fetch", "km"},
+      {TSpecField::Gamma, v.Gamma, 0.0, 100.0, false,
+       t == 13 ? "The sharpness" : "The peak enhancement factor", ""},
+      {TSpecField::Hm0, v.Hm0, kMinWaveHeight, kMaxWaveHeight, true, "The significant wave height",
+       "m"},
+      {TSpecField::Tp, v.Tp, kMinWavePeriod, kMaxWavePeriod, true, "The period", "s"},
+      {TSpecField::Depth, v.Depth, 0.0, kMaxWaterDepth, false, "The water depth", "m"},
+      {TSpecField::N, v.N, 1.0, 100.0, true, "The tail exponent N", ""},
+      {TSpecField::M, v.M, 1.0, 100.0, true, "The width exponent M", ""},
+      {TSpecField::Sigma, v.Sigma, 0.0, 100.0, false, "The standard deviation", "Hz"},
+      {TSpecField::Bandwidth, v.Bandwidth, 0.0, 100.0, false, "The bandwidth", "Hz"},
+      {TSpecField::Scaling, v.Scaling, 0.0, 1000.0, false, "The scaling factor", ""},
+  };
+  for (const auto& c : ranges) {
+    if (!SpecFieldShown(t, c.Field) || InRange(c.Value, c.Lo, c.Hi, c.LoIncluded)) continue;
+    r.Focus = c.Field;
+    r.Message = RangeText(c.Name, c.Lo, c.Hi, c.Unit, c.LoIncluded);
+    return r;
+  }
   return r;
 }
 

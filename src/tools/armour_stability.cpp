@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "types/errors.h"
+#include "types/input_ranges.h"
 #include "types/main_settings.h"
 #include "types/number_text.h"
 
@@ -139,6 +140,35 @@ TArmourResults CalcArmourStability(const TArmourInputs& In) {
     throw EMarelogError(
         "The permeability factor P = 1.675 cannot be used with Oxholt and Brenlund (2019): the "
         "transition between plunging and surging waves is not defined there");
+  // Inputs outside the range of the formulas are refused with their range.
+  const bool hudsonOnly = F == ArmourHudson;
+  const auto refuse = [](const std::string& text) { throw EMarelogError(text); };
+  if (!InRange(In.RhoW, 900.0, 1300.0, true))
+    refuse(RangeText("The density of water \u03c1w", 900, 1300, "kg/m\u00b3", true));
+  if (!std::isfinite(In.RhoS) || !(In.RhoS > In.RhoW))
+    refuse("The armour density \u03c1s must be greater than the water density \u03c1w (" +
+           FloatToStrGeneral(In.RhoW, 6) +
+           " kg/m\u00b3): lighter units float and have no "
+           "stable size");
+  if (!(In.RhoS <= 20000.0)) refuse("The armour density \u03c1s must be at most 20000 kg/m\u00b3");
+  if (!InRange(In.CotAlpha, 0.0, 1000.0))
+    refuse(RangeText("The front slope cot(\u03b1)", 0, 1000, ""));
+  if (C != ArmourCalcWaveHeight && !InRange(In.H, 0.0, kMaxWaveHeight))
+    refuse(RangeText("The wave height", 0.0, kMaxWaveHeight, "m"));
+  if (C != ArmourCalcDiameter && !InRange(In.Dn50, 0.0, 100.0))
+    refuse(RangeText("The nominal diameter Dn50", 0.0, 100.0, "m"));
+  if (hudsonOnly) {
+    if (C != ArmourCalcStability && !InRange(In.KD, 0.0, 1000.0))
+      refuse(RangeText("The damage coefficient KD", 0.0, 1000.0, ""));
+  } else {
+    if (!InRange(In.T, kMinWavePeriod, kMaxWavePeriod, true))
+      refuse(RangeText("The wave period", kMinWavePeriod, kMaxWavePeriod, "s", true));
+    if (!InRange(In.N, 1.0, 1e7, true))
+      refuse(RangeText("The number of waves N", 1, 1e7, "", true));
+    if (!InRange(In.P, 0.0, 1.0)) refuse(RangeText("The permeability factor P", 0.0, 1.0, ""));
+    if (C != ArmourCalcStability && !InRange(In.S, 0.0, 1000.0))
+      refuse(RangeText("The damage level Sd", 0.0, 1000.0, ""));
+  }
   TArmourResults r;
   const double g = GravityAcc.load();
   const double T = In.T, cot = In.CotAlpha, N = In.N, P = In.P, rhoS = In.RhoS;
@@ -228,5 +258,30 @@ TArmourResults CalcArmourStability(const TArmourInputs& In) {
       }
       break;
   }
+  // Where the formulas were fitted; beyond it a result is an extrapolation, shown with a note.
+  if (F == ArmourVanDerMeer) {
+    if (N > 7500.0)
+      r.Warnings.push_back(
+          "Van der Meer's formula was fitted for N up to 7500 waves (N is capped "
+          "at 8500): the damage of more waves is an extrapolation");
+    if (N < 1000.0)
+      r.Warnings.push_back(
+          "Van der Meer's formula was fitted for N from 1000 waves: the result "
+          "for fewer waves is an extrapolation");
+    if (P < 0.1 || P > 0.6)
+      r.Warnings.push_back("Van der Meer's formula was fitted for P from 0.1 to 0.6");
+    if (cot < 1.5 || cot > 6.0)
+      r.Warnings.push_back(
+          "Van der Meer's formula was fitted for slopes cot(\u03b1) from 1.5 to 6");
+  }
+  if (C == ArmourCalcWaveHeight && F != ArmourHudson && r.H > 999.0)
+    throw EMarelogError("No wave height below 1000 m damages units of this size as much as asked");
+  const double shown[] = {r.Delta, r.Ns, r.W50, r.Dn50, r.H, r.S, r.KD};
+  for (const double v : shown)
+    if (!std::isfinite(v) || v < 0.0)
+      throw EMarelogError("The formula has no finite result for these inputs");
+  for (const auto& [x, y] : r.Chart)
+    if (!std::isfinite(x) || !std::isfinite(y))
+      throw EMarelogError("The formula has no finite result for these inputs");
   return r;
 }

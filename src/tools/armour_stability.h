@@ -45,10 +45,14 @@ struct TArmourResults {
   bool HasChart = false;
   std::string BottomTitle, LeftTitle;
   std::vector<std::pair<double, double>> Chart;
+  // Notes on inputs outside the range a formula was fitted for (the result is still shown).
+  std::vector<std::string> Warnings;
 };
 
-// Raises EMarelogError with the message shown when the formula cannot be evaluated (a
-// permeability of 0, or 1.675 with Oxholt and Brenlund).
+// Raises EMarelogError with the message shown when an input is outside its range (armour no
+// denser than water, a height, period, diameter, slope, N, P, Sd or KD outside the range named)
+// or the formula cannot be evaluated (a permeability of 0, or 1.675 with Oxholt and Brenlund, no
+// wave height below 1000 m, a result that is not finite).
 TArmourResults CalcArmourStability(const TArmourInputs& In);
 // The transition period text: the number with 3 digits, or "Always plunging for flat slopes".
 std::string ArmourTransitionText(double Ttr);

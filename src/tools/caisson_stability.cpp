@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "numeric/linear_wave_theory.h"
+#include "types/input_ranges.h"
 #include "types/main_settings.h"
 
 double CalcCaissonStability(const TCaissonInputs& In, TCaissonResults& R) {
@@ -57,4 +58,46 @@ std::vector<TCaissonChartPoint> CaissonChart(const TCaissonInputs& In) {
     points.push_back(p);
   }
   return points;
+}
+
+TInputRefusal CheckCaissonInputs(const TCaissonInputs& In) {
+  const auto at = [](int field, const std::string& text) { return TInputRefusal{field, text}; };
+  if (!InRange(In.H, 0.0, kMaxWaveHeight))
+    return at(0, RangeText("Hdesign", 0, kMaxWaveHeight, "m"));
+  if (!InRange(In.Ts, kMinWavePeriod, kMaxWavePeriod, true))
+    return at(1, RangeText("Ts", kMinWavePeriod, kMaxWavePeriod, "s", true));
+  if (!InRange(In.Beta, 0.0, 90.0, true))
+    return at(2, RangeText("The wave obliquity", 0, 90, "deg.", true));
+  if (!InRange(In.hs, 0.0, kMaxWaterDepth)) return at(3, RangeText("hs", 0, kMaxWaterDepth, "m"));
+  if (!InRange(In.hb, 0.0, kMaxWaterDepth)) return at(4, RangeText("hb", 0, kMaxWaterDepth, "m"));
+  if (!(In.d > 0.0 && In.d <= In.hs))
+    return at(5,
+              "The water depth above the berm d must lie between 0 (excluded) and the depth at "
+              "the toe hs");
+  if (!InRange(In.RhoW, 900.0, 1300.0, true))
+    return at(6, RangeText("The density of water", 900, 1300, "kg/m\u00b3", true));
+  if (!InRange(In.hc, 0.0, 1000.0)) return at(7, RangeText("The freeboard hc", 0, 1000, "m"));
+  if (!(In.hw > In.hc && std::isfinite(In.hw)))
+    return at(8,
+              "The front wall height hw must be greater than the freeboard hc: the wall must "
+              "reach below the still water level");
+  if (!(In.hw - In.hc <= In.hs))
+    return at(8,
+              "The front wall reaches below the sea bed: hw - hc must be at most the depth at "
+              "the toe hs");
+  if (!InRange(In.B, 0.0, 1000.0)) return at(9, RangeText("The caisson width B", 0, 1000, "m"));
+  if (!InRange(In.M, 0.0, 1e9)) return at(10, RangeText("The caisson mass M", 0, 1e9, "kg/m"));
+  if (!InRange(In.Mu, 0.0, 10.0)) return at(11, RangeText("The friction coefficient", 0, 10, ""));
+  if (!InRange(In.Bm, 0.0, 1e4, true))
+    return at(12, RangeText("The berm width Bm", 0, 1e4, "m", true));
+  return {};
+}
+
+std::vector<std::string> CaissonWarnings(const TCaissonResults& R) {
+  std::vector<std::string> notes;
+  if (!(R.WEff > R.FU))
+    notes.push_back(
+        "The uplift force is at least the caisson's effective weight: the caisson "
+        "lifts off and has no resistance against sliding");
+  return notes;
 }

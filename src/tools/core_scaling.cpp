@@ -6,6 +6,7 @@
 #include "numeric/linear_wave_theory.h"
 #include "types/errors.h"
 #include "types/main_settings.h"
+#include "types/number_text.h"
 
 void SolveQuadraticEquation(double A, double B, double C, double& x1, double& x2) {
   const double D = B * B - 4.0 * A * C;
@@ -15,6 +16,16 @@ void SolveQuadraticEquation(double A, double B, double C, double& x1, double& x2
   }
   x1 = (-B - std::sqrt(D)) / (2.0 * A);
   x2 = (-B + std::sqrt(D)) / (2.0 * A);
+}
+
+double ForchheimerVelocity(double a, double b, double I) {
+  // a U |U| + b U = I has one real root, of the sign of I: with q = |I|, a U^2 + b U = q, whose
+  // positive root is written 2 q / (b + sqrt(b^2 + 4 a q)) so that it holds without cancellation
+  // for a small quadratic term and for a = 0 (U = I / b).
+  const double q = std::fabs(I);
+  if (q == 0.0) return 0.0;
+  const double u = 2.0 * q / (b + std::sqrt(b * b + 4.0 * a * q));
+  return I < 0.0 ? -u : u;
 }
 
 void CalcCoreFlowParameters(const TCoreFlowInput& In, TCoreFlow& Out) {
@@ -37,10 +48,7 @@ void CalcCoreFlowParameters(const TCoreFlowInput& In, TCoreFlow& Out) {
         const double phi = 2.0 * Pi * x / Lp + 2.0 * Pi * t / T;
         const double I =
             -(Pi * H / Lp) * std::exp(-2.0 * Pi * dk * x / Lp) * (dk * std::cos(phi) + std::sin(phi));
-        double x1 = 0, x2 = 0;
-        SolveQuadraticEquation(a, b, -I, x1, x2);
-        if (x1 == 0.0 && x2 == 0.0) SolveQuadraticEquation(a, b, I, x1, x2);
-        sum += n * x2;
+        sum += n * ForchheimerVelocity(a, b, I);
       }
     }
   }
@@ -56,8 +64,30 @@ TCoreScalingResults CalcCoreScaling(const TCoreScalingInputs& In, const TCoreSca
     throw EMarelogError(
         "The core width at the still water level and at Hs below it must be greater than 0: "
         "widen the core at the sea bottom or steepen the slopes");
-  if (!(In.BetaP > 0.0) || !(In.BetaM > 0.0))
-    throw EMarelogError("Beta must be greater than 0 for the prototype and the model core");
+  const auto positive = [](double v) { return v > 0.0 && std::isfinite(v); };
+  const struct {
+    double Value;
+    const char* Message;
+  } required[] = {
+      {In.h, "The water depth must be greater than 0"},
+      {In.Hs, "The significant wave height must be greater than 0"},
+      {In.Tp, "The peak period must be greater than 0"},
+      {In.D50, "D50 of the prototype core must be greater than 0"},
+      {In.Lambda, "The length scale must be greater than 0"},
+  };
+  for (const auto& [value, message] : required)
+    if (!positive(value)) throw EMarelogError(message);
+  if (!(In.n > 0.0 && In.n < 1.0))
+    throw EMarelogError("The porosity n must lie between 0 and 1 (both excluded)");
+  if (!(In.Hs < In.h))
+    throw EMarelogError(
+        "The significant wave height must be smaller than the water depth: the "
+        "second level lies Hs below the still water level inside the core");
+  for (const double v : {In.AlphaP, In.BetaP, In.AlphaM, In.BetaM})
+    if (!(v >= 0.0) || !std::isfinite(v))
+      throw EMarelogError("Alfa and Beta must be numbers of at least 0");
+  if ((In.AlphaP == 0.0 && In.BetaP == 0.0) || (In.AlphaM == 0.0 && In.BetaM == 0.0))
+    throw EMarelogError("Alfa and Beta cannot both be 0: the core would have no flow resistance");
   TCoreFlow flow;
   CalcCoreFlowParameters(
       {O.rho_w_P, O.ny_P, In.h, In.Hs, In.Tp, In.D50, In.n, In.AlphaP, In.BetaP, r.B1, r.B2}, flow);
@@ -67,26 +97,41 @@ TCoreScalingResults CalcCoreScaling(const TCoreScalingInputs& In, const TCoreSca
   r.UmP = flow.Um;
   r.ReP = r.UmP * In.D50 / O.ny_P;
   const double lambda = In.Lambda;
-  const double V = r.UmP / std::sqrt(lambda);
-  double lo = 0.0, hi = 10.0 * In.D50 / lambda;
-  double UmM = 0.0;
-  bool found = false;
-  for (int pass = 0; pass < 200; ++pass) {
-    ++r.Halvings;
-    const double D = (lo + hi) / 2.0;
+  // The model grain size is searched on the magnitude of the mean velocity: it grows with the
+  // grain size (less resistance), whatever the sign the half period's mean takes.
+  const double V = std::fabs(r.UmP) / std::sqrt(lambda);
+  if (!(V > 0.0) || !std::isfinite(V))
+    throw EMarelogError(
+        "The mean core velocity of the prototype is 0: no model grain size can "
+        "be scaled from it");
+  const auto modelVelocity = [&](double D) {
     CalcCoreFlowParameters(
         {O.rho_w_M, O.ny_M, In.h / lambda, In.Hs / lambda, In.Tp / std::sqrt(lambda), D, In.n,
          In.AlphaM, In.BetaM, r.B1 / lambda, r.B2 / lambda},
         flow);
-    UmM = flow.Um;
-    if (UmM > V)
+    return flow.Um;
+  };
+  double lo = 0.0, hi = 10.0 * In.D50 / lambda;
+  double UmM = modelVelocity(hi);
+  if (std::fabs(UmM) < V * (1.0 - 0.001))
+    throw EMarelogError("Model grain size not found between 0 and 10\u00b7D50/\u03bb: even " +
+                        FloatToStrGeneral(hi, 3) + " m gives a smaller mean core velocity (" +
+                        FloatToStrGeneral(std::fabs(UmM), 3) + " m/s) than the scaled " +
+                        FloatToStrGeneral(V, 3) + " m/s");
+  bool found = false;
+  for (int pass = 0; pass < 200; ++pass) {
+    ++r.Halvings;
+    const double D = (lo + hi) / 2.0;
+    UmM = modelVelocity(D);
+    if (std::fabs(UmM) > V)
       hi = D;
     else
       lo = D;
-    if (std::fabs(UmM - V) / V < 0.001) {
+    if (std::fabs(std::fabs(UmM) - V) / V < 0.001) {
       found = true;
       break;
     }
+    if (hi - lo <= 1e-15 * hi) break;
   }
   if (!found)
     throw EMarelogError("Model grain size not found between 0 and 10\u00b7D50/\u03bb");

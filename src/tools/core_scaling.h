@@ -12,6 +12,10 @@ struct TCoreScalingOptions {
   double ny_P = 1e-6, ny_M = 1e-6, rho_w_P = 1000.0, rho_w_M = 1000.0;
 };
 
+// The pore velocity U of Forchheimer's a U |U| + b U = I (a, b >= 0, not both 0): the one real
+// root, of the sign of I.
+double ForchheimerVelocity(double a, double b, double I);
+
 // D < 0: both 0; else x1 = (-B - sqrt D) / 2A, x2 = (-B + sqrt D) / 2A.
 void SolveQuadraticEquation(double A, double B, double C, double& x1, double& x2);
 
@@ -50,8 +54,10 @@ struct TCoreScalingResults {
   int Halvings = 0;
 };
 
-// Raises EMarelogError with the message shown: widths B1 or B2 not positive, beta 0, or no
-// model grain size between 0 and 10 D50 / lambda (at most 200 halvings).
+// Raises EMarelogError with the message shown: an input outside its range (depth, height,
+// period, D50 and length scale > 0, 0 < n < 1, Hs < h, alpha and beta >= 0 and not both 0),
+// widths B1 or B2 not positive, or no model grain size between 0 and 10 D50 / lambda (searched
+// on the magnitude of the mean velocity, at most 200 halvings).
 TCoreScalingResults CalcCoreScaling(const TCoreScalingInputs& In, const TCoreScalingOptions& O);
 
 // Settings group "CoreScaling": a present valid value is read, a missing one written with its

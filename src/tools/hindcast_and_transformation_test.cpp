@@ -257,3 +257,180 @@ TEST(WaveCalculatorProjects, RoundTrips) {
 }
 
 }  // namespace
+
+namespace {
+
+bool NotANumberText(const std::string& text) {
+  for (const char* bad : {"NAN", "INF", "nan", "inf"})
+    if (text.find(bad) != std::string::npos) return true;
+  return false;
+}
+
+// A period of 1e200 s made the wave length infinite (deep water) or undefined (h = 10 m): such
+// inputs, and the others outside the formula's range, are refused at their own input.
+TEST(SurfSimilarity, RefusesNonPhysicalInputs) {
+  GravityAcc = g;
+  const struct {
+    double H, T;
+    bool Deep;
+    double h, Cot;
+    int Field;
+  } cases[] = {
+      {1, 1e200, true, 0, 2, 1}, {1, 1e200, false, 10, 2, 1}, {0, 8, true, 0, 2, 0},
+      {1e308, 8, true, 0, 2, 0}, {1, 8, false, 1e308, 2, 2},  {1, 8, false, 0, 2, 2},
+      {1, 8, true, 0, 0, 3},     {1, 8, true, 0, 1e300, 3},   {1, std::nan(""), true, 0, 2, 1}};
+  for (const auto& c : cases) {
+    const TInputRefusal r = CheckSurfSimilarity(c.H, c.T, c.Deep, c.h, c.Cot);
+    EXPECT_EQ(r.Field, c.Field) << c.H << " " << c.T << " " << c.h << " " << c.Cot;
+    EXPECT_NE(r.Text.find("must lie between"), std::string::npos);
+  }
+  // Deep water needs no depth; at the ends of the ranges the result is finite.
+  EXPECT_FALSE(CheckSurfSimilarity(1, 8, true, 0, 2).Refused());
+  for (const double T : {0.01, 3600.0})
+    for (const bool deep : {true, false}) {
+      ASSERT_FALSE(CheckSurfSimilarity(100, T, deep, 11000, 1e6).Refused());
+      const double xi = SurfSimilarity(100, T, deep, 11000, 1e6);
+      EXPECT_TRUE(std::isfinite(xi) && xi > 0) << T;
+      EXPECT_FALSE(NotANumberText(SurfSimilarityText(xi)));
+    }
+}
+
+// A wave steeper than Miche's limit or higher than 0.78 h breaks: the result carries a note.
+TEST(SurfSimilarity, BreakingWavesAreNoted) {
+  GravityAcc = g;
+  EXPECT_EQ(SurfSimilarityWarning(1, 8, true, 0), "");
+  EXPECT_EQ(SurfSimilarityWarning(1, 8, false, 10), "");
+  // Deep water: H/L0 = 2 / (g 1 / 2 pi) = 1.28, far above 0.142.
+  EXPECT_NE(SurfSimilarityWarning(2, 1, true, 0).find("breaking limit"), std::string::npos);
+  // H = 1 m in 0.5 m of water.
+  EXPECT_NE(SurfSimilarityWarning(1, 10, false, 0.5).find("breaks"), std::string::npos);
+}
+
+TEST(Shoaling, RefusesNonPhysicalInputs) {
+  GravityAcc = g;
+  TShoalingInputs base;
+  base.H1 = 1, base.T = 8, base.h1 = 20, base.AngleDeg = 10, base.h2 = 5, base.H1Text = "1";
+  const struct {
+    void (*Set)(TShoalingInputs&);
+    int Field;
+  } cases[] = {
+      {[](TShoalingInputs& s) { s.T = 1e200; }, 1},     {[](TShoalingInputs& s) { s.H1 = 0; }, 0},
+      {[](TShoalingInputs& s) { s.AngleDeg = 90; }, 2}, {[](TShoalingInputs& s) { s.h1 = -1; }, 3},
+      {[](TShoalingInputs& s) { s.h2 = 1e308; }, 4},
+  };
+  for (const bool nonlinear : {false, true})
+    for (const auto& c : cases) {
+      TShoalingInputs in = base;
+      in.Nonlinear = nonlinear;
+      c.Set(in);
+      const TShoalingOutputs r = ComputeShoaling(in);
+      EXPECT_EQ(r.Refusal.Field, c.Field) << r.Refusal.Text;
+      for (const auto& t : r.Texts) EXPECT_TRUE(t.empty());
+    }
+  const TShoalingOutputs ok = ComputeShoaling(base);
+  EXPECT_FALSE(ok.Refusal.Refused());
+  for (const auto& t : ok.Texts) EXPECT_FALSE(NotANumberText(t)) << t;
+}
+
+TEST(WaveHeightDistribution, RefusesNonPhysicalInputs) {
+  const struct {
+    std::int32_t Model;
+    double Hm, Hm0, Depth, Cot;
+    int Field;
+  } cases[] = {{kRayleigh, 1e308, 0, 0, 0, 0},
+               {kRayleigh, 0, 0, 0, 0, 0},
+               {kGlukhovsky, 2, 0, 1, 0, 0},
+               {kGlukhovsky, 1, 0, 1e308, 0, 2},
+               {kBattjesGroenendijk, 0, 1e-300 * 0, 5, 20, 1},
+               {kBattjesGroenendijk, 0, 1, 0, 20, 2},
+               {kBattjesGroenendijk, 0, 1, 5, 0, 3}};
+  for (const auto& c : cases) {
+    const TDistributionResult r = ComputeDistribution({c.Model, c.Hm, c.Hm0, c.Depth, c.Cot}, 1);
+    EXPECT_FALSE(r.Refusal.empty()) << c.Model << " " << c.Hm << " " << c.Hm0;
+    EXPECT_EQ(r.RefusalField, c.Field) << r.Refusal;
+    EXPECT_TRUE(r.Row.empty());
+  }
+}
+
+// Battjes & Groenendijk (2000): Hrms = (0.6725 + 0.2025 Hm0/h) Hm0 and Htr = (0.35 + 5.8 tan b) h.
+// Past Htr/Hrms = 2.75 the composite law is Rayleigh's with that Hrms (closed forms below), and
+// the heights pass the switch without a jump (the old fallback, Rayleigh with Hm0/sqrt(2),
+// dropped H1/3 by 4.5 % there).
+TEST(WaveHeightDistribution, BattjesGroenendijkIsContinuousPastItsTable) {
+  const double Hm0 = 1.0, h = 3.0;
+  const double hrms = (0.6725 + 0.2025 * Hm0 / h) * Hm0;
+  // The slope at which Htr/Hrms is r.
+  const auto cotFor = [&](double r) { return 1.0 / ((r * hrms / h - 0.35) / 5.8); };
+  const TDistributionResult before =
+      ComputeDistribution({kBattjesGroenendijk, 0, Hm0, h, cotFor(2.7499)}, 1);
+  const TDistributionResult after =
+      ComputeDistribution({kBattjesGroenendijk, 0, Hm0, h, cotFor(2.7501)}, 1);
+  ASSERT_TRUE(before.Refusal.empty() && after.Refusal.empty());
+  EXPECT_TRUE(before.Warning.empty());
+  EXPECT_FALSE(after.Warning.empty());
+  for (std::size_t i = 0; i < 6; ++i)
+    EXPECT_NEAR(after.Values[i] / before.Values[i], 1.0, 1e-3) << i;
+  // Far past the table: Rayleigh with Hrms. H_P = Hrms sqrt(ln 1/P); H1/3 = 1.416 Hrms and
+  // H1/10 = 1.800 Hrms (Longuet-Higgins' ratios); the mean sqrt(pi)/2 Hrms.
+  const TDistributionResult far =
+      ComputeDistribution({kBattjesGroenendijk, 0, Hm0, h, cotFor(8.0)}, 1);
+  EXPECT_NEAR(far.Values[0], std::sqrt(std::numbers::pi) / 2 * hrms, 2e-3 * hrms);
+  EXPECT_NEAR(far.Values[1], 1.416 * hrms, 2e-3 * hrms);
+  EXPECT_NEAR(far.Values[2], 1.800 * hrms, 2e-3 * hrms);
+  EXPECT_NEAR(far.Values[3], hrms * std::sqrt(std::log(50.0)), 1e-3 * hrms);
+  EXPECT_NEAR(far.Values[4], hrms * std::sqrt(std::log(100.0)), 1e-3 * hrms);
+  EXPECT_NEAR(far.Values[5], hrms * std::sqrt(std::log(1000.0)), 1e-3 * hrms);
+  for (const std::string& cell : far.Row) EXPECT_FALSE(NotANumberText(cell));
+  // Heights grow steadily with Htr/Hrms across the switch: no step anywhere on the way.
+  double previous = 0;
+  for (double r = 2.5; r <= 3.0; r += 0.01) {
+    const double h13 =
+        ComputeDistribution({kBattjesGroenendijk, 0, Hm0, h, cotFor(r)}, 1).Values[1];
+    if (previous > 0) EXPECT_LT(std::fabs(h13 - previous), 2e-3 * previous) << r;
+    previous = h13;
+  }
+}
+
+TEST(Hindcast, RefusesNonPhysicalInputs) {
+  THindcastInputs base;
+  base.z = 10, base.Uz = 20, base.tHours = 6, base.RL = 1, base.RT = 1.1, base.FetchKm = 50;
+  base.h = 10, base.UsesDepth = true;
+  EXPECT_FALSE(CheckHindcastInputs(base).Refused());
+  const struct {
+    void (*Set)(THindcastInputs&);
+    int Field;
+  } cases[] = {
+      {[](THindcastInputs& i) { i.z = 0; }, 0},
+      {[](THindcastInputs& i) { i.Uz = 1e308; }, 1},
+      {[](THindcastInputs& i) { i.tHours = -1; }, 2},
+      {[](THindcastInputs& i) { i.RL = 0; }, 3},
+      {[](THindcastInputs& i) { i.RT = 4; }, 4},
+      {[](THindcastInputs& i) { i.FetchKm = 1e300; }, 5},
+      {[](THindcastInputs& i) { i.h = 0; }, 6},
+  };
+  for (const auto& c : cases) {
+    THindcastInputs in = base;
+    c.Set(in);
+    EXPECT_EQ(CheckHindcastInputs(in).Field, c.Field);
+  }
+  THindcastInputs deep = base;
+  deep.UsesDepth = false;
+  deep.h = 0;
+  EXPECT_FALSE(CheckHindcastInputs(deep).Refused());
+  // The ends of the ranges give finite results by each method.
+  GravityAcc = g;
+  THindcastInputs gale = base;
+  gale.Uz = 60, gale.RL = 1.5, gale.RT = 1.2;  // 108 m/s over water
+  EXPECT_EQ(CheckHindcastInputs(gale).Field, 1);
+  for (const double U : {0.01, 100.0})
+    for (const double t : {1e-3, 1000.0})
+      for (const double F : {1e-3, 1e5})
+        for (const double h : {0.01, 11000.0}) {
+          EXPECT_TRUE(HindcastResultFinite(SPMHindcastDeepWater(U, 10, t * 3600, F * 1000)));
+          EXPECT_TRUE(HindcastResultFinite(SPMHindcastShallowWater(U, 10, t * 3600, F * 1000, h)))
+              << U << " " << t << " " << F << " " << h;
+          EXPECT_TRUE(HindcastResultFinite(HurdleStiveHindcast(U, 10, t * 3600, F * 1000, h)));
+        }
+}
+
+}  // namespace

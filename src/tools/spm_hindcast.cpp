@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "tools/wave_calc_io.h"
+#include "types/input_ranges.h"
 #include "types/main_settings.h"
 
 namespace {
@@ -113,6 +114,29 @@ THindcastResult HurdleStiveHindcast(double Uz, double z, double t, double F, dou
   r.Tp = 8.3 * (Ua / g) * tT * std::cbrt(std::tanh(AT));
   if (AH > kFullyArisenGroup && AT > kFullyArisenGroup) r.LimitText = "Fully Arisen";
   return r;
+}
+
+TInputRefusal CheckHindcastInputs(const THindcastInputs& In) {
+  const auto at = [](int field, const std::string& text) { return TInputRefusal{field, text}; };
+  if (!InRange(In.z, 0.0, 1000.0)) return at(0, RangeText("The elevation z", 0, 1000, "m"));
+  if (!InRange(In.Uz, 0.0, 100.0)) return at(1, RangeText("The wind speed", 0, 100, "m/s"));
+  if (!InRange(In.tHours, 0.0, 1000.0)) return at(2, RangeText("The duration", 0, 1000, "hours"));
+  if (!InRange(In.RL, 0.0, 3.0)) return at(3, RangeText("RL", 0, 3, ""));
+  if (!InRange(In.RT, 0.0, 3.0)) return at(4, RangeText("RT", 0, 3, ""));
+  if (!(In.Uz * In.RL * In.RT <= 100.0))
+    return at(1,
+              "The wind speed over water (wind speed \u00b7 RL \u00b7 RT) must be at most "
+              "100 m/s");
+  if (!InRange(In.FetchKm, 0.0, 1e5)) return at(5, RangeText("The fetch", 0, 1e5, "km"));
+  if (In.UsesDepth && !InRange(In.h, 0.0, kMaxWaterDepth))
+    return at(6, RangeText("The water depth", 0, kMaxWaterDepth, "m"));
+  return {};
+}
+
+bool HindcastResultFinite(const THindcastResult& r) {
+  for (const double v : {r.Ua, r.Hm0, r.Tp, r.tmin, r.Feff})
+    if (!std::isfinite(v) || v < 0.0) return false;
+  return r.Hm0 > 0.0 && r.Tp > 0.0;
 }
 
 double DurationWindFactor(double t) {

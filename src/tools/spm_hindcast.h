@@ -8,6 +8,7 @@
 #include <string>
 
 #include "tools/calculator_project.h"
+#include "types/input_ranges.h"
 
 inline constexpr const char* kSPMHindcastType = "SPM Hindcast";
 
@@ -29,6 +30,16 @@ double HindcastArtanh(double x);
 THindcastResult SPMHindcastDeepWater(double Uz, double z, double t, double F);
 THindcastResult SPMHindcastShallowWater(double Uz, double z, double t, double F, double h);
 THindcastResult HurdleStiveHindcast(double Uz, double z, double t, double F, double h);
+
+// The inputs as typed (units of the window) and the first one outside its range: 0 z, 1 wind
+// speed, 2 duration, 3 RL, 4 RT, 5 fetch, 6 depth (only when the method uses it).
+struct THindcastInputs {
+  double z = 0, Uz = 0, tHours = 0, RL = 0, RT = 0, FetchKm = 0, h = 0;
+  bool UsesDepth = false;
+};
+TInputRefusal CheckHindcastInputs(const THindcastInputs& In);
+// True when every output is a finite number of at least 0 and the height and period are positive.
+bool HindcastResultFinite(const THindcastResult& R);
 
 // The ratio of the t-second mean wind speed to the one-hour mean.
 double DurationWindFactor(double t);

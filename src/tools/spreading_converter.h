@@ -18,7 +18,17 @@ enum class TSpreadingGiven : std::int32_t { Sigma = 0, S = 1, S1 = 2, A = 3 };
 extern const char* const kSpreadingInputCaptions[4];
 extern const char* const kSpreadingSeriesTitles[4];
 
+// The narrowest spread converted: the conversions integrate on a 1/16 degree grid.
+inline constexpr double kNarrowestSpreadDeg = 0.5;
+
+// sigma is the circular standard deviation (rms angle) sqrt(sum D theta^2 / sum D) of each
+// family. A value outside what the families reach is refused (Refusal, nothing else set): sigma
+// of at least the uniform distribution's 103.92 deg. or narrower than kNarrowestSpreadDeg. A
+// spread wider than the cos^(2 s1) family reaches (51.96 deg.) has no s1: HasS1 false, its text
+// "none", its curve empty and Warning says so.
 struct TSpreadingConversion {
+  std::string Refusal, Warning;
+  bool HasS1 = true;
   double SigmaRad = 0, S = 0, S1 = 0, A = 0;
   // The four result edits: sigma in degrees, s, s1, A, each fixed with two decimals after
   // rounding to five significant digits.

@@ -8,11 +8,12 @@
 #include "numeric/linear_wave_theory.h"
 #include "numeric/standard_spectra.h"
 #include "tools/wave_calc_io.h"
+#include "types/input_ranges.h"
 #include "types/main_settings.h"
 #include "types/number_text.h"
 
 const char* const kStandardSpectraTypeNames[kStandardSpectraTypeCount] = {
-    "Monocromatic waves",
+    "Monochromatic waves",
     "Pierson-Moskowitz",
     "Pierson-Moskowitz parameterised",
     "Jonswap",
@@ -33,6 +34,27 @@ const char* const kStandardSpectraTypeNames[kStandardSpectraTypeCount] = {
 const char* const kStandardSpectraColumns[19] = {
     "No",   "Type", "Hm0",  "Hs",  "Tp", "Ts", "T-1,0", "T0,1", "T0,2", "eps4 (Broadness Factor)",
     "eps2 (Narrowness Par.)", "Wave power", "m-2", "m-1", "m0", "m1", "m2", "m3", "m4"};
+
+std::string StandardSpectraColumnUnit(const std::string& Caption) {
+  static const std::pair<const char*, const char*> units[] = {{"Hm0", "m"},
+                                                              {"Hs", "m"},
+                                                              {"Tp", "s"},
+                                                              {"Ts", "s"},
+                                                              {"T-1,0", "s"},
+                                                              {"T0,1", "s"},
+                                                              {"T0,2", "s"},
+                                                              {"Wave power", "W/m"},
+                                                              {"m-2", "m\u00b2s\u00b2"},
+                                                              {"m-1", "m\u00b2s"},
+                                                              {"m0", "m\u00b2"},
+                                                              {"m1", "m\u00b2/s"},
+                                                              {"m2", "m\u00b2/s\u00b2"},
+                                                              {"m3", "m\u00b2/s\u00b3"},
+                                                              {"m4", "m\u00b2/s\u2074"}};
+  for (const auto& [caption, unit] : units)
+    if (Caption == caption) return unit;
+  return {};
+}
 
 namespace {
 constexpr double kPi = std::numbers::pi;
@@ -152,7 +174,6 @@ TSpectrumCheck CheckSpectrumInputs(const TSpectraInputTexts& T) {
     REQUIRE(v.Height, T.Hm0, TSpectraEdit::Hm0);
     REQUIRE(v.Tp, T.Tp, TSpectraEdit::Tp);
     v.Ts = v.Tp;
-    return c;
   }
   if (k == 1 || k == 3) {
     REQUIRE(v.U, T.U, TSpectraEdit::U);
@@ -206,6 +227,60 @@ TSpectrumCheck CheckSpectrumInputs(const TSpectraInputTexts& T) {
     v.Ts = v.Tp;
   }
 #undef REQUIRE
+  // The ranges where the spectra hold (the edits check only the sign): an input outside gets
+  // its name and range, never an infinite or undefined spectrum.
+  const auto outside = [&](TSpectraEdit e, const std::string& text) {
+    return refuse(e, text, TPromptKind::Warning);
+  };
+  if (!InRange(v.h, 0.0, kMaxWaterDepth))
+    return outside(TSpectraEdit::WaterDepth,
+                   RangeText("The water depth", 0.0, kMaxWaterDepth, "m"));
+  if (!InRange(v.Rho, 900.0, 1300.0, true))
+    return outside(TSpectraEdit::Density,
+                   RangeText("The density of water", 900, 1300, "kg/m\u00b3", true));
+  if (!(v.CutLow >= 0.0))
+    return outside(TSpectraEdit::CutOffLow, "The low cut-off factor must be at least 0");
+  if (!(v.CutTop > v.CutLow))
+    return outside(TSpectraEdit::CutOffTop,
+                   "The top cut-off factor must be greater than the low one");
+  if (SpectraEditShown(k, TSpectraEdit::Hm0) &&
+      !InRange(v.Height, kMinWaveHeight, kMaxWaveHeight, true))
+    return outside(TSpectraEdit::Hm0,
+                   RangeText(k == 0 ? "The wave height" : "The significant wave height",
+                             kMinWaveHeight, kMaxWaveHeight, "m", true));
+  if (SpectraEditShown(k, TSpectraEdit::U) && !InRange(v.U, 0.1, 100.0, true))
+    return outside(TSpectraEdit::U, RangeText("The wind speed", 0.1, 100, "m/s", true));
+  if (k == 3 && !InRange(v.Fetch, 0.001, 1e5, true))
+    return outside(TSpectraEdit::Fetch, RangeText("The fetch", 0.001, 1e5, "km", true));
+  if (SpectraEditShown(k, TSpectraEdit::PeakEnhancement) && !InRange(v.Gamma, 0.0, 100.0))
+    return outside(
+        TSpectraEdit::PeakEnhancement,
+        RangeText(k == 14 ? "The sharpness \u03bb" : "The peak enhancement factor \u03b3", 0.0,
+                  100.0, ""));
+  if (k == 10 && !InRange(v.N, 1.0, 100.0, true))
+    return outside(TSpectraEdit::N, RangeText("The tail exponent N", 1, 100, "", true));
+  if (k == 10 && !InRange(v.M, 1.0, 100.0, true))
+    return outside(TSpectraEdit::M, RangeText("The width exponent M", 1, 100, "", true));
+  if (k == 11 && !(v.Sigma > 0.0))
+    return outside(TSpectraEdit::SwellSigma, "The standard deviation must be greater than 0 Hz");
+  if (k == 12 && !(v.Bandwidth > 0.0))
+    return outside(TSpectraEdit::TopHatBandwidth, "The bandwidth must be greater than 0 Hz");
+  if (k == 16 && !InRange(v.Scale, 0.0, 1000.0))
+    return outside(TSpectraEdit::Scaling, RangeText("The wave height scaling factor", 0, 1000, ""));
+  // The peak period, given or derived (from the wind, the fetch or the file), sets the grid.
+  if (k != 15 && !InRange(v.Tp, kMinWavePeriod, kMaxWavePeriod, true)) {
+    const std::string range = RangeText("", kMinWavePeriod, kMaxWavePeriod, "s", true);
+    if (SpectraEditShown(k, TSpectraEdit::Tp))
+      return outside(TSpectraEdit::Tp, (k == 0             ? "The wave period"
+                                        : k == 8 || k == 9 ? "The significant wave period"
+                                                           : "The peak period") +
+                                           range);
+    const TSpectraEdit source = k == 16  ? TSpectraEdit::FileName
+                                : k == 3 ? TSpectraEdit::Fetch
+                                         : TSpectraEdit::U;
+    return outside(source, "The peak period " + FloatToStrGeneral(v.Tp, 4) +
+                               " s that follows from the inputs" + range);
+  }
   return c;
 }
 
@@ -317,6 +392,19 @@ TSpectrumResult ComputeStandardSpectrum(const TSpectrumValues& V, std::int32_t N
   if (k == 14) type += " (\u03bb = " + V.PeakEnhancementText + ")";
   const bool givenHeight = In(k, {0, 7, 8, 9});
   const bool givenPeriod = In(k, {0, 8, 9});
+  bool finite = std::isfinite(r.Hm0) && r.Hm0 > 0 && std::isfinite(r.Tm10) &&
+                std::isfinite(r.Tm01) && std::isfinite(r.Tm02) && std::isfinite(r.Eps4) &&
+                std::isfinite(r.Eps2) && std::isfinite(r.WavePower) && std::isfinite(r.Tp);
+  for (double x : m) finite = finite && std::isfinite(x);
+  for (double x : r.S) finite = finite && std::isfinite(x);
+  if (!finite) {
+    r.Refusal =
+        "The spectrum has no finite parameters for these inputs (no energy between the "
+        "cut-off frequencies, or values beyond what a double holds)";
+    r.F.clear();
+    r.S.clear();
+    return r;
+  }
   r.Row = {IntToStr(Number),
            type,
            G5(r.Hm0),

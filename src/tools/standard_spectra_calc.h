@@ -17,6 +17,9 @@ inline constexpr std::int32_t kStandardSpectraPoints = 20000;
 // The items of the type list, also the names in the table's "Type" column.
 extern const char* const kStandardSpectraTypeNames[kStandardSpectraTypeCount];
 extern const char* const kStandardSpectraColumns[19];
+// The unit of a column of the table ("" for none): heights m, periods s, wave power W/m, the
+// moments m_n = sum f^n S df in m^2/s^n.
+std::string StandardSpectraColumnUnit(const std::string& Caption);
 
 enum class TSpectraEdit {
   Hm0,
@@ -79,6 +82,8 @@ bool LoadUserSpectrum(const std::string& FileName, TDynamicMatrix& Table, double
                       std::string& Message);
 
 struct TSpectrumResult {
+  // Not empty when a parameter is not finite: nothing of the spectrum may be shown.
+  std::string Refusal;
   std::int32_t Kind = 1;  // 0 the stair-step bar of a monochromatic wave, 1 a line
   std::vector<double> F, S;
   double Hm0 = 0, Tp = 0, Tm10 = 0, Tm01 = 0, Tm02 = 0, Eps4 = 0, Eps2 = 0, WavePower = 0;

@@ -7,6 +7,7 @@
 #include <numbers>
 
 #include "testing/test_support.h"
+#include "types/errors.h"
 #include "types/main_settings.h"
 #include "types/project_stream.h"
 #include "types/text_project.h"
@@ -267,3 +268,124 @@ TEST(StandardSpectra, OldProjectMapsItsType) {
 }
 
 }  // namespace
+
+namespace {
+
+bool NotANumberText(const std::string& text) {
+  for (const char* bad : {"NAN", "INF", "nan", "inf"})
+    if (text.find(bad) != std::string::npos) return true;
+  return false;
+}
+
+}  // namespace
+
+// Inputs outside the range where the spectra hold are refused with the input's name and range,
+// focused on their edit; none turns into an infinite or undefined row.
+TEST(StandardSpectra, RefusesNonPhysicalInputs) {
+  GravityAcc = 9.816;
+  const struct {
+    std::int32_t Type;
+    std::string TSpectraInputTexts::*Field;
+    const char* Value;
+    TSpectraEdit Focus;
+    const char* Says;
+  } cases[] = {
+      {4, &TSpectraInputTexts::Hm0, "1e308", TSpectraEdit::Hm0, "significant wave height must lie"},
+      {4, &TSpectraInputTexts::Hm0, "1e-300", TSpectraEdit::Hm0,
+       "significant wave height must lie"},
+      {7, &TSpectraInputTexts::Hm0, "0", TSpectraEdit::Hm0, "significant wave height must lie"},
+      {0, &TSpectraInputTexts::Hm0, "-1", TSpectraEdit::Hm0, "The wave height must lie"},
+      {1, &TSpectraInputTexts::U, "1e308", TSpectraEdit::U, "The wind speed must lie"},
+      {1, &TSpectraInputTexts::U, "1e-300", TSpectraEdit::U, "The wind speed must lie"},
+      {3, &TSpectraInputTexts::U, "0", TSpectraEdit::U, "The wind speed must lie"},
+      {2, &TSpectraInputTexts::Tp, "1e300", TSpectraEdit::Tp, "The peak period must lie"},
+      {0, &TSpectraInputTexts::Tp, "0", TSpectraEdit::Tp, "The wave period must lie"},
+      {8, &TSpectraInputTexts::Tp, "1e-9", TSpectraEdit::Tp, "The significant wave period must"},
+      {3, &TSpectraInputTexts::Fetch, "1e-30", TSpectraEdit::Fetch, "The fetch must lie"},
+      {4, &TSpectraInputTexts::PeakEnhancement, "0", TSpectraEdit::PeakEnhancement,
+       "\u03b3 must lie"},
+      {14, &TSpectraInputTexts::PeakEnhancement, "1e9", TSpectraEdit::PeakEnhancement,
+       "\u03bb must lie"},
+      {10, &TSpectraInputTexts::N, "1e6", TSpectraEdit::N, "The tail exponent N must lie"},
+      {4, &TSpectraInputTexts::WaterDepth, "1e308", TSpectraEdit::WaterDepth,
+       "The water depth must lie"},
+      {4, &TSpectraInputTexts::Density, "1e9", TSpectraEdit::Density, "The density of water must"},
+      {4, &TSpectraInputTexts::CutOffTop, "0.2", TSpectraEdit::CutOffTop, "top cut-off factor"},
+      {11, &TSpectraInputTexts::SwellSigma, "0", TSpectraEdit::SwellSigma,
+       "standard deviation must"},
+  };
+  for (const auto& c : cases) {
+    TSpectraInputTexts t = Inputs(c.Type);
+    t.Hm0 = "2";
+    t.Tp = "10";
+    t.U = "15";
+    t.Fetch = "100";
+    t.N = "5";
+    t.M = "4";
+    t.SwellSigma = "0.01";
+    t.TopHatBandwidth = "0.05";
+    t.*c.Field = c.Value;
+    const TSpectrumCheck check = CheckSpectrumInputs(t);
+    EXPECT_FALSE(check.Ok()) << c.Type << " " << c.Value;
+    EXPECT_NE(check.Message.find(c.Says), std::string::npos) << check.Message;
+    EXPECT_EQ(check.Focus, c.Focus) << check.Message;
+    EXPECT_TRUE(check.FocusEdit);
+  }
+}
+
+// At the ends of the accepted ranges every type gives a finite row: no cell reads NAN or INF.
+TEST(StandardSpectra, EdgesOfTheRangesGiveFiniteRows) {
+  GravityAcc = 9.816;
+  for (std::int32_t type = 0; type < 16; ++type)
+    for (const auto& [hm0, tp] : {std::pair{"0.0001", "0.01"}, std::pair{"100", "3600"},
+                                  std::pair{"0.5", "3600"}, std::pair{"100", "0.5"}}) {
+      TSpectraInputTexts t = Inputs(type);
+      t.WaterDepth = "11000";
+      t.Hm0 = hm0;
+      t.Tp = tp;
+      t.U = std::string(hm0) == "100" ? "100" : "0.1";
+      t.Fetch = "0.001";
+      t.N = "100";
+      t.M = "1";
+      t.SwellSigma = "1e-6";
+      t.TopHatBandwidth = "1e-6";
+      const TSpectrumCheck check = CheckSpectrumInputs(t);
+      if (!check.Ok()) continue;  // e.g. a derived peak period outside the range, or Hm0 < 0.5
+      TSpectrumResult r;
+      try {
+        r = ComputeStandardSpectrum(check.Values, 1);
+      } catch (const EMarelogError&) {
+        continue;  // a density routine refused: an error message, never a row
+      }
+      if (!r.Refusal.empty()) continue;
+      for (const std::string& cell : r.Row)
+        EXPECT_FALSE(NotANumberText(cell)) << type << " " << cell;
+      EXPECT_TRUE(std::isfinite(r.Hm0) && r.Hm0 > 0) << type;
+    }
+}
+
+// A cut-off band that holds no energy has no parameters: refused, not shown as 0/0.
+TEST(StandardSpectra, EmptyCutOffBandIsRefused) {
+  TSpectraInputTexts t = Inputs(12);  // top-hat: energy only within its band
+  t.Hm0 = "1";
+  t.Tp = "10";
+  t.TopHatBandwidth = "0.01";
+  t.CutOffLow = "2";
+  t.CutOffTop = "3";
+  const TSpectrumCheck check = CheckSpectrumInputs(t);
+  ASSERT_TRUE(check.Ok()) << check.Message;
+  const TSpectrumResult r = ComputeStandardSpectrum(check.Values, 1);
+  EXPECT_FALSE(r.Refusal.empty());
+  EXPECT_TRUE(r.Row.empty());
+  EXPECT_TRUE(r.S.empty());
+}
+
+TEST(StandardSpectra, TableHeadersCarryUnits) {
+  EXPECT_EQ(StandardSpectraColumnUnit("Hm0"), "m");
+  EXPECT_EQ(StandardSpectraColumnUnit("T0,2"), "s");
+  EXPECT_EQ(StandardSpectraColumnUnit("Wave power"), "W/m");
+  EXPECT_EQ(StandardSpectraColumnUnit("m0"), "m\u00b2");
+  EXPECT_EQ(StandardSpectraColumnUnit("m-2"), "m\u00b2s\u00b2");
+  EXPECT_EQ(StandardSpectraColumnUnit("eps4 (Broadness Factor)"), "");
+  EXPECT_STREQ(kStandardSpectraTypeNames[0], "Monochromatic waves");
+}

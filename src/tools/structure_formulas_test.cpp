@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <map>
 #include <numbers>
 
@@ -232,21 +233,99 @@ TEST(CoreScaling, FroudeScaleOfTheModel) {
   CalcCoreFlowParameters({o.rho_w_M, o.ny_M, in.h / 40, in.Hs / 40, in.Tp / std::sqrt(40.0), r.D50M,
                           in.n, in.AlphaM, in.BetaM, r.B1 / 40, r.B2 / 40},
                          flow);
-  const double um = flow.Um;
-  EXPECT_NEAR(um, r.UmP / std::sqrt(40.0), 0.002 * r.UmP / std::sqrt(40.0));
+  const double um = std::fabs(flow.Um), target = std::fabs(r.UmP) / std::sqrt(40.0);
+  EXPECT_NEAR(um, target, 0.002 * target);
   EXPECT_GT(r.CoreScale, 1.0);
+}
+
+TEST(CoreScaling, LengthScalesAcrossTheRangeFindTheirGrain) {
+  // The search finds a grain for every scale from 1 to 100; the core length scale grows with it
+  // (the viscous term makes it larger than the geometric scale, never smaller).
+  double previous = 0;
+  for (const double lambda : {1.0, 5.0, 10.0, 25.0, 40.0, 60.0, 100.0}) {
+    TCoreScalingInputs in = Core();
+    in.Lambda = lambda;
+    const TCoreScalingResults r = CalcCoreScaling(in, {});
+    EXPECT_TRUE(std::isfinite(r.D50M) && r.D50M > 0) << lambda;
+    EXPECT_GT(r.CoreScale, previous) << lambda;
+    EXPECT_LE(r.CoreScale, lambda * 1.01) << lambda;
+    previous = r.CoreScale;
+  }
+}
+
+TEST(CoreScaling, ForchheimerVelocitySolvesTheSignedEquation) {
+  // a U |U| + b U = I: closed forms for the pure quadratic and the pure linear law, and the
+  // residual for mixed ones, with the sign of I kept.
+  const struct {
+    double a, b, I, U;
+  } exact[] = {{1, 0, 4, 2},     {1, 0, -4, -2},        {0, 2, 3, 1.5},
+               {0, 2, -3, -1.5}, {1, 1, 2, 1},          {1, 1, -2, -1},
+               {2, 3, 0, 0},     {1, 1e8, 1e-3, 1e-11}, {4, 0, -1e-20, -5e-11}};
+  for (const auto& c : exact) {
+    const double U = ForchheimerVelocity(c.a, c.b, c.I);
+    EXPECT_NEAR(U, c.U, 1e-9 * std::fabs(c.U) + 1e-30) << c.a << " " << c.b << " " << c.I;
+  }
+  for (const double I : {-0.3, -1e-4, 1e-6, 0.05, 2.0})
+    for (const double a : {1.0, 33.0, 1e4})
+      for (const double b : {1e-3, 0.8, 500.0}) {
+        const double U = ForchheimerVelocity(a, b, I);
+        EXPECT_NEAR(a * U * std::fabs(U) + b * U, I, 1e-13 * std::fabs(I));
+        EXPECT_EQ(U < 0, I < 0);
+      }
+}
+
+TEST(CoreScaling, MeanVelocityChangesSmoothlyWithTheGrainSize) {
+  // The two-branch quadratic it replaces jumped where its discriminant changed sign. A step of
+  // 1 % in D changes the velocity by at most 2 % (Darcy's limit, U ~ D^2).
+  const TCoreScalingInputs in = Core();
+  const double B1 = in.B0 - in.h * 3, B2 = in.B0 - (in.h - in.Hs) * 3;
+  double previous = 0;
+  for (int i = 0; i <= 400; ++i) {
+    const double D = 0.01 * std::pow(1.01, i);
+    TCoreFlow flow;
+    CalcCoreFlowParameters({1000, 1e-6, in.h, in.Hs, in.Tp, D, in.n, 1000, 1.1, B1, B2}, flow);
+    ASSERT_TRUE(std::isfinite(flow.Um));
+    if (i > 0) {
+      EXPECT_LT(std::fabs(flow.Um - previous), 0.025 * std::fabs(previous)) << D;
+    }
+    previous = flow.Um;
+  }
 }
 
 TEST(CoreScaling, RefusesWhatItCannotSolve) {
   TCoreScalingInputs in = Core();
   in.B0 = 20;  // narrower at the bottom than the slopes need
   EXPECT_THROW(CalcCoreScaling(in, {}), EMarelogError);
+  // Inputs outside the range of the formulas: each refused with its message.
+  const struct {
+    void (*Set)(TCoreScalingInputs&);
+    const char* Starts;
+  } refused[] = {
+      {[](TCoreScalingInputs& c) { c.AlphaP = 0, c.BetaP = 0; }, "Alfa and Beta cannot both be 0"},
+      {[](TCoreScalingInputs& c) { c.AlphaM = 0, c.BetaM = 0; }, "Alfa and Beta cannot both be 0"},
+      {[](TCoreScalingInputs& c) { c.BetaM = -1; }, "Alfa and Beta must be"},
+      {[](TCoreScalingInputs& c) { c.n = 1; }, "The porosity n must"},
+      {[](TCoreScalingInputs& c) { c.n = 0; }, "The porosity n must"},
+      {[](TCoreScalingInputs& c) { c.Hs = 15; }, "The significant wave height must be smaller"},
+      {[](TCoreScalingInputs& c) { c.Tp = 0; }, "The peak period must"},
+      {[](TCoreScalingInputs& c) { c.Lambda = -2; }, "The length scale must"},
+      {[](TCoreScalingInputs& c) { c.D50 = std::numeric_limits<double>::infinity(); }, "D50"},
+  };
+  for (const auto& c : refused) {
+    in = Core();
+    c.Set(in);
+    try {
+      CalcCoreScaling(in, {});
+      ADD_FAILURE() << "accepted: " << c.Starts;
+    } catch (const EMarelogError& e) {
+      EXPECT_EQ(std::string(e.what()).rfind(c.Starts, 0), 0u) << e.what();
+    }
+  }
+  // Beta 0 is Darcy's linear law, which the velocity solves.
   in = Core();
   in.BetaP = 0;
-  EXPECT_THROW(CalcCoreScaling(in, {}), EMarelogError);
-  in = Core();
   in.BetaM = 0;
-  EXPECT_THROW(CalcCoreScaling(in, {}), EMarelogError);
+  EXPECT_GT(CalcCoreScaling(in, {}).D50M, 0);
   // A model core far more resistant than the prototype's cannot reach the velocity below 10 D50.
   in = Core();
   in.BetaM = 1e6;
@@ -255,7 +334,9 @@ TEST(CoreScaling, RefusesWhatItCannotSolve) {
     CalcCoreScaling(in, {});
     FAIL() << "no error";
   } catch (const EMarelogError& e) {
-    EXPECT_EQ(std::string(e.what()), "Model grain size not found between 0 and 10\u00b7D50/\u03bb");
+    EXPECT_EQ(std::string(e.what()).rfind(
+                  "Model grain size not found between 0 and 10\u00b7D50/\u03bb", 0),
+              0u);
   }
 }
 
@@ -282,6 +363,156 @@ TEST(CoreScaling, SettingsDefaultsAreWrittenAndWrongValuesIgnored) {
   LoadCoreScalingOptions(store, o);
   EXPECT_EQ(o.rho_w_P, 1000);
   EXPECT_EQ(o.ny_M, 1.3e-6);
+}
+
+}  // namespace
+
+namespace {
+
+TArmourInputs Armour(std::int32_t F, std::int32_t C) {
+  TArmourInputs in;
+  in.F = F, in.C = C;
+  in.H = 3, in.T = 8, in.N = 3000, in.CotAlpha = 2, in.RhoS = 2650, in.RhoW = 1025;
+  in.Dn50 = 1.2, in.KD = 4, in.S = 2, in.P = 0.4;
+  return in;
+}
+
+std::string ArmourRefusal(const TArmourInputs& in) {
+  try {
+    const TArmourResults r = CalcArmourStability(in);
+    for (const double v : {r.Delta, r.Ns, r.W50, r.Dn50, r.H, r.S, r.KD})
+      EXPECT_TRUE(std::isfinite(v) && v >= 0) << "a result shown as " << v;
+    return {};
+  } catch (const EMarelogError& e) {
+    return e.what();
+  }
+}
+
+// Armour no denser than water, and inputs outside the formulas' range: refused with a message
+// naming the input, for every formula and calculated quantity; nothing NAN, INF or negative.
+TEST(ArmourStability, RefusesNonPhysicalInputs) {
+  const struct {
+    void (*Set)(TArmourInputs&);
+    const char* Says;
+  } cases[] = {
+      {[](TArmourInputs& a) { a.RhoS = a.RhoW; }, "The armour density \u03c1s must be greater"},
+      {[](TArmourInputs& a) { a.RhoS = 900; }, "The armour density \u03c1s must be greater"},
+      {[](TArmourInputs& a) { a.RhoW = 0; }, "The density of water \u03c1w must lie"},
+      {[](TArmourInputs& a) { a.CotAlpha = 0; }, "The front slope cot(\u03b1) must lie"},
+      {[](TArmourInputs& a) { a.H = 1e308; }, "The wave height must lie"},
+      {[](TArmourInputs& a) { a.Dn50 = -1; }, "The nominal diameter Dn50 must lie"},
+  };
+  for (std::int32_t F : {ArmourHudson, ArmourVanDerMeer, ArmourOxholtBrenlund})
+    for (std::int32_t C : {ArmourCalcStability, ArmourCalcDiameter, ArmourCalcWaveHeight})
+      for (const auto& c : cases) {
+        TArmourInputs in = Armour(F, C);
+        c.Set(in);
+        // Only inputs the calculation reads are checked: the wave height is the result of C = 2,
+        // the diameter of C = 1.
+        const bool unused = (C == ArmourCalcWaveHeight && in.H == 1e308) ||
+                            (C == ArmourCalcDiameter && in.Dn50 == -1);
+        const std::string refusal = ArmourRefusal(in);
+        if (unused)
+          EXPECT_EQ(refusal, "") << F << C;
+        else
+          EXPECT_EQ(refusal.rfind(c.Says, 0), 0u) << F << " " << C << ": " << refusal;
+      }
+  const struct {
+    std::int32_t F;
+    void (*Set)(TArmourInputs&);
+    const char* Says;
+  } formula[] = {
+      {ArmourVanDerMeer, [](TArmourInputs& a) { a.T = 1e200; }, "The wave period must lie"},
+      {ArmourOxholtBrenlund, [](TArmourInputs& a) { a.N = 0; }, "The number of waves N must lie"},
+      {ArmourVanDerMeer, [](TArmourInputs& a) { a.P = 2; }, "The permeability factor P must lie"},
+      {ArmourVanDerMeer, [](TArmourInputs& a) { a.S = 0; }, "The damage level Sd must lie"},
+      {ArmourHudson, [](TArmourInputs& a) { a.KD = 0; }, "The damage coefficient KD must lie"},
+  };
+  for (const auto& c : formula) {
+    TArmourInputs in = Armour(c.F, ArmourCalcDiameter);
+    c.Set(in);
+    EXPECT_EQ(ArmourRefusal(in).rfind(c.Says, 0), 0u) << ArmourRefusal(in);
+  }
+}
+
+// Van der Meer's formula outside the N, P and slope it was fitted for still gives its result,
+// with a note; inside, there is none.
+TEST(ArmourStability, VanDerMeerRangeNotes) {
+  EXPECT_TRUE(CalcArmourStability(Armour(ArmourVanDerMeer, ArmourCalcDiameter)).Warnings.empty());
+  const struct {
+    void (*Set)(TArmourInputs&);
+    const char* Mentions;
+  } cases[] = {
+      {[](TArmourInputs& a) { a.N = 10000; }, "N up to 7500"},
+      {[](TArmourInputs& a) { a.N = 200; }, "N from 1000"},
+      {[](TArmourInputs& a) { a.P = 0.8; }, "P from 0.1 to 0.6"},
+      {[](TArmourInputs& a) { a.CotAlpha = 8; }, "slopes cot(\u03b1) from 1.5 to 6"},
+  };
+  for (const auto& c : cases) {
+    TArmourInputs in = Armour(ArmourVanDerMeer, ArmourCalcStability);
+    c.Set(in);
+    const TArmourResults r = CalcArmourStability(in);
+    ASSERT_EQ(r.Warnings.size(), 1u) << c.Mentions;
+    EXPECT_NE(r.Warnings[0].find(c.Mentions), std::string::npos) << r.Warnings[0];
+    EXPECT_TRUE(std::isfinite(r.S) && r.S > 0);
+  }
+}
+
+// A caisson wall that does not reach below the still water level (the reported case: a wall of
+// 2 m under a freeboard of 4 m), or reaches below the bed, is refused at its own input.
+TEST(CaissonStability, RefusesNonPhysicalGeometry) {
+  const struct {
+    void (*Set)(TCaissonInputs&);
+    int Field;
+    const char* Says;
+  } cases[] = {
+      {[](TCaissonInputs& c) { c.hw = 2, c.hc = 4; }, 8,
+       "The front wall height hw must be greater"},
+      {[](TCaissonInputs& c) { c.hw = 4, c.hc = 4; }, 8,
+       "The front wall height hw must be greater"},
+      {[](TCaissonInputs& c) { c.hw = 20; }, 8, "The front wall reaches below the sea bed"},
+      {[](TCaissonInputs& c) { c.d = 13; }, 5, "The water depth above the berm d"},
+      {[](TCaissonInputs& c) { c.Beta = 91; }, 2, "The wave obliquity must lie"},
+      {[](TCaissonInputs& c) { c.Ts = 1e200; }, 1, "Ts must lie"},
+      {[](TCaissonInputs& c) { c.H = 0; }, 0, "Hdesign must lie"},
+      {[](TCaissonInputs& c) { c.RhoW = 1e6; }, 6, "The density of water must lie"},
+      {[](TCaissonInputs& c) { c.M = std::nan(""); }, 10, "The caisson mass M must lie"},
+  };
+  EXPECT_FALSE(CheckCaissonInputs(Caisson()).Refused());
+  for (const auto& c : cases) {
+    TCaissonInputs in = Caisson();
+    c.Set(in);
+    const TInputRefusal r = CheckCaissonInputs(in);
+    EXPECT_EQ(r.Field, c.Field) << r.Text;
+    EXPECT_EQ(r.Text.rfind(c.Says, 0), 0u) << r.Text;
+  }
+  // A light caisson that the uplift lifts is computed but noted; a heavy one is not.
+  TCaissonInputs light = Caisson();
+  light.M = 1e5;
+  TCaissonResults r;
+  CalcCaissonStability(light, r);
+  EXPECT_EQ(CaissonWarnings(r).size(), 1u);
+  CalcCaissonStability(Caisson(), r);
+  EXPECT_TRUE(CaissonWarnings(r).empty());
+}
+
+TEST(CalculatorValues, PlainDigitsForMassesAndPressures) {
+  const struct {
+    double Value;
+    int Digits;
+    const char* Text;
+  } cases[] = {{4420.4, 3, "4420"},
+               {4.42e3, 3, "4420"},
+               {3.2946e6, 3, "3290000"},
+               {590.0, 3, "590"},
+               {0.6061, 3, "0.606"},
+               {-15.43, 3, "-15.4"},
+               {12345.6, 4, "12350"},
+               {0.000123456, 3, "0.000123"},
+               {999.96, 3, "1000"},
+               {1e16, 3, "1E16"},
+               {0.0, 3, "0"}};
+  for (const auto& c : cases) EXPECT_EQ(FloatToStrPlain(c.Value, c.Digits), c.Text) << c.Value;
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include "numeric/stokes5.h"
 #include "numeric/stream_function.h"
 #include "tools/wave_calc_io.h"
+#include "tools/wave_transformation_calc.h"
+#include "types/input_ranges.h"
 #include "types/main_settings.h"
 #include "types/number_text.h"
 
@@ -63,7 +65,12 @@ void SaveWaveKinematicsOptions(TOptionsStore& Store, const TWaveKinematicsOption
 // ---- table ----------------------------------------------------------------------------------
 
 std::string KinematicsNumberText(double Value) { return FloatToStrReportFixed(Value, 5, 3); }
-std::string KinematicsPressureText(double Value) { return FloatToStrReportFixed(Value, 5, 1); }
+std::string KinematicsPressureText(double Value) {
+  // Pressures of six and more digits in plain whole pascals rather than with an exponent.
+  if (std::isfinite(Value) && std::fabs(Value) >= 1e5 && std::fabs(Value) < 1e15)
+    return FloatToStrPlain(std::round(Value), 15);
+  return FloatToStrReportFixed(Value, 5, 1);
+}
 
 bool TheoryHasSolution(const TWaveKinematicsSolution& S, const TTheoryChecks& Checked, int Theory) {
   if (!Checked[static_cast<std::size_t>(Theory)]) return false;
@@ -110,9 +117,20 @@ TKinematicsRunResult RunWaveKinematics(TWaveKinematicsSolution& S, const TTheory
                                        double h, double T, double H, double UQ) {
   TKinematicsRunResult r;
   const bool dischargeGiven = S.CurrentOrDischargeGiven != 0;
+  // Inputs outside the range the theories are solved for are refused before anything changes.
+  if (!InRange(h, 0.0, kMaxWaterDepth))
+    r.Refusal = {0, RangeText("The water depth", 0.0, kMaxWaterDepth, "m")};
+  else if (!InRange(T, kMinWavePeriod, kMaxWavePeriod, true))
+    r.Refusal = {1, RangeText("The wave period", kMinWavePeriod, kMaxWavePeriod, "s", true)};
+  else if (!InRange(H, 0.0, kMaxWaveHeight))
+    r.Refusal = {2, RangeText("The wave height", 0.0, kMaxWaveHeight, "m")};
+  else if (!std::isfinite(UQ) || std::fabs(UQ) > (dischargeGiven ? 1e4 : 20.0))
+    r.Refusal = {3, dischargeGiven ? "The discharge Q must lie between -10000 and 10000 m\u00b3/s"
+                                   : "The current U must lie between -20 and 20 m/s"};
+  if (r.Refusal.Refused()) return r;
   r.Table.assign(13, std::vector<std::string>(5, " "));
   r.Table[0][0] = "Wavelength (L) [m]";
-  r.Table[1][0] = "Wave number (k=2\u00b7pi/L)";
+  r.Table[1][0] = "Wave number (k=2\u00b7pi/L) [rad/m]";
   r.Table[2][0] = dischargeGiven ? "Current Velocity U [m/s]" : "Current Discharge Q [m\u00b3/s]";
   S.WaterDepth = h;
   S.WavePeriod = T;
@@ -127,6 +145,21 @@ TKinematicsRunResult RunWaveKinematics(TWaveKinematicsSolution& S, const TTheory
     return r;
   }
   r.ParticleMovementsVisible = Checked[kFirstOrder] && checked == 1 && !dischargeGiven && U == 0;
+  // Beyond a theory's validity the results are still shown, with a note: a wave higher than the
+  // depth or steeper than Miche's limit breaks; a large Ursell number H L^2 / h^3 takes the wave
+  // out of the Stokes theories' range (they hold for Ur below about 26).
+  {
+    const double L = LinearWaveLength(T, h);
+    const std::string breaking = BreakingWarning(H, L, h);
+    if (!breaking.empty()) r.Messages.emplace_back(breaking, TPromptKind::Warning);
+    const double ursell = H * L * L / (h * h * h);
+    if ((Checked[kFirstOrder] || Checked[kFifthOrder]) && ursell > 26.0)
+      r.Messages.emplace_back(
+          "The Ursell number H\u00b7L\u00b2/h\u00b3 = " + FloatToStrGeneral(ursell, 3) +
+              " is above 26, where the Stokes theories lose their accuracy: the stream function or "
+              "the cnoidal theory describes this wave better",
+          TPromptKind::Warning);
+  }
   const auto column = [&](int theory, double L, double computed) {
     const std::size_t c = static_cast<std::size_t>(theory) + 1;
     r.Table[0][c] = KinematicsNumberText(L);

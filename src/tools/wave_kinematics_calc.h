@@ -16,6 +16,7 @@
 #include "numeric/cnoidal.h"
 #include "tools/calculator_project.h"
 #include "types/dynamic_arrays.h"
+#include "types/input_ranges.h"
 #include "types/user_prompt.h"
 
 inline constexpr const char* kWaveKinematicsType = "Wave Kinematics";
@@ -64,6 +65,8 @@ std::string KinematicsNumberText(double Value);
 std::string KinematicsPressureText(double Value);
 
 struct TKinematicsRunResult {
+  // An input outside its range (0 h, 1 T, 2 H, 3 U or Q): nothing else is set or changed.
+  TInputRefusal Refusal;
   std::vector<std::vector<std::string>> Table;  // 13 rows: caption and one cell per theory
   std::vector<std::pair<std::string, TPromptKind>> Messages;  // in the order they arose
   int Counted = 0;              // theories that count for the chart's range

@@ -65,7 +65,9 @@ TEST(WaveKinematicsCalculation, TableHoldsTheLandedTheoriesValues) {
   EXPECT_EQ(r.Table[2][0], "Current Discharge Q [m\u00b3/s]");
   for (std::size_t row = 3; row < 13; ++row) EXPECT_EQ(r.Table[row][0], " ");
   EXPECT_EQ(r.Counted, 4);
-  for (const auto& [text, kind] : r.Messages) ADD_FAILURE() << text;
+  // The wave is long for its depth (Ursell number 56): the only note is the Stokes theories'.
+  for (const auto& [text, kind] : r.Messages)
+    EXPECT_NE(text.find("The Ursell number"), std::string::npos) << text;
   // First order against the landed routine and against the exact dispersion relation.
   double U1 = 0, Q1 = 0, L1 = 0;
   LinearWaveLengthAndCurrent(kT, kh, kH, 3, 0, U1, Q1, L1);
@@ -110,7 +112,8 @@ TEST(WaveKinematicsCalculation, NumberFormats) {
   const std::pair<double, const char*> cases[] = {
       {1234.5678, "1234.600"}, {0.123456, "0.123"}, {-2.5, "-2.500"}, {0, "0.000"}};
   for (const auto& [v, text] : cases) EXPECT_EQ(KinematicsNumberText(v), text);
-  EXPECT_EQ(KinematicsPressureText(101325.4), "1.0133E5");
+  EXPECT_EQ(KinematicsPressureText(101325.4), "101325");  // plain digits, no exponent
+  EXPECT_EQ(KinematicsPressureText(-2.5e6), "-2500000");
   EXPECT_EQ(KinematicsPressureText(4321.26), "4321.3");
 }
 
@@ -426,6 +429,64 @@ TEST(WaveKinematicsExport, StreamFunctionSolutionFile) {
   EXPECT_EQ(lines[static_cast<std::size_t>(12 + N + 1 + N + 1 + 2)], " eta-fourier-coefficients:");
   EXPECT_NEAR(std::stod(lines[static_cast<std::size_t>(12 + N + 1 + N + 1 + 3)]), s.F_coef[1], 1e-6);
   EXPECT_EQ(lines.back(), "");
+}
+
+}  // namespace
+
+namespace {
+
+bool Mentions(const TKinematicsRunResult& r, const char* text) {
+  for (const auto& [message, kind] : r.Messages)
+    if (message.find(text) != std::string::npos) return true;
+  return false;
+}
+
+// Inputs outside the range the theories are solved for are refused before the solution changes.
+TEST(WaveKinematicsCalculation, RefusesNonPhysicalInputs) {
+  GravityAcc = 9.816;
+  const struct {
+    double h, T, H, UQ;
+    std::int32_t Given;
+    int Field;
+  } cases[] = {{0, 8, 1, 0, 0, 0},    {1e308, 8, 1, 0, 0, 0},  {10, 1e200, 1, 0, 0, 1},
+               {10, 0, 1, 0, 0, 1},   {10, 8, 1e308, 0, 0, 2}, {10, 8, -1, 0, 0, 2},
+               {10, 8, 1, 1e9, 0, 3}, {10, 8, 1, 1e9, 1, 3},   {10, 8, 1, std::nan(""), 0, 3}};
+  for (const auto& c : cases) {
+    TWaveKinematicsSolution s;
+    s.CurrentOrDischargeGiven = c.Given;
+    s.WaterDepth = 7;
+    const TKinematicsRunResult r =
+        RunWaveKinematics(s, {true, true, true, true}, c.h, c.T, c.H, c.UQ);
+    EXPECT_EQ(r.Refusal.Field, c.Field) << c.h << " " << c.T << " " << c.H << " " << c.UQ;
+    EXPECT_NE(r.Refusal.Text.find("must lie between"), std::string::npos);
+    EXPECT_TRUE(r.Table.empty());
+    EXPECT_EQ(s.WaterDepth, 7);
+  }
+}
+
+// H = 1 m in 0.5 m of water breaks: the run says so. A long wave in shallow water has a large
+// Ursell number: the Stokes columns carry a note. A small wave in deep water has neither.
+TEST(WaveKinematicsCalculation, NotesBreakingAndTheUrsellRange) {
+  GravityAcc = 9.816;
+  TWaveKinematicsSolution s;
+  TKinematicsRunResult r = RunWaveKinematics(s, {true, false, false, false}, 0.5, 3, 1, 0);
+  EXPECT_FALSE(r.Refusal.Refused());
+  EXPECT_TRUE(Mentions(r, "breaks"));
+  r = RunWaveKinematics(s, {true, false, false, false}, 50, 6, 1, 0);
+  EXPECT_FALSE(Mentions(r, "breaks"));
+  EXPECT_FALSE(Mentions(r, "Ursell"));
+  // h = 2 m, T = 10 s, H = 0.4 m: L = 43.6 m, Ur = 0.4 * 43.6^2 / 8 = 95.
+  r = RunWaveKinematics(s, {false, true, false, false}, 2, 10, 0.4, 0);
+  EXPECT_TRUE(Mentions(r, "Ursell number"));
+  EXPECT_FALSE(Mentions(r, "breaks"));
+  // The cnoidal column alone carries no Stokes note.
+  r = RunWaveKinematics(s, {false, false, false, true}, 2, 10, 0.4, 0);
+  EXPECT_FALSE(Mentions(r, "Ursell number H"));
+  for (const auto& row : r.Table)
+    for (const auto& cell : row) {
+      EXPECT_EQ(cell.find("NAN"), std::string::npos);
+      EXPECT_EQ(cell.find("INF"), std::string::npos);
+    }
 }
 
 }  // namespace

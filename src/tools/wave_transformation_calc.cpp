@@ -35,7 +35,39 @@ double SurfSimilarity(double H, double T, bool DeepWater, double h, double CotSl
   return 1.0 / (std::sqrt(H / L) * CotSlope);
 }
 
+std::string SurfSimilarityWarning(double H, double T, bool DeepWater, double h) {
+  const double L = DeepWater ? G() * T * T / kTwoPi : SurfSimilarityWaveLength(T, h);
+  return BreakingWarning(H, L, DeepWater ? 0.0 : h);
+}
+
 std::string SurfSimilarityText(double Xi) { return FloatToStrGeneral(Xi, 3); }
+
+TInputRefusal CheckSurfSimilarity(double H, double T, bool DeepWater, double h, double CotSlope) {
+  TInputRefusal r;
+  if (!InRange(H, 0.0, kMaxWaveHeight))
+    r = {0, RangeText("The wave height H", 0.0, kMaxWaveHeight, "m")};
+  else if (!InRange(T, kMinWavePeriod, kMaxWavePeriod, true))
+    r = {1, RangeText("The wave period T", kMinWavePeriod, kMaxWavePeriod, "s", true)};
+  else if (!DeepWater && !InRange(h, 0.0, kMaxWaterDepth))
+    r = {2, RangeText("The water depth h", 0.0, kMaxWaterDepth, "m")};
+  else if (!InRange(CotSlope, 0.0, 1e6))
+    r = {3, RangeText("The slope cot(\u03b2)", 0.0, 1e6, "")};
+  return r;
+}
+
+std::string BreakingWarning(double H, double L, double h) {
+  // Miche's limit of steepness H/L = 0.142 tanh(k h), and the depth limit H/h = 0.78.
+  const double kh = h > 0.0 ? kTwoPi * h / L : INFINITY;
+  const double limit = 0.142 * std::tanh(kh);
+  if (H / L > limit)
+    return "The wave is steeper than it can be (H/L = " + FloatToStrGeneral(H / L, 3) +
+           " above the breaking limit " + FloatToStrGeneral(limit, 3) +
+           "): it breaks, and the result holds only as an estimate";
+  if (h > 0.0 && H / h > 0.78)
+    return "The wave is higher than 0.78 times the water depth (H/h = " +
+           FloatToStrGeneral(H / h, 3) + "): it breaks, and the result holds only as an estimate";
+  return {};
+}
 
 namespace {
 using namespace wavecalc_io;
@@ -83,6 +115,17 @@ void TextReadSurfSimilarityPayload(TTextFile& F, TSurfSimilarityState& S, double
 
 TShoalingOutputs ComputeShoaling(const TShoalingInputs& In) {
   TShoalingOutputs r;
+  if (!InRange(In.H1, 0.0, kMaxWaveHeight))
+    r.Refusal = {0, RangeText("The wave height at A", 0.0, kMaxWaveHeight, "m")};
+  else if (!InRange(In.T, kMinWavePeriod, kMaxWavePeriod, true))
+    r.Refusal = {1, RangeText("The wave period", kMinWavePeriod, kMaxWavePeriod, "s", true)};
+  else if (!(std::isfinite(In.AngleDeg) && std::fabs(In.AngleDeg) < 90.0))
+    r.Refusal = {2, "The wave direction must lie between -90 and 90 deg (both excluded)"};
+  else if (!In.DeepWater && !InRange(In.h1, 0.0, kMaxWaterDepth))
+    r.Refusal = {3, RangeText("The water depth at A", 0.0, kMaxWaterDepth, "m")};
+  else if (!InRange(In.h2, 0.0, kMaxWaterDepth))
+    r.Refusal = {4, RangeText("The water depth at B", 0.0, kMaxWaterDepth, "m")};
+  if (r.Refusal.Refused()) return r;
   const double theta1 = In.AngleDeg * std::numbers::pi / 180.0;
   double K = 0, L1 = 0, L2 = 0, theta2 = 0;
   if (!In.Nonlinear) {
@@ -108,6 +151,11 @@ TShoalingOutputs ComputeShoaling(const TShoalingInputs& In) {
       r.Failed = true;
       return r;
     }
+  }
+  if (!std::isfinite(K) || !(K > 0.0) || !std::isfinite(L1) || !(L1 > 0.0) || !std::isfinite(L2) ||
+      !(L2 > 0.0) || !std::isfinite(theta2)) {
+    r.Refusal = {1, "No shoaling solution for these inputs"};
+    return r;
   }
   r.K = K;
   r.H2 = K * In.H1;
@@ -192,8 +240,29 @@ const char* const kDistributionColumns[8] = {"No", "Model", "Hm", "H1/3", "H1/10
 const char* const kDistributionBottomAxes[4] = {"H", "H/Hm", "H\u00b2", "(H/Hm)\u00b2"};
 const char* const kDistributionBottomTitles[4] = {"H [m]", "H/Hm", "H\u00b2 [m\u00b2]", "(H/Hm)\u00b2"};
 
+std::string DistributionColumnUnit(const std::string& Caption) {
+  return Caption == "No" || Caption == "Model" ? std::string() : std::string("m");
+}
+
 TDistributionResult ComputeDistribution(const TDistributionInputs& In, std::int32_t Number) {
   TDistributionResult r;
+  // Inputs outside the range of the laws are refused before anything is computed.
+  const auto refuse = [&](std::int32_t Field, const std::string& Text) {
+    r.Refusal = Text;
+    r.RefusalField = Field;
+    return r;
+  };
+  const bool rayleigh = In.Model == kRayleigh, glukhovsky = In.Model == kGlukhovsky;
+  if (rayleigh || glukhovsky) {
+    if (!(In.Hm > 0.0 && In.Hm <= kMaxWaveHeight))
+      return refuse(0, "Hm must lie between 0 (excluded) and 100 m");
+  } else if (!(In.Hm0 > 0.0 && In.Hm0 <= kMaxWaveHeight)) {
+    return refuse(1, "Hm0 must lie between 0 (excluded) and 100 m");
+  }
+  if (!rayleigh && !(In.Depth > 0.0 && In.Depth <= kMaxWaterDepth))
+    return refuse(2, "The water depth must lie between 0 (excluded) and 11000 m");
+  if (glukhovsky && !(In.Hm < In.Depth))
+    return refuse(0, "Glukhovsky's law needs a mean wave height Hm smaller than the water depth");
   const double P[6] = {1.0, 1.0 / 3.0, 0.1, 0.02, 0.01, 0.001};
   r.Heights.resize(kDistributionPoints);
   switch (In.Model) {
@@ -211,23 +280,32 @@ TDistributionResult ComputeDistribution(const TDistributionInputs& In, std::int3
       break;
     default: {
       // A slope of cot(beta) = 0 has no finite tan(beta): refused before anything is added.
-      if (!(In.CotSlope > 0)) {
-        r.Refusal = "Slope cot(\u03b2) must be greater than 0";
+      if (!(In.CotSlope > 0) || !std::isfinite(In.CotSlope)) {
         r.Heights.clear();
-        return r;
+        return refuse(3, "Slope cot(\u03b2) must be greater than 0");
       }
       const double m0 = (In.Hm0 / 4.0) * (In.Hm0 / 4.0);
       double Htr = 0, H1 = 0, H2 = 0, PTr = 0;
       bool valid = false;
       BattjesGroenendijkParameters(m0, In.Depth, 1.0 / In.CotSlope, Htr, H1, H2, PTr, valid);
       const double Hmean = 4.0 * std::sqrt(m0) / std::sqrt(2.5464790894703255);
+      // The composite law is used on both sides of Htr/Hrms = 2.75: beyond it the transition lies
+      // so high that the law is Rayleigh's with the Hrms of Hm0 and depth, which it approaches
+      // continuously. (Switching to Rayleigh with Hrms = Hm0/sqrt(2) there made every height jump
+      // by some 4.5 %.) The range of the published table ends at 2.75: a note says so.
+      constexpr bool composite = true;
+      if (!valid)
+        r.Warning =
+            "Htr/Hrms is beyond 2.75, the end of Battjes & Groenendijk's table: the waves are "
+            "hardly depth limited and the distribution is practically Rayleigh's with Hrms from "
+            "Hm0 and the depth";
       for (int i = 0; i < 3; ++i)
-        r.Values[i] = BattjesGroenendijkMeanOfHighestFraction(P[i], Htr, H1, H2, Hmean, valid);
+        r.Values[i] = BattjesGroenendijkMeanOfHighestFraction(P[i], Htr, H1, H2, Hmean, composite);
       for (int i = 3; i < 6; ++i)
-        r.Values[i] = BattjesGroenendijkWaveHeight(P[i], PTr, H1, H2, Hmean, valid);
+        r.Values[i] = BattjesGroenendijkWaveHeight(P[i], PTr, H1, H2, Hmean, composite);
       for (int i = 1; i <= kDistributionPoints; ++i)
-        r.Heights[i - 1] =
-            static_cast<float>(BattjesGroenendijkWaveHeight(i / 10000.0, PTr, H1, H2, Hmean, valid));
+        r.Heights[i - 1] = static_cast<float>(
+            BattjesGroenendijkWaveHeight(i / 10000.0, PTr, H1, H2, Hmean, composite));
       break;
     }
   }

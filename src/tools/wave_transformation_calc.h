@@ -8,6 +8,7 @@
 
 #include "tools/calculator_project.h"
 #include "types/dynamic_arrays.h"
+#include "types/input_ranges.h"
 
 inline constexpr const char* kSurfSimilarityType = "Surf Similarity";
 inline constexpr const char* kShoalingType = "Shoaling";
@@ -20,6 +21,12 @@ double SurfSimilarityWaveLength(double T, double h);
 // xi = tan(beta) / sqrt(H / L) with L the deep-water or the iterated wave length.
 double SurfSimilarity(double H, double T, bool DeepWater, double h, double CotSlope);
 std::string SurfSimilarityText(double Xi);  // three significant digits
+// The first input outside its range (0 H, 1 T, 2 h (not in deep water), 3 cot(beta)).
+TInputRefusal CheckSurfSimilarity(double H, double T, bool DeepWater, double h, double CotSlope);
+// Not empty when the wave breaks (steeper than Miche's limit, or higher than 0.78 h).
+std::string SurfSimilarityWarning(double H, double T, bool DeepWater, double h);
+// The breaking note of a wave of height H and length L in depth h (h <= 0: deep water).
+std::string BreakingWarning(double H, double L, double h);
 
 struct TSurfSimilarityState {
   bool NotDeepWater = true;
@@ -41,6 +48,8 @@ struct TShoalingInputs {
 // The output texts: K, H1 (as typed), H2, L1, L2, steepness 1 and 2, angle 1 and 2, and the
 // breaking note; Failed when the nonlinear solution did not converge (texts then empty).
 struct TShoalingOutputs {
+  // An input outside its range (0 H1, 1 T, 2 angle, 3 h1, 4 h2), or no finite solution.
+  TInputRefusal Refusal;
   bool Failed = false;
   double K = 0, H2 = 0, L1 = 0, L2 = 0, Angle2Deg = 0;
   std::array<std::string, 9> Texts;  // ShoalingCoef, H1, H2, L1, L2, S1, S2, Angle1, Angle2
@@ -67,6 +76,8 @@ inline constexpr int kDistributionPoints = 10000;
 extern const char* const kDistributionModels[3];      // the model list
 extern const char* const kDistributionModelNames[3];  // the table's model column
 extern const char* const kDistributionColumns[8];
+// The unit of a column of the table: every height column is in m.
+std::string DistributionColumnUnit(const std::string& Caption);
 extern const char* const kDistributionBottomAxes[4];  // "H", "H/Hm", "H²", "(H/Hm)²"
 extern const char* const kDistributionBottomTitles[4];
 
@@ -76,6 +87,8 @@ struct TDistributionInputs {
 };
 struct TDistributionResult {
   std::string Refusal;  // not empty: nothing is added
+  std::int32_t RefusalField = 0;  // the input refused: 0 Hm, 1 Hm0, 2 depth, 3 slope
+  std::string Warning;            // not empty: added, with this note
   double Hm = 0;        // the mean height of the distribution
   std::array<double, 6> Values{};  // Hm, H1/3, H1/10, H2%, H1%, H0.1%
   std::vector<std::string> Row;    // caption and cells, caption = Number

@@ -7,11 +7,16 @@
 // The forward conversions integrate one side of the function on a 1/16 degree grid
 // (theta_i = (i - 1/2) pi / 2880) as sqrt(sum D theta^2 / sum D); the normalising factors of the
 // functions cancel there and are left out. The inverse conversions bisect the forward one to an
-// interval of 0.01.
+// interval of Tolerance (0: to the resolution of a double), widening the search range upwards
+// when the spread is narrower than the range reaches. A spread at or beyond the widest the family
+// reaches (uniform over the half range: pi/sqrt(3) for s and A, pi/(2 sqrt(3)) for s1) gives 0.
 
 double CalcSigmaFromS(double s);
 double CalcSigmaFromS1(double s1);
 double CalcSigmaFromA(double A);
-double CalcSFromSigma(double Sigma);
-double CalcS1FromSigma(double Sigma);
-double CalcAFromSigma(double Sigma);
+double CalcSFromSigma(double Sigma, double Tolerance = 0.01);
+double CalcS1FromSigma(double Sigma, double Tolerance = 0.01);
+double CalcAFromSigma(double Sigma, double Tolerance = 0.01);
+// The widest spreads the families reach (uniform over their half range), radians.
+inline constexpr double kWidestSpreadSA = 1.8137993642342178;  // pi / sqrt(3)
+inline constexpr double kWidestSpreadS1 = 0.9068996821171089;  // pi / (2 sqrt(3))

@@ -45,10 +45,13 @@ TEST(SpreadingConversions, InverseConversionsRoundTrip) {
 TEST(SpreadingConversions, InverseConversionsAtTheirLimits) {
   // Wider than any s can give: the interval shrinks onto 0.
   EXPECT_LT(CalcSFromSigma(2.0), 0.01);
-  // Narrower than the upper bound gives: just below 1500.
-  const double s = CalcSFromSigma(CalcSigmaFromS(1500.0) / 2.0);
-  EXPECT_LT(s, 1500.0);
-  EXPECT_GT(s, 1499.9);
+  // Narrower than the first range reaches: the range widens and the s of that spread is found
+  // (about 4 x 1500, as sigma ~ 1/sqrt(s)), not the end of the range.
+  const double target = CalcSigmaFromS(1500.0) / 2.0;
+  const double s = CalcSFromSigma(target);
+  EXPECT_GT(s, 5900.0);
+  EXPECT_LT(s, 6100.0);
+  EXPECT_NEAR(CalcSigmaFromS(s), target, 1e-5 * target);
   // Exactly 5 degrees takes the second interval [250, 1500].
   const double atFive = CalcSFromSigma(0.08726646259971647);
   EXPECT_GE(atFive, 250.0);

@@ -411,8 +411,69 @@ TEST(StructureComponents, CylinderFailureIsShownAsFailed) {
   QTest::mouseClick(form->ButtonStartCalc, Qt::LeftButton);
   ASSERT_TRUE(WaitForRun(form));
   EXPECT_TRUE(form->GroupBoxOutput->isHidden());
-  EXPECT_TRUE(shell.prompt.Saw("The following errors occured during calculation:"));
+  EXPECT_TRUE(shell.prompt.Saw("The following errors occurred during calculation:"));
   EXPECT_FALSE(form->LabelStatusBar1->text().startsWith("Calculation Finished"));
+}
+
+}  // namespace
+
+namespace {
+
+bool ShowsNotANumber(QWidget* form) {
+  for (QLineEdit* e : form->findChildren<QLineEdit*>()) {
+    const QString t = e->text();
+    if (t.contains("NAN", Qt::CaseInsensitive) || t.contains("INF", Qt::CaseInsensitive)) return true;
+  }
+  return false;
+}
+
+// The reported non-physical cases through the windows: refused with a message naming the input,
+// no result shown, no NAN or INF in any edit.
+TEST(StructureComponents, NonPhysicalInputsAreRefusedInTheWindows) {
+  TShell shell;
+  TFormMain main(TMainWindowOptions{false});
+  main.resize(1280, 900);
+  main.show();
+  auto* armour = Open<TFormArmourStability>(main, TComponentKind::ArmourStability, "Armour Stability");
+  ASSERT_NE(armour, nullptr);
+  armour->ComboBoxDesignFormula->setCurrentIndex(0);
+  armour->ComboBoxDesignFormulaChange();
+  Type(armour->EditHs, "2");
+  Type(armour->EditFrontSlope, "2");
+  Type(armour->EditKD, "4");
+  for (const char* rhoS : {"1025", "900"}) {
+    Type(armour->EditWaterDensity, "1025");
+    Type(armour->EditDensity, rhoS);
+    QTest::mouseClick(armour->ButtonStartCalc, Qt::LeftButton);
+    EXPECT_TRUE(armour->GroupBoxOutput->isHidden()) << rhoS;
+    EXPECT_TRUE(shell.prompt.Saw("armour density \u03c1s must be greater than the water density"));
+    EXPECT_FALSE(ShowsNotANumber(armour));
+    EXPECT_TRUE(armour->ButtonStartCalc->isEnabled());
+  }
+  Type(armour->EditDensity, "2650");
+  Type(armour->EditHs, "6");
+  QTest::mouseClick(armour->ButtonStartCalc, Qt::LeftButton);
+  ASSERT_FALSE(armour->GroupBoxOutput->isHidden());
+  // W50 = 2650 (6 / (1.5854 * 2))^3 = 17957 kg, in plain digits (not 1.8E4).
+  EXPECT_EQ(armour->EditW50Output->text(), "18000");
+
+  auto* caisson = Open<TFormCaissonStability>(main, TComponentKind::CaissonStability, "Caisson Stability");
+  ASSERT_NE(caisson, nullptr);
+  // The front wall 2 m high under a freeboard of 4 m.
+  const char* values[] = {"6", "10", "0", "12", "13", "8", "1025", "4", "2", "18", "400000", "0.6", "10"};
+  const auto inputs = caisson->Inputs();
+  for (std::size_t i = 0; i < inputs.size(); ++i) Type(inputs[i], values[i]);
+  QTest::mouseClick(caisson->ButtonStartCalc, Qt::LeftButton);
+  EXPECT_TRUE(caisson->GroupBoxOutput->isHidden());
+  EXPECT_TRUE(shell.prompt.Saw("front wall height hw must be greater than the freeboard hc"));
+  EXPECT_TRUE(caisson->Edithw->hasFocus());
+  Type(caisson->Edithw, "14");
+  QTest::mouseClick(caisson->ButtonStartCalc, Qt::LeftButton);
+  ASSERT_FALSE(caisson->GroupBoxOutput->isHidden());
+  EXPECT_FALSE(caisson->Editp1->text().contains('E'));  // pressures in plain digits
+  EXPECT_FALSE(ShowsNotANumber(caisson));
+  QCoreApplication::processEvents();
+  Picture(main, "caisson-legend.png");
 }
 
 }  // namespace

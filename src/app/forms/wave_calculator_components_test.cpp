@@ -422,3 +422,26 @@ TEST(WaveCalculatorComponents, SPMHindcastCalculatesWithTheDurationDialogSavesAn
 }
 
 }  // namespace
+
+namespace {
+
+// Choosing "SPM 1984" shows the wave type choice: the window grows, so every wind and area input
+// keeps at least its own height and stays inside the work area.
+TEST(WaveCalculatorComponents, SPMHindcastGrowsWhenTheWaveTypeShows) {
+  TShell shell;
+  TFormMain main(TMainWindowOptions{false});
+  main.resize(1280, 900);
+  main.show();
+  auto* form = Open<TFormSPMHindcast>(main, TComponentKind::SPMHindcast, "SPM Hindcast - Noname");
+  ASSERT_NE(form, nullptr);
+  form->ComboBoxHindcastMethod->setCurrentIndex(0);
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(form->RadioGroupWaveType->isVisible());
+  for (QLineEdit* e : {form->EElevation, form->EWindVelocity, form->EDuration, form->EditRL,
+                       form->EditRT, form->EFetch, form->EWaterDepth})
+    EXPECT_GE(e->height(), e->minimumSizeHint().height()) << e->objectName().toStdString();
+  ExpectInputsInside(form->parentWidget(), main.findChild<QMdiArea*>()->viewport());
+  Screenshot(main, "spm-hindcast-spm1984.png");
+}
+
+}  // namespace

@@ -1,11 +1,12 @@
 #include "tools/forms/calculator_window.h"
 
-#include <QApplication>
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QTextEdit>
+#include <algorithm>
 #include <filesystem>
 
 #include "datafiles/forms/save_file_dialog.h"
@@ -155,9 +156,8 @@ QComboBox* TCalculatorWindow::AddComboRow(QWidget* Group, const std::string& Obj
   combo->setObjectName(QString::fromStdString(ObjectName));
   for (const auto& item : Items) combo->addItem(QString::fromStdString(item));
   combo->setCurrentIndex(Index);
-  // Long item texts do not widen the window; the open list shows them whole.
-  combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-  combo->setMinimumContentsLength(20);
+  // The box is as wide as its longest item, so no choice is shown cut; the open list too.
+  combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
   combo->view()->setMinimumWidth(combo->view()->sizeHintForColumn(0) + 24);
   label->setBuddy(combo);
   grid->addWidget(label, row, 0);
@@ -314,4 +314,20 @@ TOpenProjectResult TCalculatorWindow::OpenProject(const std::string& FileName,
       OpenCalculatorProject(FileName, Format, FileState, UiPrompt(), payload);
   if (result != TOpenProjectResult::Failed) ProjectRead();
   return result;
+}
+
+void TCalculatorWindow::GrowToShowInputs() {
+  if (QLayout* l = layout()) l->activate();
+  const QSize need = minimumSizeHint().expandedTo(minimumSize());
+  const QSize missing(std::max(0, need.width() - width()), std::max(0, need.height() - height()));
+  if (missing.isNull()) return;
+  // The outermost widget that holds this window and is not the main window's work area: the
+  // sub-window frame in the program, the window itself on its own.
+  QWidget* frame = this;
+  for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+    if (w->inherits("QMdiArea")) break;
+    frame = w;
+    if (w->inherits("QMdiSubWindow") || w->isWindow()) break;
+  }
+  frame->resize(frame->size() + missing);
 }

@@ -92,6 +92,9 @@ class TCalculatorWindow : public QWidget {
   bool RequireInputs(const std::vector<QLineEdit*>& Edits);
   // Hides the output group, so results on screen belong to the inputs on screen.
   void EditChange();
+  // After rows were shown: the window (its frame in the main window, when it has one) grows to
+  // the size its layout needs, so no input is squeezed below its own height. It never shrinks.
+  void GrowToShowInputs();
 
   // While a calculation runs the start control and the start item are disabled, the item also
   // without its F5 unless KeepShortcut; all three come back when the guard ends, on every path.

@@ -548,7 +548,7 @@ void TFormCylinder::PollRun() {
     StopCalc = true;
     SetRunningState(false);
     LabelStatusBar1->setText("Calculation failed");
-    Tell("The following errors occured during calculation:\n\n" + error +
+    Tell("The following errors occurred during calculation:\n\n" + error +
              "\nIf you think this is an error in Marelog please send an error report to "
              "support@marelog3.org",
          TPromptKind::Information);

@@ -293,6 +293,7 @@ void TFormSPMHindcast::ComboBoxHindcastMethodChange() {
   } else {
     RadioGroupWaveType->show();
     SetRowEnabled(EWaterDepth, WaveType() == 0);
+    GrowToShowInputs();
   }
 }
 
@@ -308,17 +309,34 @@ void TFormSPMHindcast::ButtonStartCalcClick() {
   if (!RequireInputs({EElevation, EWindVelocity, EDuration, EditRL, EditRT, EFetch, EWaterDepth}))
     return;
   RunGuarded([this] {
-    const double z = StrToFloat(S(EElevation->text()));
-    const double U = StrToFloat(S(EWindVelocity->text())) * StrToFloat(S(EditRL->text())) *
-                     StrToFloat(S(EditRT->text()));
-    const double t = StrToFloat(S(EDuration->text())) * 3600.0;
-    const double F = StrToFloat(S(EFetch->text())) * 1000.0;
     const bool hurdleStive = ComboBoxHindcastMethod->currentIndex() == 1;
-    const bool usesDepth = hurdleStive || WaveType() == 0;
-    const double h = usesDepth ? StrToFloat(S(EWaterDepth->text())) : 0.0;
+    THindcastInputs in;
+    in.z = StrToFloat(S(EElevation->text()));
+    in.Uz = StrToFloat(S(EWindVelocity->text()));
+    in.RL = StrToFloat(S(EditRL->text()));
+    in.RT = StrToFloat(S(EditRT->text()));
+    in.tHours = StrToFloat(S(EDuration->text()));
+    in.FetchKm = StrToFloat(S(EFetch->text()));
+    in.UsesDepth = hurdleStive || WaveType() == 0;
+    in.h = in.UsesDepth ? StrToFloat(S(EWaterDepth->text())) : 0.0;
+    if (const TInputRefusal refusal = CheckHindcastInputs(in); refusal.Refused()) {
+      QLineEdit* const fields[7] = {EElevation, EWindVelocity, EDuration,  EditRL,
+                                    EditRT,     EFetch,        EWaterDepth};
+      GroupBoxOutput->hide();
+      fields[refusal.Field]->setFocus();
+      Tell(refusal.Text, TPromptKind::Warning);
+      return;
+    }
+    const double z = in.z, U = in.Uz * in.RL * in.RT, t = in.tHours * 3600.0;
+    const double F = in.FetchKm * 1000.0, h = in.h;
     const THindcastResult r = hurdleStive       ? HurdleStiveHindcast(U, z, t, F, h)
                               : WaveType() == 0 ? SPMHindcastShallowWater(U, z, t, F, h)
                                                 : SPMHindcastDeepWater(U, z, t, F);
+    if (!HindcastResultFinite(r)) {
+      GroupBoxOutput->hide();
+      Tell("The hindcast has no finite result for these inputs", TPromptKind::Warning);
+      return;
+    }
     const auto g3 = [](double v) { return Q(FloatToStrGeneral(v, 3)); };
     EditFetchOrDurationLimited->setText(Q(r.LimitText));
     EditMinDuration->setText(g3(r.tmin / 3600.0));

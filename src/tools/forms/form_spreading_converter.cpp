@@ -12,9 +12,9 @@
 namespace {
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
-constexpr const char* kGivenItems[4] = {"Gausian (sigma)", "Longuet-Higgins Spreading Parameter (s)",
-                                        "Longuet-Higgins Spreading Parameter (s1)",
-                                        "Normal Circular Distribution (A)"};
+constexpr const char* kGivenItems[4] = {
+    "Gaussian (sigma)", "Longuet-Higgins Spreading Parameter (s)",
+    "Longuet-Higgins Spreading Parameter (s1)", "Normal Circular Distribution (A)"};
 constexpr const char* kFormulas[4][2] = {
     {"Gaussian", "D(f,\u03b8) = 1/(\u221a(2\u03c0)\u00b7\u03c3\u03b8)\u00b7exp(\u2212(\u03b8 \u2212 \u03b80(f))\u00b2/(2\u00b7\u03c3\u03b8\u00b2))"},
     {"Longuet-Higgins - Spreading Parameter s:",
@@ -94,7 +94,8 @@ TFormSpreadingConverter::TFormSpreadingConverter(QWidget* parent)
   Chart1->legend->setVisible(true);
   Chart1->plotLayout()->addElement(1, 0, Chart1->legend);
   Chart1->legend->setFillOrder(QCPLegend::foColumnsFirst);
-  Chart1->legend->setWrap(2);
+  // One title a row: the long Longuet-Higgins titles are not cut in a narrow chart.
+  Chart1->legend->setWrap(1);
   Chart1->plotLayout()->setRowStretchFactor(1, 0.001);
   Chart1->xAxis->setRange(-180, 180);
   Chart1->xAxis->setLabel("Teta-Teta_0 [Deg.]");
@@ -156,9 +157,17 @@ void TFormSpreadingConverter::ButtonStartCalcClick() {
     Tell("Input value is not given", TPromptKind::Information);
     return;
   }
-  GroupBoxOutput->show();
   RunGuarded([this, value] {
     const TSpreadingConversion c = ConvertSpreading(static_cast<TSpreadingGiven>(Given()), *value);
+    if (!c.Refusal.empty()) {
+      // Nothing of an earlier run stays beside a refused input.
+      GroupBoxOutput->hide();
+      for (auto* series : Series) series->data()->clear();
+      EditInputValue->setFocus();
+      Tell(c.Refusal, TPromptKind::Warning);
+      return;
+    }
+    GroupBoxOutput->show();
     EditOutputSpredingAngle->setText(Q(c.Texts[0]));
     EditOutputS->setText(Q(c.Texts[1]));
     EditOutputS1->setText(Q(c.Texts[2]));
@@ -177,6 +186,7 @@ void TFormSpreadingConverter::ButtonStartCalcClick() {
     Chart1->yAxis->rescale();
     Chart1->yAxis->scaleRange(1.02);
     Chart1->replot();
+    if (!c.Warning.empty()) Tell(c.Warning, TPromptKind::Warning);
   });
 }
 

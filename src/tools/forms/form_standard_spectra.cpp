@@ -10,8 +10,10 @@
 #include <algorithm>
 
 #include "presentation/standard_spectrum_entry.h"
+#include "types/input_ranges.h"
 #include "types/main_settings.h"
 #include "types/number_text.h"
+#include "ui/forms/column_units.h"
 #include "ui/forms/sort_list_view.h"
 
 namespace {
@@ -130,6 +132,7 @@ TFormStandardSpectra::TFormStandardSpectra(QWidget* parent)
   ListViewOutput->Sorted = true;
   ListViewOutput->setSelectionMode(QAbstractItemView::ExtendedSelection);
   ListViewOutput->SetColumns({std::begin(kStandardSpectraColumns), std::end(kStandardSpectraColumns)});
+  ShowColumnUnits(ListViewOutput, StandardSpectraColumnUnit);
   AttachResultTablePopup(ListViewOutput);
   vsplit->addWidget(ListViewOutput);
   ChartSpectra = new QCustomPlot;
@@ -223,6 +226,14 @@ void TFormStandardSpectra::ComboBoxSpecTypeChange() {
 
 // ---- Pierson-Moskowitz linkage --------------------------------------------------------------
 
+namespace {
+// A linked value is written only inside the ranges the spectra accept.
+bool PmLinkable(double Hm0, double Tp) {
+  return InRange(Hm0, kMinWaveHeight, kMaxWaveHeight, true) &&
+         InRange(Tp, kMinWavePeriod, kMaxWavePeriod, true);
+}
+}  // namespace
+
 void TFormStandardSpectra::PmWindSpeedChange() {
   const int k = ComboBoxSpecType->currentIndex();
   if ((k != 1 && k != 2) || InternalUpdate || EditU->text().isEmpty()) return;
@@ -231,8 +242,11 @@ void TFormStandardSpectra::PmWindSpeedChange() {
   InternalUpdate = true;
   double Hm0 = 0, Tp = 0;
   PmFromWindSpeed(*U, GravityAcc.load(), Hm0, Tp);
-  EditHm0->setText(Q(FormatFloat("##0.000", Hm0)));
-  EditTp->setText(Q(FormatFloat("##0.000", Tp)));
+  // Values the spectra refuse are not written: the linked edits keep their texts.
+  if (PmLinkable(Hm0, Tp)) {
+    EditHm0->setText(Q(FormatFloat("##0.000", Hm0)));
+    EditTp->setText(Q(FormatFloat("##0.000", Tp)));
+  }
   InternalUpdate = false;
 }
 
@@ -244,8 +258,10 @@ void TFormStandardSpectra::PmSignWaveHeightChange() {
   InternalUpdate = true;
   double U = 0, Tp = 0;
   PmFromHm0(*H, GravityAcc.load(), U, Tp);
-  EditU->setText(Q(FormatFloat("##0.000", U)));
-  EditTp->setText(Q(FormatFloat("##0.000", Tp)));
+  if (PmLinkable(*H, Tp) && std::isfinite(U)) {
+    EditU->setText(Q(FormatFloat("##0.000", U)));
+    EditTp->setText(Q(FormatFloat("##0.000", Tp)));
+  }
   InternalUpdate = false;
 }
 
@@ -257,8 +273,10 @@ void TFormStandardSpectra::PmPeakWavePeriodChange() {
   InternalUpdate = true;
   double U = 0, Hm0 = 0;
   PmFromTp(*Tp, GravityAcc.load(), U, Hm0);
-  EditU->setText(Q(FormatFloat("##0.000", U)));
-  EditHm0->setText(Q(FormatFloat("##0.000", Hm0)));
+  if (PmLinkable(Hm0, *Tp) && std::isfinite(U)) {
+    EditU->setText(Q(FormatFloat("##0.000", U)));
+    EditHm0->setText(Q(FormatFloat("##0.000", Hm0)));
+  }
   InternalUpdate = false;
 }
 
@@ -328,6 +346,10 @@ void TFormStandardSpectra::ButtonStartCalcClick() {
   RunGuarded(
       [this, &c] {
         const TSpectrumResult r = ComputeStandardSpectrum(c.Values, SpecNo + 1);
+        if (!r.Refusal.empty()) {
+          Tell(r.Refusal, TPromptKind::Warning);
+          return;
+        }
         GroupBoxOutput->show();
         AddSeries(r.Kind, "No. " + std::to_string(SpecNo + 1), QVector<double>(r.F.begin(), r.F.end()),
                   QVector<double>(r.S.begin(), r.S.end()));
@@ -402,7 +424,11 @@ TStandardSpectraState TFormStandardSpectra::State() const {
   s.SpecNo = SpecNo;
   s.OutputShown = !GroupBoxOutput->isHidden();
   const QTreeWidgetItem* header = ListViewOutput->headerItem();
-  for (int c = 0; c < ListViewOutput->columnCount(); ++c) s.Columns.push_back(S(header->text(c)));
+  // The project keeps the captions without the units the header shows.
+  for (int c = 0; c < ListViewOutput->columnCount(); ++c) {
+    const QVariant bare = header->data(c, Qt::UserRole);
+    s.Columns.push_back(S(bare.isValid() ? bare.toString() : header->text(c)));
+  }
   for (int r = 0; r < ListViewOutput->topLevelItemCount(); ++r) {
     std::vector<std::string> row;
     for (int c = 0; c < ListViewOutput->columnCount(); ++c)
@@ -451,6 +477,7 @@ void TFormStandardSpectra::Apply(const TStandardSpectraState& St) {
   SeriesKinds.clear();
   if (St.OutputShown) {
     ListViewOutput->SetColumns(St.Columns);
+    ShowColumnUnits(ListViewOutput, StandardSpectraColumnUnit);
     for (const auto& row : St.Rows) {
       QTreeWidgetItem* item = ListViewOutput->AddRow(row);
       for (int c = 1; c < ListViewOutput->columnCount(); ++c) item->setTextAlignment(c, Qt::AlignCenter);

@@ -10,6 +10,7 @@
 
 #include "tools/forms/structure_settings_store.h"
 #include "types/errors.h"
+#include "types/input_ranges.h"
 #include "types/number_text.h"
 #include "ui/forms/ui_prompt.h"
 
@@ -314,7 +315,7 @@ void TFormArmourStability::ButtonStartCalcClick() {
   const auto show = [](QLineEdit* e, double v) { e->setText(Q(FloatToStrGeneral(v, 3))); };
   show(EditDeltaOutput, r.Delta);
   show(EditNsOutput, r.Ns);
-  show(EditW50Output, r.W50);
+  EditW50Output->setText(Q(FloatToStrPlain(r.W50, 3)));
   show(EditDn50Output, r.Dn50);
   show(EditHsOutput, r.H);
   show(EditSdOutput, r.S);
@@ -329,6 +330,7 @@ void TFormArmourStability::ButtonStartCalcClick() {
     Chart1->replot();
   }
   GroupBoxOutput->show();
+  for (const std::string& note : r.Warnings) Tell(note, TPromptKind::Warning);
 }
 
 template <typename W>
@@ -462,12 +464,24 @@ TFormCaissonStability::TFormCaissonStability(QWidget* parent)
   SeriesMHMU = series("MH+MU  [Nm/m]", Chart1->yAxis, QColor(0, 160, 0), Qt::SolidLine);
   SeriesSFSliding = series("SF Sliding", Chart1->yAxis2, Qt::blue, Qt::SolidLine);
   SeriesSFTilting = series("SF Tilting", Chart1->yAxis2, Qt::blue, Qt::DotLine);
+  // The legend sits in a row of its own below the axes, so it never covers a curve.
+  auto* legendRow = new QCPLayoutGrid;
+  Chart1->plotLayout()->addElement(1, 0, legendRow);
+  legendRow->setMargins(QMargins(5, 0, 5, 5));
+  legendRow->addElement(0, 0, Chart1->legend);
+  Chart1->legend->setFillOrder(QCPLegend::foColumnsFirst);
+  Chart1->legend->setWrap(3);
+  Chart1->plotLayout()->setRowStretchFactor(1, 0.001);
   // A click on a legend item shows or hides its series.
   connect(Chart1, &QCustomPlot::legendClick, this,
           [this](QCPLegend*, QCPAbstractLegendItem* item, QMouseEvent*) {
             if (auto* pi = qobject_cast<QCPPlottableLegendItem*>(item)) {
               pi->plottable()->setVisible(!pi->plottable()->visible());
               pi->setTextColor(pi->plottable()->visible() ? Qt::black : Qt::gray);
+              if (pi->plottable()->valueAxis() == Chart1->yAxis) {
+                Chart1->yAxis->rescale(true);
+                Chart1->yAxis->setRangeLower(0);
+              }
               Chart1->replot();
             }
           });
@@ -518,6 +532,12 @@ void TFormCaissonStability::ButtonStartCalcClick() {
     Tell(e.what(), TPromptKind::Error);
     return;
   }
+  if (const TInputRefusal refusal = CheckCaissonInputs(in); refusal.Refused()) {
+    GroupBoxOutput->hide();
+    Inputs()[static_cast<std::size_t>(refusal.Field)]->setFocus();
+    Tell(refusal.Text, TPromptKind::Warning);
+    return;
+  }
   for (QCPGraph* g : Series()) g->data()->clear();
   SeriesMHMU->setVisible(false);
   TCaissonResults r;
@@ -532,7 +552,7 @@ void TFormCaissonStability::ButtonStartCalcClick() {
   const double values[] = {r.p1, r.p2, r.p3, r.pu, r.FH, r.FU, r.MHMU(), r.SFSliding, r.SFTilting};
   const auto outputs = Outputs();
   for (std::size_t i = 0; i < outputs.size(); ++i)
-    outputs[i]->setText(Q(FloatToStrGeneral(values[i], 4)));
+    outputs[i]->setText(Q(i < 7 ? FloatToStrPlain(values[i], 4) : FloatToStrGeneral(values[i], 4)));
   for (const auto& p : chart) {
     SeriesFH->addData(p.H, p.R.FH);
     SeriesFU->addData(p.H, p.R.FU);
@@ -541,11 +561,13 @@ void TFormCaissonStability::ButtonStartCalcClick() {
     SeriesSFTilting->addData(p.H, p.R.SFTilting);
   }
   Chart1->xAxis->rescale();
-  Chart1->yAxis->rescale();
+  // The loads axis fits the series shown (the hidden moment would flatten the forces).
+  Chart1->yAxis->rescale(true);
   Chart1->yAxis->setRangeLower(0);
   Chart1->yAxis2->setRange(0, 4);
   Chart1->replot();
   GroupBoxOutput->show();
+  for (const std::string& note : CaissonWarnings(r)) Tell(note, TPromptKind::Warning);
 }
 
 template <typename W>
@@ -668,7 +690,7 @@ TFormCoreScaling::TFormCoreScaling(QWidget* parent)
   pair(1, "Width B [m]", EditB1, "EditB1", EditB2, "EditB2");
   pair(2, "Characteristic Reference Pressure p0max [Pa]", Editp0max1, "Editp0max1", Editp0max2,
        "Editp0max2");
-  pair(3, "Dampning Coefficient", EditDampningCoef1, "EditDampningCoef1", EditDampningCoef2,
+  pair(3, "Damping Coefficient", EditDampningCoef1, "EditDampningCoef1", EditDampningCoef2,
        "EditDampningCoef2");
   pair(4, "Um [m/s]", EditUm_P, "EditUm_P", none, nullptr);
   pair(5, "Reynolds Number", EditRe_P, "EditRe_P", none, nullptr);
@@ -748,8 +770,8 @@ void TFormCoreScaling::ButtonStartCalcClick() {
   };
   show(EditB1, r.B1, 4);
   show(EditB2, r.B2, 4);
-  show(Editp0max1, r.p0max, 3);
-  show(Editp0max2, r.p0max, 3);
+  Editp0max1->setText(Q(FloatToStrPlain(r.p0max, 3)));
+  Editp0max2->setText(Q(FloatToStrPlain(r.p0max, 3)));
   show(EditDampningCoef1, r.delta1, 3);
   show(EditDampningCoef2, r.delta2, 3);
   show(EditUm_P, r.UmP, 3);

@@ -8,6 +8,7 @@
 #include <QSplitter>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -344,6 +345,13 @@ void TFormWaveLength::ButtonWaveLengthClick() {
   } restore{this};
   const TKinematicsRunResult r =
       RunWaveKinematics(Solution, Checked(), *h, *T, *H, UQ.value_or(0.0));
+  if (r.Refusal.Refused()) {
+    QLineEdit* const fields[4] = {EditWaterDepth, EditWavePeriod, EditWaveHeight,
+                                  EditStreamFunctionTheoryUQ};
+    fields[std::clamp(r.Refusal.Field, 0, 3)]->setFocus();
+    Tell(r.Refusal.Text, TPromptKind::Warning);
+    return;
+  }
   ListViewWaveLength->clear();
   std::vector<std::string> columns{"Parameter"};
   for (const char* n : kWaveTheoryNames) columns.push_back(n);

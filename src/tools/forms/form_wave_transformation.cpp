@@ -11,6 +11,7 @@
 
 #include "types/errors.h"
 #include "types/number_text.h"
+#include "ui/forms/column_units.h"
 #include "ui/forms/sort_list_view.h"
 
 namespace {
@@ -96,8 +97,8 @@ TFormSurfSimilarity::TFormSurfSimilarity(QWidget* parent)
   EditWaterDepth = AddEditRow(input, "EditWaterDepth", "Water Depth h [m]", "", "", kPositive);
   EditWaterDepth->setToolTip("Water depth in meters");
   RowLabel(EditWaterDepth)->setObjectName("LabelWaterDepth");
-  EditSlope = AddEditRow(input, "EditSlope", "Slope - cot(\u00df)", "", "", kPositive);
-  EditSlope->setToolTip("Slope in cot(a)");
+  EditSlope = AddEditRow(input, "EditSlope", "Slope - cot(\u03b2)", "", "", kPositive);
+  EditSlope->setToolTip("Slope in cot(\u03b2)");
   ButtonStartCalc = StartButton(this, "Start Calculation", nullptr);
   AddWidgetRow(input, "", ButtonStartCalc);
 
@@ -146,10 +147,26 @@ void TFormSurfSimilarity::ButtonStartCalcClick() {
   if (!RequireInputs({EditWaveHeight, EditWavePeriod, EditWaterDepth, EditSlope})) return;
   RunGuarded([this] {
     const bool deep = RadioButtonDeep->isChecked();
-    const double xi = SurfSimilarity(Num(EditWaveHeight), Num(EditWavePeriod), deep,
-                                     deep ? 0.0 : Num(EditWaterDepth), Num(EditSlope));
+    const double H = Num(EditWaveHeight), T = Num(EditWavePeriod);
+    const double h = deep ? 0.0 : Num(EditWaterDepth), cot = Num(EditSlope);
+    const TInputRefusal refusal = CheckSurfSimilarity(H, T, deep, h, cot);
+    if (refusal.Refused()) {
+      QLineEdit* const fields[4] = {EditWaveHeight, EditWavePeriod, EditWaterDepth, EditSlope};
+      GroupBoxOutput->hide();
+      fields[refusal.Field]->setFocus();
+      Tell(refusal.Text, TPromptKind::Warning);
+      return;
+    }
+    const double xi = SurfSimilarity(H, T, deep, h, cot);
+    if (!std::isfinite(xi) || !(xi > 0)) {
+      GroupBoxOutput->hide();
+      Tell("No surf similarity parameter for these inputs", TPromptKind::Warning);
+      return;
+    }
     EditSurfSimilarity->setText(Q(SurfSimilarityText(xi)));
     GroupBoxOutput->show();
+    const std::string warning = SurfSimilarityWarning(H, T, deep, h);
+    if (!warning.empty()) Tell(warning, TPromptKind::Warning);
   });
 }
 
@@ -306,6 +323,14 @@ void TFormShoaling::ButtonStartCalcClick() {
     in.h2 = Num(EWaterDepth2);
     in.H1Text = S(EWaveHeight1->text());
     const TShoalingOutputs r = ComputeShoaling(in);
+    if (r.Refusal.Refused()) {
+      QLineEdit* const fields[5] = {EWaveHeight1, EWavePeriod1, EWaveAngle1, EWaterDepth1,
+                                    EWaterDepth2};
+      GroupBoxOutput->hide();
+      fields[std::clamp(r.Refusal.Field, 0, 4)]->setFocus();
+      Tell(r.Refusal.Text, TPromptKind::Warning);
+      return;
+    }
     if (r.Failed) {
       Tell("Stream function did not converge", TPromptKind::Information);
       return;
@@ -388,7 +413,7 @@ TFormWaveHeightDistribution::TFormWaveHeightDistribution(QWidget* parent)
   RowLabel(EditWaterDepth)->setObjectName("LabelWaterDepth");
   TEditBounds nonNegative = kPositive;
   nonNegative.MinInclusive = true;
-  EditSlope = AddEditRow(input, "EditSlope", "cot(\u00df)", "", "", nonNegative);
+  EditSlope = AddEditRow(input, "EditSlope", "cot(\u03b2)", "", "", nonNegative);
   RowLabel(EditSlope)->setObjectName("LabelSlope");
   ButtonStartCalc = StartButton(this, "Add Distribution", "Click to add distribution");
   AddWidgetRow(input, "", ButtonStartCalc);
@@ -417,6 +442,7 @@ TFormWaveHeightDistribution::TFormWaveHeightDistribution(QWidget* parent)
   ListViewOutput->Sorted = true;
   ListViewOutput->setSelectionMode(QAbstractItemView::ExtendedSelection);
   ListViewOutput->SetColumns({std::begin(kDistributionColumns), std::end(kDistributionColumns)});
+  ShowColumnUnits(ListViewOutput, DistributionColumnUnit);
   AttachResultTablePopup(ListViewOutput);
   pl->addWidget(ListViewOutput);
   split->addWidget(Panel1);
@@ -591,8 +617,9 @@ void TFormWaveHeightDistribution::ButtonStartCalcClick() {
         // Computed before anything is added: a refusal leaves table, series and arrays as they were.
         TDistributionResult r = ComputeDistribution(in, ListViewOutput->topLevelItemCount() + 1);
         if (!r.Refusal.empty()) {
-          EditSlope->setFocus();
-          Tell(r.Refusal, TPromptKind::Error);
+          QLineEdit* const fields[4] = {EditHm, EditHm0, EditWaterDepth, EditSlope};
+          fields[std::clamp(r.RefusalField, 0, 3)]->setFocus();
+          Tell(r.Refusal, TPromptKind::Warning);
           return;
         }
         ShowDistributionProgress(0, 0, text);
@@ -610,6 +637,7 @@ void TFormWaveHeightDistribution::ButtonStartCalcClick() {
         ButtonRemoveSelected->setEnabled(true);
         ButtonRemoveAll->setEnabled(true);
         LabelStatusBar1->setText("Calculation Finished");
+        if (!r.Warning.empty()) Tell(r.Warning, TPromptKind::Warning);
       },
       true);
   ProgressBarFile->hide();
@@ -703,7 +731,11 @@ TDistributionState TFormWaveHeightDistribution::State() const {
   s.BottomAxis = ComboBoxBottomAxis->currentIndex();
   for (int j = 0; j < SeriesCount(); ++j) s.SeriesShown.push_back(Series(j)->visible());
   const QTreeWidgetItem* header = ListViewOutput->headerItem();
-  for (int c = 0; c < ListViewOutput->columnCount(); ++c) s.Columns.push_back(S(header->text(c)));
+  // The project keeps the captions without the units the header shows.
+  for (int c = 0; c < ListViewOutput->columnCount(); ++c) {
+    const QVariant bare = header->data(c, Qt::UserRole);
+    s.Columns.push_back(S(bare.isValid() ? bare.toString() : header->text(c)));
+  }
   for (int r = 0; r < ListViewOutput->topLevelItemCount(); ++r) {
     std::vector<std::string> row;
     for (int c = 0; c < ListViewOutput->columnCount(); ++c)
@@ -740,6 +772,7 @@ void TFormWaveHeightDistribution::Apply(const TDistributionState& St) {
       if (auto* li = ChartWaveHeightDistribution->legend->itemWithPlottable(Series(j)))
         li->setTextColor(Series(j)->visible() ? Qt::black : Qt::gray);
     ListViewOutput->SetColumns(St.Columns);
+    ShowColumnUnits(ListViewOutput, DistributionColumnUnit);
     ListViewOutput->SortColumn = St.SortColumn;
     ListViewOutput->SortColumnAscDesc = St.SortDirection;
     for (const auto& row : St.Rows) {
