@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
 #include <mutex>
 
 #include "types/text_codec.h"
@@ -19,6 +20,12 @@ bool AppendLines(const std::string& FileName, const std::vector<std::string>& Li
   std::string bytes;
   for (const std::string& line : Lines) bytes += Utf8ToCp1252(line) + "\r\n";
   std::lock_guard<std::mutex> lock(LogMutex());
+  // The log's folder (by default under the user's data folder) is made on first use.
+  const std::filesystem::path folder = std::filesystem::path(FileName).parent_path();
+  if (!folder.empty()) {
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+  }
   std::FILE* f = std::fopen(FileName.c_str(), "ab");
   if (!f) return false;
   const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();

@@ -4,10 +4,13 @@
 #include <atomic>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <ctime>
 #include <filesystem>
 #include <random>
 #include <thread>
+
+#include <time.h>
 
 #include "acquisition/acquisition_log.h"
 #include "types/email_sender.h"
@@ -19,7 +22,22 @@ namespace fs = std::filesystem;
 namespace ae = acquisition_error;
 
 namespace {
-std::int64_t RoundEven(double v) { return static_cast<std::int64_t>(std::nearbyint(v)); }
+// Round half to even into 64 bits, saturating: a NaN gives 0 and a value beyond the range its
+// bound, so an absurd input (a duration or rate of 1e308 or inf) is refused by the checks that
+// follow instead of being undefined.
+std::int64_t RoundEven(double v) {
+  const double r = std::nearbyint(v);
+  if (std::isnan(r)) return 0;
+  if (r >= 9223372036854775807.0) return std::numeric_limits<std::int64_t>::max();
+  if (r <= -9223372036854775808.0) return std::numeric_limits<std::int64_t>::min();
+  return static_cast<std::int64_t>(r);
+}
+// A count into 32 bits, clamped.
+std::int32_t ClampToInt32(std::int64_t v) {
+  return static_cast<std::int32_t>(
+      std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(),
+                               std::numeric_limits<std::int32_t>::max()));
+}
 
 std::string Num(double v) { return FloatToStrGeneral(v); }
 
@@ -110,12 +128,22 @@ double MultimediaTimerFrequency(double F) { return 1000.0 / static_cast<double>(
 std::uintmax_t EstimateNeededSpace(const std::string& DataFileType, std::int64_t Channels,
                                    std::int64_t Scans, std::int32_t DecimalPlaces,
                                    bool StoreHeader) {
+  // In floating point: counts of any size (a huge duration, 2147483647 decimals) neither
+  // overflow nor wrap; the result saturates at the largest size.
+  const double channels = static_cast<double>(std::max<std::int64_t>(Channels, 0));
+  const double scans = static_cast<double>(std::max<std::int64_t>(Scans, 0));
+  double bytes = 0.0;
   if (DataFileType == "ASCII") {
-    return static_cast<std::uintmax_t>(Channels * Scans * (DecimalPlaces + 6) + Scans +
-                                       (StoreHeader ? 2000 : 0));
+    bytes = channels * scans * (static_cast<double>(std::max(DecimalPlaces, 0)) + 6.0) + scans +
+            (StoreHeader ? 2000.0 : 0.0);
+  } else if (DataFileType == "KVX") {
+    bytes = channels * 2.0 * scans + 2000.0;
+  } else {
+    return 0;
   }
-  if (DataFileType == "KVX") return static_cast<std::uintmax_t>(Channels * 2 * Scans + 2000);
-  return 0;
+  constexpr double kLargest = 1.8e19;  // below 2^64
+  return bytes >= kLargest ? std::numeric_limits<std::uintmax_t>::max()
+                           : static_cast<std::uintmax_t>(bytes);
 }
 
 std::string FormatMegaBytes(std::uintmax_t Bytes) {
@@ -447,9 +475,12 @@ bool TAcquisitionRun::BatchChecks() {
     for (const auto& job : jobs) {
       const std::int64_t scans =
           job.SampleDuration == 0 ? 0 : RoundEven(job.SampleDuration * job.SampleFrequency);
-      needed += EstimateNeededSpace(job.DataFileFormat == 2 ? "KVX" : "ASCII",
+      const std::uintmax_t more = EstimateNeededSpace(job.DataFileFormat == 2 ? "KVX" : "ASCII",
                                     job.NumberOfChannels, scans, cfg_.ASCIINumberOfDecimalPlaces,
                                     cfg_.ASCIIStoreHeader);
+      needed = more > std::numeric_limits<std::uintmax_t>::max() - needed
+                   ? std::numeric_limits<std::uintmax_t>::max()
+                   : needed + more;
     }
     fs::path first = fs::path(jobs[0].DataFileName).parent_path();
     if (first.empty()) first = ".";
@@ -477,7 +508,9 @@ bool TAcquisitionRun::StartTest(bool Fresh) {
   storedScans_ = -1;
   s_.Error.store(ae::Running);
   channelsOutOfRange_.clear();
+  firstScanAt_.reset();
   if (Fresh) {
+    previousLastScanAt_.reset();
     useSyncStartErrorAlreadyShown_ = false;
     mailLines_.clear();
     lastMail_ = std::chrono::system_clock::time_point{};
@@ -516,8 +549,11 @@ bool TAcquisitionRun::StartTest(bool Fresh) {
   }
   // The post-analysis steps are read once per series; later tests keep them.
   if (SetUpInteractive() && !ReadPostAnalysesProject()) return false;
+  // A test longer than 1e15 scans (decades at any rate) or a duration that is no number is no
+  // valid input.
   if ((cfg_.EnableFileStoring && cfg_.DataFile.empty() && cfg_.DataFileFormat != 1) ||
       !(cfg_.SampleFreq > 0) || !std::isfinite(cfg_.SampleFreq) || !(cfg_.SampleDuration >= 0) ||
+      !std::isfinite(cfg_.SampleDuration) || !(cfg_.SampleDuration * cfg_.SampleFreq <= 1e15) ||
       cfg_.NumberOfChannels < 1) {
     return Refuse("One or more of the inputs are not valid", TPromptKind::Information);
   }
@@ -530,6 +566,8 @@ bool TAcquisitionRun::StartTest(bool Fresh) {
       return Refuse("", TPromptKind::Warning);
     }
     cfg_.TriggerMode = "Software";
+    user_.TriggerMode = "Software";
+    if (sv_.SoftwareTriggerChosen) sv_.SoftwareTriggerChosen();
   }
   if (cfg_.TriggerMode == "Software" && cfg_.SoftwareTrigger == "MMTimer") {
     if (s_.SampleFreq > 1000.0) {
@@ -620,7 +658,7 @@ bool TAcquisitionRun::StartTest(bool Fresh) {
   // Rings.
   std::int32_t enabled = 0;
   for (const auto& r : rules) enabled += r.Enabled ? 1 : 0;
-  s_.SoftwareBufferSize = static_cast<std::int32_t>(ComputeSoftwareBufferSize(
+  s_.SoftwareBufferSize = ClampToInt32(ComputeSoftwareBufferSize(
       cfg_.SoftwareBufferAutomaticSize, cfg_.SoftwareBufferSize, s_.SampleFreq,
       s_.NumberOfSamples, s_.RunTillAbortedByUser, s_.NumberOfChannels + enabled));
   if (s_.SoftwareBufferSize < 1) {
@@ -892,19 +930,18 @@ bool TAcquisitionRun::ContinueStart() {
 }
 
 bool TAcquisitionRun::StartPacing() {
+  largestBacklog_.store(0, std::memory_order_relaxed);
   if (cfg_.TriggerMode == "Hardware") {
-    counterFreq_ = 0;
     return cfg_.DAQManufacturer == 1 ? StartDataTranslationHardware()
                                      : StartNationalInstrumentsHardware();
   }
   if (cfg_.SoftwareTrigger == "MMTimer") {
-    counterFreq_ = 1000000000;
-    pacingInterval_ = static_cast<std::int32_t>(RoundEven(1000.0 / s_.SampleFreq));
+    pacingInterval_ = ClampToInt32(RoundEven(1000.0 / s_.SampleFreq));
+    paceStartNs_ = -1;
+    pacedScans_ = 0;
     timer_ = std::make_unique<TMMTimer>();
-    timer_->OnTimer = [this](TMMTimer*) {
-      if (s_.CurrentError() == 0) Sample();
-    };
-    timer_->SetInterval(static_cast<std::int32_t>(RoundEven(1000.0 / s_.SampleFreq)));
+    timer_->OnTimer = [this](TMMTimer*) { SampleDueScans(); };
+    timer_->SetInterval(pacingInterval_);
     try {
       timer_->SetEnabled(true);
     } catch (const std::exception& e) {
@@ -913,12 +950,39 @@ bool TAcquisitionRun::StartPacing() {
       return false;
     }
   } else if (cfg_.SoftwareTrigger == "HPCounter") {
-    counterFreq_ = 0;  // the thread checks its own pace
     counter_ = std::make_unique<THighPerformanceCounterThread>(s_, [this] { Sample(); });
-  } else {
-    counterFreq_ = 0;  // the owner paces
   }
+  // "Manual": the owner paces.
   return true;
+}
+
+void TAcquisitionRun::SampleDueScans() {
+  if (s_.CurrentError() != 0) return;
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  const std::int64_t now = static_cast<std::int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+  if (paceStartNs_ < 0) paceStartNs_ = now;  // the first tick takes scan 0
+  const std::int64_t period = static_cast<std::int64_t>(pacingInterval_) * 1'000'000;
+  std::int64_t due = ScansDueAt(paceStartNs_, period, now);
+  if (!s_.RunTillAbortedByUser) due = std::min(due, s_.NumberOfSamples);
+  // Ticks the timer thread missed (a busy machine) leave scans due; they are taken now, in
+  // order. Only a backlog the ring cannot hold loses data: then the rate is too high.
+  const std::int64_t backlog = due - pacedScans_ - 1;
+  largestBacklog_.store(std::max(largestBacklog_.load(std::memory_order_relaxed), backlog),
+                        std::memory_order_relaxed);
+  if (backlog >= std::max<std::int64_t>(1, s_.SoftwareBufferSize)) {
+    s_.RaiseError(ae::PaceError);
+    return;
+  }
+  while (pacedScans_ < due && s_.CurrentError() == 0) {
+    Sample();
+    ++pacedScans_;
+  }
+}
+
+std::int64_t TAcquisitionRun::LargestPacingBacklog() const {
+  if (counter_) return counter_->LargestBacklog();
+  return largestBacklog_.load(std::memory_order_relaxed);
 }
 
 // Rule outputs on the boards' analog output and digital output subsystems.
@@ -1201,19 +1265,6 @@ double TAcquisitionRun::Calibrate(std::int32_t c, double raw) {
 void TAcquisitionRun::Sample() {
   try {
     const std::int64_t sampleNo = s_.ReadSampleNo();
-    if (counterFreq_ > 0) {
-      const std::int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                   std::chrono::steady_clock::now().time_since_epoch())
-                                   .count();
-      if (sampleNo == 0) startCounter_ = now;
-      if (sampleNo > s_.SampleFreq) {
-        const double T = static_cast<double>(RoundEven(1.0 / s_.SampleFreq * counterFreq_));
-        if (now > startCounter_ + (sampleNo + 1) * 1.005 * T ||
-            startCounter_ + (sampleNo - 2) * 0.9950248756218907 * T > now) {
-          s_.RaiseError(ae::PaceError);
-        }
-      }
-    }
     if (cfg_.DAQManufacturer == 2) {
       if (s_.CurrentError() == 0) GetNI_DataFromBuffer();
       return;
@@ -1307,6 +1358,7 @@ void TAcquisitionRun::Tick() {
       DelayedStartRound();
       return;
     case TRunPhase::Running:
+      NoteContinuousGap();
       if (s_.CurrentError() == 0) CheckNormalEnd();
       if (s_.CurrentError() != 0) BeginFinish();
       return;
@@ -1333,6 +1385,28 @@ void TAcquisitionRun::Tick() {
       }
       return;
   }
+}
+
+void TAcquisitionRun::NoteContinuousGap() {
+  if (cfg_.Mode != 2 || firstScanAt_) return;
+  const std::int64_t taken = s_.ReadSampleNo();
+  if (taken <= 0 || !(s_.SampleFreq > 0)) return;
+  firstScanAt_ = std::chrono::steady_clock::now() -
+                 std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                     std::chrono::duration<double>(static_cast<double>(taken - 1) / s_.SampleFreq));
+  if (!previousLastScanAt_) return;
+  // Each file of a continuous series is a test of its own: its boards and pacing start anew
+  // after the previous file is closed, so no scans are taken in between. The log says how long.
+  const double gap = std::chrono::duration<double>(*firstScanAt_ - *previousLastScanAt_).count();
+  const std::string name =
+      s_.DataFileNames.empty() ? std::string() : fs::path(s_.DataFileNames[0]).filename().string();
+  acquisition_log::AppendLines(
+      cfg_.LogFileName,
+      {acquisition_log::MessageLine(
+          Now(), KindWord(TPromptKind::Information),
+          "No scans are taken between two files of a continuous series: " +
+              (name.empty() ? std::string("this file") : name) + " starts " +
+              FloatToStrFixed(std::max(gap, 0.0), 2) + " s after the last scan of the previous file.")});
 }
 
 void TAcquisitionRun::DelayedStartRound() {
@@ -1370,7 +1444,10 @@ void TAcquisitionRun::EndWith(std::int32_t Code) {
 
 void TAcquisitionRun::StopPacing() {
   if (timer_) timer_->SetEnabled(false);
-  if (counter_) counter_->Join();
+  if (counter_) {
+    counter_->Join();
+    largestBacklog_.store(counter_->LargestBacklog(), std::memory_order_relaxed);
+  }
   timer_.reset();
   counter_.reset();
 }
@@ -1378,6 +1455,18 @@ void TAcquisitionRun::StopPacing() {
 void TAcquisitionRun::BeginFinish() {
   TNesting nest(*this);
   StopPacing();
+  if (cfg_.Mode == 2) {
+    NoteContinuousGap();
+    // The last scan of this file, from its first one and the scans taken.
+    previousLastScanAt_.reset();
+    if (firstScanAt_ && s_.SampleFreq > 0 && s_.ReadSampleNo() > 0) {
+      previousLastScanAt_ =
+          *firstScanAt_ + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                              std::chrono::duration<double>(
+                                  static_cast<double>(s_.ReadSampleNo() - 1) / s_.SampleFreq));
+    }
+    firstScanAt_.reset();
+  }
   SetStatus("Stopping Acquisition Hardware");
   if (cfg_.TriggerMode == "Hardware") {
     for (std::size_t b = 0; b < dtAD_.size(); ++b) {
@@ -1440,10 +1529,12 @@ void TAcquisitionRun::FinishStoreStep() {
 
 void TAcquisitionRun::CompleteFinish() {
   TNesting nest(*this);
+  std::string storingError;
   if (storing_) {
     storing_->Join();
     storingCpu_ = storing_->CpuSeconds();
     storedScans_ = storing_->StoredScans();
+    storingError = storing_->ErrorText();
     storing_.reset();
   }
   const std::int32_t error = s_.CurrentError();
@@ -1508,8 +1599,25 @@ void TAcquisitionRun::CompleteFinish() {
                         TPromptButtons::OK);
       }
     }
-    const std::string text = StopCodeText(error, cfg_.TriggerMode == "Hardware");
-    if (!text.empty()) ShowOrLogMessage(seriesEnds, text, TPromptKind::Error, TPromptButtons::OK);
+    std::string text = StopCodeText(error, cfg_.TriggerMode == "Hardware");
+    // The storing thread's own reason names the file and the cause (a full disk, a missing
+    // folder, scans overwritten).
+    const bool storingCode = error == ae::StoringTooSlow || error == ae::DataFileNotCreated ||
+                             error == ae::WriteError;
+    if (!text.empty() && storingCode && !storingError.empty()) {
+      text += "\r\r" + storingError;
+      if (storedScans_ > 0 && error != ae::DataFileNotCreated) {
+        text += "\r\r" + std::to_string(storedScans_) + " scans were stored and can be read.";
+      }
+    }
+    if (!text.empty()) {
+      ShowOrLogMessage(seriesEnds, text, TPromptKind::Error, TPromptButtons::OK);
+      // A series keeps a record of a failure it shows as well.
+      if (seriesEnds && !cfg_.LogFileName.empty()) {
+        acquisition_log::AppendLines(
+            cfg_.LogFileName, {acquisition_log::MessageLine(Now(), KindWord(TPromptKind::Error), text)});
+      }
+    }
     if (cfg_.EnableFileStoring && error <= 0 && sv_.PostAnalysis && !s_.DataFileNames.empty()) {
       if (error == ae::Idle) sv_.PostAnalysis->Push(s_.DataFileNames[0]);
       if (seriesEnds) sv_.PostAnalysis->Finish();

@@ -117,6 +117,9 @@ struct TAcquisitionServices {
   // Keeps the machine from sleeping while the returned object lives; held from the start of a
   // series to its end (tests, breaks, trigger waits). Default: a logind inhibitor (TKeepAwake).
   std::function<std::shared_ptr<void>()> KeepAwake;
+  // Called when the user agrees to change the demo board's hardware trigger to the software
+  // trigger: the owner keeps the choice in its options, so the question is not asked again.
+  std::function<void()> SoftwareTriggerChosen;
   std::chrono::milliseconds FailurePause{3000};  // pause after a failed test of a series
   std::uint32_t DemoSeed = 0;                    // 0: seeded from the clock
   // The wall clock of the series' schedule (breaks between tests), the log's time stamps and
@@ -209,6 +212,9 @@ class TAcquisitionRun {
   // The boards of the running test start together (one National Instruments task for all
   // devices, or the Data Translation simultaneous-start list).
   bool UseSyncStart() const { return useSyncStart_; }
+  // The most scans that were due but not yet taken at one time by the software pacing of the
+  // running (or last) test.
+  std::int64_t LargestPacingBacklog() const;
   // Interval of the pacing timer in ms (software pacing and National Instruments polling).
   std::int32_t PacingInterval() const { return pacingInterval_; }
   // The analog input subsystem of a Data Translation board of the running test (0 when none).
@@ -248,6 +254,8 @@ class TAcquisitionRun {
   void DelayedStartRound();
   void CheckNormalEnd();
   void StopPacing();
+  // The multimedia timer's tick: every scan that fell due since the first tick.
+  void SampleDueScans();
   double Calibrate(std::int32_t Channel, double Raw);
   void SetStatus(const std::string& Text);
   bool InitDataTranslationBoards();
@@ -337,8 +345,14 @@ class TAcquisitionRun {
   std::unique_ptr<TStoringThread> storing_;
   std::unique_ptr<TMMTimer> timer_;
   std::unique_ptr<THighPerformanceCounterThread> counter_;
-  std::int64_t counterFreq_ = 0;
-  std::int64_t startCounter_ = 0;
+  std::int64_t paceStartNs_ = -1;  // CLOCK_MONOTONIC of the timer's first tick; -1 before it
+  std::int64_t pacedScans_ = 0;    // scans the timer's ticks have taken
+  std::atomic<std::int64_t> largestBacklog_{0};
+  // Continuous mode: when the running test's first scan was taken (estimated from the scans
+  // counted at the first tick that sees them) and when the previous test's last one was.
+  std::optional<std::chrono::steady_clock::time_point> firstScanAt_;
+  std::optional<std::chrono::steady_clock::time_point> previousLastScanAt_;
+  void NoteContinuousGap();
 
   std::chrono::steady_clock::time_point waitUntil_{};
   std::chrono::system_clock::time_point timeStartLastTest_{};

@@ -144,10 +144,10 @@ class NIRun : public TSimulatedNIDAQmxTest {
     if (!run) run = std::make_unique<TAcquisitionRun>(sv);
     return *run;
   }
-  // One poll of the buffers per step of the clock, ticks between, until idle.
-  void Drive(double step, int rounds = 10000,
-             const std::function<void()>& each = {}) {
-    for (int i = 0; i < rounds && !run->Idle(); ++i) {
+  // One poll of the buffers per step of the clock, ticks between, until idle (within a
+  // wall-clock deadline).
+  void Drive(double step, const std::function<void()>& each = {}) {
+    for (marelog::testing::TDeadline deadline; !run->Idle() && deadline.Open();) {
       // Never more than half a ring ahead of the storing thread, as the board's clock would be.
       const std::int64_t ahead = run->State().ReadSampleNo() - run->StoredScans();
       if (run->Phase() == TRunPhase::Running &&
@@ -200,7 +200,7 @@ TEST_F(NIRun, HardwareRunStoresEveryScanCalibratedAndSwitchesItsOutputs) {
   ASSERT_EQ(run->ChannelNo().size(), 2u);
   EXPECT_EQ(run->ChannelNo()[0], (std::vector<std::int32_t>{0, 1}));
   bool sawOn = false;
-  Drive(0.1, 10000, [&] {
+  Drive(0.1, [&] {
     if (Output("Dev1/ao0") == 4.0) sawOn = true;
     if (Output("Dev1/port0/line0") == 1) {
       EXPECT_EQ(Output("Dev1/port0/line1"), 0);
@@ -277,7 +277,7 @@ TEST_F(NIRun, OutputWriteFailuresAreReportedNotHidden) {
   cfg.OutputRulesPumpControl = {AnalogRule(0.1, 1e9)};
   ASSERT_TRUE(Run().Start(cfg)) << (prompt.messages.empty() ? "" : prompt.messages.back());
   Fail("DAQmxWriteAnalogScalarF64", -200077, -1);
-  Drive(0.1, 100000);
+  Drive(0.1);
   ASSERT_TRUE(run->Idle());
   EXPECT_TRUE(prompt.Saw("Error writing output: Requested value is not a supported value"));
 }
@@ -295,7 +295,7 @@ TEST_F(NIRun, SoftwarePacedScansReadOneValuePerDevice) {
   EXPECT_DOUBLE_EQ(run->State().DataBuffer.Load(4, 0), 0.5);
   EXPECT_DOUBLE_EQ(run->State().DataBuffer.Load(4, 2), 1.25);
   EXPECT_DOUBLE_EQ(run->State().DataBufferIncludingCalibFunction.Load(4, 2), 3.5);
-  for (int i = 0; i < 1000 && !run->Idle(); ++i) {
+  for (marelog::testing::TDeadline deadline; !run->Idle() && deadline.Open();) {
     if (run->Phase() == TRunPhase::Running) run->Sample();
     run->Tick();
   }
@@ -471,14 +471,16 @@ TEST_F(NIRun, AnUnpluggedDeviceFailsEveryContinuousTestWithoutGrowingTheStack) {
   cfg.DataFile = (dir_ / "runs").string();
   Fail("DAQmxCreateAIVoltageChan", -200220, -1);
   EXPECT_FALSE(Run().Start(cfg));
-  for (int i = 0; i < 100000 && run->TestsFinished() < 20; ++i) run->Tick();
+  for (marelog::testing::TDeadline deadline; run->TestsFinished() < 20 && deadline.Open();) {
+    run->Tick();
+  }
   ASSERT_EQ(run->TestsFinished(), 20);
   EXPECT_LE(run->MaxNesting(), 3) << "the stack grows per restart";
   EXPECT_TRUE(prompt.Saw("Board Dev1 no longer available. Replug the card and verify card name "
                          "in MAX."));
   EXPECT_EQ(OpenTasks(), 0) << "tasks of failed starts left";
   run->Stop();
-  for (int i = 0; i < 1000 && !run->Idle(); ++i) run->Tick();
+  for (marelog::testing::TDeadline deadline; !run->Idle() && deadline.Open();) run->Tick();
   EXPECT_TRUE(run->Idle());
   EXPECT_FALSE(run->ControlsLocked());
   std::ifstream f(cfg.LogFileName, std::ios::binary);
@@ -575,9 +577,11 @@ struct TDTRun {
     }
     return false;
   }
-  // One buffer of every board in use per round, delivered and ticked, until idle.
-  void Drive(int rounds = 100000, const std::function<void()>& each = {}) {
-    for (int i = 0; i < rounds && !run->Idle(); ++i) {
+  // One buffer of every board in use per round, delivered and ticked, until idle (within a
+  // wall-clock deadline), or for a given number of rounds.
+  void Drive(int rounds = -1, const std::function<void()>& each = {}) {
+    marelog::testing::TDeadline deadline;
+    for (int i = 0; (rounds < 0 || i < rounds) && !run->Idle() && deadline.Open(); ++i) {
       const std::int64_t ahead = run->State().ReadSampleNo() - run->StoredScans();
       if (ahead + 20 > run->State().SoftwareBufferSize / 2) {
         std::this_thread::sleep_for(1ms);  // the storing thread catches up
@@ -786,7 +790,7 @@ subsystem DIN
       continue;
     }
     ASSERT_EQ(t.run->Phase(), TRunPhase::Running);
-    for (int i = 0; i < 1000 && !t.run->Idle(); ++i) {
+    for (marelog::testing::TDeadline deadline; !t.run->Idle() && deadline.Open();) {
       if (t.run->Phase() == TRunPhase::Running && t.run->Error() == 0) t.run->Sample();
       t.run->Tick();
     }
@@ -812,7 +816,7 @@ TEST(DTHardwareRun, AnOverrunInTheMiddleOfABatchIsLoggedAndTheBatchGoesOn) {
   }
   ASSERT_TRUE(t.Make().Start(t.cfg));
   bool injected = false;
-  t.Drive(100000, [&] {
+  t.Drive(-1, [&] {
     if (!injected && t.run->BatchFileNo() == 1 && t.run->Phase() == TRunPhase::Running &&
         t.run->State().ReadSampleNo() >= 10) {
       t.board.InjectNotification(t.run->DTInputHandle(0), ol::MsgOverrunError);

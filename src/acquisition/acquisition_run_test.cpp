@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cmath>
+#include <cstring>
+#include <limits>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -13,6 +18,9 @@
 #include "acquisition/acquisition_log.h"
 #include "acquisition/post_analysis_queue.h"
 #include "acquisition/boards/simulated_open_layers.h"
+#include "datafiles/kvx_channel_files.h"
+#include "datafiles/kvx_header.h"
+#include "types/main_settings.h"
 #include "testing/test_support.h"
 #include "types/number_text.h"
 
@@ -122,9 +130,9 @@ struct TDemoRun {
     sv.Clock = [this] { return fakeNow ? *fakeNow : std::chrono::system_clock::now(); };
     run = std::make_unique<TAcquisitionRun>(sv);
   }
-  // Scans (when running) and ticks until idle or the budget of rounds is spent.
-  void Drive(int rounds = 100000, int scansPerTick = 10) {
-    for (int i = 0; i < rounds && !run->Idle(); ++i) {
+  // Scans (when running) and ticks until idle, within a wall-clock deadline.
+  void Drive(int scansPerTick = 10) {
+    for (marelog::testing::TDeadline deadline; !run->Idle() && deadline.Open();) {
       if (run->Phase() == TRunPhase::Running) {
         // Never more than half a ring ahead of the storing thread, as real pacing would be.
         const std::int64_t ahead = run->State().ReadSampleNo() - run->StoredScans();
@@ -303,6 +311,11 @@ TEST(AcquisitionRun, StopAndFailuresEndThroughTheEndOfATestWithOutputsOff) {
     EXPECT_FALSE(t.sounds.played.back().first) << c.name;
     EXPECT_EQ(t.queue.Pending(), 0u) << c.name << ": a failed test is queued";
     EXPECT_FALSE(t.run->ControlsLocked()) << c.name;
+    if (c.code == 9) {
+      // The storing thread's reason: the file and the cause.
+      EXPECT_TRUE(t.prompt.Saw("/dev/full")) << c.name;
+      EXPECT_TRUE(t.prompt.Saw(std::strerror(ENOSPC))) << c.name;
+    }
   }
 }
 
@@ -313,7 +326,7 @@ TEST(AcquisitionRun, FailingContinuousTestsRestartFromTheLoopAndLogTheirErrors) 
   t.cfg.Channels[1].CalibFunction = "ln(X-100)";
   ASSERT_TRUE(t.run->Start(t.cfg));
   int depth = 0;
-  for (int i = 0; i < 200000 && t.run->TestsFinished() < 50; ++i) {
+  for (marelog::testing::TDeadline deadline; t.run->TestsFinished() < 50 && deadline.Open();) {
     if (t.run->Phase() == TRunPhase::Running) t.run->Sample();
     t.run->Tick();
     if (t.run->TestsFinished() == 1 && depth == 0) depth = t.run->MaxNesting();
@@ -398,7 +411,7 @@ TEST(AcquisitionRun, ABatchJobStartsItsDurationAndBreakAfterThePreviousJobStarte
     ASSERT_EQ(t.run->BatchFileNo(), 0) << c.name;
     // Job 1: its 600 scans, then the end of the test and the start of job 2.
     int scans = 0;
-    for (int i = 0; i < 200000 && t.run->TestsFinished() == 0; ++i) {
+    for (marelog::testing::TDeadline deadline; t.run->TestsFinished() == 0 && deadline.Open();) {
       if (t.run->Phase() == TRunPhase::Running && t.run->Error() == 0 && scans < 600 &&
           t.run->State().ReadSampleNo() - t.run->StoredScans() < t.run->State().SoftwareBufferSize / 2) {
         t.run->Sample();
@@ -491,9 +504,192 @@ TEST(AcquisitionRun, PacedByTheTimerUntilTheEnd) {
     std::this_thread::sleep_for(2ms);
   }
   ASSERT_TRUE(t.run->Idle());
-  // A loaded machine may fall behind the pace check (code 2); either way every scan taken is
-  // whole and the end went through the report.
-  EXPECT_TRUE(t.run->Error() == -1 || t.run->Error() == 2);
+  // A loaded machine delays ticks of the timer; the scans that fell due meanwhile are taken
+  // after them, so the test ends normally with every scan.
+  EXPECT_EQ(t.run->Error(), -1);
+  EXPECT_EQ(t.run->State().ReadSampleNo(), 40);
+  EXPECT_EQ(t.run->StoredScans(), 40);
+}
+
+// Both software pacings at full speed, stored as KVX and read back through the data file reader
+// (as Show Signal reads it, with the check of the declared samples): every scan, in order, no
+// samples reported missing; a test stopped early declares what it stored.
+TEST(AcquisitionRun, SoftwarePacedKVXTestsReadBackWithoutMissingSamples) {
+  struct TCase {
+    const char* pacing;
+    double rate;
+    bool stop;
+  };
+  for (const TCase c : {TCase{"HPCounter", 2000.0, false}, TCase{"MMTimer", 500.0, false},
+                        TCase{"HPCounter", 1000.0, true}}) {
+    SCOPED_TRACE(std::string(c.pacing) + (c.stop ? " stopped" : ""));
+    TDemoRun t;
+    t.cfg.SoftwareTrigger = c.pacing;
+    t.cfg.SampleFreq = c.rate;
+    t.cfg.SampleDuration = c.stop ? 60.0 : 1.0;
+    t.cfg.DataFileFormat = 2;
+    t.cfg.DataFile = (t.dir / "run.kvx").string();
+    for (auto& ch : t.cfg.Channels) {
+      ch.InterfacePoint = 1;  // the 2/3 Hz sine, a function of the scan number
+      ch.CalibFunction = "X";
+    }
+    ASSERT_TRUE(t.run->Start(t.cfg));
+    bool stopped = false;
+    for (marelog::testing::TDeadline deadline; !t.run->Idle() && deadline.Open();) {
+      if (c.stop && !stopped && t.run->StoredScans() >= 700) {
+        t.run->Stop();
+        stopped = true;
+      }
+      t.run->Tick();
+      std::this_thread::sleep_for(5ms);
+    }
+    ASSERT_TRUE(t.run->Idle());
+    EXPECT_EQ(t.run->Error(), c.stop ? 1 : -1);
+    const std::int64_t stored = t.run->StoredScans();
+    if (!c.stop) EXPECT_EQ(stored, static_cast<std::int64_t>(c.rate));
+    EXPECT_GE(stored, c.stop ? 700 : 1);
+
+    std::vector<std::int64_t> declared;
+    TDataFileTestParameters p;
+    std::int32_t gammaType = 0;
+    TMainSettings settings;
+    ReadKVXHeader(t.cfg.DataFile, p.ExtendedFileFormatInfo, p.SampleTimeStr, p.TotalChanNo,
+                  p.TestSpecPar.Spectrum, p.SpreadingDist, gammaType, p.SampleFreq,
+                  p.TestSpecPar.Gamma, p.TestSpecPar.WaveHeight, p.TestSpecPar.WavePeriod,
+                  p.Direction, p.Spreading, p.TestSpecPar.WaterDepth, p.WaterDepthRef, p.WAF,
+                  p.LengthScale, p.ProjectTitle, p.TestDescription, p.Channel, settings,
+                  &declared);
+    EXPECT_EQ(declared, (std::vector<std::int64_t>(2, stored)));
+    TKVXReadOptions kvx{.CheckDeclaredSamples = true};
+    TDynamicVectorInteger numbers;
+    TDynamicVectorString calib;
+    TDynamicVector offset;
+    for (const ChannelRecord& ch : p.Channel) {
+      numbers.push_back(ch.ChannelNo);
+      kvx.SkipStoreXXPoints.push_back(0);
+      kvx.Ranges.push_back(ch.Range);
+      kvx.RangeVolts.push_back(ch.RangeVolt);
+      calib.push_back("X");
+      offset.push_back(0);
+    }
+    TDynamicMatrix data;
+    std::atomic<double> progress{0};
+    const std::atomic<bool> cancel{false};
+    TSampleReadResult read{.Data = data, .Offset = offset};
+    ReadKVXSamples({.FileName = t.cfg.DataFile, .ChannelNos = numbers, .CalibFunctions = calib,
+                    .Settings = settings},
+                   kvx, read, progress, cancel);
+    ASSERT_FALSE(read.Error);
+    EXPECT_EQ(read.Warning, "");
+    ASSERT_EQ(read.N, stored);
+    // Scan k holds 0.5 + 0.5 sin(2 pi 2/3 k / rate), within half a code of 10 V / 32768 and
+    // the board's single precision.
+    const double rate = t.run->SampleFreq();
+    for (int ch = 0; ch < 2; ++ch) {
+      for (std::int64_t k = 0; k < stored; ++k) {
+        const double v = 0.5 + 0.5 * std::sin(2.0 * M_PI * (2.0 / 3.0) * k / rate);
+        ASSERT_NEAR(data[ch][k], v, 0.5 * 10.0 / 32768 + 1e-7) << ch << " " << k;
+      }
+    }
+  }
+}
+
+// A fresh install: the log's folder does not exist yet. Batch and continuous runs start, and
+// the log is made.
+TEST(AcquisitionRun, BatchAndContinuousRunsMakeTheLogFolderOnFirstUse) {
+  for (const std::int32_t mode : {1, 2}) {
+    TDemoRun t;
+    t.cfg.Mode = mode;
+    t.cfg.SampleDuration = 0.2;
+    t.cfg.LogFileName = (t.dir / "data" / "Marelog" / "Acquisition.log").string();
+    if (mode == 1) {
+      DataAcqBatchRecord job;
+      job.DataFileName = (t.dir / "out" / "job.dat").string();
+      job.SampleFrequency = 100.0;
+      job.SampleDuration = 0.2;
+      job.NumberOfChannels = 1;
+      t.cfg.BatchList = {job};
+    } else {
+      t.cfg.DataFile = (t.dir / "out" / "runs").string();
+    }
+    ASSERT_TRUE(t.run->Start(t.cfg)) << mode << ": " << (t.prompt.messages.empty() ? "" : t.prompt.messages.back());
+    EXPECT_FALSE(t.prompt.Saw("Invalid log file")) << mode;
+    if (mode == 2) {
+      // Two files of the series, then a stop; the log says how long no scans were taken.
+      // Scans never more than half a ring ahead of the storing thread, as real pacing would be.
+      const auto step = [&] {
+        const std::int64_t ahead = t.run->State().ReadSampleNo() - t.run->StoredScans();
+        if (t.run->Phase() == TRunPhase::Running && t.run->Error() == 0 &&
+            ahead < t.run->State().SoftwareBufferSize / 2) {
+          t.run->Sample();
+        } else {
+          std::this_thread::sleep_for(1ms);
+        }
+        t.run->Tick();
+      };
+      for (marelog::testing::TDeadline d; t.run->TestsFinished() < 2 && d.Open();) step();
+      for (marelog::testing::TDeadline d; t.run->State().ReadSampleNo() == 0 && d.Open();) step();
+      t.run->Tick();
+      t.run->Stop();
+    }
+    t.Drive();
+    ASSERT_TRUE(t.run->Idle()) << mode;
+    ASSERT_TRUE(fs::exists(t.cfg.LogFileName)) << mode;
+    const std::string log = t.Log();
+    EXPECT_NE(log.find("ACQUISITION CONTINOUS OR BATCH MODE STARTED ON"), std::string::npos);
+    if (mode == 2) {
+      EXPECT_NE(log.find("Information: No scans are taken between two files of a continuous "
+                         "series:"),
+                std::string::npos)
+          << log;
+      EXPECT_EQ(t.run->NoCriticalErrors(), 0) << "an information line is no critical error\n" << log;
+    }
+  }
+}
+
+// Absurd inputs are refused with the invalid-input text, never converted out of range (the
+// sanitizer build fails on a conversion that is undefined); huge counts do not wrap.
+TEST(AcquisitionRun, HugeDurationsRatesAndDecimalsAreRefusedOrSaturate) {
+  struct TCase {
+    double rate, duration;
+  };
+  const double inf = std::numeric_limits<double>::infinity();
+  for (const TCase c : {TCase{100.0, 1e308}, TCase{100.0, inf}, TCase{1e308, 10.0},
+                        TCase{1e308, 1e308}, TCase{inf, 1.0}, TCase{1e-3, 1e300}}) {
+    TDemoRun t;
+    t.cfg.SampleFreq = c.rate;
+    t.cfg.SampleDuration = c.duration;
+    EXPECT_FALSE(t.run->Start(t.cfg)) << c.rate << " " << c.duration;
+    EXPECT_TRUE(t.prompt.Saw("One or more of the inputs are not valid")) << c.rate << " " << c.duration;
+    EXPECT_TRUE(t.run->Idle());
+  }
+  // 2147483647 decimals: the estimate is computed without wrapping (16 channels, 1000 scans).
+  const double expected = 16.0 * 1000.0 * (2147483647.0 + 6.0) + 1000.0 + 2000.0;
+  EXPECT_EQ(static_cast<double>(EstimateNeededSpace("ASCII", 16, 1000, 2147483647, true)), expected);
+  EXPECT_EQ(EstimateNeededSpace("KVX", 1000000, std::numeric_limits<std::int64_t>::max(), 5, true),
+            std::numeric_limits<std::uintmax_t>::max());
+  EXPECT_GT(ComputeSoftwareBufferSize(true, 0, 1e308, 0, true, 4), 0);
+  EXPECT_GT(NIBufferScans(1, 0, 1e308, 1e308), 0);
+}
+
+// The demo board has no hardware trigger: the user's Yes to the software trigger is kept by the
+// owner, so the question is asked once.
+TEST(AcquisitionRun, TheSoftwareTriggerChosenForTheDemoBoardIsHandedBack) {
+  TDemoRun t;
+  int chosen = 0;
+  TAcquisitionServices sv;
+  sv.Prompt = &t.prompt;
+  sv.SoftwareTriggerChosen = [&] { ++chosen; };
+  TAcquisitionRun run(sv);
+  t.cfg.TriggerMode = "Hardware";
+  t.cfg.EnableFileStoring = false;
+  t.cfg.SampleDuration = 0.1;
+  ASSERT_TRUE(run.Start(t.cfg));
+  EXPECT_TRUE(t.prompt.Saw("Hardware trigger not supported when using the Marelog DEMO BOARD"));
+  EXPECT_EQ(chosen, 1);
+  run.Stop();
+  for (marelog::testing::TDeadline d; !run.Idle() && d.Open();) run.Tick();
+  EXPECT_TRUE(run.Idle());
 }
 
 constexpr const char* kDTBoard = R"(
@@ -551,7 +747,7 @@ TEST(AcquisitionRun, DataTranslationSingleValuesFollowTheBoardAndRulesDriveItsOu
     EXPECT_NEAR(run.State().DataBuffer.Load(3, 1), -1.25, 1e-3) << c.name;
     EXPECT_TRUE(run.Rules().AnyOutputOn()) << c.name;
     if (c.removeBoard) board.RemoveDevice("DT9836");
-    for (int i = 0; i < 100000 && !run.Idle(); ++i) {
+    for (marelog::testing::TDeadline deadline; !run.Idle() && deadline.Open();) {
       if (run.Phase() == TRunPhase::Running && run.Error() == 0) run.Sample();
       run.Tick();
     }
@@ -597,7 +793,12 @@ TEST(AcquisitionLog, LinesAreWindows1252WithCrLfAndCarriageReturnsAsBlanks) {
   const std::string line = acquisition_log::MessageLine(std::chrono::system_clock::now(),
                                                         "Warning: ", "a\rb");
   EXPECT_NE(line.find(": Warning: a b"), std::string::npos);
-  EXPECT_FALSE(acquisition_log::AppendLines((dir / "no" / "such" / "x").string(), {"a"}));
+  // The log's folder is made on first use (a fresh install has none); a folder that cannot be
+  // made (a file stands in its place) fails the append.
+  EXPECT_TRUE(acquisition_log::AppendLines((dir / "no" / "such" / "x").string(), {"a"}));
+  EXPECT_EQ(marelog::testing::ReadFileBytes(dir / "no" / "such" / "x"), "a\r\n");
+  marelog::testing::WriteFileBytes(dir / "plain", "file");
+  EXPECT_FALSE(acquisition_log::AppendLines((dir / "plain" / "x").string(), {"a"}));
 }
 
 }  // namespace

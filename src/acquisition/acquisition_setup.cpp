@@ -291,7 +291,8 @@ TManufacturerChoice ChooseManufacturer(const TBoardArray& DT, const TBoardArray&
                 (NIDAQmxLoaded ? "NIDAQMX INSTALLED (remember to identify your board in MAX)"
                                : std::string("NIDAQMX NOT INSTALLED OR VERSION IS UNSUPPORTED "
                                              "(download nidaqmx 8.6 from ") +
-                                     kNIDriverDownload + ")");
+                                     kNIDriverDownload + ")") +
+                "\r\rThe Marelog DEMO BOARD is used instead.";
     return c;
   }
   c.StatusVisible = true;

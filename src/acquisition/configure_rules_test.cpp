@@ -560,7 +560,7 @@ TEST(MultipleDataFiles, AChannelWhoseFileWasRemovedIsStoredInTheFirstFile) {
   sv.DemoSeed = 7;
   TAcquisitionRun run(sv);
   ASSERT_TRUE(run.Start(cfg));
-  for (int i = 0; i < 100000 && !run.Idle(); ++i) {
+  for (marelog::testing::TDeadline deadline; !run.Idle() && deadline.Open();) {
     if (run.Phase() == TRunPhase::Running) {
       const std::int64_t ahead = run.State().ReadSampleNo() - run.StoredScans();
       if (ahead < run.State().SoftwareBufferSize / 2) {

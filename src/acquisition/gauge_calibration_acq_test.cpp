@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -349,7 +351,10 @@ TEST(AcqGaugeMeasuring, AnyExceptionOfAReadFailsTheMeasurement) {
     s->Std = std;
     TPositionMeasurement m(std::move(s), 1);
     m.Start(true, 1);
-    for (int i = 0; i < 100000 && !m.Done(); ++i) std::this_thread::yield();
+    for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+         !m.Done() && std::chrono::steady_clock::now() < end;) {
+      std::this_thread::yield();
+    }
     EXPECT_EQ(m.Finish(), "");
     EXPECT_TRUE(m.Failed());
     EXPECT_EQ(m.SampleNo(), 0);

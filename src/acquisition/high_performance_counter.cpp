@@ -1,28 +1,37 @@
 #include "acquisition/high_performance_counter.h"
 
-#include <pthread.h>
-#include <sched.h>
+#include <time.h>
 
 #include <algorithm>
-#include <chrono>
+#include <cerrno>
 #include <cmath>
 
 namespace {
 
 constexpr std::int64_t kStartDelayMs = 500;
-constexpr std::int64_t kSpinMs = 2;        // spin for the last 2 ms before a due count
 constexpr std::int64_t kSleepStepMs = 20;  // longer sleeps are cut to notice a stop
 
 }  // namespace
 
 std::int64_t TSteadyPacingClock::Counter() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
 }
 
-void TSteadyPacingClock::Sleep(std::int64_t Nanoseconds) {
-  if (Nanoseconds > 0) std::this_thread::sleep_for(std::chrono::nanoseconds(Nanoseconds));
+void TSteadyPacingClock::SleepUntil(std::int64_t Target) {
+  if (Target <= 0) return;
+  timespec due{};
+  due.tv_sec = static_cast<time_t>(Target / 1'000'000'000);
+  due.tv_nsec = static_cast<long>(Target % 1'000'000'000);
+  // An absolute deadline: a late wake-up does not push the following deadlines back.
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &due, nullptr) == EINTR) {
+  }
+}
+
+std::int64_t ScansDueAt(std::int64_t Start, std::int64_t Period, std::int64_t Now) {
+  if (Now < Start || Period <= 0) return 0;
+  return (Now - Start) / Period + 1;
 }
 
 THighPerformanceCounterThread::THighPerformanceCounterThread(
@@ -57,19 +66,13 @@ bool THighPerformanceCounterThread::SleepUntilCount(std::int64_t Target) {
   const std::int64_t step = std::max<std::int64_t>(1, kSleepStepMs * counterFrequency_ / 1000);
   for (;;) {
     if (StopSeen()) return false;
-    const std::int64_t left = Target - clock_->Counter();
-    if (left <= 0) return true;
-    const std::int64_t counts = std::min(left, step);
-    clock_->Sleep(static_cast<std::int64_t>(static_cast<double>(counts) * 1e9 /
-                                            static_cast<double>(counterFrequency_)));
+    const std::int64_t now = clock_->Counter();
+    if (now >= Target) return true;
+    clock_->SleepUntil(Target - now > step ? now + step : Target);
   }
 }
 
 void THighPerformanceCounterThread::Execute() {
-  sched_param param{};
-  param.sched_priority = sched_get_priority_max(SCHED_FIFO);
-  realTime_.store(pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0,
-                  std::memory_order_relaxed);
   InstallCounter(FormDataAcquisition.SampleFreq);
   // The run ends by Error or by its last scan; nothing is left to wait for after that.
   finished_.store(true, std::memory_order_release);
@@ -89,32 +92,53 @@ void THighPerformanceCounterThread::InstallCounter(double SampleFrequency) {
     return;
   }
   const auto period = static_cast<std::int64_t>(std::nearbyint(periodCounts));
+  // Scans due but not taken that the ring could no longer hold.
+  const std::int64_t ringRows = std::max<std::int64_t>(1, FormDataAcquisition.SoftwareBufferSize);
 
   if (!SleepUntilCount(clock_->Counter() + kStartDelayMs * counterFrequency_ / 1000)) return;
-  std::int64_t due = clock_->Counter();
-  nextDueCount_.store(due, std::memory_order_relaxed);
-  const std::int64_t spinCounts = kSpinMs * counterFrequency_ / 1000;
+  const std::int64_t start = clock_->Counter();
+  std::int64_t taken = 0;  // scans this thread has taken; scan k is due at start + k periods
   for (;;) {
-    try {
-      sample_();
-    } catch (...) {
-      FormDataAcquisition.RaiseError(acquisition_error::HardwareError);
+    std::int64_t due = ScansDueAt(start, period, clock_->Counter());
+    if (!FormDataAcquisition.RunTillAbortedByUser) {
+      due = std::min(due, std::max<std::int64_t>(FormDataAcquisition.NumberOfSamples, 1));
+    }
+    const std::int64_t backlog = due - taken - 1;  // scans due besides the one being taken
+    if (backlog > largestBacklog_.load(std::memory_order_relaxed)) {
+      largestBacklog_.store(backlog, std::memory_order_relaxed);
+    }
+    if (backlog >= ringRows) {
+      FormDataAcquisition.RaiseError(acquisition_error::PaceError);  // the ring would overflow
       return;
     }
-    // The next due count; an overflow of the sum is a pace error.
-    if (__builtin_add_overflow(due, period, &due)) {
+    while (taken < due) {
+      std::int64_t dueCount = 0;
+      if (__builtin_mul_overflow(taken, period, &dueCount) ||
+          __builtin_add_overflow(dueCount, start, &dueCount)) {
+        FormDataAcquisition.RaiseError(acquisition_error::PaceError);
+        return;
+      }
+      nextDueCount_.store(dueCount, std::memory_order_relaxed);
+      try {
+        sample_();
+      } catch (...) {
+        FormDataAcquisition.RaiseError(acquisition_error::HardwareError);
+        return;
+      }
+      ++taken;
+      if (StopSeen() || RunOver()) return;
+    }
+    if (!FormDataAcquisition.RunTillAbortedByUser && taken >= FormDataAcquisition.NumberOfSamples) {
+      return;  // every scan of the test was handed to Sample
+    }
+    // The next scan's due count; an overflow of it is a pace error.
+    std::int64_t next = 0;
+    if (__builtin_mul_overflow(taken, period, &next) ||
+        __builtin_add_overflow(next, start, &next)) {
       FormDataAcquisition.RaiseError(acquisition_error::PaceError);
       return;
     }
-    nextDueCount_.store(due, std::memory_order_relaxed);
-    const std::int64_t left = due - clock_->Counter();
-    if (left < 0) {
-      FormDataAcquisition.RaiseError(acquisition_error::PaceError);  // this scan was late
-    } else {
-      if (left > spinCounts && !SleepUntilCount(due - spinCounts)) return;
-      while (clock_->Counter() <= due) {
-      }
-    }
-    if (StopSeen() || RunOver()) return;
+    nextDueCount_.store(next, std::memory_order_relaxed);
+    if (!SleepUntilCount(next)) return;
   }
 }

@@ -1,14 +1,17 @@
 #pragma once
-// The pacing thread of software-triggered sampling: calls the run's Sample once per sample
-// period, timed on a counter clock, tighter than the millisecond timer can.
+// The pacing thread of software-triggered sampling: calls the run's Sample once for every scan
+// that falls due, timed on a counter clock.
 //
-// The thread waits 500 ms, takes the counter as the first due count, then loops: Sample, wait
-// for the next due count (the previous one plus one period rounded to whole counts, so periods
-// do not add up their error), until Error is set or the last scan of the test is taken. It
-// sleeps while more than 2 ms remain before the due count and spins on the clock for the rest.
-// A scan that starts after its due count sets Error 2; a clock of frequency 0 sets Error 5 and
-// no Sample is made. The thread tries real-time (SCHED_FIFO) scheduling and goes on without it
-// when that is refused. Its owner holds and joins it; destruction stops and joins it.
+// The thread waits 500 ms, takes the counter as the due count of scan 0, and from then on scan k
+// is due at start + k periods (one period rounded to whole counts once, so periods do not add
+// up their error). It sleeps to the next due count on an absolute deadline (clock_nanosleep
+// with TIMER_ABSTIME on CLOCK_MONOTONIC for the steady clock) instead of spinning, so it needs
+// no real-time priority and leaves the processor to others between scans. After a wake-up it
+// takes every scan that fell due meanwhile, in order: a stall of the thread (a busy machine, a
+// slow scan) delays scans but loses none. Only when the scans due but not yet taken would fill
+// the whole ring (SoftwareBufferSize rows; the storing and display sides could no longer hold
+// them) is the rate too high: Error 2. A clock of frequency 0 sets Error 5 and no Sample is
+// made. Its owner holds and joins it; destruction stops and joins it.
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -18,26 +21,31 @@
 #include "acquisition/run_state.h"
 
 // A monotonic counter: Counter() counts Frequency() per second. The steady clock counts
-// nanoseconds (frequency 1e9); tests give a clock of their own.
+// nanoseconds of CLOCK_MONOTONIC (frequency 1e9); tests give a clock of their own.
 class TPacingClock {
  public:
   virtual ~TPacingClock() = default;
   virtual std::int64_t Frequency() const = 0;
   virtual std::int64_t Counter() = 0;
-  // Gives up the processor for about Nanoseconds.
-  virtual void Sleep(std::int64_t Nanoseconds) = 0;
+  // Gives up the processor until the counter reaches Target (or about then; it may return
+  // early, on a signal for instance: the caller reads the counter again).
+  virtual void SleepUntil(std::int64_t Target) = 0;
 };
 
 class TSteadyPacingClock : public TPacingClock {
  public:
   std::int64_t Frequency() const override { return 1'000'000'000; }
   std::int64_t Counter() override;
-  void Sleep(std::int64_t Nanoseconds) override;
+  void SleepUntil(std::int64_t Target) override;
 };
+
+// Scans due at counter value Now for a pacing that started at Start with Period counts a scan:
+// floor((Now - Start) / Period) + 1, 0 before the start. Period must be above 0.
+std::int64_t ScansDueAt(std::int64_t Start, std::int64_t Period, std::int64_t Now);
 
 class THighPerformanceCounterThread {
  public:
-  // Starts the thread at once. Sample is called on the thread, once per period; an exception
+  // Starts the thread at once. Sample is called on the thread, once per due scan; an exception
   // that escapes it ends the run with Error 4.
   THighPerformanceCounterThread(TAcquisitionRunState& FormDataAcquisition,
                                 std::function<void()> Sample,
@@ -50,19 +58,20 @@ class THighPerformanceCounterThread {
   void Join();
   bool Finished() const { return finished_.load(std::memory_order_acquire); }
 
-  // The counter value at which the next scan is due (read by the Sample callback).
+  // The counter value at which the scan being taken (or the next one) is due.
   std::int64_t NextDueCount() const { return nextDueCount_.load(std::memory_order_relaxed); }
   double PacingFrequency() const { return pacingFrequency_; }
   std::int64_t CounterFrequency() const { return counterFrequency_; }
-  // Whether real-time scheduling was granted.
-  bool RealTime() const { return realTime_.load(std::memory_order_relaxed); }
+  // The most scans that were due but not yet taken at one time (0 when the thread always woke
+  // before the next scan fell due).
+  std::int64_t LargestBacklog() const { return largestBacklog_.load(std::memory_order_relaxed); }
 
  private:
   void Execute();
   void InstallCounter(double SampleFrequency);
   bool RunOver() const;
-  // Sleeps until the counter reaches Target, in steps that end early on a stop; false when
-  // stopped.
+  // Sleeps until the counter reaches Target, waking at least every 20 ms to notice a stop;
+  // false when stopped.
   bool SleepUntilCount(std::int64_t Target);
   bool StopSeen() const;
 
@@ -72,7 +81,7 @@ class THighPerformanceCounterThread {
   double pacingFrequency_ = 0.0;
   std::int64_t counterFrequency_ = 0;
   std::atomic<std::int64_t> nextDueCount_{0};
-  std::atomic<bool> realTime_{false};
+  std::atomic<std::int64_t> largestBacklog_{0};
   std::atomic<bool> terminated_{false};
   std::atomic<bool> finished_{false};
   std::thread thread_;

@@ -89,7 +89,11 @@ double TOutputRuleEngine::ChannelAverage(std::int32_t Channel, std::int32_t Filt
   const TAcquisitionRunState& s = *c_.State;
   if (Channel < 0 || Channel >= s.NumberOfChannels) return std::nan("");
   const std::int64_t taken = s.ReadSampleNo();
-  const std::int64_t n = std::min<std::int64_t>(FilterLength, taken - 1);
+  // The ring holds no older scans: a longer filter averages the whole ring (it would otherwise
+  // wrap and count rows twice, at a cost growing with the scans taken).
+  const std::int64_t n = std::min<std::int64_t>(
+      {static_cast<std::int64_t>(FilterLength), taken - 1,
+       static_cast<std::int64_t>(s.SoftwareBufferSize)});
   if (n <= 0) return std::nan("");
   const TScanRing& ring = Calibrated ? s.DataBufferIncludingCalibFunction : s.DataBuffer;
   std::int64_t row = NewestRowOfBoard(s.Channels[Channel].BoardNo);

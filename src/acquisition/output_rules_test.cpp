@@ -218,4 +218,20 @@ TEST(OutputRules, RuleColumnsHoldTheStateWhileEachScanWasTaken) {
   }
 }
 
+// A filter longer than the ring averages the ring's rows once each: scans 0..199 with value
+// equal to their number, 64 ring rows, so the newest n values average 199 - (n - 1) / 2.
+TEST(OutputRules, AFilterLongerThanTheRingAveragesTheWholeRingOnce) {
+  TRuleBench t(10.0, 1000, {AnalogRule()});
+  for (int i = 0; i < 200; ++i) t.Scan(static_cast<double>(i));
+  struct TCase {
+    std::int32_t length;
+    double average;
+  };
+  for (const TCase c : {TCase{1, 199.0}, TCase{10, 194.5}, TCase{64, 167.5}, TCase{65, 167.5},
+                        TCase{20001, 167.5}, TCase{2147483647, 167.5}}) {
+    EXPECT_DOUBLE_EQ(t.engine.ChannelAverage(0, c.length, false), c.average) << c.length;
+    EXPECT_DOUBLE_EQ(t.engine.ChannelAverage(0, c.length, true), 2 * c.average) << c.length;
+  }
+}
+
 }  // namespace

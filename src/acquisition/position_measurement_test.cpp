@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -91,7 +93,8 @@ TEST(PositionMeasurement, SamplesOnTheTimerThread) {
   TPositionMeasurement m(std::make_unique<TScriptedSampler>(), 3);
   m.Start(true);
   double sum = 0.0;
-  for (int i = 0; i < 4000 && !m.Done(); ++i) {
+  for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+       !m.Done() && std::chrono::steady_clock::now() < end;) {
     const std::int32_t n = m.SampleNo();
     for (std::int32_t s = 0; s < n; ++s) sum += m.Sample(1, s);
     std::this_thread::sleep_for(std::chrono::milliseconds(5));

@@ -101,7 +101,17 @@ std::string WholeText(double value) {
   return std::string(buf, n);
 }
 
+// Stands for the duration in a header line until the line is encoded; no header text holds it.
+constexpr const char* kDurationMark = "\x01\x02DURATION\x02\x01";
+constexpr std::size_t kDurationWidth = 24;
+
 }  // namespace
+
+std::string TStoringThread::DurationField(std::int64_t Scans) const {
+  std::string text = FloatToStrGeneral(static_cast<double>(Scans) / SampleFreq) + " s";
+  if (text.size() < kDurationWidth) text.append(kDurationWidth - text.size(), ' ');
+  return text;
+}
 
 TStoringThread::TStoringThread(TAcquisitionRunState& State) : FormDataAcquisition(State) {
   State.FilesOpenedSuccesfully.store(false, std::memory_order_release);
@@ -282,7 +292,8 @@ void TStoringThread::OpenDataFiles() {
     }
     return;
   }
-  // The header is written at the end; creating it now tells at once whether it can be.
+  // Creating the header now tells at once whether it can be; its first text follows once the
+  // channel files are open.
   kvxHeaderName_ = DataFileNames[0];
   TOutFile header;
   if (!create(kvxHeaderName_, header)) return;
@@ -322,10 +333,12 @@ void TStoringThread::WriteASCIIHeaders() {
   const std::string date = Digits(t.Day, 2) + "." + Digits(t.Month, 2) + "." + IntToStr(t.Year);
   const std::string time = Digits(t.Hour, 2) + ":" + Digits(t.Minute, 2) + ":" +
                            Digits(t.Second, 2) + "." + Digits(t.MilliSecond, 3);
-  const std::string duration =
-      runTillAborted_
-          ? std::string("Run till aborted by user")
-          : FloatToStrGeneral(static_cast<double>(NumberOfSamples) / SampleFreq) + " s";
+  startTime_ = now;
+  // The planned duration, padded so that the duration of a test that ends early can be written
+  // over it in place at the end.
+  const std::string duration = runTillAborted_ ? std::string("Run till aborted by user")
+                                               : DurationField(NumberOfSamples);
+  durationOffset_.assign(static_cast<std::size_t>(NumberOfASCIIFiles), -1);
   auto block = [](std::string& text, std::int32_t column, const std::string& name,
                   const std::string& calib, const std::string& offset, double x, double y) {
     text += "\rCOLUMN " + IntToStr(column) + ":\r" + std::string(27, '-') + "\r" +
@@ -362,11 +375,21 @@ void TStoringThread::WriteASCIIHeaders() {
       ReplaceAll(line, "\tTIME\t", time);
       ReplaceAll(line, "\tTEST DESCRIPTION\t", testDescription_);
       ReplaceAll(line, "\tSAMPLEFREQ\t", FloatToStrGeneral(SampleFreq) + " Hz");
-      ReplaceAll(line, "\tSAMPLEDURATION\t", duration);
+      const bool hasDuration = line.find("\tSAMPLEDURATION\t") != std::string::npos;
+      ReplaceAll(line, "\tSAMPLEDURATION\t", kDurationMark);
       ReplaceAll(line, "\tSPLITLINE\t", kMarelogAsciiClosingLine);
       ReplaceAll(line, "\tCHANNEL DESCRIPTION\t", description);
       if (line.empty()) continue;  // an empty line writes nothing
       for (const std::string& part : SplitAtCR(line)) out += Utf8ToCp1252(part) + "\r\n";
+      if (hasDuration) {
+        const std::size_t at = out.find(kDurationMark);
+        if (at != std::string::npos) {
+          out.replace(at, std::strlen(kDurationMark), duration);
+          if (!runTillAborted_ && durationOffset_[f] < 0) {
+            durationOffset_[f] = static_cast<std::int64_t>(at);
+          }
+        }
+      }
     }
     if (!WriteAll(ASCIIDataFiles[f], out.data(), out.size())) return;
   }
@@ -405,6 +428,14 @@ void TStoringThread::StoreData() {
     MinValue.assign(static_cast<std::size_t>(columns_), std::numeric_limits<double>::infinity());
     MaxValue.assign(static_cast<std::size_t>(columns_), -std::numeric_limits<double>::infinity());
     MeanValue.assign(static_cast<std::size_t>(columns_), 0.0);
+    // A valid header before the first scan: whatever happens later (a full disk, a crash), the
+    // channel files on disk can be read. The end rewrites it with the scans stored.
+    startTime_ = NowLocal();
+    WriteKVXHeader(runTillAborted_ ? 0 : NumberOfSamples);
+    if (writeFailed_) {
+      CloseDataFiles();
+      return;
+    }
   }
   raw_.assign(static_cast<std::size_t>(columns_) * kScansPerPass, 0.0);
   if (includeCalib_ && DataFileType == "ASCII") calibrated_ = raw_;
@@ -415,10 +446,12 @@ void TStoringThread::StoreData() {
                                  static_cast<std::int64_t>(std::min(SampleFreq * 0.05, 1000.0))}));
   FormDataAcquisition.FilesOpenedSuccesfully.store(true, std::memory_order_release);
 
-  // Wait for the first scan; a stop ends the wait.
+  // Wait for the first scan; a stop ends the wait. The data is "sampled on" the time of the
+  // first scan.
   while (FormDataAcquisition.ReadSampleNo() <= 0 && !StopRequested()) {
     std::this_thread::sleep_for(kFirstScanPoll);
   }
+  if (DataFileType == "KVX" && FormDataAcquisition.ReadSampleNo() > 0) startTime_ = NowLocal();
 
   for (;;) {
     if (StopRequested()) {
@@ -457,7 +490,14 @@ void TStoringThread::StoreData() {
     }
   }
 
-  if (DataFileType == "KVX") WriteKVXHeader();
+  // The headers tell the scans actually stored: a stopped, aborted or failed test holds fewer
+  // than planned.
+  const std::int64_t stored = stored_.load(std::memory_order_relaxed);
+  if (DataFileType == "KVX") {
+    WriteKVXHeader(stored);
+  } else if (!runTillAborted_ && stored != NumberOfSamples) {
+    RewriteASCIIDuration(stored);
+  }
   CloseDataFiles();
   if (zip_) ZipDataFiles();
 }
@@ -589,7 +629,21 @@ void TStoringThread::WriteKVXBlock(std::int64_t Count) {
   }
 }
 
-void TStoringThread::WriteKVXHeader() {
+void TStoringThread::RewriteASCIIDuration(std::int64_t Scans) {
+  const std::string text = DurationField(Scans);
+  for (std::size_t f = 0; f < ASCIIDataFiles.size() && f < durationOffset_.size(); ++f) {
+    TOutFile& file = ASCIIDataFiles[f];
+    if (file.fd < 0 || durationOffset_[f] < 0) continue;
+    // Written over the padded planned duration: the same length, no new blocks on disk.
+    if (::pwrite(file.fd, text.data(), text.size(), static_cast<off_t>(durationOffset_[f])) !=
+        static_cast<ssize_t>(text.size())) {
+      Fail(acquisition_error::WriteError,
+           "Error writing file " + file.name + ": " + std::strerror(errno));
+    }
+  }
+}
+
+void TStoringThread::WriteKVXHeader(std::int64_t n) {
   const std::int64_t stored = stored_.load(std::memory_order_relaxed);
   // Without a stored scan the statistics are 0 instead of the starting infinities.
   auto value = [stored](double v) { return stored > 0 ? v : 0.0; };
@@ -609,11 +663,10 @@ void TStoringThread::WriteKVXHeader() {
     maxValues.push_back(value(MaxValue[k]));
     meanValues.push_back(value(MeanValue[k]));
   }
-  // A test run until aborted has no configured count; its header gives the scans stored.
-  const std::int64_t n = runTillAborted_ ? stored : NumberOfSamples;
   try {
     std::string text = MakeKVXHeaderText("sampled", SplitAtCR(testDescription_), n, minValues,
-                                         maxValues, meanValues, channels, SampleFreq, true);
+                                         maxValues, meanValues, channels, SampleFreq, true,
+                                         startTime_);
     for (std::int32_t r = 0; r < rules_; ++r) {
       const std::int32_t k = NumberOfChannels + r;
       text += ChannelLine(k + 1) + "\r\n";
@@ -624,8 +677,10 @@ void TStoringThread::WriteKVXHeader() {
       text += "  " + Utf8ToCp1252(ruleNames_[r]) + "\r\n";
       text += "  X-POS/Y-POS/CAL/DIM    0   0   1\r\n";
     }
+    // Through a temporary file: a failed rewrite leaves the header written before.
     WriteFileAtomically(kvxHeaderName_, text);
   } catch (const std::exception& e) {
+    writeFailed_ = true;
     Fail(acquisition_error::WriteError, e.what());
   }
 }

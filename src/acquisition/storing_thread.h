@@ -4,9 +4,12 @@
 // completes the KVX header, closes the files and, when asked, packs them into one zip archive.
 //
 // Formats: ASCII text files (one, or several with the channels divided among them by their
-// DataFileNo; output-rule columns go to the first), or a KVX set: a text header file written
-// at the end and one file of 16-bit little-endian codes per stored column (the input channels,
-// then the enabled output rules).
+// DataFileNo; output-rule columns go to the first), or a KVX set: a text header file and one
+// file of 16-bit little-endian codes per stored column (the input channels, then the enabled
+// output rules). The KVX header is written before the first scan (declaring the planned scans)
+// and rewritten through a temporary file at the end with the scans stored, so every scan on
+// disk stays readable whatever ends the test; an ASCII header's planned duration is written
+// over with the stored one when the test ends early.
 //
 // The thread reads only scans below SampleNo (and, with rules stored, below
 // LastUpdatedOutputRuleSamleNo), at most 1000 a pass, and while the test goes on it waits for
@@ -90,7 +93,11 @@ class TStoringThread {
   void WriteASCIIRows(std::int64_t n);
   void ConvertScanToKVXCodes(const double* Row, std::int64_t Position);
   void WriteKVXBlock(std::int64_t Count);
-  void WriteKVXHeader();
+  // Writes the KVX header declaring n scans per column.
+  void WriteKVXHeader(std::int64_t n);
+  // Writes the duration of Scans over the planned one in each ASCII header.
+  void RewriteASCIIDuration(std::int64_t Scans);
+  std::string DurationField(std::int64_t Scans) const;
   void CloseDataFiles();
   void ZipDataFiles();
   std::int64_t AvailableScans() const;
@@ -127,6 +134,8 @@ class TStoringThread {
   std::vector<double> fullScale_;         // per stored column (KVX)
   std::vector<double> codeScale_;         // 32768 / full scale
   std::string setUpError_;
+  TDateTime startTime_ = 0.0;               // "sampled on": the first scan
+  std::vector<std::int64_t> durationOffset_;  // per ASCII file, where the duration stands
 
   // Files and buffers, sized once.
   std::vector<TOutFile> ASCIIDataFiles;

@@ -1,10 +1,13 @@
 #include "acquisition/storing_thread.h"
 
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <zip.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstdio>
 #include <chrono>
 #include <csignal>
 #include <cmath>
@@ -22,7 +25,9 @@
 #include "datafiles/kvx_channel_files.h"
 #include "datafiles/kvx_header.h"
 #include "testing/test_support.h"
+#include "types/date_time.h"
 #include "types/main_settings.h"
+#include "types/number_text.h"
 
 namespace fs = std::filesystem;
 using marelog::testing::ReadFileBytes;
@@ -366,7 +371,8 @@ TEST(StoringThread, AsciiFileWithTimeAndRuleReadsBack) {
   // The empty template lines and the empty test description write no line.
   EXPECT_EQ(lines[2], "Measures in raw values (CALIBRATION COEFFICIENT AND OFFSET ARE NOT INCLUDED)");
   EXPECT_EQ(lines[3], "Sample frequency: 100 Hz");
-  EXPECT_EQ(lines[4], "Sample duration: 3 s");
+  // The duration is padded with blanks, so that a test ending early can write its own over it.
+  EXPECT_EQ(lines[4], "Sample duration: 3 s" + std::string(24 - 3, ' '));
   std::size_t first = 0;
   while (first < lines.size() && lines[first] != kMarelogAsciiClosingLine) ++first;
   ASSERT_LT(first + 1, lines.size());
@@ -500,8 +506,113 @@ TEST(StoringThread, StopStoresEveryPendingScan) {
   }
   EXPECT_TRUE(run.s.StoreThreadFinished);
   EXPECT_EQ(fs::file_size(run.File("test.k01")), 0u);
-  EXPECT_NE(ReadFileBytes(run.File("test.kvx")).find("N/Min/Max/Mean/Zero    1000 0 0 0 0"),
+  EXPECT_NE(ReadFileBytes(run.File("test.kvx")).find("N/Min/Max/Mean/Zero    0 0 0 0 0"),
             std::string::npos);
+}
+
+// The time of day of a header's "sampled on" line, in seconds.
+int SampledAtSeconds(const std::string& line) {
+  const std::size_t at = line.rfind(" at ");
+  if (at == std::string::npos) return -1;
+  int h = 0, m = 0, sec = 0;
+  if (std::sscanf(line.c_str() + at + 4, "%d:%d:%d", &h, &m, &sec) != 3) return -1;
+  return h * 3600 + m * 60 + sec;
+}
+
+int NowSeconds() {
+  const TDateTimeParts t = DecodeDateTime(NowLocal());
+  return t.Hour * 3600 + t.Minute * 60 + t.Second;
+}
+
+// While the test runs its KVX header is already valid: the scans on disk read back at any
+// moment. A test stopped early declares the scans it stored (no samples reported missing), and
+// "sampled on" gives its start, not its end; an ASCII header gives the duration stored.
+TEST(StoringThread, HeadersTellTheTruthWhileRunningAndAfterAStop) {
+  for (const std::string type : {"KVX", "ASCII"}) {
+    SCOPED_TRACE(type);
+    TStoreRun run(type, 1000, 2, 0, 10000, 5000);
+    run.value = [](std::int64_t scan, std::int32_t c) { return CodeVolts(TestCode(scan, c)); };
+    run.s.AllocateRings();
+    const int start = NowSeconds();
+    TStoringThread thread(run.s);
+    for (marelog::testing::TDeadline d; !run.s.FilesOpenedSuccesfully && d.Open();) {
+      std::this_thread::sleep_for(1ms);
+    }
+    ASSERT_TRUE(run.s.FilesOpenedSuccesfully);
+    run.Produce(1234);
+    for (marelog::testing::TDeadline d; thread.StoredScans() < 1234 && d.Open();) {
+      std::this_thread::sleep_for(1ms);
+    }
+    ASSERT_EQ(thread.StoredScans(), 1234);
+    if (type == "KVX") {
+      const TKVXRead during = ReadKVX(run.File("test.kvx"));
+      EXPECT_EQ(during.declared, (std::vector<std::int64_t>{5000, 5000}));
+      ASSERT_EQ(during.n, 1234);
+      for (int i = 0; i < 1234; ++i) ASSERT_DOUBLE_EQ(during.data[1][i], CodeVolts(TestCode(i, 1)));
+    }
+    // The stop comes more than a second after the start.
+    std::this_thread::sleep_for(1500ms);
+    run.s.RaiseError(1);
+    thread.Join();
+    const int end = NowSeconds();
+    const std::string file = run.File(type == "KVX" ? "test.kvx" : "test.dat");
+    const auto lines = Lines(ReadFileBytes(file));
+    ASSERT_GE(lines.size(), 2u);
+    const int sampled = SampledAtSeconds(lines[1]);
+    if (end > start) {  // not across midnight
+      EXPECT_GE(sampled, start) << lines[1];
+      EXPECT_LT(sampled, end) << lines[1] << ": the end of the test, not its start";
+    }
+    if (type == "KVX") {
+      const TKVXRead r = ReadKVX(file);
+      EXPECT_EQ(r.declared, (std::vector<std::int64_t>{1234, 1234}));
+      EXPECT_EQ(r.n, 1234);
+      EXPECT_EQ(r.warning, "");
+    } else {
+      bool found = false;
+      for (std::string line : lines) {
+        if (line.rfind("Sample duration: ", 0) != 0) continue;
+        found = true;
+        while (!line.empty() && line.back() == ' ') line.pop_back();
+        EXPECT_EQ(line, "Sample duration: 1.234 s");
+      }
+      EXPECT_TRUE(found);
+      // The last row is scan 1233 (values right-aligned in their columns).
+      std::istringstream last(lines.back());
+      double a = 0, b = 0;
+      last >> a >> b;
+      EXPECT_NEAR(a, CodeVolts(TestCode(1233, 0)), 1e-5) << lines.back();
+      EXPECT_NEAR(b, CodeVolts(TestCode(1233, 1)), 1e-5) << lines.back();
+    }
+  }
+}
+
+// A small file system that fills during a KVX test: the storing thread names the file and the
+// cause, and every scan on disk reads back through the program's reader. Needs the right to
+// mount a tmpfs (root); skipped otherwise.
+TEST(StoringThread, ASmallFullFileSystemKeepsEveryWrittenScanReadable) {
+  TempDir dir;
+  const fs::path mountPoint = dir / "small";
+  fs::create_directories(mountPoint);
+  if (::mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=64k") != 0) {
+    GTEST_SKIP() << "no tmpfs can be mounted here: " << std::strerror(errno);
+  }
+  struct TUnmount {
+    fs::path at;
+    ~TUnmount() { ::umount2(at.c_str(), MNT_DETACH); }
+  } unmount{mountPoint};
+  TStoreRun run("KVX", 1000, 1, 0, 10000, 200000);
+  run.s.DataFileNames = {(mountPoint / "full.kvx").string()};
+  run.value = [](std::int64_t scan, std::int32_t) { return CodeVolts(TestCode(scan, 0)); };
+  std::string reason;
+  run.Run([&](TStoringThread& t) { reason = t.ErrorText(); });
+  EXPECT_EQ(run.s.CurrentError(), 9);
+  EXPECT_NE(reason.find(std::strerror(ENOSPC)), std::string::npos) << reason;
+  EXPECT_NE(reason.find("full.k01"), std::string::npos) << reason;
+  const TKVXRead r = ReadKVX(run.s.DataFileNames[0]);
+  ASSERT_GT(r.n, 1000) << r.warning;
+  EXPECT_EQ(static_cast<std::uintmax_t>(r.n) * 2, fs::file_size(mountPoint / "full.k01"));
+  for (int i = 0; i < r.n; ++i) ASSERT_DOUBLE_EQ(r.data[0][i], CodeVolts(TestCode(i, 0))) << i;
 }
 
 // A full disk (here a file-size limit) ends the test with Error 9; what was written reads
@@ -524,10 +635,13 @@ TEST(StoringThread, FullDiskKeepsWhatWasWritten) {
   };
   TStoreRun run("KVX", 1000, 1, 0, 10000, 5000);
   run.value = [](std::int64_t scan, std::int32_t) { return CodeVolts(scan - 2500); };
+  std::int64_t stored = -1;
   {
     TLimit limit(4000);  // 2000 scans of one channel
-    run.Run([](TStoringThread& t) {
+    run.Run([&](TStoringThread& t) {
       EXPECT_NE(t.ErrorText().find("test.k01"), std::string::npos) << t.ErrorText();
+      EXPECT_NE(t.ErrorText().find(std::strerror(EFBIG)), std::string::npos) << t.ErrorText();
+      stored = t.StoredScans();
     });
   }
   EXPECT_EQ(run.s.CurrentError(), 9);
@@ -535,7 +649,12 @@ TEST(StoringThread, FullDiskKeepsWhatWasWritten) {
   const TKVXRead r = ReadKVX(run.File("test.kvx"));
   ASSERT_EQ(r.n, 2000);
   for (int i = 0; i < 2000; ++i) ASSERT_DOUBLE_EQ(r.data[0][i], CodeVolts(i - 2500));
-  EXPECT_NE(r.warning, "");  // 3000 of the 5000 declared samples are missing
+  // The header declares the scans stored whole (a pass cut by the limit is not counted), never
+  // the 5000 planned: the file holds at least what it declares.
+  ASSERT_EQ(r.declared.size(), 1u);
+  EXPECT_EQ(r.declared[0], stored);
+  EXPECT_LE(stored, 2000);
+  EXPECT_EQ(r.warning, "");
 
   // The disk fills while the scans pending at a stop are stored: the stop code stays the
   // user's, the thread says what failed and stops writing.

@@ -465,7 +465,7 @@ std::string MakeKVXHeaderText(const std::string& Verb, const TDynamicVectorStrin
                               std::int64_t N, const TDynamicVector& MinValues,
                               const TDynamicVector& MaxValues, const TDynamicVector& MeanValues,
                               const ChannelArray& Channel, double SampleFreq,
-                              bool EmptyLineAfterPeriod) {
+                              bool EmptyLineAfterPeriod, std::optional<TDateTime> When) {
   if (!(SampleFreq > 0.0) || !std::isfinite(SampleFreq)) {
     throw EMarelogError("The sample frequency must be greater than 0");
   }
@@ -485,7 +485,7 @@ std::string MakeKVXHeaderText(const std::string& Verb, const TDynamicVectorStrin
   }
   std::string text;
   text += HeaderLine("Marelog " + FloatToStrGeneral(MarelogVersion));
-  const TDateTime now = NowLocal();
+  const TDateTime now = When ? *When : NowLocal();
   const TDateTimeParts t = DecodeDateTime(now);
   text +=
       HeaderLine("The data is " + Verb + " on " + EnglishDayName(now) + " the " + TwoDigits(t.Day) +

@@ -3,6 +3,7 @@
 // the other acquisition system, which uses German keywords) beside one 16-bit file per channel.
 // Headers are Windows-1252 on disk; texts come back as UTF-8.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,12 +45,14 @@ void ReadKVXHeader(const std::string& FileName, TDataFileTestParameters& P,
 // channel with N, the raw-count Min, Max, Mean and Zero. Raises EMarelogError when SampleFreq or
 // a channel's RangeVolt is not a positive finite number, a channel number is below 1 or appears
 // twice, a vector's length differs from Channel's, or a value is NaN. With EmptyLineAfterPeriod
-// (the acquisition's header) an empty line follows the sampling period line.
+// (the acquisition's header) an empty line follows the sampling period line. The date line
+// gives When (local time), or the current time when When is not given.
 std::string MakeKVXHeaderText(const std::string& Verb, const TDynamicVectorString& HeaderLines,
                               std::int64_t N, const TDynamicVector& MinValues,
                               const TDynamicVector& MaxValues, const TDynamicVector& MeanValues,
                               const ChannelArray& Channel, double SampleFreq,
-                              bool EmptyLineAfterPeriod = false);
+                              bool EmptyLineAfterPeriod = false,
+                              std::optional<TDateTime> When = std::nullopt);
 
 // Writes MakeKVXHeaderText to FileName through a temporary file renamed over it.
 void WriteKVXHeader(const std::string& FileName, const std::string& Verb,

@@ -1,5 +1,6 @@
 #pragma once
 // Small helpers shared by the test programs.
+#include <chrono>
 #include <filesystem>
 #include <string>
 
@@ -17,6 +18,18 @@ class TempDir {
 
  private:
   std::filesystem::path path_;
+};
+
+// The wall-clock bound of a wait on a condition: generous, so that neither a fast nor a slow
+// build ends the wait before the condition holds.
+class TDeadline {
+ public:
+  explicit TDeadline(std::chrono::seconds Limit = std::chrono::seconds(60))
+      : end_(std::chrono::steady_clock::now() + Limit) {}
+  bool Open() const { return std::chrono::steady_clock::now() < end_; }
+
+ private:
+  std::chrono::steady_clock::time_point end_;
 };
 
 // The folder of the fixtures under testdata/.

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <sched.h>
+#include <sys/resource.h>
 #include <systemd/sd-bus.h>
 #include <unistd.h>
 
@@ -149,11 +150,14 @@ void TWorkerThread::MarkCalcFailed() {
 }
 
 void TWorkerThread::Execute() {
-  // Idle priority keeps the windows responsive; a refusal leaves the normal priority.
+  // A low priority that the scheduler still serves: the normal policy at nice 15 keeps the
+  // windows first without starving the work under other load (SCHED_IDLE would run it only on
+  // an otherwise idle core). A refusal leaves the normal priority.
   if (idlePriority_.load()) {
     sched_param param{};
     param.sched_priority = 0;
-    pthread_setschedparam(pthread_self(), SCHED_IDLE, &param);
+    pthread_setschedparam(pthread_self(), SCHED_OTHER, &param);
+    (void)setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kWorkerNice);
   }
   [[maybe_unused]] TKeepAwake keepAwake;
   std::uint64_t file = 0;

@@ -32,11 +32,13 @@ class TWorkerThread {
   TWorkerThread(const TWorkerThread&) = delete;
   TWorkerThread& operator=(const TWorkerThread&) = delete;
 
-  // Begins Execute in a new thread at idle priority. Calling it twice has no effect.
+  // The nice value of a worker's thread (normal scheduling policy).
+  static constexpr int kWorkerNice = 15;
+  // Begins Execute in a new thread at low priority. Calling it twice has no effect.
   void Start();
-  // Whether workers started from now on lower their thread to idle priority (the default).
-  // Benchmarks on a shared machine turn it off so that their clocks measure the analysis, not
-  // the other processes that idle threads give way to.
+  // Whether workers started from now on lower their thread to low priority (nice kWorkerNice
+  // under the normal policy; the default). Benchmarks on a shared machine turn it off so that
+  // their clocks measure the analysis, not the other processes that low threads give way to.
   static void UseIdlePriority(bool Idle) { idlePriority_.store(Idle); }
   // Owner, before Start: the thread waits for StartNextFile after each pick instead of ending.
   void KeepForNextFile() { keep_ = true; }

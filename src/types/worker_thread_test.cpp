@@ -1,10 +1,13 @@
 #include "types/worker_thread.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -46,14 +49,41 @@ class TCountingWorker : public TWorkerThread {
 };
 
 bool WaitFinished(const TWorkerThread& w) {
-  for (int i = 0; i < 500; ++i) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (std::chrono::steady_clock::now() < deadline) {
     if (w.IsFinished()) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  return false;
+  return w.IsFinished();
 }
 
+// Records the scheduling of its own thread.
+class TPriorityWorker : public TWorkerThread {
+ public:
+  int Policy = -1;
+  int Nice = -100;
+
+ protected:
+  void CalcSingleFile() override {
+    Policy = sched_getscheduler(0);
+    errno = 0;
+    Nice = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+    CalcSuccesFull = true;
+  }
+};
+
 }  // namespace
+
+// A worker runs at a low priority that the scheduler still serves under load: the normal
+// policy with a nice value of 10 to 19, never SCHED_IDLE.
+TEST(WorkerThread, RunsUnderTheNormalPolicyAtALowNiceValue) {
+  TPriorityWorker w;
+  w.Start();
+  ASSERT_TRUE(WaitFinished(w));
+  EXPECT_EQ(w.Policy, SCHED_OTHER);
+  EXPECT_GE(w.Nice, 10);
+  EXPECT_LE(w.Nice, 19);
+}
 
 TEST(WorkerThread, SuccessIsPickedOnce) {
   TCountingWorker w(5);

@@ -104,6 +104,7 @@ QLineEdit* RowEdit(const std::string& Text, int Width, bool ReadOnly, const char
   auto* e = new QLineEdit(Q(Text));
   e->setReadOnly(ReadOnly);
   e->setFixedWidth(ColumnWidth(Width));
+  e->setCursorPosition(0);  // the start of a long text shows (a calibration's sign first)
   if (Hint) SetControlHint(e, Hint);
   return e;
 }
@@ -463,7 +464,7 @@ bool TFormDataAcqConfigureBoardsAndChannels::MoreOptionsChannels() {
     ChannelConfigNoArray.push_back(RowEdit(number, 33, true, "Channel number"));
     ChannelConfigNameArray.push_back(RowEdit(c.Name, 200, false, "Channel name"));
     ChannelConfigCalibArray.push_back(
-        RowEdit(c.CalibFunction, 120, false, "Calibration function. Use X for signal in volt"));
+        RowEdit(c.CalibFunction, 170, false, "Calibration function. Use X for signal in volt"));
     auto* define = new QPushButton("Define");
     define->setAutoDefault(false);
     define->setFixedWidth(ColumnWidth(42) + 8);
@@ -477,6 +478,7 @@ bool TFormDataAcqConfigureBoardsAndChannels::MoreOptionsChannels() {
       if (!f) return;
       Model.Channels[static_cast<std::size_t>(row)].CalibFunction = *f;
       ChannelConfigCalibArray[static_cast<std::size_t>(row)]->setText(QString::fromStdString(*f));
+      ChannelConfigCalibArray[static_cast<std::size_t>(row)]->setCursorPosition(0);
     });
     ChannelConfigOffsetArray.push_back(RowEdit(FloatToStrGeneral(c.Offset), 55, false, "Channel offset in volt"));
     auto* remove = new QCheckBox;

@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTabWidget>
 #include <QToolButton>
 #include <cstdlib>
@@ -97,6 +99,18 @@ void Pick(QComboBox* Box, int Index) {
 void Type(QLineEdit* Edit, const QString& Text) {
   Edit->setText(Text);
   emit Edit->editingFinished();
+}
+
+// The width a line edit shows its text in: its contents rectangle less its text margins and
+// the two-pixel side margins a line edit keeps.
+int VisibleTextWidth(const QLineEdit* e) {
+  QStyleOptionFrame option;
+  option.initFrom(e);
+  option.rect = e->rect();
+  option.lineWidth = e->hasFrame() ? e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, e) : 0;
+  const QRect contents = e->style()->subElementRect(QStyle::SE_LineEditContents, &option, e);
+  const QMargins m = e->textMargins();
+  return contents.width() - m.left() - m.right() - 4;
 }
 
 TEST(ConfigureBoardsDialog, RowsShowTheWorkingCopiesAndOpenLargeEnoughToShowThem) {
@@ -385,6 +399,26 @@ TEST(ConfigureBoardsDialog, RedetectRebuildsTheRowsFromTheDetectedBoards) {
   ASSERT_EQ(d.ChannelConfigNameArray.size(), 4u);
   EXPECT_EQ(d.ChannelConfigNameArray[3]->text(), "gauge 4");
   EXPECT_EQ(w.DTBoards.size(), 2u);
+}
+
+// A calibration from the gauge calibration (negative slope, small constant) shows whole and
+// from its start: a user reads its sign.
+TEST(ConfigureBoardsDialog, CalibrationFieldsShowTheirWholeTextFromTheSign) {
+  TPrompt prompt;
+  TAcquisitionSetup w = TwoBoards();
+  const std::vector<std::string> functions = {"-0.049996*X+0.0012345", "-1.2345E-5*X-98765.4321",
+                                              "0.5*X^2-0.25*X+1.125", "X"};
+  for (std::size_t i = 0; i < functions.size(); ++i) w.Channels[i].CalibFunction = functions[i];
+  TFormDataAcqConfigureBoardsAndChannels d(w);
+  d.SetBoardsAndChannelsOptionsForm();
+  d.show();
+  for (std::size_t i = 0; i < functions.size(); ++i) {
+    QLineEdit* e = d.ChannelConfigCalibArray[i];
+    SCOPED_TRACE(functions[i]);
+    EXPECT_EQ(e->text().toStdString(), functions[i]);
+    EXPECT_EQ(e->cursorPosition(), 0) << "the end of the text would show, not its sign";
+    EXPECT_LE(e->fontMetrics().horizontalAdvance(e->text()), VisibleTextWidth(e));
+  }
 }
 
 }  // namespace

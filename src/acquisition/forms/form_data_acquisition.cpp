@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QMdiSubWindow>
 #include <QDateTime>
 #include <QFileDialog>
 #include <QFormLayout>
@@ -636,6 +637,7 @@ void TFormDataAcquisition::ButtonStartSampleClick() {
     sv.Random = RunRandom;
     sv.KeepAwake = RunKeepAwake;
     sv.PostAnalyses = RunPostAnalyses;
+    sv.SoftwareTriggerChosen = [this] { Setup.Options.TriggerMode = "Software"; };
     run_ = std::make_unique<TAcquisitionRun>(sv);
   }
   testsSeen_ = run_->TestsFinished();
@@ -941,11 +943,29 @@ void TFormDataAcquisition::TimerUpdateGraphicsTimer() {
     DrawTick(F);
   }
   if (!run_->StatusText().empty()) LabelStatusBar1->setText(QString::fromStdString(run_->StatusText()));
+  UpdateOutputRulesStatus();
   if (run_->Idle()) TestEnded();
+}
+
+void TFormDataAcquisition::UpdateOutputRulesStatus() {
+  // One row per shown channel, then one per output rule: "Disabled", "ON" or "OFF".
+  const auto& rules = run_->State().OutputRulesPumpControl;
+  const auto& status = run_->Rules().OldPumpStatus();
+  for (std::size_t i = 0; i < rules.size(); ++i) {
+    QTreeWidgetItem* row =
+        ListViewOutput->topLevelItem(static_cast<int>(shownChannels_.size() + i));
+    if (!row) break;
+    const char* text = !rules[i].Enabled                           ? "Disabled"
+                       : i < status.size() && status[i] == 1 ? "ON"
+                                                                    : "OFF";
+    if (row->text(1) != text) row->setText(1, text);
+  }
 }
 
 void TFormDataAcquisition::TestEnded() {
   TimerUpdateGraphics.stop();
+  // The run's status texts end with the test; none of them stays behind.
+  LabelStatusBar1->clear();
   const TAcquisitionRunState& s = run_->State();
   LastDataFile = s.DataFileNames.empty() ? std::string() : s.DataFileNames[0];
   LockInputs(false);
@@ -957,7 +977,13 @@ void TFormDataAcquisition::TestEnded() {
     ApplyOptions(o);
   }
   if (closeRequested_) {
-    QWidget* frame = parentWidget() ? parentWidget() : this;
+    // The frame the user closed: the sub-window (or top-level window) that holds the window's
+    // host, not the host alone, which would leave an empty frame behind.
+    QWidget* frame = this;
+    while (frame->parentWidget() && !frame->isWindow() &&
+           !qobject_cast<QMdiSubWindow*>(frame)) {
+      frame = frame->parentWidget();
+    }
     QTimer::singleShot(0, frame, [frame] { frame->close(); });
   }
 }

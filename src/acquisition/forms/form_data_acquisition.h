@@ -158,6 +158,7 @@ class TFormDataAcquisition : public QWidget {
   void RescaleSpectra();
   void TestEnded();
   void SyncDelayedStartDialog();
+  void UpdateOutputRulesStatus();
   void LockInputs(bool Locked);
   void CheckBoxActiveClick(std::int32_t Channel);
   // Channel pop-up: Op 0 activate, 1 deactivate, 2 invert, on the channels from the one the menu

@@ -76,7 +76,7 @@ void Sample(TFormDataAcquisition* form, int Count, int Step) {
 }
 
 bool WaitIdle(TFormDataAcquisition* form) {
-  for (int i = 0; i < 600 && form->TestRunning(); ++i) {
+  for (marelog::testing::TDeadline deadline; form->TestRunning() && deadline.Open();) {
     form->TimerUpdateGraphicsTimer();
     QTest::qWait(10);
   }
@@ -319,4 +319,70 @@ TEST(DataAcquisitionComponent, ClosingDuringATestAsksThenEndsTheTestCleanly) {
   if (guard) EXPECT_FALSE(guard->TestRunning());
   EXPECT_TRUE(main.ComponentWindows().empty());
   EXPECT_TRUE(shell.prompt.Saw("Abort current job?"));
+}
+
+// A fresh install: the user's data folder holds no program folder yet, so the default log
+// folder does not exist. A batch and a continuous run on the demo board start all the same.
+TEST(DataAcquisitionComponent, AFreshHomeStartsABatchAndAContinuousRunOnTheDemoBoard) {
+  TShell shell;
+  // A new user's home: the data folder (under it) holds nothing yet.
+  struct TEnvironment {
+    QByteArray old = qgetenv("HOME");
+    ~TEnvironment() { qputenv("HOME", old); }
+  } environment;
+  const fs::path data = shell.dir / "fresh-home";
+  fs::create_directories(data);
+  qputenv("HOME", QByteArray::fromStdString(data.string()));
+  TFormMain main(TMainWindowOptions{false});
+  main.show();
+  TDataAcquisitionComponent* component = OpenFromSideBar(main);
+  ASSERT_NE(component, nullptr);
+  TFormDataAcquisition* form = component->Form;
+  const std::string log = form->Setup.Options.LogFileName;
+  ASSERT_EQ(log.rfind(data.string(), 0), 0u) << log;
+  EXPECT_FALSE(fs::exists(fs::path(log).parent_path()));
+  form->ForcedSoftwareTrigger = "Manual";
+  form->EditSampleFreq->setText("100");
+  form->EditNumberOfChannels->setText("2");
+
+  // A batch of one job.
+  form->PageControlNormal_Batch_Mode->setCurrentIndex(1);
+  const std::string job = (shell.dir / "batch" / "job1.dat").string();
+  form->EditDataFile->setText(QString::fromStdString(job));
+  form->EditSampleDuration->setText("1");
+  form->ButtonAddToBatch->click();
+  ASSERT_EQ(form->Setup.BatchList.size(), 1u);
+  form->ButtonStartSample->click();
+  ASSERT_TRUE(form->TestRunning()) << (shell.prompt.Messages.empty() ? "" : shell.prompt.Messages.back());
+  EXPECT_FALSE(shell.prompt.Saw("Invalid log file"));
+  Sample(form, 100, 50);
+  ASSERT_TRUE(WaitIdle(form));
+  EXPECT_TRUE(fs::exists(log));
+  EXPECT_TRUE(fs::exists(job));
+  EXPECT_TRUE(form->LabelStatusBar1->text().isEmpty()) << form->LabelStatusBar1->text().toStdString();
+
+  // A continuous series of files of 0.5 s, stopped during its second file.
+  form->PageControlNormal_Batch_Mode->setCurrentIndex(2);
+  const fs::path runs = shell.dir / "runs";
+  form->EditDataFile->setText(QString::fromStdString(runs.string() + "/"));
+  form->EditSampleDuration->setText("0.5");
+  form->ButtonStartSample->click();
+  ASSERT_TRUE(form->TestRunning()) << (shell.prompt.Messages.empty() ? "" : shell.prompt.Messages.back());
+  Sample(form, 50, 50);
+  for (marelog::testing::TDeadline d; form->TestRunning() && d.Open();) {
+    form->TimerUpdateGraphicsTimer();
+    TAcquisitionRun* run = form->Run();
+    if (run && run->TestsFinished() >= 1 && run->Phase() == TRunPhase::Running &&
+        run->State().ReadSampleNo() > 0) {
+      break;  // the second file has scans
+    }
+    form->SampleScans(10);
+    QTest::qWait(1);
+  }
+  form->ButtonStopSample->click();
+  ASSERT_TRUE(WaitIdle(form));
+  std::size_t files = 0;
+  for (const auto& e : fs::directory_iterator(runs)) files += e.path().extension() == ".dat" ? 1 : 0;
+  EXPECT_GE(files, 2u);
+  EXPECT_NE(marelog::testing::ReadFileBytes(log).find("CONTINOUS OR BATCH MODE STARTED"), std::string::npos);
 }

@@ -16,6 +16,8 @@
 #include <QMdiSubWindow>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTest>
 #include <atomic>
 #include <cmath>
@@ -83,7 +85,7 @@ void Type(QLineEdit* e, const std::string& text) {
 }
 
 bool WaitFinished(TFormShowSampledSignal* form) {
-  for (int i = 0; i < 1200 && form->Running(); ++i) QTest::qWait(20);
+  for (marelog::testing::TDeadline deadline; form->Running() && deadline.Open();) QTest::qWait(20);
   return !form->Running();
 }
 
@@ -377,5 +379,67 @@ TEST(ShowSignalComponent, TheSelectTypeDialogAndTheHandOverFillTheWindow) {
   EXPECT_FALSE(f->OpenInActions[0]->isEnabled());
   EXPECT_EQ(f->OpenInActions[0]->toolTip(), "Not available in this version");
   EXPECT_FALSE(f->OpenInActions[2]->isEnabled());
+  CloseAll(main);
+}
+
+namespace {
+
+// The width a line edit shows its text in (its contents less text and side margins).
+int VisibleTextWidth(const QLineEdit* e) {
+  QStyleOptionFrame option;
+  option.initFrom(e);
+  option.rect = e->rect();
+  option.lineWidth = e->hasFrame() ? e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, e) : 0;
+  const QRect contents = e->style()->subElementRect(QStyle::SE_LineEditContents, &option, e);
+  const QMargins m = e->textMargins();
+  return contents.width() - m.left() - m.right() - 4;
+}
+
+}  // namespace
+
+// Mean and RMS of negative, tiny and huge signals: every field shows its whole text from the
+// sign on, and the widest text a field can get fits as well.
+TEST(ShowSignalComponent, ValueFieldsShowTheirWholeTextSignFirst) {
+  TShell shell;
+  TFormMain main(TMainWindowOptions{false});
+  main.show();
+  TShowSignalComponent* component = OpenFromSideBar(main);
+  ASSERT_NE(component, nullptr);
+  TFormShowSampledSignal* form = component->Form;
+  // Column 1: -0.00025349 +- 1.25e-7, column 2: -1.2345e30 +- 6.7891e27, column 3: -98765.4321.
+  std::string text;
+  for (int j = 0; j < 400; ++j) {
+    const double sign = j % 2 ? 1.0 : -1.0;
+    text += FloatToStrGeneral(-0.00025349 + sign * 1.25e-7) + "\t" +
+            FloatToStrGeneral(-1.2345e30 + sign * 6.7891e27) + "\t-98765.4321\r\n";
+  }
+  const fs::path file = shell.dir / "signs.dat";
+  marelog::testing::WriteFileBytes(file, text);
+  DataFileHost().ChooseFiles = [&](QWidget*, const QString&, const QString&, const QString&) {
+    return QStringList{QString::fromStdString(file.string())};
+  };
+  QTest::mouseClick(form->BDataFilePathName, Qt::LeftButton);
+  Type(form->EditSampleFreq, "100");
+  form->ButtonPlotClick();
+  ASSERT_TRUE(WaitFinished(form));
+  ASSERT_EQ(form->EditMeanArray.size(), 3u);
+  // Means and RMS values against the closed form (single precision data).
+  EXPECT_NEAR(Value(form->EditMeanArray[0]), -0.00025349, 1e-9);
+  EXPECT_NEAR(Value(form->EditRMSArray[0]) / 1.25e-7, 1.0, 1e-3);
+  EXPECT_NEAR(Value(form->EditMeanArray[1]) / -1.2345e30, 1.0, 1e-4);
+  EXPECT_NEAR(Value(form->EditRMSArray[1]) / 6.7891e27, 1.0, 1e-3);
+  EXPECT_NEAR(Value(form->EditMeanArray[2]), -98765.4321, 0.5);
+  std::vector<QLineEdit*> fields = form->EditMeanArray;
+  fields.insert(fields.end(), form->EditRMSArray.begin(), form->EditRMSArray.end());
+  for (QLineEdit* e : fields) {
+    SCOPED_TRACE(e->objectName().toStdString() + " " + e->text().toStdString());
+    ASSERT_FALSE(e->text().isEmpty());
+    EXPECT_EQ(e->cursorPosition(), 0) << "the end of the text would show, not its sign";
+    EXPECT_LE(e->fontMetrics().horizontalAdvance(e->text()), VisibleTextWidth(e));
+    EXPECT_LE(e->fontMetrics().horizontalAdvance("-8.8888E-308"), VisibleTextWidth(e));
+  }
+  for (QLineEdit* e : form->EditMeanArray) EXPECT_TRUE(e->text().startsWith('-')) << e->text().toStdString();
+  // The fields do not overlap: the RMS field starts after the mean field.
+  EXPECT_GE(form->EditRMSArray[0]->geometry().left(), form->EditMeanArray[0]->geometry().right());
   CloseAll(main);
 }

@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QMenu>
+#include <QShortcut>
 
 #include "calibration/forms/form_calibration_dialogs.h"
 #include "calibration/reports/calibration_report.h"
@@ -53,7 +54,15 @@ void TCalibrationReportCommands::PreviewReportClick() {
   if (!MakeReport()) return;
   Preview = FormQReportCalibration->MakePreview(FOwner);
   Preview->setWindowModality(Qt::ApplicationModal);
+  // An owner that stays on top (the acquisition's calibration dialog) would hide the preview.
+  if (FOwner && FOwner->window()->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) {
+    Preview->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+  }
+  auto* close = new QShortcut(QKeySequence(Qt::Key_Escape), Preview.get());
+  QObject::connect(close, &QShortcut::activated, Preview.get(), &QWidget::close);
   Preview->show();
+  Preview->raise();
+  Preview->activateWindow();
 }
 
 void TCalibrationReportCommands::PrintReportClick() {

@@ -1,5 +1,7 @@
 #include "calibration/forms/form_show_sampled_signal.h"
 
+#include <QScrollBar>
+#include <QStyle>
 #include <QApplication>
 #include <QClipboard>
 #include <QFormLayout>
@@ -39,6 +41,15 @@ constexpr std::uint32_t kFallbackColors[] = {0xFFFF0000u, 0xFF008000u, 0xFF0000F
 constexpr const char* kOpenInTargets[] = {"Wave Gauge Calibration", "Filtering",
                                           "Pressure to Elevation",  "Time Series Analysis",
                                           "Reflection Analysis",    "3D Wave Analysis"};
+
+// The widest text of a Mean or RMS field (five significant digits, sign and exponent), with the
+// frame and margins of a line edit.
+constexpr const char* kWidestValue = "-8.8888E-308";
+int ValueFieldWidth(const QWidget* Reference, int DesignWidth) {
+  const int frame = Reference->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) * 2;
+  return std::max(DesignWidth,
+                  Reference->fontMetrics().horizontalAdvance(QString(kWidestValue)) + frame + 8);
+}
 
 QLineEdit* MakeEdit(QWidget* parent, const char* name, const char* text, const char* hint) {
   auto* e = new QLineEdit(QString::fromUtf8(text), parent);
@@ -191,10 +202,13 @@ void TFormShowSampledSignal::BuildControls() {
   rightLayout->setContentsMargins(0, 0, 0, 0);
   auto* heads = new QWidget(right);
   heads->setFixedHeight(S(20));
-  const std::pair<const char*, int> headLabels[] = {{"Active", 8}, {"Mean", 96}, {"RMS", 176}};
+  // Value fields wide enough for their longest text (sign first).
+  const int valueWidth = ValueFieldWidth(this, S(74));
+  const std::pair<const char*, int> headLabels[] = {
+      {"Active", S(8)}, {"Mean", S(96)}, {"RMS", S(96) + valueWidth + S(6)}};
   for (const auto& [text, x] : headLabels) {
     auto* l = new QLabel(text, heads);
-    l->move(S(x), S(2));
+    l->move(x, S(2));
   }
   rightLayout->addWidget(heads);
   ScrollBox1 = new QScrollArea(right);
@@ -204,7 +218,8 @@ void TFormShowSampledSignal::BuildControls() {
   ScrollBox1->setWidget(RowsPanel);
   ScrollBox1->setWidgetResizable(false);
   rightLayout->addWidget(ScrollBox1, 1);
-  right->setMinimumWidth(S(270));
+  right->setMinimumWidth(S(96) + 2 * valueWidth + S(6 + 20) +
+                         ScrollBox1->verticalScrollBar()->sizeHint().width());
   outSplit->addWidget(Chart1);
   outSplit->addWidget(right);
   outSplit->setStretchFactor(0, 1);
@@ -690,16 +705,17 @@ void TFormShowSampledSignal::MakeRow(int i) {
     PopupMenuChannels->setProperty("Row", i);
     PopupMenuChannels->popup(box->mapToGlobal(at));
   });
+  const int valueWidth = ValueFieldWidth(this, S(74));
   const auto edit = [&](const char* name, int x) {
     auto* e = new QLineEdit(RowsPanel);
     e->setObjectName(QString("%1%2").arg(name).arg(i));
     e->setReadOnly(true);
-    e->setGeometry(S(x), S(24 * i + 1), S(74), S(22));
+    e->setGeometry(x, S(24 * i + 1), valueWidth, S(22));
     e->setProperty("Tag", i);
     return e;
   };
-  QLineEdit* mean = edit("EditMean", 96);
-  QLineEdit* rms = edit("EditRMS", 176);
+  QLineEdit* mean = edit("EditMean", S(96));
+  QLineEdit* rms = edit("EditRMS", S(96) + valueWidth + S(6));
   square->show();
   box->show();
   box->raise();
@@ -709,7 +725,7 @@ void TFormShowSampledSignal::MakeRow(int i) {
   ColorForCheckBoxActiveArray.push_back(square);
   EditMeanArray.push_back(mean);
   EditRMSArray.push_back(rms);
-  RowsPanel->resize(S(256), S(24 * n + 8));
+  RowsPanel->resize(S(96) + 2 * valueWidth + S(6 + 6), S(24 * n + 8));
 }
 
 void TFormShowSampledSignal::ButtonPlotClick() {
@@ -873,8 +889,11 @@ void TFormShowSampledSignal::UpdateMeanAndRMS() {
     const double rate = PlotRate(i);
     const TStretchStats s = StretchStats(Data[i].data(), static_cast<std::int64_t>(Data[i].size()),
                                          r.lower, r.upper, rate);
+    // The start of a text is shown (setText leaves the cursor at its end): the sign first.
     EditMeanArray[i]->setText(QString::fromStdString(StretchValueText(s, false)));
+    EditMeanArray[i]->setCursorPosition(0);
     EditRMSArray[i]->setText(QString::fromStdString(StretchValueText(s, true)));
+    EditRMSArray[i]->setCursorPosition(0);
   }
 }
 
