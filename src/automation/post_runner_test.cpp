@@ -210,7 +210,7 @@ TEST(PostRunner, FailedAnalysisStillReportsAndAMissingReportFolderFailsTheStep) 
 TEST(PostRunner, AStepWhoseWorkerRaisesFailsAndTheRunGoesOn) {
   TRun t;
   struct TRaising : TStubWorkers {
-    bool RunModifySignals(const TModifySignalResultsInputRecord&) override {
+    bool RunModifySignals(const TModifySignalResultsInputRecord&, std::string&) override {
       throw EStepNotAvailable("Modify Signals is not available in this version");
     }
   } raising;

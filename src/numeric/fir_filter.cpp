@@ -507,7 +507,7 @@ void FilterSeriesByFrequencyResponse(const TDynamicVector& Gain, const TDynamicV
                                       cancel) ||
       cancel.Set())
     return;
-  // Zero frequency is the mean, which passes unchanged; the Nyquist bin of an even length is
+  // Zero frequency (the mean, and the small mean of the paddings) passes unchanged; the Nyquist bin of an even length is
   // real and takes the real part of its response.
   const std::size_t last = F % 2 == 0 ? half - 1 : half;
   for (std::size_t j = 1; j <= last; ++j) {
@@ -517,7 +517,6 @@ void FilterSeriesByFrequencyResponse(const TDynamicVector& Gain, const TDynamicV
     y[j] = {v.re * c - v.im * s, v.re * s + v.im * c};
   }
   if (F % 2 == 0) y[half] = {y[half].re * Gain[half] * std::cos(Phase[half]), 0.0};
-  y[0] = {0.0, 0.0};
   if (!fft_engine::ExecuteRealInverse(*plan, y, work.data(), 1.0, cancel) || cancel.Set()) return;
   for (std::size_t i = 0; i < N; ++i) Series[i] = work[i] + mean;
 }

@@ -22,12 +22,11 @@ void ExtendRecord(const double* x, std::size_t N, double Mean, std::size_t P, do
   for (std::size_t i = 0; i < N; ++i) out[i] = x[i] - Mean;
   std::fill(out + N, out + F, 0.0);
   if (P == 0 || N < 3) return;
-  const double a = x[0] - Mean, b = x[N - 1] - Mean;
   const double step = std::numbers::pi / static_cast<double>(P + 1);
   for (std::size_t k = 0; k < P; ++k) {
     // Raised cosine from 1 at the record's end to 0 past the padding.
     const double w = 0.5 * (1.0 + std::cos(step * static_cast<double>(k + 1)));
-    out[N + k] = w * (2.0 * b - (x[N - 2 - k] - Mean));
-    out[F - 1 - k] = w * (2.0 * a - (x[1 + k] - Mean));
+    out[N + k] = w * (x[N - 2 - k] - Mean);
+    out[F - 1 - k] = w * (x[1 + k] - Mean);
   }
 }

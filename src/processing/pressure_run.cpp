@@ -409,6 +409,19 @@ TPressureCheck CheckPressureInputs(TPressureModel& M, const TPressureMissingFile
     return Refuse("The number of water depths do not match the number of given channels",
                   "EditWaterDepth");
   }
+  // A transducer that is not in the water converts to nothing: refused before the run.
+  for (std::size_t f = 0; f < un; ++f) {
+    for (std::size_t j = 0; j < M.ElevationPressure[f].size(); ++j) {
+      const double elevation = M.ElevationPressure[f][j];
+      const double depth = M.CheckBoxAutomaticWaterDepth ? std::max(elevation, 1.0)
+                                                         : M.WaterDepth[f][j];
+      const std::string problem = PressureGeometryProblem(depth, elevation);
+      if (problem.empty()) continue;
+      const bool depthAtFault = !M.CheckBoxAutomaticWaterDepth && !(depth > 0.0);
+      return Refuse((un > 1 ? FilePartOfName(F.FileNames[f]) + ": " : std::string()) + problem,
+                    depthAtFault ? "EditWaterDepth" : "EditElevationPressureTransducer");
+    }
+  }
   return {};
 }
 
