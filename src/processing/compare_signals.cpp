@@ -246,7 +246,8 @@ std::int32_t CoherencySmoothingLength(std::int32_t BlockLength, std::int32_t Num
   const std::int32_t blocks = std::max(NumBlocks, 1);
   std::int32_t L = (kCoherencyEstimates + blocks - 1) / blocks;
   if (L % 2 == 0) ++L;
-  const std::int32_t most = std::max(BlockLength / 64, 1) | 1;
+  std::int32_t most = std::max(BlockLength / 64, 1);
+  if (most % 2 == 0) --most;
   return std::min(L, most);
 }
 

@@ -291,11 +291,9 @@ TPressureCheck CheckPressureInputs(TPressureModel& M, const TPressureMissingFile
     }
   }
   if (M.CheckBoxStoreData) {
-    std::error_code ec;
     const fs::path out(M.EditOutputFolder);
-    if (M.EditOutputFolder.empty() ||
-        (!fs::is_directory(out, ec) && !fs::create_directories(out, ec)) || !fs::is_directory(out, ec))
-      return Refuse("Output folder not valid", "EditOutputFolder");
+    if (const std::string why = OutputFolderProblem(M.EditOutputFolder); !why.empty())
+      return Refuse(why, "EditOutputFolder");
     // Compared as the file system names them: another spelling of the same folder is refused.
     const fs::path outCanonical = CanonicalFolder(out);
     for (const std::string& name : F.FileNames)
