@@ -166,13 +166,11 @@ TPressureConversionReport ConvertPressureRecordToElevation(TDynamicVector& Serie
   const double limit = (C.UseCutOff ? C.CutOff : kMaxPressureAmplification) / C.Scale;
   const bool monotone = limit > 0.0;
   const double df = C.SampleFreq / static_cast<double>(F);
+  if (C.DecimationStep > 0) report.AntiAliasFrom = std::ceil(nyquistKept / df) * df;
   std::size_t j = 1;
   for (; j <= half; ++j) {
     const double f = static_cast<double>(j) * df;
-    if (C.DecimationStep > 0 && f >= nyquistKept) {
-      report.AntiAliasFrom = f;
-      break;
-    }
+    if (C.DecimationStep > 0 && f >= nyquistKept) break;
     const double uncut = PressureToElevationFactor(f, C.Scale, C.Depth, C.Elevation, 0.0, false);
     double factor = uncut;
     if (!(uncut <= limit)) {
