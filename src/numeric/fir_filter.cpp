@@ -488,11 +488,14 @@ void FilterSeriesByFrequencyResponse(const TDynamicVector& Gain, const TDynamicV
   }
   const std::size_t F = ExtendedRecordLength(N);
   const std::size_t half = F / 2;
-  if (Gain.size() <= half || Phase.size() <= half) {
+  // Every bin below Nyquist is needed; the Nyquist bin of an even length, which a designed
+  // response (bins 0 to C) does not hold, is stopped without a value.
+  const std::size_t last = F % 2 == 0 ? half - 1 : half;
+  const std::size_t given = std::min(Gain.size(), Phase.size());
+  if (given <= last) {
     throw EMarelogError(
         "The frequency response of the filter does not cover the frequencies of the series (" +
-        std::to_string(half + 1) + " values needed, " +
-        std::to_string(std::min(Gain.size(), Phase.size())) + " given)");
+        std::to_string(last + 1) + " values needed, " + std::to_string(given) + " given)");
   }
   double mean = 0.0;
   for (const double v : Series) mean += v;
@@ -509,14 +512,15 @@ void FilterSeriesByFrequencyResponse(const TDynamicVector& Gain, const TDynamicV
     return;
   // Zero frequency (the mean, and the small mean of the paddings) passes unchanged; the Nyquist bin of an even length is
   // real and takes the real part of its response.
-  const std::size_t last = F % 2 == 0 ? half - 1 : half;
   for (std::size_t j = 1; j <= last; ++j) {
     const double c = Gain[j] * std::cos(Phase[j]);
     const double s = Gain[j] * std::sin(Phase[j]);
     const TComplex v = y[j];
     y[j] = {v.re * c - v.im * s, v.re * s + v.im * c};
   }
-  if (F % 2 == 0) y[half] = {y[half].re * Gain[half] * std::cos(Phase[half]), 0.0};
+  if (F % 2 == 0)
+    y[half] = given > half ? TComplex{y[half].re * Gain[half] * std::cos(Phase[half]), 0.0}
+                           : TComplex{0.0, 0.0};
   if (!fft_engine::ExecuteRealInverse(*plan, y, work.data(), 1.0, cancel) || cancel.Set()) return;
   for (std::size_t i = 0; i < N; ++i) Series[i] = work[i] + mean;
 }

@@ -385,6 +385,29 @@ TEST(FIRFilter, FrequencyResponseFilter) {
     ASSERT_EQ(y.size(), x.size());
     for (int i = 0; i < n; ++i) ASSERT_NEAR(y[i], x[i], 1e-12) << n << " " << i;
   }
+  // A designed response of an even length (bins 0 to F/2 - 1, as the dynamic amplification
+  // gives) stops the Nyquist bin and keeps the rest.
+  {
+    const int n = 1000;
+    const std::size_t F = ExtendedRecordLength(n);
+    ASSERT_EQ(F % 2, 0u);
+    TDynamicVector x(n);
+    for (int i = 0; i < n; ++i) x[i] = std::cos(2.0 * kPi * 0.1 * i) + (i % 2 == 0 ? 0.5 : -0.5);
+    TDynamicVector gain, phase;
+    DynamicEnhancementResponse(static_cast<int>(F), 1.0, 0.3, 1.0 / std::sqrt(2.0), 0.45, gain,
+                               phase);
+    ASSERT_EQ(gain.size(), F / 2);
+    TDynamicVector y = x;
+    bool cancel = false;
+    FilterSeriesByFrequencyResponse(gain, phase, y, cancel);
+    ASSERT_EQ(y.size(), x.size());
+    // r = 1/3, zeta 1/sqrt 2: |H| = sqrt((1 - r^2)^2 + 2 r^2) = sqrt(1 + r^4), the alternation
+    // at Nyquist is gone.
+    const double r = 0.1 / 0.3, g = std::sqrt(1.0 + r * r * r * r);
+    const double ph = -std::atan2(std::sqrt(2.0) * r, 1.0 - r * r);
+    for (int i = 100; i < n - 100; ++i)
+      ASSERT_NEAR(y[i], g * std::cos(2.0 * kPi * 0.1 * i + ph), 0.02) << i;
+  }
   // A response that does not reach the bins of the extended record is refused.
   TDynamicVector shortGain(10, 1.0), shortPhase(10, 0.0), t = Random(1000, 3);
   bool cancel = false;
