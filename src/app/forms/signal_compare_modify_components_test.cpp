@@ -179,6 +179,13 @@ TEST(CompareSignalsComponent, ComparesADelayedCopyFromTheSideBar) {
     // The phase graph states its sign convention.
     EXPECT_EQ(form->LabelPhaseConvention->isVisibleTo(form), g.Type == 4) << g.Type;
   }
+  // The time-domain row captions are shown whole.
+  for (const char* name : {"LabelTimeDomainParSignal1", "LabelTimeDomainParSignal2",
+                           "LabelTimeDomainParSignalDiff"}) {
+    auto* caption = form->findChild<QLabel*>(name);
+    ASSERT_NE(caption, nullptr) << name;
+    if (caption->isVisibleTo(form)) EXPECT_GE(caption->width(), caption->sizeHint().width()) << name;
+  }
   EXPECT_EQ(form->LabelPhaseConvention->text().toStdString(),
             "Phase = phase of Signal 1 - phase of Signal 2: positive when Signal 2 lags Signal 1");
 

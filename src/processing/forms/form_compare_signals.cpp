@@ -503,6 +503,8 @@ void TFormCompareSignals::BuildOutput() {
   for (int r = 0; r < 3; ++r) {
     auto* l = new QLabel(rows[r], GroupBoxOutput);
     l->setObjectName(labelNames[r]);
+    // The row captions are never cut ("Signal 1 - Signal 2" is the longest).
+    l->setMinimumWidth(l->sizeHint().width());
     grid->addWidget(l, r + 1, 0);
     TimeDomainLabels.push_back(l);
     for (int c = 0; c < 7; ++c) {
