@@ -220,7 +220,7 @@ TEST(FilteringComponent, FiltersTwoFilesFromTheSideBarAndLocksTheWindowWhileRunn
   // The filter viewer of the first file.
   form->ComboBoxApplyMethod->setCurrentIndex(1);
   form->ComboBoxApplyMethodChange();
-  Type(form->EditFilterLength, "101");
+  Type(form->EditFilterLength, "501");  // 0.0998 Hz: fine enough for the 0.1 Hz cut-off
   bool shown = false;
   form->ExecDialog = [&](QDialog* d) {
     auto* viewer = qobject_cast<TFormViewFilters*>(d);
