@@ -7,13 +7,15 @@
 #include "processing/filtering_worker.h"
 #include "types/errors.h"
 
-bool RunFilteringWorker(const TFilteringResultsInputRecord& In) {
+bool RunFilteringWorker(const TFilteringResultsInputRecord& In, std::string& Warnings) {
   auto worker = MakeWorker<TCalcSingleFileInSeparateThreadFiltering>();
   worker->PassParametersToThread(In);
   worker->Start();
   while (!worker->IsFinished()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   const bool ok = worker->CalcSuccesFull.load();
-  const std::string error = worker->ErrorStr;
+  std::string error = worker->ErrorStr;
+  for (std::size_t at; (at = error.find("\r\r")) != std::string::npos;) error.replace(at, 2, ": ");
+  (void)Warnings;  // the filtering refuses what it cannot do; it bounds nothing
   const bool written = worker->FileWritten;
   worker->MarkResultsPicked();
   // The step's output is the stored file: a filtering that stored nothing fails the step, so

@@ -8,7 +8,7 @@
 #include "types/errors.h"
 #include "types/number_text.h"
 
-bool RunPressureToElevationWorker(const TPressureToElevationResultsInputRecord& In) {
+bool RunPressureToElevationWorker(const TPressureToElevationResultsInputRecord& In, std::string& Warnings) {
   // Without storing the step would hand a later step a file that was never written.
   if (!In.StoreData)
     throw EMarelogError("The Pressure to Elevation project does not store the elevations");
@@ -18,12 +18,25 @@ bool RunPressureToElevationWorker(const TPressureToElevationResultsInputRecord& 
   while (!worker->IsFinished()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   const bool ok = worker->CalcSuccesFull.load();
   const bool written = worker->FileWritten;
-  std::string errors;
-  for (std::size_t i = 0; i < worker->ErrorStrConversion.size(); ++i) {
-    if (worker->ErrorStrConversion[i].empty()) continue;
-    if (!errors.empty()) errors += "\r";
-    const std::int32_t no = i < In.Gauge1ChannelNo.size() ? In.Gauge1ChannelNo[i] : 0;
-    errors += "Ch: " + IntToStr(no) + ": " + worker->ErrorStrConversion[i];
+  // A log line holds one line of text: the blank lines inside a channel's text become ": ".
+  const auto oneLine = [](std::string t) {
+    for (std::size_t at; (at = t.find("\r\r")) != std::string::npos;) t.replace(at, 2, ": ");
+    for (char& c : t)
+      if (c == '\r' || c == '\n') c = ' ';
+    return t;
+  };
+  std::string errors = oneLine(worker->ErrorStr);
+  if (worker->ErrorStr.empty()) {
+    for (std::size_t i = 0; i < worker->ErrorStrConversion.size(); ++i) {
+      if (worker->ErrorStrConversion[i].empty()) continue;
+      if (!errors.empty()) errors += " ";
+      const std::int32_t no = i < In.Gauge1ChannelNo.size() ? In.Gauge1ChannelNo[i] : 0;
+      errors += "Ch: " + IntToStr(no) + ": " + oneLine(worker->ErrorStrConversion[i]);
+    }
+  }
+  for (const std::string& w : worker->Warnings) {
+    if (!Warnings.empty()) Warnings += " ";
+    Warnings += w + ".";
   }
   worker->MarkResultsPicked();
   if (!ok || !written)

@@ -679,13 +679,16 @@ TPostFileOutcome TPostProcessDataAcquisition::RunPostAnalyses(const std::string&
           in.FileName = input;
           outputs[i] = input + in.DataFileOutExtension;
           so.Output = outputs[i];
+          std::string warnings;
           so.Succeeded = checkOutput(i, input, outputs[i], so) &&
-                         runWorker(so, [&] { return workers_.RunModifySignals(in); });
+                         runWorker(so, [&] { return workers_.RunModifySignals(in, warnings); });
+          AddText(so.Text, warnings);
           break;
         }
         case post_step::kFiltering:
         case post_step::kPressureToElevation: {
           const bool filtering = step.MGPType == post_step::kFiltering;
+          std::string warnings;
           auto p = openProject(step);
           requireType(p, filtering ? "Filtering" : "Convert Pressure to Elevation", true);
           bool ok = false;
@@ -698,7 +701,7 @@ TPostFileOutcome TPostProcessDataAcquisition::RunPostAnalyses(const std::string&
             in.OutFileName = processedName(in.OutFileName, ".Filt", true);
             outputs[i] = in.OutFileName;
             ok = checkOutput(i, input, outputs[i], so) &&
-                 runWorker(so, [&] { return workers_.RunFiltering(in); });
+                 runWorker(so, [&] { return workers_.RunFiltering(in, warnings); });
           } else {
             auto& inArray = Records.PressureToElevationResultsInputArray;
             readOne(p, inArray, [](auto& s, auto& a, double v) {
@@ -709,8 +712,9 @@ TPostFileOutcome TPostProcessDataAcquisition::RunPostAnalyses(const std::string&
             in.OutFileName = processedName(in.OutFileName, ".Conv", false);
             outputs[i] = in.OutFileName;
             ok = checkOutput(i, input, outputs[i], so) &&
-                 runWorker(so, [&] { return workers_.RunPressureToElevation(in); });
+                 runWorker(so, [&] { return workers_.RunPressureToElevation(in, warnings); });
           }
+          AddText(so.Text, warnings);
           so.Output = outputs[i];
           so.Succeeded = ok;
           break;

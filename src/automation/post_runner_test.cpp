@@ -213,7 +213,7 @@ TEST(PostRunner, FailedAnalysisStillReportsAndAMissingReportFolderFailsTheStep) 
 TEST(PostRunner, AStepWhoseWorkerRaisesFailsAndTheRunGoesOn) {
   TRun t;
   struct TRaising : TStubWorkers {
-    bool RunModifySignals(const TModifySignalResultsInputRecord&) override {
+    bool RunModifySignals(const TModifySignalResultsInputRecord&, std::string&) override {
       throw EStepNotAvailable("Modify Signals is not available in this version");
     }
   } raising;
@@ -562,4 +562,28 @@ TEST(PostRunner, OwnersAppendingFromSeveralThreadsLoseNoFile) {
     EXPECT_EQ(next, kFiles);
   }
   EXPECT_EQ(runner->QueueLength(), 0u);
+}
+
+TEST(PostRunner, WarningsOfAWrittenStepGoToTheStepAndTheLog) {
+  TRun t;
+  struct TWarning : TStubWorkers {
+    bool RunPressureToElevation(const TPressureToElevationResultsInputRecord& In,
+                                std::string& Warnings) override {
+      Warnings = "Ch 1: with the cut-off switched off the pressure is amplified more than 100 "
+                 "times from 2.5 Hz on; those frequencies were left out of the elevation.";
+      return TStubWorkers::RunPressureToElevation(In, Warnings);
+    }
+  } warning;
+  WritePressureProject(t.dir / "p2e.MGP", t.out);
+  auto runner = TPostProcessDataAcquisition::Create(
+      {Step(t.dir / "p2e.MGP", post_step::kPressureToElevation)}, warning, nullptr,
+      [](const std::string&, const std::vector<std::string>&) { return true; });
+  const TPostFileOutcome r = runner->RunPostAnalyses(t.data);
+  ASSERT_TRUE(r.Succeeded()) << r.Error;
+  EXPECT_NE(r.Steps[0].Text.find("from 2.5 Hz on"), std::string::npos) << r.Steps[0].Text;
+  bool logged = false;
+  for (const std::string& line : runner->Log())
+    logged = logged || (line.find("done") != std::string::npos &&
+                        line.find("amplified more than 100 times") != std::string::npos);
+  EXPECT_TRUE(logged);
 }

@@ -142,13 +142,14 @@ class TStubWorkers : public TPostAnalysisWorkers {
                          T3DWaveAnalysisResultsOutputRecord&) override {
     return true;
   }
-  bool RunModifySignals(const TModifySignalResultsInputRecord& In) override {
+  bool RunModifySignals(const TModifySignalResultsInputRecord& In, std::string&) override {
     return Copy("modify", In.FileName, In.FileName + In.DataFileOutExtension);
   }
-  bool RunFiltering(const TFilteringResultsInputRecord& In) override {
+  bool RunFiltering(const TFilteringResultsInputRecord& In, std::string&) override {
     return Copy("filtering", In.FileName, In.OutFileName);
   }
-  bool RunPressureToElevation(const TPressureToElevationResultsInputRecord& In) override {
+  bool RunPressureToElevation(const TPressureToElevationResultsInputRecord& In,
+                              std::string&) override {
     return Copy("pressure", In.FileName, In.OutFileName);
   }
 

@@ -89,15 +89,17 @@ bool TLandedPostAnalysisWorkers::Run3DWaveAnalysis(const T3DWaveAnalysisResultsI
                   [&](W& w) { w.PickResultsFromThread(Out); });
 }
 
-bool TLandedPostAnalysisWorkers::RunModifySignals(const TModifySignalResultsInputRecord& In) {
-  return RunModifySignalsWorker(In);
+bool TLandedPostAnalysisWorkers::RunModifySignals(const TModifySignalResultsInputRecord& In,
+                                                  std::string& Warnings) {
+  return RunModifySignalsWorker(In, Warnings);
 }
 
-bool TLandedPostAnalysisWorkers::RunFiltering(const TFilteringResultsInputRecord& In) {
-  return RunFilteringWorker(In);
+bool TLandedPostAnalysisWorkers::RunFiltering(const TFilteringResultsInputRecord& In,
+                                              std::string& Warnings) {
+  return RunFilteringWorker(In, Warnings);
 }
 
 bool TLandedPostAnalysisWorkers::RunPressureToElevation(
-    const TPressureToElevationResultsInputRecord& In) {
-  return RunPressureToElevationWorker(In);
+    const TPressureToElevationResultsInputRecord& In, std::string& Warnings) {
+  return RunPressureToElevationWorker(In, Warnings);
 }

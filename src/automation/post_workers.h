@@ -49,9 +49,13 @@ class TPostAnalysisWorkers {
                                  T3DWaveAnalysisResultsOutputRecord& Out) = 0;
   // The data-file steps write their output file (Modify Signals: FileName followed by
   // DataFileOutExtension; Filtering and Pressure to Elevation: OutFileName).
-  virtual bool RunModifySignals(const TModifySignalResultsInputRecord& In) = 0;
-  virtual bool RunFiltering(const TFilteringResultsInputRecord& In) = 0;
-  virtual bool RunPressureToElevation(const TPressureToElevationResultsInputRecord& In) = 0;
+  // The data-file steps add what the user must know of a file that was written (bounds applied
+  // to its result) to Warnings, one line each.
+  virtual bool RunModifySignals(const TModifySignalResultsInputRecord& In,
+                                std::string& Warnings) = 0;
+  virtual bool RunFiltering(const TFilteringResultsInputRecord& In, std::string& Warnings) = 0;
+  virtual bool RunPressureToElevation(const TPressureToElevationResultsInputRecord& In,
+                                      std::string& Warnings) = 0;
 };
 
 // The workers of this version: time series (elevations, forces, forces and moments, run-up),
@@ -71,7 +75,9 @@ class TLandedPostAnalysisWorkers : public TPostAnalysisWorkers {
                      const TReflectionResults& Out) override;
   bool Run3DWaveAnalysis(const T3DWaveAnalysisResultsInputRecord& In,
                          T3DWaveAnalysisResultsOutputRecord& Out) override;
-  bool RunModifySignals(const TModifySignalResultsInputRecord& In) override;
-  bool RunFiltering(const TFilteringResultsInputRecord& In) override;
-  bool RunPressureToElevation(const TPressureToElevationResultsInputRecord& In) override;
+  bool RunModifySignals(const TModifySignalResultsInputRecord& In,
+                        std::string& Warnings) override;
+  bool RunFiltering(const TFilteringResultsInputRecord& In, std::string& Warnings) override;
+  bool RunPressureToElevation(const TPressureToElevationResultsInputRecord& In,
+                              std::string& Warnings) override;
 };

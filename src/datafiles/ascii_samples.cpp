@@ -495,13 +495,24 @@ void WriteAsciiDataFile(const std::string& FileName, double SampleFreq, bool Tim
       if (length < width) out.append(width - length, ' ');
       out.append(number, length);
     };
+    // Each channel is written with 5 decimals, or with as many more as keep 5 significant digits
+    // of its largest value: a signal of millimetres in metres keeps its shape.
+    std::vector<int> places(Data.size(), 5);
+    for (std::size_t r = 0; r < Data.size(); ++r) {
+      double largest = 0.0;
+      for (std::size_t i = 0; i < samples; ++i) largest = std::max(largest, std::fabs(Data[r][i]));
+      if (largest > 0.0) {
+        const int magnitude = static_cast<int>(std::floor(std::log10(largest)));
+        places[r] = std::clamp(4 - magnitude, 5, 15);
+      }
+    }
     for (std::size_t i = 0; i < samples; ++i) {
       for (std::size_t r = 0; r < Data.size(); ++r) {
         if (r == 0 && TimeColumn) {
           padded(static_cast<double>(i + 1) / SampleFreq, decimals, 10);
           out += '\t';
         }
-        padded(Data[r][i], 5, 8);
+        padded(Data[r][i], places[r], 8);
         out += (r + 1 == Data.size()) ? "\r\n" : "\t";
       }
       if (out.size() >= (1u << 20) - 4096) {

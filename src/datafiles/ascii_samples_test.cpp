@@ -1,6 +1,8 @@
 #include "datafiles/ascii_samples.h"
 
 #include <gtest/gtest.h>
+
+#include <sstream>
 #include <zip.h>
 
 #include <cmath>
@@ -122,8 +124,35 @@ TEST(AsciiSamples, WriterLineFormat) {
   EXPECT_EQ(ReadFileBytes(file), "0.333333333333333\t 0.00000\r\n");
   WriteAsciiDataFile(file, 1, true, {}, {{0.0}}, progress, error);
   EXPECT_EQ(ReadFileBytes(file), "       1.0\t 0.00000\r\n");
+  // A channel of small values keeps 5 significant digits of its largest one.
   WriteAsciiDataFile(file, 1, false, {}, {{1e-7}}, progress, error);
-  EXPECT_EQ(ReadFileBytes(file), " 0.00000\r\n");
+  EXPECT_EQ(ReadFileBytes(file), "0.00000010000\r\n");
+}
+
+TEST(AsciiSamples, SmallSignalsKeepTheirShapeThroughTheWriter) {
+  // A 2 mm wave divided by 1000, a 0.2 mm one, and a 2 km one, written and parsed back: the rms
+  // of the difference stays far below 1 % of each signal's rms.
+  TempDir dir;
+  const auto file = (dir / "small.dat").string();
+  TDynamicMatrix data(3, TDynamicVector(500));
+  const double amplitude[] = {2e-6, 2e-4, 2000.0};
+  for (int r = 0; r < 3; ++r)
+    for (int i = 0; i < 500; ++i) data[r][i] = amplitude[r] * std::sin(0.05 * i + r);
+  std::atomic<double> progress{0};
+  bool error = true;
+  WriteAsciiDataFile(file, 20, false, {}, data, progress, error);
+  ASSERT_FALSE(error);
+  std::istringstream in(ReadFileBytes(file));
+  double diff[3] = {}, power[3] = {};
+  for (int i = 0; i < 500; ++i) {
+    for (int r = 0; r < 3; ++r) {
+      double v = 0.0;
+      ASSERT_TRUE(in >> v) << i;
+      diff[r] += (v - data[r][i]) * (v - data[r][i]);
+      power[r] += data[r][i] * data[r][i];
+    }
+  }
+  for (int r = 0; r < 3; ++r) EXPECT_LT(std::sqrt(diff[r] / power[r]), 1e-4) << amplitude[r];
 }
 
 // The time decimals come from the period's plain decimal text: the general text turns to

@@ -9,6 +9,7 @@
 
 #include "numeric/complex_fft.h"
 #include "numeric/fir_filter.h"
+#include "numeric/record_extension.h"
 #include "numeric/tapering.h"
 #include "types/errors.h"
 #include "types/number_text.h"
@@ -98,6 +99,11 @@ void ParseFIRFilterText(std::string_view Text, const std::string& FileName, int&
     if (!value) {
       throw EFileFormatError("No valid filters found in file " + FileName +
                              ". Remember no header lines allowed in file");
+    }
+    if (coefficients.size() >= static_cast<std::size_t>(kMaxFilterLength)) {
+      throw EFileFormatError("No valid filters found in file " + FileName +
+                             ". The filter holds more than " + std::to_string(kMaxFilterLength) +
+                             " coefficients");
     }
     coefficients.push_back(*value);
   }
@@ -233,14 +239,31 @@ void BuildFilterResponseAndKernel(const TFilterDesign& Design, const std::string
   }
   const bool timeDomain = ApplyMethod == amTimeDomain;
   if (!timeDomain) {
-    FilterLength = DataLength > 0 ? FindFFTLengthWithMostFactors(DataLength, 0.5, false) : 0;
-    if (FilterLength <= 0) FilterLength = 512;
+    // The transform of the whole record with its end paddings (FilterSeriesByFrequencyResponse).
+    if (DataLength > kMaxFilterSeriesLength) {
+      throw EMarelogError("The series of " + std::to_string(DataLength) +
+                          " samples is too long for the frequency-domain filter");
+    }
+    FilterLength = DataLength > 0
+                       ? static_cast<int>(ExtendedRecordLength(static_cast<std::size_t>(DataLength)))
+                       : 512;
   } else {
     if (FilterLength < 1) throw EMarelogError("The filter length must be at least 1");
+    if (FilterLength > kMaxFilterLength) {
+      throw EMarelogError("The filter length " + std::to_string(FilterLength) +
+                          " is more than the " + std::to_string(kMaxFilterLength) +
+                          " coefficients a filter may have");
+    }
     Kernel.resize(static_cast<std::size_t>(FilterLength), 0.0);
   }
   if (!(SampleFreq > 0.0) || !std::isfinite(SampleFreq)) {
     throw EMarelogError("The sample frequency must be greater than 0");
+  }
+  if (FilterType == ftBandpass) {
+    // A kernel (or record) too short for its band has no design frequency inside it: what it
+    // does is a tapered average, not a band-pass.
+    const std::string problem = BandPassFilterLengthProblem(FilterLength, SampleFreq, FLow, FHigh);
+    if (!problem.empty()) throw EMarelogError(problem);
   }
 
   const auto resetCurves = [&] {
@@ -284,6 +307,7 @@ void BuildFilterResponseAndKernel(const TFilterDesign& Design, const std::string
         const double f = static_cast<double>(i) * df;
         Gain[i] = (FLow > f || FHigh < f) ? 0.0 : 1.0;
       }
+      // The frequency-domain filter passes the mean itself; the curve shows the band.
       if (timeDomain) {
         DesignBandPassFilter(FilterLength, Taper, TaperFraction, SampleFreq, FLow, FHigh, Kernel);
       }

@@ -184,10 +184,15 @@ void Build(int method, int type, int dataLength, double fs, double fLow, double 
 
 TEST(FilterBuilder, FrequencyDomainLengthFollowsTheData) {
   TBuilt b;
+  // The whole record of 1031 samples with its two end paddings, on a 2-3-5 length.
   Build(amFrequencyDomain, ftBandpass, 1031, 100.0, 1.0, 5.0, "", b);
-  EXPECT_EQ(b.length, 1026);
-  ASSERT_EQ(b.gain.size(), 514u);
-  const double df = 100.0 / 1026;
+  EXPECT_GE(b.length, 1031 + 2 * 256);
+  int rest = b.length;
+  for (int p : {2, 3, 5})
+    while (rest % p == 0) rest /= p;
+  EXPECT_EQ(rest, 1);
+  ASSERT_EQ(b.gain.size(), static_cast<std::size_t>(b.length / 2 + 1));
+  const double df = 100.0 / b.length;
   for (std::size_t i = 0; i < b.gain.size(); ++i) {
     const double f = i * df;
     EXPECT_EQ(b.gain[i], (f < 1.0 || f > 5.0) ? 0.0 : 1.0) << i;
@@ -264,8 +269,8 @@ TEST(FilterBuilder, FilterForEachFile) {
   Build(amFrequencyDomain, ftUserDefinedForEachFile, 1000, 10.0, 0, 0, data, b);
   EXPECT_EQ(b.loaded, flFrequencyResponse);
   EXPECT_EQ(b.table.size(), 2u);
-  EXPECT_EQ(b.length, 1000);
-  EXPECT_EQ(b.gain, TDynamicVector(501, 1.0));
+  EXPECT_GE(b.length, 1000 + 2 * 256);
+  EXPECT_EQ(b.gain, TDynamicVector(static_cast<std::size_t>(b.length / 2 + 1), 1.0));
 
   // run1.filt1 wins; the frequency-domain method cannot use FIR coefficients.
   WriteFileBytes((dir / "run1.filt1").string(), "0.25\r\n0.5\r\n0.25\r\n");
@@ -290,4 +295,29 @@ TEST(FilterBuilder, FilterForEachFile) {
       ErrorOf([&] { Build(amTimeDomain, ftUserDefinedForEachFile, 1000, 10.0, 0, 0, data, b); }),
       FIRMessage((dir / "run1.filt1").string(), false));
   EXPECT_EQ(b.loaded, flNothing);
+}
+
+TEST(FilterBuilder, HugeLengthsAreRefusedBeforeAnythingIsAllocated) {
+  struct Case {
+    int method, type, dataLength, length;
+  };
+  for (const Case c : {Case{amTimeDomain, ftAverage, 1000, 1'300'000'000},
+                       Case{amTimeDomain, ftBandpass, 1000, 2'000'000'000},
+                       Case{amTimeDomain, ftDynamicAmplification, 1000, 1'000'000'000},
+                       Case{amFrequencyDomain, ftBandpass, 2'000'000'000, 0}}) {
+    TBuilt b;
+    b.length = c.length;
+    EXPECT_THROW(Build(c.method, c.type, c.dataLength, 100.0, 1.0, 5.0, "", b), EMarelogError)
+        << c.length << " " << c.dataLength;
+    EXPECT_LE(b.kernel.size(), static_cast<std::size_t>(kMaxFilterLength));
+  }
+  // A coefficient file longer than any filter may be is refused while it is read.
+  std::string text;
+  text.reserve(static_cast<std::size_t>(kMaxFilterLength + 1) * 2);
+  for (int i = 0; i <= kMaxFilterLength; ++i) text += "0\n";
+  int loaded = 1, length = 0;
+  TDynamicVector kernel;
+  EXPECT_THROW(ParseFIRFilterText(text, "huge.fir", loaded, length, kernel), EFileFormatError);
+  EXPECT_EQ(loaded, flNothing);
+  EXPECT_TRUE(kernel.empty());
 }

@@ -5,13 +5,17 @@
 #include <cstdint>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 #include <numbers>
+#include <string>
 #include <vector>
 
 #include "numeric/complex_fft.h"
 #include "numeric/fft_engine.h"
+#include "numeric/record_extension.h"
 #include "numeric/tapering.h"
 #include "types/errors.h"
+#include "types/number_text.h"
 
 namespace {
 
@@ -142,6 +146,10 @@ class TSortedBlock {
 
 void CheckKernelLength(int L) {
   if (L < 1) throw EMarelogError("The filter length must be at least 1");
+  if (L > kMaxFilterLength) {
+    throw EMarelogError("The filter length " + std::to_string(L) + " is more than the " +
+                        std::to_string(kMaxFilterLength) + " coefficients a filter may have");
+  }
 }
 
 }  // namespace
@@ -181,22 +189,22 @@ void ResponseToFIRKernel(const TDynamicVectorComplex& Response, int L, TDynamicV
   // 0 .. L div 2 only.
   const auto plan = fft_engine::GetRealPlan(static_cast<std::size_t>(L));
   if (IsPowerOfTwo(L)) {
-    // Natural order; the factor (-1)^i moves the centre of the kernel to L/2, and the Nyquist
-    // bin passes with the zero-frequency gain.
+    // Natural order; the factor (-1)^i moves the centre of the kernel to L/2. The Nyquist bin,
+    // which no response value covers, is stopped.
     x[0] = Response[0];
     for (int i = 1; i < L / 2; ++i) {
       const TComplex r = Response[i];
       x[i] = conj(i % 2 == 0 ? r : TComplex{-r.re, -r.im});
     }
-    x[L / 2] = Response[0];
+    x[L / 2] = {0.0, 0.0};
     fft_engine::ExecuteRealInverse(*plan, x.data(), Kernel.data(), 1.0 / L);
     return;
   }
   // Centred: signed frequency +i carries conj(R[i]) and -i carries R[i], so that sample n of the
   // kernel is sample n - L div 2 of the natural-order inverse. The Nyquist bin of an even length
-  // passes with the zero-frequency gain.
+  // is stopped.
   for (int i = 0; i < bins; ++i) x[i] = conj(Response[i]);
-  if (L % 2 == 0) x[L / 2] = conj(Response[0]);
+  if (L % 2 == 0) x[L / 2] = {0.0, 0.0};
   TDynamicVector natural(static_cast<std::size_t>(L));
   fft_engine::ExecuteRealInverse(*plan, x.data(), natural.data(), 1.0 / L);
   const int a = L / 2;
@@ -233,12 +241,42 @@ void MovingAverageKernel(int L, bool Taper, double TaperFraction, TDynamicVector
   if (Taper) CosineTaperScaleSum(TaperFraction, Kernel);
 }
 
+std::int64_t BandPassFilterLengthNeeded(double SampleFreq, double FLow, double FHigh) {
+  if (!(SampleFreq > 0.0) || !std::isfinite(SampleFreq)) return 0;
+  const double lo = std::max(FLow, 0.0);
+  const double hi = std::min(FHigh, SampleFreq / 2.0);
+  if (!(hi > lo)) return 0;
+  double narrowest = hi - lo;
+  if (lo > 0.0) narrowest = std::min(narrowest, lo);
+  const double need = std::ceil(SampleFreq / narrowest * (1.0 - 1e-12));
+  if (!(need < 9.0e18)) return std::numeric_limits<std::int64_t>::max();
+  return std::max<std::int64_t>(static_cast<std::int64_t>(need), 3);
+}
+
+std::string BandPassFilterLengthProblem(std::int64_t L, double SampleFreq, double FLow,
+                                        double FHigh) {
+  const std::int64_t need = BandPassFilterLengthNeeded(SampleFreq, FLow, FHigh);
+  if (need == 0 || L >= need) return {};
+  const auto hz = [](double f) { return FloatToStrGeneral(f, 4) + " Hz"; };
+  std::string band = FLow > 0.0 && FHigh < SampleFreq / 2.0
+                         ? hz(FLow) + " to " + hz(FHigh)
+                         : (FLow > 0.0 ? "above " + hz(FLow) : "below " + hz(FHigh));
+  return "A filter of " + std::to_string(L) + " coefficients at " + hz(SampleFreq) +
+         " resolves " + hz(SampleFreq / static_cast<double>(L)) +
+         ", which is coarser than the band " + band + ": the filter needs at least " +
+         (need >= kMaxFilterLength ? std::string("more than ") + std::to_string(kMaxFilterLength)
+                                   : std::to_string(need)) +
+         " coefficients";
+}
+
 void DesignBandPassFilter(int L, bool Taper, double TaperFraction, double SampleFreq, double FLow,
                           double FHigh, TDynamicVector& Kernel) {
   CheckKernelLength(L);
   const int bins = ResponseBins(L);
   TDynamicVector gain(static_cast<std::size_t>(bins), 0.0), phase(gain.size(), 0.0);
-  gain[0] = 1.0;
+  // A lower cut-off stops zero frequency too; the callers keep the mean by removing it before
+  // the filter and adding it back.
+  gain[0] = FLow > 0.0 ? 0.0 : 1.0;
   for (int i = 1; i < bins; ++i) {
     const double f = i * SampleFreq / L;
     gain[i] = (FLow > f || FHigh < f) ? 0.0 : 1.0;
@@ -440,38 +478,49 @@ void ApplyMedianFilter(int WindowLength, double StartPad, double EndPad, TDynami
   }
 }
 
-void FilterSeriesByFrequencyResponse(int TaperPoints, const TDynamicVector& Gain,
-                                     const TDynamicVector& Phase, TDynamicVector& Series,
-                                     bool& Cancel) {
-  if (Series.empty()) return;
-  const int n = FindFFTLengthWithMostFactors(static_cast<int>(Series.size()), 0.5, false);
-  if (n < 1) return;
-  Series.resize(static_cast<std::size_t>(n));
-  // Every bin below the Nyquist bin has a conjugate partner, for odd lengths too.
-  const int lastBin = (n - 1) / 2;
-  if (static_cast<int>(Gain.size()) <= lastBin || static_cast<int>(Phase.size()) <= lastBin) {
+void FilterSeriesByFrequencyResponse(const TDynamicVector& Gain, const TDynamicVector& Phase,
+                                     TDynamicVector& Series, bool& Cancel) {
+  const std::size_t N = Series.size();
+  if (N == 0) return;
+  if (N > static_cast<std::size_t>(kMaxFilterSeriesLength)) {
+    throw EMarelogError("The series of " + std::to_string(N) +
+                        " samples is too long for the frequency-domain filter");
+  }
+  const std::size_t F = ExtendedRecordLength(N);
+  const std::size_t half = F / 2;
+  // Every bin below Nyquist is needed; the Nyquist bin of an even length, which a designed
+  // response (bins 0 to C) does not hold, is stopped without a value.
+  const std::size_t last = F % 2 == 0 ? half - 1 : half;
+  const std::size_t given = std::min(Gain.size(), Phase.size());
+  if (given <= last) {
     throw EMarelogError(
         "The frequency response of the filter does not cover the frequencies of the series (" +
-        std::to_string(lastBin + 1) + " values needed, " +
-        std::to_string(std::min(Gain.size(), Phase.size())) + " given)");
+        std::to_string(last + 1) + " values needed, " + std::to_string(given) + " given)");
   }
-  LinearTaper(n, static_cast<double>(TaperPoints) / n, Series);
+  double mean = 0.0;
+  for (const double v : Series) mean += v;
+  mean /= static_cast<double>(N);
+  TDynamicVector work(F);
+  ExtendRecord(Series.data(), N, mean, RecordPadding(N), work.data(), F);
 
-  const auto plan = fft_engine::GetRealPlan(static_cast<std::size_t>(n));
+  const auto plan = fft_engine::GetRealPlan(F);
   const fft_engine::TCancelFlag cancel{&Cancel, nullptr};
-  TDynamicVectorComplex y(static_cast<std::size_t>(n / 2 + 1));
-  if (!fft_engine::ExecuteRealForward(*plan, Series.data(), y.data(), 1.0 / n, cancel) ||
+  TComplex* y = fft_engine::ThreadScratch(0, half + 1);
+  if (!fft_engine::ExecuteRealForward(*plan, work.data(), y, 1.0 / static_cast<double>(F),
+                                      cancel) ||
       cancel.Set())
     return;
-  for (int j = 1; j <= lastBin; ++j) {
+  // Zero frequency (the mean, and the small mean of the paddings) passes unchanged; the Nyquist bin of an even length is
+  // real and takes the real part of its response.
+  for (std::size_t j = 1; j <= last; ++j) {
     const double c = Gain[j] * std::cos(Phase[j]);
     const double s = Gain[j] * std::sin(Phase[j]);
     const TComplex v = y[j];
     y[j] = {v.re * c - v.im * s, v.re * s + v.im * c};
   }
-  TDynamicVector filtered(static_cast<std::size_t>(n));
-  if (!fft_engine::ExecuteRealInverse(*plan, y.data(), filtered.data(), 1.0, cancel) ||
-      cancel.Set())
-    return;
-  Series.swap(filtered);
+  if (F % 2 == 0)
+    y[half] = given > half ? TComplex{y[half].re * Gain[half] * std::cos(Phase[half]), 0.0}
+                           : TComplex{0.0, 0.0};
+  if (!fft_engine::ExecuteRealInverse(*plan, y, work.data(), 1.0, cancel) || cancel.Set()) return;
+  for (std::size_t i = 0; i < N; ++i) Series[i] = work[i] + mean;
 }

@@ -6,14 +6,22 @@
 //
 // A kernel h of length L is applied by correlation, y[j] = sum over k of h[k] x[j - c + k] with
 // c = L div 2; for a kernel designed from a response R a cosine of bin frequency i comes out
-// multiplied by |R[i]| and advanced in phase by arg R[i]. Every designed kernel keeps gain 1 at
-// zero frequency, so a filtered series keeps its mean.
+// multiplied by |R[i]| and advanced in phase by arg R[i]. A designed kernel keeps gain 1 at zero
+// frequency except a band-pass with a lower cut-off, which stops it (the caller removes the mean
+// before such a filter and adds it back). The Nyquist bin of an even-length kernel is stopped.
 //
 // Bin i of a response stands for the frequency i * SampleFreq / L. A response holds the bins 0
 // to C, C = L div 2 - 1 for even L and L div 2 for odd L.
 #include <cstddef>
+#include <cstdint>
+#include <string>
 
 #include "types/dynamic_arrays.h"
+
+// The most coefficients a designed or loaded filter may have (80 MB of kernel), and the longest
+// series the frequency-domain filter takes.
+inline constexpr int kMaxFilterLength = 10'000'000;
+inline constexpr std::int64_t kMaxFilterSeriesLength = 1'000'000'000;
 
 // Raises EMarelogError when the lengths differ.
 double VectorDotProduct(const TDynamicVector& A, const TDynamicVector& B);
@@ -47,6 +55,14 @@ void ResponseToFIRKernel(const TDynamicVectorComplex& Response, int L, TDynamicV
 void KernelFrequencyResponse(const TDynamicVector& Kernel, TDynamicVector& Gain,
                              TDynamicVector& Phase);
 
+// The fewest coefficients for which the band FLow..FHigh (FLow <= 0: a low-pass, FHigh >= fs/2: a
+// high-pass) holds a design frequency, i.e. SampleFreq / L is not coarser than the band's width
+// nor than FLow; 0 for an empty band.
+std::int64_t BandPassFilterLengthNeeded(double SampleFreq, double FLow, double FHigh);
+// Empty when L coefficients suffice, else the refusal that names the length needed.
+std::string BandPassFilterLengthProblem(std::int64_t L, double SampleFreq, double FLow,
+                                        double FHigh);
+
 void MovingAverageKernel(int L, bool Taper, double TaperFraction, TDynamicVector& Kernel);
 void DesignBandPassFilter(int L, bool Taper, double TaperFraction, double SampleFreq, double FLow,
                           double FHigh, TDynamicVector& Kernel);
@@ -67,10 +83,10 @@ void ApplyFIRFilter(const TDynamicVector& Kernel, double StartPad, double EndPad
 void ApplyMedianFilter(int WindowLength, double StartPad, double EndPad, TDynamicVector& Series,
                        bool& Cancel);
 
-// Cuts the series to a fast FFT length N (within 0.5 %), fades TaperPoints samples at each end
-// about the mean, and multiplies its spectrum with Gain exp(i Phase) sampled at the bins of N
-// (at least (N - 1) div 2 + 1 values each; EMarelogError otherwise). The zero-frequency bin and
-// the Nyquist bin are left as they are; the taper stays in the result.
-void FilterSeriesByFrequencyResponse(int TaperPoints, const TDynamicVector& Gain,
-                                     const TDynamicVector& Phase, TDynamicVector& Series,
-                                     bool& Cancel);
+// Filters the whole series through one transform of length ExtendedRecordLength(N): the record
+// is continued at both ends (numeric/record_extension.h) so that no taper or cut reaches the
+// result, and its spectrum is multiplied with Gain exp(i Phase) sampled at the bins of that
+// length (at least F div 2 + 1 values each; EMarelogError otherwise). The mean passes unchanged;
+// every sample is kept.
+void FilterSeriesByFrequencyResponse(const TDynamicVector& Gain, const TDynamicVector& Phase,
+                                     TDynamicVector& Series, bool& Cancel);

@@ -7,8 +7,10 @@
 #include <functional>
 #include <numbers>
 #include <random>
+#include <string>
 
 #include "numeric/complex_fft.h"
+#include "numeric/record_extension.h"
 #include "numeric/statistics.h"
 #include "numeric/tapering.h"
 #include "types/errors.h"
@@ -213,30 +215,116 @@ TEST(FIRFilter, BandPassKeepsTheBand) {
     DesignBandPassFilter(L, false, 0.0, fs, 10.0, 30.0, kernel);
     double sum = 0.0;
     for (double v : kernel) sum += v;
-    EXPECT_NEAR(sum, 1.0, 1e-12) << L;  // the mean passes whatever the band
+    EXPECT_NEAR(sum, 0.0, 1e-12) << L;  // a lower cut-off stops zero frequency
     const int n = 4 * L;
     TDynamicVector x(n), inBand = Cosine(n, 20, L), outBand = Cosine(n, 60, L, 0.4);
     for (int i = 0; i < n; ++i) x[i] = 2.0 + inBand[i] + outBand[i];
     bool cancel = false;
     ApplyFIRFilter(kernel, 2.0, 2.0, x, cancel);
-    for (int j = L; j < n - L; ++j) ASSERT_NEAR(x[j], 2.0 + inBand[j], 1e-10) << L << " " << j;
+    for (int j = L; j < n - L; ++j) ASSERT_NEAR(x[j], inBand[j], 1e-10) << L << " " << j;
 
-    // The response of the designed kernel is the design.
+    // The response of the designed kernel is the design, zero at Nyquist for even lengths.
     TDynamicVector gain, phase;
     KernelFrequencyResponse(kernel, gain, phase);
     ASSERT_EQ(static_cast<int>(gain.size()), L / 2 + 1);
-    const int bins = L % 2 == 0 ? L / 2 : L / 2 + 1;
-    for (int i = 0; i < bins; ++i) {
-      const double want = (i == 0 || (i >= 10 && i <= 30)) ? 1.0 : 0.0;
+    for (int i = 0; i <= L / 2; ++i) {
+      const double want = (i >= 10 && i <= 30) ? 1.0 : 0.0;
       ASSERT_NEAR(gain[i], want, 1e-10) << L << " " << i;
     }
   }
-  // Tapered, the kernel still sums to 1.
+  // Without a lower cut-off (a low-pass) the mean passes; tapering keeps the sum.
+  for (const double fLow : {0.0, -1.0}) {
+    TDynamicVector lowPass;
+    DesignBandPassFilter(101, true, 0.1, 50.0, fLow, 8.0, lowPass);
+    double sum = 0.0;
+    for (double v : lowPass) sum += v;
+    EXPECT_NEAR(sum, 1.0, 1e-12);
+  }
   TDynamicVector tapered;
   DesignBandPassFilter(101, true, 0.1, 50.0, 2.0, 8.0, tapered);
   double sum = 0.0;
   for (double v : tapered) sum += v;
-  EXPECT_NEAR(sum, 1.0, 1e-12);
+  EXPECT_NEAR(sum, 0.0, 1e-12);
+}
+
+namespace {
+
+// |H(f)| of a kernel applied by correlation, summed directly at any frequency (not only at the
+// design bins).
+double GainAt(const TDynamicVector& h, double f, double fs) {
+  double re = 0.0, im = 0.0;
+  for (std::size_t k = 0; k < h.size(); ++k) {
+    const double w = 2.0 * kPi * f * static_cast<double>(k) / fs;
+    re += h[k] * std::cos(w);
+    im += h[k] * std::sin(w);
+  }
+  return std::hypot(re, im);
+}
+
+}  // namespace
+
+TEST(FIRFilter, BandPassStopsNearZeroFrequencyAndNyquist) {
+  // 100 Hz, the pass band 0.3-1.5 Hz (and a 0.3 Hz high-pass): long kernels, plain and tapered,
+  // odd and even, must stop what lies below the band, pass its middle and stop Nyquist.
+  struct Case {
+    int L;
+    bool taper;
+    double fHigh;
+  };
+  for (const Case c : {Case{4001, false, 1.5}, Case{4001, true, 1.5}, Case{8001, true, 1.5},
+                       Case{4000, true, 1.5}, Case{4096, false, 1.5}, Case{4001, true, 1e99}}) {
+    TDynamicVector h;
+    DesignBandPassFilter(c.L, c.taper, 0.1, 100.0, 0.3, c.fHigh, h);
+    const std::string what = "L=" + std::to_string(c.L) + (c.taper ? " tapered" : "");
+    EXPECT_LE(GainAt(h, 0.0, 100.0), 1e-9) << what;
+    EXPECT_LE(GainAt(h, 0.02, 100.0), 0.01) << what;
+    EXPECT_LE(GainAt(h, 0.05, 100.0), 0.02) << what;
+    EXPECT_NEAR(GainAt(h, 0.8, 100.0), 1.0, 0.02) << what;
+    if (c.fHigh < 50.0) {
+      EXPECT_LE(GainAt(h, 50.0, 100.0), c.L % 2 == 0 ? 1e-9 : 1e-5) << what;
+      EXPECT_LE(GainAt(h, 5.0, 100.0), 0.01) << what;
+    }
+  }
+}
+
+TEST(FIRFilter, EvenKernelsStopNyquist) {
+  // Any designed response: the Nyquist bin of an even length is stopped, for powers of two and
+  // other even lengths, band-pass and dynamic amplification alike.
+  for (int L : {64, 1024, 1000, 60}) {
+    TDynamicVector h;
+    DesignBandPassFilter(L, false, 0.0, 100.0, 0.0, 40.0, h);
+    EXPECT_LE(GainAt(h, 50.0, 100.0), 1e-10) << L;
+    DesignDynamicEnhancementFilter(L, false, 0.0, 100.0, 10.0, 0.05, 60.0, h);
+    EXPECT_LE(GainAt(h, 50.0, 100.0), 1e-10) << L;
+  }
+}
+
+TEST(FIRFilter, BandTooNarrowForTheKernelIsNamed) {
+  struct Case {
+    std::int64_t L;
+    double fs, fLow, fHigh;
+    std::int64_t need;  // 0: no band
+  };
+  // fs / L must not exceed the band's width nor its lower cut-off.
+  for (const Case c : {Case{51, 100.0, 0.3, 1.5, 334}, Case{4001, 100.0, 0.3, 1.5, 334},
+                       Case{40, 100.0, -1.0, 2.0, 50}, Case{51, 100.0, -1.0, 2.0, 50},
+                       Case{51, 100.0, 0.3, 1e99, 334}, Case{101, 100.0, 10.0, 11.0, 100},
+                       Case{51, 100.0, 2.0, 1.0, 0}}) {
+    EXPECT_EQ(BandPassFilterLengthNeeded(c.fs, c.fLow, c.fHigh), c.need) << c.L;
+    const std::string problem = BandPassFilterLengthProblem(c.L, c.fs, c.fLow, c.fHigh);
+    if (c.need == 0 || c.L >= c.need) {
+      EXPECT_EQ(problem, "") << c.L;
+    } else {
+      EXPECT_NE(problem.find("at least " + std::to_string(c.need) + " coefficients"),
+                std::string::npos)
+          << problem;
+    }
+  }
+  // A length no memory holds is refused before anything is allocated.
+  TDynamicVector h;
+  EXPECT_THROW(DesignBandPassFilter(2'000'000'000, false, 0.0, 100.0, 0.3, 1.5, h),
+               EMarelogError);
+  EXPECT_TRUE(h.empty());
 }
 
 TEST(FIRFilter, SymmetricKernelHasZeroPhase) {
@@ -286,33 +374,96 @@ TEST(FIRFilter, DynamicAmplificationAtItsEigenfrequency) {
 }
 
 TEST(FIRFilter, FrequencyResponseFilter) {
-  // 1031 samples are cut to 1026; gain 1 and phase 0 give back the tapered, shortened series.
-  const TDynamicVector x = Random(1031, 5);
-  TDynamicVector gain(514, 1.0), phase(514, 0.0);
-  TDynamicVector y = x;
+  // Every sample is kept; gain 1 and phase 0 give the series back, ends included.
+  for (int n : {1031, 1000, 5, 2}) {
+    const TDynamicVector x = Random(n, 5);
+    const std::size_t F = ExtendedRecordLength(static_cast<std::size_t>(n));
+    TDynamicVector gain(F / 2 + 1, 1.0), phase(F / 2 + 1, 0.0);
+    TDynamicVector y = x;
+    bool cancel = false;
+    FilterSeriesByFrequencyResponse(gain, phase, y, cancel);
+    ASSERT_EQ(y.size(), x.size());
+    for (int i = 0; i < n; ++i) ASSERT_NEAR(y[i], x[i], 1e-12) << n << " " << i;
+  }
+  // A designed response of an even length (bins 0 to F/2 - 1, as the dynamic amplification
+  // gives) stops the Nyquist bin and keeps the rest.
+  {
+    const int n = 1000;
+    const std::size_t F = ExtendedRecordLength(n);
+    ASSERT_EQ(F % 2, 0u);
+    TDynamicVector x(n);
+    for (int i = 0; i < n; ++i) x[i] = std::cos(2.0 * kPi * 0.1 * i) + (i % 2 == 0 ? 0.5 : -0.5);
+    TDynamicVector gain, phase;
+    DynamicEnhancementResponse(static_cast<int>(F), 1.0, 0.3, 1.0 / std::sqrt(2.0), 0.45, gain,
+                               phase);
+    ASSERT_EQ(gain.size(), F / 2);
+    TDynamicVector y = x;
+    bool cancel = false;
+    FilterSeriesByFrequencyResponse(gain, phase, y, cancel);
+    ASSERT_EQ(y.size(), x.size());
+    // r = 1/3, zeta 1/sqrt 2: |H| = sqrt((1 - r^2)^2 + 2 r^2) = sqrt(1 + r^4), the alternation
+    // at Nyquist is gone.
+    const double r = 0.1 / 0.3, g = std::sqrt(1.0 + r * r * r * r);
+    const double ph = -std::atan2(std::sqrt(2.0) * r, 1.0 - r * r);
+    for (int i = 100; i < n - 100; ++i)
+      ASSERT_NEAR(y[i], g * std::cos(2.0 * kPi * 0.1 * i + ph), 0.02) << i;
+  }
+  // A response that does not reach the bins of the extended record is refused.
+  TDynamicVector shortGain(10, 1.0), shortPhase(10, 0.0), t = Random(1000, 3);
   bool cancel = false;
-  FilterSeriesByFrequencyResponse(20, gain, phase, y, cancel);
-  ASSERT_EQ(y.size(), 1026u);
-  TDynamicVector tapered(x.begin(), x.begin() + 1026);
-  LinearTaper(1026, 20.0 / 1026.0, tapered);
-  for (int i = 0; i < 1026; ++i) ASSERT_NEAR(y[i], tapered[i], 1e-9);
+  EXPECT_THROW(FilterSeriesByFrequencyResponse(shortGain, shortPhase, t, cancel), EMarelogError);
+}
 
-  // One bin removed, one halved and advanced.
-  const int n = 1000;
-  TDynamicVector s(n), a = Cosine(n, 50, n), b = Cosine(n, 120, n);
-  for (int i = 0; i < n; ++i) s[i] = 1.0 + a[i] + b[i];
-  TDynamicVector g(501, 1.0), p(501, 0.0);
-  g[50] = 0.0;
-  g[120] = 0.5;
-  p[120] = 0.7;
-  FilterSeriesByFrequencyResponse(0, g, p, s, cancel);
-  ASSERT_EQ(s.size(), 1000u);
-  const TDynamicVector bShift = Cosine(n, 120, n, 0.7);
-  for (int i = 0; i < n; ++i) ASSERT_NEAR(s[i], 1.0 + 0.5 * bShift[i], 1e-9);
-
-  // A response that does not reach the bins of the series is refused.
-  TDynamicVector shortGain(10, 1.0), shortPhase(10, 0.0), t = x;
-  EXPECT_THROW(FilterSeriesByFrequencyResponse(0, shortGain, shortPhase, t, cancel), EMarelogError);
+TEST(FIRFilter, FrequencyResponseFilterKeepsTheEnds) {
+  // A 1 Hz wave of unit amplitude on a mean of 3 with a 0.05 Hz swell and 10 Hz noise, at 20 Hz,
+  // through a 0.3-1.5 Hz band (the gain a band-pass curve has) and through a half-gain band with
+  // a phase advance: the mean and the 1 Hz wave come out, close to it over the first and last
+  // 2 %, whatever the record's length.
+  for (int n : {36000, 35999, 12007}) {
+    const double fs = 20.0;
+    TDynamicVector x(static_cast<std::size_t>(n)), want(x.size()), wantShifted(x.size());
+    for (int i = 0; i < n; ++i) {
+      const double t = i / fs;
+      x[i] = 3.0 + std::cos(2.0 * kPi * 1.0 * t + 0.2) + 1.0 * std::sin(2.0 * kPi * 0.05 * t) +
+             0.5 * std::cos(2.0 * kPi * 10.0 * t);
+      want[i] = 3.0 + std::cos(2.0 * kPi * 1.0 * t + 0.2);
+      wantShifted[i] = 3.0 + 0.5 * std::cos(2.0 * kPi * 1.0 * t + 0.2 + 0.7);
+    }
+    const std::size_t F = ExtendedRecordLength(static_cast<std::size_t>(n));
+    TDynamicVector gain(F / 2 + 1, 0.0), phase(F / 2 + 1, 0.0), half = gain, advance = phase;
+    for (std::size_t j = 0; j < gain.size(); ++j) {
+      const double f = static_cast<double>(j) * fs / static_cast<double>(F);
+      if (f >= 0.3 && f <= 1.5) {
+        gain[j] = 1.0;
+        half[j] = 0.5;
+        advance[j] = 0.7;
+      }
+    }
+    for (const bool shifted : {false, true}) {
+      TDynamicVector y = x;
+      bool cancel = false;
+      FilterSeriesByFrequencyResponse(shifted ? half : gain, shifted ? advance : phase, y, cancel);
+      ASSERT_EQ(y.size(), x.size());
+      const TDynamicVector& w = shifted ? wantShifted : want;
+      double worstEnds = 0.0, worstMiddle = 0.0, rmsEnds = 0.0;
+      const int edge = n / 50;
+      for (int i = 0; i < n; ++i) {
+        const double e = std::fabs(y[i] - w[i]);
+        if (i < edge || i >= n - edge) {
+          worstEnds = std::max(worstEnds, e);
+          rmsEnds += e * e;
+        } else {
+          worstMiddle = std::max(worstMiddle, e);
+        }
+      }
+      rmsEnds = std::sqrt(rmsEnds / (2 * edge));
+      // A record's future is unknown: its ends carry an error, a small share of the wave's
+      // (a taper of the ends, or cutting them off, costs the whole wave there).
+      EXPECT_LT(rmsEnds, 0.06) << n << (shifted ? " shifted" : "");
+      EXPECT_LT(worstEnds, 0.5) << n << (shifted ? " shifted" : "");
+      EXPECT_LT(worstMiddle, 0.03) << n << (shifted ? " shifted" : "");
+    }
+  }
 }
 
 TEST(FIRFilter, NaNSampleSpoilsOnlyOneKernelLength) {
@@ -342,7 +493,7 @@ TDynamicVector KernelByComplexTransform(const TDynamicVectorComplex& r, int L) {
       x[i] = i % 2 == 0 ? r[i] : TComplex{-r[i].re, -r[i].im};
       x[L - i] = conj(x[i]);
     }
-    x[L / 2] = conj(r[0]);
+    x[L / 2] = {0.0, 0.0};
     FFTRadix2(x, L, -1);
     for (int n = 0; n < L; ++n) k[n] = x[n].re / L;
     return k;
@@ -353,7 +504,7 @@ TDynamicVector KernelByComplexTransform(const TDynamicVectorComplex& r, int L) {
     x[a - i] = r[i];
     x[a + i] = conj(r[i]);
   }
-  if (L % 2 == 0) x[0] = conj(r[0]);
+  if (L % 2 == 0) x[0] = {0.0, 0.0};
   CentredDFT(x, L, -1);
   for (int n = 0; n < L; ++n) k[n] = x[n].re;
   return k;
@@ -383,27 +534,33 @@ TEST(FIRFilter, RealTransformsMatchTheComplexPath) {
       EXPECT_NEAR(gain[j], std::hypot(x[j].re, x[j].im), 1e-13) << "L=" << L << " j=" << j;
     }
   }
-  // The frequency-response filter of an even series against both complex transforms.
-  for (int length : {1000, 3000}) {
+  // The frequency-response filter against the complex transforms of the extended record.
+  for (int length : {1000, 3001}) {
     const auto series = Random(length, 7);
-    const int n = FindFFTLengthWithMostFactors(length, 0.5, false);
+    const auto N = static_cast<std::size_t>(length);
+    const int n = static_cast<int>(ExtendedRecordLength(N));
     const auto gain = Random(n / 2 + 1, 8), phase = Random(n / 2 + 1, 9);
     auto got = series;
     bool cancel = false;
-    FilterSeriesByFrequencyResponse(8, gain, phase, got, cancel);
-    ASSERT_EQ(got.size(), static_cast<std::size_t>(n));
-    TDynamicVector tapered(series.begin(), series.begin() + n);
-    LinearTaper(n, 8.0 / n, tapered);
+    FilterSeriesByFrequencyResponse(gain, phase, got, cancel);
+    ASSERT_EQ(got.size(), N);
+    double mean = 0.0;
+    for (double v : series) mean += v;
+    mean /= length;
+    TDynamicVector extended(static_cast<std::size_t>(n));
+    ExtendRecord(series.data(), N, mean, RecordPadding(N), extended.data(), extended.size());
     TDynamicVectorComplex x(static_cast<std::size_t>(n)), y(x.size()), work(x.size());
-    for (int i = 0; i < n; ++i) x[i] = {tapered[i], 0.0};
+    for (int i = 0; i < n; ++i) x[i] = {extended[i], 0.0};
     MixedRadixFFT(x, y, work, n, cancel);
-    for (int j = 1; j <= (n - 1) / 2; ++j) {
+    for (int j = 1; j <= n / 2; ++j) {
       const TComplex v = y[j];
       const double c = gain[j] * std::cos(phase[j]), s = gain[j] * std::sin(phase[j]);
       y[j] = {v.re * c - v.im * s, v.re * s + v.im * c};
+      if (2 * j == n) y[j] = {v.re * c, 0.0};
       y[n - j] = {y[j].re, -y[j].im};
     }
     MixedRadixFFT(y, x, work, -n, cancel);
-    for (int i = 0; i < n; ++i) EXPECT_NEAR(got[i], x[i].re, 1e-14) << "n=" << n << " i=" << i;
+    for (int i = 0; i < length; ++i)
+      EXPECT_NEAR(got[i], x[i].re + mean, 1e-13) << "n=" << n << " i=" << i;
   }
 }

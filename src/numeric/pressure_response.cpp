@@ -7,6 +7,7 @@
 #include "numeric/complex_fft.h"
 #include "numeric/fft_engine.h"
 #include "numeric/linear_wave_theory.h"
+#include "numeric/record_extension.h"
 #include "numeric/tapering.h"
 #include "types/errors.h"
 
@@ -122,4 +123,76 @@ void ConvertPressureSeriesToElevation(TDynamicVector& Series, std::int32_t Taper
                                       const bool& Cancel) {
   Convert(Series, TaperSamples, TrimToFFTLength, SampleFreq, Scale, Elevation, Depth, CutOff,
           UseCutOff, Cancel);
+}
+
+TPressureConversionReport ConvertPressureRecordToElevation(TDynamicVector& Series,
+                                                           const TPressureConversion& C,
+                                                           const std::atomic<bool>& Cancel) {
+  TPressureConversionReport report;
+  if (!(std::isfinite(C.SampleFreq) && C.SampleFreq > 0.0))
+    throw EMarelogError("The sample frequency must be greater than zero");
+  if (!(std::isfinite(C.Depth) && C.Depth > 0.0))
+    throw EMarelogError("The water depth must be greater than zero");
+  if (!(std::isfinite(C.Scale) && C.Scale > 0.0))
+    throw EMarelogError("The density of the water must be greater than zero");
+  if (!std::isfinite(C.Elevation) || C.Elevation > 0.0)
+    throw EMarelogError("The pressure transducer lies above the still water level");
+  if (C.Elevation < -C.Depth) throw EMarelogError("The pressure transducer lies below the bed");
+  if (C.DecimationStep < 0) throw EMarelogError("Invalid down-sampling step");
+  const std::size_t N = Series.size();
+  if (N == 0) return report;
+  if (N > static_cast<std::size_t>(1) << 31)
+    throw EMarelogError("Series too long for pressure conversion");
+
+  double mean = 0.0;
+  for (const double v : Series) mean += v;
+  mean /= static_cast<double>(N);
+  const std::size_t F = ExtendedRecordLength(N);
+  TDynamicVector work(F);
+  ExtendRecord(Series.data(), N, mean, RecordPadding(N), work.data(), F);
+  const auto plan = fft_engine::GetRealPlan(F);
+  const fft_engine::TCancelFlag cancel = Flag(Cancel);
+  TComplex* spectrum = fft_engine::ThreadScratch(0, F / 2 + 1);
+  if (!fft_engine::ExecuteRealForward(*plan, work.data(), spectrum, 1.0 / static_cast<double>(F),
+                                      cancel) ||
+      cancel.Set())
+    return report;
+
+  // Between bed and still water the amplification grows with frequency: once it is well past
+  // the limit every higher line is left out too, without solving the dispersion relation.
+  const std::size_t half = F / 2;
+  const double keep = static_cast<double>(C.DecimationStep + 1);
+  const double nyquistKept = C.SampleFreq / (2.0 * keep);
+  const double limit = (C.UseCutOff ? C.CutOff : kMaxPressureAmplification) / C.Scale;
+  const bool monotone = limit > 0.0;
+  const double df = C.SampleFreq / static_cast<double>(F);
+  if (C.DecimationStep > 0) report.AntiAliasFrom = std::ceil(nyquistKept / df) * df;
+  std::size_t j = 1;
+  for (; j <= half; ++j) {
+    const double f = static_cast<double>(j) * df;
+    if (C.DecimationStep > 0 && f >= nyquistKept) break;
+    const double uncut = PressureToElevationFactor(f, C.Scale, C.Depth, C.Elevation, 0.0, false);
+    double factor = uncut;
+    if (!(uncut <= limit)) {
+      factor = 0.0;
+      double& from = C.UseCutOff ? report.CutOffFrom : report.BoundedFrom;
+      if (from == 0.0) from = f;
+    }
+    spectrum[j].re *= factor;
+    spectrum[j].im *= factor;
+    if (monotone && uncut > 2.0 * limit) {
+      ++j;
+      break;
+    }
+  }
+  for (; j <= half; ++j) spectrum[j] = {0.0, 0.0};
+  spectrum[0] = {0.0, 0.0};
+  if (F % 2 == 0) spectrum[half] = {0.0, 0.0};
+  if (!fft_engine::ExecuteRealInverse(*plan, spectrum, work.data(), 1.0, cancel) || cancel.Set())
+    return report;
+  const std::size_t step = static_cast<std::size_t>(C.DecimationStep) + 1;
+  const std::size_t count = (N - 1) / step + 1;
+  for (std::size_t k = 0; k < count; ++k) Series[k] = work[k * step];
+  Series.resize(count);
+  return report;
 }

@@ -37,3 +37,39 @@ void ConvertPressureSeriesToElevation(TDynamicVector& Series, std::int32_t Taper
                                       bool TrimToFFTLength, double SampleFreq, double Scale,
                                       double Elevation, double Depth, double CutOff, bool UseCutOff,
                                       const bool& Cancel);
+
+// The largest amplification 1 / Kp the conversion applies when the cut-off is switched off:
+// beyond it the pressure signal of a wave is below any transducer's noise, and multiplying
+// that noise gives elevations of no meaning (up to the largest representable numbers).
+inline constexpr double kMaxPressureAmplification = 100.0;
+
+struct TPressureConversion {
+  double SampleFreq = 0.0;  // Hz, of the series as read
+  double Scale = 0.0;       // pressure per metre of water column (rho g)
+  double Elevation = 0.0;   // sensor level below still water (m, negative)
+  double Depth = 0.0;       // water depth (m)
+  double CutOff = 0.0;      // bound of the amplification 1 / Kp when UseCutOff
+  bool UseCutOff = false;
+  // Keep every (DecimationStep + 1)-th sample of the elevation; the lines above the kept
+  // sampling's Nyquist frequency are removed first, so nothing aliases.
+  std::int32_t DecimationStep = 0;
+};
+
+struct TPressureConversionReport {
+  // The lowest frequency (Hz) whose line was left out because its amplification exceeded the
+  // cut-off (CutOffFrom) or, with the cut-off off, kMaxPressureAmplification (BoundedFrom);
+  // 0 when none was.
+  double CutOffFrom = 0.0;
+  double BoundedFrom = 0.0;
+  double AntiAliasFrom = 0.0;  // Hz; lines from here on removed before decimating, 0 none
+};
+
+// Replaces the pressure series by the surface elevation, every sample kept (then decimated):
+// the whole record goes through one transform with its ends continued
+// (numeric/record_extension.h), no taper and no cut reach the result. Raises EMarelogError for
+// a sensor above the still water level or below the bed, a depth or sample frequency that is
+// not positive. A Cancel set during the transforms returns with the series unfinished (callers
+// discard a cancelled conversion).
+TPressureConversionReport ConvertPressureRecordToElevation(TDynamicVector& Series,
+                                                           const TPressureConversion& C,
+                                                           const std::atomic<bool>& Cancel);

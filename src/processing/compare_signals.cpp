@@ -236,10 +236,19 @@ std::int32_t AutomaticBlockLength(std::int64_t Nmin, double SampleFreq, double O
   return static_cast<std::int32_t>(M);
 }
 
-std::int32_t CoherencySmoothingLength(std::int32_t BlockLength, const TCompareSignalsOptions& O) {
+std::int32_t CoherencySmoothingLength(std::int32_t BlockLength, std::int32_t NumBlocks,
+                                      const TCompareSignalsOptions& O) {
   if (!O.AutomaticFilterLengthCoherency) return O.DefaultFilterLengthCoherency;
-  const std::int32_t L = static_cast<std::int32_t>(RoundHalfEven(BlockLength / 200.0));
-  return L <= 3 ? 3 : L;
+  // The blocks already average: smoothing along frequency only makes up for few blocks, over as
+  // few lines as give kCoherencyEstimates estimates in all. A wider band mixes the lines of
+  // other frequencies in: the phase of a delay turns along it and the coherency of lines with
+  // only noise takes the coherency of their neighbours.
+  const std::int32_t blocks = std::max(NumBlocks, 1);
+  std::int32_t L = (kCoherencyEstimates + blocks - 1) / blocks;
+  if (L % 2 == 0) ++L;
+  std::int32_t most = std::max(BlockLength / 64, 1);
+  if (most % 2 == 0) --most;
+  return std::min(L, most);
 }
 
 TSampleWindow TimeWindowSamples(double Start, double End, double Offset, double SampleFreq) {
@@ -419,15 +428,18 @@ TCompareResult CompareSignals(TCompareInput In, const TCompareSignalsOptions& O,
       }
     }
     r.MaxXSpectrum = 5.0 * std::max(f1, f2);
-    const std::int32_t L = CoherencySmoothingLength(M, O);
+    const std::int32_t L = CoherencySmoothingLength(M, cs.NumBlocks, O);
     r.SmoothingLength = L;
     if (L > 2 && static_cast<std::size_t>(L) < n) {
+      // The complex cross spectrum (C, Q) and both auto spectra are smoothed; coherency and
+      // phase are taken from them. Smoothing the cross amplitude instead would average
+      // magnitudes whose phases differ and keep the coherency of noise high.
       TDynamicVector kernel;
       MovingAverageKernel(L, false, 0.0, kernel);
       const int h = L / 2;
       const int last = static_cast<int>(n) - 1;
       bool cancel = false;
-      for (TDynamicVector* v : {&A12, &cs.Q, &cs.C, &cs.S11, &cs.S22}) {
+      for (TDynamicVector* v : {&cs.Q, &cs.C, &cs.S11, &cs.S22}) {
         const double startPad = VectorMeanRange(*v, 0, h - 1);
         const double endPad = VectorMeanRange(*v, last - h, last);
         ApplyFIRFilter(kernel, startPad, endPad, *v, cancel);
@@ -435,8 +447,9 @@ TCompareResult CompareSignals(TCompareInput In, const TCompareSignalsOptions& O,
     }
     for (std::size_t m = 0; m < n; ++m) {
       const double den = cs.S11[m] * cs.S22[m];
+      const double cross2 = cs.C[m] * cs.C[m] + cs.Q[m] * cs.Q[m];
       // A line where either signal has no energy has no coherency: it is left out.
-      if (den > 0.0 && std::isfinite(den)) r.Series[4].emplace_back(x(m), A12[m] * A12[m] / den);
+      if (den > 0.0 && std::isfinite(den)) r.Series[4].emplace_back(x(m), cross2 / den);
       r.Series[5].emplace_back(x(m), m == 0 ? 0.0 : std::atan2(cs.Q[m], cs.C[m]));
     }
     r.SpectrumDone = true;

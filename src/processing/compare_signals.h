@@ -97,8 +97,15 @@ std::pair<std::int32_t, std::int32_t> CompareLagRange(std::int64_t Nmin,
 // and two blocks fit, doubled while more than 60 blocks fit, halved while fewer than 8 fit (down
 // to 16).
 std::int32_t AutomaticBlockLength(std::int64_t Nmin, double SampleFreq, double Overlap);
-// Lines averaged for coherency and phase: Round(M/200), at least 3 (automatic), else the option.
-std::int32_t CoherencySmoothingLength(std::int32_t BlockLength, const TCompareSignalsOptions& O);
+// Lines averaged along frequency for coherency and phase. Automatic: the fewest odd number of
+// lines that with the blocks give kCoherencyEstimates estimates (1 from that many blocks on), at
+// most M / 64; else the option.
+inline constexpr std::int32_t kCoherencyEstimates = 16;
+std::int32_t CoherencySmoothingLength(std::int32_t BlockLength, std::int32_t NumBlocks,
+                                      const TCompareSignalsOptions& O);
+// The sign convention of the phase spectrum, as the window states it.
+inline constexpr const char* kComparePhaseConvention =
+    "Phase = phase of Signal 1 - phase of Signal 2: positive when Signal 2 lags Signal 1";
 // The samples [S, E) of the common times that a chart window [Start, End] holds (Offset: the
 // time of sample 0): E = Floor((End - Offset) fs) (no end for End at the largest double), S =
 // Ceil((Start - Offset) fs) when positive, else 0.

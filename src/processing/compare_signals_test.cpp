@@ -225,14 +225,18 @@ TEST(CompareRules, LagRangeBlockLengthSmoothingAndTimeWindow) {
   EXPECT_EQ(AutomaticBlockLength(30000, 100.0, 0.2), 4096);
   EXPECT_EQ(CrossSpectrumBlocks(30000, 4096, 0.2), 8);
 
+  // Automatic smoothing makes up for few blocks only: 16 estimates in all, odd lengths, at most
+  // M / 64 lines.
   const struct {
-    std::int32_t M, L;
-  } smoothing[] = {{1024, 5}, {2048, 10}, {512, 3}, {64, 3}};
-  for (const auto& s : smoothing) EXPECT_EQ(CoherencySmoothingLength(s.M, o), s.L) << s.M;
+    std::int32_t M, NB, L;
+  } smoothing[] = {{8192, 43, 1}, {1024, 16, 1}, {1024, 8, 3}, {1024, 5, 5}, {1024, 1, 15},
+                   {256, 1, 3}, {64, 1, 1}};
+  for (const auto& s : smoothing)
+    EXPECT_EQ(CoherencySmoothingLength(s.M, s.NB, o), s.L) << s.M << " " << s.NB;
   TCompareSignalsOptions fixedL;
   fixedL.AutomaticFilterLengthCoherency = false;
   fixedL.DefaultFilterLengthCoherency = 2;
-  EXPECT_EQ(CoherencySmoothingLength(1024, fixedL), 2);
+  EXPECT_EQ(CoherencySmoothingLength(1024, 8, fixedL), 2);
 
   const TSampleWindow w = TimeWindowSamples(100.0, 200.0, 0.0, 10.0);
   EXPECT_EQ(w.S, 1000);
@@ -428,4 +432,56 @@ TEST(CompareSignals, ProgressWeightsFollowTheChosenParts) {
   EXPECT_EQ(CompareTotalProgress(p, o), 48);  // 12 of 25
   o.DoCrossCorrelationAnalysis = false;
   EXPECT_EQ(CompareTotalProgress(p, o), 92);  // 12 of 13
+}
+
+TEST(CompareSignals, DefaultSmoothingKeepsThePhaseOfADelayAndTheCoherencyOfNoise) {
+  // Two hours at 20 Hz of a sea of 400 components between 0.4 and 3 Hz; gauge 2 sees it 0.35 s
+  // later. Both carry independent white noise. With the default options the phase is 2 pi f tau
+  // (positive: signal 2 lags), the coherency is 1 in the sea's band and low below it, where
+  // only the noise is.
+  const double fs = 20.0, tau = 0.35;
+  const std::size_t n = static_cast<std::size_t>(2 * 3600 * fs);
+  std::mt19937 gen(11);
+  std::uniform_real_distribution<double> freq(0.4, 3.0), phase(0.0, 2.0 * kPi);
+  std::normal_distribution<double> noise(0.0, 0.3);
+  TCompareInput in;
+  in.Signal1.assign(n, 0.0);
+  in.Signal2.assign(n, 0.0);
+  for (int k = 0; k < 400; ++k) {
+    const double w = 2.0 * kPi * freq(gen), ph = phase(gen);
+    for (std::size_t i = 0; i < n; ++i) {
+      const double t = static_cast<double>(i) / fs;
+      in.Signal1[i] += std::cos(w * t + ph);
+      in.Signal2[i] += std::cos(w * (t - tau) + ph);
+    }
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    in.Signal1[i] += noise(gen);
+    in.Signal2[i] += noise(gen);
+  }
+  in.SampleFreq1 = in.SampleFreq2 = fs;
+  in.SpectraPlotMode = 2;
+  const TCompareSignalsOptions o;  // the defaults
+  const TCompareResult r = CompareSignals(in, o);
+  ASSERT_TRUE(r.SpectrumDone);
+  const auto at = [&](const TSeriesPoints& s, double f) {
+    std::size_t best = 0;
+    for (std::size_t m = 0; m < s.size(); ++m)
+      if (std::fabs(s[m].first - f) < std::fabs(s[best].first - f)) best = m;
+    return s[best];
+  };
+  for (const double f : {0.5, 1.0, 2.0, 2.8}) {
+    const auto [line, ph] = at(r.Series[5], f);
+    EXPECT_NEAR(std::remainder(ph - 2.0 * kPi * line * tau, 2.0 * kPi), 0.0, 0.02) << f;
+    EXPECT_GT(at(r.Series[4], f).second, 0.99) << f;
+  }
+  double noiseCoherency = 0.0;
+  int lines = 0;
+  for (const auto& [f, coh] : r.Series[4]) {
+    if (f < 0.05 || f > 0.25) continue;
+    noiseCoherency += coh;
+    ++lines;
+  }
+  ASSERT_GT(lines, 10);
+  EXPECT_LT(noiseCoherency / lines, 0.15) << "smoothing over " << r.SmoothingLength << " lines";
 }

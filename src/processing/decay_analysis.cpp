@@ -1,98 +1,252 @@
 #include "processing/decay_analysis.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
 
 #include "datafiles/ascii_samples.h"
 #include "datafiles/binary_data_file.h"
 #include "datafiles/kvx_channel_files.h"
-#include "numeric/linear_systems.h"
-#include "numeric/signal_checks.h"
-#include "numeric/zero_crossing.h"
+#include "numeric/fft_engine.h"
 #include "types/errors.h"
 #include "types/number_text.h"
 
 namespace {
 constexpr double kTwoPi = 6.283185307179586;
+
+// Solves the n x n system A x = b (row-major, n <= 5) by elimination with partial pivoting.
+// False for a singular system.
+bool SolveSmall(double* A, double* b, int n) {
+  for (int c = 0; c < n; ++c) {
+    int p = c;
+    for (int r = c + 1; r < n; ++r)
+      if (std::fabs(A[r * n + c]) > std::fabs(A[p * n + c])) p = r;
+    if (!(std::fabs(A[p * n + c]) > 0.0)) return false;
+    if (p != c) {
+      for (int k = 0; k < n; ++k) std::swap(A[c * n + k], A[p * n + k]);
+      std::swap(b[c], b[p]);
+    }
+    for (int r = c + 1; r < n; ++r) {
+      const double f = A[r * n + c] / A[c * n + c];
+      for (int k = c; k < n; ++k) A[r * n + k] -= f * A[c * n + k];
+      b[r] -= f * b[c];
+    }
+  }
+  for (int c = n - 1; c >= 0; --c) {
+    double v = b[c];
+    for (int k = c + 1; k < n; ++k) v -= A[c * n + k] * b[k];
+    b[c] = v / A[c * n + c];
+  }
+  return std::isfinite(b[0]);
 }
+
+// The damped cosine x(t) = m + exp(-sigma t) (a cos wt + b sin wt).
+struct TDampedCosine {
+  double m = 0.0, a = 0.0, b = 0.0, sigma = 0.0, w = 0.0;
+};
+
+// The sum of squared residuals of the model against x (t = i / fs); with J, also the normal
+// equations J'J (5 x 5) and J'r of the five parameters.
+double Residuals(const TDynamicVector& x, double fs, const TDampedCosine& p, double* JtJ,
+                 double* Jtr) {
+  if (JtJ) std::fill(JtJ, JtJ + 25, 0.0);
+  if (Jtr) std::fill(Jtr, Jtr + 5, 0.0);
+  double ss = 0.0;
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    const double t = static_cast<double>(i) / fs;
+    const double e = std::exp(-p.sigma * t), c = std::cos(p.w * t), s = std::sin(p.w * t);
+    const double osc = e * (p.a * c + p.b * s);
+    const double r = x[i] - (p.m + osc);
+    ss += r * r;
+    if (!JtJ) continue;
+    const double g[5] = {1.0, e * c, e * s, -t * osc, t * e * (p.b * c - p.a * s)};
+    for (int u = 0; u < 5; ++u) {
+      Jtr[u] += g[u] * r;
+      for (int v = u; v < 5; ++v) JtJ[u * 5 + v] += g[u] * g[v];
+    }
+  }
+  if (JtJ)
+    for (int u = 0; u < 5; ++u)
+      for (int v = 0; v < u; ++v) JtJ[u * 5 + v] = JtJ[v * 5 + u];
+  return ss;
+}
+
+// For fixed sigma and w the model is linear in m, a and b: their least-squares values and the
+// sum of squared residuals.
+double FitLinearPart(const TDynamicVector& x, double fs, TDampedCosine& p) {
+  double A[9] = {}, rhs[3] = {};
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    const double t = static_cast<double>(i) / fs;
+    const double e = std::exp(-p.sigma * t);
+    const double g[3] = {1.0, e * std::cos(p.w * t), e * std::sin(p.w * t)};
+    for (int u = 0; u < 3; ++u) {
+      rhs[u] += g[u] * x[i];
+      for (int v = 0; v < 3; ++v) A[u * 3 + v] += g[u] * g[v];
+    }
+  }
+  if (!SolveSmall(A, rhs, 3)) return std::numeric_limits<double>::infinity();
+  p.m = rhs[0];
+  p.a = rhs[1];
+  p.b = rhs[2];
+  return Residuals(x, fs, p, nullptr, nullptr);
+}
+
+// The frequency (rad/s) of the highest peak of the spectrum of x less its mean, zero-padded to
+// eight times its length (twice for long records), refined by a parabola through the peak's log magnitudes; 0 when the
+// spectrum has no peak above zero frequency.
+double SpectralPeak(const TDynamicVector& x, double fs) {
+  const std::size_t n = x.size();
+  // Long records are resolved finely enough by less padding.
+  const std::size_t factor = n > (std::size_t{1} << 20) ? 2 : 8;
+  const std::size_t F = fft_engine::NextSmoothLength(factor * n);
+  double mean = 0.0;
+  for (const double v : x) mean += v;
+  mean /= static_cast<double>(n);
+  TDynamicVector padded(F, 0.0);
+  for (std::size_t i = 0; i < n; ++i) padded[i] = x[i] - mean;
+  TDynamicVectorComplex X(F / 2 + 1);
+  fft_engine::ExecuteRealForward(*fft_engine::GetRealPlan(F), padded.data(), X.data(), 1.0);
+  std::size_t best = 0;
+  double bestPower = 0.0;
+  // The lowest lines are the mean's leakage, not an oscillation: the search starts above the
+  // first zero of the record's own window.
+  for (std::size_t j = factor; j + 1 < X.size(); ++j) {
+    const double pw = X[j].re * X[j].re + X[j].im * X[j].im;
+    if (pw > bestPower) {
+      bestPower = pw;
+      best = j;
+    }
+  }
+  if (best == 0) return 0.0;
+  const auto lp = [&](std::size_t j) {
+    return std::log(X[j].re * X[j].re + X[j].im * X[j].im + 1e-300);
+  };
+  const double ym = lp(best - 1), y0 = lp(best), yp = lp(best + 1);
+  const double den = ym - 2.0 * y0 + yp;
+  const double shift = den < 0.0 ? std::clamp(0.5 * (ym - yp) / den, -0.5, 0.5) : 0.0;
+  return kTwoPi * (static_cast<double>(best) + shift) * fs / static_cast<double>(F);
+}
+
+}  // namespace
 
 TDecayResult CalcDecay(const TDynamicVector& Signal, double fs, std::int32_t s, std::int32_t e) {
   TDecayResult r;
   r.Message = kNoDecayFound;
   const auto P = static_cast<std::int64_t>(Signal.size());
-  if (!(fs > 0.0) || s < 0 || e < 0 || P - s - e < 3) return r;
-  TDynamicVector x(Signal.begin() + s, Signal.begin() + (P - e));
+  if (!(fs > 0.0) || !std::isfinite(fs) || s < 0 || e < 0 || P - s - e < 16) return r;
+  const TDynamicVector x(Signal.begin() + s, Signal.begin() + (P - e));
+  for (const double v : x)
+    if (!std::isfinite(v)) return r;
   const std::size_t n = x.size();
-  double m0 = 0.0;
-  for (const double v : x) m0 += v;
-  m0 /= static_cast<double>(n);
-  std::int64_t j = -1, k = -1;
-  for (std::size_t i = 1; i < n; ++i)
-    if (x[i] > m0 && x[i - 1] < m0) {
-      j = static_cast<std::int64_t>(i);
-      break;
-    }
-  for (std::size_t i = n - 1; i >= 1; --i)
-    if (x[i] > m0 && x[i - 1] < m0) {
-      k = static_cast<std::int64_t>(i);
-      break;
-    }
-  if (j < 0 || k < j) return r;
-  double m = 0.0;
-  for (std::int64_t i = j; i <= k; ++i) m += x[static_cast<std::size_t>(i)];
-  m /= static_cast<double>(k - j + 1);
-  for (double& v : x) v -= m;
+  const double duration = static_cast<double>(n) / fs;
 
-  TDynamicMatrix waves;
-  int nWaves = 0;
-  bool cancel = false;
-  ZeroDownCrossingAnalysis(x, x, fs, 5, waves, nWaves, cancel);
-  if (nWaves < 1) return r;
-  double Td = 0.0;
-  for (int w = 0; w < nWaves; ++w) Td += waves[static_cast<std::size_t>(w)][wcPeriod];
-  Td /= nWaves;
-  if (!(Td > 0.0)) return r;
-  const double fd = 1.0 / Td;
+  // The record is fitted as a whole by a damped cosine on a mean, by least squares: its
+  // frequency and decay come from every sample, not from the crossings and peaks that noise
+  // moves. Start: the spectral peak, and the decay rate on a logarithmic grid that fits best
+  // with that frequency.
+  const double w0 = SpectralPeak(x, fs);
+  if (!(w0 > 0.0)) return r;
+  TDampedCosine p;
+  p.w = w0;
+  double best = std::numeric_limits<double>::infinity();
+  for (int k = 0; k <= 60; ++k) {
+    TDampedCosine q = p;
+    q.sigma = w0 * 1e-4 * std::pow(10.0, 4.0 * k / 60.0);  // zeta about 1e-4 .. 1
+    const double ss = FitLinearPart(x, fs, q);
+    if (ss < best) {
+      best = ss;
+      p = q;
+    }
+  }
+  if (!std::isfinite(best)) return r;
 
-  TLocalExtremes extremes;
-  FindLocalExtremes(x, {fs, 5, 5, tmThreshold, 0.0, 0.0}, extremes, cancel);
-  const int nMin = extremes.NumOfMinPeaks, nMax = extremes.NumOfMaxPeaks;
-  const TDynamicMatrix &mins = extremes.MinArray, &maxs = extremes.MaxArray;
-  // An extreme at the window's first or last sample is where the window cuts the wave, not a
-  // peak of the decay: it is left out of the fit.
-  const double lastTime = static_cast<double>(n - 1) / fs;
-  const auto atEdge = [&](const TDynamicVector& row) {
-    return row[1] <= 0.5 / fs || row[1] >= lastTime - 0.5 / fs;
-  };
-  TDynamicVector t, y;
-  for (int i = 0; i < nMin; ++i) {
-    const TDynamicVector& row = mins[static_cast<std::size_t>(i)];
-    if (!(row[0] < 0.0) || atEdge(row)) continue;
-    t.push_back(row[1]);
-    y.push_back(std::log(-row[0]));
+  // Levenberg-Marquardt on all five parameters.
+  double JtJ[25], Jtr[5];
+  double ss = Residuals(x, fs, p, JtJ, Jtr);
+  double lambda = 1e-3;
+  for (int it = 0; it < 200; ++it) {
+    double A[25], step[5];
+    for (int u = 0; u < 25; ++u) A[u] = JtJ[u];
+    for (int u = 0; u < 5; ++u) {
+      A[u * 5 + u] *= 1.0 + lambda;
+      step[u] = Jtr[u];
+    }
+    if (!SolveSmall(A, step, 5)) break;
+    TDampedCosine q{p.m + step[0], p.a + step[1], p.b + step[2], p.sigma + step[3],
+                    p.w + step[4]};
+    const double ssNew = q.w > 0.0 ? Residuals(x, fs, q, nullptr, nullptr)
+                                   : std::numeric_limits<double>::infinity();
+    if (ssNew < ss) {
+      const bool converged = ss - ssNew <= 1e-12 * ss;
+      p = q;
+      ss = Residuals(x, fs, p, JtJ, Jtr);
+      lambda = std::max(lambda / 10.0, 1e-12);
+      if (converged) break;
+    } else {
+      lambda *= 10.0;
+      if (lambda > 1e12) break;
+    }
   }
-  for (int i = 0; i < nMax; ++i) {
-    const TDynamicVector& row = maxs[static_cast<std::size_t>(i)];
-    if (!(row[0] > 0.0) || atEdge(row)) continue;
-    t.push_back(row[1]);
-    y.push_back(std::log(row[0]));
-  }
-  if (t.size() < 2) return r;
-  double sigma = 0.0, c = 0.0;
-  LinearLeastSquaresFit(t, y, sigma, c);
-  if (!std::isfinite(sigma) || !std::isfinite(c) || sigma == 0.0) return r;
-  const double q = kTwoPi * fd / sigma;
-  const double zeta = std::sqrt(1.0 / (1.0 + q * q));
+
+  const double amplitude = std::hypot(p.a, p.b);
+  const double wn = std::hypot(p.sigma, p.w);
+  if (!std::isfinite(ss) || !(p.w > 0.0) || !(amplitude > 0.0) || !(p.sigma > 1e-9 * wn))
+    return r;
+  const double fd = p.w / kTwoPi;
+  // The number of whole oscillations in the window.
+  const double cycles = fd * duration;
+  if (cycles < 1.0) return r;
+  const double zeta = p.sigma / wn;
   if (!(zeta < 1.0)) return r;
+
   r.DampedEigenFreq = fd;
   r.DampingRatio = zeta;
-  r.UnDampedEigenFreq = fd / std::sqrt(1.0 - zeta * zeta);
-  r.Mean = m;
-  r.Amplitude = std::exp(c);
+  r.UnDampedEigenFreq = wn / kTwoPi;
+  r.Mean = p.m;
+  r.Amplitude = amplitude;
   r.DampedText = FloatToStrGeneral(r.DampedEigenFreq, 4);
   r.UnDampedText = FloatToStrGeneral(r.UnDampedEigenFreq, 4);
   r.DampingText = FloatToStrGeneral(r.DampingRatio, 4);
   r.Message.clear();
+
+  // What the fit can support: the standard errors of frequency and decay rate from the
+  // residual variance and the normal equations.
+  const double variance = ss / static_cast<double>(std::max<std::size_t>(n - 5, 1));
+  r.ResidualRms = std::sqrt(ss / static_cast<double>(n));
+  double cov[25];
+  for (int u = 0; u < 25; ++u) cov[u] = JtJ[u];
+  double eSigma[5] = {0, 0, 0, 1, 0}, eW[5] = {0, 0, 0, 0, 1};
+  double copy[25];
+  std::copy(cov, cov + 25, copy);
+  const bool okSigma = SolveSmall(copy, eSigma, 5);
+  std::copy(cov, cov + 25, copy);
+  const bool okW = SolveSmall(copy, eW, 5);
+  const double seSigma = okSigma ? std::sqrt(std::max(eSigma[3], 0.0) * variance) : INFINITY;
+  const double seW = okW ? std::sqrt(std::max(eW[4], 0.0) * variance) : INFINITY;
+  // zeta = sigma / wn varies with sigma nearly as sigma itself for light damping.
+  r.DampingRatioUncertainty = seSigma / p.sigma * zeta;
+  r.DampedEigenFreqUncertainty = seW / kTwoPi;
+  std::vector<std::string> doubts;
+  if (cycles < 3.0)
+    doubts.push_back("the window holds only " + FloatToStrGeneral(cycles, 2) + " oscillations");
+  if (!(r.DampingRatioUncertainty <= 0.1 * zeta))
+    doubts.push_back("the damping ratio is uncertain by " +
+                     FloatToStrGeneral(100.0 * r.DampingRatioUncertainty / zeta, 2) + " %");
+  if (!(r.DampedEigenFreqUncertainty <= 0.01 * fd))
+    doubts.push_back("the eigen frequency is uncertain by " +
+                     FloatToStrGeneral(100.0 * r.DampedEigenFreqUncertainty / fd, 2) + " %");
+  if (!(r.ResidualRms <= 0.5 * amplitude))
+    doubts.push_back("the signal departs from a decaying oscillation by " +
+                     FloatToStrGeneral(100.0 * r.ResidualRms / amplitude, 2) +
+                     " % of its amplitude");
+  if (!doubts.empty()) {
+    r.Warning = "The decay fit cannot support these results: ";
+    for (std::size_t i = 0; i < doubts.size(); ++i) r.Warning += (i ? "; " : "") + doubts[i];
+    r.Warning += ". Choose a window that holds the free decay only, over several oscillations.";
+  }
   return r;
 }
 

@@ -17,12 +17,20 @@ struct TDecayResult {
   double DampingRatio = 0.0;       // -
   double Mean = 0.0;               // mean over whole cycles
   double Amplitude = 0.0;          // envelope at the window start
+  double ResidualRms = 0.0;        // rms of the fit's residuals (signal units)
+  // Standard errors of the fit (Hz and -).
+  double DampedEigenFreqUncertainty = 0.0, DampingRatioUncertainty = 0.0;
+  // Not empty when the window cannot support the results (few oscillations, an uncertain fit,
+  // a signal that is no decaying oscillation): shown with the results.
+  std::string Warning;
   // The texts of the three results: 4 significant digits.
   std::string DampedText, UnDampedText, DampingText;
   bool Ok() const { return Message.empty(); }
 };
 
-// The analysis of Signal[SkipStart .. size - 1 - SkipEnd] sampled at SampleFreq.
+// The analysis of Signal[SkipStart .. size - 1 - SkipEnd] sampled at SampleFreq: a least-squares
+// fit of m + exp(-sigma t) (a cos wd t + b sin wd t), started from the spectral peak. fd = wd / 2 pi,
+// zeta = sigma / sqrt(sigma^2 + wd^2), fn = fd / sqrt(1 - zeta^2).
 TDecayResult CalcDecay(const TDynamicVector& Signal, double SampleFreq, std::int32_t SkipStart,
                        std::int32_t SkipEnd);
 

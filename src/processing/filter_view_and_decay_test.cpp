@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <filesystem>
+#include <random>
+#include <string>
 
 #include "numeric/filter_files.h"
 #include "processing/decay_analysis.h"
@@ -129,4 +131,62 @@ TEST(DecayTest, WindowsWithoutADecayGiveTheMessageAndNoResults) {
   EXPECT_EQ(r.Message, kNoDecayFound);
   EXPECT_EQ(r.DampingRatio, 0.0);
   EXPECT_EQ(CalcDecay(flat, 100.0, 300, 300).Message, kNoDecayFound);
+}
+
+namespace {
+
+// A free decay m + A exp(-zeta wn t) cos(wd t + phi) sampled at fs, plus white noise of the
+// given standard deviation (a share of A).
+TDynamicVector Decay(double fs, double seconds, double fd, double zeta, double noise,
+                     unsigned seed) {
+  const double wd = 2 * kPi * fd, wn = wd / std::sqrt(1 - zeta * zeta);
+  std::mt19937 gen(seed);
+  std::normal_distribution<double> g(0.0, noise);
+  TDynamicVector x(static_cast<std::size_t>(fs * seconds));
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    const double t = static_cast<double>(i) / fs;
+    x[i] = 0.25 + std::exp(-zeta * wn * t) * std::cos(wd * t + 0.7) + g(gen);
+  }
+  return x;
+}
+
+}  // namespace
+
+TEST(DecayTest, NoisyDecaysGiveTheirFrequencyAndDamping) {
+  struct Case {
+    double fd, zeta, noise, seconds;
+  };
+  // 100 Hz records; noise as a share of the initial amplitude.
+  for (const Case c : {Case{0.5, 0.05, 0.0, 30}, Case{0.5, 0.05, 0.01, 30},
+                       Case{0.5, 0.05, 0.05, 30}, Case{0.5, 0.15, 0.0, 10},
+                       Case{0.5, 0.15, 0.05, 10}, Case{3.0, 0.02, 0.05, 20}}) {
+    for (unsigned seed = 1; seed <= 5; ++seed) {
+      if (c.noise == 0.0 && seed > 1) break;
+      const TDynamicVector x = Decay(100.0, c.seconds, c.fd, c.zeta, c.noise, seed);
+      const TDecayResult r = CalcDecay(x, 100.0, 0, 0);
+      const std::string what = "fd " + std::to_string(c.fd) + " zeta " + std::to_string(c.zeta) +
+                               " noise " + std::to_string(c.noise) + " seed " +
+                               std::to_string(seed);
+      ASSERT_TRUE(r.Ok()) << what << ": " << r.Message;
+      const double fdTol = c.noise == 0.0 ? 1e-6 : 0.005;
+      const double zetaTol = c.noise == 0.0 ? 1e-5 : 0.05;
+      EXPECT_NEAR(r.DampedEigenFreq / c.fd, 1.0, fdTol) << what;
+      EXPECT_NEAR(r.DampingRatio / c.zeta, 1.0, zetaTol) << what;
+      EXPECT_NEAR(r.UnDampedEigenFreq / (c.fd / std::sqrt(1 - c.zeta * c.zeta)), 1.0, fdTol)
+          << what;
+      EXPECT_EQ(r.Warning, "") << what;
+      // The envelope starts at the decay's amplitude about its mean.
+      EXPECT_NEAR(r.Mean, 0.25, 0.01) << what;
+      EXPECT_NEAR(r.Amplitude, 1.0, 0.05) << what;
+    }
+  }
+}
+
+TEST(DecayTest, WindowsThatCannotSupportTheFitAreWarnedAbout) {
+  // Noise far above the decay, and a window of two oscillations: results come with a warning.
+  const TDecayResult noisy = CalcDecay(Decay(100.0, 30, 0.5, 0.05, 1.5, 3), 100.0, 0, 0);
+  if (noisy.Ok()) EXPECT_NE(noisy.Warning, "");
+  const TDecayResult short_ = CalcDecay(Decay(100.0, 4.5, 0.5, 0.05, 0.02, 4), 100.0, 0, 0);
+  ASSERT_TRUE(short_.Ok()) << short_.Message;
+  EXPECT_NE(short_.Warning.find("oscillations"), std::string::npos) << short_.Warning;
 }

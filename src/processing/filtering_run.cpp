@@ -12,11 +12,26 @@
 #include "numeric/filter_files.h"
 #include "presentation/edit_rules.h"
 #include "presentation/list_rules.h"
+#include "numeric/fir_filter.h"
 #include "presentation/per_file_values.h"
 #include "types/number_text.h"
 #include "types/project_stream.h"
 
 namespace fs = std::filesystem;
+
+std::string OutputFolderProblem(const std::string& Folder) {
+  const std::string lead = "Output folder not valid: ";
+  if (Folder.empty()) return lead + "no folder is given";
+  std::error_code ec;
+  const fs::path out(Folder);
+  if (fs::is_directory(out, ec)) return {};
+  if (fs::exists(out, ec)) return lead + Folder + " is a file, not a folder";
+  ec.clear();
+  fs::create_directories(out, ec);
+  if (ec) return lead + Folder + " cannot be created (" + ec.message() + ")";
+  if (!fs::is_directory(out, ec)) return lead + Folder + " cannot be created";
+  return {};
+}
 
 namespace {
 
@@ -284,11 +299,8 @@ TFilteringCheck CheckFilteringInputs(TFilteringModel& M) {
     }
   }
   if (M.CheckBoxStoreData) {
-    std::error_code ec;
-    const fs::path out(M.EditOutputFolder);
-    if (M.EditOutputFolder.empty() || (!fs::is_directory(out, ec) && !fs::create_directories(out, ec)) ||
-        !fs::is_directory(out, ec))
-      return Refuse("Output folder not valid", "EditOutputFolder");
+    if (const std::string why = OutputFolderProblem(M.EditOutputFolder); !why.empty())
+      return Refuse(why, "EditOutputFolder");
     // The folders are compared as the file system names them, so that another spelling of the
     // same folder is still refused.
     const fs::path outCanonical = CanonicalFolder(M.EditOutputFolder);
@@ -364,6 +376,18 @@ TFilteringCheck CheckFilteringInputs(TFilteringModel& M) {
   }
   if (M.FilterType == 2 && M.LowerBound >= M.UpperBound)
     return Refuse("Upper bound must be higher than lower bound", "EditCutOffTopBound");
+  if (M.FilterType == 2 && M.ApplyMethod == 1) {
+    // A kernel too short for its band is a tapered average, not a band-pass.
+    const bool oneRate = std::all_of(F.SampleFreq.begin(), F.SampleFreq.end(),
+                                     [&](double fs) { return fs == F.SampleFreq.front(); });
+    for (std::size_t f = 0; f < F.SampleFreq.size(); ++f) {
+      const std::string problem =
+          BandPassFilterLengthProblem(M.FilterLength, F.SampleFreq[f], M.LowerBound, M.UpperBound);
+      if (!problem.empty())
+        return Refuse((oneRate ? std::string() : FilePartOfName(F.FileNames[f]) + ": ") + problem,
+                      "EditFilterLength");
+    }
+  }
   if (M.EigenFreqShown() && M.EditEigenFreq.empty())
     return Refuse("You must specify the eigen frequency", "EditEigenFreq");
   if (M.EigenFreqShown() && M.EditDampingRatio.empty())

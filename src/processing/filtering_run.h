@@ -73,6 +73,10 @@ void FilterTypeChanged(TFilteringModel& M);
 
 // Exit handlers of the edits (the edit keeps the focus on an error).
 // The head-line, sample-frequency and calibration edits of a batch window over its file arrays.
+// Empty when the output folder exists or was created; else "Output folder not valid: " and why
+// (no folder given, a file of that name, the system's reason it cannot be made).
+std::string OutputFolderProblem(const std::string& Folder);
+
 TFilteringCheck BatchHeadLinesExit(TBatchFileArrays& F, std::string& Edit);
 TFilteringCheck BatchSampleFreqExit(TBatchFileArrays& F, std::string& Edit);
 TFilteringCheck BatchGauge1CalibCoefExit(TBatchFileArrays& F, std::string& Edit);

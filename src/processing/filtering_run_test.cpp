@@ -56,6 +56,7 @@ TFilteringModel TwoFiles(const TempDir& dir, TScriptedPrompt& prompt) {
   FilterTypeChanged(M);
   M.EditCutOffLowBound = "0.5";
   M.EditCutOffTopBound = "2";
+  M.EditFilterLength = "101";  // 0.495 Hz resolution: long enough for the band
   return M;
 }
 
@@ -196,6 +197,21 @@ const TRefusal kRefusals[] = {
        M.Files.FileNames[1] = (dir / "gone.dat").string();
      },
      "You must enter a valid filename", "EditDataFiles"},
+    {"KernelTooShortForTheBand",
+     [](TFilteringModel& M, const fs::path&) {
+       M.ApplyMethod = 1;
+       M.EditFilterLength = "51";
+     },
+     "A filter of 51 coefficients at 50 Hz resolves 0.9804 Hz, which is coarser than the band "
+     "0.5 Hz to 2 Hz: the filter needs at least 100 coefficients",
+     "EditFilterLength"},
+    {"OutputFolderCannotBeMade",
+     [](TFilteringModel& M, const fs::path& dir) {
+       WriteFileBytes(dir / "plain", "x");
+       M.CheckBoxStoreData = true;
+       M.EditOutputFolder = (dir / "plain" / "out").string();
+     },
+     "Output folder not valid: ", "EditOutputFolder"},
     {"OwnFilterFilesMissing",
      [](TFilteringModel& M, const fs::path& dir) { M.FilterType = 5; },
      "No filters found for the file: ", "EditDataFiles"},
@@ -231,7 +247,7 @@ TEST(FilteringCheck, ReadsTheSettingsAndSpreadsOneOffsetOverEveryChannel) {
   ASSERT_FALSE(CheckFilteringInputs(M).Error()) << CheckFilteringInputs(M).Message;
   EXPECT_TRUE(fs::is_directory(dir / "new" / "out"));
   EXPECT_FALSE(M.CosineTaperFilter);
-  EXPECT_EQ(M.FilterLength, 51);
+  EXPECT_EQ(M.FilterLength, 101);
   EXPECT_DOUBLE_EQ(M.LowerBound, 0.5);
   EXPECT_DOUBLE_EQ(M.UpperBound, 2.0);
   for (const auto& row : M.Files.Offset) EXPECT_EQ(row, (TDynamicVector{0.5, 0.5, 0.5}));

@@ -249,16 +249,20 @@ bool TCalcSingleFileInSeparateThreadFiltering::FilterChannels(
                               " coefficients is longer than the series of " + IntToStr(n) +
                               " samples");
         }
-        const double startPad = RangeMean(row, 0, M - 1);
-        const double endPad = RangeMean(row, n - 1 - M, n - 1);
-        if (FilterType == 1)
-          ApplyMedianFilter(FilterLength, startPad, endPad, row, cancel);
-        else
-          ApplyFIRFilter(FilterCoefs, startPad, endPad, row, cancel);
+        if (FilterType == 1) {
+          ApplyMedianFilter(FilterLength, RangeMean(row, 0, M - 1),
+                            RangeMean(row, n - 1 - M, n - 1), row, cancel);
+        } else {
+          // The kernel runs over the series less its mean, which is added back: a kernel that
+          // stops zero frequency (a band-pass with a lower cut-off) keeps the mean too.
+          const double mean = RangeMean(row, 0, n - 1);
+          for (double& v : row) v -= mean;
+          ApplyFIRFilter(FilterCoefs, RangeMean(row, 0, M - 1), RangeMean(row, n - 1 - M, n - 1),
+                         row, cancel);
+          for (double& v : row) v += mean;
+        }
       } else {
-        const double taper = static_cast<double>(Data[p].size()) * 0.02;
-        FilterSeriesByFrequencyResponse(static_cast<int>(std::nearbyint(taper)), Gain, Phase, row,
-                                        cancel);
+        FilterSeriesByFrequencyResponse(Gain, Phase, row, cancel);
       }
     } catch (const std::exception& e) {
       Fail(std::string("Error in filtering channel number ") +

@@ -1,5 +1,7 @@
 #include "processing/modify_signals_run.h"
 
+#include <cctype>
+
 #include <algorithm>
 #include <cmath>
 
@@ -157,10 +159,37 @@ TFilteringCheck CheckModifyInputs(TModifySignalModel& M) {
   return {};
 }
 
+std::string MissingEquationChannel(const std::string& Equation,
+                                   const TDynamicVectorInteger& Channels) {
+  const auto isWordChar = [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_';
+  };
+  for (std::size_t i = 0; i < Equation.size(); ++i) {
+    if ((Equation[i] != 'X' && Equation[i] != 'x') || (i > 0 && isWordChar(Equation[i - 1])))
+      continue;
+    std::size_t j = i + 1;
+    while (j < Equation.size() && std::isdigit(static_cast<unsigned char>(Equation[j])) != 0) ++j;
+    if (j == i + 1 || (j < Equation.size() && isWordChar(Equation[j]))) continue;
+    const std::string digits = Equation.substr(i + 1, j - i - 1);
+    std::int32_t no = 0;
+    const bool fits = digits.size() <= 9 && TryEntryToInt(digits, no);
+    if (fits && std::find(Channels.begin(), Channels.end(), no) != Channels.end()) continue;
+    std::string given;
+    for (std::size_t k = 0; k < Channels.size(); ++k)
+      given += (k ? ", " : "") + IntToStr(Channels[k]);
+    return "Error in modification equation: " + Equation.substr(i, j - i) + " names channel " +
+           digits + ", which is not among the channels given (" + given + ")";
+  }
+  return {};
+}
+
 TFilteringCheck TestModificationFunction(const TModifySignalModel& M) {
   const TBatchFileArrays& F = M.Files();
   for (std::size_t f = 0; f < F.FileNames.size(); ++f) {
     const TDynamicVectorInteger& nos = F.Gauge1ChannelNo[f];
+    if (const std::string missing = MissingEquationChannel(M.EditModificationEq, nos);
+        !missing.empty())
+      return Refuse(missing, "EditModificationEq");
     try {
       TDynamicVector values(nos.size(), 1.0);
       TExpressionParser parser;

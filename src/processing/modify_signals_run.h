@@ -38,6 +38,10 @@ std::int32_t FirstMissingModifyFile(const TModifySignalModel& M);
 TFilteringCheck CheckModifyInputs(TModifySignalModel& M);
 
 // The modification function evaluated once per file with every selected channel at 1.0.
+// Empty when every Xn of the equation is one of the channels; else the refusal naming the first
+// one that is not.
+std::string MissingEquationChannel(const std::string& Equation,
+                                   const TDynamicVectorInteger& Channels);
 TFilteringCheck TestModificationFunction(const TModifySignalModel& M);
 
 // The input record of file f for a run.

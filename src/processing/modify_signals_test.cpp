@@ -7,6 +7,8 @@
 #include <cmath>
 #include <filesystem>
 #include <regex>
+#include <string>
+#include <vector>
 #include <thread>
 
 #include "processing/modify_project.h"
@@ -476,5 +478,25 @@ TEST(ModifyProject, MovedDataFilesAndDamagedFiles) {
       }
     }
     EXPECT_EQ(failures, cuts) << format;
+  }
+}
+
+TEST(ModifyRun, AnEquationThatNamesAMissingChannelSaysWhich) {
+  struct Case {
+    const char* equation;
+    TDynamicVectorInteger channels;
+    const char* message;  // empty: accepted
+  };
+  for (const Case& c : std::vector<Case>{
+           {"X1+X4", {1, 2, 3},
+            "Error in modification equation: X4 names channel 4, which is not among the channels "
+            "given (1, 2, 3)"},
+           {"x2*1000", {1, 3}, "Error in modification equation: x2 names channel 2, which is not "
+                               "among the channels given (1, 3)"},
+           {"X1/1000+exp(X3)-MAX(X1,X3)", {1, 3}, ""},
+           {"X12-X1", {1, 12}, ""},
+           {"X99999999999", {1}, "Error in modification equation: X99999999999 names channel "
+                                 "99999999999, which is not among the channels given (1)"}}) {
+    EXPECT_EQ(MissingEquationChannel(c.equation, c.channels), c.message) << c.equation;
   }
 }

@@ -291,11 +291,9 @@ TPressureCheck CheckPressureInputs(TPressureModel& M, const TPressureMissingFile
     }
   }
   if (M.CheckBoxStoreData) {
-    std::error_code ec;
     const fs::path out(M.EditOutputFolder);
-    if (M.EditOutputFolder.empty() ||
-        (!fs::is_directory(out, ec) && !fs::create_directories(out, ec)) || !fs::is_directory(out, ec))
-      return Refuse("Output folder not valid", "EditOutputFolder");
+    if (const std::string why = OutputFolderProblem(M.EditOutputFolder); !why.empty())
+      return Refuse(why, "EditOutputFolder");
     // Compared as the file system names them: another spelling of the same folder is refused.
     const fs::path outCanonical = CanonicalFolder(out);
     for (const std::string& name : F.FileNames)
@@ -408,6 +406,19 @@ TPressureCheck CheckPressureInputs(TPressureModel& M, const TPressureMissingFile
   } else if (!SpreadToChannels(M.WaterDepth, F.Gauge1ChannelNo)) {
     return Refuse("The number of water depths do not match the number of given channels",
                   "EditWaterDepth");
+  }
+  // A transducer that is not in the water converts to nothing: refused before the run.
+  for (std::size_t f = 0; f < un; ++f) {
+    for (std::size_t j = 0; j < M.ElevationPressure[f].size(); ++j) {
+      const double elevation = M.ElevationPressure[f][j];
+      const double depth = M.CheckBoxAutomaticWaterDepth ? std::max(elevation, 1.0)
+                                                         : M.WaterDepth[f][j];
+      const std::string problem = PressureGeometryProblem(depth, elevation);
+      if (problem.empty()) continue;
+      const bool depthAtFault = !M.CheckBoxAutomaticWaterDepth && !(depth > 0.0);
+      return Refuse((un > 1 ? FilePartOfName(F.FileNames[f]) + ": " : std::string()) + problem,
+                    depthAtFault ? "EditWaterDepth" : "EditElevationPressureTransducer");
+    }
   }
   return {};
 }

@@ -281,3 +281,38 @@ TEST(PressureDetails, WaterDepthsAndElevationsPerFile) {
   EXPECT_EQ(r.BadRow, 1);
   EXPECT_EQ(M.WaterDepth, (TDynamicMatrix{{0.1, 0.2}, {0.1, 0.2}}));
 }
+
+TEST(PressureRunCheck, ATransducerOutsideTheWaterIsRefusedBeforeTheRun) {
+  TempDir dir;
+  const fs::path a = dir.path() / "p.txt";
+  WriteFileBytes(a, "1\t2\r\n");
+  struct TCase {
+    bool Automatic;
+    const char* Depth;
+    const char* Elevation;
+    const char* Message;  // empty: accepted
+    const char* Focus;
+  };
+  for (const TCase& t :
+       {TCase{false, "0", "0.1", "The water depth must be greater than zero (it is 0 m)",
+              "EditWaterDepth"},
+        TCase{false, "-1", "0.1", "The water depth must be greater than zero (it is -1 m)",
+              "EditWaterDepth"},
+        TCase{false, "0.2", "0.3",
+              "The pressure transducer, 0.3 m above the bed, lies above the water surface "
+              "(water depth 0.2 m)",
+              "EditElevationPressureTransducer"},
+        TCase{true, "", "-0.2",
+              "The pressure transducer must not lie below the bed (its elevation above the bed "
+              "is -0.2 m)",
+              "EditElevationPressureTransducer"},
+        TCase{false, "0.6", "0.1", "", ""}}) {
+    TPressureModel M = ModelOf({a});
+    M.CheckBoxAutomaticWaterDepth = t.Automatic;
+    M.EditWaterDepth = t.Depth;
+    M.EditElevationPressureTransducer = t.Elevation;
+    const TPressureCheck r = CheckPressureInputs(M);
+    EXPECT_EQ(r.Message, t.Message) << t.Depth << " " << t.Elevation;
+    if (*t.Message) EXPECT_EQ(r.Focus, t.Focus);
+  }
+}

@@ -32,6 +32,19 @@ std::string WaterDepthNotPositiveText(double Depth) {
   return "Calculated Water depth is less or equal to zero (h=" + d + "m).";
 }
 
+std::string PressureGeometryProblem(double WaterDepth, double ElevationPressure) {
+  const auto m = [](double v) { return FloatToStrGeneral(v, 4) + " m"; };
+  if (!(std::isfinite(WaterDepth) && WaterDepth > 0.0))
+    return "The water depth must be greater than zero (it is " + m(WaterDepth) + ")";
+  if (!std::isfinite(ElevationPressure) || ElevationPressure < 0.0)
+    return "The pressure transducer must not lie below the bed (its elevation above the bed is " +
+           m(ElevationPressure) + ")";
+  if (ElevationPressure > WaterDepth)
+    return "The pressure transducer, " + m(ElevationPressure) +
+           " above the bed, lies above the water surface (water depth " + m(WaterDepth) + ")";
+  return {};
+}
+
 TCalcSingleFileInSeparateThreadConvertPressureToElevation::
     TCalcSingleFileInSeparateThreadConvertPressureToElevation(TMainSettings Settings)
     : settings_(std::move(Settings)) {
@@ -72,6 +85,8 @@ void TCalcSingleFileInSeparateThreadConvertPressureToElevation::PassParametersTo
   ErrorStrConversion.clear();
   EtaArray.clear();
   FileWritten = false;
+  ErrorStr.clear();
+  Warnings.clear();
   // The progress the owner polls gets its final size here, before the thread starts.
   channels_ = Gauge1ChannelNo.size();
   read_ = std::make_unique<std::atomic<double>[]>(std::max<std::size_t>(channels_, 1));
@@ -112,6 +127,20 @@ void TCalcSingleFileInSeparateThreadConvertPressureToElevation::CalcSingleFile()
   WaterDepth.resize(n, 0.0);
   ErrorStrConversion.assign(n, std::string());
   EtaArray.assign(n, TDynamicVectorSingle());
+  ErrorStr.clear();
+  Warnings.clear();
+  if (!AutomaticWaterDepth) {
+    // Given depths and elevations that no channel can be converted with fail the file once,
+    // before anything is read.
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::string problem = PressureGeometryProblem(
+          WaterDepth[i], i < ElevationPressure.size() ? ElevationPressure[i] : 0.0);
+      if (problem.empty()) continue;
+      ErrorStr = n > 1 ? "Ch: " + IntToStr(Gauge1ChannelNo[i]) + ": " + problem : problem;
+      MarkCalcFailed();
+      return;
+    }
+  }
   for (std::size_t i = 0; i < n; ++i) {
     if (!ConvertChannel(i, data_)) {
       MarkCalcFailed();
@@ -149,7 +178,9 @@ bool TCalcSingleFileInSeparateThreadConvertPressureToElevation::ConvertChannel(s
                                      .ChannelNos = nos,
                                      .CalibFunctions = calib,
                                      .HeadLineNo = HeadLineNo,
-                                     .SkipEveryXXPoints = s,
+                                     // Read whole: the conversion low-passes before it
+                                     // decimates.
+                                     .SkipEveryXXPoints = 0,
                                      .SubtractCustomOffset = OffsetAdjustment == 1,
                                      .Settings = settings_};
     if (FormatDataFile == "ASCII") {
@@ -191,15 +222,33 @@ bool TCalcSingleFileInSeparateThreadConvertPressureToElevation::ConvertChannel(s
         ErrorStrConversion[i] = WaterDepthNotPositiveText(depth);
         return true;
       }
+      if (elevation > depth) {
+        // A mean pressure below zero: the transducer is not in the water.
+        ErrorStrConversion[i] = PressureGeometryProblem(depth, elevation);
+        return true;
+      }
     }
     const double depth = WaterDepth[i];
-    if (!(depth > 0.0) || !std::isfinite(depth))
-      throw EMarelogError("The water depth must be greater than zero");
+    if (const std::string problem = PressureGeometryProblem(depth, elevation); !problem.empty())
+      throw EMarelogError(problem);
     SetJob(ch + "Converting Pressure to Surface Elevation");
-    const double fs = SampleFreq / static_cast<double>(s + 1);
-    const auto taper = static_cast<std::int32_t>(std::nearbyint(0.02 * static_cast<double>(row.size())));
-    ConvertPressureSeriesToElevation(row, taper, true, fs, rhoG, elevation - depth, depth,
-                                     PresConvCutOffHValue, DoPresConvCutOff, StopWhenPossible);
+    TPressureConversion c;
+    c.SampleFreq = SampleFreq;
+    c.Scale = rhoG;
+    c.Elevation = elevation - depth;
+    c.Depth = depth;
+    c.CutOff = PresConvCutOffHValue;
+    c.UseCutOff = DoPresConvCutOff;
+    c.DecimationStep = s;
+    const TPressureConversionReport report =
+        ConvertPressureRecordToElevation(row, c, StopWhenPossible);
+    if (StopRequested()) return false;
+    if (report.BoundedFrom > 0.0)
+      Warnings.push_back("Ch " + IntToStr(Gauge1ChannelNo[i]) +
+                         ": with the cut-off switched off the pressure is amplified more than " +
+                         FloatToStrGeneral(kMaxPressureAmplification) + " times from " +
+                         FloatToStrGeneral(report.BoundedFrom, 4) +
+                         " Hz on; those frequencies were left out of the elevation");
     if (StopRequested()) return false;
     TDynamicVectorSingle& eta = EtaArray[i];
     eta.resize(row.size());

@@ -35,6 +35,9 @@ std::int32_t PressureDecimationStep(bool EnableDownSampling, double SampleFreq,
 double AutomaticWaterDepthOf(double MeanPressure, double RhoG, double ElevationPressure);
 // "Calculated Water depth is less or equal to zero (h=<depth>m)." with 4 significant digits.
 std::string WaterDepthNotPositiveText(double Depth);
+// Empty when a transducer ElevationPressure above the bed lies in water of the given depth;
+// else the refusal (the depth not positive, the transducer below the bed or above the water).
+std::string PressureGeometryProblem(double WaterDepth, double ElevationPressure);
 
 class TCalcSingleFileInSeparateThreadConvertPressureToElevation : public TWorkerThread {
  public:
@@ -79,6 +82,12 @@ class TCalcSingleFileInSeparateThreadConvertPressureToElevation : public TWorker
   TDynamicVector WaterDepth;                // per channel, given or derived
   TDynamicMatrixSingle EtaArray;            // per channel, m; empty for a failed channel
   bool FileWritten = false;
+  // A failure of the whole file (inputs no channel can be converted with), once; the channels'
+  // texts stay empty then.
+  std::string ErrorStr;
+  // What the user must know of converted channels (lines left out above a bound), one line
+  // each, "Ch <number>: ...".
+  TDynamicVectorString Warnings;
 
  protected:
   void CalcSingleFile() override;

@@ -9,7 +9,9 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <algorithm>
 #include <numbers>
+#include <random>
 #include <sstream>
 #include <thread>
 
@@ -275,4 +277,101 @@ TEST(PressureWorker, ProgressHasOneEntryPerChannelBeforeTheStart) {
   EXPECT_EQ(w.Channels(), 3u);
   EXPECT_EQ(w.MeanProgressRead(), 0.0);
   EXPECT_EQ(w.ProgressThisFileRead(7), 0.0);  // outside the channels reads as 0
+}
+
+namespace {
+
+// Runs the worker to its end (a generous deadline) and picks it.
+void RunWithDeadline(TWorker& w) {
+  w.Gravity = kG;
+  w.Start();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!w.IsFinished() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_TRUE(w.IsFinished());
+  w.MarkResultsPicked();
+  w.Join();
+}
+
+}  // namespace
+
+TEST(PressureWorker, GivenGeometryNoChannelCanUseFailsTheFileOnceWithTheWholeText) {
+  struct TCase {
+    double Depth, Elevation;
+    const char* Start;
+  };
+  for (const TCase c : {TCase{0.0, 0.1, "The water depth must be greater than zero (it is 0 m)"},
+                        TCase{-1.0, 0.1, "The water depth must be greater than zero (it is -1 m)"},
+                        TCase{0.2, 0.3, "The pressure transducer, 0.3 m above the bed, lies above "
+                                        "the water surface (water depth 0.2 m)"},
+                        TCase{1.0, -0.2, "The pressure transducer must not lie below the bed"}}) {
+    TempDir dir;
+    const fs::path file = dir.path() / "p.txt";
+    WriteFileBytes(file, AsciiColumns({WavePressure(0.01, 0.5, 1.0, 0.5, 100.0),
+                                       WavePressure(0.01, 0.5, 1.0, 0.5, 100.0)},
+                                      2000));
+    TPressureToElevationResultsInputRecord in = Record(file, {1, 2}, 100.0);
+    in.AutomaticWaterDepth = false;
+    in.WaterDepth.assign(2, c.Depth);
+    in.ElevationPressure.assign(2, c.Elevation);
+    in.StoreData = true;
+    in.OutFileName = (dir.path() / "out.txt").string();
+    TWorker w;
+    w.PassParametersToThread(in);
+    RunWithDeadline(w);
+    EXPECT_FALSE(w.CalcSuccesFull);
+    EXPECT_EQ(w.ErrorStr.rfind(std::string("Ch: 1: ") + c.Start, 0), 0u) << w.ErrorStr;
+    EXPECT_EQ(w.ErrorStrConversion, (TDynamicVectorString{"", ""}));
+    EXPECT_FALSE(fs::exists(dir.path() / "out.txt"));
+  }
+}
+
+TEST(PressureWorker, ConvertsAtFullRateThenKeepsTheDownSampledElevation) {
+  // 200 Hz to 20 Hz: the 41 Hz pick-up of 5 Pa must not come out as a wave at 1 Hz.
+  TempDir dir;
+  const fs::path file = dir.path() / "p.txt";
+  const double h = 0.6, e = 0.3, a = 0.02, f = 0.5, fs = 200.0;
+  const auto wave = WavePressure(a, f, h, e, fs);
+  WriteFileBytes(file, AsciiColumns({[&](int i) {
+                                       return wave(i) + 5.0 * std::cos(2.0 * kPi * 41.0 * i / fs);
+                                     }},
+                                    20000));
+  TPressureToElevationResultsInputRecord in = Record(file, {1}, fs);
+  in.DownSamplingFrequency = 20.0;
+  in.AutomaticWaterDepth = false;
+  in.WaterDepth = {h};
+  in.ElevationPressure = {e};
+  TWorker w;
+  w.PassParametersToThread(in);
+  RunWithDeadline(w);
+  ASSERT_TRUE(w.CalcSuccesFull);
+  ASSERT_EQ(w.EtaArray[0].size(), 2000u);
+  double worst = 0.0;
+  for (std::size_t k = 40; k + 40 < 2000; ++k)
+    worst = std::max(worst, std::fabs(w.EtaArray[0][k] - a * std::cos(2.0 * kPi * f * k / 20.0)));
+  EXPECT_LT(worst, 2e-4);  // m
+}
+
+TEST(PressureWorker, BoundedAmplificationIsReportedPerChannel) {
+  TempDir dir;
+  const fs::path file = dir.path() / "p.txt";
+  std::mt19937 gen(3);
+  std::normal_distribution<double> noise(0.0, 2.0);
+  const auto wave = WavePressure(0.02, 0.5, 1.0, 0.2, 50.0);
+  std::vector<double> p(5000);
+  for (int i = 0; i < 5000; ++i) p[i] = wave(i) + noise(gen);
+  WriteFileBytes(file, AsciiColumns({[&](int i) { return p[i]; }}, 5000));
+  TPressureToElevationResultsInputRecord in = Record(file, {1}, 50.0);
+  in.EnableDownSampling = false;
+  in.DoPresConvCutOff = false;
+  in.AutomaticWaterDepth = false;
+  in.WaterDepth = {1.0};
+  in.ElevationPressure = {0.2};
+  TWorker w;
+  w.PassParametersToThread(in);
+  RunWithDeadline(w);
+  ASSERT_TRUE(w.CalcSuccesFull);
+  ASSERT_EQ(w.Warnings.size(), 1u);
+  EXPECT_EQ(w.Warnings[0].rfind("Ch 1: with the cut-off switched off", 0), 0u) << w.Warnings[0];
+  for (const float v : w.EtaArray[0]) ASSERT_LT(std::fabs(v), 1.0f);
 }

@@ -224,7 +224,7 @@ TEST(FilteringComponent, FiltersTwoFilesFromTheSideBarAndLocksTheWindowWhileRunn
   // The filter viewer of the first file.
   form->ComboBoxApplyMethod->setCurrentIndex(1);
   form->ComboBoxApplyMethodChange();
-  Type(form->EditFilterLength, "101");
+  Type(form->EditFilterLength, "501");  // 0.0998 Hz: fine enough for the 0.1 Hz cut-off
   bool shown = false;
   form->ExecDialog = [&](QDialog* d) {
     auto* viewer = qobject_cast<TFormViewFilters*>(d);
@@ -348,4 +348,39 @@ TEST(FilteringComponent, OpenFileInShowSignalAndPressureToElevation) {
   RegisterComponentFactory(TComponentKind::ConvertPressureToElevation, {});
   OpenInShowSignalHook() = {};
   OpenInPressureToElevationHook() = {};
+}
+
+TEST(FilteringComponent, OpensTallEnoughForEveryFilterAndRefusesAShortBandPassKernel) {
+  TShell shell;
+  TFormMain main(TMainWindowOptions{false});
+  main.resize(1280, 1024);
+  main.show();
+  TFilteringComponent* component = OpenFromSideBar(main);
+  ASSERT_NE(component, nullptr);
+  TFormFiltering* form = component->Form;
+  QCoreApplication::processEvents();
+  // The dynamic amplification filter shows the most rows: Start, View and Stop stay in view.
+  form->ComboBoxFilterType->setCurrentIndex(3);
+  form->ComboBoxFilterTypeChange();
+  QCoreApplication::processEvents();
+  EXPECT_GE(form->GroupBoxInput->height(), form->ScrollPanel->sizeHint().height());
+  for (QWidget* button : {static_cast<QWidget*>(form->ButtonStartFilter),
+                          static_cast<QWidget*>(form->ButtonStopFilter)}) {
+    const QPoint bottom = button->mapTo(form->GroupBoxInput, QPoint(0, button->height()));
+    EXPECT_LE(bottom.y(), form->GroupBoxInput->height()) << button->objectName().toStdString();
+  }
+
+  // A 51-tap band-pass at 50 Hz for 0.1-2 Hz is a tapered average: refused with the length.
+  const std::string a = WriteFile(shell.dir / "data", "a.dat", 3000);
+  component->TakeQueuedDataFiles({a});
+  SetBandPass(form, (shell.dir / "out").string());
+  form->ComboBoxApplyMethod->setCurrentIndex(1);
+  form->ComboBoxApplyMethodChange();
+  Type(form->EditFilterLength, "51");
+  QTest::mouseClick(form->ButtonStartFilter, Qt::LeftButton);
+  EXPECT_FALSE(form->Running());
+  EXPECT_TRUE(shell.prompt.Saw("the filter needs at least 500 coefficients"));
+  component->CloseWithoutSave = true;
+  EXPECT_TRUE(component->parentWidget()->close());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }

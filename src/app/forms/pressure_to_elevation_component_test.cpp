@@ -436,3 +436,39 @@ TEST(PressureToElevationComponent, OpenFilesInHandsTheResultsToShowSignalAndTime
   RegisterComponentFactory(TComponentKind::TimeSeriesAnalysis, {});
   OpenInTimeSeriesAnalysisHook() = {};
 }
+
+TEST(PressureToElevationComponent, ATransducerOutOfTheWaterIsRefusedAndABoundIsShown) {
+  TShell shell;
+  TFormMain main(TMainWindowOptions{false});
+  main.show();
+  TPressureToElevationComponent* component = OpenFromSideBar(main);
+  ASSERT_NE(component, nullptr);
+  TFormConvertPressureToElevation* form = component->Form;
+  const std::string a = WritePressureFile(shell.dir / "data", "a.dat", 0.05, form->Gravity);
+  component->TakeQueuedDataFiles({a});
+  Type(form->EditSampleFreq, "100");
+  Type(form->EditGauge1CoulumnNo, "2");
+  Type(form->EditGauge1CalibCoef, "X");
+  form->CheckBoxAutomaticWaterDepth->setChecked(false);
+  form->CheckBoxAutomaticWaterDepthClick();
+  Type(form->EditWaterDepth, "0.2");
+  Type(form->EditElevationPressureTransducer, "0.3");
+  QTest::mouseClick(form->ButtonStartCalc, Qt::LeftButton);
+  EXPECT_FALSE(form->Running());
+  EXPECT_TRUE(shell.prompt.Saw("The pressure transducer, 0.3 m above the bed, lies above the "
+                               "water surface (water depth 0.2 m)"));
+
+  // In the water, with the cut-off switched off: the run ends with the bound it applied.
+  Type(form->EditWaterDepth, "0.6");
+  Type(form->EditElevationPressureTransducer, "0.1");
+  form->Model.Options.DoPresConvCutOff = false;
+  QTest::mouseClick(form->ButtonStartCalc, Qt::LeftButton);
+  ASSERT_TRUE(WaitFinished(form));
+  EXPECT_TRUE(shell.prompt.Saw("Some elevations were bounded"));
+  EXPECT_TRUE(shell.prompt.Saw("a.dat Ch 2: with the cut-off switched off"));
+  ASSERT_EQ(form->EtaArray.size(), 1u);
+  EXPECT_NEAR(MiddleAmplitude(form->EtaArray[0]), 0.05, 0.01 * 0.05);
+  component->CloseWithoutSave = true;
+  EXPECT_TRUE(component->parentWidget()->close());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}

@@ -167,7 +167,7 @@ TEST(CompareSignalsComponent, ComparesADelayedCopyFromTheSideBar) {
     int Series;
     const char* Left;
   } graphs[] = {{1, 6, "Correlation R"}, {2, 3, "Cross Amplitude"}, {3, 4, "Squared Coherency"},
-                {4, 5, "Phase Shift"}, {0, 0, "Signal"}};
+                {4, 5, "Phase Shift [rad]"}, {0, 0, "Signal"}};
   for (const auto& g : graphs) {
     form->ComboBoxGraphType->setCurrentIndex(g.Type);
     EXPECT_TRUE(form->Chart1->Series(g.Series)->Active()) << g.Type;
@@ -176,7 +176,18 @@ TEST(CompareSignalsComponent, ComparesADelayedCopyFromTheSideBar) {
     int active = 0;
     for (int s = 0; s < 7; ++s) active += form->Chart1->Series(s)->Active() ? 1 : 0;
     EXPECT_EQ(active, g.Type == 0 ? 3 : 1);
+    // The phase graph states its sign convention.
+    EXPECT_EQ(form->LabelPhaseConvention->isVisibleTo(form), g.Type == 4) << g.Type;
   }
+  // The time-domain row captions are shown whole.
+  for (const char* name : {"LabelTimeDomainParSignal1", "LabelTimeDomainParSignal2",
+                           "LabelTimeDomainParSignalDiff"}) {
+    auto* caption = form->findChild<QLabel*>(name);
+    ASSERT_NE(caption, nullptr) << name;
+    if (caption->isVisibleTo(form)) EXPECT_GE(caption->width(), caption->sizeHint().width()) << name;
+  }
+  EXPECT_EQ(form->LabelPhaseConvention->text().toStdString(),
+            "Phase = phase of Signal 1 - phase of Signal 2: positive when Signal 2 lags Signal 1");
 
   // The correlation function exported: one line per lag, lag and coefficient.
   const std::string exported = (shell.dir / "corr.txt").string();

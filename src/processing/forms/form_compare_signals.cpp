@@ -503,6 +503,8 @@ void TFormCompareSignals::BuildOutput() {
   for (int r = 0; r < 3; ++r) {
     auto* l = new QLabel(rows[r], GroupBoxOutput);
     l->setObjectName(labelNames[r]);
+    // The row captions are never cut ("Signal 1 - Signal 2" is the longest).
+    l->setMinimumWidth(l->sizeHint().width());
     grid->addWidget(l, r + 1, 0);
     TimeDomainLabels.push_back(l);
     for (int c = 0; c < 7; ++c) {
@@ -522,6 +524,10 @@ void TFormCompareSignals::BuildOutput() {
   for (const char* t : kGraphTypes) ComboBoxGraphType->addItem(t);
   type->addWidget(new QLabel("Select Graph Type:", GroupBoxOutput));
   type->addWidget(ComboBoxGraphType);
+  LabelPhaseConvention = new QLabel(kComparePhaseConvention, GroupBoxOutput);
+  LabelPhaseConvention->setObjectName("LabelPhaseConvention");
+  type->addSpacing(ScaleDimension(12));
+  type->addWidget(LabelPhaseConvention);
   type->addStretch(1);
   v->addLayout(type);
 
@@ -713,7 +719,7 @@ void TFormCompareSignals::ComboBoxGraphTypeChange() {
   const int i = ComboBoxGraphType->currentIndex();
   static const std::vector<int> active[] = {{0, 1, 2}, {6}, {3}, {4}, {5}};
   static const char* left[] = {"Signal", "Correlation R", "Cross Amplitude", "Squared Coherency",
-                               "Phase Shift"};
+                               "Phase Shift [rad]"};
   if (i < 0 || i > 4) return;
   for (int s = 0; s < Chart1->SeriesCount(); ++s) {
     const auto& a = active[i];
@@ -727,6 +733,7 @@ void TFormCompareSignals::ComboBoxGraphTypeChange() {
   if (i == 3) Chart1->LeftAxis()->setRange(0.0, 1.0);
   if (i == 4) Chart1->LeftAxis()->setRange(-M_PI, M_PI);
   Chart1->legend->setVisible(i == 0);
+  LabelPhaseConvention->setVisible(i == 4);
   ButtonRecalculateSelectedTimeWindow->setEnabled(i == 0 && !Running());
   MainMenuRecalculateSelectedTimeWindow->setEnabled(i == 0 && !Running());
   Chart1->Refresh();

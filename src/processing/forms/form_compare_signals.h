@@ -92,6 +92,7 @@ class TFormCompareSignals : public TAnalysisWindow {
   QLineEdit* TimeDomainEdits[21];
   std::vector<QLabel*> TimeDomainLabels;
   QComboBox* ComboBoxGraphType;
+  QLabel* LabelPhaseConvention = nullptr;  // the sign convention of the phase graph
   TMarelogChart* Chart1;
   QMenu* PopupMenuChart;
 

@@ -1,5 +1,7 @@
 #include "processing/forms/form_filtering.h"
 
+#include <QSignalBlocker>
+
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -17,6 +19,7 @@
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -84,6 +87,20 @@ TFormFiltering::TFormFiltering(QWidget* parent) : TAnalysisWindow(parent) {
   pollTimer_ = new QTimer(this);
   pollTimer_->setInterval(300);
   connect(pollTimer_, &QTimer::timeout, this, &TFormFiltering::PollRun);
+  // The dynamic amplification filter shows the most rows: the window opens tall enough for it,
+  // so that Start and Stop stay in view whichever filter is chosen.
+  {
+    const QSignalBlocker block(ComboBoxFilterType);
+    const int chosen = ComboBoxFilterType->currentIndex();
+    ComboBoxFilterType->setCurrentIndex(ftDynamicAmplification);
+    ComboBoxFilterTypeChange();
+    if (ScrollPanel->layout()) ScrollPanel->layout()->activate();
+    // OutputHeight is in design pixels: the tallest box's height scaled back.
+    const int tallest = InputBoxSize().height();
+    const int per1000 = std::max(ScaleDimension(1000), 1);
+    OutputHeight = std::max(OutputHeight, (tallest * 1000 + per1000 - 1) / per1000);
+    ComboBoxFilterType->setCurrentIndex(chosen);
+  }
   ComboBoxFilterTypeChange();
   UpdateMenuStartStopCalc(false);
   FitInputBox();

@@ -269,6 +269,7 @@ void TFormGetEigenFreqAndDampRatioFromDataFile::ButtonStartCalcClick() {
   Series3->SetData(std::move(x), std::move(down));
   GroupBoxOutput->setVisible(true);
   Chart1->Refresh();
+  if (!r.Warning.empty()) UiPrompt().Tell(r.Warning, TPromptKind::Warning);
 }
 
 void TFormGetEigenFreqAndDampRatioFromDataFile::keyPressEvent(QKeyEvent* event) {

@@ -613,6 +613,7 @@ void TFormConvertPressureToElevation::ButtonStartCalcClick() {
   if (Running()) return;
   stopped_ = false;
   ErrorStrList.clear();
+  WarningStrList.clear();
   LabelStatusBar1->setText(kIdleStatus);
   ReadEdits();
   // A file that moved: the user may name its new folder; the list takes the new names.
@@ -704,6 +705,11 @@ void TFormConvertPressureToElevation::PickFileResults(
   const std::int32_t q0 = FirstResultItemOf(Model.Files.Gauge1ChannelNo, f);
   const TDynamicVectorInteger& nos = Model.Files.Gauge1ChannelNo[i];
   Model.WaterDepth[i].resize(w.WaterDepth.size());
+  // A failure of the whole file is listed once, not for each of its channels.
+  if (!w.ErrorStr.empty())
+    ErrorStrList.push_back(FilePartOfName(Model.Files.FileNames[i]) + ": " + w.ErrorStr);
+  for (const std::string& warning : w.Warnings)
+    WarningStrList.push_back(FilePartOfName(Model.Files.FileNames[i]) + " " + warning);
   for (std::size_t j = 0; j < nos.size(); ++j) {
     const auto q = static_cast<std::size_t>(q0) + j;
     const std::string text = j < w.ErrorStrConversion.size() ? w.ErrorStrConversion[j] : std::string();
@@ -717,8 +723,9 @@ void TFormConvertPressureToElevation::PickFileResults(
     } else {
       ComboBoxSelectDataFile->setItemText(
           static_cast<int>(q), QString::fromStdString(ResultItemText(Model.Files.FileNames[i], nos[j], true)));
-      ErrorStrList.push_back(ResultItemText(Model.Files.FileNames[i], nos[j], false) + ": " +
-                             (text.empty() ? std::string("Calculation failed") : text));
+      if (w.ErrorStr.empty())
+        ErrorStrList.push_back(ResultItemText(Model.Files.FileNames[i], nos[j], false) + ": " +
+                               (text.empty() ? std::string("Calculation failed") : text));
     }
   }
 }
@@ -771,6 +778,11 @@ void TFormConvertPressureToElevation::EndRun() {
     LabelStatusBar1->setText(QString::fromStdString("Calculation Finished in " + elapsed));
   }
   if (!ErrorStrList.empty()) UiPrompt().Tell(PressureErrorsMessage(ErrorStrList), TPromptKind::Information);
+  if (!WarningStrList.empty()) {
+    std::string m = "Some elevations were bounded:\r\r";
+    for (const std::string& l : WarningStrList) m += l + "\r";
+    UiPrompt().Tell(m, TPromptKind::Warning);
+  }
   emit CalculationFinished();
 }
 

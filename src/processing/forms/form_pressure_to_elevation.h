@@ -49,6 +49,7 @@ class TFormConvertPressureToElevation : public TAnalysisWindow, public TChartTar
   TPressureToElevationResultsInputArray PressureToElevationResultsInputArray;
   TDynamicMatrixSingle EtaArray;  // one row per result item
   std::vector<std::string> ErrorStrList;
+  std::vector<std::string> WarningStrList;  // the workers' warnings of the last run
   TMainSettings Settings = MainSettings();
   double Gravity = GravityAcc.load();
   std::int32_t OldSpectraPlotMode = -1;
