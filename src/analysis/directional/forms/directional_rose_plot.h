@@ -37,6 +37,8 @@ class TDirectionalRosePlot : public QCPAbstractPlottable {
   const std::vector<std::string>& RingLabels() const { return ringLabels_; }
   // The caption shown when the file has no frequency limit (no rings can be drawn).
   const std::string& Caption() const { return caption_; }
+  // From frequency units (x right, y up) to pixels of Rect: centred, one scale on both axes.
+  QTransform RoseTransform(const QRectF& Rect, const QFont& Font) const;
 
   double selectTest(const QPointF& pos, bool onlySelectable, QVariant* details) const override;
   QCPRange getKeyRange(bool& foundRange, QCP::SignDomain inSignDomain) const override;
