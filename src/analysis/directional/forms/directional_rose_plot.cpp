@@ -114,21 +114,47 @@ QCPRange TDirectionalRosePlot::getValueRange(bool& foundRange, QCP::SignDomain,
   return getKeyRange(foundRange, QCP::sdBoth);
 }
 
-QTransform TDirectionalRosePlot::RoseTransform(const QRectF& Rect, const QFont& Font) const {
-  // Centred and as large as the rectangle allows with the same scale on both axes (the rings
-  // stay round), whatever the axis ranges: room is kept for the ray labels and, beside the rose,
-  // for the colour scale.
+QRectF RoseColourScaleBox(const QRectF& Rect, const QFont& Font, double ZMax) {
+  // As DrawRoseColourScale lays it out.
   const QFontMetricsF fm(Font);
-  const double reach =
-      std::max({1.2 * fmax_, 1.1 * ringStep_ * rings_ + 1e-300, 1e-300});
-  const double labels = 1.8 * fm.height() + fm.horizontalAdvance(QStringLiteral("330\u00B0"));
-  const double scaleWidth = cells_.empty() ? 0.0 : 2.0 * (fm.horizontalAdvance(QStringLiteral("0.000000")) + 30.0);
-  const double half = std::max(
-      10.0, std::min((Rect.width() - std::max(0.0, scaleWidth - (Rect.width() - Rect.height()))) / 2.0,
-                     Rect.height() / 2.0) - labels);
-  const double scale = half / reach;
+  const double labelWidth = std::max(fm.horizontalAdvance(QString::number(ZMax, 'g', 3)),
+                                     fm.horizontalAdvance(QStringLiteral("0")));
+  const double barWidth = std::max(6.0, fm.height() * 0.6);
+  const double width = std::max(fm.horizontalAdvance(QString::fromUtf8(kRoseDensityUnit)),
+                                labelWidth + 3.0 + barWidth) + 8.0;
+  const double height =
+      4.0 + 1.6 * fm.height() + std::max(3.0 * fm.height(), Rect.height() * 0.3) + fm.height();
+  return QRectF(Rect.right() - width, Rect.top(), width, height);
+}
+
+QRectF RoseOrientationNoteBox(const QRectF& Rect, const QFont& Font) {
+  const QFontMetricsF fm(Font);
+  const double width =
+      fm.horizontalAdvance(QString::fromUtf8("0\xC2\xB0 (top) = +x of the gauge plan,")) + 8.0;
+  const double height = 3.0 * fm.lineSpacing() + 8.0;
+  return QRectF(Rect.left(), Rect.bottom() - height, width, height);
+}
+
+QTransform TDirectionalRosePlot::RoseTransform(const QRectF& Rect, const QFont& Font) const {
+  // Centred and as large as the rectangle allows with one scale on both axes (the rings stay
+  // round), whatever the axis ranges, clear of the colour scale and the note in the corners,
+  // with room for the ray labels.
+  const QFontMetricsF fm(Font);
+  const double reach = std::max({1.2 * fmax_, 1.1 * ringStep_ * rings_, 1e-300});
+  const double labels = fm.height() + 0.5 * fm.horizontalAdvance(QStringLiteral("330\u00B0")) + 6.0;
+  const QPointF c = Rect.center();
+  double radius = std::min(Rect.width(), Rect.height()) / 2.0;
+  if (!cells_.empty()) {
+    // The nearest point of each corner box to the centre bounds the circle.
+    for (const QRectF& box : {RoseColourScaleBox(Rect, Font, zMax_), RoseOrientationNoteBox(Rect, Font)}) {
+      const double dx = std::max({box.left() - c.x(), c.x() - box.right(), 0.0});
+      const double dy = std::max({box.top() - c.y(), c.y() - box.bottom(), 0.0});
+      radius = std::min(radius, std::hypot(dx, dy));
+    }
+  }
+  const double scale = std::max(10.0, radius - labels) / reach;
   QTransform t;
-  t.translate(Rect.center().x(), Rect.center().y());
+  t.translate(c.x(), c.y());
   t.scale(scale, -scale);
   return t;
 }

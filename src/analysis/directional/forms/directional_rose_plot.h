@@ -20,6 +20,9 @@ void DrawRoseColourScale(QCPPainter* Painter, const QRectF& Rect, const QCPColor
 // What the angles of the rose mean, in two short lines.
 inline constexpr const char* kRoseOrientationNote =
     "Direction waves travel towards:\n0\xC2\xB0 (top) = +x of the gauge plan, angles clockwise";
+// The boxes the colour scale and the orientation note take in Rect.
+QRectF RoseColourScaleBox(const QRectF& Rect, const QFont& Font, double ZMax);
+QRectF RoseOrientationNoteBox(const QRectF& Rect, const QFont& Font);
 // What the angles of the rose mean, in the lower left corner of Rect: the direction the waves
 // travel towards, 0 degrees at the top for the gauge plan's +x axis, angles clockwise.
 void DrawRoseOrientationNote(QCPPainter* Painter, const QRectF& Rect, const QFont& Font);

@@ -505,8 +505,12 @@ TEST_F(WaveAnalysis3DResults, SurfaceTurnsAndColourGridHasItsScale) {
   EXPECT_EQ(s->View().VerticalOffset, -20);
   EXPECT_EQ(s->View().TitleAngle, 330);
   EXPECT_TRUE(s->RotateToolActive());
-  // The value drawn is the density per radian: the peak bin over dtheta.
-  EXPECT_NEAR(s->MaxValue(), 0.05 / (2 * M_PI / 72), 1e-6);
+  // The value drawn is the density per radian: the largest bin over dtheta.
+  double peak = 0;
+  for (int i = 0; i < kN / 2; ++i)
+    peak = std::max(peak, 0.05 * std::exp(-std::pow((i * kDf - 0.6) / 0.15, 2)));
+  const double densityPeak = peak / (2 * M_PI / 72);
+  EXPECT_NEAR(s->MaxValue(), densityPeak, 1e-6 * densityPeak);
   EXPECT_EQ(W->ChartBDM->ColorScale(), nullptr);
   EXPECT_FALSE(W->CheckBoxBDMOpenGL->isEnabled());
   EXPECT_FALSE(W->CheckBoxBDMOpenGL->toolTip().isEmpty());
@@ -536,7 +540,7 @@ TEST_F(WaveAnalysis3DResults, SurfaceTurnsAndColourGridHasItsScale) {
   QApplication::processEvents();
   EXPECT_EQ(SurfaceOf(W->ChartBDM), nullptr);
   ASSERT_NE(W->ChartBDM->ColorScale(), nullptr);
-  EXPECT_NEAR(W->ChartBDM->ColorScale()->dataRange().upper, 0.05 / (2 * M_PI / 72), 1e-6);
+  EXPECT_NEAR(W->ChartBDM->ColorScale()->dataRange().upper, densityPeak, 1e-6 * densityPeak);
   const QImage grid = W->ChartBDM->grab().toImage();
   EXPECT_NE(grid, pictures[0]);
   if (look) grid.save(QString(look) + "/3d-color-grid.png");
@@ -558,19 +562,26 @@ TEST_F(WaveAnalysis3DResults, RoseIsCentredAndAsLargeAsThePlot) {
   QApplication::processEvents();
   W->ChartBDM->replot();
   const QRectF rect(W->ChartBDM->axisRect()->rect());
-  ASSERT_GT(rect.width(), 100);
+  // The plot takes the chart's width (the hidden, empty legend below it does not narrow it).
+  EXPECT_GT(rect.width(), 0.8 * W->ChartBDM->width());
   W->ChartBDM->BottomAxis()->setRange(0, 1);  // stale ranges do not move the rose
   W->ChartBDM->LeftAxis()->setRange(5, 6);
   const QTransform t = W->RoseBDM->RoseTransform(rect, W->ChartBDM->font());
   const QPointF centre = t.map(QPointF(0, 0));
   EXPECT_NEAR(centre.x(), rect.center().x(), 1e-9);
   EXPECT_NEAR(centre.y(), rect.center().y(), 1e-9);
-  // The frequency limit reaches at least a third of the shorter side from the centre, and the
-  // two axes share one scale.
+  // The frequency limit reaches at least a quarter of the shorter side from the centre, the
+  // two axes share one scale, and the whole rose with its ray labels stays inside the plot and
+  // clear of the colour scale in its corner.
   const double reach = t.map(QPointF(W->ChartDataBDM.Fmax, 0)).x() - centre.x();
-  EXPECT_GT(reach, std::min(rect.width(), rect.height()) / 3.0);
+  EXPECT_GT(reach, std::min(rect.width(), rect.height()) / 4.0);
   EXPECT_NEAR(t.map(QPointF(0, W->ChartDataBDM.Fmax)).y() - centre.y(), -reach, 1e-9);
-  EXPECT_LT(reach * 1.2, std::min(rect.width(), rect.height()) / 2.0);
+  const double outer = 1.2 * reach + 20;  // rays and their labels
+  EXPECT_LT(outer, std::min(rect.width(), rect.height()) / 2.0);
+  double zmax = 0;
+  for (const TRoseCell& c : W->ChartDataBDM.Rose) zmax = std::max(zmax, c.Z);
+  const QRectF scale = RoseColourScaleBox(rect, W->ChartBDM->font(), zmax);
+  EXPECT_GT(std::hypot(scale.left() - centre.x(), centre.y() - scale.bottom()), outer);
   if (const char* look = std::getenv("MARELOG_LOOK_DIR"))
     W->ChartBDM->grab().save(QString(look) + "/3d-rose.png");
 }
