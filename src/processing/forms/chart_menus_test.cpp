@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QDialog>
 #include <QMenu>
+#include <cstdlib>
 #include <filesystem>
 
 #include "processing/forms/form_compare_signals.h"
@@ -59,6 +60,8 @@ TEST(ProcessingChartMenus, FilteringChartCopiesSavesPrintsAndEdits) {
   ASSERT_NE(menu, nullptr);
   EXPECT_EQ(Captions(menu), (std::vector<std::string>{"Copy to Clipboard", "Save As...", "Print",
                                                       "Properties"}));
+  if (const char* look = std::getenv("MARELOG_LOOK_DIR"))
+    menu->grab().save(QString(look) + "/menu-filtering.png");
   QApplication::clipboard()->clear();
   Item(menu, "Copy to Clipboard")->trigger();
   EXPECT_FALSE(QApplication::clipboard()->image().isNull());
@@ -78,6 +81,8 @@ TEST(ProcessingChartMenus, CompareSignalsPressureAndFilterViewer) {
     EXPECT_EQ(Captions(w.PopupMenuChart),
               (std::vector<std::string>{"Copy to Clipboard", "Save As...", "Print", "Properties",
                                         "Export Data"}));
+    if (const char* look = std::getenv("MARELOG_LOOK_DIR"))
+      w.PopupMenuChart->grab().save(QString(look) + "/menu-compare.png");
     QApplication::clipboard()->clear();
     Item(w.PopupMenuChart, "Copy to Clipboard")->trigger();
     EXPECT_FALSE(QApplication::clipboard()->image().isNull());
@@ -87,6 +92,8 @@ TEST(ProcessingChartMenus, CompareSignalsPressureAndFilterViewer) {
     TFormConvertPressureToElevation w;
     EXPECT_EQ(Captions(w.PopupMenuChartFreqDomain).back(), "Properties");
     EXPECT_EQ(Captions(w.PopupMenuChartTimeDomain).back(), "Properties");
+    if (const char* look = std::getenv("MARELOG_LOOK_DIR"))
+      w.PopupMenuChartFreqDomain->grab().save(QString(look) + "/menu-pressure.png");
     ExpectPropertiesOn(w.PopupMenuChartFreqDomain, w.ChartTransferFunction, answers);
     ExpectPropertiesOn(w.PopupMenuChartTimeDomain, w.ChartTimeSeries, answers);
     EXPECT_NE(w.findChild<QAction*>("PopUpFreqCharProperties"), nullptr);

@@ -8,6 +8,7 @@
 #include <QClipboard>
 #include <QDialog>
 #include <QMenu>
+#include <cstdlib>
 #include <filesystem>
 
 #include "testing/test_support.h"
@@ -43,6 +44,8 @@ TEST(CalculatorChartMenus, CylinderChartsCopySaveExportPrintAndEdit) {
       EXPECT_EQ(Captions(menu), (std::vector<std::string>{"Copy to Clipboard", "Save As...",
                                                           "Print", "Export Data", "Properties"}))
           << name;
+      if (const char* look = std::getenv("MARELOG_LOOK_DIR"))
+        menu->grab().save(QString(look) + "/menu-cylinder-" + chart->objectName() + ".png");
       EXPECT_EQ(Captions(Item(menu, "Export Data")->menu()),
                 (std::vector<std::string>{"Time Series", "Force Distribution"}));
       QApplication::clipboard()->clear();
@@ -71,6 +74,8 @@ TEST(CalculatorChartMenus, CylinderChartsCopySaveExportPrintAndEdit) {
     QMenu* menu = w.Chart1->findChild<QMenu*>("PopupMenuChart");
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(Captions(menu).back(), "Properties");
+    if (const char* look = std::getenv("MARELOG_LOOK_DIR"))
+      menu->grab().save(QString(look) + "/menu-wave-length.png");
     edited = nullptr;
     Item(menu, "Properties")->trigger();
     EXPECT_EQ(edited, w.Chart1);
