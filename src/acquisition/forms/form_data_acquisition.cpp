@@ -48,6 +48,7 @@
 #include "types/errors.h"
 #include "types/number_text.h"
 #include "ui/charts/chart.h"
+#include "ui/charts/chart_popup.h"
 #include "ui/forms/add_standard_spectrum_dialog.h"
 #include "ui/forms/sort_list_view.h"
 #include "ui/forms/special_folders.h"
@@ -283,6 +284,7 @@ void TFormDataAcquisition::BuildControls() {
   IncludeCalibrationCoefficientTimeSeriesOutput = new QAction("Include Calibration Coefficient", this);
   IncludeCalibrationCoefficientTimeSeriesOutput->setCheckable(true);
   ChartTimeSeries->addAction(IncludeCalibrationCoefficientTimeSeriesOutput);
+  ChartTimeSeries->addAction(ChartPropertiesAction(ChartTimeSeries, this, "Properties2"));
   tl->addWidget(ChartTimeSeries);
   GroupBoxSpectra = new QGroupBox("Output - Spectra", split);
   GroupBoxSpectra->setObjectName("GroupBoxSpectra");
@@ -338,6 +340,7 @@ void TFormDataAcquisition::BuildControls() {
   AddStandardSpectra = new QAction("Add Standard Spectrum", this);
   ChartSpektra->addAction(IncludeCalibrationCoefficientSpectraOutput);
   ChartSpektra->addAction(AddStandardSpectra);
+  ChartSpektra->addAction(ChartPropertiesAction(ChartSpektra, this, "Properties1"));
   spectraBox->addWidget(notice, 1);
   spectraBox->addWidget(ChartSpektra, 1);
   ChartSpektra->hide();

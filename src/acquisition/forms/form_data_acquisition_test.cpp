@@ -28,6 +28,8 @@
 #include "datafiles/forms/data_file_host.h"
 #include "testing/test_support.h"
 #include "ui/charts/chart.h"
+#include "ui/charts/chart_popup.h"
+#include "ui/charts/chart_properties_dialog.h"
 #include "ui/forms/ui_prompt.h"
 
 using marelog::testing::TempDir;
@@ -401,3 +403,30 @@ TEST(DataAcquisitionWindow, TestEMailIsSentOffTheGuiThreadAndItsOutcomeShownWhen
 }
 
 }  // namespace
+
+// "Properties" on the online charts opens the chart editor on that chart, titled
+// "Editing Chart...".
+TEST(DataAcquisitionWindow, OnlineChartsOpenTheChartEditor) {
+  TWindow w;
+  QCustomPlot* edited = nullptr;
+  QString title;
+  ChartMenuPrompts().ExecDialog = [&](QDialog* d) {
+    auto* p = qobject_cast<TFormChartProperties*>(d);
+    edited = p ? p->Chart() : nullptr;
+    title = d->windowTitle();
+  };
+  const std::pair<const char*, TMarelogChart*> cases[] = {{"Properties1", w.form->ChartSpektra},
+                                                          {"Properties2", w.form->ChartTimeSeries}};
+  for (const auto& [name, chart] : cases) {
+    QAction* item = nullptr;
+    for (QAction* a : chart->actions())
+      if (a->objectName() == name) item = a;
+    ASSERT_NE(item, nullptr) << name;
+    EXPECT_EQ(item->text(), "Properties");
+    edited = nullptr;
+    item->trigger();
+    EXPECT_EQ(edited, chart) << name;
+    EXPECT_EQ(title, "Editing Chart...");
+  }
+  ChartMenuPrompts() = {};
+}

@@ -214,6 +214,8 @@ void MakeRose(const T3DWaveAnalysisResultsInputRecord& in,
     }
   }
   rose.ZMax = smax;
+  // The cells hold the values per direction bin; the scale reads per radian.
+  rose.DensityMax = smax / dtheta;
   auto polar = [](double r, double a) { return TBDMRosePoint{r * std::cos(a), r * std::sin(a)}; };
   for (int n = 0; n < N && n < static_cast<int>(S.size()); ++n) {
     const auto& row = S[static_cast<std::size_t>(n)];

@@ -60,7 +60,10 @@ struct TBDMRoseArrow {
 };
 struct TBDMRose {
   std::vector<TBDMRoseCell> Cells;
-  double ZMax = 0;
+  double ZMax = 0;  // the largest Z: the top of the palette
+  // The top of the colour scale: the peak density per radian (ZMax / dθ, as the window's rose
+  // and surface show it), in kRoseDensityUnit.
+  double DensityMax = 0;
   std::vector<TBDMRoseRing> Rings;
   double RingSpacing = 0;  // Hz; 0 without rings
   bool LabelsAlignLeft = true, LabelsAlignTop = true;

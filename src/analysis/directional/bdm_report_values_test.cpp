@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "analysis/directional/bdm_report_test_support.h"
+#include "analysis/directional/directional_charts.h"
 #include "types/errors.h"
 
 namespace {
@@ -209,3 +210,27 @@ TEST(BDMReportValues, PlotModesAndRangeErrors) {
 }
 
 }  // namespace
+
+// The report's rose scale and the window's rose read the same density per radian. A spectrum
+// spread evenly over all directions with E0 per radian holds E0·dθ in every direction bin; both
+// must show E0, and the bins summed over the circle give the frequency density 2π·E0.
+TEST(BDMReportValues, RoseScaleAndWindowRoseAgreeOnTheDensityPerRadian) {
+  const double E0 = 0.02;
+  for (int D : {36, 72}) {
+    TTwoFiles t;
+    t.In[0].BDMDirNo = D;
+    const double dtheta = 2 * std::numbers::pi / D;
+    auto& S = t.Out[0].Series3DSpectraBDMArray;
+    S.assign(S.size(), TDynamicVectorSingle(static_cast<std::size_t>(D), 0.0f));
+    for (int d = 0; d < D; ++d) S[4][static_cast<std::size_t>(d)] = static_cast<float>(E0 * dtheta);
+    const TBDMReportPage p = MakeBDMReport(Request(t, 0, 1)).Pages[0];
+    EXPECT_NEAR(p.Rose.DensityMax, E0, 1e-7) << D;
+    const TDirectionalChartData w =
+        BuildDirectionalChartData(TDirectionalMethod::BDM, t.In[0], t.Out[0], false);
+    ASSERT_EQ(w.Rose.size(), static_cast<std::size_t>(D));
+    double sum = 0, zmax = 0;
+    for (const TRoseCell& c : w.Rose) sum += c.Z * (c.A0 - c.A1), zmax = std::max(zmax, c.Z);
+    EXPECT_NEAR(zmax, E0, 1e-7) << D;
+    EXPECT_NEAR(sum, 2 * std::numbers::pi * E0, 1e-6) << D;
+  }
+}

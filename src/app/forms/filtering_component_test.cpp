@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
@@ -183,6 +184,21 @@ TEST(FilteringComponent, FiltersTwoFilesFromTheSideBarAndLocksTheWindowWhileRunn
   EXPECT_FALSE(form->CheckBoxActiveArray[0]->isChecked());
   EXPECT_EQ(form->CheckBoxActiveArray[1]->text(), " Ch. 2 Filt.");
   EXPECT_TRUE(form->CheckBoxActiveArray[1]->isChecked());
+  // The boxes' pop-up switches ranges of signals, and the series follow.
+  {
+    QMenu* channels = form->CheckBoxActiveArray[1]->findChild<QMenu*>("PopupMenuChannels");
+    ASSERT_NE(channels, nullptr);
+    channels->findChild<QAction*>("ActivateThisAndAboveChannels")->trigger();
+    EXPECT_TRUE(form->CheckBoxActiveArray[0]->isChecked());
+    EXPECT_TRUE(form->Chart1->Series(0)->Active());
+    form->CheckBoxActiveArray[0]->findChild<QMenu*>("PopupMenuChannels")
+        ->findChild<QAction*>("InvertThisAndFollowingChannels")
+        ->trigger();
+    EXPECT_FALSE(form->CheckBoxActiveArray[0]->isChecked());
+    EXPECT_FALSE(form->CheckBoxActiveArray[1]->isChecked());
+    EXPECT_FALSE(form->Chart1->Series(1)->Active());
+    form->CheckBoxActiveArray[1]->setChecked(true);
+  }
 
 #ifdef MARELOG_TEST_ARTEFACT_DIR
   QDir().mkpath(MARELOG_TEST_ARTEFACT_DIR);

@@ -953,7 +953,9 @@ void TFormShowSampledSignal::PopUpCopytoClipboardClick() {
 
 void TFormShowSampledSignal::PopUpSaveAsClick() {
   const TSaveFileRequest request{"Save As", DefaultGraphDir,
-                                 "Bitmap *.bmp|*.bmp|PNG *.png|*.png|PDF *.pdf|*.pdf", ""};
+                                 "Bitmap *.bmp|*.bmp|PNG *.png|*.png|PDF *.pdf|*.pdf|"
+                                 "SVG vector picture *.svg|*.svg",
+                                 ""};
   const TSaveFileChoice choice = ChooseSaveFileWithFilterIndex(this, request);
   if (choice.FileName.empty()) return;
   const std::string name =

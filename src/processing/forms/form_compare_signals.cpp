@@ -28,6 +28,7 @@
 #include "types/atomic_file.h"
 #include "types/number_text.h"
 #include "ui/charts/chart.h"
+#include "ui/charts/chart_popup.h"
 #include "ui/forms/edit_controls.h"
 #include "ui/forms/options_dialog_layout.h"
 #include "ui/forms/ui_prompt.h"
@@ -542,7 +543,10 @@ void TFormCompareSignals::BuildOutput() {
 
   PopupMenuChart = new QMenu(this);
   PopupMenuChart->setObjectName("PopupMenuChart");
+  AddChartMenuItems(PopupMenuChart, Chart1, this, {.Items = cmiCopy, .NamePrefix = "PopUp"});
   PopupMenuChart->addAction("Save As...", this, [this] { PopUpSaveAsClick(); });
+  AddChartMenuItems(PopupMenuChart, Chart1, this,
+                    {.Items = cmiPrint | cmiProperties, .NamePrefix = "PopUp"});
   QMenu* exportMenu = PopupMenuChart->addMenu("Export Data");
   const char* exports[] = {"Signal 1", "Signal 2", "Signal 1 - Signal 2", "Cross Amplitude Spectrum",
                            "Cross Coherency Spectrum", "Cross Phase Shift Spectrum",
@@ -932,7 +936,8 @@ void TFormCompareSignals::ExportSeriesClick(int Series) {
 }
 
 void TFormCompareSignals::PopUpSaveAsClick() {
-  const std::string file = ChooseSaveFile("Save Graph", "PNG Picture|*.png|PDF Document|*.pdf");
+  const std::string file = ChooseSaveFile("Save Graph",
+                                     "PNG Picture|*.png|PDF Document|*.pdf|SVG vector picture|*.svg");
   if (file.empty()) return;
   try {
     SaveChartToFile(Chart1, file);

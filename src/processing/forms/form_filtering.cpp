@@ -35,6 +35,7 @@
 #include "processing/forms/form_view_filters.h"
 #include "types/errors.h"
 #include "types/number_text.h"
+#include "ui/charts/chart_popup.h"
 #include "ui/charts/chart.h"
 #include "ui/forms/ui_prompt.h"
 
@@ -314,6 +315,7 @@ void TFormFiltering::BuildControls() {
       "Original and filtered data. Use left mouse button for zoom and right mouse button for pan.");
   TMarelogChart::SetAxisTitle(Chart1->BottomAxis(), "Time [s]");
   Chart1->setMinimumHeight(ScaleDimension(200));
+  AttachChartMenu(Chart1, this, {.NamePrefix = "PopUp"});
   plotRow->addWidget(Chart1, 1);
   auto* activeColumn = new QVBoxLayout;
   auto* label9 = NewLabel(GroupBoxOutput, "Label9", "Active");
@@ -965,6 +967,7 @@ void TFormFiltering::FillPlotColumn(std::int32_t f) {
       });
       boxLayout->addWidget(check);
       CheckBoxActiveArray.push_back(check);
+      AttachChannelRangeMenu(check, &CheckBoxActiveArray);
     }
   }
   boxLayout->addStretch();

@@ -29,6 +29,7 @@
 #include "types/errors.h"
 #include "types/number_text.h"
 #include "ui/charts/chart.h"
+#include "ui/charts/chart_popup.h"
 #include "ui/forms/chart_print.h"
 #include "ui/forms/ui_prompt.h"
 #include "ui/forms/window_frame.h"
@@ -306,12 +307,16 @@ void TFormConvertPressureToElevation::BuildOutput(QWidget* Output) {
   exportFreq->setObjectName("MenuItem1");
   exportFreq->addAction("Transfer Function", this, [this] { ExportTransferFunctionClick(); });
   exportFreq->addAction("Surface Spectra", this, [this] { ExportSpectraClick(); });
+  AddChartMenuItems(PopupMenuChartFreqDomain, ChartTransferFunction, this,
+                    {.Items = cmiProperties, .NamePrefix = "PopUpFreqChar"});
   PopupMenuChartTimeDomain = new QMenu(this);
   AddChartCommands(PopupMenuChartTimeDomain, ChartTimeSeries, this,
                    [this] { SaveChartAsClick(ChartTimeSeries); });
   QMenu* exportTime = PopupMenuChartTimeDomain->addMenu("Export Data");
   exportTime->setObjectName("Export3");
   exportTime->addAction("Elevation Time Series", this, [this] { ExportElevationTimeSeriesClick(); });
+  AddChartMenuItems(PopupMenuChartTimeDomain, ChartTimeSeries, this,
+                    {.Items = cmiProperties, .NamePrefix = "PopUpTimeChart"});
   for (auto [chart, menu] : {std::pair{ChartTransferFunction, PopupMenuChartFreqDomain},
                              std::pair{ChartTimeSeries, PopupMenuChartTimeDomain}})
     PopUpMenuOnChart(chart, menu, [this] { setFocus(); });
@@ -934,7 +939,9 @@ void TFormConvertPressureToElevation::ExportElevationTimeSeriesClick() {
 
 void TFormConvertPressureToElevation::SaveChartAsClick(TMarelogChart* Chart) {
   const std::string name = SaveFileName("Save Chart As", DefaultGraphDir,
-                                        "Bitmap *.bmp|*.bmp|PNG *.png|*.png|PDF *.pdf|*.pdf", "bmp");
+                                        "Bitmap *.bmp|*.bmp|PNG *.png|*.png|PDF *.pdf|*.pdf|"
+                                        "SVG vector picture *.svg|*.svg",
+                                        "bmp");
   if (name.empty()) return;
   RememberFolderOf(DefaultGraphDir, name);
   try {

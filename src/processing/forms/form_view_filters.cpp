@@ -11,6 +11,7 @@
 
 #include "datafiles/forms/save_file_dialog.h"
 #include "ui/charts/chart.h"
+#include "ui/charts/chart_popup.h"
 #include "ui/charts/chart_properties_dialog.h"
 #include "ui/forms/chart_print.h"
 #include "ui/forms/ui_prompt.h"
@@ -96,12 +97,10 @@ void TFormViewFilters::ExportChartData(TMarelogChart* Chart, const std::string& 
 }
 
 void TFormViewFilters::ChartMenu(TMarelogChart* Chart, const char* Item) {
-  auto* m = new QMenu(Chart);
-  AddChartCommands(m, Chart, this, [this, Chart] {
-    const TSaveFileChoice c = ChooseSaveFileWithFilterIndex(
-        this, {"Save As", "", "Bitmap *.bmp|*.bmp|Metafile *.wmf|*.wmf", ""});
-    if (!c.FileName.empty()) Chart->saveBmp(QString::fromStdString(c.FileName));
-  });
+  // Save As writes bitmaps and the SVG vector picture (the metafile this system writes).
+  QMenu* m = AttachChartMenu(Chart, this, {.Items = cmiCopy | cmiSaveAs | cmiPrint,
+                                           .NamePrefix = "PopUp"});
+  m->setObjectName(Chart->objectName() + "PopupMenu");
   QMenu* exp = m->addMenu("Export Data");
   exp->addAction(Item, this, [this, Chart] {
     const TSaveFileChoice c = ChooseSaveFileWithFilterIndex(
@@ -113,10 +112,5 @@ void TFormViewFilters::ChartMenu(TMarelogChart* Chart, const char* Item) {
       UiPrompt().Tell(e.what(), TPromptKind::Error);
     }
   });
-  m->addAction("Properties", this, [this, Chart] {
-    TFormChartProperties dialog(Chart, this);
-    dialog.setWindowTitle("Editing Chart...");
-    dialog.exec();
-  });
-  PopUpMenuOnChart(Chart, m);
+  AddChartMenuItems(m, Chart, this, {.Items = cmiProperties, .NamePrefix = "PopUp"});
 }

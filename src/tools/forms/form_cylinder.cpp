@@ -16,6 +16,7 @@
 #include "tools/forms/structure_settings_store.h"
 #include "tools/generator_model.h"
 #include "types/number_text.h"
+#include "ui/charts/chart_popup.h"
 #include "ui/forms/edit_controls.h"
 #include "ui/forms/sort_list_view.h"
 #include "ui/forms/ui_prompt.h"
@@ -320,29 +321,38 @@ void TFormCylinder::BuildOutput() {
   Chart1->setMouseTracking(true);
   Chart1->installEventFilter(this);
   for (QCustomPlot* c : {Chart1, Chart2, Chart3, Chart4}) {
-    c->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(c, &QWidget::customContextMenuRequested, this, [this, c](const QPoint& p) {
-      ChartPopUpPtr = c;
-      QMenu menu;
-      QMenu* exports = menu.addMenu("Export Data");
-      QAction* ts = exports->addAction("Time Series");
-      QAction* fd = exports->addAction("Force Distribution");
-      QAction* chosen = menu.exec(c->mapToGlobal(p));
-      if (!chosen) return;
-      const QString dir =
-          CalculatorServices().DefaultTableDir ? Q(CalculatorServices().DefaultTableDir()) : "";
-      const QString file = QFileDialog::getSaveFileName(this, "Save As", dir,
-                                                        "Text Document (*.txt);;All Files (*)");
-      if (file.isEmpty()) return;
-      if (CalculatorServices().SetDefaultTableDir)
-        CalculatorServices().SetDefaultTableDir(QFileInfo(file).absolutePath().toStdString() + "/");
-      try {
-        if (chosen == ts) ExportTimeSeries(S(file));
-        if (chosen == fd) ExportForceDistribution(S(file));
-      } catch (const std::exception& e) {
-        Tell(e.what(), TPromptKind::Error);
-      }
-    });
+    // Copy, save, print and the exports, then Properties, as the calculators' charts have.
+    QMenu* menu = AttachChartMenu(c, this, {.Items = cmiCopy | cmiSaveAs | cmiPrint,
+                                            .NamePrefix = "PopUpChart"},
+                                  [this, c] { ChartPopUpPtr = c; });
+    menu->setObjectName(c->objectName() + "PopupMenu");
+    QMenu* exports = menu->addMenu("Export Data");
+    const std::pair<const char*, bool> items[] = {{"Time Series", true},
+                                                  {"Force Distribution", false}};
+    for (const auto& [caption, timeSeries] : items) {
+      const bool ts = timeSeries;
+      exports->addAction(caption, this, [this, ts] {
+        const QString dir =
+            CalculatorServices().DefaultTableDir ? Q(CalculatorServices().DefaultTableDir()) : "";
+        const QString file = ChooseTableFile ? ChooseTableFile(dir)
+                                             : QFileDialog::getSaveFileName(
+                                                   this, "Save As", dir,
+                                                   "Text Document (*.txt);;All Files (*)");
+        if (file.isEmpty()) return;
+        if (CalculatorServices().SetDefaultTableDir)
+          CalculatorServices().SetDefaultTableDir(QFileInfo(file).absolutePath().toStdString() +
+                                                  "/");
+        try {
+          if (ts)
+            ExportTimeSeries(S(file));
+          else
+            ExportForceDistribution(S(file));
+        } catch (const std::exception& e) {
+          Tell(e.what(), TPromptKind::Error);
+        }
+      });
+    }
+    AddChartMenuItems(menu, c, this, {.Items = cmiProperties, .NamePrefix = "PopUpChart"});
   }
   QSizePolicy keep = GroupBoxOutput->sizePolicy();
   keep.setRetainSizeWhenHidden(true);

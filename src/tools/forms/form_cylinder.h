@@ -61,6 +61,8 @@ class TFormCylinder : public TCalculatorWindow {
   QTabWidget* PageControlOutput = nullptr;
   TSortListView* ListViewOutput = nullptr;
   QCustomPlot *Chart1 = nullptr, *Chart2 = nullptr, *Chart3 = nullptr, *Chart4 = nullptr;
+  // The table file of the chart exports ("" when cancelled); the save dialog when unset.
+  std::function<QString(const QString& Folder)> ChooseTableFile;
   QLabel *LabelStatusBar1 = nullptr, *LabelStatusBar2 = nullptr, *LabelStatusBar3 = nullptr;
   QProgressBar *ProgressBarFile = nullptr, *ProgressBarTotal = nullptr;
   TFormMoreOptionsCylinder* MoreOptions = nullptr;

@@ -21,6 +21,7 @@
 #include "tools/generator_project.h"
 #include "types/main_settings.h"
 #include "types/number_text.h"
+#include "ui/charts/chart_drag_marks.h"
 #include "ui/forms/sort_list_view.h"
 #include "ui/forms/ui_prompt.h"
 
@@ -285,6 +286,8 @@ void TFormGenerateTimeSeries::BuildPointsGroup() {
   Chart1->xAxis->setLabel("x [m]");
   Chart1->yAxis->setLabel("y [m]");
   SeriesWaveGauges = Chart1->addGraph();
+  // The marks of the points can be dragged aside with the left mouse button.
+  (new TChartDragMarksTool(Chart1))->setObjectName("ChartTool1");
   SeriesWaveGauges->setLineStyle(QCPGraph::lsNone);
   SeriesWaveGauges->setScatterStyle(
       QCPScatterStyle(QCPScatterStyle::ssSquare, QPen(Qt::yellow), QBrush(Qt::yellow), 8));

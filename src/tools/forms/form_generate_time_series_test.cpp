@@ -10,6 +10,9 @@
 #include "testing/test_support.h"
 #include "tools/forms/form_generate_time_series_add_point.h"
 #include "tools/forms/form_more_options_generate_time_series.h"
+#include "ui/charts/chart_drag_marks.h"
+#include <QTabWidget>
+#include <qcustomplot.h>
 #include "ui/forms/recording_prompt_test_support.h"
 #include "ui/forms/sort_list_view.h"
 
@@ -345,6 +348,41 @@ TEST(CalculatorWindow, EnterMovesOnAndAnEmptyInputIsRefusedAtStart) {
   EXPECT_EQ(prompt.Messages.size(), before + 1);
   EXPECT_NE(prompt.Messages.back().find("Must be greater than 0"), std::string::npos);
   EXPECT_FALSE(w.Running());
+}
+
+}  // namespace
+
+namespace {
+
+// The marks of the points on the graph can be dragged aside with the left mouse button.
+TEST(FormGenerateTimeSeries, MarksAreDraggedWithTheMouse) {
+  TSettingsFile settings;
+  TScripted prompt;
+  TFormGenerateTimeSeries w;
+  w.resize(1000, 800);
+  w.show();
+  AddPoint(w, 0, 2, "0", "0", "");
+  AddPoint(w, 0, 2, "2", "1", "");
+  w.UpdateGraph();
+  QCustomPlot* chart = w.Chart1;
+  for (QWidget* p = chart->parentWidget(); p; p = p->parentWidget())
+    if (auto* tabs = qobject_cast<QTabWidget*>(p)) tabs->setCurrentWidget(tabs->widget(tabs->count() - 1));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  ASSERT_NE(chart->findChild<TChartDragMarksTool*>("ChartTool1"), nullptr);
+  chart->replot();
+  QCPItemText* mark = nullptr;
+  for (int i = 0; i < chart->itemCount() && !mark; ++i)
+    mark = qobject_cast<QCPItemText*>(chart->item(i));
+  ASSERT_NE(mark, nullptr);
+  EXPECT_TRUE(mark->text().startsWith("Ch. No: "));
+  const QPointF from = mark->position->pixelPosition();
+  const QPoint inside =
+      ((mark->topLeft->pixelPosition() + mark->bottomRight->pixelPosition()) / 2).toPoint();
+  QTest::mousePress(chart, Qt::LeftButton, {}, inside);
+  QTest::mouseMove(chart, inside + QPoint(25, -15));
+  QTest::mouseRelease(chart, Qt::LeftButton, {}, inside + QPoint(25, -15));
+  EXPECT_NEAR(mark->position->pixelPosition().x() - from.x(), 25.0, 0.5);
+  EXPECT_NEAR(mark->position->pixelPosition().y() - from.y(), -15.0, 0.5);
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include <filesystem>
 
 #include "presentation/series_text.h"
+#include "ui/charts/chart.h"
+#include "ui/charts/chart_popup.h"
 #include "tools/forms/calculator_window.h"
 
 std::string ChooseSaveFileByDialog(QWidget* Parent, const TSaveFileRequest& Request) {
@@ -65,14 +67,18 @@ QMenu* AttachWaveChartPopup(QCustomPlot* Chart, QWidget* Owner, const TChooseSav
   QObject::connect(save, &QAction::triggered, Chart, [Chart, Owner, Choose] {
     TSaveFileRequest r;
     r.Caption = "Save As";
-    r.Filter = "Bitmap *.bmp|*.bmp|PNG picture *.png|*.png";
+    r.Filter = "Bitmap *.bmp|*.bmp|PNG picture *.png|*.png|SVG vector picture *.svg|*.svg";
     r.DefaultExt = "bmp";
     const std::string name = Choose && *Choose ? (*Choose)(r) : ChooseSaveFileByDialog(Owner, r);
     if (name.empty()) return;
-    const QString file = QString::fromStdString(name);
-    const bool ok = file.endsWith(".png", Qt::CaseInsensitive) ? Chart->savePng(file)
-                                                               : Chart->saveBmp(file);
-    if (!ok) TCalculatorWindow::Tell("The chart could not be saved", TPromptKind::Error);
+    const std::string lower = QString::fromStdString(name).toLower().toStdString();
+    const bool known = lower.ends_with(".png") || lower.ends_with(".bmp") || lower.ends_with(".svg");
+    try {
+      // A name of another type is saved as the bitmap the dialog defaults to.
+      SavePlotToFile(Chart, known ? name : name + ".bmp");
+    } catch (const std::exception&) {
+      TCalculatorWindow::Tell("The chart could not be saved", TPromptKind::Error);
+    }
   });
   QObject::connect(print, &QAction::triggered, Chart, [Chart, Owner] {
     QPrinter printer;
@@ -83,5 +89,6 @@ QMenu* AttachWaveChartPopup(QCustomPlot* Chart, QWidget* Owner, const TChooseSav
     const QRect page = printer.pageLayout().paintRectPixels(printer.resolution());
     Chart->toPainter(&painter, page.width(), page.height());
   });
+  AddChartMenuItems(menu, Chart, Owner, {.Items = cmiProperties, .NamePrefix = "PopUpChart"});
   return menu;
 }

@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QMouseEvent>
 #include <QPrinter>
+#include <QSvgGenerator>
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -339,6 +340,36 @@ QCPColorMap* TMarelogChart::AddColorMap(int nx, int ny, const QCPRange& xRange,
   return map;
 }
 
+QCPColorScale* TMarelogChart::ShowColorScale(QCPColorMap* Map, const std::string& Label) {
+  RemoveColorScale();
+  colorScale_ = new QCPColorScale(this);
+  colorScale_->setObjectName("ChartColorScale");
+  // Beside the axis rectangle, in the layout row that holds it.
+  int row = 0, column = 0;
+  for (int r = 0; r < plotLayout()->rowCount(); ++r)
+    for (int c = 0; c < plotLayout()->columnCount(); ++c)
+      if (plotLayout()->element(r, c) == axisRect()) row = r, column = c;
+  plotLayout()->addElement(row, column + 1, colorScale_);
+  colorScale_->setType(QCPAxis::atRight);
+  colorScale_->setGradient(Map->gradient());
+  colorScale_->setDataRange(Map->dataRange());
+  colorScale_->setLabel(QString::fromStdString(Label));
+  Map->setColorScale(colorScale_);
+  // The scale as tall as the plot, not the whole chart.
+  auto* group = new QCPMarginGroup(this);
+  axisRect()->setMarginGroup(QCP::msBottom | QCP::msTop, group);
+  colorScale_->setMarginGroup(QCP::msBottom | QCP::msTop, group);
+  return colorScale_;
+}
+
+void TMarelogChart::RemoveColorScale() {
+  if (!colorScale_) return;
+  plotLayout()->remove(colorScale_);
+  plotLayout()->simplify();
+  colorScale_ = nullptr;
+  axisRect()->setMarginGroup(QCP::msBottom | QCP::msTop, nullptr);
+}
+
 void TMarelogChart::SetMarks(std::vector<const TChartSeries*> Series, TMarkText MarkText) {
   markedSeries_ = std::move(Series);
   markText_ = std::move(MarkText);
@@ -544,8 +575,7 @@ QPicture TMarelogChart::RecordPicture(int width, int height, double deviceScale)
 
 // ---------------- exports and helpers ----------------
 
-void SaveChartToFile(TMarelogChart* chart, const std::string& fileName, int width, int height) {
-  chart->MarkItems();  // marks as they would be drawn now
+void SavePlotToFile(QCustomPlot* chart, const std::string& fileName, int width, int height) {
   namespace fs = std::filesystem;
   const fs::path target(fileName);
   std::string ext = target.extension().string();
@@ -562,11 +592,25 @@ void SaveChartToFile(TMarelogChart* chart, const std::string& fileName, int widt
     ok = chart->saveBmp(tempName, width, height);
   } else if (ext == ".pdf") {
     ok = chart->savePdf(tempName, width, height);
+  } else if (ext == ".svg") {
+    // The vector picture: every line and text of the chart as drawn on screen.
+    const int w = width > 0 ? width : std::max(1, chart->width());
+    const int h = height > 0 ? height : std::max(1, chart->height());
+    QSvgGenerator svg;
+    svg.setFileName(tempName);
+    svg.setSize(QSize(w, h));
+    svg.setViewBox(QRect(0, 0, w, h));
+    svg.setTitle(QStringLiteral("Chart"));
+    QCPPainter painter;
+    if (painter.begin(&svg)) {
+      chart->toPainter(&painter, w, h);
+      ok = painter.end();
+    }
   } else {
     throw EFileIOError("Unknown picture type of file " + fileName);
   }
   std::error_code ec;
-  if (!ok || !fs::exists(temp, ec)) {
+  if (!ok || !fs::exists(temp, ec) || fs::file_size(temp, ec) == 0) {
     fs::remove(temp, ec);
     throw EFileIOError("Cannot write chart to file " + fileName);
   }
@@ -575,6 +619,11 @@ void SaveChartToFile(TMarelogChart* chart, const std::string& fileName, int widt
     fs::remove(temp, ec);
     throw EFileIOError("Cannot write chart to file " + fileName);
   }
+}
+
+void SaveChartToFile(TMarelogChart* chart, const std::string& fileName, int width, int height) {
+  chart->MarkItems();  // marks as they would be drawn now
+  SavePlotToFile(chart, fileName, width, height);
 }
 
 void WriteSeriesToFile(const TChartSeries& Series, const std::string& FileName) {

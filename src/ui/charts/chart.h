@@ -109,6 +109,11 @@ class TMarelogChart : public QCustomPlot {
   QCPItemText* AddTextBox(double fx, double fy, const std::string& text);
   // A colour map over the given ranges (for directional spectra); the caller fills its data.
   QCPColorMap* AddColorMap(int nx, int ny, const QCPRange& xRange, const QCPRange& yRange);
+  // A colour scale beside the plot for the map's colours and data range, titled Label; one at a
+  // time (a new one replaces the old one).
+  QCPColorScale* ShowColorScale(QCPColorMap* Map, const std::string& Label);
+  void RemoveColorScale();
+  QCPColorScale* ColorScale() const { return colorScale_; }
 
   void SetZoomPan(bool enabled);
   void Refresh() { replot(); }
@@ -146,6 +151,7 @@ class TMarelogChart : public QCustomPlot {
   std::vector<QCPItemText*> markItems_;
   QCPItemText* draggedMark_ = nullptr;
   QPointF dragFrom_;
+  QCPColorScale* colorScale_ = nullptr;
 };
 
 // Draws the chart on the printer's page at its screen proportions, as large as the page allows;
@@ -155,11 +161,14 @@ bool PrintChart(TMarelogChart* Chart, class QPrinter& Printer);
 // A number in that fixed form.
 std::string FormatAxisNumber(double Value, int MinDecimals, int MaxDecimals);
 
-// Writes a chart to a PNG, JPEG, BMP or PDF file chosen by the extension; width and height 0
-// mean the chart's own size. Raises EFileIOError when the file cannot be written or the
-// extension is none of these; an existing file is replaced only by a complete one.
+// Writes a chart to a PNG, JPEG, BMP, PDF or SVG (vector picture) file chosen by the extension;
+// width and height 0 mean the chart's own size. Raises EFileIOError when the file cannot be
+// written or the extension is none of these; an existing file is replaced only by a complete one.
 void SaveChartToFile(TMarelogChart* chart, const std::string& fileName, int width = 0,
                      int height = 0);
+// The same for any chart of the windows.
+void SavePlotToFile(QCustomPlot* chart, const std::string& fileName, int width = 0,
+                    int height = 0);
 
 // The text files of series points (see series_text.h for the field form).
 void WriteSeriesToFile(const TChartSeries& Series, const std::string& FileName);

@@ -18,12 +18,22 @@ void PaintButton(QPushButton* b, const QColor& c) {
 }
 }  // namespace
 
-TFormChartProperties::TFormChartProperties(TMarelogChart* chart, QWidget* parent)
-    : QDialog(parent), chart_(chart) {
+TFormChartProperties::TFormChartProperties(QCustomPlot* plot, QWidget* parent)
+    : QDialog(parent), plot_(plot), chart_(qobject_cast<TMarelogChart*>(plot)) {
+  setObjectName("FormChartProperties");
   setWindowTitle(QStringLiteral("Chart Properties"));
   auto* layout = new QVBoxLayout(this);
   auto* general = new QFormLayout;
-  EditChartTitle = new QLineEdit(QString::fromStdString(chart->ChartTitle()));
+  QString title;
+  if (chart_) {
+    title = QString::fromStdString(chart_->ChartTitle());
+  } else {
+    for (int i = 0; i < plot->plotLayout()->elementCount() && !title_; ++i)
+      title_ = qobject_cast<QCPTextElement*>(plot->plotLayout()->elementAt(i));
+    if (title_) title = title_->text();
+  }
+  EditChartTitle = new QLineEdit(title);
+  EditChartTitle->setObjectName("EditChartTitle");
   general->addRow(QStringLiteral("Title"), EditChartTitle);
   layout->addLayout(general);
 
@@ -34,10 +44,11 @@ TFormChartProperties::TFormChartProperties(TMarelogChart* chart, QWidget* parent
   grid->addWidget(new QLabel(QStringLiteral("Maximum")), 0, 3);
   grid->addWidget(new QLabel(QStringLiteral("Logarithmic")), 0, 4);
   const std::pair<QCPAxis*, const char*> axes[] = {
-      {chart->BottomAxis(), "Bottom"}, {chart->LeftAxis(), "Left"}, {chart->RightAxis(), "Right"}};
+      {plot->xAxis, "Bottom"}, {plot->yAxis, "Left"}, {plot->yAxis2, "Right"}};
   int row = 1;
   for (const auto& [axis, name] : axes) {
-    if (!axis->visible() && axis != chart->BottomAxis() && axis != chart->LeftAxis()) continue;
+    if (!axis) continue;
+    if (!axis->visible() && axis != plot->xAxis && axis != plot->yAxis) continue;
     TAxisEdits e{axis, new QLineEdit(axis->label()),
                  new QLineEdit(QString::fromStdString(FloatToStrGeneral(axis->range().lower))),
                  new QLineEdit(QString::fromStdString(FloatToStrGeneral(axis->range().upper))),
@@ -57,12 +68,25 @@ TFormChartProperties::TFormChartProperties(TMarelogChart* chart, QWidget* parent
 
   auto* seriesBox = new QGroupBox(QStringLiteral("Series"));
   auto* sl = new QGridLayout(seriesBox);
-  for (int i = 0; i < chart->SeriesCount(); ++i) {
-    TChartSeries* s = chart->Series(i);
-    if (s->Kind() == TSeriesKind::Shape) continue;
-    TSeriesEdits e{s, new QCheckBox(QString::fromStdString(s->Title())), new QPushButton,
-                   s->Color()};
-    e.Visible->setChecked(s->Active());
+  std::vector<TSeriesEdits> rows;
+  if (chart_) {
+    for (int i = 0; i < chart_->SeriesCount(); ++i) {
+      TChartSeries* s = chart_->Series(i);
+      if (s->Kind() == TSeriesKind::Shape) continue;
+      rows.push_back({s, nullptr, new QCheckBox(QString::fromStdString(s->Title())), nullptr,
+                      s->Color()});
+      rows.back().Visible->setChecked(s->Active());
+    }
+  } else {
+    for (int i = 0; i < plot->graphCount(); ++i) {
+      QCPGraph* g = plot->graph(i);
+      const QString name = g->name().isEmpty() ? QStringLiteral("Series %1").arg(i + 1) : g->name();
+      rows.push_back({nullptr, g, new QCheckBox(name), nullptr, g->pen().color()});
+      rows.back().Visible->setChecked(g->visible());
+    }
+  }
+  for (TSeriesEdits e : rows) {
+    e.ColorButton = new QPushButton;
     PaintButton(e.ColorButton, e.Color);
     const std::size_t index = SeriesRows.size();
     connect(e.ColorButton, &QPushButton::clicked, this, [this, index] {
@@ -104,8 +128,11 @@ bool TFormChartProperties::Apply() {
       return false;
     }
   }
-  if (!EditChartTitle->text().isEmpty() || !chart_->ChartTitle().empty()) {
-    chart_->SetChartTitle(EditChartTitle->text().toStdString());
+  if (chart_) {
+    if (!EditChartTitle->text().isEmpty() || !chart_->ChartTitle().empty())
+      chart_->SetChartTitle(EditChartTitle->text().toStdString());
+  } else if (title_) {
+    title_->setText(EditChartTitle->text());
   }
   for (const TAxisEdits& e : Axes) {
     double lo = 0, hi = 0;
@@ -116,9 +143,16 @@ bool TFormChartProperties::Apply() {
     e.Axis->setRange(lo, hi);
   }
   for (const TSeriesEdits& e : SeriesRows) {
-    e.Series->SetActive(e.Visible->isChecked());
-    e.Series->SetColor(e.Color);
+    if (e.Series) {
+      e.Series->SetActive(e.Visible->isChecked());
+      e.Series->SetColor(e.Color);
+    } else if (e.Graph) {
+      e.Graph->setVisible(e.Visible->isChecked());
+      QPen pen = e.Graph->pen();
+      pen.setColor(e.Color);
+      e.Graph->setPen(pen);
+    }
   }
-  chart_->Refresh();
+  plot_->replot();
   return true;
 }

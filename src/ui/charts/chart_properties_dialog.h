@@ -1,6 +1,7 @@
 #pragma once
 // The small chart editor a window offers: chart and axis titles, axis ranges and logarithmic
-// scale, and each series' visibility and colour.
+// scale, and each series' visibility and colour. It edits the charts of this program
+// (TMarelogChart, its series) and plain QCustomPlot charts (their graphs).
 #include <QCheckBox>
 #include <QDialog>
 #include <QLineEdit>
@@ -13,7 +14,8 @@ class TFormChartProperties : public QDialog {
   Q_OBJECT
 
  public:
-  TFormChartProperties(TMarelogChart* chart, QWidget* parent = nullptr);
+  explicit TFormChartProperties(QCustomPlot* chart, QWidget* parent = nullptr);
+  QCustomPlot* Chart() const { return plot_; }
 
   struct TAxisEdits {
     QCPAxis* Axis;
@@ -23,7 +25,8 @@ class TFormChartProperties : public QDialog {
     QCheckBox* Logarithmic;
   };
   struct TSeriesEdits {
-    TChartSeries* Series;
+    TChartSeries* Series;  // a series of a TMarelogChart, or
+    QCPGraph* Graph;       // a graph of a plain chart
     QCheckBox* Visible;
     QPushButton* ColorButton;
     QColor Color;
@@ -37,5 +40,7 @@ class TFormChartProperties : public QDialog {
   bool Apply();
 
  private:
-  TMarelogChart* chart_;
+  QCustomPlot* plot_;
+  TMarelogChart* chart_;  // null for a plain chart
+  QCPTextElement* title_ = nullptr;
 };

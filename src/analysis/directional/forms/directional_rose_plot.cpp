@@ -114,14 +114,61 @@ QCPRange TDirectionalRosePlot::getValueRange(bool& foundRange, QCP::SignDomain,
   return getKeyRange(foundRange, QCP::sdBoth);
 }
 
+QRectF RoseColourScaleBox(const QRectF& Rect, const QFont& Font, double ZMax) {
+  // As DrawRoseColourScale lays it out.
+  const QFontMetricsF fm(Font);
+  const double labelWidth = std::max(fm.horizontalAdvance(QString::number(ZMax, 'g', 3)),
+                                     fm.horizontalAdvance(QStringLiteral("0")));
+  const double barWidth = std::max(6.0, fm.height() * 0.6);
+  const double width = std::max(fm.horizontalAdvance(QString::fromUtf8(kRoseDensityUnit)),
+                                labelWidth + 3.0 + barWidth) + 8.0;
+  const double height =
+      4.0 + 1.6 * fm.height() + std::max(3.0 * fm.height(), Rect.height() * 0.3) + fm.height();
+  return QRectF(Rect.right() - width, Rect.top(), width, height);
+}
+
+QRectF RoseOrientationNoteBox(const QRectF& Rect, const QFont& Font) {
+  const QFontMetricsF fm(Font);
+  const double width =
+      fm.horizontalAdvance(QString::fromUtf8("0\xC2\xB0 (top) = +x of the gauge plan,")) + 8.0;
+  const double height = 3.0 * fm.lineSpacing() + 8.0;
+  return QRectF(Rect.left(), Rect.bottom() - height, width, height);
+}
+
+QTransform TDirectionalRosePlot::RoseTransform(const QRectF& Rect, const QFont& Font) const {
+  // Centred and as large as the rectangle allows with one scale on both axes (the rings stay
+  // round), whatever the axis ranges, clear of the colour scale and the note in the corners,
+  // with room for the ray labels.
+  const QFontMetricsF fm(Font);
+  const double reach = std::max({1.2 * fmax_, 1.1 * ringStep_ * rings_, 1e-300});
+  const double labels = fm.height() + 0.5 * fm.horizontalAdvance(QStringLiteral("330\u00B0")) + 6.0;
+  const QPointF c = Rect.center();
+  double radius = std::min(Rect.width(), Rect.height()) / 2.0;
+  if (!cells_.empty()) {
+    // The nearest point of each corner box to the centre bounds the circle.
+    for (const QRectF& box : {RoseColourScaleBox(Rect, Font, zMax_), RoseOrientationNoteBox(Rect, Font)}) {
+      const double dx = std::max({box.left() - c.x(), c.x() - box.right(), 0.0});
+      const double dy = std::max({box.top() - c.y(), c.y() - box.bottom(), 0.0});
+      radius = std::min(radius, std::hypot(dx, dy));
+    }
+  }
+  const double scale = std::max(10.0, radius - labels) / reach;
+  QTransform t;
+  t.translate(c.x(), c.y());
+  t.scale(scale, -scale);
+  return t;
+}
+
 void TDirectionalRosePlot::draw(QCPPainter* painter) {
   QCPAxis* x = keyAxis();
-  QCPAxis* y = valueAxis();
-  if (!x || !y) return;
+  if (!x) return;
+  const QRectF rect(x->axisRect()->rect());
+  const QTransform t = RoseTransform(rect, painter->font());
   auto px = [&](double radius, double angle) {
-    return QPointF(x->coordToPixel(radius * std::cos(angle)),
-                   y->coordToPixel(radius * std::sin(angle)));
+    return t.map(QPointF(radius * std::cos(angle), radius * std::sin(angle)));
   };
+  const QPointF centre = t.map(QPointF(0, 0));
+  const double scale = t.m11();
   painter->setPen(Qt::NoPen);
   const QCPRange zRange(0.0, zMax_ > 0.0 ? zMax_ : 1.0);
   for (const TRoseCell& c : cells_) {
@@ -135,11 +182,8 @@ void TDirectionalRosePlot::draw(QCPPainter* painter) {
   QPen ring(Qt::black, 1, Qt::DotLine);
   for (int m = 1; m <= rings_; ++m) {
     painter->setPen(ring);
-    const double r = m * ringStep_;
-    const QPointF c = px(0, 0);
-    const double rx = std::abs(x->coordToPixel(r) - x->coordToPixel(0));
-    const double ry = std::abs(y->coordToPixel(r) - y->coordToPixel(0));
-    painter->drawEllipse(c, rx, ry);
+    const double r = m * ringStep_ * scale;
+    painter->drawEllipse(centre, r, r);
   }
   // The ring labels where the rose holds least energy, each on a white box.
   for (int m = 1; m <= rings_; ++m) {
@@ -147,21 +191,31 @@ void TDirectionalRosePlot::draw(QCPPainter* painter) {
     DrawRoseRingLabel(painter, px(m * ringStep_, labelAngle_),
                       QString::fromStdString(ringLabels_[static_cast<std::size_t>(m - 1)]));
   }
-  painter->setPen(QPen(Qt::black, 1, Qt::DotLine));
+  // The compass rays with their labels just beyond the ends, centred on the ray's direction so
+  // that neighbours never overlap.
+  const QFontMetricsF fm(painter->font());
   for (std::size_t j = 0; j < rayX_.size(); ++j) {
-    const QPointF end(x->coordToPixel(rayX_[j]), y->coordToPixel(rayY_[j]));
-    painter->drawLine(px(0, 0), end);
-    if (j < rayLabels_.size()) painter->drawText(end, QString::fromStdString(rayLabels_[j]));
+    const QPointF end = t.map(QPointF(rayX_[j], rayY_[j]));
+    painter->setPen(QPen(Qt::black, 1, Qt::DotLine));
+    painter->drawLine(centre, end);
+    if (j >= rayLabels_.size()) continue;
+    const QString text = QString::fromStdString(rayLabels_[j]);
+    const double len = std::hypot(end.x() - centre.x(), end.y() - centre.y());
+    if (!(len > 0)) continue;
+    const QPointF dir = (end - centre) / len;
+    const double tw = fm.horizontalAdvance(text) + 2.0, th = fm.height();
+    const QPointF at =
+        end + dir * (3.0 + 0.5 * std::abs(dir.x()) * tw + 0.5 * std::abs(dir.y()) * th);
+    painter->setPen(Qt::black);
+    painter->drawText(QRectF(at.x() - tw / 2, at.y() - th / 2, tw, th), Qt::AlignCenter, text);
   }
   if (!cells_.empty()) {
-    const QRectF rect(x->axisRect()->rect());
     DrawRoseColourScale(painter, rect, gradient_, zMax_, painter->font());
     DrawRoseOrientationNote(painter, rect, painter->font());
   }
   if (!caption_.empty()) {
     painter->setPen(Qt::black);
-    painter->drawText(QRectF(x->axisRect()->rect()), Qt::AlignCenter,
-                      QString::fromStdString(caption_));
+    painter->drawText(rect, Qt::AlignCenter, QString::fromStdString(caption_));
   }
 }
 

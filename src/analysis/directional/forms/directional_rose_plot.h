@@ -20,6 +20,9 @@ void DrawRoseColourScale(QCPPainter* Painter, const QRectF& Rect, const QCPColor
 // What the angles of the rose mean, in two short lines.
 inline constexpr const char* kRoseOrientationNote =
     "Direction waves travel towards:\n0\xC2\xB0 (top) = +x of the gauge plan, angles clockwise";
+// The boxes the colour scale and the orientation note take in Rect.
+QRectF RoseColourScaleBox(const QRectF& Rect, const QFont& Font, double ZMax);
+QRectF RoseOrientationNoteBox(const QRectF& Rect, const QFont& Font);
 // What the angles of the rose mean, in the lower left corner of Rect: the direction the waves
 // travel towards, 0 degrees at the top for the gauge plan's +x axis, angles clockwise.
 void DrawRoseOrientationNote(QCPPainter* Painter, const QRectF& Rect, const QFont& Font);
@@ -37,6 +40,8 @@ class TDirectionalRosePlot : public QCPAbstractPlottable {
   const std::vector<std::string>& RingLabels() const { return ringLabels_; }
   // The caption shown when the file has no frequency limit (no rings can be drawn).
   const std::string& Caption() const { return caption_; }
+  // From frequency units (x right, y up) to pixels of Rect: centred, one scale on both axes.
+  QTransform RoseTransform(const QRectF& Rect, const QFont& Font) const;
 
   double selectTest(const QPointF& pos, bool onlySelectable, QVariant* details) const override;
   QCPRange getKeyRange(bool& foundRange, QCP::SignDomain inSignDomain) const override;

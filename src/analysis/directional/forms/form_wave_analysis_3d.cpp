@@ -41,6 +41,7 @@
 #include "types/number_text.h"
 #include "ui/charts/chart.h"
 #include "ui/charts/chart_properties_dialog.h"
+#include "ui/charts/surface_3d_plot.h"
 #include "presentation/edit_rules.h"
 #include "ui/forms/chart_print.h"
 #include "ui/forms/edit_controls.h"
@@ -66,7 +67,8 @@ constexpr const char* kLevelHint =
     "function. Main directions are taken as Level 2 results";
 constexpr const char* kTextFilter = "Text Document (*.txt);;All Files (*)";
 constexpr const char* kGraphFilter =
-    "PNG picture (*.png);;Bitmap (*.bmp);;JPEG picture (*.jpg);;PDF (*.pdf)";
+    "PNG picture (*.png);;Bitmap (*.bmp);;JPEG picture (*.jpg);;PDF (*.pdf);;"
+    "SVG vector picture (*.svg)";
 
 std::string Text(const QLineEdit* e) { return EditText(e); }
 void SetText(QLineEdit* e, const std::string& t) { SetEditText(e, t); }
@@ -339,6 +341,10 @@ QGroupBox* TFormWaveAnalysis3D::BuildOutputGroup(bool BDM) {
   controls->addWidget(level);
   auto* openGl = new QCheckBox("Open GL");
   openGl->setObjectName(BDM ? "CheckBoxBDMOpenGL" : "CheckBoxMLMOpenGL");
+  openGl->setEnabled(false);
+  openGl->setToolTip(
+      "No OpenGL view: the 3D surface is drawn in software, the same on screen, in saved "
+      "pictures and in print. Drag with the left mouse button to turn it.");
   controls->addWidget(openGl);
   (BDM ? CheckBoxBDMOpenGL : CheckBoxMLMOpenGL) = openGl;
   connect(openGl, &QCheckBox::clicked, this, [this, BDM] { CheckBoxOpenGLClick(BDM); });
@@ -1422,10 +1428,10 @@ void TFormWaveAnalysis3D::ChartPropertiesClick(bool BDM) {
 }
 
 void TFormWaveAnalysis3D::CheckBoxOpenGLClick(bool BDM) {
-  // QCustomPlot's OpenGL drawing; without OpenGL support in the chart library it stays off.
-  TMarelogChart* chart = BDM ? ChartBDM : ChartMLM;
-  const bool on = (BDM ? CheckBoxBDMOpenGL : CheckBoxMLMOpenGL)->isChecked();
-  if (chart->openGl() != on) chart->setOpenGl(on);
+  // There is no hardware view: the surface is drawn in software, the same on screen, in
+  // pictures and in print, so the box can only be unchecked (a checked box is undone).
+  QCheckBox* box = BDM ? CheckBoxBDMOpenGL : CheckBoxMLMOpenGL;
+  if (box->isChecked()) box->setChecked(false);
 }
 
 bool TFormWaveAnalysis3D::TargetSpectrum(bool BDM, TSeriesPoints& Points,
@@ -1461,10 +1467,14 @@ void TFormWaveAnalysis3D::DrawChart(bool BDM) {
     openGl->setChecked(false);
     CheckBoxOpenGLClick(BDM);
   }
-  openGl->setEnabled(surface);
+  // Without a hardware view the box stays disabled, and says why.
+  openGl->setEnabled(false);
   while (chart->SeriesCount() > 0) chart->RemoveSeries(chart->SeriesCount() - 1);
   for (int i = chart->plottableCount() - 1; i >= 0; --i)
-    if (qobject_cast<QCPColorMap*>(chart->plottable(i))) chart->removePlottable(i);
+    if (qobject_cast<QCPColorMap*>(chart->plottable(i)) ||
+        qobject_cast<TSurface3DPlot*>(chart->plottable(i)))
+      chart->removePlottable(i);
+  chart->RemoveColorScale();
   chart->clearItems();
   rose->Clear();
   rose->setVisible(false);
@@ -1524,23 +1534,47 @@ void TFormWaveAnalysis3D::DrawChart(bool BDM) {
       chart->LeftAxis()->setRange(-r * std::max(1.0, h / w), r * std::max(1.0, h / w));
       if (!rose->Caption().empty()) chart->SetChartTitle(rose->Caption());
     } else if (have && d.SurfaceRows > 0 && d.Directions > 0) {
-      chart->BottomAxis()->setVisible(true);
-      chart->LeftAxis()->setVisible(true);
-      // Colour grid (and the surface seen from above): frequency by direction, coloured by
-      // density.
       const TSeriesPoints& s = d.Series[static_cast<std::size_t>(surface)];
-      QCPColorMap* map = chart->AddColorMap(
-          d.SurfaceRows, d.Directions, QCPRange(0.0, (d.SurfaceRows - 1) * d.df),
-          QCPRange(0.5 * 360.0 / d.Directions, 360.0 - 0.5 * 360.0 / d.Directions));
-      for (int i = 0; i < d.SurfaceRows; ++i)
-        for (int k = 0; k < d.Directions; ++k)
-          map->data()->setCell(i, k, s.Y[static_cast<std::size_t>(i * d.Directions + k)]);
-      map->setGradient(QCPColorGradient::gpJet);
-      map->rescaleDataRange(true);
-      TMarelogChart::SetAxisTitle(chart->BottomAxis(), "Frequency [Hz]");
-      TMarelogChart::SetAxisTitle(chart->LeftAxis(), "Direction [Deg.]");
-      chart->BottomAxis()->setRange(0, fmax);
-      chart->LeftAxis()->setRange(0, 360);
+      const double halfBin = 0.5 * 360.0 / d.Directions;
+      if (v == 0) {
+        // The surface: frequency across, direction in depth, density up, turned by the rotate
+        // tool. Its own box, ticks and colour scale replace the chart's axes.
+        chart->BottomAxis()->setVisible(false);
+        chart->LeftAxis()->setVisible(false);
+        auto* plot = new TSurface3DPlot(chart->BottomAxis(), chart->LeftAxis());
+        plot->setObjectName("Surface3D");
+        plot->SetGrid(d.SurfaceRows, d.Directions, QCPRange(0.0, (d.SurfaceRows - 1) * d.df),
+                      QCPRange(halfBin, 360.0 - halfBin), s.Y);
+        plot->SetXRange(QCPRange(0.0, fmax));
+        plot->SetDepthRange(QCPRange(0.0, 360.0));
+        plot->SetDepthTicks({0, 90, 180, 270, 360});
+        plot->SetView(TSurfaceView{});  // zoom 60 %, rotation 320, elevation 320, perspective 10
+        // Width title upright-angled 330; the depth title white on a black shadow.
+        plot->SetTitles({"Frequency [Hz]", Qt::black, Qt::white, 0, 0},
+                        {"Direction", Qt::white, Qt::black, 13, -8},
+                        "Spectral Density [m\xC2\xB2\xC2\xB7s/rad]");
+        plot->SetRotateToolActive(true);
+        chart->BottomAxis()->setRange(0, fmax);
+        chart->LeftAxis()->setRange(0, plot->MaxValue() > 0 ? plot->MaxValue() : 1.0);
+      } else {
+        chart->BottomAxis()->setVisible(true);
+        chart->LeftAxis()->setVisible(true);
+        // The colour grid: the surface seen from the top, frequency by direction, coloured by
+        // density with its scale beside the plot.
+        QCPColorMap* map = chart->AddColorMap(d.SurfaceRows, d.Directions,
+                                              QCPRange(0.0, (d.SurfaceRows - 1) * d.df),
+                                              QCPRange(halfBin, 360.0 - halfBin));
+        for (int i = 0; i < d.SurfaceRows; ++i)
+          for (int k = 0; k < d.Directions; ++k)
+            map->data()->setCell(i, k, s.Y[static_cast<std::size_t>(i * d.Directions + k)]);
+        map->setGradient(QCPColorGradient::gpJet);
+        map->rescaleDataRange(true);
+        chart->ShowColorScale(map, "Spectral Density [m\xC2\xB2\xC2\xB7s/rad]");
+        TMarelogChart::SetAxisTitle(chart->BottomAxis(), "Frequency [Hz]");
+        TMarelogChart::SetAxisTitle(chart->LeftAxis(), "Direction [Deg.]");
+        chart->BottomAxis()->setRange(0, fmax);
+        chart->LeftAxis()->setRange(0, 360);
+      }
     }
   } else if (t == 1) {
     chart->BottomAxis()->setVisible(true);

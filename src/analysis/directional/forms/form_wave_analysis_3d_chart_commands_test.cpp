@@ -76,7 +76,7 @@ TEST(WaveAnalysis3DChartCommands, MenuOrder) {
   EXPECT_EQ(mlm.back(), "WAF file for Sorvex");
 }
 
-// Save As of a chart opens in the chart pictures' folder and offers PNG, BMP, JPEG and PDF; a
+// Save As of a chart opens in the chart pictures' folder and offers PNG, BMP, JPEG, PDF and SVG; a
 // name typed without extension is saved as PNG. Tables and curve exports open in the tables'
 // folder and add ".txt".
 TEST(WaveAnalysis3DChartCommands, SaveDialogsFoldersAndExtensions) {
@@ -99,7 +99,7 @@ TEST(WaveAnalysis3DChartCommands, SaveDialogsFoldersAndExtensions) {
   typed = graphs + "rose";
   Item(w.PopupMenuChartBDM, "Save As...")->trigger();
   EXPECT_EQ(openedIn, graphs);
-  for (const char* ext : {"*.png", "*.bmp", "*.jpg", "*.pdf"})
+  for (const char* ext : {"*.png", "*.bmp", "*.jpg", "*.pdf", "*.svg"})
     EXPECT_NE(offered.find(ext), std::string::npos) << ext;
   EXPECT_TRUE(std::filesystem::exists(graphs + "rose.png"));
   EXPECT_TRUE(prompt.Messages.empty());
@@ -124,25 +124,24 @@ TEST(WaveAnalysis3DChartCommands, SaveDialogsFoldersAndExtensions) {
   EXPECT_FALSE(std::filesystem::exists(tables + "curve.dat.txt"));
 }
 
-TEST(WaveAnalysis3DChartCommands, OpenGLIsOfferedForTheSurfaceOnly) {
+// There is no hardware view: the surface is drawn in software everywhere, so "Open GL" is
+// disabled on every view, says why, and a box checked anyhow is undone.
+TEST(WaveAnalysis3DChartCommands, OpenGLIsNotOfferedWithoutAHardwareView) {
   TRecordingPrompt prompt;
   TFormWaveAnalysis3D w;
-  w.ComboBoxBDMGraphType->setCurrentIndex(0);
-  w.ComboBoxGraphTypeChange(true);
-  w.ComboBoxBDMLevel->setCurrentIndex(0);
-  w.ComboBoxLevelChange(true);
-  EXPECT_TRUE(w.CheckBoxBDMOpenGL->isEnabled());
+  EXPECT_TRUE(w.CheckBoxBDMOpenGL->toolTip().contains("software"));
+  for (int level : {0, 1, 2}) {
+    w.ComboBoxBDMGraphType->setCurrentIndex(0);
+    w.ComboBoxGraphTypeChange(true);
+    w.ComboBoxBDMLevel->setCurrentIndex(level);
+    w.ComboBoxLevelChange(true);
+    EXPECT_FALSE(w.CheckBoxBDMOpenGL->isEnabled()) << level;
+    EXPECT_FALSE(w.CheckBoxMLMOpenGL->isEnabled()) << level;
+  }
   w.CheckBoxBDMOpenGL->setChecked(true);
   w.CheckBoxOpenGLClick(true);
-  w.ComboBoxBDMLevel->setCurrentIndex(1);  // Rose
-  w.ComboBoxLevelChange(true);
   EXPECT_FALSE(w.CheckBoxBDMOpenGL->isChecked());
-  EXPECT_FALSE(w.CheckBoxBDMOpenGL->isEnabled());
   EXPECT_FALSE(w.ChartBDM->openGl());
-  w.ComboBoxBDMLevel->setCurrentIndex(0);
-  w.ComboBoxLevelChange(true);
-  EXPECT_TRUE(w.CheckBoxBDMOpenGL->isEnabled());
-  EXPECT_FALSE(w.CheckBoxBDMOpenGL->isChecked());
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "analysis/directional/forms/directional_rose_plot.h"
 #include "analysis/directional/forms/form_wave_analysis_3d.h"
 #include "analysis/directional/forms/form_wave_analysis_3d_dialogs.h"
+#include "ui/charts/surface_3d_plot.h"
 #include "datafiles/forms/data_file_host.h"
 #include "datafiles/forms/form_specify_new_directory.h"
 #include "testing/test_support.h"
@@ -461,6 +462,128 @@ TEST_F(WaveAnalysis3DResults, MainDirectionLegendListsTheCurvesBelowThePlot) {
   }
   if (const char* out = std::getenv("MARELOG_LOOK_DIR"))
     W->ChartBDM->grab().save(QString(out) + "/3d-main-directions.png");
+}
+
+// A spread sea: a peak at 0.6 Hz spreading cos^2 around 87.5 degrees, so that the views show
+// a hill rather than a ridge.
+TMadeUpResult SpreadSea() {
+  TMadeUpResult r;
+  for (std::size_t i = 0; i < r.Out.Series3DSpectraBDMArray.size(); ++i) {
+    const double f = static_cast<double>(i) * kDf;
+    for (int d = 0; d < 72; ++d) {
+      const double a = (d - 17) * 5.0 * M_PI / 180.0;
+      const double spread = std::abs(a) < M_PI / 2 ? std::pow(std::cos(a), 2) : 0.0;
+      r.Out.Series3DSpectraBDMArray[i][static_cast<std::size_t>(d)] =
+          static_cast<float>(0.05 * std::exp(-std::pow((f - 0.6) / 0.15, 2)) * spread);
+    }
+  }
+  return r;
+}
+
+TSurface3DPlot* SurfaceOf(TMarelogChart* chart) {
+  for (int i = 0; i < chart->plottableCount(); ++i)
+    if (auto* s = qobject_cast<TSurface3DPlot*>(chart->plottable(i))) return s;
+  return nullptr;
+}
+
+// "Surface" is a 3D view of the directional spectrum with the default view, its own axes and
+// colour scale, turned by the rotate tool; "Color Grid" is the flat map with a colour scale
+// beside it; Open GL is not offered (there is no hardware view) and says why.
+TEST_F(WaveAnalysis3DResults, SurfaceTurnsAndColourGridHasItsScale) {
+  W->show();
+  W->resize(1200, 850);
+  ShowResults({SpreadSea()});
+  W->PageControlBDM->setCurrentIndex(1);
+  ShowGraph(0, 0);
+  QApplication::processEvents();
+  TSurface3DPlot* s = SurfaceOf(W->ChartBDM);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->View().Zoom, 60);
+  EXPECT_EQ(s->View().Rotation, 320);
+  EXPECT_EQ(s->View().Elevation, 320);
+  EXPECT_EQ(s->View().Perspective, 10);
+  EXPECT_EQ(s->View().VerticalOffset, -20);
+  EXPECT_EQ(s->View().TitleAngle, 330);
+  EXPECT_TRUE(s->RotateToolActive());
+  // The value drawn is the density per radian: the largest bin over dtheta.
+  double peak = 0;
+  for (int i = 0; i < kN / 2; ++i)
+    peak = std::max(peak, 0.05 * std::exp(-std::pow((i * kDf - 0.6) / 0.15, 2)));
+  const double densityPeak = peak / (2 * M_PI / 72);
+  EXPECT_NEAR(s->MaxValue(), densityPeak, 1e-6 * densityPeak);
+  EXPECT_EQ(W->ChartBDM->ColorScale(), nullptr);
+  EXPECT_FALSE(W->CheckBoxBDMOpenGL->isEnabled());
+  EXPECT_FALSE(W->CheckBoxBDMOpenGL->toolTip().isEmpty());
+  const char* look = std::getenv("MARELOG_LOOK_DIR");
+  std::vector<QImage> pictures;
+  for (double rotation : {320.0, 20.0, 250.0}) {
+    TSurfaceView v;
+    v.Rotation = rotation;
+    s->SetView(v);
+    W->ChartBDM->replot();
+    pictures.push_back(W->ChartBDM->grab().toImage());
+    if (look)
+      pictures.back().save(QString(look) + "/3d-surface-" + QString::number(rotation) + ".png");
+  }
+  EXPECT_NE(pictures[0], pictures[1]);
+  EXPECT_NE(pictures[1], pictures[2]);
+  EXPECT_NE(pictures[0], pictures[2]);
+  // A drag with the left button turns it.
+  s->SetView(TSurfaceView{});
+  const QPoint at = W->ChartBDM->rect().center();
+  QTest::mousePress(W->ChartBDM, Qt::LeftButton, {}, at);
+  QTest::mouseMove(W->ChartBDM, at + QPoint(60, 0));
+  QTest::mouseRelease(W->ChartBDM, Qt::LeftButton, {}, at + QPoint(60, 0));
+  EXPECT_NEAR(s->View().Rotation, 350, 1e-9);
+  // Color Grid: no surface, the map with its scale; a different picture.
+  ShowGraph(0, 2);
+  QApplication::processEvents();
+  EXPECT_EQ(SurfaceOf(W->ChartBDM), nullptr);
+  ASSERT_NE(W->ChartBDM->ColorScale(), nullptr);
+  EXPECT_NEAR(W->ChartBDM->ColorScale()->dataRange().upper, densityPeak, 1e-6 * densityPeak);
+  const QImage grid = W->ChartBDM->grab().toImage();
+  EXPECT_NE(grid, pictures[0]);
+  if (look) grid.save(QString(look) + "/3d-color-grid.png");
+  // Back to the rose: the scale goes, the surface does not come back.
+  ShowGraph(0, 1);
+  EXPECT_EQ(W->ChartBDM->ColorScale(), nullptr);
+  EXPECT_EQ(SurfaceOf(W->ChartBDM), nullptr);
+  EXPECT_FALSE(W->CheckBoxBDMOpenGL->isChecked());
+}
+
+// The rose stands in the middle of the plot and fills its shorter side, whatever the axis
+// ranges of the moment (a window shown maximised draws it whole at once).
+TEST_F(WaveAnalysis3DResults, RoseIsCentredAndAsLargeAsThePlot) {
+  W->resize(1080, 760);
+  ShowResults({SpreadSea()});
+  W->show();
+  W->PageControlBDM->setCurrentIndex(1);
+  ShowGraph(0, 1);
+  QApplication::processEvents();
+  W->ChartBDM->replot();
+  const QRectF rect(W->ChartBDM->axisRect()->rect());
+  // The plot takes the chart's width (the hidden, empty legend below it does not narrow it).
+  EXPECT_GT(rect.width(), 0.8 * W->ChartBDM->width());
+  W->ChartBDM->BottomAxis()->setRange(0, 1);  // stale ranges do not move the rose
+  W->ChartBDM->LeftAxis()->setRange(5, 6);
+  const QTransform t = W->RoseBDM->RoseTransform(rect, W->ChartBDM->font());
+  const QPointF centre = t.map(QPointF(0, 0));
+  EXPECT_NEAR(centre.x(), rect.center().x(), 1e-9);
+  EXPECT_NEAR(centre.y(), rect.center().y(), 1e-9);
+  // The frequency limit reaches at least a quarter of the shorter side from the centre, the
+  // two axes share one scale, and the whole rose with its ray labels stays inside the plot and
+  // clear of the colour scale in its corner.
+  const double reach = t.map(QPointF(W->ChartDataBDM.Fmax, 0)).x() - centre.x();
+  EXPECT_GT(reach, std::min(rect.width(), rect.height()) / 4.0);
+  EXPECT_NEAR(t.map(QPointF(0, W->ChartDataBDM.Fmax)).y() - centre.y(), -reach, 1e-9);
+  const double outer = 1.2 * reach + 20;  // rays and their labels
+  EXPECT_LT(outer, std::min(rect.width(), rect.height()) / 2.0);
+  double zmax = 0;
+  for (const TRoseCell& c : W->ChartDataBDM.Rose) zmax = std::max(zmax, c.Z);
+  const QRectF scale = RoseColourScaleBox(rect, W->ChartBDM->font(), zmax);
+  EXPECT_GT(std::hypot(scale.left() - centre.x(), centre.y() - scale.bottom()), outer);
+  if (const char* look = std::getenv("MARELOG_LOOK_DIR"))
+    W->ChartBDM->grab().save(QString(look) + "/3d-rose.png");
 }
 
 // An empty data file typed into the data file edit is named with its reason; Start then names

@@ -33,6 +33,7 @@ class TRoseCellsPlottable : public QCPAbstractPlottable {
   }
   std::vector<TBDMRoseCell> Cells;
   double ZMax = 0;
+  double DensityMax = 0;
 
   double selectTest(const QPointF&, bool, QVariant*) const override { return -1; }
   QCPRange getKeyRange(bool& found, QCP::SignDomain) const override { return Range(found, true); }
@@ -56,7 +57,7 @@ class TRoseCellsPlottable : public QCPAbstractPlottable {
     }
     if (Cells.empty()) return;
     const QRectF rect(k->axisRect()->rect());
-    DrawRoseColourScale(painter, rect, gradient_, ZMax, ReportFont("Arial", 6));
+    DrawRoseColourScale(painter, rect, gradient_, DensityMax, ReportFont("Arial", 6));
   }
   void drawLegendIcon(QCPPainter* painter, const QRectF& rect) const override {
     painter->setBrush(QColor::fromRgb(gradient_.color(1, QCPRange(0, 1))));
@@ -175,6 +176,7 @@ void DrawRose(TMarelogChart* chart, const TBDMRose& rose) {
   auto* cells = new TRoseCellsPlottable(chart->xAxis, chart->yAxis);
   cells->Cells = rose.Cells;
   cells->ZMax = rose.ZMax;
+  cells->DensityMax = rose.DensityMax;
   cells->removeFromLegend();
   // The ring labels stand on the rings where the rose holds least energy, on white boxes.
   std::vector<double> angles, weights;

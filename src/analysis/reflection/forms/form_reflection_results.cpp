@@ -1038,7 +1038,9 @@ void TFormReflectionMain::PopupMenuChartTimeDomainPopup() {
 void TFormReflectionMain::SaveChartAsClick(bool Freq) {
   const std::string name =
       SaveFileName("Save As", DefaultGraphDir,
-                   "PNG *.png|*.png|Bitmap *.bmp|*.bmp|JPEG *.jpg|*.jpg|PDF *.pdf|*.pdf", "");
+                   "PNG *.png|*.png|Bitmap *.bmp|*.bmp|JPEG *.jpg|*.jpg|PDF *.pdf|*.pdf|"
+                   "SVG vector picture *.svg|*.svg",
+                   "");
   if (name.empty()) return;
   DefaultGraphDir = FolderWithSeparator(name);
   try {

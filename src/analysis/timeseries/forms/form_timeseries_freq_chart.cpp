@@ -29,7 +29,8 @@ namespace {
 
 constexpr const char* kTableFilter = "Text Document|*.txt|All Files|*.*";
 constexpr const char* kGraphFilter =
-    "Bitmap *.bmp|*.bmp|PNG *.png|*.png|JPEG *.jpg|*.jpg|PDF *.pdf|*.pdf";
+    "Bitmap *.bmp|*.bmp|PNG *.png|*.png|JPEG *.jpg|*.jpg|PDF *.pdf|*.pdf|"
+    "SVG vector picture *.svg|*.svg";
 constexpr const char* kPreviousWAFCaption = "Previos WAF file. Select cancel for no previous file.";
 
 const QColor kSpectrumColor(0, 128, 0);

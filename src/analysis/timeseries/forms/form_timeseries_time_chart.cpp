@@ -32,7 +32,8 @@ namespace {
 
 constexpr const char* kTableFilter = "Text Document|*.txt|All Files|*.*";
 constexpr const char* kPictureFilter =
-    "PNG *.png|*.png|Bitmap *.bmp|*.bmp|JPEG *.jpg|*.jpg|PDF *.pdf|*.pdf";
+    "PNG *.png|*.png|Bitmap *.bmp|*.bmp|JPEG *.jpg|*.jpg|PDF *.pdf|*.pdf|"
+    "SVG vector picture *.svg|*.svg";
 
 template <typename V>
 const typename V::value_type* At(const V& v, std::int32_t i) {
