@@ -109,7 +109,10 @@ std::vector<QWidget*> InputFields(QWidget* window) {
   for (QWidget* w : window->findChildren<QWidget*>()) {
     if (w->objectName().isEmpty() || !w->isVisibleTo(window) || !w->isEnabled()) continue;
     if (w->focusPolicy() == Qt::NoFocus) continue;
-    if (qobject_cast<QLineEdit*>(w) && qobject_cast<QComboBox*>(w->parentWidget())) continue;
+    // The edit inside a combo or spin box is part of that box.
+    if (qobject_cast<QLineEdit*>(w) && (qobject_cast<QComboBox*>(w->parentWidget()) ||
+                                        qobject_cast<QAbstractSpinBox*>(w->parentWidget())))
+      continue;
     if (qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w) ||
         qobject_cast<QAbstractSpinBox*>(w))
       fields.push_back(w);
@@ -128,6 +131,8 @@ TEST(HelpPages, F1InEveryComponentWindowOpensItsPageAtTheFocusedField) {
   ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
   for (const TComponentInfo& info : ComponentTable()) {
     SCOPED_TRACE(info.ButtonText);
+    main.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
     QAction* action = main.NewCalcActions[static_cast<std::size_t>(info.Kind)];
     ASSERT_TRUE(action->isEnabled());
     action->trigger();
@@ -166,8 +171,6 @@ TEST(HelpPages, F1InEveryComponentWindowOpensItsPageAtTheFocusedField) {
       QCoreApplication::processEvents();
     }
   }
-  // Help > Contents without a component window shows the index.
-  for (TComponentWindow* w : main.ComponentWindows()) w->hide();
 }
 
 // Every page: a title, the one stylesheet, links to pages and places that exist, no page left
