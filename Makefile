@@ -9,11 +9,17 @@ CMAKE_COMMON = -G Ninja -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
 
 .PHONY: run build test test-build bench fuzz deps clean
 
+# The program build uses clang (it compiles this tree faster than gcc) and no debug information;
+# DEBUG=1 adds it. RUN_CXX=g++ picks another compiler.
+RELEASE_TYPE = $(if $(DEBUG),RelWithDebInfo,Release)
+
 deps:
 	./scripts/install-deps
 
 build: deps
-	cmake -S . -B build/release $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMARELOG_TESTS=OFF
+	cxx="$(RUN_CXX)"; [ -n "$$cxx" ] || cxx=$$(command -v clang++ || command -v c++); \
+	cmake -S . -B build/release $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=$(RELEASE_TYPE) -DMARELOG_TESTS=OFF \
+	  -DMARELOG_BENCH=OFF -DMARELOG_FUZZ_DRIVERS=OFF -DCMAKE_CXX_COMPILER=$$cxx
 	cmake --build build/release -j $(JOBS) --target marelog3
 
 run: build
@@ -21,7 +27,8 @@ run: build
 
 # The test build uses clang when it is there (install-deps installs it): it compiles this tree in
 # less time than gcc. TEST_CXX=g++ picks another compiler.
-test-build: deps
+test-build:
+	./scripts/install-deps --test
 	cxx="$(TEST_CXX)"; [ -n "$$cxx" ] || cxx=$$(command -v clang++ || command -v c++); \
 	cmake -S . -B build/test $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Debug -DMARELOG_SANITIZE=ON \
 	  -DCMAKE_CXX_COMPILER=$$cxx
@@ -40,7 +47,8 @@ bench:
 	cmake --build build/bench -j $(JOBS)
 	@set -e; for b in build/bench/bench/bench_*; do echo "== $$b"; $$b; done
 
-fuzz: deps
+fuzz:
+	./scripts/install-deps --fuzz
 	CXX=clang++ cmake -S . -B build/fuzz $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMARELOG_FUZZ=ON
 	cmake --build build/fuzz -j $(JOBS)
 	@set -e; for f in build/fuzz/fuzz/fuzz_*; do echo "== $$f"; \
