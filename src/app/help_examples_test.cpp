@@ -4,6 +4,8 @@
 // digit. A failure here means the page and the program disagree: mend whichever is wrong.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cmath>
