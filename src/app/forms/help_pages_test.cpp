@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -32,6 +33,7 @@
 #include "app/forms/generate_time_series_component.h"
 #include "app/forms/post_analyses_component.h"
 #include "app/forms/pressure_to_elevation_component.h"
+#include "app/forms/qt_settings_store.h"
 #include "app/forms/reflection_component.h"
 #include "app/forms/shell_test_support.h"
 #include "app/forms/show_signal_component.h"
@@ -103,7 +105,7 @@ QSet<QString> PlacesOf(const QString& text) {
   return names;
 }
 
-// The input fields of a window a user can put the focus in.
+// The input fields of a window a user can put the focus in: edits, choices, lists and tables.
 std::vector<QWidget*> InputFields(QWidget* window) {
   std::vector<QWidget*> fields;
   for (QWidget* w : window->findChildren<QWidget*>()) {
@@ -114,7 +116,7 @@ std::vector<QWidget*> InputFields(QWidget* window) {
                                         qobject_cast<QAbstractSpinBox*>(w->parentWidget())))
       continue;
     if (qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w) ||
-        qobject_cast<QAbstractSpinBox*>(w))
+        qobject_cast<QAbstractSpinBox*>(w) || qobject_cast<QAbstractItemView*>(w))
       fields.push_back(w);
   }
   return fields;
@@ -155,7 +157,9 @@ TEST(HelpPages, F1InEveryComponentWindowOpensItsPageAtTheFocusedField) {
     EXPECT_EQ(browser->source().fileName(), pageName);
     EXPECT_EQ(browser->documentTitle().toStdString(), ComponentHelpTitle(info.Kind));
 
-    for (QWidget* field : InputFields(w)) {
+    const std::vector<QWidget*> fields = InputFields(w);
+    EXPECT_FALSE(fields.empty()) << "no input field found in the window";
+    for (QWidget* field : fields) {
       field->setFocus();
       QCoreApplication::processEvents();
       if (QApplication::focusWidget() != field) continue;
