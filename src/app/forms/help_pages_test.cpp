@@ -22,6 +22,7 @@
 #include <string>
 
 #include "acquisition/boards/simulated_open_layers.h"
+#include "analysis/shared/open_in.h"
 #include "app/component_table.h"
 #include "app/forms/curve_fitting_component.h"
 #include "app/forms/data_acquisition_component.h"
@@ -46,6 +47,7 @@
 #include "app/main_window_settings.h"
 #include "datafiles/forms/data_file_host.h"
 #include "testing/test_support.h"
+#include "tools/forms/calculator_window.h"
 
 namespace {
 
@@ -78,6 +80,15 @@ struct TAllComponents {
   }
   ~TAllComponents() {
     for (const TComponentInfo& info : ComponentTable()) RegisterComponentFactory(info.Kind, {});
+    // The hand-overs between components that the registrations set up.
+    OpenIn3DWaveAnalysisHook() = {};
+    OpenInReflectionAnalysisHook() = {};
+    OpenInTimeSeriesAnalysisHook() = {};
+    OpenInFilteringHook() = {};
+    OpenInPressureToElevationHook() = {};
+    OpenInShowSignalHook() = {};
+    OpenInWaveGaugeCalibrationHook() = {};
+    CalculatorServices() = TCalculatorServices();
     SetDefaultOpenLayersBackend(nullptr);
     DataFileHost() = TDataFileHost();
     SetProgramSettingsFile({});
