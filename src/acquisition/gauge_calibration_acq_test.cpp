@@ -161,13 +161,14 @@ TEST(AcqGaugeRatings, SpreadAndAdjustedR2) {
   for (const auto& f : fit) EXPECT_EQ(LevelFromRa2(f.ra2, kNoWarning), f.level) << f.ra2;
   EXPECT_EQ(LevelFromRa2(0.99, kCriticalWarning), kCriticalWarning);
 
-  // Three scattered points: R² = 0.75 and R²a = 1 - 0.25 (6 - 1) / (6 - 2) = 0.6875, critical.
+  // Three scattered points, each counted once: R² = 0.75 and R²a = 1 - 0.25 (3 - 1) / (3 - 2) =
+  // 0.5, critical.
   TAcqCalibInputs in = OneGauge({0.0, 0.5, 1.0}, {0.0, 1.0, 1.0}, 0.0);
   TDynamicVectorInteger rel;
   TAcqCalibResult out;
   CalcAcqCalibrations(in, rel, out);
   ASSERT_EQ(out.Rows.size(), 1u);
-  EXPECT_EQ(out.Rows[0].Ra2, "0.6875");
+  EXPECT_EQ(out.Rows[0].Ra2, "0.5000");
   EXPECT_EQ(rel[0], kCriticalWarning);
 }
 

@@ -116,6 +116,10 @@ void ReadBinary(const std::filesystem::path& fileName,
     std::int32_t n = 0;
     s.ReadInteger(n);
     s.CheckCount(n, kMinStepBytes);
+    if (n > kMaxPostAnalysisSteps) {
+      error = true;
+      return;
+    }
     TBinaryReader reader{s, version};
     for (std::int32_t i = 0; i < n; ++i) {
       options.emplace_back();
@@ -146,6 +150,10 @@ void ReadText(const std::filesystem::path& fileName,
     std::int32_t n = 0;
     TextReadInteger(f, n);
     f.CheckCount(n);
+    if (n > kMaxPostAnalysisSteps) {
+      error = true;
+      return;
+    }
     TTextReader reader{f};
     for (std::int32_t i = 0; i < n; ++i) {
       options.emplace_back();
@@ -176,6 +184,11 @@ void ReadPostAnalysisOptions(const std::filesystem::path& FileName, std::int32_t
   Error = false;
   NewerVersion = false;
   Options.clear();
+  // A FIFO or a device would block the reader or feed it without end.
+  std::error_code ec;
+  const auto status = std::filesystem::status(FileName, ec);
+  if (!ec && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
+    throw EFileIOError(FileName.string() + " is not a regular file");
   if (Format == 0)
     ReadBinary(FileName, Options, ProjectFormat, NewerVersion, Error, Version);
   else

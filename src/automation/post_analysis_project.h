@@ -30,6 +30,10 @@ inline constexpr std::int32_t kReflectionRegular = 9;
 inline constexpr std::int32_t kElevationRegular = 10;
 }  // namespace post_step
 
+// The most steps a project may hold: every step runs on every data file, so a project of
+// thousands of steps (or programs) is refused as damaged or hostile rather than run.
+inline constexpr std::int32_t kMaxPostAnalysisSteps = 100;
+
 // Versions at which items of a step appear.
 namespace post_gates {
 inline constexpr double kSecondAndThirdExports = 3.47;
@@ -42,7 +46,8 @@ TDataAcqPostAnalysisOptions NewPostAnalysisStep(const std::string& FileName, std
 
 // Reads a project of either form (Format 0 binary, any other value text) into Options. Error is
 // set for a wrong header text or project type and for every failure while reading (a truncated
-// file, a line that is not a number, a count that does not fit in the file); the steps read
+// file, a line that is not a number, a count that does not fit in the file, more steps than
+// kMaxPostAnalysisSteps: then none is read); the steps read
 // before the failure stay in Options. A file that cannot be opened raises EFileIOError.
 // ShowErrorMessages is accepted and not used: callers show their own messages.
 void ReadPostAnalysisOptions(const std::filesystem::path& FileName, std::int32_t Format,

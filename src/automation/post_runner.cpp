@@ -1,5 +1,12 @@
 #include "automation/post_runner.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <utility>
@@ -58,6 +65,38 @@ const char* StepKindName(std::int32_t type) {
 
 std::string StepTitle(std::size_t i, std::int32_t type) {
   return "Step " + IntToStr(static_cast<std::int64_t>(i + 1)) + " (" + StepKindName(type) + ")";
+}
+
+// A step project holds the settings of one data file; anything larger is not one.
+constexpr std::size_t kMaxStepProjectBytes = std::size_t{256} << 20;
+
+// The bytes of a step project. Only a regular file is read, and no more than its size: opened
+// without blocking (a FIFO would wait for a writer for good), refused when it is a device, a
+// FIFO or a folder.
+std::string ReadStepProjectFile(const std::string& name) {
+  const int fd = open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) throw EFileIOError("Cannot open file " + name + ": " + std::strerror(errno));
+  struct TCloser {
+    int fd;
+    ~TCloser() { close(fd); }
+  } closer{fd};
+  struct stat st {};
+  if (fstat(fd, &st) != 0)
+    throw EFileIOError("Cannot open file " + name + ": " + std::strerror(errno));
+  if (!S_ISREG(st.st_mode)) throw EFileIOError(name + " is not a regular file");
+  if (st.st_size < 0 || static_cast<std::uint64_t>(st.st_size) > kMaxStepProjectBytes)
+    throw EFileIOError(name + " is too large for a step project");
+  std::string bytes(static_cast<std::size_t>(st.st_size), '\0');
+  std::size_t got = 0;
+  while (got < bytes.size()) {
+    const ssize_t r = read(fd, bytes.data() + got, bytes.size() - got);
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) throw EFileIOError("Cannot read file " + name + ": " + std::strerror(errno));
+    if (r == 0) break;  // the file shrank meanwhile
+    got += static_cast<std::size_t>(r);
+  }
+  bytes.resize(got);
+  return bytes;
 }
 
 // Ends the run of one data file (the runner goes on with the next file).
@@ -123,7 +162,9 @@ std::vector<std::string> PostProgramArguments(const std::string& ExeArguments,
     }
   }
   if (have) args.push_back(std::move(current));
-  for (auto& a : args) a = ReplaceFileNamePlaceholder(a, InputFile);
+  const std::string name =
+      !InputFile.empty() && InputFile.front() == '-' ? "./" + InputFile : InputFile;
+  for (auto& a : args) a = ReplaceFileNamePlaceholder(a, name);
   return args;
 }
 
@@ -149,6 +190,11 @@ TPostProcessDataAcquisition::~TPostProcessDataAcquisition() {
     thread_.detach();
   else
     thread_.join();
+}
+
+void TPostProcessDataAcquisition::AllowPrograms(TPostProgramPermit Permit) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  programs_ = std::move(Permit);
 }
 
 void TPostProcessDataAcquisition::Start() {
@@ -261,7 +307,7 @@ TPostFileOutcome TPostProcessDataAcquisition::RunPostAnalyses(const std::string&
   const auto openProject = [&](const TDataAcqPostAnalysisOptions& step) {
     TStepProject p;
     try {
-      p.Stream = std::make_unique<TMyFileStream>(step.MGPFileName, TMyFileStream::fmOpenRead);
+      p.Stream = std::make_unique<TMyFileStream>(ReadStepProjectFile(step.MGPFileName));
     } catch (const std::exception& e) {
       throw TEndOfFile{title + ": the step project cannot be opened. " + e.what()};
     }
@@ -390,7 +436,22 @@ TPostFileOutcome TPostProcessDataAcquisition::RunPostAnalyses(const std::string&
            (extension ? data.extension().string() : std::string());
   };
 
+  TPostProgramPermit programs;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    programs = programs_;
+  }
+
   try {
+    if (n > static_cast<std::size_t>(kMaxPostAnalysisSteps))
+      throw TEndOfFile{"The post-analysis project holds " + IntToStr(static_cast<std::int64_t>(n)) +
+                       " steps; at most " + IntToStr(kMaxPostAnalysisSteps) + " can be run"};
+    {
+      std::error_code ec;
+      const auto st = fs::status(DataFileName, ec);
+      if (!ec && fs::exists(st) && !fs::is_regular_file(st))
+        throw TEndOfFile{DataFileName + " is not a regular file"};
+    }
     for (std::size_t i = 0; i < n; ++i) {
       const TDataAcqPostAnalysisOptions& step = PostAnalyses[i];
       title = StepTitle(i, step.MGPType);
@@ -423,11 +484,25 @@ TPostFileOutcome TPostProcessDataAcquisition::RunPostAnalyses(const std::string&
 
       switch (step.MGPType) {
         case post_step::kExternalProgram: {
+          const TPostProgramCall* call = programs.Find(i, step);
+          if (!call) {
+            const bool known = std::any_of(
+                programs.Calls.begin(), programs.Calls.end(), [&](const TPostProgramCall& c) {
+                  return c.Step == so.Step && c.Program == step.MGPFileName &&
+                         c.ExeArguments == step.ExeArguments && c.ResolvedProgram.empty();
+                });
+            so.Text = known
+                          ? "The program " + step.MGPFileName + " was not found; it was not started"
+                          : "The program " + step.MGPFileName +
+                                " was not confirmed for this post-analysis project; it was not "
+                                "started";
+            break;
+          }
           const auto args = PostProgramArguments(step.ExeArguments, input);
-          std::string line = title + ": starting " + step.MGPFileName;
+          std::string line = title + ": starting " + call->ResolvedProgram;
           for (const auto& a : args) line += " \"" + a + "\"";
           AddLog(DataFileName + ": " + line);
-          so.Succeeded = startProgram_ && startProgram_(step.MGPFileName, args);
+          so.Succeeded = startProgram_ && startProgram_(call->ResolvedProgram, args);
           so.Text = so.Succeeded ? "Started" : "The program could not be started";
           break;
         }

@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "automation/post_programs.h"
 #include "automation/post_workers.h"
 #include "types/acquisition_records.h"
 #include "types/directional_records.h"
@@ -99,7 +100,8 @@ using TPostProgramStarter =
 
 // ExeArguments as a list: blanks separate arguments, double quotes group blanks into one
 // argument (a doubled quote inside quotes is a quote), as a command line is split without a
-// shell. Then every "[FILENAME]" of each argument is replaced by InputFile.
+// shell. Then every "[FILENAME]" of each argument is replaced by InputFile; a file name that
+// begins with "-" is put in as "./name", so that it never reads as an option of the program.
 std::vector<std::string> PostProgramArguments(const std::string& ExeArguments,
                                               const std::string& InputFile);
 
@@ -130,6 +132,10 @@ class TPostProcessDataAcquisition
   TPostProcessDataAcquisition(const TPostProcessDataAcquisition&) = delete;
   TPostProcessDataAcquisition& operator=(const TPostProcessDataAcquisition&) = delete;
 
+  // The programs that external-program steps may start (before Start). Without a permit, or
+  // for a step that the permit does not name with the same program and arguments, the step
+  // fails and nothing is started.
+  void AllowPrograms(TPostProgramPermit Permit);
   // Starts the thread (once).
   void Start();
   // Appends a data file (full name); with Last the series ends after it. Files handed over after
@@ -177,6 +183,7 @@ class TPostProcessDataAcquisition
   bool ended_ = false;
   std::vector<TPostFileOutcome> outcomes_;
   std::vector<std::string> log_;
+  TPostProgramPermit programs_;
   std::atomic<bool> terminated_{false};
   std::thread thread_;
 };

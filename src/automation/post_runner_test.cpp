@@ -23,17 +23,20 @@ struct TRun {
   std::vector<std::pair<std::string, std::vector<std::string>>> programs;
   std::string data = (dir / "t001.dat").string();
   std::string out = (dir / "out").string();
+  bool confirmPrograms = true;
   TRun() {
     fs::create_directories(out);
     WriteFileBytes(data, "samples\n");
   }
   std::shared_ptr<TPostProcessDataAcquisition> Runner(
       const TDynamicVectorDataAcqPostAnalysisOptions& steps) {
-    return TPostProcessDataAcquisition::Create(
+    auto runner = TPostProcessDataAcquisition::Create(
         steps, workers, &reports, [this](const std::string& p, const std::vector<std::string>& a) {
           programs.emplace_back(p, a);
           return true;
         });
+    if (confirmPrograms) runner->AllowPrograms(PermitPostPrograms(steps));
+    return runner;
   }
   TTimeSeriesAnalysisResultsInputWaveElevationRecord Elevation() const {
     TTimeSeriesAnalysisResultsInputWaveElevationRecord r;
@@ -216,9 +219,12 @@ TEST(PostRunner, AStepWhoseWorkerRaisesFailsAndTheRunGoesOn) {
   } raising;
   WriteModifyProject(t.dir / "mod.MGP", ".mod.dat");
   auto exe = Step("/bin/true", post_step::kExternalProgram);
+  const TDynamicVectorDataAcqPostAnalysisOptions steps = {
+      Step(t.dir / "mod.MGP", post_step::kModifySignals), exe};
   auto runner = TPostProcessDataAcquisition::Create(
-      {Step(t.dir / "mod.MGP", post_step::kModifySignals), exe}, raising, nullptr,
+      steps, raising, nullptr,
       [](const std::string&, const std::vector<std::string>&) { return true; });
+  runner->AllowPrograms(PermitPostPrograms(steps));
   const auto r = runner->RunPostAnalyses(t.data);
   ASSERT_TRUE(r.Completed);
   EXPECT_FALSE(r.Steps[0].Succeeded);
@@ -289,13 +295,15 @@ TEST(PostRunner, FilteringStepWritesTheFilteredFileThatTheNextStepReads) {
   auto exe = Step("/bin/true", post_step::kExternalProgram, 1);
   TLandedPostAnalysisWorkers landed;
   std::vector<std::vector<std::string>> started;
+  const TDynamicVectorDataAcqPostAnalysisOptions steps = {
+      Step(t.dir / "filt.MGP", post_step::kFiltering), exe,
+      Step(t.dir / "nostore.MGP", post_step::kFiltering)};
   auto runner = TPostProcessDataAcquisition::Create(
-      {Step(t.dir / "filt.MGP", post_step::kFiltering), exe,
-       Step(t.dir / "nostore.MGP", post_step::kFiltering)},
-      landed, nullptr, [&](const std::string&, const std::vector<std::string>& a) {
+      steps, landed, nullptr, [&](const std::string&, const std::vector<std::string>& a) {
         started.push_back(a);
         return true;
       });
+  runner->AllowPrograms(PermitPostPrograms(steps));
   const auto r = runner->RunPostAnalyses(t.data);
   ASSERT_TRUE(r.Completed) << r.Error;
   ASSERT_EQ(r.Steps.size(), 3u);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "types/errors.h"
 
@@ -249,3 +250,33 @@ TEST(GaugeCalibration, FileCalculationChecks) {
 }
 
 }  // namespace
+
+// Positions or signals no gauge gives are a fit error rated critical, never a function of INF
+// and NAN coefficients with "1.0000" as its rating.
+TEST(GaugeCalibration, AbsurdPositionsAndSignalsAreAFitError) {
+  const struct {
+    const char* position;
+    double mean;
+  } cases[] = {{"1e308", 2.0},
+               {"-1e308", 2.0},
+               {"1e7", 2.0},
+               {"0.1", 1e300},
+               {"0.1", std::numeric_limits<double>::infinity()}};
+  for (const auto& c : cases)
+    for (const char* order : {"1", "2"}) {
+      TCalibrationInputs in = TwoPositions();
+      in.MeanPos.push_back({3.0});
+      in.VarPos.push_back({1e-8});
+      in.PositionTexts.push_back("0.2");
+      in.PositionTexts[1] = c.position;
+      in.MeanPos[1] = {c.mean};
+      in.OrderText = order;
+      TDynamicVectorInteger rel{0};
+      TCalibrationResult out;
+      CalcCalibrations(in, rel, out);
+      ASSERT_EQ(out.Rows.size(), 1u);
+      EXPECT_EQ(out.Rows[0].Calib, kFitError) << c.position << " " << c.mean;
+      EXPECT_EQ(out.Rows[0].Ra2, kNoValue);
+      EXPECT_EQ(rel[0], kCriticalWarning);
+    }
+}

@@ -21,6 +21,20 @@ std::string CalibrationText(const std::vector<double>& Coefficients) {
   return text;
 }
 
+std::string CalibrationTextFull(const std::vector<double>& Coefficients) {
+  const std::size_t c = Coefficients.size();
+  const int n = static_cast<int>(c) - 1;
+  std::string text;
+  for (std::size_t j = 1; j <= c; ++j) {
+    const double a = Coefficients[j - 1];
+    if (j > 1 && a >= 0) text += "+";
+    text += FloatToStrGeneral(a, 15);
+    if (j < c) text += "*X";
+    if (static_cast<int>(j) <= n - 1) text += "^" + std::to_string(n - static_cast<int>(j) + 1);
+  }
+  return text;
+}
+
 std::string OffsetText(double Offset) { return FloatToStrReportGeneral(Offset, 4); }
 std::string Ra2Text(double Ra2) { return FloatToStrFixed(Ra2, 4); }
 
@@ -45,24 +59,34 @@ std::int32_t LevelFromOffsetVariance(double Variance, std::int32_t Level) {
 TGaugeFit FitGauge(const std::vector<double>& Positions, const std::vector<double>& Means,
                    const std::vector<double>& Variances, int Order, std::int32_t& Level) {
   TGaugeFit out;
-  const std::size_t N = std::min({Positions.size(), Means.size(), Variances.size()});
-  std::vector<double> x, y;
-  x.reserve(2 * N);
-  y.reserve(2 * N);
-  for (std::size_t p = 0; p < N; ++p)
-    for (int twice = 0; twice < 2; ++twice) {
-      x.push_back(Means[p]);
-      y.push_back(Positions[p]);
-    }
-  const TPolynomialFit fit = FitPolynomial(x, y, Order);
-  if (!fit.Success) {
+  const auto fail = [&](const std::string& why) {
     out.Calib = kFitError;
+    out.Error = why;
     Level = kCriticalWarning;
     return out;
+  };
+  const std::size_t N = std::min({Positions.size(), Means.size(), Variances.size()});
+  const auto usable = [](double v) {
+    return std::isfinite(v) && std::abs(v) <= kGaugeFitInputLimit;
+  };
+  for (std::size_t p = 0; p < N; ++p) {
+    if (!usable(Positions[p]))
+      return fail("Position " + std::to_string(p + 1) + " (" + FloatToStrGeneral(Positions[p]) +
+                  " m) is not a usable position");
+    if (!usable(Means[p]) || !std::isfinite(Variances[p]))
+      return fail("The signal at position " + std::to_string(p + 1) + " is not a finite number");
   }
+  std::vector<double> x(Means.begin(), Means.begin() + static_cast<std::ptrdiff_t>(N));
+  std::vector<double> y(Positions.begin(), Positions.begin() + static_cast<std::ptrdiff_t>(N));
+  const TPolynomialFit fit = FitPolynomial(x, y, Order);
+  if (!fit.Success) return fail("The polynomial could not be fitted");
+  if (!std::isfinite(fit.R2Adjusted) ||
+      !std::all_of(fit.Coefficients.begin(), fit.Coefficients.end(),
+                   [](double a) { return std::isfinite(a); }))
+    return fail("The fit gives coefficients that are not finite numbers");
   out.Success = true;
   out.Ra2 = fit.R2Adjusted;
-  out.Calib = CalibrationText(fit.Coefficients);
+  out.Calib = CalibrationTextFull(fit.Coefficients);
   for (std::size_t p = 0; p < N; ++p) {
     TGaugeData d;
     d.Position = Positions[p];

@@ -1,9 +1,11 @@
 #pragma once
 // The fit of one wave gauge: the mean signal at N known positions is fitted by a polynomial that
-// gives the position from the signal (every point fed twice, as the regression always did),
-// written as a calibration expression in X, with the adjusted R², the points the calibration
-// report prints and a warning level from the fit and the spread of the signals. Shared by the
-// Wave Gauge Calibration component and the gauge calibration of the acquisition set-up.
+// gives the position from the signal (each point counted once, so the adjusted R² has N - order
+// - 1 degrees of freedom), written as a calibration expression in X with 15 significant digits
+// per coefficient (what is applied to the data is what was fitted), with the adjusted R², the
+// points the calibration report prints and a warning level from the fit and the spread of the
+// signals. Shared by the Wave Gauge Calibration component and the gauge calibration of the
+// acquisition set-up.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -22,6 +24,14 @@ inline constexpr std::int32_t kCriticalWarning = 2;
 // with 5 significant digits (1.2346E-5 below 0.0001).
 std::string CalibrationText(const std::vector<double>& Coefficients);
 
+// The same with each coefficient in the shortest text of at most 15 significant digits (within
+// a relative 5e-15 of it): the function text that is stored and applied to the data.
+std::string CalibrationTextFull(const std::vector<double>& Coefficients);
+
+// The largest magnitude of a position (m) or a mean signal (V) that a fit takes: beyond it the
+// powers of the fit lose every digit or overflow.
+inline constexpr double kGaugeFitInputLimit = 1e6;
+
 // Number texts of the result lists.
 std::string OffsetText(double Offset);  // 4 significant digits
 std::string Ra2Text(double Ra2);        // 4 decimals
@@ -36,12 +46,15 @@ std::int32_t LevelFromOffsetVariance(double Variance, std::int32_t Level);
 struct TGaugeFit {
   bool Success = false;
   std::string Calib;  // the function text, "Fit Error" when the fit failed
+  std::string Error;  // why it failed: inputs that are not finite or absurd, a fit that is not
   double Ra2 = 0.0;
   std::vector<TGaugeData> Points;  // per position: position, mean, RMS, fitted value
 };
 
 // Fits position = f(mean signal) of the given order over the positions (Positions[j] m,
-// Means[j] V, Variances[j] V², all of one length). Level is raised by the fit: a failed fit sets
+// Means[j] V, Variances[j] V², all of one length). A position or mean that is not finite or
+// beyond kGaugeFitInputLimit, a variance that is not finite, and a fit whose coefficients or R²
+// are not finite fail the fit. Level is raised by the fit: a failed fit sets
 // it to critical; a successful one raises it by the adjusted R² and by the spread at every
 // position (the slope of the function by a ±0.001 difference at the position value, times the
 // variance).

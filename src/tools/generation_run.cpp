@@ -1,7 +1,13 @@
 #include "tools/generation_run.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cmath>
+#include <complex>
+#include <new>
 #include <numbers>
+#include <random>
 #include <string>
 
 #include "datafiles/test_description.h"
@@ -135,18 +141,55 @@ TGenerationOutcome RegularBranch(const TGenerationConfig& c, TRandomGenerator& g
   return out;
 }
 
+// The generator of the direction rows' phases, seeded once per run from the run's generator (so
+// that a given seed repeats the run). Rows drawn one after the other from the 32-bit
+// congruential generator are nearly shifted copies of each other when a row holds a power of
+// two of draws, which locks the phases of all directions together.
+std::mt19937_64 DirectionPhaseGenerator(TRandomGenerator& gen) {
+  gen.Uniform();
+  const std::uint32_t a = gen.State();
+  gen.Uniform();
+  const std::uint32_t b = gen.State();
+  std::seed_seq seed{a, b};
+  return std::mt19937_64(seed);
+}
+
 // Random numbers of one part: 1 row (long-crested) or DirNo rows; false on a stop request.
 bool DrawRandoms(const TGenerationConfig& c, std::int32_t F, std::int32_t rows,
-                 TRandomGenerator& gen, TGenerationFeedback& fb, TDynamicMatrix& m) {
+                 TRandomGenerator& gen, std::mt19937_64& directions, TGenerationFeedback& fb,
+                 TDynamicMatrix& m) {
   m.assign(static_cast<std::size_t>(rows), TDynamicVector());
   for (auto& row : m) {
-    if (c.Method == 0)
+    if (c.Method == 0 && rows > 1) {
+      row.resize(static_cast<std::size_t>(F / 2));
+      for (double& phase : row)
+        phase = 2.0 * Pi * (static_cast<double>(directions() >> 11) * 0x1p-53) - Pi;
+    } else if (c.Method == 0) {
       UniformRandomPhases(gen, F / 2, row);
-    else
+    } else {
       WhiteNoiseVector(gen, row, F);
+    }
     if (fb.StopRequested()) return false;
   }
   return true;
+}
+
+// The expected share of the synthesised variance that a record of N samples out of a period of
+// F keeps: a line whose period is long against the record is partly taken for its mean, E[var] =
+// sum S_j (1 - |D_j|^2) with D_j the mean of exp(i w_j n) over the record.
+double RecordVarianceShare(const TDynamicVector& S, std::int32_t F, std::int32_t N) {
+  double all = 0.0, kept = 0.0;
+  for (std::size_t j = 1; j < S.size(); ++j) {
+    if (!(S[j] > 0.0)) continue;
+    const double w = 2.0 * Pi * static_cast<double>(j) / static_cast<double>(F);
+    const double half = 0.5 * w * static_cast<double>(N);
+    const double d = std::abs(std::sin(half)) < 1e-300
+                         ? 1.0
+                         : std::sin(half) / (static_cast<double>(N) * std::sin(0.5 * w));
+    all += S[j];
+    kept += S[j] * (1.0 - d * d);
+  }
+  return all > 0.0 ? kept / all : 1.0;
 }
 
 TGenerationOutcome IrregularBranch(const TGenerationConfig& c, TRandomGenerator& gen,
@@ -173,11 +216,24 @@ TGenerationOutcome IrregularBranch(const TGenerationConfig& c, TRandomGenerator&
   out.Series.assign(count, TDynamicVector(static_cast<std::size_t>(c.N), 0.0));
 
   if (c.Method == 0 || c.Method == 1) {
+    // A record shorter than the block holds only part of one period of the synthesised sea.
+    if (F > c.N) {
+      const double share = RecordVarianceShare(S, F, c.N);
+      if (share < 0.99)
+        out.Message = "The time series (" + std::to_string(c.N) +
+                      " samples) is shorter than the FFT block size (" + std::to_string(F) +
+                      " samples): its expected Hm0 is " +
+                      FloatToStrFixed(100.0 * (1.0 - std::sqrt(share)), 1) +
+                      " % below the target. An FFT block size equal to the number of samples "
+                      "keeps the whole spectrum.";
+    }
     TDynamicMatrix incident, reflected;
+    std::mt19937_64 directions;
+    if (shortCrested && c.Method == 0) directions = DirectionPhaseGenerator(gen);
     fb.Status(c.Method == 0 ? "Get Incident Random Phases" : "Getting Incident G Coefficients");
-    if (!DrawRandoms(c, F, dirNo, gen, fb, incident)) return Stopped();
+    if (!DrawRandoms(c, F, dirNo, gen, directions, fb, incident)) return Stopped();
     fb.Status(c.Method == 0 ? "Get Reflected Random Phases" : "Getting Reflected G Coefficients");
-    if (!DrawRandoms(c, F, dirNo, gen, fb, reflected)) return Stopped();
+    if (!DrawRandoms(c, F, dirNo, gen, directions, fb, reflected)) return Stopped();
     TDynamicVector scratch;
     const fft_engine::TCancelFlag none{};
     for (std::size_t p = 0; p < count; ++p) {
@@ -315,12 +371,75 @@ void GenerationSpectrum(const TGenerationConfig& c, std::int32_t F, TDynamicVect
   }
 }
 
+double GenerationMemoryNeed(const TGenerationConfig& c) {
+  constexpr double kValue = sizeof(double);
+  const double P = static_cast<double>(c.Points.size()), N = std::max(c.N, 0);
+  double need = (P + 2.0) * N * kValue;  // the series, one scratch series, the write
+  if (c.WaveType == 0) return need;
+  const double F = std::max(GenerationBlockSize(c.Options, c.Crest, c.Method, c.N), 0);
+  const double D = c.Crest == 1 ? std::max(c.Options.DirNo, 1) : 1.0;
+  need += 8.0 * (F / 2.0) * kValue;  // spectra, wave numbers, the geometry of one series
+  switch (c.Method) {
+    case 0:
+      need += 2.0 * D * (F / 2.0) * kValue + 2.0 * F * sizeof(std::complex<double>);
+      break;
+    case 1:
+      need += 2.0 * D * F * kValue + 2.0 * F * sizeof(std::complex<double>);
+      break;
+    default:
+      // Kernels of every point and direction, their spectra and the noise segments (twice the
+      // kernel length each).
+      need += (P + 1.0) * D * F * kValue + P * D * 2.0 * F * kValue +
+              (D + P) * 2.0 * F * sizeof(std::complex<double>);
+      break;
+  }
+  return need;
+}
+
+double GenerationMemoryBudget() {
+  const long pages = sysconf(_SC_PHYS_PAGES), size = sysconf(_SC_PAGE_SIZE);
+  const double physical =
+      pages > 0 && size > 0 ? static_cast<double>(pages) * static_cast<double>(size) : 0.0;
+  return std::max(physical / 2.0, 1e9);
+}
+
 TGenerationOutcome GenerateSeries(const TGenerationConfig& Config, TRandomGenerator& Generator,
                                   TGenerationFeedback& Feedback) {
   if (Config.Points.empty()) throw EMarelogError("No points defined");
   if (Config.N < 1) throw EMarelogError("The time series holds no samples");
-  return Config.WaveType == 0 ? RegularBranch(Config, Generator, Feedback)
-                              : IrregularBranch(Config, Generator, Feedback);
+  const double need = GenerationMemoryNeed(Config), budget = GenerationMemoryBudget();
+  if (!(need <= budget))
+    throw EMarelogError(
+        "The time series needs about " + FloatToStrFixed(need / 1e9, 1) +
+        " GB of memory, more than this computer can give (" + FloatToStrFixed(budget / 1e9, 1) +
+        " GB). Shorten the time series, lower the sample frequency, the FFT block size or filter "
+        "length, the number of directions or the number of points.");
+  const double depth = Config.Depth();
+  for (std::size_t p = 0; p < Config.Points.size(); ++p) {
+    const TGenerationPoint& point = Config.Points[p];
+    if (point.Quantity != 0 && point.z < -depth)
+      throw EMarelogError("Output point " + std::to_string(p + 1) +
+                          " lies below the bed: z = " + FloatToStrGeneral(point.z) +
+                          " m with a water depth of " + FloatToStrGeneral(depth) + " m");
+  }
+  TGenerationOutcome out;
+  try {
+    out = Config.WaveType == 0 ? RegularBranch(Config, Generator, Feedback)
+                               : IrregularBranch(Config, Generator, Feedback);
+  } catch (const std::bad_alloc&) {
+    throw EMarelogError(
+        "Not enough memory for the time series. Shorten it or lower the FFT "
+        "block size, the number of directions or the number of points.");
+  }
+  if (out.End != TGenerationEnd::Finished) return out;
+  for (std::size_t p = 0; p < out.Series.size(); ++p)
+    if (!std::all_of(out.Series[p].begin(), out.Series[p].end(),
+                     [](double v) { return std::isfinite(v); }))
+      throw EMarelogError("Output point " + std::to_string(p + 1) +
+                          ": the generated series holds values that are not finite numbers. "
+                          "Is the point far above the water surface (z = " +
+                          FloatToStrGeneral(Config.Points[p].z) + " m)?");
+  return out;
 }
 
 TDynamicVectorString GeneratedFileHeader(const TGenerationConfig& c, const std::tm& Now) {
@@ -402,6 +521,10 @@ bool WriteGeneratedDataFile(const std::filesystem::path& FileName, const TGenera
     for (std::size_t p = 0; p < P; ++p) {
       double v = Series[p][n];
       if (c.Points[p].NoiseLevel > 0.0) v += GaussianWhiteNoise(Generator) * amplitude[p];
+      if (!std::isfinite(v))
+        throw EMarelogError(
+            "Output point " + std::to_string(p + 1) +
+            ": a sample with its noise is not a finite number; nothing was written");
       if (p > 0) buffer += '\t';
       buffer += GeneratedSampleText(v);
     }

@@ -35,7 +35,17 @@ struct TGenerationOutcome {
   TDynamicMatrix Series;  // one row of N values per point, noise-free
 };
 
-// The synthesis of every point (status texts and progress 0 .. 80 as it goes).
+// The memory a run needs, in bytes (an estimate from its counts, never below what it allocates
+// for its arrays), and what it may take: half of this computer's memory.
+double GenerationMemoryNeed(const TGenerationConfig& Config);
+double GenerationMemoryBudget();
+
+// The synthesis of every point (status texts and progress 0 .. 80 as it goes). Refused with a
+// message before anything is allocated: a run needing more memory than GenerationMemoryBudget,
+// a point of a quantity other than the elevation below the bed. A series that comes out with a
+// value that is not finite (a point far above the surface) raises too. When the record is
+// shorter than its FFT block so that its expected Hm0 falls more than 1 % short, Message says
+// so and the run still finishes.
 TGenerationOutcome GenerateSeries(const TGenerationConfig& Config, TRandomGenerator& Generator,
                                   TGenerationFeedback& Feedback);
 

@@ -8,6 +8,7 @@
 #include "datafiles/ascii_header.h"
 #include "numeric/linear_wave_theory.h"
 #include "testing/test_support.h"
+#include "tools/short_crested_synthesis.h"
 #include "types/errors.h"
 #include "types/main_settings.h"
 #include "types/number_text.h"
@@ -332,3 +333,203 @@ TEST(RunGeneration, StopOrFailureKeepsTheOldFile) {
 }
 
 }  // namespace
+
+namespace {
+
+TGeneratorState Irregular() {
+  TGeneratorState s = Regular("x");
+  s.WaveType = 1;
+  s.SpecType = 3;
+  s.Hm0 = "0.12";
+  s.Tp = "1.8";
+  s.PeakEnhancement = "3.3";
+  s.WaterDepthIrregular = "2";
+  s.SampleFreq = "10";
+  s.SampleDuration = "100";
+  return s;
+}
+
+}  // namespace
+
+// Inputs that would need more memory than the computer has, or give no finite series: each is
+// refused with its message before the run allocates, and nothing else escapes.
+TEST(GenerateSeries, HostileSizesAndPointsAreRefusedWithAMessage) {
+  struct TCase {
+    const char* name;
+    void (*edit)(TGeneratorState&);
+    const char* message;
+  };
+  const TCase cases[] = {
+      {"3e8 samples",
+       [](TGeneratorState& s) {
+         s.SampleFreq = "10000";
+         s.SampleDuration = "30000";
+       },
+       "GB of memory"},
+      {"3e8 samples, regular, 40 points",
+       [](TGeneratorState& s) {
+         s.WaveType = 0;
+         s.SampleFreq = "10000";
+         s.SampleDuration = "30000";
+         for (int i = 0; i < 40; ++i) AddPoint(s, "Wave Elevations (eta)", "Total", "0", "0", "");
+       },
+       "GB of memory"},
+      {"huge FFT block size",
+       [](TGeneratorState& s) {
+         s.Options.AutomaticLongCrestedRandomPhaseFFTSize = false;
+         s.Options.LongCrestedRandomPhaseFFTSizeDefault = 1 << 30;
+         s.Method = 0;
+       },
+       "GB of memory"},
+      {"huge filter length",
+       [](TGeneratorState& s) {
+         s.Options.AutomaticLongCrestedWhiteNoiseFilterLength = false;
+         s.Options.LongCrestedWhiteNoiseFilterLengthDefault = 2147483647;
+         s.Method = 2;
+       },
+       "GB of memory"},
+      {"huge number of directions",
+       [](TGeneratorState& s) {
+         s.Crest = 1;
+         s.Method = 0;
+         s.Options.DirNo = 100000000;
+       },
+       "GB of memory"},
+      {"directions times filter length",
+       [](TGeneratorState& s) {
+         s.Crest = 1;
+         s.Method = 2;
+         s.Options.DirNo = 2000000;
+       },
+       "GB of memory"},
+      {"velocity below the bed",
+       [](TGeneratorState& s) {
+         s.Points.clear();
+         AddPoint(s, "Particle Velocities in x direction (u)", "Total", "0", "0", "-2.5");
+       },
+       "lies below the bed"},
+      {"regular pressure below the bed",
+       [](TGeneratorState& s) {
+         s.WaveType = 0;
+         s.Points.clear();
+         AddPoint(s, "Pressure (p)", "Total", "0", "0", "-1.01");
+       },
+       "lies below the bed"},
+      {"pressure far above the surface",
+       [](TGeneratorState& s) {
+         s.Points.clear();
+         AddPoint(s, "Pressure (p)", "Total", "0", "0", "1000");
+       },
+       "not finite"},
+  };
+  for (const auto& c : cases) {
+    TGeneratorState s = Irregular();
+    AddPoint(s, "Wave Elevations (eta)", "Total", "0", "0", "");
+    c.edit(s);
+    TRandomGenerator g(5);
+    TGenerationFeedback fb;
+    try {
+      const TGenerationConfig config = GenerationConfigOfState(s, 9.816);
+      GenerateSeries(config, g, fb);
+      ADD_FAILURE() << c.name << ": not refused";
+    } catch (const EMarelogError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos)
+          << c.name << ": " << e.what();
+    }
+  }
+  // The elevation has no depth: a point "below the bed" is fine for it, and a deep point of
+  // another quantity just above the bed is too.
+  TGeneratorState s = Irregular();
+  AddPoint(s, "Wave Elevations (eta)", "Total", "0", "0", "-10");
+  AddPoint(s, "Pressure (p)", "Total", "0", "0", "-2");
+  TRandomGenerator g(5);
+  TGenerationFeedback fb;
+  const auto out = GenerateSeries(GenerationConfigOfState(s, 9.816), g, fb);
+  EXPECT_EQ(out.End, TGenerationEnd::Finished);
+}
+
+// Short-crested random phases: the energy at a point is the sum over the lines of
+// |sum_d a_jd e^(i phi_jd)|^2 / 2. With phases independent across directions and lines its
+// relative scatter between points far apart is sqrt(sum_j S_j^2 (1 - sum_d W_d^2)) / sum_j S_j
+// (closed form, W_d the direction weights); Hm0 scatters half as much. Phases locked across
+// directions scatter about twice as much.
+TEST(GenerateSeries, ShortCrestedPhasesAreIndependentAcrossDirections) {
+  TGeneratorState s = Irregular();
+  s.Crest = 1;
+  s.Method = 0;
+  s.SampleDuration = "6553.6";  // one whole block of 65536 samples
+  s.Options.DirNo = 32;
+  s.SpreadingParameter = "10";
+  // A gauge array of 1 m spacing: locked phases show most where the points are close.
+  const int points = 48;
+  for (int i = 0; i < points; ++i)
+    AddPoint(s, "Wave Elevations (eta)", "Total", std::to_string(1.0 * (i % 8)),
+             std::to_string(1.1 * (i / 8)), "");
+  const TGenerationConfig c = GenerationConfigOfState(s, 9.816);
+  ASSERT_EQ(GenerationBlockSize(c.Options, c.Crest, c.Method, c.N), 65536);
+
+  TDynamicVector S;
+  GenerationSpectrum(c, 65536, S);
+  TDynamicVector theta, weight;
+  DirectionBins(c.Options.DirNo, c.Spreading, c.Options.AngleInterval * Pi / 180.0,
+                c.DirectionIrregular * Pi / 180.0, c.SpreadingParameter, theta, weight);
+  double w2 = 0.0, s1 = 0.0, s2 = 0.0;
+  for (double w : weight) w2 += w * w;
+  for (double v : S) s1 += v, s2 += v * v;
+  const double expected = 0.5 * std::sqrt(s2 * (1.0 - w2)) / s1;
+
+  TRandomGenerator g(20261216);
+  TGenerationFeedback fb;
+  const auto out = GenerateSeries(c, g, fb);
+  std::vector<double> hm0;
+  for (const auto& series : out.Series) hm0.push_back(4.0 * std::sqrt(Variance(series)));
+  double mean = 0.0, var = 0.0;
+  for (double h : hm0) mean += h / points;
+  for (double h : hm0) var += (h - mean) * (h - mean) / (points - 1);
+  const double scatter = std::sqrt(var) / mean;
+  EXPECT_LT(scatter, 1.3 * expected) << "expected " << expected;
+  EXPECT_NEAR(mean, 0.12, 0.12 * 0.05);
+}
+
+// A record shorter than its block keeps only part of one period of the synthesised sea: the
+// run says so with the expected shortfall, which the average over many seeds bears out; a
+// record of a whole block has no note.
+TEST(GenerateSeries, ARecordShorterThanItsBlockSaysHowMuchHm0FallsShort) {
+  TGeneratorState s = Irregular();
+  s.Method = 0;
+  s.Tp = "200";  // a peak period as long as the record: much of it is taken for the mean
+  s.WaterDepthIrregular = "30";
+  s.SampleFreq = "2";
+  s.SampleDuration = "200";  // 400 samples
+  s.Options.AutomaticLongCrestedRandomPhaseFFTSize = false;
+  s.Options.LongCrestedRandomPhaseFFTSizeDefault = 16384;
+  AddPoint(s, "Wave Elevations (eta)", "Total", "0", "0", "");
+  const TGenerationConfig c = GenerationConfigOfState(s, 9.816);
+  TRandomGenerator g(3);
+  TGenerationFeedback fb;
+  const std::string note = GenerateSeries(c, g, fb).Message;
+  ASSERT_NE(note.find("shorter than the FFT block size"), std::string::npos) << note;
+  const auto at = note.find("expected Hm0 is ");
+  ASSERT_NE(at, std::string::npos);
+  const double shortfall = std::stod(note.substr(at + 16)) / 100.0;
+  EXPECT_GT(shortfall, 0.005);
+
+  // The mean variance about the record's mean over many seeds, against the full period's (the
+  // target's m0 on the grid).
+  TDynamicVector S;
+  GenerationSpectrum(c, 16384, S);
+  double m0 = 0.0;
+  for (double v : S) m0 += v * c.SampleFreq / 16384;
+  double kept = 0.0;
+  const int seeds = 400;
+  for (int k = 0; k < seeds; ++k) {
+    TRandomGenerator seed(1000 + k);
+    const TDynamicVector x = GenerateSeries(c, seed, fb).Series[0];
+    kept += Variance(x) * (x.size() - 1.0) / x.size() / m0 / seeds;
+  }
+  EXPECT_NEAR(std::sqrt(kept), 1.0 - shortfall, 0.03);  // the scatter of 400 records
+
+  s.Options.LongCrestedRandomPhaseFFTSizeDefault = 400;
+  TRandomGenerator h(3);
+  EXPECT_EQ(GenerateSeries(GenerationConfigOfState(s, 9.816), h, fb).Message, "");
+}

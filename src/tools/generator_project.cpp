@@ -1,5 +1,6 @@
 #include "tools/generator_project.h"
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -121,7 +122,14 @@ void ReadBody(In& in, TGeneratorState& S) {
   in.Int(S.Method);
   std::int32_t spectrum = 0;
   in.Int(spectrum);
-  if (v < 3.67) spectrum = spectrum == 4 ? 3 : spectrum > 4 ? spectrum + 1 : spectrum;
+  // Old files had no TMA spectrum at 4: the later codes move up one (a code that cannot move
+  // up is no spectrum of any version and stays as it is, to be refused with the others).
+  if (v < 3.67) {
+    if (spectrum == 4)
+      spectrum = 3;
+    else if (spectrum > 4 && spectrum < std::numeric_limits<std::int32_t>::max())
+      ++spectrum;
+  }
   S.SpecType = spectrum;
   in.Str(S.Fetch);
   in.Str(S.U);

@@ -149,6 +149,8 @@ TEST(GeneratorProject, OlderLayoutsAreReadWithTheirOwnRules) {
       {"3.6", "3", "1", false, true, false, 3, 0, 30, "Incident"},
       {"2.9", "2", "0", false, false, false, 2, 0, 30, "Total"},
       {"3.7", "5", "2", true, true, true, 5, 2, 20, "Incident"},
+      // The largest code cannot move up (it once overflowed); it is kept and refused later.
+      {"3.6", "2147483647", "0", false, true, false, 2147483647, 0, 30, "Incident"},
   };
   for (const auto& c : cases) {
     const auto file = dir / "old.txt";

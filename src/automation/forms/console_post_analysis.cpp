@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "automation/post_analysis_project.h"
+#include "automation/post_programs.h"
 #include "automation/post_runner.h"
 #include "automation/post_workers.h"
 #include "automation/reports/post_reports.h"
@@ -68,6 +69,8 @@ int RunCommandLinePostAnalysis(const std::string& ProjectFile, const std::string
   const std::string dataFile = std::filesystem::absolute(DataFile, ec).string();
   auto runner = TPostProcessDataAcquisition::Create(steps, workers, &reports, StartDetachedProgram);
   runner->OnLog = [](const std::string& line) { std::cout << line << std::endl; };
+  // The user named this project on the command line: its programs run without a question.
+  runner->AllowPrograms(PermitPostPrograms(steps));
   runner->AddFile(dataFile.empty() ? DataFile : dataFile, true);
   runner->Start();
 

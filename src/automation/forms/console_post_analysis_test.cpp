@@ -4,7 +4,9 @@
 
 #include <QProcess>
 #include <QStandardPaths>
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 #include "analysis/timeseries/elevation_test_support.h"
 #include "automation/post_test_support.h"
@@ -293,4 +295,35 @@ TEST(PostReports, EveryKindBuildsFromOneFileAndMarksAFailure) {
     SavePostAnalysisReport(q);
     EXPECT_FALSE(fs::exists(q.ReportExportFileName));
   }
+}
+
+// A program step started for real: every argument arrives as one literal word (no shell ever
+// sees `;`, `$()` or backticks), and the console mode runs it without a question.
+TEST(ConsolePostAnalysis, ProgramStepsGetTheirArgumentsLiterallyWithoutAShell) {
+  TempDir dir;
+  const fs::path script = dir / "record args";
+  const fs::path out = dir / "args.txt";
+  WriteFileBytes(script,
+                 "#!/bin/sh\nout=$1\nshift\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > "
+                 "\"$out.tmp\"\nmv \"$out.tmp\" \"$out\"\n");
+  fs::permissions(script, fs::perms::owner_all);
+  const std::string data = (dir / "-x.dat").string();
+  WriteFileBytes(data, "x");
+  auto step = Step(script, post_step::kExternalProgram);
+  step.ExeArguments = "\"" + out.string() +
+                      "\" [FILENAME] \";touch pwned1\" \"$(touch pwned2)\" \"`touch pwned3`\"";
+  const std::string project = (dir / "steps.mgp").string();
+  SavePostAnalysisProject(project, 0, {step});
+  const fs::path cwd = fs::current_path();
+  fs::current_path(dir.path());
+  const int code = RunCommandLinePostAnalysis(project, "-x.dat");
+  fs::current_path(cwd);
+  EXPECT_EQ(code, kPostAnalysisExitOk);
+
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!fs::exists(out) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_TRUE(fs::exists(out)) << "the program did not run";
+  EXPECT_EQ(ReadFileBytes(out), data + "\n;touch pwned1\n$(touch pwned2)\n`touch pwned3`\n");
+  for (const char* f : {"pwned1", "pwned2", "pwned3"}) EXPECT_FALSE(fs::exists(dir / f)) << f;
 }

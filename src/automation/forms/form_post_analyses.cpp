@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "automation/forms/post_program_settings.h"
 #include "automation/post_analysis_project.h"
 #include "datafiles/file_list.h"
 #include "datafiles/forms/data_file_host.h"
@@ -783,6 +784,9 @@ TPostAnalysesOpenResult TFormPostAnalyses::OpenProject(const std::string& FileNa
   }
   Steps.SetSteps(read);
   RefreshRows();
+  // A project that starts programs is confirmed once for its content; the answer is kept in
+  // the settings, where the acquisition finds it when the project is chosen for a series.
+  if (ShowErrorMessages) ConfirmPostProgramsWithUser(read);
 
   if (!Error) return TPostAnalysesOpenResult::Opened;
   if (newer && !ShowErrorMessages) return TPostAnalysesOpenResult::Opened;

@@ -8,9 +8,11 @@
 #include <QApplication>
 #include <QSettings>
 #include <QTest>
+#include <algorithm>
 #include <deque>
 #include <filesystem>
 
+#include "automation/forms/post_program_settings.h"
 #include "automation/post_test_support.h"
 #include "datafiles/binary_test_support.h"
 #include "datafiles/forms/data_file_host.h"
@@ -458,4 +460,47 @@ TEST_F(PostAnalysesWindow, OpeningAsksForMovedStepFilesAndShowsEveryStep) {
   EXPECT_TRUE(form->CloseWithoutSave);
   ASSERT_EQ(prompt.Messages.size(), 1u);
   EXPECT_EQ(prompt.Messages[0].rfind("Error in file format.", 0), 0u);
+}
+
+// A project that starts programs: opening it lists them and asks; a No asks again next time, a
+// Yes is kept in the settings for this content, and a changed argument asks again.
+TEST_F(PostAnalysesWindow, OpeningAProjectWithProgramsAsksOncePerContent) {
+  WriteFilteringProject(P("filt.MGP"), (dir / "out").string());
+  auto program = NewPostAnalysisStep("/usr/bin/touch", post_step::kExternalProgram);
+  program.ExeArguments = "[FILENAME].seen";
+  TDynamicVectorDataAcqPostAnalysisOptions steps = {
+      NewPostAnalysisStep(P("filt.MGP"), post_step::kFiltering), program};
+  const std::string project = (dir / "steps.mgp").string();
+  SavePostAnalysisProject(project, 0, steps);
+  bool error = false;
+  const auto questions = [&] {
+    return std::count_if(prompt.Messages.begin(), prompt.Messages.end(), [](const std::string& m) {
+      return m.find("Step 2: /usr/bin/touch \"[FILENAME].seen\"") != std::string::npos;
+    });
+  };
+
+  prompt.Answers = {TPromptAnswer::No};
+  ASSERT_EQ(form->OpenProject(project, 0, true, error), TPostAnalysesOpenResult::Opened);
+  EXPECT_EQ(questions(), 1);
+  EXPECT_FALSE(PostProgramApprovals().IsApproved(
+      PostProgramsFingerprint(steps, PostProgramCalls(steps))));
+  prompt.Answers = {TPromptAnswer::Yes};
+  ASSERT_EQ(form->OpenProject(project, 0, true, error), TPostAnalysesOpenResult::Opened);
+  EXPECT_EQ(questions(), 2);
+  ASSERT_EQ(form->OpenProject(project, 0, true, error), TPostAnalysesOpenResult::Opened);
+  EXPECT_EQ(questions(), 2) << "asked again for the same content";
+  // The answer is in the settings file, where the acquisition finds it.
+  QSettings ini(QString::fromStdString((dir / "settings.ini").string()), QSettings::IniFormat);
+  ini.beginGroup("PostAnalysisPrograms");
+  EXPECT_EQ(ini.childKeys().size(), 1);
+  EXPECT_TRUE(ConfirmPostProgramsWithUser(steps).Confirmed);
+  EXPECT_EQ(questions(), 2);
+
+  steps[1].ExeArguments = "[FILENAME]";
+  SavePostAnalysisProject(project, 0, steps);
+  prompt.Messages.clear();
+  prompt.Answers = {TPromptAnswer::No};
+  ASSERT_EQ(form->OpenProject(project, 0, true, error), TPostAnalysesOpenResult::Opened);
+  ASSERT_EQ(prompt.Messages.size(), 1u);
+  EXPECT_NE(prompt.Messages[0].find("Step 2: /usr/bin/touch \"[FILENAME]\""), std::string::npos);
 }

@@ -816,6 +816,7 @@ void TFormGenerateTimeSeries::PollRun() {
                     static_cast<long long>(seconds / 3600), static_cast<long long>(seconds / 60 % 60),
                     static_cast<long long>(seconds % 60));
       EndRun(std::string("Generation Finished in ") + text);
+      if (!message.empty()) Tell(message, TPromptKind::Information);
       return;
     }
   }
