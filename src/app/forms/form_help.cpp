@@ -3,6 +3,8 @@
 #include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -18,7 +20,10 @@ TFormHelp::TFormHelp(QWidget* parent) : QWidget(parent, Qt::Window) {
   ButtonContents = new QPushButton(ThemeIcon("go-home"), "Contents", this);
   bar->addWidget(ButtonBack);
   bar->addWidget(ButtonForward);
+  ButtonPrint = new QPushButton(ThemeIcon("document-print"), "Print...", this);
+  ButtonPrint->setObjectName("ButtonPrint");
   bar->addWidget(ButtonContents);
+  bar->addWidget(ButtonPrint);
   bar->addStretch(1);
   layout->addLayout(bar);
   TextBrowserHelp = new QTextBrowser(this);
@@ -39,9 +44,18 @@ TFormHelp::TFormHelp(QWidget* parent) : QWidget(parent, Qt::Window) {
   connect(ButtonContents, &QPushButton::clicked, TextBrowserHelp, &QTextBrowser::home);
   connect(TextBrowserHelp, &QTextBrowser::backwardAvailable, ButtonBack, &QWidget::setEnabled);
   connect(TextBrowserHelp, &QTextBrowser::forwardAvailable, ButtonForward, &QWidget::setEnabled);
+  connect(ButtonPrint, &QPushButton::clicked, this, [this] {
+    QPrinter printer;
+    QPrintDialog dialog(&printer, this);
+    if (dialog.exec() == QDialog::Accepted) PrintPage(&printer);
+  });
   resize(760, 640);
 }
 
 void TFormHelp::ShowPage(const QString& FileName) {
   TextBrowserHelp->setSource(QUrl::fromLocalFile(FileName));
+}
+
+void TFormHelp::PrintPage(QPagedPaintDevice* Device) const {
+  TextBrowserHelp->document()->print(Device);
 }

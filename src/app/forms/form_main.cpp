@@ -38,6 +38,7 @@
 #include "app/forms/component_window.h"
 #include "app/forms/form_about.h"
 #include "app/forms/form_help.h"
+#include "app/help_pages.h"
 #include "app/forms/form_options.h"
 #include "app/forms/form_select_type_of_analysis.h"
 #include "app/forms/qt_settings_store.h"
@@ -1403,22 +1404,6 @@ void TFormMain::EditCutExecute() {
 
 namespace {
 
-// The help page of a component beside the contents page ("" for components without one).
-QString ComponentHelpPage(TComponentKind Kind) {
-  switch (Kind) {
-    case TComponentKind::TimeSeriesAnalysis:
-      return "timeseries.html";
-    case TComponentKind::ReflectionAnalysis:
-      return "reflection.html";
-    case TComponentKind::WaveAnalysis3D:
-      return "wave3d.html";
-    case TComponentKind::DataFileConversion:
-      return "index.html#conversion";
-    default:
-      return {};
-  }
-}
-
 // The anchor of the page for the focused control: the object name of the control or of the
 // nearest of its parents inside Window that the page names (a trailing row number dropped, so
 // the gauge rows share one anchor).
@@ -1443,7 +1428,7 @@ void TFormMain::HelpContentsExecute() {
   // F1 in a component window opens its page at the control that has the focus.
   QUrl target;
   if (TComponentWindow* w = ActiveComponentWindow()) {
-    const QString page = ComponentHelpPage(w->Kind());
+    const QString page = QString::fromUtf8(ComponentHelpPage(w->Kind()));
     const QString file = QFileInfo(Q(HelpFile)).dir().filePath(page.section('#', 0, 0));
     QFile f(file);
     if (!page.isEmpty() && f.open(QIODevice::ReadOnly)) {

@@ -794,6 +794,7 @@ TEST_F(MainWindowTest, EveryHelpLinkAndAnchorResolves) {
       const QUrl url(it.next().captured(1));
       if (!url.scheme().isEmpty()) continue;  // web and mail addresses
       const QString target = url.path().isEmpty() ? p : url.path();
+      if (!target.endsWith(".html")) continue;  // the stylesheet
       ++links;
       ASSERT_TRUE(names.count(target)) << p.toStdString() << ": " << url.toString().toStdString();
       reached.insert(target);

@@ -1,0 +1,265 @@
+// The help as a user meets it: F1 in every component window opens the component's own page, at
+// the place that describes the field with the focus; every page has a title, a stylesheet that
+// exists, links that resolve, renders in the viewer and prints.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPrinter>
+#include <QRegularExpression>
+#include <QSpinBox>
+#include <QTest>
+#include <QTextBrowser>
+#include <map>
+#include <set>
+#include <string>
+
+#include "acquisition/boards/simulated_open_layers.h"
+#include "analysis/shared/open_in.h"
+#include "app/component_table.h"
+#include "app/forms/curve_fitting_component.h"
+#include "app/forms/data_acquisition_component.h"
+#include "app/forms/data_file_conversion_component.h"
+#include "app/forms/directional_component.h"
+#include "app/forms/filtering_component.h"
+#include "app/forms/form_help.h"
+#include "app/forms/form_main.h"
+#include "app/forms/generate_time_series_component.h"
+#include "app/forms/post_analyses_component.h"
+#include "app/forms/pressure_to_elevation_component.h"
+#include "app/forms/qt_settings_store.h"
+#include "app/forms/reflection_component.h"
+#include "app/forms/shell_test_support.h"
+#include "app/forms/show_signal_component.h"
+#include "app/forms/signal_compare_modify_components.h"
+#include "app/forms/structure_components.h"
+#include "app/forms/timeseries_component.h"
+#include "app/forms/wave_calculator_components.h"
+#include "app/forms/wave_gauge_calibration_component.h"
+#include "app/help_pages.h"
+#include "app/main_window_settings.h"
+#include "datafiles/forms/data_file_host.h"
+#include "testing/test_support.h"
+#include "tools/forms/calculator_window.h"
+
+namespace {
+
+using marelog::testing::TempDir;
+
+struct TAllComponents {
+  TempDir dir;
+  TScriptedPrompt prompt;
+  TSimulatedOpenLayers noBoards{""};
+  TAllComponents() {
+    SetDefaultOpenLayersBackend(&noBoards);
+    SetProgramSettingsFile(QString::fromStdString((dir / "Marelog3.conf").string()));
+    DataFileHost().OpenSettings = [] { return OpenProgramSettings(); };
+    RegisterDataAcquisitionComponent();
+    RegisterDataFileConversionComponent();
+    RegisterReflectionComponent();
+    RegisterDirectionalComponent();
+    RegisterTimeSeriesComponent();
+    RegisterFilteringComponent();
+    RegisterPressureToElevationComponent();
+    RegisterGenerateTimeSeriesComponent();
+    RegisterCompareSignalsComponent();
+    RegisterModifySignalsComponent();
+    RegisterPostAnalysesComponent();
+    RegisterStructureComponents();
+    RegisterShowSignalComponent();
+    RegisterWaveGaugeCalibrationComponent();
+    RegisterWaveCalculatorComponents();
+    RegisterCurveFittingComponent();
+  }
+  ~TAllComponents() {
+    for (const TComponentInfo& info : ComponentTable()) RegisterComponentFactory(info.Kind, {});
+    // The hand-overs between components that the registrations set up.
+    OpenIn3DWaveAnalysisHook() = {};
+    OpenInReflectionAnalysisHook() = {};
+    OpenInTimeSeriesAnalysisHook() = {};
+    OpenInFilteringHook() = {};
+    OpenInPressureToElevationHook() = {};
+    OpenInShowSignalHook() = {};
+    OpenInWaveGaugeCalibrationHook() = {};
+    CalculatorServices() = TCalculatorServices();
+    SetDefaultOpenLayersBackend(nullptr);
+    DataFileHost() = TDataFileHost();
+    SetProgramSettingsFile({});
+  }
+};
+
+QDir HelpDir() { return QFileInfo(QString(MARELOG_INSTALLED_HELP)).dir(); }
+
+QString ReadPage(const QString& name) {
+  QFile f(HelpDir().filePath(name));
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  return QString::fromUtf8(f.readAll());
+}
+
+QString PageTitle(const QString& text) {
+  const auto m = QRegularExpression("<title>([^<]*)</title>").match(text);
+  return m.hasMatch() ? m.captured(1) : QString();
+}
+
+// The places a page names (anchors by name or id).
+QSet<QString> PlacesOf(const QString& text) {
+  QSet<QString> names;
+  const QRegularExpression re("<a\\s+[^>]*(?:name|id)=\"([^\"]+)\"");
+  for (auto it = re.globalMatch(text); it.hasNext();) names.insert(it.next().captured(1));
+  return names;
+}
+
+// The input fields of a window a user can put the focus in: edits, choices, lists and tables.
+std::vector<QWidget*> InputFields(QWidget* window) {
+  std::vector<QWidget*> fields;
+  for (QWidget* w : window->findChildren<QWidget*>()) {
+    if (w->objectName().isEmpty() || !w->isVisibleTo(window) || !w->isEnabled()) continue;
+    if (w->focusPolicy() == Qt::NoFocus) continue;
+    // The edit inside a combo or spin box is part of that box.
+    if (qobject_cast<QLineEdit*>(w) && (qobject_cast<QComboBox*>(w->parentWidget()) ||
+                                        qobject_cast<QAbstractSpinBox*>(w->parentWidget())))
+      continue;
+    if (qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w) ||
+        qobject_cast<QAbstractSpinBox*>(w) || qobject_cast<QAbstractItemView*>(w))
+      fields.push_back(w);
+  }
+  return fields;
+}
+
+// F1 in every component window shows its own page, titled with the component's name, and F1 on
+// each input field lands on a place of that page (the field's own, or that of its group).
+TEST(HelpPages, F1InEveryComponentWindowOpensItsPageAtTheFocusedField) {
+  TAllComponents shell;
+  TFormMain main(TMainWindowOptions{false});
+  main.HelpFile = MARELOG_INSTALLED_HELP;
+  main.show();
+  main.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+  for (const TComponentInfo& info : ComponentTable()) {
+    SCOPED_TRACE(info.ButtonText);
+    main.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+    QAction* action = main.NewCalcActions[static_cast<std::size_t>(info.Kind)];
+    ASSERT_TRUE(action->isEnabled());
+    action->trigger();
+    QCoreApplication::processEvents();
+    TComponentWindow* w = main.ActiveComponentWindow();
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->Kind(), info.Kind);
+    const QString pageName = QString::fromUtf8(ComponentHelpPage(info.Kind));
+    const QString page = ReadPage(pageName);
+    ASSERT_FALSE(page.isEmpty()) << pageName.toStdString();
+    EXPECT_EQ(PageTitle(page).toStdString(), ComponentHelpTitle(info.Kind));
+    const QSet<QString> places = PlacesOf(page);
+
+    // The key itself, from the window.
+    QWidget* target = QApplication::focusWidget();
+    if (!target || !w->isAncestorOf(target)) target = w;
+    QTest::keyClick(target, Qt::Key_F1);
+    ASSERT_NE(main.HelpWindow(), nullptr);
+    QTextBrowser* browser = main.HelpWindow()->TextBrowserHelp;
+    EXPECT_EQ(browser->source().fileName(), pageName);
+    EXPECT_EQ(browser->documentTitle().toStdString(), ComponentHelpTitle(info.Kind));
+
+    const std::vector<QWidget*> fields = InputFields(w);
+    EXPECT_FALSE(fields.empty()) << "no input field found in the window";
+    for (QWidget* field : fields) {
+      field->setFocus();
+      QCoreApplication::processEvents();
+      if (QApplication::focusWidget() != field) continue;
+      main.HelpContents->trigger();
+      const QUrl shown = browser->source();
+      EXPECT_EQ(shown.fileName(), pageName);
+      EXPECT_FALSE(shown.fragment().isEmpty())
+          << "no place on " << pageName.toStdString() << " for "
+          << field->objectName().toStdString();
+      EXPECT_TRUE(shown.fragment().isEmpty() || places.contains(shown.fragment()));
+      main.activateWindow();
+      w->setFocus();
+      QCoreApplication::processEvents();
+    }
+  }
+}
+
+// Every page: a title, the one stylesheet, links to pages and places that exist, no page left
+// unreached from the contents, and no word of components missing from this version.
+TEST(HelpPages, EveryPageIsLinkedStyledAndComplete) {
+  const QDir dir = HelpDir();
+  const QStringList pages = dir.entryList({"*.html"}, QDir::Files);
+  std::map<QString, QString> texts;
+  std::map<QString, QSet<QString>> places;
+  for (const QString& p : pages) {
+    texts[p] = ReadPage(p);
+    places[p] = PlacesOf(texts[p]);
+  }
+  for (const TComponentInfo& info : ComponentTable())
+    EXPECT_TRUE(texts.count(ComponentHelpPage(info.Kind))) << ComponentHelpPage(info.Kind);
+  for (const char* general : {"index.html", "main.html", "options.html", "datafiles.html"})
+    EXPECT_TRUE(texts.count(general)) << general;
+
+  const QRegularExpression hrefRe("href=\"([^\"]*)\"");
+  std::set<QString> reached{"index.html"};
+  for (const auto& [p, text] : texts) {
+    SCOPED_TRACE(p.toStdString());
+    EXPECT_FALSE(PageTitle(text).isEmpty());
+    EXPECT_TRUE(text.contains("<link rel=\"stylesheet\" type=\"text/css\" href=\"help.css\">"));
+    EXPECT_FALSE(text.contains(kNotAvailableInThisVersion));
+    for (auto it = hrefRe.globalMatch(text); it.hasNext();) {
+      const QUrl url(it.next().captured(1));
+      if (!url.scheme().isEmpty()) continue;  // web and mail addresses
+      const QString target = url.path().isEmpty() ? p : url.path();
+      if (!target.endsWith(".html")) {
+        EXPECT_TRUE(QFileInfo::exists(dir.filePath(target))) << target.toStdString();
+        continue;
+      }
+      ASSERT_TRUE(texts.count(target)) << url.toString().toStdString();
+      reached.insert(target);
+      if (url.hasFragment())
+        EXPECT_TRUE(places[target].contains(url.fragment())) << url.toString().toStdString();
+    }
+  }
+  for (const QString& p : pages) EXPECT_TRUE(reached.count(p)) << p.toStdString();
+  // The index lists every component under its side-bar group.
+  const QString& index = texts["index.html"];
+  for (const char* group : SideBarCategories()) EXPECT_TRUE(index.contains(group)) << group;
+  for (const TComponentInfo& info : ComponentTable())
+    EXPECT_TRUE(index.contains(QString("href=\"") + ComponentHelpPage(info.Kind) + "\""))
+        << info.ButtonText;
+}
+
+// Each page shows in the viewer with its stylesheet applied and prints to PDF; the pictures are
+// kept for a look by eye.
+TEST(HelpPages, EveryPageRendersInTheViewerAndPrints) {
+  TFormHelp help;
+  help.resize(760, 900);
+  help.show();
+  const QDir dir = HelpDir();
+  const QString out = QString(MARELOG_TEST_ARTEFACT_DIR) + "/help";
+  QDir().mkpath(out);
+  for (const QString& p : dir.entryList({"*.html"}, QDir::Files)) {
+    SCOPED_TRACE(p.toStdString());
+    help.ShowPage(dir.filePath(p));
+    QCoreApplication::processEvents();
+    QTextDocument* doc = help.TextBrowserHelp->document();
+    EXPECT_FALSE(doc->toPlainText().trimmed().isEmpty());
+    EXPECT_EQ(help.TextBrowserHelp->documentTitle(), PageTitle(ReadPage(p)));
+    EXPECT_TRUE(help.grab().save(out + "/" + QFileInfo(p).baseName() + ".png"));
+    const QString pdf = out + "/" + QFileInfo(p).baseName() + ".pdf";
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    help.PrintPage(&printer);
+    QFile f(pdf);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.read(5) == "%PDF-");
+  }
+}
+
+}  // namespace
