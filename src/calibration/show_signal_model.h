@@ -10,7 +10,7 @@
 #include "types/dynamic_arrays.h"
 #include "types/user_prompt.h"
 
-// The texts of the input edits and the two check boxes, with the window's design defaults.
+// The texts of the input edits and the two check boxes, with the window's built-in defaults.
 struct TShowSignalInputs {
   std::string EditDataFiles;
   std::string EditNoHeadlines;

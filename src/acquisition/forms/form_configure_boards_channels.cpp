@@ -97,7 +97,7 @@ void Finish(QGridLayout* Grid, int Columns, int Rows) {
   Grid->setRowStretch(Rows + 1, 1);
 }
 
-// Widths are the design widths of the columns, widened for the wider fonts of this platform.
+// Widths are the layout widths of the columns, widened for the wider fonts of this platform.
 int ColumnWidth(int DesignWidth) { return DesignWidth * 5 / 4; }
 
 QLineEdit* RowEdit(const std::string& Text, int Width, bool ReadOnly, const char* Hint) {

@@ -104,7 +104,7 @@ TForceReportValues MakeForceReportValues(
     const TTimeSeriesAnalysisResultsOutputForceArray& OutputArray,
     const TReportProjectInfo& ProjectInfo);
 
-// The tops of the input rows of a force page (design pixels on the input band).
+// The tops of the input rows of a force page (layout pixels on the input band).
 struct TForceInputLayout {
   // left column: Generel, data file, sample frequency, length scale, channel, offset,
   // calibration, skipped points, dynamic-amplification heading, eigen frequency, damping ratio,
@@ -204,7 +204,7 @@ TRunUpReportValues MakeRunUpReportValues(
 // The top of the upper-bound row of a run-up page (101 with band-pass filtering, else 84).
 int RunUpUpperBoundTop(bool BandPass);
 
-// Band heights of one sheet of each report (design pixels): page header, input, time, footer,
+// Band heights of one sheet of each report (layout pixels): page header, input, time, footer,
 // page footer.
 struct TLoadReportBands {
   int PageHeader, Input, Time, Footer, PageFooter;

@@ -115,7 +115,7 @@ TFormFiltering::~TFormFiltering() {
 
 namespace {
 
-// The rows of the input box: caption, label, edit, design text, hint, Details button.
+// The rows of the input box: caption, label, edit, initial text, hint, Details button.
 const TInputRowSpec kRowDataFiles = {
     "Input data file", "LabelDataFiles", "EditDataFiles", "",
     "Directory and name of data file (right click for recent files). For multiple file selection "

@@ -128,8 +128,8 @@ class TMarelogChart : public QCustomPlot {
   // The mark boxes as they are drawn now (rebuilt first when the points changed).
   const std::vector<QCPItemText*>& MarkItems();
 
-  // Records the chart as a vector picture of width x height design pixels. With a deviceScale
-  // (device pixels per design pixel) above 0, every line longer than the device pixel columns
+  // Records the chart as a vector picture of width x height layout pixels. With a deviceScale
+  // (device pixels per layout pixel) above 0, every line longer than the device pixel columns
   // of the plot is reduced to the first, lowest, highest and last point of each column.
   QPicture RecordPicture(int width, int height, double deviceScale);
 

@@ -24,7 +24,7 @@ class QAction;
 class QDialog;
 class QHBoxLayout;
 
-// One row of an input panel: the caption and its label's name, the edit's name, design text and
+// One row of an input panel: the caption and its label's name, the edit's name, initial text and
 // hint, and the code of the per-file Details button beside it (0: none; the button is named
 // "ButtonDetails" + code). HelpContext 0 keeps the box's context.
 struct TInputRowSpec {
@@ -67,7 +67,7 @@ class TAnalysisWindow : public QWidget {
   // Dialogs are shown through this; tests replace it (the default runs them modally).
   std::function<void(QDialog*)> ExecDialog;
 
-  // A design size at 96 pixels per inch in this window's pixels.
+  // A layout size at 96 pixels per inch in this window's pixels.
   int ScaleDimension(int X) const;
 
   // ---- input box ----
@@ -158,10 +158,10 @@ class TAnalysisWindow : public QWidget {
   // The input box's size with every row shown at its size hint, and the box fixed to that width.
   QSize InputBoxSize() const;
   void FitInputBox();
-  // The output side's share of the opening size, in design pixels (the outputs and their charts
+  // The output side's share of the opening size, in layout pixels (the outputs and their charts
   // are usable at this size).
   int OutputWidth = 600, OutputHeight = 560;
-  // The narrowest output area the window keeps beside the input box, in design pixels.
+  // The narrowest output area the window keeps beside the input box, in layout pixels.
   int OutputMinWidth = 250;
   bool eventFilter(QObject* watched, QEvent* event) override;
 

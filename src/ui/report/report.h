@@ -3,7 +3,7 @@
 // page header band on every sheet, chains of detail and child bands (a detail band may begin a
 // new sheet, a band that does not fit moves to the next sheet, a disabled band is skipped), a
 // page footer band at the foot of every sheet, and on the bands labels, lines and shapes,
-// images and charts placed in design pixels (96 per inch). Prepare() lays the bands out into
+// images and charts placed in layout pixels (96 per inch). Prepare() lays the bands out into
 // sheets for the renderer of report_document.h.
 #include <QColor>
 #include <QFont>
@@ -27,7 +27,7 @@ class TReportChart;
 // points at 96 pixels per inch, held as a whole pixel size so that layouts measure alike
 // everywhere.
 QFont ReportFont(const std::string& name, int pointSize, bool bold = false, bool italic = false);
-// Width in design pixels of a text in a font.
+// Width in layout pixels of a text in a font.
 int GetTextWidth(const std::string& Text, const QFont& Font);
 
 class TReportItem {
@@ -144,7 +144,7 @@ class TReport {
 
   int PrintableWidth() const;
   double PrintableHeight() const;
-  // Design sizes are resolution independent here: the renderer scales to every device.
+  // Layout sizes are resolution independent here: the renderer scales to every device.
   static int ScaleDimension(int size) { return size; }
 
   TPreparedReport Prepare() const;

@@ -74,7 +74,7 @@ void DrawElement(QPainter& p, const TReportElement& e) {
       p.translate(e.Rect.topLeft());
       p.scale(e.Rect.width() / e.SourceSize.width(), e.Rect.height() / e.SourceSize.height());
       // A picture played on a device of another resolution is scaled by the ratio of the two;
-      // the transform above already maps design pixels to the device, so that is undone.
+      // the transform above already maps layout pixels to the device, so that is undone.
       if (const QPaintDevice* device = p.device(); device && device->logicalDpiX() > 0 && device->logicalDpiY() > 0) {
         p.scale(static_cast<double>(pic.logicalDpiX()) / device->logicalDpiX(),
                 static_cast<double>(pic.logicalDpiY()) / device->logicalDpiY());

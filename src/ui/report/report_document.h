@@ -1,5 +1,5 @@
 #pragma once
-// A prepared report: the sheets of a report as lists of placed drawing elements in design pixels
+// A prepared report: the sheets of a report as lists of placed drawing elements in layout pixels
 // (96 per inch). One renderer draws them on any QPainter (preview, printer, PDF, images); the
 // report file of the program stores exactly these pages, pictures embedded.
 #include <QByteArray>
@@ -21,7 +21,7 @@ constexpr double kReportDeviceDpi = 600.0;
 struct TReportElement {
   enum class TKind : quint8 { Text = 1, Line = 2, Rectangle = 3, Image = 4, Picture = 5 };
   TKind Kind = TKind::Text;
-  QRectF Rect;          // design pixels on the sheet
+  QRectF Rect;          // layout pixels on the sheet
   QString Text;         // Text
   QFont Font;           // Text
   QColor Color;         // text colour, line and rectangle pen
@@ -49,7 +49,7 @@ struct TPreparedReport {
   double PageHeightPx() const { return PageHeightMM / 25.4 * kReportDesignDpi; }
 };
 
-// Draws one sheet; `scale` is device pixels per design pixel. The painter's origin is the
+// Draws one sheet; `scale` is device pixels per layout pixel. The painter's origin is the
 // sheet's top-left corner.
 void RenderReportPage(QPainter& painter, const TPreparedReport& report, int page, double scale);
 // One sheet as a white image at `dpi`.

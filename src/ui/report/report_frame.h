@@ -22,7 +22,7 @@ class QPrinter;
 class QWidget;
 class TFormReportPreview;
 
-// Design sizes of the frame, in pixels at 96 per inch.
+// Layout sizes of the frame, in pixels at 96 per inch.
 inline constexpr int kReportPageHeaderHeight = 39;
 inline constexpr int kReportFooterHeight = 113;
 inline constexpr int kReportSheetHeight = 1044;  // the bands of one sheet, header included

@@ -73,7 +73,7 @@ TEST(Report, BandsFlowIntoSheets) {
   TwoPageReport r;
   const TPreparedReport prepared = r.report.Prepare();
   ASSERT_EQ(prepared.Pages.size(), 2u);
-  // 39 + 280 + 612 + 113 design pixels fit in the printable height of an A4 sheet.
+  // 39 + 280 + 612 + 113 layout pixels fit in the printable height of an A4 sheet.
   EXPECT_GT(r.report.PrintableHeight(), 1044);
   EXPECT_LT(r.report.PrintableHeight(), 1047);
   EXPECT_EQ(r.report.PrintableWidth(), 718);

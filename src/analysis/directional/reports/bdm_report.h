@@ -71,7 +71,7 @@ class TFormQReportWaveAnalysis3D_BDM : public TReportFrame {
   void LayoutPage(TBDMReportPageItems& p, const T3DWaveAnalysisResultsInputRecord& in);
 };
 
-// Design heights of a page's bands.
+// Layout heights of a page's bands.
 inline constexpr int kBDMInputBandHeight = 290;
 inline constexpr int kBDMBandHeight = 602;
 // The input band of a page with GaugeCount gauge rows: 290, or taller when the rows and the

@@ -1,5 +1,5 @@
 #pragma once
-// What the three reflection report layouts share: their fonts, labels placed in design pixels,
+// What the three reflection report layouts share: their fonts, labels placed in layout pixels,
 // the gauge columns of the input block, the styles of their charts and the report window base
 // that holds the caption models.
 #include <array>
@@ -18,7 +18,7 @@ QFont FontI();
 QFont FontR();
 QFont FontS();
 
-// A label at design position (x, y), disabled when !enabled.
+// A label at layout position (x, y), disabled when !enabled.
 TReportLabel* Label(TReportBand* band, int x, int y, const std::string& caption, const QFont& font,
                     bool enabled = true);
 // A block title centred in its band at top 10.

@@ -17,7 +17,7 @@ QFont Regular(int points);
 QFont Bold(int points);
 QFont Italic(int points);
 
-// A label at a design position (ScaleDimension applied).
+// A label at a layout position (ScaleDimension applied).
 TReportLabel* Label(TReportBand* band, int left, int top, const std::string& caption,
                     const QFont& font, bool enabled = true);
 void Place(TReportItem* item, int left, int top);
