@@ -7,32 +7,34 @@
 #include "numeric/polynomial_fit.h"
 #include "types/number_text.h"
 
-std::string CalibrationText(const std::vector<double>& Coefficients) {
+namespace {
+
+// a1*X^n+a2*X^(n-1)+...+an*X+a(n+1), each coefficient in the given number form.
+template <class Format>
+std::string PolynomialText(const std::vector<double>& Coefficients, Format format) {
   const std::size_t c = Coefficients.size();
   const int n = static_cast<int>(c) - 1;
   std::string text;
   for (std::size_t j = 1; j <= c; ++j) {
     const double a = Coefficients[j - 1];
     if (j > 1 && a >= 0) text += "+";
-    text += FloatToStrReportGeneral(a, 5);
+    text += format(a);
     if (j < c) text += "*X";
     if (static_cast<int>(j) <= n - 1) text += "^" + std::to_string(n - static_cast<int>(j) + 1);
   }
   return text;
 }
 
+}  // namespace
+
+std::string CalibrationText(const std::vector<double>& Coefficients) {
+  return PolynomialText(Coefficients, [](double a) { return FloatToStrReportGeneral(a, 5); });
+}
+
+// 12 significant digits: far below any gauge's resolution, and the last bits of rounding noise
+// of the fit (0.0999999999999998) read as the number they stand for (0.1).
 std::string CalibrationTextFull(const std::vector<double>& Coefficients) {
-  const std::size_t c = Coefficients.size();
-  const int n = static_cast<int>(c) - 1;
-  std::string text;
-  for (std::size_t j = 1; j <= c; ++j) {
-    const double a = Coefficients[j - 1];
-    if (j > 1 && a >= 0) text += "+";
-    text += FloatToStrGeneral(a, 15);
-    if (j < c) text += "*X";
-    if (static_cast<int>(j) <= n - 1) text += "^" + std::to_string(n - static_cast<int>(j) + 1);
-  }
-  return text;
+  return PolynomialText(Coefficients, [](double a) { return FloatToStrGeneral(a, 12); });
 }
 
 std::string OffsetText(double Offset) { return FloatToStrReportGeneral(Offset, 4); }

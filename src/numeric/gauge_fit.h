@@ -1,7 +1,7 @@
 #pragma once
 // The fit of one wave gauge: the mean signal at N known positions is fitted by a polynomial that
 // gives the position from the signal (each point counted once, so the adjusted R² has N - order
-// - 1 degrees of freedom), written as a calibration expression in X with 15 significant digits
+// - 1 degrees of freedom), written as a calibration expression in X with 12 significant digits
 // per coefficient (what is applied to the data is what was fitted), with the adjusted R², the
 // points the calibration report prints and a warning level from the fit and the spread of the
 // signals. Shared by the Wave Gauge Calibration component and the gauge calibration of the
@@ -24,8 +24,8 @@ inline constexpr std::int32_t kCriticalWarning = 2;
 // with 5 significant digits (1.2346E-5 below 0.0001).
 std::string CalibrationText(const std::vector<double>& Coefficients);
 
-// The same with each coefficient in the shortest text of at most 15 significant digits (within
-// a relative 5e-15 of it): the function text that is stored and applied to the data.
+// The same with each coefficient in the shortest text of at most 12 significant digits: the
+// function text that is stored and applied to the data.
 std::string CalibrationTextFull(const std::vector<double>& Coefficients);
 
 // The largest magnitude of a position (m) or a mean signal (V) that a fit takes: beyond it the

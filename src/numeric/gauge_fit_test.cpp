@@ -64,14 +64,15 @@ TEST(GaugeFit, TheFunctionTextRoundTripsThroughTheExpressionParser) {
     ASSERT_TRUE(fit.Success) << fit.Error;
     const auto applied = Apply(fit.Calib, means);
     for (std::size_t i = 0; i < means.size(); ++i)
-      EXPECT_NEAR(applied[i], fit.Points[i].FittedValue, 1e-13) << fit.Calib;
+      EXPECT_NEAR(applied[i], fit.Points[i].FittedValue, 1e-11) << fit.Calib;
   }
-  // Coefficient texts: the shortest text of up to 15 digits.
+  // Coefficient texts: the shortest text of up to 12 digits; rounding noise of a fit vanishes.
   EXPECT_EQ(CalibrationTextFull({0.5, -0.25}), "0.5*X-0.25");
+  EXPECT_EQ(CalibrationTextFull({0.1 - 2e-17, -0.1 + 1e-16}), "0.1*X-0.1");
   EXPECT_EQ(CalibrationTextFull({0.1, 2.0, 1e-7}), "0.1*X^2+2*X+1E-7");
   const double third = 1.0 / 3.0;
   const auto back = Apply(CalibrationTextFull({third, 0.0}), {3.0});
-  EXPECT_NEAR(back[0], 1.0, 5e-15);  // 15 significant digits
+  EXPECT_NEAR(back[0], 1.0, 5e-12);  // 12 significant digits
 }
 
 // The adjusted R² of a straight line through N points, each counted once:
