@@ -204,11 +204,15 @@ void BM_PostAnalysisChain(benchmark::State& state) {
     best = std::min(best, Seconds(std::chrono::steady_clock::now() - t0));
     return r;
   };
+  std::string warnings;
   for (auto _ : state) {
     // The landed workers alone on the files of the chain.
-    ok = time(modify, [&] { return workers.RunModifySignals(ModifyInput(c.data)); }) && ok;
+    ok =
+        time(modify, [&] { return workers.RunModifySignals(ModifyInput(c.data), warnings); }) && ok;
     ok = time(filtering,
-              [&] { return workers.RunFiltering(FilteringInput(c.modified, c.filtered)); }) &&
+              [&] {
+                return workers.RunFiltering(FilteringInput(c.modified, c.filtered), warnings);
+              }) &&
          ok;
     ok = time(elevation, [&] {
            TTimeSeriesAnalysisIrregularResultsOutputWaveElevationArrayCh out;

@@ -1,44 +1,28 @@
 #include "acquisition/acquisition_run.h"
-#include "acquisition/acquisition_setup.h"
-
-#include <atomic>
-#include <algorithm>
-#include <cmath>
-#include <limits>
-#include <ctime>
-#include <filesystem>
-#include <random>
-#include <thread>
 
 #include <time.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <ctime>
+#include <filesystem>
+#include <limits>
+#include <random>
+#include <thread>
+
 #include "acquisition/acquisition_log.h"
-#include "types/email_sender.h"
+#include "acquisition/acquisition_setup.h"
 #include "numeric/calibration_expression.h"
+#include "types/email_sender.h"
 #include "types/number_text.h"
+#include "types/rounding.h"
 #include "types/worker_thread.h"
 
 namespace fs = std::filesystem;
 namespace ae = acquisition_error;
 
 namespace {
-// Round half to even into 64 bits, saturating: a NaN gives 0 and a value beyond the range its
-// bound, so an absurd input (a duration or rate of 1e308 or inf) is refused by the checks that
-// follow instead of being undefined.
-std::int64_t RoundEven(double v) {
-  const double r = std::nearbyint(v);
-  if (std::isnan(r)) return 0;
-  if (r >= 9223372036854775807.0) return std::numeric_limits<std::int64_t>::max();
-  if (r <= -9223372036854775808.0) return std::numeric_limits<std::int64_t>::min();
-  return static_cast<std::int64_t>(r);
-}
-// A count into 32 bits, clamped.
-std::int32_t ClampToInt32(std::int64_t v) {
-  return static_cast<std::int32_t>(
-      std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(),
-                               std::numeric_limits<std::int32_t>::max()));
-}
-
 std::string Num(double v) { return FloatToStrGeneral(v); }
 
 std::string KindWord(TPromptKind kind) {
@@ -114,16 +98,18 @@ std::int64_t ComputeSoftwareBufferSize(bool Automatic, std::int64_t UserSize, do
                                        std::int32_t Width) {
   std::int64_t size = UserSize;
   if (Automatic) {
-    size = std::max<std::int64_t>(1024, RoundEven(20.0 * SampleFreq));
+    size = std::max<std::int64_t>(1024, RoundToInt64Saturated(20.0 * SampleFreq));
     if (size > NumberOfSamples && !RunTillAborted) size = NumberOfSamples;
   }
   if (Width > 0 && static_cast<double>(Width) * static_cast<double>(size) > 20000000.0) {
-    size = RoundEven(20000000.0 / Width);
+    size = RoundToInt64Saturated(20000000.0 / Width);
   }
   return std::max<std::int64_t>(size, 0);
 }
 
-double MultimediaTimerFrequency(double F) { return 1000.0 / static_cast<double>(RoundEven(1000.0 / F)); }
+double MultimediaTimerFrequency(double F) {
+  return 1000.0 / static_cast<double>(RoundToInt64Saturated(1000.0 / F));
+}
 
 std::uintmax_t EstimateNeededSpace(const std::string& DataFileType, std::int64_t Channels,
                                    std::int64_t Scans, std::int32_t DecimalPlaces,
@@ -152,7 +138,7 @@ std::string FormatMegaBytes(std::uintmax_t Bytes) {
 
 std::int64_t NIBufferScans(std::int32_t Unit, std::int64_t Points, double Seconds,
                            double SampleFreq) {
-  std::int64_t z = Unit == 0 ? Points : RoundEven(Seconds * SampleFreq);
+  std::int64_t z = Unit == 0 ? Points : RoundToInt64Saturated(Seconds * SampleFreq);
   return z < 2 ? 1 : z;
 }
 
@@ -474,7 +460,8 @@ bool TAcquisitionRun::BatchChecks() {
     std::uintmax_t needed = 0;
     for (const auto& job : jobs) {
       const std::int64_t scans =
-          job.SampleDuration == 0 ? 0 : RoundEven(job.SampleDuration * job.SampleFrequency);
+          job.SampleDuration == 0 ? 0
+                                  : RoundToInt64Saturated(job.SampleDuration * job.SampleFrequency);
       const std::uintmax_t more = EstimateNeededSpace(job.DataFileFormat == 2 ? "KVX" : "ASCII",
                                     job.NumberOfChannels, scans, cfg_.ASCIINumberOfDecimalPlaces,
                                     cfg_.ASCIIStoreHeader);
@@ -595,7 +582,7 @@ bool TAcquisitionRun::StartTest(bool Fresh) {
   }
   s_.RunTillAbortedByUser = false;
   if (cfg_.SampleDuration != 0) {
-    s_.NumberOfSamples = RoundEven(cfg_.SampleDuration * s_.SampleFreq);
+    s_.NumberOfSamples = RoundToInt64Saturated(cfg_.SampleDuration * s_.SampleFreq);
     if (s_.NumberOfSamples < 1) {
       return Refuse("The sample duration is shorter than one sample period. Choose a longer "
                     "sample duration, or 0 to run till aborted by user.",
@@ -936,7 +923,7 @@ bool TAcquisitionRun::StartPacing() {
                                      : StartNationalInstrumentsHardware();
   }
   if (cfg_.SoftwareTrigger == "MMTimer") {
-    pacingInterval_ = ClampToInt32(RoundEven(1000.0 / s_.SampleFreq));
+    pacingInterval_ = ClampToInt32(RoundToInt64Saturated(1000.0 / s_.SampleFreq));
     paceStartNs_ = -1;
     pacedScans_ = 0;
     timer_ = std::make_unique<TMMTimer>();
@@ -1150,9 +1137,10 @@ bool TAcquisitionRun::InitDataTranslationBoards() {
         return false;
       }
       obj.SetClockFrequency(clock);
-      std::int64_t p = cfg_.HardwareTriggerBuffersSizeUnit == 0
-                           ? cfg_.HardwareTriggerBuffersSizePoints
-                           : RoundEven(cfg_.HardwareTriggerBuffersSizeSeconds * s_.SampleFreq);
+      std::int64_t p =
+          cfg_.HardwareTriggerBuffersSizeUnit == 0
+              ? cfg_.HardwareTriggerBuffersSizePoints
+              : RoundToInt64Saturated(cfg_.HardwareTriggerBuffersSizeSeconds * s_.SampleFreq);
       if (p < 1) p = 1;
       obj.SetBufferSize(static_cast<std::uint32_t>(
           std::min<std::int64_t>(p * static_cast<std::int64_t>(list.size()), 0x7fffffff)));

@@ -10,26 +10,11 @@
 #include "acquisition/acquisition_run.h"
 #include "numeric/calibration_expression.h"
 #include "types/number_text.h"
+#include "types/rounding.h"
 
 namespace ae = acquisition_error;
 
 namespace {
-// Round half to even into 64 bits, saturating: a NaN gives 0 and a value beyond the range its
-// bound, so an absurd input (a duration or rate of 1e308 or inf) is refused by the checks that
-// follow instead of being undefined.
-std::int64_t RoundEven(double v) {
-  const double r = std::nearbyint(v);
-  if (std::isnan(r)) return 0;
-  if (r >= 9223372036854775807.0) return std::numeric_limits<std::int64_t>::max();
-  if (r <= -9223372036854775808.0) return std::numeric_limits<std::int64_t>::min();
-  return static_cast<std::int64_t>(r);
-}
-// A count into 32 bits, clamped.
-std::int32_t ClampToInt32(std::int64_t v) {
-  return static_cast<std::int32_t>(
-      std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(),
-                               std::numeric_limits<std::int32_t>::max()));
-}
 std::string Num(double v) { return FloatToStrGeneral(v); }
 
 std::string NIText(std::int32_t Code) {
@@ -489,8 +474,8 @@ bool TAcquisitionRun::StartNationalInstrumentsHardware() {
                       cfg_.HardwareTriggerNumberOfBuffers * Z, 1)));
     if (st < 0) sv_.Prompt->Ask(NIText(st), TPromptKind::Error, TPromptButtons::OK);
   }
-  pacingInterval_ = ClampToInt32(
-      std::max<std::int64_t>(1, RoundEven(static_cast<double>(Z) / s_.SampleFreq * 1000.0)));
+  pacingInterval_ = ClampToInt32(std::max<std::int64_t>(
+      1, RoundToInt64Saturated(static_cast<double>(Z) / s_.SampleFreq * 1000.0)));
   std::vector<std::string> warnings;
   for (std::size_t i = niAD_.size(); i-- > 0;) {
     if (!boardAD_[i] || niAD_[i] == nullptr) continue;

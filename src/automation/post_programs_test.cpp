@@ -200,7 +200,7 @@ TEST(PostPrograms, StepProjectsThatAreNotRegularFilesEndTheFileAtOnce) {
   const std::string fifo = (t.dir / "steps.fifo").string();
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   fs::create_directories(t.dir / "folder.MGP");
-  for (const std::string project :
+  for (const std::string& project :
        {std::string("/dev/zero"), fifo, (t.dir / "folder.MGP").string()}) {
     auto runner = t.Runner({Step(project, post_step::kFiltering)});
     auto done = std::async(std::launch::async, [&] { return runner->RunPostAnalyses(data); });

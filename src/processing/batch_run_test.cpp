@@ -43,7 +43,9 @@ struct TFixture {
                           },
                           [](const TWorkerThread&) { return 0.5; },
                           [this](std::int32_t f, TWorkerThread&) { picked.push_back(f); },
-                          [this](std::int32_t f) { started.push_back(f); }});
+                          [this](std::int32_t f) { started.push_back(f); },
+                          {},
+                          {}});
   }
   // Polls until the picks reach `count` (bounded).
   void PollUntilPicked(std::size_t count) {

@@ -38,3 +38,19 @@ inline std::int32_t TruncToInt(double x) {
 inline std::int64_t TruncToInt64(double x) {
   return rounding_detail::CheckedToInt<std::int64_t>(std::trunc(x), "integer conversion");
 }
+
+// Round half to even into 64 bits, saturating: NaN gives 0 and a value beyond the range its
+// bound, for values that checks further on refuse (a duration or rate of 1e308 or inf).
+inline std::int64_t RoundToInt64Saturated(double x) {
+  const double r = std::nearbyint(x);
+  if (std::isnan(r)) return 0;
+  if (r >= 9223372036854775807.0) return std::numeric_limits<std::int64_t>::max();
+  if (r <= -9223372036854775808.0) return std::numeric_limits<std::int64_t>::min();
+  return static_cast<std::int64_t>(r);
+}
+// A 64-bit count clamped into 32 bits.
+inline std::int32_t ClampToInt32(std::int64_t v) {
+  if (v > std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
+  if (v < std::numeric_limits<std::int32_t>::min()) return std::numeric_limits<std::int32_t>::min();
+  return static_cast<std::int32_t>(v);
+}
