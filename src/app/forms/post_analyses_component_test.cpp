@@ -216,10 +216,16 @@ TEST(PostAnalysesComponent, ComposedFromTheMainWindowSavedAndOpenedAgain) {
   ProcessDeletes();
   EXPECT_TRUE(main.ComponentWindows().empty());
 
+  // Opening a project that starts a program asks once, naming the program's full path.
+  shell.prompt.Answers = {TPromptAnswer::Yes};
   main.FileOpen(project);
   QCoreApplication::processEvents();
   TPostAnalysesComponent* again = LastWindow(main);
   ASSERT_NE(again, nullptr);
+  ASSERT_EQ(shell.prompt.Messages.size(), 1u);
+  EXPECT_TRUE(shell.prompt.Saw("starts the following programs"));
+  EXPECT_TRUE(shell.prompt.Saw(program.string()));
+  shell.prompt.Messages.clear();
   EXPECT_EQ(again->windowTitle(), QString::fromStdString("Post Analyses - " + project));
   EXPECT_EQ(PostAnalysisProjectBytes(again->Form->PostAnalyses, 0, 3.863),
             PostAnalysisProjectBytes(saved, 0, 3.863));

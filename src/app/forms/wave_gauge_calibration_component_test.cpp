@@ -117,6 +117,12 @@ bool WaitMeasured(TFormWaveGaugeCalibrator* f) {
   return !f->Measuring();
 }
 
+// The slope and intercept of a function text "a*X+b" / "a*X-b".
+std::pair<double, double> LineCoefficients(const QString& text) {
+  const qsizetype x = text.indexOf("*X");
+  return {text.left(x).toDouble(), text.mid(x + 2).toDouble()};
+}
+
 }  // namespace
 
 TEST(WaveGaugeCalibrationComponent, CalibratesFromDataFilesReportsAndHandsOver) {
@@ -164,7 +170,10 @@ TEST(WaveGaugeCalibrationComponent, CalibratesFromDataFilesReportsAndHandsOver) 
     QTreeWidgetItem* item = form->ListViewCalib->topLevelItem(r);
     EXPECT_EQ(item->text(0).toStdString(), r < 2 ? a : b);
     EXPECT_EQ(item->text(1), r % 2 == 0 ? "1" : "2");
-    EXPECT_EQ(item->text(2), r % 2 == 0 ? "0.1*X-0.1" : "0.2*X-0.1");
+    // The gauges were made as 0.1*X-0.1 and 0.2*X-0.1; the stored text keeps the fit's digits.
+    const auto [slope, intercept] = LineCoefficients(item->text(2));
+    EXPECT_NEAR(slope, r % 2 == 0 ? 0.1 : 0.2, 1e-5) << item->text(2).toStdString();
+    EXPECT_NEAR(intercept, -0.1, 1e-5) << item->text(2).toStdString();
     EXPECT_EQ(item->text(4), "1.0000");
     EXPECT_EQ(item->foreground(2).color(), QColor(0, 255, 0)) << "green: no warnings";
   }
@@ -191,7 +200,8 @@ TEST(WaveGaugeCalibrationComponent, CalibratesFromDataFilesReportsAndHandsOver) 
     EXPECT_EQ(check.PngPages, 4);
     ASSERT_EQ(check.PageTexts.size(), 4u);
     EXPECT_NE(check.PageTexts[0].find("a.dat - Ch. 1"), std::string::npos);
-    EXPECT_NE(check.PageTexts[3].find("0.2*X-0.1"), std::string::npos);
+    EXPECT_NE(check.PageTexts[3].find(form->ListViewCalib->topLevelItem(3)->text(2).toStdString()),
+              std::string::npos);
   }
 
   // Rows of file a opened in Time Series Analysis: the new window takes the file.
@@ -224,7 +234,7 @@ TEST(WaveGaugeCalibrationComponent, CalibratesFromDataFilesReportsAndHandsOver) 
   second->OpenProject(project, 0);
   TFormWaveGaugeCalibrator* g = second->Form;
   ASSERT_EQ(g->ListViewCalib->topLevelItemCount(), 4);
-  EXPECT_EQ(g->ListViewCalib->topLevelItem(3)->text(2), "0.2*X-0.1");
+  EXPECT_EQ(g->ListViewCalib->topLevelItem(3)->text(2), form->ListViewCalib->topLevelItem(3)->text(2));
   EXPECT_EQ(g->EditDataFiles->text(), "2 files selected");
   EXPECT_TRUE(g->ButtonDetails5->isVisibleTo(g));
   EXPECT_DOUBLE_EQ(g->ProjectState.ProjectVersion, MarelogVersion);
