@@ -234,7 +234,8 @@ TEST(WaveGaugeCalibrationComponent, CalibratesFromDataFilesReportsAndHandsOver) 
   second->OpenProject(project, 0);
   TFormWaveGaugeCalibrator* g = second->Form;
   ASSERT_EQ(g->ListViewCalib->topLevelItemCount(), 4);
-  EXPECT_EQ(g->ListViewCalib->topLevelItem(3)->text(2), form->ListViewCalib->topLevelItem(3)->text(2));
+  EXPECT_EQ(g->ListViewCalib->topLevelItem(3)->text(2),
+            form->ListViewCalib->topLevelItem(3)->text(2));
   EXPECT_EQ(g->EditDataFiles->text(), "2 files selected");
   EXPECT_TRUE(g->ButtonDetails5->isVisibleTo(g));
   EXPECT_DOUBLE_EQ(g->ProjectState.ProjectVersion, MarelogVersion);
