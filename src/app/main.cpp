@@ -7,52 +7,16 @@
 #include "acquisition/acquisition_run.h"
 #include "acquisition/forms/queued_dispatcher.h"
 #include "app/forms/acquisition_sounds.h"
-#include "app/forms/data_acquisition_component.h"
-#include "app/forms/sendmail_sender.h"
-
-#include "app/forms/curve_fitting_component.h"
-#include "app/forms/data_file_conversion_component.h"
+#include "app/forms/built_components.h"
+#include "app/forms/program_start.h"
 #include "app/forms/qt_settings_store.h"
+#include "app/forms/sendmail_sender.h"
 #include "app/main_window_settings.h"
 #include "automation/forms/acquisition_post_analysis.h"
 #include "automation/forms/console_post_analysis.h"
 #include "presentation/report_rules.h"
 #include "types/heap_floor.h"
 #include "types/main_settings.h"
-#include "app/forms/directional_component.h"
-#include "app/forms/filtering_component.h"
-#include "app/forms/generate_time_series_component.h"
-#include "app/forms/post_analyses_component.h"
-#include "app/forms/pressure_to_elevation_component.h"
-#include "app/forms/program_start.h"
-#include "app/forms/reflection_component.h"
-#include "app/forms/structure_components.h"
-#include "app/forms/show_signal_component.h"
-#include "app/forms/signal_compare_modify_components.h"
-#include "app/forms/timeseries_component.h"
-#include "app/forms/wave_calculator_components.h"
-#include "app/forms/wave_gauge_calibration_component.h"
-
-// Component windows are registered here by their libraries' registration routines as they join
-// the program (RegisterComponentFactory in app/forms/component_window.h).
-static void RegisterBuiltComponents() {
-  RegisterDataAcquisitionComponent();
-  RegisterDataFileConversionComponent();
-  RegisterReflectionComponent();
-  RegisterDirectionalComponent();
-  RegisterTimeSeriesComponent();
-  RegisterFilteringComponent();
-  RegisterPressureToElevationComponent();
-  RegisterGenerateTimeSeriesComponent();
-  RegisterCompareSignalsComponent();
-  RegisterModifySignalsComponent();
-  RegisterPostAnalysesComponent();
-  RegisterStructureComponents();
-  RegisterShowSignalComponent();
-  RegisterWaveGaugeCalibrationComponent();
-  RegisterWaveCalculatorComponents();
-  RegisterCurveFittingComponent();
-}
 
 // The settings that a command-line post analysis uses: gravity, the data file limits and the
 // report logo, read as the main window reads them.

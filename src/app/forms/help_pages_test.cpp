@@ -1,6 +1,8 @@
 // The help as a user meets it: F1 in every component window opens the component's own page, at
 // the place that describes the field with the focus; every page has a title, a stylesheet that
 // exists, links that resolve, renders in the viewer and prints.
+#include "app/help_pages.h"
+
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -24,6 +26,7 @@
 #include "acquisition/boards/simulated_open_layers.h"
 #include "analysis/shared/open_in.h"
 #include "app/component_table.h"
+#include "app/forms/built_components.h"
 #include "app/forms/curve_fitting_component.h"
 #include "app/forms/data_acquisition_component.h"
 #include "app/forms/data_file_conversion_component.h"
@@ -43,7 +46,6 @@
 #include "app/forms/timeseries_component.h"
 #include "app/forms/wave_calculator_components.h"
 #include "app/forms/wave_gauge_calibration_component.h"
-#include "app/help_pages.h"
 #include "app/main_window_settings.h"
 #include "datafiles/forms/data_file_host.h"
 #include "testing/test_support.h"
@@ -61,22 +63,7 @@ struct TAllComponents {
     SetDefaultOpenLayersBackend(&noBoards);
     SetProgramSettingsFile(QString::fromStdString((dir / "Marelog3.conf").string()));
     DataFileHost().OpenSettings = [] { return OpenProgramSettings(); };
-    RegisterDataAcquisitionComponent();
-    RegisterDataFileConversionComponent();
-    RegisterReflectionComponent();
-    RegisterDirectionalComponent();
-    RegisterTimeSeriesComponent();
-    RegisterFilteringComponent();
-    RegisterPressureToElevationComponent();
-    RegisterGenerateTimeSeriesComponent();
-    RegisterCompareSignalsComponent();
-    RegisterModifySignalsComponent();
-    RegisterPostAnalysesComponent();
-    RegisterStructureComponents();
-    RegisterShowSignalComponent();
-    RegisterWaveGaugeCalibrationComponent();
-    RegisterWaveCalculatorComponents();
-    RegisterCurveFittingComponent();
+    RegisterBuiltComponents();
   }
   ~TAllComponents() {
     for (const TComponentInfo& info : ComponentTable()) RegisterComponentFactory(info.Kind, {});
