@@ -58,8 +58,6 @@ function(marelog_test_usage target)
   target_link_libraries(${target} PRIVATE
     Qt6::Core Qt6::Gui Qt6::Widgets Qt6::PrintSupport Qt6::Network QCustomPlotQt6::QCustomPlotQt6
     marelog_qt_test GTest::gmock GTest::gtest)
-  target_compile_definitions(${target} PRIVATE
-    MARELOG_TESTDATA_DIR="${PROJECT_SOURCE_DIR}/testdata")
 endfunction()
 
 # Number of GoogleTest cases in the given sources (TEST, TEST_F, TEST_P, TYPED_TEST lines).

@@ -17,7 +17,7 @@ using marelog::testing::WriteFileBytes;
 namespace {
 
 fs::path Fixture(const std::string& name) {
-  return fs::path(MARELOG_TESTDATA_DIR) / "ascii" / name;
+  return marelog::testing::TestDataDir() / "ascii" / name;
 }
 
 void WriteLines(const fs::path& file, const TDynamicVectorString& lines) {

@@ -121,7 +121,7 @@ TEST_F(Recognition, EveryKindIsRecognisedAndDescribed) {
   const std::string withFreq =
       Make("f.txt", NumberLines(1, "100\t100") + NumberLines(12, "1.25\t2"));
   const std::string plain = Make("p.txt", NumberLines(11, "1.25,2,3"));
-  const std::string dtx = (fs::path(MARELOG_TESTDATA_DIR) / "kvx" / "messung.dtx").string();
+  const std::string dtx = (marelog::testing::TestDataDir() / "kvx" / "messung.dtx").string();
 
   struct Case {
     std::string file;

@@ -297,7 +297,7 @@ TEST_F(KVXChannelFiles, FailuresRaiseWithTheirMessages) {
 }
 
 TEST_F(KVXChannelFiles, OtherSystemsSetWithAHalfRateUnsignedChannel) {
-  const fs::path fixture = fs::path(MARELOG_TESTDATA_DIR) / "kvx";
+  const fs::path fixture = marelog::testing::TestDataDir() / "kvx";
   TDataFileTestParameters p;
   std::int32_t gammaType = 0;
   const std::string header = (fixture / "messung.dtx").string();
@@ -347,7 +347,7 @@ TEST_F(KVXChannelFiles, OptionsFromTheChannelTable) {
   EXPECT_EQ(ChannelMissingFromTable(table, {123, 99, 7, 98}), 99);
   EXPECT_EQ(ChannelMissingFromTable(table, {7, 123}), std::nullopt);
 
-  const fs::path fixture = fs::path(MARELOG_TESTDATA_DIR) / "kvx";
+  const fs::path fixture = marelog::testing::TestDataDir() / "kvx";
   TDataFileTestParameters p;
   std::int32_t gammaType = 0;
   const std::string header = (fixture / "messung.dtx").string();

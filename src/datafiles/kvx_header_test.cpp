@@ -217,7 +217,7 @@ TEST_F(KVXHeader, MalformedBlocksNameTheChannel) {
 }
 
 TEST_F(KVXHeader, GermanKeywordsOfTheOtherSystem) {
-  ReadKVXHeader((fs::path(MARELOG_TESTDATA_DIR) / "kvx" / "messung.dtx").string(), P, gammaType,
+  ReadKVXHeader((marelog::testing::TestDataDir() / "kvx" / "messung.dtx").string(), P, gammaType,
                 settings);
   EXPECT_EQ(P.SampleFreq, 50);
   EXPECT_EQ(P.TestSpecPar.WaterDepth, 0.8);

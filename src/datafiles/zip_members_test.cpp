@@ -15,12 +15,10 @@
 namespace fs = std::filesystem;
 using marelog::testing::ReadFileBytes;
 using marelog::testing::TempDir;
+using marelog::testing::TestDataDir;
 using marelog::testing::WriteFileBytes;
 
 namespace {
-
-// The fixtures folder (the test program is built with its path).
-fs::path TestDataDir() { return MARELOG_TESTDATA_DIR; }
 
 // Writes a zip archive holding the given (name, contents) members.
 void MakeZip(const fs::path& file,

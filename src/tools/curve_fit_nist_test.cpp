@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/test_support.h"
 #include "tools/curve_fit.h"
 
 namespace {
@@ -84,7 +85,7 @@ TNistSet ReadSet(const std::filesystem::path& file) {
 
 std::vector<TNistSet> ReadSets(bool linear) {
   std::vector<TNistSet> sets;
-  const auto dir = std::filesystem::path(MARELOG_TESTDATA_DIR) / "nist";
+  const auto dir = marelog::testing::TestDataDir() / "nist";
   for (const auto& e : std::filesystem::directory_iterator(dir)) {
     if (e.path().extension() != ".txt") continue;
     TNistSet s = ReadSet(e.path());

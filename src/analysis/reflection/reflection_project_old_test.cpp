@@ -635,7 +635,7 @@ TEST(ReflectionOldProjects, OpenFrameDispatchesByVersionAndForm) {
 // written into the source tree's corpus; always every seed there must still read as a project, so
 // the corpus keeps reaching past the format checks.
 TEST(ReflectionOldProjects, FuzzCorpusSeedsAreReadableProjects) {
-  const std::filesystem::path corpus = std::filesystem::path(MARELOG_TESTDATA_DIR) / ".." / "fuzz" /
+  const std::filesystem::path corpus = marelog::testing::TestDataDir() / ".." / "fuzz" /
                                        "corpus" / "fuzz_reflection_project";
   const std::vector<std::pair<std::string, std::string>> seeds = [] {
     std::vector<std::pair<std::string, std::string>> v;

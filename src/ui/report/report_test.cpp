@@ -204,7 +204,7 @@ TEST(ReportHelpers, LabelsPathsAndLogo) {
 
   // The default logo installed beside the program is one the reader takes.
   const auto shipped =
-      std::filesystem::path(MARELOG_TESTDATA_DIR) / ".." / "src" / "app" / "DefLogo.bmp";
+      marelog::testing::TestDataDir() / ".." / "src" / "app" / "DefLogo.bmp";
   std::filesystem::create_directory(dir / "program");
   std::filesystem::copy_file(shipped, dir / "program" / "DefLogo.str");
   TReportImage* installed = band->AddImage(48, 15, 84, 84);
