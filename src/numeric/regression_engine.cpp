@@ -863,6 +863,84 @@ double WeightedCost(const TFitProblem& fp, const std::vector<double>& p, const s
   return s;
 }
 
+// The start with the parameters that enter the model linearly, the others held at their start
+// values, set by weighted linear least squares (as variable projection does at each step): a
+// start whose scale is far off (b1 = 1 where the data are of order 100) otherwise sends the
+// trust region along the other parameters, towards a plateau or a long valley. The set grows
+// one parameter at a time; a parameter joins when the model stays linear in the whole set: the
+// model at zero and at the start's magnitude of each parameter of the set predicts it at two
+// probe vectors of that magnitude (arctan(b/x) is nearly linear in b at b = 1 but not at the
+// b = -1000 of the start), and a column that vanishes everywhere gives no verdict. False when
+// no parameter is linear, the solve fails, or the solved start lowers the RSS by less than half
+// (the linear parameters were about right: the start would only be repeated).
+bool ConditionallyLinearStart(const TFitProblem& fp, const std::vector<double>& y,
+                              const std::vector<double>& w, const std::vector<double>& start,
+                              std::vector<double>& out) {
+  const std::size_t N = static_cast<std::size_t>(fp.N), P = static_cast<std::size_t>(fp.P);
+  std::vector<double> p(P), offset(N), column(N), g(N), basis, magnitude(P);
+  for (std::size_t k = 0; k < P; ++k)
+    magnitude[k] = start[k] != 0.0 && std::isfinite(start[k]) ? std::fabs(start[k]) : 1.0;
+  static const double kProbe[2][6] = {{0.71, -0.43, 1.27, -0.88, 0.36, 1.91},
+                                      {-1.13, 0.57, -0.29, 1.46, -0.62, 0.83}};
+  // The model with the parameters of Set at Q times their magnitudes.
+  auto valuesAt = [&](const std::vector<std::size_t>& set, const double* q, double* values) {
+    p = start;
+    for (std::size_t j = 0; j < set.size(); ++j) p[set[j]] = q[j] * magnitude[set[j]];
+    fp.EvalAll(p.data(), values);
+    for (std::size_t i = 0; i < N; ++i)
+      if (!std::isfinite(values[i])) return false;
+    return true;
+  };
+  // Offset and basis (per unit of magnitude) of Set; true when the model is linear in it.
+  auto linearIn = [&](const std::vector<std::size_t>& set) {
+    const std::size_t S = set.size();
+    std::vector<double> q(S, 0.0);
+    if (!valuesAt(set, q.data(), offset.data())) return false;
+    basis.assign(N * S, 0.0);
+    for (std::size_t j = 0; j < S; ++j) {
+      std::fill(q.begin(), q.end(), 0.0);
+      q[j] = 1.0;
+      if (!valuesAt(set, q.data(), column.data())) return false;
+      bool moves = false;
+      for (std::size_t i = 0; i < N; ++i) {
+        basis[j * N + i] = column[i] - offset[i];
+        moves = moves || basis[j * N + i] != 0.0;
+      }
+      if (!moves) return false;
+    }
+    for (const auto& probe : kProbe) {
+      for (std::size_t j = 0; j < S; ++j)
+        q[j] = probe[j % 6] * (1.0 + 0.1 * static_cast<double>(j / 6));
+      if (!valuesAt(set, q.data(), g.data())) return false;
+      for (std::size_t i = 0; i < N; ++i) {
+        double pred = offset[i], scale = std::fabs(offset[i]) + std::fabs(g[i]);
+        for (std::size_t j = 0; j < S; ++j) {
+          const double t = q[j] * basis[j * N + i];
+          pred += t;
+          scale += std::fabs(t);
+        }
+        if (!(std::fabs(pred - g[i]) <= 1e-9 * scale)) return false;
+      }
+    }
+    return true;
+  };
+  std::vector<std::size_t> set;
+  for (std::size_t k = 0; k < P; ++k) {
+    set.push_back(k);
+    if (!linearIn(set)) set.pop_back();
+  }
+  if (set.empty() || !linearIn(set)) return false;
+  const std::size_t S = set.size();
+  std::vector<double> target(N), coef, cov;
+  for (std::size_t i = 0; i < N; ++i) target[i] = y[i] - offset[i];
+  std::string reason;
+  if (!WeightedLinearLeastSquares(basis, target, w, N, S, coef, cov, reason)) return false;
+  out = start;
+  for (std::size_t j = 0; j < S; ++j) out[set[j]] = coef[j] * magnitude[set[j]];
+  const double before = WeightedCost(fp, start, y, w), after = WeightedCost(fp, out, y, w);
+  return std::isfinite(after) && (!std::isfinite(before) || after < 0.5 * before);
+}
+
 // Levenberg-Marquardt by MINPACK's lmder (QR of the Jacobian, trust region on the scaled step).
 // Tolerance is its relative RSS and step tolerance; MaxIterations bounds the accepted steps and
 // MaxUnchangedIterations the steps without headway. Any stop counts as convergence only where
@@ -1259,12 +1337,20 @@ bool TNonlinearRegression::SolveNonlinear(const std::vector<double>& y, const st
   // parameter when none are given) and the converged fit of the smallest RSS is kept: a start
   // that converges to a local minimum must not hide a better one. A fit at the rounding level
   // of the data ends the search.
-  if (given) tryStart(initial);
+  // A start of fixed values (the given ones, or 1 for every parameter) is also tried with its
+  // conditionally linear parameters solved for.
+  auto tryFixedStart = [&] {
+    std::vector<double> projected;
+    const bool project = ConditionallyLinearStart(fp, y, w, initial, projected);
+    if (given || !project) tryStart(initial);
+    if (!exact() && project) tryStart(projected);
+  };
+  if (given) tryFixedStart();
   for (std::size_t t = 0; !exact() && t < transforms.size(); ++t) {
     std::vector<double> p;
     if (linearisedStart(transforms[t], p)) tryStart(p);
   }
-  if (!exact() && !given) tryStart(initial);
+  if (!exact() && !given) tryFixedStart();
   if (!best.Converged) {
     FErrorMessage = firstMessage.empty() ? "Fit not solved" : firstMessage;
     return false;

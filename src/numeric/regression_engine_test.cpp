@@ -361,6 +361,60 @@ TEST(RegressionEngine, FarStartsReachTheMinimum) {
   }
 }
 
+// Given starts whose linear parameter is orders of magnitude off (a = 1 for data of order 100):
+// from there the trust region runs along the other parameters, to the plateau of
+// 1-exp(-b*x) at large b or into the long valley of the rational model. The data are those of
+// known parameters on the designs of NIST's BoxBOD and MGH09, exact (the parameters come back)
+// and with a few percent of deterministic noise (the fit's RSS is at most that of the truth,
+// and the truth lies within the parameters' half-widths).
+TEST(RegressionEngine, StartsWithALinearParameterFarOff) {
+  struct Case {
+    const char* Equation;
+    std::vector<double> Truth, Start, X;
+    std::function<double(const std::vector<double>&, double)> F;
+  };
+  const std::vector<Case> cases = {
+      {"Y = a*(1-exp(-b*x))",
+       {200, 0.5},
+       {1, 1},
+       {1, 2, 3, 5, 7, 10},
+       [](auto& p, double x) { return p[0] * (1 - std::exp(-p[1] * x)); }},
+      {"Y = a*(x^2+x*b)/(x^2+x*c+d)",
+       {0.19, 0.19, 0.12, 0.14},
+       {25, 39, 41.5, 39},
+       {4, 2, 1, 0.5, 0.25, 0.167, 0.125, 0.1, 0.0833, 0.0714, 0.0625},
+       [](auto& p, double x) { return p[0] * (x * x + x * p[1]) / (x * x + x * p[2] + p[3]); }},
+  };
+  for (const auto& c : cases) {
+    for (double noise : {0.0, 0.03}) {
+      SCOPED_TRACE(std::string(c.Equation) + (noise > 0 ? ", noisy" : ", exact"));
+      std::vector<double> y;
+      double rssTruth = 0.0;
+      for (std::size_t i = 0; i < c.X.size(); ++i) {
+        const double v = c.F(c.Truth, c.X[i]);
+        y.push_back(v * (1 + noise * std::sin(3.0 * static_cast<double>(i) + 1)));
+        rssTruth += (y.back() - v) * (y.back() - v);
+      }
+      TNonlinearRegression fit(1);
+      fit.SetModelDefinition(c.Equation);
+      for (int k = 1; k <= fit.Parameters().Count(); ++k)
+        fit.Parameters().Item(k).SetInitialValue(c.Start[static_cast<std::size_t>(k - 1)]);
+      fit.Solve(MakeData({c.X}, y));
+      ASSERT_TRUE(fit.Solved()) << fit.ErrorMessage();
+      for (int k = 1; k <= fit.Parameters().Count(); ++k) {
+        const auto& p = fit.Parameters().Item(k);
+        const double truth = c.Truth[static_cast<std::size_t>(k - 1)];
+        if (noise == 0.0) {
+          EXPECT_NEAR(p.Value, truth, 1e-8 * truth) << p.Name;
+        } else {
+          EXPECT_NEAR(p.Value, truth, 1.5 * p.ConfidenceHalfWidth(99)) << p.Name;
+        }
+      }
+      if (noise > 0.0) EXPECT_LE(fit.RSS(), rssTruth * (1 + 1e-9));
+    }
+  }
+}
+
 // A fit that stops without reaching a minimum is not solved, and says so: the run logs it with
 // its reason and ranks it nowhere. Iteration limits that end the fit early give the same.
 TEST(RegressionEngine, FitsThatStopShortAreNotSolved) {
