@@ -185,12 +185,22 @@ TEST(NistReferenceData, CertifiedParametersReproduceTheCertifiedRss) {
   }
 }
 
-// All nonlinear problems from both certified starts: from start 2 every one is solved to at
-// least 4 digits of every parameter and of the RSS; from start 1 at most three fall short; and
-// no fit is ever reported solved with fewer than 2 correct digits.
+// All 27 nonlinear problems from both certified starts: from start 2 every one is solved to at
+// least 4 digits of every parameter and of the RSS; from start 1 at least 24 are; and no fit is
+// ever reported solved with fewer than 2 correct digits.
 TEST(NistReferenceData, NonlinearProblemsFromBothStarts) {
   const auto sets = ReadSets(false);
-  ASSERT_FALSE(sets.empty());
+  // The lower, average and higher difficulty problems of the collection, every one present.
+  const std::vector<std::string> names = {
+      "Misra1a", "Chwirut2", "Chwirut1", "Lanczos3", "Gauss1", "Gauss2",   "DanWood",
+      "Misra1b", "Kirby2",   "Hahn1",    "Nelson",   "MGH17",  "Lanczos1", "Lanczos2",
+      "Gauss3",  "Misra1c",  "Misra1d",  "Roszman1", "ENSO",   "MGH09",    "Thurber",
+      "BoxBOD",  "Rat42",    "MGH10",    "Eckerle4", "Rat43",  "Bennett5"};
+  for (const auto& name : names)
+    EXPECT_TRUE(
+        std::any_of(sets.begin(), sets.end(), [&](const TNistSet& s) { return s.Name == name; }))
+        << name << " missing from testdata/nist";
+  ASSERT_EQ(sets.size(), names.size());
   int shortFromStart1 = 0;
   std::printf("%-10s %24s %24s\n", "problem", "start 1: LRE param / RSS", "start 2: LRE param / RSS");
   for (const auto& s : sets) {
