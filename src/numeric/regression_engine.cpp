@@ -866,13 +866,13 @@ double WeightedCost(const TFitProblem& fp, const std::vector<double>& p, const s
 // The start with the parameters that enter the model linearly, the others held at their start
 // values, set by weighted linear least squares (as variable projection does at each step): a
 // start whose scale is far off (b1 = 1 where the data are of order 100) otherwise sends the
-// trust region along the other parameters, towards a plateau or a long valley. The set grows
-// one parameter at a time; a parameter joins when the model stays linear in the whole set: the
-// model at zero and at the start's magnitude of each parameter of the set predicts it at two
-// probe vectors of that magnitude (arctan(b/x) is nearly linear in b at b = 1 but not at the
-// b = -1000 of the start), and a column that vanishes everywhere gives no verdict. False when
-// no parameter is linear, the solve fails, or the solved start lowers the RSS by less than half
-// (the linear parameters were about right: the start would only be repeated).
+// trust region along the other parameters, towards a plateau or a long valley. The model is
+// linear in a set of parameters when the model at zero and at the start's magnitude of each
+// parameter of the set predicts it at two probe vectors of that magnitude (arctan(b/x) is
+// nearly linear in b at b = 1 but not at the b = -1000 of the start); a column that vanishes
+// everywhere gives no verdict. False when no parameter is linear, the solve fails, or the
+// solved start lowers the RSS by less than half (the linear parameters were about right: the
+// start would only be repeated).
 bool ConditionallyLinearStart(const TFitProblem& fp, const std::vector<double>& y,
                               const std::vector<double>& w, const std::vector<double>& start,
                               std::vector<double>& out) {
@@ -924,12 +924,21 @@ bool ConditionallyLinearStart(const TFitProblem& fp, const std::vector<double>& 
     }
     return true;
   };
-  std::vector<std::size_t> set;
-  for (std::size_t k = 0; k < P; ++k) {
-    set.push_back(k);
-    if (!linearIn(set)) set.pop_back();
+  // The parameters linear one by one, then together (a*b*x is linear in each, not in both):
+  // passes in proportion to P, unless the joint test fails and the set is grown one by one.
+  std::vector<std::size_t> candidates, set;
+  for (std::size_t k = 0; k < P; ++k)
+    if (linearIn({k})) candidates.push_back(k);
+  if (candidates.empty()) return false;
+  if (linearIn(candidates)) {
+    set = candidates;
+  } else {
+    for (std::size_t k : candidates) {
+      set.push_back(k);
+      if (!linearIn(set)) set.pop_back();
+    }
+    if (set.empty() || !linearIn(set)) return false;
   }
-  if (set.empty() || !linearIn(set)) return false;
   const std::size_t S = set.size();
   std::vector<double> target(N), coef, cov;
   for (std::size_t i = 0; i < N; ++i) target[i] = y[i] - offset[i];
