@@ -8,10 +8,11 @@
 // solved directly by weighted linear least squares on the model's own design (pivoted QR with
 // iterative refinement); the others by Levenberg-Marquardt from every start there is (the given
 // initial values, linearised fits through ln Y, 1/Y or X/Y, and 1 for every parameter when none
-// are given), keeping the converged fit of the smallest RSS. A fit counts as solved only where
-// the Jacobian has full rank and the residuals are orthogonal to its range; otherwise it is
-// reported with the reason. A solved fit keeps everything it needs: the data collection may be
-// cleared.
+// are given; the given values are tried again, and the ones are replaced, with the parameters
+// that enter the model linearly solved for), keeping the converged fit of the smallest RSS. A
+// fit counts as solved only where the Jacobian has full rank and the residuals are orthogonal
+// to its range; otherwise it is reported with the reason. A solved fit keeps everything it
+// needs: the data collection may be cleared.
 //
 // Equation notation: + - * / ^ with parentheses, the parser's functions (exp, ln, sin, sqr ...),
 // "log" is the natural logarithm, a unary minus applies to the whole power that follows it
