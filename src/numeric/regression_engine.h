@@ -140,6 +140,10 @@ class TNonlinearRegression {
   // when the model has no finite value there.
   double Evaluate(double x) const;
   double Evaluate(const std::vector<double>& x) const;
+  // The partial derivatives of the model by each parameter at one value per variable, at the
+  // parameters' current values, from the model's own derivatives (those of the fits); empty
+  // when the equation is outside their notation and the fits take differences instead.
+  std::vector<double> ParameterDerivatives(const std::vector<double>& x) const;
 
  private:
   void ResetResults();
