@@ -52,15 +52,6 @@ double Power(double x, double y) {
   return std::pow(x, y);
 }
 
-// Values and derivatives are read through a pointer and a stride: 1 for a block of points, 0
-// for one value that holds at every point.
-struct TRef {
-  const double* P = nullptr;
-  std::size_t S = 0;
-  double operator[](std::size_t i) const { return P[i * S]; }
-  explicit operator bool() const { return P != nullptr; }
-};
-
 }  // namespace
 
 struct TModelDerivatives::TNode {
@@ -70,8 +61,8 @@ struct TModelDerivatives::TNode {
   int Index = 0;                   // variable or parameter
   bool Varying = false;            // depends on a variable: one value per point
   bool DataOnly = false;           // depends on the variables alone: kept for the prepared data
-  std::vector<double> Cache;       // DataOnly: the value at every prepared point
-  std::vector<double> LnCache;     // a power of a DataOnly base: ln of the base at every point
+  double* Cache = nullptr;         // DataOnly: the value at every prepared point
+  double* LnCache = nullptr;       // a power of a DataOnly base: ln of the base at every point
   std::vector<int> Deps;           // parameters the node depends on, ascending
   std::size_t Value = 0;           // offset of the value (block storage or scalars)
   std::vector<std::size_t> Deriv;  // offset of the derivative by each of Deps
@@ -275,7 +266,7 @@ std::unique_ptr<TModelDerivatives> TModelDerivatives::Compile(
 }
 
 void TModelDerivatives::Layout() {
-  std::size_t block = 0, scalars = 0;
+  std::size_t block = 0;
   for (auto& n : FNodes) {
     const TNode* a = n.A >= 0 ? &FNodes[static_cast<std::size_t>(n.A)] : nullptr;
     const TNode* b = n.B >= 0 ? &FNodes[static_cast<std::size_t>(n.B)] : nullptr;
@@ -300,30 +291,46 @@ void TModelDerivatives::Layout() {
       n.DepInB.push_back(position(b, j));
     }
     n.DataOnly = n.Varying && n.Deps.empty();
-    std::size_t& next = n.Varying ? block : scalars;
-    const std::size_t width = n.Varying ? kBlock : 1;
-    n.Value = next;
-    next += width;
+    // A block of values and one of each derivative; a node that no variable reaches computes
+    // its first element once and spreads it over the block.
+    n.Value = block;
+    block += kBlock;
     n.Deriv.clear();
     for (std::size_t s = 0; s < n.Deps.size(); ++s) {
-      n.Deriv.push_back(next);
-      next += width;
+      n.Deriv.push_back(block);
+      block += kBlock;
     }
   }
   FBlock.assign(block + 2 * kBlock, 0.0);  // two rows of per-point factors at the end
   FBlockSize = block;
-  FScalars.assign(scalars, 0.0);
 }
 
+namespace {
+// The values kept for the prepared data live in one buffer per thread, kept between fits: one
+// model at a time is prepared on a thread (its solve), which owns the buffer until Release.
+thread_local std::vector<double> tPreparedValues;
+thread_local const TModelDerivatives* tPreparedOwner = nullptr;
+}  // namespace
+
 void TModelDerivatives::Prepare(const double* x, std::size_t n) {
-  FPreparedX = nullptr;
-  FPreparedN = 0;
+  Release();
+  std::size_t arrays = 0;
+  auto keepsLn = [&](const TNode& w) {
+    return w.Op == TOp::Pow && FNodes[static_cast<std::size_t>(w.A)].DataOnly && !w.DataOnly;
+  };
+  for (const auto& w : FNodes) arrays += (w.DataOnly ? 1u : 0u) + (keepsLn(w) ? 1u : 0u);
+  if (tPreparedValues.size() < arrays * n) tPreparedValues.resize(arrays * n);
+  tPreparedOwner = this;
+  double* next = tPreparedValues.data();
   for (auto& w : FNodes) {
-    w.Cache.clear();
-    w.LnCache.clear();
-    if (w.DataOnly) w.Cache.resize(n);
-    if (w.Op == TOp::Pow && FNodes[static_cast<std::size_t>(w.A)].DataOnly && !w.DataOnly)
-      w.LnCache.resize(n);
+    if (w.DataOnly) {
+      w.Cache = next;
+      next += n;
+    }
+    if (keepsLn(w)) {
+      w.LnCache = next;
+      next += n;
+    }
   }
   std::vector<double> params(static_cast<std::size_t>(FParameterCount), 0.0);
   Run(x, n, params.data(), nullptr, nullptr, 0, nullptr, true);
@@ -334,10 +341,8 @@ void TModelDerivatives::Prepare(const double* x, std::size_t n) {
 void TModelDerivatives::Release() {
   FPreparedX = nullptr;
   FPreparedN = 0;
-  for (auto& w : FNodes) {
-    std::vector<double>().swap(w.Cache);
-    std::vector<double>().swap(w.LnCache);
-  }
+  for (auto& w : FNodes) w.Cache = w.LnCache = nullptr;
+  if (tPreparedOwner == this) tPreparedOwner = nullptr;
 }
 
 void TModelDerivatives::Evaluate(const double* x, std::size_t n, const double* params,
@@ -350,26 +355,27 @@ void TModelDerivatives::Run(const double* x, std::size_t n, const double* params
                             double* jacobian, std::size_t ld, const double* rowScale,
                             bool preparing) {
   const std::size_t V = static_cast<std::size_t>(FVariableCount);
-  const bool prepared = !preparing && x == FPreparedX && n == FPreparedN && FPreparedX != nullptr;
+  const bool prepared = !preparing && x == FPreparedX && n == FPreparedN && FPreparedX != nullptr &&
+                        tPreparedOwner == this;
   const bool derivatives = jacobian != nullptr;
   double* gu = FBlock.data() + FBlockSize;
   double* gv = gu + kBlock;
   std::size_t first = 0;  // the block's first point
-  auto valueOf = [&](const TNode& o) {
-    if (prepared && o.DataOnly) return TRef{o.Cache.data() + first, 1};
-    return o.Varying ? TRef{FBlock.data() + o.Value, 1} : TRef{FScalars.data() + o.Value, 0};
+  auto valueOf = [&](const TNode& o) -> const double* {
+    if (prepared && o.DataOnly) return o.Cache + first;
+    return FBlock.data() + o.Value;
   };
-  auto derivOf = [&](const TNode& o, int position) {
-    if (position < 0) return TRef{};
-    const std::size_t off = o.Deriv[static_cast<std::size_t>(position)];
-    return o.Varying ? TRef{FBlock.data() + off, 1} : TRef{FScalars.data() + off, 0};
+  auto derivOf = [&](const TNode& o, int position) -> const double* {
+    if (position < 0) return nullptr;
+    return FBlock.data() + o.Deriv[static_cast<std::size_t>(position)];
   };
   // One node over m points (m = 1 for the nodes that no variable reaches).
   auto run = [&](TNode& w, std::size_t m) {
-    double* out = (w.Varying ? FBlock.data() : FScalars.data()) + w.Value;
+    double* out = FBlock.data() + w.Value;
     const TNode* a = w.A >= 0 ? &FNodes[static_cast<std::size_t>(w.A)] : nullptr;
     const TNode* b = w.B >= 0 ? &FNodes[static_cast<std::size_t>(w.B)] : nullptr;
-    const TRef av = a ? valueOf(*a) : TRef{}, bv = b ? valueOf(*b) : TRef{};
+    const double* av = a ? valueOf(*a) : nullptr;
+    const double* bv = b ? valueOf(*b) : nullptr;
     bool binary = false;  // derivatives as gu * da + gv * db, else by the operation's own rule
     switch (w.Op) {
       case TOp::Const:
@@ -378,12 +384,11 @@ void TModelDerivatives::Run(const double* x, std::size_t n, const double* params
       case TOp::Var:
         for (std::size_t i = 0; i < m; ++i)
           out[i] = x[(first + i) * V + static_cast<std::size_t>(w.Index)];
-        if (preparing)
-          std::copy(out, out + m, w.Cache.begin() + static_cast<std::ptrdiff_t>(first));
+        if (preparing) std::copy(out, out + m, w.Cache + first);
         return;
       case TOp::Param:
         out[0] = params[w.Index];
-        FScalars[w.Deriv[0]] = 1.0;
+        FBlock[w.Deriv[0]] = 1.0;
         return;
       case TOp::Add:
         for (std::size_t i = 0; i < m; ++i) out[i] = av[i] + bv[i];
@@ -399,14 +404,14 @@ void TModelDerivatives::Run(const double* x, std::size_t n, const double* params
         break;
       case TOp::Pow: {
         const bool exponentMoves = !b->Deps.empty();
-        if (preparing && !w.LnCache.empty()) {
+        if (preparing && w.LnCache != nullptr) {
           for (std::size_t i = 0; i < m; ++i)
             w.LnCache[first + i] = av[i] > 0.0 ? std::log(av[i]) : 0.0;
           break;
         }
-        if (prepared && !w.LnCache.empty()) {
+        if (prepared && w.LnCache != nullptr) {
           // The base's logarithm is kept: a positive base gives u^e = exp(e ln u).
-          const double* lnu = w.LnCache.data() + first;
+          const double* lnu = w.LnCache + first;
           for (std::size_t i = 0; i < m; ++i) {
             const double u = av[i], e = bv[i];
             if (u > 0.0) {
@@ -506,38 +511,59 @@ void TModelDerivatives::Run(const double* x, std::size_t n, const double* params
         binary = true;
         break;
     }
-    if (preparing && w.DataOnly)
-      std::copy(out, out + m, w.Cache.begin() + static_cast<std::ptrdiff_t>(first));
+    if (preparing && w.DataOnly) std::copy(out, out + m, w.Cache + first);
     if (!derivatives) return;
-    const TRef wv{out, 1};
-    double* base = w.Varying ? FBlock.data() : FScalars.data();
+    const double* wv = out;
     for (std::size_t s = 0; s < w.Deps.size(); ++s) {
-      double* dw = base + w.Deriv[s];
-      const TRef da = a ? derivOf(*a, w.DepInA[s]) : TRef{};
-      const TRef db = b ? derivOf(*b, w.DepInB[s]) : TRef{};
+      double* dw = FBlock.data() + w.Deriv[s];
+      // The operands' derivatives; either may be absent (zero).
+      const double* da = a ? derivOf(*a, w.DepInA[s]) : nullptr;
+      const double* db = b ? derivOf(*b, w.DepInB[s]) : nullptr;
       if (binary) {
-        for (std::size_t i = 0; i < m; ++i) {
-          double d = 0.0;
-          if (da) d += gu[i] * da[i];
-          if (db) d += gv[i] * db[i];
-          dw[i] = d;
+        if (da && db) {
+          for (std::size_t i = 0; i < m; ++i) dw[i] = gu[i] * da[i] + gv[i] * db[i];
+        } else if (da) {
+          for (std::size_t i = 0; i < m; ++i) dw[i] = gu[i] * da[i];
+        } else {
+          for (std::size_t i = 0; i < m; ++i) dw[i] = gv[i] * db[i];
         }
         continue;
       }
       switch (w.Op) {
         case TOp::Add:
-          for (std::size_t i = 0; i < m; ++i) dw[i] = (da ? da[i] : 0.0) + (db ? db[i] : 0.0);
+          if (da && db) {
+            for (std::size_t i = 0; i < m; ++i) dw[i] = da[i] + db[i];
+          } else {
+            const double* d = da ? da : db;
+            std::copy(d, d + m, dw);
+          }
           break;
         case TOp::Sub:
-          for (std::size_t i = 0; i < m; ++i) dw[i] = (da ? da[i] : 0.0) - (db ? db[i] : 0.0);
+          if (da && db) {
+            for (std::size_t i = 0; i < m; ++i) dw[i] = da[i] - db[i];
+          } else if (da) {
+            std::copy(da, da + m, dw);
+          } else {
+            for (std::size_t i = 0; i < m; ++i) dw[i] = -db[i];
+          }
           break;
         case TOp::Mul:
-          for (std::size_t i = 0; i < m; ++i)
-            dw[i] = (da ? da[i] * bv[i] : 0.0) + (db ? av[i] * db[i] : 0.0);
+          if (da && db) {
+            for (std::size_t i = 0; i < m; ++i) dw[i] = da[i] * bv[i] + av[i] * db[i];
+          } else if (da) {
+            for (std::size_t i = 0; i < m; ++i) dw[i] = da[i] * bv[i];
+          } else {
+            for (std::size_t i = 0; i < m; ++i) dw[i] = av[i] * db[i];
+          }
           break;
         case TOp::Div:
-          for (std::size_t i = 0; i < m; ++i)
-            dw[i] = ((da ? da[i] : 0.0) - (db ? wv[i] * db[i] : 0.0)) / bv[i];
+          if (da && db) {
+            for (std::size_t i = 0; i < m; ++i) dw[i] = (da[i] - wv[i] * db[i]) / bv[i];
+          } else if (da) {
+            for (std::size_t i = 0; i < m; ++i) dw[i] = da[i] / bv[i];
+          } else {
+            for (std::size_t i = 0; i < m; ++i) dw[i] = -wv[i] * db[i] / bv[i];
+          }
           break;
         default:
           break;
@@ -546,19 +572,28 @@ void TModelDerivatives::Run(const double* x, std::size_t n, const double* params
   };
   // The nodes that no variable reaches, once (while preparing, for the constants of the data
   // terms).
-  for (auto& w : FNodes)
-    if (!w.Varying) run(w, 1);
+  for (auto& w : FNodes) {
+    if (w.Varying) continue;
+    run(w, 1);
+    auto spread = [&](std::size_t offset) {
+      std::fill(FBlock.begin() + static_cast<std::ptrdiff_t>(offset) + 1,
+                FBlock.begin() + static_cast<std::ptrdiff_t>(offset + kBlock), FBlock[offset]);
+    };
+    spread(w.Value);
+    if (derivatives)
+      for (std::size_t d : w.Deriv) spread(d);
+  }
   const TNode& root = FNodes.back();
   const std::size_t P = static_cast<std::size_t>(FParameterCount);
   for (first = 0; first < n; first += kBlock) {
     const std::size_t m = std::min(kBlock, n - first);
     for (auto& w : FNodes) {
       if (!w.Varying || (prepared && w.DataOnly)) continue;
-      if (preparing && !w.DataOnly && w.LnCache.empty()) continue;
+      if (preparing && !w.DataOnly && w.LnCache == nullptr) continue;
       run(w, m);
     }
     if (preparing) continue;
-    const TRef rv = valueOf(root);
+    const double* rv = valueOf(root);
     if (values)
       for (std::size_t i = 0; i < m; ++i) values[first + i] = rv[i];
     if (!derivatives) continue;
@@ -570,7 +605,7 @@ void TModelDerivatives::Run(const double* x, std::size_t n, const double* params
         std::fill(column, column + m, 0.0);
         continue;
       }
-      const TRef d = derivOf(root, static_cast<int>(s));
+      const double* d = derivOf(root, static_cast<int>(s));
       ++s;
       if (rowScale)
         for (std::size_t i = 0; i < m; ++i) column[i] = rowScale[first + i] * d[i];

@@ -48,9 +48,8 @@ class TModelDerivatives {
   std::vector<TNode> FNodes;
   int FVariableCount = 1;
   int FParameterCount = 0;
-  // Per node: value offset and the offsets of its derivatives in the block storage (or -1).
+  // Per node a block of values and one of each derivative, then two blocks of per-point factors.
   std::vector<double> FBlock;
-  std::vector<double> FScalars;  // values and derivatives of the nodes that no variable reaches
   void Layout();
   void Run(const double* x, std::size_t n, const double* params, double* values, double* jacobian,
            std::size_t ld, const double* rowScale, bool preparing);

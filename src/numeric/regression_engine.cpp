@@ -401,11 +401,12 @@ bool LinearForm(const TFitProblem& fp, TTransform t, unsigned logMask, double h,
   const std::size_t N = static_cast<std::size_t>(fp.N), P = static_cast<std::size_t>(fp.P);
   std::vector<double> q0(P), q(P), p(P);
   thread_local std::vector<double> g, g0;  // kept between calls: no allocation per trial
-  g.resize(N);
-  g0.resize(N);
+  // Grown only: the calls alternate between a few points and all of them.
+  if (g.size() < N) g.resize(N);
+  if (g0.size() < N) g0.resize(N);
   for (std::size_t k = 0; k < P; ++k) q0[k] = h * (0.5 + 0.137 * static_cast<double>(k % 7));
-  offset.resize(N);
-  basis.resize(N * P);
+  if (offset.size() < N) offset.resize(N);
+  if (basis.size() < N * P) basis.resize(N * P);
   if (!TransformedValues(fp, t, logMask, q0, p, g0)) return false;
   for (std::size_t k = 0; k < P; ++k) {
     q = q0;
@@ -891,10 +892,15 @@ void ForwardJacobian(TNlinContext& ctx, double* J, std::size_t ld, bool central 
 TPointVerdict JudgePoint(TNlinContext& ctx, const double* J, std::size_t ld, const double* f) {
   const std::size_t N = static_cast<std::size_t>(ctx.Problem->N), P = static_cast<std::size_t>(ctx.Problem->P);
   if (!ctx.JacobianFinite) return TPointVerdict::NotStationary;
-  std::vector<double>& jc = ctx.Qtf;  // the Jacobian packed to leading dimension N first
-  jc.resize(N * P);
-  for (std::size_t k = 0; k < P; ++k) std::copy(J + k * ld, J + k * ld + N, jc.begin() + static_cast<std::ptrdiff_t>(k * N));
-  ctx.Qr.Factor(jc.data(), N, P, kJacobianRankTolerance);
+  std::vector<double>& jc = ctx.Qtf;
+  if (ld == N) {
+    ctx.Qr.Factor(J, N, P, kJacobianRankTolerance);
+  } else {  // the Jacobian packed to leading dimension N first
+    jc.resize(N * P);
+    for (std::size_t k = 0; k < P; ++k)
+      std::copy(J + k * ld, J + k * ld + N, jc.begin() + static_cast<std::ptrdiff_t>(k * N));
+    ctx.Qr.Factor(jc.data(), N, P, kJacobianRankTolerance);
+  }
   if (ctx.Qr.Rank < P) return TPointVerdict::NotIdentifiable;
   jc.assign(f, f + N);
   ctx.Qr.ApplyQt(jc.data());
@@ -975,6 +981,10 @@ struct TNlinOutcome {
   std::vector<double> Params;
   std::vector<double> Covariance;
   std::string Message;
+  // Stopped by the iteration limit: the point reached and its RSS, to go on from.
+  bool AtIterationLimit = false;
+  std::vector<double> LastParams;
+  double LastCost = 0.0;
 };
 
 double WeightedCost(const TFitProblem& fp, const std::vector<double>& p, const std::vector<double>& y,
@@ -1057,6 +1067,9 @@ TNlinOutcome RunLevenbergMarquardt(const TFitProblem& fp, const std::vector<doub
           break;
         default:
           out.Message = "Maximum number of iterations exceeded";
+          out.AtIterationLimit = ctx.Stop == TLmStop::MaxIterations;
+          out.LastParams = x;
+          out.LastCost = ctx.Cost;
           break;
       }
     } else if (info == 0) {
@@ -1272,7 +1285,7 @@ void TNonlinearRegression::Solve(const TRegressionDataCollection& data) {
     return;
   }
   FSolved = true;
-  BuildFitData(data, y, sd, sds != nullptr);
+  BuildFitData(data, y, sd, sds != nullptr, fp.XRowMajor);
 }
 
 bool TNonlinearRegression::SolveLinear(const std::vector<double>& y, const std::vector<double>& w) {
@@ -1347,7 +1360,8 @@ bool TNonlinearRegression::SolveNonlinear(const std::vector<double>& y, const st
       const double h = trial < maskCount ? 1.0 : (trial < 2 * maskCount ? 1e-3 : 1e-6);
       if (probeFew && !LinearForm(few, t, mask, h, offset, basis)) continue;
       if (!LinearForm(fp, t, mask, h, offset, basis, !probeFew)) continue;
-      columns.resize(basis.size());
+      if (columns.size() < static_cast<std::size_t>(N) * static_cast<std::size_t>(P))
+        columns.resize(static_cast<std::size_t>(N) * static_cast<std::size_t>(P));
       for (int i = 0; i < N; ++i) {
         target[static_cast<std::size_t>(i)] = ty[static_cast<std::size_t>(i)] - offset[static_cast<std::size_t>(i)];
         for (int k = 0; k < P; ++k)
@@ -1371,10 +1385,24 @@ bool TNonlinearRegression::SolveNonlinear(const std::vector<double>& y, const st
   // largest column norm of the Jacobian ever met, so a start far off (x^(b*x) at b = 1 reaches
   // 1e10) can damp a parameter for good; Marquardt's follows the current point but drifts more
   // readily along flat valleys (a Gaussian's width running off to infinity).
+  // Once a start has converged, a further one first gets as many iterations as that fit took
+  // (at least kScoutIterations): it goes on only when it has by then come below that fit's RSS,
+  // else it is dropped (it runs, at best, into the same minimum or a worse one).
+  constexpr int kScoutIterations = 5;
   auto tryStart = [&](const std::vector<double>& start) {
     for (TLmScaling scaling : {TLmScaling::More, TLmScaling::Marquardt}) {
-      TNlinOutcome o =
-          RunLevenbergMarquardt(fp, y, w, start, scaling, MaxIterations, MaxUnchangedIterations, Tolerance, false);
+      const int scout =
+          best.Converged ? std::max(best.Iterations, kScoutIterations) : MaxIterations;
+      const int cap = std::min(MaxIterations, scout);
+      TNlinOutcome o = RunLevenbergMarquardt(fp, y, w, start, scaling, cap, MaxUnchangedIterations,
+                                             Tolerance, false);
+      if (!o.Converged && o.AtIterationLimit && cap < MaxIterations) {
+        if (!(o.LastCost < best.Cost)) return;
+        const int done = o.Iterations;
+        o = RunLevenbergMarquardt(fp, y, w, o.LastParams, scaling, MaxIterations - done,
+                                  MaxUnchangedIterations, Tolerance, false);
+        o.Iterations += done;
+      }
       if (o.Converged) {
         if (!best.Converged || o.Cost < best.Cost) best = std::move(o);
         return;
@@ -1498,43 +1526,40 @@ void TNonlinearRegression::FinishStatistics(const std::vector<double>& y, const 
   }
 }
 
-void TNonlinearRegression::BuildFitData(const TRegressionDataCollection& data, const std::vector<double>& y,
-                                        const std::vector<double>& sd, bool hasSD) {
-  (void)data;
-  const TFitProblem* fp = nullptr;
+void TNonlinearRegression::BuildFitData(const TRegressionDataCollection& data,
+                                        std::vector<double>& y, std::vector<double>& sd, bool hasSD,
+                                        std::vector<double>& xRowMajor) {
   FFitData.Clear();
-  const int N = FDataPointCount;
-  // X series from the stored points.
-  std::vector<TRegressionDataSeries*> xs;
+  const std::size_t N = static_cast<std::size_t>(FDataPointCount);
+  // The residuals first: the solve's own vectors then move into their series (the points of one
+  // variable are its X values as they are).
+  std::vector<double> residuals(y);
+  for (std::size_t i = 0; i < N; ++i) residuals[i] -= FFitted[i];
   for (int k = 0; k < FVariableCount; ++k) {
-    auto& s = FFitData.AddSeries(FVariableCount == 1 ? "XValues" : "XValues" + std::to_string(k + 1), N);
+    auto& s =
+        FFitData.AddSeries(FVariableCount == 1 ? "XValues" : "XValues" + std::to_string(k + 1), 0);
     s.Label = FVariableCount == 1 ? "X" : "X" + std::to_string(k + 1);
+    if (FVariableCount == 1 && xRowMajor.size() == N) {
+      s.Values = std::move(xRowMajor);
+    } else {
+      s.Values = data.FindLabel(s.Label)->Values;
+    }
   }
-  (void)fp;
-  for (int k = 0; k < FVariableCount; ++k) {
-    const TRegressionDataSeries* src = data.FindLabel(FVariableCount == 1 ? "X" : "X" + std::to_string(k + 1));
-    FFitData.Item(k + 1).Values = src->Values;
-  }
-  auto& ys = FFitData.AddSeries("YValues", N);
+  auto& ys = FFitData.AddSeries("YValues", 0);
   ys.Label = "Y";
-  ys.Values = y;
+  ys.Values = std::move(y);
   if (hasSD) {
-    auto& ss = FFitData.AddSeries("StdDevValues", N);
+    auto& ss = FFitData.AddSeries("StdDevValues", 0);
     ss.Label = "SD";
-    ss.Values = sd;
+    ss.Values = std::move(sd);
   }
-  // The calculated values move into their series.
   auto& yc = FFitData.AddSeries("YCalc", 0);
   yc.Label = "YCalc";
   yc.Values = std::move(FFitted);
   FFitted.clear();
-  auto& rs = FFitData.AddSeries("Residuals", N);
+  auto& rs = FFitData.AddSeries("Residuals", 0);
   rs.Label = "Residual";
-  rs.Values.resize(static_cast<std::size_t>(N));
-  const std::vector<double>& calc = FFitData.Item(FFitData.Count() - 1).Values;
-  for (int i = 0; i < N; ++i)
-    rs.Values[static_cast<std::size_t>(i)] =
-        y[static_cast<std::size_t>(i)] - calc[static_cast<std::size_t>(i)];
+  rs.Values = std::move(residuals);
 }
 
 double TNonlinearRegression::Evaluate(double x) const {
