@@ -133,8 +133,10 @@ class TSpectraTarget : public TChartTargetSpectrumOwner {
 
 }  // namespace
 
-TFormDataAcquisition::TFormDataAcquisition(QWidget* Parent) : QWidget(Parent) {
+TFormDataAcquisition::TFormDataAcquisition(QWidget* Parent) : TWindowBase(Parent) {
   setObjectName("FormDataAcquisition");
+  // This window does not close on Escape.
+  EscapeCloses = false;
   BuildControls();
   FormCreate();
   TimerUpdateGraphics.setInterval(100);
@@ -1180,15 +1182,6 @@ void TFormDataAcquisition::OpenLastFileIn(const std::string& Target) {
   }
 }
 
-void TFormDataAcquisition::keyPressEvent(QKeyEvent* Event) {
-  if (Event->key() == Qt::Key_Return || Event->key() == Qt::Key_Enter) {
-    if (!qobject_cast<QPlainTextEdit*>(focusWidget())) {
-      focusNextChild();
-      return;
-    }
-  }
-  QWidget::keyPressEvent(Event);
-}
 
 std::string TFormDataAcquisition::ProjectBytes() const {
   TAcquisitionSetup s = Setup;

@@ -93,8 +93,7 @@ TFormGenerateTimeSeries::TFormGenerateTimeSeries(QWidget* parent)
   connect(MainMenuAdvancedOptions, &QAction::triggered, this,
           [this] { ButtonAdvancedOptionsClick(); });
   StartControl = ButtonStartGeneration;
-  RunTimer.setInterval(300);
-  connect(&RunTimer, &QTimer::timeout, this, [this] { PollRun(); });
+  SetUpRunPoll([this] { PollRun(); });
 
   // FormCreate.
   PageControl->setCurrentIndex(0);

@@ -130,7 +130,6 @@ class TFormGenerateTimeSeries : public TCalculatorWindow {
   void FitColumns();
 
   TWorkerPtr<TGenerationWorker> Worker;
-  QTimer RunTimer;
   std::int64_t RunStartedMs = 0;
   QCPGraph* SeriesWaveGauges = nullptr;
 };
