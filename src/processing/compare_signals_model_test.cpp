@@ -126,9 +126,9 @@ TEST(CompareSignalsModel, OnlyTheReadableFormatsAreSupported) {
   const struct {
     const char* Format;
     bool Supported;
-  } cases[] = {{"ASCII", true},    {"Binary", true}, {"BinaerGWK16Bit", true},
-               {"BinaerGWK16BitV2", true}, {"ascii", false}, {"DTX", false},
-               {"BinaerGWK", false}, {"", false}};
+  } cases[] = {
+      {"ASCII", true},  {"Binary", true}, {"BinaerGWK16Bit", true}, {"BinaerGWK16BitV2", true},
+      {"ascii", false}, {"DTX", false},   {"BinaerGWK", false},     {"", false}};
   for (const auto& c : cases) EXPECT_EQ(CompareFormatSupported(c.Format), c.Supported) << c.Format;
 }
 
@@ -137,9 +137,12 @@ TEST(CompareSignalsModel, TheDelayFoundIsAddedToTheInputOnlyWhenBothAreNumbers) 
     const char* Input;
     const char* Found;
     std::optional<double> Sum;
-  } cases[] = {{"0.5", "-0.25", 0.25},        {"0,5", "0.25", 0.75},
-               {"-1.5", "1.5", 0.0},          {"1", "Not Available", std::nullopt},
-               {"", "0.5", std::nullopt},     {"abc", "0.5", std::nullopt},
+  } cases[] = {{"0.5", "-0.25", 0.25},
+               {"0,5", "0.25", 0.75},
+               {"-1.5", "1.5", 0.0},
+               {"1", "Not Available", std::nullopt},
+               {"", "0.5", std::nullopt},
+               {"abc", "0.5", std::nullopt},
                {"1e308", "1e308", std::nullopt}};
   for (const auto& c : cases) {
     const std::optional<std::string> text = AppliedTimeDelay(c.Input, c.Found);
@@ -180,7 +183,8 @@ TEST(CompareSignalsModel, TheRunTakesTheOptionsAndTheSelectedTimeWindowFromZero)
     bool Selected;
     double Start, End;
     double WantStart, WantEnd;
-  } cases[] = {{true, -3.0, 12.5, 0.0, 12.5}, {true, 2.0, 8.0, 2.0, 8.0}, {false, 2.0, 8.0, 0.0, 0.0}};
+  } cases[] = {
+      {true, -3.0, 12.5, 0.0, 12.5}, {true, 2.0, 8.0, 2.0, 8.0}, {false, 2.0, 8.0, 0.0, 0.0}};
   for (const auto& c : cases) {
     const TCompareRun run = CompareRunOf(m, c.Selected, c.Start, c.End);
     EXPECT_EQ(run.Input.SelectedTimeWindowOnly, c.Selected);

@@ -1182,7 +1182,6 @@ void TFormDataAcquisition::OpenLastFileIn(const std::string& Target) {
   }
 }
 
-
 std::string TFormDataAcquisition::ProjectBytes() const {
   TAcquisitionSetup s = Setup;
   s.DataFileFormat = ComboBoxDataFileFormat->currentIndex();

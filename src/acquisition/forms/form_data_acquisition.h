@@ -131,10 +131,9 @@ class TFormDataAcquisition : public TWindowBase {
       *InvertThisAndFollowingChannels, *ActivateThisAndAboveChannels,
       *DeactivateThisAndAboveChannels, *InvertThisAndAboveChannels;
   QScrollArea* ScrollBox1;
-  QAction *MainMenuStopCalculation, *ConfigureBoardsChannels1,
-      *MainMenuAdvancedOptions, *IncludeCalibrationCoefficientTimeSeriesOutput,
-      *IncludeCalibrationCoefficientSpectraOutput, *IncludeCalibrationCoefficientValueOutput,
-      *AddStandardSpectra;
+  QAction *MainMenuStopCalculation, *ConfigureBoardsChannels1, *MainMenuAdvancedOptions,
+      *IncludeCalibrationCoefficientTimeSeriesOutput, *IncludeCalibrationCoefficientSpectraOutput,
+      *IncludeCalibrationCoefficientValueOutput, *AddStandardSpectra;
   QTimer TimerUpdateGraphics;
   QPointer<TFormMoreOptionsDataAcquistition> OptionsDialog;
   QPointer<TFormDataAcqConfigureBoardsAndChannels> ConfigureDialog;

@@ -1118,4 +1118,3 @@ TOpenProjectResult TFormShowSampledSignal::OpenProject(const std::string& FileNa
   if (P.PlotLost) UiPrompt().Tell(kPlotMustBeMadeAgain, TPromptKind::Information);
   return result;
 }
-

@@ -61,8 +61,7 @@ class TFormShowSampledSignal : public TWindowBase {
   QLabel *LabelStatusBar1, *LabelStatusBar3;
   QProgressBar* ProgressBarTotal;
   // Run1 ("&Calculation") holds Plot1, its start item (F5): see TWindowBase.
-  QMenu *PopupMenuChart, *PopupMenuPostProcessData, *PopupMenuChannels,
-      *PopupMenuRecentFiles;
+  QMenu *PopupMenuChart, *PopupMenuPostProcessData, *PopupMenuChannels, *PopupMenuRecentFiles;
   QAction* Plot1;
   std::vector<QCheckBox*> CheckBoxActiveArray;
   std::vector<QFrame*> ColorForCheckBoxActiveArray;

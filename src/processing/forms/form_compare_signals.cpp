@@ -237,7 +237,8 @@ bool TFormMoreOptionsCompareSignals::FieldsAccepted() {
 void TFormMoreOptionsCompareSignals::ButtonApplyClick() {
   if (!FieldsAccepted()) return;
   bool changed = false;
-  const TCompareSignalsOptions o = CompareOptionsFromFields(Fields(), owner_->Model.Options, changed);
+  const TCompareSignalsOptions o =
+      CompareOptionsFromFields(Fields(), owner_->Model.Options, changed);
   if (changed) owner_->EditChange();
   owner_->Model.Options = o;
   accept();
@@ -247,7 +248,8 @@ void TFormMoreOptionsCompareSignals::ButtonSaveClick() {
   // Every field is checked before anything is stored: refused values never reach the settings.
   if (!FieldsAccepted()) return;
   bool changed = false;
-  const TCompareSignalsOptions o = CompareOptionsFromFields(Fields(), owner_->Model.Options, changed);
+  const TCompareSignalsOptions o =
+      CompareOptionsFromFields(Fields(), owner_->Model.Options, changed);
   std::unique_ptr<TOptionsStore> store = owner_->OpenOptionsStore();
   WriteCompareOptions(*store, o);
   ButtonApplyClick();
@@ -300,7 +302,8 @@ TFormCompareSignals::TFormCompareSignals(QWidget* parent) : TAnalysisWindow(pare
 
   SetupChartSeries(Model.SpectraPlotMode, MainSpectraPlotMode());
   // Options: the stored ones where present, the defaults written where missing.
-  if (std::unique_ptr<TOptionsStore> store = OpenOptionsStore()) ReadCompareOptions(*store, Model.Options);
+  if (std::unique_ptr<TOptionsStore> store = OpenOptionsStore())
+    ReadCompareOptions(*store, Model.Options);
   EditChanged = [this] { EditChange(); };
   FitInputBox();
 }
@@ -726,7 +729,8 @@ void TFormCompareSignals::ComboBoxGraphTypeChange() {
   Chart1->RescaleToSeries();
   if (view->SpectrumRange && Model.MaxXSpectrum > 0.0)
     Chart1->BottomAxis()->setRange(0.0, Model.MaxXSpectrum);
-  if (view->LeftRange) Chart1->LeftAxis()->setRange(view->LeftRange->first, view->LeftRange->second);
+  if (view->LeftRange)
+    Chart1->LeftAxis()->setRange(view->LeftRange->first, view->LeftRange->second);
   Chart1->legend->setVisible(view->Legend);
   LabelPhaseConvention->setVisible(view->PhaseConvention);
   ButtonRecalculateSelectedTimeWindow->setEnabled(view->Recalculate && !Running());
@@ -779,7 +783,8 @@ void TFormCompareSignals::StartCompare(bool SelectedTimeWindowOnly) {
       return;
   ReadEdits();
   const TCompareCheck check = CheckCompareInputs(
-      Model.Signal, Model.Arrays, Model.EditTimeDelayInput, [](const std::string& f) { return FileOrZipMemberExists(f); },
+      Model.Signal, Model.Arrays, Model.EditTimeDelayInput,
+      [](const std::string& f) { return FileOrZipMemberExists(f); },
       [](const std::string& f) {
         std::string error;
         ValidateCalibFunction(RemoveBlanks(ReplaceCommas(f)), error);

@@ -2,6 +2,8 @@
 // and the growth that shows inputs made visible later.
 #include "ui/forms/window_base.h"
 
+#include <gtest/gtest.h>
+
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
@@ -11,7 +13,6 @@
 #include <QPointer>
 #include <QTest>
 #include <QVBoxLayout>
-#include <gtest/gtest.h>
 
 namespace {
 
