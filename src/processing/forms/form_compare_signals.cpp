@@ -975,6 +975,8 @@ void TFormCompareSignals::FromProject(const TCompareSignalsProject& P) {
   {
     const QSignalBlocker block(ComboBoxGraphType);
     ComboBoxGraphType->setCurrentIndex(Model.GraphType);
+    // A type the list does not hold is no type.
+    Model.GraphType = ComboBoxGraphType->currentIndex();
   }
   ComboBoxGraphTypeChange();
   if (!Model.ResultsShown) EditChange();
