@@ -52,7 +52,6 @@ constexpr const char* kHandOverTargets[] = {"Show Signal",          "Filtering",
 TFormGenerateTimeSeries::TFormGenerateTimeSeries(QWidget* parent)
     : TCalculatorWindow(kGenerateTimeSeriesType, 7100, parent) {
   setObjectName("FormGenerateTimeSeries");
-  ExecDialog = [](QDialog* d) { d->exec(); };
   NextSeed = [] {
     TRandomGenerator g;
     g.ReseedFromClock();
