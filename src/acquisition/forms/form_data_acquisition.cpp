@@ -133,8 +133,10 @@ class TSpectraTarget : public TChartTargetSpectrumOwner {
 
 }  // namespace
 
-TFormDataAcquisition::TFormDataAcquisition(QWidget* Parent) : QWidget(Parent) {
+TFormDataAcquisition::TFormDataAcquisition(QWidget* Parent) : TWindowBase(Parent) {
   setObjectName("FormDataAcquisition");
+  // This window does not close on Escape.
+  EscapeCloses = false;
   BuildControls();
   FormCreate();
   TimerUpdateGraphics.setInterval(100);
@@ -1178,16 +1180,6 @@ void TFormDataAcquisition::OpenLastFileIn(const std::string& Target) {
   } else {
     UiPrompt().Tell(kTargetNotAvailable, TPromptKind::Information);
   }
-}
-
-void TFormDataAcquisition::keyPressEvent(QKeyEvent* Event) {
-  if (Event->key() == Qt::Key_Return || Event->key() == Qt::Key_Enter) {
-    if (!qobject_cast<QPlainTextEdit*>(focusWidget())) {
-      focusNextChild();
-      return;
-    }
-  }
-  QWidget::keyPressEvent(Event);
 }
 
 std::string TFormDataAcquisition::ProjectBytes() const {

@@ -7,7 +7,6 @@
 #include <QPointer>
 #include <QThread>
 #include <QTimer>
-#include <QWidget>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -19,6 +18,7 @@
 #include "acquisition/acquisition_setup.h"
 #include "acquisition/online_display.h"
 #include "types/project_stream.h"
+#include "ui/forms/window_base.h"
 
 class QAction;
 class QCheckBox;
@@ -40,7 +40,7 @@ class TFormMoreOptionsDataAcquistition;
 class TFormDataAcqConfigureBoardsAndChannels;
 class TFormWaitForTriggerBeforeSampling;
 
-class TFormDataAcquisition : public QWidget {
+class TFormDataAcquisition : public TWindowBase {
   Q_OBJECT
  public:
   // Creates the window: options from the settings, boards detected, manufacturer chosen,
@@ -49,7 +49,6 @@ class TFormDataAcquisition : public QWidget {
   ~TFormDataAcquisition() override;
 
   TAcquisitionSetup Setup;
-  TProjectFileState ProjectState;
   // Tests: pacing "Manual" (the test calls SampleScans) instead of the timers.
   std::string ForcedSoftwareTrigger;
   // Tests: the run's wall clock (the breaks of a series); empty: the system clock.
@@ -125,16 +124,16 @@ class TFormDataAcquisition : public QWidget {
   std::vector<QCheckBox*> CheckBoxActiveArray;
   QLabel *LabelSpectraNotEnoughData, *LabelStatusBar1, *LabelStatusBar2, *LabelStatusBar3;
   QProgressBar *ProgressBarSpectraData, *ProgressBarTotal;
-  QMenu *Run1, *PopupMenuPostProcessData, *PopupMenuChannels;
+  // Run1 ("&Sampling") and its start item MainMenuStartCalculation: see TWindowBase.
+  QMenu *PopupMenuPostProcessData, *PopupMenuChannels;
   // The channel switches' pop-up: this and the following, or this and the above channels.
   QAction *ActivateThisAndFollowingChannels, *DeactivateThisAndFollowingChannels,
       *InvertThisAndFollowingChannels, *ActivateThisAndAboveChannels,
       *DeactivateThisAndAboveChannels, *InvertThisAndAboveChannels;
   QScrollArea* ScrollBox1;
-  QAction *MainMenuStartCalculation, *MainMenuStopCalculation, *ConfigureBoardsChannels1,
-      *MainMenuAdvancedOptions, *IncludeCalibrationCoefficientTimeSeriesOutput,
-      *IncludeCalibrationCoefficientSpectraOutput, *IncludeCalibrationCoefficientValueOutput,
-      *AddStandardSpectra;
+  QAction *MainMenuStopCalculation, *ConfigureBoardsChannels1, *MainMenuAdvancedOptions,
+      *IncludeCalibrationCoefficientTimeSeriesOutput, *IncludeCalibrationCoefficientSpectraOutput,
+      *IncludeCalibrationCoefficientValueOutput, *AddStandardSpectra;
   QTimer TimerUpdateGraphics;
   QPointer<TFormMoreOptionsDataAcquistition> OptionsDialog;
   QPointer<TFormDataAcqConfigureBoardsAndChannels> ConfigureDialog;
@@ -145,7 +144,6 @@ class TFormDataAcquisition : public QWidget {
   void ButtonBrowseFileClick();
 
  protected:
-  void keyPressEvent(QKeyEvent* Event) override;
   void resizeEvent(QResizeEvent* Event) override;
   bool eventFilter(QObject* Watched, QEvent* Event) override;
 

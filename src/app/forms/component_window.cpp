@@ -13,7 +13,7 @@
 #include "app/main_services.h"
 #include "datafiles/zip_members.h"
 #include "datafiles/forms/data_file_host.h"
-#include "ui/forms/analysis_window.h"
+#include "ui/forms/window_base.h"
 #include "presentation/edit_rules.h"
 #include "ui/forms/ui_prompt.h"
 
@@ -35,9 +35,9 @@ bool& Fitting() {
 }  // namespace
 
 QSize TComponentWindow::OpeningSize() const {
-  if (auto* form = findChild<TAnalysisWindow*>(QString(), Qt::FindDirectChildrenOnly)) {
+  if (auto* form = findChild<TWindowBase*>(QString(), Qt::FindDirectChildrenOnly)) {
     const QMargins m = layout() ? layout()->contentsMargins() : QMargins();
-    return form->OpeningSize().grownBy(m);
+    if (const QSize own = form->OpeningSize(); own.isValid()) return own.grownBy(m);
   }
   const QSize minimum = layout() ? layout()->totalMinimumSize() : minimumSizeHint();
   return sizeHint().expandedTo(size()).expandedTo(minimum);

@@ -78,7 +78,9 @@ void TCompareSignalsComponent::TakeQueuedDataFiles(const std::vector<std::string
   Form->TakeQueuedDataFiles(Files);
 }
 
-std::string TCompareSignalsComponent::FirstDataFile() const { return Form->Arrays.FileName[0]; }
+std::string TCompareSignalsComponent::FirstDataFile() const {
+  return Form->Model.Arrays.FileName[0];
+}
 
 void TCompareSignalsComponent::StartCalculation() { Form->ButtonCompareClick(); }
 

@@ -297,7 +297,7 @@ TEST(CompareSignalsComponent, OptionsDialogRefusesBeforeItStores) {
       o->ButtonSaveClick();
       EXPECT_TRUE(shell.prompt.Saw(message));
       EXPECT_EQ(OpenProgramSettings()->value("CompareSignals/Overlap").toDouble(), 0.2);
-      EXPECT_EQ(form->Options.Overlap, 0.2);
+      EXPECT_EQ(form->Model.Options.Overlap, 0.2);
     }
     // A taper of 50 passes; a fixed block length is saved and taken.
     o->EditTaperWidth->setText("50");
@@ -307,9 +307,9 @@ TEST(CompareSignalsComponent, OptionsDialogRefusesBeforeItStores) {
   };
   form->MainMenuAdvancedOptionsClick();
   EXPECT_EQ(shown, 1);
-  EXPECT_EQ(form->Options.TaperWidth, 0.5);
-  EXPECT_FALSE(form->Options.AutomaticDataNoInFFTBlock);
-  EXPECT_EQ(form->Options.DefaultDataNoInFFTBlock, 2048);
+  EXPECT_EQ(form->Model.Options.TaperWidth, 0.5);
+  EXPECT_FALSE(form->Model.Options.AutomaticDataNoInFFTBlock);
+  EXPECT_EQ(form->Model.Options.DefaultDataNoInFFTBlock, 2048);
   EXPECT_EQ(OpenProgramSettings()->value("CompareSignals/DataNoInFFTBlock").toString(), "2048");
   component->CloseWithoutSave = true;
   EXPECT_TRUE(component->parentWidget()->close());

@@ -333,3 +333,22 @@ TEST(WaveGaugeCalibrationComponent, MeasuresTwoPositionsOnTheDemoBoard) {
   EXPECT_TRUE(main.ComponentWindows().empty());
   CloseAll(main);
 }
+
+// Escape closes the calibration window's own frame; the main window stays open.
+TEST(WaveGaugeCalibrationComponent, EscapeClosesTheWindowAndNotTheProgram) {
+  TShell shell;
+  TFormMain main(TMainWindowOptions{false});
+  main.show();
+  TWaveGaugeCalibrationComponent* component = OpenFromSideBar(main);
+  ASSERT_NE(component, nullptr);
+  component->CloseWithoutSave = true;
+  auto* edit = component->Form->findChild<QLineEdit*>("EditDataFiles");
+  ASSERT_NE(edit, nullptr);
+  edit->setFocus();
+  QTest::keyClick(edit, Qt::Key_Escape);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(main.isVisible());
+  EXPECT_TRUE(main.ComponentWindows().empty());
+  CloseAll(main);
+}

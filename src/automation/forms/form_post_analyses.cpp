@@ -66,8 +66,11 @@ std::string& ExportName(TDataAcqPostAnalysisOptions& s, bool freq, int field) {
 
 }  // namespace
 
-TFormPostAnalyses::TFormPostAnalyses(QWidget* parent) : QWidget(parent) {
+TFormPostAnalyses::TFormPostAnalyses(QWidget* parent) : TWindowBase(parent) {
   setObjectName("FormPostAnalyses");
+  // Enter and Escape keep the meaning the focused control gives them.
+  EnterMovesFocus = false;
+  EscapeCloses = false;
   BuildControls();
   ExecDirectoryChooser = [](TFormAddDirectory* chooser) { chooser->exec(); };
   ChooseTableFile = [this](const std::string& current) {
@@ -715,10 +718,7 @@ bool TFormPostAnalyses::SaveProject(const std::string& FileName, std::int32_t Fo
     UiPrompt().Tell(kFileNamesNotValidMessage, TPromptKind::Error);
     return false;
   }
-  TProjectFileState state;
-  state.ProjectVersion = ProjectVersion;
-  state.ProjectFormat = ProjectFormat;
-  if (!ConfirmOverwriteOfOlderProject(FileName, state, UiPrompt())) return false;
+  if (!ConfirmOverwriteOfOlderProject(FileName, ProjectState, UiPrompt())) return false;
   const std::string order = InputOrderError(PostAnalyses);
   if (!order.empty()) {
     UiPrompt().Tell(order, TPromptKind::Error);
@@ -726,8 +726,8 @@ bool TFormPostAnalyses::SaveProject(const std::string& FileName, std::int32_t Fo
   }
   // Written through a temporary file: a failure raises and leaves the old project.
   SavePostAnalysisProject(FileName, Format, PostAnalyses);
-  ProjectVersion = MarelogVersion;
-  ProjectFormat = Format;
+  ProjectState.ProjectVersion = MarelogVersion;
+  ProjectState.ProjectFormat = Format;
   return true;
 }
 
@@ -758,8 +758,8 @@ TPostAnalysesOpenResult TFormPostAnalyses::OpenProject(const std::string& FileNa
     CloseWithoutSave = true;
     return TPostAnalysesOpenResult::Failed;
   }
-  ProjectFormat = format;
-  ProjectVersion = version;
+  ProjectState.ProjectFormat = format;
+  ProjectState.ProjectVersion = version;
 
   // Step files that were moved: a new place, or the step goes.
   for (std::size_t i = read.size(); i-- > 0;) {

@@ -13,7 +13,6 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QToolButton>
-#include <QWidget>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -21,13 +20,14 @@
 
 #include "automation/post_analyses_edit.h"
 #include "types/dynamic_arrays.h"
+#include "ui/forms/window_base.h"
 
 class TSortListView;
 class TFormAddDirectory;
 
 enum class TPostAnalysesOpenResult { Opened, Failed };
 
-class TFormPostAnalyses : public QWidget {
+class TFormPostAnalyses : public TWindowBase {
   Q_OBJECT
  public:
   explicit TFormPostAnalyses(QWidget* parent = nullptr);
@@ -39,9 +39,8 @@ class TFormPostAnalyses : public QWidget {
   TDynamicVectorDataAcqPostAnalysisOptions& PostAnalyses = Steps.PostAnalyses;
   // For the step shown on the export options page: the step number of each input choice.
   TDynamicVectorInteger InputFileIndex;
-  double ProjectVersion = 0.0;
-  std::int32_t ProjectFormat = 0;
-  bool CloseWithoutSave = false;
+  // The project's version and format: ProjectState (see TWindowBase).
+  bool& CloseWithoutSave = ProjectState.CloseWithoutSave;
 
   // ---- Controls -----------------------------------------------------------------------------
   QLabel* Label1;

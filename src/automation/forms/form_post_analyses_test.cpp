@@ -385,7 +385,7 @@ TEST_F(PostAnalysesWindow, SaveRefusalsLeaveNoFileAndTheGoldenIsWrittenByteForBy
   ASSERT_TRUE(form->SaveProject(golden, 0));
   EXPECT_EQ(ReadFileBytes(golden),
             ReadFileBytes(TestDataDir() / "automation" / "post_analyses_three_steps.mgp"));
-  EXPECT_EQ(form->ProjectVersion, 3.863);
+  EXPECT_EQ(form->ProjectState.ProjectVersion, 3.863);
 }
 
 TEST_F(PostAnalysesWindow, AnOlderProjectAsksBeforeItIsOverwritten) {
@@ -395,7 +395,7 @@ TEST_F(PostAnalysesWindow, AnOlderProjectAsksBeforeItIsOverwritten) {
   bool error = false;
   ASSERT_EQ(form->OpenProject(project, 0, true, error), TPostAnalysesOpenResult::Opened);
   EXPECT_FALSE(error);
-  EXPECT_EQ(form->ProjectVersion, 3.5);
+  EXPECT_EQ(form->ProjectState.ProjectVersion, 3.5);
   Add({P("mod.MGP")});
   prompt.Answers = {TPromptAnswer::No};
   EXPECT_FALSE(form->SaveProject(project, 0));

@@ -6,8 +6,6 @@
 #include <QClipboard>
 #include <QFormLayout>
 #include <QHBoxLayout>
-#include <QKeyEvent>
-#include <QMdiSubWindow>
 #include <QSplitter>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -70,15 +68,12 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const char* caption,
 
 }  // namespace
 
-TFormShowSampledSignal::TFormShowSampledSignal(QWidget* parent) : QWidget(parent) {
+TFormShowSampledSignal::TFormShowSampledSignal(QWidget* parent) : TWindowBase(parent) {
   setObjectName("FormShowSampledSignal");
   setWindowTitle("Show Sampled Signal");
   ClearDataFileTestParameters(Model.FileTestParameters);
   BuildControls();
-  pollTimer_ = new QTimer(this);
-  pollTimer_->setInterval(300);
-  connect(pollTimer_, &QTimer::timeout, this, &TFormShowSampledSignal::PollWorker);
-  ExecDialog = [](QDialog* d) { d->exec(); };
+  SetUpRunPoll([this] { PollWorker(); });
   ShowInputs();
   UpdateChannelsHint();
 }
@@ -87,7 +82,7 @@ TFormShowSampledSignal::~TFormShowSampledSignal() {
   // Edits that lose the focus while the window goes must not run this window's exit handlers.
   for (QLineEdit* e : findChildren<QLineEdit*>()) e->disconnect(this);
   // The worker is given up and joined before the window's fields go.
-  pollTimer_->stop();
+  RunTimer.stop();
   worker_.reset();
   FreeRows();
 }
@@ -259,13 +254,11 @@ void TFormShowSampledSignal::BuildControls() {
   root->addLayout(status);
 
   // ---- menus ----
-  Run1 = new QMenu("&Calculation", this);
-  Run1->setObjectName("Run1");
-  Plot1 = Run1->addAction("Plot", this, [this] { ButtonPlotClick(); });
+  BuildRunMenu("&Calculation", "Plot");
+  Plot1 = MainMenuStartCalculation;
   Plot1->setObjectName("Plot1");
-  Plot1->setShortcut(QKeySequence(Qt::Key_F5));
   Plot1->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-  addAction(Plot1);
+  connect(Plot1, &QAction::triggered, this, [this] { ButtonPlotClick(); });
 
   PopupMenuChart = new QMenu(Chart1);
   PopupMenuChart->setObjectName("PopupMenuChart");
@@ -773,7 +766,7 @@ void TFormShowSampledSignal::ButtonPlotClick() {
       headLines, Model.FileTestParameters.Channel, Model.Gauge1ChannelNo[0],
       Model.Gauge1CalibFunction[0], Model.In.CheckBoxCustomOffset, Model.Offset[0]);
   worker_->Start();
-  pollTimer_->start();
+  RunTimer.start();
 }
 
 void TFormShowSampledSignal::ButtonCancelClick() {
@@ -821,7 +814,7 @@ void TFormShowSampledSignal::PollWorker() {
 }
 
 void TFormShowSampledSignal::EndRun(bool Success) {
-  pollTimer_->stop();
+  RunTimer.stop();
   running_ = false;
   LockInputs(false);
   if (!Success) {
@@ -1125,21 +1118,3 @@ TOpenProjectResult TFormShowSampledSignal::OpenProject(const std::string& FileNa
   if (P.PlotLost) UiPrompt().Tell(kPlotMustBeMadeAgain, TPromptKind::Information);
   return result;
 }
-
-// ---------------------------------------------------------------------------------------------
-// Keys and layout
-
-void TFormShowSampledSignal::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-    focusNextChild();
-    return;
-  }
-  if (event->key() == Qt::Key_Escape) {
-    QWidget* w = parentWidget();
-    while (w && !qobject_cast<QMdiSubWindow*>(w)) w = w->parentWidget();
-    (w ? w : window())->close();
-    return;
-  }
-  QWidget::keyPressEvent(event);
-}
-

@@ -12,8 +12,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QTimer>
-#include <QWidget>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -26,11 +24,11 @@
 #include "types/main_settings.h"
 #include "types/project_stream.h"
 #include "ui/charts/chart.h"
+#include "ui/forms/window_base.h"
 
-class QDialog;
 class QPrinter;
 
-class TFormShowSampledSignal : public QWidget {
+class TFormShowSampledSignal : public TWindowBase {
   Q_OBJECT
  public:
   explicit TFormShowSampledSignal(QWidget* parent = nullptr);
@@ -38,7 +36,6 @@ class TFormShowSampledSignal : public QWidget {
 
   // ---- state ----
   TShowSignalModel Model;
-  TProjectFileState ProjectState;
   TDynamicMatrixSingle Data;  // loaded samples, one row per selected channel
   std::int32_t PlotPageNo = 0;
   std::int32_t NoDataPerPage = kAllDataPerPage;
@@ -63,8 +60,8 @@ class TFormShowSampledSignal : public QWidget {
   QWidget* RowsPanel;
   QLabel *LabelStatusBar1, *LabelStatusBar3;
   QProgressBar* ProgressBarTotal;
-  QMenu *Run1, *PopupMenuChart, *PopupMenuPostProcessData, *PopupMenuChannels,
-      *PopupMenuRecentFiles;
+  // Run1 ("&Calculation") holds Plot1, its start item (F5): see TWindowBase.
+  QMenu *PopupMenuChart, *PopupMenuPostProcessData, *PopupMenuChannels, *PopupMenuRecentFiles;
   QAction* Plot1;
   std::vector<QCheckBox*> CheckBoxActiveArray;
   std::vector<QFrame*> ColorForCheckBoxActiveArray;
@@ -74,7 +71,7 @@ class TFormShowSampledSignal : public QWidget {
   std::vector<QAction*> OpenInActions;
 
   // ---- hooks (tests and the component install them) ----
-  std::function<void(QDialog*)> ExecDialog;  // modal by default
+  // ExecDialog: see TWindowBase.
   std::function<std::uint32_t(int)> SeriesColor;  // the next default series colour
   // The file a project's stored data file name stands for now (moved projects).
   std::function<std::string(const std::string& Stored, const std::string& Name)> RebaseFileName;
@@ -100,7 +97,7 @@ class TFormShowSampledSignal : public QWidget {
   // ---- plotting ----
   void ButtonPlotClick();
   void ButtonCancelClick();
-  bool Running() const { return running_; }
+  bool Running() const override { return running_; }
   void BitBtnNextPageClick();
   void BitBtnPreviousPageClick();
   void CheckBoxActiveClick(int Index);
@@ -129,10 +126,7 @@ class TFormShowSampledSignal : public QWidget {
   bool PlotShown() const;
 
   // The size that shows every input and a usable chart.
-  QSize OpeningSize() const;
-
- protected:
-  void keyPressEvent(QKeyEvent* event) override;
+  QSize OpeningSize() const override;
 
  private:
   void BuildControls();
@@ -157,7 +151,6 @@ class TFormShowSampledSignal : public QWidget {
   double PlotRate(std::size_t i) const;
 
   TWorkerPtr<TCalcSingleFileLoadSignal> worker_;
-  QTimer* pollTimer_ = nullptr;
   bool running_ = false;
   bool inExit_ = false;
   bool updatingRows_ = false;

@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QCursor>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSettings>
@@ -95,7 +94,7 @@ TChannelListFile ChannelFile(const TDataFileTestParameters& p) {
 }  // namespace
 
 TFormWaveGaugeCalibrator::TFormWaveGaugeCalibrator(QWidget* parent)
-    : QWidget(parent), TCalibrationReportCommands(this) {
+    : TWindowBase(parent), TCalibrationReportCommands(this) {
   setObjectName("FormWaveGaugeCalibrator");
   setWindowTitle("Wave Gauge Calibration");
   LoadNIDAQmx();
@@ -389,18 +388,6 @@ void TFormWaveGaugeCalibrator::BuildControls() {
           &TFormWaveGaugeCalibrator::ButtonCalibrationReportClick);
   connect(ListViewCalib, &QTreeWidget::itemSelectionChanged, this,
           &TFormWaveGaugeCalibrator::ListViewCalibSelectItem);
-}
-
-void TFormWaveGaugeCalibrator::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Escape) {
-    if (QWidget* w = window()) w->close();
-    return;
-  }
-  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-    focusNextChild();
-    return;
-  }
-  QWidget::keyPressEvent(event);
 }
 
 bool TFormWaveGaugeCalibrator::Refuse(QLineEdit* Edit, const std::string& Message,

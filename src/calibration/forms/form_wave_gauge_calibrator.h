@@ -14,7 +14,6 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
-#include <QWidget>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -33,6 +32,7 @@
 #include "types/project_stream.h"
 #include "ui/charts/chart.h"
 #include "ui/report/report_frame.h"
+#include "ui/forms/window_base.h"
 
 class QDialog;
 class TFormAddFile;
@@ -46,7 +46,7 @@ class TFormCalibrationReportOptions;
 inline constexpr const char* kCalibrationInputTypes[] = {
     "Referenced Single-Ended", "Non-Referenced Single-Ended", "Differential", "Pseudo Differential"};
 
-class TFormWaveGaugeCalibrator : public QWidget, public TCalibrationReportCommands {
+class TFormWaveGaugeCalibrator : public TWindowBase, public TCalibrationReportCommands {
   Q_OBJECT
  public:
   explicit TFormWaveGaugeCalibrator(QWidget* parent = nullptr);
@@ -70,7 +70,6 @@ class TFormWaveGaugeCalibrator : public QWidget, public TCalibrationReportComman
   std::int32_t Pos = 0;
   bool StopCalc = true;
   bool CloseCalib = false;
-  TProjectFileState ProjectState;
   std::array<std::int32_t, 4> NoInputChannels{};
   std::array<TDynamicVectorString, 4> NIChannels;  // physical channels per input type
   TDynamicVectorAnsiString ProductType;
@@ -106,7 +105,9 @@ class TFormWaveGaugeCalibrator : public QWidget, public TCalibrationReportComman
   std::vector<QAction*> OpenInActions;
 
   // ---- hooks (tests and the component install them) ----
-  // ExecDialog, ChooseSaveFile and PrintReport: see TCalibrationReportCommands.
+  // ExecDialog, ChooseSaveFile and PrintReport: see TCalibrationReportCommands (its dialogs and
+  // this window's share one ExecDialog).
+  using TCalibrationReportCommands::ExecDialog;
   std::function<std::uint32_t(int)> SeriesColor;
   std::function<std::string(const std::string& Stored, const std::string& Name)> RebaseFileName;
   // The Data Translation library (the program's default when null).
@@ -158,13 +159,12 @@ class TFormWaveGaugeCalibrator : public QWidget, public TCalibrationReportComman
   // Ends a running measurement at once (the sampling timer stopped and joined); nothing stored.
   void AbortMeasurement();
   std::int32_t NoPositions() const { return static_cast<std::int32_t>(EditPositionArray.size()); }
-  QSize OpeningSize() const;
+  QSize OpeningSize() const override;
   int S(int X) const;
 
  protected:
   const TCalibFitData& ReportFit() const override { return ModelData; }
   std::int32_t ReportPointCount() const override;
-  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void BuildControls();

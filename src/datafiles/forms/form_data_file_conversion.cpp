@@ -31,25 +31,20 @@ std::string UpperExt(const std::string& name) {
 
 }  // namespace
 
-TFormDataFileConversion::TFormDataFileConversion(QWidget* parent) : QWidget(parent) {
+TFormDataFileConversion::TFormDataFileConversion(QWidget* parent) : TWindowBase(parent) {
   setObjectName("FormDataFileConversion");
   setWindowTitle("Data File Conversion - Noname");
 
   // The window's menu; it joins the main window's menu bar while the window is active.
-  Run1 = new QMenu("&Calculation", this);
-  MainMenuStartCalculation = Run1->addAction("&Start Conversion");
-  MainMenuStartCalculation->setShortcut(QKeySequence(Qt::Key_F5));
+  BuildRunMenu("&Calculation", "&Start Conversion");
   MainMenuStartCalculation->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-  addAction(MainMenuStartCalculation);
   connect(MainMenuStartCalculation, &QAction::triggered, this,
           &TFormDataFileConversion::ButtonStartConversionClick);
   MainMenuStopCalculation = Run1->addAction("S&top Conversion");
   MainMenuStopCalculation->setEnabled(false);
   connect(MainMenuStopCalculation, &QAction::triggered, this,
           &TFormDataFileConversion::ButtonStopConversionClick);
-  TimerCalc = new QTimer(this);
-  TimerCalc->setInterval(300);
-  connect(TimerCalc, &QTimer::timeout, this, &TFormDataFileConversion::TimerCalcTimer);
+  SetUpRunPoll([this] { TimerCalcTimer(); });
 
   ComboBoxParameterToConvert = new QComboBox(this);
   ComboBoxParameterToConvert->setObjectName("ComboBoxParameterToConvert");
@@ -166,22 +161,12 @@ void TFormDataFileConversion::closeEvent(QCloseEvent* event) {
   QWidget::closeEvent(event);
 }
 
-void TFormDataFileConversion::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-    focusNextChild();
-    event->accept();
-    return;
+void TFormDataFileConversion::CloseByEscape() {
+  if (RequestClose) {
+    RequestClose();
+  } else {
+    close();
   }
-  if (event->key() == Qt::Key_Escape) {
-    event->accept();
-    if (RequestClose) {
-      RequestClose();
-    } else {
-      close();
-    }
-    return;
-  }
-  QWidget::keyPressEvent(event);
 }
 
 void TFormDataFileConversion::SetDefaultOutputFolder(const std::string& FirstFile) {
@@ -337,7 +322,7 @@ void TFormDataFileConversion::ButtonStartConversionClick() {
       State, static_cast<TConversionOutput>(std::max(0, ComboBoxDataFileFormatOut->currentIndex())),
       EditOutputFolder->text().toStdString(), MainSettings());
   FWorker->Start();
-  TimerCalc->start();
+  RunTimer.start();
 }
 
 bool TFormDataFileConversion::TakeSampleFrequency() {
@@ -402,7 +387,7 @@ void TFormDataFileConversion::TimerCalcTimer() {
 }
 
 void TFormDataFileConversion::FinishRun() {
-  TimerCalc->stop();
+  RunTimer.stop();
   FWorker->PickResultsFromThread(LastRun, State);
   FWorker->MarkResultsPicked();
   FWorker.reset();

@@ -9,8 +9,6 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTimer>
-#include <QWidget>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -20,8 +18,9 @@
 #include "datafiles/conversion_worker.h"
 #include "datafiles/data_file_conversion.h"
 #include "types/project_stream.h"
+#include "ui/forms/window_base.h"
 
-class TFormDataFileConversion : public QWidget {
+class TFormDataFileConversion : public TWindowBase {
   Q_OBJECT
  public:
   explicit TFormDataFileConversion(QWidget* parent = nullptr);
@@ -41,16 +40,12 @@ class TFormDataFileConversion : public QWidget {
   QProgressBar* ProgressBarFile;  // the current file's read or write, during a run
   QLabel* LabelStatusBar3;
   QProgressBar* ProgressBarTotal;
-  QMenu* Run1;
-  QAction* MainMenuStartCalculation;
+  // Run1 and MainMenuStartCalculation: see TWindowBase.
   QAction* MainMenuStopCalculation;
   QMenu* PopupMenuRecentFiles;
-  // Polls the running conversion every 300 ms.
-  QTimer* TimerCalc;
 
   // The window's data: input list, descriptions and output choice.
   TDataFileConversionState State;
-  TProjectFileState ProjectState;
   bool& CloseWithoutSave = ProjectState.CloseWithoutSave;
   std::int32_t& NoDataFiles = State.NoDataFiles;
   // The open dialog's file name: the first chosen or the typed name.
@@ -72,9 +67,11 @@ class TFormDataFileConversion : public QWidget {
   // Asks the running conversion to stop after the current step; the file being read is not
   // written.
   void ButtonStopConversionClick();
+  // What the poll of a running conversion (every 300 ms) does.
   void TimerCalcTimer();
   // True while a conversion runs (the start button is disabled).
   bool Calculating() const { return static_cast<bool>(FWorker); }
+  bool Running() const override { return Calculating(); }
   // The files handed over by the select-type-of-analysis dialog.
   void TakeQueuedDataFiles(const std::vector<std::string>& Files);
   // False when nothing was saved (the user declined); raises EFileIOError when the file cannot
@@ -89,7 +86,8 @@ class TFormDataFileConversion : public QWidget {
       "Calculation is running. You need manually to stop the calculation before form can close.";
 
  protected:
-  void keyPressEvent(QKeyEvent* event) override;
+  // Escape asks the component window to close (RequestClose), else closes this window.
+  void CloseByEscape() override;
   void closeEvent(QCloseEvent* event) override;
 
  private:

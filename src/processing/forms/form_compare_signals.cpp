@@ -25,6 +25,7 @@
 #include "presentation/series_text.h"
 #include "processing/batch_file_arrays.h"
 #include "processing/compare_options.h"
+#include "processing/compare_signals_model.h"
 #include "types/atomic_file.h"
 #include "types/number_text.h"
 #include "ui/charts/chart.h"
@@ -198,7 +199,7 @@ TFormMoreOptionsCompareSignals::TFormMoreOptionsCompareSignals(TFormCompareSigna
 }
 
 void TFormMoreOptionsCompareSignals::SetMoreOptionsValues() {
-  const TCompareOptionsFields f = CompareOptionsToFields(owner_->Options);
+  const TCompareOptionsFields f = CompareOptionsToFields(owner_->Model.Options);
   for (int i = 0; i < 3; ++i)
     CheckListBoxMoreOptionsTasks->item(i)->setCheckState(f.Tasks[i] ? Qt::Checked : Qt::Unchecked);
   if (f.BlockItem >= 0) ComboBoxDataNoInFFTBlock->setCurrentIndex(f.BlockItem);
@@ -236,9 +237,10 @@ bool TFormMoreOptionsCompareSignals::FieldsAccepted() {
 void TFormMoreOptionsCompareSignals::ButtonApplyClick() {
   if (!FieldsAccepted()) return;
   bool changed = false;
-  const TCompareSignalsOptions o = CompareOptionsFromFields(Fields(), owner_->Options, changed);
+  const TCompareSignalsOptions o =
+      CompareOptionsFromFields(Fields(), owner_->Model.Options, changed);
   if (changed) owner_->EditChange();
-  owner_->Options = o;
+  owner_->Model.Options = o;
   accept();
 }
 
@@ -246,14 +248,15 @@ void TFormMoreOptionsCompareSignals::ButtonSaveClick() {
   // Every field is checked before anything is stored: refused values never reach the settings.
   if (!FieldsAccepted()) return;
   bool changed = false;
-  const TCompareSignalsOptions o = CompareOptionsFromFields(Fields(), owner_->Options, changed);
+  const TCompareSignalsOptions o =
+      CompareOptionsFromFields(Fields(), owner_->Model.Options, changed);
   std::unique_ptr<TOptionsStore> store = owner_->OpenOptionsStore();
   WriteCompareOptions(*store, o);
   ButtonApplyClick();
 }
 
 void TFormMoreOptionsCompareSignals::ButtonDefaultClick() {
-  owner_->Options = TCompareSignalsOptions{};
+  owner_->Model.Options = TCompareSignalsOptions{};
   SetMoreOptionsValues();
 }
 
@@ -292,16 +295,15 @@ TFormCompareSignals::TFormCompareSignals(QWidget* parent) : TAnalysisWindow(pare
   BuildOutput();
   BuildWindowLayout(GroupBoxOutput->parentWidget());
   LabelStatusBar1->setText("Load a data file for each signal and press Compare Signals");
-  poll_ = new QTimer(this);
-  poll_->setInterval(100);
-  connect(poll_, &QTimer::timeout, this, [this] { PollCompare(); });
+  SetUpRunPoll([this] { PollCompare(); }, 100);
   progress_ = std::make_shared<std::atomic<int>>(0);
   progressText_ = std::make_shared<std::string>();
   progressMutex_ = std::make_shared<std::mutex>();
 
-  SetupChartSeries(OldSpectraPlotMode, MainSpectraPlotMode());
+  SetupChartSeries(Model.SpectraPlotMode, MainSpectraPlotMode());
   // Options: the stored ones where present, the defaults written where missing.
-  if (std::unique_ptr<TOptionsStore> store = OpenOptionsStore()) ReadCompareOptions(*store, Options);
+  if (std::unique_ptr<TOptionsStore> store = OpenOptionsStore())
+    ReadCompareOptions(*store, Model.Options);
   EditChanged = [this] { EditChange(); };
   FitInputBox();
 }
@@ -595,17 +597,18 @@ void TFormCompareSignals::SetupChartSeries(std::int32_t& OldMode, std::int32_t M
 
 bool TFormCompareSignals::EditDataFilesExit(int k) {
   TSignalControls& c = Sig[k];
+  TCompareSignalArrays& arrays = Model.Arrays;
   const auto u = static_cast<std::size_t>(k);
   const std::string text = S(c.EditDataFiles->text());
   if (text.empty()) {
-    Arrays.FileName[u].clear();
+    arrays.FileName[u].clear();
     c.ComboBoxChannelNumber->clear();
     c.ComboBoxChannelNumber->addItem("No Data File Loaded");
-    if (Settings.ShowDTXKVXWarning) ShowKVXDTXInfoIfNeeded({Arrays.FormatDataFile[u]});
+    if (Settings.ShowDTXKVXWarning) ShowKVXDTXInfoIfNeeded({arrays.FormatDataFile[u]});
     return true;
   }
-  if (text == Arrays.FileName[u]) return true;
-  Arrays.FileName[u] = text;
+  if (text == arrays.FileName[u]) return true;
+  arrays.FileName[u] = text;
   if (!FileOrZipMemberExists(text)) return RefuseEdit(c.EditDataFiles, "The file must exist");
   TDataFileTestParameters p;
   ClearDataFileTestParameters(p);
@@ -613,38 +616,35 @@ bool TFormCompareSignals::EditDataFilesExit(int k) {
   try {
     HostDescribeFile(text, p, gamma);
   } catch (const std::exception& e) {
-    Arrays.FileName[u].clear();
+    arrays.FileName[u].clear();
     UiPrompt().Tell(e.what(), TPromptKind::Error);
     c.EditDataFiles->setFocus();
     return false;
   }
   const std::string& f = p.FormatDataFile;
-  if (f != "ASCII" && f != "Binary" && f.compare(0, 14, "BinaerGWK16Bit") != 0) {
+  if (!CompareFormatSupported(f)) {
     UiPrompt().Tell("File format not supported", TPromptKind::Error);
     c.EditDataFiles->clear();
-    Arrays.FileName[u].clear();
+    arrays.FileName[u].clear();
     c.EditDataFiles->setFocus();
     return false;
   }
   HostAddRecentFile(text);
-  Arrays.FormatDataFile[u] = f;
-  Arrays.ExtendedFileFormatInfo[u] = p.ExtendedFileFormatInfo;
-  Arrays.HeadlineNo[u] = p.HeadLineNo;
-  Arrays.TotalChanNo[u] = p.TotalChanNo;
-  Arrays.SampleFreq[u] = p.SampleFreq;
-  Arrays.Channel[k] = p.Channel;
-  Arrays.FirstColumnTime[u] = p.FirstColumnTime ? 1 : 0;
+  // The other inputs of the signal stay as the user typed them.
+  Model.Signal[k] = SignalEdits(k);
+  TakeDescribedFile(Model, k, text, p);
+  const TCompareSignalEdits& e = Model.Signal[k];
   const bool ascii = f == "ASCII", kvx = f.compare(0, 14, "BinaerGWK16Bit") == 0;
   c.LabelNumberOfHeadLines->setEnabled(!kvx);
   c.EditNoHeadlines->setEnabled(ascii);
   c.ButtonShowFile->setEnabled(!kvx);
-  if (!kvx) c.EditNoHeadlines->setText(Q(IntToStr(p.HeadLineNo)));
-  if (p.SampleFreq != 0.0) c.EditSampleFreq->setText(Q(FloatToStrGeneral(p.SampleFreq)));
+  c.EditNoHeadlines->setText(Q(e.EditNoHeadlines));
+  c.EditSampleFreq->setText(Q(e.EditSampleFreq));
   c.ComboBoxChannelNumber->clear();
-  for (const std::string& item : ChannelComboItems(p.TotalChanNo, p.Channel))
-    c.ComboBoxChannelNumber->addItem(Q(item));
-  c.ComboBoxChannelNumber->setCurrentIndex(0);
-  ComboBoxChannelNumberChange(k);
+  for (const std::string& item : e.ChannelItems) c.ComboBoxChannelNumber->addItem(Q(item));
+  c.ComboBoxChannelNumber->setCurrentIndex(e.ChannelIndex);
+  c.EditOffset->setText(Q(e.EditOffset));
+  c.EditGauge1CalibCoef->setText(Q(e.EditGauge1CalibCoef));
   EditChange();
   if (Settings.ShowDTXKVXWarning) ShowKVXDTXInfoIfNeeded({f});
   return true;
@@ -677,14 +677,9 @@ void TFormCompareSignals::ButtonShowFileClick(int k) {
 
 void TFormCompareSignals::ComboBoxChannelNumberChange(int k) {
   TSignalControls& c = Sig[k];
-  const int i = c.ComboBoxChannelNumber->currentIndex();
-  const ChannelArray& table = Arrays.Channel[k];
-  if (i < 0 || table.empty() || static_cast<std::size_t>(i) >= table.size()) return;
-  const auto u = static_cast<std::size_t>(k);
-  Arrays.Offset[u] = table[static_cast<std::size_t>(i)].ZeroVolt;
-  Arrays.Gauge1CalibFunction[u] = table[static_cast<std::size_t>(i)].CalibFunction;
-  c.EditOffset->setText(Q(FloatToStrGeneral(Arrays.Offset[u])));
-  c.EditGauge1CalibCoef->setText(Q(Arrays.Gauge1CalibFunction[u]));
+  if (!TakeChannel(Model, k, c.ComboBoxChannelNumber->currentIndex())) return;
+  c.EditOffset->setText(Q(Model.Signal[k].EditOffset));
+  c.EditGauge1CalibCoef->setText(Q(Model.Signal[k].EditGauge1CalibCoef));
   EditChange();
 }
 
@@ -705,6 +700,7 @@ void TFormCompareSignals::CheckBoxCustomOffsetClick(int k) {
 }
 
 void TFormCompareSignals::EditChange() {
+  Model.ResultsShown = false;
   GroupBoxOutput->hide();
   ButtonRecalculateSelectedTimeWindow->setEnabled(false);
   MainMenuRecalculateSelectedTimeWindow->setEnabled(false);
@@ -721,25 +717,24 @@ void TFormCompareSignals::TakeQueuedDataFiles(const std::vector<std::string>& Fi
 
 void TFormCompareSignals::ComboBoxGraphTypeChange() {
   const int i = ComboBoxGraphType->currentIndex();
-  static const std::vector<int> active[] = {{0, 1, 2}, {6}, {3}, {4}, {5}};
-  static const char* left[] = {"Signal", "Correlation R", "Cross Amplitude", "Squared Coherency",
-                               "Phase Shift [rad]"};
-  if (i < 0 || i > 4) return;
+  const std::optional<TCompareGraphView> view = CompareGraphView(i);
+  if (!view) return;
+  Model.GraphType = i;
   for (int s = 0; s < Chart1->SeriesCount(); ++s) {
-    const auto& a = active[i];
+    const auto& a = view->ActiveSeries;
     Chart1->Series(s)->SetActive(std::find(a.begin(), a.end(), s) != a.end());
   }
-  TMarelogChart::SetAxisTitle(Chart1->LeftAxis(), left[i]);
-  TMarelogChart::SetAxisTitle(Chart1->BottomAxis(), i == 0 ? "Time [s]" : i == 1 ? "Lag [s]" : "Frequency [Hz]");
+  TMarelogChart::SetAxisTitle(Chart1->LeftAxis(), view->LeftTitle);
+  TMarelogChart::SetAxisTitle(Chart1->BottomAxis(), view->BottomTitle);
   Chart1->RescaleToSeries();
-  if (i == 1) Chart1->LeftAxis()->setRange(-1.0, 1.0);
-  if (i >= 2 && MaxXSpectrum > 0.0) Chart1->BottomAxis()->setRange(0.0, MaxXSpectrum);
-  if (i == 3) Chart1->LeftAxis()->setRange(0.0, 1.0);
-  if (i == 4) Chart1->LeftAxis()->setRange(-M_PI, M_PI);
-  Chart1->legend->setVisible(i == 0);
-  LabelPhaseConvention->setVisible(i == 4);
-  ButtonRecalculateSelectedTimeWindow->setEnabled(i == 0 && !Running());
-  MainMenuRecalculateSelectedTimeWindow->setEnabled(i == 0 && !Running());
+  if (view->SpectrumRange && Model.MaxXSpectrum > 0.0)
+    Chart1->BottomAxis()->setRange(0.0, Model.MaxXSpectrum);
+  if (view->LeftRange)
+    Chart1->LeftAxis()->setRange(view->LeftRange->first, view->LeftRange->second);
+  Chart1->legend->setVisible(view->Legend);
+  LabelPhaseConvention->setVisible(view->PhaseConvention);
+  ButtonRecalculateSelectedTimeWindow->setEnabled(view->Recalculate && !Running());
+  MainMenuRecalculateSelectedTimeWindow->setEnabled(view->Recalculate && !Running());
   Chart1->Refresh();
 }
 
@@ -783,13 +778,13 @@ void TFormCompareSignals::StartCompare(bool SelectedTimeWindowOnly) {
   if (Running()) return;
   // A file typed but not yet taken is loaded first (as leaving its edit would).
   for (int k = 0; k < 2; ++k)
-    if (S(Sig[k].EditDataFiles->text()) != Arrays.FileName[static_cast<std::size_t>(k)] &&
+    if (S(Sig[k].EditDataFiles->text()) != Model.Arrays.FileName[static_cast<std::size_t>(k)] &&
         !EditDataFilesExit(k))
       return;
-  const TCompareSignalEdits edits[2] = {SignalEdits(0), SignalEdits(1)};
-  const std::string delay = S(EditTimeDelayInput->text());
+  ReadEdits();
   const TCompareCheck check = CheckCompareInputs(
-      edits, Arrays, delay, [](const std::string& f) { return FileOrZipMemberExists(f); },
+      Model.Signal, Model.Arrays, Model.EditTimeDelayInput,
+      [](const std::string& f) { return FileOrZipMemberExists(f); },
       [](const std::string& f) {
         std::string error;
         ValidateCalibFunction(RemoveBlanks(ReplaceCommas(f)), error);
@@ -800,16 +795,10 @@ void TFormCompareSignals::StartCompare(bool SelectedTimeWindowOnly) {
     FocusControl(check.Focus);
     return;
   }
-  TCompareRun run = CompareRunFromEdits(edits, Arrays, delay);
-  run.Options = Options;
-  run.Input.SelectedTimeWindowOnly = SelectedTimeWindowOnly;
-  if (SelectedTimeWindowOnly) {
-    const QCPRange r = Chart1->BottomAxis()->range();
-    run.Input.Start = r.lower > 0.0 ? r.lower : 0.0;
-    run.Input.End = r.upper;
-  }
-  SetupChartSeries(OldSpectraPlotMode, MainSpectraPlotMode());
-  run.Input.SpectraPlotMode = OldSpectraPlotMode;
+  const QCPRange shown = Chart1->BottomAxis()->range();
+  SetupChartSeries(Model.SpectraPlotMode, MainSpectraPlotMode());
+  TCompareRun run = CompareRunOf(Model, SelectedTimeWindowOnly, shown.lower, shown.upper);
+  ClearCompareResults(Model);
   for (int s = 0; s < Chart1->SeriesCount(); ++s) Chart1->Series(s)->Clear();
   GroupBoxOutput->hide();
   SetCompareEnabled(false);
@@ -821,7 +810,7 @@ void TFormCompareSignals::StartCompare(bool SelectedTimeWindowOnly) {
   auto progress = progress_;
   auto text = progressText_;
   auto mutex = progressMutex_;
-  const TCompareSignalsOptions options = Options;
+  const TCompareSignalsOptions options = Model.Options;
   running_ = std::async(std::launch::async, [run = std::move(run), settings, progress, text, mutex,
                                              options]() mutable {
     return RunCompare(std::move(run), settings, [&](const TCompareProgress& p) {
@@ -830,12 +819,12 @@ void TFormCompareSignals::StartCompare(bool SelectedTimeWindowOnly) {
       *text = p.Text;
     });
   });
-  poll_->start();
+  RunTimer.start();
 }
 
 void TFormCompareSignals::PollCompare() {
   if (!running_.valid()) {
-    poll_->stop();
+    RunTimer.stop();
     return;
   }
   {
@@ -844,7 +833,7 @@ void TFormCompareSignals::PollCompare() {
   }
   ProgressBarTotal->setValue(progress_->load());
   if (running_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
-  poll_->stop();
+  RunTimer.stop();
   std::string error;
   TCompareResult result;
   try {
@@ -860,6 +849,7 @@ void TFormCompareSignals::PollCompare() {
   // The compare commands come back on every path.
   SetCompareEnabled(true);
   if (!error.empty()) {
+    Model.ResultsShown = false;
     GroupBoxOutput->hide();
     UiPrompt().Tell(error, TPromptKind::Information);
   } else {
@@ -874,36 +864,38 @@ void TFormCompareSignals::ShowTimeDomainControls(bool Visible) {
 }
 
 void TFormCompareSignals::ShowResult(const TCompareResult& R) {
-  LastResult = R;
-  for (int s = 0; s < 7; ++s) {
+  TakeCompareResult(Model, R);
+  ShowModelResults();
+  const QSignalBlocker block(ComboBoxGraphType);
+  ComboBoxGraphType->setCurrentIndex(Model.GraphType);
+  ComboBoxGraphTypeChange();
+  LabelStatusBar1->setText("Signals compared at " + Q(FloatToStrGeneral(R.SampleFreq)) + " Hz");
+}
+
+void TFormCompareSignals::ShowModelResults() {
+  for (int s = 0; s < kCompareSeriesCount; ++s) {
     TDynamicVector x, y;
-    x.reserve(R.Series[s].size());
-    y.reserve(R.Series[s].size());
-    for (const auto& [px, py] : R.Series[s]) {
+    x.reserve(Model.Series[s].size());
+    y.reserve(Model.Series[s].size());
+    for (const auto& [px, py] : Model.Series[s]) {
       x.push_back(px);
       y.push_back(py);
     }
     Chart1->Series(s)->SetData(std::move(x), std::move(y));
   }
-  if (R.SpectrumDone) MaxXSpectrum = R.MaxXSpectrum;
-  EditCrossCorrelation->setText(Q(R.EditCrossCorrelation));
-  EditTimeDelayForMaxr->setText(Q(R.EditTimeDelayForMaxr));
-  ShowTimeDomainControls(R.TimeDomainDone);
-  for (std::size_t i = 0; i < 21 && i < R.TimeDomainEdits.size(); ++i)
-    TimeDomainEdits[i]->setText(Q(R.TimeDomainEdits[i]));
-  GroupBoxOutput->show();
-  const QSignalBlocker block(ComboBoxGraphType);
-  ComboBoxGraphType->setCurrentIndex(0);
-  ComboBoxGraphTypeChange();
-  LabelStatusBar1->setText("Signals compared at " + Q(FloatToStrGeneral(R.SampleFreq)) + " Hz");
+  EditCrossCorrelation->setText(Q(Model.EditCrossCorrelation));
+  EditTimeDelayForMaxr->setText(Q(Model.EditTimeDelayForMaxr));
+  ShowTimeDomainControls(Model.TimeDomainShown);
+  for (int i = 0; i < kCompareTimeDomainTexts; ++i)
+    TimeDomainEdits[i]->setText(Q(Model.TimeDomainEdits[static_cast<std::size_t>(i)]));
+  GroupBoxOutput->setVisible(Model.ResultsShown);
 }
 
 void TFormCompareSignals::ButtonApplyTimeDelayClick() {
-  double input = 0.0, found = 0.0;
-  if (!TryEntryToFloat(ReplaceCommas(S(EditTimeDelayInput->text())), input) ||
-      !TryEntryToFloat(S(EditTimeDelayForMaxr->text()), found))
-    return;
-  EditTimeDelayInput->setText(Q(FloatToStrGeneral(input + found)));
+  const std::optional<std::string> delay =
+      AppliedTimeDelay(S(EditTimeDelayInput->text()), S(EditTimeDelayForMaxr->text()));
+  if (!delay) return;
+  EditTimeDelayInput->setText(Q(*delay));
   EditChange();
 }
 
@@ -912,15 +904,10 @@ void TFormCompareSignals::MainMenuAdvancedOptionsClick() {
 }
 
 void TFormCompareSignals::ExportSeriesClick(int Series) {
-  if (Series < 0 || Series >= Chart1->SeriesCount()) return;
-  const TChartSeries* s = Chart1->Series(Series);
-  TSeriesPoints points;
-  for (std::size_t i = 0; i < s->Count(); ++i) points.emplace_back(s->XValues()[i], s->YValues()[i]);
-  if (Series >= 3 && Series <= 5) {
-    // A spectrum is written only with more than one point, at the centres of its stairs.
-    points = ShiftedSpectrumForExport(points, OldSpectraPlotMode);
-    if (points.empty()) return;
-  }
+  if (Series < 0 || Series >= kCompareSeriesCount) return;
+  const TSeriesPoints points = CompareExportPoints(Model, Series);
+  // A spectrum is written only with more than one point.
+  if (Series >= 3 && Series <= 5 && points.empty()) return;
   const std::string file = ChooseSaveFile("Export Data", kTableFilter);
   if (file.empty()) return;
   TDynamicVector x, y;
@@ -948,39 +935,23 @@ void TFormCompareSignals::PopUpSaveAsClick() {
 
 // ---- project ----------------------------------------------------------------------------------
 
-TCompareSignalsProject TFormCompareSignals::ToProject() const {
-  TCompareSignalsProject p;
-  p.Signal[0] = SignalEdits(0);
-  p.Signal[1] = SignalEdits(1);
-  p.EditTimeDelayInput = S(EditTimeDelayInput->text());
-  p.Arrays = Arrays;
-  p.Options = Options;
-  p.ResultsShown = !GroupBoxOutput->isHidden();
-  if (p.ResultsShown) {
-    p.MaxXSpectrum = MaxXSpectrum;
-    for (int s = 0; s < 7; ++s) {
-      const TChartSeries* series = Chart1->Series(s);
-      for (std::size_t i = 0; i < series->Count(); ++i)
-        p.Series[s].emplace_back(static_cast<float>(series->XValues()[i]),
-                                 static_cast<float>(series->YValues()[i]));
-    }
-    p.EditCrossCorrelation = S(EditCrossCorrelation->text());
-    p.EditTimeDelayForMaxr = S(EditTimeDelayForMaxr->text());
-    if (Options.DoCalcTimeDomainParameters)
-      for (QLineEdit* e : TimeDomainEdits) p.TimeDomainEdits.push_back(S(e->text()));
-    p.GraphType = ComboBoxGraphType->currentIndex();
-  }
-  return p;
+void TFormCompareSignals::ReadEdits() {
+  Model.Signal[0] = SignalEdits(0);
+  Model.Signal[1] = SignalEdits(1);
+  Model.EditTimeDelayInput = S(EditTimeDelayInput->text());
+}
+
+TCompareSignalsProject TFormCompareSignals::ToProject() {
+  ReadEdits();
+  return CompareProjectOf(Model);
 }
 
 void TFormCompareSignals::FromProject(const TCompareSignalsProject& P) {
-  Arrays = P.Arrays;
-  Options = P.Options;
+  TakeCompareProject(Model, P);
   for (int k = 0; k < 2; ++k) {
-    const TCompareSignalEdits& e = P.Signal[k];
+    const TCompareSignalEdits& e = Model.Signal[k];
     TSignalControls& c = Sig[k];
     c.EditDataFiles->setText(Q(e.EditDataFiles));
-    Arrays.FileName[static_cast<std::size_t>(k)] = e.EditDataFiles;
     c.EditNoHeadlines->setText(Q(e.EditNoHeadlines));
     c.ComboBoxChannelNumber->clear();
     for (const std::string& item : e.ChannelItems) c.ComboBoxChannelNumber->addItem(Q(item));
@@ -998,29 +969,17 @@ void TFormCompareSignals::FromProject(const TCompareSignalsProject& P) {
     c.EditPointsToSkipStart->setText(Q(e.EditPointsToSkipStart));
     c.EditPointsToSkipEnd->setText(Q(e.EditPointsToSkipEnd));
   }
-  EditTimeDelayInput->setText(Q(P.EditTimeDelayInput));
-  SetupChartSeries(OldSpectraPlotMode, MainSpectraPlotMode());
-  for (int s = 0; s < 7; ++s) {
-    TDynamicVector x, y;
-    for (const auto& [px, py] : P.Series[s]) {
-      x.push_back(px);
-      y.push_back(py);
-    }
-    Chart1->Series(s)->SetData(std::move(x), std::move(y));
-  }
-  MaxXSpectrum = P.MaxXSpectrum;
-  EditCrossCorrelation->setText(Q(P.EditCrossCorrelation));
-  EditTimeDelayForMaxr->setText(Q(P.EditTimeDelayForMaxr));
-  ShowTimeDomainControls(Options.DoCalcTimeDomainParameters);
-  for (std::size_t i = 0; i < 21 && i < P.TimeDomainEdits.size(); ++i)
-    TimeDomainEdits[i]->setText(Q(P.TimeDomainEdits[i]));
-  GroupBoxOutput->setVisible(P.ResultsShown);
+  EditTimeDelayInput->setText(Q(Model.EditTimeDelayInput));
+  SetupChartSeries(Model.SpectraPlotMode, MainSpectraPlotMode());
+  ShowModelResults();
   {
     const QSignalBlocker block(ComboBoxGraphType);
-    ComboBoxGraphType->setCurrentIndex(P.GraphType);
+    ComboBoxGraphType->setCurrentIndex(Model.GraphType);
+    // A type the list does not hold is no type.
+    Model.GraphType = ComboBoxGraphType->currentIndex();
   }
   ComboBoxGraphTypeChange();
-  if (!P.ResultsShown) EditChange();
+  if (!Model.ResultsShown) EditChange();
 }
 
 bool TFormCompareSignals::SaveProject(const std::string& FileName, std::int32_t Format) {

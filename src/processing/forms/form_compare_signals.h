@@ -23,6 +23,7 @@
 
 #include "processing/compare_options.h"
 #include "processing/compare_run.h"
+#include "processing/compare_signals_model.h"
 #include "types/project_stream.h"
 #include "ui/forms/analysis_window.h"
 
@@ -61,14 +62,8 @@ class TFormCompareSignals : public TAnalysisWindow {
   explicit TFormCompareSignals(QWidget* parent = nullptr);
   ~TFormCompareSignals() override;
 
-  // ---- data ----
-  TCompareSignalsOptions Options;
-  TCompareSignalArrays Arrays;
-  TProjectFileState ProjectState;
-  double MaxXSpectrum = 0.0;
-  std::int32_t OldSpectraPlotMode = -1;
-  // The common rate and the time offset of the last comparison (for the exports).
-  TCompareResult LastResult;
+  // ---- data: inputs, arrays, options and the comparison shown (ProjectState: TWindowBase) ----
+  TCompareSignalsModel Model;
 
   // ---- controls of one signal ----
   struct TSignalControls {
@@ -119,10 +114,11 @@ class TFormCompareSignals : public TAnalysisWindow {
   void TakeQueuedDataFiles(const std::vector<std::string>& Files);
 
   // True while a comparison runs on its thread.
-  bool Running() const { return running_.valid(); }
+  bool Running() const override { return running_.valid(); }
 
   // ---- project ----
-  TCompareSignalsProject ToProject() const;
+  // The edits are written into the model first.
+  TCompareSignalsProject ToProject();
   void FromProject(const TCompareSignalsProject& P);
   // False when nothing was written (a comparison runs, or the overwrite question was declined).
   bool SaveProject(const std::string& FileName, std::int32_t Format);
@@ -149,12 +145,15 @@ class TFormCompareSignals : public TAnalysisWindow {
   void StartCompare(bool SelectedTimeWindowOnly);
   void PollCompare();
   void ShowResult(const TCompareResult& R);
+  // The comparison the model holds on the chart and in the result edits.
+  void ShowModelResults();
+  // The edits of both signals and the time delay into the model.
+  void ReadEdits();
   void ShowTimeDomainControls(bool Visible);
   void SetCompareEnabled(bool Enabled);
   TCompareSignalEdits SignalEdits(int k) const;
   void FocusControl(const std::string& Name);
   std::future<TCompareResult> running_;
-  QTimer* poll_;
   std::shared_ptr<std::atomic<int>> progress_;
   std::shared_ptr<std::string> progressText_;
   std::shared_ptr<std::mutex> progressMutex_;

@@ -85,9 +85,7 @@ TFormFiltering::TFormFiltering(QWidget* parent) : TAnalysisWindow(parent) {
   setObjectName("FormFiltering");
   setWindowTitle("Filtering");
   BuildControls();
-  pollTimer_ = new QTimer(this);
-  pollTimer_->setInterval(300);
-  connect(pollTimer_, &QTimer::timeout, this, &TFormFiltering::PollRun);
+  SetUpRunPoll([this] { PollRun(); });
   // The dynamic amplification filter shows the most rows: the window opens tall enough for it,
   // so that Start and Stop stay in view whichever filter is chosen.
   {
@@ -109,7 +107,7 @@ TFormFiltering::TFormFiltering(QWidget* parent) : TAnalysisWindow(parent) {
 }
 
 TFormFiltering::~TFormFiltering() {
-  pollTimer_->stop();
+  RunTimer.stop();
   run_.reset();
 }
 
@@ -825,7 +823,7 @@ void TFormFiltering::ButtonStartFilterClick() {
     return;
   }
   UpdateStatusBar();
-  pollTimer_->start();
+  RunTimer.start();
 }
 
 void TFormFiltering::ButtonStopFilterClick() {
@@ -885,7 +883,7 @@ void TFormFiltering::ShowCalculationTerminated() {
 }
 
 void TFormFiltering::EndRun() {
-  pollTimer_->stop();
+  RunTimer.stop();
   const std::string elapsed = run_ ? run_->ElapsedText() : std::string("00:00:00");
   run_.reset();
   EndWorkerProgress();

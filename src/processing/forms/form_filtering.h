@@ -48,7 +48,6 @@ class TFormFiltering : public TAnalysisWindow {
   TFilteringResultsInputArray FilteringResultsInputArray;
   TDynamic3DMatrix Data, FiltData;
   std::vector<std::string> ErrorStrList;
-  TProjectFileState ProjectState;
   TMainSettings Settings = MainSettings();
   // Rebases a stored data file name for a project that moved (set by the component).
   std::function<std::string(const std::string& stored, const std::string& name)> RebaseFileName;
@@ -90,7 +89,7 @@ class TFormFiltering : public TAnalysisWindow {
   // Handlers under their given names.
   void ButtonStartFilterClick();
   void ButtonStopFilterClick();
-  bool Running() const;
+  bool Running() const override;
   void ButtonBrowseFileClick();
   void ButtonAddFilesOKClick(TFormAddFile* Dialog);
   void TakeQueuedDataFiles(const std::vector<std::string>& Files);
@@ -150,7 +149,6 @@ class TFormFiltering : public TAnalysisWindow {
   TInputRow rowFilterLength_, rowTaperWidth_, rowEigenFreq_, rowDampingRatio_;
   QWidget *fieldLowBound_ = nullptr, *fieldTopBound_ = nullptr;
   std::unique_ptr<TBatchRun> run_;
-  QTimer* pollTimer_;
   bool stopped_ = false;
   bool inExit_ = false;
 };

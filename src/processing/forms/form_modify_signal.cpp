@@ -120,9 +120,7 @@ TFormModifySignal::TFormModifySignal(QWidget* parent) : TAnalysisWindow(parent) 
   output->setObjectName("PanelOutput");
   BuildWindowLayout(output);
   LabelStatusBar1->setText(kIdleText);
-  poll_ = new QTimer(this);
-  poll_->setInterval(300);
-  connect(poll_, &QTimer::timeout, this, [this] { PollRun(); });
+  SetUpRunPoll([this] { PollRun(); });
   ShowModel();
   ShowDetailsButtons();
   FitInputBox();
@@ -455,7 +453,7 @@ void TFormModifySignal::ButtonGenerateModifiedSignalClick() {
     EndRun();
     return;
   }
-  poll_->start();
+  RunTimer.start();
 }
 
 void TFormModifySignal::ButtonStopCalcClick() {
@@ -464,7 +462,7 @@ void TFormModifySignal::ButtonStopCalcClick() {
 
 void TFormModifySignal::PollRun() {
   if (!run_) {
-    poll_->stop();
+    RunTimer.stop();
     return;
   }
   const bool stopping = run_->StopRequested();
@@ -480,7 +478,7 @@ void TFormModifySignal::PollRun() {
 }
 
 void TFormModifySignal::EndRun() {
-  poll_->stop();
+  RunTimer.stop();
   const bool stopped = run_ && run_->StopRequested();
   const std::string elapsed = run_ ? run_->ElapsedText() : std::string();
   run_.reset();

@@ -46,7 +46,6 @@ class TFormModifySignal : public TAnalysisWindow {
 
   // ---- data ----
   TModifySignalModel Model;
-  TProjectFileState ProjectState;
   std::int32_t DetailsVar = 0;
   std::vector<std::string> ErrorStrList;
   TMainSettings Settings;
@@ -76,7 +75,7 @@ class TFormModifySignal : public TAnalysisWindow {
   void ButtonStopCalcClick() override;
   void MainMenuAdvancedOptionsClick() override {}
   void ButtonGenerateModifiedSignalClick();
-  bool Running() const { return run_ != nullptr; }
+  bool Running() const override { return run_ != nullptr; }
   // The folder dialog for a file that no longer exists; true with every file's new name.
   std::function<bool(const TDynamicVectorString& Old, std::int32_t FileNo, TDynamicVectorString& New)>
       SpecifyNewDirectory;
@@ -101,6 +100,5 @@ class TFormModifySignal : public TAnalysisWindow {
   void ShowDetailsButtons();
   bool ShowCheck(const TFilteringCheck& Check);
   std::unique_ptr<TBatchRun> run_;
-  QTimer* poll_;
   std::chrono::steady_clock::time_point started_;
 };

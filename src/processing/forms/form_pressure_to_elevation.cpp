@@ -110,9 +110,7 @@ TFormConvertPressureToElevation::TFormConvertPressureToElevation(QWidget* parent
       EditDataFilesExit();
     });
   });
-  pollTimer_ = new QTimer(this);
-  pollTimer_->setInterval(300);
-  connect(pollTimer_, &QTimer::timeout, this, &TFormConvertPressureToElevation::PollRun);
+  SetUpRunPoll([this] { PollRun(); });
   CheckBoxAutomaticWaterDepthClick();
   CheckBoxStoreDataClick();
   ComboBoxOffsetAdjustmentChange();
@@ -122,7 +120,7 @@ TFormConvertPressureToElevation::TFormConvertPressureToElevation(QWidget* parent
 }
 
 TFormConvertPressureToElevation::~TFormConvertPressureToElevation() {
-  pollTimer_->stop();
+  RunTimer.stop();
   run_.reset();
 }
 
@@ -696,7 +694,7 @@ void TFormConvertPressureToElevation::ButtonStartCalcClick() {
     EndRun();
     return;
   }
-  pollTimer_->start();
+  RunTimer.start();
 }
 
 void TFormConvertPressureToElevation::ButtonStopCalcClick() {
@@ -765,7 +763,7 @@ void TFormConvertPressureToElevation::ShowCalculationTerminated() {
 }
 
 void TFormConvertPressureToElevation::EndRun() {
-  pollTimer_->stop();
+  RunTimer.stop();
   const std::string elapsed = run_ ? run_->ElapsedText() : std::string("00:00:00");
   run_.reset();
   EndWorkerProgress();

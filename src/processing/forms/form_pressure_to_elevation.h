@@ -118,7 +118,7 @@ class TFormConvertPressureToElevation : public TAnalysisWindow, public TChartTar
   // ---- the run ----
   void ButtonStartCalcClick() override;
   void ButtonStopCalcClick() override;
-  bool Running() const { return run_ != nullptr; }
+  bool Running() const override { return run_ != nullptr; }
 
   // ---- project ----
   TPressureProject ToProject() const;
@@ -164,7 +164,6 @@ class TFormConvertPressureToElevation : public TAnalysisWindow, public TChartTar
                            const std::string& Filter, const std::string& DefaultExt);
   void ApplyProject(const TPressureProject& P);
   std::unique_ptr<TBatchRun> run_;
-  QTimer* pollTimer_ = nullptr;
   bool stopped_ = false;
   bool opening_ = false;
   std::vector<QLineEdit*> tag100_;

@@ -3,9 +3,6 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
-#include <QKeyEvent>
-#include <QPlainTextEdit>
-#include <QTextEdit>
 #include <algorithm>
 #include <filesystem>
 
@@ -14,7 +11,6 @@
 #include "ui/forms/edit_controls.h"
 #include "ui/forms/sort_list_view.h"
 #include "ui/forms/ui_prompt.h"
-#include "ui/forms/window_frame.h"
 
 TCalculatorServices& CalculatorServices() {
   static TCalculatorServices services;
@@ -23,15 +19,8 @@ TCalculatorServices& CalculatorServices() {
 
 TCalculatorWindow::TCalculatorWindow(std::string TypeString, std::int32_t HelpContext,
                                      QWidget* parent)
-    : QWidget(parent), FTypeString(std::move(TypeString)), FHelpContext(HelpContext) {
-  // FormCreate of the frame: a new window holds no project file.
-  FileState = TProjectFileState{};
-  Run1 = new QMenu("&Calculation", this);
-  Run1->setObjectName("Run1");
-  MainMenuStartCalculation = Run1->addAction("&Start Calculation");
-  MainMenuStartCalculation->setObjectName("MainMenuStartCalculation");
-  MainMenuStartCalculation->setShortcut(QKeySequence("F5"));
-  addAction(MainMenuStartCalculation);
+    : TWindowBase(parent), FTypeString(std::move(TypeString)), FHelpContext(HelpContext) {
+  BuildRunMenu();
 }
 
 TCalculatorWindow::~TCalculatorWindow() { DisconnectEdits(); }
@@ -242,25 +231,6 @@ bool TCalculatorWindow::EditExit(QLineEdit* Edit) {
   return true;
 }
 
-// ---- keys -------------------------------------------------------------------------------------
-
-void TCalculatorWindow::keyPressEvent(QKeyEvent* event) {
-  const QWidget* focus = QApplication::focusWidget();
-  const bool multiLine = qobject_cast<const QPlainTextEdit*>(focus) ||
-                         qobject_cast<const QTextEdit*>(focus);
-  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !multiLine) {
-    focusNextChild();
-    event->accept();
-    return;
-  }
-  if (event->key() == Qt::Key_Escape) {
-    event->accept();
-    CloseWindowFrame(this);
-    return;
-  }
-  QWidget::keyPressEvent(event);
-}
-
 // ---- result tables ----------------------------------------------------------------------------
 
 void TCalculatorWindow::AttachResultTablePopup(TSortListView* Table) {
@@ -302,7 +272,7 @@ bool TCalculatorWindow::SaveProject(const std::string& FileName, std::int32_t Fo
   TCalculatorPayload payload;
   payload.WriteBinary = [this](TMyFileStream& s) { WriteProjectBinary(s); };
   payload.WriteText = [this](TTextFile& F) { WriteProjectText(F); };
-  return SaveCalculatorProject(FileName, Format, FTypeString, FileState, UiPrompt(), payload);
+  return SaveCalculatorProject(FileName, Format, FTypeString, ProjectState, UiPrompt(), payload);
 }
 
 TOpenProjectResult TCalculatorWindow::OpenProject(const std::string& FileName,
@@ -311,23 +281,7 @@ TOpenProjectResult TCalculatorWindow::OpenProject(const std::string& FileName,
   payload.ReadBinary = [this](TMyFileStream& s, double v) { ReadProjectBinary(s, v); };
   payload.ReadText = [this](TTextFile& F, double v) { ReadProjectText(F, v); };
   const TOpenProjectResult result =
-      OpenCalculatorProject(FileName, Format, FileState, UiPrompt(), payload);
+      OpenCalculatorProject(FileName, Format, ProjectState, UiPrompt(), payload);
   if (result != TOpenProjectResult::Failed) ProjectRead();
   return result;
-}
-
-void TCalculatorWindow::GrowToShowInputs() {
-  if (QLayout* l = layout()) l->activate();
-  const QSize need = minimumSizeHint().expandedTo(minimumSize());
-  const QSize missing(std::max(0, need.width() - width()), std::max(0, need.height() - height()));
-  if (missing.isNull()) return;
-  // The outermost widget that holds this window and is not the main window's work area: the
-  // sub-window frame in the program, the window itself on its own.
-  QWidget* frame = this;
-  for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
-    if (w->inherits("QMdiArea")) break;
-    frame = w;
-    if (w->inherits("QMdiSubWindow") || w->isWindow()) break;
-  }
-  frame->resize(frame->size() + missing);
 }

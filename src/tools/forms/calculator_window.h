@@ -1,11 +1,11 @@
 #pragma once
-// TCalculatorWindow: the frame of every calculator and generator window. It gives
+// TCalculatorWindow: the calculator and generator layer on TWindowBase (which gives Enter and
+// Esc, the "&Calculation" menu with its start item on F5, the poll, the project state and the
+// growth to show inputs). It adds
 //  - input rows on Qt layouts (label, field, unit) in groups, with the numeric check of each edit
 //    when it is left (and an accepted-value hook), rows that are shown, hidden, enabled together;
-//  - the "&Calculation" menu with its start item (F5) and the start control, the opening steps of
-//    a calculation (focus to the start control, the empty-input check), the output group that an
-//    input change hides;
-//  - Enter to the next control, Esc closes the window (with the save question of its frame);
+//  - the start control, the opening steps of a calculation (focus to the start control, the
+//    empty-input check), the output group that an input change hides;
 //  - the pop-up menu of result tables (copy all, copy selected, save as text);
 //  - the project skeleton: header without a file name, binary (Format 0) or line form, the
 //    older-version question, the temporary file, and on reading the format error or the newer-
@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "tools/calculator_project.h"
+#include "ui/forms/window_base.h"
 
 class QComboBox;
 class TSortListView;
@@ -59,7 +60,7 @@ struct TCalculatorServices {
 };
 TCalculatorServices& CalculatorServices();
 
-class TCalculatorWindow : public QWidget {
+class TCalculatorWindow : public TWindowBase {
   Q_OBJECT
  public:
   TCalculatorWindow(std::string TypeString, std::int32_t HelpContext, QWidget* parent = nullptr);
@@ -68,21 +69,16 @@ class TCalculatorWindow : public QWidget {
   const std::string& TypeString() const { return FTypeString; }
   std::int32_t HelpContext() const { return FHelpContext; }
 
-  // ---- project ----
-  TProjectFileState FileState;  // ProjectVersion, ProjectFormat, CloseWithoutSave
+  // ---- project (ProjectState: see TWindowBase) ----
   // Nothing is written while a calculation runs or when the start control cannot take the focus
   // (an edit refused its value), or when the user declines the older-version question: false.
   // A write failure raises (the previous file stays).
   bool SaveProject(const std::string& FileName, std::int32_t Format);
   TOpenProjectResult OpenProject(const std::string& FileName, std::int32_t Format);
 
-  // ---- calculation ----
-  QMenu* Run1 = nullptr;
-  QAction* MainMenuStartCalculation = nullptr;
+  // ---- calculation (Run1, MainMenuStartCalculation and Running: see TWindowBase) ----
   QWidget* StartControl = nullptr;
   QGroupBox* GroupBoxOutput = nullptr;
-  // True while a calculation runs (the window then refuses to close).
-  virtual bool Running() const { return false; }
 
   // The opening steps: the focused edit's check, then the start control takes the focus; false
   // when a check refused its edit (no further message).
@@ -92,9 +88,6 @@ class TCalculatorWindow : public QWidget {
   bool RequireInputs(const std::vector<QLineEdit*>& Edits);
   // Hides the output group, so results on screen belong to the inputs on screen.
   void EditChange();
-  // After rows were shown: the window (its frame in the main window, when it has one) grows to
-  // the size its layout needs, so no input is squeezed below its own height. It never shrinks.
-  void GrowToShowInputs();
 
   // While a calculation runs the start control and the start item are disabled, the item also
   // without its F5 unless KeepShortcut; all three come back when the guard ends, on every path.
@@ -151,7 +144,6 @@ class TCalculatorWindow : public QWidget {
   // After a read that kept the window open (fully or partly).
   virtual void ProjectRead() {}
 
-  void keyPressEvent(QKeyEvent* event) override;
   // Derived windows call it first in their destructor.
   void DisconnectEdits();
 

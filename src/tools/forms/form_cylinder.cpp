@@ -116,8 +116,7 @@ TFormCylinder::TFormCylinder(QWidget* parent) : TCalculatorWindow(kCylinderType,
   connect(MainMenuAdvancedOptions, &QAction::triggered, this,
           [this] { ButtonAdvancedOptionsClick(); });
   StartControl = ButtonStartCalc;
-  RunTimer.setInterval(300);
-  connect(&RunTimer, &QTimer::timeout, this, [this] { PollRun(); });
+  SetUpRunPoll([this] { PollRun(); });
 
   // FormCreate.
   PageControlOutput->setCurrentIndex(0);

@@ -111,7 +111,6 @@ class TFormCylinder : public TCalculatorWindow {
   void ReadState(const std::function<void(TCylinderState&)>& read);
 
   TWorkerPtr<TCalcSingleFileCylinder> Worker;
-  QTimer RunTimer;
   qint64 RunStartedMs = 0;
   QCPGraph *Series1 = nullptr, *Series2 = nullptr, *Series3 = nullptr, *Series4 = nullptr,
            *Series7 = nullptr, *Series8 = nullptr;

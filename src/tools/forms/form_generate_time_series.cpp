@@ -52,7 +52,6 @@ constexpr const char* kHandOverTargets[] = {"Show Signal",          "Filtering",
 TFormGenerateTimeSeries::TFormGenerateTimeSeries(QWidget* parent)
     : TCalculatorWindow(kGenerateTimeSeriesType, 7100, parent) {
   setObjectName("FormGenerateTimeSeries");
-  ExecDialog = [](QDialog* d) { d->exec(); };
   NextSeed = [] {
     TRandomGenerator g;
     g.ReseedFromClock();
@@ -93,8 +92,7 @@ TFormGenerateTimeSeries::TFormGenerateTimeSeries(QWidget* parent)
   connect(MainMenuAdvancedOptions, &QAction::triggered, this,
           [this] { ButtonAdvancedOptionsClick(); });
   StartControl = ButtonStartGeneration;
-  RunTimer.setInterval(300);
-  connect(&RunTimer, &QTimer::timeout, this, [this] { PollRun(); });
+  SetUpRunPoll([this] { PollRun(); });
 
   // FormCreate.
   PageControl->setCurrentIndex(0);

@@ -104,8 +104,7 @@ class TFormGenerateTimeSeries : public TCalculatorWindow {
   void HandOverTo(const std::string& Target);
   void TerminateCalc();
 
-  // Called with each modal dialog before it is shown; tests replace it to drive the dialog.
-  std::function<void(QDialog*)> ExecDialog;
+  // Modal dialogs are shown through ExecDialog (see TWindowBase); tests replace it.
   // The seed of the next run (default: from the clock, once per run).
   std::function<std::uint32_t()> NextSeed;
 
@@ -130,7 +129,6 @@ class TFormGenerateTimeSeries : public TCalculatorWindow {
   void FitColumns();
 
   TWorkerPtr<TGenerationWorker> Worker;
-  QTimer RunTimer;
   std::int64_t RunStartedMs = 0;
   QCPGraph* SeriesWaveGauges = nullptr;
 };

@@ -282,7 +282,7 @@ TEST(FormGenerateTimeSeries, ProjectRoundTripInBothFormsAndDamagedFile) {
   WriteFileBytes(settings.dir / "cut", bytes.substr(0, bytes.size() - 3));
   TFormGenerateTimeSeries r;
   EXPECT_EQ(r.OpenProject((settings.dir / "cut").string(), 0), TOpenProjectResult::Failed);
-  EXPECT_TRUE(r.FileState.CloseWithoutSave);
+  EXPECT_TRUE(r.ProjectState.CloseWithoutSave);
   EXPECT_EQ(prompt.Messages.back().rfind("Error in file format.", 0), 0u);
 }
 

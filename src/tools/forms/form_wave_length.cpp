@@ -73,7 +73,6 @@ TFormWaveLength::TFormWaveLength(QWidget* parent)
     : TCalculatorWindow(kWaveKinematicsType, 6400, parent) {
   setObjectName("FormWaveLength");
   ChooseSaveFile = [this](const TSaveFileRequest& r) { return ChooseSaveFileByDialog(this, r); };
-  ExecDialog = [](QDialog* d) { d->exec(); };
   auto* top = new QHBoxLayout(this);
   top->setContentsMargins(4, 4, 4, 4);
   // The inputs keep their width on the left; the output group takes the rest once it shows.

@@ -52,9 +52,8 @@ class TFormWaveLength : public TCalculatorWindow {
   QSlider* TrackBarAnimationSpeed = nullptr;
   QLabel* LabelAnimationSpeed = nullptr;
   QAction* AdvancedOptions1 = nullptr;
-  // Tests replace the file choice and the running of dialogs.
+  // Tests replace the file choice and the running of dialogs (ExecDialog: see TWindowBase).
   TChooseSaveFile ChooseSaveFile;
-  std::function<void(QDialog*)> ExecDialog;
 
   // ---- handlers ----
   TTheoryChecks Checked() const;

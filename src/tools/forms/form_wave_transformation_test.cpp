@@ -68,7 +68,7 @@ void RoundTrip(Form& Window, const std::function<void(Form&)>& Check) {
     TRecordingPrompt prompt;
     Form damaged;
     EXPECT_EQ(damaged.OpenProject(cut, format), TOpenProjectResult::Failed);
-    EXPECT_TRUE(damaged.FileState.CloseWithoutSave);
+    EXPECT_TRUE(damaged.ProjectState.CloseWithoutSave);
     EXPECT_TRUE(Saw(prompt, "Error in file format."));
   }
 }

@@ -1,9 +1,7 @@
 #include "ui/forms/analysis_window.h"
 
 #include <QAction>
-#include <QDialog>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QScrollBar>
 #include <QStyle>
@@ -14,7 +12,6 @@
 
 #include "presentation/edit_rules.h"
 #include "ui/forms/ui_prompt.h"
-#include "ui/forms/window_frame.h"
 
 namespace {
 constexpr const char* kIdleNotice = "Press Start Calculation to analyse the data files";
@@ -25,17 +22,11 @@ const TInputRowSpec kDataFilesRowSpec = {
     "Directory and name of data file (right click for recent files). For multiple file selection "
     "click the Browse button."};
 
-TAnalysisWindow::TAnalysisWindow(QWidget* parent) : QWidget(parent) {
+TAnalysisWindow::TAnalysisWindow(QWidget* parent) : TWindowBase(parent) {
   NumberOfProcessors = static_cast<std::int32_t>(std::max(1u, std::thread::hardware_concurrency()));
-  ExecDialog = [](QDialog* d) { d->exec(); };
 }
 
 TAnalysisWindow::~TAnalysisWindow() = default;
-
-int TAnalysisWindow::ScaleDimension(int X) const {
-  const int ppi = logicalDpiX() > 0 ? logicalDpiX() : 96;
-  return (X * ppi + 48) / 96;
-}
 
 // ---------------------------------------------------------------------------------------------
 // Input box
@@ -117,10 +108,6 @@ QPushButton* TAnalysisWindow::AddRowButton(TInputRow& Row, const char* Name, con
   b->setMinimumWidth(b->fontMetrics().horizontalAdvance(b->text()) + ScaleDimension(16));
   Row.Buttons->addWidget(b);
   return b;
-}
-
-QWidget* TAnalysisWindow::ControlNamed(const char* Name) const {
-  return Name ? findChild<QWidget*>(QString::fromUtf8(Name)) : nullptr;
 }
 
 void TAnalysisWindow::ShowRunErrors(const std::vector<std::string>& Errors) {
@@ -261,9 +248,7 @@ void TAnalysisWindow::EndWorkerProgress() {
 
 void TAnalysisWindow::BuildCalculationMenu(const std::vector<QAction*>& Extra,
                                            bool AdvancedShortcut) {
-  Run1 = new QMenu("&Calculation", this);
-  MainMenuStartCalculation = Run1->addAction("&Start Calculation");
-  MainMenuStartCalculation->setShortcut(QKeySequence("F5"));
+  BuildRunMenu();
   MainMenuStopCalculation = Run1->addAction("S&top Calculation");
   MainMenuStopCalculation->setEnabled(false);
   Run1->addSeparator();
@@ -296,18 +281,6 @@ bool TAnalysisWindow::eventFilter(QObject* watched, QEvent* event) {
   // The input box follows the width its rows need (captions change with the data type).
   if (watched == ScrollPanel && event->type() == QEvent::LayoutRequest) FitInputBox();
   return QWidget::eventFilter(watched, event);
-}
-
-void TAnalysisWindow::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-    focusNextChild();
-    return;
-  }
-  if (event->key() == Qt::Key_Escape) {
-    CloseWindowFrame(this);
-    return;
-  }
-  QWidget::keyPressEvent(event);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -5,7 +5,8 @@
 // status strip at the foot shows a one-line notice, or during a run one label and bar per
 // worker and the total progress. The window's "&Calculation" menu, Enter and Escape, the recent
 // data files of the data file edit and the size the window opens at are the same for all.
-// A window derives from it, fills the rows, and keeps only what is its own.
+// A window derives from it, fills the rows, and keeps only what is its own. The keys, the start
+// item on F5, the poll and the project state come from TWindowBase.
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -20,8 +21,9 @@
 #include <string>
 #include <vector>
 
+#include "ui/forms/window_base.h"
+
 class QAction;
-class QDialog;
 class QHBoxLayout;
 
 // One row of an input panel: the caption and its label's name, the edit's name, initial text and
@@ -56,7 +58,7 @@ struct TWorkerProgress {
   QProgressBar* Bar;
 };
 
-class TAnalysisWindow : public QWidget {
+class TAnalysisWindow : public TWindowBase {
   Q_OBJECT
  public:
   explicit TAnalysisWindow(QWidget* parent = nullptr);
@@ -64,11 +66,6 @@ class TAnalysisWindow : public QWidget {
 
   // Workers that run at once; the processor count unless a caller sets another.
   std::int32_t NumberOfProcessors = 1;
-  // Dialogs are shown through this; tests replace it (the default runs them modally).
-  std::function<void(QDialog*)> ExecDialog;
-
-  // A layout size at 96 pixels per inch in this window's pixels.
-  int ScaleDimension(int X) const;
 
   // ---- input box ----
   QGroupBox* GroupBoxInput = nullptr;
@@ -86,14 +83,13 @@ class TAnalysisWindow : public QWidget {
   std::vector<QLabel*> EachCalcJobLabel;
 
   // ---- menus ----
-  QMenu* Run1 = nullptr;  // "&Calculation"
-  QAction *MainMenuStartCalculation = nullptr, *MainMenuStopCalculation = nullptr,
-          *MainMenuAdvancedOptions = nullptr;
+  // Run1 ("&Calculation") and MainMenuStartCalculation: see TWindowBase.
+  QAction *MainMenuStopCalculation = nullptr, *MainMenuAdvancedOptions = nullptr;
   QMenu* PopupMenuRecentFiles = nullptr;
 
   // The size the window wants when it opens: every input row and a usable output area (never
   // below the layout's minimum size).
-  QSize OpeningSize() const;
+  QSize OpeningSize() const override;
 
   // The handlers the shared controls call.
   virtual void ButtonStartCalcClick() = 0;
@@ -115,8 +111,6 @@ class TAnalysisWindow : public QWidget {
   QPushButton* MakePanelButton(const char* Name, const char* Caption, const char* Hint = "");
   // Start/Stop Calculation side by side, then the advanced options (and Extra beside them).
   void AddRunButtons(QPushButton* Extra = nullptr);
-  // The control named Name among the window's children (nullptr when there is none).
-  QWidget* ControlNamed(const char* Name) const;
   // The advanced options dialog of a window: its Save and Apply only while no calculation
   // runs; shown through ExecDialog and freed.
   template <typename TDialog>
@@ -164,9 +158,6 @@ class TAnalysisWindow : public QWidget {
   // The narrowest output area the window keeps beside the input box, in layout pixels.
   int OutputMinWidth = 250;
   bool eventFilter(QObject* watched, QEvent* event) override;
-
-  // Enter moves to the next control; Escape closes the window's frame (with the save question).
-  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   QHBoxLayout* workerStrip_ = nullptr;

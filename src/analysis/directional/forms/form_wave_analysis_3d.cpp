@@ -206,8 +206,7 @@ TFormWaveAnalysis3D::TFormWaveAnalysis3D(QWidget* parent) : TAnalysisWindow(pare
   FormQROptions = new TFormQROptions3DWaveAnalysis(this);
   connect(MainMenuGaugeArraySetup, &QAction::triggered, this,
           &TFormWaveAnalysis3D::ButtonWaveGaugeSetupClick);
-  RunTimer.setInterval(300);
-  connect(&RunTimer, &QTimer::timeout, this, &TFormWaveAnalysis3D::PollRun);
+  SetUpRunPoll([this] { PollRun(); });
 
   FormWaveGauge = new TFormWaveGaugeSetUp(this);
 

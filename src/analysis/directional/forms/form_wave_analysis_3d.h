@@ -57,7 +57,6 @@ class TFormWaveAnalysis3D : public TAnalysisWindow {
   T3DWaveAnalysisResultsInputArray WaveAnalysis3DResultsInputArray;
   T3DWaveAnalysisResultsOutputArray WaveAnalysis3DResultsOutputArray;
   std::vector<std::string> ErrorStrList;
-  TProjectFileState ProjectState;
   bool StopCalc = false;
   // The main window's remembered folders of tables and chart pictures.
   TRememberedFolder DefaultTableDir{TRememberedFolderKind::Table},
@@ -127,7 +126,7 @@ class TFormWaveAnalysis3D : public TAnalysisWindow {
   // ---- the run ----
   void ButtonStartCalcClick() override;
   void ButtonStopCalcClick() override;
-  bool Running() const { return run_ != nullptr; }
+  bool Running() const override { return run_ != nullptr; }
 
   // ---- tables and charts ----
   void ClearListViewsAndAddDefaultColumns();
@@ -256,5 +255,4 @@ class TFormWaveAnalysis3D : public TAnalysisWindow {
   std::unique_ptr<TRunState> run_;
   std::map<QLineEdit*, std::function<bool()>> exitHandlers_;
   std::vector<QLineEdit*> tag100_;
-  QTimer RunTimer;
 };

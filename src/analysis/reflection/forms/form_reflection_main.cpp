@@ -189,8 +189,7 @@ TFormReflectionMain::TFormReflectionMain(QWidget* parent) : TAnalysisWindow(pare
   BuildWindowLayout(Panel1);
   BuildCalculationMenu();
 
-  RunTimer.setInterval(300);
-  connect(&RunTimer, &QTimer::timeout, this, &TFormReflectionMain::PollRun);
+  SetUpRunPoll([this] { PollRun(); });
 
   // FormCreate.
   ComboBoxWaveTypeChange();

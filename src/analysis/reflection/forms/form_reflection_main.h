@@ -120,7 +120,6 @@ class TFormReflectionMain : public TAnalysisWindow {
        ShowGlukhovskyDistInReports = false;
   TRememberedFolder DefaultTableDir{TRememberedFolderKind::Table},
       DefaultGraphDir{TRememberedFolderKind::Graph};
-  TProjectFileState ProjectState;
   // Set when a newer project was read only partly: that file is never overwritten.
   std::string PartlyReadFrom;
 
@@ -248,7 +247,7 @@ class TFormReflectionMain : public TAnalysisWindow {
   // ---- the run ----
   void ButtonStartCalcClick() override;
   void ButtonStopCalcClick() override;
-  bool Running() const { return run_ != nullptr; }
+  bool Running() const override { return run_ != nullptr; }
 
  signals:
   void CalculationFinished();
@@ -287,5 +286,4 @@ class TFormReflectionMain : public TAnalysisWindow {
   std::map<QLineEdit*, std::function<bool()>> exitHandlers_;
   std::vector<QLineEdit*> tag100_;
   std::unique_ptr<TRun> run_;
-  QTimer RunTimer;
 };

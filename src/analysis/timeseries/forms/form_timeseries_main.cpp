@@ -176,8 +176,7 @@ TFormTimeSeriesMain::TFormTimeSeriesMain(QWidget* parent) : TAnalysisWindow(pare
   BuildResultSide();
   BuildExportAllCommand();
   BuildCalculationMenu();
-  RunTimer.setInterval(300);
-  connect(&RunTimer, &QTimer::timeout, this, &TFormTimeSeriesMain::PollRun);
+  SetUpRunPoll([this] { PollRun(); });
 
   // FormCreate.
   ReportDone = false;

@@ -159,12 +159,11 @@ class TFormTimeSeriesMain : public TAnalysisWindow {
   // confirmed, with every file's new name in order.
   bool SpecifyNewDirectory(const TDynamicVectorString& OldNames, std::int32_t FileNo,
                            TDynamicVectorString& NewNames);
-  bool Running() const { return driver_ != nullptr; }
+  bool Running() const override { return driver_ != nullptr; }
   // The open dialogs' filter from the main window's used and full mask lists.
   void SetFileMasks(const std::string& UsedFileMask, const std::string& AllFileMask);
 
   // ---- the project (form_timeseries_project.cpp) ----
-  TProjectFileState ProjectState;
   // The charts' part of the project (curves, series switches, time-chart choices): read from the
   // file before RefreshCharts, and written to it after StoreChartState.
   TTimeSeriesDisplayState ChartState;
@@ -207,7 +206,6 @@ class TFormTimeSeriesMain : public TAnalysisWindow {
   std::map<TTimeSeriesControl, QWidget*> rowFields_;
   std::unique_ptr<TTimeSeriesDriver> driver_;
   bool ticking_ = false;  // inside driver_->Tick (its prompts run an event loop)
-  QTimer RunTimer;
   // Set while a project is applied: the exit handlers do not run (the stored values stand).
   bool applyingProject_ = false;
 };
