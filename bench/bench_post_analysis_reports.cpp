@@ -19,9 +19,12 @@
 #include <iterator>
 #include <numbers>
 
+#include "app/built_post_steps.h"
+#include "app/forms/built_post_reports.h"
+#include "app/post_filtering_worker.h"
+#include "app/post_modify_worker.h"
 #include "automation/post_analysis_project.h"
 #include "automation/post_runner.h"
-#include "automation/post_workers.h"
 #include "automation/reports/post_reports.h"
 #include "processing/modify_signals_worker.h"
 #include "types/processing_streams.h"
@@ -194,8 +197,7 @@ double Seconds(std::chrono::steady_clock::duration d) {
 // run is the one least disturbed.
 void BM_PostAnalysisChain(benchmark::State& state) {
   TBenchCase c;
-  TLandedPostAnalysisWorkers workers;
-  TGuiPostReportExporter reports;
+  TGuiPostReportExporter reports(BuiltPostReportBuilders());
   double modify = 1e99, filtering = 1e99, elevation = 1e99, chain = 1e99, report = 1e99;
   bool ok = true;
   const auto time = [](double& best, const auto& stage) {
@@ -208,23 +210,23 @@ void BM_PostAnalysisChain(benchmark::State& state) {
   for (auto _ : state) {
     // The landed workers alone on the files of the chain.
     ok =
-        time(modify, [&] { return workers.RunModifySignals(ModifyInput(c.data), warnings); }) && ok;
+        time(modify, [&] { return RunModifySignalsWorker(ModifyInput(c.data), warnings); }) && ok;
     ok = time(filtering,
               [&] {
-                return workers.RunFiltering(FilteringInput(c.modified, c.filtered), warnings);
+                return RunFilteringWorker(FilteringInput(c.modified, c.filtered), warnings);
               }) &&
          ok;
     ok = time(elevation, [&] {
            TTimeSeriesAnalysisIrregularResultsOutputWaveElevationArrayCh out;
            TElevationResults results;
            results.Irregular = &out;
-           return workers.RunElevations(ElevationInput(c.filtered), results);
+           return RunElevationsWorker(ElevationInput(c.filtered), results);
          }) && ok;
 
     // The chain through the runner, the main thread serving the report.
     std::shared_ptr<TPostProcessDataAcquisition> runner;
     time(chain, [&] {
-      runner = TPostProcessDataAcquisition::Create(c.steps, workers, &reports, {});
+      runner = TPostProcessDataAcquisition::Create(c.steps, BuiltPostStepKinds(), &reports, {});
       runner->AddFile(c.data, true);
       runner->Start();
       QEventLoop loop;
@@ -247,7 +249,7 @@ void BM_PostAnalysisChain(benchmark::State& state) {
       request.Records = &runner->Records;
       request.ReportExportFileName = c.data + ".again.PDF";
       request.ExportReportFormat = 1;
-      SavePostAnalysisReport(request);
+      SavePostAnalysisReport(BuiltPostReportBuilders(), request);
       return true;
     });
   }

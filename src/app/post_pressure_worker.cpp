@@ -1,4 +1,4 @@
-#include "automation/post_pressure_worker.h"
+#include "app/post_pressure_worker.h"
 
 #include <chrono>
 #include <string>
