@@ -11,12 +11,12 @@
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
-#include <memory>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <numbers>
 
 #include "app/built_post_steps.h"
@@ -26,11 +26,11 @@
 #include "automation/post_analysis_project.h"
 #include "automation/post_runner.h"
 #include "automation/reports/post_reports.h"
+#include "bench_folder.h"
 #include "processing/modify_signals_worker.h"
 #include "types/processing_streams.h"
 #include "types/project_stream.h"
 #include "types/timeseries_streams.h"
-#include "bench_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -209,8 +209,7 @@ void BM_PostAnalysisChain(benchmark::State& state) {
   std::string warnings;
   for (auto _ : state) {
     // The landed workers alone on the files of the chain.
-    ok =
-        time(modify, [&] { return RunModifySignalsWorker(ModifyInput(c.data), warnings); }) && ok;
+    ok = time(modify, [&] { return RunModifySignalsWorker(ModifyInput(c.data), warnings); }) && ok;
     ok = time(filtering,
               [&] {
                 return RunFilteringWorker(FilteringInput(c.modified, c.filtered), warnings);

@@ -38,7 +38,6 @@ struct TRun {
   }
 };
 
-
 // Sample i of column c (from 1) of the filtering fixture at 50 Hz: a slow sine with a fast one
 // on top, offset per column.
 double FilteringSample(int i, int c) {
@@ -91,8 +90,9 @@ TEST(BuiltPostSteps, FilteringStepWritesTheFilteredFileThatTheNextStepReads) {
   TRun t;
   std::string text;
   for (int i = 0; i < 400; ++i)
-    text += FloatToStrFixed(FilteringSample(i, 1), 5) + "\t" + FloatToStrFixed(FilteringSample(i, 2), 5) +
-            "\t" + FloatToStrFixed(FilteringSample(i, 3), 5) + "\r\n";
+    text += FloatToStrFixed(FilteringSample(i, 1), 5) + "\t" +
+            FloatToStrFixed(FilteringSample(i, 2), 5) + "\t" +
+            FloatToStrFixed(FilteringSample(i, 3), 5) + "\r\n";
   WriteFileBytes(t.data, text);
   WriteRealFilteringProject(t.dir / "filt.MGP", t.out, 3, true);
   WriteRealFilteringProject(t.dir / "nostore.MGP", t.out + "/second", 3, false);
@@ -103,7 +103,8 @@ TEST(BuiltPostSteps, FilteringStepWritesTheFilteredFileThatTheNextStepReads) {
       Step(t.dir / "filt.MGP", post_step::kFiltering), exe,
       Step(t.dir / "nostore.MGP", post_step::kFiltering)};
   auto runner = TPostProcessDataAcquisition::Create(
-      steps, BuiltPostStepKinds(), nullptr, [&](const std::string&, const std::vector<std::string>& a) {
+      steps, BuiltPostStepKinds(), nullptr,
+      [&](const std::string&, const std::vector<std::string>& a) {
         started.push_back(a);
         return true;
       });
@@ -221,7 +222,8 @@ TEST(BuiltPostSteps, ModifyAndPressureStepsWriteTheirFilesWithTheLandedWorkers) 
       {Step(t.dir / "mod.MGP", post_step::kModifySignals),
        Step(t.dir / "p2e.MGP", post_step::kPressureToElevation),
        Step(t.dir / "nostore.MGP", post_step::kPressureToElevation)},
-      BuiltPostStepKinds(), nullptr, [](const std::string&, const std::vector<std::string>&) { return true; });
+      BuiltPostStepKinds(), nullptr,
+      [](const std::string&, const std::vector<std::string>&) { return true; });
   const auto r = runner->RunPostAnalyses(t.data);
   ASSERT_TRUE(r.Completed) << r.Error;
   ASSERT_EQ(r.Steps.size(), 3u);
@@ -257,8 +259,6 @@ TEST(BuiltPostSteps, ModifyAndPressureStepsWriteTheirFilesWithTheLandedWorkers) 
       << r.Steps[2].Text;
   EXPECT_FALSE(fs::exists(t.out + "/second/t001.dat.Conv"));
 }
-
-
 
 // Every stored kind of step has its kind in the program's table, and each kind takes the project
 // type its component saves (a kind missing here would fail every such step as unknown).

@@ -399,9 +399,12 @@ TPostFileOutcome TPostProcessDataAcquisition::RunPostAnalyses(const std::string&
     std::lock_guard<std::mutex> lock(mutex_);
     programs = programs_;
   }
-  const TRunnerParts parts{Records,           reports_,
-                           ReportExportFileName, ExportReportFormat,
-                           startProgram_,     [this](const std::string& line) { AddLog(line); }};
+  const TRunnerParts parts{Records,
+                           reports_,
+                           ReportExportFileName,
+                           ExportReportFormat,
+                           startProgram_,
+                           [this](const std::string& line) { AddLog(line); }};
 
   try {
     if (n > static_cast<std::size_t>(kMaxPostAnalysisSteps))

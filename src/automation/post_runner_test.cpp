@@ -368,7 +368,8 @@ TEST(PostRunner, AStepOfAKindTheTableDoesNotHoldFailsAndTheRunGoesOn) {
   TRun t;
   WriteFilteringProject(t.dir / "filt.MGP", t.out);
   const TDynamicVectorDataAcqPostAnalysisOptions steps = {
-      Step(t.dir / "filt.MGP", post_step::kFiltering), Step("/bin/true", post_step::kExternalProgram)};
+      Step(t.dir / "filt.MGP", post_step::kFiltering),
+      Step("/bin/true", post_step::kExternalProgram)};
   const TPostStepKinds programsOnly;  // the external program alone
   auto runner = TPostProcessDataAcquisition::Create(
       steps, programsOnly, nullptr,

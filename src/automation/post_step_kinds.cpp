@@ -144,9 +144,8 @@ bool TPostStepKinds::HasDataType(const std::string& ProjectType) const {
 }
 
 TPostStepKind ElevationStepKind(TElevationWorker Worker) {
-  TPostStepKind k =
-      TimeSeriesKind({post_step::kElevationIrregular, post_step::kElevationRegular},
-                     "Time Series Analysis - Wave Elevations", {0, 1});
+  TPostStepKind k = TimeSeriesKind({post_step::kElevationIrregular, post_step::kElevationRegular},
+                                   "Time Series Analysis - Wave Elevations", {0, 1});
   k.Run = [worker = std::move(Worker)](TPostStepRun& run) {
     auto& in = run.ReadOne(run.Records.TimeSeriesAnalysisResultsInputWaveElevationArray,
                            [](auto& s, auto& a, double v) {
@@ -189,10 +188,9 @@ TPostStepKind ElevationStepKind(TElevationWorker Worker) {
 TPostStepKind ForceStepKind(TForceWorker Worker) {
   TPostStepKind k = TimeSeriesKind({post_step::kForces}, "Time Series Analysis - Forces", {2});
   k.Run = [worker = std::move(Worker)](TPostStepRun& run) {
-    auto& in = run.ReadOne(run.Records.TimeSeriesAnalysisResultsInputForceArray,
-                           [](auto& s, auto& a, double v) {
-                             ReadTTimeSeriesAnalysisResultsInputForceArray(s, a, v);
-                           });
+    auto& in = run.ReadOne(
+        run.Records.TimeSeriesAnalysisResultsInputForceArray,
+        [](auto& s, auto& a, double v) { ReadTTimeSeriesAnalysisResultsInputForceArray(s, a, v); });
     in.FileName = run.Input;
     auto& outArray = run.Records.TimeSeriesAnalysisResultsOutputForceArray;
     outArray.assign(1, {});
@@ -228,8 +226,8 @@ TPostStepKind ForceMomentStepKind(TForceMomentWorker Worker) {
 }
 
 TPostStepKind RunUpDownStepKind(TRunUpDownWorker Worker) {
-  TPostStepKind k = TimeSeriesKind({post_step::kRunUpDown},
-                                   "Time Series Analysis - Run-Up & Run-Down", {4});
+  TPostStepKind k =
+      TimeSeriesKind({post_step::kRunUpDown}, "Time Series Analysis - Run-Up & Run-Down", {4});
   k.Run = [worker = std::move(Worker)](TPostStepRun& run) {
     auto& in = run.ReadOne(run.Records.TimeSeriesAnalysisResultsInputRunUpDownArray,
                            [](auto& s, auto& a, double v) {
@@ -326,13 +324,12 @@ TPostStepKind ModifySignalsStepKind(TModifySignalsWorker Worker) {
 TPostStepKind FilteringStepKind(TFilteringWorker Worker) {
   TPostStepKind k = Kind({post_step::kFiltering}, "Filtering", kFilteringStepProjectType);
   k.Run = [worker = std::move(Worker)](TPostStepRun& run) {
-    auto& in =
-        run.ReadOne(run.Records.FilteringResultsInputArray,
-                    [](auto& s, auto& a, double v) { ReadTFilteringResultsInputArray(s, a, v); });
+    auto& in = run.ReadOne(run.Records.FilteringResultsInputArray, [](auto& s, auto& a, double v) {
+      ReadTFilteringResultsInputArray(s, a, v);
+    });
     in.FileName = run.Input;
     in.OutFileName = run.ProcessedName(in.OutFileName, ".Filt", true);
-    run.FinishDataFile(in.OutFileName,
-                       [&](std::string& warnings) { return worker(in, warnings); });
+    run.FinishDataFile(in.OutFileName, [&](std::string& warnings) { return worker(in, warnings); });
   };
   return k;
 }
@@ -341,14 +338,12 @@ TPostStepKind PressureToElevationStepKind(TPressureToElevationWorker Worker) {
   TPostStepKind k = Kind({post_step::kPressureToElevation}, "Pressure to Elevation",
                          kPressureToElevationStepProjectType);
   k.Run = [worker = std::move(Worker)](TPostStepRun& run) {
-    auto& in = run.ReadOne(run.Records.PressureToElevationResultsInputArray,
-                           [](auto& s, auto& a, double v) {
-                             ReadTPressureToElevationResultsInputArray(s, a, v);
-                           });
+    auto& in = run.ReadOne(
+        run.Records.PressureToElevationResultsInputArray,
+        [](auto& s, auto& a, double v) { ReadTPressureToElevationResultsInputArray(s, a, v); });
     in.FileName = run.Input;
     in.OutFileName = run.ProcessedName(in.OutFileName, ".Conv", false);
-    run.FinishDataFile(in.OutFileName,
-                       [&](std::string& warnings) { return worker(in, warnings); });
+    run.FinishDataFile(in.OutFileName, [&](std::string& warnings) { return worker(in, warnings); });
   };
   return k;
 }

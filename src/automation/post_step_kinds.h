@@ -112,9 +112,9 @@ void AddPostStepText(std::string& All, const std::string& Text);
 // step (RunWorker, FinishDataFile) as the run does for every kind.
 class TPostStepRun {
  public:
-  TPostStepRun(const TDataAcqPostAnalysisOptions& Step, std::size_t Index,
-               const std::string& Title, const std::string& DataFileName,
-               const std::string& Input, TPostAnalysisRecords& Records, TPostStepOutcome& Outcome)
+  TPostStepRun(const TDataAcqPostAnalysisOptions& Step, std::size_t Index, const std::string& Title,
+               const std::string& DataFileName, const std::string& Input,
+               TPostAnalysisRecords& Records, TPostStepOutcome& Outcome)
       : Step(Step),
         Index(Index),
         Title(Title),
@@ -236,12 +236,12 @@ using TPressureToElevationWorker =
     std::function<bool(const TPressureToElevationResultsInputRecord& In, std::string& Warnings)>;
 
 // The kinds of the step table, each with its worker call.
-TPostStepKind ElevationStepKind(TElevationWorker Worker);                // 0, 10
-TPostStepKind ForceStepKind(TForceWorker Worker);                        // 1
-TPostStepKind ForceMomentStepKind(TForceMomentWorker Worker);            // 2
-TPostStepKind RunUpDownStepKind(TRunUpDownWorker Worker);                // 3
-TPostStepKind ReflectionStepKind(TReflectionWorker Worker);              // 4, 9
-TPostStepKind WaveAnalysis3DStepKind(TWaveAnalysis3DWorker Worker);      // 5
-TPostStepKind ModifySignalsStepKind(TModifySignalsWorker Worker);        // 6
-TPostStepKind FilteringStepKind(TFilteringWorker Worker);                // 7
+TPostStepKind ElevationStepKind(TElevationWorker Worker);                      // 0, 10
+TPostStepKind ForceStepKind(TForceWorker Worker);                              // 1
+TPostStepKind ForceMomentStepKind(TForceMomentWorker Worker);                  // 2
+TPostStepKind RunUpDownStepKind(TRunUpDownWorker Worker);                      // 3
+TPostStepKind ReflectionStepKind(TReflectionWorker Worker);                    // 4, 9
+TPostStepKind WaveAnalysis3DStepKind(TWaveAnalysis3DWorker Worker);            // 5
+TPostStepKind ModifySignalsStepKind(TModifySignalsWorker Worker);              // 6
+TPostStepKind FilteringStepKind(TFilteringWorker Worker);                      // 7
 TPostStepKind PressureToElevationStepKind(TPressureToElevationWorker Worker);  // 8

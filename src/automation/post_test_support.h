@@ -104,7 +104,7 @@ class TStubWorkers {
   }
 
   virtual bool RunElevations(const TTimeSeriesAnalysisResultsInputWaveElevationRecord& In,
-                     const TElevationResults& Out) {
+                             const TElevationResults& Out) {
     {
       std::unique_lock<std::mutex> lock(m_);
       Inputs.push_back("elevation:" + In.FileName);
@@ -125,23 +125,23 @@ class TStubWorkers {
     return ElevationSucceeds;
   }
   virtual bool RunForces(const TTimeSeriesAnalysisResultsInputForceRecord&,
-                 TTimeSeriesAnalysisResultsOutputForceArrayCh&) {
+                         TTimeSeriesAnalysisResultsOutputForceArrayCh&) {
     return true;
   }
   virtual bool RunForceMoment(const TTimeSeriesAnalysisResultsInputForceMomentRecord&,
-                      TTimeSeriesAnalysisResultsOutputForceMomentRecord&) {
+                              TTimeSeriesAnalysisResultsOutputForceMomentRecord&) {
     return true;
   }
   virtual bool RunRunUpDown(const TTimeSeriesAnalysisResultsInputRunUpDownRecord&,
-                    TTimeSeriesAnalysisResultsOutputRunUpDownArrayCh&) {
+                            TTimeSeriesAnalysisResultsOutputRunUpDownArrayCh&) {
     return true;
   }
   virtual bool RunReflection(const TReflectionAnalysisResultsInputRecord&,
-                     const TReflectionResults&) {
+                             const TReflectionResults&) {
     return true;
   }
   virtual bool Run3DWaveAnalysis(const T3DWaveAnalysisResultsInputRecord&,
-                         T3DWaveAnalysisResultsOutputRecord&) {
+                                 T3DWaveAnalysisResultsOutputRecord&) {
     return true;
   }
   virtual bool RunModifySignals(const TModifySignalResultsInputRecord& In, std::string&) {
@@ -151,7 +151,7 @@ class TStubWorkers {
     return Copy("filtering", In.FileName, In.OutFileName);
   }
   virtual bool RunPressureToElevation(const TPressureToElevationResultsInputRecord& In,
-                              std::string&) {
+                                      std::string&) {
     return Copy("pressure", In.FileName, In.OutFileName);
   }
 

@@ -8,9 +8,9 @@
 
 #include <QAction>
 #include <QLabel>
-#include <QTabBar>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTest>
 #include <chrono>
 #include <filesystem>
@@ -94,7 +94,8 @@ struct TLoop {
     DataFileHost().OpenSettings = [] { return OpenProgramSettings(); };
     RegisterDataAcquisitionComponent();
     service = std::make_unique<TAcquisitionPostAnalysis>(
-        BuiltPostStepKinds(), &reports, [](const std::string&, const std::vector<std::string>&) { return false; });
+        BuiltPostStepKinds(), &reports,
+        [](const std::string&, const std::vector<std::string>&) { return false; });
     main = std::make_unique<TFormMain>(TMainWindowOptions{false});
     main->show();
     main->NewCalcActions[static_cast<std::size_t>(TComponentKind::DataAcquisition)]->trigger();

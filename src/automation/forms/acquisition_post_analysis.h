@@ -1,8 +1,9 @@
 #pragma once
 // The post-analysis service of the acquisition: the program's reader of post-analysis projects
 // and the runners of acquisition series. Each series gets its own TPostProcessDataAcquisition
-// with the program's step kinds, its report exporter and external programs started detached. When the program quits, every runner still busy is terminated (a running
-// step completes first) and waited for while the GUI thread keeps serving its report calls.
+// with the program's step kinds, its report exporter and external programs started detached. When
+// the program quits, every runner still busy is terminated (a running step completes first) and
+// waited for while the GUI thread keeps serving its report calls.
 #include <chrono>
 #include <memory>
 #include <mutex>

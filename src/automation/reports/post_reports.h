@@ -2,8 +2,9 @@
 // The reports of the post-analysis steps, built off-window from the runner's records by the
 // builder of the request's kind (the program registers the report layouts of its analysis
 // components), on the GUI thread (RunOnGuiThread), and saved as the report layer's own file
-// (format 0) or as PDF (format 1); other formats build the report and save nothing. The footers hold empty project texts and no acquisition date; no target
-// spectrum is drawn. After a failed analysis the first page says "Analysis failed: " and why.
+// (format 0) or as PDF (format 1); other formats build the report and save nothing. The footers
+// hold empty project texts and no acquisition date; no target spectrum is drawn. After a failed
+// analysis the first page says "Analysis failed: " and why.
 #include <functional>
 #include <map>
 #include <memory>
@@ -42,8 +43,7 @@ class TGuiPostReportExporter : public TPostReportExporter {
 };
 
 // The report of a request, built and saved on the calling (GUI) thread.
-void SavePostAnalysisReport(const TPostReportBuilders& Builders,
-                            const TPostReportRequest& Request);
+void SavePostAnalysisReport(const TPostReportBuilders& Builders, const TPostReportRequest& Request);
 
 // The sheets of a built report (charts as vector pictures when ForPdf), with the failure line on
 // the first sheet when FailureText is not empty.
