@@ -8,7 +8,6 @@
 #include <sstream>
 
 #include "analysis/directional/directional_project.h"
-#include "analysis/reflection/reflection_project.h"
 #include "analysis/timeseries/timeseries_project.h"
 #include "automation/post_analysis_project.h"
 #include "automation/post_programs.h"
@@ -17,7 +16,6 @@
 #include "numeric/linear_wave_theory.h"
 #include "processing/filtering_project.h"
 #include "processing/modify_project.h"
-#include "processing/pressure_run.h"
 #include "types/main_settings.h"
 #include "types/number_text.h"
 #include "types/processing_streams.h"
@@ -263,6 +261,10 @@ TEST(BuiltPostSteps, ModifyAndPressureStepsWriteTheirFilesWithTheLandedWorkers) 
 // Every stored kind of step has its kind in the program's table, and each kind takes the project
 // type its component saves (a kind missing here would fail every such step as unknown).
 TEST(BuiltPostSteps, EveryStepKindTakesTheProjectItsComponentSaves) {
+  // The reflection and pressure headers declare names that clash with the others here: their
+  // type strings are spelled out.
+  constexpr const char* kReflectionProjectName = "Reflection";
+  constexpr const char* kPressureProjectType = "Convert Pressure to Elevation";
   const struct {
     std::int32_t Type;
     const char* Project;
