@@ -11,23 +11,26 @@
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
-#include <memory>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <numbers>
 
+#include "app/built_post_steps.h"
+#include "app/forms/built_post_reports.h"
+#include "app/post_filtering_worker.h"
+#include "app/post_modify_worker.h"
 #include "automation/post_analysis_project.h"
 #include "automation/post_runner.h"
-#include "automation/post_workers.h"
 #include "automation/reports/post_reports.h"
+#include "bench_folder.h"
 #include "processing/modify_signals_worker.h"
 #include "types/processing_streams.h"
 #include "types/project_stream.h"
 #include "types/timeseries_streams.h"
-#include "bench_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -194,8 +197,7 @@ double Seconds(std::chrono::steady_clock::duration d) {
 // run is the one least disturbed.
 void BM_PostAnalysisChain(benchmark::State& state) {
   TBenchCase c;
-  TLandedPostAnalysisWorkers workers;
-  TGuiPostReportExporter reports;
+  TGuiPostReportExporter reports(BuiltPostReportBuilders());
   double modify = 1e99, filtering = 1e99, elevation = 1e99, chain = 1e99, report = 1e99;
   bool ok = true;
   const auto time = [](double& best, const auto& stage) {
@@ -207,24 +209,23 @@ void BM_PostAnalysisChain(benchmark::State& state) {
   std::string warnings;
   for (auto _ : state) {
     // The landed workers alone on the files of the chain.
-    ok =
-        time(modify, [&] { return workers.RunModifySignals(ModifyInput(c.data), warnings); }) && ok;
+    ok = time(modify, [&] { return RunModifySignalsWorker(ModifyInput(c.data), warnings); }) && ok;
     ok = time(filtering,
               [&] {
-                return workers.RunFiltering(FilteringInput(c.modified, c.filtered), warnings);
+                return RunFilteringWorker(FilteringInput(c.modified, c.filtered), warnings);
               }) &&
          ok;
     ok = time(elevation, [&] {
            TTimeSeriesAnalysisIrregularResultsOutputWaveElevationArrayCh out;
            TElevationResults results;
            results.Irregular = &out;
-           return workers.RunElevations(ElevationInput(c.filtered), results);
+           return RunElevationsWorker(ElevationInput(c.filtered), results);
          }) && ok;
 
     // The chain through the runner, the main thread serving the report.
     std::shared_ptr<TPostProcessDataAcquisition> runner;
     time(chain, [&] {
-      runner = TPostProcessDataAcquisition::Create(c.steps, workers, &reports, {});
+      runner = TPostProcessDataAcquisition::Create(c.steps, BuiltPostStepKinds(), &reports, {});
       runner->AddFile(c.data, true);
       runner->Start();
       QEventLoop loop;
@@ -247,7 +248,7 @@ void BM_PostAnalysisChain(benchmark::State& state) {
       request.Records = &runner->Records;
       request.ReportExportFileName = c.data + ".again.PDF";
       request.ExportReportFormat = 1;
-      SavePostAnalysisReport(request);
+      SavePostAnalysisReport(BuiltPostReportBuilders(), request);
       return true;
     });
   }

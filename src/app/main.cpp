@@ -6,8 +6,10 @@
 
 #include "acquisition/acquisition_run.h"
 #include "acquisition/forms/queued_dispatcher.h"
+#include "app/built_post_steps.h"
 #include "app/forms/acquisition_sounds.h"
 #include "app/forms/built_components.h"
+#include "app/forms/built_post_reports.h"
 #include "app/forms/program_start.h"
 #include "app/forms/qt_settings_store.h"
 #include "app/forms/sendmail_sender.h"
@@ -35,7 +37,7 @@ static void LoadConsoleSettings() {
 // loop, the NI-DAQmx library file comes from the settings, and acquisition runs get the program's
 // finish sounds, e-mail sender and post analyses of every stored file.
 static void InstallAcquisitionServices() {
-  InstallAcquisitionPostAnalysis();
+  InstallAcquisitionPostAnalysis(BuiltPostStepKinds(), &BuiltPostReportExporter());
   static TQtQueuedDispatcher dispatcher(QCoreApplication::instance());
   SetDefaultNotificationDispatcher(&dispatcher);
   auto qs = OpenProgramSettings();
@@ -50,7 +52,8 @@ int main(int argc, char** argv) {
   KeepLargeArraysInTheHeap();
   RegisterBuiltComponents();
   SetCommandLinePostAnalysisRunner([](const std::string& project, const std::string& data) {
-    return RunCommandLinePostAnalysis(project, data, LoadConsoleSettings);
+    return RunCommandLinePostAnalysis(project, data, BuiltPostStepKinds(),
+                                      &BuiltPostReportExporter(), LoadConsoleSettings);
   });
   return RunMarelog3(argc, argv);
 }

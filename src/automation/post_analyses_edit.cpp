@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <utility>
 
-#include "analysis/timeseries/timeseries_project.h"
 #include "automation/post_analysis_project.h"
+#include "automation/post_step_kinds.h"
 #include "types/directional_streams.h"
 #include "types/file_names.h"
 #include "types/load_streams.h"
@@ -20,14 +20,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kFilteringType = "Filtering";
-constexpr const char* kModifySignalsType = "Modify Signals";
-constexpr const char* kPressureType = "Convert Pressure to Elevation";
-constexpr const char* kReflectionType = "Reflection";
-constexpr const char* kDirectionalType = "3D Wave Analysis";
+constexpr const char* kFilteringType = kFilteringStepProjectType;
+constexpr const char* kModifySignalsType = kModifySignalsStepProjectType;
+constexpr const char* kPressureType = kPressureToElevationStepProjectType;
+constexpr const char* kTimeSeriesType = kTimeSeriesStepProjectType;
+constexpr const char* kReflectionType = kReflectionStepProjectType;
+constexpr const char* kDirectionalType = kWaveAnalysis3DStepProjectType;
 
 bool SupportedStepProjectType(const std::string& type) {
-  for (const char* t : {kFilteringType, kModifySignalsType, kPressureType, kTimeSeriesProjectName,
+  for (const char* t : {kFilteringType, kModifySignalsType, kPressureType, kTimeSeriesType,
                         kReflectionType, kDirectionalType})
     if (type == t) return true;
   return false;
@@ -107,7 +108,7 @@ void CheckStepProjectAndType(const std::string& FileName, const std::string& Pro
       ReadTPressureToElevationResultsInputArray(s, a, v);
       records = static_cast<std::int64_t>(a.size());
       Valid = a.size() == 1 && a[0].StoreData;
-    } else if (ProjectType == kTimeSeriesProjectName) {
+    } else if (ProjectType == kTimeSeriesType) {
       std::int32_t dataType = 0;
       s.ReadInteger(dataType);
       if (dataType <= 1) {

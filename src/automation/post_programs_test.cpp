@@ -41,12 +41,13 @@ TDataAcqPostAnalysisOptions Program(const std::string& file, const std::string& 
 struct TProgramRun {
   TempDir dir;
   TStubWorkers workers;
+  TPostStepKinds kinds = StubStepKinds(workers);
   TStubReports reports;
   std::vector<std::pair<std::string, std::vector<std::string>>> started;
   std::shared_ptr<TPostProcessDataAcquisition> Runner(
       const TDynamicVectorDataAcqPostAnalysisOptions& steps) {
     return TPostProcessDataAcquisition::Create(
-        steps, workers, &reports, [this](const std::string& p, const std::vector<std::string>& a) {
+        steps, kinds, &reports, [this](const std::string& p, const std::vector<std::string>& a) {
           started.emplace_back(p, a);
           return true;
         });

@@ -4,67 +4,29 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <utility>
 
-#include "analysis/timeseries/timeseries_project.h"
 #include "automation/post_analysis_project.h"
 #include "automation/post_exports.h"
-#include "types/directional_streams.h"
 #include "types/errors.h"
-#include "types/load_streams.h"
 #include "types/number_text.h"
-#include "types/processing_streams.h"
 #include "types/project_stream.h"
-#include "types/reflection_streams.h"
-#include "types/timeseries_streams.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// The project type strings of the step projects without a header of their own here.
-constexpr const char* kReflectionProjectName = "Reflection";
-constexpr const char* kDirectionalComponentName = "3D Wave Analysis";
-
 // Step projects of this version and older are not read.
 constexpr double kOldestStepProjectVersion = 3.2;
 
-const char* StepKindName(std::int32_t type) {
-  switch (type) {
-    case post_step::kExternalProgram:
-      return "External Program";
-    case post_step::kElevationIrregular:
-    case post_step::kElevationRegular:
-      return "Time Series Analysis - Wave Elevations";
-    case post_step::kForces:
-      return "Time Series Analysis - Forces";
-    case post_step::kForcesAndMoments:
-      return "Time Series Analysis - Forces & Moments";
-    case post_step::kRunUpDown:
-      return "Time Series Analysis - Run-Up & Run-Down";
-    case post_step::kReflectionIrregular:
-    case post_step::kReflectionRegular:
-      return "Reflection";
-    case post_step::kWaveAnalysis3D:
-      return "3D Wave Analysis";
-    case post_step::kModifySignals:
-      return "Modify Signals";
-    case post_step::kFiltering:
-      return "Filtering";
-    case post_step::kPressureToElevation:
-      return "Pressure to Elevation";
-    default:
-      return "Unknown Step";
-  }
-}
-
-std::string StepTitle(std::size_t i, std::int32_t type) {
-  return "Step " + IntToStr(static_cast<std::int64_t>(i + 1)) + " (" + StepKindName(type) + ")";
+std::string StepTitle(std::size_t i, const TPostStepKind* kind) {
+  return "Step " + IntToStr(static_cast<std::int64_t>(i + 1)) + " (" +
+         (kind ? kind->Name : std::string("Unknown Step")) + ")";
 }
 
 // A step project holds the settings of one data file; anything larger is not one.
@@ -111,18 +73,157 @@ fs::path CanonicalName(const std::string& name) {
   return ec ? fs::path(name).lexically_normal() : p;
 }
 
-// Joins the non-empty texts with blanks, each once.
-void AddText(std::string& all, const std::string& text) {
-  if (text.empty() || all.find(text) != std::string::npos) return;
-  if (!all.empty()) all += ' ';
-  all += text;
-}
-
 // The step project's header as the run reads it, positioned at its input-record array.
 struct TStepProject {
   std::unique_ptr<TMyFileStream> Stream;
   TProjectHeader Header;
   std::int32_t DataType = -1;  // "Time Series Analysis" only
+};
+
+// One step in the hands of its kind: what the kinds share of the run (reading the one input
+// record, worker errors, tables and report, the output of a data-file step).
+// What the runner lends the step: its report exporter and the report fields, the program
+// starter and the log.
+struct TRunnerParts {
+  TPostAnalysisRecords& Records;
+  TPostReportExporter* Reports;
+  std::string& ReportExportFileName;
+  std::int32_t& ExportReportFormat;
+  const TPostProgramStarter& StartProgram;
+  std::function<void(const std::string&)> Log;
+};
+
+class TStepRun final : public TPostStepRun {
+ public:
+  TStepRun(const TRunnerParts& runner, TStepProject* project, std::vector<std::string>& outputs,
+           const TPostProgramPermit& programs, const TDataAcqPostAnalysisOptions& step,
+           std::size_t index, const std::string& title, const std::string& dataFileName,
+           const std::string& input, TPostStepOutcome& outcome)
+      : TPostStepRun(step, index, title, dataFileName, input, runner.Records, outcome),
+        runner_(runner),
+        project_(project),
+        outputs_(outputs),
+        programs_(programs) {}
+
+  bool RunWorker(const std::function<bool()>& Call) override {
+    try {
+      return Call();
+    } catch (const std::exception& e) {
+      AddPostStepText(Outcome.Text, e.what());
+      return false;
+    }
+  }
+
+  void FinishAnalysis(bool Ok, const std::string& Errors,
+                      const std::function<void(const TPostExportContext&)>& ExportTables,
+                      std::optional<TPostReportKind> ReportKind) override {
+    std::string failure = Outcome.Text;
+    AddPostStepText(failure, Errors);
+    if (!Ok && failure.empty()) failure = "The analysis did not succeed";
+    std::vector<std::string> exportFailures;
+    const TPostExportContext ctx{Step, DataFileName, exportFailures};
+    try {
+      ExportTables(ctx);
+    } catch (const std::exception& e) {
+      throw TEndOfFile{Title + ": " + e.what()};
+    }
+    Outcome.Succeeded = Ok && Errors.empty() && exportFailures.empty();
+    Outcome.Text = failure;
+    for (const auto& f : exportFailures) AddPostStepText(Outcome.Text, f + ".");
+    if (ReportKind) Report(*ReportKind, failure);
+  }
+
+  void FinishDataFile(const std::string& Output,
+                      const std::function<bool(std::string& Warnings)>& Worker) override {
+    outputs_[Index] = Output;
+    Outcome.Output = Output;
+    std::string warnings;
+    Outcome.Succeeded = CheckOutput(Output) && RunWorker([&] { return Worker(warnings); });
+    AddPostStepText(Outcome.Text, warnings);
+  }
+
+  const TPostProgramPermit& Programs() const override { return programs_; }
+  bool StartProgram(const std::string& Program,
+                    const std::vector<std::string>& Arguments) override {
+    return runner_.StartProgram && runner_.StartProgram(Program, Arguments);
+  }
+  void Log(const std::string& Line) override { runner_.Log(Line); }
+
+ protected:
+  void ReadRecords(const std::function<void(TMyFileStream&, double)>& Read,
+                   const std::function<std::size_t()>& Count) override {
+    if (!project_) throw TEndOfFile{Title + ": the step has no step project"};
+    try {
+      Read(*project_->Stream, project_->Header.Version);
+    } catch (const std::exception& e) {
+      throw TEndOfFile{Title + ": the settings of the step project cannot be read. " + e.what()};
+    }
+    if (Count() != 1)
+      throw TEndOfFile{Title + ": the step project holds " +
+                       IntToStr(static_cast<std::int64_t>(Count())) +
+                       " data files; a step project must hold exactly one"};
+  }
+
+ private:
+  // The report of an analysis step, after its tables.
+  void Report(TPostReportKind kind, const std::string& failure) {
+    if (!Step.ExportReport) return;
+    runner_.ReportExportFileName = DataFileName + Step.ExportReportFileNameExtension;
+    runner_.ExportReportFormat = Step.ExportReportFormat;
+    const fs::path folder = fs::path(runner_.ReportExportFileName).parent_path();
+    std::error_code ec;
+    if (!folder.empty() && !fs::is_directory(folder, ec)) {
+      Outcome.Succeeded = false;
+      AddPostStepText(Outcome.Text, "Output folder does not exist: " + folder.string());
+      return;
+    }
+    if (!runner_.Reports) {
+      Outcome.Succeeded = false;
+      AddPostStepText(Outcome.Text, "Reports cannot be made in this mode");
+      return;
+    }
+    TPostReportRequest request;
+    request.Kind = kind;
+    request.Records = &Records;
+    request.ReportExportFileName = runner_.ReportExportFileName;
+    request.ExportReportFormat = runner_.ExportReportFormat;
+    request.FailureText = failure;
+    try {
+      runner_.Reports->SaveReport(request);
+    } catch (const std::exception& e) {
+      throw TEndOfFile{Title + ": the report " + runner_.ReportExportFileName +
+                       " cannot be saved. " + e.what()};
+    }
+  }
+
+  // The output name of a data-file step: refused when it is the step's input or an earlier
+  // output; the folder must exist.
+  bool CheckOutput(const std::string& output) {
+    const fs::path out = CanonicalName(output);
+    if (out == CanonicalName(Input)) {
+      AddPostStepText(Outcome.Text, Title + " would write its own input file " + output);
+      return false;
+    }
+    for (std::size_t k = 0; k < Index; ++k)
+      if (!outputs_[k].empty() && CanonicalName(outputs_[k]) == out) {
+        AddPostStepText(Outcome.Text, Title + " would write the output file of step " +
+                                          IntToStr(static_cast<std::int64_t>(k + 1)) + " " +
+                                          output);
+        return false;
+      }
+    const fs::path folder = fs::path(output).parent_path();
+    std::error_code ec;
+    if (!folder.empty() && !fs::is_directory(folder, ec)) {
+      AddPostStepText(Outcome.Text, "Output folder does not exist: " + folder.string());
+      return false;
+    }
+    return true;
+  }
+
+  const TRunnerParts& runner_;
+  TStepProject* project_;
+  std::vector<std::string>& outputs_;
+  const TPostProgramPermit& programs_;
 };
 
 }  // namespace
@@ -134,52 +235,18 @@ bool TPostFileOutcome::Succeeded() const {
   return true;
 }
 
-std::vector<std::string> PostProgramArguments(const std::string& ExeArguments,
-                                              const std::string& InputFile) {
-  std::vector<std::string> args;
-  std::string current;
-  bool quoted = false, have = false;
-  for (std::size_t i = 0; i < ExeArguments.size(); ++i) {
-    const char c = ExeArguments[i];
-    if (quoted) {
-      if (c != '"') {
-        current += c;
-      } else if (i + 1 < ExeArguments.size() && ExeArguments[i + 1] == '"') {
-        current += '"';
-        ++i;
-      } else {
-        quoted = false;
-      }
-    } else if (c == '"') {
-      quoted = have = true;
-    } else if (c == ' ' || c == '\t') {
-      if (have) args.push_back(std::move(current));
-      current.clear();
-      have = false;
-    } else {
-      current += c;
-      have = true;
-    }
-  }
-  if (have) args.push_back(std::move(current));
-  const std::string name =
-      !InputFile.empty() && InputFile.front() == '-' ? "./" + InputFile : InputFile;
-  for (auto& a : args) a = ReplaceFileNamePlaceholder(a, name);
-  return args;
-}
-
 std::shared_ptr<TPostProcessDataAcquisition> TPostProcessDataAcquisition::Create(
-    const TDynamicVectorDataAcqPostAnalysisOptions& PostAnalyses, TPostAnalysisWorkers& Workers,
+    const TDynamicVectorDataAcqPostAnalysisOptions& PostAnalyses, const TPostStepKinds& Kinds,
     TPostReportExporter* Reports, TPostProgramStarter StartProgram) {
   return std::shared_ptr<TPostProcessDataAcquisition>(
-      new TPostProcessDataAcquisition(PostAnalyses, Workers, Reports, std::move(StartProgram)));
+      new TPostProcessDataAcquisition(PostAnalyses, Kinds, Reports, std::move(StartProgram)));
 }
 
 TPostProcessDataAcquisition::TPostProcessDataAcquisition(
-    const TDynamicVectorDataAcqPostAnalysisOptions& steps, TPostAnalysisWorkers& workers,
+    const TDynamicVectorDataAcqPostAnalysisOptions& steps, const TPostStepKinds& kinds,
     TPostReportExporter* reports, TPostProgramStarter startProgram)
     : PostAnalyses(steps),
-      workers_(workers),
+      kinds_(kinds),
       reports_(reports),
       startProgram_(std::move(startProgram)) {}
 
@@ -314,7 +381,7 @@ TPostFileOutcome TPostProcessDataAcquisition::RunPostAnalyses(const std::string&
     try {
       p.Header = ReadProjectHeader(*p.Stream);
       if (p.Header.Version > kOldestStepProjectVersion &&
-          p.Header.ComponentName == kTimeSeriesProjectName)
+          kinds_.HasDataType(p.Header.ComponentName))
         p.Stream->ReadInteger(p.DataType);
     } catch (const std::exception& e) {
       throw TEndOfFile{title + ": the header of the step project " + step.MGPFileName +
@@ -326,121 +393,18 @@ TPostFileOutcome TPostProcessDataAcquisition::RunPostAnalyses(const std::string&
                        "cannot be run"};
     return p;
   };
-  const auto requireType = [&](const TStepProject& p, const char* type, bool typeOk) {
-    if (p.Header.ComponentName != type || !typeOk)
-      throw TEndOfFile{title + ": the step project is not a \"" + std::string(type) +
-                       "\" project of this kind of step"};
-  };
-  // Reads the input-record array; exactly one record is required.
-  const auto readOne = [&](TStepProject& p, auto& array, auto reader) {
-    try {
-      reader(*p.Stream, array, p.Header.Version);
-    } catch (const std::exception& e) {
-      throw TEndOfFile{title + ": the settings of the step project cannot be read. " + e.what()};
-    }
-    if (array.size() != 1)
-      throw TEndOfFile{title + ": the step project holds " +
-                       IntToStr(static_cast<std::int64_t>(array.size())) +
-                       " data files; a step project must hold exactly one"};
-  };
-  // Runs a worker call; an error of the worker (or of a kind not in this version) fails the step.
-  const auto runWorker = [&](TPostStepOutcome& so, auto call) {
-    try {
-      return static_cast<bool>(call());
-    } catch (const std::exception& e) {
-      AddText(so.Text, e.what());
-      return false;
-    }
-  };
-  // The report of an analysis step, after its tables.
-  const auto report = [&](const TDataAcqPostAnalysisOptions& step, TPostReportKind kind,
-                          TPostStepOutcome& so, const std::string& failure) {
-    if (!step.ExportReport) return;
-    ReportExportFileName = DataFileName + step.ExportReportFileNameExtension;
-    ExportReportFormat = step.ExportReportFormat;
-    const fs::path folder = fs::path(ReportExportFileName).parent_path();
-    std::error_code ec;
-    if (!folder.empty() && !fs::is_directory(folder, ec)) {
-      so.Succeeded = false;
-      AddText(so.Text, "Output folder does not exist: " + folder.string());
-      return;
-    }
-    if (!reports_) {
-      so.Succeeded = false;
-      AddText(so.Text, "Reports cannot be made in this mode");
-      return;
-    }
-    TPostReportRequest request;
-    request.Kind = kind;
-    request.Records = &Records;
-    request.ReportExportFileName = ReportExportFileName;
-    request.ExportReportFormat = ExportReportFormat;
-    request.FailureText = failure;
-    try {
-      reports_->SaveReport(request);
-    } catch (const std::exception& e) {
-      throw TEndOfFile{title + ": the report " + ReportExportFileName + " cannot be saved. " +
-                       e.what()};
-    }
-  };
-  // What every analysis step does after its worker: the tables, then the report.
-  const auto finishAnalysis = [&](const TDataAcqPostAnalysisOptions& step, TPostStepOutcome& so,
-                                  bool ok, const std::string& errors, auto exportTables,
-                                  std::optional<TPostReportKind> kind) {
-    std::string failure = so.Text;
-    AddText(failure, errors);
-    if (!ok && failure.empty()) failure = "The analysis did not succeed";
-    std::vector<std::string> exportFailures;
-    const TPostExportContext ctx{step, DataFileName, exportFailures};
-    try {
-      exportTables(ctx);
-    } catch (const std::exception& e) {
-      throw TEndOfFile{title + ": " + e.what()};
-    }
-    so.Succeeded = ok && errors.empty() && exportFailures.empty();
-    so.Text = failure;
-    for (const auto& f : exportFailures) AddText(so.Text, f + ".");
-    if (kind) report(step, *kind, so, failure);
-  };
-  // The output name of a data-file step: refused when it is the step's input or an earlier
-  // output; the folder must exist.
-  const auto checkOutput = [&](std::size_t i, const std::string& input, const std::string& output,
-                               TPostStepOutcome& so) {
-    const fs::path out = CanonicalName(output);
-    if (out == CanonicalName(input)) {
-      AddText(so.Text, title + " would write its own input file " + output);
-      return false;
-    }
-    for (std::size_t k = 0; k < i; ++k)
-      if (!outputs[k].empty() && CanonicalName(outputs[k]) == out) {
-        AddText(so.Text, title + " would write the output file of step " +
-                             IntToStr(static_cast<std::int64_t>(k + 1)) + " " + output);
-        return false;
-      }
-    const fs::path folder = fs::path(output).parent_path();
-    std::error_code ec;
-    if (!folder.empty() && !fs::is_directory(folder, ec)) {
-      AddText(so.Text, "Output folder does not exist: " + folder.string());
-      return false;
-    }
-    return true;
-  };
-  // Output of a Filtering or Pressure to Elevation step: the folder of the project's
-  // OutFileName, the data file's name, then the suffix (and the data file's extension).
-  const auto processedName = [&](const std::string& projectOut, const std::string& suffix,
-                                 bool extension) {
-    std::string folder = fs::path(projectOut).parent_path().string();
-    if (folder.empty() || folder.back() != '/') folder += '/';
-    const fs::path data(DataFileName);
-    return folder + data.filename().string() + suffix +
-           (extension ? data.extension().string() : std::string());
-  };
 
   TPostProgramPermit programs;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     programs = programs_;
   }
+  const TRunnerParts parts{Records,
+                           reports_,
+                           ReportExportFileName,
+                           ExportReportFormat,
+                           startProgram_,
+                           [this](const std::string& line) { AddLog(line); }};
 
   try {
     if (n > static_cast<std::size_t>(kMaxPostAnalysisSteps))
@@ -454,7 +418,8 @@ TPostFileOutcome TPostProcessDataAcquisition::RunPostAnalyses(const std::string&
     }
     for (std::size_t i = 0; i < n; ++i) {
       const TDataAcqPostAnalysisOptions& step = PostAnalyses[i];
-      title = StepTitle(i, step.MGPType);
+      const TPostStepKind* kind = kinds_.Find(step.MGPType);
+      title = StepTitle(i, kind);
       if (terminated_.load()) {
         file.Error = "Post analyses stopped before " + title;
         AddLog(DataFileName + ": " + file.Error);
@@ -482,252 +447,24 @@ TPostFileOutcome TPostProcessDataAcquisition::RunPostAnalyses(const std::string&
         input = outputs[k - 1];
       }
 
-      switch (step.MGPType) {
-        case post_step::kExternalProgram: {
-          const TPostProgramCall* call = programs.Find(i, step);
-          if (!call) {
-            const bool known = std::any_of(
-                programs.Calls.begin(), programs.Calls.end(), [&](const TPostProgramCall& c) {
-                  return c.Step == so.Step && c.Program == step.MGPFileName &&
-                         c.ExeArguments == step.ExeArguments && c.ResolvedProgram.empty();
-                });
-            so.Text = known
-                          ? "The program " + step.MGPFileName + " was not found; it was not started"
-                          : "The program " + step.MGPFileName +
-                                " was not confirmed for this post-analysis project; it was not "
-                                "started";
-            break;
-          }
-          const auto args = PostProgramArguments(step.ExeArguments, input);
-          std::string line = title + ": starting " + call->ResolvedProgram;
-          for (const auto& a : args) line += " \"" + a + "\"";
-          AddLog(DataFileName + ": " + line);
-          so.Succeeded = startProgram_ && startProgram_(call->ResolvedProgram, args);
-          so.Text = so.Succeeded ? "Started" : "The program could not be started";
-          break;
-        }
-        case post_step::kElevationIrregular:
-        case post_step::kElevationRegular: {
-          auto p = openProject(step);
-          requireType(p, kTimeSeriesProjectName, p.DataType == 0 || p.DataType == 1);
-          auto& inArray = Records.TimeSeriesAnalysisResultsInputWaveElevationArray;
-          readOne(p, inArray, [](auto& s, auto& a, double v) {
-            ReadTTimeSeriesAnalysisResultsInputWaveElevationArray(s, a, v);
-          });
-          auto& in = inArray[0];
-          in.FileName = input;
-          auto& irr = Records.TimeSeriesAnalysisIrregularResultsOutputWaveElevationArray;
-          auto& reg = Records.TimeSeriesAnalysisRegularResultsOutputWaveElevationArray;
-          auto& bic = Records.TimeSeriesAnalysisBichromaticResultsOutputWaveElevationArray;
-          TElevationResults out;
-          std::optional<TPostReportKind> kind;
-          if (in.WaveType == 0)
-            irr.assign(1, {}), out.Irregular = &irr[0], kind = TPostReportKind::TimeSeries;
-          if (in.WaveType == 1)
-            reg.assign(1, {}), out.Regular = &reg[0], kind = TPostReportKind::TimeSeriesRegular;
-          if (in.WaveType == 2)
-            bic.assign(1, {}), out.Bichromatic = &bic[0],
-                               kind = TPostReportKind::TimeSeriesBichromatic;
-          if (!kind) AddText(so.Text, "Unknown wave type " + IntToStr(in.WaveType));
-          const bool ok = kind && runWorker(so, [&] { return workers_.RunElevations(in, out); });
-          std::string errors;
-          if (out.Irregular)
-            for (const auto& r : *out.Irregular) {
-              AddText(errors, r.ErrorStrFreqDomain);
-              AddText(errors, r.ErrorStrTimeDomain);
-            }
-          if (out.Regular)
-            for (const auto& r : *out.Regular) AddText(errors, r.ErrorStr);
-          if (out.Bichromatic)
-            for (const auto& r : *out.Bichromatic) AddText(errors, r.ErrorStr);
-          finishAnalysis(
-              step, so, ok, errors,
-              [&](const TPostExportContext& ctx) {
-                ExportElevationResults(ctx, in, out.Irregular, out.Regular, out.Bichromatic);
-              },
-              kind);
-          break;
-        }
-        case post_step::kForces: {
-          auto p = openProject(step);
-          requireType(p, kTimeSeriesProjectName, p.DataType == 2);
-          auto& inArray = Records.TimeSeriesAnalysisResultsInputForceArray;
-          readOne(p, inArray, [](auto& s, auto& a, double v) {
-            ReadTTimeSeriesAnalysisResultsInputForceArray(s, a, v);
-          });
-          auto& in = inArray[0];
-          in.FileName = input;
-          auto& outArray = Records.TimeSeriesAnalysisResultsOutputForceArray;
-          outArray.assign(1, {});
-          const bool ok = runWorker(so, [&] { return workers_.RunForces(in, outArray[0]); });
-          std::string errors;
-          for (const auto& r : outArray[0]) AddText(errors, r.ErrorStrTimeDomain);
-          finishAnalysis(
-              step, so, ok, errors,
-              [&](const TPostExportContext& ctx) { ExportForceResults(ctx, in, outArray[0]); },
-              TPostReportKind::Force);
-          break;
-        }
-        case post_step::kForcesAndMoments: {
-          auto p = openProject(step);
-          requireType(p, kTimeSeriesProjectName, p.DataType == 3);
-          auto& inArray = Records.TimeSeriesAnalysisResultsInputForceMomentArray;
-          readOne(p, inArray, [](auto& s, auto& a, double v) {
-            ReadTTimeSeriesAnalysisResultsInputForceMomentArray(s, a, v);
-          });
-          auto& in = inArray[0];
-          in.FileName = input;
-          auto& outArray = Records.TimeSeriesAnalysisResultsOutputForceMomentArray;
-          outArray.assign(1, {});
-          const bool ok = runWorker(so, [&] { return workers_.RunForceMoment(in, outArray[0]); });
-          finishAnalysis(
-              step, so, ok, outArray[0].ErrorStr,
-              [&](const TPostExportContext& ctx) { ExportForceMomentResults(ctx, outArray[0]); },
-              TPostReportKind::ForcesAndMoments);
-          break;
-        }
-        case post_step::kRunUpDown: {
-          auto p = openProject(step);
-          requireType(p, kTimeSeriesProjectName, p.DataType == 4);
-          auto& inArray = Records.TimeSeriesAnalysisResultsInputRunUpDownArray;
-          readOne(p, inArray, [](auto& s, auto& a, double v) {
-            ReadTTimeSeriesAnalysisResultsInputRunUpDownArray(s, a, v);
-          });
-          auto& in = inArray[0];
-          in.FileName = input;
-          auto& outArray = Records.TimeSeriesAnalysisResultsOutputRunUpDownArray;
-          outArray.assign(1, {});
-          const bool ok = runWorker(so, [&] { return workers_.RunRunUpDown(in, outArray[0]); });
-          std::string errors;
-          for (const auto& r : outArray[0]) AddText(errors, r.ErrorStrTimeDomain);
-          finishAnalysis(
-              step, so, ok, errors,
-              [&](const TPostExportContext& ctx) { ExportRunUpDownResults(ctx, in, outArray[0]); },
-              TPostReportKind::RunUp);
-          break;
-        }
-        case post_step::kReflectionIrregular:
-        case post_step::kReflectionRegular: {
-          auto p = openProject(step);
-          requireType(p, kReflectionProjectName, true);
-          auto& inArray = Records.ReflectionAnalysisResultsInputArray;
-          readOne(p, inArray, [](auto& s, auto& a, double v) {
-            ReadTReflectionAnalysisResultsInputArray(s, a, v);
-          });
-          auto& in = inArray[0];
-          in.FileName = input;
-          auto& irr = Records.ReflectionAnalysisIrregularResultsOutputArray;
-          auto& reg = Records.ReflectionAnalysisRegularResultsOutputArray;
-          auto& bic = Records.ReflectionAnalysisBichromaticResultsOutputArray;
-          TReflectionResults out;
-          std::optional<TPostReportKind> kind;
-          if (in.WaveType == 0)
-            irr.assign(1, {}), out.Irregular = &irr[0], kind = TPostReportKind::Reflection;
-          if (in.WaveType == 1)
-            reg.assign(1, {}), out.Regular = &reg[0], kind = TPostReportKind::ReflectionRegular;
-          if (in.WaveType == 2)
-            bic.assign(1, {}), out.Bichromatic = &bic[0],
-                               kind = TPostReportKind::ReflectionBichromatic;
-          if (!kind) AddText(so.Text, "Unknown wave type " + IntToStr(in.WaveType));
-          const bool ok = kind && runWorker(so, [&] { return workers_.RunReflection(in, out); });
-          std::string errors;
-          if (out.Irregular) {
-            AddText(errors, out.Irregular->ErrorStrFreqDomain);
-            AddText(errors, out.Irregular->ErrorStrTimeDomain);
-          }
-          if (out.Regular) AddText(errors, out.Regular->ErrorStr);
-          if (out.Bichromatic) AddText(errors, out.Bichromatic->ErrorStr);
-          finishAnalysis(
-              step, so, ok, errors,
-              [&](const TPostExportContext& ctx) {
-                ExportReflectionResults(ctx, in, out.Irregular, out.Regular, out.Bichromatic);
-              },
-              kind);
-          break;
-        }
-        case post_step::kWaveAnalysis3D: {
-          auto p = openProject(step);
-          requireType(p, kDirectionalComponentName, true);
-          auto& inArray = Records.WaveAnalysis3DResultsInputArray;
-          readOne(p, inArray, [](auto& s, auto& a, double v) {
-            ReadT3DWaveAnalysisResultsInputArray(s, a, v);
-          });
-          auto& in = inArray[0];
-          in.FileName = input;
-          auto& outArray = Records.WaveAnalysis3DResultsOutputArray;
-          outArray.assign(1, {});
-          const bool ok =
-              runWorker(so, [&] { return workers_.Run3DWaveAnalysis(in, outArray[0]); });
-          std::string errors;
-          AddText(errors, outArray[0].ErrorStrBDM);
-          AddText(errors, outArray[0].ErrorStrMLM);
-          finishAnalysis(
-              step, so, ok, errors,
-              [&](const TPostExportContext& ctx) {
-                Export3DWaveAnalysisResults(ctx, in, outArray[0]);
-              },
-              TPostReportKind::WaveAnalysis3D);
-          break;
-        }
-        case post_step::kModifySignals: {
-          auto p = openProject(step);
-          requireType(p, "Modify Signals", true);
-          auto& inArray = Records.ModifySignalResultsInputArray;
-          readOne(p, inArray,
-                  [](auto& s, auto& a, double v) { ReadTModifySignalResultsInputArray(s, a, v); });
-          auto& in = inArray[0];
-          in.FileName = input;
-          outputs[i] = input + in.DataFileOutExtension;
-          so.Output = outputs[i];
-          std::string warnings;
-          so.Succeeded = checkOutput(i, input, outputs[i], so) &&
-                         runWorker(so, [&] { return workers_.RunModifySignals(in, warnings); });
-          AddText(so.Text, warnings);
-          break;
-        }
-        case post_step::kFiltering:
-        case post_step::kPressureToElevation: {
-          const bool filtering = step.MGPType == post_step::kFiltering;
-          std::string warnings;
-          auto p = openProject(step);
-          requireType(p, filtering ? "Filtering" : "Convert Pressure to Elevation", true);
-          bool ok = false;
-          if (filtering) {
-            auto& inArray = Records.FilteringResultsInputArray;
-            readOne(p, inArray,
-                    [](auto& s, auto& a, double v) { ReadTFilteringResultsInputArray(s, a, v); });
-            auto& in = inArray[0];
-            in.FileName = input;
-            in.OutFileName = processedName(in.OutFileName, ".Filt", true);
-            outputs[i] = in.OutFileName;
-            ok = checkOutput(i, input, outputs[i], so) &&
-                 runWorker(so, [&] { return workers_.RunFiltering(in, warnings); });
-          } else {
-            auto& inArray = Records.PressureToElevationResultsInputArray;
-            readOne(p, inArray, [](auto& s, auto& a, double v) {
-              ReadTPressureToElevationResultsInputArray(s, a, v);
-            });
-            auto& in = inArray[0];
-            in.FileName = input;
-            in.OutFileName = processedName(in.OutFileName, ".Conv", false);
-            outputs[i] = in.OutFileName;
-            ok = checkOutput(i, input, outputs[i], so) &&
-                 runWorker(so, [&] { return workers_.RunPressureToElevation(in, warnings); });
-          }
-          AddText(so.Text, warnings);
-          so.Output = outputs[i];
-          so.Succeeded = ok;
-          break;
-        }
-        default:
-          // A kind this version does not know: only the header is read.
-          if (step.MGPType >= 0) openProject(step);
-          so.Text = "Unknown kind of step " + IntToStr(step.MGPType);
-          break;
+      // Every step with a project opens it, also one of a kind this version does not know.
+      std::optional<TStepProject> project;
+      if (step.MGPType >= 0) project = openProject(step);
+      if (kind) {
+        if (project && !kind->ProjectType.empty() &&
+            (project->Header.ComponentName != kind->ProjectType ||
+             (kind->DataTypeFits && !kind->DataTypeFits(project->DataType))))
+          throw TEndOfFile{title + ": the step project is not a \"" + kind->ProjectType +
+                           "\" project of this kind of step"};
+        TStepRun run(parts, project ? &*project : nullptr, outputs, programs, step, i, title,
+                     DataFileName, input, so);
+        kind->Run(run);
+      } else {
+        so.Text = "Unknown kind of step " + IntToStr(step.MGPType);
       }
       if (!outputs[i].empty()) {
         written[i] = so.Succeeded;
-        if (so.Succeeded) AddText(so.Text, "Wrote " + outputs[i]);
+        if (so.Succeeded) AddPostStepText(so.Text, "Wrote " + outputs[i]);
       }
       AddLog(DataFileName + ": " + title + (so.Succeeded ? " done" : " failed") +
              (so.Text.empty() ? std::string() : ": " + so.Text));

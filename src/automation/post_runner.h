@@ -10,8 +10,10 @@
 // cannot be read, a table that cannot be written) is caught, logged and ends that file only; the
 // owner sees every outcome (FileOutcomes), the log and the end (Ended, WaitUntilEnded).
 //
-// Reports are built by a TPostReportExporter that brings them to the GUI thread; external
-// programs are started by a TPostProgramStarter (never through a shell).
+// What each step does is its kind's (post_step_kinds.h): the runner resolves the step's input,
+// opens and checks its project and records the outcome. Reports are built by a
+// TPostReportExporter that brings them to the GUI thread; external programs are started by a
+// TPostProgramStarter (never through a shell).
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -24,55 +26,8 @@
 #include <vector>
 
 #include "automation/post_programs.h"
-#include "automation/post_workers.h"
+#include "automation/post_step_kinds.h"
 #include "types/acquisition_records.h"
-#include "types/directional_records.h"
-#include "types/dynamic_arrays.h"
-#include "types/load_records.h"
-#include "types/processing_records.h"
-#include "types/reflection_records.h"
-#include "types/timeseries_records.h"
-
-// The input and output records of the step in progress: one input record, one output element.
-struct TPostAnalysisRecords {
-  TTimeSeriesAnalysisResultsInputWaveElevationArray
-      TimeSeriesAnalysisResultsInputWaveElevationArray;
-  TTimeSeriesAnalysisResultsInputForceArray TimeSeriesAnalysisResultsInputForceArray;
-  TTimeSeriesAnalysisResultsInputForceMomentArray TimeSeriesAnalysisResultsInputForceMomentArray;
-  TTimeSeriesAnalysisResultsInputRunUpDownArray TimeSeriesAnalysisResultsInputRunUpDownArray;
-  TReflectionAnalysisResultsInputArray ReflectionAnalysisResultsInputArray;
-  T3DWaveAnalysisResultsInputArray WaveAnalysis3DResultsInputArray;
-  TModifySignalResultsInputArray ModifySignalResultsInputArray;
-  TFilteringResultsInputArray FilteringResultsInputArray;
-  TPressureToElevationResultsInputArray PressureToElevationResultsInputArray;
-  TTimeSeriesAnalysisIrregularResultsOutputWaveElevationArray
-      TimeSeriesAnalysisIrregularResultsOutputWaveElevationArray;
-  TTimeSeriesAnalysisRegularResultsOutputWaveElevationArray
-      TimeSeriesAnalysisRegularResultsOutputWaveElevationArray;
-  TTimeSeriesAnalysisBichromaticResultsOutputWaveElevationArray
-      TimeSeriesAnalysisBichromaticResultsOutputWaveElevationArray;
-  TTimeSeriesAnalysisResultsOutputForceArray TimeSeriesAnalysisResultsOutputForceArray;
-  TTimeSeriesAnalysisResultsOutputForceMomentArray TimeSeriesAnalysisResultsOutputForceMomentArray;
-  TTimeSeriesAnalysisResultsOutputRunUpDownArray TimeSeriesAnalysisResultsOutputRunUpDownArray;
-  TReflectionAnalysisIrregularResultsOutputArray ReflectionAnalysisIrregularResultsOutputArray;
-  TReflectionAnalysisRegularResultsOutputArray ReflectionAnalysisRegularResultsOutputArray;
-  TReflectionAnalysisBichromaticResultsOutputArray ReflectionAnalysisBichromaticResultsOutputArray;
-  T3DWaveAnalysisResultsOutputArray WaveAnalysis3DResultsOutputArray;
-};
-
-// The ten reports of the analysis steps.
-enum class TPostReportKind {
-  TimeSeries,
-  TimeSeriesRegular,
-  TimeSeriesBichromatic,
-  Force,
-  ForcesAndMoments,
-  RunUp,
-  Reflection,
-  ReflectionRegular,
-  ReflectionBichromatic,
-  WaveAnalysis3D
-};
 
 // What a report request carries: the records of the step (read only while the report is made),
 // the file and format (0 the report file of the report layer, 1 PDF, other values: built, not
@@ -93,25 +48,7 @@ class TPostReportExporter {
   virtual void SaveReport(const TPostReportRequest& Request) = 0;
 };
 
-// Starts a program with its arguments, detached (the run does not wait); false when it could not
-// be started.
-using TPostProgramStarter =
-    std::function<bool(const std::string& Program, const std::vector<std::string>& Arguments)>;
-
-// ExeArguments as a list: blanks separate arguments, double quotes group blanks into one
-// argument (a doubled quote inside quotes is a quote), as a command line is split without a
-// shell. Then every "[FILENAME]" of each argument is replaced by InputFile; a file name that
-// begins with "-" is put in as "./name", so that it never reads as an option of the program.
-std::vector<std::string> PostProgramArguments(const std::string& ExeArguments,
-                                              const std::string& InputFile);
-
-// The outcome of one step and of one data file.
-struct TPostStepOutcome {
-  std::int32_t Step = 0;  // 1-based
-  bool Succeeded = false;
-  std::string Text;    // why it failed, or what it did
-  std::string Output;  // the data file it wrote (data-file steps)
-};
+// The outcome of one data file.
 struct TPostFileOutcome {
   std::string DataFileName;
   std::vector<TPostStepOutcome> Steps;
@@ -123,10 +60,11 @@ struct TPostFileOutcome {
 class TPostProcessDataAcquisition
     : public std::enable_shared_from_this<TPostProcessDataAcquisition> {
  public:
-  // The runner with its own copy of the steps; Workers and Reports must outlive it (Reports may
-  // be null: then report requests fail their step).
+  // The runner with its own copy of the steps, run by the kinds of Kinds (a step of a kind that
+  // the table does not hold fails); Kinds and Reports must outlive it (Reports may be null:
+  // then report requests fail their step).
   static std::shared_ptr<TPostProcessDataAcquisition> Create(
-      const TDynamicVectorDataAcqPostAnalysisOptions& PostAnalyses, TPostAnalysisWorkers& Workers,
+      const TDynamicVectorDataAcqPostAnalysisOptions& PostAnalyses, const TPostStepKinds& Kinds,
       TPostReportExporter* Reports, TPostProgramStarter StartProgram);
   ~TPostProcessDataAcquisition();
   TPostProcessDataAcquisition(const TPostProcessDataAcquisition&) = delete;
@@ -167,12 +105,12 @@ class TPostProcessDataAcquisition
 
  private:
   TPostProcessDataAcquisition(const TDynamicVectorDataAcqPostAnalysisOptions& steps,
-                              TPostAnalysisWorkers& workers, TPostReportExporter* reports,
+                              const TPostStepKinds& kinds, TPostReportExporter* reports,
                               TPostProgramStarter startProgram);
   void Execute();
   void AddLog(const std::string& line);
 
-  TPostAnalysisWorkers& workers_;
+  const TPostStepKinds& kinds_;
   TPostReportExporter* reports_;
   TPostProgramStarter startProgram_;
 

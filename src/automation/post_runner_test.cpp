@@ -3,12 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
-#include <sstream>
 
 #include "automation/post_test_support.h"
-#include "numeric/linear_wave_theory.h"
-#include "types/main_settings.h"
 #include "types/number_text.h"
 
 using namespace marelog::testing;
@@ -19,6 +15,7 @@ namespace {
 struct TRun {
   TempDir dir;
   TStubWorkers workers;
+  TPostStepKinds kinds = StubStepKinds(workers);
   TStubReports reports;
   std::vector<std::pair<std::string, std::vector<std::string>>> programs;
   std::string data = (dir / "t001.dat").string();
@@ -31,7 +28,7 @@ struct TRun {
   std::shared_ptr<TPostProcessDataAcquisition> Runner(
       const TDynamicVectorDataAcqPostAnalysisOptions& steps) {
     auto runner = TPostProcessDataAcquisition::Create(
-        steps, workers, &reports, [this](const std::string& p, const std::vector<std::string>& a) {
+        steps, kinds, &reports, [this](const std::string& p, const std::vector<std::string>& a) {
           programs.emplace_back(p, a);
           return true;
         });
@@ -217,12 +214,13 @@ TEST(PostRunner, AStepWhoseWorkerRaisesFailsAndTheRunGoesOn) {
       throw EStepNotAvailable("Modify Signals is not available in this version");
     }
   } raising;
+  const TPostStepKinds kinds = StubStepKinds(raising);
   WriteModifyProject(t.dir / "mod.MGP", ".mod.dat");
   auto exe = Step("/bin/true", post_step::kExternalProgram);
   const TDynamicVectorDataAcqPostAnalysisOptions steps = {
       Step(t.dir / "mod.MGP", post_step::kModifySignals), exe};
   auto runner = TPostProcessDataAcquisition::Create(
-      steps, raising, nullptr,
+      steps, kinds, nullptr,
       [](const std::string&, const std::vector<std::string>&) { return true; });
   runner->AllowPrograms(PermitPostPrograms(steps));
   const auto r = runner->RunPostAnalyses(t.data);
@@ -230,229 +228,6 @@ TEST(PostRunner, AStepWhoseWorkerRaisesFailsAndTheRunGoesOn) {
   EXPECT_FALSE(r.Steps[0].Succeeded);
   EXPECT_EQ(r.Steps[0].Text, "Modify Signals is not available in this version");
   EXPECT_TRUE(r.Steps[1].Succeeded);
-}
-
-namespace {
-
-// Sample i of column c (from 1) of the filtering fixture at 50 Hz: a slow sine with a fast one
-// on top, offset per column.
-double FilteringSample(int i, int c) {
-  return 0.1 * c + std::sin(2 * M_PI * 0.5 * i / 50.0) + 0.3 * std::sin(2 * M_PI * 20.0 * i / 50.0);
-}
-
-// A Filtering project of one ASCII file of `columns` columns: an average of 51 samples on
-// column 2, stored into outFolder (or not stored).
-void WriteRealFilteringProject(const fs::path& file, const std::string& outFolder, int columns,
-                               bool store) {
-  TMyFileStream s;
-  WriteProjectHeader(s, "Filtering", 0, file.string());
-  TFilteringResultsInputRecord r;
-  r.FileName = "/old/place/original.dat";
-  r.FormatDataFile = "ASCII";
-  r.TotalChanNo = columns;
-  r.SampleFreq = 50.0;
-  r.FilterType = 0;
-  r.ApplyMethod = 1;
-  r.FilterLength = 51;
-  r.LowerBound = -1.0;
-  r.UpperBound = 1e99;
-  r.Gauge1ChannelNo = {2};
-  r.Gauge1CalibFunction = {"X"};
-  r.Offset = {0.0};
-  r.StoreData = store;
-  r.OutFileName = outFolder + "/original.dat";
-  WriteTFilteringResultsInputArray(s, true, {r});
-  WriteFileBytes(file, s.Bytes());
-}
-
-std::vector<std::vector<double>> Columns(const std::string& file) {
-  std::istringstream in(ReadFileBytes(file));
-  std::string line;
-  std::vector<std::vector<double>> columns;
-  while (std::getline(in, line)) {
-    std::istringstream s(line);
-    double v;
-    for (std::size_t c = 0; s >> v; ++c) {
-      if (columns.size() <= c) columns.emplace_back();
-      columns[c].push_back(v);
-    }
-  }
-  return columns;
-}
-
-}  // namespace
-
-TEST(PostRunner, FilteringStepWritesTheFilteredFileThatTheNextStepReads) {
-  TRun t;
-  std::string text;
-  for (int i = 0; i < 400; ++i)
-    text += FloatToStrFixed(FilteringSample(i, 1), 5) + "\t" + FloatToStrFixed(FilteringSample(i, 2), 5) +
-            "\t" + FloatToStrFixed(FilteringSample(i, 3), 5) + "\r\n";
-  WriteFileBytes(t.data, text);
-  WriteRealFilteringProject(t.dir / "filt.MGP", t.out, 3, true);
-  WriteRealFilteringProject(t.dir / "nostore.MGP", t.out + "/second", 3, false);
-  fs::create_directories(t.out + "/second");
-  auto exe = Step("/bin/true", post_step::kExternalProgram, 1);
-  TLandedPostAnalysisWorkers landed;
-  std::vector<std::vector<std::string>> started;
-  const TDynamicVectorDataAcqPostAnalysisOptions steps = {
-      Step(t.dir / "filt.MGP", post_step::kFiltering), exe,
-      Step(t.dir / "nostore.MGP", post_step::kFiltering)};
-  auto runner = TPostProcessDataAcquisition::Create(
-      steps, landed, nullptr, [&](const std::string&, const std::vector<std::string>& a) {
-        started.push_back(a);
-        return true;
-      });
-  runner->AllowPrograms(PermitPostPrograms(steps));
-  const auto r = runner->RunPostAnalyses(t.data);
-  ASSERT_TRUE(r.Completed) << r.Error;
-  ASSERT_EQ(r.Steps.size(), 3u);
-  const std::string filtered = t.out + "/t001.dat.Filt.dat";
-  EXPECT_TRUE(r.Steps[0].Succeeded) << r.Steps[0].Text;
-  EXPECT_EQ(r.Steps[0].Output, filtered);
-  // The program of step 2 is handed the filtered file.
-  ASSERT_EQ(started.size(), 1u);
-  EXPECT_EQ(started[0], std::vector<std::string>{filtered});
-  // Column 2 is the centred average of 51 samples; columns 1 and 3 are copied.
-  const auto in = Columns(t.data);
-  const auto out = Columns(filtered);
-  ASSERT_EQ(out.size(), 3u);
-  ASSERT_EQ(out[1].size(), in[1].size());
-  for (int c : {0, 2})
-    for (std::size_t i = 0; i < in[c].size(); ++i) EXPECT_NEAR(out[c][i], in[c][i], 1e-9);
-  for (std::size_t i = 25; i + 25 < in[1].size(); ++i) {
-    double sum = 0.0;
-    for (std::size_t k = i - 25; k <= i + 25; ++k) sum += in[1][k];
-    EXPECT_NEAR(out[1][i], sum / 51.0, 2e-5) << "sample " << i;
-  }
-  // A Filtering project that stores nothing fails its step instead of naming a missing file.
-  EXPECT_FALSE(r.Steps[2].Succeeded);
-  EXPECT_NE(r.Steps[2].Text.find("does not store the filtered data"), std::string::npos)
-      << r.Steps[2].Text;
-  EXPECT_FALSE(fs::exists(t.out + "/second/t001.dat.Filt.dat"));
-}
-
-namespace {
-
-constexpr double kPressureFs = 100.0, kPressureDepth = 0.6, kTransducer = 0.1;
-
-// Column 1 a ramp, column 2 the pressure (Pa) 0.1 m above the bed under a linear wave of
-// amplitude a on an exact FFT line of 4096 samples in 0.6 m of water.
-std::string PressureRecordText(double a) {
-  const double g = GravityAcc.load(), rho = 1000.0;
-  const double f = 20.0 * kPressureFs / 4096.0;
-  const double k = 2.0 * M_PI / LinearWaveLength(1.0 / f, kPressureDepth);
-  const double kp = std::cosh(k * kTransducer) / std::cosh(k * kPressureDepth);
-  std::string text;
-  for (int i = 0; i < 4096; ++i) {
-    const double p = rho * g * (kPressureDepth - kTransducer) +
-                     rho * g * a * kp * std::cos(2 * M_PI * f * i / kPressureFs);
-    text += FloatToStrFixed(0.001 * i, 4) + "\t" + FloatToStrFixed(p, 4) + "\r\n";
-  }
-  return text;
-}
-
-void WriteRealModifyProject(const fs::path& file) {
-  TMyFileStream s;
-  WriteProjectHeader(s, "Modify Signals", 0, file.string());
-  TModifySignalResultsInputRecord r;
-  r.FileName = "/old/place/original.dat";
-  r.DataFileOutExtension = ".mod.dat";
-  r.FormatDataFile = "ASCII";
-  r.Gauge1ChannelNo = {1, 2};
-  r.Gauge1CalibFunction = {"X", "X"};
-  r.Offset = {0.0, 0.0};
-  r.SampleFreq = kPressureFs;
-  r.ModificationFunction = "3*X1+X2/1000";
-  WriteTModifySignalResultsInputArray(s, {r});
-  WriteFileBytes(file, s.Bytes());
-}
-
-void WriteRealPressureProject(const fs::path& file, const std::string& outFolder, bool store) {
-  TMyFileStream s;
-  WriteProjectHeader(s, "Convert Pressure to Elevation", 0, file.string());
-  TPressureToElevationResultsInputRecord r;
-  r.FileName = "/old/place/original.dat";
-  r.FormatDataFile = "ASCII";
-  r.TotalChanNo = 2;
-  r.Gauge1ChannelNo = {2};
-  r.Gauge1CalibFunction = {"X"};
-  r.Offset = {0.0};
-  r.SampleFreq = kPressureFs;
-  r.PresConvDensity = 1000.0;
-  r.ElevationPressure = {kTransducer};
-  r.AutomaticWaterDepth = true;
-  r.WaterDepth = {0.0};
-  r.PresConvCutOffHValue = 10.0;
-  r.DoPresConvCutOff = true;
-  r.StoreData = store;
-  r.OutFileName = outFolder + "/original.dat";
-  WriteTPressureToElevationResultsInputArray(s, true, {r});
-  WriteFileBytes(file, s.Bytes());
-}
-
-// The amplitude of the wave of `period` samples, projected over whole periods in the middle.
-double MiddleAmplitude(const std::vector<double>& row, double period = 204.8, int periods = 15) {
-  const auto length = static_cast<std::size_t>(std::llround(period * periods));
-  const std::size_t start = (row.size() - length) / 2;
-  double c = 0.0, s = 0.0;
-  for (std::size_t i = start; i < start + length; ++i) {
-    const double phase = 2.0 * M_PI * static_cast<double>(i) / period;
-    c += row[i] * std::cos(phase);
-    s += row[i] * std::sin(phase);
-  }
-  return 2.0 / static_cast<double>(length) * std::hypot(c, s);
-}
-
-}  // namespace
-
-TEST(PostRunner, ModifyAndPressureStepsWriteTheirFilesWithTheLandedWorkers) {
-  TRun t;
-  WriteFileBytes(t.data, PressureRecordText(0.05));
-  WriteRealModifyProject(t.dir / "mod.MGP");
-  WriteRealPressureProject(t.dir / "p2e.MGP", t.out, true);
-  WriteRealPressureProject(t.dir / "nostore.MGP", t.out + "/second", false);
-  fs::create_directories(t.out + "/second");
-  TLandedPostAnalysisWorkers landed;
-  auto runner = TPostProcessDataAcquisition::Create(
-      {Step(t.dir / "mod.MGP", post_step::kModifySignals),
-       Step(t.dir / "p2e.MGP", post_step::kPressureToElevation),
-       Step(t.dir / "nostore.MGP", post_step::kPressureToElevation)},
-      landed, nullptr, [](const std::string&, const std::vector<std::string>&) { return true; });
-  const auto r = runner->RunPostAnalyses(t.data);
-  ASSERT_TRUE(r.Completed) << r.Error;
-  ASSERT_EQ(r.Steps.size(), 3u);
-
-  // Modify Signals: the function of both channels, one new signal after the header.
-  EXPECT_TRUE(r.Steps[0].Succeeded) << r.Steps[0].Text;
-  EXPECT_EQ(r.Steps[0].Output, t.data + ".mod.dat");
-  const auto in = Columns(t.data);
-  std::istringstream modified(ReadFileBytes(t.data + ".mod.dat"));
-  std::string line;
-  for (int i = 0; i < 16; ++i) std::getline(modified, line);
-  std::vector<double> signal;
-  for (double v; modified >> v;) signal.push_back(v);
-  ASSERT_FALSE(signal.empty());
-  // A time column may lead each line: take the last value of every line.
-  const std::size_t perLine = signal.size() / in[0].size();
-  ASSERT_EQ(signal.size(), perLine * in[0].size());
-  for (std::size_t i = 0; i < in[0].size(); i += 97)
-    EXPECT_NEAR(signal[i * perLine + perLine - 1], 3 * in[0][i] + in[1][i] / 1000, 1e-4) << i;
-
-  // Pressure to Elevation: the wave's amplitude back from its pressure, named after the file.
-  const std::string converted = t.out + "/t001.dat.Conv";
-  EXPECT_TRUE(r.Steps[1].Succeeded) << r.Steps[1].Text;
-  EXPECT_EQ(r.Steps[1].Output, converted);
-  const auto eta = Columns(converted);
-  ASSERT_EQ(eta.size(), 1u);
-  ASSERT_EQ(eta[0].size(), 4096u);
-  EXPECT_NEAR(MiddleAmplitude(eta[0]), 0.05, 0.01 * 0.05);
-
-  // A project that stores nothing fails its step instead of naming a missing file.
-  EXPECT_FALSE(r.Steps[2].Succeeded);
-  EXPECT_NE(r.Steps[2].Text.find("does not store the elevations"), std::string::npos)
-      << r.Steps[2].Text;
-  EXPECT_FALSE(fs::exists(t.out + "/second/t001.dat.Conv"));
 }
 
 TEST(PostRunner, QueueKeepsOrderWaitsWithoutALastMarkAndEndsAfterIt) {
@@ -574,9 +349,10 @@ TEST(PostRunner, WarningsOfAWrittenStepGoToTheStepAndTheLog) {
       return TStubWorkers::RunPressureToElevation(In, Warnings);
     }
   } warning;
+  const TPostStepKinds kinds = StubStepKinds(warning);
   WritePressureProject(t.dir / "p2e.MGP", t.out);
   auto runner = TPostProcessDataAcquisition::Create(
-      {Step(t.dir / "p2e.MGP", post_step::kPressureToElevation)}, warning, nullptr,
+      {Step(t.dir / "p2e.MGP", post_step::kPressureToElevation)}, kinds, nullptr,
       [](const std::string&, const std::vector<std::string>&) { return true; });
   const TPostFileOutcome r = runner->RunPostAnalyses(t.data);
   ASSERT_TRUE(r.Succeeded()) << r.Error;
@@ -586,4 +362,48 @@ TEST(PostRunner, WarningsOfAWrittenStepGoToTheStepAndTheLog) {
     logged = logged || (line.find("done") != std::string::npos &&
                         line.find("amplified more than 100 times") != std::string::npos);
   EXPECT_TRUE(logged);
+}
+
+TEST(PostRunner, AStepOfAKindTheTableDoesNotHoldFailsAndTheRunGoesOn) {
+  TRun t;
+  WriteFilteringProject(t.dir / "filt.MGP", t.out);
+  const TDynamicVectorDataAcqPostAnalysisOptions steps = {
+      Step(t.dir / "filt.MGP", post_step::kFiltering),
+      Step("/bin/true", post_step::kExternalProgram)};
+  const TPostStepKinds programsOnly;  // the external program alone
+  auto runner = TPostProcessDataAcquisition::Create(
+      steps, programsOnly, nullptr,
+      [](const std::string&, const std::vector<std::string>&) { return true; });
+  runner->AllowPrograms(PermitPostPrograms(steps));
+  const auto r = runner->RunPostAnalyses(t.data);
+  ASSERT_TRUE(r.Completed) << r.Error;
+  ASSERT_EQ(r.Steps.size(), 2u);
+  EXPECT_FALSE(r.Steps[0].Succeeded);
+  EXPECT_EQ(r.Steps[0].Text, "Unknown kind of step 7");
+  EXPECT_TRUE(r.Steps[1].Succeeded) << r.Steps[1].Text;
+  const auto log = runner->Log();
+  EXPECT_NE(std::find(log.begin(), log.end(),
+                      t.data + ": Step 1 (Unknown Step) failed: Unknown kind of step 7"),
+            log.end());
+  EXPECT_TRUE(t.workers.Inputs.empty());
+}
+
+TEST(PostStepKinds, AKindReplacesTheOneOfItsCodesAndLeavesItsOtherCodes) {
+  TStubWorkers workers;
+  TPostStepKinds kinds = StubStepKinds(workers);
+  ASSERT_NE(kinds.Find(post_step::kReflectionRegular), nullptr);
+  TPostStepKind regular = *kinds.Find(post_step::kReflectionRegular);
+  regular.Types = {post_step::kReflectionRegular};
+  regular.Name = "Regular Reflection";
+  kinds.Add(regular);
+  EXPECT_EQ(kinds.Find(post_step::kReflectionRegular)->Name, "Regular Reflection");
+  ASSERT_NE(kinds.Find(post_step::kReflectionIrregular), nullptr);
+  EXPECT_EQ(kinds.Find(post_step::kReflectionIrregular)->Name, "Reflection");
+  // A table of its own holds the external program alone.
+  const TPostStepKinds fresh;
+  EXPECT_NE(fresh.Find(post_step::kExternalProgram), nullptr);
+  EXPECT_EQ(fresh.Find(post_step::kElevationIrregular), nullptr);
+  EXPECT_TRUE(kinds.HasDataType(kTimeSeriesStepProjectType));
+  EXPECT_FALSE(kinds.HasDataType(kReflectionStepProjectType));
+  EXPECT_FALSE(fresh.HasDataType(kTimeSeriesStepProjectType));
 }

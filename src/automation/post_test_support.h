@@ -9,7 +9,7 @@
 
 #include "automation/post_analysis_project.h"
 #include "automation/post_runner.h"
-#include "automation/post_workers.h"
+#include "automation/post_step_kinds.h"
 #include "testing/test_support.h"
 #include "types/extended80.h"
 #include "types/processing_streams.h"
@@ -80,9 +80,11 @@ inline TDataAcqPostAnalysisOptions Step(const std::filesystem::path& project, st
 }
 
 // Stub workers: data-file steps copy their input with a mark, analyses give one successful
-// result per channel. Every file a worker was given is recorded.
-class TStubWorkers : public TPostAnalysisWorkers {
+// result per channel. Every file a worker was given is recorded. StubStepKinds makes the step
+// table of them.
+class TStubWorkers {
  public:
+  virtual ~TStubWorkers() = default;
   std::vector<std::string> Inputs;  // "kind:file"
   bool ElevationSucceeds = true;
   std::string ElevationError;
@@ -101,8 +103,8 @@ class TStubWorkers : public TPostAnalysisWorkers {
     return cv_.wait_for(lock, std::chrono::seconds(30), [&] { return held_; });
   }
 
-  bool RunElevations(const TTimeSeriesAnalysisResultsInputWaveElevationRecord& In,
-                     const TElevationResults& Out) override {
+  virtual bool RunElevations(const TTimeSeriesAnalysisResultsInputWaveElevationRecord& In,
+                             const TElevationResults& Out) {
     {
       std::unique_lock<std::mutex> lock(m_);
       Inputs.push_back("elevation:" + In.FileName);
@@ -122,34 +124,34 @@ class TStubWorkers : public TPostAnalysisWorkers {
     }
     return ElevationSucceeds;
   }
-  bool RunForces(const TTimeSeriesAnalysisResultsInputForceRecord&,
-                 TTimeSeriesAnalysisResultsOutputForceArrayCh&) override {
+  virtual bool RunForces(const TTimeSeriesAnalysisResultsInputForceRecord&,
+                         TTimeSeriesAnalysisResultsOutputForceArrayCh&) {
     return true;
   }
-  bool RunForceMoment(const TTimeSeriesAnalysisResultsInputForceMomentRecord&,
-                      TTimeSeriesAnalysisResultsOutputForceMomentRecord&) override {
+  virtual bool RunForceMoment(const TTimeSeriesAnalysisResultsInputForceMomentRecord&,
+                              TTimeSeriesAnalysisResultsOutputForceMomentRecord&) {
     return true;
   }
-  bool RunRunUpDown(const TTimeSeriesAnalysisResultsInputRunUpDownRecord&,
-                    TTimeSeriesAnalysisResultsOutputRunUpDownArrayCh&) override {
+  virtual bool RunRunUpDown(const TTimeSeriesAnalysisResultsInputRunUpDownRecord&,
+                            TTimeSeriesAnalysisResultsOutputRunUpDownArrayCh&) {
     return true;
   }
-  bool RunReflection(const TReflectionAnalysisResultsInputRecord&,
-                     const TReflectionResults&) override {
+  virtual bool RunReflection(const TReflectionAnalysisResultsInputRecord&,
+                             const TReflectionResults&) {
     return true;
   }
-  bool Run3DWaveAnalysis(const T3DWaveAnalysisResultsInputRecord&,
-                         T3DWaveAnalysisResultsOutputRecord&) override {
+  virtual bool Run3DWaveAnalysis(const T3DWaveAnalysisResultsInputRecord&,
+                                 T3DWaveAnalysisResultsOutputRecord&) {
     return true;
   }
-  bool RunModifySignals(const TModifySignalResultsInputRecord& In, std::string&) override {
+  virtual bool RunModifySignals(const TModifySignalResultsInputRecord& In, std::string&) {
     return Copy("modify", In.FileName, In.FileName + In.DataFileOutExtension);
   }
-  bool RunFiltering(const TFilteringResultsInputRecord& In, std::string&) override {
+  virtual bool RunFiltering(const TFilteringResultsInputRecord& In, std::string&) {
     return Copy("filtering", In.FileName, In.OutFileName);
   }
-  bool RunPressureToElevation(const TPressureToElevationResultsInputRecord& In,
-                              std::string&) override {
+  virtual bool RunPressureToElevation(const TPressureToElevationResultsInputRecord& In,
+                                      std::string&) {
     return Copy("pressure", In.FileName, In.OutFileName);
   }
 
@@ -168,6 +170,31 @@ class TStubWorkers : public TPostAnalysisWorkers {
   std::condition_variable cv_;
   bool held_ = false;
 };
+
+// The step table of the program's kinds, each calling the stub worker of its kind (Workers must
+// outlive the table).
+inline TPostStepKinds StubStepKinds(TStubWorkers& Workers) {
+  TPostStepKinds kinds;
+  TStubWorkers* w = &Workers;
+  kinds.Add(ElevationStepKind(
+      [w](const auto& In, const TElevationResults& Out) { return w->RunElevations(In, Out); }));
+  kinds.Add(ForceStepKind([w](const auto& In, auto& Out) { return w->RunForces(In, Out); }));
+  kinds.Add(
+      ForceMomentStepKind([w](const auto& In, auto& Out) { return w->RunForceMoment(In, Out); }));
+  kinds.Add(RunUpDownStepKind([w](const auto& In, auto& Out) { return w->RunRunUpDown(In, Out); }));
+  kinds.Add(ReflectionStepKind(
+      [w](const auto& In, const TReflectionResults& Out) { return w->RunReflection(In, Out); }));
+  kinds.Add(WaveAnalysis3DStepKind(
+      [w](const auto& In, auto& Out) { return w->Run3DWaveAnalysis(In, Out); }));
+  kinds.Add(ModifySignalsStepKind(
+      [w](const auto& In, std::string& Warnings) { return w->RunModifySignals(In, Warnings); }));
+  kinds.Add(FilteringStepKind(
+      [w](const auto& In, std::string& Warnings) { return w->RunFiltering(In, Warnings); }));
+  kinds.Add(PressureToElevationStepKind([w](const auto& In, std::string& Warnings) {
+    return w->RunPressureToElevation(In, Warnings);
+  }));
+  return kinds;
+}
 
 class TStubReports : public TPostReportExporter {
  public:

@@ -8,9 +8,9 @@
 
 #include <QAction>
 #include <QLabel>
-#include <QTabBar>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTest>
 #include <chrono>
 #include <filesystem>
@@ -20,6 +20,8 @@
 #include "acquisition/boards/simulated_open_layers.h"
 #include "acquisition/forms/form_data_acquisition.h"
 #include "analysis/timeseries/elevation_test_support.h"
+#include "app/built_post_steps.h"
+#include "app/forms/built_post_reports.h"
 #include "app/forms/data_acquisition_component.h"
 #include "app/forms/form_main.h"
 #include "app/forms/qt_settings_store.h"
@@ -78,8 +80,7 @@ struct TLoop {
   TempDir dir;
   TScriptedPrompt prompt;
   TSimulatedOpenLayers noBoards{""};
-  TLandedPostAnalysisWorkers workers;
-  TGuiPostReportExporter reports;
+  TGuiPostReportExporter reports{BuiltPostReportBuilders()};
   std::unique_ptr<TAcquisitionPostAnalysis> service;
   std::unique_ptr<TFormMain> main;
   TFormDataAcquisition* form = nullptr;
@@ -93,7 +94,8 @@ struct TLoop {
     DataFileHost().OpenSettings = [] { return OpenProgramSettings(); };
     RegisterDataAcquisitionComponent();
     service = std::make_unique<TAcquisitionPostAnalysis>(
-        workers, &reports, [](const std::string&, const std::vector<std::string>&) { return false; });
+        BuiltPostStepKinds(), &reports,
+        [](const std::string&, const std::vector<std::string>&) { return false; });
     main = std::make_unique<TFormMain>(TMainWindowOptions{false});
     main->show();
     main->NewCalcActions[static_cast<std::size_t>(TComponentKind::DataAcquisition)]->trigger();

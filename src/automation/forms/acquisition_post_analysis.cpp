@@ -11,13 +11,11 @@
 #include "automation/forms/console_post_analysis.h"
 #include "automation/forms/post_program_settings.h"
 #include "automation/post_analysis_project.h"
-#include "automation/post_workers.h"
-#include "automation/reports/post_reports.h"
 
 struct TAcquisitionPostAnalysis::TState {
-  TState(TPostAnalysisWorkers& workers, TPostReportExporter* reports, TPostProgramStarter start)
-      : Workers(workers), Reports(reports), StartProgram(std::move(start)) {}
-  TPostAnalysisWorkers& Workers;
+  TState(const TPostStepKinds& kinds, TPostReportExporter* reports, TPostProgramStarter start)
+      : Kinds(kinds), Reports(reports), StartProgram(std::move(start)) {}
+  const TPostStepKinds& Kinds;
   TPostReportExporter* Reports;
   TPostProgramStarter StartProgram;
   mutable std::mutex Mutex;
@@ -57,10 +55,10 @@ bool ReadAcquisitionPostAnalysisProject(const std::string& Project,
   return !error;
 }
 
-TAcquisitionPostAnalysis::TAcquisitionPostAnalysis(TPostAnalysisWorkers& Workers,
+TAcquisitionPostAnalysis::TAcquisitionPostAnalysis(const TPostStepKinds& Kinds,
                                                    TPostReportExporter* Reports,
                                                    TPostProgramStarter StartProgram)
-    : state_(std::make_shared<TState>(Workers, Reports, std::move(StartProgram))) {}
+    : state_(std::make_shared<TState>(Kinds, Reports, std::move(StartProgram))) {}
 
 TAcquisitionPostAnalysis::~TAcquisitionPostAnalysis() { Shutdown(std::chrono::seconds(60)); }
 
@@ -73,7 +71,7 @@ TPostAnalysisService TAcquisitionPostAnalysis::Service() {
       -> std::shared_ptr<TPostAnalysisSeries> {
     const std::shared_ptr<TState> state = weak.lock();
     if (!state) throw std::runtime_error("The post analyses are no longer available");
-    auto runner = TPostProcessDataAcquisition::Create(steps, state->Workers, state->Reports,
+    auto runner = TPostProcessDataAcquisition::Create(steps, state->Kinds, state->Reports,
                                                       state->StartProgram);
     runner->OnLog = std::move(log);
     // The project's external programs run only once the user has confirmed them for its content.
@@ -121,12 +119,10 @@ bool TAcquisitionPostAnalysis::Shutdown(std::chrono::milliseconds Deadline) {
   return ended;
 }
 
-void InstallAcquisitionPostAnalysis() {
-  static TLandedPostAnalysisWorkers workers;
-  static TGuiPostReportExporter reports;
+void InstallAcquisitionPostAnalysis(const TPostStepKinds& Kinds, TPostReportExporter* Reports) {
   static TAcquisitionPostAnalysis* service = nullptr;
   if (service) return;
-  service = new TAcquisitionPostAnalysis(workers, &reports, StartDetachedProgram);
+  service = new TAcquisitionPostAnalysis(Kinds, Reports, StartDetachedProgram);
   PostAnalysisServiceHook() = service->Service();
   if (QCoreApplication* app = QCoreApplication::instance()) {
     QObject::connect(app, &QCoreApplication::aboutToQuit, app, [] {

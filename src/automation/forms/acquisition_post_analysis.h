@@ -1,9 +1,9 @@
 #pragma once
 // The post-analysis service of the acquisition: the program's reader of post-analysis projects
 // and the runners of acquisition series. Each series gets its own TPostProcessDataAcquisition
-// with the program's analysis workers, the reports made on the GUI thread and external programs
-// started detached. When the program quits, every runner still busy is terminated (a running
-// step completes first) and waited for while the GUI thread keeps serving its report calls.
+// with the program's step kinds, its report exporter and external programs started detached. When
+// the program quits, every runner still busy is terminated (a running step completes first) and
+// waited for while the GUI thread keeps serving its report calls.
 #include <chrono>
 #include <memory>
 #include <mutex>
@@ -14,8 +14,8 @@
 
 class TAcquisitionPostAnalysis {
  public:
-  // Workers and Reports must outlive this object (Reports may be null: report steps then fail).
-  TAcquisitionPostAnalysis(TPostAnalysisWorkers& Workers, TPostReportExporter* Reports,
+  // Kinds and Reports must outlive this object (Reports may be null: report steps then fail).
+  TAcquisitionPostAnalysis(const TPostStepKinds& Kinds, TPostReportExporter* Reports,
                            TPostProgramStarter StartProgram);
   ~TAcquisitionPostAnalysis();
   TAcquisitionPostAnalysis(const TAcquisitionPostAnalysis&) = delete;
@@ -38,6 +38,7 @@ class TAcquisitionPostAnalysis {
 bool ReadAcquisitionPostAnalysisProject(const std::string& Project,
                                         TDynamicVectorDataAcqPostAnalysisOptions& Steps);
 
-// The program's service (landed workers, GUI reports, detached programs), installed into
-// PostAnalysisServiceHook; its runners are shut down when the application quits.
-void InstallAcquisitionPostAnalysis();
+// The program's service (its step kinds and report exporter, which must live as long as the
+// program; detached programs), installed into PostAnalysisServiceHook; its runners are shut
+// down when the application quits.
+void InstallAcquisitionPostAnalysis(const TPostStepKinds& Kinds, TPostReportExporter* Reports);

@@ -14,8 +14,6 @@
 #include "automation/post_analysis_project.h"
 #include "automation/post_programs.h"
 #include "automation/post_runner.h"
-#include "automation/post_workers.h"
-#include "automation/reports/post_reports.h"
 
 bool StartDetachedProgram(const std::string& Program, const std::vector<std::string>& Arguments) {
   QStringList args;
@@ -24,6 +22,7 @@ bool StartDetachedProgram(const std::string& Program, const std::vector<std::str
 }
 
 int RunCommandLinePostAnalysis(const std::string& ProjectFile, const std::string& DataFile,
+                               const TPostStepKinds& Kinds, TPostReportExporter* Reports,
                                const std::function<void()>& LoadSettings) {
   std::error_code ec;
   if (!std::filesystem::is_regular_file(ProjectFile, ec)) {
@@ -64,10 +63,8 @@ int RunCommandLinePostAnalysis(const std::string& ProjectFile, const std::string
     return kPostAnalysisExitUnusable;
   }
 
-  TLandedPostAnalysisWorkers workers;
-  TGuiPostReportExporter reports;
   const std::string dataFile = std::filesystem::absolute(DataFile, ec).string();
-  auto runner = TPostProcessDataAcquisition::Create(steps, workers, &reports, StartDetachedProgram);
+  auto runner = TPostProcessDataAcquisition::Create(steps, Kinds, Reports, StartDetachedProgram);
   runner->OnLog = [](const std::string& line) { std::cout << line << std::endl; };
   // The user named this project on the command line: its programs run without a question.
   runner->AllowPrograms(PermitPostPrograms(steps));

@@ -8,14 +8,19 @@
 // cannot be used; 4 when a step failed or the run of the file ended early.
 #include <functional>
 #include <string>
+#include <vector>
+
+#include "automation/post_runner.h"
 
 inline constexpr int kPostAnalysisExitOk = 0;
 inline constexpr int kPostAnalysisExitUnusable = 1;
 inline constexpr int kPostAnalysisExitStepFailed = 4;
 
-// LoadSettings (may be empty) reads the program's settings (gravity, report header lines) once
-// the application object exists.
+// The steps run by the kinds of Kinds, their reports made by Reports (may be null: report steps
+// then fail). LoadSettings (may be empty) reads the program's settings (gravity, report header
+// lines) once the application object exists.
 int RunCommandLinePostAnalysis(const std::string& ProjectFile, const std::string& DataFile,
+                               const TPostStepKinds& Kinds, TPostReportExporter* Reports,
                                const std::function<void()>& LoadSettings = {});
 
 // Starts a program detached with its arguments, never through a shell.

@@ -1,4 +1,4 @@
-#include "automation/post_modify_worker.h"
+#include "app/post_modify_worker.h"
 
 #include <atomic>
 

@@ -1,4 +1,4 @@
-#include "automation/post_filtering_worker.h"
+#include "app/post_filtering_worker.h"
 
 #include <chrono>
 #include <string>

@@ -1,4 +1,4 @@
-#include "automation/post_pressure_worker.h"
+#include "app/post_pressure_worker.h"
 
 #include <chrono>
 #include <string>
@@ -8,7 +8,8 @@
 #include "types/errors.h"
 #include "types/number_text.h"
 
-bool RunPressureToElevationWorker(const TPressureToElevationResultsInputRecord& In, std::string& Warnings) {
+bool RunPressureToElevationWorker(const TPressureToElevationResultsInputRecord& In,
+                                  std::string& Warnings) {
   // Without storing the step would hand a later step a file that was never written.
   if (!In.StoreData)
     throw EMarelogError("The Pressure to Elevation project does not store the elevations");

@@ -9,6 +9,8 @@
 #include <thread>
 
 #include "analysis/timeseries/elevation_test_support.h"
+#include "app/built_post_steps.h"
+#include "app/forms/built_post_reports.h"
 #include "automation/post_test_support.h"
 #include "automation/reports/post_reports.h"
 #include "processing/modify_signals_worker.h"
@@ -19,6 +21,12 @@ using namespace marelog::testing;
 namespace fs = std::filesystem;
 
 namespace {
+
+// The command-line mode with the program's step kinds and reports.
+int RunConsole(const std::string& project, const std::string& data) {
+  return RunCommandLinePostAnalysis(project, data, BuiltPostStepKinds(),
+                                    &BuiltPostReportExporter());
+}
 
 QString Tool(const char* name) { return QStandardPaths::findExecutable(QString::fromLatin1(name)); }
 
@@ -74,7 +82,7 @@ struct TConsoleCase {
 TEST(ConsolePostAnalysis, RunsTheStepsWritesTablesAndReportsAndExitsZero) {
   TConsoleCase c;
   SavePostAnalysisProject(c.project, 0, {c.ElevationStep(1, ".PDF"), c.ElevationStep(0, ".QRP")});
-  ASSERT_EQ(RunCommandLinePostAnalysis(c.project, c.data), kPostAnalysisExitOk);
+  ASSERT_EQ(RunConsole(c.project, c.data), kPostAnalysisExitOk);
 
   // Two channels: two rows in the file table, two rows per step in the collecting table.
   const std::string table = ReadFileBytes(c.data + ".fd.txt");
@@ -188,7 +196,7 @@ TEST(ConsolePostAnalysis, ModifyFilteringAndTimeSeriesChainWritesItsFilesAndRepo
   SavePostAnalysisProject(project, 0,
                           {Step(dir / "mod.MGP", post_step::kModifySignals),
                            Step(dir / "filt.MGP", post_step::kFiltering, 1), ts});
-  ASSERT_EQ(RunCommandLinePostAnalysis(project, data), kPostAnalysisExitOk);
+  ASSERT_EQ(RunConsole(project, data), kPostAnalysisExitOk);
 
   EXPECT_TRUE(fs::exists(data + ".sum.dat"));
   EXPECT_TRUE(fs::exists(out + "/run7.dat.Filt.dat"));
@@ -210,7 +218,7 @@ TEST(ConsolePostAnalysis, AFailedStepExitsFourAndItsReportSaysSo) {
   TConsoleCase c({1, 7});  // the file has no channel 7
   SavePostAnalysisProject(c.project, 0, {c.ElevationStep(1, ".PDF")});
   ::testing::internal::CaptureStderr();
-  EXPECT_EQ(RunCommandLinePostAnalysis(c.project, c.data), kPostAnalysisExitStepFailed);
+  EXPECT_EQ(RunConsole(c.project, c.data), kPostAnalysisExitStepFailed);
   const std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_NE(err.find("Step 1 failed"), std::string::npos) << err;
   ASSERT_TRUE(fs::exists(c.data + ".PDF"));
@@ -228,14 +236,14 @@ TEST(ConsolePostAnalysis, UnusableProjectOrDataFileExitsOne) {
   TConsoleCase c;
   SavePostAnalysisProject(c.project, 0, {c.ElevationStep(1, ".PDF")});
   ::testing::internal::CaptureStderr();
-  EXPECT_EQ(RunCommandLinePostAnalysis(c.project, c.data + ".missing"), kPostAnalysisExitUnusable);
+  EXPECT_EQ(RunConsole(c.project, c.data + ".missing"), kPostAnalysisExitUnusable);
   EXPECT_NE(::testing::internal::GetCapturedStderr().find("Data file: " + c.data +
                                                           ".missing does not exist"),
             std::string::npos);
   // The text form is accepted only by the window.
   SavePostAnalysisProject(c.project, 1, {c.ElevationStep(1, ".PDF")});
   ::testing::internal::CaptureStderr();
-  EXPECT_EQ(RunCommandLinePostAnalysis(c.project, c.data), kPostAnalysisExitUnusable);
+  EXPECT_EQ(RunConsole(c.project, c.data), kPostAnalysisExitUnusable);
   EXPECT_NE(::testing::internal::GetCapturedStderr().find("Error opening post analysis project: " +
                                                           c.project),
             std::string::npos);
@@ -282,7 +290,7 @@ TEST(PostReports, EveryKindBuildsFromOneFileAndMarksAFailure) {
     q.FailureText = "no data";
     q.ReportExportFileName = (dir / "r.QRP").string();
     q.ExportReportFormat = 0;
-    ASSERT_NO_THROW(SavePostAnalysisReport(q)) << static_cast<int>(kind);
+    ASSERT_NO_THROW(SavePostAnalysisReport(BuiltPostReportBuilders(), q)) << static_cast<int>(kind);
     const TPreparedReport loaded = LoadReportFile(q.ReportExportFileName);
     ASSERT_FALSE(loaded.Pages.empty());
     bool marked = false;
@@ -292,7 +300,7 @@ TEST(PostReports, EveryKindBuildsFromOneFileAndMarksAFailure) {
     // Any other format builds the report and saves nothing.
     fs::remove(q.ReportExportFileName);
     q.ExportReportFormat = 2;
-    SavePostAnalysisReport(q);
+    SavePostAnalysisReport(BuiltPostReportBuilders(), q);
     EXPECT_FALSE(fs::exists(q.ReportExportFileName));
   }
 }
@@ -316,7 +324,7 @@ TEST(ConsolePostAnalysis, ProgramStepsGetTheirArgumentsLiterallyWithoutAShell) {
   SavePostAnalysisProject(project, 0, {step});
   const fs::path cwd = fs::current_path();
   fs::current_path(dir.path());
-  const int code = RunCommandLinePostAnalysis(project, "-x.dat");
+  const int code = RunConsole(project, "-x.dat");
   fs::current_path(cwd);
   EXPECT_EQ(code, kPostAnalysisExitOk);
 
