@@ -752,8 +752,12 @@ void TFormConvertPressureToElevation::PollRun() {
     return;
   }
   const std::vector<TBatchRun::TSlotStatus> status = run_->SlotStatus();
-  for (std::size_t k = 0; k < status.size(); ++k)
-    ShowWorkerProgress(k, QString::fromStdString(status[k].Job), status[k].Progress);
+  const TDynamicVectorString& names = Model.Files.FileNames;
+  for (std::size_t k = 0; k < status.size(); ++k) {
+    const auto f = static_cast<std::size_t>(status[k].File);
+    ShowWorkerProgress(k, QString::fromStdString(status[k].Job), status[k].Progress,
+                       f < names.size() ? QString::fromStdString(names[f]) : QString());
+  }
   ShowTotalProgress(run_->TotalProgress());
 }
 
