@@ -25,11 +25,12 @@ TEST(WorkerProgressLabels, NameTheFileAndKeepTheirWidthOverManyUpdates) {
   w.BeginWorkerProgress(2);
   struct Case {
     const char* Path;
-    const char* Shown;  // what the label must show of the name
+    const char* Start;  // what the label must show of the name: its start and its end (a long
+    const char* End;    // name loses its middle)
   };
   const Case cases[] = {
-      {"/lab/flume/2026/run07.dat", "run07.dat"},
-      {"/lab/flume/2026/wave_gauges_irregular_sea_state_long_name_0042.dat", "0042.dat"},
+      {"/lab/flume/2026/run07.dat", "(run07", "run07.dat)"},
+      {"/lab/flume/2026/wave_gauges_irregular_sea_state_long_name_0042.dat", "(wave_", "42.dat)"},
   };
   // Many polls in a row, as a run gives them: the text must not wear down to "File ...".
   for (int pass = 0; pass < 20; ++pass) {
@@ -44,7 +45,8 @@ TEST(WorkerProgressLabels, NameTheFileAndKeepTheirWidthOverManyUpdates) {
     const QLabel* label = w.EachCalcJobLabel[k];
     const QString text = label->text();
     EXPECT_TRUE(text.startsWith(QString("File %1 (").arg(k + 1))) << text.toStdString();
-    EXPECT_TRUE(text.contains(cases[k].Shown)) << text.toStdString();
+    EXPECT_TRUE(text.contains(cases[k].Start)) << text.toStdString();
+    EXPECT_TRUE(text.contains(cases[k].End)) << text.toStdString();
     EXPECT_TRUE(label->toolTip().startsWith(cases[k].Path)) << label->toolTip().toStdString();
     EXPECT_TRUE(label->toolTip().contains("Converting Pressure")) << label->toolTip().toStdString();
     EXPECT_GE(label->width(), label->minimumWidth());
