@@ -5,127 +5,17 @@
 
 #include "types/errors.h"
 #include "types/number_text.h"
-#include "types/shared_record_streams.h"
+#include "types/project_archive.h"
 
 namespace {
 
-// One walk over the layout serves the four directions: each archive's primitives take the field
-// by reference and either write it or read into it. Writers run with the program's version, so
-// every gate "from version x" passes and the "only in older files" items are skipped.
-struct TBinWriter {
-  TMyFileStream& s;
-  double V = MarelogVersion;  // below 3.8: 10-byte reals and 8-bit strings
-  static constexpr bool Reading = false;
-  bool Old() const { return V < kDoubleAndUnicodeVersion; }
-  void Bool(bool& v) { s.WriteBoolean(v); }
-  void Byte(std::uint8_t& v) { s.WriteByte(v); }
-  void Int(std::int32_t& v) { s.WriteInteger(v); }
-  void Dbl(double& v) {
-    if (Old()) s.WriteExtended80(DoubleToExtended80(v));
-    else s.WriteExtended(v);
-  }
-  void Str(std::string& v) {
-    if (Old()) s.WriteAnsiString(v);
-    else s.WriteString(v);
-  }
-  void Ansi(std::string& v) { s.WriteAnsiString(v); }
-  void Color(TColor& v) { s.WriteColor(v); }
-  void Strings(TDynamicVectorString& v) {
-    if (!Old()) return s.WriteArrayOfString(v);
-    s.WriteInt64(static_cast<std::int64_t>(v.size()));
-    for (auto& t : v) s.WriteAnsiString(t);
-  }
-  void Ansis(TDynamicVectorAnsiString& v) { s.WriteArrayOfAnsiString(v); }
-  void Ints(TDynamicVectorInteger& v) { s.WriteArrayOfInteger(v); }
-  void Dbls(TDynamicVector& v) {
-    if (!Old()) return s.WriteArrayOfExtended(v);
-    s.WriteInt64(static_cast<std::int64_t>(v.size()));
-    for (double d : v) s.WriteExtended80(DoubleToExtended80(d));
-  }
-  void Bools(TDynamicVectorBoolean& v) { s.WriteArrayOfBoolean(v); }
-  void AnsiMatrix(TDynamicMatrixAnsiString& v) { s.WriteArrayOfArrayOfAnsiString(v); }
-  void Batch(DataAcqBatchArray& v) { WriteDataAcqBatchArray(s, v); }
-  std::int32_t Count(std::size_t n, std::int64_t) {
-    std::int32_t c = static_cast<std::int32_t>(n);
-    s.WriteInteger(c);
-    return c;
-  }
-  [[noreturn]] void Fail(const std::string& what) { s.FormatError(what); }
-};
-
-struct TBinReader {
-  TMyFileStream& s;
-  double V;
-  static constexpr bool Reading = true;
-  void Bool(bool& v) { s.ReadBoolean(v); }
-  void Byte(std::uint8_t& v) { s.ReadByte(v); }
-  void Int(std::int32_t& v) { s.ReadInteger(v); }
-  void Dbl(double& v) { s.ReadExtended(v, V); }
-  void Str(std::string& v) { s.ReadString(v, V); }
-  void Ansi(std::string& v) { s.ReadAnsiString(v); }
-  void Color(TColor& v) { s.ReadColor(v); }
-  void Strings(TDynamicVectorString& v) { s.ReadArrayOfString(v, V); }
-  void Ansis(TDynamicVectorAnsiString& v) { s.ReadArrayOfAnsiString(v); }
-  void Ints(TDynamicVectorInteger& v) { s.ReadArrayOfInteger(v); }
-  void Dbls(TDynamicVector& v) { s.ReadArrayOfExtended(v, V); }
-  void Bools(TDynamicVectorBoolean& v) { s.ReadArrayOfBoolean(v); }
-  void AnsiMatrix(TDynamicMatrixAnsiString& v) { s.ReadArrayOfArrayOfAnsiString(v); }
-  void Batch(DataAcqBatchArray& v) { ReadDataAcqBatchArray(s, v, V); }
-  std::int32_t Count(std::size_t, std::int64_t minBytesEach) { return s.ReadCount32(minBytesEach); }
-  [[noreturn]] void Fail(const std::string& what) { s.FormatError(what); }
-};
-
-struct TTextWriter {
-  TTextFile& f;
-  static constexpr bool Reading = false;
-  void Bool(bool& v) { TextWriteBoolean(f, v); }
-  void Byte(std::uint8_t& v) { TextWriteByte(f, v); }
-  void Int(std::int32_t& v) { TextWriteInteger(f, v); }
-  void Dbl(double& v) { TextWriteExtended(f, v); }
-  void Str(std::string& v) { TextWriteString(f, v); }
-  void Ansi(std::string& v) { TextWriteAnsiString(f, v); }
-  void Color(TColor& v) { TextWriteColor(f, v); }
-  void Strings(TDynamicVectorString& v) { TextWriteArrayOfString(f, v); }
-  void Ansis(TDynamicVectorAnsiString& v) { TextWriteArrayOfAnsiString(f, v); }
-  void Ints(TDynamicVectorInteger& v) { TextWriteArrayOfInteger(f, v); }
-  void Dbls(TDynamicVector& v) { TextWriteArrayOfExtended(f, v); }
-  void Bools(TDynamicVectorBoolean& v) { TextWriteArrayOfBoolean(f, v); }
-  void AnsiMatrix(TDynamicMatrixAnsiString& v) { TextWriteArrayOfArrayOfAnsiString(f, v); }
-  void Batch(DataAcqBatchArray& v) { TextWriteDataAcqBatchArray(f, v); }
-  std::int32_t Count(std::size_t n, std::int64_t) {
-    std::int32_t c = static_cast<std::int32_t>(n);
-    TextWriteInteger(f, c);
-    return c;
-  }
-  [[noreturn]] void Fail(const std::string& what) { f.FormatError(what); }
-};
-
-struct TTextReader {
-  TTextFile& f;
-  double V;
-  static constexpr bool Reading = true;
-  void Bool(bool& v) { TextReadBoolean(f, v); }
-  void Byte(std::uint8_t& v) { TextReadByte(f, v); }
-  void Int(std::int32_t& v) { TextReadInteger(f, v); }
-  void Dbl(double& v) { TextReadExtended(f, v); }
-  void Str(std::string& v) { TextReadString(f, v); }
-  void Ansi(std::string& v) { TextReadAnsiString(f, v); }
-  void Color(TColor& v) { TextReadColor(f, v); }
-  void Strings(TDynamicVectorString& v) { TextReadArrayOfString(f, v); }
-  void Ansis(TDynamicVectorAnsiString& v) { TextReadArrayOfAnsiString(f, v); }
-  void Ints(TDynamicVectorInteger& v) { TextReadArrayOfInteger(f, v); }
-  void Dbls(TDynamicVector& v) { TextReadArrayOfExtended(f, v); }
-  void Bools(TDynamicVectorBoolean& v) { TextReadArrayOfBoolean(f, v); }
-  void AnsiMatrix(TDynamicMatrixAnsiString& v) { TextReadArrayOfArrayOfAnsiString(f, v); }
-  void Batch(DataAcqBatchArray& v) { TextReadDataAcqBatchArray(f, v); }
-  std::int32_t Count(std::size_t, std::int64_t) {
-    std::int32_t c = 0;
-    TextReadInteger(f, c);
-    f.CheckCount(c);
-    return c;
-  }
-  [[noreturn]] void Fail(const std::string& what) { f.FormatError(what); }
-};
+// One walk over the layout serves the four directions (types/project_archive.h). Writers run
+// with the program's version, so every gate "from version x" passes and the "only in older
+// files" items are skipped.
+using TBinWriter = TProjectBinWriter;
+using TBinReader = TProjectBinReader;
+using TTextWriter = TProjectTextWriter;
+using TTextReader = TProjectTextReader;
 
 template <class A>
 void AnalogInputBlock(A& a, double V, TAnalogInputCapabilitiesRecord& r) {

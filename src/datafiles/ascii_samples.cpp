@@ -441,6 +441,28 @@ int AsciiTimeDecimals(double SampleFreq) {
   return std::min(decimals, 15);
 }
 
+int AsciiValueDecimals(double LargestMagnitude) {
+  if (!(LargestMagnitude > 0.0) || !std::isfinite(LargestMagnitude)) return 5;
+  const int magnitude = static_cast<int>(std::floor(std::log10(LargestMagnitude)));
+  return std::clamp(4 - magnitude, 5, 15);
+}
+
+void AppendAsciiValue(std::string& Out, double Value, int Decimals, std::size_t Width) {
+  // Formatted into a local buffer: no allocation and no locale per value, so that workers
+  // writing at once do not wait for each other.
+  char number[64];
+  const char* end = FloatToCharsFixed(number, number + sizeof number, Value, Decimals);
+  if (end == nullptr) {
+    const std::string text = FloatToStrFixed(Value, Decimals);
+    if (text.size() < Width) Out.append(Width - text.size(), ' ');
+    Out += text;
+    return;
+  }
+  const auto length = static_cast<std::size_t>(end - number);
+  if (length < Width) Out.append(Width - length, ' ');
+  Out.append(number, length);
+}
+
 void WriteAsciiDataFile(const std::string& FileName, double SampleFreq, bool TimeColumn,
                         const TDynamicVectorString& HeaderLines, const TDynamicMatrix& Data,
                         std::atomic<double>& Progress, bool& Error) {
@@ -480,39 +502,19 @@ void WriteAsciiDataFile(const std::string& FileName, double SampleFreq, bool Tim
       out += Utf8ToCp1252(line);
       out += "\r\n";
     }
-    // Numbers are formatted into a local buffer (the text of printf's "%.*f"): no allocation and
-    // no locale per value, so that workers writing at once do not wait for each other.
-    char number[64];
-    auto padded = [&out, &number](double value, int places, std::size_t width) {
-      const char* end = FloatToCharsFixed(number, number + sizeof number, value, places);
-      if (end == nullptr) {
-        const std::string text = FloatToStrFixed(value, places);
-        if (text.size() < width) out.append(width - text.size(), ' ');
-        out += text;
-        return;
-      }
-      const auto length = static_cast<std::size_t>(end - number);
-      if (length < width) out.append(width - length, ' ');
-      out.append(number, length);
-    };
-    // Each channel is written with 5 decimals, or with as many more as keep 5 significant digits
-    // of its largest value: a signal of millimetres in metres keeps its shape.
     std::vector<int> places(Data.size(), 5);
     for (std::size_t r = 0; r < Data.size(); ++r) {
       double largest = 0.0;
       for (std::size_t i = 0; i < samples; ++i) largest = std::max(largest, std::fabs(Data[r][i]));
-      if (largest > 0.0) {
-        const int magnitude = static_cast<int>(std::floor(std::log10(largest)));
-        places[r] = std::clamp(4 - magnitude, 5, 15);
-      }
+      places[r] = AsciiValueDecimals(largest);
     }
     for (std::size_t i = 0; i < samples; ++i) {
       for (std::size_t r = 0; r < Data.size(); ++r) {
         if (r == 0 && TimeColumn) {
-          padded(static_cast<double>(i + 1) / SampleFreq, decimals, 10);
+          AppendAsciiValue(out, static_cast<double>(i + 1) / SampleFreq, decimals, 10);
           out += '\t';
         }
-        padded(Data[r][i], places[r], 8);
+        AppendAsciiValue(out, Data[r][i], places[r], 8);
         out += (r + 1 == Data.size()) ? "\r\n" : "\t";
       }
       if (out.size() >= (1u << 20) - 4096) {

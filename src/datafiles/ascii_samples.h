@@ -30,11 +30,21 @@
 void ReadAsciiSamples(const TSampleReadRequest& Request, TSampleReadResult& Result,
                       std::atomic<double>& Progress, const std::atomic<bool>& Stop);
 
+// The decimals of a channel's values in an ASCII data file: 5, or as many more (at most 15) as
+// keep 5 significant digits of its largest magnitude, so that a signal of millimetres in metres
+// keeps its shape. Every writer of sample columns takes its decimals here.
+int AsciiValueDecimals(double LargestMagnitude);
+
+// Appends Value with Decimals decimals, right-aligned in Width characters (the text of printf's
+// "%*.*f"), without allocating for the common case.
+void AppendAsciiValue(std::string& Out, double Value, int Decimals, std::size_t Width);
+
 // Writes the header lines (UTF-8 in memory, Windows-1252 on disk) and one line per sample: with
 // TimeColumn the time (i + 1) / SampleFreq with D decimals right-aligned in 10 characters and a
-// tab, then each row's value with 5 decimals right-aligned in 8 characters, tab-separated, each
-// line ended by CR LF. D is AsciiTimeDecimals(SampleFreq). The file is written beside the target and
-// renamed over it when complete. Error is set (and the target left as it was) when Data has no
+// tab, then each row's value with AsciiValueDecimals of the row's largest magnitude, right-aligned
+// in 8 characters, tab-separated, each
+// line ended by CR LF. D is AsciiTimeDecimals(SampleFreq). The file is written beside the target
+// and renamed over it when complete. Error is set (and the target left as it was) when Data has no
 // row, a row is shorter than the first, a value is not finite, the time step is not a positive
 // finite number, or the file cannot be written. Never raises.
 void WriteAsciiDataFile(const std::string& FileName, double SampleFreq, bool TimeColumn,

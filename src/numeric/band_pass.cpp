@@ -97,14 +97,26 @@ void CalcBandPassCutOffFrequencies(const TDynamicVector& Spectrum, double Sample
   }
 }
 
-void BandPassFilterFFT(TDynamicVector& Series, int TaperPoints, bool Shorten, double SampleFreq,
-                       double FLow, double FHigh, bool& Cancel) {
+std::string ShortenedSeriesNote(int SamplesCut, std::size_t SamplesBefore) {
+  if (SamplesCut <= 0) return {};
+  return "The band-pass filter cut " + std::to_string(SamplesCut) + " of " +
+         std::to_string(SamplesBefore) +
+         " samples from the end of the series to reach a fast FFT length";
+}
+
+int BandPassFilterFFT(TDynamicVector& Series, int TaperPoints, bool Shorten, double SampleFreq,
+                      double FLow, double FHigh, bool& Cancel) {
   int n = static_cast<int>(Series.size());
+  int cut = 0;
   if (Shorten && n > 0) {
-    n = FindFFTLengthWithMostFactors(n, 0.5, false);
-    Series.resize(static_cast<std::size_t>(n));
+    const int shortened = FindFFTLengthWithMostFactors(n, 0.5, false);
+    if (shortened > 0 && shortened < n) {
+      cut = n - shortened;
+      n = shortened;
+      Series.resize(static_cast<std::size_t>(n));
+    }
   }
-  if (n < 1) return;
+  if (n < 1) return cut;
   LinearTaper(n, static_cast<double>(TaperPoints) / n, Series);
 
   // Only the bins 0 .. n div 2 of the real series' transform are held; the others mirror them.
@@ -119,13 +131,14 @@ void BandPassFilterFFT(TDynamicVector& Series, int TaperPoints, bool Shorten, do
   if (filtered.size() < static_cast<std::size_t>(n)) filtered.resize(static_cast<std::size_t>(n));
   if (!fft_engine::ExecuteRealForward(*plan, Series.data(), y.data(), 1.0 / n, cancel) ||
       cancel.Set())
-    return;
+    return cut;
   for (int j = 1; j <= n / 2; ++j) {
     const double f = j * SampleFreq / n;
     if (f < FLow || f > FHigh) y[j] = {0.0, 0.0};
   }
   if (!fft_engine::ExecuteRealInverse(*plan, y.data(), filtered.data(), 1.0, cancel) ||
       cancel.Set())
-    return;
+    return cut;
   std::copy(filtered.begin(), filtered.begin() + n, Series.begin());
+  return cut;
 }

@@ -2,6 +2,9 @@
 // The band-pass filter every analysis applies before its time-domain analysis: cut-off
 // frequencies fixed by the user or following the peak frequency of the measured spectrum, and
 // the FFT filter that removes everything outside them.
+#include <cstddef>
+#include <string>
+
 #include "types/dynamic_arrays.h"
 
 // Spectrum: n values of a Welch spectrum with block length 2n (bin i at i SampleFreq / (2n)).
@@ -53,6 +56,11 @@ void CalcBandPassCutOffFrequencies(const TDynamicVector& Spectrum, double Sample
 
 // In place: with Shorten the series is first cut to a fast FFT length (within 0.5 %); TaperPoints
 // samples at each end are faded about the mean, then every frequency below FLow or above FHigh is
-// removed. The mean always passes and the taper stays in the result.
-void BandPassFilterFFT(TDynamicVector& Series, int TaperPoints, bool Shorten, double SampleFreq,
-                       double FLow, double FHigh, bool& Cancel);
+// removed. The mean always passes and the taper stays in the result. Returns the number of
+// samples cut from the end (0 without Shorten), which the caller reports.
+int BandPassFilterFFT(TDynamicVector& Series, int TaperPoints, bool Shorten, double SampleFreq,
+                      double FLow, double FHigh, bool& Cancel);
+
+// The note of a series the band-pass filter shortened: how many samples of how many were cut
+// from its end; empty when none were.
+std::string ShortenedSeriesNote(int SamplesCut, std::size_t SamplesBefore);

@@ -159,6 +159,34 @@ TEST(BandPass, FFTFilterKeepsTheBand) {
   for (int i = 0; i < 101; ++i) ASSERT_NEAR(p[i], std::cos(2.0 * kPi * 5 * i / 101.0), 1e-9);
 }
 
+// What the filter cuts is what it reports, so that the caller's note tells the samples lost.
+TEST(BandPass, ShortenReportsTheSamplesCut) {
+  struct Case {
+    std::size_t Length;
+    bool Shorten;
+  };
+  for (const Case& c :
+       {Case{1031, true}, Case{1031, false}, Case{1024, true}, Case{359999, true}}) {
+    SCOPED_TRACE(c.Length);
+    TDynamicVector x(c.Length);
+    for (std::size_t i = 0; i < c.Length; ++i) x[i] = std::sin(0.37 * static_cast<double>(i));
+    bool cancel = false;
+    const int cut = BandPassFilterFFT(x, 0, c.Shorten, 100.0, 0.0, 60.0, cancel);
+    EXPECT_EQ(static_cast<std::size_t>(cut) + x.size(), c.Length);
+    if (!c.Shorten) EXPECT_EQ(cut, 0);
+    // Within the half per cent the shortening may take.
+    EXPECT_LE(cut, static_cast<int>(c.Length / 200 + 1));
+    const std::string note = ShortenedSeriesNote(cut, c.Length);
+    if (cut == 0) {
+      EXPECT_TRUE(note.empty());
+    } else {
+      EXPECT_NE(note.find(std::to_string(cut) + " of " + std::to_string(c.Length)),
+                std::string::npos)
+          << note;
+    }
+  }
+}
+
 // The filter through the real transforms equals the complex transforms of the same series, for
 // odd and even lengths.
 TEST(BandPass, FFTFilterMatchesTheComplexPath) {

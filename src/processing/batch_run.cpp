@@ -90,7 +90,7 @@ std::vector<TBatchRun::TSlotStatus> TBatchRun::SlotStatus() const {
   for (std::int32_t f = 0; f <= scheduler_.LastStarted() && f < files_; ++f) {
     const auto& w = workers_[static_cast<std::size_t>(f)];
     if (picked_[static_cast<std::size_t>(f)] || !w) continue;
-    slots.push_back({"File " + IntToStr(f + 1) + ": " + w->Job(), hooks_.Progress(*w)});
+    slots.push_back({"File " + IntToStr(f + 1) + ": " + w->Job(), hooks_.Progress(*w), f});
   }
   return slots;
 }

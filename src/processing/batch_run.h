@@ -38,6 +38,7 @@ class TBatchRun {
   struct TSlotStatus {
     std::string Job;  // "File <n>: <job>"
     double Progress = 0.0;
+    std::int32_t File = 0;  // the file's index in the run
   };
 
   TBatchRun(std::int32_t Files, std::int32_t Processors, THooks Hooks);

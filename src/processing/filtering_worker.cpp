@@ -53,6 +53,12 @@ TDynamicVectorString ReadTextLines(const std::string& FileName, std::size_t MaxL
 
 }  // namespace
 
+TDynamicVectorString ReadDataFileHeaderLines(const std::string& FileName, std::size_t Lines,
+                                             const TMainSettings& Settings) {
+  return ReadTextLines(
+      FileName, Lines, [](const std::string&) { return false; }, Settings);
+}
+
 TDynamicVectorInteger FilteringReadChannels(const ChannelArray& Channel, std::int32_t TotalChanNo) {
   TDynamicVectorInteger nos(static_cast<std::size_t>(std::max(TotalChanNo, 0)));
   const bool fromTable = Channel.size() == nos.size();
@@ -288,8 +294,7 @@ bool TCalcSingleFileInSeparateThreadFiltering::StoreAscii() {
   TDynamicVectorString header;
   try {
     if (HeadLineNo > 0)
-      header = ReadTextLines(FileName, static_cast<std::size_t>(HeadLineNo),
-                             [](const std::string&) { return false; }, settings_);
+      header = ReadDataFileHeaderLines(FileName, static_cast<std::size_t>(HeadLineNo), settings_);
   } catch (const std::exception& e) {
     Fail(std::string(kWritingDataError) + "\r\r" + e.what());
     return false;

@@ -89,6 +89,11 @@ class TCalcSingleFileInSeparateThreadFiltering : public TWorkerThread {
 // table holds exactly TotalChanNo entries, else i + 1.
 TDynamicVectorInteger FilteringReadChannels(const ChannelArray& Channel, std::int32_t TotalChanNo);
 
+// The first Lines lines of a data file (a zip member name allowed), as UTF-8 without their line
+// ends. Raises EFileIOError when the file cannot be read.
+TDynamicVectorString ReadDataFileHeaderLines(const std::string& FileName, std::size_t Lines,
+                                             const TMainSettings& Settings);
+
 // The header lines of a stored ASCII file: an own header ("Marelog 2" / "Marelog 3" on line 1)
 // gets "Calibration Function: 1.0*X+0.0" (with IncludeCalib) and "Offset: ..." lines for the
 // filtered channels; a foreign header is copied. Returns the offset calibration's error, if any.

@@ -1,13 +1,17 @@
 #include "processing/pressure_worker.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
+#include "datafiles/ascii_header.h"
 #include "datafiles/ascii_samples.h"
 #include "datafiles/binary_data_file.h"
 #include "datafiles/kvx_channel_files.h"
 #include "numeric/pressure_response.h"
 #include "numeric/statistics.h"
+#include "processing/batch_file_arrays.h"
+#include "processing/filtering_worker.h"
 #include "types/errors.h"
 #include "types/number_text.h"
 #include "types/text_project.h"
@@ -43,6 +47,44 @@ std::string PressureGeometryProblem(double WaterDepth, double ElevationPressure)
     return "The pressure transducer, " + m(ElevationPressure) +
            " above the bed, lies above the water surface (water depth " + m(WaterDepth) + ")";
   return {};
+}
+
+TDynamicVectorString PressureElevationHeader(const TDynamicVectorString& InputHeader,
+                                             const std::string& FileName, double SampleFreq,
+                                             std::size_t Samples, const ChannelArray& Channel,
+                                             const TDynamicVectorInteger& ChannelNos) {
+  // The test description of the program's own header: the lines after the product, date and
+  // calibration lines, up to the sample frequency.
+  TDynamicVectorString description;
+  if (!InputHeader.empty() && InputHeader[0].rfind("Marelog", 0) == 0) {
+    for (std::size_t i = 3; i < InputHeader.size(); ++i) {
+      if (InputHeader[i].rfind("Sample frequency:", 0) == 0) break;
+      description.push_back(InputHeader[i]);
+    }
+  }
+  const std::string source = FilePartOfName(FileName);
+  ChannelArray columns;
+  for (std::size_t j = 0; j < ChannelNos.size(); ++j) {
+    const std::int32_t no = ChannelNos[j];
+    ChannelRecord c;
+    const auto found = std::find_if(Channel.begin(), Channel.end(),
+                                    [no](const ChannelRecord& r) { return r.ChannelNo == no; });
+    if (found != Channel.end()) c = *found;
+    const std::string name = c.ChannelName.empty() ? "Ch " + IntToStr(no) : c.ChannelName;
+    c.ChannelNo = static_cast<std::int32_t>(j + 1);
+    c.ChannelName = name + ", surface elevation (m) from the pressure of column " + IntToStr(no) +
+                    " of " + source;
+    c.CalibFunction = "X";
+    c.ZeroVolt = 0.0;
+    columns.push_back(std::move(c));
+  }
+  TDynamicVectorString lines;
+  MakeMarelogHeaderLines("converted", SampleFreq,
+                         static_cast<std::int32_t>(std::min<std::size_t>(Samples, 2147483647u)),
+                         false, description, columns, lines);
+  // The elevations are calibrated values.
+  if (lines.size() > 2) lines[2] = "Measures includes calibration coefficient and offset";
+  return lines;
 }
 
 TCalcSingleFileInSeparateThreadConvertPressureToElevation::
@@ -272,8 +314,26 @@ bool TCalcSingleFileInSeparateThreadConvertPressureToElevation::Store() {
     return false;
   }
   SetJob("Storing data to file");
+  // The data file's header lines, for its test description; a file whose header cannot be read
+  // again is stored without it.
+  TDynamicVectorString inputHeader;
+  if (FormatDataFile == "ASCII" && HeadLineNo > 0) {
+    try {
+      inputHeader =
+          ReadDataFileHeaderLines(FileName, static_cast<std::size_t>(HeadLineNo), settings_);
+    } catch (const std::exception&) {
+      inputHeader.clear();
+    }
+  }
+  const std::int32_t step =
+      PressureDecimationStep(EnableDownSampling, SampleFreq, DownSamplingFrequency);
+  const double storedFreq = SampleFreq / (static_cast<double>(step) + 1.0);
   try {
     TTextFile f(OutFileName, TTextFile::fmCreate);
+    for (const std::string& line : PressureElevationHeader(
+             inputHeader, FileName, storedFreq, EtaArray.empty() ? 0 : EtaArray[0].size(), Channel,
+             Gauge1ChannelNo))
+      f.WriteLine(line);
     TextWriteMatrixSingleAsColumns(f, EtaArray);
     f.Commit();
   } catch (const std::exception&) {

@@ -2,7 +2,8 @@
 // The pressure to elevation worker: for each selected pressure channel of one data file it reads
 // the calibrated series (optionally down-sampled), optionally derives the water depth from the
 // mean pressure, converts the series to surface elevation by linear theory and keeps it in single
-// precision; with storing on it writes the converted channels as one headerless text file.
+// precision; with storing on it writes the converted channels as one text file under the
+// program's own header.
 // Follows the worker protocol of types/worker_thread.h; failures are kept per channel.
 #include <atomic>
 #include <cstdint>
@@ -38,6 +39,16 @@ std::string WaterDepthNotPositiveText(double Depth);
 // Empty when a transducer ElevationPressure above the bed lies in water of the given depth;
 // else the refusal (the depth not positive, the transducer below the bed or above the water).
 std::string PressureGeometryProblem(double WaterDepth, double ElevationPressure);
+
+// The header of an elevation file: the program's own header (readable as a data file of its own
+// kind) with the test description of the data file's own header (InputHeader, its header lines;
+// kept when it is the program's header), SampleFreq and Samples of the stored series, and one
+// column section per converted channel: its name and position from the data file's channel
+// table, the values calibrated (in metres).
+TDynamicVectorString PressureElevationHeader(const TDynamicVectorString& InputHeader,
+                                             const std::string& FileName, double SampleFreq,
+                                             std::size_t Samples, const ChannelArray& Channel,
+                                             const TDynamicVectorInteger& ChannelNos);
 
 class TCalcSingleFileInSeparateThreadConvertPressureToElevation : public TWorkerThread {
  public:

@@ -5,16 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <functional>
-#include <algorithm>
 #include <numbers>
 #include <random>
 #include <sstream>
 #include <thread>
 
+#include "datafiles/ascii_header.h"
 #include "numeric/linear_wave_theory.h"
 #include "testing/test_support.h"
 #include "types/number_text.h"
@@ -236,9 +237,17 @@ TEST(PressureWorker, ElevationFileHoldsOneLineOfFixedFieldsPerSample) {
   w.PassParametersToThread(r);
   RunToEnd(w);
   ASSERT_TRUE(w.CalcSuccesFull);
+  // The program's own header describes the two stored columns.
+  TDataFileTestParameters header;
+  std::int32_t gammaType = 0;
+  ReadMarelogHeader(out.string(), header, gammaType, TMainSettings{});
+  EXPECT_EQ(header.TotalChanNo, 2);
+  EXPECT_DOUBLE_EQ(header.SampleFreq, 100.0);
+  ASSERT_GT(header.HeadLineNo, 0);
   const std::string text = ReadFileBytes(out);
   std::istringstream in(text);
   std::string line;
+  for (std::int32_t k = 0; k < header.HeadLineNo; ++k) std::getline(in, line);
   std::size_t lines = 0;
   while (std::getline(in, line)) {
     ASSERT_EQ(line.size(), 23u + 1u + 23u + 1u) << lines;  // the CR of CR LF stays in the line
@@ -254,6 +263,64 @@ TEST(PressureWorker, ElevationFileHoldsOneLineOfFixedFieldsPerSample) {
   EXPECT_EQ(lines, 1000u);
   EXPECT_EQ(w.EtaArray[0].size(), 1000u);
   EXPECT_EQ(FloatToTextField(1.5), " 1.50000000000000E+0000");
+}
+
+// The stored file keeps the test description of the data file's own header and names each
+// column's source channel and position; its sample frequency is the down-sampled one.
+TEST(PressureWorker, ElevationFileKeepsTheDataFilesDescriptionUnderItsOwnHeader) {
+  TempDir dir;
+  const fs::path file = dir.path() / "run7.dat";
+  const fs::path out = dir.path() / "out" / "run7.dat";
+  fs::create_directories(out.parent_path());
+  ChannelArray table(2);
+  table[0] = {1, "wave probe", 0, 10.0, "X", 0.0, 1.0, 0.0, 0.0, 0};
+  table[1] = {2, "P2 bed", 0, 10.0, "X", 0.0, 4.5, -0.25, 0.0, 0};
+  TDynamicVectorString lines;
+  MakeMarelogHeaderLines("sampled", 100.0, 2000, false, {"Test description: flume run 7"}, table,
+                         lines);
+  std::string text;
+  for (const std::string& l : lines) text += l + "\r\n";
+  text += AsciiColumns({[](int) { return 0.0; }, WavePressure(0.02, 0.5, 0.6, 0.1, 100.0)}, 2000);
+  WriteFileBytes(file, text);
+  TDataFileTestParameters input;
+  std::int32_t gammaType = 0;
+  ReadMarelogHeader(file.string(), input, gammaType, TMainSettings{});
+  ASSERT_EQ(input.TotalChanNo, 2);
+
+  auto r = Record(file, {2}, 100.0);
+  r.HeadLineNo = input.HeadLineNo;
+  r.Channel = input.Channel;
+  r.DownSamplingFrequency = 50.0;
+  r.StoreData = true;
+  r.OutFileName = out.string();
+  TWorker w;
+  w.PassParametersToThread(r);
+  RunToEnd(w);
+  ASSERT_TRUE(w.CalcSuccesFull) << (w.ErrorStrConversion.empty() ? "" : w.ErrorStrConversion[0]);
+  ASSERT_TRUE(w.FileWritten);
+
+  TDataFileTestParameters stored;
+  ReadMarelogHeader(out.string(), stored, gammaType, TMainSettings{});
+  EXPECT_EQ(stored.TestDescription, "flume run 7");
+  EXPECT_DOUBLE_EQ(stored.SampleFreq, 50.0);
+  ASSERT_EQ(stored.TotalChanNo, 1);
+  ASSERT_EQ(stored.Channel.size(), 1u);
+  EXPECT_EQ(stored.Channel[0].XCoord, 4.5);
+  EXPECT_EQ(stored.Channel[0].YCoord, -0.25);
+  EXPECT_NE(stored.Channel[0].ChannelName.find("P2 bed"), std::string::npos);
+  EXPECT_NE(stored.Channel[0].ChannelName.find("column 2 of run7.dat"), std::string::npos);
+  // The samples after the header are the elevations.
+  const std::string written = ReadFileBytes(out);
+  std::istringstream in(written);
+  std::string line;
+  for (std::int32_t k = 0; k < stored.HeadLineNo; ++k) std::getline(in, line);
+  std::size_t n = 0;
+  while (std::getline(in, line)) {
+    ASSERT_LT(n, w.EtaArray[0].size());
+    EXPECT_EQ(static_cast<float>(StrToFloat(line.substr(0, 23))), w.EtaArray[0][n]) << n;
+    ++n;
+  }
+  EXPECT_EQ(n, 1000u);
 }
 
 TEST(PressureWorker, ChannelWithNoSamplesFailsInTheConversion) {

@@ -39,4 +39,15 @@ void WriteFileBytes(const std::filesystem::path& file, const std::string& bytes)
   if (!out) throw std::runtime_error("cannot write " + file.string());
 }
 
+bool SameAsFixture(const std::string& Bytes, const std::filesystem::path& Fixture) {
+  const std::filesystem::path file = TestDataDir() / Fixture;
+  std::error_code ec;
+  if (std::filesystem::exists(file, ec) && ReadFileBytes(file) == Bytes) return true;
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / "marelog-fixture-actual";
+  std::filesystem::create_directories(folder, ec);
+  WriteFileBytes(folder / Fixture.filename(), Bytes);
+  return false;
+}
+
 }  // namespace marelog::testing

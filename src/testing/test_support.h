@@ -39,4 +39,9 @@ std::filesystem::path TestDataDir();
 std::string ReadFileBytes(const std::filesystem::path& file);
 void WriteFileBytes(const std::filesystem::path& file, const std::string& bytes);
 
+// True when Bytes equal the fixture testdata/<Fixture>. Otherwise (also when the fixture is
+// missing) the bytes are written to <temporary folder>/marelog-fixture-actual/<file name> for
+// comparison, and false is returned.
+bool SameAsFixture(const std::string& Bytes, const std::filesystem::path& Fixture);
+
 }  // namespace marelog::testing

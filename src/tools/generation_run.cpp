@@ -10,6 +10,7 @@
 #include <random>
 #include <string>
 
+#include "datafiles/ascii_samples.h"
 #include "datafiles/test_description.h"
 #include "numeric/standard_spectra.h"
 #include "numeric/statistics.h"
@@ -486,7 +487,11 @@ TDynamicVectorString GeneratedFileHeader(const TGenerationConfig& c, const std::
   return lines;
 }
 
-std::string GeneratedSampleText(double Value) { return PascalStr(Value, 8, 5); }
+std::string GeneratedSampleText(double Value, int Decimals) {
+  std::string text;
+  AppendAsciiValue(text, Value, Decimals, 8);
+  return text;
+}
 
 bool WriteGeneratedDataFile(const std::filesystem::path& FileName, const TGenerationConfig& c,
                             const TDynamicMatrix& Series, TRandomGenerator& Generator,
@@ -499,7 +504,13 @@ bool WriteGeneratedDataFile(const std::filesystem::path& FileName, const TGenera
       throw EMarelogError("The generated series are shorter than the time series");
   Feedback.Status("Saving Data");
   std::vector<double> amplitude(P, 0.0);
+  // Each point keeps 5 significant digits of its largest value, as every ASCII data file does
+  // (taken from the series before its noise, which adds a small share of its variance).
+  std::vector<int> decimals(P, 5);
   for (std::size_t p = 0; p < P; ++p) {
+    double largest = 0.0;
+    for (std::int32_t n = 0; n < N; ++n) largest = std::max(largest, std::fabs(Series[p][n]));
+    decimals[p] = AsciiValueDecimals(largest);
     const double L = c.Points[p].NoiseLevel;
     if (!(L > 0.0)) continue;
     const double variance = N >= 2 ? VectorVariance(Series[p], N) : 0.0;
@@ -526,7 +537,7 @@ bool WriteGeneratedDataFile(const std::filesystem::path& FileName, const TGenera
             "Output point " + std::to_string(p + 1) +
             ": a sample with its noise is not a finite number; nothing was written");
       if (p > 0) buffer += '\t';
-      buffer += GeneratedSampleText(v);
+      AppendAsciiValue(buffer, v, decimals[p], 8);
     }
     if (n + 1 < N) buffer += "\r\n";
     if (buffer.size() > (1u << 20)) {

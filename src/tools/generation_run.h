@@ -55,8 +55,9 @@ void GenerationSpectrum(const TGenerationConfig& Config, std::int32_t F, TDynami
 // The header lines of the data file, "Marelog 3.863" to the line of 58 hyphens. Now is the local
 // time written into the second line.
 TDynamicVectorString GeneratedFileHeader(const TGenerationConfig& Config, const std::tm& Now);
-// A sample as the file writes it: 5 decimals, right-aligned in at least 8 characters.
-std::string GeneratedSampleText(double Value);
+// A sample as the file writes it: Decimals decimals (AsciiValueDecimals of its point's largest
+// magnitude, 5 for signals of 10 or more), right-aligned in at least 8 characters.
+std::string GeneratedSampleText(double Value, int Decimals = 5);
 
 // Writes the file (header, then N rows with each point's noise drawn from Generator in writing
 // order) through a temporary file that replaces the target only when complete, creating the

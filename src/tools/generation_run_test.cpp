@@ -301,6 +301,48 @@ TEST(WriteGeneratedDataFile, NoiseLevelAddsThatShareOfTheVariance) {
   EXPECT_NEAR(Variance(written) / Variance(signal), 1.1, 0.01);
 }
 
+// A small signal keeps its shape in the file: 5 significant digits of each point's largest value,
+// as every ASCII data file writer keeps them, while a large one keeps 5 decimals.
+TEST(WriteGeneratedDataFile, SmallSignalsRoundTripWithFiveSignificantDigits) {
+  struct Case {
+    double Amplitude;
+    const char* FirstLine;  // sample 0, A sin(0.3), to 5 significant digits of A
+  };
+  for (const Case& c :
+       {Case{2e-6, "0.0000005910"}, Case{0.02, "0.005910"}, Case{3.0, " 0.88656"}}) {
+    SCOPED_TRACE(c.Amplitude);
+    TempDir dir;
+    const auto file = dir / "small.dat";
+    TGeneratorState s = Regular(file.string());
+    s.SampleDuration = "20";
+    AddPoint(s, "Wave Elevations (eta)", "Total", "0", "0", "", "0");
+    const TGenerationConfig c2 = GenerationConfigOfState(s, 9.816);
+    TDynamicVector signal(static_cast<std::size_t>(c2.N));
+    for (std::int32_t n = 0; n < c2.N; ++n)
+      signal[n] = c.Amplitude * std::sin(2 * Pi * n / 40.0 + 0.3);
+    TRandomGenerator g(5);
+    TGenerationFeedback fb;
+    ASSERT_TRUE(WriteGeneratedDataFile(file, c2, {signal}, g, FixedTime(), fb));
+    const std::string text = ReadFileBytes(file);
+    const std::size_t start = text.find(std::string(58, '-')) + 60;
+    EXPECT_EQ(text.substr(start, text.find("\r\n", start) - start), c.FirstLine);
+    TDynamicVector written;
+    for (std::size_t pos = start; pos < text.size();) {
+      std::size_t end = text.find("\r\n", pos);
+      if (end == std::string::npos) end = text.size();
+      written.push_back(std::stod(text.substr(pos, end - pos)));
+      pos = end + 2;
+    }
+    ASSERT_EQ(written.size(), signal.size());
+    double worst = 0.0;
+    for (std::size_t i = 0; i < signal.size(); ++i)
+      worst = std::max(worst, std::fabs(written[i] - signal[i]));
+    // At most half a unit of the last written digit, the 5th significant one of the amplitude.
+    EXPECT_LE(worst, 0.5e-4 * c.Amplitude) << worst;
+    EXPECT_GT(Variance(written), 0.99 * Variance(signal));
+  }
+}
+
 TEST(RunGeneration, StopOrFailureKeepsTheOldFile) {
   TempDir dir;
   const auto file = dir / "old.dat";

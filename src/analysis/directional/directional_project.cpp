@@ -5,10 +5,9 @@
 #include "types/directional_streams.h"
 #include "types/errors.h"
 #include "types/number_text.h"
-#include "types/project_section_reader.h"
+#include "types/project_archive.h"
 #include "types/shared_record_streams.h"
 #include "types/text_project.h"
-#include "types/versioned_writer.h"
 
 TDirectionalProject::TDirectionalProject() {
   BDM.SeriesActive.assign(kBDMChartSeries, true);
@@ -31,22 +30,35 @@ void SetSeriesState(std::vector<bool>& states, std::size_t position, bool value)
   states[position] = value;
 }
 
-// The stored shown/hidden states of a window's series, one Boolean per stored position.
-template <std::size_t N>
-void ReadSeriesStates(TMyFileStream& s, std::vector<bool>& states,
-                      const std::size_t (&positions)[N]) {
+// The shown/hidden states of a window's series, one Boolean per stored position.
+template <class A, std::size_t N>
+void SeriesStates(A& a, std::vector<bool>& states, const std::size_t (&positions)[N]) {
   for (std::size_t pos : positions) {
-    bool b = false;
-    s.ReadBoolean(b);
-    SetSeriesState(states, pos, b);
+    bool b = SeriesState(states, pos);
+    a.Bool(b);
+    if constexpr (A::Reading) SetSeriesState(states, pos, b);
   }
 }
 
-// A stored point list, appended to the target series.
-template <typename TTarget>
-void AppendPoints(TMyFileStream& s, TTarget& target) {
-  const TChartPoints points = ReadPointList(s);
-  target.insert(target.end(), points.begin(), points.end());
+// A point list; read, it is appended to the target series.
+template <class A>
+void TargetPoints(A& a, TChartPoints& target) {
+  if constexpr (A::Reading) {
+    TChartPoints points;
+    a.Points(points);
+    target.insert(target.end(), points.begin(), points.end());
+  } else {
+    a.Points(target);
+  }
+}
+
+// A page item: read, only 1 (table) or 2 (graph) replace the window's page.
+template <class A>
+void Page(A& a, std::int32_t& page) {
+  std::int32_t stored = page;
+  a.Int(stored);
+  if constexpr (A::Reading)
+    if (stored == 1 || stored == 2) page = stored;
 }
 
 // Every per-file list that the file count needs must have an element for every file.
@@ -55,102 +67,271 @@ void NeedPerFile(const TMyFileStream& s, const V& v, std::size_t n, const char* 
   if (v.size() < n) s.FormatError(std::string(what) + " shorter than the file list");
 }
 
+// The older per-file lists of files up to 3.855, from which the file descriptions are rebuilt.
+struct TOldLists {
+  TDynamicVectorString formats, details;
+  TDynamicVectorBoolean firstColumnTime;
+  std::vector<ChannelArray> channels;
+  TDynamicVectorInteger channelCounts, spectrum, spreadingDist;
+  TDynamicVector gamma, waveHeight, wavePeriod, direction, spreading, depthRef, waf;
+};
+
+void RebuildFileDescriptions(const TMyFileStream& s, const TOldLists& o, std::size_t count,
+                             TDirectionalInputs& In) {
+  NeedPerFile(s, o.details, count, "format details");
+  In.FilesTestParameters.assign(count, {});
+  for (std::size_t i = 0; i < count; ++i) {
+    TDataFileTestParameters& f = In.FilesTestParameters[i];
+    ClearDataFileTestParameters(f);
+    f.FileName = In.FileNames[i];
+    if (i < o.channelCounts.size()) f.TotalChanNo = o.channelCounts[i];
+    if (i < o.channels.size()) f.Channel = o.channels[i];
+    if (i < In.WaterDepth.size()) f.TestSpecPar.WaterDepth = In.WaterDepth[i];
+    if (i < o.firstColumnTime.size()) f.FirstColumnTime = o.firstColumnTime[i] != 0;
+    if (i < o.formats.size()) f.FormatDataFile = o.formats[i];
+    f.ExtendedFileFormatInfo = o.details[i];
+    if (f.ExtendedFileFormatInfo.empty())
+      f.ExtendedFileFormatInfo = f.FormatDataFile == "ASCII" ? "ASCII" : "Binaer";
+    if (i < In.HeadLineNo.size()) f.HeadLineNo = In.HeadLineNo[i];
+    if (i < In.SampleFreq.size()) f.SampleFreq = In.SampleFreq[i];
+    if (i < o.spectrum.size()) f.TestSpecPar.Spectrum = o.spectrum[i];
+    if (i < o.spreadingDist.size()) f.SpreadingDist = o.spreadingDist[i];
+    if (i < o.gamma.size()) f.TestSpecPar.Gamma = o.gamma[i];
+    if (i < o.waveHeight.size()) f.TestSpecPar.WaveHeight = o.waveHeight[i];
+    if (i < o.wavePeriod.size()) f.TestSpecPar.WavePeriod = o.wavePeriod[i];
+    if (i < o.direction.size()) f.Direction = o.direction[i];
+    if (i < o.spreading.size()) f.Spreading = o.spreading[i];
+    if (i < o.depthRef.size()) f.WaterDepthRef = o.depthRef[i];
+    if (i < o.waf.size()) f.WAF = o.waf[i];
+    if (i < In.LengthScale.size()) f.LengthScale = In.LengthScale[i];
+    if (i < In.ProjectInfoSampleTime.size()) f.SampleTimeStr = In.ProjectInfoSampleTime[i];
+    if (i < In.ProjectInfoTitle.size()) f.ProjectTitle = In.ProjectInfoTitle[i];
+    if (i < In.ProjectInfoRemarks.size()) f.TestDescription = In.ProjectInfoRemarks[i];
+  }
+}
+
+// What reading needs besides the stream: how stored data file names are re-based.
+struct TNames {
+  const std::string& Stored;
+  const std::string& Actual;
+  const TRebaseFileName& Rebase;
+};
+
+// The section's fields in file order. The writer always writes the current layout; the gates
+// serve the reading of older files.
+template <class A>
+void Section(A& a, double v, TDirectionalProject& P, const TNames& names) {
+  TDirectionalInputs& In = P.Inputs;
+  TDirectionalOptions& O = P.Options;
+  const bool results = P.BDM.Shown || P.MLM.Shown;
+  a.Record(
+      P.InputArray,
+      [results](TMyFileStream& s, auto& x) {
+        WriteT3DWaveAnalysisResultsInputArray(s, results, x);
+      },
+      [](TMyFileStream& s, auto& x, double ver) {
+        ReadT3DWaveAnalysisResultsInputArray(s, x, ver);
+      });
+  a.Record(
+      P.OutputArray,
+      [results](TMyFileStream& s, auto& x) {
+        WriteT3DWaveAnalysisResultsOutputArray(s, results, x);
+      },
+      [](TMyFileStream& s, auto& x, double ver) {
+        ReadT3DWaveAnalysisResultsOutputArray(s, x, ver);
+      });
+  std::int32_t n = In.NoDataFiles;
+  a.Int(n);
+  if constexpr (A::Reading) {
+    a.s.CheckCount(n, 8);  // every name is at least its count
+    In.NoDataFiles = n;
+    In.ProjectReportRangeEnd = n;
+    if (P.OutputArray.size() > static_cast<std::size_t>(n))
+      a.Fail("more result records than data files");
+    In.FileNames.clear();
+  }
+  const std::size_t count = static_cast<std::size_t>(std::max(n, 0));
+  for (std::size_t i = 0; i < count; ++i) {
+    std::string name;
+    if constexpr (!A::Reading)
+      name = n > 1 && i < In.FileNames.size() ? In.FileNames[i] : In.EditDataFiles;
+    a.Str(name);
+    if constexpr (A::Reading) {
+      if (names.Rebase) names.Rebase(names.Stored, names.Actual, name);
+      In.FileNames.push_back(std::move(name));
+    }
+  }
+  for (std::string* t :
+       {&In.EditDataFiles, &In.EditNoHeadlines, &In.EditSampleFreq, &In.EditWaterDepth,
+        &In.EditLengthScale, &In.EditPointsToSkipStart, &In.EditPointsToSkipEnd})
+    a.Str(*t);
+  if constexpr (A::Reading)
+    if (n == 1) In.EditDataFiles = In.FileNames[0];
+
+  TOldLists old;
+  const bool oldLists = v <= 3.855;
+  if (!oldLists) {
+    a.Record(In.FilesTestParameters, WriteFilesTestParameters, ReadFilesTestParameters);
+    if (v < 3.857) {
+      // The second list of these versions holds the target sea state of each file.
+      TDynamicVectorDataFileTestParameters second;
+      a.Record(second, WriteFilesTestParameters, ReadFilesTestParameters);
+      if constexpr (A::Reading) {
+        NeedPerFile(a.s, In.FilesTestParameters, second.size(), "file descriptions");
+        for (std::size_t i = 0; i < second.size(); ++i) {
+          TSpecParameters specPar;
+          specPar.Spectrum = second[i].TestSpecPar.Spectrum;
+          specPar.Gamma = second[i].TestSpecPar.Gamma;
+          specPar.WaveHeight = second[i].TestSpecPar.WaveHeight;
+          specPar.WavePeriod = second[i].TestSpecPar.WavePeriod;
+          specPar.WaterDepth = second[i].TestSpecPar.WaterDepth;
+          In.FilesTestParameters[i].ChannelSpecParOverride.assign(1, {specPar});
+        }
+      }
+    }
+    if constexpr (A::Reading)
+      if (v < 3.863)
+        for (std::size_t i = 0; i < In.FilesTestParameters.size() && i < count; ++i)
+          In.FilesTestParameters[i].FileName = In.FileNames[i];
+  } else {
+    a.Strings(old.formats);
+    a.Strings(old.details);
+  }
+  if (v >= 3.668) a.Strings(In.ProjectInfoSampleTime);
+  a.Ints(In.HeadLineNo);
+  if (oldLists) {
+    a.Bools(old.firstColumnTime);
+    old.channels.resize(count);
+    for (ChannelArray& c : old.channels) a.Record(c, WriteChannelArray, ReadChannelArray);
+  }
+  a.Dbls(In.SampleFreq);
+  a.Dbls(In.WaterDepth);
+  a.Dbls(In.LengthScale);
+  a.Ints(In.PointsToSkipStart);
+  a.Ints(In.PointsToSkipEnd);
+  a.Strings(In.ProjectInfoTitle);
+  a.Strings(In.ProjectInfoDrawnBy);
+  a.Strings(In.ProjectInfoDate);
+  a.Strings(In.ProjectInfoRemarks);
+  if (oldLists) {
+    a.Ints(old.channelCounts);
+    if (v >= 3.666) {
+      a.Ints(old.spectrum);
+      a.Ints(old.spreadingDist);
+      for (TDynamicVector* l : {&old.gamma, &old.waveHeight, &old.wavePeriod, &old.direction,
+                                &old.spreading, &old.depthRef, &old.waf})
+        a.Dbls(*l);
+    }
+    if constexpr (A::Reading) RebuildFileDescriptions(a.s, old, count, In);
+  }
+  a.Record(In.WaveGaugeSetup, WriteWaveGaugeArray, ReadWaveGaugeArray);
+  if constexpr (A::Reading) {
+    // The window keeps one entry per file in every per-file array.
+    NeedPerFile(a.s, In.FilesTestParameters, count, "file descriptions");
+    NeedPerFile(a.s, In.HeadLineNo, count, "header lines");
+    NeedPerFile(a.s, In.SampleFreq, count, "sample frequencies");
+    NeedPerFile(a.s, In.WaterDepth, count, "water depths");
+    NeedPerFile(a.s, In.LengthScale, count, "length scales");
+    NeedPerFile(a.s, In.PointsToSkipStart, count, "points to skip");
+    NeedPerFile(a.s, In.PointsToSkipEnd, count, "points to skip");
+    NeedPerFile(a.s, In.WaveGaugeSetup, count, "gauge arrays");
+    In.ProjectInfoSampleTime.resize(std::max(In.ProjectInfoSampleTime.size(), count));
+    for (auto* t : {&In.ProjectInfoTitle, &In.ProjectInfoDrawnBy, &In.ProjectInfoDate,
+                    &In.ProjectInfoRemarks})
+      t->resize(std::max(t->size(), count));
+  }
+
+  a.Int(O.SystemDefault);
+  a.Dbl(O.CustomIncLowerBoundDefault);
+  a.Dbl(O.CustomIncUpperBoundDefault);
+  a.Dbl(O.CustomReflLowerBoundDefault);
+  a.Dbl(O.CustomReflUpperBoundDefault);
+  if (v >= 3.65) {
+    a.Dbl(O.ReflectionLineX1Default);
+    a.Dbl(O.ReflectionLineX2Default);
+    a.Dbl(O.ReflectionLineY1Default);
+    a.Dbl(O.ReflectionLineY2Default);
+  }
+  a.Bool(O.DoBandPassFiltDefault);
+  a.Bool(O.DoBDMAnalysisDefault);
+  a.Bool(O.DoMLMAnalysisDefault);
+  a.Bool(O.EnableDownSamplingDefault);
+  a.Dbl(O.DownSamplingFrequencyDefault);
+  a.Dbl(O.DensityDefault);
+  a.Bool(O.BandpassAllowPointsToBeSkippedDefault);
+  a.Int(O.HighpassMinMaxDefault);
+  a.Int(O.LowpassMinMaxDefault);
+  a.Bool(O.DoHighPassFiltfpDependentDefault);
+  a.Bool(O.DoHighPassFiltfpIndependentDefault);
+  a.Bool(O.DoLowPassFiltfpDependentDefault);
+  a.Bool(O.DoLowPassFiltfpIndependentDefault);
+  a.Int(O.HighPassFiltfpIndependentScaleDefault);
+  a.Int(O.LowPassFiltfpIndependentScaleDefault);
+  a.Dbl(O.CutOffLowBoundLimitFactorDefault);
+  a.Dbl(O.CutOffLowBoundLimitDefault);
+  a.Dbl(O.CutOffTopBoundLimitFactorDefault);
+  a.Dbl(O.CutOffTopBoundLimitDefault);
+  a.Int(O.DataNoInFFTBlockDefault);
+  a.Bool(O.AutomaticDataNoInFFTBlockDefault);
+  a.Dbl(O.TaperWidthDefault);
+  a.Dbl(O.OverlapDefault);
+  a.Int(O.BDMDirNoDefault);
+  a.Dbl(O.BDM_u_initDefault);
+  std::int32_t dropped = 0;  // items of files before 3.65 that no longer have a use
+  if (v >= 3.65) {
+    a.Int(O.MLM_NumberOfParametersDefault);
+  } else {
+    for (int k = 0; k < 2; ++k) a.Int(dropped);
+  }
+  a.Dbl(O.MLM_PerturbationValueDefault);
+  if (v < 3.65)
+    for (int k = 0; k < 4; ++k) a.Int(dropped);
+  if (v >= 3.65)
+    a.Bool(O.MLM_AutomaticRangesDefault);
+  else if constexpr (A::Reading)
+    O.MLM_AutomaticRangesDefault = false;
+  a.DblMatrix(O.MLM_RangeDefault);
+  a.Int(O.WeightDefault);
+
+  a.Bool(P.BDM.Shown);
+  if (P.BDM.Shown) {
+    Page(a, P.BDM.Page);
+    a.Int(P.BDM.GraphType);
+    a.Int(P.BDM.Level);
+    SeriesStates(a, P.BDM.SeriesActive, kBDMStoredSeries);
+    TargetPoints(a, P.BDM.Target);
+    TargetPoints(a, P.BDM.TargetSpreading);
+    a.Int(P.BDM.SortColumn);
+    a.Int(P.BDM.SortColumnAscDesc);
+  }
+  a.Bool(P.MLM.Shown);
+  if (P.MLM.Shown) {
+    Page(a, P.MLM.Page);
+    a.Int(P.MLM.GraphType);
+    SeriesStates(a, P.MLM.SeriesActive, kMLMStoredSeries);
+    TargetPoints(a, P.MLM.Target);
+    a.Int(P.MLM.SortColumn);
+    a.Int(P.MLM.SortColumnAscDesc);
+  }
+  a.Str(P.HideIncidentBDM);
+  a.Str(P.HideReflectedBDM);
+  a.Str(P.HideIncidentMLM);
+  a.Str(P.HideReflectedMLM);
+  if (P.BDM.Shown) a.Int(P.BDM.SelectedFile);
+  // The MLM file selector is written whenever its group is shown, and read back only when the
+  // MLM analysis is on: a file without it ends before it.
+  if (P.MLM.Shown && (!A::Reading || O.DoMLMAnalysisDefault)) a.Int(P.MLM.SelectedFile);
+  if constexpr (A::Reading) P.StoredTables = false;
+}
+
 }  // namespace
 
 void WriteDirectionalProjectBody(TMyFileStream& s, const TDirectionalProject& P) {
-  const TDirectionalInputs& In = P.Inputs;
-  const TDirectionalOptions& O = P.Options;
-  const bool results = P.BDM.Shown || P.MLM.Shown;
-  WriteT3DWaveAnalysisResultsInputArray(s, results, P.InputArray);
-  WriteT3DWaveAnalysisResultsOutputArray(s, results, P.OutputArray);
-  const std::int32_t n = In.NoDataFiles;
-  s.WriteInteger(n);
-  for (std::int32_t i = 0; i < n; ++i) {
-    const std::size_t u = static_cast<std::size_t>(i);
-    s.WriteString(n > 1 && u < In.FileNames.size() ? In.FileNames[u] : In.EditDataFiles);
-  }
-  for (const std::string* t :
-       {&In.EditDataFiles, &In.EditNoHeadlines, &In.EditSampleFreq, &In.EditWaterDepth,
-        &In.EditLengthScale, &In.EditPointsToSkipStart, &In.EditPointsToSkipEnd})
-    s.WriteString(*t);
-  WriteFilesTestParameters(s, In.FilesTestParameters);
-  s.WriteArrayOfString(In.ProjectInfoSampleTime);
-  s.WriteArrayOfInteger(In.HeadLineNo);
-  s.WriteArrayOfExtended(In.SampleFreq);
-  s.WriteArrayOfExtended(In.WaterDepth);
-  s.WriteArrayOfExtended(In.LengthScale);
-  s.WriteArrayOfInteger(In.PointsToSkipStart);
-  s.WriteArrayOfInteger(In.PointsToSkipEnd);
-  s.WriteArrayOfString(In.ProjectInfoTitle);
-  s.WriteArrayOfString(In.ProjectInfoDrawnBy);
-  s.WriteArrayOfString(In.ProjectInfoDate);
-  s.WriteArrayOfString(In.ProjectInfoRemarks);
-  WriteWaveGaugeArray(s, In.WaveGaugeSetup);
-  s.WriteInteger(O.SystemDefault);
-  s.WriteExtended(O.CustomIncLowerBoundDefault);
-  s.WriteExtended(O.CustomIncUpperBoundDefault);
-  s.WriteExtended(O.CustomReflLowerBoundDefault);
-  s.WriteExtended(O.CustomReflUpperBoundDefault);
-  s.WriteExtended(O.ReflectionLineX1Default);
-  s.WriteExtended(O.ReflectionLineX2Default);
-  s.WriteExtended(O.ReflectionLineY1Default);
-  s.WriteExtended(O.ReflectionLineY2Default);
-  s.WriteBoolean(O.DoBandPassFiltDefault);
-  s.WriteBoolean(O.DoBDMAnalysisDefault);
-  s.WriteBoolean(O.DoMLMAnalysisDefault);
-  s.WriteBoolean(O.EnableDownSamplingDefault);
-  s.WriteExtended(O.DownSamplingFrequencyDefault);
-  s.WriteExtended(O.DensityDefault);
-  s.WriteBoolean(O.BandpassAllowPointsToBeSkippedDefault);
-  s.WriteInteger(O.HighpassMinMaxDefault);
-  s.WriteInteger(O.LowpassMinMaxDefault);
-  s.WriteBoolean(O.DoHighPassFiltfpDependentDefault);
-  s.WriteBoolean(O.DoHighPassFiltfpIndependentDefault);
-  s.WriteBoolean(O.DoLowPassFiltfpDependentDefault);
-  s.WriteBoolean(O.DoLowPassFiltfpIndependentDefault);
-  s.WriteInteger(O.HighPassFiltfpIndependentScaleDefault);
-  s.WriteInteger(O.LowPassFiltfpIndependentScaleDefault);
-  s.WriteExtended(O.CutOffLowBoundLimitFactorDefault);
-  s.WriteExtended(O.CutOffLowBoundLimitDefault);
-  s.WriteExtended(O.CutOffTopBoundLimitFactorDefault);
-  s.WriteExtended(O.CutOffTopBoundLimitDefault);
-  s.WriteInteger(O.DataNoInFFTBlockDefault);
-  s.WriteBoolean(O.AutomaticDataNoInFFTBlockDefault);
-  s.WriteExtended(O.TaperWidthDefault);
-  s.WriteExtended(O.OverlapDefault);
-  s.WriteInteger(O.BDMDirNoDefault);
-  s.WriteExtended(O.BDM_u_initDefault);
-  s.WriteInteger(O.MLM_NumberOfParametersDefault);
-  s.WriteExtended(O.MLM_PerturbationValueDefault);
-  s.WriteBoolean(O.MLM_AutomaticRangesDefault);
-  s.WriteArrayOfArrayOfExtended(O.MLM_RangeDefault);
-  s.WriteInteger(O.WeightDefault);
-  s.WriteBoolean(P.BDM.Shown);
-  if (P.BDM.Shown) {
-    s.WriteInteger(P.BDM.Page);
-    s.WriteInteger(P.BDM.GraphType);
-    s.WriteInteger(P.BDM.Level);
-    for (std::size_t pos : kBDMStoredSeries) s.WriteBoolean(SeriesState(P.BDM.SeriesActive, pos));
-    WritePointList(s, P.BDM.Target);
-    WritePointList(s, P.BDM.TargetSpreading);
-    s.WriteInteger(P.BDM.SortColumn);
-    s.WriteInteger(P.BDM.SortColumnAscDesc);
-  }
-  s.WriteBoolean(P.MLM.Shown);
-  if (P.MLM.Shown) {
-    s.WriteInteger(P.MLM.Page);
-    s.WriteInteger(P.MLM.GraphType);
-    for (std::size_t pos : kMLMStoredSeries) s.WriteBoolean(SeriesState(P.MLM.SeriesActive, pos));
-    WritePointList(s, P.MLM.Target);
-    s.WriteInteger(P.MLM.SortColumn);
-    s.WriteInteger(P.MLM.SortColumnAscDesc);
-  }
-  s.WriteString(P.HideIncidentBDM);
-  s.WriteString(P.HideReflectedBDM);
-  s.WriteString(P.HideIncidentMLM);
-  s.WriteString(P.HideReflectedMLM);
-  if (P.BDM.Shown) s.WriteInteger(P.BDM.SelectedFile);
-  if (P.MLM.Shown) s.WriteInteger(P.MLM.SelectedFile);
+  TDirectionalProject copy = P;
+  TProjectBinWriter w{s};
+  const std::string none;
+  const TRebaseFileName noRebase;
+  Section(w, MarelogVersion, copy, TNames{none, none, noRebase});
 }
 
 bool SaveDirectionalProject(const std::filesystem::path& FileName, std::int32_t Format,
@@ -165,223 +346,8 @@ void ReadDirectionalProjectBody(TMyFileStream& s, double v,
                                 const std::string& ProjectFileName, const TRebaseFileName& Rebase,
                                 std::int32_t MainKVXFormat, TDirectionalProject& P) {
   (void)MainKVXFormat;
-  TDirectionalInputs& In = P.Inputs;
-  TDirectionalOptions& O = P.Options;
-  ReadT3DWaveAnalysisResultsInputArray(s, P.InputArray, v);
-  ReadT3DWaveAnalysisResultsOutputArray(s, P.OutputArray, v);
-  std::int32_t n = 0;
-  s.ReadInteger(n);
-  s.CheckCount(n, 8);  // every name is at least its count
-  In.NoDataFiles = n;
-  In.ProjectReportRangeEnd = n;
-  const std::size_t count = static_cast<std::size_t>(n);
-  if (P.OutputArray.size() > count) s.FormatError("more result records than data files");
-  In.FileNames.clear();
-  for (std::size_t i = 0; i < count; ++i) {
-    std::string name;
-    s.ReadString(name, v);
-    if (Rebase) Rebase(StoredProjectFileName, ProjectFileName, name);
-    In.FileNames.push_back(std::move(name));
-  }
-  for (std::string* t :
-       {&In.EditDataFiles, &In.EditNoHeadlines, &In.EditSampleFreq, &In.EditWaterDepth,
-        &In.EditLengthScale, &In.EditPointsToSkipStart, &In.EditPointsToSkipEnd})
-    s.ReadString(*t, v);
-  if (n == 1) In.EditDataFiles = In.FileNames[0];
-
-  // The older per-file lists, from which the file descriptions are rebuilt.
-  TDynamicVectorString formats, details;
-  TDynamicVectorBoolean firstColumnTime;
-  std::vector<ChannelArray> channels;
-  TDynamicVectorInteger channelCounts, spectrum, spreadingDist;
-  TDynamicVector gamma, waveHeight, wavePeriod, direction, spreading, depthRef, waf;
-  const bool oldLists = v <= 3.855;
-  if (v > 3.855) {
-    ReadFilesTestParameters(s, In.FilesTestParameters, v);
-    if (v < 3.857) {
-      TDynamicVectorDataFileTestParameters second;
-      ReadFilesTestParameters(s, second, v);
-      NeedPerFile(s, In.FilesTestParameters, second.size(), "file descriptions");
-      for (std::size_t i = 0; i < second.size(); ++i) {
-        TSpecParameters specPar;
-        specPar.Spectrum = second[i].TestSpecPar.Spectrum;
-        specPar.Gamma = second[i].TestSpecPar.Gamma;
-        specPar.WaveHeight = second[i].TestSpecPar.WaveHeight;
-        specPar.WavePeriod = second[i].TestSpecPar.WavePeriod;
-        specPar.WaterDepth = second[i].TestSpecPar.WaterDepth;
-        In.FilesTestParameters[i].ChannelSpecParOverride.assign(1, {specPar});
-      }
-    }
-    if (v < 3.863) {
-      for (std::size_t i = 0; i < In.FilesTestParameters.size() && i < count; ++i)
-        In.FilesTestParameters[i].FileName = In.FileNames[i];
-    }
-  } else {
-    s.ReadArrayOfString(formats, v);
-    s.ReadArrayOfString(details, v);
-  }
-  if (v >= 3.668) s.ReadArrayOfString(In.ProjectInfoSampleTime, v);
-  s.ReadArrayOfInteger(In.HeadLineNo);
-  if (oldLists) {
-    s.ReadArrayOfBoolean(firstColumnTime);
-    channels.resize(count);
-    for (ChannelArray& c : channels) ReadChannelArray(s, c, v);
-  }
-  s.ReadArrayOfExtended(In.SampleFreq, v);
-  s.ReadArrayOfExtended(In.WaterDepth, v);
-  s.ReadArrayOfExtended(In.LengthScale, v);
-  s.ReadArrayOfInteger(In.PointsToSkipStart);
-  s.ReadArrayOfInteger(In.PointsToSkipEnd);
-  s.ReadArrayOfString(In.ProjectInfoTitle, v);
-  s.ReadArrayOfString(In.ProjectInfoDrawnBy, v);
-  s.ReadArrayOfString(In.ProjectInfoDate, v);
-  s.ReadArrayOfString(In.ProjectInfoRemarks, v);
-  if (oldLists) {
-    s.ReadArrayOfInteger(channelCounts);
-    if (v >= 3.666) {
-      s.ReadArrayOfInteger(spectrum);
-      s.ReadArrayOfInteger(spreadingDist);
-      s.ReadArrayOfExtended(gamma, v);
-      s.ReadArrayOfExtended(waveHeight, v);
-      s.ReadArrayOfExtended(wavePeriod, v);
-      s.ReadArrayOfExtended(direction, v);
-      s.ReadArrayOfExtended(spreading, v);
-      s.ReadArrayOfExtended(depthRef, v);
-      s.ReadArrayOfExtended(waf, v);
-    }
-    NeedPerFile(s, details, count, "format details");
-    In.FilesTestParameters.assign(count, {});
-    for (std::size_t i = 0; i < count; ++i) {
-      TDataFileTestParameters& f = In.FilesTestParameters[i];
-      ClearDataFileTestParameters(f);
-      f.FileName = In.FileNames[i];
-      if (i < channelCounts.size()) f.TotalChanNo = channelCounts[i];
-      if (i < channels.size()) f.Channel = channels[i];
-      if (i < In.WaterDepth.size()) f.TestSpecPar.WaterDepth = In.WaterDepth[i];
-      if (i < firstColumnTime.size()) f.FirstColumnTime = firstColumnTime[i] != 0;
-      if (i < formats.size()) f.FormatDataFile = formats[i];
-      f.ExtendedFileFormatInfo = details[i];
-      if (f.ExtendedFileFormatInfo.empty())
-        f.ExtendedFileFormatInfo = f.FormatDataFile == "ASCII" ? "ASCII" : "Binaer";
-      if (i < In.HeadLineNo.size()) f.HeadLineNo = In.HeadLineNo[i];
-      if (i < In.SampleFreq.size()) f.SampleFreq = In.SampleFreq[i];
-      if (i < spectrum.size()) f.TestSpecPar.Spectrum = spectrum[i];
-      if (i < spreadingDist.size()) f.SpreadingDist = spreadingDist[i];
-      if (i < gamma.size()) f.TestSpecPar.Gamma = gamma[i];
-      if (i < waveHeight.size()) f.TestSpecPar.WaveHeight = waveHeight[i];
-      if (i < wavePeriod.size()) f.TestSpecPar.WavePeriod = wavePeriod[i];
-      if (i < direction.size()) f.Direction = direction[i];
-      if (i < spreading.size()) f.Spreading = spreading[i];
-      if (i < depthRef.size()) f.WaterDepthRef = depthRef[i];
-      if (i < waf.size()) f.WAF = waf[i];
-      if (i < In.LengthScale.size()) f.LengthScale = In.LengthScale[i];
-      if (i < In.ProjectInfoSampleTime.size()) f.SampleTimeStr = In.ProjectInfoSampleTime[i];
-      if (i < In.ProjectInfoTitle.size()) f.ProjectTitle = In.ProjectInfoTitle[i];
-      if (i < In.ProjectInfoRemarks.size()) f.TestDescription = In.ProjectInfoRemarks[i];
-    }
-  }
-  ReadWaveGaugeArray(s, In.WaveGaugeSetup, v);
-  // The window keeps one entry per file in every per-file array.
-  NeedPerFile(s, In.FilesTestParameters, count, "file descriptions");
-  NeedPerFile(s, In.HeadLineNo, count, "header lines");
-  NeedPerFile(s, In.SampleFreq, count, "sample frequencies");
-  NeedPerFile(s, In.WaterDepth, count, "water depths");
-  NeedPerFile(s, In.LengthScale, count, "length scales");
-  NeedPerFile(s, In.PointsToSkipStart, count, "points to skip");
-  NeedPerFile(s, In.PointsToSkipEnd, count, "points to skip");
-  NeedPerFile(s, In.WaveGaugeSetup, count, "gauge arrays");
-  In.ProjectInfoSampleTime.resize(std::max(In.ProjectInfoSampleTime.size(), count));
-  for (auto* t :
-       {&In.ProjectInfoTitle, &In.ProjectInfoDrawnBy, &In.ProjectInfoDate, &In.ProjectInfoRemarks})
-    t->resize(std::max(t->size(), count));
-
-  s.ReadInteger(O.SystemDefault);
-  s.ReadExtended(O.CustomIncLowerBoundDefault, v);
-  s.ReadExtended(O.CustomIncUpperBoundDefault, v);
-  s.ReadExtended(O.CustomReflLowerBoundDefault, v);
-  s.ReadExtended(O.CustomReflUpperBoundDefault, v);
-  if (v >= 3.65) {
-    s.ReadExtended(O.ReflectionLineX1Default, v);
-    s.ReadExtended(O.ReflectionLineX2Default, v);
-    s.ReadExtended(O.ReflectionLineY1Default, v);
-    s.ReadExtended(O.ReflectionLineY2Default, v);
-  }
-  s.ReadBoolean(O.DoBandPassFiltDefault);
-  s.ReadBoolean(O.DoBDMAnalysisDefault);
-  s.ReadBoolean(O.DoMLMAnalysisDefault);
-  s.ReadBoolean(O.EnableDownSamplingDefault);
-  s.ReadExtended(O.DownSamplingFrequencyDefault, v);
-  s.ReadExtended(O.DensityDefault, v);
-  s.ReadBoolean(O.BandpassAllowPointsToBeSkippedDefault);
-  s.ReadInteger(O.HighpassMinMaxDefault);
-  s.ReadInteger(O.LowpassMinMaxDefault);
-  s.ReadBoolean(O.DoHighPassFiltfpDependentDefault);
-  s.ReadBoolean(O.DoHighPassFiltfpIndependentDefault);
-  s.ReadBoolean(O.DoLowPassFiltfpDependentDefault);
-  s.ReadBoolean(O.DoLowPassFiltfpIndependentDefault);
-  s.ReadInteger(O.HighPassFiltfpIndependentScaleDefault);
-  s.ReadInteger(O.LowPassFiltfpIndependentScaleDefault);
-  s.ReadExtended(O.CutOffLowBoundLimitFactorDefault, v);
-  s.ReadExtended(O.CutOffLowBoundLimitDefault, v);
-  s.ReadExtended(O.CutOffTopBoundLimitFactorDefault, v);
-  s.ReadExtended(O.CutOffTopBoundLimitDefault, v);
-  s.ReadInteger(O.DataNoInFFTBlockDefault);
-  s.ReadBoolean(O.AutomaticDataNoInFFTBlockDefault);
-  s.ReadExtended(O.TaperWidthDefault, v);
-  s.ReadExtended(O.OverlapDefault, v);
-  s.ReadInteger(O.BDMDirNoDefault);
-  s.ReadExtended(O.BDM_u_initDefault, v);
-  if (v >= 3.65) {
-    s.ReadInteger(O.MLM_NumberOfParametersDefault);
-  } else {
-    std::int32_t skipped = 0;
-    s.ReadInteger(skipped);
-    s.ReadInteger(skipped);
-  }
-  s.ReadExtended(O.MLM_PerturbationValueDefault, v);
-  if (v < 3.65) {
-    std::int32_t skipped = 0;
-    for (int k = 0; k < 4; ++k) s.ReadInteger(skipped);
-  }
-  if (v >= 3.65) {
-    s.ReadBoolean(O.MLM_AutomaticRangesDefault);
-  } else {
-    O.MLM_AutomaticRangesDefault = false;
-  }
-  s.ReadArrayOfArrayOfExtended(O.MLM_RangeDefault, v);
-  s.ReadInteger(O.WeightDefault);
-
-  s.ReadBoolean(P.BDM.Shown);
-  if (P.BDM.Shown) {
-    std::int32_t page = 0;
-    s.ReadInteger(page);
-    if (page == 1 || page == 2) P.BDM.Page = page;
-    s.ReadInteger(P.BDM.GraphType);
-    s.ReadInteger(P.BDM.Level);
-    ReadSeriesStates(s, P.BDM.SeriesActive, kBDMStoredSeries);
-    AppendPoints(s, P.BDM.Target);
-    AppendPoints(s, P.BDM.TargetSpreading);
-    s.ReadInteger(P.BDM.SortColumn);
-    s.ReadInteger(P.BDM.SortColumnAscDesc);
-  }
-  s.ReadBoolean(P.MLM.Shown);
-  if (P.MLM.Shown) {
-    std::int32_t page = 0;
-    s.ReadInteger(page);
-    if (page == 1 || page == 2) P.MLM.Page = page;
-    s.ReadInteger(P.MLM.GraphType);
-    ReadSeriesStates(s, P.MLM.SeriesActive, kMLMStoredSeries);
-    AppendPoints(s, P.MLM.Target);
-    s.ReadInteger(P.MLM.SortColumn);
-    s.ReadInteger(P.MLM.SortColumnAscDesc);
-  }
-  s.ReadString(P.HideIncidentBDM, v);
-  s.ReadString(P.HideReflectedBDM, v);
-  s.ReadString(P.HideIncidentMLM, v);
-  s.ReadString(P.HideReflectedMLM, v);
-  if (P.BDM.Shown) s.ReadInteger(P.BDM.SelectedFile);
-  if (P.MLM.Shown && O.DoMLMAnalysisDefault) s.ReadInteger(P.MLM.SelectedFile);
-  P.StoredTables = false;
+  TProjectBinReader r{s, v};
+  Section(r, v, P, TNames{StoredProjectFileName, ProjectFileName, Rebase});
 }
 
 TOpenProjectResult OpenDirectionalProject(const std::filesystem::path& FileName,

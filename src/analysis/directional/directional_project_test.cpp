@@ -753,4 +753,21 @@ TEST(DirectionalOldProject, FuzzCorpusSeedsAreReadableProjects) {
   EXPECT_EQ(found, seeds.size()) << "regenerate with MARELOG_WRITE_FUZZ_SEEDS=1";
 }
 
+// The section with and without each result group, against files written by an earlier build of
+// the writer: a rework of the section must not change one byte.
+TEST(DirectionalProject, WrittenBytesEqualTheStoredFixtures) {
+  struct Case {
+    const char* File;
+    bool BDM, MLM;
+  };
+  for (const Case& c : {Case{"directional_both.bin", true, true},
+                        Case{"directional_none.bin", false, false},
+                        Case{"directional_bdm.bin", true, false},
+                        Case{"directional_mlm.bin", false, true}}) {
+    SCOPED_TRACE(c.File);
+    EXPECT_TRUE(marelog::testing::SameAsFixture(BodyBytes(SampleProject(c.BDM, c.MLM)),
+                                                std::string("projects/") + c.File));
+  }
+}
+
 }  // namespace

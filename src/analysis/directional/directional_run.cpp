@@ -610,6 +610,7 @@ TDirectionalRun::TProgress TDirectionalRun::Progress() const {
     sum += progress;
     p.SlotTexts.push_back("File " + IntToStr(f + 1) + ": " + w->Job());
     p.SlotProgress.push_back(progress);
+    p.SlotFiles.push_back(static_cast<std::int32_t>(f));
   }
   p.Total = input_.empty() ? 0.0 : sum / static_cast<double>(input_.size());
   return p;

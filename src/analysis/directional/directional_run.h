@@ -163,6 +163,7 @@ class TDirectionalRun {
   struct TProgress {
     std::vector<std::string> SlotTexts;
     std::vector<double> SlotProgress;
+    std::vector<std::int32_t> SlotFiles;  // the file index of each slot
     double Total = 0.0;
   };
   TProgress Progress() const;

@@ -421,8 +421,15 @@ void TCalcSingleFileInSeparateThread3DWaveAnalysis::CalcSingleFile() {
           const double L = static_cast<double>(signals[p].size());
           const std::int32_t taper = RoundToInt(std::min(5.0 * fp_s / fp, 0.02 * L));
           bool cancel = StopWhenPossible.load();
-          BandPassFilterFFT(signals[p], taper, Input.BandpassAllowPointsToBeSkipped, fp_s, CutOffLowBound,
-                            CutOffTopBound, cancel);
+          const std::size_t before = signals[p].size();
+          const int cut = BandPassFilterFFT(signals[p], taper, Input.BandpassAllowPointsToBeSkipped,
+                                            fp_s, CutOffLowBound, CutOffTopBound, cancel);
+          // Every gauge has the same length, so one note serves them all.
+          if (p == 0 && cut > 0) {
+            const std::string note = ShortenedSeriesNote(cut, before);
+            if (Input.DoBDMAnalysis) AppendComment(note, CommentsBDM);
+            if (Input.DoMLMAnalysis) AppendComment(note, CommentsMLM);
+          }
           n = static_cast<std::int32_t>(signals[p].size());
         }
         for (auto& row : signals) row.resize(n);

@@ -411,4 +411,30 @@ TEST(ReflectionProject, MovedProjectRebasesTheDataFileNames) {
   EXPECT_EQ(Q.Inputs.FilesTestParameters[1].FileName, P.Inputs.FilesTestParameters[1].FileName);
 }
 
+// The bytes of every wave type in the current layout and of the older layouts the writer can
+// give, against files written by an earlier build of the writer: a rework of the section must
+// not change one byte.
+TEST(ReflectionProject, WrittenBytesEqualTheStoredFixtures) {
+  struct Case {
+    const char* File;
+    int WaveType, Files, Gauges;
+    double Version;
+  };
+  const Case cases[] = {
+      {"reflection_irregular_current.mgp", 0, 2, 3, MarelogVersion},
+      {"reflection_regular_current.mgp", 1, 3, 5, MarelogVersion},
+      {"reflection_bichromatic_current.mgp", 2, 1, 2, MarelogVersion},
+      {"reflection_regular_3.856.mgp", 1, 2, 3, 3.856},
+      {"reflection_regular_3.855.mgp", 1, 2, 3, 3.855},
+      {"reflection_regular_3.7.mgp", 1, 2, 3, 3.7},
+      {"reflection_regular_3.49.mgp", 1, 2, 3, 3.49},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.File);
+    const TReflectionProject P = MakeProject(c.WaveType, true, c.Files, c.Gauges);
+    EXPECT_TRUE(marelog::testing::SameAsFixture(
+        ReflectionProjectBytes(P, c.Version, "/p/x.MGP"), std::string("projects/") + c.File));
+  }
+}
+
 }  // namespace

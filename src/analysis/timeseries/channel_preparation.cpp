@@ -272,8 +272,12 @@ void TCalcSingleFileInSeparateThreadTimeSeriesAnalysisElevations::PrepareChannel
       const int taper = RoundToInt(
           std::min(5.0 * fsP / fp, 0.02 * static_cast<double>(Work.PeriodSignal.size())));
       bool cancel = StopRequested();
-      BandPassFilterFFT(Work.PeriodSignal, taper, BandpassAllowPointsToBeSkippedElevation, fsP, low,
-                        top, cancel);
+      const std::size_t before = Work.PeriodSignal.size();
+      const int cut = BandPassFilterFFT(
+          Work.PeriodSignal, taper, BandpassAllowPointsToBeSkippedElevation, fsP, low, top, cancel);
+      const std::string note = ShortenedSeriesNote(cut, before);
+      AppendComment(note, CommentsFreqDomain[i]);
+      AppendComment(note, CommentsTimeDomain[i]);
       Work.SampleCount = static_cast<std::int32_t>(Work.PeriodSignal.size());
       Work.ChannelSignal.resize(Work.PeriodSignal.size());
       if (StopRequested()) return;

@@ -283,8 +283,11 @@ void RunLoadChannelPipeline(const std::vector<TDynamicVector*>& Series,
         const double taper =
             Settings.TaperFromPeakPeriod ? std::min(Divide(5.0 * fsP, fp), twoPercent) : twoPercent;
         bool cancel = Stop(Hooks);
-        BandPassFilterFFT(x, RoundToInt(taper), Settings.AllowPointsToBeSkipped, fsP,
-                          Outcome.CutOffLowBound, Outcome.CutOffTopBound, cancel);
+        const std::size_t before = x.size();
+        const int cut =
+            BandPassFilterFFT(x, RoundToInt(taper), Settings.AllowPointsToBeSkipped, fsP,
+                              Outcome.CutOffLowBound, Outcome.CutOffTopBound, cancel);
+        if (cut > 0) Remark(Hooks, ShortenedSeriesNote(cut, before));
         if (Stop(Hooks)) return;
         if (Series.size() > 1 && s + 1 < Series.size() && Hooks.BandPassProgress) {
           Hooks.BandPassProgress(0.5);

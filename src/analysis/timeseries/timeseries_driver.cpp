@@ -355,6 +355,7 @@ void TTimeSeriesDriver::UpdateProgress() {
     if (slot < slots_.size()) {
       slots_[slot].JobText = "File " + IntToStr(f + 1) + ": " + text;
       slots_[slot].Progress = progress;
+      slots_[slot].File = static_cast<std::int32_t>(f);
     }
     ++slot;
   }

@@ -70,6 +70,7 @@ struct TTimeSeriesRunEnvironment {
 struct TTimeSeriesProgressSlot {
   std::string JobText;
   double Progress = 0.0;
+  std::int32_t File = -1;  // the file it works on, -1 before the first
 };
 
 inline constexpr const char* kCalculationFinishedIn = "Calculation Finished in ";

@@ -502,4 +502,32 @@ TEST(TimeSeriesProject, MovedProjectRebasesTheDataFile) {
   EXPECT_EQ(Q.Model.Choices.EditDataFiles, "/moved/data/run0.asc");
 }
 
+// The bytes of every data type in the current layout and of the older layouts the writer can
+// give, against files written by an earlier build of the writer: a rework of the section must
+// not change one byte.
+TEST(TimeSeriesProject, WrittenBytesEqualTheStoredFixtures) {
+  struct Case {
+    const char* File;
+    int DataType, WaveType;
+    double Version;
+  };
+  const Case cases[] = {
+      {"timeseries_elevation_current.mgp", 0, 2, MarelogVersion},
+      {"timeseries_pressure_regular_current.mgp", 1, 0, MarelogVersion},
+      {"timeseries_forces_current.mgp", 2, 2, MarelogVersion},
+      {"timeseries_moments_current.mgp", 3, 2, MarelogVersion},
+      {"timeseries_runup_current.mgp", 4, 2, MarelogVersion},
+      {"timeseries_elevation_3.856.mgp", 0, 1, 3.856},
+      {"timeseries_elevation_3.855.mgp", 0, 2, 3.855},
+      {"timeseries_elevation_3.7.mgp", 0, 2, 3.7},
+      {"timeseries_elevation_3.21.mgp", 0, 2, 3.21},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.File);
+    const TTimeSeriesProject P = MakeProject(c.DataType, c.WaveType, true, 2);
+    EXPECT_TRUE(marelog::testing::SameAsFixture(
+        TimeSeriesProjectBytes(P, c.Version, "/p/x.MGP"), std::string("projects/") + c.File));
+  }
+}
+
 }  // namespace

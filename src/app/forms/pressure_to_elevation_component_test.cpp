@@ -20,15 +20,16 @@
 #include <fstream>
 #include <numbers>
 
+#include "analysis/timeseries/forms/form_timeseries_main.h"
 #include "app/forms/form_main.h"
 #include "app/forms/qt_settings_store.h"
 #include "app/forms/shell_test_support.h"
 #include "app/forms/show_signal_component.h"
 #include "app/forms/timeseries_component.h"
-#include "analysis/timeseries/forms/form_timeseries_main.h"
 #include "calibration/forms/form_show_sampled_signal.h"
-#include "datafiles/forms/form_specify_new_directory.h"
+#include "datafiles/ascii_header.h"
 #include "datafiles/forms/data_file_host.h"
+#include "datafiles/forms/form_specify_new_directory.h"
 #include "numeric/linear_wave_theory.h"
 #include "processing/forms/form_pressure_to_elevation.h"
 #include "testing/test_support.h"
@@ -175,8 +176,21 @@ TEST(PressureToElevationComponent, ConvertsTwoFilesFromTheSideBarAndLocksTheWind
   EXPECT_NEAR(MiddleAmplitude(form->EtaArray[1]), 0.03, 0.01 * 0.03);
   EXPECT_NEAR(form->Model.WaterDepth[0][0], kDepth, 1e-4);
   EXPECT_EQ(form->EditWaterDepth->text(), "0.6");
-  EXPECT_EQ(Lines((fs::path(out) / "a.dat").string()), 4096u);
-  EXPECT_EQ(Lines((fs::path(out) / "b.dat").string()), 4096u);
+  // Each stored file: the program's own header, then one line per sample; the status line says
+  // where they went.
+  for (const char* name : {"a.dat", "b.dat"}) {
+    const std::string stored = (fs::path(out) / name).string();
+    TDataFileTestParameters header;
+    std::int32_t gammaType = 0;
+    ReadMarelogHeader(stored, header, gammaType, TMainSettings{});
+    EXPECT_EQ(header.TotalChanNo, 1) << name;
+    EXPECT_EQ(Lines(stored), 4096u + static_cast<std::size_t>(header.HeadLineNo)) << name;
+  }
+  EXPECT_TRUE(form->LabelStatusBar1->text().endsWith(
+      QString::fromStdString("2 elevation files stored in " + out)))
+      << form->LabelStatusBar1->text().toStdString();
+  EXPECT_TRUE(form->LabelStatusBar1->toolTip().contains(
+      QString::fromStdString((fs::path(out) / "b.dat").string())));
   ASSERT_TRUE(form->GroupBoxOutput->isVisibleTo(form));
   EXPECT_EQ(form->ChartTransferFunction->Series(1)->Count(), 10000u);
   EXPECT_GT(form->ChartTransferFunction->Series(0)->Count(), 10u);

@@ -868,8 +868,12 @@ void TFormFiltering::PollRun() {
 
 void TFormFiltering::UpdateStatusBar() {
   const std::vector<TBatchRun::TSlotStatus> status = run_->SlotStatus();
-  for (std::size_t i = 0; i < EachCalcProgressBar.size() && i < status.size(); ++i)
-    ShowWorkerProgress(i, QString::fromStdString(status[i].Job), status[i].Progress);
+  const TDynamicVectorString& names = Model.Files.FileNames;
+  for (std::size_t i = 0; i < EachCalcProgressBar.size() && i < status.size(); ++i) {
+    const auto f = static_cast<std::size_t>(status[i].File);
+    ShowWorkerProgress(i, QString::fromStdString(status[i].Job), status[i].Progress,
+                       f < names.size() ? QString::fromStdString(names[f]) : QString());
+  }
   ShowTotalProgress(run_->TotalProgress());
 }
 

@@ -470,8 +470,12 @@ void TFormModifySignal::PollRun() {
   if (!stopping && !done) {
     while (static_cast<std::int32_t>(EachCalcProgressBar.size()) > run_->Bars()) DropLastWorkerProgress();
     const std::vector<TBatchRun::TSlotStatus> status = run_->SlotStatus();
-    for (std::size_t k = 0; k < status.size(); ++k)
-      ShowWorkerProgress(k, Q(status[k].Job), status[k].Progress);
+    const TDynamicVectorString& names = Model.Files().FileNames;
+    for (std::size_t k = 0; k < status.size(); ++k) {
+      const auto f = static_cast<std::size_t>(status[k].File);
+      ShowWorkerProgress(k, Q(status[k].Job), status[k].Progress,
+                         f < names.size() ? Q(names[f]) : QString());
+    }
     ShowTotalProgress(run_->TotalProgress());
   }
   if (done && !run_->WorkersLeft()) EndRun();

@@ -617,7 +617,9 @@ void TFormConvertPressureToElevation::ButtonStartCalcClick() {
   stopped_ = false;
   ErrorStrList.clear();
   WarningStrList.clear();
+  StoredFiles.clear();
   LabelStatusBar1->setText(kIdleStatus);
+  LabelStatusBar1->setToolTip(QString());
   ReadEdits();
   // A file that moved: the user may name its new folder; the list takes the new names.
   const auto missingFile = [this](std::size_t f) {
@@ -713,6 +715,7 @@ void TFormConvertPressureToElevation::PickFileResults(
     ErrorStrList.push_back(FilePartOfName(Model.Files.FileNames[i]) + ": " + w.ErrorStr);
   for (const std::string& warning : w.Warnings)
     WarningStrList.push_back(FilePartOfName(Model.Files.FileNames[i]) + " " + warning);
+  if (w.FileWritten) StoredFiles.push_back(w.OutFileName);
   for (std::size_t j = 0; j < nos.size(); ++j) {
     const auto q = static_cast<std::size_t>(q0) + j;
     const std::string text = j < w.ErrorStrConversion.size() ? w.ErrorStrConversion[j] : std::string();
@@ -747,8 +750,12 @@ void TFormConvertPressureToElevation::PollRun() {
     return;
   }
   const std::vector<TBatchRun::TSlotStatus> status = run_->SlotStatus();
-  for (std::size_t k = 0; k < status.size(); ++k)
-    ShowWorkerProgress(k, QString::fromStdString(status[k].Job), status[k].Progress);
+  const TDynamicVectorString& names = Model.Files.FileNames;
+  for (std::size_t k = 0; k < status.size(); ++k) {
+    const auto f = static_cast<std::size_t>(status[k].File);
+    ShowWorkerProgress(k, QString::fromStdString(status[k].Job), status[k].Progress,
+                       f < names.size() ? QString::fromStdString(names[f]) : QString());
+  }
   ShowTotalProgress(run_->TotalProgress());
 }
 
@@ -778,7 +785,17 @@ void TFormConvertPressureToElevation::EndRun() {
     ShowCalculationTerminated();
   } else {
     UpdateMenuStartStopCalc(true);
-    LabelStatusBar1->setText(QString::fromStdString("Calculation Finished in " + elapsed));
+    std::string status = "Calculation Finished in " + elapsed;
+    // Where the elevations went: the folder in the status line, every file in its tool tip.
+    if (!StoredFiles.empty()) {
+      status += ". " + std::to_string(StoredFiles.size()) +
+                (StoredFiles.size() == 1 ? " elevation file" : " elevation files") + " stored in " +
+                std::filesystem::path(StoredFiles.front()).parent_path().string();
+      std::string files = "Stored elevation files:";
+      for (const std::string& f : StoredFiles) files += "\n" + f;
+      LabelStatusBar1->setToolTip(QString::fromStdString(files));
+    }
+    LabelStatusBar1->setText(QString::fromStdString(status));
   }
   if (!ErrorStrList.empty()) UiPrompt().Tell(PressureErrorsMessage(ErrorStrList), TPromptKind::Information);
   if (!WarningStrList.empty()) {

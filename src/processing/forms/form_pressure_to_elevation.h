@@ -50,6 +50,7 @@ class TFormConvertPressureToElevation : public TAnalysisWindow, public TChartTar
   TDynamicMatrixSingle EtaArray;  // one row per result item
   std::vector<std::string> ErrorStrList;
   std::vector<std::string> WarningStrList;  // the workers' warnings of the last run
+  std::vector<std::string> StoredFiles;     // the elevation files the last run wrote
   TMainSettings Settings = MainSettings();
   double Gravity = GravityAcc.load();
   std::int32_t OldSpectraPlotMode = -1;

@@ -200,7 +200,11 @@ void TAnalysisWindow::BeginWorkerProgress(int Slots) {
     bar->setRange(0, 100);
     bar->setTextVisible(false);
     bar->setMaximumWidth(ScaleDimension(150));
-    label->setMaximumWidth(ScaleDimension(170));
+    // The label's width comes from the strip, not from its text: an elided text would otherwise
+    // shrink the label, and the next text would be elided further, down to "File ...".
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    label->setMinimumWidth(ScaleDimension(150));
+    label->setMaximumWidth(ScaleDimension(320));
     // Each worker gets an equal share of the strip: the label 3 parts, the bar 2.
     workerStrip_->addWidget(label, 3);
     workerStrip_->addWidget(bar, 2);
@@ -217,7 +221,8 @@ void TAnalysisWindow::DropLastWorkerProgress() {
   EachCalcJobLabel.pop_back();
 }
 
-void TAnalysisWindow::ShowWorkerProgress(std::size_t k, const QString& Text, double Fraction) {
+void TAnalysisWindow::ShowWorkerProgress(std::size_t k, const QString& Text, double Fraction,
+                                         const QString& FileName) {
   if (k >= EachCalcProgressBar.size()) return;
   EachCalcProgressBar[k]->setValue(static_cast<int>(std::clamp(Fraction, 0.0, 1.0) * 100.0 + 0.5));
   // Job names carry "&&" for a menu-style label; this label shows text as it is, so the pair
@@ -225,8 +230,22 @@ void TAnalysisWindow::ShowWorkerProgress(std::size_t k, const QString& Text, dou
   QString job = Text;
   job.replace("&&", "&");
   QLabel* label = EachCalcJobLabel[k];
-  label->setToolTip(job);
-  label->setText(label->fontMetrics().elidedText(job, Qt::ElideRight, label->width()));
+  const QFontMetrics metrics = label->fontMetrics();
+  const int width = std::max(label->width(), label->minimumWidth());
+  QString shown = job;
+  if (!FileName.isEmpty()) {
+    label->setToolTip(FileName + "\n" + job);
+    // The name without its folder, at most half the label, after the file number.
+    QString name = FileName;
+    const qsizetype slash = std::max(name.lastIndexOf('/'), name.lastIndexOf('\\'));
+    if (slash >= 0) name = name.mid(slash + 1);
+    name = metrics.elidedText(name, Qt::ElideMiddle, width / 2);
+    const qsizetype colon = job.indexOf(':');
+    shown = colon > 0 ? job.left(colon) + " (" + name + ")" + job.mid(colon) : name + ": " + job;
+  } else {
+    label->setToolTip(job);
+  }
+  label->setText(metrics.elidedText(shown, Qt::ElideRight, width));
 }
 
 void TAnalysisWindow::ShowTotalProgress(double Fraction) {

@@ -134,8 +134,11 @@ class TAnalysisWindow : public TWindowBase {
   void BeginWorkerProgress(int Slots);
   // The last slot's label and bar go (a slot whose worker ended and none follows).
   void DropLastWorkerProgress();
-  // Shows worker slot k's job text and fraction done (0..1).
-  void ShowWorkerProgress(std::size_t k, const QString& Text, double Fraction);
+  // Shows worker slot k's job text ("File n: <job>") and fraction done (0..1). With the data
+  // file's name the label reads "File n (<name>): <job>", the name shortened in its middle when
+  // the slot is narrow, and its tool tip holds the full path and job.
+  void ShowWorkerProgress(std::size_t k, const QString& Text, double Fraction,
+                          const QString& FileName = QString());
   // Shows the total bar (fraction 0..1) in place of the idle notice.
   void ShowTotalProgress(double Fraction);
   // Removes the worker bars and shows the idle notice again.

@@ -1189,8 +1189,12 @@ void TFormWaveAnalysis3D::PollRun() {
 
 void TFormWaveAnalysis3D::UpdateStatusBar() {
   const TDirectionalRun::TProgress p = run_->Run->Progress();
-  for (std::size_t k = 0; k < p.SlotTexts.size(); ++k)
-    ShowWorkerProgress(k, QString::fromStdString(p.SlotTexts[k]), p.SlotProgress[k]);
+  for (std::size_t k = 0; k < p.SlotTexts.size(); ++k) {
+    const auto f = k < p.SlotFiles.size() ? static_cast<std::size_t>(p.SlotFiles[k]) : SIZE_MAX;
+    ShowWorkerProgress(
+        k, QString::fromStdString(p.SlotTexts[k]), p.SlotProgress[k],
+        f < Inputs.FileNames.size() ? QString::fromStdString(Inputs.FileNames[f]) : QString());
+  }
   ShowTotalProgress(p.Total);
 }
 

@@ -1132,8 +1132,10 @@ void TFormReflectionMain::UpdateStatusBar() {
             : CalcProgressRegularThisFile(w->ProgressThisFileRead.load(),
                                           w->ProgressThisFileTimeDomain.load());
     sum += progress;
-    ShowWorkerProgress(s, QString("File %1: ").arg(p + 1) + QString::fromStdString(w->Job()),
-                       progress);
+    const auto f = static_cast<std::size_t>(p);
+    ShowWorkerProgress(
+        s, QString("File %1: ").arg(p + 1) + QString::fromStdString(w->Job()), progress,
+        f < Inputs.FileNames.size() ? QString::fromStdString(Inputs.FileNames[f]) : QString());
     ++s;
   }
   ShowTotalProgress(Inputs.NoDataFiles > 0 ? sum / Inputs.NoDataFiles : 0.0);

@@ -921,9 +921,13 @@ void TFormTimeSeriesMain::UpdateStatusBar() {
     const bool used = i < runSlots.size();
     EachCalcJobLabel[i]->setVisible(used);
     EachCalcProgressBar[i]->setVisible(used);
-    if (used)
-      ShowWorkerProgress(i, QString::fromStdString(runSlots[i].JobText),
-                         ProgressBarPosition(runSlots[i].Progress) / 100.0);
+    if (!used) continue;
+    const auto f = static_cast<std::size_t>(runSlots[i].File);
+    const std::vector<std::string>& names = Model.Inputs.Files;
+    ShowWorkerProgress(
+        i, QString::fromStdString(runSlots[i].JobText),
+        ProgressBarPosition(runSlots[i].Progress) / 100.0,
+        runSlots[i].File >= 0 && f < names.size() ? QString::fromStdString(names[f]) : QString());
   }
   ShowTotalProgress(ProgressBarPosition(driver_->TotalProgress()) / 100.0);
 }
