@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <numbers>
 #include <random>
 #include <string>
@@ -177,6 +178,26 @@ void Report() {
 
   const std::int32_t M = BlockLength();
   const double ourSpectrum = Seconds([&] { AveragedCrossSpectrum(a, b, kSampleFreq, M, 0.2, 0.2); });
+  const double ourTimeDomain = Seconds([&] {
+    TTimeDomainParameters p = CalcTimeDomainParameters(a, kSampleFreq);
+    benchmark::DoNotOptimize(p.Hs);
+  });
+  const auto wholeComparison = [&] {
+    TCompareInput in;
+    in.Signal1 = a;
+    in.Signal2 = b;
+    in.SampleFreq1 = in.SampleFreq2 = kSampleFreq;
+    TCompareResult r = CompareSignals(std::move(in), TCompareSignalsOptions{});
+    benchmark::DoNotOptimize(r.TimeDelayForMaxr);
+  };
+  const double ourWhole = Seconds(wholeComparison);
+  // The window runs each comparison on a thread of its own: nothing a thread keeps is warm.
+  const double ourWholeThread =
+      Seconds([&] { std::async(std::launch::async, wholeComparison).get(); });
+  std::printf("whole comparison: %.3f s, on a new thread as the window runs it %.3f s "
+              "(correlation %.3f s, cross spectrum %.3f s, time-domain parameters of one signal "
+              "%.3f s)\n",
+              ourWhole, ourWholeThread, ourCorr, ourSpectrum, ourTimeDomain);
 
   const TDynamicMatrix& data = ModifyData();
   TDynamicVector y, hand(kModifySamples);
