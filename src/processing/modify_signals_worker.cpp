@@ -47,38 +47,52 @@ std::string CheckModifiedSignalOutput(const std::string& FileName, const std::st
 std::string ApplyModificationFunction(const TDynamicVectorInteger& Channels,
                                       const TDynamicMatrix& Data, const std::string& Expression,
                                       TDynamicVector& Result) {
-  Result.clear();
-  TDynamicVector slots(Channels.size(), 0.0);
+  const std::size_t k = Channels.size();
+  TDynamicVector slots(k, 0.0);
+  std::vector<double*> variables(k);
+  for (std::size_t j = 0; j < k; ++j) variables[j] = &slots[j];
   int index = -1;
   TExpressionParser parser;
   try {
-    for (std::size_t j = 0; j < Channels.size(); ++j)
-      parser.DefineVariable("X" + IntToStr(Channels[j]), &slots[j]);
+    for (std::size_t j = 0; j < k; ++j) parser.DefineVariable("X" + IntToStr(Channels[j]), &slots[j]);
     parser.SetOptimize(true);
     index = parser.AddExpression(Expression);
   } catch (const std::exception& e) {
+    Result.clear();
     return std::string(kModifySetExpressionError) + "\r\r" + e.what();
   }
-  if (Data.size() < Channels.size())
+  if (Data.size() < k) {
+    Result.clear();
     return std::string(kModifySetExpressionError) + "\r\rNo data for every channel";
+  }
   const std::size_t N = Data.empty() ? 0 : Data[0].size();
-  for (const TDynamicVector& row : Data)
-    if (row.size() < N) return std::string(kModifySetExpressionError) + "\r\rChannels of unequal length";
+  for (const TDynamicVector& row : Data) {
+    if (row.size() < N) {
+      Result.clear();
+      return std::string(kModifySetExpressionError) + "\r\rChannels of unequal length";
+    }
+  }
+  // A result kept from the last file keeps its memory: only samples beyond its length are new.
   Result.resize(N);
-  const std::size_t k = Channels.size();
   std::vector<const double*> rows(k);
   for (std::size_t j = 0; j < k; ++j) rows[j] = Data[j].data();
-  double* out = Result.data();
   try {
-    for (std::size_t i = 0; i < N; ++i) {
-      for (std::size_t j = 0; j < k; ++j) slots[j] = rows[j][i];
-      const double y = parser.GetResults(index);
-      out[i] = y;
-      if (!std::isfinite(y)) {
-        Result.clear();
-        return (std::isnan(y) ? kModifyNaNError : kModifyInfiniteError) +
-               IntToStr(static_cast<std::int64_t>(i) + 1);
-      }
+    // The compiled list runs over blocks of samples of every channel at once; the first sample
+    // whose value is no finite number is looked for afterwards. A sample that makes a word raise
+    // is looked for again with a stop at the first rejected value, which may come before it.
+    TBlockEvaluator block(parser, index, std::move(variables));
+    std::size_t bad = N;
+    try {
+      block.Evaluate(rows.data(), Result.data(), N);
+      bad = FirstNotFiniteValue(Result.data(), N);
+    } catch (const EMarelogError&) {
+      bad = block.EvaluateFinite(rows.data(), Result.data(), N);
+    }
+    if (bad < N) {
+      const bool nan = std::isnan(Result[bad]);
+      Result.clear();
+      return (nan ? kModifyNaNError : kModifyInfiniteError) +
+             IntToStr(static_cast<std::int64_t>(bad) + 1);
     }
   } catch (const std::exception& e) {
     Result.clear();
