@@ -351,11 +351,11 @@ void BM_CalibrationScanBlocks(benchmark::State& state) {
   for (auto& e : channels) e.CalibFunction = kCalibration;
   TScanCalibration calibration;
   calibration.Setup(channels, kChannels);
+  std::vector<std::int32_t> list(kChannels);
+  for (int c = 0; c < kChannels; ++c) list[static_cast<std::size_t>(c)] = c;
   for (auto _ : state) {
-    bool ok = true;
-    for (int c = 0; c < kChannels; ++c)
-      ok = calibration.CalibrateRows(rings.raw, rings.calibrated, 0, TScanRings::kRows, c) && ok;
-    if (!ok) state.SkipWithError("calibration failed");
+    if (!calibration.CalibrateRows(rings.raw, rings.calibrated, 0, TScanRings::kRows, list))
+      state.SkipWithError("calibration failed");
     benchmark::ClobberMemory();
   }
   state.counters["ns/value"] = benchmark::Counter(

@@ -1217,17 +1217,15 @@ double TAcquisitionRun::Calibrate(std::int32_t c, double raw) {
 
 void TAcquisitionRun::CalibrateScans(std::int64_t FirstRow, std::int64_t Scans,
                                      const std::vector<std::int32_t>& ChannelList) {
-  bool ok = true;
   for (const std::int32_t c : ChannelList) {
-    if (static_cast<std::size_t>(c) >= calibration_.Count()) {
-      ok = false;
-      continue;
+    if (c < 0 || static_cast<std::size_t>(c) >= calibration_.Count()) {
+      s_.RaiseError(ae::CalibrationError);
+      return;
     }
-    ok = calibration_.CalibrateRows(s_.DataBuffer, s_.DataBufferIncludingCalibFunction, FirstRow,
-                                    Scans, c) &&
-         ok;
   }
-  if (!ok) s_.RaiseError(ae::CalibrationError);
+  if (!calibration_.CalibrateRows(s_.DataBuffer, s_.DataBufferIncludingCalibFunction, FirstRow,
+                                  Scans, ChannelList))
+    s_.RaiseError(ae::CalibrationError);
 }
 
 void TAcquisitionRun::Sample() {

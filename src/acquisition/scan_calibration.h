@@ -15,8 +15,8 @@
 
 class TScanCalibration {
  public:
-  // Scans calibrated per step of Rows; a buffer of the evaluator's block length.
-  static constexpr std::int64_t kScansPerStep = static_cast<std::int64_t>(TBlockEvaluator::kBlockValues);
+  // Scans calibrated per step of CalibrateRows.
+  static constexpr std::int64_t kScansPerStep = 256;
 
   // Compiles the function of every channel (X bound to a cell of its own). A function that does
   // not compile gives no number for any value. f(offset) is taken once here for a channel that
@@ -32,11 +32,13 @@ class TScanCalibration {
   // The same without the value of f(offset) taken at the start (evaluated now).
   bool LiveValue(std::int32_t c, double Raw, double& Value);
 
-  // Channel c of the Rows ring rows from FirstRow on (after the ring's last row comes row 0):
-  // every value of Raw calibrated as Value does into the same row and column of Calibrated.
-  // False when any of them failed; every value is still calibrated and stored.
+  // The channels of the list (each below Count) in the Rows ring rows from FirstRow on (after the
+  // ring's last row comes row 0): every value of Raw calibrated as Value does into the same row
+  // and column of Calibrated, kScansPerStep rows of every channel at a time (the rows are read
+  // and written in their order, each channel's values go through the evaluator together). False
+  // when any of them failed; every value is still calibrated and stored.
   bool CalibrateRows(const TScanRing& Raw, TScanRing& Calibrated, std::int64_t FirstRow,
-                     std::int64_t Rows, std::int32_t c);
+                     std::int64_t Rows, const std::vector<std::int32_t>& ChannelList);
 
  private:
   struct TChannel {
@@ -52,7 +54,9 @@ class TScanCalibration {
     // between values, or no f(offset) is needed with each value.
     bool BlockWise = false;
   };
+  // n values of channel c from In into Out.
+  bool CalibrateValues(std::int32_t c, const double* In, double* Out, std::size_t n);
   std::vector<std::unique_ptr<TChannel>> channels_;
-  std::vector<double> in_ = std::vector<double>(static_cast<std::size_t>(kScansPerStep));
-  std::vector<double> out_ = std::vector<double>(static_cast<std::size_t>(kScansPerStep));
+  // kScansPerStep values of each channel (sized by Setup).
+  std::vector<double> in_, out_;
 };

@@ -62,7 +62,7 @@ TEST(ScanCalibration, RowsOfARingHoldEachValueCalibrated) {
       TScanRing out;
       out.Resize(kRows, 1);
       const std::int64_t rows = 700;  // from row 900 on: rows 900 .. 999 and 0 .. 599
-      const bool ok = cal.CalibrateRows(in, out, first, rows, 0);
+      const bool ok = cal.CalibrateRows(in, out, first, rows, {0});
       bool anyFailed = false;
       for (std::int64_t k = 0; k < rows; ++k) {
         const std::int64_t r = (first + k) % kRows;
@@ -104,9 +104,9 @@ TEST(ScanCalibration, FunctionsWithEffectsAndBrokenFunctions) {
   }
   TScanRing out;
   out.Resize(300, 2);
-  EXPECT_TRUE(cal.CalibrateRows(in, out, 0, 300, 0));
+  EXPECT_TRUE(cal.CalibrateRows(in, out, 0, 300, {0}));
   for (std::int64_t r = 0; r < 300; ++r) ASSERT_EQ(out.Load(r, 0), 0.5 * static_cast<double>(r) - 1.0);
-  EXPECT_FALSE(cal.CalibrateRows(in, out, 0, 300, 1));
+  EXPECT_FALSE(cal.CalibrateRows(in, out, 0, 300, {1}));
   for (std::int64_t r = 0; r < 300; ++r) ASSERT_TRUE(std::isnan(out.Load(r, 1))) << r;
   double v = 0.0;
   EXPECT_FALSE(cal.Value(1, 1.0, v));

@@ -224,7 +224,7 @@ class TBlockEvaluator {
   // later ones are not.
   std::size_t EvaluateFinite(const double* Values, double* Results, std::size_t Count);
   // As the two above for several variables: Values[j][i] is value i of variable j, in the order
-  // the variables were given.
+  // the variables were given (Results may be one of the Values[j]).
   void Evaluate(const double* const* Values, double* Results, std::size_t Count);
   std::size_t EvaluateFinite(const double* const* Values, double* Results, std::size_t Count);
 
