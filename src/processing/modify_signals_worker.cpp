@@ -131,8 +131,12 @@ TModifySignalOutcome ModifySignalFile(const TModifySignalResultsInputRecord& In,
                                       std::atomic<double>& ProgressRead,
                                       std::atomic<double>& ProgressModify,
                                       std::atomic<double>& ProgressSave,
-                                      const std::atomic<bool>& Stop, const TMainSettings& Settings) {
+                                      const std::atomic<bool>& Stop, const TMainSettings& Settings,
+                                      TModifyBuffers* Buffers) {
   TModifySignalOutcome r;
+  TModifyBuffers own;
+  TModifyBuffers& buffers = Buffers != nullptr ? *Buffers : own;
+  if (buffers.Result.size() != 1) buffers.Result.resize(1);
   try {
     TDynamicVectorString inputs = OtherInputs;
     inputs.push_back(In.FileName);
@@ -148,7 +152,7 @@ TModifySignalOutcome ModifySignalFile(const TModifySignalResultsInputRecord& In,
     calib.resize(nos.size(), "X");
     TDynamicVector offset = In.Offset;
     offset.resize(nos.size(), 0.0);
-    TDynamicMatrix data;
+    TDynamicMatrix& data = buffers.Data;
     TSampleReadResult read{.Data = data, .Offset = offset};
     try {
       const TSampleReadRequest request{.FileName = In.FileName,
@@ -177,10 +181,9 @@ TModifySignalOutcome ModifySignalFile(const TModifySignalResultsInputRecord& In,
       r.ErrorStr = kModifyReadError + In.FileName;
       return r;
     }
-    TDynamicMatrix result(1);
+    TDynamicMatrix& result = buffers.Result;
     r.ErrorStr = ApplyModificationFunction(nos, data, In.ModificationFunction, result[0]);
     if (!r.ErrorStr.empty()) return r;
-    data.clear();
     ProgressModify = 1.0;
     if (Stop.load()) return r;
     const TDynamicVectorString header = ModifiedSignalHeader(
@@ -222,7 +225,7 @@ void TCalcSingleFileModifySignal::PassParametersToThread(
 void TCalcSingleFileModifySignal::CalcSingleFile() {
   const TModifySignalOutcome r =
       ModifySignalFile(Input, RunInputs, ProgressThisFileRead, ProgressThisFileMofify,
-                       ProgressThisFileSave, StopWhenPossible, settings_);
+                       ProgressThisFileSave, StopWhenPossible, settings_, &buffers_);
   ErrorStr = r.ErrorStr;
   OutFileName = r.OutFileName;
   if (!r.Written) {
