@@ -24,8 +24,8 @@
 #include <vector>
 
 #include "acquisition/acquisition_run.h"
-#include "acquisition/scan_calibration.h"
 #include "acquisition/boards/simulated_open_layers.h"
+#include "acquisition/scan_calibration.h"
 #include "bench_folder.h"
 #include "datafiles/kvx_channel_files.h"
 #include "numeric/calibration_expression.h"
@@ -358,9 +358,9 @@ void BM_CalibrationScanBlocks(benchmark::State& state) {
       state.SkipWithError("calibration failed");
     benchmark::ClobberMemory();
   }
-  state.counters["ns/value"] = benchmark::Counter(
-      static_cast<double>(TScanRings::kRows * kChannels) * state.iterations(),
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["ns/value"] =
+      benchmark::Counter(static_cast<double>(TScanRings::kRows * kChannels) * state.iterations(),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void BM_CalibrationScanBlocksHandWritten(benchmark::State& state) {
@@ -374,9 +374,9 @@ void BM_CalibrationScanBlocksHandWritten(benchmark::State& state) {
     }
     benchmark::ClobberMemory();
   }
-  state.counters["ns/value"] = benchmark::Counter(
-      static_cast<double>(TScanRings::kRows * kChannels) * state.iterations(),
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["ns/value"] =
+      benchmark::Counter(static_cast<double>(TScanRings::kRows * kChannels) * state.iterations(),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 // Prints the compiled calibrations' times over the hand-written ones after the runs.
@@ -388,7 +388,8 @@ class TRatioReporter : public benchmark::ConsoleReporter {
       if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
       if (run.run_name.function_name == "BM_CalibrationCompiled") compiled_ = run.GetAdjustedRealTime();
       if (run.run_name.function_name == "BM_CalibrationHandWritten") direct_ = run.GetAdjustedRealTime();
-      if (run.run_name.function_name == "BM_CalibrationScanBlocks") blocks_ = run.GetAdjustedRealTime();
+      if (run.run_name.function_name == "BM_CalibrationScanBlocks")
+        blocks_ = run.GetAdjustedRealTime();
       if (run.run_name.function_name == "BM_CalibrationScanBlocksHandWritten")
         blocksDirect_ = run.GetAdjustedRealTime();
     }
@@ -396,13 +397,14 @@ class TRatioReporter : public benchmark::ConsoleReporter {
   void Finalize() override {
     ConsoleReporter::Finalize();
     if (compiled_ > 0 && direct_ > 0) {
-      std::printf("calibration \"%s\", one value at a time: compiled / C++ = %.2fx\n",
-                  kCalibration, compiled_ / direct_);
+      std::printf("calibration \"%s\", one value at a time: compiled / C++ = %.2fx\n", kCalibration,
+                  compiled_ / direct_);
     }
     if (blocks_ > 0 && blocksDirect_ > 0) {
-      std::printf("calibration \"%s\" of ring rows, as the run calibrates board buffers: "
-                  "compiled / C++ = %.2fx\n",
-                  kCalibration, blocks_ / blocksDirect_);
+      std::printf(
+          "calibration \"%s\" of ring rows, as the run calibrates board buffers: "
+          "compiled / C++ = %.2fx\n",
+          kCalibration, blocks_ / blocksDirect_);
     }
   }
 

@@ -196,10 +196,11 @@ void Report() {
   // The window runs each comparison on a thread of its own: nothing a thread keeps is warm.
   const double ourWholeThread =
       Seconds([&] { std::async(std::launch::async, wholeComparison).get(); });
-  std::printf("whole comparison: %.3f s, on a new thread as the window runs it %.3f s "
-              "(correlation %.3f s, cross spectrum %.3f s, time-domain parameters of one signal "
-              "%.3f s)\n",
-              ourWhole, ourWholeThread, ourCorr, ourSpectrum, ourTimeDomain);
+  std::printf(
+      "whole comparison: %.3f s, on a new thread as the window runs it %.3f s "
+      "(correlation %.3f s, cross spectrum %.3f s, time-domain parameters of one signal "
+      "%.3f s)\n",
+      ourWhole, ourWholeThread, ourCorr, ourSpectrum, ourTimeDomain);
 
   const TDynamicMatrix& data = ModifyData();
   TDynamicVector y, hand(kModifySamples);
@@ -231,12 +232,11 @@ void Report() {
     out.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size() * 8));
   }
   const auto script = std::filesystem::path(MARELOG_BENCH_SOURCE_DIR) / "compare_signals_stages.py";
-  const std::string command = python + " " + script.string() + " " + file.string() + " " +
-                              std::to_string(kSamples) + " " + std::to_string(kSampleFreq) + " " +
-                              std::to_string(lo) + " " + std::to_string(hi) + " " +
-                              std::to_string(M) + " " +
-                              std::to_string(M - CrossSpectrumStep(M, 0.2)) + " 0.4 3 " +
-                              std::to_string(kModifySamples);
+  const std::string command =
+      python + " " + script.string() + " " + file.string() + " " + std::to_string(kSamples) + " " +
+      std::to_string(kSampleFreq) + " " + std::to_string(lo) + " " + std::to_string(hi) + " " +
+      std::to_string(M) + " " + std::to_string(M - CrossSpectrumStep(M, 0.2)) + " 0.4 3 " +
+      std::to_string(kModifySamples);
   double corr = NAN, spectra = NAN, modify = NAN, deviation = NAN;
   if (FILE* pipe = popen(command.c_str(), "r")) {
     if (std::fscanf(pipe, "correlate %lf spectra %lf modify %lf", &corr, &spectra, &modify) != 3)
@@ -250,10 +250,10 @@ void Report() {
   std::printf("  csd + coherence, block %d:  ours %.3f s  scipy %.3f s  ratio %.2f\n", M, ourSpectrum,
               spectra, spectra / ourSpectrum);
   std::printf("ours / scipy:\n");
-  std::printf("  whole comparison / (csd + coherence + correlate): %.3f s / %.3f s = %.2f; on a new "
-              "thread %.2f\n",
-              ourWhole, corr + spectra, ourWhole / (corr + spectra),
-              ourWholeThread / (corr + spectra));
+  std::printf(
+      "  whole comparison / (csd + coherence + correlate): %.3f s / %.3f s = %.2f; on a new "
+      "thread %.2f\n",
+      ourWhole, corr + spectra, ourWhole / (corr + spectra), ourWholeThread / (corr + spectra));
   std::printf("  modification / numpy X1*2+X3 on 10^7 samples: %.3f s / %.3f s = %.2f\n", ourModify,
               modify, ourModify / modify);
 }

@@ -556,12 +556,10 @@ void TAcquisitionRun::GetNI_DataFromBuffer() {
     R = std::clamp<std::int32_t>(R, 0, static_cast<std::int32_t>(A / n));
     std::int64_t& place = sampleBufferPlace_[b];
     // Steps of scans that fit the ring: raw values first, then each channel's calibrated at once.
-    const std::int64_t step =
-        std::max<std::int64_t>(1, std::min<std::int64_t>(TScanCalibration::kScansPerStep,
-                                                           s_.SoftwareBufferSize));
+    const std::int64_t step = std::max<std::int64_t>(
+        1, std::min<std::int64_t>(TScanCalibration::kScansPerStep, s_.SoftwareBufferSize));
     for (std::int32_t first = 0; first < R;) {
-      const std::int32_t count =
-          static_cast<std::int32_t>(std::min<std::int64_t>(step, R - first));
+      const std::int32_t count = static_cast<std::int32_t>(std::min<std::int64_t>(step, R - first));
       const std::int64_t firstRow = place;
       for (std::int32_t scan = first; scan < first + count; ++scan) {
         const double* values = niBuffer_.data() + static_cast<std::size_t>(scan) * n;
@@ -685,9 +683,8 @@ void TAcquisitionRun::BufferDone(TDXDescArraySingle& Data, std::int32_t b) {
   std::int64_t& place = sampleBufferPlace_[b];
   // Steps of scans that fit the ring: raw values first, then each channel's calibrated at once,
   // then the scans are counted (a row is complete before its scan is published).
-  const std::int64_t step =
-      std::max<std::int64_t>(1, std::min<std::int64_t>(TScanCalibration::kScansPerStep,
-                                                           s_.SoftwareBufferSize));
+  const std::int64_t step = std::max<std::int64_t>(
+      1, std::min<std::int64_t>(TScanCalibration::kScansPerStep, s_.SoftwareBufferSize));
   for (std::int64_t first = 0; first < S;) {
     const std::int64_t count = std::min(step, S - first);
     std::int64_t rowPlace = place;

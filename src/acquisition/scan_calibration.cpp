@@ -36,7 +36,8 @@ void TScanCalibration::Setup(const TChannelsArray& Channels, std::size_t Count) 
     }
     channels_.push_back(std::move(k));
   }
-  const std::size_t values = std::max<std::size_t>(Count, 1) * static_cast<std::size_t>(kScansPerStep);
+  const std::size_t values =
+      std::max<std::size_t>(Count, 1) * static_cast<std::size_t>(kScansPerStep);
   in_.assign(values, 0.0);
   out_.assign(values, 0.0);
 }
@@ -61,8 +62,7 @@ bool TScanCalibration::LiveValue(std::int32_t c, double Raw, double& Value) {
   Value = Raw;
   if (!k.Parser) return false;
   std::string err;
-  EvaluateCalibrationExpression(*k.Parser, k.Index, &k.X, k.OffsetVolt, k.RemoveOffset, Value,
-                                err);
+  EvaluateCalibrationExpression(*k.Parser, k.Index, &k.X, k.OffsetVolt, k.RemoveOffset, Value, err);
   return err.empty();
 }
 

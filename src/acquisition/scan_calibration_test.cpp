@@ -49,15 +49,15 @@ TEST(ScanCalibration, RowsOfARingHoldEachValueCalibrated) {
        [](double x) { return 0.01234 * x * x + 1.5 * x - 0.3 - (0.01234 - 1.5 - 0.3); }, false,
        1e-14},
       {"sqrt(X)", false, 0.0, [](double x) { return std::sqrt(x); }, false, 0.0},
-      {"if(X>2, 1/(X-4), X)", true, 0.0,
-       [](double x) { return x > 2 ? 1 / (x - 4) : x; }, false, 1e-15},
-      {"10 div (X-3)", false, 0.0,
-       [](double x) { return x == 3 ? NAN : std::trunc(10 / (x - 3)); }, true, 0.0},
+      {"if(X>2, 1/(X-4), X)", true, 0.0, [](double x) { return x > 2 ? 1 / (x - 4) : x; }, false,
+       1e-15},
+      {"10 div (X-3)", false, 0.0, [](double x) { return x == 3 ? NAN : std::trunc(10 / (x - 3)); },
+       true, 0.0},
   };
   for (const auto& c : cases) {
     for (const std::int64_t first : {std::int64_t{0}, std::int64_t{900}}) {
       TScanCalibration cal;
-      cal.Setup({Channel(c.function, c.removeOffset, c.offset)});
+      cal.Setup({Channel(c.function, c.removeOffset, c.offset)}, 1);
       const TScanRing in = RawRing(kRows, raw);
       TScanRing out;
       out.Resize(kRows, 1);
@@ -75,8 +75,8 @@ TEST(ScanCalibration, RowsOfARingHoldEachValueCalibrated) {
         if (c.tolerance > 0 && std::isfinite(want)) {
           ASSERT_NEAR(got, want, c.tolerance * (1 + std::fabs(want))) << c.function << " row " << r;
         } else {
-          ASSERT_TRUE(Same(got, want)) << c.function << " row " << r << ": " << got << " for "
-                                       << want;
+          ASSERT_TRUE(Same(got, want))
+              << c.function << " row " << r << ": " << got << " for " << want;
         }
         // One value at a time gives the same.
         double one = 0.0;
@@ -94,7 +94,7 @@ TEST(ScanCalibration, RowsOfARingHoldEachValueCalibrated) {
 // compile fails every value.
 TEST(ScanCalibration, FunctionsWithEffectsAndBrokenFunctions) {
   TScanCalibration cal;
-  cal.Setup({Channel("X + 0*random", true, 1.0), Channel("X*(2", false)});
+  cal.Setup({Channel("X + 0*random", true, 1.0), Channel("X*(2", false)}, 2);
   ASSERT_EQ(cal.Count(), 2u);
   TScanRing in;
   in.Resize(300, 2);
@@ -105,7 +105,8 @@ TEST(ScanCalibration, FunctionsWithEffectsAndBrokenFunctions) {
   TScanRing out;
   out.Resize(300, 2);
   EXPECT_TRUE(cal.CalibrateRows(in, out, 0, 300, {0}));
-  for (std::int64_t r = 0; r < 300; ++r) ASSERT_EQ(out.Load(r, 0), 0.5 * static_cast<double>(r) - 1.0);
+  for (std::int64_t r = 0; r < 300; ++r)
+    ASSERT_EQ(out.Load(r, 0), 0.5 * static_cast<double>(r) - 1.0);
   EXPECT_FALSE(cal.CalibrateRows(in, out, 0, 300, {1}));
   for (std::int64_t r = 0; r < 300; ++r) ASSERT_TRUE(std::isnan(out.Load(r, 1))) << r;
   double v = 0.0;

@@ -185,9 +185,9 @@ struct TBlockNode {
 };
 
 // A stored expression prepared for evaluation over many values of one or more bound variables.
-// Each node of the list runs over a block of values at a time; an expression that is a polynomial in the
-// variable with constant coefficients (the identity and linear functions among them) runs as one
-// plain loop. Results are those of writing each value into the variable and calling GetResults:
+// Each node of the list runs over a block of values at a time; an expression that is a polynomial
+// in the variable with constant coefficients (the identity and linear functions among them) runs as
+// one plain loop. Results are those of writing each value into the variable and calling GetResults:
 // identical node by node, and equal to rounding for a polynomial (its coefficients are multiplied
 // out and evaluated by Horner's rule). Blocks holding a value so large that a term could
 // overflow, an infinity or a NaN are evaluated node by node, and a block in which a word raises

@@ -921,10 +921,18 @@ TEST(BlockEvaluation, SeveralVariablesEqualValueByValue) {
     v2[i] = v1[(i * 7 + 3) % n];
     v3[i] = static_cast<double>(i % 13) - 6.0;
   }
-  const char* texts[] = {"X1*2+X3",           "if(X1>X2, X1-X2, sqrt(X3))", "max(X1, X2)*X3 + 5",
-                         "X2",                "X3",                         "7",
-                         "",                  "X1*y - X4",                  "(X1+X2+X3)/3",
-                         "X3 + 100 div X3",   "sin(X2)^2 + cos(X2)^2",      "X1 := X3*2"};
+  const char* texts[] = {"X1*2+X3",
+                         "if(X1>X2, X1-X2, sqrt(X3))",
+                         "max(X1, X2)*X3 + 5",
+                         "X2",
+                         "X3",
+                         "7",
+                         "",
+                         "X1*y - X4",
+                         "(X1+X2+X3)/3",
+                         "X3 + 100 div X3",
+                         "sin(X2)^2 + cos(X2)^2",
+                         "X1 := X3*2"};
   for (const char* text : texts) {
     const int index = p.AddExpression(text);
     TOutcome expected;

@@ -462,7 +462,8 @@ void CrossCorrelation(const TDynamicVector& A, const TDynamicVector& B, int Firs
   const bool useFFT = work > 8.0 * static_cast<double>(fftLength) * std::log2(fftLength) &&
                       std::isfinite(totAA) && std::isfinite(totBB);
   TDynamicVector& crossSums = scratch.Cross;
-  if (useFFT) CrossSumsByFFT(a, meanA, g, b, meanB, lenB, firstValid, lastValid, scratch, crossSums);
+  if (useFFT)
+    CrossSumsByFFT(a, meanA, g, b, meanB, lenB, firstValid, lastValid, scratch, crossSums);
 
   for (long long m = firstValid; m <= lastValid; ++m) {
     const long long wLo = std::max(0LL, -m);

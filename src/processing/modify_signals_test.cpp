@@ -110,8 +110,8 @@ TEST(ModifySignals, FilesOfOneSlotReuseTheirBuffers) {
   const struct {
     std::string file;
     const char* function;
-    int rows;          // data lines written, 0: none
-    double slope;      // value of line i: slope * i
+    int rows;           // data lines written, 0: none
+    double slope;       // value of line i: slope * i
     const char* error;  // or empty
   } cases[] = {
       {longFile, "X1*2+X3/10", 700, 2.01, ""},
@@ -120,8 +120,8 @@ TEST(ModifySignals, FilesOfOneSlotReuseTheirBuffers) {
       {shortFile, "X1+X1", 300, 2.0, ""},
   };
   for (const auto& k : cases) {
-    const TModifySignalOutcome r = ModifySignalFile(Record(k.file, {1, 2, 3}, k.function), {}, a,
-                                                    b, c, stop, MainSettings(), &buffers);
+    const TModifySignalOutcome r = ModifySignalFile(Record(k.file, {1, 2, 3}, k.function), {}, a, b,
+                                                    c, stop, MainSettings(), &buffers);
     if (k.rows == 0) {
       EXPECT_FALSE(r.Written) << k.function;
       EXPECT_EQ(r.ErrorStr, std::string(kModifyInfiniteError) + k.error) << k.function;

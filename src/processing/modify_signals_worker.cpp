@@ -54,7 +54,8 @@ std::string ApplyModificationFunction(const TDynamicVectorInteger& Channels,
   int index = -1;
   TExpressionParser parser;
   try {
-    for (std::size_t j = 0; j < k; ++j) parser.DefineVariable("X" + IntToStr(Channels[j]), &slots[j]);
+    for (std::size_t j = 0; j < k; ++j)
+      parser.DefineVariable("X" + IntToStr(Channels[j]), &slots[j]);
     parser.SetOptimize(true);
     index = parser.AddExpression(Expression);
   } catch (const std::exception& e) {
