@@ -285,7 +285,10 @@ TEST_F(NIRun, ACalibrationWithoutAFiniteValueStopsWithCodeSeven) {
   EXPECT_TRUE(prompt.Saw("Error applying calibration function."));
   const auto& raw = run->State().DataBuffer;
   const auto& cal = run->State().DataBufferIncludingCalibFunction;
-  for (std::int64_t k : {0, 1, 255, 256, 499}) {
+  // The first read ends the test; all of its scans are stored and counted.
+  const std::int64_t taken = run->State().ReadSampleNo();
+  ASSERT_GT(taken, 1);
+  for (std::int64_t k : {std::int64_t{0}, taken / 2, taken - 1}) {
     EXPECT_TRUE(std::isinf(cal.Load(k, 0))) << k;
     EXPECT_NEAR(cal.Load(k, 1), 2.0 * raw.Load(k, 1) + 1.0, 1e-12) << k;
     EXPECT_NEAR(raw.Load(k, 1), 2.0 * std::sin(2.0 * kPi * k / 1000.0), 1e-12) << k;

@@ -1699,25 +1699,18 @@ std::size_t TBlockEvaluator::Run(const double* const* Values, double* Results, s
       RunPolynomial(v[0], r, n);  // finite results within the range
       continue;
     }
-    // Without a stop at a rejected result the last node writes the results in place (unless
-    // they are one of the variables' values, which the node may read again).
-    const bool direct = !StopAtRejected && FResultBlock != nullptr &&
-                        std::find(v, v + variables, r) == v + variables;
-    if (direct) FNodes.back().Out = r;
     bool done = true;
     try {
       RunNodes(v, n);
     } catch (const EMarelogError&) {
       done = false;
     }
-    if (direct) FNodes.back().Out = FResultBlock;
     if (!done) {
       // Value by value, for the error of the first value that raises one.
       const std::size_t k = RunPerValue(v, r, n, StopAtRejected);
       if (k < n) return i0 + k;
       continue;
     }
-    if (direct) continue;
     if (FResultBlock != nullptr) {
       const std::size_t k = StopAtRejected ? FirstNotFinite(FResultBlock, n) : n;
       std::copy(FResultBlock, FResultBlock + std::min(n, k + 1), r);
