@@ -6,8 +6,11 @@
 //
 // Printed per board: scans taken and stored, scans lost (stored file against the simulator's own
 // sequence, value by value), the stop code (-1 normal end; 3 or 4 would be a failure), and the
-// storing thread's processor time over the test's wall time. Then the calibration alone: the run's
-// compiled function on its bound cell against the same polynomial written in C++, as a ratio.
+// storing thread's processor time over the test's wall time. Then the calibration alone: one value
+// at a time through the compiled function on its bound cell, and the run's calibration of board
+// buffers (one second of 16 channels in the raw ring calibrated into the calibrated ring, a
+// channel's scans at a time through the block evaluator) against the same ring work written in
+// C++, as ratios.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 
@@ -22,6 +25,7 @@
 
 #include "acquisition/acquisition_run.h"
 #include "acquisition/boards/simulated_open_layers.h"
+#include "acquisition/scan_calibration.h"
 #include "bench_folder.h"
 #include "datafiles/kvx_channel_files.h"
 #include "numeric/calibration_expression.h"
@@ -329,7 +333,53 @@ void BM_CalibrationHandWritten(benchmark::State& state) {
       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-// Prints the compiled calibration's time over the hand-written one after the runs.
+// One second of scans of every channel in a raw ring, and the calibrated ring they go to.
+struct TScanRings {
+  static constexpr std::int64_t kRows = static_cast<std::int64_t>(kRate);
+  TScanRing raw, calibrated;
+  TScanRings() {
+    raw.Resize(kRows, kChannels);
+    calibrated.Resize(kRows, kChannels);
+    for (std::int64_t r = 0; r < kRows; ++r)
+      for (int c = 0; c < kChannels; ++c) raw.Store(r, c, -10.0 + 20.0 * std::sin(1e-3 * r + c));
+  }
+};
+
+void BM_CalibrationScanBlocks(benchmark::State& state) {
+  TScanRings rings;
+  TChannelsArray channels(kChannels);
+  for (auto& e : channels) e.CalibFunction = kCalibration;
+  TScanCalibration calibration;
+  calibration.Setup(channels, kChannels);
+  std::vector<std::int32_t> list(kChannels);
+  for (int c = 0; c < kChannels; ++c) list[static_cast<std::size_t>(c)] = c;
+  for (auto _ : state) {
+    if (!calibration.CalibrateRows(rings.raw, rings.calibrated, 0, TScanRings::kRows, list))
+      state.SkipWithError("calibration failed");
+    benchmark::ClobberMemory();
+  }
+  state.counters["ns/value"] =
+      benchmark::Counter(static_cast<double>(TScanRings::kRows * kChannels) * state.iterations(),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_CalibrationScanBlocksHandWritten(benchmark::State& state) {
+  TScanRings rings;
+  for (auto _ : state) {
+    for (std::int64_t r = 0; r < TScanRings::kRows; ++r) {
+      for (int c = 0; c < kChannels; ++c) {
+        const double v = rings.raw.Load(r, c);
+        rings.calibrated.Store(r, c, 0.01234 * v * v + 1.5 * v - 0.3);
+      }
+    }
+    benchmark::ClobberMemory();
+  }
+  state.counters["ns/value"] =
+      benchmark::Counter(static_cast<double>(TScanRings::kRows * kChannels) * state.iterations(),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// Prints the compiled calibrations' times over the hand-written ones after the runs.
 class TRatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
@@ -338,17 +388,28 @@ class TRatioReporter : public benchmark::ConsoleReporter {
       if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
       if (run.run_name.function_name == "BM_CalibrationCompiled") compiled_ = run.GetAdjustedRealTime();
       if (run.run_name.function_name == "BM_CalibrationHandWritten") direct_ = run.GetAdjustedRealTime();
+      if (run.run_name.function_name == "BM_CalibrationScanBlocks")
+        blocks_ = run.GetAdjustedRealTime();
+      if (run.run_name.function_name == "BM_CalibrationScanBlocksHandWritten")
+        blocksDirect_ = run.GetAdjustedRealTime();
     }
   }
   void Finalize() override {
     ConsoleReporter::Finalize();
     if (compiled_ > 0 && direct_ > 0) {
-      std::printf("calibration \"%s\": compiled / C++ = %.2fx\n", kCalibration, compiled_ / direct_);
+      std::printf("calibration \"%s\", one value at a time: compiled / C++ = %.2fx\n", kCalibration,
+                  compiled_ / direct_);
+    }
+    if (blocks_ > 0 && blocksDirect_ > 0) {
+      std::printf(
+          "calibration \"%s\" of ring rows, as the run calibrates board buffers: "
+          "compiled / C++ = %.2fx\n",
+          kCalibration, blocks_ / blocksDirect_);
     }
   }
 
  private:
-  double compiled_ = 0, direct_ = 0;
+  double compiled_ = 0, direct_ = 0, blocks_ = 0, blocksDirect_ = 0;
 };
 
 }  // namespace
@@ -357,6 +418,8 @@ BENCHMARK(BM_SoakDataTranslation)->Iterations(1)->UseRealTime()->Unit(benchmark:
 BENCHMARK(BM_SoakNationalInstruments)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_CalibrationCompiled)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CalibrationHandWritten)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CalibrationScanBlocks)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CalibrationScanBlocksHandWritten)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);

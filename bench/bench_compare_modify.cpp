@@ -4,7 +4,9 @@
 // modification function "X1*2+X3" over 10^7 samples. After the runs: the correlation against the
 // direct sums (largest difference), scipy's correlate(method="fft") normalised per lag and its
 // csd + coherence with the same blocks (bench/compare_signals_stages.py, when a python3 with scipy
-// is found), and the modification against the same formula written by hand; ratios printed.
+// is found), the whole comparison against those three together (also run on a new thread, as the
+// window runs it), and the modification against the same formula written by hand and in numpy;
+// ratios printed.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -13,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <numbers>
 #include <random>
 #include <string>
@@ -177,6 +180,27 @@ void Report() {
 
   const std::int32_t M = BlockLength();
   const double ourSpectrum = Seconds([&] { AveragedCrossSpectrum(a, b, kSampleFreq, M, 0.2, 0.2); });
+  const double ourTimeDomain = Seconds([&] {
+    TTimeDomainParameters p = CalcTimeDomainParameters(a, kSampleFreq);
+    benchmark::DoNotOptimize(p.Hs);
+  });
+  const auto wholeComparison = [&] {
+    TCompareInput in;
+    in.Signal1 = a;
+    in.Signal2 = b;
+    in.SampleFreq1 = in.SampleFreq2 = kSampleFreq;
+    TCompareResult r = CompareSignals(std::move(in), TCompareSignalsOptions{});
+    benchmark::DoNotOptimize(r.TimeDelayForMaxr);
+  };
+  const double ourWhole = Seconds(wholeComparison);
+  // The window runs each comparison on a thread of its own: nothing a thread keeps is warm.
+  const double ourWholeThread =
+      Seconds([&] { std::async(std::launch::async, wholeComparison).get(); });
+  std::printf(
+      "whole comparison: %.3f s, on a new thread as the window runs it %.3f s "
+      "(correlation %.3f s, cross spectrum %.3f s, time-domain parameters of one signal "
+      "%.3f s)\n",
+      ourWhole, ourWholeThread, ourCorr, ourSpectrum, ourTimeDomain);
 
   const TDynamicMatrix& data = ModifyData();
   TDynamicVector y, hand(kModifySamples);
@@ -208,14 +232,15 @@ void Report() {
     out.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size() * 8));
   }
   const auto script = std::filesystem::path(MARELOG_BENCH_SOURCE_DIR) / "compare_signals_stages.py";
-  const std::string command = python + " " + script.string() + " " + file.string() + " " +
-                              std::to_string(kSamples) + " " + std::to_string(kSampleFreq) + " " +
-                              std::to_string(lo) + " " + std::to_string(hi) + " " +
-                              std::to_string(M) + " " +
-                              std::to_string(M - CrossSpectrumStep(M, 0.2)) + " 0.4 3";
-  double corr = NAN, spectra = NAN, deviation = NAN;
+  const std::string command =
+      python + " " + script.string() + " " + file.string() + " " + std::to_string(kSamples) + " " +
+      std::to_string(kSampleFreq) + " " + std::to_string(lo) + " " + std::to_string(hi) + " " +
+      std::to_string(M) + " " + std::to_string(M - CrossSpectrumStep(M, 0.2)) + " 0.4 3 " +
+      std::to_string(kModifySamples);
+  double corr = NAN, spectra = NAN, modify = NAN, deviation = NAN;
   if (FILE* pipe = popen(command.c_str(), "r")) {
-    if (std::fscanf(pipe, "correlate %lf spectra %lf", &corr, &spectra) != 2) corr = spectra = NAN;
+    if (std::fscanf(pipe, "correlate %lf spectra %lf modify %lf", &corr, &spectra, &modify) != 3)
+      corr = spectra = modify = NAN;
     pclose(pipe);
   }
   (void)deviation;
@@ -224,6 +249,13 @@ void Report() {
               corr, corr / ourCorr);
   std::printf("  csd + coherence, block %d:  ours %.3f s  scipy %.3f s  ratio %.2f\n", M, ourSpectrum,
               spectra, spectra / ourSpectrum);
+  std::printf("ours / scipy:\n");
+  std::printf(
+      "  whole comparison / (csd + coherence + correlate): %.3f s / %.3f s = %.2f; on a new "
+      "thread %.2f\n",
+      ourWhole, corr + spectra, ourWhole / (corr + spectra), ourWholeThread / (corr + spectra));
+  std::printf("  modification / numpy X1*2+X3 on 10^7 samples: %.3f s / %.3f s = %.2f\n", ourModify,
+              modify, ourModify / modify);
 }
 
 }  // namespace

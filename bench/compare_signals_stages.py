@@ -5,12 +5,13 @@ Reads the two records written by the benchmark (little-endian float64, record af
 times: signal.correlate(method="fft") with the correlation coefficient of every lag from LAG_MIN
 to LAG_MAX normalised by the means and sums of squares of its own overlap (cumulative sums), and
 signal.csd plus signal.coherence with blocks of NPERSEG samples overlapping by NOVERLAP under a
-Tukey window of ALPHA (the cosine taper of the same share at each end). Prints the median seconds
+Tukey window of ALPHA (the cosine taper of the same share at each end), and the modification
+X1*2+X3 over MODIFY_SAMPLES samples of the benchmark's channels 1 and 3. Prints the median seconds
 of REPEATS runs:
-    correlate <t> spectra <t>
+    correlate <t> spectra <t> modify <t>
 
 usage: compare_signals_stages.py DATA_FILE SAMPLES SAMPLE_FREQ LAG_MIN LAG_MAX NPERSEG NOVERLAP
-       ALPHA REPEATS
+       ALPHA REPEATS MODIFY_SAMPLES
 """
 import sys
 import time
@@ -41,6 +42,7 @@ def normalised_correlation(a, b, lag_min, lag_max):
 
 def main():
     path, samples, fs, lag_min, lag_max, nperseg, noverlap, alpha, repeats = sys.argv[1:10]
+    modify_samples = int(sys.argv[10])
     samples, lag_min, lag_max = int(samples), int(lag_min), int(lag_max)
     nperseg, noverlap, repeats = int(nperseg), int(noverlap), int(repeats)
     fs, alpha = float(fs), float(alpha)
@@ -61,7 +63,10 @@ def main():
                                         noverlap=noverlap),
                              signal.coherence(a, b, fs, window=window, nperseg=nperseg,
                                               noverlap=noverlap)))
-    print(f"correlate {corr} spectra {spectra}")
+    i = np.arange(modify_samples, dtype=np.float64)
+    x1, x3 = np.sin(1e-3 * i), np.cos(7e-4 * i)
+    modify = timed(lambda: x1 * 2 + x3)
+    print(f"correlate {corr} spectra {spectra} modify {modify}")
 
 
 if __name__ == "__main__":

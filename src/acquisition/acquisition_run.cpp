@@ -870,34 +870,8 @@ bool TAcquisitionRun::ContinueStart() {
     EndWith(ae::HardwareError);
     return false;
   }
-  // Calibration functions, X bound to the channel's cell.
-  const std::int32_t n = s_.NumberOfChannels;
-  parsers_.clear();
-  parsers_.resize(n);
-  exprIndex_.assign(n, -1);
-  volt_.assign(n, 0.0);
-  offsetCached_.assign(n, 0);
-  offsetValue_.assign(n, 0.0);
-  for (std::int32_t c = 0; c < n; ++c) {
-    std::string err;
-    const auto& ch = s_.Channels[c];
-    CreateCalibrationParser(ch.CalibFunction, err, parsers_[c], exprIndex_[c], &volt_[c]);
-    // f(offset) is the same for every value unless the function keeps state (":=") or draws
-    // random numbers: then it is taken once here.
-    std::string lower = ch.CalibFunction;
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char x) { return static_cast<char>(std::tolower(x)); });
-    if (parsers_[c] && ch.RemoveOffset && lower.find(":=") == std::string::npos &&
-        lower.find("rand") == std::string::npos) {
-      double offset = ch.Offset;
-      EvaluateCalibrationExpression(*parsers_[c], exprIndex_[c], &volt_[c], 0.0, false, offset,
-                                    err);
-      if (err.empty()) {
-        offsetCached_[c] = 1;
-        offsetValue_[c] = offset;
-      }
-    }
-  }
+  // Calibration functions, compiled once for the test.
+  calibration_.Setup(s_.Channels, static_cast<std::size_t>(std::max(s_.NumberOfChannels, 0)));
   if (cfg_.EnableFileStoring) {
     if (cfg_.Mode == 2 && cfg_.DataFileFormat != 1) {
       s_.DataFileNames[0] = TimeStampName(cfg_.DataFile, cfg_.DataFileFormat == 2 ? ".KVX" : ".dat");
@@ -1235,19 +1209,23 @@ void TAcquisitionRun::FreeDataTranslationBoards() {
 }
 
 double TAcquisitionRun::Calibrate(std::int32_t c, double raw) {
-  std::string err;
   double v = raw;
-  if (parsers_[c] && offsetCached_[c]) {
-    EvaluateCalibrationExpression(*parsers_[c], exprIndex_[c], &volt_[c], 0.0, false, v, err);
-    if (err.empty()) v -= offsetValue_[c];
-  } else if (parsers_[c]) {
-    EvaluateCalibrationExpression(*parsers_[c], exprIndex_[c], &volt_[c], s_.Channels[c].Offset,
-                                  s_.Channels[c].RemoveOffset, v, err);
-  } else {
-    err = "no calibration function";
-  }
-  if (!err.empty()) s_.RaiseError(ae::CalibrationError);
+  if (static_cast<std::size_t>(c) >= calibration_.Count() || !calibration_.Value(c, raw, v))
+    s_.RaiseError(ae::CalibrationError);
   return v;
+}
+
+void TAcquisitionRun::CalibrateScans(std::int64_t FirstRow, std::int64_t Scans,
+                                     const std::vector<std::int32_t>& ChannelList) {
+  for (const std::int32_t c : ChannelList) {
+    if (c < 0 || static_cast<std::size_t>(c) >= calibration_.Count()) {
+      s_.RaiseError(ae::CalibrationError);
+      return;
+    }
+  }
+  if (!calibration_.CalibrateRows(s_.DataBuffer, s_.DataBufferIncludingCalibFunction, FirstRow,
+                                  Scans, ChannelList))
+    s_.RaiseError(ae::CalibrationError);
 }
 
 void TAcquisitionRun::Sample() {
@@ -1502,11 +1480,7 @@ void TAcquisitionRun::ReleaseTestObjects() {
   FreeDataTranslationBoards();
   FreeNationalInstrumentsBoards();
   SetStatus("Releasing Compiled Calibration Functions");
-  parsers_.clear();
-  exprIndex_.clear();
-  volt_.clear();
-  offsetCached_.clear();
-  offsetValue_.clear();
+  calibration_.Clear();
 }
 
 void TAcquisitionRun::FinishStoreStep() {

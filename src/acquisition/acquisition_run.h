@@ -28,6 +28,7 @@
 #include "acquisition/output_rules.h"
 #include "acquisition/post_analysis_queue.h"
 #include "acquisition/run_state.h"
+#include "acquisition/scan_calibration.h"
 #include "acquisition/storing_thread.h"
 #include "analysis/shared/post_analysis_service.h"
 #include "numeric/expression_parser.h"
@@ -257,6 +258,10 @@ class TAcquisitionRun {
   // The multimedia timer's tick: every scan that fell due since the first tick.
   void SampleDueScans();
   double Calibrate(std::int32_t Channel, double Raw);
+  // Channel values of Scans ring rows from FirstRow on calibrated at once, for every channel of
+  // the list; Error 7 when one fails.
+  void CalibrateScans(std::int64_t FirstRow, std::int64_t Scans,
+                      const std::vector<std::int32_t>& ChannelList);
   void SetStatus(const std::string& Text);
   bool InitDataTranslationBoards();
   void FreeDataTranslationBoards();
@@ -313,11 +318,7 @@ class TAcquisitionRun {
   std::unique_ptr<TDemoBoard> demo_;
   std::vector<std::unique_ptr<TDXDataTranslation>> dtAD_, dtDA_, dtDOUT_;
   std::unique_ptr<TOutputWriter> boardOutputs_;
-  std::vector<std::unique_ptr<TExpressionParser>> parsers_;
-  std::vector<int> exprIndex_;
-  std::vector<double> volt_;
-  std::vector<char> offsetCached_;  // per channel: f(offset) taken once at the start
-  std::vector<double> offsetValue_;
+  TScanCalibration calibration_;
   std::vector<std::int64_t> sampleNoBoards_;
   std::vector<std::int64_t> sampleBufferPlace_;
   std::vector<bool> boardAD_;

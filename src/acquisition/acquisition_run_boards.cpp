@@ -555,15 +555,20 @@ void TAcquisitionRun::GetNI_DataFromBuffer() {
     }
     R = std::clamp<std::int32_t>(R, 0, static_cast<std::int32_t>(A / n));
     std::int64_t& place = sampleBufferPlace_[b];
-    for (std::int32_t scan = 0; scan < R; ++scan) {
-      const double* values = niBuffer_.data() + static_cast<std::size_t>(scan) * n;
-      for (std::size_t k = 0; k < n; ++k) {
-        const std::int32_t c = row[k];
-        s_.DataBuffer.Store(place, c, values[k]);
-        s_.DataBufferIncludingCalibFunction.Store(place, c, Calibrate(c, values[k]));
+    // Steps of scans that fit the ring: raw values first, then each channel's calibrated at once.
+    const std::int64_t step = std::max<std::int64_t>(
+        1, std::min<std::int64_t>(TScanCalibration::kScansPerStep, s_.SoftwareBufferSize));
+    for (std::int32_t first = 0; first < R;) {
+      const std::int32_t count = static_cast<std::int32_t>(std::min<std::int64_t>(step, R - first));
+      const std::int64_t firstRow = place;
+      for (std::int32_t scan = first; scan < first + count; ++scan) {
+        const double* values = niBuffer_.data() + static_cast<std::size_t>(scan) * n;
+        for (std::size_t k = 0; k < n; ++k) s_.DataBuffer.Store(place, row[k], values[k]);
+        ++sampleNoBoards_[b];
+        TAcquisitionRunState::BitCycle(place, s_.SoftwareBufferSize);
       }
-      ++sampleNoBoards_[b];
-      TAcquisitionRunState::BitCycle(place, s_.SoftwareBufferSize);
+      CalibrateScans(firstRow, count, row);
+      first += count;
     }
     // One common task fills the rows of every device's channels.
     if (useSyncStart_) {
@@ -634,11 +639,8 @@ bool TAcquisitionRun::LiveValue(std::int32_t Channel, bool Calibrated, double& V
     return false;
   }
   if (Calibrated) {
-    if (static_cast<std::size_t>(Channel) >= parsers_.size() || !parsers_[Channel]) return false;
-    std::string err;
-    EvaluateCalibrationExpression(*parsers_[Channel], exprIndex_[Channel], &volt_[Channel],
-                                  ch.Offset, ch.RemoveOffset, v, err);
-    if (!err.empty()) return false;
+    if (static_cast<std::size_t>(Channel) >= calibration_.Count()) return false;
+    if (!calibration_.LiveValue(Channel, v, v)) return false;
   }
   Value = v;
   return true;
@@ -679,24 +681,37 @@ void TAcquisitionRun::BufferDone(TDXDescArraySingle& Data, std::int32_t b) {
   const std::int32_t ip0 = std::clamp(s_.Channels[row[0]].InterfacePoint, 0, 64);
   const std::int64_t S = kept[ip0] > 0 ? Data.Data[ip0].Count / kept[ip0] : 0;
   std::int64_t& place = sampleBufferPlace_[b];
-  for (std::int64_t scan = 0; scan < S; ++scan) {
-    for (std::size_t j = 0; j < n; ++j) {
-      const std::int32_t c = row[j];
-      const std::int32_t ip = std::clamp(s_.Channels[c].InterfacePoint, 0, 64);
-      const TDXChannelBlock& block = Data.Data[ip];
-      const std::int64_t at = scan * kept[ip] + rank[j];
-      const double raw =
-          block.Values != nullptr && at < block.Count ? static_cast<double>(block.Values[at]) : 0.0;
-      s_.DataBuffer.Store(place, c, raw);
-      s_.DataBufferIncludingCalibFunction.Store(place, c, Calibrate(c, raw));
+  // Steps of scans that fit the ring: raw values first, then each channel's calibrated at once,
+  // then the scans are counted (a row is complete before its scan is published).
+  const std::int64_t step = std::max<std::int64_t>(
+      1, std::min<std::int64_t>(TScanCalibration::kScansPerStep, s_.SoftwareBufferSize));
+  for (std::int64_t first = 0; first < S;) {
+    const std::int64_t count = std::min(step, S - first);
+    std::int64_t rowPlace = place;
+    for (std::int64_t scan = first; scan < first + count; ++scan) {
+      for (std::size_t j = 0; j < n; ++j) {
+        const std::int32_t c = row[j];
+        const std::int32_t ip = std::clamp(s_.Channels[c].InterfacePoint, 0, 64);
+        const TDXChannelBlock& block = Data.Data[ip];
+        const std::int64_t at = scan * kept[ip] + rank[j];
+        const double raw = block.Values != nullptr && at < block.Count
+                               ? static_cast<double>(block.Values[at])
+                               : 0.0;
+        s_.DataBuffer.Store(rowPlace, c, raw);
+      }
+      TAcquisitionRunState::BitCycle(rowPlace, s_.SoftwareBufferSize);
     }
-    ++sampleNoBoards_[b];
-    std::int64_t least = std::numeric_limits<std::int64_t>::max();
-    for (std::size_t d = 0; d < channelNo_.size() && d < boardAD_.size(); ++d) {
-      if (boardAD_[d] && !channelNo_[d].empty()) least = std::min(least, sampleNoBoards_[d]);
+    CalibrateScans(place, count, row);
+    for (std::int64_t scan = 0; scan < count; ++scan) {
+      ++sampleNoBoards_[b];
+      std::int64_t least = std::numeric_limits<std::int64_t>::max();
+      for (std::size_t d = 0; d < channelNo_.size() && d < boardAD_.size(); ++d) {
+        if (boardAD_[d] && !channelNo_[d].empty()) least = std::min(least, sampleNoBoards_[d]);
+      }
+      TAcquisitionRunState::BitCycle(place, s_.SoftwareBufferSize);
+      s_.PublishSampleNo(least);
     }
-    TAcquisitionRunState::BitCycle(place, s_.SoftwareBufferSize);
-    s_.PublishSampleNo(least);
+    first += count;
   }
   if (useRulesOnBoard_[b]) {
     rules_.ApplyOutputRules();

@@ -272,6 +272,29 @@ TEST_F(NIRun, FailuresEndThroughTheEndOfATestWithTheirTextsAndOutputsOff) {
   }
 }
 
+// A calibration without a finite value in a board read stops the test with code 7; the rest of
+// the read is still stored and calibrated.
+TEST_F(NIRun, ACalibrationWithoutAFiniteValueStopsWithCodeSeven) {
+  // Infinite at the constant 0.5 V of ai0 only (the check of the function at the start does not
+  // meet it).
+  cfg.Channels[0].CalibFunction = "if(abs(X-0.5)<0.001, 1/0, X)";
+  ASSERT_TRUE(Run().Start(cfg)) << (prompt.messages.empty() ? "" : prompt.messages.back());
+  Drive(0.1);
+  ASSERT_TRUE(run->Idle());
+  EXPECT_EQ(run->Error(), 7);
+  EXPECT_TRUE(prompt.Saw("Error applying calibration function."));
+  const auto& raw = run->State().DataBuffer;
+  const auto& cal = run->State().DataBufferIncludingCalibFunction;
+  // The first read ends the test; all of its scans are stored and counted.
+  const std::int64_t taken = run->State().ReadSampleNo();
+  ASSERT_GT(taken, 1);
+  for (std::int64_t k : {std::int64_t{0}, taken / 2, taken - 1}) {
+    EXPECT_TRUE(std::isinf(cal.Load(k, 0))) << k;
+    EXPECT_NEAR(cal.Load(k, 1), 2.0 * raw.Load(k, 1) + 1.0, 1e-12) << k;
+    EXPECT_NEAR(raw.Load(k, 1), 2.0 * std::sin(2.0 * kPi * k / 1000.0), 1e-12) << k;
+  }
+}
+
 TEST_F(NIRun, OutputWriteFailuresAreReportedNotHidden) {
   cfg.SampleDuration = 0.5;
   cfg.OutputRulesPumpControl = {AnalogRule(0.1, 1e9)};

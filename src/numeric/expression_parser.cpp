@@ -1341,6 +1341,22 @@ bool AllWithin(const double* v, std::size_t n, double range) {
   return all;
 }
 
+}  // namespace
+
+std::size_t FirstNotFiniteValue(const double* v, std::size_t n) {
+  std::size_t i0 = 0;
+  for (; i0 < n; i0 += TBlockEvaluator::kBlockValues) {
+    const std::size_t k = std::min(TBlockEvaluator::kBlockValues, n - i0);
+    if (AllWithin(v + i0, k, std::numeric_limits<double>::max())) continue;
+    for (std::size_t i = 0; i < k; ++i) {
+      if (!std::isfinite(v[i0 + i])) return i0 + i;
+    }
+  }
+  return n;
+}
+
+namespace {
+
 // Index of the first value that is no finite number, or n.
 std::size_t FirstNotFinite(const double* v, std::size_t n) {
   if (AllWithin(v, n, std::numeric_limits<double>::max())) return n;
@@ -1353,12 +1369,24 @@ std::size_t FirstNotFinite(const double* v, std::size_t n) {
 }  // namespace
 
 TBlockEvaluator::TBlockEvaluator(TExpressionParser& Parser, int AIndex, double* AVariable)
-    : FVariable(AVariable) {
+    : TBlockEvaluator(Parser, AIndex, std::vector<double*>{AVariable}) {}
+
+TBlockEvaluator::TBlockEvaluator(TExpressionParser& Parser, int AIndex,
+                                 std::vector<double*> AVariables)
+    : FVariables(std::move(AVariables)), FBlockValues(FVariables.size(), nullptr) {
+  if (FVariables.size() == 1) FVariable = FVariables[0];
   if (AIndex < 0) return;
   FHead = Parser.ListAt(AIndex);
   if (FHead == nullptr) return;
   BuildNodes(Parser);
-  if (FForm == TForm::Nodes) FindPolynomial(Parser);
+  if (FForm == TForm::Nodes && FVariable != nullptr) FindPolynomial(Parser);
+}
+
+int TBlockEvaluator::VariableNo(const double* Address) const {
+  for (std::size_t j = 0; j < FVariables.size(); ++j) {
+    if (FVariables[j] == Address) return static_cast<int>(j);
+  }
+  return -1;
 }
 
 void TBlockEvaluator::BuildNodes(TExpressionParser& Parser) {
@@ -1367,9 +1395,11 @@ void TBlockEvaluator::BuildNodes(TExpressionParser& Parser) {
   for (PExpressionRec rec = FHead; rec != nullptr; rec = rec->Next) list.push_back(rec);
   // A list of one variable or constant node.
   if (list.size() == 1 && list[0]->Oper == &ExprVariableFunc) {
-    if (list[0]->Args[0] == FVariable) {
+    const int j = VariableNo(list[0]->Args[0]);
+    if (j >= 0) {
       FForm = TForm::Identity;
       FDegree = 1;
+      FIdentityOf = static_cast<std::size_t>(j);
     } else {
       FForm = TForm::Nodes;
       FNodes.push_back(TBlockNode{list[0]});
@@ -1396,8 +1426,9 @@ void TBlockEvaluator::BuildNodes(TExpressionParser& Parser) {
       const double* a = rec->Args[k];
       if (a == nullptr) continue;
       node.In[k] = a;
-      if (a == FVariable) {
+      if (const int j = VariableNo(a); j >= 0) {
         node.IsVariable[k] = node.Vector[k] = true;
+        node.VariableNo[k] = static_cast<std::size_t>(j);
       } else {
         for (std::size_t j = 0; j < i; ++j) {
           if (a == &list[j]->Res) {
@@ -1569,23 +1600,24 @@ void TBlockEvaluator::FindPolynomial(TExpressionParser& Parser) {
   FScratch.assign(kBlockValues, 0.0);
 }
 
-void TBlockEvaluator::RunNodes(const double* Values, std::size_t Count) {
+void TBlockEvaluator::RunNodes(const double* const* Values, std::size_t Count) {
   for (TBlockNode& node : FNodes) {
     if (node.Kernel == nullptr) {
       node.Rec->Oper(node.Rec);
       continue;
     }
     for (int k = 0; k < MaxArg; ++k) {
-      if (node.IsVariable[k]) node.In[k] = Values;
+      if (node.IsVariable[k]) node.In[k] = Values[node.VariableNo[k]];
     }
     node.Kernel(node, Count);
   }
 }
 
-std::size_t TBlockEvaluator::RunPerValue(const double* Values, double* Results, std::size_t Count,
-                                         bool StopAtRejected) {
+std::size_t TBlockEvaluator::RunPerValue(const double* const* Values, double* Results,
+                                         std::size_t Count, bool StopAtRejected) {
+  const std::size_t variables = FVariables.size();
   for (std::size_t i = 0; i < Count; ++i) {
-    *FVariable = Values[i];
+    for (std::size_t j = 0; j < variables; ++j) *FVariables[j] = Values[j][i];
     const double y = RunEvaluationList(FHead);
     Results[i] = y;
     if (StopAtRejected && !std::isfinite(y)) return i;
@@ -1640,7 +1672,7 @@ void TBlockEvaluator::RunPolynomial(const double* Values, double* Results, std::
   }
 }
 
-std::size_t TBlockEvaluator::Run(const double* Values, double* Results, std::size_t Count,
+std::size_t TBlockEvaluator::Run(const double* const* Values, double* Results, std::size_t Count,
                                  bool StopAtRejected) {
   if (FForm == TForm::Empty) {
     for (std::size_t i = 0; i < Count; ++i) {
@@ -1650,18 +1682,21 @@ std::size_t TBlockEvaluator::Run(const double* Values, double* Results, std::siz
     return Count;
   }
   if (FForm == TForm::PerValue) return RunPerValue(Values, Results, Count, StopAtRejected);
+  const std::size_t variables = FVariables.size();
+  const double** v = FBlockValues.data();
   for (std::size_t i0 = 0; i0 < Count; i0 += kBlockValues) {
     const std::size_t n = std::min(kBlockValues, Count - i0);
-    const double* v = Values + i0;
+    for (std::size_t j = 0; j < variables; ++j) v[j] = Values[j] + i0;
     double* r = Results + i0;
     if (FForm == TForm::Identity) {
-      const std::size_t k = StopAtRejected ? FirstNotFinite(v, n) : n;
-      if (r != v) std::copy(v, v + std::min(n, k + 1), r);
+      const double* x = v[FIdentityOf];
+      const std::size_t k = StopAtRejected ? FirstNotFinite(x, n) : n;
+      if (r != x) std::copy(x, x + std::min(n, k + 1), r);
       if (k < n) return i0 + k;
       continue;
     }
-    if (FForm != TForm::Nodes && AllWithin(v, n, FRange)) {
-      RunPolynomial(v, r, n);  // finite results within the range
+    if (FForm != TForm::Nodes && AllWithin(v[0], n, FRange)) {
+      RunPolynomial(v[0], r, n);  // finite results within the range
       continue;
     }
     bool done = true;
@@ -1693,10 +1728,19 @@ std::size_t TBlockEvaluator::Run(const double* Values, double* Results, std::siz
 }
 
 void TBlockEvaluator::Evaluate(const double* Values, double* Results, std::size_t Count) {
-  Run(Values, Results, Count, false);
+  Run(&Values, Results, Count, false);
 }
 
 std::size_t TBlockEvaluator::EvaluateFinite(const double* Values, double* Results,
+                                            std::size_t Count) {
+  return Run(&Values, Results, Count, true);
+}
+
+void TBlockEvaluator::Evaluate(const double* const* Values, double* Results, std::size_t Count) {
+  Run(Values, Results, Count, false);
+}
+
+std::size_t TBlockEvaluator::EvaluateFinite(const double* const* Values, double* Results,
                                             std::size_t Count) {
   return Run(Values, Results, Count, true);
 }

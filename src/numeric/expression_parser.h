@@ -164,6 +164,9 @@ class TExpressionParser : public TCustomExpressionParser {
   int FCurrentIndex = 0;
 };
 
+// Index of the first of Count values that is no finite number, or Count.
+std::size_t FirstNotFiniteValue(const double* Values, std::size_t Count);
+
 // One node of a list evaluated over a block of values (see TBlockEvaluator).
 struct TBlockNode {
   using TKernel = void (*)(const TBlockNode&, std::size_t);
@@ -174,21 +177,24 @@ struct TBlockNode {
   // Each argument: a block of values (Vector) or the address of one value.
   const double* In[MaxArg] = {};
   bool Vector[MaxArg] = {};
-  // The argument is the block of the variable's values, set for every block.
+  // The argument is the block of a variable's values (the variable numbered VariableNo), set for
+  // every block.
   bool IsVariable[MaxArg] = {};
+  std::size_t VariableNo[MaxArg] = {};
   double* Out = nullptr;
 };
 
-// A stored expression prepared for evaluation over many values of one bound variable. Each node
-// of the list runs over a block of values at a time; an expression that is a polynomial in the
-// variable with constant coefficients (the identity and linear functions among them) runs as one
-// plain loop. Results are those of writing each value into the variable and calling GetResults:
+// A stored expression prepared for evaluation over many values of one or more bound variables.
+// Each node of the list runs over a block of values at a time; an expression that is a polynomial
+// in the variable with constant coefficients (the identity and linear functions among them) runs as
+// one plain loop. Results are those of writing each value into the variable and calling GetResults:
 // identical node by node, and equal to rounding for a polynomial (its coefficients are multiplied
 // out and evaluated by Horner's rule). Blocks holding a value so large that a term could
 // overflow, an infinity or a NaN are evaluated node by node, and a block in which a word raises
 // is evaluated value by value, so errors are those of the values taken one at a time.
 // Expressions with words that write variables or draw random numbers, and functions defined by
-// the caller, are evaluated value by value.
+// the caller, are evaluated value by value. With several variables the polynomial forms are not
+// sought (the nodes run over the blocks).
 // The evaluator uses the parser's compiled list: parser, list and variable binding must stay
 // unchanged while it is in use.
 class TBlockEvaluator {
@@ -200,6 +206,8 @@ class TBlockEvaluator {
   // The stored expression AIndex of Parser (a negative index: the empty expression, NaN for
   // every value) over values of the Double at AVariable (the address a variable is bound to).
   TBlockEvaluator(TExpressionParser& Parser, int AIndex, double* AVariable);
+  // The same over values of several Doubles at once: value i of every variable belongs together.
+  TBlockEvaluator(TExpressionParser& Parser, int AIndex, std::vector<double*> AVariables);
   TBlockEvaluator(const TBlockEvaluator&) = delete;
   TBlockEvaluator& operator=(const TBlockEvaluator&) = delete;
 
@@ -215,25 +223,38 @@ class TBlockEvaluator {
   // (Count when every result is finite). The results up to and including that one are written,
   // later ones are not.
   std::size_t EvaluateFinite(const double* Values, double* Results, std::size_t Count);
+  // As the two above for several variables: Values[j][i] is value i of variable j, in the order
+  // the variables were given (Results may be one of the Values[j]).
+  void Evaluate(const double* const* Values, double* Results, std::size_t Count);
+  std::size_t EvaluateFinite(const double* const* Values, double* Results, std::size_t Count);
 
  private:
   void BuildNodes(TExpressionParser& Parser);
   void FindPolynomial(TExpressionParser& Parser);
-  std::size_t Run(const double* Values, double* Results, std::size_t Count, bool StopAtRejected);
-  void RunNodes(const double* Values, std::size_t Count);
-  std::size_t RunPerValue(const double* Values, double* Results, std::size_t Count,
+  std::size_t Run(const double* const* Values, double* Results, std::size_t Count,
+                  bool StopAtRejected);
+  void RunNodes(const double* const* Values, std::size_t Count);
+  std::size_t RunPerValue(const double* const* Values, double* Results, std::size_t Count,
                           bool StopAtRejected);
+  // The variable number of an address, or -1.
+  int VariableNo(const double* Address) const;
   void RunPolynomial(const double* Values, double* Results, std::size_t Count);
 
   PExpressionRec FHead = nullptr;
-  double* FVariable;
+  std::vector<double*> FVariables;
+  // The single variable (polynomial forms), else null.
+  double* FVariable = nullptr;
+  // The block's start in every variable's values.
+  std::vector<const double*> FBlockValues;
+  // The variable an Identity form returns.
+  std::size_t FIdentityOf = 0;
   TForm FForm = TForm::Empty;
   int FDegree = -1;
   std::vector<TBlockNode> FNodes;
   std::vector<double> FBuffers;
   // The block of the last node, or null when the result does not depend on the variable (then
   // FScalarResult holds it after a block).
-  const double* FResultBlock = nullptr;
+  double* FResultBlock = nullptr;
   const double* FScalarResult = nullptr;
   // The polynomial: coefficients from degree 0 up, and the largest magnitude of a value for which
   // neither the expression's terms nor Horner's sums can overflow.

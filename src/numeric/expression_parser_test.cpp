@@ -905,4 +905,77 @@ TEST(BlockEvaluation, FaultsAreThoseOfTheFirstFaultyValue) {
   }
 }
 
+// Several variables at once: every result is that of writing the values of the same index into
+// the variables and evaluating, faults included, also when the results overwrite one variable's
+// values.
+TEST(BlockEvaluation, SeveralVariablesEqualValueByValue) {
+  TExpressionParser p;
+  double x1 = 0, x2 = 0, x3 = 0, y = 0.25;
+  p.DefineVariable("X1", &x1);
+  p.DefineVariable("X2", &x2);
+  p.DefineVariable("X3", &x3);
+  p.DefineVariable("y", &y);
+  const std::size_t n = 700;
+  std::vector<double> v1 = AwkwardValues(n), v2(n), v3(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    v2[i] = v1[(i * 7 + 3) % n];
+    v3[i] = static_cast<double>(i % 13) - 6.0;
+  }
+  const char* texts[] = {"X1*2+X3",
+                         "if(X1>X2, X1-X2, sqrt(X3))",
+                         "max(X1, X2)*X3 + 5",
+                         "X2",
+                         "X3",
+                         "7",
+                         "",
+                         "X1*y - X4",
+                         "(X1+X2+X3)/3",
+                         "X3 + 100 div X3",
+                         "sin(X2)^2 + cos(X2)^2",
+                         "X1 := X3*2"};
+  for (const char* text : texts) {
+    const int index = p.AddExpression(text);
+    TOutcome expected;
+    try {
+      for (std::size_t i = 0; i < n; ++i) {
+        x1 = v1[i];
+        x2 = v2[i];
+        x3 = v3[i];
+        expected.results.push_back(p.GetResults(index));
+      }
+    } catch (const EMarelogError& e) {
+      expected.error = e.what();
+    }
+    for (const bool inPlace : {false, true}) {
+      std::vector<double> in1 = v1;
+      std::vector<double> results(n, -12345.0);
+      double* out = inPlace ? in1.data() : results.data();
+      const double* values[] = {in1.data(), v2.data(), v3.data()};
+      TBlockEvaluator block(p, index, {&x1, &x2, &x3});
+      TOutcome got;
+      std::size_t written = n;
+      try {
+        block.Evaluate(values, out, n);
+      } catch (const EMarelogError& e) {
+        got.error = e.what();
+        written = expected.results.size();
+      }
+      got.results.assign(out, out + written);
+      ExpectSameOutcome(expected, got, std::string(text) + (inPlace ? " in place" : ""));
+      // The first result that is no finite number, and the values written up to it.
+      std::size_t firstRejected = 0;
+      while (firstRejected < expected.results.size() &&
+             std::isfinite(expected.results[firstRejected]))
+        ++firstRejected;
+      if (!expected.error.empty() && firstRejected == expected.results.size()) continue;
+      std::vector<double> finite(n, -12345.0);
+      in1 = v1;
+      EXPECT_EQ(block.EvaluateFinite(values, finite.data(), n), firstRejected) << text;
+      for (std::size_t i = 0; i < std::min(firstRejected + 1, n); ++i)
+        ASSERT_TRUE(SameDouble(finite[i], expected.results[i])) << text << " value " << i;
+      if (firstRejected + 1 < n) EXPECT_EQ(finite[firstRejected + 1], -12345.0) << text;
+    }
+  }
+}
+
 }  // namespace

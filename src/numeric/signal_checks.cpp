@@ -301,12 +301,11 @@ TPeakStatistics CalcPeakStatistics(const TDynamicMatrix& Peaks, int N) {
 
 namespace {
 
-// C[m - firstLag] = sum over w of a[w] b[w + m], for every lag with pairs, by one complex FFT
-// of both zero-padded series (a in the real, b in the imaginary part) and one inverse.
 // Work arrays of CrossCorrelation, kept by each thread from call to call (they grow, never
-// shrink), so that repeated correlations of long series neither allocate nor fault in pages.
+// shrink). They hold one block of the transform and the sums near the series' ends only, so that
+// a correlation over a limited range of lags touches little memory even on a new thread.
 struct TCorrelationScratch {
-  TDynamicVector Sa, Saa, Sb, Sbb, A, B, R, Cross;
+  TDynamicVector HeadA, TailA, HeadB, TailB, R, Cross;
   TDynamicVectorComplex Z, P;
 };
 TCorrelationScratch& CorrelationScratch() {
@@ -318,41 +317,81 @@ void Grow(std::vector<T>& v, std::size_t n) {
   if (v.size() < n) v.resize(n);
 }
 
-// c[lag - firstLag] = sum a[w] b[w + lag] over the pairs of a (g values) and b (lenB values).
-void CrossSumsByFFT(const double* a, long long g, const double* b, long long lenB,
-                    long long firstLag, long long lastLag, TCorrelationScratch& w,
+// c[lag - firstLag] = sum (a[w] - ca)(b[w + lag] - cb) over the pairs of a (g values) and b (lenB
+// values), for the lags firstLag .. lastLag (S of them), by overlap-save: a is cut into blocks of
+// L values; each block and the part of b its lags reach (L + S - 1 values) go as real and
+// imaginary part into one complex FFT of P >= L + S - 1 points, conj(X) Y is taken back by a real
+// inverse transform, and its first S values are the block's share of every lag. P grows with the
+// range of lags, not with the series.
+void CrossSumsByFFT(const double* a, double ca, long long g, const double* b, double cb,
+                    long long lenB, long long firstLag, long long lastLag, TCorrelationScratch& w,
                     TDynamicVector& c) {
-  long long m = 2;
-  while (m < g + lenB - 1) m *= 2;  // no wrap-around between the lags that have pairs
+  const long long S = lastLag - firstLag + 1;
+  long long whole = 2;
+  while (whole < g + S - 1) whole *= 2;  // one block holds all of a
+  long long m = 4096;
+  while (m < 2 * S) m *= 2;
+  m = std::min(m, whole);
+  const long long L = m - S + 1;
   const std::size_t um = static_cast<std::size_t>(m);
+  const std::size_t bins = um / 2 + 1;
   Grow(w.Z, um);
-  TComplex* z = w.Z.data();
-  const long long both = std::min(g, lenB);
-  for (long long i = 0; i < both; ++i) z[i] = {a[i], b[i]};
-  for (long long i = both; i < g; ++i) z[i] = {a[i], 0.0};
-  for (long long i = both; i < lenB; ++i) z[i] = {0.0, b[i]};
-  for (long long i = std::max(g, lenB); i < m; ++i) z[i] = {0.0, 0.0};
-  const auto plan = fft_engine::GetPlan(um);
-  fft_engine::Execute(*plan, z, z, fft_engine::ThreadScratch(0, um), false, 1.0);
-  // X = transform of a, Y = transform of b; conj(X) Y is the transform of the correlation, a
-  // real series: its bins 0 .. m/2 go through the real inverse transform.
-  const std::size_t bins = static_cast<std::size_t>(m / 2 + 1);
   Grow(w.P, bins);
-  TComplex* p = w.P.data();
-  for (long long k = 0; k < static_cast<long long>(bins); ++k) {
-    const TComplex zk = z[k];
-    const TComplex zc = z[(m - k) % m];
-    const double xr = 0.5 * (zk.re + zc.re), xi = 0.5 * (zk.im - zc.im);
-    const double yr = 0.5 * (zk.im + zc.im), yi = -0.5 * (zk.re - zc.re);
-    p[k] = {xr * yr + xi * yi, xr * yi - xi * yr};
-  }
   Grow(w.R, um);
+  TComplex* z = w.Z.data();
+  TComplex* p = w.P.data();
   double* r = w.R.data();
-  fft_engine::ExecuteRealInverse(*fft_engine::GetRealPlan(um), p, r, 1.0 / static_cast<double>(m));
-  c.assign(static_cast<std::size_t>(lastLag - firstLag + 1), 0.0);
-  for (long long lag = firstLag; lag <= lastLag; ++lag) {
-    if (lag <= -g || lag >= lenB) continue;
-    c[lag - firstLag] = r[((lag % m) + m) % m];
+  const auto plan = fft_engine::GetPlan(um);
+  const auto realPlan = fft_engine::GetRealPlan(um);
+  TComplex* work = fft_engine::ThreadScratch(0, um);
+  c.assign(static_cast<std::size_t>(S), 0.0);
+  for (long long a0 = 0; a0 < g; a0 += L) {
+    const long long na = std::min(L, g - a0);
+    const long long b0 = a0 + firstLag;  // b value of the block's first value at the first lag
+    const long long nb = na + S - 1;
+    for (long long i = 0; i < m; ++i) {
+      const double x = i < na ? a[a0 + i] - ca : 0.0;
+      const long long j = b0 + i;
+      const double y = i < nb && j >= 0 && j < lenB ? b[j] - cb : 0.0;
+      z[i] = {x, y};
+    }
+    fft_engine::Execute(*plan, z, z, work, false, 1.0);
+    // X = transform of the block of a, Y = that of b; conj(X) Y is the transform of a real series:
+    // its bins 0 .. m/2 go through the real inverse transform.
+    for (std::size_t k = 0; k < bins; ++k) {
+      const TComplex zk = z[k];
+      const TComplex zc = z[(um - k) % um];
+      const double xr = 0.5 * (zk.re + zc.re), xi = 0.5 * (zk.im - zc.im);
+      const double yr = 0.5 * (zk.im + zc.im), yi = -0.5 * (zk.re - zc.re);
+      p[k] = {xr * yr + xi * yi, xr * yi - xi * yr};
+    }
+    fft_engine::ExecuteRealInverse(*realPlan, p, r, 1.0 / static_cast<double>(m));
+    // r[k] = sum over the block's i of a[a0 + i] b[b0 + i + k]: lag firstLag + k, no wrap-around
+    // since i + k < na + S - 1 <= m.
+    for (long long k = 0; k < S; ++k) c[static_cast<std::size_t>(k)] += r[k];
+  }
+}
+
+// H[k] = sum of (v[i] - centre) for i < k, k = 0 .. count - 1, and T[k] = the same for the last k
+// values of the first n.
+void HeadSums(const double* v, double centre, long long count, double* H) {
+  double sum = 0.0, squares = 0.0;
+  for (long long k = 0; k < count; ++k) {
+    H[2 * k] = sum;
+    H[2 * k + 1] = squares;
+    const double d = v[k] - centre;
+    sum += d;
+    squares += d * d;
+  }
+}
+void TailSums(const double* v, long long n, double centre, long long count, double* T) {
+  double sum = 0.0, squares = 0.0;
+  for (long long k = 0; k < count; ++k) {
+    T[2 * k] = sum;
+    T[2 * k + 1] = squares;
+    const double d = v[n - 1 - k] - centre;
+    sum += d;
+    squares += d * d;
   }
 }
 
@@ -368,32 +407,51 @@ void CrossCorrelation(const TDynamicVector& A, const TDynamicVector& B, int Firs
   const long long lenB = static_cast<long long>(B.size());
   const long long g = std::min(lenA, lenB);
   if (g == 0) return;
-
-  // Running sums of values and squares, so that the sums of any overlap are two look-ups.
-  TCorrelationScratch& scratch = CorrelationScratch();
-  Grow(scratch.Sa, static_cast<std::size_t>(g + 1));
-  Grow(scratch.Saa, static_cast<std::size_t>(g + 1));
-  Grow(scratch.Sb, static_cast<std::size_t>(lenB + 1));
-  Grow(scratch.Sbb, static_cast<std::size_t>(lenB + 1));
-  double* sa = scratch.Sa.data();
-  double* saa = scratch.Saa.data();
-  double* sb = scratch.Sb.data();
-  double* sbb = scratch.Sbb.data();
-  sa[0] = saa[0] = sb[0] = sbb[0] = 0.0;
-  for (long long i = 0; i < g; ++i) {
-    sa[i + 1] = sa[i] + A[i];
-    saa[i + 1] = saa[i] + A[i] * A[i];
-  }
-  for (long long i = 0; i < lenB; ++i) {
-    sb[i + 1] = sb[i] + B[i];
-    sbb[i + 1] = sbb[i] + B[i] * B[i];
-  }
   const long long firstValid = std::max<long long>(FirstLag, -(g - 1));
   const long long lastValid = std::min<long long>(LastLag, lenB - 1);
   if (lastValid < firstValid) return;
 
-  // Many long overlaps: the cross sums of all lags at once by FFT, on the series without their
-  // overall means so that removing the overlap means later cancels nothing large.
+  // The overlap of lag m: a[w] for w in [wLo, wHi) = [max(0, -m), min(g, lenB - m)), b[w + m]
+  // for w + m in [max(m, 0), min(g + m, lenB)). Sums over it are the series' totals less the
+  // values before and after it, which lie within the range of lags of the ends. Values are taken
+  // about the series' means, so that nothing large cancels.
+  const double* a = A.data();
+  const double* b = B.data();
+  double meanA = 0.0, meanB = 0.0;
+  for (long long i = 0; i < g; ++i) meanA += a[i];
+  for (long long i = 0; i < lenB; ++i) meanB += b[i];
+  meanA /= static_cast<double>(g);
+  meanB /= static_cast<double>(lenB);
+  double totA = 0.0, totAA = 0.0, totB = 0.0, totBB = 0.0;
+  for (long long i = 0; i < g; ++i) {
+    const double d = a[i] - meanA;
+    totA += d;
+    totAA += d * d;
+  }
+  for (long long i = 0; i < lenB; ++i) {
+    const double d = b[i] - meanB;
+    totB += d;
+    totBB += d * d;
+  }
+  const long long headA = std::max(0LL, -firstValid) + 1;
+  const long long tailA = g - std::min(g, lenB - lastValid) + 1;
+  const long long headB = std::max(0LL, lastValid) + 1;
+  const long long tailB = lenB - std::min(g + firstValid, lenB) + 1;
+  TCorrelationScratch& scratch = CorrelationScratch();
+  Grow(scratch.HeadA, static_cast<std::size_t>(2 * headA));
+  Grow(scratch.TailA, static_cast<std::size_t>(2 * tailA));
+  Grow(scratch.HeadB, static_cast<std::size_t>(2 * headB));
+  Grow(scratch.TailB, static_cast<std::size_t>(2 * tailB));
+  double* hA = scratch.HeadA.data();
+  double* tA = scratch.TailA.data();
+  double* hB = scratch.HeadB.data();
+  double* tB = scratch.TailB.data();
+  HeadSums(a, meanA, headA, hA);
+  TailSums(a, g, meanA, tailA, tA);
+  HeadSums(b, meanB, headB, hB);
+  TailSums(b, lenB, meanB, tailB, tB);
+
+  // Many long overlaps: the cross sums of all lags at once by FFT.
   double work = 0.0;
   for (long long m = firstValid; m <= lastValid; ++m) {
     work += static_cast<double>(std::min(g, lenB - m) - std::max(0LL, -m));
@@ -402,48 +460,44 @@ void CrossCorrelation(const TDynamicVector& A, const TDynamicVector& B, int Firs
   while (fftLength < g + lenB - 1) fftLength *= 2;
   // Non-finite samples would spread over every lag through the transform.
   const bool useFFT = work > 8.0 * static_cast<double>(fftLength) * std::log2(fftLength) &&
-                      std::isfinite(saa[g]) && std::isfinite(sbb[lenB]);
+                      std::isfinite(totAA) && std::isfinite(totBB);
   TDynamicVector& crossSums = scratch.Cross;
-  double meanA = 0.0, meanB = 0.0;
-  if (useFFT) {
-    meanA = sa[g] / static_cast<double>(g);
-    meanB = sb[lenB] / static_cast<double>(lenB);
-    Grow(scratch.A, static_cast<std::size_t>(g));
-    Grow(scratch.B, static_cast<std::size_t>(lenB));
-    double* a = scratch.A.data();
-    double* b = scratch.B.data();
-    for (long long i = 0; i < g; ++i) a[i] = A[i] - meanA;
-    for (long long i = 0; i < lenB; ++i) b[i] = B[i] - meanB;
-    CrossSumsByFFT(a, g, b, lenB, firstValid, lastValid, scratch, crossSums);
-  }
+  if (useFFT)
+    CrossSumsByFFT(a, meanA, g, b, meanB, lenB, firstValid, lastValid, scratch, crossSums);
 
   for (long long m = firstValid; m <= lastValid; ++m) {
     const long long wLo = std::max(0LL, -m);
     const long long wHi = std::min(g, lenB - m);
+    const long long bLo = wLo + m, bHi = wHi + m;
     const double n = static_cast<double>(wHi - wLo);
-    const double Sa = sa[wHi] - sa[wLo], Saa = saa[wHi] - saa[wLo];
-    const double Sb = sb[wHi + m] - sb[wLo + m], Sbb = sbb[wHi + m] - sbb[wLo + m];
-    const double ma = Sa / n, mb = Sb / n;
-    const double D = std::sqrt((Saa - Sa * ma + ma * ma) * (Sbb - Sb * mb + mb * mb));
+    // Sums of the values less their series' mean over the overlap.
+    const double Sa = totA - hA[2 * wLo] - tA[2 * (g - wHi)];
+    const double Saa = totAA - hA[2 * wLo + 1] - tA[2 * (g - wHi) + 1];
+    const double Sb = totB - hB[2 * bLo] - tB[2 * (lenB - bHi)];
+    const double Sbb = totBB - hB[2 * bLo + 1] - tB[2 * (lenB - bHi) + 1];
+    // Means of the overlap, and sum (v - mv)^2 + mv^2 with mv the mean of the values themselves.
+    const double da = Sa / n, db = Sb / n;
+    const double ma = meanA + da, mb = meanB + db;
+    const double D = std::sqrt((Saa - Sa * da + ma * ma) * (Sbb - Sb * db + mb * mb));
     if (!(D > 0.0) || !std::isfinite(D)) continue;
     double cross = 0.0;
     if (useFFT) {
-      // sum (a' - ma')(b' - mb') = sum a' b' - n ma' mb', with a' = A - meanA, ma' = ma - meanA.
-      cross = crossSums[m - firstValid] - n * (ma - meanA) * (mb - meanB);
+      // sum (a' - da)(b' - db) = sum a' b' - n da db, with a' = A - meanA.
+      cross = crossSums[static_cast<std::size_t>(m - firstValid)] - n * da * db;
     } else {
       // Four partial sums keep several multiply-adds in flight.
-      const double* a = A.data() + wLo;
-      const double* b = B.data() + wLo + m;
+      const double* x = a + wLo;
+      const double* y = b + bLo;
       const long long count = wHi - wLo;
       double c0 = 0.0, c1 = 0.0, c2 = 0.0, c3 = 0.0;
       long long w = 0;
       for (; w + 4 <= count; w += 4) {
-        c0 += (a[w] - ma) * (b[w] - mb);
-        c1 += (a[w + 1] - ma) * (b[w + 1] - mb);
-        c2 += (a[w + 2] - ma) * (b[w + 2] - mb);
-        c3 += (a[w + 3] - ma) * (b[w + 3] - mb);
+        c0 += (x[w] - ma) * (y[w] - mb);
+        c1 += (x[w + 1] - ma) * (y[w + 1] - mb);
+        c2 += (x[w + 2] - ma) * (y[w + 2] - mb);
+        c3 += (x[w + 3] - ma) * (y[w + 3] - mb);
       }
-      for (; w < count; ++w) c0 += (a[w] - ma) * (b[w] - mb);
+      for (; w < count; ++w) c0 += (x[w] - ma) * (y[w] - mb);
       cross = (c0 + c1) + (c2 + c3);
     }
     const double r = cross / D;

@@ -358,7 +358,9 @@ TCompareResult CompareSignals(TCompareInput In, const TCompareSignalsOptions& O,
   r.MaxDelay = maxDelay;
   progress.Read = 1.0;
 
-  // The signals as read.
+  // The signals as read (room for every point at once: the series are as long as the records).
+  r.Series[0].reserve(s1.size());
+  r.Series[1].reserve(s2.size());
   for (std::size_t n = 0; n < s1.size(); ++n) {
     const double t = static_cast<double>(n) / fs1;
     if (Start <= t && t <= End) r.Series[0].emplace_back(t, s1[n]);

@@ -98,6 +98,44 @@ TEST(ModifySignals, TheFunctionTakesChannelsByTheirNumbers) {
   EXPECT_GT(e.size(), std::string(kModifySetExpressionError).size() + 2);
 }
 
+// One slot's files one after the other share their buffers: a shorter file after a longer one
+// gives only its own samples, and a bad sample beyond the first blocks is still named.
+TEST(ModifySignals, FilesOfOneSlotReuseTheirBuffers) {
+  const TempDir dir;
+  const std::string longFile = WriteThreeColumns(dir, "long.dat", 700);
+  const std::string shortFile = WriteThreeColumns(dir, "short.dat", 300);
+  TModifyBuffers buffers;
+  std::atomic<double> a{0}, b{0}, c{0};
+  std::atomic<bool> stop{false};
+  const struct {
+    std::string file;
+    const char* function;
+    int rows;           // data lines written, 0: none
+    double slope;       // value of line i: slope * i
+    const char* error;  // or empty
+  } cases[] = {
+      {longFile, "X1*2+X3/10", 700, 2.01, ""},
+      {shortFile, "X2-X1", 300, 1.0, ""},
+      {longFile, "1/(X1-600)", 0, 0.0, "601"},
+      {shortFile, "X1+X1", 300, 2.0, ""},
+  };
+  for (const auto& k : cases) {
+    const TModifySignalOutcome r = ModifySignalFile(Record(k.file, {1, 2, 3}, k.function), {}, a, b,
+                                                    c, stop, MainSettings(), &buffers);
+    if (k.rows == 0) {
+      EXPECT_FALSE(r.Written) << k.function;
+      EXPECT_EQ(r.ErrorStr, std::string(kModifyInfiniteError) + k.error) << k.function;
+      continue;
+    }
+    ASSERT_TRUE(r.Written) << k.function << ": " << r.ErrorStr;
+    const std::vector<std::string> lines = Lines(ReadFileBytes(r.OutFileName));
+    ASSERT_EQ(lines.size(), 16u + static_cast<std::size_t>(k.rows)) << k.function;
+    for (int i = 0; i < k.rows; i += 37)
+      EXPECT_NEAR(std::stod(lines[16 + static_cast<std::size_t>(i)]), k.slope * i, 1e-9 * (1 + i))
+          << k.function << " line " << i;
+  }
+}
+
 TEST(ModifySignals, TheWrittenFileHasItsHeaderAndFixedNumbers) {
   TempDir dir;
   const std::string in = WriteThreeColumns(dir, "test.dat", 1000);

@@ -47,38 +47,53 @@ std::string CheckModifiedSignalOutput(const std::string& FileName, const std::st
 std::string ApplyModificationFunction(const TDynamicVectorInteger& Channels,
                                       const TDynamicMatrix& Data, const std::string& Expression,
                                       TDynamicVector& Result) {
-  Result.clear();
-  TDynamicVector slots(Channels.size(), 0.0);
+  const std::size_t k = Channels.size();
+  TDynamicVector slots(k, 0.0);
+  std::vector<double*> variables(k);
+  for (std::size_t j = 0; j < k; ++j) variables[j] = &slots[j];
   int index = -1;
   TExpressionParser parser;
   try {
-    for (std::size_t j = 0; j < Channels.size(); ++j)
+    for (std::size_t j = 0; j < k; ++j)
       parser.DefineVariable("X" + IntToStr(Channels[j]), &slots[j]);
     parser.SetOptimize(true);
     index = parser.AddExpression(Expression);
   } catch (const std::exception& e) {
+    Result.clear();
     return std::string(kModifySetExpressionError) + "\r\r" + e.what();
   }
-  if (Data.size() < Channels.size())
+  if (Data.size() < k) {
+    Result.clear();
     return std::string(kModifySetExpressionError) + "\r\rNo data for every channel";
+  }
   const std::size_t N = Data.empty() ? 0 : Data[0].size();
-  for (const TDynamicVector& row : Data)
-    if (row.size() < N) return std::string(kModifySetExpressionError) + "\r\rChannels of unequal length";
+  for (const TDynamicVector& row : Data) {
+    if (row.size() < N) {
+      Result.clear();
+      return std::string(kModifySetExpressionError) + "\r\rChannels of unequal length";
+    }
+  }
+  // A result kept from the last file keeps its memory: only samples beyond its length are new.
   Result.resize(N);
-  const std::size_t k = Channels.size();
   std::vector<const double*> rows(k);
   for (std::size_t j = 0; j < k; ++j) rows[j] = Data[j].data();
-  double* out = Result.data();
   try {
-    for (std::size_t i = 0; i < N; ++i) {
-      for (std::size_t j = 0; j < k; ++j) slots[j] = rows[j][i];
-      const double y = parser.GetResults(index);
-      out[i] = y;
-      if (!std::isfinite(y)) {
-        Result.clear();
-        return (std::isnan(y) ? kModifyNaNError : kModifyInfiniteError) +
-               IntToStr(static_cast<std::int64_t>(i) + 1);
-      }
+    // The compiled list runs over blocks of samples of every channel at once; the first sample
+    // whose value is no finite number is looked for afterwards. A sample that makes a word raise
+    // is looked for again with a stop at the first rejected value, which may come before it.
+    TBlockEvaluator block(parser, index, std::move(variables));
+    std::size_t bad = N;
+    try {
+      block.Evaluate(rows.data(), Result.data(), N);
+      bad = FirstNotFiniteValue(Result.data(), N);
+    } catch (const EMarelogError&) {
+      bad = block.EvaluateFinite(rows.data(), Result.data(), N);
+    }
+    if (bad < N) {
+      const bool nan = std::isnan(Result[bad]);
+      Result.clear();
+      return (nan ? kModifyNaNError : kModifyInfiniteError) +
+             IntToStr(static_cast<std::int64_t>(bad) + 1);
     }
   } catch (const std::exception& e) {
     Result.clear();
@@ -117,8 +132,12 @@ TModifySignalOutcome ModifySignalFile(const TModifySignalResultsInputRecord& In,
                                       std::atomic<double>& ProgressRead,
                                       std::atomic<double>& ProgressModify,
                                       std::atomic<double>& ProgressSave,
-                                      const std::atomic<bool>& Stop, const TMainSettings& Settings) {
+                                      const std::atomic<bool>& Stop, const TMainSettings& Settings,
+                                      TModifyBuffers* Buffers) {
   TModifySignalOutcome r;
+  TModifyBuffers own;
+  TModifyBuffers& buffers = Buffers != nullptr ? *Buffers : own;
+  if (buffers.Result.size() != 1) buffers.Result.resize(1);
   try {
     TDynamicVectorString inputs = OtherInputs;
     inputs.push_back(In.FileName);
@@ -134,7 +153,7 @@ TModifySignalOutcome ModifySignalFile(const TModifySignalResultsInputRecord& In,
     calib.resize(nos.size(), "X");
     TDynamicVector offset = In.Offset;
     offset.resize(nos.size(), 0.0);
-    TDynamicMatrix data;
+    TDynamicMatrix& data = buffers.Data;
     TSampleReadResult read{.Data = data, .Offset = offset};
     try {
       const TSampleReadRequest request{.FileName = In.FileName,
@@ -163,10 +182,9 @@ TModifySignalOutcome ModifySignalFile(const TModifySignalResultsInputRecord& In,
       r.ErrorStr = kModifyReadError + In.FileName;
       return r;
     }
-    TDynamicMatrix result(1);
+    TDynamicMatrix& result = buffers.Result;
     r.ErrorStr = ApplyModificationFunction(nos, data, In.ModificationFunction, result[0]);
     if (!r.ErrorStr.empty()) return r;
-    data.clear();
     ProgressModify = 1.0;
     if (Stop.load()) return r;
     const TDynamicVectorString header = ModifiedSignalHeader(
@@ -208,7 +226,7 @@ void TCalcSingleFileModifySignal::PassParametersToThread(
 void TCalcSingleFileModifySignal::CalcSingleFile() {
   const TModifySignalOutcome r =
       ModifySignalFile(Input, RunInputs, ProgressThisFileRead, ProgressThisFileMofify,
-                       ProgressThisFileSave, StopWhenPossible, settings_);
+                       ProgressThisFileSave, StopWhenPossible, settings_, &buffers_);
   ErrorStr = r.ErrorStr;
   OutFileName = r.OutFileName;
   if (!r.Written) {

@@ -53,14 +53,23 @@ struct TModifySignalOutcome {
   std::string OutFileName;
 };
 
+// The samples read and the modified signal of a file, kept for the next file so that its rows
+// reuse their memory.
+struct TModifyBuffers {
+  TDynamicMatrix Data;
+  TDynamicMatrix Result = TDynamicMatrix(1);
+};
+
 // The whole modification of one file without a thread: reading, evaluation, writing; Progress
-// fields and Stop as the worker's. Never raises.
+// fields and Stop as the worker's. Buffers, when given, are those of the caller's last file.
+// Never raises.
 TModifySignalOutcome ModifySignalFile(const TModifySignalResultsInputRecord& In,
                                       const TDynamicVectorString& OtherInputs,
                                       std::atomic<double>& ProgressRead,
                                       std::atomic<double>& ProgressModify,
                                       std::atomic<double>& ProgressSave,
-                                      const std::atomic<bool>& Stop, const TMainSettings& Settings);
+                                      const std::atomic<bool>& Stop, const TMainSettings& Settings,
+                                      TModifyBuffers* Buffers = nullptr);
 
 class TCalcSingleFileModifySignal : public TWorkerThread {
  public:
@@ -88,6 +97,7 @@ class TCalcSingleFileModifySignal : public TWorkerThread {
 
  private:
   TMainSettings settings_;
+  TModifyBuffers buffers_;  // of the slot's files, one after the other
 };
 
 // The file's progress: read, modification and writing weighted 2 : 3 : 2.

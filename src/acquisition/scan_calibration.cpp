@@ -1,0 +1,129 @@
+#include "acquisition/scan_calibration.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+
+#include "numeric/calibration_expression.h"
+
+void TScanCalibration::Setup(const TChannelsArray& Channels, std::size_t Count) {
+  channels_.clear();
+  channels_.reserve(Count);
+  for (std::size_t c = 0; c < Count && c < Channels.size(); ++c) {
+    const TChannelsElement& ch = Channels[c];
+    auto k = std::make_unique<TChannel>();
+    std::string err;
+    CreateCalibrationParser(ch.CalibFunction, err, k->Parser, k->Index, &k->X);
+    k->RemoveOffset = ch.RemoveOffset;
+    k->OffsetVolt = ch.Offset;
+    std::string lower = ch.CalibFunction;
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char x) { return static_cast<char>(std::tolower(x)); });
+    const bool keepsState =
+        lower.find(":=") != std::string::npos || lower.find("rand") != std::string::npos;
+    // A function that does not compile keeps its parser: its values are no number.
+    if (k->Parser && err.empty()) {
+      if (ch.RemoveOffset && !keepsState) {
+        double offset = ch.Offset;
+        EvaluateCalibrationExpression(*k->Parser, k->Index, &k->X, 0.0, false, offset, err);
+        if (err.empty()) {
+          k->OffsetCached = true;
+          k->OffsetValue = offset;
+        }
+      }
+      k->BlockWise = !ch.RemoveOffset || k->OffsetCached;
+      if (k->BlockWise) k->Block = std::make_unique<TBlockEvaluator>(*k->Parser, k->Index, &k->X);
+    }
+    channels_.push_back(std::move(k));
+  }
+  const std::size_t values =
+      std::max<std::size_t>(Count, 1) * static_cast<std::size_t>(kScansPerStep);
+  in_.assign(values, 0.0);
+  out_.assign(values, 0.0);
+}
+
+bool TScanCalibration::Value(std::int32_t c, double Raw, double& Value) {
+  TChannel& k = *channels_[static_cast<std::size_t>(c)];
+  Value = Raw;
+  if (!k.Parser) return false;
+  std::string err;
+  if (k.OffsetCached) {
+    EvaluateCalibrationExpression(*k.Parser, k.Index, &k.X, 0.0, false, Value, err);
+    if (err.empty()) Value -= k.OffsetValue;
+  } else {
+    EvaluateCalibrationExpression(*k.Parser, k.Index, &k.X, k.OffsetVolt, k.RemoveOffset, Value,
+                                  err);
+  }
+  return err.empty();
+}
+
+bool TScanCalibration::LiveValue(std::int32_t c, double Raw, double& Value) {
+  TChannel& k = *channels_[static_cast<std::size_t>(c)];
+  Value = Raw;
+  if (!k.Parser) return false;
+  std::string err;
+  EvaluateCalibrationExpression(*k.Parser, k.Index, &k.X, k.OffsetVolt, k.RemoveOffset, Value, err);
+  return err.empty();
+}
+
+bool TScanCalibration::CalibrateRows(const TScanRing& Raw, TScanRing& Calibrated,
+                                     std::int64_t FirstRow, std::int64_t Rows,
+                                     const std::vector<std::int32_t>& ChannelList) {
+  const std::int64_t ringRows = Raw.Rows();
+  if (Rows <= 0 || ringRows <= 0) return true;
+  const std::size_t nc = ChannelList.size();
+  const std::size_t step = static_cast<std::size_t>(kScansPerStep);
+  if (in_.size() < nc * step) {  // a list longer than the channels (not the run's)
+    in_.resize(nc * step);
+    out_.resize(nc * step);
+  }
+  double* in = in_.data();
+  double* out = out_.data();
+  const std::int32_t* list = ChannelList.data();
+  const auto next = [&](std::int64_t r) { return r + 1 >= ringRows ? 0 : r + 1; };
+  bool ok = true;
+  std::int64_t row = FirstRow;
+  for (std::int64_t done = 0; done < Rows;) {
+    const std::size_t n = static_cast<std::size_t>(std::min(kScansPerStep, Rows - done));
+    std::int64_t r = row;
+    for (std::size_t i = 0; i < n; ++i, r = next(r)) {
+      for (std::size_t j = 0; j < nc; ++j) in[j * step + i] = Raw.Load(r, list[j]);
+    }
+    for (std::size_t j = 0; j < nc; ++j)
+      ok = CalibrateValues(list[j], in + j * step, out + j * step, n) && ok;
+    r = row;
+    for (std::size_t i = 0; i < n; ++i, r = next(r)) {
+      for (std::size_t j = 0; j < nc; ++j) Calibrated.Store(r, list[j], out[j * step + i]);
+    }
+    row = r;
+    done += static_cast<std::int64_t>(n);
+  }
+  return ok;
+}
+
+bool TScanCalibration::CalibrateValues(std::int32_t c, const double* In, double* Out,
+                                       std::size_t n) {
+  TChannel& k = *channels_[static_cast<std::size_t>(c)];
+  bool ok = true;
+  bool valueByValue = !k.BlockWise;
+  if (!valueByValue) {
+    try {
+      k.Block->Evaluate(In, Out, n);
+    } catch (const EMarelogError&) {
+      valueByValue = true;  // a word raised: each value takes its own outcome
+    }
+  }
+  if (valueByValue) {
+    for (std::size_t i = 0; i < n; ++i) ok = Value(c, In[i], Out[i]) && ok;
+    return ok;
+  }
+  // A result that is no finite number is stored as it is; the others lose f(offset).
+  const double offset = k.OffsetCached ? k.OffsetValue : 0.0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const double y = Out[i];
+    const bool finite = std::isfinite(y);
+    ok = ok && finite;
+    Out[i] = finite ? y - offset : y;
+  }
+  return ok;
+}

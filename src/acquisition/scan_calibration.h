@@ -1,0 +1,62 @@
+#pragma once
+// The calibration functions of a test's channels, compiled once when the test starts and applied
+// to every scan: one value at a time (software pacing, live values of the output rules) or a
+// channel's values over a run of ring rows at once (board buffers), through the block evaluator.
+// Nothing is allocated once Setup has run.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "acquisition/run_state.h"
+#include "numeric/expression_parser.h"
+#include "types/acquisition_records.h"
+
+class TScanCalibration {
+ public:
+  // Scans calibrated per step of CalibrateRows.
+  static constexpr std::int64_t kScansPerStep = 256;
+
+  // Compiles the function of every channel (X bound to a cell of its own). A function that does
+  // not compile gives no number for any value. f(offset) is taken once here for a channel that
+  // removes its offset, unless its function keeps state (":=") or draws random numbers: then it is
+  // evaluated with every value.
+  void Setup(const TChannelsArray& Channels, std::size_t Count);
+  void Clear() { channels_.clear(); }
+  std::size_t Count() const { return channels_.size(); }
+
+  // One value of channel c: f(Raw), less f(offset) when the channel removes it. False when the
+  // function raises (Value is then Raw) or yields no finite number (Value is that result).
+  bool Value(std::int32_t c, double Raw, double& Value);
+  // The same without the value of f(offset) taken at the start (evaluated now).
+  bool LiveValue(std::int32_t c, double Raw, double& Value);
+
+  // The channels of the list (each below Count) in the Rows ring rows from FirstRow on (after the
+  // ring's last row comes row 0): every value of Raw calibrated as Value does into the same row
+  // and column of Calibrated, kScansPerStep rows of every channel at a time (the rows are read
+  // and written in their order, each channel's values go through the evaluator together). False
+  // when any of them failed; every value is still calibrated and stored.
+  bool CalibrateRows(const TScanRing& Raw, TScanRing& Calibrated, std::int64_t FirstRow,
+                     std::int64_t Rows, const std::vector<std::int32_t>& ChannelList);
+
+ private:
+  struct TChannel {
+    std::unique_ptr<TExpressionParser> Parser;
+    int Index = -1;
+    double X = 0.0;
+    std::unique_ptr<TBlockEvaluator> Block;
+    bool RemoveOffset = false;
+    double OffsetVolt = 0.0;
+    bool OffsetCached = false;
+    double OffsetValue = 0.0;
+    // Whether a block of values may go through the evaluator: the function keeps no state
+    // between values, or no f(offset) is needed with each value.
+    bool BlockWise = false;
+  };
+  // n values of channel c from In into Out.
+  bool CalibrateValues(std::int32_t c, const double* In, double* Out, std::size_t n);
+  std::vector<std::unique_ptr<TChannel>> channels_;
+  // kScansPerStep values of each channel (sized by Setup).
+  std::vector<double> in_, out_;
+};

@@ -1,0 +1,116 @@
+#include "acquisition/scan_calibration.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+TChannelsElement Channel(const std::string& Function, bool RemoveOffset = false,
+                         double Offset = 0.0) {
+  TChannelsElement e;
+  e.CalibFunction = Function;
+  e.RemoveOffset = RemoveOffset;
+  e.Offset = Offset;
+  return e;
+}
+
+// A ring of Rows rows whose column 0 holds Raw(row).
+TScanRing RawRing(std::int64_t Rows, const std::function<double(std::int64_t)>& Raw) {
+  TScanRing ring;
+  ring.Resize(Rows, 1);
+  for (std::int64_t r = 0; r < Rows; ++r) ring.Store(r, 0, Raw(r));
+  return ring;
+}
+
+bool Same(double a, double b) { return std::isnan(a) ? std::isnan(b) : a == b; }
+
+// Rows of a ring calibrated at once hold what the function gives for each raw value, worked out
+// here by hand: the offset's value subtracted, results that are no number stored as they are,
+// values whose evaluation raises kept raw; the ring's end is passed through to its start.
+TEST(ScanCalibration, RowsOfARingHoldEachValueCalibrated) {
+  const std::int64_t kRows = 1000;
+  // Whole volts from -10 to 10, so that the faulty values below occur.
+  const auto raw = [](std::int64_t r) { return static_cast<double>(r % 21) - 10.0; };
+  const struct {
+    const char* function;
+    bool removeOffset;
+    double offset;
+    std::function<double(double)> expected;
+    bool raisesKeepRaw;  // values whose result is no number raise (and stay raw)
+    double tolerance;    // relative
+  } cases[] = {
+      {"2*X+1", false, 0.0, [](double x) { return 2 * x + 1; }, false, 0.0},
+      {"2*X+1", true, 0.5, [](double x) { return 2 * x + 1 - 2.0; }, false, 0.0},
+      {"0.01234*X^2+1.5*X-0.3", true, -1.0,
+       [](double x) { return 0.01234 * x * x + 1.5 * x - 0.3 - (0.01234 - 1.5 - 0.3); }, false,
+       1e-14},
+      {"sqrt(X)", false, 0.0, [](double x) { return std::sqrt(x); }, false, 0.0},
+      {"if(X>2, 1/(X-4), X)", true, 0.0, [](double x) { return x > 2 ? 1 / (x - 4) : x; }, false,
+       1e-15},
+      {"10 div (X-3)", false, 0.0, [](double x) { return x == 3 ? NAN : std::trunc(10 / (x - 3)); },
+       true, 0.0},
+  };
+  for (const auto& c : cases) {
+    for (const std::int64_t first : {std::int64_t{0}, std::int64_t{900}}) {
+      TScanCalibration cal;
+      cal.Setup({Channel(c.function, c.removeOffset, c.offset)}, 1);
+      const TScanRing in = RawRing(kRows, raw);
+      TScanRing out;
+      out.Resize(kRows, 1);
+      const std::int64_t rows = 700;  // from row 900 on: rows 900 .. 999 and 0 .. 599
+      const bool ok = cal.CalibrateRows(in, out, first, rows, {0});
+      bool anyFailed = false;
+      for (std::int64_t k = 0; k < rows; ++k) {
+        const std::int64_t r = (first + k) % kRows;
+        const double x = in.Load(r, 0);
+        double want = c.expected(x);
+        const bool fails = !std::isfinite(want);
+        anyFailed = anyFailed || fails;
+        if (fails && c.raisesKeepRaw) want = x;
+        const double got = out.Load(r, 0);
+        if (c.tolerance > 0 && std::isfinite(want)) {
+          ASSERT_NEAR(got, want, c.tolerance * (1 + std::fabs(want))) << c.function << " row " << r;
+        } else {
+          ASSERT_TRUE(Same(got, want))
+              << c.function << " row " << r << ": " << got << " for " << want;
+        }
+        // One value at a time gives the same.
+        double one = 0.0;
+        EXPECT_EQ(cal.Value(0, x, one), !fails) << c.function << " at " << x;
+        if (c.tolerance == 0) EXPECT_TRUE(Same(one, got)) << c.function << " at " << x;
+      }
+      EXPECT_EQ(ok, !anyFailed) << c.function << " from row " << first;
+      // Rows outside the run are not touched.
+      EXPECT_EQ(out.Load((first + rows) % kRows, 0), 0.0) << c.function;
+    }
+  }
+}
+
+// A function that draws random numbers takes f(offset) with every value; one that does not
+// compile fails every value.
+TEST(ScanCalibration, FunctionsWithEffectsAndBrokenFunctions) {
+  TScanCalibration cal;
+  cal.Setup({Channel("X + 0*random", true, 1.0), Channel("X*(2", false)}, 2);
+  ASSERT_EQ(cal.Count(), 2u);
+  TScanRing in;
+  in.Resize(300, 2);
+  for (std::int64_t r = 0; r < 300; ++r) {
+    in.Store(r, 0, 0.5 * static_cast<double>(r));
+    in.Store(r, 1, 1.0);
+  }
+  TScanRing out;
+  out.Resize(300, 2);
+  EXPECT_TRUE(cal.CalibrateRows(in, out, 0, 300, {0}));
+  for (std::int64_t r = 0; r < 300; ++r)
+    ASSERT_EQ(out.Load(r, 0), 0.5 * static_cast<double>(r) - 1.0);
+  EXPECT_FALSE(cal.CalibrateRows(in, out, 0, 300, {1}));
+  for (std::int64_t r = 0; r < 300; ++r) ASSERT_TRUE(std::isnan(out.Load(r, 1))) << r;
+  double v = 0.0;
+  EXPECT_FALSE(cal.Value(1, 1.0, v));
+}
+
+}  // namespace
