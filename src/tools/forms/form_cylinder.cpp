@@ -13,7 +13,7 @@
 #include <fstream>
 #include <limits>
 
-#include "tools/forms/structure_settings_store.h"
+#include "analysis/shared/forms/settings_group_store.h"
 #include "tools/generator_model.h"
 #include "types/number_text.h"
 #include "ui/charts/chart_popup.h"
@@ -59,7 +59,7 @@ double Number(const QLineEdit* e) { return StrToFloat(S(e->text())); }
 }  // namespace
 
 std::unique_ptr<TOptionsStore> OpenCylinderSettings() {
-  return OpenGroupSettings(kCylinderSettingsGroup);
+  return OpenSettingsGroup(kCylinderSettingsGroup);
 }
 
 TFormCylinder::TFormCylinder(QWidget* parent) : TCalculatorWindow(kCylinderType, 7140, parent) {

@@ -17,7 +17,7 @@
 #include "numeric/synthesis.h"
 #include "tools/forms/form_generate_time_series_add_point.h"
 #include "tools/forms/form_more_options_generate_time_series.h"
-#include "tools/forms/generator_settings_store.h"
+#include "analysis/shared/forms/settings_group_store.h"
 #include "tools/generator_project.h"
 #include "types/main_settings.h"
 #include "types/number_text.h"
@@ -104,7 +104,7 @@ TFormGenerateTimeSeries::TFormGenerateTimeSeries(QWidget* parent)
   ComboBoxSpecTypeChange();
   ComboBoxDirectionalspreadingChange();
   DefaultMoreOptions();
-  if (auto store = OpenGeneratorSettings()) LoadGeneratorOptions(*store, Options);
+  if (auto store = OpenSettingsGroup(kGenerateTimeSeriesSettingsGroup)) LoadGeneratorOptions(*store, Options);
   UpdateGraph();
 }
 
