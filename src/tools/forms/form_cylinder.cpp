@@ -18,13 +18,11 @@
 #include "types/number_text.h"
 #include "ui/charts/chart_popup.h"
 #include "ui/forms/edit_controls.h"
+#include "ui/forms/qt_text.h"
 #include "ui/forms/sort_list_view.h"
 #include "ui/forms/ui_prompt.h"
 
 namespace {
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-std::string S(const QString& s) { return s.toStdString(); }
 
 QWidget* Panel(const char* name) {
   auto* w = new QWidget;

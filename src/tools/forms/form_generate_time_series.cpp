@@ -22,13 +22,11 @@
 #include "types/main_settings.h"
 #include "types/number_text.h"
 #include "ui/charts/chart_drag_marks.h"
+#include "ui/forms/qt_text.h"
 #include "ui/forms/sort_list_view.h"
 #include "ui/forms/ui_prompt.h"
 
 namespace {
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-std::string S(const QString& s) { return s.toStdString(); }
 
 std::vector<std::string> Items(const auto& list) { return {list.begin(), list.end()}; }
 

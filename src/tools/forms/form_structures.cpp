@@ -12,12 +12,10 @@
 #include "types/errors.h"
 #include "types/input_ranges.h"
 #include "types/number_text.h"
+#include "ui/forms/qt_text.h"
 #include "ui/forms/ui_prompt.h"
 
 namespace {
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-std::string S(const QString& s) { return s.toStdString(); }
 
 // The project values of the two forms: binary (format 0) or one line each.
 struct TBinW {

@@ -16,13 +16,12 @@
 #include "numeric/stream_function.h"
 #include "analysis/shared/forms/settings_group_store.h"
 #include "types/number_text.h"
+#include "ui/forms/qt_text.h"
 #include "ui/forms/sort_list_view.h"
 
 namespace {
 constexpr double kPi = std::numbers::pi;
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-std::string S(const QString& s) { return s.toStdString(); }
 
 const QColor kTheoryColours[4] = {Qt::red, QColor(0, 128, 0), Qt::blue, QColor(128, 0, 128)};
 const char* const kProfileItems[4] = {"Use linear expressions also for z>0", "Wheeler stretch",
