@@ -76,7 +76,7 @@ std::size_t Count(const std::string& text, const std::string& part) {
 
 struct TLoop {
   TempDir dir;
-  TScriptedPrompt prompt;
+  TRecordingPrompt prompt{TPromptAnswer::Cancel};
   TSimulatedOpenLayers noBoards{""};
   TLandedPostAnalysisWorkers workers;
   TGuiPostReportExporter reports;
