@@ -1,8 +1,7 @@
 #include "numeric/regression_engine.h"
 
-#include <gsl/gsl_cdf.h>
-
 #include <cminpack.h>
+#include <gsl/gsl_cdf.h>
 
 #include <algorithm>
 #include <cctype>
@@ -11,6 +10,7 @@
 #include <limits>
 
 #include "numeric/expression_parser.h"
+#include "numeric/model_derivatives.h"
 #include "numeric/polynomial_fit.h"  // UseGslErrorCodes
 
 namespace {
@@ -179,7 +179,12 @@ class TRegressionModel {
     // One variable: the model runs over blocks of x values with the parameters held fixed, so
     // a pass over the data walks each node once per block instead of the list once per point.
     if (variableCount == 1) FBlock = std::make_unique<TBlockEvaluator>(FParser, FIndex, &FVars[0]);
+    FDerivatives = TModelDerivatives::Compile(rhs, variableCount, FParamNames);
   }
+
+  // The model's derivatives by its parameters, or null when the equation is outside their
+  // notation (the Jacobian is then made by differences).
+  TModelDerivatives* Derivatives() const { return FDerivatives.get(); }
 
   const std::vector<std::string>& ParamNames() const { return FParamNames; }
   int ParamCount() const { return static_cast<int>(FParamNames.size()); }
@@ -279,6 +284,7 @@ class TRegressionModel {
 
   TExpressionParser FParser;
   std::unique_ptr<TBlockEvaluator> FBlock;
+  std::unique_ptr<TModelDerivatives> FDerivatives;
   std::vector<double> FVars;
   std::vector<double> FParams;
   std::vector<std::string> FParamNames;
@@ -299,13 +305,59 @@ struct TFitProblem {
   std::vector<double> XRowMajor;  // N x V
   const double* Point(int i) const { return XRowMajor.data() + static_cast<std::size_t>(i) * static_cast<std::size_t>(V); }
   double Eval(int i, const double* params) const { return Model->Eval(Point(i), params); }
-  // The model at every point into Out (N values).
+  // The model at every point into Out (N values), NaN where it has no finite value: by the
+  // compiled derivatives' evaluation when the solve uses them, else by the parser.
   void EvalAll(const double* params, double* out) const {
+    if (Derivatives == nullptr) return EvalAllParser(params, out);
+    Derivatives->Evaluate(XRowMajor.data(), static_cast<std::size_t>(N), params, out, nullptr, 0,
+                          nullptr);
+    for (int i = 0; i < N; ++i)
+      if (!std::isfinite(out[i])) out[i] = std::numeric_limits<double>::quiet_NaN();
+  }
+  // The same by the parser alone (the values the fit reports).
+  void EvalAllParser(const double* params, double* out) const {
     Model->EvalAll(XRowMajor.data(), static_cast<std::size_t>(N), params, out);
   }
   // Room for one pass over the points, reused by every pass of the solve.
   mutable std::vector<double> Scratch;
+  // The model's own derivatives, when they agree with the model at these data.
+  TModelDerivatives* Derivatives = nullptr;
 };
+
+// The compiled derivatives are used only where their values agree with the parser's at points
+// spread over the data (both not finite, or equal to 1e-10 of their size), at parameters of
+// order 1 and at the given start: a mismatch in the notation shows there.
+TModelDerivatives* VerifiedDerivatives(const TFitProblem& fp, const std::vector<double>& start) {
+  TModelDerivatives* d = fp.Model->Derivatives();
+  if (d == nullptr || d->ParameterCount() != fp.P) return nullptr;
+  const int count = std::min(fp.N, 16);
+  std::vector<double> x;
+  for (int j = 0; j < count; ++j) {
+    const double* p = fp.Point(
+        count > 1 ? static_cast<int>(static_cast<long long>(j) * (fp.N - 1) / (count - 1)) : 0);
+    x.insert(x.end(), p, p + fp.V);
+  }
+  std::vector<double> ours(static_cast<std::size_t>(count)), params(static_cast<std::size_t>(fp.P));
+  for (int trial = 0; trial < 2; ++trial) {
+    for (int k = 0; k < fp.P; ++k)
+      params[static_cast<std::size_t>(k)] =
+          trial == 0 ? start[static_cast<std::size_t>(k)] : 0.75 + 0.125 * (k % 5);
+    d->Evaluate(x.data(), static_cast<std::size_t>(count), params.data(), ours.data(), nullptr, 0,
+                nullptr);
+    for (int j = 0; j < count; ++j) {
+      const double theirs = fp.Model->Eval(
+          x.data() + static_cast<std::size_t>(j) * static_cast<std::size_t>(fp.V), params.data());
+      const double v = ours[static_cast<std::size_t>(j)];
+      if (!std::isfinite(theirs) || !std::isfinite(v)) {
+        if (std::isfinite(theirs) != std::isfinite(v)) return nullptr;
+        continue;
+      }
+      if (std::fabs(v - theirs) > 1e-10 * (std::fabs(v) + std::fabs(theirs)) + 1e-300)
+        return nullptr;
+    }
+  }
+  return d;
+}
 
 enum class TTransform { Identity, Log, Reciprocal, XOverY };
 
@@ -340,16 +392,21 @@ bool TransformedValues(const TFitProblem& fp, TTransform t, unsigned logMask,
   return true;
 }
 
-// Tests whether g(q) = c + sum q_k B_k at two probe vectors; fills the offset c and the basis B
-// (N x P, row-major) when it is. The differences are taken about a base point away from zero,
-// where models such as 1/(a+b*x) are defined.
-bool LinearForm(const TFitProblem& fp, TTransform t, unsigned logMask, double h, std::vector<double>& offset,
-                std::vector<double>& basis) {
+// Tests whether g(q) = c + sum q_k B_k at two probe vectors (Probe false: without the test, for
+// data whose spread points passed it); fills the offset c and the basis B (N x P, row-major)
+// when it is. The differences are taken about a base point away from zero, where models such as
+// 1/(a+b*x) are defined.
+bool LinearForm(const TFitProblem& fp, TTransform t, unsigned logMask, double h,
+                std::vector<double>& offset, std::vector<double>& basis, bool probe = true) {
   const std::size_t N = static_cast<std::size_t>(fp.N), P = static_cast<std::size_t>(fp.P);
-  std::vector<double> q0(P), q(P), p(P), g(N), g0(N);
+  std::vector<double> q0(P), q(P), p(P);
+  thread_local std::vector<double> g, g0;  // kept between calls: no allocation per trial
+  // Grown only: the calls alternate between a few points and all of them.
+  if (g.size() < N) g.resize(N);
+  if (g0.size() < N) g0.resize(N);
   for (std::size_t k = 0; k < P; ++k) q0[k] = h * (0.5 + 0.137 * static_cast<double>(k % 7));
-  offset.assign(N, 0.0);
-  basis.assign(N * P, 0.0);
+  if (offset.size() < N) offset.resize(N);
+  if (basis.size() < N * P) basis.resize(N * P);
   if (!TransformedValues(fp, t, logMask, q0, p, g0)) return false;
   for (std::size_t k = 0; k < P; ++k) {
     q = q0;
@@ -362,6 +419,7 @@ bool LinearForm(const TFitProblem& fp, TTransform t, unsigned logMask, double h,
     for (std::size_t k = 0; k < P; ++k) c -= q0[k] * basis[i * P + k];
     offset[i] = c;
   }
+  if (!probe) return true;
   static const double kProbe[2][6] = {{0.71, -0.43, 1.27, -0.88, 0.36, 1.91},
                                       {-1.13, 0.57, -0.29, 1.46, -0.62, 0.83}};
   int checked = 0;
@@ -570,6 +628,22 @@ bool WeightedLinearLeastSquares(const std::vector<double>& design, const std::ve
   return true;
 }
 
+// Unweighted least squares for a start point (column-major N x P design): pivoted QR in double
+// precision without refinement, on buffers kept between calls. False for a rank-deficient
+// design or a solution that is not finite.
+bool StartLeastSquares(const std::vector<double>& design, const std::vector<double>& target,
+                       std::size_t N, std::size_t P, std::vector<double>& coef) {
+  thread_local TQrFactor<double> qr;
+  thread_local std::vector<double> r;
+  qr.Factor(design.data(), N, P, kLinearRankTolerance);
+  if (qr.Rank < P) return false;
+  r.assign(target.begin(), target.begin() + static_cast<std::ptrdiff_t>(N));
+  qr.ApplyQt(r.data());
+  coef.resize(P);
+  qr.Solve(r.data(), coef.data());
+  return std::all_of(coef.begin(), coef.end(), [](double v) { return std::isfinite(v); });
+}
+
 // The model as c + sum p_k B_k when it is linear in its parameters: c at p = 0 and B_k at the
 // unit vectors, where every other term vanishes exactly, so the design is the model's own
 // (no differences of large values). The form is checked at two probe vectors, point by point
@@ -657,8 +731,8 @@ constexpr double kRelativeOffset = 1e-4;
 // forward differences over whole passes of the model, one per parameter, written straight into
 // the driver's column-major matrix. Every buffer is sized once per solve.
 struct TNlinContext {
-  const TFitProblem* Problem;
-  const std::vector<double>* Y;
+  const TFitProblem* Problem = nullptr;
+  const std::vector<double>* Y = nullptr;
   std::vector<double> RootW;
   std::vector<double> Params;
   // The model values at BaseParams (the last point evaluated): the driver asks for the
@@ -680,6 +754,44 @@ struct TNlinContext {
   int Iterations = 0, Unchanged = 0;
   double Cost = 0.0;
   TLmStop Stop = TLmStop::None;
+  // The driver's arrays and the polishing steps' vectors.
+  std::vector<double> X, Fvec, Fjac, DiagValues, QtfDriver, Wa1, Wa2, Wa3, Wa4, Step, Trial,
+      KeptCovariance;
+  std::vector<int> Ipvt;
+
+  // Ready for a run on Problem: the buffers keep their room from earlier runs (of this and of
+  // earlier fits on the thread), so a run allocates only when the data outgrow it.
+  void Reset(const TFitProblem& problem, const std::vector<double>& y) {
+    const std::size_t N = static_cast<std::size_t>(problem.N),
+                      P = static_cast<std::size_t>(problem.P);
+    Problem = &problem;
+    Y = &y;
+    RootW.resize(N);
+    Params.resize(P);
+    Base.resize(N);
+    BaseParams.resize(P);
+    BaseValid = false;
+    JacobianFinite = true;
+    Covariance.clear();
+    Scaling = TLmScaling::More;
+    Diag = nullptr;
+    MaxIterations = MaxUnchanged = 0;
+    Tol = Headway = RoundingFloor = 0.0;
+    Iterations = Unchanged = 0;
+    Cost = 0.0;
+    Stop = TLmStop::None;
+    Fvec.resize(N);
+    Fjac.resize(N * P);
+    DiagValues.assign(P, 1.0);
+    QtfDriver.resize(P);
+    Wa1.resize(P);
+    Wa2.resize(P);
+    Wa3.resize(P);
+    Wa4.resize(N);
+    Ipvt.resize(P);
+    Step.resize(P);
+    Trial.resize(P);
+  }
 };
 
 // The RSS that rounding alone leaves, of the data and of the model's evaluation:
@@ -718,9 +830,26 @@ void WriteResiduals(const TNlinContext& ctx, double* f) {
 // differences (twice the passes, errors of eps^(2/3) instead of eps^(1/2)) for the polishing
 // steps. Entries that are not finite are written as 0 and clear JacobianFinite: no
 // convergence is claimed on such a Jacobian.
+// A model with its own derivatives takes them instead, in one pass.
 void ForwardJacobian(TNlinContext& ctx, double* J, std::size_t ld, bool central = false) {
   const TFitProblem& fp = *ctx.Problem;
   const std::size_t N = static_cast<std::size_t>(fp.N), P = static_cast<std::size_t>(fp.P);
+  if (fp.Derivatives != nullptr) {
+    fp.Derivatives->Evaluate(fp.XRowMajor.data(), N, ctx.BaseParams.data(), nullptr, J, ld,
+                             ctx.RootW.data());
+    bool finite = true;
+    for (std::size_t k = 0; k < P; ++k) {
+      double* column = J + k * ld;
+      for (std::size_t i = 0; i < N; ++i) {
+        if (!std::isfinite(column[i])) {
+          column[i] = 0.0;
+          finite = false;
+        }
+      }
+    }
+    ctx.JacobianFinite = finite;
+    return;
+  }
   const double* base = ctx.Base.data();
   const double* rw = ctx.RootW.data();
   double* trial = fp.Scratch.data();
@@ -763,10 +892,15 @@ void ForwardJacobian(TNlinContext& ctx, double* J, std::size_t ld, bool central 
 TPointVerdict JudgePoint(TNlinContext& ctx, const double* J, std::size_t ld, const double* f) {
   const std::size_t N = static_cast<std::size_t>(ctx.Problem->N), P = static_cast<std::size_t>(ctx.Problem->P);
   if (!ctx.JacobianFinite) return TPointVerdict::NotStationary;
-  std::vector<double>& jc = ctx.Qtf;  // the Jacobian packed to leading dimension N first
-  jc.resize(N * P);
-  for (std::size_t k = 0; k < P; ++k) std::copy(J + k * ld, J + k * ld + N, jc.begin() + static_cast<std::ptrdiff_t>(k * N));
-  ctx.Qr.Factor(jc.data(), N, P, kJacobianRankTolerance);
+  std::vector<double>& jc = ctx.Qtf;
+  if (ld == N) {
+    ctx.Qr.Factor(J, N, P, kJacobianRankTolerance);
+  } else {  // the Jacobian packed to leading dimension N first
+    jc.resize(N * P);
+    for (std::size_t k = 0; k < P; ++k)
+      std::copy(J + k * ld, J + k * ld + N, jc.begin() + static_cast<std::ptrdiff_t>(k * N));
+    ctx.Qr.Factor(jc.data(), N, P, kJacobianRankTolerance);
+  }
   if (ctx.Qr.Rank < P) return TPointVerdict::NotIdentifiable;
   jc.assign(f, f + N);
   ctx.Qr.ApplyQt(jc.data());
@@ -847,6 +981,10 @@ struct TNlinOutcome {
   std::vector<double> Params;
   std::vector<double> Covariance;
   std::string Message;
+  // Stopped by the iteration limit: the point reached and its RSS, to go on from.
+  bool AtIterationLimit = false;
+  std::vector<double> LastParams;
+  double LastCost = 0.0;
 };
 
 double WeightedCost(const TFitProblem& fp, const std::vector<double>& p, const std::vector<double>& y,
@@ -873,12 +1011,15 @@ TNlinOutcome RunLevenbergMarquardt(const TFitProblem& fp, const std::vector<doub
                                    double tolerance, bool polish) {
   TNlinOutcome out;
   const std::size_t N = static_cast<std::size_t>(fp.N), P = static_cast<std::size_t>(fp.P);
-  TNlinContext ctx{&fp, &y, std::vector<double>(N), std::vector<double>(P), std::vector<double>(N),
-                   std::vector<double>(P)};
+  thread_local TNlinContext context;
+  TNlinContext& ctx = context;
+  ctx.Reset(fp, y);
   for (std::size_t i = 0; i < N; ++i) ctx.RootW[i] = std::sqrt(w[i]);
-  std::vector<double> x(start.begin(), start.end()), fvec(N), fjac(N * P), diag(P, 1.0), qtf(P), wa1(P), wa2(P),
-      wa3(P), wa4(N);
-  std::vector<int> ipvt(P);
+  std::vector<double>& x = ctx.X;
+  x.assign(start.begin(), start.end());
+  std::vector<double>&fvec = ctx.Fvec, &fjac = ctx.Fjac, &diag = ctx.DiagValues,
+  &qtf = ctx.QtfDriver, &wa1 = ctx.Wa1, &wa2 = ctx.Wa2, &wa3 = ctx.Wa3, &wa4 = ctx.Wa4;
+  std::vector<int>& ipvt = ctx.Ipvt;
   EvaluateAt(ctx, x.data());
   WriteResiduals(ctx, fvec.data());
   double cost = 0.0;
@@ -897,45 +1038,66 @@ TNlinOutcome RunLevenbergMarquardt(const TFitProblem& fp, const std::vector<doub
   ctx.Diag = diag.data();
   // Rejected trial steps cost one evaluation each; the trust region shrinks by at least a
   // tenth with each, so a few dozen per iteration end in the step tolerance.
-  const long maxfev = std::min<long>(100L * (ctx.MaxIterations + 1), std::numeric_limits<int>::max());
-  const int mode = scaling == TLmScaling::More ? 1 : 2;
-  int nfev = 0, njev = 0;
-  const int m = static_cast<int>(N), n = static_cast<int>(P);
-  const int info = lmder(&LmCallback, &ctx, m, n, x.data(), fvec.data(), fjac.data(), m, tol, tol, 0.0,
-                         static_cast<int>(maxfev), diag.data(), mode, 100.0, 0, &nfev, &njev, ipvt.data(), qtf.data(),
-                         wa1.data(), wa2.data(), wa3.data(), wa4.data());
-  out.Iterations = std::max(ctx.Iterations, 1);
+  const long maxfev =
+      std::min<long>(100L * (ctx.MaxIterations + 1), std::numeric_limits<int>::max());
   const std::string notConverged = "Did not converge: ";
-  if (info < 0) {
-    switch (ctx.Stop) {
-      case TLmStop::Converged: out.Converged = true; break;
-      case TLmStop::Unchanged:
-        out.Message = notConverged + "the RSS hardly changed in " + std::to_string(ctx.Unchanged) +
-                      " iterations away from a minimum";
-        break;
-      case TLmStop::NotIdentifiable: out.Message = kNotIdentifiable; break;
-      default: out.Message = "Maximum number of iterations exceeded"; break;
-    }
-  } else if (info == 0) {
-    out.Message = "Fitting failed: improper input parameters";
-  } else if (info == 5) {
-    out.Message = "Maximum number of iterations exceeded";
+  // A polish starts from a point found converged: its Gauss-Newton steps below test each point
+  // themselves, the driver is not run again.
+  if (polish) {
+    out.Converged = true;
   } else {
-    // The driver's own tests (small relative reduction, small step, tolerances at rounding
-    // level): a step damped to nothing far from the minimum must not pass for convergence.
-    EvaluateAt(ctx, x.data());
-    WriteResiduals(ctx, fvec.data());
-    ForwardJacobian(ctx, fjac.data(), N);
-    switch (JudgePoint(ctx, fjac.data(), N, fvec.data())) {
-      case TPointVerdict::Converged: out.Converged = true; break;
-      case TPointVerdict::NotIdentifiable: out.Message = kNotIdentifiable; break;
-      case TPointVerdict::NotStationary:
-        out.Message = notConverged + "no step lowers the RSS, away from a minimum";
-        break;
+    const int mode = scaling == TLmScaling::More ? 1 : 2;
+    int nfev = 0, njev = 0;
+    const int m = static_cast<int>(N), n = static_cast<int>(P);
+    const int info = lmder(&LmCallback, &ctx, m, n, x.data(), fvec.data(), fjac.data(), m, tol, tol,
+                           0.0, static_cast<int>(maxfev), diag.data(), mode, 100.0, 0, &nfev, &njev,
+                           ipvt.data(), qtf.data(), wa1.data(), wa2.data(), wa3.data(), wa4.data());
+    out.Iterations = std::max(ctx.Iterations, 1);
+    if (info < 0) {
+      switch (ctx.Stop) {
+        case TLmStop::Converged:
+          out.Converged = true;
+          break;
+        case TLmStop::Unchanged:
+          out.Message = notConverged + "the RSS hardly changed in " +
+                        std::to_string(ctx.Unchanged) + " iterations away from a minimum";
+          break;
+        case TLmStop::NotIdentifiable:
+          out.Message = kNotIdentifiable;
+          break;
+        default:
+          out.Message = "Maximum number of iterations exceeded";
+          out.AtIterationLimit = ctx.Stop == TLmStop::MaxIterations;
+          out.LastParams = x;
+          out.LastCost = ctx.Cost;
+          break;
+      }
+    } else if (info == 0) {
+      out.Message = "Fitting failed: improper input parameters";
+    } else if (info == 5) {
+      out.Message = "Maximum number of iterations exceeded";
+    } else {
+      // The driver's own tests (small relative reduction, small step, tolerances at rounding
+      // level): a step damped to nothing far from the minimum must not pass for convergence.
+      EvaluateAt(ctx, x.data());
+      WriteResiduals(ctx, fvec.data());
+      ForwardJacobian(ctx, fjac.data(), N);
+      switch (JudgePoint(ctx, fjac.data(), N, fvec.data())) {
+        case TPointVerdict::Converged:
+          out.Converged = true;
+          break;
+        case TPointVerdict::NotIdentifiable:
+          out.Message = kNotIdentifiable;
+          break;
+        case TPointVerdict::NotStationary:
+          out.Message = notConverged + "no step lowers the RSS, away from a minimum";
+          break;
+      }
     }
   }
   if (out.Converged && polish) {
-    // Gauss-Newton steps on a central-difference Jacobian polish the point, to a relative
+    // Gauss-Newton steps on an exact Jacobian (the model's derivatives, else central
+    // differences) polish the point, to a relative
     // change of the parameters of 1e-12: a flat valley (parameters the data hardly fix) leaves
     // the trust-region iteration, stopped by its relative reduction, a few digits short. A
     // step is taken only from a point whose Jacobian passes the test.
@@ -943,13 +1105,16 @@ TNlinOutcome RunLevenbergMarquardt(const TFitProblem& fp, const std::vector<doub
     WriteResiduals(ctx, fvec.data());
     double here = 0.0;
     for (std::size_t i = 0; i < N; ++i) here += fvec[i] * fvec[i];
-    std::vector<double> step(P), trial(P), keptCovariance = ctx.Covariance;
+    std::vector<double>&step = ctx.Step, &trial = ctx.Trial, &keptCovariance = ctx.KeptCovariance;
+    keptCovariance = ctx.Covariance;
     double lastSize = std::numeric_limits<double>::infinity();
+    bool judged = false;  // a point of the polish passed the convergence test
     for (int polish = 0; polish < 100 && here > ctx.RoundingFloor; ++polish) {
       EvaluateAt(ctx, x.data());
       WriteResiduals(ctx, fvec.data());
       ForwardJacobian(ctx, fjac.data(), N, true);
       if (JudgePoint(ctx, fjac.data(), N, fvec.data()) != TPointVerdict::Converged) break;
+      judged = true;
       keptCovariance = ctx.Covariance;
       ctx.Qr.Solve(ctx.Qtf.data(), step.data());
       for (std::size_t k = 0; k < P; ++k) trial[k] = x[k] - step[k];
@@ -970,6 +1135,11 @@ TNlinOutcome RunLevenbergMarquardt(const TFitProblem& fp, const std::vector<doub
       if (size <= 1e-12) break;
     }
     ctx.Covariance = std::move(keptCovariance);
+    // Nothing to keep from a polish whose first point fails the test (the caller keeps its fit).
+    if (!judged) {
+      out.Converged = false;
+      out.Message = notConverged + "the polishing steps found no stationary point";
+    }
   }
   if (out.Converged) {
     out.Params = x;
@@ -1115,7 +1285,7 @@ void TNonlinearRegression::Solve(const TRegressionDataCollection& data) {
     return;
   }
   FSolved = true;
-  BuildFitData(data, y, sd, sds != nullptr);
+  BuildFitData(data, y, sd, sds != nullptr, fp.XRowMajor);
 }
 
 bool TNonlinearRegression::SolveLinear(const std::vector<double>& y, const std::vector<double>& w) {
@@ -1142,6 +1312,18 @@ bool TNonlinearRegression::SolveNonlinear(const std::vector<double>& y, const st
                                  [](const TRegressionParameter& p) { return p.InitialGiven(); });
   std::vector<double> initial(static_cast<std::size_t>(P));
   for (int k = 0; k < P; ++k) initial[static_cast<std::size_t>(k)] = FParameters.FItems[static_cast<std::size_t>(k)].InitialValue();
+  // The model's own derivatives for the Jacobians, their evaluation for the passes; the terms
+  // of the data alone are kept for this solve.
+  struct TDerivativesInUse {
+    TFitProblem& Problem;
+    ~TDerivativesInUse() {
+      if (Problem.Derivatives) Problem.Derivatives->Release();
+      Problem.Derivatives = nullptr;
+    }
+  } derivativesInUse{*tProblem};
+  tProblem->Derivatives = VerifiedDerivatives(fp, initial);
+  if (tProblem->Derivatives)
+    tProblem->Derivatives->Prepare(fp.XRowMajor.data(), static_cast<std::size_t>(N));
   // Linearised starts: ln Y, 1/Y or X/Y linear in the parameters or in their logarithms.
   const std::vector<TTransform> transforms =
       FVariableCount == 1 ? std::vector<TTransform>{TTransform::Log, TTransform::Reciprocal, TTransform::XOverY}
@@ -1161,31 +1343,33 @@ bool TNonlinearRegression::SolveNonlinear(const std::vector<double>& y, const st
     }
     few.Scratch.resize(static_cast<std::size_t>(few.N));
   }
+  // Buffers of the linearised starts, kept between starts and fits.
+  thread_local std::vector<double> ty, target, offset, basis, columns;
   auto linearisedStart = [&](TTransform t, std::vector<double>& p) {
-    std::vector<double> ty(static_cast<std::size_t>(N));
+    ty.resize(static_cast<std::size_t>(N));
     for (int i = 0; i < N; ++i) {
       ty[static_cast<std::size_t>(i)] = ApplyTransform(t, y[static_cast<std::size_t>(i)], fp.Point(i)[0]);
       if (!std::isfinite(ty[static_cast<std::size_t>(i)])) return false;
     }
-    const std::vector<double> ones(static_cast<std::size_t>(N), 1.0);
-    std::vector<double> target(static_cast<std::size_t>(N)), offset, basis, columns, coef, cov;
+    target.resize(static_cast<std::size_t>(N));
+    std::vector<double> coef;
     // The form is looked for at parameters of order 1 and, where the model vanishes or
     // overflows there (exp(-a*x^2) at x near 450), at smaller ones.
     for (unsigned trial = 0; trial < 3 * maskCount; ++trial) {
       const unsigned mask = trial % maskCount;
       const double h = trial < maskCount ? 1.0 : (trial < 2 * maskCount ? 1e-3 : 1e-6);
       if (probeFew && !LinearForm(few, t, mask, h, offset, basis)) continue;
-      if (!LinearForm(fp, t, mask, h, offset, basis)) continue;
-      columns.resize(basis.size());
+      if (!LinearForm(fp, t, mask, h, offset, basis, !probeFew)) continue;
+      if (columns.size() < static_cast<std::size_t>(N) * static_cast<std::size_t>(P))
+        columns.resize(static_cast<std::size_t>(N) * static_cast<std::size_t>(P));
       for (int i = 0; i < N; ++i) {
         target[static_cast<std::size_t>(i)] = ty[static_cast<std::size_t>(i)] - offset[static_cast<std::size_t>(i)];
         for (int k = 0; k < P; ++k)
           columns[static_cast<std::size_t>(k) * static_cast<std::size_t>(N) + static_cast<std::size_t>(i)] =
               basis[static_cast<std::size_t>(i) * static_cast<std::size_t>(P) + static_cast<std::size_t>(k)];
       }
-      std::string reason;
-      if (!WeightedLinearLeastSquares(columns, target, ones, static_cast<std::size_t>(N), static_cast<std::size_t>(P), coef,
-                                      cov, reason))
+      if (!StartLeastSquares(columns, target, static_cast<std::size_t>(N),
+                             static_cast<std::size_t>(P), coef))
         continue;
       p.assign(static_cast<std::size_t>(P), 0.0);
       ParamsFromQ(coef, mask, p);
@@ -1201,10 +1385,24 @@ bool TNonlinearRegression::SolveNonlinear(const std::vector<double>& y, const st
   // largest column norm of the Jacobian ever met, so a start far off (x^(b*x) at b = 1 reaches
   // 1e10) can damp a parameter for good; Marquardt's follows the current point but drifts more
   // readily along flat valleys (a Gaussian's width running off to infinity).
+  // Once a start has converged, a further one first gets as many iterations as that fit took
+  // (at least kScoutIterations): it goes on only when it has by then come below that fit's RSS,
+  // else it is dropped (it runs, at best, into the same minimum or a worse one).
+  constexpr int kScoutIterations = 5;
   auto tryStart = [&](const std::vector<double>& start) {
     for (TLmScaling scaling : {TLmScaling::More, TLmScaling::Marquardt}) {
-      TNlinOutcome o =
-          RunLevenbergMarquardt(fp, y, w, start, scaling, MaxIterations, MaxUnchangedIterations, Tolerance, false);
+      const int scout =
+          best.Converged ? std::max(best.Iterations, kScoutIterations) : MaxIterations;
+      const int cap = std::min(MaxIterations, scout);
+      TNlinOutcome o = RunLevenbergMarquardt(fp, y, w, start, scaling, cap, MaxUnchangedIterations,
+                                             Tolerance, false);
+      if (!o.Converged && o.AtIterationLimit && cap < MaxIterations) {
+        if (!(o.LastCost < best.Cost)) return;
+        const int done = o.Iterations;
+        o = RunLevenbergMarquardt(fp, y, w, o.LastParams, scaling, MaxIterations - done,
+                                  MaxUnchangedIterations, Tolerance, false);
+        o.Iterations += done;
+      }
       if (o.Converged) {
         if (!best.Converged || o.Cost < best.Cost) best = std::move(o);
         return;
@@ -1291,7 +1489,7 @@ void TNonlinearRegression::FinishStatistics(const std::vector<double>& y, const 
   std::vector<double> p(static_cast<std::size_t>(P));
   for (int k = 0; k < P; ++k) p[static_cast<std::size_t>(k)] = FParameters.FItems[static_cast<std::size_t>(k)].Value;
   FFitted.resize(static_cast<std::size_t>(N));
-  fp.EvalAll(p.data(), FFitted.data());
+  fp.EvalAllParser(p.data(), FFitted.data());
   double rss = 0.0, sum = 0.0, sw = 0.0, swy = 0.0;
   for (int i = 0; i < N; ++i) {
     const std::size_t u = static_cast<std::size_t>(i);
@@ -1328,39 +1526,40 @@ void TNonlinearRegression::FinishStatistics(const std::vector<double>& y, const 
   }
 }
 
-void TNonlinearRegression::BuildFitData(const TRegressionDataCollection& data, const std::vector<double>& y,
-                                        const std::vector<double>& sd, bool hasSD) {
-  (void)data;
-  const TFitProblem* fp = nullptr;
+void TNonlinearRegression::BuildFitData(const TRegressionDataCollection& data,
+                                        std::vector<double>& y, std::vector<double>& sd, bool hasSD,
+                                        std::vector<double>& xRowMajor) {
   FFitData.Clear();
-  const int N = FDataPointCount;
-  // X series from the stored points.
-  std::vector<TRegressionDataSeries*> xs;
+  const std::size_t N = static_cast<std::size_t>(FDataPointCount);
+  // The residuals first: the solve's own vectors then move into their series (the points of one
+  // variable are its X values as they are).
+  std::vector<double> residuals(y);
+  for (std::size_t i = 0; i < N; ++i) residuals[i] -= FFitted[i];
   for (int k = 0; k < FVariableCount; ++k) {
-    auto& s = FFitData.AddSeries(FVariableCount == 1 ? "XValues" : "XValues" + std::to_string(k + 1), N);
+    auto& s =
+        FFitData.AddSeries(FVariableCount == 1 ? "XValues" : "XValues" + std::to_string(k + 1), 0);
     s.Label = FVariableCount == 1 ? "X" : "X" + std::to_string(k + 1);
+    if (FVariableCount == 1 && xRowMajor.size() == N) {
+      s.Values = std::move(xRowMajor);
+    } else {
+      s.Values = data.FindLabel(s.Label)->Values;
+    }
   }
-  (void)fp;
-  for (int k = 0; k < FVariableCount; ++k) {
-    const TRegressionDataSeries* src = data.FindLabel(FVariableCount == 1 ? "X" : "X" + std::to_string(k + 1));
-    FFitData.Item(k + 1).Values = src->Values;
-  }
-  auto& ys = FFitData.AddSeries("YValues", N);
+  auto& ys = FFitData.AddSeries("YValues", 0);
   ys.Label = "Y";
-  ys.Values = y;
+  ys.Values = std::move(y);
   if (hasSD) {
-    auto& ss = FFitData.AddSeries("StdDevValues", N);
+    auto& ss = FFitData.AddSeries("StdDevValues", 0);
     ss.Label = "SD";
-    ss.Values = sd;
+    ss.Values = std::move(sd);
   }
-  auto& yc = FFitData.AddSeries("YCalc", N);
+  auto& yc = FFitData.AddSeries("YCalc", 0);
   yc.Label = "YCalc";
-  yc.Values = FFitted;
-  auto& rs = FFitData.AddSeries("Residuals", N);
+  yc.Values = std::move(FFitted);
+  FFitted.clear();
+  auto& rs = FFitData.AddSeries("Residuals", 0);
   rs.Label = "Residual";
-  rs.Values.resize(static_cast<std::size_t>(N));
-  for (int i = 0; i < N; ++i)
-    rs.Values[static_cast<std::size_t>(i)] = y[static_cast<std::size_t>(i)] - FFitted[static_cast<std::size_t>(i)];
+  rs.Values = std::move(residuals);
 }
 
 double TNonlinearRegression::Evaluate(double x) const {
@@ -1380,4 +1579,16 @@ double TNonlinearRegression::Evaluate(const std::vector<double>& x) const {
     throw ERegressionError(std::string("Model cannot be evaluated at X = ") + buf);
   }
   return v;
+}
+
+std::vector<double> TNonlinearRegression::ParameterDerivatives(const std::vector<double>& x) const {
+  if (!FModel) throw ERegressionError("No model defined");
+  if (static_cast<int>(x.size()) != FVariableCount)
+    throw ERegressionError("Evaluate needs " + std::to_string(FVariableCount) + " values");
+  TModelDerivatives* d = FModel->Derivatives();
+  if (d == nullptr) return {};
+  std::vector<double> p(FParameters.FItems.size()), out(p.size());
+  for (std::size_t k = 0; k < p.size(); ++k) p[k] = FParameters.FItems[k].Value;
+  d->Evaluate(x.data(), 1, p.data(), nullptr, out.data(), 1, nullptr);
+  return out;
 }

@@ -8,7 +8,10 @@
 // solved directly by weighted linear least squares on the model's own design (pivoted QR with
 // iterative refinement); the others by Levenberg-Marquardt from every start there is (the given
 // initial values, linearised fits through ln Y, 1/Y or X/Y, and 1 for every parameter when none
-// are given), keeping the converged fit of the smallest RSS. A fit counts as solved only where
+// are given), keeping the converged fit of the smallest RSS (a start after the first converged
+// one goes on past as many iterations as that fit took only when it has come below its RSS).
+// Jacobians come from the model's own derivatives where its equation allows (see
+// model_derivatives.h), else from differences. A fit counts as solved only where
 // the Jacobian has full rank and the residuals are orthogonal to its range; otherwise it is
 // reported with the reason. A solved fit keeps everything it needs: the data collection may be
 // cleared.
@@ -140,6 +143,10 @@ class TNonlinearRegression {
   // when the model has no finite value there.
   double Evaluate(double x) const;
   double Evaluate(const std::vector<double>& x) const;
+  // The partial derivatives of the model by each parameter at one value per variable, at the
+  // parameters' current values, from the model's own derivatives (those of the fits); empty
+  // when the equation is outside their notation and the fits take differences instead.
+  std::vector<double> ParameterDerivatives(const std::vector<double>& x) const;
 
  private:
   void ResetResults();
@@ -147,8 +154,9 @@ class TNonlinearRegression {
   bool SolveNonlinear(const std::vector<double>& y, const std::vector<double>& w);
   void FinishStatistics(const std::vector<double>& y, const std::vector<double>& w,
                         const std::vector<double>& covariance);
-  void BuildFitData(const TRegressionDataCollection& data, const std::vector<double>& y,
-                    const std::vector<double>& sd, bool hasSD);
+  // Moves y, sd and (one variable) the points into the fit data.
+  void BuildFitData(const TRegressionDataCollection& data, std::vector<double>& y,
+                    std::vector<double>& sd, bool hasSD, std::vector<double>& xRowMajor);
 
   int FVariableCount;
   int FModelID = 0;
