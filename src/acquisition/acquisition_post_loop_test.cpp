@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "acquisition/acquisition_run.h"
+#include "testing/scripted_prompt.h"
 #include "testing/test_support.h"
 
 namespace fs = std::filesystem;
@@ -20,14 +21,6 @@ using marelog::testing::TempDir;
 using namespace std::chrono_literals;
 
 namespace {
-
-struct TQuietPrompt : TUserPrompt {
-  std::vector<std::string> messages;
-  TPromptAnswer Ask(const std::string& m, TPromptKind, TPromptButtons b) override {
-    messages.push_back(m);
-    return b == TPromptButtons::OK ? TPromptAnswer::OK : TPromptAnswer::Yes;
-  }
-};
 
 // A runner that records what it is handed.
 struct TRecordingSeries : TPostAnalysisSeries {
@@ -68,7 +61,7 @@ struct TFakeService {
 
 struct TLoopRun {
   TempDir dir;
-  TQuietPrompt prompt;
+  TScriptedPrompt prompt{TPromptAnswer::Yes};
   TFakeService service;
   TAcquisitionRunConfig cfg;
   std::unique_ptr<TAcquisitionRun> run;
@@ -158,8 +151,8 @@ TEST(AcquisitionPostLoop, ProjectIsCheckedBeforeAnythingStarts) {
     EXPECT_TRUE(t.run->Idle());
     EXPECT_EQ(t.run->Error(), 1);
     EXPECT_EQ(t.run->RefusalText(), c.text);
-    ASSERT_FALSE(t.prompt.messages.empty());
-    EXPECT_EQ(t.prompt.messages.back(), c.text);
+    ASSERT_FALSE(t.prompt.Messages.empty());
+    EXPECT_EQ(t.prompt.Messages.back(), c.text);
     EXPECT_TRUE(t.service.series.empty());
     EXPECT_FALSE(fs::exists(t.cfg.DataFile)) << "nothing may be sampled";
     EXPECT_EQ(t.inhibitorsTaken, 0);

@@ -16,6 +16,7 @@
 #include "acquisition/boards/simulated_nidaqmx_test_fixture.h"
 #include "acquisition/boards/simulated_open_layers.h"
 #include "acquisition/post_analysis_queue.h"
+#include "testing/scripted_prompt.h"
 #include "testing/test_support.h"
 
 namespace fs = std::filesystem;
@@ -23,21 +24,6 @@ using marelog::testing::TempDir;
 using namespace std::chrono_literals;
 
 namespace {
-
-struct TScriptPrompt : TUserPrompt {
-  std::vector<std::string> messages;
-  TPromptAnswer answer = TPromptAnswer::Yes;
-  TPromptAnswer Ask(const std::string& m, TPromptKind, TPromptButtons b) override {
-    messages.push_back(m);
-    return b == TPromptButtons::OK ? TPromptAnswer::OK : answer;
-  }
-  bool Saw(const std::string& part) const {
-    for (const auto& m : messages) {
-      if (m.find(part) != std::string::npos) return true;
-    }
-    return false;
-  }
-};
 
 struct TRecordingSounds : TAcquisitionSounds {
   std::vector<std::pair<bool, int>> played;
@@ -163,7 +149,7 @@ class NIRun : public TSimulatedNIDAQmxTest {
     }
   }
 
-  TScriptPrompt prompt;
+  TScriptedPrompt prompt{TPromptAnswer::Yes};
   TRecordingSounds sounds;
   TPostAnalysisQueue queue;
   TAcquisitionRunConfig cfg;
@@ -193,7 +179,7 @@ TEST_F(NIRun, HardwareRunStoresEveryScanCalibratedAndSwitchesItsOutputs) {
   d.DigitalStopValue = 0;
   d.PumpStopTime = 1e9;
   cfg.OutputRulesPumpControl.push_back(d);
-  ASSERT_TRUE(Run().Start(cfg)) << (prompt.messages.empty() ? "" : prompt.messages.back());
+  ASSERT_TRUE(Run().Start(cfg)) << (prompt.Messages.empty() ? "" : prompt.Messages.back());
   // Two buffers of 0.5 s at 1000 Hz: 500 scans a buffer, polled every 500 ms.
   EXPECT_EQ(run->PacingInterval(), 500);
   EXPECT_FALSE(run->UseSyncStart());
@@ -298,7 +284,7 @@ TEST_F(NIRun, ACalibrationWithoutAFiniteValueStopsWithCodeSeven) {
 TEST_F(NIRun, OutputWriteFailuresAreReportedNotHidden) {
   cfg.SampleDuration = 0.5;
   cfg.OutputRulesPumpControl = {AnalogRule(0.1, 1e9)};
-  ASSERT_TRUE(Run().Start(cfg)) << (prompt.messages.empty() ? "" : prompt.messages.back());
+  ASSERT_TRUE(Run().Start(cfg)) << (prompt.Messages.empty() ? "" : prompt.Messages.back());
   Fail("DAQmxWriteAnalogScalarF64", -200077, -1);
   Drive(0.1);
   ASSERT_TRUE(run->Idle());
@@ -342,7 +328,7 @@ TEST_F(NIRun, TwoDevicesShareOneTaskOrAskBeforeGoingOnWithout) {
     cfg.NumberOfChannels = 3;
     cfg.EnableFileStoring = false;
     cfg.SampleDuration = 0.5;
-    prompt.answer = c.answer;
+    prompt.Answer = c.answer;
     if (c.failure != 0) Fail("DAQmxStartTask", c.failure, 1);
     const bool started = Run().Start(cfg);
     EXPECT_EQ(started, c.runs);
@@ -386,7 +372,7 @@ TEST_F(NIRun, DevicesThatCannotShareATaskTryTheSharedClockThenAsk) {
     cfg.NumberOfChannels = 3;
     cfg.EnableFileStoring = false;
     cfg.SampleDuration = 0.5;
-    prompt.answer = c.answer;
+    prompt.Answer = c.answer;
     Fail("DAQmxStartTask", -201426, c.failures);
     const bool started = Run().Start(cfg);
     EXPECT_EQ(started, c.code == -1);
@@ -548,7 +534,7 @@ struct TDTRun {
   TempDir dir;
   TSimulatedOpenLayers board{kTwoDTBoards};
   TManualDispatcher dispatcher;
-  TScriptPrompt prompt;
+  TScriptedPrompt prompt{TPromptAnswer::Yes};
   TRecordingSounds sounds;
   TAcquisitionRunConfig cfg;
   std::unique_ptr<TAcquisitionRun> run;
@@ -632,7 +618,7 @@ std::size_t CountLines(const std::string& file) {
 TEST(DTHardwareRun, BuffersFillTheRingsInTheListOrderAndTheFileIsComplete) {
   TDTRun t;
   t.cfg.ASCIIStoreHeader = false;
-  ASSERT_TRUE(t.Make().Start(t.cfg)) << (t.prompt.messages.empty() ? "" : t.prompt.messages.back());
+  ASSERT_TRUE(t.Make().Start(t.cfg)) << (t.prompt.Messages.empty() ? "" : t.prompt.Messages.back());
   EXPECT_FALSE(t.run->UseSyncStart()) << "one board in use";
   EXPECT_EQ(t.run->ChannelNo()[0], (std::vector<std::int32_t>{0, 1, 2, 3}));
   // 0.1 s at 100 Hz, 4 channels: buffers of 40 samples, clock 400 Hz.
@@ -727,7 +713,7 @@ TEST(DTHardwareRun, TwoBoardsStartTogetherOrAskWhenOneCannot) {
     t.cfg.Channels[2].InterfacePoint = 0;
     t.cfg.Channels[3].InterfacePoint = 1;
     t.cfg.DTBoards[1].GeneralAnalogInputCapabilities.SupportsSimutanousStart = c.secondSupports;
-    t.prompt.answer = c.answer;
+    t.prompt.Answer = c.answer;
     if (c.startFailure) t.board.FailCall("olDaSimultaneousStart", c.startFailure);
     const bool started = t.Make().Start(t.cfg);
     EXPECT_EQ(started, c.code == 0);
@@ -802,7 +788,7 @@ subsystem DIN
     ds.TriggerValueDigital = 1;
     ds.TriggerModeAnalog = 1;
     ds.TriggerValueAnalog = 1.0;
-    ASSERT_TRUE(t.Make().Start(t.cfg)) << (t.prompt.messages.empty() ? "" : t.prompt.messages.back());
+    ASSERT_TRUE(t.Make().Start(t.cfg)) << (t.prompt.Messages.empty() ? "" : t.prompt.Messages.back());
     for (int i = 0; i < 3; ++i) t.run->Tick();
     if (!c.fires) {
       EXPECT_EQ(t.run->Phase(), TRunPhase::DelayedWait);

@@ -20,6 +20,7 @@
 #include "acquisition/boards/simulated_open_layers.h"
 #include "datafiles/kvx_channel_files.h"
 #include "datafiles/kvx_header.h"
+#include "testing/scripted_prompt.h"
 #include "types/main_settings.h"
 #include "testing/test_support.h"
 #include "types/number_text.h"
@@ -29,21 +30,6 @@ using marelog::testing::TempDir;
 using namespace std::chrono_literals;
 
 namespace {
-
-struct TScriptPrompt : TUserPrompt {
-  std::vector<std::string> messages;
-  TPromptAnswer answer = TPromptAnswer::Yes;
-  TPromptAnswer Ask(const std::string& m, TPromptKind, TPromptButtons b) override {
-    messages.push_back(m);
-    return b == TPromptButtons::OK ? TPromptAnswer::OK : answer;
-  }
-  bool Saw(const std::string& part) const {
-    for (const auto& m : messages) {
-      if (m.find(part) != std::string::npos) return true;
-    }
-    return false;
-  }
-};
 
 struct TRecordingSounds : TAcquisitionSounds {
   std::vector<std::pair<bool, int>> played;
@@ -91,7 +77,7 @@ TEST(AcquisitionRunSizes, TimerFrequencySpaceAndBuffers) {
 // A demo-board run paced by the test: one channel, calibrated by a known polynomial.
 struct TDemoRun {
   TempDir dir;
-  TScriptPrompt prompt;
+  TScriptedPrompt prompt{TPromptAnswer::Yes};
   TRecordingSounds sounds;
   TRecordingOutputs outputs;
   TPostAnalysisQueue queue;
@@ -248,10 +234,10 @@ TEST(AcquisitionRun, MultimediaTimerQuestionAdjustsTheFrequency) {
   t.cfg.SampleFreq = 30.0;
   t.cfg.SampleDuration = 0.1;
   t.cfg.EnableFileStoring = false;
-  t.prompt.answer = TPromptAnswer::No;
+  t.prompt.Answer = TPromptAnswer::No;
   EXPECT_FALSE(t.run->Start(t.cfg));
   EXPECT_TRUE(t.prompt.Saw("The closest valid sample frequency is 30.3030303030303 Hz"));
-  t.prompt.answer = TPromptAnswer::Yes;
+  t.prompt.Answer = TPromptAnswer::Yes;
   ASSERT_TRUE(t.run->Start(t.cfg));
   EXPECT_DOUBLE_EQ(t.run->SampleFreq(), 1000.0 / 33.0);
   t.run->Stop();
@@ -612,7 +598,7 @@ TEST(AcquisitionRun, BatchAndContinuousRunsMakeTheLogFolderOnFirstUse) {
     } else {
       t.cfg.DataFile = (t.dir / "out" / "runs").string();
     }
-    ASSERT_TRUE(t.run->Start(t.cfg)) << mode << ": " << (t.prompt.messages.empty() ? "" : t.prompt.messages.back());
+    ASSERT_TRUE(t.run->Start(t.cfg)) << mode << ": " << (t.prompt.Messages.empty() ? "" : t.prompt.Messages.back());
     EXPECT_FALSE(t.prompt.Saw("Invalid log file")) << mode;
     if (mode == 2) {
       // Two files of the series, then a stop; the log says how long no scans were taken.
@@ -711,7 +697,7 @@ TEST(AcquisitionRun, DataTranslationSingleValuesFollowTheBoardAndRulesDriveItsOu
       return ch == 0 ? 2.5 : -1.25;
     });
     TManualDispatcher dispatcher;
-    TScriptPrompt prompt;
+    TScriptedPrompt prompt{TPromptAnswer::Yes};
     TAcquisitionServices sv;
     sv.Prompt = &prompt;
     sv.OpenLayers = &board;

@@ -12,21 +12,12 @@
 #include "acquisition/acquisition_setup.h"
 #include "acquisition/board_detection.h"
 #include "acquisition/online_display.h"
+#include "testing/scripted_prompt.h"
 #include "types/errors.h"
 
 namespace {
 
 using TMemorySettings = TMemoryAcquisitionSettings;
-
-class TScriptedPrompt : public TUserPrompt {
- public:
-  std::vector<std::string> Messages;
-  TPromptAnswer Answer = TPromptAnswer::OK;
-  TPromptAnswer Ask(const std::string& m, TPromptKind, TPromptButtons) override {
-    Messages.push_back(m);
-    return Answer;
-  }
-};
 
 TEST(AcquisitionSettings, FirstStartWritesEveryDefaultAndLaterStartsKeepStoredValues) {
   TMemorySettings s;

@@ -13,25 +13,13 @@
 #include "acquisition/boards/nidaqmx_binding.h"
 #include "acquisition/boards/simulated_nidaqmx_test_fixture.h"
 #include "acquisition/boards/simulated_open_layers.h"
+#include "testing/scripted_prompt.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 using TMemorySettings = TMemoryAcquisitionSettings;
-
-class TScriptedPrompt : public TUserPrompt {
- public:
-  std::vector<std::string> Messages;
-  std::vector<TPromptAnswer> Answers;
-  TPromptAnswer Ask(const std::string& m, TPromptKind, TPromptButtons) override {
-    Messages.push_back(m);
-    if (Answers.empty()) return TPromptAnswer::OK;
-    const TPromptAnswer a = Answers.front();
-    Answers.erase(Answers.begin());
-    return a;
-  }
-};
 
 TEST(DTDetection, ElevenBoardsGiveAMessageAndTenRecordsWithTheirFirstUseSettings) {
   std::string text;

@@ -11,6 +11,7 @@
 
 #include "acquisition/acquisition_run.h"
 #include "acquisition/post_analysis_queue.h"
+#include "testing/scripted_prompt.h"
 #include "testing/test_support.h"
 
 namespace {
@@ -495,14 +496,6 @@ TEST(OutputRuleEditorOK, AStoredRuleComesBackAsItsControlsAndWritesItselfAgain) 
   EXPECT_DOUBLE_EQ(back.PumpStopTime, 12.5);
 }
 
-struct TAnswerPrompt : TUserPrompt {
-  std::vector<std::string> messages;
-  TPromptAnswer Ask(const std::string& m, TPromptKind, TPromptButtons b) override {
-    messages.push_back(m);
-    return b == TPromptButtons::OK ? TPromptAnswer::OK : TPromptAnswer::Yes;
-  }
-};
-
 std::vector<std::vector<std::string>> DataRows(const std::string& file) {
   std::ifstream f(file, std::ios::binary);
   std::vector<std::vector<std::string>> rows;
@@ -527,7 +520,7 @@ std::vector<std::vector<std::string>> DataRows(const std::string& file) {
 TEST(MultipleDataFiles, AChannelWhoseFileWasRemovedIsStoredInTheFirstFile) {
   using namespace std::chrono_literals;
   marelog::testing::TempDir dir;
-  TAnswerPrompt prompt;
+  TScriptedPrompt prompt{TPromptAnswer::Yes};
   TPostAnalysisQueue queue;
   TAcquisitionRunConfig cfg;
   cfg.SoftwareTrigger = "Manual";

@@ -10,20 +10,12 @@
 #include <future>
 
 #include "automation/post_test_support.h"
+#include "testing/scripted_prompt.h"
 
 using namespace marelog::testing;
 namespace fs = std::filesystem;
 
 namespace {
-
-struct TScripted : TUserPrompt {
-  TPromptAnswer Answer = TPromptAnswer::Yes;
-  std::vector<std::string> Questions;
-  TPromptAnswer Ask(const std::string& message, TPromptKind, TPromptButtons) override {
-    Questions.push_back(message);
-    return Answer;
-  }
-};
 
 void MakeExecutable(const fs::path& file, bool executable = true) {
   WriteFileBytes(file, "#!/bin/sh\nexit 0\n");
@@ -87,7 +79,7 @@ TEST(PostPrograms, NamesResolveToAbsoluteFilesAndTheCurrentFolderIsNeverSearched
 
 TEST(PostPrograms, AskedOncePerContentAndEveryChangeAsksAgain) {
   TempDir dir;
-  TScripted prompt;
+  TScriptedPrompt prompt{TPromptAnswer::Yes};
   TMemoryPostProgramApprovals approvals;
   TDynamicVectorDataAcqPostAnalysisOptions steps = {
       Step(dir / "filt.MGP", post_step::kFiltering),
@@ -98,18 +90,18 @@ TEST(PostPrograms, AskedOncePerContentAndEveryChangeAsksAgain) {
   prompt.Answer = TPromptAnswer::No;
   EXPECT_FALSE(ConfirmPostPrograms(steps, prompt, approvals).Confirmed);
   EXPECT_FALSE(ConfirmPostPrograms(steps, prompt, approvals).Confirmed);
-  ASSERT_EQ(prompt.Questions.size(), 2u);
+  ASSERT_EQ(prompt.Messages.size(), 2u);
   // The question lists the step, the absolute program and its argument vector.
-  EXPECT_NE(prompt.Questions[0].find("Step 2: /usr/bin/touch \"[FILENAME].done\" \"-c\""),
+  EXPECT_NE(prompt.Messages[0].find("Step 2: /usr/bin/touch \"[FILENAME].done\" \"-c\""),
             std::string::npos)
-      << prompt.Questions[0];
+      << prompt.Messages[0];
 
   prompt.Answer = TPromptAnswer::Yes;
   const auto permit = ConfirmPostPrograms(steps, prompt, approvals);
   EXPECT_TRUE(permit.Confirmed);
-  EXPECT_EQ(prompt.Questions.size(), 3u);
+  EXPECT_EQ(prompt.Messages.size(), 3u);
   EXPECT_TRUE(ConfirmPostPrograms(steps, prompt, approvals).Confirmed);
-  EXPECT_EQ(prompt.Questions.size(), 3u) << "the same content is not asked again";
+  EXPECT_EQ(prompt.Messages.size(), 3u) << "the same content is not asked again";
   ASSERT_NE(permit.Find(1, steps[1]), nullptr);
   EXPECT_EQ(permit.Find(1, steps[1])->ResolvedProgram, "/usr/bin/touch");
 
@@ -121,18 +113,18 @@ TEST(PostPrograms, AskedOncePerContentAndEveryChangeAsksAgain) {
   auto added = steps;
   added.push_back(Program("/usr/bin/true", ""));
   for (const auto* changed : {&otherArgs, &otherProgram, &added}) {
-    const std::size_t before = prompt.Questions.size();
+    const std::size_t before = prompt.Messages.size();
     prompt.Answer = TPromptAnswer::No;
     EXPECT_FALSE(ConfirmPostPrograms(*changed, prompt, approvals).Confirmed);
-    EXPECT_EQ(prompt.Questions.size(), before + 1);
+    EXPECT_EQ(prompt.Messages.size(), before + 1);
     // A permit of the old content does not cover the changed step.
     EXPECT_EQ(permit.Find(1, (*changed)[1]) != nullptr, changed == &added);
   }
 
   // Without programs nothing is asked.
-  const std::size_t before = prompt.Questions.size();
+  const std::size_t before = prompt.Messages.size();
   EXPECT_TRUE(ConfirmPostPrograms({steps[0]}, prompt, approvals).Confirmed);
-  EXPECT_EQ(prompt.Questions.size(), before);
+  EXPECT_EQ(prompt.Messages.size(), before);
 }
 
 TEST(PostPrograms, TheRunnerStartsOnlyConfirmedProgramsByTheirAbsolutePath) {
@@ -144,7 +136,7 @@ TEST(PostPrograms, TheRunnerStartsOnlyConfirmedProgramsByTheirAbsolutePath) {
   const TDynamicVectorDataAcqPostAnalysisOptions steps = {Program("/usr/bin/prog", "[FILENAME]")};
 
   // No permit, a refused one, and the permit of a project whose arguments changed since.
-  TScripted no;
+  TScriptedPrompt no{TPromptAnswer::Yes};
   no.Answer = TPromptAnswer::No;
   TMemoryPostProgramApprovals approvals;
   auto changed = steps;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/scripted_prompt.h"
 #include "testing/test_support.h"
 #include "types/extended80.h"
 #include "types/number_text.h"
@@ -10,15 +11,6 @@
 using namespace marelog::testing;
 
 namespace {
-
-struct TCountingPrompt : TUserPrompt {
-  std::vector<std::string> Asked;
-  TPromptAnswer Answer = TPromptAnswer::No;
-  TPromptAnswer Ask(const std::string& m, TPromptKind, TPromptButtons) override {
-    Asked.push_back(m);
-    return Answer;
-  }
-};
 
 TWaveGaugeCalibrationProject MeasuredProject() {
   TWaveGaugeCalibrationProject P;
@@ -102,7 +94,7 @@ TEST(CalibrationProject, SaveAndOpenGiveTheSameProject) {
   TempDir dir;
   const auto file = dir / "cal.mgp";
   TProjectFileState state;
-  TCountingPrompt prompt;
+  TScriptedPrompt prompt{TPromptAnswer::No};
   const TWaveGaugeCalibrationProject P = MeasuredProject();
   ASSERT_TRUE(SaveWaveGaugeCalibrationProject(file, 0, P, state, prompt));
   EXPECT_DOUBLE_EQ(state.ProjectVersion, MarelogVersion);
@@ -111,7 +103,7 @@ TEST(CalibrationProject, SaveAndOpenGiveTheSameProject) {
   ASSERT_EQ(OpenWaveGaugeCalibrationProject(file, 0, Q, read, prompt), TOpenProjectResult::Opened);
   EXPECT_EQ(Q.StoredProjectFileName, file.string());
   ExpectSame(P, Q);
-  EXPECT_TRUE(prompt.Asked.empty());
+  EXPECT_TRUE(prompt.Messages.empty());
 
   // Saved again over itself: the same bytes.
   ASSERT_TRUE(SaveWaveGaugeCalibrationProject(file, 0, Q, read, prompt));
@@ -129,12 +121,12 @@ TEST(CalibrationProject, TruncationAtEveryOffsetIsAFormatError) {
   for (std::size_t n = 0; n < bytes.size(); ++n) {
     TWaveGaugeCalibrationProject Q;
     TProjectFileState state;
-    TCountingPrompt prompt;
+    TScriptedPrompt prompt{TPromptAnswer::No};
     ASSERT_EQ(OpenWaveGaugeCalibrationProjectBytes(bytes.substr(0, n), 0, Q, state, prompt),
               TOpenProjectResult::Failed)
         << n;
-    ASSERT_EQ(prompt.Asked.size(), 1u);
-    EXPECT_EQ(prompt.Asked[0].rfind("Error in file format.", 0), 0u) << n;
+    ASSERT_EQ(prompt.Messages.size(), 1u);
+    EXPECT_EQ(prompt.Messages[0].rfind("Error in file format.", 0), 0u) << n;
     EXPECT_TRUE(state.CloseWithoutSave);
   }
 }
@@ -150,11 +142,11 @@ TEST(CalibrationProject, ANewerFileThatFailsAsks) {
   for (TPromptAnswer answer : {TPromptAnswer::Yes, TPromptAnswer::No}) {
     TWaveGaugeCalibrationProject Q;
     TProjectFileState state;
-    TCountingPrompt prompt;
+    TScriptedPrompt prompt{TPromptAnswer::No};
     prompt.Answer = answer;
     const TOpenProjectResult r = OpenWaveGaugeCalibrationProjectBytes(s.Bytes(), 0, Q, state, prompt);
-    ASSERT_EQ(prompt.Asked.size(), 1u);
-    EXPECT_NE(prompt.Asked[0].find("newer version"), std::string::npos);
+    ASSERT_EQ(prompt.Messages.size(), 1u);
+    EXPECT_NE(prompt.Messages[0].find("newer version"), std::string::npos);
     EXPECT_EQ(r, answer == TPromptAnswer::Yes ? TOpenProjectResult::OpenedPartly
                                               : TOpenProjectResult::Failed);
   }
@@ -166,10 +158,10 @@ TEST(CalibrationProject, SavingOverAnOlderVersionAsks) {
   WriteFileBytes(file, "older");
   TProjectFileState state;
   state.ProjectVersion = 3.8;
-  TCountingPrompt prompt;
+  TScriptedPrompt prompt{TPromptAnswer::No};
   EXPECT_FALSE(SaveWaveGaugeCalibrationProject(file, 0, MeasuredProject(), state, prompt));
-  ASSERT_EQ(prompt.Asked.size(), 1u);
-  EXPECT_NE(prompt.Asked[0].find("saved with version 3.8 of Marelog"), std::string::npos);
+  ASSERT_EQ(prompt.Messages.size(), 1u);
+  EXPECT_NE(prompt.Messages[0].find("saved with version 3.8 of Marelog"), std::string::npos);
   EXPECT_EQ(ReadFileBytes(file), "older");
 }
 
@@ -289,7 +281,7 @@ TEST(CalibrationProject, OlderProjectsOpenWithTwoPositions) {
   for (const Case& c : cases) {
     TWaveGaugeCalibrationProject Q;
     TProjectFileState state;
-    TCountingPrompt prompt;
+    TScriptedPrompt prompt{TPromptAnswer::No};
     const auto rebase = [](const std::string& stored, const std::string& name) {
       EXPECT_EQ(stored, "/old/cal.mgp");
       return "/new" + name.substr(4);
@@ -297,7 +289,7 @@ TEST(CalibrationProject, OlderProjectsOpenWithTwoPositions) {
     ASSERT_EQ(OpenWaveGaugeCalibrationProjectBytes(OldProject(c.v, c.text), c.text ? 1 : 0, Q,
                                                    state, prompt, rebase),
               TOpenProjectResult::Opened)
-        << c.v << (prompt.Asked.empty() ? "" : prompt.Asked[0]);
+        << c.v << (prompt.Messages.empty() ? "" : prompt.Messages[0]);
     EXPECT_DOUBLE_EQ(state.ProjectVersion, c.v);
     EXPECT_EQ(Q.DataFileNames, (TDynamicVectorString{"/new/a.dat"}));
     EXPECT_EQ(Q.EditDataFiles, "/new/a.dat");

@@ -6,23 +6,12 @@
 #include <vector>
 
 #include "calibration/signal_pages.h"
+#include "testing/scripted_prompt.h"
 #include "testing/test_support.h"
 
 using namespace marelog::testing;
 
 namespace {
-
-struct TScripted : TUserPrompt {
-  std::deque<TPromptAnswer> Answers;
-  std::vector<std::string> Asked;
-  TPromptAnswer Ask(const std::string& m, TPromptKind, TPromptButtons) override {
-    Asked.push_back(m);
-    if (Answers.empty()) return TPromptAnswer::OK;
-    const TPromptAnswer a = Answers.front();
-    Answers.pop_front();
-    return a;
-  }
-};
 
 // An ASCII file of n channels; with zero offsets and calibration "X" unless given.
 TShowSignalModel AsciiModel(const std::string& file, int n, bool timeColumn = false) {
@@ -49,7 +38,7 @@ class ShowSignalRules : public ::testing::Test {
   ShowSignalRules() { WriteFileBytes(dir / "run.dat", "1 2 3\r\n"); }
   std::string File() const { return (dir / "run.dat").string(); }
   TempDir dir;
-  TScripted prompt;
+  TScriptedPrompt prompt;
 };
 
 TEST_F(ShowSignalRules, OneCalibrationFunctionGoesToEveryChannel) {
@@ -154,19 +143,19 @@ TEST_F(ShowSignalRules, TimeColumnOfAnAsciiFile) {
   TShowSignalModel M = AsciiModel(File(), 4, true);
   ASSERT_TRUE(EditGauge1CoulumnNoExit(M, prompt).Accepted());
   EXPECT_EQ(M.Gauge1ChannelNo[0], (TDynamicVectorInteger{2, 3, 4}));
-  EXPECT_TRUE(prompt.Asked.empty());
+  EXPECT_TRUE(prompt.Messages.empty());
   // 1;2;3 asks once; Yes leaves 2;3.
   M.In.EditGauge1CoulumnNo = "1;2;3";
   prompt.Answers = {TPromptAnswer::Yes};
   ASSERT_TRUE(EditGauge1CoulumnNoExit(M, prompt).Accepted());
-  EXPECT_EQ(prompt.Asked.size(), 1u);
+  EXPECT_EQ(prompt.Messages.size(), 1u);
   EXPECT_EQ(M.In.EditGauge1CoulumnNo, "2;3");
   // 1;1 asks twice; Yes twice leaves no channel and empty offset and calibration edits.
-  prompt.Asked.clear();
+  prompt.Messages.clear();
   M.In.EditGauge1CoulumnNo = "1;1";
   prompt.Answers = {TPromptAnswer::Yes, TPromptAnswer::Yes};
   ASSERT_TRUE(EditGauge1CoulumnNoExit(M, prompt).Accepted());
-  EXPECT_EQ(prompt.Asked.size(), 2u);
+  EXPECT_EQ(prompt.Messages.size(), 2u);
   EXPECT_TRUE(M.Gauge1ChannelNo[0].empty());
   EXPECT_EQ(M.In.EditOffset, "");
   EXPECT_EQ(M.In.EditGauge1CalibCoef, "");

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "testing/scripted_prompt.h"
 #include "types/extended80.h"
 #include "types/shared_record_streams.h"
 #include "types/text_project.h"
@@ -13,15 +14,6 @@
 using namespace marelog::testing;
 
 namespace {
-
-struct TCountingPrompt : TUserPrompt {
-  std::vector<std::string> Asked;
-  TPromptAnswer Answer = TPromptAnswer::No;
-  TPromptAnswer Ask(const std::string& m, TPromptKind, TPromptButtons) override {
-    Asked.push_back(m);
-    return Answer;
-  }
-};
 
 TShowSignalProject ProjectWithPlot() {
   TShowSignalProject P;
@@ -72,9 +64,9 @@ TEST(ShowSignalProject, RoundTripKeepsThePlot) {
   const TShowSignalProject P = ProjectWithPlot();
   TShowSignalProject Q;
   TProjectFileState state;
-  TCountingPrompt prompt;
+  TScriptedPrompt prompt{TPromptAnswer::No};
   ASSERT_EQ(OpenShowSignalProjectBytes(Bytes(P), 0, Q, state, prompt), TOpenProjectResult::Opened);
-  EXPECT_TRUE(prompt.Asked.empty());
+  EXPECT_TRUE(prompt.Messages.empty());
   EXPECT_EQ(Q.StoredProjectFileName, "/data/p.mgp");
   EXPECT_EQ(Q.Model.In.EditGauge1CoulumnNo, "1;3");
   EXPECT_EQ(Q.Model.In.EditGauge1CalibCoef, "0.5*X;2*X");
@@ -105,7 +97,7 @@ TEST(ShowSignalProject, WithoutAPlotNothingFollowsTheFlag) {
   EXPECT_EQ(withFlag.back(), '\0');  // item 27 false is the last byte
   TShowSignalProject Q;
   TProjectFileState state;
-  TCountingPrompt prompt;
+  TScriptedPrompt prompt{TPromptAnswer::No};
   ASSERT_EQ(OpenShowSignalProjectBytes(withFlag, 0, Q, state, prompt), TOpenProjectResult::Opened);
   EXPECT_FALSE(Q.OutputVisible);
   EXPECT_TRUE(Q.Data.empty());
@@ -117,12 +109,12 @@ TEST(ShowSignalProject, CutShortGivesTheFormatErrorAndCloses) {
   for (std::size_t cut : {all.size() - 9, all.size() - 1, all.size() / 2, std::size_t{40}}) {
     TShowSignalProject Q;
     TProjectFileState state;
-    TCountingPrompt prompt;
+    TScriptedPrompt prompt{TPromptAnswer::No};
     EXPECT_EQ(OpenShowSignalProjectBytes(all.substr(0, cut), 0, Q, state, prompt),
               TOpenProjectResult::Failed)
         << cut;
-    ASSERT_EQ(prompt.Asked.size(), 1u);
-    EXPECT_EQ(prompt.Asked[0].rfind("Error in file format.", 0), 0u);
+    ASSERT_EQ(prompt.Messages.size(), 1u);
+    EXPECT_EQ(prompt.Messages[0].rfind("Error in file format.", 0), 0u);
     EXPECT_TRUE(state.CloseWithoutSave);
   }
 }
@@ -162,7 +154,7 @@ TEST(ShowSignalProject, OurChartBlockWithABadLengthOrCountIsRefused) {
   for (const std::string& b : cases) {
     TShowSignalProject Q;
     TProjectFileState state;
-    TCountingPrompt prompt;
+    TScriptedPrompt prompt{TPromptAnswer::No};
     EXPECT_EQ(OpenShowSignalProjectBytes(b, 0, Q, state, prompt), TOpenProjectResult::Failed);
     EXPECT_TRUE(state.CloseWithoutSave);
   }
@@ -175,7 +167,7 @@ TEST(ShowSignalProject, AnEarlierChartBlockOpensTheInputsAndAsksForANewPlot) {
   b.replace(at, 4, "TPF0");
   TShowSignalProject Q;
   TProjectFileState state;
-  TCountingPrompt prompt;
+  TScriptedPrompt prompt{TPromptAnswer::No};
   ASSERT_EQ(OpenShowSignalProjectBytes(b, 0, Q, state, prompt), TOpenProjectResult::Opened);
   EXPECT_TRUE(Q.PlotLost);
   EXPECT_FALSE(Q.OutputVisible);
@@ -187,21 +179,21 @@ TEST(ShowSignalProject, SavingOverAnOlderVersionAsks) {
   TempDir dir;
   const auto file = dir / "p.mgp";
   WriteFileBytes(file, "old");
-  TCountingPrompt prompt;
+  TScriptedPrompt prompt{TPromptAnswer::No};
   TProjectFileState state;
   state.ProjectVersion = 3.8;
   prompt.Answer = TPromptAnswer::No;
   EXPECT_FALSE(SaveShowSignalProject(file, 0, ProjectWithPlot(), state, prompt));
-  ASSERT_EQ(prompt.Asked.size(), 1u);
-  EXPECT_NE(prompt.Asked[0].find("saved with version 3.8 of Marelog"), std::string::npos);
+  ASSERT_EQ(prompt.Messages.size(), 1u);
+  EXPECT_NE(prompt.Messages[0].find("saved with version 3.8 of Marelog"), std::string::npos);
   EXPECT_EQ(ReadFileBytes(file), "old");
   prompt.Answer = TPromptAnswer::Yes;
   EXPECT_TRUE(SaveShowSignalProject(file, 0, ProjectWithPlot(), state, prompt));
   EXPECT_EQ(state.ProjectVersion, MarelogVersion);
   // Saved by this version: no question the next time.
-  prompt.Asked.clear();
+  prompt.Messages.clear();
   EXPECT_TRUE(SaveShowSignalProject(file, 0, ProjectWithPlot(), state, prompt));
-  EXPECT_TRUE(prompt.Asked.empty());
+  EXPECT_TRUE(prompt.Messages.empty());
   TShowSignalProject Q;
   TProjectFileState read;
   ASSERT_EQ(OpenShowSignalProject(file, 0, Q, read, prompt), TOpenProjectResult::Opened);
@@ -263,10 +255,10 @@ std::string OldTextProject() {
 TEST(ShowSignalProject, AnOldTextProjectConvertsFactorsAndShowsOnePage) {
   TShowSignalProject Q;
   TProjectFileState state;
-  TCountingPrompt prompt;
+  TScriptedPrompt prompt{TPromptAnswer::No};
   ASSERT_EQ(OpenShowSignalProjectBytes(OldTextProject(), 1, Q, state, prompt),
             TOpenProjectResult::Opened)
-      << (prompt.Asked.empty() ? "" : prompt.Asked[0]);
+      << (prompt.Messages.empty() ? "" : prompt.Messages[0]);
   EXPECT_EQ(Q.Model.In.EditGauge1CalibCoef, "0.5*X;0.3*X");
   EXPECT_TRUE(Q.Model.In.CheckBoxCustomOffset);
   EXPECT_EQ(Q.Model.Gauge1CalibFunction[0], (TDynamicVectorString{"0.5*X", "0.3*X"}));

@@ -332,13 +332,35 @@ void ReadMarelogHeader(const std::string& FileName, std::string& ExtendedFileFor
         line.find("(CALIBRATION COEFFICIENT AND OFFSET ARE NOT INCLUDED)") != std::string::npos;
   }
   HeadLineNo = 3;
-  bool f[13];
-  std::string spectrumName;
-  ReadTestDescriptionBlock(reader, f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8], f[9],
-                           f[10], f[11], f[12], HeadLineNo, Spectrum, SpreadingDist, GammaDataType,
-                           SampleFreq, Gamma, WaveHeight, WavePeriod, Direction, Spreading,
-                           WaterDepth, WaterDepthRef, WAF, LengthScale, spectrumName, ProjectTitle,
-                           TestDescription);
+  TTestDescriptionBlock block;
+  block.LineCount = HeadLineNo;
+  block.GammaDataType = GammaDataType;
+  // What was read before a bad value stays set, as the header's values.
+  const auto keep = [&] {
+    HeadLineNo = block.LineCount;
+    Spectrum = block.Spectrum;
+    SpreadingDist = block.SpreadingDist;
+    GammaDataType = block.GammaDataType;
+    SampleFreq = block.SampleFreq;
+    Gamma = block.Gamma;
+    WaveHeight = block.WaveHeight;
+    WavePeriod = block.WavePeriod;
+    Direction = block.Direction;
+    Spreading = block.Spreading;
+    WaterDepth = block.WaterDepth;
+    WaterDepthRef = block.WaterDepthRef;
+    WAF = block.WAF;
+    LengthScale = block.LengthScale;
+    ProjectTitle = block.ProjectTitle;
+    TestDescription = block.TestDescription;
+  };
+  try {
+    ReadTestDescriptionBlock(reader, block);
+  } catch (...) {
+    keep();
+    throw;
+  }
+  keep();
   FirstColumnTime = false;
   ChannelArray channels;
   bool closed = false;

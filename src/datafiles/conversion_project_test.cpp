@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/scripted_prompt.h"
 #include "testing/test_support.h"
 #include "types/errors.h"
 #include "types/extended80.h"
@@ -11,15 +12,6 @@ using marelog::testing::TempDir;
 using marelog::testing::WriteFileBytes;
 
 namespace {
-
-struct TScriptedPrompt : TUserPrompt {
-  std::vector<std::string> Messages;
-  TPromptAnswer Answer = TPromptAnswer::Yes;
-  TPromptAnswer Ask(const std::string& message, TPromptKind, TPromptButtons) override {
-    Messages.push_back(message);
-    return Answer;
-  }
-};
 
 TDataFileConversionState TwoFiles() {
   TDataFileConversionState S;
@@ -192,7 +184,7 @@ TEST(DataFileConversionProject, BinaryAndTextFormsReadBack) {
     const auto file = dir / ("p" + std::to_string(format) + ".mlg");
     const TDataFileConversionState S = TwoFiles();
     TProjectFileState state;
-    TScriptedPrompt prompt;
+    TScriptedPrompt prompt{TPromptAnswer::Yes};
     ASSERT_TRUE(SaveDataFileConversionProject(file, format, S, state, prompt));
     EXPECT_EQ(state.ProjectVersion, MarelogVersion);
     EXPECT_EQ(DetectProjectFormatAndType(file).ProjectType, "Data File Conversion");
@@ -242,7 +234,7 @@ TEST(DataFileConversionProject, OldVersionsTakeTheirDefaults) {
     WriteFileBytes(file, OldProject(c.version, c.gammaRow));
     TDataFileConversionState S;
     TProjectFileState state;
-    TScriptedPrompt prompt;
+    TScriptedPrompt prompt{TPromptAnswer::Yes};
     ASSERT_EQ(OpenDataFileConversionProject(file, 0, S, state, prompt), TOpenProjectResult::Opened)
         << (prompt.Messages.empty() ? "" : prompt.Messages[0]);
     EXPECT_DOUBLE_EQ(state.ProjectVersion, c.version);
@@ -275,7 +267,7 @@ TEST(DataFileConversionProject, BrokenAndNewerFiles) {
   TempDir dir;
   const auto file = dir / "p.mlg";
   TProjectFileState state;
-  TScriptedPrompt prompt;
+  TScriptedPrompt prompt{TPromptAnswer::Yes};
   ASSERT_TRUE(SaveDataFileConversionProject(file, 0, TwoFiles(), state, prompt));
   std::string bytes = ReadFileBytes(file);
   WriteFileBytes(file, bytes.substr(0, bytes.size() - 7));
@@ -318,7 +310,7 @@ TEST(DataFileConversionProject, ChannelCountOutOfRangeIsAFormatError) {
       TDataFileConversionState S = TwoFiles();
       S.TotalChanNo[1] = count;
       TProjectFileState state;
-      TScriptedPrompt prompt;
+      TScriptedPrompt prompt{TPromptAnswer::Yes};
       ASSERT_TRUE(SaveDataFileConversionProject(file, format, S, state, prompt));
       TDataFileConversionState back;
       TProjectFileState openState;
@@ -348,7 +340,7 @@ TEST(DataFileConversionProject, OverwriteQuestionForOlderFile) {
   const std::string before = ReadFileBytes(file);
   TProjectFileState state;
   state.ProjectVersion = 3.6;
-  TScriptedPrompt prompt;
+  TScriptedPrompt prompt{TPromptAnswer::Yes};
   prompt.Answer = TPromptAnswer::No;
   EXPECT_FALSE(SaveDataFileConversionProject(file, 1, TwoFiles(), state, prompt));
   EXPECT_EQ(ReadFileBytes(file), before);

@@ -16,6 +16,7 @@
 #include "datafiles/kvx_channel_files.h"
 #include "datafiles/kvx_header.h"
 #include "datafiles/zip_members.h"
+#include "testing/scripted_prompt.h"
 #include "testing/test_support.h"
 #include "types/errors.h"
 
@@ -26,19 +27,6 @@ using marelog::testing::TempDir;
 using marelog::testing::WriteFileBytes;
 
 namespace {
-
-struct TScriptedPrompt : TUserPrompt {
-  std::vector<std::string> Messages;
-  std::vector<TPromptKind> Kinds;
-  TPromptAnswer Ask(const std::string& message, TPromptKind kind, TPromptButtons) override {
-    Messages.push_back(message);
-    Kinds.push_back(kind);
-    return TPromptAnswer::OK;
-  }
-  int Count(TPromptKind kind) const {
-    return static_cast<int>(std::count(Kinds.begin(), Kinds.end(), kind));
-  }
-};
 
 constexpr int kSamples = 40;
 constexpr double kSampleFreq = 20.0;

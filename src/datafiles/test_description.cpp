@@ -114,107 +114,97 @@ void MakeTestDescriptionLines(TDynamicVectorString& Lines, bool Aligned, bool Pr
   if (ModelScaleFlag) Lines.push_back("Model scale                  [-]  " + V(ModelScale));
 }
 
-void ReadTestDescriptionBlock(TAsciiLineReader& F, bool& SampleFreqFound, bool& ProjectTitleFound,
-                              bool& TestDescriptionFound, bool& SpectrumFound, bool& GammaFound,
-                              bool& WaveHeightFound, bool& WavePeriodFound, bool& DirectionFound,
-                              bool& SpreadingFound, bool& WaterDepthFound, bool& WaterDepthRefFound,
-                              bool& WAFFound, bool& ModelScaleFound, std::int32_t& LineCount,
-                              std::int32_t& Spectrum, std::int32_t& SpreadingDist,
-                              std::int32_t& GammaDataType, double& SampleFreq, double& Gamma,
-                              double& WaveHeight, double& WavePeriod, double& Direction,
-                              double& Spreading, double& WaterDepth, double& WaterDepthRef,
-                              double& WAF, double& LengthScale, std::string& SpectrumName,
-                              std::string& ProjectTitle, std::string& TestDescription) {
-  SampleFreqFound = ProjectTitleFound = TestDescriptionFound = SpectrumFound = GammaFound =
-      WaveHeightFound = WavePeriodFound = DirectionFound = SpreadingFound = WaterDepthFound =
-          WaterDepthRefFound = WAFFound = ModelScaleFound = false;
-  Spectrum = -1;
-  SpreadingDist = -1;
-  SampleFreq = Gamma = WaveHeight = WavePeriod = Direction = Spreading = WaterDepth =
-      WaterDepthRef = WAF = 0.0;
-  LengthScale = 1.0;
-  SpectrumName.clear();
-  ProjectTitle.clear();
-  TestDescription.clear();
+void ReadTestDescriptionBlock(TAsciiLineReader& F, TTestDescriptionBlock& B) {
+  B.SampleFreqFound = B.ProjectTitleFound = B.TestDescriptionFound = B.SpectrumFound =
+      B.GammaFound = B.WaveHeightFound = B.WavePeriodFound = B.DirectionFound = B.SpreadingFound =
+          B.WaterDepthFound = B.WaterDepthRefFound = B.WAFFound = B.ModelScaleFound = false;
+  B.Spectrum = -1;
+  B.SpreadingDist = -1;
+  B.SampleFreq = B.Gamma = B.WaveHeight = B.WavePeriod = B.Direction = B.Spreading = B.WaterDepth =
+      B.WaterDepthRef = B.WAF = 0.0;
+  B.LengthScale = 1.0;
+  B.SpectrumName.clear();
+  B.ProjectTitle.clear();
+  B.TestDescription.clear();
   bool customFile = false;
 
   std::string line;
   // One line per pass; the reader ends with the file.
   while (F.ReadLine(line)) {
-    ++LineCount;
+    ++B.LineCount;
     if (StartsWith(line, "Sample frequency:")) {
-      SampleFreq = ValueFrom(line, 18);
-      SampleFreqFound = true;
+      B.SampleFreq = ValueFrom(line, 18);
+      B.SampleFreqFound = true;
     } else if (StartsWith(line, "Project title:")) {
-      ProjectTitle = Cp1252ToUtf8(From(line, 16));
-      ProjectTitleFound = true;
+      B.ProjectTitle = Cp1252ToUtf8(From(line, 16));
+      B.ProjectTitleFound = true;
     } else if (StartsWith(line, "Test description:")) {
-      TestDescription = Cp1252ToUtf8(From(line, 19));
-      TestDescriptionFound = TestDescription != "Enter Description Here...";
-      if (!TestDescriptionFound) TestDescription.clear();
+      B.TestDescription = Cp1252ToUtf8(From(line, 19));
+      B.TestDescriptionFound = B.TestDescription != "Enter Description Here...";
+      if (!B.TestDescriptionFound) B.TestDescription.clear();
     } else if (StartsWith(line, "Spectrum:")) {
       std::string name;
       for (const char c : From(line, 10)) {
         if (c != ' ') name += c;
       }
-      SpectrumName = Cp1252ToUtf8(name);
+      B.SpectrumName = Cp1252ToUtf8(name);
       for (std::size_t code = 0; code < SpectrumShortNames.size(); ++code) {
-        if (SpectrumShortNames[code] == SpectrumName) {
-          Spectrum = static_cast<std::int32_t>(code);
-          SpectrumFound = true;
+        if (SpectrumShortNames[code] == B.SpectrumName) {
+          B.Spectrum = static_cast<std::int32_t>(code);
+          B.SpectrumFound = true;
           break;
         }
       }
     } else if (StartsWith(line, "Peak enhancement factor:")) {
-      Gamma = ValueFrom(line, 25);
-      GammaFound = true;
-      GammaDataType = 0;
+      B.Gamma = ValueFrom(line, 25);
+      B.GammaFound = true;
+      B.GammaDataType = 0;
     } else if (StartsWith(line, "Sharpness parameter:")) {
-      Gamma = ValueFrom(line, 21);
-      GammaFound = true;
-      GammaDataType = 3;
+      B.Gamma = ValueFrom(line, 21);
+      B.GammaFound = true;
+      B.GammaDataType = 3;
     } else if (StartsWith(line, "Swell sigma:")) {
-      Gamma = ValueFrom(line, 13);
-      GammaFound = true;
-      GammaDataType = 1;
+      B.Gamma = ValueFrom(line, 13);
+      B.GammaFound = true;
+      B.GammaDataType = 1;
     } else if (StartsWith(line, "TopHat bandwidth:")) {
-      Gamma = ValueFrom(line, 18);
-      GammaFound = true;
-      GammaDataType = 2;
+      B.Gamma = ValueFrom(line, 18);
+      B.GammaFound = true;
+      B.GammaDataType = 2;
     } else if (StartsWith(line, "Wave height:")) {
-      WaveHeight = ValueFrom(line, 13);
-      WaveHeightFound = true;
+      B.WaveHeight = ValueFrom(line, 13);
+      B.WaveHeightFound = true;
     } else if (StartsWith(line, "Wave period:")) {
-      WavePeriod = ValueFrom(line, 13);
-      WavePeriodFound = true;
+      B.WavePeriod = ValueFrom(line, 13);
+      B.WavePeriodFound = true;
     } else if (StartsWith(line, "Direction:")) {
-      Direction = ValueFrom(line, 11);
-      DirectionFound = true;
+      B.Direction = ValueFrom(line, 11);
+      B.DirectionFound = true;
     } else if (StartsWith(line, "Spreading:")) {
       // Searched from the last name down, so "cos2s, smax" wins over its part "cos2s, s".
       for (std::size_t k = SpreadingFunctionNames.size(); k-- > 0;) {
         if (line.find(SpreadingFunctionNames[k]) != std::string::npos) {
-          SpreadingDist = static_cast<std::int32_t>(k);
+          B.SpreadingDist = static_cast<std::int32_t>(k);
           break;
         }
       }
-      if (SpreadingDist != 0) Spreading = ValueFrom(line, 11);
-      SpreadingFound = true;
+      if (B.SpreadingDist != 0) B.Spreading = ValueFrom(line, 11);
+      B.SpreadingFound = true;
     } else if (StartsWith(line, "Water depth:")) {
-      WaterDepth = ValueFrom(line, 13);
-      WaterDepthFound = true;
+      B.WaterDepth = ValueFrom(line, 13);
+      B.WaterDepthFound = true;
     } else if (StartsWith(line, "Water depth (reference):")) {
-      WaterDepthRef = ValueFrom(line, 25);
-      WaterDepthRefFound = true;
+      B.WaterDepthRef = ValueFrom(line, 25);
+      B.WaterDepthRefFound = true;
     } else if (StartsWith(line, "Wave amplification factor:")) {
-      WAF = ValueFrom(line, 27);
-      WAFFound = true;
+      B.WAF = ValueFrom(line, 27);
+      B.WAFFound = true;
       if (From(line, 27).find("and custom file") != std::string::npos) customFile = true;
     } else if (StartsWith(line, "Model scale:")) {
-      LengthScale = ValueFrom(line, 13);
-      ModelScaleFound = true;
+      B.LengthScale = ValueFrom(line, 13);
+      B.ModelScaleFound = true;
     }
     if (StartsWith(line, "COLUMN ")) break;
   }
-  if (customFile) WAF = -WAF;
+  if (customFile) B.WAF = -B.WAF;
 }

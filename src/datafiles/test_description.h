@@ -26,21 +26,46 @@ void MakeTestDescriptionLines(TDynamicVectorString& Lines, bool Aligned, bool Pr
                               double Direction, double Spreading, double WaterDepth,
                               double WaterDepthRef, double WAF, double ModelScale);
 
-// Reads colon-form lines from the reader's position, counting each into LineCount, up to and
-// including the first line that begins "COLUMN " (or to the end of the file). Texts come back as
-// UTF-8. A labelled value that is not a finite number raises EMarelogError
-// "'<text>' is not a valid floating point value"; values read before it stay set.
-void ReadTestDescriptionBlock(TAsciiLineReader& F, bool& SampleFreqFound, bool& ProjectTitleFound,
-                              bool& TestDescriptionFound, bool& SpectrumFound, bool& GammaFound,
-                              bool& WaveHeightFound, bool& WavePeriodFound, bool& DirectionFound,
-                              bool& SpreadingFound, bool& WaterDepthFound, bool& WaterDepthRefFound,
-                              bool& WAFFound, bool& ModelScaleFound, std::int32_t& LineCount,
-                              std::int32_t& Spectrum, std::int32_t& SpreadingDist,
-                              std::int32_t& GammaDataType, double& SampleFreq, double& Gamma,
-                              double& WaveHeight, double& WavePeriod, double& Direction,
-                              double& Spreading, double& WaterDepth, double& WaterDepthRef,
-                              double& WAF, double& LengthScale, std::string& SpectrumName,
-                              std::string& ProjectTitle, std::string& TestDescription);
+// What ReadTestDescriptionBlock reads: each value with its Found flag.
+struct TTestDescriptionBlock {
+  bool SampleFreqFound = false;
+  bool ProjectTitleFound = false;
+  bool TestDescriptionFound = false;
+  bool SpectrumFound = false;
+  bool GammaFound = false;
+  bool WaveHeightFound = false;
+  bool WavePeriodFound = false;
+  bool DirectionFound = false;
+  bool SpreadingFound = false;
+  bool WaterDepthFound = false;
+  bool WaterDepthRefFound = false;
+  bool WAFFound = false;
+  bool ModelScaleFound = false;
+  std::int32_t LineCount = 0;  // counts on from the value it holds
+  std::int32_t Spectrum = -1;
+  std::int32_t SpreadingDist = -1;
+  std::int32_t GammaDataType = 0;  // set only where a peak-shape line is read
+  double SampleFreq = 0.0;
+  double Gamma = 0.0;
+  double WaveHeight = 0.0;
+  double WavePeriod = 0.0;
+  double Direction = 0.0;
+  double Spreading = 0.0;
+  double WaterDepth = 0.0;
+  double WaterDepthRef = 0.0;
+  double WAF = 0.0;
+  double LengthScale = 1.0;
+  std::string SpectrumName;
+  std::string ProjectTitle;
+  std::string TestDescription;
+};
+
+// Reads colon-form lines from the reader's position, counting each into B.LineCount, up to and
+// including the first line that begins "COLUMN " (or to the end of the file). Every value but
+// LineCount and GammaDataType starts from its default. Texts come back as UTF-8. A labelled
+// value that is not a finite number raises EMarelogError "'<text>' is not a valid floating point
+// value"; values read before it stay set.
+void ReadTestDescriptionBlock(TAsciiLineReader& F, TTestDescriptionBlock& B);
 
 // Removes leading blanks and cuts S at its first blank.
 void FirstWord(std::string& S);

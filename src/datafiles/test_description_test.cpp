@@ -11,14 +11,7 @@ using marelog::testing::WriteFileBytes;
 
 namespace {
 
-struct TRead {
-  bool SampleFreqFound, ProjectTitleFound, TestDescriptionFound, SpectrumFound, GammaFound,
-      WaveHeightFound, WavePeriodFound, DirectionFound, SpreadingFound, WaterDepthFound,
-      WaterDepthRefFound, WAFFound, ModelScaleFound;
-  std::int32_t LineCount = 0, Spectrum = 7, SpreadingDist = 7, GammaDataType = 9;
-  double SampleFreq = 9, Gamma = 9, WaveHeight = 9, WavePeriod = 9, Direction = 9, Spreading = 9,
-         WaterDepth = 9, WaterDepthRef = 9, WAF = 9, LengthScale = 9;
-  std::string SpectrumName, ProjectTitle, TestDescription;
+struct TRead : TTestDescriptionBlock {
   std::string LastLine;
 };
 
@@ -30,13 +23,12 @@ TRead ReadLines(const TDynamicVectorString& lines) {
   WriteFileBytes(dir / "h.txt", text);
   TAsciiLineReader reader((dir / "h.txt").string());
   TRead r;
-  ReadTestDescriptionBlock(
-      reader, r.SampleFreqFound, r.ProjectTitleFound, r.TestDescriptionFound, r.SpectrumFound,
-      r.GammaFound, r.WaveHeightFound, r.WavePeriodFound, r.DirectionFound, r.SpreadingFound,
-      r.WaterDepthFound, r.WaterDepthRefFound, r.WAFFound, r.ModelScaleFound, r.LineCount,
-      r.Spectrum, r.SpreadingDist, r.GammaDataType, r.SampleFreq, r.Gamma, r.WaveHeight,
-      r.WavePeriod, r.Direction, r.Spreading, r.WaterDepth, r.WaterDepthRef, r.WAF, r.LengthScale,
-      r.SpectrumName, r.ProjectTitle, r.TestDescription);
+  // Values left from before, so that a value the block does not reset shows.
+  r.Spectrum = r.SpreadingDist = 7;
+  r.GammaDataType = 9;
+  r.SampleFreq = r.Gamma = r.WaveHeight = r.WavePeriod = r.Direction = r.Spreading = r.WaterDepth =
+      r.WaterDepthRef = r.WAF = r.LengthScale = 9;
+  ReadTestDescriptionBlock(reader, r);
   std::string next;
   if (reader.ReadLine(next)) r.LastLine = next;
   return r;

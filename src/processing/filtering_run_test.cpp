@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "presentation/list_rules.h"
+#include "testing/scripted_prompt.h"
 #include "testing/test_support.h"
 
 namespace fs = std::filesystem;
@@ -14,16 +15,6 @@ using marelog::testing::TempDir;
 using marelog::testing::WriteFileBytes;
 
 namespace {
-
-class TScriptedPrompt : public TUserPrompt {
- public:
-  TPromptAnswer Answer = TPromptAnswer::Yes;
-  std::vector<std::string> Asked;
-  TPromptAnswer Ask(const std::string& m, TPromptKind, TPromptButtons) override {
-    Asked.push_back(m);
-    return Answer;
-  }
-};
 
 TDataFileTestParameters AsciiFile(const fs::path& name, int channels, double fs, int heads = 0) {
   TDataFileTestParameters p;
@@ -63,7 +54,7 @@ TFilteringModel TwoFiles(const TempDir& dir, TScriptedPrompt& prompt) {
 }  // namespace
 
 TEST(FilteringInputs, NewFilesTakeTheirHeadersAndAFileWithoutFrequencyTakesTheCommonOne) {
-  TScriptedPrompt prompt;
+  TScriptedPrompt prompt{TPromptAnswer::Yes};
   TFilteringModel M;
   ButtonAddFilesOKClick(M,
                         NewFiles({AsciiFile("/x/a.dat", 3, 20.0), AsciiFile("/x/b.dat", 3, 20.0),
@@ -77,7 +68,7 @@ TEST(FilteringInputs, NewFilesTakeTheirHeadersAndAFileWithoutFrequencyTakesTheCo
 }
 
 TEST(FilteringInputs, RemovingTheFirstFileKeepsEveryOtherFilesValues) {
-  TScriptedPrompt prompt;
+  TScriptedPrompt prompt{TPromptAnswer::Yes};
   TFilteringModel M;
   const auto a = AsciiFile("/x/a.dat", 3, 10.0, 1), b = AsciiFile("/x/b.dat", 4, 20.0, 2),
              c = AsciiFile("/x/c.dat", 5, 30.0, 3);
@@ -100,16 +91,16 @@ TEST(FilteringInputs, RemovingTheFirstFileKeepsEveryOtherFilesValues) {
 }
 
 TEST(FilteringInputs, AllSkipsATimeColumnAndATypedChannelOneIsAskedAbout) {
-  TScriptedPrompt prompt;
+  TScriptedPrompt prompt{TPromptAnswer::Yes};
   TFilteringModel M;
   auto p = AsciiFile("/x/t.dat", 4, 10.0);
   p.FirstColumnTime = true;
   ButtonAddFilesOKClick(M, NewFiles({p}), prompt);
   EXPECT_EQ(M.Files.Gauge1ChannelNo[0], (TDynamicVectorInteger{2, 3, 4}));
-  EXPECT_TRUE(prompt.Asked.empty());
+  EXPECT_TRUE(prompt.Messages.empty());
   M.EditGauge1CoulumnNo = "1;2;3";
   EXPECT_FALSE(EditGauge1CoulumnNoExit(M, prompt).Error());
-  EXPECT_EQ(prompt.Asked.size(), 1u);
+  EXPECT_EQ(prompt.Messages.size(), 1u);
   EXPECT_EQ(M.Files.Gauge1ChannelNo[0], (TDynamicVectorInteger{2, 3}));
 }
 
@@ -221,7 +212,7 @@ class FilteringCheckRefusal : public ::testing::TestWithParam<TRefusal> {};
 
 TEST_P(FilteringCheckRefusal, RefusesWithItsMessageAndFocus) {
   TempDir dir;
-  TScriptedPrompt prompt;
+  TScriptedPrompt prompt{TPromptAnswer::Yes};
   TFilteringModel M = TwoFiles(dir, prompt);
   ASSERT_FALSE(CheckFilteringInputs(M).Error()) << CheckFilteringInputs(M).Message;
   GetParam().Change(M, dir.path());
@@ -236,7 +227,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, FilteringCheckRefusal, ::testing::ValuesIn(kRefu
 
 TEST(FilteringCheck, ReadsTheSettingsAndSpreadsOneOffsetOverEveryChannel) {
   TempDir dir;
-  TScriptedPrompt prompt;
+  TScriptedPrompt prompt{TPromptAnswer::Yes};
   TFilteringModel M = TwoFiles(dir, prompt);
   M.ApplyMethod = 1;
   M.EditTaperWidth = "0";

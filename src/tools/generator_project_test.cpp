@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/scripted_prompt.h"
 #include "testing/test_support.h"
 #include "types/extended80.h"
 
@@ -10,15 +11,6 @@ namespace {
 using marelog::testing::ReadFileBytes;
 using marelog::testing::TempDir;
 using marelog::testing::WriteFileBytes;
-
-struct TScriptedPrompt : TUserPrompt {
-  TPromptAnswer Answer = TPromptAnswer::No;
-  std::vector<std::string> Messages;
-  TPromptAnswer Ask(const std::string& m, TPromptKind, TPromptButtons) override {
-    Messages.push_back(m);
-    return Answer;
-  }
-};
 
 TGeneratorState FullState() {
   TGeneratorState s;
@@ -63,7 +55,7 @@ TGeneratorState FullState() {
 
 TEST(GeneratorProject, HeaderIsExactInBothForms) {
   TempDir dir;
-  TScriptedPrompt prompt;
+  TScriptedPrompt prompt{TPromptAnswer::No};
   TProjectFileState state;
   ASSERT_TRUE(SaveGeneratorProject(dir / "p.MGP", 0, TGeneratorState{}, state, prompt));
   const std::string bytes = ReadFileBytes(dir / "p.MGP");
@@ -90,7 +82,7 @@ TEST(GeneratorProject, HeaderIsExactInBothForms) {
 TEST(GeneratorProject, RoundTripInBothFormsKeepsEveryValue) {
   TempDir dir;
   for (int format : {0, 1}) {
-    TScriptedPrompt prompt;
+    TScriptedPrompt prompt{TPromptAnswer::No};
     TProjectFileState saved;
     const auto file = dir / ("p" + std::to_string(format));
     ASSERT_TRUE(SaveGeneratorProject(file, format, FullState(), saved, prompt));
@@ -135,7 +127,7 @@ std::vector<std::string> OldPayload(const std::string& spectrum, const std::stri
 
 TEST(GeneratorProject, OlderLayoutsAreReadWithTheirOwnRules) {
   TempDir dir;
-  TScriptedPrompt prompt;
+  TScriptedPrompt prompt{TPromptAnswer::No};
   struct TCase {
     std::string Version, Spectrum, Theory;
     bool Current, Part, Order;
@@ -186,7 +178,7 @@ TEST(GeneratorProject, OlderLayoutsAreReadWithTheirOwnRules) {
 
 TEST(GeneratorProject, DamagedAndNewerFilesAskAsTheFrameSays) {
   TempDir dir;
-  TScriptedPrompt prompt;
+  TScriptedPrompt prompt{TPromptAnswer::No};
   TProjectFileState saved;
   ASSERT_TRUE(SaveGeneratorProject(dir / "p.MGP", 0, FullState(), saved, prompt));
   const std::string bytes = ReadFileBytes(dir / "p.MGP");
@@ -227,7 +219,7 @@ TEST(GeneratorProject, SavingOverAnOlderVersionAsksFirst) {
   TempDir dir;
   const auto file = dir / "old.txt";
   WriteFileBytes(file, OldText("3.70", OldPayload("1", "0", true, true, true)));
-  TScriptedPrompt prompt;
+  TScriptedPrompt prompt{TPromptAnswer::No};
   TGeneratorState s;
   TProjectFileState state;
   ASSERT_EQ(OpenGeneratorProject(file, 1, s, state, prompt), TOpenProjectResult::Opened);

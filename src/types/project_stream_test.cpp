@@ -7,6 +7,7 @@
 #include <deque>
 #include <filesystem>
 
+#include "testing/scripted_prompt.h"
 #include "testing/test_support.h"
 #include "types/errors.h"
 
@@ -50,18 +51,6 @@ std::string DoubleBytes(double v) {
 }
 
 // Answers questions from a script and keeps every message it was shown.
-class TScriptedPrompt : public TUserPrompt {
- public:
-  std::deque<TPromptAnswer> answers;
-  std::vector<std::string> messages;
-  TPromptAnswer Ask(const std::string& message, TPromptKind, TPromptButtons) override {
-    messages.push_back(message);
-    if (answers.empty()) return TPromptAnswer::OK;
-    const TPromptAnswer a = answers.front();
-    answers.pop_front();
-    return a;
-  }
-};
 
 }  // namespace
 
@@ -438,7 +427,7 @@ TEST(ProjectFrame, SaveWritesAtomicallyAndAsksOnlyForOlderProjects) {
 
   // A new project on a new name: written directly, no question.
   ASSERT_TRUE(SaveProjectFrame(file, 0, "Filtering", state, prompt, content));
-  EXPECT_TRUE(prompt.messages.empty());
+  EXPECT_TRUE(prompt.Messages.empty());
   EXPECT_EQ(state.ProjectVersion, MarelogVersion);
   const std::string first = ReadFileBytes(file);
   {
@@ -454,11 +443,11 @@ TEST(ProjectFrame, SaveWritesAtomicallyAndAsksOnlyForOlderProjects) {
   // A project of an older version over an existing file: the question; No changes nothing.
   state.ProjectVersion = 3.5;
   state.ProjectFormat = 7;
-  prompt.answers = {TPromptAnswer::No};
+  prompt.Answers = {TPromptAnswer::No};
   EXPECT_FALSE(SaveProjectFrame(file, 0, "Filtering", state, prompt,
                                 [](TMyFileStream& s) { s.WriteInteger(1); }));
-  ASSERT_EQ(prompt.messages.size(), 1u);
-  EXPECT_EQ(prompt.messages[0],
+  ASSERT_EQ(prompt.Messages.size(), 1u);
+  EXPECT_EQ(prompt.Messages[0],
             "The existing file is saved with version 3.5 of Marelog. If you overwrite this file "
             "you cannot open it in the older version again.\r\rDo you want to replace the "
             "existing file?");
@@ -467,7 +456,7 @@ TEST(ProjectFrame, SaveWritesAtomicallyAndAsksOnlyForOlderProjects) {
   EXPECT_EQ(ReadFileBytes(file), first);
 
   // A failure while writing leaves the old file and the state, and no stray file.
-  prompt.answers = {TPromptAnswer::Yes};
+  prompt.Answers = {TPromptAnswer::Yes};
   EXPECT_THROW(SaveProjectFrame(file, 0, "Filtering", state, prompt,
                                 [](TMyFileStream&) { throw EMarelogError("boom"); }),
                EMarelogError);
@@ -554,7 +543,7 @@ TEST(ProjectFrame, OpenReportsFailuresAsTheProgramDoes) {
                              }),
             TOpenProjectResult::Opened);
   EXPECT_EQ(state.ProjectVersion, MarelogVersion);
-  EXPECT_TRUE(prompt.messages.empty());
+  EXPECT_TRUE(prompt.Messages.empty());
 
   // Truncated: the format message, then the window closes without saving.
   WriteFileBytes(file, good.substr(0, good.size() - 3));
@@ -567,9 +556,9 @@ TEST(ProjectFrame, OpenReportsFailuresAsTheProgramDoes) {
                                (void)v;
                              }),
             TOpenProjectResult::Failed);
-  ASSERT_EQ(prompt.messages.size(), 1u);
-  EXPECT_EQ(prompt.messages[0], ProjectFormatErrorMessage());
-  EXPECT_EQ(prompt.messages[0].rfind("Error in file format.\r\rPlease send error report to ", 0),
+  ASSERT_EQ(prompt.Messages.size(), 1u);
+  EXPECT_EQ(prompt.Messages[0], ProjectFormatErrorMessage());
+  EXPECT_EQ(prompt.Messages[0].rfind("Error in file format.\r\rPlease send error report to ", 0),
             0u);
   EXPECT_TRUE(cut.CloseWithoutSave);
 
@@ -577,25 +566,25 @@ TEST(ProjectFrame, OpenReportsFailuresAsTheProgramDoes) {
   std::string newer = Int64Bytes(16) + "Marelog3 Project" + Ext80Bytes(3.9) + Int64Bytes(1) +
                       Raw({'X', 0}) + Raw({0, 0, 0, 0});
   WriteFileBytes(file, newer);
-  prompt.messages.clear();
+  prompt.Messages.clear();
   TProjectFileState n1;
   EXPECT_EQ(OpenProjectFrame(file, n1, prompt, nullptr), TOpenProjectResult::Opened);
   EXPECT_EQ(n1.ProjectVersion, 3.9);
-  EXPECT_TRUE(prompt.messages.empty());
+  EXPECT_TRUE(prompt.Messages.empty());
 
   auto readsTooMuch = [](TMyFileStream& s, double) {
     std::int32_t v;
     s.ReadInteger(v);
   };
-  prompt.answers = {TPromptAnswer::Yes};
+  prompt.Answers = {TPromptAnswer::Yes};
   TProjectFileState n2;
   EXPECT_EQ(OpenProjectFrame(file, n2, prompt, readsTooMuch), TOpenProjectResult::OpenedPartly);
   EXPECT_FALSE(n2.CloseWithoutSave);
-  prompt.answers = {TPromptAnswer::Cancel};
+  prompt.Answers = {TPromptAnswer::Cancel};
   TProjectFileState n3;
   EXPECT_EQ(OpenProjectFrame(file, n3, prompt, readsTooMuch), TOpenProjectResult::Failed);
   EXPECT_TRUE(n3.CloseWithoutSave);
-  EXPECT_EQ(prompt.messages.size(), 2u);  // the question twice, no format message
+  EXPECT_EQ(prompt.Messages.size(), 2u);  // the question twice, no format message
 
   EXPECT_THROW(OpenProjectFrame(dir / "none.mgp", state, prompt, nullptr), EFileIOError);
 }

@@ -5,6 +5,7 @@
 #include <cfloat>
 #include <cmath>
 
+#include "testing/scripted_prompt.h"
 #include "testing/test_support.h"
 #include "types/errors.h"
 
@@ -12,14 +13,6 @@ using marelog::testing::ReadFileBytes;
 using marelog::testing::TempDir;
 
 namespace {
-class TNoQuestions : public TUserPrompt {
- public:
-  int asked = 0;
-  TPromptAnswer Ask(const std::string&, TPromptKind, TPromptButtons) override {
-    ++asked;
-    return TPromptAnswer::Yes;
-  }
-};
 }  // namespace
 
 TEST(TextProject, ValueLinesAreByteExact) {
@@ -232,7 +225,7 @@ TEST(TextProject, TablesAndTheSaveFrame) {
   EXPECT_THROW(TextWriteThreeColumns(three, {1, 2}, {2}, {3, 4}), EMarelogError);
 
   TempDir dir;
-  TNoQuestions prompt;
+  TScriptedPrompt prompt{TPromptAnswer::Yes};
   TProjectFileState state;
   const auto file = dir / "calc.mgp";
   ASSERT_TRUE(SaveTextProjectFrame(file, "Shoaling", state, prompt,
@@ -241,7 +234,7 @@ TEST(TextProject, TablesAndTheSaveFrame) {
             "Marelog3 Project\r\nVersion: 3.863\r\nShoaling\r\n1\r\n"
             " 2.00000000000000E+0000\r\n");
   EXPECT_EQ(state.ProjectFormat, 1);
-  EXPECT_EQ(prompt.asked, 0);
+  EXPECT_TRUE(prompt.Messages.empty());
   TTextFile back(file, TTextFile::fmOpenRead);
   EXPECT_EQ(TextReadProjectHeader(back).Version, 3.863);
 }

@@ -11,23 +11,14 @@
 #include "acquisition/forms/form_edit_batch.h"
 #include "acquisition/forms/form_edit_test_description.h"
 #include "acquisition/forms/form_more_options.h"
+#include "ui/forms/recording_prompt_test_support.h"
 #include "ui/forms/sort_list_view.h"
 #include "ui/forms/ui_prompt.h"
 
 namespace {
 
-struct TPrompt : TUserPrompt {
-  std::vector<std::string> Messages;
-  TPrompt() { SetUiPrompt(this); }
-  ~TPrompt() override { SetUiPrompt(nullptr); }
-  TPromptAnswer Ask(const std::string& m, TPromptKind, TPromptButtons) override {
-    Messages.push_back(m);
-    return TPromptAnswer::OK;
-  }
-};
-
 TEST(AcquisitionOptionsDialog, ApplyChecksEveryFieldAndChangesNothingOnABadOne) {
-  TPrompt prompt;
+  TRecordingPrompt prompt;
   TFormMoreOptionsDataAcquistition d;
   TAcquisitionOptions window;
   int applied = 0;
@@ -80,7 +71,7 @@ TEST(AcquisitionOptionsDialog, ApplyChecksEveryFieldAndChangesNothingOnABadOne) 
 }
 
 TEST(AcquisitionOptionsDialog, DefaultsThenCancelLeavesTheWindowWithTheDefaults) {
-  TPrompt prompt;
+  TRecordingPrompt prompt;
   TFormMoreOptionsDataAcquistition d;
   TAcquisitionOptions window;
   window.SpectraOverlap = 0.5;
@@ -98,7 +89,7 @@ TEST(AcquisitionOptionsDialog, DefaultsThenCancelLeavesTheWindowWithTheDefaults)
 }
 
 TEST(AcquisitionOptionsDialog, UnitSwitchAndTheRunningLock) {
-  TPrompt prompt;
+  TRecordingPrompt prompt;
   TFormMoreOptionsDataAcquistition d;
   d.SetMoreOptionsValues(TAcquisitionOptions{});
   d.ComboBoxHardwareTriggerBufferSizeUnit->setCurrentIndex(0);
@@ -115,7 +106,7 @@ TEST(AcquisitionOptionsDialog, UnitSwitchAndTheRunningLock) {
 }
 
 TEST(AcquisitionTestDescription, OKChecksRangesAndTheScaleRule) {
-  TPrompt prompt;
+  TRecordingPrompt prompt;
   struct Case {
     QLineEdit* (*edit)(TFormEditTestDescription&);
     QCheckBox* (*box)(TFormEditTestDescription&);
@@ -160,7 +151,7 @@ TEST(AcquisitionTestDescription, OKChecksRangesAndTheScaleRule) {
 }
 
 TEST(AcquisitionTestDescription, PrototypeValuesAreStoredAtModelScaleAndTheFileFlagNegatesWAF) {
-  TPrompt prompt;
+  TRecordingPrompt prompt;
   TFormEditTestDescription d;
   d.Fill(TAcquisitionTestDescription{});
   d.show();

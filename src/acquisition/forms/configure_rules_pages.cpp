@@ -20,12 +20,11 @@
 #include "types/main_settings.h"
 #include "types/number_text.h"
 #include "ui/forms/edit_controls.h"
+#include "ui/forms/qt_text.h"
 #include "ui/forms/sort_list_view.h"
 #include "ui/forms/ui_prompt.h"
 
 namespace {
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 void Fill(QComboBox* Box, const std::vector<std::string>& Items, int Selected) {
   const QSignalBlocker block(Box);

@@ -18,20 +18,11 @@
 #include "acquisition/forms/form_configure_boards_channels.h"
 #include "acquisition/forms/form_output_rule_editor.h"
 #include "types/main_settings.h"
+#include "ui/forms/recording_prompt_test_support.h"
 #include "ui/forms/sort_list_view.h"
 #include "ui/forms/ui_prompt.h"
 
 namespace {
-
-struct TPrompt : TUserPrompt {
-  std::vector<std::string> Messages;
-  TPrompt() { SetUiPrompt(this); }
-  ~TPrompt() override { SetUiPrompt(nullptr); }
-  TPromptAnswer Ask(const std::string& m, TPromptKind, TPromptButtons) override {
-    Messages.push_back(m);
-    return TPromptAnswer::OK;
-  }
-};
 
 // Saves a picture of the widget when MARELOG_KEEP_TEST_ARTEFACTS names a folder.
 void Picture(QWidget* w, const char* name) {
@@ -100,7 +91,7 @@ std::vector<bool> Checks(TSortListView* v) {
 }
 
 TEST(OutputRulesPage, MoveDeleteAndCheckMarksKeepRowsAndRulesInStep) {
-  TPrompt prompt;
+  TRecordingPrompt prompt;
   TBoardArray boards{MixedBoard("DT9812")};
   TChannelsArray channels = Channels(2);
   TOutputRulePumpCtrlArray rules{TimeRule("A", true, 1), TimeRule("B", false, 2),
@@ -165,7 +156,7 @@ TEST(OutputRulesPage, WithoutBoardsNoRuleCanBeAddedOrEdited) {
 }
 
 TEST(OutputRuleEditor, AddThroughThePageWritesOneRuleOrNothing) {
-  TPrompt prompt;
+  TRecordingPrompt prompt;
   TBoardArray boards{MixedBoard("DT9812")};
   TChannelsArray channels = Channels(3);
   channels[2].MeasType = 1;
@@ -231,7 +222,7 @@ TEST(OutputRuleEditor, AddThroughThePageWritesOneRuleOrNothing) {
 }
 
 TEST(OutputRuleEditor, EditSelectedFillsTheControlsAndSwitchesTheRuleOnAgain) {
-  TPrompt prompt;
+  TRecordingPrompt prompt;
   TBoardArray boards{MixedBoard("DT9812")};
   TChannelsArray channels = Channels(3);
   TOutputRulePumpCtrlRecord analog;
@@ -283,7 +274,7 @@ TEST(OutputRuleEditor, EditSelectedFillsTheControlsAndSwitchesTheRuleOnAgain) {
 }
 
 TEST(OutputRuleEditor, ABoardWithoutAnalogChannelsOffersDigitalOnly) {
-  TPrompt prompt;
+  TRecordingPrompt prompt;
   TBoardArray boards{MixedBoard("DT9812")};
   boards[0].AnalogOutputSettings.ChannelType = 0;  // no referenced single-ended outputs
   TChannelsArray channels = Channels(1);
@@ -300,7 +291,7 @@ TEST(OutputRuleEditor, ABoardWithoutAnalogChannelsOffersDigitalOnly) {
 }
 
 TEST(DataFilesPage, MoreAndFewerFilesKeepEveryChannelOnAFile) {
-  TPrompt prompt;
+  TRecordingPrompt prompt;
   TDynamicVectorString names{"/data/a.dat", "/data/b.dat"};
   TChannelsArray channels = Channels(3);
   channels[1].DataFileNo = 1;
@@ -377,7 +368,7 @@ TEST(DataFilesPage, OnlyWithTheMultipleFilesFormatAndChannelsOutsideTheListFollo
 }
 
 TEST(DelayedStartPage, TheChainTheRangeCheckAndTheLeaveCheck) {
-  TPrompt prompt;
+  TRecordingPrompt prompt;
   TBoardArray boards{MixedBoard("A"), MixedBoard("B")};
   TDelayedStartConfig cfg;
   cfg.Enabled = true;
@@ -427,7 +418,7 @@ TEST(DelayedStartPage, TheChainTheRangeCheckAndTheLeaveCheck) {
 }
 
 TEST(DelayedStartPage, WithoutBoardsTheValueAndAnEnabledStartAreRefused) {
-  TPrompt prompt;
+  TRecordingPrompt prompt;
   TBoardArray boards;
   TDelayedStartConfig cfg;
   cfg.Enabled = true;
@@ -449,7 +440,7 @@ TEST(DelayedStartPage, WithoutBoardsTheValueAndAnEnabledStartAreRefused) {
 // The pages inside the dialog: a rule added and a channel whose file was removed reach the
 // window on Apply only; Cancel changes nothing.
 TEST(ConfigureDialogPages, ARuleAndTheDataFilesReachTheWindowOnlyOnApply) {
-  TPrompt prompt;
+  TRecordingPrompt prompt;
   TAcquisitionSetup w;
   w.Options.DAQManufacturer = 1;
   w.DTBoards = {MixedBoard("A")};

@@ -27,6 +27,7 @@
 #include "presentation/edit_rules.h"
 #include "types/number_text.h"
 #include "ui/forms/edit_controls.h"
+#include "ui/forms/qt_text.h"
 #include "ui/forms/ui_prompt.h"
 
 namespace {
@@ -47,8 +48,6 @@ constexpr const char* kConnectionHint =
     "when common-mode voltage exists.";
 
 constexpr const char* kMeasureCaption = "Measure Offset and Wave Gauge Calib. Coef.";
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 QColor ToQColor(TColor c) {
   const auto u = static_cast<std::uint32_t>(c);

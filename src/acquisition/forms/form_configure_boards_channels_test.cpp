@@ -19,28 +19,10 @@
 #include <map>
 
 #include "acquisition/board_detection.h"
+#include "ui/forms/recording_prompt_test_support.h"
 #include "ui/forms/ui_prompt.h"
 
 namespace {
-
-struct TPrompt : TUserPrompt {
-  std::vector<std::string> Messages;
-  std::deque<TPromptAnswer> Answers;
-  TPrompt() { SetUiPrompt(this); }
-  ~TPrompt() override { SetUiPrompt(nullptr); }
-  TPromptAnswer Ask(const std::string& m, TPromptKind, TPromptButtons) override {
-    Messages.push_back(m);
-    if (Answers.empty()) return TPromptAnswer::OK;
-    const TPromptAnswer a = Answers.front();
-    Answers.pop_front();
-    return a;
-  }
-  bool Saw(const std::string& part) const {
-    for (const std::string& m : Messages)
-      if (m.find(part) != std::string::npos) return true;
-    return false;
-  }
-};
 
 class TMemorySettings : public TAcquisitionSettingsStore {
  public:
@@ -114,7 +96,7 @@ int VisibleTextWidth(const QLineEdit* e) {
 }
 
 TEST(ConfigureBoardsDialog, RowsShowTheWorkingCopiesAndOpenLargeEnoughToShowThem) {
-  TPrompt prompt;
+  TRecordingPrompt prompt;
   TAcquisitionSetup w = TwoBoards();
   w.Channels[5].Gain = 7;  // no entry of board B: no selection
   TFormDataAcqConfigureBoardsAndChannels d(w);
@@ -171,7 +153,7 @@ TEST(ConfigureBoardsDialog, RowsShowTheWorkingCopiesAndOpenLargeEnoughToShowThem
 }
 
 TEST(ConfigureBoardsDialog, NationalInstrumentsRowsShowTypeAndCurrentInputs) {
-  TPrompt prompt;
+  TRecordingPrompt prompt;
   TAcquisitionSetup w;
   w.Options.DAQManufacturer = 2;
   TBoardRecord b = Board("Dev1", 16, {1, 2});
@@ -212,7 +194,7 @@ TEST(ConfigureBoardsDialog, NationalInstrumentsRowsShowTypeAndCurrentInputs) {
 }
 
 TEST(ConfigureBoardsDialog, DisablingABoardRebuildsTheChannelRowsAndApplyNeedsAnEnabledBoard) {
-  TPrompt prompt;
+  TRecordingPrompt prompt;
   TAcquisitionSetup w = TwoBoards();
   const TAcquisitionSetup before = w;
   TFormDataAcqConfigureBoardsAndChannels d(w);
@@ -258,7 +240,7 @@ TEST(ConfigureBoardsDialog, DisablingABoardRebuildsTheChannelRowsAndApplyNeedsAn
 }
 
 TEST(ConfigureBoardsDialog, RangeAndFilterBoxesAlwaysShowTheChannelsValues) {
-  TPrompt prompt;
+  TRecordingPrompt prompt;
   TAcquisitionSetup w = TwoBoards();
   TFormDataAcqConfigureBoardsAndChannels d(w);
   d.SetBoardsAndChannelsOptionsForm();
@@ -299,7 +281,7 @@ TEST(ConfigureBoardsDialog, RangeAndFilterBoxesAlwaysShowTheChannelsValues) {
 }
 
 TEST(ConfigureBoardsDialog, ChannelEditsAreCheckedBeforeTheyAreStored) {
-  TPrompt prompt;
+  TRecordingPrompt prompt;
   TAcquisitionSetup w = TwoBoards();
   TFormDataAcqConfigureBoardsAndChannels d(w);
   d.SetBoardsAndChannelsOptionsForm();
@@ -369,7 +351,7 @@ TEST(ConfigureBoardsDialog, ChannelEditsAreCheckedBeforeTheyAreStored) {
 }
 
 TEST(ConfigureBoardsDialog, AChannelOutsideItsListsIsNamedAndNoRowIsBuilt) {
-  TPrompt prompt;
+  TRecordingPrompt prompt;
   TAcquisitionSetup w = TwoBoards();
   w.Channels[4].BoardNo = 5;
   TFormDataAcqConfigureBoardsAndChannels d(w);
@@ -385,7 +367,7 @@ TEST(ConfigureBoardsDialog, AChannelOutsideItsListsIsNamedAndNoRowIsBuilt) {
 }
 
 TEST(ConfigureBoardsDialog, RedetectRebuildsTheRowsFromTheDetectedBoards) {
-  TPrompt prompt;
+  TRecordingPrompt prompt;
   TAcquisitionSetup w = TwoBoards();
   TFormDataAcqConfigureBoardsAndChannels d(w);
   d.DetectBoards = [](std::int32_t Manufacturer, TBoardArray& B) {
@@ -404,7 +386,7 @@ TEST(ConfigureBoardsDialog, RedetectRebuildsTheRowsFromTheDetectedBoards) {
 // A calibration from the gauge calibration (negative slope, small constant) shows whole and
 // from its start: a user reads its sign.
 TEST(ConfigureBoardsDialog, CalibrationFieldsShowTheirWholeTextFromTheSign) {
-  TPrompt prompt;
+  TRecordingPrompt prompt;
   TAcquisitionSetup w = TwoBoards();
   const std::vector<std::string> functions = {"-0.049996*X+0.0012345", "-1.2345E-5*X-98765.4321",
                                               "0.5*X^2-0.25*X+1.125", "X"};

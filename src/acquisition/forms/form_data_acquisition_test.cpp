@@ -30,34 +30,17 @@
 #include "ui/charts/chart.h"
 #include "ui/charts/chart_popup.h"
 #include "ui/charts/chart_properties_dialog.h"
+#include "ui/forms/recording_prompt_test_support.h"
 #include "ui/forms/ui_prompt.h"
 
 using marelog::testing::TempDir;
 
 namespace {
 
-struct TPrompt : TUserPrompt {
-  std::mutex m;
-  std::vector<std::string> Messages;
-  TPrompt() { SetUiPrompt(this); }
-  ~TPrompt() override { SetUiPrompt(nullptr); }
-  TPromptAnswer Ask(const std::string& t, TPromptKind, TPromptButtons) override {
-    const std::lock_guard<std::mutex> lock(m);
-    Messages.push_back(t);
-    return TPromptAnswer::OK;
-  }
-  bool Saw(const std::string& part) {
-    const std::lock_guard<std::mutex> lock(m);
-    for (const std::string& s : Messages)
-      if (s.find(part) != std::string::npos) return true;
-    return false;
-  }
-};
-
 // A window on the demo board with its settings in a temporary file and no other board.
 struct TWindow {
   TempDir dir;
-  TPrompt prompt;
+  TRecordingPrompt prompt;
   TSimulatedOpenLayers noBoards{""};
   std::unique_ptr<TFormDataAcquisition> form;
   TWindow() {

@@ -25,6 +25,7 @@
 #include "datafiles/forms/data_file_host.h"
 #include "testing/test_support.h"
 #include "types/main_settings.h"
+#include "ui/forms/recording_prompt_test_support.h"
 #include "ui/forms/ui_prompt.h"
 
 namespace fs = std::filesystem;
@@ -32,27 +33,9 @@ using marelog::testing::TempDir;
 
 namespace {
 
-struct TPrompt : TUserPrompt {
-  std::mutex m;
-  std::vector<std::string> Messages;
-  TPrompt() { SetUiPrompt(this); }
-  ~TPrompt() override { SetUiPrompt(nullptr); }
-  TPromptAnswer Ask(const std::string& t, TPromptKind, TPromptButtons) override {
-    const std::lock_guard<std::mutex> lock(m);
-    Messages.push_back(t);
-    return TPromptAnswer::OK;
-  }
-  bool Saw(const std::string& part) {
-    const std::lock_guard<std::mutex> lock(m);
-    for (const std::string& s : Messages)
-      if (s.find(part) != std::string::npos) return true;
-    return false;
-  }
-};
-
 struct TWindow {
   TempDir dir;
-  TPrompt prompt;
+  TRecordingPrompt prompt;
   TSimulatedOpenLayers noBoards{""};
   std::atomic<double> random{0.0};
   std::atomic<int> inhibitors{0};

@@ -309,58 +309,57 @@ void TFormEditTestDescription::ButtonImportClick() {
 }
 
 void TFormEditTestDescription::ImportFile(const std::string& FileName) {
-  bool fSF = false, fTitle = false, fDesc = false, fSpec = false, fGamma = false, fH = false,
-       fT = false, fDir = false, fSpr = false, fD = false, fDRef = false, fWAF = false, fScale = false;
-  std::int32_t lines = 0, spectrum = 0, spreadingDist = 0, gammaType = 0;
-  double sf = 0, gamma = 0, h = 0, t = 0, dir = 0, spr = 0, d = 0, dref = 0, waf = 0, scale = 0;
-  std::string specName, title, desc;
+  TTestDescriptionBlock b;
   try {
     TAsciiLineReader reader(FileName);
-    ReadTestDescriptionBlock(reader, fSF, fTitle, fDesc, fSpec, fGamma, fH, fT, fDir, fSpr, fD,
-                             fDRef, fWAF, fScale, lines, spectrum, spreadingDist, gammaType, sf,
-                             gamma, h, t, dir, spr, d, dref, waf, scale, specName, title, desc);
+    ReadTestDescriptionBlock(reader, b);
   } catch (const std::exception& e) {
     UiPrompt().Tell(e.what(), TPromptKind::Error);
     return;
   }
   filling_ = true;
-  CheckBoxProjectTitle->setChecked(fTitle);
-  CheckBoxTestDescription->setChecked(fDesc);
-  CheckBoxSpectrum->setChecked(fSpec);
-  CheckBoxGamma->setChecked(fGamma);
-  CheckBoxWaveHeight->setChecked(fH);
-  CheckBoxWavePeriod->setChecked(fT);
-  CheckBoxDirection->setChecked(fDir);
-  CheckBoxSpreading->setChecked(fSpr);
-  CheckBoxWaterDepth->setChecked(fD);
-  CheckBoxWaterDepthRef->setChecked(fDRef);
-  CheckBoxWAF->setChecked(fWAF);
-  CheckBoxModelScale->setChecked(fScale);
-  if (fTitle) EditProjectTitle->setText(QString::fromStdString(title));
-  if (fDesc) EditTestDescription->setText(QString::fromStdString(desc));
-  if (fSpec) ComboBoxSpectrum->setCurrentIndex(std::clamp(spectrum, 0, ComboBoxSpectrum->count() - 1));
-  if (fGamma) {
-    EditGamma->setText(QString::fromStdString(FloatToStrGeneral(gamma)));
-    CheckBoxGamma->setText(QString::fromStdString(GetCheckboxTitleFromGammaDataType(gammaType)));
+  CheckBoxProjectTitle->setChecked(b.ProjectTitleFound);
+  CheckBoxTestDescription->setChecked(b.TestDescriptionFound);
+  CheckBoxSpectrum->setChecked(b.SpectrumFound);
+  CheckBoxGamma->setChecked(b.GammaFound);
+  CheckBoxWaveHeight->setChecked(b.WaveHeightFound);
+  CheckBoxWavePeriod->setChecked(b.WavePeriodFound);
+  CheckBoxDirection->setChecked(b.DirectionFound);
+  CheckBoxSpreading->setChecked(b.SpreadingFound);
+  CheckBoxWaterDepth->setChecked(b.WaterDepthFound);
+  CheckBoxWaterDepthRef->setChecked(b.WaterDepthRefFound);
+  CheckBoxWAF->setChecked(b.WAFFound);
+  CheckBoxModelScale->setChecked(b.ModelScaleFound);
+  if (b.ProjectTitleFound) EditProjectTitle->setText(QString::fromStdString(b.ProjectTitle));
+  if (b.TestDescriptionFound)
+    EditTestDescription->setText(QString::fromStdString(b.TestDescription));
+  if (b.SpectrumFound)
+    ComboBoxSpectrum->setCurrentIndex(std::clamp(b.Spectrum, 0, ComboBoxSpectrum->count() - 1));
+  if (b.GammaFound) {
+    EditGamma->setText(QString::fromStdString(FloatToStrGeneral(b.Gamma)));
+    CheckBoxGamma->setText(
+        QString::fromStdString(GetCheckboxTitleFromGammaDataType(b.GammaDataType)));
   }
   const auto model = [](QLineEdit* e, QComboBox* c, double v) {
     e->setText(QString::fromStdString(FloatToStrGeneral(v)));
     c->setCurrentIndex(0);
   };
-  if (fH) model(EditWaveHeight, ComboBoxWaveHeightScaling, h);
-  if (fT) model(EditWavePeriod, ComboBoxWavePeriodScaling, t);
-  if (fD) model(EditWaterDepth, ComboBoxWaterDepthScaling, d);
-  if (fDRef) model(EditWaterDepthRef, ComboBoxWaterDepthRefScaling, dref);
-  if (fDir) EditDirection->setText(QString::fromStdString(FloatToStrGeneral(dir)));
-  if (fSpr) {
-    ComboBoxSpreadingDist->setCurrentIndex(std::clamp(spreadingDist, 0, 5));
-    EditSpreading->setText(QString::fromStdString(FloatToStrGeneral(spr)));
+  if (b.WaveHeightFound) model(EditWaveHeight, ComboBoxWaveHeightScaling, b.WaveHeight);
+  if (b.WavePeriodFound) model(EditWavePeriod, ComboBoxWavePeriodScaling, b.WavePeriod);
+  if (b.WaterDepthFound) model(EditWaterDepth, ComboBoxWaterDepthScaling, b.WaterDepth);
+  if (b.WaterDepthRefFound) model(EditWaterDepthRef, ComboBoxWaterDepthRefScaling, b.WaterDepthRef);
+  if (b.DirectionFound)
+    EditDirection->setText(QString::fromStdString(FloatToStrGeneral(b.Direction)));
+  if (b.SpreadingFound) {
+    ComboBoxSpreadingDist->setCurrentIndex(std::clamp(b.SpreadingDist, 0, 5));
+    EditSpreading->setText(QString::fromStdString(FloatToStrGeneral(b.Spreading)));
   }
-  if (fWAF) {
-    EditWAF->setText(QString::fromStdString(FloatToStrGeneral(std::fabs(waf))));
-    CheckBoxWAFFile->setChecked(waf < 0);
+  if (b.WAFFound) {
+    EditWAF->setText(QString::fromStdString(FloatToStrGeneral(std::fabs(b.WAF))));
+    CheckBoxWAFFile->setChecked(b.WAF < 0);
   }
-  if (fScale) EditModelScale->setText(QString::fromStdString(FloatToStrGeneral(scale)));
+  if (b.ModelScaleFound)
+    EditModelScale->setText(QString::fromStdString(FloatToStrGeneral(b.LengthScale)));
   filling_ = false;
   EnableDisableEditFields();
 }

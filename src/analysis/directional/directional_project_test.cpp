@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "testing/scripted_prompt.h"
 #include "testing/test_support.h"
 #include "types/errors.h"
 #include "types/extended80.h"
@@ -19,16 +20,6 @@ namespace {
 using marelog::testing::ReadFileBytes;
 using marelog::testing::TempDir;
 using marelog::testing::WriteFileBytes;
-
-class TScripted : public TUserPrompt {
- public:
-  std::vector<std::string> Messages;
-  TPromptAnswer Answer = TPromptAnswer::Yes;
-  TPromptAnswer Ask(const std::string& message, TPromptKind, TPromptButtons) override {
-    Messages.push_back(message);
-    return Answer;
-  }
-};
 
 const TRebaseFileName kNoRebase = [](const std::string&, const std::string&, std::string&) {};
 
@@ -119,7 +110,7 @@ TEST(DirectionalProject, SaveThenOpenGivesTheSameState) {
     const auto file = dir / "p.mgp";
     const TDirectionalProject saved = SampleProject(c.BDM, c.MLM);
     TProjectFileState state;
-    TScripted prompt;
+    TScriptedPrompt prompt{TPromptAnswer::Yes};
     ASSERT_TRUE(SaveDirectionalProject(file, 0, saved, state, prompt)) << c.Name;
     EXPECT_EQ(state.ProjectVersion, MarelogVersion);
     TDirectionalProject opened;
@@ -158,7 +149,7 @@ TEST(DirectionalProject, HeaderBytesAsMadeByHand) {
   TempDir dir;
   const auto file = dir / "h.mgp";
   TProjectFileState state;
-  TScripted prompt;
+  TScriptedPrompt prompt{TPromptAnswer::Yes};
   ASSERT_TRUE(SaveDirectionalProject(file, 7, SampleProject(false, false), state, prompt));
   auto utf16 = [](const std::string& ascii) {
     std::string out;
@@ -187,7 +178,7 @@ TEST(DirectionalProject, TruncationAtEveryOffsetIsAFormatError) {
   TempDir dir;
   const auto file = dir / "t.mgp";
   TProjectFileState state;
-  TScripted prompt;
+  TScriptedPrompt prompt{TPromptAnswer::Yes};
   ASSERT_TRUE(SaveDirectionalProject(file, 0, SampleProject(true, true), state, prompt));
   const std::string bytes = ReadFileBytes(file);
   TMyFileStream headerStream(bytes);
@@ -207,7 +198,7 @@ TEST(DirectionalProject, TruncationAtEveryOffsetIsAFormatError) {
   TDirectionalProject window;
   window.Inputs.EditDataFiles = "untouched";
   TProjectFileState openState;
-  TScripted answers;
+  TScriptedPrompt answers{TPromptAnswer::Yes};
   EXPECT_EQ(OpenDirectionalProject(dir / "cut.mgp", 0, openState, answers, kNoRebase, 0, window),
             TOpenProjectResult::Failed);
   ASSERT_EQ(answers.Messages.size(), 1u);
@@ -234,7 +225,7 @@ TEST(DirectionalProject, AFailedSaveKeepsTheOldProjectAndIsReported) {
   TempDir dir;
   TProjectFileState state;
   state.ProjectVersion = 3.7;
-  TScripted prompt;
+  TScriptedPrompt prompt{TPromptAnswer::Yes};
   EXPECT_THROW(SaveDirectionalProject(dir / "missing" / "p.mgp", 0, SampleProject(true, false),
                                       state, prompt),
                EFileIOError);

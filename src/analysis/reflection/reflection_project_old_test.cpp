@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "testing/scripted_prompt.h"
 #include "testing/test_support.h"
 #include "types/errors.h"
 #include "types/extended80.h"
@@ -602,13 +603,7 @@ TEST(ReflectionOldProjects, TextFilesOfVersion255AndBelow) {
 
 TEST(ReflectionOldProjects, OpenFrameDispatchesByVersionAndForm) {
   TempDir dir;
-  struct TScript : TUserPrompt {
-    std::vector<std::string> Messages;
-    TPromptAnswer Ask(const std::string& m, TPromptKind, TPromptButtons) override {
-      Messages.push_back(m);
-      return TPromptAnswer::OK;
-    }
-  } prompt;
+  TScriptedPrompt prompt;
   struct TCase {
     std::string bytes;
     int format;
@@ -623,7 +618,7 @@ TEST(ReflectionOldProjects, OpenFrameDispatchesByVersionAndForm) {
     std::ofstream(file, std::ios::binary) << c.bytes;
     TReflectionProject P;
     TProjectFileState state;
-    prompt.Messages.clear();
+    prompt.Clear();
     EXPECT_EQ(OpenReflectionProject(file, c.format, P, state, prompt, {}), c.result) << c.version;
     EXPECT_NEAR(state.ProjectVersion, c.version, 1e-12);
     EXPECT_EQ(prompt.Messages.size(), c.result == TReflectionOpenResult::Failed ? 1u : 0u);

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "analysis/reflection/reflection_project_old.h"
+#include "testing/scripted_prompt.h"
 #include "testing/test_support.h"
 #include "types/errors.h"
 #include "types/record_test_values.h"
@@ -14,16 +15,6 @@
 namespace {
 
 using marelog::testing::TempDir;
-
-class TScriptPrompt : public TUserPrompt {
- public:
-  TPromptAnswer Answer = TPromptAnswer::OK;
-  std::vector<std::string> Messages;
-  TPromptAnswer Ask(const std::string& m, TPromptKind, TPromptButtons) override {
-    Messages.push_back(m);
-    return Answer;
-  }
-};
 
 TReflectionProject MakeProject(int waveType, bool results, int files, int gauges) {
   TReflectionProject P;
@@ -337,7 +328,7 @@ TEST(ReflectionProject, BadCountsAndIndexesGiveTheFormatError) {
 TEST(ReflectionProject, SaveAndOpenThroughTheFrames) {
   TempDir dir;
   const auto file = dir / "r.MGP";
-  TScriptPrompt prompt;
+  TScriptedPrompt prompt;
   TProjectFileState state;
   const TReflectionProject P = MakeProject(2, true, 3, 5);
   ASSERT_TRUE(SaveReflectionProject(file, 0, P, state, prompt));
@@ -353,7 +344,7 @@ TEST(ReflectionProject, SaveAndOpenThroughTheFrames) {
 
 TEST(ReflectionProject, DamagedFileShowsTheFormatErrorAndNewerFileAsksToKeep) {
   TempDir dir;
-  TScriptPrompt prompt;
+  TScriptedPrompt prompt;
   const TReflectionProject P = MakeProject(0, true, 2, 3);
   for (double v : {MarelogVersion, 3.9}) {
     std::string bytes = ReflectionProjectBytes(P, v, "x");
@@ -385,7 +376,7 @@ TEST(ReflectionProject, PartlyReadNewerProjectSavesOnlyUnderANewName) {
   TempDir dir;
   const auto file = dir / "newer.MGP";
   std::ofstream(file, std::ios::binary) << "original";
-  TScriptPrompt prompt;
+  TScriptedPrompt prompt;
   TProjectFileState state;
   state.ProjectVersion = 3.9;
   const TReflectionProject P = MakeProject(0, false, 1, 3);

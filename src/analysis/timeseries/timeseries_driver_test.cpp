@@ -149,7 +149,7 @@ TEST(TimeSeriesDriver, AnErrorInsideTheRunReturnsToIdleWithThePreviousResults) {
 
   TStubLog log;
   log.ThrowOnPick.insert(0);
-  TScriptedPrompt prompt;
+  TScriptedPrompt prompt{TPromptAnswer::Yes};
   auto env = StubEnvironment(log, 2);
   env.Prompt = &prompt;
   TTimeSeriesDriver d(m, env);
@@ -208,7 +208,7 @@ TEST(TimeSeriesDriver, ClosingMessageListsTheErrorLines) {
   TTempFolder folder;
   auto m = MakeElevationModel(folder, 1);
   TStubLog log;
-  TScriptedPrompt prompt;
+  TScriptedPrompt prompt{TPromptAnswer::Yes};
   auto env = StubEnvironment(log, 1);
   env.Prompt = &prompt;
   TTimeSeriesDriver d(m, env);
@@ -295,7 +295,7 @@ TEST(TimeSeriesStart, AFailedCheckStartsNothing) {
   TTimeSeriesEditTexts t;  // every edit empty
   t.DataFiles = m.Choices.EditDataFiles;
   TStubLog log;
-  TScriptedPrompt prompt;
+  TScriptedPrompt prompt{TPromptAnswer::Yes};
   auto start = StartCalculation(m, t, StubEnvironment(log, 2), prompt);
   EXPECT_FALSE(start.Check.Passed);
   EXPECT_EQ(start.Check.Message, "One or more of the inputs are not valid");

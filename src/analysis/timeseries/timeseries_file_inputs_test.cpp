@@ -81,7 +81,7 @@ TEST(TimeSeriesFileList, RefilledEditsShowCommonValuesOrSeeDetails) {
   m.Inputs.SampleFreq = {20.0, 25.0};
   TTimeSeriesEditTexts t;
   t.Gauge1CoulumnNo = "1;2";
-  TScriptedPrompt prompt;
+  TScriptedPrompt prompt{TPromptAnswer::Yes};
   // One file added to two whose sample frequencies differ.
   ButtonAddFilesOKClick(m, ListOf(m, {0, 1, -1}, {Header(folder.File("n.bin"), 50.0)}), "today", t,
                         prompt);
@@ -96,7 +96,7 @@ TEST(TimeSeriesFileList, AllNewFilesShowTheStartTexts) {
   TTempFolder folder;
   TTimeSeriesRunModel m;
   TTimeSeriesEditTexts t;
-  TScriptedPrompt prompt;
+  TScriptedPrompt prompt{TPromptAnswer::Yes};
   TDataFileList list;
   bool already = false;
   for (double fs : {50.0, 0.0, 50.0}) {
@@ -152,7 +152,7 @@ TEST(TimeSeriesEdits, TimeColumnAndKvxChannels) {
     P.FormatDataFile = "ASCII";
     P.FirstColumnTime = true;
   }
-  TScriptedPrompt prompt;
+  TScriptedPrompt prompt{TPromptAnswer::Yes};
   auto e = EditGauge1CoulumnNoExit(m, "All", prompt);
   EXPECT_TRUE(prompt.Messages.empty());
   EXPECT_EQ(m.Inputs.Gauge1ChannelNo[0], (TDynamicVectorInteger{2, 3}));

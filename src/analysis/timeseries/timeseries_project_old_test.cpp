@@ -5,21 +5,13 @@
 #include <fstream>
 
 #include "analysis/timeseries/timeseries_project_old_test_writer.h"
+#include "testing/scripted_prompt.h"
 #include "testing/test_support.h"
 #include "types/errors.h"
 
 namespace {
 
 using marelog::testing::TempDir;
-
-class TScriptPrompt : public TUserPrompt {
- public:
-  std::vector<std::string> Messages;
-  TPromptAnswer Ask(const std::string& m, TPromptKind, TPromptButtons) override {
-    Messages.push_back(m);
-    return TPromptAnswer::OK;
-  }
-};
 
 TTimeSeriesProject Read320(const TOldTestFile& f) {
   TTimeSeriesProject P;
@@ -242,7 +234,7 @@ TEST(TimeSeriesProjectOld, OpenDispatchesByVersionAndForm) {
     WriteFile(file, c.bytes);
     TTimeSeriesProject P;
     TProjectFileState st;
-    TScriptPrompt prompt;
+    TScriptedPrompt prompt;
     EXPECT_EQ(OpenTimeSeriesProject(file, c.format, P, st, prompt, {}), c.result);
     if (c.result == TTimeSeriesOpenResult::Failed) {
       ASSERT_EQ(prompt.Messages.size(), 1u);

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "testing/scripted_prompt.h"
 #include "testing/test_support.h"
 #include "types/errors.h"
 #include "types/extended80.h"
@@ -14,16 +15,6 @@
 namespace {
 
 using marelog::testing::TempDir;
-
-class TScriptPrompt : public TUserPrompt {
- public:
-  TPromptAnswer Answer = TPromptAnswer::OK;
-  std::vector<std::string> Messages;
-  TPromptAnswer Ask(const std::string& m, TPromptKind, TPromptButtons) override {
-    Messages.push_back(m);
-    return Answer;
-  }
-};
 
 template <class Rec>
 Rec Filled() {
@@ -395,7 +386,7 @@ TEST(TimeSeriesProject, SaveAndOpenFile) {
   const auto file = dir.path() / "p.MGP";
   TTimeSeriesProject P = MakeProject(0, 0, true, 3);
   TProjectFileState state;
-  TScriptPrompt prompt;
+  TScriptedPrompt prompt;
   ASSERT_TRUE(SaveTimeSeriesProject(file, 1, P, state, prompt));
   EXPECT_TRUE(prompt.Messages.empty());
   EXPECT_EQ(state.ProjectVersion, MarelogVersion);
@@ -419,7 +410,7 @@ TEST(TimeSeriesProject, FailedOpenAppliesNothingAndShowsTheFormatError) {
   TTimeSeriesProject Q;
   Q.Edits.NoHeadlines = "untouched";
   TProjectFileState st;
-  TScriptPrompt prompt;
+  TScriptedPrompt prompt;
   EXPECT_EQ(OpenTimeSeriesProject(file, 0, Q, st, prompt, {}), TTimeSeriesOpenResult::Failed);
   EXPECT_EQ(Q.Edits.NoHeadlines, "untouched");
   EXPECT_TRUE(Q.Model.Inputs.Files.empty());
@@ -437,7 +428,7 @@ TEST(TimeSeriesProject, OldBinaryAndTextFormsAboveThreeTwoAreFormatErrors) {
   const TExtended80 e = DoubleToExtended80(2.5);
   std::memcpy(bytes.data() + 24, &e, 10);
   WriteFile(file, bytes);
-  TScriptPrompt prompt;
+  TScriptedPrompt prompt;
   TProjectFileState st;
   TTimeSeriesProject Q;
   EXPECT_EQ(OpenTimeSeriesProject(file, 0, Q, st, prompt, {}), TTimeSeriesOpenResult::Failed);
@@ -457,7 +448,7 @@ TEST(TimeSeriesProject, NewerFileAsksToKeepAndSavingOverItAsksAgain) {
   const TExtended80 e = DoubleToExtended80(3.9);
   std::memcpy(bytes.data() + 24, &e, 10);
   WriteFile(file, bytes.substr(0, bytes.size() - 30));
-  TScriptPrompt prompt;
+  TScriptedPrompt prompt;
   prompt.Answer = TPromptAnswer::Yes;
   TProjectFileState st;
   TTimeSeriesProject Q;
@@ -475,7 +466,7 @@ TEST(TimeSeriesProject, NewerFileAsksToKeepAndSavingOverItAsksAgain) {
   const std::string now((std::istreambuf_iterator<char>(in)), {});
   EXPECT_EQ(now, bytes.substr(0, bytes.size() - 30));
   // No on the first question closes the window.
-  TScriptPrompt no;
+  TScriptedPrompt no;
   no.Answer = TPromptAnswer::No;
   TProjectFileState st2;
   TTimeSeriesProject R;
@@ -489,7 +480,7 @@ TEST(TimeSeriesProject, MovedProjectRebasesTheDataFile) {
   const auto file = dir.path() / "p.MGP";
   TTimeSeriesProject P = MakeProject(0, 0, false, 1);
   TProjectFileState st;
-  TScriptPrompt prompt;
+  TScriptedPrompt prompt;
   ASSERT_TRUE(SaveTimeSeriesProject(file, 0, P, st, prompt));
   TTimeSeriesProject Q;
   TProjectFileState st2;

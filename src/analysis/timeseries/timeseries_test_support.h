@@ -14,6 +14,7 @@
 #include "analysis/timeseries/elevation_test_support.h"
 #include "analysis/timeseries/timeseries_driver.h"
 #include "analysis/timeseries/timeseries_run_model.h"
+#include "testing/scripted_prompt.h"
 
 namespace marelog::testing {
 
@@ -138,25 +139,5 @@ inline bool RunToEnd(TTimeSeriesDriver& Driver, int Ticks = 10) {
     if (Driver.Tick()) return true;
   return false;
 }
-
-// A prompt that records what it was told and answers from a script (default: OK / Yes).
-class TScriptedPrompt : public TUserPrompt {
- public:
-  TPromptAnswer Ask(const std::string& message, TPromptKind kind, TPromptButtons buttons) override {
-    Messages.push_back(message);
-    Kinds.push_back(kind);
-    if (!Answers.empty()) {
-      const TPromptAnswer a = Answers.front();
-      Answers.erase(Answers.begin());
-      return a;
-    }
-    return buttons == TPromptButtons::YesNo || buttons == TPromptButtons::YesNoCancel
-               ? TPromptAnswer::Yes
-               : TPromptAnswer::OK;
-  }
-  std::vector<std::string> Messages;
-  std::vector<TPromptKind> Kinds;
-  std::vector<TPromptAnswer> Answers;
-};
 
 }  // namespace marelog::testing

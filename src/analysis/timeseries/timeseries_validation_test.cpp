@@ -36,7 +36,7 @@ class TimeSeriesValidation : public ::testing::Test {
   }
   void TearDown() override { SetCalibFunctionChecker({}); }
   TTempFolder folder;
-  TScriptedPrompt prompt;
+  TScriptedPrompt prompt{TPromptAnswer::Yes};
 };
 
 TEST_F(TimeSeriesValidation, ValidInputsPassAndListsAreLengthened) {

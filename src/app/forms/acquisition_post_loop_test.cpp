@@ -78,7 +78,7 @@ std::size_t Count(const std::string& text, const std::string& part) {
 
 struct TLoop {
   TempDir dir;
-  TScriptedPrompt prompt;
+  TRecordingPrompt prompt{TPromptAnswer::Cancel};
   TSimulatedOpenLayers noBoards{""};
   TGuiPostReportExporter reports{BuiltPostReportBuilders()};
   std::unique_ptr<TAcquisitionPostAnalysis> service;

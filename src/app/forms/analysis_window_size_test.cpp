@@ -36,7 +36,7 @@ using marelog::testing::TempDir;
 
 struct TShell {
   TempDir dir;
-  TScriptedPrompt prompt;
+  TRecordingPrompt prompt{TPromptAnswer::Cancel};
   TShell() {
     SetProgramSettingsFile(QString::fromStdString((dir / "Marelog3.conf").string()));
     DataFileHost().OpenSettings = [] { return OpenProgramSettings(); };

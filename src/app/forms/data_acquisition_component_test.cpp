@@ -42,7 +42,7 @@ namespace {
 
 struct TShell {
   TempDir dir;
-  TScriptedPrompt prompt;
+  TRecordingPrompt prompt{TPromptAnswer::Cancel};
   TSimulatedOpenLayers noBoards{""};  // no Data Translation board installed
   TShell() {
     SetDefaultOpenLayersBackend(&noBoards);

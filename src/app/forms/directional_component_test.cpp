@@ -77,7 +77,7 @@ void Type(QLineEdit* e, const char* text) {
 
 TEST(DirectionalComponent, FromTheSideBarThroughARunChartsExportsAndTheProject) {
   TempDir dir;
-  TScriptedPrompt prompt;
+  TRecordingPrompt prompt{TPromptAnswer::Cancel};
   SetProgramSettingsFile(QString::fromStdString((dir / "Marelog3.conf").string()));
   DataFileHost().OpenSettings = [] { return OpenProgramSettings(); };
   RegisterDirectionalComponent();
@@ -464,7 +464,7 @@ TEST(DirectionalComponent, FromTheSideBarThroughARunChartsExportsAndTheProject) 
 
 TEST(DirectionalComponent, OptionsDialogAppliesOnlyACheckedSetAndDefaultsRestore) {
   TempDir dir;
-  TScriptedPrompt prompt;
+  TRecordingPrompt prompt{TPromptAnswer::Cancel};
   SetProgramSettingsFile(QString::fromStdString((dir / "Marelog3.conf").string()));
   DataFileHost().OpenSettings = [] { return OpenProgramSettings(); };
   {

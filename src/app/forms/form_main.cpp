@@ -52,6 +52,7 @@
 #include "types/number_text.h"
 #include "types/project_stream.h"
 #include "ui/file_type_registration.h"
+#include "ui/forms/qt_text.h"
 #include "ui/forms/sort_list_view.h"
 #include "ui/forms/ui_prompt.h"
 #include "ui/forms/update_check.h"
@@ -80,8 +81,6 @@ TFormMain* FormMain = nullptr;
 namespace {
 constexpr const char* kMakerWebPage = "https://www.marelog3.org/";
 constexpr const char* kProductWebPage = "https://www.marelog3.org/marelog3/";
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 // A menu caption that shows '&' as it is instead of marking a hot key.
 QString PlainCaption(const std::string& s) { return Q(s).replace("&", "&&"); }

@@ -58,7 +58,7 @@ constexpr TComponentKind kTested[] = {TComponentKind::Cylinder, TComponentKind::
 class MainWindowTest : public ::testing::Test {
  protected:
   TempDir Dir;
-  TScriptedPrompt Prompt;
+  TRecordingPrompt Prompt{TPromptAnswer::Cancel};
   std::shared_ptr<TScriptedDialogs> Dialogs = std::make_shared<TScriptedDialogs>();
   TComponentLog Log;
   std::unique_ptr<TFormMain> Main;

@@ -15,14 +15,13 @@
 #include "types/main_settings.h"
 #include "types/number_text.h"
 #include "ui/forms/edit_controls.h"
+#include "ui/forms/qt_text.h"
 #include "ui/forms/ui_prompt.h"
 #include "presentation/report_rules.h"
 
 TFormOptions* FormOptions = nullptr;
 
 namespace {
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-
 void FillList(QTreeWidget* list, const std::vector<std::pair<std::string, bool>>& items) {
   list->clear();
   for (const auto& [caption, ticked] : items) {

@@ -57,7 +57,7 @@ using marelog::testing::TempDir;
 
 struct TAllComponents {
   TempDir dir;
-  TScriptedPrompt prompt;
+  TRecordingPrompt prompt{TPromptAnswer::Cancel};
   TSimulatedOpenLayers noBoards{""};
   TAllComponents() {
     SetDefaultOpenLayersBackend(&noBoards);

@@ -30,7 +30,7 @@ namespace {
 
 struct TShell {
   TempDir dir;
-  TScriptedPrompt prompt;
+  TRecordingPrompt prompt{TPromptAnswer::Cancel};
   QStringList chosen;
   std::shared_ptr<TScriptedDialogs> dialogs = std::make_shared<TScriptedDialogs>();
   TShell() {

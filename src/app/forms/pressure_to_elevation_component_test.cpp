@@ -46,7 +46,7 @@ constexpr double kFs = 100.0, kDepth = 0.6, kElevation = 0.1, kRho = 1000.0;
 
 struct TShell {
   TempDir dir;
-  TScriptedPrompt prompt;
+  TRecordingPrompt prompt{TPromptAnswer::Cancel};
   TShell() {
     SetProgramSettingsFile(QString::fromStdString((dir / "Marelog3.conf").string()));
     DataFileHost().OpenSettings = [] { return OpenProgramSettings(); };

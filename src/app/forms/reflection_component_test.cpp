@@ -54,7 +54,7 @@ bool WaitFinished(TFormReflectionMain* form, QSignalSpy& spy) {
 // the life of a test.
 struct TReflectionShell {
   TempDir dir;
-  TScriptedPrompt prompt;
+  TRecordingPrompt prompt{TPromptAnswer::Cancel};
   TReflectionShell() {
     SetProgramSettingsFile(QString::fromStdString((dir / "Marelog3.conf").string()));
     DataFileHost().OpenSettings = [] { return OpenProgramSettings(); };
@@ -71,7 +71,7 @@ struct TReflectionShell {
 TEST(ReflectionComponent, RunsFilesFromTheSideBarStopsAndRefusesToCloseWhileRunning) {
   TReflectionShell shell;
   TempDir& dir = shell.dir;
-  TScriptedPrompt& prompt = shell.prompt;
+  TRecordingPrompt& prompt = shell.prompt;
   {
     TFormMain main(TMainWindowOptions{false});
     main.show();
@@ -273,7 +273,7 @@ TEST(ReflectionComponent, RunsFilesFromTheSideBarStopsAndRefusesToCloseWhileRunn
 // Esc closes the window's sub-window through its save question, never the main window.
 TEST(ReflectionComponent, EscapeClosesTheSubWindowAndLeavesTheMainWindowOpen) {
   TReflectionShell shell;
-  TScriptedPrompt& prompt = shell.prompt;
+  TRecordingPrompt& prompt = shell.prompt;
   {
     TFormMain main(TMainWindowOptions{false});
     main.show();

@@ -12,6 +12,7 @@
 
 #include "app/forms/component_window.h"
 #include "app/forms/form_main.h"
+#include "ui/forms/recording_prompt_test_support.h"
 #include "ui/forms/ui_prompt.h"
 
 // Each widget is on screen with some height (a result table, not a hidden or squeezed one).
@@ -21,34 +22,6 @@ inline void ExpectShownWithHeight(std::initializer_list<const QWidget*> Widgets)
     EXPECT_GT(w->height(), 50) << w->objectName().toStdString();
   }
 }
-
-struct TScriptedPrompt : TUserPrompt {
-  std::vector<std::string> Messages;
-  std::deque<TPromptAnswer> Answers;
-  TScriptedPrompt() { SetUiPrompt(this); }
-  ~TScriptedPrompt() override { SetUiPrompt(nullptr); }
-  TPromptAnswer Ask(const std::string& message, TPromptKind, TPromptButtons buttons) override {
-    Messages.push_back(message);
-    if (!Answers.empty()) {
-      const TPromptAnswer a = Answers.front();
-      Answers.pop_front();
-      return a;
-    }
-    switch (buttons) {
-      case TPromptButtons::OK:
-        return TPromptAnswer::OK;
-      case TPromptButtons::YesNo:
-        return TPromptAnswer::No;
-      default:
-        return TPromptAnswer::Cancel;
-    }
-  }
-  bool Saw(const std::string& part) const {
-    for (const std::string& m : Messages)
-      if (m.find(part) != std::string::npos) return true;
-    return false;
-  }
-};
 
 struct TScriptedDialogs : TShellFileDialogs {
   QStringList OpenResult;

@@ -40,7 +40,7 @@ namespace {
 
 struct TShell {
   TempDir dir;
-  TScriptedPrompt prompt;
+  TRecordingPrompt prompt{TPromptAnswer::Cancel};
   TShell() {
     SetProgramSettingsFile(QString::fromStdString((dir / "Marelog3.conf").string()));
     DataFileHost().OpenSettings = [] { return OpenProgramSettings(); };

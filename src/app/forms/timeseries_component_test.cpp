@@ -44,7 +44,7 @@ std::string WriteSea(const TempDir& dir, const std::string& name, double amplitu
 
 struct TShell {
   TempDir dir;
-  TScriptedPrompt prompt;
+  TRecordingPrompt prompt{TPromptAnswer::Cancel};
   TShell() {
     SetProgramSettingsFile(QString::fromStdString((dir / "Marelog3.conf").string()));
     DataFileHost().OpenSettings = [] { return OpenProgramSettings(); };

@@ -20,6 +20,7 @@
 #include "types/load_streams.h"
 #include "types/main_settings.h"
 #include "types/reflection_streams.h"
+#include "ui/forms/recording_prompt_test_support.h"
 #include "ui/forms/sort_list_view.h"
 #include "ui/forms/ui_prompt.h"
 
@@ -27,22 +28,6 @@ using namespace marelog::testing;
 namespace fs = std::filesystem;
 
 namespace {
-
-struct TScripted : TUserPrompt {
-  std::vector<std::string> Messages;
-  std::deque<TPromptAnswer> Answers;
-  TScripted() { SetUiPrompt(this); }
-  ~TScripted() override { SetUiPrompt(nullptr); }
-  TPromptAnswer Ask(const std::string& message, TPromptKind, TPromptButtons buttons) override {
-    Messages.push_back(message);
-    if (!Answers.empty()) {
-      const TPromptAnswer a = Answers.front();
-      Answers.pop_front();
-      return a;
-    }
-    return buttons == TPromptButtons::OK ? TPromptAnswer::OK : TPromptAnswer::No;
-  }
-};
 
 class PostAnalysesWindow : public ::testing::Test {
  protected:
@@ -115,7 +100,7 @@ class PostAnalysesWindow : public ::testing::Test {
 
   TempDir dir;
   TMainSettings saved;
-  TScripted prompt;
+  TRecordingPrompt prompt{TPromptAnswer::No};
   TFormPostAnalyses* form = nullptr;
   QStringList chosen;
   std::vector<std::string> dialogFolders, dialogFilters;

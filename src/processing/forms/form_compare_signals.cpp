@@ -32,6 +32,7 @@
 #include "ui/charts/chart_popup.h"
 #include "ui/forms/edit_controls.h"
 #include "ui/forms/options_dialog_layout.h"
+#include "ui/forms/qt_text.h"
 #include "ui/forms/ui_prompt.h"
 
 namespace {
@@ -78,9 +79,6 @@ class TNoStore : public TOptionsStore {
   std::optional<std::string> Read(const std::string&) override { return std::nullopt; }
   void Write(const std::string&, const std::string&) override {}
 };
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-std::string S(const QString& s) { return s.toStdString(); }
 
 QLineEdit* NamedEdit(QWidget* parent, const char* name, const std::string& text, const char* hint = "") {
   auto* e = new QLineEdit(Q(text), parent);

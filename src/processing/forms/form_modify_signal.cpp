@@ -17,13 +17,11 @@
 #include "types/atomic_file.h"
 #include "types/number_text.h"
 #include "ui/forms/edit_controls.h"
+#include "ui/forms/qt_text.h"
 #include "ui/forms/ui_prompt.h"
 #include "ui/forms/velmar_string_grid.h"
 
 namespace {
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-std::string S(const QString& s) { return s.toStdString(); }
 
 constexpr const char* kChannelHintBase =
     "Channel numbers to load. For multiple channels seperate each by semicolon. For all channels "

@@ -9,7 +9,7 @@
 
 #include "datafiles/forms/data_file_host.h"
 #include "presentation/edit_rules.h"
-#include "processing/forms/pressure_settings_store.h"
+#include "analysis/shared/forms/settings_group_store.h"
 #include "types/number_text.h"
 #include "ui/forms/ui_prompt.h"
 
@@ -148,7 +148,7 @@ void TFormMoreOptionsPressureToElevation::ButtonSaveClick() {
     o.DownSamplingFrequency = v;
   o.DoPresConvCutOff = CheckBoxPresConvCutOffFreqResp->isChecked();
   o.EnableDownSampling = CheckBoxDownSample->isChecked();
-  if (auto store = OpenPressureSettings()) {
+  if (auto store = OpenSettingsGroup(kPressureSettingsGroup)) {
     WritePressureOptions(*store, o);
     store->Sync();
   }

@@ -25,7 +25,7 @@
 #include "presentation/series_text.h"
 #include "processing/forms/form_more_options_pressure_to_elevation.h"
 #include "processing/forms/form_show_details_pressure_to_elevation.h"
-#include "processing/forms/pressure_settings_store.h"
+#include "analysis/shared/forms/settings_group_store.h"
 #include "types/errors.h"
 #include "types/number_text.h"
 #include "ui/charts/chart.h"
@@ -92,7 +92,7 @@ TFormConvertPressureToElevation::TFormConvertPressureToElevation(QWidget* parent
   EditChanged = [this] { EditChange(); };
   DetailsClicked = [this](QPushButton* b) { ShowDetailsClick(b); };
   // The options: the defaults, then the settings (missing values are written back).
-  if (auto store = OpenPressureSettings()) {
+  if (auto store = OpenSettingsGroup(kPressureSettingsGroup)) {
     ReadPressureOptions(*store, Model.Options);
     store->Sync();
   }

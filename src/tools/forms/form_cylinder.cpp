@@ -13,18 +13,16 @@
 #include <fstream>
 #include <limits>
 
-#include "tools/forms/structure_settings_store.h"
+#include "analysis/shared/forms/settings_group_store.h"
 #include "tools/generator_model.h"
 #include "types/number_text.h"
 #include "ui/charts/chart_popup.h"
 #include "ui/forms/edit_controls.h"
+#include "ui/forms/qt_text.h"
 #include "ui/forms/sort_list_view.h"
 #include "ui/forms/ui_prompt.h"
 
 namespace {
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-std::string S(const QString& s) { return s.toStdString(); }
 
 QWidget* Panel(const char* name) {
   auto* w = new QWidget;
@@ -59,7 +57,7 @@ double Number(const QLineEdit* e) { return StrToFloat(S(e->text())); }
 }  // namespace
 
 std::unique_ptr<TOptionsStore> OpenCylinderSettings() {
-  return OpenGroupSettings(kCylinderSettingsGroup);
+  return OpenSettingsGroup(kCylinderSettingsGroup);
 }
 
 TFormCylinder::TFormCylinder(QWidget* parent) : TCalculatorWindow(kCylinderType, 7140, parent) {

@@ -27,13 +27,11 @@
 #include "tools/predefined_models.h"
 #include "types/number_text.h"
 #include "ui/forms/dialog_keys.h"
+#include "ui/forms/qt_text.h"
 #include "ui/forms/sort_list_view.h"
 #include "ui/forms/velmar_string_grid.h"
 
 namespace {
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-std::string S(const QString& s) { return s.toStdString(); }
 
 constexpr const char* kCurveFittingType = "Curve Fitting";
 constexpr const char* kSettingsGroup = "DataFit";

@@ -17,18 +17,16 @@
 #include "numeric/synthesis.h"
 #include "tools/forms/form_generate_time_series_add_point.h"
 #include "tools/forms/form_more_options_generate_time_series.h"
-#include "tools/forms/generator_settings_store.h"
+#include "analysis/shared/forms/settings_group_store.h"
 #include "tools/generator_project.h"
 #include "types/main_settings.h"
 #include "types/number_text.h"
 #include "ui/charts/chart_drag_marks.h"
+#include "ui/forms/qt_text.h"
 #include "ui/forms/sort_list_view.h"
 #include "ui/forms/ui_prompt.h"
 
 namespace {
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-std::string S(const QString& s) { return s.toStdString(); }
 
 std::vector<std::string> Items(const auto& list) { return {list.begin(), list.end()}; }
 
@@ -102,7 +100,7 @@ TFormGenerateTimeSeries::TFormGenerateTimeSeries(QWidget* parent)
   ComboBoxSpecTypeChange();
   ComboBoxDirectionalspreadingChange();
   DefaultMoreOptions();
-  if (auto store = OpenGeneratorSettings()) LoadGeneratorOptions(*store, Options);
+  if (auto store = OpenSettingsGroup(kGenerateTimeSeriesSettingsGroup)) LoadGeneratorOptions(*store, Options);
   UpdateGraph();
 }
 

@@ -22,17 +22,6 @@ using marelog::testing::ReadFileBytes;
 using marelog::testing::TempDir;
 using marelog::testing::WriteFileBytes;
 
-struct TScripted : TUserPrompt {
-  std::vector<std::string> Messages;
-  TPromptAnswer Answer = TPromptAnswer::Yes;
-  TScripted() { SetUiPrompt(this); }
-  ~TScripted() override { SetUiPrompt(nullptr); }
-  TPromptAnswer Ask(const std::string& m, TPromptKind, TPromptButtons b) override {
-    Messages.push_back(m);
-    return b == TPromptButtons::OK ? TPromptAnswer::OK : Answer;
-  }
-};
-
 // The program's settings in a fresh file of the test's folder.
 struct TSettingsFile {
   TempDir dir;
@@ -75,7 +64,7 @@ bool WaitIdle(TFormGenerateTimeSeries& w) {
 
 TEST(FormGenerateTimeSeries, InputsFollowTheChoices) {
   TSettingsFile settings;
-  TScripted prompt;
+  TRecordingPrompt prompt{TPromptAnswer::Yes};
   TFormGenerateTimeSeries w;
   w.show();
   EXPECT_TRUE(w.PanelRegular->isVisible());
@@ -134,7 +123,7 @@ TEST(FormGenerateTimeSeries, InputsFollowTheChoices) {
 
 TEST(FormGenerateTimeSeries, PointTableAddEditRemoveAndMove) {
   TSettingsFile settings;
-  TScripted prompt;
+  TRecordingPrompt prompt{TPromptAnswer::Yes};
   TFormGenerateTimeSeries w;
   w.show();
   for (int i = 0; i < 5; ++i)
@@ -189,7 +178,7 @@ TEST(FormGenerateTimeSeries, PointTableAddEditRemoveAndMove) {
 
 TEST(FormGenerateTimeSeries, GeneratesLocksWhileRunningAndCancelKeepsTheOldFile) {
   TSettingsFile settings;
-  TScripted prompt;
+  TRecordingPrompt prompt{TPromptAnswer::Yes};
   TFormGenerateTimeSeries w;
   w.show();
   w.NextSeed = [] { return 17u; };
@@ -253,7 +242,7 @@ TEST(FormGenerateTimeSeries, GeneratesLocksWhileRunningAndCancelKeepsTheOldFile)
 
 TEST(FormGenerateTimeSeries, ProjectRoundTripInBothFormsAndDamagedFile) {
   TSettingsFile settings;
-  TScripted prompt;
+  TRecordingPrompt prompt{TPromptAnswer::Yes};
   TFormGenerateTimeSeries w;
   w.show();
   Type(w.EditDataFile, "out.dat");
@@ -288,7 +277,7 @@ TEST(FormGenerateTimeSeries, ProjectRoundTripInBothFormsAndDamagedFile) {
 
 TEST(FormGenerateTimeSeries, OptionsDialogAppliesSavesAndResets) {
   TSettingsFile settings;
-  TScripted prompt;
+  TRecordingPrompt prompt{TPromptAnswer::Yes};
   {
     QSettings s(settings.file, QSettings::IniFormat);
     s.setValue("GenerateTimeSeries/DirNo", "0");
@@ -329,7 +318,7 @@ TEST(FormGenerateTimeSeries, OptionsDialogAppliesSavesAndResets) {
 
 TEST(CalculatorWindow, EnterMovesOnAndAnEmptyInputIsRefusedAtStart) {
   TSettingsFile settings;
-  TScripted prompt;
+  TRecordingPrompt prompt{TPromptAnswer::Yes};
   TFormGenerateTimeSeries w;
   w.show();
   QApplication::setActiveWindow(&w);
@@ -357,7 +346,7 @@ namespace {
 // The marks of the points on the graph can be dragged aside with the left mouse button.
 TEST(FormGenerateTimeSeries, MarksAreDraggedWithTheMouse) {
   TSettingsFile settings;
-  TScripted prompt;
+  TRecordingPrompt prompt{TPromptAnswer::Yes};
   TFormGenerateTimeSeries w;
   w.resize(1000, 800);
   w.show();

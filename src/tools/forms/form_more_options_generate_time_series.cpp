@@ -10,7 +10,7 @@
 
 #include "presentation/edit_rules.h"
 #include "tools/forms/form_generate_time_series.h"
-#include "tools/forms/generator_settings_store.h"
+#include "analysis/shared/forms/settings_group_store.h"
 #include "types/number_text.h"
 #include "ui/forms/edit_controls.h"
 #include "ui/forms/ui_prompt.h"
@@ -253,7 +253,7 @@ void TFormMoreOptionsGenerateTimeSeries::ButtonApplyClick() {
 void TFormMoreOptionsGenerateTimeSeries::ButtonSaveClick() {
   TGeneratorOptions o = window_->Options;
   if (!ReadInto(o)) return;
-  auto store = OpenGeneratorSettings();
+  auto store = OpenSettingsGroup(kGenerateTimeSeriesSettingsGroup);
   for (const char* name : {"Density", "Stoke1OrderProfilesType", "StreamFunctionTheoryOrder"})
     SaveGeneratorOption(*store, name, o);
   for (int i = 0; i < 6; ++i) {

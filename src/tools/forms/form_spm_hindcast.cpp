@@ -12,12 +12,10 @@
 #include "presentation/edit_rules.h"
 #include "types/number_text.h"
 #include "ui/forms/edit_controls.h"
+#include "ui/forms/qt_text.h"
 #include "ui/forms/ui_prompt.h"
 
 namespace {
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-std::string S(const QString& s) { return s.toStdString(); }
-
 QLineEdit* ReadOnly(const char* Name, const char* Hint) {
   auto* e = new QLineEdit;
   e->setObjectName(Name);

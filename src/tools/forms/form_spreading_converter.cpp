@@ -8,10 +8,9 @@
 #include <QVBoxLayout>
 
 #include "types/number_text.h"
+#include "ui/forms/qt_text.h"
 
 namespace {
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-
 constexpr const char* kGivenItems[4] = {
     "Gaussian (sigma)", "Longuet-Higgins Spreading Parameter (s)",
     "Longuet-Higgins Spreading Parameter (s1)", "Normal Circular Distribution (A)"};

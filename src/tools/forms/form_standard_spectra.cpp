@@ -14,12 +14,10 @@
 #include "types/main_settings.h"
 #include "types/number_text.h"
 #include "ui/forms/column_units.h"
+#include "ui/forms/qt_text.h"
 #include "ui/forms/sort_list_view.h"
 
 namespace {
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-std::string S(const QString& s) { return s.toStdString(); }
-
 TEditBounds AtLeast(double lo) { return {TEditBounds::TKind::Float, true, false, true, false, lo, 0}; }
 
 const QColor kPalette[] = {QColor(255, 0, 0),   QColor(0, 128, 0),   QColor(0, 0, 255),

@@ -8,16 +8,14 @@
 #include <cmath>
 #include <functional>
 
-#include "tools/forms/structure_settings_store.h"
+#include "analysis/shared/forms/settings_group_store.h"
 #include "types/errors.h"
 #include "types/input_ranges.h"
 #include "types/number_text.h"
+#include "ui/forms/qt_text.h"
 #include "ui/forms/ui_prompt.h"
 
 namespace {
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-std::string S(const QString& s) { return s.toStdString(); }
 
 // The project values of the two forms: binary (format 0) or one line each.
 struct TBinW {
@@ -712,7 +710,7 @@ TFormCoreScaling::TFormCoreScaling(QWidget* parent)
   connect(ButtonAdvancedOptions, &QPushButton::clicked, this, [this] { ButtonAdvancedOptionsClick(); });
   connect(AdvancedOptions1, &QAction::triggered, this, [this] { ButtonAdvancedOptionsClick(); });
   DefaultMoreOptions();
-  if (auto store = OpenGroupSettings(kCoreScalingSettingsGroup)) LoadCoreScalingOptions(*store, Options);
+  if (auto store = OpenSettingsGroup(kCoreScalingSettingsGroup)) LoadCoreScalingOptions(*store, Options);
 }
 
 TFormCoreScaling::~TFormCoreScaling() { DisconnectEdits(); }
@@ -912,7 +910,7 @@ void TFormMoreOptionsCoreScaling::ButtonApplyClick() {
 void TFormMoreOptionsCoreScaling::ButtonSaveClick() {
   TCoreScalingOptions o;
   if (!Values(o)) return;
-  if (auto store = OpenGroupSettings(kCoreScalingSettingsGroup)) SaveCoreScalingOptions(*store, o);
+  if (auto store = OpenSettingsGroup(kCoreScalingSettingsGroup)) SaveCoreScalingOptions(*store, o);
   ButtonApplyClick();
 }
 

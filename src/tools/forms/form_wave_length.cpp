@@ -14,15 +14,14 @@
 #include <numbers>
 
 #include "numeric/stream_function.h"
-#include "tools/forms/wave_calc_settings_store.h"
+#include "analysis/shared/forms/settings_group_store.h"
 #include "types/number_text.h"
+#include "ui/forms/qt_text.h"
 #include "ui/forms/sort_list_view.h"
 
 namespace {
 constexpr double kPi = std::numbers::pi;
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-std::string S(const QString& s) { return s.toStdString(); }
 
 const QColor kTheoryColours[4] = {Qt::red, QColor(0, 128, 0), Qt::blue, QColor(128, 0, 128)};
 const char* const kProfileItems[4] = {"Use linear expressions also for z>0", "Wheeler stretch",
@@ -100,7 +99,7 @@ TFormWaveLength::TFormWaveLength(QWidget* parent)
   // FormCreate: all theories, the options from the settings, the current given.
   for (int i = 0; i < 4; ++i) SetChecked(i, true);
   DefaultMoreOptions();
-  if (auto store = OpenCalculatorSettings(kWaveKinematicsSettingsGroup))
+  if (auto store = OpenSettingsGroup(kWaveKinematicsSettingsGroup))
     LoadWaveKinematicsOptions(*store, Solution.Options);
   Solution.CurrentOrDischargeGiven = 0;
   ComboBoxStreamFunctionTheoryTypeOfCalculationChange();
@@ -654,7 +653,7 @@ void TFormMoreOptionsWaveLength::ButtonSaveClick() {
   const auto order = TryStrToInt(S(EditStreamFunctionTheoryOrder->text()));
   if (density && *density > 0 && order && *order >= 1 && *order <= StreamFunctionMaxOrder) {
     TWaveKinematicsOptions o{*density, ComboBox1OrderStokeProfiles->currentIndex(), *order};
-    if (auto store = OpenCalculatorSettings(kWaveKinematicsSettingsGroup)) SaveWaveKinematicsOptions(*store, o);
+    if (auto store = OpenSettingsGroup(kWaveKinematicsSettingsGroup)) SaveWaveKinematicsOptions(*store, o);
   }
   ButtonApplyClick();
 }

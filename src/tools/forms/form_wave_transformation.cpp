@@ -12,12 +12,10 @@
 #include "types/errors.h"
 #include "types/number_text.h"
 #include "ui/forms/column_units.h"
+#include "ui/forms/qt_text.h"
 #include "ui/forms/sort_list_view.h"
 
 namespace {
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-std::string S(const QString& s) { return s.toStdString(); }
-
 QPushButton* StartButton(TCalculatorWindow* w, const char* Caption, const char* Hint) {
   auto* b = new QPushButton(Caption);
   b->setObjectName("ButtonStartCalc");

@@ -1,18 +1,13 @@
 #pragma once
-// A prompt for form tests: records every message instead of showing a box.
-#include <string>
-#include <vector>
-
+// A prompt for form tests: the tests' scripted prompt, installed as the controls' prompt while it
+// lives, so that no box is shown.
+#include "testing/scripted_prompt.h"
 #include "ui/forms/ui_prompt.h"
 
-struct TRecordingPrompt : TUserPrompt {
-  std::vector<std::string> Messages;
-  std::vector<TPromptKind> Kinds;
+struct TRecordingPrompt : TScriptedPrompt {
   TRecordingPrompt() { SetUiPrompt(this); }
+  explicit TRecordingPrompt(TPromptAnswer answer) : TScriptedPrompt(answer) { SetUiPrompt(this); }
   ~TRecordingPrompt() override { SetUiPrompt(nullptr); }
-  TPromptAnswer Ask(const std::string& message, TPromptKind kind, TPromptButtons) override {
-    Messages.push_back(message);
-    Kinds.push_back(kind);
-    return TPromptAnswer::OK;
-  }
+  TRecordingPrompt(const TRecordingPrompt&) = delete;
+  TRecordingPrompt& operator=(const TRecordingPrompt&) = delete;
 };

@@ -358,20 +358,11 @@ TEST_F(WaveAnalysis3DResults, RebuiltTablesKeepTheirSort) {
 }
 
 // A prompt that answers Yes to every question.
-struct TYesPrompt : TUserPrompt {
-  std::vector<std::string> Messages;
-  TYesPrompt() { SetUiPrompt(this); }
-  ~TYesPrompt() override { SetUiPrompt(nullptr); }
-  TPromptAnswer Ask(const std::string& message, TPromptKind, TPromptButtons buttons) override {
-    Messages.push_back(message);
-    return buttons == TPromptButtons::YesNo ? TPromptAnswer::Yes : TPromptAnswer::OK;
-  }
-};
 
 // Start with a file that was moved: Yes asks for its new folder, and the start goes on with the
 // new name; a cancelled folder dialog abandons the start.
 TEST_F(WaveAnalysis3DResults, AMissingFileIsLookedForInANewFolder) {
-  TYesPrompt prompt;
+  TRecordingPrompt prompt{TPromptAnswer::Yes};
   std::filesystem::create_directories(Dir / "moved");
   marelog::testing::WriteFileBytes(Dir / "moved" / "a.dat", "1 2 3\n");
   const std::string gone = (Dir / "gone" / "a.dat").string();

@@ -17,6 +17,7 @@
 #include "ui/charts/chart.h"
 #include "presentation/edit_rules.h"
 #include "ui/forms/edit_controls.h"
+#include "ui/forms/qt_text.h"
 #include "ui/forms/sort_list_view.h"
 #include "ui/forms/ui_prompt.h"
 
@@ -54,8 +55,6 @@ double EditNumberOr0(const QLineEdit* Edit) {
   double v = 0;
   return TryEntryToFloat(EditText(Edit), v) ? v : 0.0;
 }
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 }  // namespace
 

@@ -16,7 +16,7 @@
 #include "analysis/reflection/forms/form_more_options_reflection.h"
 #include "analysis/reflection/forms/form_show_details_reflection.h"
 #include "analysis/reflection/forms/input_sketch.h"
-#include "analysis/reflection/forms/reflection_settings_store.h"
+#include "analysis/shared/forms/settings_group_store.h"
 #include "analysis/reflection/reports/reflection_report.h"
 #include "datafiles/forms/data_file_host.h"
 #include "datafiles/forms/form_add_file.h"
@@ -199,7 +199,7 @@ TFormReflectionMain::TFormReflectionMain(QWidget* parent) : TAnalysisWindow(pare
   Inputs.ProjectInfoDate = {TodayText()};
   Inputs.ProjectInfoRemarks = {""};
   DefaultMoreOptions(Options);
-  if (std::unique_ptr<TReflectionSettingsStore> store = OpenReflectionSettings()) {
+  if (std::unique_ptr<TSettingsGroupStore> store = OpenSettingsGroup(kReflectionSettingsGroup)) {
     ReadReflectionOptions(*store, Options);
     store->Sync();
   }
@@ -816,7 +816,7 @@ void TFormReflectionMain::MainMenuAdvancedOptionsClick() {
   // The dialog is modal to this window; its Save and Apply are off while a calculation runs.
   auto* dialog = new TFormMoreOptionsReflection(
       this, Options, [this] { UpdateMenuStartStopCalc(false); },
-      []() -> std::unique_ptr<TOptionsStore> { return OpenReflectionSettings(); });
+      []() -> std::unique_ptr<TOptionsStore> { return OpenSettingsGroup(kReflectionSettingsGroup); });
   ShowOptionsDialog(dialog);
 }
 

@@ -5,17 +5,10 @@
 #include <QApplication>
 #include <QTest>
 
+#include "testing/scripted_prompt.h"
 #include "ui/forms/ui_prompt.h"
 
 namespace {
-
-struct TRecordingPrompt : TUserPrompt {
-  std::vector<std::string> Messages;
-  TPromptAnswer Ask(const std::string& message, TPromptKind, TPromptButtons) override {
-    Messages.push_back(message);
-    return TPromptAnswer::OK;
-  }
-};
 
 // The window's fields the dialog works on.
 struct TWindowFields {
@@ -44,7 +37,7 @@ struct TWindowFields {
 };
 
 struct ReflectionReportOptions : ::testing::Test {
-  TRecordingPrompt prompt;
+  TScriptedPrompt prompt;
   void SetUp() override { SetUiPrompt(&prompt); }
   void TearDown() override { SetUiPrompt(nullptr); }
 };

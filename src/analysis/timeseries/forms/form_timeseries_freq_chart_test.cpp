@@ -18,6 +18,7 @@
 #include "analysis/timeseries/timeseries_exports.h"
 #include "datafiles/forms/data_file_host.h"
 #include "testing/test_support.h"
+#include "ui/forms/recording_prompt_test_support.h"
 #include "ui/forms/sort_list_view.h"
 #include "ui/forms/ui_prompt.h"
 #include "presentation/main_window_values.h"
@@ -34,16 +35,6 @@ struct TPlotModeGuard {
 
 using marelog::testing::TempDir;
 using C = TTimeSeriesControl;
-
-struct TPrompt : TUserPrompt {
-  std::vector<std::string> Messages;
-  TPrompt() { SetUiPrompt(this); }
-  ~TPrompt() override { SetUiPrompt(nullptr); }
-  TPromptAnswer Ask(const std::string& m, TPromptKind, TPromptButtons) override {
-    Messages.push_back(m);
-    return TPromptAnswer::OK;
-  }
-};
 
 // The shared two-gauge irregular sea, 4096 samples at 20 Hz.
 std::string WriteSea(const TempDir& dir, const std::string& name, double amplitude) {
@@ -91,7 +82,7 @@ void Type(QLineEdit* e, const char* text) {
 
 struct TWindow {
   TempDir dir;
-  TPrompt prompt;
+  TRecordingPrompt prompt;
   std::unique_ptr<TFormTimeSeriesMain> form;
   // Class and title of every dialog the window opened.
   std::vector<std::pair<std::string, std::string>> dialogs;

@@ -20,6 +20,7 @@
 #include "analysis/timeseries/timeseries_test_support.h"
 #include "datafiles/forms/form_add_file.h"
 #include "datafiles/forms/form_specify_new_directory.h"
+#include "ui/forms/recording_prompt_test_support.h"
 #include "ui/forms/sort_list_view.h"
 
 namespace {
@@ -30,9 +31,8 @@ using timeseries_window_test::TypeSeaInputs;
 using timeseries_window_test::WriteSea;
 
 // The window's prompt: every message recorded, questions answered as scripted, then Yes or OK.
-struct TWindowPrompt : marelog::testing::TScriptedPrompt {
-  TWindowPrompt() { SetUiPrompt(this); }
-  ~TWindowPrompt() override { SetUiPrompt(nullptr); }
+struct TWindowPrompt : TRecordingPrompt {
+  TWindowPrompt() : TRecordingPrompt(TPromptAnswer::Yes) {}
   bool Saw(const std::string& m) const {
     return std::find(Messages.begin(), Messages.end(), m) != Messages.end();
   }

@@ -1,0 +1,8 @@
+#pragma once
+#include "ui/forms/qt_text.h"
+// The two text conversions of the forms: the core's UTF-8 std::string to QString and back.
+#include <QString>
+#include <string>
+
+inline QString Q(const std::string& s) { return QString::fromStdString(s); }
+inline std::string S(const QString& s) { return s.toStdString(); }
