@@ -31,5 +31,5 @@ struct TSampleReadResult {
                            // out with RemoveMean, the mean removed (calibrated units)
   std::int32_t N = 0;      // samples per row (of a KVX set: of its time base)
   bool Error = false;      // the read failed; set as well when the reader raises
-  std::string Warning;     // KVX sets: the samples missing from short channel files
+  std::string Warning{};   // KVX sets: the samples missing from short channel files
 };

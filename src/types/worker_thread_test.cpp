@@ -186,7 +186,9 @@ TEST(WorkerThread, KeptWorkerRunsFileAfterFileOnOneThread) {
     }
     ASSERT_TRUE(w->IsFinished());
     EXPECT_EQ(w->CalcSuccesFull.load(), !files[k].Fail) << "file " << k;
-    if (!files[k].Fail) EXPECT_EQ(w->Sum, files[k].Input) << "file " << k;
+    if (!files[k].Fail) {
+      EXPECT_EQ(w->Sum, files[k].Input) << "file " << k;
+    }
     EXPECT_GE(w->Buffer.capacity(), 1000u) << "file " << k;
     if (k == 0) first = w->Thread;
     EXPECT_EQ(w->Thread, first) << "file " << k;
