@@ -4,8 +4,9 @@
 // scans of 50 ms on the timer thread, through TPositionMeasurement), each measured channel is
 // averaged, a polynomial position = f(voltage) is fitted per wave gauge, every channel is rated,
 // and on OK the functions and offsets go into the working channel list of the configure dialog.
-// This file holds what is not a widget: the measured channels, the board samplers, the fit and
-// list texts with their ratings, the report checks and the transfer on OK. No Qt.
+// This file holds what is not a widget: the measured channels, the fit and list texts with their
+// ratings, the report checks and the transfer on OK. No Qt. The boards are sampled through the
+// board service of the shared layer (analysis/shared/gauge_board_service.h).
 #include <cstdint>
 #include <string>
 #include <vector>
