@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 
@@ -112,8 +113,10 @@ void SavePicture(QWidget& w, const char* name) {
 #endif
 }
 
+// Waits until the measurement has ended, with a generous deadline.
 bool WaitMeasured(TFormWaveGaugeCalibrator* f) {
-  for (int i = 0; i < 3000 && f->Measuring(); ++i) QTest::qWait(10);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (f->Measuring() && std::chrono::steady_clock::now() < deadline) QTest::qWait(10);
   return !f->Measuring();
 }
 
@@ -238,7 +241,7 @@ TEST(WaveGaugeCalibrationComponent, CalibratesFromDataFilesReportsAndHandsOver) 
             form->ListViewCalib->topLevelItem(3)->text(2));
   EXPECT_EQ(g->EditDataFiles->text(), "2 files selected");
   EXPECT_TRUE(g->ButtonDetails5->isVisibleTo(g));
-  EXPECT_DOUBLE_EQ(g->ProjectState.ProjectVersion, MarelogVersion);
+  EXPECT_DOUBLE_EQ(g->Model.ProjectState.ProjectVersion, MarelogVersion);
   CloseAll(main);
 }
 
