@@ -24,7 +24,6 @@
 #include "acquisition/boards/nidaqmx_binding.h"
 #include "acquisition/boards/open_layers_backend.h"
 #include "acquisition/high_performance_counter.h"
-#include "acquisition/mm_timer.h"
 #include "acquisition/output_rules.h"
 #include "acquisition/post_analysis_queue.h"
 #include "acquisition/run_state.h"
@@ -34,6 +33,7 @@
 #include "numeric/expression_parser.h"
 #include "types/acquisition_records.h"
 #include "types/email_sender.h"
+#include "types/mm_timer.h"
 #include "types/user_prompt.h"
 
 // Finish sounds: option 0 none, 1 the internal speaker's tones, 2 the program's wave files.

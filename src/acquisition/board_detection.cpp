@@ -571,3 +571,93 @@ void DefaultDelayedStartConfig(const TBoardArray& Boards, TDelayedStartConfig& C
   C.TriggerModeAnalog = 0;
   C.TriggerValueDigital = 1;
 }
+
+namespace {
+
+constexpr std::int32_t kGaugeTerminalConfigs[] = {nidaqmx::Val_RSE, nidaqmx::Val_NRSE,
+                                                  nidaqmx::Val_Diff, nidaqmx::Val_PseudoDiff};
+
+std::unique_ptr<TDXDataTranslation> GaugeBoard(TOpenLayersBackend* Backend) {
+  return Backend ? std::make_unique<TDXDataTranslation>(*Backend)
+                 : std::make_unique<TDXDataTranslation>();
+}
+
+}  // namespace
+
+TGaugeBoardList DetectGaugeBoards(std::int32_t Source, TOpenLayersBackend* Backend) {
+  TGaugeBoardList out;
+  if (Source == kManufacturerDT) {
+    TDynamicVectorString drivers;
+    try {
+      GaugeBoard(Backend)->GetBoards(out.Names, drivers);
+    } catch (const std::exception&) {
+      out.Names.clear();
+    }
+  } else if (Source == kManufacturerNI) {
+    if (!NIDAQmxLoaded) {
+      out.DriverMissing = true;
+      return out;
+    }
+    std::vector<char> buffer(kNIBufferSize, 0);
+    ni::GetSysDevNames(buffer.data(), 10001);
+    NIBufferToStringList(buffer.data(), buffer.size(), out.Names);
+    const std::size_t n = out.Names.size();
+    out.ProductType.assign(n, {});
+    out.SerialNumber.assign(n, 0);
+    out.LowerRange.assign(n, 0.0);
+    out.UpperRange.assign(n, 0.0);
+    for (std::size_t d = 0; d < n; ++d) {
+      const char* device = out.Names[d].c_str();
+      std::vector<char> product(1001, 0);
+      ni::GetDevProductType(device, product.data(), 1000);
+      out.ProductType[d] = std::string(product.data());
+      std::uint32_t serial = 0;
+      ni::GetDevSerialNum(device, &serial);
+      out.SerialNumber[d] = static_cast<std::int32_t>(serial);
+      std::vector<double> ranges(1001, 0.0);
+      ni::GetDevAIVoltageRngs(device, ranges.data(), 1001);
+      for (std::size_t i = 0; i + 1 < ranges.size(); ++i) {
+        if (ranges[i] == 0.0 && ranges[i + 1] == 0.0) break;
+        out.LowerRange[d] = std::min(out.LowerRange[d], ranges[i]);
+        out.UpperRange[d] = std::max(out.UpperRange[d], ranges[i]);
+      }
+    }
+  }
+  return out;
+}
+
+TGaugeBoardInputs GaugeBoardInputs(std::int32_t Source, const std::string& Board,
+                                   TOpenLayersBackend* Backend) {
+  TGaugeBoardInputs out;
+  if (Source == kManufacturerDT) {
+    auto dt = GaugeBoard(Backend);
+    dt->SetDevice(Board);
+    dt->SetSubSystem(TDXSubSystem::susAd);
+    TSubSystemCapabilities caps{};
+    dt->GetSubSystemCapabilities(caps);
+    if (caps[12]) out.InputTypes.push_back(0);
+    if (caps[13]) out.InputTypes.push_back(2);
+    out.NoInputChannels = {static_cast<std::int32_t>(caps[0]), 0,
+                           static_cast<std::int32_t>(caps[1]), 0};
+  } else if (Source == kManufacturerNI) {
+    std::vector<char> buffer(kNIBufferSize, 0);
+    ni::GetDevAIPhysicalChans(Board.c_str(), buffer.data(), 10001);
+    TDynamicVectorString physical;
+    NIBufferToStringList(buffer.data(), buffer.size(), physical);
+    for (const std::string& ch : physical)
+      for (std::size_t k = 0; k < 4; ++k) {
+        TNITaskHandle task = nullptr;
+        if (ni::CreateTask("", &task) == 0) {
+          if (ni::CreateAIVoltageChan(task, ch.c_str(), "", kGaugeTerminalConfigs[k], -10.0, 10.0,
+                                      nidaqmx::Val_Volts, nullptr) == 0)
+            out.NIChannels[k].push_back(ch);
+          ni::ClearTask(task);
+        }
+      }
+    for (std::size_t k = 0; k < 4; ++k) {
+      out.NoInputChannels[k] = static_cast<std::int32_t>(out.NIChannels[k].size());
+      if (!out.NIChannels[k].empty()) out.InputTypes.push_back(static_cast<std::int32_t>(k));
+    }
+  }
+  return out;
+}

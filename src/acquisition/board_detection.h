@@ -9,6 +9,7 @@
 
 #include "acquisition/acquisition_setup.h"
 #include "acquisition/boards/open_layers_backend.h"
+#include "analysis/shared/gauge_board_service.h"
 #include "types/acquisition_records.h"
 #include "types/user_prompt.h"
 
@@ -44,3 +45,15 @@ void DefaultDelayedStartConfig(const TBoardArray& Boards, TDelayedStartConfig& C
 
 // The program's default series colours (as the main window's defaults).
 const std::vector<std::uint32_t>& AcquisitionDefaultSeriesColors();
+
+// ---- the boards of the Wave Gauge Calibration window ----------------------------------------
+// Names only, nothing written to the settings store. Data Translation: the boards of the board
+// library (none when it fails). National Instruments: the devices with product type, serial
+// number and the limits of their voltage ranges; DriverMissing when the library is not loaded.
+TGaugeBoardList DetectGaugeBoards(std::int32_t Source, TOpenLayersBackend* Backend = nullptr);
+
+// The analog inputs of one board. Data Translation: single-ended and differential as the
+// subsystem supports them, with its channel counts. National Instruments: every input type for
+// which a voltage channel of the physical channel can be made.
+TGaugeBoardInputs GaugeBoardInputs(std::int32_t Source, const std::string& Board,
+                                   TOpenLayersBackend* Backend = nullptr);

@@ -30,9 +30,9 @@
 #include "acquisition/boards/dispatcher.h"
 #include "acquisition/boards/measure_source.h"
 #include "acquisition/boards/open_layers_backend.h"
-#include "acquisition/mm_timer.h"
 #include "types/dynamic_arrays.h"
 #include "types/errors.h"
+#include "types/mm_timer.h"
 
 class EDXOpenLayers : public EMarelogError {
  public:

@@ -23,7 +23,7 @@
 
 #include "acquisition/forms/configure_rules_pages.h"
 #include "acquisition/forms/form_calib_function.h"
-#include "acquisition/forms/form_calibrate_wave_gauges.h"
+#include "acquisition/forms/gauge_calibration_hook.h"
 #include "presentation/edit_rules.h"
 #include "types/number_text.h"
 #include "ui/forms/edit_controls.h"
@@ -229,15 +229,23 @@ void TFormDataAcqConfigureBoardsAndChannels::BuildControls() {
       for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
         if (!w->isWindow()) w->setEnabled(enabled);
     };
-    auto* calib = new TFormDataAcqCalibrateWaveGauges(Model.Channels, Model.Board, Model.DAQManufacturer,
-                                                      [this] { MoreOptionsChannels(); }, this);
-    calib->setAttribute(Qt::WA_DeleteOnClose);
-    if (window_.Description.IncludeProjectTitle) calib->DescriptionProjectTitle = window_.Description.ProjectTitle;
+    TGaugeCalibrationRequest request;
+    request.Channels = &Model.Channels;
+    request.Boards = Model.Board;
+    request.DAQManufacturer = Model.DAQManufacturer;
+    request.RebuildRows = [this] { MoreOptionsChannels(); };
+    request.OnClosed = [contents] { contents(true); };
+    if (window_.Description.IncludeProjectTitle)
+      request.ProjectTitle = window_.Description.ProjectTitle;
     if (window_.Description.IncludeTestDescription)
-      calib->DescriptionTestDescription = window_.Description.TestDescription;
-    calib->OnClosed = [contents] { contents(true); };
+      request.TestDescription = window_.Description.TestDescription;
+    if (!GaugeCalibrationHook()) {
+      UiPrompt().Tell("The gauge calibration is not part of this program",
+                      TPromptKind::Information);
+      return;
+    }
     contents(false);
-    calib->show();
+    if (!GaugeCalibrationHook()(this, std::move(request))) contents(true);
   });
   ButtonSave = button("ButtonSave", "Save");
   ButtonApply = button("ButtonApply", "Apply");

@@ -8,7 +8,7 @@
 #include "analysis/directional/cross_spectra.h"
 #include "analysis/directional/directional_postprocessing.h"
 #include "analysis/directional/directional_test_sea.h"
-#include "analysis/directional/spreading_conversions.h"
+#include "numeric/spreading_conversions.h"
 #include "types/errors.h"
 
 namespace {

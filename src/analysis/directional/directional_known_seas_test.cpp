@@ -12,7 +12,7 @@
 #include "analysis/directional/directional_split_line.h"
 #include "analysis/directional/directional_test_sea.h"
 #include "analysis/directional/mlm_estimator.h"
-#include "analysis/directional/spreading_conversions.h"
+#include "numeric/spreading_conversions.h"
 
 namespace {
 using namespace directional_test;

@@ -7,7 +7,7 @@
 #include <numbers>
 
 #include "analysis/directional/gauge_geometry.h"
-#include "analysis/directional/spreading_conversions.h"
+#include "numeric/spreading_conversions.h"
 #include "types/errors.h"
 #include "types/mode_codes.h"
 

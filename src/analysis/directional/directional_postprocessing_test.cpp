@@ -5,7 +5,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "analysis/directional/spreading_conversions.h"
+#include "numeric/spreading_conversions.h"
 #include "numeric/standard_spectra.h"
 #include "types/errors.h"
 

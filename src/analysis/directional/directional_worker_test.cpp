@@ -12,8 +12,8 @@
 
 #include "analysis/directional/directional_test_sea.h"
 #include "analysis/directional/estimator_runs.h"
-#include "analysis/directional/spreading_conversions.h"
 #include "datafiles/ascii_samples.h"
+#include "numeric/spreading_conversions.h"
 #include "types/errors.h"
 
 namespace {

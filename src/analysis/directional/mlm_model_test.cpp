@@ -7,8 +7,8 @@
 #include <numbers>
 
 #include "analysis/directional/directional_test_sea.h"
-#include "analysis/directional/spreading_conversions.h"
 #include "numeric/linear_systems.h"
+#include "numeric/spreading_conversions.h"
 #include "numeric/standard_spectra.h"
 #include "types/errors.h"
 

@@ -5,8 +5,11 @@
 #include <QVBoxLayout>
 #include <functional>
 
+#include "acquisition/forms/gauge_calibration_hook.h"
+#include "acquisition/position_samplers.h"
 #include "app/forms/form_main.h"
 #include "app/main_services.h"
+#include "calibration/forms/form_calibrate_wave_gauges.h"
 #include "calibration/forms/form_wave_gauge_calibrator.h"
 #include "datafiles/zip_members.h"
 #include "types/main_settings.h"
@@ -19,7 +22,7 @@ TWaveGaugeCalibrationComponent::TWaveGaugeCalibrationComponent(QWidget* parent)
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(Form);
   if (FormMain) {
-    Form->Settings = MainSettings();
+    Form->Model.Settings = MainSettings();
     Form->SeriesColor = MainSeriesColor();
   }
   resize(OpeningSize());
@@ -54,7 +57,7 @@ void TWaveGaugeCalibrationComponent::TakeQueuedDataFiles(const std::vector<std::
 }
 
 std::string TWaveGaugeCalibrationComponent::FirstDataFile() const {
-  return Form->DataFileNames.empty() ? std::string() : Form->DataFileNames[0];
+  return Form->Model.DataFileNames.empty() ? std::string() : Form->Model.DataFileNames[0];
 }
 
 void TWaveGaugeCalibrationComponent::StartCalculation() { Form->ButtonCalcClick(); }
@@ -69,7 +72,24 @@ void TWaveGaugeCalibrationComponent::closeEvent(QCloseEvent* event) {
   TComponentWindow::closeEvent(event);
 }
 
+void InstallGaugeCalibrationServices() {
+  GaugeBoardServiceHook() = AcquisitionGaugeBoardService();
+  GaugeCalibrationHook() = [](QWidget* Parent, TGaugeCalibrationRequest Request) -> QWidget* {
+    if (!Request.Channels) return nullptr;
+    auto* calib = new TFormDataAcqCalibrateWaveGauges(*Request.Channels, Request.Boards,
+                                                      Request.DAQManufacturer,
+                                                      std::move(Request.RebuildRows), Parent);
+    calib->setAttribute(Qt::WA_DeleteOnClose);
+    calib->DescriptionProjectTitle = Request.ProjectTitle;
+    calib->DescriptionTestDescription = Request.TestDescription;
+    calib->OnClosed = std::move(Request.OnClosed);
+    calib->show();
+    return calib;
+  };
+}
+
 void RegisterWaveGaugeCalibrationComponent() {
+  InstallGaugeCalibrationServices();
   RegisterComponentFactory(TComponentKind::WaveGaugeCalibration,
                            [] { return new TWaveGaugeCalibrationComponent(); });
   // A file handed over by another component opens in a new window.

@@ -1,6 +1,6 @@
 #pragma once
 // The Wave Gauge Calibration window as a component of the main window, and its registration
-// (also the hand-over of a data file from other components).
+// (also the hand-over of a data file from other components and the wiring to the acquisition).
 #include "app/forms/component_window.h"
 
 class TFormWaveGaugeCalibrator;
@@ -28,3 +28,8 @@ class TWaveGaugeCalibrationComponent : public TComponentWindow {
 };
 
 void RegisterWaveGaugeCalibrationComponent();
+
+// Wires the gauge calibration to the acquisition: the board service of the calibration windows
+// (the acquisition core's board detection and samplers) and the configure dialog's gauge
+// calibration window. Part of the registration.
+void InstallGaugeCalibrationServices();

@@ -4,7 +4,6 @@
 // close while a position is measured, and the project saved and opened again. Pictures of the
 // window are kept for a person to look at.
 #include "app/forms/wave_gauge_calibration_component.h"
-#include "acquisition/boards/simulated_open_layers.h"
 
 #include <gtest/gtest.h>
 
@@ -18,10 +17,11 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 
-#include "analysis/timeseries/reports/load_report_pdf_test_support.h"
+#include "acquisition/boards/simulated_open_layers.h"
 #include "app/forms/form_main.h"
 #include "app/forms/qt_settings_store.h"
 #include "app/forms/shell_test_support.h"
@@ -33,6 +33,7 @@
 #include "testing/test_support.h"
 #include "types/number_text.h"
 #include "ui/forms/sort_list_view.h"
+#include "ui/report/pdf_check_test_support.h"
 #include "ui/report/report_preview.h"
 
 namespace fs = std::filesystem;
@@ -112,8 +113,10 @@ void SavePicture(QWidget& w, const char* name) {
 #endif
 }
 
+// Waits until the measurement has ended, with a generous deadline.
 bool WaitMeasured(TFormWaveGaugeCalibrator* f) {
-  for (int i = 0; i < 3000 && f->Measuring(); ++i) QTest::qWait(10);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (f->Measuring() && std::chrono::steady_clock::now() < deadline) QTest::qWait(10);
   return !f->Measuring();
 }
 
@@ -150,7 +153,7 @@ TEST(WaveGaugeCalibrationComponent, CalibratesFromDataFilesReportsAndHandsOver) 
     }
   };
   QTest::mouseClick(form->ButtonBrowse, Qt::LeftButton);
-  ASSERT_EQ(form->NoDataFiles, 2);
+  ASSERT_EQ(form->Model.NoDataFiles, 2);
   EXPECT_EQ(form->EditDataFiles->text(), "2 files selected");
   EXPECT_EQ(form->EditPosTimeStartArray[0]->text(), "0");
   EXPECT_EQ(form->EditPosTimeEndArray[0]->text(), "10");
@@ -238,7 +241,7 @@ TEST(WaveGaugeCalibrationComponent, CalibratesFromDataFilesReportsAndHandsOver) 
             form->ListViewCalib->topLevelItem(3)->text(2));
   EXPECT_EQ(g->EditDataFiles->text(), "2 files selected");
   EXPECT_TRUE(g->ButtonDetails5->isVisibleTo(g));
-  EXPECT_DOUBLE_EQ(g->ProjectState.ProjectVersion, MarelogVersion);
+  EXPECT_DOUBLE_EQ(g->Model.ProjectState.ProjectVersion, MarelogVersion);
   CloseAll(main);
 }
 
@@ -251,7 +254,7 @@ TEST(WaveGaugeCalibrationComponent, StretchesOfOneSampleAreRefused) {
   TFormWaveGaugeCalibrator* form = component->Form;
   const std::string a = WriteGaugeFile(shell.dir / "data", "a.dat", 0.0);
   Type(form->EditDataFiles, a);
-  ASSERT_EQ(form->NoDataFiles, 1);
+  ASSERT_EQ(form->Model.NoDataFiles, 1);
   Type(form->EditNoHeadlines, "0");
   Type(form->EditSampleFreq, "2");
   Type(form->EditPositionArray[0], "0");
@@ -308,13 +311,13 @@ TEST(WaveGaugeCalibrationComponent, MeasuresTwoPositionsOnTheDemoBoard) {
     ASSERT_EQ(form->ChartTimeSeries->Series(s)->Count(), 200u);
     EXPECT_DOUBLE_EQ(form->ChartTimeSeries->Series(s)->XValues().back(), 9.95);
   }
-  ASSERT_EQ(form->MeanPos[0].size(), 3u);
+  ASSERT_EQ(form->Model.MeanPos[0].size(), 3u);
   EXPECT_EQ(form->ListViewCalib->topLevelItemCount(), 3);
   EXPECT_EQ(form->ListViewCalib->topLevelItem(0)->text(2), "No Value");
   EXPECT_FALSE(form->ButtonCancel->isEnabled());
   QTest::mouseClick(form->ButtonMeasurePosArray[1], Qt::LeftButton);
   ASSERT_TRUE(WaitMeasured(form));
-  ASSERT_EQ(form->MeanPos[1].size(), 3u);
+  ASSERT_EQ(form->Model.MeanPos[1].size(), 3u);
   ASSERT_EQ(form->ListViewCalib->topLevelItemCount(), 3);
   EXPECT_NE(form->ListViewCalib->topLevelItem(0)->text(2), "No Value");
   EXPECT_EQ(form->ListViewCalib->topLevelItem(0)->text(0), "DT-Simulated");

@@ -58,7 +58,7 @@ TFormShowDetailsWaveGaugeCalibrator::TFormShowDetailsWaveGaugeCalibrator(
       var_(Var),
       pos_(Position) {
   TVelmarStringGrid* g = StringGridViewDetails;
-  const int n = form_->NoDataFiles;
+  const int n = form_->Model.NoDataFiles;
   g->SetRowCount(n);
   g->SetColCount(var_ == 19 ? 3 : 2);
   for (int f = 0; f < n; ++f) {
@@ -66,23 +66,25 @@ TFormShowDetailsWaveGaugeCalibrator::TFormShowDetailsWaveGaugeCalibrator(
     std::string value;
     switch (var_) {
       case 1:
-        value = k < form_->HeadLineNo.size() ? IntToStr(form_->HeadLineNo[k]) : "";
+        value = k < form_->Model.HeadLineNo.size() ? IntToStr(form_->Model.HeadLineNo[k]) : "";
         break;
       case 2: {
-        if (k < form_->GaugeChannelNo.size())
-          for (std::size_t i = 0; i < form_->GaugeChannelNo[k].size(); ++i)
-            value += (i ? ";" : "") + IntToStr(form_->GaugeChannelNo[k][i]);
+        if (k < form_->Model.GaugeChannelNo.size())
+          for (std::size_t i = 0; i < form_->Model.GaugeChannelNo[k].size(); ++i)
+            value += (i ? ";" : "") + IntToStr(form_->Model.GaugeChannelNo[k][i]);
         break;
       }
       case 5:
-        value = k < form_->SampleFreq.size() ? FloatToStrGeneral(form_->SampleFreq[k]) : "";
+        value =
+            k < form_->Model.SampleFreq.size() ? FloatToStrGeneral(form_->Model.SampleFreq[k]) : "";
         break;
       default:
-        value = FloatToStrGeneral(form_->PosTimeStart[static_cast<std::size_t>(pos_)][k]);
-        g->SetCells(2, f, FloatToStrGeneral(form_->PosTimeEnd[static_cast<std::size_t>(pos_)][k]));
+        value = FloatToStrGeneral(form_->Model.PosTimeStart[static_cast<std::size_t>(pos_)][k]);
+        g->SetCells(2, f,
+                    FloatToStrGeneral(form_->Model.PosTimeEnd[static_cast<std::size_t>(pos_)][k]));
         break;
     }
-    SetDetailsRow(f, form_->DataFileNames[k], value);
+    SetDetailsRow(f, form_->Model.DataFileNames[k], value);
   }
   connect(Button1, &QPushButton::clicked, this, [this] {
     if (Apply()) accept();
@@ -91,24 +93,24 @@ TFormShowDetailsWaveGaugeCalibrator::TFormShowDetailsWaveGaugeCalibrator(
 
 bool TFormShowDetailsWaveGaugeCalibrator::Apply() {
   TVelmarStringGrid* g = StringGridViewDetails;
-  const int n = form_->NoDataFiles;
+  const int n = form_->Model.NoDataFiles;
   bool changed = false;
   for (int f = 0; f < n; ++f) {
     const std::size_t k = static_cast<std::size_t>(f);
-    g->SetCells(0, f, FileNamePart(form_->DataFileNames[k]));
+    g->SetCells(0, f, FileNamePart(form_->Model.DataFileNames[k]));
     const std::string cell = ReplaceCommas(g->Cells(1, f));
     if (var_ == 1) {
       const auto v = TryStrToInt(cell);
       if (!v) {
         UiPrompt().Tell("Not a valid integer", TPromptKind::Error);
-        g->SetCells(1, f, IntToStr(form_->HeadLineNo[k]));
+        g->SetCells(1, f, IntToStr(form_->Model.HeadLineNo[k]));
         return false;
       }
-      changed |= *v != form_->HeadLineNo[k];
-      form_->HeadLineNo[k] = *v;
+      changed |= *v != form_->Model.HeadLineNo[k];
+      form_->Model.HeadLineNo[k] = *v;
     } else if (var_ == 2) {
       changed = true;
-      const TDataFileTestParameters& p = form_->FilesTestParameters[k];
+      const TDataFileTestParameters& p = form_->Model.FilesTestParameters[k];
       TDynamicVectorInteger nos;
       TDynamicVectorInteger table;
       for (const auto& c : p.Channel) table.push_back(c.ChannelNo);
@@ -118,13 +120,13 @@ bool TFormShowDetailsWaveGaugeCalibrator::Apply() {
         UiPrompt().Tell(r.Message, TPromptKind::Warning);
         return false;
       }
-      form_->GaugeChannelNo[k] = nos;
+      form_->Model.GaugeChannelNo[k] = nos;
     } else {
       const int cols = var_ == 19 ? 2 : 1;
       for (int c = 1; c <= cols; ++c) {
-        double& stored = var_ == 5 ? form_->SampleFreq[k]
-                         : c == 1  ? form_->PosTimeStart[static_cast<std::size_t>(pos_)][k]
-                                   : form_->PosTimeEnd[static_cast<std::size_t>(pos_)][k];
+        double& stored = var_ == 5 ? form_->Model.SampleFreq[k]
+                         : c == 1  ? form_->Model.PosTimeStart[static_cast<std::size_t>(pos_)][k]
+                                   : form_->Model.PosTimeEnd[static_cast<std::size_t>(pos_)][k];
         const auto v = TryStrToFloat(c == 1 ? cell : ReplaceCommas(g->Cells(c, f)));
         if (!v) {
           UiPrompt().Tell("Not a valid floating point", TPromptKind::Error);

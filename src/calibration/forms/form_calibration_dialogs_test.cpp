@@ -10,17 +10,17 @@
 namespace {
 
 void ThreeFiles(TFormWaveGaugeCalibrator& f) {
-  f.NoDataFiles = 3;
-  f.DataFileNames = {"/d/a.dat", "/d/b.dat", "/d/c.dat"};
-  f.FilesTestParameters.assign(3, {});
-  for (auto& p : f.FilesTestParameters) {
+  f.Model.NoDataFiles = 3;
+  f.Model.DataFileNames = {"/d/a.dat", "/d/b.dat", "/d/c.dat"};
+  f.Model.FilesTestParameters.assign(3, {});
+  for (auto& p : f.Model.FilesTestParameters) {
     p.FormatDataFile = "ASCII";
     p.TotalChanNo = 3;
   }
-  f.HeadLineNo = {7, 7, 7};
-  f.SampleFreq = {50, 50, 100};
-  f.GaugeChannelNo = {{1}, {1}, {1}};
-  for (auto* m : {&f.PosTimeStart, &f.PosTimeEnd})
+  f.Model.HeadLineNo = {7, 7, 7};
+  f.Model.SampleFreq = {50, 50, 100};
+  f.Model.GaugeChannelNo = {{1}, {1}, {1}};
+  for (auto* m : {&f.Model.PosTimeStart, &f.Model.PosTimeEnd})
     for (auto& row : *m) row.assign(3, 0.0);
   f.EditSampleFreq->setText("See Details");
 }
@@ -29,7 +29,7 @@ TEST(CalibrationDetailsDialog, AppliesFileByFileAndSumsUpInTheEdit) {
   TRecordingPrompt prompt;
   TFormWaveGaugeCalibrator form;
   ThreeFiles(form);
-  form.MeanPos = {{1.0}, {2.0}};
+  form.Model.MeanPos = {{1.0}, {2.0}};
   form.ExecDialog = [](QDialog* d) {
     auto* dialog = dynamic_cast<TFormShowDetailsWaveGaugeCalibrator*>(d);
     ASSERT_NE(dialog, nullptr);
@@ -39,9 +39,9 @@ TEST(CalibrationDetailsDialog, AppliesFileByFileAndSumsUpInTheEdit) {
     dialog->Button1->click();
   };
   form.ButtonDetailsClick(5, 0);
-  EXPECT_EQ(form.SampleFreq, (TDynamicVector{50, 50, 50}));
+  EXPECT_EQ(form.Model.SampleFreq, (TDynamicVector{50, 50, 50}));
   EXPECT_EQ(form.EditSampleFreq->text(), "50");
-  EXPECT_TRUE(form.MeanPos[0].empty()) << "a changed value discards the measured positions";
+  EXPECT_TRUE(form.Model.MeanPos[0].empty()) << "a changed value discards the measured positions";
 
   // A cell that is no number is refused: the stored value goes back, the dialog stays open.
   form.ExecDialog = [](QDialog* d) {
@@ -86,13 +86,13 @@ TEST(CalibrationReportButton, RefusesUnmeasuredPositions) {
   TFormWaveGaugeCalibrator form;
   int popups = 0;
   form.PopupMenu = [&](QMenu*) { ++popups; };
-  form.MeanPos = {{1.0, 2.0}, {}};
+  form.Model.MeanPos = {{1.0, 2.0}, {}};
   form.ButtonCalibrationReportClick();
   EXPECT_EQ(prompt.Messages.back(), "All positions should be measured prior to report generation");
-  form.MeanPos = {{1.0}, {2.0}};
+  form.Model.MeanPos = {{1.0}, {2.0}};
   form.ButtonCalibrationReportClick();
   EXPECT_EQ(prompt.Messages.back(), "Only offsets measured. Report generation not possible.");
-  form.MeanPos = {{1.0, 2.0}, {1.5, 2.5}};
+  form.Model.MeanPos = {{1.0, 2.0}, {1.5, 2.5}};
   form.ButtonCalibrationReportClick();
   EXPECT_EQ(popups, 1);
 }

@@ -14,8 +14,7 @@
 #include <cmath>
 #include <numeric>
 
-#include "acquisition/boards/dx_data_translation.h"
-#include "acquisition/boards/nidaqmx_binding.h"
+#include "analysis/shared/forms/position_measuring_panel.h"
 #include "calibration/calibration_report_values.h"
 #include "calibration/forms/form_calibration_dialogs.h"
 #include "calibration/reports/calibration_report.h"
@@ -48,8 +47,6 @@ constexpr const char* kChannelHint =
 constexpr const char* kOpenInTargets[] = {"Show Sampled Signal",   "Filtering",
                                           "Pressure to Elevation", "Time Series Analysis",
                                           "Reflection Analysis",   "3D Wave Analysis"};
-constexpr std::int32_t kTerminalConfigs[] = {nidaqmx::Val_RSE, nidaqmx::Val_NRSE,
-                                             nidaqmx::Val_Diff, nidaqmx::Val_PseudoDiff};
 constexpr std::uint32_t kFallbackColors[] = {0xFFFF0000u, 0xFF008000u, 0xFF0000FFu, 0xFFFF8000u,
                                              0xFF800080u, 0xFF008080u, 0xFF808000u, 0xFF000000u};
 
@@ -97,11 +94,13 @@ TFormWaveGaugeCalibrator::TFormWaveGaugeCalibrator(QWidget* parent)
     : TWindowBase(parent), TCalibrationReportCommands(this) {
   setObjectName("FormWaveGaugeCalibrator");
   setWindowTitle("Wave Gauge Calibration");
-  LoadNIDAQmx();
+  // The driver libraries are held while the window is open.
+  if (const TGaugeBoardService& boards = GaugeBoardServiceHook(); boards.LoadDrivers) {
+    boards.LoadDrivers();
+    unloadDrivers_ = boards.UnloadDrivers;
+  }
   PopupMenu = [](QMenu* m) { m->popup(QCursor::pos()); };
   BuildControls();
-  TimerGraphics = new QTimer(this);
-  TimerGraphics->setInterval(kPositionSampleInterval);
   connect(TimerGraphics, &QTimer::timeout, this, &TFormWaveGaugeCalibrator::TimerGraphicsTimer);
   Guarded([this] { ComboBoxSourceChange(); });
 }
@@ -109,7 +108,7 @@ TFormWaveGaugeCalibrator::TFormWaveGaugeCalibrator(QWidget* parent)
 TFormWaveGaugeCalibrator::~TFormWaveGaugeCalibrator() {
   for (QLineEdit* e : findChildren<QLineEdit*>()) e->disconnect(this);
   AbortMeasurement();
-  UnloadNIDAQmx();
+  if (unloadDrivers_) unloadDrivers_();
 }
 
 int TFormWaveGaugeCalibrator::S(int X) const {
@@ -260,33 +259,21 @@ void TFormWaveGaugeCalibrator::BuildControls() {
                           2 * scroll->frameWidth());
   root->addWidget(top, 3);
 
-  PageControlChart = new QTabWidget(this);
-  PageControlChart->setObjectName("PageControlChart");
-  ChartTimeSeries = new TMarelogChart(PageControlChart);
-  ChartTimeSeries->setObjectName("ChartTimeSeries");
-  TMarelogChart::SetAxisTitle(ChartTimeSeries->BottomAxis(), "Time [s]");
-  TMarelogChart::SetAxisTitle(ChartTimeSeries->LeftAxis(), "Signal [V]");
+  Panel = new TPositionMeasuringPanel("Last measured position time series", true, this);
+  PageControlChart = Panel->PageControlChart;
+  ChartTimeSeries = Panel->ChartTimeSeries;
+  ChartModelFit = Panel->ChartModelFit;
+  ProgressBar = Panel->ProgressBar;
+  TimerGraphics = Panel->TimerGraphics;
   ChartTimeSeries->BottomAxis()->setRange(0, 10);
-  ChartModelFit = new TMarelogChart(PageControlChart);
-  ChartModelFit->setObjectName("ChartModelFit");
-  TMarelogChart::SetAxisTitle(ChartModelFit->BottomAxis(), "Signal [V]");
-  TMarelogChart::SetAxisTitle(ChartModelFit->LeftAxis(), "Position [m]");
-  ChartModelFit->legend->setVisible(false);
   ChartModelFit->AddSeries(TSeriesKind::Points, "Measured");  // SeriesModelFitPoints
   ChartModelFit->AddSeries(TSeriesKind::Line, "Fit");         // SeriesModelFitCurve
   ChartModelFit->Series(1)->SetColor(Qt::red);
   if (QCPGraph* g = ChartModelFit->Series(0)->Graph())
     g->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssSquare, Qt::blue, Qt::blue, 6));
   for (TMarelogChart* c : {ChartTimeSeries, ChartModelFit}) c->setMinimumHeight(S(200));
-  PageControlChart->addTab(ChartTimeSeries, "Last measured position time series");
-  PageControlChart->addTab(ChartModelFit, "Model Fit");
   PageControlChart->setCurrentIndex(1);
-  root->addWidget(PageControlChart, 2);
-  ProgressBar = new QProgressBar(this);
-  ProgressBar->setObjectName("ProgressBar");
-  ProgressBar->setRange(0, 100);
-  ProgressBar->hide();
-  root->addWidget(ProgressBar);
+  root->addWidget(Panel, 2);
 
   // ---- menus ----
   MainMenuCalculation = new QMenu("&Calculation", this);
@@ -415,15 +402,15 @@ void TFormWaveGaugeCalibrator::EditNoPointsExit() {
   const int N = *n;
   if (TryStrToInt(Text(EditPolyOrder)).value_or(1) >= N) EditPolyOrder->setText(QString::number(N - 1));
   const int old = NoPositions();
-  MeanPos.resize(static_cast<std::size_t>(N));
-  VarPos.resize(static_cast<std::size_t>(N));
+  Model.MeanPos.resize(static_cast<std::size_t>(N));
+  Model.VarPos.resize(static_cast<std::size_t>(N));
   RebuildPositionRows(old, N);
   CalcCalibsAndUpdateListView();
 }
 
 void TFormWaveGaugeCalibrator::RebuildPositionRows(int Old, int N) {
   rebuilding_ = true;
-  const std::size_t files = static_cast<std::size_t>(std::max(NoDataFiles, 0));
+  const std::size_t files = static_cast<std::size_t>(std::max(Model.NoDataFiles, 0));
   for (int p = N; p < Old; ++p) {
     for (QWidget* w : std::initializer_list<QWidget*>{
              LabelPosionArray[p], EditPositionArray[p], ButtonMeasurePosArray[p],
@@ -476,14 +463,14 @@ void TFormWaveGaugeCalibrator::RebuildPositionRows(int Old, int N) {
   }
   cut(LabelPosionArray), cut(EditPositionArray), cut(ButtonMeasurePosArray), cut(LabelPosTimeArray);
   cut(EditPosTimeStartArray), cut(EditPosTimeEndArray), cut(ButtonDetailsTimeStartEnd);
-  PosTimeStart.resize(static_cast<std::size_t>(N));
-  PosTimeEnd.resize(static_cast<std::size_t>(N));
+  Model.PosTimeStart.resize(static_cast<std::size_t>(N));
+  Model.PosTimeEnd.resize(static_cast<std::size_t>(N));
   for (int p = 0; p < N; ++p) {
-    PosTimeStart[p].resize(files, -1.0);
-    PosTimeEnd[p].resize(files, -1.0);
+    Model.PosTimeStart[p].resize(files, -1.0);
+    Model.PosTimeEnd[p].resize(files, -1.0);
     if (p >= Old) {
-      std::fill(PosTimeStart[p].begin(), PosTimeStart[p].end(), -1.0);
-      std::fill(PosTimeEnd[p].begin(), PosTimeEnd[p].end(), -1.0);
+      std::fill(Model.PosTimeStart[p].begin(), Model.PosTimeStart[p].end(), -1.0);
+      std::fill(Model.PosTimeEnd[p].begin(), Model.PosTimeEnd[p].end(), -1.0);
     }
   }
   const bool fileSource = ComboBoxSource->currentIndex() == 0;
@@ -502,16 +489,16 @@ void TFormWaveGaugeCalibrator::RebuildPositionRows(int Old, int N) {
     for (QWidget* w : std::initializer_list<QWidget*>{LabelPosTimeArray[p], EditPosTimeStartArray[p],
                                                       EditPosTimeEndArray[p]})
       w->setVisible(fileSource);
-    ButtonDetailsTimeStartEnd[p]->setVisible(fileSource && NoDataFiles > 1);
+    ButtonDetailsTimeStartEnd[p]->setVisible(fileSource && Model.NoDataFiles > 1);
   }
   LabelHintLinearity->setVisible(N == 2);
   rebuilding_ = false;
 }
 
 void TFormWaveGaugeCalibrator::EditPositionChange(int p) {
-  if (p < 0 || p >= static_cast<int>(MeanPos.size())) return;
-  MeanPos[p].clear();
-  VarPos[p].clear();
+  if (p < 0 || p >= static_cast<int>(Model.MeanPos.size())) return;
+  Model.MeanPos[p].clear();
+  Model.VarPos[p].clear();
   ButtonMeasurePosArray[p]->setStyleSheet("");
   CalcCalibsAndUpdateListView();
 }
@@ -532,9 +519,9 @@ bool TFormWaveGaugeCalibrator::EditPolyOrderChange() {
 
 void TFormWaveGaugeCalibrator::ResetMeasuredPositions() {
   for (int p = 0; p < NoPositions(); ++p) {
-    if (p < static_cast<int>(MeanPos.size())) {
-      MeanPos[p].clear();
-      VarPos[p].clear();
+    if (p < static_cast<int>(Model.MeanPos.size())) {
+      Model.MeanPos[p].clear();
+      Model.VarPos[p].clear();
     }
     ButtonMeasurePosArray[p]->setStyleSheet("");
   }
@@ -545,27 +532,29 @@ void TFormWaveGaugeCalibrator::ResetMeasuredPositions() {
 void TFormWaveGaugeCalibrator::EditChange() { ResetMeasuredPositions(); }
 
 bool TFormWaveGaugeCalibrator::EditNoHeadlinesExit() {
-  const TEditCheck c = ApplyIntegerTextToFiles(Text(EditNoHeadlines), NoDataFiles, HeadLineNo);
+  const TEditCheck c =
+      ApplyIntegerTextToFiles(Text(EditNoHeadlines), Model.NoDataFiles, Model.HeadLineNo);
   if (!ShowEditCheck(EditNoHeadlines, c)) return false;
-  if (!Text(EditNoHeadlines).empty() && !HeadLineNo.empty() && HeadLineNo[0] < 0)
+  if (!Text(EditNoHeadlines).empty() && !Model.HeadLineNo.empty() && Model.HeadLineNo[0] < 0)
     return Refuse(EditNoHeadlines, "Number of headlines must be greater than or equal to zero!");
   return true;
 }
 
 bool TFormWaveGaugeCalibrator::EditSampleFreqExit() {
-  const TEditCheck c = ApplyFloatTextToFiles(Text(EditSampleFreq), NoDataFiles, SampleFreq);
+  const TEditCheck c =
+      ApplyFloatTextToFiles(Text(EditSampleFreq), Model.NoDataFiles, Model.SampleFreq);
   if (!ShowEditCheck(EditSampleFreq, c)) return false;
   const std::string t = Text(EditSampleFreq);
-  if (!t.empty() && t != kSeeDetails && !SampleFreq.empty() && SampleFreq[0] <= 0)
+  if (!t.empty() && t != kSeeDetails && !Model.SampleFreq.empty() && Model.SampleFreq[0] <= 0)
     return Refuse(EditSampleFreq, "Sample frequency must be greater than zero!");
   return true;
 }
 
 bool TFormWaveGaugeCalibrator::EditPosTimeExit(int p, bool End) {
   QLineEdit* e = End ? EditPosTimeEndArray[p] : EditPosTimeStartArray[p];
-  TDynamicVector& v = End ? PosTimeEnd[p] : PosTimeStart[p];
-  v.resize(static_cast<std::size_t>(std::max(NoDataFiles, 0)), -1.0);
-  if (!ShowEditCheck(e, ApplyFloatTextToFiles(Text(e), NoDataFiles, v))) return false;
+  TDynamicVector& v = End ? Model.PosTimeEnd[p] : Model.PosTimeStart[p];
+  v.resize(static_cast<std::size_t>(std::max(Model.NoDataFiles, 0)), -1.0);
+  if (!ShowEditCheck(e, ApplyFloatTextToFiles(Text(e), Model.NoDataFiles, v))) return false;
   const std::string t = Text(e);
   if (!t.empty() && t != kSeeDetails && !v.empty() && v[0] < 0)
     return Refuse(e, "Time must be greater or equal to zero!");
@@ -573,7 +562,7 @@ bool TFormWaveGaugeCalibrator::EditPosTimeExit(int p, bool End) {
 }
 
 void TFormWaveGaugeCalibrator::UpdataChannelHintFromChannelsArray() {
-  SetAvailableChannelsHint(FilesTestParameters, kChannelHint, EditGaugeChannelNo);
+  SetAvailableChannelsHint(Model.FilesTestParameters, kChannelHint, EditGaugeChannelNo);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -614,26 +603,26 @@ void TFormWaveGaugeCalibrator::ComboBoxSourceChange() {
     UiPrompt().Tell(message, TPromptKind::Warning);
   };
   const auto boardsFound = [this](const TDynamicVectorString& names) {
-    for (auto& row : PosTimeStart) row.resize(std::min<std::size_t>(row.size(), 1));
-    for (auto& row : PosTimeEnd) row.resize(std::min<std::size_t>(row.size(), 1));
+    for (auto& row : Model.PosTimeStart) row.resize(std::min<std::size_t>(row.size(), 1));
+    for (auto& row : Model.PosTimeEnd) row.resize(std::min<std::size_t>(row.size(), 1));
     ComboBoxBoard->setEnabled(true);
     ComboBoxDTInputType->setEnabled(true);
     for (const std::string& n : names) ComboBoxBoard->addItem(QString::fromStdString(n));
     ComboBoxBoard->setCurrentIndex(0);
   };
   bool stop = false;
-  if (source == 1) {
-    TDynamicVectorString names, drivers;
-    try {
-      auto dt = OpenLayers ? std::make_unique<TDXDataTranslation>(*OpenLayers)
-                           : std::make_unique<TDXDataTranslation>();
-      dt->GetBoards(names, drivers);
-    } catch (const std::exception&) {
-      names.clear();
-    }
+  const TGaugeBoardService& boards = GaugeBoardServiceHook();
+  TGaugeBoardList found;
+  if (source == kManufacturerDT || source == kManufacturerNI) {
+    if (boards.DetectBoards)
+      found = boards.DetectBoards(source);
+    else
+      found.DriverMissing = source == kManufacturerNI;
+  }
+  if (source == kManufacturerDT) {
     ComboBoxBoard->clear();
-    if (!names.empty()) {
-      boardsFound(names);
+    if (!found.Names.empty()) {
+      boardsFound(found.Names);
       ComboBoxBoardChange();
     } else {
       noBoards("No Data Translation boards found.\r\rData Translation data acquisition devices "
@@ -642,39 +631,20 @@ void TFormWaveGaugeCalibrator::ComboBoxSourceChange() {
                "information on the installation process can be found under \"Data "
                "Acquisition->Advanced Options->Boards\"");
     }
-  } else if (source == 2) {
-    if (!NIDAQmxLoaded) {
+  } else if (source == kManufacturerNI) {
+    if (found.DriverMissing) {
       noBoards("National instruments driver not installed.\r\rPlease download and install "
                "nidaqmx 8.6. NI-DAQmx is available from the National Instruments web site, "
                "www.ni.com.");
       stop = true;
     } else {
-      std::vector<char> buffer(kNIBufferSize, 0);
-      ni::GetSysDevNames(buffer.data(), 10001);
-      TDynamicVectorString devices;
-      NIBufferToStringList(buffer.data(), buffer.size(), devices);
       ComboBoxBoard->clear();
-      if (!devices.empty()) {
-        ProductType.assign(devices.size(), {});
-        SerialNumber.assign(devices.size(), 0);
-        LowerRange.assign(devices.size(), 0.0);
-        UpperRange.assign(devices.size(), 0.0);
-        for (std::size_t d = 0; d < devices.size(); ++d) {
-          std::vector<char> product(1001, 0);
-          ni::GetDevProductType(devices[d].c_str(), product.data(), 1000);
-          ProductType[d] = std::string(product.data());
-          std::uint32_t serial = 0;
-          ni::GetDevSerialNum(devices[d].c_str(), &serial);
-          SerialNumber[d] = static_cast<std::int32_t>(serial);
-          std::vector<double> ranges(1001, 0.0);
-          ni::GetDevAIVoltageRngs(devices[d].c_str(), ranges.data(), 1001);
-          for (std::size_t i = 0; i + 1 < ranges.size(); ++i) {
-            if (ranges[i] == 0.0 && ranges[i + 1] == 0.0) break;
-            LowerRange[d] = std::min(LowerRange[d], ranges[i]);
-            UpperRange[d] = std::max(UpperRange[d], ranges[i]);
-          }
-        }
-        boardsFound(devices);
+      if (!found.Names.empty()) {
+        Model.ProductType = found.ProductType;
+        Model.SerialNumber = found.SerialNumber;
+        Model.LowerRange = found.LowerRange;
+        Model.UpperRange = found.UpperRange;
+        boardsFound(found.Names);
         ComboBoxBoardChange();
       } else {
         noBoards("No National Instruments boards found. Verify that the card is identified in MAX");
@@ -683,9 +653,9 @@ void TFormWaveGaugeCalibrator::ComboBoxSourceChange() {
   }
   if (!stop) {
     for (QPushButton* b : ButtonMeasurePosArray) b->setVisible(source > 0);
-    if (source > 0) GaugeChannelNo.resize(1);
+    if (source > 0) Model.GaugeChannelNo.resize(1);
     SetSourceControls();
-    NoDataFiles = 0;
+    Model.NoDataFiles = 0;
     rebuilding_ = true;
     EditDataFiles->clear();
     EditNoHeadlines->clear();
@@ -703,43 +673,23 @@ void TFormWaveGaugeCalibrator::ComboBoxBoardChange() {
   const int source = ComboBoxSource->currentIndex();
   std::optional<int> stored;
   std::string key;
-  if (source == 1) {
-    auto dt = OpenLayers ? std::make_unique<TDXDataTranslation>(*OpenLayers)
-                         : std::make_unique<TDXDataTranslation>();
-    dt->SetDevice(board);
-    dt->SetSubSystem(TDXSubSystem::susAd);
-    TSubSystemCapabilities caps{};
-    dt->GetSubSystemCapabilities(caps);
+  if (source == kManufacturerDT || source == kManufacturerNI) {
+    const TGaugeBoardService& boards = GaugeBoardServiceHook();
+    const TGaugeBoardInputs inputs =
+        boards.BoardInputs ? boards.BoardInputs(source, board) : TGaugeBoardInputs{};
     ComboBoxDTInputType->clear();
-    if (caps[12]) ComboBoxDTInputType->addItem(kCalibrationInputTypes[0]);
-    if (caps[13]) ComboBoxDTInputType->addItem(kCalibrationInputTypes[2]);
-    NoInputChannels = {static_cast<std::int32_t>(caps[0]), 0, static_cast<std::int32_t>(caps[1]), 0};
-    key = "DataAcquisition/DTBoards/" + board + "/AnalogInputSettings/ChannelType";
-  } else if (source == 2) {
-    std::vector<char> buffer(kNIBufferSize, 0);
-    ni::GetDevAIPhysicalChans(board.c_str(), buffer.data(), 10001);
-    TDynamicVectorString physical;
-    NIBufferToStringList(buffer.data(), buffer.size(), physical);
-    for (auto& list : NIChannels) list.clear();
-    for (const std::string& ch : physical)
-      for (int k = 0; k < 4; ++k) {
-        TNITaskHandle task = nullptr;
-        if (ni::CreateTask("", &task) == 0) {
-          if (ni::CreateAIVoltageChan(task, ch.c_str(), "", kTerminalConfigs[k], -10.0, 10.0,
-                                      nidaqmx::Val_Volts, nullptr) == 0)
-            NIChannels[k].push_back(ch);
-          ni::ClearTask(task);
-        }
-      }
-    ComboBoxDTInputType->clear();
-    for (int k = 0; k < 4; ++k) {
-      NoInputChannels[k] = static_cast<std::int32_t>(NIChannels[k].size());
-      if (!NIChannels[k].empty()) ComboBoxDTInputType->addItem(kCalibrationInputTypes[k]);
+    for (std::int32_t k : inputs.InputTypes)
+      if (k >= 0 && k < 4) ComboBoxDTInputType->addItem(kCalibrationInputTypes[k]);
+    Model.NoInputChannels = inputs.NoInputChannels;
+    if (source == kManufacturerDT) {
+      key = "DataAcquisition/DTBoards/" + board + "/AnalogInputSettings/ChannelType";
+    } else {
+      Model.NIChannels = inputs.NIChannels;
+      const int d = ComboBoxBoard->currentIndex();
+      if (d >= 0 && static_cast<std::size_t>(d) < Model.ProductType.size())
+        key = "DataAcquisition/NIBoards/" + Model.ProductType[d] + "_" +
+              std::to_string(Model.SerialNumber[d]) + "/AnalogInputSettings/ChannelType";
     }
-    const int d = ComboBoxBoard->currentIndex();
-    if (d >= 0 && static_cast<std::size_t>(d) < ProductType.size())
-      key = "DataAcquisition/NIBoards/" + ProductType[d] + "_" + std::to_string(SerialNumber[d]) +
-            "/AnalogInputSettings/ChannelType";
   }
   if (ComboBoxDTInputType->count() == 0) return;
   if (auto settings = HostOpenSettings(); settings && !key.empty()) {
@@ -757,9 +707,9 @@ void TFormWaveGaugeCalibrator::ComboBoxBoardChange() {
 
 void TFormWaveGaugeCalibrator::ShowDetailsButtons() {
   for (QPushButton* b : {ButtonDetails1, ButtonDetails2, ButtonDetails5})
-    b->setVisible(NoDataFiles > 1 && ComboBoxSource->currentIndex() == 0);
+    b->setVisible(Model.NoDataFiles > 1 && ComboBoxSource->currentIndex() == 0);
   for (QPushButton* b : ButtonDetailsTimeStartEnd)
-    b->setVisible(NoDataFiles > 1 && ComboBoxSource->currentIndex() == 0);
+    b->setVisible(Model.NoDataFiles > 1 && ComboBoxSource->currentIndex() == 0);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -767,26 +717,26 @@ void TFormWaveGaugeCalibrator::ShowDetailsButtons() {
 
 TCalibrationInputs TFormWaveGaugeCalibrator::FitInputs() const {
   TCalibrationInputs in;
-  in.MeanPos = MeanPos;
-  in.VarPos = VarPos;
+  in.MeanPos = Model.MeanPos;
+  in.VarPos = Model.VarPos;
   for (QLineEdit* e : EditPositionArray) in.PositionTexts.push_back(Text(e));
   in.OrderText = Text(EditPolyOrder);
-  in.FileNameVector = FileNameVector;
-  in.ChannelNoVec = ChannelNoVec;
+  in.FileNameVector = Model.FileNameVector;
+  in.ChannelNoVec = Model.ChannelNoVec;
   return in;
 }
 
 void TFormWaveGaugeCalibrator::CalcCalibsAndUpdateListView() {
   ListViewCalib->clear();
   ListViewCalib->setColumnCount(0);
-  ModelData.clear();
+  Model.ModelData.clear();
   try {
-    CalcCalibrations(FitInputs(), Reliabillity, Result);
+    CalcCalibrations(FitInputs(), Model.Reliabillity, Model.Result);
   } catch (const std::exception& e) {
     UiPrompt().Tell(e.what(), TPromptKind::Error);
   }
-  ModelData = Result.ModelData;
-  if (!Result.Shown) {
+  Model.ModelData = Model.Result.ModelData;
+  if (!Model.Result.Shown) {
     ListViewCalibSelectItem();
     return;
   }
@@ -794,11 +744,11 @@ void TFormWaveGaugeCalibrator::CalcCalibsAndUpdateListView() {
   PageControlChart->setCurrentIndex(1);
   ListViewCalib->SetColumns({"File", "Ch. No.", "Calib. Fct. [m]", "Offset (Pos. 1) [V]", "Ra^2"});
   const QSignalBlocker block(ListViewCalib);
-  for (std::size_t r = 0; r < Result.Rows.size(); ++r) {
-    const TCalibrationListRow& row = Result.Rows[r];
+  for (std::size_t r = 0; r < Model.Result.Rows.size(); ++r) {
+    const TCalibrationListRow& row = Model.Result.Rows[r];
     QTreeWidgetItem* item = ListViewCalib->AddRow({row.File, row.ChannelNo, row.Calib, row.Offset, row.Ra2});
     item->setData(0, Qt::UserRole, static_cast<int>(r));
-    const std::int32_t level = r < Reliabillity.size() ? Reliabillity[r] : -1;
+    const std::int32_t level = r < Model.Reliabillity.size() ? Model.Reliabillity[r] : -1;
     QColor color;
     if (level == 0) color = QColor(0, 255, 0);
     else if (level == 1) color = QColor(255, 255, 0);
@@ -863,8 +813,8 @@ void TFormWaveGaugeCalibrator::ButtonCalcClick() {
 }
 
 void TFormWaveGaugeCalibrator::ButtonCancelClick() {
-  StopCalc = true;
-  if (Measurement) Measurement->RequestStop();
+  Model.StopCalc = true;
+  if (Model.Measurement) Model.Measurement->RequestStop();
   ButtonCancel->setEnabled(false);
 }
 
@@ -872,7 +822,7 @@ void TFormWaveGaugeCalibrator::ButtonBrowseClick() {
   ResetMeasuredPositions();
   TFormAddFile dialog(this);
   dialog.setAttribute(Qt::WA_DeleteOnClose, false);
-  dialog.SetFiles(FilesTestParameters);
+  dialog.SetFiles(Model.FilesTestParameters);
   connect(dialog.ButtonOK, &QPushButton::clicked, this, [this, &dialog] {
     ButtonAddFilesOKClick(&dialog);
     dialog.accept();
@@ -890,26 +840,26 @@ void TFormWaveGaugeCalibrator::ButtonAddFilesOKClick(TFormAddFile* Dialog) {
   rebuilding_ = true;
   const TDynamicVectorDataFileTestParameters& params = Dialog->FileTestParameters;
   const TDynamicVectorInteger& oldPos = Dialog->OldPosition;
-  const std::size_t oldCount = DataFileNames.size();
-  NoDataFiles = static_cast<std::int32_t>(params.size());
+  const std::size_t oldCount = Model.DataFileNames.size();
+  Model.NoDataFiles = static_cast<std::int32_t>(params.size());
   const std::size_t F = params.size();
-  DataFileNames.clear();
-  for (const auto& p : params) DataFileNames.push_back(p.FileName);
-  EditDataFiles->setText(F == 0 ? QString()
-                         : F == 1 ? QString::fromStdString(DataFileNames[0])
+  Model.DataFileNames.clear();
+  for (const auto& p : params) Model.DataFileNames.push_back(p.FileName);
+  EditDataFiles->setText(F == 0   ? QString()
+                         : F == 1 ? QString::fromStdString(Model.DataFileNames[0])
                                   : QString("%1 files selected").arg(F));
   if (F > 0) {
-    FilesTestParameters = params;
+    Model.FilesTestParameters = params;
     const std::size_t size = std::max(oldCount, F);
-    for (auto* m : {&PosTimeStart, &PosTimeEnd})
+    for (auto* m : {&Model.PosTimeStart, &Model.PosTimeEnd})
       for (auto& row : *m) row.resize(size, -1.0);
-    SampleFreq.resize(F);
-    HeadLineNo.resize(F);
+    Model.SampleFreq.resize(F);
+    Model.HeadLineNo.resize(F);
     for (std::size_t f = 0; f < F; ++f) {
-      SampleFreq[f] = params[f].SampleFreq;
-      HeadLineNo[f] = params[f].HeadLineNo;
+      Model.SampleFreq[f] = params[f].SampleFreq;
+      Model.HeadLineNo[f] = params[f].HeadLineNo;
     }
-    GaugeChannelNo.resize(size);
+    Model.GaugeChannelNo.resize(size);
     std::vector<std::int32_t> P(size);
     std::iota(P.begin(), P.end(), 0);
     for (std::size_t l = 0; l < F; ++l) {
@@ -919,28 +869,29 @@ void TFormWaveGaugeCalibrator::ButtonAddFilesOKClick(TFormAddFile* Dialog) {
       if (m == P.end()) continue;
       const std::size_t mi = static_cast<std::size_t>(m - P.begin());
       if (mi == l) continue;
-      std::swap(GaugeChannelNo[l], GaugeChannelNo[mi]);
-      for (auto* mat : {&PosTimeStart, &PosTimeEnd})
+      std::swap(Model.GaugeChannelNo[l], Model.GaugeChannelNo[mi]);
+      for (auto* mat : {&Model.PosTimeStart, &Model.PosTimeEnd})
         for (auto& row : *mat) std::swap(row[l], row[mi]);
       std::swap(P[l], P[mi]);
     }
-    GaugeChannelNo.resize(F);
-    for (auto* mat : {&PosTimeStart, &PosTimeEnd})
+    Model.GaugeChannelNo.resize(F);
+    for (auto* mat : {&Model.PosTimeStart, &Model.PosTimeEnd})
       for (auto& row : *mat) row.resize(F);
     int o = -1;
     for (std::size_t l = 0; l < F; ++l) {
       const std::int32_t op = l < oldPos.size() ? oldPos[l] : -1;
       if (op < 0) {
-        GaugeChannelNo[l].clear();
-        for (auto* mat : {&PosTimeStart, &PosTimeEnd})
+        Model.GaugeChannelNo[l].clear();
+        for (auto* mat : {&Model.PosTimeStart, &Model.PosTimeEnd})
           for (auto& row : *mat) row[l] = -1.0;
       } else if (o < 0) {
         o = static_cast<int>(l);
       }
     }
-    const bool sameHead = std::all_of(HeadLineNo.begin(), HeadLineNo.end(),
-                                      [&](std::int32_t h) { return h == HeadLineNo[0]; });
-    EditNoHeadlines->setText(sameHead ? QString::number(HeadLineNo[0]) : QString(kSeeDetails));
+    const bool sameHead = std::all_of(Model.HeadLineNo.begin(), Model.HeadLineNo.end(),
+                                      [&](std::int32_t h) { return h == Model.HeadLineNo[0]; });
+    EditNoHeadlines->setText(sameHead ? QString::number(Model.HeadLineNo[0])
+                                      : QString(kSeeDetails));
     // Channels.
     if (!IsAll(Text(EditGaugeChannelNo))) {
       if (o < 0) {
@@ -948,8 +899,8 @@ void TFormWaveGaugeCalibrator::ButtonAddFilesOKClick(TFormAddFile* Dialog) {
       } else {
         const auto text = [&](std::size_t f) {
           std::string t;
-          for (std::size_t i = 0; i < GaugeChannelNo[f].size(); ++i)
-            t += (i ? ";" : "") + IntToStr(GaugeChannelNo[f][i]);
+          for (std::size_t i = 0; i < Model.GaugeChannelNo[f].size(); ++i)
+            t += (i ? ";" : "") + IntToStr(Model.GaugeChannelNo[f][i]);
           return t;
         };
         bool same = true;
@@ -967,11 +918,11 @@ void TFormWaveGaugeCalibrator::ButtonAddFilesOKClick(TFormAddFile* Dialog) {
     }
     rebuilding_ = true;
     // Sample frequency.
-    const double fs = SampleFreq[o >= 0 ? static_cast<std::size_t>(o) : 0];
+    const double fs = Model.SampleFreq[o >= 0 ? static_cast<std::size_t>(o) : 0];
     bool sameFs = true;
     for (std::size_t l = 0; l < F; ++l) {
       const bool added = (l < oldPos.size() ? oldPos[l] : -1) < 0;
-      if (SampleFreq[l] != fs && !(added && SampleFreq[l] <= 0)) sameFs = false;
+      if (Model.SampleFreq[l] != fs && !(added && Model.SampleFreq[l] <= 0)) sameFs = false;
     }
     EditSampleFreq->setText(!sameFs ? QString(kSeeDetails)
                             : fs == 0 ? QString()
@@ -980,7 +931,7 @@ void TFormWaveGaugeCalibrator::ButtonAddFilesOKClick(TFormAddFile* Dialog) {
     for (int p = 0; p < NoPositions(); ++p) {
       for (bool end : {false, true}) {
         QLineEdit* e = end ? EditPosTimeEndArray[p] : EditPosTimeStartArray[p];
-        const TDynamicVector& v = end ? PosTimeEnd[p] : PosTimeStart[p];
+        const TDynamicVector& v = end ? Model.PosTimeEnd[p] : Model.PosTimeStart[p];
         if (o < 0) {
           e->setText(QString::number(20 * p + (end ? 10 : 0)));
         } else {
@@ -1012,7 +963,8 @@ bool TFormWaveGaugeCalibrator::EditDataFilesExit() {
   if (!name.empty() && name.find(" selected") == std::string::npos && !FileOrZipMemberExists(name))
     return Refuse(EditDataFiles, "The file must exist");
   if (!name.empty() && FileOrZipMemberExists(name) &&
-      !(DataFileNames.size() == 1 && DataFileNames[0] == name && NoDataFiles == 1)) {
+      !(Model.DataFileNames.size() == 1 && Model.DataFileNames[0] == name &&
+        Model.NoDataFiles == 1)) {
     TFormAddFile dialog(this);
     bool invalid = false, already = false;
     dialog.AddFilesAllowCompressed({name});
@@ -1028,9 +980,10 @@ bool TFormWaveGaugeCalibrator::EditGaugeChannelNoExit() {
   const std::string text = Text(EditGaugeChannelNo);
   if (ComboBoxSource->currentIndex() > 0) {
     const int k = InputTypeIndex();
-    NumberOfChannels = k >= 0 ? NoInputChannels[static_cast<std::size_t>(k)] : 0;
-    GaugeChannelNo.resize(1);
-    const TListEditResult r = ApplyChannelListText(text, 1, {{NumberOfChannels, "DAQ", {}}}, GaugeChannelNo);
+    Model.NumberOfChannels = k >= 0 ? Model.NoInputChannels[static_cast<std::size_t>(k)] : 0;
+    Model.GaugeChannelNo.resize(1);
+    const TListEditResult r =
+        ApplyChannelListText(text, 1, {{Model.NumberOfChannels, "DAQ", {}}}, Model.GaugeChannelNo);
     if (!r.Accepted()) {
       for (const std::string& m : r.Messages) UiPrompt().Tell(m, TPromptKind::Warning);
       EditGaugeChannelNo->setFocus();
@@ -1040,28 +993,32 @@ bool TFormWaveGaugeCalibrator::EditGaugeChannelNoExit() {
   }
   if (text == kSeeDetails) return true;
   std::vector<TChannelListFile> files;
-  for (const auto& p : FilesTestParameters) files.push_back(ChannelFile(p));
-  GaugeChannelNo.resize(std::max<std::size_t>(GaugeChannelNo.size(), static_cast<std::size_t>(NoDataFiles)));
-  const TListEditResult r = ApplyChannelListText(text, NoDataFiles, files, GaugeChannelNo);
+  for (const auto& p : Model.FilesTestParameters) files.push_back(ChannelFile(p));
+  Model.GaugeChannelNo.resize(std::max<std::size_t>(Model.GaugeChannelNo.size(),
+                                                    static_cast<std::size_t>(Model.NoDataFiles)));
+  const TListEditResult r =
+      ApplyChannelListText(text, Model.NoDataFiles, files, Model.GaugeChannelNo);
   if (!r.Accepted()) {
     for (const std::string& m : r.Messages) UiPrompt().Tell(m, TPromptKind::Warning);
     EditGaugeChannelNo->setFocus();
     return false;
   }
   const bool all = IsAll(text);
-  for (int f = 0; f < NoDataFiles; ++f) {
-    const TDataFileTestParameters& p = FilesTestParameters[f];
-    TDynamicVectorInteger& row = GaugeChannelNo[f];
+  for (int f = 0; f < Model.NoDataFiles; ++f) {
+    const TDataFileTestParameters& p = Model.FilesTestParameters[f];
+    TDynamicVectorInteger& row = Model.GaugeChannelNo[f];
     if (p.FormatDataFile == "ASCII" && p.FirstColumnTime) {
       if (all && !row.empty()) row.erase(row.begin());
       for (std::size_t i = 0; i < row.size();) {
         if (row[i] == 1 &&
-            UiPrompt().Ask("You have selected channel 1 for the file: " + DataFileNames[f] +
-                               " which is autodetected to be time\r\rDo you want to exclude this channel?",
-                           TPromptKind::Information, TPromptButtons::YesNo) == TPromptAnswer::Yes) {
+            UiPrompt().Ask(
+                "You have selected channel 1 for the file: " + Model.DataFileNames[f] +
+                    " which is autodetected to be time\r\rDo you want to exclude this channel?",
+                TPromptKind::Information, TPromptButtons::YesNo) == TPromptAnswer::Yes) {
           row.erase(row.begin() + static_cast<std::ptrdiff_t>(i));
           rebuilding_ = true;
-          EditGaugeChannelNo->setText(QString::fromStdString(ShowIntegerListsText(GaugeChannelNo)));
+          EditGaugeChannelNo->setText(
+              QString::fromStdString(ShowIntegerListsText(Model.GaugeChannelNo)));
           rebuilding_ = false;
           continue;
         }
@@ -1085,13 +1042,13 @@ bool TFormWaveGaugeCalibrator::EditGaugeChannelNoExit() {
 }
 
 void TFormWaveGaugeCalibrator::ButtonShowFileClick() {
-  const std::string name = NoDataFiles <= 0 ? Text(EditDataFiles) : DataFileNames[0];
+  const std::string name = Model.NoDataFiles <= 0 ? Text(EditDataFiles) : Model.DataFileNames[0];
   if (!name.empty()) ShowDataFileOnDesktop(name);
 }
 
 void TFormWaveGaugeCalibrator::ButtonDetailsClick(int Var, int Position) {
-  DetailsVar = Var;
-  Pos = Position;
+  Model.DetailsVar = Var;
+  Model.Pos = Position;
   TFormShowDetailsWaveGaugeCalibrator dialog(this, Var, Position);
   ExecDialog(&dialog);
 }
@@ -1117,23 +1074,25 @@ void TFormWaveGaugeCalibrator::CalcPositionsFromDataFiles() {
     if (e) e->setFocus();
     UiPrompt().Tell(kGeneralMessage, information ? TPromptKind::Information : TPromptKind::Error);
   };
-  const bool anyAscii = std::any_of(FilesTestParameters.begin(), FilesTestParameters.end(),
-                                    [](const auto& p) { return p.FormatDataFile == "ASCII"; });
-  if (Text(EditDataFiles).empty() || NoDataFiles <= 0) return general(EditDataFiles);
-  for (int f = 0; f < NoDataFiles; ++f) {
-    while (!FileOrZipMemberExists(DataFileNames[f])) {
+  const bool anyAscii =
+      std::any_of(Model.FilesTestParameters.begin(), Model.FilesTestParameters.end(),
+                  [](const auto& p) { return p.FormatDataFile == "ASCII"; });
+  if (Text(EditDataFiles).empty() || Model.NoDataFiles <= 0) return general(EditDataFiles);
+  for (int f = 0; f < Model.NoDataFiles; ++f) {
+    while (!FileOrZipMemberExists(Model.DataFileNames[f])) {
       EditDataFiles->setFocus();
-      if (UiPrompt().Ask("The file: " + DataFileNames[f] +
+      if (UiPrompt().Ask("The file: " + Model.DataFileNames[f] +
                              " no longer exists\r\rSpecify new directory for file?",
                          TPromptKind::Error, TPromptButtons::YesNo) != TPromptAnswer::Yes)
         return;
       TDynamicVectorString names;
-      if (!ChooseNewDirectoryForFile(this, ExecDialog, DataFileNames, static_cast<std::size_t>(f), names))
+      if (!ChooseNewDirectoryForFile(this, ExecDialog, Model.DataFileNames,
+                                     static_cast<std::size_t>(f), names))
         return;
-      DataFileNames = names;
-      for (std::size_t k = 0; k < names.size() && k < FilesTestParameters.size(); ++k)
-        FilesTestParameters[k].FileName = names[k];
-      if (NoDataFiles == 1) {
+      Model.DataFileNames = names;
+      for (std::size_t k = 0; k < names.size() && k < Model.FilesTestParameters.size(); ++k)
+        Model.FilesTestParameters[k].FileName = names[k];
+      if (Model.NoDataFiles == 1) {
         rebuilding_ = true;
         EditDataFiles->setText(QString::fromStdString(names[0]));
         rebuilding_ = false;
@@ -1150,45 +1109,46 @@ void TFormWaveGaugeCalibrator::CalcPositionsFromDataFiles() {
   // The common edits apply to every file unless they show "See Details".
   const auto applyInt = [&](QLineEdit* e, TDynamicVectorInteger& v) {
     if (Text(e) == kSeeDetails) return true;
-    return ShowEditCheck(e, ApplyIntegerTextToFiles(Text(e), NoDataFiles, v));
+    return ShowEditCheck(e, ApplyIntegerTextToFiles(Text(e), Model.NoDataFiles, v));
   };
   const auto applyReal = [&](QLineEdit* e, TDynamicVector& v) {
     if (Text(e) == kSeeDetails) return true;
-    v.resize(static_cast<std::size_t>(NoDataFiles), -1.0);
-    return ShowEditCheck(e, ApplyFloatTextToFiles(Text(e), NoDataFiles, v));
+    v.resize(static_cast<std::size_t>(Model.NoDataFiles), -1.0);
+    return ShowEditCheck(e, ApplyFloatTextToFiles(Text(e), Model.NoDataFiles, v));
   };
-  if (anyAscii && !applyInt(EditNoHeadlines, HeadLineNo)) return;
+  if (anyAscii && !applyInt(EditNoHeadlines, Model.HeadLineNo)) return;
   const std::string ch = Text(EditGaugeChannelNo);
   if (ch != kSeeDetails && ch.find(';') == std::string::npos && !IsAll(ch)) {
     const auto n = TryStrToInt(ch);
     if (!n) return general(EditGaugeChannelNo, true);
-    for (auto& row : GaugeChannelNo)
+    for (auto& row : Model.GaugeChannelNo)
       for (auto& c : row) c = *n;
   }
-  if (!applyReal(EditSampleFreq, SampleFreq)) return;
+  if (!applyReal(EditSampleFreq, Model.SampleFreq)) return;
   for (int p = 0; p < NoPositions(); ++p)
-    if (!applyReal(EditPosTimeStartArray[p], PosTimeStart[p]) ||
-        !applyReal(EditPosTimeEndArray[p], PosTimeEnd[p]))
+    if (!applyReal(EditPosTimeStartArray[p], Model.PosTimeStart[p]) ||
+        !applyReal(EditPosTimeEndArray[p], Model.PosTimeEnd[p]))
       return;
 
   std::vector<TCalibFileValues> files;
-  for (int f = 0; f < NoDataFiles; ++f) {
-    const TDataFileTestParameters& p = FilesTestParameters[f];
+  for (int f = 0; f < Model.NoDataFiles; ++f) {
+    const TDataFileTestParameters& p = Model.FilesTestParameters[f];
     TCalibFileValues v;
     v.FormatDataFile = p.FormatDataFile;
-    v.HeadLineNo = HeadLineNo[f];
+    v.HeadLineNo = Model.HeadLineNo[f];
     v.TotalChanNo = p.TotalChanNo;
     const TChannelListFile cf = ChannelFile(p);
     v.ChannelNosOfTable.assign(cf.TableChannelNos.begin(),
                                cf.TableChannelNos.begin() +
                                    std::min<std::ptrdiff_t>(std::max(p.TotalChanNo, 0),
                                                             static_cast<std::ptrdiff_t>(cf.TableChannelNos.size())));
-    v.Channels = f < static_cast<int>(GaugeChannelNo.size()) ? GaugeChannelNo[f] : TDynamicVectorInteger{};
-    v.SampleFreq = SampleFreq[f];
-    v.Name = DataFileNames[f];
+    v.Channels = f < static_cast<int>(Model.GaugeChannelNo.size()) ? Model.GaugeChannelNo[f]
+                                                                   : TDynamicVectorInteger{};
+    v.SampleFreq = Model.SampleFreq[f];
+    v.Name = Model.DataFileNames[f];
     files.push_back(std::move(v));
   }
-  const TCalibCheck check = CheckFileCalculation(files, PosTimeStart, PosTimeEnd);
+  const TCalibCheck check = CheckFileCalculation(files, Model.PosTimeStart, Model.PosTimeEnd);
   if (!check.Passed()) {
     QLineEdit* e = nullptr;
     switch (check.Edit) {
@@ -1206,16 +1166,16 @@ void TFormWaveGaugeCalibrator::CalcPositionsFromDataFiles() {
 
   // Every file once; rows grow file by file.
   const std::size_t N = static_cast<std::size_t>(NoPositions());
-  Reliabillity.clear();
-  FileNameVector.clear();
-  ChannelNoVec.clear();
-  for (auto& row : MeanPos) row.clear();
-  for (auto& row : VarPos) row.clear();
-  for (int f = 0; f < NoDataFiles; ++f) {
-    const TDataFileTestParameters& p = FilesTestParameters[f];
-    const double fs = SampleFreq[f];
+  Model.Reliabillity.clear();
+  Model.FileNameVector.clear();
+  Model.ChannelNoVec.clear();
+  for (auto& row : Model.MeanPos) row.clear();
+  for (auto& row : Model.VarPos) row.clear();
+  for (int f = 0; f < Model.NoDataFiles; ++f) {
+    const TDataFileTestParameters& p = Model.FilesTestParameters[f];
+    const double fs = Model.SampleFreq[f];
     double T = 0.0;
-    for (std::size_t q = 0; q < N; ++q) T = std::max(T, PosTimeEnd[q][f]);
+    for (std::size_t q = 0; q < N; ++q) T = std::max(T, Model.PosTimeEnd[q][f]);
     std::int32_t last = 0;
     try {
       last = RoundToInt(T * fs);
@@ -1223,8 +1183,8 @@ void TFormWaveGaugeCalibrator::CalcPositionsFromDataFiles() {
       UiPrompt().Tell(e.what(), TPromptKind::Error);
       return;
     }
-    const std::string name = NoDataFiles == 1 ? Text(EditDataFiles) : DataFileNames[f];
-    const TDynamicVectorInteger& channels = GaugeChannelNo[f];
+    const std::string name = Model.NoDataFiles == 1 ? Text(EditDataFiles) : Model.DataFileNames[f];
+    const TDynamicVectorInteger& channels = Model.GaugeChannelNo[f];
     const TDynamicVectorString calib(channels.size(), "X");
     TDynamicVector offset(channels.size(), 0.0);
     TDynamicMatrix data;
@@ -1235,9 +1195,9 @@ void TFormWaveGaugeCalibrator::CalcPositionsFromDataFiles() {
       const TSampleReadRequest request{.FileName = name,
                                        .ChannelNos = channels,
                                        .CalibFunctions = calib,
-                                       .HeadLineNo = HeadLineNo[f],
+                                       .HeadLineNo = Model.HeadLineNo[f],
                                        .MaxPoints = last + 1,
-                                       .Settings = Settings};
+                                       .Settings = Model.Settings};
       if (p.FormatDataFile == "ASCII") {
         ReadAsciiSamples(request, read, progress, stop);
       } else if (p.FormatDataFile == "Binary") {
@@ -1254,7 +1214,7 @@ void TFormWaveGaugeCalibrator::CalcPositionsFromDataFiles() {
         }
         kvx.KVXFormat = p.FormatDataFile == "BinaerGWK16BitMarelog"
                             ? 0
-                            : KVXFormatForDataFile(p.FormatDataFile, Settings);
+                            : KVXFormatForDataFile(p.FormatDataFile, Model.Settings);
         ReadKVXSamples(request, kvx, read, progress, stop);
       }
     } catch (const std::exception& e) {
@@ -1267,16 +1227,16 @@ void TFormWaveGaugeCalibrator::CalcPositionsFromDataFiles() {
       return;
     }
     for (std::size_t j = 0; j < channels.size(); ++j) {
-      FileNameVector.push_back(name);
-      ChannelNoVec.push_back(channels[j]);
-      Reliabillity.push_back(0);
+      Model.FileNameVector.push_back(name);
+      Model.ChannelNoVec.push_back(channels[j]);
+      Model.Reliabillity.push_back(0);
       for (std::size_t q = 0; q < N; ++q) {
         std::int32_t a = 0, b = 0;
-        StretchSamples(PosTimeStart[q][f], PosTimeEnd[q][f], fs, a, b);
+        StretchSamples(Model.PosTimeStart[q][f], Model.PosTimeEnd[q][f], fs, a, b);
         double mean = 0.0, var = 0.0;
         StretchMeanAndVariance(data[j], a, b, mean, var);
-        MeanPos[q].push_back(mean);
-        VarPos[q].push_back(var);
+        Model.MeanPos[q].push_back(mean);
+        Model.VarPos[q].push_back(var);
       }
     }
     CalcCalibsAndUpdateListView();
@@ -1288,7 +1248,7 @@ void TFormWaveGaugeCalibrator::CalcPositionsFromDataFiles() {
 
 void TFormWaveGaugeCalibrator::ButtonStartCalcClick(int p) {
   if (Measuring()) return;
-  Pos = p;
+  Model.Pos = p;
   QLineEdit* pos = EditPositionArray[p];
   if (!EditPositionExit(p)) {
     pos->setFocus();
@@ -1301,28 +1261,39 @@ void TFormWaveGaugeCalibrator::ButtonStartCalcClick(int p) {
     return;
   }
   const int k = InputTypeIndex();
-  NumberOfChannels = k >= 0 ? NoInputChannels[static_cast<std::size_t>(k)] : 0;
-  if (NumberOfChannels == 0) {
+  Model.NumberOfChannels = k >= 0 ? Model.NoInputChannels[static_cast<std::size_t>(k)] : 0;
+  if (Model.NumberOfChannels == 0) {
     ComboBoxDTInputType->setFocus();
     UiPrompt().Tell("No input channels of selected type on the board", TPromptKind::Error);
     return;
   }
   if (!EditGaugeChannelNoExit()) return;
-  const TDynamicVectorInteger channels = GaugeChannelNo.empty() ? TDynamicVectorInteger{} : GaugeChannelNo[0];
+  const TDynamicVectorInteger channels =
+      Model.GaugeChannelNo.empty() ? TDynamicVectorInteger{} : Model.GaugeChannelNo[0];
   if (channels.empty()) {
     UiPrompt().Tell("Channels to analyse not specified", TPromptKind::Information);
     return;
   }
   const std::string board = ComboBoxBoard->currentText().toStdString();
+  const TGaugeBoardService& boards = GaugeBoardServiceHook();
   std::unique_ptr<TPositionSampler> sampler;
-  if (ComboBoxSource->currentIndex() == 1) {
-    sampler = MakeDTPositionSampler(board, InputTypeText() != kCalibrationInputTypes[0], channels,
-                                    NumberOfChannels, OpenLayers);
-  } else {
+  if (ComboBoxSource->currentIndex() == kManufacturerDT && boards.MakeDTSampler) {
+    sampler = boards.MakeDTSampler(board, InputTypeText() != kCalibrationInputTypes[0], channels,
+                                   Model.NumberOfChannels);
+  } else if (ComboBoxSource->currentIndex() == kManufacturerNI && boards.MakeNISampler) {
     const int d = ComboBoxBoard->currentIndex();
-    const double lo = d >= 0 && static_cast<std::size_t>(d) < LowerRange.size() ? LowerRange[d] : -10.0;
-    const double hi = d >= 0 && static_cast<std::size_t>(d) < UpperRange.size() ? UpperRange[d] : 10.0;
-    sampler = MakeNIPositionSampler(NIChannels[static_cast<std::size_t>(k)], kTerminalConfigs[k], lo, hi, channels);
+    const double lo = d >= 0 && static_cast<std::size_t>(d) < Model.LowerRange.size()
+                          ? Model.LowerRange[d]
+                          : -10.0;
+    const double hi = d >= 0 && static_cast<std::size_t>(d) < Model.UpperRange.size()
+                          ? Model.UpperRange[d]
+                          : 10.0;
+    sampler =
+        boards.MakeNISampler(Model.NIChannels[static_cast<std::size_t>(k)], k, lo, hi, channels);
+  }
+  if (!sampler) {
+    UiPrompt().Tell(kNoBoardAccess, TPromptKind::Error);
+    return;
   }
   auto m = std::make_unique<TPositionMeasurement>(std::move(sampler), static_cast<std::int32_t>(channels.size()));
   try {
@@ -1333,73 +1304,61 @@ void TFormWaveGaugeCalibrator::ButtonStartCalcClick(int p) {
     if (!release.empty()) UiPrompt().Tell(release, TPromptKind::Error);
     return;
   }
-  Measurement = std::move(m);
+  Model.Measurement = std::move(m);
   ButtonCancel->setEnabled(true);
-  while (ChartTimeSeries->SeriesCount() > 0) ChartTimeSeries->RemoveSeries(0);
   for (QPushButton* b : ButtonMeasurePosArray) b->setEnabled(false);
+  std::vector<std::pair<std::string, QColor>> series;
   for (std::size_t c = 0; c < channels.size(); ++c) {
-    TChartSeries* s = ChartTimeSeries->AddSeries(TSeriesKind::Line, "Ch. " + IntToStr(channels[c]));
     const std::uint32_t argb = SeriesColor ? SeriesColor(static_cast<int>(c))
                                            : kFallbackColors[c % std::size(kFallbackColors)];
-    s->SetColor(QColor::fromRgba(argb));
+    series.emplace_back("Ch. " + IntToStr(channels[c]), QColor::fromRgba(argb));
   }
-  ChartTimeSeries->BottomAxis()->setRange(0, 10);
-  ChannelNoVec = channels;
-  FileNameVector.assign(channels.size(), board);
-  StopCalc = false;
-  CloseCalib = false;
-  PageControlChart->setCurrentIndex(0);
-  ProgressBar->setValue(0);
-  ProgressBar->show();
-  LatestUpdatedGraphicsSampleNo = -1;
-  TimerGraphics->start();
+  Model.ChannelNoVec = channels;
+  Model.FileNameVector.assign(channels.size(), board);
+  Model.StopCalc = false;
+  Model.CloseCalib = false;
+  Panel->Begin(Model.Measurement.get(), series);
+  Model.LatestUpdatedGraphicsSampleNo = -1;
 }
 
 void TFormWaveGaugeCalibrator::TimerGraphicsTimer() {
-  if (!Measurement) {
+  if (!Model.Measurement) {
     TimerGraphics->stop();
     return;
   }
-  const std::int32_t n = Measurement->SampleNo();
-  if (n >= 2) {
-    for (int s = 0; s < ChartTimeSeries->SeriesCount() && s < Measurement->Channels(); ++s)
-      for (std::int32_t i = LatestUpdatedGraphicsSampleNo + 1; i < n; ++i)
-        ChartTimeSeries->Series(s)->AddXY(i / 20.0, Measurement->Sample(s, i));
-    LatestUpdatedGraphicsSampleNo = n - 1;
-    ProgressBar->setValue(static_cast<int>(std::nearbyint((n - 1) / 200.0 * 100.0)));
-    ChartTimeSeries->LeftAxis()->rescale();
-    ChartTimeSeries->Refresh();
-  }
-  if (n < kPositionSamples && !StopCalc && !CloseCalib && !Measurement->Failed()) return;
+  const std::int32_t n = Panel->Draw();
+  Model.LatestUpdatedGraphicsSampleNo = Panel->LatestDrawn();
+  if (n < kPositionSamples && !Model.StopCalc && !Model.CloseCalib && !Model.Measurement->Failed())
+    return;
   EndMeasurement();
 }
 
 void TFormWaveGaugeCalibrator::EndMeasurement() {
-  TimerGraphics->stop();
-  const std::string release = Measurement->Finish();
-  const bool failed = Measurement->Failed();
-  const std::string error = Measurement->Error();
+  Panel->End();
+  const std::string release = Model.Measurement->Finish();
+  const bool failed = Model.Measurement->Failed();
+  const std::string error = Model.Measurement->Error();
   TDynamicVector mean, var;
-  const bool complete = !StopCalc && !CloseCalib && Measurement->Results(mean, var);
-  Measurement.reset();
+  const bool complete =
+      !Model.StopCalc && !Model.CloseCalib && Model.Measurement->Results(mean, var);
+  Model.Measurement.reset();
   if (complete) {
-    ButtonMeasurePosArray[Pos]->setStyleSheet("color: rgb(0, 128, 0);");
-    Reliabillity.resize(mean.size(), 0);
-    MeanPos[Pos] = mean;
-    VarPos[Pos] = var;
+    ButtonMeasurePosArray[Model.Pos]->setStyleSheet("color: rgb(0, 128, 0);");
+    Model.Reliabillity.resize(mean.size(), 0);
+    Model.MeanPos[Model.Pos] = mean;
+    Model.VarPos[Model.Pos] = var;
     CalcCalibsAndUpdateListView();
   }
   for (QPushButton* b : ButtonMeasurePosArray) b->setEnabled(true);
-  StopCalc = true;
-  ProgressBar->hide();
+  Model.StopCalc = true;
   ButtonCancel->setEnabled(false);
-  if (failed && !CloseCalib) UiPrompt().Tell(error, TPromptKind::Error);
-  if (!release.empty() && !CloseCalib) UiPrompt().Tell(release, TPromptKind::Error);
+  if (failed && !Model.CloseCalib) UiPrompt().Tell(error, TPromptKind::Error);
+  if (!release.empty() && !Model.CloseCalib) UiPrompt().Tell(release, TPromptKind::Error);
 }
 
 void TFormWaveGaugeCalibrator::AbortMeasurement() {
-  if (!Measurement) return;
-  CloseCalib = true;
+  if (!Model.Measurement) return;
+  Model.CloseCalib = true;
   EndMeasurement();
 }
 
@@ -1407,11 +1366,11 @@ void TFormWaveGaugeCalibrator::AbortMeasurement() {
 // Report
 
 void TFormWaveGaugeCalibrator::ButtonCalibrationReportClick() {
-  if (MeanPos.empty() || MeanPos[0].size() < 2) {
+  if (Model.MeanPos.empty() || Model.MeanPos[0].size() < 2) {
     UiPrompt().Tell("Only offsets measured. Report generation not possible.", TPromptKind::Error);
     return;
   }
-  for (const auto& row : MeanPos)
+  for (const auto& row : Model.MeanPos)
     if (row.empty()) {
       UiPrompt().Tell("All positions should be measured prior to report generation", TPromptKind::Error);
       return;
@@ -1441,8 +1400,9 @@ void TFormWaveGaugeCalibrator::OpenIn(int Target) {
   // The index of a file: the last one of that name (0 when none matches).
   std::size_t k = 0;
   const auto index = [&](const std::string& F) {
-    for (std::size_t j = 0; j < DataFileNames.size() && j < static_cast<std::size_t>(NoDataFiles); ++j)
-      if (DataFileNames[j] == F) k = j;
+    for (std::size_t j = 0;
+         j < Model.DataFileNames.size() && j < static_cast<std::size_t>(Model.NoDataFiles); ++j)
+      if (Model.DataFileNames[j] == F) k = j;
     return k;
   };
   if (Target <= 1) {
@@ -1454,9 +1414,9 @@ void TFormWaveGaugeCalibrator::OpenIn(int Target) {
     const std::size_t f = index(captions[0]);
     TSignalHandOver h;
     h.DataFile = captions[0];
-    h.NoHeadlines = f < HeadLineNo.size() ? IntToStr(HeadLineNo[f]) : "";
+    h.NoHeadlines = f < Model.HeadLineNo.size() ? IntToStr(Model.HeadLineNo[f]) : "";
     h.Channels = "All";
-    h.SampleFreq = f < SampleFreq.size() ? FloatToStrGeneral(SampleFreq[f]) : "";
+    h.SampleFreq = f < Model.SampleFreq.size() ? FloatToStrGeneral(Model.SampleFreq[f]) : "";
     auto& hook = Target == 0 ? OpenInShowSignalHook() : OpenInFilteringHook();
     if (hook) return hook(h);
     UiPrompt().Tell(kTargetNotAvailable, TPromptKind::Information);
@@ -1470,7 +1430,7 @@ void TFormWaveGaugeCalibrator::OpenIn(int Target) {
     seen.push_back(F);
     TTimeSeriesHandOverFile h;
     h.FileName = F;
-    if (f < FilesTestParameters.size()) h.TestParameters = FilesTestParameters[f];
+    if (f < Model.FilesTestParameters.size()) h.TestParameters = Model.FilesTestParameters[f];
     h.TestParameters.ChannelSpecParOverride.clear();
     h.ChannelNo = {0};
     h.CalibFunction = {"X"};
@@ -1478,8 +1438,8 @@ void TFormWaveGaugeCalibrator::OpenIn(int Target) {
     h.WaterDepth = {0.0};
     h.SeaBedSlope = {0.0};
     h.ElevationPressure = {0.0};
-    h.SampleFreq = f < SampleFreq.size() ? SampleFreq[f] : 0.0;
-    h.HeadLineNo = f < HeadLineNo.size() ? HeadLineNo[f] : 0;
+    h.SampleFreq = f < Model.SampleFreq.size() ? Model.SampleFreq[f] : 0.0;
+    h.HeadLineNo = f < Model.HeadLineNo.size() ? Model.HeadLineNo[f] : 0;
     files.push_back(std::move(h));
   }
   if (Target >= 2 && Target <= 5 &&
@@ -1494,9 +1454,11 @@ void TFormWaveGaugeCalibrator::OpenIn(int Target) {
 TWaveGaugeCalibrationProject TFormWaveGaugeCalibrator::ToProject() const {
   TWaveGaugeCalibrationProject P;
   P.Source = ComboBoxSource->currentIndex();
-  P.NoDataFiles = NoDataFiles;
-  P.DataFileNames.assign(DataFileNames.begin(),
-                         DataFileNames.begin() + std::min<std::ptrdiff_t>(NoDataFiles, DataFileNames.size()));
+  P.NoDataFiles = Model.NoDataFiles;
+  P.DataFileNames.assign(
+      Model.DataFileNames.begin(),
+      Model.DataFileNames.begin() +
+          std::min<std::ptrdiff_t>(Model.NoDataFiles, Model.DataFileNames.size()));
   for (int i = 0; i < ComboBoxBoard->count(); ++i) P.BoardItems.push_back(ComboBoxBoard->itemText(i).toStdString());
   P.BoardIndex = ComboBoxBoard->currentIndex();
   for (int i = 0; i < ComboBoxDTInputType->count(); ++i)
@@ -1513,22 +1475,22 @@ TWaveGaugeCalibrationProject TFormWaveGaugeCalibrator::ToProject() const {
     P.TimeEndTexts.push_back(Text(EditPosTimeEndArray[p]));
     P.PositionTexts.push_back(Text(EditPositionArray[p]));
   }
-  P.FilesTestParameters = FilesTestParameters;
-  P.FilesTestParameters.resize(static_cast<std::size_t>(NoDataFiles));
-  P.HeadLineNo = HeadLineNo;
-  P.HeadLineNo.resize(static_cast<std::size_t>(NoDataFiles));
-  P.SampleFreq = SampleFreq;
-  P.SampleFreq.resize(static_cast<std::size_t>(NoDataFiles));
-  P.GaugeChannelNo = GaugeChannelNo;
-  P.PosTimeStart = PosTimeStart;
-  P.PosTimeEnd = PosTimeEnd;
-  P.NoInputChannels = NoInputChannels;
-  P.NumberOfChannels = NumberOfChannels;
-  P.Reliabillity = Reliabillity;
-  P.MeanPos = MeanPos;
-  P.VarPos = VarPos;
-  P.FileNameVector = FileNameVector;
-  P.ChannelNoVec = ChannelNoVec;
+  P.FilesTestParameters = Model.FilesTestParameters;
+  P.FilesTestParameters.resize(static_cast<std::size_t>(Model.NoDataFiles));
+  P.HeadLineNo = Model.HeadLineNo;
+  P.HeadLineNo.resize(static_cast<std::size_t>(Model.NoDataFiles));
+  P.SampleFreq = Model.SampleFreq;
+  P.SampleFreq.resize(static_cast<std::size_t>(Model.NoDataFiles));
+  P.GaugeChannelNo = Model.GaugeChannelNo;
+  P.PosTimeStart = Model.PosTimeStart;
+  P.PosTimeEnd = Model.PosTimeEnd;
+  P.NoInputChannels = Model.NoInputChannels;
+  P.NumberOfChannels = Model.NumberOfChannels;
+  P.Reliabillity = Model.Reliabillity;
+  P.MeanPos = Model.MeanPos;
+  P.VarPos = Model.VarPos;
+  P.FileNameVector = Model.FileNameVector;
+  P.ChannelNoVec = Model.ChannelNoVec;
   P.OutputVisible = GroupBoxOutput->isVisibleTo(const_cast<TFormWaveGaugeCalibrator*>(this));
   P.DescriptionProjectTitle = DescriptionProjectTitle;
   P.DescriptionDrawnBy = DescriptionDrawnBy;
@@ -1543,19 +1505,20 @@ bool TFormWaveGaugeCalibrator::SaveProject(const std::string& FileName, std::int
                     TPromptKind::Warning);
     return false;
   }
-  return SaveWaveGaugeCalibrationProject(FileName, Format, ToProject(), ProjectState, UiPrompt());
+  return SaveWaveGaugeCalibrationProject(FileName, Format, ToProject(), Model.ProjectState,
+                                         UiPrompt());
 }
 
 TOpenProjectResult TFormWaveGaugeCalibrator::OpenProject(const std::string& FileName,
                                                         std::int32_t Format) {
   TWaveGaugeCalibrationProject P;
-  const TOpenProjectResult r =
-      OpenWaveGaugeCalibrationProject(FileName, Format, P, ProjectState, UiPrompt(), RebaseFileName);
+  const TOpenProjectResult r = OpenWaveGaugeCalibrationProject(
+      FileName, Format, P, Model.ProjectState, UiPrompt(), RebaseFileName);
   if (r == TOpenProjectResult::Failed) return r;
   ComboBoxSource->setCurrentIndex(P.Source);
   ComboBoxSourceChange();
-  NoDataFiles = P.NoDataFiles;
-  DataFileNames = P.DataFileNames;
+  Model.NoDataFiles = P.NoDataFiles;
+  Model.DataFileNames = P.DataFileNames;
   for (std::size_t i = 0; i < P.BoardItems.size() && P.Source > 0; ++i)
     if (ComboBoxBoard->findText(QString::fromStdString(P.BoardItems[i])) < 0)
       ComboBoxBoard->addItem(QString::fromStdString(P.BoardItems[i]));
@@ -1570,9 +1533,9 @@ TOpenProjectResult TFormWaveGaugeCalibrator::OpenProject(const std::string& File
   EditDataFiles->setText(QString::fromStdString(P.EditDataFiles));
   EditNoHeadlines->setText(QString::fromStdString(P.EditNoHeadlines));
   EditSampleFreq->setText(QString::fromStdString(P.EditSampleFreq));
-  FilesTestParameters = P.FilesTestParameters;
-  HeadLineNo = P.HeadLineNo;
-  SampleFreq = P.SampleFreq;
+  Model.FilesTestParameters = P.FilesTestParameters;
+  Model.HeadLineNo = P.HeadLineNo;
+  Model.SampleFreq = P.SampleFreq;
   if (P.HasPositionEdits) {
     EditGaugeChannelNo->setText(QString::fromStdString(P.EditGaugeChannelNo));
     EditNoPoints->setText(QString::fromStdString(P.EditNoPoints));
@@ -1586,28 +1549,28 @@ TOpenProjectResult TFormWaveGaugeCalibrator::OpenProject(const std::string& File
     EditPosTimeEndArray[p]->setText(QString::fromStdString(P.TimeEndTexts[p]));
     EditPositionArray[p]->setText(QString::fromStdString(P.PositionTexts[p]));
   }
-  GaugeChannelNo = P.GaugeChannelNo;
-  if (GaugeChannelNo.size() < static_cast<std::size_t>(NoDataFiles))
-    GaugeChannelNo.resize(static_cast<std::size_t>(NoDataFiles));
-  PosTimeStart = P.PosTimeStart;
-  PosTimeEnd = P.PosTimeEnd;
-  NoInputChannels = P.NoInputChannels;
-  NumberOfChannels = P.NumberOfChannels;
+  Model.GaugeChannelNo = P.GaugeChannelNo;
+  if (Model.GaugeChannelNo.size() < static_cast<std::size_t>(Model.NoDataFiles))
+    Model.GaugeChannelNo.resize(static_cast<std::size_t>(Model.NoDataFiles));
+  Model.PosTimeStart = P.PosTimeStart;
+  Model.PosTimeEnd = P.PosTimeEnd;
+  Model.NoInputChannels = P.NoInputChannels;
+  Model.NumberOfChannels = P.NumberOfChannels;
   rebuilding_ = false;
   UpdataChannelHintFromChannelsArray();
   if (P.HasResults) {
-    Reliabillity = P.Reliabillity;
-    MeanPos = P.MeanPos;
-    VarPos = P.VarPos;
-    FileNameVector = P.FileNameVector;
-    ChannelNoVec = P.ChannelNoVec;
+    Model.Reliabillity = P.Reliabillity;
+    Model.MeanPos = P.MeanPos;
+    Model.VarPos = P.VarPos;
+    Model.FileNameVector = P.FileNameVector;
+    Model.ChannelNoVec = P.ChannelNoVec;
     DescriptionProjectTitle = P.DescriptionProjectTitle;
     DescriptionDrawnBy = P.DescriptionDrawnBy;
     DescriptionTestDescription = P.DescriptionTestDescription;
     CalcCalibsAndUpdateListView();
     GroupBoxOutput->setVisible(P.OutputVisible);
     for (int p = 0; p < NoPositions(); ++p)
-      if (P.Source > 0 && p < static_cast<int>(MeanPos.size()) && !MeanPos[p].empty())
+      if (P.Source > 0 && p < static_cast<int>(Model.MeanPos.size()) && !Model.MeanPos[p].empty())
         ButtonMeasurePosArray[p]->setStyleSheet("color: rgb(0, 128, 0);");
   } else {
     CalcCalibsAndUpdateListView();

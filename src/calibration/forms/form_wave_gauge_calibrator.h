@@ -1,9 +1,11 @@
 #pragma once
 // The Wave Gauge Calibration window: the gauges are set at N known positions; each position is
 // measured from a board (200 scans of 50 ms) or cut out of data files; a polynomial per channel
-// gives the position from the signal. The fit, checks, project, report values and measurement
-// are core code (calibration/); the window gathers the inputs, shows the result list with its
-// warning colours and the charts, and offers the report and the open-in commands.
+// gives the position from the signal. The state (TWaveGaugeCalibratorModel), fit, checks,
+// project and report values are core code (calibration/); the boards and the measurement are
+// reached through the shared board service, and the measuring display is the shared position
+// panel. The window gathers the inputs, shows the result list with its warning colours and the
+// charts, and offers the report and the open-in commands.
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -21,11 +23,13 @@
 #include <string>
 #include <vector>
 
+#include "analysis/shared/gauge_board_service.h"
 #include "analysis/shared/open_in.h"
-#include "calibration/forms/calibration_report_commands.h"
+#include "analysis/shared/position_measurement.h"
 #include "calibration/calibration_project.h"
+#include "calibration/forms/calibration_report_commands.h"
 #include "calibration/gauge_calibration.h"
-#include "acquisition/position_measurement.h"
+#include "calibration/wave_gauge_calibrator_model.h"
 #include "datafiles/forms/save_file_dialog.h"
 #include "types/data_file_records.h"
 #include "types/main_settings.h"
@@ -39,12 +43,9 @@ class TFormAddFile;
 class TFormQReportCalibration;
 class TFormReportPreview;
 class TSortListView;
-class TOpenLayersBackend;
 
 class TFormCalibrationReportOptions;
-
-inline constexpr const char* kCalibrationInputTypes[] = {
-    "Referenced Single-Ended", "Non-Referenced Single-Ended", "Differential", "Pseudo Differential"};
+class TPositionMeasuringPanel;
 
 class TFormWaveGaugeCalibrator : public TWindowBase, public TCalibrationReportCommands {
   Q_OBJECT
@@ -53,32 +54,7 @@ class TFormWaveGaugeCalibrator : public TWindowBase, public TCalibrationReportCo
   ~TFormWaveGaugeCalibrator() override;
 
   // ---- data model ----
-  TDynamicMatrix MeanPos, VarPos;  // [position][row]
-  TDynamicVectorString FileNameVector;
-  TDynamicVectorInteger ChannelNoVec;
-  TDynamicVectorInteger Reliabillity;
-  TCalibFitData ModelData;
-  TCalibrationResult Result;
-  TDynamicMatrix PosTimeStart, PosTimeEnd;  // [position][file]
-  std::int32_t NoDataFiles = 0;
-  TDynamicVectorString DataFileNames;  // the list of chosen files
-  TDynamicVectorDataFileTestParameters FilesTestParameters;
-  TDynamicVectorInteger HeadLineNo;
-  TDynamicVector SampleFreq;
-  TDynamicMatrixInteger GaugeChannelNo;
-  std::int32_t DetailsVar = 0;
-  std::int32_t Pos = 0;
-  bool StopCalc = true;
-  bool CloseCalib = false;
-  std::array<std::int32_t, 4> NoInputChannels{};
-  std::array<TDynamicVectorString, 4> NIChannels;  // physical channels per input type
-  TDynamicVectorAnsiString ProductType;
-  TDynamicVectorInteger SerialNumber;
-  TDynamicVector LowerRange, UpperRange;
-  std::int32_t NumberOfChannels = 0;
-  TMainSettings Settings = MainSettings();
-  std::unique_ptr<TPositionMeasurement> Measurement;
-  std::int32_t LatestUpdatedGraphicsSampleNo = -1;
+  TWaveGaugeCalibratorModel Model;
 
   // ---- controls ----
   QGroupBox *GroupBoxInput, *GroupBoxOutput;
@@ -97,6 +73,7 @@ class TFormWaveGaugeCalibrator : public TWindowBase, public TCalibrationReportCo
   TMarelogChart *ChartTimeSeries, *ChartModelFit;
   QProgressBar* ProgressBar;
   QTimer* TimerGraphics;
+  TPositionMeasuringPanel* Panel;  // the charts, the progress bar and the display timer
   QMenu *MainMenuCalculation, *PopupMenuListView, *PopupMenuOpenChannelsIn, *PopupMenuReport,
       *PopupMenuRecentFiles;
   QAction* StartCalculation1;
@@ -110,8 +87,6 @@ class TFormWaveGaugeCalibrator : public TWindowBase, public TCalibrationReportCo
   using TCalibrationReportCommands::ExecDialog;
   std::function<std::uint32_t(int)> SeriesColor;
   std::function<std::string(const std::string& Stored, const std::string& Name)> RebaseFileName;
-  // The Data Translation library (the program's default when null).
-  TOpenLayersBackend* OpenLayers = nullptr;
   // Menu drop-downs at the cursor (tests see the menu instead).
   std::function<void(QMenu*)> PopupMenu;
 
@@ -155,7 +130,7 @@ class TFormWaveGaugeCalibrator : public TWindowBase, public TCalibrationReportCo
   TOpenProjectResult OpenProject(const std::string& FileName, std::int32_t Format);
   TWaveGaugeCalibrationProject ToProject() const;
 
-  bool Measuring() const { return Measurement != nullptr; }
+  bool Measuring() const { return Model.Measurement != nullptr; }
   // Ends a running measurement at once (the sampling timer stopped and joined); nothing stored.
   void AbortMeasurement();
   std::int32_t NoPositions() const { return static_cast<std::int32_t>(EditPositionArray.size()); }
@@ -163,7 +138,7 @@ class TFormWaveGaugeCalibrator : public TWindowBase, public TCalibrationReportCo
   int S(int X) const;
 
  protected:
-  const TCalibFitData& ReportFit() const override { return ModelData; }
+  const TCalibFitData& ReportFit() const override { return Model.ModelData; }
   std::int32_t ReportPointCount() const override;
 
  private:
@@ -179,6 +154,7 @@ class TFormWaveGaugeCalibrator : public TWindowBase, public TCalibrationReportCo
   void Popup(QMenu* Menu);
   bool inExit_ = false;
   bool rebuilding_ = false;
+  std::function<void()> unloadDrivers_;  // the board service's, when it loaded the drivers
   QGridLayout* positionGrid_ = nullptr;
   QWidget* positionPanel_ = nullptr;
 };

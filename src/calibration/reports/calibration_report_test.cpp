@@ -3,8 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "analysis/timeseries/reports/load_report_pdf_test_support.h"
 #include "testing/test_support.h"
+#include "ui/report/pdf_check_test_support.h"
 
 using marelog::testing::TempDir;
 

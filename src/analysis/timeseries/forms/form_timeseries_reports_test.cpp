@@ -10,8 +10,8 @@
 
 #include "analysis/timeseries/forms/form_qr_options_timeseries.h"
 #include "analysis/timeseries/forms/form_timeseries_tables_test_support.h"
-#include "analysis/timeseries/reports/load_report_pdf_test_support.h"
 #include "presentation/main_window_values.h"
+#include "ui/report/pdf_check_test_support.h"
 #include "ui/report/report_frame.h"
 #include "ui/report/report_preview.h"
 

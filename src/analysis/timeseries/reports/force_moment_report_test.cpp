@@ -12,9 +12,9 @@
 #include <sstream>
 
 #include "analysis/timeseries/load_report_test_support.h"
-#include "analysis/timeseries/reports/load_report_pdf_test_support.h"
 #include "testing/test_support.h"
 #include "types/errors.h"
+#include "ui/report/pdf_check_test_support.h"
 #include "ui/report/report_preview.h"
 
 using namespace load_report_test;

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "analysis/timeseries/load_report_test_support.h"
-#include "analysis/timeseries/reports/load_report_pdf_test_support.h"
 #include "testing/test_support.h"
+#include "ui/report/pdf_check_test_support.h"
 
 using namespace load_report_test;
 using marelog::testing::TempDir;

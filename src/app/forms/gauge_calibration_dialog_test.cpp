@@ -19,14 +19,39 @@
 #include <thread>
 
 #include "acquisition/boards/simulated_open_layers.h"
-#include "acquisition/forms/form_calibrate_wave_gauges.h"
 #include "acquisition/forms/form_configure_boards_channels.h"
+#include "acquisition/forms/gauge_calibration_hook.h"
+#include "acquisition/position_samplers.h"
+#include "app/forms/wave_gauge_calibration_component.h"
+#include "calibration/forms/form_calibrate_wave_gauges.h"
 #include "numeric/calibration_expression.h"
 #include "ui/charts/chart.h"
 #include "ui/forms/recording_prompt_test_support.h"
 #include "ui/forms/sort_list_view.h"
 
 namespace {
+
+// The acquisition's boards for the calibration windows while a test runs (Data Translation
+// through Backend); the previous service comes back afterwards.
+struct TBoardsInstalled {
+  explicit TBoardsInstalled(TOpenLayersBackend* Backend = nullptr)
+      : previous(GaugeBoardServiceHook()) {
+    GaugeBoardServiceHook() = AcquisitionGaugeBoardService(Backend);
+  }
+  ~TBoardsInstalled() { GaugeBoardServiceHook() = previous; }
+  TGaugeBoardService previous;
+};
+
+// Waits until Done holds or a generous deadline has passed.
+template <class F>
+bool WaitFor(F Done) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!Done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  return true;
+}
 
 TChannelsElement Channel(const std::string& name, bool wave, bool offset, TColor color = 0xFF) {
   TChannelsElement c;
@@ -47,10 +72,10 @@ TBoardArray DemoBoards() {
 
 // Waits (bounded) until the sampling has taken every scan, then lets the display tick end it.
 void MeasureToTheEnd(TFormDataAcqCalibrateWaveGauges& d) {
-  for (int i = 0; i < 200000 && d.Measuring() && d.Measurement->SampleNo() < kPositionSamples &&
-                  !d.Measurement->Failed();
-       ++i)
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  EXPECT_TRUE(WaitFor([&] {
+    return !d.Measuring() || d.Measurement->SampleNo() >= kPositionSamples ||
+           d.Measurement->Failed();
+  }));
   d.TimerGraphicsTimer();
 }
 
@@ -67,6 +92,7 @@ std::string Cell(const TFormDataAcqCalibrateWaveGauges& d, int row, int column) 
 }
 
 TEST(CalibrateWaveGauges, OnlyOffsetsMeasuresOnePositionAndWritesOffsets) {
+  TBoardsInstalled boards_;
   TRecordingPrompt prompt;
   TChannelsArray ch = {Channel("A", false, true), Channel("B", false, false),
                        Channel("C", false, true)};
@@ -115,6 +141,7 @@ TEST(CalibrateWaveGauges, OnlyOffsetsMeasuresOnePositionAndWritesOffsets) {
 // Points and order: two points fix the order to 1 and show the linearity hint; four allow 1 to
 // 3; fewer points lower the order.
 TEST(CalibrateWaveGauges, PointsAndOrder) {
+  TBoardsInstalled boards_;
   TRecordingPrompt prompt;
   TChannelsArray ch = {Channel("G", true, true)};
   TFormDataAcqCalibrateWaveGauges d(ch, DemoBoards(), kManufacturerDemo, nullptr);
@@ -157,6 +184,7 @@ TEST(CalibrateWaveGauges, PointsAndOrder) {
 // Two gauges and an offset channel on the demo board: a position p gives means in [p, p + 0.02);
 // the fit reproduces the positions, OK writes the functions and the offsets.
 TEST(CalibrateWaveGauges, DemoMeasurementFitsAndOKWritesTheChannels) {
+  TBoardsInstalled boards_;
   TRecordingPrompt prompt;
   TChannelsArray ch = {Channel("G1", true, true), Channel("O2", false, true),
                        Channel("G3", true, true), Channel("N4", false, false)};
@@ -222,9 +250,10 @@ TEST(CalibrateWaveGauges, DemoMeasurementFitsAndOKWritesTheChannels) {
 // Ratings by the channel: the list sorted by a column keeps each row's colour, plot and OK
 // target with its channel; a gauge whose fit fails gets only its offset.
 TEST(CalibrateWaveGauges, RatingsFollowTheChannelAfterASort) {
+  TBoardsInstalled boards_;
   TRecordingPrompt prompt;
-  TChannelsArray ch = {Channel("a", false, true), Channel("b", true, true), Channel("c", true, true),
-                       Channel("d", true, true)};
+  TChannelsArray ch = {Channel("a", false, true), Channel("b", true, true),
+                       Channel("c", true, true), Channel("d", true, true)};
   TFormDataAcqCalibrateWaveGauges d(ch, DemoBoards(), kManufacturerDemo, nullptr);
   d.show();
   d.EditPositionArray[0]->setText("0");
@@ -239,8 +268,8 @@ TEST(CalibrateWaveGauges, RatingsFollowTheChannelAfterASort) {
   EXPECT_EQ(Cell(d, 0, 3), "0.01235");
   EXPECT_EQ(Cell(d, 2, 2), "Fit Error");
   const QColor red(250, 58, 0), yellow(255, 255, 0), green(0, 255, 0);
-  const std::map<std::string, QColor> expected = {{"1", red}, {"2", green}, {"3", red},
-                                                  {"4", yellow}};
+  const std::map<std::string, QColor> expected = {
+      {"1", red}, {"2", green}, {"3", red}, {"4", yellow}};
   // By name, descending: d, c, b, a.
   for (int click = 0; click < 2 && Cell(d, 0, 1) != "d"; ++click) d.ListViewCalib->ColumnClick(1);
   ASSERT_EQ(Cell(d, 0, 1), "d");
@@ -264,6 +293,7 @@ TEST(CalibrateWaveGauges, RatingsFollowTheChannelAfterASort) {
 
 // Every way a measurement stops before its end: the buttons come back, nothing is stored.
 TEST(CalibrateWaveGauges, EveryStoppedMeasurementEnds) {
+  TBoardsInstalled boards_;
   TRecordingPrompt prompt;
   // Cancel after one sample: the timer's first scan is far away, the test takes the scan.
   {
@@ -304,11 +334,11 @@ TEST(CalibrateWaveGauges, EveryStoppedMeasurementEnds) {
   {
     prompt.Messages.clear();
     TSimulatedOpenLayers ol("board DT-A sim\nsubsystem AD\n");
+    TBoardsInstalled dtBoards(&ol);
     TChannelsArray ch = {Channel("G", true, true)};
     TBoardArray boards = DemoBoards();
     boards[0].Name = "DT-A";
     TFormDataAcqCalibrateWaveGauges d(ch, boards, kManufacturerDT, nullptr);
-    d.OpenLayers = &ol;
     d.SampleInterval = 600000;
     d.show();
     d.EditPositionArray[0]->setText("0");
@@ -336,8 +366,7 @@ TEST(CalibrateWaveGauges, EveryStoppedMeasurementEnds) {
     d.EditPositionArray[0]->setText("0");
     QTest::mouseClick(d.ButtonMeasurePosArray[0], Qt::LeftButton);
     ASSERT_TRUE(d.Measuring());
-    for (int i = 0; i < 100000 && d.Measurement->SampleNo() < 3; ++i)
-      std::this_thread::sleep_for(std::chrono::microseconds(100));
+    ASSERT_TRUE(WaitFor([&] { return d.Measurement->SampleNo() >= 3; }));
     d.TimerGraphicsTimer();  // a display tick while sampling goes on
     d.close();
     EXPECT_FALSE(d.Measuring());
@@ -350,14 +379,15 @@ TEST(CalibrateWaveGauges, EveryStoppedMeasurementEnds) {
 
 // A board that cannot be set up refuses the start with its text; nothing runs.
 TEST(CalibrateWaveGauges, ABoardThatCannotStartRefusesTheMeasurement) {
+  TBoardsInstalled boards_;
   TRecordingPrompt prompt;
   TSimulatedOpenLayers ol("board DT-A sim\nsubsystem AD\n");
+  TBoardsInstalled dtBoards(&ol);
   TChannelsArray ch = {Channel("G", true, true)};
   ch[0].BoardNo = 1;  // no such board
   TBoardArray boards = DemoBoards();
   boards[0].Name = "DT-A";
   TFormDataAcqCalibrateWaveGauges d(ch, boards, kManufacturerDT, nullptr);
-  d.OpenLayers = &ol;
   d.show();
   d.EditPositionArray[0]->setText("0");
   QTest::mouseClick(d.ButtonMeasurePosArray[0], Qt::LeftButton);
@@ -375,6 +405,7 @@ QString PdfText(const QString& pdf) {
 }
 
 TEST(CalibrateWaveGauges, ReportRefusalsAndThePdfOfThreeGauges) {
+  TBoardsInstalled boards_;
   TRecordingPrompt prompt;
   TChannelsArray ch = {Channel("Gauge North", true, true), Channel("Gauge Middle", true, true),
                        Channel("Gauge South", true, true)};
@@ -431,6 +462,7 @@ TEST(CalibrateWaveGauges, ReportRefusalsAndThePdfOfThreeGauges) {
 }
 
 TEST(CalibrateWaveGauges, OnlyOffsetsRefuseTheReport) {
+  TBoardsInstalled boards_;
   TRecordingPrompt prompt;
   TChannelsArray ch = {Channel("O", false, true)};
   TFormDataAcqCalibrateWaveGauges d(ch, DemoBoards(), kManufacturerDemo, nullptr);
@@ -447,6 +479,7 @@ TEST(CalibrateWaveGauges, OnlyOffsetsRefuseTheReport) {
 // channels, the dialog's controls stay disabled until it closes, OK writes the offsets into the
 // working channel list and the rows show them.
 TEST(CalibrateWaveGaugesFromConfigure, MeasureOpensTheWindowAndOKRebuildsTheRows) {
+  TBoardsInstalled boards_;
   TRecordingPrompt prompt;
   TAcquisitionSetup w;
   w.Options.DAQManufacturer = 0;
@@ -456,6 +489,12 @@ TEST(CalibrateWaveGaugesFromConfigure, MeasureOpensTheWindowAndOKRebuildsTheRows
   w.DemoBoards[0].AnalogInputCapabilities[0].Gains = {1};
   w.DemoBoards[0].AnalogInputCapabilities[0].NoChannelsReferencedSingleEnded = {2};
   w.Channels = {Channel("A", false, true), Channel("B", false, false)};
+  const TOpenGaugeCalibration previousHook = GaugeCalibrationHook();
+  InstallGaugeCalibrationServices();
+  struct TRestoreHook {
+    TOpenGaugeCalibration hook;
+    ~TRestoreHook() { GaugeCalibrationHook() = hook; }
+  } restoreHook{previousHook};
   TFormDataAcqConfigureBoardsAndChannels d(w);
   d.SetBoardsAndChannelsOptionsForm();
   d.show();

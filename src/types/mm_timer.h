@@ -61,7 +61,7 @@ class TMMTimer {
   std::condition_variable wake_;
   std::thread thread_;
   bool quit_ = false;
-  bool armed_ = false;          // a timer with identifier fwTimerID waits for its deadline
+  bool armed_ = false;  // a timer with identifier fwTimerID waits for its deadline
   bool inCallback_ = false;
   std::thread::id callbackThread_;
   std::chrono::steady_clock::time_point deadline_;

@@ -1,4 +1,4 @@
-#include "acquisition/forms/form_calibrate_wave_gauges.h"
+#include "calibration/forms/form_calibrate_wave_gauges.h"
 
 #include <QCloseEvent>
 #include <QCursor>
@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "analysis/shared/forms/position_measuring_panel.h"
 #include "calibration/calibration_report_values.h"
 #include "calibration/forms/form_calibration_dialogs.h"
 #include "calibration/reports/calibration_report.h"
@@ -26,8 +27,8 @@
 #include "presentation/edit_rules.h"
 #include "presentation/main_window_values.h"
 #include "types/number_text.h"
-#include "ui/forms/dialog_keys.h"
 #include "ui/charts/chart.h"
+#include "ui/forms/dialog_keys.h"
 #include "ui/forms/edit_controls.h"
 #include "ui/forms/sort_list_view.h"
 #include "ui/forms/ui_prompt.h"
@@ -35,8 +36,8 @@
 
 namespace {
 
-constexpr const char* kColumns[] = {"Ch. No.", "Ch. Name", "Calib. Fct. [m]",
-                                    "Offset (Pos. 1) [V]", "Ra^2"};
+constexpr const char* kColumns[] = {"Ch. No.", "Ch. Name", "Calib. Fct. [m]", "Offset (Pos. 1) [V]",
+                                    "Ra^2"};
 
 std::string Text(const QLineEdit* e) { return e->text().toStdString(); }
 
@@ -68,7 +69,11 @@ TFormDataAcqCalibrateWaveGauges::TFormDataAcqCalibrateWaveGauges(TChannelsArray&
                                                                  std::int32_t DAQManufacturer,
                                                                  std::function<void()> RebuildRows,
                                                                  QWidget* parent)
-    : QDialog(parent), TCalibrationReportCommands(this), channels_(Channels), boards_(Boards), manufacturer_(DAQManufacturer),
+    : QDialog(parent),
+      TCalibrationReportCommands(this),
+      channels_(Channels),
+      boards_(Boards),
+      manufacturer_(DAQManufacturer),
       rebuildRows_(std::move(RebuildRows)) {
   MoveFocusOnEnter(this);
   setObjectName("FormDataAcqCalibrateWaveGauges");
@@ -80,8 +85,6 @@ TFormDataAcqCalibrateWaveGauges::TFormDataAcqCalibrateWaveGauges(TChannelsArray&
   WaveGauges = HasWaveGauges(channels_);
   Measured = MeasuredChannels(channels_);
   BuildControls();
-  TimerGraphics = new QTimer(this);
-  TimerGraphics->setInterval(kPositionSampleInterval);
   connect(TimerGraphics, &QTimer::timeout, this,
           &TFormDataAcqCalibrateWaveGauges::TimerGraphicsTimer);
 
@@ -140,12 +143,13 @@ void TFormDataAcqCalibrateWaveGauges::BuildControls() {
   buttons->addWidget(ButtonCancel);
   buttons->addStretch(1);
   in->addLayout(buttons);
-  LabelHintMixing =
-      new QLabel("- Make sure the water is well mixed before calibrating the wave gauges", GroupBoxInput);
+  LabelHintMixing = new QLabel(
+      "- Make sure the water is well mixed before calibrating the wave gauges", GroupBoxInput);
   LabelHintConductivity =
       new QLabel("- Recalibrate wave gauges if water has changed conductivity", GroupBoxInput);
-  LabelHintLinearity = new QLabel(
-      "- Test linearity of wave gauges before using only two points for calibration", GroupBoxInput);
+  LabelHintLinearity =
+      new QLabel("- Test linearity of wave gauges before using only two points for calibration",
+                 GroupBoxInput);
   LabelHintLinearity->setObjectName("LabelHintLinearity");
   for (QLabel* l : {LabelHintMixing, LabelHintConductivity, LabelHintLinearity}) {
     l->setWordWrap(true);
@@ -183,29 +187,17 @@ void TFormDataAcqCalibrateWaveGauges::BuildControls() {
   out->addLayout(legend);
   right->addWidget(GroupBoxOutput, 2);
 
-  ProgressBar = new QProgressBar(this);
-  ProgressBar->setObjectName("ProgressBar");
-  ProgressBar->setRange(0, 100);
-  ProgressBar->hide();
-  right->addWidget(ProgressBar);
-  PageControlChart = new QTabWidget(this);
-  PageControlChart->setObjectName("PageControlChart");
-  ChartTimeSeries = new TMarelogChart(PageControlChart);
-  ChartTimeSeries->setObjectName("ChartTimeSeries");
-  TMarelogChart::SetAxisTitle(ChartTimeSeries->BottomAxis(), "Time [s]");
-  TMarelogChart::SetAxisTitle(ChartTimeSeries->LeftAxis(), "Signal [V]");
-  ChartModelFit = new TMarelogChart(PageControlChart);
-  ChartModelFit->setObjectName("ChartModelFit");
-  ChartModelFit->legend->setVisible(false);
-  TMarelogChart::SetAxisTitle(ChartModelFit->BottomAxis(), "Signal [V]");
-  TMarelogChart::SetAxisTitle(ChartModelFit->LeftAxis(), "Position [m]");
+  Panel = new TPositionMeasuringPanel("Time series (last position)", false, this);
+  PageControlChart = Panel->PageControlChart;
+  ChartTimeSeries = Panel->ChartTimeSeries;
+  ChartModelFit = Panel->ChartModelFit;
+  ProgressBar = Panel->ProgressBar;
+  TimerGraphics = Panel->TimerGraphics;
   TChartSeries* points = ChartModelFit->AddSeries(TSeriesKind::Points, "SeriesModelFitPoints");
   points->SetColor(Qt::blue);
   TChartSeries* curve = ChartModelFit->AddSeries(TSeriesKind::Line, "SeriesModelFitCurve");
   curve->SetColor(Qt::red);
-  PageControlChart->addTab(ChartTimeSeries, "Time series (last position)");
-  PageControlChart->addTab(ChartModelFit, "Model Fit");
-  right->addWidget(PageControlChart, 3);
+  right->addWidget(Panel, 3);
   main->addLayout(right, 1);
 
   PopupMenuReport = new QMenu(this);
@@ -271,8 +263,8 @@ void TFormDataAcqCalibrateWaveGauges::RebuildPositionRows(int Old, int N) {
   ButtonMeasurePosArray.resize(LabelPosionArray.size());
   QWidget* panel = GroupBoxInput;
   for (int p = Old; p < N; ++p) {
-    auto* label = new QLabel(
-        QString("Position %1%2 [m]").arg(p + 1).arg(p == 0 ? " (Offset)" : ""), panel);
+    auto* label =
+        new QLabel(QString("Position %1%2 [m]").arg(p + 1).arg(p == 0 ? " (Offset)" : ""), panel);
     auto* edit = new QLineEdit(panel);
     edit->setObjectName(QString("EditPosition%1").arg(p + 1));
     edit->setProperty("Tag", p);
@@ -349,9 +341,19 @@ void TFormDataAcqCalibrateWaveGauges::ButtonStartCalcClick(int p) {
   set.Channels = channels_;
   set.Measured = Measured;
   set.Pos = Pos;
-  set.OpenLayers = OpenLayers;
   set.Seed = Seed;
-  std::unique_ptr<TAcqCalibSampler> sampler = MakeAcqCalibSampler(set);
+  const TGaugeBoardService& boards = GaugeBoardServiceHook();
+  if (!boards.MakeSetupSampler) {
+    Tell(kNoBoardAccess);
+    return;
+  }
+  std::unique_ptr<TAcqCalibSampler> sampler;
+  try {
+    sampler = boards.MakeSetupSampler(set);
+  } catch (const std::exception& e) {
+    Tell(e.what());
+    return;
+  }
   TAcqCalibSampler* raw = sampler.get();
   auto m = std::make_unique<TPositionMeasurement>(std::move(sampler),
                                                   static_cast<std::int32_t>(Measured.size()));
@@ -362,25 +364,20 @@ void TFormDataAcqCalibrateWaveGauges::ButtonStartCalcClick(int p) {
     Tell(e.what());
     return;
   }
-  while (ChartTimeSeries->SeriesCount() > 0) ChartTimeSeries->RemoveSeries(0);
   for (QPushButton* b : ButtonMeasurePosArray) b->setEnabled(false);
+  std::vector<std::pair<std::string, QColor>> series;
   for (std::int32_t i : Measured) {
     const TChannelsElement& c = channels_[static_cast<std::size_t>(i)];
-    TChartSeries* s = ChartTimeSeries->AddSeries(
-        TSeriesKind::Line, "Ch. " + IntToStr(std::int64_t{i} + 1) + " - " + c.Name);
-    s->SetColor(ChannelColor(c.Color));
+    series.emplace_back("Ch. " + IntToStr(std::int64_t{i} + 1) + " - " + c.Name,
+                        ChannelColor(c.Color));
   }
-  ChartTimeSeries->BottomAxis()->setRange(0, 10);
   GroupBoxOutput->show();
   Measurement = std::move(m);
   sampler_ = raw;
   StopCalc = false;
   CloseCalib = false;
-  PageControlChart->setCurrentIndex(0);
-  ProgressBar->setValue(0);
-  ProgressBar->show();
+  Panel->Begin(Measurement.get(), series);
   LatestUpdatedGraphicsSampleNo = -1;
-  TimerGraphics->start();
 }
 
 void TFormDataAcqCalibrateWaveGauges::TimerGraphicsTimer() {
@@ -388,28 +385,20 @@ void TFormDataAcqCalibrateWaveGauges::TimerGraphicsTimer() {
     TimerGraphics->stop();
     return;
   }
-  const std::int32_t n = Measurement->SampleNo();
   if (Measurement->Failed()) {
     // The sampling side stopped on a failed read.
     StopCalc = true;
     if (errorString.empty()) errorString = Measurement->Error();
   }
-  if (n >= 2) {
-    for (int s = 0; s < ChartTimeSeries->SeriesCount() && s < Measurement->Channels(); ++s)
-      for (std::int32_t i = LatestUpdatedGraphicsSampleNo + 1; i < n; ++i)
-        ChartTimeSeries->Series(s)->AddXY(i / 20.0, Measurement->Sample(s, i));
-    LatestUpdatedGraphicsSampleNo = n - 1;
-    ProgressBar->setValue(CalibProgress(n));
-    ChartTimeSeries->LeftAxis()->rescale();
-    ChartTimeSeries->Refresh();
-  }
+  const std::int32_t n = Panel->Draw();
+  LatestUpdatedGraphicsSampleNo = Panel->LatestDrawn();
   if (n < kPositionSamples && !StopCalc && !CloseCalib) return;
   EndMeasurement();
 }
 
 void TFormDataAcqCalibrateWaveGauges::EndMeasurement() {
   if (!Measurement) return;
-  TimerGraphics->stop();
+  Panel->End();
   // The sampling timer is stopped and joined before the boards are released.
   Measurement->Finish();
   const std::vector<std::string> releaseErrors =
@@ -439,7 +428,6 @@ void TFormDataAcqCalibrateWaveGauges::EndMeasurement() {
   }
   for (QPushButton* b : ButtonMeasurePosArray) b->setEnabled(true);
   StopCalc = true;
-  ProgressBar->hide();
   if (CloseCalib) return;
   if (!errorString.empty()) Tell(errorString);
   for (const std::string& e : releaseErrors) Tell(e);
@@ -522,7 +510,8 @@ void TFormDataAcqCalibrateWaveGauges::CalcCalibsAndUpdateListView() {
   {
     const QSignalBlocker block(ListViewCalib);
     for (const TAcqCalibRow& r : Result.Rows) {
-      QTreeWidgetItem* item = ListViewCalib->AddRow({r.ChannelNo, r.Name, r.Calib, r.Offset, r.Ra2});
+      QTreeWidgetItem* item =
+          ListViewCalib->AddRow({r.ChannelNo, r.Name, r.Calib, r.Offset, r.Ra2});
       for (int c = 1; c < 5; ++c) item->setTextAlignment(c, Qt::AlignCenter);
     }
   }
@@ -580,8 +569,8 @@ void TFormDataAcqCalibrateWaveGauges::ButtonOKClick() {
   std::vector<TAcqCalibListTexts> rows;
   for (int r = 0; r < ListViewCalib->topLevelItemCount(); ++r) {
     const QTreeWidgetItem* item = ListViewCalib->topLevelItem(r);
-    rows.push_back({item->text(0).toStdString(), item->text(2).toStdString(),
-                    item->text(3).toStdString()});
+    rows.push_back(
+        {item->text(0).toStdString(), item->text(2).toStdString(), item->text(3).toStdString()});
   }
   for (const std::string& m : TransferCalibrations(rows, channels_)) Tell(m);
   if (rebuildRows_) rebuildRows_();

@@ -15,10 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "acquisition/mm_timer.h"
 #include "types/dynamic_arrays.h"
-
-class TOpenLayersBackend;
+#include "types/mm_timer.h"
 
 inline constexpr std::int32_t kPositionSamples = 200;
 inline constexpr std::int32_t kPositionSampleInterval = 50;  // ms
@@ -37,19 +35,15 @@ class TPositionSampler {
   virtual std::string Release() = 0;
 };
 
-// A Data Translation board: the analog input subsystem for single values, ±10 V, single-ended
-// or differential; channel numbers count from 1 (the board's from 0).
-std::unique_ptr<TPositionSampler> MakeDTPositionSampler(const std::string& Board, bool Differential,
-                                                        const TDynamicVectorInteger& Channels,
-                                                        std::int32_t BoardChannels,
-                                                        TOpenLayersBackend* Backend = nullptr);
+// A sampler over several boards, one value per measured channel per scan. Its Release gives the
+// first failure of stopping or clearing; all of them, in order, are in ReleaseErrors.
+class TAcqCalibSampler : public TPositionSampler {
+ public:
+  const std::vector<std::string>& ReleaseErrors() const { return releaseErrors_; }
 
-// An NI-DAQmx task of voltage channels: channel number n is element n (from 1) of the physical
-// channels of the selected input type; ranges of the device; terminal configuration of the type.
-std::unique_ptr<TPositionSampler> MakeNIPositionSampler(const TDynamicVectorString& PhysicalChannels,
-                                                        std::int32_t TerminalConfig, double Lower,
-                                                        double Upper,
-                                                        const TDynamicVectorInteger& Channels);
+ protected:
+  std::vector<std::string> releaseErrors_;
+};
 
 class TPositionMeasurement {
  public:
@@ -76,8 +70,9 @@ class TPositionMeasurement {
   // The text of the failed read (valid once Failed is true).
   const std::string& Error() const { return error_; }
   // The sampling is over: all samples taken, stopped or failed.
-  bool Done() const { return Failed() || stop_.load(std::memory_order_acquire) ||
-                             SampleNo() >= kPositionSamples; }
+  bool Done() const {
+    return Failed() || stop_.load(std::memory_order_acquire) || SampleNo() >= kPositionSamples;
+  }
 
   // Stops the timer (waits for a running tick), then releases the board; returns the release's
   // error text. Safe to call more than once.
@@ -97,3 +92,6 @@ class TPositionMeasurement {
   bool started_ = false;
   bool finished_ = false;
 };
+
+// The progress bar's value after the samples drawn: 100 (n - 1) / 200, halves to even.
+std::int32_t CalibProgress(std::int32_t SampleNo);

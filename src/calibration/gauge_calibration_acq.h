@@ -4,26 +4,18 @@
 // scans of 50 ms on the timer thread, through TPositionMeasurement), each measured channel is
 // averaged, a polynomial position = f(voltage) is fitted per wave gauge, every channel is rated,
 // and on OK the functions and offsets go into the working channel list of the configure dialog.
-// This file holds what is not a widget: the measured channels, the board samplers, the fit and
-// list texts with their ratings, the report checks and the transfer on OK. No Qt.
+// This file holds what is not a widget: the measured channels, the fit and list texts with their
+// ratings, the report checks and the transfer on OK. No Qt. The boards are sampled through the
+// board service of the shared layer (analysis/shared/gauge_board_service.h).
 #include <cstdint>
-#include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
-#include "acquisition/position_measurement.h"
+#include "analysis/shared/position_measurement.h"
 #include "numeric/gauge_fit.h"
 #include "types/acquisition_records.h"
 #include "types/data_file_records.h"
 #include "types/dynamic_arrays.h"
-
-class TOpenLayersBackend;
-
-// DAQManufacturer codes.
-inline constexpr std::int32_t kManufacturerDemo = 0;
-inline constexpr std::int32_t kManufacturerDT = 1;
-inline constexpr std::int32_t kManufacturerNI = 2;
 
 inline constexpr const char* kOnlyOffsetsMeasured =
     "Only offsets measured. Report generation not possible.";
@@ -33,40 +25,6 @@ inline constexpr const char* kNotAllPositionsMeasured =
 // The measured channels: the indices i of the channels with WaveGauge or MeasOffset, in order.
 TDynamicVectorInteger MeasuredChannels(const TChannelsArray& Channels);
 bool HasWaveGauges(const TChannelsArray& Channels);
-
-// ---- measuring ------------------------------------------------------------------------------
-
-// What the samplers need to know of the set-up.
-struct TAcqCalibBoards {
-  std::int32_t Manufacturer = kManufacturerDemo;
-  TBoardArray Boards;
-  TChannelsArray Channels;
-  TDynamicVectorInteger Measured;  // from MeasuredChannels
-  std::int32_t Pos = 0;            // the demo board reads Pos + [0, 0.02) V
-  TOpenLayersBackend* OpenLayers = nullptr;  // Data Translation: the program's library when null
-  std::uint32_t Seed = 0;  // the demo board's random numbers; 0 takes a random seed
-};
-
-// A sampler over the boards of one manufacturer; one value per measured channel per scan (place
-// k in Measured). Its Release gives the first failure of stopping or clearing; all of them, in
-// order, are in ReleaseErrors.
-class TAcqCalibSampler : public TPositionSampler {
- public:
-  const std::vector<std::string>& ReleaseErrors() const { return releaseErrors_; }
-
- protected:
-  std::vector<std::string> releaseErrors_;
-};
-
-// Demo board: Pos + a uniform number in [0, 0.02) per channel. Data Translation: one single-value
-// subsystem (±10 V, differential when the board's voltage input type is not 0) per enabled board,
-// read channel by channel at the channel's InterfacePoint. National Instruments: one task per
-// enabled board with a voltage or current channel per measured channel (terminal configuration
-// and physical channel of the board's input type for the channel's measurement type, limits of
-// its capabilities), read once per board and scan. A failing set-up raises with the driver's
-// text and leaves no subsystem or task open. A measured channel on a board that is missing or
-// not enabled is refused at the start.
-std::unique_ptr<TAcqCalibSampler> MakeAcqCalibSampler(const TAcqCalibBoards& Set);
 
 // ---- fit, list and ratings ------------------------------------------------------------------
 
@@ -122,6 +80,3 @@ struct TAcqCalibListTexts {
 // not pass its check is named in the returned messages and not written.
 std::vector<std::string> TransferCalibrations(const std::vector<TAcqCalibListTexts>& Rows,
                                               TChannelsArray& Channels);
-
-// The progress bar's value after the samples drawn: 100 (n - 1) / 200, halves to even.
-std::int32_t CalibProgress(std::int32_t SampleNo);

@@ -1,4 +1,4 @@
-#include "acquisition/mm_timer.h"
+#include "types/mm_timer.h"
 
 #include <system_error>
 

@@ -1,16 +1,119 @@
-#include "acquisition/gauge_calibration_acq.h"
+#include "acquisition/position_samplers.h"
 
 #include <algorithm>
-#include <cmath>
+#include <random>
 
+#include "acquisition/board_detection.h"
 #include "acquisition/boards/dx_data_translation.h"
 #include "acquisition/boards/nidaqmx_binding.h"
-#include "numeric/calibration_expression.h"
 #include "types/errors.h"
 #include "types/number_text.h"
-#include "types/rounding.h"
 
 namespace {
+
+class TDTSampler : public TPositionSampler {
+ public:
+  TDTSampler(std::string board, bool differential, TDynamicVectorInteger channels,
+             std::int32_t boardChannels, TOpenLayersBackend* backend)
+      : board_(std::move(board)),
+        differential_(differential),
+        channels_(std::move(channels)),
+        boardChannels_(boardChannels),
+        backend_(backend) {}
+  void Start() override {
+    for (std::int32_t c : channels_)
+      if (c < 1 || c > boardChannels_)
+        throw EMarelogError("Channel " + IntToStr(c) + " is not a channel of the board (1 to " +
+                            IntToStr(boardChannels_) + ")");
+    board_obj_ = backend_ ? std::make_unique<TDXDataTranslation>(*backend_)
+                          : std::make_unique<TDXDataTranslation>();
+    board_obj_->SetDevice(board_);
+    board_obj_->SetSubSystem(TDXSubSystem::susAd);
+    board_obj_->SetChannelRangeMax(10.0);
+    board_obj_->SetChannelRangeMin(-10.0);
+    board_obj_->SetDataFlow(TDXDataFlow::dafSingleValue);
+    board_obj_->SetChannelType(differential_ ? TDXChannelType::chtDifferential
+                                             : TDXChannelType::chtSingle);
+  }
+  void ReadScan(double* Values) override {
+    for (std::size_t k = 0; k < channels_.size(); ++k)
+      Values[k] = static_cast<double>(board_obj_->GetSingleValue(channels_[k] - 1, 1.0));
+  }
+  std::string Release() override {
+    try {
+      board_obj_.reset();
+    } catch (const std::exception& e) {
+      return e.what();
+    }
+    return {};
+  }
+
+ private:
+  std::string board_;
+  bool differential_;
+  TDynamicVectorInteger channels_;
+  std::int32_t boardChannels_;
+  TOpenLayersBackend* backend_;
+  std::unique_ptr<TDXDataTranslation> board_obj_;
+};
+
+std::string NIError(std::int32_t status) {
+  std::string text;
+  GetNIDAQmxErrorString(status, text);
+  return text.empty() ? "NI-DAQmx error " + IntToStr(status) : text;
+}
+
+class TNISampler : public TPositionSampler {
+ public:
+  TNISampler(TDynamicVectorString physical, std::int32_t config, double lower, double upper,
+             TDynamicVectorInteger channels)
+      : physical_(std::move(physical)),
+        config_(config),
+        lower_(lower),
+        upper_(upper),
+        channels_(std::move(channels)),
+        buffer_(1000, 0.0) {}
+  void Start() override {
+    for (std::int32_t c : channels_)
+      if (c < 1 || static_cast<std::size_t>(c) > physical_.size())
+        throw EMarelogError("Channel " + IntToStr(c) +
+                            " is not a channel of the selected input type on the board");
+    if (channels_.size() > buffer_.size()) throw EMarelogError("Too many channels for one scan");
+    Check(ni::CreateTask("", &task_));
+    for (std::int32_t c : channels_)
+      Check(ni::CreateAIVoltageChan(task_, physical_[static_cast<std::size_t>(c - 1)].c_str(), "",
+                                    config_, lower_, upper_, nidaqmx::Val_Volts, nullptr));
+    Check(ni::StartTask(task_));
+  }
+  void ReadScan(double* Values) override {
+    std::int32_t read = 0;
+    Check(ni::ReadAnalogF64(task_, nidaqmx::Val_ReadAllAvailable, 5.0,
+                            nidaqmx::Val_GroupByScanNumber, buffer_.data(),
+                            static_cast<std::uint32_t>(channels_.size()), &read, nullptr));
+    if (read < 1) throw EMarelogError("No scan was read from the board");
+    std::copy_n(buffer_.begin(), channels_.size(), Values);
+  }
+  std::string Release() override {
+    if (!task_) return {};
+    std::string text;
+    if (const std::int32_t s = ni::StopTask(task_); s != 0) text = NIError(s);
+    if (const std::int32_t s = ni::ClearTask(task_); s != 0 && text.empty()) text = NIError(s);
+    task_ = nullptr;
+    return text;
+  }
+  ~TNISampler() override { Release(); }
+
+ private:
+  static void Check(std::int32_t status) {
+    if (status < 0) throw EMarelogError(NIError(status));
+  }
+  TDynamicVectorString physical_;
+  std::int32_t config_;
+  double lower_, upper_;
+  TDynamicVectorInteger channels_;
+  std::vector<double> buffer_;
+  TNITaskHandle task_ = nullptr;
+};
 
 std::string ChannelText(std::int32_t i) { return "Channel " + IntToStr(std::int64_t{i} + 1); }
 
@@ -32,8 +135,10 @@ void CheckMeasured(const TAcqCalibBoards& Set) {
 class TDemoCalibSampler : public TAcqCalibSampler {
  public:
   explicit TDemoCalibSampler(const TAcqCalibBoards& Set)
-      : count_(Set.Measured.size()), pos_(Set.Pos),
-        random_(Set.Seed != 0 ? Set.Seed : std::random_device{}()), uniform_(0.0, 0.02) {}
+      : count_(Set.Measured.size()),
+        pos_(Set.Pos),
+        random_(Set.Seed != 0 ? Set.Seed : std::random_device{}()),
+        uniform_(0.0, 0.02) {}
   void Start() override {}
   void ReadScan(double* Values) override {
     for (std::size_t k = 0; k < count_; ++k) Values[k] = pos_ + uniform_(random_);
@@ -49,7 +154,8 @@ class TDemoCalibSampler : public TAcqCalibSampler {
 
 class TDTCalibSampler : public TAcqCalibSampler {
  public:
-  explicit TDTCalibSampler(const TAcqCalibBoards& Set) : set_(Set) {}
+  TDTCalibSampler(const TAcqCalibBoards& Set, TOpenLayersBackend* OpenLayers)
+      : set_(Set), openLayers_(OpenLayers) {}
   void Start() override {
     CheckMeasured(set_);
     for (std::int32_t i : set_.Measured) {
@@ -64,8 +170,8 @@ class TDTCalibSampler : public TAcqCalibSampler {
       for (std::size_t b = 0; b < set_.Boards.size(); ++b) {
         const TBoardRecord& r = set_.Boards[b];
         if (!r.Enabled) continue;
-        auto d = set_.OpenLayers ? std::make_unique<TDXDataTranslation>(*set_.OpenLayers)
-                                 : std::make_unique<TDXDataTranslation>();
+        auto d = openLayers_ ? std::make_unique<TDXDataTranslation>(*openLayers_)
+                             : std::make_unique<TDXDataTranslation>();
         d->SetDevice(r.Name);
         d->SetSubSystem(TDXSubSystem::susAd);
         d->SetChannelRangeMax(10.0);
@@ -83,7 +189,8 @@ class TDTCalibSampler : public TAcqCalibSampler {
   }
   void ReadScan(double* Values) override {
     for (std::size_t k = 0; k < reads_.size(); ++k)
-      Values[k] = static_cast<double>(boards_[reads_[k].Board]->GetSingleValue(reads_[k].Channel, 1.0));
+      Values[k] =
+          static_cast<double>(boards_[reads_[k].Board]->GetSingleValue(reads_[k].Channel, 1.0));
   }
   std::string Release() override {
     for (auto& d : boards_) {
@@ -103,15 +210,10 @@ class TDTCalibSampler : public TAcqCalibSampler {
     std::int32_t Channel;
   };
   TAcqCalibBoards set_;
+  TOpenLayersBackend* openLayers_;
   std::vector<TRead> reads_;
   std::vector<std::unique_ptr<TDXDataTranslation>> boards_;
 };
-
-std::string NIError(std::int32_t status) {
-  std::string text;
-  GetNIDAQmxErrorString(status, text);
-  return text.empty() ? "NI-DAQmx error " + IntToStr(status) : text;
-}
 
 constexpr std::int32_t kNIReadBuffer = 1000;
 
@@ -136,7 +238,8 @@ class TNICalibSampler : public TAcqCalibSampler {
         const TBoardRecord& r = set_.Boards[b];
         const TAnalogInputCapabilitiesRecord& cap =
             r.AnalogInputCapabilities[static_cast<std::size_t>(c.MeasType)];
-        const std::int32_t type = r.AnalogInputSettings.ChannelType[static_cast<std::size_t>(c.MeasType)];
+        const std::int32_t type =
+            r.AnalogInputSettings.ChannelType[static_cast<std::size_t>(c.MeasType)];
         static constexpr std::int32_t kConfigs[] = {nidaqmx::Val_RSE, nidaqmx::Val_NRSE,
                                                     nidaqmx::Val_Diff, nidaqmx::Val_PseudoDiff};
         const TDynamicVectorAnsiString* names[] = {
@@ -202,28 +305,26 @@ class TNICalibSampler : public TAcqCalibSampler {
   std::vector<double> buffer_;
 };
 
-double At(const TDynamicMatrix& m, std::size_t p, std::size_t i) {
-  return p < m.size() && i < m[p].size() ? m[p][i] : 0.0;
-}
-
 }  // namespace
 
-TDynamicVectorInteger MeasuredChannels(const TChannelsArray& Channels) {
-  TDynamicVectorInteger out;
-  for (std::size_t i = 0; i < Channels.size(); ++i)
-    if (Channels[i].WaveGauge || Channels[i].MeasOffset) out.push_back(static_cast<std::int32_t>(i));
-  return out;
+std::unique_ptr<TPositionSampler> MakeDTPositionSampler(const std::string& Board, bool Differential,
+                                                        const TDynamicVectorInteger& Channels,
+                                                        std::int32_t BoardChannels,
+                                                        TOpenLayersBackend* Backend) {
+  return std::make_unique<TDTSampler>(Board, Differential, Channels, BoardChannels, Backend);
 }
 
-bool HasWaveGauges(const TChannelsArray& Channels) {
-  return std::any_of(Channels.begin(), Channels.end(),
-                     [](const TChannelsElement& c) { return c.WaveGauge; });
+std::unique_ptr<TPositionSampler> MakeNIPositionSampler(
+    const TDynamicVectorString& PhysicalChannels, std::int32_t TerminalConfig, double Lower,
+    double Upper, const TDynamicVectorInteger& Channels) {
+  return std::make_unique<TNISampler>(PhysicalChannels, TerminalConfig, Lower, Upper, Channels);
 }
 
-std::unique_ptr<TAcqCalibSampler> MakeAcqCalibSampler(const TAcqCalibBoards& Set) {
+std::unique_ptr<TAcqCalibSampler> MakeAcqCalibSampler(const TAcqCalibBoards& Set,
+                                                      TOpenLayersBackend* OpenLayers) {
   switch (Set.Manufacturer) {
     case kManufacturerDT:
-      return std::make_unique<TDTCalibSampler>(Set);
+      return std::make_unique<TDTCalibSampler>(Set, OpenLayers);
     case kManufacturerNI:
       return std::make_unique<TNICalibSampler>(Set);
     default:
@@ -231,119 +332,29 @@ std::unique_ptr<TAcqCalibSampler> MakeAcqCalibSampler(const TAcqCalibBoards& Set
   }
 }
 
-void CalcAcqCalibrations(const TAcqCalibInputs& In, TDynamicVectorInteger& Reliabillity,
-                         TAcqCalibResult& Out) {
-  Out = TAcqCalibResult{};
-  const std::size_t N = In.MeanPos.size();
-  if (N == 0 || In.MeanPos[0].empty()) return;
-  bool all = true;
-  for (const TDynamicVector& row : In.MeanPos)
-    if (row.empty()) all = false;
-  const std::int32_t n = TryStrToInt(In.OrderText).value_or(0);
-  if (In.WaveGauges && (n < 1 || static_cast<std::size_t>(n) >= N)) return;
-  Out.Shown = true;
-  Out.ModelData.assign(In.Channels.size(), TGaugeFitData{});
-  if (Reliabillity.size() < In.Measured.size()) Reliabillity.resize(In.Measured.size(), kNoWarning);
-
-  std::vector<double> positions;
-  if (all && In.WaveGauges) {
-    for (std::size_t p = 0; p < N; ++p) {
-      const std::string text = p < In.PositionTexts.size() ? In.PositionTexts[p] : std::string();
-      const std::optional<double> v = TryStrToFloat(text);
-      if (!v) {
-        Out.Error = "'" + text + "' is not a valid floating point value";
-        return;
-      }
-      positions.push_back(*v);
-    }
-  }
-  for (std::size_t k = 0; k < In.Measured.size(); ++k) {
-    const std::int32_t i = In.Measured[k];
-    if (i < 0 || static_cast<std::size_t>(i) >= In.Channels.size()) continue;
-    const TChannelsElement& c = In.Channels[static_cast<std::size_t>(i)];
-    TAcqCalibRow row;
-    row.Channel = i;
-    row.ChannelNo = IntToStr(std::int64_t{i} + 1);
-    row.Name = c.Name;
-    row.Ra2 = kNoValue;
-    if (!c.WaveGauge || !all) {
-      row.Calib = kNoValue;
-      Reliabillity[k] = LevelFromOffsetVariance(At(In.VarPos, 0, static_cast<std::size_t>(i)),
-                                                Reliabillity[k]);
-    } else {
-      std::vector<double> means(N), variances(N);
-      for (std::size_t p = 0; p < N; ++p) {
-        means[p] = At(In.MeanPos, p, static_cast<std::size_t>(i));
-        variances[p] = At(In.VarPos, p, static_cast<std::size_t>(i));
-      }
-      TGaugeFit fit = FitGauge(positions, means, variances, n, Reliabillity[k]);
-      row.Calib = fit.Calib;
-      if (fit.Success) {
-        row.Ra2 = Ra2Text(fit.Ra2);
-        TGaugeFitData& g = Out.ModelData[static_cast<std::size_t>(i)];
-        g.ChannelName = c.Name;
-        g.ChannelXCoord = c.XPos;
-        g.ChannelYCoord = c.YPos;
-        g.Calib = fit.Calib;
-        g.Offset = means[0];
-        g.R2a = fit.Ra2;
-        g.GaugeData = std::move(fit.Points);
-      }
-    }
-    row.Offset = OffsetText(At(In.MeanPos, 0, static_cast<std::size_t>(i)));
-    Out.Rows.push_back(std::move(row));
-  }
-  Out.Complete = true;
-}
-
-TAcqFitPlot MakeAcqFitPlot(const TAcqCalibInputs& In, std::int32_t Channel,
-                           const std::string& Calib) {
-  TAcqFitPlot plot;
-  if (Channel < 0) return plot;
-  for (std::size_t p = 0; p < In.MeanPos.size(); ++p) {
-    if (In.MeanPos[p].size() <= static_cast<std::size_t>(Channel)) continue;
-    const std::optional<double> y =
-        TryStrToFloat(p < In.PositionTexts.size() ? In.PositionTexts[p] : "");
-    if (!y) continue;
-    plot.PointX.push_back(In.MeanPos[p][static_cast<std::size_t>(Channel)]);
-    plot.PointY.push_back(*y);
-  }
-  GaugeFitCurve(plot.PointX, Calib, plot.CurveX, plot.CurveY);
-  return plot;
-}
-
-std::string ReportRefusal(const TDynamicMatrix& MeanPos) {
-  if (MeanPos.size() < 2) return kOnlyOffsetsMeasured;
-  for (const TDynamicVector& row : MeanPos)
-    if (row.empty()) return kNotAllPositionsMeasured;
-  return {};
-}
-
-std::vector<std::string> TransferCalibrations(const std::vector<TAcqCalibListTexts>& Rows,
-                                              TChannelsArray& Channels) {
-  std::vector<std::string> messages;
-  for (const TAcqCalibListTexts& r : Rows) {
-    const std::optional<std::int32_t> no = TryStrToInt(r.ChannelNo);
-    if (!no || *no < 1 || static_cast<std::size_t>(*no) > Channels.size()) continue;
-    TChannelsElement& c = Channels[static_cast<std::size_t>(*no - 1)];
-    if (!c.WaveGauge && !c.MeasOffset) continue;
-    if (c.WaveGauge && r.Calib != kFitError && r.Calib != kNoValue) {
-      std::string error;
-      ValidateCalibFunction(r.Calib, error);
-      if (error.empty())
-        c.CalibFunction = r.Calib;
-      else
-        messages.push_back("Error in entered calibration function of channel " + r.ChannelNo +
-                           "\r\r" + error);
-    }
-    if (const std::optional<double> offset = TryStrToFloat(r.Offset))
-      c.Offset = *offset;
-    else
-      messages.push_back("The offset of channel " + r.ChannelNo + " is not a valid floating point");
-  }
-  return messages;
-}
-
-std::int32_t CalibProgress(std::int32_t SampleNo) {
-  return RoundToInt(100.0 * (SampleNo - 1) / static_cast<double>(kPositionSamples));
+TGaugeBoardService AcquisitionGaugeBoardService(TOpenLayersBackend* Backend) {
+  static constexpr std::int32_t kTerminalConfigs[] = {nidaqmx::Val_RSE, nidaqmx::Val_NRSE,
+                                                      nidaqmx::Val_Diff, nidaqmx::Val_PseudoDiff};
+  TGaugeBoardService s;
+  s.LoadDrivers = [] { LoadNIDAQmx(); };
+  s.UnloadDrivers = [] { UnloadNIDAQmx(); };
+  s.DetectBoards = [Backend](std::int32_t Source) { return DetectGaugeBoards(Source, Backend); };
+  s.BoardInputs = [Backend](std::int32_t Source, const std::string& Board) {
+    return GaugeBoardInputs(Source, Board, Backend);
+  };
+  s.MakeDTSampler = [Backend](const std::string& Board, bool Differential,
+                              const TDynamicVectorInteger& Channels, std::int32_t BoardChannels) {
+    return MakeDTPositionSampler(Board, Differential, Channels, BoardChannels, Backend);
+  };
+  s.MakeNISampler = [](const TDynamicVectorString& PhysicalChannels, std::int32_t InputType,
+                       double Lower, double Upper, const TDynamicVectorInteger& Channels) {
+    if (InputType < 0 || InputType > 3) throw EMarelogError("Unknown analog input type");
+    return MakeNIPositionSampler(PhysicalChannels,
+                                 kTerminalConfigs[static_cast<std::size_t>(InputType)], Lower,
+                                 Upper, Channels);
+  };
+  s.MakeSetupSampler = [Backend](const TAcqCalibBoards& Set) {
+    return MakeAcqCalibSampler(Set, Backend);
+  };
+  return s;
 }

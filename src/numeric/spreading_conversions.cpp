@@ -1,4 +1,4 @@
-#include "analysis/directional/spreading_conversions.h"
+#include "numeric/spreading_conversions.h"
 
 #include <array>
 #include <cmath>

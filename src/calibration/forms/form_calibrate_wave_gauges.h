@@ -5,7 +5,9 @@
 // measured channel is rated by colour, the fit is plotted and a calibration report can be made.
 // OK writes the functions and offsets into the configure dialog's working channel list and asks
 // it to rebuild its rows. The measuring state, the samplers, the fit and the texts are core code
-// (acquisition/gauge_calibration_acq.h); the dialog gathers the inputs and shows the results.
+// (calibration/gauge_calibration_acq.h); the boards are reached through the board service the
+// program installs (analysis/shared/gauge_board_service.h); the dialog gathers the inputs and
+// shows the results.
 //
 // A measurement always ends: the display tick ends it when all samples are drawn, on Cancel, on
 // a failed read and when the dialog closes; ending stops and joins the sampling timer before the
@@ -18,8 +20,10 @@
 #include <string>
 #include <vector>
 
-#include "acquisition/gauge_calibration_acq.h"
+#include "analysis/shared/gauge_board_service.h"
+#include "analysis/shared/position_measurement.h"
 #include "calibration/forms/calibration_report_commands.h"
+#include "calibration/gauge_calibration_acq.h"
 #include "datafiles/forms/save_file_dialog.h"
 #include "types/acquisition_records.h"
 #include "types/data_file_records.h"
@@ -37,7 +41,7 @@ class TFormCalibrationReportOptions;
 class TFormQReportCalibration;
 class TFormReportPreview;
 class TMarelogChart;
-class TOpenLayersBackend;
+class TPositionMeasuringPanel;
 class TReportFrame;
 class TSortListView;
 
@@ -57,8 +61,8 @@ class TFormDataAcqCalibrateWaveGauges : public QDialog, public TCalibrationRepor
   bool CloseCalib = false;
   std::int32_t Pos = 0;
   std::int32_t LatestUpdatedGraphicsSampleNo = -1;
-  TDynamicVectorInteger Measured;  // i of the measured channels (place k)
-  TDynamicMatrix MeanPos, VarPos;  // [position][i]
+  TDynamicVectorInteger Measured;      // i of the measured channels (place k)
+  TDynamicMatrix MeanPos, VarPos;      // [position][i]
   TDynamicVectorInteger Reliabillity;  // per place k
   TCalibFitData ModelData;
   TAcqCalibResult Result;
@@ -79,13 +83,13 @@ class TFormDataAcqCalibrateWaveGauges : public QDialog, public TCalibrationRepor
   QTabWidget* PageControlChart;
   TMarelogChart *ChartTimeSeries, *ChartModelFit;
   QTimer* TimerGraphics;
+  TPositionMeasuringPanel* Panel;  // the charts, the progress bar and the display timer
   QMenu* PopupMenuReport;
 
   // ---- hooks (tests install them) ----
   // ExecDialog, ChooseSaveFile and PrintReport: see TCalibrationReportCommands.
   std::function<void(QMenu*)> PopupMenu;
-  std::function<void()> OnClosed;  // the configure dialog is enabled again
-  TOpenLayersBackend* OpenLayers = nullptr;  // Data Translation library (the program's when null)
+  std::function<void()> OnClosed;                         // the configure dialog is enabled again
   std::int32_t SampleInterval = kPositionSampleInterval;  // ms between scans
   std::uint32_t Seed = 0;  // the demo board's random numbers (0: random)
 
