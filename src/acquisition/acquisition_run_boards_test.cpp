@@ -264,7 +264,7 @@ TEST_F(NIRun, ACalibrationWithoutAFiniteValueStopsWithCodeSeven) {
   // Infinite at the constant 0.5 V of ai0 only (the check of the function at the start does not
   // meet it).
   cfg.Channels[0].CalibFunction = "if(abs(X-0.5)<0.001, 1/0, X)";
-  ASSERT_TRUE(Run().Start(cfg)) << (prompt.messages.empty() ? "" : prompt.messages.back());
+  ASSERT_TRUE(Run().Start(cfg)) << (prompt.Messages.empty() ? "" : prompt.Messages.back());
   Drive(0.1);
   ASSERT_TRUE(run->Idle());
   EXPECT_EQ(run->Error(), 7);
