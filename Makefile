@@ -25,13 +25,14 @@ build: deps
 run: build
 	./build/release/marelog3
 
-# The test build uses clang when it is there (install-deps installs it): it compiles this tree in
-# less time than gcc. TEST_CXX=g++ picks another compiler.
+# The test build treats every warning in our own files as an error. It uses clang when it is
+# there (install-deps installs it): it compiles this tree in less time than gcc. TEST_CXX=g++
+# picks another compiler.
 test-build:
 	./scripts/install-deps --test
 	cxx="$(TEST_CXX)"; [ -n "$$cxx" ] || cxx=$$(command -v clang++ || command -v c++); \
 	cmake -S . -B build/test $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Debug -DMARELOG_SANITIZE=ON \
-	  -DCMAKE_CXX_COMPILER=$$cxx
+	  -DMARELOG_WERROR=ON -DCMAKE_CXX_COMPILER=$$cxx
 	cmake --build build/test -j $(JOBS)
 
 test: test-build
