@@ -804,7 +804,9 @@ subsystem DIN
       t.run->Tick();
     }
     EXPECT_EQ(t.run->Error(), -1) << "the inputs released for the analog trigger came back";
-    if (c.type == 0) EXPECT_NEAR(t.run->State().DataBuffer.Load(3, 1), 1.25, 1e-3);
+    if (c.type == 0) {
+      EXPECT_NEAR(t.run->State().DataBuffer.Load(3, 1), 1.25, 1e-3);
+    }
   }
 }
 

@@ -532,7 +532,9 @@ TEST(AcquisitionRun, SoftwarePacedKVXTestsReadBackWithoutMissingSamples) {
     ASSERT_TRUE(t.run->Idle());
     EXPECT_EQ(t.run->Error(), c.stop ? 1 : -1);
     const std::int64_t stored = t.run->StoredScans();
-    if (!c.stop) EXPECT_EQ(stored, static_cast<std::int64_t>(c.rate));
+    if (!c.stop) {
+      EXPECT_EQ(stored, static_cast<std::int64_t>(c.rate));
+    }
     EXPECT_GE(stored, c.stop ? 700 : 1);
 
     std::vector<std::int64_t> declared;

@@ -131,7 +131,9 @@ TEST(HighPerformanceCounter, ScansThatFellDueDuringAStallAreAllTaken) {
       EXPECT_EQ(run.dueCounts[i] - run.dueCounts[i - 1], 100000) << i;
       EXPECT_GT(run.sampleCounts[i], run.dueCounts[i]) << i;  // never before its due count
     }
-    if (c.error == 0) EXPECT_GE(run.largestBacklog, c.stallCounts / 100000 - 1);
+    if (c.error == 0) {
+      EXPECT_GE(run.largestBacklog, c.stallCounts / 100000 - 1);
+    }
   }
 }
 

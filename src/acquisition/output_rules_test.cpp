@@ -107,7 +107,9 @@ TEST(OutputRules, TimedStartAndStopAfterStartEquipmentSwitchAtTheirScans) {
     const int st = t.engine.OldPumpStatus()[0];
     if (st == 1 && onAt < 0) onAt = t.s.ReadSampleNo();
     if (st == 0 && onAt >= 0 && offAt < 0) offAt = t.s.ReadSampleNo();
-    if (offAt >= 0) EXPECT_NE(st, 1) << "turned on again at scan " << t.s.ReadSampleNo();
+    if (offAt >= 0) {
+      EXPECT_NE(st, 1) << "turned on again at scan " << t.s.ReadSampleNo();
+    }
   }
   EXPECT_EQ(onAt, 500);
   EXPECT_EQ(offAt, 1500);

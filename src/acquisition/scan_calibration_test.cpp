@@ -81,7 +81,9 @@ TEST(ScanCalibration, RowsOfARingHoldEachValueCalibrated) {
         // One value at a time gives the same.
         double one = 0.0;
         EXPECT_EQ(cal.Value(0, x, one), !fails) << c.function << " at " << x;
-        if (c.tolerance == 0) EXPECT_TRUE(Same(one, got)) << c.function << " at " << x;
+        if (c.tolerance == 0) {
+          EXPECT_TRUE(Same(one, got)) << c.function << " at " << x;
+        }
       }
       EXPECT_EQ(ok, !anyFailed) << c.function << " from row " << first;
       // Rows outside the run are not touched.

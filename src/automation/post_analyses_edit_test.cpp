@@ -129,7 +129,9 @@ TEST(PostAnalysesEdit, StepCheckGivesEachComponentsKindOfStep) {
     std::int32_t type = -99;
     CheckStepProjectAndType(file.string(), c.type, valid, type);
     EXPECT_EQ(valid, c.valid) << c.name;
-    if (c.valid) EXPECT_EQ(type, c.mgpType) << c.name;
+    if (c.valid) {
+      EXPECT_EQ(type, c.mgpType) << c.name;
+    }
     // The list takes exactly the valid ones, with that kind and the values of a new step.
     TPostAnalysesList list;
     const TAddStepOutcome added = list.AddSingleProject(file.string());
@@ -197,7 +199,9 @@ TEST(PostAnalysesEdit, ProjectsFrom3296OnAreTakenOlderOnesRefused) {
     TPostAnalysesList list;
     EXPECT_EQ(list.AddSingleProject(file.string()).Result == TAddStepResult::Added, c.valid)
         << c.version;
-    if (c.valid) EXPECT_EQ(list.Rows[0].Cells()[1], FloatToStrGeneral(c.version));
+    if (c.valid) {
+      EXPECT_EQ(list.Rows[0].Cells()[1], FloatToStrGeneral(c.version));
+    }
   }
   // A header of 3.2 with nothing after it is refused as well.
   WriteOldProjectHeader(dir / "header.MGP", 3.2);
@@ -347,7 +351,9 @@ TEST(PostAnalysesEdit, MovingAndRemovingKeepRowsAndStepsOneToOne) {
     c.op(list, selected);
     EXPECT_EQ(order(list), c.order) << c.name;
     EXPECT_EQ(list.Rows.size(), list.PostAnalyses.size()) << c.name;
-    if (!c.selectedAfter.empty()) EXPECT_EQ(selected, c.selectedAfter) << c.name;
+    if (!c.selectedAfter.empty()) {
+      EXPECT_EQ(selected, c.selectedAfter) << c.name;
+    }
     // A step keeps the input it named (here its own start position).
     for (const auto& s : list.PostAnalyses)
       EXPECT_EQ(s.InputFileIndex, s.ExeArguments[0] - 'A') << c.name;
@@ -432,11 +438,21 @@ TEST(PostAnalysesEdit, ExportOptionsFollowTheKindOfStep) {
     EXPECT_EQ(l.ReportPage, c.report) << c.type;
     EXPECT_EQ(l.FreqDomain3, c.freq3) << c.type;
     EXPECT_EQ(l.TimeDomain3, c.time3) << c.type;
-    if (c.freq) EXPECT_EQ(l.FreqPageCaption, c.freqPage) << c.type;
-    if (c.freq) EXPECT_EQ(l.FreqDomain2Caption, c.freq2) << c.type;
-    if (c.time) EXPECT_EQ(l.TimePageCaption, c.timePage) << c.type;
-    if (c.time) EXPECT_EQ(l.TimeDomain2Caption, c.time2) << c.type;
-    if (c.time3) EXPECT_EQ(l.TimeDomain3Caption, c.time3Caption) << c.type;
+    if (c.freq) {
+      EXPECT_EQ(l.FreqPageCaption, c.freqPage) << c.type;
+    }
+    if (c.freq) {
+      EXPECT_EQ(l.FreqDomain2Caption, c.freq2) << c.type;
+    }
+    if (c.time) {
+      EXPECT_EQ(l.TimePageCaption, c.timePage) << c.type;
+    }
+    if (c.time) {
+      EXPECT_EQ(l.TimeDomain2Caption, c.time2) << c.type;
+    }
+    if (c.time3) {
+      EXPECT_EQ(l.TimeDomain3Caption, c.time3Caption) << c.type;
+    }
   }
 }
 

@@ -194,7 +194,9 @@ TEST(PostExports, BichromaticAmplitudeColumnsByOrder) {
     const std::size_t extra = N >= 3 ? 6 : N == 2 ? 2 : 0;
     EXPECT_EQ(Items(line), 5 + 2 * N + extra + 1) << N;
     EXPECT_EQ(line.substr(0, f.data.size() + 5), f.data + " 3 " + std::to_string(N) + " ");
-    if (N > 1) EXPECT_NE(line.find(" 7 0 "), std::string::npos) << line;
+    if (N > 1) {
+      EXPECT_NE(line.find(" 7 0 "), std::string::npos) << line;
+    }
     EXPECT_FALSE(std::filesystem::exists(f.data + "Ch3_spec.txt"));
   }
 }

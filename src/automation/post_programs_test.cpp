@@ -253,6 +253,8 @@ TEST(PostPrograms, AProjectOfTooManyStepsIsRefusedByTheReaderAndTheRunner) {
     const auto r = runner->RunPostAnalyses(data);
     EXPECT_EQ(r.Completed, fits) << n;
     EXPECT_EQ(t.started.size(), fits ? steps.size() : 0u);
-    if (!fits) EXPECT_NE(r.Error.find("at most 100"), std::string::npos) << r.Error;
+    if (!fits) {
+      EXPECT_NE(r.Error.find("at most 100"), std::string::npos) << r.Error;
+    }
   }
 }

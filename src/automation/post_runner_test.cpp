@@ -331,8 +331,9 @@ TEST(PostRunner, OwnersAppendingFromSeveralThreadsLoseNoFile) {
     int next = 0;
     for (const auto& o : outcomes) {
       const std::string name = fs::path(o.DataFileName).filename().string();
-      if (name.rfind("o" + std::to_string(k) + "_", 0) == 0)
+      if (name.rfind("o" + std::to_string(k) + "_", 0) == 0) {
         EXPECT_EQ(name, "o" + std::to_string(k) + "_" + std::to_string(next++));
+      }
     }
     EXPECT_EQ(next, kFiles);
   }

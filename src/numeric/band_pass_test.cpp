@@ -173,7 +173,9 @@ TEST(BandPass, ShortenReportsTheSamplesCut) {
     bool cancel = false;
     const int cut = BandPassFilterFFT(x, 0, c.Shorten, 100.0, 0.0, 60.0, cancel);
     EXPECT_EQ(static_cast<std::size_t>(cut) + x.size(), c.Length);
-    if (!c.Shorten) EXPECT_EQ(cut, 0);
+    if (!c.Shorten) {
+      EXPECT_EQ(cut, 0);
+    }
     // Within the half per cent the shortening may take.
     EXPECT_LE(cut, static_cast<int>(c.Length / 200 + 1));
     const std::string note = ShortenedSeriesNote(cut, c.Length);

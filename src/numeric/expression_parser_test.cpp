@@ -973,7 +973,9 @@ TEST(BlockEvaluation, SeveralVariablesEqualValueByValue) {
       EXPECT_EQ(block.EvaluateFinite(values, finite.data(), n), firstRejected) << text;
       for (std::size_t i = 0; i < std::min(firstRejected + 1, n); ++i)
         ASSERT_TRUE(SameDouble(finite[i], expected.results[i])) << text << " value " << i;
-      if (firstRejected + 1 < n) EXPECT_EQ(finite[firstRejected + 1], -12345.0) << text;
+      if (firstRejected + 1 < n) {
+        EXPECT_EQ(finite[firstRejected + 1], -12345.0) << text;
+      }
     }
   }
 }

@@ -208,8 +208,12 @@ TEST(RegressionEngine, SampleModelsGiveTheirParametersBack) {
           EXPECT_NEAR(value, c.Truth[k], 1e-6 * (1 + std::fabs(c.Truth[k]))) << p.Name;
         }
       }
-      if (!noisy) EXPECT_LT(fit.RSS(), 1e-10);
-      if (!noisy) EXPECT_NEAR(fit.R2(), 1.0, 1e-10);
+      if (!noisy) {
+        EXPECT_LT(fit.RSS(), 1e-10);
+      }
+      if (!noisy) {
+        EXPECT_NEAR(fit.R2(), 1.0, 1e-10);
+      }
     }
   }
 }
@@ -410,7 +414,9 @@ TEST(RegressionEngine, StartsWithALinearParameterFarOff) {
           EXPECT_NEAR(p.Value, truth, 1.5 * p.ConfidenceHalfWidth(99)) << p.Name;
         }
       }
-      if (noise > 0.0) EXPECT_LE(fit.RSS(), rssTruth * (1 + 1e-9));
+      if (noise > 0.0) {
+        EXPECT_LE(fit.RSS(), rssTruth * (1 + 1e-9));
+      }
     }
   }
 }
@@ -440,7 +446,9 @@ TEST(RegressionEngine, FitsThatStopShortAreNotSolved) {
     fit.Solve(data);
     EXPECT_EQ(fit.Solved(), c.Solved) << fit.ErrorMessage();
     EXPECT_EQ(fit.ErrorMessage().empty(), c.Solved);
-    if (c.Solved) EXPECT_NEAR(fit.Parameters().Item("b").Value, 5.0, 1e-6);
+    if (c.Solved) {
+      EXPECT_NEAR(fit.Parameters().Item("b").Value, 5.0, 1e-6);
+    }
   }
 }
 
@@ -473,7 +481,9 @@ TEST(RegressionEngine, ModelsThatUnderflowAtTheProbeAreFitted) {
     fit.SetPredefinedModel(c.ModelID, c.Equation);
     fit.Solve(MakeData({x}, y));
     if (!c.Reachable) {
-      if (!fit.Solved()) EXPECT_NE(fit.ErrorMessage().find("not identifiable"), std::string::npos) << fit.ErrorMessage();
+      if (!fit.Solved()) {
+        EXPECT_NE(fit.ErrorMessage().find("not identifiable"), std::string::npos) << fit.ErrorMessage();
+      }
       if (!fit.Solved()) continue;
     }
     ASSERT_TRUE(fit.Solved()) << fit.ErrorMessage();

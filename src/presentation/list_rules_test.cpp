@@ -163,15 +163,20 @@ TEST(CalibrationListEdit, DecimalCommasBecomePointsArgumentCommasStay) {
     const TListEditResult r = ApplyCalibrationListText(c.Typed, 1, channels, f, {});
     EXPECT_EQ(r.Text, c.Text) << c.Typed;
     EXPECT_EQ(r.Accepted(), !c.Row.empty()) << c.Typed;
-    if (!c.Row.empty()) EXPECT_EQ(f[0], c.Row) << c.Typed;
+    if (!c.Row.empty()) {
+      EXPECT_EQ(f[0], c.Row) << c.Typed;
+    }
     // The grid cell of the details dialogs and the single calibration edit read it alike.
     TDynamicVectorString cell;
     const TListCellResult g = ReadCalibrationListCell(c.Typed, cell, {});
     EXPECT_EQ(g.Text, c.Text) << c.Typed;
     EXPECT_EQ(g.Error(), c.Row.empty()) << c.Typed;
-    if (!c.Row.empty()) EXPECT_EQ(cell, c.Row) << c.Typed;
-    if (std::string(c.Text).find(';') == std::string::npos)
+    if (!c.Row.empty()) {
+      EXPECT_EQ(cell, c.Row) << c.Typed;
+    }
+    if (std::string(c.Text).find(';') == std::string::npos) {
       EXPECT_EQ(CheckCalibrationEditText(c.Typed, {}).Text, c.Text) << c.Typed;
+    }
   }
   // The marker of differing files is never rewritten.
   TDynamicMatrixString f(1);

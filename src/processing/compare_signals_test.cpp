@@ -195,7 +195,9 @@ TEST(CrossSpectrum, ASineOnALineHoldsHalfItsSquaredAmplitude) {
   EXPECT_EQ(cs.NumBlocks, 4);
   EXPECT_NEAR(cs.S11[m0] * fs / M, a * a / 2.0, 1e-9);
   for (std::size_t m = 0; m < cs.S11.size(); ++m)
-    if (m != m0) EXPECT_NEAR(cs.S11[m], 0.0, 1e-9);
+    if (m != m0) {
+      EXPECT_NEAR(cs.S11[m], 0.0, 1e-9);
+    }
 }
 
 // ---- Rules ----------------------------------------------------------------------------------
@@ -304,7 +306,9 @@ TEST(CompareSignals, ADelayedCopyIsFoundWithCoherencyOneAndItsPhase) {
   EXPECT_GT(checked, 20);
   for (const auto& [f, coh] : r.Series[4]) {
     const double line = f / (fs / 1024);
-    if (f >= 0.1 && f <= 1.5 && std::lround(line) % 2 == 0) EXPECT_NEAR(coh, 1.0, 0.01) << f;
+    if (f >= 0.1 && f <= 1.5 && std::lround(line) % 2 == 0) {
+      EXPECT_NEAR(coh, 1.0, 0.01) << f;
+    }
   }
   // Aligning signal 2 by the delay found leaves a difference far below the signal.
   TCompareInput aligned = in;

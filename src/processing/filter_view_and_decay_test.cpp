@@ -52,8 +52,12 @@ TEST(FilterView, BandPassInTheFrequencyDomainHasNoKernel) {
   EXPECT_FALSE(b.TimeDomain);
   EXPECT_TRUE(b.Kernel.empty());
   for (const auto& [f, g] : b.Gain) {
-    if (f > 1.0 + 1e-9 && f < 3.0 - 1e-9) EXPECT_DOUBLE_EQ(g, 1.0) << f;
-    if (f < 1.0 - 1e-9 || f > 3.0 + 1e-9) EXPECT_DOUBLE_EQ(g, 0.0) << f;
+    if (f > 1.0 + 1e-9 && f < 3.0 - 1e-9) {
+      EXPECT_DOUBLE_EQ(g, 1.0) << f;
+    }
+    if (f < 1.0 - 1e-9 || f > 3.0 + 1e-9) {
+      EXPECT_DOUBLE_EQ(g, 0.0) << f;
+    }
   }
   for (const auto& p : b.Phase) EXPECT_DOUBLE_EQ(p.second, 0.0);
 }
@@ -185,7 +189,9 @@ TEST(DecayTest, NoisyDecaysGiveTheirFrequencyAndDamping) {
 TEST(DecayTest, WindowsThatCannotSupportTheFitAreWarnedAbout) {
   // Noise far above the decay, and a window of two oscillations: results come with a warning.
   const TDecayResult noisy = CalcDecay(Decay(100.0, 30, 0.5, 0.05, 1.5, 3), 100.0, 0, 0);
-  if (noisy.Ok()) EXPECT_NE(noisy.Warning, "");
+  if (noisy.Ok()) {
+    EXPECT_NE(noisy.Warning, "");
+  }
   const TDecayResult short_ = CalcDecay(Decay(100.0, 4.5, 0.5, 0.05, 0.02, 4), 100.0, 0, 0);
   ASSERT_TRUE(short_.Ok()) << short_.Message;
   EXPECT_NE(short_.Warning.find("oscillations"), std::string::npos) << short_.Warning;

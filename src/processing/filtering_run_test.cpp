@@ -218,7 +218,9 @@ TEST_P(FilteringCheckRefusal, RefusesWithItsMessageAndFocus) {
   GetParam().Change(M, dir.path());
   const TFilteringCheck c = CheckFilteringInputs(M);
   ASSERT_TRUE(c.Error());
-  if (GetParam().Message) EXPECT_EQ(c.Message.rfind(GetParam().Message, 0), 0u) << c.Message;
+  if (GetParam().Message) {
+    EXPECT_EQ(c.Message.rfind(GetParam().Message, 0), 0u) << c.Message;
+  }
   EXPECT_EQ(c.Focus, GetParam().Focus);
 }
 

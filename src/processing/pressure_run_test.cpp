@@ -182,8 +182,9 @@ TEST(PressureRunCheck, RefusalsBeforeARun) {
     M.CheckBoxStoreData = true;
     M.EditOutputFolder = t.Folder;
     const TPressureCheck r = CheckPressureInputs(M);
-    if (t.Message.empty())
+    if (t.Message.empty()) {
       EXPECT_FALSE(r.Error()) << r.Message;
+    }
     else
       EXPECT_NE(r.Message.find(t.Message), std::string::npos) << r.Message;
   }
@@ -313,6 +314,8 @@ TEST(PressureRunCheck, ATransducerOutsideTheWaterIsRefusedBeforeTheRun) {
     M.EditElevationPressureTransducer = t.Elevation;
     const TPressureCheck r = CheckPressureInputs(M);
     EXPECT_EQ(r.Message, t.Message) << t.Depth << " " << t.Elevation;
-    if (*t.Message) EXPECT_EQ(r.Focus, t.Focus);
+    if (*t.Message) {
+      EXPECT_EQ(r.Focus, t.Focus);
+    }
   }
 }

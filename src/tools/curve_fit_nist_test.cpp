@@ -220,7 +220,9 @@ TEST(NistReferenceData, NonlinearProblemsFromBothStarts) {
     EXPECT_GE(two.Min(), 4.0);
     if (!(one.Solved && one.Min() >= 4.0)) ++shortFromStart1;
     for (const TScore* t : {&one, &two})
-      if (t->Solved) EXPECT_GE(t->Min(), 2.0) << "a wrong fit reported as solved";
+      if (t->Solved) {
+        EXPECT_GE(t->Min(), 2.0) << "a wrong fit reported as solved";
+      }
   }
   EXPECT_LE(shortFromStart1, 3);
 }

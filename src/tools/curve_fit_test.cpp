@@ -62,7 +62,9 @@ TEST(CurveFit, InputTableChecks) {
     SCOPED_TRACE(c.Name);
     TCurveFitInput in;
     EXPECT_EQ(ReadCurveFitInput(c.Cells, c.n, c.SD, in), c.Message);
-    if (c.Message.empty()) EXPECT_EQ(in.N, c.N);
+    if (c.Message.empty()) {
+      EXPECT_EQ(in.N, c.N);
+    }
   }
   TCurveFitInput in;
   ASSERT_EQ(ReadCurveFitInput({{"", "X", "Y", "Std. Dev."}, {"1", "1.5", "2", "0.1"}, {"2", "2.5", "3", "0.2"}}, 1, true, in), "");

@@ -386,7 +386,9 @@ TEST(WaveHeightDistribution, BattjesGroenendijkIsContinuousPastItsTable) {
   for (double r = 2.5; r <= 3.0; r += 0.01) {
     const double h13 =
         ComputeDistribution({kBattjesGroenendijk, 0, Hm0, h, cotFor(r)}, 1).Values[1];
-    if (previous > 0) EXPECT_LT(std::fabs(h13 - previous), 2e-3 * previous) << r;
+    if (previous > 0) {
+      EXPECT_LT(std::fabs(h13 - previous), 2e-3 * previous) << r;
+    }
     previous = h13;
   }
 }

@@ -151,8 +151,12 @@ TEST(PredefinedModels, Goldens) {
     SCOPED_TRACE(std::to_string(g.Dim) + "/" + std::to_string(g.ID));
     const auto& r = Find(m, g.Dim, g.ID);
     EXPECT_EQ(r.Equation, g.Equation);
-    if (g.Description) EXPECT_EQ(r.Description, g.Description);
-    if (g.Group) EXPECT_EQ(r.Group, g.Group);
+    if (g.Description) {
+      EXPECT_EQ(r.Description, g.Description);
+    }
+    if (g.Group) {
+      EXPECT_EQ(r.Group, g.Group);
+    }
   }
   // Fifty variables: 50 parameters in kind 0 and 51 in kinds 1 and 2, named past z as p27...
   const auto& k0 = Find(m, 51, 5700);
@@ -174,7 +178,9 @@ TEST(PredefinedModels, EveryModelIsAcceptedByTheEngine) {
     std::set<std::string> names;
     for (int k = 1; k <= fit.Parameters().Count(); ++k) names.insert(fit.Parameters().Item(k).Name);
     EXPECT_EQ(static_cast<int>(names.size()), fit.Parameters().Count());
-    if (r.ModelDim >= 4) EXPECT_EQ(fit.Parameters().Count(), r.ModelDim - 1 + (r.ModelID % 100 > 0 ? 1 : 0));
+    if (r.ModelDim >= 4) {
+      EXPECT_EQ(fit.Parameters().Count(), r.ModelDim - 1 + (r.ModelID % 100 > 0 ? 1 : 0));
+    }
   }
 }
 

@@ -140,7 +140,9 @@ TEST(StandardSpectra, LimitsOfTheInputs) {
     t.TopHatBandwidth = c.Bandwidth;
     const TSpectrumCheck r = CheckSpectrumInputs(t);
     EXPECT_EQ(r.Ok(), c.Accepted) << c.Type << " " << c.Hm0 << " " << r.Message;
-    if (!c.Accepted) EXPECT_EQ(r.Focus, c.Focus) << c.Type;
+    if (!c.Accepted) {
+      EXPECT_EQ(r.Focus, c.Focus) << c.Type;
+    }
   }
   // An empty water depth is refused for every type; so is a checked cut-off without a value.
   auto t = Inputs(0);
@@ -234,7 +236,9 @@ TEST(StandardSpectra, ProjectRoundTripsWithThreeSpectra) {
     // The line form is Windows-1252: the gamma of the type text comes back as '?'.
     for (std::size_t r = 0; r < 3; ++r)
       for (std::size_t c = 0; c < s.Rows[r].size(); ++c)
-        if (form == 0 || c != 1) EXPECT_EQ(back.Rows[r][c], s.Rows[r][c]) << r << " " << c;
+        if (form == 0 || c != 1) {
+          EXPECT_EQ(back.Rows[r][c], s.Rows[r][c]) << r << " " << c;
+        }
     ASSERT_EQ(back.Series.size(), 3u);
     for (std::size_t i = 0; i < 3; ++i) {
       EXPECT_EQ(back.Series[i].Title, s.Series[i].Title);

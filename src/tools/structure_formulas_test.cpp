@@ -412,8 +412,9 @@ TEST(ArmourStability, RefusesNonPhysicalInputs) {
         const bool unused = (C == ArmourCalcWaveHeight && in.H == 1e308) ||
                             (C == ArmourCalcDiameter && in.Dn50 == -1);
         const std::string refusal = ArmourRefusal(in);
-        if (unused)
+        if (unused) {
           EXPECT_EQ(refusal, "") << F << C;
+        }
         else
           EXPECT_EQ(refusal.rfind(c.Says, 0), 0u) << F << " " << C << ": " << refusal;
       }

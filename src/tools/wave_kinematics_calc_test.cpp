@@ -196,8 +196,9 @@ TEST(WaveKinematicsFrame, ProfilesArrowsAndOrbitsFollowLinearTheory) {
     const double b = 0.5 * std::sinh(k * (z0 + h)) / std::sinh(k * h);
     const auto& p = f.Particles[static_cast<std::size_t>(i)];
     const double dx = p.first / k - kPi / k, dz = p.second - z0;
-    if (b > 0)
+    if (b > 0) {
       EXPECT_NEAR(dx * dx / (a * a) + dz * dz / (b * b), 1.0, 1e-9) << i;
+    }
     else
       EXPECT_LE(std::fabs(dx), a + 1e-12);
   }

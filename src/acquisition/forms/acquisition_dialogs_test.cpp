@@ -59,7 +59,9 @@ TEST(AcquisitionOptionsDialog, ApplyChecksEveryFieldAndChangesNothingOnABadOne) 
     c.edit->setText(c.text);
     d.ButtonApplyClick();
     EXPECT_EQ(applied, c.accepted ? 1 : 0) << c.edit->objectName().toStdString() << " " << c.text;
-    if (!c.accepted) EXPECT_DOUBLE_EQ(window.SpectraTaperWidth, 0.33);
+    if (!c.accepted) {
+      EXPECT_DOUBLE_EQ(window.SpectraTaperWidth, 0.33);
+    }
   }
   d.SetMoreOptionsValues(TAcquisitionOptions{});
   d.EditTaperWidth->setText("49.9");

@@ -49,7 +49,9 @@ TEST(CalibFunctionDialog, OKCleansChecksAndAccepts) {
       ASSERT_EQ(prompt.Messages.size(), 1u) << c.typed;
       const std::string m = prompt.Messages[0];
       EXPECT_EQ(m.rfind("Error in entered expression.\r\r", 0), 0u) << m;
-      if (*c.error) EXPECT_EQ(m, std::string("Error in entered expression.\r\r") + c.error);
+      if (*c.error) {
+        EXPECT_EQ(m, std::string("Error in entered expression.\r\r") + c.error);
+      }
       else EXPECT_GT(m.size(), std::string("Error in entered expression.\r\r").size());
       EXPECT_FALSE(t.d.Accepted());
       EXPECT_TRUE(t.d.isVisible()) << "the dialog stays open";

@@ -152,7 +152,9 @@ TEST(DataAcquisitionWindow, SpectraNoticeShrinksToItsPaneAndStaysCentredBesideTh
     EXPECT_LE(size, 11) << width;
     EXPECT_GE(size, 4) << width;
     // The largest size up to 11 points whose text fits 0.85 of the free width.
-    if (size > 4) EXPECT_LE(textWidth, 0.85 * free) << width << " px: " << size << " pt";
+    if (size > 4) {
+      EXPECT_LE(textWidth, 0.85 * free) << width << " px: " << size << " pt";
+    }
     if (size < 11) {
       QFont larger = label->font();
       larger.setPointSize(size + 1);

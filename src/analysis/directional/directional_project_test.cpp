@@ -563,7 +563,9 @@ TDirectionalProject ReadOld(const TOldCase& c) {
   TProjectFileState state;
   ReadOldDirectionalProject(WriteOldProject(c), c.Text ? 1 : 0, "/new/dir/p.mgp", MovedProject(), 0,
                             p, state);
-  if (c.Version > 2.55) EXPECT_EQ(state.ProjectVersion, c.Version);
+  if (c.Version > 2.55) {
+    EXPECT_EQ(state.ProjectVersion, c.Version);
+  }
   return p;
 }
 

@@ -65,11 +65,17 @@ TEST(SeparateBoundFreeComponents, RecoversEachComponentSetExactly) {
     EXPECT_NEAR(bInc.im, bi.im, 1e-12);
     EXPECT_NEAR(fRefl.re, fr.re, 1e-12);
     EXPECT_NEAR(fRefl.im, fr.im, 1e-12);
-    if (c.splitIncident) EXPECT_NEAR(fInc.re, fi.re, 1e-12);
-    if (c.splitReflected) EXPECT_NEAR(bRefl.im, br.im, 1e-12);
+    if (c.splitIncident) {
+      EXPECT_NEAR(fInc.re, fi.re, 1e-12);
+    }
+    if (c.splitReflected) {
+      EXPECT_NEAR(bRefl.im, br.im, 1e-12);
+    }
     EXPECT_NEAR(error, 0.0, 1e-20);
     EXPECT_NEAR(boundI.re, bInc.re, 0.0);  // IncidentIsBound
-    if (!c.splitReflected) EXPECT_EQ(boundR.re, 0.0);
+    if (!c.splitReflected) {
+      EXPECT_EQ(boundR.re, 0.0);
+    }
     EXPECT_GT(maxRefl, 0.0);
   }
 }

@@ -371,7 +371,9 @@ TEST(LoadReportLayout, ForceMomentFilterRowsForBandPassAndCorrection) {
   };
   for (const Case& c : cases) {
     const auto f = ForceMomentFilterRows(c.B, c.D);
-    if (c.lower) EXPECT_EQ(f.LowerCaption, c.lower);
+    if (c.lower) {
+      EXPECT_EQ(f.LowerCaption, c.lower);
+    }
     EXPECT_EQ(f.LowerCaptionPrints, c.lowerCaption) << c.B << c.D;
     EXPECT_EQ(f.LowerValuePrints, c.lowerValue) << c.B << c.D;
     EXPECT_EQ(f.UpperPrints, c.upper) << c.B << c.D;

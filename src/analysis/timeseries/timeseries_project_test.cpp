@@ -364,7 +364,9 @@ TEST(TimeSeriesProject, VersionGates) {
       ASSERT_EQ(tp[1].ChannelSpecParOverride.size(), 1u);
       EXPECT_EQ(tp[1].ChannelSpecParOverride[0][0].Spectrum, 7);
     }
-    if (c.v > 3.855) EXPECT_EQ(tp[1].FileName, "/data/run1.asc");
+    if (c.v > 3.855) {
+      EXPECT_EQ(tp[1].FileName, "/data/run1.asc");
+    }
     if (c.v <= 3.855) {
       // Rebuilt from the old lists.
       ASSERT_EQ(tp.size(), 3u);

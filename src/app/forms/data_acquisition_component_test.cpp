@@ -163,7 +163,9 @@ TEST(DataAcquisitionComponent, RecordsADemoTestFromTheSideBarAndStoresAReadableF
   };
   form->UpdatePostProcessItems();
   for (QAction* a : form->PopupMenuPostProcessData->actions()) {
-    if (a->text() == "Filtering") EXPECT_FALSE(a->isEnabled());
+    if (a->text() == "Filtering") {
+      EXPECT_FALSE(a->isEnabled());
+    }
     if (a->text() == "Time Series Analysis" || a->text() == "Wave Gauge Calibration") {
       EXPECT_TRUE(a->isEnabled());
       a->trigger();
@@ -316,7 +318,9 @@ TEST(DataAcquisitionComponent, ClosingDuringATestAsksThenEndsTheTestCleanly) {
   component->parentWidget()->close();
   for (int i = 0; i < 300 && !main.ComponentWindows().empty(); ++i) QTest::qWait(10);
   // The run wound down before the window went: no test left running behind it.
-  if (guard) EXPECT_FALSE(guard->TestRunning());
+  if (guard) {
+    EXPECT_FALSE(guard->TestRunning());
+  }
   EXPECT_TRUE(main.ComponentWindows().empty());
   EXPECT_TRUE(shell.prompt.Saw("Abort current job?"));
 }

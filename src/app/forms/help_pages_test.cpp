@@ -208,8 +208,9 @@ TEST(HelpPages, EveryPageIsLinkedStyledAndComplete) {
       }
       ASSERT_TRUE(texts.count(target)) << url.toString().toStdString();
       reached.insert(target);
-      if (url.hasFragment())
+      if (url.hasFragment()) {
         EXPECT_TRUE(places[target].contains(url.fragment())) << url.toString().toStdString();
+      }
     }
   }
   for (const QString& p : pages) EXPECT_TRUE(reached.count(p)) << p.toStdString();

@@ -184,7 +184,9 @@ TEST(CompareSignalsComponent, ComparesADelayedCopyFromTheSideBar) {
                            "LabelTimeDomainParSignalDiff"}) {
     auto* caption = form->findChild<QLabel*>(name);
     ASSERT_NE(caption, nullptr) << name;
-    if (caption->isVisibleTo(form)) EXPECT_GE(caption->width(), caption->sizeHint().width()) << name;
+    if (caption->isVisibleTo(form)) {
+      EXPECT_GE(caption->width(), caption->sizeHint().width()) << name;
+    }
   }
   EXPECT_EQ(form->LabelPhaseConvention->text().toStdString(),
             "Phase = phase of Signal 1 - phase of Signal 2: positive when Signal 2 lags Signal 1");

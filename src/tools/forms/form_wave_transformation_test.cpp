@@ -532,7 +532,9 @@ TEST(SPMHindcastWindow, DurationDialogConvertsAndSetsTheWindSpeed) {
     }
     EXPECT_TRUE(prompt.Messages.empty());
     EXPECT_TRUE(d->OutputShown());
-    if (c.shown) EXPECT_EQ(d->EditCalculatedU->text(), c.shown);
+    if (c.shown) {
+      EXPECT_EQ(d->EditCalculatedU->text(), c.shown);
+    }
   }
   // 45 s is the reference of the short-duration branch: G = 1.277 exactly.
   EXPECT_EQ(DurationWindFactor(45), 1.277);

@@ -206,9 +206,15 @@ TEST_F(WaveAnalysis3DResults, SpectraAreDrawnByThePlotMode) {
       ASSERT_NE(g, nullptr);
       EXPECT_EQ(g->lineStyle(), c.Style) << c.Mode;
       EXPECT_NEAR(s->XValues()[0], c.FirstX, 1e-12) << c.Mode;
-      if (c.Mode <= 1) EXPECT_EQ(g->pen().style(), Qt::NoPen) << c.Mode;
-      if (c.Mode == 2) EXPECT_EQ(g->pen().width(), 2);
-      if (c.Mode == 3) EXPECT_EQ(g->scatterStyle().shape(), QCPScatterStyle::ssCross);
+      if (c.Mode <= 1) {
+        EXPECT_EQ(g->pen().style(), Qt::NoPen) << c.Mode;
+      }
+      if (c.Mode == 2) {
+        EXPECT_EQ(g->pen().width(), 2);
+      }
+      if (c.Mode == 3) {
+        EXPECT_EQ(g->scatterStyle().shape(), QCPScatterStyle::ssCross);
+      }
       EXPECT_TRUE(s->ShowInLegend());
     }
     TChartSeries* target = SeriesTitled(W->ChartBDM, "Target");

@@ -109,7 +109,9 @@ TEST(BDMReportLayout, ItemGeometryOfOnePageAt96Dpi) {
     const TReportLabel* l = p.Label(q.Name);
     EXPECT_EQ(l->Left, q.Left) << q.Name;
     EXPECT_EQ(l->Top, q.Top) << q.Name;
-    if (q.Caption) EXPECT_EQ(l->Caption(), q.Caption) << q.Name;
+    if (q.Caption) {
+      EXPECT_EQ(l->Caption(), q.Caption) << q.Name;
+    }
   }
   // Centred headings and the subscripts after their measured title text.
   const TReportLabel* param = p.Label("QRLabelInputParam");
