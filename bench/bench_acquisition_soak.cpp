@@ -115,7 +115,8 @@ TBoardRecord SoakBoard(const std::string& Name, bool NI) {
   auto& ai = b.AnalogInputCapabilities[0];
   ai.LowerRange = -10;
   ai.UpperRange = 10;
-  for (int c = 0; c < kChannels; ++c) ai.ChannelsReferencedSingleEnded.push_back(Name + "/ai" + std::to_string(c));
+  for (int c = 0; c < kChannels; ++c)
+    ai.ChannelsReferencedSingleEnded.push_back(Name + "/ai" + std::to_string(c));
   auto& ao = b.AnalogOutputCapabilities;
   ao.NumberOfSubSystems = 1;
   ao.NoChannelsDifferential = {1};
@@ -177,7 +178,8 @@ subsystem DOUT
 cap 12 1
 cap 13 1
 )");
-  board.SetCodeSource("SOAK", [](std::uint32_t, std::uint32_t, std::int64_t s) { return DTCode(s); });
+  board.SetCodeSource("SOAK",
+                      [](std::uint32_t, std::uint32_t, std::int64_t s) { return DTCode(s); });
   board.SetRealTime(true);
   TManualDispatcher dispatcher;
   TQuietPrompt prompt;
@@ -252,8 +254,8 @@ TSoakResult SoakNI() {
   // The library's signal of channel c at scan i, as the KVX code of its volts.
   r.Lost = LostScans(file, static_cast<std::int64_t>(std::llround(cfg.SampleDuration * kRate)),
                      [](std::int64_t i, int c) {
-                       const double v = (0.1 * c - 0.5) +
-                                        4.0 * std::sin(2.0 * M_PI * (3.0 + c) * (i / kRate));
+                       const double v =
+                           (0.1 * c - 0.5) + 4.0 * std::sin(2.0 * M_PI * (3.0 + c) * (i / kRate));
                        return static_cast<std::int16_t>(std::nearbyint(v * 3276.8));
                      });
   for (const auto& m : prompt.messages) r.Messages += m + " | ";
@@ -267,12 +269,12 @@ void Report(benchmark::State& state, const char* Board, const TSoakResult& r) {
   state.counters["lost"] = static_cast<double>(r.Lost);
   state.counters["error"] = r.Error;
   state.counters["storing_cpu_%"] = r.Wall > 0 ? 100.0 * r.StoringCpu / r.Wall : 0.0;
-  std::printf("%s soak: %.0f s, %lld scans taken, %lld stored, %lld lost, stop code %d, storing "
-              "%.2f %% of a core%s%s\n",
-              Board, r.Wall, static_cast<long long>(r.Taken),
-              static_cast<long long>(r.Stored), static_cast<long long>(r.Lost), r.Error,
-              r.Wall > 0 ? 100.0 * r.StoringCpu / r.Wall : 0.0, r.Messages.empty() ? "" : "; ",
-              r.Messages.c_str());
+  std::printf(
+      "%s soak: %.0f s, %lld scans taken, %lld stored, %lld lost, stop code %d, storing "
+      "%.2f %% of a core%s%s\n",
+      Board, r.Wall, static_cast<long long>(r.Taken), static_cast<long long>(r.Stored),
+      static_cast<long long>(r.Lost), r.Error, r.Wall > 0 ? 100.0 * r.StoringCpu / r.Wall : 0.0,
+      r.Messages.empty() ? "" : "; ", r.Messages.c_str());
   if (r.Error != -1 || r.Lost != 0) state.SkipWithError("scans lost or the test failed");
 }
 
@@ -313,9 +315,9 @@ void BM_CalibrationCompiled(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(sum);
   }
-  state.counters["ns/value"] = benchmark::Counter(
-      static_cast<double>(kValues) * state.iterations(),
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["ns/value"] =
+      benchmark::Counter(static_cast<double>(kValues) * state.iterations(),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void BM_CalibrationHandWritten(benchmark::State& state) {
@@ -328,9 +330,9 @@ void BM_CalibrationHandWritten(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(sum);
   }
-  state.counters["ns/value"] = benchmark::Counter(
-      static_cast<double>(kValues) * state.iterations(),
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["ns/value"] =
+      benchmark::Counter(static_cast<double>(kValues) * state.iterations(),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 // One second of scans of every channel in a raw ring, and the calibrated ring they go to.
@@ -386,8 +388,10 @@ class TRatioReporter : public benchmark::ConsoleReporter {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
       if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
-      if (run.run_name.function_name == "BM_CalibrationCompiled") compiled_ = run.GetAdjustedRealTime();
-      if (run.run_name.function_name == "BM_CalibrationHandWritten") direct_ = run.GetAdjustedRealTime();
+      if (run.run_name.function_name == "BM_CalibrationCompiled")
+        compiled_ = run.GetAdjustedRealTime();
+      if (run.run_name.function_name == "BM_CalibrationHandWritten")
+        direct_ = run.GetAdjustedRealTime();
       if (run.run_name.function_name == "BM_CalibrationScanBlocks")
         blocks_ = run.GetAdjustedRealTime();
       if (run.run_name.function_name == "BM_CalibrationScanBlocksHandWritten")

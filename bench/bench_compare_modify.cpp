@@ -39,8 +39,8 @@ const std::pair<TDynamicVector, TDynamicVector>& Records() {
     TDynamicVector a(kSamples, 0.0), b(kSamples, 0.0);
     for (int k = 1; k <= 60; ++k) {
       // Frequencies without a common period, so that the correlation has one peak only.
-      const double f = 0.04 + 0.0107 * k + 0.002 * std::sin(1.7 * k), amplitude = std::exp(-std::pow((f - 0.4) / 0.15, 2)),
-                   ph = phase(gen);
+      const double f = 0.04 + 0.0107 * k + 0.002 * std::sin(1.7 * k),
+                   amplitude = std::exp(-std::pow((f - 0.4) / 0.15, 2)), ph = phase(gen);
       const double w = 2.0 * std::numbers::pi * f;
       for (std::size_t i = 0; i < kSamples; ++i) {
         const double t = static_cast<double>(i) / kSampleFreq;
@@ -76,7 +76,8 @@ std::int32_t BlockLength() {
 
 void BM_CrossCorrelation(benchmark::State& state) {
   const auto& [a, b] = Records();
-  const auto [lo, hi] = CompareLagRange(static_cast<std::int64_t>(kSamples), TCompareSignalsOptions{});
+  const auto [lo, hi] =
+      CompareLagRange(static_cast<std::int64_t>(kSamples), TCompareSignalsOptions{});
   TDynamicVector R;
   for (auto _ : state) {
     CrossCorrelation(a, b, lo, hi, R);
@@ -126,7 +127,8 @@ double Seconds(const std::function<void()>& stage, int repeats = 3) {
   for (int r = 0; r < repeats; ++r) {
     const auto t0 = std::chrono::steady_clock::now();
     stage();
-    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    best = std::min(best,
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
   }
   return best;
 }
@@ -171,15 +173,18 @@ void Report() {
   double largest = 0.0;
   const auto t0 = std::chrono::steady_clock::now();
   for (long long lag = lo; lag <= hi; ++lag)
-    largest = std::max(largest, std::abs(R[static_cast<std::size_t>(lag - lo)] - DirectCorrelation(a, b, lag)));
-  const double direct = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    largest = std::max(
+        largest, std::abs(R[static_cast<std::size_t>(lag - lo)] - DirectCorrelation(a, b, lag)));
+  const double direct =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   const TBestLag best = FindBestLag(R, true);
   std::printf("cross-correlation, 2 x 360000 samples, lags %d ... %d:\n", lo, hi);
   std::printf("  ours %.3f s, direct sums %.3f s, largest difference %.2e, delay found %.4f s\n",
               ourCorr, direct, largest, (lo + best.Position) / kSampleFreq);
 
   const std::int32_t M = BlockLength();
-  const double ourSpectrum = Seconds([&] { AveragedCrossSpectrum(a, b, kSampleFreq, M, 0.2, 0.2); });
+  const double ourSpectrum =
+      Seconds([&] { AveragedCrossSpectrum(a, b, kSampleFreq, M, 0.2, 0.2); });
   const double ourTimeDomain = Seconds([&] {
     TTimeDomainParameters p = CalcTimeDomainParameters(a, kSampleFreq);
     benchmark::DoNotOptimize(p.Hs);
@@ -204,7 +209,9 @@ void Report() {
 
   const TDynamicMatrix& data = ModifyData();
   TDynamicVector y, hand(kModifySamples);
-  const double ourModify = Seconds([&] { ApplyModificationFunction({1, 2, 3}, data, "X1*2+X3", y); });
+  const double ourModify = Seconds([&] {
+    ApplyModificationFunction({1, 2, 3}, data, "X1*2+X3", y);
+  });
   const double handModify = Seconds([&] {
     const double* x1 = data[0].data();
     const double* x3 = data[2].data();
@@ -212,15 +219,17 @@ void Report() {
     for (std::size_t i = 0; i < kModifySamples; ++i) out[i] = x1[i] * 2.0 + x3[i];
     benchmark::DoNotOptimize(out);
   });
-  std::printf("modification X1*2+X3, 10^7 samples: ours %.3f s, by hand %.3f s, ratio %.2f, "
-              "equal %s\n",
-              ourModify, handModify, ourModify / handModify, y == hand ? "yes" : "no");
+  std::printf(
+      "modification X1*2+X3, 10^7 samples: ours %.3f s, by hand %.3f s, ratio %.2f, "
+      "equal %s\n",
+      ourModify, handModify, ourModify / handModify, y == hand ? "yes" : "no");
 
   const std::string python = Python();
   if (python.empty()) {
-    std::printf("compare: no python3 with numpy and scipy, no scipy ratios (block length %d: ours "
-                "%.3f s)\n",
-                M, ourSpectrum);
+    std::printf(
+        "compare: no python3 with numpy and scipy, no scipy ratios (block length %d: ours "
+        "%.3f s)\n",
+        M, ourSpectrum);
     return;
   }
   const auto folder = std::filesystem::temp_directory_path() / "marelog-bench-compare";
@@ -245,10 +254,10 @@ void Report() {
   }
   (void)deviation;
   std::printf("scipy / ours:\n");
-  std::printf("  correlate(fft) normalised per lag: ours %.3f s  scipy %.3f s  ratio %.2f\n", ourCorr,
-              corr, corr / ourCorr);
-  std::printf("  csd + coherence, block %d:  ours %.3f s  scipy %.3f s  ratio %.2f\n", M, ourSpectrum,
-              spectra, spectra / ourSpectrum);
+  std::printf("  correlate(fft) normalised per lag: ours %.3f s  scipy %.3f s  ratio %.2f\n",
+              ourCorr, corr, corr / ourCorr);
+  std::printf("  csd + coherence, block %d:  ours %.3f s  scipy %.3f s  ratio %.2f\n", M,
+              ourSpectrum, spectra, spectra / ourSpectrum);
   std::printf("ours / scipy:\n");
   std::printf(
       "  whole comparison / (csd + coherence + correlate): %.3f s / %.3f s = %.2f; on a new "

@@ -10,7 +10,6 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -27,7 +26,8 @@
 
 namespace {
 
-TRegressionDataCollection Data(int n, std::vector<double>* xs = nullptr, std::vector<double>* ys = nullptr) {
+TRegressionDataCollection Data(int n, std::vector<double>* xs = nullptr,
+                               std::vector<double>* ys = nullptr) {
   std::mt19937_64 gen(7);
   std::normal_distribution<double> noise(0.0, 1.0);
   TCurveFitInput in;
@@ -59,8 +59,10 @@ void AllModels() {
     job.Equation = m.Equation;
     solved += FitCurveFitJob(job, 1, TCurveFitOptions{}, data)->Solved();
   }
-  std::printf("curve fitting: %zu one-variable models on 1000 points, one core: %.2f s (aim < 10 s), %d solved\n",
-              models.size(), Seconds(t0), solved);
+  std::printf(
+      "curve fitting: %zu one-variable models on 1000 points, one core: %.2f s (aim < 10 s), %d "
+      "solved\n",
+      models.size(), Seconds(t0), solved);
 }
 
 void Details() {
@@ -71,8 +73,10 @@ void Details() {
   auto fit = FitCurveFitJob(job, 1, TCurveFitOptions{}, data);
   const auto t0 = std::chrono::steady_clock::now();
   const auto d = BuildFitDetails(*fit, 1, false);
-  std::printf("curve fitting: details of a fit of 5000 points (%zu table rows, %zu curve points): %.1f ms (aim < 100 ms)\n",
-              d.DataRows.size(), d.PredictionCurve.size(), 1e3 * Seconds(t0));
+  std::printf(
+      "curve fitting: details of a fit of 5000 points (%zu table rows, %zu curve points): %.1f ms "
+      "(aim < 100 ms)\n",
+      d.DataRows.size(), d.PredictionCurve.size(), 1e3 * Seconds(t0));
 }
 
 std::string Python() {
@@ -108,7 +112,8 @@ void CompareWithScipy() {
     }
     const auto t0 = std::chrono::steady_clock::now();
     fit.Solve(data);
-    if (fit.Iterations() <= 1 && fit.Solved()) continue;  // solved directly: linear in its parameters
+    if (fit.Iterations() <= 1 && fit.Solved())
+      continue;  // solved directly: linear in its parameters
     const double seconds = Seconds(t0);
     ours += seconds;
     ourSeconds.push_back(seconds);
@@ -118,15 +123,18 @@ void CompareWithScipy() {
     ourMessage.push_back(fit.Solved() ? std::string() : fit.ErrorMessage());
     lines.push_back(names + ";" + m.Equation.substr(4));
   }
-  std::printf("curve fitting: %zu nonlinear models of \"Two Parameter Convex/Concave\", 1000 points, from 1: ours %.3f s\n",
-              nonlinear.size(), ours);
+  std::printf(
+      "curve fitting: %zu nonlinear models of \"Two Parameter Convex/Concave\", 1000 points, from "
+      "1: ours %.3f s\n",
+      nonlinear.size(), ours);
   const std::string python = Python();
   if (python.empty()) {
     std::printf("  no python3 with scipy: no ratio\n");
     return;
   }
   const auto dir = std::filesystem::temp_directory_path();
-  const auto dataFile = dir / "marelog-bench-curvefit.f64", modelFile = dir / "marelog-bench-curvefit.txt";
+  const auto dataFile = dir / "marelog-bench-curvefit.f64",
+             modelFile = dir / "marelog-bench-curvefit.txt";
   {
     std::ofstream f(dataFile, std::ios::binary);
     for (std::size_t i = 0; i < xs.size(); ++i) {
@@ -136,8 +144,10 @@ void CompareWithScipy() {
     std::ofstream m(modelFile);
     for (const auto& l : lines) m << l << "\n";
   }
-  const std::string command = python + " " + (std::filesystem::path(MARELOG_BENCH_SOURCE_DIR) / "curve_fit_scipy.py").string() +
-                              " " + dataFile.string() + " " + modelFile.string();
+  const std::string command =
+      python + " " +
+      (std::filesystem::path(MARELOG_BENCH_SOURCE_DIR) / "curve_fit_scipy.py").string() + " " +
+      dataFile.string() + " " + modelFile.string();
   double scipy = NAN, worst = 0;
   int both = 0;
   if (FILE* pipe = popen(command.c_str(), "r")) {
@@ -151,21 +161,26 @@ void CompareWithScipy() {
         ++both;
         const double rel = std::fabs(ourRss[i] - r) / std::max(std::fabs(r), 1e-300);
         worst = std::max(worst, rel);
-        std::printf("  %-24s %.3f ms %3d iterations  RSS ours %.10g scipy %.10g  relative difference %.2g\n",
-                    nonlinear[i].Equation.c_str(), 1e3 * ourSeconds[i], ourIterations[i], ourRss[i], r, rel);
+        std::printf(
+            "  %-24s %.3f ms %3d iterations  RSS ours %.10g scipy %.10g  relative difference "
+            "%.2g\n",
+            nonlinear[i].Equation.c_str(), 1e3 * ourSeconds[i], ourIterations[i], ourRss[i], r,
+            rel);
       } else if (!std::isfinite(ourRss[i])) {
-        std::printf("  %-24s %.3f ms  not solved by us (%s); scipy RSS %.10g\n", nonlinear[i].Equation.c_str(),
-                    1e3 * ourSeconds[i], ourMessage[i].c_str(), r);
+        std::printf("  %-24s %.3f ms  not solved by us (%s); scipy RSS %.10g\n",
+                    nonlinear[i].Equation.c_str(), 1e3 * ourSeconds[i], ourMessage[i].c_str(), r);
       }
     }
     pclose(pipe);
   }
-  std::printf("  scipy %.3f s  ratio ours/scipy %.2f (aim <= 1)  largest relative RSS difference %.3g over %d models "
-              "both solved (aim 1e-6)\n", scipy, ours / scipy, worst, both);
+  std::printf(
+      "  scipy %.3f s  ratio ours/scipy %.2f (aim <= 1)  largest relative RSS difference %.3g over "
+      "%d models "
+      "both solved (aim 1e-6)\n",
+      scipy, ours / scipy, worst, both);
   std::filesystem::remove(dataFile);
   std::filesystem::remove(modelFile);
 }
-
 
 // ---- NIST reference problems ----
 
@@ -205,12 +220,18 @@ std::vector<TNistProblem> NistProblems() {
       }
       std::string key;
       in >> key;
-      if (key == "data") data = true;
-      else if (key == "model") std::getline(in, p.Model);
-      else if (key == "start1") p.Start[0] = numbers(in);
-      else if (key == "start2") p.Start[1] = numbers(in);
-      else if (key == "certified") p.Certified = numbers(in);
-      else if (key == "rss") in >> p.Rss;
+      if (key == "data")
+        data = true;
+      else if (key == "model")
+        std::getline(in, p.Model);
+      else if (key == "start1")
+        p.Start[0] = numbers(in);
+      else if (key == "start2")
+        p.Start[1] = numbers(in);
+      else if (key == "certified")
+        p.Certified = numbers(in);
+      else if (key == "rss")
+        in >> p.Rss;
     }
     if (!p.Start[0].empty() && !p.X.empty()) out.push_back(std::move(p));
   }
@@ -255,7 +276,8 @@ void NistTable() {
         // A certified RSS at the rounding level of the data (Lanczos1) counts as met below 1e-18.
         score = p.Rss > 1e-20 ? Lre(fit->RSS(), p.Rss) : (fit->RSS() <= 1e-18 ? 11.0 : 0.0);
         for (std::size_t k = 0; k < p.Certified.size(); ++k)
-          score = std::min(score, Lre(fit->Parameters().Item("b" + std::to_string(k + 1)).Value, p.Certified[k]));
+          score = std::min(score, Lre(fit->Parameters().Item("b" + std::to_string(k + 1)).Value,
+                                      p.Certified[k]));
       }
       ours.push_back(score);
     }
@@ -264,9 +286,11 @@ void NistTable() {
   double scipy = NAN;
   const std::string python = Python();
   if (!python.empty()) {
-    const std::string command = python + " " +
-                                (std::filesystem::path(MARELOG_BENCH_SOURCE_DIR) / "curve_fit_nist_scipy.py").string() +
-                                " nist " + (std::filesystem::path(MARELOG_BENCH_SOURCE_DIR) / ".." / "testdata" / "nist").string();
+    const std::string command =
+        python + " " +
+        (std::filesystem::path(MARELOG_BENCH_SOURCE_DIR) / "curve_fit_nist_scipy.py").string() +
+        " nist " +
+        (std::filesystem::path(MARELOG_BENCH_SOURCE_DIR) / ".." / "testdata" / "nist").string();
     if (FILE* pipe = popen(command.c_str(), "r")) {
       if (std::fscanf(pipe, " seconds %lf", &scipy) != 1) scipy = NAN;
       // Lines "<name> start1|start2 lre <v>" or "... failed", matched to ours by name.
@@ -280,28 +304,35 @@ void NistTable() {
           text = b;
         }
         for (std::size_t i = 0; i < problems.size(); ++i)
-          if (problems[i].Name == name) theirs[2 * i + (std::string(start) == "start2" ? 1 : 0)] = text;
+          if (problems[i].Name == name)
+            theirs[2 * i + (std::string(start) == "start2" ? 1 : 0)] = text;
       }
       pclose(pipe);
     }
   }
-  std::printf("curve fitting: NIST reference problems, min LRE of parameters and RSS (ours: not solved = n/s)\n");
+  std::printf(
+      "curve fitting: NIST reference problems, min LRE of parameters and RSS (ours: not solved = "
+      "n/s)\n");
   std::printf("  %-10s %10s %10s %10s %10s\n", "problem", "ours 1", "scipy 1", "ours 2", "scipy 2");
   int good[2] = {0, 0};
   for (std::size_t i = 0; i < problems.size(); ++i) {
     char a[2][16];
     for (int s = 0; s < 2; ++s) {
       const double v = ours[2 * i + static_cast<std::size_t>(s)];
-      if (v < 0) std::snprintf(a[s], sizeof a[s], "n/s");
-      else std::snprintf(a[s], sizeof a[s], "%.1f", v);
+      if (v < 0)
+        std::snprintf(a[s], sizeof a[s], "n/s");
+      else
+        std::snprintf(a[s], sizeof a[s], "%.1f", v);
       good[s] += v >= 4;
     }
-    std::printf("  %-10s %10s %10s %10s %10s\n", problems[i].Name.c_str(), a[0], theirs[2 * i].c_str(), a[1],
-                theirs[2 * i + 1].c_str());
+    std::printf("  %-10s %10s %10s %10s %10s\n", problems[i].Name.c_str(), a[0],
+                theirs[2 * i].c_str(), a[1], theirs[2 * i + 1].c_str());
   }
-  std::printf("  LRE >= 4: start 1 %d of %zu, start 2 %d of %zu\n", good[0], problems.size(), good[1], problems.size());
+  std::printf("  LRE >= 4: start 1 %d of %zu, start 2 %d of %zu\n", good[0], problems.size(),
+              good[1], problems.size());
   if (std::isfinite(scipy))
-    std::printf("  time: ours %.4f s, scipy %.4f s, ratio ours/scipy %.2f (aim <= 1)\n", seconds, scipy, seconds / scipy);
+    std::printf("  time: ours %.4f s, scipy %.4f s, ratio ours/scipy %.2f (aim <= 1)\n", seconds,
+                scipy, seconds / scipy);
   else
     std::printf("  time: ours %.4f s; no python3 with scipy: no ratio\n", seconds);
 }
@@ -319,7 +350,8 @@ void PowerJobs() {
     FitCurveFitJob(job, 1, TCurveFitOptions{}, data);  // warm-up
     const auto t0 = std::chrono::steady_clock::now();
     bool solved = true;
-    for (int r = 0; r < repeats; ++r) solved = FitCurveFitJob(job, 1, TCurveFitOptions{}, data)->Solved() && solved;
+    for (int r = 0; r < repeats; ++r)
+      solved = FitCurveFitJob(job, 1, TCurveFitOptions{}, data)->Solved() && solved;
     const double ours = Seconds(t0) / repeats;
     double scipy = NAN;
     if (!python.empty()) {
@@ -331,9 +363,10 @@ void PowerJobs() {
           f.write(reinterpret_cast<const char*>(&ys[i]), 8);
         }
       }
-      const std::string command = python + " " +
-                                  (std::filesystem::path(MARELOG_BENCH_SOURCE_DIR) / "curve_fit_nist_scipy.py").string() +
-                                  " power " + file.string();
+      const std::string command =
+          python + " " +
+          (std::filesystem::path(MARELOG_BENCH_SOURCE_DIR) / "curve_fit_nist_scipy.py").string() +
+          " power " + file.string();
       if (FILE* pipe = popen(command.c_str(), "r")) {
         if (std::fscanf(pipe, " seconds %lf", &scipy) != 1) scipy = NAN;
         pclose(pipe);
@@ -341,11 +374,15 @@ void PowerJobs() {
       std::filesystem::remove(file);
     }
     if (std::isfinite(scipy))
-      std::printf("curve fitting: one job y = a*x^b, %6d points: ours %.3f ms%s, scipy curve_fit %.3f ms, ratio %.2f (aim <= 1)\n",
-                  n, 1e3 * ours, solved ? "" : " (not solved)", 1e3 * scipy, ours / scipy);
+      std::printf(
+          "curve fitting: one job y = a*x^b, %6d points: ours %.3f ms%s, scipy curve_fit %.3f ms, "
+          "ratio %.2f (aim <= 1)\n",
+          n, 1e3 * ours, solved ? "" : " (not solved)", 1e3 * scipy, ours / scipy);
     else
-      std::printf("curve fitting: one job y = a*x^b, %6d points: ours %.3f ms%s; no python3 with scipy: no ratio\n", n,
-                  1e3 * ours, solved ? "" : " (not solved)");
+      std::printf(
+          "curve fitting: one job y = a*x^b, %6d points: ours %.3f ms%s; no python3 with scipy: no "
+          "ratio\n",
+          n, 1e3 * ours, solved ? "" : " (not solved)");
   }
 }
 
@@ -354,7 +391,8 @@ void BM_FitPowerModel(benchmark::State& state) {
   TCurveFitJob job;
   job.ModelID = 34;
   job.Equation = "Y = a*x^b";
-  for (auto _ : state) benchmark::DoNotOptimize(FitCurveFitJob(job, 1, TCurveFitOptions{}, data)->RSS());
+  for (auto _ : state)
+    benchmark::DoNotOptimize(FitCurveFitJob(job, 1, TCurveFitOptions{}, data)->RSS());
 }
 BENCHMARK(BM_FitPowerModel)->Unit(benchmark::kMillisecond);
 
@@ -368,7 +406,8 @@ void BM_FitConvexConcaveFromOne(benchmark::State& state) {
     for (const auto& e : equations) {
       TNonlinearRegression fit(1);
       fit.SetModelDefinition(e);
-      for (int k = 1; k <= fit.Parameters().Count(); ++k) fit.Parameters().Item(k).SetInitialValue(1.0);
+      for (int k = 1; k <= fit.Parameters().Count(); ++k)
+        fit.Parameters().Item(k).SetInitialValue(1.0);
       fit.Solve(data);
       benchmark::DoNotOptimize(fit.RSS());
     }

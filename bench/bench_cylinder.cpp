@@ -58,14 +58,16 @@ struct TBenchCylinder : TCalcSingleFileCylinder {
 };
 
 // One run to its end; the seconds it took.
-double Run(const TCylinderInputRecord& in, int threads, TCylinderResultsOutputRecord* out = nullptr) {
+double Run(const TCylinderInputRecord& in, int threads,
+           TCylinderResultsOutputRecord* out = nullptr) {
   TBenchCylinder w(11u);
   w.PassParametersToThread(in);
   w.Threads = threads;
   const auto t0 = std::chrono::steady_clock::now();
   w.RunHere();
   const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  if (!w.CalcSuccesFull.load()) std::fprintf(stderr, "cylinder run failed: %s\n", w.ErrorStr.c_str());
+  if (!w.CalcSuccesFull.load())
+    std::fprintf(stderr, "cylinder run failed: %s\n", w.ErrorStr.c_str());
   if (out) w.PickResultsFromThread(*out);
   return s;
 }
@@ -81,15 +83,20 @@ std::string Python() {
 }
 
 void Scaling() {
-  std::printf("cylinder worker, one thread against %d threads (shared machine: other jobs may run)\n",
-              Cores());
+  std::printf(
+      "cylinder worker, one thread against %d threads (shared machine: other jobs may run)\n",
+      Cores());
   const TCylinderInputRecord regular = DefaultRegular(2), irregular = ShortCrested();
   const double r1 = Run(regular, 1), rn = Run(regular, Cores());
-  std::printf("  regular, stream function 20, 1080000 x 251: 1 thread %.2f s, %d threads %.2f s, "
-              "speed-up %.2f (aim %.1f)\n", r1, Cores(), rn, r1 / rn, 0.8 * Cores());
+  std::printf(
+      "  regular, stream function 20, 1080000 x 251: 1 thread %.2f s, %d threads %.2f s, "
+      "speed-up %.2f (aim %.1f)\n",
+      r1, Cores(), rn, r1 / rn, 0.8 * Cores());
   const double i1 = Run(irregular, 1), in = Run(irregular, Cores());
-  std::printf("  irregular short-crested, 108000 x 251, 90 directions: 1 thread %.2f s, %d threads "
-              "%.2f s, speed-up %.2f (aim %.1f)\n", i1, Cores(), in, i1 / in, 0.8 * Cores());
+  std::printf(
+      "  irregular short-crested, 108000 x 251, 90 directions: 1 thread %.2f s, %d threads "
+      "%.2f s, speed-up %.2f (aim %.1f)\n",
+      i1, Cores(), in, i1 / in, 0.8 * Cores());
 }
 
 void CompareWithNumpy() {
@@ -104,13 +111,13 @@ void CompareWithNumpy() {
   const auto file = std::filesystem::temp_directory_path() / "marelog-bench-cylinder-force.f64";
   const double L = LinearWaveLengthInCurrent(in.WavePeriod, in.WaterDepth, 0.0);
   char args[512];
-  std::snprintf(args, sizeof args, " %s %zu %.17g %d %.17g %.17g %.17g %.17g %.17g %.17g %.17g %.17g %.17g 1",
-                file.string().c_str(), ours.OverallForce.size(), in.SampleFreq, in.No_dz_Steps,
-                in.WaveHeight, in.WavePeriod, in.WaterDepth, L, GravityAcc.load(), in.Density,
-                in.CM, in.CD, in.Diameter);
-  const std::string command = python + " " +
-                              (std::filesystem::path(MARELOG_BENCH_SOURCE_DIR) / "cylinder_morison.py").string() +
-                              args;
+  std::snprintf(
+      args, sizeof args, " %s %zu %.17g %d %.17g %.17g %.17g %.17g %.17g %.17g %.17g %.17g %.17g 1",
+      file.string().c_str(), ours.OverallForce.size(), in.SampleFreq, in.No_dz_Steps, in.WaveHeight,
+      in.WavePeriod, in.WaterDepth, L, GravityAcc.load(), in.Density, in.CM, in.CD, in.Diameter);
+  const std::string command =
+      python + " " +
+      (std::filesystem::path(MARELOG_BENCH_SOURCE_DIR) / "cylinder_morison.py").string() + args;
   double numpy = NAN;
   if (FILE* pipe = popen(command.c_str(), "r")) {
     if (std::fscanf(pipe, "seconds %lf", &numpy) != 1) numpy = NAN;

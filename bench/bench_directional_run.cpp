@@ -7,15 +7,15 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <mutex>
 #include <filesystem>
+#include <mutex>
 #include <numbers>
 #include <thread>
 
 #include "analysis/directional/directional_run.h"
 #include "analysis/directional/directional_test_sea.h"
-#include "datafiles/ascii_samples.h"
 #include "bench_folder.h"
+#include "datafiles/ascii_samples.h"
 
 namespace {
 using namespace directional_test;
@@ -39,9 +39,8 @@ struct TBenchFiles {
       sea.FMax = 4.0;
       sea.Seed = static_cast<std::uint32_t>(f + 1);
       const TDynamicMatrix signals = Synthesise(sea, gauges);
-      const std::string name = (BenchTempFolder() /
-                                ("directional_run_" + std::to_string(f) + ".txt"))
-                                   .string();
+      const std::string name =
+          (BenchTempFolder() / ("directional_run_" + std::to_string(f) + ".txt")).string();
       std::atomic<double> progress{0.0};
       bool error = false;
       WriteAsciiDataFile(name, sea.SampleFreq, false, {}, signals, progress, error);

@@ -11,8 +11,8 @@
 
 #include "analysis/directional/directional_test_sea.h"
 #include "analysis/directional/directional_worker.h"
-#include "datafiles/ascii_samples.h"
 #include "bench_folder.h"
+#include "datafiles/ascii_samples.h"
 
 namespace {
 using namespace directional_test;
@@ -36,8 +36,7 @@ struct TBenchFile {
       Gauges[g].ChannelNo = static_cast<std::int32_t>(g + 1);
       Gauges[g].CalibFunction = "1.0*X";
     }
-    Name =
-        (BenchTempFolder() / "directional_worker.txt").string();
+    Name = (BenchTempFolder() / "directional_worker.txt").string();
     std::atomic<double> progress{0.0};
     bool error = false;
     WriteAsciiDataFile(Name, sea.SampleFreq, false, {}, signals, progress, error);

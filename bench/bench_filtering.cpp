@@ -18,12 +18,12 @@
 #include <string>
 #include <thread>
 
+#include "bench_folder.h"
 #include "datafiles/ascii_samples.h"
 #include "numeric/band_pass.h"
 #include "numeric/fir_filter.h"
 #include "processing/filtering_worker.h"
 #include "types/number_text.h"
-#include "bench_folder.h"
 
 namespace {
 
@@ -211,13 +211,19 @@ void CompareWithScipy() {
       }
     });
   };
-  const double ourAvg = each([&](TDynamicVector& x, bool& c) { ApplyFIRFilter(kernel, x.front(), x.back(), x, c); });
-  const double ourMed = each([](TDynamicVector& x, bool& c) { ApplyMedianFilter(501, x.front(), x.back(), x, c); });
-  const double ourFre = each([](TDynamicVector& x, bool& c) { BandPassFilterFFT(x, 0, true, kSampleFreq, 0.1, 2.0, c); });
+  const double ourAvg =
+      each([&](TDynamicVector& x, bool& c) { ApplyFIRFilter(kernel, x.front(), x.back(), x, c); });
+  const double ourMed =
+      each([](TDynamicVector& x, bool& c) { ApplyMedianFilter(501, x.front(), x.back(), x, c); });
+  const double ourFre = each(
+      [](TDynamicVector& x, bool& c) { BandPassFilterFFT(x, 0, true, kSampleFreq, 0.1, 2.0, c); });
   std::printf("filtering, 16 x 10^6 samples: scipy / ours\n");
-  std::printf("  average 101:   ours %.3f s  scipy %.3f s  ratio %.2f\n", ourAvg, avg, avg / ourAvg);
-  std::printf("  median 501:    ours %.3f s  scipy %.3f s  ratio %.2f\n", ourMed, med, med / ourMed);
-  std::printf("  band-pass FFT: ours %.3f s  scipy %.3f s  ratio %.2f\n", ourFre, fre, fre / ourFre);
+  std::printf("  average 101:   ours %.3f s  scipy %.3f s  ratio %.2f\n", ourAvg, avg,
+              avg / ourAvg);
+  std::printf("  median 501:    ours %.3f s  scipy %.3f s  ratio %.2f\n", ourMed, med,
+              med / ourMed);
+  std::printf("  band-pass FFT: ours %.3f s  scipy %.3f s  ratio %.2f\n", ourFre, fre,
+              fre / ourFre);
 }
 
 }  // namespace

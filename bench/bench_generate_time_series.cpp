@@ -35,8 +35,8 @@ TGenerationConfig Config(int crest, int method) {
   s.WaterDepthIrregular = "0.8";
   s.Options.DirNo = 90;
   for (int p = 0; p < kPoints; ++p)
-    s.Points.push_back({std::to_string(p + 1), p % 2 ? "Particle Velocities in x direction (u)"
-                                                     : "Wave Elevations (eta)",
+    s.Points.push_back({std::to_string(p + 1),
+                        p % 2 ? "Particle Velocities in x direction (u)" : "Wave Elevations (eta)",
                         "Total", std::to_string(0.3 * p), std::to_string(0.1 * p),
                         p % 2 ? "-0.2" : "", "0"});
   return GenerationConfigOfState(s, 9.816);
@@ -109,19 +109,20 @@ int main(int argc, char** argv) {
   const auto script = std::filesystem::path(MARELOG_BENCH_SOURCE_DIR) / "generate_time_series.py";
   double irfft = NAN, conv = NAN;
   if (!python.empty() && std::filesystem::exists(script)) {
-    const std::string command = python + " '" + script.string() + "' " +
-                                std::to_string(kPoints) + " 216000 262144 8192 3";
+    const std::string command =
+        python + " '" + script.string() + "' " + std::to_string(kPoints) + " 216000 262144 8192 3";
     if (FILE* pipe = popen(command.c_str(), "r")) {
       char buffer[256];
-      while (std::fgets(buffer, sizeof buffer, pipe)) std::sscanf(buffer, "irfft %lf oaconvolve %lf", &irfft, &conv);
+      while (std::fgets(buffer, sizeof buffer, pipe))
+        std::sscanf(buffer, "irfft %lf oaconvolve %lf", &irfft, &conv);
       pclose(pipe);
     }
   }
-  std::printf("short-crested, 90 directions: inverse FFT %.2f s, white noise %.2f s\n",
-              gSeconds[0], gSeconds[1]);
+  std::printf("short-crested, 90 directions: inverse FFT %.2f s, white noise %.2f s\n", gSeconds[0],
+              gSeconds[1]);
   std::printf("long-crested inverse FFT %.3f s, numpy irfft %.3f s, ratio %.2f\n", gSeconds[2],
               irfft, gSeconds[2] / irfft);
-  std::printf("long-crested white noise %.3f s, scipy oaconvolve %.3f s, ratio %.2f\n",
-              gSeconds[3], conv, gSeconds[3] / conv);
+  std::printf("long-crested white noise %.3f s, scipy oaconvolve %.3f s, ratio %.2f\n", gSeconds[3],
+              conv, gSeconds[3] / conv);
   return relative <= 1e-9 ? 0 : 1;
 }

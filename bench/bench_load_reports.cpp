@@ -99,8 +99,7 @@ BENCHMARK(BM_ForceMomentReport16FilesPrepared)->Unit(benchmark::kSecond)->Iterat
 
 void BM_ForceMomentReport16FilesToPdf(benchmark::State& state) {
   const TRecords& r = Records();
-  const std::string pdf =
-      (BenchTempFolder() / "load_reports.pdf").string();
+  const std::string pdf = (BenchTempFolder() / "load_reports.pdf").string();
   std::uintmax_t bytes = 0;
   for (auto _ : state) {
     auto report = BuildForceMomentReport(0, kFiles, r.In, r.Out, r.Info);

@@ -69,7 +69,12 @@ void BM_MemoryStreams(benchmark::State& state) {
     state.counters["GB_per_s"] = bytes / s * 1e-9;
   }
 }
-BENCHMARK(BM_MemoryStreams)->Arg(1)->Arg(8)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_MemoryStreams)
+    ->Arg(1)
+    ->Arg(8)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
 
 void BM_ArithmeticThreads(benchmark::State& state) {
   const int threads = static_cast<int>(state.range(0));
@@ -97,7 +102,12 @@ void BM_ArithmeticThreads(benchmark::State& state) {
     gCosinesPerSecond[threads] = static_cast<double>(kCosines) * threads / s;
   }
 }
-BENCHMARK(BM_ArithmeticThreads)->Arg(1)->Arg(8)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_ArithmeticThreads)
+    ->Arg(1)
+    ->Arg(8)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
 
 }  // namespace
 
@@ -113,9 +123,10 @@ int main(int argc, char** argv) {
         gBytesPerSecond[8] / gBytesPerSecond[1]);
   }
   if (gCosinesPerSecond.count(1) && gCosinesPerSecond.count(8)) {
-    std::printf("arithmetic: 1 thread %.0f M cos/s, 8 threads %.0f M cos/s, ratio %.2f (8 on idle cores)\n",
-                gCosinesPerSecond[1] * 1e-6, gCosinesPerSecond[8] * 1e-6,
-                gCosinesPerSecond[8] / gCosinesPerSecond[1]);
+    std::printf(
+        "arithmetic: 1 thread %.0f M cos/s, 8 threads %.0f M cos/s, ratio %.2f (8 on idle cores)\n",
+        gCosinesPerSecond[1] * 1e-6, gCosinesPerSecond[8] * 1e-6,
+        gCosinesPerSecond[8] / gCosinesPerSecond[1]);
   }
   return 0;
 }

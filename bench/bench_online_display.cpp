@@ -34,7 +34,8 @@ struct TBench {
     state.AllocateRings();
     for (std::int64_t r = 0; r < kRing; ++r)
       for (int c = 0; c < kChannels; ++c) {
-        const double v = std::sin(2 * std::numbers::pi * (50.0 + c) * r / kFs) + 0.01 * ((r * 7 + c) % 13);
+        const double v =
+            std::sin(2 * std::numbers::pi * (50.0 + c) * r / kFs) + 0.01 * ((r * 7 + c) % 13);
         state.DataBuffer.Store(r, c, v);
         state.DataBufferIncludingCalibFunction.Store(r, c, 0.05 * v - 0.2);
       }
@@ -98,14 +99,15 @@ void Compare() {
       std::printf("display tick N %d: no python3 with numpy and scipy, no ratio\n", N);
       continue;
     }
-    const std::string cmd = python + " " + MARELOG_BENCH_SOURCE_DIR +
-                            "/online_display.py " + std::to_string(N) + " " +
-                            std::to_string(blocks) + " " + std::to_string(kChannels) + " 2>/dev/null";
+    const std::string cmd = python + " " + MARELOG_BENCH_SOURCE_DIR + "/online_display.py " +
+                            std::to_string(N) + " " + std::to_string(blocks) + " " +
+                            std::to_string(kChannels) + " 2>/dev/null";
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) continue;
     char line[256] = {0};
     double scipy = 0;
-    if (std::fgets(line, sizeof line, p) && std::sscanf(line, "scipy %lf", &scipy) == 1 && scipy > 0)
+    if (std::fgets(line, sizeof line, p) && std::sscanf(line, "scipy %lf", &scipy) == 1 &&
+        scipy > 0)
       std::printf("display tick N %d: scipy %.3f ms per tick, ratio scipy / ours %.2f\n", N,
                   1000.0 * scipy, 1000.0 * scipy / ours);
     else

@@ -166,7 +166,7 @@ struct TBenchCase {
       WriteProjectHeader(s, "Time Series Analysis", 0, (dir / "ts.MGP").string());
       s.WriteInteger(0);
       WriteTTimeSeriesAnalysisResultsInputWaveElevationArray(s, true,
-                                                              {ElevationInput("/elsewhere/x")});
+                                                             {ElevationInput("/elsewhere/x")});
       WriteBytes(dir / "ts.MGP", s.Bytes());
     }
     auto mod = NewPostAnalysisStep((dir / "mod.MGP").string(), post_step::kModifySignals);
@@ -215,12 +215,14 @@ void BM_PostAnalysisChain(benchmark::State& state) {
                 return RunFilteringWorker(FilteringInput(c.modified, c.filtered), warnings);
               }) &&
          ok;
-    ok = time(elevation, [&] {
-           TTimeSeriesAnalysisIrregularResultsOutputWaveElevationArrayCh out;
-           TElevationResults results;
-           results.Irregular = &out;
-           return RunElevationsWorker(ElevationInput(c.filtered), results);
-         }) && ok;
+    ok = time(elevation,
+              [&] {
+                TTimeSeriesAnalysisIrregularResultsOutputWaveElevationArrayCh out;
+                TElevationResults results;
+                results.Irregular = &out;
+                return RunElevationsWorker(ElevationInput(c.filtered), results);
+              }) &&
+         ok;
 
     // The chain through the runner, the main thread serving the report.
     std::shared_ptr<TPostProcessDataAcquisition> runner;

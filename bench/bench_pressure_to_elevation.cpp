@@ -44,7 +44,9 @@ std::filesystem::path BenchFolder() {
   return dir;
 }
 
-std::string ChannelFile(int c) { return (BenchFolder() / ("p" + std::to_string(c) + ".dat")).string(); }
+std::string ChannelFile(int c) {
+  return (BenchFolder() / ("p" + std::to_string(c) + ".dat")).string();
+}
 
 // The pressure records in Pa (written once as one-column text files and as raw doubles).
 const TDynamicMatrix& Pressures() {
@@ -197,8 +199,8 @@ void CompareWithNumpy() {
     for (std::int32_t j = 0; j <= m / 2; ++j) {
       double f = j == 0 || (m % 2 == 0 && j == m / 2)
                      ? 0.0
-                     : PressureToElevationFactor(j * kFs / m, kRho * kG, kDepth, kElevation - kDepth,
-                                                 kCutOff, true);
+                     : PressureToElevationFactor(j * kFs / m, kRho * kG, kDepth,
+                                                 kElevation - kDepth, kCutOff, true);
       fac.write(reinterpret_cast<const char*>(&f), 8);
     }
   }
@@ -218,8 +220,8 @@ void CompareWithNumpy() {
   for (int r = 0; r < 3; ++r) {
     TDynamicMatrix x = p;
     best = std::min(best, Seconds([&x] {
-      for (auto& row : x) Convert(row);
-    }));
+                      for (auto& row : x) Convert(row);
+                    }));
     ours = std::move(x);
   }
   // The elevations against numpy's.
@@ -238,8 +240,9 @@ void CompareWithNumpy() {
   if (!in) worst = NAN;
   std::printf("pressure to elevation, 8 x %d samples (FFT length %d), one thread: numpy / ours\n",
               kSamples, m);
-  std::printf("  conversion: ours %.3f s  numpy %.3f s  ratio %.2f  largest relative difference %.2e\n",
-              best, numpy, numpy / best, worst);
+  std::printf(
+      "  conversion: ours %.3f s  numpy %.3f s  ratio %.2f  largest relative difference %.2e\n",
+      best, numpy, numpy / best, worst);
 }
 
 }  // namespace

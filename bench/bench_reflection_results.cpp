@@ -10,9 +10,9 @@
 #include "analysis/reflection/reflection_charts_series.h"
 #include "analysis/reflection/reflection_project.h"
 #include "analysis/reflection/reflection_results_tables.h"
+#include "bench_folder.h"
 #include "types/project_stream.h"
 #include "types/user_prompt.h"
-#include "bench_folder.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <mutex>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <mutex>
 #include <random>
 #include <thread>
 
@@ -136,7 +136,8 @@ double RunAll(int slots, THandOff mode) {
     done = s.Poll(false);
   }
   // The clock stops with the last pick; ending the threads is not part of the run's time.
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   gCpuSeconds = ProcessCpuSeconds() - cpu0;
   idle.clear();
   released.clear();

@@ -201,8 +201,8 @@ void CompareWithNumpy(const TRun& run) {
   std::printf("  mean/RMS of %zu stretches x %d channels: ours %.3f s  numpy %.3f s  ratio %.2f\n",
               run.Stretches.size(), kChannels, run.OurStatsSeconds, seconds,
               seconds / run.OurStatsSeconds);
-  std::printf("  largest relative difference to numpy: mean %.2e  std %.2e (aim 1e-12)\n", worstMean,
-              worstStd);
+  std::printf("  largest relative difference to numpy: mean %.2e  std %.2e (aim 1e-12)\n",
+              worstMean, worstStd);
 }
 
 // The statistics alone over one channel's whole length.

@@ -116,7 +116,8 @@ struct TPacingResult {
 
 // The demo board's channel 1 at scan i, as the storing thread codes it (range 10 V).
 std::int16_t SineCode(std::int64_t Scan, double Rate) {
-  const double v = 0.5 + 0.5 * std::sin(2.0 * M_PI * (2.0 / 3.0) * static_cast<double>(Scan) / Rate);
+  const double v =
+      0.5 + 0.5 * std::sin(2.0 * M_PI * (2.0 / 3.0) * static_cast<double>(Scan) / Rate);
   return TStoringThread::KVXCode(static_cast<double>(static_cast<float>(v)), 10.0);
 }
 
@@ -202,13 +203,14 @@ void Report(benchmark::State& state, int Channels, double Rate, const char* Paci
   state.counters["lost"] = static_cast<double>(r.Lost);
   state.counters["error"] = r.Error;
   state.counters["cpu_%"] = cpu;
-  std::printf("%2d ch x %5.0f Hz, %s pacing, %d load threads: %.0f s, scans expected %lld, taken "
-              "%lld, stored %lld, lost %lld, stop code %d, largest backlog %lld scans, program "
-              "threads %.1f %% of a core%s%s\n",
-              Channels, Rate, Pacing, LoadThreads(), r.Wall, static_cast<long long>(r.Expected),
-              static_cast<long long>(r.Taken), static_cast<long long>(r.Stored),
-              static_cast<long long>(r.Lost), r.Error, static_cast<long long>(r.Backlog), cpu,
-              r.Messages.empty() ? "" : "; ", r.Messages.c_str());
+  std::printf(
+      "%2d ch x %5.0f Hz, %s pacing, %d load threads: %.0f s, scans expected %lld, taken "
+      "%lld, stored %lld, lost %lld, stop code %d, largest backlog %lld scans, program "
+      "threads %.1f %% of a core%s%s\n",
+      Channels, Rate, Pacing, LoadThreads(), r.Wall, static_cast<long long>(r.Expected),
+      static_cast<long long>(r.Taken), static_cast<long long>(r.Stored),
+      static_cast<long long>(r.Lost), r.Error, static_cast<long long>(r.Backlog), cpu,
+      r.Messages.empty() ? "" : "; ", r.Messages.c_str());
   std::fflush(stdout);
   if (r.Error != -1 || r.Lost != 0 || r.Stored != r.Expected) {
     state.SkipWithError("scans lost or the test failed");

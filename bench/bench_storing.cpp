@@ -140,7 +140,8 @@ TResult RunStoring(const std::string& type, const std::string& folder, const TSi
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
       const double elapsed =
           std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-      const std::int64_t due = std::min<std::int64_t>(scans, static_cast<std::int64_t>(elapsed * kScanRate));
+      const std::int64_t due =
+          std::min<std::int64_t>(scans, static_cast<std::int64_t>(elapsed * kScanRate));
       for (; scan < due; ++scan) {
         const std::int64_t row = scan % ring;
         for (int c = 0; c < kColumns; ++c) {

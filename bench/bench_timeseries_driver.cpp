@@ -16,7 +16,6 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <mutex>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -32,9 +32,9 @@
 #include "analysis/timeseries/timeseries_driver.h"
 #include "analysis/timeseries/timeseries_jobs.h"
 #include "analysis/timeseries/timeseries_run_model.h"
+#include "bench_folder.h"
 #include "numeric/standard_spectra.h"
 #include "numeric/synthesis.h"
-#include "bench_folder.h"
 #include "types/heap_floor.h"
 
 namespace {
@@ -226,7 +226,8 @@ double RunDriver(TTimeSeriesRunModel& m, int Workers, std::string& Failure,
     }
     done = driver.Tick();
   }
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   gCpuSeconds = ProcessCpuSeconds() - cpu0;
   Failure = driver.FailureMessage();
   if (Failure.empty() && !m.Tables.ErrorStrList.empty()) Failure = m.Tables.ErrorStrList.front();

@@ -26,7 +26,9 @@ QApplication& App() { return *static_cast<QApplication*>(QCoreApplication::insta
 
 // Messages of the window are answered at once (no box may wait offscreen).
 struct TSilentPrompt : TUserPrompt {
-  TPromptAnswer Ask(const std::string&, TPromptKind, TPromptButtons) override { return TPromptAnswer::OK; }
+  TPromptAnswer Ask(const std::string&, TPromptKind, TPromptButtons) override {
+    return TPromptAnswer::OK;
+  }
 };
 
 void BM_KinematicsFrame(benchmark::State& state) {
@@ -54,8 +56,9 @@ void BM_KinematicsFrame(benchmark::State& state) {
   state.counters["arrows"] = static_cast<double>(form.Frame.Velocity[0].size() * 4 +
                                                  form.Frame.Acceleration[0].size() * 3);
   state.counters["orbit_points"] = static_cast<double>(form.Frame.Orbits.size());
-  state.counters["theories"] = static_cast<double>(!form.Frame.Profiles[0].empty() + !form.Frame.Profiles[1].empty() +
-                                                   !form.Frame.Profiles[2].empty() + !form.Frame.Profiles[3].empty());
+  state.counters["theories"] =
+      static_cast<double>(!form.Frame.Profiles[0].empty() + !form.Frame.Profiles[1].empty() +
+                          !form.Frame.Profiles[2].empty() + !form.Frame.Profiles[3].empty());
   SetUiPrompt(nullptr);
 }
 BENCHMARK(BM_KinematicsFrame)->Unit(benchmark::kMillisecond);
@@ -107,7 +110,8 @@ void CompareWithNumpy() {
   const double ours = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   const auto file = std::filesystem::temp_directory_path() / "bench_wave_calculators_frf.f64";
   std::ofstream(file, std::ios::binary)
-      .write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size() * 8));
+      .write(reinterpret_cast<const char*>(data.data()),
+             static_cast<std::streamsize>(data.size() * 8));
   const auto script = std::filesystem::path(MARELOG_BENCH_SOURCE_DIR) / "standard_spectra.py";
   char args[256];
   std::snprintf(args, sizeof args, " %d %.17g %.17g %.17g %.17g 5", n, v.Tp, v.Gamma, v.h, 9.816);
@@ -118,10 +122,11 @@ void CompareWithNumpy() {
     pclose(pipe);
   }
   std::filesystem::remove(file);
-  std::printf("FRF densities on %d frequencies: ours %.3f ms, numpy %.3f ms, ratio %.2f, largest "
-              "relative difference %.3g (%s)\n",
-              n, ours * 1e3, theirs * 1e3, ours / theirs, maxrel,
-              maxrel <= 1e-12 ? "equal to 1e-12" : "NOT equal to 1e-12");
+  std::printf(
+      "FRF densities on %d frequencies: ours %.3f ms, numpy %.3f ms, ratio %.2f, largest "
+      "relative difference %.3g (%s)\n",
+      n, ours * 1e3, theirs * 1e3, ours / theirs, maxrel,
+      maxrel <= 1e-12 ? "equal to 1e-12" : "NOT equal to 1e-12");
 }
 
 }  // namespace

@@ -193,10 +193,10 @@ int main(int argc, char** argv) {
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   const auto w = [](int fs, int block) { return welchTimes[{fs, block}]; };
-  std::printf("\nWelch, one hour at 100 Hz, CPU time [ms]: 4096 %.2f, 4099 %.2f, 4100 %.2f, "
-              "30000 %.2f\n",
-              Median(w(100, 4096)), Median(w(100, 4099)), Median(w(100, 4100)),
-              Median(w(100, 30000)));
+  std::printf(
+      "\nWelch, one hour at 100 Hz, CPU time [ms]: 4096 %.2f, 4099 %.2f, 4100 %.2f, "
+      "30000 %.2f\n",
+      Median(w(100, 4096)), Median(w(100, 4099)), Median(w(100, 4100)), Median(w(100, 30000)));
   std::printf("prime block 4099 / 4096: %s, 4099 / 4100: %s\n",
               Ratio(w(100, 4099), w(100, 4096)).c_str(), Ratio(w(100, 4099), w(100, 4100)).c_str());
   const auto t = [](int n, int engine) {

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "calibration/calibration_project.h"
-#include "types/errors.h"
 #include "damage_bytes.h"
+#include "types/errors.h"
 
 namespace {
 

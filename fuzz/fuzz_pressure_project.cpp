@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string>
 
+#include "damage_bytes.h"
 #include "processing/pressure_project.h"
 #include "types/errors.h"
-#include "damage_bytes.h"
 
 namespace {
 std::string WellFormed() {

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "calibration/show_signal_project.h"
-#include "types/errors.h"
 #include "damage_bytes.h"
+#include "types/errors.h"
 
 namespace {
 

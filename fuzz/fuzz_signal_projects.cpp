@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <string>
 
+#include "damage_bytes.h"
 #include "processing/compare_project.h"
 #include "processing/modify_project.h"
 #include "types/errors.h"
-#include "damage_bytes.h"
 
 namespace {
 

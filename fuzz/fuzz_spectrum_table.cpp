@@ -1,10 +1,11 @@
 // User spectrum tables: any bytes as the file's contents must give a table or a message.
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
 #include "numeric/standard_spectra.h"
 

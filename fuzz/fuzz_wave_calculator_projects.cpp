@@ -1,14 +1,15 @@
 // The wave calculator project payload readers (Wave Kinematics, Standard Spectra, Spreading
-// Converter, SPM Hindcast, Surf Similarity, Shoaling, Wave Height Distribution; binary and line form, at a version taken from the input) and the user spectrum file
-// reader over arbitrary bytes: each fills its state or raises its format error (the spectrum
-// reader gives a table with a positive peak or a message), with no out-of-range access and no
-// unbounded allocation.
+// Converter, SPM Hindcast, Surf Similarity, Shoaling, Wave Height Distribution; binary and line
+// form, at a version taken from the input) and the user spectrum file reader over arbitrary bytes:
+// each fills its state or raises its format error (the spectrum reader gives a table with a
+// positive peak or a message), with no out-of-range access and no unbounded allocation.
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
 #include "tools/spm_hindcast.h"
 #include "tools/spreading_converter.h"
@@ -45,12 +46,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       switch ((which - 7) / 2) {
         case 0: {
           TSPMHindcastState st;
-          text ? TextReadSPMHindcastPayload(f, st, version) : ReadSPMHindcastPayload(s, st, version);
+          text ? TextReadSPMHindcastPayload(f, st, version)
+               : ReadSPMHindcastPayload(s, st, version);
           break;
         }
         case 1: {
           TSurfSimilarityState st;
-          text ? TextReadSurfSimilarityPayload(f, st, version) : ReadSurfSimilarityPayload(s, st, version);
+          text ? TextReadSurfSimilarityPayload(f, st, version)
+               : ReadSurfSimilarityPayload(s, st, version);
           break;
         }
         case 2: {
@@ -60,7 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         default: {
           TDistributionState st;
-          text ? TextReadDistributionPayload(f, st, version) : ReadDistributionPayload(s, st, version);
+          text ? TextReadDistributionPayload(f, st, version)
+               : ReadDistributionPayload(s, st, version);
           break;
         }
       }
@@ -70,12 +74,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     switch (which / 2) {
       case 0: {
         TWaveKinematicsState st;
-        text ? TextReadWaveKinematicsPayload(f, st, version) : ReadWaveKinematicsPayload(s, st, version);
+        text ? TextReadWaveKinematicsPayload(f, st, version)
+             : ReadWaveKinematicsPayload(s, st, version);
         break;
       }
       case 1: {
         TStandardSpectraState st;
-        text ? TextReadStandardSpectraPayload(f, st, version) : ReadStandardSpectraPayload(s, st, version);
+        text ? TextReadStandardSpectraPayload(f, st, version)
+             : ReadStandardSpectraPayload(s, st, version);
         break;
       }
       default: {

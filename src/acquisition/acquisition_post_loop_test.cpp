@@ -203,7 +203,8 @@ TEST(AcquisitionPostLoop, BatchHandsOverEveryCompletedTestAndNotAFailedOne) {
   }
   ASSERT_TRUE(t.run->Start(t.cfg));
   // The second job fails (the pacing fell behind): its file is not handed over.
-  ASSERT_TRUE(t.Drive([&] { return t.run->BatchFileNo() == 1 && t.run->Phase() == TRunPhase::Running; }));
+  ASSERT_TRUE(
+      t.Drive([&] { return t.run->BatchFileNo() == 1 && t.run->Phase() == TRunPhase::Running; }));
   t.run->MutableState().RaiseError(2);
   ASSERT_TRUE(t.Drive());
   ASSERT_EQ(t.service.series.size(), 1u) << "one runner for the whole series";

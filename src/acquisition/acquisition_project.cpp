@@ -105,7 +105,8 @@ void BoardRecord(A& a, double V, TBoardRecord& b) {
   if (V >= 2.62) a.Bool(g.SupportSyncDigitalOutput);
   a.Int(b.AnalogInputSettings.ChannelType[0]);
   if constexpr (A::Reading)
-    if (V < 2.97 && b.AnalogInputSettings.ChannelType[0] == 1) b.AnalogInputSettings.ChannelType[0] = 2;
+    if (V < 2.97 && b.AnalogInputSettings.ChannelType[0] == 1)
+      b.AnalogInputSettings.ChannelType[0] = 2;
   if (V >= 3.72) a.Int(b.AnalogInputSettings.ChannelType[1]);
   a.Int(b.AnalogInputSettings.UseDMA);
   DigitalBlock(a, V, b.DigitalInputCapabilities, b.DigitalInputSettings);
@@ -153,8 +154,10 @@ void ChannelRecord(A& a, double V, TChannelsElement& c) {
   if (V >= 3.72) a.Int(c.MeasType);
   a.Int(c.DataFileNo);
   a.Dbl(c.Gain);
-  if (V >= 2.82) a.Dbl(c.Filter);
-  else if constexpr (A::Reading) c.Filter = 0.0;
+  if (V >= 2.82)
+    a.Dbl(c.Filter);
+  else if constexpr (A::Reading)
+    c.Filter = 0.0;
   if (V >= 2.78) {
     a.Str(c.CalibFunction);
     a.Bool(c.RemoveOffset);
@@ -173,8 +176,10 @@ void ChannelRecord(A& a, double V, TChannelsElement& c) {
   a.Dbl(c.YPos);
   a.Color(c.Color);
   a.Bool(c.WaveGauge);
-  if (V >= 2.74) a.Bool(c.MeasOffset);
-  else if constexpr (A::Reading) c.MeasOffset = c.WaveGauge;
+  if (V >= 2.74)
+    a.Bool(c.MeasOffset);
+  else if constexpr (A::Reading)
+    c.MeasOffset = c.WaveGauge;
 }
 
 template <class A>
@@ -184,8 +189,10 @@ void RuleRecord(A& a, double V, TOutputRulePumpCtrlRecord& r) {
   a.Int(r.BoardNo);
   a.Str(r.BoardName);
   a.Int(r.OutputCtrlMethod);
-  if (V >= 3.655) a.Int(r.SubSystemNo);
-  else if constexpr (A::Reading) r.SubSystemNo = 0;
+  if (V >= 3.655)
+    a.Int(r.SubSystemNo);
+  else if constexpr (A::Reading)
+    r.SubSystemNo = 0;
   a.Int(r.ChanNo);
   a.Int(r.BitNo);
   a.Dbl(r.AnalogStartValue);
@@ -199,8 +206,10 @@ void RuleRecord(A& a, double V, TOutputRulePumpCtrlRecord& r) {
   a.Int(r.PumpStartInpChannelMode);
   a.Dbl(r.PumpStartInpChannelValue);
   a.Int(r.PumpStartInpChannelValueUnit);
-  if (V >= 2.72) a.Int(r.PumpStartFilterLength);
-  else if constexpr (A::Reading) r.PumpStartFilterLength = 1;
+  if (V >= 2.72)
+    a.Int(r.PumpStartFilterLength);
+  else if constexpr (A::Reading)
+    r.PumpStartFilterLength = 1;
   a.Int(r.PumpStopCtrlMethod);
   a.Dbl(r.PumpStopTime);
   a.Int(r.PumpStopTimeMode);
@@ -208,8 +217,10 @@ void RuleRecord(A& a, double V, TOutputRulePumpCtrlRecord& r) {
   a.Int(r.PumpStopInpChannelMode);
   a.Dbl(r.PumpStopInpChannelValue);
   a.Int(r.PumpStopInpChannelValueUnit);
-  if (V >= 2.72) a.Int(r.PumpStopFilterLength);
-  else if constexpr (A::Reading) r.PumpStopFilterLength = 1;
+  if (V >= 2.72)
+    a.Int(r.PumpStopFilterLength);
+  else if constexpr (A::Reading)
+    r.PumpStopFilterLength = 1;
 }
 
 // Smallest size of one record in the binary form, for the count checks.
@@ -227,7 +238,8 @@ void Body(A& a, double V, TAcquisitionSetup& s, TAcquisitionProjectExtras& x) {
   a.Str(s.NumberOfChannels);
   if (V < 3.667) {
     const std::int32_t n = a.Count(x.OldDescriptionLines.size(), 8);
-    if constexpr (A::Reading) x.OldDescriptionLines.assign(static_cast<std::size_t>(n), std::string());
+    if constexpr (A::Reading)
+      x.OldDescriptionLines.assign(static_cast<std::size_t>(n), std::string());
     for (auto& line : x.OldDescriptionLines) a.Str(line);
     x.HadOldDescription = true;
   }
@@ -240,11 +252,15 @@ void Body(A& a, double V, TAcquisitionSetup& s, TAcquisitionProjectExtras& x) {
   }
   a.Bool(o.EnableFileStoring);
   a.Bool(o.ShowWarningOnFileOverWrite);
-  if (V >= 2.73) a.Bool(o.ZipCompressFiles);
-  else if constexpr (A::Reading) o.ZipCompressFiles = false;
+  if (V >= 2.73)
+    a.Bool(o.ZipCompressFiles);
+  else if constexpr (A::Reading)
+    o.ZipCompressFiles = false;
   if (V >= 2.97) a.Int(o.DAQManufacturer);
-  if (V >= 3.002) a.Bool(s.DelayedStartConfig.Enabled);
-  else if constexpr (A::Reading) s.DelayedStartConfig.Enabled = false;
+  if (V >= 3.002)
+    a.Bool(s.DelayedStartConfig.Enabled);
+  else if constexpr (A::Reading)
+    s.DelayedStartConfig.Enabled = false;
   if (V >= 3.005) {
     auto& d = s.DelayedStartConfig;
     a.Bool(d.UseOnlyFirstTestBatchMode);
@@ -302,8 +318,10 @@ void Body(A& a, double V, TAcquisitionSetup& s, TAcquisitionProjectExtras& x) {
     a.Str(o.ContinousEMailAddress);
     a.Dbl(o.ContinousMinDurationBetweenMails);
   }
-  if (V >= 3.8002) a.Bool(o.AutomaticallyStartInContiniousModeOnOpenProject);
-  else if constexpr (A::Reading) o.AutomaticallyStartInContiniousModeOnOpenProject = false;
+  if (V >= 3.8002)
+    a.Bool(o.AutomaticallyStartInContiniousModeOnOpenProject);
+  else if constexpr (A::Reading)
+    o.AutomaticallyStartInContiniousModeOnOpenProject = false;
 
   // Boards.
   std::int32_t nDT = 0;
@@ -414,10 +432,9 @@ void Body(A& a, double V, TAcquisitionSetup& s, TAcquisitionProjectExtras& x) {
 }
 
 std::int32_t ChannelsOfType(const TAnalogInputCapabilitiesRecord& r, std::int32_t type) {
-  const TDynamicVectorInteger* lists[] = {&r.NoChannelsReferencedSingleEnded,
-                                          &r.NoChannelsNonReferencedSingleEnded,
-                                          &r.NoChannelsDifferential,
-                                          &r.NoChannelsPseudodifferential};
+  const TDynamicVectorInteger* lists[] = {
+      &r.NoChannelsReferencedSingleEnded, &r.NoChannelsNonReferencedSingleEnded,
+      &r.NoChannelsDifferential, &r.NoChannelsPseudodifferential};
   if (type < 0 || type > 3) return 0;
   std::int64_t n = 0;
   for (std::int32_t v : *lists[type]) n += std::max(0, v);
@@ -454,15 +471,14 @@ void CheckAcquisitionSetupIndices(const TAcquisitionSetup& s) {
     if (c.SubSystemNo < 0 ||
         c.SubSystemNo >= std::max(1, b.GeneralAnalogInputCapabilities.NumberOfSubSystems))
       IndexError("channel subsystem");
-    const std::int32_t available = ChannelsOfType(
-        b.AnalogInputCapabilities[static_cast<std::size_t>(c.MeasType)],
-        b.AnalogInputSettings.ChannelType[static_cast<std::size_t>(c.MeasType)]);
+    const std::int32_t available =
+        ChannelsOfType(b.AnalogInputCapabilities[static_cast<std::size_t>(c.MeasType)],
+                       b.AnalogInputSettings.ChannelType[static_cast<std::size_t>(c.MeasType)]);
     // The interface point counts within the board's inputs of all elements and both types.
-    const std::int32_t all =
-        std::max(available, ChannelsOfType(b.AnalogInputCapabilities[0],
-                                           b.AnalogInputSettings.ChannelType[0]) +
-                                ChannelsOfType(b.AnalogInputCapabilities[1],
-                                               b.AnalogInputSettings.ChannelType[1]));
+    const std::int32_t all = std::max(
+        available,
+        ChannelsOfType(b.AnalogInputCapabilities[0], b.AnalogInputSettings.ChannelType[0]) +
+            ChannelsOfType(b.AnalogInputCapabilities[1], b.AnalogInputSettings.ChannelType[1]));
     if (c.InterfacePoint < 0 || (all > 0 && c.InterfacePoint >= all))
       IndexError("channel interface point");
   }
@@ -498,8 +514,10 @@ std::string AcquisitionProjectBytesOfVersion(const TAcquisitionSetup& Setup, dou
   TMyFileStream s;
   s.WriteAnsiString(kProjectHeaderText);
   s.WriteExtended80(DoubleToExtended80(Version));
-  if (Version >= kDoubleAndUnicodeVersion) s.WriteString(kAcquisitionProjectType);
-  else s.WriteAnsiString(kAcquisitionProjectType);
+  if (Version >= kDoubleAndUnicodeVersion)
+    s.WriteString(kAcquisitionProjectType);
+  else
+    s.WriteAnsiString(kAcquisitionProjectType);
   s.WriteInteger(0);
   TAcquisitionSetup copy = Setup;
   TAcquisitionProjectExtras x;

@@ -27,9 +27,12 @@ std::string Num(double v) { return FloatToStrGeneral(v); }
 
 std::string KindWord(TPromptKind kind) {
   switch (kind) {
-    case TPromptKind::Error: return "Critical Error: ";
-    case TPromptKind::Warning: return "Warning: ";
-    default: return "Information: ";
+    case TPromptKind::Error:
+      return "Critical Error: ";
+    case TPromptKind::Warning:
+      return "Warning: ";
+    default:
+      return "Information: ";
   }
 }
 
@@ -82,14 +85,19 @@ std::string StopCodeText(std::int32_t Code, bool HardwareTrigger) {
       return HardwareTrigger ? "Sample frequency too high"
                              : "Sample frequency too high\r\rUse hardware trigger to archive high "
                                "sample frequencies";
-    case 3: return "Not enough time to store data.";
-    case 5: return "No high performance counter available";
-    case 7: return "Error applying calibration function.";
+    case 3:
+      return "Not enough time to store data.";
+    case 5:
+      return "No high performance counter available";
+    case 7:
+      return "Error applying calibration function.";
     case 8:
       return "Error opening data file(s) in write mode.\r\rNote in new Windows versions there are "
              "areas where you are not allowed to store user data.";
-    case 9: return "Error writing data to file(s).";
-    default: return "";
+    case 9:
+      return "Error writing data to file(s).";
+    default:
+      return "";
   }
 }
 
@@ -161,7 +169,8 @@ TAcquisitionRun::TAcquisitionRun(TAcquisitionServices Services) : sv_(std::move(
     auto gen = std::make_shared<std::mt19937>(std::random_device{}());
     random_ = [gen] { return std::uniform_real_distribution<double>(0.0, 1.0)(*gen); };
   }
-  if (!sv_.KeepAwake) sv_.KeepAwake = [] { return std::shared_ptr<void>(std::make_shared<TKeepAwake>()); };
+  if (!sv_.KeepAwake)
+    sv_.KeepAwake = [] { return std::shared_ptr<void>(std::make_shared<TKeepAwake>()); };
 }
 
 std::chrono::system_clock::time_point TAcquisitionRun::Now() const {
@@ -211,8 +220,7 @@ bool TAcquisitionRun::RunTimeInteractive() const {
 TPromptAnswer TAcquisitionRun::ShowOrLogMessage(bool Interactive, const std::string& Text,
                                                 TPromptKind Kind, TPromptButtons Buttons) {
   if (Interactive) return sv_.Prompt->Ask(Text, Kind, Buttons);
-  const std::string line =
-      acquisition_log::MessageLine(Now(), KindWord(Kind), Text);
+  const std::string line = acquisition_log::MessageLine(Now(), KindWord(Kind), Text);
   acquisition_log::AppendLines(cfg_.LogFileName, {line});
   ++noCriticalErrors_;
   if (cfg_.ContinousSendErrorEMail) {
@@ -225,8 +233,8 @@ TPromptAnswer TAcquisitionRun::ShowOrLogMessage(bool Interactive, const std::str
 void TAcquisitionRun::SendCriticalErrorEMail() {
   if (!cfg_.ContinousSendErrorEMail || !sv_.EMail) return;
   const auto now = Now();
-  if (now - lastMail_ <= std::chrono::duration<double, std::ratio<3600>>(
-                             cfg_.ContinousMinDurationBetweenMails)) {
+  if (now - lastMail_ <=
+      std::chrono::duration<double, std::ratio<3600>>(cfg_.ContinousMinDurationBetweenMails)) {
     return;
   }
   bool error = false;
@@ -282,9 +290,10 @@ bool TAcquisitionRun::ReadPostAnalysesProject() {
   const TPostAnalysisService& service =
       sv_.PostAnalyses ? sv_.PostAnalyses : PostAnalysisServiceHook();
   if (!service) {
-    return Refuse("Post analyses are not available in this version: the post analysis project "
-                  "cannot be run",
-                  TPromptKind::Information);
+    return Refuse(
+        "Post analyses are not available in this version: the post analysis project "
+        "cannot be run",
+        TPromptKind::Information);
   }
   TDynamicVectorDataAcqPostAnalysisOptions steps;
   if (!service.ReadProject(cfg_.PostAnalysesProject, steps)) {
@@ -296,7 +305,8 @@ bool TAcquisitionRun::ReadPostAnalysesProject() {
 
 void TAcquisitionRun::ScheduleStatus() {
   const double left = std::chrono::duration<double>(timeToStartNextTest_ - Now()).count();
-  const auto seconds = left < 1.0 ? 0 : static_cast<long long>(std::nearbyint(std::min(left, 1e15)));
+  const auto seconds =
+      left < 1.0 ? 0 : static_cast<long long>(std::nearbyint(std::min(left, 1e15)));
   std::string text = "Waiting another " + std::to_string(seconds) + " s before starting";
   if (cfg_.Mode == 1) text += " test no. " + std::to_string(batchFileNo_ + 1);
   SetStatus(text);
@@ -357,9 +367,10 @@ bool TAcquisitionRun::BatchChecks() {
   const std::size_t n = jobs.size();
   const std::string of = "/" + std::to_string(n);
   if (n == 0) {
-    return Refuse("Batch list is empty. To add test to the batch list clisk the \"Add to Batch\" "
-                  "button",
-                  TPromptKind::Error);
+    return Refuse(
+        "Batch list is empty. To add test to the batch list clisk the \"Add to Batch\" "
+        "button",
+        TPromptKind::Error);
   }
   if (cfg_.TriggerMode == "Software" && cfg_.SoftwareTrigger == "MMTimer") {
     for (std::size_t i = 0; i < n; ++i) {
@@ -367,20 +378,23 @@ bool TAcquisitionRun::BatchChecks() {
       const std::string head = "Sample frequency chosen for test number " + std::to_string(i + 1) +
                                of + "is " + Num(f) + " Hz. ";
       if (f > 1000.0) {
-        return Refuse(head + "The highest sample frequency supported by software trigger is "
-                             "1000 Hz.\r\rGo to \"Advanced Options->Operation\" and choose "
-                             "hardware trigger if you want to use sample frequencies above 1000 Hz",
+        return Refuse(head +
+                          "The highest sample frequency supported by software trigger is "
+                          "1000 Hz.\r\rGo to \"Advanced Options->Operation\" and choose "
+                          "hardware trigger if you want to use sample frequencies above 1000 Hz",
                       TPromptKind::Warning);
       }
       const double fp = MultimediaTimerFrequency(f);
       if (std::fabs(fp - f) / f >= 0.00001) {
         const std::string q =
-            head + "Multimedia timer does not support this sample frequency, as only sample "
-                   "frequencies where the interval in milliseconds between two measurements is an "
-                   "integer is supported. The closest valid sample frequency is " +
-            Num(fp) + " Hz\r\rYou can use the specified sample frequency if you choose the high "
-                      "performance software trigger or hardware trigger under \"Advanced "
-                      "Options->Operation\".\r\rDo you want to continue with a sample frequency of " +
+            head +
+            "Multimedia timer does not support this sample frequency, as only sample "
+            "frequencies where the interval in milliseconds between two measurements is an "
+            "integer is supported. The closest valid sample frequency is " +
+            Num(fp) +
+            " Hz\r\rYou can use the specified sample frequency if you choose the high "
+            "performance software trigger or hardware trigger under \"Advanced "
+            "Options->Operation\".\r\rDo you want to continue with a sample frequency of " +
             Num(fp) + " Hz?";
         if (sv_.Prompt->Ask(q, TPromptKind::Warning, TPromptButtons::YesNo) != TPromptAnswer::Yes) {
           return Refuse("", TPromptKind::Warning);
@@ -407,7 +421,8 @@ bool TAcquisitionRun::BatchChecks() {
       const auto& rule = cfg_.OutputRulesPumpControl[r];
       if (!rule.Enabled) continue;
       for (int which = 0; which < 2; ++which) {
-        const bool byInput = which == 0 ? rule.PumpStartCtrlMethod == 1 : rule.PumpStopCtrlMethod == 1;
+        const bool byInput =
+            which == 0 ? rule.PumpStartCtrlMethod == 1 : rule.PumpStopCtrlMethod == 1;
         const std::int32_t ch = which == 0 ? rule.PumpStartInpChannelNo : rule.PumpStopInpChannelNo;
         if (byInput && ch > jobs[i].NumberOfChannels) {
           return Refuse("Output Rule No. " + std::to_string(r + 1) +
@@ -425,16 +440,17 @@ bool TAcquisitionRun::BatchChecks() {
   }
   if (cfg_.EnableFileStoring) {
     auto lower = [](std::string t) {
-      std::transform(t.begin(), t.end(), t.begin(), [](unsigned char c) { return std::tolower(c); });
+      std::transform(t.begin(), t.end(), t.begin(),
+                     [](unsigned char c) { return std::tolower(c); });
       return t;
     };
     for (std::size_t i = 0; i < n; ++i) {
       for (std::size_t j = i + 1; j < n; ++j) {
         if (lower(jobs[i].DataFileName) == lower(jobs[j].DataFileName)) {
-          return Refuse("The filenames for test " + std::to_string(i + 1) + " and " +
-                            std::to_string(j + 1) +
-                            " are identical.\r\rEdit the batch list so filenames are not identical.",
-                        TPromptKind::Error);
+          return Refuse(
+              "The filenames for test " + std::to_string(i + 1) + " and " + std::to_string(j + 1) +
+                  " are identical.\r\rEdit the batch list so filenames are not identical.",
+              TPromptKind::Error);
         }
       }
     }
@@ -462,9 +478,9 @@ bool TAcquisitionRun::BatchChecks() {
       const std::int64_t scans =
           job.SampleDuration == 0 ? 0
                                   : RoundToInt64Saturated(job.SampleDuration * job.SampleFrequency);
-      const std::uintmax_t more = EstimateNeededSpace(job.DataFileFormat == 2 ? "KVX" : "ASCII",
-                                    job.NumberOfChannels, scans, cfg_.ASCIINumberOfDecimalPlaces,
-                                    cfg_.ASCIIStoreHeader);
+      const std::uintmax_t more =
+          EstimateNeededSpace(job.DataFileFormat == 2 ? "KVX" : "ASCII", job.NumberOfChannels,
+                              scans, cfg_.ASCIINumberOfDecimalPlaces, cfg_.ASCIIStoreHeader);
       needed = more > std::numeric_limits<std::uintmax_t>::max() - needed
                    ? std::numeric_limits<std::uintmax_t>::max()
                    : needed + more;
@@ -475,10 +491,10 @@ bool TAcquisitionRun::BatchChecks() {
     const std::uintmax_t free =
         sv_.FreeSpace ? sv_.FreeSpace(first.string()) : fs::space(first, ec).available;
     if (needed > free) {
-      const auto a = sv_.Prompt->Ask("Not enough free space on disk to files\r\rFree space: " +
-                                         FormatMegaBytes(free) + " MB\rNeeded space: " +
-                                         FormatMegaBytes(needed) + " MB\r\rContinue anyway?",
-                                     TPromptKind::Warning, TPromptButtons::YesNoCancel);
+      const auto a = sv_.Prompt->Ask(
+          "Not enough free space on disk to files\r\rFree space: " + FormatMegaBytes(free) +
+              " MB\rNeeded space: " + FormatMegaBytes(needed) + " MB\r\rContinue anyway?",
+          TPromptKind::Warning, TPromptButtons::YesNoCancel);
       if (a != TPromptAnswer::Yes) return Refuse("", TPromptKind::Warning);
     }
   }
@@ -529,9 +545,10 @@ bool TAcquisitionRun::StartTest(bool Fresh) {
             cfg_.LogFileName,
             {kSeriesLine, "------ ACQUISITION CONTINOUS OR BATCH MODE STARTED ON -----",
              "------------------- " + stamp + " -------------------", kSeriesLine})) {
-      return Refuse("Invalid log file. Change file name in Advanced Options->Continuous && Batch "
-                    "Mode->Log File Name",
-                    TPromptKind::Information);
+      return Refuse(
+          "Invalid log file. Change file name in Advanced Options->Continuous && Batch "
+          "Mode->Log File Name",
+          TPromptKind::Information);
     }
   }
   // The post-analysis steps are read once per series; later tests keep them.
@@ -548,8 +565,7 @@ bool TAcquisitionRun::StartTest(bool Fresh) {
   if (cfg_.DAQManufacturer == 0 && cfg_.TriggerMode == "Hardware") {
     if (sv_.Prompt->Ask("Hardware trigger not supported when using the Marelog DEMO BOARD\r\rDo "
                         "you want to change to software trigger mode?",
-                        TPromptKind::Warning,
-                        TPromptButtons::YesNoCancel) != TPromptAnswer::Yes) {
+                        TPromptKind::Warning, TPromptButtons::YesNoCancel) != TPromptAnswer::Yes) {
       return Refuse("", TPromptKind::Warning);
     }
     cfg_.TriggerMode = "Software";
@@ -558,10 +574,11 @@ bool TAcquisitionRun::StartTest(bool Fresh) {
   }
   if (cfg_.TriggerMode == "Software" && cfg_.SoftwareTrigger == "MMTimer") {
     if (s_.SampleFreq > 1000.0) {
-      return Refuse("The highest sample frequency supported by software trigger is 1000 Hz.\r\rGo "
-                    "to \"Advanced Options->Operation\" and choose hardware trigger if you want "
-                    "to use sample frequencies above 1000 Hz",
-                    TPromptKind::Warning);
+      return Refuse(
+          "The highest sample frequency supported by software trigger is 1000 Hz.\r\rGo "
+          "to \"Advanced Options->Operation\" and choose hardware trigger if you want "
+          "to use sample frequencies above 1000 Hz",
+          TPromptKind::Warning);
     }
     const double fp = MultimediaTimerFrequency(s_.SampleFreq);
     if (std::fabs(fp - s_.SampleFreq) / s_.SampleFreq >= 0.00001) {
@@ -569,9 +586,10 @@ bool TAcquisitionRun::StartTest(bool Fresh) {
           "Multimedia timer does not support this sample frequency, as only sample frequencies "
           "where the interval in milliseconds between two measurements is an integer is "
           "supported. The closest valid sample frequency is " +
-          Num(fp) + " Hz\r\rYou can use the specified sample frequency if you choose the high "
-                    "performance software trigger or hardware trigger under \"Advanced "
-                    "Options->Operation\".\r\rDo you want to continue with a sample frequency of " +
+          Num(fp) +
+          " Hz\r\rYou can use the specified sample frequency if you choose the high "
+          "performance software trigger or hardware trigger under \"Advanced "
+          "Options->Operation\".\r\rDo you want to continue with a sample frequency of " +
           Num(fp) + " Hz?";
       if (sv_.Prompt->Ask(q, TPromptKind::Warning, TPromptButtons::YesNo) != TPromptAnswer::Yes) {
         return Refuse("", TPromptKind::Warning);
@@ -584,21 +602,23 @@ bool TAcquisitionRun::StartTest(bool Fresh) {
   if (cfg_.SampleDuration != 0) {
     s_.NumberOfSamples = RoundToInt64Saturated(cfg_.SampleDuration * s_.SampleFreq);
     if (s_.NumberOfSamples < 1) {
-      return Refuse("The sample duration is shorter than one sample period. Choose a longer "
-                    "sample duration, or 0 to run till aborted by user.",
-                    TPromptKind::Error);
+      return Refuse(
+          "The sample duration is shorter than one sample period. Choose a longer "
+          "sample duration, or 0 to run till aborted by user.",
+          TPromptKind::Error);
     }
   } else {
     s_.RunTillAbortedByUser = true;
     s_.NumberOfSamples = 0;
   }
   if (cfg_.NumberOfChannels > static_cast<std::int32_t>(cfg_.Channels.size())) {
-    return Refuse("The number of channels to sample is greater than the total available channels "
-                  "on the enabled boards.\r\r" +
-                      std::to_string(cfg_.Channels.size()) +
-                      " channels is available on the currently active boards. Go to advanced "
-                      "option if you want to view or change details about boards",
-                  TPromptKind::Error);
+    return Refuse(
+        "The number of channels to sample is greater than the total available channels "
+        "on the enabled boards.\r\r" +
+            std::to_string(cfg_.Channels.size()) +
+            " channels is available on the currently active boards. Go to advanced "
+            "option if you want to view or change details about boards",
+        TPromptKind::Error);
   }
   s_.NumberOfChannels = cfg_.NumberOfChannels;
   channelsOutOfRange_.assign(s_.NumberOfChannels, false);
@@ -608,7 +628,8 @@ bool TAcquisitionRun::StartTest(bool Fresh) {
     for (int which = 0; which < 2; ++which) {
       const bool byInput =
           which == 0 ? rules[r].PumpStartCtrlMethod == 1 : rules[r].PumpStopCtrlMethod == 1;
-      const std::int32_t ch = which == 0 ? rules[r].PumpStartInpChannelNo : rules[r].PumpStopInpChannelNo;
+      const std::int32_t ch =
+          which == 0 ? rules[r].PumpStartInpChannelNo : rules[r].PumpStopInpChannelNo;
       if (byInput && (ch > s_.NumberOfChannels || ch < 1)) {
         return Refuse("Output Rule No. " + std::to_string(r + 1) +
                           (which == 0 ? ": Input channel to start equipment ("
@@ -646,8 +667,8 @@ bool TAcquisitionRun::StartTest(bool Fresh) {
   std::int32_t enabled = 0;
   for (const auto& r : rules) enabled += r.Enabled ? 1 : 0;
   s_.SoftwareBufferSize = ClampToInt32(ComputeSoftwareBufferSize(
-      cfg_.SoftwareBufferAutomaticSize, cfg_.SoftwareBufferSize, s_.SampleFreq,
-      s_.NumberOfSamples, s_.RunTillAbortedByUser, s_.NumberOfChannels + enabled));
+      cfg_.SoftwareBufferAutomaticSize, cfg_.SoftwareBufferSize, s_.SampleFreq, s_.NumberOfSamples,
+      s_.RunTillAbortedByUser, s_.NumberOfChannels + enabled));
   if (s_.SoftwareBufferSize < 1) {
     return Refuse("The sample buffer size must be at least 1.", TPromptKind::Error);
   }
@@ -680,8 +701,10 @@ bool TAcquisitionRun::StartTest(bool Fresh) {
   }
   for (const auto& r : rules) {
     if (!r.Enabled) continue;
-    if (r.PumpStartCtrlMethod == 1) boardAD_[cfg_.Channels[r.PumpStartInpChannelNo - 1].BoardNo] = true;
-    if (r.PumpStopCtrlMethod == 1) boardAD_[cfg_.Channels[r.PumpStopInpChannelNo - 1].BoardNo] = true;
+    if (r.PumpStartCtrlMethod == 1)
+      boardAD_[cfg_.Channels[r.PumpStartInpChannelNo - 1].BoardNo] = true;
+    if (r.PumpStopCtrlMethod == 1)
+      boardAD_[cfg_.Channels[r.PumpStopInpChannelNo - 1].BoardNo] = true;
   }
   useRulesOnBoard_.assign(B, false);
   if (enabled > 0) {
@@ -705,7 +728,8 @@ bool TAcquisitionRun::StartTest(bool Fresh) {
   // From here on every end goes through the end of a test.
   locked_ = true;
   if (cfg_.DAQManufacturer == 0) {
-    demo_ = sv_.DemoSeed ? std::make_unique<TDemoBoard>(sv_.DemoSeed) : std::make_unique<TDemoBoard>();
+    demo_ =
+        sv_.DemoSeed ? std::make_unique<TDemoBoard>(sv_.DemoSeed) : std::make_unique<TDemoBoard>();
     demo_->InstallBoard(s_.SampleFreq);
   } else if (cfg_.DAQManufacturer == 1) {
     if (!InitDataTranslationBoards()) {
@@ -747,8 +771,9 @@ bool TAcquisitionRun::StartTest(bool Fresh) {
       // The runner's lines go to the acquisition log, beside the series' own.
       const std::string log = cfg_.LogFileName;
       postRunner_ = service.CreateRunner(postSteps_, [log](const std::string& line) {
-        acquisition_log::AppendLines(
-            log, {acquisition_log::MessageLine(std::chrono::system_clock::now(), "Post Analysis: ", line)});
+        acquisition_log::AppendLines(log,
+                                     {acquisition_log::MessageLine(std::chrono::system_clock::now(),
+                                                                   "Post Analysis: ", line)});
       });
     }
   }
@@ -768,8 +793,8 @@ bool TAcquisitionRun::EnterDelayedWait() {
                              : "Waiting for trigger signal before starting test no. " +
                                    std::to_string(batchFileNo_ + 1));
   if (ds.TriggerType != 0 && ds.TriggerType != 1) {
-    ShowOrLogMessage(SetUpInteractive(), "Error in delayed start configuration",
-                     TPromptKind::Error, TPromptButtons::OK);
+    ShowOrLogMessage(SetUpInteractive(), "Error in delayed start configuration", TPromptKind::Error,
+                     TPromptButtons::OK);
     EndWith(ae::HardwareError);
     return false;
   }
@@ -781,7 +806,8 @@ bool TAcquisitionRun::PrepareFiles() {
   if (cfg_.DataFileFormat == 1) {
     s_.DataFileType = "ASCII";
     s_.DataFileNames = cfg_.MultipleDataFileNames;
-    if (s_.DataFileNames.empty()) return Refuse("One or more of the inputs are not valid", TPromptKind::Information);
+    if (s_.DataFileNames.empty())
+      return Refuse("One or more of the inputs are not valid", TPromptKind::Information);
   } else {
     s_.DataFileType = cfg_.DataFileFormat == 2 ? "KVX" : "ASCII";
     const std::string ext = cfg_.DataFileFormat == 2 ? ".KVX" : ".dat";
@@ -825,10 +851,10 @@ bool TAcquisitionRun::PrepareFiles() {
     const std::uintmax_t free =
         sv_.FreeSpace ? sv_.FreeSpace(folder.string()) : fs::space(folder, ec).available;
     if (needed > free &&
-        sv_.Prompt->Ask("Not enough free space on disk to store file\r\rFree space: " +
-                            FormatMegaBytes(free) + " MB\rNeeded space: " +
-                            FormatMegaBytes(needed) + " MB\r\rContinue anyway?",
-                        TPromptKind::Warning, TPromptButtons::YesNoCancel) != TPromptAnswer::Yes) {
+        sv_.Prompt->Ask(
+            "Not enough free space on disk to store file\r\rFree space: " + FormatMegaBytes(free) +
+                " MB\rNeeded space: " + FormatMegaBytes(needed) + " MB\r\rContinue anyway?",
+            TPromptKind::Warning, TPromptButtons::YesNoCancel) != TPromptAnswer::Yes) {
       return Refuse("", TPromptKind::Warning);
     }
   }
@@ -850,8 +876,9 @@ bool TAcquisitionRun::ContinueStart() {
   TOutputRuleContext ctx;
   ctx.State = &s_;
   ctx.Rules = &s_.OutputRulesPumpControl;
-  ctx.Boards = cfg_.DAQManufacturer == 0 ? &s_.DemoBoards
-               : cfg_.DAQManufacturer == 1 ? &s_.DTBoards : &s_.NIBoards;
+  ctx.Boards = cfg_.DAQManufacturer == 0   ? &s_.DemoBoards
+               : cfg_.DAQManufacturer == 1 ? &s_.DTBoards
+                                           : &s_.NIBoards;
   ctx.SampleNoBoards = &sampleNoBoards_;
   ctx.SampleBufferPlace = &sampleBufferPlace_;
   ctx.BoardADSystemNeedsToBeUsed = &boardAD_;
@@ -874,7 +901,8 @@ bool TAcquisitionRun::ContinueStart() {
   calibration_.Setup(s_.Channels, static_cast<std::size_t>(std::max(s_.NumberOfChannels, 0)));
   if (cfg_.EnableFileStoring) {
     if (cfg_.Mode == 2 && cfg_.DataFileFormat != 1) {
-      s_.DataFileNames[0] = TimeStampName(cfg_.DataFile, cfg_.DataFileFormat == 2 ? ".KVX" : ".dat");
+      s_.DataFileNames[0] =
+          TimeStampName(cfg_.DataFile, cfg_.DataFileFormat == 2 ? ".KVX" : ".dat");
     }
     storing_ = std::make_unique<TStoringThread>(s_);
     // The thread opens its files at once; it sets one of the two flags in any case.
@@ -1033,8 +1061,9 @@ bool TAcquisitionRun::InitDataTranslationBoards() {
       DTErrorEvent("Buffer underrun.");
     };
     obj.OnBufferReused = [this](TDXDataTranslation*) {
-      DTErrorEvent("Data has been lost due to reusing buffers.\r\rIncreasing number of buffer "
-                   "and/or buffersize to prevent reusing buffers.");
+      DTErrorEvent(
+          "Data has been lost due to reusing buffers.\r\rIncreasing number of buffer "
+          "and/or buffersize to prevent reusing buffers.");
     };
     obj.OnOverrunError = [this](TDXDataTranslation*, TDXDescArraySingle&) {
       DTErrorEvent("Buffer overrun.");
@@ -1084,7 +1113,8 @@ bool TAcquisitionRun::InitDataTranslationBoards() {
       }
       obj.SetDataFlow(TDXDataFlow::dafContinuous);
       obj.SetWrapMode(TDXWrapMode::wrpMultiple);
-      obj.SetBufferCount(static_cast<std::uint32_t>(std::max(cfg_.HardwareTriggerNumberOfBuffers, 1)));
+      obj.SetBufferCount(
+          static_cast<std::uint32_t>(std::max(cfg_.HardwareTriggerNumberOfBuffers, 1)));
       if (b < 10) {
         obj.OnBufferDone = [this, b](TDXDataTranslation*, TDXDescArraySingle& data) {
           BufferDone(data, static_cast<std::int32_t>(b));
@@ -1095,8 +1125,8 @@ bool TAcquisitionRun::InitDataTranslationBoards() {
         const auto& ch = cfg_.Channels[c];
         if (ch.BoardNo != static_cast<std::int32_t>(b)) continue;
         channelNo_[b].push_back(c);
-        list.push_back(std::to_string(ch.InterfacePoint) + " " +
-                       Num(ch.Gain > 0 ? ch.Gain : 1.0) + " false");
+        list.push_back(std::to_string(ch.InterfacePoint) + " " + Num(ch.Gain > 0 ? ch.Gain : 1.0) +
+                       " false");
         obj.SetChannel(perChannel ? ch.InterfacePoint : 0);
         if (ch.Filter > 0) obj.SetChannelFilter(ch.Filter);
       }
@@ -1105,9 +1135,9 @@ bool TAcquisitionRun::InitDataTranslationBoards() {
       const double throughput = boards[b].GeneralAnalogInputCapabilities.MaxThrougput;
       const double clock = static_cast<double>(list.size()) * s_.SampleFreq;
       if (throughput > 0 && clock > throughput) {
-        sv_.Prompt->Ask("Sample frequency too high. Maximum throughput is " + Num(throughput) +
-                            " Hz",
-                        TPromptKind::Error, TPromptButtons::OK);
+        sv_.Prompt->Ask(
+            "Sample frequency too high. Maximum throughput is " + Num(throughput) + " Hz",
+            TPromptKind::Error, TPromptButtons::OK);
         return false;
       }
       obj.SetClockFrequency(clock);
@@ -1144,12 +1174,14 @@ bool TAcquisitionRun::InitDataTranslationBoards() {
           text = "Illegal subsystem handle specified (OLBADSSHANDLE)\r\rSend bugreport";
         }
         if (e == ol::BadSSListHandle) {
-          text = "Illegal simultaneous start list handle specified (OLBADSSLISTHANDLE)\r\rSend "
-                 "bugreport";
+          text =
+              "Illegal simultaneous start list handle specified (OLBADSSLISTHANDLE)\r\rSend "
+              "bugreport";
         }
         if (e == 114) {
-          text = "DASS handle is already on simultaneous start list "
-                 "(OLSSHANDLEALREADYONLIST)\r\rSend bugreport";
+          text =
+              "DASS handle is already on simultaneous start list "
+              "(OLSSHANDLEALREADYONLIST)\r\rSend bugreport";
         }
         if (!text.empty()) sv_.Prompt->Ask(text, TPromptKind::Error, TPromptButtons::OK);
         return false;
@@ -1367,12 +1399,12 @@ void TAcquisitionRun::NoteContinuousGap() {
   const std::string name =
       s_.DataFileNames.empty() ? std::string() : fs::path(s_.DataFileNames[0]).filename().string();
   acquisition_log::AppendLines(
-      cfg_.LogFileName,
-      {acquisition_log::MessageLine(
-          Now(), KindWord(TPromptKind::Information),
-          "No scans are taken between two files of a continuous series: " +
-              (name.empty() ? std::string("this file") : name) + " starts " +
-              FloatToStrFixed(std::max(gap, 0.0), 2) + " s after the last scan of the previous file.")});
+      cfg_.LogFileName, {acquisition_log::MessageLine(
+                            Now(), KindWord(TPromptKind::Information),
+                            "No scans are taken between two files of a continuous series: " +
+                                (name.empty() ? std::string("this file") : name) + " starts " +
+                                FloatToStrFixed(std::max(gap, 0.0), 2) +
+                                " s after the last scan of the previous file.")});
 }
 
 void TAcquisitionRun::DelayedStartRound() {
@@ -1458,8 +1490,8 @@ void TAcquisitionRun::FinishOutputsStep() {
     rules_.ApplyOutputRules();
     const std::string werr = rules_.TakeWriteError();
     if (!werr.empty()) {
-      ShowOrLogMessage(SetUpInteractive() || batchFileNo_ == -1,
-                       "Error writing output: " + werr, TPromptKind::Error, TPromptButtons::OK);
+      ShowOrLogMessage(SetUpInteractive() || batchFileNo_ == -1, "Error writing output: " + werr,
+                       TPromptKind::Error, TPromptButtons::OK);
       // Outputs that could not be written are tried again at the next tick, a bounded number
       // of times.
       if (rules_.WriteFailures() < 50) return;
@@ -1507,10 +1539,9 @@ void TAcquisitionRun::CompleteFinish() {
   if (phase_ != TRunPhase::PauseBeforeNext) {
     if (cfg_.EnableFileStoring && sv_.AddRecentFile && !s_.DataFileNames.empty()) {
       const fs::path main = s_.DataFileNames[0];
-      sv_.AddRecentFile(cfg_.ZipCompressFiles
-                            ? fs::path(main).replace_extension(".zip").string() + "\\" +
-                                  main.filename().string()
-                            : main.string());
+      sv_.AddRecentFile(cfg_.ZipCompressFiles ? fs::path(main).replace_extension(".zip").string() +
+                                                    "\\" + main.filename().string()
+                                              : main.string());
     }
     s_.RunTillAbortedByUser = false;
     // Out-of-range channels of this test.
@@ -1524,10 +1555,13 @@ void TAcquisitionRun::CompleteFinish() {
       } else if (batchFileNo_ == -1) {
         outOfRange_ = std::to_string(c + 1);
       } else if (cfg_.Mode == 2) {
-        outOfRange_ = "\rTest " + fs::path(s_.DataFileNames.empty() ? "" : s_.DataFileNames[0]).filename().string() +
-                      ": ch:" + std::to_string(c + 1);
+        outOfRange_ =
+            "\rTest " +
+            fs::path(s_.DataFileNames.empty() ? "" : s_.DataFileNames[0]).filename().string() +
+            ": ch:" + std::to_string(c + 1);
       } else {
-        outOfRange_ = "\rTest No. " + std::to_string(batchFileNo_ + 1) + ": ch:" + std::to_string(c + 1);
+        outOfRange_ =
+            "\rTest No. " + std::to_string(batchFileNo_ + 1) + ": ch:" + std::to_string(c + 1);
       }
     }
     if (batchFileNo_ != -1 && showOutOfRange_ && !outOfRange_.empty()) {
@@ -1564,8 +1598,8 @@ void TAcquisitionRun::CompleteFinish() {
     std::string text = StopCodeText(error, cfg_.TriggerMode == "Hardware");
     // The storing thread's own reason names the file and the cause (a full disk, a missing
     // folder, scans overwritten).
-    const bool storingCode = error == ae::StoringTooSlow || error == ae::DataFileNotCreated ||
-                             error == ae::WriteError;
+    const bool storingCode =
+        error == ae::StoringTooSlow || error == ae::DataFileNotCreated || error == ae::WriteError;
     if (!text.empty() && storingCode && !storingError.empty()) {
       text += "\r\r" + storingError;
       if (storedScans_ > 0 && error != ae::DataFileNotCreated) {
@@ -1577,7 +1611,8 @@ void TAcquisitionRun::CompleteFinish() {
       // A series keeps a record of a failure it shows as well.
       if (seriesEnds && !cfg_.LogFileName.empty()) {
         acquisition_log::AppendLines(
-            cfg_.LogFileName, {acquisition_log::MessageLine(Now(), KindWord(TPromptKind::Error), text)});
+            cfg_.LogFileName,
+            {acquisition_log::MessageLine(Now(), KindWord(TPromptKind::Error), text)});
       }
     }
     if (cfg_.EnableFileStoring && error <= 0 && sv_.PostAnalysis && !s_.DataFileNames.empty()) {
@@ -1618,10 +1653,10 @@ void TAcquisitionRun::CompleteFinish() {
     postRunner_.reset();
   }
   if (batchFileNo_ != -1) {
-    acquisition_log::AppendLines(cfg_.LogFileName,
-                                 {kSeriesLine,
-                                  "------- ACQUISITION CONTINOUS OR BATCH MODE STOPPED -------",
-                                  kSeriesLine, ""});
+    acquisition_log::AppendLines(
+        cfg_.LogFileName,
+        {kSeriesLine, "------- ACQUISITION CONTINOUS OR BATCH MODE STOPPED -------", kSeriesLine,
+         ""});
   }
   SendCriticalErrorEMail();
 }

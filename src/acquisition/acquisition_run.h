@@ -52,20 +52,20 @@ void SetDefaultEMailSender(TEMailSender* Sender);
 
 // The options and inputs of the acquisition window that a run uses.
 struct TAcquisitionRunConfig {
-  std::int32_t DAQManufacturer = 0;  // 0 demo board, 1 Data Translation, 2 National Instruments
-  std::string TriggerMode = "Software";   // or "Hardware"
+  std::int32_t DAQManufacturer = 0;      // 0 demo board, 1 Data Translation, 2 National Instruments
+  std::string TriggerMode = "Software";  // or "Hardware"
   std::string SoftwareTrigger = "MMTimer";  // or "HPCounter", or "Manual": the owner calls Sample
   std::int32_t Mode = 0;                    // 0 normal, 1 batch, 2 continuous
 
-  double SampleFreq = 100.0;      // Hz
-  double SampleDuration = 10.0;   // s; 0 runs until stopped
+  double SampleFreq = 100.0;     // Hz
+  double SampleDuration = 10.0;  // s; 0 runs until stopped
   std::int32_t NumberOfChannels = 1;
-  double AfterTestPause = 0.0;    // s, continuous mode
+  double AfterTestPause = 0.0;  // s, continuous mode
   TDynamicVectorString TestDescription;
 
   bool EnableFileStoring = true;
-  std::int32_t DataFileFormat = 0;  // 0 ASCII one file, 1 ASCII multiple files, 2 KVX
-  std::string DataFile;             // the file; in continuous mode the folder
+  std::int32_t DataFileFormat = 0;             // 0 ASCII one file, 1 ASCII multiple files, 2 KVX
+  std::string DataFile;                        // the file; in continuous mode the folder
   TDynamicVectorString MultipleDataFileNames;  // format 1
   bool ShowWarningOnFileOverWrite = true;
   bool ZipCompressFiles = false;
@@ -107,8 +107,8 @@ struct TAcquisitionServices {
   TUserPrompt* Prompt = nullptr;  // required
   TEMailSender* EMail = nullptr;
   TAcquisitionSounds* Sounds = nullptr;
-  TOutputWriter* Outputs = nullptr;      // rule outputs; none: rules only fill their columns
-  std::function<double()> Random;        // uniform [0, 1) of the demo trigger; default: mt19937
+  TOutputWriter* Outputs = nullptr;  // rule outputs; none: rules only fill their columns
+  std::function<double()> Random;    // uniform [0, 1) of the demo trigger; default: mt19937
   std::function<std::uintmax_t(const std::string& Path)> FreeSpace;  // default: filesystem
   std::function<void(const std::string&)> AddRecentFile;
   TPostAnalysisQueue* PostAnalysis = nullptr;
@@ -154,8 +154,8 @@ std::int64_t NIBufferScans(std::int32_t Unit, std::int64_t Points, double Second
 
 enum class TRunPhase {
   Idle,
-  ScheduleWait,   // the pause before a later test of a series
-  DelayedWait,    // waiting for the external start trigger
+  ScheduleWait,  // the pause before a later test of a series
+  DelayedWait,   // waiting for the external start trigger
   Running,
   FinishOutputs,  // the inputs are stopped; outputs are being switched off
   FinishStore,    // waiting for the storing thread

@@ -26,13 +26,17 @@ std::string NIText(std::int32_t Code) {
 // Texts of the Open Layers codes of the simultaneous start; empty for codes without one.
 std::string SimultaneousStartText(TOLError Code, bool Start) {
   switch (Code) {
-    case 22: return "The subsystem is already running (OLALREADYRUNNING)\r\rSend bugreport";
-    case 26: return "The subsystem has not been configured (OLNOTCONFIGURED)\r\rSend bugreport";
+    case 22:
+      return "The subsystem is already running (OLALREADYRUNNING)\r\rSend bugreport";
+    case 26:
+      return "The subsystem has not been configured (OLNOTCONFIGURED)\r\rSend bugreport";
     case 27:
       return "Single value operation was attempted while in continuous data flow mode (or vice "
              "versa) (OLDATAFLOWMISMATCH).\r\rSend bugreport";
-    case 36: return "Request not supported by subsystem (OLNOTSUPPORTED).\r\rSend bugreport";
-    case 40: return "Illegal subsystem handle specified (OLBADSSHANDLE)\r\rSend bugreport";
+    case 36:
+      return "Request not supported by subsystem (OLNOTSUPPORTED).\r\rSend bugreport";
+    case 40:
+      return "Illegal subsystem handle specified (OLBADSSHANDLE)\r\rSend bugreport";
     case 64:
       return "There are not any buffers on the ready queue (OLNOREADYBUFFERS)\r\rSend bugreport";
     case 102:
@@ -44,7 +48,8 @@ std::string SimultaneousStartText(TOLError Code, bool Start) {
     case 107:
       return Start ? "The subsystem has not been prestarted (OLNOTPRESTARTED)\r\rSend bugreport"
                    : "";
-    default: return "";
+    default:
+      return "";
   }
 }
 
@@ -85,7 +90,8 @@ class TAcquisitionRun::TNIOutputs : public TOutputWriter {
     const std::size_t n = std::min<std::size_t>(Lines.size(), bytes.size());
     for (std::size_t k = 0; k < n; ++k) bytes[k] = Lines[k] > 0 ? 1 : 0;
     std::int32_t written = 0;
-    const std::int32_t st = ni::WriteDigitalLines(task, 1, 1, 0.5, 1, bytes.data(), &written, nullptr);
+    const std::int32_t st =
+        ni::WriteDigitalLines(task, 1, 1, 0.5, 1, bytes.data(), &written, nullptr);
     if (st < 0) {
       err = NIText(st);
       return false;
@@ -112,11 +118,24 @@ bool TAcquisitionRun::NIPhysicalChannel(const TBoardRecord& Board, std::int32_t 
   const auto& caps = Board.AnalogInputCapabilities[MeasType];
   const TDynamicVectorAnsiString* list = nullptr;
   switch (Board.AnalogInputSettings.ChannelType[MeasType]) {
-    case 0: list = &caps.ChannelsReferencedSingleEnded; Terminal = nidaqmx::Val_RSE; break;
-    case 1: list = &caps.ChannelsNonReferencedSingleEnded; Terminal = nidaqmx::Val_NRSE; break;
-    case 2: list = &caps.ChannelsDifferential; Terminal = nidaqmx::Val_Diff; break;
-    case 3: list = &caps.ChannelsPseudodifferential; Terminal = nidaqmx::Val_PseudoDiff; break;
-    default: return false;
+    case 0:
+      list = &caps.ChannelsReferencedSingleEnded;
+      Terminal = nidaqmx::Val_RSE;
+      break;
+    case 1:
+      list = &caps.ChannelsNonReferencedSingleEnded;
+      Terminal = nidaqmx::Val_NRSE;
+      break;
+    case 2:
+      list = &caps.ChannelsDifferential;
+      Terminal = nidaqmx::Val_Diff;
+      break;
+    case 3:
+      list = &caps.ChannelsPseudodifferential;
+      Terminal = nidaqmx::Val_PseudoDiff;
+      break;
+    default:
+      return false;
   }
   if (InterfacePoint < 0 || static_cast<std::size_t>(InterfacePoint) >= list->size()) return false;
   Name = (*list)[InterfacePoint];
@@ -232,8 +251,8 @@ void TAcquisitionRun::FreeNationalInstrumentsBoards() {
 bool TAcquisitionRun::SynchroniseNationalInstruments() {
   const auto& boards = cfg_.NIBoards;
   const double fs = s_.SampleFreq;
-  std::int32_t S = ni::CfgSampClkTiming(niAD_[0], nullptr, fs, nidaqmx::Val_Rising,
-                                        nidaqmx::Val_ContSamps, 0);
+  std::int32_t S =
+      ni::CfgSampClkTiming(niAD_[0], nullptr, fs, nidaqmx::Val_Rising, nidaqmx::Val_ContSamps, 0);
   if (S == 0) S = ni::StartTask(niAD_[0]);
   std::string text = S != 0 ? NIText(S) : "";
   if (S != nidaqmx::ErrorNoSyncStart1 && S != nidaqmx::ErrorNoSyncStart2 &&
@@ -353,9 +372,10 @@ bool TAcquisitionRun::CreateNIOutputTasks() {
     const auto& ao = boards[b].AnalogOutputCapabilities;
     const std::string failed = "Error initializing DA system on Board: " + boards[b].Name;
     if (da[b]) {
-      const std::size_t n = !ao.NoChannelsDifferential.empty()
-                                ? static_cast<std::size_t>(std::max(ao.NoChannelsDifferential[0], 0))
-                                : ao.ChannelsDifferential.size();
+      const std::size_t n =
+          !ao.NoChannelsDifferential.empty()
+              ? static_cast<std::size_t>(std::max(ao.NoChannelsDifferential[0], 0))
+              : ao.ChannelsDifferential.size();
       niDA_[b].assign(n, nullptr);
       for (std::size_t k = 0; k < n; ++k) {
         if (ni::CreateTask("", &niDA_[b][k]) != 0) {
@@ -364,9 +384,11 @@ bool TAcquisitionRun::CreateNIOutputTasks() {
           EndWith(ae::UserStop);
           return false;
         }
-        const std::string name = k < ao.ChannelsDifferential.size() ? ao.ChannelsDifferential[k] : "";
-        const std::int32_t st = ni::CreateAOVoltageChan(niDA_[b][k], name.c_str(), "", ao.LowerRange,
-                                                        ao.UpperRange, nidaqmx::Val_Volts, nullptr);
+        const std::string name =
+            k < ao.ChannelsDifferential.size() ? ao.ChannelsDifferential[k] : "";
+        const std::int32_t st =
+            ni::CreateAOVoltageChan(niDA_[b][k], name.c_str(), "", ao.LowerRange, ao.UpperRange,
+                                    nidaqmx::Val_Volts, nullptr);
         if (st != 0) {
           ShowOrLogMessage(interactive, NIText(st), TPromptKind::Error, TPromptButtons::OK);
         }
@@ -429,9 +451,8 @@ bool TAcquisitionRun::StartNationalInstruments() {
     TNITaskHandle task = niAD_[useSyncStart_ ? 0 : ch.BoardNo];
     std::string name;
     std::int32_t terminal = 0;
-    if (task == nullptr ||
-        !NIPhysicalChannel(cfg_.NIBoards[ch.BoardNo], ch.MeasType, ch.InterfacePoint, name,
-                           terminal)) {
+    if (task == nullptr || !NIPhysicalChannel(cfg_.NIBoards[ch.BoardNo], ch.MeasType,
+                                              ch.InterfacePoint, name, terminal)) {
       continue;
     }
     if (ch.Filter > 0) {
@@ -446,9 +467,8 @@ bool TAcquisitionRun::StartNationalInstruments() {
   if (hardware && !useSyncStart_ && !niAlternative_) {
     for (std::size_t d = 0; d < niAD_.size(); ++d) {
       if (!boardAD_[d] || niAD_[d] == nullptr) continue;
-      const std::int32_t st = ni::CfgSampClkTiming(niAD_[d], nullptr, s_.SampleFreq,
-                                                   nidaqmx::Val_Rising, nidaqmx::Val_ContSamps,
-                                                   1000);
+      const std::int32_t st = ni::CfgSampClkTiming(
+          niAD_[d], nullptr, s_.SampleFreq, nidaqmx::Val_Rising, nidaqmx::Val_ContSamps, 1000);
       if (st < 0) {
         sv_.Prompt->Ask("Error setting hardware trigger. " + NIText(st), TPromptKind::Error,
                         TPromptButtons::OK);
@@ -469,9 +489,9 @@ bool TAcquisitionRun::StartNationalInstrumentsHardware() {
                     cfg_.HardwareTriggerBuffersSizeSeconds, s_.SampleFreq);
   for (std::size_t d = 0; d < niAD_.size(); ++d) {
     if (!boardAD_[d] || niAD_[d] == nullptr) continue;
-    const std::int32_t st = ni::CfgInputBuffer(
-        niAD_[d], static_cast<std::uint32_t>(std::max<std::int64_t>(
-                      cfg_.HardwareTriggerNumberOfBuffers * Z, 1)));
+    const std::int32_t st =
+        ni::CfgInputBuffer(niAD_[d], static_cast<std::uint32_t>(std::max<std::int64_t>(
+                                         cfg_.HardwareTriggerNumberOfBuffers * Z, 1)));
     if (st < 0) sv_.Prompt->Ask(NIText(st), TPromptKind::Error, TPromptButtons::OK);
   }
   pacingInterval_ = ClampToInt32(std::max<std::int64_t>(
@@ -479,14 +499,14 @@ bool TAcquisitionRun::StartNationalInstrumentsHardware() {
   std::vector<std::string> warnings;
   for (std::size_t i = niAD_.size(); i-- > 0;) {
     if (!boardAD_[i] || niAD_[i] == nullptr) continue;
-    const std::string what = useSyncStart_ ? "starting analog input task"
-                                           : "starting board: " + cfg_.NIBoards[i].Name;
+    const std::string what =
+        useSyncStart_ ? "starting analog input task" : "starting board: " + cfg_.NIBoards[i].Name;
     const std::int32_t st = ni::StartTask(niAD_[i]);
     if (st < 0) {
-      ShowOrLogMessage(SetUpInteractive(),
-                       "Error " + what + " (Error Code: " + std::to_string(st) + ")\r\r" +
-                           NIText(st),
-                       TPromptKind::Error, TPromptButtons::OK);
+      ShowOrLogMessage(
+          SetUpInteractive(),
+          "Error " + what + " (Error Code: " + std::to_string(st) + ")\r\r" + NIText(st),
+          TPromptKind::Error, TPromptButtons::OK);
       EndWith(ae::HardwareError);
       return false;
     }
@@ -747,8 +767,8 @@ bool TAcquisitionRun::StartDataTranslationHardware() {
   } catch (const std::exception& e) {
     ShowOrLogMessage(interactive,
                      "Error starting board " +
-                         (b < cfg_.DTBoards.size() ? cfg_.DTBoards[b].Name : std::string()) +
-                         ": " + e.what(),
+                         (b < cfg_.DTBoards.size() ? cfg_.DTBoards[b].Name : std::string()) + ": " +
+                         e.what(),
                      TPromptKind::Error, TPromptButtons::OK);
     EndWith(ae::HardwareError);
     return false;

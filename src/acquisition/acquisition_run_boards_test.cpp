@@ -74,8 +74,8 @@ TBoardRecord NIBoard(const std::string& name, std::vector<std::string> inputs) {
     auto& dout = b.DigitalOutputCapabilities;
     dout.NumberOfSubSystems = 1;
     dout.Resolution = {4};
-    dout.Channels = {{"Dev1/port0/line0", "Dev1/port0/line1", "Dev1/port0/line2",
-                      "Dev1/port0/line3"}};
+    dout.Channels = {
+        {"Dev1/port0/line0", "Dev1/port0/line1", "Dev1/port0/line2", "Dev1/port0/line3"}};
     b.DigitalInputCapabilities.NumberOfSubSystems = 1;
     b.DigitalInputCapabilities.Channels = {{"Dev1/port1/line0", "Dev1/port1/line1"}};
   }
@@ -124,7 +124,9 @@ class NIRun : public TSimulatedNIDAQmxTest {
     TSimulatedNIDAQmxTest::TearDown();
   }
   void Advance(double s) { Control<void (*)(double)>("SimDAQmxAdvanceClock")(s); }
-  double Output(const char* name) { return Control<double (*)(const char*)>("SimDAQmxOutput")(name); }
+  double Output(const char* name) {
+    return Control<double (*)(const char*)>("SimDAQmxOutput")(name);
+  }
 
   TAcquisitionRun& Run() {
     if (!run) run = std::make_unique<TAcquisitionRun>(sv);
@@ -485,8 +487,9 @@ TEST_F(NIRun, AnUnpluggedDeviceFailsEveryContinuousTestWithoutGrowingTheStack) {
   }
   ASSERT_EQ(run->TestsFinished(), 20);
   EXPECT_LE(run->MaxNesting(), 3) << "the stack grows per restart";
-  EXPECT_TRUE(prompt.Saw("Board Dev1 no longer available. Replug the card and verify card name "
-                         "in MAX."));
+  EXPECT_TRUE(
+      prompt.Saw("Board Dev1 no longer available. Replug the card and verify card name "
+                 "in MAX."));
   EXPECT_EQ(OpenTasks(), 0) << "tasks of failed starts left";
   run->Stop();
   for (marelog::testing::TDeadline deadline; !run->Idle() && deadline.Open();) run->Tick();
@@ -641,7 +644,10 @@ TEST(DTHardwareRun, BuffersFillTheRingsInTheListOrderAndTheFileIsComplete) {
 }
 
 TEST(DTHardwareRun, ThroughputCheckRefusesWithItsText) {
-  struct Case { double fs; bool starts; };
+  struct Case {
+    double fs;
+    bool starts;
+  };
   for (const Case c : {Case{1000.0, false}, Case{750.0, true}}) {
     TDTRun t;
     t.cfg.SampleFreq = c.fs;
@@ -665,12 +671,15 @@ TEST(DTHardwareRun, ThroughputCheckRefusesWithItsText) {
 }
 
 TEST(DTHardwareRun, ErrorEventsEndWithCodeFourThroughTheEndOfATest) {
-  struct Case { std::uint32_t message; const char* text; };
-  for (const Case c : {Case{ol::MsgOverrunError, "Buffer overrun."},
-                       Case{ol::MsgUnderrunError, "Buffer underrun."},
-                       Case{ol::MsgTriggerError, "Trigger Error."},
-                       Case{ol::MsgQueueDone, "The ready queue is exhausted."},
-                       Case{ol::MsgBufferReused, "Data has been lost due to reusing buffers."}}) {
+  struct Case {
+    std::uint32_t message;
+    const char* text;
+  };
+  for (const Case c :
+       {Case{ol::MsgOverrunError, "Buffer overrun."},
+        Case{ol::MsgUnderrunError, "Buffer underrun."}, Case{ol::MsgTriggerError, "Trigger Error."},
+        Case{ol::MsgQueueDone, "The ready queue is exhausted."},
+        Case{ol::MsgBufferReused, "Data has been lost due to reusing buffers."}}) {
     SCOPED_TRACE(c.text);
     TDTRun t;
     t.cfg.SampleDuration = 0;
@@ -767,13 +776,18 @@ range -10 10
 resolution 16
 subsystem DIN
 )";
-  struct Case { std::int32_t type; std::int64_t port; bool fires; };
+  struct Case {
+    std::int32_t type;
+    std::int64_t port;
+    bool fires;
+  };
   for (const Case c : {Case{1, 8, true}, Case{1, 7, false}, Case{0, 0, true}}) {
     SCOPED_TRACE(c.type * 100 + c.port);
     TDTRun t;
     t.board.SetBoards(kBoard);
     if (c.type == 1) {
-      t.board.SetCodeSource("DT1", [&](std::uint32_t, std::uint32_t, std::int64_t) { return c.port; });
+      t.board.SetCodeSource("DT1",
+                            [&](std::uint32_t, std::uint32_t, std::int64_t) { return c.port; });
     } else {
       t.board.SetSignal("DT1", [](std::uint32_t ch, std::int64_t) { return ch + 0.25; });
     }
@@ -788,7 +802,8 @@ subsystem DIN
     ds.TriggerValueDigital = 1;
     ds.TriggerModeAnalog = 1;
     ds.TriggerValueAnalog = 1.0;
-    ASSERT_TRUE(t.Make().Start(t.cfg)) << (t.prompt.Messages.empty() ? "" : t.prompt.Messages.back());
+    ASSERT_TRUE(t.Make().Start(t.cfg))
+        << (t.prompt.Messages.empty() ? "" : t.prompt.Messages.back());
     for (int i = 0; i < 3; ++i) t.run->Tick();
     if (!c.fires) {
       EXPECT_EQ(t.run->Phase(), TRunPhase::DelayedWait);
@@ -842,7 +857,8 @@ TEST(DTHardwareRun, AnOverrunInTheMiddleOfABatchIsLoggedAndTheBatchGoesOn) {
   std::ifstream f(t.cfg.LogFileName, std::ios::binary);
   std::stringstream log;
   log << f.rdbuf();
-  EXPECT_NE(log.str().find(": Critical Error: Buffer overrun.\r\n"), std::string::npos) << log.str();
+  EXPECT_NE(log.str().find(": Critical Error: Buffer overrun.\r\n"), std::string::npos)
+      << log.str();
   EXPECT_NE(log.str().find("------- ACQUISITION CONTINOUS OR BATCH MODE STOPPED -------\r\n"),
             std::string::npos);
   EXPECT_TRUE(t.prompt.Saw("1 critical errors occured during script see log file"));

@@ -7,22 +7,22 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
-#include <limits>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <optional>
 #include <sstream>
 #include <thread>
 
 #include "acquisition/acquisition_log.h"
-#include "acquisition/post_analysis_queue.h"
 #include "acquisition/boards/simulated_open_layers.h"
+#include "acquisition/post_analysis_queue.h"
 #include "datafiles/kvx_channel_files.h"
 #include "datafiles/kvx_header.h"
 #include "testing/scripted_prompt.h"
-#include "types/main_settings.h"
 #include "testing/test_support.h"
+#include "types/main_settings.h"
 #include "types/number_text.h"
 
 namespace fs = std::filesystem;
@@ -43,18 +43,23 @@ struct TRecordingOutputs : TOutputWriter {
     analog[{b, e, ch}] = v;
     return true;
   }
-  bool WriteDigitalPort(std::int32_t, std::int32_t, std::uint32_t,
-                        const std::vector<std::int32_t>&, std::string&) override {
+  bool WriteDigitalPort(std::int32_t, std::int32_t, std::uint32_t, const std::vector<std::int32_t>&,
+                        std::string&) override {
     return true;
   }
 };
 
 TEST(AcquisitionRunSizes, RingRowsByTheAutomaticRule) {
-  struct Case { double fs; std::int64_t scans; bool rta; std::int32_t width; std::int64_t rows; };
+  struct Case {
+    double fs;
+    std::int64_t scans;
+    bool rta;
+    std::int32_t width;
+    std::int64_t rows;
+  };
   const std::vector<Case> cases = {
-      {10, 6000, false, 4, 1024},          {1000, 600000, false, 4, 20000},
-      {1000, 100, false, 4, 100},          {1000, 0, true, 4, 20000},
-      {100000, 0, true, 20, 1000000},      {1000, 0, false, 4, 0},
+      {10, 6000, false, 4, 1024}, {1000, 600000, false, 4, 20000}, {1000, 100, false, 4, 100},
+      {1000, 0, true, 4, 20000},  {100000, 0, true, 20, 1000000},  {1000, 0, false, 4, 0},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ComputeSoftwareBufferSize(true, 77, c.fs, c.scans, c.rta, c.width), c.rows)
@@ -157,7 +162,8 @@ TEST(AcquisitionRun, NormalEndStoresEveryScanCalibratedAndReportsSuccess) {
   ss << f.rdbuf();
   const std::string text = ss.str();
   std::size_t scans = 0;
-  for (std::size_t p = text.find("1.17000"); p != std::string::npos; p = text.find("1.17000", p + 1)) {
+  for (std::size_t p = text.find("1.17000"); p != std::string::npos;
+       p = text.find("1.17000", p + 1)) {
     ++scans;
   }
   EXPECT_EQ(scans, 400u) << text.substr(0, 1500);
@@ -190,7 +196,10 @@ TEST(AcquisitionRun, StartChecksRefuseWithTheirTextsAndTouchNothing) {
   };
   const std::vector<Case> cases = {
       {"The highest sample frequency supported by software trigger is 1000 Hz.",
-       [](auto& c) { c.SoftwareTrigger = "MMTimer"; c.SampleFreq = 1000.5; }},
+       [](auto& c) {
+         c.SoftwareTrigger = "MMTimer";
+         c.SampleFreq = 1000.5;
+       }},
       {"The number of channels to sample is greater than the total available channels",
        [](auto& c) { c.NumberOfChannels = 4; }},
       {"The sample duration is shorter than one sample period",
@@ -254,8 +263,15 @@ TEST(AcquisitionRun, StopAndFailuresEndThroughTheEndOfATestWithOutputsOff) {
     const char* report;
   };
   const std::vector<Case> cases = {
-      {"stop", {}, [](TDemoRun& t) { t.run->Stop(); }, 1, "Sampling aborted by user with no errors"},
-      {"calibration", [](TDemoRun& t) { t.cfg.Channels[1].CalibFunction = "ln(X-100)"; }, {}, 7,
+      {"stop",
+       {},
+       [](TDemoRun& t) { t.run->Stop(); },
+       1,
+       "Sampling aborted by user with no errors"},
+      {"calibration",
+       [](TDemoRun& t) { t.cfg.Channels[1].CalibFunction = "ln(X-100)"; },
+       {},
+       7,
        "Error applying calibration function."},
       {"open failure",
        [](TDemoRun& t) {
@@ -263,13 +279,17 @@ TEST(AcquisitionRun, StopAndFailuresEndThroughTheEndOfATestWithOutputsOff) {
          t.cfg.DataFile = (t.dir / "taken.dat").string();
          t.cfg.ShowWarningOnFileOverWrite = false;
        },
-       {}, 8, "Error opening data file(s) in write mode."},
+       {},
+       8,
+       "Error opening data file(s) in write mode."},
       {"full disk",
        [](TDemoRun& t) {
          t.cfg.DataFile = "/dev/full";  // every write fails with "no space left"
          t.cfg.ShowWarningOnFileOverWrite = false;
        },
-       {}, 9, "Error writing data to file(s)."},
+       {},
+       9,
+       "Error writing data to file(s)."},
   };
   for (const auto& c : cases) {
     TDemoRun t;
@@ -399,7 +419,8 @@ TEST(AcquisitionRun, ABatchJobStartsItsDurationAndBreakAfterThePreviousJobStarte
     int scans = 0;
     for (marelog::testing::TDeadline deadline; t.run->TestsFinished() == 0 && deadline.Open();) {
       if (t.run->Phase() == TRunPhase::Running && t.run->Error() == 0 && scans < 600 &&
-          t.run->State().ReadSampleNo() - t.run->StoredScans() < t.run->State().SoftwareBufferSize / 2) {
+          t.run->State().ReadSampleNo() - t.run->StoredScans() <
+              t.run->State().SoftwareBufferSize / 2) {
         t.run->Sample();
         t.fakeNow = at(++scans * 0.1);
       }
@@ -437,7 +458,10 @@ TEST(AcquisitionRun, ABatchJobStartsItsDurationAndBreakAfterThePreviousJobStarte
 }
 
 TEST(AcquisitionRun, DelayedStartFiresOnTheRandomSourceOrIsCancelled) {
-  struct Case { std::int32_t type; double below, above; };
+  struct Case {
+    std::int32_t type;
+    double below, above;
+  };
   for (const Case c : {Case{0, 0.998, 0.9985}, Case{1, 0.95, 0.951}}) {
     TDemoRun t;
     t.cfg.EnableFileStoring = false;
@@ -545,8 +569,7 @@ TEST(AcquisitionRun, SoftwarePacedKVXTestsReadBackWithoutMissingSamples) {
                   p.TestSpecPar.Spectrum, p.SpreadingDist, gammaType, p.SampleFreq,
                   p.TestSpecPar.Gamma, p.TestSpecPar.WaveHeight, p.TestSpecPar.WavePeriod,
                   p.Direction, p.Spreading, p.TestSpecPar.WaterDepth, p.WaterDepthRef, p.WAF,
-                  p.LengthScale, p.ProjectTitle, p.TestDescription, p.Channel, settings,
-                  &declared);
+                  p.LengthScale, p.ProjectTitle, p.TestDescription, p.Channel, settings, &declared);
     EXPECT_EQ(declared, (std::vector<std::int64_t>(2, stored)));
     TKVXReadOptions kvx{.CheckDeclaredSamples = true};
     TDynamicVectorInteger numbers;
@@ -564,7 +587,9 @@ TEST(AcquisitionRun, SoftwarePacedKVXTestsReadBackWithoutMissingSamples) {
     std::atomic<double> progress{0};
     const std::atomic<bool> cancel{false};
     TSampleReadResult read{.Data = data, .Offset = offset};
-    ReadKVXSamples({.FileName = t.cfg.DataFile, .ChannelNos = numbers, .CalibFunctions = calib,
+    ReadKVXSamples({.FileName = t.cfg.DataFile,
+                    .ChannelNos = numbers,
+                    .CalibFunctions = calib,
                     .Settings = settings},
                    kvx, read, progress, cancel);
     ASSERT_FALSE(read.Error);
@@ -600,7 +625,8 @@ TEST(AcquisitionRun, BatchAndContinuousRunsMakeTheLogFolderOnFirstUse) {
     } else {
       t.cfg.DataFile = (t.dir / "out" / "runs").string();
     }
-    ASSERT_TRUE(t.run->Start(t.cfg)) << mode << ": " << (t.prompt.Messages.empty() ? "" : t.prompt.Messages.back());
+    ASSERT_TRUE(t.run->Start(t.cfg))
+        << mode << ": " << (t.prompt.Messages.empty() ? "" : t.prompt.Messages.back());
     EXPECT_FALSE(t.prompt.Saw("Invalid log file")) << mode;
     if (mode == 2) {
       // Two files of the series, then a stop; the log says how long no scans were taken.
@@ -630,7 +656,8 @@ TEST(AcquisitionRun, BatchAndContinuousRunsMakeTheLogFolderOnFirstUse) {
                          "series:"),
                 std::string::npos)
           << log;
-      EXPECT_EQ(t.run->NoCriticalErrors(), 0) << "an information line is no critical error\n" << log;
+      EXPECT_EQ(t.run->NoCriticalErrors(), 0) << "an information line is no critical error\n"
+                                              << log;
     }
   }
 }
@@ -648,12 +675,14 @@ TEST(AcquisitionRun, HugeDurationsRatesAndDecimalsAreRefusedOrSaturate) {
     t.cfg.SampleFreq = c.rate;
     t.cfg.SampleDuration = c.duration;
     EXPECT_FALSE(t.run->Start(t.cfg)) << c.rate << " " << c.duration;
-    EXPECT_TRUE(t.prompt.Saw("One or more of the inputs are not valid")) << c.rate << " " << c.duration;
+    EXPECT_TRUE(t.prompt.Saw("One or more of the inputs are not valid"))
+        << c.rate << " " << c.duration;
     EXPECT_TRUE(t.run->Idle());
   }
   // 2147483647 decimals: the estimate is computed without wrapping (16 channels, 1000 scans).
   const double expected = 16.0 * 1000.0 * (2147483647.0 + 6.0) + 1000.0 + 2000.0;
-  EXPECT_EQ(static_cast<double>(EstimateNeededSpace("ASCII", 16, 1000, 2147483647, true)), expected);
+  EXPECT_EQ(static_cast<double>(EstimateNeededSpace("ASCII", 16, 1000, 2147483647, true)),
+            expected);
   EXPECT_EQ(EstimateNeededSpace("KVX", 1000000, std::numeric_limits<std::int64_t>::max(), 5, true),
             std::numeric_limits<std::uintmax_t>::max());
   EXPECT_GT(ComputeSoftwareBufferSize(true, 0, 1e308, 0, true, 4), 0);
@@ -692,12 +721,15 @@ subsystem DOUT
 )";
 
 TEST(AcquisitionRun, DataTranslationSingleValuesFollowTheBoardAndRulesDriveItsOutput) {
-  struct Case { const char* name; bool removeBoard; std::int32_t code; };
+  struct Case {
+    const char* name;
+    bool removeBoard;
+    std::int32_t code;
+  };
   for (const Case c : {Case{"normal end", false, -1}, Case{"board removed", true, 4}}) {
     TSimulatedOpenLayers board{kDTBoard};
-    board.SetSignal("DT9836", [](std::uint32_t ch, std::int64_t scan) {
-      return ch == 0 ? 2.5 : -1.25;
-    });
+    board.SetSignal("DT9836",
+                    [](std::uint32_t ch, std::int64_t scan) { return ch == 0 ? 2.5 : -1.25; });
     TManualDispatcher dispatcher;
     TScriptedPrompt prompt{TPromptAnswer::Yes};
     TAcquisitionServices sv;
@@ -778,8 +810,8 @@ TEST(AcquisitionLog, LinesAreWindows1252WithCrLfAndCarriageReturnsAsBlanks) {
   std::stringstream ss;
   ss << f.rdbuf();
   EXPECT_EQ(ss.str(), "M\xF8ller\r\nb\r\n");
-  const std::string line = acquisition_log::MessageLine(std::chrono::system_clock::now(),
-                                                        "Warning: ", "a\rb");
+  const std::string line =
+      acquisition_log::MessageLine(std::chrono::system_clock::now(), "Warning: ", "a\rb");
   EXPECT_NE(line.find(": Warning: a b"), std::string::npos);
   // The log's folder is made on first use (a fresh install has none); a folder that cannot be
   // made (a file stands in its place) fails the append.

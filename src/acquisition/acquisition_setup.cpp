@@ -14,10 +14,10 @@ TDynamicVectorString TestDescriptionLines(const TAcquisitionTestDescription& D, 
       lines, Aligned, D.IncludeProjectTitle, D.IncludeTestDescription, D.IncludeSpectrum,
       D.IncludeGamma, D.IncludeSigmaSwell, D.IncludeTopHatBandwidth, D.IncludeWaveHeight,
       D.IncludeWavePeriod, D.IncludeDirection, D.IncludeSpreading, D.IncludeWaterDepth,
-      D.IncludeWaterDepthRef, D.IncludeWAF, D.IncludeModelScale, D.ProjectTitle,
-      D.TestDescription, static_cast<std::uint8_t>(std::clamp(D.Spectrum, 0, 255)),
-      D.SpreadingDist, D.Gamma, D.SigmaSwell, D.TopHatBandwidth, D.WaveHeight, D.WavePeriod,
-      D.Direction, D.Spreading, D.WaterDepth, D.WaterDepthRef, D.WAF, D.ModelScale);
+      D.IncludeWaterDepthRef, D.IncludeWAF, D.IncludeModelScale, D.ProjectTitle, D.TestDescription,
+      static_cast<std::uint8_t>(std::clamp(D.Spectrum, 0, 255)), D.SpreadingDist, D.Gamma,
+      D.SigmaSwell, D.TopHatBandwidth, D.WaveHeight, D.WavePeriod, D.Direction, D.Spreading,
+      D.WaterDepth, D.WaterDepthRef, D.WAF, D.ModelScale);
   return lines;
 }
 
@@ -77,8 +77,7 @@ std::string RealSettingText(double v) {
   return ec == std::errc() ? std::string(buffer, p) : std::string("0");
 }
 
-std::optional<std::int32_t> ReadStoredInteger(TAcquisitionSettingsStore& S,
-                                              const std::string& K) {
+std::optional<std::int32_t> ReadStoredInteger(TAcquisitionSettingsStore& S, const std::string& K) {
   const std::optional<std::string> t = S.Read(K);
   if (!t) return std::nullopt;
   if (auto v = ParseInteger(*t)) return v;
@@ -133,23 +132,50 @@ std::string ReadOrWriteString(TAcquisitionSettingsStore& S, const std::string& K
 }
 
 const std::vector<std::string>& AcquisitionSettingNames() {
-  static const std::vector<std::string> names = {
-      "DAQManufacturer", "TriggerMode", "SoftwareTrigger", "HardwareTriggerNumberOfBuffers",
-      "HardwareTriggerBuffersSizeUnit", "HardwareTriggerBuffersSizePoints",
-      "HardwareTriggerBuffersSizeSeconds", "SoftwareBufferAutomaticSize", "SoftwareBufferSize",
-      "PlaySoundOnSuccesfullyFinish", "PlaySoundOnUnsuccesfullyFinish", "EnableFileStoring",
-      "ShowWarningOnFileOverWrite", "ZipCompressFiles", "ASCIIStoreTimeAsFirstColumn",
-      "ASCIIStoreHeader", "ASCIIDelimiter", "ASCIINumberOfDecimalPlaces",
-      "ASCIIStoreIncludeCalibAndOffset", "ASCIIMultipleDataFilesEnabled",
-      "EnableTextOutputOnScreen", "EnableTextOutputCurrentValue", "EnableTextOutputMeanValue",
-      "EnableTextOutputVariance", "EnablegraphicalTimeSeriesOutput", "TimeSeriesUpdateMethod",
-      "TimeSeriesLengtOfXAxis", "TimeSeriesYAxisAutomaticMinimum",
-      "TimeSeriesYAxisAutomaticMaximum", "TimeSeriesYAxisMinimum", "TimeSeriesYAxisMaximum",
-      "TimeSeriesMaximumUpdateFrequency", "EnablegraphicalSpectraOutput", "SpectraLengthOfXAxis",
-      "SpectraDataNoInFFTBlockAutomatic", "SpectraDataNoInFFTBlock", "SpectraTaperWidth",
-      "SpectraOverlap", "SpectraMaximumUpdateFrequency", "LogFileName",
-      "ContinousSendErrorEMail", "ContinousEMailAddress", "ContinousMinDurationBetweenMails",
-      "AutomaticallyStartInContiniousModeOnOpenProject"};
+  static const std::vector<std::string> names = {"DAQManufacturer",
+                                                 "TriggerMode",
+                                                 "SoftwareTrigger",
+                                                 "HardwareTriggerNumberOfBuffers",
+                                                 "HardwareTriggerBuffersSizeUnit",
+                                                 "HardwareTriggerBuffersSizePoints",
+                                                 "HardwareTriggerBuffersSizeSeconds",
+                                                 "SoftwareBufferAutomaticSize",
+                                                 "SoftwareBufferSize",
+                                                 "PlaySoundOnSuccesfullyFinish",
+                                                 "PlaySoundOnUnsuccesfullyFinish",
+                                                 "EnableFileStoring",
+                                                 "ShowWarningOnFileOverWrite",
+                                                 "ZipCompressFiles",
+                                                 "ASCIIStoreTimeAsFirstColumn",
+                                                 "ASCIIStoreHeader",
+                                                 "ASCIIDelimiter",
+                                                 "ASCIINumberOfDecimalPlaces",
+                                                 "ASCIIStoreIncludeCalibAndOffset",
+                                                 "ASCIIMultipleDataFilesEnabled",
+                                                 "EnableTextOutputOnScreen",
+                                                 "EnableTextOutputCurrentValue",
+                                                 "EnableTextOutputMeanValue",
+                                                 "EnableTextOutputVariance",
+                                                 "EnablegraphicalTimeSeriesOutput",
+                                                 "TimeSeriesUpdateMethod",
+                                                 "TimeSeriesLengtOfXAxis",
+                                                 "TimeSeriesYAxisAutomaticMinimum",
+                                                 "TimeSeriesYAxisAutomaticMaximum",
+                                                 "TimeSeriesYAxisMinimum",
+                                                 "TimeSeriesYAxisMaximum",
+                                                 "TimeSeriesMaximumUpdateFrequency",
+                                                 "EnablegraphicalSpectraOutput",
+                                                 "SpectraLengthOfXAxis",
+                                                 "SpectraDataNoInFFTBlockAutomatic",
+                                                 "SpectraDataNoInFFTBlock",
+                                                 "SpectraTaperWidth",
+                                                 "SpectraOverlap",
+                                                 "SpectraMaximumUpdateFrequency",
+                                                 "LogFileName",
+                                                 "ContinousSendErrorEMail",
+                                                 "ContinousEMailAddress",
+                                                 "ContinousMinDurationBetweenMails",
+                                                 "AutomaticallyStartInContiniousModeOnOpenProject"};
   return names;
 }
 
@@ -273,8 +299,8 @@ namespace {
 constexpr const char* kNIDriverDownload = "the driver vendor's download pages";
 }
 
-TManufacturerChoice ChooseManufacturer(const TBoardArray& DT, const TBoardArray& NI,
-                                       std::int32_t M, bool NIDAQmxLoaded) {
+TManufacturerChoice ChooseManufacturer(const TBoardArray& DT, const TBoardArray& NI, std::int32_t M,
+                                       bool NIDAQmxLoaded) {
   TManufacturerChoice c;
   c.DAQManufacturer = M;
   const std::size_t nDT = DT.size(), nNI = NI.size();
@@ -287,22 +313,27 @@ TManufacturerChoice ChooseManufacturer(const TBoardArray& DT, const TBoardArray&
   if (nDT == 0 && nNI == 0) {
     c.Status = "No supported boards found";
     c.DAQManufacturer = 0;
-    c.Message = std::string("No supported boards found.\r\rStatus of National Instruments driver: ") +
-                (NIDAQmxLoaded ? "NIDAQMX INSTALLED (remember to identify your board in MAX)"
-                               : std::string("NIDAQMX NOT INSTALLED OR VERSION IS UNSUPPORTED "
-                                             "(download nidaqmx 8.6 from ") +
-                                     kNIDriverDownload + ")") +
-                "\r\rThe Marelog DEMO BOARD is used instead.";
+    c.Message =
+        std::string("No supported boards found.\r\rStatus of National Instruments driver: ") +
+        (NIDAQmxLoaded ? "NIDAQMX INSTALLED (remember to identify your board in MAX)"
+                       : std::string("NIDAQMX NOT INSTALLED OR VERSION IS UNSUPPORTED "
+                                     "(download nidaqmx 8.6 from ") +
+                             kNIDriverDownload + ")") +
+        "\r\rThe Marelog DEMO BOARD is used instead.";
     return c;
   }
   c.StatusVisible = true;
   if (nDT >= 1 && nNI >= 1 && M != 0) {
     if (M == 1) {
-      if (nDT == 1) c.Status = DT[0].Name;
-      else many(nDT, " Data Translation boards found.");
+      if (nDT == 1)
+        c.Status = DT[0].Name;
+      else
+        many(nDT, " Data Translation boards found.");
     } else if (M == 2) {
-      if (nNI == 1) c.Status = NI[0].Name;
-      else many(nNI, " National Instruments boards found.");
+      if (nNI == 1)
+        c.Status = NI[0].Name;
+      else
+        many(nNI, " National Instruments boards found.");
     }
     return c;
   }

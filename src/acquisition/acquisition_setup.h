@@ -119,7 +119,8 @@ TDynamicVectorString AcquisitionASCIIHeaderTemplate();
 const std::vector<std::string>& AcquisitionSettingNames();
 
 // A store of settings values as text, under keys with "/" between groups
-// ("DataAcquisition/DAQManufacturer", "DataAcquisition/DTBoards/<name>/AnalogInputSettings/UseDMA").
+// ("DataAcquisition/DAQManufacturer",
+// "DataAcquisition/DTBoards/<name>/AnalogInputSettings/UseDMA").
 class TAcquisitionSettingsStore {
  public:
   virtual ~TAcquisitionSettingsStore() = default;

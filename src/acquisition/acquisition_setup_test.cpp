@@ -1,5 +1,6 @@
-#include <gtest/gtest.h>
+#include "acquisition/acquisition_setup.h"
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -9,7 +10,6 @@
 #include <numbers>
 
 #include "acquisition/acquisition_project.h"
-#include "acquisition/acquisition_setup.h"
 #include "acquisition/board_detection.h"
 #include "acquisition/online_display.h"
 #include "testing/scripted_prompt.h"
@@ -103,7 +103,8 @@ TEST(AcquisitionSettings, ManufacturerChoiceByBoardsFoundAndStoredValue) {
     EXPECT_EQ(r.Status, c.status);
     EXPECT_EQ(!r.Message.empty(), c.message) << r.Message;
   }
-  EXPECT_NE(ChooseManufacturer({}, {}, 0, true).Message.find("NIDAQMX INSTALLED"), std::string::npos);
+  EXPECT_NE(ChooseManufacturer({}, {}, 0, true).Message.find("NIDAQMX INSTALLED"),
+            std::string::npos);
   EXPECT_NE(ChooseManufacturer({}, {}, 0, false).Message.find("NOT INSTALLED"), std::string::npos);
 }
 
@@ -165,8 +166,9 @@ TEST(AcquisitionBoards, DemoBoardAndItsSettingsAreWrittenOnFirstUse) {
   ASSERT_EQ(demo.size(), 1u);
   EXPECT_EQ(demo[0].Name, "Marelog DEMO BOARD");
   EXPECT_EQ(demo[0].AnalogInputSettings.ChannelType[0], 2);
-  EXPECT_EQ(s.Values["DataAcquisition/DemoBoards/Marelog DEMO BOARD/AnalogInputSettings/ChannelType"],
-            "2");
+  EXPECT_EQ(
+      s.Values["DataAcquisition/DemoBoards/Marelog DEMO BOARD/AnalogInputSettings/ChannelType"],
+      "2");
   s.Values["DataAcquisition/DemoBoards/Marelog DEMO BOARD/AnalogOutputSettings/ChannelType"] = "1";
   s.Values["DataAcquisition/DemoBoards/Marelog DEMO BOARD/AnalogInputSettings/ChannelType"] = "0";
   DetectDemoBoards(demo, s);
@@ -409,9 +411,12 @@ TEST(AcquisitionProject, IndicesOutsideTheirListsAreFormatErrors) {
       {"negative BoardNo", [](TAcquisitionSetup& s) { s.Channels[0].BoardNo = -1; }},
       {"MeasType", [](TAcquisitionSetup& s) { s.Channels[1].MeasType = 2; }},
       {"InterfacePoint", [](TAcquisitionSetup& s) { s.Channels[1].InterfacePoint = 99; }},
-      {"ChannelType", [](TAcquisitionSetup& s) { s.NIBoards[0].AnalogInputSettings.ChannelType[1] = 4; }},
-      {"output ChannelType", [](TAcquisitionSetup& s) { s.DTBoards[1].AnalogOutputSettings.ChannelType = -1; }},
-      {"rule SubSystemNo", [](TAcquisitionSetup& s) { s.OutputRulesPumpControl[0].SubSystemNo = -3; }},
+      {"ChannelType",
+       [](TAcquisitionSetup& s) { s.NIBoards[0].AnalogInputSettings.ChannelType[1] = 4; }},
+      {"output ChannelType",
+       [](TAcquisitionSetup& s) { s.DTBoards[1].AnalogOutputSettings.ChannelType = -1; }},
+      {"rule SubSystemNo",
+       [](TAcquisitionSetup& s) { s.OutputRulesPumpControl[0].SubSystemNo = -3; }},
       {"rule BoardNo", [](TAcquisitionSetup& s) { s.OutputRulesPumpControl[1].BoardNo = 7; }},
       {"analog rule ChanNo", [](TAcquisitionSetup& s) { s.OutputRulesPumpControl[0].ChanNo = -1; }},
       {"digital rule BitNo", [](TAcquisitionSetup& s) { s.OutputRulesPumpControl[1].BitNo = -2; }},
@@ -450,8 +455,8 @@ TEST(AcquisitionProject, RulesAsTheEditorWritesThemRoundTrip) {
       TAcquisitionSetup back;
       TAcquisitionProjectExtras x;
       bool newer = false;
-      ASSERT_NO_THROW(ReadAcquisitionProjectBytes(AcquisitionProjectBytes(s, format), format, back,
-                                                  x, newer))
+      ASSERT_NO_THROW(
+          ReadAcquisitionProjectBytes(AcquisitionProjectBytes(s, format), format, back, x, newer))
           << c.method << " " << c.bitNo << " format " << format;
       EXPECT_EQ(back.OutputRulesPumpControl[1].ChanNo, c.chanNo);
       EXPECT_EQ(back.OutputRulesPumpControl[1].BitNo, c.bitNo);
@@ -480,25 +485,30 @@ TEST(AcquisitionProject, VersionGatesOfOlderFiles) {
     double version;
     void (*check)(const TAcquisitionSetup&);
   } cases[] = {
-      {3.81, [](const TAcquisitionSetup& s) {
+      {3.81,
+       [](const TAcquisitionSetup& s) {
          EXPECT_DOUBLE_EQ(s.Description.SigmaSwell, 0.07);
          EXPECT_TRUE(s.Options.AutomaticallyStartInContiniousModeOnOpenProject);
        }},
-      {3.8, [](const TAcquisitionSetup& s) {
+      {3.8,
+       [](const TAcquisitionSetup& s) {
          EXPECT_DOUBLE_EQ(s.Description.SigmaSwell, 0.5);
          EXPECT_DOUBLE_EQ(s.Description.TopHatBandwidth, 0.25);
          EXPECT_FALSE(s.Options.AutomaticallyStartInContiniousModeOnOpenProject);
        }},
-      {3.5, [](const TAcquisitionSetup& s) {
+      {3.5,
+       [](const TAcquisitionSetup& s) {
          EXPECT_EQ(s.PostAnalysesProject, "/data/post.MGP");
          EXPECT_FALSE(s.Description.IncludeWaveHeight);
        }},
       {3.4, [](const TAcquisitionSetup& s) { EXPECT_EQ(s.PostAnalysesProject, "kept.MGP"); }},
-      {3.0, [](const TAcquisitionSetup& s) {
+      {3.0,
+       [](const TAcquisitionSetup& s) {
          EXPECT_EQ(s.AfterTestPause, "7");
          EXPECT_EQ(s.Mode, 0);
        }},
-      {2.96, [](const TAcquisitionSetup& s) {
+      {2.96,
+       [](const TAcquisitionSetup& s) {
          EXPECT_EQ(s.DTBoards.size(), 2u);
          EXPECT_EQ(s.Options.DAQManufacturer, 1);
          EXPECT_TRUE(s.NIBoards.empty());

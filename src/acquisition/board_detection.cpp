@@ -32,8 +32,10 @@ void AnalogInputRanges(TAnalogInputCapabilitiesRecord& r, const RangesArray& ran
   r.LowerRange = 0.0;
   r.UpperRange = 0.0;
   for (const TRange& g : ranges) {
-    if (g.LowerBound != 0.0) r.SupportsBipolar = true;
-    else r.SupportsUnipolar = true;
+    if (g.LowerBound != 0.0)
+      r.SupportsBipolar = true;
+    else
+      r.SupportsUnipolar = true;
     r.LowerRange = std::min(r.LowerRange, g.LowerBound);
     r.UpperRange = std::max(r.UpperRange, g.UpperBound);
   }
@@ -51,7 +53,8 @@ void SupportsFromLists(R& r) {
   r.SupportsNonReferencedSingleEnded = !r.ChannelsNonReferencedSingleEnded.empty();
   r.SupportsDifferential = !r.ChannelsDifferential.empty();
   r.SupportsPseudodifferential = !r.ChannelsPseudodifferential.empty();
-  r.NoChannelsReferencedSingleEnded = {static_cast<std::int32_t>(r.ChannelsReferencedSingleEnded.size())};
+  r.NoChannelsReferencedSingleEnded = {
+      static_cast<std::int32_t>(r.ChannelsReferencedSingleEnded.size())};
   r.NoChannelsNonReferencedSingleEnded = {
       static_cast<std::int32_t>(r.ChannelsNonReferencedSingleEnded.size())};
   r.NoChannelsDifferential = {static_cast<std::int32_t>(r.ChannelsDifferential.size())};
@@ -72,10 +75,14 @@ std::string FirstUseText(const std::string& name, bool configure) {
 
 TDynamicVectorAnsiString* NameList(TAnalogInputCapabilitiesRecord& r, int type) {
   switch (type) {
-    case 0: return &r.ChannelsReferencedSingleEnded;
-    case 1: return &r.ChannelsNonReferencedSingleEnded;
-    case 2: return &r.ChannelsDifferential;
-    default: return &r.ChannelsPseudodifferential;
+    case 0:
+      return &r.ChannelsReferencedSingleEnded;
+    case 1:
+      return &r.ChannelsNonReferencedSingleEnded;
+    case 2:
+      return &r.ChannelsDifferential;
+    default:
+      return &r.ChannelsPseudodifferential;
   }
 }
 
@@ -89,10 +96,9 @@ std::int32_t DefaultConnectionType(const TAnalogInputCapabilitiesRecord& R) {
 }
 
 std::int32_t ChannelCountOfType(const TAnalogInputCapabilitiesRecord& R, std::int32_t Type) {
-  const TDynamicVectorInteger* lists[] = {&R.NoChannelsReferencedSingleEnded,
-                                          &R.NoChannelsNonReferencedSingleEnded,
-                                          &R.NoChannelsDifferential,
-                                          &R.NoChannelsPseudodifferential};
+  const TDynamicVectorInteger* lists[] = {
+      &R.NoChannelsReferencedSingleEnded, &R.NoChannelsNonReferencedSingleEnded,
+      &R.NoChannelsDifferential, &R.NoChannelsPseudodifferential};
   if (Type < 0 || Type > 3) return 0;
   std::int32_t n = 0;
   for (std::int32_t v : *lists[Type]) n += std::max(0, v);
@@ -347,7 +353,8 @@ void DetectNIBoards(TBoardArray& Board, TAcquisitionSettingsStore& S, TUserPromp
     const std::string& dev = devices[i];
     b.Name = dev;
     clearText();
-    if (ni::GetDevProductType(dev.c_str(), text->data(), static_cast<std::uint32_t>(kNIBufferSize)) == 0)
+    if (ni::GetDevProductType(dev.c_str(), text->data(),
+                              static_cast<std::uint32_t>(kNIBufferSize)) == 0)
       NIBufferToString(*text, b.ProductType);
     std::uint32_t serial = 0;
     if (ni::GetDevSerialNum(dev.c_str(), &serial) == 0)
@@ -374,11 +381,12 @@ void DetectNIBoards(TBoardArray& Board, TAcquisitionSettingsStore& S, TUserPromp
             TNITaskHandle task{};
             if (ni::CreateTask("", &task) != 0) continue;
             const std::int32_t status =
-                t == 0 ? ni::CreateAIVoltageChan(task, c.c_str(), nullptr, kTerminalConfig[k],
-                                                 rg[0].LowerBound, rg[0].UpperBound, kVolts, nullptr)
-                       : ni::CreateAICurrentChan(task, c.c_str(), nullptr, kTerminalConfig[k],
-                                                 rg[0].LowerBound, rg[0].UpperBound, kAmps,
-                                                 kShuntInternal, 0.0, nullptr);
+                t == 0
+                    ? ni::CreateAIVoltageChan(task, c.c_str(), nullptr, kTerminalConfig[k],
+                                              rg[0].LowerBound, rg[0].UpperBound, kVolts, nullptr)
+                    : ni::CreateAICurrentChan(task, c.c_str(), nullptr, kTerminalConfig[k],
+                                              rg[0].LowerBound, rg[0].UpperBound, kAmps,
+                                              kShuntInternal, 0.0, nullptr);
             if (status == 0) {
               NameList(r, k)->push_back(c);
               double res = 0.0;
@@ -504,8 +512,8 @@ void DetectNIBoards(TBoardArray& Board, TAcquisitionSettingsStore& S, TUserPromp
 }
 
 const std::vector<std::uint32_t>& AcquisitionDefaultSeriesColors() {
-  static const std::vector<std::uint32_t> colors{255,     32768, 16711680, 0,       16711935,
-                                                 8388608, 32896, 65280,    8388736, 16776960,
+  static const std::vector<std::uint32_t> colors{255,     32768,   16711680, 0,       16711935,
+                                                 8388608, 32896,   65280,    8388736, 16776960,
                                                  65535,   8421376, 128};
   return colors;
 }

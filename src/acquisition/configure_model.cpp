@@ -11,22 +11,32 @@ namespace {
 template <typename TRecord>
 const TDynamicVectorInteger* CountVector(const TRecord& R, std::int32_t Type) {
   switch (Type) {
-    case 0: return &R.NoChannelsReferencedSingleEnded;
-    case 1: return &R.NoChannelsNonReferencedSingleEnded;
-    case 2: return &R.NoChannelsDifferential;
-    case 3: return &R.NoChannelsPseudodifferential;
-    default: return nullptr;
+    case 0:
+      return &R.NoChannelsReferencedSingleEnded;
+    case 1:
+      return &R.NoChannelsNonReferencedSingleEnded;
+    case 2:
+      return &R.NoChannelsDifferential;
+    case 3:
+      return &R.NoChannelsPseudodifferential;
+    default:
+      return nullptr;
   }
 }
 
 const TDynamicVectorAnsiString* NameVector(const TAnalogInputCapabilitiesRecord& R,
                                            std::int32_t Type) {
   switch (Type) {
-    case 0: return &R.ChannelsReferencedSingleEnded;
-    case 1: return &R.ChannelsNonReferencedSingleEnded;
-    case 2: return &R.ChannelsDifferential;
-    case 3: return &R.ChannelsPseudodifferential;
-    default: return nullptr;
+    case 0:
+      return &R.ChannelsReferencedSingleEnded;
+    case 1:
+      return &R.ChannelsNonReferencedSingleEnded;
+    case 2:
+      return &R.ChannelsDifferential;
+    case 3:
+      return &R.ChannelsPseudodifferential;
+    default:
+      return nullptr;
   }
 }
 
@@ -81,7 +91,8 @@ std::int32_t ConnectionOf(const TBoardRecord& B, std::int32_t MeasType) {
 
 // Interface points of the channel's element: 0 when the element has no count.
 std::int32_t InterfacePointCount(const TBoardRecord& B, const TChannelsElement& C) {
-  const TAnalogInputCapabilitiesRecord& r = B.AnalogInputCapabilities[static_cast<std::size_t>(C.MeasType)];
+  const TAnalogInputCapabilitiesRecord& r =
+      B.AnalogInputCapabilities[static_cast<std::size_t>(C.MeasType)];
   const TDynamicVectorInteger* v = CountVector(r, ConnectionOf(B, C.MeasType));
   if (!v || C.SubSystemNo < 0 || static_cast<std::size_t>(C.SubSystemNo) >= v->size()) return 0;
   return std::max(0, (*v)[static_cast<std::size_t>(C.SubSystemNo)]);
@@ -94,7 +105,8 @@ void KeepAssignmentInLists(const TBoardRecord& B, TChannelsElement& C) {
   if (C.InterfacePoint < 0 || C.InterfacePoint >= InterfacePointCount(B, C)) C.InterfacePoint = 0;
 }
 
-// Gain (filter) stays when the list holds it exactly, else the first entry (an empty list keeps it).
+// Gain (filter) stays when the list holds it exactly, else the first entry (an empty list keeps
+// it).
 void KeepOrFirst(double& Value, const TDynamicVector& List) {
   if (List.empty()) return;
   if (std::find(List.begin(), List.end(), Value) == List.end()) Value = List.front();
@@ -131,11 +143,16 @@ void ApplyConfigureModel(const TConfigureModel& M, TAcquisitionSetup& W) {
 
 std::string ConnectionTypeText(std::int32_t Code) {
   switch (Code) {
-    case 0: return "Referenced Single-Ended";
-    case 1: return "Non-Referenced Single-Ended";
-    case 2: return "Differential";
-    case 3: return "Pseudo Differential";
-    default: return "";
+    case 0:
+      return "Referenced Single-Ended";
+    case 1:
+      return "Non-Referenced Single-Ended";
+    case 2:
+      return "Differential";
+    case 3:
+      return "Pseudo Differential";
+    default:
+      return "";
   }
 }
 
@@ -178,8 +195,9 @@ std::int32_t ChannelCountOfConnection(const TAnalogOutputCapabilitiesRecord& R, 
 }
 
 std::string AnalogChannelsText(const TBoardRecord& B) {
-  const std::int32_t a = std::max(CountOf(B.AnalogInputCapabilities[0], B.AnalogInputSettings.ChannelType[0]),
-                                  CountOf(B.AnalogInputCapabilities[1], B.AnalogInputSettings.ChannelType[1]));
+  const std::int32_t a =
+      std::max(CountOf(B.AnalogInputCapabilities[0], B.AnalogInputSettings.ChannelType[0]),
+               CountOf(B.AnalogInputCapabilities[1], B.AnalogInputSettings.ChannelType[1]));
   const std::int32_t b = CountOf(B.AnalogOutputCapabilities, B.AnalogOutputSettings.ChannelType);
   return "In: " + std::to_string(a) + " Out: " + std::to_string(b);
 }
@@ -199,7 +217,8 @@ std::string DigitalPortsText(const TBoardRecord& B) {
 std::string DigitalLinesText(const TBoardRecord& B) {
   const auto lines = [](const TDigitalCapabilitiesRecord& d) {
     std::int64_t n = 0;
-    for (std::int32_t p = 0; p < d.NumberOfSubSystems && static_cast<std::size_t>(p) < d.Resolution.size(); ++p)
+    for (std::int32_t p = 0;
+         p < d.NumberOfSubSystems && static_cast<std::size_t>(p) < d.Resolution.size(); ++p)
       n += d.Resolution[static_cast<std::size_t>(p)];
     return n;
   };
@@ -237,7 +256,8 @@ TComboList ChannelBoardList(const TConfigureModel& M, std::size_t c) {
   const TChannelsElement* ch = ChannelAt(M, c);
   for (const TBoardRecord& b : M.Board) {
     if (!b.Enabled) continue;
-    if (ch && l.Selected < 0 && b.Name == ch->BoardName) l.Selected = static_cast<std::int32_t>(l.Items.size());
+    if (ch && l.Selected < 0 && b.Name == ch->BoardName)
+      l.Selected = static_cast<std::int32_t>(l.Items.size());
     l.Items.push_back(b.Name);
   }
   return l;
@@ -260,7 +280,8 @@ TComboList ChannelMeasTypeList(const TConfigureModel& M, std::size_t c) {
   if (!b) return {};
   TComboList l = MeasTypeList(*b, ch->MeasType);
   // The list shows the channel's own type or nothing.
-  if (l.Selected >= 0 && l.Items[static_cast<std::size_t>(l.Selected)] != (ch->MeasType == 1 ? "Current" : "Voltage"))
+  if (l.Selected >= 0 &&
+      l.Items[static_cast<std::size_t>(l.Selected)] != (ch->MeasType == 1 ? "Current" : "Voltage"))
     l.Selected = -1;
   return l;
 }
@@ -281,13 +302,15 @@ TComboList ChannelInterfacePointList(const TConfigureModel& M, std::size_t c) {
   const TChannelsElement* ch = ChannelAt(M, c);
   const TBoardRecord* b = ch ? BoardOf(M, *ch) : nullptr;
   if (!b || ch->MeasType < 0 || ch->MeasType > 1) return {};
-  const TAnalogInputCapabilitiesRecord& r = b->AnalogInputCapabilities[static_cast<std::size_t>(ch->MeasType)];
+  const TAnalogInputCapabilitiesRecord& r =
+      b->AnalogInputCapabilities[static_cast<std::size_t>(ch->MeasType)];
   const TDynamicVectorAnsiString* names = NameVector(r, ConnectionOf(*b, ch->MeasType));
   TComboList l;
   const std::int32_t n = InterfacePointCount(*b, *ch);
   for (std::int32_t j = 0; j < n; ++j) {
-    const std::string name =
-        names && static_cast<std::size_t>(j) < names->size() ? (*names)[static_cast<std::size_t>(j)] : "";
+    const std::string name = names && static_cast<std::size_t>(j) < names->size()
+                                 ? (*names)[static_cast<std::size_t>(j)]
+                                 : "";
     l.Items.push_back(InterfacePointText(j, M.DAQManufacturer, name));
   }
   if (ch->InterfacePoint >= 0 && ch->InterfacePoint < n) l.Selected = ch->InterfacePoint;
@@ -299,7 +322,8 @@ TComboList ChannelRangeList(const TConfigureModel& M, std::size_t c) {
   const TAnalogInputCapabilitiesRecord* r = ch ? InputOf(M, *ch) : nullptr;
   if (!r) return {};
   TComboList l;
-  for (double g : r->Gains) l.Items.push_back(RangeText(r->LowerRange, r->UpperRange, g, ch->MeasType));
+  for (double g : r->Gains)
+    l.Items.push_back(RangeText(r->LowerRange, r->UpperRange, g, ch->MeasType));
   l.Selected = IndexOf(r->Gains, ch->Gain);
   return l;
 }
@@ -314,25 +338,30 @@ TComboList ChannelFilterList(const TConfigureModel& M, std::size_t c) {
   return l;
 }
 
-std::string RangeHint(std::int32_t MeasType) { return MeasType == 1 ? "Range in amps" : "Range in volt"; }
+std::string RangeHint(std::int32_t MeasType) {
+  return MeasType == 1 ? "Range in amps" : "Range in volt";
+}
 
 std::string ChannelListProblem(const TConfigureModel& M) {
   for (std::size_t i = 0; i < M.Channels.size(); ++i) {
     const TChannelsElement& c = M.Channels[i];
     const std::string who = "Channel " + ChannelNumberText(i) + " (\"" + c.Name + "\")";
-    const std::string tail = ". The channel rows are not built; change the channel or use Defaults.";
+    const std::string tail =
+        ". The channel rows are not built; change the channel or use Defaults.";
     if (c.BoardNo < 0 || static_cast<std::size_t>(c.BoardNo) >= M.Board.size())
-      return who + " is assigned to board number " + std::to_string(c.BoardNo) + ", but the board list holds " +
-             std::to_string(M.Board.size()) + (M.Board.size() == 1 ? " board" : " boards") + tail;
+      return who + " is assigned to board number " + std::to_string(c.BoardNo) +
+             ", but the board list holds " + std::to_string(M.Board.size()) +
+             (M.Board.size() == 1 ? " board" : " boards") + tail;
     if (c.MeasType != 0 && c.MeasType != 1)
       return who + " has the measurement type " + std::to_string(c.MeasType) +
              ", which is neither 0 (voltage) nor 1 (current)" + tail;
     const TBoardRecord& b = M.Board[static_cast<std::size_t>(c.BoardNo)];
     const TDynamicVectorInteger* v =
-        CountVector(b.AnalogInputCapabilities[static_cast<std::size_t>(c.MeasType)], ConnectionOf(b, c.MeasType));
+        CountVector(b.AnalogInputCapabilities[static_cast<std::size_t>(c.MeasType)],
+                    ConnectionOf(b, c.MeasType));
     if (c.SubSystemNo < 0 || (v && static_cast<std::size_t>(c.SubSystemNo) >= v->size()))
-      return who + " is assigned to element " + std::to_string(c.SubSystemNo) + ", which the board " + b.Name +
-             " does not have" + tail;
+      return who + " is assigned to element " + std::to_string(c.SubSystemNo) +
+             ", which the board " + b.Name + " does not have" + tail;
   }
   return {};
 }
@@ -365,8 +394,9 @@ void SetBoardEnabled(TConfigureModel& M, std::size_t Row, bool Enabled) {
   RebuildChannelsKeepingDescriptions(M);
 }
 
-std::string SetBoardChannelTypes(TConfigureModel& M, std::size_t Row, const std::string& VoltageText,
-                                 const std::string& CurrentText, const std::string& OutputText) {
+std::string SetBoardChannelTypes(TConfigureModel& M, std::size_t Row,
+                                 const std::string& VoltageText, const std::string& CurrentText,
+                                 const std::string& OutputText) {
   if (Row >= M.Board.size()) return {};
   TBoardRecord& b = M.Board[Row];
   std::int32_t n[2] = {0, 0};
@@ -396,7 +426,8 @@ void SetBoardUseDMA(TConfigureModel& M, std::size_t Row, std::int32_t ItemIndex)
 bool BoardsDiffer(const TBoardArray& A, const TBoardArray& B) {
   if (A.size() != B.size()) return true;
   for (std::size_t i = 0; i < A.size(); ++i)
-    if (A[i].Name != B[i].Name || A[i].ProductType != B[i].ProductType || A[i].SerialNumber != B[i].SerialNumber)
+    if (A[i].Name != B[i].Name || A[i].ProductType != B[i].ProductType ||
+        A[i].SerialNumber != B[i].SerialNumber)
       return true;
   return false;
 }
@@ -418,7 +449,8 @@ bool AnyBoardEnabled(const TBoardArray& Board) {
 }
 
 bool LeaveBoardsPage(TConfigureModel& M, const std::vector<std::string>& VoltageTexts,
-                     const std::vector<std::string>& CurrentTexts, std::string& Error, bool& Rebuilt) {
+                     const std::vector<std::string>& CurrentTexts, std::string& Error,
+                     bool& Rebuilt) {
   Rebuilt = false;
   Error.clear();
   if (!AnyBoardEnabled(M.Board)) {
@@ -475,12 +507,15 @@ void SetChannelBoard(TConfigureModel& M, std::size_t c, std::int32_t EnabledInde
   ch.BoardName = b.Name;
   ch.BoardNo = boardNo;
   const TComboList types = MeasTypeList(b, ch.MeasType);
-  if (types.Selected >= 0) ch.MeasType = types.Items[static_cast<std::size_t>(types.Selected)] == "Current" ? 1 : 0;
+  if (types.Selected >= 0)
+    ch.MeasType = types.Items[static_cast<std::size_t>(types.Selected)] == "Current" ? 1 : 0;
   if (ch.MeasType < 0 || ch.MeasType > 1) ch.MeasType = 0;
   KeepAssignmentInLists(b, ch);
 
-  const TAnalogInputCapabilitiesRecord& r = b.AnalogInputCapabilities[static_cast<std::size_t>(ch.MeasType)];
-  const auto g = std::find_if(r.Gains.begin(), r.Gains.end(), [&](double x) { return r.UpperRange / x == top; });
+  const TAnalogInputCapabilitiesRecord& r =
+      b.AnalogInputCapabilities[static_cast<std::size_t>(ch.MeasType)];
+  const auto g = std::find_if(r.Gains.begin(), r.Gains.end(),
+                              [&](double x) { return r.UpperRange / x == top; });
   if (g != r.Gains.end())
     ch.Gain = *g;
   else if (!r.Gains.empty())
@@ -509,7 +544,8 @@ void SetChannelElement(TConfigureModel& M, std::size_t c, std::int32_t Index) {
   if (!b || Index >= b->GeneralAnalogInputCapabilities.NumberOfSubSystems) return;
   ch.SubSystemNo = Index;
   if (ch.MeasType < 0 || ch.MeasType > 1) return;
-  if (ch.InterfacePoint < 0 || ch.InterfacePoint >= InterfacePointCount(*b, ch)) ch.InterfacePoint = 0;
+  if (ch.InterfacePoint < 0 || ch.InterfacePoint >= InterfacePointCount(*b, ch))
+    ch.InterfacePoint = 0;
 }
 
 void SetChannelInterfacePoint(TConfigureModel& M, std::size_t c, std::int32_t Index) {
@@ -521,7 +557,8 @@ void SetChannelRange(TConfigureModel& M, std::size_t c, std::int32_t Index, bool
   if (c >= M.Channels.size() || Index < 0) return;
   const auto set = [&](TChannelsElement& ch) {
     const TAnalogInputCapabilitiesRecord* r = InputOf(M, ch);
-    if (r && static_cast<std::size_t>(Index) < r->Gains.size()) ch.Gain = r->Gains[static_cast<std::size_t>(Index)];
+    if (r && static_cast<std::size_t>(Index) < r->Gains.size())
+      ch.Gain = r->Gains[static_cast<std::size_t>(Index)];
   };
   if (!AllOnBoard) {
     set(M.Channels[c]);
@@ -571,9 +608,12 @@ void SetChannelWaveGauge(TConfigureModel& M, std::size_t c, bool On) {
 
 bool ChannelCheck(const TChannelsElement& C, TChannelCheckColumn Column) {
   switch (Column) {
-    case TChannelCheckColumn::RemoveOffset: return C.RemoveOffset;
-    case TChannelCheckColumn::WaveGauge: return C.WaveGauge;
-    case TChannelCheckColumn::MeasOffset: return C.MeasOffset;
+    case TChannelCheckColumn::RemoveOffset:
+      return C.RemoveOffset;
+    case TChannelCheckColumn::WaveGauge:
+      return C.WaveGauge;
+    case TChannelCheckColumn::MeasOffset:
+      return C.MeasOffset;
   }
   return false;
 }
@@ -585,9 +625,15 @@ bool ChannelCheckEnabled(const TChannelsElement& C, TChannelCheckColumn Column) 
 void SetChannelCheck(TConfigureModel& M, std::size_t c, TChannelCheckColumn Column, bool On) {
   if (c >= M.Channels.size()) return;
   switch (Column) {
-    case TChannelCheckColumn::RemoveOffset: M.Channels[c].RemoveOffset = On; break;
-    case TChannelCheckColumn::WaveGauge: SetChannelWaveGauge(M, c, On); break;
-    case TChannelCheckColumn::MeasOffset: M.Channels[c].MeasOffset = On; break;
+    case TChannelCheckColumn::RemoveOffset:
+      M.Channels[c].RemoveOffset = On;
+      break;
+    case TChannelCheckColumn::WaveGauge:
+      SetChannelWaveGauge(M, c, On);
+      break;
+    case TChannelCheckColumn::MeasOffset:
+      M.Channels[c].MeasOffset = On;
+      break;
   }
 }
 
@@ -619,10 +665,13 @@ void WriteBoardSettings(const TConfigureModel& M, TAcquisitionSettingsStore& S) 
   for (const TBoardRecord& b : M.Board) {
     const std::string key = BoardSettingsKey(M.DAQManufacturer, b);
     S.Write(key + "/Enabled", b.Enabled ? "1" : "0");
-    S.Write(key + "/AnalogInputSettings/ChannelType", std::to_string(b.AnalogInputSettings.ChannelType[0]));
-    S.Write(key + "/AnalogInputSettings/ChannelTypeCurrent", std::to_string(b.AnalogInputSettings.ChannelType[1]));
+    S.Write(key + "/AnalogInputSettings/ChannelType",
+            std::to_string(b.AnalogInputSettings.ChannelType[0]));
+    S.Write(key + "/AnalogInputSettings/ChannelTypeCurrent",
+            std::to_string(b.AnalogInputSettings.ChannelType[1]));
     S.Write(key + "/AnalogInputSettings/UseDMA", std::to_string(b.AnalogInputSettings.UseDMA));
-    S.Write(key + "/AnalogOutputSettings/ChannelType", std::to_string(b.AnalogOutputSettings.ChannelType));
+    S.Write(key + "/AnalogOutputSettings/ChannelType",
+            std::to_string(b.AnalogOutputSettings.ChannelType));
     S.Write(key + "/AnalogOutputSettings/UseDMA", std::to_string(b.AnalogOutputSettings.UseDMA));
   }
 }

@@ -106,7 +106,8 @@ TEST(ConfigureModelLists, ConnectionTypeAndDMALists) {
   // A stored type the board lacks selects the item added before its place.
   b.AnalogInputSettings.ChannelType[0] = 2;
   TComboList l = VoltageInputTypeList(b);
-  ASSERT_EQ(l.Items, (std::vector<std::string>{"Referenced Single-Ended", "Non-Referenced Single-Ended"}));
+  ASSERT_EQ(l.Items,
+            (std::vector<std::string>{"Referenced Single-Ended", "Non-Referenced Single-Ended"}));
   EXPECT_EQ(l.Selected, 1);
   // Stored 0 without referenced single-ended support: no selection.
   v.SupportsReferencedSingleEnded = false;
@@ -151,7 +152,8 @@ TEST(ConfigureModelLists, ChannelRowListsShowTheChannelsValues) {
   EXPECT_EQ(ip.Items[10], "10");
   EXPECT_EQ(ip.Selected, 11);
   TComboList r = ChannelRangeList(m, 1);
-  EXPECT_EQ(r.Items, (std::vector<std::string>{"-10 V to  +10 V", "-5 V to  +5 V", "-2.5 V to  +2.5 V"}));
+  EXPECT_EQ(r.Items,
+            (std::vector<std::string>{"-10 V to  +10 V", "-5 V to  +5 V", "-2.5 V to  +2.5 V"}));
   EXPECT_EQ(r.Selected, 2);
   TComboList f = ChannelFilterList(m, 1);
   EXPECT_EQ(f.Items, (std::vector<std::string>{"All Pass Filter", "10 Hz", "100 Hz"}));
@@ -242,7 +244,8 @@ TEST(ConfigureModelBoards, LeavingTheBoardsPageNeedsAnEnabledBoardAndAppliesTheT
   m.Channels[1].Name = "kept";
   m.Channels[1].InterfacePoint = 1;
   m.Channels[0].InterfacePoint = 3;
-  EXPECT_TRUE(LeaveBoardsPage(m, {"Differential", "Referenced Single-Ended"}, {"", ""}, error, rebuilt));
+  EXPECT_TRUE(
+      LeaveBoardsPage(m, {"Differential", "Referenced Single-Ended"}, {"", ""}, error, rebuilt));
   EXPECT_TRUE(rebuilt);
   EXPECT_EQ(m.Board[0].AnalogInputSettings.ChannelType[0], 2);
   ASSERT_EQ(m.Channels.size(), 2u);
@@ -251,7 +254,8 @@ TEST(ConfigureModelBoards, LeavingTheBoardsPageNeedsAnEnabledBoardAndAppliesTheT
   // Interface point 3 is not among the two differential inputs: the first one is taken.
   EXPECT_EQ(m.Channels[0].InterfacePoint, 0);
   // Boxes that show the stored types change nothing.
-  EXPECT_TRUE(LeaveBoardsPage(m, {"Differential", "Referenced Single-Ended"}, {"", ""}, error, rebuilt));
+  EXPECT_TRUE(
+      LeaveBoardsPage(m, {"Differential", "Referenced Single-Ended"}, {"", ""}, error, rebuilt));
   EXPECT_FALSE(rebuilt);
 }
 
@@ -364,7 +368,8 @@ TEST(ConfigureModelChannels, MeasurementTypeChangeTakesAnEntryOfTheNewLists) {
 }
 
 TEST(ConfigureModelChannels, RangeAndFilterForOneOrAllChannelsOfABoard) {
-  TConfigureModel m = ModelOf({MakeBoard("A", 2, 2, {1, 2, 4}, {0, 10, 100}), MakeBoard("B", 1, 2, {1, 2, 4}, {0, 10, 100})});
+  TConfigureModel m = ModelOf({MakeBoard("A", 2, 2, {1, 2, 4}, {0, 10, 100}),
+                               MakeBoard("B", 1, 2, {1, 2, 4}, {0, 10, 100})});
   ASSERT_EQ(m.Channels.size(), 6u);
   m.Channels[3].SubSystemNo = 1;  // another element of board A
   SetChannelRange(m, 0, 2, true);
@@ -395,11 +400,8 @@ TEST(ConfigureModelChannels, OutOfListAssignmentsNameTheChannel) {
     std::int32_t board, meas, element;
     const char* words;
   } cases[] = {
-      {5, 0, 0, "board number 5"},
-      {-1, 0, 0, "board number -1"},
-      {0, 2, 0, "measurement type 2"},
-      {0, 0, 3, "element 3"},
-      {0, 0, -1, "element -1"},
+      {5, 0, 0, "board number 5"}, {-1, 0, 0, "board number -1"}, {0, 2, 0, "measurement type 2"},
+      {0, 0, 3, "element 3"},      {0, 0, -1, "element -1"},
   };
   for (const Case& k : cases) {
     TConfigureModel m = ModelOf({MakeBoard("A", 2, 4)});
@@ -437,9 +439,11 @@ TEST(ConfigureModelChannels, WaveGaugeAndThePopUpMenu) {
   EXPECT_TRUE(m.Channels[1].MeasOffset);
   EXPECT_FALSE(ChannelCheckEnabled(m.Channels[1], TChannelCheckColumn::MeasOffset));
   // The disabled measure-offset box of the wave gauge stays checked.
-  ApplyChannelCheckMenu(m, 3, TChannelCheckColumn::MeasOffset, TChannelCheckAction::Deactivate, false);
+  ApplyChannelCheckMenu(m, 3, TChannelCheckColumn::MeasOffset, TChannelCheckAction::Deactivate,
+                        false);
   EXPECT_TRUE(m.Channels[1].MeasOffset);
-  ApplyChannelCheckMenu(m, 3, TChannelCheckColumn::MeasOffset, TChannelCheckAction::Activate, false);
+  ApplyChannelCheckMenu(m, 3, TChannelCheckColumn::MeasOffset, TChannelCheckAction::Activate,
+                        false);
   for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(m.Channels[i].MeasOffset, i <= 3) << i;
   // Unchecking the wave gauge leaves the offset measured.
   SetChannelWaveGauge(m, 1, false);
@@ -471,7 +475,10 @@ TEST(ConfigureModelSave, BoardSettingsKeysAndRoundTripThroughDetection) {
   m.Board[0].AnalogOutputSettings.UseDMA = 1;
   WriteBoardSettings(m, settings);
   EXPECT_EQ(settings.Values["DataAcquisition/DemoBoards/Marelog DEMO BOARD/Enabled"], "1");
-  EXPECT_EQ(settings.Values["DataAcquisition/DemoBoards/Marelog DEMO BOARD/AnalogInputSettings/ChannelTypeCurrent"], "0");
+  EXPECT_EQ(
+      settings.Values
+          ["DataAcquisition/DemoBoards/Marelog DEMO BOARD/AnalogInputSettings/ChannelTypeCurrent"],
+      "0");
   TBoardArray again;
   DetectDemoBoards(again, settings);
   EXPECT_EQ(again[0].AnalogInputSettings.ChannelType[0], 0);

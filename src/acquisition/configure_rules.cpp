@@ -13,11 +13,16 @@ const char* const kInputsNotValid = "One or more of the inputs are not valid";
 template <typename Caps>
 const TDynamicVectorInteger* CountsOfType(const Caps& C, std::int32_t Type) {
   switch (Type) {
-    case 0: return &C.NoChannelsReferencedSingleEnded;
-    case 1: return &C.NoChannelsNonReferencedSingleEnded;
-    case 2: return &C.NoChannelsDifferential;
-    case 3: return &C.NoChannelsPseudodifferential;
-    default: return nullptr;
+    case 0:
+      return &C.NoChannelsReferencedSingleEnded;
+    case 1:
+      return &C.NoChannelsNonReferencedSingleEnded;
+    case 2:
+      return &C.NoChannelsDifferential;
+    case 3:
+      return &C.NoChannelsPseudodifferential;
+    default:
+      return nullptr;
   }
 }
 
@@ -44,13 +49,13 @@ std::string ChannelPart(std::int32_t No, std::int32_t Mode, double Value, std::i
                         std::int32_t Filter) {
   return " when channel " + std::to_string(No) +
          (Mode != 0 ? " is higher than " : " is lower than ") + FloatToStrGeneral(Value) +
-         (Unit == 0 ? "V" : "") + " in average over last " + std::to_string(Filter) +
-         " samples.";
+         (Unit == 0 ? "V" : "") + " in average over last " + std::to_string(Filter) + " samples.";
 }
 
 std::int32_t Clamp(std::int32_t Index, std::size_t Count) {
   if (Count == 0) return -1;
-  if (Index < 0 || static_cast<std::size_t>(Index) >= Count) return static_cast<std::int32_t>(Count) - 1;
+  if (Index < 0 || static_cast<std::size_t>(Index) >= Count)
+    return static_cast<std::int32_t>(Count) - 1;
   return Index;
 }
 
@@ -62,22 +67,29 @@ std::string OutputRuleDescription(const TOutputRulePumpCtrlRecord& r) {
   std::string start;
   if (r.PumpStartCtrlMethod == 0) {
     if (r.PumpStartTimeMode < 2) start = Seconds(r.PumpStartTime);
-    if (r.PumpStartTimeMode == 0) start += "after start of sampling.";
-    else if (r.PumpStartTimeMode == 1) start += "before end of sampling.";
-    else if (r.PumpStartTimeMode == 2) start += "when sampling has finished.";
+    if (r.PumpStartTimeMode == 0)
+      start += "after start of sampling.";
+    else if (r.PumpStartTimeMode == 1)
+      start += "before end of sampling.";
+    else if (r.PumpStartTimeMode == 2)
+      start += "when sampling has finished.";
   } else {
-    start = ChannelPart(r.PumpStartInpChannelNo, r.PumpStartInpChannelMode,
-                        r.PumpStartInpChannelValue, r.PumpStartInpChannelValueUnit,
-                        r.PumpStartFilterLength);
+    start =
+        ChannelPart(r.PumpStartInpChannelNo, r.PumpStartInpChannelMode, r.PumpStartInpChannelValue,
+                    r.PumpStartInpChannelValueUnit, r.PumpStartFilterLength);
   }
   std::string stop;
   if (r.PumpStopCtrlMethod == 0) {
     const std::int32_t m = r.PumpStopTimeMode;
     if (m == 0 || m == 1 || m == 3) stop = Seconds(r.PumpStopTime);
-    if (m == 0) stop += "after start sampling.";
-    else if (m == 1) stop += "before end sampling.";
-    else if (m == 2) stop += "when sampling has finished.";
-    else if (m == 3) stop += "after start equipment.";
+    if (m == 0)
+      stop += "after start sampling.";
+    else if (m == 1)
+      stop += "before end sampling.";
+    else if (m == 2)
+      stop += "when sampling has finished.";
+    else if (m == 3)
+      stop += "after start equipment.";
   } else {
     stop = ChannelPart(r.PumpStopInpChannelNo, r.PumpStopInpChannelMode, r.PumpStopInpChannelValue,
                        r.PumpStopInpChannelValueUnit, r.PumpStopFilterLength);
@@ -200,9 +212,9 @@ std::vector<std::string> TriggerChannelItems(const TBoardArray& Boards, std::int
     return Numbers(res[Element], "Bit: ");
   }
   if (TriggerType == 0)
-    return Numbers(CountOfElement(b.AnalogInputCapabilities[0], b.AnalogInputSettings.ChannelType[0],
-                                  Element),
-                   "Channel: ");
+    return Numbers(
+        CountOfElement(b.AnalogInputCapabilities[0], b.AnalogInputSettings.ChannelType[0], Element),
+        "Channel: ");
   return {};
 }
 
@@ -226,7 +238,8 @@ TDelayedStartView ViewOf(const TBoardArray& Boards, const TDelayedStartConfig& C
   v.Board = ValidBoard(Boards, C.BoardNo) ? C.BoardNo : -1;
   v.Method = (C.TriggerType == 0 || C.TriggerType == 1) ? C.TriggerType : -1;
   v.AnalogMode = (C.TriggerModeAnalog == 0 || C.TriggerModeAnalog == 1) ? C.TriggerModeAnalog : -1;
-  v.BitValue = (C.TriggerValueDigital == 0 || C.TriggerValueDigital == 1) ? C.TriggerValueDigital : -1;
+  v.BitValue =
+      (C.TriggerValueDigital == 0 || C.TriggerValueDigital == 1) ? C.TriggerValueDigital : -1;
   return v;
 }
 
@@ -263,7 +276,8 @@ TDelayedStartView SelectTriggerElement(const TBoardArray& Boards, TDelayedStartC
                                        std::int32_t Element) {
   TDelayedStartView v = ViewOf(Boards, C);
   v.ElementItems = TriggerElementItems(Boards, v.Board, v.Method);
-  v.Element = (Element >= 0 && static_cast<std::size_t>(Element) < v.ElementItems.size()) ? Element : -1;
+  v.Element =
+      (Element >= 0 && static_cast<std::size_t>(Element) < v.ElementItems.size()) ? Element : -1;
   C.SubSystemNo = v.Element;
   v.ChannelItems = TriggerChannelItems(Boards, v.Board, v.Method, v.Element);
   v.Channel = v.ChannelItems.empty() ? -1 : 0;
@@ -338,9 +352,9 @@ std::vector<std::string> OutputRuleElementItems(const TBoardRecord& B, bool Anal
 }
 
 std::vector<std::string> OutputRuleChannelItems(const TBoardRecord& B, std::int32_t Element) {
-  return Numbers(CountOfElement(B.AnalogOutputCapabilities, B.AnalogOutputSettings.ChannelType,
-                                Element),
-                 "Channel ");
+  return Numbers(
+      CountOfElement(B.AnalogOutputCapabilities, B.AnalogOutputSettings.ChannelType, Element),
+      "Channel ");
 }
 
 std::vector<std::string> OutputRuleBitItems(const TBoardRecord& B, std::int32_t Element) {
@@ -387,23 +401,36 @@ TEditCheck CheckOutputValueText(const std::string& Text, std::int32_t Method, st
 
 std::string OutputRuleFieldName(TOutputRuleField F) {
   switch (F) {
-    case TOutputRuleField::RuleType: return "Rule Type";
-    case TOutputRuleField::Board: return "Output Board";
-    case TOutputRuleField::Method: return "Control Method";
-    case TOutputRuleField::Channel: return "Output Channel";
-    case TOutputRuleField::StartValue: return "Value to Start";
-    case TOutputRuleField::StopValue: return "Value to Stop";
-    case TOutputRuleField::StartTime: return "Start Equipment: Time [s]";
-    case TOutputRuleField::StartThreshold: return "Start Equipment: Value";
-    case TOutputRuleField::StopTime: return "Stop Equipment: Time [s]";
-    case TOutputRuleField::StopThreshold: return "Stop Equipment: Value";
+    case TOutputRuleField::RuleType:
+      return "Rule Type";
+    case TOutputRuleField::Board:
+      return "Output Board";
+    case TOutputRuleField::Method:
+      return "Control Method";
+    case TOutputRuleField::Channel:
+      return "Output Channel";
+    case TOutputRuleField::StartValue:
+      return "Value to Start";
+    case TOutputRuleField::StopValue:
+      return "Value to Stop";
+    case TOutputRuleField::StartTime:
+      return "Start Equipment: Time [s]";
+    case TOutputRuleField::StartThreshold:
+      return "Start Equipment: Value";
+    case TOutputRuleField::StopTime:
+      return "Stop Equipment: Time [s]";
+    case TOutputRuleField::StopThreshold:
+      return "Stop Equipment: Value";
     case TOutputRuleField::StartFilterLength:
       return "Start Equipment: Use Average Value over [Samples]";
     case TOutputRuleField::StopFilterLength:
       return "Stop Equipment: Use Average Value over [Samples]";
-    case TOutputRuleField::StartInputChannel: return "Start Equipment: Input Channel";
-    case TOutputRuleField::StopInputChannel: return "Stop Equipment: Input Channel";
-    case TOutputRuleField::None: break;
+    case TOutputRuleField::StartInputChannel:
+      return "Start Equipment: Input Channel";
+    case TOutputRuleField::StopInputChannel:
+      return "Stop Equipment: Input Channel";
+    case TOutputRuleField::None:
+      break;
   }
   return {};
 }
@@ -440,8 +467,7 @@ bool WriteSide(const TOutputRuleEditorSide& S, const TSideFields& F, std::size_t
                std::int32_t& InpChannelNo, std::int32_t& InpMode, double& InpValue,
                std::int32_t& InpUnit, std::int32_t& FilterLength, TOutputRuleRefusal& R) {
   if (S.CtrlMethod != 0 && S.CtrlMethod != 1) return Refuse(R, F.Channel, "No condition chosen");
-  if (S.ChannelShown() &&
-      (S.InpChannel < 0 || static_cast<std::size_t>(S.InpChannel) >= Channels))
+  if (S.ChannelShown() && (S.InpChannel < 0 || static_cast<std::size_t>(S.InpChannel) >= Channels))
     return Refuse(R, F.Channel, "No input channel chosen");
   CtrlMethod = S.CtrlMethod;
   if (S.TimeShown() && S.TimeEnabled() && !CheckedFloat(S.Time, F.Time, Time, R)) return false;
@@ -491,8 +517,10 @@ bool WriteOutputRule(const TOutputRuleEditorInput& In, const TBoardArray& Boards
   if (!ValidBoard(Boards, In.Board)) return Refuse(R, TOutputRuleField::Board, "No board chosen");
   const TBoardRecord& board = Boards[In.Board];
   std::int32_t method = -1;
-  if (In.Method == "Analog") method = 0;
-  else if (In.Method == "Digital") method = 1;
+  if (In.Method == "Analog")
+    method = 0;
+  else if (In.Method == "Digital")
+    method = 1;
   if (method < 0)
     return Refuse(R, TOutputRuleField::Method, "The board has no analog or digital output");
 
@@ -565,7 +593,8 @@ TOutputRuleEditorInput OutputRuleEditorInputOf(const TOutputRulePumpCtrlRecord& 
     in.StopValue = std::to_string(r.DigitalStopValue);
   }
   if (ValidBoard(Boards, r.BoardNo))
-    in.BitItems = static_cast<std::int32_t>(OutputRuleBitItems(Boards[r.BoardNo], r.SubSystemNo).size());
+    in.BitItems =
+        static_cast<std::int32_t>(OutputRuleBitItems(Boards[r.BoardNo], r.SubSystemNo).size());
   auto side = [](TOutputRuleEditorSide& s, std::int32_t method, double time, std::int32_t mode,
                  std::int32_t channel, std::int32_t exceed, double value, std::int32_t unit,
                  std::int32_t filter) {

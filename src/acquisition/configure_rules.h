@@ -94,7 +94,7 @@ std::string DelayedStartLeaveError(const TDelayedStartConfig& Config, const TBoa
 
 // ---- output rule editor ----
 
-std::vector<std::string> OutputRuleBoardItems(const TBoardArray& Boards);   // "0: name"
+std::vector<std::string> OutputRuleBoardItems(const TBoardArray& Boards);  // "0: name"
 std::vector<std::string> OutputRuleInputChannelItems(const TChannelsArray& Channels);
 // "Analog" when the configured analog output type has a channel, "Digital" when the board has
 // a digital output port with lines.
@@ -110,16 +110,16 @@ std::vector<std::string> OutputRuleBitItems(const TBoardRecord& Board, std::int3
 void CorrectDigitalValues(std::string& Start, std::string& Stop, std::int32_t BitItem,
                           std::int32_t BitItems);
 // The exit check of a value edit: any number for analog (Method 0), the ranges above for digital.
-TEditCheck CheckOutputValueText(const std::string& Text, std::int32_t Method,
-                                std::int32_t BitItem, std::int32_t BitItems);
+TEditCheck CheckOutputValueText(const std::string& Text, std::int32_t Method, std::int32_t BitItem,
+                                std::int32_t BitItems);
 
 // One side (start or stop) of the editor as shown.
 struct TOutputRuleEditorSide {
   std::int32_t CtrlMethod = 1;  // 0 specified time, 1 input channel
   std::string Time = "0";
   std::int32_t TimeMode = 0;
-  std::int32_t InpChannel = 0;   // position in the channel list (from 0)
-  std::int32_t Exceed = 0;       // 0 lower than, 1 higher than
+  std::int32_t InpChannel = 0;  // position in the channel list (from 0)
+  std::int32_t Exceed = 0;      // 0 lower than, 1 higher than
   std::string Threshold = "0";
   std::int32_t Unit = 0;
   std::string FilterLength = "1";

@@ -251,7 +251,8 @@ TEST(DelayedStartChain, EachChangeRefillsDownstreamAndTakesTheFirstEntries) {
   d.Enabled = true;
   FillDelayedStart(empty, d);
   EXPECT_EQ(d.InterfacePoint, -1);
-  EXPECT_NE(DelayedStartLeaveError(d, empty, &field).find("No Channel selected"), std::string::npos);
+  EXPECT_NE(DelayedStartLeaveError(d, empty, &field).find("No Channel selected"),
+            std::string::npos);
   EXPECT_EQ(field, 1);
   d.Enabled = false;
   EXPECT_EQ(DelayedStartLeaveError(d, empty), "");
@@ -272,7 +273,8 @@ TEST(DelayedStartChain, AnalogTriggerValueInsideTheBoardRangeOnly) {
   // A board without a range leaves the value unbounded; no board refuses it.
   boards[0].AnalogInputCapabilities[0].UpperRange = -10;
   EXPECT_TRUE(CheckTriggerValueText("1000", boards, 0).Accepted());
-  EXPECT_EQ(CheckTriggerValueText("1", {}, -1).Message, "No board selected for delayed start trigger");
+  EXPECT_EQ(CheckTriggerValueText("1", {}, -1).Message,
+            "No board selected for delayed start trigger");
   EXPECT_FALSE(CheckTriggerValueText("1", boards, 3).Accepted());
 }
 
@@ -301,13 +303,10 @@ TEST(OutputRuleEditorLists, DigitalValuesThatNoLongerFitBecomeOneAndZero) {
     std::int32_t bitItem, bitItems;
     const char *wantStart, *wantStop;
   } cases[] = {
-      {"255", "3", 0, 9, "255", "3"},   // all bits of an 8-bit port
-      {"255", "3", 1, 9, "1", "0"},     // bit 0
-      {"256", "-1", 0, 9, "1", "0"},
-      {"1", "0", 3, 9, "1", "0"},
-      {"0", "1", 2, 9, "0", "1"},
-      {"1.5", "x", 0, 9, "1", "0"},
-      {"1", "0", -1, 0, "1", "0"},      // no entry chosen
+      {"255", "3", 0, 9, "255", "3"},  // all bits of an 8-bit port
+      {"255", "3", 1, 9, "1", "0"},    // bit 0
+      {"256", "-1", 0, 9, "1", "0"},  {"1", "0", 3, 9, "1", "0"},  {"0", "1", 2, 9, "0", "1"},
+      {"1.5", "x", 0, 9, "1", "0"},   {"1", "0", -1, 0, "1", "0"},  // no entry chosen
       {"2", "0", -1, 0, "1", "0"},
   };
   for (const Case& c : cases) {
@@ -348,9 +347,8 @@ TEST(OutputRuleEditorOK, WritesTheFieldsOfTheMappingAndKeepsTheOthers) {
     const char* method;
     std::int32_t element, channel, bitItem;
     std::int32_t bitNo, chanNo;
-  } cases[] = {{"Digital", 0, 0, 0, -1, -1},
-               {"Digital", 0, 0, 4, 3, -1},
-               {"Analog", 0, 1, 0, -999, 1}};
+  } cases[] = {
+      {"Digital", 0, 0, 0, -1, -1}, {"Digital", 0, 0, 4, 3, -1}, {"Analog", 0, 1, 0, -999, 1}};
   for (const Case& c : cases) {
     TOutputRuleEditorInput in = DigitalInput();
     in.Method = c.method;
@@ -359,7 +357,7 @@ TEST(OutputRuleEditorOK, WritesTheFieldsOfTheMappingAndKeepsTheOthers) {
     in.BitItem = c.bitItem;
     if (c.bitItem != 0) in.StartValue = "1";
     TOutputRulePumpCtrlRecord r;
-    r.DigitalStartValue = 77;  // an analog rule keeps its digital values
+    r.DigitalStartValue = 77;          // an analog rule keeps its digital values
     r.PumpStartInpChannelValue = 4.5;  // hidden threshold: kept
     TOutputRuleRefusal refusal;
     ASSERT_TRUE(WriteOutputRule(in, boards, channels, r, refusal)) << refusal.Message;

@@ -125,9 +125,8 @@ bool TOnlineDisplayModel::Tick(const TAcquisitionRunState& S, std::int64_t F) {
   const std::int64_t d = F - latest_;
   const std::int64_t size = std::max<std::int64_t>(1, S.DataBuffer.Rows());
   const bool lapped = d > size;
-  const auto nc = static_cast<std::size_t>(
-      std::min<std::int32_t>(channels_, std::min(S.DataBuffer.Columns(),
-                                                 S.DataBufferIncludingCalibFunction.Columns())));
+  const auto nc = static_cast<std::size_t>(std::min<std::int32_t>(
+      channels_, std::min(S.DataBuffer.Columns(), S.DataBufferIncludingCalibFunction.Columns())));
   const std::int64_t first = lapped ? F - size : latest_;
   // Per scan: the two rows are read once, then plain loops over the channels (sums and range
   // marks every scan, the spectrum blocks and chart points only when due).
@@ -167,7 +166,8 @@ bool TOnlineDisplayModel::Tick(const TAcquisitionRunState& S, std::int64_t F) {
   }
   if (F > first) {
     std::copy(row_.begin(), row_.begin() + static_cast<std::ptrdiff_t>(nc), currentRaw_.begin());
-    std::copy(rowCal_.begin(), rowCal_.begin() + static_cast<std::ptrdiff_t>(nc), currentCal_.begin());
+    std::copy(rowCal_.begin(), rowCal_.begin() + static_cast<std::ptrdiff_t>(nc),
+              currentCal_.begin());
   }
   latest_ = F;
   return !lapped;
@@ -277,9 +277,11 @@ std::string FormatDisplayVariance(double v, const std::string& Unit) {
 std::string ElapsedText(std::int64_t SampleNo, double fs, std::int64_t NumberOfSamples,
                         bool RunTillAborted) {
   std::string s = "Time Elapsed: " +
-                  std::to_string(static_cast<std::int64_t>(std::floor((SampleNo + 1) / fs))) + " s ";
+                  std::to_string(static_cast<std::int64_t>(std::floor((SampleNo + 1) / fs))) +
+                  " s ";
   if (!RunTillAborted)
-    s += "/ " + std::to_string(static_cast<std::int64_t>(std::nearbyint(NumberOfSamples / fs))) + " s";
+    s += "/ " + std::to_string(static_cast<std::int64_t>(std::nearbyint(NumberOfSamples / fs))) +
+         " s";
   return s;
 }
 

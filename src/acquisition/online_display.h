@@ -79,12 +79,16 @@ class TOnlineDisplayModel {
   double Variance(std::int32_t Channel, bool Calibrated) const;
   // The newest scan's values.
   double Current(std::int32_t Channel, bool Calibrated) const;
-  bool OutOfRange(std::int32_t Channel) const { return outOfRange_[static_cast<std::size_t>(Channel)] != 0; }
+  bool OutOfRange(std::int32_t Channel) const {
+    return outOfRange_[static_cast<std::size_t>(Channel)] != 0;
+  }
   bool AnyOutOfRange() const;
 
   // Time-series points of a channel, oldest first; the page start of method 1.
   void Points(std::int32_t Channel, std::vector<TDisplayPoint>& Out) const;
-  std::size_t PointCount(std::int32_t Channel) const { return count_[static_cast<std::size_t>(Channel)]; }
+  std::size_t PointCount(std::int32_t Channel) const {
+    return count_[static_cast<std::size_t>(Channel)];
+  }
   double PageStart() const { return pageStart_; }
   // Bottom axis of the time series after the last tick.
   void TimeAxis(double& Min, double& Max) const;

@@ -91,9 +91,8 @@ double TOutputRuleEngine::ChannelAverage(std::int32_t Channel, std::int32_t Filt
   const std::int64_t taken = s.ReadSampleNo();
   // The ring holds no older scans: a longer filter averages the whole ring (it would otherwise
   // wrap and count rows twice, at a cost growing with the scans taken).
-  const std::int64_t n = std::min<std::int64_t>(
-      {static_cast<std::int64_t>(FilterLength), taken - 1,
-       static_cast<std::int64_t>(s.SoftwareBufferSize)});
+  const std::int64_t n = std::min<std::int64_t>({static_cast<std::int64_t>(FilterLength), taken - 1,
+                                                 static_cast<std::int64_t>(s.SoftwareBufferSize)});
   if (n <= 0) return std::nan("");
   const TScanRing& ring = Calibrated ? s.DataBufferIncludingCalibFunction : s.DataBuffer;
   std::int64_t row = NewestRowOfBoard(s.Channels[Channel].BoardNo);
@@ -167,11 +166,20 @@ void TOutputRuleEngine::ApplyOutputRules() {
     if (r.PumpStopCtrlMethod == 0) {
       bool off = false;
       switch (r.PumpStopTimeMode) {
-        case 0: off = r.PumpStopTime <= sampleNo / fs; break;
-        case 1: off = (s.NumberOfSamples - sampleNo) / fs <= r.PumpStopTime; break;
-        case 2: off = sampleNo >= s.NumberOfSamples; break;
-        case 3: off = sampleNo >= SampleNoStartPump_[i] + r.PumpStopTime * fs; break;
-        default: break;
+        case 0:
+          off = r.PumpStopTime <= sampleNo / fs;
+          break;
+        case 1:
+          off = (s.NumberOfSamples - sampleNo) / fs <= r.PumpStopTime;
+          break;
+        case 2:
+          off = sampleNo >= s.NumberOfSamples;
+          break;
+        case 3:
+          off = sampleNo >= SampleNoStartPump_[i] + r.PumpStopTime * fs;
+          break;
+        default:
+          break;
       }
       if (off) newStatus_[i] = 0;
     } else {
@@ -250,8 +258,7 @@ bool TOutputRuleEngine::WriteOutputs(const std::vector<std::int32_t>& States) {
       }
       if (!replaced) analog.emplace_back(r.BoardNo, r.SubSystemNo, r.ChanNo, v);
     } else {
-      if (r.SubSystemNo < 0 ||
-          static_cast<std::size_t>(r.SubSystemNo) >= lines[r.BoardNo].size()) {
+      if (r.SubSystemNo < 0 || static_cast<std::size_t>(r.SubSystemNo) >= lines[r.BoardNo].size()) {
         continue;
       }
       auto& port = lines[r.BoardNo][r.SubSystemNo];

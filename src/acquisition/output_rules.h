@@ -25,8 +25,7 @@ class TOutputWriter {
                            double Value, std::string& ErrorText) = 0;
   // Lines holds one value (0 or 1) per line of the port; Word is their sum of value * 2^line.
   virtual bool WriteDigitalPort(std::int32_t Board, std::int32_t Port, std::uint32_t Word,
-                                const std::vector<std::int32_t>& Lines,
-                                std::string& ErrorText) = 0;
+                                const std::vector<std::int32_t>& Lines, std::string& ErrorText) = 0;
 };
 
 // The per-test context the engine reads; filled by the run before the first call.

@@ -132,7 +132,10 @@ TEST(OutputRules, TwoThresholdSwitchingOnTheFilteredInput) {
   r.PumpStopInpChannelValue = 0.8;
   r.PumpStopFilterLength = 1;
   TRuleBench t(100.0, 1000, {r});
-  struct Step { double v; int state; };
+  struct Step {
+    double v;
+    int state;
+  };
   const std::vector<Step> steps = {{0.5, -1}, {0.1, 1}, {0.5, 1}, {0.9, 0}, {0.5, 0}, {0.1, 1}};
   t.Scan(0.0);  // first scan: no average yet
   EXPECT_EQ(t.engine.OldPumpStatus()[0], -1);

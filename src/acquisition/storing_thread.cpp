@@ -50,7 +50,8 @@ const char* EnglishDayName(TDateTime t) {
 
 std::string Digits(int value, int width) {
   std::string s = std::to_string(value);
-  if (static_cast<int>(s.size()) < width) s.insert(0, static_cast<std::size_t>(width) - s.size(), '0');
+  if (static_cast<int>(s.size()) < width)
+    s.insert(0, static_cast<std::size_t>(width) - s.size(), '0');
   return s;
 }
 
@@ -175,8 +176,7 @@ bool TStoringThread::StopRequested() const {
   return terminated_.load(std::memory_order_acquire) || FormDataAcquisition.Stopped();
 }
 
-double TStoringThread::GetChannelFullScale(const TAcquisitionRunState& State,
-                                           std::int32_t Column) {
+double TStoringThread::GetChannelFullScale(const TAcquisitionRunState& State, std::int32_t Column) {
   if (Column >= State.NumberOfChannels) return 10.0;
   if (Column < 0 || static_cast<std::size_t>(Column) >= State.Channels.size()) {
     return std::numeric_limits<double>::quiet_NaN();
@@ -336,15 +336,15 @@ void TStoringThread::WriteASCIIHeaders() {
   startTime_ = now;
   // The planned duration, padded so that the duration of a test that ends early can be written
   // over it in place at the end.
-  const std::string duration = runTillAborted_ ? std::string("Run till aborted by user")
-                                               : DurationField(NumberOfSamples);
+  const std::string duration =
+      runTillAborted_ ? std::string("Run till aborted by user") : DurationField(NumberOfSamples);
   durationOffset_.assign(static_cast<std::size_t>(NumberOfASCIIFiles), -1);
   auto block = [](std::string& text, std::int32_t column, const std::string& name,
                   const std::string& calib, const std::string& offset, double x, double y) {
     text += "\rCOLUMN " + IntToStr(column) + ":\r" + std::string(27, '-') + "\r" +
             "Channel Description: " + name + "\r" + "Calibration Function: " + calib + "\r" +
-            "Offset: " + offset + " V\r" + "Position (X-Coord.): " + FloatToStrGeneral(x) +
-            " m\r" + "Position (Y-Coord.): " + FloatToStrGeneral(y) + " m\r";
+            "Offset: " + offset + " V\r" + "Position (X-Coord.): " + FloatToStrGeneral(x) + " m\r" +
+            "Position (Y-Coord.): " + FloatToStrGeneral(y) + " m\r";
   };
   for (std::int32_t f = 0; f < NumberOfASCIIFiles; ++f) {
     std::string description;
@@ -360,7 +360,8 @@ void TStoringThread::WriteASCIIHeaders() {
             ch.YPos);
     }
     if (f == 0) {
-      for (const std::string& rule : ruleNames_) block(description, ++count, rule, "1.0*X", "0", 0, 0);
+      for (const std::string& rule : ruleNames_)
+        block(description, ++count, rule, "1.0*X", "0", 0, 0);
     }
     std::string out;
     for (std::string line : Header) {
@@ -485,8 +486,8 @@ void TStoringThread::StoreData() {
       const std::int64_t waiting = AvailableScans() - stored_.load(std::memory_order_relaxed);
       const double missing = static_cast<double>(std::max<std::int64_t>(0, batch_ - waiting));
       const auto pause = std::chrono::duration<double>(missing / SampleFreq);
-      std::this_thread::sleep_for(std::clamp<std::chrono::duration<double>>(
-          pause, kPassPause, kLongestPause));
+      std::this_thread::sleep_for(
+          std::clamp<std::chrono::duration<double>>(pause, kPassPause, kLongestPause));
     }
   }
 
@@ -664,9 +665,9 @@ void TStoringThread::WriteKVXHeader(std::int64_t n) {
     meanValues.push_back(value(MeanValue[k]));
   }
   try {
-    std::string text = MakeKVXHeaderText("sampled", SplitAtCR(testDescription_), n, minValues,
-                                         maxValues, meanValues, channels, SampleFreq, true,
-                                         startTime_);
+    std::string text =
+        MakeKVXHeaderText("sampled", SplitAtCR(testDescription_), n, minValues, maxValues,
+                          meanValues, channels, SampleFreq, true, startTime_);
     for (std::int32_t r = 0; r < rules_; ++r) {
       const std::int32_t k = NumberOfChannels + r;
       text += ChannelLine(k + 1) + "\r\n";

@@ -13,11 +13,11 @@
 //
 // The thread reads only scans below SampleNo (and, with rules stored, below
 // LastUpdatedOutputRuleSamleNo), at most 1000 a pass, and while the test goes on it waits for
-// 1000 scans, half the ring or 50 ms of sampling (the fewest) before a pass: it copies a pass's rows out of the ring,
-// checks that the sampling side has not lapped them meanwhile (Error 3 and nothing of the pass
-// is written otherwise), then formats the pass and writes it with one write per file. On a stop
-// code (any but 3, 8 and 9) it stores every scan sampled until then before it closes the files;
-// a stop by the user is the normal end of a test that runs until aborted.
+// 1000 scans, half the ring or 50 ms of sampling (the fewest) before a pass: it copies a pass's
+// rows out of the ring, checks that the sampling side has not lapped them meanwhile (Error 3 and
+// nothing of the pass is written otherwise), then formats the pass and writes it with one write per
+// file. On a stop code (any but 3, 8 and 9) it stores every scan sampled until then before it
+// closes the files; a stop by the user is the normal end of a test that runs until aborted.
 //
 // Failures are stop codes raised on the run state (the first one wins): 8 a data file could not
 // be created (or the test's set-up cannot be stored; ErrorText says why), 9 a write failed, 3
@@ -125,7 +125,7 @@ class TStoringThread {
   bool zip_ = false;
   std::string testDescription_;
   std::int64_t ringRows_ = 0;
-  std::int64_t batch_ = 1;  // scans a pass waits for while the test goes on
+  std::int64_t batch_ = 1;    // scans a pass waits for while the test goes on
   std::int32_t columns_ = 0;  // stored columns: channels, then rules
   std::int32_t rules_ = 0;
   TChannelsArray channels_;
@@ -134,7 +134,7 @@ class TStoringThread {
   std::vector<double> fullScale_;         // per stored column (KVX)
   std::vector<double> codeScale_;         // 32768 / full scale
   std::string setUpError_;
-  TDateTime startTime_ = 0.0;               // "sampled on": the first scan
+  TDateTime startTime_ = 0.0;                 // "sampled on": the first scan
   std::vector<std::int64_t> durationOffset_;  // per ASCII file, where the duration stands
 
   // Files and buffers, sized once.
@@ -146,8 +146,8 @@ class TStoringThread {
   TDynamicVector MinValue, MaxValue, MeanValue;
   std::vector<double> raw_;  // the pass's rows copied out of DataBuffer (KVX: the current row)
   std::vector<double> passMin_, passMax_, passSum_;  // KVX statistics of the current pass
-  std::vector<double> calibrated_;  // and out of DataBufferIncludingCalibFunction
-  std::vector<std::string> text_;   // the pass's text per ASCII file
+  std::vector<double> calibrated_;                   // and out of DataBufferIncludingCalibFunction
+  std::vector<std::string> text_;                    // the pass's text per ASCII file
 
   bool openFailed_ = false;   // thread-only: a data file could not be created
   bool writeFailed_ = false;  // thread-only: a write failed; nothing more is written

@@ -7,10 +7,10 @@
 
 #include <atomic>
 #include <cerrno>
-#include <cstdio>
 #include <chrono>
-#include <csignal>
 #include <cmath>
+#include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -65,8 +65,8 @@ struct TStoreRun {
     s.NumberOfOutputRulesToStore = rules;
     s.SoftwareBufferSize = ring;
     s.DataFileType = type;
-    s.DataFileNames = {(dir / (name.empty() ? (type == "KVX" ? "test.kvx" : "test.dat") : name))
-                           .string()};
+    s.DataFileNames = {
+        (dir / (name.empty() ? (type == "KVX" ? "test.kvx" : "test.dat") : name)).string()};
     s.DemoBoards.resize(1);
     s.DemoBoards[0].AnalogInputCapabilities[0].UpperRange = 10.0;
     s.DemoBoards[0].AnalogInputCapabilities[1].UpperRange = 0.02;
@@ -192,7 +192,9 @@ TKVXRead ReadKVX(const std::string& file) {
 
 // Code k of full scale 10 as volts: the stored code is exactly k.
 double CodeVolts(std::int64_t code) { return static_cast<double>(code) * 10.0 / 32768.0; }
-std::int64_t TestCode(std::int64_t scan, std::int32_t c) { return (scan * 37 + c * 1000) % 60000 - 30000; }
+std::int64_t TestCode(std::int64_t scan, std::int32_t c) {
+  return (scan * 37 + c * 1000) % 60000 - 30000;
+}
 
 TEST(StoringThread, KVXCodes) {
   struct Case {
@@ -217,7 +219,7 @@ TEST(StoringThread, KVXCodes) {
   EXPECT_EQ(TStoringThread::GetChannelFullScale(s, 0), 5.0);  // 6553.6 codes per volt
   EXPECT_EQ(TStoringThread::GetChannelFullScale(s, 1), 0.02);
   EXPECT_EQ(TStoringThread::GetChannelFullScale(s, 2), 10.0);  // a rule column
-  s.DAQManufacturer = 0;  // no demo board listed
+  s.DAQManufacturer = 0;                                       // no demo board listed
   EXPECT_TRUE(std::isnan(TStoringThread::GetChannelFullScale(s, 0)));
 }
 
@@ -369,7 +371,8 @@ TEST(StoringThread, AsciiFileWithTimeAndRuleReadsBack) {
   const std::vector<std::string> lines = Lines(ReadFileBytes(run.File("test.dat")));
   EXPECT_EQ(lines[0], "Marelog 3.863");
   // The empty template lines and the empty test description write no line.
-  EXPECT_EQ(lines[2], "Measures in raw values (CALIBRATION COEFFICIENT AND OFFSET ARE NOT INCLUDED)");
+  EXPECT_EQ(lines[2],
+            "Measures in raw values (CALIBRATION COEFFICIENT AND OFFSET ARE NOT INCLUDED)");
   EXPECT_EQ(lines[3], "Sample frequency: 100 Hz");
   // The duration is padded with blanks, so that a test ending early can write its own over it.
   EXPECT_EQ(lines[4], "Sample duration: 3 s" + std::string(24 - 3, ' '));
@@ -492,8 +495,9 @@ TEST(StoringThread, StopStoresEveryPendingScan) {
     } else {
       const auto lines = Lines(ReadFileBytes(run.File("test.dat")));
       EXPECT_EQ(lines.back(), "374.87500\t373.87500\t373");
-      EXPECT_NE(ReadFileBytes(run.File("test.dat")).find("Sample duration: Run till aborted by user"),
-                std::string::npos);
+      EXPECT_NE(
+          ReadFileBytes(run.File("test.dat")).find("Sample duration: Run till aborted by user"),
+          std::string::npos);
     }
   }
   // A stop before the first scan still leaves a complete, empty set.
@@ -693,7 +697,8 @@ TEST(StoringThread, ZipHoldsTheSetOrKeepsTheFiles) {
     zip_t* z = zip_open(run.File("test.zip").c_str(), ZIP_RDONLY, &err);
     ASSERT_NE(z, nullptr);
     std::vector<std::string> members;
-    for (zip_int64_t i = 0; i < zip_get_num_entries(z, 0); ++i) members.push_back(zip_get_name(z, i, 0));
+    for (zip_int64_t i = 0; i < zip_get_num_entries(z, 0); ++i)
+      members.push_back(zip_get_name(z, i, 0));
     zip_close(z);
     EXPECT_EQ(members, (std::vector<std::string>{"test.k01", "test.k02", "test.kvx"}));
     // The archive reads back through the data file readers.
@@ -760,7 +765,8 @@ TEST(StoringThread, SetUpThatCannotBeStoredIsError8) {
       {"gain", [](TStoreRun& r) { r.s.Channels[0].Gain = 0; }},
       {"frequency", [](TStoreRun& r) { r.s.SampleFreq = 0; }},
       {"rules", [](TStoreRun& r) { r.s.NumberOfOutputRulesToStore = 2; }},
-      {"file", [](TStoreRun& r) {
+      {"file",
+       [](TStoreRun& r) {
          r.s.DataFileType = "ASCII";
          r.s.DataFileNames = {r.File("x.dat")};
          r.s.Channels[0].DataFileNo = 1;

@@ -246,7 +246,8 @@ TEST(HelpExamples, StandardSpectraAndSpreading) {
 TEST(HelpExamples, WaveKinematicsTheories) {
   TDefaultGravity g;
   TWaveKinematicsSolution S;
-  const TKinematicsRunResult r = RunWaveKinematics(S, {true, true, true, false}, 10.0, 8.0, 1.0, 0.0);
+  const TKinematicsRunResult r =
+      RunWaveKinematics(S, {true, true, true, false}, 10.0, 8.0, 1.0, 0.0);
   ASSERT_TRUE(r.Error.empty()) << r.Error;
   ExpectRel(S.L1OrderStoke, 70.9251, 2e-4, "first order L");
   // Stokes' second approximation of the celerity gives 71.19 m; the higher orders move it by

@@ -115,7 +115,7 @@ void CheckStepProjectAndType(const std::string& FileName, const std::string& Pro
         TTimeSeriesAnalysisResultsInputWaveElevationArray a;
         ReadTTimeSeriesAnalysisResultsInputWaveElevationArray(s, a, v);
         records = static_cast<std::int64_t>(a.size());
-      Valid = a.size() == 1;
+        Valid = a.size() == 1;
         if (Valid)
           MGPType =
               a[0].WaveType == 0 ? post_step::kElevationIrregular : post_step::kElevationRegular;
@@ -124,19 +124,19 @@ void CheckStepProjectAndType(const std::string& FileName, const std::string& Pro
         TTimeSeriesAnalysisResultsInputForceArray a;
         ReadTTimeSeriesAnalysisResultsInputForceArray(s, a, v);
         records = static_cast<std::int64_t>(a.size());
-      Valid = a.size() == 1;
+        Valid = a.size() == 1;
       } else if (dataType == 3) {
         MGPType = post_step::kForcesAndMoments;
         TTimeSeriesAnalysisResultsInputForceMomentArray a;
         ReadTTimeSeriesAnalysisResultsInputForceMomentArray(s, a, v);
         records = static_cast<std::int64_t>(a.size());
-      Valid = a.size() == 1;
+        Valid = a.size() == 1;
       } else if (dataType == 4) {
         MGPType = post_step::kRunUpDown;
         TTimeSeriesAnalysisResultsInputRunUpDownArray a;
         ReadTTimeSeriesAnalysisResultsInputRunUpDownArray(s, a, v);
         records = static_cast<std::int64_t>(a.size());
-      Valid = a.size() == 1;
+        Valid = a.size() == 1;
       } else {
         // No window writes such an index: the kind of step is unknown.
         Valid = false;
@@ -192,8 +192,9 @@ TAddStepOutcome TPostAnalysesList::AddSingleProject(const std::string& FileNameT
     if (!valid || detected.ProjectFormat != 0) {
       outcome.Result = TAddStepResult::Invalid;
       // A project saved before its first run holds no analysed file: say so, and what to do.
-      outcome.Message = records == 0 && detected.ProjectFormat == 0 ? std::string(kStepHoldsNoRunMessage)
-                                                                    : std::string(kStepRequirementMessage);
+      outcome.Message = records == 0 && detected.ProjectFormat == 0
+                            ? std::string(kStepHoldsNoRunMessage)
+                            : std::string(kStepRequirementMessage);
       return outcome;
     }
     row.ProjectType = detected.ProjectType;

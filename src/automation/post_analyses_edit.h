@@ -50,7 +50,8 @@ bool IsProgramStepFile(const std::string& FileName);
 // RecordCount, when given, receives the number of analysed files the project holds (-1 when
 // none was read).
 void CheckStepProjectAndType(const std::string& FileName, const std::string& ProjectType,
-                             bool& Valid, std::int32_t& MGPType, std::int64_t* RecordCount = nullptr);
+                             bool& Valid, std::int32_t& MGPType,
+                             std::int64_t* RecordCount = nullptr);
 
 // One row of the step list: "Project File Name", "Project Version", "Project Type".
 struct TPostAnalysisRow {

@@ -145,7 +145,8 @@ TEST(PostAnalysesEdit, StepCheckGivesEachComponentsKindOfStep) {
     } else {
       // A project saved before it was run is told apart: it names the cause and the remedy.
       const bool neverRun = std::string(c.name).find("saved before") != std::string::npos;
-      EXPECT_EQ(added.Message, neverRun ? kStepHoldsNoRunMessage : kStepRequirementMessage) << c.name;
+      EXPECT_EQ(added.Message, neverRun ? kStepHoldsNoRunMessage : kStepRequirementMessage)
+          << c.name;
     }
   }
 }

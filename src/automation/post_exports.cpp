@@ -156,15 +156,17 @@ void IncidentWaveStatistics(TRow& row, const R& r) {
   row.G4(r.EtaMax_I);
 }
 
-#define MARELOG_PEAK_STATISTICS(P, X)                                                              \
-  X(P##TimeAve)                                                                                    \
-  X(P##Min)                                                                                        \
-  X(P##Max) X(P##MinAve) X(P##MaxAve) X(P##MinRMS) X(P##MaxRMS) X(P##1_3Min) X(P##1_3Max)          \
-      X(P##1_10Min) X(P##1_10Max) X(P##1_20Min) X(P##1_20Max) X(P##1_50Min) X(P##1_50Max)          \
-          X(P##1_100Min) X(P##1_100Max) X(P##1_250Min) X(P##1_250Max) X(P##1_500Min)               \
-              X(P##1_500Max) X(P##1_1000Min) X(P##1_1000Max) X(P##10pMin) X(P##10pMax) X(P##5pMin) \
-                  X(P##5pMax) X(P##2pMin) X(P##2pMax) X(P##1pMin) X(P##1pMax) X(P##01pMin)         \
-                      X(P##01pMax)
+// clang-format off
+#define MARELOG_PEAK_STATISTICS(P, X)                                                           \
+  X(P##TimeAve)                                                                                 \
+  X(P##Min)                                                                                     \
+  X(P##Max)                                                                                     \
+  X(P##MinAve) X(P##MaxAve) X(P##MinRMS) X(P##MaxRMS) X(P##1_3Min) X(P##1_3Max) X(P##1_10Min)   \
+      X(P##1_10Max) X(P##1_20Min) X(P##1_20Max) X(P##1_50Min) X(P##1_50Max) X(P##1_100Min)      \
+          X(P##1_100Max) X(P##1_250Min) X(P##1_250Max) X(P##1_500Min) X(P##1_500Max)            \
+              X(P##1_1000Min) X(P##1_1000Max) X(P##10pMin) X(P##10pMax) X(P##5pMin) X(P##5pMax) \
+                  X(P##2pMin) X(P##2pMax) X(P##1pMin) X(P##1pMax) X(P##01pMin) X(P##01pMax)
+// clang-format on
 
 template <typename R>
 void ForceStatistics(TRow& row, const R& r) {

@@ -345,8 +345,9 @@ TEST(PostRunner, WarningsOfAWrittenStepGoToTheStepAndTheLog) {
   struct TWarning : TStubWorkers {
     bool RunPressureToElevation(const TPressureToElevationResultsInputRecord& In,
                                 std::string& Warnings) override {
-      Warnings = "Ch 1: with the cut-off switched off the pressure is amplified more than 100 "
-                 "times from 2.5 Hz on; those frequencies were left out of the elevation.";
+      Warnings =
+          "Ch 1: with the cut-off switched off the pressure is amplified more than 100 "
+          "times from 2.5 Hz on; those frequencies were left out of the elevation.";
       return TStubWorkers::RunPressureToElevation(In, Warnings);
     }
   } warning;

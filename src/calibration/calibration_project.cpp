@@ -12,10 +12,10 @@ namespace {
 
 // Versions at which items of the project appeared or changed.
 constexpr double kWithProjectFileName = 2.67;
-constexpr double kWithAllInputCounts = 2.97;   // counts 26 and 28 stored above this version
-constexpr double kWithPositionEdits = 3.834;   // positions, means and results above this version
-constexpr double kWithHeaderBlock = 3.855;     // the file headers stored above this version
-constexpr double kWithCurrentNames = 3.863;    // header file names replaced below this version
+constexpr double kWithAllInputCounts = 2.97;  // counts 26 and 28 stored above this version
+constexpr double kWithPositionEdits = 3.834;  // positions, means and results above this version
+constexpr double kWithHeaderBlock = 3.855;    // the file headers stored above this version
+constexpr double kWithCurrentNames = 3.863;   // header file names replaced below this version
 
 constexpr std::int32_t kMaxPositions = 10;
 
@@ -201,7 +201,8 @@ void ReadContent(TOldSectionSource& src, TMyFileStream* Binary, double V,
 
   // The shapes the window relies on: one row per position, the measured rows alike, per-file
   // lists of one entry per file (times of boards keep one element; they are refitted).
-  if (P.MeanPos.size() != NP || P.VarPos.size() != NP) src.Fail("means without one row per position");
+  if (P.MeanPos.size() != NP || P.VarPos.size() != NP)
+    src.Fail("means without one row per position");
   const std::size_t rows = P.MeanPos[0].size();
   for (std::size_t p = 0; p < NP; ++p) {
     if (!P.MeanPos[p].empty() && P.MeanPos[p].size() != rows) src.Fail("means of unequal rows");
@@ -211,7 +212,8 @@ void ReadContent(TOldSectionSource& src, TMyFileStream* Binary, double V,
     src.Fail("result rows without their source");
   if (P.PosTimeStart.size() != NP || P.PosTimeEnd.size() != NP)
     src.Fail("times without one row per position");
-  if (P.HeadLineNo.size() != F || P.SampleFreq.size() != F) src.Fail("per-file lists without one entry per file");
+  if (P.HeadLineNo.size() != F || P.SampleFreq.size() != F)
+    src.Fail("per-file lists without one entry per file");
   for (std::size_t p = 0; p < NP; ++p) {
     P.PosTimeStart[p].resize(F, -1.0);
     P.PosTimeEnd[p].resize(F, -1.0);
@@ -238,9 +240,8 @@ TOpenProjectResult OpenBinary(TMyFileStream& s, TWaveGaugeCalibrationProject& P,
   }
 }
 
-TOpenProjectResult OpenText(TTextFile& f, TWaveGaugeCalibrationProject& P,
-                            TProjectFileState& State, TUserPrompt& Prompt,
-                            const TRebaseFileName& Rebase) {
+TOpenProjectResult OpenText(TTextFile& f, TWaveGaugeCalibrationProject& P, TProjectFileState& State,
+                            TUserPrompt& Prompt, const TRebaseFileName& Rebase) {
   bool newer = false;
   try {
     const TTextProjectHeader h = TextReadProjectHeader(f);
@@ -266,12 +267,9 @@ bool SaveWaveGaugeCalibrationProject(const std::filesystem::path& FileName, std:
                           [&P](TMyFileStream& s) { WriteWaveGaugeCalibrationContent(s, P); });
 }
 
-TOpenProjectResult OpenWaveGaugeCalibrationProjectBytes(const std::string& Bytes,
-                                                        std::int32_t Format,
-                                                        TWaveGaugeCalibrationProject& P,
-                                                        TProjectFileState& State,
-                                                        TUserPrompt& Prompt,
-                                                        const TRebaseFileName& Rebase) {
+TOpenProjectResult OpenWaveGaugeCalibrationProjectBytes(
+    const std::string& Bytes, std::int32_t Format, TWaveGaugeCalibrationProject& P,
+    TProjectFileState& State, TUserPrompt& Prompt, const TRebaseFileName& Rebase) {
   if (Format == 0) {
     TMyFileStream s(Bytes);
     return OpenBinary(s, P, State, Prompt, Rebase);

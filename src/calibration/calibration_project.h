@@ -68,9 +68,6 @@ TOpenProjectResult OpenWaveGaugeCalibrationProject(const std::filesystem::path& 
                                                    TWaveGaugeCalibrationProject& P,
                                                    TProjectFileState& State, TUserPrompt& Prompt,
                                                    const TRebaseFileName& Rebase = {});
-TOpenProjectResult OpenWaveGaugeCalibrationProjectBytes(const std::string& Bytes,
-                                                        std::int32_t Format,
-                                                        TWaveGaugeCalibrationProject& P,
-                                                        TProjectFileState& State,
-                                                        TUserPrompt& Prompt,
-                                                        const TRebaseFileName& Rebase = {});
+TOpenProjectResult OpenWaveGaugeCalibrationProjectBytes(
+    const std::string& Bytes, std::int32_t Format, TWaveGaugeCalibrationProject& P,
+    TProjectFileState& State, TUserPrompt& Prompt, const TRebaseFileName& Rebase = {});

@@ -47,8 +47,8 @@ TWaveGaugeCalibrationProject MeasuredProject() {
   P.Reliabillity = {0, 1, 2, 0, 0, 0};
   P.MeanPos.assign(4, TDynamicVector{1, 2, 3, 4, 5, 6});
   P.VarPos.assign(4, TDynamicVector{1e-6, 2e-6, 3e-6, 4e-6, 5e-6, 6e-6});
-  P.FileNameVector = {"/data/a.dat", "/data/a.dat", "/data/b.dat", "/data/b.dat", "/data/c.dat",
-                      "/data/c.dat"};
+  P.FileNameVector = {"/data/a.dat", "/data/a.dat", "/data/b.dat",
+                      "/data/b.dat", "/data/c.dat", "/data/c.dat"};
   P.ChannelNoVec = {1, 2, 1, 2, 1, 2};
   P.OutputVisible = true;
   P.DescriptionProjectTitle = "Title \u00e6";
@@ -144,7 +144,8 @@ TEST(CalibrationProject, ANewerFileThatFailsAsks) {
     TProjectFileState state;
     TScriptedPrompt prompt{TPromptAnswer::No};
     prompt.Answer = answer;
-    const TOpenProjectResult r = OpenWaveGaugeCalibrationProjectBytes(s.Bytes(), 0, Q, state, prompt);
+    const TOpenProjectResult r =
+        OpenWaveGaugeCalibrationProjectBytes(s.Bytes(), 0, Q, state, prompt);
     ASSERT_EQ(prompt.Messages.size(), 1u);
     EXPECT_NE(prompt.Messages[0].find("newer version"), std::string::npos);
     EXPECT_EQ(r, answer == TPromptAnswer::Yes ? TOpenProjectResult::OpenedPartly
@@ -193,7 +194,8 @@ class TOldWriter {
   }
   void Int(std::int32_t i) { text_ ? TextWriteInteger(t_, i) : b_.WriteInteger(i); }
   void Count(std::size_t n) {
-    text_ ? TextWriteInteger(t_, static_cast<std::int32_t>(n)) : b_.WriteInt64(static_cast<std::int64_t>(n));
+    text_ ? TextWriteInteger(t_, static_cast<std::int32_t>(n))
+          : b_.WriteInt64(static_cast<std::int64_t>(n));
   }
   void Real(double d) {
     if (text_)
@@ -229,35 +231,35 @@ class TOldWriter {
 std::string OldProject(double v, bool text) {
   TOldWriter w(v, text);
   w.Header();
-  w.Int(0);                  // source
-  w.Int(1);                  // files
+  w.Int(0);  // source
+  w.Int(1);  // files
   w.Str("/old/a.dat");
-  w.Int(0);                  // board items
+  w.Int(0);  // board items
   w.Int(-1);
-  w.Int(0);                  // input types
+  w.Int(0);  // input types
   w.Int(-1);
   w.Str("/old/a.dat");
   w.Str("7");
   w.Str("20");
-  w.Str("0");                // position 1 times
+  w.Str("0");  // position 1 times
   w.Str("10");
-  w.Str("20");               // position 2 times
+  w.Str("20");  // position 2 times
   w.Str("30");
-  w.Str("0.15");             // position 2
+  w.Str("0.15");  // position 2
   w.Strs({"ASCII"});
   w.Strs({""});
   w.Ints({7});
-  w.Count(1);                // first column is time, per file
+  w.Count(1);  // first column is time, per file
   w.Bool(true);
-  w.Count(0);                // the file's channel table: empty
-  w.Reals({20});             // sample frequency
-  w.Reals({0.5});            // water depth
-  w.Ints({3});               // channel count
+  w.Count(0);      // the file's channel table: empty
+  w.Reals({20});   // sample frequency
+  w.Reals({0.5});  // water depth
+  w.Ints({3});     // channel count
   w.Reals({0});
   w.Reals({10});
   w.Reals({20});
   w.Reals({30});
-  w.Reals({});               // not used
+  w.Reals({});  // not used
   w.Int(16);
   if (v > 2.97) w.Int(5);
   w.Int(8);
@@ -272,12 +274,9 @@ TEST(CalibrationProject, OlderProjectsOpenWithTwoPositions) {
     bool text;
     std::array<std::int32_t, 4> counts;
   };
-  const Case cases[] = {{3.8, false, {16, 5, 8, 6}},
-                        {3.8, true, {16, 5, 8, 6}},
-                        {2.95, false, {16, 0, 8, 0}},
-                        {2.95, true, {16, 0, 8, 0}},
-                        {2.7, false, {16, 0, 8, 0}},
-                        {2.7, true, {16, 0, 8, 0}}};
+  const Case cases[] = {{3.8, false, {16, 5, 8, 6}},  {3.8, true, {16, 5, 8, 6}},
+                        {2.95, false, {16, 0, 8, 0}}, {2.95, true, {16, 0, 8, 0}},
+                        {2.7, false, {16, 0, 8, 0}},  {2.7, true, {16, 0, 8, 0}}};
   for (const Case& c : cases) {
     TWaveGaugeCalibrationProject Q;
     TProjectFileState state;

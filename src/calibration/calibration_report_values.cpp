@@ -64,5 +64,6 @@ std::string ReportDateText() {
   const std::time_t now = std::time(nullptr);
   std::tm t{};
   localtime_r(&now, &t);
-  return std::to_string(t.tm_mday) + ". " + months[t.tm_mon] + " " + std::to_string(1900 + t.tm_year);
+  return std::to_string(t.tm_mday) + ". " + months[t.tm_mon] + " " +
+         std::to_string(1900 + t.tm_year);
 }

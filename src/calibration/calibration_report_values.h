@@ -17,8 +17,8 @@ struct TCalibrationReportPage {
   std::vector<std::array<std::string, 5>> Rows;
   // "1.000%"; empty when the positions span no range.
   std::string MaxError;
-  std::vector<double> PointX, PointY;   // (signal, position)
-  std::vector<double> CurveX, CurveY;   // 1001 values of the calibration function
+  std::vector<double> PointX, PointY;  // (signal, position)
+  std::vector<double> CurveX, CurveY;  // 1001 values of the calibration function
 };
 
 // The pages, in the order of Data, reported gauges only.

@@ -15,7 +15,8 @@ TGaugeFitData Gauge(const std::string& name, std::vector<TGaugeData> points) {
 }
 
 TEST(CalibrationReportValues, TextsOfAPage) {
-  const TCalibFitData data{Gauge("a.dat - Ch. 1", {{0.0, 1.0, 0.001, 0.000123}, {0.1, 2.0, 0.002, 0.1}})};
+  const TCalibFitData data{
+      Gauge("a.dat - Ch. 1", {{0.0, 1.0, 0.001, 0.000123}, {0.1, 2.0, 0.002, 0.1}})};
   const auto pages = MakeCalibrationReportPages(data);
   ASSERT_EQ(pages.size(), 1u);
   const TCalibrationReportPage& p = pages[0];
@@ -64,7 +65,8 @@ TEST(CalibrationReportValues, MaxErrorTakesTheLargestMagnitude) {
 }
 
 TEST(CalibrationReportValues, GaugesWithFewerThanTwoPointsGetNoPage) {
-  const TCalibFitData data{Gauge("one", {{0, 1, 0, 0}, {0.1, 2, 0, 0.1}}), Gauge("two", {{0, 1, 0, 0}}),
+  const TCalibFitData data{Gauge("one", {{0, 1, 0, 0}, {0.1, 2, 0, 0.1}}),
+                           Gauge("two", {{0, 1, 0, 0}}),
                            Gauge("three", {{0, 1, 0, 0}, {0.1, 2, 0, 0.1}}), TGaugeFitData{}};
   EXPECT_EQ(CalibrationReportPageCount(data), 2);
   const auto pages = MakeCalibrationReportPages(data);

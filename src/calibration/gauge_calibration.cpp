@@ -125,7 +125,8 @@ TCalibCheck CheckFileCalculation(const std::vector<TCalibFileValues>& Files,
   };
   for (const TCalibFileValues& f : Files)
     if (f.FormatDataFile == "ASCII" && f.HeadLineNo < 0)
-      return fail("The number of headlines must be greater or equal to zero", false, E::NoHeadlines);
+      return fail("The number of headlines must be greater or equal to zero", false,
+                  E::NoHeadlines);
   for (const TCalibFileValues& f : Files)
     if (f.FormatDataFile == "ASCII")
       for (std::int32_t c : f.Channels)

@@ -14,12 +14,12 @@
 #include "types/dynamic_arrays.h"
 
 struct TCalibrationInputs {
-  TDynamicMatrix MeanPos;   // [position][row], V; an empty row: the position is not measured
-  TDynamicMatrix VarPos;    // [position][row], V²
+  TDynamicMatrix MeanPos;  // [position][row], V; an empty row: the position is not measured
+  TDynamicMatrix VarPos;   // [position][row], V²
   std::vector<std::string> PositionTexts;  // the position edits (m)
-  std::string OrderText;    // the polynomial order edit
-  TDynamicVectorString FileNameVector;  // [row]
-  TDynamicVectorInteger ChannelNoVec;   // [row]
+  std::string OrderText;                   // the polynomial order edit
+  TDynamicVectorString FileNameVector;     // [row]
+  TDynamicVectorInteger ChannelNoVec;      // [row]
 };
 
 struct TCalibrationListRow {
@@ -58,9 +58,17 @@ void StretchMeanAndVariance(const TDynamicVector& Samples, std::int32_t A, std::
                             double& Mean, double& Variance);
 
 // What a check of the file inputs found: the message, its box, and the edit to mend.
-enum class TCalibEdit { None, DataFiles, NoHeadlines, GaugeChannelNo, SampleFreq, PosStart, PosEnd };
+enum class TCalibEdit {
+  None,
+  DataFiles,
+  NoHeadlines,
+  GaugeChannelNo,
+  SampleFreq,
+  PosStart,
+  PosEnd
+};
 struct TCalibCheck {
-  std::string Message;  // empty: passed
+  std::string Message;       // empty: passed
   bool Information = false;  // information box (else an error box)
   TCalibEdit Edit = TCalibEdit::None;
   std::int32_t Position = 0;
@@ -74,7 +82,7 @@ struct TCalibFileValues {
   TDynamicVectorInteger ChannelNosOfTable;  // KVX: the ChannelNo of the first TotalChanNo entries
   TDynamicVectorInteger Channels;           // the channels to calibrate
   double SampleFreq = 0.0;
-  std::string Name;                         // for messages
+  std::string Name;  // for messages
 };
 
 // The value checks of a calculation from data files, in their order: header lines, channels,

@@ -110,8 +110,8 @@ TSignalCheck EditGauge1CoulumnNoExit(TShowSignalModel& M, TUserPrompt& Prompt) {
   for (std::size_t e = 0; e < DeclaredChannels(p); ++e)
     file.TableChannelNos.push_back(p.Channel[e].ChannelNo);
   Row0(M.Gauge1ChannelNo);
-  const TListEditResult r = ApplyChannelListText(M.In.EditGauge1CoulumnNo, 1, {file},
-                                                 M.Gauge1ChannelNo);
+  const TListEditResult r =
+      ApplyChannelListText(M.In.EditGauge1CoulumnNo, 1, {file}, M.Gauge1ChannelNo);
   if (!r.Accepted()) return Refuse(r.Messages.front(), TSignalEdit::Channels);
   M.In.EditGauge1CoulumnNo = r.Text;
   TDynamicVectorInteger& ch = Row0(M.Gauge1ChannelNo);
@@ -123,11 +123,10 @@ TSignalCheck EditGauge1CoulumnNoExit(TShowSignalModel& M, TUserPrompt& Prompt) {
         ++i;
         continue;
       }
-      const TPromptAnswer a = Prompt.Ask(
-          "You have selected channel 1 for the file: " + M.FileName +
-              " which is autodetected to be time" + kTwoReturns +
-              "Do you want to exclude this channel?",
-          TPromptKind::Information, TPromptButtons::YesNo);
+      const TPromptAnswer a = Prompt.Ask("You have selected channel 1 for the file: " + M.FileName +
+                                             " which is autodetected to be time" + kTwoReturns +
+                                             "Do you want to exclude this channel?",
+                                         TPromptKind::Information, TPromptButtons::YesNo);
       if (a != TPromptAnswer::Yes) {
         ++i;
         continue;
@@ -169,7 +168,8 @@ void TakeOffsetsAndCalibrationsFromFile(TShowSignalModel& M) {
       cal[i] = p.Channel[e].CalibFunction;
     }
   }
-  const bool offsetsEqual = std::all_of(off.begin(), off.end(), [&](double v) { return v == off[0]; });
+  const bool offsetsEqual =
+      std::all_of(off.begin(), off.end(), [&](double v) { return v == off[0]; });
   M.In.EditOffset = offsetsEqual ? FloatToStrGeneral(off[0]) : ShowFloatListsText(M.Offset);
   const bool calibEqual =
       std::all_of(cal.begin(), cal.end(), [&](const std::string& s) { return s == cal[0]; });
@@ -191,9 +191,8 @@ TSignalCheck EditOffsetExit(TShowSignalModel& M) {
 TSignalCheck EditGauge1CalibCoefExit(TShowSignalModel& M) {
   Row0(M.Gauge1CalibFunction);
   Row0(M.Gauge1ChannelNo);
-  const TListEditResult r =
-      ApplyCalibrationListText(M.In.EditGauge1CalibCoef, 1, M.Gauge1ChannelNo,
-                               M.Gauge1CalibFunction);
+  const TListEditResult r = ApplyCalibrationListText(M.In.EditGauge1CalibCoef, 1, M.Gauge1ChannelNo,
+                                                     M.Gauge1CalibFunction);
   if (!r.Accepted())
     return Refuse(r.Messages.front(), TSignalEdit::CalibCoef, TPromptKind::Warning);
   M.In.EditGauge1CalibCoef = r.Text;
@@ -229,9 +228,10 @@ TSignalCheck PreparePlot(TShowSignalModel& M, std::int32_t& NoDataPerPage) {
     }
     if (cal.size() == 1) cal.assign(nch, cal[0]);
     if (cal.size() != nch)
-      return Refuse("The number of calibration functions does not match the number of given "
-                    "channels",
-                    TSignalEdit::CalibCoef);
+      return Refuse(
+          "The number of calibration functions does not match the number of given "
+          "channels",
+          TSignalEdit::CalibCoef);
   } else {
     cal.assign(nch, "X");
   }
@@ -264,8 +264,7 @@ TSignalCheck PreparePlot(TShowSignalModel& M, std::int32_t& NoDataPerPage) {
     if (IsKVXDataSet(M) && !InChannelTable(M.FileTestParameters, no))
       return Refuse("The given channel no. is not valid.", TSignalEdit::Channels);
     // A channel below 1 reads nothing sound in any format.
-    if (no < 1)
-      return Refuse("The given channel no. is not valid.", TSignalEdit::Channels);
+    if (no < 1) return Refuse("The given channel no. is not valid.", TSignalEdit::Channels);
   }
   if (nch == 0) return Refuse("The given channel no. is not valid.", TSignalEdit::Channels);
 

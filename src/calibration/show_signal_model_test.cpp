@@ -112,7 +112,10 @@ TEST_F(ShowSignalRules, PlotChecksInOrder) {
          M.In.EditGauge1CalibCoef = "2*Y";
        },
        "Error in calibration function: 2*Y", TSignalEdit::CalibCoef},
-      {"channel above count", [](TShowSignalModel& M) { M.Gauge1ChannelNo[0] = {1, 4}; },
+      {"channel above count",
+       [](TShowSignalModel& M) {
+         M.Gauge1ChannelNo[0] = {1, 4};
+       },
        "The given channel no. is greater than the total channel no.", TSignalEdit::Channels},
       {"page of nothing", [](TShowSignalModel& M) { M.In.EditNoDataPerPage = "0"; },
        "Must be greater than or equal to 1", TSignalEdit::NoDataPerPage},

@@ -103,7 +103,8 @@ bool ReadSignalChartBlock(TMyFileStream& s, TSignalChartSettings& Chart) {
     body.ReadInteger(color);
     std::memcpy(&ser.Color, &color, sizeof color);
     ser.Width = FiniteReal(body, "series width");
-    if (ser.Width < 0.0 || ser.Width > 100.0) body.FormatError("chart block series width out of range");
+    if (ser.Width < 0.0 || ser.Width > 100.0)
+      body.FormatError("chart block series width out of range");
     body.ReadBoolean(ser.Visible);
   }
   // Later versions may append values; this version's block ends here.
@@ -251,7 +252,8 @@ void ReadContent(TOldSectionSource& src, TMyFileStream* Binary, double V, TShowS
   }
   if (V >= kWithPages) {
     P.Data = src.SingleMatrix();
-    if (P.Data.size() != static_cast<std::size_t>(S)) src.Fail("sample rows without one per series");
+    if (P.Data.size() != static_cast<std::size_t>(S))
+      src.Fail("sample rows without one per series");
     P.PlotPageNo = src.Int();
     P.NoDataPerPage = src.Int();
     if (P.PlotPageNo < 0 || P.NoDataPerPage < 1) src.Fail("page out of range");
@@ -317,9 +319,9 @@ TOpenProjectResult OpenShowSignalProjectBytes(const std::string& Bytes, std::int
   return OpenText(f, P, State, Prompt);
 }
 
-TOpenProjectResult OpenShowSignalProject(const std::filesystem::path& FileName,
-                                         std::int32_t Format, TShowSignalProject& P,
-                                         TProjectFileState& State, TUserPrompt& Prompt) {
+TOpenProjectResult OpenShowSignalProject(const std::filesystem::path& FileName, std::int32_t Format,
+                                         TShowSignalProject& P, TProjectFileState& State,
+                                         TUserPrompt& Prompt) {
   if (Format == 0) {
     TMyFileStream s(FileName, TMyFileStream::fmOpenRead);
     return OpenBinary(s, P, State, Prompt);

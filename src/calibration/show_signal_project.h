@@ -78,9 +78,9 @@ bool SaveShowSignalProject(const std::filesystem::path& FileName, std::int32_t F
 
 // Opens either form (Format 0 binary, else text). P is filled as far as the file could be read;
 // errors are answered as every project reader does (newer file: keep what was read?).
-TOpenProjectResult OpenShowSignalProject(const std::filesystem::path& FileName,
-                                         std::int32_t Format, TShowSignalProject& P,
-                                         TProjectFileState& State, TUserPrompt& Prompt);
+TOpenProjectResult OpenShowSignalProject(const std::filesystem::path& FileName, std::int32_t Format,
+                                         TShowSignalProject& P, TProjectFileState& State,
+                                         TUserPrompt& Prompt);
 // The same on bytes in memory (the fuzz target and tests).
 TOpenProjectResult OpenShowSignalProjectBytes(const std::string& Bytes, std::int32_t Format,
                                               TShowSignalProject& P, TProjectFileState& State,

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "testing/scripted_prompt.h"
+#include "testing/test_support.h"
 #include "types/extended80.h"
 #include "types/shared_record_streams.h"
 #include "types/text_project.h"
-#include "testing/test_support.h"
 
 using namespace marelog::testing;
 
@@ -208,39 +208,39 @@ std::string OldTextProject() {
   f.WriteLine("Version: 2.7");
   f.WriteLine("Show Sampled Signal");
   const auto line = [&](const std::string& s) { f.WriteLine(s); };
-  line("0");                 // format
-  line("/old/p.mgp");        // project file name (2.67 on)
-  line("/old/run.dat");      // FileName
-  line("/old/run.dat");      // EditDataFiles
-  line("0");                 // head lines
-  line("1;2");               // channels
-  line("20");                // sample frequency
-  line("skipped");           // item 11 (before 3.53)
-  line("TRUE");              // include calibration (also the offset box before 2.78)
-  line("0");                 // offset
-  line("0.5 ; 0.3");         // calibration factors
-  line("ASCII");             // format
-  line("");                  // extended format description
-  line("0");                 // head lines
-  line("FALSE");             // first column is time
+  line("0");             // format
+  line("/old/p.mgp");    // project file name (2.67 on)
+  line("/old/run.dat");  // FileName
+  line("/old/run.dat");  // EditDataFiles
+  line("0");             // head lines
+  line("1;2");           // channels
+  line("20");            // sample frequency
+  line("skipped");       // item 11 (before 3.53)
+  line("TRUE");          // include calibration (also the offset box before 2.78)
+  line("0");             // offset
+  line("0.5 ; 0.3");     // calibration factors
+  line("ASCII");         // format
+  line("");              // extended format description
+  line("0");             // head lines
+  line("FALSE");         // first column is time
   // the channel table in its oldest layout: none
   line("0");
-  line("2");                 // channel numbers
+  line("2");  // channel numbers
   line("1");
   line("2");
   line("2.0000000000000000E+0001");  // sample frequency
-  line("2");                 // factors
+  line("2");                         // factors
   line("5.0000000000000000E-0001");
   line("3.0000000000000000E-0001");
-  line("2");                 // offsets
+  line("2");  // offsets
   line("0.0000000000000000E+0000");
   line("0.0000000000000000E+0000");
-  line("2");                 // TotalChanNo
+  line("2");  // TotalChanNo
   line("0");
   line("0");
-  line("0");                 // three skipped integers
-  line("TRUE");              // output visible
-  line("2");                 // series
+  line("0");     // three skipped integers
+  line("TRUE");  // output visible
+  line("2");     // series
   line("TRUE");
   line("3");
   line("1.0");

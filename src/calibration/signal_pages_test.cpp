@@ -16,8 +16,10 @@ struct PageCase {
 TEST(SignalPages, PagesOfALongChannel) {
   // 2500 samples at 1000 per page: pages 0, 1 and 2, the last with 500; "All" is one page.
   const PageCase cases[] = {
-      {0, 1000, 2500, 0, 1000},      {1, 1000, 2500, 1000, 2000},
-      {2, 1000, 2500, 2000, 2500},   {3, 1000, 2500, 2500, 2500},
+      {0, 1000, 2500, 0, 1000},
+      {1, 1000, 2500, 1000, 2000},
+      {2, 1000, 2500, 2000, 2500},
+      {3, 1000, 2500, 2500, 2500},
       {0, kAllDataPerPage, 2500, 0, 2500},
       // a page beyond a shorter channel's end is empty
       {1, 1000, 800, 800, 800},
@@ -34,7 +36,7 @@ TEST(SignalPages, NextAndPreviousStopAtTheEnds) {
   EXPECT_TRUE(NextPageExists(0, 1000, 2500));
   EXPECT_TRUE(NextPageExists(1, 1000, 2500));
   EXPECT_FALSE(NextPageExists(2, 1000, 2500));  // Next on the last page does nothing
-  EXPECT_FALSE(PreviousPageExists(0));           // Previous on page 0 does nothing
+  EXPECT_FALSE(PreviousPageExists(0));          // Previous on page 0 does nothing
   EXPECT_TRUE(PreviousPageExists(2));
   EXPECT_FALSE(NextPageExists(0, kAllDataPerPage, 2500));
   // Two channels of unequal length: paging follows the first channel's count.
@@ -59,7 +61,8 @@ TEST(SignalPages, MeanAndRmsOfASineOverWholePeriods) {
     x.push_back(static_cast<float>(c + A * std::sin(2 * std::numbers::pi * j / P)));
   const double rate = 100.0;
   const double t1 = (P * periods - 1) / rate;
-  const TStretchStats s = StretchStats(x.data(), static_cast<std::int64_t>(x.size()), 0.0, t1, rate);
+  const TStretchStats s =
+      StretchStats(x.data(), static_cast<std::int64_t>(x.size()), 0.0, t1, rate);
   EXPECT_EQ(s.M, P * periods);
   EXPECT_NEAR(s.Mean, c, 1e-6);
   EXPECT_NEAR(s.RMS, A / std::sqrt(2.0), 1e-6);
@@ -134,8 +137,8 @@ TEST(SignalPages, ProgressWeighsReadingOnceAndPlottingOneAndAHalf) {
     double read, plot;
     std::int32_t percent;
   };
-  const Case cases[] = {{0, 0, 0}, {1, 0, 40}, {1, 1, 100}, {0.5, 0, 20}, {1, 0.5, 70},
-                        {0.03125, 0, 1}, {1, 0.01, 41}};
+  const Case cases[] = {{0, 0, 0},    {1, 0, 40},      {1, 1, 100},  {0.5, 0, 20},
+                        {1, 0.5, 70}, {0.03125, 0, 1}, {1, 0.01, 41}};
   for (const Case& c : cases)
     EXPECT_EQ(TotalProgressPercent(c.read, c.plot), c.percent) << c.read << " " << c.plot;
 }

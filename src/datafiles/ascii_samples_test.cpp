@@ -1,8 +1,6 @@
 #include "datafiles/ascii_samples.h"
 
 #include <gtest/gtest.h>
-
-#include <sstream>
 #include <zip.h>
 
 #include <cmath>
@@ -10,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -162,9 +161,9 @@ TEST(AsciiSamples, TimeDecimalsFromThePlainPeriod) {
     double fs;
     int decimals;
   };
-  for (const Case& c : {Case{100, 2}, Case{1, 1}, Case{3, 15}, Case{0.01, 3}, Case{1.0 / 1.5, 1},
-                        Case{20000, 5}, Case{100000, 5}, Case{250000, 6}, Case{1e6, 6},
-                        Case{30000, 15}, Case{7e5, 15}}) {
+  for (const Case& c :
+       {Case{100, 2}, Case{1, 1}, Case{3, 15}, Case{0.01, 3}, Case{1.0 / 1.5, 1}, Case{20000, 5},
+        Case{100000, 5}, Case{250000, 6}, Case{1e6, 6}, Case{30000, 15}, Case{7e5, 15}}) {
     EXPECT_EQ(AsciiTimeDecimals(c.fs), c.decimals) << c.fs;
   }
   for (const double bad : {0.0, -1.0, double(NAN), double(INFINITY)}) {

@@ -25,8 +25,8 @@ enum class TFindInputsResult {
 // Sorts S.FileNames (by character codes), sets NoDataFiles and sizes the per-file vectors, then
 // describes each file in order: an archive is replaced by its first registered member (an
 // archive without one is reported as holding no data file), each name goes to AddRecentFile, and
-// Describe fills the file's entries. An unsupported file shows "File format not supported: " + its name and
-// empties the list; a reader error shows its message. Describe defaults to
+// Describe fills the file's entries. An unsupported file shows "File format not supported: " + its
+// name and empties the list; a reader error shows its message. Describe defaults to
 // DescribeConversionInput.
 TFindInputsResult FindConversionInputs(
     TDataFileConversionState& S, const TMainSettings& Settings, TUserPrompt& Prompt,

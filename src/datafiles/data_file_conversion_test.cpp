@@ -353,8 +353,7 @@ TEST_F(DataFileConversion, ARunThatWritesNothingLeavesNoNewFolder) {
   TDataFileConversionState S;
   AddInput(S, In("missing.txt"), "ASCII", 0, 2, false);
   const fs::path fresh = dir / "new" / "deeper" / "Output";
-  auto result =
-      RunDataFileConversion(S, TConversionOutput::Kvx, fresh.string(), settings, prompt);
+  auto result = RunDataFileConversion(S, TConversionOutput::Kvx, fresh.string(), settings, prompt);
   EXPECT_EQ(result.FailedCount(), 1);
   EXPECT_FALSE(fs::exists(dir / "new"));
   EXPECT_TRUE(fs::exists(dir / "in"));

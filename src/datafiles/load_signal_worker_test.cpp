@@ -125,7 +125,9 @@ TEST_F(LoadSignal, ReadFailuresEndTheWorkerWithTheirMessage) {
   unknown.FormatDataFile = "Unknown";
   const Case cases[] = {
       {p, {1, 3}, "Error in reading data from file\r\rBinary file does not exist for channel 3"},
-      {p, {9}, "Error in reading data from file\r\rChannel 9 is not in the channel table of the data file"},
+      {p,
+       {9},
+       "Error in reading data from file\r\rChannel 9 is not in the channel table of the data file"},
       {unknown, {1}, "Error in reading data from file\r\rUnknown data file format Unknown"},
   };
   for (const Case& c : cases) {

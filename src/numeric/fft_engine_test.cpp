@@ -45,9 +45,9 @@ TEST(FFTEngine, EveryKernelSetMatchesTheDirectSum) {
   if (fft_engine::kernels::Avx512()) sets.push_back(fft_engine::kernels::Avx512());
   std::mt19937 gen(3);
   std::uniform_real_distribution<double> d(-1, 1);
-  for (std::size_t n : {1u,   2u,   3u,   5u,    6u,   8u,    16u,   45u,   64u,   125u,
-                        128u, 200u, 243u, 256u,  384u, 512u,  1024u, 210u,  98u,   77u,
-                        183u, 286u, 61u,  2048u, 1536u, 2000u, 960u, 1152u, 4u * 7u * 3u}) {
+  for (std::size_t n : {1u,   2u,   3u,   5u,    6u,    8u,    16u,   45u,   64u,         125u,
+                        128u, 200u, 243u, 256u,  384u,  512u,  1024u, 210u,  98u,         77u,
+                        183u, 286u, 61u,  2048u, 1536u, 2000u, 960u,  1152u, 4u * 7u * 3u}) {
     TDynamicVectorComplex x(n);
     for (auto& v : x) v = TComplex{d(gen), d(gen)};
     for (int sign : {-1, +1}) {
@@ -136,9 +136,9 @@ double RelativeError(const TDynamicVectorComplex& x, const TDynamicVectorComplex
 // most 64 below (67, 71, 134, 131, 4099, 8209, 16411: up to 53 lags wrap around, and every
 // output they touch, the first ones, is among the bins checked).
 TEST(FFTEngine, ChirpLengthsMatchTheDirectSum) {
-  const std::vector<std::size_t> lengths = {67,     71,   97,    127,  2 * 67,   3 * 71,
-                                            131,    1009, 4099,  8209, 16411,    10007,
-                                            2 * 10007, 3 * 4099, 100003};
+  const std::vector<std::size_t> lengths = {67,     71,    97,        127,      2 * 67,
+                                            3 * 71, 131,   1009,      4099,     8209,
+                                            16411,  10007, 2 * 10007, 3 * 4099, 100003};
   for (std::size_t n : lengths) {
     const auto plan = fft_engine::GetPlan(n);
     ASSERT_TRUE(plan->Convolution) << n;

@@ -236,9 +236,8 @@ const TKernels& Portable() {
 
 const TKernels* Avx2() {
 #if defined(__x86_64__) && defined(__GNUC__)
-  static const TKernels* set = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")
-                                   ? Avx2Set()
-                                   : nullptr;
+  static const TKernels* set =
+      __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") ? Avx2Set() : nullptr;
   return set;
 #else
   return nullptr;

@@ -128,8 +128,7 @@ inline void Transpose4(const V4* r, V4* c) {
 // j1 (4 R adjacent values) are loaded whole and transposed so that lane i holds j1 + i; the
 // outputs of neighbouring j1 are adjacent.
 template <int R, bool Inv, bool Scaled>
-void PassAvx512K1(const TComplex* in, TComplex* out, const TComplex* tw, std::size_t mp,
-                  double s) {
+void PassAvx512K1(const TComplex* in, TComplex* out, const TComplex* tw, std::size_t mp, double s) {
   static_assert(R == 4 || R == 8);
   for (std::size_t j1 = 0; j1 < mp; j1 += 4) {
     const TComplex* a = in + j1 * R;

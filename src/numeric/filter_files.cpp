@@ -244,9 +244,10 @@ void BuildFilterResponseAndKernel(const TFilterDesign& Design, const std::string
       throw EMarelogError("The series of " + std::to_string(DataLength) +
                           " samples is too long for the frequency-domain filter");
     }
-    FilterLength = DataLength > 0
-                       ? static_cast<int>(ExtendedRecordLength(static_cast<std::size_t>(DataLength)))
-                       : 512;
+    FilterLength =
+        DataLength > 0
+            ? static_cast<int>(ExtendedRecordLength(static_cast<std::size_t>(DataLength)))
+            : 512;
   } else {
     if (FilterLength < 1) throw EMarelogError("The filter length must be at least 1");
     if (FilterLength > kMaxFilterLength) {

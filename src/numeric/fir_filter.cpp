@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstdint>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 #include <numbers>
 #include <string>
@@ -21,7 +21,6 @@ namespace {
 
 // Number of response bins of a length-L kernel, C + 1.
 int ResponseBins(int L) { return L % 2 == 0 ? L / 2 : L / 2 + 1; }
-
 
 // The register of the running filters: the last L values of the padded stream, oldest first, as
 // one contiguous run. Each value is stored twice so that shifting costs one store.
@@ -64,8 +63,11 @@ inline double MedianValue(std::uint64_t k) {
 class TSortedBlock {
  public:
   explicit TSortedBlock(std::int32_t L)
-      : size_(L), key_(static_cast<std::size_t>(L) + 1), rank_(static_cast<std::size_t>(L)),
-        next_(static_cast<std::size_t>(L) + 1), prev_(static_cast<std::size_t>(L) + 1),
+      : size_(L),
+        key_(static_cast<std::size_t>(L) + 1),
+        rank_(static_cast<std::size_t>(L)),
+        next_(static_cast<std::size_t>(L) + 1),
+        prev_(static_cast<std::size_t>(L) + 1),
         order_(static_cast<std::size_t>(L)) {}
 
   // Sorts the block's values (Get(i): the value at position i) and links them all.
@@ -261,9 +263,9 @@ std::string BandPassFilterLengthProblem(std::int64_t L, double SampleFreq, doubl
   std::string band = FLow > 0.0 && FHigh < SampleFreq / 2.0
                          ? hz(FLow) + " to " + hz(FHigh)
                          : (FLow > 0.0 ? "above " + hz(FLow) : "below " + hz(FHigh));
-  return "A filter of " + std::to_string(L) + " coefficients at " + hz(SampleFreq) +
-         " resolves " + hz(SampleFreq / static_cast<double>(L)) +
-         ", which is coarser than the band " + band + ": the filter needs at least " +
+  return "A filter of " + std::to_string(L) + " coefficients at " + hz(SampleFreq) + " resolves " +
+         hz(SampleFreq / static_cast<double>(L)) + ", which is coarser than the band " + band +
+         ": the filter needs at least " +
          (need >= kMaxFilterLength ? std::string("more than ") + std::to_string(kMaxFilterLength)
                                    : std::to_string(need)) +
          " coefficients";
@@ -510,8 +512,8 @@ void FilterSeriesByFrequencyResponse(const TDynamicVector& Gain, const TDynamicV
                                       cancel) ||
       cancel.Set())
     return;
-  // Zero frequency (the mean, and the small mean of the paddings) passes unchanged; the Nyquist bin of an even length is
-  // real and takes the real part of its response.
+  // Zero frequency (the mean, and the small mean of the paddings) passes unchanged; the Nyquist bin
+  // of an even length is real and takes the real part of its response.
   for (std::size_t j = 1; j <= last; ++j) {
     const double c = Gain[j] * std::cos(Phase[j]);
     const double s = Gain[j] * std::sin(Phase[j]);

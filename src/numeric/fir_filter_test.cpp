@@ -166,8 +166,7 @@ TEST(FIRFilter, RunningMedianEqualsTheSortedWindowEverywhere) {
       for (int j = 0; j < c.N; ++j) {
         for (int k = 0; k < w; ++k) window[k] = Padded(x, j + d - (w - 1) + k, startPad, endPad);
         std::sort(window.begin(), window.end());
-        const double expected =
-            w % 2 ? window[w / 2] : 0.5 * (window[w / 2 - 1] + window[w / 2]);
+        const double expected = w % 2 ? window[w / 2] : 0.5 * (window[w / 2 - 1] + window[w / 2]);
         ASSERT_EQ(y[j], expected) << c.Name << " window " << w << " sample " << j;
       }
     }
@@ -322,8 +321,7 @@ TEST(FIRFilter, BandTooNarrowForTheKernelIsNamed) {
   }
   // A length no memory holds is refused before anything is allocated.
   TDynamicVector h;
-  EXPECT_THROW(DesignBandPassFilter(2'000'000'000, false, 0.0, 100.0, 0.3, 1.5, h),
-               EMarelogError);
+  EXPECT_THROW(DesignBandPassFilter(2'000'000'000, false, 0.0, 100.0, 0.3, 1.5, h), EMarelogError);
   EXPECT_TRUE(h.empty());
 }
 

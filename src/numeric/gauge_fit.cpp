@@ -126,7 +126,6 @@ void GaugeFitCurve(const std::vector<double>& PointX, const std::string& Calib,
 }
 
 int CalibrationReportPageCount(const TCalibFitData& Data) {
-  return static_cast<int>(std::count_if(Data.begin(), Data.end(), [](const TGaugeFitData& g) {
-    return g.GaugeData.size() >= 2;
-  }));
+  return static_cast<int>(std::count_if(
+      Data.begin(), Data.end(), [](const TGaugeFitData& g) { return g.GaugeData.size() >= 2; }));
 }

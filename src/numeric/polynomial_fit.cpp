@@ -110,8 +110,8 @@ TPolynomialFit FitPolynomial(const std::vector<double>& X, const std::vector<dou
       gsl_multifit_linear(design.get(), y.get(), d.get(), cov.get(), &chisq, work.get());
   if (status != GSL_SUCCESS) return Refuse(fit, std::string("Fit failed: ") + gsl_strerror(status));
   if (gsl_multifit_linear_rank(kRankTolerance, work.get()) < p)
-    return Refuse(fit, "The points do not determine a polynomial of order " +
-                           std::to_string(Order) + ".");
+    return Refuse(
+        fit, "The points do not determine a polynomial of order " + std::to_string(Order) + ".");
 
   // Back to the plain abscissa: z^k = ((x - mean) / half)^k expanded binomially, so
   // c_j (coefficient of x^j) = sum over k >= j of d_k C(k, j) (-mean)^(k-j) / half^k. The map

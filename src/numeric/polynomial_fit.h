@@ -24,7 +24,7 @@ struct TPolynomialFit {
   double R2 = 0.0;                    // coefficient of determination
   double R2Adjusted = 0.0;            // adjusted for the number of coefficients
   int PointCount = 0;
-  int DegreesOfFreedom = 0;           // PointCount - (Order + 1)
+  int DegreesOfFreedom = 0;  // PointCount - (Order + 1)
 };
 
 // Fits a polynomial of the given order (0 .. kMaxPolynomialOrder) through the points (X[i],
@@ -32,8 +32,7 @@ struct TPolynomialFit {
 // Order + 1 distinct abscissae. Refused with a text: unequal lengths, no points, an order out
 // of range, values that are no finite numbers, too few distinct abscissae, a rank-deficient
 // design, a failure reported by GSL.
-TPolynomialFit FitPolynomial(const std::vector<double>& X, const std::vector<double>& Y,
-                             int Order);
+TPolynomialFit FitPolynomial(const std::vector<double>& X, const std::vector<double>& Y, int Order);
 
 // Value at x of a polynomial whose coefficients are given highest power first (Horner).
 double EvaluatePolynomial(const std::vector<double>& Coefficients, double x);

@@ -26,10 +26,10 @@ TEST(PolynomialFit, RecoversExactPolynomials) {
     double tol;
   };
   const Case cases[] = {
-      {{0.1, -0.1}, 1.0, 1.0, 2, 1e-12},                 // line through (1, 0) and (2, 0.1)
-      {{2.5}, -3.0, 0.5, 5, 1e-12},                       // order 0: the mean
+      {{0.1, -0.1}, 1.0, 1.0, 2, 1e-12},  // line through (1, 0) and (2, 0.1)
+      {{2.5}, -3.0, 0.5, 5, 1e-12},       // order 0: the mean
       {{0.5, -3.0, 2.0}, -2.0, 0.37, 9, 1e-10},
-      {{0.01, 0.5, -3.0, 2.0}, 100.0, 1.0, 11, 1e-7},     // cubic at x = 100 .. 110
+      {{0.01, 0.5, -3.0, 2.0}, 100.0, 1.0, 11, 1e-7},  // cubic at x = 100 .. 110
       {{1e-3, 0.0, -2.0, 0.0, 4.0, 1.0}, 10.0, 0.25, 12, 1e-6},
       {{1, -2, 3, -4, 5, -6, 7, -8, 9, -10, 11}, -1.0, 0.1, 21, 1e-6},  // order 10
   };
@@ -108,14 +108,14 @@ TEST(PolynomialFit, RefusesWhatCannotBeFitted) {
     int order;
   };
   const Case cases[] = {
-      {{1, 2, 3}, {1, 2}, 1},           // unequal lengths
-      {{}, {}, 0},                      // no points
-      {{1, 2, 3}, {1, 2, 3}, -1},       // order below 0
-      {{1, 2, 3}, {1, 2, 3}, 11},       // order above the largest
-      {{1, 2, nan}, {1, 2, 3}, 1},      // not a number
-      {{1, 2, 3}, {1, INFINITY, 3}, 1}, // infinite
-      {{1, 1, 1, 1}, {0, 1, 2, 3}, 1},  // one abscissa for a line
-      {{1, 1, 2, 2}, {0, 1, 2, 3}, 2},  // two abscissae for a parabola
+      {{1, 2, 3}, {1, 2}, 1},            // unequal lengths
+      {{}, {}, 0},                       // no points
+      {{1, 2, 3}, {1, 2, 3}, -1},        // order below 0
+      {{1, 2, 3}, {1, 2, 3}, 11},        // order above the largest
+      {{1, 2, nan}, {1, 2, 3}, 1},       // not a number
+      {{1, 2, 3}, {1, INFINITY, 3}, 1},  // infinite
+      {{1, 1, 1, 1}, {0, 1, 2, 3}, 1},   // one abscissa for a line
+      {{1, 1, 2, 2}, {0, 1, 2, 3}, 2},   // two abscissae for a parabola
   };
   for (const Case& c : cases) {
     const TPolynomialFit fit = FitPolynomial(c.x, c.y, c.order);

@@ -15,7 +15,8 @@
 
 namespace {
 
-const char* const kNoVariables = "Model definition error, no independent variables detected in model";
+const char* const kNoVariables =
+    "Model definition error, no independent variables detected in model";
 
 std::string Lower(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -89,7 +90,8 @@ double NaN() { return std::numeric_limits<double>::quiet_NaN(); }
 }  // namespace
 
 std::string RegressionParameterName(int position1) {
-  if (position1 >= 1 && position1 <= 26) return std::string(1, static_cast<char>('a' + position1 - 1));
+  if (position1 >= 1 && position1 <= 26)
+    return std::string(1, static_cast<char>('a' + position1 - 1));
   return "p" + std::to_string(position1);
 }
 
@@ -159,7 +161,8 @@ TRegressionParameter& TRegressionParameters::Item(const std::string& name) {
 
 class TRegressionModel {
  public:
-  TRegressionModel(const std::string& rhs, int variableCount) : FVars(static_cast<std::size_t>(variableCount), 0.0) {
+  TRegressionModel(const std::string& rhs, int variableCount)
+      : FVars(static_cast<std::size_t>(variableCount), 0.0) {
     ScanNames(rhs, variableCount);
     FParams.assign(FParamNames.size(), 0.0);
     try {
@@ -226,14 +229,18 @@ class TRegressionModel {
 
  private:
   void ScanNames(const std::string& text, int variableCount) {
-    static const char* const kWords[] = {"pi", "div", "mod", "and", "or", "xor", "not", "in", "random"};
+    static const char* const kWords[] = {"pi",  "div", "mod", "and",   "or",
+                                         "xor", "not", "in",  "random"};
     bool anyVariable = false;
     std::size_t i = 0;
     while (i < text.size()) {
       const char c = text[i];
       if (std::isdigit(static_cast<unsigned char>(c)) ||
-          (c == '.' && i + 1 < text.size() && std::isdigit(static_cast<unsigned char>(text[i + 1])))) {
-        while (i < text.size() && (std::isdigit(static_cast<unsigned char>(text[i])) || text[i] == '.')) ++i;
+          (c == '.' && i + 1 < text.size() &&
+           std::isdigit(static_cast<unsigned char>(text[i + 1])))) {
+        while (i < text.size() &&
+               (std::isdigit(static_cast<unsigned char>(text[i])) || text[i] == '.'))
+          ++i;
         if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
           std::size_t j = i + 1;
           if (j < text.size() && (text[j] == '+' || text[j] == '-')) ++j;
@@ -256,11 +263,13 @@ class TRegressionModel {
       while (k < text.size() && std::isspace(static_cast<unsigned char>(text[k]))) ++k;
       i = j;
       if (k < text.size() && text[k] == '(') continue;  // a function
-      if (std::find_if(std::begin(kWords), std::end(kWords), [&](const char* w) { return low == w; }) !=
-          std::end(kWords))
+      if (std::find_if(std::begin(kWords), std::end(kWords),
+                       [&](const char* w) { return low == w; }) != std::end(kWords))
         continue;
       // x, x1, x2, ...: the variable names.
-      if (low[0] == 'x' && low.size() > (variableCount == 1 ? 0u : 1u) && std::all_of(low.begin() + 1, low.end(), [](char ch) { return std::isdigit(static_cast<unsigned char>(ch)); })) {
+      if (low[0] == 'x' && low.size() > (variableCount == 1 ? 0u : 1u) &&
+          std::all_of(low.begin() + 1, low.end(),
+                      [](char ch) { return std::isdigit(static_cast<unsigned char>(ch)); })) {
         if (variableCount == 1) {
           if (low == "x") {
             anyVariable = true;
@@ -271,15 +280,18 @@ class TRegressionModel {
         const std::string digits = low.substr(1);
         const long number = digits.size() > 3 ? 100000 : std::stol(digits);
         if (number < 1 || number > variableCount)
-          throw ERegressionError("Model definition error, variable " + word + " is not one of X1 to X" + std::to_string(variableCount));
+          throw ERegressionError("Model definition error, variable " + word +
+                                 " is not one of X1 to X" + std::to_string(variableCount));
         anyVariable = true;
         continue;
       }
-      if (std::none_of(FParamNames.begin(), FParamNames.end(), [&](const std::string& n) { return Lower(n) == low; }))
+      if (std::none_of(FParamNames.begin(), FParamNames.end(),
+                       [&](const std::string& n) { return Lower(n) == low; }))
         FParamNames.push_back(word);
     }
     if (!anyVariable) throw ERegressionError(kNoVariables);
-    if (FParamNames.empty()) throw ERegressionError("Model definition error, no parameters detected in model");
+    if (FParamNames.empty())
+      throw ERegressionError("Model definition error, no parameters detected in model");
   }
 
   TExpressionParser FParser;
@@ -303,7 +315,9 @@ struct TFitProblem {
   int P = 0;
   int V = 0;
   std::vector<double> XRowMajor;  // N x V
-  const double* Point(int i) const { return XRowMajor.data() + static_cast<std::size_t>(i) * static_cast<std::size_t>(V); }
+  const double* Point(int i) const {
+    return XRowMajor.data() + static_cast<std::size_t>(i) * static_cast<std::size_t>(V);
+  }
   double Eval(int i, const double* params) const { return Model->Eval(Point(i), params); }
   // The model at every point into Out (N values), NaN where it has no finite value: by the
   // compiled derivatives' evaluation when the solve uses them, else by the parser.
@@ -366,10 +380,14 @@ constexpr int kLinearityProbePoints = 8;
 
 double ApplyTransform(TTransform t, double y, double x0) {
   switch (t) {
-    case TTransform::Identity: return y;
-    case TTransform::Log: return y > 0.0 ? std::log(y) : NaN();
-    case TTransform::Reciprocal: return y != 0.0 ? 1.0 / y : NaN();
-    case TTransform::XOverY: return y != 0.0 ? x0 / y : NaN();
+    case TTransform::Identity:
+      return y;
+    case TTransform::Log:
+      return y > 0.0 ? std::log(y) : NaN();
+    case TTransform::Reciprocal:
+      return y != 0.0 ? 1.0 / y : NaN();
+    case TTransform::XOverY:
+      return y != 0.0 ? x0 / y : NaN();
   }
   return NaN();
 }
@@ -381,7 +399,8 @@ void ParamsFromQ(const std::vector<double>& q, unsigned logMask, std::vector<dou
 
 // g_i(q) = T(f(P(q), x_i)) for every point; false when a value is not finite.
 bool TransformedValues(const TFitProblem& fp, TTransform t, unsigned logMask,
-                       const std::vector<double>& q, std::vector<double>& p, std::vector<double>& out) {
+                       const std::vector<double>& q, std::vector<double>& p,
+                       std::vector<double>& out) {
   ParamsFromQ(q, logMask, p);
   fp.EvalAll(p.data(), out.data());
   for (int i = 0; i < fp.N; ++i) {
@@ -424,7 +443,8 @@ bool LinearForm(const TFitProblem& fp, TTransform t, unsigned logMask, double h,
                                       {-1.13, 0.57, -0.29, 1.46, -0.62, 0.83}};
   int checked = 0;
   for (const auto& probe : kProbe) {
-    for (std::size_t k = 0; k < P; ++k) q[k] = h * probe[k % 6] * (1.0 + 0.1 * static_cast<double>(k / 6));
+    for (std::size_t k = 0; k < P; ++k)
+      q[k] = h * probe[k % 6] * (1.0 + 0.1 * static_cast<double>(k / 6));
     if (!TransformedValues(fp, t, logMask, q, p, g)) continue;  // outside the domain: no verdict
     ++checked;
     // The prediction from the base point, against the size of the change: compared with the
@@ -437,7 +457,8 @@ bool LinearForm(const TFitProblem& fp, TTransform t, unsigned logMask, double h,
         pred += d;
         change += std::fabs(d);
       }
-      if (std::fabs(pred - g[i]) > 1e-9 * change + rounding * (std::fabs(g[i]) + std::fabs(g0[i])) + 1e-300)
+      if (std::fabs(pred - g[i]) >
+          1e-9 * change + rounding * (std::fabs(g[i]) + std::fabs(g0[i])) + 1e-300)
         return false;
     }
   }
@@ -455,7 +476,7 @@ struct TQrFactor {
   std::vector<T> RDiag;  // R's diagonal
   std::vector<T> V0;     // first element of each Householder vector
   std::vector<T> Beta;
-  std::vector<T> Scale;  // norm of each original column
+  std::vector<T> Scale;           // norm of each original column
   std::vector<std::size_t> Perm;  // original column at each position
 
   template <typename In>
@@ -500,7 +521,8 @@ struct TQrFactor {
         }
       }
       if (best != k) {
-        std::swap_ranges(A.begin() + static_cast<std::ptrdiff_t>(k * n), A.begin() + static_cast<std::ptrdiff_t>((k + 1) * n),
+        std::swap_ranges(A.begin() + static_cast<std::ptrdiff_t>(k * n),
+                         A.begin() + static_cast<std::ptrdiff_t>((k + 1) * n),
                          A.begin() + static_cast<std::ptrdiff_t>(best * n));
         std::swap(Perm[k], Perm[best]);
       }
@@ -579,7 +601,8 @@ struct TQrFactor {
 constexpr double kLinearRankTolerance = 1e-14;
 constexpr double kJacobianRankTolerance = 1e-10;
 
-const char* const kSingularDesign = "The model's parameters cannot be separated with these data (singular design)";
+const char* const kSingularDesign =
+    "The model's parameters cannot be separated with these data (singular design)";
 const char* const kNotIdentifiable =
     "Parameters not identifiable: at the point reached the data do not determine every parameter";
 
@@ -588,8 +611,9 @@ const char* const kNotIdentifiable =
 // steps of iterative refinement, all in long double (a polynomial of order 5 over 0..20 with
 // residuals larger than the signal keeps 9 digits so). Covariance is
 // (B^T W B)^-1. False (with a reason) for a rank-deficient design.
-bool WeightedLinearLeastSquares(const std::vector<double>& design, const std::vector<double>& target,
-                                const std::vector<double>& w, std::size_t N, std::size_t P, std::vector<double>& coef,
+bool WeightedLinearLeastSquares(const std::vector<double>& design,
+                                const std::vector<double>& target, const std::vector<double>& w,
+                                std::size_t N, std::size_t P, std::vector<double>& coef,
                                 std::vector<double>& covariance, std::string& reason) {
   using L = long double;
   std::vector<L> aw(N * P), b(N), rootW(N);
@@ -650,7 +674,8 @@ bool StartLeastSquares(const std::vector<double>& design, const std::vector<doub
 // relative to the size of the terms. No verdict (false) when a value is not finite, or when a
 // parameter changes the model at no point: a vanishing column cannot tell a linear model from
 // one that underflows at the probe values. Offset N values, Basis column-major N x P.
-bool DirectLinearDesign(const TFitProblem& fp, std::vector<double>& offset, std::vector<double>& basis) {
+bool DirectLinearDesign(const TFitProblem& fp, std::vector<double>& offset,
+                        std::vector<double>& basis) {
   const std::size_t N = static_cast<std::size_t>(fp.N), P = static_cast<std::size_t>(fp.P);
   std::vector<double> q(P, 0.0), g(N);
   offset.resize(N);
@@ -674,7 +699,8 @@ bool DirectLinearDesign(const TFitProblem& fp, std::vector<double>& offset, std:
   static const double kProbe[2][6] = {{0.71, -0.43, 1.27, -0.88, 0.36, 1.91},
                                       {-1.13, 0.57, -0.29, 1.46, -0.62, 0.83}};
   for (const auto& probe : kProbe) {
-    for (std::size_t k = 0; k < P; ++k) q[k] = probe[k % 6] * (1.0 + 0.1 * static_cast<double>(k / 6));
+    for (std::size_t k = 0; k < P; ++k)
+      q[k] = probe[k % 6] * (1.0 + 0.1 * static_cast<double>(k / 6));
     fp.EvalAll(q.data(), g.data());
     for (std::size_t i = 0; i < N; ++i) {
       if (!std::isfinite(g[i])) return false;
@@ -700,7 +726,8 @@ bool LinearAtSpreadPoints(const TFitProblem& fp) {
   few.P = fp.P;
   few.V = fp.V;
   for (int j = 0; j < few.N; ++j) {
-    const double* x = fp.Point(static_cast<int>(static_cast<long long>(j) * (fp.N - 1) / (few.N - 1)));
+    const double* x =
+        fp.Point(static_cast<int>(static_cast<long long>(j) * (fp.N - 1) / (few.N - 1)));
     few.XRowMajor.insert(few.XRowMajor.end(), x, x + fp.V);
   }
   few.Scratch.resize(static_cast<std::size_t>(few.N));
@@ -890,7 +917,8 @@ void ForwardJacobian(TNlinContext& ctx, double* J, std::size_t ld, bool central 
 // The verdict at the point with residuals f and Jacobian J (column-major, leading dimension
 // ld); on convergence the covariance factor is kept in the context.
 TPointVerdict JudgePoint(TNlinContext& ctx, const double* J, std::size_t ld, const double* f) {
-  const std::size_t N = static_cast<std::size_t>(ctx.Problem->N), P = static_cast<std::size_t>(ctx.Problem->P);
+  const std::size_t N = static_cast<std::size_t>(ctx.Problem->N),
+                    P = static_cast<std::size_t>(ctx.Problem->P);
   if (!ctx.JacobianFinite) return TPointVerdict::NotStationary;
   std::vector<double>& jc = ctx.Qtf;
   if (ld == N) {
@@ -911,7 +939,8 @@ TPointVerdict JudgePoint(TNlinContext& ctx, const double* J, std::size_t ld, con
   }
   const bool exact = ff <= ctx.RoundingFloor || normal <= ctx.RoundingFloor;
   const double dof = static_cast<double>(std::max<std::size_t>(N - P, 1));
-  if (!exact && !(std::sqrt(inPlane / static_cast<double>(P)) <= kRelativeOffset * std::sqrt(normal / dof)))
+  if (!exact &&
+      !(std::sqrt(inPlane / static_cast<double>(P)) <= kRelativeOffset * std::sqrt(normal / dof)))
     return TPointVerdict::NotStationary;
   ctx.Qr.Covariance(ctx.Covariance);
   return TPointVerdict::Converged;
@@ -920,7 +949,8 @@ TPointVerdict JudgePoint(TNlinContext& ctx, const double* J, std::size_t ld, con
 // The driver's callback: residuals for iflag 1; for iflag 2 the Jacobian at the point just
 // accepted (the start first), where the iteration limits and the convergence test are applied.
 // A negative return stops the driver at that point.
-int LmCallback(void* data, int m, int n, const double* x, double* fvec, double* fjac, int ldfjac, int iflag) {
+int LmCallback(void* data, int m, int n, const double* x, double* fvec, double* fjac, int ldfjac,
+               int iflag) {
   auto& ctx = *static_cast<TNlinContext*>(data);
   const std::size_t N = static_cast<std::size_t>(m), P = static_cast<std::size_t>(n);
   const std::size_t ld = static_cast<std::size_t>(ldfjac);
@@ -957,7 +987,8 @@ int LmCallback(void* data, int m, int n, const double* x, double* fvec, double* 
       const TPointVerdict v = verdict();
       if (v == TPointVerdict::Converged) return stop(TLmStop::Converged);
       if (ctx.Unchanged >= ctx.MaxUnchanged)
-        return stop(v == TPointVerdict::NotIdentifiable ? TLmStop::NotIdentifiable : TLmStop::Unchanged);
+        return stop(v == TPointVerdict::NotIdentifiable ? TLmStop::NotIdentifiable
+                                                        : TLmStop::Unchanged);
     }
   }
   ctx.Cost = cost;
@@ -987,8 +1018,8 @@ struct TNlinOutcome {
   double LastCost = 0.0;
 };
 
-double WeightedCost(const TFitProblem& fp, const std::vector<double>& p, const std::vector<double>& y,
-                    const std::vector<double>& w) {
+double WeightedCost(const TFitProblem& fp, const std::vector<double>& p,
+                    const std::vector<double>& y, const std::vector<double>& w) {
   double s = 0.0;
   double* values = fp.Scratch.data();
   fp.EvalAll(p.data(), values);
@@ -1213,7 +1244,8 @@ TNlinOutcome RunLevenbergMarquardt(const TFitProblem& fp, const std::vector<doub
       // the RSS to 1e-12 and is shorter than the previous one (the iteration contracts) counts.
       // With residuals that are not small Gauss-Newton contracts linearly (ENSO: 0.64 a step).
       double size = 0.0;
-      for (std::size_t k = 0; k < P; ++k) size = std::max(size, std::fabs(step[k]) / std::max(std::fabs(x[k]), 1e-300));
+      for (std::size_t k = 0; k < P; ++k)
+        size = std::max(size, std::fabs(step[k]) / std::max(std::fabs(x[k]), 1e-300));
       const bool lower = there < here;
       if (!(lower || (there <= here * (1.0 + 1e-12) && size < 0.9 * lastSize))) break;
       lastSize = size;
@@ -1318,16 +1350,18 @@ void TNonlinearRegression::Solve(const TRegressionDataCollection& data) {
   const TRegressionDataSeries* ys = data.FindLabel("Y");
   const TRegressionDataSeries* sds = data.FindLabel("SD");
   for (std::size_t k = 0; k < xs.size(); ++k)
-    if (xs[k] == nullptr) return fail("Data series of the independent variable " + std::to_string(k + 1) + " missing");
+    if (xs[k] == nullptr)
+      return fail("Data series of the independent variable " + std::to_string(k + 1) + " missing");
   if (ys == nullptr) return fail("Data series Y missing");
   const int N = ys->Count();
   for (auto* s : xs)
     if (s->Count() != N) return fail("Number of x-values and y-values are not identical");
-  if (sds && sds->Count() != N) return fail("Number of standard deviations and y-values are not identical");
+  if (sds && sds->Count() != N)
+    return fail("Number of standard deviations and y-values are not identical");
   const int P = FModel->ParamCount();
   if (N <= P)
-    return fail("Number of data points (" + std::to_string(N) + ") must exceed the number of parameters (" +
-                std::to_string(P) + ")");
+    return fail("Number of data points (" + std::to_string(N) +
+                ") must exceed the number of parameters (" + std::to_string(P) + ")");
   TFitProblem fp;
   fp.Model = FModel.get();
   fp.N = N;
@@ -1339,18 +1373,22 @@ void TNonlinearRegression::Solve(const TRegressionDataCollection& data) {
   for (int i = 0; i < N; ++i) {
     for (int k = 0; k < FVariableCount; ++k) {
       const double v = xs[static_cast<std::size_t>(k)]->Values[static_cast<std::size_t>(i)];
-      if (!std::isfinite(v)) return fail("Data point " + std::to_string(i + 1) + ": X value is not a finite number");
-      fp.XRowMajor[static_cast<std::size_t>(i) * static_cast<std::size_t>(FVariableCount) + static_cast<std::size_t>(k)] = v;
+      if (!std::isfinite(v))
+        return fail("Data point " + std::to_string(i + 1) + ": X value is not a finite number");
+      fp.XRowMajor[static_cast<std::size_t>(i) * static_cast<std::size_t>(FVariableCount) +
+                   static_cast<std::size_t>(k)] = v;
     }
     y[static_cast<std::size_t>(i)] = ys->Values[static_cast<std::size_t>(i)];
-    if (!std::isfinite(y[static_cast<std::size_t>(i)])) return fail("Data point " + std::to_string(i + 1) + ": Y value is not a finite number");
+    if (!std::isfinite(y[static_cast<std::size_t>(i)]))
+      return fail("Data point " + std::to_string(i + 1) + ": Y value is not a finite number");
   }
   if (sds) {
     sd = sds->Values;
     for (int i = 0; i < N; ++i) {
       const double s = sd[static_cast<std::size_t>(i)];
       if (!(std::isfinite(s) && s > 0.0))
-        return fail("Data point " + std::to_string(i + 1) + ": standard deviation must be greater than 0");
+        return fail("Data point " + std::to_string(i + 1) +
+                    ": standard deviation must be greater than 0");
       w[static_cast<std::size_t>(i)] = 1.0 / (s * s);
     }
   }
@@ -1392,13 +1430,16 @@ bool TNonlinearRegression::SolveLinear(const std::vector<double>& y, const std::
   return true;
 }
 
-bool TNonlinearRegression::SolveNonlinear(const std::vector<double>& y, const std::vector<double>& w) {
+bool TNonlinearRegression::SolveNonlinear(const std::vector<double>& y,
+                                          const std::vector<double>& w) {
   const TFitProblem& fp = *tProblem;
   const int N = fp.N, P = fp.P;
   const bool given = std::any_of(FParameters.FItems.begin(), FParameters.FItems.end(),
                                  [](const TRegressionParameter& p) { return p.InitialGiven(); });
   std::vector<double> initial(static_cast<std::size_t>(P));
-  for (int k = 0; k < P; ++k) initial[static_cast<std::size_t>(k)] = FParameters.FItems[static_cast<std::size_t>(k)].InitialValue();
+  for (int k = 0; k < P; ++k)
+    initial[static_cast<std::size_t>(k)] =
+        FParameters.FItems[static_cast<std::size_t>(k)].InitialValue();
   // The model's own derivatives for the Jacobians, their evaluation for the passes; the terms
   // of the data alone are kept for this solve.
   struct TDerivativesInUse {
@@ -1413,8 +1454,9 @@ bool TNonlinearRegression::SolveNonlinear(const std::vector<double>& y, const st
     tProblem->Derivatives->Prepare(fp.XRowMajor.data(), static_cast<std::size_t>(N));
   // Linearised starts: ln Y, 1/Y or X/Y linear in the parameters or in their logarithms.
   const std::vector<TTransform> transforms =
-      FVariableCount == 1 ? std::vector<TTransform>{TTransform::Log, TTransform::Reciprocal, TTransform::XOverY}
-                          : std::vector<TTransform>{TTransform::Log, TTransform::Reciprocal};
+      FVariableCount == 1
+          ? std::vector<TTransform>{TTransform::Log, TTransform::Reciprocal, TTransform::XOverY}
+          : std::vector<TTransform>{TTransform::Log, TTransform::Reciprocal};
   const unsigned maskCount = P <= 4 ? (1u << P) : 1u;
   // A few points spread over the data decide first whether a transform can be linear at all.
   TFitProblem few;
@@ -1425,7 +1467,8 @@ bool TNonlinearRegression::SolveNonlinear(const std::vector<double>& y, const st
     few.P = P;
     few.V = fp.V;
     for (int j = 0; j < few.N; ++j) {
-      const double* x = fp.Point(static_cast<int>(static_cast<long long>(j) * (N - 1) / (few.N - 1)));
+      const double* x =
+          fp.Point(static_cast<int>(static_cast<long long>(j) * (N - 1) / (few.N - 1)));
       few.XRowMajor.insert(few.XRowMajor.end(), x, x + fp.V);
     }
     few.Scratch.resize(static_cast<std::size_t>(few.N));
@@ -1435,7 +1478,8 @@ bool TNonlinearRegression::SolveNonlinear(const std::vector<double>& y, const st
   auto linearisedStart = [&](TTransform t, std::vector<double>& p) {
     ty.resize(static_cast<std::size_t>(N));
     for (int i = 0; i < N; ++i) {
-      ty[static_cast<std::size_t>(i)] = ApplyTransform(t, y[static_cast<std::size_t>(i)], fp.Point(i)[0]);
+      ty[static_cast<std::size_t>(i)] =
+          ApplyTransform(t, y[static_cast<std::size_t>(i)], fp.Point(i)[0]);
       if (!std::isfinite(ty[static_cast<std::size_t>(i)])) return false;
     }
     target.resize(static_cast<std::size_t>(N));
@@ -1450,10 +1494,13 @@ bool TNonlinearRegression::SolveNonlinear(const std::vector<double>& y, const st
       if (columns.size() < static_cast<std::size_t>(N) * static_cast<std::size_t>(P))
         columns.resize(static_cast<std::size_t>(N) * static_cast<std::size_t>(P));
       for (int i = 0; i < N; ++i) {
-        target[static_cast<std::size_t>(i)] = ty[static_cast<std::size_t>(i)] - offset[static_cast<std::size_t>(i)];
+        target[static_cast<std::size_t>(i)] =
+            ty[static_cast<std::size_t>(i)] - offset[static_cast<std::size_t>(i)];
         for (int k = 0; k < P; ++k)
-          columns[static_cast<std::size_t>(k) * static_cast<std::size_t>(N) + static_cast<std::size_t>(i)] =
-              basis[static_cast<std::size_t>(i) * static_cast<std::size_t>(P) + static_cast<std::size_t>(k)];
+          columns[static_cast<std::size_t>(k) * static_cast<std::size_t>(N) +
+                  static_cast<std::size_t>(i)] =
+              basis[static_cast<std::size_t>(i) * static_cast<std::size_t>(P) +
+                    static_cast<std::size_t>(k)];
       }
       if (!StartLeastSquares(columns, target, static_cast<std::size_t>(N),
                              static_cast<std::size_t>(P), coef))
@@ -1507,7 +1554,8 @@ bool TNonlinearRegression::SolveNonlinear(const std::vector<double>& y, const st
     const bool gauss = FModelID == 69;
     for (int i = 0; i < N; ++i) {
       const double xi = fp.Point(i)[0], yi = y[static_cast<std::size_t>(i)];
-      const double t = gauss ? (yi > 0.0 ? std::log(yi) : NaN()) : (yi < 1.0 ? std::log(1.0 - yi) : NaN());
+      const double t =
+          gauss ? (yi > 0.0 ? std::log(yi) : NaN()) : (yi < 1.0 ? std::log(1.0 - yi) : NaN());
       if (!std::isfinite(t)) continue;
       target.push_back(t);
       ones.push_back(1.0);
@@ -1528,10 +1576,12 @@ bool TNonlinearRegression::SolveNonlinear(const std::vector<double>& y, const st
     }
     const std::size_t columns = gauss ? 3 : 1;
     std::string reason;
-    if (M > columns && WeightedLinearLeastSquares(design, target, ones, M, columns, coef, cov, reason)) {
+    if (M > columns &&
+        WeightedLinearLeastSquares(design, target, ones, M, columns, coef, cov, reason)) {
       if (gauss && coef[2] < 0.0) {
         const double b = -coef[1] / (2.0 * coef[2]);
-        catalogueStart = {std::exp(coef[0] - coef[1] * coef[1] / (4.0 * coef[2])), b, std::sqrt(-1.0 / (2.0 * coef[2]))};
+        catalogueStart = {std::exp(coef[0] - coef[1] * coef[1] / (4.0 * coef[2])), b,
+                          std::sqrt(-1.0 / (2.0 * coef[2]))};
       } else if (!gauss && coef[0] < 0.0) {
         catalogueStart = {-coef[0]};
       }
@@ -1564,25 +1614,30 @@ bool TNonlinearRegression::SolveNonlinear(const std::vector<double>& y, const st
   }
   // The best fit only is polished (see RunLevenbergMarquardt), from where it stopped.
   {
-    TNlinOutcome polished = RunLevenbergMarquardt(fp, y, w, best.Params, TLmScaling::More, MaxIterations,
-                                                  MaxUnchangedIterations, Tolerance, true);
+    TNlinOutcome polished =
+        RunLevenbergMarquardt(fp, y, w, best.Params, TLmScaling::More, MaxIterations,
+                              MaxUnchangedIterations, Tolerance, true);
     if (polished.Converged && polished.Cost <= best.Cost * (1.0 + 1e-12)) {
       polished.Iterations = best.Iterations;
       best = std::move(polished);
     }
   }
-  for (int k = 0; k < P; ++k) FParameters.FItems[static_cast<std::size_t>(k)].Value = best.Params[static_cast<std::size_t>(k)];
+  for (int k = 0; k < P; ++k)
+    FParameters.FItems[static_cast<std::size_t>(k)].Value =
+        best.Params[static_cast<std::size_t>(k)];
   FIterations = best.Iterations;
   FinishStatistics(y, w, best.Covariance);
   return true;
 }
 
-void TNonlinearRegression::FinishStatistics(const std::vector<double>& y, const std::vector<double>& w,
+void TNonlinearRegression::FinishStatistics(const std::vector<double>& y,
+                                            const std::vector<double>& w,
                                             const std::vector<double>& covariance) {
   const TFitProblem& fp = *tProblem;
   const int N = fp.N, P = fp.P;
   std::vector<double> p(static_cast<std::size_t>(P));
-  for (int k = 0; k < P; ++k) p[static_cast<std::size_t>(k)] = FParameters.FItems[static_cast<std::size_t>(k)].Value;
+  for (int k = 0; k < P; ++k)
+    p[static_cast<std::size_t>(k)] = FParameters.FItems[static_cast<std::size_t>(k)].Value;
   FFitted.resize(static_cast<std::size_t>(N));
   fp.EvalAllParser(p.data(), FFitted.data());
   double rss = 0.0, sum = 0.0, sw = 0.0, swy = 0.0;
@@ -1610,7 +1665,9 @@ void TNonlinearRegression::FinishStatistics(const std::vector<double>& y, const 
   const double s2 = rss / dof;
   for (int k = 0; k < P; ++k) {
     TRegressionParameter& par = FParameters.FItems[static_cast<std::size_t>(k)];
-    const double var = covariance[static_cast<std::size_t>(k) * static_cast<std::size_t>(P) + static_cast<std::size_t>(k)] * s2;
+    const double var = covariance[static_cast<std::size_t>(k) * static_cast<std::size_t>(P) +
+                                  static_cast<std::size_t>(k)] *
+                       s2;
     par.StandardError = var > 0.0 ? std::sqrt(var) : 0.0;
     par.FDegreesOfFreedom = dof;
     if (par.StandardError > 0.0) {
@@ -1657,9 +1714,7 @@ void TNonlinearRegression::BuildFitData(const TRegressionDataCollection& data,
   rs.Values = std::move(residuals);
 }
 
-double TNonlinearRegression::Evaluate(double x) const {
-  return Evaluate(std::vector<double>{x});
-}
+double TNonlinearRegression::Evaluate(double x) const { return Evaluate(std::vector<double>{x}); }
 
 double TNonlinearRegression::Evaluate(const std::vector<double>& x) const {
   if (!FModel) throw ERegressionError("No model defined");

@@ -10,7 +10,8 @@
 
 namespace {
 
-TRegressionDataCollection MakeData(const std::vector<std::vector<double>>& xs, const std::vector<double>& y,
+TRegressionDataCollection MakeData(const std::vector<std::vector<double>>& xs,
+                                   const std::vector<double>& y,
                                    const std::vector<double>* sd = nullptr) {
   TRegressionDataCollection d;
   for (std::size_t k = 0; k < xs.size(); ++k) {
@@ -61,9 +62,10 @@ TEST(RegressionEngine, StraightLineEqualsClosedForm) {
     int ModelID;
     bool Weighted;
   };
-  for (const Case c : {Case{"Y = a*x+b", 0, false}, Case{"Y = a*x+b", 1, false}, Case{"Y = b + a * X", 0, true},
-                       Case{"Y = a*x+b", 1, true}}) {
-    SCOPED_TRACE(std::string(c.Equation) + " id " + std::to_string(c.ModelID) + (c.Weighted ? " weighted" : ""));
+  for (const Case c : {Case{"Y = a*x+b", 0, false}, Case{"Y = a*x+b", 1, false},
+                       Case{"Y = b + a * X", 0, true}, Case{"Y = a*x+b", 1, true}}) {
+    SCOPED_TRACE(std::string(c.Equation) + " id " + std::to_string(c.ModelID) +
+                 (c.Weighted ? " weighted" : ""));
     const int n = 10;
     std::vector<double> w(n, 1.0);
     if (c.Weighted)
@@ -120,7 +122,9 @@ TEST(RegressionEngine, StraightLineEqualsClosedForm) {
     EXPECT_NEAR(a.ConfidenceHalfWidth(90), kT8_90 * seSlope, 1e-6 * seSlope);
     EXPECT_NEAR(a.ConfidenceHalfWidth(99), kT8_99 * seSlope, 1e-6 * seSlope);
     for (const double level : {68.0, 90.0, 95.0, 99.0})
-      EXPECT_NEAR(TwoSidedTProbability(a.ConfidenceHalfWidth(level) / seSlope, 8), level / 100, 1e-9) << level;
+      EXPECT_NEAR(TwoSidedTProbability(a.ConfidenceHalfWidth(level) / seSlope, 8), level / 100,
+                  1e-9)
+          << level;
     EXPECT_NEAR(b.ConfidenceHalfWidth(95), kT8_95 * seIcpt, 1e-6 * seIcpt);
     // The slope is far from zero: its probability is tiny; residuals and calculated values
     // are laid out after X, Y (and SD).
@@ -150,27 +154,84 @@ TEST(RegressionEngine, SampleModelsGiveTheirParametersBack) {
     std::function<double(const std::vector<double>&, const std::vector<double>&)> F;
   };
   const std::vector<Case> cases = {
-      {"line", 1, 1, "Y = a*x+b", {2.5, -1.25}, [](auto& p, auto& x) { return p[0] * x[0] + p[1]; }},
-      {"cubic", 1, 3, "Y = a*x^3+b*x^2+c*x+d", {0.5, -2, 3, 7},
+      {"line",
+       1,
+       1,
+       "Y = a*x+b",
+       {2.5, -1.25},
+       [](auto& p, auto& x) { return p[0] * x[0] + p[1]; }},
+      {"cubic",
+       1,
+       3,
+       "Y = a*x^3+b*x^2+c*x+d",
+       {0.5, -2, 3, 7},
        [](auto& p, auto& x) { return ((p[0] * x[0] + p[1]) * x[0] + p[2]) * x[0] + p[3]; }},
-      {"exponential", 1, 36, "Y = a*exp(b*x)", {3, 0.4}, [](auto& p, auto& x) { return p[0] * std::exp(p[1] * x[0]); }},
-      {"power", 1, 34, "Y = a*x^b", {1.7, 1.3}, [](auto& p, auto& x) { return p[0] * std::pow(x[0], p[1]); }},
-      {"gaussian", 1, 69, "Y = a*exp((-(x-b)^2)/(2*c^2))", {4, 5, 1.5},
-       [](auto& p, auto& x) { return p[0] * std::exp(-(x[0] - p[1]) * (x[0] - p[1]) / (2 * p[2] * p[2])); }},
-      {"logarithm", 1, 12, "Y = a+b*log(x)+c*log(x)^2", {1, 2, -0.5},
-       [](auto& p, auto& x) { return p[0] + p[1] * std::log(x[0]) + p[2] * std::log(x[0]) * std::log(x[0]); }},
-      {"reciprocal", 1, 41, "Y = 1/(a+b*x)", {0.5, 0.2}, [](auto& p, auto& x) { return 1 / (p[0] + p[1] * x[0]); }},
-      {"gunary", 1, 65, "Y = x/(a+b*x+c*sqr(x))", {1, 0.5, 0.3},
-       [](auto& p, auto& x) { return x[0] / (p[0] + p[1] * x[0] + p[2] * std::sqrt(x[0])); }},
-      {"taylor", 2, 225, "Y = a+b*x1+c*x2+d*x1^2+e*x2^2+f*x1*x2", {1, 2, -1, 0.5, 0.25, -0.3},
+      {"exponential",
+       1,
+       36,
+       "Y = a*exp(b*x)",
+       {3, 0.4},
+       [](auto& p, auto& x) { return p[0] * std::exp(p[1] * x[0]); }},
+      {"power",
+       1,
+       34,
+       "Y = a*x^b",
+       {1.7, 1.3},
+       [](auto& p, auto& x) { return p[0] * std::pow(x[0], p[1]); }},
+      {"gaussian",
+       1,
+       69,
+       "Y = a*exp((-(x-b)^2)/(2*c^2))",
+       {4, 5, 1.5},
        [](auto& p, auto& x) {
-         return p[0] + p[1] * x[0] + p[2] * x[1] + p[3] * x[0] * x[0] + p[4] * x[1] * x[1] + p[5] * x[0] * x[1];
+         return p[0] * std::exp(-(x[0] - p[1]) * (x[0] - p[1]) / (2 * p[2] * p[2]));
        }},
-      {"power2", 2, 1, "Y = a*x1^b*x2^c", {2, 0.7, -0.4},
+      {"logarithm",
+       1,
+       12,
+       "Y = a+b*log(x)+c*log(x)^2",
+       {1, 2, -0.5},
+       [](auto& p, auto& x) {
+         return p[0] + p[1] * std::log(x[0]) + p[2] * std::log(x[0]) * std::log(x[0]);
+       }},
+      {"reciprocal",
+       1,
+       41,
+       "Y = 1/(a+b*x)",
+       {0.5, 0.2},
+       [](auto& p, auto& x) { return 1 / (p[0] + p[1] * x[0]); }},
+      {"gunary",
+       1,
+       65,
+       "Y = x/(a+b*x+c*sqr(x))",
+       {1, 0.5, 0.3},
+       [](auto& p, auto& x) { return x[0] / (p[0] + p[1] * x[0] + p[2] * std::sqrt(x[0])); }},
+      {"taylor",
+       2,
+       225,
+       "Y = a+b*x1+c*x2+d*x1^2+e*x2^2+f*x1*x2",
+       {1, 2, -1, 0.5, 0.25, -0.3},
+       [](auto& p, auto& x) {
+         return p[0] + p[1] * x[0] + p[2] * x[1] + p[3] * x[0] * x[0] + p[4] * x[1] * x[1] +
+                p[5] * x[0] * x[1];
+       }},
+      {"power2",
+       2,
+       1,
+       "Y = a*x1^b*x2^c",
+       {2, 0.7, -0.4},
        [](auto& p, auto& x) { return p[0] * std::pow(x[0], p[1]) * std::pow(x[1], p[2]); }},
-      {"dim4", 3, 1002, "Y = exp(a*x1+b*x2+c*x3+d)", {0.1, -0.2, 0.05, 1},
+      {"dim4",
+       3,
+       1002,
+       "Y = exp(a*x1+b*x2+c*x3+d)",
+       {0.1, -0.2, 0.05, 1},
        [](auto& p, auto& x) { return std::exp(p[0] * x[0] + p[1] * x[1] + p[2] * x[2] + p[3]); }},
-      {"dim4 linear", 3, 1001, "Y = a*x1+b*x2+c*x3+d", {1.5, -2, 0.5, 3},
+      {"dim4 linear",
+       3,
+       1001,
+       "Y = a*x1+b*x2+c*x3+d",
+       {1.5, -2, 0.5, 3},
        [](auto& p, auto& x) { return p[0] * x[0] + p[1] * x[1] + p[2] * x[2] + p[3]; }},
   };
   for (const auto& c : cases) {
@@ -200,7 +261,8 @@ TEST(RegressionEngine, SampleModelsGiveTheirParametersBack) {
       for (int k = 0; k < fit.Parameters().Count(); ++k) {
         const auto& p = fit.Parameters().Item(k + 1);
         // The Gaussian's width enters squared: its sign is free.
-        const double value = std::string(c.Name) == "gaussian" && k == 2 ? std::fabs(p.Value) : p.Value;
+        const double value =
+            std::string(c.Name) == "gaussian" && k == 2 ? std::fabs(p.Value) : p.Value;
         if (noisy) {
           EXPECT_NEAR(value, c.Truth[k], p.ConfidenceHalfWidth(95) * 1.5) << p.Name;
           EXPECT_GT(p.StandardError, 0.0);
@@ -290,11 +352,11 @@ TEST(RegressionEngine, UnsolvedFitsCarryTheirReason) {
     std::vector<double> X, Y, SD;
   };
   const Case cases[] = {
-      {"Y = a*x^2+b*x+c", {1, 2, 3}, {1, 4, 9}, {}},           // as many points as parameters
-      {"Y = a*x+b", {1, 2, 3}, {1, 2, 3}, {1, 0, 1}},          // a zero standard deviation
-      {"Y = a*x+b", {2, 2, 2, 2}, {1, 2, 3, 4}, {}},           // singular design
-      {"Y = a*log(x-10)", {1, 2, 3, 4}, {1, 2, 3, 4}, {}},     // never defined at the data
-      {"Y = (a+b)*x", {1, 2, 3, 4}, {1, 2.1, 2.9, 4.2}, {}},   // two parameters, one direction
+      {"Y = a*x^2+b*x+c", {1, 2, 3}, {1, 4, 9}, {}},                // as many points as parameters
+      {"Y = a*x+b", {1, 2, 3}, {1, 2, 3}, {1, 0, 1}},               // a zero standard deviation
+      {"Y = a*x+b", {2, 2, 2, 2}, {1, 2, 3, 4}, {}},                // singular design
+      {"Y = a*log(x-10)", {1, 2, 3, 4}, {1, 2, 3, 4}, {}},          // never defined at the data
+      {"Y = (a+b)*x", {1, 2, 3, 4}, {1, 2.1, 2.9, 4.2}, {}},        // two parameters, one direction
       {"Y = a*exp(b*x)/exp(b*x)", {1, 2, 3, 4}, {1, 2, 3, 4}, {}},  // b changes nothing
   };
   for (const auto& c : cases) {
@@ -332,11 +394,17 @@ TEST(RegressionEngine, FarStartsReachTheMinimum) {
     std::function<double(const std::vector<double>&, double)> F;
   };
   const std::vector<Case> cases = {
-      {"Y = a*x^(b*x)", {6.8, 0.05}, [](auto& p, double x) { return p[0] * std::pow(x, p[1] * x); }},
-      {"Y = a*x^(b/x)", {10.5, 0.47}, [](auto& p, double x) { return p[0] * std::pow(x, p[1] / x); }},
+      {"Y = a*x^(b*x)",
+       {6.8, 0.05},
+       [](auto& p, double x) { return p[0] * std::pow(x, p[1] * x); }},
+      {"Y = a*x^(b/x)",
+       {10.5, 0.47},
+       [](auto& p, double x) { return p[0] * std::pow(x, p[1] / x); }},
       {"Y = a*x^b", {3.3, 0.76}, [](auto& p, double x) { return p[0] * std::pow(x, p[1]); }},
       {"Y = a*exp(b*x)", {5.2, 0.14}, [](auto& p, double x) { return p[0] * std::exp(p[1] * x); }},
-      {"Y = 1/(a+b*log(x))", {0.19, -0.062}, [](auto& p, double x) { return 1 / (p[0] + p[1] * std::log(x)); }},
+      {"Y = 1/(a+b*log(x))",
+       {0.19, -0.062},
+       [](auto& p, double x) { return 1 / (p[0] + p[1] * std::log(x)); }},
       {"Y = a*x/(b+x)", {55, 18.7}, [](auto& p, double x) { return p[0] * x / (p[1] + x); }},
   };
   for (const auto& c : cases) {
@@ -354,13 +422,16 @@ TEST(RegressionEngine, FarStartsReachTheMinimum) {
     }
     TNonlinearRegression fit(1);
     fit.SetModelDefinition(c.Equation);
-    for (int k = 1; k <= fit.Parameters().Count(); ++k) fit.Parameters().Item(k).SetInitialValue(1.0);
+    for (int k = 1; k <= fit.Parameters().Count(); ++k)
+      fit.Parameters().Item(k).SetInitialValue(1.0);
     fit.Solve(MakeData({x}, y));
     ASSERT_TRUE(fit.Solved()) << fit.ErrorMessage();
     EXPECT_LE(fit.RSS(), rssTruth * (1 + 1e-9));
     for (int k = 1; k <= fit.Parameters().Count(); ++k) {
       const auto& p = fit.Parameters().Item(k);
-      EXPECT_NEAR(p.Value, c.Truth[static_cast<std::size_t>(k - 1)], 1.5 * p.ConfidenceHalfWidth(99)) << p.Name;
+      EXPECT_NEAR(p.Value, c.Truth[static_cast<std::size_t>(k - 1)],
+                  1.5 * p.ConfidenceHalfWidth(99))
+          << p.Name;
     }
   }
 }
@@ -465,10 +536,23 @@ TEST(RegressionEngine, ModelsThatUnderflowAtTheProbeAreFitted) {
     bool Reachable;
   };
   const std::vector<Case> cases = {
-      {59, "Y = 1-exp(-a*x^2)", {4e-6}, [](auto& p, double x) { return 1 - std::exp(-p[0] * x * x); }, true},
-      {60, "Y = exp(-a*x^2)", {4e-6}, [](auto& p, double x) { return std::exp(-p[0] * x * x); }, true},
-      {69, "Y = a*exp((-(x-b)^2)/(2*c^2))", {0.38, 451.5, 4.1},
-       [](auto& p, double x) { return p[0] * std::exp(-(x - p[1]) * (x - p[1]) / (2 * p[2] * p[2])); }, true},
+      {59,
+       "Y = 1-exp(-a*x^2)",
+       {4e-6},
+       [](auto& p, double x) { return 1 - std::exp(-p[0] * x * x); },
+       true},
+      {60,
+       "Y = exp(-a*x^2)",
+       {4e-6},
+       [](auto& p, double x) { return std::exp(-p[0] * x * x); },
+       true},
+      {69,
+       "Y = a*exp((-(x-b)^2)/(2*c^2))",
+       {0.38, 451.5, 4.1},
+       [](auto& p, double x) {
+         return p[0] * std::exp(-(x - p[1]) * (x - p[1]) / (2 * p[2] * p[2]));
+       },
+       true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Equation);
@@ -482,13 +566,15 @@ TEST(RegressionEngine, ModelsThatUnderflowAtTheProbeAreFitted) {
     fit.Solve(MakeData({x}, y));
     if (!c.Reachable) {
       if (!fit.Solved()) {
-        EXPECT_NE(fit.ErrorMessage().find("not identifiable"), std::string::npos) << fit.ErrorMessage();
+        EXPECT_NE(fit.ErrorMessage().find("not identifiable"), std::string::npos)
+            << fit.ErrorMessage();
       }
       if (!fit.Solved()) continue;
     }
     ASSERT_TRUE(fit.Solved()) << fit.ErrorMessage();
     for (std::size_t k = 0; k < c.Truth.size(); ++k)
-      EXPECT_NEAR(std::fabs(fit.Parameters().Item(static_cast<int>(k) + 1).Value), c.Truth[k], 2e-3 * c.Truth[k]);
+      EXPECT_NEAR(std::fabs(fit.Parameters().Item(static_cast<int>(k) + 1).Value), c.Truth[k],
+                  2e-3 * c.Truth[k]);
   }
 }
 

@@ -321,7 +321,8 @@ TWaveKinematics Stoke5Kinematics(const TStoke5Wave& Wave, const TWavePoint& At) 
   const double hc = std::min(h, 250.0 / k);
   const TStoke5Set set = ComputeSet(k, hc, Wave.Epsilon);
   const double psi = omega * At.t - k * (At.x * std::cos(Direction) + At.y * std::sin(Direction));
-  const TStoke5Point r = PointKinematics(set.D, set.E, T, L, h, hc, At.z, psi, Wave.U, Wave.Density);
+  const TStoke5Point r =
+      PointKinematics(set.D, set.E, T, L, h, hc, At.z, psi, Wave.U, Wave.Density);
   TWaveKinematics out;
   out.Eta = r.Eta;
   out.u = r.u * std::cos(Direction);

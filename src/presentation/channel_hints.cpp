@@ -28,15 +28,17 @@ std::string ChannelText(const std::vector<TChannelHintEntry>& channels) {
 }
 }  // namespace
 
-std::string BuildAvailableChannelsHint(const std::vector<std::vector<TChannelHintEntry>>& channelsPerFile,
-                                       const std::string& BaseHint) {
+std::string BuildAvailableChannelsHint(
+    const std::vector<std::vector<TChannelHintEntry>>& channelsPerFile,
+    const std::string& BaseHint) {
   if (channelsPerFile.empty()) return BaseHint;
   const std::string reference = ChannelText(channelsPerFile.front());
   if (reference.empty()) return BaseHint;
   std::string hint = BaseHint + " Available channels";
   for (std::size_t i = 1; i < channelsPerFile.size(); ++i) {
     if (ChannelText(channelsPerFile[i]) != reference) {
-      hint += i == 1 ? std::string(" in file 1") : " in files 1-" + IntToStr(static_cast<std::int64_t>(i));
+      hint += i == 1 ? std::string(" in file 1")
+                     : " in files 1-" + IntToStr(static_cast<std::int64_t>(i));
       hint += " (NOT IDENTICAL IN REMAINING FILES)";
       break;
     }

@@ -17,8 +17,9 @@ struct TChannelHintEntry {
 std::string FormatCoordinate000(double value);
 
 // The whole hint text; lines are separated by a carriage return (character 13).
-std::string BuildAvailableChannelsHint(const std::vector<std::vector<TChannelHintEntry>>& channelsPerFile,
-                                       const std::string& BaseHint);
+std::string BuildAvailableChannelsHint(
+    const std::vector<std::vector<TChannelHintEntry>>& channelsPerFile,
+    const std::string& BaseHint);
 
 // Converts a channel table of any record type with ChannelNo, ChannelName, XCoord and YCoord.
 template <typename TChannels>

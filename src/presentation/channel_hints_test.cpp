@@ -19,7 +19,8 @@ const std::string kBase = "Channel number for gauge 1.";
 
 TEST(ChannelHint, NoFileOrNoNamedChannelGivesBaseHint) {
   EXPECT_EQ(AvailableChannelsHint(std::vector<File>{}, kBase), kBase);
-  EXPECT_EQ(AvailableChannelsHint(std::vector<File>{{{{1, "", 0, 0}, {2, "", 1, 1}}}}, kBase), kBase);
+  EXPECT_EQ(AvailableChannelsHint(std::vector<File>{{{{1, "", 0, 0}, {2, "", 1, 1}}}}, kBase),
+            kBase);
 }
 
 TEST(ChannelHint, IdenticalFilesListTheFirstFilesChannels) {
@@ -35,8 +36,9 @@ TEST(ChannelHint, FirstDifferingFileIsNamed) {
   const std::string channels = ":\r1: wg1 (X,Y)=(-12.250,0.000)";
   EXPECT_EQ(AvailableChannelsHintFromChannels(std::vector<Channels>{a, b}, kBase),
             kBase + " Available channels in file 1 (NOT IDENTICAL IN REMAINING FILES)" + channels);
-  EXPECT_EQ(AvailableChannelsHintFromChannels(std::vector<Channels>{a, a, b, b}, kBase),
-            kBase + " Available channels in files 1-2 (NOT IDENTICAL IN REMAINING FILES)" + channels);
+  EXPECT_EQ(
+      AvailableChannelsHintFromChannels(std::vector<Channels>{a, a, b, b}, kBase),
+      kBase + " Available channels in files 1-2 (NOT IDENTICAL IN REMAINING FILES)" + channels);
   // Differences in unnamed channels or below the printed decimals do not count.
   const Channels c = {{1, "wg1", -12.2504, 0.0001}, {7, "", 1, 1}};
   EXPECT_EQ(AvailableChannelsHintFromChannels(std::vector<Channels>{a, c}, kBase),

@@ -123,8 +123,8 @@ TEditCheck CheckIntegerEditText(const std::string& text, bool AllowAutomatic, bo
     r.Message = kMustBeInteger;
     return r;
   }
-  r.Message = BoundMessage<std::int32_t>(value, CheckMin, CheckMax, MinInclusive, MaxInclusive,
-                                         Min, Max, PrintInt);
+  r.Message = BoundMessage<std::int32_t>(value, CheckMin, CheckMax, MinInclusive, MaxInclusive, Min,
+                                         Max, PrintInt);
   return r;
 }
 

@@ -23,10 +23,10 @@ using TCalibFunctionCheck = std::function<std::string(const std::string& express
 void SetCalibFunctionChecker(TCalibFunctionCheck checker);
 std::string CheckCalibFunction(const std::string& expression);
 
-extern const char* const kSeeDetails;           // "See Details"
-extern const char* const kNotValidFloat;        // "Not a valid floating point"
-extern const char* const kMustBeInteger;        // "Must be an integer"
-extern const char* const kCalibFunctionError;   // "Error in entered calibration function"
+extern const char* const kSeeDetails;          // "See Details"
+extern const char* const kNotValidFloat;       // "Not a valid floating point"
+extern const char* const kMustBeInteger;       // "Must be an integer"
+extern const char* const kCalibFunctionError;  // "Error in entered calibration function"
 
 // Two carriage returns: a line break and an empty line in a message box.
 inline const char* const kTwoReturns = "\r\r";

@@ -18,8 +18,10 @@ TEST(FloatEditRule, TableOfEntries) {
   const std::vector<FloatCase> cases = {
       {"AUTOMATIC", true, true, false, false, false, 0, 0, "AUTOMATIC", ""},
       {"automatic", true, true, false, false, false, 0, 0, "automatic", ""},
-      {" automatic", true, true, false, false, false, 0, 0, " automatic", "Not a valid floating point"},
-      {"AUTOMATIC", false, false, false, false, false, 0, 0, "AUTOMATIC", "Not a valid floating point"},
+      {" automatic", true, true, false, false, false, 0, 0, " automatic",
+       "Not a valid floating point"},
+      {"AUTOMATIC", false, false, false, false, false, 0, 0, "AUTOMATIC",
+       "Not a valid floating point"},
       {"1,5", false, false, false, false, false, 0, 0, "1.5", ""},
       {"", false, true, true, false, false, 0, 1, "", ""},
       {"0", false, true, false, false, false, 0, 0, "0", "Must be greater than 0"},

@@ -7,7 +7,8 @@
 
 namespace {
 
-const char* const kFloatHintEdit = "For multiple columns separate each by semicolon e.g. 1.0;0.09;2.0";
+const char* const kFloatHintEdit =
+    "For multiple columns separate each by semicolon e.g. 1.0;0.09;2.0";
 const char* const kIntHint = "For multiple columns separate each by semicolon e.g. 1;2;4";
 const char* const kCalibHint =
     " For multiple columns separate each by semicolon e.g. 1*X;1*X+0.2;0.32*X";
@@ -162,7 +163,8 @@ TDynamicVectorInteger AllChannelsOfFile(const TChannelListFile& file) {
 }
 
 std::string FloatListItemMessage(const std::string& item, bool gridForm) {
-  return item + " is not a valid floating point" + kTwoReturns + (gridForm ? kIntHint : kFloatHintEdit);
+  return item + " is not a valid floating point" + kTwoReturns +
+         (gridForm ? kIntHint : kFloatHintEdit);
 }
 
 std::string ChannelListItemMessage(const std::string& item) {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "types/dynamic_arrays.h"
 #include "presentation/edit_rules.h"
+#include "types/dynamic_arrays.h"
 
 // What the channel rules need of one data file.
 struct TChannelListFile {

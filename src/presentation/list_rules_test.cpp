@@ -6,9 +6,11 @@
 
 namespace {
 
-const std::string kFloatEditHint = "For multiple columns separate each by semicolon e.g. 1.0;0.09;2.0";
+const std::string kFloatEditHint =
+    "For multiple columns separate each by semicolon e.g. 1.0;0.09;2.0";
 const std::string kIntHint = "For multiple columns separate each by semicolon e.g. 1;2;4";
-const std::string kCalibHint = " For multiple columns separate each by semicolon e.g. 1*X;1*X+0.2;0.32*X";
+const std::string kCalibHint =
+    " For multiple columns separate each by semicolon e.g. 1*X;1*X+0.2;0.32*X";
 
 TCalibFunctionCheck XChecker() {
   return [](const std::string& e) {
@@ -29,8 +31,10 @@ TEST(FloatListEdit, TableOfTexts) {
       {";1", {1}, {}},
       {"1;2;", {1, 2}, {}},
       {"1;x;3", {1, 3}, {"x is not a valid floating point\r\r" + kFloatEditHint}},
-      {"a;1;b", {1}, {"a is not a valid floating point\r\r" + kFloatEditHint,
-                      "b is not a valid floating point\r\r" + kFloatEditHint}},
+      {"a;1;b",
+       {1},
+       {"a is not a valid floating point\r\r" + kFloatEditHint,
+        "b is not a valid floating point\r\r" + kFloatEditHint}},
       {"1,5", {1.5}, {}},
       {"", {}, {}},
   };
@@ -132,7 +136,8 @@ TEST(CalibrationListEdit, OneExpressionPerSelectedChannel) {
   EXPECT_EQ(f[1], (TDynamicVectorString{"0.5*X"}));
   // A refused expression keeps the functions as they were.
   r = ApplyCalibrationListText("7", 2, channels, f, XChecker());
-  EXPECT_EQ(r.Messages, std::vector<std::string>{"Error in entered calibration function\r\rNo X in 7"});
+  EXPECT_EQ(r.Messages,
+            std::vector<std::string>{"Error in entered calibration function\r\rNo X in 7"});
   EXPECT_EQ(f[1], (TDynamicVectorString{"0.5*X"}));
 }
 
@@ -158,7 +163,8 @@ TEST(CalibrationListEdit, DecimalCommasBecomePointsArgumentCommasStay) {
       {"if(X>0,2*X,0)", "if(X>0.2*X,0)", {}},
   };
   for (const C& c : cases) {
-    const TDynamicMatrixInteger channels = {TDynamicVectorInteger(c.Row.empty() ? 1 : c.Row.size(), 1)};
+    const TDynamicMatrixInteger channels = {
+        TDynamicVectorInteger(c.Row.empty() ? 1 : c.Row.size(), 1)};
     TDynamicMatrixString f(1);
     const TListEditResult r = ApplyCalibrationListText(c.Typed, 1, channels, f, {});
     EXPECT_EQ(r.Text, c.Text) << c.Typed;
@@ -187,16 +193,17 @@ TEST(CalibrationListEdit, ListsStopAtFirstError) {
   const TDynamicMatrixInteger channels = {{1, 2}};
   TDynamicMatrixString f(1);
   TListEditResult r = ApplyCalibrationListText("1*X;;2*X", 1, channels, f, XChecker());
-  EXPECT_EQ(r.Messages, std::vector<std::string>{"Error in the calibration functions." + kCalibHint +
-                                                 "\r\rEmpty calibration function detected"});
+  EXPECT_EQ(r.Messages,
+            std::vector<std::string>{"Error in the calibration functions." + kCalibHint +
+                                     "\r\rEmpty calibration function detected"});
   EXPECT_EQ(f[0], (TDynamicVectorString{"1*X"}));
   r = ApplyCalibrationListText("1*X;5;2*X", 1, channels, f, XChecker());
-  EXPECT_EQ(r.Messages, std::vector<std::string>{"Error in the calibration function: 5" + kCalibHint +
-                                                 "\r\rNo X in 5"});
+  EXPECT_EQ(r.Messages, std::vector<std::string>{"Error in the calibration function: 5" +
+                                                 kCalibHint + "\r\rNo X in 5"});
   EXPECT_EQ(f[0], (TDynamicVectorString{"1*X"}));
   r = ApplyCalibrationListText("1*X;2*X;", 1, channels, f, XChecker());
-  EXPECT_EQ(r.Messages, std::vector<std::string>{"Error in the calibration function: " + kCalibHint +
-                                                 "\r\rEmpty expression"});
+  EXPECT_EQ(r.Messages, std::vector<std::string>{"Error in the calibration function: " +
+                                                 kCalibHint + "\r\rEmpty expression"});
   EXPECT_EQ(f[0], (TDynamicVectorString{"1*X", "2*X"}));
   r = ApplyCalibrationListText(";1*X", 1, channels, f, XChecker());
   EXPECT_EQ(r.Messages.size(), 1u);

@@ -27,8 +27,9 @@ void RequireColumn(const std::vector<Row>& rows, std::int32_t FileCount, std::in
 
 // The shared body of the number forms: convert once (also without files), then store.
 template <typename T>
-TEditCheck ApplyNumber(std::string text, std::int32_t FileCount, bool (*convert)(const std::string&, T&),
-                       const char* message, const std::function<void(T)>& store) {
+TEditCheck ApplyNumber(std::string text, std::int32_t FileCount,
+                       bool (*convert)(const std::string&, T&), const char* message,
+                       const std::function<void(T)>& store) {
   TEditCheck r{std::move(text), {}};
   if (IsMarkerOrEmpty(r.Text)) return r;
   T value{};

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "types/dynamic_arrays.h"
 #include "presentation/edit_rules.h"
+#include "types/dynamic_arrays.h"
 
 // Each Apply* returns the text the edit shows afterwards and the warning (empty: accepted).
 // A refused entry changes no file's value. The store must hold FileCount entries (rows longer

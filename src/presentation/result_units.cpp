@@ -2,11 +2,11 @@
 
 std::string WaveResultColumnUnit(const std::string& Caption) {
   static const char* const kMetres[] = {
-      "Hm0",     "Hm",      "Hs",       "Hmax",  "H_1/10", "H_1/20", "H_1/50",
-      "H_1/100", "H_1/250", "H_1/500",  "H_1/1000", "H_10%", "H_5%",  "H_2%",
-      "H_1%",    "H_0.1%",  "H",        "Min. Eta", "Max. Eta", "Water Depth"};
-  static const char* const kSeconds[] = {"Tp", "T-1,0", "T0,1",  "T0,2", "Tm",
-                                         "T_H1/3", "T1/3", "THmax", "T"};
+      "Hm0",     "Hm",      "Hs",      "Hmax",     "H_1/10",   "H_1/20",     "H_1/50",
+      "H_1/100", "H_1/250", "H_1/500", "H_1/1000", "H_10%",    "H_5%",       "H_2%",
+      "H_1%",    "H_0.1%",  "H",       "Min. Eta", "Max. Eta", "Water Depth"};
+  static const char* const kSeconds[] = {"Tp",     "T-1,0", "T0,1",  "T0,2", "Tm",
+                                         "T_H1/3", "T1/3",  "THmax", "T"};
   static const char* const kDegrees[] = {"Dir. - L1",      "Dir. - L2",      "Dir. - L3",
                                          "Spreading - L1", "Spreading - L2", "Spreading - L3"};
   for (const char* c : kMetres)

@@ -27,7 +27,7 @@ double CalcNiceBinWidth(double Range);
 // The count table of a joint distribution. Points: rows of (x, y, ...) sorted by ascending y.
 struct TJointDistribution {
   double BinX = 0.0, BinY = 0.0;
-  std::int32_t nx = 0, ny = 0;  // the table has (nx + 1) x (ny + 1) cells
+  std::int32_t nx = 0, ny = 0;                    // the table has (nx + 1) x (ny + 1) cells
   std::vector<std::vector<std::int32_t>> Counts;  // Counts[ix][iy]
 };
 // Empty Points give an empty table (nx = ny = 0, no cells). With AutoBins the widths are chosen

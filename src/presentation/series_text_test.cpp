@@ -1,7 +1,8 @@
 #include "presentation/series_text.h"
 
-#include <cmath>
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 #include "testing/test_support.h"
 
@@ -45,8 +46,16 @@ TEST(NiceBinWidth, OneTwoFiveRule) {
   struct C {
     double range, width;
   };
-  for (const C& c : std::vector<C>{{0, 1},     {10, 1},    {12, 1},     {12.5, 2},   {60, 5},
-                                   {61, 10},   {0.37, 0.05}, {1000, 100}, {25, 4},    {250, 40}}) {
+  for (const C& c : std::vector<C>{{0, 1},
+                                   {10, 1},
+                                   {12, 1},
+                                   {12.5, 2},
+                                   {60, 5},
+                                   {61, 10},
+                                   {0.37, 0.05},
+                                   {1000, 100},
+                                   {25, 4},
+                                   {250, 40}}) {
     EXPECT_NEAR(CalcNiceBinWidth(c.range), c.width, c.width * 1e-12) << c.range;
   }
   // Whatever the range, the result splits it into 6 to 12 bins.
@@ -61,7 +70,8 @@ TEST(NiceBinWidth, OneTwoFiveRule) {
 }
 
 TEST(JointDistribution, AutomaticBinsAndCounts) {
-  const TJointDistribution d = CountJointDistribution({{1.0, 0.1}, {2.0, 0.2}, {2.0, 0.25}}, true, 0, 0);
+  const TJointDistribution d =
+      CountJointDistribution({{1.0, 0.1}, {2.0, 0.2}, {2.0, 0.25}}, true, 0, 0);
   EXPECT_NEAR(d.BinX, 0.2, 1e-15);
   EXPECT_NEAR(d.BinY, 0.04, 1e-15);
   ASSERT_EQ(d.Counts.size(), 11u);
@@ -76,7 +86,8 @@ TEST(JointDistribution, AutomaticBinsAndCounts) {
 }
 
 TEST(JointDistribution, GivenBinsAndGuards) {
-  const TJointDistribution d = CountJointDistribution({{0.5, 0.5}, {0.6, 0.7}, {3, 1}}, false, 1, 1);
+  const TJointDistribution d =
+      CountJointDistribution({{0.5, 0.5}, {0.6, 0.7}, {3, 1}}, false, 1, 1);
   EXPECT_EQ(d.nx, 3);
   EXPECT_EQ(d.ny, 1);
   EXPECT_EQ(d.Counts[0][0], 2);

@@ -5,7 +5,8 @@
 #include "types/number_text.h"
 #include "types/text_codec.h"
 
-const char* const kPasteBeyondColumns = "Data to paste extend beyond the number of colums in the grid";
+const char* const kPasteBeyondColumns =
+    "Data to paste extend beyond the number of colums in the grid";
 const char* const kPasteDoesNotFit = "Data does not fit into selected area";
 const char* const kNoItemsInTable = "No items in table";
 const char* const kNoItemsSelected = "No items selected";

@@ -55,10 +55,11 @@ struct TGridPastePlan {
   std::vector<TGridCellWrite> Writes;
 };
 
-extern const char* const kPasteBeyondColumns;  // "Data to paste extend beyond the number of colums in the grid"
-extern const char* const kPasteDoesNotFit;     // "Data does not fit into selected area"
-extern const char* const kNoItemsInTable;      // "No items in table"
-extern const char* const kNoItemsSelected;     // "No items selected"
+extern const char* const
+    kPasteBeyondColumns;  // "Data to paste extend beyond the number of colums in the grid"
+extern const char* const kPasteDoesNotFit;  // "Data does not fit into selected area"
+extern const char* const kNoItemsInTable;   // "No items in table"
+extern const char* const kNoItemsSelected;  // "No items selected"
 
 // Plans a paste at the selection. The size check of a single-cell paste comes before anything
 // else, so a refused paste never resizes the grid.

@@ -1,7 +1,8 @@
 #include "presentation/table_text.h"
 
-#include <algorithm>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -57,9 +58,9 @@ TEST(GridCleanUp, TableOfTexts) {
     std::string out;
   };
   const std::vector<C> cases = {
-      {"12.5", false, "125"}, {"1e3", false, ""},   {"-7", false, "-7"},  {"3,25", true, "3.25"},
-      {"12 kg", true, "12"},  {"-", true, "-"},     {"--5", true, ""},    {"1.5e-3", true, "1.5e-3"},
-      {"abc", true, ""},      {"", true, ""},       {"e", true, ""},      {"-", false, ""},
+      {"12.5", false, "125"}, {"1e3", false, ""}, {"-7", false, "-7"}, {"3,25", true, "3.25"},
+      {"12 kg", true, "12"},  {"-", true, "-"},   {"--5", true, ""},   {"1.5e-3", true, "1.5e-3"},
+      {"abc", true, ""},      {"", true, ""},     {"e", true, ""},     {"-", false, ""},
   };
   for (const auto& c : cases) EXPECT_EQ(CleanGridCellText(c.in, c.reals), c.out) << c.in;
 }
@@ -67,7 +68,8 @@ TEST(GridCleanUp, TableOfTexts) {
 TEST(ClipboardSplit, LinesAndFields) {
   EXPECT_EQ(SplitClipboardText("a\tb\r\nc\r\n"),
             (std::vector<std::vector<std::string>>{{"a", "b"}, {"c"}}));
-  EXPECT_EQ(SplitClipboardText("a\t\nb"), (std::vector<std::vector<std::string>>{{"a", ""}, {"b"}}));
+  EXPECT_EQ(SplitClipboardText("a\t\nb"),
+            (std::vector<std::vector<std::string>>{{"a", ""}, {"b"}}));
   EXPECT_EQ(SplitClipboardText("x\ry"), (std::vector<std::vector<std::string>>{{"x"}, {"y"}}));
   EXPECT_EQ(SplitClipboardText("\r\n"), (std::vector<std::vector<std::string>>{{""}}));
   EXPECT_TRUE(SplitClipboardText("").empty());

@@ -20,7 +20,8 @@ std::int32_t MergeAddedFiles(TBatchFileArrays& A, const TDataFileList& List,
                              std::vector<TDynamicMatrix*> Extra) {
   const TDynamicVectorInteger& old = List.OldPosition;
   A.FileNames.clear();
-  for (const TDataFileTestParameters& p : List.FileTestParameters) A.FileNames.push_back(p.FileName);
+  for (const TDataFileTestParameters& p : List.FileTestParameters)
+    A.FileNames.push_back(p.FileName);
   A.FilesTestParameters = List.FileTestParameters;
   A.Gauge1ChannelNo = ReorderByOldPosition(A.Gauge1ChannelNo, old, {});
   A.Gauge1CalibFunction = ReorderByOldPosition(A.Gauge1CalibFunction, old, {});

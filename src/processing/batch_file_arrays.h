@@ -36,13 +36,14 @@ std::int32_t MergeAddedFiles(TBatchFileArrays& A, const TDataFileList& List,
 // The rows of `Rows` rearranged so that entry m holds the old entry OldPosition[m], or `Fresh`
 // for a new file (negative OldPosition or an old position beyond the old list).
 template <typename T>
-std::vector<T> ReorderByOldPosition(const std::vector<T>& Rows, const TDynamicVectorInteger& OldPosition,
-                                    const T& Fresh) {
+std::vector<T> ReorderByOldPosition(const std::vector<T>& Rows,
+                                    const TDynamicVectorInteger& OldPosition, const T& Fresh) {
   std::vector<T> out;
   out.reserve(OldPosition.size());
   for (const std::int32_t o : OldPosition)
-    out.push_back(o >= 0 && static_cast<std::size_t>(o) < Rows.size() ? Rows[static_cast<std::size_t>(o)]
-                                                                      : Fresh);
+    out.push_back(o >= 0 && static_cast<std::size_t>(o) < Rows.size()
+                      ? Rows[static_cast<std::size_t>(o)]
+                      : Fresh);
   return out;
 }
 

@@ -12,36 +12,36 @@ TBatchRun::TBatchRun(std::int32_t Files, std::int32_t Processors, THooks Hooks)
       picked_(static_cast<std::size_t>(files_), false),
       start_(std::chrono::steady_clock::now()),
       scheduler_(std::vector<std::int32_t>(static_cast<std::size_t>(files_), -1), Processors,
-                 TRunScheduler::THooks{
-                     [this](std::int32_t f) {
-                       StartWorker(f);
-                       if (hooks_.Started) hooks_.Started(f);
-                     },
-                     [this](std::int32_t f) {
-                       const auto& w = workers_[static_cast<std::size_t>(f)];
-                       return w && w->IsFinished();
-                     },
-                     [this](std::int32_t f) {
-                       auto& w = workers_[static_cast<std::size_t>(f)];
-                       hooks_.Pick(f, *w);
-                       w->MarkResultsPicked();
-                       picked_[static_cast<std::size_t>(f)] = true;
-                       if (hooks_.PassParameters)
-                         idle_.push_back(std::move(w));
-                       else
-                         w.reset();
-                     },
-                     [](std::int32_t) {},
-                     [this](std::int32_t f) {
-                       auto& w = workers_[static_cast<std::size_t>(f)];
-                       // The worker ends at its next stop check; it is released once it has.
-                       if (w) {
-                         w->GiveUp();
-                         stopping_.push_back(std::move(w));
-                       }
-                       picked_[static_cast<std::size_t>(f)] = true;
-                     },
-                     [this] { bars_ = std::max(0, bars_ - 1); }}) {}
+                 TRunScheduler::THooks{[this](std::int32_t f) {
+                                         StartWorker(f);
+                                         if (hooks_.Started) hooks_.Started(f);
+                                       },
+                                       [this](std::int32_t f) {
+                                         const auto& w = workers_[static_cast<std::size_t>(f)];
+                                         return w && w->IsFinished();
+                                       },
+                                       [this](std::int32_t f) {
+                                         auto& w = workers_[static_cast<std::size_t>(f)];
+                                         hooks_.Pick(f, *w);
+                                         w->MarkResultsPicked();
+                                         picked_[static_cast<std::size_t>(f)] = true;
+                                         if (hooks_.PassParameters)
+                                           idle_.push_back(std::move(w));
+                                         else
+                                           w.reset();
+                                       },
+                                       [](std::int32_t) {},
+                                       [this](std::int32_t f) {
+                                         auto& w = workers_[static_cast<std::size_t>(f)];
+                                         // The worker ends at its next stop check; it is released
+                                         // once it has.
+                                         if (w) {
+                                           w->GiveUp();
+                                           stopping_.push_back(std::move(w));
+                                         }
+                                         picked_[static_cast<std::size_t>(f)] = true;
+                                       },
+                                       [this] { bars_ = std::max(0, bars_ - 1); }}) {}
 
 void TBatchRun::StartWorker(std::int32_t f) {
   auto& w = workers_[static_cast<std::size_t>(f)];

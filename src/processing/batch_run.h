@@ -62,7 +62,9 @@ class TBatchRun {
   std::vector<TSlotStatus> SlotStatus() const;
   // (picked files + progress of the running ones) / files.
   double TotalProgress() const;
-  std::string ElapsedText() const { return ElapsedTimeText(std::chrono::steady_clock::now() - start_); }
+  std::string ElapsedText() const {
+    return ElapsedTimeText(std::chrono::steady_clock::now() - start_);
+  }
 
  private:
   std::int32_t files_;

@@ -34,7 +34,9 @@ bool IsBlockLength(std::int32_t n) {
   return std::find(l.begin(), l.end(), n) != l.end();
 }
 
-bool IsAutomatic(const std::string& text) { return UpperCaseAscii(RemoveBlanks(text)) == "AUTOMATIC"; }
+bool IsAutomatic(const std::string& text) {
+  return UpperCaseAscii(RemoveBlanks(text)) == "AUTOMATIC";
+}
 
 }  // namespace
 
@@ -81,11 +83,13 @@ std::vector<std::string> ReadCompareOptions(TOptionsStore& Store, TCompareSignal
   readBool("DoCalcTimeDomainParameters", O.DoCalcTimeDomainParameters);
   readInt("DataNoInFFTBlock", O.DefaultDataNoInFFTBlock, IsBlockLength, D.DefaultDataNoInFFTBlock);
   readBool("AutomaticDataNoInFFTBlock", O.AutomaticDataNoInFFTBlock);
-  readReal("TaperWidth", O.TaperWidth, [](double v) { return v >= 0.0 && v <= 0.5; },
-           D.TaperWidth);
-  readReal("Overlap", O.Overlap, [](double v) { return v >= 0.0 && v < 1.0; }, D.Overlap);
-  readInt("DefaultFilterLengthCoherency", O.DefaultFilterLengthCoherency,
-          [](std::int32_t v) { return v >= 1; }, D.DefaultFilterLengthCoherency);
+  readReal(
+      "TaperWidth", O.TaperWidth, [](double v) { return v >= 0.0 && v <= 0.5; }, D.TaperWidth);
+  readReal(
+      "Overlap", O.Overlap, [](double v) { return v >= 0.0 && v < 1.0; }, D.Overlap);
+  readInt(
+      "DefaultFilterLengthCoherency", O.DefaultFilterLengthCoherency,
+      [](std::int32_t v) { return v >= 1; }, D.DefaultFilterLengthCoherency);
   readBool("AutomaticFilterLengthCoherency", O.AutomaticFilterLengthCoherency);
   readInt("DefaultMinDelay", O.DefaultMinDelay, any, D.DefaultMinDelay);
   readBool("AutomaticMinDelay", O.AutomaticMinDelay);
@@ -109,7 +113,8 @@ void WriteCompareOptions(TOptionsStore& Store, const TCompareSignalsOptions& O) 
   Store.Write("DoCrossCorrelationAnalysis", BoolText(O.DoCrossCorrelationAnalysis));
   Store.Write("DoCalcTimeDomainParameters", BoolText(O.DoCalcTimeDomainParameters));
   Store.Write("AutomaticDataNoInFFTBlock", BoolText(O.AutomaticDataNoInFFTBlock));
-  if (!O.AutomaticDataNoInFFTBlock) Store.Write("DataNoInFFTBlock", IntToStr(O.DefaultDataNoInFFTBlock));
+  if (!O.AutomaticDataNoInFFTBlock)
+    Store.Write("DataNoInFFTBlock", IntToStr(O.DefaultDataNoInFFTBlock));
   Store.Write("TaperWidth", FloatToStrGeneral(O.TaperWidth, 17));
   Store.Write("Overlap", FloatToStrGeneral(O.Overlap, 17));
   Store.Write("AutomaticFilterLengthCoherency", BoolText(O.AutomaticFilterLengthCoherency));
@@ -151,7 +156,8 @@ TCompareOptionsCheck CheckCompareOptionsFields(const TCompareOptionsFields& F) {
   if (!TryEntryToFloat(ReplaceCommas(F.Overlap), overlap) || overlap >= 100.0 || overlap < 0.0)
     return {"Overlap should be between 0% and 100%", 1, "EditOverlap"};
   std::int32_t length = 0;
-  if (!IsAutomatic(F.FilterLength) && (!TryEntryToInt(RemoveBlanks(F.FilterLength), length) || length < 1))
+  if (!IsAutomatic(F.FilterLength) &&
+      (!TryEntryToInt(RemoveBlanks(F.FilterLength), length) || length < 1))
     return {"Filter length should be an integer of at least 1 or Automatic", 1,
             "EditFilterLengthCoherency"};
   std::int32_t minLag = 0, maxLag = 0;
@@ -160,8 +166,7 @@ TCompareOptionsCheck CheckCompareOptionsFields(const TCompareOptionsFields& F) {
     return {"Minimum lag should be an integer or Automatic", 2, "EditMinLag"};
   if (!maxAuto && !TryEntryToInt(RemoveBlanks(F.MaxLag), maxLag))
     return {"Maximum lag should be an integer or Automatic", 2, "EditMaxLag"};
-  if (!minAuto && !maxAuto && !(minLag < maxLag))
-    return {kMinLagNotBelowMaxLag, 2, "EditMinLag"};
+  if (!minAuto && !maxAuto && !(minLag < maxLag)) return {kMinLagNotBelowMaxLag, 2, "EditMinLag"};
   return {};
 }
 

@@ -26,7 +26,7 @@ void WriteCompareOptions(TOptionsStore& Store, const TCompareSignalsOptions& O);
 // The dialog's fields as texts.
 struct TCompareOptionsFields {
   bool Tasks[3] = {true, true, true};
-  std::int32_t BlockItem = 0;  // combo item; -1 none
+  std::int32_t BlockItem = 0;                     // combo item; -1 none
   std::string TaperWidth = "20", Overlap = "20";  // percent
   std::string FilterLength = "Automatic", MinLag = "Automatic", MaxLag = "Automatic";
   bool Use2OrderPol = true;

@@ -21,66 +21,66 @@ std::string CompareProjectBytes(const TCompareSignalsProject& P, std::int32_t Fo
                                 const std::string& ProjectFileName) {
   return SignalProjectBytes(kCompareSignalsProjectType, Format, ProjectFileName,
                             [&](TProjectSink& w, bool) {
-    for (const TCompareSignalEdits& e : P.Signal) {
-      w.Str(e.EditDataFiles);
-      w.Str(e.EditNoHeadlines);
-      w.Int(static_cast<std::int32_t>(e.ChannelItems.size()));
-      for (const std::string& item : e.ChannelItems) w.Str(item);
-      w.Int(e.ChannelIndex);
-      w.Str(e.EditSampleFreq);
-      w.Bool(e.CheckBoxIncludeCalib);
-      w.Bool(e.CheckBoxCustomOffset);
-      w.Str(e.EditOffset);
-      w.Str(e.EditGauge1CalibCoef);
-      w.Str(e.EditPointsToSkipStart);
-      w.Str(e.EditPointsToSkipEnd);
-    }
-    w.Str(P.EditTimeDelayInput);
-    const TCompareSignalArrays& a = P.Arrays;
-    w.Strs(a.FormatDataFile);
-    w.Strs(a.ExtendedFileFormatInfo);
-    w.Ints(a.HeadlineNo);
-    w.Bools(a.FirstColumnTime);
-    w.Channels(a.Channel[0]);
-    w.Channels(a.Channel[1]);
-    w.Reals(a.SampleFreq);
-    w.Strs(a.Gauge1CalibFunction);
-    w.Reals(a.Offset);
-    w.Ints(a.TotalChanNo);
-    const TCompareSignalsOptions& o = P.Options;
-    w.Bool(o.DoCrossSpectralAnalysis);
-    w.Bool(o.DoCrossCorrelationAnalysis);
-    w.Bool(o.DoCalcTimeDomainParameters);
-    w.Bool(o.AutomaticDataNoInFFTBlock);
-    w.Int(o.DefaultDataNoInFFTBlock);
-    w.Real(o.TaperWidth);
-    w.Real(o.Overlap);
-    w.Bool(o.AutomaticFilterLengthCoherency);
-    w.Int(o.DefaultFilterLengthCoherency);
-    w.Bool(o.AutomaticMinDelay);
-    w.Bool(o.AutomaticMaxDelay);
-    w.Int(o.DefaultMinDelay);
-    w.Int(o.DefaultMaxDelay);
-    w.Bool(o.Use2OrderPolForTimeDelayAndCorCoef);
-    w.Bool(P.ResultsShown);
-    if (!P.ResultsShown) return;
-    w.Real(P.MaxXSpectrum);
-    for (const auto& series : P.Series) {
-      w.Int(static_cast<std::int32_t>(series.size()));
-      for (const auto& [x, y] : series) {
-        w.Single(x);
-        w.Single(y);
-      }
-    }
-    w.Str(P.EditCrossCorrelation);
-    w.Str(P.EditTimeDelayForMaxr);
-    if (o.DoCalcTimeDomainParameters) {
-      if (P.TimeDomainEdits.size() != 21)
-        throw EMarelogError("The time-domain results need 21 texts");
-      for (const std::string& t : P.TimeDomainEdits) w.Str(t);
-    }
-    w.Int(P.GraphType);
-  });
+                              for (const TCompareSignalEdits& e : P.Signal) {
+                                w.Str(e.EditDataFiles);
+                                w.Str(e.EditNoHeadlines);
+                                w.Int(static_cast<std::int32_t>(e.ChannelItems.size()));
+                                for (const std::string& item : e.ChannelItems) w.Str(item);
+                                w.Int(e.ChannelIndex);
+                                w.Str(e.EditSampleFreq);
+                                w.Bool(e.CheckBoxIncludeCalib);
+                                w.Bool(e.CheckBoxCustomOffset);
+                                w.Str(e.EditOffset);
+                                w.Str(e.EditGauge1CalibCoef);
+                                w.Str(e.EditPointsToSkipStart);
+                                w.Str(e.EditPointsToSkipEnd);
+                              }
+                              w.Str(P.EditTimeDelayInput);
+                              const TCompareSignalArrays& a = P.Arrays;
+                              w.Strs(a.FormatDataFile);
+                              w.Strs(a.ExtendedFileFormatInfo);
+                              w.Ints(a.HeadlineNo);
+                              w.Bools(a.FirstColumnTime);
+                              w.Channels(a.Channel[0]);
+                              w.Channels(a.Channel[1]);
+                              w.Reals(a.SampleFreq);
+                              w.Strs(a.Gauge1CalibFunction);
+                              w.Reals(a.Offset);
+                              w.Ints(a.TotalChanNo);
+                              const TCompareSignalsOptions& o = P.Options;
+                              w.Bool(o.DoCrossSpectralAnalysis);
+                              w.Bool(o.DoCrossCorrelationAnalysis);
+                              w.Bool(o.DoCalcTimeDomainParameters);
+                              w.Bool(o.AutomaticDataNoInFFTBlock);
+                              w.Int(o.DefaultDataNoInFFTBlock);
+                              w.Real(o.TaperWidth);
+                              w.Real(o.Overlap);
+                              w.Bool(o.AutomaticFilterLengthCoherency);
+                              w.Int(o.DefaultFilterLengthCoherency);
+                              w.Bool(o.AutomaticMinDelay);
+                              w.Bool(o.AutomaticMaxDelay);
+                              w.Int(o.DefaultMinDelay);
+                              w.Int(o.DefaultMaxDelay);
+                              w.Bool(o.Use2OrderPolForTimeDelayAndCorCoef);
+                              w.Bool(P.ResultsShown);
+                              if (!P.ResultsShown) return;
+                              w.Real(P.MaxXSpectrum);
+                              for (const auto& series : P.Series) {
+                                w.Int(static_cast<std::int32_t>(series.size()));
+                                for (const auto& [x, y] : series) {
+                                  w.Single(x);
+                                  w.Single(y);
+                                }
+                              }
+                              w.Str(P.EditCrossCorrelation);
+                              w.Str(P.EditTimeDelayForMaxr);
+                              if (o.DoCalcTimeDomainParameters) {
+                                if (P.TimeDomainEdits.size() != 21)
+                                  throw EMarelogError("The time-domain results need 21 texts");
+                                for (const std::string& t : P.TimeDomainEdits) w.Str(t);
+                              }
+                              w.Int(P.GraphType);
+                            });
 }
 
 void ReadCompareProject(

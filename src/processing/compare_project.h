@@ -64,7 +64,7 @@ struct TCompareProjectOpen {
 // Reads a project file's bytes. Rebase(stored project name, data file name) gives the data file
 // name of a project that moved. Raises EFileFormatError on a damaged file; what was read before
 // stays in P and the version is in Open.
-void ReadCompareProject(const std::string& Bytes, std::int32_t Format, TCompareSignalsProject& P,
-                        TCompareProjectOpen& Open,
-                        const std::function<std::string(const std::string&, const std::string&)>&
-                            Rebase = {});
+void ReadCompareProject(
+    const std::string& Bytes, std::int32_t Format, TCompareSignalsProject& P,
+    TCompareProjectOpen& Open,
+    const std::function<std::string(const std::string&, const std::string&)>& Rebase = {});

@@ -88,7 +88,8 @@ void ExpectSame(const TCompareSignalsProject& a, const TCompareSignalsProject& b
   EXPECT_EQ(a.Arrays.ExtendedFileFormatInfo, b.Arrays.ExtendedFileFormatInfo);
   EXPECT_EQ(a.Arrays.HeadlineNo, b.Arrays.HeadlineNo);
   EXPECT_EQ(a.Arrays.FirstColumnTime, b.Arrays.FirstColumnTime);
-  for (int k = 0; k < 2; ++k) EXPECT_TRUE(CompareChannelArray(a.Arrays.Channel[k], b.Arrays.Channel[k]));
+  for (int k = 0; k < 2; ++k)
+    EXPECT_TRUE(CompareChannelArray(a.Arrays.Channel[k], b.Arrays.Channel[k]));
   EXPECT_EQ(a.Arrays.SampleFreq, b.Arrays.SampleFreq);
   EXPECT_EQ(a.Arrays.Gauge1CalibFunction, b.Arrays.Gauge1CalibFunction);
   EXPECT_EQ(a.Arrays.Offset, b.Arrays.Offset);
@@ -127,8 +128,12 @@ TEST(CompareOptions, StoredValuesOutOfRangeTakeTheirDefaults) {
   const struct {
     const char* Name;
     const char* Text;
-  } bad[] = {{"DataNoInFFTBlock", "1000"}, {"TaperWidth", "0.6"},  {"Overlap", "1"},
-             {"Overlap", "-0.1"},          {"TaperWidth", "abc"},  {"DefaultFilterLengthCoherency", "0"},
+  } bad[] = {{"DataNoInFFTBlock", "1000"},
+             {"TaperWidth", "0.6"},
+             {"Overlap", "1"},
+             {"Overlap", "-0.1"},
+             {"TaperWidth", "abc"},
+             {"DefaultFilterLengthCoherency", "0"},
              {"DoCrossSpectralAnalysis", "maybe"}};
   for (const auto& b : bad) {
     TMemoryStore store;
@@ -145,8 +150,10 @@ TEST(CompareOptions, StoredValuesOutOfRangeTakeTheirDefaults) {
   }
   // Fixed lags with min >= max: both take the defaults.
   TMemoryStore store;
-  store.Values = {{"AutomaticMinDelay", "0"}, {"AutomaticMaxDelay", "0"},
-                  {"DefaultMinDelay", "30"},  {"DefaultMaxDelay", "30"}};
+  store.Values = {{"AutomaticMinDelay", "0"},
+                  {"AutomaticMaxDelay", "0"},
+                  {"DefaultMinDelay", "30"},
+                  {"DefaultMaxDelay", "30"}};
   TCompareSignalsOptions o;
   ReadCompareOptions(store, o);
   EXPECT_EQ(o.DefaultMinDelay, -25);

@@ -15,17 +15,20 @@ TCompareCheck CheckCompareInputs(const TCompareSignalEdits (&Signal)[2],
     const TCompareSignalEdits& e = Signal[k];
     const std::string n = IntToStr(k + 1);
     const std::string& file = Arrays.FileName[static_cast<std::size_t>(k)];
-    if (file.empty() || !Exists(file)) return {"You must enter a valid filename", "EditDataFiles" + n};
+    if (file.empty() || !Exists(file))
+      return {"You must enter a valid filename", "EditDataFiles" + n};
     if (Arrays.FormatDataFile[static_cast<std::size_t>(k)] == "ASCII" && e.EditNoHeadlines.empty())
       return {"You must specify number of headlines", "EditNoHeadlines" + n};
-    if (e.EditSampleFreq.empty()) return {"You must specify the sample frequency", "EditSampleFreq" + n};
+    if (e.EditSampleFreq.empty())
+      return {"You must specify the sample frequency", "EditSampleFreq" + n};
     if (e.CheckBoxCustomOffset && e.EditOffset.empty())
       return {"You must specify the offset", "EditOffset" + n};
     if (e.CheckBoxIncludeCalib) {
       if (e.EditGauge1CalibCoef.empty())
         return {"You must specify the calibration function", "EditGauge1CalibCoef" + n};
       if (!CalibError(e.EditGauge1CalibCoef).empty())
-        return {"Error in calibration function: " + e.EditGauge1CalibCoef, "EditGauge1CalibCoef" + n};
+        return {"Error in calibration function: " + e.EditGauge1CalibCoef,
+                "EditGauge1CalibCoef" + n};
     }
     if (e.EditPointsToSkipStart.empty())
       return {"You must specify the number of data points to skip", "EditPointsToSkipStart" + n};
@@ -145,8 +148,10 @@ TCompareRun CompareRunFromEdits(const TCompareSignalEdits (&Signal)[2],
     TCompareSignalRead& s = run.Signal[k];
     s.FileName = Arrays.FileName[u];
     s.FormatDataFile = Arrays.FormatDataFile[u];
-    if (s.FormatDataFile == "ASCII") TryEntryToInt(e.EditNoHeadlines, s.HeadLineNo);
-    else s.HeadLineNo = Arrays.HeadlineNo[u];
+    if (s.FormatDataFile == "ASCII")
+      TryEntryToInt(e.EditNoHeadlines, s.HeadLineNo);
+    else
+      s.HeadLineNo = Arrays.HeadlineNo[u];
     s.ChannelIndex = e.ChannelIndex;
     s.Channel = Arrays.Channel[k];
     s.CalibFunction = e.CheckBoxIncludeCalib ? RemoveBlanks(e.EditGauge1CalibCoef) : "X";

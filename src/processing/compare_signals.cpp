@@ -65,9 +65,13 @@ class TBlockTaper {
 class TBlockTransforms {
  public:
   TBlockTransforms(std::int32_t M, double TaperWidth)
-      : m_(M), taper_(M, TaperWidth), a_(static_cast<std::size_t>(M)),
-        b_(static_cast<std::size_t>(M)), z_(static_cast<std::size_t>(M)),
-        x1_(static_cast<std::size_t>(M / 2)), x2_(static_cast<std::size_t>(M / 2)) {}
+      : m_(M),
+        taper_(M, TaperWidth),
+        a_(static_cast<std::size_t>(M)),
+        b_(static_cast<std::size_t>(M)),
+        z_(static_cast<std::size_t>(M)),
+        x1_(static_cast<std::size_t>(M / 2)),
+        x2_(static_cast<std::size_t>(M / 2)) {}
 
   // X1[m], X2[m] for m < M/2 of the blocks starting at A and B.
   void Transform(const double* A, const double* B) {
@@ -106,8 +110,7 @@ void InterpolateSignal(double SampleFreqIn, double SampleFreqOut, double StartTi
       !std::isfinite(SampleFreqOut))
     throw EMarelogError("Sample frequencies must be greater than zero");
   const std::size_t N = Values.size();
-  if (N < 2 || !(StartTime >= 0.0) ||
-      StartTime > static_cast<double>(N - 2) / SampleFreqIn)
+  if (N < 2 || !(StartTime >= 0.0) || StartTime > static_cast<double>(N - 2) / SampleFreqIn)
     throw ECompareError(kTimeDelayExceedsSignal);
   const TDynamicVector X = std::move(Values);
   Values.clear();
@@ -149,10 +152,10 @@ void CrossSpectrum(const TDynamicVector& A, const TDynamicVector& B, double Samp
   NumBlocks = CrossSpectrumBlocks(N, M, Overlap);
   if (NumBlocks < 1) throw ECompareError(kNotEnoughSamplesForBlock);
   const std::int32_t step = CrossSpectrumStep(M, Overlap);
-  Spectra.assign(static_cast<std::size_t>(NumBlocks),
-                 TDynamic3DMatrixComplex_(static_cast<std::size_t>(M),
-                                          std::vector<std::vector<Tcomplex_>>(
-                                              2, std::vector<Tcomplex_>(2))));
+  Spectra.assign(
+      static_cast<std::size_t>(NumBlocks),
+      TDynamic3DMatrixComplex_(static_cast<std::size_t>(M),
+                               std::vector<std::vector<Tcomplex_>>(2, std::vector<Tcomplex_>(2))));
   const double F4 = 4.0 * M / SampleFreq / NumBlocks;
   TBlockTransforms t(M, TaperWidth);
   for (std::int32_t b = 0; b < NumBlocks; ++b) {
@@ -284,7 +287,7 @@ TTimeDomainParameters CalcTimeDomainParameters(const TDynamicVector& Signal, dou
 
 std::vector<std::string> TimeDomainTexts(const TTimeDomainParameters& P) {
   return {FloatToStrGeneral(P.Mean, 4), FloatToStrGeneral(P.RMS, 4), FloatToStrGeneral(P.Min, 4),
-          FloatToStrGeneral(P.Max, 4),  IntToStr(P.NoWaves),          FloatToStrGeneral(P.Hm, 4),
+          FloatToStrGeneral(P.Max, 4),  IntToStr(P.NoWaves),         FloatToStrGeneral(P.Hm, 4),
           FloatToStrGeneral(P.Hs, 4)};
 }
 
@@ -405,9 +408,8 @@ TCompareResult CompareSignals(TCompareInput In, const TCompareSignalsOptions& O,
   if (O.DoCrossSpectralAnalysis) {
     tell("Calculating cross-spectrum");
     const double h0 = In.SpectraPlotMode == 0 ? 0.5 : 0.0;
-    const std::int32_t M = O.AutomaticDataNoInFFTBlock
-                               ? AutomaticBlockLength(Nmin, fsC, O.Overlap)
-                               : O.DefaultDataNoInFFTBlock;
+    const std::int32_t M = O.AutomaticDataNoInFFTBlock ? AutomaticBlockLength(Nmin, fsC, O.Overlap)
+                                                       : O.DefaultDataNoInFFTBlock;
     if (M < 4 || Nmin < M) throw ECompareError(kNotEnoughSamplesForBlock);
     TCrossSpectra cs = AveragedCrossSpectrum(s1, s2, fsC, M, O.TaperWidth, O.Overlap);
     r.BlockLength = M;
@@ -416,8 +418,7 @@ TCompareResult CompareSignals(TCompareInput In, const TCompareSignalsOptions& O,
     TDynamicVector A12(n);
     for (std::size_t m = 0; m < n; ++m) A12[m] = std::hypot(cs.C[m], cs.Q[m]);
     const auto x = [&](std::size_t m) { return (static_cast<double>(m) - h0) * fsC / M; };
-    for (std::size_t m = 1; m + 2 <= n; ++m)
-      r.Series[3].emplace_back(x(m), A12[m]);
+    for (std::size_t m = 1; m + 2 <= n; ++m) r.Series[3].emplace_back(x(m), A12[m]);
     double p1 = -1.0, p2 = -1.0, f1 = 0.0, f2 = 0.0;
     for (std::size_t m = 1; m < n; ++m) {
       if (cs.S11[m] > p1) {

@@ -139,7 +139,7 @@ struct TCompareInput {
   double SampleFreq1 = 0.0, SampleFreq2 = 0.0;
   double TimeDelay = 0.0;  // s; positive advances signal 2
   bool SelectedTimeWindowOnly = false;
-  double Start = 0.0, End = 0.0;  // the chart's time window (with SelectedTimeWindowOnly)
+  double Start = 0.0, End = 0.0;     // the chart's time window (with SelectedTimeWindowOnly)
   std::int32_t SpectraPlotMode = 0;  // 0: spectrum points at (m - 0.5) fs/M
 };
 

@@ -57,11 +57,11 @@ TEST(InterpolateSignal, LengthsAndPositionsOfTheStopRule) {
     double First, Last;
   };
   const TCase cases[] = {
-      {8, 8, 0.0, 10, 9, 0.0, 8.0},      // the last input sample is never output
-      {8, 16, 0.0, 10, 17, 0.0, 8.0},    // a time equal to the limit (1.0 s) is still taken
-      {10, 20, 0.0, 10, 16, 0.0, 7.5},   // 0.05 added up drifts past 0.8: 16, last at 0.75 s
-      {8, 8, 0.3125, 10, 6, 2.5, 7.5},   // position 2.5: halfway between samples 2 and 3
-      {8, 8, 1.0, 10, 1, 8.0, 8.0},      // a start at (N - 2)/fs gives X[N - 2] only
+      {8, 8, 0.0, 10, 9, 0.0, 8.0},     // the last input sample is never output
+      {8, 16, 0.0, 10, 17, 0.0, 8.0},   // a time equal to the limit (1.0 s) is still taken
+      {10, 20, 0.0, 10, 16, 0.0, 7.5},  // 0.05 added up drifts past 0.8: 16, last at 0.75 s
+      {8, 8, 0.3125, 10, 6, 2.5, 7.5},  // position 2.5: halfway between samples 2 and 3
+      {8, 8, 1.0, 10, 1, 8.0, 8.0},     // a start at (N - 2)/fs gives X[N - 2] only
   };
   for (const TCase& c : cases) {
     TDynamicVector v = Ramp(c.N);
@@ -231,8 +231,8 @@ TEST(CompareRules, LagRangeBlockLengthSmoothingAndTimeWindow) {
   // M / 64 lines.
   const struct {
     std::int32_t M, NB, L;
-  } smoothing[] = {{8192, 43, 1}, {1024, 16, 1}, {1024, 8, 3}, {1024, 5, 5}, {1024, 1, 15},
-                   {256, 1, 3}, {64, 1, 1}};
+  } smoothing[] = {{8192, 43, 1}, {1024, 16, 1}, {1024, 8, 3}, {1024, 5, 5},
+                   {1024, 1, 15}, {256, 1, 3},   {64, 1, 1}};
   for (const auto& s : smoothing)
     EXPECT_EQ(CoherencySmoothingLength(s.M, s.NB, o), s.L) << s.M << " " << s.NB;
   TCompareSignalsOptions fixedL;

@@ -95,8 +95,8 @@ double FitLinearPart(const TDynamicVector& x, double fs, TDampedCosine& p) {
 }
 
 // The frequency (rad/s) of the highest peak of the spectrum of x less its mean, zero-padded to
-// eight times its length (twice for long records), refined by a parabola through the peak's log magnitudes; 0 when the
-// spectrum has no peak above zero frequency.
+// eight times its length (twice for long records), refined by a parabola through the peak's log
+// magnitudes; 0 when the spectrum has no peak above zero frequency.
 double SpectralPeak(const TDynamicVector& x, double fs) {
   const std::size_t n = x.size();
   // Long records are resolved finely enough by less padding.
@@ -175,10 +175,9 @@ TDecayResult CalcDecay(const TDynamicVector& Signal, double fs, std::int32_t s, 
       step[u] = Jtr[u];
     }
     if (!SolveSmall(A, step, 5)) break;
-    TDampedCosine q{p.m + step[0], p.a + step[1], p.b + step[2], p.sigma + step[3],
-                    p.w + step[4]};
-    const double ssNew = q.w > 0.0 ? Residuals(x, fs, q, nullptr, nullptr)
-                                   : std::numeric_limits<double>::infinity();
+    TDampedCosine q{p.m + step[0], p.a + step[1], p.b + step[2], p.sigma + step[3], p.w + step[4]};
+    const double ssNew =
+        q.w > 0.0 ? Residuals(x, fs, q, nullptr, nullptr) : std::numeric_limits<double>::infinity();
     if (ssNew < ss) {
       const bool converged = ss - ssNew <= 1e-12 * ss;
       p = q;
@@ -193,8 +192,7 @@ TDecayResult CalcDecay(const TDynamicVector& Signal, double fs, std::int32_t s, 
 
   const double amplitude = std::hypot(p.a, p.b);
   const double wn = std::hypot(p.sigma, p.w);
-  if (!std::isfinite(ss) || !(p.w > 0.0) || !(amplitude > 0.0) || !(p.sigma > 1e-9 * wn))
-    return r;
+  if (!std::isfinite(ss) || !(p.w > 0.0) || !(amplitude > 0.0) || !(p.sigma > 1e-9 * wn)) return r;
   const double fd = p.w / kTwoPi;
   // The number of whole oscillations in the window.
   const double cycles = fd * duration;

@@ -11,7 +11,7 @@
 inline constexpr const char* kNoDecayFound = "No decay found in the selected window";
 
 struct TDecayResult {
-  std::string Message;  // empty on success (kNoDecayFound otherwise)
+  std::string Message;             // empty on success (kNoDecayFound otherwise)
   double DampedEigenFreq = 0.0;    // Hz
   double UnDampedEigenFreq = 0.0;  // Hz
   double DampingRatio = 0.0;       // -
@@ -29,8 +29,8 @@ struct TDecayResult {
 };
 
 // The analysis of Signal[SkipStart .. size - 1 - SkipEnd] sampled at SampleFreq: a least-squares
-// fit of m + exp(-sigma t) (a cos wd t + b sin wd t), started from the spectral peak. fd = wd / 2 pi,
-// zeta = sigma / sqrt(sigma^2 + wd^2), fn = fd / sqrt(1 - zeta^2).
+// fit of m + exp(-sigma t) (a cos wd t + b sin wd t), started from the spectral peak. fd = wd / 2
+// pi, zeta = sigma / sqrt(sigma^2 + wd^2), fn = fd / sqrt(1 - zeta^2).
 TDecayResult CalcDecay(const TDynamicVector& Signal, double SampleFreq, std::int32_t SkipStart,
                        std::int32_t SkipEnd);
 

@@ -35,8 +35,8 @@ TFilterViewBars DesignFilterForView(TFilteringModel& M, std::int32_t f) {
   for (std::size_t j = 0; j < M.Phase.size(); ++j)
     b.Phase.emplace_back(static_cast<double>(j) * b.FrequencyStep, M.Phase[j]);
   if (b.TimeDomain) {
-    const std::size_t n = std::min(M.FilterCoefs.size(),
-                                   static_cast<std::size_t>(std::max(M.FilterLength, 0)));
+    const std::size_t n =
+        std::min(M.FilterCoefs.size(), static_cast<std::size_t>(std::max(M.FilterLength, 0)));
     for (std::size_t j = 0; j < n; ++j)
       b.Kernel.emplace_back(static_cast<double>(j) / fs, M.FilterCoefs[j]);
   }

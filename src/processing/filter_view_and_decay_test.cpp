@@ -104,7 +104,7 @@ TEST(FilterView, OwnFilterFilesAreRequiredAndCheckedPerFile) {
 }
 
 TEST(DecayTest, DampedSineOfKnownFrequencyAndDamping) {
-    // Light damping: the mean over whole cycles of a decaying sine is biased by about the damping
+  // Light damping: the mean over whole cycles of a decaying sine is biased by about the damping
   // ratio times the amplitude, which the analysis takes as it is.
   const double fs = 1000.0, fn = 5.0, zeta = 0.002;
   const double wn = 2 * kPi * fn, wd = wn * std::sqrt(1 - zeta * zeta);
@@ -161,9 +161,9 @@ TEST(DecayTest, NoisyDecaysGiveTheirFrequencyAndDamping) {
     double fd, zeta, noise, seconds;
   };
   // 100 Hz records; noise as a share of the initial amplitude.
-  for (const Case c : {Case{0.5, 0.05, 0.0, 30}, Case{0.5, 0.05, 0.01, 30},
-                       Case{0.5, 0.05, 0.05, 30}, Case{0.5, 0.15, 0.0, 10},
-                       Case{0.5, 0.15, 0.05, 10}, Case{3.0, 0.02, 0.05, 20}}) {
+  for (const Case c :
+       {Case{0.5, 0.05, 0.0, 30}, Case{0.5, 0.05, 0.01, 30}, Case{0.5, 0.05, 0.05, 30},
+        Case{0.5, 0.15, 0.0, 10}, Case{0.5, 0.15, 0.05, 10}, Case{3.0, 0.02, 0.05, 20}}) {
     for (unsigned seed = 1; seed <= 5; ++seed) {
       if (c.noise == 0.0 && seed > 1) break;
       const TDynamicVector x = Decay(100.0, c.seconds, c.fd, c.zeta, c.noise, seed);

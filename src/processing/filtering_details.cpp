@@ -63,11 +63,12 @@ TCalibCell ReadCalibrationCellKeepingCommas(const std::string& Cell) {
 }
 
 TBatchDetailsApply ApplyDetails(TBatchFileArrays& A, std::int32_t v,
-                           const std::vector<std::string>& CellsIn) {
+                                const std::vector<std::string>& CellsIn) {
   TBatchDetailsApply r;
   const std::size_t n = A.FileNames.size();
   std::vector<std::string> cells(n);
-  for (std::size_t i = 0; i < n && i < CellsIn.size(); ++i) cells[i] = NormaliseDetailsCell(v, CellsIn[i]);
+  for (std::size_t i = 0; i < n && i < CellsIn.size(); ++i)
+    cells[i] = NormaliseDetailsCell(v, CellsIn[i]);
   const std::vector<TChannelListFile> files = A.ChannelListFiles();
 
   // Read every row into new values first.
@@ -86,7 +87,8 @@ TBatchDetailsApply ApplyDetails(TBatchFileArrays& A, std::int32_t v,
     switch (v) {
       case dvHeadLines:
         if (!TryEntryToInt(cells[i], heads[i]))
-          return fail(i, "Not a valid integer", i < A.HeadLineNo.size() ? IntToStr(A.HeadLineNo[i]) : "");
+          return fail(i, "Not a valid integer",
+                      i < A.HeadLineNo.size() ? IntToStr(A.HeadLineNo[i]) : "");
         break;
       case dvSampleFreq:
         if (!TryEntryToFloat(cells[i], freqs[i]))

@@ -27,17 +27,17 @@ std::string NormaliseDetailsCell(std::int32_t DetailsVar, const std::string& Cel
 std::vector<std::string> DetailsCells(const TBatchFileArrays& A, std::int32_t DetailsVar);
 
 struct TBatchDetailsApply {
-  std::string Message;        // the first bad row's message (nothing stored then)
-  std::int32_t BadRow = -1;   // that row
-  std::string RestoredCell;   // what the bad cell shows again (head lines, sample frequency)
-  bool Changed = false;       // the owner's results become stale
-  std::string EditText;       // the owner edit's new text: row 0's cell or "See Details"
+  std::string Message;       // the first bad row's message (nothing stored then)
+  std::int32_t BadRow = -1;  // that row
+  std::string RestoredCell;  // what the bad cell shows again (head lines, sample frequency)
+  bool Changed = false;      // the owner's results become stale
+  std::string EditText;      // the owner edit's new text: row 0's cell or "See Details"
   bool Error() const { return !Message.empty(); }
 };
 
 // Checks every row, then stores them all. On an error nothing is stored.
 TBatchDetailsApply ApplyDetails(TBatchFileArrays& A, std::int32_t DetailsVar,
-                           const std::vector<std::string>& Cells);
+                                const std::vector<std::string>& Cells);
 
 // A calibration cell: decimal commas to points, blanks removed, other commas kept, items
 // separated by ";", each checked.

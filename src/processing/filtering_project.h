@@ -47,11 +47,10 @@ struct TFilteringOpen {
 };
 // A whole project file's bytes (Format 0 binary, else the text form). Raises EFileFormatError
 // for a damaged file (what was read stays in P).
-TFilteringOpen ReadFilteringProject(const std::string& Bytes, std::int32_t Format,
-                                    TFilteringProject& P,
-                                    const std::function<std::string(const std::string& stored,
-                                                                    const std::string& name)>&
-                                        Rebase = {});
+TFilteringOpen ReadFilteringProject(
+    const std::string& Bytes, std::int32_t Format, TFilteringProject& P,
+    const std::function<std::string(const std::string& stored, const std::string& name)>& Rebase =
+        {});
 // The whole binary file's bytes.
 std::string FilteringProjectBytes(const TFilteringProject& P, std::int32_t Format,
                                   const std::string& ProjectFileName);

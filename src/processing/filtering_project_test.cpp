@@ -219,7 +219,8 @@ TEST(FilteringProject, MovedProjectRebasesItsDataFiles) {
                          stored.push_back(project);
                          return "/moved" + name;
                        });
-  EXPECT_EQ(Q.Model.Files.FileNames, (TDynamicVectorString{"/moved/data/a.dat", "/moved/data/b.kvx"}));
+  EXPECT_EQ(Q.Model.Files.FileNames,
+            (TDynamicVectorString{"/moved/data/a.dat", "/moved/data/b.kvx"}));
   EXPECT_EQ(stored.front(), "/p/x.mgp");
 }
 

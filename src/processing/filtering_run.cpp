@@ -10,9 +10,9 @@
 #include "datafiles/zip_members.h"
 #include "numeric/calibration_expression.h"
 #include "numeric/filter_files.h"
+#include "numeric/fir_filter.h"
 #include "presentation/edit_rules.h"
 #include "presentation/list_rules.h"
-#include "numeric/fir_filter.h"
 #include "presentation/per_file_values.h"
 #include "types/number_text.h"
 #include "types/project_stream.h"
@@ -148,8 +148,9 @@ TFilteringCheck EditCutOffLowBoundExit(const TFilteringModel& M) {
   return FloatAtLeast(M.EditCutOffLowBound, 0.0, "EditCutOffLowBound");
 }
 TFilteringCheck EditCutOffTopBoundExit(const TFilteringModel& M) {
-  return FromEdit(CheckFloatEditText(M.EditCutOffTopBound, false, true, false, false, false, 0.0, 0.0),
-                  "EditCutOffTopBound");
+  return FromEdit(
+      CheckFloatEditText(M.EditCutOffTopBound, false, true, false, false, false, 0.0, 0.0),
+      "EditCutOffTopBound");
 }
 TFilteringCheck EditEigenFreqExit(const TFilteringModel& M) {
   return FloatAtLeast(M.EditEigenFreq, 0.0, "EditEigenFreq");
@@ -168,8 +169,8 @@ void UpdateOffsetAndCalibFromChannels(TFilteringModel& M) {
     F.Offset[f].resize(nos.size(), 0.0);
     F.Gauge1CalibFunction[f].resize(nos.size());
     const TDataFileTestParameters& p = F.FilesTestParameters[f];
-    const std::size_t n = std::min<std::size_t>(p.Channel.size(),
-                                                static_cast<std::size_t>(std::max(p.TotalChanNo, 0)));
+    const std::size_t n = std::min<std::size_t>(
+        p.Channel.size(), static_cast<std::size_t>(std::max(p.TotalChanNo, 0)));
     for (std::size_t k = 0; k < nos.size(); ++k) {
       for (std::size_t c = 0; c < n; ++c) {
         if (p.Channel[c].ChannelNo != nos[k]) continue;
@@ -221,11 +222,12 @@ TFilteringCheck EditGauge1CoulumnNoExit(TFilteringModel& M, TUserPrompt& Prompt)
   for (std::size_t f = 0; f < F.FileNames.size(); ++f) {
     const TDataFileTestParameters& p = F.FilesTestParameters[f];
     if (!IsKVXFormat(p.FormatDataFile)) continue;
-    const std::size_t n = std::min<std::size_t>(p.Channel.size(),
-                                                static_cast<std::size_t>(std::max(p.TotalChanNo, 0)));
+    const std::size_t n = std::min<std::size_t>(
+        p.Channel.size(), static_cast<std::size_t>(std::max(p.TotalChanNo, 0)));
     for (const std::int32_t no : F.Gauge1ChannelNo[f]) {
-      const bool found = std::any_of(p.Channel.begin(), p.Channel.begin() + static_cast<std::ptrdiff_t>(n),
-                                     [no](const ChannelRecord& c) { return c.ChannelNo == no; });
+      const bool found =
+          std::any_of(p.Channel.begin(), p.Channel.begin() + static_cast<std::ptrdiff_t>(n),
+                      [no](const ChannelRecord& c) { return c.ChannelNo == no; });
       if (!found)
         return Refuse("Channel " + IntToStr(no) + " is not a valid channel number.",
                       "EditGauge1CoulumnNo");
@@ -288,7 +290,8 @@ TFilteringCheck CheckFilteringInputs(TFilteringModel& M) {
   const std::int32_t n = F.NoDataFiles();
   if (n == 0) return Refuse("You must select a data file to filter", "EditDataFiles");
   for (const std::string& name : F.FileNames)
-    if (!FileOrZipMemberExists(name)) return Refuse("You must enter a valid filename", "EditDataFiles");
+    if (!FileOrZipMemberExists(name))
+      return Refuse("You must enter a valid filename", "EditDataFiles");
   if (M.FilterType == 5) {
     for (const std::string& name : F.FileNames) {
       try {
@@ -448,8 +451,9 @@ TFilteringCheck CheckFilteringInputs(TFilteringModel& M) {
       const std::size_t count = F.Gauge1ChannelNo[static_cast<std::size_t>(f)].size();
       if (row.size() == 1) row.assign(count, row[0]);
       if (row.size() != count)
-        return Refuse("The number of calibration functions do not match the number of given channels",
-                      "EditGauge1CalibCoef");
+        return Refuse(
+            "The number of calibration functions do not match the number of given channels",
+            "EditGauge1CalibCoef");
     }
     for (const TDynamicVectorString& row : F.Gauge1CalibFunction) {
       for (const std::string& fn : row) {
@@ -481,7 +485,8 @@ TFilteringResultsInputRecord FillInputRecord(const TFilteringModel& M, std::int3
   r.Channel = p.Channel;
   r.FirstColumnTime = p.FirstColumnTime;
   r.Gauge1ChannelNo = F.Gauge1ChannelNo.at(i);
-  r.Gauge1CalibFunction = i < F.Gauge1CalibFunction.size() ? F.Gauge1CalibFunction[i] : TDynamicVectorString{};
+  r.Gauge1CalibFunction =
+      i < F.Gauge1CalibFunction.size() ? F.Gauge1CalibFunction[i] : TDynamicVectorString{};
   r.Offset = i < F.Offset.size() ? F.Offset[i] : TDynamicVector{};
   r.CustomOffset = M.CheckBoxCustomOffset;
   r.IncludeCalib = M.CheckBoxIncludeCalib;

@@ -11,12 +11,10 @@
 #include "types/processing_records.h"
 #include "types/user_prompt.h"
 
-inline constexpr const char* kFilterTypeItems[] = {"Average Filter",
-                                                   "Median Filter",
-                                                   "Bandpass Filter",
-                                                   "Dynamic Amplification Filter (forces)",
-                                                   "User Defined Filter",
-                                                   "User Defined Filter for Each File"};
+inline constexpr const char* kFilterTypeItems[] = {
+    "Average Filter",      "Median Filter",
+    "Bandpass Filter",     "Dynamic Amplification Filter (forces)",
+    "User Defined Filter", "User Defined Filter for Each File"};
 inline constexpr const char* kApplyMethodItems[] = {"Frequency Domain", "Time Domain (FIR Filter)"};
 
 struct TFilteringModel {

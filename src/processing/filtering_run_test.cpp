@@ -40,8 +40,9 @@ TFilteringModel TwoFiles(const TempDir& dir, TScriptedPrompt& prompt) {
   fs::create_directories(dir / "data");
   for (const char* n : {"a.dat", "b.dat"}) WriteFileBytes(dir / "data" / n, "1 2 3\r\n4 5 6\r\n");
   TFilteringModel M;
-  ButtonAddFilesOKClick(M, NewFiles({AsciiFile(dir / "data" / "a.dat", 3, 50.0),
-                                     AsciiFile(dir / "data" / "b.dat", 3, 50.0)}),
+  ButtonAddFilesOKClick(M,
+                        NewFiles({AsciiFile(dir / "data" / "a.dat", 3, 50.0),
+                                  AsciiFile(dir / "data" / "b.dat", 3, 50.0)}),
                         prompt);
   M.FilterType = 2;
   FilterTypeChanged(M);
@@ -173,9 +174,7 @@ const TRefusal kRefusals[] = {
      },
      nullptr, "EditDataFiles"},
     {"SecondFileHasFewerChannels",
-     [](TFilteringModel& M, const fs::path&) {
-       M.Files.FilesTestParameters[1].TotalChanNo = 2;
-     },
+     [](TFilteringModel& M, const fs::path&) { M.Files.FilesTestParameters[1].TotalChanNo = 2; },
      "The given channel no. is greater than the total channel no.", "EditGauge1CoulumnNo"},
     {"SecondFileIsAsciiWithoutHeadLines",
      [](TFilteringModel& M, const fs::path&) {
@@ -203,8 +202,7 @@ const TRefusal kRefusals[] = {
        M.EditOutputFolder = (dir / "plain" / "out").string();
      },
      "Output folder not valid: ", "EditOutputFolder"},
-    {"OwnFilterFilesMissing",
-     [](TFilteringModel& M, const fs::path& dir) { M.FilterType = 5; },
+    {"OwnFilterFilesMissing", [](TFilteringModel& M, const fs::path& dir) { M.FilterType = 5; },
      "No filters found for the file: ", "EditDataFiles"},
 };
 

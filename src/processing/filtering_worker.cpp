@@ -19,9 +19,7 @@
 
 namespace {
 
-bool StartsWith(const std::string& s, const char* prefix) {
-  return s.rfind(prefix, 0) == 0;
-}
+bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
 
 // Mean of Row[first..last] (inclusive, clamped to the row).
 double RangeMean(const TDynamicVector& Row, std::int64_t first, std::int64_t last) {
@@ -223,8 +221,8 @@ bool TCalcSingleFileInSeparateThreadFiltering::CalibrateChannels(
       return false;
     }
     TDynamicVector& row = Data[static_cast<std::size_t>(it - ReadChannels.begin())];
-    const std::string f = IncludeCalib && k < Gauge1CalibFunction.size() ? Gauge1CalibFunction[k]
-                                                                         : std::string("X");
+    const std::string f =
+        IncludeCalib && k < Gauge1CalibFunction.size() ? Gauge1CalibFunction[k] : std::string("X");
     const double o = CustomOffset && k < Offset.size() ? Offset[k] : 0.0;
     std::string msg;
     CalibrateVectorByExpression(f, o, CustomOffset, row, msg);
@@ -251,9 +249,9 @@ bool TCalcSingleFileInSeparateThreadFiltering::FilterChannels(
       if (FilterType == 1 || ApplyMethod == 1) {
         const auto M = static_cast<std::int64_t>(FilterCoefs.size() / 2);
         if (M < 1 || n < M + 1) {
-          throw EMarelogError("The filter of " + IntToStr(static_cast<std::int64_t>(FilterCoefs.size())) +
-                              " coefficients is longer than the series of " + IntToStr(n) +
-                              " samples");
+          throw EMarelogError(
+              "The filter of " + IntToStr(static_cast<std::int64_t>(FilterCoefs.size())) +
+              " coefficients is longer than the series of " + IntToStr(n) + " samples");
         }
         if (FilterType == 1) {
           ApplyMedianFilter(FilterLength, RangeMean(row, 0, M - 1),
@@ -299,9 +297,8 @@ bool TCalcSingleFileInSeparateThreadFiltering::StoreAscii() {
     Fail(std::string(kWritingDataError) + "\r\r" + e.what());
     return false;
   }
-  const std::string offsetError = RewriteFilteringHeader(header, Gauge1ChannelNo,
-                                                         Gauge1CalibFunction, Offset, IncludeCalib,
-                                                         CustomOffset);
+  const std::string offsetError = RewriteFilteringHeader(
+      header, Gauge1ChannelNo, Gauge1CalibFunction, Offset, IncludeCalib, CustomOffset);
   if (!offsetError.empty()) {
     // A header that would state an offset it cannot give is not written.
     Fail(offsetError);
@@ -321,11 +318,14 @@ bool TCalcSingleFileInSeparateThreadFiltering::StoreKVX() {
   try {
     const TDynamicVectorString lines = ReadTextLines(
         FileName, 100000,
-        [](const std::string& l) { return StartsWith(l, "Kanal   ") || StartsWith(l, "Channel   "); },
+        [](const std::string& l) {
+          return StartsWith(l, "Kanal   ") || StartsWith(l, "Channel   ");
+        },
         settings_);
-    static const char* const kWrittenByWriter[] = {
-        "Kanal ",     "Channel ",           "Anzahl Kanaele ", "Number of Channels ",
-        "Frequenz ",  "Sampling Frequency ", "Abtastperiode ",  "Sampling Period "};
+    static const char* const kWrittenByWriter[] = {"Kanal ",          "Channel ",
+                                                   "Anzahl Kanaele ", "Number of Channels ",
+                                                   "Frequenz ",       "Sampling Frequency ",
+                                                   "Abtastperiode ",  "Sampling Period "};
     for (const std::string& l : lines) {
       bool skip = false;
       for (const char* p : kWrittenByWriter) skip = skip || StartsWith(l, p);

@@ -195,7 +195,8 @@ const TFailureCase kFailures[] = {
      ""},
     {"OffsetLineCannotBeCalibrated",
      [](TFilteringResultsInputRecord& r, const fs::path& dir) {
-       WriteFileBytes(dir / "own.dat", AsciiFile({"Marelog 3.863", "Offset: 7 V", "Offset: 7 V"}, 4, 300));
+       WriteFileBytes(dir / "own.dat",
+                      AsciiFile({"Marelog 3.863", "Offset: 7 V", "Offset: 7 V"}, 4, 300));
        r.FileName = (dir / "own.dat").string();
        r.HeadLineNo = 3;
        r.OutFileName = (dir / "out" / "own.dat").string();
@@ -244,7 +245,8 @@ TEST(FilteringWorker, OwnHeaderIsRewrittenForTheFilteredChannelsAndForeignHeader
                                     "Offset: 0.25 V",
                                     "Offset: 0.125 V"};
   TDynamicVectorString withOffset = own;
-  EXPECT_EQ(RewriteFilteringHeader(withOffset, {2, 3}, {"3*X", "X"}, {0.25, 0.125}, true, true), "");
+  EXPECT_EQ(RewriteFilteringHeader(withOffset, {2, 3}, {"3*X", "X"}, {0.25, 0.125}, true, true),
+            "");
   EXPECT_EQ(withOffset[1], "Calibration Function: 2*X");
   EXPECT_EQ(withOffset[2], "Calibration Function: 1.0*X+0.0");
   EXPECT_EQ(withOffset[3], "Offset: 0.5 V");
@@ -321,7 +323,8 @@ TEST(FilteringWorker, KVXSetIsStoredWithTheFilteredChannelsRange) {
   }
   bool clipped = false;
   std::atomic<double> progress{0.0};
-  WriteKVXDataFile((dir / "set.kvx").string(), "recorded", 50.0, {}, table, rows, clipped, progress);
+  WriteKVXDataFile((dir / "set.kvx").string(), "recorded", 50.0, {}, table, rows, clipped,
+                   progress);
   TDataFileTestParameters p;
   std::int32_t gamma = 0;
   ReadKVXHeader((dir / "set.kvx").string(), p, gamma, MainSettings());
@@ -355,11 +358,10 @@ TEST(FilteringWorker, KVXSetIsStoredWithTheFilteredChannelsRange) {
 TEST(FilteringWorker, BinaryFileIsFilteredButNotStored) {
   TempDir dir;
   fs::create_directories(dir / "out");
-  WriteFileBytes(dir / "b.bin",
-                 marelog::testing::BinaryFileBytes({"Marelog binary"}, 1, 3, 200,
-                                                   [](std::int64_t r, int c) {
-                                                     return static_cast<float>(Sample(r, c));
-                                                   }));
+  WriteFileBytes(dir / "b.bin", marelog::testing::BinaryFileBytes(
+                                    {"Marelog binary"}, 1, 3, 200, [](std::int64_t r, int c) {
+                                      return static_cast<float>(Sample(r, c));
+                                    }));
   TFilteringResultsInputRecord r = AsciiRecord(dir / "b.bin", 3, 1);
   r.FormatDataFile = "Binary";
   r.Gauge1ChannelNo = {2};

@@ -42,7 +42,8 @@ void ReadBody(TOldSectionSource& src, TMyFileStream* binary, double v, const std
   in.EditSampleFreq = src.Str();
   in.EditOffset = src.Str();
   in.EditGauge1CalibCoef = src.Str();
-  if (v < kCalibFunctionVersion) in.EditGauge1CalibCoef = ConvertOldCalibrationText(in.EditGauge1CalibCoef);
+  if (v < kCalibFunctionVersion)
+    in.EditGauge1CalibCoef = ConvertOldCalibrationText(in.EditGauge1CalibCoef);
   in.CheckBoxCustomOffset = src.Bool();
   in.CheckBoxIncludeCalib = src.Bool();
   M.EditModificationEq = src.Str();
@@ -98,43 +99,45 @@ std::string ModifyProjectBytes(const TModifySignalModel& M, std::int32_t Format,
                     "Gauge1CalibFunction");
   return SignalProjectBytes(kModifySignalsProjectType, Format, ProjectFileName,
                             [&](TProjectSink& w, bool binary) {
-    if (binary) {
-      // Row 6 exists only in the binary form.
-      auto& sink = static_cast<TBinaryProjectSink&>(w);
-      sink.Records(M.Records);
-    }
-    w.Int(static_cast<std::int32_t>(n));
-    for (std::size_t i = 0; i < n; ++i) w.Str(n < 2 ? in.EditDataFiles : F.FileNames[i]);
-    w.Str(in.EditDataFiles);
-    w.Str(in.EditNoHeadlines);
-    w.Str(in.EditGauge1CoulumnNo);
-    w.Str(in.EditSampleFreq);
-    w.Str(in.EditOffset);
-    w.Str(in.EditGauge1CalibCoef);
-    w.Bool(in.CheckBoxCustomOffset);
-    w.Bool(in.CheckBoxIncludeCalib);
-    w.Str(M.EditModificationEq);
-    w.Str(M.EditDataFilesOut);
-    TDynamicVectorString formats, extended;
-    TDynamicVectorBoolean timeColumn;
-    TDynamicVectorInteger totals;
-    for (const TDataFileTestParameters& p : F.FilesTestParameters) {
-      formats.push_back(p.FormatDataFile);
-      extended.push_back(p.ExtendedFileFormatInfo);
-      timeColumn.push_back(p.FirstColumnTime ? 1 : 0);
-      totals.push_back(p.TotalChanNo);
-    }
-    w.Strs(formats);
-    w.Strs(extended);
-    w.Ints(F.HeadLineNo);
-    w.Bools(timeColumn);
-    for (const TDataFileTestParameters& p : F.FilesTestParameters) w.Channels(p.Channel);
-    w.IntMatrix(F.Gauge1ChannelNo);
-    w.Reals(F.SampleFreq);
-    w.RealMatrix(F.Offset);
-    w.StrMatrix(F.Gauge1CalibFunction);
-    w.Ints(totals);
-  });
+                              if (binary) {
+                                // Row 6 exists only in the binary form.
+                                auto& sink = static_cast<TBinaryProjectSink&>(w);
+                                sink.Records(M.Records);
+                              }
+                              w.Int(static_cast<std::int32_t>(n));
+                              for (std::size_t i = 0; i < n; ++i)
+                                w.Str(n < 2 ? in.EditDataFiles : F.FileNames[i]);
+                              w.Str(in.EditDataFiles);
+                              w.Str(in.EditNoHeadlines);
+                              w.Str(in.EditGauge1CoulumnNo);
+                              w.Str(in.EditSampleFreq);
+                              w.Str(in.EditOffset);
+                              w.Str(in.EditGauge1CalibCoef);
+                              w.Bool(in.CheckBoxCustomOffset);
+                              w.Bool(in.CheckBoxIncludeCalib);
+                              w.Str(M.EditModificationEq);
+                              w.Str(M.EditDataFilesOut);
+                              TDynamicVectorString formats, extended;
+                              TDynamicVectorBoolean timeColumn;
+                              TDynamicVectorInteger totals;
+                              for (const TDataFileTestParameters& p : F.FilesTestParameters) {
+                                formats.push_back(p.FormatDataFile);
+                                extended.push_back(p.ExtendedFileFormatInfo);
+                                timeColumn.push_back(p.FirstColumnTime ? 1 : 0);
+                                totals.push_back(p.TotalChanNo);
+                              }
+                              w.Strs(formats);
+                              w.Strs(extended);
+                              w.Ints(F.HeadLineNo);
+                              w.Bools(timeColumn);
+                              for (const TDataFileTestParameters& p : F.FilesTestParameters)
+                                w.Channels(p.Channel);
+                              w.IntMatrix(F.Gauge1ChannelNo);
+                              w.Reals(F.SampleFreq);
+                              w.RealMatrix(F.Offset);
+                              w.StrMatrix(F.Gauge1CalibFunction);
+                              w.Ints(totals);
+                            });
 }
 
 void ReadModifyProject(

@@ -21,7 +21,6 @@ struct TModifyProjectOpen {
 // Reads a project file's bytes into M (a new window's model). Rebase(stored project name, data
 // file name) gives the name of a data file of a project that moved (from version 2.67 on).
 // Raises EFileFormatError on a damaged file; what was read before stays in M.
-void ReadModifyProject(const std::string& Bytes, std::int32_t Format, TModifySignalModel& M,
-                       TModifyProjectOpen& Open,
-                       const std::function<std::string(const std::string&, const std::string&)>&
-                           Rebase = {});
+void ReadModifyProject(
+    const std::string& Bytes, std::int32_t Format, TModifySignalModel& M, TModifyProjectOpen& Open,
+    const std::function<std::string(const std::string&, const std::string&)>& Rebase = {});

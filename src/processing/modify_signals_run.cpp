@@ -1,8 +1,7 @@
 #include "processing/modify_signals_run.h"
 
-#include <cctype>
-
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 
 #include "datafiles/file_utilities.h"
@@ -103,11 +102,12 @@ TFilteringCheck CheckModifyInputs(TModifySignalModel& M) {
   for (std::size_t f = 0; f < n; ++f) {
     const TDataFileTestParameters& p = F.FilesTestParameters[f];
     if (!IsKVX(p)) continue;
-    const std::size_t count =
-        std::min<std::size_t>(p.Channel.size(), static_cast<std::size_t>(std::max(p.TotalChanNo, 0)));
+    const std::size_t count = std::min<std::size_t>(
+        p.Channel.size(), static_cast<std::size_t>(std::max(p.TotalChanNo, 0)));
     for (const std::int32_t c : F.Gauge1ChannelNo[f]) {
-      const bool found = std::any_of(p.Channel.begin(), p.Channel.begin() + static_cast<std::ptrdiff_t>(count),
-                                     [c](const ChannelRecord& r) { return r.ChannelNo == c; });
+      const bool found =
+          std::any_of(p.Channel.begin(), p.Channel.begin() + static_cast<std::ptrdiff_t>(count),
+                      [c](const ChannelRecord& r) { return r.ChannelNo == c; });
       if (!found) return Refuse("The given channel no. is not valid.", "EditGauge1CoulumnNo");
     }
   }
@@ -132,8 +132,9 @@ TFilteringCheck CheckModifyInputs(TModifySignalModel& M) {
       auto& list = F.Gauge1CalibFunction[f];
       if (list.size() == 1) list.assign(F.Gauge1ChannelNo[f].size(), list[0]);
       if (list.size() != F.Gauge1ChannelNo[f].size())
-        return Refuse("The number of calibration functions do not match the number of given channels",
-                      "EditGauge1CalibCoef");
+        return Refuse(
+            "The number of calibration functions do not match the number of given channels",
+            "EditGauge1CalibCoef");
     }
     for (const auto& list : F.Gauge1CalibFunction) {
       for (const std::string& fn : list) {
@@ -224,7 +225,8 @@ TModifySignalResultsInputRecord FillModifyInputRecord(const TModifySignalModel& 
   r.HeadLineNo = i < F.HeadLineNo.size() ? F.HeadLineNo[i] : 0;
   r.Channel = p.Channel;
   r.Gauge1ChannelNo = F.Gauge1ChannelNo.at(i);
-  r.Gauge1CalibFunction = i < F.Gauge1CalibFunction.size() ? F.Gauge1CalibFunction[i] : TDynamicVectorString{};
+  r.Gauge1CalibFunction =
+      i < F.Gauge1CalibFunction.size() ? F.Gauge1CalibFunction[i] : TDynamicVectorString{};
   r.CustomOffset = M.In.CheckBoxCustomOffset;
   r.Offset = i < F.Offset.size() ? F.Offset[i] : TDynamicVector{};
   r.SampleFreq = i < F.SampleFreq.size() ? F.SampleFreq[i] : 0.0;

@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <regex>
 #include <string>
-#include <vector>
 #include <thread>
+#include <vector>
 
 #include "processing/modify_project.h"
 #include "processing/modify_signals_run.h"
@@ -66,7 +66,7 @@ std::vector<std::string> Lines(const std::string& bytes) {
 }
 
 TModifySignalOutcome RunModify(const TModifySignalResultsInputRecord& r,
-                         const TDynamicVectorString& others = {}) {
+                               const TDynamicVectorString& others = {}) {
   std::atomic<double> a{0}, b{0}, c{0};
   std::atomic<bool> stop{false};
   return ModifySignalFile(r, others, a, b, c, stop, MainSettings());
@@ -84,13 +84,16 @@ TEST(ModifySignals, TheFunctionTakesChannelsByTheirNumbers) {
   EXPECT_EQ(ApplyModificationFunction({3, 1}, data, "4.5", y), "");
   EXPECT_EQ(y, (TDynamicVector{4.5, 4.5, 4.5}));
   // A channel that is not selected has no value.
-  EXPECT_EQ(ApplyModificationFunction({2, 5}, data, "X2+X1", y), std::string(kModifyNaNError) + "1");
+  EXPECT_EQ(ApplyModificationFunction({2, 5}, data, "X2+X1", y),
+            std::string(kModifyNaNError) + "1");
   EXPECT_TRUE(y.empty());
   // The first bad sample is named: infinite at the 10th, not a number at the 10th.
   TDynamicMatrix ramp{TDynamicVector(20)};
   for (int i = 0; i < 20; ++i) ramp[0][static_cast<std::size_t>(i)] = 9 - i;
-  EXPECT_EQ(ApplyModificationFunction({1}, ramp, "1/X1", y), std::string(kModifyInfiniteError) + "10");
-  EXPECT_EQ(ApplyModificationFunction({1}, ramp, "sqrt(X1)", y), std::string(kModifyNaNError) + "11");
+  EXPECT_EQ(ApplyModificationFunction({1}, ramp, "1/X1", y),
+            std::string(kModifyInfiniteError) + "10");
+  EXPECT_EQ(ApplyModificationFunction({1}, ramp, "sqrt(X1)", y),
+            std::string(kModifyNaNError) + "11");
   EXPECT_EQ(ApplyModificationFunction({1}, ramp, "X1/X1", y), std::string(kModifyNaNError) + "10");
   // A syntax error names the parser's message after two returns.
   const std::string e = ApplyModificationFunction({1}, ramp, "X1*(2", y);
@@ -140,7 +143,8 @@ TEST(ModifySignals, TheWrittenFileHasItsHeaderAndFixedNumbers) {
   TempDir dir;
   const std::string in = WriteThreeColumns(dir, "test.dat", 1000);
   // Channel 2 holds 2 i: the function gives 0, 2.5, -1234.5 and 1.5 for the first four samples.
-  const TModifySignalOutcome o = RunModify(Record(in, {2}, "X2*1.25-X2+if(X2=2,2,0)-1235.5*(X2=4)"));
+  const TModifySignalOutcome o =
+      RunModify(Record(in, {2}, "X2*1.25-X2+if(X2=2,2,0)-1235.5*(X2=4)"));
   ASSERT_TRUE(o.Written) << o.ErrorStr;
   EXPECT_EQ(o.OutFileName, in + ".ModifiedSignal.dat");
   const std::vector<std::string> lines = Lines(ReadFileBytes(o.OutFileName));
@@ -169,9 +173,9 @@ TEST(ModifySignals, TheWrittenFileHasItsHeaderAndFixedNumbers) {
       "on <DAY> the <DATE> at <TIME>");
   EXPECT_EQ(header, golden);
   EXPECT_EQ(lines[16], " 0.00000");
-  EXPECT_EQ(lines[17], " 2.50000");       // 2 * 1.25 - 2 + 2: 8 characters, one blank
-  EXPECT_EQ(lines[18], "-1234.50000");    // 11 characters, no blank
-  EXPECT_EQ(lines[19], " 1.50000");       // 6 * 0.25
+  EXPECT_EQ(lines[17], " 2.50000");     // 2 * 1.25 - 2 + 2: 8 characters, one blank
+  EXPECT_EQ(lines[18], "-1234.50000");  // 11 characters, no blank
+  EXPECT_EQ(lines[19], " 1.50000");     // 6 * 0.25
 }
 
 TEST(ModifySignals, OutputsNeverReplaceInputs) {
@@ -312,7 +316,10 @@ TEST(ModifyRun, ChecksBeforeARun) {
        "EditDataFiles"},
       {[](TModifySignalModel& M) { M.In.EditSampleFreq = "0"; },
        "The sample frequency must be greater than zero", "EditSampleFreq"},
-      {[](TModifySignalModel& M) { M.Files().Gauge1ChannelNo[1] = {1, 4}; M.In.EditGauge1CoulumnNo = "See Details"; },
+      {[](TModifySignalModel& M) {
+         M.Files().Gauge1ChannelNo[1] = {1, 4};
+         M.In.EditGauge1CoulumnNo = "See Details";
+       },
        "The given channel no. is greater than the total channel no.", "EditGauge1CoulumnNo"},
       {[](TModifySignalModel& M) {
          M.In.CheckBoxCustomOffset = true;
@@ -526,15 +533,20 @@ TEST(ModifyRun, AnEquationThatNamesAMissingChannelSaysWhich) {
     const char* message;  // empty: accepted
   };
   for (const Case& c : std::vector<Case>{
-           {"X1+X4", {1, 2, 3},
+           {"X1+X4",
+            {1, 2, 3},
             "Error in modification equation: X4 names channel 4, which is not among the channels "
             "given (1, 2, 3)"},
-           {"x2*1000", {1, 3}, "Error in modification equation: x2 names channel 2, which is not "
-                               "among the channels given (1, 3)"},
+           {"x2*1000",
+            {1, 3},
+            "Error in modification equation: x2 names channel 2, which is not "
+            "among the channels given (1, 3)"},
            {"X1/1000+exp(X3)-MAX(X1,X3)", {1, 3}, ""},
            {"X12-X1", {1, 12}, ""},
-           {"X99999999999", {1}, "Error in modification equation: X99999999999 names channel "
-                                 "99999999999, which is not among the channels given (1)"}}) {
+           {"X99999999999",
+            {1},
+            "Error in modification equation: X99999999999 names channel "
+            "99999999999, which is not among the channels given (1)"}}) {
     EXPECT_EQ(MissingEquationChannel(c.equation, c.channels), c.message) << c.equation;
   }
 }

@@ -187,9 +187,9 @@ TModifySignalOutcome ModifySignalFile(const TModifySignalResultsInputRecord& In,
     if (!r.ErrorStr.empty()) return r;
     ProgressModify = 1.0;
     if (Stop.load()) return r;
-    const TDynamicVectorString header = ModifiedSignalHeader(
-        In.SampleFreq, static_cast<std::int64_t>(result[0].size()), In.ModificationFunction,
-        In.FileName);
+    const TDynamicVectorString header =
+        ModifiedSignalHeader(In.SampleFreq, static_cast<std::int64_t>(result[0].size()),
+                             In.ModificationFunction, In.FileName);
     bool writeError = false;
     // The writer replaces the file only when it is complete.
     WriteAsciiDataFile(r.OutFileName, In.SampleFreq, false, header, result, ProgressSave,

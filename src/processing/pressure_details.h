@@ -16,7 +16,7 @@ inline constexpr std::int32_t dvElevationPressure = 18;
 std::vector<std::string> PressureDetailsCells(const TPressureModel& M, std::int32_t DetailsVar);
 std::string NormalisePressureDetailsCell(std::int32_t DetailsVar, const std::string& Cell);
 TBatchDetailsApply ApplyPressureDetails(TPressureModel& M, std::int32_t DetailsVar,
-                                   const std::vector<std::string>& Cells);
+                                        const std::vector<std::string>& Cells);
 // The object name of the edit a code's result goes into, and of the label giving its title.
 const char* PressureDetailsEdit(std::int32_t DetailsVar);
 const char* PressureDetailsLabel(std::int32_t DetailsVar);

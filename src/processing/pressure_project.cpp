@@ -1,8 +1,8 @@
 #include "processing/pressure_project.h"
 
 #include "analysis/shared/old_project_text.h"
-#include "processing/batch_project_sections.h"
 #include "presentation/edit_rules.h"
+#include "processing/batch_project_sections.h"
 #include "types/errors.h"
 #include "types/number_text.h"
 #include "types/processing_streams.h"
@@ -89,8 +89,7 @@ void ReadPressureSection(TOldSectionSource& src, TMyFileStream* binary, double V
     if (!binary) src.Fail("text-form project of version 3.3 or later");
     ReadTPressureToElevationResultsInputArray(*binary, P.Records, V);
   }
-  const std::int32_t n =
-      ReadBatchFileNames(src, F, AtLeast(V, kFileNameRebaseVersion), Rebase);
+  const std::int32_t n = ReadBatchFileNames(src, F, AtLeast(V, kFileNameRebaseVersion), Rebase);
   const std::string dataFiles = src.Str();
   M.EditDataFiles = n == 1 ? F.FileNames[0] : dataFiles;
   if (AtLeast(V, kRecordsVersion)) {
@@ -168,7 +167,8 @@ void ReadPressureSection(TOldSectionSource& src, TMyFileStream* binary, double V
     P.TargetPoints = src.Points();
     P.EtaArray = src.SingleMatrix();
     if (P.SelectedItem < -1 || P.SelectedItem >= m) P.SelectedItem = m > 0 ? 0 : -1;
-    if (P.EtaArray.size() > static_cast<std::size_t>(m)) src.Fail("more elevation rows than result items");
+    if (P.EtaArray.size() > static_cast<std::size_t>(m))
+      src.Fail("more elevation rows than result items");
     P.EtaArray.resize(static_cast<std::size_t>(m));
   }
 
@@ -180,7 +180,8 @@ void ReadPressureSection(TOldSectionSource& src, TMyFileStream* binary, double V
   FitPerFileList(src, M.WaterDepth, un, "water depths");
   FitPerFileList(src, M.ElevationPressure, un, "elevations");
   // The result rows must be the channels of the files.
-  if (P.ResultsVisible && P.ResultItems.size() != static_cast<std::size_t>(TotalResultItems(F.Gauge1ChannelNo)))
+  if (P.ResultsVisible &&
+      P.ResultItems.size() != static_cast<std::size_t>(TotalResultItems(F.Gauge1ChannelNo)))
     src.Fail("result items that do not match the channels");
 }
 

@@ -110,8 +110,8 @@ TEST(PressureProject, Version27TakesUserOffsetAndCoefficientsAsFunctions) {
   w.Str("0");           // head lines
   w.Str("All");
   w.Str("100");
-  w.Str("0.01");        // offset
-  w.Str("2.5; 1.2");    // calibration coefficients
+  w.Str("0.01");      // offset
+  w.Str("2.5; 1.2");  // calibration coefficients
   w.Str("0.1");
   w.Bool(true);
   w.Str("");
@@ -154,5 +154,6 @@ TEST(PressureProject, ResultItemsThatDoNotMatchTheChannelsAreRefused) {
   P.EtaArray.pop_back();
   TPressureProject Q;
   TPressureOpen o;
-  EXPECT_THROW(ReadPressureProject(PressureProjectBytes(P, 0, "/p/x.mgp"), 0, Q, o), EFileFormatError);
+  EXPECT_THROW(ReadPressureProject(PressureProjectBytes(P, 0, "/p/x.mgp"), 0, Q, o),
+               EFileFormatError);
 }

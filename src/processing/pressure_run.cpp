@@ -30,7 +30,6 @@ TPressureCheck Refuse(std::string Message, std::string Focus,
   return {std::move(Message), Kind, std::move(Focus)};
 }
 
-
 // The folder as the file system names it ("a/b/", "a/./b" and "a/b" alike).
 fs::path CanonicalFolder(const fs::path& Folder) {
   std::error_code ec;
@@ -341,8 +340,8 @@ TPressureCheck CheckPressureInputs(TPressureModel& M, const TPressureMissingFile
                     "EditSampleFreq");
     std::fill(F.SampleFreq.begin(), F.SampleFreq.end(), v);
   }
-  if (SingleValue(M.EditGauge1CoulumnNo) && UpperCaseAscii(M.EditGauge1CoulumnNo).find("ALL") ==
-                                                std::string::npos) {
+  if (SingleValue(M.EditGauge1CoulumnNo) &&
+      UpperCaseAscii(M.EditGauge1CoulumnNo).find("ALL") == std::string::npos) {
     std::int32_t v = 0;
     if (!TryEntryToInt(M.EditGauge1CoulumnNo, v))
       return Refuse("'" + M.EditGauge1CoulumnNo + "' is not a valid integer value",
@@ -395,7 +394,8 @@ TPressureCheck CheckPressureInputs(TPressureModel& M, const TPressureMissingFile
     for (const std::string& fn : row) {
       std::string error;
       ValidateCalibFunction(fn, error);
-      if (!error.empty()) return Refuse("Error in calibration function: " + fn, "EditGauge1CalibCoef");
+      if (!error.empty())
+        return Refuse("Error in calibration function: " + fn, "EditGauge1CalibCoef");
     }
   }
   if (!SpreadToChannels(M.ElevationPressure, F.Gauge1ChannelNo))
@@ -411,8 +411,8 @@ TPressureCheck CheckPressureInputs(TPressureModel& M, const TPressureMissingFile
   for (std::size_t f = 0; f < un; ++f) {
     for (std::size_t j = 0; j < M.ElevationPressure[f].size(); ++j) {
       const double elevation = M.ElevationPressure[f][j];
-      const double depth = M.CheckBoxAutomaticWaterDepth ? std::max(elevation, 1.0)
-                                                         : M.WaterDepth[f][j];
+      const double depth =
+          M.CheckBoxAutomaticWaterDepth ? std::max(elevation, 1.0) : M.WaterDepth[f][j];
       const std::string problem = PressureGeometryProblem(depth, elevation);
       if (problem.empty()) continue;
       const bool depthAtFault = !M.CheckBoxAutomaticWaterDepth && !(depth > 0.0);
@@ -499,8 +499,7 @@ std::int64_t WelchBlocks(std::int32_t B, std::int64_t N) {
   if (B <= 0) return 0;
   const double step = std::nearbyint(0.8 * B);
   if (step <= 0.0) return 0;
-  return static_cast<std::int64_t>(
-      std::floor(static_cast<double>(N - B) / step + 1.0));
+  return static_cast<std::int64_t>(std::floor(static_cast<double>(N - B) / step + 1.0));
 }
 
 std::int32_t WelchBlockLength(double fs, std::int64_t N) {

@@ -51,10 +51,9 @@ struct TPressureModel {
   TDynamicMatrix WaterDepth;         // m, per file a list per selected channel
   TDynamicMatrix ElevationPressure;  // m above the bed, per file a list per selected channel
 
-  std::string EditDataFiles, EditNoHeadlines, EditSampleFreq, EditGauge1CoulumnNo = "All",
-                                                              EditGauge1CalibCoef = "1*X+0.0",
-                                                              EditElevationPressureTransducer = "0",
-                                                              EditWaterDepth, EditOffset = "0";
+  std::string EditDataFiles, EditNoHeadlines, EditSampleFreq,
+      EditGauge1CoulumnNo = "All", EditGauge1CalibCoef = "1*X+0.0",
+      EditElevationPressureTransducer = "0", EditWaterDepth, EditOffset = "0";
   bool CheckBoxAutomaticWaterDepth = true;
   bool CheckBoxStoreData = false;
   std::string EditOutputFolder;
@@ -108,7 +107,8 @@ std::string ResultItemText(const std::string& FileName, std::int32_t Channel, bo
 double PressureProgressThisFile(double Read, double TimeDomain);
 
 // The display's decimation factor n (fs / n is the converted series' frequency).
-std::int32_t DisplayDecimation(bool EnableDownSampling, double SampleFreq, double DownSamplingFrequency);
+std::int32_t DisplayDecimation(bool EnableDownSampling, double SampleFreq,
+                               double DownSamplingFrequency);
 // The Welch block length of N samples at fs: the power of two from 16 on that covers 50 s, then
 // doubled while more than 60 blocks overlapping by 20 % fit, halved while fewer than 8 fit but
 // never below 2 samples; 0 when the record is too short for a spectrum (fewer than 2 samples per

@@ -170,11 +170,17 @@ TEST(PressureRunCheck, RefusalsBeforeARun) {
     std::string Folder;
     std::string Message;
   };
-  const std::string sameFolder = "Output folder cannot be identical to the folder of any of the data files";
+  const std::string sameFolder =
+      "Output folder cannot be identical to the folder of any of the data files";
   for (const TCase& t :
-       {TCase{"same folder, other spelling", {a}, (dir.path() / "b" / ".." / "a" / "").string(), sameFolder},
+       {TCase{"same folder, other spelling",
+              {a},
+              (dir.path() / "b" / ".." / "a" / "").string(),
+              sameFolder},
         TCase{"same folder, no delimiter", {a}, (dir.path() / "a").string(), sameFolder},
-        TCase{"two outputs of one name", {a, b}, (dir.path() / "out").string(),
+        TCase{"two outputs of one name",
+              {a, b},
+              (dir.path() / "out").string(),
               "would both be stored as"},
         TCase{"distinct names", {a, c}, (dir.path() / "out").string(), ""}}) {
     SCOPED_TRACE(t.Name);
@@ -184,8 +190,7 @@ TEST(PressureRunCheck, RefusalsBeforeARun) {
     const TPressureCheck r = CheckPressureInputs(M);
     if (t.Message.empty()) {
       EXPECT_FALSE(r.Error()) << r.Message;
-    }
-    else
+    } else
       EXPECT_NE(r.Message.find(t.Message), std::string::npos) << r.Message;
   }
 }
@@ -237,9 +242,13 @@ TEST(PressureRunCheck, WaterDepthListsPerChannel) {
     TDynamicVector Depths;
   };
   for (const TCase& t :
-       {TCase{"1.0;1.2", "1;2", {1, 2}, "", {1.0, 1.2}}, TCase{"1.0", "1;2", {1, 2}, "", {1.0, 1.0}},
-        TCase{"1.0;1.2", "1;2;3", {1, 2, 3},
-              "The number of water depths do not match the number of given channels", {}}}) {
+       {TCase{"1.0;1.2", "1;2", {1, 2}, "", {1.0, 1.2}},
+        TCase{"1.0", "1;2", {1, 2}, "", {1.0, 1.0}},
+        TCase{"1.0;1.2",
+              "1;2;3",
+              {1, 2, 3},
+              "The number of water depths do not match the number of given channels",
+              {}}}) {
     TPressureModel M = ModelOf({a});
     M.Files.FilesTestParameters[0].TotalChanNo = 3;
     M.CheckBoxAutomaticWaterDepth = false;
@@ -260,7 +269,8 @@ TEST(PressureRunCheck, WaterDepthListsPerChannel) {
   TPressureModel M = ModelOf({a});
   M.Files.FilesTestParameters[0].TotalChanNo = 4;
   M.EditGauge1CoulumnNo = "5";
-  EXPECT_EQ(CheckPressureInputs(M).Message, "The given channel no. is greater than the total channel no.");
+  EXPECT_EQ(CheckPressureInputs(M).Message,
+            "The given channel no. is greater than the total channel no.");
 }
 
 TEST(PressureDetails, WaterDepthsAndElevationsPerFile) {

@@ -144,7 +144,8 @@ double TCalcSingleFileInSeparateThreadConvertPressureToElevation::ProgressThisFi
   return i < channels_ ? read_[i].load() : 0.0;
 }
 
-double TCalcSingleFileInSeparateThreadConvertPressureToElevation::ProgressThisFileTimeDomainAnalysis(
+double
+TCalcSingleFileInSeparateThreadConvertPressureToElevation::ProgressThisFileTimeDomainAnalysis(
     std::size_t i) const {
   return i < channels_ ? timeDomain_[i].load() : 0.0;
 }
@@ -200,12 +201,13 @@ void TCalcSingleFileInSeparateThreadConvertPressureToElevation::CalcSingleFile()
   CalcSuccesFull = true;
 }
 
-bool TCalcSingleFileInSeparateThreadConvertPressureToElevation::ConvertChannel(std::size_t i,
-                                                                               TDynamicMatrix& Data) {
+bool TCalcSingleFileInSeparateThreadConvertPressureToElevation::ConvertChannel(
+    std::size_t i, TDynamicMatrix& Data) {
   const std::size_t n = Gauge1ChannelNo.size();
   const std::string ch = "Ch " + IntToStr(static_cast<std::int64_t>(i + 1)) + "/" +
                          IntToStr(static_cast<std::int64_t>(n)) + ": ";
-  const std::int32_t s = PressureDecimationStep(EnableDownSampling, SampleFreq, DownSamplingFrequency);
+  const std::int32_t s =
+      PressureDecimationStep(EnableDownSampling, SampleFreq, DownSamplingFrequency);
   SetJob(ch + "Reading Data");
 
   const TDynamicVectorInteger nos{Gauge1ChannelNo[i]};
@@ -257,8 +259,8 @@ bool TCalcSingleFileInSeparateThreadConvertPressureToElevation::ConvertChannel(s
     const double rhoG = Gravity * PresConvDensity;
     const double elevation = i < ElevationPressure.size() ? ElevationPressure[i] : 0.0;
     if (AutomaticWaterDepth) {
-      const double depth = AutomaticWaterDepthOf(
-          VectorMean(row, static_cast<int>(row.size())), rhoG, elevation);
+      const double depth =
+          AutomaticWaterDepthOf(VectorMean(row, static_cast<int>(row.size())), rhoG, elevation);
       WaterDepth[i] = depth;
       if (!(depth > 0.0)) {
         ErrorStrConversion[i] = WaterDepthNotPositiveText(depth);

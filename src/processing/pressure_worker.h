@@ -22,8 +22,7 @@ inline constexpr const char* kPressureConversionError = "Error in conversion for
 inline constexpr const char* kPressureNoSamples = "no samples read";
 inline constexpr const char* kPressureWriteError = "Error writing data to file";
 // A channel that converted but is not stored because another channel of the file failed.
-inline constexpr const char* kPressureNotStored =
-    "Not stored: another channel of the file failed";
+inline constexpr const char* kPressureNotStored = "Not stored: another channel of the file failed";
 
 // The decimation step s of the reader (every (s+1)-th sample is kept) so that the kept frequency
 // does not exceed the target: 0 without down-sampling or when the target is not below the
@@ -70,7 +69,7 @@ class TCalcSingleFileInSeparateThreadConvertPressureToElevation : public TWorker
   double SampleFreq = 0.0;
   double PresConvDensity = 1000.0;
   double Gravity = GravityAcc.load();  // m/s^2, the program's setting when created
-  TDynamicVector ElevationPressure;  // m above the bed, per selected channel
+  TDynamicVector ElevationPressure;    // m above the bed, per selected channel
   TDynamicVectorInteger Gauge1ChannelNo;
   TDynamicVectorString Gauge1CalibFunction;  // volts to Pa
   std::int32_t OffsetAdjustment = 0;         // 0 keep, 1 subtract the user's offset

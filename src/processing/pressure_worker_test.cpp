@@ -107,9 +107,9 @@ TEST(PressureWorker, DecimationStepKeepsTheKeptFrequencyAtOrBelowTheTarget) {
     double Fs, Target;
     std::int32_t Step;
   };
-  for (const TCase c : {TCase{true, 200, 100, 1}, TCase{true, 250, 100, 2}, TCase{true, 50, 100, 0},
-                        TCase{true, 100, 100, 0}, TCase{false, 1000, 100, 0},
-                        TCase{true, 1000, 100, 9}}) {
+  for (const TCase c :
+       {TCase{true, 200, 100, 1}, TCase{true, 250, 100, 2}, TCase{true, 50, 100, 0},
+        TCase{true, 100, 100, 0}, TCase{false, 1000, 100, 0}, TCase{true, 1000, 100, 9}}) {
     EXPECT_EQ(PressureDecimationStep(c.On, c.Fs, c.Target), c.Step) << c.Fs << " -> " << c.Target;
     if (c.On && c.Fs > c.Target) {
       EXPECT_LE(c.Fs / (c.Step + 1), c.Target);  // never above the target
@@ -123,8 +123,8 @@ TEST(PressureWorker, LinearWaveIsConvertedToItsElevationAtEachSampleRate) {
   // Down-sampled reads must convert at the kept frequency, else the response and so the
   // amplitude would be wrong.
   struct TCase {
-    double Fs;      // of the file
-    int Keep;       // every Keep-th sample is read (200 -> 100 Hz: 2, 250 -> 100 Hz: 3)
+    double Fs;  // of the file
+    int Keep;   // every Keep-th sample is read (200 -> 100 Hz: 2, 250 -> 100 Hz: 3)
   };
   const double h = 0.6, e = 0.1, a = 0.05;
   for (const TCase c : {TCase{100.0, 1}, TCase{200.0, 2}, TCase{250.0, 3}, TCase{50.0, 1}}) {
@@ -160,7 +160,8 @@ TEST(PressureWorker, AutomaticDepthFromTheMeanPressureAndAChannelAtZeroFailsAlon
   EXPECT_EQ(w.ErrorStrConversion[1], "Calculated Water depth is less or equal to zero (h=0m).");
   EXPECT_FALSE(w.EtaArray[0].empty());
   EXPECT_TRUE(w.EtaArray[1].empty());
-  EXPECT_EQ(WaterDepthNotPositiveText(-0.123456), "Calculated Water depth is less or equal to zero (h=-0.1235m).");
+  EXPECT_EQ(WaterDepthNotPositiveText(-0.123456),
+            "Calculated Water depth is less or equal to zero (h=-0.1235m).");
 }
 
 TEST(PressureWorker, FailedChannelsAndWhatIsStored) {
@@ -171,9 +172,10 @@ TEST(PressureWorker, FailedChannelsAndWhatIsStored) {
     bool Success;
     std::vector<bool> Failed;
   };
-  for (const TCase& c : {TCase{"second unreadable", {1, 9, 2}, false, true, {false, true, false}},
-                         TCase{"second unreadable, stored", {1, 9, 2}, true, false, {false, true, false}},
-                         TCase{"only the first failing, stored", {9, 1}, true, false, {true, false}}}) {
+  for (const TCase& c :
+       {TCase{"second unreadable", {1, 9, 2}, false, true, {false, true, false}},
+        TCase{"second unreadable, stored", {1, 9, 2}, true, false, {false, true, false}},
+        TCase{"only the first failing, stored", {9, 1}, true, false, {true, false}}}) {
     SCOPED_TRACE(c.Name);
     TempDir dir;
     const fs::path file = dir.path() / "p.txt";
@@ -333,7 +335,8 @@ TEST(PressureWorker, ChannelWithNoSamplesFailsInTheConversion) {
   w.PassParametersToThread(r);
   RunToEnd(w);
   EXPECT_TRUE(w.CalcSuccesFull);
-  EXPECT_EQ(w.ErrorStrConversion[0], std::string(kPressureConversionError) + "\r\r" + kPressureNoSamples);
+  EXPECT_EQ(w.ErrorStrConversion[0],
+            std::string(kPressureConversionError) + "\r\r" + kPressureNoSamples);
 }
 
 TEST(PressureWorker, ProgressHasOneEntryPerChannelBeforeTheStart) {
@@ -369,8 +372,9 @@ TEST(PressureWorker, GivenGeometryNoChannelCanUseFailsTheFileOnceWithTheWholeTex
   };
   for (const TCase c : {TCase{0.0, 0.1, "The water depth must be greater than zero (it is 0 m)"},
                         TCase{-1.0, 0.1, "The water depth must be greater than zero (it is -1 m)"},
-                        TCase{0.2, 0.3, "The pressure transducer, 0.3 m above the bed, lies above "
-                                        "the water surface (water depth 0.2 m)"},
+                        TCase{0.2, 0.3,
+                              "The pressure transducer, 0.3 m above the bed, lies above "
+                              "the water surface (water depth 0.2 m)"},
                         TCase{1.0, -0.2, "The pressure transducer must not lie below the bed"}}) {
     TempDir dir;
     const fs::path file = dir.path() / "p.txt";
@@ -399,10 +403,10 @@ TEST(PressureWorker, ConvertsAtFullRateThenKeepsTheDownSampledElevation) {
   const fs::path file = dir.path() / "p.txt";
   const double h = 0.6, e = 0.3, a = 0.02, f = 0.5, fs = 200.0;
   const auto wave = WavePressure(a, f, h, e, fs);
-  WriteFileBytes(file, AsciiColumns({[&](int i) {
-                                       return wave(i) + 5.0 * std::cos(2.0 * kPi * 41.0 * i / fs);
-                                     }},
-                                    20000));
+  WriteFileBytes(
+      file,
+      AsciiColumns({[&](int i) { return wave(i) + 5.0 * std::cos(2.0 * kPi * 41.0 * i / fs); }},
+                   20000));
   TPressureToElevationResultsInputRecord in = Record(file, {1}, fs);
   in.DownSamplingFrequency = 20.0;
   in.AutomaticWaterDepth = false;

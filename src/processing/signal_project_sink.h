@@ -79,4 +79,3 @@ class TTextProjectSink final : public TProjectSink {
 std::string SignalProjectBytes(const char* ProjectType, std::int32_t Format,
                                const std::string& ProjectFileName,
                                const std::function<void(TProjectSink&, bool Binary)>& Body);
-

@@ -36,7 +36,8 @@ class TScriptedPrompt : public TUserPrompt {
       return a;
     }
     if (buttons == TPromptButtons::OK) return TPromptAnswer::OK;
-    if (Answer == TPromptAnswer::Cancel && buttons == TPromptButtons::YesNo) return TPromptAnswer::No;
+    if (Answer == TPromptAnswer::Cancel && buttons == TPromptButtons::YesNo)
+      return TPromptAnswer::No;
     if (Answer == TPromptAnswer::No && buttons == TPromptButtons::OKCancel)
       return TPromptAnswer::Cancel;
     return Answer;

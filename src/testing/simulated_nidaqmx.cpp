@@ -245,9 +245,9 @@ struct TCall {
   explicit TCall(const char* function) : Lock(State().Mutex), S(State()) {
     if (!S.Read) ReadDevices(S);
     if (S.RealTime) {
-      S.Now = S.RealTimeOffset + std::chrono::duration<double>(std::chrono::steady_clock::now() -
-                                                               S.RealTimeStart)
-                                     .count();
+      S.Now =
+          S.RealTimeOffset +
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - S.RealTimeStart).count();
     }
     const auto it = S.Failures.find(function);
     if (it != S.Failures.end()) {

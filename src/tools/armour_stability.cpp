@@ -58,8 +58,8 @@ double OxholtBrenlundTransitionXi(double CotAlpha, double P) {
                   1.0 / (0.4 * P - 0.67));
 }
 
-void VanDerMeerDn50(double H, double T, double CotAlpha, double N, double S, double Delta,
-                    double P, double& Dn50, double& XiTr) {
+void VanDerMeerDn50(double H, double T, double CotAlpha, double N, double S, double Delta, double P,
+                    double& Dn50, double& XiTr) {
   const double n = std::min(N, 8500.0);
   XiTr = VanDerMeerTransitionXi(CotAlpha, P);
   const double xi = Xi(H, T, CotAlpha);
@@ -86,8 +86,8 @@ void VanDerMeerWaveHeight(double T, double CotAlpha, double N, double S, double 
   XiTr = VanDerMeerTransitionXi(CotAlpha, P);
 }
 
-void OxholtBrenlundWaveHeight(double T, double CotAlpha, double N, double S, double Delta,
-                              double P, double Dn50, double& H, double& XiTr) {
+void OxholtBrenlundWaveHeight(double T, double CotAlpha, double N, double S, double Delta, double P,
+                              double Dn50, double& H, double& XiTr) {
   H = WaveHeightFor(Dn50, [&](double h) {
     double d = 0, x = 0;
     OxholtBrenlundDn50(h, T, CotAlpha, N, S, Delta, P, d, x);
@@ -175,10 +175,10 @@ TArmourResults CalcArmourStability(const TArmourInputs& In) {
   r.Delta = rhoS / In.RhoW - 1.0;
   const double Delta = r.Delta;
   const double hudson = std::cbrt(In.KD * cot);
-  using Dn50Routine = void (*)(double, double, double, double, double, double, double, double&,
-                               double&);
-  using WaveHeightRoutine = void (*)(double, double, double, double, double, double, double,
-                                     double&, double&);
+  using Dn50Routine =
+      void (*)(double, double, double, double, double, double, double, double&, double&);
+  using WaveHeightRoutine =
+      void (*)(double, double, double, double, double, double, double, double&, double&);
   using DamageRoutine = Dn50Routine;
   const Dn50Routine dn50Of = F == ArmourVanDerMeer ? VanDerMeerDn50 : OxholtBrenlundDn50;
   const WaveHeightRoutine heightOf =

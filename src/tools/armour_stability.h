@@ -14,14 +14,14 @@
 
 double VanDerMeerTransitionXi(double CotAlpha, double P);
 double OxholtBrenlundTransitionXi(double CotAlpha, double P);
-void VanDerMeerDn50(double H, double T, double CotAlpha, double N, double S, double Delta,
-                    double P, double& Dn50, double& XiTr);
+void VanDerMeerDn50(double H, double T, double CotAlpha, double N, double S, double Delta, double P,
+                    double& Dn50, double& XiTr);
 void OxholtBrenlundDn50(double H, double T, double CotAlpha, double N, double S, double Delta,
                         double P, double& Dn50, double& XiTr);
 void VanDerMeerWaveHeight(double T, double CotAlpha, double N, double S, double Delta, double P,
                           double Dn50, double& H, double& XiTr);
-void OxholtBrenlundWaveHeight(double T, double CotAlpha, double N, double S, double Delta,
-                              double P, double Dn50, double& H, double& XiTr);
+void OxholtBrenlundWaveHeight(double T, double CotAlpha, double N, double S, double Delta, double P,
+                              double Dn50, double& H, double& XiTr);
 void VanDerMeerDamage(double H, double T, double CotAlpha, double N, double Dn50, double Delta,
                       double P, double& S, double& XiTr);
 void OxholtBrenlundDamage(double H, double T, double CotAlpha, double N, double Dn50, double Delta,

@@ -2,7 +2,6 @@
 
 #include <exception>
 
-
 bool SaveCalculatorProject(const std::filesystem::path& FileName, std::int32_t Format,
                            std::string_view TypeString, TProjectFileState& State,
                            TUserPrompt& Prompt, const TCalculatorPayload& Payload) {
@@ -13,9 +12,9 @@ bool SaveCalculatorProject(const std::filesystem::path& FileName, std::int32_t F
   return saved;
 }
 
-TOpenProjectResult OpenCalculatorProject(const std::filesystem::path& FileName,
-                                         std::int32_t Format, TProjectFileState& State,
-                                         TUserPrompt& Prompt, const TCalculatorPayload& Payload) {
+TOpenProjectResult OpenCalculatorProject(const std::filesystem::path& FileName, std::int32_t Format,
+                                         TProjectFileState& State, TUserPrompt& Prompt,
+                                         const TCalculatorPayload& Payload) {
   if (Format == 0) {
     try {
       return OpenProjectFrame(FileName, State, Prompt, Payload.ReadBinary);

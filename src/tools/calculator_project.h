@@ -28,6 +28,6 @@ bool SaveCalculatorProject(const std::filesystem::path& FileName, std::int32_t F
 
 // Reads the header into State and the payload. A file that cannot be opened or read is handled
 // as a read failure (the format error, or the newer-version question).
-TOpenProjectResult OpenCalculatorProject(const std::filesystem::path& FileName,
-                                         std::int32_t Format, TProjectFileState& State,
-                                         TUserPrompt& Prompt, const TCalculatorPayload& Payload);
+TOpenProjectResult OpenCalculatorProject(const std::filesystem::path& FileName, std::int32_t Format,
+                                         TProjectFileState& State, TUserPrompt& Prompt,
+                                         const TCalculatorPayload& Payload);

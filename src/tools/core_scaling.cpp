@@ -46,8 +46,8 @@ void CalcCoreFlowParameters(const TCoreFlowInput& In, TCoreFlow& Out) {
       for (int j = 0; j < 50; ++j) {
         const double t = j * T / 100.0;
         const double phi = 2.0 * Pi * x / Lp + 2.0 * Pi * t / T;
-        const double I =
-            -(Pi * H / Lp) * std::exp(-2.0 * Pi * dk * x / Lp) * (dk * std::cos(phi) + std::sin(phi));
+        const double I = -(Pi * H / Lp) * std::exp(-2.0 * Pi * dk * x / Lp) *
+                         (dk * std::cos(phi) + std::sin(phi));
         sum += n * ForchheimerVelocity(a, b, I);
       }
     }
@@ -133,8 +133,7 @@ TCoreScalingResults CalcCoreScaling(const TCoreScalingInputs& In, const TCoreSca
     }
     if (hi - lo <= 1e-15 * hi) break;
   }
-  if (!found)
-    throw EMarelogError("Model grain size not found between 0 and 10\u00b7D50/\u03bb");
+  if (!found) throw EMarelogError("Model grain size not found between 0 and 10\u00b7D50/\u03bb");
   r.D50M = (lo + hi) / 2.0;
   r.ReM = UmM * r.D50M / O.ny_M;
   r.CoreScale = In.D50 / r.D50M;

@@ -44,8 +44,8 @@ struct TCoreFlow {
 void CalcCoreFlowParameters(const TCoreFlowInput& In, TCoreFlow& Out);
 
 struct TCoreScalingInputs {
-  double h = 0, Hs = 0, Tp = 0, D50 = 0, n = 0, B0 = 0, CotA = 0, CotB = 0, AlphaP = 0,
-         BetaP = 0, Lambda = 0, AlphaM = 0, BetaM = 0;
+  double h = 0, Hs = 0, Tp = 0, D50 = 0, n = 0, B0 = 0, CotA = 0, CotB = 0, AlphaP = 0, BetaP = 0,
+         Lambda = 0, AlphaM = 0, BetaM = 0;
 };
 
 struct TCoreScalingResults {

@@ -56,9 +56,12 @@ std::string CurveFitFixedText(double value) {
 }
 
 std::vector<std::string> RankingStatisticTexts(const TNonlinearRegression& fit) {
-  return {CurveFitGeneralText(fit.StandardError(), 6, 4), CurveFitGeneralText(fit.ResidualSum(), 6, 4),
-          CurveFitGeneralText(fit.ResidualAverage(), 6, 4), CurveFitGeneralText(fit.RSS(), 8, 0),
-          CurveFitFixedText(fit.R2()), CurveFitFixedText(fit.Ra2())};
+  return {CurveFitGeneralText(fit.StandardError(), 6, 4),
+          CurveFitGeneralText(fit.ResidualSum(), 6, 4),
+          CurveFitGeneralText(fit.ResidualAverage(), 6, 4),
+          CurveFitGeneralText(fit.RSS(), 8, 0),
+          CurveFitFixedText(fit.R2()),
+          CurveFitFixedText(fit.Ra2())};
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -70,8 +73,8 @@ bool Blank(const std::string& s) {
 }
 }  // namespace
 
-std::string ReadCurveFitInput(const std::vector<std::vector<std::string>>& Cells, int n, bool ShowSD,
-                              TCurveFitInput& Out) {
+std::string ReadCurveFitInput(const std::vector<std::vector<std::string>>& Cells, int n,
+                              bool ShowSD, TCurveFitInput& Out) {
   Out = TCurveFitInput{};
   const char* const kRagged = "Number of x-values and y-values are not identical";
   const int cols = n + (ShowSD ? 3 : 2);
@@ -100,7 +103,8 @@ std::string ReadCurveFitInput(const std::vector<std::vector<std::string>>& Cells
     for (int c = 1; c < cols; ++c) {
       const auto v = TryStrToFloat(cell(r, c));
       if (!v || !std::isfinite(*v)) {
-        const std::string column = c <= n ? (n == 1 ? "X" : "X" + std::to_string(c)) : (c == n + 1 ? "Y" : "Std. Dev.");
+        const std::string column =
+            c <= n ? (n == 1 ? "X" : "X" + std::to_string(c)) : (c == n + 1 ? "Y" : "Std. Dev.");
         return "The value '" + cell(r, c) + "' in row " + std::to_string(r) + ", column " + column +
                " is not a valid number";
       }
@@ -135,14 +139,16 @@ TRegressionDataCollection MakeCurveFitData(const TCurveFitInput& Input) {
   return d;
 }
 
-std::unique_ptr<TNonlinearRegression> FitCurveFitJob(const TCurveFitJob& Job, int n, const TCurveFitOptions& Options,
+std::unique_ptr<TNonlinearRegression> FitCurveFitJob(const TCurveFitJob& Job, int n,
+                                                     const TCurveFitOptions& Options,
                                                      const TRegressionDataCollection& Data) {
   auto fit = std::make_unique<TNonlinearRegression>(n);
   if (Job.ModelID > 0) {
     fit->SetPredefinedModel(Job.ModelID, Job.Equation);
   } else {
     fit->SetModelDefinition(Job.Equation);
-    for (const auto& p : Job.Parameters) fit->Parameters().Item(p.Name).SetInitialValue(p.InitialEstimates);
+    for (const auto& p : Job.Parameters)
+      fit->Parameters().Item(p.Name).SetInitialValue(p.InitialEstimates);
   }
   fit->MaxIterations = Options.MaxNoIterations;
   fit->MaxUnchangedIterations = Options.MaxNoUnchangedIterations;
@@ -163,7 +169,8 @@ void TCurveFitResults::Clear() {
   DataPoints = 0;
 }
 
-void TCurveFitResults::Add(std::unique_ptr<TNonlinearRegression> Fit, int ModelNumber, std::string Caption) {
+void TCurveFitResults::Add(std::unique_ptr<TNonlinearRegression> Fit, int ModelNumber,
+                           std::string Caption) {
   if (FFits.empty()) DataPoints = Fit->DataPointCount();
   FFits.push_back(std::move(Fit));
   FModelNumbers.push_back(ModelNumber);
@@ -177,11 +184,20 @@ void TCurveFitResults::ReRank(int SortOrder) {
     const auto& f = *FFits[k];
     double key = 0.0;
     switch (SortOrder) {
-      case 0: key = f.RSS(); break;
-      case 1: key = -f.R2(); break;
-      case 2: key = -f.Ra2(); break;
-      case 3: key = f.StandardError(); break;
-      default: break;
+      case 0:
+        key = f.RSS();
+        break;
+      case 1:
+        key = -f.R2();
+        break;
+      case 2:
+        key = -f.Ra2();
+        break;
+      case 3:
+        key = f.StandardError();
+        break;
+      default:
+        break;
     }
     // A key that is no number would stop the quicksort's comparisons: it ranks last.
     if (std::isnan(key)) key = std::numeric_limits<double>::infinity();
@@ -219,15 +235,16 @@ std::string Num(double v) { return FloatToStrGeneral(v, 15); }
 
 TFitDetails BuildFitDetails(const TNonlinearRegression& Fit, int n, bool RunHadSD) {
   TFitDetails d;
-  d.VariableHeader = {"Variable", "Value", "Standard Error", "t-Ratio", "Prob(t)",
-                      "68% (+/-)", "90% (+/-)", "95% (+/-)", "99% (+/-)"};
+  d.VariableHeader = {"Variable",  "Value",     "Standard Error", "t-Ratio",  "Prob(t)",
+                      "68% (+/-)", "90% (+/-)", "95% (+/-)",      "99% (+/-)"};
   for (int i = 1; i <= Fit.Parameters().Count(); ++i) {
     const auto& p = Fit.Parameters().Item(i);
     // The t-ratio of a parameter without standard error stays empty.
-    d.VariableRows.push_back({p.Name, Num(p.Value), Num(p.StandardError),
-                              p.StandardError != 0.0 ? Num(p.Value / p.StandardError) : std::string(),
-                              Num(p.Probability), Num(p.ConfidenceHalfWidth(68)), Num(p.ConfidenceHalfWidth(90)),
-                              Num(p.ConfidenceHalfWidth(95)), Num(p.ConfidenceHalfWidth(99))});
+    d.VariableRows.push_back(
+        {p.Name, Num(p.Value), Num(p.StandardError),
+         p.StandardError != 0.0 ? Num(p.Value / p.StandardError) : std::string(),
+         Num(p.Probability), Num(p.ConfidenceHalfWidth(68)), Num(p.ConfidenceHalfWidth(90)),
+         Num(p.ConfidenceHalfWidth(95)), Num(p.ConfidenceHalfWidth(99))});
   }
   d.DataHeader.push_back("");
   if (n == 1) {
@@ -235,7 +252,8 @@ TFitDetails BuildFitDetails(const TNonlinearRegression& Fit, int n, bool RunHadS
   } else {
     for (int k = 1; k <= n; ++k) d.DataHeader.push_back("X" + std::to_string(k) + " Value");
   }
-  for (const char* h : {"Y Value", "Y Calc", "Residual", "% Error", "Abs Residual"}) d.DataHeader.push_back(h);
+  for (const char* h : {"Y Value", "Y Calc", "Residual", "% Error", "Abs Residual"})
+    d.DataHeader.push_back(h);
 
   const auto& fd = Fit.FitData();
   const int N = Fit.DataPointCount();
@@ -305,7 +323,9 @@ TFitDetails BuildFitDetails(const TNonlinearRegression& Fit, int n, bool RunHadS
     const double s = std::sqrt(ss / (N - 1));
     if (s > 0.0) {
       const auto m = NormalOrderStatisticMedians(N);
-      for (int i = 0; i < N; ++i) d.ResidualsProb.push_back({m[static_cast<std::size_t>(i)], residuals[static_cast<std::size_t>(i)] / s});
+      for (int i = 0; i < N; ++i)
+        d.ResidualsProb.push_back(
+            {m[static_cast<std::size_t>(i)], residuals[static_cast<std::size_t>(i)] / s});
       double lo = d.ResidualsProb[0].X, hi = lo;
       for (const auto& p : d.ResidualsProb) {
         lo = std::min({lo, p.X, p.Y});
@@ -403,13 +423,15 @@ std::vector<std::string> CurveFitGroupMenu(int n) {
   return menu;
 }
 
-std::vector<TCurveFitModelRow> CurveFitModelList(int n, const TDynamicVectorUserdefinedModelRecord& UserModels,
-                                                 const std::vector<bool>& GroupChecks) {
+std::vector<TCurveFitModelRow> CurveFitModelList(
+    int n, const TDynamicVectorUserdefinedModelRecord& UserModels,
+    const std::vector<bool>& GroupChecks) {
   std::vector<TCurveFitModelRow> rows;
   auto checked = [&](std::size_t i) { return i < GroupChecks.size() && GroupChecks[i]; };
   if (checked(0)) {
     for (const auto& u : UserModels)
-      if (u.ModelDim == n + 1) rows.push_back({u.ModelName + " (Y = " + u.Equation + ")", u.Description, -u.ModelID});
+      if (u.ModelDim == n + 1)
+        rows.push_back({u.ModelName + " (Y = " + u.Equation + ")", u.Description, -u.ModelID});
   }
   const auto catalogue = PredefinedModelsOfDimension(n + 1);
   const auto groups = PredefinedModelGroups(catalogue);
@@ -424,12 +446,14 @@ std::vector<TCurveFitModelRow> CurveFitModelList(int n, const TDynamicVectorUser
 TCurveFitOptions LoadCurveFitOptions(TOptionsStore& Store) {
   TCurveFitOptions o;
   const TCurveFitOptions d;
-  if (auto v = Store.Read("RegressionTolerance"); v && TryStrToFloat(*v) && *TryStrToFloat(*v) > 0 && std::isfinite(*TryStrToFloat(*v)))
+  if (auto v = Store.Read("RegressionTolerance");
+      v && TryStrToFloat(*v) && *TryStrToFloat(*v) > 0 && std::isfinite(*TryStrToFloat(*v)))
     o.RegressionTolerance = *TryStrToFloat(*v);
   else
     Store.Write("RegressionTolerance", FloatToStrGeneral(d.RegressionTolerance));
   auto readInt = [&](const char* name, std::int32_t& field, std::int32_t def, int lo, int hi) {
-    if (auto v = Store.Read(name); v && TryStrToInt(*v) && *TryStrToInt(*v) >= lo && *TryStrToInt(*v) <= hi) {
+    if (auto v = Store.Read(name);
+        v && TryStrToInt(*v) && *TryStrToInt(*v) >= lo && *TryStrToInt(*v) <= hi) {
       field = *TryStrToInt(*v);
     } else {
       field = def;
@@ -437,7 +461,8 @@ TCurveFitOptions LoadCurveFitOptions(TOptionsStore& Store) {
     }
   };
   readInt("MaxNoIterations", o.MaxNoIterations, d.MaxNoIterations, 1, 1 << 30);
-  readInt("MaxNoUnchangedIterations", o.MaxNoUnchangedIterations, d.MaxNoUnchangedIterations, 1, 1 << 30);
+  readInt("MaxNoUnchangedIterations", o.MaxNoUnchangedIterations, d.MaxNoUnchangedIterations, 1,
+          1 << 30);
   readInt("SortOrder", o.SortOrder, d.SortOrder, 0, 3);
   return o;
 }
@@ -481,7 +506,9 @@ void WriteCurveFitPayload(TMyFileStream& s, const TCurveFitProject& P) {
   for (int r = 1; r < P.RowCount; ++r)
     for (int c = 1; c < P.ColCount; ++c) {
       const auto& row = P.Cells[static_cast<std::size_t>(r - 1)];
-      s.WriteString(static_cast<std::size_t>(c - 1) < row.size() ? row[static_cast<std::size_t>(c - 1)] : std::string());
+      s.WriteString(static_cast<std::size_t>(c - 1) < row.size()
+                        ? row[static_cast<std::size_t>(c - 1)]
+                        : std::string());
     }
   s.WriteInteger(static_cast<std::int32_t>(P.UserModels.size()));
   for (const auto& m : P.UserModels) WriteUserDefinedModel(s, m);
@@ -502,7 +529,9 @@ void WriteCurveFitPayloadText(TTextFile& F, const TCurveFitProject& P) {
   for (int r = 1; r < P.RowCount; ++r)
     for (int c = 1; c < P.ColCount; ++c) {
       const auto& row = P.Cells[static_cast<std::size_t>(r - 1)];
-      TextWriteString(F, static_cast<std::size_t>(c - 1) < row.size() ? row[static_cast<std::size_t>(c - 1)] : std::string());
+      TextWriteString(F, static_cast<std::size_t>(c - 1) < row.size()
+                             ? row[static_cast<std::size_t>(c - 1)]
+                             : std::string());
     }
   TextWriteInteger(F, static_cast<std::int32_t>(P.UserModels.size()));
   for (const auto& m : P.UserModels) TextWriteUserDefinedModel(F, m);
@@ -516,8 +545,9 @@ void WriteCurveFitPayloadText(TTextFile& F, const TCurveFitProject& P) {
 
 namespace {
 template <class ReadStr, class ReadBool, class ReadInt, class ReadModel, class ReadReal>
-void ReadPayload(TCurveFitProject& P, int PreviousN, ReadStr readStr, ReadBool readBool, ReadInt readInt,
-                 ReadModel readModel, ReadReal readReal, const std::function<void(std::int64_t)>& checkCells) {
+void ReadPayload(TCurveFitProject& P, int PreviousN, ReadStr readStr, ReadBool readBool,
+                 ReadInt readInt, ReadModel readModel, ReadReal readReal,
+                 const std::function<void(std::int64_t)>& checkCells) {
   P = TCurveFitProject{};
   readStr(P.FileName);
   readStr(P.NumberText);
@@ -568,14 +598,17 @@ void ReadPayload(TCurveFitProject& P, int PreviousN, ReadStr readStr, ReadBool r
 void ReadCurveFitPayload(TMyFileStream& s, double Version, int PreviousN, TCurveFitProject& P) {
   // A cell takes at least its 4-byte length: the table may not claim more cells than bytes left.
   ReadPayload(
-      P, PreviousN, [&](std::string& v) { s.ReadString(v, Version); }, [&](bool& b) { s.ReadBoolean(b); },
-      [&](std::int32_t& v) { s.ReadInteger(v); }, [&](UserdefinedModelRecord& m) { ReadUserDefinedModel(s, m); },
-      [&](double& v) { s.ReadExtended(v, Version); }, [&](std::int64_t cells) { s.CheckCount(cells, 4); });
+      P, PreviousN, [&](std::string& v) { s.ReadString(v, Version); },
+      [&](bool& b) { s.ReadBoolean(b); }, [&](std::int32_t& v) { s.ReadInteger(v); },
+      [&](UserdefinedModelRecord& m) { ReadUserDefinedModel(s, m); },
+      [&](double& v) { s.ReadExtended(v, Version); },
+      [&](std::int64_t cells) { s.CheckCount(cells, 4); });
 }
 
 void ReadCurveFitPayloadText(TTextFile& F, int PreviousN, TCurveFitProject& P) {
   ReadPayload(
-      P, PreviousN, [&](std::string& v) { TextReadString(F, v); }, [&](bool& b) { TextReadBoolean(F, b); },
-      [&](std::int32_t& v) { TextReadInteger(F, v); }, [&](UserdefinedModelRecord& m) { TextReadUserDefinedModel(F, m); },
+      P, PreviousN, [&](std::string& v) { TextReadString(F, v); },
+      [&](bool& b) { TextReadBoolean(F, b); }, [&](std::int32_t& v) { TextReadInteger(F, v); },
+      [&](UserdefinedModelRecord& m) { TextReadUserDefinedModel(F, m); },
       [&](double& v) { TextReadExtended(F, v); }, [](std::int64_t) {});
 }

@@ -60,8 +60,8 @@ struct TCurveFitInput {
 // Empty on success, else the message to show: "Number of x-values and y-values are not
 // identical" for a ragged table, or a message naming the row and column of a cell that is not a
 // finite number.
-std::string ReadCurveFitInput(const std::vector<std::vector<std::string>>& Cells, int n, bool ShowSD,
-                              TCurveFitInput& Out);
+std::string ReadCurveFitInput(const std::vector<std::vector<std::string>>& Cells, int n,
+                              bool ShowSD, TCurveFitInput& Out);
 TRegressionDataCollection MakeCurveFitData(const TCurveFitInput& Input);
 
 // One ticked model of the list.
@@ -69,12 +69,13 @@ struct TCurveFitJob {
   int ModelNumber = 0;  // 1-based row of the model list at run time
   int ModelID = 0;      // > 0 predefined, else minus the user model's position
   std::string Caption;
-  std::string Equation;                              // catalogue or user equation
+  std::string Equation;                             // catalogue or user equation
   std::vector<TFittingParameterRecord> Parameters;  // user models: initial estimates
 };
 
 // A fit attempt: the regression object (also when not solved, for its message).
-std::unique_ptr<TNonlinearRegression> FitCurveFitJob(const TCurveFitJob& Job, int n, const TCurveFitOptions& Options,
+std::unique_ptr<TNonlinearRegression> FitCurveFitJob(const TCurveFitJob& Job, int n,
+                                                     const TCurveFitOptions& Options,
                                                      const TRegressionDataCollection& Data);
 
 // The solved fits of one run, in fit order, and their ranking.
@@ -114,7 +115,8 @@ struct TFitDetails {
   std::vector<std::vector<std::string>> VariableRows;
   std::vector<std::string> DataHeader;
   std::vector<std::vector<std::string>> DataRows;
-  std::vector<TPlotPoint> InputData, PredictionCurve, Residuals, ResidualsZero, ResidualsProb, ResidualsProb45;
+  std::vector<TPlotPoint> InputData, PredictionCurve, Residuals, ResidualsZero, ResidualsProb,
+      ResidualsProb45;
   // X values of the prediction curve at which the model could not be evaluated.
   std::vector<double> FailedCurveX;
 };
@@ -130,11 +132,12 @@ class TCurveFitWorker : public TWorkerThread {
  public:
   struct TEvent {
     int Job = 0;
-    bool Started = false;  // false: finished
+    bool Started = false;                       // false: finished
     std::unique_ptr<TNonlinearRegression> Fit;  // null when the model could not be defined
-    std::string Message;                         // why the fit failed; empty when solved
+    std::string Message;                        // why the fit failed; empty when solved
   };
-  TCurveFitWorker(std::vector<TCurveFitJob> Jobs, int n, TCurveFitOptions Options, TRegressionDataCollection Data);
+  TCurveFitWorker(std::vector<TCurveFitJob> Jobs, int n, TCurveFitOptions Options,
+                  TRegressionDataCollection Data);
   std::vector<TEvent> TakeEvents();
   int JobCount() const { return static_cast<int>(FJobs.size()); }
 
@@ -171,8 +174,9 @@ struct TCurveFitModelRow {
 std::vector<std::string> CurveFitGroupMenu(int n);
 // The offered models: the user models of dimension n + 1 when GroupChecks[0], then the catalogue
 // rows of the checked groups (GroupChecks[i + 1] for group i), in catalogue order.
-std::vector<TCurveFitModelRow> CurveFitModelList(int n, const TDynamicVectorUserdefinedModelRecord& UserModels,
-                                                 const std::vector<bool>& GroupChecks);
+std::vector<TCurveFitModelRow> CurveFitModelList(
+    int n, const TDynamicVectorUserdefinedModelRecord& UserModels,
+    const std::vector<bool>& GroupChecks);
 
 class TOptionsStore;
 // Reads the four options; a missing or unreadable value gets its default, which is written.

@@ -25,8 +25,10 @@ struct TNistSet {
   double CertifiedRss = 0.0;
   int Variables = 1;
   bool LogResponse = false;  // the model is fitted to ln y
-  int FirstIndex = 1;  // the parameters are b1, b2, ... (b0, b1, ... in the linear sets)
-  std::string ParameterName(std::size_t k) const { return "b" + std::to_string(k + static_cast<std::size_t>(FirstIndex)); }
+  int FirstIndex = 1;        // the parameters are b1, b2, ... (b0, b1, ... in the linear sets)
+  std::string ParameterName(std::size_t k) const {
+    return "b" + std::to_string(k + static_cast<std::size_t>(FirstIndex));
+  }
   std::vector<double> Y;
   std::vector<std::vector<double>> X;  // per variable
 };
@@ -55,7 +57,8 @@ TNistSet ReadSet(const std::filesystem::path& file) {
         s.X.resize(static_cast<std::size_t>(s.Variables));
       }
       s.Y.push_back(s.LogResponse ? std::log(v[0]) : v[0]);
-      for (int k = 0; k < s.Variables; ++k) s.X[static_cast<std::size_t>(k)].push_back(v[static_cast<std::size_t>(k) + 1]);
+      for (int k = 0; k < s.Variables; ++k)
+        s.X[static_cast<std::size_t>(k)].push_back(v[static_cast<std::size_t>(k) + 1]);
       continue;
     }
     std::string key;
@@ -91,7 +94,8 @@ std::vector<TNistSet> ReadSets(bool linear) {
     TNistSet s = ReadSet(e.path());
     if (s.Start1.empty() == linear) sets.push_back(std::move(s));
   }
-  std::sort(sets.begin(), sets.end(), [](const TNistSet& a, const TNistSet& b) { return a.Name < b.Name; });
+  std::sort(sets.begin(), sets.end(),
+            [](const TNistSet& a, const TNistSet& b) { return a.Name < b.Name; });
   return sets;
 }
 
@@ -112,7 +116,8 @@ TRegressionDataCollection DataOf(const TNistSet& s, bool unitSD = false) {
 // linear ones); against a certified 0 the absolute error counts.
 double Lre(double value, double certified, double digits) {
   if (!std::isfinite(value)) return 0.0;
-  const double err = certified != 0.0 ? std::fabs(value - certified) / std::fabs(certified) : std::fabs(value);
+  const double err =
+      certified != 0.0 ? std::fabs(value - certified) / std::fabs(certified) : std::fabs(value);
   if (err == 0.0) return digits;
   return std::clamp(-std::log10(err), 0.0, digits);
 }
@@ -126,8 +131,8 @@ struct TScore {
 
 // The job as the window hands it over: a user model with its initial estimates, or a catalogue
 // model by its number.
-TScore Fit(const TNistSet& s, const std::vector<double>* start, int modelID, const std::vector<int>& order,
-           bool unitSD, double digits) {
+TScore Fit(const TNistSet& s, const std::vector<double>* start, int modelID,
+           const std::vector<int>& order, bool unitSD, double digits) {
   TCurveFitJob job;
   job.ModelID = modelID;
   job.Equation = s.Model;
@@ -157,9 +162,9 @@ TScore Fit(const TNistSet& s, const std::vector<double>* start, int modelID, con
 
 }  // namespace
 
-// Every set holds what its certified values say (ln y where the model is fitted to it): the RSS at the certified parameters
-// reproduces the certified RSS (where that RSS is above the rounding of the data), which a
-// mistyped value would spoil.
+// Every set holds what its certified values say (ln y where the model is fitted to it): the RSS at
+// the certified parameters reproduces the certified RSS (where that RSS is above the rounding of
+// the data), which a mistyped value would spoil.
 TEST(NistReferenceData, CertifiedParametersReproduceTheCertifiedRss) {
   for (bool linear : {false, true}) {
     for (const auto& s : ReadSets(linear)) {
@@ -202,7 +207,8 @@ TEST(NistReferenceData, NonlinearProblemsFromBothStarts) {
         << name << " missing from testdata/nist";
   ASSERT_EQ(sets.size(), names.size());
   int shortFromStart1 = 0;
-  std::printf("%-10s %24s %24s\n", "problem", "start 1: LRE param / RSS", "start 2: LRE param / RSS");
+  std::printf("%-10s %24s %24s\n", "problem", "start 1: LRE param / RSS",
+              "start 2: LRE param / RSS");
   for (const auto& s : sets) {
     SCOPED_TRACE(s.Name);
     const TScore one = Fit(s, &s.Start1, 0, {}, false, 11.0);
@@ -238,8 +244,8 @@ TEST(NistReferenceData, LinearProblems) {
     SCOPED_TRACE(s.Name);
     const double need = s.Name == "Filip" ? 6.0 : 7.0;
     const TScore user = Fit(s, nullptr, 0, {}, false, 15.0);
-    std::printf("%-10s user equation: %s LRE %.1f / %.1f\n", s.Name.c_str(), user.Solved ? "solved" : "not solved",
-                user.ParamLre, user.RssLre);
+    std::printf("%-10s user equation: %s LRE %.1f / %.1f\n", s.Name.c_str(),
+                user.Solved ? "solved" : "not solved", user.ParamLre, user.RssLre);
     EXPECT_TRUE(user.Solved) << user.Message;
     EXPECT_GE(user.Min(), need);
     if (s.Variables != 1) continue;

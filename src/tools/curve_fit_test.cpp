@@ -10,9 +10,8 @@
 #include <random>
 #include <thread>
 
-#include "types/number_text.h"
-
 #include "tools/predefined_models.h"
+#include "types/number_text.h"
 
 TEST(CurveFit, RankingNumberTexts) {
   struct Case {
@@ -21,12 +20,20 @@ TEST(CurveFit, RankingNumberTexts) {
     const char* Text;
   };
   const Case cases[] = {
-      {0.0, 6, 4, "0"},           {1.5, 6, 4, "1.5"},          {123456, 6, 4, "123456"},
-      {1234567, 6, 4, "1.23457E0006"}, {0.0001, 6, 4, "0.0001"}, {0.00001234, 6, 4, "1.234E-0005"},
-      {-2.5e-7, 8, 0, "-2.5E-7"}, {12345678.9, 8, 0, "12345679"}, {123456789, 8, 0, "1.2345679E8"},
-      {-0.125, 6, 4, "-0.125"},   {1e20, 8, 0, "1E20"},
+      {0.0, 6, 4, "0"},
+      {1.5, 6, 4, "1.5"},
+      {123456, 6, 4, "123456"},
+      {1234567, 6, 4, "1.23457E0006"},
+      {0.0001, 6, 4, "0.0001"},
+      {0.00001234, 6, 4, "1.234E-0005"},
+      {-2.5e-7, 8, 0, "-2.5E-7"},
+      {12345678.9, 8, 0, "12345679"},
+      {123456789, 8, 0, "1.2345679E8"},
+      {-0.125, 6, 4, "-0.125"},
+      {1e20, 8, 0, "1E20"},
   };
-  for (const auto& c : cases) EXPECT_EQ(CurveFitGeneralText(c.Value, c.Digits, c.ExpDigits), c.Text) << c.Value;
+  for (const auto& c : cases)
+    EXPECT_EQ(CurveFitGeneralText(c.Value, c.Digits, c.ExpDigits), c.Text) << c.Value;
   EXPECT_EQ(CurveFitFixedText(0.98765432123), "0.9876543");
   EXPECT_EQ(CurveFitFixedText(1.0), "1.0000000");
   EXPECT_EQ(CurveFitFixedText(123.456789012), "123.4567900");
@@ -46,17 +53,44 @@ TEST(CurveFit, InputTableChecks) {
   };
   const std::string ragged = "Number of x-values and y-values are not identical";
   const std::vector<Case> cases = {
-      {"plain", 1, false, {{"", "X", "Y"}, {"1", "1", "2"}, {"2", "2", "4.5"}, {"3", "", ""}}, "", 2},
-      {"trailing Y without X", 1, false, {{"", "X", "Y"}, {"1", "1", "2"}, {"2", "", "4"}}, ragged, 0},
-      {"gap", 2, false, {{"", "X1", "X2", "Y"}, {"1", "1", "", "2"}, {"2", "2", "3", "4"}}, ragged, 0},
+      {"plain",
+       1,
+       false,
+       {{"", "X", "Y"}, {"1", "1", "2"}, {"2", "2", "4.5"}, {"3", "", ""}},
+       "",
+       2},
+      {"trailing Y without X",
+       1,
+       false,
+       {{"", "X", "Y"}, {"1", "1", "2"}, {"2", "", "4"}},
+       ragged,
+       0},
+      {"gap",
+       2,
+       false,
+       {{"", "X1", "X2", "Y"}, {"1", "1", "", "2"}, {"2", "2", "3", "4"}},
+       ragged,
+       0},
       {"no data", 1, false, {{"", "X", "Y"}, {"1", "", ""}}, "", 0},
       {"missing SD", 1, true, {{"", "X", "Y", "Std. Dev."}, {"1", "1", "2", ""}}, ragged, 0},
-      {"text", 1, false, {{"", "X", "Y"}, {"1", "1", "2"}, {"2", "2", "abc"}},
-       "The value 'abc' in row 2, column Y is not a valid number", 0},
-      {"nan", 2, false, {{"", "X1", "X2", "Y"}, {"1", "1", "NAN", "2"}},
-       "The value 'NAN' in row 1, column X2 is not a valid number", 0},
-      {"inf sd", 1, true, {{"", "X", "Y", "Std. Dev."}, {"1", "1", "2", "INF"}},
-       "The value 'INF' in row 1, column Std. Dev. is not a valid number", 0},
+      {"text",
+       1,
+       false,
+       {{"", "X", "Y"}, {"1", "1", "2"}, {"2", "2", "abc"}},
+       "The value 'abc' in row 2, column Y is not a valid number",
+       0},
+      {"nan",
+       2,
+       false,
+       {{"", "X1", "X2", "Y"}, {"1", "1", "NAN", "2"}},
+       "The value 'NAN' in row 1, column X2 is not a valid number",
+       0},
+      {"inf sd",
+       1,
+       true,
+       {{"", "X", "Y", "Std. Dev."}, {"1", "1", "2", "INF"}},
+       "The value 'INF' in row 1, column Std. Dev. is not a valid number",
+       0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -67,7 +101,10 @@ TEST(CurveFit, InputTableChecks) {
     }
   }
   TCurveFitInput in;
-  ASSERT_EQ(ReadCurveFitInput({{"", "X", "Y", "Std. Dev."}, {"1", "1.5", "2", "0.1"}, {"2", "2.5", "3", "0.2"}}, 1, true, in), "");
+  ASSERT_EQ(ReadCurveFitInput(
+                {{"", "X", "Y", "Std. Dev."}, {"1", "1.5", "2", "0.1"}, {"2", "2.5", "3", "0.2"}},
+                1, true, in),
+            "");
   const auto d = MakeCurveFitData(in);
   ASSERT_EQ(d.Count(), 3);
   EXPECT_EQ(d.Item(1).Label, "X");
@@ -113,7 +150,10 @@ TEST(CurveFit, RankingBySortOrder) {
     ASSERT_EQ(res.RankedFitCount(), 3);
     auto key = [&](int k) {
       const auto& f = res.Fit(k);
-      return order == 0 ? f.RSS() : order == 1 ? -f.R2() : order == 2 ? -f.Ra2() : f.StandardError();
+      return order == 0   ? f.RSS()
+             : order == 1 ? -f.R2()
+             : order == 2 ? -f.Ra2()
+                          : f.StandardError();
     };
     for (int r = 1; r < 3; ++r) EXPECT_LE(key(res.RankedFit(r - 1)), key(res.RankedFit(r)));
     for (int k = 0; k < 3; ++k) EXPECT_EQ(res.RankedFit(res.RankOf(k) - 1), k);
@@ -192,13 +232,14 @@ TEST(CurveFit, FitDetails) {
   auto fit = FitCurveFitJob(Job(1, 4, "Y = a+b*x1+c*x2"), 2, TCurveFitOptions{}, data);
   ASSERT_TRUE(fit->Solved()) << fit->ErrorMessage();
   const auto d = BuildFitDetails(*fit, 2, true);
-  EXPECT_EQ(d.DataHeader, (std::vector<std::string>{"", "X1 Value", "X2 Value", "Y Value", "Y Calc", "Residual",
-                                                    "% Error", "Abs Residual"}));
+  EXPECT_EQ(d.DataHeader, (std::vector<std::string>{"", "X1 Value", "X2 Value", "Y Value", "Y Calc",
+                                                    "Residual", "% Error", "Abs Residual"}));
   ASSERT_EQ(d.DataRows.size(), 6u);
   ASSERT_EQ(d.VariableRows.size(), 3u);
   EXPECT_EQ(d.VariableRows[0].size(), 9u);
   for (const auto& row : d.VariableRows)
-    EXPECT_NEAR(std::stod(row[3]), std::stod(row[1]) / std::stod(row[2]), 1e-12 * std::fabs(std::stod(row[3])));
+    EXPECT_NEAR(std::stod(row[3]), std::stod(row[1]) / std::stod(row[2]),
+                1e-12 * std::fabs(std::stod(row[3])));
   // Observed Y of 0: no percentage error.
   EXPECT_EQ(d.DataRows[0][6], "");
   for (std::size_t i = 0; i < 6; ++i) {
@@ -230,7 +271,8 @@ TEST(CurveFit, FitDetails) {
   one.N = 5;
   one.X = {{-2, -1, 1, 2, 3}};
   one.Y = {4.1, 0.9, 1.2, 3.9, 9.1};
-  auto quad = FitCurveFitJob(Job(1, 2, "Y = a*x^2+b*x+c"), 1, TCurveFitOptions{}, MakeCurveFitData(one));
+  auto quad =
+      FitCurveFitJob(Job(1, 2, "Y = a*x^2+b*x+c"), 1, TCurveFitOptions{}, MakeCurveFitData(one));
   ASSERT_TRUE(quad->Solved());
   const auto dq = BuildFitDetails(*quad, 1, false);
   ASSERT_EQ(dq.PredictionCurve.size(), 1001u);
@@ -298,7 +340,8 @@ TEST(CurveFit, UserModelFiles) {
   longer.push_back(0);
   EXPECT_THROW(UserModelFromBytes(longer), EFileFormatError);
 
-  const auto dir = std::filesystem::temp_directory_path() / ("curvefit_meq_" + std::to_string(::getpid()));
+  const auto dir =
+      std::filesystem::temp_directory_path() / ("curvefit_meq_" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   ExportUserModel(dir / "m.meq", m);
   EXPECT_EQ(std::filesystem::file_size(dir / "m.meq"), 86u);
@@ -312,7 +355,9 @@ TEST(CurveFit, UserModelFiles) {
 TEST(CurveFit, WorkerRunsAndStops) {
   std::vector<TCurveFitJob> jobs;
   const auto models = PredefinedModelsOfDimension(2);
-  for (int i = 0; i < 12; ++i) jobs.push_back(Job(i + 1, models[static_cast<std::size_t>(i)].ModelID, models[static_cast<std::size_t>(i)].Equation));
+  for (int i = 0; i < 12; ++i)
+    jobs.push_back(Job(i + 1, models[static_cast<std::size_t>(i)].ModelID,
+                       models[static_cast<std::size_t>(i)].Equation));
   jobs.push_back(Job(13, 0, "Y = a*b"));  // refused by the engine: logged with its message
   {
     auto w = MakeWorker<TCurveFitWorker>(jobs, 1, TCurveFitOptions{}, LineData());
@@ -328,7 +373,8 @@ TEST(CurveFit, WorkerRunsAndStops) {
     EXPECT_EQ(solved, 8);  // orders 7 to 10 have more parameters than the 8 points allow
     EXPECT_FALSE(events.back().Started);
     EXPECT_EQ(events.back().Fit, nullptr);
-    EXPECT_EQ(events.back().Message, "Model definition error, no independent variables detected in model");
+    EXPECT_EQ(events.back().Message,
+              "Model definition error, no independent variables detected in model");
   }
   {
     auto w = MakeWorker<TCurveFitWorker>(jobs, 1, TCurveFitOptions{}, LineData());
@@ -369,7 +415,9 @@ TEST(CurveFit, OptionsInSettings) {
   EXPECT_EQ(empty.Values.at("MaxNoUnchangedIterations"), "10");
   EXPECT_EQ(empty.Values.at("SortOrder"), "3");
   TMapStore stored;
-  stored.Values = {{"RegressionTolerance", "1E-8"}, {"MaxNoIterations", "40"}, {"MaxNoUnchangedIterations", "0"},
+  stored.Values = {{"RegressionTolerance", "1E-8"},
+                   {"MaxNoIterations", "40"},
+                   {"MaxNoUnchangedIterations", "0"},
                    {"SortOrder", "2"}};
   const auto s = LoadCurveFitOptions(stored);
   EXPECT_EQ(s.RegressionTolerance, 1e-8);

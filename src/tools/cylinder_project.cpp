@@ -33,8 +33,8 @@ void ReadOne(TOptionsStore& store, const char* name, T& field, T fallback, bool 
 
 bool CylinderOptionsValid(const TCylinderOptions& o) {
   return o.Density > 0 && o.No_dz_Steps > 10 && o.Stoke1OrderProfilesType >= 0 &&
-         o.Stoke1OrderProfilesType <= 3 && o.StreamFunctionTheoryOrder > 0 &&
-         o.AngleInterval > 0 && o.AngleInterval <= 90 && o.DirNo > 0;
+         o.Stoke1OrderProfilesType <= 3 && o.StreamFunctionTheoryOrder > 0 && o.AngleInterval > 0 &&
+         o.AngleInterval <= 90 && o.DirNo > 0;
 }
 
 void LoadCylinderOptions(TOptionsStore& Store, TCylinderOptions& o) {
@@ -213,11 +213,12 @@ void TextReadCylinderPayload(TTextFile& F, TCylinderState& State, double) {
 }
 
 std::vector<std::string> CylinderTableColumns() {
-  return {"Signal",           "No. Max Peaks",    "Max",               "1/3 Max. Peaks",
-          "1/10 Max. Peaks",  "1/20 Max. Peaks",  "1/50 Max. Peaks",   "1/100 Max. Peaks",
-          "1/250 Max. Peaks", "1/500 Max. Peaks", "1/1000 Max. Peaks", "10% Max. Peaks",
-          "5% Max. Peaks",    "2% Max. Peaks",    "1% Max. Peaks",     "0.1% Max. Peaks",
-          "Comments"};
+  return {"Signal",           "No. Max Peaks",     "Max",
+          "1/3 Max. Peaks",   "1/10 Max. Peaks",   "1/20 Max. Peaks",
+          "1/50 Max. Peaks",  "1/100 Max. Peaks",  "1/250 Max. Peaks",
+          "1/500 Max. Peaks", "1/1000 Max. Peaks", "10% Max. Peaks",
+          "5% Max. Peaks",    "2% Max. Peaks",     "1% Max. Peaks",
+          "0.1% Max. Peaks",  "Comments"};
 }
 
 std::vector<std::vector<std::string>> CylinderTableRows(const TCylinderResultsOutputRecord& R) {
@@ -231,9 +232,9 @@ std::vector<std::vector<std::string>> CylinderTableRows(const TCylinderResultsOu
               {R.EtaMax, R.Eta1_3, R.Eta1_10, R.Eta1_20, R.Eta1_50, R.Eta1_100, R.Eta1_250,
                R.Eta1_500, R.Eta1_1000, R.Eta10p, R.Eta5p, R.Eta2p, R.Eta1p, R.Eta01p}),
           row("Force", R.NumOfMaxPeaksF,
-              {R.FMax, R.F1_3, R.F1_10, R.F1_20, R.F1_50, R.F1_100, R.F1_250, R.F1_500,
-               R.F1_1000, R.F10p, R.F5p, R.F2p, R.F1p, R.F01p}),
+              {R.FMax, R.F1_3, R.F1_10, R.F1_20, R.F1_50, R.F1_100, R.F1_250, R.F1_500, R.F1_1000,
+               R.F10p, R.F5p, R.F2p, R.F1p, R.F01p}),
           row("Moment", R.NumOfMaxPeaksM,
-              {R.MMax, R.M1_3, R.M1_10, R.M1_20, R.M1_50, R.M1_100, R.M1_250, R.M1_500,
-               R.M1_1000, R.M10p, R.M5p, R.M2p, R.M1p, R.M01p})};
+              {R.MMax, R.M1_3, R.M1_10, R.M1_20, R.M1_50, R.M1_100, R.M1_250, R.M1_500, R.M1_1000,
+               R.M10p, R.M5p, R.M2p, R.M1p, R.M01p})};
 }

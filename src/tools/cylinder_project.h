@@ -16,12 +16,12 @@ inline constexpr const char* kCylinderType = "Cylinder";
 inline constexpr const char* kCylinderSettingsGroup = "Cylinder";
 
 struct TCylinderOptions {
-  double Density = 1020.0;                   // kg/m^3, > 0
-  std::int32_t No_dz_Steps = 250;            // > 10
-  std::int32_t Stoke1OrderProfilesType = 1;  // 0 .. 3 (Wheeler stretch)
+  double Density = 1020.0;                      // kg/m^3, > 0
+  std::int32_t No_dz_Steps = 250;               // > 10
+  std::int32_t Stoke1OrderProfilesType = 1;     // 0 .. 3 (Wheeler stretch)
   std::int32_t StreamFunctionTheoryOrder = 20;  // > 0
-  double AngleInterval = 90.0;               // degrees, > 0 and <= 90
-  std::int32_t DirNo = 90;                   // > 0
+  double AngleInterval = 90.0;                  // degrees, > 0 and <= 90
+  std::int32_t DirNo = 90;                      // > 0
   bool operator==(const TCylinderOptions&) const = default;
 };
 

@@ -26,9 +26,12 @@ TEST(CylinderOptions, EmptySettingsGetTheDefaultsWritten) {
   o.Density = 1;
   LoadCylinderOptions(store, o);
   EXPECT_EQ(o, TCylinderOptions{});
-  const std::map<std::string, std::string> expected{
-      {"Density", "1020"},       {"NodzSteps", "250"},       {"Stoke1OrderProfilesType", "1"},
-      {"StreamFunctionTheoryOrder", "20"}, {"AngleInterval", "90"}, {"DirNo", "90"}};
+  const std::map<std::string, std::string> expected{{"Density", "1020"},
+                                                    {"NodzSteps", "250"},
+                                                    {"Stoke1OrderProfilesType", "1"},
+                                                    {"StreamFunctionTheoryOrder", "20"},
+                                                    {"AngleInterval", "90"},
+                                                    {"DirNo", "90"}};
   EXPECT_EQ(store.Values, expected);
 }
 
@@ -37,12 +40,18 @@ TEST(CylinderOptions, ValuesOutOfRangeOrOfAnotherKindTakeTheirDefaults) {
     const char* name;
     const char* text;
     bool taken;
-  } cases[] = {{"NodzSteps", "10", false},        {"NodzSteps", "11", true},
-               {"AngleInterval", "89.5", true},     {"AngleInterval", "90.5", false},
-               {"AngleInterval", "0", false},     {"AngleInterval", "45", true},
-               {"Density", "abc", false},         {"Density", "-3", false},
-               {"DirNo", "2.5", false},           {"Stoke1OrderProfilesType", "4", false},
-               {"Stoke1OrderProfilesType", "3", true}, {"StreamFunctionTheoryOrder", "0", false}};
+  } cases[] = {{"NodzSteps", "10", false},
+               {"NodzSteps", "11", true},
+               {"AngleInterval", "89.5", true},
+               {"AngleInterval", "90.5", false},
+               {"AngleInterval", "0", false},
+               {"AngleInterval", "45", true},
+               {"Density", "abc", false},
+               {"Density", "-3", false},
+               {"DirNo", "2.5", false},
+               {"Stoke1OrderProfilesType", "4", false},
+               {"Stoke1OrderProfilesType", "3", true},
+               {"StreamFunctionTheoryOrder", "0", false}};
   for (const auto& c : cases) {
     TMemoryStore store;
     TCylinderOptions o;

@@ -359,7 +359,8 @@ bool TCalcSingleFileCylinder::Run() {
   CheckPositive(Density, "density of water");
   if (WaveType == 0 || WaveSpectrum == 1 || WaveSpectrum >= 3) CheckPositive(T, "wave period");
   if (!(std::isfinite(CM) && std::isfinite(CD))) throw EMarelogError("CM and CD must be numbers");
-  if (No_dz_Steps < 1) throw EMarelogError("The number of vertical integration intervals must be at least 1");
+  if (No_dz_Steps < 1)
+    throw EMarelogError("The number of vertical integration intervals must be at least 1");
   const double samples = SampleDuration * SampleFreq;
   if (!(samples < 2147483647.0))
     throw EMarelogError("The time series is too long: " + FloatToStrGeneral(samples) + " samples");
@@ -385,8 +386,8 @@ bool TCalcSingleFileCylinder::Regular(std::int32_t N, double L, double Epsilon) 
   ProgressThisFile.store(0.025);
   switch (Regulartheory) {
     case 0:
-      LinearWaveLengthAndCurrent(T, h, H, Stoke1OrderProfilesType, CurrentOrDischargeGiven,
-                                 U_mean, Q_mean, L);
+      LinearWaveLengthAndCurrent(T, h, H, Stoke1OrderProfilesType, CurrentOrDischargeGiven, U_mean,
+                                 Q_mean, L);
       break;
     case 1:
       Stoke5WaveLengthAndCurrent(T, h, H, CurrentOrDischargeGiven, U_mean, Q_mean, L, Epsilon,
@@ -584,8 +585,9 @@ bool TCalcSingleFileCylinder::Regular(std::int32_t N, double L, double Epsilon) 
         const double fraction = static_cast<double>(d) / N;
         ProgressThisFile.store(0.05 + 0.85 * fraction);
         if (t == 0)
-          SetJob("Generating Signals No.: " + IntToStr(std::min<std::int64_t>(
-                                                   Nz + 1, 1 + static_cast<std::int64_t>(fraction * Nz))) +
+          SetJob("Generating Signals No.: " +
+                 IntToStr(
+                     std::min<std::int64_t>(Nz + 1, 1 + static_cast<std::int64_t>(fraction * Nz))) +
                  "/" + IntToStr(Nz + 1));
       }
     }

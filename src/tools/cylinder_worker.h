@@ -52,9 +52,9 @@ class TCalcSingleFileCylinder : public TWorkerThread {
   void PickResultsFromThread(TCylinderResultsOutputRecord& Out);
 
   // ---- inputs ----
-  double SampleFreq = 0, SampleDuration = 0, D = 0, CM = 0, CD = 0, Fetch = 0, U = 0, H = 0,
-         T = 0, PeakEnhancementFactor = 0, WaterDepth = 0, DirSpreadValue = 0, U_mean = 0,
-         Q_mean = 0, Density = 0, AngleInterval = 0;
+  double SampleFreq = 0, SampleDuration = 0, D = 0, CM = 0, CD = 0, Fetch = 0, U = 0, H = 0, T = 0,
+         PeakEnhancementFactor = 0, WaterDepth = 0, DirSpreadValue = 0, U_mean = 0, Q_mean = 0,
+         Density = 0, AngleInterval = 0;
   bool InclSlamming = false;
   std::int32_t No_dz_Steps = 0, WaveType = 0, Wave3DType = 0, WaveSpectrum = 0, DirSpreadDist = 0,
                Regulartheory = 0, CurrentOrDischargeGiven = 0, Stoke1OrderProfilesType = 0,

@@ -88,8 +88,8 @@ TEST(CylinderSlamming, PenetrationEndsOnTheDrySideOfTheCrossing) {
     EXPECT_EQ(p.v, 3.0);
   }
   // Dry at the front: no penetration.
-  const TCylinderPenetration dry = CylinderPenetrationSearch(
-      D, 2.0, [](double, double& eta, double& u) { eta = 1.0, u = 1.0; });
+  const TCylinderPenetration dry =
+      CylinderPenetrationSearch(D, 2.0, [](double, double& eta, double& u) { eta = 1.0, u = 1.0; });
   EXPECT_EQ(dry.s, -5.0);
 }
 
@@ -105,7 +105,8 @@ TEST(CylinderWorker, SmallLinearWaveGivesTheAnalyticInertiaForce) {
   const double k = 2 * Pi / LinearWaveLength(4.0, 10.0), kh = k * 10.0, w = 2 * Pi / 4.0;
   const double c = 1020.0 * 2.0 * Pi / 4.0;  // rho CM pi D^2 / 4
   const double F0 = c * 0.005 * g * std::tanh(kh);
-  const double M0 = c * 0.005 * w * w * (kh * std::sinh(kh) - std::cosh(kh) + 1) / (k * k * std::sinh(kh));
+  const double M0 =
+      c * 0.005 * w * w * (kh * std::sinh(kh) - std::cosh(kh) + 1) / (k * k * std::sinh(kh));
   double fmax = 0, mmax = 0;
   for (std::size_t i = 0; i < run.r.OverallForce.size(); ++i) {
     fmax = std::max(fmax, std::fabs(run.r.OverallForce[i]));
@@ -230,7 +231,8 @@ TEST(CylinderWorker, IrregularCrestIsShiftedToTheMiddle) {
     const double h = 12, dz = h / 20;
     for (int i : {0, 700, N / 2, N - 1}) {
       double s = 0;
-      for (int j = 0; j <= 20; ++j) s += (j == 0 || j == 20 ? 0.5 : 1.0) * r.ForcePerUnitLength[i][j];
+      for (int j = 0; j <= 20; ++j)
+        s += (j == 0 || j == 20 ? 0.5 : 1.0) * r.ForcePerUnitLength[i][j];
       const double F = s * (h + r.Eta[i]) / 20;
       EXPECT_NEAR(F, r.OverallForce[i], 1e-5 * std::max(1.0, r.FMax)) << i;
     }

@@ -136,7 +136,8 @@ TGenerationOutcome RegularBranch(const TGenerationConfig& c, TRandomGenerator& g
       fb.Progress(RoundPercent(80.0 * static_cast<double>(p + 1) / static_cast<double>(count)));
     }
     // A "Reflected" point whose reflected part is not generated (r = 0) holds zeros.
-    if (point.Part == TPointPart::Reflected && out.Series[p].size() != static_cast<std::size_t>(c.N))
+    if (point.Part == TPointPart::Reflected &&
+        out.Series[p].size() != static_cast<std::size_t>(c.N))
       out.Series[p].assign(static_cast<std::size_t>(c.N), 0.0);
   }
   return out;

@@ -165,8 +165,7 @@ TEST(GenerateSeries, IrregularMethodsGiveTheTargetVariance) {
       TGenerationFeedback fb;
       const TGenerationOutcome out = GenerateSeries(GenerationConfigOfState(s, 9.816), g, fb);
       // The spectrum is cut at fs / 2 and starts at df: m0 within a few per cent.
-      EXPECT_NEAR(Variance(out.Series[0]), m0, (method == 0 ? 0.03 : 0.12) * m0)
-          << crest << method;
+      EXPECT_NEAR(Variance(out.Series[0]), m0, (method == 0 ? 0.03 : 0.12) * m0) << crest << method;
     }
 }
 

@@ -234,8 +234,9 @@ std::int32_t GenerationSampleCount(double Duration, double SampleFreq) {
   const double n = std::nearbyint(Duration * SampleFreq);
   if (!std::isfinite(n) || n < 1.0 ||
       n > static_cast<double>(std::numeric_limits<std::int32_t>::max()))
-    throw EMarelogError("The length of the time series times the sample frequency must give "
-                        "between 1 and 2147483647 samples");
+    throw EMarelogError(
+        "The length of the time series times the sample frequency must give "
+        "between 1 and 2147483647 samples");
   return static_cast<std::int32_t>(n);
 }
 
@@ -314,8 +315,7 @@ TGenerationConfig GenerationConfigOfState(const TGeneratorState& S, double Gravi
     if (c.Crest == 1) c.SpreadingParameter = PositiveNumber(S.SpreadingParameter, "Spreading");
   }
   c.r = Number(S.ReflectionCoefficient);
-  if (c.r < 0.0 || c.r > 1.0)
-    throw EMarelogError("Reflection Coefficient: Must be from 0 to 1");
+  if (c.r < 0.0 || c.r > 1.0) throw EMarelogError("Reflection Coefficient: Must be from 0 to 1");
   if (c.r > 0.0) {
     c.ReflectionDirection = Direction(S.ReflectionMeanDir, "Reflection Mean Direction");
     if (c.WaveType == 1 && c.Crest == 1)
@@ -331,8 +331,7 @@ TGenerationConfig GenerationConfigOfState(const TGeneratorState& S, double Gravi
     p.Part = PointPartOfText(row.IncRefl);
     const auto x = TryStrToFloat(row.X), y = TryStrToFloat(row.Y);
     const auto z = row.Z.empty() ? std::optional<double>(0.0) : TryStrToFloat(row.Z);
-    const auto noise =
-        row.Noise.empty() ? std::optional<double>(0.0) : TryStrToFloat(row.Noise);
+    const auto noise = row.Noise.empty() ? std::optional<double>(0.0) : TryStrToFloat(row.Noise);
     if (!x || !y || !z || !noise || !std::isfinite(*x) || !std::isfinite(*y) ||
         !std::isfinite(*z) || !std::isfinite(*noise))
       throw EMarelogError("Output point " + std::to_string(i + 1) +

@@ -28,23 +28,21 @@ inline constexpr std::array<const char*, 9> kGeneratorDataTypes{
     "Dynamic Pressure (p+)"};
 inline constexpr std::array<const char*, 3> kGeneratorPointParts{"Incident", "Reflected", "Total"};
 inline constexpr std::array<const char*, 7> kGeneratorColumns{
-    "Ch. No.", "Data Type", "Inc./Refl.", "X-Coord. [m]", "Y-Coord. [m]", "Z-Coord. [m]",
-    "Noise Level"};
-inline constexpr std::array<const char*, 9> kGeneratorSpectra{
-    "Pierson-Moskowitz",
-    "Pierson-Moskowitz parameterised",
-    "Jonswap",
-    "Jonswap parameterised",
-    "TMA",
-    "FRF",
-    "Bretschneider",
-    "Bretschneider-Mitsuyasi",
-    "Modified Bretschneider-Mitsuyasi"};
+    "Ch. No.",      "Data Type",    "Inc./Refl.", "X-Coord. [m]",
+    "Y-Coord. [m]", "Z-Coord. [m]", "Noise Level"};
+inline constexpr std::array<const char*, 9> kGeneratorSpectra{"Pierson-Moskowitz",
+                                                              "Pierson-Moskowitz parameterised",
+                                                              "Jonswap",
+                                                              "Jonswap parameterised",
+                                                              "TMA",
+                                                              "FRF",
+                                                              "Bretschneider",
+                                                              "Bretschneider-Mitsuyasi",
+                                                              "Modified Bretschneider-Mitsuyasi"};
 inline constexpr std::array<const char*, 3> kGeneratorRegularTheories{
     "Stokes 1. Order", "Stokes 5. Order", "Stream Function"};
 inline constexpr std::array<const char*, 3> kGeneratorMethods{
-    "Inverse FFT - Random Phase", "Inverse FFT - Random Complex Spectrum",
-    "White Noise Filtering"};
+    "Inverse FFT - Random Phase", "Inverse FFT - Random Complex Spectrum", "White Noise Filtering"};
 
 // The code of a data type text (exact comparison); 0 for a text that matches none.
 std::int32_t QuantityCode(const std::string& DataTypeText);
@@ -100,12 +98,11 @@ struct TGeneratorState {
   std::int32_t Method = 1;
   std::int32_t SpecType = 0;
   std::string Fetch, U, Hm0, Tp, PeakEnhancement = "3.3", WaterDepthIrregular,
-      MeanDirectionIrregular = "90";
+                                 MeanDirectionIrregular = "90";
   std::int32_t Spreading = 0;  // 0 cosine, 1 normal circular
   std::string SpreadingParameter = "10";
   std::int32_t RegularTheory = 0;
-  std::string WaveHeightRegular, WavePeriodRegular, WaterDepthRegular,
-      MeanDirectionRegular = "90";
+  std::string WaveHeightRegular, WavePeriodRegular, WaterDepthRegular, MeanDirectionRegular = "90";
   std::int32_t CalcType = 0;  // 0 current given, 1 discharge given
   std::string UQ = "0";
   std::string ReflectionCoefficient = "0", ReflectionMeanDir = "270", ReflectionSpreading = "10";

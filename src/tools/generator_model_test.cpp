@@ -24,8 +24,8 @@ TGeneratorPointRow Row(const std::string& x, const std::string& y, const std::st
 }
 
 TEST(ReflectedDirection, IsTheIncidentDirectionTurnedBy180WithinPlusMinus360) {
-  const std::pair<double, double> cases[] = {
-      {90, 270}, {270, 90}, {180, 0}, {360, 180}, {-360, -180}, {0, 180}, {-90, 90}};
+  const std::pair<double, double> cases[] = {{90, 270},    {270, 90}, {180, 0}, {360, 180},
+                                             {-360, -180}, {0, 180},  {-90, 90}};
   for (const auto& [in, out] : cases) EXPECT_EQ(ReflectedDirection(in), out) << in;
   EXPECT_EQ(GeneralNumberText(ReflectedDirection(90)), "270");
 }

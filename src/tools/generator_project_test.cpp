@@ -75,7 +75,8 @@ TEST(GeneratorProject, HeaderIsExactInBothForms) {
 
   ASSERT_TRUE(SaveGeneratorProject(dir / "p.txt", 1, TGeneratorState{}, state, prompt));
   const std::string text = ReadFileBytes(dir / "p.txt");
-  EXPECT_EQ(text.substr(0, 61), "Marelog3 Project\r\nVersion: 3.863\r\nGenerate Time Series\r\n1\r\n\r\n");
+  EXPECT_EQ(text.substr(0, 61),
+            "Marelog3 Project\r\nVersion: 3.863\r\nGenerate Time Series\r\n1\r\n\r\n");
   EXPECT_TRUE(prompt.Messages.empty());
 }
 
@@ -105,18 +106,18 @@ std::string OldText(const std::string& version, const std::vector<std::string>& 
 
 std::vector<std::string> OldPayload(const std::string& spectrum, const std::string& theory,
                                     bool withCurrent, bool withPart, bool withOrder) {
-  std::vector<std::string> p{"gen.dat", "20", "100", "1", "0", "1", spectrum, "", "", "0.1",
-                             "1.5", "3.3", "1", "90", "0", "10", theory, "0.1", "2", "1", "90"};
+  std::vector<std::string> p{"gen.dat", "20", "100",  "1",   "0",   "1", spectrum,
+                             "",        "",   "0.1",  "1.5", "3.3", "1", "90",
+                             "0",       "10", theory, "0.1", "2",   "1", "90"};
   if (withCurrent) p.insert(p.end(), {"0", "0"});
   p.insert(p.end(), {"0", "270", "10", "1"});
   if (withPart) {
     p.insert(p.end(), {"7", "Ch. No.", "Data Type", "Inc./Refl.", "X-Coord. [m]", "Y-Coord. [m]",
-                       "Z-Coord. [m]", "Noise Level", "1", "Wave Elevations (eta)", "Incident",
-                       "2", "3", "", "0"});
+                       "Z-Coord. [m]", "Noise Level", "1", "Wave Elevations (eta)", "Incident", "2",
+                       "3", "", "0"});
   } else {
-    p.insert(p.end(), {"6", "Ch. No.", "Data Type", "X-Coord. [m]", "Y-Coord. [m]",
-                       "Z-Coord. [m]", "Noise Level", "1", "Wave Elevations (eta)", "2", "3", "",
-                       "0"});
+    p.insert(p.end(), {"6", "Ch. No.", "Data Type", "X-Coord. [m]", "Y-Coord. [m]", "Z-Coord. [m]",
+                       "Noise Level", "1", "Wave Elevations (eta)", "2", "3", "", "0"});
   }
   p.insert(p.end(), {"0", " 1.00000000000000E+0003"});
   if (withOrder) p.insert(p.end(), {"3", "20"});
@@ -146,8 +147,8 @@ TEST(GeneratorProject, OlderLayoutsAreReadWithTheirOwnRules) {
   };
   for (const auto& c : cases) {
     const auto file = dir / "old.txt";
-    WriteFileBytes(file, OldText(c.Version, OldPayload(c.Spectrum, c.Theory, c.Current, c.Part,
-                                                       c.Order)));
+    WriteFileBytes(
+        file, OldText(c.Version, OldPayload(c.Spectrum, c.Theory, c.Current, c.Part, c.Order)));
     TGeneratorState s;
     TProjectFileState state;
     ASSERT_EQ(OpenGeneratorProject(file, 1, s, state, prompt), TOpenProjectResult::Opened)

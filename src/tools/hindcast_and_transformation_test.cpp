@@ -137,13 +137,15 @@ TEST(WaveHeightDistribution, RayleighRowAndCurve) {
   in.Hm = 1;
   const TDistributionResult r = ComputeDistribution(in, 1);
   ASSERT_TRUE(r.Refusal.empty());
-  const std::vector<std::string> row{"1", "Rayleigh", "1", "1.597", "2.031", "2.232", "2.421", "2.966"};
+  const std::vector<std::string> row{"1",     "Rayleigh", "1",     "1.597",
+                                     "2.031", "2.232",    "2.421", "2.966"};
   EXPECT_EQ(r.Row, row);
   ASSERT_EQ(r.Heights.size(), 10000u);
   // Rayleigh exceedance: P = exp(-pi/4 (H/Hm)^2).
   for (int k : {0, 9, 999, 9998}) {
     const double P = (k + 1) / 10000.0;
-    EXPECT_NEAR(r.Heights[static_cast<std::size_t>(k)], std::sqrt(-4 / std::numbers::pi * std::log(P)), 1e-6);
+    EXPECT_NEAR(r.Heights[static_cast<std::size_t>(k)],
+                std::sqrt(-4 / std::numbers::pi * std::log(P)), 1e-6);
   }
   TDistributionInputs bg;
   bg.Model = kBattjesGroenendijk;
@@ -171,8 +173,10 @@ TEST(WaveHeightDistribution, AxesAndLabels) {
 TEST(WaveHeightDistribution, BottomAxisLabelStep) {
   const struct {
     double range, step;
-  } table[] = {{1, 0.2}, {100, 10}, {7, 1}, {30, 5}, {0.03, 0.005}, {2.4, 0.2}, {12, 2}, {55, 10}, {23.7, 4}};
-  for (const auto& c : table) EXPECT_NEAR(DistributionLabelStep(c.range), c.step, 1e-12 * c.step) << c.range;
+  } table[] = {{1, 0.2},   {100, 10}, {7, 1},   {30, 5},  {0.03, 0.005},
+               {2.4, 0.2}, {12, 2},   {55, 10}, {23.7, 4}};
+  for (const auto& c : table)
+    EXPECT_NEAR(DistributionLabelStep(c.range), c.step, 1e-12 * c.step) << c.range;
   for (double r = 1e-3; r < 1e5; r *= 1.37) {
     const double s = DistributionLabelStep(r);
     EXPECT_GE(r / s, 5 - 1e-9) << r;
@@ -224,8 +228,8 @@ TEST(WaveCalculatorProjects, RoundTrips) {
   s.OutputShown = true;
   s.Result = "5";
   TSurfSimilarityState sb, st;
-  RoundTrip(s, WriteSurfSimilarityPayload, TextWriteSurfSimilarityPayload, ReadSurfSimilarityPayload,
-            TextReadSurfSimilarityPayload, sb, st);
+  RoundTrip(s, WriteSurfSimilarityPayload, TextWriteSurfSimilarityPayload,
+            ReadSurfSimilarityPayload, TextReadSurfSimilarityPayload, sb, st);
   EXPECT_FALSE(sb.NotDeepWater);
   EXPECT_EQ(st.Result, "5");
   TDistributionState d;

@@ -67,8 +67,10 @@ TEST(PredefinedModels, CountsOrderAndGroups) {
   EXPECT_EQ(groups2.front(), "3 Parameter Power");
   EXPECT_EQ(groups2[1], "3 Parameter Polynomials");
   EXPECT_EQ(groups2.back(), "10 Parameter Taylor Series Polynomials");
-  const std::map<std::string, int> sizes = {{"4 Parameter Polynomials", 18}, {"6 Parameter Polynomials", 34},
-                                            {"7 Parameter Polynomials", 44}, {"8 Parameter Polynomials", 35},
+  const std::map<std::string, int> sizes = {{"4 Parameter Polynomials", 18},
+                                            {"6 Parameter Polynomials", 34},
+                                            {"7 Parameter Polynomials", 44},
+                                            {"8 Parameter Polynomials", 35},
                                             {"11 Parameter Polynomials", 9}};
   for (const auto& [g, n] : sizes) {
     int count = 0;
@@ -80,8 +82,9 @@ TEST(PredefinedModels, CountsOrderAndGroups) {
     if (one[r].Group != one[r - 1].Group)
       for (std::size_t s = 0; s < r; ++s) EXPECT_NE(one[s].Group, one[r].Group);
   const auto four = PredefinedModelsOfDimension(4);
-  EXPECT_EQ(PredefinedModelGroups(four), (std::vector<std::string>{"3 Parameter Polynomial", "4 Parameter Polynomial",
-                                                                   "4 Parameter Exp Polynomial"}));
+  EXPECT_EQ(PredefinedModelGroups(four),
+            (std::vector<std::string>{"3 Parameter Polynomial", "4 Parameter Polynomial",
+                                      "4 Parameter Exp Polynomial"}));
   TDynamicVectorPredefinedModelRecord again;
   FillPredefinedModels(again);
   for (std::size_t r = 0; r < m.size(); ++r) {
@@ -102,13 +105,14 @@ TEST(PredefinedModels, Goldens) {
   const G goldens[] = {
       {2, 1, "Y = a*x+b", "First Order Polynomial", "Polynomial"},
       {2, 3, "Y = a*x^3+b*x^2+c*x+d", nullptr, nullptr},
-      {2, 10, "Y = a*x^10+b*x^9+c*x^8+d*x^7+e*x^6+f*x^5+g*x^4+h*x^3+i*x^2+j*x+k", "Tenth Order Polynomial", nullptr},
+      {2, 10, "Y = a*x^10+b*x^9+c*x^8+d*x^7+e*x^6+f*x^5+g*x^4+h*x^3+i*x^2+j*x+k",
+       "Tenth Order Polynomial", nullptr},
       {2, 11, "Y = a+b*log(x)", "First Order Logarithm", "Logarithm Polynomial"},
       {2, 12, "Y = a+b*log(x)+c*log(x)^2", "Second Order Logarithm", nullptr},
       {2, 16, "Y = a+b/x", "First Order Inverse Polynomial (Hyperbolic)", "Inverse Polynomial"},
       {2, 18, "Y = a+b/x+c/x^2+d/x^3", "Third Order Inverse Polynomial", nullptr},
-      {2, 25, "Y = a+b/log(x)+c/log(x)^2+d/log(x)^3+e/log(x)^4+f/log(x)^5", "Fifth Order Inverse Logarithm",
-       "Inverse Logarithm"},
+      {2, 25, "Y = a+b/log(x)+c/log(x)^2+d/log(x)^3+e/log(x)^4+f/log(x)^5",
+       "Fifth Order Inverse Logarithm", "Inverse Logarithm"},
       {2, 26, "Y = log(x-a)", "", "Single Parameter Convex/Concave"},
       {2, 30, "Y = a^(1/x)", "Root Model", nullptr},
       {2, 45, "Y = a+b*log(x)", "Logarithm Model", "Two Parameter Convex/Concave"},
@@ -135,16 +139,18 @@ TEST(PredefinedModels, Goldens) {
       {3, 88, "Y = a+b/x1+c/x1^2+d/x1^3+e*log(x2)+f*log(x2)^2", nullptr, nullptr},
       {3, 89, "Y = a+b/x1+c/x1^2+d/x1^3+e/x2+f/x2^2", nullptr, nullptr},
       {3, 90, "Y = a+b/x1+c/x1^2+d/x1^3+e/x1^4+f*log(x2)", nullptr, nullptr},
-      {3, 91, "Y = a+b/x1+c/x1^2+d/x1^3+e/x1^4+f/x2", "Six Parameter Polynomial", "6 Parameter Polynomials"},
-      {3, 224, "Y = a+b/x1+c/x1^2+d/x1^3+e/x1^4+f/x1^5+g/x2+h/x2^2+i/x2^3+j/x2^4+k/x2^5", "Eleven Parameter Polynomial",
-       "11 Parameter Polynomials"},
+      {3, 91, "Y = a+b/x1+c/x1^2+d/x1^3+e/x1^4+f/x2", "Six Parameter Polynomial",
+       "6 Parameter Polynomials"},
+      {3, 224, "Y = a+b/x1+c/x1^2+d/x1^3+e/x1^4+f/x1^5+g/x2+h/x2^2+i/x2^3+j/x2^4+k/x2^5",
+       "Eleven Parameter Polynomial", "11 Parameter Polynomials"},
       {3, 225, "Y = a+b*x1+c*x2+d*x1^2+e*x2^2+f*x1*x2", "Six Parameter Taylor Series Polynomial",
        "6 Parameter Taylor Series Polynomials"},
       {3, 242, "Y = a+b/x1+c/x2+d/x1^2+e/x2^2+f/(x1*x2)+g/x1^3+h/x2^3+i/(x1*x2^2)+j/(x1^2*x2)",
        "Ten Parameter Taylor Series Polynomial", "10 Parameter Taylor Series Polynomials"},
       {4, 1000, "Y = a*x1+b*x2+c*x3", "3 Parameter Polynomial", "3 Parameter Polynomial"},
       {4, 1001, "Y = a*x1+b*x2+c*x3+d", "4 Parameter Polynomial", "4 Parameter Polynomial"},
-      {4, 1002, "Y = exp(a*x1+b*x2+c*x3+d)", "4 Parameter Exp Polynomial", "4 Parameter Exp Polynomial"},
+      {4, 1002, "Y = exp(a*x1+b*x2+c*x3+d)", "4 Parameter Exp Polynomial",
+       "4 Parameter Exp Polynomial"},
       {5, 1100, "Y = a*x1+b*x2+c*x3+d*x4", "4 Parameter Polynomial", nullptr},
   };
   for (const auto& g : goldens) {
@@ -198,33 +204,83 @@ TEST(PredefinedModels, SampleModelsFitHandComputedData) {
       {2, 30, {2.5}, [](const V& p, const V& x) { return std::pow(p[0], 1 / x[0]); }},
       {2, 35, {2, 1.2}, [](const V& p, const V& x) { return p[0] * std::pow(p[1], x[0]); }},
       {2, 37, {2, -0.7}, [](const V& p, const V& x) { return p[0] * std::exp(p[1] / x[0]); }},
-      {2, 39, {3, 0.4}, [](const V& p, const V& x) { return p[0] * p[1] * x[0] / (1 + p[1] * x[0]); }},
-      {2, 46, {0.5, 0.3}, [](const V& p, const V& x) { return 1 / (p[0] + p[1] * std::log(x[0])); }},
-      {2, 51, {2, 0.9, 0.5}, [](const V& p, const V& x) { return p[0] * std::pow(p[1], x[0]) * std::pow(x[0], p[2]); }},
-      {2, 53, {1, 0.2, 0.05}, [](const V& p, const V& x) { return 1 / (p[0] + p[1] * x[0] + p[2] * x[0] * x[0]); }},
-      {2, 54, {1, -0.5, 0.3}, [](const V& p, const V& x) { return std::exp(p[0] + p[1] / x[0] + p[2] * std::log(x[0])); }},
+      {2,
+       39,
+       {3, 0.4},
+       [](const V& p, const V& x) { return p[0] * p[1] * x[0] / (1 + p[1] * x[0]); }},
+      {2,
+       46,
+       {0.5, 0.3},
+       [](const V& p, const V& x) { return 1 / (p[0] + p[1] * std::log(x[0])); }},
+      {2,
+       51,
+       {2, 0.9, 0.5},
+       [](const V& p, const V& x) { return p[0] * std::pow(p[1], x[0]) * std::pow(x[0], p[2]); }},
+      {2,
+       53,
+       {1, 0.2, 0.05},
+       [](const V& p, const V& x) { return 1 / (p[0] + p[1] * x[0] + p[2] * x[0] * x[0]); }},
+      {2,
+       54,
+       {1, -0.5, 0.3},
+       [](const V& p, const V& x) { return std::exp(p[0] + p[1] / x[0] + p[2] * std::log(x[0])); }},
       {2, 57, {0.4}, [](const V& p, const V& x) { return std::cos(x[0] + p[0]); }},
       {2, 60, {0.1}, [](const V& p, const V& x) { return std::exp(-p[0] * x[0] * x[0]); }},
-      {2, 62, {1, 0.5, 0.02}, [](const V& p, const V& x) { return x[0] / (p[0] + p[1] * x[0] - p[2] * x[0] * x[0]); }},
-      {2, 63, {1, 2, -1}, [](const V& p, const V& x) { return p[0] + p[1] * std::cos(x[0]) + p[2] * std::sin(x[0]); }},
-      {2, 66, {2, 1.5, 0.6}, [](const V& p, const V& x) { return p[0] * std::pow(x[0], p[1]) * std::exp(-p[2] * x[0]); }},
+      {2,
+       62,
+       {1, 0.5, 0.02},
+       [](const V& p, const V& x) { return x[0] / (p[0] + p[1] * x[0] - p[2] * x[0] * x[0]); }},
+      {2,
+       63,
+       {1, 2, -1},
+       [](const V& p, const V& x) { return p[0] + p[1] * std::cos(x[0]) + p[2] * std::sin(x[0]); }},
+      {2,
+       66,
+       {2, 1.5, 0.6},
+       [](const V& p, const V& x) { return p[0] * std::pow(x[0], p[1]) * std::exp(-p[2] * x[0]); }},
       {2, 71, {0.8}, [](const V& p, const V& x) { return std::exp(-std::pow(x[0], p[0])); }},
-      {2, 72, {0.3, 1.4}, [](const V& p, const V& x) { return 1 - std::exp(-p[0] * std::pow(x[0], p[1])); }},
-      {2, 74, {2, 0.8}, [](const V& p, const V& x) { return std::exp(-std::exp(p[0] - p[1] * x[0])); }},
+      {2,
+       72,
+       {0.3, 1.4},
+       [](const V& p, const V& x) { return 1 - std::exp(-p[0] * std::pow(x[0], p[1])); }},
+      {2,
+       74,
+       {2, 0.8},
+       [](const V& p, const V& x) { return std::exp(-std::exp(p[0] - p[1] * x[0])); }},
       {2, 84, {1, 2}, [](const V& p, const V& x) { return p[0] + p[1] * x[0] / std::log(x[0]); }},
-      {2, 110, {1, 2, -0.5}, [](const V& p, const V& x) { return p[0] + p[1] * x[0] * std::log(x[0]) + p[2] * std::pow(x[0], 1.5); }},
-      {2, 298, {1, 2, 3}, [](const V& p, const V& x) { return p[0] + p[1] / (x[0] * x[0]) + p[2] * std::exp(-x[0]); }},
-      {3, 2, {2, 1.1, 0.5}, [](const V& p, const V& x) { return p[0] * std::pow(p[1], x[0]) * std::pow(x[1], p[2]); }},
-      {3, 84, {1, 2, -1, 0.5, 0.2, -0.1},
+      {2,
+       110,
+       {1, 2, -0.5},
+       [](const V& p, const V& x) {
+         return p[0] + p[1] * x[0] * std::log(x[0]) + p[2] * std::pow(x[0], 1.5);
+       }},
+      {2,
+       298,
+       {1, 2, 3},
+       [](const V& p, const V& x) { return p[0] + p[1] / (x[0] * x[0]) + p[2] * std::exp(-x[0]); }},
+      {3,
+       2,
+       {2, 1.1, 0.5},
+       [](const V& p, const V& x) { return p[0] * std::pow(p[1], x[0]) * std::pow(x[1], p[2]); }},
+      {3,
+       84,
+       {1, 2, -1, 0.5, 0.2, -0.1},
        [](const V& p, const V& x) {
          const double l = std::log(x[1]);
-         return p[0] + p[1] / x[0] + p[2] / (x[0] * x[0]) + p[3] * l + p[4] * l * l + p[5] * l * l * l;
+         return p[0] + p[1] / x[0] + p[2] / (x[0] * x[0]) + p[3] * l + p[4] * l * l +
+                p[5] * l * l * l;
        }},
-      {3, 233, {1, 2, 3, -1, 0.5, 0.25},
+      {3,
+       233,
+       {1, 2, 3, -1, 0.5, 0.25},
        [](const V& p, const V& x) {
-         return p[0] + p[1] / x[0] + p[2] / x[1] + p[3] / (x[0] * x[0]) + p[4] / (x[1] * x[1]) + p[5] / (x[0] * x[1]);
+         return p[0] + p[1] / x[0] + p[2] / x[1] + p[3] / (x[0] * x[0]) + p[4] / (x[1] * x[1]) +
+                p[5] / (x[0] * x[1]);
        }},
-      {4, 1000, {1, -2, 0.5}, [](const V& p, const V& x) { return p[0] * x[0] + p[1] * x[1] + p[2] * x[2]; }},
+      {4,
+       1000,
+       {1, -2, 0.5},
+       [](const V& p, const V& x) { return p[0] * x[0] + p[1] * x[1] + p[2] * x[2]; }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.Dim) + "/" + std::to_string(c.ID));
@@ -241,7 +297,8 @@ TEST(PredefinedModels, SampleModelsFitHandComputedData) {
     ys.Label = "Y";
     for (int i = 0; i < 40; ++i) {
       V pt(static_cast<std::size_t>(vars));
-      for (int k = 0; k < vars; ++k) pt[k] = 1.2 + 0.1 * i + 0.37 * k + (k > 0 ? std::fmod(0.61 * i * k, 2.0) : 0);
+      for (int k = 0; k < vars; ++k)
+        pt[k] = 1.2 + 0.1 * i + 0.37 * k + (k > 0 ? std::fmod(0.61 * i * k, 2.0) : 0);
       for (int k = 0; k < vars; ++k) data.Item(k + 1).AddValue(pt[k]);
       data.Item(vars + 1).AddValue(c.F(c.Truth, pt));
     }
@@ -251,6 +308,8 @@ TEST(PredefinedModels, SampleModelsFitHandComputedData) {
     ASSERT_TRUE(fit.Solved()) << eq << ": " << fit.ErrorMessage();
     ASSERT_EQ(fit.Parameters().Count(), static_cast<int>(c.Truth.size()));
     for (int k = 0; k < fit.Parameters().Count(); ++k)
-      EXPECT_NEAR(fit.Parameters().Item(k + 1).Value, c.Truth[k], 1e-5 * (1 + std::fabs(c.Truth[k]))) << eq;
+      EXPECT_NEAR(fit.Parameters().Item(k + 1).Value, c.Truth[k],
+                  1e-5 * (1 + std::fabs(c.Truth[k])))
+          << eq;
   }
 }

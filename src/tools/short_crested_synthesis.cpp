@@ -138,10 +138,9 @@ void DirectionBins(std::int32_t DirNo, std::int32_t SpreadingType, double Delta,
     Theta[i] = (i + 0.5) * dTheta - Delta + Theta0;
     // The normal circular weights are taken relative to their peak, exp(A (cos - 1)): the
     // normalisation cancels, and a large A cannot overflow to infinity.
-    const double d =
-        SpreadingType == 1
-            ? std::exp(SpreadingParameter * (std::cos(Theta[i] - Theta0) - 1.0))
-            : LonguetHigginsSpreadingS(Theta[i], Theta0, SpreadingParameter);
+    const double d = SpreadingType == 1
+                         ? std::exp(SpreadingParameter * (std::cos(Theta[i] - Theta0) - 1.0))
+                         : LonguetHigginsSpreadingS(Theta[i], Theta0, SpreadingParameter);
     Weight[i] = d;
     sum += d;
   }

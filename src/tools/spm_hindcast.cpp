@@ -14,7 +14,9 @@ constexpr double kFullyArisenGroup = 4.084070449666731;  // 1.3 pi
 }  // namespace
 
 double WindSpeedAt10m(double Uz, double z) { return Uz * std::pow(10.0 / z, 1.0 / 7.0); }
-double WindStressFactor(double Uz, double z) { return 0.71 * std::pow(WindSpeedAt10m(Uz, z), 1.23); }
+double WindStressFactor(double Uz, double z) {
+  return 0.71 * std::pow(WindSpeedAt10m(Uz, z), 1.23);
+}
 
 double DeepWaterMinDuration(double Ua, double F) {
   const double phi = G() * F / (Ua * Ua);
@@ -81,7 +83,8 @@ THindcastResult SPMHindcastShallowWater(double Uz, double z, double t, double F,
   } else {
     r.LimitText = "Duration limited";
     r.Tp = (Ua / g) * std::pow(g * t / Ua / 537.0, 3.0 / 7.0);
-    r.Feff = (Ua * Ua / g) * std::pow(DT * HindcastArtanh(g * r.Tp / (7.54 * Ua * DT)) / 0.0379, 3.0);
+    r.Feff =
+        (Ua * Ua / g) * std::pow(DT * HindcastArtanh(g * r.Tp / (7.54 * Ua * DT)) / 0.0379, 3.0);
     r.Hm0 = ShallowWaterWaveHeight(Ua, r.Feff, h);
   }
   const double phiE = g * r.Feff / (Ua * Ua);

@@ -9,9 +9,9 @@
 #include "types/errors.h"
 #include "types/number_text.h"
 
-const char* const kSpreadingInputCaptions[4] = {
-    "Spreading Parameter \u03c3e [Deg.]", "Spreading Parameter s", "Spreading Parameter s1",
-    "Spreading Parameter A"};
+const char* const kSpreadingInputCaptions[4] = {"Spreading Parameter \u03c3e [Deg.]",
+                                                "Spreading Parameter s", "Spreading Parameter s1",
+                                                "Spreading Parameter A"};
 const char* const kSpreadingSeriesTitles[4] = {
     "Gaussian", "Longuet-Higgins - Spreading Parameter s",
     "Longuet-Higgins - Spreading Parameter s1", "Normal Circular Distribution"};
@@ -110,7 +110,8 @@ std::array<TSpreadingCurve, 4> SpreadingCurves(const TSpreadingConversion& C) {
     out.emplace_back(static_cast<float>(-endDeg), 0.0f);
     for (int i = 719; i >= 0; --i) {
       const double theta = (i + 0.5) * span / 720.0;
-      out.emplace_back(static_cast<float>(-theta * 180.0 / kPi), static_cast<float>(density(theta)));
+      out.emplace_back(static_cast<float>(-theta * 180.0 / kPi),
+                       static_cast<float>(density(theta)));
     }
     for (int i = 0; i < 720; ++i) {
       const double theta = (i + 0.5) * span / 720.0;

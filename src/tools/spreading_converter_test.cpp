@@ -130,23 +130,24 @@ TEST(SpreadingConverter, SpreadIsTheRmsAngleAndInversesAreExact) {
 // axis) is 1; the s1 curve ends at +-90 degrees, the others at +-180, with zero end points. So
 // for a narrow spread too, whose A (about 3300 at 1 degree) overflowed exp(A cos t).
 TEST(SpreadingConverter, CurvesAreNormalisedDensities) {
-  for (const auto& [given, value] : {std::pair{TSpreadingGiven::S, 10.0}, std::pair{TSpreadingGiven::Sigma, 1.0}}) {
-  const auto c = ConvertSpreading(given, value);
-  const auto curves = SpreadingCurves(c);
-  for (std::size_t i = 0; i < 4; ++i) {
-    const auto& p = curves[i];
-    ASSERT_EQ(p.size(), 1442u);
-    const double end = i == 2 ? 90.0 : 180.0;
-    EXPECT_FLOAT_EQ(p.front().first, -end);
-    EXPECT_FLOAT_EQ(p.back().first, end);
-    EXPECT_EQ(p.front().second, 0.0f);
-    double area = 0;
-    for (std::size_t j = 1; j < p.size(); ++j) {
-      EXPECT_GT(p[j].first, p[j - 1].first);
-      area += (p[j].first - p[j - 1].first) * (p[j].second + p[j - 1].second) / 2.0;
+  for (const auto& [given, value] :
+       {std::pair{TSpreadingGiven::S, 10.0}, std::pair{TSpreadingGiven::Sigma, 1.0}}) {
+    const auto c = ConvertSpreading(given, value);
+    const auto curves = SpreadingCurves(c);
+    for (std::size_t i = 0; i < 4; ++i) {
+      const auto& p = curves[i];
+      ASSERT_EQ(p.size(), 1442u);
+      const double end = i == 2 ? 90.0 : 180.0;
+      EXPECT_FLOAT_EQ(p.front().first, -end);
+      EXPECT_FLOAT_EQ(p.back().first, end);
+      EXPECT_EQ(p.front().second, 0.0f);
+      double area = 0;
+      for (std::size_t j = 1; j < p.size(); ++j) {
+        EXPECT_GT(p[j].first, p[j - 1].first);
+        area += (p[j].first - p[j - 1].first) * (p[j].second + p[j - 1].second) / 2.0;
+      }
+      EXPECT_NEAR(area * std::numbers::pi / 180.0, 1.0, 2e-3) << i << " at " << value;
     }
-    EXPECT_NEAR(area * std::numbers::pi / 180.0, 1.0, 2e-3) << i << " at " << value;
-  }
   }
 }
 

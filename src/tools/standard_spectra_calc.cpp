@@ -31,9 +31,25 @@ const char* const kStandardSpectraTypeNames[kStandardSpectraTypeCount] = {
     "Ochi-Hubble 2P",
     "User-defined Spectrum"};
 
-const char* const kStandardSpectraColumns[19] = {
-    "No",   "Type", "Hm0",  "Hs",  "Tp", "Ts", "T-1,0", "T0,1", "T0,2", "eps4 (Broadness Factor)",
-    "eps2 (Narrowness Par.)", "Wave power", "m-2", "m-1", "m0", "m1", "m2", "m3", "m4"};
+const char* const kStandardSpectraColumns[19] = {"No",
+                                                 "Type",
+                                                 "Hm0",
+                                                 "Hs",
+                                                 "Tp",
+                                                 "Ts",
+                                                 "T-1,0",
+                                                 "T0,1",
+                                                 "T0,2",
+                                                 "eps4 (Broadness Factor)",
+                                                 "eps2 (Narrowness Par.)",
+                                                 "Wave power",
+                                                 "m-2",
+                                                 "m-1",
+                                                 "m0",
+                                                 "m1",
+                                                 "m2",
+                                                 "m3",
+                                                 "m4"};
 
 std::string StandardSpectraColumnUnit(const std::string& Caption) {
   static const std::pair<const char*, const char*> units[] = {{"Hm0", "m"},
@@ -158,11 +174,11 @@ TSpectrumCheck CheckSpectrumInputs(const TSpectraInputTexts& T) {
     if (!x || !std::isfinite(*x)) return std::nullopt;
     return x;
   };
-#define REQUIRE(dest, text, edit)                                   \
-  do {                                                              \
-    const auto x_ = value(text);                                    \
-    if (!x_) return refuse(edit, kInputsNotValid);                  \
-    dest = *x_;                                                     \
+#define REQUIRE(dest, text, edit)                  \
+  do {                                             \
+    const auto x_ = value(text);                   \
+    if (!x_) return refuse(edit, kInputsNotValid); \
+    dest = *x_;                                    \
   } while (false)
 
   REQUIRE(v.h, T.WaterDepth, TSpectraEdit::WaterDepth);
@@ -331,23 +347,56 @@ TSpectrumResult ComputeStandardSpectrum(const TSpectrumValues& V, std::int32_t N
       const double f = i * df;
       double s = 0;
       switch (k) {
-        case 1: s = PiersonMoskowitzSpectrumFromWind(V.U, f); break;
-        case 2: s = PiersonMoskowitzSpectrum(H, Tp, f); break;
-        case 3: s = JonswapSpectrumFromWind(V.U, V.Fetch, V.Gamma, f); break;
-        case 4: s = JonswapSpectrum(H, Tp, V.Gamma, f); break;
-        case 5: s = TMASpectrum(H, Tp, V.Gamma, V.h, f); break;
-        case 6: s = FRFSpectrum(H, Tp, V.Gamma, V.h, f); break;
-        case 7: s = BretschneiderSpectrum(H, Tp, f); break;
-        case 8: s = BretschneiderMitsuyasiSpectrum(H, V.Ts, f); break;
-        case 9: s = ModifiedBretschneiderMitsuyasiSpectrum(H, V.Ts, f); break;
-        case 10: s = GeneralizedGammaSpectrum(H, Tp, V.Gamma, V.N, V.M, f); break;
-        case 11: s = GaussianSwellSpectrum(H, Tp, V.Sigma, f); break;
-        case 12: s = TopHatSpectrum(H, 1.0 / Tp, V.Bandwidth, f); break;
-        case 13: s = TorsethaugenHaverSpectrum(H, Tp, f); break;
-        case 14: s = OchiHubble1PSpectrum(H, 1.0 / Tp, V.Gamma, f); break;
-        case 15: s = OchiHubble2PSpectrum(H, f); break;
-        case 16: s = UserDefinedSpectrum(f, V.Scale, V.Table); break;
-        default: break;
+        case 1:
+          s = PiersonMoskowitzSpectrumFromWind(V.U, f);
+          break;
+        case 2:
+          s = PiersonMoskowitzSpectrum(H, Tp, f);
+          break;
+        case 3:
+          s = JonswapSpectrumFromWind(V.U, V.Fetch, V.Gamma, f);
+          break;
+        case 4:
+          s = JonswapSpectrum(H, Tp, V.Gamma, f);
+          break;
+        case 5:
+          s = TMASpectrum(H, Tp, V.Gamma, V.h, f);
+          break;
+        case 6:
+          s = FRFSpectrum(H, Tp, V.Gamma, V.h, f);
+          break;
+        case 7:
+          s = BretschneiderSpectrum(H, Tp, f);
+          break;
+        case 8:
+          s = BretschneiderMitsuyasiSpectrum(H, V.Ts, f);
+          break;
+        case 9:
+          s = ModifiedBretschneiderMitsuyasiSpectrum(H, V.Ts, f);
+          break;
+        case 10:
+          s = GeneralizedGammaSpectrum(H, Tp, V.Gamma, V.N, V.M, f);
+          break;
+        case 11:
+          s = GaussianSwellSpectrum(H, Tp, V.Sigma, f);
+          break;
+        case 12:
+          s = TopHatSpectrum(H, 1.0 / Tp, V.Bandwidth, f);
+          break;
+        case 13:
+          s = TorsethaugenHaverSpectrum(H, Tp, f);
+          break;
+        case 14:
+          s = OchiHubble1PSpectrum(H, 1.0 / Tp, V.Gamma, f);
+          break;
+        case 15:
+          s = OchiHubble2PSpectrum(H, f);
+          break;
+        case 16:
+          s = UserDefinedSpectrum(f, V.Scale, V.Table);
+          break;
+        default:
+          break;
       }
       r.F[i] = f;
       r.S[i] = s;
@@ -405,18 +454,12 @@ TSpectrumResult ComputeStandardSpectrum(const TSpectrumValues& V, std::int32_t N
     r.S.clear();
     return r;
   }
-  r.Row = {IntToStr(Number),
-           type,
-           G5(r.Hm0),
-           givenHeight ? G5(V.Height) : " - ",
-           G5(Tp),
-           givenPeriod ? G5(V.Ts) : " - ",
-           G5(r.Tm10),
-           G5(r.Tm01),
-           G5(r.Tm02),
-           G5(r.Eps4),
-           G5(r.Eps2),
-           G5(r.WavePower)};
+  r.Row = {IntToStr(Number), type,
+           G5(r.Hm0),        givenHeight ? G5(V.Height) : " - ",
+           G5(Tp),           givenPeriod ? G5(V.Ts) : " - ",
+           G5(r.Tm10),       G5(r.Tm01),
+           G5(r.Tm02),       G5(r.Eps4),
+           G5(r.Eps2),       G5(r.WavePower)};
   for (double x : m) r.Row.push_back(G5(x));
   return r;
 }

@@ -48,8 +48,8 @@ std::string SpectraGammaCaption(std::int32_t Type);
 struct TSpectraInputTexts {
   std::int32_t Type = 0;
   std::string Hm0, U, Tp, Fetch, PeakEnhancement = "3.3", SwellSigma, TopHatBandwidth, N, M,
-                                FileName, Scaling = "1.00", WaterDepth, CutOffLow = "0.3333",
-                                CutOffTop = "3", Density = "1000";
+                                 FileName, Scaling = "1.00", WaterDepth, CutOffLow = "0.3333",
+                                 CutOffTop = "3", Density = "1000";
   bool CutOffLowChecked = true, CutOffTopChecked = true;
 };
 
@@ -88,7 +88,7 @@ struct TSpectrumResult {
   std::vector<double> F, S;
   double Hm0 = 0, Tp = 0, Tm10 = 0, Tm01 = 0, Tm02 = 0, Eps4 = 0, Eps2 = 0, WavePower = 0;
   double M[7] = {0, 0, 0, 0, 0, 0, 0};  // m-2 .. m4
-  std::vector<std::string> Row;        // the 19 cells of the table row
+  std::vector<std::string> Row;         // the 19 cells of the table row
 };
 // The spectrum numbered Number ("No. " + Number in the chart) of the checked values.
 TSpectrumResult ComputeStandardSpectrum(const TSpectrumValues& V, std::int32_t Number);

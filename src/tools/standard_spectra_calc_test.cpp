@@ -187,7 +187,7 @@ TEST(StandardSpectra, UserSpectrumFiles) {
 }
 
 TEST(StandardSpectra, OldProjectTypes) {
-  const std::pair<std::int32_t, std::int32_t> map[] = {{0, 0}, {4, 4}, {5, 7}, {6, 8}, {7, 9},
+  const std::pair<std::int32_t, std::int32_t> map[] = {{0, 0}, {4, 4}, {5, 7},   {6, 8},  {7, 9},
                                                        {8, 5}, {9, 6}, {10, 16}, {12, 16}};
   for (const auto& [stored, now] : map) EXPECT_EQ(SpectraTypeOfOldProject(stored), now) << stored;
 }

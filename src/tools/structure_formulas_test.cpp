@@ -78,20 +78,20 @@ TEST(ArmourStability, DamageDiameterAndWaveHeightRoundTrip) {
   struct TCase {
     bool vdm;
     double H, T, cot, N, Dn50, P;
-  } cases[] = {{true, 3.0, 7.0, 2.0, 3000, 1.3, 0.4},  {true, 2.0, 12.0, 1.5, 1000, 0.9, 0.1},
-               {true, 4.0, 9.0, 5.0, 9000, 1.1, 0.5},  {false, 3.0, 7.0, 2.0, 3000, 1.3, 0.4},
+  } cases[] = {{true, 3.0, 7.0, 2.0, 3000, 1.3, 0.4},   {true, 2.0, 12.0, 1.5, 1000, 0.9, 0.1},
+               {true, 4.0, 9.0, 5.0, 9000, 1.1, 0.5},   {false, 3.0, 7.0, 2.0, 3000, 1.3, 0.4},
                {false, 2.5, 12.0, 3.0, 1000, 0.8, 0.6}, {false, 1.5, 5.0, 1.5, 2000, 0.6, 0.1}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.vdm ? "Van der Meer" : "Oxholt and Brenlund");
     const double Delta = 1.65;
     double S = 0, Dn50 = 0, H = 0, x = 0;
     (c.vdm ? VanDerMeerDamage : OxholtBrenlundDamage)(c.H, c.T, c.cot, c.N, c.Dn50, Delta, c.P, S,
-                                                       x);
+                                                      x);
     ASSERT_GT(S, 0);
     (c.vdm ? VanDerMeerDn50 : OxholtBrenlundDn50)(c.H, c.T, c.cot, c.N, S, Delta, c.P, Dn50, x);
     EXPECT_NEAR(Dn50, c.Dn50, 1e-9 * c.Dn50);
     (c.vdm ? VanDerMeerWaveHeight : OxholtBrenlundWaveHeight)(c.T, c.cot, c.N, S, Delta, c.P,
-                                                               c.Dn50, H, x);
+                                                              c.Dn50, H, x);
     EXPECT_NEAR(H, c.H, 1e-4 * c.H);
   }
 }
@@ -152,7 +152,8 @@ TEST(CaissonStability, GodaPressuresOfAHeadOnWave) {
   const double L = LinearWaveLength(in.Ts, in.hb);
   const double kh = 2 * Pi * in.hs / L;
   const double a1 = 0.6 + 0.5 * std::pow(2 * kh / std::sinh(2 * kh), 2);
-  const double a2 = std::min((in.hb - in.d) / (3 * in.hb) * std::pow(in.H / in.d, 2), 2 * in.d / in.H);
+  const double a2 =
+      std::min((in.hb - in.d) / (3 * in.hb) * std::pow(in.H / in.d, 2), 2 * in.d / in.H);
   const double a3 = 1 - (in.hw - in.hc) / in.hs * (1 - 1 / std::cosh(kh));
   // Goda (1974): p1 = (alpha1 + alpha2) rho g H for beta = 0 when alpha2 exceeds the impulsive
   // coefficient; here p1 is at least that.
@@ -414,8 +415,7 @@ TEST(ArmourStability, RefusesNonPhysicalInputs) {
         const std::string refusal = ArmourRefusal(in);
         if (unused) {
           EXPECT_EQ(refusal, "") << F << C;
-        }
-        else
+        } else
           EXPECT_EQ(refusal.rfind(c.Says, 0), 0u) << F << " " << C << ": " << refusal;
       }
   const struct {

@@ -18,9 +18,9 @@
 
 const char* const kWaveTheoryNames[4] = {"1. Order Stoke", "5. Order Stoke",
                                          "Stream Function Theory", "Cnoidal"};
-const char* const kReadOutCaptions[9] = {"kx",           "z [m]",         "eta [m]",
-                                         "u [m/s]",      "w [m/s]",       "du/dt [m/s\u00b2]",
-                                         "dw/dt [m/s\u00b2]", "pd [Pa]", "p [Pa]"};
+const char* const kReadOutCaptions[9] = {
+    "kx",      "z [m]", "eta [m]", "u [m/s]", "w [m/s]", "du/dt [m/s\u00b2]", "dw/dt [m/s\u00b2]",
+    "pd [Pa]", "p [Pa]"};
 
 namespace {
 constexpr double kPi = std::numbers::pi;
@@ -103,7 +103,7 @@ int TWaveKinematicsSolution::StreamOrder() const {
 }
 
 std::shared_ptr<CnoidalClass> MakeCnoidal(double h, double H, double T, std::int32_t Given,
-                                         double UQ, std::string& ErrorStr) {
+                                          double UQ, std::string& ErrorStr) {
   auto c = std::make_shared<CnoidalClass>(h, H, T, GravityAcc.load(), 6, Given == 0 ? 1 : 2, UQ);
   ErrorStr = c->ErrorStr;
   if (!ErrorStr.empty() || !(c->Get_L() > 0)) {
@@ -173,7 +173,10 @@ TKinematicsRunResult RunWaveKinematics(TWaveKinematicsSolution& S, const TTheory
   try {
     if (Checked[kFirstOrder]) {
       ++r.Counted;
-      if (dischargeGiven) S.Q_1Order = Q; else S.U_1Order = U;
+      if (dischargeGiven)
+        S.Q_1Order = Q;
+      else
+        S.U_1Order = U;
       LinearWaveLengthAndCurrent(T, h, H, S.Options.Stoke1OrderProfilesType,
                                  S.CurrentOrDischargeGiven, S.U_1Order, S.Q_1Order, S.L1OrderStoke);
       if (S.L1OrderStoke > 0)
@@ -182,7 +185,10 @@ TKinematicsRunResult RunWaveKinematics(TWaveKinematicsSolution& S, const TTheory
         failed(kFirstOrder, "Not converged");
     }
     if (Checked[kFifthOrder]) {
-      if (dischargeGiven) S.Q_5Order = Q; else S.U_5Order = U;
+      if (dischargeGiven)
+        S.Q_5Order = Q;
+      else
+        S.U_5Order = U;
       Stoke5WaveLengthAndCurrent(T, h, H, S.CurrentOrDischargeGiven, S.U_5Order, S.Q_5Order,
                                  S.L5OrderStoke, S.Lambda5OrderStoke, true);
       if (S.L5OrderStoke != 0) {
@@ -285,10 +291,14 @@ namespace {
 
 double WaveNumberOf(const TWaveKinematicsSolution& S, int theory) {
   switch (theory) {
-    case kFirstOrder: return kTwoPi / S.L1OrderStoke;
-    case kFifthOrder: return kTwoPi / S.L5OrderStoke;
-    case kStreamFunction: return kTwoPi / S.LStreamFunctionTheory;
-    default: return kTwoPi / S.LCnoidal;
+    case kFirstOrder:
+      return kTwoPi / S.L1OrderStoke;
+    case kFifthOrder:
+      return kTwoPi / S.L5OrderStoke;
+    case kStreamFunction:
+      return kTwoPi / S.LStreamFunctionTheory;
+    default:
+      return kTwoPi / S.LCnoidal;
   }
 }
 
@@ -361,7 +371,8 @@ TWaveKinematics KinematicsOf(const TWaveKinematicsSolution& S, int theory, doubl
 }
 
 // The reference wave number and relative frequency of the scale arrows.
-void ScaleReference(const TWaveKinematicsSolution& S, double& k1, double& omegaR, double& depthFactor) {
+void ScaleReference(const TWaveKinematicsSolution& S, double& k1, double& omegaR,
+                    double& depthFactor) {
   const double T = S.WavePeriod, h = S.WaterDepth;
   k1 = S.L1OrderStoke > 0 ? kTwoPi / S.L1OrderStoke : kTwoPi / LinearWaveLength(T, h);
   const double U = std::fabs(S.U_1Order);
@@ -500,8 +511,8 @@ void DrawKinematicsFrame(const TWaveKinematicsSolution& S, const TTheoryChecks& 
 }
 
 std::array<std::array<std::string, 4>, 9> KinematicsReadOut(const TWaveKinematicsSolution& S,
-                                                            const TTheoryChecks& Checked,
-                                                            double kx, double z) {
+                                                            const TTheoryChecks& Checked, double kx,
+                                                            double z) {
   std::array<std::array<std::string, 4>, 9> rows;
   for (auto& row : rows) row.fill(" ");
   for (std::size_t c = 0; c < 4; ++c) {
@@ -628,7 +639,8 @@ void WriteBody(Out& o, const TWaveKinematicsState& S) {
   if (!S.OutputShown) return;
   o.Int(S.TableRows);
   o.Int(S.TableColumns);
-  const std::size_t n = static_cast<std::size_t>(S.TableRows + 1) * static_cast<std::size_t>(S.TableColumns);
+  const std::size_t n =
+      static_cast<std::size_t>(S.TableRows + 1) * static_cast<std::size_t>(S.TableColumns);
   for (std::size_t i = 0; i < n; ++i) o.Str(i < S.TableCells.size() ? S.TableCells[i] : " ");
   o.Bool(S.VelocityVectors);
   o.Bool(S.AccelerationVectors);
@@ -689,7 +701,10 @@ void ReadBody(In& in, TWaveKinematicsState& S) {
     in.Fail("invalid stream function order");
   if (s.CurrentOrDischargeGiven < 0 || s.CurrentOrDischargeGiven > 1)
     in.Fail("invalid type of calculation");
-  if (v >= 2.943) in.Dbl(s.Options.Density); else s.Options.Density = 1020;
+  if (v >= 2.943)
+    in.Dbl(s.Options.Density);
+  else
+    s.Options.Density = 1020;
   if (v < 2.493) in.Dbl(s.L1OrderStoke);
   if (v >= 2.493) {
     in.Dbl(s.LStreamFunctionTheory);
@@ -702,7 +717,10 @@ void ReadBody(In& in, TWaveKinematicsState& S) {
     in.Vec(s.BStream);
     in.Vec(s.etaStream);
   }
-  if (v >= 3.848) in.Dbl(s.LCnoidal); else s.LCnoidal = 0;
+  if (v >= 3.848)
+    in.Dbl(s.LCnoidal);
+  else
+    s.LCnoidal = 0;
   in.Bool(S.OutputShown);
   if (!S.OutputShown) return;
   in.Int(S.TableRows);
@@ -739,7 +757,8 @@ void TextReadWaveKinematicsPayload(TTextFile& F, TWaveKinematicsState& S, double
 
 bool ExportStreamFunctionSolution(const std::string& FileName, const TWaveKinematicsSolution& S) {
   const int N = S.StreamOrder();
-  if (!(S.LStreamFunctionTheory > 0) || N < 1 || S.BStream.size() < static_cast<std::size_t>(N + 1) ||
+  if (!(S.LStreamFunctionTheory > 0) || N < 1 ||
+      S.BStream.size() < static_cast<std::size_t>(N + 1) ||
       S.etaStream.size() < static_cast<std::size_t>(N + 2))
     return false;
   const TStreamFunctionInput wave{N,

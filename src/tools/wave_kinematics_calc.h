@@ -69,10 +69,10 @@ struct TKinematicsRunResult {
   TInputRefusal Refusal;
   std::vector<std::vector<std::string>> Table;  // 13 rows: caption and one cell per theory
   std::vector<std::pair<std::string, TPromptKind>> Messages;  // in the order they arose
-  int Counted = 0;              // theories that count for the chart's range
-  bool NoTheories = false;      // "No theories selected"
+  int Counted = 0;          // theories that count for the chart's range
+  bool NoTheories = false;  // "No theories selected"
   bool ParticleMovementsVisible = false;
-  std::string Error;            // a theory routine raised: the run ended there
+  std::string Error;  // a theory routine raised: the run ended there
 };
 // Rebuilds the table and solves the checked theories; h, T, H from the edits and UQ the current
 // (CurrentOrDischargeGiven 0) or the discharge. The options of S are used.
@@ -83,7 +83,7 @@ bool StreamOrderTooLow(const TDynamicVector& SurfaceCoefficients, int N);
 // The cnoidal solution as the calculation makes it (UQ the current or discharge); null when the
 // theory objects (ErrorStr set).
 std::shared_ptr<CnoidalClass> MakeCnoidal(double h, double H, double T, std::int32_t Given,
-                                         double UQ, std::string& ErrorStr);
+                                          double UQ, std::string& ErrorStr);
 
 // The chart's geometry at drawing time: axis ranges and the plot rectangle in pixels.
 struct TPlotGeometry {
@@ -124,8 +124,8 @@ double KinematicsZAxisStep(double r);
 // The nine read-out rows (kx, z, eta, u, w, du/dt, dw/dt, pd, p) for the point (kx, z) at t = 0:
 // one cell per theory; a point above a theory's surface shows the surface and "Out of Range".
 std::array<std::array<std::string, 4>, 9> KinematicsReadOut(const TWaveKinematicsSolution& S,
-                                                            const TTheoryChecks& Checked,
-                                                            double kx, double z);
+                                                            const TTheoryChecks& Checked, double kx,
+                                                            double z);
 
 // The animation time: a monotonic clock (seconds) times the speed in percent, modulo T. A speed
 // change keeps the time reached.

@@ -133,9 +133,9 @@ TEST(WaveKinematicsCalculation, StreamFunctionOrderWarningUsesTheSizeOfTheLastHa
 }
 
 TEST(WaveKinematicsFrame, ScaleStepsAndAxisStep) {
-  const std::pair<double, double> scale[] = {{1, 1},     {2, 1},     {3, 0.5}, {5, 0.2},
-                                             {12, 0.1},  {30, 0.04}, {0.5, 1}, {0.3, 2},
-                                             {0.15, 5},  {0.06, 10}, {0.03, 25}};
+  const std::pair<double, double> scale[] = {{1, 1},    {2, 1},     {3, 0.5},  {5, 0.2},
+                                             {12, 0.1}, {30, 0.04}, {0.5, 1},  {0.3, 2},
+                                             {0.15, 5}, {0.06, 10}, {0.03, 25}};
   for (const auto& [f, s] : scale) EXPECT_DOUBLE_EQ(KinematicsScaleValue(f), s) << f;
   EXPECT_DOUBLE_EQ(KinematicsScaleValue(std::nan("")), 1);
   const std::pair<double, double> steps[] = {{11, 2}, {7, 1}, {120, 20}, {0.3, 0.05}, {40, 5}};
@@ -164,7 +164,8 @@ TEST(WaveKinematicsFrame, ProfilesArrowsAndOrbitsFollowLinearTheory) {
   for (int i = 0; i <= 450; i += 45) {
     const double kx = i * 2 * kPi / 100;
     EXPECT_DOUBLE_EQ(f.Profiles[0][static_cast<std::size_t>(i)].first, kx);
-    EXPECT_NEAR(f.Profiles[0][static_cast<std::size_t>(i)].second, 0.5 * std::cos(w * t - kx), 1e-12);
+    EXPECT_NEAR(f.Profiles[0][static_cast<std::size_t>(i)].second, 0.5 * std::cos(w * t - kx),
+                1e-12);
   }
   // Arrows below the still water level: u = (H/2) w cosh(k(z+h))/sinh(kh) cos(wt - kx).
   ASSERT_EQ(f.Velocity[0].size(), 40u);
@@ -174,7 +175,8 @@ TEST(WaveKinematicsFrame, ProfilesArrowsAndOrbitsFollowLinearTheory) {
     // The library gives no kinematics on the bed itself; above the still water level the
     // profile is extrapolated.
     if (a.Y0 > -0.01 || a.Y0 <= -h + 1e-9) continue;
-    const double u = 0.5 * w * std::cosh(k * (a.Y0 + h)) / std::sinh(k * h) * std::cos(w * t - a.X0);
+    const double u =
+        0.5 * w * std::cosh(k * (a.Y0 + h)) / std::sinh(k * h) * std::cos(w * t - a.X0);
     EXPECT_NEAR((a.X1 - a.X0) / fx, u, 1e-9);
   }
   EXPECT_TRUE(f.VelocityScale.Shown);
@@ -198,8 +200,7 @@ TEST(WaveKinematicsFrame, ProfilesArrowsAndOrbitsFollowLinearTheory) {
     const double dx = p.first / k - kPi / k, dz = p.second - z0;
     if (b > 0) {
       EXPECT_NEAR(dx * dx / (a * a) + dz * dz / (b * b), 1.0, 1e-9) << i;
-    }
-    else
+    } else
       EXPECT_LE(std::fabs(dx), a + 1e-12);
   }
 }
@@ -273,7 +274,8 @@ TEST(WaveKinematicsOptions, DefaultsAreWrittenBackAndWrongValuesTakeThem) {
   EXPECT_EQ(store.Values.at("Density"), "1020");
   EXPECT_EQ(store.Values.at("1OrderProfiles"), "3");
   EXPECT_EQ(store.Values.at("StreamFunctionTheoryOrder"), "10");
-  store.Values = {{"Density", "1025.5"}, {"1OrderProfiles", "1"}, {"StreamFunctionTheoryOrder", "12"}};
+  store.Values = {
+      {"Density", "1025.5"}, {"1OrderProfiles", "1"}, {"StreamFunctionTheoryOrder", "12"}};
   LoadWaveKinematicsOptions(store, o);
   EXPECT_EQ(o.Density, 1025.5);
   EXPECT_EQ(o.Stoke1OrderProfilesType, 1);
@@ -425,10 +427,12 @@ TEST(WaveKinematicsExport, StreamFunctionSolutionFile) {
   EXPECT_EQ(lines[9].substr(10), "   1       0");
   EXPECT_EQ(lines[11], " B-coefficients:");
   for (int i = 1; i <= N; ++i)
-    EXPECT_NEAR(std::stod(lines[static_cast<std::size_t>(11 + i)]), s.BStream[static_cast<std::size_t>(i)], 1e-6);
+    EXPECT_NEAR(std::stod(lines[static_cast<std::size_t>(11 + i)]),
+                s.BStream[static_cast<std::size_t>(i)], 1e-6);
   EXPECT_EQ(lines[static_cast<std::size_t>(12 + N + 1)], " eta-values:");
   EXPECT_EQ(lines[static_cast<std::size_t>(12 + N + 1 + N + 1 + 2)], " eta-fourier-coefficients:");
-  EXPECT_NEAR(std::stod(lines[static_cast<std::size_t>(12 + N + 1 + N + 1 + 3)]), s.F_coef[1], 1e-6);
+  EXPECT_NEAR(std::stod(lines[static_cast<std::size_t>(12 + N + 1 + N + 1 + 3)]), s.F_coef[1],
+              1e-6);
   EXPECT_EQ(lines.back(), "");
 }
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <numbers>
 #include <cmath>
+#include <numbers>
 
 #include "numeric/linear_wave_theory.h"
 #include "numeric/shoaling.h"
@@ -166,10 +166,14 @@ TShoalingOutputs ComputeShoaling(const TShoalingInputs& In) {
     r.BreakingNote =
         "Depth limited waves (wave will break when H=" + FloatToStrGeneral(0.78 * In.h2) + " m)";
   const auto g3 = [](double v) { return FloatToStrGeneral(v, 3); };
-  r.Texts = {g3(K),         In.H1Text,
-             g3(r.H2),      g3(L1),
-             g3(L2),        FloatToStrGeneral(In.H1 / L1, 2),
-             FloatToStrGeneral(r.H2 / L2, 2), g3(theta1 * 180.0 / std::numbers::pi),
+  r.Texts = {g3(K),
+             In.H1Text,
+             g3(r.H2),
+             g3(L1),
+             g3(L2),
+             FloatToStrGeneral(In.H1 / L1, 2),
+             FloatToStrGeneral(r.H2 / L2, 2),
+             g3(theta1 * 180.0 / std::numbers::pi),
              g3(r.Angle2Deg)};
   return r;
 }
@@ -194,11 +198,17 @@ template <typename In>
 void ReadShoal(In& in, TShoalingState& S) {
   const double v = in.Version;
   in.Bool(S.NotDeepWater);
-  if (v >= 3.843) in.Bool(S.Nonlinear); else S.Nonlinear = false;
+  if (v >= 3.843)
+    in.Bool(S.Nonlinear);
+  else
+    S.Nonlinear = false;
   in.Str(S.WaveHeight1);
   in.Str(S.WavePeriod1);
   in.Str(S.WaterDepth1);
-  if (v >= 3.664) in.Str(S.WaveAngle1); else S.WaveAngle1 = "0.0";
+  if (v >= 3.664)
+    in.Str(S.WaveAngle1);
+  else
+    S.WaveAngle1 = "0.0";
   in.Str(S.WaterDepth2);
   in.Bool(S.OutputShown);
   if (!S.OutputShown) return;
@@ -236,9 +246,11 @@ void TextReadShoalingPayload(TTextFile& F, TShoalingState& S, double Version) {
 const char* const kDistributionModels[3] = {"Rayleigh", "Glukhovsky (1966)",
                                             "Battjes & Groenendijk (2000)"};
 const char* const kDistributionModelNames[3] = {"Rayleigh", "Glukhovsky", "Battjes & Groenendijk"};
-const char* const kDistributionColumns[8] = {"No", "Model", "Hm", "H1/3", "H1/10", "H2%", "H1%", "H0.1%"};
+const char* const kDistributionColumns[8] = {"No",    "Model", "Hm",  "H1/3",
+                                             "H1/10", "H2%",   "H1%", "H0.1%"};
 const char* const kDistributionBottomAxes[4] = {"H", "H/Hm", "H\u00b2", "(H/Hm)\u00b2"};
-const char* const kDistributionBottomTitles[4] = {"H [m]", "H/Hm", "H\u00b2 [m\u00b2]", "(H/Hm)\u00b2"};
+const char* const kDistributionBottomTitles[4] = {"H [m]", "H/Hm", "H\u00b2 [m\u00b2]",
+                                                  "(H/Hm)\u00b2"};
 
 std::string DistributionColumnUnit(const std::string& Caption) {
   return Caption == "No" || Caption == "Model" ? std::string() : std::string("m");
@@ -273,7 +285,8 @@ TDistributionResult ComputeDistribution(const TDistributionInputs& In, std::int3
         r.Heights[i - 1] = static_cast<float>(RayleighWaveHeightFromHmean(i / 10000.0, In.Hm));
       break;
     case kGlukhovsky:
-      for (int i = 0; i < 3; ++i) r.Values[i] = GlukhovskyMeanOfHighestFraction(P[i], In.Hm, In.Depth);
+      for (int i = 0; i < 3; ++i)
+        r.Values[i] = GlukhovskyMeanOfHighestFraction(P[i], In.Hm, In.Depth);
       for (int i = 3; i < 6; ++i) r.Values[i] = GlukhovskyWaveHeight(P[i], In.Hm, In.Depth);
       for (int i = 1; i <= kDistributionPoints; ++i)
         r.Heights[i - 1] = static_cast<float>(GlukhovskyWaveHeight(i / 10000.0, In.Hm, In.Depth));
@@ -317,10 +330,14 @@ TDistributionResult ComputeDistribution(const TDistributionInputs& In, std::int3
 
 double DistributionAxisValue(std::int32_t Axis, double H, double Hm) {
   switch (Axis) {
-    case 1: return H / Hm;
-    case 2: return H * H;
-    case 3: return (H / Hm) * (H / Hm);
-    default: return H;
+    case 1:
+      return H / Hm;
+    case 2:
+      return H * H;
+    case 3:
+      return (H / Hm) * (H / Hm);
+    default:
+      return H;
   }
 }
 
@@ -413,8 +430,8 @@ void ReadDist(In& in, TDistributionState& S) {
     for (auto& cell : row) in.Str(cell);
   in.Vec(S.ArrayHm);
   in.MatSingle(S.ArrayWaveHeight);
-  if (S.ArrayHm.size() != S.SeriesShown.size() || S.ArrayWaveHeight.size() != S.SeriesShown.size() ||
-      S.Rows.size() != S.SeriesShown.size())
+  if (S.ArrayHm.size() != S.SeriesShown.size() ||
+      S.ArrayWaveHeight.size() != S.SeriesShown.size() || S.Rows.size() != S.SeriesShown.size())
     in.Fail("distributions, table rows and curves differ in number");
 }
 }  // namespace

@@ -5,7 +5,10 @@
 namespace {
 
 TEST(EMailAddress, OnlyPlainAddressesPass) {
-  struct Case { const char* address; bool plain; };
+  struct Case {
+    const char* address;
+    bool plain;
+  };
   const Case cases[] = {
       {"lab@example.org", true},
       {"first.last+flume@hydro-lab.example.com", true},
@@ -15,15 +18,17 @@ TEST(EMailAddress, OnlyPlainAddressesPass) {
       {"@example.org", false},
       {"lab@", false},
       {"a@b@example.org", false},
-      {"-oQ/tmp/x@example.org", false},      // read as an option
-      {"lab@example.org -t", false},         // a blank splits it
+      {"-oQ/tmp/x@example.org", false},        // read as an option
+      {"lab@example.org -t", false},           // a blank splits it
       {"lab@example.org\nBcc: x@y.z", false},  // a header smuggled in
       {"lab@-example.org", false},
       {"lab.@example.org", false},
       {"la..b@example.org", false},
       {"lab@exa mple.org", false},
       {"lab@example..org", false},
-      {"l\xC3\xA4" "b@example.org", false},
+      {"l\xC3\xA4"
+       "b@example.org",
+       false},
   };
   for (const auto& c : cases) EXPECT_EQ(IsPlainEMailAddress(c.address), c.plain) << c.address;
   EXPECT_FALSE(IsPlainEMailAddress(std::string(65, 'a') + "@example.org"));

@@ -1,16 +1,16 @@
 #include "types/number_text.h"
-#include "types/number_chars.h"
 
 #include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
 #include "types/errors.h"
+#include "types/number_chars.h"
 
 namespace {
 

@@ -1,16 +1,16 @@
 #include "types/number_text.h"
-#include "types/number_chars.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
-#include <cstring>
-#include <limits>
 
 #include "types/errors.h"
+#include "types/number_chars.h"
 #include "types/rounding.h"
 #include "types/text_codec.h"
 
@@ -210,10 +210,10 @@ TEST(NumberText, ReportForms) {
 // The buffer form gives FloatToStrFixed's text for every value: halves of the last decimal
 // (exact binary ties and their neighbours), signs, zeros, large values and non-finite ones.
 TEST(NumberText, FixedIntoABufferEqualsTheStringForm) {
-  std::vector<double> values = {0.0,      -0.0,     1e-7,      -1e-7,   0.000005,  0.000015,
-                                2.5e-6,   0.125,    -0.125,    0.375,   2.5,       -2.5,
-                                1e12,     -3e15,    123456.5,  9.999995, 0.00000499999, 1e300,
-                                NAN,      INFINITY, -INFINITY, 0.1,     0.7,       -9.5};
+  std::vector<double> values = {0.0,    -0.0,     1e-7,      -1e-7,    0.000005,      0.000015,
+                                2.5e-6, 0.125,    -0.125,    0.375,    2.5,           -2.5,
+                                1e12,   -3e15,    123456.5,  9.999995, 0.00000499999, 1e300,
+                                NAN,    INFINITY, -INFINITY, 0.1,      0.7,           -9.5};
   std::mt19937_64 random(5);
   std::uniform_real_distribution<double> uniform(-1000.0, 1000.0);
   for (int i = 0; i < 20000; ++i) {

@@ -15,8 +15,8 @@
 // In memory, strings are UTF-8; AnsiStrings are Windows-1252 on disk.
 #include <cstdint>
 #include <filesystem>
-#include <iosfwd>
 #include <functional>
+#include <iosfwd>
 #include <memory>
 #include <string>
 #include <string_view>

@@ -283,8 +283,8 @@ TEST(ProjectStream, EveryTruncationRaisesTheFormatError) {
 // places that matter, or cut while it is open, raises the format error.
 namespace {
 struct TLargeSample {
-  TDynamicVector big;             // 1.6 MB: several windows
-  TDynamicVectorSingle floats;    // crosses window ends at odd offsets
+  TDynamicVector big;           // 1.6 MB: several windows
+  TDynamicVectorSingle floats;  // crosses window ends at odd offsets
   TDynamicVectorInt64 longs;
   std::string Bytes() const {
     TMyFileStream s;

@@ -12,8 +12,7 @@
 using marelog::testing::ReadFileBytes;
 using marelog::testing::TempDir;
 
-namespace {
-}  // namespace
+namespace {}  // namespace
 
 TEST(TextProject, ValueLinesAreByteExact) {
   TTextFile f;

@@ -12,5 +12,7 @@ class TUserPrompt {
   virtual ~TUserPrompt() = default;
   virtual TPromptAnswer Ask(const std::string& message, TPromptKind kind,
                             TPromptButtons buttons) = 0;
-  void Tell(const std::string& message, TPromptKind kind) { Ask(message, kind, TPromptButtons::OK); }
+  void Tell(const std::string& message, TPromptKind kind) {
+    Ask(message, kind, TPromptButtons::OK);
+  }
 };

@@ -38,12 +38,15 @@ struct TWaveStatistics {
 
 // The members of TWaveStatistics in record order, for code that maps the block onto the fields
 // of a record with a suffix: X(name) once per member.
-#define MARELOG_WAVE_STATISTICS_MEMBERS(X)                                                        \
-  X(Hm)                                                                                           \
-  X(Tm) X(Hs) X(T_H13) X(Ts) X(Hmax) X(THmax) X(H_1_10) X(H_1_20) X(H_1_50) X(H_1_100) X(H_1_250) \
-      X(H_1_500) X(H_1_1000) X(H_0_1procent) X(H_1procent) X(H_2procent) X(H_5procent)            \
-          X(H_10procent) X(GFTimeDomain) X(eta_RMS) X(Skewness_beta1) X(Kutosis_beta2)            \
+// clang-format off
+#define MARELOG_WAVE_STATISTICS_MEMBERS(X)                                                  \
+  X(Hm)                                                                                     \
+  X(Tm)                                                                                     \
+  X(Hs) X(T_H13) X(Ts) X(Hmax) X(THmax) X(H_1_10) X(H_1_20) X(H_1_50) X(H_1_100) X(H_1_250) \
+      X(H_1_500) X(H_1_1000) X(H_0_1procent) X(H_1procent) X(H_2procent) X(H_5procent)      \
+          X(H_10procent) X(GFTimeDomain) X(eta_RMS) X(Skewness_beta1) X(Kutosis_beta2)      \
               X(Atiltness_beta3) X(EtaMin) X(EtaMax) X(NumOfWaves)
+// clang-format on
 
 // Copies S into the fields of record R that carry the suffix _I (incident) or _R (reflected).
 #define MARELOG_STORE_WAVE_STATISTICS_I(name) R.name##_I = S.name;

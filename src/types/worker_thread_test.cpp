@@ -9,14 +9,14 @@
 
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <thread>
 #include <vector>
-#include <condition_variable>
-#include <mutex>
 
 #include "testing/test_support.h"
 

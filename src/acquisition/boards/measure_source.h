@@ -32,8 +32,8 @@ struct TDXChannelBlock {
 
 // One block of converted samples.
 struct TDXDescArraySingle {
-  double TimeStart = 0.0;   // s
-  double TimeLength = 0.0;  // s
+  double TimeStart = 0.0;     // s
+  double TimeLength = 0.0;    // s
   std::int32_t Channels = 0;  // slots that carry data
   std::array<TDXChannelBlock, kDXChannelSlots> Data{};
 };

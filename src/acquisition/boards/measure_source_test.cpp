@@ -61,7 +61,7 @@ TEST(MeasureSource, AttachFiresSettingsOnceAndDetachNothing) {
 TEST(MeasureSource, HarmonizeFlags) {
   TTestSource source;
   TDXMeasureLink a, b;
-  EXPECT_FALSE(a.SetHarmonize(true));  // no source
+  EXPECT_FALSE(a.SetHarmonize(true));         // no source
   EXPECT_FALSE(source.GetHarmonizeData(&a));  // not attached: no flag to read
   a.SetMeasureSource(&source);
   b.SetMeasureSource(&source);

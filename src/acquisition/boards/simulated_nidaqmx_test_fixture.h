@@ -35,7 +35,8 @@ class TSimulatedNIDAQmxTest : public ::testing::Test {
   }
   std::int32_t Reload() const { return Control<std::int32_t (*)()>("SimDAQmxReload")(); }
   void Fail(const char* Function, std::int32_t Code, std::int32_t Times) const {
-    Control<void (*)(const char*, std::int32_t, std::int32_t)>("SimDAQmxFail")(Function, Code, Times);
+    Control<void (*)(const char*, std::int32_t, std::int32_t)>("SimDAQmxFail")(Function, Code,
+                                                                               Times);
   }
   std::int32_t OpenTasks() const { return Control<std::int32_t (*)()>("SimDAQmxOpenTasks")(); }
 

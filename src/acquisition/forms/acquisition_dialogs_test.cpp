@@ -44,8 +44,10 @@ TEST(AcquisitionOptionsDialog, ApplyChecksEveryFieldAndChangesNothingOnABadOne) 
     const char* text;
     bool accepted;
   } cases[] = {
-      {d.EditTaperWidth, "50", false},   {d.EditTaperWidth, "49.9", true},
-      {d.EditOverlap, "100", false},     {d.EditOverlap, "0", true},
+      {d.EditTaperWidth, "50", false},
+      {d.EditTaperWidth, "49.9", true},
+      {d.EditOverlap, "100", false},
+      {d.EditOverlap, "0", true},
       {d.EditOutputTimeSeriesLengtXAxis, "0", false},
       {d.EditHardwareTriggerNumberOfBuffers, "2.5", false},
       {d.EditASCIINumberOfDecimalPlaces, "-1", false},

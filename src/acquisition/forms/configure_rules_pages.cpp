@@ -65,8 +65,8 @@ QScrollArea* ScrollGrid(QWidget* Parent, QWidget*& Content, QGridLayout*& Grid,
 
 TConfigureOutputRulesPage::TConfigureOutputRulesPage(TOutputRulePumpCtrlArray& Rules,
                                                      const TBoardArray& Board,
-                                                     const TChannelsArray& Channels,
-                                                     std::int32_t, std::function<void()> RowsChanged,
+                                                     const TChannelsArray& Channels, std::int32_t,
+                                                     std::function<void()> RowsChanged,
                                                      QWidget* Parent)
     : QWidget(Parent),
       rules_(Rules),
@@ -139,12 +139,14 @@ std::vector<bool> TConfigureOutputRulesPage::Selection() const {
 
 void TConfigureOutputRulesPage::Select(const std::vector<bool>& Selected) {
   for (int i = 0; i < ListViewOutputRules->topLevelItemCount(); ++i)
-    ListViewOutputRules->topLevelItem(i)->setSelected(static_cast<std::size_t>(i) < Selected.size() &&
-                                                      Selected[i]);
+    ListViewOutputRules->topLevelItem(i)->setSelected(
+        static_cast<std::size_t>(i) < Selected.size() && Selected[i]);
 }
 
 void TConfigureOutputRulesPage::ListViewOutputRulesClick() {
-  for (int i = 0; i < ListViewOutputRules->topLevelItemCount() && static_cast<std::size_t>(i) < rules_.size(); ++i)
+  for (int i = 0;
+       i < ListViewOutputRules->topLevelItemCount() && static_cast<std::size_t>(i) < rules_.size();
+       ++i)
     rules_[i].Enabled = ListViewOutputRules->topLevelItem(i)->checkState(0) == Qt::Checked;
 }
 
@@ -164,8 +166,8 @@ void TConfigureOutputRulesPage::OpenEditor(bool Add) {
       return;
     }
   }
-  TFormDataAcqAddOutputRule editor(board_, channels_, rules_, ListViewOutputRules->topLevelItemCount(),
-                                   this);
+  TFormDataAcqAddOutputRule editor(board_, channels_, rules_,
+                                   ListViewOutputRules->topLevelItemCount(), this);
   editor.Mode = Add ? 1 : 0;
   editor.EditIndex = index;
   if (!Add) editor.LoadRule(rules_[index]);
@@ -240,13 +242,16 @@ TConfigureDataFilesPage::TConfigureDataFilesPage(TDynamicVectorString& Names,
 
   auto* channelsTab = new QWidget(PageControlMultipleDataFiles);
   auto* ct = new QVBoxLayout(channelsTab);
-  ct->addWidget(ScrollGrid(channelsTab, channelsArea_, channelsGrid_, {"No.", "Channel Name", "Data File"}), 1);
+  ct->addWidget(
+      ScrollGrid(channelsTab, channelsArea_, channelsGrid_, {"No.", "Channel Name", "Data File"}),
+      1);
   PageControlMultipleDataFiles->addTab(channelsTab, "Channels");
 
   SetMultipleFiles(MultipleFiles);
 
   connect(EditNumberOfFiles, &QLineEdit::textChanged, this, [this] { EditNumberOfFilesChange(); });
-  connect(EditNumberOfFiles, &QLineEdit::editingFinished, this, [this] { EditNumberOfFilesExit(); });
+  connect(EditNumberOfFiles, &QLineEdit::editingFinished, this,
+          [this] { EditNumberOfFilesExit(); });
   ChooseDataFile = [](QWidget* parent, const QString& folder) {
     return QFileDialog::getSaveFileName(parent, "Data File", folder,
                                         "Data Files (*.dat);;All Files (*)", nullptr);
@@ -382,7 +387,8 @@ void TConfigureDataFilesPage::ComboBoxDataFileChange(std::int32_t Channel) {
 bool TConfigureDataFilesPage::Leave(QString& Error) {
   if (!isEnabled()) return true;
   // The names typed but not yet left.
-  for (std::size_t i = 0; i < FileNameArray.size(); ++i) EditFileNameExit(static_cast<std::int32_t>(i));
+  for (std::size_t i = 0; i < FileNameArray.size(); ++i)
+    EditFileNameExit(static_cast<std::int32_t>(i));
   const TEditCheck c = CheckNumberOfFilesText(EditText(EditNumberOfFiles));
   // No files named yet: the test start asks for them.
   if (names_.empty() && EditText(EditNumberOfFiles) == "0") return true;
@@ -470,8 +476,9 @@ TConfigureDelayedStartPage::TConfigureDelayedStartPage(TDelayedStartConfig& Conf
           [this] { ComboBoxStartDelayElementNoChange(); });
   connect(ComboBoxStartDelayChannel, &CB::currentIndexChanged, this,
           [this] { ComboBoxStartDelayChannelChange(); });
-  connect(ComboBoxStartDelayAnalogTriggerMode, &CB::currentIndexChanged, this,
-          [this] { config_.TriggerModeAnalog = ComboBoxStartDelayAnalogTriggerMode->currentIndex(); });
+  connect(ComboBoxStartDelayAnalogTriggerMode, &CB::currentIndexChanged, this, [this] {
+    config_.TriggerModeAnalog = ComboBoxStartDelayAnalogTriggerMode->currentIndex();
+  });
   connect(ComboBoxStartDelayBitValue, &CB::currentIndexChanged, this,
           [this] { config_.TriggerValueDigital = ComboBoxStartDelayBitValue->currentIndex(); });
   connect(EditStartDelayAnalogStartValue, &QLineEdit::editingFinished, this,

@@ -130,8 +130,8 @@ class TConfigureDelayedStartPage : public QWidget {
   QCheckBox *CheckBoxDelayedStartEnabled, *CheckBoxDelayedStartUseOnlyfirstTestBatchMode;
   QGroupBox* GroupBoxStartDelayTriggerConfig;
   QComboBox *ComboBoxStartDelayTriggerBoard, *ComboBoxStartDelayControlMethod,
-      *ComboBoxStartDelayElementNo, *ComboBoxStartDelayChannel, *ComboBoxStartDelayAnalogTriggerMode,
-      *ComboBoxStartDelayBitValue;
+      *ComboBoxStartDelayElementNo, *ComboBoxStartDelayChannel,
+      *ComboBoxStartDelayAnalogTriggerMode, *ComboBoxStartDelayBitValue;
   QLineEdit* EditStartDelayAnalogStartValue;
   QLabel* LabelStartDelayAnalogStartValueVolt;
 

@@ -1,5 +1,7 @@
 // The Output Rules, Multiple Data Files and Delayed Start pages and the output rule editor,
 // offscreen, driven through their controls.
+#include "acquisition/forms/configure_rules_pages.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -14,7 +16,6 @@
 #include <cstdlib>
 
 #include "acquisition/board_detection.h"
-#include "acquisition/forms/configure_rules_pages.h"
 #include "acquisition/forms/form_configure_boards_channels.h"
 #include "acquisition/forms/form_output_rule_editor.h"
 #include "types/main_settings.h"
@@ -99,8 +100,9 @@ TEST(OutputRulesPage, MoveDeleteAndCheckMarksKeepRowsAndRulesInStep) {
   int changed = 0;
   TConfigureOutputRulesPage page(rules, boards, channels, 1, [&] { ++changed; });
   TSortListView* list = page.ListViewOutputRules;
-  EXPECT_EQ(Column(list, 3)[0],
-            "Start equipment 1s after start of sampling. Stop Equipment when sampling has finished.");
+  EXPECT_EQ(
+      Column(list, 3)[0],
+      "Start equipment 1s after start of sampling. Stop Equipment when sampling has finished.");
   // Sorting would break row i = rule i.
   list->ColumnClick(1);
   EXPECT_EQ(Column(list, 1), (std::vector<std::string>{"A", "B", "C", "D"}));
@@ -469,10 +471,13 @@ TEST(ConfigureDialogPages, ARuleAndTheDataFilesReachTheWindowOnlyOnApply) {
     files->EditNumberOfFiles->setText("2");
     EXPECT_TRUE(w.OutputRulesPumpControl.empty());
     EXPECT_EQ(w.Channels[1].DataFileNo, 2);
-    if (apply) d.ButtonApplyClick();
-    else d.ButtonCancelClick();
+    if (apply)
+      d.ButtonApplyClick();
+    else
+      d.ButtonCancelClick();
   }
-  ASSERT_EQ(w.OutputRulesPumpControl.size(), 1u) << (prompt.Messages.empty() ? "" : prompt.Messages[0]);
+  ASSERT_EQ(w.OutputRulesPumpControl.size(), 1u)
+      << (prompt.Messages.empty() ? "" : prompt.Messages[0]);
   EXPECT_EQ(w.OutputRulesPumpControl[0].BitNo, -1);
   EXPECT_EQ(w.DataFileNames.size(), 2u);
   EXPECT_EQ(w.Channels[1].DataFileNo, 0);

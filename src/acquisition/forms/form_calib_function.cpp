@@ -19,8 +19,8 @@
 
 #include "numeric/calibration_expression.h"
 #include "numeric/expression_parser.h"
-#include "ui/forms/dialog_keys.h"
 #include "ui/charts/chart.h"
+#include "ui/forms/dialog_keys.h"
 #include "ui/forms/ui_prompt.h"
 
 namespace {

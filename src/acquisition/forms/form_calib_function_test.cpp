@@ -1,4 +1,6 @@
 // The calibration function dialog, offscreen.
+#include "acquisition/forms/form_calib_function.h"
+
 #include <gtest/gtest.h>
 
 #include <QComboBox>
@@ -6,7 +8,6 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "acquisition/forms/form_calib_function.h"
 #include "ui/charts/chart.h"
 #include "ui/forms/recording_prompt_test_support.h"
 
@@ -51,8 +52,8 @@ TEST(CalibFunctionDialog, OKCleansChecksAndAccepts) {
       EXPECT_EQ(m.rfind("Error in entered expression.\r\r", 0), 0u) << m;
       if (*c.error) {
         EXPECT_EQ(m, std::string("Error in entered expression.\r\r") + c.error);
-      }
-      else EXPECT_GT(m.size(), std::string("Error in entered expression.\r\r").size());
+      } else
+        EXPECT_GT(m.size(), std::string("Error in entered expression.\r\r").size());
       EXPECT_FALSE(t.d.Accepted());
       EXPECT_TRUE(t.d.isVisible()) << "the dialog stays open";
     }

@@ -33,29 +33,40 @@
 namespace {
 
 constexpr const char* kConnectionHint =
-    "If you use Single-Ended the return sides of all analog input channels are connected together to the low "
-    "point of the devices analog input circuitry (amp low). Each channel shares the same ground. Use "
-    "single-ended connections when you want to measure high-level signals, when noise is insignificant, when "
-    "the source of the input is close to the device, and when all the input signals are referred to the same "
+    "If you use Single-Ended the return sides of all analog input channels are connected together "
+    "to the low "
+    "point of the devices analog input circuitry (amp low). Each channel shares the same ground. "
+    "Use "
+    "single-ended connections when you want to measure high-level signals, when noise is "
+    "insignificant, when "
+    "the source of the input is close to the device, and when all the input signals are referred "
+    "to the same "
     "common ground."
-    "If you use Differential each channel consists of one line that swings positive from a common mode voltage "
-    "and one line that swings negative from the same common mode voltage. The resulting signal is the difference"
-    " between the positive-going voltage and the negative-going voltage. Any common mode voltage is subtracted "
+    "If you use Differential each channel consists of one line that swings positive from a common "
+    "mode voltage "
+    "and one line that swings negative from the same common mode voltage. The resulting signal is "
+    "the difference"
+    " between the positive-going voltage and the negative-going voltage. Any common mode voltage "
+    "is subtracted "
     "out."
-    " Use differential connections when you want to measure low-level signals (less than 1 V), when you are "
+    " Use differential connections when you want to measure low-level signals (less than 1 V), "
+    "when you are "
     "using an A/D"
-    " converter with high resolution (greater than 12 bits), when noise is a significant part of the signal, or "
+    " converter with high resolution (greater than 12 bits), when noise is a significant part of "
+    "the signal, or "
     "when common-mode voltage exists.";
 
 constexpr const char* kMeasureCaption = "Measure Offset and Wave Gauge Calib. Coef.";
 
 QColor ToQColor(TColor c) {
   const auto u = static_cast<std::uint32_t>(c);
-  return QColor(static_cast<int>(u & 0xFF), static_cast<int>((u >> 8) & 0xFF), static_cast<int>((u >> 16) & 0xFF));
+  return QColor(static_cast<int>(u & 0xFF), static_cast<int>((u >> 8) & 0xFF),
+                static_cast<int>((u >> 16) & 0xFF));
 }
 
 TColor FromQColor(const QColor& c) {
-  return static_cast<TColor>(static_cast<std::uint32_t>(c.red()) | (static_cast<std::uint32_t>(c.green()) << 8) |
+  return static_cast<TColor>(static_cast<std::uint32_t>(c.red()) |
+                             (static_cast<std::uint32_t>(c.green()) << 8) |
                              (static_cast<std::uint32_t>(c.blue()) << 16));
 }
 
@@ -65,7 +76,6 @@ void FillCombo(QComboBox* Box, const TComboList& List) {
   for (const std::string& item : List.Items) Box->addItem(Q(item));
   Box->setCurrentIndex(List.Selected);
 }
-
 
 // A fresh rows widget with its grid in the scroll area; the former one goes with its rows.
 QGridLayout* NewRows(QScrollArea* Area) {
@@ -139,8 +149,8 @@ void ShowColor(QToolButton* Shape, TColor Color) {
 
 }  // namespace
 
-TFormDataAcqConfigureBoardsAndChannels::TFormDataAcqConfigureBoardsAndChannels(TAcquisitionSetup& Window,
-                                                                               QWidget* Parent)
+TFormDataAcqConfigureBoardsAndChannels::TFormDataAcqConfigureBoardsAndChannels(
+    TAcquisitionSetup& Window, QWidget* Parent)
     : QDialog(Parent), window_(Window) {
   setObjectName("FormDataAcqConfigureBoardsAndChannels");
   setWindowTitle("Data Acquisition - Configure Boards & Channels");
@@ -148,10 +158,11 @@ TFormDataAcqConfigureBoardsAndChannels::TFormDataAcqConfigureBoardsAndChannels(T
   // FormCreate: the working copies, the Boards page active.
   Model = MakeConfigureModel(Window);
   // The Output Rules, Multiple Data Files and Delayed Start pages edit the working copies.
-  auto* rules = new TConfigureOutputRulesPage(Model.OutputRulesPumpControl, Model.Board, Model.Channels,
-                                              Model.DAQManufacturer, {});
+  auto* rules = new TConfigureOutputRulesPage(Model.OutputRulesPumpControl, Model.Board,
+                                              Model.Channels, Model.DAQManufacturer, {});
   TabSheetOutputRules->layout()->addWidget(rules);
-  auto* files = new TConfigureDataFilesPage(Model.DataFileNames, Model.Channels, DataFileFormat == 1, {});
+  auto* files =
+      new TConfigureDataFilesPage(Model.DataFileNames, Model.Channels, DataFileFormat == 1, {});
   TabSheet8->layout()->addWidget(files);
   auto* delayed = new TConfigureDelayedStartPage(Model.DelayedStartConfig, Model.Board);
   TabSheetDelayedStart->layout()->addWidget(delayed);
@@ -176,8 +187,8 @@ void TFormDataAcqConfigureBoardsAndChannels::BuildControls() {
   PageControl1->setObjectName("PageControl1");
   top->addWidget(PageControl1, 1);
 
-  const auto scrollPage = [&](QWidget*& Page, QScrollArea*& Area, const char* Name, const char* AreaName,
-                              const char* Caption) {
+  const auto scrollPage = [&](QWidget*& Page, QScrollArea*& Area, const char* Name,
+                              const char* AreaName, const char* Caption) {
     Page = new QWidget;
     Page->setObjectName(Name);
     auto* l = new QVBoxLayout(Page);
@@ -196,7 +207,8 @@ void TFormDataAcqConfigureBoardsAndChannels::BuildControls() {
     PageControl1->addTab(Page, Caption);
   };
 
-  QVBoxLayout* boards = scrollPage(TabSheetBoards, ScrollBoxBoards, "TabSheetBoards", "ScrollBoxBoards", "Boards");
+  QVBoxLayout* boards =
+      scrollPage(TabSheetBoards, ScrollBoxBoards, "TabSheetBoards", "ScrollBoxBoards", "Boards");
   ButtonRedetectBoards = new QPushButton("Redetect Boards");
   ButtonRedetectBoards->setObjectName("ButtonRedetectBoards");
   auto* redetect = new QHBoxLayout;
@@ -205,11 +217,12 @@ void TFormDataAcqConfigureBoardsAndChannels::BuildControls() {
   boards->addLayout(redetect);
   scrollPage(TabSheetChannelAssignment, ScrollBoxChannelAssignment, "TabSheetChannelAssignment",
              "ScrollBoxChannelAssignment", "Channel Assignment");
-  scrollPage(TabSheetChannelConfig, ScrollBoxChannelConfig, "TabSheetChannelConfig", "ScrollBoxChannelConfig",
-             "Channel Configuration");
+  scrollPage(TabSheetChannelConfig, ScrollBoxChannelConfig, "TabSheetChannelConfig",
+             "ScrollBoxChannelConfig", "Channel Configuration");
   plainPage(TabSheetOutputRules, "TabSheetOutputRules", "Output Rules");
   plainPage(TabSheet8, "TabSheet8", "Multiple Data Files");
-  scrollPage(TabSheetFilters, ScrollBoxFilters, "TabSheetFilters", "ScrollBoxFilters", "Hardware Filtering");
+  scrollPage(TabSheetFilters, ScrollBoxFilters, "TabSheetFilters", "ScrollBoxFilters",
+             "Hardware Filtering");
   plainPage(TabSheetDelayedStart, "TabSheetDelayedStart", "Delayed Start");
 
   auto* buttons = new QHBoxLayout;
@@ -221,7 +234,8 @@ void TFormDataAcqConfigureBoardsAndChannels::BuildControls() {
   };
   ButtonDefault = button("ButtonDefault", "Defaults");
   ButtonMeassureCalib = button("ButtonMeassureCalib", kMeasureCaption);
-  SetControlHint(ButtonMeassureCalib, "Click to calibrate wave gauges. Remember to check the wave gauges.");
+  SetControlHint(ButtonMeassureCalib,
+                 "Click to calibrate wave gauges. Remember to check the wave gauges.");
   // The gauge calibration window works on the working channels; while it is open the dialog's
   // own controls are disabled (not the window itself, which would disable its child window).
   connect(ButtonMeassureCalib, &QPushButton::clicked, this, [this] {
@@ -276,15 +290,20 @@ void TFormDataAcqConfigureBoardsAndChannels::BuildControls() {
     for (const auto& a : actions) {
       const bool following = g.following;
       const TChannelCheckAction action = a.action;
-      connect(sub->addAction(a.caption), &QAction::triggered, this,
-              [this, following, action] { ChannelCheckMenu(menuRow_, menuColumn_, action, following); });
+      connect(sub->addAction(a.caption), &QAction::triggered, this, [this, following, action] {
+        ChannelCheckMenu(menuRow_, menuColumn_, action, following);
+      });
     }
   }
 
-  connect(ButtonApply, &QPushButton::clicked, this, &TFormDataAcqConfigureBoardsAndChannels::ButtonApplyClick);
-  connect(ButtonSave, &QPushButton::clicked, this, &TFormDataAcqConfigureBoardsAndChannels::ButtonSaveClick);
-  connect(ButtonCancel, &QPushButton::clicked, this, &TFormDataAcqConfigureBoardsAndChannels::ButtonCancelClick);
-  connect(ButtonDefault, &QPushButton::clicked, this, &TFormDataAcqConfigureBoardsAndChannels::ButtonDefaultClick);
+  connect(ButtonApply, &QPushButton::clicked, this,
+          &TFormDataAcqConfigureBoardsAndChannels::ButtonApplyClick);
+  connect(ButtonSave, &QPushButton::clicked, this,
+          &TFormDataAcqConfigureBoardsAndChannels::ButtonSaveClick);
+  connect(ButtonCancel, &QPushButton::clicked, this,
+          &TFormDataAcqConfigureBoardsAndChannels::ButtonCancelClick);
+  connect(ButtonDefault, &QPushButton::clicked, this,
+          &TFormDataAcqConfigureBoardsAndChannels::ButtonDefaultClick);
   connect(ButtonRedetectBoards, &QPushButton::clicked, this,
           &TFormDataAcqConfigureBoardsAndChannels::ButtonRedetectBoardsClick);
   connect(PageControl1, &QTabWidget::currentChanged, this, [this](int Page) {
@@ -311,9 +330,10 @@ void TFormDataAcqConfigureBoardsAndChannels::SetBoardsAndChannelsOptionsForm() {
 void TFormDataAcqConfigureBoardsAndChannels::MoreOptionsBoards() {
   QGridLayout* grid = NewRows(ScrollBoxBoards);
   const bool ni = Model.DAQManufacturer == 2;
-  Captions(grid, {"", "No.", "Name", "Type", "Analog Voltage\nInput Type", "Analog Current\nInput Type",
-                  "Analog Voltage\nOutput Type", "Use\nDMA", "Analog\nChannels", "Analog\nResolution",
-                  "Analog Max.\nThroughput", "Digital\nPorts", "Digital\nLines"});
+  Captions(grid,
+           {"", "No.", "Name", "Type", "Analog Voltage\nInput Type", "Analog Current\nInput Type",
+            "Analog Voltage\nOutput Type", "Use\nDMA", "Analog\nChannels", "Analog\nResolution",
+            "Analog Max.\nThroughput", "Digital\nPorts", "Digital\nLines"});
   // Type and current input type only for National Instruments; Use DMA for the others.
   grid->itemAtPosition(0, 3)->widget()->setVisible(ni);
   grid->itemAtPosition(0, 5)->widget()->setVisible(ni);
@@ -324,7 +344,8 @@ void TFormDataAcqConfigureBoardsAndChannels::MoreOptionsBoards() {
                   &BoardAnalogInputResolution, &BoardAnalogMaxThrougput, &BoardDigitalChannelsArray,
                   &BoardDigitalResolution})
     v->assign(n, nullptr);
-  for (auto* v : {&BoardSingleEndedDifferentialVoltageInputArray, &BoardSingleEndedDifferentialCurrentInputArray,
+  for (auto* v : {&BoardSingleEndedDifferentialVoltageInputArray,
+                  &BoardSingleEndedDifferentialCurrentInputArray,
                   &BoardSingleEndedDifferentialOutputArray, &BoardUseDMAInputArray})
     v->assign(n, nullptr);
   BoardActiveArray.assign(n, nullptr);
@@ -350,26 +371,28 @@ void TFormDataAcqConfigureBoardsAndChannels::MoreOptionsBoards() {
     BoardSingleEndedDifferentialCurrentInputArray[i] = typeBox(CurrentInputTypeList(b));
     BoardSingleEndedDifferentialCurrentInputArray[i]->setVisible(ni);
     BoardSingleEndedDifferentialOutputArray[i] = typeBox(OutputTypeList(b));
-    BoardUseDMAInputArray[i] = RowCombo(
-        65,
-        "If your device supports DMA (Direct Memory Access) and you want to reach high data rates (>100 "
-        "Samples/Second) you should use DMA.");
+    BoardUseDMAInputArray[i] = RowCombo(65,
+                                        "If your device supports DMA (Direct Memory Access) and "
+                                        "you want to reach high data rates (>100 "
+                                        "Samples/Second) you should use DMA.");
     FillCombo(BoardUseDMAInputArray[i], DMAList(b));
     BoardUseDMAInputArray[i]->setVisible(!ni);
-    BoardAnalogChannelsArray[i] = RowEdit(
-        AnalogChannelsText(b), 73, true,
-        "Number of analog channels on the board (input and output). The number of channels is dependent on "
-        "whether you use single-ended or differential connections.");
-    BoardAnalogInputResolution[i] =
-        RowEdit(ResolutionText(b), 60, true, "Resolution of the AD convertor on the hardware device.");
-    BoardAnalogMaxThrougput[i] = RowEdit(
-        MaxThroughputText(b.GeneralAnalogInputCapabilities.MaxThrougput), 81, true,
-        "Maximum throughput when using hardware trigger.\rThe maximum sample frequency you can use is the maximum "
-        "throughput divided with the number of channels you use on the board");
-    BoardDigitalChannelsArray[i] =
-        RowEdit(DigitalPortsText(b), 73, true, "Number of digital ports on the board (input or output).");
-    BoardDigitalResolution[i] =
-        RowEdit(DigitalLinesText(b), 73, true, "Number of digital lines on the board (input or output).");
+    BoardAnalogChannelsArray[i] =
+        RowEdit(AnalogChannelsText(b), 73, true,
+                "Number of analog channels on the board (input and output). The number of channels "
+                "is dependent on "
+                "whether you use single-ended or differential connections.");
+    BoardAnalogInputResolution[i] = RowEdit(
+        ResolutionText(b), 60, true, "Resolution of the AD convertor on the hardware device.");
+    BoardAnalogMaxThrougput[i] =
+        RowEdit(MaxThroughputText(b.GeneralAnalogInputCapabilities.MaxThrougput), 81, true,
+                "Maximum throughput when using hardware trigger.\rThe maximum sample frequency you "
+                "can use is the maximum "
+                "throughput divided with the number of channels you use on the board");
+    BoardDigitalChannelsArray[i] = RowEdit(
+        DigitalPortsText(b), 73, true, "Number of digital ports on the board (input or output).");
+    BoardDigitalResolution[i] = RowEdit(DigitalLinesText(b), 73, true,
+                                        "Number of digital lines on the board (input or output).");
 
     QWidget* cells[] = {check,
                         BoardNumberArray[i],
@@ -392,9 +415,11 @@ void TFormDataAcqConfigureBoardsAndChannels::MoreOptionsBoards() {
     }
     connect(check, &QCheckBox::clicked, this, [this, t] { CheckBoxEnableBoardClick(t); });
     for (QComboBox* c : {BoardSingleEndedDifferentialVoltageInputArray[i],
-                         BoardSingleEndedDifferentialCurrentInputArray[i], BoardSingleEndedDifferentialOutputArray[i]})
+                         BoardSingleEndedDifferentialCurrentInputArray[i],
+                         BoardSingleEndedDifferentialOutputArray[i]})
       connect(c, &QComboBox::activated, this, [this, t] { ComboBoxInputChannelTypeChange(t); });
-    connect(BoardUseDMAInputArray[i], &QComboBox::activated, this, [this, t] { ComboBoxUseDMAInputChange(t); });
+    connect(BoardUseDMAInputArray[i], &QComboBox::activated, this,
+            [this, t] { ComboBoxUseDMAInputChange(t); });
   }
   Finish(grid, 13, static_cast<int>(n));
   ChainColumns({Widgets(BoardActiveArray), Widgets(BoardNumberArray), Widgets(BoardNameArray),
@@ -408,17 +433,20 @@ void TFormDataAcqConfigureBoardsAndChannels::MoreOptionsBoards() {
 }
 
 void TFormDataAcqConfigureBoardsAndChannels::ClearChannelRows() {
-  for (auto* v : {&ChannelAssignmentNoArray, &ChannelConfigNoArray, &ChannelConfigNameArray, &ChannelConfigCalibArray,
-                  &ChannelConfigOffsetArray, &ChannelConfigXPosArray, &ChannelConfigYPosArray, &FilterChannelNoArray,
-                  &FilterChannelNameArray})
+  for (auto* v : {&ChannelAssignmentNoArray, &ChannelConfigNoArray, &ChannelConfigNameArray,
+                  &ChannelConfigCalibArray, &ChannelConfigOffsetArray, &ChannelConfigXPosArray,
+                  &ChannelConfigYPosArray, &FilterChannelNoArray, &FilterChannelNameArray})
     v->clear();
-  for (auto* v : {&ChannelAssignmentBoardArray, &ChannelAssignmentMeasTypeArray, &ChannelAssignmentElementNoArray,
-                  &ChannelAssignmentInterfacePointArray, &ChannelAssignmentRange, &ChannelFilters})
+  for (auto* v : {&ChannelAssignmentBoardArray, &ChannelAssignmentMeasTypeArray,
+                  &ChannelAssignmentElementNoArray, &ChannelAssignmentInterfacePointArray,
+                  &ChannelAssignmentRange, &ChannelFilters})
     v->clear();
-  for (auto* v : {&ChannelConfigRemoveOffset, &ChannelConfigWaveGauge, &ChannelConfigMeasOffset}) v->clear();
+  for (auto* v : {&ChannelConfigRemoveOffset, &ChannelConfigWaveGauge, &ChannelConfigMeasOffset})
+    v->clear();
   ChannelConfigCalibFctButtonArray.clear();
   ChannelConfigColorArray.clear();
-  for (QScrollArea* a : {ScrollBoxChannelAssignment, ScrollBoxChannelConfig, ScrollBoxFilters}) NewRows(a);
+  for (QScrollArea* a : {ScrollBoxChannelAssignment, ScrollBoxChannelConfig, ScrollBoxFilters})
+    NewRows(a);
 }
 
 bool TFormDataAcqConfigureBoardsAndChannels::MoreOptionsChannels() {
@@ -433,8 +461,8 @@ bool TFormDataAcqConfigureBoardsAndChannels::MoreOptionsChannels() {
   QGridLayout* config = NewRows(ScrollBoxChannelConfig);
   QGridLayout* filters = NewRows(ScrollBoxFilters);
   Captions(assign, {"No.", "Board", "Meas. Type", "Element No.", "Interface Point", "Range"});
-  Captions(config, {"No.", "Name", "Calibration Function", "", "Offset [V]", "Remove\nOffset", "X-Pos", "Y-Pos",
-                    "Wave\nGauge", "Meas.\nOffset", "Colour"});
+  Captions(config, {"No.", "Name", "Calibration Function", "", "Offset [V]", "Remove\nOffset",
+                    "X-Pos", "Y-Pos", "Wave\nGauge", "Meas.\nOffset", "Colour"});
   Captions(filters, {"No.", "Name", "Filter"});
 
   const std::size_t n = Model.Channels.size();
@@ -451,21 +479,26 @@ bool TFormDataAcqConfigureBoardsAndChannels::MoreOptionsChannels() {
     ChannelAssignmentElementNoArray.push_back(RowCombo(70, "Subsystem element number"));
     ChannelAssignmentInterfacePointArray.push_back(RowCombo(141, "Board interface point"));
     ChannelAssignmentRange.push_back(RowCombo(130, nullptr));
-    QWidget* a[] = {ChannelAssignmentNoArray[i],         ChannelAssignmentBoardArray[i],
-                    ChannelAssignmentMeasTypeArray[i],   ChannelAssignmentElementNoArray[i],
-                    ChannelAssignmentInterfacePointArray[i], ChannelAssignmentRange[i]};
+    QWidget* a[] = {ChannelAssignmentNoArray[i],
+                    ChannelAssignmentBoardArray[i],
+                    ChannelAssignmentMeasTypeArray[i],
+                    ChannelAssignmentElementNoArray[i],
+                    ChannelAssignmentInterfacePointArray[i],
+                    ChannelAssignmentRange[i]};
     for (int k = 0; k < 6; ++k) {
       a[k]->setProperty("Tag", t);
       assign->addWidget(a[k], row, k);
     }
-    connect(ChannelAssignmentBoardArray[i], &QComboBox::activated, this, [this, t] { ComboBoxChannelBoardChange(t); });
+    connect(ChannelAssignmentBoardArray[i], &QComboBox::activated, this,
+            [this, t] { ComboBoxChannelBoardChange(t); });
     connect(ChannelAssignmentMeasTypeArray[i], &QComboBox::activated, this,
             [this, t] { ComboBoxChannelMeasTypeChange(t); });
     connect(ChannelAssignmentElementNoArray[i], &QComboBox::activated, this,
             [this, t] { ComboBoxChannelElementNoChange(t); });
     connect(ChannelAssignmentInterfacePointArray[i], &QComboBox::activated, this,
             [this, t] { ComboBoxChannelInterfacePointChange(t); });
-    connect(ChannelAssignmentRange[i], &QComboBox::activated, this, [this, t] { ComboBoxChannelRangeChange(t); });
+    connect(ChannelAssignmentRange[i], &QComboBox::activated, this,
+            [this, t] { ComboBoxChannelRangeChange(t); });
 
     // Channel Configuration.
     ChannelConfigNoArray.push_back(RowEdit(number, 33, true, "Channel number"));
@@ -477,20 +510,24 @@ bool TFormDataAcqConfigureBoardsAndChannels::MoreOptionsChannels() {
     define->setFixedWidth(ColumnWidth(42) + 8);
     SetControlHint(define, "Define calibration function");
     ChannelConfigCalibFctButtonArray.push_back(define);
-    connect(define, &QPushButton::clicked, this, [this, row = static_cast<int>(ChannelConfigCalibFctButtonArray.size()) - 1] {
-      // The calibration function dialog: on OK its text becomes the channel's function.
-      if (row < 0 || static_cast<std::size_t>(row) >= Model.Channels.size()) return;
-      const std::optional<std::string> f =
-          TFormDefineAndViewNonLinearSensor::EditFunction(this, row, Model.Channels[static_cast<std::size_t>(row)].CalibFunction);
-      if (!f) return;
-      Model.Channels[static_cast<std::size_t>(row)].CalibFunction = *f;
-      ChannelConfigCalibArray[static_cast<std::size_t>(row)]->setText(QString::fromStdString(*f));
-      ChannelConfigCalibArray[static_cast<std::size_t>(row)]->setCursorPosition(0);
-    });
-    ChannelConfigOffsetArray.push_back(RowEdit(FloatToStrGeneral(c.Offset), 55, false, "Channel offset in volt"));
+    connect(define, &QPushButton::clicked, this,
+            [this, row = static_cast<int>(ChannelConfigCalibFctButtonArray.size()) - 1] {
+              // The calibration function dialog: on OK its text becomes the channel's function.
+              if (row < 0 || static_cast<std::size_t>(row) >= Model.Channels.size()) return;
+              const std::optional<std::string> f = TFormDefineAndViewNonLinearSensor::EditFunction(
+                  this, row, Model.Channels[static_cast<std::size_t>(row)].CalibFunction);
+              if (!f) return;
+              Model.Channels[static_cast<std::size_t>(row)].CalibFunction = *f;
+              ChannelConfigCalibArray[static_cast<std::size_t>(row)]->setText(
+                  QString::fromStdString(*f));
+              ChannelConfigCalibArray[static_cast<std::size_t>(row)]->setCursorPosition(0);
+            });
+    ChannelConfigOffsetArray.push_back(
+        RowEdit(FloatToStrGeneral(c.Offset), 55, false, "Channel offset in volt"));
     auto* remove = new QCheckBox;
     SetControlHint(remove,
-                   "If this is checked the offset is removed in the data file when the option of include calib and "
+                   "If this is checked the offset is removed in the data file when the option of "
+                   "include calib and "
                    "offset in the data is selected.");
     ChannelConfigRemoveOffset.push_back(remove);
     ChannelConfigXPosArray.push_back(
@@ -499,12 +536,14 @@ bool TFormDataAcqConfigureBoardsAndChannels::MoreOptionsChannels() {
         RowEdit(FloatToStrGeneral(c.YPos), 65, false, "Position of measurement in y-direction"));
     auto* gauge = new QCheckBox;
     SetControlHint(gauge,
-                   "Indicate whether a wave gauge is connected to this channel or not (calib measured by clicking the "
+                   "Indicate whether a wave gauge is connected to this channel or not (calib "
+                   "measured by clicking the "
                    "\"Measure Offset and Wave Gauge Calib. Coef.\" button)");
     ChannelConfigWaveGauge.push_back(gauge);
     auto* measure = new QCheckBox;
     SetControlHint(measure,
-                   "Measure offset of channel when clicking the \"Measure Offset and Wave Gauge Calib. Coef.\" button");
+                   "Measure offset of channel when clicking the \"Measure Offset and Wave Gauge "
+                   "Calib. Coef.\" button");
     ChannelConfigMeasOffset.push_back(measure);
     auto* shape = new QToolButton;
     shape->setFixedSize(28, 21);
@@ -512,19 +551,32 @@ bool TFormDataAcqConfigureBoardsAndChannels::MoreOptionsChannels() {
     SetControlHint(shape, "Color in graphs (Click to change).");
     ShowColor(shape, c.Color);
     ChannelConfigColorArray.push_back(shape);
-    QWidget* g[] = {ChannelConfigNoArray[i], ChannelConfigNameArray[i], ChannelConfigCalibArray[i], define,
-                    ChannelConfigOffsetArray[i], remove, ChannelConfigXPosArray[i], ChannelConfigYPosArray[i],
-                    gauge, measure, shape};
+    QWidget* g[] = {ChannelConfigNoArray[i],
+                    ChannelConfigNameArray[i],
+                    ChannelConfigCalibArray[i],
+                    define,
+                    ChannelConfigOffsetArray[i],
+                    remove,
+                    ChannelConfigXPosArray[i],
+                    ChannelConfigYPosArray[i],
+                    gauge,
+                    measure,
+                    shape};
     for (int k = 0; k < 11; ++k) {
       g[k]->setProperty("Tag", t);
       config->addWidget(g[k], row, k, k == 5 || k >= 8 ? Qt::AlignHCenter : Qt::Alignment());
     }
     ShowChannelChecks(i);
-    connect(ChannelConfigNameArray[i], &QLineEdit::editingFinished, this, [this, t] { EditChannelNameExit(t); });
-    connect(ChannelConfigCalibArray[i], &QLineEdit::editingFinished, this, [this, t] { EditChannelCalibExit(t); });
-    connect(ChannelConfigOffsetArray[i], &QLineEdit::editingFinished, this, [this, t] { EditChannelOffsetExit(t); });
-    connect(ChannelConfigXPosArray[i], &QLineEdit::editingFinished, this, [this, t] { EditChannelXPosExit(t); });
-    connect(ChannelConfigYPosArray[i], &QLineEdit::editingFinished, this, [this, t] { EditChannelYPosExit(t); });
+    connect(ChannelConfigNameArray[i], &QLineEdit::editingFinished, this,
+            [this, t] { EditChannelNameExit(t); });
+    connect(ChannelConfigCalibArray[i], &QLineEdit::editingFinished, this,
+            [this, t] { EditChannelCalibExit(t); });
+    connect(ChannelConfigOffsetArray[i], &QLineEdit::editingFinished, this,
+            [this, t] { EditChannelOffsetExit(t); });
+    connect(ChannelConfigXPosArray[i], &QLineEdit::editingFinished, this,
+            [this, t] { EditChannelXPosExit(t); });
+    connect(ChannelConfigYPosArray[i], &QLineEdit::editingFinished, this,
+            [this, t] { EditChannelYPosExit(t); });
     connect(shape, &QToolButton::clicked, this, [this, t] { ShapeMouseDown(t); });
     const struct {
       QCheckBox* box;
@@ -550,7 +602,8 @@ bool TFormDataAcqConfigureBoardsAndChannels::MoreOptionsChannels() {
       f[k]->setProperty("Tag", t);
       filters->addWidget(f[k], row, k);
     }
-    connect(ChannelFilters[i], &QComboBox::activated, this, [this, t] { ComboBoxChannelFiltersChange(t); });
+    connect(ChannelFilters[i], &QComboBox::activated, this,
+            [this, t] { ComboBoxChannelFiltersChange(t); });
 
     ShowChannelHardware(i);
   }
@@ -560,8 +613,9 @@ bool TFormDataAcqConfigureBoardsAndChannels::MoreOptionsChannels() {
   ChainColumns({Widgets(ChannelAssignmentNoArray), Widgets(ChannelAssignmentBoardArray),
                 Widgets(ChannelAssignmentMeasTypeArray), Widgets(ChannelAssignmentElementNoArray),
                 Widgets(ChannelAssignmentInterfacePointArray), Widgets(ChannelAssignmentRange)});
-  ChainColumns({Widgets(ChannelConfigNoArray), Widgets(ChannelConfigNameArray), Widgets(ChannelConfigCalibArray),
-                Widgets(ChannelConfigOffsetArray), Widgets(ChannelConfigXPosArray), Widgets(ChannelConfigYPosArray),
+  ChainColumns({Widgets(ChannelConfigNoArray), Widgets(ChannelConfigNameArray),
+                Widgets(ChannelConfigCalibArray), Widgets(ChannelConfigOffsetArray),
+                Widgets(ChannelConfigXPosArray), Widgets(ChannelConfigYPosArray),
                 Widgets(ChannelConfigWaveGauge), Widgets(ChannelConfigMeasOffset)});
   if (OnChannelRowsRebuilt) OnChannelRowsRebuilt();
   return true;
@@ -574,13 +628,16 @@ void TFormDataAcqConfigureBoardsAndChannels::MoreOptionsStartDelayTrigger() {
 void TFormDataAcqConfigureBoardsAndChannels::FitToContents() {
   // Wide enough for the widest page's rows, high enough for the boards and about 14 channels.
   int width = 0;
-  for (QScrollArea* a : {ScrollBoxBoards, ScrollBoxChannelAssignment, ScrollBoxChannelConfig, ScrollBoxFilters})
+  for (QScrollArea* a :
+       {ScrollBoxBoards, ScrollBoxChannelAssignment, ScrollBoxChannelConfig, ScrollBoxFilters})
     if (a->widget()) width = std::max(width, a->widget()->sizeHint().width());
-  width += 2 * ScrollBoxBoards->frameWidth() + ScrollBoxBoards->verticalScrollBar()->sizeHint().width() + 80;
+  width += 2 * ScrollBoxBoards->frameWidth() +
+           ScrollBoxBoards->verticalScrollBar()->sizeHint().width() + 80;
   int rowHeight = 26;
-  if (!ChannelConfigNameArray.empty()) rowHeight = ChannelConfigNameArray[0]->sizeHint().height() + 2;
-  const int rows = static_cast<int>(std::clamp<std::size_t>(
-      std::max(Model.Channels.size(), Model.Board.size() + 2), 8, 14));
+  if (!ChannelConfigNameArray.empty())
+    rowHeight = ChannelConfigNameArray[0]->sizeHint().height() + 2;
+  const int rows = static_cast<int>(
+      std::clamp<std::size_t>(std::max(Model.Channels.size(), Model.Board.size() + 2), 8, 14));
   int height = (rows + 2) * rowHeight + PageControl1->tabBar()->sizeHint().height() +
                ButtonApply->sizeHint().height() + 70;
   if (const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen()) {
@@ -653,7 +710,8 @@ bool TFormDataAcqConfigureBoardsAndChannels::CommitChannelEdits() {
                    {ChannelConfigXPosArray[i], &c.XPos},
                    {ChannelConfigYPosArray[i], &c.YPos}};
     for (const auto& n : numbers)
-      if (EditText(n.edit) != FloatToStrGeneral(*n.value) && !ReadFloatEdit(n.edit, *n.value)) return false;
+      if (EditText(n.edit) != FloatToStrGeneral(*n.value) && !ReadFloatEdit(n.edit, *n.value))
+        return false;
   }
   return true;
 }
@@ -681,7 +739,8 @@ void TFormDataAcqConfigureBoardsAndChannels::ButtonApplyClick() {
 void TFormDataAcqConfigureBoardsAndChannels::ButtonSaveClick() {
   if (!ReadyToWrite()) return;
   if (OpenSettings)
-    if (std::unique_ptr<TAcquisitionSettingsStore> s = OpenSettings()) WriteBoardSettings(Model, *s);
+    if (std::unique_ptr<TAcquisitionSettingsStore> s = OpenSettings())
+      WriteBoardSettings(Model, *s);
   ApplyConfigureModel(Model, window_);
   if (OnApplied) OnApplied();
   close();
@@ -723,7 +782,8 @@ bool TFormDataAcqConfigureBoardsAndChannels::PageControl1Changing(int Page) {
     std::string error;
     bool rebuilt = false;
     if (!LeaveBoardsPage(Model, TypeBoxTexts(BoardSingleEndedDifferentialVoltageInputArray),
-                         TypeBoxTexts(BoardSingleEndedDifferentialCurrentInputArray), error, rebuilt)) {
+                         TypeBoxTexts(BoardSingleEndedDifferentialCurrentInputArray), error,
+                         rebuilt)) {
       ShowErrorMessage(error);
       return false;
     }
@@ -751,10 +811,12 @@ void TFormDataAcqConfigureBoardsAndChannels::CheckBoxEnableBoardClick(int Row) {
   const std::size_t t = static_cast<std::size_t>(Row);
   const bool on = BoardActiveArray[t]->isChecked();
   for (QWidget* w : std::initializer_list<QWidget*>{
-           BoardNumberArray[t], BoardNameArray[t], BoardTypeArray[t], BoardSingleEndedDifferentialVoltageInputArray[t],
-           BoardSingleEndedDifferentialCurrentInputArray[t], BoardSingleEndedDifferentialOutputArray[t],
-           BoardUseDMAInputArray[t], BoardAnalogChannelsArray[t], BoardAnalogInputResolution[t],
-           BoardAnalogMaxThrougput[t], BoardDigitalChannelsArray[t], BoardDigitalResolution[t]})
+           BoardNumberArray[t], BoardNameArray[t], BoardTypeArray[t],
+           BoardSingleEndedDifferentialVoltageInputArray[t],
+           BoardSingleEndedDifferentialCurrentInputArray[t],
+           BoardSingleEndedDifferentialOutputArray[t], BoardUseDMAInputArray[t],
+           BoardAnalogChannelsArray[t], BoardAnalogInputResolution[t], BoardAnalogMaxThrougput[t],
+           BoardDigitalChannelsArray[t], BoardDigitalResolution[t]})
     w->setEnabled(on);
   SetBoardEnabled(Model, t, on);
   MoreOptionsChannels();
@@ -774,7 +836,8 @@ void TFormDataAcqConfigureBoardsAndChannels::ComboBoxInputChannelTypeChange(int 
 
 void TFormDataAcqConfigureBoardsAndChannels::ComboBoxUseDMAInputChange(int Row) {
   if (Row < 0 || static_cast<std::size_t>(Row) >= BoardUseDMAInputArray.size()) return;
-  SetBoardUseDMA(Model, static_cast<std::size_t>(Row), BoardUseDMAInputArray[static_cast<std::size_t>(Row)]->currentIndex());
+  SetBoardUseDMA(Model, static_cast<std::size_t>(Row),
+                 BoardUseDMAInputArray[static_cast<std::size_t>(Row)]->currentIndex());
 }
 
 // ---- Channel Assignment and Hardware Filtering
@@ -811,8 +874,10 @@ void TFormDataAcqConfigureBoardsAndChannels::ComboBoxChannelRangeChange(int Row)
   if (!ChannelRowExists(Row)) return;
   const std::size_t c = static_cast<std::size_t>(Row);
   const std::int32_t index = ChannelAssignmentRange[c]->currentIndex();
-  const TPromptAnswer a = UiPrompt().Ask(kRangeQuestion, TPromptKind::Information, TPromptButtons::YesNoCancel);
-  if (a == TPromptAnswer::Yes || a == TPromptAnswer::No) SetChannelRange(Model, c, index, a == TPromptAnswer::Yes);
+  const TPromptAnswer a =
+      UiPrompt().Ask(kRangeQuestion, TPromptKind::Information, TPromptButtons::YesNoCancel);
+  if (a == TPromptAnswer::Yes || a == TPromptAnswer::No)
+    SetChannelRange(Model, c, index, a == TPromptAnswer::Yes);
   // Every range box shows its channel's gain (Cancel: the stored one again).
   for (std::size_t i = 0; i < ChannelAssignmentRange.size(); ++i) ShowChannelRange(i);
 }
@@ -821,9 +886,10 @@ void TFormDataAcqConfigureBoardsAndChannels::ComboBoxChannelFiltersChange(int Ro
   if (!ChannelRowExists(Row)) return;
   const std::size_t c = static_cast<std::size_t>(Row);
   const std::int32_t index = ChannelFilters[c]->currentIndex();
-  const TPromptAnswer a =
-      UiPrompt().Ask(FilterQuestion(Model, c), TPromptKind::Information, TPromptButtons::YesNoCancel);
-  if (a == TPromptAnswer::Yes || a == TPromptAnswer::No) SetChannelFilter(Model, c, index, a == TPromptAnswer::Yes);
+  const TPromptAnswer a = UiPrompt().Ask(FilterQuestion(Model, c), TPromptKind::Information,
+                                         TPromptButtons::YesNoCancel);
+  if (a == TPromptAnswer::Yes || a == TPromptAnswer::No)
+    SetChannelFilter(Model, c, index, a == TPromptAnswer::Yes);
   for (std::size_t i = 0; i < ChannelFilters.size(); ++i) ShowChannelFilter(i);
 }
 
@@ -842,14 +908,16 @@ void TFormDataAcqConfigureBoardsAndChannels::EditChannelCalibExit(int Row) {
   const std::size_t c = static_cast<std::size_t>(Row);
   inExit_ = true;
   QLineEdit* e = ChannelConfigCalibArray[c];
-  if (ShowEditCheck(e, CheckCalibrationEditText(EditText(e), {}))) Model.Channels[c].CalibFunction = EditText(e);
+  if (ShowEditCheck(e, CheckCalibrationEditText(EditText(e), {})))
+    Model.Channels[c].CalibFunction = EditText(e);
   inExit_ = false;
 }
 
 bool TFormDataAcqConfigureBoardsAndChannels::ReadFloatEdit(QLineEdit* Edit, double& Value) {
   if (inExit_) return false;
   inExit_ = true;
-  bool ok = ShowEditCheck(Edit, CheckFloatEditText(EditText(Edit), false, false, false, false, false, 0, 0));
+  bool ok = ShowEditCheck(
+      Edit, CheckFloatEditText(EditText(Edit), false, false, false, false, false, 0, 0));
   double v = 0;
   // An empty edit holds no number: refused like any other text that is none.
   if (ok && !TryEntryToFloat(EditText(Edit), v)) ok = RefuseEdit(Edit, kNotValidFloat);
@@ -860,17 +928,20 @@ bool TFormDataAcqConfigureBoardsAndChannels::ReadFloatEdit(QLineEdit* Edit, doub
 
 void TFormDataAcqConfigureBoardsAndChannels::EditChannelOffsetExit(int Row) {
   if (ChannelRowExists(Row))
-    ReadFloatEdit(ChannelConfigOffsetArray[static_cast<std::size_t>(Row)], Model.Channels[static_cast<std::size_t>(Row)].Offset);
+    ReadFloatEdit(ChannelConfigOffsetArray[static_cast<std::size_t>(Row)],
+                  Model.Channels[static_cast<std::size_t>(Row)].Offset);
 }
 
 void TFormDataAcqConfigureBoardsAndChannels::EditChannelXPosExit(int Row) {
   if (ChannelRowExists(Row))
-    ReadFloatEdit(ChannelConfigXPosArray[static_cast<std::size_t>(Row)], Model.Channels[static_cast<std::size_t>(Row)].XPos);
+    ReadFloatEdit(ChannelConfigXPosArray[static_cast<std::size_t>(Row)],
+                  Model.Channels[static_cast<std::size_t>(Row)].XPos);
 }
 
 void TFormDataAcqConfigureBoardsAndChannels::EditChannelYPosExit(int Row) {
   if (ChannelRowExists(Row))
-    ReadFloatEdit(ChannelConfigYPosArray[static_cast<std::size_t>(Row)], Model.Channels[static_cast<std::size_t>(Row)].YPos);
+    ReadFloatEdit(ChannelConfigYPosArray[static_cast<std::size_t>(Row)],
+                  Model.Channels[static_cast<std::size_t>(Row)].YPos);
 }
 
 void TFormDataAcqConfigureBoardsAndChannels::ShapeMouseDown(int Row) {
@@ -889,7 +960,8 @@ void TFormDataAcqConfigureBoardsAndChannels::ShapeMouseDown(int Row) {
   ShowColor(ChannelConfigColorArray[c], *chosen);
 }
 
-void TFormDataAcqConfigureBoardsAndChannels::ChannelCheckClick(int Row, TChannelCheckColumn Column) {
+void TFormDataAcqConfigureBoardsAndChannels::ChannelCheckClick(int Row,
+                                                               TChannelCheckColumn Column) {
   if (!ChannelRowExists(Row)) return;
   const std::size_t c = static_cast<std::size_t>(Row);
   QCheckBox* box = Column == TChannelCheckColumn::RemoveOffset ? ChannelConfigRemoveOffset[c]
@@ -899,14 +971,16 @@ void TFormDataAcqConfigureBoardsAndChannels::ChannelCheckClick(int Row, TChannel
   ShowChannelChecks(c);
 }
 
-void TFormDataAcqConfigureBoardsAndChannels::OpenCheckMenu(QWidget* Box, int Row, TChannelCheckColumn Column) {
+void TFormDataAcqConfigureBoardsAndChannels::OpenCheckMenu(QWidget* Box, int Row,
+                                                           TChannelCheckColumn Column) {
   menuRow_ = Row;
   menuColumn_ = Column;
   PopupMenuChannels->popup(Box->mapToGlobal(QPoint(0, Box->height())));
 }
 
 void TFormDataAcqConfigureBoardsAndChannels::ChannelCheckMenu(int Row, TChannelCheckColumn Column,
-                                                              TChannelCheckAction Action, bool Following) {
+                                                              TChannelCheckAction Action,
+                                                              bool Following) {
   if (!ChannelRowExists(Row)) return;
   ApplyChannelCheckMenu(Model, static_cast<std::size_t>(Row), Column, Action, Following);
   for (std::size_t i = 0; i < ChannelConfigWaveGauge.size(); ++i) ShowChannelChecks(i);

@@ -43,7 +43,8 @@ class TFormDataAcqConfigureBoardsAndChannels : public QDialog {
   };
 
   // The working copies are taken from Window (FormCreate); Apply writes them back into it.
-  explicit TFormDataAcqConfigureBoardsAndChannels(TAcquisitionSetup& Window, QWidget* Parent = nullptr);
+  explicit TFormDataAcqConfigureBoardsAndChannels(TAcquisitionSetup& Window,
+                                                  QWidget* Parent = nullptr);
   ~TFormDataAcqConfigureBoardsAndChannels() override;
 
   TConfigureModel Model;
@@ -61,8 +62,8 @@ class TFormDataAcqConfigureBoardsAndChannels : public QDialog {
   // The colour dialog (tests replace it): the chosen colour, nullopt on Cancel.
   std::function<std::optional<TColor>(TColor Current)> ChooseColor;
   // The pages that others fill: called after the channel rows were rebuilt, after the Delayed
-  // Start page must be refilled from the working copies, after a channel name changed, and the check of leaving the Delayed
-  // Start page (false with the message in Error).
+  // Start page must be refilled from the working copies, after a channel name changed, and the
+  // check of leaving the Delayed Start page (false with the message in Error).
   std::function<void()> OnChannelRowsRebuilt;
   std::function<void(int Row)> OnChannelNameChanged;
   std::function<void()> OnDelayedStartRebuild;
@@ -103,13 +104,15 @@ class TFormDataAcqConfigureBoardsAndChannels : public QDialog {
   void ShapeMouseDown(int Row);
   void ChannelCheckClick(int Row, TChannelCheckColumn Column);
   // The pop-up menu of the three check-box columns, opened on row Row of Column.
-  void ChannelCheckMenu(int Row, TChannelCheckColumn Column, TChannelCheckAction Action, bool Following);
+  void ChannelCheckMenu(int Row, TChannelCheckColumn Column, TChannelCheckAction Action,
+                        bool Following);
 
   // ---- controls
   QTabWidget* PageControl1;
   QWidget *TabSheetBoards, *TabSheetChannelAssignment, *TabSheetChannelConfig, *TabSheetOutputRules,
       *TabSheet8, *TabSheetFilters, *TabSheetDelayedStart;
-  QScrollArea *ScrollBoxBoards, *ScrollBoxChannelAssignment, *ScrollBoxChannelConfig, *ScrollBoxFilters;
+  QScrollArea *ScrollBoxBoards, *ScrollBoxChannelAssignment, *ScrollBoxChannelConfig,
+      *ScrollBoxFilters;
   QPushButton *ButtonApply, *ButtonSave, *ButtonCancel, *ButtonDefault, *ButtonRedetectBoards,
       *ButtonMeassureCalib;
   QMenu* PopupMenuChannels;
@@ -120,8 +123,8 @@ class TFormDataAcqConfigureBoardsAndChannels : public QDialog {
   std::vector<QComboBox*> BoardSingleEndedDifferentialVoltageInputArray,
       BoardSingleEndedDifferentialCurrentInputArray, BoardSingleEndedDifferentialOutputArray,
       BoardUseDMAInputArray;
-  std::vector<QLineEdit*> BoardAnalogChannelsArray, BoardAnalogInputResolution, BoardAnalogMaxThrougput,
-      BoardDigitalChannelsArray, BoardDigitalResolution;
+  std::vector<QLineEdit*> BoardAnalogChannelsArray, BoardAnalogInputResolution,
+      BoardAnalogMaxThrougput, BoardDigitalChannelsArray, BoardDigitalResolution;
   // Channel Assignment page, one element per channel.
   std::vector<QLineEdit*> ChannelAssignmentNoArray;
   std::vector<QComboBox*> ChannelAssignmentBoardArray, ChannelAssignmentMeasTypeArray,

@@ -63,13 +63,15 @@ TBoardRecord Board(const std::string& Name, std::int32_t Inputs, TDynamicVector 
   return b;
 }
 
-// A window set-up with two Data Translation boards: A (4 inputs, gains 1 2 4), B (3 inputs, gain 1).
+// A window set-up with two Data Translation boards: A (4 inputs, gains 1 2 4), B (3 inputs, gain
+// 1).
 TAcquisitionSetup TwoBoards() {
   TAcquisitionSetup w;
   w.Options.DAQManufacturer = 1;
   w.DTBoards = {Board("A", 4, {1, 2, 4}), Board("B", 3, {1})};
   DefaultChannelsConfig(w.Channels, w.DTBoards, AcquisitionDefaultSeriesColors());
-  for (std::size_t i = 0; i < w.Channels.size(); ++i) w.Channels[i].Name = "gauge " + std::to_string(i + 1);
+  for (std::size_t i = 0; i < w.Channels.size(); ++i)
+    w.Channels[i].Name = "gauge " + std::to_string(i + 1);
   return w;
 }
 
@@ -89,7 +91,8 @@ int VisibleTextWidth(const QLineEdit* e) {
   QStyleOptionFrame option;
   option.initFrom(e);
   option.rect = e->rect();
-  option.lineWidth = e->hasFrame() ? e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, e) : 0;
+  option.lineWidth =
+      e->hasFrame() ? e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, e) : 0;
   const QRect contents = e->style()->subElementRect(QStyle::SE_LineEditContents, &option, e);
   const QMargins m = e->textMargins();
   return contents.width() - m.left() - m.right() - 4;
@@ -139,7 +142,8 @@ TEST(ConfigureBoardsDialog, RowsShowTheWorkingCopiesAndOpenLargeEnoughToShowThem
   const int screenWidth = d.screen()->availableGeometry().width() * 95 / 100;
   for (QScrollArea* a : {d.ScrollBoxBoards, d.ScrollBoxChannelAssignment, d.ScrollBoxChannelConfig,
                          d.ScrollBoxFilters}) {
-    EXPECT_GE(d.width(), std::min(screenWidth, a->widget()->sizeHint().width())) << a->objectName().toStdString();
+    EXPECT_GE(d.width(), std::min(screenWidth, a->widget()->sizeHint().width()))
+        << a->objectName().toStdString();
   }
   EXPECT_GE(d.height(), 420);
   if (const char* dir = std::getenv("MARELOG_SCREENSHOT_DIR")) {
@@ -165,7 +169,8 @@ TEST(ConfigureBoardsDialog, NationalInstrumentsRowsShowTypeAndCurrentInputs) {
   cur.LowerRange = -0.02;
   cur.UpperRange = 0.02;
   for (int j = 0; j < 16; ++j) {
-    b.AnalogInputCapabilities[0].ChannelsReferencedSingleEnded.push_back("Dev1/ai" + std::to_string(j));
+    b.AnalogInputCapabilities[0].ChannelsReferencedSingleEnded.push_back("Dev1/ai" +
+                                                                         std::to_string(j));
     cur.ChannelsReferencedSingleEnded.push_back("Dev1/ai" + std::to_string(j));
   }
   w.NIBoards = {b};
@@ -224,7 +229,9 @@ TEST(ConfigureBoardsDialog, DisablingABoardRebuildsTheChannelRowsAndApplyNeedsAn
   EXPECT_EQ(prompt.Messages.size(), 2u);
   // Save writes nothing either.
   std::map<std::string, std::string> stored;
-  d.OpenSettings = [&] { return std::unique_ptr<TAcquisitionSettingsStore>(new TMemorySettings(stored)); };
+  d.OpenSettings = [&] {
+    return std::unique_ptr<TAcquisitionSettingsStore>(new TMemorySettings(stored));
+  };
   d.ButtonSaveClick();
   EXPECT_TRUE(stored.empty());
   EXPECT_EQ(prompt.Messages.size(), 3u);
@@ -270,7 +277,8 @@ TEST(ConfigureBoardsDialog, RangeAndFilterBoxesAlwaysShowTheChannelsValues) {
   // A filter on a board without per-channel filters: No leaves every filter and box.
   prompt.Answers = {TPromptAnswer::No};
   Pick(d.ChannelFilters[2], 1);
-  EXPECT_NE(prompt.Messages.back().find("does not support different filter settings"), std::string::npos);
+  EXPECT_NE(prompt.Messages.back().find("does not support different filter settings"),
+            std::string::npos);
   EXPECT_EQ(d.Model.Channels[2].Filter, 0);
   EXPECT_EQ(d.ChannelFilters[2]->currentIndex(), 0);
   prompt.Answers = {TPromptAnswer::Yes};
@@ -321,7 +329,8 @@ TEST(ConfigureBoardsDialog, ChannelEditsAreCheckedBeforeTheyAreStored) {
   // The pop-up menu: invert the remove-offset boxes from row 5 on.
   d.ChannelCheckMenu(5, TChannelCheckColumn::RemoveOffset, TChannelCheckAction::Invert, true);
   EXPECT_FALSE(d.ChannelConfigRemoveOffset[4]->isChecked());
-  EXPECT_TRUE(d.ChannelConfigRemoveOffset[5]->isChecked() && d.ChannelConfigRemoveOffset[6]->isChecked());
+  EXPECT_TRUE(d.ChannelConfigRemoveOffset[5]->isChecked() &&
+              d.ChannelConfigRemoveOffset[6]->isChecked());
   EXPECT_TRUE(d.Model.Channels[6].RemoveOffset);
 
   // An edit left with a refused text (its exit ran once) does not slip through Apply.
@@ -335,7 +344,8 @@ TEST(ConfigureBoardsDialog, ChannelEditsAreCheckedBeforeTheyAreStored) {
   d.ChannelConfigYPosArray[4]->setText("0");
   d.ButtonApplyClick();
   EXPECT_TRUE(d.isVisible());
-  EXPECT_TRUE(prompt.Messages.back().find("Error in entered calibration function") == 0) << prompt.Messages.back();
+  EXPECT_TRUE(prompt.Messages.back().find("Error in entered calibration function") == 0)
+      << prompt.Messages.back();
   d.ChannelConfigCalibArray[5]->setText("1.0*X+0.0");
 
   d.ChooseColor = [](TColor) { return std::optional<TColor>(0x123456); };
@@ -357,7 +367,8 @@ TEST(ConfigureBoardsDialog, AChannelOutsideItsListsIsNamedAndNoRowIsBuilt) {
   TFormDataAcqConfigureBoardsAndChannels d(w);
   d.SetBoardsAndChannelsOptionsForm();
   ASSERT_EQ(prompt.Messages.size(), 1u);
-  EXPECT_NE(prompt.Messages[0].find("Channel 05 (\"gauge 5\")"), std::string::npos) << prompt.Messages[0];
+  EXPECT_NE(prompt.Messages[0].find("Channel 05 (\"gauge 5\")"), std::string::npos)
+      << prompt.Messages[0];
   EXPECT_TRUE(d.ChannelAssignmentRange.empty());
   EXPECT_EQ(d.BoardActiveArray.size(), 2u);
   // Defaults builds a consistent list, and the rows follow.

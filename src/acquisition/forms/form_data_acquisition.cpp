@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QMdiSubWindow>
 #include <QDateTime>
 #include <QFileDialog>
 #include <QFormLayout>
@@ -14,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -35,6 +35,7 @@
 #include "acquisition/board_detection.h"
 #include "acquisition/boards/dx_data_translation.h"
 #include "acquisition/boards/nidaqmx_binding.h"
+#include "acquisition/forms/form_configure_boards_channels.h"
 #include "acquisition/forms/form_edit_batch.h"
 #include "acquisition/forms/form_edit_test_description.h"
 #include "acquisition/forms/form_more_options.h"
@@ -42,10 +43,9 @@
 #include "acquisition/forms/queued_dispatcher.h"
 #include "analysis/shared/open_in.h"
 #include "datafiles/forms/data_file_host.h"
-#include "types/main_settings.h"
 #include "types/atomic_file.h"
-#include "acquisition/forms/form_configure_boards_channels.h"
 #include "types/errors.h"
+#include "types/main_settings.h"
 #include "types/number_text.h"
 #include "ui/charts/chart.h"
 #include "ui/charts/chart_popup.h"
@@ -149,8 +149,9 @@ TFormDataAcquisition::TFormDataAcquisition(QWidget* Parent) : TWindowBase(Parent
   connect(&TimerDelayedStart, &QTimer::timeout, this, [this] { TimerUpdateGraphicsTimer(); });
   ChooseDataFile = [](QWidget* parent, const QString& folder, bool chooseFolder) {
     if (chooseFolder) return QFileDialog::getExistingDirectory(parent, "Data Folder", folder);
-    return QFileDialog::getSaveFileName(parent, "Data File", folder,
-                                        "Dat-Files (*.dat);;txt-Files (*.txt);;Kvx-Files (*.kvx *.dtx);;All Files (*)");
+    return QFileDialog::getSaveFileName(
+        parent, "Data File", folder,
+        "Dat-Files (*.dat);;txt-Files (*.txt);;Kvx-Files (*.kvx *.dtx);;All Files (*)");
   };
 }
 
@@ -192,7 +193,8 @@ void TFormDataAcquisition::BuildControls() {
   };
   ComboBoxDataFileFormat = new QComboBox(GroupBoxInput);
   ComboBoxDataFileFormat->setObjectName("ComboBoxDataFileFormat");
-  ComboBoxDataFileFormat->addItems({"ASCII (One File)", "ASCII (Multiple Files)", "KVX Data File (Binaer)"});
+  ComboBoxDataFileFormat->addItems(
+      {"ASCII (One File)", "ASCII (Multiple Files)", "KVX Data File (Binaer)"});
   form->addWidget(new QLabel("Data File Format:", GroupBoxInput), row, 0);
   form->addWidget(ComboBoxDataFileFormat, row++, 1, 1, 2);
   LabelDataFile = new QLabel("Data File Name", GroupBoxInput);
@@ -227,7 +229,8 @@ void TFormDataAcquisition::BuildControls() {
   form->addWidget(new QLabel("Post Analyses Project:", GroupBoxInput), row, 0);
   form->addWidget(EditPostAnalysesProject, row, 1);
   form->addWidget(ButtonBrowsePostAnalysesProject, row++, 2);
-  ButtonConfigureBoardsAndChannels = button("ButtonConfigureBoardsAndChannels", "Configure Boards && Channels");
+  ButtonConfigureBoardsAndChannels =
+      button("ButtonConfigureBoardsAndChannels", "Configure Boards && Channels");
   ButtonAdvancedOptions = button("ButtonAdvancedOptions", "Advanced Options");
   ButtonPostProcessData = button("ButtonPostProcessData", "Post\nProcess\nData");
   ButtonPostProcessData->setEnabled(false);
@@ -283,7 +286,8 @@ void TFormDataAcquisition::BuildControls() {
   TMarelogChart::SetAxisTitle(ChartTimeSeries->LeftAxis(), "Signal (Raw)");
   TMarelogChart::SetAxisTitle(ChartTimeSeries->BottomAxis(), "Time [s]");
   ChartTimeSeries->setContextMenuPolicy(Qt::ActionsContextMenu);
-  IncludeCalibrationCoefficientTimeSeriesOutput = new QAction("Include Calibration Coefficient", this);
+  IncludeCalibrationCoefficientTimeSeriesOutput =
+      new QAction("Include Calibration Coefficient", this);
   IncludeCalibrationCoefficientTimeSeriesOutput->setCheckable(true);
   ChartTimeSeries->addAction(IncludeCalibrationCoefficientTimeSeriesOutput);
   ChartTimeSeries->addAction(ChartPropertiesAction(ChartTimeSeries, this, "Properties2"));
@@ -378,26 +382,34 @@ void TFormDataAcquisition::BuildControls() {
   PopupMenuChannels = new QMenu(this);
   PopupMenuChannels->setObjectName("PopupMenuChannels");
   {
-    const auto item = [this](QMenu* m, const char* name, const char* caption, bool following, int op) {
+    const auto item = [this](QMenu* m, const char* name, const char* caption, bool following,
+                             int op) {
       QAction* a = m->addAction(caption);
       a->setObjectName(name);
-      connect(a, &QAction::triggered, this, [this, following, op] { ChannelsPopupClick(following, op); });
+      connect(a, &QAction::triggered, this,
+              [this, following, op] { ChannelsPopupClick(following, op); });
       return a;
     };
     QMenu* following = PopupMenuChannels->addMenu("This and following channels");
-    ActivateThisAndFollowingChannels = item(following, "ActivateThisAndFollowingChannels", "Activate", true, 0);
-    DeactivateThisAndFollowingChannels = item(following, "DeactivateThisAndFollowingChannels", "Deactivate", true, 1);
-    InvertThisAndFollowingChannels = item(following, "InvertThisAndFollowingChannels", "Invert selection", true, 2);
+    ActivateThisAndFollowingChannels =
+        item(following, "ActivateThisAndFollowingChannels", "Activate", true, 0);
+    DeactivateThisAndFollowingChannels =
+        item(following, "DeactivateThisAndFollowingChannels", "Deactivate", true, 1);
+    InvertThisAndFollowingChannels =
+        item(following, "InvertThisAndFollowingChannels", "Invert selection", true, 2);
     QMenu* above = PopupMenuChannels->addMenu("This and above channels");
-    ActivateThisAndAboveChannels = item(above, "ActivateThisAndAboveChannels", "Activate", false, 0);
-    DeactivateThisAndAboveChannels = item(above, "DeactivateThisAndAboveChannels", "Deactivate", false, 1);
-    InvertThisAndAboveChannels = item(above, "InvertThisAndAboveChannels", "Invert selection", false, 2);
+    ActivateThisAndAboveChannels =
+        item(above, "ActivateThisAndAboveChannels", "Activate", false, 0);
+    DeactivateThisAndAboveChannels =
+        item(above, "DeactivateThisAndAboveChannels", "Deactivate", false, 1);
+    InvertThisAndAboveChannels =
+        item(above, "InvertThisAndAboveChannels", "Invert selection", false, 2);
   }
   PopupMenuPostProcessData = new QMenu(this);
   PopupMenuPostProcessData->setObjectName("PopupMenuPostProcessData");
-  for (const char* item : {"Show Signal", "Wave Gauge Calibration", "Filtering",
-                           "Pressure to Elevation", "Time Series Analysis", "Reflection Analysis",
-                           "3D Wave Analysis"}) {
+  for (const char* item :
+       {"Show Signal", "Wave Gauge Calibration", "Filtering", "Pressure to Elevation",
+        "Time Series Analysis", "Reflection Analysis", "3D Wave Analysis"}) {
     QAction* a = PopupMenuPostProcessData->addAction(item);
     const std::string target = item;
     connect(a, &QAction::triggered, this, [this, target] { OpenLastFileIn(target); });
@@ -409,19 +421,24 @@ void TFormDataAcquisition::BuildControls() {
     if (ButtonStartSample->isEnabled()) ButtonStartSampleClick();
   });
   connect(MainMenuStopCalculation, &QAction::triggered, this, [this] { ButtonStopSampleClick(); });
-  connect(MainMenuAdvancedOptions, &QAction::triggered, this, [this] { MainMenuAdvancedOptionsClick(); });
-  connect(ConfigureBoardsChannels1, &QAction::triggered, this, [this] { ButtonConfigureBoardsAndChannelsClick(); });
+  connect(MainMenuAdvancedOptions, &QAction::triggered, this,
+          [this] { MainMenuAdvancedOptionsClick(); });
+  connect(ConfigureBoardsChannels1, &QAction::triggered, this,
+          [this] { ButtonConfigureBoardsAndChannelsClick(); });
   connect(ButtonConfigureBoardsAndChannels, &QPushButton::clicked, this,
           [this] { ButtonConfigureBoardsAndChannelsClick(); });
-  connect(ButtonAdvancedOptions, &QPushButton::clicked, this, [this] { MainMenuAdvancedOptionsClick(); });
-  connect(ButtonTestDescription, &QPushButton::clicked, this, [this] { ButtonTestDescriptionClick(); });
+  connect(ButtonAdvancedOptions, &QPushButton::clicked, this,
+          [this] { MainMenuAdvancedOptionsClick(); });
+  connect(ButtonTestDescription, &QPushButton::clicked, this,
+          [this] { ButtonTestDescriptionClick(); });
   connect(ButtonAddToBatch, &QPushButton::clicked, this, [this] { ButtonAddToBatchClick(); });
   connect(ButtonEditBatch, &QPushButton::clicked, this, [this] { ButtonEditBatchClick(); });
   connect(ButtonPostProcessData, &QPushButton::clicked, this, [this] {
     UpdatePostProcessItems();
     PopupMenuPostProcessData->popup(QCursor::pos());
   });
-  connect(ComboBoxDataFileFormat, &QComboBox::activated, this, [this] { ComboBoxDataFileFormatChange(true); });
+  connect(ComboBoxDataFileFormat, &QComboBox::activated, this,
+          [this] { ComboBoxDataFileFormatChange(true); });
   connect(PageControlNormal_Batch_Mode, &QTabBar::currentChanged, this,
           [this] { PageControlNormal_Batch_ModeChange(); });
   for (QLineEdit* e : {EditSampleFreq, EditSampleDuration, EditDataFile, EditNumberOfChannels,
@@ -430,7 +447,8 @@ void TFormDataAcquisition::BuildControls() {
   connect(EditDataFile, &QLineEdit::editingFinished, this, [this] {
     std::string t = EditDataFile->text().toStdString();
     if (PageControlNormal_Batch_Mode->currentIndex() == 2) {
-      if (!t.empty() && t.back() != '/' && t.back() != '\\') EditDataFile->setText(QString::fromStdString(t + "/"));
+      if (!t.empty() && t.back() != '/' && t.back() != '\\')
+        EditDataFile->setText(QString::fromStdString(t + "/"));
     } else if (ComboBoxDataFileFormat->currentIndex() == 2) {
       EditDataFile->setText(QString::fromStdString(WithExtension(t, ".kvx")));
     }
@@ -443,7 +461,8 @@ void TFormDataAcquisition::BuildControls() {
     if (!f.isEmpty()) EditPostAnalysesProject->setText(f);
   });
   connect(IncludeCalibrationCoefficientTimeSeriesOutput, &QAction::toggled, this, [this](bool on) {
-    TMarelogChart::SetAxisTitle(ChartTimeSeries->LeftAxis(), on ? "Signal (Physical Units)" : "Signal (Raw)");
+    TMarelogChart::SetAxisTitle(ChartTimeSeries->LeftAxis(),
+                                on ? "Signal (Physical Units)" : "Signal (Raw)");
     const std::size_t n = shownChannels_.size();
     for (std::size_t i = 0; i < n && 2 * n <= timeSeries_.size(); ++i) {
       const bool active = timeSeries_[i]->Active() || timeSeries_[n + i]->Active();
@@ -455,8 +474,8 @@ void TFormDataAcquisition::BuildControls() {
     ChartTimeSeries->replot();
   });
   connect(IncludeCalibrationCoefficientSpectraOutput, &QAction::toggled, this, [this](bool on) {
-    TMarelogChart::SetAxisTitle(ChartSpektra->LeftAxis(),
-                                on ? "Spectral Density (Physical Units)" : "Spectral Density (Raw)");
+    TMarelogChart::SetAxisTitle(ChartSpektra->LeftAxis(), on ? "Spectral Density (Physical Units)"
+                                                             : "Spectral Density (Raw)");
     DrawSpectra();
   });
   connect(AddStandardSpectra, &QAction::triggered, this, [this] {
@@ -491,14 +510,15 @@ void TFormDataAcquisition::FormCreate() {
   if (std::unique_ptr<QSettings> s = HostOpenSettings()) ReadNIDAQmxLibrarySetting(*s);
   LoadNIDAQmx();
   DetectNIBoards(Setup.NIBoards, settings, UiPrompt());
-  const TManufacturerChoice c =
-      ChooseManufacturer(Setup.DTBoards, Setup.NIBoards, Setup.Options.DAQManufacturer, NIDAQmxLoaded);
+  const TManufacturerChoice c = ChooseManufacturer(Setup.DTBoards, Setup.NIBoards,
+                                                   Setup.Options.DAQManufacturer, NIDAQmxLoaded);
   Setup.Options.DAQManufacturer = c.DAQManufacturer;
   LabelStatusBar3->setText(QString::fromStdString(c.Status));
   if (!c.Message.empty()) UiPrompt().Tell(c.Message, TPromptKind::Information);
   DefaultChannelsConfig(Setup.Channels, Setup.BoardsOf(Setup.Options.DAQManufacturer),
                         AcquisitionDefaultSeriesColors());
-  DefaultDelayedStartConfig(Setup.BoardsOf(Setup.Options.DAQManufacturer), Setup.DelayedStartConfig);
+  DefaultDelayedStartConfig(Setup.BoardsOf(Setup.Options.DAQManufacturer),
+                            Setup.DelayedStartConfig);
   PageControlNormal_Batch_ModeChange();
 }
 
@@ -537,7 +557,8 @@ void TFormDataAcquisition::ComboBoxDataFileFormatChange(bool ByUser) {
       return;
     }
     ComboBoxDataFileFormat->setCurrentIndex(0);
-    if (ByUser) UiPrompt().Tell("Multiple file only allowed in Normal Mode", TPromptKind::Information);
+    if (ByUser)
+      UiPrompt().Tell("Multiple file only allowed in Normal Mode", TPromptKind::Information);
   }
   LabelDataFile->setEnabled(true);
   EditDataFile->setEnabled(!running_);
@@ -558,8 +579,9 @@ void TFormDataAcquisition::PageControlNormal_Batch_ModeChange() {
   ComboBoxDataFileFormatChange(false);
   LabelDataFile->setText(mode == 2 ? "Data Folder:" : "Data File Name");
   LabelSampleDuration->setText(mode == 2 ? "Split File After [s]:" : "Sample Duration [s]:");
-  ButtonStartSample->setText(mode == 1 ? QString("Start Batch (%1 tests)").arg(Setup.BatchList.size())
-                                       : QString("Start Sampling"));
+  ButtonStartSample->setText(mode == 1
+                                 ? QString("Start Batch (%1 tests)").arg(Setup.BatchList.size())
+                                 : QString("Start Sampling"));
   ButtonStopSample->setText(mode == 1 ? "Stop Batch" : "Stop Sampling");
   if (mode == 2) {
     std::string folder = fs::path(EditDataFile->text().toStdString()).parent_path().string();
@@ -581,8 +603,9 @@ bool TFormDataAcquisition::ReadInputs(double& Fs, double& Duration, std::int32_t
   const auto fs = ParseNumber(EditSampleFreq);
   const auto d = ParseNumber(EditSampleDuration);
   const auto n = ParseNumber(EditNumberOfChannels);
-  const auto p = PageControlNormal_Batch_Mode->currentIndex() == 0 ? std::optional<double>(0.0)
-                                                                    : ParseNumber(EditAfterTestPause);
+  const auto p = PageControlNormal_Batch_Mode->currentIndex() == 0
+                     ? std::optional<double>(0.0)
+                     : ParseNumber(EditAfterTestPause);
   const auto refuse = [](QLineEdit* e, const char* what) {
     e->setFocus();
     UiPrompt().Tell(std::string(what) + ": one or more of the inputs are not valid",
@@ -591,7 +614,8 @@ bool TFormDataAcquisition::ReadInputs(double& Fs, double& Duration, std::int32_t
   };
   if (!fs || *fs <= 0) return refuse(EditSampleFreq, "Sample Frequency");
   if (!d || *d < 0) return refuse(EditSampleDuration, "Sample Duration");
-  if (!n || *n < 1 || std::floor(*n) != *n || *n > 100000) return refuse(EditNumberOfChannels, "Number of Channels");
+  if (!n || *n < 1 || std::floor(*n) != *n || *n > 100000)
+    return refuse(EditNumberOfChannels, "Number of Channels");
   if (!p || *p < 0) return refuse(EditAfterTestPause, "Break After Test");
   Fs = *fs;
   Duration = *d;
@@ -656,7 +680,8 @@ void TFormDataAcquisition::ButtonStartSampleClick() {
   LockInputs(true);
   LastDataFile.clear();
   PrepareDisplay();
-  if (!run_->StatusText().empty()) LabelStatusBar1->setText(QString::fromStdString(run_->StatusText()));
+  if (!run_->StatusText().empty())
+    LabelStatusBar1->setText(QString::fromStdString(run_->StatusText()));
   TimerUpdateGraphics.start();
   SyncDelayedStartDialog();
 }
@@ -703,8 +728,8 @@ void TFormDataAcquisition::PrepareDisplay() {
   const TAcquisitionRunState& s = run_->State();
   const TAcquisitionOptions& o = Setup.Options;
   shownChannels_ = s.Channels;
-  const auto n = static_cast<std::int32_t>(std::min<std::size_t>(shownChannels_.size(),
-                                                                 static_cast<std::size_t>(s.NumberOfChannels)));
+  const auto n = static_cast<std::int32_t>(
+      std::min<std::size_t>(shownChannels_.size(), static_cast<std::size_t>(s.NumberOfChannels)));
   shownChannels_.resize(static_cast<std::size_t>(std::max(0, n)));
   TOnlineDisplayParams p;
   p.SampleFreq = s.SampleFreq > 0 ? s.SampleFreq : 1.0;
@@ -722,7 +747,9 @@ void TFormDataAcquisition::PrepareDisplay() {
   p.SpectraDataNoInFFTBlock = o.SpectraDataNoInFFTBlock;
   p.SpectraTaperWidth = o.SpectraTaperWidth;
   p.SpectraOverlap = o.SpectraOverlap;
-  const TBoardArray& boards = s.DAQManufacturer == 1 ? s.DTBoards : s.DAQManufacturer == 2 ? s.NIBoards : s.DemoBoards;
+  const TBoardArray& boards = s.DAQManufacturer == 1   ? s.DTBoards
+                              : s.DAQManufacturer == 2 ? s.NIBoards
+                                                       : s.DemoBoards;
   ChannelRangeMarks(shownChannels_, boards, p.UpperMark, p.LowerMark);
   display_.Prepare(p);
 
@@ -738,7 +765,8 @@ void TFormDataAcquisition::PrepareDisplay() {
     for (std::size_t k = 1; k < columns.size(); ++k) cells.push_back("0.000");
     ListViewOutput->AddRow(cells);
   }
-  for (const TOutputRulePumpCtrlRecord& r : s.OutputRulesPumpControl) ListViewOutput->AddRow({r.RuleName, "OFF", "", ""});
+  for (const TOutputRulePumpCtrlRecord& r : s.OutputRulesPumpControl)
+    ListViewOutput->AddRow({r.RuleName, "OFF", "", ""});
   ListViewOutput->AdjustColumnWidthOfListView();
 
   // Channel switches.
@@ -752,7 +780,8 @@ void TFormDataAcquisition::PrepareDisplay() {
     QPalette pal = c->palette();
     pal.setColor(QPalette::WindowText, ToQColor(shownChannels_[i].Color));
     c->setPalette(pal);
-    connect(c, &QCheckBox::toggled, this, [this, i] { CheckBoxActiveClick(static_cast<std::int32_t>(i)); });
+    connect(c, &QCheckBox::toggled, this,
+            [this, i] { CheckBoxActiveClick(static_cast<std::int32_t>(i)); });
     c->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(c, &QWidget::customContextMenuRequested, this, [this, i, c](const QPoint& at) {
       popupChannel_ = static_cast<std::int32_t>(i);
@@ -843,7 +872,8 @@ void TFormDataAcquisition::DrawSpectra() {
   }
   if (display_.NumOfSubSeries() > 0)
     ChartSpektra->SetChartTitle(SubSeriesTitle(display_.NumOfSubSeries(), N));
-  ChartSpektra->BottomAxis()->setRange(0, display_.SpectraAxisMaximum(Setup.Options.SpectraLengthOfXAxis));
+  ChartSpektra->BottomAxis()->setRange(
+      0, display_.SpectraAxisMaximum(Setup.Options.SpectraLengthOfXAxis));
   RescaleSpectra();
 }
 
@@ -860,7 +890,8 @@ void TFormDataAcquisition::DrawTick(std::int64_t F) {
     ProgressBarTotal->show();
     if (s.NumberOfSamples > 0)
       ProgressBarTotal->setValue(static_cast<int>(std::lround(
-          std::min<double>(1.0, static_cast<double>(s.ReadSampleNo() + 1) / s.NumberOfSamples) * 100)));
+          std::min<double>(1.0, static_cast<double>(s.ReadSampleNo() + 1) / s.NumberOfSamples) *
+          100)));
   }
   if (F <= 0) return;
   const bool cal = IncludeCalibrationCoefficientValueOutput->isChecked();
@@ -872,11 +903,14 @@ void TFormDataAcquisition::DrawTick(std::int64_t F) {
       const std::string unit = cal ? "" : Unit(c);
       int col = 1;
       if (o.EnableTextOutputCurrentValue)
-        item->setText(col++, QString::fromStdString(FormatDisplayValue(display_.Current(c, cal), unit)));
+        item->setText(col++,
+                      QString::fromStdString(FormatDisplayValue(display_.Current(c, cal), unit)));
       if (o.EnableTextOutputMeanValue)
-        item->setText(col++, QString::fromStdString(FormatDisplayValue(display_.Mean(c, cal), unit)));
+        item->setText(col++,
+                      QString::fromStdString(FormatDisplayValue(display_.Mean(c, cal), unit)));
       if (o.EnableTextOutputVariance)
-        item->setText(col++, QString::fromStdString(FormatDisplayVariance(display_.Variance(c, cal), unit)));
+        item->setText(
+            col++, QString::fromStdString(FormatDisplayVariance(display_.Variance(c, cal), unit)));
       const QColor color = display_.OutOfRange(c) ? QColor(250, 58, 0) : QColor(0, 255, 0);
       for (int k = 0; k < item->columnCount(); ++k) item->setForeground(k, color);
     }
@@ -925,7 +959,8 @@ void TFormDataAcquisition::DrawTick(std::int64_t F) {
       LabelSpectraNotEnoughData->parentWidget()->hide();
       DrawSpectra();
     } else if (display_.NumOfSubSeries() == 0) {
-      ProgressBarSpectraData->setValue(static_cast<int>(1000.0 * display_.SpectraFill() / std::max(1, display_.N())));
+      ProgressBarSpectraData->setValue(
+          static_cast<int>(1000.0 * display_.SpectraFill() / std::max(1, display_.N())));
     }
   }
 }
@@ -947,7 +982,8 @@ void TFormDataAcquisition::TimerUpdateGraphicsTimer() {
     if (!display_.Tick(s, F)) run_->MutableState().RaiseError(acquisition_error::StoringTooSlow);
     DrawTick(F);
   }
-  if (!run_->StatusText().empty()) LabelStatusBar1->setText(QString::fromStdString(run_->StatusText()));
+  if (!run_->StatusText().empty())
+    LabelStatusBar1->setText(QString::fromStdString(run_->StatusText()));
   UpdateOutputRulesStatus();
   if (run_->Idle()) TestEnded();
 }
@@ -960,9 +996,9 @@ void TFormDataAcquisition::UpdateOutputRulesStatus() {
     QTreeWidgetItem* row =
         ListViewOutput->topLevelItem(static_cast<int>(shownChannels_.size() + i));
     if (!row) break;
-    const char* text = !rules[i].Enabled                           ? "Disabled"
+    const char* text = !rules[i].Enabled                     ? "Disabled"
                        : i < status.size() && status[i] == 1 ? "ON"
-                                                                    : "OFF";
+                                                             : "OFF";
     if (row->text(1) != text) row->setText(1, text);
   }
 }
@@ -985,8 +1021,7 @@ void TFormDataAcquisition::TestEnded() {
     // The frame the user closed: the sub-window (or top-level window) that holds the window's
     // host, not the host alone, which would leave an empty frame behind.
     QWidget* frame = this;
-    while (frame->parentWidget() && !frame->isWindow() &&
-           !qobject_cast<QMdiSubWindow*>(frame)) {
+    while (frame->parentWidget() && !frame->isWindow() && !qobject_cast<QMdiSubWindow*>(frame)) {
       frame = frame->parentWidget();
     }
     QTimer::singleShot(0, frame, [frame] { frame->close(); });
@@ -1025,7 +1060,8 @@ void TFormDataAcquisition::ApplyOptions(const TAcquisitionOptions& O) {
   const bool manufacturerChanged = O.DAQManufacturer != Setup.Options.DAQManufacturer;
   Setup.Options = O;
   if (manufacturerChanged)
-    DefaultChannelsConfig(Setup.Channels, Setup.BoardsOf(O.DAQManufacturer), AcquisitionDefaultSeriesColors());
+    DefaultChannelsConfig(Setup.Channels, Setup.BoardsOf(O.DAQManufacturer),
+                          AcquisitionDefaultSeriesColors());
   const double L = O.TimeSeriesLengtOfXAxis;
   double min = 0;
   if (ChartTimeSeries->SeriesCount() > 0 && ChartTimeSeries->Series(0)->Count() > 0 && L > 0) {
@@ -1046,7 +1082,8 @@ void TFormDataAcquisition::MainMenuAdvancedOptionsClick() {
   };
   dialog->OnDefaults = [this] { return DefaultOptionsNow(); };
   dialog->OnTestEMail = [this, dialog] {
-    ButtonContinousTestEMailClick(dialog->EditContinousEMailAddress->text().trimmed().toStdString());
+    ButtonContinousTestEMailClick(
+        dialog->EditContinousEMailAddress->text().trimmed().toStdString());
   };
   dialog->SetMoreOptionsValues(Setup.Options);
   if (running_) dialog->DisableMoreOptionsComponentsRunningMode();
@@ -1079,7 +1116,9 @@ void TFormDataAcquisition::ButtonConfigureBoardsAndChannelsClick() {
       DetectDemoBoards(Board, settings);
     }
   };
-  dialog->OpenSettings = [] { return std::unique_ptr<TAcquisitionSettingsStore>(new TQtAcquisitionSettings); };
+  dialog->OpenSettings = [] {
+    return std::unique_ptr<TAcquisitionSettingsStore>(new TQtAcquisitionSettings);
+  };
   dialog->SetBoardsAndChannelsOptionsForm();
   dialog->show();
 }
@@ -1099,10 +1138,12 @@ void TFormDataAcquisition::ButtonTestDescriptionClick() {
 
 void TFormDataAcquisition::ButtonAddToBatchClick() {
   if (ComboBoxDataFileFormat->currentIndex() == 1) {
-    UiPrompt().Tell("Multiple ASCII files not supported in batch mode at the moment", TPromptKind::Warning);
+    UiPrompt().Tell("Multiple ASCII files not supported in batch mode at the moment",
+                    TPromptKind::Warning);
     return;
   }
-  for (QLineEdit* e : {EditSampleFreq, EditSampleDuration, EditNumberOfChannels, EditAfterTestPause})
+  for (QLineEdit* e :
+       {EditSampleFreq, EditSampleDuration, EditNumberOfChannels, EditAfterTestPause})
     if (e->text().trimmed().isEmpty()) {
       e->setFocus();
       UiPrompt().Tell("One or more of the inputs are not valid", TPromptKind::Information);
@@ -1113,13 +1154,15 @@ void TFormDataAcquisition::ButtonAddToBatchClick() {
   if (!ReadInputs(fsv, duration, channels, pause)) return;
   if (duration == 0) {
     EditSampleDuration->setFocus();
-    UiPrompt().Tell("Run till aborted by user is not possible in batch mode", TPromptKind::Information);
+    UiPrompt().Tell("Run till aborted by user is not possible in batch mode",
+                    TPromptKind::Information);
     return;
   }
   TDynamicVectorString lines;
-  for (const QString& l : MemoTestDescription->toPlainText().split('\n')) lines.push_back(l.toStdString());
-  AddBatchJob(Setup.BatchList, ComboBoxDataFileFormat->currentIndex(), EditDataFile->text().toStdString(),
-              fsv, duration, channels, lines, pause);
+  for (const QString& l : MemoTestDescription->toPlainText().split('\n'))
+    lines.push_back(l.toStdString());
+  AddBatchJob(Setup.BatchList, ComboBoxDataFileFormat->currentIndex(),
+              EditDataFile->text().toStdString(), fsv, duration, channels, lines, pause);
   ButtonStartSample->setText(QString("Start Batch (%1 tests)").arg(Setup.BatchList.size()));
 }
 
@@ -1201,9 +1244,10 @@ bool TFormDataAcquisition::SaveProject(const std::string& FileName, std::int32_t
     return false;
   }
   // The edits must hold their kind of value; a bad one is named.
-  const std::pair<QLineEdit*, const char*> edits[] = {
-      {EditSampleFreq, "Sample Frequency"}, {EditSampleDuration, "Sample Duration"},
-      {EditNumberOfChannels, "Number of Channels"}, {EditAfterTestPause, "Break After Test"}};
+  const std::pair<QLineEdit*, const char*> edits[] = {{EditSampleFreq, "Sample Frequency"},
+                                                      {EditSampleDuration, "Sample Duration"},
+                                                      {EditNumberOfChannels, "Number of Channels"},
+                                                      {EditAfterTestPause, "Break After Test"}};
   for (const auto& [e, name] : edits)
     if (!e->text().trimmed().isEmpty() && !ParseNumber(e)) {
       e->setFocus();
@@ -1316,7 +1360,8 @@ void TFormDataAcquisition::ButtonBrowseFileClick() {
   std::string folder = continuous ? text : fs::path(text).parent_path().string();
   std::error_code ec;
   if (folder.empty() || !fs::is_directory(folder, ec)) folder = MainSettings().DefaultDataFilesDir;
-  const QString chosen = ChooseDataFile ? ChooseDataFile(this, QString::fromStdString(folder), continuous) : QString();
+  const QString chosen =
+      ChooseDataFile ? ChooseDataFile(this, QString::fromStdString(folder), continuous) : QString();
   if (chosen.isEmpty()) return;
   std::string t = chosen.toStdString();
   if (continuous) {
@@ -1336,7 +1381,8 @@ bool TFormDataAcquisition::eventFilter(QObject* Watched, QEvent* Event) {
     if (t == "Enter Description Here..." || t == "Click button to edit...")
       QTimer::singleShot(0, MemoTestDescription, [m = MemoTestDescription] { m->selectAll(); });
   }
-  if (Watched == GroupBoxSpectra && (Event->type() == QEvent::Resize || Event->type() == QEvent::Show))
+  if (Watched == GroupBoxSpectra &&
+      (Event->type() == QEvent::Resize || Event->type() == QEvent::Show))
     FormResize();
   return QWidget::eventFilter(Watched, Event);
 }

@@ -17,8 +17,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <fstream>
-#include <sstream>
 #include <mutex>
+#include <sstream>
 #include <thread>
 
 #include "acquisition/boards/open_layers_backend.h"
@@ -46,7 +46,9 @@ struct TWindow {
   TWindow() {
     SetDefaultOpenLayersBackend(&noBoards);
     const QString ini = QString::fromStdString((dir / "Marelog3.ini").string());
-    DataFileHost().OpenSettings = [ini] { return std::make_unique<QSettings>(ini, QSettings::IniFormat); };
+    DataFileHost().OpenSettings = [ini] {
+      return std::make_unique<QSettings>(ini, QSettings::IniFormat);
+    };
     form = std::make_unique<TFormDataAcquisition>();
     form->ForcedSoftwareTrigger = "Manual";
     form->resize(1200, 800);
@@ -113,13 +115,17 @@ TEST(DataAcquisitionWindow, ChannelPopUpActsOnThisAndTheFollowingOrTheAboveChann
     action->trigger();
     w.form->PopupMenuChannels->hide();
     const std::vector<bool> expected = Pattern(c.result);
-    EXPECT_EQ(w.Checked(), expected) << c.action << " on channel " << c.box + 1 << " of " << c.start;
+    EXPECT_EQ(w.Checked(), expected)
+        << c.action << " on channel " << c.box + 1 << " of " << c.start;
     // Each changed box ran its click handler: the spectra and raw time series follow, and the
     // state is kept for the next test.
     for (int i = 0; i < n; ++i) {
-      EXPECT_EQ(w.form->ChartSpektra->Series(i)->Active(), expected[i]) << c.action << " spectrum " << i;
-      EXPECT_EQ(w.form->ChartTimeSeries->Series(i)->Active(), expected[i]) << c.action << " series " << i;
-      EXPECT_FALSE(w.form->ChartTimeSeries->Series(n + i)->Active()) << c.action << " calibrated " << i;
+      EXPECT_EQ(w.form->ChartSpektra->Series(i)->Active(), expected[i])
+          << c.action << " spectrum " << i;
+      EXPECT_EQ(w.form->ChartTimeSeries->Series(i)->Active(), expected[i])
+          << c.action << " series " << i;
+      EXPECT_FALSE(w.form->ChartTimeSeries->Series(n + i)->Active())
+          << c.action << " calibrated " << i;
       EXPECT_EQ(w.form->Setup.LastActive[static_cast<std::size_t>(i)], expected[i]) << c.action;
     }
   }
@@ -158,7 +164,8 @@ TEST(DataAcquisitionWindow, SpectraNoticeShrinksToItsPaneAndStaysCentredBesideTh
     if (size < 11) {
       QFont larger = label->font();
       larger.setPointSize(size + 1);
-      EXPECT_GT(QFontMetrics(larger).horizontalAdvance(label->text()), 0.85 * free - 2 * label->margin() - 4)
+      EXPECT_GT(QFontMetrics(larger).horizontalAdvance(label->text()),
+                0.85 * free - 2 * label->margin() - 4)
           << width << " px: shrunk further than needed";
     }
     // Centred in the pane beside the channel switches; the bar under it, as wide as the label.
@@ -214,7 +221,8 @@ TEST(DataAcquisitionWindow, ABatchOf60SecondJobsWith30SecondBreaksStartsJob2At90
   const auto t0 = std::chrono::system_clock::time_point{} + std::chrono::hours(24 * 365 * 50);
   auto now = t0;
   const auto at = [&](double s) {
-    return t0 + std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::duration<double>(s));
+    return t0 + std::chrono::duration_cast<std::chrono::system_clock::duration>(
+                    std::chrono::duration<double>(s));
   };
   w.form->RunClock = [&now] { return now; };
   w.form->Setup.Options.EnableFileStoring = false;
@@ -239,11 +247,13 @@ TEST(DataAcquisitionWindow, ABatchOf60SecondJobsWith30SecondBreaksStartsJob2At90
     now = at((i + 1) * 5.0);
     w.form->TimerUpdateGraphicsTimer();
   }
-  for (int i = 0; i < 2000 && run->Phase() != TRunPhase::ScheduleWait && run->TestsFinished() == 0; ++i) {
+  for (int i = 0; i < 2000 && run->Phase() != TRunPhase::ScheduleWait && run->TestsFinished() == 0;
+       ++i) {
     w.form->TimerUpdateGraphicsTimer();
     QTest::qWait(1);
   }
-  for (int i = 0; i < 20 && run->Phase() != TRunPhase::ScheduleWait; ++i) w.form->TimerUpdateGraphicsTimer();
+  for (int i = 0; i < 20 && run->Phase() != TRunPhase::ScheduleWait; ++i)
+    w.form->TimerUpdateGraphicsTimer();
   {
     std::string seen;
     for (const std::string& m : w.prompt.Messages) seen += m + " | ";
@@ -328,7 +338,9 @@ struct TSlowSender : TEMailSender {
 
 struct TSenderInstalled {
   TEMailSender* before;
-  explicit TSenderInstalled(TEMailSender* s) : before(DefaultEMailSender()) { SetDefaultEMailSender(s); }
+  explicit TSenderInstalled(TEMailSender* s) : before(DefaultEMailSender()) {
+    SetDefaultEMailSender(s);
+  }
   ~TSenderInstalled() { SetDefaultEMailSender(before); }
 };
 
@@ -342,8 +354,10 @@ TEST(DataAcquisitionWindow, TestEMailIsSentOffTheGuiThreadAndItsOutcomeShownWhen
     bool fail;
     const char* shown;
   };
-  for (const Case c : {Case{false, "Sending e-mail seems successful, check your inbox and verify e-mail was delivered"},
-                       Case{true, "Error sending e-mail"}}) {
+  for (const Case c :
+       {Case{false,
+             "Sending e-mail seems successful, check your inbox and verify e-mail was delivered"},
+        Case{true, "Error sending e-mail"}}) {
     TWindow w;
     TSlowSender sender;
     sender.fail = c.fail;
@@ -363,7 +377,8 @@ TEST(DataAcquisitionWindow, TestEMailIsSentOffTheGuiThreadAndItsOutcomeShownWhen
     EXPECT_TRUE(WaitFor([&] { return timerRan; })) << "the event loop is blocked";
     EXPECT_NE(sender.thread, std::this_thread::get_id());
     EXPECT_TRUE(w.form->TestEMailPending());
-    EXPECT_FALSE(dialog->ButtonContinousTestEMail->isEnabled()) << "a second click would send again";
+    EXPECT_FALSE(dialog->ButtonContinousTestEMail->isEnabled())
+        << "a second click would send again";
     EXPECT_TRUE(w.prompt.Messages.empty()) << "the outcome is shown before the send returned";
     EXPECT_EQ(sender.to, "lab@example.org");
     EXPECT_EQ(sender.subject, "Marelog3 Test E-mail");

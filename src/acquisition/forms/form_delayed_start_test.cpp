@@ -44,7 +44,9 @@ struct TWindow {
   TWindow() {
     SetDefaultOpenLayersBackend(&noBoards);
     const QString ini = QString::fromStdString((dir / "Marelog3.ini").string());
-    DataFileHost().OpenSettings = [ini] { return std::make_unique<QSettings>(ini, QSettings::IniFormat); };
+    DataFileHost().OpenSettings = [ini] {
+      return std::make_unique<QSettings>(ini, QSettings::IniFormat);
+    };
     form = std::make_unique<TFormDataAcquisition>();
     form->ForcedSoftwareTrigger = "Manual";
     form->RunRandom = [this] { return random.load(); };
@@ -97,7 +99,9 @@ TEST(DelayedStartDialog, EachAnswerEndsTheWaitAsItShould) {
     TEnd end;
     bool runs;  // the test runs afterwards (else the window is idle again after a user abort)
   };
-  const Case cases[] = {{TEnd::StartNow, true}, {TEnd::Cancel, false}, {TEnd::CloseBox, false},
+  const Case cases[] = {{TEnd::StartNow, true},
+                        {TEnd::Cancel, false},
+                        {TEnd::CloseBox, false},
                         {TEnd::Trigger, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.end));
@@ -120,13 +124,22 @@ TEST(DelayedStartDialog, EachAnswerEndsTheWaitAsItShould) {
         << d->windowTitle().toStdString();
     EXPECT_EQ(w.form->Run()->Phase(), TRunPhase::DelayedWait) << "no trigger below 0.95";
     switch (c.end) {
-      case TEnd::StartNow: QTest::mouseClick(d->findChild<QPushButton*>("Button1"), Qt::LeftButton); break;
-      case TEnd::Cancel: QTest::mouseClick(d->findChild<QPushButton*>("Button2"), Qt::LeftButton); break;
-      case TEnd::CloseBox: d->close(); break;
-      case TEnd::Trigger: w.random = 0.96; break;
+      case TEnd::StartNow:
+        QTest::mouseClick(d->findChild<QPushButton*>("Button1"), Qt::LeftButton);
+        break;
+      case TEnd::Cancel:
+        QTest::mouseClick(d->findChild<QPushButton*>("Button2"), Qt::LeftButton);
+        break;
+      case TEnd::CloseBox:
+        d->close();
+        break;
+      case TEnd::Trigger:
+        w.random = 0.96;
+        break;
     }
     ASSERT_TRUE(w.WaitFor([&] { return w.form->Run()->Phase() != TRunPhase::DelayedWait; }));
-    ASSERT_TRUE(w.WaitFor([&] { return w.Dialog() == nullptr; })) << "the dialog goes with the wait";
+    ASSERT_TRUE(w.WaitFor([&] { return w.Dialog() == nullptr; }))
+        << "the dialog goes with the wait";
     if (c.runs) {
       EXPECT_TRUE(w.form->TestRunning());
       EXPECT_EQ(w.form->Run()->Phase(), TRunPhase::Running);
@@ -183,13 +196,15 @@ TEST(DataAcquisitionBrowse, StartsInTheDataFolderAndRemembersTheChosenOne) {
   answer.clear();
   w.form->ButtonBrowseFile->click();
   EXPECT_EQ(startedIn.toStdString(), (w.dir / "elsewhere").string());
-  EXPECT_EQ(w.form->EditDataFile->text().toStdString(), (w.dir / "elsewhere" / "run7.dat").string());
+  EXPECT_EQ(w.form->EditDataFile->text().toStdString(),
+            (w.dir / "elsewhere" / "run7.dat").string());
   MainSettings().DefaultDataFilesDir = saved;
 }
 
 TEST(DataAcquisitionBrowse, DescriptionPlaceholderIsSelectedOnEntry) {
   TWindow w;
-  for (const char* text : {"Enter Description Here...", "Click button to edit...", "Wave 3, run 2"}) {
+  for (const char* text :
+       {"Enter Description Here...", "Click button to edit...", "Wave 3, run 2"}) {
     w.form->MemoTestDescription->setPlainText(text);
     QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
     QApplication::sendEvent(w.form->MemoTestDescription, &in);

@@ -32,7 +32,8 @@ TFormEditBatch::TFormEditBatch(QWidget* Parent) : QDialog(Parent) {
   ButtonRemove = new QPushButton("Remove", this);
   ButtonRemove->setObjectName("ButtonRemove");
   auto* menu = new QMenu(ButtonRemove);
-  connect(menu->addAction("Selected"), &QAction::triggered, this, [this] { ActionRemoveSelectedExecute(); });
+  connect(menu->addAction("Selected"), &QAction::triggered, this,
+          [this] { ActionRemoveSelectedExecute(); });
   connect(menu->addAction("All"), &QAction::triggered, this, [this] { ActionRemoveAllExecute(); });
   ButtonRemove->setMenu(menu);
   ButtonOK = new QPushButton("OK", this);
@@ -71,14 +72,14 @@ void TFormEditBatch::SetBatchList(const DataAcqBatchArray& List) {
 
 void TFormEditBatch::Refill() {
   ListViewJobs->clear();
-  ListViewJobs->SetColumns({"No.", "Data File", "Format", "Sample Freq. [Hz]", "Duration [s]",
-                            "Channels", "Break [s]"});
+  ListViewJobs->SetColumns(
+      {"No.", "Data File", "Format", "Sample Freq. [Hz]", "Duration [s]", "Channels", "Break [s]"});
   for (std::size_t i = 0; i < BatchList.size(); ++i) {
     const DataAcqBatchRecord& j = BatchList[i];
     ListViewJobs->AddRow({std::to_string(i + 1), j.DataFileName,
-                          j.DataFileFormat == 0 ? "ASCII" : "Binary KVX", FloatToStrGeneral(j.SampleFrequency),
-                          FloatToStrGeneral(j.SampleDuration), std::to_string(j.NumberOfChannels),
-                          FloatToStrGeneral(j.AfterTestBreak)});
+                          j.DataFileFormat == 0 ? "ASCII" : "Binary KVX",
+                          FloatToStrGeneral(j.SampleFrequency), FloatToStrGeneral(j.SampleDuration),
+                          std::to_string(j.NumberOfChannels), FloatToStrGeneral(j.AfterTestBreak)});
   }
   ListViewJobs->AdjustColumnWidthOfListView();
 }

@@ -20,11 +20,16 @@
 
 std::string GetCheckboxTitleFromGammaDataType(std::int32_t T) {
   switch (T) {
-    case 0: return "Peak enhancement factor";
-    case 1: return "Sigma [Hz]";
-    case 2: return "Bandwidth [Hz]";
-    case 3: return "Sharpness parameter";
-    default: return "";
+    case 0:
+      return "Peak enhancement factor";
+    case 1:
+      return "Sigma [Hz]";
+    case 2:
+      return "Bandwidth [Hz]";
+    case 3:
+      return "Sharpness parameter";
+    default:
+      return "";
   }
 }
 
@@ -74,12 +79,12 @@ TFormEditTestDescription::TFormEditTestDescription(QWidget* Parent) : QDialog(Pa
   g->addWidget(CheckBoxTestDescription, row, 0);
   g->addWidget(EditTestDescription, row++, 1, 1, 2);
   CheckBoxSpectrum = check("CheckBoxSpectrum", "Spectrum");
-  ComboBoxSpectrum = combo("ComboBoxSpectrum",
-                           {"Regular Waves", "Solitary Waves", "Pierson-Moskowitz", "JONSWAP", "TMA",
-                            "FRF", "Bretschneider", "Bretschneider-Mitsuyasi",
-                            "Modified Bretschneider-Mitsuyasi", "Generalized  \xCE\x93",
-                            "Gaussian Swell", "Top-Hat", "Torsethaugen-Haver", "Ochi-Hubble 1P",
-                            "Ochi-Hubble 2P", "Custom Spectrum", "Custom Time Series"});
+  ComboBoxSpectrum =
+      combo("ComboBoxSpectrum",
+            {"Regular Waves", "Solitary Waves", "Pierson-Moskowitz", "JONSWAP", "TMA", "FRF",
+             "Bretschneider", "Bretschneider-Mitsuyasi", "Modified Bretschneider-Mitsuyasi",
+             "Generalized  \xCE\x93", "Gaussian Swell", "Top-Hat", "Torsethaugen-Haver",
+             "Ochi-Hubble 1P", "Ochi-Hubble 2P", "Custom Spectrum", "Custom Time Series"});
   g->addWidget(CheckBoxSpectrum, row, 0);
   g->addWidget(ComboBoxSpectrum, row++, 1, 1, 2);
   CheckBoxGamma = check("CheckBoxGamma", "Peak enhancement factor");
@@ -104,9 +109,9 @@ TFormEditTestDescription::TFormEditTestDescription(QWidget* Parent) : QDialog(Pa
   g->addWidget(EditDirection, row++, 1);
   CheckBoxSpreading = check("CheckBoxSpreading", "Spreading distribution");
   ComboBoxSpreadingDist =
-      combo("ComboBoxSpreadingDist", {"None", "Normal circular (freq. ind.)", "Cosine 2s (freq. ind.)",
-                                      "Cosine 2s (freq. dep.)", "User defined (freq. ind.)",
-                                      "User defined (freq. dep.)"});
+      combo("ComboBoxSpreadingDist",
+            {"None", "Normal circular (freq. ind.)", "Cosine 2s (freq. ind.)",
+             "Cosine 2s (freq. dep.)", "User defined (freq. ind.)", "User defined (freq. dep.)"});
   g->addWidget(CheckBoxSpreading, row, 0);
   g->addWidget(ComboBoxSpreadingDist, row++, 1, 1, 2);
   LabelSpreading = new QLabel("Spreading parameter:", this);
@@ -167,7 +172,8 @@ void TFormEditTestDescription::EnableDisableEditFields() {
   ComboBoxSpectrum->setEnabled(CheckBoxSpectrum->isChecked());
   const int sp = ComboBoxSpectrum->currentIndex();
   const bool spectrum = CheckBoxSpectrum->isChecked();
-  const bool shape = spectrum && (sp == 3 || sp == 4 || sp == 5 || sp == 9 || sp == 10 || sp == 11 || sp == 13);
+  const bool shape =
+      spectrum && (sp == 3 || sp == 4 || sp == 5 || sp == 9 || sp == 10 || sp == 11 || sp == 13);
   CheckBoxGamma->setEnabled(shape);
   CheckBoxGamma->setText(spectrum && sp == 10   ? "Sigma [Hz]"
                          : spectrum && sp == 11 ? "Bandwidth [Hz]"
@@ -181,7 +187,8 @@ void TFormEditTestDescription::EnableDisableEditFields() {
   EditWavePeriod->setEnabled(CheckBoxWavePeriod->isChecked());
   EditDirection->setEnabled(CheckBoxDirection->isChecked());
   ComboBoxSpreadingDist->setEnabled(CheckBoxSpreading->isChecked());
-  const bool spreading = CheckBoxSpreading->isChecked() && ComboBoxSpreadingDist->currentIndex() != 0;
+  const bool spreading =
+      CheckBoxSpreading->isChecked() && ComboBoxSpreadingDist->currentIndex() != 0;
   EditSpreading->setEnabled(spreading);
   LabelSpreading->setEnabled(spreading);
   EditWaterDepth->setEnabled(CheckBoxWaterDepth->isChecked());
@@ -199,16 +206,19 @@ void TFormEditTestDescription::ButtonOKClick() {
   const auto ok = [](QLineEdit* e, bool checkMin, bool minIncl, double min, bool checkMax,
                      double max) {
     if (!e->isEnabled()) return true;
-    return ShowEditCheck(e, CheckFloatEditText(EditText(e), false, checkMin, checkMax, minIncl,
-                                               true, min, max));
+    return ShowEditCheck(
+        e, CheckFloatEditText(EditText(e), false, checkMin, checkMax, minIncl, true, min, max));
   };
   const int sp = ComboBoxSpectrum->currentIndex();
   const bool swellOrTopHat = CheckBoxSpectrum->isChecked() && (sp == 10 || sp == 11);
-  if (!ok(EditWaveHeight, true, false, 0, false, 0) || !ok(EditWavePeriod, true, false, 0, false, 0) ||
+  if (!ok(EditWaveHeight, true, false, 0, false, 0) ||
+      !ok(EditWavePeriod, true, false, 0, false, 0) ||
       !ok(EditGamma, true, !swellOrTopHat, swellOrTopHat ? 0 : 1, false, 0) ||
-      !ok(EditDirection, true, true, -180, true, 180) || !ok(EditSpreading, true, true, 0, false, 0) ||
-      !ok(EditWaterDepth, true, false, 0, false, 0) || !ok(EditWaterDepthRef, true, false, 0, false, 0) ||
-      !ok(EditWAF, true, true, 0.5, true, 2) || !ok(EditModelScale, true, true, 1, true, 500))
+      !ok(EditDirection, true, true, -180, true, 180) ||
+      !ok(EditSpreading, true, true, 0, false, 0) ||
+      !ok(EditWaterDepth, true, false, 0, false, 0) ||
+      !ok(EditWaterDepthRef, true, false, 0, false, 0) || !ok(EditWAF, true, true, 0.5, true, 2) ||
+      !ok(EditModelScale, true, true, 1, true, 500))
     return;
   if (!EditModelScale->isEnabled()) {
     const std::pair<QLineEdit*, QComboBox*> scaled[] = {
@@ -219,7 +229,8 @@ void TFormEditTestDescription::ButtonOKClick() {
     for (const auto& [e, c] : scaled)
       if (e->isEnabled() && c->currentIndex() == 1) {
         c->setFocus();
-        UiPrompt().Tell("Prototype scale selected, but Model scale is deactivated", TPromptKind::Error);
+        UiPrompt().Tell("Prototype scale selected, but Model scale is deactivated",
+                        TPromptKind::Error);
         return;
       }
   }
@@ -292,11 +303,14 @@ void TFormEditTestDescription::ReadBack(TAcquisitionTestDescription& D) const {
   const auto model = [scale](double v, const QComboBox* c, double power) {
     return scale > 1 && c->currentIndex() == 1 ? v / std::pow(scale, power) : v;
   };
-  if (D.IncludeWaveHeight) D.WaveHeight = model(Value(EditWaveHeight), ComboBoxWaveHeightScaling, 1.0);
+  if (D.IncludeWaveHeight)
+    D.WaveHeight = model(Value(EditWaveHeight), ComboBoxWaveHeightScaling, 1.0);
   if (D.IncludeWaterDepthRef)
     D.WaterDepthRef = model(Value(EditWaterDepthRef), ComboBoxWaterDepthRefScaling, 1.0);
-  if (D.IncludeWaterDepth) D.WaterDepth = model(Value(EditWaterDepth), ComboBoxWaterDepthScaling, 1.0);
-  if (D.IncludeWavePeriod) D.WavePeriod = model(Value(EditWavePeriod), ComboBoxWavePeriodScaling, 0.5);
+  if (D.IncludeWaterDepth)
+    D.WaterDepth = model(Value(EditWaterDepth), ComboBoxWaterDepthScaling, 1.0);
+  if (D.IncludeWavePeriod)
+    D.WavePeriod = model(Value(EditWavePeriod), ComboBoxWavePeriodScaling, 0.5);
   if (D.IncludeWAF) D.WAF = CheckBoxWAFFile->isChecked() ? -Value(EditWAF) : Value(EditWAF);
 }
 

@@ -71,9 +71,9 @@ TFormMoreOptionsDataAcquistition::TFormMoreOptionsDataAcquistition(QWidget* Pare
   // DAQ Manufacturer.
   auto* pageM = new QWidget;
   auto* fm = new QFormLayout(pageM);
-  ComboBoxDAQManufacturer = Combo(pageM, "ComboBoxDAQManufacturer",
-                                  {"Marelog Demo Board", "Data Translation (Open-Layers)",
-                                   "National Instruments (NI-DAQmx)"});
+  ComboBoxDAQManufacturer = Combo(
+      pageM, "ComboBoxDAQManufacturer",
+      {"Marelog Demo Board", "Data Translation (Open-Layers)", "National Instruments (NI-DAQmx)"});
   ComboBoxDAQManufacturer->setToolTip("Choose between different DAQ manufacturers");
   fm->addRow("DAQ Manufacturer:", ComboBoxDAQManufacturer);
   PageControl->addTab(pageM, "DAQ Manufacturer");
@@ -83,12 +83,14 @@ TFormMoreOptionsDataAcquistition::TFormMoreOptionsDataAcquistition(QWidget* Pare
   auto* vo = new QVBoxLayout(pageO);
   auto* gBuf = new QGroupBox("Software Data Buffer", pageO);
   auto* fBuf = new QFormLayout(gBuf);
-  ComboBoxSoftwareBufferSize = Combo(gBuf, "ComboBoxSoftwareBufferSize", {"Automatic", "User Specified"});
+  ComboBoxSoftwareBufferSize =
+      Combo(gBuf, "ComboBoxSoftwareBufferSize", {"Automatic", "User Specified"});
   ComboBoxSoftwareBufferSize->setToolTip(
       "Choose between automatic and user defined size of the databuffer used for storing in data "
       "files and updating graphics. Automatic is recommended.");
   EditSoftwareBufferSize = Edit(gBuf, "EditSoftwareBufferSize");
-  EditSoftwareBufferSize->setToolTip("Databuffer used for storing in data files and updating graphics");
+  EditSoftwareBufferSize->setToolTip(
+      "Databuffer used for storing in data files and updating graphics");
   fBuf->addRow("Data Buffer Size", ComboBoxSoftwareBufferSize);
   fBuf->addRow("Value", EditSoftwareBufferSize);
   vo->addWidget(gBuf);
@@ -96,7 +98,8 @@ TFormMoreOptionsDataAcquistition::TFormMoreOptionsDataAcquistition(QWidget* Pare
   auto* fSnd = new QFormLayout(gSnd);
   ComboBoxPlaySoundWhenSuccesful = Combo(gSnd, "ComboBoxPlaySoundWhenSuccesful",
                                          {"No Sound", "Internal Speaker", "External Speakers"});
-  ComboBoxPlaySoundWhenSuccesful->setToolTip("Select sound to play when sampling finished successfully");
+  ComboBoxPlaySoundWhenSuccesful->setToolTip(
+      "Select sound to play when sampling finished successfully");
   ComboBoxPlaySoundWhenUnsuccesful = Combo(gSnd, "ComboBoxPlaySoundWhenUnsuccesful",
                                            {"No Sound", "Internal Speaker", "External Speakers"});
   ComboBoxPlaySoundWhenUnsuccesful->setToolTip("Select sound to play when sampling failed");
@@ -109,8 +112,8 @@ TFormMoreOptionsDataAcquistition::TFormMoreOptionsDataAcquistition(QWidget* Pare
   ComboBoxTriggerMode->setToolTip(
       "Choose between hardware and software trigger. Hardware trigger is recomended as this use "
       "less cpu-time and gives the opotunity to sample with higher frequencies.");
-  ComboBoxSoftwareTriggerType = Combo(gTrig, "ComboBoxSoftwareTriggerType",
-                                      {"Multimedie Timer", "High-performance Counter"});
+  ComboBoxSoftwareTriggerType =
+      Combo(gTrig, "ComboBoxSoftwareTriggerType", {"Multimedie Timer", "High-performance Counter"});
   EditHardwareTriggerBufferSize = Edit(gTrig, "EditHardwareTriggerBufferSize");
   ComboBoxHardwareTriggerBufferSizeUnit =
       Combo(gTrig, "ComboBoxHardwareTriggerBufferSizeUnit", {"points", "sec."});
@@ -138,8 +141,10 @@ TFormMoreOptionsDataAcquistition::TFormMoreOptionsDataAcquistition(QWidget* Pare
   auto* gA = new QGroupBox("ASCII Format", pageF);
   auto* fA = new QFormLayout(gA);
   CheckBoxFileHeader = Check(gA, "CheckBoxFileHeader", "Header");
-  CheckBoxStoreTimeInFirstColumn = Check(gA, "CheckBoxStoreTimeInFirstColumn", "Store Time (First Column)");
-  ComboBoxASCIIColumnDelimeter = Combo(gA, "ComboBoxASCIIColumnDelimeter", {"Space", "Tab", "Comma"});
+  CheckBoxStoreTimeInFirstColumn =
+      Check(gA, "CheckBoxStoreTimeInFirstColumn", "Store Time (First Column)");
+  ComboBoxASCIIColumnDelimeter =
+      Combo(gA, "ComboBoxASCIIColumnDelimeter", {"Space", "Tab", "Comma"});
   EditASCIINumberOfDecimalPlaces = Edit(gA, "EditASCIINumberOfDecimalPlaces");
   ComboBoxASCIIStoreIncludeCalibAndOffset =
       Combo(gA, "ComboBoxASCIIStoreIncludeCalibAndOffset", {"Volt", "Include Calib. and Offset"});
@@ -158,8 +163,10 @@ TFormMoreOptionsDataAcquistition::TFormMoreOptionsDataAcquistition(QWidget* Pare
   CheckBoxTextOutputCurrentValue = Check(pageV, "CheckBoxTextOutputCurrentValue", "Current Value");
   CheckBoxTextOutputMeanValue = Check(pageV, "CheckBoxTextOutputMeanValue", "Mean Value");
   CheckBoxTextOutputVariance = Check(pageV, "CheckBoxTextOutputVariance", "Variance");
-  for (QWidget* w : {static_cast<QWidget*>(CheckBoxTextOutput), static_cast<QWidget*>(CheckBoxTextOutputCurrentValue),
-                     static_cast<QWidget*>(CheckBoxTextOutputMeanValue), static_cast<QWidget*>(CheckBoxTextOutputVariance)})
+  for (QWidget* w : {static_cast<QWidget*>(CheckBoxTextOutput),
+                     static_cast<QWidget*>(CheckBoxTextOutputCurrentValue),
+                     static_cast<QWidget*>(CheckBoxTextOutputMeanValue),
+                     static_cast<QWidget*>(CheckBoxTextOutputVariance)})
     vv->addWidget(w);
   vv->addStretch();
   PageControl->addTab(pageV, "Output - Value");
@@ -167,7 +174,8 @@ TFormMoreOptionsDataAcquistition::TFormMoreOptionsDataAcquistition(QWidget* Pare
   // Output - Time Series.
   auto* pageT = new QWidget;
   auto* ft = new QFormLayout(pageT);
-  CheckBoxTimeSeriesOutput = Check(pageT, "CheckBoxTimeSeriesOutput", "Enable Time Series Output on Screen");
+  CheckBoxTimeSeriesOutput =
+      Check(pageT, "CheckBoxTimeSeriesOutput", "Enable Time Series Output on Screen");
   EditOutputTimeSeriesLengtXAxis = Edit(pageT, "EditOutputTimeSeriesLengtXAxis");
   ComboBoxOutputTimeSeriesXAxisStyle =
       Combo(pageT, "ComboBoxOutputTimeSeriesXAxisStyle",
@@ -192,10 +200,9 @@ TFormMoreOptionsDataAcquistition::TFormMoreOptionsDataAcquistition(QWidget* Pare
   auto* fs = new QFormLayout(pageS);
   CheckBoxSpectraOutput = Check(pageS, "CheckBoxSpectraOutput", "Enable Spectra Output on Screen");
   EditOutputSpectraLengthXAxis = Edit(pageS, "EditOutputSpectraLengthXAxis");
-  ComboBoxDataNoInFFTBlock =
-      Combo(pageS, "ComboBoxDataNoInFFTBlock",
-            {"Automatic", "16", "32", "64", "128", "256", "512", "1024", "2048", "4096", "8192",
-             "16384", "32768", "65536"});
+  ComboBoxDataNoInFFTBlock = Combo(pageS, "ComboBoxDataNoInFFTBlock",
+                                   {"Automatic", "16", "32", "64", "128", "256", "512", "1024",
+                                    "2048", "4096", "8192", "16384", "32768", "65536"});
   ComboBoxDataNoInFFTBlock->setToolTip(
       "Number of datapoints in one FFT block.\nThis should be choosen as a compromise between "
       "resolution and reliabillity.");
@@ -268,8 +275,10 @@ TFormMoreOptionsDataAcquistition::TFormMoreOptionsDataAcquistition(QWidget* Pare
   connect(ButtonContinousTestEMail, &QPushButton::clicked, this, [this] {
     if (OnTestEMail) OnTestEMail();
   });
-  connect(ComboBoxTriggerMode, &QComboBox::currentIndexChanged, this, [this] { ComboBoxTriggerModeChange(); });
-  connect(ComboBoxDAQManufacturer, &QComboBox::currentIndexChanged, this, [this] { ComboBoxTriggerModeChange(); });
+  connect(ComboBoxTriggerMode, &QComboBox::currentIndexChanged, this,
+          [this] { ComboBoxTriggerModeChange(); });
+  connect(ComboBoxDAQManufacturer, &QComboBox::currentIndexChanged, this,
+          [this] { ComboBoxTriggerModeChange(); });
   connect(ComboBoxSoftwareBufferSize, &QComboBox::currentIndexChanged, this,
           [this] { ComboBoxSoftwareBufferSizeChange(); });
   connect(ComboBoxHardwareTriggerBufferSizeUnit, &QComboBox::currentIndexChanged, this,
@@ -288,26 +297,32 @@ void TFormMoreOptionsDataAcquistition::SetMoreOptionsValues(const TAcquisitionOp
   EditHardwareTriggerNumberOfBuffers->setText(QString::number(O.HardwareTriggerNumberOfBuffers));
   {
     const QSignalBlocker block(ComboBoxHardwareTriggerBufferSizeUnit);
-    ComboBoxHardwareTriggerBufferSizeUnit->setCurrentIndex(O.HardwareTriggerBuffersSizeUnit != 0 ? 1 : 0);
+    ComboBoxHardwareTriggerBufferSizeUnit->setCurrentIndex(
+        O.HardwareTriggerBuffersSizeUnit != 0 ? 1 : 0);
   }
   EditHardwareTriggerBufferSize->setText(O.HardwareTriggerBuffersSizeUnit != 0
                                              ? Real(O.HardwareTriggerBuffersSizeSeconds)
                                              : QString::number(O.HardwareTriggerBuffersSizePoints));
   ComboBoxSoftwareBufferSize->setCurrentIndex(O.SoftwareBufferAutomaticSize ? 0 : 1);
-  EditSoftwareBufferSize->setText(O.SoftwareBufferAutomaticSize ? QString()
-                                                                : QString::number(O.SoftwareBufferSize));
+  EditSoftwareBufferSize->setText(
+      O.SoftwareBufferAutomaticSize ? QString() : QString::number(O.SoftwareBufferSize));
   ComboBoxPlaySoundWhenSuccesful->setCurrentIndex(std::clamp(O.PlaySoundOnSuccesfullyFinish, 0, 2));
-  ComboBoxPlaySoundWhenUnsuccesful->setCurrentIndex(std::clamp(O.PlaySoundOnUnsuccesfullyFinish, 0, 2));
+  ComboBoxPlaySoundWhenUnsuccesful->setCurrentIndex(
+      std::clamp(O.PlaySoundOnUnsuccesfullyFinish, 0, 2));
   CheckBoxFileStoring->setChecked(O.EnableFileStoring);
   CheckBoxShowWarningOnFileOverwrite->setChecked(O.ShowWarningOnFileOverWrite);
   CheckBoxFilesZipCompress->setChecked(O.ZipCompressFiles);
   CheckBoxStoreTimeInFirstColumn->setChecked(O.ASCIIStoreTimeAsFirstColumn);
   CheckBoxFileHeader->setChecked(O.ASCIIStoreHeader);
-  if (O.ASCIIDelimiter == " ") ComboBoxASCIIColumnDelimeter->setCurrentIndex(0);
-  else if (O.ASCIIDelimiter == "\t") ComboBoxASCIIColumnDelimeter->setCurrentIndex(1);
-  else if (O.ASCIIDelimiter == ",") ComboBoxASCIIColumnDelimeter->setCurrentIndex(2);
+  if (O.ASCIIDelimiter == " ")
+    ComboBoxASCIIColumnDelimeter->setCurrentIndex(0);
+  else if (O.ASCIIDelimiter == "\t")
+    ComboBoxASCIIColumnDelimeter->setCurrentIndex(1);
+  else if (O.ASCIIDelimiter == ",")
+    ComboBoxASCIIColumnDelimeter->setCurrentIndex(2);
   EditASCIINumberOfDecimalPlaces->setText(QString::number(O.ASCIINumberOfDecimalPlaces));
-  ComboBoxASCIIStoreIncludeCalibAndOffset->setCurrentIndex(O.ASCIIStoreIncludeCalibAndOffset ? 1 : 0);
+  ComboBoxASCIIStoreIncludeCalibAndOffset->setCurrentIndex(O.ASCIIStoreIncludeCalibAndOffset ? 1
+                                                                                             : 0);
   CheckBoxTextOutput->setChecked(O.EnableTextOutputOnScreen);
   CheckBoxTextOutputCurrentValue->setChecked(O.EnableTextOutputCurrentValue);
   CheckBoxTextOutputMeanValue->setChecked(O.EnableTextOutputMeanValue);
@@ -368,14 +383,16 @@ bool TFormMoreOptionsDataAcquistition::ReadControls(TAcquisitionOptions& Out,
   o.DAQManufacturer = ComboBoxDAQManufacturer->currentIndex();
   o.TriggerMode = ComboBoxTriggerMode->currentIndex() == 0 ? "Software" : "Hardware";
   o.SoftwareTrigger = ComboBoxSoftwareTriggerType->currentIndex() == 0 ? "MMTimer" : "HPCounter";
-  if (!positiveInt(EditHardwareTriggerNumberOfBuffers, "Number of Buffers", o.HardwareTriggerNumberOfBuffers))
+  if (!positiveInt(EditHardwareTriggerNumberOfBuffers, "Number of Buffers",
+                   o.HardwareTriggerNumberOfBuffers))
     return false;
   o.HardwareTriggerBuffersSizeUnit = ComboBoxHardwareTriggerBufferSizeUnit->currentIndex();
   if (o.HardwareTriggerBuffersSizeUnit == 0) {
-    if (!positiveInt(EditHardwareTriggerBufferSize, "Buffer Size", o.HardwareTriggerBuffersSizePoints))
+    if (!positiveInt(EditHardwareTriggerBufferSize, "Buffer Size",
+                     o.HardwareTriggerBuffersSizePoints))
       return false;
-  } else if (!real(EditHardwareTriggerBufferSize, "Buffer Size", o.HardwareTriggerBuffersSizeSeconds, 0,
-                   false, inf, false)) {
+  } else if (!real(EditHardwareTriggerBufferSize, "Buffer Size",
+                   o.HardwareTriggerBuffersSizeSeconds, 0, false, inf, false)) {
     return false;
   }
   o.SoftwareBufferAutomaticSize = ComboBoxSoftwareBufferSize->currentIndex() == 0;
@@ -405,18 +422,22 @@ bool TFormMoreOptionsDataAcquistition::ReadControls(TAcquisitionOptions& Out,
   o.EnableTextOutputMeanValue = CheckBoxTextOutputMeanValue->isChecked();
   o.EnableTextOutputVariance = CheckBoxTextOutputVariance->isChecked();
   o.EnablegraphicalTimeSeriesOutput = CheckBoxTimeSeriesOutput->isChecked();
-  if (!real(EditOutputTimeSeriesLengtXAxis, "Length of Axis", o.TimeSeriesLengtOfXAxis, 0, false, inf, false))
+  if (!real(EditOutputTimeSeriesLengtXAxis, "Length of Axis", o.TimeSeriesLengtOfXAxis, 0, false,
+            inf, false))
     return false;
   o.TimeSeriesUpdateMethod = ComboBoxOutputTimeSeriesXAxisStyle->currentIndex();
   o.TimeSeriesYAxisAutomaticMinimum = ComboBoxYAxisMinimum->currentIndex() == 0;
   o.TimeSeriesYAxisAutomaticMaximum = ComboBoxYAxisMaximum->currentIndex() == 0;
-  if (!real(EditOutputTimeSeriesYAxisMinimum, "Y-Axis Minimum", o.TimeSeriesYAxisMinimum, -inf, true, inf, true) ||
-      !real(EditOutputTimeSeriesYAxisMaximum, "Y-Axis Maximum", o.TimeSeriesYAxisMaximum, -inf, true, inf, true) ||
+  if (!real(EditOutputTimeSeriesYAxisMinimum, "Y-Axis Minimum", o.TimeSeriesYAxisMinimum, -inf,
+            true, inf, true) ||
+      !real(EditOutputTimeSeriesYAxisMaximum, "Y-Axis Maximum", o.TimeSeriesYAxisMaximum, -inf,
+            true, inf, true) ||
       !real(EditTimeSeriesMaximumUpdateFreq, "Time Series Maximum Update Frequency",
             o.TimeSeriesMaximumUpdateFreq, 0, false, inf, false))
     return false;
   o.EnablegraphicalSpectraOutput = CheckBoxSpectraOutput->isChecked();
-  if (!real(EditOutputSpectraLengthXAxis, "Spectra Length", o.SpectraLengthOfXAxis, 0, false, inf, false))
+  if (!real(EditOutputSpectraLengthXAxis, "Spectra Length", o.SpectraLengthOfXAxis, 0, false, inf,
+            false))
     return false;
   const int block = ComboBoxDataNoInFFTBlock->currentIndex();
   o.SpectraDataNoInFFTBlockAutomatic = block == 0;
@@ -484,11 +505,13 @@ void TFormMoreOptionsDataAcquistition::ComboBoxSoftwareBufferSizeChange() {
 void TFormMoreOptionsDataAcquistition::ComboBoxHardwareTriggerBufferSizeUnitChange() {
   const bool points = ComboBoxHardwareTriggerBufferSizeUnit->currentIndex() == 0;
   EditHardwareTriggerBufferSize->setToolTip(
-      points ? "Number of samples per buffer. Lager buffers reduces the overhead with the processing "
-               "of the data. When using output rules only small buffers are recommended."
-             : "Seconds of sample per buffer. Lager buffers reduces the overhead with the processing "
-               "of the data. When using output rules only small buffers are recommended.");
-  if (points && !Integer(EditHardwareTriggerBufferSize)) EditHardwareTriggerBufferSize->setText("4");
+      points
+          ? "Number of samples per buffer. Lager buffers reduces the overhead with the processing "
+            "of the data. When using output rules only small buffers are recommended."
+          : "Seconds of sample per buffer. Lager buffers reduces the overhead with the processing "
+            "of the data. When using output rules only small buffers are recommended.");
+  if (points && !Integer(EditHardwareTriggerBufferSize))
+    EditHardwareTriggerBufferSize->setText("4");
 }
 
 void TFormMoreOptionsDataAcquistition::UpdateCheckBoxRules() {
@@ -507,19 +530,19 @@ void TFormMoreOptionsDataAcquistition::UpdateCheckBoxRules() {
                      static_cast<QWidget*>(CheckBoxTextOutputVariance)})
     w->setEnabled(text);
   const bool ts = CheckBoxTimeSeriesOutput->isChecked();
-  for (QWidget* w : {static_cast<QWidget*>(EditOutputTimeSeriesLengtXAxis),
-                     static_cast<QWidget*>(ComboBoxOutputTimeSeriesXAxisStyle),
-                     static_cast<QWidget*>(ComboBoxYAxisMinimum),
-                     static_cast<QWidget*>(ComboBoxYAxisMaximum),
-                     static_cast<QWidget*>(EditOutputTimeSeriesYAxisMinimum),
-                     static_cast<QWidget*>(EditOutputTimeSeriesYAxisMaximum),
-                     static_cast<QWidget*>(EditTimeSeriesMaximumUpdateFreq)})
+  for (QWidget* w :
+       {static_cast<QWidget*>(EditOutputTimeSeriesLengtXAxis),
+        static_cast<QWidget*>(ComboBoxOutputTimeSeriesXAxisStyle),
+        static_cast<QWidget*>(ComboBoxYAxisMinimum), static_cast<QWidget*>(ComboBoxYAxisMaximum),
+        static_cast<QWidget*>(EditOutputTimeSeriesYAxisMinimum),
+        static_cast<QWidget*>(EditOutputTimeSeriesYAxisMaximum),
+        static_cast<QWidget*>(EditTimeSeriesMaximumUpdateFreq)})
     w->setEnabled(ts);
   const bool sp = CheckBoxSpectraOutput->isChecked();
-  for (QWidget* w : {static_cast<QWidget*>(EditOutputSpectraLengthXAxis),
-                     static_cast<QWidget*>(ComboBoxDataNoInFFTBlock),
-                     static_cast<QWidget*>(EditTaperWidth), static_cast<QWidget*>(EditOverlap),
-                     static_cast<QWidget*>(EditSpectraMaximumUpdateFreq)})
+  for (QWidget* w :
+       {static_cast<QWidget*>(EditOutputSpectraLengthXAxis),
+        static_cast<QWidget*>(ComboBoxDataNoInFFTBlock), static_cast<QWidget*>(EditTaperWidth),
+        static_cast<QWidget*>(EditOverlap), static_cast<QWidget*>(EditSpectraMaximumUpdateFreq)})
     w->setEnabled(sp);
   const bool mail = CheckBoxContinousSendErrorMails->isChecked();
   for (QWidget* w : {static_cast<QWidget*>(EditContinousEMailAddress),
@@ -529,16 +552,33 @@ void TFormMoreOptionsDataAcquistition::UpdateCheckBoxRules() {
 }
 
 void TFormMoreOptionsDataAcquistition::DisableMoreOptionsComponentsRunningMode() {
-  for (QWidget* w : std::initializer_list<QWidget*>{
-           ComboBoxTriggerMode, ComboBoxSoftwareTriggerType, EditHardwareTriggerNumberOfBuffers,
-           EditHardwareTriggerBufferSize, ComboBoxHardwareTriggerBufferSizeUnit,
-           ComboBoxSoftwareBufferSize, EditSoftwareBufferSize, CheckBoxStoreTimeInFirstColumn,
-           CheckBoxFileHeader, ComboBoxASCIIColumnDelimeter, EditASCIINumberOfDecimalPlaces,
-           ComboBoxASCIIStoreIncludeCalibAndOffset, CheckBoxTextOutput,
-           CheckBoxTextOutputCurrentValue, CheckBoxTextOutputMeanValue, CheckBoxTextOutputVariance,
-           CheckBoxTimeSeriesOutput, EditTimeSeriesMaximumUpdateFreq, CheckBoxSpectraOutput,
-           ComboBoxDataNoInFFTBlock, EditTaperWidth, EditOverlap, EditSpectraMaximumUpdateFreq,
-           EditContinousLogFileName, CheckBoxContinousSendErrorMails, EditContinousEMailAddress,
-           EditContinousMinDurBetweenMails, ButtonDefault})
+  for (QWidget* w : std::initializer_list<QWidget*>{ComboBoxTriggerMode,
+                                                    ComboBoxSoftwareTriggerType,
+                                                    EditHardwareTriggerNumberOfBuffers,
+                                                    EditHardwareTriggerBufferSize,
+                                                    ComboBoxHardwareTriggerBufferSizeUnit,
+                                                    ComboBoxSoftwareBufferSize,
+                                                    EditSoftwareBufferSize,
+                                                    CheckBoxStoreTimeInFirstColumn,
+                                                    CheckBoxFileHeader,
+                                                    ComboBoxASCIIColumnDelimeter,
+                                                    EditASCIINumberOfDecimalPlaces,
+                                                    ComboBoxASCIIStoreIncludeCalibAndOffset,
+                                                    CheckBoxTextOutput,
+                                                    CheckBoxTextOutputCurrentValue,
+                                                    CheckBoxTextOutputMeanValue,
+                                                    CheckBoxTextOutputVariance,
+                                                    CheckBoxTimeSeriesOutput,
+                                                    EditTimeSeriesMaximumUpdateFreq,
+                                                    CheckBoxSpectraOutput,
+                                                    ComboBoxDataNoInFFTBlock,
+                                                    EditTaperWidth,
+                                                    EditOverlap,
+                                                    EditSpectraMaximumUpdateFreq,
+                                                    EditContinousLogFileName,
+                                                    CheckBoxContinousSendErrorMails,
+                                                    EditContinousEMailAddress,
+                                                    EditContinousMinDurBetweenMails,
+                                                    ButtonDefault})
     w->setEnabled(false);
 }

@@ -1,7 +1,6 @@
 #include "acquisition/forms/form_output_rule_editor.h"
 
 #include <QComboBox>
-#include <algorithm>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -12,6 +11,7 @@
 #include <QPushButton>
 #include <QTextEdit>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "ui/forms/dialog_keys.h"
 #include "ui/forms/edit_controls.h"
@@ -39,7 +39,8 @@ void Fill(QComboBox* Box, const std::vector<std::string>& Items) {
 }
 
 // A caption in column 0 of a grid row, named as the field's buddy so the checks name the field.
-QLabel* Row(QGridLayout* Grid, int RowNo, const char* Caption, QWidget* Field, QWidget* Extra = nullptr) {
+QLabel* Row(QGridLayout* Grid, int RowNo, const char* Caption, QWidget* Field,
+            QWidget* Extra = nullptr) {
   auto* label = new QLabel(QString::fromLatin1(Caption), Grid->parentWidget());
   label->setBuddy(Field);
   Grid->addWidget(label, RowNo, 0);
@@ -97,9 +98,10 @@ TFormDataAcqAddOutputRule::TFormDataAcqAddOutputRule(const TBoardArray& Board,
   top->addWidget(options);
 
   std::vector<QGridLayout*> grids{og};
-  auto side = [this, top, &grids](const char* caption, bool start, QComboBox*& type, QLineEdit*& time,
-                     QComboBox*& mode, QComboBox*& channel, QComboBox*& exceed, QLineEdit*& value,
-                     QComboBox*& unit, QLineEdit*& filter) {
+  auto side = [this, top, &grids](const char* caption, bool start, QComboBox*& type,
+                                  QLineEdit*& time, QComboBox*& mode, QComboBox*& channel,
+                                  QComboBox*& exceed, QLineEdit*& value, QComboBox*& unit,
+                                  QLineEdit*& filter) {
     auto* box = new QGroupBox(caption, this);
     box->setObjectName(start ? "GroupBoxStartEquipment" : "GroupBoxStopEquipment");
     auto* g = new QGridLayout(box);
@@ -114,7 +116,8 @@ TFormDataAcqAddOutputRule::TFormDataAcqAddOutputRule(const TBoardArray& Board,
                    kExceed);
     exceed->setCurrentIndex(start ? 1 : 0);
     value = Edit(box, start ? "EditPumpStartChannelValue" : "EditPumpStopChannelValue", "0");
-    unit = Combo(box, start ? "ComboBoxPumpStartChannelUnit" : "ComboBoxPumpStopChannelUnit", kUnits);
+    unit =
+        Combo(box, start ? "ComboBoxPumpStartChannelUnit" : "ComboBoxPumpStopChannelUnit", kUnits);
     filter = Edit(box, start ? "EditStartPumpFilterLength" : "EditStopPumpFilterLength", "1");
     Row(g, 0, "Control Type:", type);
     Row(g, 1, "Time [s]:", time);
@@ -165,13 +168,18 @@ TFormDataAcqAddOutputRule::TFormDataAcqAddOutputRule(const TBoardArray& Board,
   ComboBoxOutputBoard->setCurrentIndex(board_.empty() ? -1 : 0);
 
   using CB = QComboBox;
-  connect(ComboBoxOutputBoard, &CB::currentIndexChanged, this, [this] { ComboBoxOutputBoardChange(); });
-  connect(ComboBoxControlMethod, &CB::currentIndexChanged, this, [this] { ComboBoxControlMethodChange(); });
+  connect(ComboBoxOutputBoard, &CB::currentIndexChanged, this,
+          [this] { ComboBoxOutputBoardChange(); });
+  connect(ComboBoxControlMethod, &CB::currentIndexChanged, this,
+          [this] { ComboBoxControlMethodChange(); });
   connect(ComboBoxOutputElementNo, &CB::currentIndexChanged, this,
           [this] { ComboBoxOutputElementNoChange(); });
-  connect(ComboBoxOutputBitNo, &CB::currentIndexChanged, this, [this] { ComboBoxOutputBitNoChange(); });
-  connect(ComboBoxPumpStartType, &CB::currentIndexChanged, this, [this] { ComboBoxPumpStartTypeChange(); });
-  connect(ComboBoxPumpStopType, &CB::currentIndexChanged, this, [this] { ComboBoxPumpStopTypeChange(); });
+  connect(ComboBoxOutputBitNo, &CB::currentIndexChanged, this,
+          [this] { ComboBoxOutputBitNoChange(); });
+  connect(ComboBoxPumpStartType, &CB::currentIndexChanged, this,
+          [this] { ComboBoxPumpStartTypeChange(); });
+  connect(ComboBoxPumpStopType, &CB::currentIndexChanged, this,
+          [this] { ComboBoxPumpStopTypeChange(); });
   connect(ComboBoxPumpStartTimeMode, &CB::currentIndexChanged, this,
           [this] { ComboBoxPumpStartTimeModeChange(); });
   connect(ComboBoxPumpStopTimeMode, &CB::currentIndexChanged, this,
@@ -182,8 +190,8 @@ TFormDataAcqAddOutputRule::TFormDataAcqAddOutputRule(const TBoardArray& Board,
           [this] { ComboBoxPumpStopChannelChange(); });
   for (QLineEdit* e : {EditSetValueAtStart, EditSetValueAtStop})
     connect(e, &QLineEdit::editingFinished, this, [this, e] { ValueExit(e); });
-  for (QLineEdit* e : {EditPumpStartTime, EditPumpStopTime, EditPumpStartChannelValue,
-                       EditPumpStopChannelValue})
+  for (QLineEdit* e :
+       {EditPumpStartTime, EditPumpStopTime, EditPumpStartChannelValue, EditPumpStopChannelValue})
     connect(e, &QLineEdit::editingFinished, this,
             [e] { ValidateFloatEdit(e, false, false, false, false, false, 0, 0); });
   for (QLineEdit* e : {EditStartPumpFilterLength, EditStopPumpFilterLength})
@@ -210,7 +218,8 @@ void TFormDataAcqAddOutputRule::ShowRow(QWidget* Field, bool Visible) {
 void TFormDataAcqAddOutputRule::ComboBoxOutputBoardChange() {
   const int b = ComboBoxOutputBoard->currentIndex();
   std::vector<std::string> methods;
-  if (b >= 0 && static_cast<std::size_t>(b) < board_.size()) methods = OutputRuleMethodItems(board_[b]);
+  if (b >= 0 && static_cast<std::size_t>(b) < board_.size())
+    methods = OutputRuleMethodItems(board_[b]);
   Fill(ComboBoxControlMethod, methods);
   {
     const QSignalBlocker block(ComboBoxControlMethod);
@@ -246,11 +255,13 @@ void TFormDataAcqAddOutputRule::ComboBoxOutputElementNoChange() {
   const bool valid = b >= 0 && static_cast<std::size_t>(b) < board_.size();
   const QString method = ComboBoxControlMethod->currentText();
   if (method == "Analog") {
-    Fill(ComboBoxOutputChannel, valid ? OutputRuleChannelItems(board_[b], e) : std::vector<std::string>{});
+    Fill(ComboBoxOutputChannel,
+         valid ? OutputRuleChannelItems(board_[b], e) : std::vector<std::string>{});
     const QSignalBlocker block(ComboBoxOutputChannel);
     ComboBoxOutputChannel->setCurrentIndex(ComboBoxOutputChannel->count() > 0 ? 0 : -1);
   } else if (method == "Digital") {
-    Fill(ComboBoxOutputBitNo, valid ? OutputRuleBitItems(board_[b], e) : std::vector<std::string>{" All Bits"});
+    Fill(ComboBoxOutputBitNo,
+         valid ? OutputRuleBitItems(board_[b], e) : std::vector<std::string>{" All Bits"});
     const QSignalBlocker block1(ComboBoxOutputBitNo), block2(ComboBoxOutputChannel);
     ComboBoxOutputBitNo->setCurrentIndex(0);
     ComboBoxOutputChannel->setCurrentIndex(ComboBoxOutputChannel->count() > 0 ? 0 : -1);
@@ -267,7 +278,8 @@ void TFormDataAcqAddOutputRule::ComboBoxOutputBitNoChange() {
 
 void TFormDataAcqAddOutputRule::CheckValues() {
   std::string start = EditText(EditSetValueAtStart), stop = EditText(EditSetValueAtStop);
-  CorrectDigitalValues(start, stop, ComboBoxOutputBitNo->currentIndex(), ComboBoxOutputBitNo->count());
+  CorrectDigitalValues(start, stop, ComboBoxOutputBitNo->currentIndex(),
+                       ComboBoxOutputBitNo->count());
   SetEditText(EditSetValueAtStart, start);
   SetEditText(EditSetValueAtStop, stop);
 }
@@ -276,7 +288,9 @@ void TFormDataAcqAddOutputRule::ValueExit(QLineEdit* E) {
   if (ComboBoxControlMethod->currentText() == "Digital") {
     const std::int32_t b = ComboBoxOutputBitNo->count() - 1;
     const std::int32_t max =
-        ComboBoxOutputBitNo->currentIndex() == 0 ? static_cast<std::int32_t>((std::int64_t{1} << std::clamp(b, 0, 31)) - 1) : 1;
+        ComboBoxOutputBitNo->currentIndex() == 0
+            ? static_cast<std::int32_t>((std::int64_t{1} << std::clamp(b, 0, 31)) - 1)
+            : 1;
     ValidateIntegerEdit(E, false, true, true, true, true, 0, max);
   } else {
     ValidateFloatEdit(E, false, false, false, false, false, 0, 0);
@@ -289,11 +303,13 @@ void TFormDataAcqAddOutputRule::TypeChange(bool Start) {
   const bool channel = type->currentIndex() == 1;
   ShowRow(Start ? EditPumpStartTime : EditPumpStopTime, time);
   ShowRow(Start ? ComboBoxPumpStartTimeMode : ComboBoxPumpStopTimeMode, time);
-  for (QWidget* w : {static_cast<QWidget*>(Start ? ComboBoxPumpStartChannel : ComboBoxPumpStopChannel),
-                     static_cast<QWidget*>(Start ? ComboBoxPumpStartChannelExceed : ComboBoxPumpStopChannelExceed),
-                     static_cast<QWidget*>(Start ? EditPumpStartChannelValue : EditPumpStopChannelValue),
-                     static_cast<QWidget*>(Start ? ComboBoxPumpStartChannelUnit : ComboBoxPumpStopChannelUnit),
-                     static_cast<QWidget*>(Start ? EditStartPumpFilterLength : EditStopPumpFilterLength)})
+  for (QWidget* w :
+       {static_cast<QWidget*>(Start ? ComboBoxPumpStartChannel : ComboBoxPumpStopChannel),
+        static_cast<QWidget*>(Start ? ComboBoxPumpStartChannelExceed
+                                    : ComboBoxPumpStopChannelExceed),
+        static_cast<QWidget*>(Start ? EditPumpStartChannelValue : EditPumpStopChannelValue),
+        static_cast<QWidget*>(Start ? ComboBoxPumpStartChannelUnit : ComboBoxPumpStopChannelUnit),
+        static_cast<QWidget*>(Start ? EditStartPumpFilterLength : EditStopPumpFilterLength)})
     ShowRow(w, channel);
 }
 
@@ -306,7 +322,8 @@ void TFormDataAcqAddOutputRule::ChannelChange(bool Start) {
   QComboBox* channel = Start ? ComboBoxPumpStartChannel : ComboBoxPumpStopChannel;
   QComboBox* unit = Start ? ComboBoxPumpStartChannelUnit : ComboBoxPumpStopChannelUnit;
   const int c = channel->currentIndex();
-  const bool current = c >= 0 && static_cast<std::size_t>(c) < channels_.size() && channels_[c].MeasType != 0;
+  const bool current =
+      c >= 0 && static_cast<std::size_t>(c) < channels_.size() && channels_[c].MeasType != 0;
   unit->setItemText(0, current ? "Amps" : "Volt");
 }
 
@@ -362,12 +379,15 @@ void TFormDataAcqAddOutputRule::LoadRule(const TOutputRulePumpCtrlRecord& r) {
   EditRuleName->setText(QString::fromStdString(in.RuleName));
   ComboBoxOutputBoard->setCurrentIndex(in.Board);
   ComboBoxOutputBoardChange();
-  ComboBoxControlMethod->setCurrentIndex(ComboBoxControlMethod->findText(QString::fromStdString(in.Method)));
+  ComboBoxControlMethod->setCurrentIndex(
+      ComboBoxControlMethod->findText(QString::fromStdString(in.Method)));
   ComboBoxControlMethodChange();
   ComboBoxOutputElementNo->setCurrentIndex(in.Element);
   ComboBoxOutputElementNoChange();
-  if (r.OutputCtrlMethod == 0) ComboBoxOutputChannel->setCurrentIndex(in.Channel);
-  else ComboBoxOutputBitNo->setCurrentIndex(in.BitItem);
+  if (r.OutputCtrlMethod == 0)
+    ComboBoxOutputChannel->setCurrentIndex(in.Channel);
+  else
+    ComboBoxOutputBitNo->setCurrentIndex(in.BitItem);
   bitItem_ = ComboBoxOutputBitNo->currentIndex();
   EditSetValueAtStart->setText(QString::fromStdString(in.StartValue));
   EditSetValueAtStop->setText(QString::fromStdString(in.StopValue));
@@ -380,10 +400,13 @@ void TFormDataAcqAddOutputRule::LoadRule(const TOutputRulePumpCtrlRecord& r) {
     (start ? EditPumpStartTime : EditPumpStopTime)->setText(QString::fromStdString(s.Time));
     (start ? ComboBoxPumpStartChannel : ComboBoxPumpStopChannel)->setCurrentIndex(s.InpChannel);
     ChannelChange(start);
-    (start ? ComboBoxPumpStartChannelExceed : ComboBoxPumpStopChannelExceed)->setCurrentIndex(s.Exceed);
-    (start ? EditPumpStartChannelValue : EditPumpStopChannelValue)->setText(QString::fromStdString(s.Threshold));
+    (start ? ComboBoxPumpStartChannelExceed : ComboBoxPumpStopChannelExceed)
+        ->setCurrentIndex(s.Exceed);
+    (start ? EditPumpStartChannelValue : EditPumpStopChannelValue)
+        ->setText(QString::fromStdString(s.Threshold));
     (start ? ComboBoxPumpStartChannelUnit : ComboBoxPumpStopChannelUnit)->setCurrentIndex(s.Unit);
-    (start ? EditStartPumpFilterLength : EditStopPumpFilterLength)->setText(QString::fromStdString(s.FilterLength));
+    (start ? EditStartPumpFilterLength : EditStopPumpFilterLength)
+        ->setText(QString::fromStdString(s.FilterLength));
   };
   side(in.Start, true);
   side(in.Stop, false);
@@ -391,15 +414,24 @@ void TFormDataAcqAddOutputRule::LoadRule(const TOutputRulePumpCtrlRecord& r) {
 
 QLineEdit* TFormDataAcqAddOutputRule::EditOf(TOutputRuleField F) const {
   switch (F) {
-    case TOutputRuleField::StartValue: return EditSetValueAtStart;
-    case TOutputRuleField::StopValue: return EditSetValueAtStop;
-    case TOutputRuleField::StartTime: return EditPumpStartTime;
-    case TOutputRuleField::StartThreshold: return EditPumpStartChannelValue;
-    case TOutputRuleField::StopTime: return EditPumpStopTime;
-    case TOutputRuleField::StopThreshold: return EditPumpStopChannelValue;
-    case TOutputRuleField::StartFilterLength: return EditStartPumpFilterLength;
-    case TOutputRuleField::StopFilterLength: return EditStopPumpFilterLength;
-    default: return nullptr;
+    case TOutputRuleField::StartValue:
+      return EditSetValueAtStart;
+    case TOutputRuleField::StopValue:
+      return EditSetValueAtStop;
+    case TOutputRuleField::StartTime:
+      return EditPumpStartTime;
+    case TOutputRuleField::StartThreshold:
+      return EditPumpStartChannelValue;
+    case TOutputRuleField::StopTime:
+      return EditPumpStopTime;
+    case TOutputRuleField::StopThreshold:
+      return EditPumpStopChannelValue;
+    case TOutputRuleField::StartFilterLength:
+      return EditStartPumpFilterLength;
+    case TOutputRuleField::StopFilterLength:
+      return EditStopPumpFilterLength;
+    default:
+      return nullptr;
   }
 }
 
@@ -421,8 +453,10 @@ bool TFormDataAcqAddOutputRule::ButtonOKClick() {
     ShowErrorMessage(refusal.Message);
     return false;
   }
-  if (edit) rules_[EditIndex] = std::move(target);
-  else rules_.push_back(std::move(target));
+  if (edit)
+    rules_[EditIndex] = std::move(target);
+  else
+    rules_.push_back(std::move(target));
   accept();
   return true;
 }

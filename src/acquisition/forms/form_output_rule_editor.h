@@ -19,8 +19,8 @@ class TFormDataAcqAddOutputRule : public QDialog {
  public:
   // RuleRows: the number of rows of the configure dialog's rule list (the default name counts on).
   TFormDataAcqAddOutputRule(const TBoardArray& Board, const TChannelsArray& Channels,
-                            TOutputRulePumpCtrlArray& OutputRulesPumpControl,
-                            std::int32_t RuleRows, QWidget* Parent = nullptr);
+                            TOutputRulePumpCtrlArray& OutputRulesPumpControl, std::int32_t RuleRows,
+                            QWidget* Parent = nullptr);
 
   // 1 add a new rule, 0 change rule EditIndex.
   std::int32_t Mode = 1;

@@ -57,7 +57,7 @@ struct TBDMContext {
   // Augmented system, column-major with leading dimension Ld: column c at G[c * Ld].
   std::size_t Ld = 0;
   TDynamicVector G;
-  TDynamicVector V;   // the current Householder vector
+  TDynamicVector V;      // the current Householder vector
   TDynamicVector Ex;     // exp(x) of the current x, when ExValid
   TDynamicVector ExNew;  // exp(x) of the step's new x
   bool ExValid = false;
@@ -131,8 +131,8 @@ void BuildBDMEquations(TBDMContext& c, const TDynamicMatrixComplex& C, double om
 // row as the full reflection would (its Householder element is zero).
 // The reflection of one column: w = beta v^T g over the len rows from col (four partial sums,
 // combined as (w0 + w1) + (w2 + w3)) and the last row, then g += v w.
-inline void ReflectColumn(double* gj, double* last, const double* v, std::size_t len,
-                          bool lastRow, double beta) {
+inline void ReflectColumn(double* gj, double* last, const double* v, std::size_t len, bool lastRow,
+                          double beta) {
   double w0 = 0.0, w1 = 0.0, w2 = 0.0, w3 = 0.0;
   std::size_t q = 0;
   for (; q + 4 <= len; q += 4) {
@@ -167,10 +167,10 @@ void ReflectColumnsPlain(double* G, std::size_t Ld, std::size_t col, std::size_t
 // values of ReflectColumn. Eight or four columns at a time keep several sums in flight.
 template <int W>
 __attribute__((target("avx2"))) inline void ReflectGroupAVX2(double* G, std::size_t Ld,
-                                                              std::size_t j, std::size_t col,
-                                                              std::size_t rows, const double* v,
-                                                              std::size_t len, bool lastRow,
-                                                              double beta) {
+                                                             std::size_t j, std::size_t col,
+                                                             std::size_t rows, const double* v,
+                                                             std::size_t len, bool lastRow,
+                                                             double beta) {
   const std::size_t body = len & ~std::size_t{3};
   double* g[W];
   __m256d acc[W];
@@ -203,11 +203,10 @@ __attribute__((target("avx2"))) inline void ReflectGroupAVX2(double* G, std::siz
   }
 }
 
-__attribute__((target("avx2"))) void ReflectColumnsAVX2(double* G, std::size_t Ld,
-                                                         std::size_t col, std::size_t cols,
-                                                         std::size_t rows, const double* v,
-                                                         std::size_t len, bool lastRow,
-                                                         double beta) {
+__attribute__((target("avx2"))) void ReflectColumnsAVX2(double* G, std::size_t Ld, std::size_t col,
+                                                        std::size_t cols, std::size_t rows,
+                                                        const double* v, std::size_t len,
+                                                        bool lastRow, double beta) {
   std::size_t j = col;
   while (j + 8 <= cols) ReflectGroupAVX2<8>(G, Ld, j, col, rows, v, len, lastRow, beta), j += 8;
   while (j + 4 <= cols) ReflectGroupAVX2<4>(G, Ld, j, col, rows, v, len, lastRow, beta), j += 4;

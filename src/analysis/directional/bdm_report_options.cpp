@@ -1,7 +1,7 @@
 #include "analysis/directional/bdm_report_options.h"
 
-#include "types/number_text.h"
 #include "presentation/edit_rules.h"
+#include "types/number_text.h"
 
 std::string CommonReportText(const TDynamicVectorString& Texts, int NoDataFiles) {
   if (Texts.empty()) return {};

@@ -7,10 +7,10 @@
 #include "analysis/directional/directional_split_line.h"
 #include "analysis/directional/spectrum_plot_limits.h"
 #include "numeric/target_spectrum.h"
+#include "presentation/report_rules.h"
 #include "types/errors.h"
 #include "types/number_text.h"
 #include "types/rounding.h"
-#include "presentation/report_rules.h"
 
 namespace {
 

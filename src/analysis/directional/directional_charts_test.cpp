@@ -8,9 +8,9 @@
 #include <numbers>
 
 #include "datafiles/waf_file.h"
+#include "presentation/series_text.h"
 #include "testing/test_support.h"
 #include "types/errors.h"
-#include "presentation/series_text.h"
 
 namespace {
 

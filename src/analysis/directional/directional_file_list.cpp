@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "types/number_text.h"
 #include "presentation/edit_rules.h"
+#include "types/number_text.h"
 
 std::string TDirectionalInputs::FileName(std::size_t i) const {
   if (NoDataFiles < 2 || i >= FileNames.size()) return EditDataFiles;

@@ -110,8 +110,8 @@ TEST(DirectionalKnownSeas, BDMFindsDirectionAndSpreadingOfEveryArray) {
     std::string comments;
     TWorkerStatus status;
     CalcBDMDirectionalSpectrum({36, kN, static_cast<std::int32_t>(gauges.size()), kDepth, kFs, 1.0,
-                               (kFirst - 0.5) * kDf, (kLast + 0.5) * kDf, 10.0}, C, gauges, dsf,
-                               reliability, comments, status, 1);
+                                (kFirst - 0.5) * kDf, (kLast + 0.5) * kDf, 10.0},
+                               C, gauges, dsf, reliability, comments, status, 1);
     TDirectionalPostProcessing post;
     PostProcessDirectionalSpectrum(5, c.Theta0Deg - 90, c.Theta0Deg + 90, c.Theta0Deg + 90,
                                    c.Theta0Deg + 270, kN, 36, 1, dsf, post);
@@ -197,9 +197,9 @@ TEST(DirectionalKnownSeas, SplitLineThroughTheMainEnergyIsReported) {
     std::int32_t reliability = 0;
     std::string comments;
     TWorkerStatus status;
-    CalcBDMDirectionalSpectrum({36, kN, 5, kDepth, kFs, 1.0, (kFirst + 0.5) * kDf,
-                               (kLast - 0.5) * kDf, 10.0}, C, gauges, dsf, reliability, comments,
-                               status, 1);
+    CalcBDMDirectionalSpectrum(
+        {36, kN, 5, kDepth, kFs, 1.0, (kFirst + 0.5) * kDf, (kLast - 0.5) * kDf, 10.0}, C, gauges,
+        dsf, reliability, comments, status, 1);
     ASSERT_EQ(reliability, 0);
     const TSplitLineCheck check = CheckSplitLine(c.System, 0, 0, 0, 0, 36, dsf);
     ASSERT_TRUE(check.Valid);
@@ -234,9 +234,9 @@ TEST(DirectionalKnownSeas, SplitLineThroughTheMainEnergyIsReported) {
   TDynamicMatrix dsf;
   std::int32_t reliability = 0;
   std::string comments;
-  CalcBDMDirectionalSpectrum({36, kN, 5, kDepth, kFs, 1.0, (kFirst + 0.5) * kDf, (kLast + 0.5) * kDf,
-                             10.0}, C, StarArray(), dsf, reliability, comments, TWorkerStatus{},
-                             1);
+  CalcBDMDirectionalSpectrum(
+      {36, kN, 5, kDepth, kFs, 1.0, (kFirst + 0.5) * kDf, (kLast + 0.5) * kDf, 10.0}, C,
+      StarArray(), dsf, reliability, comments, TWorkerStatus{}, 1);
   DirectionalSplitLineCheck(5, -45, 135, 135, 315, 36, dsf, reliability, comments);
   EXPECT_EQ(comments, "");
   EXPECT_EQ(DirectionalSystemText(1, 0, 0, 0, 0),

@@ -6,8 +6,8 @@
 
 #include "analysis/directional/gauge_geometry.h"
 #include "analysis/shared/spectral_blocks.h"
-#include "types/number_text.h"
 #include "presentation/edit_rules.h"
+#include "types/number_text.h"
 
 namespace {
 

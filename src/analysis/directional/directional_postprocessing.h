@@ -12,9 +12,12 @@
 
 // The overall values of TDirectionalPostProcessing, for code that handles each of them alike
 // (the output records hold them as BDM_<name> and MLM_<name>).
-#define MARELOG_DIRECTIONAL_OVERALL_MEMBERS(X)                                            \
-  X(teta_I1) X(teta_R1) X(teta_I2) X(teta_R2) X(sigma_I1) X(sigma_R1) X(sigma_I2) X(sigma_R2) \
-  X(sigma_I3) X(sigma_R3) X(SI3) X(SR3) X(TotalReflectionCoef)
+// clang-format off
+#define MARELOG_DIRECTIONAL_OVERALL_MEMBERS(X)                                                 \
+  X(teta_I1)                                                                                   \
+  X(teta_R1) X(teta_I2) X(teta_R2) X(sigma_I1) X(sigma_R1) X(sigma_I2) X(sigma_R2) X(sigma_I3) \
+      X(sigma_R3) X(SI3) X(SR3) X(TotalReflectionCoef)
+// clang-format on
 
 struct TDirectionalPostProcessing {
   // Overall values; the ten main directions and spreadings keep their earlier values when the

@@ -97,8 +97,8 @@ void ReadStoredTable(TOldSectionSource& src, double v, std::int32_t rows, std::i
 
 // One row per file of a chart array: row i of `rows` into field i of the output records.
 template <typename Row>
-void PerFileRows(TOldSectionSource& src, const std::vector<Row>& rows, std::size_t n, const char* what,
-                 T3DWaveAnalysisResultsOutputArray& out,
+void PerFileRows(TOldSectionSource& src, const std::vector<Row>& rows, std::size_t n,
+                 const char* what, T3DWaveAnalysisResultsOutputArray& out,
                  Row T3DWaveAnalysisResultsOutputRecord::*field) {
   NeedPerFile(src, rows, n, what);
   for (std::size_t i = 0; i < n; ++i) out[i].*field = rows[i];

@@ -711,8 +711,8 @@ TEST(DirectionalOldProject, TruncatedOldFilesFailInBothForms) {
 // written into the source tree's corpus; always every seed there must still read as a project, so
 // the corpus keeps reaching past the format checks.
 TEST(DirectionalOldProject, FuzzCorpusSeedsAreReadableProjects) {
-  const std::filesystem::path corpus = marelog::testing::TestDataDir() / ".." / "fuzz" /
-                                       "corpus" / "fuzz_directional_project";
+  const std::filesystem::path corpus =
+      marelog::testing::TestDataDir() / ".." / "fuzz" / "corpus" / "fuzz_directional_project";
   const std::vector<std::pair<std::string, std::string>> seeds = [] {
     std::vector<std::pair<std::string, std::string>> v;
     for (double version : {2.56, 2.6, 2.67, 2.7, 3.0})
@@ -753,10 +753,9 @@ TEST(DirectionalProject, WrittenBytesEqualTheStoredFixtures) {
     const char* File;
     bool BDM, MLM;
   };
-  for (const Case& c : {Case{"directional_both.bin", true, true},
-                        Case{"directional_none.bin", false, false},
-                        Case{"directional_bdm.bin", true, false},
-                        Case{"directional_mlm.bin", false, true}}) {
+  for (const Case& c :
+       {Case{"directional_both.bin", true, true}, Case{"directional_none.bin", false, false},
+        Case{"directional_bdm.bin", true, false}, Case{"directional_mlm.bin", false, true}}) {
     SCOPED_TRACE(c.File);
     EXPECT_TRUE(marelog::testing::SameAsFixture(BodyBytes(SampleProject(c.BDM, c.MLM)),
                                                 std::string("projects/") + c.File));

@@ -56,7 +56,6 @@ void FillDirectionalRows(TDirectionalTable& T, std::int32_t FileNo,
 std::vector<TDirectionalTableRow> VisibleDirectionalRows(const TDirectionalTable& Hidden,
                                                          bool ShowIncident, bool ShowReflected);
 
-
 // Text colour of a row by its file's reliability (0x00RRGGBB): 0 lime, 1 yellow, 2 or more red;
 // nothing for other values.
 std::optional<std::uint32_t> DirectionalReliabilityColour(std::int32_t Reliability);

@@ -182,7 +182,7 @@ class TDirectionalRun {
   T3DWaveAnalysisResultsOutputArray output_, previousOutput_;
   std::vector<std::int32_t> match_;
   std::vector<TWorkerPtr<TWorker>> threads_;
-  std::int32_t estimatorThreads_ = 1;  // per worker
+  std::int32_t estimatorThreads_ = 1;          // per worker
   std::vector<TWorkerPtr<TWorker>> released_;  // given up
   std::vector<TWorkerPtr<TWorker>> idle_;      // picked, kept for the slot's next file
   std::vector<std::string> errors_;

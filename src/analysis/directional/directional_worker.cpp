@@ -231,7 +231,8 @@ void TCalcSingleFileInSeparateThread3DWaveAnalysis::CalcSingleFile() {
       bothErrors(StepErrorText("Error in input parameters", inputFault_), true);
       return;
     }
-    s = DirectionalDownSamplingStep(Input.EnableDownSampling, Input.SampleFreq, Input.DownSamplingFrequency);
+    s = DirectionalDownSamplingStep(Input.EnableDownSampling, Input.SampleFreq,
+                                    Input.DownSamplingFrequency);
   } catch (const std::exception& e) {
     bothErrors(StepErrorText("Error in input parameters", e.what()), true);
     return;
@@ -356,7 +357,7 @@ void TCalcSingleFileInSeparateThread3DWaveAnalysis::CalcSingleFile() {
       if (Input.DoBandPassFilt) {
         SetJob("Calc Cut-off Frequencies");
         CalcBandPassCutOffFrequencies(Ssum, fs, BandPassOptionsOf(Input), CutOffLowBound,
-                                    CutOffTopBound);
+                                      CutOffTopBound);
       }
       double best = 0.0, eL = 0.0, eH = 0.0;
       for (std::int32_t j = 1; j <= N / 2 - 1; ++j) {
@@ -471,8 +472,8 @@ void TCalcSingleFileInSeparateThread3DWaveAnalysis::CalcSingleFile() {
       SetJob("Cross Spectral Analysis");
       raw.assign(static_cast<std::size_t>(N / 2),
                  std::vector<std::vector<Tcomplex_>>(M, std::vector<Tcomplex_>(M)));
-      CalcCrossSpectra(signals, fs, N, Input.TaperWidth, Input.Overlap, Input.LengthScale, Input.WaveGaugeSetup,
-                       SubSeriesNo, raw, StopWhenPossible);
+      CalcCrossSpectra(signals, fs, N, Input.TaperWidth, Input.Overlap, Input.LengthScale,
+                       Input.WaveGaugeSetup, SubSeriesNo, raw, StopWhenPossible);
       ProgressThisFileCRS.store(1.0);
     } catch (const std::exception& e) {
       return TStepStatus::Fail(StepErrorText("Error in cross spectral analysis", e.what()));

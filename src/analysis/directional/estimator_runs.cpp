@@ -145,8 +145,8 @@ void TCalcSingleFileInSeparateThread3DWaveAnalysis::RunBDMAnalysis(
                    BDMPost.IncidentEnergy, BDM_I);
     DirectionalReflectionChecks(BDMPost.TotalReflectionCoef, 3, ReliabillityBDM, CommentsBDM);
     DirectionalSplitLineCheck(Input.System, Input.CustomIncLowerBound, Input.CustomIncUpperBound,
-                              Input.CustomReflLowerBound, Input.CustomReflUpperBound, Input.BDMDirNo, BDM_DSF,
-                              ReliabillityBDM, CommentsBDM);
+                              Input.CustomReflLowerBound, Input.CustomReflUpperBound,
+                              Input.BDMDirNo, BDM_DSF, ReliabillityBDM, CommentsBDM);
     DirectionalLengthChecks(n, SubSeriesNo, fp_s, BDM_I.T02, ReliabillityBDM, CommentsBDM);
     ProgressThisFilePostProcessingBDM.store(0.85);
     if (StopRequested()) return;

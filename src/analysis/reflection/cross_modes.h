@@ -65,4 +65,3 @@ void RefCrossPrepare(bool ForceUniformWeights, bool CrossModeSeparation, std::in
 // treated as unreliable by the caller.
 bool RefCrossSolve(const TRefCrossFit& Fit, const TDynamicVectorComplex& Z, TComplex& Incident,
                    TComplex& Reflected, TComplex& CrossMode, double& Error);
-

@@ -52,4 +52,3 @@ void ReflectionAnalysisIrregularFrequencyDomain(const TIrregularFrequencyDomainI
                                                 const TDynamicMatrix& Signals,
                                                 TIrregularFrequencyDomainResult& Result,
                                                 const std::atomic<bool>& Cancel);
-

@@ -398,8 +398,8 @@ TInputCheck CheckInputValues(const TReflectionInputs& In, std::int32_t WaveType,
     for (std::size_t j = 0; j < gauges; ++j)
       if (In.GaugeChannelNo[i][j] > header(i).TotalChanNo)
         return Fail("The given channel no. is greater than the total channel no.\n" +
-                        std::filesystem::path(header(i).FileName).filename().string() +
-                        ", gauge " + std::to_string(j + 1) + ": channel " +
+                        std::filesystem::path(header(i).FileName).filename().string() + ", gauge " +
+                        std::to_string(j + 1) + ": channel " +
                         std::to_string(In.GaugeChannelNo[i][j]) + ", the file has " +
                         std::to_string(header(i).TotalChanNo),
                     C::GaugeChannel, int(j));

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "types/number_text.h"
 #include "presentation/edit_rules.h"
+#include "types/number_text.h"
 
 namespace {
 

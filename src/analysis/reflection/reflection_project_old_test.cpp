@@ -630,8 +630,8 @@ TEST(ReflectionOldProjects, OpenFrameDispatchesByVersionAndForm) {
 // written into the source tree's corpus; always every seed there must still read as a project, so
 // the corpus keeps reaching past the format checks.
 TEST(ReflectionOldProjects, FuzzCorpusSeedsAreReadableProjects) {
-  const std::filesystem::path corpus = marelog::testing::TestDataDir() / ".." / "fuzz" /
-                                       "corpus" / "fuzz_reflection_project";
+  const std::filesystem::path corpus =
+      marelog::testing::TestDataDir() / ".." / "fuzz" / "corpus" / "fuzz_reflection_project";
   const std::vector<std::pair<std::string, std::string>> seeds = [] {
     std::vector<std::pair<std::string, std::string>> v;
     // The first byte picks the reader: 1 binary and 2 text forms up to 3.2, 3 text up to 2.55.

@@ -423,8 +423,8 @@ TEST(ReflectionProject, WrittenBytesEqualTheStoredFixtures) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.File);
     const TReflectionProject P = MakeProject(c.WaveType, true, c.Files, c.Gauges);
-    EXPECT_TRUE(marelog::testing::SameAsFixture(
-        ReflectionProjectBytes(P, c.Version, "/p/x.MGP"), std::string("projects/") + c.File));
+    EXPECT_TRUE(marelog::testing::SameAsFixture(ReflectionProjectBytes(P, c.Version, "/p/x.MGP"),
+                                                std::string("projects/") + c.File));
   }
 }
 

@@ -7,10 +7,10 @@
 #include "analysis/shared/theoretical_wave.h"
 #include "numeric/target_spectrum.h"
 #include "numeric/wave_height_distributions.h"
+#include "presentation/report_rules.h"
 #include "types/errors.h"
 #include "types/number_text.h"
 #include "types/rounding.h"
-#include "presentation/report_rules.h"
 
 std::string ReportPlain(double Value) { return FloatToStrReportGeneral(Value, 15); }
 std::string ReportG(double Value, int Digits) { return FloatToStrReportGeneral(Value, Digits); }

@@ -10,7 +10,6 @@
 #include "presentation/table_text.h"
 #include "types/reflection_records.h"
 
-
 // The analysis order K: RegularAnalysisOrderDefault, 0 standing for 5 (regular) or 3
 // (bichromatic waves).
 std::int32_t ReflectionAnalysisOrder(std::int32_t WaveType, std::int32_t RegularAnalysisOrder);

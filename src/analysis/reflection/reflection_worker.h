@@ -115,6 +115,7 @@ class TCalcSingleFileInSeparateThreadReflectionAnalysis : public TWorkerThread,
   std::atomic<double> ProgressThisFileBandPassFilt{0.0};
   std::atomic<double> ProgressThisFileFreqDomain{0.0};
   std::atomic<double> ProgressThisFileTimeDomain{0.0};
+
  protected:
   void CalcSingleFile() override;
 

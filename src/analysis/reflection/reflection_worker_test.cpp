@@ -228,13 +228,13 @@ TEST(ReflectionWorker, PicksTwoGaugeResultsWithoutCrossModeOrErrorSpectra) {
   EXPECT_EQ(out.CommentsFreqDomain.rfind("Minimum 3 gauges is recommended.", 0), 0u);
 }
 
-
 // One worker kept for a sequence of files (as a run's slot keeps it) gives each file what a new
 // worker gives it: nothing of an earlier file (cross modes, time series, an error text, the rows
 // of a longer or shorter record) stays in a later file's results.
 TEST(ReflectionWorker, KeptWorkerGivesEachFileTheResultsOfANewWorker) {
   TempDir dir;
-  const std::string three = WriteAscii(dir, IrregularSea(0.4).Records({0.3, 0.7}, 8192), "three.dat");
+  const std::string three =
+      WriteAscii(dir, IrregularSea(0.4).Records({0.3, 0.7}, 8192), "three.dat");
   const std::string two = WriteAscii(dir, IrregularSea(0.6).Records({0.3}, 8192), "two.dat");
   const std::string longer =
       WriteAscii(dir, IrregularSea(0.5).Records({0.3, 0.7}, 12288), "longer.dat");
@@ -243,7 +243,8 @@ TEST(ReflectionWorker, KeptWorkerGivesEachFileTheResultsOfANewWorker) {
   auto freqOnly = Input(two, 2);
   freqOnly.DoTimeDomainAnalysis = false;
   const std::vector<TReflectionAnalysisResultsInputRecord> files = {
-      crossModes, Input((dir / "none.dat").string(), 3), freqOnly, Input(longer, 3),
+      crossModes,      Input((dir / "none.dat").string(), 3),
+      freqOnly,        Input(longer, 3),
       Input(three, 3), Input(longer, 3)};
   auto kept = MakeWorker<TWorker>();
   kept->KeepForNextFile();

@@ -67,7 +67,8 @@ TRun Separate(const TDynamicMatrix& rows, const TDynamicVector& distances, doubl
 TEST(AnalyseRegularWaveReflection, LinearWavesGiveHeightsAndReflectionAtThreeAndFourGauges) {
   const double fs = 50.0, T = 2.0, h = 0.8;
   const double w = 2 * kPi / T, k = WaveNumber(T, h);
-  for (const TDynamicVector& distances : {TDynamicVector{0.4, 1.1}, TDynamicVector{0.4, 1.1, 1.7}}) {
+  for (const TDynamicVector& distances :
+       {TDynamicVector{0.4, 1.1}, TDynamicVector{0.4, 1.1, 1.7}}) {
     const TDynamicMatrix rows =
         FlumeRecord({{w, k, 0.05, 0.3, false}, {w, k, 0.015, 1.2, true}}, distances, fs, 3000);
     const TRun run = Separate(rows, distances, fs, h, T, 1, false);

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "types/number_text.h"
 #include "presentation/table_text.h"
+#include "types/number_text.h"
 
 namespace {
 

@@ -28,7 +28,7 @@ struct TSignalHandOver {
   std::string DataFile, NoHeadlines, Channels, SampleFreq, Calib;
   bool SetCutOff = false;  // Filtering: band-pass filtered irregular file
   std::string CutOffLow, CutOffTop;
-  bool MedianFilter = false;  // Filtering: start with the median filter (time series rows)
+  bool MedianFilter = false;    // Filtering: start with the median filter (time series rows)
   bool BandpassFilter = false;  // Filtering: start with the band-pass filter (3D rows)
   // Show Signal: the offsets of the channels joined by ";" (empty: the window keeps its own).
   std::string Offset;
@@ -45,7 +45,7 @@ struct TTimeSeriesHandOverFile {
   TDynamicVectorInteger ChannelNo;
   TDynamicVectorString CalibFunction;
   TDynamicVector Offset, WaterDepth, SeaBedSlope;  // per gauge
-  TDynamicVector ElevationPressure;  // per gauge, m above the bed (pressure records)
+  TDynamicVector ElevationPressure;                // per gauge, m above the bed (pressure records)
   double SampleFreq = 0.0, LengthScale = 0.0, WavePeriod1 = 0.0, WavePeriod2 = 0.0;
   std::int32_t HeadLineNo = 0, PointsToSkipStart = 0, PointsToSkipEnd = 0;
 };

@@ -25,8 +25,7 @@ class TRunScheduler {
   };
 
   // MatchIndex: per file the previous record to re-use, or -1 to calculate.
-  TRunScheduler(std::vector<std::int32_t> MatchIndex, std::int32_t Processors,
-                          THooks Hooks);
+  TRunScheduler(std::vector<std::int32_t> MatchIndex, std::int32_t Processors, THooks Hooks);
 
   std::int32_t FilesToCalculate() const { return filesToCalculate_; }
   std::int32_t Slots() const { return slots_; }

@@ -70,8 +70,8 @@ class TChannelReader {
   TChannelReadSetup setup_;
   TMainSettings settings_;
   TMode mode_ = TMode::Untried;
-  TDynamicMatrix rows_;    // rows of the shared pass not yet handed out (empty: handed out)
-  TDynamicMatrix single_;  // the row of a channel read on its own
+  TDynamicMatrix rows_;           // rows of the shared pass not yet handed out (empty: handed out)
+  TDynamicMatrix single_;         // the row of a channel read on its own
   TDynamicVectorString missing_;  // per channel position, the reader's missing-samples lines
   int passes_ = 0;
 };

@@ -23,8 +23,8 @@ using marelog::testing::WriteBinaryDataFile;
 // Three waves of incommensurate periods (a pure cosine dwells at its extremes and reads as a
 // clipped signal); Hm0 = 4 sqrt(sum a^2 / 2).
 TDynamicVector Waves(double scale, std::size_t n = 36000) {
-  return SumOfCosines(n, 20.0, {{0.05 * scale, 0.5, 0.0}, {0.03 * scale, 0.37, 1.0},
-                                {0.02 * scale, 0.71, 2.0}});
+  return SumOfCosines(
+      n, 20.0, {{0.05 * scale, 0.5, 0.0}, {0.03 * scale, 0.37, 1.0}, {0.02 * scale, 0.71, 2.0}});
 }
 double WavesHm0(double scale) {
   return 4.0 * scale * std::sqrt((0.05 * 0.05 + 0.03 * 0.03 + 0.02 * 0.02) / 2.0);
@@ -44,10 +44,8 @@ std::string WriteTruncatedKVX(const TTempFolder& folder, ChannelArray& channels,
   }
   bool clipped = false;
   std::atomic<double> progress{0.0};
-  WriteKVXDataFile(
-      file, "converted", 20.0, {}, channels,
-      {Waves(10.0), Waves(5.0)},
-      clipped, progress);
+  WriteKVXDataFile(file, "converted", 20.0, {}, channels, {Waves(10.0), Waves(5.0)}, clipped,
+                   progress);
   std::filesystem::resize_file(FindKVXChannelFile(file, 123), 2 * kept);
   return file;
 }

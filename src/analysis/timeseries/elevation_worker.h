@@ -205,5 +205,5 @@ class TCalcSingleFileInSeparateThreadTimeSeriesAnalysisElevations : public TWork
 
   TMainSettings settings_;
   std::unique_ptr<TChannelReader> reader_;  // kept from file to file with its rows
-  TElevationChannelWork work_;               // the channel being analysed
+  TElevationChannelWork work_;              // the channel being analysed
 };

@@ -247,8 +247,11 @@ TEST(ElevationWorker, KeptWorkerGivesEveryFileTheResultsOfANewWorker) {
   auto single = IrregularInput(a.file, 20.0, 1);
   single.Gauge1ChannelNo = {2};
   const std::vector<TTimeSeriesAnalysisResultsInputWaveElevationRecord> files = {
-      IrregularInput(a.file, 20.0, 3), IrregularInput(shorter, 20.0, 2),
-      IrregularInput(a.folder.File("missing.bin"), 20.0, 2), reordered, single,
+      IrregularInput(a.file, 20.0, 3),
+      IrregularInput(shorter, 20.0, 2),
+      IrregularInput(a.folder.File("missing.bin"), 20.0, 2),
+      reordered,
+      single,
       IrregularInput(shorter, 20.0, 2)};
   TElevationWorker kept;
   kept.KeepForNextFile();

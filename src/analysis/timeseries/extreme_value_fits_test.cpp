@@ -146,8 +146,8 @@ TEST(ExtremeValueFits, GumbelSettlesForScalesFarFromOne) {
   // Scales far from 1 need the true derivative of G as the Newton divisor: with the x^2 terms
   // left without their 1/A^2 factor the step is A^2 times too short, the iteration stops after
   // a step or two (A = 50000) or runs all 100 steps (A = 20) away from the root.
-  for (const TGumbelCase c : {TGumbelCase{100.0, 20.0}, TGumbelCase{1.0e6, 5.0e4},
-                              TGumbelCase{0.5, 0.02}}) {
+  for (const TGumbelCase c :
+       {TGumbelCase{100.0, 20.0}, TGumbelCase{1.0e6, 5.0e4}, TGumbelCase{0.5, 0.02}}) {
     SCOPED_TRACE(c.A);
     const TDynamicVector x = GumbelSampleDescending(3000, c.B, c.A, 17);
     double A = 0;

@@ -76,7 +76,7 @@ TEST(IrregularElevationRules, WaveCount) {
     std::string p;
   };
   for (const Case& c : {Case{100, 2, "2"}, Case{249, 2, "0.8"}, Case{250, 1, "0.8"},
-                       Case{300, 1, "0.7"}, Case{320, 1, "0.6"}}) {
+                        Case{300, 1, "0.7"}, Case{320, 1, "0.6"}}) {
     const TLengthCheck check = CheckWaveCount(c.n);
     EXPECT_EQ(check.Level, c.level) << c.n;
     EXPECT_EQ(check.Comment, text + c.p + "%).") << c.n;

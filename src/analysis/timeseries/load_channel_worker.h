@@ -85,5 +85,5 @@ class TLoadChannelWorker : public TWorkerThread {
 
   TMainSettings settings_;
   std::unique_ptr<TChannelReader> reader_;  // kept from file to file with its rows
-  TDynamicVector series_;                    // the channel being analysed
+  TDynamicVector series_;                   // the channel being analysed
 };

@@ -160,8 +160,8 @@ void TTimeSeriesDriver::Prepare() {
   hooks.SlotFreed = [this] {
     if (!slots_.empty()) slots_.pop_back();
   };
-  scheduler_ = std::make_unique<TRunScheduler>(oldResultIndex_, env_.NumberOfProcessors,
-                                                         std::move(hooks));
+  scheduler_ =
+      std::make_unique<TRunScheduler>(oldResultIndex_, env_.NumberOfProcessors, std::move(hooks));
 }
 
 void TTimeSeriesDriver::StartFile(std::int32_t FileNo) {

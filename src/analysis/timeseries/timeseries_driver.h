@@ -136,7 +136,7 @@ class TTimeSeriesDriver {
   std::int32_t threadsAtOnce_ = 0;
   std::vector<std::unique_ptr<TTimeSeriesFileJob>> calcThreads_;  // one slot per file
   std::vector<std::unique_ptr<TTimeSeriesFileJob>> released_;     // given up
-  std::vector<std::unique_ptr<TTimeSeriesFileJob>> idle_;  // picked, kept for the next file
+  std::vector<std::unique_ptr<TTimeSeriesFileJob>> idle_;         // picked, kept for the next file
   std::vector<std::int32_t> toPick_;  // finished files of this poll, picked after it
   std::unique_ptr<TRunScheduler> scheduler_;
   std::vector<TTimeSeriesProgressSlot> slots_;

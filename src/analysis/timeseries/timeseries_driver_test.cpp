@@ -317,7 +317,6 @@ TEST(TimeSeriesStart, AFailedCheckStartsNothing) {
   EXPECT_EQ(log.Started, (std::vector<int>{0, 1}));
 }
 
-
 // A stub job that counts how it is kept and which files it was handed.
 class TKeptStubJob final : public TTimeSeriesFileJob {
  public:

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "analysis/shared/chart_series.h"
-#include "datafiles/waf_file.h"
 #include "analysis/timeseries/timeseries_run_model.h"
+#include "datafiles/waf_file.h"
 
 // The spectrum series as drawn in the effective plot mode (0 stairs). False, writing nothing,
 // with fewer than two points.

@@ -4,11 +4,11 @@
 #include <utility>
 
 #include "datafiles/zip_members.h"
-#include "types/number_text.h"
 #include "presentation/channel_hints.h"
 #include "presentation/edit_rules.h"
 #include "presentation/list_rules.h"
 #include "presentation/per_file_values.h"
+#include "types/number_text.h"
 
 namespace {
 

@@ -23,7 +23,7 @@ auto At(const M& m, std::int32_t i, std::int32_t j) {
 std::string ListedFileName(const TTimeSeriesRunModel& Model, std::int32_t f) {
   const auto& files = Model.Inputs.Files;
   return static_cast<std::size_t>(f) < files.size() ? files[static_cast<std::size_t>(f)]
-                                                     : DataFileNameOf(Model, f);
+                                                    : DataFileNameOf(Model, f);
 }
 
 }  // namespace

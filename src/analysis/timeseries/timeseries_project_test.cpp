@@ -518,8 +518,8 @@ TEST(TimeSeriesProject, WrittenBytesEqualTheStoredFixtures) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.File);
     const TTimeSeriesProject P = MakeProject(c.DataType, c.WaveType, true, 2);
-    EXPECT_TRUE(marelog::testing::SameAsFixture(
-        TimeSeriesProjectBytes(P, c.Version, "/p/x.MGP"), std::string("projects/") + c.File));
+    EXPECT_TRUE(marelog::testing::SameAsFixture(TimeSeriesProjectBytes(P, c.Version, "/p/x.MGP"),
+                                                std::string("projects/") + c.File));
   }
 }
 

@@ -6,8 +6,8 @@
 #include <cstdlib>
 
 #include "analysis/timeseries/timeseries_jobs.h"
-#include "types/number_text.h"
 #include "presentation/channel_hints.h"
+#include "types/number_text.h"
 
 std::string ResultCellText(double Value) {
   if (std::isnan(Value)) return "NAN";

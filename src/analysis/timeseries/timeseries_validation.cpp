@@ -5,10 +5,10 @@
 #include <string>
 
 #include "datafiles/zip_members.h"
-#include "types/errors.h"
-#include "types/number_text.h"
 #include "presentation/edit_rules.h"
 #include "presentation/list_rules.h"
+#include "types/errors.h"
+#include "types/number_text.h"
 
 namespace {
 

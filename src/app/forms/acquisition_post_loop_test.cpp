@@ -125,7 +125,8 @@ struct TLoop {
     auto lost = ts;  // its report folder does not exist
     lost.ExportFreqDomain1 = false;
     lost.ExportReportFileNameExtension = "/missing folder/report.PDF";
-    SavePostAnalysisProject(project, 0, {Step(dir / "filter.MGP", post_step::kFiltering), ts, lost});
+    SavePostAnalysisProject(project, 0,
+                            {Step(dir / "filter.MGP", post_step::kFiltering), ts, lost});
     form->EditPostAnalysesProject->setText(QString::fromStdString(project));
   }
   ~TLoop() {
@@ -164,7 +165,9 @@ struct TLoop {
     }
     return true;
   }
-  bool DriveToIdle() { return Drive([this] { return !form->TestRunning(); }); }
+  bool DriveToIdle() {
+    return Drive([this] { return !form->TestRunning(); });
+  }
   bool RunnersEnded() {
     const auto deadline = std::chrono::steady_clock::now() + 300s;
     for (;;) {
@@ -272,5 +275,10 @@ TEST(AcquisitionPostLoop, EveryStoredFileOfEachModeIsAnalysedUnattended) {
   EXPECT_EQ(handed, 2u) << log;
   for (const std::string& f : stored) t.ExpectAnalysed(f);
   // The missing report folder is named in the log of every file.
-  EXPECT_EQ(Count(log, ": Step 3 (Time Series Analysis - Wave Elevations) failed: Output folder does not exist"), stored.size()) << log;
+  EXPECT_EQ(
+      Count(
+          log,
+          ": Step 3 (Time Series Analysis - Wave Elevations) failed: Output folder does not exist"),
+      stored.size())
+      << log;
 }

@@ -1,7 +1,7 @@
-// The analysis windows (time series, reflection, 3D and filtering) as a new user meets them in the main window at its default size:
-// opened from the side bar and from a saved project, every input's caption and edit lies inside
-// the visible part of the window and no caption is cut. Each case writes a picture of the window
-// into the build folder (window_<kind>_<how>.png) for a look by eye.
+// The analysis windows (time series, reflection, 3D and filtering) as a new user meets them in the
+// main window at its default size: opened from the side bar and from a saved project, every input's
+// caption and edit lies inside the visible part of the window and no caption is cut. Each case
+// writes a picture of the window into the build folder (window_<kind>_<how>.png) for a look by eye.
 #include <gtest/gtest.h>
 
 #include <QAction>

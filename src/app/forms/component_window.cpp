@@ -2,20 +2,20 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QSettings>
-#include <QTimer>
 #include <QLayout>
 #include <QMdiSubWindow>
+#include <QSettings>
+#include <QTimer>
 #include <algorithm>
 #include <array>
 
 #include "app/forms/form_main.h"
 #include "app/main_services.h"
-#include "datafiles/zip_members.h"
 #include "datafiles/forms/data_file_host.h"
-#include "ui/forms/window_base.h"
+#include "datafiles/zip_members.h"
 #include "presentation/edit_rules.h"
 #include "ui/forms/ui_prompt.h"
+#include "ui/forms/window_base.h"
 
 namespace {
 std::array<TComponentFactory, kComponentCount>& Factories() {

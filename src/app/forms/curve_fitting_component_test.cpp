@@ -21,9 +21,9 @@
 #include "datafiles/forms/data_file_host.h"
 #include "testing/test_support.h"
 #include "tools/forms/form_data_fit.h"
+#include "types/number_text.h"
 #include "ui/forms/sort_list_view.h"
 #include "ui/forms/velmar_string_grid.h"
-#include "types/number_text.h"
 
 namespace {
 
@@ -103,8 +103,10 @@ TEST(CurveFittingComponent, FitsRanksStopsAndShowsDetails) {
   // Every input lies inside the visible area.
   QMdiArea* area = main.findChild<QMdiArea*>();
   const QRect visible(QPoint(0, 0), area->viewport()->size());
-  for (QWidget* w : {static_cast<QWidget*>(f->EditNumberOfIndependentVariables), static_cast<QWidget*>(f->ButtonStartRegression),
-                     static_cast<QWidget*>(f->ButtonStopRegression), static_cast<QWidget*>(f->ListViewModels)}) {
+  for (QWidget* w :
+       {static_cast<QWidget*>(f->EditNumberOfIndependentVariables),
+        static_cast<QWidget*>(f->ButtonStartRegression),
+        static_cast<QWidget*>(f->ButtonStopRegression), static_cast<QWidget*>(f->ListViewModels)}) {
     const QRect r(w->mapTo(area->viewport(), QPoint(0, 0)), w->size());
     EXPECT_TRUE(visible.contains(r)) << w->objectName().toStdString();
   }
@@ -140,7 +142,8 @@ TEST(CurveFittingComponent, FitsRanksStopsAndShowsDetails) {
   // The log refuses to close while the run goes on.
   f->FormDataFitShowLog->close();
   EXPECT_TRUE(f->FormDataFitShowLog->isVisible());
-  for (int spins = 0; spins < 100000 && f->Results.Count() < 2 && f->Running(); ++spins) QTest::qWait(5);
+  for (int spins = 0; spins < 100000 && f->Results.Count() < 2 && f->Running(); ++spins)
+    QTest::qWait(5);
   QTest::mouseClick(f->ButtonStopRegression, Qt::LeftButton);
   EXPECT_FALSE(f->ButtonStopRegression->isEnabled());
   f->WaitForRun();
@@ -161,7 +164,8 @@ TEST(CurveFittingComponent, FitsRanksStopsAndShowsDetails) {
   f->SetAllTicks(true);
   f->ButtonStartRegressionClick();
   f->WaitForRun();
-  ASSERT_FALSE(f->GroupBoxOutput->isHidden()) << (shell.prompt.Messages.empty() ? "" : shell.prompt.Messages.back());
+  ASSERT_FALSE(f->GroupBoxOutput->isHidden())
+      << (shell.prompt.Messages.empty() ? "" : shell.prompt.Messages.back());
   EXPECT_EQ(f->ListViewOutput->columnCount(), 9);
   EXPECT_EQ(f->Results.Count(), Solved(f));
   EXPECT_GE(f->Results.Count(), 20);
@@ -171,10 +175,12 @@ TEST(CurveFittingComponent, FitsRanksStopsAndShowsDetails) {
   EXPECT_EQ(f->LabelRankOrder->text(), "Ranked by: Standard Error");
   ASSERT_GT(f->ComboBoxOutputFitSelection->count(), 0);
   const TNonlinearRegression& best = f->Results.Fit(f->Results.RankedFit(0));
-  for (int k = 0; k < f->Results.Count(); ++k) EXPECT_LE(best.StandardError(), f->Results.Fit(k).StandardError());
+  for (int k = 0; k < f->Results.Count(); ++k)
+    EXPECT_LE(best.StandardError(), f->Results.Fit(k).StandardError());
   EXPECT_EQ(f->ListViewOutput->topLevelItem(0)->text(0), "1");
   EXPECT_EQ(f->ListViewOutput->topLevelItem(1)->text(0), "2");
-  EXPECT_EQ(f->ComboBoxOutputFitSelection->itemText(0).toStdString(), f->Results.Caption(f->Results.RankedFit(0)));
+  EXPECT_EQ(f->ComboBoxOutputFitSelection->itemText(0).toStdString(),
+            f->Results.Caption(f->Results.RankedFit(0)));
   // Rank by R^2 through the options dialog: the fits are re-ranked, not discarded.
   f->ButtonAdvancedOptionsClick();
   auto* dlg = f->findChild<TFormMoreOptionsDataFit*>();
@@ -195,7 +201,8 @@ TEST(CurveFittingComponent, FitsRanksStopsAndShowsDetails) {
   EXPECT_FALSE(f->GroupBoxOutput->isHidden());
   EXPECT_EQ(f->Results.RankedFitCount(), f->Results.Count());
   for (int r = 1; r < f->Results.RankedFitCount(); ++r)
-    EXPECT_GE(f->Results.Fit(f->Results.RankedFit(r - 1)).R2(), f->Results.Fit(f->Results.RankedFit(r)).R2());
+    EXPECT_GE(f->Results.Fit(f->Results.RankedFit(r - 1)).R2(),
+              f->Results.Fit(f->Results.RankedFit(r)).R2());
 
   // Details of the best fit in every form.
   f->ComboBoxOutputFitSelection->setCurrentIndex(0);
@@ -208,8 +215,9 @@ TEST(CurveFittingComponent, FitsRanksStopsAndShowsDetails) {
   EXPECT_EQ(f->StringGridRegressionDataTableResults->RowCount(), 31);
   EXPECT_EQ(f->SeriesPredictionCurve->dataCount(), 1001);
   EXPECT_EQ(f->SeriesResidualsProb->dataCount(), 30);
-  const char* pictures[6] = {"curve_fitting_variables.png", "curve_fitting_data.png", "curve_fitting_model_plot.png",
-                             "curve_fitting_residuals.png", "curve_fitting_probability.png", "curve_fitting_evaluate.png"};
+  const char* pictures[6] = {"curve_fitting_variables.png",   "curve_fitting_data.png",
+                             "curve_fitting_model_plot.png",  "curve_fitting_residuals.png",
+                             "curve_fitting_probability.png", "curve_fitting_evaluate.png"};
   for (int t = 0; t < 6; ++t) {
     f->ComboBoxOutputType->setCurrentIndex(t);
     QCoreApplication::processEvents();
@@ -244,7 +252,8 @@ TEST(CurveFittingComponent, DataGridShowsLongNumbersWhole) {
   TFormDataFit* f = OpenFromSideBar(main);
   ASSERT_NE(f, nullptr);
   TVelmarStringGrid* grid = f->StringGridInputValues;
-  const char* const xs[] = {"2.7182818284590451", "0.000123456789012345", "-1.2345678901234567E-300"};
+  const char* const xs[] = {"2.7182818284590451", "0.000123456789012345",
+                            "-1.2345678901234567E-300"};
   const char* const ys[] = {"31415926535.897931", "2.5", "-0.33333333333333331"};
   for (int i = 0; i < 3; ++i) {
     grid->SetCells(1, i + 1, xs[i]);
@@ -306,13 +315,15 @@ TEST(CurveFittingComponent, UserModelsTwoVariablesAndProject) {
     const double x1 = i, x2 = (i * 7) % 5 + 1;
     f->StringGridInputValues->SetCells(1, i, FloatToStrGeneral(x1));
     f->StringGridInputValues->SetCells(2, i, FloatToStrGeneral(x2));
-    f->StringGridInputValues->SetCells(3, i, FloatToStrGeneral(1 + 2 * x1 - 3 * x2 + 0.01 * std::sin(i)));
+    f->StringGridInputValues->SetCells(3, i,
+                                       FloatToStrGeneral(1 + 2 * x1 - 3 * x2 + 0.01 * std::sin(i)));
   }
   f->ListViewModels->topLevelItem(0)->setCheckState(0, Qt::Checked);
   f->ListViewModels->topLevelItem(4)->setCheckState(0, Qt::Checked);
   f->ButtonStartRegressionClick();
   f->WaitForRun();
-  ASSERT_EQ(f->Results.Count(), 2) << (shell.prompt.Messages.empty() ? "" : shell.prompt.Messages.back());
+  ASSERT_EQ(f->Results.Count(), 2)
+      << (shell.prompt.Messages.empty() ? "" : shell.prompt.Messages.back());
   f->ComboBoxOutputFitSelection->setCurrentIndex(0);
   f->ComboBoxOutputFitSelectionChange();
   EXPECT_EQ(f->StringGridRegressionDataTableResults->ColCount(), 8);

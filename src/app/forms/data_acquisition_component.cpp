@@ -8,7 +8,8 @@
 #include "acquisition/forms/form_data_acquisition.h"
 
 TDataAcquisitionComponent::TDataAcquisitionComponent(QWidget* parent)
-    : TComponentWindow(TComponentKind::DataAcquisition, parent), Form(new TFormDataAcquisition(this)) {
+    : TComponentWindow(TComponentKind::DataAcquisition, parent),
+      Form(new TFormDataAcquisition(this)) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(Form);

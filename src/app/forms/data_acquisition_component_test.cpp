@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QComboBox>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -21,12 +23,10 @@
 #include "acquisition/boards/simulated_open_layers.h"
 #include "acquisition/forms/configure_rules_pages.h"
 #include "acquisition/forms/form_configure_boards_channels.h"
-#include "acquisition/forms/form_output_rule_editor.h"
 #include "acquisition/forms/form_data_acquisition.h"
-#include <QComboBox>
+#include "acquisition/forms/form_output_rule_editor.h"
 #include "analysis/shared/open_in.h"
 #include "app/forms/form_main.h"
-#include <QMenu>
 #include "app/forms/qt_settings_store.h"
 #include "app/forms/shell_test_support.h"
 #include "datafiles/ascii_samples.h"
@@ -121,7 +121,8 @@ TEST(DataAcquisitionComponent, RecordsADemoTestFromTheSideBarAndStoresAReadableF
   form->EditSampleDuration->setText("10");
   form->EditNumberOfChannels->setText("2");
   form->ButtonStartSample->click();
-  ASSERT_TRUE(form->TestRunning()) << (shell.prompt.Messages.empty() ? "" : shell.prompt.Messages.back());
+  ASSERT_TRUE(form->TestRunning())
+      << (shell.prompt.Messages.empty() ? "" : shell.prompt.Messages.back());
   EXPECT_TRUE(form->ButtonStopSample->isEnabled());
   EXPECT_FALSE(form->ButtonStartSample->isEnabled());
   EXPECT_FALSE(form->EditSampleFreq->isEnabled());
@@ -134,9 +135,9 @@ TEST(DataAcquisitionComponent, RecordsADemoTestFromTheSideBarAndStoresAReadableF
   EXPECT_TRUE(std::regex_match(row->text(1).toStdString(), value)) << row->text(1).toStdString();
   EXPECT_TRUE(std::regex_match(row->text(2).toStdString(), value)) << row->text(2).toStdString();
   EXPECT_EQ(form->LabelStatusBar2->text().left(14), "Time Elapsed: ");
-  EXPECT_EQ(form->LabelStatusBar2->text().toStdString().substr(
-                form->LabelStatusBar2->text().size() - 6),
-            "/ 10 s");
+  EXPECT_EQ(
+      form->LabelStatusBar2->text().toStdString().substr(form->LabelStatusBar2->text().size() - 6),
+      "/ 10 s");
   EXPECT_FALSE(form->ChartSpektra->isVisible());  // the first block (512 values) is not full
   Sample(form, 50, 50);
   EXPECT_TRUE(form->ChartSpektra->isVisible());
@@ -149,7 +150,8 @@ TEST(DataAcquisitionComponent, RecordsADemoTestFromTheSideBarAndStoresAReadableF
 
 #ifdef MARELOG_TEST_ARTEFACT_DIR
   QDir().mkpath(MARELOG_TEST_ARTEFACT_DIR);
-  EXPECT_TRUE(main.grab().save(QString(MARELOG_TEST_ARTEFACT_DIR) + "/data-acquisition-window.png"));
+  EXPECT_TRUE(
+      main.grab().save(QString(MARELOG_TEST_ARTEFACT_DIR) + "/data-acquisition-window.png"));
 #endif
 
   // Post Process Data hands the file to the targets that take files; one without a hook is not
@@ -270,10 +272,11 @@ TEST(DataAcquisitionComponent, ConfigureBoardsAndChannelsHandsItsCopiesBackOnlyO
   EXPECT_EQ(form->Setup.Channels[0].CalibFunction, "2.5*X+0.1");
   EXPECT_EQ(form->Setup.OutputRulesPumpControl.size(), 1u);
   EXPECT_EQ(form->Setup.DemoBoards.at(0).AnalogInputSettings.ChannelType[0], 0);
-  EXPECT_EQ(OpenProgramSettings()
-                ->value("DataAcquisition/DemoBoards/Marelog DEMO BOARD/AnalogInputSettings/ChannelType")
-                .toString(),
-            "0");
+  EXPECT_EQ(
+      OpenProgramSettings()
+          ->value("DataAcquisition/DemoBoards/Marelog DEMO BOARD/AnalogInputSettings/ChannelType")
+          .toString(),
+      "0");
 
   // The project keeps them.
   const std::string project = (shell.dir / "configured.MGP").string();
@@ -357,13 +360,15 @@ TEST(DataAcquisitionComponent, AFreshHomeStartsABatchAndAContinuousRunOnTheDemoB
   form->ButtonAddToBatch->click();
   ASSERT_EQ(form->Setup.BatchList.size(), 1u);
   form->ButtonStartSample->click();
-  ASSERT_TRUE(form->TestRunning()) << (shell.prompt.Messages.empty() ? "" : shell.prompt.Messages.back());
+  ASSERT_TRUE(form->TestRunning())
+      << (shell.prompt.Messages.empty() ? "" : shell.prompt.Messages.back());
   EXPECT_FALSE(shell.prompt.Saw("Invalid log file"));
   Sample(form, 100, 50);
   ASSERT_TRUE(WaitIdle(form));
   EXPECT_TRUE(fs::exists(log));
   EXPECT_TRUE(fs::exists(job));
-  EXPECT_TRUE(form->LabelStatusBar1->text().isEmpty()) << form->LabelStatusBar1->text().toStdString();
+  EXPECT_TRUE(form->LabelStatusBar1->text().isEmpty())
+      << form->LabelStatusBar1->text().toStdString();
 
   // A continuous series of files of 0.5 s, stopped during its second file.
   form->PageControlNormal_Batch_Mode->setCurrentIndex(2);
@@ -371,7 +376,8 @@ TEST(DataAcquisitionComponent, AFreshHomeStartsABatchAndAContinuousRunOnTheDemoB
   form->EditDataFile->setText(QString::fromStdString(runs.string() + "/"));
   form->EditSampleDuration->setText("0.5");
   form->ButtonStartSample->click();
-  ASSERT_TRUE(form->TestRunning()) << (shell.prompt.Messages.empty() ? "" : shell.prompt.Messages.back());
+  ASSERT_TRUE(form->TestRunning())
+      << (shell.prompt.Messages.empty() ? "" : shell.prompt.Messages.back());
   Sample(form, 50, 50);
   for (marelog::testing::TDeadline d; form->TestRunning() && d.Open();) {
     form->TimerUpdateGraphicsTimer();
@@ -386,7 +392,9 @@ TEST(DataAcquisitionComponent, AFreshHomeStartsABatchAndAContinuousRunOnTheDemoB
   form->ButtonStopSample->click();
   ASSERT_TRUE(WaitIdle(form));
   std::size_t files = 0;
-  for (const auto& e : fs::directory_iterator(runs)) files += e.path().extension() == ".dat" ? 1 : 0;
+  for (const auto& e : fs::directory_iterator(runs))
+    files += e.path().extension() == ".dat" ? 1 : 0;
   EXPECT_GE(files, 2u);
-  EXPECT_NE(marelog::testing::ReadFileBytes(log).find("CONTINOUS OR BATCH MODE STARTED"), std::string::npos);
+  EXPECT_NE(marelog::testing::ReadFileBytes(log).find("CONTINOUS OR BATCH MODE STARTED"),
+            std::string::npos);
 }

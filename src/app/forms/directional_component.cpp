@@ -59,7 +59,9 @@ std::string TDirectionalComponent::ProjectStateKey() const {
   return std::to_string(std::hash<std::string>{}(s.Bytes()));
 }
 
-std::vector<QMenu*> TDirectionalComponent::WindowMenus() const { return {Form->Run1, Form->Report1}; }
+std::vector<QMenu*> TDirectionalComponent::WindowMenus() const {
+  return {Form->Run1, Form->Report1};
+}
 
 void RegisterDirectionalComponent() {
   RegisterComponentFactory(TComponentKind::WaveAnalysis3D,

@@ -9,8 +9,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
-#include <QProcess>
 #include <QMenuBar>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTabWidget>

@@ -39,7 +39,8 @@ void TFilteringComponent::SaveProject(const std::string& FileName, std::int32_t 
 
 std::string TFilteringComponent::ProjectStateKey() const {
   try {
-    return std::to_string(std::hash<std::string>{}(FilteringProjectBytes(Form->ToProject(), 0, "")));
+    return std::to_string(
+        std::hash<std::string>{}(FilteringProjectBytes(Form->ToProject(), 0, "")));
   } catch (const std::exception&) {
     return {};
   }

@@ -22,13 +22,13 @@
 
 #include "app/forms/form_main.h"
 #include "app/forms/pressure_to_elevation_component.h"
-#include "app/forms/show_signal_component.h"
-#include "calibration/forms/form_show_sampled_signal.h"
-#include "processing/forms/form_pressure_to_elevation.h"
 #include "app/forms/qt_settings_store.h"
 #include "app/forms/shell_test_support.h"
+#include "app/forms/show_signal_component.h"
+#include "calibration/forms/form_show_sampled_signal.h"
 #include "datafiles/forms/data_file_host.h"
 #include "processing/forms/form_filtering.h"
+#include "processing/forms/form_pressure_to_elevation.h"
 #include "processing/forms/form_view_filters.h"
 #include "testing/test_support.h"
 #include "types/number_text.h"
@@ -155,7 +155,8 @@ TEST(FilteringComponent, FiltersTwoFilesFromTheSideBarAndLocksTheWindowWhileRunn
   EXPECT_TRUE(form->CheckBoxLowBound->isVisibleTo(form));
 
   QTest::mouseClick(form->ButtonStartFilter, Qt::LeftButton);
-  ASSERT_TRUE(form->Running()) << (shell.prompt.Messages.empty() ? "" : shell.prompt.Messages.back());
+  ASSERT_TRUE(form->Running()) << (shell.prompt.Messages.empty() ? ""
+                                                                 : shell.prompt.Messages.back());
   // The inputs are locked; the run buttons share the input box and Stop stays reachable.
   for (QWidget* input : std::initializer_list<QWidget*>{
            form->EditDataFiles, form->ButtonBrowseFile, form->EditSampleFreq,
@@ -191,7 +192,8 @@ TEST(FilteringComponent, FiltersTwoFilesFromTheSideBarAndLocksTheWindowWhileRunn
     channels->findChild<QAction*>("ActivateThisAndAboveChannels")->trigger();
     EXPECT_TRUE(form->CheckBoxActiveArray[0]->isChecked());
     EXPECT_TRUE(form->Chart1->Series(0)->Active());
-    form->CheckBoxActiveArray[0]->findChild<QMenu*>("PopupMenuChannels")
+    form->CheckBoxActiveArray[0]
+        ->findChild<QMenu*>("PopupMenuChannels")
         ->findChild<QAction*>("InvertThisAndFollowingChannels")
         ->trigger();
     EXPECT_FALSE(form->CheckBoxActiveArray[0]->isChecked());
@@ -352,7 +354,8 @@ TEST(FilteringComponent, OpenFileInShowSignalAndPressureToElevation) {
 
   form->OpenFileInClick(2);
   auto* pressure = dynamic_cast<TPressureToElevationComponent*>(main.ComponentWindows().back());
-  ASSERT_NE(pressure, nullptr) << (shell.prompt.Messages.empty() ? "" : shell.prompt.Messages.back());
+  ASSERT_NE(pressure, nullptr) << (shell.prompt.Messages.empty() ? ""
+                                                                 : shell.prompt.Messages.back());
   EXPECT_EQ(pressure->Form->Model.Files.FileNames, TDynamicVectorString{a});
   EXPECT_EQ(pressure->Form->Model.Files.Gauge1ChannelNo, (TDynamicMatrixInteger{{2, 3}}));
   EXPECT_EQ(pressure->Form->EditSampleFreq->text(), "50");

@@ -1,7 +1,5 @@
 #include "app/forms/form_main.h"
 
-#include "app/forms/sendmail_sender.h"
-
 #include <qcustomplot.h>
 
 #include <QApplication>
@@ -25,8 +23,8 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QStandardPaths>
-#include <QStyle>
 #include <QStatusBar>
+#include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
@@ -38,16 +36,19 @@
 #include "app/forms/component_window.h"
 #include "app/forms/form_about.h"
 #include "app/forms/form_help.h"
-#include "app/help_pages.h"
 #include "app/forms/form_options.h"
 #include "app/forms/form_select_type_of_analysis.h"
 #include "app/forms/qt_settings_store.h"
+#include "app/forms/sendmail_sender.h"
 #include "app/forms/side_bar.h"
 #include "app/forms/theme_icons.h"
+#include "app/help_pages.h"
 #include "app/main_services.h"
 #include "app/select_type_rules.h"
 #include "datafiles/file_recognition.h"
 #include "numeric/signal_checks.h"
+#include "presentation/main_window_values.h"
+#include "presentation/report_rules.h"
 #include "types/main_settings.h"
 #include "types/number_text.h"
 #include "types/project_stream.h"
@@ -57,9 +58,7 @@
 #include "ui/forms/ui_prompt.h"
 #include "ui/forms/update_check.h"
 #include "ui/forms/velmar_string_grid.h"
-#include "presentation/main_window_values.h"
 #include "ui/report/report_preview.h"
-#include "presentation/report_rules.h"
 #include "ui/update_check.h"
 
 namespace {

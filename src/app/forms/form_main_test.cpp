@@ -29,15 +29,14 @@
 #include "app/forms/qt_settings_store.h"
 #include "app/forms/shell_test_support.h"
 #include "app/forms/side_bar.h"
-#include "testing/test_support.h"
 #include "presentation/main_window_values.h"
+#include "testing/test_support.h"
 #include "types/project_stream.h"
 #include "ui/file_type_registration.h"
 #include "ui/forms/update_check.h"
 #include "ui/forms/update_check_test_support.h"
 #include "ui/report/report_document.h"
 #include "ui/report/report_preview.h"
-#include "presentation/main_window_values.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -784,7 +783,8 @@ TEST_F(MainWindowTest, EveryHelpLinkAndAnchorResolves) {
     QFile f(dir.filePath(p));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << p.toStdString();
     texts[p] = QString::fromUtf8(f.readAll());
-    for (auto it = nameRe.globalMatch(texts[p]); it.hasNext();) names[p].insert(it.next().captured(1));
+    for (auto it = nameRe.globalMatch(texts[p]); it.hasNext();)
+      names[p].insert(it.next().captured(1));
   }
   const QRegularExpression hrefRe("href=\"([^\"]*)\"");
   QSet<QString> reached{"index.html"};

@@ -12,12 +12,12 @@
 
 #include "app/forms/form_main.h"
 #include "app/main_services.h"
+#include "presentation/report_rules.h"
 #include "types/main_settings.h"
 #include "types/number_text.h"
 #include "ui/forms/edit_controls.h"
 #include "ui/forms/qt_text.h"
 #include "ui/forms/ui_prompt.h"
-#include "presentation/report_rules.h"
 
 TFormOptions* FormOptions = nullptr;
 

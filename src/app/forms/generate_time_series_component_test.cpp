@@ -10,13 +10,13 @@
 #include <filesystem>
 
 #include "analysis/directional/forms/form_wave_analysis_3d.h"
-#include "app/forms/directional_component.h"
 #include "analysis/shared/open_in.h"
+#include "analysis/timeseries/forms/form_timeseries_main.h"
+#include "app/forms/directional_component.h"
 #include "app/forms/form_main.h"
 #include "app/forms/qt_settings_store.h"
 #include "app/forms/shell_test_support.h"
 #include "app/forms/timeseries_component.h"
-#include "analysis/timeseries/forms/form_timeseries_main.h"
 #include "datafiles/forms/data_file_host.h"
 #include "testing/test_support.h"
 #include "tools/forms/form_generate_time_series.h"
@@ -216,7 +216,8 @@ TEST(GenerateTimeSeriesComponent, HandOverTo3DKeepsTheGaugePositions) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
   while (form->Running() && std::chrono::steady_clock::now() < deadline) QTest::qWait(20);
   ASSERT_FALSE(form->Running());
-  ASSERT_TRUE(std::filesystem::exists(file)) << (shell.prompt.Messages.empty() ? "" : shell.prompt.Messages.back());
+  ASSERT_TRUE(std::filesystem::exists(file))
+      << (shell.prompt.Messages.empty() ? "" : shell.prompt.Messages.back());
 
   form->HandOverTo("3D Wave Analysis");
   QCoreApplication::processEvents();

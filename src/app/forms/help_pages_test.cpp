@@ -164,9 +164,8 @@ TEST(HelpPages, F1InEveryComponentWindowOpensItsPageAtTheFocusedField) {
       main.HelpContents->trigger();
       const QUrl shown = browser->source();
       EXPECT_EQ(shown.fileName(), pageName);
-      EXPECT_FALSE(shown.fragment().isEmpty())
-          << "no place on " << pageName.toStdString() << " for "
-          << field->objectName().toStdString();
+      EXPECT_FALSE(shown.fragment().isEmpty()) << "no place on " << pageName.toStdString()
+                                               << " for " << field->objectName().toStdString();
       EXPECT_TRUE(shown.fragment().isEmpty() || places.contains(shown.fragment()));
       main.activateWindow();
       w->setFocus();

@@ -72,7 +72,8 @@ std::string WritePressureFile(const fs::path& folder, const std::string& name, d
   std::string text;
   for (int i = 0; i < 4096; ++i) {
     const double t = i / kFs;
-    const double p = kRho * g * (kDepth - kElevation) + kRho * g * a * kp * std::cos(2 * kPi * f * t);
+    const double p =
+        kRho * g * (kDepth - kElevation) + kRho * g * a * kp * std::cos(2 * kPi * f * t);
     text += FloatToStrFixed(t, 2) + "\t" + FloatToStrFixed(p, 4) + "\r\n";
   }
   const fs::path file = folder / name;
@@ -81,7 +82,8 @@ std::string WritePressureFile(const fs::path& folder, const std::string& name, d
 }
 
 TPressureToElevationComponent* OpenFromSideBar(TFormMain& main) {
-  QAction* action = main.NewCalcActions[static_cast<std::size_t>(TComponentKind::ConvertPressureToElevation)];
+  QAction* action =
+      main.NewCalcActions[static_cast<std::size_t>(TComponentKind::ConvertPressureToElevation)];
   if (!action->isEnabled()) return nullptr;
   action->trigger();
   QCoreApplication::processEvents();
@@ -158,7 +160,8 @@ TEST(PressureToElevationComponent, ConvertsTwoFilesFromTheSideBarAndLocksTheWind
   form->EditOutputFolder->setText(QString::fromStdString(out));
 
   QTest::mouseClick(form->ButtonStartCalc, Qt::LeftButton);
-  ASSERT_TRUE(form->Running()) << (shell.prompt.Messages.empty() ? "" : shell.prompt.Messages.back());
+  ASSERT_TRUE(form->Running()) << (shell.prompt.Messages.empty() ? ""
+                                                                 : shell.prompt.Messages.back());
   EXPECT_FALSE(form->EditGauge1CoulumnNo->isEnabled());
   EXPECT_FALSE(form->ButtonBrowseFiles->isEnabled());
   EXPECT_FALSE(form->ButtonStartCalc->isEnabled());
@@ -206,12 +209,14 @@ TEST(PressureToElevationComponent, ConvertsTwoFilesFromTheSideBarAndLocksTheWind
   main.resize(1280, 960);
   sub->resize(1240, 900);
   QCoreApplication::processEvents();
-  EXPECT_TRUE(main.grab().save(QString(MARELOG_TEST_ARTEFACT_DIR) + "/pressure-to-elevation-window.png"));
+  EXPECT_TRUE(
+      main.grab().save(QString(MARELOG_TEST_ARTEFACT_DIR) + "/pressure-to-elevation-window.png"));
   main.resize(1024, 768);
   TPressureToElevationComponent* fresh = OpenFromSideBar(main);
   ASSERT_NE(fresh, nullptr);
   QCoreApplication::processEvents();
-  EXPECT_TRUE(main.grab().save(QString(MARELOG_TEST_ARTEFACT_DIR) + "/pressure-to-elevation-new.png"));
+  EXPECT_TRUE(
+      main.grab().save(QString(MARELOG_TEST_ARTEFACT_DIR) + "/pressure-to-elevation-new.png"));
   fresh->CloseWithoutSave = true;
   fresh->parentWidget()->close();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -415,7 +420,8 @@ TEST(PressureToElevationComponent, OpenFilesInHandsTheResultsToShowSignalAndTime
   Type(form->EditGauge1CalibCoef, "2*X");
   Type(form->EditElevationPressureTransducer, "0.1");
   QTest::mouseClick(form->ButtonStartCalc, Qt::LeftButton);
-  ASSERT_TRUE(form->Running()) << (shell.prompt.Messages.empty() ? "" : shell.prompt.Messages.back());
+  ASSERT_TRUE(form->Running()) << (shell.prompt.Messages.empty() ? ""
+                                                                 : shell.prompt.Messages.back());
   ASSERT_TRUE(WaitFinished(form));
   ASSERT_EQ(form->ComboBoxSelectDataFile->count(), 2);
   form->ButtonOpenFilesIn->click();
@@ -469,8 +475,9 @@ TEST(PressureToElevationComponent, ATransducerOutOfTheWaterIsRefusedAndABoundIsS
   Type(form->EditElevationPressureTransducer, "0.3");
   QTest::mouseClick(form->ButtonStartCalc, Qt::LeftButton);
   EXPECT_FALSE(form->Running());
-  EXPECT_TRUE(shell.prompt.Saw("The pressure transducer, 0.3 m above the bed, lies above the "
-                               "water surface (water depth 0.2 m)"));
+  EXPECT_TRUE(
+      shell.prompt.Saw("The pressure transducer, 0.3 m above the bed, lies above the "
+                       "water surface (water depth 0.2 m)"));
 
   // In the water, with the cut-off switched off: the run ends with the bound it applied.
   Type(form->EditWaterDepth, "0.6");

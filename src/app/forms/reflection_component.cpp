@@ -14,9 +14,9 @@
 #include "analysis/reflection/reflection_project.h"
 #include "app/forms/form_main.h"
 #include "app/main_services.h"
+#include "presentation/edit_rules.h"
 #include "types/errors.h"
 #include "types/number_text.h"
-#include "presentation/edit_rules.h"
 #include "types/project_stream.h"
 #include "ui/forms/ui_prompt.h"
 
@@ -167,7 +167,9 @@ bool TReflectionComponent::ReportPreviewEnabled() const {
   return Form->MainMenuPreviewReport->isEnabled();
 }
 
-std::vector<QMenu*> TReflectionComponent::WindowMenus() const { return {Form->Run1, Form->Project1}; }
+std::vector<QMenu*> TReflectionComponent::WindowMenus() const {
+  return {Form->Run1, Form->Project1};
+}
 
 void TReflectionComponent::PreviewReport() { Form->MainMenuPreviewReportClick(); }
 
@@ -206,7 +208,6 @@ void RegisterReflectionComponent() {
 }
 
 std::string TReflectionComponent::FirstDataFile() const {
-  return Form->Inputs.NoDataFiles > 0 && !Form->Inputs.FileNames.empty()
-             ? Form->Inputs.FileNames[0]
-             : std::string();
+  return Form->Inputs.NoDataFiles > 0 && !Form->Inputs.FileNames.empty() ? Form->Inputs.FileNames[0]
+                                                                         : std::string();
 }

@@ -342,8 +342,7 @@ TEST(ReflectionComponent, FilesHandedOverWithGaugesShowTheGaugesAllFilesHave) {
     EXPECT_EQ(F->Inputs.NoDataFiles, 2);
     EXPECT_EQ(F->Inputs.NoGauges, 3);
     EXPECT_EQ(F->EditNoGauges->text(), "3");
-    EXPECT_EQ(F->Inputs.GaugeChannelNo,
-              (TDynamicMatrixInteger{{1, 2, 3}, {1, 4, 3}}));
+    EXPECT_EQ(F->Inputs.GaugeChannelNo, (TDynamicMatrixInteger{{1, 2, 3}, {1, 4, 3}}));
     ASSERT_EQ(F->ArrayEditGaugeCoulumnNo.size(), 3u);
     EXPECT_EQ(F->ArrayEditGaugeCoulumnNo[0]->text(), "1");
     EXPECT_EQ(F->ArrayEditGaugeCoulumnNo[1]->text(), "See Details");

@@ -10,9 +10,8 @@ TSendmailEMailSender::TSendmailEMailSender(std::string Program, std::string From
 
 std::string TSendmailEMailSender::Program() const {
   if (!FProgram.empty()) return FProgram;
-  QString found = QStandardPaths::findExecutable(QStringLiteral("sendmail"),
-                                                 {QStringLiteral("/usr/sbin"),
-                                                  QStringLiteral("/usr/lib")});
+  QString found = QStandardPaths::findExecutable(
+      QStringLiteral("sendmail"), {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/lib")});
   if (found.isEmpty()) found = QStandardPaths::findExecutable(QStringLiteral("sendmail"));
   return found.toStdString();
 }

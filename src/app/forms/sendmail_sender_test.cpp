@@ -25,9 +25,9 @@ std::string Read(const fs::path& p) {
 fs::path FakeSendmail(const fs::path& dir, int exitCode) {
   const fs::path program = dir / "sendmail";
   std::ofstream(program) << "#!/bin/sh\n"
-                         << "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" << (dir / "args").string()
-                         << "'\ncat > '" << (dir / "message").string() << "'\nexit " << exitCode
-                         << "\n";
+                         << "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '"
+                         << (dir / "args").string() << "'\ncat > '" << (dir / "message").string()
+                         << "'\nexit " << exitCode << "\n";
   fs::permissions(program, fs::perms::owner_all);
   return program;
 }
@@ -47,7 +47,10 @@ TEST(SendmailEMailSender, RunsTheProgramWithTheAddressAsItsOnlyArgument) {
 
 TEST(SendmailEMailSender, FailuresSetErrorAndUnsafeAddressesNeverRunTheProgram) {
   marelog::testing::TempDir dir;
-  struct Case { const char* name; std::string program, to, from; };
+  struct Case {
+    const char* name;
+    std::string program, to, from;
+  };
   const std::vector<Case> cases = {
       {"option as recipient", FakeSendmail(dir.path(), 0).string(), "-bd@example.org", ""},
       {"two recipients", FakeSendmail(dir.path(), 0).string(), "a@example.org b@example.org", ""},

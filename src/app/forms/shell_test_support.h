@@ -1,11 +1,12 @@
 #pragma once
 // Test doubles for the shell's form tests: a prompt that records messages and gives scripted
 // answers, scripted file dialogs, and a component window that records what the shell asks of it.
+#include <gtest/gtest.h>
+
 #include <QStringList>
 #include <QWidget>
-#include <gtest/gtest.h>
-#include <initializer_list>
 #include <deque>
+#include <initializer_list>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -50,7 +51,7 @@ struct TComponentLog {
   bool ReportReady = false;
   int Previews = 0;
   int Calculations = 0;
-  std::string StateKey;  // what ProjectStateKey tells (empty: the component cannot tell)
+  std::string StateKey;       // what ProjectStateKey tells (empty: the component cannot tell)
   std::string FirstDataFile;  // the first file of the component's list
 };
 

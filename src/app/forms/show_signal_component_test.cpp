@@ -130,7 +130,8 @@ TEST(ShowSignalComponent, PlotsPagesZoomsAndReopensItsProjectWithoutTheDataFile)
   Type(form->EditNoDataPerPage, "1000");
 
   QTest::mouseClick(form->ButtonPlot, Qt::LeftButton);
-  ASSERT_TRUE(form->Running()) << (shell.prompt.Messages.empty() ? "" : shell.prompt.Messages.back());
+  ASSERT_TRUE(form->Running()) << (shell.prompt.Messages.empty() ? ""
+                                                                 : shell.prompt.Messages.back());
   EXPECT_FALSE(form->ButtonPlot->isEnabled());
   EXPECT_TRUE(form->ButtonCancel->isEnabled());
   EXPECT_TRUE(form->EditDataFiles->isReadOnly());
@@ -389,7 +390,8 @@ int VisibleTextWidth(const QLineEdit* e) {
   QStyleOptionFrame option;
   option.initFrom(e);
   option.rect = e->rect();
-  option.lineWidth = e->hasFrame() ? e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, e) : 0;
+  option.lineWidth =
+      e->hasFrame() ? e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, e) : 0;
   const QRect contents = e->style()->subElementRect(QStyle::SE_LineEditContents, &option, e);
   const QMargins m = e->textMargins();
   return contents.width() - m.left() - m.right() - 4;
@@ -438,7 +440,8 @@ TEST(ShowSignalComponent, ValueFieldsShowTheirWholeTextSignFirst) {
     EXPECT_LE(e->fontMetrics().horizontalAdvance(e->text()), VisibleTextWidth(e));
     EXPECT_LE(e->fontMetrics().horizontalAdvance("-8.8888E-308"), VisibleTextWidth(e));
   }
-  for (QLineEdit* e : form->EditMeanArray) EXPECT_TRUE(e->text().startsWith('-')) << e->text().toStdString();
+  for (QLineEdit* e : form->EditMeanArray)
+    EXPECT_TRUE(e->text().startsWith('-')) << e->text().toStdString();
   // The fields do not overlap: the RMS field starts after the mean field.
   EXPECT_GE(form->EditRMSArray[0]->geometry().left(), form->EditMeanArray[0]->geometry().right());
   CloseAll(main);

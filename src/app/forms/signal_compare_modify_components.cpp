@@ -33,7 +33,8 @@ void Embed(QWidget* Host, TForm* Form) {
   Host->resize(Form->OpeningSize());
 }
 
-std::function<std::string(const std::string&, const std::string&)> Rebase(const std::string& FileName) {
+std::function<std::string(const std::string&, const std::string&)> Rebase(
+    const std::string& FileName) {
   return [FileName](const std::string& stored, const std::string& name) {
     std::string rebased = name;
     UpdateFilePathForMovedProject(stored, FileName, rebased, FileOrZipMemberExists);
@@ -51,7 +52,8 @@ void CloseLater(QWidget* Window) {
 // ---- Compare Signals ----------------------------------------------------------------------
 
 TCompareSignalsComponent::TCompareSignalsComponent(QWidget* parent)
-    : TComponentWindow(TComponentKind::CompareSignals, parent), Form(new TFormCompareSignals(this)) {
+    : TComponentWindow(TComponentKind::CompareSignals, parent),
+      Form(new TFormCompareSignals(this)) {
   Embed(this, Form);
 }
 
@@ -150,9 +152,11 @@ void TModifySignalsComponent::closeEvent(QCloseEvent* event) {
 }
 
 void RegisterCompareSignalsComponent() {
-  RegisterComponentFactory(TComponentKind::CompareSignals, [] { return new TCompareSignalsComponent(); });
+  RegisterComponentFactory(TComponentKind::CompareSignals,
+                           [] { return new TCompareSignalsComponent(); });
 }
 
 void RegisterModifySignalsComponent() {
-  RegisterComponentFactory(TComponentKind::ModifySignals, [] { return new TModifySignalsComponent(); });
+  RegisterComponentFactory(TComponentKind::ModifySignals,
+                           [] { return new TModifySignalsComponent(); });
 }

@@ -148,7 +148,8 @@ TEST(CompareSignalsComponent, ComparesADelayedCopyFromTheSideBar) {
     EXPECT_EQ(form->Sig[k].EditSampleFreq->text(), "20");
   }
   QTest::mouseClick(form->ButtonCompare, Qt::LeftButton);
-  ASSERT_TRUE(form->Running()) << (shell.prompt.Messages.empty() ? "" : shell.prompt.Messages.back());
+  ASSERT_TRUE(form->Running()) << (shell.prompt.Messages.empty() ? ""
+                                                                 : shell.prompt.Messages.back());
   EXPECT_FALSE(form->ButtonCompare->isEnabled());
   EXPECT_FALSE(form->MainMenuCompare->isEnabled());
   ASSERT_TRUE(WaitCompare(form));
@@ -166,8 +167,11 @@ TEST(CompareSignalsComponent, ComparesADelayedCopyFromTheSideBar) {
     int Type;
     int Series;
     const char* Left;
-  } graphs[] = {{1, 6, "Correlation R"}, {2, 3, "Cross Amplitude"}, {3, 4, "Squared Coherency"},
-                {4, 5, "Phase Shift [rad]"}, {0, 0, "Signal"}};
+  } graphs[] = {{1, 6, "Correlation R"},
+                {2, 3, "Cross Amplitude"},
+                {3, 4, "Squared Coherency"},
+                {4, 5, "Phase Shift [rad]"},
+                {0, 0, "Signal"}};
   for (const auto& g : graphs) {
     form->ComboBoxGraphType->setCurrentIndex(g.Type);
     EXPECT_TRUE(form->Chart1->Series(g.Series)->Active()) << g.Type;
@@ -180,8 +184,8 @@ TEST(CompareSignalsComponent, ComparesADelayedCopyFromTheSideBar) {
     EXPECT_EQ(form->LabelPhaseConvention->isVisibleTo(form), g.Type == 4) << g.Type;
   }
   // The time-domain row captions are shown whole.
-  for (const char* name : {"LabelTimeDomainParSignal1", "LabelTimeDomainParSignal2",
-                           "LabelTimeDomainParSignalDiff"}) {
+  for (const char* name :
+       {"LabelTimeDomainParSignal1", "LabelTimeDomainParSignal2", "LabelTimeDomainParSignalDiff"}) {
     auto* caption = form->findChild<QLabel*>(name);
     ASSERT_NE(caption, nullptr) << name;
     if (caption->isVisibleTo(form)) {
@@ -208,7 +212,8 @@ TEST(CompareSignalsComponent, ComparesADelayedCopyFromTheSideBar) {
   EXPECT_TRUE(sub->grab().save(QString(MARELOG_TEST_ARTEFACT_DIR) + "/compare-signals-window.png"));
   form->ComboBoxGraphType->setCurrentIndex(3);
   QCoreApplication::processEvents();
-  EXPECT_TRUE(sub->grab().save(QString(MARELOG_TEST_ARTEFACT_DIR) + "/compare-signals-coherency.png"));
+  EXPECT_TRUE(
+      sub->grab().save(QString(MARELOG_TEST_ARTEFACT_DIR) + "/compare-signals-coherency.png"));
   sub->resize(before);
   form->ComboBoxGraphType->setCurrentIndex(0);
 #endif
@@ -288,7 +293,8 @@ TEST(CompareSignalsComponent, OptionsDialogRefusesBeforeItStores) {
     QCoreApplication::processEvents();
     o->PageControl1->setCurrentIndex(1);
     QCoreApplication::processEvents();
-    EXPECT_TRUE(o->grab().save(QString(MARELOG_TEST_ARTEFACT_DIR) + "/compare-signals-options.png"));
+    EXPECT_TRUE(
+        o->grab().save(QString(MARELOG_TEST_ARTEFACT_DIR) + "/compare-signals-options.png"));
 #endif
     // Refused values are neither stored nor taken.
     for (const auto& [taper, overlap, message] :
@@ -351,7 +357,8 @@ TEST(ModifySignalsComponent, ModifiesTwoFilesAndRefusesToCloseWhileRunning) {
 
   form->NumberOfProcessors = 1;
   form->ButtonGenerateModifiedSignalClick();
-  ASSERT_TRUE(form->Running()) << (shell.prompt.Messages.empty() ? "" : shell.prompt.Messages.back());
+  ASSERT_TRUE(form->Running()) << (shell.prompt.Messages.empty() ? ""
+                                                                 : shell.prompt.Messages.back());
   EXPECT_TRUE(form->EditModificationEq->isReadOnly());
   EXPECT_FALSE(form->ButtonGenerateModifiedSignal->isEnabled());
   EXPECT_TRUE(form->ButtonStopCalc->isEnabled());

@@ -48,8 +48,9 @@ TComponentWindow* Make(TComponentKind kind) {
 }  // namespace
 
 void RegisterStructureComponents() {
-  RegisterComponentFactory(TComponentKind::ArmourStability,
-                           [] { return Make<TFormArmourStability>(TComponentKind::ArmourStability); });
+  RegisterComponentFactory(TComponentKind::ArmourStability, [] {
+    return Make<TFormArmourStability>(TComponentKind::ArmourStability);
+  });
   RegisterComponentFactory(TComponentKind::CaissonStability, [] {
     return Make<TFormCaissonStability>(TComponentKind::CaissonStability);
   });

@@ -1,13 +1,13 @@
 #include "app/forms/structure_components.h"
 
 #include <gtest/gtest.h>
+#include <qcustomplot.h>
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QMdiArea>
 #include <QSettings>
 #include <QTest>
-#include <qcustomplot.h>
 
 #include "app/forms/form_main.h"
 #include "app/forms/qt_settings_store.h"
@@ -97,7 +97,8 @@ TEST(StructureComponents, ArmourStabilityCalculatesSavesAndReopens) {
   TFormMain main(TMainWindowOptions{false});
   main.resize(1280, 900);
   main.show();
-  auto* form = Open<TFormArmourStability>(main, TComponentKind::ArmourStability, "Armour Stability");
+  auto* form =
+      Open<TFormArmourStability>(main, TComponentKind::ArmourStability, "Armour Stability");
   ASSERT_NE(form, nullptr);
   EXPECT_EQ(form->ComboBoxDesignFormula->currentText(), "Oxholt and Brenlund (2019)");
   EXPECT_EQ(form->ComboBoxCalculateParameter->currentIndex(), 1);
@@ -112,7 +113,8 @@ TEST(StructureComponents, ArmourStabilityCalculatesSavesAndReopens) {
   Type(form->EditDensity, "2650");
   Type(form->EditKD, "4");
   QTest::mouseClick(form->ButtonStartCalc, Qt::LeftButton);
-  ASSERT_FALSE(form->GroupBoxOutput->isHidden()) << (shell.prompt.Messages.empty() ? "" : shell.prompt.Messages.back());
+  ASSERT_FALSE(form->GroupBoxOutput->isHidden())
+      << (shell.prompt.Messages.empty() ? "" : shell.prompt.Messages.back());
   EXPECT_EQ(form->EditDeltaOutput->text(), "1.65");
   EXPECT_EQ(form->EditDn50Output->text(), "0.606");
   EXPECT_EQ(form->EditW50Output->text(), "590");
@@ -188,9 +190,11 @@ TEST(StructureComponents, CaissonStabilityCalculatesHidesOnEditAndReopensAsText)
   TFormMain main(TMainWindowOptions{false});
   main.resize(1280, 900);
   main.show();
-  auto* form = Open<TFormCaissonStability>(main, TComponentKind::CaissonStability, "Caisson Stability");
+  auto* form =
+      Open<TFormCaissonStability>(main, TComponentKind::CaissonStability, "Caisson Stability");
   ASSERT_NE(form, nullptr);
-  const char* values[] = {"6", "10", "0", "12", "13", "8", "1025", "4", "14", "18", "400000", "0.6", "10"};
+  const char* values[] = {"6", "10", "0",  "12",     "13",  "8", "1025",
+                          "4", "14", "18", "400000", "0.6", "10"};
   const auto inputs = form->Inputs();
   for (std::size_t i = 0; i < inputs.size(); ++i) Type(inputs[i], values[i]);
   QTest::mouseClick(form->ButtonStartCalc, Qt::LeftButton);
@@ -229,11 +233,13 @@ TEST(StructureComponents, CoreScalingWritesItsDefaultsAndFindsTheModelGrain) {
     EXPECT_EQ(settings->value("CoreScaling/ny_P").toString(), "1E-6");
     EXPECT_EQ(settings->value("CoreScaling/rho_w_M").toString(), "1000");
   }
-  const char* values[] = {"15", "4", "10", "0.3", "0.4", "1000", "1.1", "80", "1.5", "1.5", "1", "1000", "1.1"};
+  const char* values[] = {"15", "4",   "10",  "0.3", "0.4",  "1000", "1.1",
+                          "80", "1.5", "1.5", "1",   "1000", "1.1"};
   const auto inputs = form->Inputs();
   for (std::size_t i = 0; i < inputs.size(); ++i) Type(inputs[i], values[i]);
   QTest::mouseClick(form->ButtonStartCalc, Qt::LeftButton);
-  ASSERT_FALSE(form->GroupBoxOutput->isHidden()) << (shell.prompt.Messages.empty() ? "" : shell.prompt.Messages.back());
+  ASSERT_FALSE(form->GroupBoxOutput->isHidden())
+      << (shell.prompt.Messages.empty() ? "" : shell.prompt.Messages.back());
   EXPECT_NEAR(form->EditD50_M->text().toDouble(), 0.3, 0.003);
   EXPECT_NEAR(form->EditLengtScaleCore->text().toDouble(), 1.0, 0.01);
   EXPECT_EQ(form->Editp0max1->text(), form->Editp0max2->text());
@@ -330,9 +336,9 @@ TEST(StructureComponents, CylinderRunsStopsSavesAndReopens) {
   form->ShowForceDistribution(3.0, true);
   EXPECT_EQ(title->text(), "Force Distribution (t = 3 s)");
   form->ShowForceDistribution(3.0, false);
-  EXPECT_EQ(title->text().toStdString(),
-            "Force Distribution (t = " +
-                FloatToStrGeneral(form->OutputValues.FmaxIndex / 10.0) + " s)");
+  EXPECT_EQ(
+      title->text().toStdString(),
+      "Force Distribution (t = " + FloatToStrGeneral(form->OutputValues.FmaxIndex / 10.0) + " s)");
   // The exports: one line per sample (eta, F, M), one per point of the distribution shown.
   const std::string series = (shell.dir / "series.txt").string();
   form->ExportTimeSeries(series);
@@ -349,7 +355,8 @@ TEST(StructureComponents, CylinderRunsStopsSavesAndReopens) {
   ASSERT_NE(back, nullptr);
   EXPECT_FALSE(back->GroupBoxOutput->isHidden());
   EXPECT_EQ(back->ListViewOutput->topLevelItemCount(), 3);
-  EXPECT_EQ(back->ListViewOutput->topLevelItem(0)->text(2), form->ListViewOutput->topLevelItem(0)->text(2));
+  EXPECT_EQ(back->ListViewOutput->topLevelItem(0)->text(2),
+            form->ListViewOutput->topLevelItem(0)->text(2));
   EXPECT_EQ(back->OutputValues.OverallForce, form->OutputValues.OverallForce);
   EXPECT_EQ(back->InputValues.Density, 1020);
   EXPECT_EQ(back->InputValues.StreamFunctionTheoryOrder, 20);
@@ -422,7 +429,8 @@ namespace {
 bool ShowsNotANumber(QWidget* form) {
   for (QLineEdit* e : form->findChildren<QLineEdit*>()) {
     const QString t = e->text();
-    if (t.contains("NAN", Qt::CaseInsensitive) || t.contains("INF", Qt::CaseInsensitive)) return true;
+    if (t.contains("NAN", Qt::CaseInsensitive) || t.contains("INF", Qt::CaseInsensitive))
+      return true;
   }
   return false;
 }
@@ -434,7 +442,8 @@ TEST(StructureComponents, NonPhysicalInputsAreRefusedInTheWindows) {
   TFormMain main(TMainWindowOptions{false});
   main.resize(1280, 900);
   main.show();
-  auto* armour = Open<TFormArmourStability>(main, TComponentKind::ArmourStability, "Armour Stability");
+  auto* armour =
+      Open<TFormArmourStability>(main, TComponentKind::ArmourStability, "Armour Stability");
   ASSERT_NE(armour, nullptr);
   armour->ComboBoxDesignFormula->setCurrentIndex(0);
   armour->ComboBoxDesignFormulaChange();
@@ -457,10 +466,12 @@ TEST(StructureComponents, NonPhysicalInputsAreRefusedInTheWindows) {
   // W50 = 2650 (6 / (1.5854 * 2))^3 = 17957 kg, in plain digits (not 1.8E4).
   EXPECT_EQ(armour->EditW50Output->text(), "18000");
 
-  auto* caisson = Open<TFormCaissonStability>(main, TComponentKind::CaissonStability, "Caisson Stability");
+  auto* caisson =
+      Open<TFormCaissonStability>(main, TComponentKind::CaissonStability, "Caisson Stability");
   ASSERT_NE(caisson, nullptr);
   // The front wall 2 m high under a freeboard of 4 m.
-  const char* values[] = {"6", "10", "0", "12", "13", "8", "1025", "4", "2", "18", "400000", "0.6", "10"};
+  const char* values[] = {"6", "10", "0",  "12",     "13",  "8", "1025",
+                          "4", "2",  "18", "400000", "0.6", "10"};
   const auto inputs = caisson->Inputs();
   for (std::size_t i = 0; i < inputs.size(); ++i) Type(inputs[i], values[i]);
   QTest::mouseClick(caisson->ButtonStartCalc, Qt::LeftButton);

@@ -73,7 +73,9 @@ void TTimeSeriesComponent::closeEvent(QCloseEvent* event) {
   TComponentWindow::closeEvent(event);
 }
 
-std::vector<QMenu*> TTimeSeriesComponent::WindowMenus() const { return {Form->Run1, Form->Reports->Report1}; }
+std::vector<QMenu*> TTimeSeriesComponent::WindowMenus() const {
+  return {Form->Run1, Form->Reports->Report1};
+}
 
 void RegisterTimeSeriesComponent() {
   RegisterComponentFactory(TComponentKind::TimeSeriesAnalysis,

@@ -40,8 +40,10 @@ QSize TWaveCalculatorComponent::OpeningSize() const {
   QSize size = TComponentWindow::OpeningSize();
   if (QWidget* input = Form->findChild<QWidget*>("GroupBoxInput"); input && Form->GroupBoxOutput) {
     const QSize in = input->sizeHint().expandedTo(input->minimumSizeHint());
-    const QSize out = Form->GroupBoxOutput->sizeHint().expandedTo(Form->GroupBoxOutput->minimumSizeHint());
-    size = size.expandedTo(QSize(in.width() + out.width() + 24, std::max(in.height(), out.height()) + 16));
+    const QSize out =
+        Form->GroupBoxOutput->sizeHint().expandedTo(Form->GroupBoxOutput->minimumSizeHint());
+    size = size.expandedTo(
+        QSize(in.width() + out.width() + 24, std::max(in.height(), out.height()) + 16));
   }
   return size;
 }

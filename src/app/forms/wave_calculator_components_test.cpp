@@ -1,7 +1,6 @@
 #include "app/forms/wave_calculator_components.h"
 
 #include <gtest/gtest.h>
-
 #include <qcustomplot.h>
 
 #include <QDir>
@@ -62,12 +61,13 @@ void Type(QLineEdit* e, const char* text) {
 void ExpectInputsInside(QWidget* form, QWidget* area) {
   const QRect visible(QPoint(0, 0), area->size());
   for (QWidget* w : form->findChildren<QWidget*>()) {
-    if (!w->isVisible() || !(qobject_cast<QLineEdit*>(w) || qobject_cast<QPushButton*>(w))) continue;
+    if (!w->isVisible() || !(qobject_cast<QLineEdit*>(w) || qobject_cast<QPushButton*>(w)))
+      continue;
     if (w->parentWidget() && w->parentWidget()->objectName() == "GroupBoxOutput") continue;
     const QRect r(w->mapTo(area, QPoint(0, 0)), w->size());
-    EXPECT_TRUE(visible.contains(r)) << w->objectName().toStdString() << " at " << r.x() << ","
-                                     << r.y() << " " << r.width() << "x" << r.height() << " in "
-                                     << area->width() << "x" << area->height();
+    EXPECT_TRUE(visible.contains(r))
+        << w->objectName().toStdString() << " at " << r.x() << "," << r.y() << " " << r.width()
+        << "x" << r.height() << " in " << area->width() << "x" << area->height();
   }
 }
 
@@ -115,7 +115,8 @@ TEST(WaveCalculatorComponents, WaveKinematicsCalculatesAnimatesSavesAndReopens) 
   TFormMain main(TMainWindowOptions{false});
   main.resize(1280, 900);
   main.show();
-  auto* form = Open<TFormWaveLength>(main, TComponentKind::WaveKinematics, "Wave Kinematics - Noname");
+  auto* form =
+      Open<TFormWaveLength>(main, TComponentKind::WaveKinematics, "Wave Kinematics - Noname");
   ASSERT_NE(form, nullptr);
   // The options come from the empty settings with their defaults, which are written back.
   EXPECT_EQ(form->Solution.Options.Density, 1020);
@@ -199,7 +200,8 @@ TEST(WaveCalculatorComponents, StandardSpectraAddsRemovesSavesAndReopens) {
   TFormMain main(TMainWindowOptions{false});
   main.resize(1280, 900);
   main.show();
-  auto* form = Open<TFormStandardSpectra>(main, TComponentKind::StandardSpectra, "Standard Spectra - Noname");
+  auto* form = Open<TFormStandardSpectra>(main, TComponentKind::StandardSpectra,
+                                          "Standard Spectra - Noname");
   ASSERT_NE(form, nullptr);
   // Wind linkage of the Pierson-Moskowitz types.
   form->ComboBoxSpecType->setCurrentIndex(1);
@@ -284,7 +286,8 @@ TEST(WaveCalculatorComponents, SurfSimilarityCalculatesSavesAndReopens) {
   TFormMain main(TMainWindowOptions{false});
   main.resize(1280, 900);
   main.show();
-  auto* form = Open<TFormSurfSimilarity>(main, TComponentKind::SurfSimilarity, "Surf Similarity - Noname");
+  auto* form =
+      Open<TFormSurfSimilarity>(main, TComponentKind::SurfSimilarity, "Surf Similarity - Noname");
   ASSERT_NE(form, nullptr);
   form->RadioButtonDeep->click();
   Type(form->EditWaveHeight, "1");

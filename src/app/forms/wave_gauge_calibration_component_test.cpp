@@ -297,7 +297,8 @@ TEST(WaveGaugeCalibrationComponent, MeasuresTwoPositionsOnTheDemoBoard) {
   Type(form->EditPositionArray[0], "0");
   Type(form->EditPositionArray[1], "0.1");
   QTest::mouseClick(form->ButtonMeasurePosArray[0], Qt::LeftButton);
-  ASSERT_TRUE(form->Measuring()) << (shell.prompt.Messages.empty() ? "" : shell.prompt.Messages.back());
+  ASSERT_TRUE(form->Measuring()) << (shell.prompt.Messages.empty() ? ""
+                                                                   : shell.prompt.Messages.back());
   EXPECT_TRUE(form->ButtonCancel->isEnabled());
   EXPECT_FALSE(form->ButtonMeasurePosArray[1]->isEnabled());
   // Saving while a position is measured writes nothing and says why.

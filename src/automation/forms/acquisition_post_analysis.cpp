@@ -27,7 +27,8 @@ namespace {
 // The runner as the acquisition holds it.
 class TSeries : public TPostAnalysisSeries {
  public:
-  explicit TSeries(std::shared_ptr<TPostProcessDataAcquisition> runner) : runner_(std::move(runner)) {}
+  explicit TSeries(std::shared_ptr<TPostProcessDataAcquisition> runner)
+      : runner_(std::move(runner)) {}
   ~TSeries() override { runner_->EndSeries(); }
   void AddFile(const std::string& DataFileName, bool Last) override {
     runner_->AddFile(DataFileName, Last);
@@ -66,9 +67,9 @@ TPostAnalysisService TAcquisitionPostAnalysis::Service() {
   TPostAnalysisService service;
   service.ReadProject = ReadAcquisitionPostAnalysisProject;
   std::weak_ptr<TState> weak = state_;
-  service.CreateRunner = [weak](const TDynamicVectorDataAcqPostAnalysisOptions& steps,
-                                std::function<void(const std::string&)> log)
-      -> std::shared_ptr<TPostAnalysisSeries> {
+  service.CreateRunner =
+      [weak](const TDynamicVectorDataAcqPostAnalysisOptions& steps,
+             std::function<void(const std::string&)> log) -> std::shared_ptr<TPostAnalysisSeries> {
     const std::shared_ptr<TState> state = weak.lock();
     if (!state) throw std::runtime_error("The post analyses are no longer available");
     auto runner = TPostProcessDataAcquisition::Create(steps, state->Kinds, state->Reports,
@@ -88,7 +89,8 @@ TPostAnalysisService TAcquisitionPostAnalysis::Service() {
   return service;
 }
 
-std::vector<std::shared_ptr<TPostProcessDataAcquisition>> TAcquisitionPostAnalysis::Runners() const {
+std::vector<std::shared_ptr<TPostProcessDataAcquisition>> TAcquisitionPostAnalysis::Runners()
+    const {
   std::lock_guard<std::mutex> lock(state_->Mutex);
   return state_->Runners;
 }

@@ -467,8 +467,8 @@ TEST_F(PostAnalysesWindow, OpeningAProjectWithProgramsAsksOncePerContent) {
   prompt.Answers = {TPromptAnswer::No};
   ASSERT_EQ(form->OpenProject(project, 0, true, error), TPostAnalysesOpenResult::Opened);
   EXPECT_EQ(questions(), 1);
-  EXPECT_FALSE(PostProgramApprovals().IsApproved(
-      PostProgramsFingerprint(steps, PostProgramCalls(steps))));
+  EXPECT_FALSE(
+      PostProgramApprovals().IsApproved(PostProgramsFingerprint(steps, PostProgramCalls(steps))));
   prompt.Answers = {TPromptAnswer::Yes};
   ASSERT_EQ(form->OpenProject(project, 0, true, error), TPostAnalysesOpenResult::Opened);
   EXPECT_EQ(questions(), 2);

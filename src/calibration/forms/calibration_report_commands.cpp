@@ -29,8 +29,10 @@ TCalibrationReportCommands::TCalibrationReportCommands(QWidget* Owner)
 TCalibrationReportCommands::~TCalibrationReportCommands() = default;
 
 void TCalibrationReportCommands::AddReportCommands(QMenu* Menu) {
-  ReportActions.push_back(Menu->addAction("Preview Report", FOwner, [this] { PreviewReportClick(); }));
-  ReportActions.push_back(Menu->addAction("Print Report...", FOwner, [this] { PrintReportClick(); }));
+  ReportActions.push_back(
+      Menu->addAction("Preview Report", FOwner, [this] { PreviewReportClick(); }));
+  ReportActions.push_back(
+      Menu->addAction("Print Report...", FOwner, [this] { PrintReportClick(); }));
   Menu->addSeparator();
   ReportActions.push_back(Menu->addAction("Save", FOwner, [this] { SaveReportClick(); }));
   ReportActions.push_back(Menu->addAction("Save as PDF", FOwner, [this] { SaveReportPDFClick(); }));
@@ -40,9 +42,9 @@ void TCalibrationReportCommands::AddReportCommands(QMenu* Menu) {
 
 bool TCalibrationReportCommands::MakeReport() {
   try {
-    FormQReportCalibration =
-        BuildCalibrationReport(ReportFit(), ReportPointCount(), DescriptionProjectTitle,
-                               DescriptionDrawnBy, DescriptionTestDescription, MainReportSettings());
+    FormQReportCalibration = BuildCalibrationReport(
+        ReportFit(), ReportPointCount(), DescriptionProjectTitle, DescriptionDrawnBy,
+        DescriptionTestDescription, MainReportSettings());
   } catch (const std::exception& e) {
     TellError(e.what());
     return false;
@@ -94,7 +96,8 @@ void TCalibrationReportCommands::SaveReportPDFClick() {
 }
 
 void TCalibrationReportCommands::ReportOptionsClick() {
-  FormQROptions->EditQROptionsProjectTitle->setText(QString::fromStdString(DescriptionProjectTitle));
+  FormQROptions->EditQROptionsProjectTitle->setText(
+      QString::fromStdString(DescriptionProjectTitle));
   FormQROptions->EditQROptionsDrawnBy->setText(QString::fromStdString(DescriptionDrawnBy));
   FormQROptions->EditQROptionsRemarks->setText(QString::fromStdString(DescriptionTestDescription));
   FormQROptions->setResult(QDialog::Rejected);

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "types/data_file_records.h"
 #include "datafiles/forms/save_file_dialog.h"
+#include "types/data_file_records.h"
 
 class QAction;
 class QDialog;
@@ -25,7 +25,7 @@ class TReportFrame;
 class TCalibrationReportCommands {
  public:
   std::string DescriptionProjectTitle, DescriptionDrawnBy, DescriptionTestDescription;
-  std::vector<QAction*> ReportActions;  // Preview, Print, Save, Save as PDF, Options
+  std::vector<QAction*> ReportActions;           // Preview, Print, Save, Save as PDF, Options
   TFormCalibrationReportOptions* FormQROptions;  // child of the window
   std::unique_ptr<TFormQReportCalibration> FormQReportCalibration;
   std::unique_ptr<TFormReportPreview> Preview;

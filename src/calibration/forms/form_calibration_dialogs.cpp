@@ -49,11 +49,12 @@ std::string FileNamePart(const std::string& Path) {
 
 TFormShowDetailsWaveGaugeCalibrator::TFormShowDetailsWaveGaugeCalibrator(
     TFormWaveGaugeCalibrator* Owner, int Var, int Position)
-    : TShowDetailsDialog(Owner, "FormShowDetailsWaveGaugeCalibrator", TitleOf(Owner, Var, Position),
-                         [Owner, Var, Position](const std::string& t) {
-                           SetEditText(EditOf(Owner, Var, Position, false), t);
-                         },
-                         [Owner] { Owner->EditChange(); }),
+    : TShowDetailsDialog(
+          Owner, "FormShowDetailsWaveGaugeCalibrator", TitleOf(Owner, Var, Position),
+          [Owner, Var, Position](const std::string& t) {
+            SetEditText(EditOf(Owner, Var, Position, false), t);
+          },
+          [Owner] { Owner->EditChange(); }),
       form_(Owner),
       var_(Var),
       pos_(Position) {

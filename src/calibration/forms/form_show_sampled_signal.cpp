@@ -1,12 +1,12 @@
 #include "calibration/forms/form_show_sampled_signal.h"
 
-#include <QScrollBar>
-#include <QStyle>
 #include <QApplication>
 #include <QClipboard>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QScrollBar>
 #include <QSplitter>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -116,15 +116,15 @@ void TFormShowSampledSignal::BuildControls() {
   fileRow->addWidget(BDataFilePathName);
   fileRow->addWidget(ButtonShowFile);
   fileForm->addRow("Data file", fileRow);
-  EditNoHeadlines = MakeEdit(GroupBoxFileData, "EditNoHeadlines", "",
-                             "Number of headlines in text file");
+  EditNoHeadlines =
+      MakeEdit(GroupBoxFileData, "EditNoHeadlines", "", "Number of headlines in text file");
   LabelNumberOfHeadLines = new QLabel("Number of headlines", GroupBoxFileData);
   LabelNumberOfHeadLines->setObjectName("LabelNumberOfHeadLines");
   fileForm->addRow(LabelNumberOfHeadLines, EditNoHeadlines);
-  EditGauge1CoulumnNo = MakeEdit(
-      GroupBoxFileData, "EditGauge1CoulumnNo", "All",
-      "Channel numbers to plot. For multiple channels seperate each by semicolon. For all "
-      "channels simply type all");
+  EditGauge1CoulumnNo =
+      MakeEdit(GroupBoxFileData, "EditGauge1CoulumnNo", "All",
+               "Channel numbers to plot. For multiple channels seperate each by semicolon. For all "
+               "channels simply type all");
   fileForm->addRow("Channels (seperate by semicolon)", EditGauge1CoulumnNo);
   EditSampleFreq = MakeEdit(GroupBoxFileData, "EditSampleFreq", "", "Sample frequency in Hz");
   fileForm->addRow("Sample Freq. [Hz]", EditSampleFreq);
@@ -221,9 +221,10 @@ void TFormShowSampledSignal::BuildControls() {
   outSplit->setStretchFactor(1, 0);
   outLayout->addWidget(outSplit, 1);
   Button1 = MakeButton(GroupBoxOutput, "Button1", "Open File In...");
-  BitBtnPreviousPage =
-      MakeButton(GroupBoxOutput, "BitBtnPreviousPage", "Previous page", "Click to show previous page");
-  BitBtnNextPage = MakeButton(GroupBoxOutput, "BitBtnNextPage", "Next page ", "Click to show next page");
+  BitBtnPreviousPage = MakeButton(GroupBoxOutput, "BitBtnPreviousPage", "Previous page",
+                                  "Click to show previous page");
+  BitBtnNextPage =
+      MakeButton(GroupBoxOutput, "BitBtnNextPage", "Next page ", "Click to show next page");
   auto* pageRow = new QHBoxLayout;
   pageRow->addWidget(Button1);
   pageRow->addStretch(1);
@@ -274,16 +275,15 @@ void TFormShowSampledSignal::BuildControls() {
   PopupMenuPostProcessData->setObjectName("PopupMenuPostProcessData");
   PopupMenuPostProcessData->setToolTipsVisible(true);
   for (int t = 0; t < 6; ++t) {
-    QAction* a = PopupMenuPostProcessData->addAction(kOpenInTargets[t], this,
-                                                     [this, t] { OpenIn(t); });
+    QAction* a =
+        PopupMenuPostProcessData->addAction(kOpenInTargets[t], this, [this, t] { OpenIn(t); });
     OpenInActions.push_back(a);
   }
   const auto updateOpenIn = [this] {
-    const bool available[] = {bool(OpenInWaveGaugeCalibrationHook()), bool(OpenInFilteringHook()),
-                              bool(OpenInPressureToElevationHook()),
-                              bool(OpenInTimeSeriesAnalysisHook()),
-                              bool(OpenInReflectionAnalysisHook()),
-                              bool(OpenIn3DWaveAnalysisHook())};
+    const bool available[] = {
+        bool(OpenInWaveGaugeCalibrationHook()), bool(OpenInFilteringHook()),
+        bool(OpenInPressureToElevationHook()),  bool(OpenInTimeSeriesAnalysisHook()),
+        bool(OpenInReflectionAnalysisHook()),   bool(OpenIn3DWaveAnalysisHook())};
     for (int t = 0; t < 6; ++t) {
       OpenInActions[t]->setEnabled(available[t]);
       OpenInActions[t]->setToolTip(available[t] ? QString() : QString(kTargetNotAvailable));
@@ -384,14 +384,22 @@ void TFormShowSampledSignal::WriteEdits() {
 
 QLineEdit* TFormShowSampledSignal::EditOf(TSignalEdit Edit) const {
   switch (Edit) {
-    case TSignalEdit::DataFiles: return EditDataFiles;
-    case TSignalEdit::NoHeadlines: return EditNoHeadlines;
-    case TSignalEdit::Channels: return EditGauge1CoulumnNo;
-    case TSignalEdit::SampleFreq: return EditSampleFreq;
-    case TSignalEdit::Offset: return EditOffset;
-    case TSignalEdit::CalibCoef: return EditGauge1CalibCoef;
-    case TSignalEdit::NoDataPerPage: return EditNoDataPerPage;
-    case TSignalEdit::None: break;
+    case TSignalEdit::DataFiles:
+      return EditDataFiles;
+    case TSignalEdit::NoHeadlines:
+      return EditNoHeadlines;
+    case TSignalEdit::Channels:
+      return EditGauge1CoulumnNo;
+    case TSignalEdit::SampleFreq:
+      return EditSampleFreq;
+    case TSignalEdit::Offset:
+      return EditOffset;
+    case TSignalEdit::CalibCoef:
+      return EditGauge1CalibCoef;
+    case TSignalEdit::NoDataPerPage:
+      return EditNoDataPerPage;
+    case TSignalEdit::None:
+      break;
   }
   return nullptr;
 }
@@ -408,12 +416,18 @@ bool TFormShowSampledSignal::Report(const TSignalCheck& Check) {
 bool TFormShowSampledSignal::CommitFocusedEdit() {
   QWidget* f = focusWidget();
   bool ok = true;
-  if (f == EditDataFiles) ok = EditDataFilesExit();
-  else if (f == EditNoHeadlines) ok = EditNoHeadlinesExit();
-  else if (f == EditGauge1CoulumnNo || f == EditNoDataPerPage) ok = EditGauge1CoulumnNoExit();
-  else if (f == EditSampleFreq) ok = EditSampleFreqExit();
-  else if (f == EditOffset) ok = EditOffsetExit();
-  else if (f == EditGauge1CalibCoef) ok = EditGauge1CalibCoefExit();
+  if (f == EditDataFiles)
+    ok = EditDataFilesExit();
+  else if (f == EditNoHeadlines)
+    ok = EditNoHeadlinesExit();
+  else if (f == EditGauge1CoulumnNo || f == EditNoDataPerPage)
+    ok = EditGauge1CoulumnNoExit();
+  else if (f == EditSampleFreq)
+    ok = EditSampleFreqExit();
+  else if (f == EditOffset)
+    ok = EditOffsetExit();
+  else if (f == EditGauge1CalibCoef)
+    ok = EditGauge1CalibCoefExit();
   if (!ok) return false;
   inExit_ = true;
   ButtonPlot->setFocus();
@@ -520,7 +534,8 @@ void TFormShowSampledSignal::CheckBoxCustomOffsetClick() {
 void TFormShowSampledSignal::BDataFilePathNameClick() {
   const QString filter =
       QtFileDialogFilter(DataFileOpenDialogFilter(Settings.UsedFileMask, Settings.AllFileMask));
-  const QStringList chosen = HostChooseFiles(this, "Open", QString::fromStdString(Settings.DefaultDataFilesDir), filter);
+  const QStringList chosen =
+      HostChooseFiles(this, "Open", QString::fromStdString(Settings.DefaultDataFilesDir), filter);
   if (chosen.isEmpty()) return;
   std::string name = chosen.front().toStdString();
   Settings.DefaultDataFilesDir = FolderWithSeparator(name);
@@ -650,8 +665,9 @@ void TFormShowSampledSignal::LockInputs(bool Locked) {
 }
 
 TChartSeries* TFormShowSampledSignal::NewSeries(int i) {
-  TChartSeries* s = Chart1->AddSeries(TSeriesKind::Line,
-                                      "Channel " + IntToStr(Model.Gauge1ChannelNo[0][static_cast<std::size_t>(i)]));
+  TChartSeries* s = Chart1->AddSeries(
+      TSeriesKind::Line,
+      "Channel " + IntToStr(Model.Gauge1ChannelNo[0][static_cast<std::size_t>(i)]));
   const std::uint32_t c = SeriesColor ? SeriesColor(i) : kFallbackColors[i % 8];
   s->SetColor(QColor::fromRgba(c));
   if (QCPGraph* g = s->Graph()) {
@@ -683,8 +699,8 @@ void TFormShowSampledSignal::MakeRow(int i) {
   square->setGeometry(S(5), S(24 * i + 3), S(19), S(19));
   square->setStyleSheet(QString("background-color: %1;").arg(color.name()));
   square->setProperty("Tag", i);
-  auto* box = new QCheckBox(QString(" Channel %1").arg(Model.Gauge1ChannelNo[0][static_cast<std::size_t>(i)]),
-                            RowsPanel);
+  auto* box = new QCheckBox(
+      QString(" Channel %1").arg(Model.Gauge1ChannelNo[0][static_cast<std::size_t>(i)]), RowsPanel);
   box->setObjectName(QString("CheckBoxActive%1").arg(i));
   box->move(S(8), S(24 * i + 4));
   box->setChecked(s ? s->Active() : true);
@@ -739,8 +755,7 @@ void TFormShowSampledSignal::ButtonPlotClick() {
   }
   const QString title = Chart1->LeftAxis()->label();
   if (title.isEmpty() || title == "volt" || countChanged)
-    TMarelogChart::SetAxisTitle(Chart1->LeftAxis(),
-                                Model.In.CheckBoxIncludeCalib ? "" : "volt");
+    TMarelogChart::SetAxisTitle(Chart1->LeftAxis(), Model.In.CheckBoxIncludeCalib ? "" : "volt");
   GroupBoxOutput->hide();
   FreeRows();
   for (int i = 0; i < nch; ++i) {
@@ -794,7 +809,8 @@ void TFormShowSampledSignal::PollWorker() {
     StopCalc = true;
     EndRun(false);
     UiPrompt().Tell(std::string("The following errors occured during calculation:\r\r") + error +
-                        "\r" + "If you think this is an error in Marelog please send an error report to " +
+                        "\r" +
+                        "If you think this is an error in Marelog please send an error report to " +
                         kSupportEMail,
                     TPromptKind::Information);
     return;
@@ -876,8 +892,8 @@ double TFormShowSampledSignal::PlotRate(std::size_t i) const {
 void TFormShowSampledSignal::UpdateMeanAndRMS() {
   if (Chart1->SeriesCount() == 0) return;
   const QCPRange r = Chart1->BottomAxis()->range();
-  const std::size_t n = std::min({static_cast<std::size_t>(Chart1->SeriesCount()), Data.size(),
-                                  EditMeanArray.size()});
+  const std::size_t n = std::min(
+      {static_cast<std::size_t>(Chart1->SeriesCount()), Data.size(), EditMeanArray.size()});
   for (std::size_t i = 0; i < n; ++i) {
     const double rate = PlotRate(i);
     const TStretchStats s = StretchStats(Data[i].data(), static_cast<std::int64_t>(Data[i].size()),
@@ -922,7 +938,8 @@ void TFormShowSampledSignal::CheckBoxActiveClick(int Index) {
   if (Index < 0 || Index >= Chart1->SeriesCount() ||
       static_cast<std::size_t>(Index) >= CheckBoxActiveArray.size())
     return;
-  Chart1->Series(Index)->SetActive(CheckBoxActiveArray[static_cast<std::size_t>(Index)]->isChecked());
+  Chart1->Series(Index)->SetActive(
+      CheckBoxActiveArray[static_cast<std::size_t>(Index)]->isChecked());
   Chart1->replot();
 }
 
@@ -970,7 +987,8 @@ void TFormShowSampledSignal::PopUpPropertiesClick() {
   d->setWindowTitle("Editing Chart...");
   ExecDialog(d);
   delete d;
-  for (std::size_t i = 0; i < CheckBoxActiveArray.size() && static_cast<int>(i) < Chart1->SeriesCount(); ++i)
+  for (std::size_t i = 0;
+       i < CheckBoxActiveArray.size() && static_cast<int>(i) < Chart1->SeriesCount(); ++i)
     CheckBoxActiveArray[i]->setChecked(Chart1->Series(static_cast<int>(i))->Active());
   UpdateMeanAndRMS();
 }
@@ -1024,7 +1042,7 @@ void TFormShowSampledSignal::ApplyChartSettings(const TSignalChartSettings& c) {
       pen.setWidthF(c.Series[i].Width);
       g->setPen(pen);
       g->setLineStyle(c.Series[i].Kind == TSignalSeriesKind::Points ? QCPGraph::lsNone
-                                                                     : QCPGraph::lsLine);
+                                                                    : QCPGraph::lsLine);
       if (c.Series[i].Kind == TSignalSeriesKind::Points)
         g->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssDot));
     }

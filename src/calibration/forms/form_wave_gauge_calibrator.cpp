@@ -232,7 +232,8 @@ void TFormWaveGaugeCalibrator::BuildControls() {
   ListViewCalib->setSelectionMode(QAbstractItemView::ExtendedSelection);
   out->addWidget(ListViewCalib, 1);
   auto* outRow = new QHBoxLayout;
-  ButtonCalibrationReport = MakeButton(GroupBoxOutput, "ButtonCalibrationReport", "Calibration report");
+  ButtonCalibrationReport =
+      MakeButton(GroupBoxOutput, "ButtonCalibrationReport", "Calibration report");
   outRow->addWidget(ButtonCalibrationReport);
   outRow->addStretch(1);
   auto* legend = new QFrame(GroupBoxOutput);
@@ -278,8 +279,8 @@ void TFormWaveGaugeCalibrator::BuildControls() {
   // ---- menus ----
   MainMenuCalculation = new QMenu("&Calculation", this);
   MainMenuCalculation->setObjectName("MainMenuCalculation");
-  StartCalculation1 = MainMenuCalculation->addAction("&Start Calculation", this,
-                                                     [this] { ButtonCalcClick(); });
+  StartCalculation1 =
+      MainMenuCalculation->addAction("&Start Calculation", this, [this] { ButtonCalcClick(); });
   StartCalculation1->setObjectName("StartCalculation1");
   StartCalculation1->setShortcut(QKeySequence(Qt::Key_F5));
   StartCalculation1->setShortcutContext(Qt::WidgetWithChildrenShortcut);
@@ -287,7 +288,8 @@ void TFormWaveGaugeCalibrator::BuildControls() {
 
   PopupMenuListView = new QMenu(this);
   PopupMenuListView->setObjectName("PopupMenuListView");
-  PopupMenuListView->addAction("Copy All", this, [this] { ListViewCalib->CopyAllToClipBoard(true); });
+  PopupMenuListView->addAction("Copy All", this,
+                               [this] { ListViewCalib->CopyAllToClipBoard(true); });
   PopupMenuListView->addAction("Copy Selected", this,
                                [this] { ListViewCalib->CopySelctedToClipBoard(false); });
   PopupMenuListView->addAction("Save As...", this, [this] { PopUpListViewSaveAsClick(); });
@@ -300,26 +302,25 @@ void TFormWaveGaugeCalibrator::BuildControls() {
   const auto updateOpenIn = [this] {
     // Rows of a board name a board, not a data file: nothing to hand over.
     const bool files = ComboBoxSource->currentIndex() == 0;
-    const bool available[] = {bool(OpenInShowSignalHook()),
-                              bool(OpenInFilteringHook()),
-                              bool(OpenInPressureToElevationHook()),
-                              bool(OpenInTimeSeriesAnalysisHook()),
-                              bool(OpenInReflectionAnalysisHook()),
-                              bool(OpenIn3DWaveAnalysisHook())};
+    const bool available[] = {
+        bool(OpenInShowSignalHook()),          bool(OpenInFilteringHook()),
+        bool(OpenInPressureToElevationHook()), bool(OpenInTimeSeriesAnalysisHook()),
+        bool(OpenInReflectionAnalysisHook()),  bool(OpenIn3DWaveAnalysisHook())};
     for (int t = 0; t < 6; ++t) {
       OpenInActions[t]->setEnabled(available[t] && files);
       OpenInActions[t]->setToolTip(!available[t] ? QString(kTargetNotAvailable)
                                    : files       ? QString()
                                                  : QString("Only channels of data files can be "
-                                                           "opened in other components"));
+                                                                 "opened in other components"));
     }
   };
   updateOpenIn();
   connect(PopupMenuListView, &QMenu::aboutToShow, this, updateOpenIn);
   connect(PopupMenuOpenChannelsIn, &QMenu::aboutToShow, this, updateOpenIn);
   ListViewCalib->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(ListViewCalib, &QWidget::customContextMenuRequested, this,
-          [this](const QPoint& at) { PopupMenuListView->popup(ListViewCalib->viewport()->mapToGlobal(at)); });
+  connect(ListViewCalib, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    PopupMenuListView->popup(ListViewCalib->viewport()->mapToGlobal(at));
+  });
 
   PopupMenuReport = new QMenu(this);
   PopupMenuReport->setObjectName("PopupMenuReport");
@@ -365,7 +366,8 @@ void TFormWaveGaugeCalibrator::BuildControls() {
   });
   connect(ButtonBrowse, &QPushButton::clicked, this,
           [this] { Guarded([this] { ButtonBrowseClick(); }); });
-  connect(ButtonShowFile, &QPushButton::clicked, this, &TFormWaveGaugeCalibrator::ButtonShowFileClick);
+  connect(ButtonShowFile, &QPushButton::clicked, this,
+          &TFormWaveGaugeCalibrator::ButtonShowFileClick);
   connect(ButtonDetails1, &QPushButton::clicked, this, [this] { ButtonDetailsClick(1, 0); });
   connect(ButtonDetails2, &QPushButton::clicked, this, [this] { ButtonDetailsClick(2, 0); });
   connect(ButtonDetails5, &QPushButton::clicked, this, [this] { ButtonDetailsClick(5, 0); });
@@ -391,16 +393,19 @@ void TFormWaveGaugeCalibrator::Popup(QMenu* Menu) { PopupMenu(Menu); }
 
 void TFormWaveGaugeCalibrator::EditNoPointsExit() {
   if (EditNoPoints->isEnabled()) {
-    const TEditCheck c = CheckIntegerEditText(Text(EditNoPoints), false, true, true, true, true, 2, 10);
+    const TEditCheck c =
+        CheckIntegerEditText(Text(EditNoPoints), false, true, true, true, true, 2, 10);
     if (!ShowEditCheck(EditNoPoints, c)) return;
   }
   const std::optional<std::int32_t> n = TryStrToInt(Text(EditNoPoints));
   if (!n) {
-    UiPrompt().Tell("'" + Text(EditNoPoints) + "' is not a valid integer value", TPromptKind::Error);
+    UiPrompt().Tell("'" + Text(EditNoPoints) + "' is not a valid integer value",
+                    TPromptKind::Error);
     return;
   }
   const int N = *n;
-  if (TryStrToInt(Text(EditPolyOrder)).value_or(1) >= N) EditPolyOrder->setText(QString::number(N - 1));
+  if (TryStrToInt(Text(EditPolyOrder)).value_or(1) >= N)
+    EditPolyOrder->setText(QString::number(N - 1));
   const int old = NoPositions();
   Model.MeanPos.resize(static_cast<std::size_t>(N));
   Model.VarPos.resize(static_cast<std::size_t>(N));
@@ -475,7 +480,8 @@ void TFormWaveGaugeCalibrator::RebuildPositionRows(int Old, int N) {
   }
   const bool fileSource = ComboBoxSource->currentIndex() == 0;
   for (int p = 0; p < N; ++p) {
-    LabelPosionArray[p]->setText(QString("Position %1%2 [m]").arg(p + 1).arg(p == 0 ? " (Offset)" : ""));
+    LabelPosionArray[p]->setText(
+        QString("Position %1%2 [m]").arg(p + 1).arg(p == 0 ? " (Offset)" : ""));
     positionGrid_->addWidget(LabelPosionArray[p], p, 0);
     positionGrid_->addWidget(EditPositionArray[p], p, 1, 1, 3);
     positionGrid_->addWidget(ButtonMeasurePosArray[p], p, 4);
@@ -486,8 +492,8 @@ void TFormWaveGaugeCalibrator::RebuildPositionRows(int Old, int N) {
     positionGrid_->addWidget(EditPosTimeStartArray[p], r, 1);
     positionGrid_->addWidget(EditPosTimeEndArray[p], r, 3);
     positionGrid_->addWidget(ButtonDetailsTimeStartEnd[p], r, 4);
-    for (QWidget* w : std::initializer_list<QWidget*>{LabelPosTimeArray[p], EditPosTimeStartArray[p],
-                                                      EditPosTimeEndArray[p]})
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             LabelPosTimeArray[p], EditPosTimeStartArray[p], EditPosTimeEndArray[p]})
       w->setVisible(fileSource);
     ButtonDetailsTimeStartEnd[p]->setVisible(fileSource && Model.NoDataFiles > 1);
   }
@@ -504,15 +510,15 @@ void TFormWaveGaugeCalibrator::EditPositionChange(int p) {
 }
 
 bool TFormWaveGaugeCalibrator::EditPositionExit(int p) {
-  return ShowEditCheck(EditPositionArray[p],
-                       CheckFloatEditText(Text(EditPositionArray[p]), false, false, false, false,
-                                          false, 0, 0));
+  return ShowEditCheck(EditPositionArray[p], CheckFloatEditText(Text(EditPositionArray[p]), false,
+                                                                false, false, false, false, 0, 0));
 }
 
 bool TFormWaveGaugeCalibrator::EditPolyOrderChange() {
   const int N = TryStrToInt(Text(EditNoPoints)).value_or(2);
   const bool ok = ShowEditCheck(
-      EditPolyOrder, CheckIntegerEditText(Text(EditPolyOrder), false, true, true, true, true, 1, N - 1));
+      EditPolyOrder,
+      CheckIntegerEditText(Text(EditPolyOrder), false, true, true, true, true, 1, N - 1));
   CalcCalibsAndUpdateListView();
   return ok;
 }
@@ -581,10 +587,9 @@ std::string TFormWaveGaugeCalibrator::InputTypeText() const {
 
 void TFormWaveGaugeCalibrator::SetSourceControls() {
   const bool files = ComboBoxSource->currentIndex() == 0;
-  for (QWidget* w : std::initializer_list<QWidget*>{LabelInputFile, EditDataFiles, ButtonBrowse,
-                                                    LabelSampleFreq, EditSampleFreq,
-                                                    LabelNumberOfHeadLines, EditNoHeadlines,
-                                                    ButtonOK, ButtonShowFile})
+  for (QWidget* w : std::initializer_list<QWidget*>{
+           LabelInputFile, EditDataFiles, ButtonBrowse, LabelSampleFreq, EditSampleFreq,
+           LabelNumberOfHeadLines, EditNoHeadlines, ButtonOK, ButtonShowFile})
     w->setVisible(files);
   for (QWidget* w : std::initializer_list<QWidget*>{LabelBoard, ComboBoxBoard, ButtonRedetectBoards,
                                                     LabelDTInputType, ComboBoxDTInputType})
@@ -625,17 +630,19 @@ void TFormWaveGaugeCalibrator::ComboBoxSourceChange() {
       boardsFound(found.Names);
       ComboBoxBoardChange();
     } else {
-      noBoards("No Data Translation boards found.\r\rData Translation data acquisition devices "
-               "which are supported by the Data Translation Open Layers interface are supported by "
-               "this program. Remember to install the Open Layers driver for your board. Further "
-               "information on the installation process can be found under \"Data "
-               "Acquisition->Advanced Options->Boards\"");
+      noBoards(
+          "No Data Translation boards found.\r\rData Translation data acquisition devices "
+          "which are supported by the Data Translation Open Layers interface are supported by "
+          "this program. Remember to install the Open Layers driver for your board. Further "
+          "information on the installation process can be found under \"Data "
+          "Acquisition->Advanced Options->Boards\"");
     }
   } else if (source == kManufacturerNI) {
     if (found.DriverMissing) {
-      noBoards("National instruments driver not installed.\r\rPlease download and install "
-               "nidaqmx 8.6. NI-DAQmx is available from the National Instruments web site, "
-               "www.ni.com.");
+      noBoards(
+          "National instruments driver not installed.\r\rPlease download and install "
+          "nidaqmx 8.6. NI-DAQmx is available from the National Instruments web site, "
+          "www.ni.com.");
       stop = true;
     } else {
       ComboBoxBoard->clear();
@@ -746,13 +753,17 @@ void TFormWaveGaugeCalibrator::CalcCalibsAndUpdateListView() {
   const QSignalBlocker block(ListViewCalib);
   for (std::size_t r = 0; r < Model.Result.Rows.size(); ++r) {
     const TCalibrationListRow& row = Model.Result.Rows[r];
-    QTreeWidgetItem* item = ListViewCalib->AddRow({row.File, row.ChannelNo, row.Calib, row.Offset, row.Ra2});
+    QTreeWidgetItem* item =
+        ListViewCalib->AddRow({row.File, row.ChannelNo, row.Calib, row.Offset, row.Ra2});
     item->setData(0, Qt::UserRole, static_cast<int>(r));
     const std::int32_t level = r < Model.Reliabillity.size() ? Model.Reliabillity[r] : -1;
     QColor color;
-    if (level == 0) color = QColor(0, 255, 0);
-    else if (level == 1) color = QColor(255, 255, 0);
-    else if (level >= 2) color = QColor(250, 58, 0);
+    if (level == 0)
+      color = QColor(0, 255, 0);
+    else if (level == 1)
+      color = QColor(255, 255, 0);
+    else if (level >= 2)
+      color = QColor(250, 58, 0);
     if (color.isValid())
       for (int c = 0; c < 5; ++c) item->setForeground(c, color);
     for (int c = 1; c < 5; ++c) item->setTextAlignment(c, Qt::AlignCenter);
@@ -772,8 +783,10 @@ void TFormWaveGaugeCalibrator::ListViewCalibSelectItem() {
   }
   QTreeWidgetItem* item = items[0];
   const int r = item->data(0, Qt::UserRole).toInt();
-  ChartModelFit->SetChartTitle("Ch. " + item->text(0).toStdString() + " - " + item->text(1).toStdString());
-  const TFitPlot plot = MakeFitPlot(FitInputs(), static_cast<std::size_t>(r), item->text(2).toStdString());
+  ChartModelFit->SetChartTitle("Ch. " + item->text(0).toStdString() + " - " +
+                               item->text(1).toStdString());
+  const TFitPlot plot =
+      MakeFitPlot(FitInputs(), static_cast<std::size_t>(r), item->text(2).toStdString());
   ChartModelFit->Series(0)->SetData(TDynamicVector(plot.PointX.begin(), plot.PointX.end()),
                                     TDynamicVector(plot.PointY.begin(), plot.PointY.end()));
   ChartModelFit->Series(1)->SetData(TDynamicVector(plot.CurveX.begin(), plot.CurveX.end()),
@@ -905,7 +918,8 @@ void TFormWaveGaugeCalibrator::ButtonAddFilesOKClick(TFormAddFile* Dialog) {
         };
         bool same = true;
         for (std::size_t l = 0; l < F; ++l)
-          if ((l < oldPos.size() ? oldPos[l] : -1) >= 0 && text(l) != text(static_cast<std::size_t>(o)))
+          if ((l < oldPos.size() ? oldPos[l] : -1) >= 0 &&
+              text(l) != text(static_cast<std::size_t>(o)))
             same = false;
         EditGaugeChannelNo->setText(same ? QString::fromStdString(text(static_cast<std::size_t>(o)))
                                          : QString(kSeeDetails));
@@ -924,7 +938,7 @@ void TFormWaveGaugeCalibrator::ButtonAddFilesOKClick(TFormAddFile* Dialog) {
       const bool added = (l < oldPos.size() ? oldPos[l] : -1) < 0;
       if (Model.SampleFreq[l] != fs && !(added && Model.SampleFreq[l] <= 0)) sameFs = false;
     }
-    EditSampleFreq->setText(!sameFs ? QString(kSeeDetails)
+    EditSampleFreq->setText(!sameFs   ? QString(kSeeDetails)
                             : fs == 0 ? QString()
                                       : QString::fromStdString(FloatToStrGeneral(fs)));
     // Times.
@@ -939,8 +953,10 @@ void TFormWaveGaugeCalibrator::ButtonAddFilesOKClick(TFormAddFile* Dialog) {
           bool same = true;
           for (std::size_t l = 0; l < F; ++l)
             if ((l < oldPos.size() ? oldPos[l] : -1) >= 0 && v[l] != t) same = false;
-          if (!same) e->setText(kSeeDetails);
-          else if (end ? t > 0 : t >= 0) e->setText(QString::fromStdString(FloatToStrGeneral(t)));
+          if (!same)
+            e->setText(kSeeDetails);
+          else if (end ? t > 0 : t >= 0)
+            e->setText(QString::fromStdString(FloatToStrGeneral(t)));
         }
         rebuilding_ = false;
         EditPosTimeExit(p, end);
@@ -1029,10 +1045,12 @@ bool TFormWaveGaugeCalibrator::EditGaugeChannelNoExit() {
       const TChannelListFile cf = ChannelFile(p);
       for (std::int32_t c : row) {
         const auto end = cf.TableChannelNos.begin() +
-                         std::min<std::ptrdiff_t>(p.TotalChanNo, static_cast<std::ptrdiff_t>(cf.TableChannelNos.size()));
+                         std::min<std::ptrdiff_t>(
+                             p.TotalChanNo, static_cast<std::ptrdiff_t>(cf.TableChannelNos.size()));
         if (std::find(cf.TableChannelNos.begin(), end, c) == end) {
           EditGaugeChannelNo->setFocus();
-          UiPrompt().Tell("Channel " + IntToStr(c) + " is not a valid channel number.", TPromptKind::Information);
+          UiPrompt().Tell("Channel " + IntToStr(c) + " is not a valid channel number.",
+                          TPromptKind::Information);
           return false;
         }
       }
@@ -1138,10 +1156,11 @@ void TFormWaveGaugeCalibrator::CalcPositionsFromDataFiles() {
     v.HeadLineNo = Model.HeadLineNo[f];
     v.TotalChanNo = p.TotalChanNo;
     const TChannelListFile cf = ChannelFile(p);
-    v.ChannelNosOfTable.assign(cf.TableChannelNos.begin(),
-                               cf.TableChannelNos.begin() +
-                                   std::min<std::ptrdiff_t>(std::max(p.TotalChanNo, 0),
-                                                            static_cast<std::ptrdiff_t>(cf.TableChannelNos.size())));
+    v.ChannelNosOfTable.assign(
+        cf.TableChannelNos.begin(),
+        cf.TableChannelNos.begin() +
+            std::min<std::ptrdiff_t>(std::max(p.TotalChanNo, 0),
+                                     static_cast<std::ptrdiff_t>(cf.TableChannelNos.size())));
     v.Channels = f < static_cast<int>(Model.GaugeChannelNo.size()) ? Model.GaugeChannelNo[f]
                                                                    : TDynamicVectorInteger{};
     v.SampleFreq = Model.SampleFreq[f];
@@ -1152,15 +1171,27 @@ void TFormWaveGaugeCalibrator::CalcPositionsFromDataFiles() {
   if (!check.Passed()) {
     QLineEdit* e = nullptr;
     switch (check.Edit) {
-      case TCalibEdit::NoHeadlines: e = EditNoHeadlines; break;
-      case TCalibEdit::GaugeChannelNo: e = EditGaugeChannelNo; break;
-      case TCalibEdit::SampleFreq: e = EditSampleFreq; break;
-      case TCalibEdit::PosStart: e = EditPosTimeStartArray[check.Position]; break;
-      case TCalibEdit::PosEnd: e = EditPosTimeEndArray[check.Position]; break;
-      default: break;
+      case TCalibEdit::NoHeadlines:
+        e = EditNoHeadlines;
+        break;
+      case TCalibEdit::GaugeChannelNo:
+        e = EditGaugeChannelNo;
+        break;
+      case TCalibEdit::SampleFreq:
+        e = EditSampleFreq;
+        break;
+      case TCalibEdit::PosStart:
+        e = EditPosTimeStartArray[check.Position];
+        break;
+      case TCalibEdit::PosEnd:
+        e = EditPosTimeEndArray[check.Position];
+        break;
+      default:
+        break;
     }
     if (e) e->setFocus();
-    UiPrompt().Tell(check.Message, check.Information ? TPromptKind::Information : TPromptKind::Error);
+    UiPrompt().Tell(check.Message,
+                    check.Information ? TPromptKind::Information : TPromptKind::Error);
     return;
   }
 
@@ -1295,7 +1326,8 @@ void TFormWaveGaugeCalibrator::ButtonStartCalcClick(int p) {
     UiPrompt().Tell(kNoBoardAccess, TPromptKind::Error);
     return;
   }
-  auto m = std::make_unique<TPositionMeasurement>(std::move(sampler), static_cast<std::int32_t>(channels.size()));
+  auto m = std::make_unique<TPositionMeasurement>(std::move(sampler),
+                                                  static_cast<std::int32_t>(channels.size()));
   try {
     m->Start(true);
   } catch (const std::exception& e) {
@@ -1372,7 +1404,8 @@ void TFormWaveGaugeCalibrator::ButtonCalibrationReportClick() {
   }
   for (const auto& row : Model.MeanPos)
     if (row.empty()) {
-      UiPrompt().Tell("All positions should be measured prior to report generation", TPromptKind::Error);
+      UiPrompt().Tell("All positions should be measured prior to report generation",
+                      TPromptKind::Error);
       return;
     }
   Popup(PopupMenuReport);
@@ -1387,7 +1420,8 @@ std::int32_t TFormWaveGaugeCalibrator::ReportPointCount() const {
 
 void TFormWaveGaugeCalibrator::OpenIn(int Target) {
   std::vector<std::string> captions;
-  for (QTreeWidgetItem* item : ListViewCalib->selectedItems()) captions.push_back(item->text(0).toStdString());
+  for (QTreeWidgetItem* item : ListViewCalib->selectedItems())
+    captions.push_back(item->text(0).toStdString());
   if (captions.empty()) {
     UiPrompt().Tell("No items selected", TPromptKind::Error);
     return;
@@ -1459,7 +1493,8 @@ TWaveGaugeCalibrationProject TFormWaveGaugeCalibrator::ToProject() const {
       Model.DataFileNames.begin(),
       Model.DataFileNames.begin() +
           std::min<std::ptrdiff_t>(Model.NoDataFiles, Model.DataFileNames.size()));
-  for (int i = 0; i < ComboBoxBoard->count(); ++i) P.BoardItems.push_back(ComboBoxBoard->itemText(i).toStdString());
+  for (int i = 0; i < ComboBoxBoard->count(); ++i)
+    P.BoardItems.push_back(ComboBoxBoard->itemText(i).toStdString());
   P.BoardIndex = ComboBoxBoard->currentIndex();
   for (int i = 0; i < ComboBoxDTInputType->count(); ++i)
     P.InputTypeItems.push_back(ComboBoxDTInputType->itemText(i).toStdString());
@@ -1500,9 +1535,10 @@ TWaveGaugeCalibrationProject TFormWaveGaugeCalibrator::ToProject() const {
 
 bool TFormWaveGaugeCalibrator::SaveProject(const std::string& FileName, std::int32_t Format) {
   if (Measuring() || ButtonCancel->isEnabled()) {
-    UiPrompt().Tell("The project was not saved: a position is being measured. Save it when the "
-                    "measurement has ended.",
-                    TPromptKind::Warning);
+    UiPrompt().Tell(
+        "The project was not saved: a position is being measured. Save it when the "
+        "measurement has ended.",
+        TPromptKind::Warning);
     return false;
   }
   return SaveWaveGaugeCalibrationProject(FileName, Format, ToProject(), Model.ProjectState,
@@ -1510,7 +1546,7 @@ bool TFormWaveGaugeCalibrator::SaveProject(const std::string& FileName, std::int
 }
 
 TOpenProjectResult TFormWaveGaugeCalibrator::OpenProject(const std::string& FileName,
-                                                        std::int32_t Format) {
+                                                         std::int32_t Format) {
   TWaveGaugeCalibrationProject P;
   const TOpenProjectResult r = OpenWaveGaugeCalibrationProject(
       FileName, Format, P, Model.ProjectState, UiPrompt(), RebaseFileName);
@@ -1527,7 +1563,8 @@ TOpenProjectResult TFormWaveGaugeCalibrator::OpenProject(const std::string& File
     ComboBoxBoardChange();
   }
   ComboBoxDTInputType->clear();
-  for (const std::string& t : P.InputTypeItems) ComboBoxDTInputType->addItem(QString::fromStdString(t));
+  for (const std::string& t : P.InputTypeItems)
+    ComboBoxDTInputType->addItem(QString::fromStdString(t));
   ComboBoxDTInputType->setCurrentIndex(P.InputTypeIndex);
   rebuilding_ = true;
   EditDataFiles->setText(QString::fromStdString(P.EditDataFiles));

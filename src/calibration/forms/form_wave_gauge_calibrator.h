@@ -35,8 +35,8 @@
 #include "types/main_settings.h"
 #include "types/project_stream.h"
 #include "ui/charts/chart.h"
-#include "ui/report/report_frame.h"
 #include "ui/forms/window_base.h"
+#include "ui/report/report_frame.h"
 
 class QDialog;
 class TFormAddFile;

@@ -15,7 +15,8 @@ TReportLabel* Cell(TReportBand* band, int left, int top, int width, int height,
                    const std::string& caption, const QColor& background, const QColor& text) {
   const auto S = TReport::ScaleDimension;
   if (background.isValid()) {
-    TReportShape* fill = band->AddShape(TShapeKind::Rectangle, S(left), S(top), S(width), S(height));
+    TReportShape* fill =
+        band->AddShape(TShapeKind::Rectangle, S(left), S(top), S(width), S(height));
     fill->BrushColor = background;
     fill->PenColor = QColor(128, 128, 128);
   } else {
@@ -78,8 +79,12 @@ void TFormQReportCalibration::MakeReportPages(int NoPages, int NoCalibPoints) {
     // The point table at (16, 140): captions in white on dark blue, value columns 1 to 3 on
     // light blue.
     const int widths[] = {100, 100, 100, 100, 150, 150};
-    const char* captions[] = {"", "Input signal [V]", "RMS Noise [V]", "Physical value [m]",
-                              "Value on fitted curve [m]", "Error [m]"};
+    const char* captions[] = {"",
+                              "Input signal [V]",
+                              "RMS Noise [V]",
+                              "Physical value [m]",
+                              "Value on fitted curve [m]",
+                              "Error [m]"};
     const int rows = NoCalibPoints + 1;
     p.Cells.assign(static_cast<std::size_t>(rows), {});
     for (int r = 0; r < rows; ++r) {
@@ -102,8 +107,8 @@ void TFormQReportCalibration::MakeReportPages(int NoPages, int NoCalibPoints) {
       }
     }
     const int tableBottom = 140 + 30 * rows;
-    p.MaxErrorCaption = Cell(b, 416, tableBottom, 150, 60, "Max error of calibration range",
-                             kDarkBlue, Qt::white);
+    p.MaxErrorCaption =
+        Cell(b, 416, tableBottom, 150, 60, "Max error of calibration range", kDarkBlue, Qt::white);
     p.MaxErrorCaption->WordWrap = true;
     p.MaxError = Cell(b, 566, tableBottom, 150, 60, "", QColor(), Qt::black);
     const int chartTop = tableBottom + 60 + 30;
@@ -122,8 +127,8 @@ void TFormQReportCalibration::MakeReportPages(int NoPages, int NoCalibPoints) {
     TChartSeries* points = chart->AddSeries(TSeriesKind::Points, "Calibration data");
     points->SetColor(QColor(255, 0, 0));
     if (QCPGraph* g = points->Graph())
-      g->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssSquare, QColor(255, 0, 0),
-                                         QColor(255, 0, 0), 6));
+      g->setScatterStyle(
+          QCPScatterStyle(QCPScatterStyle::ssSquare, QColor(255, 0, 0), QColor(255, 0, 0), 6));
     TChartSeries* curve = chart->AddSeries(TSeriesKind::Line, "Calibration fit");
     curve->SetColor(Qt::black);
     if (QCPGraph* g = curve->Graph()) g->setPen(QPen(Qt::black, 2));
@@ -176,7 +181,8 @@ std::unique_ptr<TFormQReportCalibration> BuildCalibrationReport(
   auto report = std::make_unique<TFormQReportCalibration>(Settings);
   const int pages = CalibrationReportPageCount(Data);
   int points = NoCalibPoints;
-  for (const TGaugeFitData& g : Data) points = std::max(points, static_cast<int>(g.GaugeData.size()));
+  for (const TGaugeFitData& g : Data)
+    points = std::max(points, static_cast<int>(g.GaugeData.size()));
   report->MakeReportPages(pages, points);
   report->MakeReportValues(Data, ProjectTitle, DrawnBy, ReportDateText(), "", Remarks);
   report->MakeReportLayout(pages);

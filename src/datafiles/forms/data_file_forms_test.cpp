@@ -104,8 +104,9 @@ TEST_F(DataFileForms, AddFilesAndAZip) {
   EXPECT_EQ(MainSettings().DefaultDataFilesDir, (dir / "data").string() + "/");
   EXPECT_EQ(HostRecentDataFiles().front(), Data("b.txt"));  // added again: first once more
   // The file that could not be added is named, with the reason.
-  EXPECT_EQ(prompt.Messages, (std::vector<std::string>{"The file: " + Data("junk.txt") +
-                                                       " holds no data channels that can be read"}));
+  EXPECT_EQ(prompt.Messages,
+            (std::vector<std::string>{"The file: " + Data("junk.txt") +
+                                      " holds no data channels that can be read"}));
   prompt.Messages.clear();
 
   // An archive without data files.
@@ -139,8 +140,8 @@ TEST_F(DataFileForms, AddFileOpensInTheListedFilesFolderAndNamesAnEmptyFile) {
   chosen = {QString::fromStdString(Data("empty.dat"))};
   d->ActionAddFile->trigger();
   EXPECT_EQ(openedIn.toStdString(), (dir / "data" / "sub").string() + "/");
-  EXPECT_EQ(prompt.Messages, (std::vector<std::string>{"The file: " + Data("empty.dat") +
-                                                       " is empty"}));
+  EXPECT_EQ(prompt.Messages,
+            (std::vector<std::string>{"The file: " + Data("empty.dat") + " is empty"}));
   EXPECT_EQ(d->FileTestParameters.size(), 1u);
   d->close();
   QApplication::processEvents();

@@ -1,7 +1,5 @@
 #include "datafiles/forms/form_add_file.h"
 
-#include <filesystem>
-
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
@@ -10,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QVBoxLayout>
+#include <filesystem>
 
 #include "datafiles/forms/data_file_host.h"
 #include "datafiles/forms/form_kvx_dtx_info.h"
@@ -489,7 +488,8 @@ void RunAddFileDialog(QWidget* Parent, const TDynamicVectorDataFileTestParameter
   auto* dialog = new TFormAddFile(Parent);
   dialog->setAttribute(Qt::WA_DeleteOnClose, false);
   dialog->SetFiles(Files);
-  QObject::connect(dialog->ButtonOK, &QPushButton::clicked, dialog, [dialog, Take] { Take(dialog); });
+  QObject::connect(dialog->ButtonOK, &QPushButton::clicked, dialog,
+                   [dialog, Take] { Take(dialog); });
   if (Exec)
     Exec(dialog);
   else

@@ -58,8 +58,8 @@ TEST(ProcessingChartMenus, FilteringChartCopiesSavesPrintsAndEdits) {
   w.resize(1000, 800);
   QMenu* menu = w.findChild<QMenu*>("PopUpMenu");
   ASSERT_NE(menu, nullptr);
-  EXPECT_EQ(Captions(menu), (std::vector<std::string>{"Copy to Clipboard", "Save As...", "Print",
-                                                      "Properties"}));
+  EXPECT_EQ(Captions(menu),
+            (std::vector<std::string>{"Copy to Clipboard", "Save As...", "Print", "Properties"}));
   if (const char* look = std::getenv("MARELOG_LOOK_DIR"))
     menu->grab().save(QString(look) + "/menu-filtering.png");
   QApplication::clipboard()->clear();

@@ -37,10 +37,9 @@
 
 namespace {
 
-constexpr const char* kGraphTypes[] = {"Time Series", "Correlation Series",
-                                       "Cross Spectrum - Cross Amplitude",
-                                       "Cross Spectrum - Squared Coherency",
-                                       "Cross Spectrum - Phase Shift"};
+constexpr const char* kGraphTypes[] = {
+    "Time Series", "Correlation Series", "Cross Spectrum - Cross Amplitude",
+    "Cross Spectrum - Squared Coherency", "Cross Spectrum - Phase Shift"};
 constexpr const char* kSeriesTitles[] = {"Signal 1",
                                          "Signal 2",
                                          "Signal 1 - Signal 2",
@@ -49,7 +48,8 @@ constexpr const char* kSeriesTitles[] = {"Signal 1",
                                          "Cross Phase Spectrum",
                                          "Correlation Function"};
 constexpr const char* kTimeDomainNames[] = {"Mean", "RMS", "Min", "Max", "NoWaves", "Hm", "Hs"};
-constexpr const char* kTimeDomainCaptions[] = {"Mean", "RMS", "Min", "Max", "No. Waves", "Hm", "H1/3"};
+constexpr const char* kTimeDomainCaptions[] = {"Mean",      "RMS", "Min", "Max",
+                                               "No. Waves", "Hm",  "H1/3"};
 constexpr const char* kTableFilter = "Text Document|*.txt|All Files|*.*";
 
 // The options of the settings group "CompareSignals".
@@ -80,7 +80,8 @@ class TNoStore : public TOptionsStore {
   void Write(const std::string&, const std::string&) override {}
 };
 
-QLineEdit* NamedEdit(QWidget* parent, const char* name, const std::string& text, const char* hint = "") {
+QLineEdit* NamedEdit(QWidget* parent, const char* name, const std::string& text,
+                     const char* hint = "") {
   auto* e = new QLineEdit(Q(text), parent);
   e->setObjectName(name);
   if (*hint) e->setToolTip(hint);
@@ -184,7 +185,8 @@ TFormMoreOptionsCompareSignals::TFormMoreOptionsCompareSignals(TFormCompareSigna
   ButtonDefault = new QPushButton("Defaults", this);
   ButtonDefault->setObjectName("ButtonDefault");
   ButtonDefault->setToolTip("Click to load default settings");
-  for (QPushButton* b : {ButtonSave, ButtonCancel, ButtonApply, ButtonDefault}) b->setAutoDefault(false);
+  for (QPushButton* b : {ButtonSave, ButtonCancel, ButtonApply, ButtonDefault})
+    b->setAutoDefault(false);
   auto* v = new QVBoxLayout(this);
   v->addWidget(PageControl1, 1);
   v->addLayout(OptionsDialogButtonRow(ButtonDefault, ButtonApply, ButtonSave, ButtonCancel));
@@ -271,9 +273,10 @@ TFormCompareSignals::TFormCompareSignals(QWidget* parent) : TAnalysisWindow(pare
     return std::make_unique<TCompareSettingsStore>(std::move(s));
   };
   ChooseDataFile = [this](const std::string& caption) {
-    const std::string filter = DataFileOpenDialogFilter(Settings.UsedFileMask, Settings.AllFileMask);
-    const QStringList files =
-        HostChooseFiles(this, Q(caption), Q(Settings.DefaultDataFilesDir), QtFileDialogFilter(filter));
+    const std::string filter =
+        DataFileOpenDialogFilter(Settings.UsedFileMask, Settings.AllFileMask);
+    const QStringList files = HostChooseFiles(this, Q(caption), Q(Settings.DefaultDataFilesDir),
+                                              QtFileDialogFilter(filter));
     return files.isEmpty() ? std::string() : S(files.front());
   };
   ChooseSaveFile = [this](const std::string& caption, const std::string& filter) {
@@ -320,8 +323,9 @@ void TFormCompareSignals::BuildSignalRows(int k) {
   InputRows->addRow(header);
 
   const std::string dataName = name("EditDataFiles");
-  TInputRow files = AddInputRow({"Data File", "LabelDataFiles", "", "",
-                                 "Directory and name of data file (right click for recent files)."});
+  TInputRow files =
+      AddInputRow({"Data File", "LabelDataFiles", "", "",
+                   "Directory and name of data file (right click for recent files)."});
   files.Edit->setObjectName(Q(dataName));
   files.Label->setObjectName(Q(name("LabelDataFiles")));
   c.EditDataFiles = files.Edit;
@@ -336,7 +340,8 @@ void TFormCompareSignals::BuildSignalRows(int k) {
     r.Label->setObjectName(Q(name((std::string("Label") + (base + 4)).c_str())));
     return r;
   };
-  TInputRow heads = row("Number of headlines", "EditNoHeadlines", "", "Number of headlines in text file");
+  TInputRow heads =
+      row("Number of headlines", "EditNoHeadlines", "", "Number of headlines in text file");
   c.EditNoHeadlines = heads.Edit;
   c.LabelNumberOfHeadLines = heads.Label;
   c.LabelNumberOfHeadLines->setObjectName(Q(name("LabelNumberOfHeadLines")));
@@ -382,18 +387,24 @@ void TFormCompareSignals::BuildSignalRows(int k) {
   c.EditPointsToSkipEnd = NamedEdit(ScrollPanel, name("EditPointsToSkipEnd").c_str(), "0",
                                     "Number of data points to skip at the end");
   pair(skipLabel, {c.EditPointsToSkipStart, endLabel, c.EditPointsToSkipEnd});
-  for (QLineEdit* e : {c.EditGauge1CalibCoef, c.EditOffset, c.EditPointsToSkipStart, c.EditPointsToSkipEnd})
+  for (QLineEdit* e :
+       {c.EditGauge1CalibCoef, c.EditOffset, c.EditPointsToSkipStart, c.EditPointsToSkipEnd})
     connect(e, &QLineEdit::textEdited, this, [this] { EditChange(); });
-  for (QWidget* w : {static_cast<QWidget*>(c.EditGauge1CalibCoef), static_cast<QWidget*>(c.LabelCalib),
-                     static_cast<QWidget*>(c.EditOffset), static_cast<QWidget*>(c.LabelOffset)})
+  for (QWidget* w :
+       {static_cast<QWidget*>(c.EditGauge1CalibCoef), static_cast<QWidget*>(c.LabelCalib),
+        static_cast<QWidget*>(c.EditOffset), static_cast<QWidget*>(c.LabelOffset)})
     w->setEnabled(false);
 
   connect(c.EditDataFiles, &QLineEdit::editingFinished, this, [this, k] { EditDataFilesExit(k); });
-  connect(c.BDataFilePathName, &QPushButton::clicked, this, [this, k] { BDataFilePathNameClick(k); });
+  connect(c.BDataFilePathName, &QPushButton::clicked, this,
+          [this, k] { BDataFilePathNameClick(k); });
   connect(c.ButtonShowFile, &QPushButton::clicked, this, [this, k] { ButtonShowFileClick(k); });
-  connect(c.ComboBoxChannelNumber, &QComboBox::activated, this, [this, k] { ComboBoxChannelNumberChange(k); });
-  connect(c.CheckBoxIncludeCalib, &QCheckBox::clicked, this, [this, k] { CheckBoxIncludeCalibClick(k); });
-  connect(c.CheckBoxCustomOffset, &QCheckBox::clicked, this, [this, k] { CheckBoxCustomOffsetClick(k); });
+  connect(c.ComboBoxChannelNumber, &QComboBox::activated, this,
+          [this, k] { ComboBoxChannelNumberChange(k); });
+  connect(c.CheckBoxIncludeCalib, &QCheckBox::clicked, this,
+          [this, k] { CheckBoxIncludeCalibClick(k); });
+  connect(c.CheckBoxCustomOffset, &QCheckBox::clicked, this,
+          [this, k] { CheckBoxCustomOffsetClick(k); });
   connect(c.EditNoHeadlines, &QLineEdit::editingFinished, this, [this, k] {
     ValidateIntegerEdit(Sig[k].EditNoHeadlines, false, true, false, true, false, 0, 0);
   });
@@ -493,8 +504,8 @@ void TFormCompareSignals::BuildOutput() {
   const char* rowNames[] = {"Signal1", "Signal2", "SignalDiff"};
   const char* labelNames[] = {"LabelTimeDomainParSignal1", "LabelTimeDomainParSignal2",
                               "LabelTimeDomainParSignalDiff"};
-  const char* captionNames[] = {"LabelMean", "LabelRMS", "LabelMin", "LabelMax",
-                                "LabelNoWaves", "LabelHm", "LabelHs"};
+  const char* captionNames[] = {"LabelMean",    "LabelRMS", "LabelMin", "LabelMax",
+                                "LabelNoWaves", "LabelHm",  "LabelHs"};
   for (int c = 0; c < 7; ++c) {
     auto* l = new QLabel(kTimeDomainCaptions[c], GroupBoxOutput);
     l->setObjectName(captionNames[c]);
@@ -548,16 +559,23 @@ void TFormCompareSignals::BuildOutput() {
   AddChartMenuItems(PopupMenuChart, Chart1, this,
                     {.Items = cmiPrint | cmiProperties, .NamePrefix = "PopUp"});
   QMenu* exportMenu = PopupMenuChart->addMenu("Export Data");
-  const char* exports[] = {"Signal 1", "Signal 2", "Signal 1 - Signal 2", "Cross Amplitude Spectrum",
-                           "Cross Coherency Spectrum", "Cross Phase Shift Spectrum",
+  const char* exports[] = {"Signal 1",
+                           "Signal 2",
+                           "Signal 1 - Signal 2",
+                           "Cross Amplitude Spectrum",
+                           "Cross Coherency Spectrum",
+                           "Cross Phase Shift Spectrum",
                            "Correlation Function"};
-  for (int s = 0; s < 7; ++s) exportMenu->addAction(exports[s], this, [this, s] { ExportSeriesClick(s); });
+  for (int s = 0; s < 7; ++s)
+    exportMenu->addAction(exports[s], this, [this, s] { ExportSeriesClick(s); });
   Chart1->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(Chart1, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& p) { PopupMenuChart->popup(Chart1->mapToGlobal(p)); });
 
-  connect(ComboBoxGraphType, &QComboBox::currentIndexChanged, this, [this] { ComboBoxGraphTypeChange(); });
-  connect(ButtonApplyTimeDelay, &QPushButton::clicked, this, [this] { ButtonApplyTimeDelayClick(); });
+  connect(ComboBoxGraphType, &QComboBox::currentIndexChanged, this,
+          [this] { ComboBoxGraphTypeChange(); });
+  connect(ButtonApplyTimeDelay, &QPushButton::clicked, this,
+          [this] { ButtonApplyTimeDelayClick(); });
   GroupBoxOutput->hide();
 }
 
@@ -566,12 +584,13 @@ void TFormCompareSignals::SetupChartSeries(std::int32_t& OldMode, std::int32_t M
     while (Chart1->SeriesCount() > 0) Chart1->RemoveSeries(Chart1->SeriesCount() - 1);
     for (int s = 0; s < 7; ++s) {
       TSeriesKind kind = TSeriesKind::Line;
-      if (s >= 3 && s <= 5) kind = Mode <= 1 ? TSeriesKind::Area : Mode == 2 ? TSeriesKind::Line : TSeriesKind::Points;
+      if (s >= 3 && s <= 5)
+        kind = Mode <= 1 ? TSeriesKind::Area : Mode == 2 ? TSeriesKind::Line : TSeriesKind::Points;
       Chart1->AddSeries(kind, kSeriesTitles[s]);
     }
   }
-  const QColor colours[] = {Qt::red, Qt::blue, Qt::black, QColor(0, 128, 0), QColor(0, 128, 0),
-                            QColor(0, 128, 0), Qt::black};
+  const QColor colours[] = {Qt::red,           Qt::blue,          Qt::black, QColor(0, 128, 0),
+                            QColor(0, 128, 0), QColor(0, 128, 0), Qt::black};
   for (int s = 0; s < 7; ++s) {
     TChartSeries* series = Chart1->Series(s);
     series->SetColor(colours[s]);
@@ -657,10 +676,11 @@ void TFormCompareSignals::BDataFilePathNameClick(int k) {
     TDynamicVectorString members;
     ListDataFilesInZip(file, Settings.UsedFileMask, members, Settings);
     if (members.empty()) {
-      UiPrompt().Tell("No file with extension registered as datafile in Marelog found in zip "
-                      "archive. Add file extension in Options->File Formats before it can be used "
-                      "inside zip",
-                      TPromptKind::Information);
+      UiPrompt().Tell(
+          "No file with extension registered as datafile in Marelog found in zip "
+          "archive. Add file extension in Options->File Formats before it can be used "
+          "inside zip",
+          TPromptKind::Information);
       return;
     }
     file += "\\" + FilePartOfName(members.front());
@@ -763,7 +783,8 @@ void TFormCompareSignals::FocusControl(const std::string& Name) {
 void TFormCompareSignals::SetCompareEnabled(bool Enabled) {
   ButtonCompare->setEnabled(Enabled);
   MainMenuCompare->setEnabled(Enabled);
-  const bool recalc = Enabled && !GroupBoxOutput->isHidden() && ComboBoxGraphType->currentIndex() == 0;
+  const bool recalc =
+      Enabled && !GroupBoxOutput->isHidden() && ComboBoxGraphType->currentIndex() == 0;
   ButtonRecalculateSelectedTimeWindow->setEnabled(recalc);
   MainMenuRecalculateSelectedTimeWindow->setEnabled(recalc);
 }
@@ -921,8 +942,8 @@ void TFormCompareSignals::ExportSeriesClick(int Series) {
 }
 
 void TFormCompareSignals::PopUpSaveAsClick() {
-  const std::string file = ChooseSaveFile("Save Graph",
-                                     "PNG Picture|*.png|PDF Document|*.pdf|SVG vector picture|*.svg");
+  const std::string file =
+      ChooseSaveFile("Save Graph", "PNG Picture|*.png|PDF Document|*.pdf|SVG vector picture|*.svg");
   if (file.empty()) return;
   try {
     SaveChartToFile(Chart1, file);

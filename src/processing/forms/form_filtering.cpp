@@ -1,7 +1,5 @@
 #include "processing/forms/form_filtering.h"
 
-#include <QSignalBlocker>
-
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -17,6 +15,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -35,8 +34,8 @@
 #include "processing/forms/form_view_filters.h"
 #include "types/errors.h"
 #include "types/number_text.h"
-#include "ui/charts/chart_popup.h"
 #include "ui/charts/chart.h"
+#include "ui/charts/chart_popup.h"
 #include "ui/forms/ui_prompt.h"
 
 namespace {
@@ -118,22 +117,43 @@ const TInputRowSpec kRowDataFiles = {
     "Input data file", "LabelDataFiles", "EditDataFiles", "",
     "Directory and name of data file (right click for recent files). For multiple file selection "
     "click the Browse button."};
-const TInputRowSpec kRowHeadLines = {"Number of headlines", "LabelNumberOfHeadLines",
-                                     "EditNoHeadlines", "", "Number of headlines in text file", 1,
+const TInputRowSpec kRowHeadLines = {"Number of headlines",
+                                     "LabelNumberOfHeadLines",
+                                     "EditNoHeadlines",
+                                     "",
+                                     "Number of headlines in text file",
+                                     1,
                                      "Click to specify number of headlines for each file"};
-const TInputRowSpec kRowChannels = {"Channels (separate by semicolon)", "LabelGauge1ColumnNumber",
-                                    "EditGauge1CoulumnNo", "All", kChannelHint, 2,
+const TInputRowSpec kRowChannels = {"Channels (separate by semicolon)",
+                                    "LabelGauge1ColumnNumber",
+                                    "EditGauge1CoulumnNo",
+                                    "All",
+                                    kChannelHint,
+                                    2,
                                     "Click to specify channel numbers for each file"};
-const TInputRowSpec kRowSampleFreq = {"Sample Frequency [Hz]", "LabelSampleFreq", "EditSampleFreq",
-                                      "", "Sample frequency in Hz", 5,
+const TInputRowSpec kRowSampleFreq = {"Sample Frequency [Hz]",
+                                      "LabelSampleFreq",
+                                      "EditSampleFreq",
+                                      "",
+                                      "Sample frequency in Hz",
+                                      5,
                                       "Click to specify sample frequency for each file"};
-const TInputRowSpec kRowCalib = {"Calibration Function", "LabelCalib1", "EditGauge1CalibCoef",
-                                 "1.0*X+0.0", "Calibration coefficient of gauge 1 in meter per volt ",
-                                 6, "Click to specify calibration coefficients for each file"};
-const TInputRowSpec kRowOffset = {"Offset [V]", "LabelOffset", "EditOffset", "0", "Offset in Volt",
-                                  13, "Click to specify offset for each file"};
-const TInputRowSpec kRowOutputFolder = {"Output folder", "LabelOutputFolder", "EditOutputFolder", "",
-                                        "Output directory"};
+const TInputRowSpec kRowCalib = {"Calibration Function",
+                                 "LabelCalib1",
+                                 "EditGauge1CalibCoef",
+                                 "1.0*X+0.0",
+                                 "Calibration coefficient of gauge 1 in meter per volt ",
+                                 6,
+                                 "Click to specify calibration coefficients for each file"};
+const TInputRowSpec kRowOffset = {"Offset [V]",
+                                  "LabelOffset",
+                                  "EditOffset",
+                                  "0",
+                                  "Offset in Volt",
+                                  13,
+                                  "Click to specify offset for each file"};
+const TInputRowSpec kRowOutputFolder = {"Output folder", "LabelOutputFolder", "EditOutputFolder",
+                                        "", "Output directory"};
 const TInputRowSpec kRowFilterLength = {"Filter Length", "LabelFilterLength", "EditFilterLength",
                                         "51", "Number of filter coefficients"};
 const TInputRowSpec kRowTaperWidth = {"Taper Width", "LabelTaperWidth", "EditTaperWidth", "20",
@@ -180,7 +200,8 @@ void TFormFiltering::BuildControls() {
   LabelSampleFreq = freq.Label;
   EditSampleFreq = freq.Edit;
   ButtonDetails5 = freq.Details;
-  CheckBoxIncludeCalib = NewCheck(panel, "CheckBoxIncludeCalib", "Include Calibration Function", false);
+  CheckBoxIncludeCalib =
+      NewCheck(panel, "CheckBoxIncludeCalib", "Include Calibration Function", false);
   InputRows->addRow(CheckBoxIncludeCalib);
   TInputRow calib = AddInputRow(kRowCalib);
   LabelCalib1 = calib.Label;
@@ -299,7 +320,8 @@ void TFormFiltering::BuildControls() {
   ComboBoxSelectDataFileToPlot = new QComboBox(GroupBoxOutput);
   ComboBoxSelectDataFileToPlot->setObjectName("ComboBoxSelectDataFileToPlot");
   ComboBoxSelectDataFileToPlot->setMinimumContentsLength(8);
-  ComboBoxSelectDataFileToPlot->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  ComboBoxSelectDataFileToPlot->setSizeAdjustPolicy(
+      QComboBox::AdjustToMinimumContentsLengthWithIcon);
   top->addWidget(ComboBoxSelectDataFileToPlot, 1);
   Button1 = NewButton(GroupBoxOutput, "Button1", "Open File In...",
                       "Click to open file in another component");
@@ -338,9 +360,9 @@ void TFormFiltering::BuildControls() {
   MainMenuAdvancedOptions->setVisible(false);
   MainMenuAdvancedOptions->setEnabled(false);
   PopupMenuPostProcessData = new QMenu(this);
-  const char* targets[] = {"Show Sampled Signal", "Wave Gauge Calibration",
+  const char* targets[] = {"Show Sampled Signal",   "Wave Gauge Calibration",
                            "Pressure to Elevation", "Time Series Analysis",
-                           "Reflection Analysis", "3D Wave Analysis"};
+                           "Reflection Analysis",   "3D Wave Analysis"};
   for (int t = 0; t < 6; ++t)
     PopupMenuPostProcessData->addAction(targets[t], this, [this, t] { OpenFileInClick(t); });
 
@@ -354,7 +376,8 @@ void TFormFiltering::BuildControls() {
           &TFormFiltering::ButtonLoadFreqRespFileClick);
   connect(ButtonCalcEigenFreqAndDampingRatioFromFile, &QPushButton::clicked, this,
           &TFormFiltering::ButtonCalcEigenFreqAndDampingRatioFromFileClick);
-  connect(ButtonBrowseOutDir, &QPushButton::clicked, this, &TFormFiltering::ButtonBrowseOutDirClick);
+  connect(ButtonBrowseOutDir, &QPushButton::clicked, this,
+          &TFormFiltering::ButtonBrowseOutDirClick);
   connect(Button1, &QPushButton::clicked, this,
           [this] { PopupMenuPostProcessData->popup(QCursor::pos()); });
   connect(ComboBoxFilterType, qOverload<int>(&QComboBox::activated), this,
@@ -385,9 +408,12 @@ void TFormFiltering::BuildControls() {
   exit(EditGauge1CalibCoef, &TFormFiltering::EditGauge1CalibCoefExit);
   exit(EditOffset, &TFormFiltering::EditOffsetExit);
   const std::pair<QLineEdit*, TFilteringCheck (*)(const TFilteringModel&)> checks[] = {
-      {EditFilterLength, &::EditFilterLengthExit},       {EditTaperWidth, &::EditTaperWidthExit},
-      {EditCutOffLowBound, &::EditCutOffLowBoundExit},   {EditCutOffTopBound, &::EditCutOffTopBoundExit},
-      {EditEigenFreq, &::EditEigenFreqExit},             {EditDampingRatio, &::EditDampingRatioExit}};
+      {EditFilterLength, &::EditFilterLengthExit},
+      {EditTaperWidth, &::EditTaperWidthExit},
+      {EditCutOffLowBound, &::EditCutOffLowBoundExit},
+      {EditCutOffTopBound, &::EditCutOffTopBoundExit},
+      {EditEigenFreq, &::EditEigenFreqExit},
+      {EditDampingRatio, &::EditDampingRatioExit}};
   for (const auto& [edit, check] : checks) {
     connect(edit, &QLineEdit::editingFinished, this, [this, c = check] {
       if (inExit_) return;
@@ -475,8 +501,8 @@ void TFormFiltering::ShowInputs() {
   const auto boundRow = [this](QWidget* field, QCheckBox* check, QLineEdit* edit, QLabel* hz,
                                bool shown) {
     InputRows->setRowVisible(field, shown);
-    for (QWidget* w : {static_cast<QWidget*>(check), static_cast<QWidget*>(edit),
-                       static_cast<QWidget*>(hz)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(check), static_cast<QWidget*>(edit), static_cast<QWidget*>(hz)})
       w->setVisible(shown);
   };
   boundRow(fieldLowBound_, CheckBoxLowBound, EditCutOffLowBound, LabelHz1, M.LowBoundShown());
@@ -493,8 +519,9 @@ void TFormFiltering::ShowInputs() {
   EditCutOffTopBound->setEnabled(CheckBoxTopBound->isChecked());
   LabelHz2->setEnabled(CheckBoxTopBound->isChecked());
   const bool store = CheckBoxStoreData->isChecked();
-  for (QWidget* w : {static_cast<QWidget*>(LabelOutputFolder), static_cast<QWidget*>(EditOutputFolder),
-                     static_cast<QWidget*>(ButtonBrowseOutDir)})
+  for (QWidget* w :
+       {static_cast<QWidget*>(LabelOutputFolder), static_cast<QWidget*>(EditOutputFolder),
+        static_cast<QWidget*>(ButtonBrowseOutDir)})
     w->setEnabled(store);
   const bool calib = CheckBoxIncludeCalib->isChecked();
   for (QWidget* w : {static_cast<QWidget*>(LabelCalib1), static_cast<QWidget*>(EditGauge1CalibCoef),
@@ -505,7 +532,8 @@ void TFormFiltering::ShowInputs() {
                      static_cast<QWidget*>(ButtonDetails13)})
     w->setEnabled(offset);
   const bool many = M.Files.NoDataFiles() > 1;
-  for (QPushButton* b : {ButtonDetails1, ButtonDetails2, ButtonDetails5, ButtonDetails6, ButtonDetails13})
+  for (QPushButton* b :
+       {ButtonDetails1, ButtonDetails2, ButtonDetails5, ButtonDetails6, ButtonDetails13})
     b->setVisible(many);
   EditGauge1CoulumnNo->setToolTip(QString::fromStdString(kChannelHint));
 }
@@ -532,7 +560,8 @@ void TFormFiltering::ButtonBrowseFileClick() {
   TFormAddFile dialog(this);
   dialog.setAttribute(Qt::WA_DeleteOnClose, false);
   dialog.SetFiles(Model.Files.FilesTestParameters);
-  connect(dialog.ButtonOK, &QPushButton::clicked, this, [this, &dialog] { ButtonAddFilesOKClick(&dialog); });
+  connect(dialog.ButtonOK, &QPushButton::clicked, this,
+          [this, &dialog] { ButtonAddFilesOKClick(&dialog); });
   RunDialog(&dialog);
 }
 
@@ -665,9 +694,10 @@ void TFormFiltering::RecentFileClick(const std::string& FileName) {
 void TFormFiltering::ButtonBrowseOutDirClick() {
   const std::string start = Text(EditOutputFolder);
   const std::string folder =
-      ChooseFolder ? ChooseFolder(start)
-                   : QFileDialog::getExistingDirectory(this, "Output folder", QString::fromStdString(start))
-                         .toStdString();
+      ChooseFolder
+          ? ChooseFolder(start)
+          : QFileDialog::getExistingDirectory(this, "Output folder", QString::fromStdString(start))
+                .toStdString();
   if (!folder.empty()) EditOutputFolder->setText(QString::fromStdString(folder));
 }
 
@@ -715,11 +745,14 @@ void TFormFiltering::ButtonViewFiltersClick() {
     viewer.ComboBoxDataFile->addItem(QString::fromStdString(FilePartOfName(n)));
   viewer.ComboBoxDataFile->setCurrentIndex(0);
   if (!ComboBoxViewFiltersDataFileChange(&viewer, 0)) return;
-  viewer.DataFileChanged = [this, &viewer](int i) { ComboBoxViewFiltersDataFileChange(&viewer, i); };
+  viewer.DataFileChanged = [this, &viewer](int i) {
+    ComboBoxViewFiltersDataFileChange(&viewer, i);
+  };
   RunDialog(&viewer);
 }
 
-bool TFormFiltering::ComboBoxViewFiltersDataFileChange(TFormViewFilters* Viewer, std::int32_t File) {
+bool TFormFiltering::ComboBoxViewFiltersDataFileChange(TFormViewFilters* Viewer,
+                                                       std::int32_t File) {
   try {
     Viewer->ShowBars(DesignFilterForView(Model, File));
     return true;
@@ -800,7 +833,8 @@ void TFormFiltering::ButtonStartFilterClick() {
         FilteringResultsInputArray[static_cast<std::size_t>(f)]);
   };
   hooks.Wake = [this] {
-    QMetaObject::invokeMethod(this, [this] { PollRun(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { PollRun(); }, Qt::QueuedConnection);
   };
   hooks.Progress = [store](const TWorkerThread& w) {
     const auto& f = static_cast<const TCalcSingleFileInSeparateThreadFiltering&>(w);
@@ -985,7 +1019,8 @@ void TFormFiltering::OpenFileInClick(int Target) {
   file.FileName = F.FileNames[0];
   file.TestParameters = F.FilesTestParameters[0];
   file.ChannelNo = F.Gauge1ChannelNo[0];
-  file.CalibFunction = F.Gauge1CalibFunction.empty() ? TDynamicVectorString{} : F.Gauge1CalibFunction[0];
+  file.CalibFunction =
+      F.Gauge1CalibFunction.empty() ? TDynamicVectorString{} : F.Gauge1CalibFunction[0];
   file.Offset = F.Offset.empty() ? TDynamicVector{} : F.Offset[0];
   file.SampleFreq = F.SampleFreq[0];
   file.HeadLineNo = F.HeadLineNo[0];
@@ -1128,10 +1163,11 @@ TFilteringOpenResult TFormFiltering::OpenProject(const std::string& FileName, st
     } catch (const std::exception&) {
     }
     if (v > MarelogVersion) {
-      UiPrompt().Ask("File is saved with a newer version of Marelog. Which seems not to be "
-                     "compatible with the version you are running\r\rDo you want to try to open "
-                     "it anyway?",
-                     TPromptKind::Error, TPromptButtons::YesNoCancel);
+      UiPrompt().Ask(
+          "File is saved with a newer version of Marelog. Which seems not to be "
+          "compatible with the version you are running\r\rDo you want to try to open "
+          "it anyway?",
+          TPromptKind::Error, TPromptButtons::YesNoCancel);
     } else {
       UiPrompt().Tell(ProjectFormatErrorMessage(), TPromptKind::Error);
     }

@@ -65,8 +65,8 @@ class TFormFiltering : public TAnalysisWindow {
       *LabelCalib1, *LabelOffset, *LabelFilterLength, *LabelTaperWidth, *LabelTaperWidth2,
       *LabelHz1, *LabelHz2, *LabelEigenFreq, *LabelDampingRatio, *LabelUserDefinedFilterEachFile,
       *LabelApplyMethod;
-  QPushButton *ButtonBrowseFile, *ButtonShowFile, *ButtonDetails1, *ButtonDetails2,
-      *ButtonDetails5, *ButtonDetails6, *ButtonDetails13, *ButtonBrowseOutDir,
+  QPushButton *ButtonBrowseFile, *ButtonShowFile, *ButtonDetails1, *ButtonDetails2, *ButtonDetails5,
+      *ButtonDetails6, *ButtonDetails13, *ButtonBrowseOutDir,
       *ButtonCalcEigenFreqAndDampingRatioFromFile, *ButtonLoadFilterCoefsFile,
       *ButtonLoadFreqRespFile, *ButtonStartFilter, *ButtonViewFilters, *ButtonStopFilter, *Button1;
   QCheckBox *CheckBoxStoreData, *CheckBoxIncludeCalib, *CheckBoxCustomOffset, *CheckBoxLowBound,

@@ -79,8 +79,8 @@ TFormGetEigenFreqAndDampRatioFromDataFile::TFormGetEigenFreqAndDampRatioFromData
       AddEdit(in, GroupBoxInput, "EditPointsToSkipStart", "Number of Data Points to Skip at Start",
               "0", "Number of points to skip in the beginning of the timeseries.");
   EditPointsToSkipEnd =
-      AddEdit(in, GroupBoxInput, "EditPointsToSkipEnd", "Number of Data Points to Skip at End",
-              "0", "Number of points to skip in the end of the timeseries.");
+      AddEdit(in, GroupBoxInput, "EditPointsToSkipEnd", "Number of Data Points to Skip at End", "0",
+              "Number of points to skip in the end of the timeseries.");
   ButtonStartCalc = new QPushButton("Start Calculation", GroupBoxInput);
   ButtonStartCalc->setObjectName("ButtonStartCalc");
   in->addRow(ButtonStartCalc);
@@ -113,16 +113,16 @@ TFormGetEigenFreqAndDampRatioFromDataFile::TFormGetEigenFreqAndDampRatioFromData
             &TFormGetEigenFreqAndDampRatioFromDataFile::EditGauge1CoulumnNoExit);
   for (QLineEdit* e : {EditNoHeadlines, EditSampleFreq, EditGauge1CoulumnNo, EditPointsToSkipStart,
                        EditPointsToSkipEnd})
-    connect(e, &QLineEdit::textEdited, this, &TFormGetEigenFreqAndDampRatioFromDataFile::EditChange);
+    connect(e, &QLineEdit::textEdited, this,
+            &TFormGetEigenFreqAndDampRatioFromDataFile::EditChange);
   resize(760, 640);
 }
 
 void TFormGetEigenFreqAndDampRatioFromDataFile::ButtonLoadFileClick() {
   const std::string name =
-      ChooseFile ? ChooseFile()
-                 : QFileDialog::getOpenFileName(this, "Open", QString(),
-                                                "All Files (*.*)")
-                       .toStdString();
+      ChooseFile
+          ? ChooseFile()
+          : QFileDialog::getOpenFileName(this, "Open", QString(), "All Files (*.*)").toStdString();
   if (!name.empty()) {
     LoadFile(name);
     return;
@@ -227,7 +227,8 @@ void TFormGetEigenFreqAndDampRatioFromDataFile::ChartColorBandResized(double Sta
   PlaceBand(Start, End);
   const auto points = static_cast<std::int64_t>(Series1->Count());
   const auto s = static_cast<std::int64_t>(std::nearbyint(Start * fs));
-  const std::int64_t e = std::max<std::int64_t>(0, points - static_cast<std::int64_t>(std::nearbyint(End * fs)));
+  const std::int64_t e =
+      std::max<std::int64_t>(0, points - static_cast<std::int64_t>(std::nearbyint(End * fs)));
   EditPointsToSkipStart->setText(QString::number(s));
   EditPointsToSkipEnd->setText(QString::number(e));
   EditChange();
@@ -292,11 +293,13 @@ bool TFormGetEigenFreqAndDampRatioFromDataFile::eventFilter(QObject* watched, QE
   const double x = Chart1->BottomAxis()->pixelToCoord(m->position().x());
   const double start = ChartColorBand->topLeft->coords().x();
   const double end = ChartColorBand->bottomRight->coords().x();
-  const double tolerance = std::abs(Chart1->BottomAxis()->pixelToCoord(6) -
-                                    Chart1->BottomAxis()->pixelToCoord(0));
+  const double tolerance =
+      std::abs(Chart1->BottomAxis()->pixelToCoord(6) - Chart1->BottomAxis()->pixelToCoord(0));
   if (event->type() == QEvent::MouseButtonPress && m->button() == Qt::LeftButton) {
-    if (std::abs(x - start) <= tolerance) dragEdge_ = 1;
-    else if (std::abs(x - end) <= tolerance) dragEdge_ = 2;
+    if (std::abs(x - start) <= tolerance)
+      dragEdge_ = 1;
+    else if (std::abs(x - end) <= tolerance)
+      dragEdge_ = 2;
     return dragEdge_ != 0;
   }
   if (event->type() == QEvent::MouseMove && dragEdge_ != 0) {

@@ -31,20 +31,30 @@ constexpr const char* kIdleText = "Generates one modified data file for each inp
 // The owner edit of a details code.
 QLineEdit* DetailsEdit(TFormModifySignal* w, std::int32_t code) {
   switch (code) {
-    case dvHeadLines: return w->EditNoHeadlines;
-    case dvChannels: return w->EditGauge1CoulumnNo;
-    case dvSampleFreq: return w->EditSampleFreq;
-    case dvCalibFunctions: return w->EditGauge1CalibCoef;
-    default: return w->EditOffset;
+    case dvHeadLines:
+      return w->EditNoHeadlines;
+    case dvChannels:
+      return w->EditGauge1CoulumnNo;
+    case dvSampleFreq:
+      return w->EditSampleFreq;
+    case dvCalibFunctions:
+      return w->EditGauge1CalibCoef;
+    default:
+      return w->EditOffset;
   }
 }
 QLabel* DetailsLabel(TFormModifySignal* w, std::int32_t code) {
   switch (code) {
-    case dvHeadLines: return w->LabelNumberOfHeadLines;
-    case dvChannels: return w->LabelGauge1ColumnNumber;
-    case dvSampleFreq: return w->LabelSampleFreq;
-    case dvCalibFunctions: return w->LabelCalib1;
-    default: return w->LabelOffset;
+    case dvHeadLines:
+      return w->LabelNumberOfHeadLines;
+    case dvChannels:
+      return w->LabelGauge1ColumnNumber;
+    case dvSampleFreq:
+      return w->LabelSampleFreq;
+    case dvCalibFunctions:
+      return w->LabelCalib1;
+    default:
+      return w->LabelOffset;
   }
 }
 
@@ -77,7 +87,8 @@ void TFormShowDetailsModifySignal::FormShow() {
 
 void TFormShowDetailsModifySignal::StringGridViewDetailsExit() {
   for (int r = 0; r < StringGridViewDetails->RowCount(); ++r)
-    StringGridViewDetails->SetCells(1, r, NormaliseDetailsCell(code_, StringGridViewDetails->Cells(1, r)));
+    StringGridViewDetails->SetCells(
+        1, r, NormaliseDetailsCell(code_, StringGridViewDetails->Cells(1, r)));
 }
 
 void TFormShowDetailsModifySignal::Button1Click() {
@@ -145,11 +156,12 @@ void TFormModifySignal::BuildInputPanel() {
   EditNoHeadlines = heads.Edit;
   LabelNumberOfHeadLines = heads.Label;
   ButtonShowFile = AddRowButton(heads, "ButtonShowFile", "Show file");
-  TInputRow channels = AddInputRow(
-      {"Channels (separate by semicolon)", "LabelGauge1ColumnNumber", "EditGauge1CoulumnNo", "All",
-       "Column number in the text file. For multiple colums seperate by semicolon. For all channels "
-       "simply type all.",
-       dvChannels, "Click to specify channel numbers for each file"});
+  TInputRow channels = AddInputRow({"Channels (separate by semicolon)", "LabelGauge1ColumnNumber",
+                                    "EditGauge1CoulumnNo", "All",
+                                    "Column number in the text file. For multiple colums seperate "
+                                    "by semicolon. For all channels "
+                                    "simply type all.",
+                                    dvChannels, "Click to specify channel numbers for each file"});
   EditGauge1CoulumnNo = channels.Edit;
   LabelGauge1ColumnNumber = channels.Label;
   TInputRow freq = AddInputRow({"Sample Freq. [Hz]", "LabelSampleFreq", "EditSampleFreq", "",
@@ -168,30 +180,31 @@ void TFormModifySignal::BuildInputPanel() {
   g2->addWidget(CheckBoxIncludeCalib);
   g2->addWidget(CheckBoxCustomOffset);
   InputRows->addRow(GroupBox2);
-  TInputRow calib = AddInputRow({"Calibration Function", "LabelCalib1", "EditGauge1CalibCoef",
-                                 "1.0*X+0.0", "Calibration coefficient of gauge 1 in meter per volt ",
-                                 dvCalibFunctions,
-                                 "Click to specify calibration coefficients for each file"});
+  TInputRow calib =
+      AddInputRow({"Calibration Function", "LabelCalib1", "EditGauge1CalibCoef", "1.0*X+0.0",
+                   "Calibration coefficient of gauge 1 in meter per volt ", dvCalibFunctions,
+                   "Click to specify calibration coefficients for each file"});
   EditGauge1CalibCoef = calib.Edit;
   LabelCalib1 = calib.Label;
   TInputRow offset = AddInputRow({"Offset [V]", "LabelOffset", "EditOffset", "0", "Offset in Volt",
                                   dvOffsets, "Click to specify offset for each file"});
   EditOffset = offset.Edit;
   LabelOffset = offset.Label;
-  for (const TInputRow* r : {&heads, &channels, &freq, &calib, &offset}) DetailsButtons.push_back(r->Details);
+  for (const TInputRow* r : {&heads, &channels, &freq, &calib, &offset})
+    DetailsButtons.push_back(r->Details);
 
   auto* modLabel = new QLabel(
       "Modification Function (Use X1, X2,....,XN for signal from channels 1 to N.)", ScrollPanel);
   modLabel->setObjectName("Label1");
   modLabel->setWordWrap(true);
   InputRows->addRow(modLabel);
-  TInputRow mod = AddInputRow({"Y =", "Label5", "EditModificationEq", "",
-                               "The modification function, e.g. X1*2+X3"});
+  TInputRow mod = AddInputRow(
+      {"Y =", "Label5", "EditModificationEq", "", "The modification function, e.g. X1*2+X3"});
   EditModificationEq = mod.Edit;
   EditModificationEq->setMinimumWidth(ScaleDimension(260));
-  TInputRow out = AddInputRow({"Output Data File Ext.", "Label4", "EditDataFilesOut",
-                               kDefaultModifyExtension,
-                               "Text appended to the name of each data file to name its output"});
+  TInputRow out =
+      AddInputRow({"Output Data File Ext.", "Label4", "EditDataFilesOut", kDefaultModifyExtension,
+                   "Text appended to the name of each data file to name its output"});
   EditDataFilesOut = out.Edit;
 
   AddRunButtons();
@@ -310,7 +323,8 @@ void TFormModifySignal::TakeQueuedDataFiles(const std::vector<std::string>& File
 
 void TFormModifySignal::ButtonAddFilesOKClick(TFormAddFile* Dialog) {
   ReadEdits();
-  const std::vector<TFilteringCheck> messages = ::ButtonAddFilesOKClick(Model.In, Dialog->FileList, UiPrompt());
+  const std::vector<TFilteringCheck> messages =
+      ::ButtonAddFilesOKClick(Model.In, Dialog->FileList, UiPrompt());
   ShowModel();
   for (const TFilteringCheck& m : messages) UiPrompt().Tell(m.Message, m.Kind);
   UpdateChannelHint();
@@ -325,9 +339,11 @@ void TFormModifySignal::ShowDetailsButtons() {
 
 void TFormModifySignal::UpdateChannelHint() {
   ChannelArrayFiles channels;
-  for (const TDataFileTestParameters& p : Model.Files().FilesTestParameters) channels.push_back(p.Channel);
+  for (const TDataFileTestParameters& p : Model.Files().FilesTestParameters)
+    channels.push_back(p.Channel);
   if (channels.empty()) return;
-  EditGauge1CoulumnNo->setToolTip(DisplayText(AvailableChannelsHintFromChannels(channels, kChannelHintBase)));
+  EditGauge1CoulumnNo->setToolTip(
+      DisplayText(AvailableChannelsHintFromChannels(channels, kChannelHintBase)));
 }
 
 void TFormModifySignal::CheckBoxIncludeCalibClick() {
@@ -404,7 +420,8 @@ void TFormModifySignal::ButtonGenerateModifiedSignalClick() {
 
   const std::int32_t n = Model.Files().NoDataFiles();
   Model.Records.clear();
-  for (std::int32_t f = 0; f < n; ++f) Model.Records.push_back(FillModifyInputRecord(Model, f, Settings));
+  for (std::int32_t f = 0; f < n; ++f)
+    Model.Records.push_back(FillModifyInputRecord(Model, f, Settings));
   ButtonGenerateModifiedSignal->setEnabled(false);
   ButtonStopCalc->setEnabled(true);
   MainMenuStartCalculation->setEnabled(false);
@@ -444,7 +461,8 @@ void TFormModifySignal::ButtonGenerateModifiedSignalClick() {
                 records[static_cast<std::size_t>(f)], inputs);
           },
           [this] {
-            QMetaObject::invokeMethod(this, [this] { PollRun(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { PollRun(); }, Qt::QueuedConnection);
           }});
   BeginWorkerProgress(run_->Slots());
   if (run_->Begin()) {
@@ -466,7 +484,8 @@ void TFormModifySignal::PollRun() {
   const bool stopping = run_->StopRequested();
   const bool done = run_->Poll();
   if (!stopping && !done) {
-    while (static_cast<std::int32_t>(EachCalcProgressBar.size()) > run_->Bars()) DropLastWorkerProgress();
+    while (static_cast<std::int32_t>(EachCalcProgressBar.size()) > run_->Bars())
+      DropLastWorkerProgress();
     const std::vector<TBatchRun::TSlotStatus> status = run_->SlotStatus();
     const TDynamicVectorString& names = Model.Files().FileNames;
     for (std::size_t k = 0; k < status.size(); ++k) {

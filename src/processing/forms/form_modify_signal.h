@@ -77,7 +77,8 @@ class TFormModifySignal : public TAnalysisWindow {
   void ButtonGenerateModifiedSignalClick();
   bool Running() const override { return run_ != nullptr; }
   // The folder dialog for a file that no longer exists; true with every file's new name.
-  std::function<bool(const TDynamicVectorString& Old, std::int32_t FileNo, TDynamicVectorString& New)>
+  std::function<bool(const TDynamicVectorString& Old, std::int32_t FileNo,
+                     TDynamicVectorString& New)>
       SpecifyNewDirectory;
 
   // Model -> widgets and back.

@@ -7,9 +7,9 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "analysis/shared/forms/settings_group_store.h"
 #include "datafiles/forms/data_file_host.h"
 #include "presentation/edit_rules.h"
-#include "analysis/shared/forms/settings_group_store.h"
 #include "types/number_text.h"
 #include "ui/forms/ui_prompt.h"
 
@@ -141,7 +141,8 @@ bool TFormMoreOptionsPressureToElevation::ButtonApplyClick() {
 void TFormMoreOptionsPressureToElevation::ButtonSaveClick() {
   TPressureOptions o = options_;
   double v = 0.0;
-  if (TryEntryToFloat(ReplaceCommas(EditPresConvDensity->text().toStdString()), v)) o.PresConvDensity = v;
+  if (TryEntryToFloat(ReplaceCommas(EditPresConvDensity->text().toStdString()), v))
+    o.PresConvDensity = v;
   if (TryEntryToFloat(ReplaceCommas(EditPresConvCutOffHValue->text().toStdString()), v))
     o.PresConvCutOffHValue = v;
   if (TryEntryToFloat(ReplaceCommas(EditDownSampleFrequency->text().toStdString()), v))

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "analysis/shared/forms/settings_group_store.h"
 #include "datafiles/forms/data_file_host.h"
 #include "datafiles/forms/form_add_file.h"
 #include "datafiles/forms/form_specify_new_directory.h"
@@ -25,7 +26,6 @@
 #include "presentation/series_text.h"
 #include "processing/forms/form_more_options_pressure_to_elevation.h"
 #include "processing/forms/form_show_details_pressure_to_elevation.h"
-#include "analysis/shared/forms/settings_group_store.h"
 #include "types/errors.h"
 #include "types/number_text.h"
 #include "ui/charts/chart.h"
@@ -70,11 +70,20 @@ const TInputRowSpec kRows[] = {
      "EditElevationPressureTransducer", "0", "Elevation above bottom of pressure measurement", 18,
      "Click to specify elevation for each file"},
 };
-const TInputRowSpec kWaterDepthRow = {"Water Depth [m]", "LabelWaterDepth", "EditWaterDepth", "",
-                                      "Input water depth at the position of the transducer", 11,
+const TInputRowSpec kWaterDepthRow = {"Water Depth [m]",
+                                      "LabelWaterDepth",
+                                      "EditWaterDepth",
+                                      "",
+                                      "Input water depth at the position of the transducer",
+                                      11,
                                       "Click to specify water depth for each file"};
-const TInputRowSpec kOffsetRow = {"Offset [V]", "LabelOffset", "EditOffset", "0", "Offset in Volt",
-                                  13, "Click to specify offset for each file"};
+const TInputRowSpec kOffsetRow = {"Offset [V]",
+                                  "LabelOffset",
+                                  "EditOffset",
+                                  "0",
+                                  "Offset in Volt",
+                                  13,
+                                  "Click to specify offset for each file"};
 const TInputRowSpec kOutputFolderRow = {"Output folder", "LabelOutputFolder", "EditOutputFolder",
                                         "", "Output directory"};
 
@@ -83,7 +92,9 @@ const TInputRowSpec kOutputFolderRow = {"Output folder", "LabelOutputFolder", "E
 TFormConvertPressureToElevation::TFormConvertPressureToElevation(QWidget* parent)
     : TAnalysisWindow(parent) {
   setObjectName("FormConvertPressureToElevation");
-  ChooseSaveFile = [this](const TSaveFileRequest& r) { return ChooseSaveFileWithFilterIndex(this, r); };
+  ChooseSaveFile = [this](const TSaveFileRequest& r) {
+    return ChooseSaveFileWithFilterIndex(this, r);
+  };
   SpecifyNewDirectory = [this](const TDynamicVectorString& Old, std::int32_t FileNo,
                                TDynamicVectorString& New) {
     return FileNo >= 0 &&
@@ -183,8 +194,13 @@ void TFormConvertPressureToElevation::BuildInputPanel() {
   ButtonBrowseOutDir = AddRowButton(out, "ButtonBrowseOutDir", "Browse", "Browse for file");
   AddRunButtons();
 
-  tag100_ = {EditNoHeadlines, EditSampleFreq, EditGauge1CoulumnNo, EditGauge1CalibCoef,
-             EditElevationPressureTransducer, EditWaterDepth, EditOffset};
+  tag100_ = {EditNoHeadlines,
+             EditSampleFreq,
+             EditGauge1CoulumnNo,
+             EditGauge1CalibCoef,
+             EditElevationPressureTransducer,
+             EditWaterDepth,
+             EditOffset};
   const auto exitOf = [this](QLineEdit* e) -> std::function<bool()> {
     if (e == EditDataFiles) return [this] { return EditDataFilesExit(); };
     if (e == EditNoHeadlines) return [this] { return EditNoHeadlinesExit(); };
@@ -197,9 +213,9 @@ void TFormConvertPressureToElevation::BuildInputPanel() {
     if (e == EditOffset) return [this] { return EditOffsetExit(); };
     return [] { return true; };
   };
-  for (QLineEdit* e : {EditDataFiles, EditNoHeadlines, EditSampleFreq, EditGauge1CoulumnNo,
-                       EditGauge1CalibCoef, EditElevationPressureTransducer, EditWaterDepth,
-                       EditOffset}) {
+  for (QLineEdit* e :
+       {EditDataFiles, EditNoHeadlines, EditSampleFreq, EditGauge1CoulumnNo, EditGauge1CalibCoef,
+        EditElevationPressureTransducer, EditWaterDepth, EditOffset}) {
     auto exit = exitOf(e);
     connect(e, &QLineEdit::editingFinished, this, [this, e, exit] {
       // Leaving an edit while a run polls changes nothing (the inputs are locked then).
@@ -253,14 +269,16 @@ void TFormConvertPressureToElevation::BuildOutput(QWidget* Output) {
   PopupMenuPostProcessData->setToolTipsVisible(true);
   ShowSampledSignal1 = PopupMenuPostProcessData->addAction("Show Sampled Signal", this,
                                                            [this] { OpenInShowSignalClick(); });
-  Filtering1 = PopupMenuPostProcessData->addAction("Filtering", this, [this] { OpenInFilteringClick(); });
+  Filtering1 =
+      PopupMenuPostProcessData->addAction("Filtering", this, [this] { OpenInFilteringClick(); });
   TimeSeriesAnalysis1 = PopupMenuPostProcessData->addAction("Time Series Analysis", this,
                                                             [this] { OpenInTimeSeriesClick(); });
   connect(ButtonOpenFilesIn, &QPushButton::clicked, this, [this] {
     // A target is offered while its component takes hand-overs.
-    const std::pair<QAction*, bool> items[] = {{ShowSampledSignal1, bool(OpenInShowSignalHook())},
-                                               {Filtering1, bool(OpenInFilteringHook())},
-                                               {TimeSeriesAnalysis1, bool(OpenInTimeSeriesAnalysisHook())}};
+    const std::pair<QAction*, bool> items[] = {
+        {ShowSampledSignal1, bool(OpenInShowSignalHook())},
+        {Filtering1, bool(OpenInFilteringHook())},
+        {TimeSeriesAnalysis1, bool(OpenInTimeSeriesAnalysisHook())}};
     for (const auto& [action, on] : items) {
       action->setEnabled(on);
       action->setToolTip(on ? QString() : QString(kTargetNotAvailable));
@@ -294,13 +312,15 @@ void TFormConvertPressureToElevation::BuildOutput(QWidget* Output) {
   SeriesEta = ChartTimeSeries->AddSeries(TSeriesKind::Line, "SeriesEta");
   SeriesEta->SetColor(Qt::black);
   SeriesEta->SetShowInLegend(false);
-  for (TMarelogChart* c : {ChartTransferFunction, ChartTimeSeries}) c->setMinimumHeight(ScaleDimension(180));
+  for (TMarelogChart* c : {ChartTransferFunction, ChartTimeSeries})
+    c->setMinimumHeight(ScaleDimension(180));
   v->addWidget(split, 1);
 
   PopupMenuChartFreqDomain = new QMenu(this);
   AddChartCommands(PopupMenuChartFreqDomain, ChartTransferFunction, this,
                    [this] { SaveChartAsClick(ChartTransferFunction); });
-  PopupMenuChartFreqDomain->addAction("Add Standard Spectrum", this, [this] { AddStandardSpectrumClick(); });
+  PopupMenuChartFreqDomain->addAction("Add Standard Spectrum", this,
+                                      [this] { AddStandardSpectrumClick(); });
   QMenu* exportFreq = PopupMenuChartFreqDomain->addMenu("Export Data");
   exportFreq->setObjectName("MenuItem1");
   exportFreq->addAction("Transfer Function", this, [this] { ExportTransferFunctionClick(); });
@@ -312,7 +332,8 @@ void TFormConvertPressureToElevation::BuildOutput(QWidget* Output) {
                    [this] { SaveChartAsClick(ChartTimeSeries); });
   QMenu* exportTime = PopupMenuChartTimeDomain->addMenu("Export Data");
   exportTime->setObjectName("Export3");
-  exportTime->addAction("Elevation Time Series", this, [this] { ExportElevationTimeSeriesClick(); });
+  exportTime->addAction("Elevation Time Series", this,
+                        [this] { ExportElevationTimeSeriesClick(); });
   AddChartMenuItems(PopupMenuChartTimeDomain, ChartTimeSeries, this,
                     {.Items = cmiProperties, .NamePrefix = "PopUpTimeChart"});
   for (auto [chart, menu] : {std::pair{ChartTransferFunction, PopupMenuChartFreqDomain},
@@ -326,7 +347,9 @@ void TFormConvertPressureToElevation::SetupFreqDomainChartSeries(std::int32_t M)
   TMarelogChart* c = ChartTransferFunction;
   if (M != OldSpectraPlotMode || c->SeriesCount() != 3) {
     while (c->SeriesCount() > 0) c->RemoveSeries(0);
-    const TSeriesKind kind = M <= 1 ? TSeriesKind::Area : M == 2 ? TSeriesKind::Line : TSeriesKind::Points;
+    const TSeriesKind kind = M <= 1   ? TSeriesKind::Area
+                             : M == 2 ? TSeriesKind::Line
+                                      : TSeriesKind::Points;
     c->AddSeries(kind, "Surface Spectrum");
     c->AddSeries(TSeriesKind::Line, "Transfer Function");
     c->AddSeries(TSeriesKind::Line, "Target");
@@ -497,13 +520,15 @@ void TFormConvertPressureToElevation::ButtonBrowseFilesClick() {
   TFormAddFile dialog(this);
   dialog.setAttribute(Qt::WA_DeleteOnClose, false);
   dialog.SetFiles(Model.Files.FilesTestParameters);
-  connect(dialog.ButtonOK, &QPushButton::clicked, this, [this, &dialog] { ButtonAddFilesOKClick(&dialog); });
+  connect(dialog.ButtonOK, &QPushButton::clicked, this,
+          [this, &dialog] { ButtonAddFilesOKClick(&dialog); });
   ExecDialog(&dialog);
 }
 
 void TFormConvertPressureToElevation::ButtonAddFilesOKClick(TFormAddFile* Dialog) {
   ReadEdits();
-  const std::vector<TPressureCheck> messages = PressureAddFilesOK(Model, Dialog->FileList, UiPrompt());
+  const std::vector<TPressureCheck> messages =
+      PressureAddFilesOK(Model, Dialog->FileList, UiPrompt());
   WriteEdits();
   for (const TPressureCheck& m : messages) UiPrompt().Tell(m.Message, m.Kind);
   Dialog->accept();
@@ -551,11 +576,13 @@ void TFormConvertPressureToElevation::TakeHandOver(const TTimeSeriesHandOver& H)
 void TFormConvertPressureToElevation::ButtonBrowseOutDirClick() {
   std::string start = Text(EditOutputFolder);
   std::error_code ec;
-  if (start.empty() || !std::filesystem::is_directory(start, ec)) start = std::filesystem::current_path().string();
+  if (start.empty() || !std::filesystem::is_directory(start, ec))
+    start = std::filesystem::current_path().string();
   const std::string chosen =
-      ChooseFolder ? ChooseFolder(start)
-                   : QFileDialog::getExistingDirectory(this, "Output folder", QString::fromStdString(start))
-                         .toStdString();
+      ChooseFolder
+          ? ChooseFolder(start)
+          : QFileDialog::getExistingDirectory(this, "Output folder", QString::fromStdString(start))
+                .toStdString();
   if (!chosen.empty()) {
     SetText(EditOutputFolder, chosen);
     EditChange();
@@ -587,8 +614,8 @@ void TFormConvertPressureToElevation::ShowDetailsClick(QPushButton* Button) {
 }
 
 void TFormConvertPressureToElevation::MainMenuAdvancedOptionsClick() {
-  auto* dialog = new TFormMoreOptionsPressureToElevation(this, Model.Options,
-                                                         [this] { UpdateMenuStartStopCalc(false); });
+  auto* dialog = new TFormMoreOptionsPressureToElevation(
+      this, Model.Options, [this] { UpdateMenuStartStopCalc(false); });
   ShowOptionsDialog(dialog);
 }
 
@@ -625,9 +652,9 @@ void TFormConvertPressureToElevation::ButtonStartCalcClick() {
   const auto missingFile = [this](std::size_t f) {
     TBatchFileArrays& F = Model.Files;
     EditDataFiles->setFocus();
-    if (UiPrompt().Ask("The file: " + F.FileNames[f] +
-                           " no longer exists\r\rSpecify new directory for file?",
-                       TPromptKind::Error, TPromptButtons::YesNo) != TPromptAnswer::Yes)
+    if (UiPrompt().Ask(
+            "The file: " + F.FileNames[f] + " no longer exists\r\rSpecify new directory for file?",
+            TPromptKind::Error, TPromptButtons::YesNo) != TPromptAnswer::Yes)
       return false;
     TDynamicVectorString moved;
     if (!SpecifyNewDirectory ||
@@ -673,10 +700,12 @@ void TFormConvertPressureToElevation::ButtonStartCalcClick() {
     p.Gravity = Gravity;
   };
   hooks.Wake = [this] {
-    QMetaObject::invokeMethod(this, [this] { PollRun(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { PollRun(); }, Qt::QueuedConnection);
   };
   hooks.Progress = [](const TWorkerThread& w) {
-    const auto& p = static_cast<const TCalcSingleFileInSeparateThreadConvertPressureToElevation&>(w);
+    const auto& p =
+        static_cast<const TCalcSingleFileInSeparateThreadConvertPressureToElevation&>(w);
     return PressureProgressThisFile(p.MeanProgressRead(), p.MeanProgressTimeDomainAnalysis());
   };
   hooks.Pick = [this](std::int32_t f, TWorkerThread& w) {
@@ -718,7 +747,8 @@ void TFormConvertPressureToElevation::PickFileResults(
   if (w.FileWritten) StoredFiles.push_back(w.OutFileName);
   for (std::size_t j = 0; j < nos.size(); ++j) {
     const auto q = static_cast<std::size_t>(q0) + j;
-    const std::string text = j < w.ErrorStrConversion.size() ? w.ErrorStrConversion[j] : std::string();
+    const std::string text =
+        j < w.ErrorStrConversion.size() ? w.ErrorStrConversion[j] : std::string();
     if (text.empty() && w.CalcSuccesFull && j < w.EtaArray.size() && q < EtaArray.size()) {
       Model.WaterDepth[i][j] = w.WaterDepth[j];
       EtaArray[q] = w.EtaArray[j];
@@ -728,7 +758,8 @@ void TFormConvertPressureToElevation::PickFileResults(
       }
     } else {
       ComboBoxSelectDataFile->setItemText(
-          static_cast<int>(q), QString::fromStdString(ResultItemText(Model.Files.FileNames[i], nos[j], true)));
+          static_cast<int>(q),
+          QString::fromStdString(ResultItemText(Model.Files.FileNames[i], nos[j], true)));
       if (w.ErrorStr.empty())
         ErrorStrList.push_back(ResultItemText(Model.Files.FileNames[i], nos[j], false) + ": " +
                                (text.empty() ? std::string("Calculation failed") : text));
@@ -739,7 +770,8 @@ void TFormConvertPressureToElevation::PickFileResults(
 void TFormConvertPressureToElevation::PollRun() {
   if (!run_) return;
   const bool done = run_->Poll();
-  while (static_cast<std::int32_t>(EachCalcProgressBar.size()) > run_->Bars()) DropLastWorkerProgress();
+  while (static_cast<std::int32_t>(EachCalcProgressBar.size()) > run_->Bars())
+    DropLastWorkerProgress();
   if (done && !run_->WorkersLeft()) {
     EndRun();
     return;
@@ -797,7 +829,8 @@ void TFormConvertPressureToElevation::EndRun() {
     }
     LabelStatusBar1->setText(QString::fromStdString(status));
   }
-  if (!ErrorStrList.empty()) UiPrompt().Tell(PressureErrorsMessage(ErrorStrList), TPromptKind::Information);
+  if (!ErrorStrList.empty())
+    UiPrompt().Tell(PressureErrorsMessage(ErrorStrList), TPromptKind::Information);
   if (!WarningStrList.empty()) {
     std::string m = "Some elevations were bounded:\r\r";
     for (const std::string& l : WarningStrList) m += l + "\r";
@@ -832,10 +865,12 @@ void TFormConvertPressureToElevation::ComboBoxSelectDataFileChange() {
   const auto k = static_cast<std::size_t>(item.Entry);
   const TPressureOptions& o = Model.Options;
   const double sampleFreq = Model.Files.SampleFreq[f];
-  const double fs = sampleFreq / DisplayDecimation(o.EnableDownSampling, sampleFreq, o.DownSamplingFrequency);
+  const double fs =
+      sampleFreq / DisplayDecimation(o.EnableDownSampling, sampleFreq, o.DownSamplingFrequency);
   const double gamma = Gravity * o.PresConvDensity;
   const double depth = k < Model.WaterDepth[f].size() ? Model.WaterDepth[f][k] : 0.0;
-  const double elevation = k < Model.ElevationPressure[f].size() ? Model.ElevationPressure[f][k] : 0.0;
+  const double elevation =
+      k < Model.ElevationPressure[f].size() ? Model.ElevationPressure[f][k] : 0.0;
   if (CheckBoxAutomaticWaterDepth->isChecked()) SetText(EditWaterDepth, ShownWaterDepth(depth));
 
   TVectorSink tf;
@@ -912,7 +947,8 @@ void RememberFolderOf(TRememberedFolder& Folder, const std::string& File) {
 }  // namespace
 
 void TFormConvertPressureToElevation::ExportTransferFunctionClick() {
-  const std::string name = SaveFileName("Export Transfer Function", DefaultTableDir, kTableFilter, "txt");
+  const std::string name =
+      SaveFileName("Export Transfer Function", DefaultTableDir, kTableFilter, "txt");
   if (name.empty()) return;
   RememberFolderOf(DefaultTableDir, name);
   try {
@@ -923,7 +959,8 @@ void TFormConvertPressureToElevation::ExportTransferFunctionClick() {
 }
 
 void TFormConvertPressureToElevation::ExportSpectraClick() {
-  const std::string name = SaveFileName("Export Surface Spectra", DefaultTableDir, kTableFilter, "txt");
+  const std::string name =
+      SaveFileName("Export Surface Spectra", DefaultTableDir, kTableFilter, "txt");
   if (name.empty()) return;
   const TChartSeries* s = ChartTransferFunction->Series(0);
   if (s->Count() < 2) return;
@@ -969,7 +1006,9 @@ void TFormConvertPressureToElevation::SaveChartAsClick(TMarelogChart* Chart) {
 double TFormConvertPressureToElevation::TargetSpectrumMaxFrequency() const {
   return ChartTransferFunction->BottomAxis()->range().upper;
 }
-TChartSeries* TFormConvertPressureToElevation::TargetSeries() { return ChartTransferFunction->Series(2); }
+TChartSeries* TFormConvertPressureToElevation::TargetSeries() {
+  return ChartTransferFunction->Series(2);
+}
 const TChartSeries* TFormConvertPressureToElevation::ChartedSpectrumSeries() const {
   return ChartTransferFunction->Series(0);
 }
@@ -978,9 +1017,11 @@ QCPAxis* TFormConvertPressureToElevation::DensityAxis() const {
 }
 
 void TFormConvertPressureToElevation::AddStandardSpectrumClick() {
-  const TResultItem item = ResultItemOf(Model.Files.Gauge1ChannelNo, ComboBoxSelectDataFile->currentIndex());
+  const TResultItem item =
+      ResultItemOf(Model.Files.Gauge1ChannelNo, ComboBoxSelectDataFile->currentIndex());
   if (item.File < 0) return;
-  const TDataFileTestParameters& p = Model.Files.FilesTestParameters[static_cast<std::size_t>(item.File)];
+  const TDataFileTestParameters& p =
+      Model.Files.FilesTestParameters[static_cast<std::size_t>(item.File)];
   TFormAddStandardSpectrum dialog(this);
   bool allSet = true;
   dialog.SetAddSpectrumParameters(p.LengthScale > 0 ? p.LengthScale : 1.0, p, 0, 0, allSet);
@@ -989,7 +1030,8 @@ void TFormConvertPressureToElevation::AddStandardSpectrumClick() {
 }
 
 void TFormConvertPressureToElevation::OpenInFilteringClick() {
-  const TResultItem item = ResultItemOf(Model.Files.Gauge1ChannelNo, ComboBoxSelectDataFile->currentIndex());
+  const TResultItem item =
+      ResultItemOf(Model.Files.Gauge1ChannelNo, ComboBoxSelectDataFile->currentIndex());
   if (item.File < 0 || !OpenInFilteringHook()) {
     UiPrompt().Tell(kTargetNotAvailable, TPromptKind::Information);
     return;
@@ -1004,7 +1046,8 @@ void TFormConvertPressureToElevation::OpenInFilteringClick() {
 }
 
 void TFormConvertPressureToElevation::OpenInShowSignalClick() {
-  const TResultItem item = ResultItemOf(Model.Files.Gauge1ChannelNo, ComboBoxSelectDataFile->currentIndex());
+  const TResultItem item =
+      ResultItemOf(Model.Files.Gauge1ChannelNo, ComboBoxSelectDataFile->currentIndex());
   if (item.File < 0 || !OpenInShowSignalHook()) {
     UiPrompt().Tell(kTargetNotAvailable, TPromptKind::Information);
     return;
@@ -1054,14 +1097,16 @@ void TFormConvertPressureToElevation::OpenInTimeSeriesClick() {
   OpenInTimeSeriesAnalysisHook()(H);
 }
 
-// ---- project --------------------------------------------------------------------------------------
+// ---- project
+// --------------------------------------------------------------------------------------
 
 TPressureProject TFormConvertPressureToElevation::ToProject() const {
   TPressureProject P;
   const_cast<TFormConvertPressureToElevation*>(this)->ReadEdits();
   P.Model = Model;
-  P.ResultsVisible = GroupBoxOutput->isVisibleTo(const_cast<TFormConvertPressureToElevation*>(this)) &&
-                     !EtaArray.empty();
+  P.ResultsVisible =
+      GroupBoxOutput->isVisibleTo(const_cast<TFormConvertPressureToElevation*>(this)) &&
+      !EtaArray.empty();
   if (P.ResultsVisible) {
     P.Records = PressureToElevationResultsInputArray;
     for (int i = 0; i < ComboBoxSelectDataFile->count(); ++i)
@@ -1074,13 +1119,15 @@ TPressureProject TFormConvertPressureToElevation::ToProject() const {
     P.EtaActive = SeriesEta->Active();
     const TChartSeries* t = c->Series(2);
     for (std::size_t i = 0; i < t->Count(); ++i)
-      P.TargetPoints.emplace_back(static_cast<float>(t->XValues()[i]), static_cast<float>(t->YValues()[i]));
+      P.TargetPoints.emplace_back(static_cast<float>(t->XValues()[i]),
+                                  static_cast<float>(t->YValues()[i]));
     P.EtaArray = EtaArray;
   }
   return P;
 }
 
-bool TFormConvertPressureToElevation::SaveProject(const std::string& FileName, std::int32_t Format) {
+bool TFormConvertPressureToElevation::SaveProject(const std::string& FileName,
+                                                  std::int32_t Format) {
   if (Running()) return false;
   // A project of an older version is overwritten only when the user agrees.
   TProjectFileState state;
@@ -1102,7 +1149,8 @@ void TFormConvertPressureToElevation::ApplyProject(const TPressureProject& P) {
   WriteEdits();
   ComboBoxSelectDataFile->clear();
   if (P.ResultsVisible) {
-    for (const std::string& t : P.ResultItems) ComboBoxSelectDataFile->addItem(QString::fromStdString(t));
+    for (const std::string& t : P.ResultItems)
+      ComboBoxSelectDataFile->addItem(QString::fromStdString(t));
     EtaArray = P.EtaArray;
     SetupFreqDomainChartSeries(MainSpectraPlotMode());
     TChartSeries* target = ChartTransferFunction->Series(2);

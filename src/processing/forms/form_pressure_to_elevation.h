@@ -131,7 +131,8 @@ class TFormConvertPressureToElevation : public TAnalysisWindow, public TChartTar
   std::function<TSaveFileChoice(const TSaveFileRequest&)> ChooseSaveFile;
   // The folder dialog for a data file that no longer exists (file FileNo of Old): true with
   // every file's new name.
-  std::function<bool(const TDynamicVectorString& Old, std::int32_t FileNo, TDynamicVectorString& New)>
+  std::function<bool(const TDynamicVectorString& Old, std::int32_t FileNo,
+                     TDynamicVectorString& New)>
       SpecifyNewDirectory;
   std::function<std::string(const std::string& Start)> ChooseFolder;
 
@@ -160,7 +161,8 @@ class TFormConvertPressureToElevation : public TAnalysisWindow, public TChartTar
   void PollRun();
   void EndRun();
   void ShowCalculationTerminated();
-  void PickFileResults(std::int32_t f, TCalcSingleFileInSeparateThreadConvertPressureToElevation& w);
+  void PickFileResults(std::int32_t f,
+                       TCalcSingleFileInSeparateThreadConvertPressureToElevation& w);
   std::string SaveFileName(const std::string& Caption, const std::string& Folder,
                            const std::string& Filter, const std::string& DefaultExt);
   void ApplyProject(const TPressureProject& P);

@@ -6,11 +6,9 @@
 #include "ui/forms/ui_prompt.h"
 #include "ui/forms/velmar_string_grid.h"
 
-TFormShowDetailsFiltering::TFormShowDetailsFiltering(TBatchFileArrays& Arrays,
-                                                     std::int32_t DetailsVar,
-                                                     const std::string& Title, QWidget* parent,
-                                                     std::function<void(const std::string&)> SetEdit,
-                                                     std::function<void()> EditChange)
+TFormShowDetailsFiltering::TFormShowDetailsFiltering(
+    TBatchFileArrays& Arrays, std::int32_t DetailsVar, const std::string& Title, QWidget* parent,
+    std::function<void(const std::string&)> SetEdit, std::function<void()> EditChange)
     : TShowDetailsDialog(parent, "FormShowDetailsFiltering", Title, std::move(SetEdit),
                          std::move(EditChange)),
       arrays_(Arrays),
@@ -31,7 +29,8 @@ void TFormShowDetailsFiltering::FormShow() {
 
 void TFormShowDetailsFiltering::StringGridViewDetailsExit() {
   for (int r = 0; r < StringGridViewDetails->RowCount(); ++r)
-    StringGridViewDetails->SetCells(1, r, NormaliseDetailsCell(code_, StringGridViewDetails->Cells(1, r)));
+    StringGridViewDetails->SetCells(
+        1, r, NormaliseDetailsCell(code_, StringGridViewDetails->Cells(1, r)));
 }
 
 void TFormShowDetailsFiltering::Button1Click() {

@@ -39,7 +39,8 @@ void TFormShowDetailsPressureToElevation::Button1Click() {
       const std::vector<std::string> stored = PressureDetailsCells(model_, var_);
       const auto row = static_cast<std::size_t>(result.BadRow);
       StringGridViewDetails->SetCells(
-          1, result.BadRow, result.RestoredCell.empty() && row < stored.size() ? stored[row] : result.RestoredCell);
+          1, result.BadRow,
+          result.RestoredCell.empty() && row < stored.size() ? stored[row] : result.RestoredCell);
     }
     return;
   }

@@ -10,8 +10,8 @@
 class TFormShowDetailsPressureToElevation : public TShowDetailsDialog {
   Q_OBJECT
  public:
-  TFormShowDetailsPressureToElevation(QWidget* Owner, TPressureModel& Model, std::int32_t DetailsVar,
-                                      const std::string& Title,
+  TFormShowDetailsPressureToElevation(QWidget* Owner, TPressureModel& Model,
+                                      std::int32_t DetailsVar, const std::string& Title,
                                       std::function<void(const std::string&)> SetEdit,
                                       std::function<void()> EditChange);
   void FormShow();

@@ -98,8 +98,8 @@ void TFormViewFilters::ExportChartData(TMarelogChart* Chart, const std::string& 
 
 void TFormViewFilters::ChartMenu(TMarelogChart* Chart, const char* Item) {
   // Save As writes bitmaps and the SVG vector picture (the metafile this system writes).
-  QMenu* m = AttachChartMenu(Chart, this, {.Items = cmiCopy | cmiSaveAs | cmiPrint,
-                                           .NamePrefix = "PopUp"});
+  QMenu* m = AttachChartMenu(Chart, this,
+                             {.Items = cmiCopy | cmiSaveAs | cmiPrint, .NamePrefix = "PopUp"});
   m->setObjectName(Chart->objectName() + "PopupMenu");
   QMenu* exp = m->addMenu("Export Data");
   exp->addAction(Item, this, [this, Chart] {

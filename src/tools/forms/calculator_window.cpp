@@ -31,7 +31,9 @@ void TCalculatorWindow::DisconnectEdits() {
   for (auto& [edit, rule] : FEditRules) disconnect(edit, nullptr, this, nullptr);
 }
 
-void TCalculatorWindow::Tell(const std::string& Text, TPromptKind Kind) { UiPrompt().Tell(Text, Kind); }
+void TCalculatorWindow::Tell(const std::string& Text, TPromptKind Kind) {
+  UiPrompt().Tell(Text, Kind);
+}
 
 TPromptAnswer TCalculatorWindow::Ask(const std::string& Text, TPromptKind Kind,
                                      TPromptButtons Buttons) {
@@ -195,8 +197,8 @@ bool TCalculatorWindow::EditAccepts(QLineEdit* Edit) const {
     case TEditBounds::TKind::None:
       return true;
     case TEditBounds::TKind::Float:
-      return CheckFloatEditText(text, false, b.CheckMin, b.CheckMax, b.MinInclusive,
-                                b.MaxInclusive, b.Min, b.Max)
+      return CheckFloatEditText(text, false, b.CheckMin, b.CheckMax, b.MinInclusive, b.MaxInclusive,
+                                b.Min, b.Max)
           .Accepted();
     case TEditBounds::TKind::Integer:
       return CheckIntegerEditText(text, false, b.CheckMin, b.CheckMax, b.MinInclusive,
@@ -250,7 +252,8 @@ void TCalculatorWindow::AttachResultTablePopup(TSortListView* Table) {
     request.Caption = "Save As";
     request.Filter = "Text Document|*.txt|All Files|*.*";
     request.DefaultExt = "txt";
-    if (CalculatorServices().DefaultTableDir) request.Folder = CalculatorServices().DefaultTableDir();
+    if (CalculatorServices().DefaultTableDir)
+      request.Folder = CalculatorServices().DefaultTableDir();
     const TSaveFileChoice choice = ChooseSaveFileWithFilterIndex(this, request);
     if (choice.FileName.empty()) return;
     if (CalculatorServices().SetDefaultTableDir)

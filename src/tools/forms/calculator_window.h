@@ -35,7 +35,9 @@ struct TEditBounds {
   bool CheckMin = false, CheckMax = false, MinInclusive = false, MaxInclusive = false;
   double Min = 0, Max = 0;
   static TEditBounds AnyNumber() { return {}; }
-  static TEditBounds GreaterThan(double lo) { return {TKind::Float, true, false, false, false, lo, 0}; }
+  static TEditBounds GreaterThan(double lo) {
+    return {TKind::Float, true, false, false, false, lo, 0};
+  }
   static TEditBounds Between(double lo, double hi) {
     return {TKind::Float, true, true, true, true, lo, hi};
   }

@@ -1,7 +1,6 @@
 // The chart pop-up menus of the calculator windows: the shared chart commands with the
 // windows' own exports, each command on the chart it was opened on.
 #include <gtest/gtest.h>
-
 #include <qcustomplot.h>
 
 #include <QApplication>

@@ -96,7 +96,7 @@ TFormCylinder::TFormCylinder(QWidget* parent) : TCalculatorWindow(kCylinderType,
   status->addWidget(ProgressBarTotal);
   top->addLayout(status);
   for (QWidget* w : std::initializer_list<QWidget*>{ProgressBarFile, LabelStatusBar2,
-                                                   LabelStatusBar3, ProgressBarTotal})
+                                                    LabelStatusBar3, ProgressBarTotal})
     w->hide();
 
   MainMenuStartCalculation->setText("&Start Time Series Generation");
@@ -135,7 +135,8 @@ TFormCylinder::~TFormCylinder() {
 
 QSize TFormCylinder::sizeHint() const {
   const QSize inputs = GroupBoxInput->sizeHint();
-  return QWidget::sizeHint().expandedTo({inputs.width() + 720, std::max(inputs.height() + 110, 620)});
+  return QWidget::sizeHint().expandedTo(
+      {inputs.width() + 720, std::max(inputs.height() + 110, 620)});
 }
 
 void TFormCylinder::BuildInputs() {
@@ -161,8 +162,9 @@ void TFormCylinder::BuildInputs() {
   ComboBoxRegularOrIrregular = AddComboRow(field, "ComboBoxRegularOrIrregular", "Wave Type",
                                            {"Regular Waves", "Irregular Waves"}, 0);
   ComboBoxRegularOrIrregular->setToolTip("Type of waves");
-  ComboBoxLongOrShortCrested = AddComboRow(field, "ComboBoxLongOrShortCrested", "",
-                                           {"Long Crested Waves (2D)", "Short Crested Waves (3D)"}, 0);
+  ComboBoxLongOrShortCrested =
+      AddComboRow(field, "ComboBoxLongOrShortCrested", "",
+                  {"Long Crested Waves (2D)", "Short Crested Waves (3D)"}, 0);
   ComboBoxLongOrShortCrested->setToolTip("Choose between long-crested and short crested waves");
 
   PanelRegular = Panel("PanelRegular");
@@ -177,9 +179,9 @@ void TFormCylinder::BuildInputs() {
   ComboBoxStreamFunctionTheoryTypeOfCalculation =
       AddComboRow(PanelRegular, "ComboBoxStreamFunctionTheoryTypeOfCalculation",
                   "Type of calculation", {"Current (U) given", "Discharge (Q) given"}, 0);
-  EditStreamFunctionTheoryUQ = AddEditRow(PanelRegular, "EditStreamFunctionTheoryUQ",
-                                          "Current velocity (U)", "m/s", "0",
-                                          TEditBounds::AnyNumber());
+  EditStreamFunctionTheoryUQ =
+      AddEditRow(PanelRegular, "EditStreamFunctionTheoryUQ", "Current velocity (U)", "m/s", "0",
+                 TEditBounds::AnyNumber());
   EditWaterDepthRegular->setToolTip("Input water depth");
   EditWavePeriodRegular->setToolTip("Input wave period");
   EditWaveHeightRegular->setToolTip("Input wave height");
@@ -194,7 +196,8 @@ void TFormCylinder::BuildInputs() {
   ComboBoxSpecType = AddComboRow(PanelIrregular, "ComboBoxSpecType", "Spectrum", spectra, 0);
   ComboBoxSpecType->setToolTip("Choose type of wave spectra");
   EditUIrregular = AddEditRow(PanelIrregular, "EditUIrregular", "Wind speed", "m/s", "", positive);
-  EditFetchIrregular = AddEditRow(PanelIrregular, "EditFetchIrregular", "Fetch", "km", "", positive);
+  EditFetchIrregular =
+      AddEditRow(PanelIrregular, "EditFetchIrregular", "Fetch", "km", "", positive);
   EditHm0Irregular =
       AddEditRow(PanelIrregular, "EditHm0Irregular", "Sig. wave height (Hm0)", "m", "", positive);
   EditTpIrregular =
@@ -216,7 +219,8 @@ void TFormCylinder::BuildInputs() {
   RowsOf(field)->addWidget(PanelRegular, RowsOf(field)->rowCount(), 0, 1, 3);
   RowsOf(field)->addWidget(PanelIrregular, RowsOf(field)->rowCount(), 0, 1, 3);
   int labelWidth = 0;
-  for (QWidget* w : std::initializer_list<QWidget*>{pile, series, field, PanelRegular, PanelIrregular})
+  for (QWidget* w :
+       std::initializer_list<QWidget*>{pile, series, field, PanelRegular, PanelIrregular})
     for (QLabel* l : w->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly))
       labelWidth = std::max(labelWidth, l->sizeHint().width());
   for (QWidget* w : std::initializer_list<QWidget*>{pile, series, PanelRegular, PanelIrregular}) {
@@ -246,10 +250,10 @@ void TFormCylinder::BuildInputs() {
 
   // Every input but the current value, the wind speed, the fetch and the current/discharge
   // choice hides the results when it changes.
-  for (QLineEdit* e : {EditDiameter, EditCM, EditCD, EditSampleFreq, EditSampleDuration,
-                       EditWaterDepthRegular, EditWavePeriodRegular, EditWaveHeightRegular,
-                       EditHm0Irregular, EditTpIrregular, EditPeakEnhancement,
-                       EditWaterDepthIrregular, EditSpreadingParameter})
+  for (QLineEdit* e :
+       {EditDiameter, EditCM, EditCD, EditSampleFreq, EditSampleDuration, EditWaterDepthRegular,
+        EditWavePeriodRegular, EditWaveHeightRegular, EditHm0Irregular, EditTpIrregular,
+        EditPeakEnhancement, EditWaterDepthIrregular, EditSpreadingParameter})
     connect(e, &QLineEdit::textEdited, this, [this] { EditChange(); });
   connect(CheckBoxSlamming, &QCheckBox::toggled, this, [this] { EditChange(); });
   connect(ComboBoxRegularTheory, &QComboBox::activated, this, [this] { EditChange(); });
@@ -319,9 +323,9 @@ void TFormCylinder::BuildOutput() {
   Chart1->installEventFilter(this);
   for (QCustomPlot* c : {Chart1, Chart2, Chart3, Chart4}) {
     // Copy, save, print and the exports, then Properties, as the calculators' charts have.
-    QMenu* menu = AttachChartMenu(c, this, {.Items = cmiCopy | cmiSaveAs | cmiPrint,
-                                            .NamePrefix = "PopUpChart"},
-                                  [this, c] { ChartPopUpPtr = c; });
+    QMenu* menu = AttachChartMenu(
+        c, this, {.Items = cmiCopy | cmiSaveAs | cmiPrint, .NamePrefix = "PopUpChart"},
+        [this, c] { ChartPopUpPtr = c; });
     menu->setObjectName(c->objectName() + "PopupMenu");
     QMenu* exports = menu->addMenu("Export Data");
     const std::pair<const char*, bool> items[] = {{"Time Series", true},
@@ -331,10 +335,10 @@ void TFormCylinder::BuildOutput() {
       exports->addAction(caption, this, [this, ts] {
         const QString dir =
             CalculatorServices().DefaultTableDir ? Q(CalculatorServices().DefaultTableDir()) : "";
-        const QString file = ChooseTableFile ? ChooseTableFile(dir)
-                                             : QFileDialog::getSaveFileName(
-                                                   this, "Save As", dir,
-                                                   "Text Document (*.txt);;All Files (*)");
+        const QString file =
+            ChooseTableFile ? ChooseTableFile(dir)
+                            : QFileDialog::getSaveFileName(this, "Save As", dir,
+                                                           "Text Document (*.txt);;All Files (*)");
         if (file.isEmpty()) return;
         if (CalculatorServices().SetDefaultTableDir)
           CalculatorServices().SetDefaultTableDir(QFileInfo(file).absolutePath().toStdString() +
@@ -364,7 +368,8 @@ void TFormCylinder::SetMoreOptionsValues() {
   MoreOptions->EditDensity->setText(Q(FloatToStrGeneral(Options.Density)));
   MoreOptions->EditNodz->setText(Q(IntToStr(Options.No_dz_Steps)));
   MoreOptions->ComboBox1OrderStokeProfiles->setCurrentIndex(Options.Stoke1OrderProfilesType);
-  MoreOptions->EditStreamFunctionTheoryOrder->setText(Q(IntToStr(Options.StreamFunctionTheoryOrder)));
+  MoreOptions->EditStreamFunctionTheoryOrder->setText(
+      Q(IntToStr(Options.StreamFunctionTheoryOrder)));
   MoreOptions->EditShortCrestedAngleInterval->setText(Q(FloatToStrGeneral(Options.AngleInterval)));
   MoreOptions->EditShortCrestedDirNo->setText(Q(IntToStr(Options.DirNo)));
 }
@@ -374,7 +379,8 @@ void TFormCylinder::ApplyOptions(const TCylinderOptions& NewOptions) {
   Options = NewOptions;
 }
 
-// ---- visibility ----------------------------------------------------------------------------------
+// ---- visibility
+// ----------------------------------------------------------------------------------
 
 void TFormCylinder::EditChange() {
   TCalculatorWindow::EditChange();
@@ -435,7 +441,8 @@ void TFormCylinder::ComboBoxStreamFunctionTheoryTypeOfCalculationChange() {
   RowUnit(EditStreamFunctionTheoryUQ)->setText(current ? "m/s" : "m^2/s");
 }
 
-// ---- the run -------------------------------------------------------------------------------------
+// ---- the run
+// -------------------------------------------------------------------------------------
 
 void TFormCylinder::SetRunningState(bool running) {
   MainMenuStartCalculation->setShortcut(running ? QKeySequence() : QKeySequence("F5"));
@@ -585,7 +592,8 @@ void TFormCylinder::UpdateStatusBar(double Progress, const std::string& Job) {
   ProgressBarTotal->setValue(static_cast<int>(std::lround(Progress * 100)));
 }
 
-// ---- results -------------------------------------------------------------------------------------
+// ---- results
+// -------------------------------------------------------------------------------------
 
 void TFormCylinder::FillResultTable() {
   ListViewOutput->clear();
@@ -660,7 +668,8 @@ void TFormCylinder::ShowForceDistribution(double Time, bool Inside) {
       z = j * R.dz * (h + R.Eta[i]) / h - h;
     } else {
       if (!(static_cast<std::size_t>(i) < R.EtaFront.size() && R.EtaFront[i] > R.Eta[i])) continue;
-      z = R.Eta[i] + (R.EtaFront[i] - R.Eta[i]) / R.NoExtraSlamming_dz_Steps * (static_cast<int>(j) - nz);
+      z = R.Eta[i] +
+          (R.EtaFront[i] - R.Eta[i]) / R.NoExtraSlamming_dz_Steps * (static_cast<int>(j) - nz);
     }
     Series4Curve->addData(fz, z);
   }
@@ -704,7 +713,8 @@ void TFormCylinder::ExportForceDistribution(const std::string& FileName) const {
   F.Commit();
 }
 
-// ---- project -------------------------------------------------------------------------------------
+// ---- project
+// -------------------------------------------------------------------------------------
 
 TCylinderState TFormCylinder::StateOfControls() const {
   TCylinderState s;
@@ -785,7 +795,9 @@ std::string TFormCylinder::StateKey() const {
   return std::to_string(std::hash<std::string>{}(s.Bytes()));
 }
 
-void TFormCylinder::WriteProjectBinary(TMyFileStream& s) { WriteCylinderPayload(s, StateOfControls()); }
+void TFormCylinder::WriteProjectBinary(TMyFileStream& s) {
+  WriteCylinderPayload(s, StateOfControls());
+}
 
 void TFormCylinder::WriteProjectText(TTextFile& F) {
   TCylinderState st = StateOfControls();
@@ -807,7 +819,8 @@ void TFormCylinder::ReadProjectText(TTextFile& F, double Version) {
   ReadState([&](TCylinderState& s) { TextReadCylinderPayload(F, s, Version); });
 }
 
-// ---- options dialog ------------------------------------------------------------------------------
+// ---- options dialog
+// ------------------------------------------------------------------------------
 
 TFormMoreOptionsCylinder::TFormMoreOptionsCylinder(TFormCylinder* Owner)
     : QDialog(Owner), owner_(Owner) {
@@ -856,7 +869,8 @@ TFormMoreOptionsCylinder::TFormMoreOptionsCylinder(TFormCylinder* Owner)
       "The angle interval is the number of degrees to each side of mean direction to generate "
       "waves (90 deg. recommended)");
   EditShortCrestedDirNo = edit(sc, "EditShortCrestedDirNo", "Number of Directions:");
-  EditShortCrestedDirNo->setToolTip("The number of directions in the above given interval to generate waves");
+  EditShortCrestedDirNo->setToolTip(
+      "The number of directions in the above given interval to generate waves");
   v->addWidget(PageControl);
   auto* buttons = new QHBoxLayout;
   const auto button = [&](QPushButton*& b, const char* name, const char* text, const char* hint) {
@@ -897,8 +911,9 @@ bool TFormMoreOptionsCylinder::DialogValues(TCylinderOptions& o) {
   const auto real = [](QLineEdit* e, double& v) {
     const auto x = TryStrToFloat(e->text().toStdString());
     if (!x) {
-      TCalculatorWindow::Tell("'" + e->text().toStdString() + "' is not a valid floating point value",
-                              TPromptKind::Error);
+      TCalculatorWindow::Tell(
+          "'" + e->text().toStdString() + "' is not a valid floating point value",
+          TPromptKind::Error);
       return false;
     }
     v = *x;

@@ -4,8 +4,8 @@
 // and reads the crest statistics of elevation, force and moment in a table and four charts
 // (time series, force distribution at the time under the mouse, moment and attack point
 // against force). Options live in the settings group "Cylinder" and in its project.
-#include <QComboBox>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
 #include <QLabel>
 #include <QProgressBar>
@@ -50,7 +50,8 @@ class TFormCylinder : public TCalculatorWindow {
   QGroupBox* GroupBoxInput = nullptr;
   QLineEdit *EditWaterDepthRegular = nullptr, *EditWavePeriodRegular = nullptr,
             *EditWaveHeightRegular = nullptr, *EditStreamFunctionTheoryUQ = nullptr;
-  QComboBox *ComboBoxRegularTheory = nullptr, *ComboBoxStreamFunctionTheoryTypeOfCalculation = nullptr;
+  QComboBox *ComboBoxRegularTheory = nullptr,
+            *ComboBoxStreamFunctionTheoryTypeOfCalculation = nullptr;
   QComboBox *ComboBoxSpecType = nullptr, *ComboBoxDirectionalspreading = nullptr;
   QLineEdit *EditUIrregular = nullptr, *EditFetchIrregular = nullptr, *EditHm0Irregular = nullptr,
             *EditTpIrregular = nullptr, *EditPeakEnhancement = nullptr,

@@ -35,10 +35,12 @@ namespace {
 
 constexpr const char* kCurveFittingType = "Curve Fitting";
 constexpr const char* kSettingsGroup = "DataFit";
-const char* const kOutputTypes[6] = {"Regression Variable Results", "Data Table", "Model Plot",
-                                     "Residual Scatter Plot", "Residual Probability", "Evaluate"};
-const char* const kRankingColumns[9] = {"Rank", "Model No.", "Model Eq.", "Std. Error", "Residual Sum",
-                                        "Residual Avg.", "RSS", "R^2", "Ra^2"};
+const char* const kOutputTypes[6] = {
+    "Regression Variable Results", "Data Table",           "Model Plot",
+    "Residual Scatter Plot",       "Residual Probability", "Evaluate"};
+const char* const kRankingColumns[9] = {"Rank",       "Model No.",    "Model Eq.",
+                                        "Std. Error", "Residual Sum", "Residual Avg.",
+                                        "RSS",        "R^2",          "Ra^2"};
 
 // The options in the program's settings, group "DataFit".
 class TDataFitSettings : public TOptionsStore {
@@ -121,7 +123,8 @@ void TFormDataFitShowLog::reject() {
 // ---------------------------------------------------------------------------------------------
 // Options
 
-TFormMoreOptionsDataFit::TFormMoreOptionsDataFit(TFormDataFit* Window) : QDialog(Window), W(Window) {
+TFormMoreOptionsDataFit::TFormMoreOptionsDataFit(TFormDataFit* Window)
+    : QDialog(Window), W(Window) {
   MoveFocusOnEnter(this);
   setObjectName("FormMoreOptionsDataFit");
   setWindowTitle("Curve Fitting - More Options");
@@ -137,7 +140,8 @@ TFormMoreOptionsDataFit::TFormMoreOptionsDataFit(TFormDataFit* Window) : QDialog
   };
   edit(EditRegressionTolerance, "EditRegressionTolerance", "Regression Tolerance", 0);
   edit(EditMaxNoIterations, "EditMaxNoIterations", "Maximum Number of Iterations", 1);
-  edit(EditMaxNoUnchangedIterations, "EditMaxNoUnchangedIterations", "Number of Unchanged Iterations", 2);
+  edit(EditMaxNoUnchangedIterations, "EditMaxNoUnchangedIterations",
+       "Number of Unchanged Iterations", 2);
   v->addWidget(conv);
   auto* rank = new QGroupBox("Rank Order");
   rank->setObjectName("RadioGroupSortOrder");
@@ -300,7 +304,8 @@ bool TFormDataFitAddNewUserModel::CheckEquation(bool Visible) {
     TNonlinearRegression one(1);
     one.SetModelDefinition(eq);
     dim = 2;
-    for (int i = 1; i <= one.Parameters().Count(); ++i) found.push_back({one.Parameters().Item(i).Name, one.Parameters().Item(i).InitialValue()});
+    for (int i = 1; i <= one.Parameters().Count(); ++i)
+      found.push_back({one.Parameters().Item(i).Name, one.Parameters().Item(i).InitialValue()});
   } catch (const ERegressionError& e1) {
     // Several variables: the highest Xk named sets the dimension.
     int highest = 0;
@@ -311,7 +316,8 @@ bool TFormDataFitAddNewUserModel::CheckEquation(bool Visible) {
           (i == 0 || !std::isalnum(static_cast<unsigned char>(low[i - 1])))) {
         std::size_t j = i + 1;
         while (j < low.size() && std::isdigit(static_cast<unsigned char>(low[j]))) ++j;
-        if (j - i - 1 <= 2) highest = std::max(highest, std::atoi(low.substr(i + 1, j - i - 1).c_str()));
+        if (j - i - 1 <= 2)
+          highest = std::max(highest, std::atoi(low.substr(i + 1, j - i - 1).c_str()));
       }
     }
     if (highest >= 2 && highest <= 50) {
@@ -320,12 +326,14 @@ bool TFormDataFitAddNewUserModel::CheckEquation(bool Visible) {
         many.SetModelDefinition(eq);
         dim = highest + 1;
         for (int i = 1; i <= many.Parameters().Count(); ++i)
-          found.push_back({many.Parameters().Item(i).Name, many.Parameters().Item(i).InitialValue()});
+          found.push_back(
+              {many.Parameters().Item(i).Name, many.Parameters().Item(i).InitialValue()});
       } catch (const ERegressionError& e2) {
         Message = e2.what();
       }
     } else if (highest == 1) {
-      Message = "For models with only one independent variable use 'X' instead of 'X1' as variable name";
+      Message =
+          "For models with only one independent variable use 'X' instead of 'X1' as variable name";
       if (Visible) TCalculatorWindow::Tell(Message, TPromptKind::Warning);
     } else {
       Message = e1.what();
@@ -364,7 +372,8 @@ void TFormDataFitAddNewUserModel::RebuildParameterRows() {
     v->setObjectName(QString("EditParameterValue%1").arg(i));
     connect(v, &QLineEdit::editingFinished, this, [this, v, i] {
       const auto x = TryStrToFloat(S(v->text()).empty() ? std::string("x") : S(v->text()));
-      if (x && std::isfinite(*x) && i < Model.FittingParameters.size()) Model.FittingParameters[i].InitialEstimates = *x;
+      if (x && std::isfinite(*x) && i < Model.FittingParameters.size())
+        Model.FittingParameters[i].InitialEstimates = *x;
     });
     g->addWidget(n, static_cast<int>(i), 0);
     g->addWidget(v, static_cast<int>(i), 1);
@@ -396,7 +405,8 @@ bool TFormDataFitAddNewUserModel::ButtonOKClick() {
   return true;
 }
 
-TFormUserModelDefinition::TFormUserModelDefinition(TFormDataFit* Window) : QDialog(Window), W(Window) {
+TFormUserModelDefinition::TFormUserModelDefinition(TFormDataFit* Window)
+    : QDialog(Window), W(Window) {
   MoveFocusOnEnter(this);
   setObjectName("FormUserModelDefinition");
   setWindowTitle("User Models");
@@ -462,7 +472,8 @@ TFormUserModelDefinition::TFormUserModelDefinition(TFormDataFit* Window) : QDial
   });
   connect(ButtonAddNew, &QPushButton::clicked, this, [this] { ButtonAddNewClick(); });
   connect(ButtonEdit, &QPushButton::clicked, this, [this] { ButtonEditClick(); });
-  connect(ButtonRemoveSelected, &QPushButton::clicked, this, [this] { ButtonRemoveSelectedClick(); });
+  connect(ButtonRemoveSelected, &QPushButton::clicked, this,
+          [this] { ButtonRemoveSelectedClick(); });
   connect(ButtonRemoveAll, &QPushButton::clicked, this, [this] { ButtonRemoveAllClick(); });
   connect(ButtonExport, &QPushButton::clicked, this, [this] { ButtonExportClick(); });
   connect(ButtonImport, &QPushButton::clicked, this, [this] { ButtonImportClick(); });
@@ -478,7 +489,8 @@ int TFormUserModelDefinition::SelectedRow() const {
 
 void TFormUserModelDefinition::RefreshModelList() {
   ListViewSelectModel->clear();
-  for (const auto& m : W->UserDefinedModels) ListViewSelectModel->addTopLevelItem(new QTreeWidgetItem({Q(m.ModelName)}));
+  for (const auto& m : W->UserDefinedModels)
+    ListViewSelectModel->addTopLevelItem(new QTreeWidgetItem({Q(m.ModelName)}));
 }
 
 void TFormUserModelDefinition::ButtonAddNewClick() {
@@ -523,7 +535,8 @@ void TFormUserModelDefinition::ButtonRemoveSelectedClick() {
   if (k < 0) return TCalculatorWindow::Tell("No model selected in the list", TPromptKind::Error);
   W->UpdateMenuStartStopCalc(false);
   W->UserDefinedModels.erase(W->UserDefinedModels.begin() + k);
-  for (std::size_t i = 0; i < W->UserDefinedModels.size(); ++i) W->UserDefinedModels[i].ModelID = static_cast<int>(i);
+  for (std::size_t i = 0; i < W->UserDefinedModels.size(); ++i)
+    W->UserDefinedModels[i].ModelID = static_cast<int>(i);
   RefreshModelList();
 }
 
@@ -742,7 +755,9 @@ TFormDataFit::TFormDataFit(QWidget* parent) : TCalculatorWindow(kCurveFittingTyp
   eo->setRowStretch(1, 1);
   pe->addWidget(GroupBoxEvalInput);
   pe->addWidget(evalOut, 1);
-  for (QWidget* w : {PanelRegressionVariableResults, PanelDataTable, PanelOutputGraph, PanelEvaluate}) PanelStack->addWidget(w);
+  for (QWidget* w :
+       {PanelRegressionVariableResults, PanelDataTable, PanelOutputGraph, PanelEvaluate})
+    PanelStack->addWidget(w);
   detv->addWidget(PanelStack, 1);
   PageControlOutput->addTab(details, "Fit Details");
   ov->addWidget(PageControlOutput);
@@ -759,7 +774,8 @@ TFormDataFit::TFormDataFit(QWidget* parent) : TCalculatorWindow(kCurveFittingTyp
   ProgressBarTotal->setObjectName("ProgressBarTotal");
   ProgressBarTotal->setRange(0, 100);
   ProgressBarTotal->hide();
-  LabelStatusBar1 = new QLabel("Nonlinear regression: Levenberg-Marquardt and linear least squares (GSL)");
+  LabelStatusBar1 =
+      new QLabel("Nonlinear regression: Levenberg-Marquardt and linear least squares (GSL)");
   LabelStatusBar1->setObjectName("LabelStatusBar1");
   status->addWidget(LabelStatusBar2);
   status->addWidget(LabelStatusBar3);
@@ -782,28 +798,39 @@ TFormDataFit::TFormDataFit(QWidget* parent) : TCalculatorWindow(kCurveFittingTyp
   MainMenuAdvancedOptions->setShortcut(QKeySequence("Ctrl+F5"));
   PopupMenuModels = new QMenu(this);
   PopupMenuModels->setObjectName("PopupMenuModels");
-  PopupMenuModels->addAction("Select All", this, [this] { SetAllTicks(true); })->setObjectName("SelectAll1");
-  PopupMenuModels->addAction("Deselect All", this, [this] { SetAllTicks(false); })->setObjectName("DeselectAll1");
+  PopupMenuModels->addAction("Select All", this, [this] { SetAllTicks(true); })
+      ->setObjectName("SelectAll1");
+  PopupMenuModels->addAction("Deselect All", this, [this] { SetAllTicks(false); })
+      ->setObjectName("DeselectAll1");
   PopupMenuGroups = new QMenu(this);
   PopupMenuGroups->setObjectName("PopupMenuGroups");
 
   StartControl = ButtonStartRegression;
-  connect(ButtonStartRegression, &QPushButton::clicked, this, [this] { ButtonStartRegressionClick(); });
+  connect(ButtonStartRegression, &QPushButton::clicked, this,
+          [this] { ButtonStartRegressionClick(); });
   connect(MainMenuStartCalculation, &QAction::triggered, this, [this] {
     if (ButtonStartRegression->isEnabled()) ButtonStartRegressionClick();
   });
-  connect(ButtonStopRegression, &QPushButton::clicked, this, [this] { ButtonStopRegressionClick(); });
-  connect(MainMenuStopCalculation, &QAction::triggered, this, [this] { ButtonStopRegressionClick(); });
-  connect(ButtonAdvancedOptions, &QPushButton::clicked, this, [this] { ButtonAdvancedOptionsClick(); });
-  connect(MainMenuAdvancedOptions, &QAction::triggered, this, [this] { ButtonAdvancedOptionsClick(); });
-  connect(ButtonDefineUserModel, &QPushButton::clicked, this, [this] { ButtonDefineUserModelClick(); });
+  connect(ButtonStopRegression, &QPushButton::clicked, this,
+          [this] { ButtonStopRegressionClick(); });
+  connect(MainMenuStopCalculation, &QAction::triggered, this,
+          [this] { ButtonStopRegressionClick(); });
+  connect(ButtonAdvancedOptions, &QPushButton::clicked, this,
+          [this] { ButtonAdvancedOptionsClick(); });
+  connect(MainMenuAdvancedOptions, &QAction::triggered, this,
+          [this] { ButtonAdvancedOptionsClick(); });
+  connect(ButtonDefineUserModel, &QPushButton::clicked, this,
+          [this] { ButtonDefineUserModelClick(); });
   connect(Button5, &QPushButton::clicked, this, [this] { PopupMenuGroups->popup(QCursor::pos()); });
-  connect(ListViewModels, &QWidget::customContextMenuRequested, this,
-          [this](const QPoint& p) { PopupMenuModels->popup(ListViewModels->viewport()->mapToGlobal(p)); });
+  connect(ListViewModels, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {
+    PopupMenuModels->popup(ListViewModels->viewport()->mapToGlobal(p));
+  });
   connect(EditNumberOfIndependentVariables, &QLineEdit::editingFinished, this,
           [this] { EditNumberOfIndependentVariablesExit(); });
-  connect(EditNumberOfIndependentVariables, &QLineEdit::textChanged, this, [this] { UpdateMenuStartStopCalc(false); });
-  connect(CheckBoxInputShowStandardDevCol, &QCheckBox::toggled, this, [this] { UpdateInputGrid(false); });
+  connect(EditNumberOfIndependentVariables, &QLineEdit::textChanged, this,
+          [this] { UpdateMenuStartStopCalc(false); });
+  connect(CheckBoxInputShowStandardDevCol, &QCheckBox::toggled, this,
+          [this] { UpdateInputGrid(false); });
   connect(StringGridInputValues, &QTableWidget::cellChanged, this, [this] {
     if (!Running()) UpdateMenuStartStopCalc(false);
   });
@@ -828,7 +855,9 @@ TFormDataFit::~TFormDataFit() {
 
 int TFormDataFit::VariableCount() const {
   const auto n = CurveFitVariableCount(S(EditNumberOfIndependentVariables->text()));
-  return n ? *n : std::max(1, StringGridInputValues->ColCount() - (CheckBoxInputShowStandardDevCol->isChecked() ? 3 : 2));
+  return n ? *n
+           : std::max(1, StringGridInputValues->ColCount() -
+                             (CheckBoxInputShowStandardDevCol->isChecked() ? 3 : 2));
 }
 
 std::vector<bool> TFormDataFit::GroupChecks() const {
@@ -849,7 +878,8 @@ void TFormDataFit::UpdateInputGrid(bool RebuildModelGroups) {
   const bool sd = CheckBoxInputShowStandardDevCol->isChecked();
   const QSignalBlocker block(StringGridInputValues);
   StringGridInputValues->SetColCount(n + (sd ? 3 : 2));
-  for (int k = 1; k <= n; ++k) StringGridInputValues->SetCells(k, 0, n == 1 ? "X" : "X" + std::to_string(k));
+  for (int k = 1; k <= n; ++k)
+    StringGridInputValues->SetCells(k, 0, n == 1 ? "X" : "X" + std::to_string(k));
   StringGridInputValues->SetCells(n + 1, 0, "Y");
   if (sd) StringGridInputValues->SetCells(n + 2, 0, "Std. Dev.");
   if (!RebuildModelGroups) return;
@@ -965,12 +995,15 @@ void TFormDataFit::ButtonStartRegressionClick() {
   }
   ButtonEvaluate->move(50, 24 * (n - 1) + 22 + 50);
   GroupBoxEvalInput->setMinimumHeight(24 * (n - 1) + 22 + 90);
-  ListViewOutput->SetColumns(std::vector<std::string>(std::begin(kRankingColumns), std::end(kRankingColumns)));
+  ListViewOutput->SetColumns(
+      std::vector<std::string>(std::begin(kRankingColumns), std::end(kRankingColumns)));
 
   // The data.
-  std::vector<std::vector<std::string>> cells(static_cast<std::size_t>(StringGridInputValues->RowCount()));
+  std::vector<std::vector<std::string>> cells(
+      static_cast<std::size_t>(StringGridInputValues->RowCount()));
   for (int r = 0; r < StringGridInputValues->RowCount(); ++r)
-    for (int c = 0; c < StringGridInputValues->ColCount(); ++c) cells[static_cast<std::size_t>(r)].push_back(StringGridInputValues->Cells(c, r));
+    for (int c = 0; c < StringGridInputValues->ColCount(); ++c)
+      cells[static_cast<std::size_t>(r)].push_back(StringGridInputValues->Cells(c, r));
   TCurveFitInput input;
   const bool sd = CheckBoxInputShowStandardDevCol->isChecked();
   const std::string problem = ReadCurveFitInput(cells, n, sd, input);
@@ -1049,11 +1082,14 @@ void TFormDataFit::PollRun() {
       row->setForeground(1, QBrush(Qt::red));
       row->setText(2, "");
     }
-    ProgressBarTotal->setValue(static_cast<int>(std::lround(100.0 * FDoneThisRun / std::max(1, static_cast<int>(FJobs.size())))));
+    ProgressBarTotal->setValue(static_cast<int>(
+        std::lround(100.0 * FDoneThisRun / std::max(1, static_cast<int>(FJobs.size())))));
   }
   if (finished) {
     const bool stopped = FStopAsked;
-    const std::string failure = FWorker->CalcSuccesFull.load() || stopped ? std::string() : std::string("The regression run failed");
+    const std::string failure = FWorker->CalcSuccesFull.load() || stopped
+                                    ? std::string()
+                                    : std::string("The regression run failed");
     FWorker->MarkResultsPicked();
     FWorker.reset();
     FPoll.stop();
@@ -1099,10 +1135,12 @@ void TFormDataFit::ReRankFits() {
   if (Results.Count() == 0) return;
   int remembered = -1;
   const int cur = ComboBoxOutputFitSelection->currentIndex();
-  if (cur >= 0 && cur < static_cast<int>(MemoRankedFitNo.size())) remembered = MemoRankedFitNo[static_cast<std::size_t>(cur)];
+  if (cur >= 0 && cur < static_cast<int>(MemoRankedFitNo.size()))
+    remembered = MemoRankedFitNo[static_cast<std::size_t>(cur)];
   Results.ReRank(Options.SortOrder);
   MemoRankedFitNo.clear();
-  for (int r = 0; r < Results.RankedFitCount(); ++r) MemoRankedFitNo.push_back(Results.RankedFit(r));
+  for (int r = 0; r < Results.RankedFitCount(); ++r)
+    MemoRankedFitNo.push_back(Results.RankedFit(r));
   // Rank captions of the ranking rows (found by model number).
   for (int i = 0; i < ListViewOutput->topLevelItemCount(); ++i) {
     QTreeWidgetItem* item = ListViewOutput->topLevelItem(i);
@@ -1129,9 +1167,11 @@ void TFormDataFit::FillGrid(TVelmarStringGrid* Grid, const std::vector<std::stri
                             const std::vector<std::vector<std::string>>& Rows) {
   Grid->SetRowCount(static_cast<int>(Rows.size()) + 1);
   Grid->SetColCount(static_cast<int>(Header.size()));
-  for (int c = 0; c < static_cast<int>(Header.size()); ++c) Grid->SetCells(c, 0, Header[static_cast<std::size_t>(c)]);
+  for (int c = 0; c < static_cast<int>(Header.size()); ++c)
+    Grid->SetCells(c, 0, Header[static_cast<std::size_t>(c)]);
   for (std::size_t r = 0; r < Rows.size(); ++r)
-    for (std::size_t c = 0; c < Rows[r].size(); ++c) Grid->SetCells(static_cast<int>(c), static_cast<int>(r) + 1, Rows[r][c]);
+    for (std::size_t c = 0; c < Rows[r].size(); ++c)
+      Grid->SetCells(static_cast<int>(c), static_cast<int>(r) + 1, Rows[r][c]);
   if (Grid->RowCount() > 1) Grid->SetFixedRows(1);
   Grid->AdjustColumnWidthOfStringGrid();
 }
@@ -1153,7 +1193,8 @@ void TFormDataFit::ComboBoxOutputFitSelectionChange() {
   SetPoints(SeriesResidualsProb45, d.ResidualsProb45);
   if (!d.FailedCurveX.empty()) {
     std::string m = "Error evaluating model at X = " + FloatToStrGeneral(d.FailedCurveX.front());
-    if (d.FailedCurveX.size() > 1) m += " and at " + std::to_string(d.FailedCurveX.size() - 1) + " more points of the curve";
+    if (d.FailedCurveX.size() > 1)
+      m += " and at " + std::to_string(d.FailedCurveX.size() - 1) + " more points of the curve";
     Tell(m, TPromptKind::Warning);
   }
   ComboBoxOutputTypeChange();
@@ -1162,11 +1203,15 @@ void TFormDataFit::ComboBoxOutputFitSelectionChange() {
 void TFormDataFit::ComboBoxOutputTypeChange() {
   const int t = ComboBoxOutputType->currentIndex();
   const bool one = VariableCount() == 1;
-  const QWidget* panels[6] = {PanelRegressionVariableResults, PanelDataTable, PanelOutputGraph,
-                              PanelOutputGraph, PanelOutputGraph, PanelEvaluate};
+  const QWidget* panels[6] = {PanelRegressionVariableResults,
+                              PanelDataTable,
+                              PanelOutputGraph,
+                              PanelOutputGraph,
+                              PanelOutputGraph,
+                              PanelEvaluate};
   if (t >= 0 && t < 6) PanelStack->setCurrentWidget(const_cast<QWidget*>(panels[t]));
-  for (QCPGraph* g : {SeriesInputData, SeriesPredictionCurve, SeriesResiduals, SeriesResidualsZero, SeriesResidualsProb,
-                      SeriesResidualsProb45})
+  for (QCPGraph* g : {SeriesInputData, SeriesPredictionCurve, SeriesResiduals, SeriesResidualsZero,
+                      SeriesResidualsProb, SeriesResidualsProb45})
     g->setVisible(false);
   auto show = [](QCPGraph* a, QCPGraph* b) {
     a->setVisible(true);
@@ -1205,7 +1250,8 @@ void TFormDataFit::ButtonEvaluateClick() {
     QString t = e->text();
     t.replace(',', '.');
     const auto v = TryStrToFloat(S(t));
-    if (!v || !std::isfinite(*v)) return Tell("'" + S(e->text()) + "' is not a valid floating point value", TPromptKind::Error);
+    if (!v || !std::isfinite(*v))
+      return Tell("'" + S(e->text()) + "' is not a valid floating point value", TPromptKind::Error);
     x.push_back(*v);
   }
   try {
@@ -1278,15 +1324,19 @@ void TFormDataFit::ApplyProject(const TCurveFitProject& P) {
     for (int r = 1; r < P.RowCount; ++r) {
       StringGridInputValues->SetCells(0, r, std::to_string(r));
       for (int c = 1; c < P.ColCount; ++c)
-        StringGridInputValues->SetCells(c, r, P.Cells[static_cast<std::size_t>(r - 1)][static_cast<std::size_t>(c - 1)]);
+        StringGridInputValues->SetCells(
+            c, r, P.Cells[static_cast<std::size_t>(r - 1)][static_cast<std::size_t>(c - 1)]);
     }
   }
   UpdateInputGrid(false);
   const auto actions = PopupMenuGroups->actions();
-  for (int i = 0; i < actions.size() && i < static_cast<int>(P.GroupChecks.size()); ++i) actions[i]->setChecked(P.GroupChecks[static_cast<std::size_t>(i)]);
+  for (int i = 0; i < actions.size() && i < static_cast<int>(P.GroupChecks.size()); ++i)
+    actions[i]->setChecked(P.GroupChecks[static_cast<std::size_t>(i)]);
   FillModelList();
-  for (int j = 0; j < ListViewModels->topLevelItemCount() && j < static_cast<int>(P.Ticks.size()); ++j)
-    ListViewModels->topLevelItem(j)->setCheckState(0, P.Ticks[static_cast<std::size_t>(j)] ? Qt::Checked : Qt::Unchecked);
+  for (int j = 0; j < ListViewModels->topLevelItemCount() && j < static_cast<int>(P.Ticks.size());
+       ++j)
+    ListViewModels->topLevelItem(j)->setCheckState(
+        0, P.Ticks[static_cast<std::size_t>(j)] ? Qt::Checked : Qt::Unchecked);
   Options = P.Options;
   UpdateRankOrderLabel();
 }

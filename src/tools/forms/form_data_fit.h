@@ -47,9 +47,11 @@ class TFormMoreOptionsDataFit : public QDialog {
   Q_OBJECT
  public:
   TFormMoreOptionsDataFit(TFormDataFit* Window);
-  QLineEdit *EditRegressionTolerance = nullptr, *EditMaxNoIterations = nullptr, *EditMaxNoUnchangedIterations = nullptr;
+  QLineEdit *EditRegressionTolerance = nullptr, *EditMaxNoIterations = nullptr,
+            *EditMaxNoUnchangedIterations = nullptr;
   QButtonGroup* RadioGroupSortOrder = nullptr;
-  QPushButton *ButtonSave = nullptr, *ButtonCancel = nullptr, *ButtonApply = nullptr, *ButtonDefault = nullptr;
+  QPushButton *ButtonSave = nullptr, *ButtonCancel = nullptr, *ButtonApply = nullptr,
+              *ButtonDefault = nullptr;
   void SetValues(const TCurveFitOptions& O);
   // False (with the message shown) when an edit holds no valid value.
   bool ButtonApplyClick();
@@ -91,8 +93,9 @@ class TFormUserModelDefinition : public QDialog {
   TFormUserModelDefinition(TFormDataFit* Window);
   QTreeWidget* ListViewSelectModel = nullptr;
   QLineEdit *EditY = nullptr, *EditDescription = nullptr;
-  QPushButton *ButtonImport = nullptr, *ButtonAddNew = nullptr, *ButtonRemoveAll = nullptr, *ButtonOK = nullptr,
-              *ButtonExport = nullptr, *ButtonEdit = nullptr, *ButtonRemoveSelected = nullptr;
+  QPushButton *ButtonImport = nullptr, *ButtonAddNew = nullptr, *ButtonRemoveAll = nullptr,
+              *ButtonOK = nullptr, *ButtonExport = nullptr, *ButtonEdit = nullptr,
+              *ButtonRemoveSelected = nullptr;
   TFormDataFitAddNewUserModel* Editor = nullptr;
   void RefreshModelList();
   void ButtonAddNewClick();
@@ -127,7 +130,8 @@ class TFormDataFit : public TCalculatorWindow {
   std::vector<int> ListViewModelID;  // per row of ListViewModels
   QMenu* PopupMenuModels = nullptr;
   QMenu* PopupMenuGroups = nullptr;
-  QPushButton *ButtonStartRegression = nullptr, *ButtonAdvancedOptions = nullptr, *ButtonStopRegression = nullptr;
+  QPushButton *ButtonStartRegression = nullptr, *ButtonAdvancedOptions = nullptr,
+              *ButtonStopRegression = nullptr;
   QAction *MainMenuStopCalculation = nullptr, *MainMenuAdvancedOptions = nullptr;
   QLabel *LabelStatusBar1 = nullptr, *LabelStatusBar2 = nullptr, *LabelStatusBar3 = nullptr;
   QProgressBar* ProgressBarTotal = nullptr;
@@ -138,12 +142,14 @@ class TFormDataFit : public TCalculatorWindow {
   QLabel* LabelRankOrder = nullptr;  // "Ranked by: " and the statistic of SortOrder
   QComboBox *ComboBoxOutputFitSelection = nullptr, *ComboBoxOutputType = nullptr;
   QStackedWidget* PanelStack = nullptr;
-  QWidget *PanelRegressionVariableResults = nullptr, *PanelDataTable = nullptr, *PanelOutputGraph = nullptr,
-          *PanelEvaluate = nullptr;
-  TVelmarStringGrid *StringGridRegressionVariableResults = nullptr, *StringGridRegressionDataTableResults = nullptr;
+  QWidget *PanelRegressionVariableResults = nullptr, *PanelDataTable = nullptr,
+          *PanelOutputGraph = nullptr, *PanelEvaluate = nullptr;
+  TVelmarStringGrid *StringGridRegressionVariableResults = nullptr,
+                    *StringGridRegressionDataTableResults = nullptr;
   QCustomPlot* ChartOutput = nullptr;
   QCPGraph *SeriesInputData = nullptr, *SeriesPredictionCurve = nullptr, *SeriesResiduals = nullptr,
-           *SeriesResidualsZero = nullptr, *SeriesResidualsProb = nullptr, *SeriesResidualsProb45 = nullptr;
+           *SeriesResidualsZero = nullptr, *SeriesResidualsProb = nullptr,
+           *SeriesResidualsProb45 = nullptr;
   QGroupBox* GroupBoxEvalInput = nullptr;
   std::vector<QLabel*> LabelArrayXValuesForEval;
   std::vector<QLineEdit*> EditArrayXValuesForEval;

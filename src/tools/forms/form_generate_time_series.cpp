@@ -13,11 +13,11 @@
 #include <chrono>
 #include <ctime>
 
+#include "analysis/shared/forms/settings_group_store.h"
 #include "datafiles/forms/data_file_host.h"
 #include "numeric/synthesis.h"
 #include "tools/forms/form_generate_time_series_add_point.h"
 #include "tools/forms/form_more_options_generate_time_series.h"
-#include "analysis/shared/forms/settings_group_store.h"
 #include "tools/generator_project.h"
 #include "types/main_settings.h"
 #include "types/number_text.h"
@@ -41,7 +41,7 @@ QWidget* Panel(const char* name) {
   return w;
 }
 
-constexpr const char* kHandOverTargets[] = {"Show Signal",          "Filtering",
+constexpr const char* kHandOverTargets[] = {"Show Signal",           "Filtering",
                                             "Pressure to Elevation", "Time Series Analysis",
                                             "Reflection Analysis",   "3D Wave Analysis"};
 
@@ -100,7 +100,8 @@ TFormGenerateTimeSeries::TFormGenerateTimeSeries(QWidget* parent)
   ComboBoxSpecTypeChange();
   ComboBoxDirectionalspreadingChange();
   DefaultMoreOptions();
-  if (auto store = OpenSettingsGroup(kGenerateTimeSeriesSettingsGroup)) LoadGeneratorOptions(*store, Options);
+  if (auto store = OpenSettingsGroup(kGenerateTimeSeriesSettingsGroup))
+    LoadGeneratorOptions(*store, Options);
   UpdateGraph();
 }
 
@@ -169,13 +170,14 @@ void TFormGenerateTimeSeries::BuildWaveFieldGroup() {
   EditStreamFunctionTheoryUQ =
       AddEditRow(PanelRegular, "EditStreamFunctionTheoryUQ", "Current velocity (U)", "m/s", "0",
                  TEditBounds::AnyNumber());
-  RowsOf(GroupBoxWaveField)->addWidget(PanelRegular, RowsOf(GroupBoxWaveField)->rowCount(), 0, 1, 3);
+  RowsOf(GroupBoxWaveField)
+      ->addWidget(PanelRegular, RowsOf(GroupBoxWaveField)->rowCount(), 0, 1, 3);
 
   PanelIrregular = Panel("PanelIrregular");
   ComboBoxSpecType =
       AddComboRow(PanelIrregular, "ComboBoxSpecType", "Spectrum", Items(kGeneratorSpectra), 0);
-  EditHm0Irregular = AddEditRow(PanelIrregular, "EditHm0Irregular", "Sig. wave height (Hm0)", "m",
-                                "", positive);
+  EditHm0Irregular =
+      AddEditRow(PanelIrregular, "EditHm0Irregular", "Sig. wave height (Hm0)", "m", "", positive);
   EditTpIrregular =
       AddEditRow(PanelIrregular, "EditTpIrregular", "Peak wave period (Tp)", "s", "", positive);
   EditPeakEnhancement = AddEditRow(PanelIrregular, "EditPeakEnhancement",
@@ -185,17 +187,19 @@ void TFormGenerateTimeSeries::BuildWaveFieldGroup() {
       AddEditRow(PanelIrregular, "EditFetchIrregular", "Fetch", "km", "", positive);
   EditWaterDepthIrregular =
       AddEditRow(PanelIrregular, "EditWaterDepthIrregular", "Water Depth", "m", "", positive);
-  EditMeanDirectionIrregular = AddEditRow(PanelIrregular, "EditMeanDirectionIrregular",
-                                          "Mean Direction", "deg.", "90", direction,
-                                          [this] { UpdateGraph(); });
+  EditMeanDirectionIrregular =
+      AddEditRow(PanelIrregular, "EditMeanDirectionIrregular", "Mean Direction", "deg.", "90",
+                 direction, [this] { UpdateGraph(); });
   ComboBoxDirectionalspreading =
       AddComboRow(PanelIrregular, "ComboBoxDirectionalspreading", "Directional Spreading",
                   {"Cosine Distribution", "Normal Circular Distribution"}, 0);
   EditSpreadingParameter = AddEditRow(PanelIrregular, "EditSpreadingParameter",
                                       "Spreading Parameter (s)", "", "10", positive);
-  RowsOf(GroupBoxWaveField)->addWidget(PanelIrregular, RowsOf(GroupBoxWaveField)->rowCount(), 0, 1, 3);
+  RowsOf(GroupBoxWaveField)
+      ->addWidget(PanelIrregular, RowsOf(GroupBoxWaveField)->rowCount(), 0, 1, 3);
   BuildReflectionPanel();
-  RowsOf(GroupBoxWaveField)->addWidget(PanelrReflection, RowsOf(GroupBoxWaveField)->rowCount(), 0, 1, 3);
+  RowsOf(GroupBoxWaveField)
+      ->addWidget(PanelrReflection, RowsOf(GroupBoxWaveField)->rowCount(), 0, 1, 3);
   // One label column for the group and its panels, so the fields line up.
   int labelWidth = 0;
   for (QWidget* w : {static_cast<QWidget*>(GroupBoxWaveField), PanelRegular, PanelIrregular,
@@ -203,8 +207,8 @@ void TFormGenerateTimeSeries::BuildWaveFieldGroup() {
     for (QLabel* l : w->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly))
       labelWidth = std::max(labelWidth, l->sizeHint().width());
   // The three choices on top keep their short labels, so their lists show whole texts.
-  for (QWidget* w : {PanelRegular, PanelIrregular, PanelrReflection,
-                     static_cast<QWidget*>(GroupBoxDataFile)}) {
+  for (QWidget* w :
+       {PanelRegular, PanelIrregular, PanelrReflection, static_cast<QWidget*>(GroupBoxDataFile)}) {
     RowsOf(w)->setColumnMinimumWidth(0, labelWidth);
     RowsOf(w)->setColumnMinimumWidth(2, 36);
   }
@@ -382,14 +386,15 @@ void TFormGenerateTimeSeries::BuildStatusBar() {
   qobject_cast<QVBoxLayout*>(layout())->addLayout(bar);
 }
 
-// ---- state ----------------------------------------------------------------------------------------
+// ---- state
+// ----------------------------------------------------------------------------------------
 
 std::vector<TGeneratorPointRow> TFormGenerateTimeSeries::PointRows() const {
   std::vector<TGeneratorPointRow> rows;
   for (int i = 0; i < PointListView->topLevelItemCount(); ++i) {
     const QTreeWidgetItem* it = PointListView->topLevelItem(i);
-    rows.push_back({S(it->text(0)), S(it->text(1)), S(it->text(2)), S(it->text(3)),
-                    S(it->text(4)), S(it->text(5)), S(it->text(6))});
+    rows.push_back({S(it->text(0)), S(it->text(1)), S(it->text(2)), S(it->text(3)), S(it->text(4)),
+                    S(it->text(5)), S(it->text(6))});
   }
   return rows;
 }
@@ -486,7 +491,8 @@ void TFormGenerateTimeSeries::FitColumns() {
   }
 }
 
-// ---- input handlers -------------------------------------------------------------------------------
+// ---- input handlers
+// -------------------------------------------------------------------------------
 
 void TFormGenerateTimeSeries::ComboBoxRegularOrIrregularChange() {
   const bool regular = ComboBoxRegularOrIrregular->currentIndex() == 0;
@@ -526,16 +532,17 @@ void TFormGenerateTimeSeries::ComboBoxStreamFunctionTheoryTypeOfCalculationChang
   const bool current = ComboBoxStreamFunctionTheoryTypeOfCalculation->currentIndex() == 0;
   RowLabel(EditStreamFunctionTheoryUQ)->setText(current ? "Current velocity (U)" : "Discharge (Q)");
   RowUnit(EditStreamFunctionTheoryUQ)->setText(current ? "m/s" : "m^3/s");
-  EditStreamFunctionTheoryUQ->setToolTip(current ? "Specify the depth averaged current velocity in m/s"
-                                                 : "Specify the discharge in m^3/s");
+  EditStreamFunctionTheoryUQ->setToolTip(current
+                                             ? "Specify the depth averaged current velocity in m/s"
+                                             : "Specify the discharge in m^3/s");
 }
 
 void TFormGenerateTimeSeries::ComboBoxDirectionalspreadingChange() {
   const bool cosine = ComboBoxDirectionalspreading->currentIndex() == 0;
-  RowLabel(EditSpreadingParameter)->setText(cosine ? "Spreading Parameter (s)"
-                                                   : "Spreading Parameter (A)");
-  RowLabel(EditReflectionSpreading)->setText(cosine ? "Refl. Spreading Parameter (s)"
-                                                    : "Spreading Parameter (A)");
+  RowLabel(EditSpreadingParameter)
+      ->setText(cosine ? "Spreading Parameter (s)" : "Spreading Parameter (A)");
+  RowLabel(EditReflectionSpreading)
+      ->setText(cosine ? "Refl. Spreading Parameter (s)" : "Spreading Parameter (A)");
 }
 
 void TFormGenerateTimeSeries::EditReflectionCoefficientExit() {
@@ -596,7 +603,8 @@ std::string TFormGenerateTimeSeries::SeriesWaveGaugesGetMarkText(double x, doubl
   return GeneratorMarkText(PointRows(), x, y);
 }
 
-// ---- point table ----------------------------------------------------------------------------------
+// ---- point table
+// ----------------------------------------------------------------------------------
 
 void TFormGenerateTimeSeries::ButtonBrowseFileClick() {
   const QString dir =
@@ -696,7 +704,8 @@ void TFormGenerateTimeSeries::ButtonAdvancedOptionsClick() {
   MoreOptions->show();
 }
 
-// ---- the run ----------------------------------------------------------------------------------------
+// ---- the run
+// ----------------------------------------------------------------------------------------
 
 void TFormGenerateTimeSeries::SetRunningState(bool running) {
   MainMenuStartCalculation->setEnabled(!running);
@@ -709,7 +718,8 @@ void TFormGenerateTimeSeries::SetRunningState(bool running) {
   for (QWidget* w : std::initializer_list<QWidget*>{
            GroupBoxDataFile, GroupBoxWaveField, PointListView, ButtonAddPoint, ButtonRemovePoint,
            ButtonEditSelected, BitBtnMoveUp, BitBtnMoveDown, ButtonPostProcessData})
-    w->setEnabled(!running && (w != ButtonPostProcessData || ButtonPostProcessData->property("done").toBool()));
+    w->setEnabled(!running &&
+                  (w != ButtonPostProcessData || ButtonPostProcessData->property("done").toBool()));
   MainMenuAdvancedOptions->setEnabled(!running);
   ProgressBarTotal->setValue(0);
   ProgressBarTotal->setVisible(running);
@@ -728,14 +738,14 @@ void TFormGenerateTimeSeries::ButtonStartGenerationClick() {
   StopCalc = false;
   std::vector<QLineEdit*> required{EditDataFile, EditSampleFreq, EditSampleDuration};
   if (ComboBoxRegularOrIrregular->currentIndex() == 0) {
-    required.insert(required.end(), {EditWaveHeightRegular, EditWavePeriodRegular,
-                                     EditWaterDepthRegular, EditMeanDirectionRegular,
-                                     EditStreamFunctionTheoryUQ});
+    required.insert(required.end(),
+                    {EditWaveHeightRegular, EditWavePeriodRegular, EditWaterDepthRegular,
+                     EditMeanDirectionRegular, EditStreamFunctionTheoryUQ});
   } else {
-    required.insert(required.end(), {EditHm0Irregular, EditUIrregular, EditTpIrregular,
-                                     EditFetchIrregular, EditPeakEnhancement,
-                                     EditWaterDepthIrregular, EditMeanDirectionIrregular,
-                                     EditSpreadingParameter});
+    required.insert(
+        required.end(),
+        {EditHm0Irregular, EditUIrregular, EditTpIrregular, EditFetchIrregular, EditPeakEnhancement,
+         EditWaterDepthIrregular, EditMeanDirectionIrregular, EditSpreadingParameter});
   }
   required.insert(required.end(),
                   {EditReflectionCoefficient, EditReflectionMeanDir, EditReflectionSpreading});
@@ -760,8 +770,9 @@ void TFormGenerateTimeSeries::ButtonStartGenerationClick() {
   }
   const std::string name = S(EditDataFile->text());
   if (std::filesystem::exists(std::filesystem::path(name))) {
-    const TPromptAnswer answer = Ask("The file " + name + " already exists! Do you want to overwrite it?",
-                                     TPromptKind::Warning, TPromptButtons::YesNoCancel);
+    const TPromptAnswer answer =
+        Ask("The file " + name + " already exists! Do you want to overwrite it?",
+            TPromptKind::Warning, TPromptButtons::YesNoCancel);
     if (answer != TPromptAnswer::Yes) {
       EditDataFile->setFocus();
       return;
@@ -811,9 +822,9 @@ void TFormGenerateTimeSeries::PollRun() {
       ButtonPostProcessData->setProperty("done", true);
       const std::int64_t seconds = (QDateTime::currentMSecsSinceEpoch() - RunStartedMs) / 1000;
       char text[32];
-      std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld",
-                    static_cast<long long>(seconds / 3600), static_cast<long long>(seconds / 60 % 60),
-                    static_cast<long long>(seconds % 60));
+      std::snprintf(
+          text, sizeof text, "%02lld:%02lld:%02lld", static_cast<long long>(seconds / 3600),
+          static_cast<long long>(seconds / 60 % 60), static_cast<long long>(seconds % 60));
       EndRun(std::string("Generation Finished in ") + text);
       if (!message.empty()) Tell(message, TPromptKind::Information);
       return;
@@ -846,7 +857,8 @@ void TFormGenerateTimeSeries::HandOverTo(const std::string& Target) {
   services.OpenIn(Target, S(EditDataFile->text()), S(EditSampleFreq->text()));
 }
 
-// ---- project ----------------------------------------------------------------------------------------
+// ---- project
+// ----------------------------------------------------------------------------------------
 
 void TFormGenerateTimeSeries::WriteProjectBinary(TMyFileStream& s) {
   WriteGeneratorPayload(s, StateOfControls());

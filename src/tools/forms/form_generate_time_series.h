@@ -53,7 +53,8 @@ class TFormGenerateTimeSeries : public TCalculatorWindow {
   QComboBox *ComboBoxRegularOrIrregular = nullptr, *ComboBoxLongOrShortCrested = nullptr,
             *ComboBoxGenerationMethod = nullptr;
   QWidget *PanelRegular = nullptr, *PanelIrregular = nullptr, *PanelrReflection = nullptr;
-  QComboBox *ComboBoxRegularTheory = nullptr, *ComboBoxStreamFunctionTheoryTypeOfCalculation = nullptr;
+  QComboBox *ComboBoxRegularTheory = nullptr,
+            *ComboBoxStreamFunctionTheoryTypeOfCalculation = nullptr;
   QLineEdit *EditWaveHeightRegular = nullptr, *EditWavePeriodRegular = nullptr,
             *EditWaterDepthRegular = nullptr, *EditMeanDirectionRegular = nullptr,
             *EditStreamFunctionTheoryUQ = nullptr;
@@ -108,7 +109,6 @@ class TFormGenerateTimeSeries : public TCalculatorWindow {
   // The seed of the next run (default: from the clock, once per run).
   std::function<std::uint32_t()> NextSeed;
 
-
  protected:
   void WriteProjectBinary(TMyFileStream& s) override;
   void WriteProjectText(TTextFile& F) override;
@@ -125,7 +125,8 @@ class TFormGenerateTimeSeries : public TCalculatorWindow {
   void SetRunningState(bool running);
   void PollRun();
   void EndRun(const std::string& status);
-  void ReadState(TGeneratorState& S, double Version, const std::function<void(TGeneratorState&)>& read);
+  void ReadState(TGeneratorState& S, double Version,
+                 const std::function<void(TGeneratorState&)>& read);
   void FitColumns();
 
   TWorkerPtr<TGenerationWorker> Worker;

@@ -102,10 +102,12 @@ void TFormGenerateTimeSeriesAddPoint::ButtonAddPointClick() {
   // The texts as typed, after the edits' own check (a comma became a point).
   for (QLineEdit* e : {EditXCoord, EditYCoord, EditZCoord, EditNoiseLevel})
     e->setText(e->text().replace(',', '.'));
-  const std::vector<std::string> cells{
-      ComboBoxDataType->currentText().toStdString(), ComboBoxIncRefl->currentText().toStdString(),
-      EditXCoord->text().toStdString(),             EditYCoord->text().toStdString(),
-      EditZCoord->text().toStdString(),             EditNoiseLevel->text().toStdString()};
+  const std::vector<std::string> cells{ComboBoxDataType->currentText().toStdString(),
+                                       ComboBoxIncRefl->currentText().toStdString(),
+                                       EditXCoord->text().toStdString(),
+                                       EditYCoord->text().toStdString(),
+                                       EditZCoord->text().toStdString(),
+                                       EditNoiseLevel->text().toStdString()};
   TSortListView* table = window_->PointListView;
   if (Tag != 0) {
     QTreeWidgetItem* item = table->currentItem();

@@ -1,9 +1,11 @@
 #include "tools/forms/form_generate_time_series.h"
 
 #include <gtest/gtest.h>
+#include <qcustomplot.h>
 
 #include <QApplication>
 #include <QSettings>
+#include <QTabWidget>
 #include <QTest>
 
 #include "datafiles/forms/data_file_host.h"
@@ -11,8 +13,6 @@
 #include "tools/forms/form_generate_time_series_add_point.h"
 #include "tools/forms/form_more_options_generate_time_series.h"
 #include "ui/charts/chart_drag_marks.h"
-#include <QTabWidget>
-#include <qcustomplot.h>
 #include "ui/forms/recording_prompt_test_support.h"
 #include "ui/forms/sort_list_view.h"
 
@@ -197,7 +197,8 @@ TEST(FormGenerateTimeSeries, GeneratesLocksWhileRunningAndCancelKeepsTheOldFile)
   AddPoint(w, 7, 2, "1", "0", "-0.5", "0.1");
   w.ButtonStartGenerationClick();
   ASSERT_TRUE(WaitIdle(w));
-  EXPECT_TRUE(w.LabelStatusBar1->text().startsWith("Generation Finished in ")) << prompt.Messages.back();
+  EXPECT_TRUE(w.LabelStatusBar1->text().startsWith("Generation Finished in "))
+      << prompt.Messages.back();
   EXPECT_TRUE(w.ButtonPostProcessData->isEnabled());
   const std::string text = ReadFileBytes(file);
   EXPECT_NE(text.find("COLUMN 2:"), std::string::npos);
@@ -355,7 +356,8 @@ TEST(FormGenerateTimeSeries, MarksAreDraggedWithTheMouse) {
   w.UpdateGraph();
   QCustomPlot* chart = w.Chart1;
   for (QWidget* p = chart->parentWidget(); p; p = p->parentWidget())
-    if (auto* tabs = qobject_cast<QTabWidget*>(p)) tabs->setCurrentWidget(tabs->widget(tabs->count() - 1));
+    if (auto* tabs = qobject_cast<QTabWidget*>(p))
+      tabs->setCurrentWidget(tabs->widget(tabs->count() - 1));
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
   ASSERT_NE(chart->findChild<TChartDragMarksTool*>("ChartTool1"), nullptr);
   chart->replot();

@@ -8,28 +8,33 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "analysis/shared/forms/settings_group_store.h"
 #include "presentation/edit_rules.h"
 #include "tools/forms/form_generate_time_series.h"
-#include "analysis/shared/forms/settings_group_store.h"
 #include "types/number_text.h"
 #include "ui/forms/edit_controls.h"
 #include "ui/forms/ui_prompt.h"
 
 namespace {
 
-constexpr std::array<const char*, 6> kSizeNames{
-    "ComboBoxLongCrestedRandomPhaseFFTSize", "ComboBoxLongCrestedRandomComplexSpectrumFFTSize",
-    "ComboBoxLongCrestedWhiteNoiseFilterLength", "ComboBoxShortCrestedRandomPhaseFFTSize",
-    "ComboBoxShortCrestedRandomComplexSpectrumFFTSize",
-    "ComboBoxShortCrestedWhiteNoiseFilterLength"};
+constexpr std::array<const char*, 6> kSizeNames{"ComboBoxLongCrestedRandomPhaseFFTSize",
+                                                "ComboBoxLongCrestedRandomComplexSpectrumFFTSize",
+                                                "ComboBoxLongCrestedWhiteNoiseFilterLength",
+                                                "ComboBoxShortCrestedRandomPhaseFFTSize",
+                                                "ComboBoxShortCrestedRandomComplexSpectrumFFTSize",
+                                                "ComboBoxShortCrestedWhiteNoiseFilterLength"};
 constexpr std::array<const char*, 6> kAutomaticNames{
-    "AutomaticLongCrestedRandomPhaseFFTSize", "AutomaticLongCrestedRandomComplexSpectrumFFTSize",
-    "AutomaticLongCrestedWhiteNoiseFilterLength", "AutomaticShortCrestedRandomPhaseFFTSize",
+    "AutomaticLongCrestedRandomPhaseFFTSize",
+    "AutomaticLongCrestedRandomComplexSpectrumFFTSize",
+    "AutomaticLongCrestedWhiteNoiseFilterLength",
+    "AutomaticShortCrestedRandomPhaseFFTSize",
     "AutomaticShortCrestedRandomComplexSpectrumFFTSize",
     "AutomaticShortCrestedWhiteNoiseFilterLength"};
 constexpr std::array<const char*, 6> kSizeValueNames{
-    "LongCrestedRandomPhaseFFTSizeDefault", "LongCrestedRandomComplexSpectrumFFTSizeDefault",
-    "LongCrestedWhiteNoiseFilterLengthDefault", "ShortCrestedRandomPhaseFFTSizeDefault",
+    "LongCrestedRandomPhaseFFTSizeDefault",
+    "LongCrestedRandomComplexSpectrumFFTSizeDefault",
+    "LongCrestedWhiteNoiseFilterLengthDefault",
+    "ShortCrestedRandomPhaseFFTSizeDefault",
     "ShortCrestedRandomComplexSpectrumFFTSizeDefault",
     "ShortCrestedWhiteNoiseFilterLengthDefault"};
 
@@ -105,9 +110,9 @@ TFormMoreOptionsGenerateTimeSeries::TFormMoreOptionsGenerateTimeSeries(
   };
   QVBoxLayout* general = page("General");
   QGridLayout* g = grid(general, "");
-  EditDensity = edit(g, "EditDensity", "Density of water [kg/m3]", "1000", nullptr, [](QLineEdit* e) {
-    ValidateFloatEdit(e, false, true, false, false, false, 0, 0);
-  });
+  EditDensity =
+      edit(g, "EditDensity", "Density of water [kg/m3]", "1000", nullptr,
+           [](QLineEdit* e) { ValidateFloatEdit(e, false, true, false, false, false, 0, 0); });
   general->addStretch();
 
   QVBoxLayout* regular = page("Regular Waves");
@@ -137,24 +142,24 @@ TFormMoreOptionsGenerateTimeSeries::TFormMoreOptionsGenerateTimeSeries(
   QGridLayout* lg = grid(longCrested, "FFT Block Size / Filter Length");
   QVBoxLayout* shortCrested = page("Short Crested Waves");
   QGridLayout* sg0 = grid(shortCrested, "");
-  EditShortCrestedAngleInterval = edit(
-      sg0, "EditShortCrestedAngleInterval", "Angle Interval [deg.]", "90",
-      "The angle interval is the number of degrees to each side of mean direction to generate "
-      "waves (90 deg. recommended)",
-      [](QLineEdit* e) { ValidateFloatEdit(e, false, true, true, false, true, 0, 90); });
-  EditShortCrestedDirNo = edit(
-      sg0, "EditShortCrestedDirNo", "Number of Directions:", "180",
-      "The number of directions in the above given interval to generate waves",
-      [](QLineEdit* e) { ValidateIntegerEdit(e, false, true, false, false, false, 0, 0); });
+  EditShortCrestedAngleInterval =
+      edit(sg0, "EditShortCrestedAngleInterval", "Angle Interval [deg.]", "90",
+           "The angle interval is the number of degrees to each side of mean direction to generate "
+           "waves (90 deg. recommended)",
+           [](QLineEdit* e) { ValidateFloatEdit(e, false, true, true, false, true, 0, 90); });
+  EditShortCrestedDirNo =
+      edit(sg0, "EditShortCrestedDirNo", "Number of Directions:", "180",
+           "The number of directions in the above given interval to generate waves",
+           [](QLineEdit* e) { ValidateIntegerEdit(e, false, true, false, false, false, 0, 0); });
   QGridLayout* sg = grid(shortCrested, "FFT Block Size / Filter Length");
   const char* labels[3] = {"InvFFT - Random Phase", "InvFFT - Random Complex Spectrum",
                            "White Noise Filtering"};
   for (int i = 0; i < 6; ++i) {
     QGridLayout* l = i < 3 ? lg : sg;
     const bool filter = i % 3 == 2;
-    const QString hint = filter ? (i < 3 ? QString(filterHint)
-                                         : QString(filterHint).replace(". F", ".\nF"))
-                                : QString(blockHint);
+    const QString hint =
+        filter ? (i < 3 ? QString(filterHint) : QString(filterHint).replace(". F", ".\nF"))
+               : QString(blockHint);
     SizeCombos[i] = SizeCombo(kSizeNames[i], "");
     SizeCombos[i]->setToolTip(hint);
     l->addWidget(new QLabel(labels[i % 3]), i % 3, 0);
@@ -200,7 +205,8 @@ void TFormMoreOptionsGenerateTimeSeries::SetMoreOptionsValues(const TGeneratorOp
     for (int k = 1; k <= 13; ++k)
       if ((1 << (k + 3)) == o.*kPairs[i].Size) SizeCombos[i]->setCurrentIndex(k);
   }
-  EditShortCrestedAngleInterval->setText(QString::fromStdString(GeneralNumberText(o.AngleInterval)));
+  EditShortCrestedAngleInterval->setText(
+      QString::fromStdString(GeneralNumberText(o.AngleInterval)));
   EditShortCrestedDirNo->setText(QString::number(o.DirNo));
 }
 

@@ -364,9 +364,12 @@ TSPMHindcastState TFormSPMHindcast::State() const {
   s.CalculatedU = S(d->EditCalculatedU->text());
   s.DialogOutputShown = d->OutputShown();
   s.OutputShown = !GroupBoxOutput->isHidden();
-  s.Outputs = {S(EditWindStressFactor->text()), S(EditFetchOrDurationLimited->text()),
-               S(EditMinDuration->text()),      S(EditEffectiveFetch->text()),
-               S(EditHm0->text()),              S(EditTp->text())};
+  s.Outputs = {S(EditWindStressFactor->text()),
+               S(EditFetchOrDurationLimited->text()),
+               S(EditMinDuration->text()),
+               S(EditEffectiveFetch->text()),
+               S(EditHm0->text()),
+               S(EditTp->text())};
   return s;
 }
 
@@ -392,8 +395,12 @@ void TFormSPMHindcast::Apply(const TSPMHindcastState& St) {
   d->GroupBoxOutput->setVisible(St.DialogOutputShown);
   GroupBoxOutput->setVisible(St.OutputShown);
   if (!St.OutputShown) return;
-  QLineEdit* outs[6] = {EditWindStressFactor, EditFetchOrDurationLimited, EditMinDuration,
-                        EditEffectiveFetch,   EditHm0,                    EditTp};
+  QLineEdit* outs[6] = {EditWindStressFactor,
+                        EditFetchOrDurationLimited,
+                        EditMinDuration,
+                        EditEffectiveFetch,
+                        EditHm0,
+                        EditTp};
   for (int i = 0; i < 6; ++i) outs[i]->setText(Q(St.Outputs[static_cast<std::size_t>(i)]));
 }
 

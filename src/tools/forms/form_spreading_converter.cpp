@@ -15,12 +15,17 @@ constexpr const char* kGivenItems[4] = {
     "Gaussian (sigma)", "Longuet-Higgins Spreading Parameter (s)",
     "Longuet-Higgins Spreading Parameter (s1)", "Normal Circular Distribution (A)"};
 constexpr const char* kFormulas[4][2] = {
-    {"Gaussian", "D(f,\u03b8) = 1/(\u221a(2\u03c0)\u00b7\u03c3\u03b8)\u00b7exp(\u2212(\u03b8 \u2212 \u03b80(f))\u00b2/(2\u00b7\u03c3\u03b8\u00b2))"},
+    {"Gaussian",
+     "D(f,\u03b8) = 1/(\u221a(2\u03c0)\u00b7\u03c3\u03b8)\u00b7exp(\u2212(\u03b8 \u2212 "
+     "\u03b80(f))\u00b2/(2\u00b7\u03c3\u03b8\u00b2))"},
     {"Longuet-Higgins - Spreading Parameter s:",
-     "D(f,\u03b8) = 2^(2s\u22121)/\u03c0\u00b7\u0393\u00b2(s+1)/\u0393(2s+1)\u00b7cos^(2s)((\u03b8 \u2212 \u03b80(f))/2)"},
+     "D(f,\u03b8) = 2^(2s\u22121)/\u03c0\u00b7\u0393\u00b2(s+1)/\u0393(2s+1)\u00b7cos^(2s)((\u03b8 "
+     "\u2212 \u03b80(f))/2)"},
     {"Longuet-Higgins - Spreading Parameter s1:",
-     "D(f,\u03b8) = 1/\u221a\u03c0\u00b7\u0393(s1+1)/\u0393(s1+\u00bd)\u00b7cos^(2s1)(\u03b8 \u2212 \u03b80(f))"},
-    {"Normal Circular Distribution", "D(f,\u03b8) = c\u00b7exp(A\u00b7cos(\u03b8 \u2212 \u03b80(f)))"}};
+     "D(f,\u03b8) = 1/\u221a\u03c0\u00b7\u0393(s1+1)/\u0393(s1+\u00bd)\u00b7cos^(2s1)(\u03b8 "
+     "\u2212 \u03b80(f))"},
+    {"Normal Circular Distribution",
+     "D(f,\u03b8) = c\u00b7exp(A\u00b7cos(\u03b8 \u2212 \u03b80(f)))"}};
 const QColor kColours[4] = {Qt::black, Qt::red, QColor(0, 128, 64), Qt::blue};
 }  // namespace
 
@@ -81,7 +86,8 @@ TFormSpreadingConverter::TFormSpreadingConverter(QWidget* parent)
     grid->addWidget(e, row, 1);
     grid->addWidget(new QLabel(unit), row, 2);
   };
-  output(EditOutputSpredingAngle, "EditOutputSpredingAngle", "Standard Deviation (\u03c3e)", "Deg.");
+  output(EditOutputSpredingAngle, "EditOutputSpredingAngle", "Standard Deviation (\u03c3e)",
+         "Deg.");
   output(EditOutputS, "EditOutputS", "Longuet-Higgins Spreading Parameter (s)", "");
   output(EditOutputS1, "EditOutputS1", "Longuet-Higgins Spreading Parameter (s1)", "");
   output(EditOutputA, "EditOutputA", "Normal Circular Distribution  (A)", "");

@@ -18,7 +18,9 @@
 #include "ui/forms/sort_list_view.h"
 
 namespace {
-TEditBounds AtLeast(double lo) { return {TEditBounds::TKind::Float, true, false, true, false, lo, 0}; }
+TEditBounds AtLeast(double lo) {
+  return {TEditBounds::TKind::Float, true, false, true, false, lo, 0};
+}
 
 const QColor kPalette[] = {QColor(255, 0, 0),   QColor(0, 128, 0),   QColor(0, 0, 255),
                            QColor(255, 128, 0), QColor(128, 0, 128), QColor(0, 128, 128),
@@ -34,7 +36,8 @@ TFormStandardSpectra::TFormStandardSpectra(QWidget* parent)
                                ? Q(CalculatorServices().DefaultDataFilesDir())
                                : QString();
     return S(QFileDialog::getOpenFileName(
-        this, "Open", folder, "All Files (*.*);;Dat-Filer (*.dat);;txt-Filer (*.txt);;Binaer (GWK) (*.kvx)"));
+        this, "Open", folder,
+        "All Files (*.*);;Dat-Filer (*.dat);;txt-Filer (*.txt);;Binaer (GWK) (*.kvx)"));
   };
   auto* top = new QHBoxLayout(this);
   top->setContentsMargins(4, 4, 4, 4);
@@ -42,7 +45,8 @@ TFormStandardSpectra::TFormStandardSpectra(QWidget* parent)
   auto* columns = top;
 
   GroupBoxInput = AddInputGroup("GroupBoxInput", "Input");
-  std::vector<std::string> types(std::begin(kStandardSpectraTypeNames), std::end(kStandardSpectraTypeNames));
+  std::vector<std::string> types(std::begin(kStandardSpectraTypeNames),
+                                 std::end(kStandardSpectraTypeNames));
   ComboBoxSpecType = AddComboRow(GroupBoxInput, "ComboBoxSpecType", "Spectrum", types, 0);
   ComboBoxSpecType->setToolTip("Choose type of spectra");
   const auto positive = TEditBounds::GreaterThan(0);
@@ -53,10 +57,12 @@ TFormStandardSpectra::TFormStandardSpectra(QWidget* parent)
   EditTp = AddEditRow(GroupBoxInput, "EditTp", "Peak wave period (Tp)", "s", "", positive,
                       [this] { PmPeakWavePeriodChange(); });
   EditFetch = AddEditRow(GroupBoxInput, "EditFetch", "Fetch", "km", "", positive);
-  EditPeakEnhancement =
-      AddEditRow(GroupBoxInput, "EditPeakEnhancement", "Peak Enh. Factor (\u03b3)", "", "3.3", positive);
-  EditSwellSigma = AddEditRow(GroupBoxInput, "EditSwellSigma", "Standard deviation", "Hz", "", positive);
-  EditTopHatBandwidth = AddEditRow(GroupBoxInput, "EditTopHatBandwidth", "Bandwidth", "Hz", "", positive);
+  EditPeakEnhancement = AddEditRow(GroupBoxInput, "EditPeakEnhancement",
+                                   "Peak Enh. Factor (\u03b3)", "", "3.3", positive);
+  EditSwellSigma =
+      AddEditRow(GroupBoxInput, "EditSwellSigma", "Standard deviation", "Hz", "", positive);
+  EditTopHatBandwidth =
+      AddEditRow(GroupBoxInput, "EditTopHatBandwidth", "Bandwidth", "Hz", "", positive);
   EditN = AddEditRow(GroupBoxInput, "EditN", "Exponent for tail (N)", "", "", AtLeast(1));
   EditM = AddEditRow(GroupBoxInput, "EditM", "Exp. for spectral width (M)", "", "", AtLeast(1));
   FileRow = new QWidget;
@@ -78,7 +84,8 @@ TFormStandardSpectra::TFormStandardSpectra(QWidget* parent)
   AddWidgetRow(GroupBoxInput, "", LabelFileNote);
   EditScalingUserDefSpec = AddEditRow(GroupBoxInput, "EditScalingUserDefSpec",
                                       "Wave height scaling factor", "", "1.00", positive);
-  EditScalingUserDefSpec->setToolTip("Input a scaling factor on the wave height relative to data in file");
+  EditScalingUserDefSpec->setToolTip(
+      "Input a scaling factor on the wave height relative to data in file");
   EditWaterDepth = AddEditRow(GroupBoxInput, "EditWaterDepth", "Water depth", "m", "", positive);
   const auto cutOff = [&](QLineEdit*& e, QCheckBox*& c, const char* edit, const char* check,
                           const char* caption, const char* text, TEditBounds b) {
@@ -94,8 +101,8 @@ TFormStandardSpectra::TFormStandardSpectra(QWidget* parent)
          "Cut off frequency low bound", "0.3333", AtLeast(0));
   cutOff(EditCutOffTopBound, CheckBoxCutOffTopBound, "EditCutOffTopBound", "CheckBoxCutOffTopBound",
          "Cut off frequency top bound", "3", positive);
-  EditDensity = AddEditRow(GroupBoxInput, "EditDensity", "Density of water [kg/m\u00b3]", "", "1000",
-                           AtLeast(900));
+  EditDensity = AddEditRow(GroupBoxInput, "EditDensity", "Density of water [kg/m\u00b3]", "",
+                           "1000", AtLeast(900));
   ButtonStartCalc = new QPushButton("Add Spectrum");
   ButtonStartCalc->setObjectName("ButtonStartCalc");
   QFont bold = ButtonStartCalc->font();
@@ -129,7 +136,8 @@ TFormStandardSpectra::TFormStandardSpectra(QWidget* parent)
   ListViewOutput->setMinimumSize(420, 120);
   ListViewOutput->Sorted = true;
   ListViewOutput->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  ListViewOutput->SetColumns({std::begin(kStandardSpectraColumns), std::end(kStandardSpectraColumns)});
+  ListViewOutput->SetColumns(
+      {std::begin(kStandardSpectraColumns), std::end(kStandardSpectraColumns)});
   ShowColumnUnits(ListViewOutput, StandardSpectraColumnUnit);
   AttachResultTablePopup(ListViewOutput);
   vsplit->addWidget(ListViewOutput);
@@ -178,10 +186,12 @@ TFormStandardSpectra::TFormStandardSpectra(QWidget* parent)
   StartControl = ButtonStartCalc;
   connect(ButtonStartCalc, &QPushButton::clicked, this, [this] { ButtonStartCalcClick(); });
   connect(MainMenuStartCalculation, &QAction::triggered, this, [this] { ButtonStartCalcClick(); });
-  connect(ButtonRemoveSelected, &QPushButton::clicked, this, [this] { ButtonRemoveSelectedClick(); });
+  connect(ButtonRemoveSelected, &QPushButton::clicked, this,
+          [this] { ButtonRemoveSelectedClick(); });
   connect(ButtonRemoveAll, &QPushButton::clicked, this, [this] { ButtonRemoveAllClick(); });
   connect(ButtonBrowseFiles, &QPushButton::clicked, this, [this] { ButtonBrowseFilesClick(); });
-  connect(ComboBoxSpecType, &QComboBox::currentIndexChanged, this, [this] { ComboBoxSpecTypeChange(); });
+  connect(ComboBoxSpecType, &QComboBox::currentIndexChanged, this,
+          [this] { ComboBoxSpecTypeChange(); });
   ComboBoxSpecTypeChange();
 }
 
@@ -189,31 +199,46 @@ TFormStandardSpectra::~TFormStandardSpectra() { DisconnectEdits(); }
 
 QLineEdit* TFormStandardSpectra::EditOf(TSpectraEdit E) const {
   switch (E) {
-    case TSpectraEdit::Hm0: return EditHm0;
-    case TSpectraEdit::U: return EditU;
-    case TSpectraEdit::Tp: return EditTp;
-    case TSpectraEdit::Fetch: return EditFetch;
-    case TSpectraEdit::PeakEnhancement: return EditPeakEnhancement;
-    case TSpectraEdit::SwellSigma: return EditSwellSigma;
-    case TSpectraEdit::TopHatBandwidth: return EditTopHatBandwidth;
-    case TSpectraEdit::N: return EditN;
-    case TSpectraEdit::M: return EditM;
-    case TSpectraEdit::FileName: return EditFileName;
-    case TSpectraEdit::Scaling: return EditScalingUserDefSpec;
-    case TSpectraEdit::WaterDepth: return EditWaterDepth;
-    case TSpectraEdit::CutOffLow: return EditCutOffLowBound;
-    case TSpectraEdit::CutOffTop: return EditCutOffTopBound;
-    case TSpectraEdit::Density: return EditDensity;
+    case TSpectraEdit::Hm0:
+      return EditHm0;
+    case TSpectraEdit::U:
+      return EditU;
+    case TSpectraEdit::Tp:
+      return EditTp;
+    case TSpectraEdit::Fetch:
+      return EditFetch;
+    case TSpectraEdit::PeakEnhancement:
+      return EditPeakEnhancement;
+    case TSpectraEdit::SwellSigma:
+      return EditSwellSigma;
+    case TSpectraEdit::TopHatBandwidth:
+      return EditTopHatBandwidth;
+    case TSpectraEdit::N:
+      return EditN;
+    case TSpectraEdit::M:
+      return EditM;
+    case TSpectraEdit::FileName:
+      return EditFileName;
+    case TSpectraEdit::Scaling:
+      return EditScalingUserDefSpec;
+    case TSpectraEdit::WaterDepth:
+      return EditWaterDepth;
+    case TSpectraEdit::CutOffLow:
+      return EditCutOffLowBound;
+    case TSpectraEdit::CutOffTop:
+      return EditCutOffTopBound;
+    case TSpectraEdit::Density:
+      return EditDensity;
   }
   return EditWaterDepth;
 }
 
 void TFormStandardSpectra::ComboBoxSpecTypeChange() {
   const std::int32_t k = ComboBoxSpecType->currentIndex();
-  for (TSpectraEdit e : {TSpectraEdit::Hm0, TSpectraEdit::U, TSpectraEdit::Tp, TSpectraEdit::Fetch,
-                         TSpectraEdit::PeakEnhancement, TSpectraEdit::SwellSigma,
-                         TSpectraEdit::TopHatBandwidth, TSpectraEdit::N, TSpectraEdit::M,
-                         TSpectraEdit::Scaling})
+  for (TSpectraEdit e :
+       {TSpectraEdit::Hm0, TSpectraEdit::U, TSpectraEdit::Tp, TSpectraEdit::Fetch,
+        TSpectraEdit::PeakEnhancement, TSpectraEdit::SwellSigma, TSpectraEdit::TopHatBandwidth,
+        TSpectraEdit::N, TSpectraEdit::M, TSpectraEdit::Scaling})
     SetRowVisible(EditOf(e), SpectraEditShown(k, e));
   SetRowVisible(FileRow, SpectraEditShown(k, TSpectraEdit::FileName));
   LabelFileNote->setVisible(SpectraEditShown(k, TSpectraEdit::FileName));
@@ -349,8 +374,8 @@ void TFormStandardSpectra::ButtonStartCalcClick() {
           return;
         }
         GroupBoxOutput->show();
-        AddSeries(r.Kind, "No. " + std::to_string(SpecNo + 1), QVector<double>(r.F.begin(), r.F.end()),
-                  QVector<double>(r.S.begin(), r.S.end()));
+        AddSeries(r.Kind, "No. " + std::to_string(SpecNo + 1),
+                  QVector<double>(r.F.begin(), r.F.end()), QVector<double>(r.S.begin(), r.S.end()));
         QTreeWidgetItem* item = ListViewOutput->AddRow(r.Row);
         for (int col = 1; col < ListViewOutput->columnCount(); ++col)
           item->setTextAlignment(col, Qt::AlignCenter);
@@ -478,7 +503,8 @@ void TFormStandardSpectra::Apply(const TStandardSpectraState& St) {
     ShowColumnUnits(ListViewOutput, StandardSpectraColumnUnit);
     for (const auto& row : St.Rows) {
       QTreeWidgetItem* item = ListViewOutput->AddRow(row);
-      for (int c = 1; c < ListViewOutput->columnCount(); ++c) item->setTextAlignment(c, Qt::AlignCenter);
+      for (int c = 1; c < ListViewOutput->columnCount(); ++c)
+        item->setTextAlignment(c, Qt::AlignCenter);
     }
     for (int c = 1; c < ListViewOutput->columnCount(); ++c)
       ListViewOutput->headerItem()->setTextAlignment(c, Qt::AlignCenter);
@@ -501,8 +527,12 @@ void TFormStandardSpectra::Apply(const TStandardSpectraState& St) {
   ButtonRemoveAll->setEnabled(rows);
 }
 
-void TFormStandardSpectra::WriteProjectBinary(TMyFileStream& s) { WriteStandardSpectraPayload(s, State()); }
-void TFormStandardSpectra::WriteProjectText(TTextFile& F) { TextWriteStandardSpectraPayload(F, State()); }
+void TFormStandardSpectra::WriteProjectBinary(TMyFileStream& s) {
+  WriteStandardSpectraPayload(s, State());
+}
+void TFormStandardSpectra::WriteProjectText(TTextFile& F) {
+  TextWriteStandardSpectraPayload(F, State());
+}
 void TFormStandardSpectra::ReadProjectBinary(TMyFileStream& s, double Version) {
   TStandardSpectraState st;
   st.Inputs = Texts();

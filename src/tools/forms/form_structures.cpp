@@ -150,7 +150,8 @@ void ConnectStart(TCalculatorWindow* W, QPushButton* Button, const std::function
 
 // Every input hides the results when it changes, so the results shown belong to the inputs.
 void HideOutputOnChange(TCalculatorWindow* W, const std::vector<QLineEdit*>& Inputs) {
-  for (QLineEdit* e : Inputs) QObject::connect(e, &QLineEdit::textChanged, W, [W] { W->EditChange(); });
+  for (QLineEdit* e : Inputs)
+    QObject::connect(e, &QLineEdit::textChanged, W, [W] { W->EditChange(); });
 }
 
 // The points of a chart series in the project: x and y as singles, after their count.
@@ -181,17 +182,17 @@ std::string KeyOf(const Form* f, void (Form::*write)(TMyFileStream&)) {
 
 }  // namespace
 
-// ==== Armour Stability ============================================================================
+// ==== Armour Stability
+// ============================================================================
 
 TFormArmourStability::TFormArmourStability(QWidget* parent)
     : TCalculatorWindow(kArmourStabilityType, 6800, parent) {
   setObjectName("FormArmourStability");
   auto* top = new QHBoxLayout(this);
   QGroupBox* input = AddInputGroup("GroupBoxInput", "Input");
-  ComboBoxDesignFormula = AddComboRow(input, "ComboBoxDesignFormula", "Design Formula:",
-                                      {"Hudson (1958)", "Van der Meer (1988)",
-                                       "Oxholt and Brenlund (2019)"},
-                                      2);
+  ComboBoxDesignFormula = AddComboRow(
+      input, "ComboBoxDesignFormula",
+      "Design Formula:", {"Hudson (1958)", "Van der Meer (1988)", "Oxholt and Brenlund (2019)"}, 2);
   ComboBoxCalculateParameter =
       AddComboRow(input, "ComboBoxCalculateParameter", "Calculate:", ArmourCalculateItems(2), 1);
   QGroupBox* sea = AddInputGroup("GroupBoxSeaState", "Sea State");
@@ -203,7 +204,8 @@ TFormArmourStability::TFormArmourStability(QWidget* parent)
                            TEditBounds::IntegerGreaterThan(0));
   EditFrontSlope = AddEditRow(bw, "EditFrontSlope", "Front Slope (cot(a))", "", "", pos);
   EditDensity = AddEditRow(bw, "EditDensity", "Density of Material", "kg/m\u00b3", "", pos);
-  EditWaterDensity = AddEditRow(bw, "EditWaterDensity", "Density of Water", "kg/m\u00b3", "1000", pos);
+  EditWaterDensity =
+      AddEditRow(bw, "EditWaterDensity", "Density of Water", "kg/m\u00b3", "1000", pos);
   EditD50 = AddEditRow(bw, "EditD50", "Nominal Diameter (Dn50)", "m", "", pos);
   EditKD = AddEditRow(bw, "EditKD", "KD", "", "", pos);
   EditSD = AddEditRow(bw, "EditSD", "Damage Level (Sd)", "", "", pos);
@@ -265,7 +267,8 @@ void TFormArmourStability::ComboBoxDesignFormulaChange() {
 
 void TFormArmourStability::ComboBoxCalculateParameterChange() {
   EditChange();
-  const int F = ComboBoxDesignFormula->currentIndex(), C = ComboBoxCalculateParameter->currentIndex();
+  const int F = ComboBoxDesignFormula->currentIndex(),
+            C = ComboBoxCalculateParameter->currentIndex();
   SetRowVisible(EditHs, C != 2);
   SetRowVisible(EditTm, F >= 1);
   SetRowVisible(EditNoWaves, F >= 1);
@@ -403,7 +406,8 @@ std::string TFormArmourStability::StateKey() const {
   return KeyOf(this, &TFormArmourStability::WriteProjectBinary);
 }
 
-// ==== Caisson Stability ===========================================================================
+// ==== Caisson Stability
+// ===========================================================================
 
 TFormCaissonStability::TFormCaissonStability(QWidget* parent)
     : TCalculatorWindow(kCaissonStabilityType, 6900, parent) {
@@ -418,7 +422,8 @@ TFormCaissonStability::TFormCaissonStability(QWidget* parent)
   EditHdesign = AddEditRow(sea, "EditHdesign", "Maximum Wave Height (Hdesign)", "m", "", pos);
   EditTs = AddEditRow(sea, "EditTs", "Significant Wave Period (Ts)", "s", "", pos);
   EditBeta = AddEditRow(sea, "EditBeta", "Wave Obliquity", "deg.", "", TEditBounds::Between(0, 90));
-  EditWaterDensity = AddEditRow(sea, "EditWaterDensity", "Density of Water", "kg/m\u00b3", "1000", pos);
+  EditWaterDensity =
+      AddEditRow(sea, "EditWaterDensity", "Density of Water", "kg/m\u00b3", "1000", pos);
   Ediths = AddEditRow(sea, "Ediths", "Water depth at toe (hs)", "m", "", pos);
   Edithb = AddEditRow(sea, "Edithb", "Water depth 5Hs from front wall (hb)", "m", "", pos);
   Editd = AddEditRow(sea, "Editd", "Water depth above berm (d)", "m", "", pos);
@@ -442,7 +447,8 @@ TFormCaissonStability::TFormCaissonStability(QWidget* parent)
   EditFU = OutputRow(this, GroupBoxOutput, "EditFU", "Uplift force, FU", "N/m");
   EditMHMU = OutputRow(this, GroupBoxOutput, "EditMHMU", "Heel Moment, MH + MU", "Nm/m");
   EditSF_Sliding = OutputRow(this, GroupBoxOutput, "EditSF_Sliding", "Safety factor sliding:", "");
-  EditSF_Tiltning = OutputRow(this, GroupBoxOutput, "EditSF_Tiltning", "Safety factor tilting:", "");
+  EditSF_Tiltning =
+      OutputRow(this, GroupBoxOutput, "EditSF_Tiltning", "Safety factor tilting:", "");
   Chart1 = Chart("Chart1");
   Chart1->xAxis->setLabel("Design Wave Height (Hmax) [m]");
   Chart1->yAxis->setLabel("Loads");
@@ -485,7 +491,8 @@ TFormCaissonStability::TFormCaissonStability(QWidget* parent)
           });
   RowsOf(GroupBoxOutput)->addWidget(Chart1, RowsOf(GroupBoxOutput)->rowCount(), 0, 1, 3);
   PlaceInputBesideOutput(top, input, GroupBoxOutput);
-  StatusBar = new QLabel("Goda pressures on a vertical caisson; forces, heel moment and safety factors");
+  StatusBar =
+      new QLabel("Goda pressures on a vertical caisson; forces, heel moment and safety factors");
   StatusBar->setObjectName("StatusBar");
   outer->addWidget(StatusBar);
   HideOutputOnChange(this, Inputs());
@@ -497,11 +504,12 @@ TFormCaissonStability::TFormCaissonStability(QWidget* parent)
 TFormCaissonStability::~TFormCaissonStability() { DisconnectEdits(); }
 
 std::vector<QLineEdit*> TFormCaissonStability::Inputs() const {
-  return {EditHdesign, EditTs,  EditBeta, Ediths, Edithb,           Editd, EditWaterDensity,
-          Edithc,      Edithw,  EditB,    EditCaissonMass, EditFrictionCoef, EditBm};
+  return {EditHdesign, EditTs, EditBeta, Ediths,          Edithb,           Editd, EditWaterDensity,
+          Edithc,      Edithw, EditB,    EditCaissonMass, EditFrictionCoef, EditBm};
 }
 std::vector<QLineEdit*> TFormCaissonStability::Outputs() const {
-  return {Editp1, Editp2, Editp3, Editpu, EditFH, EditFU, EditMHMU, EditSF_Sliding, EditSF_Tiltning};
+  return {Editp1, Editp2,   Editp3,         Editpu,         EditFH,
+          EditFU, EditMHMU, EditSF_Sliding, EditSF_Tiltning};
 }
 std::vector<QCPGraph*> TFormCaissonStability::Series() const {
   return {SeriesFH, SeriesFU, SeriesMHMU, SeriesSFSliding, SeriesSFTilting};
@@ -619,7 +627,8 @@ std::string TFormCaissonStability::StateKey() const {
   return KeyOf(this, &TFormCaissonStability::WriteProjectBinary);
 }
 
-// ==== Core Scaling ================================================================================
+// ==== Core Scaling
+// ================================================================================
 
 TFormCoreScaling::TFormCoreScaling(QWidget* parent)
     : TCalculatorWindow(kCoreScalingType, 7000, parent) {
@@ -695,7 +704,8 @@ TFormCoreScaling::TFormCoreScaling(QWidget* parent)
   out->addWidget(new QLabel("Model Core"), 6, 0);
   pair(7, "D50 [m]", EditD50_M, "EditD50_M", none, nullptr);
   pair(8, "Reynolds Number", EditRe_M, "EditRe_M", none, nullptr);
-  pair(9, "Length Scale for Core Material", EditLengtScaleCore, "EditLengtScaleCore", none, nullptr);
+  pair(9, "Length Scale for Core Material", EditLengtScaleCore, "EditLengtScaleCore", none,
+       nullptr);
   out->setRowStretch(10, 1);
   PlaceInputBesideOutput(top, input, GroupBoxOutput);
   KeepPlace(GroupBoxOutput);
@@ -707,10 +717,12 @@ TFormCoreScaling::TFormCoreScaling(QWidget* parent)
   addAction(AdvancedOptions1);
   HideOutputOnChange(this, Inputs());
   ConnectStart(this, ButtonStartCalc, [this] { ButtonStartCalcClick(); });
-  connect(ButtonAdvancedOptions, &QPushButton::clicked, this, [this] { ButtonAdvancedOptionsClick(); });
+  connect(ButtonAdvancedOptions, &QPushButton::clicked, this,
+          [this] { ButtonAdvancedOptionsClick(); });
   connect(AdvancedOptions1, &QAction::triggered, this, [this] { ButtonAdvancedOptionsClick(); });
   DefaultMoreOptions();
-  if (auto store = OpenSettingsGroup(kCoreScalingSettingsGroup)) LoadCoreScalingOptions(*store, Options);
+  if (auto store = OpenSettingsGroup(kCoreScalingSettingsGroup))
+    LoadCoreScalingOptions(*store, Options);
 }
 
 TFormCoreScaling::~TFormCoreScaling() { DisconnectEdits(); }
@@ -726,9 +738,18 @@ void TFormCoreScaling::SetMoreOptionsValues() {
 }
 
 std::vector<QLineEdit*> TFormCoreScaling::Inputs() const {
-  return {EditWaterDepth,       EditHs,         EditTp,        EditD50,
-          EditPorosity,         EditAlfa_ProtoType, EditBeta_ProtoType, EditCoreWidtAtBottom,
-          EditFrontSlope,       EditRearSlope,  EditLengthScale, EditAlfa_Model,
+  return {EditWaterDepth,
+          EditHs,
+          EditTp,
+          EditD50,
+          EditPorosity,
+          EditAlfa_ProtoType,
+          EditBeta_ProtoType,
+          EditCoreWidtAtBottom,
+          EditFrontSlope,
+          EditRearSlope,
+          EditLengthScale,
+          EditAlfa_Model,
           EditBeta_Model};
 }
 std::vector<QLineEdit*> TFormCoreScaling::Outputs() const {

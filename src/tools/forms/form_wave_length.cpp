@@ -13,8 +13,8 @@
 #include <limits>
 #include <numbers>
 
-#include "numeric/stream_function.h"
 #include "analysis/shared/forms/settings_group_store.h"
+#include "numeric/stream_function.h"
 #include "types/number_text.h"
 #include "ui/forms/qt_text.h"
 #include "ui/forms/sort_list_view.h"
@@ -114,7 +114,8 @@ TFormWaveLength::~TFormWaveLength() {
 void TFormWaveLength::BuildInput() {
   GroupBoxInput = AddInputGroup("GroupBoxInput", "Input");
   const auto positive = TEditBounds::GreaterThan(0);
-  EditWaterDepth = AddEditRow(GroupBoxInput, "EditWaterDepth", "Water Depth  [m]", "", "", positive);
+  EditWaterDepth =
+      AddEditRow(GroupBoxInput, "EditWaterDepth", "Water Depth  [m]", "", "", positive);
   EditWaterDepth->setToolTip("Water depth in meters");
   EditWavePeriod = AddEditRow(GroupBoxInput, "EditWavePeriod", "Wave Period [s]", "", "", positive);
   EditWavePeriod->setToolTip("Wave period in seconds");
@@ -208,7 +209,8 @@ void TFormWaveLength::BuildOutput() {
     SeriesEta[i]->setName(kWaveTheoryNames[i]);
     SeriesEta[i]->setPen(QPen(kTheoryColours[i], 1.5));
     SeriesVelocity[i] = NewCurve(Chart1, Chart1->xAxis, kTheoryColours[i], Qt::SolidLine);
-    if (i < 3) SeriesAcceleration[i] = NewCurve(Chart1, Chart1->xAxis, kTheoryColours[i], Qt::DotLine);
+    if (i < 3)
+      SeriesAcceleration[i] = NewCurve(Chart1, Chart1->xAxis, kTheoryColours[i], Qt::DotLine);
   }
   SeriesVelocityScale = NewCurve(Chart1, Chart1->xAxis2, Qt::red, Qt::SolidLine);
   SeriesAccelerationScale = NewCurve(Chart1, Chart1->xAxis2, Qt::red, Qt::DotLine);
@@ -229,7 +231,8 @@ void TFormWaveLength::BuildOutput() {
   AttachWaveChartPopup(Chart1, this, &ChooseSaveFile, [this] {
     TExportItems items;
     for (int i = 0; i < 3; ++i)
-      items.emplace_back(std::string("Elevation: ") + kWaveTheoryNames[i], [this, i] { ExportElevation(i); });
+      items.emplace_back(std::string("Elevation: ") + kWaveTheoryNames[i],
+                         [this, i] { ExportElevation(i); });
     return items;
   });
   lv->addWidget(Chart1, 1);
@@ -245,7 +248,8 @@ void TFormWaveLength::BuildOutput() {
   CheckBoxAccelerationVectors->setObjectName("CheckBoxAccelerationVectors");
   CheckBoxParticleMovements = new QCheckBox("Particle Movements");
   CheckBoxParticleMovements->setObjectName("CheckBoxParticleMovements");
-  for (QCheckBox* c : {CheckBoxVelocityVectors, CheckBoxAccelerationVectors, CheckBoxParticleMovements}) {
+  for (QCheckBox* c :
+       {CheckBoxVelocityVectors, CheckBoxAccelerationVectors, CheckBoxParticleMovements}) {
     checks->addWidget(c);
     connect(c, &QCheckBox::clicked, this, [this] { Timer1Timer(); });
   }
@@ -277,7 +281,8 @@ void TFormWaveLength::BuildOutput() {
   vsplit->setStretchFactor(1, 1);
   ov->addWidget(vsplit);
   connect(ButtonAnimate, &QPushButton::clicked, this, [this] { ButtonAnimateClick(); });
-  connect(TrackBarAnimationSpeed, &QSlider::valueChanged, this, [this] { TrackBarAnimationSpeedChange(); });
+  connect(TrackBarAnimationSpeed, &QSlider::valueChanged, this,
+          [this] { TrackBarAnimationSpeedChange(); });
   connect(ButtonExportStreamFunctionData, &QPushButton::clicked, this,
           [this] { ButtonExportStreamFunctionDataClick(); });
 }
@@ -286,7 +291,8 @@ void TFormWaveLength::BuildOutput() {
 
 TTheoryChecks TFormWaveLength::Checked() const {
   TTheoryChecks c{};
-  for (int i = 0; i < 4; ++i) c[static_cast<std::size_t>(i)] = CheckListBoxTheory->item(i)->checkState() == Qt::Checked;
+  for (int i = 0; i < 4; ++i)
+    c[static_cast<std::size_t>(i)] = CheckListBoxTheory->item(i)->checkState() == Qt::Checked;
   return c;
 }
 
@@ -297,8 +303,9 @@ void TFormWaveLength::SetChecked(int Theory, bool On) {
 void TFormWaveLength::ComboBoxStreamFunctionTheoryTypeOfCalculationChange() {
   const int i = ComboBoxStreamFunctionTheoryTypeOfCalculation->currentIndex();
   RowLabel(EditStreamFunctionTheoryUQ)->setText(i == 0 ? "U [m/s]" : "Q [m^3/s]");
-  EditStreamFunctionTheoryUQ->setToolTip(i == 0 ? "Specify the depth averaged current velocity in m/s"
-                                                : "Specify the discharge in m^3/s");
+  EditStreamFunctionTheoryUQ->setToolTip(i == 0
+                                             ? "Specify the depth averaged current velocity in m/s"
+                                             : "Specify the discharge in m^3/s");
   Solution.CurrentOrDischargeGiven = i;
 }
 
@@ -354,7 +361,8 @@ void TFormWaveLength::ButtonWaveLengthClick() {
   std::vector<std::string> columns{"Parameter"};
   for (const char* n : kWaveTheoryNames) columns.push_back(n);
   ListViewWaveLength->SetColumns(columns);
-  for (int c = 1; c < 5; ++c) ListViewWaveLength->headerItem()->setTextAlignment(c, Qt::AlignCenter);
+  for (int c = 1; c < 5; ++c)
+    ListViewWaveLength->headerItem()->setTextAlignment(c, Qt::AlignCenter);
   for (const auto& row : r.Table) {
     QTreeWidgetItem* item = ListViewWaveLength->AddRow(row);
     for (int c = 1; c < 5; ++c) item->setTextAlignment(c, Qt::AlignCenter);
@@ -401,7 +409,8 @@ void TFormWaveLength::DrawFrame() {
   // The z axis labels step so that 5 to 10 labels show.
   const double range = Chart1->yAxis->range().size();
   if (range > 0)
-    qSharedPointerCast<QCPAxisTickerFixed>(Chart1->yAxis->ticker())->setTickStep(KinematicsZAxisStep(range));
+    qSharedPointerCast<QCPAxisTickerFixed>(Chart1->yAxis->ticker())
+        ->setTickStep(KinematicsZAxisStep(range));
   Chart1->xAxis2->setRange(Chart1->xAxis->range());
   if (Chart1->axisRect()->rect().width() <= 1) Chart1->replot();
   // Labels at multiples of pi/2, every second or fourth one where the chart is narrow.
@@ -416,7 +425,8 @@ void TFormWaveLength::DrawFrame() {
   TFrameChoices choices;
   choices.Velocity = CheckBoxVelocityVectors->isChecked();
   choices.Acceleration = CheckBoxAccelerationVectors->isChecked();
-  choices.Particles = CheckBoxParticleMovements->isChecked() && !CheckBoxParticleMovements->isHidden();
+  choices.Particles =
+      CheckBoxParticleMovements->isChecked() && !CheckBoxParticleMovements->isHidden();
   try {
     DrawKinematicsFrame(Solution, Checked(), InstantTime, g, choices, Frame);
   } catch (const std::exception&) {
@@ -433,7 +443,8 @@ void TFormWaveLength::DrawFrame() {
     }
     SeriesEta[i]->setData(x, y, true);
     ArrowsToCurve(Frame.Velocity[static_cast<std::size_t>(i)], g, SeriesVelocity[i]);
-    if (i < 3) ArrowsToCurve(Frame.Acceleration[static_cast<std::size_t>(i)], g, SeriesAcceleration[i]);
+    if (i < 3)
+      ArrowsToCurve(Frame.Acceleration[static_cast<std::size_t>(i)], g, SeriesAcceleration[i]);
   }
   const auto scale = [&](const TScaleArrows& s, QCPCurve* curve, QCPItemText* text) {
     if (!s.Shown) {
@@ -494,7 +505,8 @@ void TFormWaveLength::StopAnimation() {
 }
 
 void TFormWaveLength::TrackBarAnimationSpeedChange() {
-  LabelAnimationSpeed->setText(QString("Animation Speed (%1%)").arg(TrackBarAnimationSpeed->value()));
+  LabelAnimationSpeed->setText(
+      QString("Animation Speed (%1%)").arg(TrackBarAnimationSpeed->value()));
   if (Animating()) AnimationClock.SetSpeed(TrackBarAnimationSpeed->value());
 }
 
@@ -518,7 +530,8 @@ void TFormWaveLength::ReadOutAt(double kx, double z) {
   for (int r = 0; r < 9; ++r) {
     QTreeWidgetItem* it = ListViewWaveLength->topLevelItem(r + 4);
     it->setText(0, kReadOutCaptions[r]);
-    for (int c = 0; c < 4; ++c) it->setText(c + 1, Q(rows[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)]));
+    for (int c = 0; c < 4; ++c)
+      it->setText(c + 1, Q(rows[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)]));
   }
 }
 
@@ -625,11 +638,11 @@ void TFormMoreOptionsWaveLength::ButtonApplyClick() {
   }
   if (!order || *order < 1 || *order > StreamFunctionMaxOrder) {
     EditStreamFunctionTheoryOrder->setFocus();
-    TCalculatorWindow::Tell(!order ? "Must be an integer"
-                            : *order < 1
-                                ? "Must be greater than 0"
-                                : "Must be lower than or equal to " + IntToStr(StreamFunctionMaxOrder),
-                            TPromptKind::Warning);
+    TCalculatorWindow::Tell(
+        !order       ? "Must be an integer"
+        : *order < 1 ? "Must be greater than 0"
+                     : "Must be lower than or equal to " + IntToStr(StreamFunctionMaxOrder),
+        TPromptKind::Warning);
     return;
   }
   TWaveKinematicsOptions& o = Window->Solution.Options;
@@ -653,7 +666,8 @@ void TFormMoreOptionsWaveLength::ButtonSaveClick() {
   const auto order = TryStrToInt(S(EditStreamFunctionTheoryOrder->text()));
   if (density && *density > 0 && order && *order >= 1 && *order <= StreamFunctionMaxOrder) {
     TWaveKinematicsOptions o{*density, ComboBox1OrderStokeProfiles->currentIndex(), *order};
-    if (auto store = OpenSettingsGroup(kWaveKinematicsSettingsGroup)) SaveWaveKinematicsOptions(*store, o);
+    if (auto store = OpenSettingsGroup(kWaveKinematicsSettingsGroup))
+      SaveWaveKinematicsOptions(*store, o);
   }
   ButtonApplyClick();
 }
@@ -663,7 +677,8 @@ void TFormMoreOptionsWaveLength::ButtonDefaultClick() {
   Window->DefaultMoreOptions();
   const TWaveKinematicsOptions& after = Window->Solution.Options;
   // Results computed with other options no longer belong to the inputs on screen.
-  if (before.Density != after.Density || before.Stoke1OrderProfilesType != after.Stoke1OrderProfilesType ||
+  if (before.Density != after.Density ||
+      before.Stoke1OrderProfilesType != after.Stoke1OrderProfilesType ||
       before.StreamFunctionTheoryOrder != after.StreamFunctionTheoryOrder)
     Window->EditChange();
   SetMoreOptionsValues();
@@ -676,7 +691,8 @@ void TFormWaveLength::ExportElevation(int Theory) {
   if (name.empty()) return;
   RememberTableFolder(name);
   std::vector<double> x, y;
-  for (auto it = SeriesEta[Theory]->data()->constBegin(); it != SeriesEta[Theory]->data()->constEnd(); ++it) {
+  for (auto it = SeriesEta[Theory]->data()->constBegin();
+       it != SeriesEta[Theory]->data()->constEnd(); ++it) {
     x.push_back(it->key);
     y.push_back(it->value);
   }
@@ -684,7 +700,8 @@ void TFormWaveLength::ExportElevation(int Theory) {
 }
 
 void TFormWaveLength::ButtonExportStreamFunctionDataClick() {
-  if (!Checked()[kStreamFunction] || !(Solution.LStreamFunctionTheory > 0) || Solution.StreamOrder() < 1) {
+  if (!Checked()[kStreamFunction] || !(Solution.LStreamFunctionTheory > 0) ||
+      Solution.StreamOrder() < 1) {
     Tell("No stream function solution to export", TPromptKind::Information);
     return;
   }
@@ -715,7 +732,8 @@ TWaveKinematicsState TFormWaveLength::State() const {
   s.OutputShown = !GroupBoxOutput->isHidden();
   s.TableRows = ListViewWaveLength->topLevelItemCount();
   s.TableColumns = std::max(1, ListViewWaveLength->columnCount());
-  for (int col = 0; col < s.TableColumns; ++col) s.TableCells.push_back(S(ListViewWaveLength->headerItem()->text(col)));
+  for (int col = 0; col < s.TableColumns; ++col)
+    s.TableCells.push_back(S(ListViewWaveLength->headerItem()->text(col)));
   for (int r = 0; r < s.TableRows; ++r)
     for (int col = 0; col < s.TableColumns; ++col)
       s.TableCells.push_back(S(ListViewWaveLength->topLevelItem(r)->text(col)));
@@ -742,8 +760,9 @@ void TFormWaveLength::Apply(TWaveKinematicsState St, double Version) {
     std::string error;
     const double uq = TryStrToFloat(St.UQ).value_or(0.0);
     try {
-      Solution.CnoidalWaveObj = MakeCnoidal(Solution.WaterDepth, Solution.WaveHeight,
-                                            Solution.WavePeriod, Solution.CurrentOrDischargeGiven, uq, error);
+      Solution.CnoidalWaveObj =
+          MakeCnoidal(Solution.WaterDepth, Solution.WaveHeight, Solution.WavePeriod,
+                      Solution.CurrentOrDischargeGiven, uq, error);
     } catch (const std::exception&) {
       Solution.CnoidalWaveObj.reset();
     }
@@ -760,7 +779,9 @@ void TFormWaveLength::Apply(TWaveKinematicsState St, double Version) {
     Chart1->yAxis->setRange(-Solution.WaterDepth, Solution.WaveHeight);
     ListViewWaveLength->clear();
     const int cols = St.TableColumns;
-    std::vector<std::string> captions(St.TableCells.begin(), St.TableCells.begin() + std::min<std::size_t>(cols, St.TableCells.size()));
+    std::vector<std::string> captions(
+        St.TableCells.begin(),
+        St.TableCells.begin() + std::min<std::size_t>(cols, St.TableCells.size()));
     ListViewWaveLength->SetColumns(captions);
     for (int r = 0; r < St.TableRows; ++r) {
       std::vector<std::string> row;
@@ -771,12 +792,14 @@ void TFormWaveLength::Apply(TWaveKinematicsState St, double Version) {
       QTreeWidgetItem* item = ListViewWaveLength->AddRow(row);
       for (int col = 1; col < cols; ++col) item->setTextAlignment(col, Qt::AlignCenter);
     }
-    for (int col = 1; col < cols; ++col) ListViewWaveLength->headerItem()->setTextAlignment(col, Qt::AlignCenter);
+    for (int col = 1; col < cols; ++col)
+      ListViewWaveLength->headerItem()->setTextAlignment(col, Qt::AlignCenter);
     ListViewWaveLength->AdjustColumnWidthOfListView();
     CheckBoxVelocityVectors->setChecked(St.VelocityVectors);
     CheckBoxAccelerationVectors->setChecked(St.AccelerationVectors);
     CheckBoxParticleMovements->setChecked(St.ParticleMovements);
-    CheckBoxParticleMovements->setVisible(!c[kFifthOrder] && !c[kStreamFunction] && Solution.U_1Order == 0);
+    CheckBoxParticleMovements->setVisible(!c[kFifthOrder] && !c[kStreamFunction] &&
+                                          Solution.U_1Order == 0);
     TrackBarAnimationSpeed->setValue(std::clamp(St.AnimationSpeed, 1, 1000));
     if (St.Animating) {
       ButtonAnimateClick();
@@ -787,7 +810,9 @@ void TFormWaveLength::Apply(TWaveKinematicsState St, double Version) {
   DrawFrame();
 }
 
-void TFormWaveLength::WriteProjectBinary(TMyFileStream& s) { WriteWaveKinematicsPayload(s, State()); }
+void TFormWaveLength::WriteProjectBinary(TMyFileStream& s) {
+  WriteWaveKinematicsPayload(s, State());
+}
 void TFormWaveLength::WriteProjectText(TTextFile& F) { TextWriteWaveKinematicsPayload(F, State()); }
 void TFormWaveLength::ReadProjectBinary(TMyFileStream& s, double Version) {
   TWaveKinematicsState st;

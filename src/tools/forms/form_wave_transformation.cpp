@@ -82,9 +82,10 @@ TFormSurfSimilarity::TFormSurfSimilarity(QWidget* parent)
   waveType->setObjectName("GroupBoxWaveType");
   waveType->setToolTip("Choose wave type");
   auto* wl = new QVBoxLayout(waveType);
-  RadioButtonNotDeep = Radio("RadioButtonNotDeep", "Not Deep Water",
-                             "Click to choose not deep water waves", true);
-  RadioButtonDeep = Radio("RadioButtonDeep", "Deep Water", "Click to choose deep water waves", false);
+  RadioButtonNotDeep =
+      Radio("RadioButtonNotDeep", "Not Deep Water", "Click to choose not deep water waves", true);
+  RadioButtonDeep =
+      Radio("RadioButtonDeep", "Deep Water", "Click to choose deep water waves", false);
   wl->addWidget(RadioButtonNotDeep);
   wl->addWidget(RadioButtonDeep);
   RowsOf(input)->addWidget(waveType, 0, 0, 1, 3);
@@ -192,8 +193,12 @@ void TFormSurfSimilarity::Apply(const TSurfSimilarityState& St) {
   if (St.OutputShown) EditSurfSimilarity->setText(Q(St.Result));
 }
 
-void TFormSurfSimilarity::WriteProjectBinary(TMyFileStream& s) { WriteSurfSimilarityPayload(s, State()); }
-void TFormSurfSimilarity::WriteProjectText(TTextFile& F) { TextWriteSurfSimilarityPayload(F, State()); }
+void TFormSurfSimilarity::WriteProjectBinary(TMyFileStream& s) {
+  WriteSurfSimilarityPayload(s, State());
+}
+void TFormSurfSimilarity::WriteProjectText(TTextFile& F) {
+  TextWriteSurfSimilarityPayload(F, State());
+}
 void TFormSurfSimilarity::ReadProjectBinary(TMyFileStream& s, double Version) {
   TSurfSimilarityState st;
   ReadSurfSimilarityPayload(s, st, Version);
@@ -226,11 +231,12 @@ TFormShoaling::TFormShoaling(QWidget* parent) : TCalculatorWindow(kShoalingType,
   };
   RadioButtonNonlinear = Radio("RadioButtonNonlinear", "Nonlinear shoaling",
                                "Click to choose nonlinear wave shoaling", false);
-  RadioButtonLinear = Radio("RadioButtonLinear", "Linear shoaling",
-                            "Click to choose linear wave shoaling", true);
-  RadioButtonDeep = Radio("RadioButtonDeep", "Deep Water", "Click to choose deep water waves", false);
-  RadioButtonNotDeep = Radio("RadioButtonNotDeep", "Not Deep Water",
-                             "Click to choose not deep water waves", true);
+  RadioButtonLinear =
+      Radio("RadioButtonLinear", "Linear shoaling", "Click to choose linear wave shoaling", true);
+  RadioButtonDeep =
+      Radio("RadioButtonDeep", "Deep Water", "Click to choose deep water waves", false);
+  RadioButtonNotDeep =
+      Radio("RadioButtonNotDeep", "Not Deep Water", "Click to choose not deep water waves", true);
   panel(RadioButtonNonlinear, RadioButtonLinear);
   panel(RadioButtonDeep, RadioButtonNotDeep);
   RowsOf(pointA)->addWidget(waveType, 0, 0, 1, 3);
@@ -401,8 +407,9 @@ TFormWaveHeightDistribution::TFormWaveHeightDistribution(QWidget* parent)
   outer->addLayout(top, 1);
 
   QGroupBox* input = AddInputGroup("GroupBoxInput", "Input");
-  ComboBoxDistribution = AddComboRow(input, "ComboBoxDistribution", "Model:",
-                                     {std::begin(kDistributionModels), std::end(kDistributionModels)}, 0);
+  ComboBoxDistribution =
+      AddComboRow(input, "ComboBoxDistribution",
+                  "Model:", {std::begin(kDistributionModels), std::end(kDistributionModels)}, 0);
   EditHm = AddEditRow(input, "EditHm", "Hm [m]", "", "", kPositive);
   RowLabel(EditHm)->setObjectName("LabelHm");
   EditHm0 = AddEditRow(input, "EditHm0", "Hm0 [m]", "", "", kPositive);
@@ -540,7 +547,8 @@ TFormWaveHeightDistribution::TFormWaveHeightDistribution(QWidget* parent)
           [this] { ComboBoxBottomAxisChange(); });
   connect(ButtonStartCalc, &QPushButton::clicked, this, [this] { ButtonStartCalcClick(); });
   connect(MainMenuStartCalculation, &QAction::triggered, this, [this] { ButtonStartCalcClick(); });
-  connect(ButtonRemoveSelected, &QPushButton::clicked, this, [this] { ButtonRemoveSelectedClick(); });
+  connect(ButtonRemoveSelected, &QPushButton::clicked, this,
+          [this] { ButtonRemoveSelectedClick(); });
   connect(ButtonRemoveAll, &QPushButton::clicked, this, [this] { ButtonRemoveAllClick(); });
   ComboBoxDistributionChange();
 }
@@ -570,13 +578,15 @@ void TFormWaveHeightDistribution::ShowDistributionProgress(double Step, double G
                                                            const std::string& Text) {
   static const int weights[3] = {1, 3, 8};
   const int w = weights[std::clamp(ComboBoxDistribution->currentIndex(), 0, 2)];
-  ProgressBarTotal->setValue(static_cast<int>(std::lround(100.0 * (w * Step + 2 * Graphics) / (w + 2))));
+  ProgressBarTotal->setValue(
+      static_cast<int>(std::lround(100.0 * (w * Step + 2 * Graphics) / (w + 2))));
   ProgressBarFile->hide();
   ProgressBarTotal->show();
   LabelStatusBar3->show();
   LabelStatusBar1->setText(Q(Text));
-  for (QWidget* w2 : {static_cast<QWidget*>(LabelStatusBar1), static_cast<QWidget*>(ProgressBarFile),
-                      static_cast<QWidget*>(LabelStatusBar3), static_cast<QWidget*>(ProgressBarTotal)})
+  for (QWidget* w2 :
+       {static_cast<QWidget*>(LabelStatusBar1), static_cast<QWidget*>(ProgressBarFile),
+        static_cast<QWidget*>(LabelStatusBar3), static_cast<QWidget*>(ProgressBarTotal)})
     w2->repaint();
 }
 
@@ -612,7 +622,8 @@ void TFormWaveHeightDistribution::ButtonStartCalcClick() {
                                        "Calculating Glukhovsky Distribution",
                                        "Calculating Battjes & Groenendijk Distribution"};
         const std::string text = texts[std::clamp(in.Model, 0, 2)];
-        // Computed before anything is added: a refusal leaves table, series and arrays as they were.
+        // Computed before anything is added: a refusal leaves table, series and arrays as they
+        // were.
         TDistributionResult r = ComputeDistribution(in, ListViewOutput->topLevelItemCount() + 1);
         if (!r.Refusal.empty()) {
           QLineEdit* const fields[4] = {EditHm, EditHm0, EditWaterDepth, EditSlope};
@@ -625,7 +636,8 @@ void TFormWaveHeightDistribution::ButtonStartCalcClick() {
         ArrayHm.push_back(r.Hm);
         ArrayWaveHeight.push_back(std::move(r.Heights));
         QTreeWidgetItem* item = ListViewOutput->AddRow(r.Row);
-        for (int c = 1; c < ListViewOutput->columnCount(); ++c) item->setTextAlignment(c, Qt::AlignCenter);
+        for (int c = 1; c < ListViewOutput->columnCount(); ++c)
+          item->setTextAlignment(c, Qt::AlignCenter);
         ShowDistributionProgress(1, 0, text);
         ListViewOutput->AdjustColumnWidthOfListView();
         ShowDistributionProgress(1, 0, "Updating Graphics");
@@ -689,7 +701,8 @@ void TFormWaveHeightDistribution::RemoveDistribution(int Index) {
   for (int j = 0; j < SeriesCount(); ++j) {
     if (S(Series(j)->name()) != "No. " + caption) continue;
     if (j < static_cast<int>(ArrayHm.size())) ArrayHm.erase(ArrayHm.begin() + j);
-    if (j < static_cast<int>(ArrayWaveHeight.size())) ArrayWaveHeight.erase(ArrayWaveHeight.begin() + j);
+    if (j < static_cast<int>(ArrayWaveHeight.size()))
+      ArrayWaveHeight.erase(ArrayWaveHeight.begin() + j);
     ChartWaveHeightDistribution->removeGraph(j);
     break;
   }
@@ -776,7 +789,8 @@ void TFormWaveHeightDistribution::Apply(const TDistributionState& St) {
     for (const auto& row : St.Rows) {
       QTreeWidgetItem* item = ListViewOutput->AddRow(row);
       item->setTextAlignment(0, Qt::AlignLeft | Qt::AlignVCenter);
-      for (int c = 1; c < ListViewOutput->columnCount(); ++c) item->setTextAlignment(c, Qt::AlignCenter);
+      for (int c = 1; c < ListViewOutput->columnCount(); ++c)
+        item->setTextAlignment(c, Qt::AlignCenter);
     }
     ListViewOutput->AdjustColumnWidthOfListView();
     ArrayHm = St.ArrayHm;

@@ -1,7 +1,6 @@
 #include "tools/forms/form_wave_transformation.h"
 
 #include <gtest/gtest.h>
-
 #include <qcustomplot.h>
 
 #include <QApplication>
@@ -278,7 +277,8 @@ TEST(ShoalingWindow, OlderProjectsOpenLinearAndWithoutDirection) {
   }
   {
     const std::string file = (dir / "angle.MGP").string();
-    WriteFileBytes(file, "Marelog3 Project\nVersion: 3.7\nShoaling\n1\nTRUE\n1\n8\n10\n15\n2\nFALSE\n");
+    WriteFileBytes(file,
+                   "Marelog3 Project\nVersion: 3.7\nShoaling\n1\nTRUE\n1\n8\n10\n15\n2\nFALSE\n");
     TFormShoaling w;
     ASSERT_EQ(w.OpenProject(file, 1), TOpenProjectResult::Opened);
     EXPECT_EQ(w.EWaveAngle1->text(), "15");
@@ -308,7 +308,8 @@ TEST(WaveHeightDistributionWindow, RayleighRowCurveAndAxes) {
   ASSERT_EQ(w.ListViewOutput->topLevelItemCount(), 1);
   // Rayleigh: H1/3 = 1.597 Hm, H1/10 = 2.031 Hm, H(P) = Hm sqrt(-4/pi ln P).
   EXPECT_EQ(Row(w.ListViewOutput, 0),
-            (std::vector<std::string>{"1", "Rayleigh", "1", "1.597", "2.031", "2.232", "2.421", "2.966"}));
+            (std::vector<std::string>{"1", "Rayleigh", "1", "1.597", "2.031", "2.232", "2.421",
+                                      "2.966"}));
   EXPECT_FALSE(w.ChartWaveHeightDistribution->legend->visible());
   EXPECT_EQ(w.LabelStatusBar1->text(), "Calculation Finished");
   EXPECT_TRUE(w.ProgressBarTotal->isHidden());

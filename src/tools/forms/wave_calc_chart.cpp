@@ -10,9 +10,9 @@
 #include <filesystem>
 
 #include "presentation/series_text.h"
+#include "tools/forms/calculator_window.h"
 #include "ui/charts/chart.h"
 #include "ui/charts/chart_popup.h"
-#include "tools/forms/calculator_window.h"
 
 std::string ChooseSaveFileByDialog(QWidget* Parent, const TSaveFileRequest& Request) {
   return ChooseSaveFileWithFilterIndex(Parent, Request).FileName;
@@ -29,8 +29,8 @@ TSaveFileRequest TableSaveRequest() {
 
 void RememberTableFolder(const std::string& FileName) {
   if (CalculatorServices().SetDefaultTableDir)
-    CalculatorServices().SetDefaultTableDir(
-        std::filesystem::path(FileName).parent_path().string() + "/");
+    CalculatorServices().SetDefaultTableDir(std::filesystem::path(FileName).parent_path().string() +
+                                            "/");
 }
 
 void ExportSeriesPoints(const std::vector<double>& X, const std::vector<double>& Y,
@@ -72,7 +72,8 @@ QMenu* AttachWaveChartPopup(QCustomPlot* Chart, QWidget* Owner, const TChooseSav
     const std::string name = Choose && *Choose ? (*Choose)(r) : ChooseSaveFileByDialog(Owner, r);
     if (name.empty()) return;
     const std::string lower = QString::fromStdString(name).toLower().toStdString();
-    const bool known = lower.ends_with(".png") || lower.ends_with(".bmp") || lower.ends_with(".svg");
+    const bool known =
+        lower.ends_with(".png") || lower.ends_with(".bmp") || lower.ends_with(".svg");
     try {
       // A name of another type is saved as the bitmap the dialog defaults to.
       SavePlotToFile(Chart, known ? name : name + ".bmp");

@@ -1,6 +1,7 @@
 #pragma once
 // The chart pop-up menu of the wave calculator windows ("Copy to Clipboard", "Save As...",
-// "Print", "Export Data", "Properties") and the save-file choice the windows share, which tests replace.
+// "Print", "Export Data", "Properties") and the save-file choice the windows share, which tests
+// replace.
 #include <functional>
 #include <string>
 #include <utility>

@@ -9,9 +9,9 @@
 #include <filesystem>
 #include <unordered_set>
 
+#include "presentation/series_text.h"
 #include "types/errors.h"
 #include "types/number_text.h"
-#include "presentation/series_text.h"
 
 // ---------------- TChartSeries ----------------
 

@@ -167,8 +167,7 @@ std::string FormatAxisNumber(double Value, int MinDecimals, int MaxDecimals);
 void SaveChartToFile(TMarelogChart* chart, const std::string& fileName, int width = 0,
                      int height = 0);
 // The same for any chart of the windows.
-void SavePlotToFile(QCustomPlot* chart, const std::string& fileName, int width = 0,
-                    int height = 0);
+void SavePlotToFile(QCustomPlot* chart, const std::string& fileName, int width = 0, int height = 0);
 
 // The text files of series points (see series_text.h for the field form).
 void WriteSeriesToFile(const TChartSeries& Series, const std::string& FileName);

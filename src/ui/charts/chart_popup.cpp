@@ -115,7 +115,8 @@ void AddChartMenuItems(QMenu* Menu, QCustomPlot* Chart, QWidget* Owner,
   std::string* folder = Options.Folder;
   add(cmiSaveAs, QStringLiteral("Save As..."), "SaveAs",
       [Chart, Owner, folder] { SaveChartAsPicture(Chart, Owner, folder); });
-  add(cmiPrint, QStringLiteral("Print"), "Print", [Chart, Owner] { PrintChartOnPrinter(Chart, Owner); });
+  add(cmiPrint, QStringLiteral("Print"), "Print",
+      [Chart, Owner] { PrintChartOnPrinter(Chart, Owner); });
   const QString title = Options.PropertiesTitle;
   const std::function<void()> after = Options.AfterProperties;
   add(cmiProperties, Options.PropertiesCaption, "Properties", [Chart, Owner, title, after] {
@@ -166,8 +167,9 @@ QMenu* AttachChannelRangeMenu(QCheckBox* Box, const std::vector<QCheckBox*>* Box
   for (const TRange& r : {TRange{"This and following channels", "ThisAndFollowing", true},
                           TRange{"This and above channels", "ThisAndAbove", false}}) {
     QMenu* sub = menu->addMenu(QString::fromLatin1(r.Caption));
-    for (const TAction& a : {TAction{"Activate", "Activate", 0}, TAction{"Deactivate", "Deactivate", 1},
-                             TAction{"Invert selection", "Invert", 2}}) {
+    for (const TAction& a :
+         {TAction{"Activate", "Activate", 0}, TAction{"Deactivate", "Deactivate", 1},
+          TAction{"Invert selection", "Invert", 2}}) {
       QAction* item = sub->addAction(QString::fromLatin1(a.Caption));
       item->setObjectName(QString::fromLatin1(a.Name) + QString::fromLatin1(r.Name) +
                           QStringLiteral("Channels"));
@@ -181,7 +183,8 @@ QMenu* AttachChannelRangeMenu(QCheckBox* Box, const std::vector<QCheckBox*>* Box
         // A copy: a box's handler may redraw the column.
         const std::vector<QCheckBox*> boxes(Boxes->begin() + static_cast<std::ptrdiff_t>(from),
                                             Boxes->begin() + static_cast<std::ptrdiff_t>(to));
-        for (QCheckBox* b : boxes) b->setChecked(kind == 0 ? true : kind == 1 ? false : !b->isChecked());
+        for (QCheckBox* b : boxes)
+          b->setChecked(kind == 0 ? true : kind == 1 ? false : !b->isChecked());
       });
     }
   }

@@ -67,8 +67,8 @@ TEST(ChartPopup, EveryItemDoesItsJob) {
     chart->resize(500, 350);
     std::string folder = dir.path().string() + "/";
     QMenu* menu = AttachChartMenu(chart, nullptr, {.NamePrefix = "PopUp", .Folder = &folder});
-    EXPECT_EQ(Captions(menu), (std::vector<std::string>{"Copy to Clipboard", "Save As...", "Print",
-                                                        "Properties"}));
+    EXPECT_EQ(Captions(menu),
+              (std::vector<std::string>{"Copy to Clipboard", "Save As...", "Print", "Properties"}));
     EXPECT_NE(menu->findChild<QAction*>("PopUpProperties"), nullptr);
     QApplication::clipboard()->clear();
     Item(menu, "Copy to Clipboard")->trigger();

@@ -8,8 +8,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "types/number_text.h"
 #include "presentation/edit_rules.h"
+#include "types/number_text.h"
 #include "ui/forms/ui_prompt.h"
 
 namespace {
@@ -73,8 +73,8 @@ TFormChartProperties::TFormChartProperties(QCustomPlot* plot, QWidget* parent)
     for (int i = 0; i < chart_->SeriesCount(); ++i) {
       TChartSeries* s = chart_->Series(i);
       if (s->Kind() == TSeriesKind::Shape) continue;
-      rows.push_back({s, nullptr, new QCheckBox(QString::fromStdString(s->Title())), nullptr,
-                      s->Color()});
+      rows.push_back(
+          {s, nullptr, new QCheckBox(QString::fromStdString(s->Title())), nullptr, s->Color()});
       rows.back().Visible->setChecked(s->Active());
     }
   } else {

@@ -295,8 +295,8 @@ TEST(ChartMarks, FollowTheSeriesAndDragWithTheMouse) {
   chart.replot();
   QCPItemText* mark = chart.MarkItems()[0];
   const QPointF from = mark->position->pixelPosition();
-  const QPoint inside = ((mark->topLeft->pixelPosition() + mark->bottomRight->pixelPosition()) / 2)
-                            .toPoint();
+  const QPoint inside =
+      ((mark->topLeft->pixelPosition() + mark->bottomRight->pixelPosition()) / 2).toPoint();
   QTest::mousePress(&chart, Qt::LeftButton, {}, inside);
   QTest::mouseMove(&chart, inside + QPoint(30, 20));
   QTest::mouseRelease(&chart, Qt::LeftButton, {}, inside + QPoint(30, 20));
@@ -320,11 +320,11 @@ TEST(ChartAxisFormat, FixedFormLikeAPattern) {
     int minDecimals, maxDecimals;
     const char* text;
   };
-  for (const TCase& c : {TCase{0.00012, 0, 10, "0.00012"}, TCase{1234567.5, 0, 10, "1,234,567.5"},
-                         TCase{0.0, 0, 10, "0"}, TCase{-2.5e-11, 0, 10, "0"},
-                         TCase{1e-10, 0, 10, "0.0000000001"}, TCase{-0.125, 0, 10, "-0.125"},
-                         TCase{2.0, 2, 2, "2.00"}, TCase{0.456, 2, 2, "0.46"},
-                         TCase{999.999, 0, 2, "1,000"}, TCase{100.0, 0, 10, "100"}}) {
+  for (const TCase& c :
+       {TCase{0.00012, 0, 10, "0.00012"}, TCase{1234567.5, 0, 10, "1,234,567.5"},
+        TCase{0.0, 0, 10, "0"}, TCase{-2.5e-11, 0, 10, "0"}, TCase{1e-10, 0, 10, "0.0000000001"},
+        TCase{-0.125, 0, 10, "-0.125"}, TCase{2.0, 2, 2, "2.00"}, TCase{0.456, 2, 2, "0.46"},
+        TCase{999.999, 0, 2, "1,000"}, TCase{100.0, 0, 10, "100"}}) {
     EXPECT_EQ(FormatAxisNumber(c.value, c.minDecimals, c.maxDecimals), c.text) << c.value;
   }
   // On an axis: the labels drawn are in that form.

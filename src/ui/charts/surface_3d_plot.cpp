@@ -98,8 +98,9 @@ TSurface3DPlot::TSurface3DPlot(QCPAxis* keyAxis, QCPAxis* valueAxis)
 
 void TSurface3DPlot::SetGrid(int Rows, int Columns, const QCPRange& X, const QCPRange& Depth,
                              const std::vector<double>& Values) {
-  const bool ok = Rows > 0 && Columns > 0 &&
-                  Values.size() >= static_cast<std::size_t>(Rows) * static_cast<std::size_t>(Columns);
+  const bool ok =
+      Rows > 0 && Columns > 0 &&
+      Values.size() >= static_cast<std::size_t>(Rows) * static_cast<std::size_t>(Columns);
   rows_ = ok ? Rows : 0;
   columns_ = ok ? Columns : 0;
   x_ = X;
@@ -238,7 +239,8 @@ TProjectedPoint TSurface3DPlot::Project(double x, double value, double depth,
                             : 1.0;
   // The box fitted to Rect for any rotation: its horizontal reach is at most the half diagonal.
   const double reachX = std::numbers::sqrt2;
-  const double reachY = kHalfHeight * std::abs(std::cos(b)) + std::numbers::sqrt2 * std::abs(std::sin(b));
+  const double reachY =
+      kHalfHeight * std::abs(std::cos(b)) + std::numbers::sqrt2 * std::abs(std::sin(b));
   const double k = 0.95 * view_.Zoom / 60.0;
   double sx = Rect.width() / 2.0 / reachX * k, sy = Rect.height() / 2.0 / reachY * k;
   sx = std::min(sx, 1.6 * sy);
@@ -255,8 +257,7 @@ QCPRange TSurface3DPlot::getKeyRange(bool& foundRange, QCP::SignDomain) const {
   return xSet_ ? xShown_ : x_;
 }
 
-QCPRange TSurface3DPlot::getValueRange(bool& foundRange, QCP::SignDomain,
-                                       const QCPRange&) const {
+QCPRange TSurface3DPlot::getValueRange(bool& foundRange, QCP::SignDomain, const QCPRange&) const {
   foundRange = rows_ > 0;
   return QCPRange(0.0, zMax_ > 0 ? zMax_ : 1.0);
 }
@@ -285,7 +286,8 @@ void TSurface3DPlot::DrawAxes(QCPPainter* painter, const QRectF& rect, bool fron
   };
   auto label = [&](const QPointF& at, const QPointF& dir, const QString& text) {
     const double tw = fm.horizontalAdvance(text) + 2.0, th = fm.height();
-    const QPointF c = at + dir * (6.0 + 0.5 * std::abs(dir.x()) * tw + 0.5 * std::abs(dir.y()) * th);
+    const QPointF c =
+        at + dir * (6.0 + 0.5 * std::abs(dir.x()) * tw + 0.5 * std::abs(dir.y()) * th);
     painter->drawText(QRectF(c.x() - tw / 2, c.y() - th / 2, tw, th), Qt::AlignCenter, text);
   };
   painter->setPen(QPen(Qt::black, 0));
@@ -362,8 +364,10 @@ void TSurface3DPlot::draw(QCPPainter* painter) {
     order_.resize(static_cast<std::size_t>(cells));
     std::iota(order_.begin(), order_.end(), 0);
     auto cellDepth = [&](int c) {
-      const std::size_t k = static_cast<std::size_t>(c / cellColumns) * drawColumns_ + c % cellColumns;
-      return depths_[k] + depths_[k + 1] + depths_[k + drawColumns_] + depths_[k + drawColumns_ + 1];
+      const std::size_t k =
+          static_cast<std::size_t>(c / cellColumns) * drawColumns_ + c % cellColumns;
+      return depths_[k] + depths_[k + 1] + depths_[k + drawColumns_] +
+             depths_[k + drawColumns_ + 1];
     };
     // Painter's order: the farthest cells first, the nearer ones drawn over them.
     std::sort(order_.begin(), order_.end(),
@@ -382,8 +386,8 @@ void TSurface3DPlot::draw(QCPPainter* painter) {
       const QColor colour = QColor::fromRgb(rgb);
       painter->setBrush(colour);
       painter->setPen(cellPixels > 4.0 ? mesh : QPen(colour, 0));
-      const QPointF quad[4] = {pixels_[k], pixels_[k + drawColumns_],
-                               pixels_[k + drawColumns_ + 1], pixels_[k + 1]};
+      const QPointF quad[4] = {pixels_[k], pixels_[k + drawColumns_], pixels_[k + drawColumns_ + 1],
+                               pixels_[k + 1]};
       painter->drawPolygon(quad, 4);
     }
   }

@@ -28,8 +28,7 @@ TSurface3DPlot* AddSurface(TMarelogChart& chart) {
   s->SetXRange(QCPRange(0, 0.6));
   s->SetDepthRange(QCPRange(0, 360));
   s->SetDepthTicks({0, 90, 180, 270, 360});
-  s->SetTitles({"Frequency [Hz]"}, {"Direction", Qt::white, Qt::black, 13, -8},
-               "Spectral Density");
+  s->SetTitles({"Frequency [Hz]"}, {"Direction", Qt::white, Qt::black, 13, -8}, "Spectral Density");
   return s;
 }
 
@@ -53,7 +52,7 @@ TEST(Surface3D, ProjectionFollowsTheViewAngles) {
   TProjectedPoint a = s->Project(0.3, 0.5, 0, rect), b = s->Project(0.3, 0.5, 360, rect);
   EXPECT_NEAR(a.Pixel.x(), b.Pixel.x(), 1e-9);
   EXPECT_NEAR(a.Pixel.y(), b.Pixel.y(), 1e-9);
-  EXPECT_LT(a.Depth, b.Depth);  // direction 0 in front
+  EXPECT_LT(a.Depth, b.Depth);                                      // direction 0 in front
   EXPECT_LT(s->Project(0.3, 1.0, 0, rect).Pixel.y(), a.Pixel.y());  // higher value, higher up
   EXPECT_LT(s->Project(0.0, 0.5, 0, rect).Pixel.x(), s->Project(0.6, 0.5, 0, rect).Pixel.x());
   view(360, 270);  // top
@@ -69,10 +68,12 @@ TEST(Surface3D, ProjectionFollowsTheViewAngles) {
   TSurfaceView v;  // the default view, perspective 10
   s->SetView(v);
   auto length = [&](double depth) {
-    const QPointF p = s->Project(0.0, 0.0, depth, rect).Pixel - s->Project(0.6, 0.0, depth, rect).Pixel;
+    const QPointF p =
+        s->Project(0.0, 0.0, depth, rect).Pixel - s->Project(0.6, 0.0, depth, rect).Pixel;
     return std::hypot(p.x(), p.y());
   };
-  const double near0 = s->Project(0.3, 0.0, 0, rect).Depth, far0 = s->Project(0.3, 0.0, 360, rect).Depth;
+  const double near0 = s->Project(0.3, 0.0, 0, rect).Depth,
+               far0 = s->Project(0.3, 0.0, 360, rect).Depth;
   EXPECT_LT(near0 < far0 ? length(360) : length(0), near0 < far0 ? length(0) : length(360));
 }
 
@@ -128,7 +129,8 @@ TEST(Surface3D, PictureTurnsAndDiffersFromTheColourGrid) {
   QCPColorMap* map = grid.AddColorMap(60, 36, QCPRange(0, 0.59), QCPRange(5, 355));
   const std::vector<double> v = PeakGrid(60, 36);
   for (int i = 0; i < 60; ++i)
-    for (int j = 0; j < 36; ++j) map->data()->setCell(i, j, v[static_cast<std::size_t>(i) * 36 + j]);
+    for (int j = 0; j < 36; ++j)
+      map->data()->setCell(i, j, v[static_cast<std::size_t>(i) * 36 + j]);
   map->rescaleDataRange(true);
   grid.ShowColorScale(map, "Spectral Density");
   grid.BottomAxis()->setRange(0, 0.6);

@@ -6,9 +6,9 @@
 #include <QVBoxLayout>
 #include <exception>
 
+#include "presentation/distribution_curves.h"
 #include "types/number_text.h"
 #include "ui/charts/chart.h"
-#include "presentation/distribution_curves.h"
 #include "ui/forms/edit_controls.h"
 #include "ui/forms/ui_prompt.h"
 

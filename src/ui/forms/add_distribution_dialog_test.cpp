@@ -6,8 +6,8 @@
 #include <cmath>
 #include <numbers>
 
-#include "ui/charts/chart.h"
 #include "presentation/distribution_curves.h"
+#include "ui/charts/chart.h"
 #include "ui/forms/recording_prompt_test_support.h"
 
 namespace {

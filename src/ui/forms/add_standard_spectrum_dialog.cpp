@@ -13,10 +13,10 @@
 #include <filesystem>
 
 #include "numeric/standard_spectra.h"
+#include "presentation/edit_rules.h"
 #include "types/main_settings.h"
 #include "types/number_text.h"
 #include "ui/charts/chart.h"
-#include "presentation/edit_rules.h"
 #include "ui/forms/edit_controls.h"
 #include "ui/forms/ui_prompt.h"
 

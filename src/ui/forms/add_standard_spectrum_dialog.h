@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "numeric/target_spectrum.h"
-#include "types/data_file_records.h"
 #include "presentation/standard_spectrum_entry.h"
+#include "types/data_file_records.h"
 
 class QComboBox;
 class QLabel;

@@ -44,7 +44,8 @@ void TAnalysisWindow::BuildInputBox() {
   ScrollBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   ScrollBox1->setFrameShape(QFrame::NoFrame);
   auto* box = new QVBoxLayout(GroupBoxInput);
-  box->setContentsMargins(ScaleDimension(4), ScaleDimension(4), ScaleDimension(4), ScaleDimension(4));
+  box->setContentsMargins(ScaleDimension(4), ScaleDimension(4), ScaleDimension(4),
+                          ScaleDimension(4));
   box->addWidget(ScrollBox1);
   InputRows = new QFormLayout(ScrollPanel);
   InputRows->setFieldGrowthPolicy(QFormLayout::ExpandingFieldsGrow);
@@ -73,9 +74,10 @@ TInputRow TAnalysisWindow::AddInputRow(const TInputRowSpec& Spec, int Index) {
   if (Spec.Hint && *Spec.Hint) r.Edit->setToolTip(Spec.Hint);
   // The data file edit shows "n files selected" in full; the others need room for a number.
   const bool dataFiles = std::string_view(Spec.EditName) == kDataFilesRowSpec.EditName;
-  r.Edit->setMinimumWidth(
-      dataFiles ? r.Edit->fontMetrics().horizontalAdvance("9999 files selected") + ScaleDimension(12)
-                : ScaleDimension(64));
+  r.Edit->setMinimumWidth(dataFiles
+                              ? r.Edit->fontMetrics().horizontalAdvance("9999 files selected") +
+                                    ScaleDimension(12)
+                              : ScaleDimension(64));
   r.Buttons->addWidget(r.Edit, 1);
   connect(r.Edit, &QLineEdit::textEdited, this, [this] {
     if (EditChanged) EditChanged();
@@ -128,8 +130,8 @@ void TAnalysisWindow::AddRunButtons(QPushButton* Extra) {
   ButtonStartCalc = MakePanelButton("ButtonStartCalc", "Start Calculation");
   ButtonStopCalc = MakePanelButton("ButtonStopCalc", "Stop Calculation");
   ButtonStopCalc->setEnabled(false);
-  ButtonAdvancedOptions =
-      MakePanelButton("ButtonAdvancedOptions", "Advanced Options", "Click to edit advanced options");
+  ButtonAdvancedOptions = MakePanelButton("ButtonAdvancedOptions", "Advanced Options",
+                                          "Click to edit advanced options");
   auto* startStop = new QWidget(ScrollPanel);
   auto* hs = new QHBoxLayout(startStop);
   hs->setContentsMargins(0, ScaleDimension(8), 0, 0);
@@ -309,8 +311,8 @@ QSize TAnalysisWindow::InputBoxSize() const {
   if (!ScrollPanel || !GroupBoxInput) return {};
   // As wide as the rows need at their least (captions in full, edits at their minimum) and a
   // little room for the edits; as high as all rows at their preferred height.
-  QSize panel = ScrollPanel->layout() ? ScrollPanel->layout()->totalSizeHint()
-                                      : ScrollPanel->sizeHint();
+  QSize panel =
+      ScrollPanel->layout() ? ScrollPanel->layout()->totalSizeHint() : ScrollPanel->sizeHint();
   if (ScrollPanel->layout())
     panel.setWidth(ScrollPanel->layout()->totalMinimumSize().width() + ScaleDimension(4));
   const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
@@ -339,7 +341,7 @@ QSize TAnalysisWindow::OpeningSize() const {
   const QMargins m = layout() ? layout()->contentsMargins() : QMargins();
   const int strip = Panel13 ? Panel13->minimumHeight() + ScaleDimension(6) : 0;
   const int width = input.width() + ScaleDimension(OutputWidth) + m.left() + m.right();
-  const int height = std::max(input.height(), ScaleDimension(OutputHeight)) + strip + m.top() +
-                     m.bottom();
+  const int height =
+      std::max(input.height(), ScaleDimension(OutputHeight)) + strip + m.top() + m.bottom();
   return QSize(std::max(width, minimum.width()), std::max(height, minimum.height()));
 }

@@ -11,6 +11,7 @@ void ShowColumnUnits(TSortListView* View,
     const QString caption = bare.isValid() ? bare.toString() : header->text(c);
     const std::string unit = Unit(caption.toStdString());
     header->setData(c, Qt::UserRole, caption);
-    header->setText(c, unit.empty() ? caption : caption + " [" + QString::fromStdString(unit) + "]");
+    header->setText(c,
+                    unit.empty() ? caption : caption + " [" + QString::fromStdString(unit) + "]");
   }
 }

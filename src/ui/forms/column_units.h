@@ -6,4 +6,5 @@
 
 class TSortListView;
 
-void ShowColumnUnits(TSortListView* View, const std::function<std::string(const std::string&)>& Unit);
+void ShowColumnUnits(TSortListView* View,
+                     const std::function<std::string(const std::string&)>& Unit);

@@ -1,12 +1,13 @@
 #include "ui/forms/dialog_keys.h"
 
+#include <gtest/gtest.h>
+
 #include <QDialog>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
-#include <gtest/gtest.h>
 
 #include "testing/test_support.h"
 

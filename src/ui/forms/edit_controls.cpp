@@ -2,15 +2,15 @@
 
 #include <QDate>
 #include <QFormLayout>
-#include <QLocale>
 #include <QGridLayout>
 #include <QLabel>
+#include <QLocale>
 #include <vector>
 
 #include "presentation/edit_rules.h"
+#include "presentation/per_file_values.h"
 #include "ui/forms/ui_prompt.h"
 #include "ui/forms/velmar_string_grid.h"
-#include "presentation/per_file_values.h"
 
 std::string EditText(const QLineEdit* Edit) { return Edit->text().toStdString(); }
 

@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <string>
 
-#include "types/dynamic_arrays.h"
 #include "presentation/channel_hints.h"
 #include "presentation/list_rules.h"
+#include "types/dynamic_arrays.h"
 
 class TVelmarStringGrid;
 
@@ -34,7 +34,8 @@ void ValidateCalibrationEdit(QLineEdit* Edit);
 void ApplyFloatEditToFiles(QLineEdit* Edit, std::int32_t FileCount, TDynamicVector& Values);
 void ApplyFloatEditToFilesColumn(QLineEdit* Edit, std::int32_t FileCount, TDynamicMatrix& Values,
                                  std::int32_t Column);
-void ApplyIntegerEditToFiles(QLineEdit* Edit, std::int32_t FileCount, TDynamicVectorInteger& Values);
+void ApplyIntegerEditToFiles(QLineEdit* Edit, std::int32_t FileCount,
+                             TDynamicVectorInteger& Values);
 void ApplyIntegerEditToFilesColumn(QLineEdit* Edit, std::int32_t FileCount,
                                    TDynamicMatrixInteger& Values, std::int32_t Column);
 void ApplyCalibrationEditToFiles(QLineEdit* Edit, std::int32_t FileCount,
@@ -54,8 +55,8 @@ void ApplyChannelListEditToFilesCore(QLineEdit* Edit, std::int32_t FileCount,
                                      const std::vector<TChannelListFile>& Files,
                                      TDynamicMatrixInteger& ChannelNos);
 void ReadChannelListFromGridCellCore(TVelmarStringGrid* Grid, std::int32_t ACol, std::int32_t ARow,
-                                     const TChannelListFile& File, TDynamicVectorInteger& ChannelNos,
-                                     bool& Error);
+                                     const TChannelListFile& File,
+                                     TDynamicVectorInteger& ChannelNos, bool& Error);
 void ApplyCalibrationListEditToFiles(QLineEdit* Edit, std::int32_t FileCount,
                                      const TDynamicMatrixInteger& ChannelNos,
                                      TDynamicMatrixString& CalibFunctions);
@@ -80,8 +81,8 @@ void ApplyChannelListEditToFiles(QLineEdit* Edit, std::int32_t FileCount, const 
                                  TDynamicMatrixInteger& ChannelNos) {
   std::vector<TChannelListFile> files;
   for (std::size_t i = 0; i < Files.size() && static_cast<std::int64_t>(i) < FileCount; ++i) {
-    files.push_back({static_cast<std::int32_t>(Files[i].TotalChanNo), std::string(Files[i].FormatDataFile),
-                     TableChannelNumbers(Files[i].Channel)});
+    files.push_back({static_cast<std::int32_t>(Files[i].TotalChanNo),
+                     std::string(Files[i].FormatDataFile), TableChannelNumbers(Files[i].Channel)});
   }
   ApplyChannelListEditToFilesCore(Edit, FileCount, files, ChannelNos);
 }
@@ -107,8 +108,8 @@ void ReadChannelListFromGridCell(TVelmarStringGrid* Grid, std::int32_t ACol, std
                                  std::int32_t TotalChanNo, const std::string& Format,
                                  const TChannels& Channels, TDynamicVectorInteger& ChannelNos,
                                  bool& Error) {
-  ReadChannelListFromGridCellCore(Grid, ACol, ARow, {TotalChanNo, Format, TableChannelNumbers(Channels)},
-                                  ChannelNos, Error);
+  ReadChannelListFromGridCellCore(
+      Grid, ACol, ARow, {TotalChanNo, Format, TableChannelNumbers(Channels)}, ChannelNos, Error);
 }
 
 template <typename TChannelsPerFile>

@@ -1,7 +1,8 @@
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QTest>
 #include <QVBoxLayout>
-#include <gtest/gtest.h>
 
 #include "types/data_file_records.h"
 #include "ui/forms/edit_controls.h"
@@ -51,7 +52,8 @@ TEST(EditControls, WorkWithTheSharedFileRecords) {
   ChannelArrayFiles perFile = {files[0].Channel, files[1].Channel};
   TDynamicMatrixInteger byArrays(2);
   w.TypeAndLeave("6;4", [&] {
-    ApplyChannelListEditToFilesByArrays(w.edit, 2, {2, 3}, {"BinaerGWK16Bit", "DAQ"}, perFile, byArrays);
+    ApplyChannelListEditToFilesByArrays(w.edit, 2, {2, 3}, {"BinaerGWK16Bit", "DAQ"}, perFile,
+                                        byArrays);
   });
   EXPECT_EQ(byArrays, (TDynamicMatrixInteger{{6, 4}, {6, 4}}));
   EXPECT_TRUE(prompt.Messages.empty());

@@ -19,9 +19,9 @@ class TEndAtFirstPaint : public QObject {
     if (event->type() == QEvent::Paint && !FDone) {
       FDone = true;
       const auto now = std::chrono::steady_clock::now().time_since_epoch();
-      std::printf("painted %lld\n", static_cast<long long>(
-                                        std::chrono::duration_cast<std::chrono::nanoseconds>(now)
-                                            .count()));
+      std::printf("painted %lld\n",
+                  static_cast<long long>(
+                      std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
       std::fflush(stdout);
       QCoreApplication::exit(0);
     }

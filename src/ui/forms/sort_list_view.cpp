@@ -10,10 +10,10 @@
 #include <fstream>
 #include <iterator>
 
+#include "presentation/table_text.h"
 #include "types/atomic_file.h"
 #include "types/errors.h"
 #include "ui/forms/ui_prompt.h"
-#include "presentation/table_text.h"
 
 namespace {
 // A column's caption without the unit the table shows after it (exports and copies carry it).
@@ -61,7 +61,8 @@ TSortListView::TSortListView(QWidget* AOwner) : QTreeWidget(AOwner) {
   setItemDelegate(new TResultRowDelegate(this));
   QPalette pal = palette();
   // The selection stays visible when the table loses the focus.
-  pal.setColor(QPalette::Inactive, QPalette::Highlight, pal.color(QPalette::Active, QPalette::Highlight));
+  pal.setColor(QPalette::Inactive, QPalette::Highlight,
+               pal.color(QPalette::Active, QPalette::Highlight));
   pal.setColor(QPalette::Inactive, QPalette::HighlightedText,
                pal.color(QPalette::Active, QPalette::HighlightedText));
   setPalette(pal);
@@ -137,9 +138,9 @@ void TSortListView::ColumnClick(int column) {
     if (column == 0 || SubItemCount(it) >= column) cells.push_back(it->text(column).toStdString());
   }
   numericSortColumn_ = IsNumericColumn(cells);
-  std::stable_sort(items.begin(), items.end(), [this](const QTreeWidgetItem* a, const QTreeWidgetItem* b) {
-    return CompareRows(a, b) < 0;
-  });
+  std::stable_sort(
+      items.begin(), items.end(),
+      [this](const QTreeWidgetItem* a, const QTreeWidgetItem* b) { return CompareRows(a, b) < 0; });
 
   QSet<QTreeWidgetItem*> selected;
   for (auto* it : selectedItems()) selected.insert(it);
@@ -158,7 +159,8 @@ void TSortListView::RefreshHeaderArrows() {
     return;
   }
   header()->setSortIndicatorShown(true);
-  header()->setSortIndicator(SortColumn, SortColumnAscDesc < 0 ? Qt::DescendingOrder : Qt::AscendingOrder);
+  header()->setSortIndicator(SortColumn,
+                             SortColumnAscDesc < 0 ? Qt::DescendingOrder : Qt::AscendingOrder);
 }
 
 void TSortListView::paintEvent(QPaintEvent* event) {
@@ -196,7 +198,8 @@ std::vector<std::vector<std::string>> TSortListView::RowsAsCells(bool selectedOn
 
 void TSortListView::WriteListViewToFile(const std::string& OutFileName, bool OverWrite) {
   std::vector<std::string> captions;
-  for (int c = 0; c < columnCount(); ++c) captions.push_back(BareCaption(headerItem(), c).toStdString());
+  for (int c = 0; c < columnCount(); ++c)
+    captions.push_back(BareCaption(headerItem(), c).toStdString());
   const std::string table = FixedWidthTableBytes(captions, RowsAsCells(false));
   const std::filesystem::path target(OutFileName);
   std::string bytes;
@@ -220,13 +223,18 @@ void TSortListView::CopyToClipboard(bool IncludeHeader, bool selectedOnly) {
   std::vector<std::vector<std::string>> lines;
   if (IncludeHeader) {
     std::vector<std::string> head;
-    for (int c = 0; c < columnCount(); ++c) head.push_back(BareCaption(headerItem(), c).toStdString());
+    for (int c = 0; c < columnCount(); ++c)
+      head.push_back(BareCaption(headerItem(), c).toStdString());
     lines.push_back(std::move(head));
   }
   lines.insert(lines.end(), rows.begin(), rows.end());
   QApplication::clipboard()->setText(QString::fromStdString(TabLinesText(lines)));
 }
 
-void TSortListView::CopyAllToClipBoard(bool IncludeHeader) { CopyToClipboard(IncludeHeader, false); }
+void TSortListView::CopyAllToClipBoard(bool IncludeHeader) {
+  CopyToClipboard(IncludeHeader, false);
+}
 
-void TSortListView::CopySelctedToClipBoard(bool IncludeHeader) { CopyToClipboard(IncludeHeader, true); }
+void TSortListView::CopySelctedToClipBoard(bool IncludeHeader) {
+  CopyToClipboard(IncludeHeader, true);
+}

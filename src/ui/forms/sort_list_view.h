@@ -2,11 +2,10 @@
 // The report-style table of every component window: dark table with light text, sorting by a
 // click on a column header (numeric when the whole column is numeric, else text), automatic
 // column widths, and the table as fixed-width text or on the clipboard.
+#include <QColor>
 #include <QTreeWidget>
 #include <string>
 #include <vector>
-
-#include <QColor>
 
 // The background of a result row whose warning colour is Warning (green, yellow or red): a light
 // tint of it, under the platform's text colour, readable on screen and in print.

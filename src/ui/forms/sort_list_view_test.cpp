@@ -1,21 +1,23 @@
 #include "ui/forms/sort_list_view.h"
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QHeaderView>
 #include <QTest>
-#include <gtest/gtest.h>
 
 #include "presentation/result_units.h"
-#include "ui/forms/column_units.h"
 #include "testing/test_support.h"
+#include "ui/forms/column_units.h"
 #include "ui/forms/recording_prompt_test_support.h"
 
 namespace {
 
 std::vector<std::string> Column(const TSortListView& v, int c) {
   std::vector<std::string> out;
-  for (int i = 0; i < v.topLevelItemCount(); ++i) out.push_back(v.topLevelItem(i)->text(c).toStdString());
+  for (int i = 0; i < v.topLevelItemCount(); ++i)
+    out.push_back(v.topLevelItem(i)->text(c).toStdString());
   return out;
 }
 
@@ -99,7 +101,8 @@ TEST_F(ListFixture, ColumnWidthsFollowTheTexts) {
   view.AdjustColumnWidthOfListView();
   EXPECT_EQ(view.columnWidth(0), 170);
   const QFontMetrics fm(view.font());
-  EXPECT_EQ(view.columnWidth(1), std::max(fm.horizontalAdvance("1.5") + 16, fm.horizontalAdvance("Hm0") + 50));
+  EXPECT_EQ(view.columnWidth(1),
+            std::max(fm.horizontalAdvance("1.5") + 16, fm.horizontalAdvance("Hm0") + 50));
 }
 
 }  // namespace
@@ -134,9 +137,9 @@ TEST(SortListViewUnits, HeadersShowUnitsExportsKeepTheCaptions) {
   view.SetColumns({"File name", "Dir.", "Hm0", "Tp", "Wave power", "Spreading - L1", "Comments"});
   ShowColumnUnits(&view, WaveResultColumnUnit);
   ShowColumnUnits(&view, WaveResultColumnUnit);  // twice: still one unit each
-  const std::vector<std::string> shown = {"File name",  "Dir.",  "Hm0 [m]", "Tp [s]",
-                                          "Wave power [W/m]", "Spreading - L1 [Deg.]",
-                                          "Comments"};
+  const std::vector<std::string> shown = {
+      "File name", "Dir.", "Hm0 [m]", "Tp [s]", "Wave power [W/m]", "Spreading - L1 [Deg.]",
+      "Comments"};
   for (int c = 0; c < view.columnCount(); ++c) {
     EXPECT_EQ(view.headerItem()->text(c).toStdString(), shown[static_cast<std::size_t>(c)]);
     EXPECT_FALSE(view.headerItem()->data(c, Qt::UserRole).toString().contains('['));

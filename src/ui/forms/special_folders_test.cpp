@@ -1,7 +1,8 @@
 #include "ui/forms/special_folders.h"
 
-#include <QDir>
 #include <gtest/gtest.h>
+
+#include <QDir>
 
 TEST(SpecialFolders, DocumentsEndsWithSeparator) {
   const std::string docs = GetSpecialFolderPath(CSIDL_PERSONAL);

@@ -12,24 +12,42 @@ class TMessageBoxPrompt : public TUserPrompt {
     box.setText(DisplayText(message));
     box.setWindowTitle(QApplication::applicationName());
     switch (kind) {
-      case TPromptKind::Information: box.setIcon(QMessageBox::Information); break;
-      case TPromptKind::Warning: box.setIcon(QMessageBox::Warning); break;
-      case TPromptKind::Error: box.setIcon(QMessageBox::Critical); break;
-      case TPromptKind::Confirmation: box.setIcon(QMessageBox::Question); break;
+      case TPromptKind::Information:
+        box.setIcon(QMessageBox::Information);
+        break;
+      case TPromptKind::Warning:
+        box.setIcon(QMessageBox::Warning);
+        break;
+      case TPromptKind::Error:
+        box.setIcon(QMessageBox::Critical);
+        break;
+      case TPromptKind::Confirmation:
+        box.setIcon(QMessageBox::Question);
+        break;
     }
     switch (buttons) {
-      case TPromptButtons::OK: box.setStandardButtons(QMessageBox::Ok); break;
-      case TPromptButtons::OKCancel: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
-      case TPromptButtons::YesNo: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
+      case TPromptButtons::OK:
+        box.setStandardButtons(QMessageBox::Ok);
+        break;
+      case TPromptButtons::OKCancel:
+        box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+        break;
+      case TPromptButtons::YesNo:
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        break;
       case TPromptButtons::YesNoCancel:
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
         break;
     }
     switch (box.exec()) {
-      case QMessageBox::Cancel: return TPromptAnswer::Cancel;
-      case QMessageBox::Yes: return TPromptAnswer::Yes;
-      case QMessageBox::No: return TPromptAnswer::No;
-      default: return TPromptAnswer::OK;
+      case QMessageBox::Cancel:
+        return TPromptAnswer::Cancel;
+      case QMessageBox::Yes:
+        return TPromptAnswer::Yes;
+      case QMessageBox::No:
+        return TPromptAnswer::No;
+      default:
+        return TPromptAnswer::OK;
     }
   }
 };

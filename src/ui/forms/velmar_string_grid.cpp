@@ -17,7 +17,8 @@ namespace {
 // The cell editor: in a grid without free text a typed ',' becomes '.'.
 class TGridCellEditor : public QLineEdit {
  public:
-  TGridCellEditor(QWidget* parent, const TVelmarStringGrid* grid) : QLineEdit(parent), grid_(grid) {}
+  TGridCellEditor(QWidget* parent, const TVelmarStringGrid* grid)
+      : QLineEdit(parent), grid_(grid) {}
 
  protected:
   void keyPressEvent(QKeyEvent* e) override {
@@ -36,7 +37,8 @@ class TGridCellEditor : public QLineEdit {
 class TGridDelegate : public QStyledItemDelegate {
  public:
   explicit TGridDelegate(TVelmarStringGrid* grid) : QStyledItemDelegate(grid), grid_(grid) {}
-  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override {
+  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&,
+                        const QModelIndex&) const override {
     auto* e = new TGridCellEditor(parent, grid_);
     e->setFrame(false);
     return e;
@@ -168,12 +170,29 @@ bool TVelmarStringGrid::KeyOpensEditor(const QKeyEvent* e) const {
   if (k == Qt::Key_Minus) return true;
   if (AllowReals && (k == Qt::Key_Period || k == Qt::Key_Comma)) return true;
   switch (k) {
-    case Qt::Key_Backspace: case Qt::Key_Tab: case Qt::Key_Backtab: case Qt::Key_Return:
-    case Qt::Key_Enter: case Qt::Key_Escape: case Qt::Key_Space: case Qt::Key_PageUp:
-    case Qt::Key_PageDown: case Qt::Key_End: case Qt::Key_Home: case Qt::Key_Left: case Qt::Key_Up:
-    case Qt::Key_Right: case Qt::Key_Down: case Qt::Key_Insert: case Qt::Key_Shift:
-    case Qt::Key_Control: case Qt::Key_Alt: case Qt::Key_CapsLock: case Qt::Key_Pause:
-    case Qt::Key_Print: case Qt::Key_F2:
+    case Qt::Key_Backspace:
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Escape:
+    case Qt::Key_Space:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_End:
+    case Qt::Key_Home:
+    case Qt::Key_Left:
+    case Qt::Key_Up:
+    case Qt::Key_Right:
+    case Qt::Key_Down:
+    case Qt::Key_Insert:
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_CapsLock:
+    case Qt::Key_Pause:
+    case Qt::Key_Print:
+    case Qt::Key_F2:
       return true;
     default:
       return false;
@@ -307,8 +326,9 @@ QMenu* AddPastePopupMenu(TVelmarStringGrid* Grid) {
   paste->setShortcutContext(Qt::WidgetShortcut);
   Grid->addAction(paste);
   Grid->setContextMenuPolicy(Qt::CustomContextMenu);
-  QObject::connect(Grid, &QWidget::customContextMenuRequested, menu,
-                   [Grid, menu](const QPoint& at) { menu->popup(Grid->viewport()->mapToGlobal(at)); });
+  QObject::connect(
+      Grid, &QWidget::customContextMenuRequested, menu,
+      [Grid, menu](const QPoint& at) { menu->popup(Grid->viewport()->mapToGlobal(at)); });
   return menu;
 }
 

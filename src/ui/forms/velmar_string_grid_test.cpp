@@ -1,12 +1,13 @@
 #include "ui/forms/velmar_string_grid.h"
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QHeaderView>
 #include <QImage>
 #include <QLineEdit>
 #include <QTest>
-#include <gtest/gtest.h>
 
 #include "ui/forms/recording_prompt_test_support.h"
 
@@ -136,8 +137,8 @@ TEST_F(GridFixture, SingleCellPasteLosesNothingWhenRefused) {
   QApplication::clipboard()->setText("1\t2\t3\t4\r\n");
   grid.SetSelection({1, 4, 1, 4});
   grid.PasteFromClipBoard();
-  EXPECT_EQ(prompt.Messages,
-            std::vector<std::string>{"Data to paste extend beyond the number of colums in the grid"});
+  EXPECT_EQ(prompt.Messages, std::vector<std::string>{
+                                 "Data to paste extend beyond the number of colums in the grid"});
   EXPECT_EQ(grid.RowCount(), 100);
   EXPECT_EQ(grid.Cells(1, 50), "keep");
   EXPECT_EQ(grid.Cells(0, 7), "");
@@ -167,7 +168,8 @@ bool ColumnShowsWholeTexts(const TVelmarStringGrid& g, int c) {
 }  // namespace
 
 TEST_F(GridFixture, ColumnsWidenToLongNumbersOnlyWhenAsked) {
-  const std::string longNumbers[] = {"2.7182818284590451", "-1.2345678901234567E-300", "12345678901234567890"};
+  const std::string longNumbers[] = {"2.7182818284590451", "-1.2345678901234567E-300",
+                                     "12345678901234567890"};
   grid.horizontalHeader()->setDefaultSectionSize(60);
   for (int c = 0; c < grid.ColCount(); ++c) grid.setColumnWidth(c, 60);
   // Off (the other windows' grids): widths stay as set.

@@ -7,14 +7,13 @@
 #include <QPdfWriter>
 #include <QPicture>
 #include <QPrinter>
+#include <cmath>
+#include <cstring>
 #include <filesystem>
 
 #include "types/atomic_file.h"
 #include "types/errors.h"
 #include "types/number_text.h"
-
-#include <cmath>
-#include <cstring>
 
 const char* const kReportFileExtension = ".qrp";
 
@@ -75,7 +74,8 @@ void DrawElement(QPainter& p, const TReportElement& e) {
       p.scale(e.Rect.width() / e.SourceSize.width(), e.Rect.height() / e.SourceSize.height());
       // A picture played on a device of another resolution is scaled by the ratio of the two;
       // the transform above already maps layout pixels to the device, so that is undone.
-      if (const QPaintDevice* device = p.device(); device && device->logicalDpiX() > 0 && device->logicalDpiY() > 0) {
+      if (const QPaintDevice* device = p.device();
+          device && device->logicalDpiX() > 0 && device->logicalDpiY() > 0) {
         p.scale(static_cast<double>(pic.logicalDpiX()) / device->logicalDpiX(),
                 static_cast<double>(pic.logicalDpiY()) / device->logicalDpiY());
       }
@@ -87,7 +87,8 @@ void DrawElement(QPainter& p, const TReportElement& e) {
 }
 
 QString TempBeside(const std::filesystem::path& target) {
-  return QString::fromStdString((target.parent_path() / ("." + target.filename().string() + ".part")).string());
+  return QString::fromStdString(
+      (target.parent_path() / ("." + target.filename().string() + ".part")).string());
 }
 
 void SetUpPrinterPage(QPagedPaintDevice& device, const TPreparedReport& r) {
@@ -101,7 +102,8 @@ void RenderReportPage(QPainter& painter, const TPreparedReport& report, int page
   if (page < 0 || page >= static_cast<int>(report.Pages.size())) return;
   painter.save();
   painter.scale(scale, scale);
-  for (const TReportElement& e : report.Pages[static_cast<std::size_t>(page)].Elements) DrawElement(painter, e);
+  for (const TReportElement& e : report.Pages[static_cast<std::size_t>(page)].Elements)
+    DrawElement(painter, e);
   painter.restore();
 }
 
@@ -174,8 +176,8 @@ void SaveReportFile(const TPreparedReport& report, const std::string& fileName) 
     for (const TReportPage& page : report.Pages) {
       s << static_cast<quint32>(page.Elements.size());
       for (const TReportElement& e : page.Elements) {
-        s << static_cast<quint8>(e.Kind) << e.Rect << e.Text << e.Font << e.Color << e.Fill << e.Flags
-          << e.PenWidth << e.P1 << e.P2;
+        s << static_cast<quint8>(e.Kind) << e.Rect << e.Text << e.Font << e.Color << e.Fill
+          << e.Flags << e.PenWidth << e.P1 << e.P2;
         QByteArray png;
         if (e.Kind == TReportElement::TKind::Image && !e.Image.isNull()) {
           QBuffer buf(&png);
@@ -186,7 +188,8 @@ void SaveReportFile(const TPreparedReport& report, const std::string& fileName) 
       }
     }
   }
-  WriteFileAtomically(fileName, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+  WriteFileAtomically(fileName,
+                      std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
 }
 
 TPreparedReport LoadReportFile(const std::string& fileName) {
@@ -208,7 +211,8 @@ TPreparedReport LoadReportFile(const std::string& fileName) {
   s >> version;
   if (s.status() != QDataStream::Ok || version != kFormatVersion) throw bad("unknown version");
   s >> r.PageWidthMM >> r.PageHeightMM >> title >> pageCount;
-  if (s.status() != QDataStream::Ok || pageCount > kMaxPages || !(r.PageWidthMM > 1 && r.PageWidthMM < 10000) ||
+  if (s.status() != QDataStream::Ok || pageCount > kMaxPages ||
+      !(r.PageWidthMM > 1 && r.PageWidthMM < 10000) ||
       !(r.PageHeightMM > 1 && r.PageHeightMM < 10000)) {
     throw bad("page set-up");
   }
@@ -222,13 +226,16 @@ TPreparedReport LoadReportFile(const std::string& fileName) {
       TReportElement e;
       quint8 kind = 0;
       QByteArray png;
-      s >> kind >> e.Rect >> e.Text >> e.Font >> e.Color >> e.Fill >> e.Flags >> e.PenWidth >> e.P1 >> e.P2 >>
-          png >> e.Picture >> e.SourceSize >> e.Stretch >> e.Center;
-      if (s.status() != QDataStream::Ok || kind < static_cast<quint8>(TReportElement::TKind::Text) || kind > static_cast<quint8>(TReportElement::TKind::Picture)) {
+      s >> kind >> e.Rect >> e.Text >> e.Font >> e.Color >> e.Fill >> e.Flags >> e.PenWidth >>
+          e.P1 >> e.P2 >> png >> e.Picture >> e.SourceSize >> e.Stretch >> e.Center;
+      if (s.status() != QDataStream::Ok ||
+          kind < static_cast<quint8>(TReportElement::TKind::Text) ||
+          kind > static_cast<quint8>(TReportElement::TKind::Picture)) {
         throw bad("item " + IntToStr(i + 1) + " of page " + IntToStr(p + 1));
       }
       e.Kind = static_cast<TReportElement::TKind>(kind);
-      if (!png.isEmpty() && !e.Image.loadFromData(png, "PNG")) throw bad("picture of page " + IntToStr(p + 1));
+      if (!png.isEmpty() && !e.Image.loadFromData(png, "PNG"))
+        throw bad("picture of page " + IntToStr(p + 1));
       page.Elements.push_back(std::move(e));
     }
     r.Pages.push_back(std::move(page));

@@ -21,17 +21,17 @@ constexpr double kReportDeviceDpi = 600.0;
 struct TReportElement {
   enum class TKind : quint8 { Text = 1, Line = 2, Rectangle = 3, Image = 4, Picture = 5 };
   TKind Kind = TKind::Text;
-  QRectF Rect;          // layout pixels on the sheet
-  QString Text;         // Text
-  QFont Font;           // Text
-  QColor Color;         // text colour, line and rectangle pen
-  QColor Fill;          // background of a text or rectangle (invalid: none)
-  qint32 Flags = 0;     // Qt alignment and text flags of a Text
-  double PenWidth = 1;  // Line, Rectangle
-  QPointF P1, P2;       // Line end points
-  QImage Image;         // Image
-  QByteArray Picture;   // Picture: a recorded QPicture
-  QSizeF SourceSize;    // Picture: the size it was recorded at
+  QRectF Rect;           // layout pixels on the sheet
+  QString Text;          // Text
+  QFont Font;            // Text
+  QColor Color;          // text colour, line and rectangle pen
+  QColor Fill;           // background of a text or rectangle (invalid: none)
+  qint32 Flags = 0;      // Qt alignment and text flags of a Text
+  double PenWidth = 1;   // Line, Rectangle
+  QPointF P1, P2;        // Line end points
+  QImage Image;          // Image
+  QByteArray Picture;    // Picture: a recorded QPicture
+  QSizeF SourceSize;     // Picture: the size it was recorded at
   bool Stretch = false;  // Image: fill Rect; otherwise natural size
   bool Center = false;   // Image: centred in Rect when not stretched
 };

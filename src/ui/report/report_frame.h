@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "presentation/report_pages.h"
 #include "ui/report/report.h"
 #include "ui/report/report_document.h"
-#include "presentation/report_pages.h"
 
 class QPrinter;
 class QWidget;

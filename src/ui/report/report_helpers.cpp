@@ -7,7 +7,8 @@
 
 void SetPathCaptionToFit(const std::string& Path, int MaxWidth, TReportLabel& Label) {
   const QFont font = Label.Font();
-  Label.SetCaption(FitPathCaption(Path, MaxWidth, [&](const std::string& s) { return GetTextWidth(s, font); }));
+  Label.SetCaption(
+      FitPathCaption(Path, MaxWidth, [&](const std::string& s) { return GetTextWidth(s, font); }));
 }
 
 void LoadReportLogo(TReportImage& Image, int ReportLogoNo, const std::string& ProgramDir,

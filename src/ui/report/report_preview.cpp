@@ -17,11 +17,14 @@ std::function<bool(QWidget*)>& ReportPreviewOptionsDialog() {
 }
 
 TFormReportPreview::TFormReportPreview(TPreparedReport report, QWidget* parent)
-    : QMainWindow(parent), report_(std::move(report)), printer_(std::make_unique<QPrinter>(QPrinter::HighResolution)) {
+    : QMainWindow(parent),
+      report_(std::move(report)),
+      printer_(std::make_unique<QPrinter>(QPrinter::HighResolution)) {
   setWindowTitle(report_.Title.empty() ? QStringLiteral("Report Preview")
                                        : QString::fromStdString(report_.Title));
   printer_->setFullPage(true);
-  printer_->setPageSize(QPageSize(QSizeF(report_.PageWidthMM, report_.PageHeightMM), QPageSize::Millimeter));
+  printer_->setPageSize(
+      QPageSize(QSizeF(report_.PageWidthMM, report_.PageHeightMM), QPageSize::Millimeter));
   printer_->setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
   Preview = new QPrintPreviewWidget(printer_.get(), this);
   setCentralWidget(Preview);
@@ -37,10 +40,12 @@ TFormReportPreview::TFormReportPreview(TPreparedReport report, QWidget* parent)
 
   QToolBar* bar = addToolBar(QStringLiteral("Preview"));
   ActionFirst = bar->addAction(QStringLiteral("First"), this, [this] { ShowPage(1); });
-  ActionPrevious = bar->addAction(QStringLiteral("Previous"), this, [this] { ShowPage(CurrentPage() - 1); });
+  ActionPrevious =
+      bar->addAction(QStringLiteral("Previous"), this, [this] { ShowPage(CurrentPage() - 1); });
   LabelPage = new QLabel(this);
   bar->addWidget(LabelPage);
-  ActionNext = bar->addAction(QStringLiteral("Next"), this, [this] { ShowPage(CurrentPage() + 1); });
+  ActionNext =
+      bar->addAction(QStringLiteral("Next"), this, [this] { ShowPage(CurrentPage() + 1); });
   ActionLast = bar->addAction(QStringLiteral("Last"), this, [this] { ShowPage(PageCount()); });
   bar->addSeparator();
   ActionZoomIn = bar->addAction(QStringLiteral("Zoom In"), this, &TFormReportPreview::ZoomIn);
@@ -66,7 +71,8 @@ TFormReportPreview::TFormReportPreview(TPreparedReport report, QWidget* parent)
   UpdatePageLabel();
 }
 
-std::unique_ptr<TFormReportPreview> TFormReportPreview::OpenReportFile(const std::string& fileName, QWidget* parent) {
+std::unique_ptr<TFormReportPreview> TFormReportPreview::OpenReportFile(const std::string& fileName,
+                                                                       QWidget* parent) {
   return std::make_unique<TFormReportPreview>(LoadReportFile(fileName), parent);
 }
 
@@ -85,7 +91,8 @@ void TFormReportPreview::FitToWindow() { Preview->fitInView(); }
 double TFormReportPreview::ZoomFactor() const { return Preview->zoomFactor(); }
 
 void TFormReportPreview::UpdatePageLabel() {
-  LabelPage->setText(QString::fromStdString(" Page " + IntToStr(CurrentPage()) + " of " + IntToStr(PageCount()) + " "));
+  LabelPage->setText(QString::fromStdString(" Page " + IntToStr(CurrentPage()) + " of " +
+                                            IntToStr(PageCount()) + " "));
   ActionPrevious->setEnabled(CurrentPage() > 1);
   ActionFirst->setEnabled(CurrentPage() > 1);
   ActionNext->setEnabled(CurrentPage() < PageCount());
@@ -94,7 +101,8 @@ void TFormReportPreview::UpdatePageLabel() {
 
 void TFormReportPreview::SaveTo(const std::string& fileName) {
   std::string lower = fileName;
-  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](unsigned char c) { return std::tolower(c); });
   if (lower.size() >= 4 && lower.compare(lower.size() - 4, 4, ".pdf") == 0) {
     ExportReportToPdf(report_, fileName);
   } else {

@@ -23,7 +23,8 @@ class TFormReportPreview : public QMainWindow {
  public:
   explicit TFormReportPreview(TPreparedReport report, QWidget* parent = nullptr);
   // Opens a report file; raises the reader's errors.
-  static std::unique_ptr<TFormReportPreview> OpenReportFile(const std::string& fileName, QWidget* parent = nullptr);
+  static std::unique_ptr<TFormReportPreview> OpenReportFile(const std::string& fileName,
+                                                            QWidget* parent = nullptr);
 
   const TPreparedReport& Report() const { return report_; }
   int PageCount() const;
@@ -44,7 +45,8 @@ class TFormReportPreview : public QMainWindow {
   std::function<QString(const QString& filters, QString& selected)> ChooseSaveName;
 
   QPrintPreviewWidget* Preview = nullptr;
-  QAction *ActionFirst = nullptr, *ActionPrevious = nullptr, *ActionNext = nullptr, *ActionLast = nullptr;
+  QAction *ActionFirst = nullptr, *ActionPrevious = nullptr, *ActionNext = nullptr,
+          *ActionLast = nullptr;
   QAction *ActionZoomIn = nullptr, *ActionZoomOut = nullptr, *ActionFit = nullptr;
   QAction *ActionPrint = nullptr, *ActionSave = nullptr, *ActionOptions = nullptr;
   QLabel* LabelPage = nullptr;

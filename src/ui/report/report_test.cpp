@@ -203,8 +203,7 @@ TEST(ReportHelpers, LabelsPathsAndLogo) {
   EXPECT_EQ(image->Picture.size(), QSize(16, 8)) << "an unreadable logo keeps the old picture";
 
   // The default logo installed beside the program is one the reader takes.
-  const auto shipped =
-      marelog::testing::TestDataDir() / ".." / "src" / "app" / "DefLogo.bmp";
+  const auto shipped = marelog::testing::TestDataDir() / ".." / "src" / "app" / "DefLogo.bmp";
   std::filesystem::create_directory(dir / "program");
   std::filesystem::copy_file(shipped, dir / "program" / "DefLogo.str");
   TReportImage* installed = band->AddImage(48, 15, 84, 84);

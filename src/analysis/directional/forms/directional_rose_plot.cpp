@@ -121,7 +121,8 @@ QRectF RoseColourScaleBox(const QRectF& Rect, const QFont& Font, double ZMax) {
                                      fm.horizontalAdvance(QStringLiteral("0")));
   const double barWidth = std::max(6.0, fm.height() * 0.6);
   const double width = std::max(fm.horizontalAdvance(QString::fromUtf8(kRoseDensityUnit)),
-                                labelWidth + 3.0 + barWidth) + 8.0;
+                                labelWidth + 3.0 + barWidth) +
+                       8.0;
   const double height =
       4.0 + 1.6 * fm.height() + std::max(3.0 * fm.height(), Rect.height() * 0.3) + fm.height();
   return QRectF(Rect.right() - width, Rect.top(), width, height);
@@ -146,7 +147,8 @@ QTransform TDirectionalRosePlot::RoseTransform(const QRectF& Rect, const QFont& 
   double radius = std::min(Rect.width(), Rect.height()) / 2.0;
   if (!cells_.empty()) {
     // The nearest point of each corner box to the centre bounds the circle.
-    for (const QRectF& box : {RoseColourScaleBox(Rect, Font, zMax_), RoseOrientationNoteBox(Rect, Font)}) {
+    for (const QRectF& box :
+         {RoseColourScaleBox(Rect, Font, zMax_), RoseOrientationNoteBox(Rect, Font)}) {
       const double dx = std::max({box.left() - c.x(), c.x() - box.right(), 0.0});
       const double dy = std::max({box.top() - c.y(), c.y() - box.bottom(), 0.0});
       radius = std::min(radius, std::hypot(dx, dy));

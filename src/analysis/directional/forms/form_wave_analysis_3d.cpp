@@ -26,35 +26,35 @@
 #include "analysis/directional/directional_hand_over.h"
 #include "analysis/directional/directional_options.h"
 #include "analysis/directional/directional_split_line.h"
-#include "analysis/directional/gauge_setup.h"
 #include "analysis/directional/forms/directional_rose_plot.h"
 #include "analysis/directional/forms/form_wave_analysis_3d_dialogs.h"
 #include "analysis/directional/forms/gauge_setup_window.h"
+#include "analysis/directional/gauge_setup.h"
 #include "datafiles/forms/data_file_host.h"
 #include "datafiles/forms/form_add_file.h"
 #include "datafiles/forms/form_specify_new_directory.h"
 #include "datafiles/waf_file.h"
 #include "datafiles/zip_members.h"
 #include "numeric/target_spectrum.h"
+#include "presentation/edit_rules.h"
+#include "presentation/main_window_values.h"
+#include "presentation/per_file_values.h"
+#include "presentation/result_units.h"
+#include "presentation/series_text.h"
 #include "types/errors.h"
 #include "types/main_settings.h"
 #include "types/number_text.h"
 #include "ui/charts/chart.h"
+#include "ui/charts/chart_legend.h"
 #include "ui/charts/chart_properties_dialog.h"
 #include "ui/charts/surface_3d_plot.h"
-#include "presentation/edit_rules.h"
 #include "ui/forms/chart_print.h"
-#include "ui/forms/edit_controls.h"
-#include "presentation/result_units.h"
 #include "ui/forms/column_units.h"
+#include "ui/forms/edit_controls.h"
 #include "ui/forms/invalid_input.h"
 #include "ui/forms/sort_list_view.h"
-#include "ui/charts/chart_legend.h"
 #include "ui/forms/ui_prompt.h"
 #include "ui/forms/window_frame.h"
-#include "presentation/main_window_values.h"
-#include "presentation/per_file_values.h"
-#include "presentation/series_text.h"
 
 namespace {
 
@@ -76,8 +76,16 @@ bool Finish(QLineEdit* e, const TEditCheck& r) { return ShowEditCheck(e, r); }
 bool Warn(QLineEdit* e, const std::string& message) { return RefuseEdit(e, message); }
 
 // The input rows, in panel order.
-enum TRow { RowDataFiles, RowHeadlines, RowSampleFreq, RowLengthScale, RowWaterDepth,
-            RowSkipStart, RowSkipEnd, RowCount };
+enum TRow {
+  RowDataFiles,
+  RowHeadlines,
+  RowSampleFreq,
+  RowLengthScale,
+  RowWaterDepth,
+  RowSkipStart,
+  RowSkipEnd,
+  RowCount
+};
 const TInputRowSpec kRows[RowCount] = {
     kDataFilesRowSpec,
     {"Number of Headlines", "LabelNumberOfHeadLines", "EditNoHeadlines", "",
@@ -131,7 +139,7 @@ QColor Rgb(int r, int g, int b) { return QColor(r, g, b); }
 
 // The window's fields of each row: edit, label and Details button.
 using W = TFormWaveAnalysis3D;
-const std::tuple<QLineEdit* W::*, QLabel* W::*, QPushButton* W::*> kRowFields[RowCount] = {
+const std::tuple<QLineEdit * W::*, QLabel * W::*, QPushButton * W::*> kRowFields[RowCount] = {
     {&W::EditDataFiles, nullptr, nullptr},
     {&W::EditNoHeadlines, &W::LabelNumberOfHeadLines, &W::ButtonDetails1},
     {&W::EditSampleFreq, &W::LabelSampleFreq, &W::ButtonDetails5},
@@ -142,10 +150,15 @@ const std::tuple<QLineEdit* W::*, QLabel* W::*, QPushButton* W::*> kRowFields[Ro
 };
 
 // The object name of the control a check points at, by TDirectionalControl.
-const char* const kControlNames[] = {
-    nullptr,          "EditDataFiles",         "EditNoHeadlines",     "EditSampleFreq",
-    "EditWaterDepth", "EditLengthScale",       "EditPointsToSkipStart", "EditPointsToSkipEnd",
-    "ButtonWaveGaugeSetup"};
+const char* const kControlNames[] = {nullptr,
+                                     "EditDataFiles",
+                                     "EditNoHeadlines",
+                                     "EditSampleFreq",
+                                     "EditWaterDepth",
+                                     "EditLengthScale",
+                                     "EditPointsToSkipStart",
+                                     "EditPointsToSkipEnd",
+                                     "ButtonWaveGaugeSetup"};
 
 }  // namespace
 
@@ -233,7 +246,6 @@ TFormWaveAnalysis3D::~TFormWaveAnalysis3D() {
   run_.reset();  // every worker is given up and joined
 }
 
-
 std::string TFormWaveAnalysis3D::ChooseSaveFileIn(const std::string& Folder, const QString& Caption,
                                                   const QString& Filter,
                                                   const std::string& DefaultExt) {
@@ -271,8 +283,8 @@ void TFormWaveAnalysis3D::BuildInputPanel() {
   }
   ButtonBrowseFiles = AddRowButton(rows[RowDataFiles], "ButtonBrowseFiles", "Browse",
                                    "Browse for files (allows multiple file selection)");
-  ButtonWaveGaugeSetup =
-      MakePanelButton("ButtonWaveGaugeSetup", "Gauge Array Setup", "Click to edit wave gauge layout");
+  ButtonWaveGaugeSetup = MakePanelButton("ButtonWaveGaugeSetup", "Gauge Array Setup",
+                                         "Click to edit wave gauge layout");
   AddRunButtons(ButtonWaveGaugeSetup);
   tag100_ = {EditDataFiles,  EditNoHeadlines,       EditSampleFreq,     EditLengthScale,
              EditWaterDepth, EditPointsToSkipStart, EditPointsToSkipEnd};
@@ -526,7 +538,8 @@ void TFormWaveAnalysis3D::BuildTableMenu(bool BDM) {
       continue;
     }
     if (std::string(target) == "Show Signal" && OpenInShowSignalHook()) {
-      connect(a, &QAction::triggered, this, [this, table] { OpenSelectedItemsInShowSignal(table); });
+      connect(a, &QAction::triggered, this,
+              [this, table] { OpenSelectedItemsInShowSignal(table); });
       continue;
     }
     if (std::string(target) == "Filtering" && OpenInFilteringHook()) {
@@ -651,7 +664,8 @@ void TFormWaveAnalysis3D::TakeQueuedDataFiles(const std::vector<std::string>& Fi
 
 void TFormWaveAnalysis3D::TakeGaugesFromChannelTables() {
   bool taken = false;
-  for (std::size_t f = 0; f < Inputs.WaveGaugeSetup.size() && f < Inputs.FilesTestParameters.size(); ++f) {
+  for (std::size_t f = 0; f < Inputs.WaveGaugeSetup.size() && f < Inputs.FilesTestParameters.size();
+       ++f) {
     if (!Inputs.WaveGaugeSetup[f].empty()) continue;
     Inputs.WaveGaugeSetup[f] = GaugeSetupFromChannelTable(Inputs.FilesTestParameters[f]);
     taken = taken || !Inputs.WaveGaugeSetup[f].empty();
@@ -1153,7 +1167,8 @@ void TFormWaveAnalysis3D::ButtonStartCalcClick() {
   hooks.SlotFreed = [this] { DropLastWorkerProgress(); };
   // A finished file is picked and its slot given the next file at once; the timer only redraws.
   hooks.Wake = [this] {
-    QMetaObject::invokeMethod(this, [this] { PollRun(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { PollRun(); }, Qt::QueuedConnection);
   };
   run_ = std::make_unique<TRunState>();
   // The run owns the previous arrays; the window's arrays fill as files finish and are set by

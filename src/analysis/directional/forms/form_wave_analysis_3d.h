@@ -31,8 +31,8 @@
 #include "analysis/directional/reports/bdm_report.h"
 #include "analysis/directional/reports/bdm_report_options_dialog.h"
 #include "analysis/shared/open_in.h"
-#include "types/project_stream.h"
 #include "presentation/main_window_values.h"
+#include "types/project_stream.h"
 #include "ui/forms/analysis_window.h"
 #include "ui/report/report_preview.h"
 

@@ -7,9 +7,9 @@
 #include <QHeaderView>
 #include <QVBoxLayout>
 
+#include "presentation/edit_rules.h"
 #include "types/errors.h"
 #include "types/number_text.h"
-#include "presentation/edit_rules.h"
 #include "ui/forms/edit_controls.h"
 #include "ui/forms/options_dialog_layout.h"
 #include "ui/forms/ui_prompt.h"

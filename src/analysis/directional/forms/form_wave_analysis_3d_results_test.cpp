@@ -21,14 +21,14 @@
 #include "analysis/directional/forms/directional_rose_plot.h"
 #include "analysis/directional/forms/form_wave_analysis_3d.h"
 #include "analysis/directional/forms/form_wave_analysis_3d_dialogs.h"
-#include "ui/charts/surface_3d_plot.h"
 #include "datafiles/forms/data_file_host.h"
 #include "datafiles/forms/form_specify_new_directory.h"
+#include "presentation/main_window_values.h"
 #include "testing/test_support.h"
 #include "ui/charts/chart.h"
+#include "ui/charts/surface_3d_plot.h"
 #include "ui/forms/recording_prompt_test_support.h"
 #include "ui/forms/sort_list_view.h"
-#include "presentation/main_window_values.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 
 #include "analysis/directional/forms/gauge_setup_window.h"
 #include "analysis/directional/gauge_setup.h"
-#include "types/number_text.h"
 #include "presentation/edit_rules.h"
+#include "types/number_text.h"
 #include "ui/forms/edit_controls.h"
-#include "ui/forms/ui_prompt.h"
 #include "ui/forms/invalid_input.h"
+#include "ui/forms/ui_prompt.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 
 #include "analysis/directional/forms/gauge_dialog.h"
 #include "analysis/directional/forms/gauge_setup_file_dialogs.h"
+#include "presentation/edit_rules.h"
 #include "types/number_text.h"
 #include "ui/charts/chart.h"
-#include "presentation/edit_rules.h"
 #include "ui/forms/edit_controls.h"
 #include "ui/forms/qt_text.h"
 #include "ui/forms/sort_list_view.h"
@@ -448,7 +448,9 @@ void TFormWaveGaugeSetUp::FitPlan() {
   markLeaders_.clear();
   // Where labels must not go: the gauges, the fans of arrows and the note.
   std::vector<QRectF> taken;
-  auto pixel = [&](double px, double py) { return QPointF(x->coordToPixel(px), y->coordToPixel(py)); };
+  auto pixel = [&](double px, double py) {
+    return QPointF(x->coordToPixel(px), y->coordToPixel(py));
+  };
   for (const TPlanPoint& g : planGauges_) {
     const QPointF c = pixel(g.X, g.Y);
     taken.emplace_back(c.x() - 5, c.y() - 5, 10, 10);
@@ -478,9 +480,9 @@ void TFormWaveGaugeSetUp::FitPlan() {
     int bestRing = 0;
     for (int ring = 0; ring < 8 && bestCost > 0; ++ring) {
       const double gap = 6 + ring * 0.5 * h;
-      const QPointF corners[] = {{c.x() + gap, c.y() - gap - h}, {c.x() + gap, c.y() + gap},
+      const QPointF corners[] = {{c.x() + gap, c.y() - gap - h},     {c.x() + gap, c.y() + gap},
                                  {c.x() - gap - w, c.y() - gap - h}, {c.x() - gap - w, c.y() + gap},
-                                 {c.x() - w / 2, c.y() - gap - h}, {c.x() - w / 2, c.y() + gap}};
+                                 {c.x() - w / 2, c.y() - gap - h},   {c.x() - w / 2, c.y() + gap}};
       for (const QPointF& tl : corners) {
         const QRectF r(tl, QSizeF(w, h));
         double cost = 0;

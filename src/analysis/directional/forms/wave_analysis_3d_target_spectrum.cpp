@@ -5,9 +5,9 @@
 #include <QMenu>
 
 #include "analysis/directional/forms/form_wave_analysis_3d.h"
+#include "presentation/standard_spectrum_entry.h"
 #include "ui/charts/chart.h"
 #include "ui/forms/add_standard_spectrum_dialog.h"
-#include "presentation/standard_spectrum_entry.h"
 
 namespace {
 

@@ -254,7 +254,8 @@ void FitBDMResultColumns(TBDMReportPageItems& p) {
     const auto it = p.Labels.find(name);
     return it == p.Labels.end() || !it->second->Enabled ? 0 : it->second->Width;
   };
-  int titleWidth = 0, incident = width("QRLabelBDMIncident"), reflected = width("QRLabelBDMReflected");
+  int titleWidth = 0, incident = width("QRLabelBDMIncident"),
+      reflected = width("QRLabelBDMReflected");
   for (const TBDMResultRow& r : kBDMResultRows) {
     titleWidth = std::max(titleWidth, width(r.Title));
     incident = std::max(incident, width(std::string("QRLabelBDM") + r.Base + "IncidentValue"));

@@ -96,7 +96,8 @@ TEST(BDMReportLayout, ItemGeometryOfOnePageAt96Dpi) {
       {"QRLabelBDMHm0", 94, 300, 340, "Sig. wave height H    (m):"},
       {"QRLabelBDMT02IncidentValue", 162, 500, 600, "1.2"},
       {"QRLabelBDMSpreadingL3ReflectedValue", 298, 600, 660, "30.00 (s = 2.25)"},
-      {"QRLabelBDMSpreadingL1", 264, 300, 340, "Directional Spreading (\xCF\x83) - Level 1 (Deg.):"},
+      {"QRLabelBDMSpreadingL1", 264, 300, 340,
+       "Directional Spreading (\xCF\x83) - Level 1 (Deg.):"},
   };
   for (const auto& q : results) {
     const TReportLabel* l = p.Label(q.Name);
@@ -118,7 +119,7 @@ TEST(BDMReportLayout, ItemGeometryOfOnePageAt96Dpi) {
   EXPECT_LE(std::abs(2 * param->Left + param->Width - p.InputBand->Width), 1);
   const TReportLabel* t02 = p.Label("QRLabelBDMT02Index");
   EXPECT_EQ(t02->Left, p.Label("QRLabelBDMT02")->Left +
-                          GetTextWidth("Mean wave period T", p.Label("QRLabelBDMT02")->Font()));
+                           GetTextWidth("Mean wave period T", p.Label("QRLabelBDMT02")->Font()));
   EXPECT_EQ(t02->Top, 167);
   EXPECT_EQ(p.Label("QRLabelBDMTPIndex")->Top, 117);
   EXPECT_EQ(p.Label("QRLabelBDMTPIndex")->Font().pixelSize(),
@@ -222,9 +223,9 @@ TEST(BDMReportLayout, ResultColumnsFitTheirLongestTexts) {
   ASSERT_TRUE(rep);
   const TBDMReportPageItems& p = rep->PageItems[0];
   EXPECT_EQ(p.Label("QRLabelBDMSpreadingL3IncidentValue")->Caption(), "16.30 (s = 23.50)");
-  for (const char* base : {"Hmo", "TP", "T_10", "T01", "T02", "SpektralWidth4", "SpektralWidth2",
-                           "MainDirL1", "MainDirL2", "MainDirL3", "SpreadingL1", "SpreadingL2",
-                           "SpreadingL3"}) {
+  for (const char* base :
+       {"Hmo", "TP", "T_10", "T01", "T02", "SpektralWidth4", "SpektralWidth2", "MainDirL1",
+        "MainDirL2", "MainDirL3", "SpreadingL1", "SpreadingL2", "SpreadingL3"}) {
     const TReportLabel* inc = p.Label(std::string("QRLabelBDM") + base + "IncidentValue");
     const TReportLabel* refl = p.Label(std::string("QRLabelBDM") + base + "ReflectedValue");
     EXPECT_GE(refl->Left, inc->Left + inc->Width * 106 / 100 + 8) << base;

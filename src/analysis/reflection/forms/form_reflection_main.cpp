@@ -16,8 +16,8 @@
 #include "analysis/reflection/forms/form_more_options_reflection.h"
 #include "analysis/reflection/forms/form_show_details_reflection.h"
 #include "analysis/reflection/forms/input_sketch.h"
-#include "analysis/shared/forms/settings_group_store.h"
 #include "analysis/reflection/reports/reflection_report.h"
+#include "analysis/shared/forms/settings_group_store.h"
 #include "datafiles/forms/data_file_host.h"
 #include "datafiles/forms/form_add_file.h"
 #include "datafiles/forms/form_specify_new_directory.h"
@@ -28,9 +28,9 @@
 #include "types/mode_codes.h"
 #include "types/number_text.h"
 #include "ui/forms/edit_controls.h"
+#include "ui/forms/invalid_input.h"
 #include "ui/forms/sort_list_view.h"
 #include "ui/forms/ui_prompt.h"
-#include "ui/forms/invalid_input.h"
 #include "ui/forms/window_frame.h"
 
 namespace {
@@ -78,8 +78,7 @@ const TInputRowSpec kRows[RowCount] = {
     kDataFilesRowSpec,
     {"Number of Headlines", "LabelNumberOfHeadLines", "EditNoHeadlines", "",
      "Number of headlines in text file", 1},
-    {"Sample Frequency [Hz]", "LabelSampleFreq", "EditSampleFreq", "", "Sample frequency in Hz",
-     5},
+    {"Sample Frequency [Hz]", "LabelSampleFreq", "EditSampleFreq", "", "Sample frequency in Hz", 5},
     {"Water Depth at Gauge 1 [m]", "LabelWaterDepth", "EditWaterDepth", "",
      "Input water depth at the position of the Wave Gauge 1", 11},
     {"Seabed slope, tan(alpha)", "LabelSeaBedSlope", "EditSeabedSlope", "0",
@@ -659,12 +658,12 @@ void TFormReflectionMain::ComboBoxWaveTypeChange() {
         "Number of points to skip in the end of the timeseries. Useful if the data acquisition "
         "has been running when the wave field is not fully developed anymore.");
   }
-  SetInputRowVisible({LabelRegularWavePeriod1, EditRegularWavePeriod1,
-                      EditRegularWavePeriod1->parentWidget()},
-                     t == 1 || t == 2);
-  SetInputRowVisible({LabelRegularWavePeriod2, EditRegularWavePeriod2,
-                      EditRegularWavePeriod2->parentWidget()},
-                     t == 2);
+  SetInputRowVisible(
+      {LabelRegularWavePeriod1, EditRegularWavePeriod1, EditRegularWavePeriod1->parentWidget()},
+      t == 1 || t == 2);
+  SetInputRowVisible(
+      {LabelRegularWavePeriod2, EditRegularWavePeriod2, EditRegularWavePeriod2->parentWidget()},
+      t == 2);
   ShowDetailsButtons();
   ArrangeGaugeRows();
 }
@@ -816,7 +815,9 @@ void TFormReflectionMain::MainMenuAdvancedOptionsClick() {
   // The dialog is modal to this window; its Save and Apply are off while a calculation runs.
   auto* dialog = new TFormMoreOptionsReflection(
       this, Options, [this] { UpdateMenuStartStopCalc(false); },
-      []() -> std::unique_ptr<TOptionsStore> { return OpenSettingsGroup(kReflectionSettingsGroup); });
+      []() -> std::unique_ptr<TOptionsStore> {
+        return OpenSettingsGroup(kReflectionSettingsGroup);
+      });
   ShowOptionsDialog(dialog);
 }
 
@@ -999,7 +1000,8 @@ void TFormReflectionMain::ButtonStartCalcClick() {
       // A finished file is picked and its slot given the next file at once; the timer only
       // redraws.
       worker->SetOnFinished([this] {
-        QMetaObject::invokeMethod(this, [this] { PollRun(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { PollRun(); }, Qt::QueuedConnection);
       });
       worker->PassParametersToThread(input);
       worker->Start();
@@ -1059,8 +1061,8 @@ void TFormReflectionMain::ButtonStartCalcClick() {
     r.Released.push_back(std::move(w));
   };
   hooks.SlotFreed = [this] { DropLastWorkerProgress(); };
-  run.Scheduler = std::make_unique<TRunScheduler>(run.MatchIndex, NumberOfProcessors,
-                                                            std::move(hooks));
+  run.Scheduler =
+      std::make_unique<TRunScheduler>(run.MatchIndex, NumberOfProcessors, std::move(hooks));
   BeginWorkerProgress(run.Scheduler->Slots());
   SetInputsEnabled(false);
   run.StartTime = std::chrono::steady_clock::now();

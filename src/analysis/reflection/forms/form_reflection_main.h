@@ -31,8 +31,8 @@
 #include "analysis/reflection/reflection_run.h"
 #include "analysis/reflection/reflection_worker.h"
 #include "datafiles/forms/save_file_dialog.h"
-#include "types/reflection_records.h"
 #include "presentation/main_window_values.h"
+#include "types/reflection_records.h"
 #include "ui/forms/analysis_window.h"
 
 class TFormAddFile;

@@ -139,8 +139,8 @@ TEST_F(ReflectionWindowTest, AnEmptyDataFileIsNamedAndStartNamesTheFirstInvalidI
   Prompt.Messages.clear();
   w.ButtonStartCalcClick();
   ASSERT_FALSE(Prompt.Messages.empty());
-  EXPECT_EQ(Prompt.Messages.back(), std::string(kInputsNotValid) +
-                                        "\r\rDistance between Gauge 1 and 2 [m] is empty");
+  EXPECT_EQ(Prompt.Messages.back(),
+            std::string(kInputsNotValid) + "\r\rDistance between Gauge 1 and 2 [m] is empty");
   w.hide();
 }
 
@@ -151,11 +151,10 @@ TEST_F(ReflectionWindowTest, FrequencyChartLegendBelowThePlotAndHarmonicsBoxesHi
   QCPLegend* legend = w.ChartFreqDomain->legend;
   EXPECT_TRUE(legend->visible());
   EXPECT_EQ(legend->layout(), w.ChartFreqDomain->plotLayout());
-  for (QCheckBox* c :
-       {w.CheckBoxFreqDomainShowPrimary, w.CheckBoxFreqDomainShowBoundWaves,
-        w.CheckBoxFreqDomainShowPrimaryAndBound, w.CheckBoxFreqDomainShowFree,
-        w.CheckBoxTimeDomainShowPrimary, w.CheckBoxTimeDomainShowBoundWaves,
-        w.CheckBoxTimeDomainShowPrimaryAndBound, w.CheckBoxTimeDomainShowFree})
+  for (QCheckBox* c : {w.CheckBoxFreqDomainShowPrimary, w.CheckBoxFreqDomainShowBoundWaves,
+                       w.CheckBoxFreqDomainShowPrimaryAndBound, w.CheckBoxFreqDomainShowFree,
+                       w.CheckBoxTimeDomainShowPrimary, w.CheckBoxTimeDomainShowBoundWaves,
+                       w.CheckBoxTimeDomainShowPrimaryAndBound, w.CheckBoxTimeDomainShowFree})
     EXPECT_FALSE(c->isVisibleTo(&w)) << c->text().toStdString();
 }
 

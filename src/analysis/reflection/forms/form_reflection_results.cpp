@@ -26,6 +26,7 @@
 #include "datafiles/waf_file.h"
 #include "presentation/edit_rules.h"
 #include "presentation/main_window_values.h"
+#include "presentation/result_units.h"
 #include "presentation/table_text.h"
 #include "types/errors.h"
 #include "types/main_settings.h"
@@ -34,9 +35,8 @@
 #include "ui/charts/chart.h"
 #include "ui/charts/chart_properties_dialog.h"
 #include "ui/forms/chart_print.h"
-#include "ui/forms/sort_list_view.h"
 #include "ui/forms/column_units.h"
-#include "presentation/result_units.h"
+#include "ui/forms/sort_list_view.h"
 #include "ui/forms/ui_prompt.h"
 
 namespace {

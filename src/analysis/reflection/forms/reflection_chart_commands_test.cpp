@@ -15,9 +15,9 @@
 #include "analysis/reflection/forms/form_reflection_main.h"
 #include "analysis/reflection/forms/reflection_window_test_support.h"
 #include "datafiles/forms/save_file_dialog.h"
+#include "presentation/edit_rules.h"
 #include "testing/test_support.h"
 #include "ui/charts/chart.h"
-#include "presentation/edit_rules.h"
 #include "ui/forms/menu_test_support.h"
 #include "ui/forms/recording_prompt_test_support.h"
 

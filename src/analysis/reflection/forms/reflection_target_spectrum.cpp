@@ -5,9 +5,9 @@
 
 #include "analysis/reflection/forms/form_reflection_main.h"
 #include "numeric/target_spectrum.h"
+#include "presentation/standard_spectrum_entry.h"
 #include "ui/charts/chart.h"
 #include "ui/forms/add_standard_spectrum_dialog.h"
-#include "presentation/standard_spectrum_entry.h"
 
 namespace {
 

@@ -9,11 +9,11 @@
 #include <memory>
 #include <string>
 
+#include "presentation/report_pages.h"
 #include "types/data_file_records.h"
 #include "types/dynamic_arrays.h"
 #include "types/reflection_records.h"
 #include "ui/report/report_document.h"
-#include "presentation/report_pages.h"
 
 class QWidget;
 class TFormReportPreview;

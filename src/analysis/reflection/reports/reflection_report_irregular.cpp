@@ -76,7 +76,8 @@ void TFormQReportReflection::MakeReportPages(
   // title for PDF viewers and the preview: that of the first sheet.
   if (!Pages.empty()) {
     const auto& first = InputArray[static_cast<std::size_t>(Pages.front().File)];
-    Report.Title = first.NonLinearOptimized ? "Nonlinear Reflection Analysis" : "Reflection Analysis";
+    Report.Title =
+        first.NonLinearOptimized ? "Nonlinear Reflection Analysis" : "Reflection Analysis";
   }
   if (!UpdateFormInfoPrepareReport) Progress = nullptr;
   Items.assign(static_cast<std::size_t>(this->NoPages()), {});

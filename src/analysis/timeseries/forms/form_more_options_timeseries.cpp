@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "analysis/timeseries/forms/timeseries_options_store.h"
-#include "types/number_text.h"
 #include "presentation/edit_rules.h"
+#include "types/number_text.h"
 #include "ui/forms/edit_controls.h"
 #include "ui/forms/options_dialog_layout.h"
 #include "ui/forms/ui_prompt.h"

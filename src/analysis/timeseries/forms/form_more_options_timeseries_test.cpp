@@ -13,8 +13,8 @@
 
 #include "analysis/timeseries/forms/timeseries_options_store.h"
 #include "testing/test_support.h"
-#include "ui/forms/recording_prompt_test_support.h"
 #include "ui/forms/options_dialog_look_test_support.h"
+#include "ui/forms/recording_prompt_test_support.h"
 
 namespace {
 

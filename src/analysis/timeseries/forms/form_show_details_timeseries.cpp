@@ -4,11 +4,11 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "types/number_text.h"
 #include "presentation/edit_rules.h"
+#include "presentation/list_rules.h"
+#include "types/number_text.h"
 #include "ui/forms/ui_prompt.h"
 #include "ui/forms/velmar_string_grid.h"
-#include "presentation/list_rules.h"
 
 namespace {
 

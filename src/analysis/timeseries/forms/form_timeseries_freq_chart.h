@@ -16,9 +16,9 @@
 #include <string>
 
 #include "analysis/timeseries/timeseries_chart_frequency.h"
+#include "presentation/main_window_values.h"
 #include "ui/charts/chart.h"
 #include "ui/forms/add_standard_spectrum_dialog.h"
-#include "presentation/main_window_values.h"
 
 class TFormTimeSeriesMain;
 

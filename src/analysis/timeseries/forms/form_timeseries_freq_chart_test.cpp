@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QSettings>
 #include <QTabBar>
-#include <QKeyEvent>
 #include <QTest>
 #include <QWheelEvent>
 #include <cmath>
@@ -17,11 +17,11 @@
 #include "analysis/timeseries/forms/form_timeseries_tables_test_support.h"
 #include "analysis/timeseries/timeseries_exports.h"
 #include "datafiles/forms/data_file_host.h"
+#include "presentation/main_window_values.h"
 #include "testing/test_support.h"
 #include "ui/forms/recording_prompt_test_support.h"
 #include "ui/forms/sort_list_view.h"
 #include "ui/forms/ui_prompt.h"
-#include "presentation/main_window_values.h"
 
 namespace {
 
@@ -490,8 +490,8 @@ TEST(TimeSeriesFreqChart, ForcesAndMomentsKeepTheFrequencyPageOnItsTable) {
     EXPECT_EQ(form.PageControl1->currentIndex(), 0) << k.key;
     EXPECT_EQ(form.PageControl2->tabText(form.PageControl2->currentIndex()), "Graph") << k.key;
   }
-  QWheelEvent wheel(tabs->rect().center(), tabs->mapToGlobal(tabs->rect().center()), {},
-                    {0, -120}, Qt::NoButton, {}, Qt::NoScrollPhase, false);
+  QWheelEvent wheel(tabs->rect().center(), tabs->mapToGlobal(tabs->rect().center()), {}, {0, -120},
+                    Qt::NoButton, {}, Qt::NoScrollPhase, false);
   QCoreApplication::sendEvent(tabs, &wheel);
   EXPECT_EQ(form.PageControl1->currentIndex(), 0);
   // Other keys pass, and leave the time page alone.

@@ -30,9 +30,9 @@
 #include "datafiles/forms/form_specify_new_directory.h"
 #include "types/main_settings.h"
 #include "ui/forms/edit_controls.h"
+#include "ui/forms/invalid_input.h"
 #include "ui/forms/sort_list_view.h"
 #include "ui/forms/ui_prompt.h"
-#include "ui/forms/invalid_input.h"
 #include "ui/forms/window_frame.h"
 
 namespace {
@@ -226,7 +226,6 @@ void TFormTimeSeriesMain::SetFileMasks(const std::string& UsedFileMask,
   OpenDialogDataFileFilter = DataFileFilterOf(UsedFileMask, AllFileMask);
 }
 
-
 void TFormTimeSeriesMain::BuildInputPanel() {
   BuildInputBox();
   EditChanged = [this] { EditChange(); };
@@ -291,7 +290,8 @@ void TFormTimeSeriesMain::BuildInputPanel() {
       const C c = r.Control;
       connect(e, &QLineEdit::editingFinished, this, [this, c] { EditExit(c); });
     }
-    if (r.Control == C::EditNoHeadlines) ButtonShowFile = AddRowButton(row, "ButtonShowFile", "Show file");
+    if (r.Control == C::EditNoHeadlines)
+      ButtonShowFile = AddRowButton(row, "ButtonShowFile", "Show file");
     if (r.Details > 0) {
       const std::string name = "ButtonDetails" + std::to_string(r.Details);
       QPushButton* b = AddRowButton(row, name.c_str(), "Details");
@@ -707,7 +707,7 @@ void TFormTimeSeriesMain::RecentFileClick(const std::string& Caption) {
 
 void TFormTimeSeriesMain::ButtonShowFileClick() {
   ShowDataFileOnDesktop(Model.Inputs.Files.empty() ? Edit(C::EditDataFiles)->text().toStdString()
-                                                  : Model.Inputs.Files[0]);
+                                                   : Model.Inputs.Files[0]);
 }
 
 void TFormTimeSeriesMain::ShowDetailsClick(std::int32_t Code) {
@@ -838,7 +838,8 @@ void TFormTimeSeriesMain::ButtonStartCalcClick() {
   env.Prompt = &UiPrompt();
   // A finished file is picked and its slot given the next file at once; the timer only redraws.
   env.Wake = [this] {
-    QMetaObject::invokeMethod(this, [this] { PollRun(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { PollRun(); }, Qt::QueuedConnection);
   };
   TTimeSeriesStart start =
       StartCalculation(Model, Texts, std::move(env), UiPrompt(),
@@ -851,9 +852,9 @@ void TFormTimeSeriesMain::ButtonStartCalcClick() {
     FocusControl(start.Check.Control);
     if (!start.Check.Message.empty()) {
       const auto it = Edits.find(start.Check.Control);
-      UiPrompt().Tell(NameInvalidInput(start.Check.Message,
-                                       it != Edits.end() ? it->second : nullptr),
-                      start.Check.Kind);
+      UiPrompt().Tell(
+          NameInvalidInput(start.Check.Message, it != Edits.end() ? it->second : nullptr),
+          start.Check.Kind);
     }
     if (start.Check.ShowTransducerSetup) ButtonDefinePosDirClick();
     return;

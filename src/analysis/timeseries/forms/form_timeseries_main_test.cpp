@@ -149,8 +149,8 @@ TEST(TimeSeriesWindowStart, ATypedDataFileNameIsTakenWhenStartIsChosen) {
   EXPECT_EQ(f.Model.Inputs.Files, (TDynamicVectorString{file}));
   // The new file's header gives no sample frequency: the checks then stop at its empty edit,
   // and the message names it.
-  EXPECT_EQ(w.Prompt.Last(), std::string(kTimeSeriesInputsNotValid) +
-                                 "\r\rSample Frequency [Hz] is empty");
+  EXPECT_EQ(w.Prompt.Last(),
+            std::string(kTimeSeriesInputsNotValid) + "\r\rSample Frequency [Hz] is empty");
   EXPECT_TRUE(f.Edit(C::EditSampleFreq)->hasFocus());
 
   // A name that is no file is refused with its own message, and the checks do not run.

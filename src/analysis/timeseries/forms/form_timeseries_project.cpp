@@ -122,11 +122,22 @@ void AppendPoints(TChartSeries* S, const std::vector<std::pair<float, float>>& P
 
 // The time chart's series in the order the project stores their switches.
 std::array<TChartSeries*, 17> StoredTimeSeries(const TFormTimeSeriesTimeChart& C) {
-  return {C.SeriesTimeSeries, C.SeriesTimeDomainIncidentProb, C.SeriesTimeDomainRayleigh,
-          C.SeriesTimeDomainGlukhovskiy, C.SeriesTimeDomainBattjesAndGroenendijk,
-          C.SeriesTimeDomainGF, C.SeriesTimeDomainTimeSeriesWaveModel, C.SeriesLineRundown,
-          C.SeriesLineRunup, C.SeriesMinForce, C.SeriesMaxForce, C.SeriesMinMoment,
-          C.SeriesMaxMoment, C.SeriesForceTimeSeries, C.SeriesMomentTimeSeries, C.Series1,
+  return {C.SeriesTimeSeries,
+          C.SeriesTimeDomainIncidentProb,
+          C.SeriesTimeDomainRayleigh,
+          C.SeriesTimeDomainGlukhovskiy,
+          C.SeriesTimeDomainBattjesAndGroenendijk,
+          C.SeriesTimeDomainGF,
+          C.SeriesTimeDomainTimeSeriesWaveModel,
+          C.SeriesLineRundown,
+          C.SeriesLineRunup,
+          C.SeriesMinForce,
+          C.SeriesMaxForce,
+          C.SeriesMinMoment,
+          C.SeriesMaxMoment,
+          C.SeriesForceTimeSeries,
+          C.SeriesMomentTimeSeries,
+          C.Series1,
           C.Series2};
 }
 

@@ -14,9 +14,9 @@
 #include "analysis/timeseries/reports/force_report.h"
 #include "analysis/timeseries/reports/runup_report.h"
 #include "datafiles/forms/data_file_host.h"
+#include "presentation/main_window_values.h"
 #include "types/rounding.h"
 #include "ui/forms/ui_prompt.h"
-#include "presentation/main_window_values.h"
 #include "ui/report/report_frame.h"
 #include "ui/report/report_preview.h"
 

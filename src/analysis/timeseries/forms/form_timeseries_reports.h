@@ -12,8 +12,8 @@
 
 #include "analysis/timeseries/forms/form_timeseries_tables.h"
 #include "analysis/timeseries/timeseries_run_model.h"
-#include "presentation/report_pages.h"
 #include "presentation/main_window_values.h"
+#include "presentation/report_pages.h"
 
 class QAction;
 class QMenu;

@@ -14,8 +14,8 @@
 #include "analysis/timeseries/forms/form_timeseries_main.h"
 #include "datafiles/forms/data_file_host.h"
 #include "presentation/result_units.h"
-#include "ui/forms/sort_list_view.h"
 #include "ui/forms/column_units.h"
+#include "ui/forms/sort_list_view.h"
 #include "ui/forms/ui_prompt.h"
 
 namespace {
@@ -165,19 +165,26 @@ QMenu* TTimeSeriesResultTablesView::BuildPopup(TResultTableKind Table) {
     const bool filtering = std::string(t) == "Filtering";
     const bool signal = std::string(t) == "Show Signal";
     const bool pressure = std::string(t) == "Pressure to Elevation";
-    QAction* a = filtering ? openIn->addAction(t, this, [this, freq] {
-      form_->OpenSelectedItemsInFiltering(freq ? form_->ListViewFreqDomain
-                                               : form_->ListViewTimeDomain);
-    })
-                 : signal ? openIn->addAction(t, this, [this, freq] {
-      form_->OpenSelectedItemsInShowSignal(freq ? form_->ListViewFreqDomain
-                                                : form_->ListViewTimeDomain);
-    })
-                 : pressure ? openIn->addAction(t, this, [this, freq] {
-                     form_->OpenSelectedItemsInPressureToElevation(freq ? form_->ListViewFreqDomain
-                                                                        : form_->ListViewTimeDomain);
-                   })
-                            : openIn->addAction(t);
+    QAction* a =
+        filtering
+            ? openIn->addAction(t, this,
+                                [this, freq] {
+                                  form_->OpenSelectedItemsInFiltering(
+                                      freq ? form_->ListViewFreqDomain : form_->ListViewTimeDomain);
+                                })
+        : signal
+            ? openIn->addAction(t, this,
+                                [this, freq] {
+                                  form_->OpenSelectedItemsInShowSignal(
+                                      freq ? form_->ListViewFreqDomain : form_->ListViewTimeDomain);
+                                })
+        : pressure
+            ? openIn->addAction(t, this,
+                                [this, freq] {
+                                  form_->OpenSelectedItemsInPressureToElevation(
+                                      freq ? form_->ListViewFreqDomain : form_->ListViewTimeDomain);
+                                })
+            : openIn->addAction(t);
     if (filtering && OpenInFilteringHook()) continue;
     if (signal && OpenInShowSignalHook()) continue;
     if (pressure && OpenInPressureToElevationHook()) continue;

@@ -15,8 +15,8 @@
 
 #include "analysis/shared/open_in.h"
 #include "analysis/timeseries/forms/form_timeseries_tables_test_support.h"
-#include "ui/forms/sort_list_view.h"
 #include "presentation/table_text.h"
+#include "ui/forms/sort_list_view.h"
 
 namespace {
 
@@ -261,7 +261,8 @@ TEST_F(TimeSeriesTablesWindow, SelectedRowsOpenInTheWaveComponentsInTableOrder) 
   W.Prompt.Messages.clear();
   freqItems->actions()[3]->trigger();
   freqItems->actions()[4]->trigger();
-  EXPECT_EQ(W.Prompt.Messages, (std::vector<std::string>{"No items selected", "No items selected"}));
+  EXPECT_EQ(W.Prompt.Messages,
+            (std::vector<std::string>{"No items selected", "No items selected"}));
   EXPECT_TRUE(reflection.empty());
   EXPECT_TRUE(waves3d.empty());
 

@@ -44,7 +44,7 @@ inline std::string WriteSea(const marelog::testing::TempDir& dir, const std::str
 inline void TypeSeaInputs(TFormTimeSeriesMain* Form, const char* Calib = "X") {
   using C = TTimeSeriesControl;
   const std::pair<C, const char*> inputs[] = {
-      {C::EditNoHeadlines, "0"},      {C::EditSampleFreq, "20"}, {C::EditGauge1CoulumnNo, "1;2"},
+      {C::EditNoHeadlines, "0"},       {C::EditSampleFreq, "20"},  {C::EditGauge1CoulumnNo, "1;2"},
       {C::EditGauge1CalibCoef, Calib}, {C::EditWaterDepth, "0.5"}, {C::EditSeaBedSlope, "0"}};
   for (const auto& [control, text] : inputs) {
     Form->Edit(control)->setText(text);

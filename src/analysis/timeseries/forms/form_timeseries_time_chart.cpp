@@ -18,15 +18,15 @@
 #include "analysis/timeseries/timeseries_chart_frequency.h"
 #include "analysis/timeseries/timeseries_chart_time.h"
 #include "datafiles/forms/data_file_host.h"
+#include "presentation/distribution_curves.h"
+#include "presentation/report_pages.h"
 #include "types/errors.h"
 #include "types/number_text.h"
 #include "ui/charts/chart_properties_dialog.h"
-#include "presentation/distribution_curves.h"
 #include "ui/forms/add_distribution_dialog.h"
 #include "ui/forms/chart_print.h"
 #include "ui/forms/edit_controls.h"
 #include "ui/forms/ui_prompt.h"
-#include "presentation/report_pages.h"
 
 namespace {
 

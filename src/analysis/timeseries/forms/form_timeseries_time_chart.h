@@ -20,8 +20,8 @@
 #include <string>
 
 #include "analysis/timeseries/timeseries_exports.h"
-#include "ui/charts/chart.h"
 #include "presentation/main_window_values.h"
+#include "ui/charts/chart.h"
 
 class TFormTimeSeriesMain;
 class TFormTimeSeriesPeakPapers;

@@ -2,10 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 #include <QSettings>
 #include <QTest>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>

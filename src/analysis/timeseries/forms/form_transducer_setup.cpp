@@ -11,8 +11,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "types/number_text.h"
 #include "presentation/edit_rules.h"
+#include "types/number_text.h"
 #include "ui/forms/ui_prompt.h"
 
 namespace {

@@ -16,9 +16,9 @@
 #include "analysis/timeseries/forms/form_timeseries_tables_test_support.h"
 #include "analysis/timeseries/forms/form_timeseries_time_chart.h"
 #include "datafiles/forms/data_file_host.h"
+#include "presentation/series_text.h"
 #include "testing/test_support.h"
 #include "ui/forms/recording_prompt_test_support.h"
-#include "presentation/series_text.h"
 
 namespace {
 
