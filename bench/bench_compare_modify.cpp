@@ -98,16 +98,19 @@ void BM_CrossSpectrum(benchmark::State& state) {
 }
 BENCHMARK(BM_CrossSpectrum)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// One whole comparison of the two records with the default options.
+void RunWholeComparison(const TDynamicVector& a, const TDynamicVector& b) {
+  TCompareInput in;
+  in.Signal1 = a;
+  in.Signal2 = b;
+  in.SampleFreq1 = in.SampleFreq2 = kSampleFreq;
+  TCompareResult r = CompareSignals(std::move(in), TCompareSignalsOptions{});
+  benchmark::DoNotOptimize(r.TimeDelayForMaxr);
+}
+
 void BM_WholeComparison(benchmark::State& state) {
   const auto& [a, b] = Records();
-  for (auto _ : state) {
-    TCompareInput in;
-    in.Signal1 = a;
-    in.Signal2 = b;
-    in.SampleFreq1 = in.SampleFreq2 = kSampleFreq;
-    TCompareResult r = CompareSignals(std::move(in), TCompareSignalsOptions{});
-    benchmark::DoNotOptimize(r.TimeDelayForMaxr);
-  }
+  for (auto _ : state) RunWholeComparison(a, b);
 }
 BENCHMARK(BM_WholeComparison)->Unit(benchmark::kMillisecond)->Iterations(2);
 
@@ -189,14 +192,7 @@ void Report() {
     TTimeDomainParameters p = CalcTimeDomainParameters(a, kSampleFreq);
     benchmark::DoNotOptimize(p.Hs);
   });
-  const auto wholeComparison = [&] {
-    TCompareInput in;
-    in.Signal1 = a;
-    in.Signal2 = b;
-    in.SampleFreq1 = in.SampleFreq2 = kSampleFreq;
-    TCompareResult r = CompareSignals(std::move(in), TCompareSignalsOptions{});
-    benchmark::DoNotOptimize(r.TimeDelayForMaxr);
-  };
+  const auto wholeComparison = [&] { RunWholeComparison(a, b); };
   const double ourWhole = Seconds(wholeComparison);
   // The window runs each comparison on a thread of its own: nothing a thread keeps is warm.
   const double ourWholeThread =
