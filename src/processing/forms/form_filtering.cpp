@@ -93,7 +93,7 @@ TFormFiltering::TFormFiltering(QWidget* parent) : TAnalysisWindow(parent) {
     ComboBoxFilterType->setCurrentIndex(ftDynamicAmplification);
     ComboBoxFilterTypeChange();
     if (ScrollPanel->layout()) ScrollPanel->layout()->activate();
-    // OutputHeight is in design pixels: the tallest box's height scaled back.
+    // OutputHeight is in unscaled pixels: the tallest box's height divided by the screen scale.
     const int tallest = InputBoxSize().height();
     const int per1000 = std::max(ScaleDimension(1000), 1);
     OutputHeight = std::max(OutputHeight, (tallest * 1000 + per1000 - 1) / per1000);
