@@ -23,6 +23,7 @@
 
 #include "tools/curve_fit.h"
 #include "tools/predefined_models.h"
+#include "types/heap_floor.h"
 
 namespace {
 
@@ -418,6 +419,11 @@ BENCHMARK(BM_FitConvexConcaveFromOne)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The allocator as the program sets it at start; MARELOG_BENCH_DEFAULT_HEAP=1 measures glibc's
+  // defaults (the fit's arrays mapped afresh and handed back with each job).
+  const bool defaultHeap = std::getenv("MARELOG_BENCH_DEFAULT_HEAP") != nullptr;
+  if (!defaultHeap) KeepLargeArraysInTheHeap();
+  std::printf("heap: %s\n", defaultHeap ? "glibc defaults" : "as the program sets it");
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   AllModels();

@@ -301,9 +301,6 @@ void FreeEvaluationList(PExpressionRec Head) {
 TCustomExpressionParser::TCustomExpressionParser(char ADecimSeparator, char AArgSeparator)
     : FDecimSeparator(ADecimSeparator), FArgSeparator(AArgSeparator) {
   if (FArgSeparator == FDecimSeparator) FArgSeparator = FDecimSeparator == ',' ? ';' : ',';
-  std::random_device device;
-  std::seed_seq seed{device(), device(), device(), device()};
-  FRandomGenerator.seed(seed);
 }
 
 TCustomExpressionParser::~TCustomExpressionParser() {

@@ -97,7 +97,7 @@ class TCustomExpressionParser {
   TExpressList WordsList{30};
   friend class TBlockEvaluator;
   // The generator behind "random" and "randg", one per parser, seeded once.
-  std::mt19937_64 FRandomGenerator;
+  TLazyRandomGenerator FRandomGenerator;
   // The text being compiled (named by syntax errors).
   std::string FCompilingText;
 

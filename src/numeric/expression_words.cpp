@@ -134,8 +134,18 @@ TFunction::TFunction(std::string_view AName, TDoubleFunc ADoubleFunc, int ANFunc
 
 TVaryingFunction::TVaryingFunction(std::string_view AName, std::string_view Descr,
                                    TDoubleFunc ADoubleFunc, int ANFunctionArg,
-                                   std::mt19937_64* AGenerator)
+                                   TLazyRandomGenerator* AGenerator)
     : TFunction(AName, Descr, ADoubleFunc, ANFunctionArg), FGenerator(AGenerator) {}
+
+std::mt19937_64& TLazyRandomGenerator::Get() {
+  if (!FSeeded) {
+    std::random_device device;
+    std::seed_seq seed{device(), device(), device(), device()};
+    FGenerator.seed(seed);
+    FSeeded = true;
+  }
+  return FGenerator;
+}
 
 TSimpleStringFunction::TSimpleStringFunction(std::string_view AName, std::string_view Descr,
                                              TStringFunc AStringFunc, TExprWord* ALeftArg,

@@ -200,17 +200,28 @@ class TFunction : public TExprWord {
   std::string FDescription;
 };
 
+// A random generator seeded from the system's entropy at its first draw: parsers are made by
+// the thousand (one per fit) and few of them ever draw.
+class TLazyRandomGenerator {
+ public:
+  std::mt19937_64& Get();
+
+ private:
+  std::mt19937_64 FGenerator;
+  bool FSeeded = false;
+};
+
 // A function whose result may change between evaluations (random numbers); never folded.
 // It draws from the generator of the parser that registered it.
 class TVaryingFunction : public TFunction {
  public:
   TVaryingFunction(std::string_view AName, std::string_view Descr, TDoubleFunc ADoubleFunc,
-                   int ANFunctionArg, std::mt19937_64* AGenerator = nullptr);
+                   int ANFunctionArg, TLazyRandomGenerator* AGenerator = nullptr);
   bool CanVary() const override { return true; }
-  std::mt19937_64* Generator() const { return FGenerator; }
+  std::mt19937_64* Generator() const { return FGenerator ? &FGenerator->Get() : nullptr; }
 
  private:
-  std::mt19937_64* FGenerator;
+  TLazyRandomGenerator* FGenerator;
 };
 
 // Comparisons and logical operators.

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "numeric/block_exp.h"
+
 namespace {
 
 enum class TOp {
@@ -403,6 +405,8 @@ void TModelDerivatives::Run(const double* x, std::size_t n, const double* params
         for (std::size_t i = 0; i < m; ++i) out[i] = av[i] / bv[i];
         break;
       case TOp::Pow: {
+        // Only the derivatives an operand needs: a base of the data alone needs no d/du.
+        const bool baseMoves = !a->Deps.empty();
         const bool exponentMoves = !b->Deps.empty();
         if (preparing && w.LnCache != nullptr) {
           for (std::size_t i = 0; i < m; ++i)
@@ -412,17 +416,19 @@ void TModelDerivatives::Run(const double* x, std::size_t n, const double* params
         if (prepared && w.LnCache != nullptr) {
           // The base's logarithm is kept: a positive base gives u^e = exp(e ln u).
           const double* lnu = w.LnCache + first;
+          for (std::size_t i = 0; i < m; ++i) gv[i] = bv[i] * lnu[i];
+          ExpBlock(gv, out, m);
           for (std::size_t i = 0; i < m; ++i) {
             const double u = av[i], e = bv[i];
             if (u > 0.0) {
-              const double v = std::exp(e * lnu[i]);
-              out[i] = v;
-              gu[i] = e * v / u;
+              const double v = out[i];
+              if (baseMoves) gu[i] = e * v / u;
               gv[i] = v * lnu[i];
             } else {
               const double v = Power(u, e);
               out[i] = v;
-              gu[i] = u != 0.0 ? e * v / u : (e == 0.0 ? 0.0 : e * Power(u, e - 1.0));
+              if (baseMoves)
+                gu[i] = u != 0.0 ? e * v / u : (e == 0.0 ? 0.0 : e * Power(u, e - 1.0));
               gv[i] = v == 0.0 ? 0.0 : v * std::log(u);
             }
           }
@@ -434,7 +440,7 @@ void TModelDerivatives::Run(const double* x, std::size_t n, const double* params
           out[i] = v;
           if (!derivatives) continue;
           // d/du = e u^(e-1), from the value where u is not 0; d/de = u^e ln u (0 where u^e is).
-          gu[i] = u != 0.0 ? e * v / u : (e == 0.0 ? 0.0 : e * Power(u, e - 1.0));
+          if (baseMoves) gu[i] = u != 0.0 ? e * v / u : (e == 0.0 ? 0.0 : e * Power(u, e - 1.0));
           if (exponentMoves) gv[i] = v == 0.0 ? 0.0 : v * std::log(u);
         }
         binary = true;
@@ -458,7 +464,8 @@ void TModelDerivatives::Run(const double* x, std::size_t n, const double* params
         binary = true;
         break;
       case TOp::Exp:
-        for (std::size_t i = 0; i < m; ++i) gu[i] = out[i] = std::exp(av[i]);
+        ExpBlock(av, out, m);
+        std::copy(out, out + m, gu);
         binary = true;
         break;
       case TOp::Ln:

@@ -377,6 +377,27 @@ enum class TTransform { Identity, Log, Reciprocal, XOverY };
 
 // Points of the quick linearity test that precedes the full one.
 constexpr int kLinearityProbePoints = 8;
+// Points of the start search on large data, and how many of the distinct minima found there
+// are fitted to all points.
+constexpr int kSearchPoints = 128;
+constexpr std::size_t kRefinedMinima = 3;
+
+// The problem at kLinearityProbePoints points spread evenly over the data, the first and the
+// last included, for the quick tests that precede passes over all points.
+TFitProblem SpreadPoints(const TFitProblem& fp) {
+  TFitProblem few;
+  few.Model = fp.Model;
+  few.N = kLinearityProbePoints;
+  few.P = fp.P;
+  few.V = fp.V;
+  for (int j = 0; j < few.N; ++j) {
+    const double* x =
+        fp.Point(static_cast<int>(static_cast<long long>(j) * (fp.N - 1) / (few.N - 1)));
+    few.XRowMajor.insert(few.XRowMajor.end(), x, x + fp.V);
+  }
+  few.Scratch.resize(static_cast<std::size_t>(few.N));
+  return few;
+}
 
 double ApplyTransform(TTransform t, double y, double x0) {
   switch (t) {
@@ -465,6 +486,22 @@ bool LinearForm(const TFitProblem& fp, TTransform t, unsigned logMask, double h,
   return checked > 0;
 }
 
+// The sum of a_i b_i over n values in four partial sums: the additions of one sum do not wait
+// on each other, so a pass runs at the speed of the loads instead of the adder's latency.
+template <typename T>
+T Dot(const T* a, const T* b, std::size_t n) {
+  T s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+  std::size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    s0 += a[i] * b[i];
+    s1 += a[i + 1] * b[i + 1];
+    s2 += a[i + 2] * b[i + 2];
+    s3 += a[i + 3] * b[i + 3];
+  }
+  for (; i < n; ++i) s0 += a[i] * b[i];
+  return (s0 + s1) + (s2 + s3);
+}
+
 // Householder QR with column pivoting of a column-major N x P matrix. The columns are first
 // scaled to unit length, so the rank test compares directions, not units: a column that is
 // zero or not finite, or one that the others span to within RankTolerance, ends the rank.
@@ -484,37 +521,49 @@ struct TQrFactor {
     N = n;
     P = p;
     Rank = 0;
-    A.assign(M, M + n * p);
+    A.resize(n * p);
     RDiag.assign(p, 0.0);
     V0.assign(p, 0.0);
     Beta.assign(p, 0.0);
     Scale.assign(p, 0.0);
     Perm.resize(p);
+    // Sums of squares far inside the range of T need no scaling; the others (and those of
+    // columns with a value that is not finite) are summed again scaled by the largest value.
+    const T low = std::sqrt(std::numeric_limits<T>::min()) / std::numeric_limits<T>::epsilon(),
+            high = std::sqrt(std::numeric_limits<T>::max()) * std::numeric_limits<T>::epsilon();
     for (std::size_t k = 0; k < p; ++k) {
       Perm[k] = k;
+      const In* m = M + k * n;
       T* c = A.data() + k * n;
-      T amax = 0.0;
-      bool finite = true;
-      for (std::size_t i = 0; i < n; ++i) {
-        finite = finite && std::isfinite(c[i]);
-        amax = std::max(amax, std::fabs(c[i]));
+      std::copy(m, m + n, c);
+      T s = Dot(c, c, n);
+      if (!(s >= low * low && s <= high * high)) {
+        T amax = 0.0;
+        bool finite = true;
+        for (std::size_t i = 0; i < n; ++i) {
+          finite = finite && std::isfinite(c[i]);
+          amax = std::max(amax, std::fabs(c[i]));
+        }
+        if (!finite || amax == 0.0) {
+          std::fill(c, c + n, 0.0);
+          continue;
+        }
+        const T inv = 1.0 / amax;
+        s = 0.0;
+        for (std::size_t i = 0; i < n; ++i) s += (c[i] * inv) * (c[i] * inv);
+        Scale[k] = amax * std::sqrt(s);
+      } else {
+        Scale[k] = std::sqrt(s);
       }
-      if (!finite || amax == 0.0) {
-        std::fill(c, c + n, 0.0);
-        continue;
-      }
-      T s = 0.0;
-      for (std::size_t i = 0; i < n; ++i) s += (c[i] / amax) * (c[i] / amax);
-      Scale[k] = amax * std::sqrt(s);
-      for (std::size_t i = 0; i < n; ++i) c[i] /= Scale[k];
+      const T inv = 1.0 / Scale[k];
+      for (std::size_t i = 0; i < n; ++i) c[i] *= inv;
     }
     for (std::size_t k = 0; k < p && k < n; ++k) {
       std::size_t best = k;
       T bestNorm = -1.0;
       for (std::size_t j = k; j < p; ++j) {
         const T* c = A.data() + j * n;
-        T s = 0.0;
-        for (std::size_t i = k; i < n; ++i) s += c[i] * c[i];
+        const T s = Dot(c + k, c + k, n - k);
         if (s > bestNorm) {
           bestNorm = s;
           best = j;
@@ -536,8 +585,7 @@ struct TQrFactor {
       RDiag[k] = alpha;
       for (std::size_t j = k + 1; j < p; ++j) {
         T* c = A.data() + j * n;
-        T s = V0[k] * c[k];
-        for (std::size_t i = k + 1; i < n; ++i) s += v[i] * c[i];
+        T s = V0[k] * c[k] + Dot(v + k + 1, c + k + 1, n - k - 1);
         s *= Beta[k];
         c[k] -= s * V0[k];
         for (std::size_t i = k + 1; i < n; ++i) c[i] -= s * v[i];
@@ -550,8 +598,7 @@ struct TQrFactor {
   void ApplyQt(T* v) const {
     for (std::size_t k = 0; k < Rank; ++k) {
       const T* h = A.data() + k * N;
-      T s = V0[k] * v[k];
-      for (std::size_t i = k + 1; i < N; ++i) s += h[i] * v[i];
+      T s = V0[k] * v[k] + Dot(h + k + 1, v + k + 1, N - k - 1);
       s *= Beta[k];
       v[k] -= s * V0[k];
       for (std::size_t i = k + 1; i < N; ++i) v[i] -= s * h[i];
@@ -616,18 +663,23 @@ bool WeightedLinearLeastSquares(const std::vector<double>& design,
                                 std::size_t N, std::size_t P, std::vector<double>& coef,
                                 std::vector<double>& covariance, std::string& reason) {
   using L = long double;
-  std::vector<L> aw(N * P), b(N), rootW(N);
+  // Kept between calls: a fit allocates nothing here once the data have been met.
+  thread_local std::vector<L> aw, b, rootW, r;
+  thread_local TQrFactor<L> qr;
+  aw.resize(N * P);
+  b.resize(N);
+  rootW.resize(N);
   for (std::size_t i = 0; i < N; ++i) rootW[i] = std::sqrt(static_cast<L>(w[i]));
   for (std::size_t k = 0; k < P; ++k)
     for (std::size_t i = 0; i < N; ++i) aw[k * N + i] = rootW[i] * design[k * N + i];
   for (std::size_t i = 0; i < N; ++i) b[i] = rootW[i] * target[i];
-  TQrFactor<L> qr;
   qr.Factor(aw.data(), N, P, kLinearRankTolerance);
   if (qr.Rank < P) {
     reason = kSingularDesign;
     return false;
   }
-  std::vector<L> x(P, 0.0L), r = b, dx(P);
+  r = b;
+  std::vector<L> x(P, 0.0L), dx(P);
   qr.ApplyQt(r.data());
   qr.Solve(r.data(), x.data());
   for (int step = 0; step < 2; ++step) {
@@ -720,17 +772,7 @@ bool DirectLinearDesign(const TFitProblem& fp, std::vector<double>& offset,
 // refused without passes over all of them.
 bool LinearAtSpreadPoints(const TFitProblem& fp) {
   if (fp.N <= 2 * kLinearityProbePoints) return true;
-  TFitProblem few;
-  few.Model = fp.Model;
-  few.N = kLinearityProbePoints;
-  few.P = fp.P;
-  few.V = fp.V;
-  for (int j = 0; j < few.N; ++j) {
-    const double* x =
-        fp.Point(static_cast<int>(static_cast<long long>(j) * (fp.N - 1) / (few.N - 1)));
-    few.XRowMajor.insert(few.XRowMajor.end(), x, x + fp.V);
-  }
-  few.Scratch.resize(static_cast<std::size_t>(few.N));
+  const TFitProblem few = SpreadPoints(fp);
   std::vector<double> offset, basis;
   return DirectLinearDesign(few, offset, basis);
 }
@@ -767,12 +809,24 @@ struct TNlinContext {
   std::vector<double> Base;
   std::vector<double> BaseParams;
   bool BaseValid = false;
+  // With the model's own derivatives, the Jacobian at BaseParams comes with the values (rows
+  // scaled by RootW): the driver asks for it at most points it evaluates.
+  std::vector<double> BaseJacobian;
+  bool BaseJacobianValid = false;
   bool JacobianFinite = true;
   std::vector<double> Minus{};  // the model one step below, for central differences
   // The covariance factor (J^T J)^-1 at the point found converged (row-major P x P).
   std::vector<double> Covariance{};
   TQrFactor<double> Qr{};
   std::vector<double> Qtf{};
+  // The point last found converged by the test (at BaseParams), whose Qr, Qtf and Covariance
+  // are those above.
+  std::vector<double> JudgedParams{};
+  bool JudgedValid = false;
+  bool JudgedHere(const double* x) const {
+    return JudgedValid && BaseValid && std::equal(JudgedParams.begin(), JudgedParams.end(), x) &&
+           JudgedParams == BaseParams;
+  }
   // Iteration control, applied at each accepted point.
   TLmScaling Scaling = TLmScaling::More;
   double* Diag = nullptr;
@@ -798,6 +852,9 @@ struct TNlinContext {
     Base.resize(N);
     BaseParams.resize(P);
     BaseValid = false;
+    BaseJacobianValid = false;
+    JudgedValid = false;
+    if (problem.Derivatives) BaseJacobian.resize(N * P);
     JacobianFinite = true;
     Covariance.clear();
     Scaling = TLmScaling::More;
@@ -839,7 +896,17 @@ void EvaluateAt(TNlinContext& ctx, const double* x) {
   for (std::size_t k = 0; k < P && same; ++k) same = ctx.BaseParams[k] == x[k];
   if (same) return;
   std::copy(x, x + P, ctx.BaseParams.begin());
-  ctx.Problem->EvalAll(ctx.BaseParams.data(), ctx.Base.data());
+  const TFitProblem& fp = *ctx.Problem;
+  if (fp.Derivatives != nullptr) {
+    const std::size_t N = static_cast<std::size_t>(fp.N);
+    fp.Derivatives->Evaluate(fp.XRowMajor.data(), N, ctx.BaseParams.data(), ctx.Base.data(),
+                             ctx.BaseJacobian.data(), N, ctx.RootW.data());
+    for (std::size_t i = 0; i < N; ++i)
+      if (!std::isfinite(ctx.Base[i])) ctx.Base[i] = NaN();
+    ctx.BaseJacobianValid = true;
+  } else {
+    fp.EvalAll(ctx.BaseParams.data(), ctx.Base.data());
+  }
   ctx.BaseValid = true;
 }
 
@@ -857,13 +924,20 @@ void WriteResiduals(const TNlinContext& ctx, double* f) {
 // differences (twice the passes, errors of eps^(2/3) instead of eps^(1/2)) for the polishing
 // steps. Entries that are not finite are written as 0 and clear JacobianFinite: no
 // convergence is claimed on such a Jacobian.
-// A model with its own derivatives takes them instead, in one pass.
+// A model with its own derivatives takes them instead: those that came with the values at
+// BaseParams, else one pass of them.
 void ForwardJacobian(TNlinContext& ctx, double* J, std::size_t ld, bool central = false) {
   const TFitProblem& fp = *ctx.Problem;
   const std::size_t N = static_cast<std::size_t>(fp.N), P = static_cast<std::size_t>(fp.P);
   if (fp.Derivatives != nullptr) {
-    fp.Derivatives->Evaluate(fp.XRowMajor.data(), N, ctx.BaseParams.data(), nullptr, J, ld,
-                             ctx.RootW.data());
+    if (ctx.BaseJacobianValid) {
+      for (std::size_t k = 0; k < P; ++k)
+        std::copy(ctx.BaseJacobian.data() + k * N, ctx.BaseJacobian.data() + (k + 1) * N,
+                  J + k * ld);
+    } else {
+      fp.Derivatives->Evaluate(fp.XRowMajor.data(), N, ctx.BaseParams.data(), nullptr, J, ld,
+                               ctx.RootW.data());
+    }
     bool finite = true;
     for (std::size_t k = 0; k < P; ++k) {
       double* column = J + k * ld;
@@ -919,6 +993,7 @@ void ForwardJacobian(TNlinContext& ctx, double* J, std::size_t ld, bool central 
 TPointVerdict JudgePoint(TNlinContext& ctx, const double* J, std::size_t ld, const double* f) {
   const std::size_t N = static_cast<std::size_t>(ctx.Problem->N),
                     P = static_cast<std::size_t>(ctx.Problem->P);
+  ctx.JudgedValid = false;
   if (!ctx.JacobianFinite) return TPointVerdict::NotStationary;
   std::vector<double>& jc = ctx.Qtf;
   if (ld == N) {
@@ -932,17 +1007,16 @@ TPointVerdict JudgePoint(TNlinContext& ctx, const double* J, std::size_t ld, con
   if (ctx.Qr.Rank < P) return TPointVerdict::NotIdentifiable;
   jc.assign(f, f + N);
   ctx.Qr.ApplyQt(jc.data());
-  double inPlane = 0.0, normal = 0.0, ff = 0.0;
-  for (std::size_t i = 0; i < N; ++i) {
-    (i < P ? inPlane : normal) += jc[i] * jc[i];
-    ff += f[i] * f[i];
-  }
+  const double inPlane = Dot(jc.data(), jc.data(), P),
+               normal = Dot(jc.data() + P, jc.data() + P, N - P), ff = Dot(f, f, N);
   const bool exact = ff <= ctx.RoundingFloor || normal <= ctx.RoundingFloor;
   const double dof = static_cast<double>(std::max<std::size_t>(N - P, 1));
   if (!exact &&
       !(std::sqrt(inPlane / static_cast<double>(P)) <= kRelativeOffset * std::sqrt(normal / dof)))
     return TPointVerdict::NotStationary;
   ctx.Qr.Covariance(ctx.Covariance);
+  ctx.JudgedParams = ctx.BaseParams;
+  ctx.JudgedValid = true;
   return TPointVerdict::Converged;
 }
 
@@ -962,8 +1036,7 @@ int LmCallback(void* data, int m, int n, const double* x, double* fvec, double* 
   if (iflag != 2) return 0;
   EvaluateAt(ctx, x);
   ForwardJacobian(ctx, fjac, ld);
-  double cost = 0.0;
-  for (std::size_t i = 0; i < N; ++i) cost += fvec[i] * fvec[i];
+  const double cost = Dot(fvec, fvec, N);
   auto stop = [&](TLmStop why) {
     ctx.Stop = why;
     return -1;
@@ -1045,31 +1118,38 @@ double WeightedCost(const TFitProblem& fp, const std::vector<double>& p,
 bool ConditionallyLinearStart(const TFitProblem& fp, const std::vector<double>& y,
                               const std::vector<double>& w, const std::vector<double>& start,
                               std::vector<double>& out) {
-  const std::size_t N = static_cast<std::size_t>(fp.N), P = static_cast<std::size_t>(fp.P);
-  std::vector<double> p(P), offset(N), column(N), g(N), basis, magnitude(P);
+  const std::size_t P = static_cast<std::size_t>(fp.P);
+  std::vector<double> magnitude(P);
   for (std::size_t k = 0; k < P; ++k)
     magnitude[k] = start[k] != 0.0 && std::isfinite(start[k]) ? std::fabs(start[k]) : 1.0;
   static const double kProbe[2][6] = {{0.71, -0.43, 1.27, -0.88, 0.36, 1.91},
                                       {-1.13, 0.57, -0.29, 1.46, -0.62, 0.83}};
-  // The model with the parameters of Set at Q times their magnitudes.
-  auto valuesAt = [&](const std::vector<std::size_t>& set, const double* q, double* values) {
+  // Kept between calls and only grown: no pass over the data allocates.
+  thread_local std::vector<double> offset, column, g, basis, target, coef;
+  std::vector<double> p(P);
+  // The model at the points of Q with the parameters of Set at C times their magnitudes.
+  auto valuesAt = [&](const TFitProblem& q, const std::vector<std::size_t>& set, const double* c,
+                      double* values) {
     p = start;
-    for (std::size_t j = 0; j < set.size(); ++j) p[set[j]] = q[j] * magnitude[set[j]];
-    fp.EvalAll(p.data(), values);
-    for (std::size_t i = 0; i < N; ++i)
+    for (std::size_t j = 0; j < set.size(); ++j) p[set[j]] = c[j] * magnitude[set[j]];
+    q.EvalAll(p.data(), values);
+    for (int i = 0; i < q.N; ++i)
       if (!std::isfinite(values[i])) return false;
     return true;
   };
-  // Offset and basis (per unit of magnitude) of Set; true when the model is linear in it.
-  auto linearIn = [&](const std::vector<std::size_t>& set) {
-    const std::size_t S = set.size();
-    std::vector<double> q(S, 0.0);
-    if (!valuesAt(set, q.data(), offset.data())) return false;
-    basis.assign(N * S, 0.0);
+  // Offset and basis (per unit of magnitude) of Set at the points of Q; with Probe, true only
+  // when the model is linear in Set there.
+  auto linearIn = [&](const TFitProblem& q, const std::vector<std::size_t>& set, bool probe) {
+    const std::size_t N = static_cast<std::size_t>(q.N), S = set.size();
+    for (auto* v : {&offset, &column, &g})
+      if (v->size() < N) v->resize(N);
+    if (basis.size() < N * S) basis.resize(N * S);
+    std::vector<double> c(S, 0.0);
+    if (!valuesAt(q, set, c.data(), offset.data())) return false;
     for (std::size_t j = 0; j < S; ++j) {
-      std::fill(q.begin(), q.end(), 0.0);
-      q[j] = 1.0;
-      if (!valuesAt(set, q.data(), column.data())) return false;
+      std::fill(c.begin(), c.end(), 0.0);
+      c[j] = 1.0;
+      if (!valuesAt(q, set, c.data(), column.data())) return false;
       bool moves = false;
       for (std::size_t i = 0; i < N; ++i) {
         basis[j * N + i] = column[i] - offset[i];
@@ -1077,14 +1157,15 @@ bool ConditionallyLinearStart(const TFitProblem& fp, const std::vector<double>& 
       }
       if (!moves) return false;
     }
-    for (const auto& probe : kProbe) {
+    if (!probe) return true;
+    for (const auto& row : kProbe) {
       for (std::size_t j = 0; j < S; ++j)
-        q[j] = probe[j % 6] * (1.0 + 0.1 * static_cast<double>(j / 6));
-      if (!valuesAt(set, q.data(), g.data())) return false;
+        c[j] = row[j % 6] * (1.0 + 0.1 * static_cast<double>(j / 6));
+      if (!valuesAt(q, set, c.data(), g.data())) return false;
       for (std::size_t i = 0; i < N; ++i) {
         double pred = offset[i], scale = std::fabs(offset[i]) + std::fabs(g[i]);
         for (std::size_t j = 0; j < S; ++j) {
-          const double t = q[j] * basis[j * N + i];
+          const double t = c[j] * basis[j * N + i];
           pred += t;
           scale += std::fabs(t);
         }
@@ -1093,31 +1174,47 @@ bool ConditionallyLinearStart(const TFitProblem& fp, const std::vector<double>& 
     }
     return true;
   };
-  // The parameters linear one by one, then together (a*b*x is linear in each, not in both):
-  // passes in proportion to P, unless the joint test fails and the set is grown one by one.
+  // The set is chosen at points spread over the data: the parameters linear one by one, then
+  // together (a*b*x is linear in each, not in both), unless the joint test fails and the set is
+  // grown one by one. Its design over all points follows; the RSS of the solved start decides
+  // below whether it is used, so a set that is linear at the spread points only costs nothing
+  // but the solve.
+  const bool spread = fp.N > 2 * kLinearityProbePoints;
+  const TFitProblem few = spread ? SpreadPoints(fp) : TFitProblem{};
+  const TFitProblem& judge = spread ? few : fp;
   std::vector<std::size_t> candidates, set;
   for (std::size_t k = 0; k < P; ++k)
-    if (linearIn({k})) candidates.push_back(k);
+    if (linearIn(judge, {k}, true)) candidates.push_back(k);
   if (candidates.empty()) return false;
-  if (linearIn(candidates)) {
+  if (linearIn(judge, candidates, true)) {
     set = candidates;
   } else {
     for (std::size_t k : candidates) {
       set.push_back(k);
-      if (!linearIn(set)) set.pop_back();
+      if (!linearIn(judge, set, true)) set.pop_back();
     }
-    if (set.empty() || !linearIn(set)) return false;
+    if (set.empty() || !linearIn(judge, set, true)) return false;
   }
-  const std::size_t S = set.size();
-  std::vector<double> target(N), coef, cov;
-  for (std::size_t i = 0; i < N; ++i) target[i] = y[i] - offset[i];
-  std::string reason;
-  if (!WeightedLinearLeastSquares(basis, target, w, N, S, coef, cov, reason)) return false;
+  if (spread && !linearIn(fp, set, false)) return false;
+  // Weighted least squares: rows scaled by sqrt(w), in double precision (a start needs no
+  // more).
+  const std::size_t N = static_cast<std::size_t>(fp.N), S = set.size();
+  if (target.size() < N) target.resize(N);
+  for (std::size_t i = 0; i < N; ++i) {
+    const double rw = std::sqrt(w[i]);
+    target[i] = rw * (y[i] - offset[i]);
+    for (std::size_t j = 0; j < S; ++j) basis[j * N + i] *= rw;
+  }
+  if (!StartLeastSquares(basis, target, N, S, coef)) return false;
   out = start;
   for (std::size_t j = 0; j < S; ++j) out[set[j]] = coef[j] * magnitude[set[j]];
   const double before = WeightedCost(fp, start, y, w), after = WeightedCost(fp, out, y, w);
   return std::isfinite(after) && (!std::isfinite(before) || after < 0.5 * before);
 }
+
+// The Gauss-Newton polish of a converged point (see RunLevenbergMarquardt): none, the polish
+// alone from a point found converged before, or the driver and then the polish.
+enum class TLmPolish { None, Only, After };
 
 // Levenberg-Marquardt by MINPACK's lmder (QR of the Jacobian, trust region on the scaled step).
 // Tolerance is its relative RSS and step tolerance; MaxIterations bounds the accepted steps and
@@ -1126,7 +1223,7 @@ bool ConditionallyLinearStart(const TFitProblem& fp, const std::vector<double>& 
 TNlinOutcome RunLevenbergMarquardt(const TFitProblem& fp, const std::vector<double>& y,
                                    const std::vector<double>& w, const std::vector<double>& start,
                                    TLmScaling scaling, int maxIterations, int maxUnchanged,
-                                   double tolerance, bool polish) {
+                                   double tolerance, TLmPolish polish) {
   TNlinOutcome out;
   const std::size_t N = static_cast<std::size_t>(fp.N), P = static_cast<std::size_t>(fp.P);
   thread_local TNlinContext context;
@@ -1140,8 +1237,7 @@ TNlinOutcome RunLevenbergMarquardt(const TFitProblem& fp, const std::vector<doub
   std::vector<int>& ipvt = ctx.Ipvt;
   EvaluateAt(ctx, x.data());
   WriteResiduals(ctx, fvec.data());
-  double cost = 0.0;
-  for (std::size_t i = 0; i < N; ++i) cost += fvec[i] * fvec[i];
+  const double cost = Dot(fvec.data(), fvec.data(), N);
   if (!(cost < 1e150)) {
     out.Message = "Model cannot be evaluated at the data with the initial parameter values";
     return out;
@@ -1161,7 +1257,7 @@ TNlinOutcome RunLevenbergMarquardt(const TFitProblem& fp, const std::vector<doub
   const std::string notConverged = "Did not converge: ";
   // A polish starts from a point found converged: its Gauss-Newton steps below test each point
   // themselves, the driver is not run again.
-  if (polish) {
+  if (polish == TLmPolish::Only) {
     out.Converged = true;
   } else {
     const int mode = scaling == TLmScaling::More ? 1 : 2;
@@ -1213,7 +1309,7 @@ TNlinOutcome RunLevenbergMarquardt(const TFitProblem& fp, const std::vector<doub
       }
     }
   }
-  if (out.Converged && polish) {
+  if (out.Converged && polish != TLmPolish::None) {
     // Gauss-Newton steps on an exact Jacobian (the model's derivatives, else central
     // differences) polish the point, to a relative
     // change of the parameters of 1e-12: a flat valley (parameters the data hardly fix) leaves
@@ -1221,25 +1317,26 @@ TNlinOutcome RunLevenbergMarquardt(const TFitProblem& fp, const std::vector<doub
     // step is taken only from a point whose Jacobian passes the test.
     EvaluateAt(ctx, x.data());
     WriteResiduals(ctx, fvec.data());
-    double here = 0.0;
-    for (std::size_t i = 0; i < N; ++i) here += fvec[i] * fvec[i];
+    double here = Dot(fvec.data(), fvec.data(), N);
     std::vector<double>&step = ctx.Step, &trial = ctx.Trial, &keptCovariance = ctx.KeptCovariance;
     keptCovariance = ctx.Covariance;
     double lastSize = std::numeric_limits<double>::infinity();
     bool judged = false;  // a point of the polish passed the convergence test
-    for (int polish = 0; polish < 100 && here > ctx.RoundingFloor; ++polish) {
+    for (int pass = 0; pass < 100 && here > ctx.RoundingFloor; ++pass) {
       EvaluateAt(ctx, x.data());
       WriteResiduals(ctx, fvec.data());
-      ForwardJacobian(ctx, fjac.data(), N, true);
-      if (JudgePoint(ctx, fjac.data(), N, fvec.data()) != TPointVerdict::Converged) break;
+      // The point the driver's run ended on was judged there: its factors still hold.
+      if (!ctx.JudgedHere(x.data())) {
+        ForwardJacobian(ctx, fjac.data(), N, true);
+        if (JudgePoint(ctx, fjac.data(), N, fvec.data()) != TPointVerdict::Converged) break;
+      }
       judged = true;
       keptCovariance = ctx.Covariance;
       ctx.Qr.Solve(ctx.Qtf.data(), step.data());
       for (std::size_t k = 0; k < P; ++k) trial[k] = x[k] - step[k];
       EvaluateAt(ctx, trial.data());
       WriteResiduals(ctx, fvec.data());
-      double there = 0.0;
-      for (std::size_t i = 0; i < N; ++i) there += fvec[i] * fvec[i];
+      const double there = Dot(fvec.data(), fvec.data(), N);
       // Near the minimum the RSS changes by less than its own rounding: a step that keeps
       // the RSS to 1e-12 and is shorter than the previous one (the iteration contracts) counts.
       // With residuals that are not small Gauss-Newton contracts linearly (ENSO: 0.64 a step).
@@ -1254,8 +1351,9 @@ TNlinOutcome RunLevenbergMarquardt(const TFitProblem& fp, const std::vector<doub
       if (size <= 1e-12) break;
     }
     ctx.Covariance = std::move(keptCovariance);
-    // Nothing to keep from a polish whose first point fails the test (the caller keeps its fit).
-    if (!judged) {
+    // Nothing to keep from a polish alone whose first point fails the test (the caller keeps
+    // its fit); after the driver the point it found converged stands.
+    if (!judged && polish == TLmPolish::Only) {
       out.Converged = false;
       out.Message = notConverged + "the polishing steps found no stationary point";
     }
@@ -1368,8 +1466,18 @@ void TNonlinearRegression::Solve(const TRegressionDataCollection& data) {
   fp.P = P;
   fp.V = FVariableCount;
   fp.XRowMajor.resize(static_cast<std::size_t>(N) * static_cast<std::size_t>(FVariableCount));
+  // The scratch room and the weights are the thread's, kept between solves (one solve runs on
+  // a thread at a time); the other vectors become the fit's data.
+  thread_local std::vector<double> tScratch, tWeights;
+  struct TReturnScratch {
+    std::vector<double>& Lent;
+    ~TReturnScratch() { tScratch.swap(Lent); }
+  } returnScratch{fp.Scratch};
+  fp.Scratch.swap(tScratch);
   fp.Scratch.resize(static_cast<std::size_t>(N));
-  std::vector<double> y(static_cast<std::size_t>(N)), w(static_cast<std::size_t>(N), 1.0), sd;
+  std::vector<double>& w = tWeights;
+  w.assign(static_cast<std::size_t>(N), 1.0);
+  std::vector<double> y(static_cast<std::size_t>(N)), sd;
   for (int i = 0; i < N; ++i) {
     for (int k = 0; k < FVariableCount; ++k) {
       const double v = xs[static_cast<std::size_t>(k)]->Values[static_cast<std::size_t>(i)];
@@ -1441,7 +1549,7 @@ bool TNonlinearRegression::SolveNonlinear(const std::vector<double>& y,
     initial[static_cast<std::size_t>(k)] =
         FParameters.FItems[static_cast<std::size_t>(k)].InitialValue();
   // The model's own derivatives for the Jacobians, their evaluation for the passes; the terms
-  // of the data alone are kept for this solve.
+  // of the data alone are kept for the points being fitted.
   struct TDerivativesInUse {
     TFitProblem& Problem;
     ~TDerivativesInUse() {
@@ -1450,70 +1558,14 @@ bool TNonlinearRegression::SolveNonlinear(const std::vector<double>& y,
     }
   } derivativesInUse{*tProblem};
   tProblem->Derivatives = VerifiedDerivatives(fp, initial);
-  if (tProblem->Derivatives)
-    tProblem->Derivatives->Prepare(fp.XRowMajor.data(), static_cast<std::size_t>(N));
   // Linearised starts: ln Y, 1/Y or X/Y linear in the parameters or in their logarithms.
   const std::vector<TTransform> transforms =
       FVariableCount == 1
           ? std::vector<TTransform>{TTransform::Log, TTransform::Reciprocal, TTransform::XOverY}
           : std::vector<TTransform>{TTransform::Log, TTransform::Reciprocal};
   const unsigned maskCount = P <= 4 ? (1u << P) : 1u;
-  // A few points spread over the data decide first whether a transform can be linear at all.
-  TFitProblem few;
-  const bool probeFew = N > 2 * kLinearityProbePoints;
-  if (probeFew) {
-    few.Model = fp.Model;
-    few.N = kLinearityProbePoints;
-    few.P = P;
-    few.V = fp.V;
-    for (int j = 0; j < few.N; ++j) {
-      const double* x =
-          fp.Point(static_cast<int>(static_cast<long long>(j) * (N - 1) / (few.N - 1)));
-      few.XRowMajor.insert(few.XRowMajor.end(), x, x + fp.V);
-    }
-    few.Scratch.resize(static_cast<std::size_t>(few.N));
-  }
   // Buffers of the linearised starts, kept between starts and fits.
   thread_local std::vector<double> ty, target, offset, basis, columns;
-  auto linearisedStart = [&](TTransform t, std::vector<double>& p) {
-    ty.resize(static_cast<std::size_t>(N));
-    for (int i = 0; i < N; ++i) {
-      ty[static_cast<std::size_t>(i)] =
-          ApplyTransform(t, y[static_cast<std::size_t>(i)], fp.Point(i)[0]);
-      if (!std::isfinite(ty[static_cast<std::size_t>(i)])) return false;
-    }
-    target.resize(static_cast<std::size_t>(N));
-    std::vector<double> coef;
-    // The form is looked for at parameters of order 1 and, where the model vanishes or
-    // overflows there (exp(-a*x^2) at x near 450), at smaller ones.
-    for (unsigned trial = 0; trial < 3 * maskCount; ++trial) {
-      const unsigned mask = trial % maskCount;
-      const double h = trial < maskCount ? 1.0 : (trial < 2 * maskCount ? 1e-3 : 1e-6);
-      if (probeFew && !LinearForm(few, t, mask, h, offset, basis)) continue;
-      if (!LinearForm(fp, t, mask, h, offset, basis, !probeFew)) continue;
-      if (columns.size() < static_cast<std::size_t>(N) * static_cast<std::size_t>(P))
-        columns.resize(static_cast<std::size_t>(N) * static_cast<std::size_t>(P));
-      for (int i = 0; i < N; ++i) {
-        target[static_cast<std::size_t>(i)] =
-            ty[static_cast<std::size_t>(i)] - offset[static_cast<std::size_t>(i)];
-        for (int k = 0; k < P; ++k)
-          columns[static_cast<std::size_t>(k) * static_cast<std::size_t>(N) +
-                  static_cast<std::size_t>(i)] =
-              basis[static_cast<std::size_t>(i) * static_cast<std::size_t>(P) +
-                    static_cast<std::size_t>(k)];
-      }
-      if (!StartLeastSquares(columns, target, static_cast<std::size_t>(N),
-                             static_cast<std::size_t>(P), coef))
-        continue;
-      p.assign(static_cast<std::size_t>(P), 0.0);
-      ParamsFromQ(coef, mask, p);
-      return std::isfinite(WeightedCost(fp, p, y, w));
-    }
-    return false;
-  };
-  // A fit at the rounding level of the data cannot be bettered.
-  const double exactLevel = RoundingFloor(y, w);
-  TNlinOutcome best;
   std::string firstMessage;
   // From each start More's scaling first; where it stops short, Marquardt's. More's keeps the
   // largest column norm of the Jacobian ever met, so a start far off (x^(b*x) at b = 1 reaches
@@ -1523,103 +1575,219 @@ bool TNonlinearRegression::SolveNonlinear(const std::vector<double>& y,
   // (at least kScoutIterations): it goes on only when it has by then come below that fit's RSS,
   // else it is dropped (it runs, at best, into the same minimum or a worse one).
   constexpr int kScoutIterations = 5;
-  auto tryStart = [&](const std::vector<double>& start) {
-    for (TLmScaling scaling : {TLmScaling::More, TLmScaling::Marquardt}) {
-      const int scout =
-          best.Converged ? std::max(best.Iterations, kScoutIterations) : MaxIterations;
-      const int cap = std::min(MaxIterations, scout);
-      TNlinOutcome o = RunLevenbergMarquardt(fp, y, w, start, scaling, cap, MaxUnchangedIterations,
-                                             Tolerance, false);
-      if (!o.Converged && o.AtIterationLimit && cap < MaxIterations) {
-        if (!(o.LastCost < best.Cost)) return;
-        const int done = o.Iterations;
-        o = RunLevenbergMarquardt(fp, y, w, o.LastParams, scaling, MaxIterations - done,
-                                  MaxUnchangedIterations, Tolerance, false);
-        o.Iterations += done;
+  // Every start there is, on the points of Q (values QY, weights QW): the converged fit of the
+  // smallest RSS, and every converged fit into Minima. A fit at the rounding level of the data
+  // ends the search.
+  auto search = [&](const TFitProblem& q, const std::vector<double>& qy,
+                    const std::vector<double>& qw, std::vector<TNlinOutcome>& minima) {
+    const int M = q.N;
+    if (q.Derivatives) q.Derivatives->Prepare(q.XRowMajor.data(), static_cast<std::size_t>(M));
+    // A few points spread over the data decide first whether a transform can be linear at all.
+    const bool probeFew = M > 2 * kLinearityProbePoints;
+    const TFitProblem few = probeFew ? SpreadPoints(q) : TFitProblem{};
+    auto linearisedStart = [&](TTransform t, std::vector<double>& p) {
+      ty.resize(static_cast<std::size_t>(M));
+      for (int i = 0; i < M; ++i) {
+        ty[static_cast<std::size_t>(i)] =
+            ApplyTransform(t, qy[static_cast<std::size_t>(i)], q.Point(i)[0]);
+        if (!std::isfinite(ty[static_cast<std::size_t>(i)])) return false;
       }
-      if (o.Converged) {
+      target.resize(static_cast<std::size_t>(M));
+      std::vector<double> coef;
+      // The form is looked for at parameters of order 1 and, where the model vanishes or
+      // overflows there (exp(-a*x^2) at x near 450), at smaller ones.
+      for (unsigned trial = 0; trial < 3 * maskCount; ++trial) {
+        const unsigned mask = trial % maskCount;
+        const double h = trial < maskCount ? 1.0 : (trial < 2 * maskCount ? 1e-3 : 1e-6);
+        if (probeFew && !LinearForm(few, t, mask, h, offset, basis)) continue;
+        if (!LinearForm(q, t, mask, h, offset, basis, !probeFew)) continue;
+        if (columns.size() < static_cast<std::size_t>(M) * static_cast<std::size_t>(P))
+          columns.resize(static_cast<std::size_t>(M) * static_cast<std::size_t>(P));
+        for (int i = 0; i < M; ++i) {
+          target[static_cast<std::size_t>(i)] =
+              ty[static_cast<std::size_t>(i)] - offset[static_cast<std::size_t>(i)];
+          for (int k = 0; k < P; ++k)
+            columns[static_cast<std::size_t>(k) * static_cast<std::size_t>(M) +
+                    static_cast<std::size_t>(i)] =
+                basis[static_cast<std::size_t>(i) * static_cast<std::size_t>(P) +
+                      static_cast<std::size_t>(k)];
+        }
+        if (!StartLeastSquares(columns, target, static_cast<std::size_t>(M),
+                               static_cast<std::size_t>(P), coef))
+          continue;
+        p.assign(static_cast<std::size_t>(P), 0.0);
+        ParamsFromQ(coef, mask, p);
+        return std::isfinite(WeightedCost(q, p, qy, qw));
+      }
+      return false;
+    };
+    const double exactLevel = RoundingFloor(qy, qw);
+    TNlinOutcome best;
+    auto tryStart = [&](const std::vector<double>& start) {
+      for (TLmScaling scaling : {TLmScaling::More, TLmScaling::Marquardt}) {
+        const int scout =
+            best.Converged ? std::max(best.Iterations, kScoutIterations) : MaxIterations;
+        const int cap = std::min(MaxIterations, scout);
+        TNlinOutcome o = RunLevenbergMarquardt(q, qy, qw, start, scaling, cap,
+                                               MaxUnchangedIterations, Tolerance, TLmPolish::None);
+        if (!o.Converged && o.AtIterationLimit && cap < MaxIterations) {
+          if (!(o.LastCost < best.Cost)) return;
+          const int done = o.Iterations;
+          o = RunLevenbergMarquardt(q, qy, qw, o.LastParams, scaling, MaxIterations - done,
+                                    MaxUnchangedIterations, Tolerance, TLmPolish::None);
+          o.Iterations += done;
+        }
+        if (o.Converged) {
+          minima.push_back(o);
+          if (!best.Converged || o.Cost < best.Cost) best = std::move(o);
+          return;
+        }
+        if (firstMessage.empty()) firstMessage = o.Message;
+        if (o.Iterations == 0) break;  // the model cannot be evaluated at the start
+      }
+    };
+    auto exact = [&] { return best.Converged && best.Cost <= exactLevel; };
+    // Starts of catalogue models that no transform above reaches: the Gaussian (69) from the
+    // parabola fitted to ln Y, 1-exp(-a*x^2) (59) from ln(1-Y) = -a x^2.
+    std::vector<double> catalogueStart;
+    if (FVariableCount == 1 && (FModelID == 69 || FModelID == 59)) {
+      std::vector<double> design, logs, ones, coef, cov;
+      const bool gauss = FModelID == 69;
+      for (int i = 0; i < M; ++i) {
+        const double xi = q.Point(i)[0], yi = qy[static_cast<std::size_t>(i)];
+        const double t =
+            gauss ? (yi > 0.0 ? std::log(yi) : NaN()) : (yi < 1.0 ? std::log(1.0 - yi) : NaN());
+        if (!std::isfinite(t)) continue;
+        logs.push_back(t);
+        ones.push_back(1.0);
+        design.push_back(gauss ? 1.0 : xi * xi);
+      }
+      const std::size_t L = logs.size();
+      if (gauss) {  // columns 1, x, x^2 of the points used
+        design.resize(3 * L);
+        std::size_t j = 0;
+        for (int i = 0; i < M && j < L; ++i) {
+          const double yi = qy[static_cast<std::size_t>(i)];
+          if (!(yi > 0.0)) continue;
+          const double xi = q.Point(i)[0];
+          design[L + j] = xi;
+          design[2 * L + j] = xi * xi;
+          ++j;
+        }
+      }
+      const std::size_t designColumns = gauss ? 3 : 1;
+      std::string reason;
+      if (L > designColumns &&
+          WeightedLinearLeastSquares(design, logs, ones, L, designColumns, coef, cov, reason)) {
+        if (gauss && coef[2] < 0.0) {
+          const double b = -coef[1] / (2.0 * coef[2]);
+          catalogueStart = {std::exp(coef[0] - coef[1] * coef[1] / (4.0 * coef[2])), b,
+                            std::sqrt(-1.0 / (2.0 * coef[2]))};
+        } else if (!gauss && coef[0] < 0.0) {
+          catalogueStart = {-coef[0]};
+        }
+        for (double v : catalogueStart)
+          if (!std::isfinite(v)) catalogueStart.clear();
+      }
+    }
+    if (!catalogueStart.empty()) tryStart(catalogueStart);
+    // Every start is tried (the given initial values, the linearised starts, 1 for every
+    // parameter when none are given) and the converged fit of the smallest RSS is kept: a start
+    // that converges to a local minimum must not hide a better one.
+    // A start of fixed values (the given ones, or 1 for every parameter) is also tried with its
+    // conditionally linear parameters solved for.
+    auto tryFixedStart = [&] {
+      std::vector<double> projected;
+      const bool project = ConditionallyLinearStart(q, qy, qw, initial, projected);
+      if (given || !project) tryStart(initial);
+      if (!exact() && project) tryStart(projected);
+    };
+    if (given) tryFixedStart();
+    for (std::size_t t = 0; !exact() && t < transforms.size(); ++t) {
+      std::vector<double> p;
+      if (linearisedStart(transforms[t], p)) tryStart(p);
+    }
+    if (!exact() && !given) tryFixedStart();
+    return best;
+  };
+  TNlinOutcome best;
+  std::vector<TNlinOutcome> minima;
+  bool representative = false;
+  // Many points: the starts compete on kSearchPoints points spread evenly over the data, and
+  // the distinct minima they reach (the few lowest) are then fitted to all points, from where
+  // the subset's fit ended; the best of those is kept. The subset's minima lie close to the
+  // full data's, so each takes a few iterations where a start takes many. When none of them
+  // converges on all points, or the subset does not stand for the data (below), every start is
+  // tried on all points as well.
+  if (N > 2 * kSearchPoints) {
+    TFitProblem sub;
+    sub.Model = fp.Model;
+    sub.Derivatives = fp.Derivatives;
+    sub.N = kSearchPoints;
+    sub.P = P;
+    sub.V = fp.V;
+    std::vector<double> subY(static_cast<std::size_t>(kSearchPoints)),
+        subW(static_cast<std::size_t>(kSearchPoints));
+    for (int j = 0; j < kSearchPoints; ++j) {
+      const int i = static_cast<int>(static_cast<long long>(j) * (N - 1) / (kSearchPoints - 1));
+      const double* x = fp.Point(i);
+      sub.XRowMajor.insert(sub.XRowMajor.end(), x, x + fp.V);
+      subY[static_cast<std::size_t>(j)] = y[static_cast<std::size_t>(i)];
+      subW[static_cast<std::size_t>(j)] = w[static_cast<std::size_t>(i)];
+    }
+    sub.Scratch.resize(static_cast<std::size_t>(kSearchPoints));
+    search(sub, subY, subW, minima);
+    std::sort(minima.begin(), minima.end(),
+              [](const TNlinOutcome& a, const TNlinOutcome& b) { return a.Cost < b.Cost; });
+    if (fp.Derivatives) fp.Derivatives->Prepare(fp.XRowMajor.data(), static_cast<std::size_t>(N));
+    std::vector<const TNlinOutcome*> refined;
+    for (const TNlinOutcome& m : minima) {
+      if (refined.size() == kRefinedMinima) break;
+      const bool seen = std::any_of(refined.begin(), refined.end(), [&](const TNlinOutcome* r) {
+        for (int k = 0; k < P; ++k) {
+          const double a = m.Params[static_cast<std::size_t>(k)],
+                       b = r->Params[static_cast<std::size_t>(k)];
+          if (std::fabs(a - b) > 1e-6 * (std::fabs(a) + std::fabs(b)) + 1e-300) return false;
+        }
+        return true;
+      });
+      if (seen) continue;
+      refined.push_back(&m);
+      for (TLmScaling scaling : {TLmScaling::More, TLmScaling::Marquardt}) {
+        TNlinOutcome o = RunLevenbergMarquardt(fp, y, w, m.Params, scaling, MaxIterations,
+                                               MaxUnchangedIterations, Tolerance, TLmPolish::After);
+        if (!o.Converged) continue;
+        o.Iterations += m.Iterations;
         if (!best.Converged || o.Cost < best.Cost) best = std::move(o);
-        return;
-      }
-      if (firstMessage.empty()) firstMessage = o.Message;
-      if (o.Iterations == 0) break;  // the model cannot be evaluated at the start
-    }
-  };
-  auto exact = [&] { return best.Converged && best.Cost <= exactLevel; };
-  // Starts of catalogue models that no transform above reaches: the Gaussian (69) from the
-  // parabola fitted to ln Y, 1-exp(-a*x^2) (59) from ln(1-Y) = -a x^2.
-  std::vector<double> catalogueStart;
-  if (FVariableCount == 1 && (FModelID == 69 || FModelID == 59)) {
-    std::vector<double> design, target, ones, coef, cov;
-    const bool gauss = FModelID == 69;
-    for (int i = 0; i < N; ++i) {
-      const double xi = fp.Point(i)[0], yi = y[static_cast<std::size_t>(i)];
-      const double t =
-          gauss ? (yi > 0.0 ? std::log(yi) : NaN()) : (yi < 1.0 ? std::log(1.0 - yi) : NaN());
-      if (!std::isfinite(t)) continue;
-      target.push_back(t);
-      ones.push_back(1.0);
-      design.push_back(gauss ? 1.0 : xi * xi);
-    }
-    const std::size_t M = target.size();
-    if (gauss) {  // columns 1, x, x^2 of the points used
-      design.resize(3 * M);
-      std::size_t j = 0;
-      for (int i = 0; i < N && j < M; ++i) {
-        const double yi = y[static_cast<std::size_t>(i)];
-        if (!(yi > 0.0)) continue;
-        const double xi = fp.Point(i)[0];
-        design[M + j] = xi;
-        design[2 * M + j] = xi * xi;
-        ++j;
+        break;
       }
     }
-    const std::size_t columns = gauss ? 3 : 1;
-    std::string reason;
-    if (M > columns &&
-        WeightedLinearLeastSquares(design, target, ones, M, columns, coef, cov, reason)) {
-      if (gauss && coef[2] < 0.0) {
-        const double b = -coef[1] / (2.0 * coef[2]);
-        catalogueStart = {std::exp(coef[0] - coef[1] * coef[1] / (4.0 * coef[2])), b,
-                          std::sqrt(-1.0 / (2.0 * coef[2]))};
-      } else if (!gauss && coef[0] < 0.0) {
-        catalogueStart = {-coef[0]};
+    // The subset stands for the data only where the fit leaves about the mean square residual
+    // on all points that it left on the subset: a feature between the subset's points (a narrow
+    // peak, a frequency the subset aliases) shows as a larger one, and the starts are then
+    // tried on all points too.
+    representative = best.Converged && best.Cost / N <= 2.0 * minima.front().Cost / kSearchPoints +
+                                                            RoundingFloor(y, w) / N;
+  }
+  if (!representative) {
+    std::vector<TNlinOutcome> unused;
+    firstMessage.clear();
+    TNlinOutcome full = search(fp, y, w, unused);
+    if (full.Converged) {
+      // The best fit only is polished (see RunLevenbergMarquardt), from where it stopped (the
+      // minima of the subset were polished as they were fitted to all points).
+      TNlinOutcome polished =
+          RunLevenbergMarquardt(fp, y, w, full.Params, TLmScaling::More, MaxIterations,
+                                MaxUnchangedIterations, Tolerance, TLmPolish::Only);
+      if (polished.Converged && polished.Cost <= full.Cost * (1.0 + 1e-12)) {
+        polished.Iterations = full.Iterations;
+        full = std::move(polished);
       }
-      for (double v : catalogueStart)
-        if (!std::isfinite(v)) catalogueStart.clear();
+      if (!best.Converged || full.Cost < best.Cost) best = std::move(full);
     }
-  }
-  if (!catalogueStart.empty()) tryStart(catalogueStart);
-  // Every start is tried (the given initial values, the linearised starts, 1 for every
-  // parameter when none are given) and the converged fit of the smallest RSS is kept: a start
-  // that converges to a local minimum must not hide a better one. A fit at the rounding level
-  // of the data ends the search.
-  // A start of fixed values (the given ones, or 1 for every parameter) is also tried with its
-  // conditionally linear parameters solved for.
-  auto tryFixedStart = [&] {
-    std::vector<double> projected;
-    const bool project = ConditionallyLinearStart(fp, y, w, initial, projected);
-    if (given || !project) tryStart(initial);
-    if (!exact() && project) tryStart(projected);
-  };
-  if (given) tryFixedStart();
-  for (std::size_t t = 0; !exact() && t < transforms.size(); ++t) {
-    std::vector<double> p;
-    if (linearisedStart(transforms[t], p)) tryStart(p);
-  }
-  if (!exact() && !given) tryFixedStart();
-  if (!best.Converged) {
-    FErrorMessage = firstMessage.empty() ? "Fit not solved" : firstMessage;
-    return false;
-  }
-  // The best fit only is polished (see RunLevenbergMarquardt), from where it stopped.
-  {
-    TNlinOutcome polished =
-        RunLevenbergMarquardt(fp, y, w, best.Params, TLmScaling::More, MaxIterations,
-                              MaxUnchangedIterations, Tolerance, true);
-    if (polished.Converged && polished.Cost <= best.Cost * (1.0 + 1e-12)) {
-      polished.Iterations = best.Iterations;
-      best = std::move(polished);
+    if (!best.Converged) {
+      FErrorMessage = firstMessage.empty() ? "Fit not solved" : firstMessage;
+      return false;
     }
   }
   for (int k = 0; k < P; ++k)

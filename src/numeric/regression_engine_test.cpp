@@ -584,3 +584,67 @@ TEST(RegressionEngine, ParameterNamesPastTheAlphabet) {
   EXPECT_EQ(RegressionParameterName(27), "p27");
   EXPECT_EQ(RegressionParameterName(51), "p51");
 }
+
+// Many points: the starts compete on a subset and the minimum is then fitted to all points.
+// The fit must be the least-squares minimum of all of them: exact data give the parameters
+// back; with noise the RSS lies below the truth's and moving any parameter by a tenth of its
+// standard error either way raises it (a minimum of the full RSS, not of the subset's).
+TEST(RegressionEngine, ManyPointsGiveTheMinimumOfAllOfThem) {
+  struct Case {
+    const char* Equation;
+    std::vector<double> Truth;
+    std::function<double(const std::vector<double>&, double)> F;
+  };
+  const std::vector<Case> cases = {
+      {"Y = a*x^b", {3.3, 0.76}, [](auto& p, double x) { return p[0] * std::pow(x, p[1]); }},
+      {"Y = a*exp(b*x)", {5.2, 0.14}, [](auto& p, double x) { return p[0] * std::exp(p[1] * x); }},
+      {"Y = a*x/(b+x)", {55, 18.7}, [](auto& p, double x) { return p[0] * x / (p[1] + x); }},
+      {"Y = a*(1-exp(-b*x))+c",
+       {4.0, 0.6, 1.5},
+       [](auto& p, double x) { return p[0] * (1 - std::exp(-p[1] * x)) + p[2]; }},
+  };
+  for (const auto& c : cases) {
+    for (double relativeNoise : {0.0, 0.02}) {
+      SCOPED_TRACE(std::string(c.Equation) + (relativeNoise > 0 ? ", noisy" : ", exact"));
+      std::mt19937_64 gen(5);
+      std::normal_distribution<double> noise(0.0, 1.0);
+      const int n = 5000;
+      std::vector<double> x(n), y(n);
+      double rssTruth = 0.0;
+      for (int i = 0; i < n; ++i) {
+        x[i] = 0.5 + 10.0 * i / (n - 1);
+        const double v = c.F(c.Truth, x[i]);
+        y[i] = v * (1 + relativeNoise * noise(gen));
+        rssTruth += (y[i] - v) * (y[i] - v);
+      }
+      TNonlinearRegression fit(1);
+      fit.SetModelDefinition(c.Equation);
+      fit.Solve(MakeData({x}, y));
+      ASSERT_TRUE(fit.Solved()) << fit.ErrorMessage();
+      std::vector<double> p;
+      for (int k = 1; k <= fit.Parameters().Count(); ++k)
+        p.push_back(fit.Parameters().Item(k).Value);
+      if (relativeNoise == 0.0) {
+        for (std::size_t k = 0; k < p.size(); ++k) EXPECT_NEAR(p[k], c.Truth[k], 1e-9 * c.Truth[k]);
+        continue;
+      }
+      EXPECT_LE(fit.RSS(), rssTruth * (1 + 1e-9));
+      auto rss = [&](const std::vector<double>& q) {
+        double s = 0.0;
+        for (int i = 0; i < n; ++i) s += (y[i] - c.F(q, x[i])) * (y[i] - c.F(q, x[i]));
+        return s;
+      };
+      const double at = rss(p);
+      EXPECT_NEAR(fit.RSS(), at, 1e-9 * at);
+      for (std::size_t k = 0; k < p.size(); ++k) {
+        const double se = fit.Parameters().Item(static_cast<int>(k) + 1).StandardError;
+        ASSERT_GT(se, 0.0);
+        for (double side : {-1.0, 1.0}) {
+          auto q = p;
+          q[k] += side * 0.1 * se;
+          EXPECT_GT(rss(q), at) << "parameter " << k + 1 << " moved by " << side * 0.1 * se;
+        }
+      }
+    }
+  }
+}
