@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <string>
 
+#include "numeric/four_sum_dot.h"
 #include "types/dynamic_arrays.h"
 
 // The most coefficients a designed or loaded filter may have (80 MB of kernel), and the longest
@@ -26,19 +27,10 @@ inline constexpr std::int64_t kMaxFilterSeriesLength = 1'000'000'000;
 // Raises EMarelogError when the lengths differ.
 double VectorDotProduct(const TDynamicVector& A, const TDynamicVector& B);
 
-// The dot product of two runs of n values in four partial sums, the order every filter here
-// sums in (a signal built from it equals the filter's own output bit for bit).
+// The dot product every filter here sums with (a signal built from it equals the filter's own
+// output bit for bit).
 inline double FilterDot(const double* a, const double* b, std::size_t n) {
-  double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
-  std::size_t k = 0;
-  for (; k + 4 <= n; k += 4) {
-    s0 += a[k] * b[k];
-    s1 += a[k + 1] * b[k + 1];
-    s2 += a[k + 2] * b[k + 2];
-    s3 += a[k + 3] * b[k + 3];
-  }
-  for (; k < n; ++k) s0 += a[k] * b[k];
-  return (s0 + s1) + (s2 + s3);
+  return FourSumDot(a, b, n);
 }
 
 // Response[i] = Gain[i] (cos Phase[i] + i sin Phase[i]) for the C + 1 bins of a length-L kernel.

@@ -10,6 +10,7 @@
 #include <limits>
 
 #include "numeric/expression_parser.h"
+#include "numeric/four_sum_dot.h"
 #include "numeric/model_derivatives.h"
 #include "numeric/polynomial_fit.h"  // UseGslErrorCodes
 
@@ -486,22 +487,6 @@ bool LinearForm(const TFitProblem& fp, TTransform t, unsigned logMask, double h,
   return checked > 0;
 }
 
-// The sum of a_i b_i over n values in four partial sums: the additions of one sum do not wait
-// on each other, so a pass runs at the speed of the loads instead of the adder's latency.
-template <typename T>
-T Dot(const T* a, const T* b, std::size_t n) {
-  T s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
-  std::size_t i = 0;
-  for (; i + 4 <= n; i += 4) {
-    s0 += a[i] * b[i];
-    s1 += a[i + 1] * b[i + 1];
-    s2 += a[i + 2] * b[i + 2];
-    s3 += a[i + 3] * b[i + 3];
-  }
-  for (; i < n; ++i) s0 += a[i] * b[i];
-  return (s0 + s1) + (s2 + s3);
-}
-
 // Householder QR with column pivoting of a column-major N x P matrix. The columns are first
 // scaled to unit length, so the rank test compares directions, not units: a column that is
 // zero or not finite, or one that the others span to within RankTolerance, ends the rank.
@@ -536,7 +521,7 @@ struct TQrFactor {
       const In* m = M + k * n;
       T* c = A.data() + k * n;
       std::copy(m, m + n, c);
-      T s = Dot(c, c, n);
+      T s = FourSumDot(c, c, n);
       if (!(s >= low * low && s <= high * high)) {
         T amax = 0.0;
         bool finite = true;
@@ -563,7 +548,7 @@ struct TQrFactor {
       T bestNorm = -1.0;
       for (std::size_t j = k; j < p; ++j) {
         const T* c = A.data() + j * n;
-        const T s = Dot(c + k, c + k, n - k);
+        const T s = FourSumDot(c + k, c + k, n - k);
         if (s > bestNorm) {
           bestNorm = s;
           best = j;
@@ -585,7 +570,7 @@ struct TQrFactor {
       RDiag[k] = alpha;
       for (std::size_t j = k + 1; j < p; ++j) {
         T* c = A.data() + j * n;
-        T s = V0[k] * c[k] + Dot(v + k + 1, c + k + 1, n - k - 1);
+        T s = V0[k] * c[k] + FourSumDot(v + k + 1, c + k + 1, n - k - 1);
         s *= Beta[k];
         c[k] -= s * V0[k];
         for (std::size_t i = k + 1; i < n; ++i) c[i] -= s * v[i];
@@ -598,7 +583,7 @@ struct TQrFactor {
   void ApplyQt(T* v) const {
     for (std::size_t k = 0; k < Rank; ++k) {
       const T* h = A.data() + k * N;
-      T s = V0[k] * v[k] + Dot(h + k + 1, v + k + 1, N - k - 1);
+      T s = V0[k] * v[k] + FourSumDot(h + k + 1, v + k + 1, N - k - 1);
       s *= Beta[k];
       v[k] -= s * V0[k];
       for (std::size_t i = k + 1; i < N; ++i) v[i] -= s * h[i];
@@ -1007,8 +992,8 @@ TPointVerdict JudgePoint(TNlinContext& ctx, const double* J, std::size_t ld, con
   if (ctx.Qr.Rank < P) return TPointVerdict::NotIdentifiable;
   jc.assign(f, f + N);
   ctx.Qr.ApplyQt(jc.data());
-  const double inPlane = Dot(jc.data(), jc.data(), P),
-               normal = Dot(jc.data() + P, jc.data() + P, N - P), ff = Dot(f, f, N);
+  const double inPlane = FourSumDot(jc.data(), jc.data(), P),
+               normal = FourSumDot(jc.data() + P, jc.data() + P, N - P), ff = FourSumDot(f, f, N);
   const bool exact = ff <= ctx.RoundingFloor || normal <= ctx.RoundingFloor;
   const double dof = static_cast<double>(std::max<std::size_t>(N - P, 1));
   if (!exact &&
@@ -1036,7 +1021,7 @@ int LmCallback(void* data, int m, int n, const double* x, double* fvec, double* 
   if (iflag != 2) return 0;
   EvaluateAt(ctx, x);
   ForwardJacobian(ctx, fjac, ld);
-  const double cost = Dot(fvec, fvec, N);
+  const double cost = FourSumDot(fvec, fvec, N);
   auto stop = [&](TLmStop why) {
     ctx.Stop = why;
     return -1;
@@ -1237,7 +1222,7 @@ TNlinOutcome RunLevenbergMarquardt(const TFitProblem& fp, const std::vector<doub
   std::vector<int>& ipvt = ctx.Ipvt;
   EvaluateAt(ctx, x.data());
   WriteResiduals(ctx, fvec.data());
-  const double cost = Dot(fvec.data(), fvec.data(), N);
+  const double cost = FourSumDot(fvec.data(), fvec.data(), N);
   if (!(cost < 1e150)) {
     out.Message = "Model cannot be evaluated at the data with the initial parameter values";
     return out;
@@ -1317,7 +1302,7 @@ TNlinOutcome RunLevenbergMarquardt(const TFitProblem& fp, const std::vector<doub
     // step is taken only from a point whose Jacobian passes the test.
     EvaluateAt(ctx, x.data());
     WriteResiduals(ctx, fvec.data());
-    double here = Dot(fvec.data(), fvec.data(), N);
+    double here = FourSumDot(fvec.data(), fvec.data(), N);
     std::vector<double>&step = ctx.Step, &trial = ctx.Trial, &keptCovariance = ctx.KeptCovariance;
     keptCovariance = ctx.Covariance;
     double lastSize = std::numeric_limits<double>::infinity();
@@ -1336,7 +1321,7 @@ TNlinOutcome RunLevenbergMarquardt(const TFitProblem& fp, const std::vector<doub
       for (std::size_t k = 0; k < P; ++k) trial[k] = x[k] - step[k];
       EvaluateAt(ctx, trial.data());
       WriteResiduals(ctx, fvec.data());
-      const double there = Dot(fvec.data(), fvec.data(), N);
+      const double there = FourSumDot(fvec.data(), fvec.data(), N);
       // Near the minimum the RSS changes by less than its own rounding: a step that keeps
       // the RSS to 1e-12 and is shorter than the previous one (the iteration contracts) counts.
       // With residuals that are not small Gauss-Newton contracts linearly (ENSO: 0.64 a step).

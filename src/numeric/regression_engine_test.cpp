@@ -49,6 +49,32 @@ double TwoSidedTProbability(double t, int nu) {
   return 2 * s * h / 3;
 }
 
+// A model of one variable with known parameters, and n points of it over 0.5..10.5 with
+// relative normal noise: the data and the RSS at the true parameters.
+struct TKnownModel {
+  const char* Equation;
+  std::vector<double> Truth;
+  std::function<double(const std::vector<double>&, double)> F;
+};
+struct TKnownSample {
+  std::vector<double> X, Y;
+  double RssTruth = 0.0;
+};
+TKnownSample SampleOf(const TKnownModel& m, int n, double relativeNoise, unsigned seed) {
+  std::mt19937_64 gen(seed);
+  std::normal_distribution<double> noise(0.0, 1.0);
+  TKnownSample s;
+  s.X.resize(static_cast<std::size_t>(n));
+  s.Y.resize(static_cast<std::size_t>(n));
+  for (std::size_t i = 0; i < s.X.size(); ++i) {
+    s.X[i] = 0.5 + 10.0 * static_cast<double>(i) / (n - 1);
+    const double v = m.F(m.Truth, s.X[i]);
+    s.Y[i] = v * (1 + relativeNoise * noise(gen));
+    s.RssTruth += (s.Y[i] - v) * (s.Y[i] - v);
+  }
+  return s;
+}
+
 }  // namespace
 
 // The least-squares line of ten points against the textbook formulas, weighted and unweighted,
@@ -388,12 +414,7 @@ TEST(RegressionEngine, UnsolvedFitsCarryTheirReason) {
 // still reach the minimum: its RSS is at most the RSS at the true parameters (a point the
 // minimum cannot be worse than), and the truth lies within the parameters' half-widths.
 TEST(RegressionEngine, FarStartsReachTheMinimum) {
-  struct Case {
-    const char* Equation;
-    std::vector<double> Truth;
-    std::function<double(const std::vector<double>&, double)> F;
-  };
-  const std::vector<Case> cases = {
+  const std::vector<TKnownModel> cases = {
       {"Y = a*x^(b*x)",
        {6.8, 0.05},
        [](auto& p, double x) { return p[0] * std::pow(x, p[1] * x); }},
@@ -409,17 +430,9 @@ TEST(RegressionEngine, FarStartsReachTheMinimum) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Equation);
-    std::mt19937_64 gen(99);
-    std::normal_distribution<double> noise(0.0, 1.0);
-    const int n = 400;
-    std::vector<double> x(n), y(n);
-    double rssTruth = 0.0;
-    for (int i = 0; i < n; ++i) {
-      x[i] = 0.5 + 10.0 * i / (n - 1);
-      const double v = c.F(c.Truth, x[i]);
-      y[i] = v * (1 + 0.01 * noise(gen));
-      rssTruth += (y[i] - v) * (y[i] - v);
-    }
+    const TKnownSample d = SampleOf(c, 400, 0.01, 99);
+    const std::vector<double>&x = d.X, &y = d.Y;
+    const double rssTruth = d.RssTruth;
     TNonlinearRegression fit(1);
     fit.SetModelDefinition(c.Equation);
     for (int k = 1; k <= fit.Parameters().Count(); ++k)
@@ -590,12 +603,7 @@ TEST(RegressionEngine, ParameterNamesPastTheAlphabet) {
 // back; with noise the RSS lies below the truth's and moving any parameter by a tenth of its
 // standard error either way raises it (a minimum of the full RSS, not of the subset's).
 TEST(RegressionEngine, ManyPointsGiveTheMinimumOfAllOfThem) {
-  struct Case {
-    const char* Equation;
-    std::vector<double> Truth;
-    std::function<double(const std::vector<double>&, double)> F;
-  };
-  const std::vector<Case> cases = {
+  const std::vector<TKnownModel> cases = {
       {"Y = a*x^b", {3.3, 0.76}, [](auto& p, double x) { return p[0] * std::pow(x, p[1]); }},
       {"Y = a*exp(b*x)", {5.2, 0.14}, [](auto& p, double x) { return p[0] * std::exp(p[1] * x); }},
       {"Y = a*x/(b+x)", {55, 18.7}, [](auto& p, double x) { return p[0] * x / (p[1] + x); }},
@@ -606,17 +614,10 @@ TEST(RegressionEngine, ManyPointsGiveTheMinimumOfAllOfThem) {
   for (const auto& c : cases) {
     for (double relativeNoise : {0.0, 0.02}) {
       SCOPED_TRACE(std::string(c.Equation) + (relativeNoise > 0 ? ", noisy" : ", exact"));
-      std::mt19937_64 gen(5);
-      std::normal_distribution<double> noise(0.0, 1.0);
       const int n = 5000;
-      std::vector<double> x(n), y(n);
-      double rssTruth = 0.0;
-      for (int i = 0; i < n; ++i) {
-        x[i] = 0.5 + 10.0 * i / (n - 1);
-        const double v = c.F(c.Truth, x[i]);
-        y[i] = v * (1 + relativeNoise * noise(gen));
-        rssTruth += (y[i] - v) * (y[i] - v);
-      }
+      const TKnownSample d = SampleOf(c, n, relativeNoise, 5);
+      const std::vector<double>&x = d.X, &y = d.Y;
+      const double rssTruth = d.RssTruth;
       TNonlinearRegression fit(1);
       fit.SetModelDefinition(c.Equation);
       fit.Solve(MakeData({x}, y));

@@ -16,6 +16,7 @@
 
 #include "analysis/directional/cross_spectra.h"
 #include "numeric/complex_fft.h"
+#include "numeric/four_sum_dot.h"
 #include "numeric/linear_wave_theory.h"
 #include "numeric/signal_checks.h"
 #include "types/errors.h"
@@ -133,19 +134,10 @@ void BuildBDMEquations(TBDMContext& c, const TDynamicMatrixComplex& C, double om
 // combined as (w0 + w1) + (w2 + w3)) and the last row, then g += v w.
 inline void ReflectColumn(double* gj, double* last, const double* v, std::size_t len, bool lastRow,
                           double beta) {
-  double w0 = 0.0, w1 = 0.0, w2 = 0.0, w3 = 0.0;
-  std::size_t q = 0;
-  for (; q + 4 <= len; q += 4) {
-    w0 += v[q] * gj[q];
-    w1 += v[q + 1] * gj[q + 1];
-    w2 += v[q + 2] * gj[q + 2];
-    w3 += v[q + 3] * gj[q + 3];
-  }
-  for (; q < len; ++q) w0 += v[q] * gj[q];
-  double w = (w0 + w1) + (w2 + w3);
+  double w = FourSumDot(v, gj, len);
   if (lastRow) w += v[len] * *last;
   w *= beta;
-  for (q = 0; q < len; ++q) gj[q] += v[q] * w;
+  for (std::size_t q = 0; q < len; ++q) gj[q] += v[q] * w;
   if (lastRow) *last += v[len] * w;
 }
 

@@ -7,6 +7,7 @@
 
 #include "analysis/directional/cross_spectra.h"
 #include "numeric/complex_fft.h"
+#include "numeric/four_sum_dot.h"
 #include "numeric/linear_wave_theory.h"
 #include "numeric/standard_spectra.h"
 #include "types/errors.h"
@@ -205,19 +206,8 @@ double LikelihoodOfRealModel(std::int32_t M, std::int32_t N, double fs, double L
   return L;
 }
 
-// Weighted sum of one kernel row, in four partial sums.
-inline double Dot(const double* w, const double* a, std::size_t n) {
-  double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
-  std::size_t i = 0;
-  for (; i + 4 <= n; i += 4) {
-    s0 += w[i] * a[i];
-    s1 += w[i + 1] * a[i + 1];
-    s2 += w[i + 2] * a[i + 2];
-    s3 += w[i + 3] * a[i + 3];
-  }
-  for (; i < n; ++i) s0 += w[i] * a[i];
-  return (s0 + s1) + (s2 + s3);
-}
+// Weighted sum of one kernel row.
+inline double Dot(const double* w, const double* a, std::size_t n) { return FourSumDot(w, a, n); }
 }  // namespace
 
 void CalcMLMObservedForm(std::int32_t M, const double* O, double* Sum, double* Diff) {
