@@ -8,6 +8,7 @@
 
 #include "datafiles/file_utilities.h"
 #include "presentation/edit_rules.h"
+#include "types/band_pass_fields.h"
 #include "types/errors.h"
 #include "types/mode_codes.h"
 #include "types/number_text.h"
@@ -511,18 +512,8 @@ TReflectionAnalysisResultsInputRecord FillInputRecord(
   r.RegularWavePeriod2 = i < In.WavePeriod2.size() ? In.WavePeriod2[i] : 0.0;
   r.BandpassAllowPointsToBeSkipped = o.BandpassAllowPointsToBeSkippedDefault;
   r.BandpassOnlyForPeriodCalc = o.BandpassOnlyForPeriodCalcDefault;
-  r.DoHighPassFiltfpDependent = o.DoHighPassFiltfpDependentDefault;
-  r.DoHighPassFiltfpIndependent = o.DoHighPassFiltfpIndependentDefault;
-  r.DoLowPassFiltfpDependent = o.DoLowPassFiltfpDependentDefault;
-  r.DoLowPassFiltfpIndependent = o.DoLowPassFiltfpIndependentDefault;
-  r.CutOffLowBoundLimit = o.CutOffLowBoundLimitDefault;
-  r.CutOffTopBoundLimit = o.CutOffTopBoundLimitDefault;
-  r.CutOffLowBoundLimitFactor = o.CutOffLowBoundLimitFactorDefault;
-  r.CutOffTopBoundLimitFactor = o.CutOffTopBoundLimitFactorDefault;
-  r.LowPassFiltfpIndependentScale = o.LowPassFiltfpIndependentScaleDefault;
-  r.HighPassFiltfpIndependentScale = o.HighPassFiltfpIndependentScaleDefault;
-  r.LowPassMinMax = o.LowpassMinMaxDefault;
-  r.HighPassMinMax = o.HighpassMinMaxDefault;
+  CopyBandPassFields(r, kPlainBandPassFields<TReflectionAnalysisResultsInputRecord>, o,
+                     kReflectionDefaultBandPassFields);
   r.AutomaticDataNoInFFTBlock = o.AutomaticDataNoInFFTBlockDefault;
   r.DataNoInFFTBlock = o.DataNoInFFTBlockDefault;
   r.Overlap = o.OverlapDefault;

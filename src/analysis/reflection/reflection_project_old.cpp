@@ -7,6 +7,7 @@
 
 #include "analysis/reflection/reflection_results_tables.h"
 #include "analysis/shared/old_result_table.h"
+#include "types/band_pass_fields.h"
 #include "types/errors.h"
 #include "types/number_text.h"
 #include "types/project_section_reader.h"
@@ -215,18 +216,8 @@ void BuildOldInputRecords(TReflectionProject& P, const TOldLists& L, std::int32_
     r.DistanceGauges1N.assign(dist.begin(), dist.begin() + std::min(g - 1, dist.size()));
     r.BandpassAllowPointsToBeSkipped = o.BandpassAllowPointsToBeSkippedDefault;
     r.BandpassOnlyForPeriodCalc = o.BandpassOnlyForPeriodCalcDefault;
-    r.DoHighPassFiltfpDependent = o.DoHighPassFiltfpDependentDefault;
-    r.DoHighPassFiltfpIndependent = o.DoHighPassFiltfpIndependentDefault;
-    r.DoLowPassFiltfpDependent = o.DoLowPassFiltfpDependentDefault;
-    r.DoLowPassFiltfpIndependent = o.DoLowPassFiltfpIndependentDefault;
-    r.CutOffLowBoundLimit = o.CutOffLowBoundLimitDefault;
-    r.CutOffTopBoundLimit = o.CutOffTopBoundLimitDefault;
-    r.CutOffLowBoundLimitFactor = o.CutOffLowBoundLimitFactorDefault;
-    r.CutOffTopBoundLimitFactor = o.CutOffTopBoundLimitFactorDefault;
-    r.LowPassFiltfpIndependentScale = o.LowPassFiltfpIndependentScaleDefault;
-    r.HighPassFiltfpIndependentScale = o.HighPassFiltfpIndependentScaleDefault;
-    r.LowPassMinMax = o.LowpassMinMaxDefault;
-    r.HighPassMinMax = o.HighpassMinMaxDefault;
+    CopyBandPassFields(r, kPlainBandPassFields<TReflectionAnalysisResultsInputRecord>, o,
+                       kReflectionDefaultBandPassFields);
     r.AutomaticDataNoInFFTBlock = o.AutomaticDataNoInFFTBlockDefault;
     r.DataNoInFFTBlock = o.DataNoInFFTBlockDefault;
     r.Overlap = o.OverlapDefault;

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "numeric/signal_checks.h"
+#include "types/band_pass_fields.h"
+#include "types/load_records.h"
 #include "types/dynamic_arrays.h"
 
 class TChannelReader;
@@ -134,18 +136,8 @@ TLoadPipelineSettings ForcePipelineSettings(const TForceInput& Input, std::int32
   s.CutOffFactor = Input.ForceDynAmpCorFilterCutOffFactor;
   s.DoBandPass = Input.DoBandPassFiltForces;
   s.AllowPointsToBeSkipped = Input.BandpassAllowPointsToBeSkippedForces;
-  s.DoHighPassFiltfpDependent = Input.DoHighPassFiltfpDependentForces;
-  s.DoHighPassFiltfpIndependent = Input.DoHighPassFiltfpIndependentForces;
-  s.DoLowPassFiltfpDependent = Input.DoLowPassFiltfpDependentForces;
-  s.DoLowPassFiltfpIndependent = Input.DoLowPassFiltfpIndependentForces;
-  s.CutOffLowBoundLimit = Input.CutOffLowBoundLimitForces;
-  s.CutOffTopBoundLimit = Input.CutOffTopBoundLimitForces;
-  s.CutOffLowBoundLimitFactor = Input.CutOffLowBoundLimitFactorForces;
-  s.CutOffTopBoundLimitFactor = Input.CutOffTopBoundLimitFactorForces;
-  s.LowPassFiltfpIndependentScale = Input.LowPassFiltfpIndependentScaleForces;
-  s.HighPassFiltfpIndependentScale = Input.HighPassFiltfpIndependentScaleForces;
-  s.LowPassMinMax = Input.LowPassMinMaxForces;
-  s.HighPassMinMax = Input.HighPassMinMaxForces;
+  CopyBandPassFields(s, kPlainBandPassFields<TLoadPipelineSettings>, Input,
+                     kForcesBandPassFields<TForceInput>);
   s.PeakInsideBand = true;
   s.TaperFromPeakPeriod = true;
   return s;

@@ -275,18 +275,7 @@ void BuildInputRecords(TTimeSeriesProject& P, const TOldWork& L) {
       r.EnableDownSamplingRunUp = o.EnableDownSamplingRunUpDefault;
       r.DownSamplingFrequencyRunUp = o.DownSamplingFrequencyRunUpDefault;
       r.BandpassAllowPointsToBeSkippedRunUpDown = o.BandpassAllowPointsToBeSkippedRunUpDownDefault;
-      r.DoHighPassFiltfpDependentRunUpDown = o.DoHighPassFiltfpDependentRunUpDownDefault;
-      r.DoHighPassFiltfpIndependentRunUpDown = o.DoHighPassFiltfpIndependentRunUpDownDefault;
-      r.DoLowPassFiltfpDependentRunUpDown = o.DoLowPassFiltfpDependentRunUpDownDefault;
-      r.DoLowPassFiltfpIndependentRunUpDown = o.DoLowPassFiltfpIndependentRunUpDownDefault;
-      r.CutOffLowBoundLimitRunUpDown = o.CutOffLowBoundLimitRunUpDownDefault;
-      r.CutOffTopBoundLimitRunUpDown = o.CutOffTopBoundLimitRunUpDownDefault;
-      r.CutOffLowBoundLimitFactorRunUpDown = o.CutOffLowBoundLimitFactorRunUpDownDefault;
-      r.CutOffTopBoundLimitFactorRunUpDown = o.CutOffTopBoundLimitFactorRunUpDownDefault;
-      r.LowPassFiltfpIndependentScaleRunUpDown = o.LowPassFiltfpIndependentScaleRunUpDownDefault;
-      r.HighPassFiltfpIndependentScaleRunUpDown = o.HighPassFiltfpIndependentScaleRunUpDownDefault;
-      r.LowPassMinMaxRunUpDown = o.LowpassMinMaxRunUpDownDefault;
-      r.HighPassMinMaxRunUpDown = o.HighpassMinMaxRunUpDownDefault;
+      CopyBandPassFields(r, kRunUpDownBandPassFields, o, kRunUpDownDefaultBandPassFields);
       r.AutomaticFilterConstRunUpDown = o.AutomaticFilterConstRunUpDownDefault;
     }
   }
