@@ -3,6 +3,8 @@
 // aside): one pointer to member per option. Every place that copies, compares or shows the
 // options walks these maps instead of naming each field, so a record's fields are named once.
 #include <cstdint>
+#include <string>
+#include <type_traits>
 
 // The fields of Rec that hold the band-pass options; Flag, Real and Int are the types it keeps
 // the switches, the frequencies and factors, and the scale and min/max choices in.
@@ -57,8 +59,41 @@ inline constexpr TBandPassFields<Rec, decltype(Rec::DoHighPassFiltfpDependent),
                          &Rec::LowPassMinMax,
                          &Rec::HighPassMinMax};
 
+// The map of an options dialog's control values (check states, edit texts, item indices) under
+// the names of its check boxes, edits and combo boxes.
+template <class Controls>
+inline constexpr TBandPassFields<Controls, bool, std::string, int> kBandPassControlFields{
+    &Controls::HighPassfp,
+    &Controls::HighPassGenerel,
+    &Controls::LowPassfp,
+    &Controls::LowPassGenerel,
+    &Controls::CutOffLowBoundLimit,
+    &Controls::CutOffTopBoundLimit,
+    &Controls::CutOffLowBoundLimitFactor,
+    &Controls::CutOffTopBoundLimitFactor,
+    &Controls::LowPassScale,
+    &Controls::HighPassScale,
+    &Controls::LowpassMinMax,
+    &Controls::HighpassMinMax};
+
 // Copies every option from Src's fields into Dst's.
 template <class Dst, class DstMap, class Src, class SrcMap>
 constexpr void CopyBandPassFields(Dst& D, const DstMap& DM, const Src& S, const SrcMap& SM) {
   ForEachBandPassField([&](auto d, auto s) { D.*d = S.*s; }, DM, SM);
+}
+
+// The same where some values change their type on the way (a number and the text of its edit):
+// Convert(From, To&) stores such a value, the others are copied.
+template <class Dst, class DstMap, class Src, class SrcMap, class Convert>
+constexpr void CopyBandPassFields(Dst& D, const DstMap& DM, const Src& S, const SrcMap& SM,
+                                  Convert&& C) {
+  ForEachBandPassField(
+      [&](auto d, auto s) {
+        if constexpr (std::is_same_v<std::remove_cvref_t<decltype(D.*d)>,
+                                     std::remove_cvref_t<decltype(S.*s)>>)
+          D.*d = S.*s;
+        else
+          C(S.*s, D.*d);
+      },
+      DM, SM);
 }

@@ -494,19 +494,19 @@ struct TTimeSeriesAnalysisResultsInputRunUpDownRecord {
 // Where the run-up record keeps its band-pass options.
 inline constexpr TBandPassFields<TTimeSeriesAnalysisResultsInputRunUpDownRecord>
     kRunUpDownBandPassFields{
-    &TTimeSeriesAnalysisResultsInputRunUpDownRecord::DoHighPassFiltfpDependentRunUpDown,
-    &TTimeSeriesAnalysisResultsInputRunUpDownRecord::DoHighPassFiltfpIndependentRunUpDown,
-    &TTimeSeriesAnalysisResultsInputRunUpDownRecord::DoLowPassFiltfpDependentRunUpDown,
-    &TTimeSeriesAnalysisResultsInputRunUpDownRecord::DoLowPassFiltfpIndependentRunUpDown,
-    &TTimeSeriesAnalysisResultsInputRunUpDownRecord::CutOffLowBoundLimitRunUpDown,
-    &TTimeSeriesAnalysisResultsInputRunUpDownRecord::CutOffTopBoundLimitRunUpDown,
-    &TTimeSeriesAnalysisResultsInputRunUpDownRecord::CutOffLowBoundLimitFactorRunUpDown,
-    &TTimeSeriesAnalysisResultsInputRunUpDownRecord::CutOffTopBoundLimitFactorRunUpDown,
-    &TTimeSeriesAnalysisResultsInputRunUpDownRecord::LowPassFiltfpIndependentScaleRunUpDown,
-    &TTimeSeriesAnalysisResultsInputRunUpDownRecord::HighPassFiltfpIndependentScaleRunUpDown,
-    &TTimeSeriesAnalysisResultsInputRunUpDownRecord::LowPassMinMaxRunUpDown,
-    &TTimeSeriesAnalysisResultsInputRunUpDownRecord::HighPassMinMaxRunUpDown,
-};
+        &TTimeSeriesAnalysisResultsInputRunUpDownRecord::DoHighPassFiltfpDependentRunUpDown,
+        &TTimeSeriesAnalysisResultsInputRunUpDownRecord::DoHighPassFiltfpIndependentRunUpDown,
+        &TTimeSeriesAnalysisResultsInputRunUpDownRecord::DoLowPassFiltfpDependentRunUpDown,
+        &TTimeSeriesAnalysisResultsInputRunUpDownRecord::DoLowPassFiltfpIndependentRunUpDown,
+        &TTimeSeriesAnalysisResultsInputRunUpDownRecord::CutOffLowBoundLimitRunUpDown,
+        &TTimeSeriesAnalysisResultsInputRunUpDownRecord::CutOffTopBoundLimitRunUpDown,
+        &TTimeSeriesAnalysisResultsInputRunUpDownRecord::CutOffLowBoundLimitFactorRunUpDown,
+        &TTimeSeriesAnalysisResultsInputRunUpDownRecord::CutOffTopBoundLimitFactorRunUpDown,
+        &TTimeSeriesAnalysisResultsInputRunUpDownRecord::LowPassFiltfpIndependentScaleRunUpDown,
+        &TTimeSeriesAnalysisResultsInputRunUpDownRecord::HighPassFiltfpIndependentScaleRunUpDown,
+        &TTimeSeriesAnalysisResultsInputRunUpDownRecord::LowPassMinMaxRunUpDown,
+        &TTimeSeriesAnalysisResultsInputRunUpDownRecord::HighPassMinMaxRunUpDown,
+    };
 
 // Run-up and run-down results of one channel.
 struct TTimeSeriesAnalysisResultsOutputRunUpDownRecord {

@@ -123,19 +123,20 @@ struct TTimeSeriesAnalysisResultsInputWaveElevationRecord {
 // Where the elevation record keeps its band-pass options.
 inline constexpr TBandPassFields<TTimeSeriesAnalysisResultsInputWaveElevationRecord>
     kElevationBandPassFields{
-    &TTimeSeriesAnalysisResultsInputWaveElevationRecord::DoHighPassFiltfpDependentElevation,
-    &TTimeSeriesAnalysisResultsInputWaveElevationRecord::DoHighPassFiltfpIndependentElevation,
-    &TTimeSeriesAnalysisResultsInputWaveElevationRecord::DoLowPassFiltfpDependentElevation,
-    &TTimeSeriesAnalysisResultsInputWaveElevationRecord::DoLowPassFiltfpIndependentElevation,
-    &TTimeSeriesAnalysisResultsInputWaveElevationRecord::CutOffLowBoundLimitElevation,
-    &TTimeSeriesAnalysisResultsInputWaveElevationRecord::CutOffTopBoundLimitElevation,
-    &TTimeSeriesAnalysisResultsInputWaveElevationRecord::CutOffLowBoundLimitFactorElevation,
-    &TTimeSeriesAnalysisResultsInputWaveElevationRecord::CutOffTopBoundLimitFactorElevation,
-    &TTimeSeriesAnalysisResultsInputWaveElevationRecord::LowPassFiltfpIndependentScaleElevation,
-    &TTimeSeriesAnalysisResultsInputWaveElevationRecord::HighPassFiltfpIndependentScaleElevation,
-    &TTimeSeriesAnalysisResultsInputWaveElevationRecord::LowPassMinMaxElevation,
-    &TTimeSeriesAnalysisResultsInputWaveElevationRecord::HighPassMinMaxElevation,
-};
+        &TTimeSeriesAnalysisResultsInputWaveElevationRecord::DoHighPassFiltfpDependentElevation,
+        &TTimeSeriesAnalysisResultsInputWaveElevationRecord::DoHighPassFiltfpIndependentElevation,
+        &TTimeSeriesAnalysisResultsInputWaveElevationRecord::DoLowPassFiltfpDependentElevation,
+        &TTimeSeriesAnalysisResultsInputWaveElevationRecord::DoLowPassFiltfpIndependentElevation,
+        &TTimeSeriesAnalysisResultsInputWaveElevationRecord::CutOffLowBoundLimitElevation,
+        &TTimeSeriesAnalysisResultsInputWaveElevationRecord::CutOffTopBoundLimitElevation,
+        &TTimeSeriesAnalysisResultsInputWaveElevationRecord::CutOffLowBoundLimitFactorElevation,
+        &TTimeSeriesAnalysisResultsInputWaveElevationRecord::CutOffTopBoundLimitFactorElevation,
+        &TTimeSeriesAnalysisResultsInputWaveElevationRecord::LowPassFiltfpIndependentScaleElevation,
+        &TTimeSeriesAnalysisResultsInputWaveElevationRecord::
+            HighPassFiltfpIndependentScaleElevation,
+        &TTimeSeriesAnalysisResultsInputWaveElevationRecord::LowPassMinMaxElevation,
+        &TTimeSeriesAnalysisResultsInputWaveElevationRecord::HighPassMinMaxElevation,
+    };
 
 // Results of one channel, irregular waves.
 struct TTimeSeriesAnalysisIrregularResultsOutputWaveElevationRecord {

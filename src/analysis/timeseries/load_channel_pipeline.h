@@ -13,8 +13,8 @@
 
 #include "numeric/signal_checks.h"
 #include "types/band_pass_fields.h"
-#include "types/load_records.h"
 #include "types/dynamic_arrays.h"
+#include "types/load_records.h"
 
 class TChannelReader;
 
