@@ -17,13 +17,18 @@
 namespace {
 
 // The options' names in the order of the maps.
-constexpr const char* kOptionNames[] = {
-    "DoHighPassFiltfpDependent",     "DoHighPassFiltfpIndependent",
-    "DoLowPassFiltfpDependent",      "DoLowPassFiltfpIndependent",
-    "CutOffLowBoundLimit",           "CutOffTopBoundLimit",
-    "CutOffLowBoundLimitFactor",     "CutOffTopBoundLimitFactor",
-    "LowPassFiltfpIndependentScale", "HighPassFiltfpIndependentScale",
-    "LowPassMinMax",                 "HighPassMinMax"};
+constexpr const char* kOptionNames[] = {"DoHighPassFiltfpDependent",
+                                        "DoHighPassFiltfpIndependent",
+                                        "DoLowPassFiltfpDependent",
+                                        "DoLowPassFiltfpIndependent",
+                                        "CutOffLowBoundLimit",
+                                        "CutOffTopBoundLimit",
+                                        "CutOffLowBoundLimitFactor",
+                                        "CutOffTopBoundLimitFactor",
+                                        "LowPassFiltfpIndependentScale",
+                                        "HighPassFiltfpIndependentScale",
+                                        "LowPassMinMax",
+                                        "HighPassMinMax"};
 
 // Every entry of M against the stream table of Rec; the names of the entries that do not match.
 template <class Rec, class Map>
@@ -86,8 +91,8 @@ TEST(BandPassFields, CopyMovesEachOptionToItsOwnField) {
       kElevationBandPassFields);
   R to;
   CopyBandPassFields(to, kPlainBandPassFields<R>, from, kElevationBandPassFields);
-  ForEachBandPassField([&](auto t, auto f) { EXPECT_EQ(to.*t, from.*f); },
-                       kPlainBandPassFields<R>, kElevationBandPassFields);
+  ForEachBandPassField([&](auto t, auto f) { EXPECT_EQ(to.*t, from.*f); }, kPlainBandPassFields<R>,
+                       kElevationBandPassFields);
 
   struct TTexts {
     bool HighPassfp = false, HighPassGenerel = false, LowPassfp = false, LowPassGenerel = false;

@@ -104,21 +104,26 @@ std::vector<TControlSpec> Specs() {
   auto combo = [&](const std::string& n, std::int32_t O::*f, QStringList items) {
     s.push_back({K::Combo, n, {}, nullptr, f, nullptr, items});
   };
+  // One side of the band-pass filter: Pass "High" or "Low", with its cut-off bound "Low" or "Top".
+  auto cutOff = [&](const std::string& g, const std::string& pass, const std::string& bound,
+                    bool O::*dep, double O::*factor, bool O::*ind, double O::*limit,
+                    std::int32_t O::*scale, std::int32_t O::*minMax) {
+    check("CheckBox" + pass + "Passfp" + g, "Spectra dependent [Hz]", dep);
+    real("EditCutOff" + bound + "BoundLimitFactor" + g, factor);
+    check("CheckBox" + pass + "PassGenerel" + g, "Spectra independent [Hz]", ind);
+    real("EditCutOff" + bound + "BoundLimit" + g, limit);
+    combo("ComboBox" + pass + "Pass" + g, scale, kScale);
+    combo("ComboBox" + pass + "passMinMax" + g, minMax, kMinMax);
+  };
   auto bandpass = [&](const std::string& g, bool O::*allow, const TBandPassFields<O>& m) {
     check("CheckBoxBandpassAllowPointsToBeSkipped" + g,
           "Allow few data points to be skipped in the end of the data file (faster)", allow);
-    check("CheckBoxHighPassfp" + g, "Spectra dependent [Hz]", m.DoHighPassFiltfpDependent);
-    real("EditCutOffLowBoundLimitFactor" + g, m.CutOffLowBoundLimitFactor);
-    check("CheckBoxHighPassGenerel" + g, "Spectra independent [Hz]", m.DoHighPassFiltfpIndependent);
-    real("EditCutOffLowBoundLimit" + g, m.CutOffLowBoundLimit);
-    combo("ComboBoxHighPass" + g, m.HighPassFiltfpIndependentScale, kScale);
-    combo("ComboBoxHighpassMinMax" + g, m.HighPassMinMax, kMinMax);
-    check("CheckBoxLowPassfp" + g, "Spectra dependent [Hz]", m.DoLowPassFiltfpDependent);
-    real("EditCutOffTopBoundLimitFactor" + g, m.CutOffTopBoundLimitFactor);
-    check("CheckBoxLowPassGenerel" + g, "Spectra independent [Hz]", m.DoLowPassFiltfpIndependent);
-    real("EditCutOffTopBoundLimit" + g, m.CutOffTopBoundLimit);
-    combo("ComboBoxLowPass" + g, m.LowPassFiltfpIndependentScale, kScale);
-    combo("ComboBoxLowpassMinMax" + g, m.LowPassMinMax, kMinMax);
+    cutOff(g, "High", "Low", m.DoHighPassFiltfpDependent, m.CutOffLowBoundLimitFactor,
+           m.DoHighPassFiltfpIndependent, m.CutOffLowBoundLimit, m.HighPassFiltfpIndependentScale,
+           m.HighPassMinMax);
+    cutOff(g, "Low", "Top", m.DoLowPassFiltfpDependent, m.CutOffTopBoundLimitFactor,
+           m.DoLowPassFiltfpIndependent, m.CutOffTopBoundLimit, m.LowPassFiltfpIndependentScale,
+           m.LowPassMinMax);
   };
   // Elevations.
   check("TaskBandpassElevation", "Bandpass Filtering", &O::DoBandPassFiltElevationDefault);
