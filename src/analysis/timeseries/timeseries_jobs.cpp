@@ -384,22 +384,26 @@ TTimeSeriesAnalysisResultsInputForceMomentRecord MakeInputRecordForceMoment(
   return r;
 }
 
-TTimeSeriesAnalysisResultsInputRunUpDownRecord MakeInputRecordRunUpDown(
-    const TTimeSeriesRunModel& Model, std::int32_t FileNo) {
-  const auto& o = Model.Options;
-  const auto& in = Model.Inputs;
-  TTimeSeriesAnalysisResultsInputRunUpDownRecord r;
-  FillSharedFields(Model, FileNo, r);
+void FillRunUpDownFilterOptions(const TTimeSeriesOptions& o,
+                                TTimeSeriesAnalysisResultsInputRunUpDownRecord& r) {
   r.FilterConstRunUpDown = o.FilterConstRunUpDownDefault;
   r.DoBandPassFiltRunUpDown = o.DoBandPassFiltRunUpDownDefault;
   r.AutomaticFilterConstRunUpDown = o.AutomaticFilterConstRunUpDownDefault;
   r.EnableDownSamplingRunUp = o.EnableDownSamplingRunUpDefault;
   r.DownSamplingFrequencyRunUp = o.DownSamplingFrequencyRunUpDefault;
+  r.BandpassAllowPointsToBeSkippedRunUpDown = o.BandpassAllowPointsToBeSkippedRunUpDownDefault;
+  CopyBandPassFields(r, kRunUpDownBandPassFields, o, kRunUpDownDefaultBandPassFields);
+}
+
+TTimeSeriesAnalysisResultsInputRunUpDownRecord MakeInputRecordRunUpDown(
+    const TTimeSeriesRunModel& Model, std::int32_t FileNo) {
+  const auto& in = Model.Inputs;
+  TTimeSeriesAnalysisResultsInputRunUpDownRecord r;
+  FillSharedFields(Model, FileNo, r);
+  FillRunUpDownFilterOptions(Model.Options, r);
   r.Gauge1ChannelNo = RowOf(in.Gauge1ChannelNo, FileNo);
   r.Gauge1CalibFunction = RowOf(in.Gauge1CalibFunction, FileNo);
   r.Offset = RowOf(in.Offset, FileNo);
-  r.BandpassAllowPointsToBeSkippedRunUpDown = o.BandpassAllowPointsToBeSkippedRunUpDownDefault;
-  CopyBandPassFields(r, kRunUpDownBandPassFields, o, kRunUpDownDefaultBandPassFields);
   return r;
 }
 

@@ -270,13 +270,7 @@ void BuildInputRecords(TTimeSeriesProject& P, const TOldWork& L) {
       r.Gauge1ChannelNo = Entry(In.Gauge1ChannelNo, i, "Gauge1ChannelNo");
       r.Gauge1CalibFunction = Entry(In.Gauge1CalibFunction, i, "Gauge1CalibFunction");
       r.Offset = Entry(In.Offset, i, "Offset");
-      r.FilterConstRunUpDown = o.FilterConstRunUpDownDefault;
-      r.DoBandPassFiltRunUpDown = o.DoBandPassFiltRunUpDownDefault;
-      r.EnableDownSamplingRunUp = o.EnableDownSamplingRunUpDefault;
-      r.DownSamplingFrequencyRunUp = o.DownSamplingFrequencyRunUpDefault;
-      r.BandpassAllowPointsToBeSkippedRunUpDown = o.BandpassAllowPointsToBeSkippedRunUpDownDefault;
-      CopyBandPassFields(r, kRunUpDownBandPassFields, o, kRunUpDownDefaultBandPassFields);
-      r.AutomaticFilterConstRunUpDown = o.AutomaticFilterConstRunUpDownDefault;
+      FillRunUpDownFilterOptions(o, r);
     }
   }
 }
