@@ -48,12 +48,6 @@ TBandPassOptions BandPassOptionsOf(const Rec& R) {
   return O;
 }
 
-// Stores the options (the length scale aside) into Rec's fields M.
-template <class Rec, class Map>
-void SetBandPassOptions(Rec& R, const Map& M, const TBandPassOptions& O) {
-  CopyBandPassFields(R, M, O, kPlainBandPassFields<TBandPassOptions>);
-}
-
 // Whether results filtered with Old still stand for New: the same four switches, and the same
 // values wherever New's switches use them (a limit with its scale, a factor, and the min/max
 // choice where both cut-offs of a side are on). The length scale is not compared.

@@ -10,7 +10,6 @@
 // the switches, the frequencies and factors, and the scale and min/max choices in.
 template <class Rec, class Flag = bool, class Real = double, class Int = std::int32_t>
 struct TBandPassFields {
-  using Record = Rec;
   Flag Rec::*DoHighPassFiltfpDependent;
   Flag Rec::*DoHighPassFiltfpIndependent;
   Flag Rec::*DoLowPassFiltfpDependent;
