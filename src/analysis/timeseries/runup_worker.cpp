@@ -55,8 +55,7 @@ TLoadPipelineSettings TRunUpWorker::PipelineSettings() const {
   s.HasCorrectionStep = false;
   s.DoBandPass = Input.DoBandPassFiltRunUpDown;
   s.AllowPointsToBeSkipped = Input.BandpassAllowPointsToBeSkippedRunUpDown;
-  CopyBandPassFields(s, kPlainBandPassFields<TLoadPipelineSettings>, Input,
-                     kRunUpDownBandPassFields);
+  s.BandPass = BandPassOptionsOf(Input, kRunUpDownBandPassFields);
   s.PeakInsideBand = false;
   s.TaperFromPeakPeriod = false;
 
