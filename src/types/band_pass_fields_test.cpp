@@ -9,26 +9,13 @@
 #include <type_traits>
 #include <variant>
 
+#include "types/band_pass_fields_test_support.h"
 #include "types/directional_streams.h"
 #include "types/load_streams.h"
 #include "types/reflection_streams.h"
 #include "types/timeseries_streams.h"
 
 namespace {
-
-// The options' names in the order of the maps.
-constexpr const char* kOptionNames[] = {"DoHighPassFiltfpDependent",
-                                        "DoHighPassFiltfpIndependent",
-                                        "DoLowPassFiltfpDependent",
-                                        "DoLowPassFiltfpIndependent",
-                                        "CutOffLowBoundLimit",
-                                        "CutOffTopBoundLimit",
-                                        "CutOffLowBoundLimitFactor",
-                                        "CutOffTopBoundLimitFactor",
-                                        "LowPassFiltfpIndependentScale",
-                                        "HighPassFiltfpIndependentScale",
-                                        "LowPassMinMax",
-                                        "HighPassMinMax"};
 
 // Every entry of M against the stream table of Rec; the names of the entries that do not match.
 template <class Rec, class Map>
@@ -38,7 +25,7 @@ std::string Mismatches(const Map& M, const std::string& Suffix) {
   std::size_t k = 0;
   ForEachBandPassField(
       [&](auto member) {
-        const std::string name = kOptionNames[k++] + Suffix;
+        const std::string name = kBandPassOptionNames[k++] + Suffix;
         const auto it = std::find_if(fields.begin(), fields.end(),
                                      [&](const auto& f) { return f.Name == name; });
         const auto* stored =
