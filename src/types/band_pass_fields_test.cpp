@@ -17,31 +17,21 @@
 
 namespace {
 
-// Every entry of M against the stream table of Rec; the names of the entries that do not match.
+// Every entry of M against the stream table of Rec: the options whose entry is not the field
+// named after the option with Suffix.
 template <class Rec, class Map>
 std::string Mismatches(const Map& M, const std::string& Suffix) {
   const auto& fields = RecordFields<Rec>().Fields;
-  std::string wrong;
-  std::size_t k = 0;
-  ForEachBandPassField(
-      [&](auto member) {
-        const std::string name = kBandPassOptionNames[k++] + Suffix;
-        const auto it = std::find_if(fields.begin(), fields.end(),
-                                     [&](const auto& f) { return f.Name == name; });
-        const auto* stored =
-            it == fields.end() ? nullptr : std::get_if<decltype(member)>(&it->Member);
-        if (stored == nullptr || *stored != member) wrong += name + " ";
-      },
-      M);
-  return wrong;
+  return BandPassMismatches(M, [&](auto member, const std::string& option) {
+    const auto it = std::find_if(fields.begin(), fields.end(),
+                                 [&](const auto& f) { return f.Name == option + Suffix; });
+    const auto* stored = it == fields.end() ? nullptr : std::get_if<decltype(member)>(&it->Member);
+    return stored != nullptr && *stored == member;
+  });
 }
 
 TEST(BandPassFields, EveryRecordMapNamesTheFieldsOfItsOptions) {
-  struct TCase {
-    const char* Record;
-    std::string Wrong;
-  };
-  const TCase cases[] = {
+  const TBandPassMapCheck checks[] = {
       {"elevation", Mismatches<TTimeSeriesAnalysisResultsInputWaveElevationRecord>(
                         kElevationBandPassFields, "Elevation")},
       {"force", Mismatches<TTimeSeriesAnalysisResultsInputForceRecord>(
@@ -56,7 +46,7 @@ TEST(BandPassFields, EveryRecordMapNamesTheFieldsOfItsOptions) {
       {"reflection", Mismatches<TReflectionAnalysisResultsInputRecord>(
                          kPlainBandPassFields<TReflectionAnalysisResultsInputRecord>, "")},
   };
-  for (const TCase& c : cases) EXPECT_EQ(c.Wrong, "") << c.Record;
+  for (const TBandPassMapCheck& c : checks) EXPECT_EQ(c.Wrong, "") << c.Map;
 }
 
 // Copying between two maps moves each option to the field of the same option; a value that

@@ -19,43 +19,33 @@ std::string StoredName(std::string Name) {
   return Name;
 }
 
-// The stored names, with Suffix, whose entry of Map is not the field stored under that name.
+// The options whose entry of Map is not the field stored in Group under the option's stored
+// name with Suffix.
 std::string Mismatches(const TBandPassFields<TTimeSeriesOptions>& Map, const std::string& Group,
                        const std::string& Suffix) {
-  std::string wrong;
-  std::size_t k = 0;
-  ForEachBandPassField(
-      [&](auto member) {
-        const std::string name = StoredName(kBandPassOptionNames[k++]) + Suffix;
-        bool found = false;
-        for (const TStoredOption& o : StoredTimeSeriesOptions()) {
-          if (o.Group != Group || o.Name != name) continue;
-          using T = std::remove_cvref_t<decltype(TTimeSeriesOptions().*member)>;
-          if constexpr (std::is_same_v<T, bool>)
-            found = o.BoolField == member;
-          else if constexpr (std::is_same_v<T, double>)
-            found = o.DoubleField == member;
-          else
-            found = o.IntField == member;
-        }
-        if (!found) wrong += name + " ";
-      },
-      Map);
-  return wrong;
+  return BandPassMismatches(Map, [&](auto member, const std::string& option) {
+    using T = std::remove_cvref_t<decltype(TTimeSeriesOptions().*member)>;
+    for (const TStoredOption& o : StoredTimeSeriesOptions()) {
+      if (o.Group != Group || o.Name != StoredName(option) + Suffix) continue;
+      if constexpr (std::is_same_v<T, bool>)
+        return o.BoolField == member;
+      else if constexpr (std::is_same_v<T, double>)
+        return o.DoubleField == member;
+      else
+        return o.IntField == member;
+    }
+    return false;
+  });
 }
 
 TEST(TimeSeriesOptionsStore, EveryBandPassMapNamesTheStoredFieldsOfItsGroup) {
-  struct TCase {
-    const char* Group;
-    std::string Wrong;
-  };
-  const TCase cases[] = {
+  const TBandPassMapCheck checks[] = {
       {"elevation",
        Mismatches(kElevationDefaultBandPassFields, "TimeSeries/Elevation", "Elevation")},
       {"forces", Mismatches(kForcesDefaultBandPassFields, "TimeSeries/Forces", "Forces")},
       {"run-up", Mismatches(kRunUpDownDefaultBandPassFields, "TimeSeries/RunUpDown", "RunUpDown")},
   };
-  for (const TCase& c : cases) EXPECT_EQ(c.Wrong, "") << c.Group;
+  for (const TBandPassMapCheck& c : checks) EXPECT_EQ(c.Wrong, "") << c.Map;
 }
 
 }  // namespace
