@@ -97,6 +97,33 @@ void CalcBandPassCutOffFrequencies(const TDynamicVector& Spectrum, double Sample
   }
 }
 
+bool BandPassResultsReusable(const TBandPassOptions& o, const TBandPassOptions& n) {
+  if (o.DoHighPassFiltfpDependent != n.DoHighPassFiltfpDependent ||
+      o.DoHighPassFiltfpIndependent != n.DoHighPassFiltfpIndependent ||
+      o.DoLowPassFiltfpDependent != n.DoLowPassFiltfpDependent ||
+      o.DoLowPassFiltfpIndependent != n.DoLowPassFiltfpIndependent)
+    return false;
+  if (n.DoHighPassFiltfpIndependent &&
+      (o.CutOffLowBoundLimit != n.CutOffLowBoundLimit ||
+       o.HighPassFiltfpIndependentScale != n.HighPassFiltfpIndependentScale))
+    return false;
+  if (n.DoLowPassFiltfpIndependent &&
+      (o.CutOffTopBoundLimit != n.CutOffTopBoundLimit ||
+       o.LowPassFiltfpIndependentScale != n.LowPassFiltfpIndependentScale))
+    return false;
+  if (n.DoHighPassFiltfpDependent && o.CutOffLowBoundLimitFactor != n.CutOffLowBoundLimitFactor)
+    return false;
+  if (n.DoLowPassFiltfpDependent && o.CutOffTopBoundLimitFactor != n.CutOffTopBoundLimitFactor)
+    return false;
+  if (n.DoLowPassFiltfpDependent && n.DoLowPassFiltfpIndependent &&
+      o.LowPassMinMax != n.LowPassMinMax)
+    return false;
+  if (n.DoHighPassFiltfpDependent && n.DoHighPassFiltfpIndependent &&
+      o.HighPassMinMax != n.HighPassMinMax)
+    return false;
+  return true;
+}
+
 std::string ShortenedSeriesNote(int SamplesCut, std::size_t SamplesBefore) {
   if (SamplesCut <= 0) return {};
   return "The band-pass filter cut " + std::to_string(SamplesCut) + " of " +

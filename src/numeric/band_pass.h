@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string>
 
+#include "types/band_pass_fields.h"
 #include "types/dynamic_arrays.h"
 
 // Spectrum: n values of a Welch spectrum with block length 2n (bin i at i SampleFreq / (2n)).
@@ -31,23 +32,26 @@ struct TBandPassOptions {
   int HighPassMinMax = 0;                    // likewise for the high-pass
 };
 
+// The options kept in Rec's fields M; the length scale stays 1.
+template <class Rec, class Map>
+TBandPassOptions BandPassOptionsOf(const Rec& R, const Map& M) {
+  TBandPassOptions O;
+  CopyBandPassFields(O, kPlainBandPassFields<TBandPassOptions>, R, M);
+  return O;
+}
+
 // The options of any record or worker that holds fields of these names.
 template <class Rec>
 TBandPassOptions BandPassOptionsOf(const Rec& R) {
-  return {R.LengthScale,
-          R.DoHighPassFiltfpDependent,
-          R.DoHighPassFiltfpIndependent,
-          R.DoLowPassFiltfpDependent,
-          R.DoLowPassFiltfpIndependent,
-          R.CutOffLowBoundLimit,
-          R.CutOffTopBoundLimit,
-          R.CutOffLowBoundLimitFactor,
-          R.CutOffTopBoundLimitFactor,
-          R.LowPassFiltfpIndependentScale,
-          R.HighPassFiltfpIndependentScale,
-          R.LowPassMinMax,
-          R.HighPassMinMax};
+  TBandPassOptions O = BandPassOptionsOf(R, kPlainBandPassFields<Rec>);
+  O.LengthScale = R.LengthScale;
+  return O;
 }
+
+// Whether results filtered with Old still stand for New: the same four switches, and the same
+// values wherever New's switches use them (a limit with its scale, a factor, and the min/max
+// choice where both cut-offs of a side are on). The length scale is not compared.
+bool BandPassResultsReusable(const TBandPassOptions& Old, const TBandPassOptions& New);
 
 // CutOffLowBound and CutOffTopBound in Hz, prototype scale.
 void CalcBandPassCutOffFrequencies(const TDynamicVector& Spectrum, double SampleFreq,

@@ -212,3 +212,45 @@ TEST(BandPass, FFTFilterMatchesTheComplexPath) {
     for (int i = 0; i < n; ++i) EXPECT_NEAR(got[i], x[i].re, 1e-13) << "n=" << n << " i=" << i;
   }
 }
+
+// Filtered results stand while every switch is the same and every value a switch of the new
+// options uses is the same.
+TEST(BandPass, ResultsReusableComparesWhatTheNewSwitchesUse) {
+  using O = TBandPassOptions;
+  struct TCase {
+    const char* Name;
+    void (*Switches)(O&);  // the new options' switches, from all four on
+    void (*Change)(O&);    // what the old options hold differently
+    bool Reusable;
+  };
+  const TCase cases[] = {
+      {"nothing changed", [](O&) {}, [](O&) {}, true},
+      {"length scale", [](O&) {}, [](O& o) { o.LengthScale = 50.0; }, true},
+      {"high-pass switch", [](O&) {}, [](O& o) { o.DoHighPassFiltfpDependent = false; }, false},
+      {"low-pass switch", [](O&) {}, [](O& o) { o.DoLowPassFiltfpIndependent = false; }, false},
+      {"fixed high-pass limit", [](O&) {}, [](O& o) { o.CutOffLowBoundLimit = 0.2; }, false},
+      {"fixed high-pass limit unused", [](O& o) { o.DoHighPassFiltfpIndependent = false; },
+       [](O& o) { o.CutOffLowBoundLimit = 0.2; }, true},
+      {"high-pass scale", [](O&) {}, [](O& o) { o.HighPassFiltfpIndependentScale = 0; }, false},
+      {"fixed low-pass limit", [](O&) {}, [](O& o) { o.CutOffTopBoundLimit = 0.9; }, false},
+      {"low-pass scale unused", [](O& o) { o.DoLowPassFiltfpIndependent = false; },
+       [](O& o) { o.LowPassFiltfpIndependentScale = 0; }, true},
+      {"high-pass factor", [](O&) {}, [](O& o) { o.CutOffLowBoundLimitFactor = 0.5; }, false},
+      {"high-pass factor unused", [](O& o) { o.DoHighPassFiltfpDependent = false; },
+       [](O& o) { o.CutOffLowBoundLimitFactor = 0.5; }, true},
+      {"low-pass factor", [](O&) {}, [](O& o) { o.CutOffTopBoundLimitFactor = 2.0; }, false},
+      {"low-pass min/max", [](O&) {}, [](O& o) { o.LowPassMinMax = 0; }, false},
+      {"low-pass min/max with one cut-off", [](O& o) { o.DoLowPassFiltfpDependent = false; },
+       [](O& o) { o.LowPassMinMax = 0; }, true},
+      {"high-pass min/max", [](O&) {}, [](O& o) { o.HighPassMinMax = 1; }, false},
+      {"high-pass min/max with one cut-off", [](O& o) { o.DoHighPassFiltfpIndependent = false; },
+       [](O& o) { o.HighPassMinMax = 1; }, true},
+  };
+  for (const TCase& c : cases) {
+    O New{1.0, true, true, true, true, 0.05, 0.5, 0.3333, 3.0, 1, 1, 1, 0};
+    c.Switches(New);
+    O Old = New;
+    c.Change(Old);
+    EXPECT_EQ(BandPassResultsReusable(Old, New), c.Reusable) << c.Name;
+  }
+}

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "types/band_pass_fields.h"
 #include "types/data_file_records.h"
 #include "types/dynamic_arrays.h"
 #include "types/timeseries_records.h"
@@ -263,6 +264,23 @@ struct TTimeSeriesAnalysisResultsInputForceMomentRecord {
   double MaxMomentThresholdForcesAndMoments = 0.0;  // threshold for the maximum moment peaks (Nm)
 };
 
+// Where the force and the force-and-moment records keep their band-pass options.
+template <class Rec>
+inline constexpr TBandPassFields<Rec> kForcesBandPassFields{
+    &Rec::DoHighPassFiltfpDependentForces,
+    &Rec::DoHighPassFiltfpIndependentForces,
+    &Rec::DoLowPassFiltfpDependentForces,
+    &Rec::DoLowPassFiltfpIndependentForces,
+    &Rec::CutOffLowBoundLimitForces,
+    &Rec::CutOffTopBoundLimitForces,
+    &Rec::CutOffLowBoundLimitFactorForces,
+    &Rec::CutOffTopBoundLimitFactorForces,
+    &Rec::LowPassFiltfpIndependentScaleForces,
+    &Rec::HighPassFiltfpIndependentScaleForces,
+    &Rec::LowPassMinMaxForces,
+    &Rec::HighPassMinMaxForces,
+};
+
 // Force and moment results of one file.
 struct TTimeSeriesAnalysisResultsOutputForceMomentRecord {
   bool SuccesfullTimeDomain = false;            // the time-domain analysis succeeded
@@ -472,6 +490,23 @@ struct TTimeSeriesAnalysisResultsInputRunUpDownRecord {
   std::int32_t HighPassMinMaxRunUpDown = 0;
   bool AutomaticFilterConstRunUpDown = false;  // that spacing is chosen automatically
 };
+
+// Where the run-up record keeps its band-pass options.
+inline constexpr TBandPassFields<TTimeSeriesAnalysisResultsInputRunUpDownRecord>
+    kRunUpDownBandPassFields{
+        &TTimeSeriesAnalysisResultsInputRunUpDownRecord::DoHighPassFiltfpDependentRunUpDown,
+        &TTimeSeriesAnalysisResultsInputRunUpDownRecord::DoHighPassFiltfpIndependentRunUpDown,
+        &TTimeSeriesAnalysisResultsInputRunUpDownRecord::DoLowPassFiltfpDependentRunUpDown,
+        &TTimeSeriesAnalysisResultsInputRunUpDownRecord::DoLowPassFiltfpIndependentRunUpDown,
+        &TTimeSeriesAnalysisResultsInputRunUpDownRecord::CutOffLowBoundLimitRunUpDown,
+        &TTimeSeriesAnalysisResultsInputRunUpDownRecord::CutOffTopBoundLimitRunUpDown,
+        &TTimeSeriesAnalysisResultsInputRunUpDownRecord::CutOffLowBoundLimitFactorRunUpDown,
+        &TTimeSeriesAnalysisResultsInputRunUpDownRecord::CutOffTopBoundLimitFactorRunUpDown,
+        &TTimeSeriesAnalysisResultsInputRunUpDownRecord::LowPassFiltfpIndependentScaleRunUpDown,
+        &TTimeSeriesAnalysisResultsInputRunUpDownRecord::HighPassFiltfpIndependentScaleRunUpDown,
+        &TTimeSeriesAnalysisResultsInputRunUpDownRecord::LowPassMinMaxRunUpDown,
+        &TTimeSeriesAnalysisResultsInputRunUpDownRecord::HighPassMinMaxRunUpDown,
+    };
 
 // Run-up and run-down results of one channel.
 struct TTimeSeriesAnalysisResultsOutputRunUpDownRecord {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "types/band_pass_fields.h"
 #include "types/data_file_records.h"
 #include "types/dynamic_arrays.h"
 
@@ -118,6 +119,24 @@ struct TTimeSeriesAnalysisResultsInputWaveElevationRecord {
   // assumption of the regular wave theory: 0 current velocity U = 0, 1 discharge q = 0
   std::int32_t RegularUOrQ_Zero = 0;
 };
+
+// Where the elevation record keeps its band-pass options.
+inline constexpr TBandPassFields<TTimeSeriesAnalysisResultsInputWaveElevationRecord>
+    kElevationBandPassFields{
+        &TTimeSeriesAnalysisResultsInputWaveElevationRecord::DoHighPassFiltfpDependentElevation,
+        &TTimeSeriesAnalysisResultsInputWaveElevationRecord::DoHighPassFiltfpIndependentElevation,
+        &TTimeSeriesAnalysisResultsInputWaveElevationRecord::DoLowPassFiltfpDependentElevation,
+        &TTimeSeriesAnalysisResultsInputWaveElevationRecord::DoLowPassFiltfpIndependentElevation,
+        &TTimeSeriesAnalysisResultsInputWaveElevationRecord::CutOffLowBoundLimitElevation,
+        &TTimeSeriesAnalysisResultsInputWaveElevationRecord::CutOffTopBoundLimitElevation,
+        &TTimeSeriesAnalysisResultsInputWaveElevationRecord::CutOffLowBoundLimitFactorElevation,
+        &TTimeSeriesAnalysisResultsInputWaveElevationRecord::CutOffTopBoundLimitFactorElevation,
+        &TTimeSeriesAnalysisResultsInputWaveElevationRecord::LowPassFiltfpIndependentScaleElevation,
+        &TTimeSeriesAnalysisResultsInputWaveElevationRecord::
+            HighPassFiltfpIndependentScaleElevation,
+        &TTimeSeriesAnalysisResultsInputWaveElevationRecord::LowPassMinMaxElevation,
+        &TTimeSeriesAnalysisResultsInputWaveElevationRecord::HighPassMinMaxElevation,
+    };
 
 // Results of one channel, irregular waves.
 struct TTimeSeriesAnalysisIrregularResultsOutputWaveElevationRecord {

@@ -119,18 +119,9 @@ TDirectionalOptionsControls DirectionalOptionsToControls(
   c.DownSampleFrequency = num(o.DownSamplingFrequencyDefault);
   c.Density = num(o.DensityDefault);
   c.BandpassAllowPointsToBeSkipped = o.BandpassAllowPointsToBeSkippedDefault;
-  c.HighPassfp = o.DoHighPassFiltfpDependentDefault;
-  c.HighPassGenerel = o.DoHighPassFiltfpIndependentDefault;
-  c.LowPassfp = o.DoLowPassFiltfpDependentDefault;
-  c.LowPassGenerel = o.DoLowPassFiltfpIndependentDefault;
-  c.CutOffLowBoundLimitFactor = num(o.CutOffLowBoundLimitFactorDefault);
-  c.CutOffLowBoundLimit = num(o.CutOffLowBoundLimitDefault);
-  c.CutOffTopBoundLimitFactor = num(o.CutOffTopBoundLimitFactorDefault);
-  c.CutOffTopBoundLimit = num(o.CutOffTopBoundLimitDefault);
-  c.HighPassScale = o.HighPassFiltfpIndependentScaleDefault;
-  c.LowPassScale = o.LowPassFiltfpIndependentScaleDefault;
-  c.HighpassMinMax = o.HighpassMinMaxDefault;
-  c.LowpassMinMax = o.LowpassMinMaxDefault;
+  CopyBandPassFields(c, kBandPassControlFields<TDirectionalOptionsControls>, o,
+                     kDirectionalDefaultBandPassFields,
+                     [&](double v, std::string& t) { t = num(v); });
   if (o.AutomaticDataNoInFFTBlockDefault) {
     c.DataNoInFFTBlock = 0;
   } else {
@@ -193,18 +184,9 @@ TDirectionalOptions FromControls(const TDirectionalOptionsControls& c,
   o.DownSamplingFrequencyDefault = f(c.DownSampleFrequency);
   o.DensityDefault = f(c.Density);
   o.BandpassAllowPointsToBeSkippedDefault = c.BandpassAllowPointsToBeSkipped;
-  o.HighpassMinMaxDefault = c.HighpassMinMax;
-  o.LowpassMinMaxDefault = c.LowpassMinMax;
-  o.DoHighPassFiltfpDependentDefault = c.HighPassfp;
-  o.DoHighPassFiltfpIndependentDefault = c.HighPassGenerel;
-  o.HighPassFiltfpIndependentScaleDefault = c.HighPassScale;
-  o.DoLowPassFiltfpDependentDefault = c.LowPassfp;
-  o.DoLowPassFiltfpIndependentDefault = c.LowPassGenerel;
-  o.LowPassFiltfpIndependentScaleDefault = c.LowPassScale;
-  o.CutOffLowBoundLimitFactorDefault = f(c.CutOffLowBoundLimitFactor);
-  o.CutOffLowBoundLimitDefault = f(c.CutOffLowBoundLimit);
-  o.CutOffTopBoundLimitFactorDefault = f(c.CutOffTopBoundLimitFactor);
-  o.CutOffTopBoundLimitDefault = f(c.CutOffTopBoundLimit);
+  CopyBandPassFields(o, kDirectionalDefaultBandPassFields, c,
+                     kBandPassControlFields<TDirectionalOptionsControls>,
+                     [&](const std::string& t, double& v) { v = f(t); });
   if (c.DataNoInFFTBlock <= 0) {
     o.AutomaticDataNoInFFTBlockDefault = true;
   } else {

@@ -8,6 +8,7 @@
 
 #include "analysis/directional/gauge_geometry.h"
 #include "datafiles/file_utilities.h"
+#include "numeric/band_pass.h"
 #include "numeric/calibration_expression.h"
 #include "presentation/edit_rules.h"
 #include "types/main_settings.h"
@@ -317,18 +318,8 @@ T3DWaveAnalysisResultsInputRecord BuildDirectionalInputRecord(const TDirectional
   r.DownSamplingFrequency = o.DownSamplingFrequencyDefault;
   r.Density = o.DensityDefault;
   r.BandpassAllowPointsToBeSkipped = o.BandpassAllowPointsToBeSkippedDefault;
-  r.DoHighPassFiltfpDependent = o.DoHighPassFiltfpDependentDefault;
-  r.DoHighPassFiltfpIndependent = o.DoHighPassFiltfpIndependentDefault;
-  r.DoLowPassFiltfpDependent = o.DoLowPassFiltfpDependentDefault;
-  r.DoLowPassFiltfpIndependent = o.DoLowPassFiltfpIndependentDefault;
-  r.CutOffLowBoundLimit = o.CutOffLowBoundLimitDefault;
-  r.CutOffTopBoundLimit = o.CutOffTopBoundLimitDefault;
-  r.CutOffLowBoundLimitFactor = o.CutOffLowBoundLimitFactorDefault;
-  r.CutOffTopBoundLimitFactor = o.CutOffTopBoundLimitFactorDefault;
-  r.LowPassFiltfpIndependentScale = o.LowPassFiltfpIndependentScaleDefault;
-  r.HighPassFiltfpIndependentScale = o.HighPassFiltfpIndependentScaleDefault;
-  r.LowPassMinMax = o.LowpassMinMaxDefault;
-  r.HighPassMinMax = o.HighpassMinMaxDefault;
+  CopyBandPassFields(r, kPlainBandPassFields<T3DWaveAnalysisResultsInputRecord>, o,
+                     kDirectionalDefaultBandPassFields);
   r.AutomaticDataNoInFFTBlock = o.AutomaticDataNoInFFTBlockDefault;
   r.DataNoInFFTBlock = o.DataNoInFFTBlockDefault;
   r.Overlap = o.OverlapDefault;
@@ -387,28 +378,7 @@ bool DirectionalSettingsEqual(const T3DWaveAnalysisResultsInputRecord& P,
     return false;
   if (R.DoBandPassFilt) {
     if (P.BandpassAllowPointsToBeSkipped != R.BandpassAllowPointsToBeSkipped ||
-        P.DoHighPassFiltfpDependent != R.DoHighPassFiltfpDependent ||
-        P.DoHighPassFiltfpIndependent != R.DoHighPassFiltfpIndependent ||
-        P.DoLowPassFiltfpDependent != R.DoLowPassFiltfpDependent ||
-        P.DoLowPassFiltfpIndependent != R.DoLowPassFiltfpIndependent)
-      return false;
-    if (R.DoHighPassFiltfpIndependent &&
-        (P.CutOffLowBoundLimit != R.CutOffLowBoundLimit ||
-         P.HighPassFiltfpIndependentScale != R.HighPassFiltfpIndependentScale))
-      return false;
-    if (R.DoLowPassFiltfpIndependent &&
-        (P.CutOffTopBoundLimit != R.CutOffTopBoundLimit ||
-         P.LowPassFiltfpIndependentScale != R.LowPassFiltfpIndependentScale))
-      return false;
-    if (R.DoHighPassFiltfpDependent && P.CutOffLowBoundLimitFactor != R.CutOffLowBoundLimitFactor)
-      return false;
-    if (R.DoLowPassFiltfpDependent && P.CutOffTopBoundLimitFactor != R.CutOffTopBoundLimitFactor)
-      return false;
-    if (R.DoLowPassFiltfpDependent && R.DoLowPassFiltfpIndependent &&
-        P.LowPassMinMax != R.LowPassMinMax)
-      return false;
-    if (R.DoHighPassFiltfpDependent && R.DoHighPassFiltfpIndependent &&
-        P.HighPassMinMax != R.HighPassMinMax)
+        !BandPassResultsReusable(BandPassOptionsOf(P), BandPassOptionsOf(R)))
       return false;
   }
   if (P.AutomaticDataNoInFFTBlock != R.AutomaticDataNoInFFTBlock) return false;

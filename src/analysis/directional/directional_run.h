@@ -13,6 +13,7 @@
 #include "analysis/directional/directional_file_list.h"
 #include "analysis/directional/directional_worker.h"
 #include "analysis/shared/run_scheduler.h"
+#include "types/band_pass_fields.h"
 #include "types/directional_records.h"
 #include "types/worker_thread.h"
 
@@ -56,6 +57,22 @@ struct TDirectionalOptions {
   double ReflectionLineX2Default = 1.0, ReflectionLineY2Default = 0.0;
 
   TDirectionalOptions();
+};
+
+// Where the options keep the band-pass defaults.
+inline constexpr TBandPassFields<TDirectionalOptions> kDirectionalDefaultBandPassFields{
+    &TDirectionalOptions::DoHighPassFiltfpDependentDefault,
+    &TDirectionalOptions::DoHighPassFiltfpIndependentDefault,
+    &TDirectionalOptions::DoLowPassFiltfpDependentDefault,
+    &TDirectionalOptions::DoLowPassFiltfpIndependentDefault,
+    &TDirectionalOptions::CutOffLowBoundLimitDefault,
+    &TDirectionalOptions::CutOffTopBoundLimitDefault,
+    &TDirectionalOptions::CutOffLowBoundLimitFactorDefault,
+    &TDirectionalOptions::CutOffTopBoundLimitFactorDefault,
+    &TDirectionalOptions::LowPassFiltfpIndependentScaleDefault,
+    &TDirectionalOptions::HighPassFiltfpIndependentScaleDefault,
+    &TDirectionalOptions::LowpassMinMaxDefault,
+    &TDirectionalOptions::HighpassMinMaxDefault,
 };
 
 // Every option of the options table to its built-in value (the gauge array fields untouched).

@@ -8,6 +8,7 @@
 
 #include "datafiles/file_utilities.h"
 #include "presentation/edit_rules.h"
+#include "types/band_pass_fields.h"
 #include "types/errors.h"
 #include "types/mode_codes.h"
 #include "types/number_text.h"
@@ -469,6 +470,26 @@ TInputCheck CheckInputValues(const TReflectionInputs& In, std::int32_t WaveType,
   return {};
 }
 
+void FillReflectionFilterOptions(const TReflectionOptions& o,
+                                 TReflectionAnalysisResultsInputRecord& r) {
+  r.BandpassAllowPointsToBeSkipped = o.BandpassAllowPointsToBeSkippedDefault;
+  r.BandpassOnlyForPeriodCalc = o.BandpassOnlyForPeriodCalcDefault;
+  CopyBandPassFields(r, kPlainBandPassFields<TReflectionAnalysisResultsInputRecord>, o,
+                     kReflectionDefaultBandPassFields);
+  r.AutomaticDataNoInFFTBlock = o.AutomaticDataNoInFFTBlockDefault;
+  r.DataNoInFFTBlock = o.DataNoInFFTBlockDefault;
+  r.Overlap = o.OverlapDefault;
+  r.TaperWidth = o.TaperWidthDefault;
+  r.AutomaticFilterConst = o.AutomaticFilterConstDefault;
+  r.AutomaticGFWindowSize = o.AutomaticGFWindowSizeDefault;
+  r.AutomaticHilbertFilterLength = o.AutomaticHilbertFilterLengthDefault;
+  r.AutomaticRefCoefTimeDomainWindowSize = o.AutomaticRefCoefTimeDomainWindowSizeDefault;
+  r.FilterConst = o.FilterConstDefault;
+  r.GFWindowSize = o.GFWindowSizeDefault;
+  r.HilbertFilterLength = o.HilbertFilterLengthDefault;
+  r.RefCoefTimeDomainWindowSize = o.RefCoefTimeDomainWindowSizeDefault;
+}
+
 TReflectionAnalysisResultsInputRecord FillInputRecord(
     const TReflectionInputs& In, std::size_t i, std::int32_t WaveType, const TReflectionOptions& o,
     bool CrossModeSeparation, bool NonLinearOptimized, std::int32_t MainKVXFormat) {
@@ -509,38 +530,13 @@ TReflectionAnalysisResultsInputRecord FillInputRecord(
   r.DistanceGauges1N = In.DistanceGauges1N.at(i);
   r.RegularWavePeriod1 = i < In.WavePeriod1.size() ? In.WavePeriod1[i] : 0.0;
   r.RegularWavePeriod2 = i < In.WavePeriod2.size() ? In.WavePeriod2[i] : 0.0;
-  r.BandpassAllowPointsToBeSkipped = o.BandpassAllowPointsToBeSkippedDefault;
-  r.BandpassOnlyForPeriodCalc = o.BandpassOnlyForPeriodCalcDefault;
-  r.DoHighPassFiltfpDependent = o.DoHighPassFiltfpDependentDefault;
-  r.DoHighPassFiltfpIndependent = o.DoHighPassFiltfpIndependentDefault;
-  r.DoLowPassFiltfpDependent = o.DoLowPassFiltfpDependentDefault;
-  r.DoLowPassFiltfpIndependent = o.DoLowPassFiltfpIndependentDefault;
-  r.CutOffLowBoundLimit = o.CutOffLowBoundLimitDefault;
-  r.CutOffTopBoundLimit = o.CutOffTopBoundLimitDefault;
-  r.CutOffLowBoundLimitFactor = o.CutOffLowBoundLimitFactorDefault;
-  r.CutOffTopBoundLimitFactor = o.CutOffTopBoundLimitFactorDefault;
-  r.LowPassFiltfpIndependentScale = o.LowPassFiltfpIndependentScaleDefault;
-  r.HighPassFiltfpIndependentScale = o.HighPassFiltfpIndependentScaleDefault;
-  r.LowPassMinMax = o.LowpassMinMaxDefault;
-  r.HighPassMinMax = o.HighpassMinMaxDefault;
-  r.AutomaticDataNoInFFTBlock = o.AutomaticDataNoInFFTBlockDefault;
-  r.DataNoInFFTBlock = o.DataNoInFFTBlockDefault;
-  r.Overlap = o.OverlapDefault;
-  r.TaperWidth = o.TaperWidthDefault;
+  FillReflectionFilterOptions(o, r);
   r.NoGauges = In.NoGauges;
-  r.AutomaticFilterConst = o.AutomaticFilterConstDefault;
-  r.AutomaticGFWindowSize = o.AutomaticGFWindowSizeDefault;
-  r.AutomaticHilbertFilterLength = o.AutomaticHilbertFilterLengthDefault;
-  r.AutomaticRefCoefTimeDomainWindowSize = o.AutomaticRefCoefTimeDomainWindowSizeDefault;
   r.TimeDomainXCoord = ResolveTimeDomainXCoord(o.TimeDomainCustomXCoordTypeDefault,
                                                r.DistanceGauges1N, o.TimeDomainCustomXCoordDefault);
   r.ForceUniformWeights = o.ForceUniformWeightsDefault;
   r.CrossModeSeparation = CrossModeSeparation;
   r.NonLinearOptimized = NonLinearOptimized;
-  r.FilterConst = o.FilterConstDefault;
-  r.GFWindowSize = o.GFWindowSizeDefault;
-  r.HilbertFilterLength = o.HilbertFilterLengthDefault;
-  r.RefCoefTimeDomainWindowSize = o.RefCoefTimeDomainWindowSizeDefault;
   r.RegularAnalysisOrder = o.RegularAnalysisOrderDefault;
   r.RegularUOrQ_Zero = o.RegularUOrQ_ZeroDefault;
   return r;

@@ -110,6 +110,11 @@ TInputCheck TakeEditTexts(const TReflectionEditTexts& T, TReflectionInputs& In);
 TInputCheck CheckInputValues(const TReflectionInputs& In, std::int32_t WaveType,
                              const TReflectionOptions& Options);
 
+// The filter and analysis options of a new input record from the option defaults: the band-pass
+// filter, the spectrum blocks, and the time-domain filter lengths with their automatic flags.
+void FillReflectionFilterOptions(const TReflectionOptions& Options,
+                                 TReflectionAnalysisResultsInputRecord& Record);
+
 // The input record of file i. Time stamps and size are read from the file now.
 TReflectionAnalysisResultsInputRecord FillInputRecord(const TReflectionInputs& In, std::size_t i,
                                                       std::int32_t WaveType,

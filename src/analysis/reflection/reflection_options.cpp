@@ -129,14 +129,9 @@ TReflectionOptionsControls OptionsToControls(const TReflectionOptions& o,
   c.ForceUniformWeights = o.ForceUniformWeightsDefault;
   c.BandpassAllowPointsToBeSkipped = o.BandpassAllowPointsToBeSkippedDefault;
   c.BandpassPeriodCalcOnly = o.BandpassOnlyForPeriodCalcDefault;
-  c.HighpassMinMax = o.HighpassMinMaxDefault;
-  c.LowpassMinMax = o.LowpassMinMaxDefault;
-  c.HighPassfp = o.DoHighPassFiltfpDependentDefault;
-  c.HighPassGenerel = o.DoHighPassFiltfpIndependentDefault;
-  c.LowPassfp = o.DoLowPassFiltfpDependentDefault;
-  c.LowPassGenerel = o.DoLowPassFiltfpIndependentDefault;
-  c.HighPassScale = o.HighPassFiltfpIndependentScaleDefault;
-  c.LowPassScale = o.LowPassFiltfpIndependentScaleDefault;
+  CopyBandPassFields(c, kBandPassControlFields<TReflectionOptionsControls>, o,
+                     kReflectionDefaultBandPassFields,
+                     [](double v, std::string& t) { t = FloatToStrGeneral(v); });
   if (o.AutomaticDataNoInFFTBlockDefault) {
     c.DataNoInFFTBlock = 0;
   } else {
@@ -149,10 +144,6 @@ TReflectionOptionsControls OptionsToControls(const TReflectionOptions& o,
   c.RegularUOrQ_Zero = o.RegularUOrQ_ZeroDefault;
   c.TimeDomainXCoord = o.TimeDomainCustomXCoordTypeDefault;
   c.CustomXCoord = FloatToStrGeneral(o.TimeDomainCustomXCoordDefault);
-  c.CutOffLowBoundLimitFactor = FloatToStrGeneral(o.CutOffLowBoundLimitFactorDefault);
-  c.CutOffLowBoundLimit = FloatToStrGeneral(o.CutOffLowBoundLimitDefault);
-  c.CutOffTopBoundLimitFactor = FloatToStrGeneral(o.CutOffTopBoundLimitFactorDefault);
-  c.CutOffTopBoundLimit = FloatToStrGeneral(o.CutOffTopBoundLimitDefault);
   c.TaperWidth = FloatToStrGeneral(o.TaperWidthDefault * 100.0);
   c.Overlap = FloatToStrGeneral(o.OverlapDefault * 100.0);
   auto autoText = [](bool automatic, std::int32_t v) {
@@ -234,18 +225,9 @@ TReflectionOptions OptionsFromControls(const TReflectionOptionsControls& c,
   o.ForceUniformWeightsDefault = c.ForceUniformWeights;
   o.BandpassAllowPointsToBeSkippedDefault = c.BandpassAllowPointsToBeSkipped;
   o.BandpassOnlyForPeriodCalcDefault = c.BandpassPeriodCalcOnly;
-  o.HighpassMinMaxDefault = c.HighpassMinMax;
-  o.LowpassMinMaxDefault = c.LowpassMinMax;
-  o.DoHighPassFiltfpDependentDefault = c.HighPassfp;
-  o.DoHighPassFiltfpIndependentDefault = c.HighPassGenerel;
-  o.HighPassFiltfpIndependentScaleDefault = c.HighPassScale;
-  o.DoLowPassFiltfpDependentDefault = c.LowPassfp;
-  o.DoLowPassFiltfpIndependentDefault = c.LowPassGenerel;
-  o.LowPassFiltfpIndependentScaleDefault = c.LowPassScale;
-  ReadFloat(c.CutOffLowBoundLimitFactor, o.CutOffLowBoundLimitFactorDefault);
-  ReadFloat(c.CutOffLowBoundLimit, o.CutOffLowBoundLimitDefault);
-  ReadFloat(c.CutOffTopBoundLimitFactor, o.CutOffTopBoundLimitFactorDefault);
-  ReadFloat(c.CutOffTopBoundLimit, o.CutOffTopBoundLimitDefault);
+  CopyBandPassFields(o, kReflectionDefaultBandPassFields, c,
+                     kBandPassControlFields<TReflectionOptionsControls>,
+                     [](const std::string& t, double& v) { ReadFloat(t, v); });
   if (c.DataNoInFFTBlock == 0) {
     o.AutomaticDataNoInFFTBlockDefault = true;
   } else if (c.DataNoInFFTBlock >= 1 &&

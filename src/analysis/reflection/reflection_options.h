@@ -9,6 +9,7 @@
 
 #include "analysis/shared/options_store.h"
 #include "analysis/shared/spectral_blocks.h"
+#include "types/band_pass_fields.h"
 
 inline constexpr const char* kReflectionSettingsGroup = "Reflection";
 
@@ -52,6 +53,22 @@ struct TReflectionOptions {
   bool AutomaticGFWindowSizeDefault = true;
 
   bool operator==(const TReflectionOptions&) const = default;
+};
+
+// Where the options keep the band-pass defaults.
+inline constexpr TBandPassFields<TReflectionOptions> kReflectionDefaultBandPassFields{
+    &TReflectionOptions::DoHighPassFiltfpDependentDefault,
+    &TReflectionOptions::DoHighPassFiltfpIndependentDefault,
+    &TReflectionOptions::DoLowPassFiltfpDependentDefault,
+    &TReflectionOptions::DoLowPassFiltfpIndependentDefault,
+    &TReflectionOptions::CutOffLowBoundLimitDefault,
+    &TReflectionOptions::CutOffTopBoundLimitDefault,
+    &TReflectionOptions::CutOffLowBoundLimitFactorDefault,
+    &TReflectionOptions::CutOffTopBoundLimitFactorDefault,
+    &TReflectionOptions::LowPassFiltfpIndependentScaleDefault,
+    &TReflectionOptions::HighPassFiltfpIndependentScaleDefault,
+    &TReflectionOptions::LowpassMinMaxDefault,
+    &TReflectionOptions::HighpassMinMaxDefault,
 };
 
 // Every field to its built-in default.

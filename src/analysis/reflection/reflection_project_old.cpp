@@ -5,6 +5,7 @@
 #include <cmath>
 #include <memory>
 
+#include "analysis/reflection/reflection_inputs.h"
 #include "analysis/reflection/reflection_results_tables.h"
 #include "analysis/shared/old_result_table.h"
 #include "types/errors.h"
@@ -213,37 +214,12 @@ void BuildOldInputRecords(TReflectionProject& P, const TOldLists& L, std::int32_
     r.GaugeChannelNo.assign(ch.begin(), ch.begin() + std::min(g, ch.size()));
     r.GaugeCalibFunction.assign(cal.begin(), cal.begin() + std::min(g, cal.size()));
     r.DistanceGauges1N.assign(dist.begin(), dist.begin() + std::min(g - 1, dist.size()));
-    r.BandpassAllowPointsToBeSkipped = o.BandpassAllowPointsToBeSkippedDefault;
-    r.BandpassOnlyForPeriodCalc = o.BandpassOnlyForPeriodCalcDefault;
-    r.DoHighPassFiltfpDependent = o.DoHighPassFiltfpDependentDefault;
-    r.DoHighPassFiltfpIndependent = o.DoHighPassFiltfpIndependentDefault;
-    r.DoLowPassFiltfpDependent = o.DoLowPassFiltfpDependentDefault;
-    r.DoLowPassFiltfpIndependent = o.DoLowPassFiltfpIndependentDefault;
-    r.CutOffLowBoundLimit = o.CutOffLowBoundLimitDefault;
-    r.CutOffTopBoundLimit = o.CutOffTopBoundLimitDefault;
-    r.CutOffLowBoundLimitFactor = o.CutOffLowBoundLimitFactorDefault;
-    r.CutOffTopBoundLimitFactor = o.CutOffTopBoundLimitFactorDefault;
-    r.LowPassFiltfpIndependentScale = o.LowPassFiltfpIndependentScaleDefault;
-    r.HighPassFiltfpIndependentScale = o.HighPassFiltfpIndependentScaleDefault;
-    r.LowPassMinMax = o.LowpassMinMaxDefault;
-    r.HighPassMinMax = o.HighpassMinMaxDefault;
-    r.AutomaticDataNoInFFTBlock = o.AutomaticDataNoInFFTBlockDefault;
-    r.DataNoInFFTBlock = o.DataNoInFFTBlockDefault;
-    r.Overlap = o.OverlapDefault;
-    r.TaperWidth = o.TaperWidthDefault;
+    FillReflectionFilterOptions(o, r);
     r.NoGauges = In.NoGauges;
-    r.AutomaticFilterConst = o.AutomaticFilterConstDefault;
-    r.AutomaticGFWindowSize = o.AutomaticGFWindowSizeDefault;
-    r.AutomaticHilbertFilterLength = o.AutomaticHilbertFilterLengthDefault;
-    r.AutomaticRefCoefTimeDomainWindowSize = o.AutomaticRefCoefTimeDomainWindowSizeDefault;
     r.TimeDomainXCoord = TimeDomainXCoord;
     r.ForceUniformWeights = true;
     r.CrossModeSeparation = false;
     r.NonLinearOptimized = false;
-    r.FilterConst = o.FilterConstDefault;
-    r.GFWindowSize = o.GFWindowSizeDefault;
-    r.HilbertFilterLength = o.HilbertFilterLengthDefault;
-    r.RefCoefTimeDomainWindowSize = o.RefCoefTimeDomainWindowSizeDefault;
   }
 }
 

@@ -1,5 +1,6 @@
 #include "analysis/reflection/reflection_run.h"
 
+#include "numeric/band_pass.h"
 #include "types/mode_codes.h"
 #include "types/result_reuse.h"
 
@@ -32,28 +33,7 @@ bool SettingsEqual(const TReflectionAnalysisResultsInputRecord& R,
   if (N.DoBandPassFilt) {
     if (R.BandpassAllowPointsToBeSkipped != N.BandpassAllowPointsToBeSkipped ||
         R.BandpassOnlyForPeriodCalc != N.BandpassOnlyForPeriodCalc ||
-        R.DoHighPassFiltfpDependent != N.DoHighPassFiltfpDependent ||
-        R.DoHighPassFiltfpIndependent != N.DoHighPassFiltfpIndependent ||
-        R.DoLowPassFiltfpDependent != N.DoLowPassFiltfpDependent ||
-        R.DoLowPassFiltfpIndependent != N.DoLowPassFiltfpIndependent)
-      return false;
-    if (N.DoHighPassFiltfpIndependent &&
-        (R.CutOffLowBoundLimit != N.CutOffLowBoundLimit ||
-         R.HighPassFiltfpIndependentScale != N.HighPassFiltfpIndependentScale))
-      return false;
-    if (N.DoLowPassFiltfpIndependent &&
-        (R.CutOffTopBoundLimit != N.CutOffTopBoundLimit ||
-         R.LowPassFiltfpIndependentScale != N.LowPassFiltfpIndependentScale))
-      return false;
-    if (N.DoHighPassFiltfpDependent && R.CutOffLowBoundLimitFactor != N.CutOffLowBoundLimitFactor)
-      return false;
-    if (N.DoLowPassFiltfpDependent && R.CutOffTopBoundLimitFactor != N.CutOffTopBoundLimitFactor)
-      return false;
-    if (N.DoLowPassFiltfpDependent && N.DoLowPassFiltfpIndependent &&
-        R.LowPassMinMax != N.LowPassMinMax)
-      return false;
-    if (N.DoHighPassFiltfpDependent && N.DoHighPassFiltfpIndependent &&
-        R.HighPassMinMax != N.HighPassMinMax)
+        !BandPassResultsReusable(BandPassOptionsOf(R), BandPassOptionsOf(N)))
       return false;
   }
   if (R.ForceUniformWeights != N.ForceUniformWeights ||

@@ -179,15 +179,9 @@ void TCalcSingleFileInSeparateThreadTimeSeriesAnalysisElevations::PrepareChannel
     CutOffTopBound[i] = 1e99;
     if (DoBandPassFiltElevation) {
       SetChannelJob(i, kJobCutOffFrequencies);
-      CalcBandPassCutOffFrequencies(
-          S, fsE,
-          {LengthScale, DoHighPassFiltfpDependentElevation, DoHighPassFiltfpIndependentElevation,
-           DoLowPassFiltfpDependentElevation, DoLowPassFiltfpIndependentElevation,
-           CutOffLowBoundLimitElevation, CutOffTopBoundLimitElevation,
-           CutOffLowBoundLimitFactorElevation, CutOffTopBoundLimitFactorElevation,
-           LowPassFiltfpIndependentScaleElevation, HighPassFiltfpIndependentScaleElevation,
-           LowPassMinMaxElevation, HighPassMinMaxElevation},
-          CutOffLowBound[i], CutOffTopBound[i]);
+      TBandPassOptions options = BandPassElevation;
+      options.LengthScale = LengthScale;
+      CalcBandPassCutOffFrequencies(S, fsE, options, CutOffLowBound[i], CutOffTopBound[i]);
     }
 
     // Peak and energy pass.

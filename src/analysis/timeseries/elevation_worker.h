@@ -16,6 +16,7 @@
 
 #include "analysis/timeseries/channel_progress.h"
 #include "analysis/timeseries/channel_reader.h"
+#include "numeric/band_pass.h"
 #include "types/data_file_records.h"
 #include "types/dynamic_arrays.h"
 #include "types/main_settings.h"
@@ -120,18 +121,8 @@ class TCalcSingleFileInSeparateThreadTimeSeriesAnalysisElevations : public TWork
   bool DoPresConvCutOff = false;
   bool BandpassAllowPointsToBeSkippedElevation = false;
   bool BandpassOnlyForPeriodCalcElevation = false;
-  bool DoHighPassFiltfpDependentElevation = false;
-  bool DoHighPassFiltfpIndependentElevation = false;
-  bool DoLowPassFiltfpDependentElevation = false;
-  bool DoLowPassFiltfpIndependentElevation = false;
-  double CutOffLowBoundLimitElevation = 0.0;
-  double CutOffTopBoundLimitElevation = 0.0;
-  double CutOffLowBoundLimitFactorElevation = 0.0;
-  double CutOffTopBoundLimitFactorElevation = 0.0;
-  std::int32_t LowPassFiltfpIndependentScaleElevation = 0;
-  std::int32_t HighPassFiltfpIndependentScaleElevation = 0;
-  std::int32_t LowPassMinMaxElevation = 0;
-  std::int32_t HighPassMinMaxElevation = 0;
+  // the band-pass options of the record; the length scale is LengthScale (this one stays 1)
+  TBandPassOptions BandPassElevation;
   bool AutomaticDataNoInFFTBlock = false;
   std::int32_t DataNoInFFTBlockDefault = 0;
   double Overlap = 0.0;

@@ -245,8 +245,10 @@ void RunLoadChannelPipeline(const std::vector<TDynamicVector*>& Series,
       // Cut-offs from the first series' spectrum.
       if (Settings.DoBandPass) {
         Job(Hooks, kJobCutOffFrequencies);
-        CalcBandPassCutOffFrequencies(spectra[0], fsE, BandPassOptionsOf(Settings),
-                                      Outcome.CutOffLowBound, Outcome.CutOffTopBound);
+        TBandPassOptions options = Settings.BandPass;
+        options.LengthScale = Settings.LengthScale;
+        CalcBandPassCutOffFrequencies(spectra[0], fsE, options, Outcome.CutOffLowBound,
+                                      Outcome.CutOffTopBound);
       }
 
       // Band energies and the spectral peak of the summed spectra.

@@ -11,8 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "numeric/band_pass.h"
 #include "numeric/signal_checks.h"
 #include "types/dynamic_arrays.h"
+#include "types/load_records.h"
 
 class TChannelReader;
 
@@ -94,18 +96,8 @@ struct TLoadPipelineSettings {
   // Band-pass filter.
   bool DoBandPass = false;
   bool AllowPointsToBeSkipped = false;
-  bool DoHighPassFiltfpDependent = false;
-  bool DoHighPassFiltfpIndependent = false;
-  bool DoLowPassFiltfpDependent = false;
-  bool DoLowPassFiltfpIndependent = false;
-  double CutOffLowBoundLimit = 0.0;
-  double CutOffTopBoundLimit = 0.0;
-  double CutOffLowBoundLimitFactor = 0.0;
-  double CutOffTopBoundLimitFactor = 0.0;
-  std::int32_t LowPassFiltfpIndependentScale = 0;
-  std::int32_t HighPassFiltfpIndependentScale = 0;
-  std::int32_t LowPassMinMax = 0;
-  std::int32_t HighPassMinMax = 0;
+  // the options of the record; the length scale is LengthScale (this one stays 1)
+  TBandPassOptions BandPass;
   // Forces: the spectral peak is searched inside the cut-off band and the filter taper spans
   // five peak periods (at most 2 % of the series). Run-up: all bins, and 2 % of the series.
   bool PeakInsideBand = true;
@@ -134,18 +126,7 @@ TLoadPipelineSettings ForcePipelineSettings(const TForceInput& Input, std::int32
   s.CutOffFactor = Input.ForceDynAmpCorFilterCutOffFactor;
   s.DoBandPass = Input.DoBandPassFiltForces;
   s.AllowPointsToBeSkipped = Input.BandpassAllowPointsToBeSkippedForces;
-  s.DoHighPassFiltfpDependent = Input.DoHighPassFiltfpDependentForces;
-  s.DoHighPassFiltfpIndependent = Input.DoHighPassFiltfpIndependentForces;
-  s.DoLowPassFiltfpDependent = Input.DoLowPassFiltfpDependentForces;
-  s.DoLowPassFiltfpIndependent = Input.DoLowPassFiltfpIndependentForces;
-  s.CutOffLowBoundLimit = Input.CutOffLowBoundLimitForces;
-  s.CutOffTopBoundLimit = Input.CutOffTopBoundLimitForces;
-  s.CutOffLowBoundLimitFactor = Input.CutOffLowBoundLimitFactorForces;
-  s.CutOffTopBoundLimitFactor = Input.CutOffTopBoundLimitFactorForces;
-  s.LowPassFiltfpIndependentScale = Input.LowPassFiltfpIndependentScaleForces;
-  s.HighPassFiltfpIndependentScale = Input.HighPassFiltfpIndependentScaleForces;
-  s.LowPassMinMax = Input.LowPassMinMaxForces;
-  s.HighPassMinMax = Input.HighPassMinMaxForces;
+  s.BandPass = BandPassOptionsOf(Input, kForcesBandPassFields<TForceInput>);
   s.PeakInsideBand = true;
   s.TaperFromPeakPeriod = true;
   return s;

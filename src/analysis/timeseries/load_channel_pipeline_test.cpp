@@ -143,9 +143,9 @@ TLoadPipelineSettings LowPassAt(double fs, double top) {
   s.LengthScale = 1.0;
   s.HasCorrectionStep = false;
   s.DoBandPass = true;
-  s.DoLowPassFiltfpIndependent = true;
-  s.CutOffTopBoundLimit = top;
-  s.LowPassFiltfpIndependentScale = 1;
+  s.BandPass.DoLowPassFiltfpIndependent = true;
+  s.BandPass.CutOffTopBoundLimit = top;
+  s.BandPass.LowPassFiltfpIndependentScale = 1;
   return s;
 }
 

@@ -55,18 +55,7 @@ TLoadPipelineSettings TRunUpWorker::PipelineSettings() const {
   s.HasCorrectionStep = false;
   s.DoBandPass = Input.DoBandPassFiltRunUpDown;
   s.AllowPointsToBeSkipped = Input.BandpassAllowPointsToBeSkippedRunUpDown;
-  s.DoHighPassFiltfpDependent = Input.DoHighPassFiltfpDependentRunUpDown;
-  s.DoHighPassFiltfpIndependent = Input.DoHighPassFiltfpIndependentRunUpDown;
-  s.DoLowPassFiltfpDependent = Input.DoLowPassFiltfpDependentRunUpDown;
-  s.DoLowPassFiltfpIndependent = Input.DoLowPassFiltfpIndependentRunUpDown;
-  s.CutOffLowBoundLimit = Input.CutOffLowBoundLimitRunUpDown;
-  s.CutOffTopBoundLimit = Input.CutOffTopBoundLimitRunUpDown;
-  s.CutOffLowBoundLimitFactor = Input.CutOffLowBoundLimitFactorRunUpDown;
-  s.CutOffTopBoundLimitFactor = Input.CutOffTopBoundLimitFactorRunUpDown;
-  s.LowPassFiltfpIndependentScale = Input.LowPassFiltfpIndependentScaleRunUpDown;
-  s.HighPassFiltfpIndependentScale = Input.HighPassFiltfpIndependentScaleRunUpDown;
-  s.LowPassMinMax = Input.LowPassMinMaxRunUpDown;
-  s.HighPassMinMax = Input.HighPassMinMaxRunUpDown;
+  s.BandPass = BandPassOptionsOf(Input, kRunUpDownBandPassFields);
   s.PeakInsideBand = false;
   s.TaperFromPeakPeriod = false;
 

@@ -1,6 +1,7 @@
 #include "analysis/timeseries/timeseries_jobs.h"
 
 #include "datafiles/file_utilities.h"
+#include "numeric/band_pass.h"
 #include "types/mode_codes.h"
 #include "types/result_reuse.h"
 
@@ -40,74 +41,29 @@ void FillSharedFields(const TTimeSeriesRunModel& Model, std::int32_t FileNo, Rec
   r.OffsetAdjustment = Model.Choices.OffsetAdjustment;
 }
 
-// The band-pass settings of a record under common names.
+// The band-pass settings of a record: its two switches of the filter's use and its options.
 struct TBandPass {
-  bool Allow, OnlyPeriod, HpDep, HpInd, LpDep, LpInd;
-  double LowLimit, TopLimit, LowFactor, TopFactor;
-  std::int32_t LpScale, HpScale, LpMinMax, HpMinMax;
+  bool Allow, OnlyPeriod;
+  TBandPassOptions Options;
 };
 TBandPass BandPassOf(const TTimeSeriesAnalysisResultsInputWaveElevationRecord& r) {
-  return {r.BandpassAllowPointsToBeSkippedElevation,
-          r.BandpassOnlyForPeriodCalcElevation,
-          r.DoHighPassFiltfpDependentElevation,
-          r.DoHighPassFiltfpIndependentElevation,
-          r.DoLowPassFiltfpDependentElevation,
-          r.DoLowPassFiltfpIndependentElevation,
-          r.CutOffLowBoundLimitElevation,
-          r.CutOffTopBoundLimitElevation,
-          r.CutOffLowBoundLimitFactorElevation,
-          r.CutOffTopBoundLimitFactorElevation,
-          r.LowPassFiltfpIndependentScaleElevation,
-          r.HighPassFiltfpIndependentScaleElevation,
-          r.LowPassMinMaxElevation,
-          r.HighPassMinMaxElevation};
+  return {r.BandpassAllowPointsToBeSkippedElevation, r.BandpassOnlyForPeriodCalcElevation,
+          BandPassOptionsOf(r, kElevationBandPassFields)};
 }
 template <class ForceRec>
 TBandPass BandPassOfForces(const ForceRec& r) {
-  return {r.BandpassAllowPointsToBeSkippedForces,
-          false,
-          r.DoHighPassFiltfpDependentForces,
-          r.DoHighPassFiltfpIndependentForces,
-          r.DoLowPassFiltfpDependentForces,
-          r.DoLowPassFiltfpIndependentForces,
-          r.CutOffLowBoundLimitForces,
-          r.CutOffTopBoundLimitForces,
-          r.CutOffLowBoundLimitFactorForces,
-          r.CutOffTopBoundLimitFactorForces,
-          r.LowPassFiltfpIndependentScaleForces,
-          r.HighPassFiltfpIndependentScaleForces,
-          r.LowPassMinMaxForces,
-          r.HighPassMinMaxForces};
+  return {r.BandpassAllowPointsToBeSkippedForces, false,
+          BandPassOptionsOf(r, kForcesBandPassFields<ForceRec>)};
 }
 TBandPass BandPassOf(const TTimeSeriesAnalysisResultsInputRunUpDownRecord& r) {
-  return {r.BandpassAllowPointsToBeSkippedRunUpDown,
-          false,
-          r.DoHighPassFiltfpDependentRunUpDown,
-          r.DoHighPassFiltfpIndependentRunUpDown,
-          r.DoLowPassFiltfpDependentRunUpDown,
-          r.DoLowPassFiltfpIndependentRunUpDown,
-          r.CutOffLowBoundLimitRunUpDown,
-          r.CutOffTopBoundLimitRunUpDown,
-          r.CutOffLowBoundLimitFactorRunUpDown,
-          r.CutOffTopBoundLimitFactorRunUpDown,
-          r.LowPassFiltfpIndependentScaleRunUpDown,
-          r.HighPassFiltfpIndependentScaleRunUpDown,
-          r.LowPassMinMaxRunUpDown,
-          r.HighPassMinMaxRunUpDown};
+  return {r.BandpassAllowPointsToBeSkippedRunUpDown, false,
+          BandPassOptionsOf(r, kRunUpDownBandPassFields)};
 }
 
 // Rule B: the switches equal, then the values that NewRec's switches use.
 bool BandPassEqual(const TBandPass& o, const TBandPass& n) {
-  if (o.Allow != n.Allow || o.OnlyPeriod != n.OnlyPeriod || o.HpDep != n.HpDep ||
-      o.HpInd != n.HpInd || o.LpDep != n.LpDep || o.LpInd != n.LpInd)
-    return false;
-  if (n.HpInd && (o.LowLimit != n.LowLimit || o.HpScale != n.HpScale)) return false;
-  if (n.LpInd && (o.TopLimit != n.TopLimit || o.LpScale != n.LpScale)) return false;
-  if (n.HpDep && o.LowFactor != n.LowFactor) return false;
-  if (n.LpDep && o.TopFactor != n.TopFactor) return false;
-  if (n.LpInd && n.LpDep && o.LpMinMax != n.LpMinMax) return false;
-  if (n.HpInd && n.HpDep && o.HpMinMax != n.HpMinMax) return false;
-  return true;
+  return o.Allow == n.Allow && o.OnlyPeriod == n.OnlyPeriod &&
+         BandPassResultsReusable(o.Options, n.Options);
 }
 
 // A value compared only when its automatic flag is off.
@@ -299,18 +255,7 @@ void FillElevationFilterOptions(const TTimeSeriesOptions& o,
   r.DoPresConvCutOff = o.DoPresConvCutOffDefault;
   r.BandpassAllowPointsToBeSkippedElevation = o.BandpassAllowPointsToBeSkippedElevationDefault;
   r.BandpassOnlyForPeriodCalcElevation = o.BandpassOnlyForPeriodCalcElevationDefault;
-  r.DoHighPassFiltfpDependentElevation = o.DoHighPassFiltfpDependentElevationDefault;
-  r.DoHighPassFiltfpIndependentElevation = o.DoHighPassFiltfpIndependentElevationDefault;
-  r.DoLowPassFiltfpDependentElevation = o.DoLowPassFiltfpDependentElevationDefault;
-  r.DoLowPassFiltfpIndependentElevation = o.DoLowPassFiltfpIndependentElevationDefault;
-  r.CutOffLowBoundLimitElevation = o.CutOffLowBoundLimitElevationDefault;
-  r.CutOffTopBoundLimitElevation = o.CutOffTopBoundLimitElevationDefault;
-  r.CutOffLowBoundLimitFactorElevation = o.CutOffLowBoundLimitFactorElevationDefault;
-  r.CutOffTopBoundLimitFactorElevation = o.CutOffTopBoundLimitFactorElevationDefault;
-  r.LowPassFiltfpIndependentScaleElevation = o.LowPassFiltfpIndependentScaleElevationDefault;
-  r.HighPassFiltfpIndependentScaleElevation = o.HighPassFiltfpIndependentScaleElevationDefault;
-  r.LowPassMinMaxElevation = o.LowpassMinMaxElevationDefault;
-  r.HighPassMinMaxElevation = o.HighpassMinMaxElevationDefault;
+  CopyBandPassFields(r, kElevationBandPassFields, o, kElevationDefaultBandPassFields);
   r.AutomaticDataNoInFFTBlock = o.AutomaticDataNoInFFTBlockDefault;
   r.DataNoInFFTBlock = o.DataNoInFFTBlockDefault;
   r.Overlap = o.OverlapDefault;
@@ -333,18 +278,7 @@ void ForceFilterOptions(const TTimeSeriesOptions& o, Rec& r) {
   r.EnableDownSamplingForces = o.EnableDownSamplingForcesDefault;
   r.DownSamplingFrequencyForces = o.DownSamplingFrequencyForcesDefault;
   r.BandpassAllowPointsToBeSkippedForces = o.BandpassAllowPointsToBeSkippedForcesDefault;
-  r.DoHighPassFiltfpDependentForces = o.DoHighPassFiltfpDependentForcesDefault;
-  r.DoHighPassFiltfpIndependentForces = o.DoHighPassFiltfpIndependentForcesDefault;
-  r.DoLowPassFiltfpDependentForces = o.DoLowPassFiltfpDependentForcesDefault;
-  r.DoLowPassFiltfpIndependentForces = o.DoLowPassFiltfpIndependentForcesDefault;
-  r.CutOffLowBoundLimitForces = o.CutOffLowBoundLimitForcesDefault;
-  r.CutOffTopBoundLimitForces = o.CutOffTopBoundLimitForcesDefault;
-  r.CutOffLowBoundLimitFactorForces = o.CutOffLowBoundLimitFactorForcesDefault;
-  r.CutOffTopBoundLimitFactorForces = o.CutOffTopBoundLimitFactorForcesDefault;
-  r.LowPassFiltfpIndependentScaleForces = o.LowPassFiltfpIndependentScaleForcesDefault;
-  r.HighPassFiltfpIndependentScaleForces = o.HighPassFiltfpIndependentScaleForcesDefault;
-  r.LowPassMinMaxForces = o.LowpassMinMaxForcesDefault;
-  r.HighPassMinMaxForces = o.HighpassMinMaxForcesDefault;
+  CopyBandPassFields(r, kForcesBandPassFields<Rec>, o, kForcesDefaultBandPassFields);
   r.AutomaticMinForceFilterConst = o.AutomaticMinForceFilterConstDefault;
   r.AutomaticMaxForceFilterConst = o.AutomaticMaxForceFilterConstDefault;
   r.ForceDynAmpCorAutomaticFilterLength = o.ForceDynAmpCorAutomaticFilterLengthDefault;
@@ -450,33 +384,26 @@ TTimeSeriesAnalysisResultsInputForceMomentRecord MakeInputRecordForceMoment(
   return r;
 }
 
-TTimeSeriesAnalysisResultsInputRunUpDownRecord MakeInputRecordRunUpDown(
-    const TTimeSeriesRunModel& Model, std::int32_t FileNo) {
-  const auto& o = Model.Options;
-  const auto& in = Model.Inputs;
-  TTimeSeriesAnalysisResultsInputRunUpDownRecord r;
-  FillSharedFields(Model, FileNo, r);
+void FillRunUpDownFilterOptions(const TTimeSeriesOptions& o,
+                                TTimeSeriesAnalysisResultsInputRunUpDownRecord& r) {
   r.FilterConstRunUpDown = o.FilterConstRunUpDownDefault;
   r.DoBandPassFiltRunUpDown = o.DoBandPassFiltRunUpDownDefault;
   r.AutomaticFilterConstRunUpDown = o.AutomaticFilterConstRunUpDownDefault;
   r.EnableDownSamplingRunUp = o.EnableDownSamplingRunUpDefault;
   r.DownSamplingFrequencyRunUp = o.DownSamplingFrequencyRunUpDefault;
+  r.BandpassAllowPointsToBeSkippedRunUpDown = o.BandpassAllowPointsToBeSkippedRunUpDownDefault;
+  CopyBandPassFields(r, kRunUpDownBandPassFields, o, kRunUpDownDefaultBandPassFields);
+}
+
+TTimeSeriesAnalysisResultsInputRunUpDownRecord MakeInputRecordRunUpDown(
+    const TTimeSeriesRunModel& Model, std::int32_t FileNo) {
+  const auto& in = Model.Inputs;
+  TTimeSeriesAnalysisResultsInputRunUpDownRecord r;
+  FillSharedFields(Model, FileNo, r);
+  FillRunUpDownFilterOptions(Model.Options, r);
   r.Gauge1ChannelNo = RowOf(in.Gauge1ChannelNo, FileNo);
   r.Gauge1CalibFunction = RowOf(in.Gauge1CalibFunction, FileNo);
   r.Offset = RowOf(in.Offset, FileNo);
-  r.BandpassAllowPointsToBeSkippedRunUpDown = o.BandpassAllowPointsToBeSkippedRunUpDownDefault;
-  r.DoHighPassFiltfpDependentRunUpDown = o.DoHighPassFiltfpDependentRunUpDownDefault;
-  r.DoHighPassFiltfpIndependentRunUpDown = o.DoHighPassFiltfpIndependentRunUpDownDefault;
-  r.DoLowPassFiltfpDependentRunUpDown = o.DoLowPassFiltfpDependentRunUpDownDefault;
-  r.DoLowPassFiltfpIndependentRunUpDown = o.DoLowPassFiltfpIndependentRunUpDownDefault;
-  r.CutOffLowBoundLimitRunUpDown = o.CutOffLowBoundLimitRunUpDownDefault;
-  r.CutOffTopBoundLimitRunUpDown = o.CutOffTopBoundLimitRunUpDownDefault;
-  r.CutOffLowBoundLimitFactorRunUpDown = o.CutOffLowBoundLimitFactorRunUpDownDefault;
-  r.CutOffTopBoundLimitFactorRunUpDown = o.CutOffTopBoundLimitFactorRunUpDownDefault;
-  r.LowPassFiltfpIndependentScaleRunUpDown = o.LowPassFiltfpIndependentScaleRunUpDownDefault;
-  r.HighPassFiltfpIndependentScaleRunUpDown = o.HighPassFiltfpIndependentScaleRunUpDownDefault;
-  r.LowPassMinMaxRunUpDown = o.LowpassMinMaxRunUpDownDefault;
-  r.HighPassMinMaxRunUpDown = o.HighpassMinMaxRunUpDownDefault;
   return r;
 }
 

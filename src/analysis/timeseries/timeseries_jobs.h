@@ -17,6 +17,8 @@ void FillForceFilterOptions(const TTimeSeriesOptions& o,
                             TTimeSeriesAnalysisResultsInputForceRecord& r);
 void FillForceFilterOptions(const TTimeSeriesOptions& o,
                             TTimeSeriesAnalysisResultsInputForceMomentRecord& r);
+void FillRunUpDownFilterOptions(const TTimeSeriesOptions& o,
+                                TTimeSeriesAnalysisResultsInputRunUpDownRecord& r);
 TTimeSeriesAnalysisResultsInputWaveElevationRecord MakeInputRecordElevation(
     TTimeSeriesRunModel& Model, std::int32_t FileNo);
 TTimeSeriesAnalysisResultsInputForceRecord MakeInputRecordForce(const TTimeSeriesRunModel& Model,

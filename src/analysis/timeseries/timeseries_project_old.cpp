@@ -270,24 +270,7 @@ void BuildInputRecords(TTimeSeriesProject& P, const TOldWork& L) {
       r.Gauge1ChannelNo = Entry(In.Gauge1ChannelNo, i, "Gauge1ChannelNo");
       r.Gauge1CalibFunction = Entry(In.Gauge1CalibFunction, i, "Gauge1CalibFunction");
       r.Offset = Entry(In.Offset, i, "Offset");
-      r.FilterConstRunUpDown = o.FilterConstRunUpDownDefault;
-      r.DoBandPassFiltRunUpDown = o.DoBandPassFiltRunUpDownDefault;
-      r.EnableDownSamplingRunUp = o.EnableDownSamplingRunUpDefault;
-      r.DownSamplingFrequencyRunUp = o.DownSamplingFrequencyRunUpDefault;
-      r.BandpassAllowPointsToBeSkippedRunUpDown = o.BandpassAllowPointsToBeSkippedRunUpDownDefault;
-      r.DoHighPassFiltfpDependentRunUpDown = o.DoHighPassFiltfpDependentRunUpDownDefault;
-      r.DoHighPassFiltfpIndependentRunUpDown = o.DoHighPassFiltfpIndependentRunUpDownDefault;
-      r.DoLowPassFiltfpDependentRunUpDown = o.DoLowPassFiltfpDependentRunUpDownDefault;
-      r.DoLowPassFiltfpIndependentRunUpDown = o.DoLowPassFiltfpIndependentRunUpDownDefault;
-      r.CutOffLowBoundLimitRunUpDown = o.CutOffLowBoundLimitRunUpDownDefault;
-      r.CutOffTopBoundLimitRunUpDown = o.CutOffTopBoundLimitRunUpDownDefault;
-      r.CutOffLowBoundLimitFactorRunUpDown = o.CutOffLowBoundLimitFactorRunUpDownDefault;
-      r.CutOffTopBoundLimitFactorRunUpDown = o.CutOffTopBoundLimitFactorRunUpDownDefault;
-      r.LowPassFiltfpIndependentScaleRunUpDown = o.LowPassFiltfpIndependentScaleRunUpDownDefault;
-      r.HighPassFiltfpIndependentScaleRunUpDown = o.HighPassFiltfpIndependentScaleRunUpDownDefault;
-      r.LowPassMinMaxRunUpDown = o.LowpassMinMaxRunUpDownDefault;
-      r.HighPassMinMaxRunUpDown = o.HighpassMinMaxRunUpDownDefault;
-      r.AutomaticFilterConstRunUpDown = o.AutomaticFilterConstRunUpDownDefault;
+      FillRunUpDownFilterOptions(o, r);
     }
   }
 }

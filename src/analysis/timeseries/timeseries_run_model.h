@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "types/band_pass_fields.h"
 #include "types/data_file_records.h"
 #include "types/dynamic_arrays.h"
 #include "types/load_records.h"
@@ -129,6 +130,50 @@ struct TTimeSeriesOptions {
   std::int32_t LowpassMinMaxRunUpDownDefault = 1;
   bool AutomaticFilterConstRunUpDownDefault = true;
   std::int32_t FilterConstRunUpDownDefault = 5;
+};
+
+// Where the options keep the band-pass defaults of each group.
+inline constexpr TBandPassFields<TTimeSeriesOptions> kElevationDefaultBandPassFields{
+    &TTimeSeriesOptions::DoHighPassFiltfpDependentElevationDefault,
+    &TTimeSeriesOptions::DoHighPassFiltfpIndependentElevationDefault,
+    &TTimeSeriesOptions::DoLowPassFiltfpDependentElevationDefault,
+    &TTimeSeriesOptions::DoLowPassFiltfpIndependentElevationDefault,
+    &TTimeSeriesOptions::CutOffLowBoundLimitElevationDefault,
+    &TTimeSeriesOptions::CutOffTopBoundLimitElevationDefault,
+    &TTimeSeriesOptions::CutOffLowBoundLimitFactorElevationDefault,
+    &TTimeSeriesOptions::CutOffTopBoundLimitFactorElevationDefault,
+    &TTimeSeriesOptions::LowPassFiltfpIndependentScaleElevationDefault,
+    &TTimeSeriesOptions::HighPassFiltfpIndependentScaleElevationDefault,
+    &TTimeSeriesOptions::LowpassMinMaxElevationDefault,
+    &TTimeSeriesOptions::HighpassMinMaxElevationDefault,
+};
+inline constexpr TBandPassFields<TTimeSeriesOptions> kForcesDefaultBandPassFields{
+    &TTimeSeriesOptions::DoHighPassFiltfpDependentForcesDefault,
+    &TTimeSeriesOptions::DoHighPassFiltfpIndependentForcesDefault,
+    &TTimeSeriesOptions::DoLowPassFiltfpDependentForcesDefault,
+    &TTimeSeriesOptions::DoLowPassFiltfpIndependentForcesDefault,
+    &TTimeSeriesOptions::CutOffLowBoundLimitForcesDefault,
+    &TTimeSeriesOptions::CutOffTopBoundLimitForcesDefault,
+    &TTimeSeriesOptions::CutOffLowBoundLimitFactorForcesDefault,
+    &TTimeSeriesOptions::CutOffTopBoundLimitFactorForcesDefault,
+    &TTimeSeriesOptions::LowPassFiltfpIndependentScaleForcesDefault,
+    &TTimeSeriesOptions::HighPassFiltfpIndependentScaleForcesDefault,
+    &TTimeSeriesOptions::LowpassMinMaxForcesDefault,
+    &TTimeSeriesOptions::HighpassMinMaxForcesDefault,
+};
+inline constexpr TBandPassFields<TTimeSeriesOptions> kRunUpDownDefaultBandPassFields{
+    &TTimeSeriesOptions::DoHighPassFiltfpDependentRunUpDownDefault,
+    &TTimeSeriesOptions::DoHighPassFiltfpIndependentRunUpDownDefault,
+    &TTimeSeriesOptions::DoLowPassFiltfpDependentRunUpDownDefault,
+    &TTimeSeriesOptions::DoLowPassFiltfpIndependentRunUpDownDefault,
+    &TTimeSeriesOptions::CutOffLowBoundLimitRunUpDownDefault,
+    &TTimeSeriesOptions::CutOffTopBoundLimitRunUpDownDefault,
+    &TTimeSeriesOptions::CutOffLowBoundLimitFactorRunUpDownDefault,
+    &TTimeSeriesOptions::CutOffTopBoundLimitFactorRunUpDownDefault,
+    &TTimeSeriesOptions::LowPassFiltfpIndependentScaleRunUpDownDefault,
+    &TTimeSeriesOptions::HighPassFiltfpIndependentScaleRunUpDownDefault,
+    &TTimeSeriesOptions::LowpassMinMaxRunUpDownDefault,
+    &TTimeSeriesOptions::HighpassMinMaxRunUpDownDefault,
 };
 
 // Every option to its built-in default.

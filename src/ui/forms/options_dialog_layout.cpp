@@ -1,6 +1,7 @@
 #include "ui/forms/options_dialog_layout.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
@@ -48,3 +49,14 @@ void ExplainSpectraDependentCutOffs(QWidget* Dialog) {
     if (e->objectName().startsWith("EditCutOffTopBoundLimitFactor")) AddHint(e, low);
   }
 }
+
+void ReadWidget(const QCheckBox* Widget, bool& Value) { Value = Widget->isChecked(); }
+void ReadWidget(const QLineEdit* Widget, std::string& Value) {
+  Value = Widget->text().toStdString();
+}
+void ReadWidget(const QComboBox* Widget, int& Value) { Value = Widget->currentIndex(); }
+void ShowInWidget(QCheckBox* Widget, bool Value) { Widget->setChecked(Value); }
+void ShowInWidget(QLineEdit* Widget, const std::string& Value) {
+  Widget->setText(QString::fromStdString(Value));
+}
+void ShowInWidget(QComboBox* Widget, int Value) { Widget->setCurrentIndex(Value); }

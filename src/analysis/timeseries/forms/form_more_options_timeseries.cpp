@@ -104,24 +104,26 @@ std::vector<TControlSpec> Specs() {
   auto combo = [&](const std::string& n, std::int32_t O::*f, QStringList items) {
     s.push_back({K::Combo, n, {}, nullptr, f, nullptr, items});
   };
-  auto bandpass = [&](const std::string& g, bool O::*allow, bool O::*hpDep, double O::*hpFac,
-                      bool O::*hpInd, double O::*hpLim, std::int32_t O::*hpScale,
-                      std::int32_t O::*hpMinMax, bool O::*lpDep, double O::*lpFac, bool O::*lpInd,
-                      double O::*lpLim, std::int32_t O::*lpScale, std::int32_t O::*lpMinMax) {
+  // One side of the band-pass filter: Pass "High" or "Low", with its cut-off bound "Low" or "Top".
+  auto cutOff = [&](const std::string& g, const std::string& pass, const std::string& bound,
+                    bool O::*dep, double O::*factor, bool O::*ind, double O::*limit,
+                    std::int32_t O::*scale, std::int32_t O::*minMax) {
+    check("CheckBox" + pass + "Passfp" + g, "Spectra dependent [Hz]", dep);
+    real("EditCutOff" + bound + "BoundLimitFactor" + g, factor);
+    check("CheckBox" + pass + "PassGenerel" + g, "Spectra independent [Hz]", ind);
+    real("EditCutOff" + bound + "BoundLimit" + g, limit);
+    combo("ComboBox" + pass + "Pass" + g, scale, kScale);
+    combo("ComboBox" + pass + "passMinMax" + g, minMax, kMinMax);
+  };
+  auto bandpass = [&](const std::string& g, bool O::*allow, const TBandPassFields<O>& m) {
     check("CheckBoxBandpassAllowPointsToBeSkipped" + g,
           "Allow few data points to be skipped in the end of the data file (faster)", allow);
-    check("CheckBoxHighPassfp" + g, "Spectra dependent [Hz]", hpDep);
-    real("EditCutOffLowBoundLimitFactor" + g, hpFac);
-    check("CheckBoxHighPassGenerel" + g, "Spectra independent [Hz]", hpInd);
-    real("EditCutOffLowBoundLimit" + g, hpLim);
-    combo("ComboBoxHighPass" + g, hpScale, kScale);
-    combo("ComboBoxHighpassMinMax" + g, hpMinMax, kMinMax);
-    check("CheckBoxLowPassfp" + g, "Spectra dependent [Hz]", lpDep);
-    real("EditCutOffTopBoundLimitFactor" + g, lpFac);
-    check("CheckBoxLowPassGenerel" + g, "Spectra independent [Hz]", lpInd);
-    real("EditCutOffTopBoundLimit" + g, lpLim);
-    combo("ComboBoxLowPass" + g, lpScale, kScale);
-    combo("ComboBoxLowpassMinMax" + g, lpMinMax, kMinMax);
+    cutOff(g, "High", "Low", m.DoHighPassFiltfpDependent, m.CutOffLowBoundLimitFactor,
+           m.DoHighPassFiltfpIndependent, m.CutOffLowBoundLimit, m.HighPassFiltfpIndependentScale,
+           m.HighPassMinMax);
+    cutOff(g, "Low", "Top", m.DoLowPassFiltfpDependent, m.CutOffTopBoundLimitFactor,
+           m.DoLowPassFiltfpIndependent, m.CutOffTopBoundLimit, m.LowPassFiltfpIndependentScale,
+           m.LowPassMinMax);
   };
   // Elevations.
   check("TaskBandpassElevation", "Bandpass Filtering", &O::DoBandPassFiltElevationDefault);
@@ -141,14 +143,8 @@ std::vector<TControlSpec> Specs() {
   check("CheckBoxBandpassPeriodCalcOnlyElevation",
         "Apply only for calculation of periods and down crossings",
         &O::BandpassOnlyForPeriodCalcElevationDefault);
-  bandpass(
-      "Elevation", &O::BandpassAllowPointsToBeSkippedElevationDefault,
-      &O::DoHighPassFiltfpDependentElevationDefault, &O::CutOffLowBoundLimitFactorElevationDefault,
-      &O::DoHighPassFiltfpIndependentElevationDefault, &O::CutOffLowBoundLimitElevationDefault,
-      &O::HighPassFiltfpIndependentScaleElevationDefault, &O::HighpassMinMaxElevationDefault,
-      &O::DoLowPassFiltfpDependentElevationDefault, &O::CutOffTopBoundLimitFactorElevationDefault,
-      &O::DoLowPassFiltfpIndependentElevationDefault, &O::CutOffTopBoundLimitElevationDefault,
-      &O::LowPassFiltfpIndependentScaleElevationDefault, &O::LowpassMinMaxElevationDefault);
+  bandpass("Elevation", &O::BandpassAllowPointsToBeSkippedElevationDefault,
+           kElevationDefaultBandPassFields);
   s.push_back({K::Block,
                "ComboBoxDataNoInFFTBlockElevation",
                {},
@@ -170,13 +166,7 @@ std::vector<TControlSpec> Specs() {
   check("CheckBoxDownSampleForces",
         "Downsample if sample frequency is above:", &O::EnableDownSamplingForcesDefault);
   real("EditDownSampleFrequencyForces", &O::DownSamplingFrequencyForcesDefault);
-  bandpass("Forces", &O::BandpassAllowPointsToBeSkippedForcesDefault,
-           &O::DoHighPassFiltfpDependentForcesDefault, &O::CutOffLowBoundLimitFactorForcesDefault,
-           &O::DoHighPassFiltfpIndependentForcesDefault, &O::CutOffLowBoundLimitForcesDefault,
-           &O::HighPassFiltfpIndependentScaleForcesDefault, &O::HighpassMinMaxForcesDefault,
-           &O::DoLowPassFiltfpDependentForcesDefault, &O::CutOffTopBoundLimitFactorForcesDefault,
-           &O::DoLowPassFiltfpIndependentForcesDefault, &O::CutOffTopBoundLimitForcesDefault,
-           &O::LowPassFiltfpIndependentScaleForcesDefault, &O::LowpassMinMaxForcesDefault);
+  bandpass("Forces", &O::BandpassAllowPointsToBeSkippedForcesDefault, kForcesDefaultBandPassFields);
   real("EditForceDynAmpCorFilterCutOffFactor", &O::ForceDynAmpCorFilterCutOffFactorDefault);
   s.push_back({K::Block,
                "ComboBoxForceDynAmpCorFilterLength",
@@ -196,14 +186,8 @@ std::vector<TControlSpec> Specs() {
   check("CheckBoxDownSampleRunUp",
         "Downsample if sample frequency is above:", &O::EnableDownSamplingRunUpDefault);
   real("EditDownSampleFrequencyRunUp", &O::DownSamplingFrequencyRunUpDefault);
-  bandpass(
-      "RunUpDown", &O::BandpassAllowPointsToBeSkippedRunUpDownDefault,
-      &O::DoHighPassFiltfpDependentRunUpDownDefault, &O::CutOffLowBoundLimitFactorRunUpDownDefault,
-      &O::DoHighPassFiltfpIndependentRunUpDownDefault, &O::CutOffLowBoundLimitRunUpDownDefault,
-      &O::HighPassFiltfpIndependentScaleRunUpDownDefault, &O::HighpassMinMaxRunUpDownDefault,
-      &O::DoLowPassFiltfpDependentRunUpDownDefault, &O::CutOffTopBoundLimitFactorRunUpDownDefault,
-      &O::DoLowPassFiltfpIndependentRunUpDownDefault, &O::CutOffTopBoundLimitRunUpDownDefault,
-      &O::LowPassFiltfpIndependentScaleRunUpDownDefault, &O::LowpassMinMaxRunUpDownDefault);
+  bandpass("RunUpDown", &O::BandpassAllowPointsToBeSkippedRunUpDownDefault,
+           kRunUpDownDefaultBandPassFields);
   automatic("EditFilterConstRunUpDown", &O::AutomaticFilterConstRunUpDownDefault,
             &O::FilterConstRunUpDownDefault, kZeroOrAboveOrAutomatic);
   return s;
