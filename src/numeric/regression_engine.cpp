@@ -1840,13 +1840,14 @@ void TNonlinearRegression::BuildFitData(const TRegressionDataCollection& data,
   // variable are its X values as they are).
   std::vector<double> residuals(y);
   for (std::size_t i = 0; i < N; ++i) residuals[i] -= FFitted[i];
-  for (int k = 0; k < FVariableCount; ++k) {
-    auto& s =
-        FFitData.AddSeries(FVariableCount == 1 ? "XValues" : "XValues" + std::to_string(k + 1), 0);
-    s.Label = FVariableCount == 1 ? "X" : "X" + std::to_string(k + 1);
-    if (FVariableCount == 1 && xRowMajor.size() == N) {
-      s.Values = std::move(xRowMajor);
-    } else {
+  if (FVariableCount == 1) {
+    auto& s = FFitData.AddSeries("XValues", 0);
+    s.Label = "X";
+    s.Values = xRowMajor.size() == N ? std::move(xRowMajor) : data.FindLabel(s.Label)->Values;
+  } else {
+    for (int k = 0; k < FVariableCount; ++k) {
+      auto& s = FFitData.AddSeries("XValues" + std::to_string(k + 1), 0);
+      s.Label = "X" + std::to_string(k + 1);
       s.Values = data.FindLabel(s.Label)->Values;
     }
   }
