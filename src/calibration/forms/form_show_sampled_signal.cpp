@@ -862,8 +862,9 @@ void TFormShowSampledSignal::PlotPage(std::int32_t Page, std::int32_t PerPage) {
     const TDynamicVectorSingle& row = Data[static_cast<std::size_t>(i)];
     const TPageSpan span = PageSpan(Page, PerPage, static_cast<std::int64_t>(row.size()));
     const double rate = PlotRate(static_cast<std::size_t>(i));
-    TDynamicVector x(static_cast<std::size_t>(span.Count())), y(x.size());
-    for (std::size_t j = 0; j < x.size(); ++j) {
+    const std::size_t count = static_cast<std::size_t>(span.Count());
+    TDynamicVector x(count), y(count);
+    for (std::size_t j = 0; j < count; ++j) {
       const std::int64_t k = span.First + static_cast<std::int64_t>(j);
       x[j] = static_cast<double>(k) / rate;
       y[j] = row[static_cast<std::size_t>(k)];
