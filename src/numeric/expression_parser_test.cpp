@@ -604,7 +604,7 @@ TEST(ExpressionWords, TextsAndStringOperators) {
   EXPECT_EQ(TLogicalStringOper("in", &empty, &list).Evaluate(), 0.0);
   EXPECT_EQ(TLogicalStringOper("<", &list, &b).Evaluate(), 1.0);
   try {
-    TLogicalStringOper("+", &b, &list);
+    [[maybe_unused]] const TLogicalStringOper bad("+", &b, &list);
     ADD_FAILURE();
   } catch (const EParserException& e) {
     EXPECT_STREQ(e.what(), "+ is not a valid string operand");
