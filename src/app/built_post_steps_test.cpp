@@ -46,25 +46,10 @@ double FilteringSample(int i, int c) {
 // column 2, stored into outFolder (or not stored).
 void WriteRealFilteringProject(const fs::path& file, const std::string& outFolder, int columns,
                                bool store) {
-  TMyFileStream s;
-  WriteProjectHeader(s, "Filtering", 0, file.string());
-  TFilteringResultsInputRecord r;
+  auto r = MovingAverageRecord(columns, 50.0, 2, 51, outFolder + "/original.dat");
   r.FileName = "/old/place/original.dat";
-  r.FormatDataFile = "ASCII";
-  r.TotalChanNo = columns;
-  r.SampleFreq = 50.0;
-  r.FilterType = 0;
-  r.ApplyMethod = 1;
-  r.FilterLength = 51;
-  r.LowerBound = -1.0;
-  r.UpperBound = 1e99;
-  r.Gauge1ChannelNo = {2};
-  r.Gauge1CalibFunction = {"X"};
-  r.Offset = {0.0};
   r.StoreData = store;
-  r.OutFileName = outFolder + "/original.dat";
-  WriteTFilteringResultsInputArray(s, true, {r});
-  WriteFileBytes(file, s.Bytes());
+  WriteFilteringProject(file, r);
 }
 
 std::vector<std::vector<double>> Columns(const std::string& file) {

@@ -2,6 +2,7 @@
 // Fixtures of the post-analysis tests: step projects written as the components store them, and
 // stub workers that write their outputs and record what they were given.
 #include <condition_variable>
+#include <cstdint>
 #include <filesystem>
 #include <mutex>
 #include <string>
@@ -18,16 +19,46 @@
 
 namespace marelog::testing {
 
-inline void WriteFilteringProject(const std::filesystem::path& file, const std::string& outFolder,
+// A Filtering project of one record under the component name Type, as the component saves it.
+inline void WriteFilteringProject(const std::filesystem::path& file,
+                                  const TFilteringResultsInputRecord& r,
                                   const char* type = "Filtering") {
   TMyFileStream s;
   WriteProjectHeader(s, type, 0, file.string());
+  WriteTFilteringResultsInputArray(s, true, {r});
+  WriteFileBytes(file, s.Bytes());
+}
+
+inline void WriteFilteringProject(const std::filesystem::path& file, const std::string& outFolder,
+                                  const char* type = "Filtering") {
   TFilteringResultsInputRecord r;
   r.FileName = "/old/place/original.dat";
   r.StoreData = true;
   r.OutFileName = outFolder + "/original.dat.Filt.dat";
-  WriteTFilteringResultsInputArray(s, true, {r});
-  WriteFileBytes(file, s.Bytes());
+  WriteFilteringProject(file, r, type);
+}
+
+// The record of a real filtering step: a moving average of Length samples in the time domain
+// on channel Channel (calibration X, no offset) of an ASCII file of Columns columns sampled at
+// Rate, stored into OutFile.
+inline TFilteringResultsInputRecord MovingAverageRecord(std::int32_t columns, double rate,
+                                                        std::int32_t channel, std::int32_t length,
+                                                        const std::string& outFile) {
+  TFilteringResultsInputRecord r;
+  r.FormatDataFile = "ASCII";
+  r.TotalChanNo = columns;
+  r.SampleFreq = rate;
+  r.FilterType = 0;   // moving average
+  r.ApplyMethod = 1;  // in the time domain
+  r.FilterLength = length;
+  r.LowerBound = -1.0;
+  r.UpperBound = 1e99;
+  r.Gauge1ChannelNo = {channel};
+  r.Gauge1CalibFunction = {"X"};
+  r.Offset = {0.0};
+  r.StoreData = true;
+  r.OutFileName = outFile;
+  return r;
 }
 
 inline void WritePressureProject(const std::filesystem::path& file, const std::string& outFolder) {

@@ -42,25 +42,9 @@ namespace {
 constexpr double kFs = 100.0;
 
 void WriteFilterProject(const fs::path& file, const std::string& outFolder) {
-  TMyFileStream s;
-  WriteProjectHeader(s, "Filtering", 0, file.string());
-  TFilteringResultsInputRecord r;
+  auto r = MovingAverageRecord(1, kFs, 1, 5, outFolder + "/run.dat");
   r.FileName = "/first/run.dat";
-  r.FormatDataFile = "ASCII";
-  r.TotalChanNo = 1;
-  r.SampleFreq = kFs;
-  r.FilterType = 0;   // moving average
-  r.ApplyMethod = 1;  // in the time domain
-  r.FilterLength = 5;
-  r.LowerBound = -1.0;
-  r.UpperBound = 1e99;
-  r.Gauge1ChannelNo = {1};
-  r.Gauge1CalibFunction = {"X"};
-  r.Offset = {0.0};
-  r.StoreData = true;
-  r.OutFileName = outFolder + "/run.dat";
-  WriteTFilteringResultsInputArray(s, true, {r});
-  WriteFileBytes(file, s.Bytes());
+  WriteFilteringProject(file, r);
 }
 
 std::string ReadText(const std::string& file) {

@@ -162,25 +162,9 @@ TEST(ConsolePostAnalysis, ModifyFilteringAndTimeSeriesChainWritesItsFilesAndRepo
   }
   {
     // A short average on the modified file (one column after its header).
-    TMyFileStream s;
-    WriteProjectHeader(s, "Filtering", 0, (dir / "filt.MGP").string());
-    TFilteringResultsInputRecord r;
-    r.FormatDataFile = "ASCII";
+    auto r = MovingAverageRecord(1, 20.0, 1, 3, out + "/original.dat");
     r.HeadLineNo = static_cast<std::int32_t>(ModifiedSignalHeader(20.0, 1, "X1+X2", "x").size());
-    r.TotalChanNo = 1;
-    r.SampleFreq = 20.0;
-    r.FilterType = 0;
-    r.ApplyMethod = 1;
-    r.FilterLength = 3;
-    r.LowerBound = -1.0;
-    r.UpperBound = 1e99;
-    r.Gauge1ChannelNo = {1};
-    r.Gauge1CalibFunction = {"X"};
-    r.Offset = {0.0};
-    r.StoreData = true;
-    r.OutFileName = out + "/original.dat";
-    WriteTFilteringResultsInputArray(s, true, {r});
-    WriteFileBytes(dir / "filt.MGP", s.Bytes());
+    WriteFilteringProject(dir / "filt.MGP", r);
     auto in = IrregularInput("/elsewhere/original.dat", 20.0, 1);
     in.FormatDataFile = "ASCII";
     in.HeadLineNo = r.HeadLineNo;
