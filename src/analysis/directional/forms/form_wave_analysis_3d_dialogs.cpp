@@ -96,7 +96,7 @@ TFormMoreOptions3DWaveAnalysis::TFormMoreOptions3DWaveAnalysis(
       new QCheckBox("Allow few data points to be skipped in the end of the data file (faster)");
   SetControlHint(CheckBoxBandpassAllowPointsToBeSkipped,
                  "Enable this to allow up to 0.5% of the datapoints to be removed for faster "
-                 "filtering (recomended)");
+                 "filtering (recommended)");
   band->addWidget(CheckBoxBandpassAllowPointsToBeSkipped);
   const QStringList scales{"In Model Scale", "In Prototype Scale"};
   const QStringList minmax{"Minimum", "Maximum"};

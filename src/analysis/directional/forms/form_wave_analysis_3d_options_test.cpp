@@ -132,7 +132,7 @@ TEST_F(WaveAnalysis3DOptionsDialog, GroupsUnitsAndHints) {
     const THint hints[] = {
         {o->CheckBoxBandpassAllowPointsToBeSkipped,
          "Enable this to allow up to 0.5% of the datapoints to be removed for faster filtering "
-         "(recomended)"},
+         "(recommended)"},
         {o->CheckBoxLowPassfp, "Check to enable spectra dependent high pass filtering"},
         {o->CheckBoxHighPassGenerel, "Check to enable spectra independent high pass filtering"},
         {o->EditCutOffTopBoundLimitFactor, "High pass cut-off limit factor (Spectra dependent)"},
