@@ -279,6 +279,7 @@ std::optional<TSpreadingPrefill> StandardSpreadingPrefill(
   const double sigma = bdm ? r.BDM_sigma_I2 : r.MLM_sigma_I2;  // degrees
   if (!std::isfinite(direction)) return std::nullopt;
   double p = 0.0;
+  const double sigmaRad = sigma * std::numbers::pi / 180.0;
   switch (Type) {
     case 0:
       p = sigma;
@@ -286,14 +287,20 @@ std::optional<TSpreadingPrefill> StandardSpreadingPrefill(
     case 1:
       p = bdm ? r.BDM_SI3 : r.MLM_SI3;
       break;
-    case 2:
-      p = std::isfinite(sigma) ? CalcS1FromSigma(sigma * std::numbers::pi / 180.0) : 0.0;
+    case 2:  // no cos^(2 s1) is as wide as a uniform half range
+      p = std::isfinite(sigma) && sigmaRad > 0.0 && sigmaRad < kWidestSpreadS1
+              ? CalcS1FromSigma(sigmaRad)
+              : 0.0;
       break;
     default:
-      p = std::isfinite(sigma) ? CalcAFromSigma(sigma * std::numbers::pi / 180.0) : 0.0;
+      p = std::isfinite(sigma) && sigmaRad > 0.0 && sigmaRad < kWidestSpreadSA
+              ? CalcAFromSigma(sigmaRad)
+              : 0.0;
   }
   const auto text = [](double v) { return FloatToStrReportFixed(v, 5, 2); };
   TSpreadingPrefill f{text(direction), ""};
-  if (std::isfinite(p) && p > 0.0) f.SpreadingPar = text(p);
+  // A parameter shown as 0.00 would be refused by Add: the edit keeps its text instead.
+  if (std::isfinite(p) && p > 0.0 && TryStrToFloat(text(p)).value_or(0.0) > 0.0)
+    f.SpreadingPar = text(p);
   return f;
 }
