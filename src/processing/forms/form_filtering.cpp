@@ -22,6 +22,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "analysis/shared/forms/form_get_eigen_freq.h"
 #include "datafiles/forms/data_file_host.h"
 #include "datafiles/forms/form_add_file.h"
 #include "datafiles/zip_members.h"
@@ -29,7 +30,6 @@
 #include "presentation/list_rules.h"
 #include "processing/filter_view.h"
 #include "processing/filtering_worker.h"
-#include "processing/forms/form_get_eigen_freq.h"
 #include "processing/forms/form_show_details_filtering.h"
 #include "processing/forms/form_view_filters.h"
 #include "types/errors.h"

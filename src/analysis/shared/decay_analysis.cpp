@@ -1,4 +1,4 @@
-#include "processing/decay_analysis.h"
+#include "analysis/shared/decay_analysis.h"
 
 #include <algorithm>
 #include <atomic>
