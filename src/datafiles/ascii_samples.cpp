@@ -367,8 +367,8 @@ void ReadAsciiSamples(const TSampleReadRequest& Request, TSampleReadResult& Resu
       if (p == last) {
         readable = false;
         if (sawNumber)
-          cause = "the line holds " + IntToStr(c) + " values, column " + IntToStr(M) +
-                  " is asked for";
+          cause =
+              "the line holds " + IntToStr(c) + " values, column " + IntToStr(M) + " is asked for";
         break;
       }
       double& value = values[static_cast<std::size_t>(c)];

@@ -266,9 +266,10 @@ TEST(FilteringProject, FilterTypeOutOfRangeIsRefused) {
     }
     // The text form of 2.8, written by hand up to the filter type: header lines, format, project
     // name, no data files, the six edits and check box before the type.
-    const std::string text = "Marelog2 Project\r\nVersion: 2.8\r\nFiltering\r\n0\r\n/old/p.mgp\r\n"
-                             "0\r\n\r\nFALSE\r\n\r\n0\r\nAll\r\n50\r\n" +
-                             std::to_string(stored) + "\r\n1\r\n";
+    const std::string text =
+        "Marelog2 Project\r\nVersion: 2.8\r\nFiltering\r\n0\r\n/old/p.mgp\r\n"
+        "0\r\n\r\nFALSE\r\n\r\n0\r\nAll\r\n50\r\n" +
+        std::to_string(stored) + "\r\n1\r\n";
     TFilteringProject Q;
     try {
       ReadFilteringProject(text, 1, Q);

@@ -552,13 +552,13 @@ std::string HandBinaryProject(bool old, const std::string& projectName, bool own
   else
     b.Raw({0x00, 0x08, 0xAC, 0x1C, 0x5A, 0x64, 0x3B, 0xF7, 0x00, 0x40});  // 3.863
   b.Str("Curve Fitting");
-  b.Int(0);             // Format
-  b.Str(projectName);   // item 5, the file name
+  b.Int(0);                     // Format
+  b.Str(projectName);           // item 5, the file name
   if (ownOldLayout) b.Str("");  // the extra empty string of this program's earlier saves
-  b.Str("1");           // number of independent variables
-  b.Bool(false);        // standard deviation column
-  b.Int(3);             // RowCount
-  b.Int(3);             // ColCount
+  b.Str("1");                   // number of independent variables
+  b.Bool(false);                // standard deviation column
+  b.Int(3);                     // RowCount
+  b.Int(3);                     // ColCount
   for (const char* cell : {"1", "2.5", "2", "4.5"}) b.Str(cell);
   b.Int(0);  // user models
   for (const bool g : f.Groups) b.Bool(g);

@@ -12,6 +12,7 @@
 #include "analysis/timeseries/elevation_test_support.h"
 #include "app/built_post_steps.h"
 #include "app/forms/built_post_reports.h"
+#include "app/forms/program_start.h"
 #include "automation/post_analysis_project.h"
 #include "automation/post_programs.h"
 #include "automation/post_test_support.h"
@@ -29,8 +30,8 @@ namespace {
 // The command-line mode with the program's step kinds and reports.
 int RunConsole(const std::string& project, const std::string& data,
                const TConsoleProgramPolicy& programs = {}) {
-  return RunCommandLinePostAnalysis(project, data, BuiltPostStepKinds(),
-                                    &BuiltPostReportExporter(), {}, programs);
+  return RunCommandLinePostAnalysis(project, data, BuiltPostStepKinds(), &BuiltPostReportExporter(),
+                                    {}, programs);
 }
 
 QString Tool(const char* name) { return QStandardPaths::findExecutable(QString::fromLatin1(name)); }
@@ -408,7 +409,8 @@ TEST(ConsolePostAnalysis, AFailedStepLeavesNoEmptyResultFiles) {
   SavePostAnalysisProject(project, 0, {Step(dir / "filt.MGP", post_step::kFiltering), ts});
 
   std::string nan;
-  for (int i = 0; i < 400; ++i) nan += (i == 50 ? std::string("nan") : FloatToStrFixed(i % 7, 1)) + "\r\n";
+  for (int i = 0; i < 400; ++i)
+    nan += (i == 50 ? std::string("nan") : FloatToStrFixed(i % 7, 1)) + "\r\n";
   const struct {
     const char* Name;
     std::string Bytes;
@@ -445,4 +447,46 @@ TEST(ConsolePostAnalysis, AFailedStepLeavesNoEmptyResultFiles) {
           !(e.path().parent_path() == dir.path() && e.path().extension() == ".dat"))
         EXPECT_GT(e.file_size(), 0u) << e.path();
   }
+}
+
+// The program's command line: two arguments run the post analysis with confirmed programs only,
+// the option in front allows them all, and "--help" names the option.
+TEST(ConsolePostAnalysis, CommandLineOptionReachesTheRun) {
+  TempDir dir;
+  const std::string project = (dir / "steps.mgp").string(), data = (dir / "run.dat").string();
+  WriteFileBytes(project, "x");
+  WriteFileBytes(data, "1\r\n");
+  std::vector<bool> allowed;
+  SetCommandLinePostAnalysisRunner([&](const std::string& p, const std::string& d, bool allow) {
+    EXPECT_EQ(p, project);
+    EXPECT_EQ(d, data);
+    allowed.push_back(allow);
+    return 0;
+  });
+  const auto run = [](std::vector<std::string> args) {
+    std::vector<char*> argv;
+    static char name[] = "marelog3";
+    argv.push_back(name);
+    for (auto& a : args) argv.push_back(a.data());
+    return RunConsoleMode(static_cast<int>(argv.size()), argv.data());
+  };
+  EXPECT_EQ(run({project, data}), 0);
+  EXPECT_EQ(run({"--allow-programs", project, data}), 0);
+  EXPECT_EQ(allowed, (std::vector<bool>{false, true}));
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(run({"--help"}), 0);
+  EXPECT_NE(::testing::internal::GetCapturedStdout().find("--allow-programs PROJECT DATAFILE"),
+            std::string::npos);
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(run({project, data, "--allow-programs"}), 2);
+  EXPECT_NE(::testing::internal::GetCapturedStderr().find("incorrect number of arguments (3)"),
+            std::string::npos);
+  // A folder named as the project is told as such.
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(run({dir.path().string(), data}), 1);
+  EXPECT_NE(::testing::internal::GetCapturedStderr().find(dir.path().string() +
+                                                          " is a folder, not a file"),
+            std::string::npos);
+  SetCommandLinePostAnalysisRunner({});
+  EXPECT_EQ(allowed.size(), 2u);
 }

@@ -70,8 +70,7 @@ int RunCommandLinePostAnalysis(const std::string& ProjectFile, const std::string
   runner->OnLog = [](const std::string& line) { std::cout << line << std::endl; };
   // No question in this mode: programs run when their content was confirmed before, or when the
   // command line says so.
-  runner->AllowPrograms(
-      CommandLinePostProgramPermit(steps, Programs.AllowAll, Programs.Approvals));
+  runner->AllowPrograms(CommandLinePostProgramPermit(steps, Programs.AllowAll, Programs.Approvals));
   runner->AddFile(dataFile.empty() ? DataFile : dataFile, true);
   runner->Start();
 
