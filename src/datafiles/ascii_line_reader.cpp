@@ -38,7 +38,7 @@ bool TAsciiLineReader::Fill() {
     begin_ = 0;
   }
   if (end_ == buffer_.size()) {
-    if (buffer_.size() >= kMaxLineBytes + 2) FailLine("the line is longer than 1 MB");
+    if (buffer_.size() >= kMaxLineBytes + 2) FailLine("the line is longer than 4 MB");
     buffer_.resize(buffer_.size() * 2);
   }
   for (;;) {
@@ -88,7 +88,7 @@ bool TAsciiLineReader::NextLine(std::string* line) {
     // A line that is only skipped need not be held, but it is no shorter for that.
     if (line == nullptr) {
       passed += end_ - begin_;
-      if (passed > kMaxLineBytes) FailLine("the line is longer than 1 MB");
+      if (passed > kMaxLineBytes) FailLine("the line is longer than 4 MB");
       begin_ = end_;
     }
     const std::size_t held = end_ - begin_;

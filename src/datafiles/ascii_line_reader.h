@@ -7,11 +7,11 @@
 
 class TAsciiLineReader {
  public:
-  // Longest line accepted (no line of a text data file's header comes near it). A longer line,
+  // Longest line accepted (as a sample line of 65536 channels may be). A longer line,
   // read or skipped, and a line that holds a NUL byte raise EFileFormatError "Error in file
   // format (line: n)" with the cause, as soon as they are seen: a binary file named as a text
   // file is not read to its end.
-  static constexpr std::size_t kMaxLineBytes = 1024u * 1024u;
+  static constexpr std::size_t kMaxLineBytes = 4u * 1024u * 1024u;
 
   // Raises EFileIOError "Cannot open file <name>" when the file cannot be opened for reading.
   explicit TAsciiLineReader(const std::string& FileName);

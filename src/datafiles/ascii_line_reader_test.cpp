@@ -94,12 +94,12 @@ TEST(AsciiLineReader, NulBytesAndOverlongLinesAreRefusedAtOnce) {
             "Error in file format (line: 1): the line holds a NUL byte, so the file is no text "
             "data file");
 
-  WriteFileBytes(dir / "long.txt", "head\r\n" + std::string(3u << 20, 'x') + "\r\nend\r\n");
+  WriteFileBytes(dir / "long.txt", "head\r\n" + std::string(9u << 20, 'x') + "\r\nend\r\n");
   for (const bool skip : {false, true}) {
     TAsciiLineReader reader((dir / "long.txt").string());
     ASSERT_TRUE(reader.ReadLine(line));
     EXPECT_EQ(message([&] { skip ? reader.SkipLine() : reader.ReadLine(line); }),
-              "Error in file format (line: 2): the line is longer than 1 MB, so the file is no "
+              "Error in file format (line: 2): the line is longer than 4 MB, so the file is no "
               "text data file");
   }
   // A NUL after the line end is the next line's.

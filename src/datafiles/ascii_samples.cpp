@@ -28,10 +28,10 @@
 namespace {
 
 constexpr std::size_t kReadChunk = 1u << 20;
-// Longest line read. No line of a lab data file comes near it (a sample line of the most
-// channels a file may have is a few kilobytes): a longer one means the file is no text data file,
-// and the read ends there rather than pass over the rest of the file.
-constexpr std::size_t kMaxDataLineBytes = 1u << 20;
+// Longest line read: a sample line of the most channels a file may have (65536) in 64 characters
+// each. A longer line means the file is no text data file, and the read ends there rather than
+// pass over the rest of the file.
+constexpr std::size_t kMaxDataLineBytes = 4u << 20;
 
 // Blank, tab, comma and the CR of a CR LF line end separate numbers.
 struct TSeparatorTable {
@@ -259,7 +259,7 @@ std::string LineFormatMessage(std::int64_t line, const std::string& cause) {
 std::string NoTextLineCause(TLineKind kind) {
   return kind == TLineKind::Binary
              ? "the line holds a NUL byte, so the file is no text data file"
-             : "the line is longer than 1 MB, so the file is no text data file";
+             : "the line is longer than 4 MB, so the file is no text data file";
 }
 
 // A token of the file for a message: at most 40 characters, control characters shown as '?'.

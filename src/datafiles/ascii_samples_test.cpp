@@ -597,13 +597,24 @@ TEST(AsciiSamples, NulBytesAndOverlongLinesEndTheReadAtOnce) {
   WriteFileBytes(dir / "padded.dat", Columns(3000) + std::string(100, '\0'));
   EXPECT_EQ(Read((dir / "padded.dat").string(), TReadArgs()).N, 3000);
 
-  // One line of 3 MB without a line end.
-  WriteFileBytes(dir / "long.dat", Columns(10) + std::string(3u << 20, '7'));
+  // One line of 9 MB without a line end.
+  WriteFileBytes(dir / "long.dat", Columns(10) + std::string(9u << 20, '7'));
   const std::int64_t before = BytesReadByProcess();
   EXPECT_EQ(MessageOf((dir / "long.dat").string(), TReadArgs()),
-            "Error in file format (line: 11): the line is longer than 1 MB, so the file is no "
+            "Error in file format (line: 11): the line is longer than 4 MB, so the file is no "
             "text data file");
-  if (before >= 0) EXPECT_LT(BytesReadByProcess() - before, std::int64_t{3} << 20);
+  if (before >= 0) EXPECT_LT(BytesReadByProcess() - before, std::int64_t{8} << 20);
+
+  // The widest sample lines a file may have stay well within the limit: 65536 values of 15
+  // decimals.
+  std::string wide;
+  for (int c = 0; c < 65536; ++c) wide += (c ? "\t" : "") + std::string("-1.234567890123456");
+  WriteFileBytes(dir / "wide.dat", wide + "\r\n" + wide + "\r\n");
+  TReadArgs w;
+  w.Channels = {65536};
+  const TRead r = Read((dir / "wide.dat").string(), w);
+  EXPECT_EQ(r.N, 2);
+  EXPECT_EQ(r.Data[0][1], -1.234567890123456);
 }
 
 // A sample that is not a number is named as such, with its line.
