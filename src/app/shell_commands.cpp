@@ -111,8 +111,8 @@ std::string CommandLineUsage() {
              "DATAFILE\n"
              "      without a window. External programs of the project are started only when "
              "the\n"
-             "      project, as it is now, was allowed in the Post Analyses window; other program\n"
-             "      steps fail and say so.\n"
+             "      project, as it is now, was allowed in the Post Analyses window; otherwise\n"
+             "      program steps fail, saying how to allow them, and the other steps run.\n"
              "  marelog3 ") +
          kAllowProgramsOption +
          " PROJECT DATAFILE\n"
