@@ -1328,6 +1328,14 @@ void TAcquisitionRun::CheckNormalEnd() {
 }
 
 void TAcquisitionRun::Tick() {
+  // A box of this tick is open and its event loop ticks again: the step under way finishes
+  // first.
+  if (ticking_) return;
+  ticking_ = true;
+  struct TTickDone {
+    bool& Flag;
+    ~TTickDone() { Flag = false; }
+  } tickDone{ticking_};
   // The machine stays awake from the start of a series to its end, whichever phase ends it.
   struct TKeepAwakeAfterTick {
     TAcquisitionRun& Run;
@@ -1418,6 +1426,7 @@ void TAcquisitionRun::DelayedStartRound() {
   }
   if (delayedWait_ == 0 && s_.CurrentError() <= 0) return;
   CloseTrigger();
+  DelayedWaitOver();
   if (triggerFreedBoards_) {
     // The inputs released for an analog trigger are initialised again.
     triggerFreedBoards_ = false;

@@ -121,6 +121,9 @@ struct TAcquisitionServices {
   // Called when the user agrees to change the demo board's hardware trigger to the software
   // trigger: the owner keeps the choice in its options, so the question is not asked again.
   std::function<void()> SoftwareTriggerChosen;
+  // Called once the wait for the start trigger has ended, before the test goes on or ends and
+  // before any message of its end: the owner closes its wait dialog here.
+  std::function<void()> DelayedWaitEnded;
   std::chrono::milliseconds FailurePause{3000};  // pause after a failed test of a series
   std::uint32_t DemoSeed = 0;                    // 0: seeded from the clock
   // The wall clock of the series' schedule (breaks between tests), the log's time stamps and
@@ -178,7 +181,9 @@ class TAcquisitionRun {
   // The window is being closed: a running series ends with code 6. True when the window may go
   // at once; otherwise it goes once Idle() is true again.
   bool RequestClose();
-  // Advances the run; call it from the event loop (every 10 to 100 ms).
+  // Advances the run; call it from the event loop (every 10 to 100 ms). A call made while a
+  // message box of an earlier call is open (its event loop runs the owner's timers) returns at
+  // once, so that no step runs twice and no box stacks on another.
   void Tick();
   // One software-paced scan (pacing "Manual": the owner calls it; otherwise the pacing does).
   void Sample();
@@ -288,6 +293,7 @@ class TAcquisitionRun {
   bool TriggerFired(bool& Fired);
   void CloseTrigger();
   void AbandonDelayedStart(const std::string& Text);
+  void DelayedWaitOver();
   bool EnterDelayedWait();
   bool ReadPostAnalysesProject();
   void ScheduleStatus();
@@ -305,6 +311,7 @@ class TAcquisitionRun {
   std::int32_t noCriticalErrors_ = 0;
   bool locked_ = false;
   bool closeRequested_ = false;
+  bool ticking_ = false;
   bool allBoardsStopped_ = false;
   bool released_ = false;
   bool showOutOfRange_ = false;
