@@ -1577,6 +1577,15 @@ void TAcquisitionRun::CompleteFinish() {
       ShowOrLogMessage(false, outOfRange_ + " has been out of range during this file",
                        TPromptKind::Warning, TPromptButtons::OK);
     }
+    // A completed test hands its main file to the series' runner (a failed one does not) before
+    // any closing box: an unattended series has its last file analysed without a click.
+    if (cfg_.EnableFileStoring && error <= 0 && sv_.PostAnalysis && !s_.DataFileNames.empty()) {
+      if (error == ae::Idle) sv_.PostAnalysis->Push(s_.DataFileNames[0]);
+      if (seriesEnds) sv_.PostAnalysis->Finish();
+    }
+    if (postRunner_ && cfg_.EnableFileStoring && error == ae::Idle && !s_.DataFileNames.empty()) {
+      postRunner_->AddFile(s_.DataFileNames[0], seriesEnds);
+    }
     const std::string detail =
         noCriticalErrors_ > 0
             ? std::to_string(noCriticalErrors_) +
@@ -1623,14 +1632,6 @@ void TAcquisitionRun::CompleteFinish() {
             cfg_.LogFileName,
             {acquisition_log::MessageLine(Now(), KindWord(TPromptKind::Error), text)});
       }
-    }
-    if (cfg_.EnableFileStoring && error <= 0 && sv_.PostAnalysis && !s_.DataFileNames.empty()) {
-      if (error == ae::Idle) sv_.PostAnalysis->Push(s_.DataFileNames[0]);
-      if (seriesEnds) sv_.PostAnalysis->Finish();
-    }
-    // A completed test hands its main file to the series' runner; a failed one does not.
-    if (postRunner_ && cfg_.EnableFileStoring && error == ae::Idle && !s_.DataFileNames.empty()) {
-      postRunner_->AddFile(s_.DataFileNames[0], seriesEnds);
     }
   }
   if (!seriesEnds) {
