@@ -171,6 +171,7 @@ TAcquisitionRun::TAcquisitionRun(TAcquisitionServices Services) : sv_(std::move(
   }
   if (!sv_.KeepAwake)
     sv_.KeepAwake = [] { return std::shared_ptr<void>(std::make_shared<TKeepAwake>()); };
+  paceClock_ = sv_.PacingClock ? sv_.PacingClock : std::make_shared<TSteadyPacingClock>();
 }
 
 std::chrono::system_clock::time_point TAcquisitionRun::Now() const {
@@ -920,6 +921,11 @@ bool TAcquisitionRun::ContinueStart() {
 
 bool TAcquisitionRun::StartPacing() {
   largestBacklog_.store(0, std::memory_order_relaxed);
+  counterFreq_ = 0;
+  if (cfg_.TriggerMode != "Hardware" &&
+      (cfg_.SoftwareTrigger != "Manual" || sv_.PacingClock != nullptr)) {
+    counterFreq_ = std::max<std::int64_t>(paceClock_->Frequency(), 0);
+  }
   if (cfg_.TriggerMode == "Hardware") {
     return cfg_.DAQManufacturer == 1 ? StartDataTranslationHardware()
                                      : StartNationalInstrumentsHardware();
@@ -939,7 +945,8 @@ bool TAcquisitionRun::StartPacing() {
       return false;
     }
   } else if (cfg_.SoftwareTrigger == "HPCounter") {
-    counter_ = std::make_unique<THighPerformanceCounterThread>(s_, [this] { Sample(); });
+    counter_ =
+        std::make_unique<THighPerformanceCounterThread>(s_, [this] { Sample(); }, paceClock_);
   }
   // "Manual": the owner paces.
   return true;
@@ -947,11 +954,10 @@ bool TAcquisitionRun::StartPacing() {
 
 void TAcquisitionRun::SampleDueScans() {
   if (s_.CurrentError() != 0) return;
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  const std::int64_t now = static_cast<std::int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+  const std::int64_t now = paceClock_->Counter();
   if (paceStartNs_ < 0) paceStartNs_ = now;  // the first tick takes scan 0
-  const std::int64_t period = static_cast<std::int64_t>(pacingInterval_) * 1'000'000;
+  const std::int64_t period = std::max<std::int64_t>(
+      1, static_cast<std::int64_t>(pacingInterval_) * paceClock_->Frequency() / 1000);
   std::int64_t due = ScansDueAt(paceStartNs_, period, now);
   if (!s_.RunTillAbortedByUser) due = std::min(due, s_.NumberOfSamples);
   // Ticks the timer thread missed (a busy machine) leave scans due; they are taken now, in
@@ -1260,9 +1266,33 @@ void TAcquisitionRun::CalibrateScans(std::int64_t FirstRow, std::int64_t Scans,
     s_.RaiseError(ae::CalibrationError);
 }
 
+bool TAcquisitionRun::PaceCheck(std::int64_t SampleNo) {
+  if (counterFreq_ <= 0) return true;
+  const std::int64_t now = paceClock_->Counter();
+  if (SampleNo == 0) {
+    startInteruptCounterValue_ = now;
+    return true;
+  }
+  if (!(static_cast<double>(SampleNo) > s_.SampleFreq)) return true;
+  // Counts per sample period, and the scans' time against the counter's: 0.5 % either way, with
+  // a margin of one period late and two early.
+  const double T = std::nearbyint(1.0 / s_.SampleFreq * static_cast<double>(counterFreq_));
+  const double start = static_cast<double>(startInteruptCounterValue_);
+  const double at = static_cast<double>(now);
+  if (at > start + static_cast<double>(SampleNo + 1) * 1.005 * T ||
+      start + static_cast<double>(SampleNo - 2) * 0.9950248756218907 * T > at) {
+    s_.RaiseError(ae::PaceError);
+    return false;
+  }
+  return true;
+}
+
 void TAcquisitionRun::Sample() {
   try {
     const std::int64_t sampleNo = s_.ReadSampleNo();
+    // The demo board's values belong to their scan number, whenever they are read; any other
+    // board is read now, so a scan read late would be a mistimed sample.
+    if (cfg_.DAQManufacturer != 0 && !PaceCheck(sampleNo)) return;
     if (cfg_.DAQManufacturer == 2) {
       if (s_.CurrentError() == 0) GetNI_DataFromBuffer();
       return;
@@ -1450,6 +1480,7 @@ void TAcquisitionRun::EndWith(std::int32_t Code) {
 }
 
 void TAcquisitionRun::StopPacing() {
+  const bool paced = timer_ != nullptr || counter_ != nullptr;
   if (timer_) timer_->SetEnabled(false);
   if (counter_) {
     counter_->Join();
@@ -1457,6 +1488,24 @@ void TAcquisitionRun::StopPacing() {
   }
   timer_.reset();
   counter_.reset();
+  if (paced && cfg_.TriggerMode != "Hardware") LogPacingBacklog();
+}
+
+void TAcquisitionRun::LogPacingBacklog() {
+  if (cfg_.LogFileName.empty()) return;
+  const std::int64_t backlog = largestBacklog_.load(std::memory_order_relaxed);
+  const double ms = s_.SampleFreq > 0 ? 1000.0 * static_cast<double>(backlog) / s_.SampleFreq : 0;
+  const std::string name =
+      cfg_.EnableFileStoring && !s_.DataFileNames.empty()
+          ? fs::path(s_.DataFileNames[0]).filename().string() + ": "
+          : std::string();
+  acquisition_log::AppendLines(
+      cfg_.LogFileName,
+      {acquisition_log::MessageLine(
+          Now(), KindWord(TPromptKind::Information),
+          name + "Largest backlog of the software pacing: " + std::to_string(backlog) +
+              " scans due but not yet taken (" + FloatToStrFixed(ms, 0) + " ms at " +
+              Num(s_.SampleFreq) + " Hz)")});
 }
 
 void TAcquisitionRun::BeginFinish() {

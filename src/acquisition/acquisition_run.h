@@ -129,6 +129,10 @@ struct TAcquisitionServices {
   // The wall clock of the series' schedule (breaks between tests), the log's time stamps and
   // the interval between e-mails; default: the system clock. Called on the main thread.
   std::function<std::chrono::system_clock::time_point()> Clock;
+  // The counter of the software pacing and of the pace check of boards read at the moment of
+  // the call (default: the steady clock). With pacing "Manual" the pace check runs only on a
+  // counter given here.
+  std::shared_ptr<TPacingClock> PacingClock;
   // Data Translation boards: the Open Layers backend and the dispatcher of their notifications
   // (defaults: the program's).
   TOpenLayersBackend* OpenLayers = nullptr;
@@ -219,7 +223,11 @@ class TAcquisitionRun {
   // devices, or the Data Translation simultaneous-start list).
   bool UseSyncStart() const { return useSyncStart_; }
   // The most scans that were due but not yet taken at one time by the software pacing of the
-  // running (or last) test.
+  // running (or last) test. The acquisition log gets it at the end of every software-paced
+  // test. The demo board's values are computed for their scan number, so its late scans are
+  // taken in a burst and stored as if on time; a board read at the moment of the call would
+  // give a mistimed sample instead, so for those boards a scan taken more than a period (and
+  // 0.5 %) late or two periods early ends the test with code 2.
   std::int64_t LargestPacingBacklog() const;
   // Interval of the pacing timer in ms (software pacing and National Instruments polling).
   std::int32_t PacingInterval() const { return pacingInterval_; }
@@ -259,6 +267,9 @@ class TAcquisitionRun {
   void DrainReports();
   void DelayedStartRound();
   void CheckNormalEnd();
+  // The pace check of a scan read at the moment of the call; false when it ended the test.
+  bool PaceCheck(std::int64_t SampleNo);
+  void LogPacingBacklog();
   void StopPacing();
   // The multimedia timer's tick: every scan that fell due since the first tick.
   void SampleDueScans();
@@ -353,7 +364,10 @@ class TAcquisitionRun {
   std::unique_ptr<TStoringThread> storing_;
   std::unique_ptr<TMMTimer> timer_;
   std::unique_ptr<THighPerformanceCounterThread> counter_;
-  std::int64_t paceStartNs_ = -1;  // CLOCK_MONOTONIC of the timer's first tick; -1 before it
+  std::shared_ptr<TPacingClock> paceClock_;
+  std::int64_t counterFreq_ = 0;  // counts per second of the pace check; 0: no check
+  std::int64_t startInteruptCounterValue_ = 0;  // the counter at the test's first scan
+  std::int64_t paceStartNs_ = -1;  // the pacing counter at the timer's first tick; -1 before it
   std::int64_t pacedScans_ = 0;    // scans the timer's ticks have taken
   std::atomic<std::int64_t> largestBacklog_{0};
   // Continuous mode: when the running test's first scan was taken (estimated from the scans
