@@ -932,7 +932,7 @@ bool TAcquisitionRun::StartPacing() {
   }
   if (cfg_.SoftwareTrigger == "MMTimer") {
     pacingInterval_ = ClampToInt32(RoundToInt64Saturated(1000.0 / s_.SampleFreq));
-    paceStartNs_ = -1;
+    paceStartCount_ = -1;
     pacedScans_ = 0;
     timer_ = std::make_unique<TMMTimer>();
     timer_->OnTimer = [this](TMMTimer*) { SampleDueScans(); };
@@ -945,8 +945,8 @@ bool TAcquisitionRun::StartPacing() {
       return false;
     }
   } else if (cfg_.SoftwareTrigger == "HPCounter") {
-    counter_ =
-        std::make_unique<THighPerformanceCounterThread>(s_, [this] { Sample(); }, paceClock_);
+    counter_ = std::make_unique<THighPerformanceCounterThread>(
+        s_, [this] { Sample(); }, paceClock_);
   }
   // "Manual": the owner paces.
   return true;
@@ -955,10 +955,10 @@ bool TAcquisitionRun::StartPacing() {
 void TAcquisitionRun::SampleDueScans() {
   if (s_.CurrentError() != 0) return;
   const std::int64_t now = paceClock_->Counter();
-  if (paceStartNs_ < 0) paceStartNs_ = now;  // the first tick takes scan 0
+  if (paceStartCount_ < 0) paceStartCount_ = now;  // the first tick takes scan 0
   const std::int64_t period = std::max<std::int64_t>(
       1, static_cast<std::int64_t>(pacingInterval_) * paceClock_->Frequency() / 1000);
-  std::int64_t due = ScansDueAt(paceStartNs_, period, now);
+  std::int64_t due = ScansDueAt(paceStartCount_, period, now);
   if (!s_.RunTillAbortedByUser) due = std::min(due, s_.NumberOfSamples);
   // Ticks the timer thread missed (a busy machine) leave scans due; they are taken now, in
   // order. Only a backlog the ring cannot hold loses data: then the rate is too high.
@@ -1495,17 +1495,15 @@ void TAcquisitionRun::LogPacingBacklog() {
   if (cfg_.LogFileName.empty()) return;
   const std::int64_t backlog = largestBacklog_.load(std::memory_order_relaxed);
   const double ms = s_.SampleFreq > 0 ? 1000.0 * static_cast<double>(backlog) / s_.SampleFreq : 0;
-  const std::string name =
-      cfg_.EnableFileStoring && !s_.DataFileNames.empty()
-          ? fs::path(s_.DataFileNames[0]).filename().string() + ": "
-          : std::string();
+  const std::string name = cfg_.EnableFileStoring && !s_.DataFileNames.empty()
+                               ? fs::path(s_.DataFileNames[0]).filename().string() + ": "
+                               : std::string();
   acquisition_log::AppendLines(
-      cfg_.LogFileName,
-      {acquisition_log::MessageLine(
-          Now(), KindWord(TPromptKind::Information),
-          name + "Largest backlog of the software pacing: " + std::to_string(backlog) +
-              " scans due but not yet taken (" + FloatToStrFixed(ms, 0) + " ms at " +
-              Num(s_.SampleFreq) + " Hz)")});
+      cfg_.LogFileName, {acquisition_log::MessageLine(
+                            Now(), KindWord(TPromptKind::Information),
+                            name + "Largest backlog of the software pacing: " +
+                                std::to_string(backlog) + " scans due but not yet taken (" +
+                                FloatToStrFixed(ms, 0) + " ms at " + Num(s_.SampleFreq) + " Hz)")});
 }
 
 void TAcquisitionRun::BeginFinish() {

@@ -365,10 +365,10 @@ class TAcquisitionRun {
   std::unique_ptr<TMMTimer> timer_;
   std::unique_ptr<THighPerformanceCounterThread> counter_;
   std::shared_ptr<TPacingClock> paceClock_;
-  std::int64_t counterFreq_ = 0;  // counts per second of the pace check; 0: no check
+  std::int64_t counterFreq_ = 0;                // counts per second of the pace check; 0: no check
   std::int64_t startInteruptCounterValue_ = 0;  // the counter at the test's first scan
-  std::int64_t paceStartNs_ = -1;  // the pacing counter at the timer's first tick; -1 before it
-  std::int64_t pacedScans_ = 0;    // scans the timer's ticks have taken
+  std::int64_t paceStartCount_ = -1;  // the pacing counter at the timer's first tick; -1 before it
+  std::int64_t pacedScans_ = 0;       // scans the timer's ticks have taken
   std::atomic<std::int64_t> largestBacklog_{0};
   // Continuous mode: when the running test's first scan was taken (estimated from the scans
   // counted at the first tick that sees them) and when the previous test's last one was.

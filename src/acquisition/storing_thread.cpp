@@ -718,7 +718,8 @@ void TStoringThread::WriteKVXHeaderText(const std::string& Text) {
     // longer than now. Rewritten in place within that room, it needs no new space at the end,
     // when a full disk may have none left.
     headerRoom_ = static_cast<std::int64_t>(Text.size()) + 80 * std::int64_t{columns_} + 64;
-    const int e = ::fallocate(kvxHeader_.fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(headerRoom_));
+    const int e =
+        ::fallocate(kvxHeader_.fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(headerRoom_));
     if (e != 0 && errno != EOPNOTSUPP && errno != ENOSYS) {
       writeFailed_ = true;
       Fail(acquisition_error::WriteError,
@@ -730,8 +731,8 @@ void TStoringThread::WriteKVXHeaderText(const std::string& Text) {
   }
   std::size_t done = 0;
   while (done < Text.size()) {
-    const ssize_t w = ::pwrite(kvxHeader_.fd, Text.data() + done, Text.size() - done,
-                               static_cast<off_t>(done));
+    const ssize_t w =
+        ::pwrite(kvxHeader_.fd, Text.data() + done, Text.size() - done, static_cast<off_t>(done));
     if (w < 0 && errno == EINTR) continue;
     if (w <= 0) {
       writeFailed_ = true;

@@ -147,7 +147,7 @@ class TStoringThread {
   std::vector<TOutFile> KVXDataFiles;
   std::string kvxHeaderName_;
   TOutFile kvxHeader_;
-  std::int64_t headerRoom_ = 0;  // bytes kept for the header
+  std::int64_t headerRoom_ = 0;          // bytes kept for the header
   std::vector<std::int64_t> committed_;  // per ASCII file, the bytes of the passes stored whole
   TDynamicVectorString createdFiles_;
   std::vector<std::int16_t> KvXOutputBuffer;  // [column][position], kScansPerPass per column

@@ -126,11 +126,11 @@ struct TBoxedWindow {
     }
     return true;
   }
-  // A demo test of 1 s at 100 Hz, no file stored, held by the digital demo trigger.
-  void StartDelayed() {
+  // A demo test of 1 s at 100 Hz, no file stored, held by the demo trigger (1 digital).
+  void StartDelayed(std::int32_t TriggerType = 1) {
     form->Setup.Options.EnableFileStoring = false;
     form->Setup.DelayedStartConfig.Enabled = true;
-    form->Setup.DelayedStartConfig.TriggerType = 1;
+    form->Setup.DelayedStartConfig.TriggerType = TriggerType;
     form->EditSampleFreq->setText("100");
     form->EditSampleDuration->setText("1");
     form->EditNumberOfChannels->setText("1");
@@ -223,6 +223,19 @@ TEST(DelayedStartBoxes, ClosingTheWindowDuringTheWaitShowsOnlyTheQuestion) {
   ASSERT_EQ(w.boxes.Texts.size(), 1u);
   EXPECT_EQ(w.boxes.Texts[0], "Abort current job?");
   EXPECT_EQ(w.boxes.MostAtOnce, 1u);
+}
+
+// A delayed start that cannot wait (a trigger type the configuration dialog does not offer) is
+// abandoned with its one error box; no wait dialog stays behind and the window is idle.
+TEST(DelayedStartBoxes, AnAbandonedWaitShowsItsErrorAlone) {
+  TBoxedWindow w;
+  w.StartDelayed(2);
+  ASSERT_TRUE(w.Settled());
+  EXPECT_EQ(w.form->Run()->Error(), 4);
+  ASSERT_EQ(w.boxes.Texts.size(), 1u) << w.boxes.Joined();
+  EXPECT_EQ(w.boxes.Texts[0], "Error in delayed start configuration");
+  EXPECT_EQ(w.boxes.MostAtOnce, 1u);
+  EXPECT_TRUE(w.form->ButtonStartSample->isEnabled());
 }
 
 // A box parented to the wait dialog (the active window when the box opens) goes with the dialog
