@@ -728,6 +728,16 @@ void TStoringThread::WriteKVXHeaderText(const std::string& Text) {
     }
     // Without reservation (a file system that has none) the rewrite still stays in the header's
     // last block as long as it grows by less than that block's free part.
+  } else if (static_cast<std::int64_t>(Text.size()) > headerRoom_ &&
+             ::fallocate(kvxHeader_.fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(Text.size())) !=
+                 0 &&
+             errno == ENOSPC) {
+    // Beyond the room and no space for more: the header written before stays whole rather than
+    // half overwritten.
+    writeFailed_ = true;
+    Fail(acquisition_error::WriteError,
+         "Error writing file " + kvxHeader_.name + ": " + std::strerror(ENOSPC));
+    return;
   }
   std::size_t done = 0;
   while (done < Text.size()) {
