@@ -345,7 +345,7 @@ TEST(HelpExamples, FiltersAndPressureTransfer) {
   TDynamicVector gain, phase;
   DynamicEnhancementResponse(100, 100.0, 10.0, 0.05, 50.0, gain, phase);
   EXPECT_NEAR(gain[5], 0.75166, 1e-4);
-  EXPECT_NEAR(phase[5], -std::atan2(0.05, 0.75), 1e-9);
+  EXPECT_NEAR(phase[5], std::atan2(0.05, 0.75), 1e-9);
 
   const double rg = 1000 * 9.816;
   ExpectRel(PressureToElevationFactor(0.5, rg, 1.0, -0.8, 0, false) * rg, 1.76560, 1e-3,
