@@ -86,9 +86,7 @@ TEST(LinearWaveTheory, WaveLengthInCurrent) {
   // and deep water, with and against the current.
   EXPECT_NEAR(LinearWaveLengthInCurrent(6, 8, 0), LinearWaveLength(6, 8),
               1e-12 * LinearWaveLength(6, 8));
-  const struct {
-    double T, h;
-  } waves[] = {{6, 8}, {10, 2}, {2, 50}, {1.2, 0.4}, {20, 5}};
+  const struct { double T, h; } waves[] = {{6, 8}, {10, 2}, {2, 50}, {1.2, 0.4}, {20, 5}};
   for (const auto& w : waves) {
     for (double U : {-0.8, -0.3, 0.0, 0.5, 1.5}) {
       if (w.T < 3 && U < -0.3) continue;  // blocked: no wave against that current

@@ -86,8 +86,8 @@ TCoreScalingResults CalcCoreScaling(const TCoreScalingInputs& In, const TCoreSca
        "m\u00b2/s"},
       {O.ny_M, 0.0, kMaxViscosity, false, "The kinematic viscosity of the model's water",
        "m\u00b2/s"},
-      {O.rho_w_P, kMinWaterDensity, kMaxWaterDensity, true,
-       "The density of the prototype's water", "kg/m\u00b3"},
+      {O.rho_w_P, kMinWaterDensity, kMaxWaterDensity, true, "The density of the prototype's water",
+       "kg/m\u00b3"},
       {O.rho_w_M, kMinWaterDensity, kMaxWaterDensity, true, "The density of the model's water",
        "kg/m\u00b3"},
   };

@@ -430,7 +430,8 @@ TEST(WaveHeightDistribution, BattjesGroenendijkOutsideItsFittedRange) {
        }) {
     SCOPED_TRACE(std::to_string(c.Hm0) + " " + std::to_string(c.Depth) + " " +
                  std::to_string(c.Cot));
-    const TDistributionResult r = ComputeDistribution({kBattjesGroenendijk, 0, c.Hm0, c.Depth, c.Cot}, 1);
+    const TDistributionResult r =
+        ComputeDistribution({kBattjesGroenendijk, 0, c.Hm0, c.Depth, c.Cot}, 1);
     EXPECT_EQ(!r.Refusal.empty(), c.refused) << r.Refusal;
     if (c.refused) {
       EXPECT_EQ(r.RefusalField, 1);

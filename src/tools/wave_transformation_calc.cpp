@@ -311,9 +311,9 @@ TDistributionResult ComputeDistribution(const TDistributionInputs& In, std::int3
       const double ratio = In.Hm0 / In.Depth;
       if (ratio > kMaxHm0OverDepth) {
         r.Heights.clear();
-        return refuse(1, "Hm0 must not exceed the water depth (Hm0/h = " +
-                             FloatToStrGeneral(ratio, 3) +
-                             "): depth-induced breaking limits it to well below the depth");
+        return refuse(
+            1, "Hm0 must not exceed the water depth (Hm0/h = " + FloatToStrGeneral(ratio, 3) +
+                   "): depth-induced breaking limits it to well below the depth");
       }
       const double m0 = (In.Hm0 / 4.0) * (In.Hm0 / 4.0);
       double Htr = 0, H1 = 0, H2 = 0, PTr = 0;
