@@ -1,5 +1,6 @@
 // The filter viewer's bars and axes.
 #include "processing/filter_view.h"
+#include "processing/filtering_run.h"
 
 #include <gtest/gtest.h>
 
@@ -37,6 +38,27 @@ TEST(FilterView, AverageOfFiftyOneAtFiftyHertz) {
     EXPECT_NEAR(b.Kernel[j].first, j * 0.02, 1e-12);
     EXPECT_NEAR(b.Kernel[j].second, 1.0 / 51.0, 1e-12);
   }
+}
+
+TEST(FilterView, HighPassOfEvenLengthSaysItIsBuiltOdd) {
+  // No top cut-off: the pass band reaches Nyquist, which an even kernel cannot pass.
+  TFilteringModel M = OneFile("/d/a.dat", 100.0);
+  M.FilterType = 2;
+  M.ApplyMethod = 1;
+  M.FilterLength = 1000;
+  M.LowerBound = 5.0;
+  M.UpperBound = 1e99;
+  TFilterViewBars b = DesignFilterForView(M, 0);
+  EXPECT_EQ(b.Kernel.size(), 1001u);
+  EXPECT_NE(b.Note.find("raised to 1001"), std::string::npos) << b.Note;
+  EXPECT_NE(FilteringNotesMessage({"a.dat: " + b.Note}).find("a.dat: " + b.Note),
+            std::string::npos);
+  // A band below Nyquist keeps the even length and says nothing.
+  M.FilterLength = 1000;
+  M.UpperBound = 20.0;
+  b = DesignFilterForView(M, 0);
+  EXPECT_EQ(b.Kernel.size(), 1000u);
+  EXPECT_EQ(b.Note, "");
 }
 
 TEST(FilterView, BandPassInTheFrequencyDomainHasNoKernel) {

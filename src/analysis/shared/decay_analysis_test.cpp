@@ -105,3 +105,41 @@ TEST(DecayTest, WindowsThatCannotSupportTheFitAreWarnedAbout) {
   ASSERT_TRUE(short_.Ok()) << short_.Message;
   EXPECT_NE(short_.Warning.find("oscillations"), std::string::npos) << short_.Warning;
 }
+
+TEST(DecayTest, WindowsOfMoreThanOneFreeDecayAreWarnedAbout) {
+  // The two commonest mistakes, at 100 Hz, clean and with 5 % noise: the window starts with
+  // 20 s of steady forcing at the eigenfrequency before the free decay (zeta 0.05, 0.5 Hz), or
+  // holds two close modes (0.5 and 0.62 Hz, zeta 0.05 each, the second of half the amplitude).
+  // One damped cosine fits either badly (the damping comes out far off); the residuals show it.
+  const double fs = 100.0, zeta = 0.05;
+  for (const double noise : {0.0, 0.05}) {
+    SCOPED_TRACE(noise);
+    std::mt19937 gen(11);
+    std::normal_distribution<double> g(0.0, noise);
+    const auto at = [&](double f) { return 2 * kPi * f; };
+    const double sigma = zeta * at(0.5) / std::sqrt(1 - zeta * zeta);
+    TDynamicVector forced(static_cast<std::size_t>(fs * 50));
+    for (std::size_t i = 0; i < forced.size(); ++i) {
+      const double t = static_cast<double>(i) / fs;
+      const double envelope = t < 20.0 ? 1.0 : std::exp(-sigma * (t - 20.0));
+      forced[i] = 0.25 + envelope * std::cos(at(0.5) * t + 0.7) + g(gen);
+    }
+    TDynamicVector twoModes(static_cast<std::size_t>(fs * 40));
+    for (std::size_t i = 0; i < twoModes.size(); ++i) {
+      const double t = static_cast<double>(i) / fs;
+      twoModes[i] = std::exp(-zeta * at(0.5) * t) * std::cos(at(0.5) * t + 0.7) +
+                    0.5 * std::exp(-zeta * at(0.62) * t) * std::cos(at(0.62) * t) + g(gen);
+    }
+    for (const TDynamicVector* x : {&forced, &twoModes}) {
+      const TDecayResult r = CalcDecay(*x, fs, 0, 0);
+      ASSERT_TRUE(r.Ok()) << r.Message;
+      EXPECT_GT(std::fabs(r.DampingRatio / zeta - 1.0), 0.2) << "the case is a wrong fit";
+      EXPECT_NE(r.Warning, "");
+    }
+    // The window moved past the forcing holds the free decay only: no warning.
+    const TDecayResult free = CalcDecay(forced, fs, static_cast<std::int32_t>(20 * fs), 0);
+    ASSERT_TRUE(free.Ok()) << free.Message;
+    EXPECT_NEAR(free.DampingRatio / zeta, 1.0, 0.05);
+    EXPECT_EQ(free.Warning, "");
+  }
+}

@@ -802,6 +802,7 @@ void TFormFiltering::ButtonStartFilterClick() {
   if (Running()) return;
   stopped_ = false;
   ErrorStrList.clear();
+  NoteStrList.clear();
   ReadEdits();
   if (!Report(CheckFilteringInputs(Model))) {
     WriteEdits();
@@ -867,6 +868,7 @@ void TFormFiltering::ButtonStopFilterClick() {
 
 void TFormFiltering::PickFileResults(std::int32_t f, TCalcSingleFileInSeparateThreadFiltering& w) {
   const std::string part = FilePartOfName(Model.Files.FileNames[static_cast<std::size_t>(f)]);
+  if (!w.FilterNote.empty()) NoteStrList.push_back(part + ": " + w.FilterNote);
   if (w.ErrorStr.empty() && w.CalcSuccesFull) {
     // The worker never touches its results once it has finished: they are taken, not copied.
     Data[static_cast<std::size_t>(f)] = std::move(w.Data);
@@ -935,6 +937,8 @@ void TFormFiltering::EndRun() {
     LabelStatusBar1->setText(QString::fromStdString("Calculation Finished in " + elapsed));
     ProgressBarTotal->setValue(100);
   }
+  if (!NoteStrList.empty())
+    UiPrompt().Tell(FilteringNotesMessage(NoteStrList), TPromptKind::Information);
   if (!ErrorStrList.empty())
     UiPrompt().Tell(FilteringErrorsMessage(ErrorStrList), TPromptKind::Information);
 }
