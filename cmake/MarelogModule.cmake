@@ -50,6 +50,19 @@ function(marelog_pch_holders)
   endif()
 endfunction()
 
+# The holder of the core libraries' precompiled standard headers: a static library without Qt,
+# compiled with the flags of every core library.
+function(marelog_core_pch_holder)
+  if(TARGET marelog_pch_core OR NOT MARELOG_PCH)
+    return()
+  endif()
+  add_library(marelog_pch_core STATIC "${PROJECT_SOURCE_DIR}/cmake/empty.cpp")
+  find_package(Threads REQUIRED)
+  target_link_libraries(marelog_pch_core PUBLIC Threads::Threads)
+  set_target_properties(marelog_pch_core PROPERTIES AUTOMOC OFF)
+  target_precompile_headers(marelog_pch_core PRIVATE "${PROJECT_SOURCE_DIR}/cmake/pch_core.h")
+endfunction()
+
 # What every test program (and its precompiled-header holder) compiles and links with.
 function(marelog_test_usage target)
   if(NOT TARGET marelog_qt_test)
@@ -130,6 +143,10 @@ function(marelog_module)
   set_target_properties(${core_lib} PROPERTIES AUTOMOC OFF)
   find_package(Threads REQUIRED)
   target_link_libraries(${core_lib} PUBLIC Threads::Threads)
+  if(MARELOG_PCH AND core_src)
+    marelog_core_pch_holder()
+    target_precompile_headers(${core_lib} REUSE_FROM marelog_pch_core)
+  endif()
 
   if(MARELOG_CORE_ONLY)
     return()
