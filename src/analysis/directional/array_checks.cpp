@@ -13,8 +13,8 @@ double SmallestGaugeSpacing(const WaveGaugeRecordArray& Gauges) {
   double smallest = 0.0;
   for (std::size_t i = 0; i < Gauges.size(); ++i) {
     for (std::size_t j = i + 1; j < Gauges.size(); ++j) {
-      const double d = std::hypot(Gauges[j].XCoord - Gauges[i].XCoord,
-                                  Gauges[j].YCoord - Gauges[i].YCoord);
+      const double d =
+          std::hypot(Gauges[j].XCoord - Gauges[i].XCoord, Gauges[j].YCoord - Gauges[i].YCoord);
       if (d > kSamePoint && (smallest == 0.0 || d < smallest)) smallest = d;
     }
   }
@@ -69,8 +69,8 @@ void DirectionalAliasingCheck(double Spacing, const TAnalysedBand& Band, double 
   if (Spacing > halfPeak) {
     Reliability = std::max(Reliability, 2);
     AppendComment("The smallest gauge spacing (" + text(Spacing) +
-                      " m) exceeds half the wave length at the peak frequency (" +
-                      text(halfPeak) + " m at " + text(Band.PeakFrequency) +
+                      " m) exceeds half the wave length at the peak frequency (" + text(halfPeak) +
+                      " m at " + text(Band.PeakFrequency) +
                       " Hz): the main wave energy is aliased into wrong directions.",
                   Comments);
   } else if (Spacing > halfTop) {

@@ -36,8 +36,8 @@ void AliasingCheck(const T3DWaveAnalysisResultsInputRecord& In, std::int32_t N, 
                    std::string& Comments) {
   TDynamicVector energy(Post.IncidentEnergy.size(), 0.0);
   for (std::size_t m = 0; m < energy.size(); ++m) {
-    energy[m] = Post.IncidentEnergy[m] +
-                (m < Post.ReflectedEnergy.size() ? Post.ReflectedEnergy[m] : 0.0);
+    energy[m] =
+        Post.IncidentEnergy[m] + (m < Post.ReflectedEnergy.size() ? Post.ReflectedEnergy[m] : 0.0);
   }
   DirectionalAliasingCheck(SmallestGaugeSpacing(In.WaveGaugeSetup) * In.LengthScale,
                            AnalysedBand(energy, fp_s / N), In.WaterDepth * In.LengthScale,

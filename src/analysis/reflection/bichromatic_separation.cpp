@@ -150,8 +150,7 @@ void RefineBichromaticPeriods(const TDynamicMatrix& Series, int NGauges, int NDa
   T2 = 1.0 / f[1];
 }
 
-void AppendComponentFlagComments(const std::vector<TComponentFlags>& Flags,
-                                 std::string& Comments) {
+void AppendComponentFlagComments(const std::vector<TComponentFlags>& Flags, std::string& Comments) {
   // Per kind: the order list of every component, then one sentence per distinct list naming
   // the components that share it, in the order of their first appearance.
   auto sentences = [&](bool partly, const std::string& opening, const std::string& closing) {
@@ -160,8 +159,8 @@ void AppendComponentFlagComments(const std::vector<TComponentFlags>& Flags,
       const TComponentFlags& f = Flags[c];
       std::string orders;
       for (int n = 1; n <= f.NOrders && n < static_cast<int>(f.PartlySeparated.size()); ++n) {
-        const bool flagged =
-            partly ? f.PartlySeparated[n] != 0 : (f.CannotSeparate[n] != 0 && !f.PartlySeparated[n]);
+        const bool flagged = partly ? f.PartlySeparated[n] != 0
+                                    : (f.CannotSeparate[n] != 0 && !f.PartlySeparated[n]);
         if (flagged) orders += (orders.empty() ? "" : ",") + IntToStr(n);
       }
       if (orders.empty()) continue;

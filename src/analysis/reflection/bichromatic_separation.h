@@ -49,8 +49,7 @@ struct TComponentFlags {
 // all components for order " ... " due to unrealistic results.": one sentence per distinct list
 // of orders, naming the components (from 1) that share it, "for order 1 of component no. 3,4";
 // a partly separated order is not also listed as not separable.
-void AppendComponentFlagComments(const std::vector<TComponentFlags>& Flags,
-                                 std::string& Comments);
+void AppendComponentFlagComments(const std::vector<TComponentFlags>& Flags, std::string& Comments);
 
 // The two periods of a bichromatic record refined from estimates: the frequencies whose joint
 // least-squares fit of two sinusoids (cosine and sine of each) over the first NData samples of

@@ -179,8 +179,8 @@ TEST(AppendComponentFlagComments, OneSentencePerListOfOrders) {
   } cases[] = {
       {{flags({}, {}, 3), flags({}, {}, 3), flags({}, {}, 1)}, ""},
       // Five interaction components partly separated in order 1: one sentence, not five.
-      {{flags({}, {}, 3), flags({}, {}, 3), flags({}, {}, 1), flags({}, {1}, 1),
-        flags({}, {1}, 1), flags({}, {1}, 1), flags({}, {1}, 1), flags({}, {1}, 1)},
+      {{flags({}, {}, 3), flags({}, {}, 3), flags({}, {}, 1), flags({}, {1}, 1), flags({}, {1}, 1),
+        flags({}, {1}, 1), flags({}, {1}, 1), flags({}, {1}, 1)},
        "Will not separate into all components for order 1 of component no. 4,5,6,7,8 due to "
        "unrealistic results."},
       {{flags({2}, {3}, 3), flags({}, {3}, 3), flags({1}, {}, 1), flags({1}, {1}, 1)},

@@ -278,8 +278,8 @@ void SeparateBoundFreeHarmonics(const TBoundFreeHarmonicsInput& In,
     const double rR = std::fabs(pbr[last] / pfr[last] - 1.0);
     bool splitI = dI > 0.03 * kPi && rI > 0.05;
     bool splitR = dR > 0.03 * kPi && rR > 0.05 && splitI && NGauges > 3;
-    Result.Condition[n - 1] = IncidentReflectedCondition(pbi, basis.AmpBoundInc, pfr,
-                                                         basis.AmpFreeRefl, NGauges);
+    Result.Condition[n - 1] =
+        IncidentReflectedCondition(pbi, basis.AmpBoundInc, pfr, basis.AmpFreeRefl, NGauges);
     if (!splitI && !negligible(n)) {
       CannotSeparate[n] = 1;
       RaiseTo(1, Reliability);

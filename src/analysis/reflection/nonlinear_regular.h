@@ -103,8 +103,8 @@ struct TBoundFreeHarmonicsResult {
   // per order: condition number of the incident/reflected system of its fit (the primary and
   // its reflection in order 1, else the bound incident and the free reflected wave)
   TDynamicVector Condition;
-  int Reliability = 0;                    // 0 none, 1 warning, 2 critical
-  std::string Comments;                   // warning sentences
+  int Reliability = 0;   // 0 none, 1 warning, 2 critical
+  std::string Comments;  // warning sentences
 };
 
 // Order 1 of a primary wave is the primary itself (in AmpBoundI[0], AmpBoundR[0]);
@@ -112,9 +112,9 @@ struct TBoundFreeHarmonicsResult {
 // gives in Result. FourierCoef has NHarm rows of NGauges measured coefficients. Reliability
 // starts at 0 and Comments empty. When the primary's incident and reflected waves cannot be
 // told apart (a critical condition number in order 1), the nonlinear wave lengths are not
-// refined from the meaningless heights of its fit. Raises EMarelogError "Minimum 3 probes for separation in bound
-// and free superharmonics" for fewer than 3 gauges, and NonlinearWaveLengthNotFound when a
-// nonlinear wave length cannot be found within the retry bounds.
+// refined from the meaningless heights of its fit. Raises EMarelogError "Minimum 3 probes for
+// separation in bound and free superharmonics" for fewer than 3 gauges, and
+// NonlinearWaveLengthNotFound when a nonlinear wave length cannot be found within the retry bounds.
 void SeparateBoundFreeHarmonics(const TBoundFreeHarmonicsInput& In,
                                 const TDynamicMatrixComplex& FourierCoef,
                                 TBoundFreeHarmonicsResult& Result, const std::atomic<bool>& Cancel);

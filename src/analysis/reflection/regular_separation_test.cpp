@@ -254,9 +254,9 @@ TEST(AnalyseRegularWaveReflection, GaugeSpacingGradedByTheConditionOfTheSystem) 
     bool Nonlinear;
   };
   const TCase cases[] = {
-      {{0.5, 1.0}, false},         {{0.5, 1.0, 1.5}, false},  {{0.5, 1.0, 1.5}, true},
+      {{0.5, 1.0}, false},         {{0.5, 1.0, 1.5}, false},      {{0.5, 1.0, 1.5}, true},
       {{0.495, 0.99}, false},      {{0.495, 0.99, 1.485}, false}, {{0.48, 0.96}, false},
-      {{0.25, 0.5}, false},        {{0.25, 0.5, 0.75}, false}, {{0.13, 0.36, 0.61}, false},
+      {{0.25, 0.5}, false},        {{0.25, 0.5, 0.75}, false},    {{0.13, 0.36, 0.61}, false},
       {{0.02, 0.05, 0.08}, false}, {{0.13, 0.36, 0.61}, true},
   };
   for (const TCase& tc : cases) {
@@ -268,9 +268,9 @@ TEST(AnalyseRegularWaveReflection, GaugeSpacingGradedByTheConditionOfTheSystem) 
     }
     const double n = static_cast<double>(distances.size() + 1);
     const double condition = std::sqrt((n + std::abs(s)) / (n - std::abs(s)));
-    SCOPED_TRACE(testing::Message() << distances.size() + 1 << " gauges, spacing "
-                                    << tc.XOverL[0] << " L" << (tc.Nonlinear ? ", nonlinear" : "")
-                                    << ", condition number " << condition);
+    SCOPED_TRACE(testing::Message()
+                 << distances.size() + 1 << " gauges, spacing " << tc.XOverL[0] << " L"
+                 << (tc.Nonlinear ? ", nonlinear" : "") << ", condition number " << condition);
     const TDynamicMatrix rows =
         FlumeRecord({{w, k, 0.05, 0.3, false}, {w, k, 0.01, 1.2, true}}, distances, fs, 3000);
     TRun run;

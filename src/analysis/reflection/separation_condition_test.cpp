@@ -33,13 +33,13 @@ double FlatCondition(const std::vector<double>& xOverL) {
 
 TEST(IncidentReflectedCondition, MatchesTheClosedFormOfFlatRows) {
   const std::vector<std::vector<double>> rows = {
-      {0.0, 0.25},                // two gauges a quarter wave length apart: orthogonal waves
-      {0.0, 0.1},                 // cot(0.1 pi)
-      {0.0, 0.4},                 // tan(0.4 pi)
-      {0.0, 0.45},                // the limit the irregular analysis applies
-      {0.0, 0.3, 0.75},           // an irregular three-gauge row
-      {0.0, 0.495, 0.99},         // 1 % off half a wave length
-      {0.0, 0.02, 0.05, 0.08},    // every spacing a small fraction of the wave length
+      {0.0, 0.25},              // two gauges a quarter wave length apart: orthogonal waves
+      {0.0, 0.1},               // cot(0.1 pi)
+      {0.0, 0.4},               // tan(0.4 pi)
+      {0.0, 0.45},              // the limit the irregular analysis applies
+      {0.0, 0.3, 0.75},         // an irregular three-gauge row
+      {0.0, 0.495, 0.99},       // 1 % off half a wave length
+      {0.0, 0.02, 0.05, 0.08},  // every spacing a small fraction of the wave length
       {0.0, 0.21, 0.55, 0.8, 1.3}};
   for (const auto& x : rows) {
     const TFlatRow r(x);
@@ -82,8 +82,8 @@ TEST(SpacingConditionLevel, LimitsOfTwoGaugePairs) {
   struct TCase {
     double XOverL;
     int Level;
-  } cases[] = {{0.25, 0}, {0.06, 0}, {0.44, 0}, {0.04, 1}, {0.47, 1},
-               {0.015, 2}, {0.49, 2}, {0.5, 2}, {1.0, 2}};
+  } cases[] = {{0.25, 0},  {0.06, 0}, {0.44, 0}, {0.04, 1}, {0.47, 1},
+               {0.015, 2}, {0.49, 2}, {0.5, 2},  {1.0, 2}};
   for (const TCase& tc : cases) {
     const TFlatRow r({0.0, tc.XOverL});
     EXPECT_EQ(SpacingConditionLevel(IncidentReflectedCondition(r.Phase, r.Amp, r.Phase, r.Amp, 2)),
@@ -101,8 +101,10 @@ TEST(SpacingConditionCheck, SentencesPerLevel) {
     std::string Comments;
   } cases[] = {
       {{{0, 1, 1.2}, {0, 2, 3.0}}, 0, ""},
-      {{{0, 1, 8.25}}, 1, "Wave gauge spacings not optimal for this wave period (condition number "
-                          "8.25 at order 1)."},
+      {{{0, 1, 8.25}},
+       1,
+       "Wave gauge spacings not optimal for this wave period (condition number "
+       "8.25 at order 1)."},
       {{{0, 1, 39.04}, {0, 2, 7.0}, {0, 3, HUGE_VAL}},
        2,
        "Wave gauge spacings not configured for this wave period, incident and reflected waves "
