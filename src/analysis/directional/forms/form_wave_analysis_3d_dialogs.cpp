@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QVBoxLayout>
 
+#include "analysis/directional/mlm_estimator.h"
 #include "presentation/edit_rules.h"
 #include "types/errors.h"
 #include "types/number_text.h"
@@ -291,8 +292,11 @@ TFormMoreOptions3DWaveAnalysis::TFormMoreOptions3DWaveAnalysis(
          [](QLineEdit* e) { ValidateFloatEdit(e, false, true, true, true, false, 0, 100); });
   onExit(EditDirNo,  // EditDirNoExit
          [](QLineEdit* e) { ValidateIntegerEdit(e, false, true, false, false, false, 0, 0); });
-  onExit(EditMLM_PerturbationValue,  // EditMLM_PerturbationValueExit: 1.0 or more
-         [](QLineEdit* e) { ValidateFloatEdit(e, false, true, false, true, false, 1.0, 0); });
+  onExit(EditMLM_PerturbationValue,  // EditMLM_PerturbationValueExit: a meaningful perturbation
+         [](QLineEdit* e) {
+           ValidateFloatEdit(e, false, true, true, true, true, MLMPerturbationMin,
+                             MLMPerturbationMax);
+         });
   for (QLineEdit* e : {EditMLM_Range_Dir_Start, EditMLM_Range_Dir_End})
     onExit(e, [](QLineEdit* x) { ValidateFloatEdit(x, false, false, false, false, false, 0, 0); });
   for (QLineEdit* e : {EditMLM_Range_ReflCoef_Start, EditMLM_Range_ReflCoef_End})
