@@ -333,12 +333,30 @@ void AnalyseRegularWaveTimeSeries(const THarmonicFit& Fit, double Period, bool P
         "Time series too short to accurately estimate wave period (less than 5 wave periods).",
         Comments);
   }
-  const double ratio = CheckRatio(Amplitudes[nh - 1], Amplitudes[0]);
-  if (const int level = OrderCheckLevel(ratio); level > 0) {
-    AppendComment("Order (N=" + IntToStr(nh) +
-                      ") is not large enough as aN/a1 = " + OrderRatioText(ratio) + ".",
-                  Comments);
-    RaiseTo(level, Reliability);
+  if (nh > 1) {
+    const double ratio = CheckRatio(Amplitudes[nh - 1], Amplitudes[0]);
+    if (const int level = OrderCheckLevel(ratio); level > 0) {
+      AppendComment("Order (N=" + IntToStr(nh) +
+                        ") is not large enough as aN/a1 = " + OrderRatioText(ratio) + ".",
+                    Comments);
+      RaiseTo(level, Reliability);
+    }
+  } else {
+    // With one order aN/a1 is 1 by definition and says nothing; what order 1 leaves out is the
+    // second harmonic in the record.
+    double a2 = 0.0, b2 = 0.0;
+    if (nHarm >= 2) {
+      a2 = a[1];
+      b2 = b[1];
+    } else {
+      FourierCoefficientsAtFrequencyRange(Signal, 2.0 / Period, SampleFreq, 0, m - 1, a2, b2);
+    }
+    const double ratio = CheckRatio(std::hypot(a2, b2), Amplitudes[0]);
+    if (const int level = OrderCheckLevel(ratio); level > 0) {
+      AppendComment("Order (N=1) is not large enough as a2/a1 = " + OrderRatioText(ratio) + ".",
+                    Comments);
+      RaiseTo(level, Reliability);
+    }
   }
   const double e = CheckRatio(4.0 * VectorStdDev(residual, NData), H);
   if (e > 0.1) {

@@ -219,6 +219,8 @@ TEST(AnalyseRegularWaveTimeSeries, CommentTable) {
       {8.0, T, false, 3, 0.0, 0.0, 0, ""},
       {8.0, T, true, 3, 0.0, 0.0, 1, longTs},
       {8.0, 10.0, false, 1, 0.0, 0.0, 2, "Time series too short (less than 1 period)."},
+      // One order on a linear wave: nothing is left out, nothing to say.
+      {40.0, T, false, 1, 0.0, 0.0, 0, ""},
       {40.0, T, false, 2, 0.02, 0.0, 1, "Order (N=2) is not large enough as aN/a1 = 0.020."},
       {40.0, T, false, 2, 0.06, 0.0, 2, "Order (N=2) is not large enough as aN/a1 = 0.060."},
       {40.0, T, false, 2, 0.0, 0.001, 1,
@@ -250,6 +252,22 @@ TEST(AnalyseRegularWaveTimeSeries, CommentTable) {
     EXPECT_EQ(rel, c.Level) << comments;
     EXPECT_EQ(comments, c.Comments);
   }
+}
+
+TEST(AnalyseRegularWaveTimeSeries, OneOrderIsJudgedByTheSecondHarmonicItLeavesOut) {
+  const double fs = 50.0, T = 2.0;
+  const int n = static_cast<int>(40.0 * fs);
+  const TDynamicVector x = Synthesise({{1 / T, 0.05, 0.2}, {2 / T, 0.05 * 0.06, 0.9}}, fs, n);
+  int rel = 0;
+  std::string comments;
+  TDynamicVector eta, amp, err;
+  double H = 0.0;
+  bool failed = false;
+  AnalyseRegularWaveTimeSeries({1, n, fs}, T, false, x, {rel, comments, eta, amp, err, H, failed},
+                               kNoCancel);
+  EXPECT_EQ(rel, 2);
+  EXPECT_NE(comments.find("Order (N=1) is not large enough as a2/a1 = 0.060."), std::string::npos)
+      << comments;
 }
 
 TEST(AnalyseRegularWaveTimeSeries, BadPeriodRaises) {
