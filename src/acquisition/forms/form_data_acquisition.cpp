@@ -1,6 +1,7 @@
 #include "acquisition/forms/form_data_acquisition.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
@@ -50,6 +51,7 @@
 #include "ui/charts/chart.h"
 #include "ui/charts/chart_popup.h"
 #include "ui/forms/add_standard_spectrum_dialog.h"
+#include "ui/forms/edit_controls.h"
 #include "ui/forms/sort_list_view.h"
 #include "ui/forms/special_folders.h"
 #include "ui/forms/ui_prompt.h"
@@ -135,8 +137,6 @@ class TSpectraTarget : public TChartTargetSpectrumOwner {
 
 TFormDataAcquisition::TFormDataAcquisition(QWidget* Parent) : TWindowBase(Parent) {
   setObjectName("FormDataAcquisition");
-  // This window does not close on Escape.
-  EscapeCloses = false;
   BuildControls();
   FormCreate();
   TimerUpdateGraphics.setInterval(100);
@@ -454,6 +454,14 @@ void TFormDataAcquisition::BuildControls() {
     }
   });
   connect(ButtonBrowseFile, &QPushButton::clicked, this, [this] { ButtonBrowseFileClick(); });
+  // The test's numbers are checked when the user leaves their edits.
+  connect(EditSampleFreq, &QLineEdit::editingFinished, this, [this] { EditSampleFreqExit(); });
+  connect(EditSampleDuration, &QLineEdit::editingFinished, this,
+          [this] { EditSampleDurationExit(); });
+  connect(EditAfterTestPause, &QLineEdit::editingFinished, this,
+          [this] { EditAfterTestPauseExit(); });
+  connect(EditNumberOfChannels, &QLineEdit::editingFinished, this,
+          [this] { EditNumberOfChannelsExit(); });
   MemoTestDescription->installEventFilter(this);
   connect(ButtonBrowsePostAnalysesProject, &QPushButton::clicked, this, [this] {
     const QString f = QFileDialog::getOpenFileName(this, "Post Analyses Project", QString(),
@@ -642,8 +650,41 @@ void TFormDataAcquisition::LockInputs(bool Locked) {
   if (Locked) ButtonPostProcessData->setEnabled(false);
 }
 
+void TFormDataAcquisition::EditSampleFreqExit() {
+  ValidateFloatEdit(EditSampleFreq, false, true, false, false, false, 0, 0);
+}
+
+void TFormDataAcquisition::EditSampleDurationExit() {
+  ValidateFloatEdit(EditSampleDuration, false, true, false, true, false, 0, 0);
+}
+
+void TFormDataAcquisition::EditAfterTestPauseExit() {
+  ValidateFloatEdit(EditAfterTestPause, false, true, false, true, false, 0, 0);
+}
+
+void TFormDataAcquisition::EditNumberOfChannelsExit() {
+  ValidateIntegerEdit(EditNumberOfChannels, false, true, false, false, false, 0, 0);
+}
+
+bool TFormDataAcquisition::FocusMovedTo(QPushButton* Button) {
+  // Leaving an edit runs its check; a refused value takes the focus back to its edit.
+  QWidget* focus = QApplication::focusWidget();
+  const bool input = focus == EditSampleFreq || focus == EditSampleDuration ||
+                     focus == EditAfterTestPause || focus == EditNumberOfChannels;
+  Button->setFocus(Qt::OtherFocusReason);
+  if (!input || !Button->isVisible() || !Button->isEnabled()) return true;
+  return QApplication::focusWidget() != focus;
+}
+
+void TFormDataAcquisition::CloseByEscape() {
+  // A running test is not ended by a key: Stop Sampling or the window's close box ask first.
+  if (TestRunning()) return;
+  TWindowBase::CloseByEscape();
+}
+
 void TFormDataAcquisition::ButtonStartSampleClick() {
   if (TestRunning()) return;
+  if (!FocusMovedTo(ButtonStartSample)) return;
   double fsv = 0, duration = 0, pause = 0;
   std::int32_t channels = 0;
   if (!ReadInputs(fsv, duration, channels, pause)) return;
@@ -1137,6 +1178,7 @@ void TFormDataAcquisition::ButtonTestDescriptionClick() {
 }
 
 void TFormDataAcquisition::ButtonAddToBatchClick() {
+  if (!FocusMovedTo(ButtonAddToBatch)) return;
   if (ComboBoxDataFileFormat->currentIndex() == 1) {
     UiPrompt().Tell("Multiple ASCII files not supported in batch mode at the moment",
                     TPromptKind::Warning);
