@@ -119,8 +119,9 @@ struct TAcquisitionServices {
   // series to its end (tests, breaks, trigger waits). Default: a logind inhibitor (TKeepAwake).
   std::function<std::shared_ptr<void>()> KeepAwake;
   // Called when the user agrees to change the demo board's hardware trigger to the software
-  // trigger: the owner keeps the choice in its options, so the question is not asked again.
-  std::function<void()> SoftwareTriggerChosen;
+  // trigger, with the software trigger taken ("MMTimer", or "HPCounter" above 1000 Hz): the
+  // owner keeps the choice in its options, so the question is not asked again.
+  std::function<void(const std::string& SoftwareTrigger)> SoftwareTriggerChosen;
   std::chrono::milliseconds FailurePause{3000};  // pause after a failed test of a series
   std::uint32_t DemoSeed = 0;                    // 0: seeded from the clock
   // The wall clock of the series' schedule (breaks between tests), the log's time stamps and

@@ -707,7 +707,10 @@ void TFormDataAcquisition::ButtonStartSampleClick() {
     sv.Random = RunRandom;
     sv.KeepAwake = RunKeepAwake;
     sv.PostAnalyses = RunPostAnalyses;
-    sv.SoftwareTriggerChosen = [this] { Setup.Options.TriggerMode = "Software"; };
+    sv.SoftwareTriggerChosen = [this](const std::string& SoftwareTrigger) {
+      Setup.Options.TriggerMode = "Software";
+      Setup.Options.SoftwareTrigger = SoftwareTrigger;
+    };
     run_ = std::make_unique<TAcquisitionRun>(sv);
   }
   testsSeen_ = run_->TestsFinished();
