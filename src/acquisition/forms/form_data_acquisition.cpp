@@ -521,7 +521,8 @@ void TFormDataAcquisition::FormCreate() {
   const TManufacturerChoice c = ChooseManufacturer(Setup.DTBoards, Setup.NIBoards,
                                                    Setup.Options.DAQManufacturer, NIDAQmxLoaded);
   Setup.Options.DAQManufacturer = c.DAQManufacturer;
-  LabelStatusBar3->setText(QString::fromStdString(c.Status));
+  LabelStatusBar3->setText(QString::fromStdString(
+      ManufacturerStatus(c.DAQManufacturer, Setup.DemoBoards, Setup.DTBoards, Setup.NIBoards)));
   if (!c.Message.empty()) UiPrompt().Tell(c.Message, TPromptKind::Information);
   DefaultChannelsConfig(Setup.Channels, Setup.BoardsOf(Setup.Options.DAQManufacturer),
                         AcquisitionDefaultSeriesColors());
@@ -630,6 +631,12 @@ bool TFormDataAcquisition::ReadInputs(double& Fs, double& Duration, std::int32_t
   Channels = static_cast<std::int32_t>(*n);
   Pause = *p;
   return true;
+}
+
+void TFormDataAcquisition::ShowBoardStatus() {
+  if (running_) return;  // the test's progress shows meanwhile
+  LabelStatusBar3->setText(QString::fromStdString(ManufacturerStatus(
+      Setup.Options.DAQManufacturer, Setup.DemoBoards, Setup.DTBoards, Setup.NIBoards)));
 }
 
 bool TFormDataAcquisition::TestRunning() const { return run_ && !run_->Idle(); }
@@ -1051,6 +1058,7 @@ void TFormDataAcquisition::TestEnded() {
   TimerUpdateGraphics.stop();
   // The run's status texts end with the test; none of them stays behind.
   LabelStatusBar1->clear();
+  ShowBoardStatus();
   const TAcquisitionRunState& s = run_->State();
   LastDataFile = s.DataFileNames.empty() ? std::string() : s.DataFileNames[0];
   LockInputs(false);
@@ -1106,6 +1114,7 @@ void TFormDataAcquisition::ApplyOptions(const TAcquisitionOptions& O) {
   if (manufacturerChanged)
     DefaultChannelsConfig(Setup.Channels, Setup.BoardsOf(O.DAQManufacturer),
                           AcquisitionDefaultSeriesColors());
+  ShowBoardStatus();
   const double L = O.TimeSeriesLengtOfXAxis;
   double min = 0;
   if (ChartTimeSeries->SeriesCount() > 0 && ChartTimeSeries->Series(0)->Count() > 0 && L > 0) {
@@ -1163,6 +1172,8 @@ void TFormDataAcquisition::ButtonConfigureBoardsAndChannelsClick() {
   dialog->OpenSettings = [] {
     return std::unique_ptr<TAcquisitionSettingsStore>(new TQtAcquisitionSettings);
   };
+  // Apply may have changed the maker of the boards in use.
+  dialog->OnApplied = [this] { ShowBoardStatus(); };
   dialog->SetBoardsAndChannelsOptionsForm();
   dialog->show();
 }
@@ -1355,6 +1366,7 @@ bool TFormDataAcquisition::OpenProject(const std::string& FileName, std::int32_t
   PageControlNormal_Batch_ModeChange();
   if (Setup.Mode == 2) EditDataFile->setText(QString::fromStdString(file));
   RebuildHeader();
+  ShowBoardStatus();
   // A project that starts sampling by itself asks first: outputs are driven and files written.
   if (Setup.Options.AutomaticallyStartInContiniousModeOnOpenProject && Setup.Mode == 2) {
     if (UiPrompt().Ask("Start sampling in continuous mode now?", TPromptKind::Confirmation,

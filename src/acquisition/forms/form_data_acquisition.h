@@ -162,6 +162,8 @@ class TFormDataAcquisition : public TWindowBase {
   void DrawSpectra();
   void RescaleSpectra();
   void TestEnded();
+  // The boards in use in the status bar (while no test shows its progress there).
+  void ShowBoardStatus();
   void SyncDelayedStartDialog();
   void UpdateOutputRulesStatus();
   void LockInputs(bool Locked);
