@@ -113,8 +113,12 @@ TEST(DelayedStartDialog, EachAnswerEndsTheWaitAsItShould) {
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->findChild<QPushButton*>("Button1")->text(), "Start Now");
     EXPECT_EQ(d->findChild<QPushButton*>("Button2")->text(), "Cancel Sampling");
+    // Both texts point to where the delayed start is set.
     EXPECT_EQ(d->findChild<QLabel*>("Label2")->text(),
-              "To disable this go to Advanced Options -> Delayed Start.");
+              "To disable this go to Configure Boards & Channels -> Delayed Start.");
+    EXPECT_EQ(d->findChild<QLabel*>("Label3")->text(),
+              "To reconfigure the trigger signal go to Configure Boards & Channels -> Delayed "
+              "Start.");
     EXPECT_EQ(w.form->LabelStatusBar1->text(), "Waiting for trigger signal before starting test");
     EXPECT_TRUE(w.Held()) << "the machine is kept awake while the trigger is awaited";
     // The trigger is polled while the dialog waits: the rounds go on and the caption spins.

@@ -788,7 +788,7 @@ TComponentWindow* TFormMain::DataAcquistitionExecute() {
       return w;
     }
   if (!ComponentAvailable(TComponentKind::DataAcquisition)) {
-    UiPrompt().Tell(std::string("Data Acquistition: ") + kNotAvailableInThisVersion,
+    UiPrompt().Tell(std::string("Data Acquisition: ") + kNotAvailableInThisVersion,
                     TPromptKind::Information);
     return nullptr;
   }

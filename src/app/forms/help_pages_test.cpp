@@ -18,6 +18,8 @@
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
 #include <QTextBrowser>
 #include <map>
@@ -25,6 +27,8 @@
 #include <string>
 
 #include "acquisition/boards/simulated_open_layers.h"
+#include "acquisition/forms/form_configure_boards_channels.h"
+#include "acquisition/forms/form_data_acquisition.h"
 #include "analysis/shared/open_in.h"
 #include "app/component_table.h"
 #include "app/forms/built_components.h"
@@ -345,6 +349,58 @@ TEST(HelpPages, F1OnAShortPageShowsItFromItsTop) {
   EXPECT_EQ(b->source().fragment(), "EditDataFiles");
   ASSERT_GT(b->verticalScrollBar()->maximum(), 0);
   EXPECT_EQ(b->verticalScrollBar()->value(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// F1 in Configure Boards & Channels (modal: the main window is blocked meanwhile) opens the
+// acquisition help at the page shown, in a viewer the dialog does not block.
+TEST(HelpPages, F1InConfigureBoardsAndChannelsOpensTheAcquisitionHelpAtThePageShown) {
+  TAllComponents shell;
+  TFormMain main(TMainWindowOptions{false});
+  main.HelpFile = MARELOG_INSTALLED_HELP;
+  main.show();
+  main.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+  main.NewCalcActions[static_cast<std::size_t>(TComponentKind::DataAcquisition)]->trigger();
+  QCoreApplication::processEvents();
+  auto* acq = dynamic_cast<TDataAcquisitionComponent*>(main.ActiveComponentWindow());
+  ASSERT_NE(acq, nullptr);
+  acq->Form->ButtonConfigureBoardsAndChannels->click();
+  TFormDataAcqConfigureBoardsAndChannels* dialog = acq->Form->ConfigureDialog;
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_TRUE(dialog->isModal() || dialog->windowModality() != Qt::NonModal);
+  const QSet<QString> places = PlacesOf(ReadPage("acquisition.html"));
+  QStringList visited;
+  for (int i = 0; i < dialog->PageControl1->count(); ++i) {
+    dialog->PageControl1->setCurrentIndex(i);
+    if (dialog->PageControl1->currentIndex() != i) continue;  // a page that may not be left yet
+    const QString name = dialog->PageControl1->widget(i)->objectName();
+    visited << name;
+    SCOPED_TRACE(name.toStdString());
+    dialog->activateWindow();
+    QApplication::setActiveWindow(dialog);
+    ASSERT_EQ(QApplication::activeWindow(), dialog);
+    dialog->PageControl1->tabBar()->setFocus();
+    QTest::keyClick(dialog->PageControl1->tabBar(), Qt::Key_F1);
+    TFormHelp* help = main.DialogHelpWindow();
+    ASSERT_NE(help, nullptr);
+    EXPECT_TRUE(help->isVisible());
+    EXPECT_EQ(help->window()->parentWidget(), dialog);  // a window of the dialog's own
+    const QUrl shown = help->TextBrowserHelp->source();
+    EXPECT_EQ(shown.fileName(), "acquisition.html");
+    EXPECT_EQ(shown.fragment(), name);
+    EXPECT_TRUE(places.contains(shown.fragment()));
+  }
+  EXPECT_TRUE(visited.contains("TabSheetDelayedStart")) << visited.join(' ').toStdString();
+  EXPECT_EQ(main.HelpWindow(), nullptr);  // the main window's viewer was not used
+  dialog->PageControl1->setCurrentIndex(TFormDataAcqConfigureBoardsAndChannels::PageBoards);
+  dialog->ButtonCancel->click();
+  QCoreApplication::processEvents();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(main.DialogHelpWindow(), nullptr) << "the viewer closes with its dialog";
 }
 
 }  // namespace
