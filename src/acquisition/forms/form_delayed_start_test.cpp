@@ -14,6 +14,7 @@
 #include <QTextCursor>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <mutex>
@@ -119,6 +120,8 @@ TEST(DelayedStartDialog, EachAnswerEndsTheWaitAsItShould) {
     EXPECT_EQ(d->findChild<QLabel*>("Label3")->text(),
               "To reconfigure the trigger signal go to Configure Boards & Channels -> Delayed "
               "Start.");
+    if (const char* dir = std::getenv("MARELOG_SCREENSHOT_DIR"))
+      d->grab().save(QString("%1/wait-for-trigger.png").arg(dir));
     EXPECT_EQ(w.form->LabelStatusBar1->text(), "Waiting for trigger signal before starting test");
     EXPECT_TRUE(w.Held()) << "the machine is kept awake while the trigger is awaited";
     // The trigger is polled while the dialog waits: the rounds go on and the caption spins.
