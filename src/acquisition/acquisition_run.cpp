@@ -571,7 +571,16 @@ bool TAcquisitionRun::StartTest(bool Fresh) {
     }
     cfg_.TriggerMode = "Software";
     user_.TriggerMode = "Software";
-    if (sv_.SoftwareTriggerChosen) sv_.SoftwareTriggerChosen();
+    // The multimedia timer paces at most 1000 Hz: above it (in any test of a batch) the
+    // high-performance counter runs the test instead of refusing it.
+    double fastest = s_.SampleFreq;
+    if (cfg_.Mode == 1)
+      for (const auto& job : cfg_.BatchList) fastest = std::max(fastest, job.SampleFrequency);
+    if (cfg_.SoftwareTrigger == "MMTimer" && fastest > 1000.0) {
+      cfg_.SoftwareTrigger = "HPCounter";
+      user_.SoftwareTrigger = "HPCounter";
+    }
+    if (sv_.SoftwareTriggerChosen) sv_.SoftwareTriggerChosen(cfg_.SoftwareTrigger);
   }
   if (cfg_.TriggerMode == "Software" && cfg_.SoftwareTrigger == "MMTimer") {
     if (s_.SampleFreq > 1000.0) {

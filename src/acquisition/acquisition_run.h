@@ -119,8 +119,9 @@ struct TAcquisitionServices {
   // series to its end (tests, breaks, trigger waits). Default: a logind inhibitor (TKeepAwake).
   std::function<std::shared_ptr<void>()> KeepAwake;
   // Called when the user agrees to change the demo board's hardware trigger to the software
-  // trigger: the owner keeps the choice in its options, so the question is not asked again.
-  std::function<void()> SoftwareTriggerChosen;
+  // trigger, with the software trigger taken ("MMTimer", or "HPCounter" above 1000 Hz): the
+  // owner keeps the choice in its options, so the question is not asked again.
+  std::function<void(const std::string& SoftwareTrigger)> SoftwareTriggerChosen;
   // Called once the wait for the start trigger has ended, before the test goes on or ends and
   // before any message of its end: the owner closes its wait dialog here.
   std::function<void()> DelayedWaitEnded;

@@ -690,23 +690,51 @@ TEST(AcquisitionRun, HugeDurationsRatesAndDecimalsAreRefusedOrSaturate) {
 }
 
 // The demo board has no hardware trigger: the user's Yes to the software trigger is kept by the
-// owner, so the question is asked once.
+// owner, so the question is asked once. Above the multimedia timer's 1000 Hz the Yes takes the
+// high-performance counter, which runs the test, instead of a refusal naming the hardware
+// trigger the demo board refused.
 TEST(AcquisitionRun, TheSoftwareTriggerChosenForTheDemoBoardIsHandedBack) {
-  TDemoRun t;
-  int chosen = 0;
-  TAcquisitionServices sv;
-  sv.Prompt = &t.prompt;
-  sv.SoftwareTriggerChosen = [&] { ++chosen; };
-  TAcquisitionRun run(sv);
-  t.cfg.TriggerMode = "Hardware";
-  t.cfg.EnableFileStoring = false;
-  t.cfg.SampleDuration = 0.1;
-  ASSERT_TRUE(run.Start(t.cfg));
-  EXPECT_TRUE(t.prompt.Saw("Hardware trigger not supported when using the Marelog DEMO BOARD"));
-  EXPECT_EQ(chosen, 1);
-  run.Stop();
-  for (marelog::testing::TDeadline d; !run.Idle() && d.Open();) run.Tick();
-  EXPECT_TRUE(run.Idle());
+  struct TCase {
+    double rate;
+    std::int32_t mode;     // 0 normal, 1 batch (the second job at the rate)
+    const char* expected;  // the software trigger handed back
+  };
+  for (const TCase c : {TCase{500.0, 0, "MMTimer"}, TCase{10000.0, 0, "HPCounter"},
+                        TCase{2000.0, 1, "HPCounter"}}) {
+    SCOPED_TRACE(std::to_string(c.rate) + " Hz, mode " + std::to_string(c.mode));
+    TDemoRun t;
+    std::vector<std::string> chosen;
+    TAcquisitionServices sv;
+    sv.Prompt = &t.prompt;
+    sv.SoftwareTriggerChosen = [&](const std::string& trigger) { chosen.push_back(trigger); };
+    TAcquisitionRun run(sv);
+    t.cfg.TriggerMode = "Hardware";
+    t.cfg.SoftwareTrigger = "MMTimer";
+    t.cfg.EnableFileStoring = false;
+    t.cfg.SampleFreq = c.rate;
+    t.cfg.SampleDuration = 0.05;
+    if (c.mode == 1) {
+      t.cfg.Mode = 1;
+      DataAcqBatchRecord slow, fast;
+      slow.SampleFrequency = 100.0;
+      slow.SampleDuration = 0.05;
+      slow.NumberOfChannels = 2;
+      fast = slow;
+      fast.SampleFrequency = c.rate;
+      t.cfg.BatchList = {slow, fast};
+    }
+    ASSERT_TRUE(run.Start(t.cfg)) << run.RefusalText();
+    EXPECT_TRUE(t.prompt.Saw("Hardware trigger not supported when using the Marelog DEMO BOARD"));
+    EXPECT_EQ(chosen, std::vector<std::string>{c.expected});
+    for (marelog::testing::TDeadline d; !run.Idle() && d.Open();) {
+      run.Tick();
+      std::this_thread::sleep_for(2ms);
+    }
+    EXPECT_TRUE(run.Idle());
+    EXPECT_FALSE(t.prompt.Saw("The highest sample frequency supported by software trigger"));
+    EXPECT_EQ(run.Error(), -1);
+    EXPECT_EQ(run.TestsFinished(), c.mode == 1 ? 2 : 1);
+  }
 }
 
 constexpr const char* kDTBoard = R"(

@@ -299,6 +299,23 @@ namespace {
 constexpr const char* kNIDriverDownload = "the driver vendor's download pages";
 }
 
+std::string ManufacturerStatus(std::int32_t DAQManufacturer, const TBoardArray& DemoBoards,
+                               const TBoardArray& DTBoards, const TBoardArray& NIBoards) {
+  const auto of = [](const TBoardArray& boards, const char* family) {
+    if (boards.empty()) return std::string();
+    return boards.size() == 1 ? boards[0].Name : std::to_string(boards.size()) + family;
+  };
+  switch (DAQManufacturer) {
+    case 1:
+      return of(DTBoards, " Data Translation boards found.");
+    case 2:
+      return of(NIBoards, " National Instruments boards found.");
+    default:
+      return DemoBoards.empty() || DemoBoards[0].Name.empty() ? std::string("Marelog DEMO BOARD")
+                                                              : DemoBoards[0].Name;
+  }
+}
+
 TManufacturerChoice ChooseManufacturer(const TBoardArray& DT, const TBoardArray& NI, std::int32_t M,
                                        bool NIDAQmxLoaded) {
   TManufacturerChoice c;
@@ -311,7 +328,8 @@ TManufacturerChoice ChooseManufacturer(const TBoardArray& DT, const TBoardArray&
                 "boards. Sampling on all boards at the same time is supported.";
   };
   if (nDT == 0 && nNI == 0) {
-    c.Status = "No supported boards found";
+    // The status names the board the tests use.
+    c.Status = ManufacturerStatus(0, {}, DT, NI);
     c.DAQManufacturer = 0;
     c.Message =
         std::string("No supported boards found.\r\rStatus of National Instruments driver: ") +

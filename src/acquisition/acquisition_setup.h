@@ -179,6 +179,10 @@ struct TManufacturerChoice {
 };
 TManufacturerChoice ChooseManufacturer(const TBoardArray& DTBoards, const TBoardArray& NIBoards,
                                        std::int32_t Stored, bool NIDAQmxLoaded);
+// The status line of the boards in use: the demo board's name for manufacturer 0, the one board's
+// name, or the count of boards found ("3 Data Translation boards found.").
+std::string ManufacturerStatus(std::int32_t DAQManufacturer, const TBoardArray& DemoBoards,
+                               const TBoardArray& DTBoards, const TBoardArray& NIBoards);
 
 // Appends one job to the batch list (its description is a copy of the lines).
 void AddBatchJob(DataAcqBatchArray& BatchList, std::int32_t DataFileFormat,

@@ -88,7 +88,7 @@ TEST(AcquisitionSettings, ManufacturerChoiceByBoardsFoundAndStoredValue) {
     std::string status;
     bool message;
   } cases[] = {
-      {0, 0, 2, 0, "No supported boards found", true},
+      {0, 0, 2, 0, "Marelog DEMO BOARD", true},
       {1, 1, 2, 2, "NI1", false},
       {1, 1, 0, 1, "DT1", false},
       {0, 1, 1, 2, "NI1", false},

@@ -3,10 +3,10 @@
 namespace {
 using K = TComponentKind;
 constexpr std::array<TComponentInfo, kComponentCount> kTable{{
-    {K::DataAcquisition, "Data Acquistition", "DataAcquistitionExecute",
+    {K::DataAcquisition, "Data Acquisition", "DataAcquistitionExecute",
      "CreateMDIChildDataAcqusition", "TFormDataAcquisition", "Data Acquisition - ",
      "Data Acquisition",
-     "Data Acquistition. National Instruments and Data Translation boards are supported", "Sample"},
+     "Data Acquisition. National Instruments and Data Translation boards are supported", "Sample"},
     {K::PostAnalyses, "Post Analyses", "PostAnalysesExecute", "CreateMDIChildPostAnalyses",
      "TFormPostAnalyses", "Post Analyses - ", "Post Analyses", "Post Analyses Definition",
      "Sample"},

@@ -244,7 +244,7 @@ TDXDataTranslation::~TDXDataTranslation() {
 }
 
 void TDXDataTranslation::CheckError(TOLError error) {
-  if (error == ol::NoError) return;
+  if (error == ol::NoError || loading_) return;
   char text[256] = {};
   std::string message;
   if (FBackend.olDaGetErrorString(error, text, sizeof text) == ol::NoError) {
@@ -282,6 +282,7 @@ void TDXDataTranslation::CloseDevice() {
 void TDXDataTranslation::SetDevice(const std::string& Value) {
   if (Value == FDevice) return;
   FDevice = Value;
+  if (loading_) return;
   if (HDev != 0) CloseDevice();
   if (Value.empty()) return;
   try {
@@ -317,7 +318,7 @@ void TDXDataTranslation::OpenSubsystem() {
 void TDXDataTranslation::SetSubSystem(TDXSubSystem Value) {
   if (Value == FSubSystem) return;
   FSubSystem = Value;
-  if (HDev == 0) return;
+  if (loading_ || HDev == 0) return;
   ReleaseSubsystem();
   if (Value == TDXSubSystem::susNone) return;
   try {
@@ -336,7 +337,7 @@ void TDXDataTranslation::SetSubSystem(TDXSubSystem Value) {
 void TDXDataTranslation::SetSubSystemElement(std::uint32_t Value) {
   if (Value == FSubSystemElement) return;
   FSubSystemElement = Value;
-  if (HDev == 0) return;
+  if (loading_ || HDev == 0) return;
   ReleaseSubsystem();
   if (FSubSystem == TDXSubSystem::susNone) return;
   GetDeviceCapabilities(FDeviceCapabilities);
@@ -1353,4 +1354,347 @@ void TDXDataTranslation::GetSettings(TDXMeasureSourceSettings& settings) {
     }
     settings.HarmonizedSamplesPerChannel = RoundToInt(perEntry * largest);
   }
+}
+
+// ---------------------------------------------------------------- component stream
+
+namespace {
+
+// The identifiers of the enumerations in the stream, in ordinal order.
+template <typename E>
+struct TEnumNames;
+#define DX_ENUM_NAMES(Type, ...)                                                  \
+  template <>                                                                     \
+  struct TEnumNames<Type> {                                                       \
+    static constexpr auto Names = std::to_array<std::string_view>({__VA_ARGS__}); \
+  };
+DX_ENUM_NAMES(TDXSubSystem, "susNone", "susAd", "susDa", "susDin", "susDout", "susSRL", "susCT",
+              "susFrequency")
+DX_ENUM_NAMES(TDXCTMode, "ctmCount", "ctmRate", "ctmOneShot", "ctmOneShotRpt")
+DX_ENUM_NAMES(TDXCascadeMode, "camCascade", "camSingle")
+DX_ENUM_NAMES(TDXCTGateType, "ctgNone", "ctgHighLevel", "ctgLowLevel", "ctgHighEdge", "ctgLowEdge",
+              "ctgLevel", "ctgHighLevelDebounce", "ctgLowLevelDebounce", "ctgHighEdgeDebounce",
+              "ctgLowEdgeDebounce", "ctgLevelDebounce")
+DX_ENUM_NAMES(TDXCTPulseType, "ctpHigh2Low", "ctpLow2High")
+DX_ENUM_NAMES(TDXTriggerMode, "trmSoft", "trmExtern", "trmThreshPos", "trmThreshNeg",
+              "trmAnalogEvent", "trmDigitalEvent", "trmTimerEvent", "trmExtra1", "trmExtra2",
+              "trmExtra3", "trmExtra4")
+DX_ENUM_NAMES(TDXRetriggerMode, "rtmDefault", "rtmInternal", "rtmScanPerTrigger")
+DX_ENUM_NAMES(TDXClockSource, "clsDefault", "clsInternal", "clsExternal", "clsExtra1", "clsExtra2",
+              "clsExtra3", "clsExtra4")
+DX_ENUM_NAMES(TDXEncoding, "encDefault", "encBinary", "enc2scomp")
+DX_ENUM_NAMES(TDXChannelType, "chtDefault", "chtSingle", "chtDifferential")
+DX_ENUM_NAMES(TDXDataFlow, "dafDefault", "dafContinuous", "dafSingleValue", "dafConnectContinous",
+              "dafConnectBurst")
+DX_ENUM_NAMES(TDXWrapMode, "wrpNone", "wrpMultiple", "wrpSingle")
+#undef DX_ENUM_NAMES
+
+template <typename E>
+void WriteEnum(TComponentStreamWriter& w, std::string_view name, E value) {
+  w.WritePropName(name);
+  w.WriteIdent(TEnumNames<E>::Names[static_cast<std::size_t>(value)]);
+}
+
+template <typename E>
+E ReadEnum(TComponentStreamReader& r, const std::string& property) {
+  const std::string ident = r.ReadIdent();
+  const auto& names = TEnumNames<E>::Names;
+  for (std::size_t i = 0; i < names.size(); ++i)
+    if (names[i] == ident) return static_cast<E>(i);
+  throw EComponentStreamError("Invalid property value \"" + ident + "\" of " + property);
+}
+
+template <typename T>
+T ReadInt(TComponentStreamReader& r, const std::string& property) {
+  const std::int64_t v = r.ReadInteger();
+  if (v < static_cast<std::int64_t>(std::numeric_limits<T>::min()) ||
+      v > static_cast<std::int64_t>(std::numeric_limits<T>::max()))
+    throw EComponentStreamError("Value " + std::to_string(v) + " of " + property +
+                                " is out of range");
+  return static_cast<T>(v);
+}
+
+}  // namespace
+
+void TDXDataTranslation::WriteChannelSettings(TComponentStreamWriter& Writer) const {
+  Writer.WriteListBegin();
+  for (int c = 0; c < kChannels; ++c) {
+    Writer.WriteFloat(FChannelRangeMin[c]);
+    Writer.WriteFloat(FChannelRangeMax[c]);
+    Writer.WriteFloat(FChannelFrequency[c]);
+  }
+  Writer.WriteListEnd();
+}
+
+void TDXDataTranslation::ReadChannelSettings(TComponentStreamReader& Reader) {
+  Reader.ReadListBegin();
+  int c = 0;
+  while (!Reader.EndOfList()) {
+    if (c >= kChannels)
+      throw EMarelogError("Channelsettings hold more than " + std::to_string(kChannels) +
+                          " channels (channel index out of range)");
+    FChannelRangeMin[c] = Reader.ReadFloat();
+    FChannelRangeMax[c] = Reader.ReadFloat();
+    FChannelFrequency[c] = Reader.ReadFloat();
+    ++c;
+  }
+  Reader.ReadListEnd();
+}
+
+// The published properties are written from the cached settings, which the board has once a
+// subsystem is open (they are read back after every change).
+void TDXDataTranslation::WriteState(TComponentStreamWriter& Writer) {
+  auto& w = Writer;
+  const auto str = [&w](std::string_view name, const std::string& value) {
+    if (value.empty()) return;
+    w.WritePropName(name);
+    w.WriteString(value);
+  };
+  const auto integer = [&w](std::string_view name, std::int64_t value) {
+    w.WritePropName(name);
+    w.WriteInteger(value);
+  };
+  const auto real = [&w](std::string_view name, double value) {
+    if (value == 0.0) return;
+    w.WritePropName(name);
+    w.WriteFloat(value);
+  };
+  const auto boolean = [&w](std::string_view name, bool value) {
+    w.WritePropName(name);
+    w.WriteBoolean(value);
+  };
+  w.WriteStr("TDXDataTranslation");
+  w.WriteStr(Name);
+  str("Version", FVersion);
+  str("Copyright", FCopyright);
+  str("Device", FDevice);
+  WriteEnum(w, "SubSystem", FSubSystem);
+  integer("SubSystemElement", FSubSystemElement);
+  str("DriverVersion", DriverVersion());
+  boolean("Refresh", false);
+  WriteEnum(w, "CTCascadeMode", FCTDXCascadeMode);
+  WriteEnum(w, "CTMode", FCTMode);
+  WriteEnum(w, "CTPulseType", FCTPulseType);
+  real("CTPulseWidth", FCTPulseWidth);
+  WriteEnum(w, "CTGateType", FCTGateType);
+  integer("Channel", FChannel);
+  if (FChannel >= 0 && FChannel < kChannels) {
+    real("ChannelFilter", FChannelFrequency[FChannel]);
+    real("ChannelRangeMin", FChannelRangeMin[FChannel]);
+    real("ChannelRangeMax", FChannelRangeMax[FChannel]);
+  }
+  WriteEnum(w, "ChannelType", FChannelType);
+  integer("Resolution", FResolution);
+  WriteEnum(w, "Encoding", FEncoding);
+  boolean("DmaUsage", FDmaUsage);
+  WriteEnum(w, "DataFlow", FDataFlow);
+  WriteEnum(w, "WrapMode", FWrapMode);
+  integer("BufferCount", FBufferCount);
+  integer("BufferSize", FBufferSize);
+  boolean("Burst", FBurst);
+  boolean("HarmonizeData", FHarmonizeData);
+  // The interval before the gate time: either setter may shorten the gate time, and in this
+  // order every pair read back is the pair written.
+  real("FrequencyInterval", FFrequencyInterval);
+  real("FrequencyDuration", FFrequencyDuration);
+  integer("CGLSize", FChannelListSize);
+  if (!FCGL.empty()) {
+    w.WritePropName("CGL.Strings");
+    w.WriteListBegin();
+    for (const std::string& line : FCGL) w.WriteString(line);
+    w.WriteListEnd();
+  }
+  real("ClockFrequency", FClockFrequency);
+  WriteEnum(w, "ClockSource", FClockSource);
+  integer("ExternalClockDivider", FExternalClockDivider);
+  str("SDKVersion", SDKVersion());
+  WriteEnum(w, "TriggerMode", FTriggerMode);
+  boolean("TriggeredScanMode", FTriggeredScanMode);
+  WriteEnum(w, "RetriggerMode", FRetriggerMode);
+  real("RetriggerFrequency", FRetriggerFrequency);
+  integer("MultiScanCount", FMultiScanCount);
+  boolean("DIOSyncUsage", FDIOSyncUsage);
+  integer("ConnectTransferCount", FConnectTransferCount);
+  integer("ConnectTransferSize", FConnectTransferSize);
+  w.WritePropName("Channelsettings");
+  WriteChannelSettings(w);
+  w.WriteListEnd();  // properties
+  w.WriteListEnd();  // child components: none
+}
+
+void TDXDataTranslation::ReadProperty(TComponentStreamReader& Reader, const std::string& Property) {
+  auto& r = Reader;
+  const std::string& p = Property;
+  if (p == "Version" || p == "Copyright" || p == "DriverVersion" || p == "SDKVersion") {
+    r.ReadString();  // read-only texts: writes are ignored
+  } else if (p == "Refresh") {
+    r.ReadBoolean();
+  } else if (p == "Device") {
+    SetDevice(r.ReadString());
+  } else if (p == "SubSystem") {
+    SetSubSystem(ReadEnum<TDXSubSystem>(r, p));
+  } else if (p == "SubSystemElement") {
+    SetSubSystemElement(ReadInt<std::uint32_t>(r, p));
+  } else if (p == "CTCascadeMode") {
+    SetCTCascadeMode(ReadEnum<TDXCascadeMode>(r, p));
+  } else if (p == "CTMode") {
+    SetCTMode(ReadEnum<TDXCTMode>(r, p));
+  } else if (p == "CTPulseType") {
+    SetCTPulseType(ReadEnum<TDXCTPulseType>(r, p));
+  } else if (p == "CTPulseWidth") {
+    SetCTPulseWidth(r.ReadFloat());
+  } else if (p == "CTGateType") {
+    SetCTGateType(ReadEnum<TDXCTGateType>(r, p));
+  } else if (p == "Channel") {
+    SetChannel(ReadInt<std::int32_t>(r, p));
+  } else if (p == "ChannelFilter") {
+    SetChannelFilter(r.ReadFloat());
+  } else if (p == "ChannelRangeMin") {
+    SetChannelRangeMin(r.ReadFloat());
+  } else if (p == "ChannelRangeMax") {
+    SetChannelRangeMax(r.ReadFloat());
+  } else if (p == "ChannelType") {
+    SetChannelType(ReadEnum<TDXChannelType>(r, p));
+  } else if (p == "Resolution") {
+    SetResolution(ReadInt<std::uint8_t>(r, p));
+  } else if (p == "Encoding") {
+    SetEncoding(ReadEnum<TDXEncoding>(r, p));
+  } else if (p == "DmaUsage") {
+    SetDmaUsage(r.ReadBoolean());
+  } else if (p == "DataFlow") {
+    SetDataFlow(ReadEnum<TDXDataFlow>(r, p));
+  } else if (p == "WrapMode") {
+    SetWrapMode(ReadEnum<TDXWrapMode>(r, p));
+  } else if (p == "BufferCount") {
+    SetBufferCount(ReadInt<std::uint32_t>(r, p));
+  } else if (p == "BufferSize") {
+    SetBufferSize(ReadInt<std::uint32_t>(r, p));
+  } else if (p == "Burst") {
+    SetBurst(r.ReadBoolean());
+  } else if (p == "HarmonizeData") {
+    SetHarmonizeData(r.ReadBoolean());
+  } else if (p == "FrequencyInterval") {
+    SetFrequencyInterval(r.ReadFloat());
+  } else if (p == "FrequencyDuration") {
+    SetFrequencyDuration(r.ReadFloat());
+  } else if (p == "CGLSize") {
+    SetCGLSize(ReadInt<std::int32_t>(r, p));
+  } else if (p == "CGL.Strings") {
+    TDynamicVectorString lines;
+    r.ReadListBegin();
+    while (!r.EndOfList()) lines.push_back(r.ReadString());
+    r.ReadListEnd();
+    FCGL = std::move(lines);
+  } else if (p == "ClockFrequency") {
+    SetClockFrequency(r.ReadFloat());
+  } else if (p == "ClockSource") {
+    SetClockSource(ReadEnum<TDXClockSource>(r, p));
+  } else if (p == "ExternalClockDivider") {
+    SetExternalClockDivider(ReadInt<std::uint32_t>(r, p));
+  } else if (p == "TriggerMode") {
+    SetTriggerMode(ReadEnum<TDXTriggerMode>(r, p));
+  } else if (p == "TriggeredScanMode") {
+    SetTriggeredScanMode(r.ReadBoolean());
+  } else if (p == "RetriggerMode") {
+    SetRetriggerMode(ReadEnum<TDXRetriggerMode>(r, p));
+  } else if (p == "RetriggerFrequency") {
+    SetRetriggerFrequency(r.ReadFloat());
+  } else if (p == "MultiScanCount") {
+    SetMultiScanCount(ReadInt<std::int32_t>(r, p));
+  } else if (p == "DIOSyncUsage") {
+    SetDIOSyncUsage(r.ReadBoolean());
+  } else if (p == "ConnectTransferCount") {
+    SetConnectTransferCount(ReadInt<std::int32_t>(r, p));
+  } else if (p == "ConnectTransferSize") {
+    SetConnectTransferSize(ReadInt<std::int32_t>(r, p));
+  } else if (p == "Channelsettings") {
+    ReadChannelSettings(r);
+  } else {
+    throw EComponentStreamError("Error reading " +
+                                (Name.empty() ? std::string("TDXDataTranslation") : Name) + "." +
+                                p + ": Property " + p + " does not exist");
+  }
+}
+
+void TDXDataTranslation::ReadState(TComponentStreamReader& Reader) {
+  donereading = false;
+  loading_ = true;
+  try {
+    while (!Reader.EndOfList()) {
+      const std::string property = Reader.ReadStr();
+      ReadProperty(Reader, property);
+    }
+    Reader.ReadListEnd();
+    if (!Reader.EndOfList())
+      throw EComponentStreamError("A board component holds no child components");
+    Reader.ReadListEnd();
+  } catch (...) {
+    loading_ = false;
+    donereading = true;
+    throw;
+  }
+  donereading = true;
+}
+
+void TDXDataTranslation::Loaded() {
+  loading_ = false;
+  if (FDevice.empty()) return;
+  const TDXSubSystem stored = FSubSystem;
+  try {
+    if (HDev != 0) {
+      if (HDass != 0) {
+        FBackend.olDaAbort(HDass);
+        FBackend.olDaReleaseDASS(HDass);
+      }
+      FBackend.olDaTerminate(HDev);
+      HDass = HDev = 0;
+      init = validss = false;
+    }
+    CheckError(FBackend.olDaInitialize(FDevice.substr(0, 119), HDev));
+    GetDeviceCapabilities(FDeviceCapabilities);
+    UpdateCapabilities();
+    if (stored == TDXSubSystem::susNone) return;
+    const std::uint32_t type = stored == TDXSubSystem::susFrequency
+                                   ? ol::SubsystemCT
+                                   : static_cast<std::uint32_t>(stored) - 1;
+    if (FDeviceCapabilities[type] == 0) {
+      FSubSystem = TDXSubSystem::susNone;
+      return;
+    }
+    FSubSystem = TDXSubSystem::susNone;
+    SetSubSystem(stored);
+    if (HDass != 0) {
+      FBackend.olDaSetWndHandle(HDass, FHiddenWnd, reinterpret_cast<std::uintptr_t>(this));
+      ApplySettings();
+    }
+  } catch (const EDXOpenLayers&) {
+    if (HDass != 0) {
+      FBackend.olDaAbort(HDass);
+      FBackend.olDaReleaseDASS(HDass);
+    }
+    if (HDev != 0) FBackend.olDaTerminate(HDev);
+    HDass = HDev = 0;
+    FSubSystem = TDXSubSystem::susNone;
+    init = validss = false;
+    FDevice.clear();
+    throw;
+  }
+}
+
+std::string WriteDXComponentStream(TDXDataTranslation& Component) {
+  TComponentStreamWriter w;
+  w.WriteSignature();
+  Component.WriteState(w);
+  return w.Bytes();
+}
+
+void ReadDXComponentStream(std::string_view Bytes, TDXDataTranslation& Component) {
+  TComponentStreamReader r{std::string(Bytes)};
+  r.ReadSignature();
+  const std::string className = r.ReadStr();
+  if (className != "TDXDataTranslation")
+    throw EComponentStreamError("The stream holds a " + className + ", not a TDXDataTranslation");
+  Component.Name = r.ReadStr();
+  Component.ReadState(r);
+  Component.Loaded();
 }

@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "acquisition/boards/component_stream.h"
 #include "acquisition/boards/dispatcher.h"
 #include "acquisition/boards/measure_source.h"
 #include "acquisition/boards/open_layers_backend.h"
@@ -256,6 +257,24 @@ class TDXDataTranslation : public TDXMeasureSource {
   // ---- measure source
   void GetSettings(TDXMeasureSourceSettings& settings) override;
 
+  // ---- component stream (form files; the program itself never streams a board component)
+  // The component's name in a stream.
+  std::string Name;
+  // Writes the component: class name, Name, the published properties (empty texts and zero
+  // reals left out, as defaults), "Channelsettings" (lower limit, upper limit and filter cutoff
+  // of channels 0 to 64), then the ends of its property and child lists.
+  void WriteState(TComponentStreamWriter& Writer);
+  // Reads the properties and child list that follow the class name and name. Meanwhile the
+  // setters only store their values: nothing reaches the board until Loaded. Raises
+  // EComponentStreamError on a property it does not know or a value of the wrong kind, and
+  // EMarelogError on a 66th channel of "Channelsettings".
+  void ReadState(TComponentStreamReader& Reader);
+  // After reading: (re)opens the device read and, when the board has an element of the
+  // subsystem type read, the subsystem, applying every setting read. A board error closes
+  // everything, empties Device and passes on as EDXOpenLayers.
+  void Loaded();
+  bool Loading() const { return loading_; }
+
   // Entries of the channel-gain list per channel slot (set when the subsystem starts).
   std::array<std::int32_t, kChannels> ChannelCount{};
   const std::vector<TDXCGLEntry>& Entries() const { return FPCGL; }
@@ -279,7 +298,11 @@ class TDXDataTranslation : public TDXMeasureSource {
  private:
   class THiddenWindow;
 
-  bool Open() const { return HDev != 0 && HDass != 0; }
+  // Both handles held and not in the middle of being read from a stream.
+  bool Open() const { return HDev != 0 && HDass != 0 && !loading_; }
+  void WriteChannelSettings(TComponentStreamWriter& Writer) const;
+  void ReadChannelSettings(TComponentStreamReader& Reader);
+  void ReadProperty(TComponentStreamReader& Reader, const std::string& Property);
   // Start's preparation; true when the subsystem runs buffered and olDaStart is to follow.
   bool PrepareStartRun();
   void CheckError(TOLError error);
@@ -361,6 +384,8 @@ class TDXDataTranslation : public TDXMeasureSource {
   TExtendedSubsystemCapabilities FExtendedSubsystemCapabilities{};
   bool init = false, validss = false, setrangemin = false, setrangemax = false;
   bool destroying_ = false;
+  bool donereading = false;
+  bool loading_ = false;  // from the start of ReadState to Loaded
   std::uint32_t bytesPerSample_ = 0;
 
   // Conversion tables, set by PrepareConvert: per entry its slot (-1 inhibited) and scale.
@@ -374,3 +399,10 @@ class TDXDataTranslation : public TDXMeasureSource {
   std::array<std::vector<float>, kChannels> values_;
   TDXDescArraySingle block_;
 };
+
+// A root stream of one board component: "TPF0", then the component (WriteState).
+std::string WriteDXComponentStream(TDXDataTranslation& Component);
+// Reads such a stream into Component (ReadState, then Loaded, as a form reader does). Raises
+// EComponentStreamError for bytes of another layout, EDXOpenLayers when the board read cannot
+// be opened.
+void ReadDXComponentStream(std::string_view Bytes, TDXDataTranslation& Component);

@@ -1,11 +1,17 @@
 // The options, test description and batch dialogs of the acquisition window, offscreen.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <cmath>
+#include <cstdlib>
 #include <deque>
 
 #include "acquisition/forms/form_edit_batch.h"
@@ -194,6 +200,42 @@ TEST(AcquisitionTestDescription, PrototypeValuesAreStoredAtModelScaleAndTheFileF
   EXPECT_FALSE(again.CheckBoxGamma->isChecked());
   again.CheckBoxWAF->setChecked(false);
   EXPECT_FALSE(again.CheckBoxWAFFile->isChecked());
+}
+
+// Every text the options dialog shows: none of the old misspellings, and the e-mail option says
+// how mail goes out (the computer's sendmail, not a mail client that has to be kept open).
+TEST(AcquisitionOptionsDialog, ShownTextsAreSpelledRightAndNameTheMailRoute) {
+  TRecordingPrompt prompt;
+  TFormMoreOptionsDataAcquistition d;
+  d.SetMoreOptionsValues(TAcquisitionOptions{});
+  QStringList texts{d.windowTitle()};
+  for (QWidget* w : d.findChildren<QWidget*>()) {
+    texts << w->toolTip();
+    if (auto* l = qobject_cast<QLabel*>(w)) texts << l->text();
+    if (auto* b = qobject_cast<QAbstractButton*>(w)) texts << b->text();
+    if (auto* g = qobject_cast<QGroupBox*>(w)) texts << g->title();
+    if (auto* t = qobject_cast<QTabWidget*>(w))
+      for (int i = 0; i < t->count(); ++i) texts << t->tabText(i);
+    if (auto* c = qobject_cast<QComboBox*>(w))
+      for (int i = 0; i < c->count(); ++i) texts << c->itemText(i);
+  }
+  const QString all = texts.join('\n');
+  for (const char* wrong :
+       {"Acquistition", "Sofware", "Multimedie", "Succesfully", "Continious", "outlook"})
+    EXPECT_FALSE(all.contains(wrong, Qt::CaseInsensitive)) << wrong;
+  EXPECT_EQ(d.windowTitle(), "Data Acquisition - More Options");
+  EXPECT_EQ(d.ComboBoxTriggerMode->itemText(0), "Software");
+  EXPECT_EQ(d.ComboBoxSoftwareTriggerType->itemText(0), "Multimedia Timer");
+  EXPECT_TRUE(d.CheckBoxContinousSendErrorMails->text().contains("sendmail"));
+  if (const char* dir = std::getenv("MARELOG_SCREENSHOT_DIR")) {
+    d.show();
+    auto* pages = d.findChild<QTabWidget*>();
+    for (int i = 0; pages && i < pages->count(); ++i) {
+      pages->setCurrentIndex(i);
+      QCoreApplication::processEvents();
+      d.grab().save(QString("%1/options-page-%2.png").arg(dir).arg(i));
+    }
+  }
 }
 
 TEST(AcquisitionBatchEditor, MovesRemovesAndKeepsRowsInJobOrder) {

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -253,8 +254,16 @@ TConfigureDataFilesPage::TConfigureDataFilesPage(TDynamicVectorString& Names,
   connect(EditNumberOfFiles, &QLineEdit::editingFinished, this,
           [this] { EditNumberOfFilesExit(); });
   ChooseDataFile = [](QWidget* parent, const QString& folder) {
-    return QFileDialog::getSaveFileName(parent, "Data File", folder,
-                                        "Data Files (*.dat);;All Files (*)", nullptr);
+    QFileDialog dialog(parent, "Data File", folder, kDataFileFilter);
+    dialog.setObjectName("SaveDialogDataFile");
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    // A name typed without extension takes the one of the filter shown.
+    dialog.setDefaultSuffix("dat");
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString& f) {
+      dialog.setDefaultSuffix(f.contains("*.txt") ? "txt" : "dat");
+    });
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
+    return dialog.selectedFiles().front();
   };
   RebuildRows();
 }
@@ -371,8 +380,11 @@ void TConfigureDataFilesPage::EditFileNameExit(std::int32_t Row) {
 
 void TConfigureDataFilesPage::ButtonFileBrowseClick(std::int32_t Row) {
   if (Row < 0 || static_cast<std::size_t>(Row) >= FileNameArray.size()) return;
-  const QString chosen = ChooseDataFile(this, Q(MainSettings().DefaultDataFilesDir));
+  QString chosen = ChooseDataFile(this, Q(MainSettings().DefaultDataFilesDir));
   if (chosen.isEmpty()) return;  // cancelled: nothing changes
+  // The data file's own extension when the dialog handed back a name without one.
+  if (QFileInfo(chosen).suffix().isEmpty() && !chosen.endsWith('/'))
+    chosen += chosen.endsWith('.') ? "dat" : ".dat";
   HostSetDefaultDataFilesDir(FolderWithSeparator(chosen.toStdString()));
   FileNameArray[Row]->setText(chosen);
   EditFileNameExit(Row);

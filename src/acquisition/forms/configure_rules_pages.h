@@ -65,6 +65,10 @@ class TConfigureOutputRulesPage : public QWidget {
   bool filling_ = false;
 };
 
+// The filter of the data files' save dialog; its default extension is "dat".
+inline constexpr const char* kDataFileFilter =
+    "Dat-Files (*.dat);;txt-Files (*.txt);;All Files (*)";
+
 class TConfigureDataFilesPage : public QWidget {
   Q_OBJECT
  public:

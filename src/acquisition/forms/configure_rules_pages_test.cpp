@@ -9,15 +9,19 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTest>
+#include <QTimer>
 #include <cstdlib>
 
 #include "acquisition/board_detection.h"
 #include "acquisition/forms/form_configure_boards_channels.h"
 #include "acquisition/forms/form_output_rule_editor.h"
+#include "testing/test_support.h"
 #include "types/main_settings.h"
 #include "ui/forms/recording_prompt_test_support.h"
 #include "ui/forms/sort_list_view.h"
@@ -355,6 +359,56 @@ TEST(DataFilesPage, MoreAndFewerFilesKeepEveryChannelOnAFile) {
   Picture(&page, "data_files_page");
   page.PageControlMultipleDataFiles->setCurrentIndex(1);
   Picture(&page, "data_files_page_channels");
+}
+
+// Browse: the save dialog offers data and text files and gives a name typed without extension
+// the extension of the filter shown ("dat" unless "txt" is chosen).
+TEST(DataFilesPage, BrowseGivesANameWithoutExtensionThatOfTheFilterShown) {
+  TRecordingPrompt prompt;
+  marelog::testing::TempDir dir;
+  const std::string savedFolder = MainSettings().DefaultDataFilesDir;
+  MainSettings().DefaultDataFilesDir = dir.path().string() + "/";
+  TDynamicVectorString names{"", ""};
+  TChannelsArray channels = Channels(2);
+  TConfigureDataFilesPage page(names, channels, true, [] {});
+  struct TCase {
+    const char* typed;
+    bool textFilter;
+    const char* stored;
+  };
+  const TCase cases[] = {{"run1", false, "run1.dat"},
+                         {"run2", true, "run2.txt"},
+                         {"run3.dat", true, "run3.dat"},
+                         {"run4.csv", false, "run4.csv"}};
+  for (const TCase& c : cases) {
+    QStringList filters;
+    QString suffix;
+    QTimer::singleShot(0, [&] {
+      auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(d, nullptr);
+      EXPECT_EQ(d->objectName(), "SaveDialogDataFile");
+      filters = d->nameFilters();
+      suffix = d->defaultSuffix();
+      if (c.textFilter) {  // the user picks the second file type
+        auto* types = d->findChild<QComboBox*>("fileTypeCombo");
+        ASSERT_NE(types, nullptr);
+        QTest::keyClick(types, Qt::Key_Down);
+        EXPECT_EQ(types->currentIndex(), 1);
+      }
+      d->selectFile(QString::fromStdString((dir.path() / c.typed).string()));
+      static_cast<QDialog*>(d)->accept();
+    });
+    page.ButtonFileBrowseClick(0);
+    EXPECT_EQ(filters, (QStringList{"Dat-Files (*.dat)", "txt-Files (*.txt)", "All Files (*)"}));
+    EXPECT_EQ(suffix, "dat");
+    EXPECT_EQ(names[0], (dir.path() / c.stored).string()) << c.typed;
+    EXPECT_EQ(page.FileNameArray[0]->text().toStdString(), names[0]);
+  }
+  // A dialog of another kind that hands back a bare name: the data file extension is added.
+  page.ChooseDataFile = [](QWidget*, const QString&) { return QString("/data/run5"); };
+  page.ButtonFileBrowseClick(1);
+  EXPECT_EQ(names[1], "/data/run5.dat");
+  MainSettings().DefaultDataFilesDir = savedFolder;
 }
 
 TEST(DataFilesPage, OnlyWithTheMultipleFilesFormatAndChannelsOutsideTheListFollowTheBox) {

@@ -15,6 +15,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QTabWidget>
 #include <QToolButton>
@@ -27,6 +28,7 @@
 #include "presentation/edit_rules.h"
 #include "types/number_text.h"
 #include "ui/forms/edit_controls.h"
+#include "ui/forms/help_host.h"
 #include "ui/forms/qt_text.h"
 #include "ui/forms/ui_prompt.h"
 
@@ -177,6 +179,16 @@ TFormDataAcqConfigureBoardsAndChannels::TFormDataAcqConfigureBoardsAndChannels(
   PageControl1->setCurrentIndex(PageBoards);
   shownPage_ = PageBoards;
   PageControl1Change();
+  // F1: the acquisition help at the page shown (or at the place of the focused control).
+  auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
+  help->setObjectName("ShortcutHelp");
+  connect(help, &QShortcut::activated, this, [this] { HelpClick(); });
+}
+
+void TFormDataAcqConfigureBoardsAndChannels::HelpClick() {
+  QWidget* page = PageControl1->currentWidget();
+  ShowHelp(this, std::string(kAcquisitionHelpPage) + "#" +
+                     (page ? page->objectName().toStdString() : std::string("boards")));
 }
 
 TFormDataAcqConfigureBoardsAndChannels::~TFormDataAcqConfigureBoardsAndChannels() = default;

@@ -28,6 +28,9 @@ class QTabWidget;
 class QToolButton;
 class QVBoxLayout;
 
+// The help page of the acquisition window and its dialogs.
+inline constexpr const char* kAcquisitionHelpPage = "acquisition.html";
+
 class TFormDataAcqConfigureBoardsAndChannels : public QDialog {
   Q_OBJECT
  public:
@@ -50,6 +53,9 @@ class TFormDataAcqConfigureBoardsAndChannels : public QDialog {
   TConfigureModel Model;
   // The window's data file format box (1: "ASCII (Multiple Files)"), set before the first fill.
   std::int32_t DataFileFormat = 0;
+
+  // F1: the help page of the acquisition at the page shown.
+  void HelpClick();
 
   // ---- the window's side
   // Redetect Boards: the boards of the manufacturer with their stored settings (unset: the

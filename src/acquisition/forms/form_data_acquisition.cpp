@@ -1,6 +1,7 @@
 #include "acquisition/forms/form_data_acquisition.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
@@ -50,6 +51,7 @@
 #include "ui/charts/chart.h"
 #include "ui/charts/chart_popup.h"
 #include "ui/forms/add_standard_spectrum_dialog.h"
+#include "ui/forms/edit_controls.h"
 #include "ui/forms/sort_list_view.h"
 #include "ui/forms/special_folders.h"
 #include "ui/forms/ui_prompt.h"
@@ -135,8 +137,6 @@ class TSpectraTarget : public TChartTargetSpectrumOwner {
 
 TFormDataAcquisition::TFormDataAcquisition(QWidget* Parent) : TWindowBase(Parent) {
   setObjectName("FormDataAcquisition");
-  // This window does not close on Escape.
-  EscapeCloses = false;
   BuildControls();
   FormCreate();
   TimerUpdateGraphics.setInterval(100);
@@ -454,6 +454,14 @@ void TFormDataAcquisition::BuildControls() {
     }
   });
   connect(ButtonBrowseFile, &QPushButton::clicked, this, [this] { ButtonBrowseFileClick(); });
+  // The test's numbers are checked when the user leaves their edits.
+  connect(EditSampleFreq, &QLineEdit::editingFinished, this, [this] { EditSampleFreqExit(); });
+  connect(EditSampleDuration, &QLineEdit::editingFinished, this,
+          [this] { EditSampleDurationExit(); });
+  connect(EditAfterTestPause, &QLineEdit::editingFinished, this,
+          [this] { EditAfterTestPauseExit(); });
+  connect(EditNumberOfChannels, &QLineEdit::editingFinished, this,
+          [this] { EditNumberOfChannelsExit(); });
   MemoTestDescription->installEventFilter(this);
   connect(ButtonBrowsePostAnalysesProject, &QPushButton::clicked, this, [this] {
     const QString f = QFileDialog::getOpenFileName(this, "Post Analyses Project", QString(),
@@ -513,7 +521,8 @@ void TFormDataAcquisition::FormCreate() {
   const TManufacturerChoice c = ChooseManufacturer(Setup.DTBoards, Setup.NIBoards,
                                                    Setup.Options.DAQManufacturer, NIDAQmxLoaded);
   Setup.Options.DAQManufacturer = c.DAQManufacturer;
-  LabelStatusBar3->setText(QString::fromStdString(c.Status));
+  LabelStatusBar3->setText(QString::fromStdString(
+      ManufacturerStatus(c.DAQManufacturer, Setup.DemoBoards, Setup.DTBoards, Setup.NIBoards)));
   if (!c.Message.empty()) UiPrompt().Tell(c.Message, TPromptKind::Information);
   DefaultChannelsConfig(Setup.Channels, Setup.BoardsOf(Setup.Options.DAQManufacturer),
                         AcquisitionDefaultSeriesColors());
@@ -624,6 +633,12 @@ bool TFormDataAcquisition::ReadInputs(double& Fs, double& Duration, std::int32_t
   return true;
 }
 
+void TFormDataAcquisition::ShowBoardStatus() {
+  if (running_) return;  // the test's progress shows meanwhile
+  LabelStatusBar3->setText(QString::fromStdString(ManufacturerStatus(
+      Setup.Options.DAQManufacturer, Setup.DemoBoards, Setup.DTBoards, Setup.NIBoards)));
+}
+
 bool TFormDataAcquisition::TestRunning() const { return run_ && !run_->Idle(); }
 
 void TFormDataAcquisition::LockInputs(bool Locked) {
@@ -642,8 +657,41 @@ void TFormDataAcquisition::LockInputs(bool Locked) {
   if (Locked) ButtonPostProcessData->setEnabled(false);
 }
 
+void TFormDataAcquisition::EditSampleFreqExit() {
+  ValidateFloatEdit(EditSampleFreq, false, true, false, false, false, 0, 0);
+}
+
+void TFormDataAcquisition::EditSampleDurationExit() {
+  ValidateFloatEdit(EditSampleDuration, false, true, false, true, false, 0, 0);
+}
+
+void TFormDataAcquisition::EditAfterTestPauseExit() {
+  ValidateFloatEdit(EditAfterTestPause, false, true, false, true, false, 0, 0);
+}
+
+void TFormDataAcquisition::EditNumberOfChannelsExit() {
+  ValidateIntegerEdit(EditNumberOfChannels, false, true, false, false, false, 0, 0);
+}
+
+bool TFormDataAcquisition::FocusMovedTo(QPushButton* Button) {
+  // Leaving an edit runs its check; a refused value takes the focus back to its edit.
+  QWidget* focus = QApplication::focusWidget();
+  const bool input = focus == EditSampleFreq || focus == EditSampleDuration ||
+                     focus == EditAfterTestPause || focus == EditNumberOfChannels;
+  Button->setFocus(Qt::OtherFocusReason);
+  if (!input || !Button->isVisible() || !Button->isEnabled()) return true;
+  return QApplication::focusWidget() != focus;
+}
+
+void TFormDataAcquisition::CloseByEscape() {
+  // A running test is not ended by a key: Stop Sampling or the window's close box ask first.
+  if (TestRunning()) return;
+  TWindowBase::CloseByEscape();
+}
+
 void TFormDataAcquisition::ButtonStartSampleClick() {
   if (TestRunning()) return;
+  if (!FocusMovedTo(ButtonStartSample)) return;
   double fsv = 0, duration = 0, pause = 0;
   std::int32_t channels = 0;
   if (!ReadInputs(fsv, duration, channels, pause)) return;
@@ -666,7 +714,10 @@ void TFormDataAcquisition::ButtonStartSampleClick() {
     sv.Random = RunRandom;
     sv.KeepAwake = RunKeepAwake;
     sv.PostAnalyses = RunPostAnalyses;
-    sv.SoftwareTriggerChosen = [this] { Setup.Options.TriggerMode = "Software"; };
+    sv.SoftwareTriggerChosen = [this](const std::string& SoftwareTrigger) {
+      Setup.Options.TriggerMode = "Software";
+      Setup.Options.SoftwareTrigger = SoftwareTrigger;
+    };
     sv.DelayedWaitEnded = [this] { CloseDelayedStartDialog(); };
     run_ = std::make_unique<TAcquisitionRun>(sv);
   }
@@ -1022,6 +1073,7 @@ void TFormDataAcquisition::TestEnded() {
   TimerUpdateGraphics.stop();
   // The run's status texts end with the test; none of them stays behind.
   LabelStatusBar1->clear();
+  ShowBoardStatus();
   const TAcquisitionRunState& s = run_->State();
   LastDataFile = s.DataFileNames.empty() ? std::string() : s.DataFileNames[0];
   LockInputs(false);
@@ -1077,6 +1129,7 @@ void TFormDataAcquisition::ApplyOptions(const TAcquisitionOptions& O) {
   if (manufacturerChanged)
     DefaultChannelsConfig(Setup.Channels, Setup.BoardsOf(O.DAQManufacturer),
                           AcquisitionDefaultSeriesColors());
+  ShowBoardStatus();
   const double L = O.TimeSeriesLengtOfXAxis;
   double min = 0;
   if (ChartTimeSeries->SeriesCount() > 0 && ChartTimeSeries->Series(0)->Count() > 0 && L > 0) {
@@ -1134,6 +1187,8 @@ void TFormDataAcquisition::ButtonConfigureBoardsAndChannelsClick() {
   dialog->OpenSettings = [] {
     return std::unique_ptr<TAcquisitionSettingsStore>(new TQtAcquisitionSettings);
   };
+  // Apply may have changed the maker of the boards in use.
+  dialog->OnApplied = [this] { ShowBoardStatus(); };
   dialog->SetBoardsAndChannelsOptionsForm();
   dialog->show();
 }
@@ -1152,6 +1207,7 @@ void TFormDataAcquisition::ButtonTestDescriptionClick() {
 }
 
 void TFormDataAcquisition::ButtonAddToBatchClick() {
+  if (!FocusMovedTo(ButtonAddToBatch)) return;
   if (ComboBoxDataFileFormat->currentIndex() == 1) {
     UiPrompt().Tell("Multiple ASCII files not supported in batch mode at the moment",
                     TPromptKind::Warning);
@@ -1325,6 +1381,7 @@ bool TFormDataAcquisition::OpenProject(const std::string& FileName, std::int32_t
   PageControlNormal_Batch_ModeChange();
   if (Setup.Mode == 2) EditDataFile->setText(QString::fromStdString(file));
   RebuildHeader();
+  ShowBoardStatus();
   // A project that starts sampling by itself asks first: outputs are driven and files written.
   if (Setup.Options.AutomaticallyStartInContiniousModeOnOpenProject && Setup.Mode == 2) {
     if (UiPrompt().Ask("Start sampling in continuous mode now?", TPromptKind::Confirmation,

@@ -142,8 +142,15 @@ class TFormDataAcquisition : public TWindowBase {
   QPointer<TFormWaitForTriggerBeforeSampling> FormWaitForTriggerBeforeSampling;
   QTimer TimerDelayedStart;
   void ButtonBrowseFileClick();
+  // The checks of the test's numbers when their edits are left: a refused text is named in a
+  // warning and the focus goes back to its edit.
+  void EditSampleFreqExit();
+  void EditSampleDurationExit();
+  void EditAfterTestPauseExit();
+  void EditNumberOfChannelsExit();
 
  protected:
+  void CloseByEscape() override;
   void resizeEvent(QResizeEvent* Event) override;
   bool eventFilter(QObject* Watched, QEvent* Event) override;
 
@@ -155,6 +162,8 @@ class TFormDataAcquisition : public TWindowBase {
   void DrawSpectra();
   void RescaleSpectra();
   void TestEnded();
+  // The boards in use in the status bar (while no test shows its progress there).
+  void ShowBoardStatus();
   void SyncDelayedStartDialog();
   void CloseDelayedStartDialog();
   void UpdateOutputRulesStatus();
@@ -165,6 +174,9 @@ class TFormDataAcquisition : public TWindowBase {
   void ChannelsPopupClick(bool Following, int Op);
   void RebuildHeader();
   bool ReadInputs(double& Fs, double& Duration, std::int32_t& Channels, double& Pause);
+  // Moves the focus to the command's button; false when the check of the edit left refused its
+  // value (the focus is back in that edit and the user has been told).
+  bool FocusMovedTo(QPushButton* Button);
   std::string Unit(std::int32_t Channel) const;
 
   std::unique_ptr<TQtQueuedDispatcher> dispatcher_;

@@ -430,3 +430,90 @@ TEST(DataAcquisitionWindow, OnlineChartsOpenTheChartEditor) {
   }
   ChartMenuPrompts() = {};
 }
+
+namespace {
+
+// Puts the window in front so that the focus moves as the user moves it.
+void Activate(QWidget* w) {
+  w->activateWindow();
+  QApplication::setActiveWindow(w);
+  for (marelog::testing::TDeadline d; !w->isActiveWindow() && d.Open();)
+    QCoreApplication::processEvents();
+}
+
+}  // namespace
+
+TEST(DataAcquisitionWindow, TestNumbersAreCheckedWhenTheirEditsAreLeft) {
+  TWindow w;
+  TFormDataAcquisition& f = *w.form;
+  f.PageControlNormal_Batch_Mode->setCurrentIndex(1);  // Break After Test shows in batch mode
+  Activate(&f);
+  ASSERT_TRUE(f.isActiveWindow());
+  struct TCase {
+    QLineEdit* edit;
+    const char* text;
+    const char* refusal;  // nullptr: accepted
+  };
+  const TCase cases[] = {
+      {f.EditSampleFreq, "0", "Sample Frequency [Hz]: Must be greater than 0"},
+      {f.EditSampleFreq, "abc", "Sample Frequency [Hz]: "},
+      {f.EditSampleFreq, "250", nullptr},
+      {f.EditSampleDuration, "0", nullptr},
+      {f.EditSampleDuration, "-1", "Sample Duration [s]: "},
+      {f.EditAfterTestPause, "0", nullptr},
+      {f.EditAfterTestPause, "-0.5", "Break After Test [s]: "},
+      {f.EditNumberOfChannels, "0", "Number of Channels: Must be greater than 0"},
+      {f.EditNumberOfChannels, "2.5", "Number of Channels: "},
+      {f.EditNumberOfChannels, "3", nullptr},
+  };
+  for (const TCase& c : cases) {
+    c.edit->setFocus();
+    c.edit->selectAll();
+    QTest::keyClicks(c.edit, c.text);
+    w.prompt.Clear();
+    f.EditDataFile->setFocus();  // leaves the edit
+    QCoreApplication::processEvents();
+    if (c.refusal) {
+      ASSERT_EQ(w.prompt.Messages.size(), 1u) << c.text;
+      EXPECT_EQ(w.prompt.Messages[0].rfind(c.refusal, 0), 0u) << w.prompt.Messages[0];
+      EXPECT_EQ(QApplication::focusWidget(), c.edit) << c.text;
+      c.edit->setText("1");
+    } else {
+      EXPECT_TRUE(w.prompt.Messages.empty()) << c.text << ": " << w.prompt.Messages[0];
+      EXPECT_EQ(QApplication::focusWidget(), f.EditDataFile) << c.text;
+    }
+  }
+  // Start with a refused frequency typed: one warning (the edit's), no test.
+  f.PageControlNormal_Batch_Mode->setCurrentIndex(0);
+  f.Setup.Options.EnableFileStoring = false;
+  f.EditSampleFreq->setFocus();
+  f.EditSampleFreq->selectAll();
+  QTest::keyClicks(f.EditSampleFreq, "-5");
+  w.prompt.Clear();
+  f.ButtonStartSampleClick();
+  EXPECT_EQ(w.prompt.Messages.size(), 1u);
+  EXPECT_TRUE(w.prompt.Saw("Sample Frequency [Hz]: Must be greater than 0"));
+  EXPECT_FALSE(f.TestRunning());
+  EXPECT_EQ(QApplication::focusWidget(), f.EditSampleFreq);
+}
+
+TEST(DataAcquisitionWindow, EscapeClosesTheWindowUnlessATestRuns) {
+  TWindow w;
+  TFormDataAcquisition& f = *w.form;
+  Activate(&f);
+  ASSERT_NO_FATAL_FAILURE(w.Start(2));
+  QTest::keyClick(f.EditSampleFreq, Qt::Key_Escape);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(f.isVisible());
+  EXPECT_TRUE(f.TestRunning());
+  f.ButtonStopSampleClick();
+  for (marelog::testing::TDeadline d; f.TestRunning() && d.Open();) {
+    f.SampleScans(1);
+    f.TimerUpdateGraphicsTimer();
+    QCoreApplication::processEvents();
+  }
+  ASSERT_FALSE(f.TestRunning());
+  QTest::keyClick(f.EditSampleFreq, Qt::Key_Escape);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(f.isVisible());
+}

@@ -14,6 +14,7 @@
 #include <QTextCursor>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <mutex>
@@ -113,8 +114,14 @@ TEST(DelayedStartDialog, EachAnswerEndsTheWaitAsItShould) {
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->findChild<QPushButton*>("Button1")->text(), "Start Now");
     EXPECT_EQ(d->findChild<QPushButton*>("Button2")->text(), "Cancel Sampling");
+    // Both texts point to where the delayed start is set.
     EXPECT_EQ(d->findChild<QLabel*>("Label2")->text(),
-              "To disable this go to Advanced Options -> Delayed Start.");
+              "To disable this go to Configure Boards & Channels -> Delayed Start.");
+    EXPECT_EQ(d->findChild<QLabel*>("Label3")->text(),
+              "To reconfigure the trigger signal go to Configure Boards & Channels -> Delayed "
+              "Start.");
+    if (const char* dir = std::getenv("MARELOG_SCREENSHOT_DIR"))
+      d->grab().save(QString("%1/wait-for-trigger.png").arg(dir));
     EXPECT_EQ(w.form->LabelStatusBar1->text(), "Waiting for trigger signal before starting test");
     EXPECT_TRUE(w.Held()) << "the machine is kept awake while the trigger is awaited";
     // The trigger is polled while the dialog waits: the rounds go on and the caption spins.

@@ -62,7 +62,7 @@ std::optional<std::int32_t> Integer(const QLineEdit* e) {
 TFormMoreOptionsDataAcquistition::TFormMoreOptionsDataAcquistition(QWidget* Parent)
     : QDialog(Parent) {
   setObjectName("FormMoreOptionsDataAcquistition");
-  setWindowTitle("Data Acquistition - More Options");
+  setWindowTitle("Data Acquisition - More Options");
   auto* top = new QVBoxLayout(this);
   PageControl = new QTabWidget(this);
   PageControl->setObjectName("PageControl");
@@ -103,17 +103,17 @@ TFormMoreOptionsDataAcquistition::TFormMoreOptionsDataAcquistition(QWidget* Pare
   ComboBoxPlaySoundWhenUnsuccesful = Combo(gSnd, "ComboBoxPlaySoundWhenUnsuccesful",
                                            {"No Sound", "Internal Speaker", "External Speakers"});
   ComboBoxPlaySoundWhenUnsuccesful->setToolTip("Select sound to play when sampling failed");
-  fSnd->addRow("Succesfully Finished Sampling", ComboBoxPlaySoundWhenSuccesful);
-  fSnd->addRow("Unsuccesfully Finished Sampling", ComboBoxPlaySoundWhenUnsuccesful);
+  fSnd->addRow("Successfully Finished Sampling", ComboBoxPlaySoundWhenSuccesful);
+  fSnd->addRow("Unsuccessfully Finished Sampling", ComboBoxPlaySoundWhenUnsuccesful);
   vo->addWidget(gSnd);
   auto* gTrig = new QGroupBox("Trigger", pageO);
   auto* fTrig = new QFormLayout(gTrig);
-  ComboBoxTriggerMode = Combo(gTrig, "ComboBoxTriggerMode", {"Sofware", "Hardware"});
+  ComboBoxTriggerMode = Combo(gTrig, "ComboBoxTriggerMode", {"Software", "Hardware"});
   ComboBoxTriggerMode->setToolTip(
       "Choose between hardware and software trigger. Hardware trigger is recomended as this use "
       "less cpu-time and gives the opotunity to sample with higher frequencies.");
   ComboBoxSoftwareTriggerType =
-      Combo(gTrig, "ComboBoxSoftwareTriggerType", {"Multimedie Timer", "High-performance Counter"});
+      Combo(gTrig, "ComboBoxSoftwareTriggerType", {"Multimedia Timer", "High-performance Counter"});
   EditHardwareTriggerBufferSize = Edit(gTrig, "EditHardwareTriggerBufferSize");
   ComboBoxHardwareTriggerBufferSizeUnit =
       Combo(gTrig, "ComboBoxHardwareTriggerBufferSizeUnit", {"points", "sec."});
@@ -228,10 +228,10 @@ TFormMoreOptionsDataAcquistition::TFormMoreOptionsDataAcquistition(QWidget* Pare
   auto* pageC = new QWidget;
   auto* fc = new QFormLayout(pageC);
   EditContinousLogFileName = Edit(pageC, "EditContinousLogFileName");
-  CheckBoxContinousSendErrorMails = Check(
-      pageC, "CheckBoxContinousSendErrorMails",
-      "Send e-mail on critical errors and warnings (uses default outlook configuration on PC. "
-      "IMPORTANT: Keep outlook open while running acquisition)");
+  CheckBoxContinousSendErrorMails =
+      Check(pageC, "CheckBoxContinousSendErrorMails",
+            "Send e-mail on critical errors and warnings (sent through the computer's sendmail "
+            "program, which must be set up to deliver mail)");
   EditContinousEMailAddress = Edit(pageC, "EditContinousEMailAddress");
   EditContinousMinDurBetweenMails = Edit(pageC, "EditContinousMinDurBetweenMails");
   ButtonContinousTestEMail = new QPushButton("Test e-mail configuration", pageC);
@@ -239,7 +239,7 @@ TFormMoreOptionsDataAcquistition::TFormMoreOptionsDataAcquistition(QWidget* Pare
   ButtonContinousTestEMail->setToolTip("Click to send test e-mail with above configuration");
   CheckBoxAutomaticallyStartInContiniousModeOnOpenProject =
       Check(pageC, "CheckBoxAutomaticallyStartInContiniousModeOnOpenProject",
-            "Automatically start sampling upon open project when in Continious Mode");
+            "Automatically start sampling upon open project when in Continuous Mode");
   fc->addRow("Log File Name", EditContinousLogFileName);
   fc->addRow(CheckBoxContinousSendErrorMails);
   fc->addRow("e-mail address", EditContinousEMailAddress);

@@ -1,5 +1,5 @@
 #pragma once
-// "Data Acquistition - More Options": the advanced options of the acquisition window. The dialog
+// "Data Acquisition - More Options": the advanced options of the acquisition window. The dialog
 // shows a copy of the window's options; Apply checks every field first (a bad one is named and
 // nothing changes), then hands the options to the window; Save also writes them to the settings.
 #include <QDialog>

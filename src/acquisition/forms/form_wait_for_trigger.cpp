@@ -17,10 +17,12 @@ TFormWaitForTriggerBeforeSampling::TFormWaitForTriggerBeforeSampling(QWidget* Ow
   Label1 = new QLabel(
       "Start sampling is configured to wait for start signal from external trigger. ", this);
   Label1->setObjectName("Label1");
-  Label2 = new QLabel("To disable this go to Advanced Options -> Delayed Start.", this);
+  // The delayed start is set in Configure Boards & Channels, on its Delayed Start page.
+  Label2 = new QLabel("To disable this go to Configure Boards & Channels -> Delayed Start.", this);
   Label2->setObjectName("Label2");
   Label3 = new QLabel(
-      "To reconfigure the trigger signal go to Configure Board and Channels-> Delayed Start", this);
+      "To reconfigure the trigger signal go to Configure Boards & Channels -> Delayed Start.",
+      this);
   Label3->setObjectName("Label3");
   Image1 = new QLabel(this);
   Image1->setObjectName("Image1");

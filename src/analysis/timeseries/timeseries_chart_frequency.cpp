@@ -156,9 +156,9 @@ TTsFreqChartSeries BichromaticFreqChartPoints(
 
 std::string FreqDomainNotPerformedMessage(std::int32_t WaveType) {
   return WaveType == kWaveTypeIrregular
-             ? "Freq. domain analysis not succesfully performed for that file. See comment field "
+             ? "Freq. domain analysis not successfully performed for that file. See comment field "
                "in table for error"
-             : "Frequency domain analysis not succesfully performed for that file. See comment "
+             : "Frequency domain analysis not successfully performed for that file. See comment "
                "field in table for error";
 }
 

@@ -12,7 +12,7 @@
 #include "analysis/timeseries/timeseries_run_model.h"
 
 inline constexpr const char* kTimeDomainNotPerformed =
-    "Time domain analysis not succesfully performed for that file. See comment field in table "
+    "Time domain analysis not successfully performed for that file. See comment field in table "
     "for error";
 
 // The selected entry has a time-domain result for the window's data type.

@@ -13,6 +13,8 @@ TDataAcquisitionComponent::TDataAcquisitionComponent(QWidget* parent)
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(Form);
+  // A new window holds nothing to save until the user changes something.
+  MarkProjectSaved();
 }
 
 QSize TDataAcquisitionComponent::OpeningSize() const { return QSize(1100, 720); }

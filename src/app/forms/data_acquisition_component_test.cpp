@@ -328,6 +328,46 @@ TEST(DataAcquisitionComponent, ClosingDuringATestAsksThenEndsTheTestCleanly) {
   EXPECT_TRUE(shell.prompt.Saw("Abort current job?"));
 }
 
+// A window nothing was changed in closes without the save question; a changed one asks. The
+// status bar names the demo board in use, before and after a test.
+TEST(DataAcquisitionComponent, AnUntouchedWindowClosesWithoutTheSaveQuestion) {
+  TShell shell;
+  TFormMain main(TMainWindowOptions{false});
+  main.show();
+  TDataAcquisitionComponent* component = OpenFromSideBar(main);
+  ASSERT_NE(component, nullptr);
+  EXPECT_EQ(component->Form->LabelStatusBar3->text(), "Marelog DEMO BOARD");
+  shell.prompt.Clear();
+  component->parentWidget()->close();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(main.ComponentWindows().empty());
+  EXPECT_FALSE(shell.prompt.Saw("Do you want to save changes to the project?"));
+
+  component = OpenFromSideBar(main);
+  ASSERT_NE(component, nullptr);
+  TFormDataAcquisition* form = component->Form;
+  form->EditDataFile->setText(QString::fromStdString((shell.dir / "run.dat").string()));
+  form->ForcedSoftwareTrigger = "Manual";
+  form->ButtonStartSample->click();
+  ASSERT_TRUE(form->TestRunning())
+      << (shell.prompt.Messages.empty() ? "" : shell.prompt.Messages.back());
+  Sample(form, 20, 10);
+  form->ButtonStopSampleClick();
+  ASSERT_TRUE(WaitIdle(form));
+  EXPECT_EQ(form->LabelStatusBar3->text(), "Marelog DEMO BOARD");
+  QTest::keyClicks(form->EditSampleFreq, "5");
+  shell.prompt.Clear();
+  shell.prompt.Answers = {TPromptAnswer::Cancel};
+  component->parentWidget()->close();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(shell.prompt.Saw("Do you want to save changes to the project?"));
+  EXPECT_EQ(main.ComponentWindows().size(), 1u);
+  component->CloseWithoutSave = true;
+  component->parentWidget()->close();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(main.ComponentWindows().empty());
+}
+
 // A fresh install: the user's data folder holds no program folder yet, so the default log
 // folder does not exist. A batch and a continuous run on the demo board start all the same.
 TEST(DataAcquisitionComponent, AFreshHomeStartsABatchAndAContinuousRunOnTheDemoBoard) {

@@ -4,6 +4,7 @@
 #include <QPagedPaintDevice>
 #include <QPushButton>
 #include <QTextBrowser>
+#include <QUrl>
 #include <QWidget>
 
 class TFormHelp : public QWidget {
@@ -13,6 +14,10 @@ class TFormHelp : public QWidget {
 
   // Shows the page (a local HTML file) and remembers it as the contents page.
   void ShowPage(const QString& FileName);
+  // Shows a page of the help from its top; a place the address names that would not show there
+  // is scrolled to the top of the view instead. The view keeps that placing while it takes its
+  // size, until the user scrolls or follows a link.
+  void ShowUrl(const QUrl& Url);
   // Prints the page shown (Print asks for the printer; PrintPage prints on the device given).
   void PrintPage(QPagedPaintDevice* Device) const;
 
@@ -21,4 +26,12 @@ class TFormHelp : public QWidget {
   QPushButton* ButtonForward;
   QPushButton* ButtonContents;
   QPushButton* ButtonPrint;
+
+ protected:
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
+
+ private:
+  void PlacePage();
+  bool placePending_ = false;
+  QString place_;
 };

@@ -53,6 +53,7 @@
 #include "types/number_text.h"
 #include "types/project_stream.h"
 #include "ui/file_type_registration.h"
+#include "ui/forms/help_host.h"
 #include "ui/forms/qt_text.h"
 #include "ui/forms/sort_list_view.h"
 #include "ui/forms/ui_prompt.h"
@@ -264,6 +265,8 @@ TFormMain::TFormMain(TMainWindowOptions options, QWidget* parent)
   UpdateWindowActions();
   BuildSideBar();
   FormCreate();
+  // Dialogs of the components reach the help through the hook.
+  HelpHook() = [this](QWidget* Caller, const std::string& Page) { ShowHelpPage(Caller, Page); };
 }
 
 TFormMain::~TFormMain() {
@@ -283,6 +286,7 @@ TFormMain::~TFormMain() {
   if (FormMain == this) {
     FormMain = nullptr;
     MainWindowValues() = TMainWindowValues();
+    HelpHook() = nullptr;
   }
 }
 
@@ -784,7 +788,7 @@ TComponentWindow* TFormMain::DataAcquistitionExecute() {
       return w;
     }
   if (!ComponentAvailable(TComponentKind::DataAcquisition)) {
-    UiPrompt().Tell(std::string("Data Acquistition: ") + kNotAvailableInThisVersion,
+    UiPrompt().Tell(std::string("Data Acquisition: ") + kNotAvailableInThisVersion,
                     TPromptKind::Information);
     return nullptr;
   }
@@ -1419,39 +1423,49 @@ QString HelpAnchorFor(QWidget* Focus, QWidget* Window, const QString& PageText) 
 }  // namespace
 
 void TFormMain::HelpContentsExecute() {
+  // F1 in a component window opens its page at the control that has the focus.
+  TComponentWindow* w = ActiveComponentWindow();
+  ShowHelpPage(w, w ? ComponentHelpPage(w->Kind()) : std::string());
+}
+
+void TFormMain::ShowHelpPage(QWidget* Caller, const std::string& Page) {
   if (!QFileInfo::exists(Q(HelpFile))) {
     UiPrompt().Tell("The help file " + HelpFile + " was not found", TPromptKind::Error);
     return;
   }
-  // F1 in a component window opens its page at the control that has the focus.
   QUrl target;
-  if (TComponentWindow* w = ActiveComponentWindow()) {
-    const QString page = QString::fromUtf8(ComponentHelpPage(w->Kind()));
-    const QString file = QFileInfo(Q(HelpFile)).dir().filePath(page.section('#', 0, 0));
-    QFile f(file);
-    if (!page.isEmpty() && f.open(QIODevice::ReadOnly)) {
-      target = QUrl::fromLocalFile(file);
-      QString anchor = page.section('#', 1);
-      QWidget* focus = QApplication::focusWidget();
-      if (focus && w->isAncestorOf(focus)) {
-        const QString found = HelpAnchorFor(focus, w, QString::fromUtf8(f.readAll()));
-        if (!found.isEmpty()) anchor = found;
-      }
-      if (!anchor.isEmpty()) target.setFragment(anchor);
+  const QString page = Q(Page);
+  const QString file = QFileInfo(Q(HelpFile)).dir().filePath(page.section('#', 0, 0));
+  QFile f(file);
+  if (!page.isEmpty() && f.open(QIODevice::ReadOnly)) {
+    target = QUrl::fromLocalFile(file);
+    QString anchor = page.section('#', 1);
+    QWidget* focus = QApplication::focusWidget();
+    if (Caller && focus && Caller->window() == focus->window() &&
+        (Caller == focus || Caller->isAncestorOf(focus))) {
+      const QString found = HelpAnchorFor(focus, Caller, QString::fromUtf8(f.readAll()));
+      if (!found.isEmpty()) anchor = found;
     }
+    if (!anchor.isEmpty()) target.setFragment(anchor);
   }
-  if (!FHelpWindow) {
-    FHelpWindow = new TFormHelp(this);
-    FHelpWindow->setAttribute(Qt::WA_DeleteOnClose);
-    FHelpWindow->ShowPage(Q(HelpFile));
+  // A modal window blocks every other window: its help opens in a viewer of its own.
+  QWidget* modal = Caller ? Caller->window() : nullptr;
+  if (modal && !modal->isModal() && modal->windowModality() == Qt::NonModal) modal = nullptr;
+  QPointer<TFormHelp>& viewer = modal ? FDialogHelpWindow : FHelpWindow;
+  if (viewer && modal && viewer->parentWidget() != modal) viewer->close();
+  if (!viewer) {
+    viewer = new TFormHelp(modal ? modal : static_cast<QWidget*>(this));
+    viewer->setAttribute(Qt::WA_DeleteOnClose);
+    viewer->ShowPage(Q(HelpFile));
   }
-  if (target.isValid()) FHelpWindow->TextBrowserHelp->setSource(target);
-  FHelpWindow->show();
-  FHelpWindow->raise();
-  FHelpWindow->activateWindow();
+  viewer->show();
+  if (target.isValid()) viewer->ShowUrl(target);
+  viewer->raise();
+  viewer->activateWindow();
 }
 
 TFormHelp* TFormMain::HelpWindow() const { return FHelpWindow.data(); }
+TFormHelp* TFormMain::DialogHelpWindow() const { return FDialogHelpWindow.data(); }
 
 void TFormMain::HelpBugReportExecute() {
   if (UiPrompt().Ask(

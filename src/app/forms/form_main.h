@@ -197,7 +197,12 @@ class TFormMain : public QMainWindow {
   void EditCutExecute();
   // F1: the help pages (HelpFile, installed beside the program) in the program's help viewer.
   void HelpContentsExecute();
+  // The help page (a file beside HelpFile, optionally "#place") for the window Caller: at the
+  // place its focused control names on the page, else at the page's own place. A modal Caller
+  // gets a viewer of its own (DialogHelpWindow), which it does not block.
+  void ShowHelpPage(QWidget* Caller, const std::string& Page);
   TFormHelp* HelpWindow() const;
+  TFormHelp* DialogHelpWindow() const;
   void HelpBugReportExecute();
   void HelpAboutExecute();
   void Options1Click();
@@ -241,7 +246,7 @@ class TFormMain : public QMainWindow {
   std::function<bool(const std::string&)> FDataFileDetector;
   std::int32_t FSideBarPPI = 96;
   QNetworkAccessManager* FChangeLogFetcher = nullptr;
-  QPointer<TFormHelp> FHelpWindow;
+  QPointer<TFormHelp> FHelpWindow, FDialogHelpWindow;
   QMenu* FWindowMenu = nullptr;
   // The active component window's menus that are in the menu bar.
   std::vector<QPointer<QMenu>> FMergedMenus;

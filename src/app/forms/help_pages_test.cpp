@@ -16,7 +16,10 @@
 #include <QLineEdit>
 #include <QPrinter>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QSpinBox>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
 #include <QTextBrowser>
 #include <map>
@@ -24,6 +27,8 @@
 #include <string>
 
 #include "acquisition/boards/simulated_open_layers.h"
+#include "acquisition/forms/form_configure_boards_channels.h"
+#include "acquisition/forms/form_data_acquisition.h"
 #include "analysis/shared/open_in.h"
 #include "app/component_table.h"
 #include "app/forms/built_components.h"
@@ -247,6 +252,155 @@ TEST(HelpPages, EveryPageRendersInTheViewerAndPrints) {
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_TRUE(f.read(5) == "%PDF-");
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Runs what the events so far have posted (the viewer places its page after a layout).
+void Flush() {
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::processEvents();
+}
+
+// The help opens at the top of its page when the place asked for shows there; a place further
+// down is put at the top of the view. Shown or hidden when asked, and at whatever size the
+// viewer then takes, the page is placed so; what the user scrolls to is kept.
+TEST(HelpPages, TheViewerOpensAtThePageTopUnlessThePlaceIsFurtherDown) {
+  const QString page = HelpDir().filePath("acquisition.html");
+  const auto url = [&](const char* place) {
+    QUrl u = QUrl::fromLocalFile(page);
+    if (*place) u.setFragment(place);
+    return u;
+  };
+  // Where the browser itself puts a place, at the viewer's size.
+  const auto browserPlace = [&](const char* place, QSize size) {
+    TFormHelp probe;
+    probe.resize(size);
+    probe.show();
+    probe.TextBrowserHelp->setSource(url(""));
+    QCoreApplication::processEvents();
+    probe.TextBrowserHelp->scrollToAnchor(place);
+    return probe.TextBrowserHelp->verticalScrollBar()->value();
+  };
+  for (const bool shownFirst : {true, false}) {
+    SCOPED_TRACE(shownFirst ? "shown first" : "placed while hidden");
+    struct TCase {
+      const char* place;
+      bool top;  // the page's top stays in view
+    };
+    for (const TCase c :
+         {TCase{"", true}, TCase{"EditSampleFreq", true}, TCase{"GroupBoxInput", true},
+          TCase{"example", false}, TCase{"outputs", false}}) {
+      SCOPED_TRACE(c.place);
+      TFormHelp help;
+      help.resize(760, 640);
+      if (shownFirst) help.show();
+      help.ShowUrl(url(c.place));
+      if (!shownFirst) help.show();
+      Flush();
+      QScrollBar* bar = help.TextBrowserHelp->verticalScrollBar();
+      EXPECT_EQ(help.TextBrowserHelp->source().fragment(), c.place);
+      ASSERT_GT(bar->maximum(), 0);
+      if (c.top)
+        EXPECT_EQ(bar->value(), 0);
+      else
+        EXPECT_EQ(bar->value(), browserPlace(c.place, help.size()));
+    }
+  }
+  // A new size keeps the placing; once the user scrolled, his place is kept.
+  TFormHelp help;
+  help.resize(760, 640);
+  help.show();
+  help.ShowUrl(url("EditSampleFreq"));
+  QCoreApplication::processEvents();
+  help.resize(300, 400);
+  Flush();
+  EXPECT_EQ(help.TextBrowserHelp->verticalScrollBar()->value(),
+            browserPlace("EditSampleFreq", help.size()));
+  help.TextBrowserHelp->verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
+  const int scrolled = help.TextBrowserHelp->verticalScrollBar()->value();
+  help.resize(320, 420);
+  Flush();
+  EXPECT_NEAR(help.TextBrowserHelp->verticalScrollBar()->value(), scrolled, 0);
+}
+
+// F1 in a short page's window (Show Signal, its file field focused) shows the page from its
+// top with the field's place in view, not scrolled to its end.
+TEST(HelpPages, F1OnAShortPageShowsItFromItsTop) {
+  TAllComponents shell;
+  TFormMain main(TMainWindowOptions{false});
+  main.HelpFile = MARELOG_INSTALLED_HELP;
+  main.show();
+  main.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+  main.NewCalcActions[static_cast<std::size_t>(TComponentKind::ShowSampledSignal)]->trigger();
+  QCoreApplication::processEvents();
+  TComponentWindow* w = main.ActiveComponentWindow();
+  ASSERT_NE(w, nullptr);
+  auto* edit = w->findChild<QLineEdit*>("EditDataFiles");
+  ASSERT_NE(edit, nullptr);
+  edit->setFocus();
+  QTest::keyClick(edit, Qt::Key_F1);
+  ASSERT_NE(main.HelpWindow(), nullptr);
+  Flush();
+  QTextBrowser* b = main.HelpWindow()->TextBrowserHelp;
+  EXPECT_EQ(b->source().fragment(), "EditDataFiles");
+  ASSERT_GT(b->verticalScrollBar()->maximum(), 0);
+  EXPECT_EQ(b->verticalScrollBar()->value(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// F1 in Configure Boards & Channels (modal: the main window is blocked meanwhile) opens the
+// acquisition help at the page shown, in a viewer the dialog does not block.
+TEST(HelpPages, F1InConfigureBoardsAndChannelsOpensTheAcquisitionHelpAtThePageShown) {
+  TAllComponents shell;
+  TFormMain main(TMainWindowOptions{false});
+  main.HelpFile = MARELOG_INSTALLED_HELP;
+  main.show();
+  main.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+  main.NewCalcActions[static_cast<std::size_t>(TComponentKind::DataAcquisition)]->trigger();
+  QCoreApplication::processEvents();
+  auto* acq = dynamic_cast<TDataAcquisitionComponent*>(main.ActiveComponentWindow());
+  ASSERT_NE(acq, nullptr);
+  acq->Form->ButtonConfigureBoardsAndChannels->click();
+  TFormDataAcqConfigureBoardsAndChannels* dialog = acq->Form->ConfigureDialog;
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_TRUE(dialog->isModal() || dialog->windowModality() != Qt::NonModal);
+  const QSet<QString> places = PlacesOf(ReadPage("acquisition.html"));
+  QStringList visited;
+  for (int i = 0; i < dialog->PageControl1->count(); ++i) {
+    dialog->PageControl1->setCurrentIndex(i);
+    if (dialog->PageControl1->currentIndex() != i) continue;  // a page that may not be left yet
+    const QString name = dialog->PageControl1->widget(i)->objectName();
+    visited << name;
+    SCOPED_TRACE(name.toStdString());
+    dialog->activateWindow();
+    QApplication::setActiveWindow(dialog);
+    ASSERT_EQ(QApplication::activeWindow(), dialog);
+    dialog->PageControl1->tabBar()->setFocus();
+    QTest::keyClick(dialog->PageControl1->tabBar(), Qt::Key_F1);
+    TFormHelp* help = main.DialogHelpWindow();
+    ASSERT_NE(help, nullptr);
+    EXPECT_TRUE(help->isVisible());
+    EXPECT_EQ(help->window()->parentWidget(), dialog);  // a window of the dialog's own
+    const QUrl shown = help->TextBrowserHelp->source();
+    EXPECT_EQ(shown.fileName(), "acquisition.html");
+    EXPECT_EQ(shown.fragment(), name);
+    EXPECT_TRUE(places.contains(shown.fragment()));
+  }
+  EXPECT_TRUE(visited.contains("TabSheetDelayedStart")) << visited.join(' ').toStdString();
+  EXPECT_EQ(main.HelpWindow(), nullptr);  // the main window's viewer was not used
+  dialog->PageControl1->setCurrentIndex(TFormDataAcqConfigureBoardsAndChannels::PageBoards);
+  dialog->ButtonCancel->click();
+  QCoreApplication::processEvents();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(main.DialogHelpWindow(), nullptr) << "the viewer closes with its dialog";
 }
 
 }  // namespace

@@ -127,7 +127,7 @@ int RunMarelog3(int argc, char** argv) {
     // The select-type dialog is made when a file first needs it (TFormMain::SelectTypeOfAnalysis).
     // The status is painted at once; the main window's first paint waits for the event loop,
     // when it is enabled, instead of being painted disabled here and again enabled.
-    splash->SetStatus("Application Loaded Succesfully");
+    splash->SetStatus("Application Loaded Successfully");
     splash->hide();
     splash.reset();
     main->setEnabled(true);

@@ -875,7 +875,7 @@ TEST(TimeSeriesComponent, OpeningAProjectWhoseShownEntryFailedShowsNoMessage) {
   QCoreApplication::processEvents();
   ASSERT_EQ(main.ComponentWindows().size(), 1u);
   for (std::size_t k = before; k < shell.prompt.Messages.size(); ++k)
-    EXPECT_EQ(shell.prompt.Messages[k].find("not succesfully performed"), std::string::npos)
+    EXPECT_EQ(shell.prompt.Messages[k].find("not successfully performed"), std::string::npos)
         << shell.prompt.Messages[k];
   auto* second = dynamic_cast<TTimeSeriesComponent*>(main.ComponentWindows()[0]);
   ASSERT_NE(second, nullptr);

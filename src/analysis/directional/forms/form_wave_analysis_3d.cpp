@@ -1372,7 +1372,7 @@ void TFormWaveAnalysis3D::ComboBoxBDMSelectDataFileChange() {
         WaveAnalysis3DResultsOutputArray[static_cast<std::size_t>(k)], OldBDMSpectraPlotMode == 0);
     if (ChartDataBDM.Failed && ButtonStartCalc->isEnabled())
       UiPrompt().Tell(
-          "BDM Analysis not succesfully performed for that file. See comment field in table for "
+          "BDM Analysis not successfully performed for that file. See comment field in table for "
           "error",
           TPromptKind::Information);
   }
@@ -1390,7 +1390,7 @@ void TFormWaveAnalysis3D::ComboBoxMLMSelectDataFileChange() {
         WaveAnalysis3DResultsOutputArray[static_cast<std::size_t>(k)], OldMLMSpectraPlotMode == 0);
     if (ChartDataMLM.Failed && ButtonStartCalc->isEnabled())
       UiPrompt().Tell(
-          "MLM Analysis not succesfully performed for that file. See comment field in table for "
+          "MLM Analysis not successfully performed for that file. See comment field in table for "
           "error",
           TPromptKind::Information);
   }

@@ -44,10 +44,10 @@ namespace {
 constexpr const char* kNoFilesInReportRange = "There are no data files in the report range";
 constexpr const char* kTableFilter = "Text Document|*.txt|All Files|*.*";
 constexpr const char* kFreqFailed =
-    "Frequency domain analysis not succesfully performed for that file. See comment field in "
+    "Frequency domain analysis not successfully performed for that file. See comment field in "
     "table for error";
 constexpr const char* kTimeFailed =
-    "Time domain analysis not succesfully performed for that file. See comment field in table "
+    "Time domain analysis not successfully performed for that file. See comment field in table "
     "for error";
 
 QLabel* LegendLabel(const char* text, const QColor& color, QWidget* parent) {

@@ -472,7 +472,7 @@ TEST(TimeSeriesTimeChart, RegularWaveDrawsTheMeasuredPeriodAndTheWaveModel) {
   o.EtaArray.clear();
   ch->ComboBoxTimeDomainSelectDataFileChange();
   ASSERT_EQ(w.prompt.Messages.size(), 1u);
-  EXPECT_EQ(w.prompt.Messages[0].rfind("Time domain analysis not succesfully performed", 0), 0u);
+  EXPECT_EQ(w.prompt.Messages[0].rfind("Time domain analysis not successfully performed", 0), 0u);
   EXPECT_EQ(ch->SeriesTimeSeries->Count(), 0u);
 }
 

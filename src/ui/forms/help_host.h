@@ -1,0 +1,16 @@
+#pragma once
+// The program's help as windows and dialogs reach it. The main window installs its viewer here;
+// a dialog that is modal (and so blocks the main window) gets a viewer of its own that the user
+// can read and scroll while the dialog stays open. Without a viewer installed nothing opens.
+#include <functional>
+#include <string>
+
+class QWidget;
+
+// Page: a help page's file name, optionally with "#place" (the place shown when the focused
+// control of Caller's window names none of its own on that page).
+using THelpHook = std::function<void(QWidget* Caller, const std::string& Page)>;
+THelpHook& HelpHook();
+
+// Shows the page through the hook; false when no viewer is installed.
+bool ShowHelp(QWidget* Caller, const std::string& Page);
