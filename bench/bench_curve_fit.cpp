@@ -331,6 +331,32 @@ void NistTable() {
   }
   std::printf("  LRE >= 4: start 1 %d of %zu, start 2 %d of %zu\n", good[0], problems.size(),
               good[1], problems.size());
+  // Without initial values (the engine's own starts): the time and the RSS against the certified
+  // one; a solved fit above it by more than 1e-4 ended in a wrong minimum.
+  double own = 0;
+  int wrong = 0, unsolved = 0;
+  for (const auto& p : problems) {
+    TCurveFitInput in;
+    in.N = static_cast<int>(p.X.size());
+    in.X = {p.X};
+    in.Y = p.Y;
+    TCurveFitJob job;
+    job.Equation = p.Model;
+    const auto data = MakeCurveFitData(in);
+    const auto t0 = std::chrono::steady_clock::now();
+    const auto fit = FitCurveFitJob(job, 1, TCurveFitOptions{}, data);
+    const double t = Seconds(t0);
+    own += t;
+    const double ratio = fit->Solved() ? fit->RSS() / p.Rss : NAN;
+    wrong += fit->Solved() && ratio > 1.0001;
+    unsolved += !fit->Solved();
+    std::printf("  %-10s without initial values: %8.2f ms  %s", p.Name.c_str(), 1e3 * t,
+                fit->Solved() ? "RSS / certified " : "not solved");
+    if (fit->Solved()) std::printf("%.6g", ratio);
+    std::printf("\n");
+  }
+  std::printf("  without initial values: %.3f s, %d solved above the certified RSS, %d not solved\n",
+              own, wrong, unsolved);
   if (std::isfinite(scipy))
     std::printf("  time: ours %.4f s, scipy %.4f s, ratio ours/scipy %.2f (aim <= 1)\n", seconds,
                 scipy, seconds / scipy);

@@ -1532,10 +1532,11 @@ TNlinOutcome RunLevenbergMarquardt(const TFitProblem& fp, const std::vector<doub
   }
   if (out.Converged && polish != TLmPolish::None) {
     // Gauss-Newton steps on an exact Jacobian (the model's derivatives, else central
-    // differences) polish the point, to a relative
-    // change of the parameters of 1e-12: a flat valley (parameters the data hardly fix) leaves
-    // the trust-region iteration, stopped by its relative reduction, a few digits short. A
-    // step is taken only from a point whose Jacobian passes the test.
+    // differences) polish the point, to a relative change of the parameters of 1e-12: a flat
+    // valley (parameters the data hardly fix) leaves the trust-region iteration, stopped by its
+    // relative reduction, a few digits short. A step is taken only from a point whose Jacobian
+    // passes the test. A fit stopped at the rounding level of the data is polished too: data
+    // given to their last digit (Lanczos1) still fix the parameters below it.
     EvaluateAt(ctx, x.data());
     WriteResiduals(ctx, fvec.data());
     double here = FourSumDot(fvec.data(), fvec.data(), N);
@@ -1543,7 +1544,7 @@ TNlinOutcome RunLevenbergMarquardt(const TFitProblem& fp, const std::vector<doub
     keptCovariance = ctx.Covariance;
     double lastSize = std::numeric_limits<double>::infinity();
     bool judged = false;  // a point of the polish passed the convergence test
-    for (int pass = 0; pass < 100 && here > ctx.RoundingFloor; ++pass) {
+    for (int pass = 0; pass < 100 && here > 0.0; ++pass) {
       EvaluateAt(ctx, x.data());
       WriteResiduals(ctx, fvec.data());
       // The point the driver's run ended on was judged there: its factors still hold.
