@@ -380,7 +380,9 @@ void PowerJobs() {
     for (int r = 0; r < repeats; ++r)
       solved = FitCurveFitJob(job, 1, TCurveFitOptions{}, data)->Solved() && solved;
     const double ours = Seconds(t0) / repeats;
-    double scipy = NAN;
+    // scipy with glibc's default heap, and with the heap as this program sets it (no arrays
+    // mapped afresh, no memory handed back): like for like with ours.
+    double scipy[2] = {NAN, NAN};
     if (!python.empty()) {
       const auto file = std::filesystem::temp_directory_path() / "marelog-bench-power.f64";
       {
@@ -390,21 +392,27 @@ void PowerJobs() {
           f.write(reinterpret_cast<const char*>(&ys[i]), 8);
         }
       }
-      const std::string command =
-          python + " " +
-          (std::filesystem::path(MARELOG_BENCH_SOURCE_DIR) / "curve_fit_nist_scipy.py").string() +
-          " power " + file.string();
-      if (FILE* pipe = popen(command.c_str(), "r")) {
-        if (std::fscanf(pipe, " seconds %lf", &scipy) != 1) scipy = NAN;
-        pclose(pipe);
+      for (int heap = 0; heap < 2; ++heap) {
+        const std::string command =
+            std::string(heap == 0 ? ""
+                                  : "GLIBC_TUNABLES=glibc.malloc.mmap_max=0:glibc.malloc.trim_"
+                                    "threshold=68719476736 ") +
+            python + " " +
+            (std::filesystem::path(MARELOG_BENCH_SOURCE_DIR) / "curve_fit_nist_scipy.py").string() +
+            " power " + file.string();
+        if (FILE* pipe = popen(command.c_str(), "r")) {
+          if (std::fscanf(pipe, " seconds %lf", &scipy[heap]) != 1) scipy[heap] = NAN;
+          pclose(pipe);
+        }
       }
       std::filesystem::remove(file);
     }
-    if (std::isfinite(scipy))
+    if (std::isfinite(scipy[0]) && std::isfinite(scipy[1]))
       std::printf(
-          "curve fitting: one job y = a*x^b, %6d points: ours %.3f ms%s, scipy curve_fit %.3f ms, "
-          "ratio %.2f (aim <= 1)\n",
-          n, 1e3 * ours, solved ? "" : " (not solved)", 1e3 * scipy, ours / scipy);
+          "curve fitting: one job y = a*x^b, %6d points: ours %.3f ms%s; scipy curve_fit %.3f ms "
+          "(default heap), %.3f ms (the program's heap); ratio %.2f and %.2f (aim <= 1)\n",
+          n, 1e3 * ours, solved ? "" : " (not solved)", 1e3 * scipy[0], 1e3 * scipy[1],
+          ours / scipy[0], ours / scipy[1]);
     else
       std::printf(
           "curve fitting: one job y = a*x^b, %6d points: ours %.3f ms%s; no python3 with scipy: no "
@@ -414,14 +422,14 @@ void PowerJobs() {
 }
 
 void BM_FitPowerModel(benchmark::State& state) {
-  const auto data = Data(1000);
+  const auto data = Data(static_cast<int>(state.range(0)));
   TCurveFitJob job;
   job.ModelID = 34;
   job.Equation = "Y = a*x^b";
   for (auto _ : state)
     benchmark::DoNotOptimize(FitCurveFitJob(job, 1, TCurveFitOptions{}, data)->RSS());
 }
-BENCHMARK(BM_FitPowerModel)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FitPowerModel)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // The models of the scipy comparison, every parameter from 1, the linear ones included.
 void BM_FitConvexConcaveFromOne(benchmark::State& state) {

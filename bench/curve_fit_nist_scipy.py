@@ -97,6 +97,7 @@ def power(path):
     warnings.simplefilter("ignore")
     fn = lambda x, a, b: a * x**b
     repeats = max(3, int(2e5 / len(x)))
+    curve_fit(fn, x, y, p0=[1.0, 1.0], method="lm")  # warm-up, as the program's side has
     t0 = time.perf_counter()
     for _ in range(repeats):
         curve_fit(fn, x, y, p0=[1.0, 1.0], method="lm")

@@ -1190,6 +1190,18 @@ class TLinearPart {
     return true;
   }
 
+  // After Solve: the weighted RSS of the solved parameters from the design (exact where the
+  // model is linear in Set), without a pass of the model.
+  double SolvedCost(std::size_t n, std::size_t S) const {
+    double cost = 0.0;
+    for (std::size_t i = 0; i < n; ++i) {
+      double r = tTarget[i];
+      for (std::size_t j = 0; j < S; ++j) r -= tBasis[j * n + i] * tCoef[j];
+      cost += r * r;
+    }
+    return cost;
+  }
+
  private:
   // The model at the points of Q with the parameters of Set at FC times their magnitudes.
   bool ValuesAt(const TFitProblem& q, const std::vector<std::size_t>& set, double* values) {
@@ -1306,11 +1318,34 @@ constexpr std::size_t kFullGrid = 2048;
 constexpr int kGridSamples = 512;
 constexpr std::size_t kGridSeeds = 6;
 constexpr std::size_t kGridStarts = 3;
+constexpr int kGridPoints = 64;
 
-std::vector<std::vector<double>> ProjectedGridStarts(const TFitProblem& q,
-                                                     const std::vector<double>& qy,
-                                                     const std::vector<double>& qw,
-                                                     const std::vector<int>& shifted) {
+std::vector<std::vector<double>> ProjectedGridStarts(const TFitProblem& data,
+                                                     const std::vector<double>& dataY,
+                                                     const std::vector<double>& dataW,
+                                                     const std::vector<int>& shifted,
+                                                     const std::vector<TNlinOutcome>& minima) {
+  // A coarse grid needs no more than kGridPoints points spread over the data.
+  TFitProblem sub;
+  std::vector<double> subY, subW;
+  if (data.N > kGridPoints) {
+    sub.Model = data.Model;
+    sub.Derivatives = data.Derivatives;
+    sub.N = kGridPoints;
+    sub.P = data.P;
+    sub.V = data.V;
+    for (int j = 0; j < kGridPoints; ++j) {
+      const int i = static_cast<int>(static_cast<long long>(j) * (data.N - 1) / (kGridPoints - 1));
+      const double* x = data.Point(i);
+      sub.XRowMajor.insert(sub.XRowMajor.end(), x, x + data.V);
+      subY.push_back(dataY[static_cast<std::size_t>(i)]);
+      subW.push_back(dataW[static_cast<std::size_t>(i)]);
+    }
+    sub.Scratch.resize(static_cast<std::size_t>(kGridPoints));
+  }
+  const bool spread = data.N > kGridPoints;
+  const TFitProblem& q = spread ? sub : data;
+  const std::vector<double>&qy = spread ? subY : dataY, &qw = spread ? subW : dataW;
   const std::size_t P = static_cast<std::size_t>(q.P), V = static_cast<std::size_t>(q.V);
   const std::vector<double> ones(P, 1.0);
   TLinearPart part(ones);
@@ -1363,6 +1398,7 @@ std::vector<std::vector<double>> ProjectedGridStarts(const TFitProblem& q,
         if (!even) values.push_back(-m);
       }
     }
+    std::sort(values.begin(), values.end());  // neighbours in the list are neighbours in value
     grid.push_back(std::move(values));
   }
   const std::size_t D = others.size();
@@ -1373,34 +1409,52 @@ std::vector<std::vector<double>> ProjectedGridStarts(const TFitProblem& q,
     for (std::size_t d = 0; d < D; ++d) at[others[d]] = grid[d][index[d]];
     if (!part.LinearIn(q, linear, false, &at) || !part.Solve(q, qy, qw, linear, solved))
       return std::numeric_limits<double>::infinity();
-    const double c = WeightedCost(q, solved, qy, qw);
+    const double c = part.SolvedCost(static_cast<std::size_t>(q.N), linear.size());
     if (params) *params = solved;
     return std::isfinite(c) ? c : std::numeric_limits<double>::infinity();
   };
+  // The starts come from the grid's local minima: points below their neighbours along every
+  // parameter (on the whole grid), or the ends of the searches one parameter at a time (below
+  // every other value of each parameter).
   std::vector<std::pair<double, std::vector<std::size_t>>> met;
   std::size_t total = 1;
   for (const auto& g : grid) total = total > kFullGrid ? total : total * g.size();
   std::vector<std::size_t> index(D, 0);
   if (total <= kFullGrid) {
+    std::vector<double> costs(total);
     for (std::size_t n = 0; n < total; ++n) {
       std::size_t r = n;
       for (std::size_t d = 0; d < D; ++d) {
         index[d] = r % grid[d].size();
         r /= grid[d].size();
       }
-      met.emplace_back(cost(index, nullptr), index);
+      costs[n] = cost(index, nullptr);
+    }
+    for (std::size_t n = 0; n < total; ++n) {
+      if (!std::isfinite(costs[n])) continue;
+      bool lowest = true;
+      std::size_t r = n, stride = 1;
+      for (std::size_t d = 0; d < D && lowest; ++d) {
+        index[d] = r % grid[d].size();
+        r /= grid[d].size();
+        if (index[d] > 0 && costs[n - stride] < costs[n]) lowest = false;
+        if (index[d] + 1 < grid[d].size() && costs[n + stride] < costs[n]) lowest = false;
+        stride *= grid[d].size();
+      }
+      if (lowest) met.emplace_back(costs[n], index);
     }
   } else {
     std::mt19937 draw(20261217u);
+    std::vector<std::pair<double, std::vector<std::size_t>>> samples;
     for (int n = 0; n < kGridSamples; ++n) {
       for (std::size_t d = 0; d < D; ++d) index[d] = draw() % grid[d].size();
-      met.emplace_back(cost(index, nullptr), index);
+      samples.emplace_back(cost(index, nullptr), index);
     }
-    std::sort(met.begin(), met.end());
-    const std::size_t seeds = std::min(kGridSeeds, met.size());
+    std::sort(samples.begin(), samples.end());
+    const std::size_t seeds = std::min(kGridSeeds, samples.size());
     for (std::size_t s = 0; s < seeds; ++s) {
-      std::vector<std::size_t> here = met[s].second;
-      double best = met[s].first;
+      std::vector<std::size_t> here = samples[s].second;
+      double best = samples[s].first;
       for (int sweep = 0; sweep < 8; ++sweep) {
         bool moved = false;
         for (std::size_t d = 0; d < D; ++d) {
@@ -1415,7 +1469,6 @@ std::vector<std::vector<double>> ProjectedGridStarts(const TFitProblem& q,
               moved = true;
             }
           }
-          trial = here;
         }
         if (!moved) break;
       }
@@ -1424,9 +1477,28 @@ std::vector<std::vector<double>> ProjectedGridStarts(const TFitProblem& q,
   }
   std::sort(met.begin(), met.end());
   met.erase(std::unique(met.begin(), met.end()), met.end());
+  // A grid point within a grid step of a minimum already found (every parameter of the grid of
+  // the same sign and within a factor sqrt(10), a shift within half the spacing of its values
+  // over the variable's range) lies in that minimum's basin: it is not tried.
+  auto found = [&](const std::vector<std::size_t>& index) {
+    return std::any_of(minima.begin(), minima.end(), [&](const TNlinOutcome& m) {
+      for (std::size_t d = 0; d < D; ++d) {
+        const double g = grid[d][index[d]], v = m.Params[others[d]];
+        const int u = shifted[others[d]];
+        const bool near =
+            u >= 0 ? std::fabs(g - v) <= (hi[static_cast<std::size_t>(u)] -
+                                          lo[static_cast<std::size_t>(u)]) /
+                                             16.0
+                   : g * v > 0.0 && std::fabs(std::log(g / v)) <= 0.5 * std::log(10.0);
+        if (!near) return false;
+      }
+      return true;
+    });
+  };
   std::vector<std::vector<double>> starts;
   for (const auto& m : met) {
     if (starts.size() == kGridStarts || !std::isfinite(m.first)) break;
+    if (found(m.second)) continue;
     std::vector<double> p;
     if (std::isfinite(cost(m.second, &p))) starts.push_back(std::move(p));
   }
@@ -1434,8 +1506,10 @@ std::vector<std::vector<double>> ProjectedGridStarts(const TFitProblem& q,
 }
 
 // The Gauss-Newton polish of a converged point (see RunLevenbergMarquardt): none, the polish
-// alone from a point found converged before, or the driver and then the polish.
-enum class TLmPolish { None, Only, After };
+// alone from a point found converged before, the driver and then the polish, or Gauss-Newton
+// alone from a point near a minimum (a minimum of a subset of the data), whose steps are taken
+// before the test holds and which counts only when it ends at a point that passes it.
+enum class TLmPolish { None, Only, After, Approach };
 
 // Levenberg-Marquardt by MINPACK's lmder (QR of the Jacobian, trust region on the scaled step).
 // Tolerance is its relative RSS and step tolerance; MaxIterations bounds the accepted steps and
@@ -1478,7 +1552,7 @@ TNlinOutcome RunLevenbergMarquardt(const TFitProblem& fp, const std::vector<doub
   const std::string notConverged = "Did not converge: ";
   // A polish starts from a point found converged: its Gauss-Newton steps below test each point
   // themselves, the driver is not run again.
-  if (polish == TLmPolish::Only) {
+  if (polish == TLmPolish::Only || polish == TLmPolish::Approach) {
     out.Converged = true;
   } else {
     const int mode = scaling == TLmScaling::More ? 1 : 2;
@@ -1544,16 +1618,25 @@ TNlinOutcome RunLevenbergMarquardt(const TFitProblem& fp, const std::vector<doub
     keptCovariance = ctx.Covariance;
     double lastSize = std::numeric_limits<double>::infinity();
     bool judged = false;  // a point of the polish passed the convergence test
+    bool lastPassed = false;  // the last point judged passed it
     for (int pass = 0; pass < 100 && here > 0.0; ++pass) {
       EvaluateAt(ctx, x.data());
       WriteResiduals(ctx, fvec.data());
       // The point the driver's run ended on was judged there: its factors still hold.
       if (!ctx.JudgedHere(x.data())) {
         ForwardJacobian(ctx, fjac.data(), N, true);
-        if (JudgePoint(ctx, fjac.data(), N, fvec.data()) != TPointVerdict::Converged) break;
+        const TPointVerdict v = JudgePoint(ctx, fjac.data(), N, fvec.data());
+        lastPassed = v == TPointVerdict::Converged;
+        // On the approach a point of full rank short of the test still gives its step.
+        if (!lastPassed && !(polish == TLmPolish::Approach && v == TPointVerdict::NotStationary))
+          break;
+      } else {
+        lastPassed = true;
       }
-      judged = true;
-      keptCovariance = ctx.Covariance;
+      if (lastPassed) {
+        judged = true;
+        keptCovariance = ctx.Covariance;
+      }
       ctx.Qr.Solve(ctx.Qtf.data(), step.data());
       for (std::size_t k = 0; k < P; ++k) trial[k] = x[k] - step[k];
       EvaluateAt(ctx, trial.data());
@@ -1575,7 +1658,7 @@ TNlinOutcome RunLevenbergMarquardt(const TFitProblem& fp, const std::vector<doub
     ctx.Covariance = std::move(keptCovariance);
     // Nothing to keep from a polish alone whose first point fails the test (the caller keeps
     // its fit); after the driver the point it found converged stands.
-    if (!judged && polish == TLmPolish::Only) {
+    if ((!judged && polish == TLmPolish::Only) || (!lastPassed && polish == TLmPolish::Approach)) {
       out.Converged = false;
       out.Message = notConverged + "the polishing steps found no stationary point";
     }
@@ -1935,7 +2018,7 @@ bool TNonlinearRegression::SolveNonlinear(const std::vector<double>& y,
     // model nonlinearly (the others solved at each point) compete too: the starts above can all
     // end in the same local minimum (Misra1b, Thurber, the sums of exponentials and of peaks).
     if (!exact() && !given)
-      for (const auto& p : ProjectedGridStarts(q, qy, qw, shifted)) {
+      for (const auto& p : ProjectedGridStarts(q, qy, qw, shifted, minima)) {
         if (exact()) break;
         tryStart(p);
       }
@@ -1984,6 +2067,17 @@ bool TNonlinearRegression::SolveNonlinear(const std::vector<double>& y,
       });
       if (seen) continue;
       refined.push_back(&m);
+      // Gauss-Newton from the subset's minimum first: it lies close to the minimum of all
+      // points, which a few steps reach (each one pass of the model and one factorisation);
+      // where that does not end at a stationary point, the driver runs.
+      TNlinOutcome approach =
+          RunLevenbergMarquardt(fp, y, w, m.Params, TLmScaling::More, MaxIterations,
+                                MaxUnchangedIterations, Tolerance, TLmPolish::Approach);
+      if (approach.Converged) {
+        approach.Iterations = m.Iterations + 1;
+        if (!best.Converged || approach.Cost < best.Cost) best = std::move(approach);
+        continue;
+      }
       for (TLmScaling scaling : {TLmScaling::More, TLmScaling::Marquardt}) {
         TNlinOutcome o = RunLevenbergMarquardt(fp, y, w, m.Params, scaling, MaxIterations,
                                                MaxUnchangedIterations, Tolerance, TLmPolish::After);
