@@ -373,13 +373,17 @@ void PowerJobs() {
     TCurveFitJob job;
     job.ModelID = 34;
     job.Equation = "Y = a*x^b";
+    // The best of five batches on either side: the machine may be shared.
     const int repeats = std::max(3, 200000 / n);
     FitCurveFitJob(job, 1, TCurveFitOptions{}, data);  // warm-up
-    const auto t0 = std::chrono::steady_clock::now();
     bool solved = true;
-    for (int r = 0; r < repeats; ++r)
-      solved = FitCurveFitJob(job, 1, TCurveFitOptions{}, data)->Solved() && solved;
-    const double ours = Seconds(t0) / repeats;
+    double ours = INFINITY;
+    for (int batch = 0; batch < 5; ++batch) {
+      const auto t0 = std::chrono::steady_clock::now();
+      for (int r = 0; r < repeats; ++r)
+        solved = FitCurveFitJob(job, 1, TCurveFitOptions{}, data)->Solved() && solved;
+      ours = std::min(ours, Seconds(t0) / repeats);
+    }
     // scipy with glibc's default heap, and with the heap as this program sets it (no arrays
     // mapped afresh, no memory handed back): like for like with ours.
     double scipy[2] = {NAN, NAN};

@@ -1,6 +1,7 @@
 #include "numeric/regression_engine.h"
 
 #include <cminpack.h>
+#include <unistd.h>
 #include <gsl/gsl_cdf.h>
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <new>
 #include <random>
 
 #include "numeric/expression_parser.h"
@@ -1736,9 +1738,48 @@ namespace {
 thread_local TFitProblem* tProblem = nullptr;
 }
 
+double RegressionMemoryBudget() {
+  const long pages = sysconf(_SC_PHYS_PAGES), size = sysconf(_SC_PAGE_SIZE);
+  const double physical =
+      pages > 0 && size > 0 ? static_cast<double>(pages) * static_cast<double>(size) : 0.0;
+  return std::max(physical / 2.0, 1e9);
+}
+
+double TNonlinearRegression::MemoryNeed(std::int64_t points, bool hasSD) const {
+  const double N = static_cast<double>(std::max<std::int64_t>(points, 0));
+  const double P = FModel ? FModel->ParamCount() : 0, V = FVariableCount;
+  const double kept = FModel && FModel->Derivatives()
+                          ? static_cast<double>(FModel->Derivatives()->PreparedArrayCount())
+                          : 0.0;
+  // Per point, in doubles: the points (and their copy in the fit data), y, SD, weights, the
+  // model's kept terms, the driver's and the convergence test's vectors and Jacobians, the
+  // linearised and the conditionally linear starts, the fitted values and residuals; in long
+  // doubles the design of a linear solve and its factorisation. Measured peaks of the heap are
+  // about half of this (a*x^b: 168 bytes a point against 368).
+  const double doubles = N * (2.0 * V + kept + 16.0 + 6.0 * P + (hasSD ? 2.0 : 0.0));
+  const double longDoubles = N * (3.0 + 2.0 * P);
+  // Beyond the points: the model, its parser and the buffers of a few values.
+  constexpr double kFixed = 16e6;
+  return kFixed + doubles * sizeof(double) + longDoubles * sizeof(long double);
+}
+
 void TNonlinearRegression::Solve(const TRegressionDataCollection& data) {
   if (!FModel) throw ERegressionError("No model defined");
   ResetResults();
+  try {
+    SolveData(data);
+  } catch (const std::bad_alloc&) {
+    // The solve's own arrays are freed on the way out (the buffers a thread keeps between
+    // fits stay with it); the fit reports why it stopped.
+    tProblem = nullptr;
+    ResetResults();
+    const TRegressionDataSeries* ys = data.FindLabel("Y");
+    FErrorMessage = "Not enough memory for the fit of " + std::to_string(ys ? ys->Count() : 0) +
+                    " points. Fit fewer points.";
+  }
+}
+
+void TNonlinearRegression::SolveData(const TRegressionDataCollection& data) {
   auto fail = [&](const std::string& message) {
     FSolved = false;
     FErrorMessage = message;
@@ -1765,6 +1806,15 @@ void TNonlinearRegression::Solve(const TRegressionDataCollection& data) {
   if (N <= P)
     return fail("Number of data points (" + std::to_string(N) +
                 ") must exceed the number of parameters (" + std::to_string(P) + ")");
+  const double need = MemoryNeed(N, sds != nullptr);
+  if (!(need <= MemoryBudget)) {
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "The fit of %d points needs about %.1f GB of memory, more than it can be given "
+                  "(%.1f GB). Fit fewer points.",
+                  N, need / 1e9, MemoryBudget / 1e9);
+    return fail(text);
+  }
   TFitProblem fp;
   fp.Model = FModel.get();
   fp.N = N;
