@@ -5,8 +5,11 @@
 // found: both times, their ratio and the largest relative RSS difference where both converge.
 // Then the NIST reference problems of testdata/nist from both certified starts through the
 // window's fit (FitCurveFitJob, default options): the table of log relative errors and the
-// time against scipy.optimize.least_squares (method "lm", tight tolerances); and one job of
-// y = a*x^b at 10^3, 10^4 and 10^5 points against scipy.optimize.curve_fit.
+// time against scipy.optimize.least_squares (method "lm", tight tolerances), then the same
+// problems without initial values (time, RSS against the certified one); and one job of
+// y = a*x^b at 10^3, 10^4 and 10^5 points against scipy.optimize.curve_fit, the best of five
+// batches on either side, scipy run with glibc's default heap and with the heap as this program
+// sets it.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -355,8 +358,9 @@ void NistTable() {
     if (fit->Solved()) std::printf("%.6g", ratio);
     std::printf("\n");
   }
-  std::printf("  without initial values: %.3f s, %d solved above the certified RSS, %d not solved\n",
-              own, wrong, unsolved);
+  std::printf(
+      "  without initial values: %.3f s, %d solved above the certified RSS, %d not solved\n", own,
+      wrong, unsolved);
   if (std::isfinite(scipy))
     std::printf("  time: ours %.4f s, scipy %.4f s, ratio ours/scipy %.2f (aim <= 1)\n", seconds,
                 scipy, seconds / scipy);

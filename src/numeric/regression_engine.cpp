@@ -1,8 +1,8 @@
 #include "numeric/regression_engine.h"
 
 #include <cminpack.h>
-#include <unistd.h>
 #include <gsl/gsl_cdf.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -1246,11 +1246,19 @@ bool ConditionallyLinearStart(const TFitProblem& fp, const std::vector<double>& 
   return std::isfinite(after) && (!std::isfinite(before) || after < 0.5 * before);
 }
 
-// Parameters that shift a variable: written next to it as x - p, x + p, p - x or p + x (the
-// centre of a peak, the origin of a curve), outside products and powers. Per parameter the
-// 0-based variable it shifts, or -1.
-std::vector<int> ShiftedVariables(const std::string& text, const std::vector<std::string>& names,
-                                  int variableCount) {
+// The roles of the parameters that the grid starts below give their values by. Shifted: the
+// 0-based variable that a parameter shifts, written next to it as x - p, x + p, p - x or p + x
+// outside products and powers (the centre of a peak, the origin of a curve), or -1. Periodic: the
+// parameter stands in the argument of sin, cos or tan, as a divisor (a period, sin(x/p)) or
+// otherwise (an angular frequency, sin(p*x)).
+enum class TPeriodic { None, Frequency, Period };
+struct TParameterRoles {
+  std::vector<int> Shifted;
+  std::vector<TPeriodic> Periodic;
+};
+
+TParameterRoles ParameterRoles(const std::string& text, const std::vector<std::string>& names,
+                               int variableCount) {
   std::vector<std::string> tokens;
   for (std::size_t i = 0; i < text.size();) {
     const char c = text[i];
@@ -1263,10 +1271,9 @@ std::vector<int> ShiftedVariables(const std::string& text, const std::vector<std
       i = j;
     } else if (std::isdigit(static_cast<unsigned char>(c)) || c == '.') {
       std::size_t j = i;
-      while (j < text.size() && (std::isalnum(static_cast<unsigned char>(text[j])) ||
-                                 text[j] == '.' ||
-                                 ((text[j] == '+' || text[j] == '-') &&
-                                  (text[j - 1] == 'e' || text[j - 1] == 'E'))))
+      while (j < text.size() &&
+             (std::isalnum(static_cast<unsigned char>(text[j])) || text[j] == '.' ||
+              ((text[j] == '+' || text[j] == '-') && (text[j - 1] == 'e' || text[j - 1] == 'E'))))
         ++j;
       tokens.push_back("0");
       i = j;
@@ -1290,21 +1297,43 @@ std::vector<int> ShiftedVariables(const std::string& text, const std::vector<std
     return s == "*" || s == "/" || s == "^";
   };
   auto sum = [&](std::size_t t) { return tokens[t] == "+" || tokens[t] == "-"; };
-  std::vector<int> out(names.size(), -1);
+  TParameterRoles roles;
+  roles.Shifted.assign(names.size(), -1);
+  roles.Periodic.assign(names.size(), TPeriodic::None);
+  // Per token the number of open arguments of sin, cos or tan around it.
+  std::vector<int> inTrig(tokens.size(), 0);
+  std::vector<bool> open;  // per open parenthesis: the argument of sin, cos or tan
+  int depth = 0;
+  for (std::size_t t = 0; t < tokens.size(); ++t) {
+    if (tokens[t] == "(") {
+      const bool trig =
+          t > 0 && (tokens[t - 1] == "sin" || tokens[t - 1] == "cos" || tokens[t - 1] == "tan");
+      open.push_back(trig);
+      depth += trig ? 1 : 0;
+    } else if (tokens[t] == ")" && !open.empty()) {
+      depth -= open.back() ? 1 : 0;
+      open.pop_back();
+    }
+    inTrig[t] = depth;
+  }
   for (std::size_t k = 0; k < names.size(); ++k) {
     const std::string name = Lower(names[k]);
-    for (std::size_t t = 0; t < tokens.size() && out[k] < 0; ++t) {
+    for (std::size_t t = 0; t < tokens.size(); ++t) {
       if (tokens[t] != name) continue;
+      if (inTrig[t] > 0 && roles.Periodic[k] == TPeriodic::None)
+        roles.Periodic[k] =
+            t > 0 && tokens[t - 1] == "/" ? TPeriodic::Period : TPeriodic::Frequency;
       const std::ptrdiff_t s = static_cast<std::ptrdiff_t>(t);
-      if (tight(s - 1) || tight(s + 1)) continue;
+      if (roles.Shifted[k] >= 0 || tight(s - 1) || tight(s + 1)) continue;
       // x - p or x + p: the variable two tokens before, itself not bound to a product.
-      if (t >= 2 && sum(t - 1) && variable(t - 2) >= 0 && !tight(s - 3)) out[k] = variable(t - 2);
+      if (t >= 2 && sum(t - 1) && variable(t - 2) >= 0 && !tight(s - 3))
+        roles.Shifted[k] = variable(t - 2);
       // p - x or p + x.
       else if (t + 2 < tokens.size() && sum(t + 1) && variable(t + 2) >= 0 && !tight(s + 3))
-        out[k] = variable(t + 2);
+        roles.Shifted[k] = variable(t + 2);
     }
   }
-  return out;
+  return roles;
 }
 
 // Grid starts of a model without initial values: its parameters that do not enter it linearly
@@ -1320,13 +1349,15 @@ constexpr std::size_t kFullGrid = 2048;
 constexpr int kGridSamples = 512;
 constexpr std::size_t kGridSeeds = 6;
 constexpr std::size_t kGridStarts = 3;
-constexpr int kGridPoints = 64;
+constexpr int kGridPoints = 128;
+constexpr int kGridCycles = 32;
 
 std::vector<std::vector<double>> ProjectedGridStarts(const TFitProblem& data,
                                                      const std::vector<double>& dataY,
                                                      const std::vector<double>& dataW,
-                                                     const std::vector<int>& shifted,
+                                                     const TParameterRoles& roles,
                                                      const std::vector<TNlinOutcome>& minima) {
+  const std::vector<int>& shifted = roles.Shifted;
   // A coarse grid needs no more than kGridPoints points spread over the data.
   TFitProblem sub;
   std::vector<double> subY, subW;
@@ -1386,6 +1417,19 @@ std::vector<std::vector<double>> ProjectedGridStarts(const TFitProblem& data,
     if (v >= 0) {
       const std::size_t u = static_cast<std::size_t>(v);
       for (int j = 0; j < 8; ++j) values.push_back(lo[u] + (hi[u] - lo[u]) * (j + 0.5) / 8.0);
+    }
+    if (roles.Periodic[k] != TPeriodic::None) {
+      // Half a cycle to one cycle per two points of the grid's data (at most kGridCycles) over
+      // the widest range of the variables, in quarters of a cycle (a quarter drifts by a right
+      // angle over the range), as an angular frequency or as a period.
+      double span = 0.0;
+      for (std::size_t u = 0; u < V; ++u) span = std::max(span, hi[u] - lo[u]);
+      if (span > 0.0)
+        for (int j = 2; j <= 4 * std::min(q.N / 2, kGridCycles); ++j) {
+          const double cycles = 0.25 * j;
+          values.push_back(roles.Periodic[k] == TPeriodic::Period ? span / cycles
+                                                                  : 2.0 * M_PI * cycles / span);
+        }
     }
     {
       std::vector<double> flipped = ones;
@@ -1488,9 +1532,8 @@ std::vector<std::vector<double>> ProjectedGridStarts(const TFitProblem& data,
         const double g = grid[d][index[d]], v = m.Params[others[d]];
         const int u = shifted[others[d]];
         const bool near =
-            u >= 0 ? std::fabs(g - v) <= (hi[static_cast<std::size_t>(u)] -
-                                          lo[static_cast<std::size_t>(u)]) /
-                                             16.0
+            u >= 0 ? std::fabs(g - v) <=
+                         (hi[static_cast<std::size_t>(u)] - lo[static_cast<std::size_t>(u)]) / 16.0
                    : g * v > 0.0 && std::fabs(std::log(g / v)) <= 0.5 * std::log(10.0);
         if (!near) return false;
       }
@@ -1619,7 +1662,7 @@ TNlinOutcome RunLevenbergMarquardt(const TFitProblem& fp, const std::vector<doub
     std::vector<double>&step = ctx.Step, &trial = ctx.Trial, &keptCovariance = ctx.KeptCovariance;
     keptCovariance = ctx.Covariance;
     double lastSize = std::numeric_limits<double>::infinity();
-    bool judged = false;  // a point of the polish passed the convergence test
+    bool judged = false;      // a point of the polish passed the convergence test
     bool lastPassed = false;  // the last point judged passed it
     for (int pass = 0; pass < 100 && here > 0.0; ++pass) {
       EvaluateAt(ctx, x.data());
@@ -1930,7 +1973,8 @@ bool TNonlinearRegression::SolveNonlinear(const std::vector<double>& y,
   // (at least kScoutIterations): it goes on only when it has by then come below that fit's RSS,
   // else it is dropped (it runs, at best, into the same minimum or a worse one).
   constexpr int kScoutIterations = 5;
-  const std::vector<int> shifted = ShiftedVariables(FModel->Text(), FModel->ParamNames(), FVariableCount);
+  const TParameterRoles roles =
+      ParameterRoles(FModel->Text(), FModel->ParamNames(), FVariableCount);
   // Every start there is, on the points of Q (values QY, weights QW): the converged fit of the
   // smallest RSS, and every converged fit into Minima. A fit at the rounding level of the data
   // ends the search.
@@ -2067,8 +2111,11 @@ bool TNonlinearRegression::SolveNonlinear(const std::vector<double>& y,
     // Without initial values, the starts of a coarse grid over the parameters that enter the
     // model nonlinearly (the others solved at each point) compete too: the starts above can all
     // end in the same local minimum (Misra1b, Thurber, the sums of exponentials and of peaks).
-    if (!exact() && !given)
-      for (const auto& p : ProjectedGridStarts(q, qy, qw, shifted, minima)) {
+    // With initial values the grid is the fallback when no start above converged (MGH10 from
+    // its first start takes 220 iterations along a curved valley: a little more damping on the
+    // way runs it into the iteration limit).
+    if (!exact() && (!given || !best.Converged))
+      for (const auto& p : ProjectedGridStarts(q, qy, qw, roles, minima)) {
         if (exact()) break;
         tryStart(p);
       }

@@ -9,9 +9,11 @@
 // iterative refinement); the others by Levenberg-Marquardt from every start there is (the given
 // initial values, linearised fits through ln Y, 1/Y or X/Y, and 1 for every parameter when none
 // are given; the given values are tried again, and the ones are replaced, with the parameters
-// that enter the model linearly solved for), keeping the converged fit of the smallest RSS (a
-// start after the first converged one goes on past as many iterations as that fit took only
-// when it has come below its RSS). Jacobians come from the model's own derivatives where its
+// that enter the model linearly solved for; without initial values, or when none of these
+// converges, the local minima of a coarse grid over the parameters that enter the model
+// nonlinearly, the linear ones solved at each grid point), keeping the converged fit of the
+// smallest RSS (a start after the first converged one goes on past as many iterations as that
+// fit took only when it has come below its RSS). Jacobians come from the model's own derivatives where its
 // equation allows (see model_derivatives.h), else from differences. A fit counts as solved only
 // where the Jacobian has full rank and the residuals are orthogonal to its range; otherwise it
 // is reported with the reason. A solved fit keeps everything it needs: the data collection may

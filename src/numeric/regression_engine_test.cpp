@@ -651,8 +651,8 @@ TEST(RegressionEngine, ManyPointsGiveTheMinimumOfAllOfThem) {
 }
 
 // A fit of 10^7 points on a computer that can give it 2 GB: its estimate (a few dozen arrays of
-// one value per point, beyond the 160 MB of the data) is larger, and the fit is refused at once with
-// a message that names both, before any array of the solve exists. The same model on 1000
+// one value per point, beyond the 160 MB of the data) is larger, and the fit is refused at once
+// with a message that names both, before any array of the solve exists. The same model on 1000
 // points fits within exactly its own estimate.
 TEST(RegressionEngine, FitsBeyondTheirMemoryAreRefusedBeforeTheyStart) {
   const int n = 10'000'000;
