@@ -1104,12 +1104,10 @@ double WeightedCost(const TFitProblem& fp, const std::vector<double>& p,
 // everywhere gives no verdict.
 class TLinearPart {
  public:
-  TLinearPart(const std::vector<double>& start) : FStart(start), FMagnitude(start.size()) {
+  explicit TLinearPart(const std::vector<double>& start) : FStart(start), FMagnitude(start.size()) {
     for (std::size_t k = 0; k < start.size(); ++k)
       FMagnitude[k] = start[k] != 0.0 && std::isfinite(start[k]) ? std::fabs(start[k]) : 1.0;
   }
-  double Magnitude(std::size_t k) const { return FMagnitude[k]; }
-
   // The set is chosen at points spread over the data: the parameters linear one by one, then
   // together (a*b*x is linear in each, not in both), unless the joint test fails and the set is
   // grown one by one. Empty when no parameter is linear.
@@ -1286,7 +1284,8 @@ TParameterRoles ParameterRoles(const std::string& text, const std::vector<std::s
     const std::string& s = tokens[t];
     if (variableCount == 1) return s == "x" ? 0 : -1;
     if (s.size() < 2 || s[0] != 'x' || s.size() > 4) return -1;
-    if (!std::all_of(s.begin() + 1, s.end(), [](char ch) { return std::isdigit(ch) != 0; }))
+    if (!std::all_of(s.begin() + 1, s.end(),
+                     [](char ch) { return std::isdigit(static_cast<unsigned char>(ch)) != 0; }))
       return -1;
     const int k = std::stoi(s.substr(1));
     return k >= 1 && k <= variableCount ? k - 1 : -1;
@@ -1336,14 +1335,16 @@ TParameterRoles ParameterRoles(const std::string& text, const std::vector<std::s
   return roles;
 }
 
-// Grid starts of a model without initial values: its parameters that do not enter it linearly
-// take values on a coarse grid, and at each grid point the linear ones are solved for by least
-// squares (variable projection); the grid points of the lowest RSS are the starts. Every such
-// parameter takes powers of sqrt(10) from a tenth of the smaller to ten times the larger of the
-// data's largest |x| and its reciprocal, of both signs unless the model does not change with the
-// sign; a shift of a variable also 8 values spread over the variable's range. Up to kFullGrid
-// points the grid is searched whole; beyond, the best of kGridSamples drawn points are improved
-// one parameter at a time over its grid values.
+// Grid starts: the parameters that do not enter the model linearly take values on a coarse
+// grid, and at each grid point the linear ones are solved for by least squares (variable
+// projection) on at most kGridPoints points spread over the data; the grid's local minima of
+// the lowest RSS (at most kGridStarts, none in the basin of a minimum already found) are the
+// starts. Every such parameter takes powers of sqrt(10) from a tenth of the smaller to ten times
+// the larger of the data's largest |x| and its reciprocal, of both signs unless the model does
+// not change with the sign; a shift of a variable also 8 values spread over the variable's
+// range, a frequency or period the cycles over it. Up to kFullGrid points the grid is searched
+// whole; beyond, the best of kGridSamples drawn points are improved one parameter at a time over
+// its grid values.
 constexpr std::size_t kGridMaxDimensions = 6;
 constexpr std::size_t kFullGrid = 2048;
 constexpr int kGridSamples = 512;

@@ -13,12 +13,12 @@
 // converges, the local minima of a coarse grid over the parameters that enter the model
 // nonlinearly, the linear ones solved at each grid point), keeping the converged fit of the
 // smallest RSS (a start after the first converged one goes on past as many iterations as that
-// fit took only when it has come below its RSS). Jacobians come from the model's own derivatives where its
-// equation allows (see model_derivatives.h), else from differences. A fit counts as solved only
-// where the Jacobian has full rank and the residuals are orthogonal to its range; otherwise it
-// is reported with the reason. A solved fit keeps everything it needs: the data collection may
-// be cleared. A fit that would need more memory than it may take is refused before it starts,
-// and one that runs out of memory all the same is reported unsolved with that reason.
+// fit took only when it has come below its RSS). Jacobians come from the model's own derivatives
+// where its equation allows (see model_derivatives.h), else from differences. A fit counts as
+// solved only where the Jacobian has full rank and the residuals are orthogonal to its range;
+// otherwise it is reported with the reason. A solved fit keeps everything it needs: the data
+// collection may be cleared. A fit that would need more memory than it may take is refused before
+// it starts, and one that runs out of memory all the same is reported unsolved with that reason.
 //
 // Equation notation: + - * / ^ with parentheses, the parser's functions (exp, ln, sin, sqr ...),
 // "log" is the natural logarithm, a unary minus applies to the whole power that follows it
