@@ -375,7 +375,7 @@ void TCurveFitWorker::CalcSingleFile() {
     SetJob("Fitting Model: " + FJobs[j].Caption);
     TEvent done{static_cast<int>(j), false, nullptr, {}};
     try {
-      done.Fit = FitCurveFitJob(FJobs[j], FVariables, FOptions, FData, left);
+      done.Fit = FitCurveFitJob(FJobs[j], FVariables, FOptions, FData, std::max(left, 0.0));
       if (!done.Fit->Solved()) done.Message = done.Fit->ErrorMessage();
     } catch (const EMarelogError& e) {
       done.Fit.reset();
