@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <limits>
 #include <new>
+#include <numbers>
 #include <random>
 
 #include "numeric/expression_parser.h"
@@ -1428,8 +1429,9 @@ std::vector<std::vector<double>> ProjectedGridStarts(const TFitProblem& data,
       if (span > 0.0)
         for (int j = 2; j <= 4 * std::min(q.N / 2, kGridCycles); ++j) {
           const double cycles = 0.25 * j;
-          values.push_back(roles.Periodic[k] == TPeriodic::Period ? span / cycles
-                                                                  : 2.0 * M_PI * cycles / span);
+          values.push_back(roles.Periodic[k] == TPeriodic::Period
+                               ? span / cycles
+                               : 2.0 * std::numbers::pi * cycles / span);
         }
     }
     {
