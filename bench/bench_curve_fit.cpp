@@ -5,8 +5,11 @@
 // found: both times, their ratio and the largest relative RSS difference where both converge.
 // Then the NIST reference problems of testdata/nist from both certified starts through the
 // window's fit (FitCurveFitJob, default options): the table of log relative errors and the
-// time against scipy.optimize.least_squares (method "lm", tight tolerances); and one job of
-// y = a*x^b at 10^3, 10^4 and 10^5 points against scipy.optimize.curve_fit.
+// time against scipy.optimize.least_squares (method "lm", tight tolerances), then the same
+// problems without initial values (time, RSS against the certified one); and one job of
+// y = a*x^b at 10^3, 10^4 and 10^5 points against scipy.optimize.curve_fit, the best of five
+// batches on either side, scipy run with glibc's default heap and with the heap as this program
+// sets it.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -331,6 +334,33 @@ void NistTable() {
   }
   std::printf("  LRE >= 4: start 1 %d of %zu, start 2 %d of %zu\n", good[0], problems.size(),
               good[1], problems.size());
+  // Without initial values (the engine's own starts): the time and the RSS against the certified
+  // one; a solved fit above it by more than 1e-4 ended in a wrong minimum.
+  double own = 0;
+  int wrong = 0, unsolved = 0;
+  for (const auto& p : problems) {
+    TCurveFitInput in;
+    in.N = static_cast<int>(p.X.size());
+    in.X = {p.X};
+    in.Y = p.Y;
+    TCurveFitJob job;
+    job.Equation = p.Model;
+    const auto data = MakeCurveFitData(in);
+    const auto t0 = std::chrono::steady_clock::now();
+    const auto fit = FitCurveFitJob(job, 1, TCurveFitOptions{}, data);
+    const double t = Seconds(t0);
+    own += t;
+    const double ratio = fit->Solved() ? fit->RSS() / p.Rss : NAN;
+    wrong += fit->Solved() && ratio > 1.0001;
+    unsolved += !fit->Solved();
+    std::printf("  %-10s without initial values: %8.2f ms  %s", p.Name.c_str(), 1e3 * t,
+                fit->Solved() ? "RSS / certified " : "not solved");
+    if (fit->Solved()) std::printf("%.6g", ratio);
+    std::printf("\n");
+  }
+  std::printf(
+      "  without initial values: %.3f s, %d solved above the certified RSS, %d not solved\n", own,
+      wrong, unsolved);
   if (std::isfinite(scipy))
     std::printf("  time: ours %.4f s, scipy %.4f s, ratio ours/scipy %.2f (aim <= 1)\n", seconds,
                 scipy, seconds / scipy);
@@ -347,14 +377,20 @@ void PowerJobs() {
     TCurveFitJob job;
     job.ModelID = 34;
     job.Equation = "Y = a*x^b";
+    // The best of five batches on either side: the machine may be shared.
     const int repeats = std::max(3, 200000 / n);
     FitCurveFitJob(job, 1, TCurveFitOptions{}, data);  // warm-up
-    const auto t0 = std::chrono::steady_clock::now();
     bool solved = true;
-    for (int r = 0; r < repeats; ++r)
-      solved = FitCurveFitJob(job, 1, TCurveFitOptions{}, data)->Solved() && solved;
-    const double ours = Seconds(t0) / repeats;
-    double scipy = NAN;
+    double ours = INFINITY;
+    for (int batch = 0; batch < 5; ++batch) {
+      const auto t0 = std::chrono::steady_clock::now();
+      for (int r = 0; r < repeats; ++r)
+        solved = FitCurveFitJob(job, 1, TCurveFitOptions{}, data)->Solved() && solved;
+      ours = std::min(ours, Seconds(t0) / repeats);
+    }
+    // scipy with glibc's default heap, and with the heap as this program sets it (no arrays
+    // mapped afresh, no memory handed back): like for like with ours.
+    double scipy[2] = {NAN, NAN};
     if (!python.empty()) {
       const auto file = std::filesystem::temp_directory_path() / "marelog-bench-power.f64";
       {
@@ -364,21 +400,27 @@ void PowerJobs() {
           f.write(reinterpret_cast<const char*>(&ys[i]), 8);
         }
       }
-      const std::string command =
-          python + " " +
-          (std::filesystem::path(MARELOG_BENCH_SOURCE_DIR) / "curve_fit_nist_scipy.py").string() +
-          " power " + file.string();
-      if (FILE* pipe = popen(command.c_str(), "r")) {
-        if (std::fscanf(pipe, " seconds %lf", &scipy) != 1) scipy = NAN;
-        pclose(pipe);
+      for (int heap = 0; heap < 2; ++heap) {
+        const std::string command =
+            std::string(heap == 0 ? ""
+                                  : "GLIBC_TUNABLES=glibc.malloc.mmap_max=0:glibc.malloc.trim_"
+                                    "threshold=68719476736 ") +
+            python + " " +
+            (std::filesystem::path(MARELOG_BENCH_SOURCE_DIR) / "curve_fit_nist_scipy.py").string() +
+            " power " + file.string();
+        if (FILE* pipe = popen(command.c_str(), "r")) {
+          if (std::fscanf(pipe, " seconds %lf", &scipy[heap]) != 1) scipy[heap] = NAN;
+          pclose(pipe);
+        }
       }
       std::filesystem::remove(file);
     }
-    if (std::isfinite(scipy))
+    if (std::isfinite(scipy[0]) && std::isfinite(scipy[1]))
       std::printf(
-          "curve fitting: one job y = a*x^b, %6d points: ours %.3f ms%s, scipy curve_fit %.3f ms, "
-          "ratio %.2f (aim <= 1)\n",
-          n, 1e3 * ours, solved ? "" : " (not solved)", 1e3 * scipy, ours / scipy);
+          "curve fitting: one job y = a*x^b, %6d points: ours %.3f ms%s; scipy curve_fit %.3f ms "
+          "(default heap), %.3f ms (the program's heap); ratio %.2f and %.2f (aim <= 1)\n",
+          n, 1e3 * ours, solved ? "" : " (not solved)", 1e3 * scipy[0], 1e3 * scipy[1],
+          ours / scipy[0], ours / scipy[1]);
     else
       std::printf(
           "curve fitting: one job y = a*x^b, %6d points: ours %.3f ms%s; no python3 with scipy: no "
@@ -388,14 +430,14 @@ void PowerJobs() {
 }
 
 void BM_FitPowerModel(benchmark::State& state) {
-  const auto data = Data(1000);
+  const auto data = Data(static_cast<int>(state.range(0)));
   TCurveFitJob job;
   job.ModelID = 34;
   job.Equation = "Y = a*x^b";
   for (auto _ : state)
     benchmark::DoNotOptimize(FitCurveFitJob(job, 1, TCurveFitOptions{}, data)->RSS());
 }
-BENCHMARK(BM_FitPowerModel)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FitPowerModel)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // The models of the scipy comparison, every parameter from 1, the linear ones included.
 void BM_FitConvexConcaveFromOne(benchmark::State& state) {

@@ -5,7 +5,7 @@ curve-fitting benchmark, and times one power-law fit with scipy.optimize.curve_f
 "nist <folder>": every nonlinear set of the folder from both certified starts, tight tolerances.
 Prints "seconds <total>" then per set and start "<name> <start> lre <min LRE>" or "... failed".
 "power <file>": float64 pairs x, y; y = a*x^b by curve_fit (method "lm", p0 = 1, 1). Prints
-"seconds <per fit>".
+"seconds <per fit>", the best of five batches after a warm-up.
 """
 import glob
 import math
@@ -97,10 +97,14 @@ def power(path):
     warnings.simplefilter("ignore")
     fn = lambda x, a, b: a * x**b
     repeats = max(3, int(2e5 / len(x)))
-    t0 = time.perf_counter()
-    for _ in range(repeats):
-        curve_fit(fn, x, y, p0=[1.0, 1.0], method="lm")
-    print("seconds %.9f" % ((time.perf_counter() - t0) / repeats))
+    curve_fit(fn, x, y, p0=[1.0, 1.0], method="lm")  # warm-up, as the program's side has
+    best = math.inf
+    for _ in range(5):  # the best of five batches, as the program's side takes
+        t0 = time.perf_counter()
+        for _ in range(repeats):
+            curve_fit(fn, x, y, p0=[1.0, 1.0], method="lm")
+        best = min(best, (time.perf_counter() - t0) / repeats)
+    print("seconds %.9f" % best)
 
 
 if __name__ == "__main__":

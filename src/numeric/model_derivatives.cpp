@@ -314,13 +314,22 @@ thread_local std::vector<double> tPreparedValues;
 thread_local const TModelDerivatives* tPreparedOwner = nullptr;
 }  // namespace
 
+std::size_t TModelDerivatives::PreparedArrayCount() const {
+  std::size_t arrays = 0;
+  for (const auto& w : FNodes) {
+    const bool keepsLn =
+        w.Op == TOp::Pow && FNodes[static_cast<std::size_t>(w.A)].DataOnly && !w.DataOnly;
+    arrays += (w.DataOnly ? 1u : 0u) + (keepsLn ? 1u : 0u);
+  }
+  return arrays;
+}
+
 void TModelDerivatives::Prepare(const double* x, std::size_t n) {
   Release();
-  std::size_t arrays = 0;
+  const std::size_t arrays = PreparedArrayCount();
   auto keepsLn = [&](const TNode& w) {
     return w.Op == TOp::Pow && FNodes[static_cast<std::size_t>(w.A)].DataOnly && !w.DataOnly;
   };
-  for (const auto& w : FNodes) arrays += (w.DataOnly ? 1u : 0u) + (keepsLn(w) ? 1u : 0u);
   if (tPreparedValues.size() < arrays * n) tPreparedValues.resize(arrays * n);
   tPreparedOwner = this;
   double* next = tPreparedValues.data();

@@ -29,6 +29,8 @@ class TModelDerivatives {
                                                     const std::vector<std::string>& parameterNames);
 
   int ParameterCount() const { return FParameterCount; }
+  // How many arrays of one value per point Prepare keeps.
+  std::size_t PreparedArrayCount() const;
 
   // At the N points of X (row-major, N x variables) with the parameters Params: the model
   // values into Values (may be null) and RowScale[i] times the derivative by parameter k

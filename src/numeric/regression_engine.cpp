@@ -2,12 +2,16 @@
 
 #include <cminpack.h>
 #include <gsl/gsl_cdf.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <new>
+#include <numbers>
+#include <random>
 
 #include "numeric/expression_parser.h"
 #include "numeric/four_sum_dot.h"
@@ -163,7 +167,7 @@ TRegressionParameter& TRegressionParameters::Item(const std::string& name) {
 class TRegressionModel {
  public:
   TRegressionModel(const std::string& rhs, int variableCount)
-      : FVars(static_cast<std::size_t>(variableCount), 0.0) {
+      : FText(rhs), FVars(static_cast<std::size_t>(variableCount), 0.0) {
     ScanNames(rhs, variableCount);
     FParams.assign(FParamNames.size(), 0.0);
     try {
@@ -191,6 +195,8 @@ class TRegressionModel {
   TModelDerivatives* Derivatives() const { return FDerivatives.get(); }
 
   const std::vector<std::string>& ParamNames() const { return FParamNames; }
+  // The equation's right-hand side as compiled.
+  const std::string& Text() const { return FText; }
   int ParamCount() const { return static_cast<int>(FParamNames.size()); }
   int VarCount() const { return static_cast<int>(FVars.size()); }
 
@@ -295,6 +301,7 @@ class TRegressionModel {
       throw ERegressionError("Model definition error, no parameters detected in model");
   }
 
+  std::string FText;
   TExpressionParser FParser;
   std::unique_ptr<TBlockEvaluator> FBlock;
   std::unique_ptr<TModelDerivatives> FDerivatives;
@@ -1090,116 +1097,467 @@ double WeightedCost(const TFitProblem& fp, const std::vector<double>& p,
   return s;
 }
 
-// The start with the parameters that enter the model linearly, the others held at their start
-// values, set by weighted linear least squares (as variable projection does at each step): a
-// start whose scale is far off (b1 = 1 where the data are of order 100) otherwise sends the
-// trust region along the other parameters, towards a plateau or a long valley. The model is
-// linear in a set of parameters when the model at zero and at the start's magnitude of each
-// parameter of the set predicts it at two probe vectors of that magnitude (arctan(b/x) is
+// The parameters that enter the model linearly while the others are held at Start, with the
+// model's offset (those parameters at 0) and basis (each at its magnitude, the offset taken off).
+// The model is linear in a set of parameters when the model at zero and at the start's magnitude
+// of each parameter of the set predicts it at two probe vectors of that magnitude (arctan(b/x) is
 // nearly linear in b at b = 1 but not at the b = -1000 of the start); a column that vanishes
-// everywhere gives no verdict. False when no parameter is linear, the solve fails, or the
-// solved start lowers the RSS by less than half (the linear parameters were about right: the
-// start would only be repeated).
-bool ConditionallyLinearStart(const TFitProblem& fp, const std::vector<double>& y,
-                              const std::vector<double>& w, const std::vector<double>& start,
-                              std::vector<double>& out) {
-  const std::size_t P = static_cast<std::size_t>(fp.P);
-  std::vector<double> magnitude(P);
-  for (std::size_t k = 0; k < P; ++k)
-    magnitude[k] = start[k] != 0.0 && std::isfinite(start[k]) ? std::fabs(start[k]) : 1.0;
-  static const double kProbe[2][6] = {{0.71, -0.43, 1.27, -0.88, 0.36, 1.91},
-                                      {-1.13, 0.57, -0.29, 1.46, -0.62, 0.83}};
-  // Kept between calls and only grown: no pass over the data allocates.
-  thread_local std::vector<double> offset, column, g, basis, target, coef;
-  std::vector<double> p(P);
-  // The model at the points of Q with the parameters of Set at C times their magnitudes.
-  auto valuesAt = [&](const TFitProblem& q, const std::vector<std::size_t>& set, const double* c,
-                      double* values) {
-    p = start;
-    for (std::size_t j = 0; j < set.size(); ++j) p[set[j]] = c[j] * magnitude[set[j]];
-    q.EvalAll(p.data(), values);
-    for (int i = 0; i < q.N; ++i)
-      if (!std::isfinite(values[i])) return false;
-    return true;
-  };
-  // Offset and basis (per unit of magnitude) of Set at the points of Q; with Probe, true only
-  // when the model is linear in Set there.
-  auto linearIn = [&](const TFitProblem& q, const std::vector<std::size_t>& set, bool probe) {
+// everywhere gives no verdict.
+class TLinearPart {
+ public:
+  explicit TLinearPart(const std::vector<double>& start) : FStart(start), FMagnitude(start.size()) {
+    for (std::size_t k = 0; k < start.size(); ++k)
+      FMagnitude[k] = start[k] != 0.0 && std::isfinite(start[k]) ? std::fabs(start[k]) : 1.0;
+  }
+  // The set is chosen at points spread over the data: the parameters linear one by one, then
+  // together (a*b*x is linear in each, not in both), unless the joint test fails and the set is
+  // grown one by one. Empty when no parameter is linear.
+  std::vector<std::size_t> FindSet(const TFitProblem& fp) {
+    const std::size_t P = static_cast<std::size_t>(fp.P);
+    const bool spread = fp.N > 2 * kLinearityProbePoints;
+    const TFitProblem few = spread ? SpreadPoints(fp) : TFitProblem{};
+    const TFitProblem& judge = spread ? few : fp;
+    std::vector<std::size_t> candidates, set;
+    for (std::size_t k = 0; k < P; ++k)
+      if (LinearIn(judge, {k}, true)) candidates.push_back(k);
+    if (candidates.empty()) return {};
+    if (LinearIn(judge, candidates, true)) return candidates;
+    for (std::size_t k : candidates) {
+      set.push_back(k);
+      if (!LinearIn(judge, set, true)) set.pop_back();
+    }
+    if (set.empty() || !LinearIn(judge, set, true)) return {};
+    return set;
+  }
+
+  // Offset and basis (per unit of magnitude, the basis column-major N x S) of Set at the points
+  // of Q with the other parameters at Others (the start when null); with Probe, true only when
+  // the model is linear in Set there.
+  bool LinearIn(const TFitProblem& q, const std::vector<std::size_t>& set, bool probe,
+                const std::vector<double>* others = nullptr) {
+    static const double kProbe[2][6] = {{0.71, -0.43, 1.27, -0.88, 0.36, 1.91},
+                                        {-1.13, 0.57, -0.29, 1.46, -0.62, 0.83}};
     const std::size_t N = static_cast<std::size_t>(q.N), S = set.size();
-    for (auto* v : {&offset, &column, &g})
+    for (auto* v : {&tOffset, &tColumn, &tG})
       if (v->size() < N) v->resize(N);
-    if (basis.size() < N * S) basis.resize(N * S);
-    std::vector<double> c(S, 0.0);
-    if (!valuesAt(q, set, c.data(), offset.data())) return false;
+    if (tBasis.size() < N * S) tBasis.resize(N * S);
+    FOthers = others ? others : &FStart;
+    FC.assign(S, 0.0);
+    if (!ValuesAt(q, set, tOffset.data())) return false;
     for (std::size_t j = 0; j < S; ++j) {
-      std::fill(c.begin(), c.end(), 0.0);
-      c[j] = 1.0;
-      if (!valuesAt(q, set, c.data(), column.data())) return false;
+      std::fill(FC.begin(), FC.end(), 0.0);
+      FC[j] = 1.0;
+      if (!ValuesAt(q, set, tColumn.data())) return false;
       bool moves = false;
       for (std::size_t i = 0; i < N; ++i) {
-        basis[j * N + i] = column[i] - offset[i];
-        moves = moves || basis[j * N + i] != 0.0;
+        tBasis[j * N + i] = tColumn[i] - tOffset[i];
+        moves = moves || tBasis[j * N + i] != 0.0;
       }
       if (!moves) return false;
     }
     if (!probe) return true;
     for (const auto& row : kProbe) {
       for (std::size_t j = 0; j < S; ++j)
-        c[j] = row[j % 6] * (1.0 + 0.1 * static_cast<double>(j / 6));
-      if (!valuesAt(q, set, c.data(), g.data())) return false;
+        FC[j] = row[j % 6] * (1.0 + 0.1 * static_cast<double>(j / 6));
+      if (!ValuesAt(q, set, tG.data())) return false;
       for (std::size_t i = 0; i < N; ++i) {
-        double pred = offset[i], scale = std::fabs(offset[i]) + std::fabs(g[i]);
+        double pred = tOffset[i], scale = std::fabs(tOffset[i]) + std::fabs(tG[i]);
         for (std::size_t j = 0; j < S; ++j) {
-          const double t = c[j] * basis[j * N + i];
+          const double t = FC[j] * tBasis[j * N + i];
           pred += t;
           scale += std::fabs(t);
         }
-        if (!(std::fabs(pred - g[i]) <= 1e-9 * scale)) return false;
+        if (!(std::fabs(pred - tG[i]) <= 1e-9 * scale)) return false;
       }
     }
     return true;
-  };
-  // The set is chosen at points spread over the data: the parameters linear one by one, then
-  // together (a*b*x is linear in each, not in both), unless the joint test fails and the set is
-  // grown one by one. Its design over all points follows; the RSS of the solved start decides
-  // below whether it is used, so a set that is linear at the spread points only costs nothing
-  // but the solve.
-  const bool spread = fp.N > 2 * kLinearityProbePoints;
-  const TFitProblem few = spread ? SpreadPoints(fp) : TFitProblem{};
-  const TFitProblem& judge = spread ? few : fp;
-  std::vector<std::size_t> candidates, set;
-  for (std::size_t k = 0; k < P; ++k)
-    if (linearIn(judge, {k}, true)) candidates.push_back(k);
-  if (candidates.empty()) return false;
-  if (linearIn(judge, candidates, true)) {
-    set = candidates;
-  } else {
-    for (std::size_t k : candidates) {
-      set.push_back(k);
-      if (!linearIn(judge, set, true)) set.pop_back();
+  }
+
+  // After LinearIn on the points of Q (values QY, weights QW): the parameters of Set solved by
+  // weighted least squares (rows scaled by sqrt(w), double precision: a start needs no more)
+  // into Out, the others as LinearIn had them. False when the design is rank-deficient.
+  bool Solve(const TFitProblem& q, const std::vector<double>& qy, const std::vector<double>& qw,
+             const std::vector<std::size_t>& set, std::vector<double>& out) {
+    const std::size_t N = static_cast<std::size_t>(q.N), S = set.size();
+    if (tTarget.size() < N) tTarget.resize(N);
+    for (std::size_t i = 0; i < N; ++i) {
+      const double rw = std::sqrt(qw[i]);
+      tTarget[i] = rw * (qy[i] - tOffset[i]);
+      for (std::size_t j = 0; j < S; ++j) tBasis[j * N + i] *= rw;
     }
-    if (set.empty() || !linearIn(judge, set, true)) return false;
+    if (!StartLeastSquares(tBasis, tTarget, N, S, tCoef)) return false;
+    out = *FOthers;
+    for (std::size_t j = 0; j < S; ++j) out[set[j]] = tCoef[j] * FMagnitude[set[j]];
+    return true;
   }
-  if (spread && !linearIn(fp, set, false)) return false;
-  // Weighted least squares: rows scaled by sqrt(w), in double precision (a start needs no
-  // more).
-  const std::size_t N = static_cast<std::size_t>(fp.N), S = set.size();
-  if (target.size() < N) target.resize(N);
-  for (std::size_t i = 0; i < N; ++i) {
-    const double rw = std::sqrt(w[i]);
-    target[i] = rw * (y[i] - offset[i]);
-    for (std::size_t j = 0; j < S; ++j) basis[j * N + i] *= rw;
+
+  // After Solve: the weighted RSS of the solved parameters from the design (exact where the
+  // model is linear in Set), without a pass of the model.
+  double SolvedCost(std::size_t n, std::size_t S) const {
+    double cost = 0.0;
+    for (std::size_t i = 0; i < n; ++i) {
+      double r = tTarget[i];
+      for (std::size_t j = 0; j < S; ++j) r -= tBasis[j * n + i] * tCoef[j];
+      cost += r * r;
+    }
+    return cost;
   }
-  if (!StartLeastSquares(basis, target, N, S, coef)) return false;
-  out = start;
-  for (std::size_t j = 0; j < S; ++j) out[set[j]] = coef[j] * magnitude[set[j]];
+
+ private:
+  // The model at the points of Q with the parameters of Set at FC times their magnitudes.
+  bool ValuesAt(const TFitProblem& q, const std::vector<std::size_t>& set, double* values) {
+    FP = *FOthers;
+    for (std::size_t j = 0; j < set.size(); ++j) FP[set[j]] = FC[j] * FMagnitude[set[j]];
+    q.EvalAll(FP.data(), values);
+    for (int i = 0; i < q.N; ++i)
+      if (!std::isfinite(values[i])) return false;
+    return true;
+  }
+
+  const std::vector<double>& FStart;
+  const std::vector<double>* FOthers = nullptr;
+  std::vector<double> FMagnitude, FC, FP;
+  // Kept between calls and only grown: no pass over the data allocates.
+  static thread_local std::vector<double> tOffset, tColumn, tG, tBasis, tTarget, tCoef;
+};
+
+thread_local std::vector<double> TLinearPart::tOffset, TLinearPart::tColumn, TLinearPart::tG,
+    TLinearPart::tBasis, TLinearPart::tTarget, TLinearPart::tCoef;
+
+// The start with the parameters that enter the model linearly, the others held at their start
+// values, set by weighted linear least squares (as variable projection does at each step): a
+// start whose scale is far off (b1 = 1 where the data are of order 100) otherwise sends the
+// trust region along the other parameters, towards a plateau or a long valley. False when no
+// parameter is linear, the solve fails, or the solved start lowers the RSS by less than half
+// (the linear parameters were about right: the start would only be repeated).
+bool ConditionallyLinearStart(const TFitProblem& fp, const std::vector<double>& y,
+                              const std::vector<double>& w, const std::vector<double>& start,
+                              std::vector<double>& out) {
+  TLinearPart part(start);
+  // The set found at spread points has its design made over all points; the RSS of the solved
+  // start decides below whether it is used, so a set that is linear at the spread points only
+  // costs nothing but the solve.
+  const std::vector<std::size_t> set = part.FindSet(fp);
+  if (set.empty()) return false;
+  if (!part.LinearIn(fp, set, fp.N <= 2 * kLinearityProbePoints)) return false;
+  if (!part.Solve(fp, y, w, set, out)) return false;
   const double before = WeightedCost(fp, start, y, w), after = WeightedCost(fp, out, y, w);
   return std::isfinite(after) && (!std::isfinite(before) || after < 0.5 * before);
 }
 
+// The roles of the parameters that the grid starts below give their values by. Shifted: the
+// 0-based variable that a parameter shifts, written next to it as x - p, x + p, p - x or p + x
+// outside products and powers (the centre of a peak, the origin of a curve), or -1. Periodic: the
+// parameter stands in the argument of sin, cos or tan, as a divisor (a period, sin(x/p)) or
+// otherwise (an angular frequency, sin(p*x)).
+enum class TPeriodic { None, Frequency, Period };
+struct TParameterRoles {
+  std::vector<int> Shifted;
+  std::vector<TPeriodic> Periodic;
+};
+
+TParameterRoles ParameterRoles(const std::string& text, const std::vector<std::string>& names,
+                               int variableCount) {
+  std::vector<std::string> tokens;
+  for (std::size_t i = 0; i < text.size();) {
+    const char c = text[i];
+    if (std::isspace(static_cast<unsigned char>(c))) {
+      ++i;
+    } else if (IsIdentStart(c)) {
+      std::size_t j = i;
+      while (j < text.size() && IsIdentChar(text[j])) ++j;
+      tokens.push_back(Lower(text.substr(i, j - i)));
+      i = j;
+    } else if (std::isdigit(static_cast<unsigned char>(c)) || c == '.') {
+      std::size_t j = i;
+      while (j < text.size() &&
+             (std::isalnum(static_cast<unsigned char>(text[j])) || text[j] == '.' ||
+              ((text[j] == '+' || text[j] == '-') && (text[j - 1] == 'e' || text[j - 1] == 'E'))))
+        ++j;
+      tokens.push_back("0");
+      i = j;
+    } else {
+      tokens.push_back(std::string(1, c));
+      ++i;
+    }
+  }
+  auto variable = [&](std::size_t t) {
+    const std::string& s = tokens[t];
+    if (variableCount == 1) return s == "x" ? 0 : -1;
+    if (s.size() < 2 || s[0] != 'x' || s.size() > 4) return -1;
+    if (!std::all_of(s.begin() + 1, s.end(),
+                     [](char ch) { return std::isdigit(static_cast<unsigned char>(ch)) != 0; }))
+      return -1;
+    const int k = std::stoi(s.substr(1));
+    return k >= 1 && k <= variableCount ? k - 1 : -1;
+  };
+  auto tight = [&](std::ptrdiff_t t) {  // a product, quotient or power binds the operand
+    if (t < 0 || t >= static_cast<std::ptrdiff_t>(tokens.size())) return false;
+    const std::string& s = tokens[static_cast<std::size_t>(t)];
+    return s == "*" || s == "/" || s == "^";
+  };
+  auto sum = [&](std::size_t t) { return tokens[t] == "+" || tokens[t] == "-"; };
+  TParameterRoles roles;
+  roles.Shifted.assign(names.size(), -1);
+  roles.Periodic.assign(names.size(), TPeriodic::None);
+  // Per token the number of open arguments of sin, cos or tan around it.
+  std::vector<int> inTrig(tokens.size(), 0);
+  std::vector<bool> open;  // per open parenthesis: the argument of sin, cos or tan
+  int depth = 0;
+  for (std::size_t t = 0; t < tokens.size(); ++t) {
+    if (tokens[t] == "(") {
+      const bool trig =
+          t > 0 && (tokens[t - 1] == "sin" || tokens[t - 1] == "cos" || tokens[t - 1] == "tan");
+      open.push_back(trig);
+      depth += trig ? 1 : 0;
+    } else if (tokens[t] == ")" && !open.empty()) {
+      depth -= open.back() ? 1 : 0;
+      open.pop_back();
+    }
+    inTrig[t] = depth;
+  }
+  for (std::size_t k = 0; k < names.size(); ++k) {
+    const std::string name = Lower(names[k]);
+    for (std::size_t t = 0; t < tokens.size(); ++t) {
+      if (tokens[t] != name) continue;
+      if (inTrig[t] > 0 && roles.Periodic[k] == TPeriodic::None)
+        roles.Periodic[k] =
+            t > 0 && tokens[t - 1] == "/" ? TPeriodic::Period : TPeriodic::Frequency;
+      const std::ptrdiff_t s = static_cast<std::ptrdiff_t>(t);
+      if (roles.Shifted[k] >= 0 || tight(s - 1) || tight(s + 1)) continue;
+      // x - p or x + p: the variable two tokens before, itself not bound to a product.
+      if (t >= 2 && sum(t - 1) && variable(t - 2) >= 0 && !tight(s - 3))
+        roles.Shifted[k] = variable(t - 2);
+      // p - x or p + x.
+      else if (t + 2 < tokens.size() && sum(t + 1) && variable(t + 2) >= 0 && !tight(s + 3))
+        roles.Shifted[k] = variable(t + 2);
+    }
+  }
+  return roles;
+}
+
+// Grid starts: the parameters that do not enter the model linearly take values on a coarse
+// grid, and at each grid point the linear ones are solved for by least squares (variable
+// projection) on at most kGridPoints points spread over the data; the grid's local minima of
+// the lowest RSS (at most kGridStarts, none in the basin of a minimum already found) are the
+// starts. Every such parameter takes powers of sqrt(10) from a tenth of the smaller to ten times
+// the larger of the data's largest |x| and its reciprocal, of both signs unless the model does
+// not change with the sign; a shift of a variable also 8 values spread over the variable's
+// range, a frequency or period the cycles over it. Up to kFullGrid points the grid is searched
+// whole; beyond, the best of kGridSamples drawn points are improved one parameter at a time over
+// its grid values.
+constexpr std::size_t kGridMaxDimensions = 6;
+constexpr std::size_t kFullGrid = 2048;
+constexpr int kGridSamples = 512;
+constexpr std::size_t kGridSeeds = 6;
+constexpr std::size_t kGridStarts = 3;
+constexpr int kGridPoints = 128;
+constexpr int kGridCycles = 32;
+
+std::vector<std::vector<double>> ProjectedGridStarts(const TFitProblem& data,
+                                                     const std::vector<double>& dataY,
+                                                     const std::vector<double>& dataW,
+                                                     const TParameterRoles& roles,
+                                                     const std::vector<TNlinOutcome>& minima) {
+  const std::vector<int>& shifted = roles.Shifted;
+  // A coarse grid needs no more than kGridPoints points spread over the data.
+  TFitProblem sub;
+  std::vector<double> subY, subW;
+  if (data.N > kGridPoints) {
+    sub.Model = data.Model;
+    sub.Derivatives = data.Derivatives;
+    sub.N = kGridPoints;
+    sub.P = data.P;
+    sub.V = data.V;
+    for (int j = 0; j < kGridPoints; ++j) {
+      const int i = static_cast<int>(static_cast<long long>(j) * (data.N - 1) / (kGridPoints - 1));
+      const double* x = data.Point(i);
+      sub.XRowMajor.insert(sub.XRowMajor.end(), x, x + data.V);
+      subY.push_back(dataY[static_cast<std::size_t>(i)]);
+      subW.push_back(dataW[static_cast<std::size_t>(i)]);
+    }
+    sub.Scratch.resize(static_cast<std::size_t>(kGridPoints));
+  }
+  const bool spread = data.N > kGridPoints;
+  const TFitProblem& q = spread ? sub : data;
+  const std::vector<double>&qy = spread ? subY : dataY, &qw = spread ? subW : dataW;
+  const std::size_t P = static_cast<std::size_t>(q.P), V = static_cast<std::size_t>(q.V);
+  const std::vector<double> ones(P, 1.0);
+  TLinearPart part(ones);
+  const std::vector<std::size_t> linear = part.FindSet(q);
+  if (linear.empty() || linear.size() == P) return {};
+  std::vector<std::size_t> others;
+  for (std::size_t k = 0; k < P; ++k)
+    if (std::find(linear.begin(), linear.end(), k) == linear.end()) others.push_back(k);
+  if (others.size() > kGridMaxDimensions) return {};
+  // The data's ranges.
+  std::vector<double> lo(V, std::numeric_limits<double>::infinity()), hi(V, -lo[0]);
+  double largest = 0.0;
+  for (int i = 0; i < q.N; ++i)
+    for (std::size_t v = 0; v < V; ++v) {
+      const double x = q.Point(i)[v];
+      lo[v] = std::min(lo[v], x);
+      hi[v] = std::max(hi[v], x);
+      largest = std::max(largest, std::fabs(x));
+    }
+  if (!(largest > 0.0 && std::isfinite(largest))) largest = 1.0;
+  const double low = 0.1 * std::min(largest, 1.0 / largest),
+               high = 10.0 * std::max(largest, 1.0 / largest);
+  std::vector<double> magnitudes;
+  for (int e = static_cast<int>(std::floor(2.0 * std::log10(low)));
+       e <= static_cast<int>(std::ceil(2.0 * std::log10(high))); ++e)
+    magnitudes.push_back(std::pow(10.0, 0.5 * e));
+  // Whether the model keeps its values when parameter k changes sign (others at 1).
+  const TFitProblem few = q.N > 2 * kLinearityProbePoints ? SpreadPoints(q) : TFitProblem{};
+  const TFitProblem& probe = q.N > 2 * kLinearityProbePoints ? few : q;
+  std::vector<double> a(static_cast<std::size_t>(probe.N)), b(a.size());
+  probe.EvalAll(ones.data(), a.data());
+  std::vector<std::vector<double>> grid;
+  for (std::size_t k : others) {
+    std::vector<double> values;
+    const int v = shifted[k];
+    if (v >= 0) {
+      const std::size_t u = static_cast<std::size_t>(v);
+      for (int j = 0; j < 8; ++j) values.push_back(lo[u] + (hi[u] - lo[u]) * (j + 0.5) / 8.0);
+    }
+    if (roles.Periodic[k] != TPeriodic::None) {
+      // Half a cycle to one cycle per two points of the grid's data (at most kGridCycles) over
+      // the widest range of the variables, in quarters of a cycle (a quarter drifts by a right
+      // angle over the range), as an angular frequency or as a period.
+      double span = 0.0;
+      for (std::size_t u = 0; u < V; ++u) span = std::max(span, hi[u] - lo[u]);
+      if (span > 0.0)
+        for (int j = 2; j <= 4 * std::min(q.N / 2, kGridCycles); ++j) {
+          const double cycles = 0.25 * j;
+          values.push_back(roles.Periodic[k] == TPeriodic::Period
+                               ? span / cycles
+                               : 2.0 * std::numbers::pi * cycles / span);
+        }
+    }
+    {
+      std::vector<double> flipped = ones;
+      flipped[k] = -1.0;
+      probe.EvalAll(flipped.data(), b.data());
+      bool even = true;
+      for (std::size_t i = 0; i < a.size() && even; ++i)
+        even = (!std::isfinite(a[i]) && !std::isfinite(b[i])) ||
+               std::fabs(a[i] - b[i]) <= 1e-12 * (std::fabs(a[i]) + std::fabs(b[i]));
+      for (double m : magnitudes) {
+        values.push_back(m);
+        if (!even) values.push_back(-m);
+      }
+    }
+    std::sort(values.begin(), values.end());  // neighbours in the list are neighbours in value
+    grid.push_back(std::move(values));
+  }
+  const std::size_t D = others.size();
+  // The RSS at a grid point (index per dimension), the linear parameters solved; infinite where
+  // the model has no finite value or the design is singular.
+  std::vector<double> at(P, 1.0), solved;
+  auto cost = [&](const std::vector<std::size_t>& index, std::vector<double>* params) {
+    for (std::size_t d = 0; d < D; ++d) at[others[d]] = grid[d][index[d]];
+    if (!part.LinearIn(q, linear, false, &at) || !part.Solve(q, qy, qw, linear, solved))
+      return std::numeric_limits<double>::infinity();
+    const double c = part.SolvedCost(static_cast<std::size_t>(q.N), linear.size());
+    if (params) *params = solved;
+    return std::isfinite(c) ? c : std::numeric_limits<double>::infinity();
+  };
+  // The starts come from the grid's local minima: points below their neighbours along every
+  // parameter (on the whole grid), or the ends of the searches one parameter at a time (below
+  // every other value of each parameter).
+  std::vector<std::pair<double, std::vector<std::size_t>>> met;
+  std::size_t total = 1;
+  for (const auto& g : grid) total = total > kFullGrid ? total : total * g.size();
+  std::vector<std::size_t> index(D, 0);
+  if (total <= kFullGrid) {
+    std::vector<double> costs(total);
+    for (std::size_t n = 0; n < total; ++n) {
+      std::size_t r = n;
+      for (std::size_t d = 0; d < D; ++d) {
+        index[d] = r % grid[d].size();
+        r /= grid[d].size();
+      }
+      costs[n] = cost(index, nullptr);
+    }
+    for (std::size_t n = 0; n < total; ++n) {
+      if (!std::isfinite(costs[n])) continue;
+      bool lowest = true;
+      std::size_t r = n, stride = 1;
+      for (std::size_t d = 0; d < D && lowest; ++d) {
+        index[d] = r % grid[d].size();
+        r /= grid[d].size();
+        if (index[d] > 0 && costs[n - stride] < costs[n]) lowest = false;
+        if (index[d] + 1 < grid[d].size() && costs[n + stride] < costs[n]) lowest = false;
+        stride *= grid[d].size();
+      }
+      if (lowest) met.emplace_back(costs[n], index);
+    }
+  } else {
+    std::mt19937 draw(20261217u);
+    std::vector<std::pair<double, std::vector<std::size_t>>> samples;
+    for (int n = 0; n < kGridSamples; ++n) {
+      for (std::size_t d = 0; d < D; ++d) index[d] = draw() % grid[d].size();
+      samples.emplace_back(cost(index, nullptr), index);
+    }
+    std::sort(samples.begin(), samples.end());
+    const std::size_t seeds = std::min(kGridSeeds, samples.size());
+    for (std::size_t s = 0; s < seeds; ++s) {
+      std::vector<std::size_t> here = samples[s].second;
+      double best = samples[s].first;
+      for (int sweep = 0; sweep < 8; ++sweep) {
+        bool moved = false;
+        for (std::size_t d = 0; d < D; ++d) {
+          std::vector<std::size_t> trial = here;
+          for (std::size_t j = 0; j < grid[d].size(); ++j) {
+            if (j == here[d]) continue;
+            trial[d] = j;
+            const double c = cost(trial, nullptr);
+            if (c < best) {
+              best = c;
+              here = trial;
+              moved = true;
+            }
+          }
+        }
+        if (!moved) break;
+      }
+      met.emplace_back(best, here);
+    }
+  }
+  std::sort(met.begin(), met.end());
+  met.erase(std::unique(met.begin(), met.end()), met.end());
+  // A grid point within a grid step of a minimum already found (every parameter of the grid of
+  // the same sign and within a factor sqrt(10), a shift within half the spacing of its values
+  // over the variable's range) lies in that minimum's basin: it is not tried.
+  auto found = [&](const std::vector<std::size_t>& index) {
+    return std::any_of(minima.begin(), minima.end(), [&](const TNlinOutcome& m) {
+      for (std::size_t d = 0; d < D; ++d) {
+        const double g = grid[d][index[d]], v = m.Params[others[d]];
+        const int u = shifted[others[d]];
+        const bool near =
+            u >= 0 ? std::fabs(g - v) <=
+                         (hi[static_cast<std::size_t>(u)] - lo[static_cast<std::size_t>(u)]) / 16.0
+                   : g * v > 0.0 && std::fabs(std::log(g / v)) <= 0.5 * std::log(10.0);
+        if (!near) return false;
+      }
+      return true;
+    });
+  };
+  std::vector<std::vector<double>> starts;
+  for (const auto& m : met) {
+    if (starts.size() == kGridStarts || !std::isfinite(m.first)) break;
+    if (found(m.second)) continue;
+    std::vector<double> p;
+    if (std::isfinite(cost(m.second, &p))) starts.push_back(std::move(p));
+  }
+  return starts;
+}
+
 // The Gauss-Newton polish of a converged point (see RunLevenbergMarquardt): none, the polish
-// alone from a point found converged before, or the driver and then the polish.
-enum class TLmPolish { None, Only, After };
+// alone from a point found converged before, the driver and then the polish, or Gauss-Newton
+// alone from a point near a minimum (a minimum of a subset of the data), whose steps are taken
+// before the test holds and which counts only when it ends at a point that passes it.
+enum class TLmPolish { None, Only, After, Approach };
 
 // Levenberg-Marquardt by MINPACK's lmder (QR of the Jacobian, trust region on the scaled step).
 // Tolerance is its relative RSS and step tolerance; MaxIterations bounds the accepted steps and
@@ -1242,7 +1600,7 @@ TNlinOutcome RunLevenbergMarquardt(const TFitProblem& fp, const std::vector<doub
   const std::string notConverged = "Did not converge: ";
   // A polish starts from a point found converged: its Gauss-Newton steps below test each point
   // themselves, the driver is not run again.
-  if (polish == TLmPolish::Only) {
+  if (polish == TLmPolish::Only || polish == TLmPolish::Approach) {
     out.Converged = true;
   } else {
     const int mode = scaling == TLmScaling::More ? 1 : 2;
@@ -1296,27 +1654,37 @@ TNlinOutcome RunLevenbergMarquardt(const TFitProblem& fp, const std::vector<doub
   }
   if (out.Converged && polish != TLmPolish::None) {
     // Gauss-Newton steps on an exact Jacobian (the model's derivatives, else central
-    // differences) polish the point, to a relative
-    // change of the parameters of 1e-12: a flat valley (parameters the data hardly fix) leaves
-    // the trust-region iteration, stopped by its relative reduction, a few digits short. A
-    // step is taken only from a point whose Jacobian passes the test.
+    // differences) polish the point, to a relative change of the parameters of 1e-12: a flat
+    // valley (parameters the data hardly fix) leaves the trust-region iteration, stopped by its
+    // relative reduction, a few digits short. A step is taken only from a point whose Jacobian
+    // passes the test. A fit stopped at the rounding level of the data is polished too: data
+    // given to their last digit (Lanczos1) still fix the parameters below it.
     EvaluateAt(ctx, x.data());
     WriteResiduals(ctx, fvec.data());
     double here = FourSumDot(fvec.data(), fvec.data(), N);
     std::vector<double>&step = ctx.Step, &trial = ctx.Trial, &keptCovariance = ctx.KeptCovariance;
     keptCovariance = ctx.Covariance;
     double lastSize = std::numeric_limits<double>::infinity();
-    bool judged = false;  // a point of the polish passed the convergence test
-    for (int pass = 0; pass < 100 && here > ctx.RoundingFloor; ++pass) {
+    bool judged = false;      // a point of the polish passed the convergence test
+    bool lastPassed = false;  // the last point judged passed it
+    for (int pass = 0; pass < 100 && here > 0.0; ++pass) {
       EvaluateAt(ctx, x.data());
       WriteResiduals(ctx, fvec.data());
       // The point the driver's run ended on was judged there: its factors still hold.
       if (!ctx.JudgedHere(x.data())) {
         ForwardJacobian(ctx, fjac.data(), N, true);
-        if (JudgePoint(ctx, fjac.data(), N, fvec.data()) != TPointVerdict::Converged) break;
+        const TPointVerdict v = JudgePoint(ctx, fjac.data(), N, fvec.data());
+        lastPassed = v == TPointVerdict::Converged;
+        // On the approach a point of full rank short of the test still gives its step.
+        if (!lastPassed && !(polish == TLmPolish::Approach && v == TPointVerdict::NotStationary))
+          break;
+      } else {
+        lastPassed = true;
       }
-      judged = true;
-      keptCovariance = ctx.Covariance;
+      if (lastPassed) {
+        judged = true;
+        keptCovariance = ctx.Covariance;
+      }
       ctx.Qr.Solve(ctx.Qtf.data(), step.data());
       for (std::size_t k = 0; k < P; ++k) trial[k] = x[k] - step[k];
       EvaluateAt(ctx, trial.data());
@@ -1338,7 +1706,7 @@ TNlinOutcome RunLevenbergMarquardt(const TFitProblem& fp, const std::vector<doub
     ctx.Covariance = std::move(keptCovariance);
     // Nothing to keep from a polish alone whose first point fails the test (the caller keeps
     // its fit); after the driver the point it found converged stands.
-    if (!judged && polish == TLmPolish::Only) {
+    if ((!judged && polish == TLmPolish::Only) || (!lastPassed && polish == TLmPolish::Approach)) {
       out.Converged = false;
       out.Message = notConverged + "the polishing steps found no stationary point";
     }
@@ -1416,9 +1784,48 @@ namespace {
 thread_local TFitProblem* tProblem = nullptr;
 }
 
+double RegressionMemoryBudget() {
+  const long pages = sysconf(_SC_PHYS_PAGES), size = sysconf(_SC_PAGE_SIZE);
+  const double physical =
+      pages > 0 && size > 0 ? static_cast<double>(pages) * static_cast<double>(size) : 0.0;
+  return std::max(physical / 2.0, 1e9);
+}
+
+double TNonlinearRegression::MemoryNeed(std::int64_t points, bool hasSD) const {
+  const double N = static_cast<double>(std::max<std::int64_t>(points, 0));
+  const double P = FModel ? FModel->ParamCount() : 0, V = FVariableCount;
+  const double kept = FModel && FModel->Derivatives()
+                          ? static_cast<double>(FModel->Derivatives()->PreparedArrayCount())
+                          : 0.0;
+  // Per point, in doubles: the points (and their copy in the fit data), y, SD, weights, the
+  // model's kept terms, the driver's and the convergence test's vectors and Jacobians, the
+  // linearised and the conditionally linear starts, the fitted values and residuals; in long
+  // doubles the design of a linear solve and its factorisation. Measured peaks of the heap are
+  // about half of this (a*x^b: 168 bytes a point against 368).
+  const double doubles = N * (2.0 * V + kept + 16.0 + 6.0 * P + (hasSD ? 2.0 : 0.0));
+  const double longDoubles = N * (3.0 + 2.0 * P);
+  // Beyond the points: the model, its parser and the buffers of a few values.
+  constexpr double kFixed = 16e6;
+  return kFixed + doubles * sizeof(double) + longDoubles * sizeof(long double);
+}
+
 void TNonlinearRegression::Solve(const TRegressionDataCollection& data) {
   if (!FModel) throw ERegressionError("No model defined");
   ResetResults();
+  try {
+    SolveData(data);
+  } catch (const std::bad_alloc&) {
+    // The solve's own arrays are freed on the way out (the buffers a thread keeps between
+    // fits stay with it); the fit reports why it stopped.
+    tProblem = nullptr;
+    ResetResults();
+    const TRegressionDataSeries* ys = data.FindLabel("Y");
+    FErrorMessage = "Not enough memory for the fit of " + std::to_string(ys ? ys->Count() : 0) +
+                    " points. Fit fewer points.";
+  }
+}
+
+void TNonlinearRegression::SolveData(const TRegressionDataCollection& data) {
   auto fail = [&](const std::string& message) {
     FSolved = false;
     FErrorMessage = message;
@@ -1445,6 +1852,15 @@ void TNonlinearRegression::Solve(const TRegressionDataCollection& data) {
   if (N <= P)
     return fail("Number of data points (" + std::to_string(N) +
                 ") must exceed the number of parameters (" + std::to_string(P) + ")");
+  const double need = MemoryNeed(N, sds != nullptr);
+  if (!(need <= MemoryBudget)) {
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "The fit of %d points needs about %.1f GB of memory, more than it can be given "
+                  "(%.1f GB). Fit fewer points.",
+                  N, need / 1e9, MemoryBudget / 1e9);
+    return fail(text);
+  }
   TFitProblem fp;
   fp.Model = FModel.get();
   fp.N = N;
@@ -1560,6 +1976,8 @@ bool TNonlinearRegression::SolveNonlinear(const std::vector<double>& y,
   // (at least kScoutIterations): it goes on only when it has by then come below that fit's RSS,
   // else it is dropped (it runs, at best, into the same minimum or a worse one).
   constexpr int kScoutIterations = 5;
+  const TParameterRoles roles =
+      ParameterRoles(FModel->Text(), FModel->ParamNames(), FVariableCount);
   // Every start there is, on the points of Q (values QY, weights QW): the converged fit of the
   // smallest RSS, and every converged fit into Minima. A fit at the rounding level of the data
   // ends the search.
@@ -1693,6 +2111,17 @@ bool TNonlinearRegression::SolveNonlinear(const std::vector<double>& y,
       if (linearisedStart(transforms[t], p)) tryStart(p);
     }
     if (!exact() && !given) tryFixedStart();
+    // Without initial values, the starts of a coarse grid over the parameters that enter the
+    // model nonlinearly (the others solved at each point) compete too: the starts above can all
+    // end in the same local minimum (Misra1b, Thurber, the sums of exponentials and of peaks).
+    // With initial values the grid is the fallback when no start above converged (MGH10 from
+    // its first start takes 220 iterations along a curved valley: a little more damping on the
+    // way runs it into the iteration limit).
+    if (!exact() && (!given || !best.Converged))
+      for (const auto& p : ProjectedGridStarts(q, qy, qw, roles, minima)) {
+        if (exact()) break;
+        tryStart(p);
+      }
     return best;
   };
   TNlinOutcome best;
@@ -1738,6 +2167,17 @@ bool TNonlinearRegression::SolveNonlinear(const std::vector<double>& y,
       });
       if (seen) continue;
       refined.push_back(&m);
+      // Gauss-Newton from the subset's minimum first: it lies close to the minimum of all
+      // points, which a few steps reach (each one pass of the model and one factorisation);
+      // where that does not end at a stationary point, the driver runs.
+      TNlinOutcome approach =
+          RunLevenbergMarquardt(fp, y, w, m.Params, TLmScaling::More, MaxIterations,
+                                MaxUnchangedIterations, Tolerance, TLmPolish::Approach);
+      if (approach.Converged) {
+        approach.Iterations = m.Iterations + 1;
+        if (!best.Converged || approach.Cost < best.Cost) best = std::move(approach);
+        continue;
+      }
       for (TLmScaling scaling : {TLmScaling::More, TLmScaling::Marquardt}) {
         TNlinOutcome o = RunLevenbergMarquardt(fp, y, w, m.Params, scaling, MaxIterations,
                                                MaxUnchangedIterations, Tolerance, TLmPolish::After);

@@ -9,18 +9,22 @@
 // iterative refinement); the others by Levenberg-Marquardt from every start there is (the given
 // initial values, linearised fits through ln Y, 1/Y or X/Y, and 1 for every parameter when none
 // are given; the given values are tried again, and the ones are replaced, with the parameters
-// that enter the model linearly solved for), keeping the converged fit of the smallest RSS (a
-// start after the first converged one goes on past as many iterations as that fit took only
-// when it has come below its RSS). Jacobians come from the model's own derivatives where its
-// equation allows (see model_derivatives.h), else from differences. A fit counts as solved only
-// where the Jacobian has full rank and the residuals are orthogonal to its range; otherwise it
-// is reported with the reason. A solved fit keeps everything it needs: the data collection may
-// be cleared.
+// that enter the model linearly solved for; without initial values, or when none of these
+// converges, the local minima of a coarse grid over the parameters that enter the model
+// nonlinearly, the linear ones solved at each grid point), keeping the converged fit of the
+// smallest RSS (a start after the first converged one goes on past as many iterations as that
+// fit took only when it has come below its RSS). Jacobians come from the model's own derivatives
+// where its equation allows (see model_derivatives.h), else from differences. A fit counts as
+// solved only where the Jacobian has full rank and the residuals are orthogonal to its range;
+// otherwise it is reported with the reason. A solved fit keeps everything it needs: the data
+// collection may be cleared. A fit that would need more memory than it may take is refused before
+// it starts, and one that runs out of memory all the same is reported unsolved with that reason.
 //
 // Equation notation: + - * / ^ with parentheses, the parser's functions (exp, ln, sin, sqr ...),
 // "log" is the natural logarithm, a unary minus applies to the whole power that follows it
 // (-x^2 is -(x^2)). Variables: x when there is one independent variable, x1..xn otherwise.
 // Every other name is a parameter, in the order of first appearance.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -97,6 +101,9 @@ class TRegressionParameters {
 
 class TRegressionModel;
 
+// What a fit may take: half of this computer's memory (at least 1 GB).
+double RegressionMemoryBudget();
+
 // One fit. IndependentVariableCount 1 is the one-variable regression (variable x), 2 or more
 // the several-variable regression (x1..xn).
 class TNonlinearRegression {
@@ -123,6 +130,12 @@ class TNonlinearRegression {
   int MaxIterations = 250;
   int MaxUnchangedIterations = 10;
   double Tolerance = 1e-10;
+  // The memory (bytes) the solve may take: a fit whose estimate (MemoryNeed) is larger is
+  // refused with a message before anything is allocated for it.
+  double MemoryBudget = RegressionMemoryBudget();
+  // The memory a solve of this model on N points needs, in bytes: an estimate from the counts,
+  // never below what the solve allocates (its working arrays and the fit data it keeps).
+  double MemoryNeed(std::int64_t points, bool hasSD) const;
 
   // Fits the model; Solved tells the outcome and ErrorMessage the reason of a failure. Raises
   // ERegressionError only when no model is defined.
@@ -151,6 +164,7 @@ class TNonlinearRegression {
 
  private:
   void ResetResults();
+  void SolveData(const TRegressionDataCollection& data);
   bool SolveLinear(const std::vector<double>& y, const std::vector<double>& w);
   bool SolveNonlinear(const std::vector<double>& y, const std::vector<double>& w);
   void FinishStatistics(const std::vector<double>& y, const std::vector<double>& w,

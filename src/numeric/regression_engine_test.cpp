@@ -649,3 +649,46 @@ TEST(RegressionEngine, ManyPointsGiveTheMinimumOfAllOfThem) {
     }
   }
 }
+
+// A fit of 10^7 points on a computer that can give it 2 GB: its estimate (a few dozen arrays of
+// one value per point, beyond the 160 MB of the data) is larger, and the fit is refused at once
+// with a message that names both, before any array of the solve exists. The same model on 1000
+// points fits within exactly its own estimate.
+TEST(RegressionEngine, FitsBeyondTheirMemoryAreRefusedBeforeTheyStart) {
+  const int n = 10'000'000;
+  TRegressionDataCollection big;
+  big.AddSeries("XValues", 0).Label = "X";
+  big.AddSeries("YValues", 0).Label = "Y";
+  auto &x = big.Item(1), &y = big.Item(2);
+  x.Values.resize(n);
+  y.Values.resize(n);
+  for (int i = 0; i < n; ++i) {
+    x.Values[static_cast<std::size_t>(i)] = 1.0 + i * 1e-6;
+    y.Values[static_cast<std::size_t>(i)] = 2.0 * std::sqrt(x.Values[static_cast<std::size_t>(i)]);
+  }
+  TNonlinearRegression fit(1);
+  fit.SetPredefinedModel(34, "Y = a*x^b");
+  fit.MemoryBudget = 2e9;
+  EXPECT_GT(fit.MemoryNeed(n, false), 2e9);
+  EXPECT_GT(fit.MemoryNeed(n, true), fit.MemoryNeed(n, false));
+  fit.Solve(big);
+  EXPECT_FALSE(fit.Solved());
+  EXPECT_NE(fit.ErrorMessage().find("The fit of 10000000 points needs about"), std::string::npos)
+      << fit.ErrorMessage();
+  EXPECT_NE(fit.ErrorMessage().find("(2.0 GB). Fit fewer points."), std::string::npos)
+      << fit.ErrorMessage();
+  EXPECT_EQ(fit.FitData().Count(), 0);
+  EXPECT_EQ(fit.DataPointCount(), 0);
+
+  std::vector<double> xs(1000), ys(1000);
+  for (std::size_t i = 0; i < xs.size(); ++i) {
+    xs[i] = 1.0 + 0.01 * static_cast<double>(i);
+    ys[i] = 2.0 * std::sqrt(xs[i]) * (1.0 + 0.01 * std::sin(static_cast<double>(i)));
+  }
+  TNonlinearRegression small(1);
+  small.SetPredefinedModel(34, "Y = a*x^b");
+  small.MemoryBudget = small.MemoryNeed(1000, false);
+  small.Solve(MakeData({xs}, ys));
+  EXPECT_TRUE(small.Solved()) << small.ErrorMessage();
+  EXPECT_NEAR(small.Parameters().Item("b").Value, 0.5, 0.01);
+}

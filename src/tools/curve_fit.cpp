@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <new>
 
 #include "numeric/statistics.h"
 #include "types/number_text.h"
@@ -139,10 +140,19 @@ TRegressionDataCollection MakeCurveFitData(const TCurveFitInput& Input) {
   return d;
 }
 
+double CurveFitDataBytes(const TRegressionDataCollection& Data) {
+  double bytes = 0.0;
+  for (int k = 1; k <= Data.Count(); ++k)
+    bytes += static_cast<double>(Data.Item(k).Values.capacity()) * sizeof(double);
+  return bytes;
+}
+
 std::unique_ptr<TNonlinearRegression> FitCurveFitJob(const TCurveFitJob& Job, int n,
                                                      const TCurveFitOptions& Options,
-                                                     const TRegressionDataCollection& Data) {
+                                                     const TRegressionDataCollection& Data,
+                                                     double MemoryBudget) {
   auto fit = std::make_unique<TNonlinearRegression>(n);
+  fit->MemoryBudget = MemoryBudget;
   if (Job.ModelID > 0) {
     fit->SetPredefinedModel(Job.ModelID, Job.Equation);
   } else {
@@ -353,6 +363,9 @@ std::vector<TCurveFitWorker::TEvent> TCurveFitWorker::TakeEvents() {
 }
 
 void TCurveFitWorker::CalcSingleFile() {
+  // The memory the fits may take: the regression's budget less the worker's data and the fit
+  // data of the fits handed over so far (they stay with the window until the next run).
+  double left = RegressionMemoryBudget() - CurveFitDataBytes(FData);
   for (std::size_t j = 0; j < FJobs.size(); ++j) {
     if (StopRequested()) break;
     {
@@ -362,12 +375,16 @@ void TCurveFitWorker::CalcSingleFile() {
     SetJob("Fitting Model: " + FJobs[j].Caption);
     TEvent done{static_cast<int>(j), false, nullptr, {}};
     try {
-      done.Fit = FitCurveFitJob(FJobs[j], FVariables, FOptions, FData);
+      done.Fit = FitCurveFitJob(FJobs[j], FVariables, FOptions, FData, std::max(left, 0.0));
       if (!done.Fit->Solved()) done.Message = done.Fit->ErrorMessage();
     } catch (const EMarelogError& e) {
       done.Fit.reset();
       done.Message = e.what();
+    } catch (const std::bad_alloc&) {
+      done.Fit.reset();
+      done.Message = "Not enough memory for this fit. Fit fewer points or fewer models.";
     }
+    if (done.Fit && done.Fit->Solved()) left -= CurveFitDataBytes(done.Fit->FitData());
     // A stop asked while this model was fitted: its result is dropped.
     if (StopRequested()) break;
     std::lock_guard<std::mutex> lock(FMutex);

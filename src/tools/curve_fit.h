@@ -73,10 +73,13 @@ struct TCurveFitJob {
   std::vector<TFittingParameterRecord> Parameters;  // user models: initial estimates
 };
 
-// A fit attempt: the regression object (also when not solved, for its message).
-std::unique_ptr<TNonlinearRegression> FitCurveFitJob(const TCurveFitJob& Job, int n,
-                                                     const TCurveFitOptions& Options,
-                                                     const TRegressionDataCollection& Data);
+// A fit attempt: the regression object (also when not solved, for its message). MemoryBudget:
+// the bytes the fit may take (see TNonlinearRegression::MemoryBudget).
+std::unique_ptr<TNonlinearRegression> FitCurveFitJob(
+    const TCurveFitJob& Job, int n, const TCurveFitOptions& Options,
+    const TRegressionDataCollection& Data, double MemoryBudget = RegressionMemoryBudget());
+// The bytes the data of a collection take.
+double CurveFitDataBytes(const TRegressionDataCollection& Data);
 
 // The solved fits of one run, in fit order, and their ranking.
 class TCurveFitResults {
@@ -127,7 +130,9 @@ std::vector<double> NormalOrderStatisticMedians(int N);
 TFitDetails BuildFitDetails(const TNonlinearRegression& Fit, int n, bool RunHadSD);
 
 // Fits the jobs one after the other. The owner polls TakeEvents; a stop request is seen after
-// the fit in progress, whose result is then dropped.
+// the fit in progress, whose result is then dropped. Each fit may take what the regression's
+// budget leaves after the worker's data and the fit data of the solved fits handed over; a job
+// that runs out of memory all the same ends with that as its message.
 class TCurveFitWorker : public TWorkerThread {
  public:
   struct TEvent {

@@ -191,7 +191,7 @@ TEST(NistReferenceData, CertifiedParametersReproduceTheCertifiedRss) {
 }
 
 // All 27 nonlinear problems from both certified starts: from start 2 every one is solved to at
-// least 4 digits of every parameter and of the RSS; from start 1 at least 24 are; and no fit is
+// least 4 digits of every parameter and of the RSS; from start 1 at least 25 are; and no fit is
 // ever reported solved with fewer than 2 correct digits.
 TEST(NistReferenceData, NonlinearProblemsFromBothStarts) {
   const auto sets = ReadSets(false);
@@ -230,7 +230,30 @@ TEST(NistReferenceData, NonlinearProblemsFromBothStarts) {
         EXPECT_GE(t->Min(), 2.0) << "a wrong fit reported as solved";
       }
   }
-  EXPECT_LE(shortFromStart1, 3);
+  EXPECT_LE(shortFromStart1, 2);
+}
+
+// The same problems without initial values (the engine's own starts): a fit reported solved at a
+// minimum whose RSS lies above the certified one is a wrong answer presented as right. At most one
+// such problem is tolerated; the table shows every RSS against the certified one.
+TEST(NistReferenceData, NonlinearProblemsWithoutInitialValues) {
+  const auto sets = ReadSets(false);
+  ASSERT_EQ(sets.size(), 27u);
+  int wrong = 0;
+  std::printf("%-10s %12s %22s\n", "problem", "no start", "RSS / certified RSS");
+  for (const auto& s : sets) {
+    SCOPED_TRACE(s.Name);
+    TCurveFitJob job;
+    job.Equation = s.Model;
+    job.Caption = s.Name;
+    const auto fit = FitCurveFitJob(job, s.Variables, TCurveFitOptions{}, DataOf(s));
+    const double ratio = fit->Solved() ? fit->RSS() / s.CertifiedRss : 0.0;
+    const bool isWrong = fit->Solved() && ratio > 1.0001;
+    wrong += isWrong ? 1 : 0;
+    std::printf("%-10s %12s %22.6g%s\n", s.Name.c_str(), fit->Solved() ? "solved" : "not solved",
+                ratio, isWrong ? "  wrong minimum" : "");
+  }
+  EXPECT_LE(wrong, 1);
 }
 
 // The linear sets, typed as the user's equation (parameters b0, b1, ...), and the polynomials
