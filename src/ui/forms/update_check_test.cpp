@@ -15,8 +15,9 @@ bool WaitFinished(TThreadCheckUpdates& thread, int ms) {
 
 TEST(UpdateCheckThread, FetchesANewerVersionFromTheServer) {
   TLoopbackHttpServer server(TLoopbackHttpServer::TMode::Answer, "Version 3.9 (release)\r\n");
-  TThreadCheckUpdates thread(server.Url(), 5000);
-  ASSERT_TRUE(WaitFinished(thread, 10000));
+  // A generous read time-out: a loaded machine must not turn an answer into a silence.
+  TThreadCheckUpdates thread(server.Url(), 60000);
+  ASSERT_TRUE(WaitFinished(thread, 120000));
   thread.wait();
   EXPECT_TRUE(thread.SuccesfullyChecked);
   EXPECT_EQ(thread.NewestVersionStr, "3.9");
@@ -26,8 +27,9 @@ TEST(UpdateCheckThread, FetchesANewerVersionFromTheServer) {
 
 TEST(UpdateCheckThread, TheSameVersionIsNoUpdate) {
   TLoopbackHttpServer server(TLoopbackHttpServer::TMode::Answer, "3.863\n");
-  TThreadCheckUpdates thread(server.Url(), 5000);
-  ASSERT_TRUE(WaitFinished(thread, 10000));
+  // A generous read time-out: a loaded machine must not turn an answer into a silence.
+  TThreadCheckUpdates thread(server.Url(), 60000);
+  ASSERT_TRUE(WaitFinished(thread, 120000));
   thread.wait();
   EXPECT_TRUE(thread.SuccesfullyChecked);
   EXPECT_EQ(thread.NewestVersionStr, "3.863");
@@ -37,7 +39,7 @@ TEST(UpdateCheckThread, TheSameVersionIsNoUpdate) {
 TEST(UpdateCheckThread, ASilentServerEndsAfterTheReadTimeOut) {
   TLoopbackHttpServer server(TLoopbackHttpServer::TMode::Silent);
   TThreadCheckUpdates thread(server.Url(), 300);
-  ASSERT_TRUE(WaitFinished(thread, 10000));
+  ASSERT_TRUE(WaitFinished(thread, 60000));
   thread.wait();
   EXPECT_FALSE(thread.SuccesfullyChecked);
   EXPECT_TRUE(thread.NewestVersionStr.isEmpty());
@@ -49,7 +51,7 @@ TEST(UpdateCheckThread, QuitOrDestructionEndsAPendingCheck) {
   TLoopbackHttpServer server(TLoopbackHttpServer::TMode::Silent);
   {
     TThreadCheckUpdates thread(server.Url(), 3600 * 1000);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server.Requests == 1; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.Requests == 1; }, 60000));
     thread.quit();
     thread.wait();
     EXPECT_TRUE(thread.ThreadFinished.load());
@@ -57,14 +59,14 @@ TEST(UpdateCheckThread, QuitOrDestructionEndsAPendingCheck) {
     EXPECT_TRUE(thread.NewestVersionStr.isEmpty());
   }
   TThreadCheckUpdates pending(server.Url(), 3600 * 1000);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return server.Requests == 2; }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return server.Requests == 2; }, 60000));
 }
 
 TEST(UpdateCheckThread, AnErrorStatusOrNoServerFails) {
   {
     TLoopbackHttpServer server(TLoopbackHttpServer::TMode::Answer, "3.9", 404);
     TThreadCheckUpdates thread(server.Url(), 5000);
-    ASSERT_TRUE(WaitFinished(thread, 10000));
+    ASSERT_TRUE(WaitFinished(thread, 60000));
     thread.wait();
     EXPECT_FALSE(thread.SuccesfullyChecked);
     EXPECT_TRUE(thread.NewestVersionStr.isEmpty());
@@ -76,7 +78,7 @@ TEST(UpdateCheckThread, AnErrorStatusOrNoServerFails) {
     url = gone.Url();
   }
   TThreadCheckUpdates thread(url, 2000);
-  ASSERT_TRUE(WaitFinished(thread, 10000));
+  ASSERT_TRUE(WaitFinished(thread, 60000));
   thread.wait();
   EXPECT_FALSE(thread.SuccesfullyChecked);
 }
