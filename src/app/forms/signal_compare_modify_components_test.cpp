@@ -197,7 +197,7 @@ TEST(CompareSignalsComponent, ComparesADelayedCopyFromTheSideBar) {
 
   // The correlation function exported: one line per lag, lag and coefficient.
   const std::string exported = (shell.dir / "corr.txt").string();
-  form->ChooseSaveFile = [&](const std::string&, const std::string&) { return exported; };
+  form->ChooseSaveFile = [&](const TSaveFileRequest&) { return exported; };
   form->ExportSeriesClick(6);
   const std::string text = ReadFileBytes(exported);
   EXPECT_EQ(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')),

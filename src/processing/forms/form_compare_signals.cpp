@@ -279,16 +279,8 @@ TFormCompareSignals::TFormCompareSignals(QWidget* parent) : TAnalysisWindow(pare
                                               QtFileDialogFilter(filter));
     return files.isEmpty() ? std::string() : S(files.front());
   };
-  ChooseSaveFile = [this](const std::string& caption, const std::string& filter) {
-    TSaveFileRequest r;
-    r.Caption = caption;
-    r.Folder = TRememberedFolder(TRememberedFolderKind::Table).str();
-    r.Filter = filter;
-    r.DefaultExt = "txt";
-    const TSaveFileChoice c = ChooseSaveFileWithFilterIndex(this, r);
-    if (!c.FileName.empty())
-      TRememberedFolder{TRememberedFolderKind::Table} = FolderWithSeparator(c.FileName);
-    return c.FileName;
+  ChooseSaveFile = [this](const TSaveFileRequest& r) {
+    return ChooseSaveFileWithFilterIndex(this, r).FileName;
   };
   OutputWidth = 620;
   OutputHeight = 600;
@@ -927,7 +919,8 @@ void TFormCompareSignals::ExportSeriesClick(int Series) {
   const TSeriesPoints points = CompareExportPoints(Model, Series);
   // A spectrum is written only with more than one point.
   if (Series >= 3 && Series <= 5 && points.empty()) return;
-  const std::string file = ChooseSaveFile("Export Data", kTableFilter);
+  const std::string file = ChooseRememberedFile("Export Data", kTableFilter, "txt",
+                                                TRememberedFolderKind::Table);
   if (file.empty()) return;
   TDynamicVector x, y;
   for (const auto& [px, py] : points) {
@@ -941,9 +934,22 @@ void TFormCompareSignals::ExportSeriesClick(int Series) {
   }
 }
 
+std::string TFormCompareSignals::ChooseRememberedFile(const std::string& Caption,
+                                                      const std::string& Filter,
+                                                      const std::string& DefaultExt,
+                                                      TRememberedFolderKind Folder) {
+  TRememberedFolder folder(Folder);
+  const std::string file = ChooseSaveFile({Caption, folder.str(), Filter, DefaultExt});
+  if (!file.empty()) folder = FolderWithSeparator(file);
+  return file;
+}
+
 void TFormCompareSignals::PopUpSaveAsClick() {
+  // The picture type follows the chosen filter when the name has no extension of its own.
   const std::string file =
-      ChooseSaveFile("Save Graph", "PNG Picture|*.png|PDF Document|*.pdf|SVG vector picture|*.svg");
+      ChooseRememberedFile("Save Graph",
+                           "PNG Picture|*.png|PDF Document|*.pdf|SVG vector picture|*.svg", "",
+                           TRememberedFolderKind::Graph);
   if (file.empty()) return;
   try {
     SaveChartToFile(Chart1, file);
