@@ -591,7 +591,7 @@ TFormMoreOptionsWaveLength::TFormMoreOptionsWaveLength(TFormWaveLength* W) : QDi
   fl->addWidget(new QLabel("Velocity and acceleration profiles"), 0, 0);
   fl->addWidget(ComboBox1OrderStokeProfiles, 0, 1);
   fl->setRowStretch(1, 1);
-  pages->addTab(first, "1. Order Stoke");
+  pages->addTab(first, kWaveTheoryNames[kFirstOrder]);
   auto* stream = new QWidget;
   auto* sl = new QGridLayout(stream);
   EditStreamFunctionTheoryOrder = new QLineEdit("20");
@@ -733,7 +733,7 @@ TWaveKinematicsState TFormWaveLength::State() const {
   s.TableRows = ListViewWaveLength->topLevelItemCount();
   s.TableColumns = std::max(1, ListViewWaveLength->columnCount());
   for (int col = 0; col < s.TableColumns; ++col)
-    s.TableCells.push_back(S(ListViewWaveLength->headerItem()->text(col)));
+    s.TableCells.push_back(TheoryCaptionForFile(S(ListViewWaveLength->headerItem()->text(col))));
   for (int r = 0; r < s.TableRows; ++r)
     for (int col = 0; col < s.TableColumns; ++col)
       s.TableCells.push_back(S(ListViewWaveLength->topLevelItem(r)->text(col)));
@@ -782,6 +782,7 @@ void TFormWaveLength::Apply(TWaveKinematicsState St, double Version) {
     std::vector<std::string> captions(
         St.TableCells.begin(),
         St.TableCells.begin() + std::min<std::size_t>(cols, St.TableCells.size()));
+    for (std::string& c : captions) c = TheoryCaptionFromFile(c);
     ListViewWaveLength->SetColumns(captions);
     for (int r = 0; r < St.TableRows; ++r) {
       std::vector<std::string> row;
