@@ -15,7 +15,13 @@
 #include <QTest>
 #include <filesystem>
 
+#include "analysis/shared/open_in.h"
 #include "app/forms/filtering_component.h"
+#include "app/forms/directional_component.h"
+#include "app/forms/reflection_component.h"
+#include "app/forms/show_signal_component.h"
+#include "app/forms/timeseries_component.h"
+#include "app/forms/wave_gauge_calibration_component.h"
 #include "app/forms/form_main.h"
 #include "app/forms/pressure_to_elevation_component.h"
 #include "app/forms/qt_settings_store.h"
@@ -75,6 +81,14 @@ struct TShell {
                    TComponentKind::SurfSimilarity, TComponentKind::Shoaling,
                    TComponentKind::WaveHeightDistribution, TComponentKind::SPMHindcast})
       RegisterComponentFactory(k, {});
+    // The hand-overs between components that the registrations set up.
+    OpenIn3DWaveAnalysisHook() = {};
+    OpenInReflectionAnalysisHook() = {};
+    OpenInTimeSeriesAnalysisHook() = {};
+    OpenInFilteringHook() = {};
+    OpenInPressureToElevationHook() = {};
+    OpenInShowSignalHook() = {};
+    OpenInWaveGaugeCalibrationHook() = {};
     CalculatorServices() = TCalculatorServices();
     DataFileHost() = TDataFileHost();
     SetProgramSettingsFile({});

@@ -12,8 +12,19 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "acquisition/boards/simulated_open_layers.h"
+#include "analysis/shared/open_in.h"
 #include "app/forms/built_components.h"
 #include "app/forms/post_analyses_component.h"
+#include "app/forms/curve_fitting_component.h"
+#include "app/forms/data_acquisition_component.h"
+#include "app/forms/directional_component.h"
+#include "app/forms/filtering_component.h"
+#include "app/forms/pressure_to_elevation_component.h"
+#include "app/forms/reflection_component.h"
+#include "app/forms/show_signal_component.h"
+#include "app/forms/timeseries_component.h"
+#include "app/forms/wave_gauge_calibration_component.h"
 #include "app/forms/form_main.h"
 #include "app/forms/qt_settings_store.h"
 #include "app/forms/shell_test_support.h"
@@ -22,6 +33,7 @@
 #include "datafiles/forms/data_file_host.h"
 #include "datafiles/forms/form_add_file.h"
 #include "testing/test_support.h"
+#include "tools/forms/calculator_window.h"
 
 namespace {
 
@@ -30,7 +42,9 @@ using namespace marelog::testing;
 struct TShell {
   TempDir dir;
   TRecordingPrompt prompt{TPromptAnswer::Cancel};
+  TSimulatedOpenLayers noBoards{""};
   TShell() {
+    SetDefaultOpenLayersBackend(&noBoards);
     SetProgramSettingsFile(QString::fromStdString((dir / "Marelog3.conf").string()));
     DataFileHost().OpenSettings = [] { return OpenProgramSettings(); };
     RegisterBuiltComponents();
@@ -38,6 +52,16 @@ struct TShell {
   ~TShell() {
     for (std::size_t k = 0; k < kComponentCount; ++k)
       RegisterComponentFactory(static_cast<TComponentKind>(k), {});
+    // The hand-overs between components that the registrations set up.
+    OpenIn3DWaveAnalysisHook() = {};
+    OpenInReflectionAnalysisHook() = {};
+    OpenInTimeSeriesAnalysisHook() = {};
+    OpenInFilteringHook() = {};
+    OpenInPressureToElevationHook() = {};
+    OpenInShowSignalHook() = {};
+    OpenInWaveGaugeCalibrationHook() = {};
+    CalculatorServices() = TCalculatorServices();
+    SetDefaultOpenLayersBackend(nullptr);
     DataFileHost() = TDataFileHost();
     SetProgramSettingsFile({});
   }
