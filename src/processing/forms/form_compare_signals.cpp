@@ -287,6 +287,14 @@ TFormCompareSignals::TFormCompareSignals(QWidget* parent) : TAnalysisWindow(pare
   BuildInputPanel();
   BuildOutput();
   BuildWindowLayout(GroupBoxOutput->parentWidget());
+  {
+    // The output box is hidden until a comparison, so the window's layout does not count it:
+    // the window opens wide enough for its rows of results all the same. OutputWidth is in
+    // unscaled pixels.
+    const int need = GroupBoxOutput->minimumSizeHint().width();
+    const int per1000 = std::max(ScaleDimension(1000), 1);
+    OutputWidth = std::max(OutputWidth, (need * 1000 + per1000 - 1) / per1000);
+  }
   LabelStatusBar1->setText("Load a data file for each signal and press Compare Signals");
   SetUpRunPoll([this] { PollCompare(); }, 100);
   progress_ = std::make_shared<std::atomic<int>>(0);
@@ -528,12 +536,13 @@ void TFormCompareSignals::BuildOutput() {
   for (const char* t : kGraphTypes) ComboBoxGraphType->addItem(t);
   type->addWidget(new QLabel("Select Graph Type:", GroupBoxOutput));
   type->addWidget(ComboBoxGraphType);
-  LabelPhaseConvention = new QLabel(kComparePhaseConvention, GroupBoxOutput);
-  LabelPhaseConvention->setObjectName("LabelPhaseConvention");
-  type->addSpacing(ScaleDimension(12));
-  type->addWidget(LabelPhaseConvention);
   type->addStretch(1);
   v->addLayout(type);
+  // The phase graph's sign convention on a line of its own under the graph type, so that it is
+  // never cut beside the list.
+  LabelPhaseConvention = new QLabel(kComparePhaseConvention, GroupBoxOutput);
+  LabelPhaseConvention->setObjectName("LabelPhaseConvention");
+  v->addWidget(LabelPhaseConvention);
 
   Chart1 = new TMarelogChart(GroupBoxOutput);
   Chart1->setObjectName("Chart1");
