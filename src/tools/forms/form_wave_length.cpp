@@ -2,6 +2,7 @@
 
 #include <qcustomplot.h>
 
+#include <QScrollBar>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QMouseEvent>
@@ -13,6 +14,7 @@
 #include <limits>
 #include <numbers>
 
+#include "presentation/table_text.h"
 #include "analysis/shared/forms/settings_group_store.h"
 #include "numeric/stream_function.h"
 #include "types/number_text.h"
@@ -162,6 +164,27 @@ void TFormWaveLength::BuildInput() {
   connect(CheckListBoxTheory, &QListWidget::itemChanged, this, [this] { EditChange(); });
   connect(ComboBoxStreamFunctionTheoryTypeOfCalculation, &QComboBox::activated, this,
           [this] { ComboBoxStreamFunctionTheoryTypeOfCalculationChange(); });
+}
+
+QSize TFormWaveLength::OpeningSize() const {
+  // The result table with the parameter captions and every theory's column at its caption or
+  // its longest cell text ("Not converged").
+  const QFontMetrics fm(ListViewWaveLength->font());
+  int table = ListViewColumnWidth(0, fm.horizontalAdvance("Current Discharge Q [m\u00b3/s]"),
+                                  fm.horizontalAdvance("Parameter"));
+  for (const char* name : kWaveTheoryNames)
+    table += ListViewColumnWidth(1, fm.horizontalAdvance("Not converged"),
+                                 fm.horizontalAdvance(QString::fromUtf8(name)));
+  table += 2 * ListViewWaveLength->frameWidth() +
+           ListViewWaveLength->verticalScrollBar()->sizeHint().width();
+  // The output group is hidden until a calculation: its room is added to the input's.
+  const QSize in = GroupBoxInput->sizeHint().expandedTo(GroupBoxInput->minimumSizeHint());
+  const QSize out = GroupBoxOutput->sizeHint().expandedTo(GroupBoxOutput->minimumSizeHint());
+  const int outWidth = std::max(out.width(), table + ScaleDimension(24));
+  QSize size = sizeHint().expandedTo(minimumSizeHint());
+  size.setWidth(std::max(size.width(), in.width() + outWidth + ScaleDimension(24)));
+  size.setHeight(std::max(size.height(), std::max(in.height(), out.height()) + ScaleDimension(16)));
+  return size;
 }
 
 void TFormWaveLength::BuildOutput() {
