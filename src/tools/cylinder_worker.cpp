@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
-#include <condition_variable>
 #include <cmath>
+#include <condition_variable>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -560,9 +560,10 @@ bool TCalcSingleFileCylinder::Regular(std::int32_t N, double L, double Epsilon) 
   const auto reportLevels = [&] {
     const double fraction = static_cast<double>(samplesDone.load(std::memory_order_relaxed)) / N;
     ProgressThisFile.store(0.05 + columnsShare * fraction);
-    ReportJob("Generating Signals No.: " +
-           IntToStr(std::min<std::int64_t>(Nz + 1, 1 + static_cast<std::int64_t>(fraction * Nz))) +
-           "/" + IntToStr(Nz + 1));
+    ReportJob(
+        "Generating Signals No.: " +
+        IntToStr(std::min<std::int64_t>(Nz + 1, 1 + static_cast<std::int64_t>(fraction * Nz))) +
+        "/" + IntToStr(Nz + 1));
   };
   reportLevels();
   ParallelBlocks(
@@ -648,9 +649,9 @@ bool TCalcSingleFileCylinder::Regular(std::int32_t N, double L, double Epsilon) 
       ProgressThisFile.store(0.05 + columnsShare + slammingShare * fraction);
       // The band's first cell is the surface at the axis, done with the water column.
       ReportJob("Generating additional signals for slamming: " +
-             IntToStr(std::min<std::int64_t>(
-                 Ns + 1, 2 + static_cast<std::int64_t>(fraction * (Ns - 1)))) +
-             "/" + IntToStr(Ns + 1));
+                IntToStr(std::min<std::int64_t>(
+                    Ns + 1, 2 + static_cast<std::int64_t>(fraction * (Ns - 1)))) +
+                "/" + IntToStr(Ns + 1));
     };
     reportBand();
     ParallelBlocks(
@@ -676,7 +677,8 @@ bool TCalcSingleFileCylinder::Regular(std::int32_t N, double L, double Epsilon) 
               if (trough < zj && zj <= crest) {
                 const TCylinderPenetration p = slammingPenetration(zj, ti);
                 if (p.s >= 0.0 && p.s <= D && p.v > 0.0)
-                  f[k] += 0.5 * rho * CylinderSlammingCoefficient(D, p.s) * D * p.v * std::fabs(p.v);
+                  f[k] +=
+                      0.5 * rho * CylinderSlammingCoefficient(D, p.s) * D * p.v * std::fabs(p.v);
               }
               row[Nz + k] = static_cast<float>(f[k]);
               localMax = std::max(localMax, std::fabs(f[k]));

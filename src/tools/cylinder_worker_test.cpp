@@ -7,10 +7,10 @@
 #include <cmath>
 #include <map>
 #include <mutex>
-#include <string>
-#include <vector>
 #include <numbers>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "analysis/shared/options_store.h"
 #include "numeric/linear_wave_theory.h"

@@ -16,18 +16,18 @@
 #include <filesystem>
 
 #include "analysis/shared/open_in.h"
-#include "app/forms/filtering_component.h"
 #include "app/forms/directional_component.h"
-#include "app/forms/reflection_component.h"
-#include "app/forms/show_signal_component.h"
-#include "app/forms/timeseries_component.h"
-#include "app/forms/wave_gauge_calibration_component.h"
+#include "app/forms/filtering_component.h"
 #include "app/forms/form_main.h"
 #include "app/forms/pressure_to_elevation_component.h"
 #include "app/forms/qt_settings_store.h"
+#include "app/forms/reflection_component.h"
 #include "app/forms/shell_test_support.h"
+#include "app/forms/show_signal_component.h"
 #include "app/forms/signal_compare_modify_components.h"
+#include "app/forms/timeseries_component.h"
 #include "app/forms/wave_calculator_components.h"
+#include "app/forms/wave_gauge_calibration_component.h"
 #include "datafiles/forms/data_file_host.h"
 #include "presentation/main_window_values.h"
 #include "processing/forms/form_compare_signals.h"
@@ -113,8 +113,8 @@ std::string WriteNamedChannelsFile(const fs::path& file) {
   }
   text += "\r\n\r\n----------------------------------------------------------\r\n";
   for (int i = 0; i < 200; ++i)
-    text += FloatToStrFixed(std::sin(i * 0.1), 5) + "\t" + FloatToStrFixed(100 + i * 0.01, 3) +
-            "\r\n";
+    text +=
+        FloatToStrFixed(std::sin(i * 0.1), 5) + "\t" + FloatToStrFixed(100 + i * 0.01, 3) + "\r\n";
   marelog::testing::WriteFileBytes(file, text);
   return file.string();
 }
@@ -298,7 +298,8 @@ TEST(DialogFolders, ChartPicturesOpenInAndRememberTheGraphsFolder) {
     TCalculatorWindow* form = component->Form;
     QCustomPlot* chart = nullptr;
     TChooseSaveFile* choose = nullptr;
-    if (auto* k = dynamic_cast<TFormWaveLength*>(form)) chart = k->Chart1, choose = &k->ChooseSaveFile;
+    if (auto* k = dynamic_cast<TFormWaveLength*>(form))
+      chart = k->Chart1, choose = &k->ChooseSaveFile;
     if (auto* d = dynamic_cast<TFormWaveHeightDistribution*>(form))
       chart = d->ChartWaveHeightDistribution, choose = &d->ChooseSaveFile;
     if (auto* s = dynamic_cast<TFormStandardSpectra*>(form))

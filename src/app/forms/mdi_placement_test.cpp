@@ -6,8 +6,8 @@
 
 #include <QAction>
 #include <QDir>
-#include <QTabWidget>
 #include <QMdiSubWindow>
+#include <QTabWidget>
 #include <QTest>
 #include <cstdio>
 #include <filesystem>
@@ -15,19 +15,19 @@
 #include "acquisition/boards/simulated_open_layers.h"
 #include "analysis/shared/open_in.h"
 #include "app/forms/built_components.h"
-#include "app/forms/post_analyses_component.h"
 #include "app/forms/curve_fitting_component.h"
 #include "app/forms/data_acquisition_component.h"
 #include "app/forms/directional_component.h"
 #include "app/forms/filtering_component.h"
+#include "app/forms/form_main.h"
+#include "app/forms/post_analyses_component.h"
 #include "app/forms/pressure_to_elevation_component.h"
+#include "app/forms/qt_settings_store.h"
 #include "app/forms/reflection_component.h"
+#include "app/forms/shell_test_support.h"
 #include "app/forms/show_signal_component.h"
 #include "app/forms/timeseries_component.h"
 #include "app/forms/wave_gauge_calibration_component.h"
-#include "app/forms/form_main.h"
-#include "app/forms/qt_settings_store.h"
-#include "app/forms/shell_test_support.h"
 #include "automation/forms/form_post_analyses.h"
 #include "automation/post_test_support.h"
 #include "datafiles/forms/data_file_host.h"
@@ -79,7 +79,9 @@ TComponentWindow* Open(TFormMain& main, TComponentKind kind) {
   return main.ComponentWindows().empty() ? nullptr : main.ComponentWindows().back();
 }
 
-QMdiSubWindow* FrameOf(TComponentWindow* w) { return qobject_cast<QMdiSubWindow*>(w->parentWidget()); }
+QMdiSubWindow* FrameOf(TComponentWindow* w) {
+  return qobject_cast<QMdiSubWindow*>(w->parentWidget());
+}
 
 // The frame lies inside the work area; a frame whose minimum is larger than the area (a small
 // screen) starts at the area's top left corner instead.
@@ -91,8 +93,8 @@ void ExpectInside(TFormMain& main, TComponentWindow* w, const std::string& what)
   const QSize minimum = sub->minimumSizeHint().expandedTo(sub->minimumSize());
   const std::string where = what + ": frame " + std::to_string(sub->x()) + "," +
                             std::to_string(sub->y()) + " " + std::to_string(sub->width()) + "x" +
-                            std::to_string(sub->height()) + " in " +
-                            std::to_string(area.width()) + "x" + std::to_string(area.height());
+                            std::to_string(sub->height()) + " in " + std::to_string(area.width()) +
+                            "x" + std::to_string(area.height());
   if (minimum.width() <= area.width()) {
     EXPECT_GE(sub->x(), 0) << where;
     EXPECT_LE(sub->geometry().right(), area.right()) << where;

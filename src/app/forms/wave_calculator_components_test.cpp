@@ -458,8 +458,7 @@ TEST(WaveCalculatorComponents, WaveKinematicsOpensWithEveryTheoryColumnInView) {
   QWidget host;
   host.resize(400, 300);
   auto* form = new TFormWaveLength;
-  auto* component =
-      new TWaveCalculatorComponent(TComponentKind::WaveKinematics, form, {}, &host);
+  auto* component = new TWaveCalculatorComponent(TComponentKind::WaveKinematics, form, {}, &host);
   component->resize(component->OpeningSize());
   host.show();
   component->show();

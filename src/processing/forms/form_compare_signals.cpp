@@ -928,8 +928,8 @@ void TFormCompareSignals::ExportSeriesClick(int Series) {
   const TSeriesPoints points = CompareExportPoints(Model, Series);
   // A spectrum is written only with more than one point.
   if (Series >= 3 && Series <= 5 && points.empty()) return;
-  const std::string file = ChooseRememberedFile("Export Data", kTableFilter, "txt",
-                                                TRememberedFolderKind::Table);
+  const std::string file =
+      ChooseRememberedFile("Export Data", kTableFilter, "txt", TRememberedFolderKind::Table);
   if (file.empty()) return;
   TDynamicVector x, y;
   for (const auto& [px, py] : points) {
@@ -955,10 +955,9 @@ std::string TFormCompareSignals::ChooseRememberedFile(const std::string& Caption
 
 void TFormCompareSignals::PopUpSaveAsClick() {
   // The picture type follows the chosen filter when the name has no extension of its own.
-  const std::string file =
-      ChooseRememberedFile("Save Graph",
-                           "PNG Picture|*.png|PDF Document|*.pdf|SVG vector picture|*.svg", "",
-                           TRememberedFolderKind::Graph);
+  const std::string file = ChooseRememberedFile(
+      "Save Graph", "PNG Picture|*.png|PDF Document|*.pdf|SVG vector picture|*.svg", "",
+      TRememberedFolderKind::Graph);
   if (file.empty()) return;
   try {
     SaveChartToFile(Chart1, file);

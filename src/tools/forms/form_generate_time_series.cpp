@@ -14,10 +14,10 @@
 #include <chrono>
 #include <ctime>
 
-#include "presentation/table_text.h"
 #include "analysis/shared/forms/settings_group_store.h"
 #include "datafiles/forms/data_file_host.h"
 #include "numeric/synthesis.h"
+#include "presentation/table_text.h"
 #include "tools/forms/form_generate_time_series_add_point.h"
 #include "tools/forms/form_more_options_generate_time_series.h"
 #include "tools/generator_project.h"

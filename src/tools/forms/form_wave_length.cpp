@@ -2,10 +2,10 @@
 
 #include <qcustomplot.h>
 
-#include <QScrollBar>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -14,9 +14,9 @@
 #include <limits>
 #include <numbers>
 
-#include "presentation/table_text.h"
 #include "analysis/shared/forms/settings_group_store.h"
 #include "numeric/stream_function.h"
+#include "presentation/table_text.h"
 #include "types/number_text.h"
 #include "ui/forms/qt_text.h"
 #include "ui/forms/sort_list_view.h"

@@ -463,8 +463,7 @@ TFormMoreOptionsTimeSeries::TFormMoreOptionsTimeSeries(QWidget* parent) : QDialo
   const int frame = 8 * logicalDpiX() / 96;
   int missing = 0;
   for (QTabWidget* t : {PageControl2, PageControl3, PageControl4})
-    missing =
-        std::max(missing, t->tabBar()->sizeHint().width() + frame - t->sizeHint().width());
+    missing = std::max(missing, t->tabBar()->sizeHint().width() + frame - t->sizeHint().width());
   resize(hint.width() + missing, hint.height());
 }
 

@@ -566,7 +566,8 @@ TEST(TimeSeriesMoreOptions, OpensWithEveryTabOfEveryRowInView) {
   for (int top = 0; top < f.PageControl1->count(); ++top) {
     f.PageControl1->setCurrentIndex(top);
     QCoreApplication::processEvents();
-    for (QTabWidget* tabs : {f.PageControl1, static_cast<QTabWidget*>(f.PageControl1->widget(top))}) {
+    for (QTabWidget* tabs :
+         {f.PageControl1, static_cast<QTabWidget*>(f.PageControl1->widget(top))}) {
       QTabBar* bar = tabs->tabBar();
       SCOPED_TRACE(tabs->objectName().toStdString());
       EXPECT_GE(bar->tabRect(0).left(), 0);
