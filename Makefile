@@ -22,7 +22,12 @@ build: deps
 	  -DMARELOG_BENCH=OFF -DMARELOG_FUZZ_DRIVERS=OFF -DCMAKE_CXX_COMPILER=$$cxx
 	cmake --build build/release -j $(JOBS) --target marelog3
 
+# The program's windows need a desktop session; say so before Qt aborts without one.
 run: build
+	@if [ -z "$$DISPLAY$$WAYLAND_DISPLAY" ] && [ -z "$$QT_QPA_PLATFORM" ]; then \
+	  echo "make run: no display (neither DISPLAY nor WAYLAND_DISPLAY is set). Start it from a desktop" >&2; \
+	  echo "session, or over ssh -X; the build is in build/release/marelog3. 'make test' needs no display." >&2; \
+	  exit 1; fi
 	./build/release/marelog3
 
 # The test build treats every warning in our own files as an error. It uses clang when it is

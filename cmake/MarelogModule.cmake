@@ -41,7 +41,26 @@ function(marelog_pch_holders)
       set_target_properties(${holder} PROPERTIES AUTOMOC OFF)
       target_precompile_headers(${holder} PRIVATE "${PROJECT_SOURCE_DIR}/cmake/pch_${kind}.h")
     endforeach()
+    # The core tests of folders that also have form tests are object libraries: their holder is
+    # an object library too, so that the position-independence flags match.
+    add_library(marelog_pch_core_tests OBJECT "${PROJECT_SOURCE_DIR}/cmake/empty.cpp")
+    marelog_test_usage(marelog_pch_core_tests)
+    set_target_properties(marelog_pch_core_tests PROPERTIES AUTOMOC OFF)
+    target_precompile_headers(marelog_pch_core_tests PRIVATE "${PROJECT_SOURCE_DIR}/cmake/pch_tests.h")
   endif()
+endfunction()
+
+# The holder of the core libraries' precompiled standard headers: a static library without Qt,
+# compiled with the flags of every core library.
+function(marelog_core_pch_holder)
+  if(TARGET marelog_pch_core OR NOT MARELOG_PCH)
+    return()
+  endif()
+  add_library(marelog_pch_core STATIC "${PROJECT_SOURCE_DIR}/cmake/empty.cpp")
+  find_package(Threads REQUIRED)
+  target_link_libraries(marelog_pch_core PUBLIC Threads::Threads)
+  set_target_properties(marelog_pch_core PROPERTIES AUTOMOC OFF)
+  target_precompile_headers(marelog_pch_core PRIVATE "${PROJECT_SOURCE_DIR}/cmake/pch_core.h")
 endfunction()
 
 # What every test program (and its precompiled-header holder) compiles and links with.
@@ -58,6 +77,16 @@ function(marelog_test_usage target)
   target_link_libraries(${target} PRIVATE
     Qt6::Core Qt6::Gui Qt6::Widgets Qt6::PrintSupport Qt6::Network QCustomPlotQt6::QCustomPlotQt6
     marelog_qt_test GTest::gmock GTest::gtest)
+endfunction()
+
+# Compile definitions of a folder's tests: on its test program and, where the folder's core tests
+# are compiled apart, on those too.
+function(marelog_test_definitions name)
+  foreach(t IN ITEMS marelog_${name}_tests marelog_${name}_core_tests)
+    if(TARGET ${t})
+      target_compile_definitions(${t} PRIVATE ${ARGN})
+    endif()
+  endforeach()
 endfunction()
 
 # Number of GoogleTest cases in the given sources (TEST, TEST_F, TEST_P, TYPED_TEST lines).
@@ -114,6 +143,10 @@ function(marelog_module)
   set_target_properties(${core_lib} PROPERTIES AUTOMOC OFF)
   find_package(Threads REQUIRED)
   target_link_libraries(${core_lib} PUBLIC Threads::Threads)
+  if(MARELOG_PCH AND core_src)
+    marelog_core_pch_holder()
+    target_precompile_headers(${core_lib} REUSE_FROM marelog_pch_core)
+  endif()
 
   if(MARELOG_CORE_ONLY)
     return()
@@ -133,16 +166,25 @@ function(marelog_module)
 
   if(MARELOG_TESTS AND (test_src OR forms_test_src))
     set(test_exe marelog_${M_NAME}_tests)
-    add_executable(${test_exe} ${test_src} ${forms_test_src})
+    if(forms_test_src AND test_src AND MARELOG_PCH)
+      # Form tests reuse the Qt and GoogleTest header; core tests use names (signals, slots) that
+      # Qt's keyword macros would rewrite. A target has one precompiled header, so the core tests
+      # of a folder with form tests are an object library of their own on the GoogleTest header.
+      set(core_tests marelog_${M_NAME}_core_tests)
+      add_library(${core_tests} OBJECT ${test_src})
+      target_link_libraries(${core_tests} PRIVATE ${forms_lib} marelog_test_main)
+      marelog_test_usage(${core_tests})
+      target_precompile_headers(${core_tests} REUSE_FROM marelog_pch_core_tests)
+      add_executable(${test_exe} ${forms_test_src})
+      target_link_libraries(${test_exe} PRIVATE ${core_tests})
+    else()
+      add_executable(${test_exe} ${test_src} ${forms_test_src})
+    endif()
     target_link_libraries(${test_exe} PRIVATE ${forms_lib} marelog_test_main)
     marelog_test_usage(${test_exe})
     if(MARELOG_PCH)
-      # Form tests reuse the Qt and GoogleTest header; core tests use names (signals, slots) that
-      # Qt's keyword macros would rewrite, so they are compiled apart with GoogleTest alone.
       if(forms_test_src)
         target_precompile_headers(${test_exe} REUSE_FROM marelog_pch_form_tests)
-        set_source_files_properties(${test_src} TARGET_DIRECTORY ${test_exe}
-          PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
       else()
         target_precompile_headers(${test_exe} REUSE_FROM marelog_pch_tests)
       endif()

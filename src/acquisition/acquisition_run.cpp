@@ -171,6 +171,7 @@ TAcquisitionRun::TAcquisitionRun(TAcquisitionServices Services) : sv_(std::move(
   }
   if (!sv_.KeepAwake)
     sv_.KeepAwake = [] { return std::shared_ptr<void>(std::make_shared<TKeepAwake>()); };
+  paceClock_ = sv_.PacingClock ? sv_.PacingClock : std::make_shared<TSteadyPacingClock>();
 }
 
 std::chrono::system_clock::time_point TAcquisitionRun::Now() const {
@@ -920,13 +921,18 @@ bool TAcquisitionRun::ContinueStart() {
 
 bool TAcquisitionRun::StartPacing() {
   largestBacklog_.store(0, std::memory_order_relaxed);
+  counterFreq_ = 0;
+  if (cfg_.TriggerMode != "Hardware" &&
+      (cfg_.SoftwareTrigger != "Manual" || sv_.PacingClock != nullptr)) {
+    counterFreq_ = std::max<std::int64_t>(paceClock_->Frequency(), 0);
+  }
   if (cfg_.TriggerMode == "Hardware") {
     return cfg_.DAQManufacturer == 1 ? StartDataTranslationHardware()
                                      : StartNationalInstrumentsHardware();
   }
   if (cfg_.SoftwareTrigger == "MMTimer") {
     pacingInterval_ = ClampToInt32(RoundToInt64Saturated(1000.0 / s_.SampleFreq));
-    paceStartNs_ = -1;
+    paceStartCount_ = -1;
     pacedScans_ = 0;
     timer_ = std::make_unique<TMMTimer>();
     timer_->OnTimer = [this](TMMTimer*) { SampleDueScans(); };
@@ -939,7 +945,8 @@ bool TAcquisitionRun::StartPacing() {
       return false;
     }
   } else if (cfg_.SoftwareTrigger == "HPCounter") {
-    counter_ = std::make_unique<THighPerformanceCounterThread>(s_, [this] { Sample(); });
+    counter_ = std::make_unique<THighPerformanceCounterThread>(
+        s_, [this] { Sample(); }, paceClock_);
   }
   // "Manual": the owner paces.
   return true;
@@ -947,12 +954,11 @@ bool TAcquisitionRun::StartPacing() {
 
 void TAcquisitionRun::SampleDueScans() {
   if (s_.CurrentError() != 0) return;
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  const std::int64_t now = static_cast<std::int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
-  if (paceStartNs_ < 0) paceStartNs_ = now;  // the first tick takes scan 0
-  const std::int64_t period = static_cast<std::int64_t>(pacingInterval_) * 1'000'000;
-  std::int64_t due = ScansDueAt(paceStartNs_, period, now);
+  const std::int64_t now = paceClock_->Counter();
+  if (paceStartCount_ < 0) paceStartCount_ = now;  // the first tick takes scan 0
+  const std::int64_t period = std::max<std::int64_t>(
+      1, static_cast<std::int64_t>(pacingInterval_) * paceClock_->Frequency() / 1000);
+  std::int64_t due = ScansDueAt(paceStartCount_, period, now);
   if (!s_.RunTillAbortedByUser) due = std::min(due, s_.NumberOfSamples);
   // Ticks the timer thread missed (a busy machine) leave scans due; they are taken now, in
   // order. Only a backlog the ring cannot hold loses data: then the rate is too high.
@@ -1260,9 +1266,33 @@ void TAcquisitionRun::CalibrateScans(std::int64_t FirstRow, std::int64_t Scans,
     s_.RaiseError(ae::CalibrationError);
 }
 
+bool TAcquisitionRun::PaceCheck(std::int64_t SampleNo) {
+  if (counterFreq_ <= 0) return true;
+  const std::int64_t now = paceClock_->Counter();
+  if (SampleNo == 0) {
+    startInteruptCounterValue_ = now;
+    return true;
+  }
+  if (!(static_cast<double>(SampleNo) > s_.SampleFreq)) return true;
+  // Counts per sample period, and the scans' time against the counter's: 0.5 % either way, with
+  // a margin of one period late and two early.
+  const double T = std::nearbyint(1.0 / s_.SampleFreq * static_cast<double>(counterFreq_));
+  const double start = static_cast<double>(startInteruptCounterValue_);
+  const double at = static_cast<double>(now);
+  if (at > start + static_cast<double>(SampleNo + 1) * 1.005 * T ||
+      start + static_cast<double>(SampleNo - 2) * 0.9950248756218907 * T > at) {
+    s_.RaiseError(ae::PaceError);
+    return false;
+  }
+  return true;
+}
+
 void TAcquisitionRun::Sample() {
   try {
     const std::int64_t sampleNo = s_.ReadSampleNo();
+    // The demo board's values belong to their scan number, whenever they are read; any other
+    // board is read now, so a scan read late would be a mistimed sample.
+    if (cfg_.DAQManufacturer != 0 && !PaceCheck(sampleNo)) return;
     if (cfg_.DAQManufacturer == 2) {
       if (s_.CurrentError() == 0) GetNI_DataFromBuffer();
       return;
@@ -1328,6 +1358,14 @@ void TAcquisitionRun::CheckNormalEnd() {
 }
 
 void TAcquisitionRun::Tick() {
+  // A box of this tick is open and its event loop ticks again: the step under way finishes
+  // first.
+  if (ticking_) return;
+  ticking_ = true;
+  struct TTickDone {
+    bool& Flag;
+    ~TTickDone() { Flag = false; }
+  } tickDone{ticking_};
   // The machine stays awake from the start of a series to its end, whichever phase ends it.
   struct TKeepAwakeAfterTick {
     TAcquisitionRun& Run;
@@ -1418,6 +1456,7 @@ void TAcquisitionRun::DelayedStartRound() {
   }
   if (delayedWait_ == 0 && s_.CurrentError() <= 0) return;
   CloseTrigger();
+  DelayedWaitOver();
   if (triggerFreedBoards_) {
     // The inputs released for an analog trigger are initialised again.
     triggerFreedBoards_ = false;
@@ -1441,6 +1480,7 @@ void TAcquisitionRun::EndWith(std::int32_t Code) {
 }
 
 void TAcquisitionRun::StopPacing() {
+  const bool paced = timer_ != nullptr || counter_ != nullptr;
   if (timer_) timer_->SetEnabled(false);
   if (counter_) {
     counter_->Join();
@@ -1448,6 +1488,22 @@ void TAcquisitionRun::StopPacing() {
   }
   timer_.reset();
   counter_.reset();
+  if (paced && cfg_.TriggerMode != "Hardware") LogPacingBacklog();
+}
+
+void TAcquisitionRun::LogPacingBacklog() {
+  if (cfg_.LogFileName.empty()) return;
+  const std::int64_t backlog = largestBacklog_.load(std::memory_order_relaxed);
+  const double ms = s_.SampleFreq > 0 ? 1000.0 * static_cast<double>(backlog) / s_.SampleFreq : 0;
+  const std::string name = cfg_.EnableFileStoring && !s_.DataFileNames.empty()
+                               ? fs::path(s_.DataFileNames[0]).filename().string() + ": "
+                               : std::string();
+  acquisition_log::AppendLines(
+      cfg_.LogFileName, {acquisition_log::MessageLine(
+                            Now(), KindWord(TPromptKind::Information),
+                            name + "Largest backlog of the software pacing: " +
+                                std::to_string(backlog) + " scans due but not yet taken (" +
+                                FloatToStrFixed(ms, 0) + " ms at " + Num(s_.SampleFreq) + " Hz)")});
 }
 
 void TAcquisitionRun::BeginFinish() {
@@ -1568,6 +1624,15 @@ void TAcquisitionRun::CompleteFinish() {
       ShowOrLogMessage(false, outOfRange_ + " has been out of range during this file",
                        TPromptKind::Warning, TPromptButtons::OK);
     }
+    // A completed test hands its main file to the series' runner (a failed one does not) before
+    // any closing box: an unattended series has its last file analysed without a click.
+    if (cfg_.EnableFileStoring && error <= 0 && sv_.PostAnalysis && !s_.DataFileNames.empty()) {
+      if (error == ae::Idle) sv_.PostAnalysis->Push(s_.DataFileNames[0]);
+      if (seriesEnds) sv_.PostAnalysis->Finish();
+    }
+    if (postRunner_ && cfg_.EnableFileStoring && error == ae::Idle && !s_.DataFileNames.empty()) {
+      postRunner_->AddFile(s_.DataFileNames[0], seriesEnds);
+    }
     const std::string detail =
         noCriticalErrors_ > 0
             ? std::to_string(noCriticalErrors_) +
@@ -1614,14 +1679,6 @@ void TAcquisitionRun::CompleteFinish() {
             cfg_.LogFileName,
             {acquisition_log::MessageLine(Now(), KindWord(TPromptKind::Error), text)});
       }
-    }
-    if (cfg_.EnableFileStoring && error <= 0 && sv_.PostAnalysis && !s_.DataFileNames.empty()) {
-      if (error == ae::Idle) sv_.PostAnalysis->Push(s_.DataFileNames[0]);
-      if (seriesEnds) sv_.PostAnalysis->Finish();
-    }
-    // A completed test hands its main file to the series' runner; a failed one does not.
-    if (postRunner_ && cfg_.EnableFileStoring && error == ae::Idle && !s_.DataFileNames.empty()) {
-      postRunner_->AddFile(s_.DataFileNames[0], seriesEnds);
     }
   }
   if (!seriesEnds) {

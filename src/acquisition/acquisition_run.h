@@ -121,11 +121,18 @@ struct TAcquisitionServices {
   // Called when the user agrees to change the demo board's hardware trigger to the software
   // trigger: the owner keeps the choice in its options, so the question is not asked again.
   std::function<void()> SoftwareTriggerChosen;
+  // Called once the wait for the start trigger has ended, before the test goes on or ends and
+  // before any message of its end: the owner closes its wait dialog here.
+  std::function<void()> DelayedWaitEnded;
   std::chrono::milliseconds FailurePause{3000};  // pause after a failed test of a series
   std::uint32_t DemoSeed = 0;                    // 0: seeded from the clock
   // The wall clock of the series' schedule (breaks between tests), the log's time stamps and
   // the interval between e-mails; default: the system clock. Called on the main thread.
   std::function<std::chrono::system_clock::time_point()> Clock;
+  // The counter of the software pacing and of the pace check of boards read at the moment of
+  // the call (default: the steady clock). With pacing "Manual" the pace check runs only on a
+  // counter given here.
+  std::shared_ptr<TPacingClock> PacingClock;
   // Data Translation boards: the Open Layers backend and the dispatcher of their notifications
   // (defaults: the program's).
   TOpenLayersBackend* OpenLayers = nullptr;
@@ -178,7 +185,9 @@ class TAcquisitionRun {
   // The window is being closed: a running series ends with code 6. True when the window may go
   // at once; otherwise it goes once Idle() is true again.
   bool RequestClose();
-  // Advances the run; call it from the event loop (every 10 to 100 ms).
+  // Advances the run; call it from the event loop (every 10 to 100 ms). A call made while a
+  // message box of an earlier call is open (its event loop runs the owner's timers) returns at
+  // once, so that no step runs twice and no box stacks on another.
   void Tick();
   // One software-paced scan (pacing "Manual": the owner calls it; otherwise the pacing does).
   void Sample();
@@ -214,7 +223,11 @@ class TAcquisitionRun {
   // devices, or the Data Translation simultaneous-start list).
   bool UseSyncStart() const { return useSyncStart_; }
   // The most scans that were due but not yet taken at one time by the software pacing of the
-  // running (or last) test.
+  // running (or last) test. The acquisition log gets it at the end of every software-paced
+  // test. The demo board's values are computed for their scan number, so its late scans are
+  // taken in a burst and stored as if on time; a board read at the moment of the call would
+  // give a mistimed sample instead, so for those boards a scan taken more than a period (and
+  // 0.5 %) late or two periods early ends the test with code 2.
   std::int64_t LargestPacingBacklog() const;
   // Interval of the pacing timer in ms (software pacing and National Instruments polling).
   std::int32_t PacingInterval() const { return pacingInterval_; }
@@ -254,6 +267,9 @@ class TAcquisitionRun {
   void DrainReports();
   void DelayedStartRound();
   void CheckNormalEnd();
+  // The pace check of a scan read at the moment of the call; false when it ended the test.
+  bool PaceCheck(std::int64_t SampleNo);
+  void LogPacingBacklog();
   void StopPacing();
   // The multimedia timer's tick: every scan that fell due since the first tick.
   void SampleDueScans();
@@ -288,6 +304,7 @@ class TAcquisitionRun {
   bool TriggerFired(bool& Fired);
   void CloseTrigger();
   void AbandonDelayedStart(const std::string& Text);
+  void DelayedWaitOver();
   bool EnterDelayedWait();
   bool ReadPostAnalysesProject();
   void ScheduleStatus();
@@ -305,6 +322,7 @@ class TAcquisitionRun {
   std::int32_t noCriticalErrors_ = 0;
   bool locked_ = false;
   bool closeRequested_ = false;
+  bool ticking_ = false;
   bool allBoardsStopped_ = false;
   bool released_ = false;
   bool showOutOfRange_ = false;
@@ -346,8 +364,11 @@ class TAcquisitionRun {
   std::unique_ptr<TStoringThread> storing_;
   std::unique_ptr<TMMTimer> timer_;
   std::unique_ptr<THighPerformanceCounterThread> counter_;
-  std::int64_t paceStartNs_ = -1;  // CLOCK_MONOTONIC of the timer's first tick; -1 before it
-  std::int64_t pacedScans_ = 0;    // scans the timer's ticks have taken
+  std::shared_ptr<TPacingClock> paceClock_;
+  std::int64_t counterFreq_ = 0;                // counts per second of the pace check; 0: no check
+  std::int64_t startInteruptCounterValue_ = 0;  // the counter at the test's first scan
+  std::int64_t paceStartCount_ = -1;  // the pacing counter at the timer's first tick; -1 before it
+  std::int64_t pacedScans_ = 0;       // scans the timer's ticks have taken
   std::atomic<std::int64_t> largestBacklog_{0};
   // Continuous mode: when the running test's first scan was taken (estimated from the scans
   // counted at the first tick that sees them) and when the previous test's last one was.

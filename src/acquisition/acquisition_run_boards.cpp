@@ -787,9 +787,14 @@ void TAcquisitionRun::CloseTrigger() {
   }
 }
 
+void TAcquisitionRun::DelayedWaitOver() {
+  if (sv_.DelayedWaitEnded) sv_.DelayedWaitEnded();
+}
+
 void TAcquisitionRun::AbandonDelayedStart(const std::string& Text) {
   CloseTrigger();
   triggerFreedBoards_ = false;
+  DelayedWaitOver();
   ShowOrLogMessage(SetUpInteractive(), Text, TPromptKind::Error, TPromptButtons::OK);
   EndWith(ae::HardwareError);
 }

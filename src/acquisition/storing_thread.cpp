@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -20,7 +21,6 @@
 #include "datafiles/kvx_channel_files.h"
 #include "datafiles/kvx_header.h"
 #include "datafiles/zip_archive_writer.h"
-#include "types/atomic_file.h"
 #include "types/data_file_records.h"
 #include "types/date_time.h"
 #include "types/errors.h"
@@ -295,9 +295,7 @@ void TStoringThread::OpenDataFiles() {
   // Creating the header now tells at once whether it can be; its first text follows once the
   // channel files are open.
   kvxHeaderName_ = DataFileNames[0];
-  TOutFile header;
-  if (!create(kvxHeaderName_, header)) return;
-  ::close(header.fd);
+  if (!create(kvxHeaderName_, kvxHeader_)) return;
   createdFiles_.pop_back();  // listed after the channel files
   KVXDataFiles.resize(static_cast<std::size_t>(columns_));
   for (std::int32_t k = 0; k < columns_; ++k) {
@@ -393,6 +391,7 @@ void TStoringThread::WriteASCIIHeaders() {
       }
     }
     if (!WriteAll(ASCIIDataFiles[f], out.data(), out.size())) return;
+    committed_[f] = static_cast<std::int64_t>(out.size());
   }
 }
 
@@ -411,6 +410,7 @@ void TStoringThread::StoreData() {
     return;
   }
   if (DataFileType == "ASCII") {
+    committed_.assign(ASCIIDataFiles.size(), 0);
     if (storeHeader_) WriteASCIIHeaders();
     if (writeFailed_) {
       CloseDataFiles();
@@ -492,8 +492,10 @@ void TStoringThread::StoreData() {
   }
 
   // The headers tell the scans actually stored: a stopped, aborted or failed test holds fewer
-  // than planned.
+  // than planned. A pass that failed part way (a full disk) may have put its scans into some
+  // files and not others: every file is cut back to the scans all of them hold.
   const std::int64_t stored = stored_.load(std::memory_order_relaxed);
+  TrimToStoredScans(stored);
   if (DataFileType == "KVX") {
     WriteKVXHeader(stored);
   } else if (!runTillAborted_ && stored != NumberOfSamples) {
@@ -600,6 +602,8 @@ void TStoringThread::WriteASCIIRows(std::int64_t n) {
   for (std::int32_t f = 0; f < NumberOfASCIIFiles; ++f) {
     if (!WriteAll(ASCIIDataFiles[f], text_[f].data(), text_[f].size())) return;
   }
+  for (std::int32_t f = 0; f < NumberOfASCIIFiles; ++f)
+    committed_[f] += static_cast<std::int64_t>(text_[f].size());
 }
 
 void TStoringThread::ConvertScanToKVXCodes(const double* Row, std::int64_t Position) {
@@ -644,6 +648,26 @@ void TStoringThread::RewriteASCIIDuration(std::int64_t Scans) {
   }
 }
 
+void TStoringThread::TrimToStoredScans(std::int64_t Stored) {
+  auto trim = [this](TOutFile& file, std::int64_t length) {
+    if (file.fd < 0 || length < 0) return;
+    struct stat st {};
+    if (::fstat(file.fd, &st) != 0 || st.st_size <= length) return;
+    // Shortening a file needs no space, also on a full disk.
+    if (::ftruncate(file.fd, static_cast<off_t>(length)) != 0) {
+      Fail(acquisition_error::WriteError,
+           "Error writing file " + file.name + ": " + std::strerror(errno));
+    }
+  };
+  if (DataFileType == "KVX") {
+    for (TOutFile& file : KVXDataFiles) trim(file, Stored * 2);
+    return;
+  }
+  for (std::size_t f = 0; f < ASCIIDataFiles.size() && f < committed_.size(); ++f) {
+    trim(ASCIIDataFiles[f], committed_[f]);
+  }
+}
+
 void TStoringThread::WriteKVXHeader(std::int64_t n) {
   const std::int64_t stored = stored_.load(std::memory_order_relaxed);
   // Without a stored scan the statistics are 0 instead of the starting infinities.
@@ -678,11 +702,61 @@ void TStoringThread::WriteKVXHeader(std::int64_t n) {
       text += "  " + Utf8ToCp1252(ruleNames_[r]) + "\r\n";
       text += "  X-POS/Y-POS/CAL/DIM    0   0   1\r\n";
     }
-    // Through a temporary file: a failed rewrite leaves the header written before.
-    WriteFileAtomically(kvxHeaderName_, text);
+    WriteKVXHeaderText(text);
   } catch (const std::exception& e) {
     writeFailed_ = true;
     Fail(acquisition_error::WriteError, e.what());
+  }
+}
+
+void TStoringThread::WriteKVXHeaderText(const std::string& Text) {
+  if (kvxHeader_.fd < 0) return;
+  const bool first = headerRoom_ == 0;
+  if (first) {
+    // Room for the final header, taken now while the disk has it: the final one differs only in
+    // its numbers (scans stored, minimum, maximum, mean), each at most 20 characters a column
+    // longer than now. Rewritten in place within that room, it needs no new space at the end,
+    // when a full disk may have none left.
+    headerRoom_ = static_cast<std::int64_t>(Text.size()) + 80 * std::int64_t{columns_} + 64;
+    const int e =
+        ::fallocate(kvxHeader_.fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(headerRoom_));
+    if (e != 0 && errno != EOPNOTSUPP && errno != ENOSYS) {
+      writeFailed_ = true;
+      Fail(acquisition_error::WriteError,
+           "Error writing file " + kvxHeader_.name + ": " + std::strerror(errno));
+      return;
+    }
+    // Without reservation (a file system that has none) the rewrite still stays in the header's
+    // last block as long as it grows by less than that block's free part.
+  } else if (static_cast<std::int64_t>(Text.size()) > headerRoom_ &&
+             ::fallocate(kvxHeader_.fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(Text.size())) !=
+                 0 &&
+             errno == ENOSPC) {
+    // Beyond the room and no space for more: the header written before stays whole rather than
+    // half overwritten.
+    writeFailed_ = true;
+    Fail(acquisition_error::WriteError,
+         "Error writing file " + kvxHeader_.name + ": " + std::strerror(ENOSPC));
+    return;
+  }
+  std::size_t done = 0;
+  while (done < Text.size()) {
+    const ssize_t w =
+        ::pwrite(kvxHeader_.fd, Text.data() + done, Text.size() - done, static_cast<off_t>(done));
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) {
+      writeFailed_ = true;
+      Fail(acquisition_error::WriteError,
+           "Error writing file " + kvxHeader_.name + ": " + std::strerror(w < 0 ? errno : ENOSPC));
+      return;
+    }
+    done += static_cast<std::size_t>(w);
+  }
+  // A shorter header than the one before it (fewer scans than planned) ends where it ends.
+  if (::ftruncate(kvxHeader_.fd, static_cast<off_t>(Text.size())) != 0) {
+    writeFailed_ = true;
+    Fail(acquisition_error::WriteError,
+         "Error writing file " + kvxHeader_.name + ": " + std::strerror(errno));
   }
 }
 
@@ -698,6 +772,11 @@ void TStoringThread::CloseDataFiles() {
   };
   closeAll(ASCIIDataFiles);
   closeAll(KVXDataFiles);
+  if (kvxHeader_.fd >= 0 && ::close(kvxHeader_.fd) != 0 && errno != EINTR) {
+    Fail(acquisition_error::WriteError,
+         "Error writing file " + kvxHeader_.name + ": " + std::strerror(errno));
+  }
+  kvxHeader_.fd = -1;
 }
 
 void TStoringThread::ZipDataFiles() {

@@ -6,10 +6,11 @@
 // Formats: ASCII text files (one, or several with the channels divided among them by their
 // DataFileNo; output-rule columns go to the first), or a KVX set: a text header file and one
 // file of 16-bit little-endian codes per stored column (the input channels, then the enabled
-// output rules). The KVX header is written before the first scan (declaring the planned scans)
-// and rewritten through a temporary file at the end with the scans stored, so every scan on
-// disk stays readable whatever ends the test; an ASCII header's planned duration is written
-// over with the stored one when the test ends early.
+// output rules). The KVX header is written before the first scan (declaring the planned scans),
+// with room kept on disk for its final form, and rewritten in place at the end with the scans
+// stored, so every scan on disk stays readable whatever ends the test, a full disk included; an
+// ASCII header's planned duration is written over with the stored one when the test ends early.
+// A write that fails part way leaves every data file cut back to the scans all of them hold.
 //
 // The thread reads only scans below SampleNo (and, with rules stored, below
 // LastUpdatedOutputRuleSamleNo), at most 1000 a pass, and while the test goes on it waits for
@@ -95,6 +96,10 @@ class TStoringThread {
   void WriteKVXBlock(std::int64_t Count);
   // Writes the KVX header declaring n scans per column.
   void WriteKVXHeader(std::int64_t n);
+  // Writes the header text in place over the one before; the first keeps room for the last.
+  void WriteKVXHeaderText(const std::string& Text);
+  // Cuts every data file back to the scans stored whole (Stored).
+  void TrimToStoredScans(std::int64_t Stored);
   // Writes the duration of Scans over the planned one in each ASCII header.
   void RewriteASCIIDuration(std::int64_t Scans);
   std::string DurationField(std::int64_t Scans) const;
@@ -141,6 +146,9 @@ class TStoringThread {
   std::vector<TOutFile> ASCIIDataFiles;
   std::vector<TOutFile> KVXDataFiles;
   std::string kvxHeaderName_;
+  TOutFile kvxHeader_;
+  std::int64_t headerRoom_ = 0;          // bytes kept for the header
+  std::vector<std::int64_t> committed_;  // per ASCII file, the bytes of the passes stored whole
   TDynamicVectorString createdFiles_;
   std::vector<std::int16_t> KvXOutputBuffer;  // [column][position], kScansPerPass per column
   TDynamicVector MinValue, MaxValue, MeanValue;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/statvfs.h>
 #include <zip.h>
 
 #include <atomic>
@@ -680,6 +681,109 @@ TEST(StoringThread, FullDiskKeepsWhatWasWritten) {
   }
   EXPECT_EQ(stop.s.CurrentError(), 1);
   EXPECT_EQ(fs::file_size(stop.File("test.k01")), 4000u);
+}
+
+// A small disk that fills mid-test: a real tmpfs of 2 MB with about 40 KB left when the test
+// starts (or, where no file system can be mounted, a file-size limit of 40100 bytes). Every data
+// file is cut back to the scans that all of them hold, and the KVX header declares exactly
+// those scans: the last pass, which reached some files and not others, counts for none.
+TEST(StoringThread, AFullDiskLeavesTheHeaderAndEveryDataFileAgreeing) {
+  TempDir dir;
+  const fs::path mountPoint = dir / "small";
+  fs::create_directories(mountPoint);
+  const bool mounted = ::mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=2m") == 0;
+  struct TUnmount {
+    fs::path at;
+    bool active;
+    ~TUnmount() {
+      if (active) ::umount2(at.c_str(), MNT_DETACH);
+    }
+  } unmount{mountPoint, mounted};
+  struct TLimit {
+    bool active;
+    rlimit old{};
+    void (*oldHandler)(int) = nullptr;
+    explicit TLimit(bool on) : active(on) {
+      if (!active) return;
+      oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+      getrlimit(RLIMIT_FSIZE, &old);
+      rlimit limit = old;
+      limit.rlim_cur = 40100;
+      setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~TLimit() {
+      if (!active) return;
+      setrlimit(RLIMIT_FSIZE, &old);
+      std::signal(SIGXFSZ, oldHandler);
+    }
+  };
+  if (mounted) {
+    // Fill the disk but about 40 KB.
+    struct statvfs st {};
+    ASSERT_EQ(::statvfs(mountPoint.c_str(), &st), 0);
+    const std::uintmax_t total = static_cast<std::uintmax_t>(st.f_blocks) * st.f_frsize;
+    std::FILE* filler = std::fopen((mountPoint / "filler").c_str(), "wb");
+    ASSERT_NE(filler, nullptr);
+    const std::string block(4096, 'x');
+    for (std::uintmax_t n = 0; n + 40960 + block.size() <= total; n += block.size())
+      ASSERT_EQ(std::fwrite(block.data(), 1, block.size(), filler), block.size());
+    std::fclose(filler);
+  }
+  const fs::path folder = mounted ? mountPoint : dir.path();
+  struct Case {
+    const char* type;
+    std::int32_t channels;
+    std::vector<std::string> files;
+  };
+  const Case cases[] = {{"KVX", 8, {"full.kvx"}}, {"ASCII", 3, {"a.dat", "b.dat"}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    for (const auto& f : fs::directory_iterator(folder))
+      if (f.path().filename() != "filler") fs::remove(f.path());
+    // 8 channels at 100 Hz for 600 s planned: 60000 scans.
+    TStoreRun run(c.type, 100, c.channels, 0, 2000, 60000);
+    run.s.DataFileNames.clear();
+    for (const auto& f : c.files) run.s.DataFileNames.push_back((folder / f).string());
+    run.s.Channels[c.channels - 1].DataFileNo = static_cast<std::int32_t>(c.files.size()) - 1;
+    run.s.ASCIIStoreHeader = false;
+    run.s.ASCIINumberOfDecimalPlaces = 2;
+    run.value = [](std::int64_t scan, std::int32_t col) { return CodeVolts(TestCode(scan, col)); };
+    std::int64_t stored = -1;
+    std::string reason;
+    {
+      TLimit limit(!mounted);
+      run.Run([&](TStoringThread& t) {
+        stored = t.StoredScans();
+        reason = t.ErrorText();
+      });
+    }
+    EXPECT_EQ(run.s.CurrentError(), 9) << reason;
+    EXPECT_NE(reason.find(std::strerror(mounted ? ENOSPC : EFBIG)), std::string::npos) << reason;
+    ASSERT_GT(stored, 0);
+    ASSERT_LT(stored, 60000);
+    if (std::string(c.type) == "KVX") {
+      const TKVXRead r = ReadKVX(run.s.DataFileNames[0]);
+      ASSERT_EQ(r.declared.size(), 8u);
+      for (std::int32_t k = 0; k < 8; ++k) {
+        EXPECT_EQ(r.declared[k], stored) << "channel " << k + 1;
+        EXPECT_EQ(fs::file_size(KVXChannelFileNameWritten(run.s.DataFileNames[0], k + 1)),
+                  static_cast<std::uintmax_t>(stored) * 2)
+            << "channel " << k + 1;
+      }
+      ASSERT_EQ(r.n, stored) << r.warning;
+      EXPECT_EQ(r.warning, "");
+      for (std::int32_t k = 0; k < 8; ++k)
+        for (std::int64_t i = 0; i < stored; i += 7)
+          ASSERT_DOUBLE_EQ(r.data[k][i], CodeVolts(TestCode(i, k))) << k << " " << i;
+    } else {
+      for (const auto& f : run.s.DataFileNames) {
+        const std::string text = ReadFileBytes(f);
+        const auto rows = Lines(text);
+        EXPECT_EQ(static_cast<std::int64_t>(rows.size()), stored) << f;
+        EXPECT_EQ(text.substr(text.size() - 2), "\r\n") << f;
+      }
+    }
+  }
 }
 
 TEST(StoringThread, ZipHoldsTheSetOrKeepsTheFiles) {

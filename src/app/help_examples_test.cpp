@@ -341,11 +341,32 @@ TEST(HelpExamples, FiltersAndPressureTransfer) {
   double amp = 0;
   for (std::size_t i = 100; i < 1900; ++i) amp = std::max(amp, std::fabs(x[i]));
   EXPECT_NEAR(amp, 0.6472, 0.0005);
+  // The average of 11 samples at 20 Hz on a wave of 1.2 s: the plain average keeps
+  // sin(pi f L / fs) / (L sin(pi f / fs)) = 0.6905 of it; the default 20 % taper (weights 0,
+  // 0.5, 1, ..., 1, 0.5, 0 over 8) keeps (1 + 2 (cos w + cos 2w + cos 3w) + cos 4w) / 8 = 0.822.
+  {
+    const double f = 1.0 / 1.2, fs = 20.0, w = 2 * Pi * f / fs;
+    const double plain = std::sin(Pi * f * 11 / fs) / (11 * std::sin(Pi * f / fs));
+    const double tapered =
+        (1 + 2 * (std::cos(w) + std::cos(2 * w) + std::cos(3 * w)) + std::cos(4 * w)) / 8;
+    EXPECT_NEAR(plain, 0.6905, 5e-5);
+    EXPECT_NEAR(tapered, 0.822, 5e-4);
+    for (const bool taper : {false, true}) {
+      MovingAverageKernel(11, taper, 0.2, kernel);
+      TDynamicVector y(4000);
+      for (std::size_t i = 0; i < y.size(); ++i) y[i] = std::cos(w * static_cast<double>(i));
+      bool stop = false;
+      ApplyFIRFilter(kernel, 0.0, 0.0, y, stop);
+      double a = 0;
+      for (std::size_t i = 100; i < 3900; ++i) a = std::max(a, std::fabs(y[i]));
+      EXPECT_NEAR(a, taper ? tapered : plain, 1e-3) << taper;
+    }
+  }
   // The inverse dynamic amplification at r = 0.5, zeta = 0.05.
   TDynamicVector gain, phase;
   DynamicEnhancementResponse(100, 100.0, 10.0, 0.05, 50.0, gain, phase);
   EXPECT_NEAR(gain[5], 0.75166, 1e-4);
-  EXPECT_NEAR(phase[5], -std::atan2(0.05, 0.75), 1e-9);
+  EXPECT_NEAR(phase[5], std::atan2(0.05, 0.75), 1e-9);
 
   const double rg = 1000 * 9.816;
   ExpectRel(PressureToElevationFactor(0.5, rg, 1.0, -0.8, 0, false) * rg, 1.76560, 1e-3,

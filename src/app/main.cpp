@@ -16,6 +16,7 @@
 #include "app/main_window_settings.h"
 #include "automation/forms/acquisition_post_analysis.h"
 #include "automation/forms/console_post_analysis.h"
+#include "automation/forms/post_program_settings.h"
 #include "presentation/report_rules.h"
 #include "types/heap_floor.h"
 #include "types/main_settings.h"
@@ -51,9 +52,12 @@ Q_COREAPP_STARTUP_FUNCTION(InstallAcquisitionServices)
 int main(int argc, char** argv) {
   KeepLargeArraysInTheHeap();
   RegisterBuiltComponents();
-  SetCommandLinePostAnalysisRunner([](const std::string& project, const std::string& data) {
-    return RunCommandLinePostAnalysis(project, data, BuiltPostStepKinds(),
-                                      &BuiltPostReportExporter(), LoadConsoleSettings);
-  });
+  SetCommandLinePostAnalysisRunner(
+      [](const std::string& project, const std::string& data, bool allowPrograms) {
+        // The programs a user allowed in the Post Analyses window are allowed here too.
+        return RunCommandLinePostAnalysis(project, data, BuiltPostStepKinds(),
+                                          &BuiltPostReportExporter(), LoadConsoleSettings,
+                                          {allowPrograms, &PostProgramApprovals()});
+      });
   return RunMarelog3(argc, argv);
 }

@@ -3,6 +3,9 @@
 #include <array>
 #include <system_error>
 
+#include "automation/post_programs.h"
+#include "types/file_names.h"
+
 namespace {
 struct TCommandName {
   const char* Prefix;
@@ -63,10 +66,17 @@ bool IsAcceptableCommandFile(const std::filesystem::path& fileName) {
 TStartRequest ChooseStartMode(const std::vector<std::string>& arguments) {
   TStartRequest request;
   request.ArgumentCount = static_cast<std::int32_t>(arguments.size());
-  if (arguments.size() == 2) {
+  if (arguments.size() == 1 && arguments[0] == "--help") {
+    request.Mode = TStartMode::Help;
+  } else if (arguments.size() == 2) {
     request.Mode = TStartMode::PostAnalysis;
     request.PostAnalysisProject = arguments[0];
     request.PostAnalysisDataFile = arguments[1];
+  } else if (arguments.size() == 3 && arguments[0] == kAllowProgramsOption) {
+    request.Mode = TStartMode::PostAnalysis;
+    request.AllowPrograms = true;
+    request.PostAnalysisProject = arguments[1];
+    request.PostAnalysisDataFile = arguments[2];
   } else if (arguments.size() > 2) {
     request.Mode = TStartMode::WrongArgumentCount;
   } else if (arguments.size() == 1) {
@@ -75,12 +85,44 @@ TStartRequest ChooseStartMode(const std::vector<std::string>& arguments) {
   return request;
 }
 
+namespace {
+std::string WhyNotUsable(std::string_view name) {
+  const std::string why = WhyNotARegularFile(std::string(name));
+  return why.empty() ? "does not exist" : why;
+}
+}  // namespace
+
 std::string MissingPostAnalysisProjectMessage(std::string_view project) {
-  return "Post analysis project: " + std::string(project) + " does not exist";
+  return "Post analysis project: " + std::string(project) + " " + WhyNotUsable(project);
 }
 
 std::string MissingPostAnalysisDataFileMessage(std::string_view dataFile) {
-  return "Data file: " + std::string(dataFile) + " does not exist";
+  return "Data file: " + std::string(dataFile) + " " + WhyNotUsable(dataFile);
+}
+
+std::string CommandLineUsage() {
+  return std::string(
+             "Usage:\n"
+             "  marelog3 [FILE]\n"
+             "      Starts the workbench, opening FILE (a project, data file or report) when "
+             "given.\n"
+             "  marelog3 PROJECT DATAFILE\n"
+             "      Runs every step of the post-analysis project PROJECT (binary form) on "
+             "DATAFILE\n"
+             "      without a window. External programs of the project are started only when "
+             "the\n"
+             "      project, as it is now, was allowed in the Post Analyses window; otherwise\n"
+             "      program steps fail, saying how to allow them, and the other steps run.\n"
+             "  marelog3 ") +
+         kAllowProgramsOption +
+         " PROJECT DATAFILE\n"
+         "      The same, starting the project's external programs without that "
+         "confirmation.\n"
+         "  marelog3 --help\n"
+         "      Prints this text.\n"
+         "Exit codes of the post analysis: 0 every step succeeded, 1 the project or data file "
+         "cannot\n"
+         "be used, 4 a step failed.\n";
 }
 
 std::string WrongArgumentCountMessage(std::int32_t count) {

@@ -42,20 +42,28 @@ bool IsAcceptableCommandFile(const std::filesystem::path& fileName);
 
 // ---- Command-line arguments ----------------------------------------------------------------
 
-enum class TStartMode { Windowed, PostAnalysis, WrongArgumentCount };
+enum class TStartMode { Windowed, PostAnalysis, WrongArgumentCount, Help };
 
 struct TStartRequest {
   TStartMode Mode = TStartMode::Windowed;
   std::string FileToOpen;  // windowed mode with one argument
   std::string PostAnalysisProject;
   std::string PostAnalysisDataFile;
+  // The post analysis may start the project's external programs without their confirmation.
+  bool AllowPrograms = false;
   std::int32_t ArgumentCount = 0;
 };
 
-// Arguments without the program name.
+// Arguments without the program name: none or one (a file to open) start the window; two (a
+// post-analysis project and a data file) the post analysis, also three when the first is the
+// option "--allow-programs"; "--help" alone prints the usage. Anything else is a wrong count.
 TStartRequest ChooseStartMode(const std::vector<std::string>& arguments);
 
-// The console texts of the command-line mode.
+// The text of "--help".
+std::string CommandLineUsage();
+
+// The console texts of the command-line mode: "... does not exist", or what the name is instead
+// (a folder, a named pipe, a link that loops).
 std::string MissingPostAnalysisProjectMessage(std::string_view project);
 std::string MissingPostAnalysisDataFileMessage(std::string_view dataFile);
 std::string WrongArgumentCountMessage(std::int32_t count);

@@ -88,6 +88,37 @@ TEST(ShellCommands, StartModeFollowsTheArgumentCount) {
             "incorrect number of arguments (3) or parameters supplied for Post Analysis.");
   EXPECT_EQ(MissingPostAnalysisProjectMessage("x"), "Post analysis project: x does not exist");
   EXPECT_EQ(MissingPostAnalysisDataFileMessage("y"), "Data file: y does not exist");
+
+  // The option that allows a project's programs makes three arguments; it comes first.
+  const TStartRequest allowed = ChooseStartMode({"--allow-programs", "post.MGP", "run.dat"});
+  EXPECT_EQ(allowed.Mode, TStartMode::PostAnalysis);
+  EXPECT_TRUE(allowed.AllowPrograms);
+  EXPECT_EQ(allowed.PostAnalysisProject, "post.MGP");
+  EXPECT_EQ(allowed.PostAnalysisDataFile, "run.dat");
+  EXPECT_FALSE(two.AllowPrograms);
+  EXPECT_EQ(ChooseStartMode({"post.MGP", "run.dat", "--allow-programs"}).Mode,
+            TStartMode::WrongArgumentCount);
+  EXPECT_EQ(ChooseStartMode({"--allow-programs", "post.MGP"}).Mode, TStartMode::PostAnalysis);
+  EXPECT_EQ(ChooseStartMode({"--help"}).Mode, TStartMode::Help);
+  EXPECT_NE(CommandLineUsage().find("--allow-programs PROJECT DATAFILE"), std::string::npos);
+}
+
+// A name that is no file is told for what it is, not as missing.
+TEST(ShellCommands, ConsoleMessagesSayWhatANameIs) {
+  marelog::testing::TempDir dir;
+  std::filesystem::create_directory(dir / "folder");
+  ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+  std::filesystem::create_symlink(dir / "loop", dir / "loop");
+  const std::string folder = (dir / "folder").string(), pipe = (dir / "pipe").string(),
+                    loop = (dir / "loop").string();
+  EXPECT_EQ(MissingPostAnalysisProjectMessage(folder),
+            "Post analysis project: " + folder + " is a folder, not a file");
+  EXPECT_EQ(MissingPostAnalysisProjectMessage(pipe),
+            "Post analysis project: " + pipe + " is a named pipe (FIFO), not a file");
+  EXPECT_EQ(MissingPostAnalysisDataFileMessage(loop),
+            "Data file: " + loop + " is a symbolic link that loops");
+  EXPECT_EQ(MissingPostAnalysisDataFileMessage(folder),
+            "Data file: " + folder + " is a folder, not a file");
 }
 
 TEST(SelectTypeRules, ConversionHandOverAndAssociationMasks) {

@@ -30,6 +30,7 @@ class TPostTable {
   }
   TTextFile& Text() { return text_; }
   void Line(const std::string& line) { text_.WriteLine(line); }
+  bool Empty() const { return text_.Bytes().empty(); }
   void Commit() { WriteFileAtomically(name_, existing_ + text_.Bytes()); }
 
  private:
@@ -76,7 +77,9 @@ double At(const TDynamicMatrix& m, std::size_t r, std::size_t c) {
   return r < m.size() && c < m[r].size() ? m[r][c] : 0.0;
 }
 
-// A result table of the whole data file (rows of all channels), opened even without rows.
+// A result table of the whole data file (rows of all channels). Without a row (no channel
+// succeeded: the step failed) nothing is written: an empty file beside the data would pass for
+// a result, and a file that exists keeps what it holds.
 template <typename Fill>
 void WriteFileTable(const TPostExportContext& ctx, const std::string& tmpl,
                     const std::string& caption, Fill fill) {
@@ -84,6 +87,7 @@ void WriteFileTable(const TPostExportContext& ctx, const std::string& tmpl,
   if (!name) return;
   TPostTable t(*name, !HasPlaceholder(tmpl));
   fill(t);
+  if (t.Empty()) return;
   t.Commit();
 }
 

@@ -9,7 +9,8 @@
 //
 // A ticked export whose file name is empty, or a spectrum that is not defined for the results
 // (a line spectrum with no grid, a frequency step that is not finite), fails only that export:
-// its text is added to Failures and the other exports go on. A table that cannot be written
+// its text is added to Failures and the other exports go on. A table of the whole data file
+// that gets no row (no channel succeeded) is not written at all. A table that cannot be written
 // raises EFileIOError (the later exports of the step are not written); each table replaces its
 // file only when complete, so a failure leaves the old file.
 #include <cstdint>

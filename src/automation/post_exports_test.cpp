@@ -125,14 +125,26 @@ TEST(PostExports, ResultTablesAppendOnlyWithoutPlaceholderAndEndInABlankForEmpty
   }
 }
 
-TEST(PostExports, NoSucceededChannelStillCreatesTheFileTableEmpty) {
+// A failed analysis leaves no empty table that would pass for a result: the table of the data
+// file is not created, and one that exists (an earlier run, a collecting table) keeps its bytes.
+TEST(PostExports, NoSucceededChannelWritesNoFileTable) {
   TFixture f;
   f.options.ExportFreqDomain1 = true;
   f.options.ExportFreqDomainFileName1 = "[FILENAME].fd.txt";
+  f.options.ExportTimeDomain1 = true;
+  f.options.ExportTimeDomainFileName1 = f.File("collect.txt");
   TTimeSeriesAnalysisIrregularResultsOutputWaveElevationArrayCh out(2, IrregularChannel());
-  for (auto& r : out) r.SuccesfullFreqDomain = false;
+  for (auto& r : out) r.SuccesfullFreqDomain = r.SuccesfullTimeDomain = false;
   ExportElevationResults(f.Ctx(), ElevationInput(0), &out, nullptr, nullptr);
-  EXPECT_EQ(ReadFileBytes(f.data + ".fd.txt"), "");
+  EXPECT_FALSE(std::filesystem::exists(f.data + ".fd.txt"));
+  EXPECT_FALSE(std::filesystem::exists(f.File("collect.txt")));
+  EXPECT_TRUE(f.failures.empty());
+
+  WriteFileBytes(f.data + ".fd.txt", "earlier run\r\n");
+  WriteFileBytes(f.File("collect.txt"), "row of another file\r\n");
+  ExportElevationResults(f.Ctx(), ElevationInput(0), &out, nullptr, nullptr);
+  EXPECT_EQ(ReadFileBytes(f.data + ".fd.txt"), "earlier run\r\n");
+  EXPECT_EQ(ReadFileBytes(f.File("collect.txt")), "row of another file\r\n");
 }
 
 TEST(PostExports, RegularLineSpectrumOnItsGrid) {

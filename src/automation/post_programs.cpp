@@ -139,3 +139,16 @@ TPostProgramPermit PermitPostPrograms(const TDynamicVectorDataAcqPostAnalysisOpt
   permit.Confirmed = true;
   return permit;
 }
+
+TPostProgramPermit CommandLinePostProgramPermit(
+    const TDynamicVectorDataAcqPostAnalysisOptions& Steps, bool AllowAll,
+    TPostProgramApprovals* Approvals) {
+  TPostProgramPermit permit = PermitPostPrograms(Steps);
+  permit.Confirmed =
+      AllowAll || permit.Calls.empty() || (Approvals && Approvals->IsApproved(permit.Fingerprint));
+  permit.HowToPermit = std::string(
+                           "Allow the programs of this project in the Post Analyses window, "
+                           "or start with the option ") +
+                       kAllowProgramsOption + " to run them";
+  return permit;
+}

@@ -8,7 +8,8 @@
 //
 // Who asks: the Post Analyses window when it opens a project, the acquisition when a project
 // is chosen for a series (ConfirmPostPrograms, then TPostProcessDataAcquisition::AllowPrograms).
-// The console mode runs what the user names on its command line (PermitPostPrograms).
+// The console mode asks nobody: it runs the programs of a content confirmed there before, or
+// all of them when its command line says so (CommandLinePostProgramPermit).
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -30,6 +31,9 @@ struct TPostProgramPermit {
   bool Confirmed = false;
   std::string Fingerprint;
   std::vector<TPostProgramCall> Calls;
+  // How the user permits the programs, for the message of a step that was not started (empty:
+  // the question of the window).
+  std::string HowToPermit;
   // The confirmed call of step i (0-based) when the step still names the same program and
   // arguments, else null.
   const TPostProgramCall* Find(std::size_t i, const TDataAcqPostAnalysisOptions& step) const;
@@ -77,6 +81,16 @@ std::string PostProgramsQuestion(const std::vector<TPostProgramCall>& Calls);
 TPostProgramPermit ConfirmPostPrograms(const TDynamicVectorDataAcqPostAnalysisOptions& Steps,
                                        TUserPrompt& Prompt, TPostProgramApprovals& Approvals);
 
-// The permit of a run that the user started by naming the project (console mode): every program
-// that resolves, without a question.
+// Every program that resolves, without a question.
 TPostProgramPermit PermitPostPrograms(const TDynamicVectorDataAcqPostAnalysisOptions& Steps);
+
+// The command-line option that lets the console mode start a project's programs unasked.
+inline constexpr const char* kAllowProgramsOption = "--allow-programs";
+
+// The permit of the console mode: with AllowAll (the command line's option) every program that
+// resolves; else the programs of a content that was confirmed in the window or for an
+// acquisition (Approvals, may be null), and none otherwise: those steps then fail, saying how
+// to permit them.
+TPostProgramPermit CommandLinePostProgramPermit(
+    const TDynamicVectorDataAcqPostAnalysisOptions& Steps, bool AllowAll,
+    TPostProgramApprovals* Approvals);

@@ -34,6 +34,7 @@ void RunExternalProgramStep(TPostStepRun& run) {
                     : "The program " + step.MGPFileName +
                           " was not confirmed for this post-analysis project; it was not "
                           "started";
+    if (!known && !programs.HowToPermit.empty()) so.Text += ". " + programs.HowToPermit;
     return;
   }
   const auto args = PostProgramArguments(step.ExeArguments, run.Input);

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 #include "types/errors.h"
 
@@ -37,10 +38,7 @@ bool TAsciiLineReader::Fill() {
     begin_ = 0;
   }
   if (end_ == buffer_.size()) {
-    if (buffer_.size() >= kMaxLineBytes + 2) {
-      throw EFileFormatError("Error in file format (line: " + std::to_string(lineNumber_ + 1) +
-                             ")");
-    }
+    if (buffer_.size() >= kMaxLineBytes + 2) FailLine("the line is longer than 4 MB");
     buffer_.resize(buffer_.size() * 2);
   }
   for (;;) {
@@ -56,14 +54,24 @@ bool TAsciiLineReader::Fill() {
   }
 }
 
+void TAsciiLineReader::FailLine(const std::string& cause) const {
+  throw EFileFormatError("Error in file format (line: " + std::to_string(lineNumber_ + 1) +
+                         "): " + cause + ", so the file is no text data file");
+}
+
 bool TAsciiLineReader::NextLine(std::string* line) {
   if (line) line->clear();
   bool sawBytes = false;
   std::size_t scanned = begin_;
+  std::size_t passed = 0;  // bytes of a skipped line already dropped
   // Each pass either finds a line end or reads more of the file (or ends), so it is bounded by
   // the file's size.
   for (;;) {
     const void* nl = std::memchr(buffer_.data() + scanned, '\n', end_ - scanned);
+    const std::size_t stop =
+        nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - buffer_.data()) : end_;
+    if (std::memchr(buffer_.data() + scanned, '\0', stop - scanned) != nullptr)
+      FailLine("the line holds a NUL byte");
     if (nl != nullptr) {
       const std::size_t pos =
           static_cast<std::size_t>(static_cast<const char*>(nl) - buffer_.data());
@@ -77,8 +85,12 @@ bool TAsciiLineReader::NextLine(std::string* line) {
       return true;
     }
     if (end_ > begin_) sawBytes = true;
-    // A line that is only skipped need not be held.
-    if (line == nullptr) begin_ = end_;
+    // A line that is only skipped need not be held, but it is no shorter for that.
+    if (line == nullptr) {
+      passed += end_ - begin_;
+      if (passed > kMaxLineBytes) FailLine("the line is longer than 4 MB");
+      begin_ = end_;
+    }
     const std::size_t held = end_ - begin_;
     if (!Fill()) break;
     scanned = begin_ + held;

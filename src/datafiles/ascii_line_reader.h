@@ -7,8 +7,11 @@
 
 class TAsciiLineReader {
  public:
-  // Longest line accepted; a longer one raises EFileFormatError "Error in file format (line: n)".
-  static constexpr std::size_t kMaxLineBytes = 16u * 1024u * 1024u;
+  // Longest line accepted (as a sample line of 65536 channels may be). A longer line,
+  // read or skipped, and a line that holds a NUL byte raise EFileFormatError "Error in file
+  // format (line: n)" with the cause, as soon as they are seen: a binary file named as a text
+  // file is not read to its end.
+  static constexpr std::size_t kMaxLineBytes = 4u * 1024u * 1024u;
 
   // Raises EFileIOError "Cannot open file <name>" when the file cannot be opened for reading.
   explicit TAsciiLineReader(const std::string& FileName);
@@ -33,6 +36,7 @@ class TAsciiLineReader {
  private:
   bool Fill();
   bool NextLine(std::string* line);
+  [[noreturn]] void FailLine(const std::string& cause) const;
   std::string fileName_;
   int fd_ = -1;
   std::int64_t fileSize_ = 0;

@@ -1,6 +1,11 @@
 #include "datafiles/ascii_line_reader.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <functional>
+#include <string>
 
 #include "testing/test_support.h"
 #include "types/dynamic_arrays.h"
@@ -60,4 +65,47 @@ TEST(AsciiLineReader, MissingFilesAndFolders) {
   TempDir dir;
   EXPECT_THROW(TAsciiLineReader((dir / "missing.txt").string()), EFileIOError);
   EXPECT_THROW(TAsciiLineReader(dir.path().string()), EFileIOError);
+}
+
+// A binary file named as a text file (zero bytes, one endless line) is refused at its first line
+// without being read to its end, whether the line is read or skipped.
+TEST(AsciiLineReader, NulBytesAndOverlongLinesAreRefusedAtOnce) {
+  TempDir dir;
+  const auto zeros = (dir / "zeros.dat").string();
+  {
+    const int fd = ::open(zeros.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, off_t{2} << 30), 0);
+    ::close(fd);
+  }
+  const auto message = [](const std::function<void()>& read) {
+    try {
+      read();
+    } catch (const EFileFormatError& e) {
+      return std::string(e.what());
+    }
+    return std::string("no error");
+  };
+  std::string line;
+  EXPECT_EQ(message([&] { TAsciiLineReader(zeros).ReadLine(line); }),
+            "Error in file format (line: 1): the line holds a NUL byte, so the file is no text "
+            "data file");
+  EXPECT_EQ(message([&] { TAsciiLineReader(zeros).SkipLine(); }),
+            "Error in file format (line: 1): the line holds a NUL byte, so the file is no text "
+            "data file");
+
+  WriteFileBytes(dir / "long.txt", "head\r\n" + std::string(9u << 20, 'x') + "\r\nend\r\n");
+  for (const bool skip : {false, true}) {
+    TAsciiLineReader reader((dir / "long.txt").string());
+    ASSERT_TRUE(reader.ReadLine(line));
+    EXPECT_EQ(message([&] { skip ? reader.SkipLine() : reader.ReadLine(line); }),
+              "Error in file format (line: 2): the line is longer than 4 MB, so the file is no "
+              "text data file");
+  }
+  // A NUL after the line end is the next line's.
+  WriteFileBytes(dir / "two.txt", std::string("text\n") + '\0');
+  TAsciiLineReader two((dir / "two.txt").string());
+  ASSERT_TRUE(two.ReadLine(line));
+  EXPECT_EQ(line, "text");
+  EXPECT_THROW(two.ReadLine(line), EFileFormatError);
 }

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "datafiles/binary_data_file.h"
 #include "datafiles/file_utilities.h"
 #include "datafiles/zip_members.h"
 #include "numeric/calibration_expression.h"
@@ -27,8 +28,10 @@
 namespace {
 
 constexpr std::size_t kReadChunk = 1u << 20;
-// Longest data line read; a longer line is unreadable (it is no data line of a lab file).
-constexpr std::size_t kMaxDataLineBytes = 64u << 20;
+// Longest line read: a sample line of the most channels a file may have (65536) in 64 characters
+// each. A longer line means the file is no text data file, and the read ends there rather than
+// pass over the rest of the file.
+constexpr std::size_t kMaxDataLineBytes = 4u << 20;
 
 // Blank, tab, comma and the CR of a CR LF line end separate numbers.
 struct TSeparatorTable {
@@ -117,6 +120,8 @@ inline bool ParseNumber(const char* b, const char* e, double& value) {
   return std::isfinite(value);
 }
 
+enum class TLineKind { End, Line, Binary, TooLong };
+
 // The data file read in large chunks into one buffer; lines are handed out as pointer ranges
 // into it, so no line is copied.
 class TSampleFile {
@@ -147,50 +152,44 @@ class TSampleFile {
   std::int64_t Position() const { return bufferOffset_ + static_cast<std::int64_t>(begin_); }
   int LineNumber() const { return lineNumber_; }
 
-  // The next line without its LF, as [first, last); false at the end of the file. tooLong is set
-  // for a line beyond kMaxDataLineBytes (its bytes are passed over).
-  bool NextLine(const char*& first, const char*& last, bool& tooLong) {
-    tooLong = false;
+  // The next line without its LF, as [first, last). A line that holds a NUL byte, or that runs
+  // beyond kMaxDataLineBytes, is no text line: it is reported as soon as it is seen (it counts as
+  // a line, and nothing after it is read) and the reading must end there.
+  TLineKind NextLine(const char*& first, const char*& last) {
     std::size_t scanned = begin_;
     for (;;) {
       const char* base = buffer_.data();
       const void* nl = std::memchr(base + scanned, '\n', end_ - scanned);
+      const std::size_t stop =
+          nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - base) : end_;
+      if (HoldsNul(begin_, stop)) return Stopped(TLineKind::Binary);
       if (nl != nullptr) {
         first = base + begin_;
         last = static_cast<const char*>(nl);
-        begin_ = static_cast<std::size_t>(last - base) + 1;
+        begin_ = stop + 1;
         ++lineNumber_;
-        return true;
+        return TLineKind::Line;
       }
       scanned = end_;
-      if (end_ - begin_ >= kMaxDataLineBytes) {
-        // Drop the held bytes and pass over the rest of the line.
-        tooLong = true;
-        begin_ = end_;
-        if (!SkipRestOfLine()) return false;
-        ++lineNumber_;
-        first = last = buffer_.data() + begin_;
-        return true;
-      }
+      if (end_ - begin_ >= kMaxDataLineBytes) return Stopped(TLineKind::TooLong);
       const std::size_t held = end_ - begin_;
       if (!Fill()) {
-        if (end_ == begin_) return false;
+        if (end_ == begin_) return TLineKind::End;
+        if (HoldsNul(begin_, end_)) return Stopped(TLineKind::Binary);
         first = buffer_.data() + begin_;
         last = buffer_.data() + end_;
         begin_ = end_;
         ++lineNumber_;
-        return true;
+        return TLineKind::Line;
       }
       scanned = begin_ + held;
     }
   }
 
-  // Passes over one line; false when the file has ended before any byte of it.
-  bool SkipLine() {
+  TLineKind SkipLine() {
     const char* a;
     const char* b;
-    bool tooLong;
-    return NextLine(a, b, tooLong);
+    return NextLine(a, b);
   }
 
  private:
@@ -212,23 +211,26 @@ class TSampleFile {
         eof_ = true;
         return false;
       }
+      // The first NUL byte of the file, looked for once per chunk rather than once per line.
+      if (firstNul_ < 0) {
+        if (const void* z = std::memchr(buffer_.data() + end_, '\0', static_cast<std::size_t>(n)))
+          firstNul_ = bufferOffset_ + (static_cast<const char*>(z) - buffer_.data());
+      }
       end_ += static_cast<std::size_t>(n);
       return true;
     }
   }
 
-  // After an over-long line: discard bytes up to and including the next LF. False when the
-  // file ends first (the line was the last one).
-  bool SkipRestOfLine() {
-    for (;;) {
-      const void* nl = std::memchr(buffer_.data() + begin_, '\n', end_ - begin_);
-      if (nl != nullptr) {
-        begin_ = static_cast<std::size_t>(static_cast<const char*>(nl) - buffer_.data()) + 1;
-        return true;
-      }
-      begin_ = end_;
-      if (!Fill()) return true;
-    }
+  // Whether the buffer's bytes [from, to) hold the file's first NUL byte.
+  bool HoldsNul(std::size_t from, std::size_t to) const {
+    if (firstNul_ < 0) return false;
+    const std::int64_t at = firstNul_ - bufferOffset_;
+    return at >= static_cast<std::int64_t>(from) && at < static_cast<std::int64_t>(to);
+  }
+
+  TLineKind Stopped(TLineKind kind) {
+    ++lineNumber_;
+    return kind;
   }
 
   int fd_ = -1;
@@ -239,11 +241,33 @@ class TSampleFile {
   std::int64_t bufferOffset_ = 0;
   bool eof_ = false;
   int lineNumber_ = 0;
+  std::int64_t firstNul_ = -1;  // file offset of the first NUL byte read, -1 while none
 };
 
 [[noreturn]] void FailFormat(bool& error, const std::string& message) {
   error = true;
   throw EFileFormatError(message);
+}
+
+// The format message of line n with its cause.
+std::string LineFormatMessage(std::int64_t line, const std::string& cause) {
+  std::string m = "Error in file format (line: " + IntToStr(line) + ")";
+  if (!cause.empty()) m += ": " + cause;
+  return m;
+}
+
+std::string NoTextLineCause(TLineKind kind) {
+  return kind == TLineKind::Binary
+             ? "the line holds a NUL byte, so the file is no text data file"
+             : "the line is longer than 4 MB, so the file is no text data file";
+}
+
+// A token of the file for a message: at most 40 characters, control characters shown as '?'.
+std::string ShownToken(const char* b, const char* e) {
+  std::string t(b, static_cast<std::size_t>(std::min<std::ptrdiff_t>(e - b, 40)));
+  for (char& c : t)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  return "\"" + Cp1252ToUtf8(t) + (e - b > 40 ? "...\"" : "\"");
 }
 
 }  // namespace
@@ -295,18 +319,28 @@ void ReadAsciiSamples(const TSampleReadRequest& Request, TSampleReadResult& Resu
   const std::int64_t headerLines = std::max(HeadLineNo, 0) + skipStart;
   std::int64_t skippedAtStart = 0;
   for (std::int64_t i = 0; i < headerLines; ++i) {
-    if (!file.SkipLine()) {
+    const TLineKind kind = file.SkipLine();
+    if (kind == TLineKind::End) {
       // A header shorter than its line count is a damaged file, not an empty one.
-      if (i < HeadLineNo) FailFormat(Error, "Error in file format (line: " + IntToStr(i + 1) + ")");
+      if (i < HeadLineNo)
+        FailFormat(Error, LineFormatMessage(i + 1, "the file ends within its header lines"));
       break;
     }
+    if (kind != TLineKind::Line)
+      FailFormat(Error, LineFormatMessage(file.LineNumber(), NoTextLineCause(kind)));
     if (i >= std::max(HeadLineNo, 0)) ++skippedAtStart;
   }
 
   std::int64_t lastSkipped = 0, decimated = 0;
   const char* first = nullptr;
   const char* last = nullptr;
-  bool tooLong = false;
+  // A line that is no data line ends the data: as a footer when the rest of the file is short
+  // enough, else as a format error with its cause.
+  const auto endAtLine = [&](const std::string& cause, bool noFooter) {
+    if (noFooter ||
+        !CheckAsciiFooter(file.Size(), file.Position(), Settings.ASCIIMaxFooterSizeBytes))
+      FailFormat(Error, LineFormatMessage(file.LineNumber(), cause));
+  };
   for (;;) {
     if (MaxPoints > 0 && N >= MaxPoints) break;
     if (N == std::numeric_limits<std::int32_t>::max()) {
@@ -317,15 +351,24 @@ void ReadAsciiSamples(const TSampleReadRequest& Request, TSampleReadResult& Resu
       Progress.store(0.9 * static_cast<double>(file.Position()) / size, std::memory_order_relaxed);
     }
     if (Stop.load(std::memory_order_relaxed)) return;
-    if (!file.NextLine(first, last, tooLong)) break;
+    const TLineKind kind = file.NextLine(first, last);
+    if (kind == TLineKind::End) break;
+    if (kind != TLineKind::Line) {
+      endAtLine(NoTextLineCause(kind), false);
+      break;
+    }
 
     const char* p = first;
-    bool readable = !tooLong;
+    bool readable = true;
     bool sawNumber = false;
+    std::string cause;
     for (std::int32_t c = 0; readable && c < M; ++c) {
       while (p < last && IsSeparator(*p)) ++p;
       if (p == last) {
         readable = false;
+        if (sawNumber)
+          cause =
+              "the line holds " + IntToStr(c) + " values, column " + IntToStr(M) + " is asked for";
         break;
       }
       double& value = values[static_cast<std::size_t>(c)];
@@ -336,6 +379,7 @@ void ReadAsciiSamples(const TSampleReadRequest& Request, TSampleReadResult& Resu
         while (p < last && !IsSeparator(*p)) ++p;
         if (!ParseNumber(tokenStart, p, value)) {
           readable = false;
+          cause = ShownToken(tokenStart, p) + " is not a number";
           break;
         }
       }
@@ -345,10 +389,7 @@ void ReadAsciiSamples(const TSampleReadRequest& Request, TSampleReadResult& Resu
       // A numeric line that lacks a requested column, before any sample was read, is no footer:
       // the file does not have that channel.
       const bool noSuchColumn = N == 0 && sawNumber;
-      if (noSuchColumn ||
-          !CheckAsciiFooter(file.Size(), file.Position(), Settings.ASCIIMaxFooterSizeBytes)) {
-        FailFormat(Error, "Error in file format (line: " + IntToStr(file.LineNumber()) + ")");
-      }
+      endAtLine(cause, noSuchColumn);
       break;
     }
     if (N == 0) {
@@ -369,11 +410,18 @@ void ReadAsciiSamples(const TSampleReadRequest& Request, TSampleReadResult& Resu
     }
     ++N;
     lastSkipped = 0;
+    TLineKind skipped = TLineKind::Line;
     for (std::int64_t k = 0; k < skipEvery; ++k) {
-      if (!file.SkipLine()) break;
+      skipped = file.SkipLine();
+      if (skipped != TLineKind::Line) break;
       ++lastSkipped;
     }
     decimated += lastSkipped;
+    if (skipped == TLineKind::End) break;
+    if (skipped != TLineKind::Line) {
+      endAtLine(NoTextLineCause(skipped), false);
+      break;
+    }
   }
 
   const std::int64_t samplesRead = N;
@@ -383,9 +431,7 @@ void ReadAsciiSamples(const TSampleReadRequest& Request, TSampleReadResult& Resu
   if (remaining < 1) {
     Error = true;
     const std::int64_t total = skippedAtStart + samplesRead + decimated;
-    throw EMarelogError("The total data number in the file " + FileName + " is " + IntToStr(total) +
-                        ".\r\rYou have choosen to skip " + IntToStr(skipStart + skipEnd) +
-                        " data points which is more than the total data number in the file!");
+    throw EMarelogError(TotalDataNumberMessage(FileName, total, skipStart + skipEnd));
   }
   N = static_cast<std::int32_t>(remaining);
   for (auto& row : Data) row.resize(static_cast<std::size_t>(N));

@@ -1,12 +1,15 @@
 #include "datafiles/ascii_samples.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <zip.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <sstream>
 #include <string>
@@ -319,7 +322,8 @@ TEST(AsciiSamples, NumbersReadAsTheCLibraryReadsThem) {
   for (const char* bad :
        {"+-5", "--5", "1e", "e5", ".", "-", "inf", "nan", "0x10", "1.2.3", "1e999", "5x"}) {
     WriteFileBytes(dir / "bad.txt", std::string(bad) + "\r\n" + Columns(300));
-    EXPECT_EQ(MessageOf((dir / "bad.txt").string(), TReadArgs()), "Error in file format (line: 1)")
+    EXPECT_EQ(MessageOf((dir / "bad.txt").string(), TReadArgs()),
+              "Error in file format (line: 1): \"" + std::string(bad) + "\" is not a number")
         << bad;
   }
 }
@@ -339,7 +343,8 @@ TEST(AsciiSamples, ChannelOrderDuplicatesAndMissingColumns) {
   // A channel the file does not have: an error naming the first data line, small file or not.
   a.Channels = {4, 1};
   bool error = false;
-  EXPECT_EQ(MessageOf(file, a, &error), "Error in file format (line: 1)");
+  EXPECT_EQ(MessageOf(file, a, &error),
+            "Error in file format (line: 1): the line holds 3 values, column 4 is asked for");
   EXPECT_TRUE(error);
   a.Channels = {0};
   EXPECT_EQ(MessageOf(file, a, &error), "Error in file format (channel: 0)");
@@ -367,7 +372,8 @@ TEST(AsciiSamples, FooterRule) {
   WriteFileBytes(longFile, "head 1\r\nhead 2\r\n" + data + longFooter);
   a.HeadLineNo = 2;
   bool error = false;
-  EXPECT_EQ(MessageOf(longFile, a, &error), "Error in file format (line: 2003)");
+  EXPECT_EQ(MessageOf(longFile, a, &error),
+            "Error in file format (line: 2003): \"Summary\" is not a number");
   EXPECT_TRUE(error);
 
   // A bad line in the middle of the data, and a bad token in an unrequested earlier column.
@@ -375,7 +381,7 @@ TEST(AsciiSamples, FooterRule) {
   WriteFileBytes(longFile, middle);
   a = TReadArgs();
   a.Channels = {3};
-  EXPECT_EQ(MessageOf(longFile, a), "Error in file format (line: 1001)");
+  EXPECT_EQ(MessageOf(longFile, a), "Error in file format (line: 1001): \"x\" is not a number");
   // Columns after the highest requested one are not read.
   a.Channels = {1};
   EXPECT_EQ(Read(longFile, a).N, 2001);
@@ -383,7 +389,8 @@ TEST(AsciiSamples, FooterRule) {
   // The footer limit is a setting.
   a.Channels = {2};
   a.Settings.ASCIIMaxFooterSizeBytes = 10;
-  EXPECT_EQ(MessageOf(shortFooter, a), "Error in file format (line: 2001)");
+  EXPECT_EQ(MessageOf(shortFooter, a),
+            "Error in file format (line: 2001): \"Summary\" is not a number");
 }
 
 TEST(AsciiSamples, FooterBlocksOf128Bytes) {
@@ -430,7 +437,7 @@ TEST(AsciiSamples, SkipsDecimationAndLimits) {
   bool error = false;
   EXPECT_EQ(MessageOf(file, a, &error),
             "The total data number in the file " + file +
-                " is 50.\r\rYou have choosen to skip 100 data points which is more than the "
+                " is 50.\r\rYou have chosen to skip 100 data points which is more than the "
                 "total data number in the file!");
   EXPECT_TRUE(error);
 }
@@ -442,12 +449,19 @@ TEST(AsciiSamples, HeaderLongerThanTheFile) {
   TReadArgs a;
   a.HeadLineNo = 10;
   bool error = false;
-  EXPECT_EQ(MessageOf(file, a, &error), "Error in file format (line: 4)");
+  EXPECT_EQ(MessageOf(file, a, &error),
+            "Error in file format (line: 4): the file ends within its header lines");
   EXPECT_TRUE(error);
   WriteFileBytes(file, "");
   a.HeadLineNo = 0;
-  EXPECT_NE(MessageOf(file, a, &error).find("The total data number in the file"),
-            std::string::npos);
+  // An empty file holds no sample: the message says so rather than blame a skip of 0 points.
+  EXPECT_EQ(MessageOf(file, a, &error), "The total data number in the file " + file +
+                                            " is 0.\r\rThe file holds no data points.");
+  EXPECT_TRUE(error);
+  WriteFileBytes(file, "a\r\nb\r\n");
+  a.HeadLineNo = 2;
+  EXPECT_EQ(MessageOf(file, a, &error), "The total data number in the file " + file +
+                                            " is 0.\r\rThe file holds no data points.");
 }
 
 TEST(AsciiSamples, CalibrationOffsetsAndMean) {
@@ -521,6 +535,103 @@ TEST(AsciiSamples, ZipMemberIsReadAndItsFolderRemoved) {
   EXPECT_TRUE(fs::is_empty(dir / "tmp"));
   // The folder goes on failure as well.
   a.Channels = {9};
-  EXPECT_EQ(MessageOf(archive.string() + "\\run7.dat", a), "Error in file format (line: 1)");
+  EXPECT_EQ(MessageOf(archive.string() + "\\run7.dat", a),
+            "Error in file format (line: 1): the line holds 3 values, column 9 is asked for");
   EXPECT_TRUE(fs::is_empty(dir / "tmp"));
+}
+
+namespace {
+
+// Bytes this process has read through read() so far (Linux), -1 when unknown.
+std::int64_t BytesReadByProcess() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  std::int64_t value = 0;
+  while (io >> key >> value)
+    if (key == "rchar:") return value;
+  return -1;
+}
+
+// A file of Size zero bytes that takes no room on disk.
+void MakeSparseZeroFile(const fs::path& file, off_t size) {
+  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::ftruncate(fd, size), 0);
+  ::close(fd);
+}
+
+}  // namespace
+
+// A file of zero bytes (a disk image, a file cut off by a crash) or of one endless line ends the
+// read at its first line with the cause, without reading the rest of the file.
+TEST(AsciiSamples, NulBytesAndOverlongLinesEndTheReadAtOnce) {
+  TempDir dir;
+  const fs::path zeros = dir / "zeros.dat";
+  MakeSparseZeroFile(zeros, off_t{2} << 30);
+  for (const std::int32_t headLines : {0, 3}) {
+    SCOPED_TRACE(headLines);
+    TReadArgs a;
+    a.HeadLineNo = headLines;
+    const std::int64_t before = BytesReadByProcess();
+    bool error = false;
+    EXPECT_EQ(MessageOf(zeros.string(), a, &error),
+              "Error in file format (line: 1): the line holds a NUL byte, so the file is no text "
+              "data file");
+    EXPECT_TRUE(error);
+    if (before >= 0) EXPECT_LT(BytesReadByProcess() - before, std::int64_t{16} << 20);
+  }
+
+  // After data lines; also between decimated samples.
+  WriteFileBytes(dir / "cut.dat", Columns(3000) + std::string(4000, '\0'));
+  TReadArgs a;
+  EXPECT_EQ(MessageOf((dir / "cut.dat").string(), a),
+            "Error in file format (line: 3001): the line holds a NUL byte, so the file is no "
+            "text data file");
+  a.SkipEvery = 1;
+  WriteFileBytes(dir / "cut2.dat", Columns(3001) + std::string(4000, '\0'));
+  EXPECT_EQ(MessageOf((dir / "cut2.dat").string(), a),
+            "Error in file format (line: 3002): the line holds a NUL byte, so the file is no "
+            "text data file");
+
+  // A few zero bytes within the footer size end the data like any footer.
+  WriteFileBytes(dir / "padded.dat", Columns(3000) + std::string(100, '\0'));
+  EXPECT_EQ(Read((dir / "padded.dat").string(), TReadArgs()).N, 3000);
+
+  // One line of 9 MB without a line end.
+  WriteFileBytes(dir / "long.dat", Columns(10) + std::string(9u << 20, '7'));
+  const std::int64_t before = BytesReadByProcess();
+  EXPECT_EQ(MessageOf((dir / "long.dat").string(), TReadArgs()),
+            "Error in file format (line: 11): the line is longer than 4 MB, so the file is no "
+            "text data file");
+  if (before >= 0) EXPECT_LT(BytesReadByProcess() - before, std::int64_t{8} << 20);
+
+  // The widest sample lines a file may have stay well within the limit: 65536 values of 15
+  // decimals.
+  std::string wide;
+  for (int c = 0; c < 65536; ++c) wide += (c ? "\t" : "") + std::string("-1.234567890123456");
+  WriteFileBytes(dir / "wide.dat", wide + "\r\n" + wide + "\r\n");
+  TReadArgs w;
+  w.Channels = {65536};
+  const TRead r = Read((dir / "wide.dat").string(), w);
+  EXPECT_EQ(r.N, 2);
+  EXPECT_EQ(r.Data[0][1], -1.234567890123456);
+}
+
+// A sample that is not a number is named as such, with its line.
+TEST(AsciiSamples, ValueThatIsNoNumberIsNamed) {
+  TempDir dir;
+  std::string text;
+  for (int i = 0; i < 50; ++i) text += std::to_string(i) + "\t0.5\r\n";
+  text += "50\tNaN\r\n";
+  for (int i = 51; i < 3000; ++i) text += std::to_string(i) + "\t0.5\r\n";
+  WriteFileBytes(dir / "nan.dat", text);
+  TReadArgs a;
+  a.Channels = {2};
+  bool error = false;
+  EXPECT_EQ(MessageOf((dir / "nan.dat").string(), a, &error),
+            "Error in file format (line: 51): \"NaN\" is not a number");
+  EXPECT_TRUE(error);
+  // Only the requested columns are read: column 1 alone reads every line.
+  a.Channels = {1};
+  EXPECT_EQ(Read((dir / "nan.dat").string(), a).N, 3000);
 }

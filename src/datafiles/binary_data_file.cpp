@@ -145,8 +145,11 @@ bool ReadRecords(const std::string& LocalName, const TSampleReadRequest& Request
 
 std::string TotalDataNumberMessage(const std::string& FileName, std::int64_t Total,
                                    std::int64_t Skipped) {
-  return "The total data number in the file " + FileName + " is " + IntToStr(Total) +
-         ".\r\rYou have choosen to skip " + IntToStr(Skipped) +
+  const std::string first =
+      "The total data number in the file " + FileName + " is " + IntToStr(Total) + ".\r\r";
+  // Nothing was skipped: the file holds no sample at all.
+  if (Skipped <= 0) return first + "The file holds no data points.";
+  return first + "You have chosen to skip " + IntToStr(Skipped) +
          " data points which is more than the total data number in the file!";
 }
 

@@ -32,7 +32,7 @@
 void ReadBinarySamples(const TSampleReadRequest& Request, TSampleReadResult& Result,
                        std::atomic<double>& Progress, const std::atomic<bool>& Stop);
 
-// The message of a reader whose skips leave no sample.
+// The message of a reader whose skips leave no sample; without skips, that the file holds none.
 std::string TotalDataNumberMessage(const std::string& FileName, std::int64_t Total,
                                    std::int64_t Skipped);
 

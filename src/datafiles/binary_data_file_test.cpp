@@ -150,7 +150,7 @@ TEST_F(BinarySamples, OtherFailures) {
     FAIL();
   } catch (const EMarelogError& e) {
     EXPECT_EQ(e.Message(), "The total data number in the file " + file +
-                               " is 1000.\r\rYou have choosen to skip 1200 data points which is "
+                               " is 1000.\r\rYou have chosen to skip 1200 data points which is "
                                "more than the total data number in the file!");
   }
   EXPECT_TRUE(r.Error);

@@ -277,7 +277,7 @@ TEST_F(KVXChannelFiles, FailuresRaiseWithTheirMessages) {
   TKVXRead tooMuch({1});
   EXPECT_EQ(message(tooMuch, 600, 600, 0),
             "The total data number in the file " + file +
-                " is 1000.\r\rYou have choosen to skip 1200 data points which is more than the "
+                " is 1000.\r\rYou have chosen to skip 1200 data points which is more than the "
                 "total data number in the file!");
   TKVXRead slow({1});
   slow.SkipStore = {2};

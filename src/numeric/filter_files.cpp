@@ -260,6 +260,18 @@ void BuildFilterResponseAndKernel(const TFilterDesign& Design, const std::string
   if (!(SampleFreq > 0.0) || !std::isfinite(SampleFreq)) {
     throw EMarelogError("The sample frequency must be greater than 0");
   }
+  Filter.Note.clear();
+  if (timeDomain && FilterType == ftBandpass && FilterLength % 2 == 0 &&
+      FHigh >= SampleFreq / 2.0 && FilterLength < kMaxFilterLength) {
+    // A centred kernel of even length has no coefficient for the Nyquist frequency: it stops
+    // it, and the pass band overshoots by up to a fifth just below. A pass band that reaches
+    // Nyquist gets the next odd length.
+    Filter.Note = "The pass band reaches the Nyquist frequency, which a filter of even length " +
+                  std::string("cannot pass: the filter length ") + std::to_string(FilterLength) +
+                  " was raised to " + std::to_string(FilterLength + 1);
+    ++FilterLength;
+    Kernel.resize(static_cast<std::size_t>(FilterLength), 0.0);
+  }
   if (FilterType == ftBandpass) {
     // A kernel (or record) too short for its band has no design frequency inside it: what it
     // does is a tapered average, not a band-pass.

@@ -76,6 +76,9 @@ struct TFilterKernel {
   TDynamicVector Kernel;  // FIR coefficients (time-domain method)
   TDynamicVector Gain;    // gain (-) at bin i of i SampleFreq / FilterLength
   TDynamicVector Phase;   // phase (rad) at the same bins
+  // Not empty when the filter built departs from the settings asked for (shown with the file's
+  // results).
+  std::string Note;
 };
 
 // Builds Gain and Phase (FilterLength div 2 + 1 values each, bin i at i * SampleFreq /

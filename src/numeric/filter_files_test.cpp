@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "numeric/fir_filter.h"
 #include "testing/test_support.h"
@@ -216,7 +218,7 @@ TEST(FilterBuilder, TimeDomainKernels) {
   Build(amTimeDomain, ftDynamicAmplification, 1000, 32.0, 0.0, 10.0, "", b);
   ASSERT_EQ(b.kernel.size(), 64u);
   EXPECT_NEAR(b.gain[4], 0.1, 1e-15);
-  EXPECT_NEAR(b.phase[4], -std::acos(-1.0) / 2.0, 1e-15);
+  EXPECT_NEAR(b.phase[4], std::acos(-1.0) / 2.0, 1e-15);
   TDynamicVector gain, phase;
   KernelFrequencyResponse(b.kernel, gain, phase);
   EXPECT_NEAR(gain[4], 0.1, 1e-12);
@@ -226,6 +228,62 @@ TEST(FilterBuilder, TimeDomainKernels) {
   b.length = 5;
   EXPECT_THROW(Build(2, ftAverage, 1000, 100.0, 0, 0, "", b), EMarelogError);
   EXPECT_THROW(Build(amTimeDomain, 6, 1000, 100.0, 0, 0, "", b), EMarelogError);
+}
+
+namespace {
+
+// |H(f)| of a kernel at F frequencies from 0 to Nyquist (its transform zero-padded to 2 F).
+TDynamicVector FineGain(const TDynamicVector& kernel, std::size_t F) {
+  TDynamicVector padded(2 * F, 0.0), gain, phase;
+  std::copy(kernel.begin(), kernel.end(), padded.begin());
+  KernelFrequencyResponse(padded, gain, phase);
+  return gain;
+}
+
+}  // namespace
+
+TEST(FilterBuilder, HighPassOfEvenLengthKeepsItsPassBand) {
+  // A time-domain high-pass (no upper cut-off) at 100 Hz: an even length centred on a sample
+  // cannot pass Nyquist, and its pass band overshot by a fifth just below it. It is built with
+  // the next odd length, and says so; the pass band holds to 1 % up to Nyquist (tapered by 10 %,
+  // from 20 bins above the cut-off, where the taper's transition ends; untapered over the upper
+  // half, away from the transition's ripple).
+  const double fs = 100.0, fLow = 5.0;
+  for (const int L : {1000, 1024, 2000, 8000}) {
+    for (const bool taper : {true, false}) {
+      SCOPED_TRACE(L);
+      SCOPED_TRACE(taper);
+      TBuilt b;
+      b.length = L;
+      Build(amTimeDomain, ftBandpass, 100000, fs, fLow, 1e99, "", b, taper);
+      EXPECT_EQ(b.length, L + 1);
+      ASSERT_EQ(b.kernel.size(), static_cast<std::size_t>(L + 1));
+      EXPECT_EQ(b.gain.size(), static_cast<std::size_t>((L + 1) / 2 + 1));
+      EXPECT_NE(b.filter.Note.find("raised to " + std::to_string(L + 1)), std::string::npos)
+          << b.filter.Note;
+      const std::size_t F = 16 * static_cast<std::size_t>(L);
+      const TDynamicVector g = FineGain(b.kernel, F);
+      const double from = taper ? fLow + 20.0 * fs / L : fs / 4.0;
+      double lo = 2.0, hi = 0.0;
+      for (std::size_t j = 0; j <= F; ++j) {
+        const double f = fs / 2.0 * static_cast<double>(j) / static_cast<double>(F);
+        if (f < from) continue;
+        lo = std::min(lo, g[j]);
+        hi = std::max(hi, g[j]);
+      }
+      EXPECT_LE(hi, 1.01);
+      EXPECT_GE(lo, 0.99);
+    }
+  }
+  // What passes no Nyquist keeps its length and says nothing: an odd length, a band below it.
+  for (const auto& [L, fHigh] : {std::pair{1001, 1e99}, std::pair{1000, 20.0}}) {
+    TBuilt b;
+    b.length = L;
+    Build(amTimeDomain, ftBandpass, 100000, fs, fLow, fHigh, "", b, true);
+    EXPECT_EQ(b.length, L);
+    EXPECT_EQ(b.kernel.size(), static_cast<std::size_t>(L));
+    EXPECT_EQ(b.filter.Note, "");
+  }
 }
 
 TEST(FilterBuilder, ResponseTableIsInterpolated) {

@@ -302,8 +302,11 @@ void DynamicEnhancementResponse(int L, double SampleFreq, double EigenFreq, doub
     const double r = f / EigenFreq;
     const double a = 1.0 - r * r;
     const double b = 2.0 * DampingRatio * r;
+    // The transducer multiplies the load by 1 / (a + i b), which lags it by atan2(b, a); its
+    // inverse multiplies by a + i b and so advances by the same angle (a response advances a
+    // cosine by its phase, in the kernels and in the frequency-domain filter alike).
     Gain[i] = std::sqrt(a * a + b * b);
-    Phase[i] = -std::atan2(b, a);
+    Phase[i] = std::atan2(b, a);
     if (!std::isfinite(Gain[i]) || !std::isfinite(Phase[i])) {
       throw EMarelogError(
           "The dynamic amplification filter needs an eigenfrequency above 0 and a finite "

@@ -353,22 +353,84 @@ TEST(FIRFilter, DynamicAmplificationAtItsEigenfrequency) {
   ASSERT_EQ(gain.size(), 32u);
   EXPECT_EQ(gain[0], 1.0);
   EXPECT_NEAR(gain[5], 2.0 * 0.05, 1e-15);
-  EXPECT_NEAR(phase[5], -kPi / 2.0, 1e-15);
+  // The transducer lags a quarter period there; its inverse advances as much.
+  EXPECT_NEAR(phase[5], kPi / 2.0, 1e-15);
   // Below: 1 - r^2 with r = 0.4 and damping; from the cut-off on: nothing.
   EXPECT_NEAR(gain[2], std::hypot(1.0 - 0.16, 0.04), 1e-15);
   EXPECT_EQ(gain[20], 0.0);
   EXPECT_EQ(gain[31], 0.0);
 
-  // The designed kernel multiplies a cosine at the eigenfrequency by 2 zeta and delays it a
+  // The designed kernel multiplies a cosine at the eigenfrequency by 2 zeta and advances it a
   // quarter period.
   TDynamicVector kernel;
   DesignDynamicEnhancementFilter(64, false, 0.0, 64.0, 5.0, 0.05, 20.0, kernel);
   TDynamicVector y = Cosine(640, 5, 64);
   bool cancel = false;
   ApplyFIRFilter(kernel, 0, 0, y, cancel);
-  const TDynamicVector expected = Cosine(640, 5, 64, -kPi / 2.0);
+  const TDynamicVector expected = Cosine(640, 5, 64, kPi / 2.0);
   for (int j = 64; j < 640 - 64; ++j) ASSERT_NEAR(y[j], 0.1 * expected[j], 1e-12);
   EXPECT_THROW(DynamicEnhancementResponse(64, 64.0, 0.0, 0.05, 20.0, gain, phase), EMarelogError);
+}
+
+namespace {
+
+// What a load cell that responds like a single-degree-of-freedom system (eigenfrequency fn,
+// damping ratio zeta, static gain 1) reads in the steady state under the load cos(2 pi f t):
+// the closed-form response |H| cos(2 pi f t - atan2(2 zeta r, 1 - r^2)),
+// |H| = 1 / sqrt((1 - r^2)^2 + (2 zeta r)^2), r = f / fn.
+TDynamicVector LoadCellReading(int n, double fs, double f, double fn, double zeta) {
+  const double r = f / fn;
+  const double a = 1.0 - r * r, b = 2.0 * zeta * r;
+  const double gain = 1.0 / std::sqrt(a * a + b * b), lag = std::atan2(b, a);
+  TDynamicVector x(n);
+  for (int i = 0; i < n; ++i) x[i] = gain * std::cos(2.0 * kPi * f * i / fs - lag);
+  return x;
+}
+
+double LargestLoadError(const TDynamicVector& y, double fs, double f, std::size_t margin) {
+  double worst = 0.0;
+  for (std::size_t i = margin; i + margin < y.size(); ++i)
+    worst = std::max(worst, std::fabs(y[i] - std::cos(2.0 * kPi * f * i / fs)));
+  return worst;
+}
+
+}  // namespace
+
+TEST(FIRFilter, DynamicAmplificationCorrectionGivesTheLoadBack) {
+  // A load cell of 10 Hz and damping 0.2 sampled at 200 Hz, loaded at half, 0.7 times and once
+  // its eigenfrequency: the correction, up to a cut-off of 20 Hz, must return the unit load
+  // (within 2 % of its amplitude), through the kernel (tapered or not, odd and even lengths
+  // that are no power of two) and through the frequency-domain filter. A correction that lags
+  // where it must lead is off by 0.5 to 2 amplitudes here.
+  const double fs = 200.0, fn = 10.0, zeta = 0.2, cutOff = 20.0;
+  const int n = 6000;
+  for (const double f : {5.0, 7.0, 10.0}) {
+    SCOPED_TRACE(f);
+    const TDynamicVector reading = LoadCellReading(n, fs, f, fn, zeta);
+    struct TKernelCase {
+      int L;
+      bool taper;
+    };
+    for (const TKernelCase c : {TKernelCase{401, false}, TKernelCase{401, true},
+                                TKernelCase{400, true}, TKernelCase{1024, true}}) {
+      SCOPED_TRACE(c.L);
+      SCOPED_TRACE(c.taper);
+      TDynamicVector kernel;
+      DesignDynamicEnhancementFilter(c.L, c.taper, 0.2, fs, fn, zeta, cutOff, kernel);
+      TDynamicVector y = reading;
+      bool cancel = false;
+      ApplyFIRFilter(kernel, 0.0, 0.0, y, cancel);
+      EXPECT_LE(LargestLoadError(y, fs, f, static_cast<std::size_t>(c.L)), 0.02);
+    }
+    const std::size_t F = ExtendedRecordLength(n);
+    TDynamicVector gain, phase;
+    DynamicEnhancementResponse(static_cast<int>(F), fs, fn, zeta, cutOff, gain, phase);
+    TDynamicVector y = reading;
+    bool cancel = false;
+    FilterSeriesByFrequencyResponse(gain, phase, y, cancel);
+    // Away from the ends, where the step of the gain at the cut-off rings out slowly.
+    EXPECT_LE(LargestLoadError(y, fs, f, n / 10), 0.02);
+  }
 }
 
 TEST(FIRFilter, FrequencyResponseFilter) {
@@ -402,7 +464,7 @@ TEST(FIRFilter, FrequencyResponseFilter) {
     // r = 1/3, zeta 1/sqrt 2: |H| = sqrt((1 - r^2)^2 + 2 r^2) = sqrt(1 + r^4), the alternation
     // at Nyquist is gone.
     const double r = 0.1 / 0.3, g = std::sqrt(1.0 + r * r * r * r);
-    const double ph = -std::atan2(std::sqrt(2.0) * r, 1.0 - r * r);
+    const double ph = std::atan2(std::sqrt(2.0) * r, 1.0 - r * r);
     for (int i = 100; i < n - 100; ++i)
       ASSERT_NEAR(y[i], g * std::cos(2.0 * kPi * 0.1 * i + ph), 0.02) << i;
   }

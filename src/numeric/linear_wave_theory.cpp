@@ -99,10 +99,12 @@ double LinearWaveLengthInCurrent(double T, double h, double U) {
   double k = kTwoPi / LinearWaveLengthStart(T, h);
   double previous = 0.0;
   int updates = 0;
+  // The averaged fixed-point iteration picks the root (the one it reaches from the current-free
+  // start) and tells when there is none it can reach; it settles to 1e-4 only.
+  bool settled = false;
   while (true) {
     if (std::fabs(previous - k) / k <= 1e-4) {
-      const double L = kTwoPi / k;
-      if (std::isfinite(L) && L > 0.0) return L;
+      settled = std::isfinite(k) && k > 0.0;
       break;
     }
     ++updates;
@@ -110,6 +112,26 @@ double LinearWaveLengthInCurrent(double T, double h, double U) {
     previous = k;
     const double wr = omega - k * U;
     k = (k + wr * wr / (g * std::tanh(k * h))) / 2.0;
+  }
+  if (!settled) throw EMarelogError("1. order stoke with current did not converge");
+  // Newton's method on F(k) = g k tanh(k h) - (w - k U)^2 from there takes the wave number to
+  // machine precision, as for the wave length without current.
+  const double settledK = k;
+  for (int pass = 0; pass < kMaxNewtonPasses; ++pass) {
+    const double kh = k * h;
+    const double t = kh > 40.0 ? 1.0 : std::tanh(kh);
+    const double wr = omega - k * U;
+    const double F = g * k * t - wr * wr;
+    const double dF = g * (t + kh * (1.0 - t * t)) + 2.0 * U * wr;
+    const double step = F / dF;
+    if (!std::isfinite(step)) break;
+    k -= step;
+    if (!(k > 0.0) || !std::isfinite(k)) break;
+    if (std::fabs(step) <= 4.0 * std::numeric_limits<double>::epsilon() * k) {
+      // Newton may not jump to another root than the one the iteration settled near.
+      if (std::fabs(k - settledK) <= 1e-3 * settledK) return kTwoPi / k;
+      break;
+    }
   }
   throw EMarelogError("1. order stoke with current did not converge");
 }

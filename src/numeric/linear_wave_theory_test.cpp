@@ -81,12 +81,19 @@ TEST(LinearWaveTheory, NonPositivePeriodOrDepthFails) {
 }
 
 TEST(LinearWaveTheory, WaveLengthInCurrent) {
+  // The root of the Doppler-shifted dispersion relation (w - k U)^2 = g k tanh(k h), found by
+  // bisection, to machine precision (a 1e-4 stopping rule left 1e-4 of it), in shallow, middle
+  // and deep water, with and against the current.
   EXPECT_NEAR(LinearWaveLengthInCurrent(6, 8, 0), LinearWaveLength(6, 8),
-              1.5e-3 * LinearWaveLength(6, 8));
-  for (double U : {-0.8, -0.3, 0.5, 1.5}) {
-    const double L = LinearWaveLengthInCurrent(6, 8, U);
-    const double Lexact = 2 * kPi / ExactK(6, 8, U);
-    EXPECT_NEAR(L, Lexact, 1e-3 * Lexact) << U;
+              1e-12 * LinearWaveLength(6, 8));
+  const struct { double T, h; } waves[] = {{6, 8}, {10, 2}, {2, 50}, {1.2, 0.4}, {20, 5}};
+  for (const auto& w : waves) {
+    for (double U : {-0.8, -0.3, 0.0, 0.5, 1.5}) {
+      if (w.T < 3 && U < -0.3) continue;  // blocked: no wave against that current
+      const double L = LinearWaveLengthInCurrent(w.T, w.h, U);
+      const double Lexact = 2 * kPi / ExactK(w.T, w.h, U);
+      EXPECT_NEAR(L, Lexact, 1e-12 * Lexact) << w.T << " " << w.h << " " << U;
+    }
   }
   // A following current lengthens the wave, an opposing one shortens it.
   EXPECT_GT(LinearWaveLengthInCurrent(6, 8, 1), LinearWaveLengthInCurrent(6, 8, 0));

@@ -27,6 +27,7 @@ TFilterViewBars DesignFilterForView(TFilteringModel& M, std::int32_t f) {
   }
   swapFilter();
   TFilterViewBars b;
+  b.Note = filter.Note;
   b.TimeDomain = M.ApplyMethod == 1;
   b.FrequencyStep = M.FilterLength > 0 ? fs / M.FilterLength : 0.0;
   b.Gain.reserve(M.Gain.size());

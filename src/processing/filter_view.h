@@ -15,6 +15,7 @@ struct TFilterViewBars {
   std::vector<std::pair<double, double>> Gain, Phase, Kernel;  // (x, height)
   bool TimeDomain = false;
   double FrequencyStep = 0.0;  // Hz between gain bars
+  std::string Note;  // what the filter built changed of the settings (shown above the charts)
 };
 
 // Designs the filter of file f into the model's filter fields (FilterLength, FilterCoefs,

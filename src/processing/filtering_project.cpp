@@ -67,6 +67,8 @@ void WriteFilteringSection(TMyFileStream& s, const TFilteringProject& P) {
 }
 
 std::int32_t RenumberedFilterType(std::int32_t t, double V) {
+  // A stored value outside the known types is handed back as it is, for the caller to refuse.
+  if (t < 0 || t > 5) return t;
   if (V < 2.75 && t > 1) t += 1;
   if (V < 3.854 && t > 0) t += 1;
   return t;

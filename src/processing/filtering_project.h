@@ -29,7 +29,8 @@ struct TFilteringProject {
 // Items after the header (from the input records on).
 void WriteFilteringSection(TMyFileStream& s, const TFilteringProject& P);
 
-// The filter type index of a project of version V, renumbered for the types added since.
+// The filter type index of a project of version V, renumbered for the types added since. A stored
+// value outside 0..5 comes back unchanged (no type of any version), so the caller refuses it.
 std::int32_t RenumberedFilterType(std::int32_t Stored, double V);
 
 // The items of a file of version V through `src`; `binary` is the stream of a binary file (items

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <string>
+
 #include "types/errors.h"
 #include "types/extended80.h"
 #include "types/versioned_writer.h"
@@ -241,6 +244,40 @@ TEST(FilteringProject, OldFilterTypesAreRenumbered) {
     EXPECT_EQ(Q.Model.FilterType, c.Index) << c.Version;
     EXPECT_EQ(Q.Model.EditCutOffTopBound, "2");
     EXPECT_DOUBLE_EQ(Q.Model.UpperBound, 2.0);
+  }
+}
+
+// A stored filter type far outside the known ones (no renumbering can make it valid) is refused
+// as a damaged file, in both forms; the renumbering must not overflow on the way.
+TEST(FilteringProject, FilterTypeOutOfRangeIsRefused) {
+  for (const std::int32_t stored : {std::numeric_limits<std::int32_t>::max(),
+                                    std::numeric_limits<std::int32_t>::min(), 6, -1}) {
+    for (const double version : {2.74, 2.8, 3.0}) {
+      SCOPED_TRACE(std::to_string(version) + " " + std::to_string(stored));
+      EXPECT_EQ(RenumberedFilterType(stored, version), stored);
+      TFilteringProject Q;
+      try {
+        ReadFilteringProject(OldProject(version, stored), 0, Q);
+        ADD_FAILURE() << "accepted";
+      } catch (const EFileFormatError& e) {
+        EXPECT_NE(std::string(e.what()).find("filter type out of range"), std::string::npos)
+            << e.what();
+      }
+    }
+    // The text form of 2.8, written by hand up to the filter type: header lines, format, project
+    // name, no data files, the six edits and check box before the type.
+    const std::string text =
+        "Marelog2 Project\r\nVersion: 2.8\r\nFiltering\r\n0\r\n/old/p.mgp\r\n"
+        "0\r\n\r\nFALSE\r\n\r\n0\r\nAll\r\n50\r\n" +
+        std::to_string(stored) + "\r\n1\r\n";
+    TFilteringProject Q;
+    try {
+      ReadFilteringProject(text, 1, Q);
+      ADD_FAILURE() << "text form accepted";
+    } catch (const EFileFormatError& e) {
+      EXPECT_NE(std::string(e.what()).find("filter type out of range"), std::string::npos)
+          << e.what();
+    }
   }
 }
 

@@ -512,6 +512,12 @@ double CalcProgressThisFile(double Read, double Filtering, double Save, bool Sto
   return StoreData ? (Read + 6.0 * Filtering + 2.0 * Save) / 9.0 : (Read + 6.0 * Filtering) / 7.0;
 }
 
+std::string FilteringNotesMessage(const std::vector<std::string>& NoteStrList) {
+  std::string m = "The filters were built with these changes:\r\r";
+  for (const std::string& l : NoteStrList) m += l + "\r";
+  return m;
+}
+
 std::string FilteringErrorsMessage(const std::vector<std::string>& ErrorStrList) {
   std::string m = "The following errors occurred during calculation:\r\r";
   for (const std::string& l : ErrorStrList) m += l + "\r";

@@ -115,3 +115,5 @@ double CalcProgressThisFile(double Read, double Filtering, double Save, bool Sto
 
 // The lines of the error box at the end of a run.
 std::string FilteringErrorsMessage(const std::vector<std::string>& ErrorStrList);
+// The lines of the note box at the end of a run: what the filter design changed, per file.
+std::string FilteringNotesMessage(const std::vector<std::string>& NoteStrList);

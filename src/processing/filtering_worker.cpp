@@ -396,6 +396,7 @@ void TCalcSingleFileInSeparateThreadFiltering::CalcBody() {
     return;
   }
   swapFilter();
+  FilterNote = filter.Note;
   const TDynamicVector &gain = filter.Gain, &phase = filter.Phase;
   ProgressThisFileFiltering = 0.1;
 

@@ -65,6 +65,9 @@ class TCalcSingleFileInSeparateThreadFiltering : public TWorkerThread {
 
   // Read by the owner once ThreadFinishedCalc is set.
   std::string ErrorStr;
+  // What the filter design changed of the settings (for example an even filter length raised to
+  // an odd one), for the run's notes; empty when it built what was asked.
+  std::string FilterNote;
   TDynamicMatrix Data;      // every channel as read; the channels to filter calibrated
   TDynamicMatrix FiltData;  // the same rows, the channels to filter filtered
   // True when a stored file was written (nothing is written for a failure or a binary file).

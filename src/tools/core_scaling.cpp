@@ -5,8 +5,18 @@
 
 #include "numeric/linear_wave_theory.h"
 #include "types/errors.h"
+#include "types/input_ranges.h"
 #include "types/main_settings.h"
 #include "types/number_text.h"
+
+namespace {
+constexpr double kMaxCoreGrainSize = 10.0;      // m: larger than any quarry stone
+constexpr double kMaxCoreWidth = 10000.0;       // m
+constexpr double kMaxCoreCotSlope = 100.0;      // a core flatter than 1:100 is no breakwater
+constexpr double kMaxCoreLengthScale = 1000.0;  // a model smaller than that has no core flow
+constexpr double kMaxViscosity = 1e-4;          // m^2/s: a hundred times water's
+constexpr double kMinWaterDensity = 900.0, kMaxWaterDensity = 1300.0;  // kg/m^3
+}  // namespace
 
 void SolveQuadraticEquation(double A, double B, double C, double& x1, double& x2) {
   const double D = B * B - 4.0 * A * C;
@@ -57,6 +67,33 @@ void CalcCoreFlowParameters(const TCoreFlowInput& In, TCoreFlow& Out) {
 
 TCoreScalingResults CalcCoreScaling(const TCoreScalingInputs& In, const TCoreScalingOptions& O) {
   TCoreScalingResults r;
+  // Values no breakwater or model has are refused before anything is computed: the formulas
+  // would give numbers for them (a grain of 1e12 m) that mean nothing.
+  const struct {
+    double Value, Lo, Hi;
+    bool LoIncluded;
+    const char *Name, *Unit;
+  } ranges[] = {
+      {In.h, 0.0, kMaxWaterDepth, false, "The water depth", "m"},
+      {In.Hs, kMinWaveHeight, kMaxWaveHeight, true, "The significant wave height", "m"},
+      {In.Tp, kMinWavePeriod, kMaxWavePeriod, true, "The peak period", "s"},
+      {In.D50, 0.0, kMaxCoreGrainSize, false, "D50 of the prototype core", "m"},
+      {In.B0, 0.0, kMaxCoreWidth, false, "The core width at the sea bottom", "m"},
+      {In.CotA, 0.0, kMaxCoreCotSlope, false, "The front slope cot(a)", ""},
+      {In.CotB, 0.0, kMaxCoreCotSlope, false, "The rear slope cot(b)", ""},
+      {In.Lambda, 1.0, kMaxCoreLengthScale, true, "The length scale", ""},
+      {O.ny_P, 0.0, kMaxViscosity, false, "The kinematic viscosity of the prototype's water",
+       "m\u00b2/s"},
+      {O.ny_M, 0.0, kMaxViscosity, false, "The kinematic viscosity of the model's water",
+       "m\u00b2/s"},
+      {O.rho_w_P, kMinWaterDensity, kMaxWaterDensity, true, "The density of the prototype's water",
+       "kg/m\u00b3"},
+      {O.rho_w_M, kMinWaterDensity, kMaxWaterDensity, true, "The density of the model's water",
+       "kg/m\u00b3"},
+  };
+  for (const auto& c : ranges)
+    if (!InRange(c.Value, c.Lo, c.Hi, c.LoIncluded))
+      throw EMarelogError(RangeText(c.Name, c.Lo, c.Hi, c.Unit, c.LoIncluded));
   const double slopes = In.CotA + In.CotB;
   r.B1 = In.B0 - In.h * slopes;
   r.B2 = In.B0 - (In.h - In.Hs) * slopes;
@@ -64,19 +101,6 @@ TCoreScalingResults CalcCoreScaling(const TCoreScalingInputs& In, const TCoreSca
     throw EMarelogError(
         "The core width at the still water level and at Hs below it must be greater than 0: "
         "widen the core at the sea bottom or steepen the slopes");
-  const auto positive = [](double v) { return v > 0.0 && std::isfinite(v); };
-  const struct {
-    double Value;
-    const char* Message;
-  } required[] = {
-      {In.h, "The water depth must be greater than 0"},
-      {In.Hs, "The significant wave height must be greater than 0"},
-      {In.Tp, "The peak period must be greater than 0"},
-      {In.D50, "D50 of the prototype core must be greater than 0"},
-      {In.Lambda, "The length scale must be greater than 0"},
-  };
-  for (const auto& [value, message] : required)
-    if (!positive(value)) throw EMarelogError(message);
   if (!(In.n > 0.0 && In.n < 1.0))
     throw EMarelogError("The porosity n must lie between 0 and 1 (both excluded)");
   if (!(In.Hs < In.h))

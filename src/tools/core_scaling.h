@@ -54,8 +54,10 @@ struct TCoreScalingResults {
   int Halvings = 0;
 };
 
-// Raises EMarelogError with the message shown: an input outside its range (depth, height,
-// period, D50 and length scale > 0, 0 < n < 1, Hs < h, alpha and beta >= 0 and not both 0),
+// Raises EMarelogError with the message shown: an input outside its physical range (depth up to
+// 11000 m, Hs 0.0001 to 100 m, period 0.01 to 3600 s, D50 up to 10 m, bottom width up to
+// 10000 m, slopes cot up to 100, length scale 1 to 1000, viscosities up to 1e-4 m^2/s, densities
+// 900 to 1300 kg/m^3, 0 < n < 1, Hs < h, alpha and beta >= 0 and not both 0),
 // widths B1 or B2 not positive, or no model grain size between 0 and 10 D50 / lambda (searched
 // on the magnitude of the mean velocity, at most 200 halvings).
 TCoreScalingResults CalcCoreScaling(const TCoreScalingInputs& In, const TCoreScalingOptions& O);

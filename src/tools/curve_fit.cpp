@@ -498,7 +498,6 @@ int DimensionForCounts(const std::string& text, int previousN) {
 }  // namespace
 
 void WriteCurveFitPayload(TMyFileStream& s, const TCurveFitProject& P) {
-  s.WriteString(P.FileName);
   s.WriteString(P.NumberText);
   s.WriteBoolean(P.ShowSD);
   s.WriteInteger(P.RowCount);
@@ -544,13 +543,11 @@ void WriteCurveFitPayloadText(TTextFile& F, const TCurveFitProject& P) {
 }
 
 namespace {
+// From the number text on; P.FileName and P.NumberText are read by the caller.
 template <class ReadStr, class ReadBool, class ReadInt, class ReadModel, class ReadReal>
 void ReadPayload(TCurveFitProject& P, int PreviousN, ReadStr readStr, ReadBool readBool,
                  ReadInt readInt, ReadModel readModel, ReadReal readReal,
                  const std::function<void(std::int64_t)>& checkCells) {
-  P = TCurveFitProject{};
-  readStr(P.FileName);
-  readStr(P.NumberText);
   readBool(P.ShowSD);
   readInt(P.RowCount);
   readInt(P.ColCount);
@@ -595,7 +592,29 @@ void ReadPayload(TCurveFitProject& P, int PreviousN, ReadStr readStr, ReadBool r
 }
 }  // namespace
 
+namespace {
+// Whether the bytes at the stream's position can follow the number text: the Boolean of the
+// standard deviation column (0 or 1) and a row count the table allows. The stream is left where
+// it was.
+bool LooksLikeShowSDAndRowCount(TMyFileStream& s) {
+  if (s.BytesLeft() < 5) return false;
+  const std::int64_t at = s.Position();
+  std::uint8_t shown = 0;
+  std::int32_t rows = 0;
+  s.ReadByte(shown);
+  s.ReadInteger(rows);
+  s.SetPosition(at);
+  return shown <= 1 && rows >= 1 && rows <= kMaxGridRows;
+}
+}  // namespace
+
 void ReadCurveFitPayload(TMyFileStream& s, double Version, int PreviousN, TCurveFitProject& P) {
+  P = TCurveFitProject{};
+  s.ReadString(P.NumberText, Version);
+  // Projects saved by this program before its layout was mended hold one more, always empty,
+  // string between the header's file name and the number text. An empty string followed by
+  // something other than the Boolean and a row count is that string: the number text follows.
+  if (P.NumberText.empty() && !LooksLikeShowSDAndRowCount(s)) s.ReadString(P.NumberText, Version);
   // A cell takes at least its 4-byte length: the table may not claim more cells than bytes left.
   ReadPayload(
       P, PreviousN, [&](std::string& v) { s.ReadString(v, Version); },
@@ -606,6 +625,9 @@ void ReadCurveFitPayload(TMyFileStream& s, double Version, int PreviousN, TCurve
 }
 
 void ReadCurveFitPayloadText(TTextFile& F, int PreviousN, TCurveFitProject& P) {
+  P = TCurveFitProject{};
+  TextReadString(F, P.FileName);
+  TextReadString(F, P.NumberText);
   ReadPayload(
       P, PreviousN, [&](std::string& v) { TextReadString(F, v); },
       [&](bool& b) { TextReadBoolean(F, b); }, [&](std::int32_t& v) { TextReadInteger(F, v); },

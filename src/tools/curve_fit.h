@@ -183,9 +183,9 @@ class TOptionsStore;
 TCurveFitOptions LoadCurveFitOptions(TOptionsStore& Store);
 void SaveCurveFitOptions(TOptionsStore& Store, const TCurveFitOptions& Options);
 
-// What a "Curve Fitting" project holds after its header.
+// What a "Curve Fitting" project holds after its header's Format.
 struct TCurveFitProject {
-  std::string FileName;
+  std::string FileName;  // the name the project is saved under (not used on reading)
   std::string NumberText = "1";
   bool ShowSD = false;
   std::int32_t RowCount = 50;
@@ -198,9 +198,13 @@ struct TCurveFitProject {
 };
 class TMyFileStream;
 class TTextFile;
+// The binary payload starts at the number text: the binary project header already holds the
+// file name. The text payload starts at the file name (line 5), after the four header lines.
 void WriteCurveFitPayload(TMyFileStream& s, const TCurveFitProject& P);
 void WriteCurveFitPayloadText(TTextFile& F, const TCurveFitProject& P);
 // PreviousN: the dimension the window shows, used when the stored number text is not valid.
+// The binary reader also opens the projects that this program wrote with an empty string
+// between the header and the number text.
 void ReadCurveFitPayload(TMyFileStream& s, double Version, int PreviousN, TCurveFitProject& P);
 void ReadCurveFitPayloadText(TTextFile& F, int PreviousN, TCurveFitProject& P);
 // The number of independent variables of a text: 1..50, else nothing.

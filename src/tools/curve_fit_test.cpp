@@ -6,10 +6,14 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <map>
 #include <random>
 #include <thread>
 
+#include "testing/scripted_prompt.h"
+#include "testing/test_support.h"
+#include "tools/calculator_project.h"
 #include "tools/predefined_models.h"
 #include "types/number_text.h"
 
@@ -348,7 +352,6 @@ TEST(CurveFit, UserModelFiles) {
   const auto imported = ImportUserModel(dir / "m.meq");
   EXPECT_EQ(imported.Equation, m.Equation);
   EXPECT_EQ(imported.FittingParameters[0].InitialEstimates, 1.0);
-  std::filesystem::remove_all(dir);
 }
 
 // The worker fits every job in order; a stop drops the fit in progress and fits nothing more.
@@ -488,7 +491,6 @@ TEST(CurveFit, ProjectRoundTrip) {
     TMyFileStream s;
     p.RowCount = 5'000'000;
     p.Cells.clear();
-    s.WriteString(p.FileName);
     s.WriteString(p.NumberText);
     s.WriteBoolean(false);
     s.WriteInteger(p.RowCount);
@@ -496,5 +498,229 @@ TEST(CurveFit, ProjectRoundTrip) {
     TMyFileStream in(s.Bytes());
     TCurveFitProject back;
     EXPECT_THROW(ReadCurveFitPayload(in, 3.863, 1, back), EFileFormatError);
+  }
+}
+
+namespace {
+
+// Project bytes built by hand, value by value, in the documented encoding: little-endian
+// integers, strings as an Int64 count of UTF-16 code units (8-bit characters for files below
+// version 3.8), Booleans as one byte, reals as 8-byte doubles (10-byte x87 values below 3.8).
+struct THandBytes {
+  bool Old = false;  // a file below version 3.8
+  std::string Bytes;
+  void Raw(std::initializer_list<int> b) {
+    for (const int x : b) Bytes.push_back(static_cast<char>(x));
+  }
+  void Le(std::uint64_t v, int n) {
+    for (int i = 0; i < n; ++i) Bytes.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+  }
+  void Int(std::int32_t v) { Le(static_cast<std::uint32_t>(v), 4); }
+  void Bool(bool b) { Bytes.push_back(b ? '\1' : '\0'); }
+  void Ansi(const std::string& t) {
+    Le(t.size(), 8);
+    Bytes += t;
+  }
+  void Str(const std::string& t) {  // ASCII texts only
+    if (Old) return Ansi(t);
+    Le(t.size(), 8);
+    for (const char c : t) Le(static_cast<unsigned char>(c), 2);
+  }
+};
+
+// One small project of one variable: two data rows, no user models, the first catalogue group
+// shown, its second model ticked.
+struct TFixtureProject {
+  std::vector<bool> Groups;
+  std::vector<bool> Ticks;
+  TFixtureProject() {
+    Groups.assign(CurveFitGroupMenu(1).size(), false);
+    Groups[0] = Groups[1] = true;
+    Ticks.assign(CurveFitModelList(1, {}, Groups).size(), false);
+    Ticks.at(1) = true;
+  }
+};
+
+// The binary project of the fixture, from the header on, at version 3.863 or 3.7.
+std::string HandBinaryProject(bool old, const std::string& projectName, bool ownOldLayout) {
+  const TFixtureProject f;
+  THandBytes b;
+  b.Old = old;
+  b.Ansi("Marelog3 Project");
+  if (old)
+    b.Raw({0x00, 0xD0, 0xCC, 0xCC, 0xCC, 0xCC, 0xCC, 0xEC, 0x00, 0x40});  // 3.7
+  else
+    b.Raw({0x00, 0x08, 0xAC, 0x1C, 0x5A, 0x64, 0x3B, 0xF7, 0x00, 0x40});  // 3.863
+  b.Str("Curve Fitting");
+  b.Int(0);                     // Format
+  b.Str(projectName);           // item 5, the file name
+  if (ownOldLayout) b.Str("");  // the extra empty string of this program's earlier saves
+  b.Str("1");                   // number of independent variables
+  b.Bool(false);                // standard deviation column
+  b.Int(3);                     // RowCount
+  b.Int(3);                     // ColCount
+  for (const char* cell : {"1", "2.5", "2", "4.5"}) b.Str(cell);
+  b.Int(0);  // user models
+  for (const bool g : f.Groups) b.Bool(g);
+  for (const bool t : f.Ticks) b.Bool(t);
+  if (old)
+    b.Raw({0x00, 0xD0, 0x61, 0x84, 0x11, 0x77, 0xCC, 0xAB, 0xE4, 0x3F});  // 1e-8, 10 bytes
+  else
+    b.Raw({0x3A, 0x8C, 0x30, 0xE2, 0x8E, 0x79, 0x45, 0x3E});  // 1e-8
+  b.Int(77);
+  b.Int(5);
+  b.Int(2);
+  return b.Bytes;
+}
+
+std::string HandTextProject(const std::string& version, const std::string& projectName) {
+  const TFixtureProject f;
+  std::string t;
+  const auto line = [&](const std::string& l) { t += l + "\r\n"; };
+  line("Marelog3 Project");
+  line("Version: " + version);
+  line("Curve Fitting");
+  line("1");  // Format
+  line(projectName);
+  line("1");
+  line("FALSE");
+  line("3");
+  line("3");
+  for (const char* cell : {"1", "2.5", "2", "4.5"}) line(cell);
+  line("0");
+  for (const bool g : f.Groups) line(g ? "TRUE" : "FALSE");
+  for (const bool tick : f.Ticks) line(tick ? "TRUE" : "FALSE");
+  line(" 1.00000000000000E-0008");
+  line("77");
+  line("5");
+  line("2");
+  return t;
+}
+
+void ExpectFixture(const TCurveFitProject& p) {
+  const TFixtureProject f;
+  EXPECT_EQ(p.NumberText, "1");
+  EXPECT_FALSE(p.ShowSD);
+  EXPECT_EQ(p.RowCount, 3);
+  EXPECT_EQ(p.ColCount, 3);
+  EXPECT_EQ(p.Cells, (std::vector<std::vector<std::string>>{{"1", "2.5"}, {"2", "4.5"}}));
+  EXPECT_TRUE(p.UserModels.empty());
+  EXPECT_EQ(p.GroupChecks, f.Groups);
+  EXPECT_EQ(p.Ticks, f.Ticks);
+  EXPECT_EQ(p.Options.RegressionTolerance, 1e-8);
+  EXPECT_EQ(p.Options.MaxNoIterations, 77);
+  EXPECT_EQ(p.Options.MaxNoUnchangedIterations, 5);
+  EXPECT_EQ(p.Options.SortOrder, 2);
+}
+
+TCurveFitProject FixtureState() {
+  const TFixtureProject f;
+  TCurveFitProject p;
+  p.RowCount = 3;
+  p.ColCount = 3;
+  p.Cells = {{"1", "2.5"}, {"2", "4.5"}};
+  p.GroupChecks = f.Groups;
+  p.Ticks = f.Ticks;
+  p.Options = {1e-8, 77, 5, 2};
+  return p;
+}
+
+// Opens a project file the way the window does: header frame, then the payload.
+TOpenProjectResult OpenFixture(const std::filesystem::path& file, std::int32_t format,
+                               TCurveFitProject& back, TScriptedPrompt& prompt) {
+  TProjectFileState state;
+  TCalculatorPayload payload;
+  payload.ReadBinary = [&](TMyFileStream& s, double v) {
+    ReadCurveFitPayload(s, v, 1, back);
+    EXPECT_EQ(s.BytesLeft(), 0);
+  };
+  payload.ReadText = [&](TTextFile& F, double) {
+    ReadCurveFitPayloadText(F, 1, back);
+    EXPECT_TRUE(F.Eof());
+  };
+  return OpenCalculatorProject(file, format, state, prompt, payload);
+}
+
+}  // namespace
+
+// Projects written by hand from the documented layout open in both forms, also at version 3.7
+// (8-bit strings, 10-byte reals); what the program saves is that layout byte for byte.
+TEST(CurveFit, ProjectFilesFollowTheDocumentedLayout) {
+  const marelog::testing::TempDir dir;
+  const std::string name = (dir / "fit.mgp").string();
+
+  for (const bool old : {false, true}) {
+    SCOPED_TRACE(old ? "3.7 binary" : "3.863 binary");
+    marelog::testing::WriteFileBytes(name, HandBinaryProject(old, name, false));
+    TScriptedPrompt prompt;
+    TCurveFitProject back;
+    ASSERT_EQ(OpenFixture(name, 0, back, prompt), TOpenProjectResult::Opened)
+        << (prompt.Messages.empty() ? "" : prompt.Messages.back());
+    ExpectFixture(back);
+  }
+  for (const std::string version : {"3.863", "3.7"}) {
+    SCOPED_TRACE(version + " text");
+    marelog::testing::WriteFileBytes(name, HandTextProject(version, name));
+    TScriptedPrompt prompt;
+    TCurveFitProject back;
+    ASSERT_EQ(OpenFixture(name, 1, back, prompt), TOpenProjectResult::Opened)
+        << (prompt.Messages.empty() ? "" : prompt.Messages.back());
+    ExpectFixture(back);
+    EXPECT_EQ(back.FileName, name);
+  }
+
+  // Saving gives the same bytes: the file name once, in the header (binary) or on line 5 (text).
+  std::filesystem::remove(name);
+  TScriptedPrompt prompt;
+  TProjectFileState state;
+  TCalculatorPayload payload;
+  payload.WriteBinary = [](TMyFileStream& s) { WriteCurveFitPayload(s, FixtureState()); };
+  payload.WriteText = [&](TTextFile& F) {
+    TCurveFitProject p = FixtureState();
+    p.FileName = name;
+    WriteCurveFitPayloadText(F, p);
+  };
+  ASSERT_TRUE(SaveCalculatorProject(name, 0, "Curve Fitting", state, prompt, payload));
+  EXPECT_EQ(marelog::testing::ReadFileBytes(name), HandBinaryProject(false, name, false));
+  ASSERT_TRUE(SaveCalculatorProject(name, 1, "Curve Fitting", state, prompt, payload));
+  EXPECT_EQ(marelog::testing::ReadFileBytes(name), HandTextProject("3.863", name));
+}
+
+// A project that this program saved with an empty string between the header and the number
+// text opens without a message, also when its number text is empty.
+TEST(CurveFit, OwnEarlierProjectLayoutStillOpens) {
+  const marelog::testing::TempDir dir;
+  const std::string name = (dir / "fit.mgp").string();
+  for (const bool old : {false, true}) {
+    SCOPED_TRACE(old);
+    marelog::testing::WriteFileBytes(name, HandBinaryProject(old, name, true));
+    TScriptedPrompt prompt;
+    TCurveFitProject back;
+    ASSERT_EQ(OpenFixture(name, 0, back, prompt), TOpenProjectResult::Opened);
+    EXPECT_TRUE(prompt.Messages.empty());
+    ExpectFixture(back);
+  }
+  // An empty number text in either layout: what follows it tells them apart.
+  for (const bool ownOld : {false, true}) {
+    SCOPED_TRACE(ownOld);
+    TMyFileStream s;
+    if (ownOld) s.WriteString("");
+    s.WriteString("");
+    s.WriteBoolean(true);
+    s.WriteInteger(2);
+    s.WriteInteger(3);
+    s.WriteString("7");
+    s.WriteString("8");
+    s.WriteInteger(0);
+    for (std::size_t i = 0; i < CurveFitGroupMenu(1).size(); ++i) s.WriteBoolean(false);
+    s.WriteExtended(1e-9);
+    for (const std::int32_t v : {10, 10, 0}) s.WriteInteger(v);
+    TMyFileStream in(s.Bytes());
+    TCurveFitProject back;
+    ReadCurveFitPayload(in, 3.863, 1, back);
+    EXPECT_EQ(in.BytesLeft(), 0);
+    EXPECT_EQ(back.NumberText, "");
+    EXPECT_TRUE(back.ShowSD);
+    EXPECT_EQ(back.Cells, (std::vector<std::vector<std::string>>{{"7", "8"}}));
   }
 }

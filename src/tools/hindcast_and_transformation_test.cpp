@@ -357,37 +357,50 @@ TEST(WaveHeightDistribution, RefusesNonPhysicalInputs) {
 }
 
 // Battjes & Groenendijk (2000): Hrms = (0.6725 + 0.2025 Hm0/h) Hm0 and Htr = (0.35 + 5.8 tan b) h.
-// Past Htr/Hrms = 2.75 the composite law is Rayleigh's with that Hrms (closed forms below), and
-// the heights pass the switch without a jump (the old fallback, Rayleigh with Hm0/sqrt(2),
-// dropped H1/3 by 4.5 % there).
-TEST(WaveHeightDistribution, BattjesGroenendijkIsContinuousPastItsTable) {
-  const double Hm0 = 1.0, h = 3.0;
+// From Htr/Hrms = 2.75 on the waves are not depth limited and the distribution is Rayleigh's
+// with Hrms = Hm0 / sqrt(2). Rayleigh in closed form: H_P = Hrms sqrt(ln 1/P), the mean of the
+// highest fraction p is Hrms (sqrt(ln 1/p) + sqrt(pi)/2 erfc(sqrt(ln 1/p)) / p).
+namespace {
+double RayleighHighest(double p, double hrms) {
+  const double x = std::sqrt(std::log(1.0 / p));
+  return hrms * (x + std::sqrt(std::numbers::pi) / 2.0 * std::erfc(x) / p);
+}
+void ExpectRayleighOfHm0(const TDistributionResult& r, double Hm0) {
+  const double hrms = Hm0 / std::sqrt(2.0);
+  const double P[6] = {1.0, 1.0 / 3.0, 0.1, 0.02, 0.01, 0.001};
+  for (int i = 0; i < 3; ++i) EXPECT_NEAR(r.Values[i] / RayleighHighest(P[i], hrms), 1.0, 1e-3);
+  for (int i = 3; i < 6; ++i)
+    EXPECT_NEAR(r.Values[i] / (hrms * std::sqrt(std::log(1.0 / P[i]))), 1.0, 1e-6);
+  EXPECT_NE(r.Warning.find("Rayleigh"), std::string::npos) << r.Warning;
+}
+}  // namespace
+
+TEST(WaveHeightDistribution, BattjesGroenendijkIsRayleighOfHm0PastItsTable) {
+  const double Hm0 = 1.0, h = 4.0;
   const double hrms = (0.6725 + 0.2025 * Hm0 / h) * Hm0;
-  // The slope at which Htr/Hrms is r.
+  // The slope at which Htr/Hrms is r (all between 1:20 and 1:250 here).
   const auto cotFor = [&](double r) { return 1.0 / ((r * hrms / h - 0.35) / 5.8); };
   const TDistributionResult before =
       ComputeDistribution({kBattjesGroenendijk, 0, Hm0, h, cotFor(2.7499)}, 1);
-  const TDistributionResult after =
-      ComputeDistribution({kBattjesGroenendijk, 0, Hm0, h, cotFor(2.7501)}, 1);
-  ASSERT_TRUE(before.Refusal.empty() && after.Refusal.empty());
-  EXPECT_TRUE(before.Warning.empty());
-  EXPECT_FALSE(after.Warning.empty());
-  for (std::size_t i = 0; i < 6; ++i)
-    EXPECT_NEAR(after.Values[i] / before.Values[i], 1.0, 1e-3) << i;
-  // Far past the table: Rayleigh with Hrms. H_P = Hrms sqrt(ln 1/P); H1/3 = 1.416 Hrms and
-  // H1/10 = 1.800 Hrms (Longuet-Higgins' ratios); the mean sqrt(pi)/2 Hrms.
-  const TDistributionResult far =
-      ComputeDistribution({kBattjesGroenendijk, 0, Hm0, h, cotFor(8.0)}, 1);
-  EXPECT_NEAR(far.Values[0], std::sqrt(std::numbers::pi) / 2 * hrms, 2e-3 * hrms);
-  EXPECT_NEAR(far.Values[1], 1.416 * hrms, 2e-3 * hrms);
-  EXPECT_NEAR(far.Values[2], 1.800 * hrms, 2e-3 * hrms);
-  EXPECT_NEAR(far.Values[3], hrms * std::sqrt(std::log(50.0)), 1e-3 * hrms);
-  EXPECT_NEAR(far.Values[4], hrms * std::sqrt(std::log(100.0)), 1e-3 * hrms);
-  EXPECT_NEAR(far.Values[5], hrms * std::sqrt(std::log(1000.0)), 1e-3 * hrms);
-  for (const std::string& cell : far.Row) EXPECT_FALSE(NotANumberText(cell));
-  // Heights grow steadily with Htr/Hrms across the switch: no step anywhere on the way.
+  ASSERT_TRUE(before.Refusal.empty()) << before.Refusal;
+  EXPECT_EQ(before.Warning, "");
+  for (const double r : {2.7501, 3.0}) {
+    SCOPED_TRACE(r);
+    const TDistributionResult after =
+        ComputeDistribution({kBattjesGroenendijk, 0, Hm0, h, cotFor(r)}, 1);
+    ASSERT_TRUE(after.Refusal.empty()) << after.Refusal;
+    ExpectRayleighOfHm0(after, Hm0);
+    for (const std::string& cell : after.Row) EXPECT_FALSE(NotANumberText(cell));
+  }
+  // Deep water: Hm0 2 m in 20 m and in 100 m of water (the depth-based Hrms would be 2.0 % and
+  // 4.3 % lower).
+  for (const double depth : {20.0, 100.0}) {
+    SCOPED_TRACE(depth);
+    ExpectRayleighOfHm0(ComputeDistribution({kBattjesGroenendijk, 0, 2.0, depth, 100.0}, 1), 2.0);
+  }
+  // Below the switch the composite heights grow steadily with Htr/Hrms.
   double previous = 0;
-  for (double r = 2.5; r <= 3.0; r += 0.01) {
+  for (double r = 2.5; r < 2.75; r += 0.01) {
     const double h13 =
         ComputeDistribution({kBattjesGroenendijk, 0, Hm0, h, cotFor(r)}, 1).Values[1];
     if (previous > 0) {
@@ -395,6 +408,48 @@ TEST(WaveHeightDistribution, BattjesGroenendijkIsContinuousPastItsTable) {
     }
     previous = h13;
   }
+}
+
+TEST(WaveHeightDistribution, BattjesGroenendijkOutsideItsFittedRange) {
+  struct Case {
+    double Hm0, Depth, Cot;
+    bool refused;
+    const char* note;  // nullptr: no note
+  };
+  for (const Case c : {
+           // Inside: 1:100, Hm0/h 0.5, depth limited (Htr/Hrms about 1.05).
+           Case{1.0, 2.0, 100.0, false, nullptr},
+           // Hm0 far above the depth (H1/3 came out at 6 m in 5 cm of water) and below the
+           // smallest wave height.
+           Case{1.0, 0.05, 100.0, true, nullptr},
+           Case{1e-5, 1.0, 100.0, true, nullptr},
+           // A steep and a very gentle foreshore, and a sea close to the breaker limit.
+           Case{1.0, 2.0, 10.0, false, "outside the slopes 1:20 to 1:250"},
+           Case{1.0, 2.0, 400.0, false, "outside the slopes 1:20 to 1:250"},
+           Case{1.5, 2.0, 100.0, false, "depth-limited ratios"},
+       }) {
+    SCOPED_TRACE(std::to_string(c.Hm0) + " " + std::to_string(c.Depth) + " " +
+                 std::to_string(c.Cot));
+    const TDistributionResult r =
+        ComputeDistribution({kBattjesGroenendijk, 0, c.Hm0, c.Depth, c.Cot}, 1);
+    EXPECT_EQ(!r.Refusal.empty(), c.refused) << r.Refusal;
+    if (c.refused) {
+      EXPECT_EQ(r.RefusalField, 1);
+      EXPECT_TRUE(r.Row.empty());
+      continue;
+    }
+    if (c.note) {
+      EXPECT_NE(r.Warning.find(c.note), std::string::npos) << r.Warning;
+    } else {
+      EXPECT_EQ(r.Warning, "");
+    }
+  }
+  // A near-vertical slope puts the transition far above every wave: Rayleigh of Hm0, metres
+  // and not kilometres.
+  const TDistributionResult wall = ComputeDistribution({kBattjesGroenendijk, 0, 1.0, 2.0, 0.01}, 1);
+  ASSERT_TRUE(wall.Refusal.empty()) << wall.Refusal;
+  ExpectRayleighOfHm0(wall, 1.0);
+  EXPECT_NE(wall.Warning.find("1:20 to 1:250"), std::string::npos) << wall.Warning;
 }
 
 TEST(Hindcast, RefusesNonPhysicalInputs) {

@@ -311,6 +311,16 @@ TEST(CoreScaling, RefusesWhatItCannotSolve) {
       {[](TCoreScalingInputs& c) { c.Tp = 0; }, "The peak period must"},
       {[](TCoreScalingInputs& c) { c.Lambda = -2; }, "The length scale must"},
       {[](TCoreScalingInputs& c) { c.D50 = std::numeric_limits<double>::infinity(); }, "D50"},
+      // Values no breakwater has, for which the formulas would still give numbers.
+      {[](TCoreScalingInputs& c) { c.D50 = 1e12; }, "D50 of the prototype core must lie between"},
+      {[](TCoreScalingInputs& c) { c.h = 1e5; }, "The water depth must lie between"},
+      {[](TCoreScalingInputs& c) { c.Hs = 1e-6; }, "The significant wave height must lie between"},
+      {[](TCoreScalingInputs& c) { c.Tp = 1e5; }, "The peak period must lie between"},
+      {[](TCoreScalingInputs& c) { c.Lambda = 0.5; }, "The length scale must lie between 1"},
+      {[](TCoreScalingInputs& c) { c.Lambda = 1e4; }, "The length scale must lie between 1"},
+      {[](TCoreScalingInputs& c) { c.B0 = 1e7; }, "The core width at the sea bottom must"},
+      {[](TCoreScalingInputs& c) { c.CotA = 1e3; }, "The front slope cot(a) must"},
+      {[](TCoreScalingInputs& c) { c.CotB = 0; }, "The rear slope cot(b) must"},
   };
   for (const auto& c : refused) {
     in = Core();
@@ -322,6 +332,28 @@ TEST(CoreScaling, RefusesWhatItCannotSolve) {
       EXPECT_EQ(std::string(e.what()).rfind(c.Starts, 0), 0u) << e.what();
     }
   }
+  // The water's properties (the options) are held to physical ranges too.
+  const struct {
+    void (*Set)(TCoreScalingOptions&);
+    const char* Starts;
+  } refusedOptions[] = {
+      {[](TCoreScalingOptions& o) { o.ny_P = 1.0; }, "The kinematic viscosity of the prototype"},
+      {[](TCoreScalingOptions& o) { o.ny_M = 0.0; }, "The kinematic viscosity of the model"},
+      {[](TCoreScalingOptions& o) { o.rho_w_P = 5000.0; }, "The density of the prototype"},
+      {[](TCoreScalingOptions& o) { o.rho_w_M = 1.0; }, "The density of the model"},
+  };
+  for (const auto& c : refusedOptions) {
+    TCoreScalingOptions o;
+    c.Set(o);
+    try {
+      CalcCoreScaling(Core(), o);
+      ADD_FAILURE() << "accepted: " << c.Starts;
+    } catch (const EMarelogError& e) {
+      EXPECT_EQ(std::string(e.what()).rfind(c.Starts, 0), 0u) << e.what();
+    }
+  }
+  // Salt water and a cold model are inside.
+  EXPECT_GT(CalcCoreScaling(Core(), {1.3e-6, 1.0e-6, 1025.0, 1000.0}).D50M, 0);
   // Beta 0 is Darcy's linear law, which the velocity solves.
   in = Core();
   in.BetaP = 0;

@@ -256,6 +256,15 @@ std::string DistributionColumnUnit(const std::string& Caption) {
   return Caption == "No" || Caption == "Model" ? std::string() : std::string("m");
 }
 
+namespace {
+// The range the composite distribution was fitted to: laboratory foreshores of 1:20 to 1:250
+// and depth-limited seas. Hm0 above the depth is refused; above 0.6 h (about the largest
+// depth-limited ratio on such foreshores) the result is given with a note.
+constexpr double kMinBGCotSlope = 20.0, kMaxBGCotSlope = 250.0;
+constexpr double kMaxFittedHm0OverDepth = 0.6;
+constexpr double kMaxHm0OverDepth = 1.0;
+}  // namespace
+
 TDistributionResult ComputeDistribution(const TDistributionInputs& In, std::int32_t Number) {
   TDistributionResult r;
   // Inputs outside the range of the laws are refused before anything is computed.
@@ -266,10 +275,10 @@ TDistributionResult ComputeDistribution(const TDistributionInputs& In, std::int3
   };
   const bool rayleigh = In.Model == kRayleigh, glukhovsky = In.Model == kGlukhovsky;
   if (rayleigh || glukhovsky) {
-    if (!(In.Hm > 0.0 && In.Hm <= kMaxWaveHeight))
-      return refuse(0, "Hm must lie between 0 (excluded) and 100 m");
-  } else if (!(In.Hm0 > 0.0 && In.Hm0 <= kMaxWaveHeight)) {
-    return refuse(1, "Hm0 must lie between 0 (excluded) and 100 m");
+    if (!InRange(In.Hm, kMinWaveHeight, kMaxWaveHeight, true))
+      return refuse(0, RangeText("Hm", kMinWaveHeight, kMaxWaveHeight, "m", true));
+  } else if (!InRange(In.Hm0, kMinWaveHeight, kMaxWaveHeight, true)) {
+    return refuse(1, RangeText("Hm0", kMinWaveHeight, kMaxWaveHeight, "m", true));
   }
   if (!rayleigh && !(In.Depth > 0.0 && In.Depth <= kMaxWaterDepth))
     return refuse(2, "The water depth must lie between 0 (excluded) and 11000 m");
@@ -297,21 +306,37 @@ TDistributionResult ComputeDistribution(const TDistributionInputs& In, std::int3
         r.Heights.clear();
         return refuse(3, "Slope cot(\u03b2) must be greater than 0");
       }
+      // The depth-limited Hrms was fitted to surf-zone waves; a sea state higher than the water
+      // is deep does not exist, and the fit returns heights several times the depth for it.
+      const double ratio = In.Hm0 / In.Depth;
+      if (ratio > kMaxHm0OverDepth) {
+        r.Heights.clear();
+        return refuse(
+            1, "Hm0 must not exceed the water depth (Hm0/h = " + FloatToStrGeneral(ratio, 3) +
+                   "): depth-induced breaking limits it to well below the depth");
+      }
       const double m0 = (In.Hm0 / 4.0) * (In.Hm0 / 4.0);
       double Htr = 0, H1 = 0, H2 = 0, PTr = 0;
       bool valid = false;
       BattjesGroenendijkParameters(m0, In.Depth, 1.0 / In.CotSlope, Htr, H1, H2, PTr, valid);
+      // Rayleigh's mean height for Hrms = Hm0 / sqrt(2): 4 sqrt(m0) / sqrt(8 / pi).
       const double Hmean = 4.0 * std::sqrt(m0) / std::sqrt(2.5464790894703255);
-      // The composite law is used on both sides of Htr/Hrms = 2.75: beyond it the transition lies
-      // so high that the law is Rayleigh's with the Hrms of Hm0 and depth, which it approaches
-      // continuously. (Switching to Rayleigh with Hrms = Hm0/sqrt(2) there made every height jump
-      // by some 4.5 %.) The range of the published table ends at 2.75: a note says so.
-      constexpr bool composite = true;
+      // From Htr/Hrms = 2.75 on the waves are not depth limited: Battjes & Groenendijk take the
+      // Rayleigh law with Hrms = Hm0 / sqrt(2) there, and so does the row.
+      const bool composite = valid;
+      std::vector<std::string> notes;
       if (!valid)
-        r.Warning =
-            "Htr/Hrms is beyond 2.75, the end of Battjes & Groenendijk's table: the waves are "
-            "hardly depth limited and the distribution is practically Rayleigh's with Hrms from "
-            "Hm0 and the depth";
+        notes.push_back(
+            "Htr/Hrms is 2.75 or more: the waves are not depth limited, and the distribution is "
+            "Rayleigh's with Hrms = Hm0/\u221a2, as Battjes & Groenendijk prescribe");
+      if (In.CotSlope < kMinBGCotSlope || In.CotSlope > kMaxBGCotSlope)
+        notes.push_back("The foreshore slope 1:" + FloatToStrGeneral(In.CotSlope, 4) +
+                        " lies outside the slopes 1:20 to 1:250 the method was fitted to");
+      if (ratio > kMaxFittedHm0OverDepth)
+        notes.push_back("Hm0/h = " + FloatToStrGeneral(ratio, 3) +
+                        " lies above the depth-limited ratios the method was fitted to (up to " +
+                        FloatToStrGeneral(kMaxFittedHm0OverDepth, 2) + ")");
+      for (std::size_t i = 0; i < notes.size(); ++i) r.Warning += (i == 0 ? "" : ". ") + notes[i];
       for (int i = 0; i < 3; ++i)
         r.Values[i] = BattjesGroenendijkMeanOfHighestFraction(P[i], Htr, H1, H2, Hmean, composite);
       for (int i = 3; i < 6; ++i)

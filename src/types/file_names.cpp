@@ -1,6 +1,10 @@
 #include "types/file_names.h"
 
+#include <sys/stat.h>
+
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -30,4 +34,25 @@ std::string GetTempDir() {
   }
   if (dir.back() != '/') dir += '/';
   return dir;
+}
+
+std::string WhyNotARegularFile(const std::string& name) {
+  if (name.empty()) return "does not exist";
+  struct stat st {};
+  if (::stat(name.c_str(), &st) == 0) {
+    if (S_ISREG(st.st_mode)) return {};
+    if (S_ISDIR(st.st_mode)) return "is a folder, not a file";
+    if (S_ISFIFO(st.st_mode)) return "is a named pipe (FIFO), not a file";
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return "is a device, not a file";
+    if (S_ISSOCK(st.st_mode)) return "is a socket, not a file";
+    return "is not a regular file";
+  }
+  const int error = errno;
+  if (error == ELOOP) return "is a symbolic link that loops";
+  if (error == EACCES) return "cannot be reached: permission denied";
+  struct stat link {};
+  if (error == ENOENT && ::lstat(name.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
+    return "is a symbolic link to a missing file";
+  if (error == ENOENT || error == ENOTDIR) return "does not exist";
+  return std::string("cannot be opened: ") + std::strerror(error);
 }

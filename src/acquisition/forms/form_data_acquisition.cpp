@@ -667,6 +667,7 @@ void TFormDataAcquisition::ButtonStartSampleClick() {
     sv.KeepAwake = RunKeepAwake;
     sv.PostAnalyses = RunPostAnalyses;
     sv.SoftwareTriggerChosen = [this] { Setup.Options.TriggerMode = "Software"; };
+    sv.DelayedWaitEnded = [this] { CloseDelayedStartDialog(); };
     run_ = std::make_unique<TAcquisitionRun>(sv);
   }
   testsSeen_ = run_->TestsFinished();
@@ -706,13 +707,20 @@ void TFormDataAcquisition::SyncDelayedStartDialog() {
     if (!TimerDelayedStart.isActive()) TimerDelayedStart.start();
     return;
   }
+  CloseDelayedStartDialog();
+}
+
+void TFormDataAcquisition::CloseDelayedStartDialog() {
   TimerDelayedStart.stop();
-  if (FormWaitForTriggerBeforeSampling) {
-    // The wait has ended (trigger, an answer or a stop): the dialog goes without answering.
-    FormWaitForTriggerBeforeSampling->OnAnswer = nullptr;
-    if (FormWaitForTriggerBeforeSampling->Wait == 0) FormWaitForTriggerBeforeSampling->Wait = 1;
-    FormWaitForTriggerBeforeSampling->close();
-  }
+  if (!FormWaitForTriggerBeforeSampling) return;
+  // The wait has ended (trigger, an answer or a stop): the dialog goes without answering, and
+  // at once, before a box of the test's end can take it as its parent.
+  TFormWaitForTriggerBeforeSampling* dialog = FormWaitForTriggerBeforeSampling.data();
+  FormWaitForTriggerBeforeSampling = nullptr;
+  dialog->OnAnswer = nullptr;
+  if (dialog->Wait == 0) dialog->Wait = 1;
+  dialog->close();
+  delete dialog;
 }
 
 void TFormDataAcquisition::ButtonStopSampleClick() {
@@ -966,7 +974,14 @@ void TFormDataAcquisition::DrawTick(std::int64_t F) {
 }
 
 void TFormDataAcquisition::TimerUpdateGraphicsTimer() {
-  if (!run_) return;
+  // A message box of the run is open and its event loop runs the timers: the tick that showed
+  // it finishes first.
+  if (!run_ || inTimer_) return;
+  inTimer_ = true;
+  struct TDone {
+    bool& Flag;
+    ~TDone() { Flag = false; }
+  } done{inTimer_};
   run_->Tick();
   SyncDelayedStartDialog();
   if (run_->TestsFinished() != testsSeen_ && !run_->Idle()) {

@@ -156,6 +156,7 @@ class TFormDataAcquisition : public TWindowBase {
   void RescaleSpectra();
   void TestEnded();
   void SyncDelayedStartDialog();
+  void CloseDelayedStartDialog();
   void UpdateOutputRulesStatus();
   void LockInputs(bool Locked);
   void CheckBoxActiveClick(std::int32_t Channel);
@@ -174,6 +175,7 @@ class TFormDataAcquisition : public TWindowBase {
   std::int32_t testsSeen_ = 0;
   bool running_ = false;
   bool closeRequested_ = false;
+  bool inTimer_ = false;
   TChannelsArray shownChannels_;
   std::vector<TChartSeries*> timeSeries_, spectraSeries_;
   TChartSeries* standardSpectrum_ = nullptr;

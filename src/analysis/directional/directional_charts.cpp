@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "analysis/directional/spectrum_plot_limits.h"
+#include "numeric/spreading_conversions.h"
 #include "numeric/standard_spectra.h"
 #include "types/errors.h"
 #include "types/number_text.h"
@@ -264,4 +265,42 @@ std::string SpreadingParameterLabel(std::int32_t Type) {
     default:
       return "Spreading Parameter A";
   }
+}
+
+std::optional<TSpreadingPrefill> StandardSpreadingPrefill(
+    std::int32_t Type, TDirectionalMethod Method, std::int32_t NoDataFiles,
+    const T3DWaveAnalysisResultsOutputArray& Out, std::int32_t Selected) {
+  if (NoDataFiles < 2 || Selected < 0 || static_cast<std::size_t>(Selected) >= Out.size())
+    return std::nullopt;
+  const T3DWaveAnalysisResultsOutputRecord& r = Out[static_cast<std::size_t>(Selected)];
+  const bool bdm = Method == TDirectionalMethod::BDM;
+  if (!(bdm ? r.SuccesfullBDM : r.SuccesfullMLM)) return std::nullopt;
+  const double direction = bdm ? r.BDM_teta_I2 : r.MLM_teta_I2;
+  const double sigma = bdm ? r.BDM_sigma_I2 : r.MLM_sigma_I2;  // degrees
+  if (!std::isfinite(direction)) return std::nullopt;
+  double p = 0.0;
+  const double sigmaRad = sigma * std::numbers::pi / 180.0;
+  switch (Type) {
+    case 0:
+      p = sigma;
+      break;
+    case 1:
+      p = bdm ? r.BDM_SI3 : r.MLM_SI3;
+      break;
+    case 2:  // no cos^(2 s1) is as wide as a uniform half range
+      p = std::isfinite(sigma) && sigmaRad > 0.0 && sigmaRad < kWidestSpreadS1
+              ? CalcS1FromSigma(sigmaRad)
+              : 0.0;
+      break;
+    default:
+      p = std::isfinite(sigma) && sigmaRad > 0.0 && sigmaRad < kWidestSpreadSA
+              ? CalcAFromSigma(sigmaRad)
+              : 0.0;
+  }
+  const auto text = [](double v) { return FloatToStrReportFixed(v, 5, 2); };
+  TSpreadingPrefill f{text(direction), ""};
+  // A parameter shown as 0.00 would be refused by Add: the edit keeps its text instead.
+  if (std::isfinite(p) && p > 0.0 && TryStrToFloat(text(p)).value_or(0.0) > 0.0)
+    f.SpreadingPar = text(p);
+  return f;
 }

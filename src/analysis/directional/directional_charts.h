@@ -4,6 +4,7 @@
 // (cells, rings, labels, compass rays), the export tables of the charts, and the standard
 // spreading distribution overlay.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -88,3 +89,16 @@ TSeriesPoints DirectionalExportPoints(const TDirectionalChartData& Data, TDirect
 TSeriesPoints StandardSpreadingPoints(std::int32_t Type, double Theta0, double p);
 // The label of the parameter edit by type.
 std::string SpreadingParameterLabel(std::int32_t Type);
+
+// What the spreading distribution dialog starts with for the file Selected on the chart of
+// Method: the level-2 incident main direction and, by Type, the level-2 incident spreading in
+// degrees (0), the fitted s (1), or s1 (2) or A (3) converted from the level-2 spreading; both in
+// fixed notation with 2 decimals. Only with two or more files and a successful result of that
+// method for Selected; MainDir alone when the spreading has no parameter of the type (beyond the
+// widest the type reaches).
+struct TSpreadingPrefill {
+  std::string MainDir, SpreadingPar;  // SpreadingPar empty: leave the edit as it is
+};
+std::optional<TSpreadingPrefill> StandardSpreadingPrefill(
+    std::int32_t Type, TDirectionalMethod Method, std::int32_t NoDataFiles,
+    const T3DWaveAnalysisResultsOutputArray& Out, std::int32_t Selected);

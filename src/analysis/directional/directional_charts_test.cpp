@@ -165,6 +165,39 @@ TEST(DirectionalCharts, StandardSpreadingDistribution) {
   EXPECT_THROW(StandardSpreadingPoints(3, 0.0, 1e6), EMarelogError);  // exp overflows
 }
 
+// The spreading dialog's start values: nothing without two files, a valid selection and a
+// successful result of the chart's method; no parameter where the spreading is wider than the
+// type reaches (a uniform half range); the numbers with two decimals.
+TEST(DirectionalCharts, StandardSpreadingPrefillNeedsAResultOfTheMethod) {
+  T3DWaveAnalysisResultsOutputArray out(2);
+  for (auto& r : out) {
+    r.SuccesfullBDM = true;
+    r.BDM_teta_I2 = 87.456;
+    r.BDM_sigma_I2 = 20.0;
+    r.BDM_SI3 = 7.0;
+  }
+  const auto bdm = TDirectionalMethod::BDM;
+  EXPECT_FALSE(StandardSpreadingPrefill(1, bdm, 1, out, 0));   // one file
+  EXPECT_FALSE(StandardSpreadingPrefill(1, bdm, 2, out, -1));  // no selection
+  EXPECT_FALSE(StandardSpreadingPrefill(1, bdm, 2, out, 2));
+  EXPECT_FALSE(StandardSpreadingPrefill(1, TDirectionalMethod::MLM, 2, out, 0));  // no MLM result
+  out[1].SuccesfullBDM = false;
+  EXPECT_FALSE(StandardSpreadingPrefill(1, bdm, 2, out, 1));
+  const auto f = StandardSpreadingPrefill(0, bdm, 2, out, 0);
+  ASSERT_TRUE(f);
+  EXPECT_EQ(f->MainDir, "87.46");
+  EXPECT_EQ(f->SpreadingPar, "20.00");
+  // 60 degrees is wider than cos^(2 s1) reaches (52 degrees) but not than exp(A cos) (104).
+  out[0].BDM_sigma_I2 = 60.0;
+  const auto s1 = StandardSpreadingPrefill(2, bdm, 2, out, 0);
+  ASSERT_TRUE(s1);
+  EXPECT_EQ(s1->MainDir, "87.46");
+  EXPECT_EQ(s1->SpreadingPar, "");
+  const auto A = StandardSpreadingPrefill(3, bdm, 2, out, 0);
+  ASSERT_TRUE(A);
+  EXPECT_NE(A->SpreadingPar, "");
+}
+
 TEST(DirectionalCharts, WAFCorrectionFromTheChartsSpectrum) {
   // Bars from 0.1 Hz, 0.02 Hz wide, drawn as stairs; lambda 25.
   const TDynamicVector x = {0.1, 0.12, 0.14};

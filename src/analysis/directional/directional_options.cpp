@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "analysis/directional/gauge_geometry.h"
+#include "analysis/directional/mlm_estimator.h"
 #include "analysis/shared/spectral_blocks.h"
 #include "presentation/edit_rules.h"
 #include "types/number_text.h"
@@ -270,7 +271,8 @@ TDirectionalOptionsCheck CheckDirectionalOptionsControls(const TDirectionalOptio
        none},
       {&c.CutOffTopBoundLimit, P::Bandpass, "EditCutOffTopBoundLimit", 0.0, false, none},
       {&c.uinit, P::BDM, "Edituinit", 0.0, false, none},
-      {&c.PerturbationValue, P::MLM, "EditMLM_PerturbationValue", 1.0, true, none},
+      {&c.PerturbationValue, P::MLM, "EditMLM_PerturbationValue", MLMPerturbationMin, true,
+       MLMPerturbationMax},
       {&c.DirStart, P::MLM, "EditMLM_Range_Dir_Start", -1e300, true, none},
       {&c.DirEnd, P::MLM, "EditMLM_Range_Dir_End", -1e300, true, none},
       {&c.SStart, P::MLM, "EditMLM_Range_S_Start", 0.0, false, none},

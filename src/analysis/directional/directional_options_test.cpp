@@ -84,6 +84,13 @@ TEST(DirectionalOptions, ApplyAndSaveChangeNothingWhenAFieldIsRefused) {
        TDirectionalOptionsPage::MLM},
       {"directions 0", [](auto& c) { c.DirNo = "0"; }, "Must be greater than 0",
        TDirectionalOptionsPage::BDM},
+      // A perturbation of 1 leaves the model matrix singular: the estimate collapses.
+      {"perturbation 1", [](auto& c) { c.PerturbationValue = "1"; },
+       "Must be greater than or equal to 1.0001", TDirectionalOptionsPage::MLM},
+      {"perturbation 1.00001", [](auto& c) { c.PerturbationValue = "1.00001"; },
+       "Must be greater than or equal to 1.0001", TDirectionalOptionsPage::MLM},
+      {"perturbation 1.5", [](auto& c) { c.PerturbationValue = "1.5"; },
+       "Must be lower than or equal to 1.1", TDirectionalOptionsPage::MLM},
   };
   for (const TCase& k : cases) {
     TDirectionalOptions o;

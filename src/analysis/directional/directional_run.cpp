@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "analysis/directional/gauge_geometry.h"
+#include "analysis/directional/mlm_estimator.h"
 #include "datafiles/file_utilities.h"
 #include "numeric/band_pass.h"
 #include "numeric/calibration_expression.h"
@@ -88,7 +89,8 @@ std::vector<std::string> CheckLoadedDirectionalOptions(TDirectionalOptions& O) {
         O.MLM_NumberOfParametersDefault == 2 || O.MLM_NumberOfParametersDefault == 3,
         "MLM_NumberOfParameters");
   check(O.MLM_PerturbationValueDefault, d.MLM_PerturbationValueDefault,
-        finite(O.MLM_PerturbationValueDefault) && O.MLM_PerturbationValueDefault >= 1.0,
+        O.MLM_PerturbationValueDefault >= MLMPerturbationMin &&
+            O.MLM_PerturbationValueDefault <= MLMPerturbationMax,
         "MLM_PerturbationValue");
   bool rangesOk = O.MLM_RangeDefault.size() == 3;
   for (std::size_t r = 0; rangesOk && r < 3; ++r) {

@@ -54,6 +54,15 @@ TEST(DirectionalRun, LoadedOptionsThatBreakRunsFallBackToTheirDefaults) {
   EXPECT_EQ(o.BDM_u_initDefault, 10.0);
   TDirectionalOptions fine;
   EXPECT_TRUE(CheckLoadedDirectionalOptions(fine).empty());
+  // A perturbation value the options no longer accept (settings of an older version).
+  for (double p : {1.0, 1.5}) {
+    TDirectionalOptions old;
+    old.MLM_PerturbationValueDefault = p;
+    EXPECT_EQ(CheckLoadedDirectionalOptions(old),
+              (std::vector<std::string>{"MLM_PerturbationValue"}))
+        << p;
+    EXPECT_EQ(old.MLM_PerturbationValueDefault, 1.001);
+  }
 }
 
 TEST(DirectionalRun, DefaultsAfterAFreshStart) {

@@ -5,6 +5,7 @@
 #include <exception>
 #include <functional>
 
+#include "analysis/directional/array_checks.h"
 #include "analysis/directional/cross_spectra.h"
 #include "analysis/directional/gauge_geometry.h"
 #include "analysis/shared/spectral_blocks.h"
@@ -242,7 +243,7 @@ void TCalcSingleFileInSeparateThread3DWaveAnalysis::CalcSingleFile() {
 
   CommentsBDM.clear();
   CommentsMLM.clear();
-  if (M < 5) {
+  if (M < 5 && !IsPointDirectionalGauge(Input.WaveGaugeSetup)) {
     const char* text = "Minimum 5 gauges is recommended.";
     if (Input.DoBDMAnalysis) {
       AppendComment(text, CommentsBDM);
@@ -319,8 +320,10 @@ void TCalcSingleFileInSeparateThread3DWaveAnalysis::CalcSingleFile() {
       int level = 0;
       std::string text;
       CheckSignalQualityAllGauges(signals, level, text);
-      AppendComment(text, CommentsBDM);
-      AppendComment(text, CommentsMLM);
+      if (!text.empty()) {
+        AppendComment(text, CommentsBDM);
+        AppendComment(text, CommentsMLM);
+      }
       RaiseLevel(ReliabillityBDM, level);
       RaiseLevel(ReliabillityMLM, level);
     } catch (const std::exception& e) {

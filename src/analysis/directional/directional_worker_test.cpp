@@ -125,14 +125,17 @@ struct TSeaFile {
   WaveGaugeRecordArray Gauges;
 };
 
-TSeaFile WriteSeaFile(const std::string& name, std::int32_t samples, bool zero = false) {
+TSeaFile WriteSeaFile(const std::string& name, std::int32_t samples, bool zero = false,
+                      WaveGaugeRecordArray gauges = {}) {
   TSea sea;
   sea.Samples = samples;
   sea.Theta0 = 30.0 / kDeg;
   sea.S = 10.0;
   sea.Seed = 3;
-  WaveGaugeRecordArray gauges = StarArray();
-  gauges.push_back(Gauge(0, -0.5, 0.3));
+  if (gauges.empty()) {
+    gauges = StarArray();
+    gauges.push_back(Gauge(0, -0.5, 0.3));
+  }
   TDynamicMatrix signals = Synthesise(sea, gauges);
   if (zero)
     for (auto& row : signals) row.assign(row.size(), 0.0);
@@ -213,6 +216,12 @@ TEST(DirectionalWorker, SixGaugeSeaGivesItsDirectionAndSpreading) {
   // The custom ranges about the sea's direction keep the split line clear of its energy.
   EXPECT_EQ(out.CommentsBDM.find("split line"), std::string::npos) << out.CommentsBDM;
   EXPECT_EQ(out.CommentsMLM.find("split line"), std::string::npos) << out.CommentsMLM;
+  // Six gauges at least 0.4 m apart: no aliasing below 1.4 Hz, nothing to recommend.
+  for (const std::string& c : {out.CommentsBDM, out.CommentsMLM}) {
+    EXPECT_EQ(c.find("aliased"), std::string::npos) << c;
+    EXPECT_EQ(c.find("Minimum 5 gauges"), std::string::npos) << c;
+    EXPECT_EQ(c.find("  "), std::string::npos) << c;
+  }
 
   // System 1 splits at 0 and 180 degrees, through the 30-degree sea: both methods say so at
   // level 2 and name the system that fits.
@@ -232,6 +241,66 @@ TEST(DirectionalWorker, SixGaugeSeaGivesItsDirectionAndSpreading) {
     EXPECT_NE(comments.find("fits this sea."), std::string::npos) << comments;
     EXPECT_GE(level, 2);
   }
+  std::filesystem::remove(f.Name);
+}
+
+// The checks of the array on the same sea: a star of radius 1.5 m aliases the peak waves (half
+// a wave length 1.4 m), a PUV point needs no five gauges while three elevation gauges do, and a
+// perturbation value of 1 is refused before the MLM runs.
+TEST(DirectionalWorker, ArrayChecksWarnWhereTheArrayFails) {
+  WaveGaugeRecordArray star{Gauge(0, 0.0, 0.0)};
+  for (int i = 0; i < 5; ++i)
+    star.push_back(Gauge(0, 1.5 * std::cos(i * 72.0 / kDeg), 1.5 * std::sin(i * 72.0 / kDeg)));
+  struct TCase {
+    const char* Name;
+    WaveGaugeRecordArray Gauges;
+    bool Aliased, FiveRecommended;
+  } cases[] = {
+      {"star of radius 1.5 m", star, true, false},
+      {"PUV point",
+       {Gauge(1, 0.0, 0.0, 0.4), Gauge(2, 0.0, 0.0, 0.4), Gauge(3, 0.0, 0.0, 0.4)},
+       false,
+       false},
+      {"three elevation gauges",
+       {Gauge(0, 0.0, 0.0), Gauge(0, 0.4, 0.0), Gauge(0, 0.0, 0.6)},
+       false,
+       true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const TSeaFile f = WriteSeaFile("marelog_dir_worker_array.txt", 2048, false, c.Gauges);
+    T3DWaveAnalysisResultsInputRecord in = Input(f);
+    in.DoMLMAnalysis = false;
+    auto w = MakeWorker<TCalcSingleFileInSeparateThread3DWaveAnalysis>();
+    w->PassParametersToThread(in);
+    RunToEnd(*w);
+    T3DWaveAnalysisResultsOutputRecord out;
+    w->PickResultsFromThread(out);
+    w->ResultsPicked = true;
+    ASSERT_TRUE(out.SuccesfullBDM) << out.ErrorStrBDM;
+    EXPECT_EQ(out.CommentsBDM.find("the main wave energy is aliased") != std::string::npos,
+              c.Aliased)
+        << out.CommentsBDM;
+    if (c.Aliased) EXPECT_EQ(out.ReliabillityBDM, 2);
+    EXPECT_EQ(out.CommentsBDM.find("Minimum 5 gauges is recommended.") != std::string::npos,
+              c.FiveRecommended)
+        << out.CommentsBDM;
+    std::filesystem::remove(f.Name);
+  }
+  const TSeaFile f = WriteSeaFile("marelog_dir_worker_perturbation.txt", 2048);
+  T3DWaveAnalysisResultsInputRecord in = Input(f);
+  in.DoBDMAnalysis = false;
+  in.MLM_PerturbationValue = 1.0;
+  auto w = MakeWorker<TCalcSingleFileInSeparateThread3DWaveAnalysis>();
+  w->PassParametersToThread(in);
+  RunToEnd(*w);
+  T3DWaveAnalysisResultsOutputRecord out;
+  w->PickResultsFromThread(out);
+  w->ResultsPicked = true;
+  EXPECT_FALSE(out.SuccesfullMLM);
+  EXPECT_EQ(out.ErrorStrMLM,
+            "Error in MLM analysis. The MLM perturbation value must lie between 1.0001 and 1.1.");
+  EXPECT_EQ(out.ReliabillityMLM, 3);
   std::filesystem::remove(f.Name);
 }
 

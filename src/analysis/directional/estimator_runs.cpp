@@ -4,6 +4,7 @@
 #include <cmath>
 #include <exception>
 
+#include "analysis/directional/array_checks.h"
 #include "analysis/directional/bdm_estimator.h"
 #include "analysis/directional/directional_split_line.h"
 #include "analysis/directional/directional_worker.h"
@@ -27,6 +28,20 @@ constexpr const char* kFewSubseries = "Not enough subseries to give reliable res
 void WaveParameters(std::int32_t N, double fp_s, double depth, double density,
                     const TDynamicVector& spectrum, TDirectionalWaveParameters& p) {
   CalcSpectralParametersInto(0.0, 1e99, N, fp_s, depth, density, spectrum, p);
+}
+
+// Aliasing of the array over the band the method's incident and reflected spectra hold.
+void AliasingCheck(const T3DWaveAnalysisResultsInputRecord& In, std::int32_t N, double fp_s,
+                   const TDirectionalPostProcessing& Post, std::int32_t& Reliability,
+                   std::string& Comments) {
+  TDynamicVector energy(Post.IncidentEnergy.size(), 0.0);
+  for (std::size_t m = 0; m < energy.size(); ++m) {
+    energy[m] =
+        Post.IncidentEnergy[m] + (m < Post.ReflectedEnergy.size() ? Post.ReflectedEnergy[m] : 0.0);
+  }
+  DirectionalAliasingCheck(SmallestGaugeSpacing(In.WaveGaugeSetup) * In.LengthScale,
+                           AnalysedBand(energy, fp_s / N), In.WaterDepth * In.LengthScale,
+                           Reliability, Comments);
 }
 
 }  // namespace
@@ -143,6 +158,7 @@ void TCalcSingleFileInSeparateThread3DWaveAnalysis::RunBDMAnalysis(
     if (StopRequested()) return;
     WaveParameters(N, fp_s, Input.WaterDepth * Input.LengthScale, Input.Density,
                    BDMPost.IncidentEnergy, BDM_I);
+    AliasingCheck(Input, N, fp_s, BDMPost, ReliabillityBDM, CommentsBDM);
     DirectionalReflectionChecks(BDMPost.TotalReflectionCoef, 3, ReliabillityBDM, CommentsBDM);
     DirectionalSplitLineCheck(Input.System, Input.CustomIncLowerBound, Input.CustomIncUpperBound,
                               Input.CustomReflLowerBound, Input.CustomReflUpperBound,
@@ -216,6 +232,7 @@ void TCalcSingleFileInSeparateThread3DWaveAnalysis::RunMLMAnalysis(
     if (StopRequested()) return;
     WaveParameters(N, fp_s, Input.WaterDepth * Input.LengthScale, Input.Density,
                    MLMPost.IncidentEnergy, MLM_I);
+    AliasingCheck(Input, N, fp_s, MLMPost, ReliabillityMLM, CommentsMLM);
     DirectionalReflectionChecks(MLMPost.TotalReflectionCoef, Input.MLM_NumberOfParameters,
                                 ReliabillityMLM, CommentsMLM);
     DirectionalSplitLineCheck(Input.System, Input.CustomIncLowerBound, Input.CustomIncUpperBound,

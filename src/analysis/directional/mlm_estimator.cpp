@@ -20,6 +20,7 @@
 #include "numeric/spreading_conversions.h"
 #include "numeric/standard_spectra.h"
 #include "types/errors.h"
+#include "types/number_text.h"
 #include "types/rounding.h"
 
 namespace {
@@ -431,6 +432,11 @@ void MLMAnalysis(const TMLMInput& In, TDynamicMatrix& Ranges,
     throw EMarelogError("Sample frequency, length scale and water depth must be positive");
   }
   if (In.NDir < 2) throw EMarelogError("The MLM needs at least two integration directions");
+  if (!(In.Perturbation >= MLMPerturbationMin && In.Perturbation <= MLMPerturbationMax)) {
+    throw EMarelogError("The MLM perturbation value must lie between " +
+                        FloatToStrGeneral(MLMPerturbationMin) + " and " +
+                        FloatToStrGeneral(MLMPerturbationMax) + ".");
+  }
   const std::size_t half = static_cast<std::size_t>(In.N / 2);
   const std::size_t M = static_cast<std::size_t>(In.M);
   if (CrossSpectra.size() < half)

@@ -16,6 +16,15 @@
 #include "types/data_file_records.h"
 #include "types/dynamic_arrays.h"
 
+// The perturbation values that keep the likelihood meaningful. The value multiplies the
+// diagonal of the model matrix, as uncorrelated noise of (value - 1) times the energy at every
+// gauge. Nearer 1 the model matrix of a narrow spread is near singular and the sampling noise of
+// the cross spectra decides the fit: the spreading comes out far too wide, with a false
+// reflection, and at 1 the estimate collapses. Beyond a tenth of the energy the added diagonal
+// decides it instead and the spreading comes out far too narrow.
+constexpr double MLMPerturbationMin = 1.0001;
+constexpr double MLMPerturbationMax = 1.1;
+
 struct TMLMInput {
   std::int32_t N = 0;       // FFT block length; the spectra have N/2 entries
   std::int32_t M = 0;       // gauges
@@ -51,7 +60,8 @@ struct TMLMOutput {
 // Ranges: rows direction (radians), s, R; columns lower bound, upper bound, grid step (the step
 // column is written here). CrossSpectra are the raw sums of CalcCrossSpectra.
 //
-// Raises EMarelogError when the estimate is undefined: no eta, pd or w gauge, all gauge
+// Raises EMarelogError when the estimate is undefined: a perturbation value outside
+// MLMPerturbationMin .. MLMPerturbationMax, no eta, pd or w gauge, all gauge
 // variances zero, a range whose upper bound is below its lower bound, a reflection line of two
 // equal points with nPar = 3, or a result that is not finite; and passes on the errors of the
 // model ("Matrix singular in L_U_decomposition"). A stop request returns before the next

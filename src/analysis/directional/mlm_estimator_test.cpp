@@ -167,6 +167,42 @@ TEST(MLMEstimator, RecoversASeaSynthesisedAtTheGauges) {
   EXPECT_NEAR(s[s.size() / 2] / 10.0, 1.0, 0.4);
 }
 
+TEST(MLMEstimator, ThePerturbationNarrowsTheSpreadingOfASampledSea) {
+  // A sea of s = 10 (sigma 25 degrees) synthesised at the gauges: the smallest accepted value
+  // gives too wide a spreading, the largest too narrow a one, and between them the spreading
+  // falls as the value grows; the main direction holds throughout.
+  TSea sea;
+  sea.Theta0 = 300.0 / kDeg;
+  sea.S = 10.0;
+  sea.Seed = 11;
+  const WaveGaugeRecordArray gauges = StarArray();
+  const TDynamicMatrix signals = Synthesise(sea, gauges);
+  std::atomic<bool> stop{false};
+  std::int32_t sub = 0;
+  TDynamic3DMatrixComplex_ raw;
+  CalcCrossSpectra(signals, sea.SampleFreq, kN, 0.1, 0.5, 1.0, gauges, sub, raw, stop);
+  const double sigma = CalcSigmaFromS(sea.S) * kDeg;
+  std::vector<double> spreads;
+  for (double p : {MLMPerturbationMin, 1.001, 1.01, MLMPerturbationMax}) {
+    SCOPED_TRACE(p);
+    TMLMInput in = Input(5, 2, 14, 20);
+    in.Perturbation = p;
+    const TRun r = RunMLM(in, Ranges(300, 60, 2, 60, 0, 1), raw, gauges);
+    double w = 0.0, sum = 0.0, sx = 0.0, sy = 0.0;
+    for (int m = 14; m <= 20; ++m) {
+      w += r.Out.IncidentEnergy[m];
+      sum += r.Out.IncidentEnergy[m] * r.Out.Istd1[m];
+      sx += r.Out.IncidentEnergy[m] * std::cos(r.Out.mIdir1[m] / kDeg);
+      sy += r.Out.IncidentEnergy[m] * std::sin(r.Out.mIdir1[m] / kDeg);
+    }
+    spreads.push_back(sum / w);
+    EXPECT_NEAR(AngleDiffDeg(std::atan2(sy, sx) * kDeg, 300.0), 0.0, 6.0);
+  }
+  for (std::size_t i = 1; i < spreads.size(); ++i) EXPECT_LT(spreads[i], spreads[i - 1]) << i;
+  EXPECT_GT(spreads.front(), sigma);
+  EXPECT_LT(spreads.back(), sigma);
+}
+
 TEST(MLMEstimator, TheSearchReachesTheOptimumOfTheExhaustiveGrid) {
   // Seas synthesised at the gauges (random phases and directions per component, so the
   // likelihood surfaces are those of measured data) and exact cross spectra, without and with
@@ -315,6 +351,15 @@ TEST(MLMEstimator, UndefinedEstimatesFailWithTheirText) {
             "All gauge variances are zero");
   EXPECT_EQ(message(Input(5, 2, 1, 10), raw, gauges, Ranges(60, 60, 50, 1, 0, 1)),
             "MLM parameter range with the upper bound below the lower bound");
+  // A perturbation at 1 leaves a narrow spread's model matrix singular, one far above 1 buries
+  // the model under its diagonal: both are refused before the search.
+  for (double p : {1.0, 0.9, 1.00001, 1.2, std::nan("")}) {
+    TMLMInput in = Input(5, 2, 1, 10);
+    in.Perturbation = p;
+    EXPECT_EQ(message(in, raw, gauges, Ranges(60, 60, 1, 50, 0, 1)),
+              "The MLM perturbation value must lie between 1.0001 and 1.1.")
+        << p;
+  }
   TMLMInput line = Input(5, 3, 1, 10);
   line.ReflectionLineX2 = line.ReflectionLineX1;
   line.ReflectionLineY2 = line.ReflectionLineY1;

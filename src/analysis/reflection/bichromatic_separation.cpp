@@ -7,6 +7,7 @@
 #include "analysis/reflection/irregular_separation.h"
 #include "analysis/reflection/nonlinear_regular.h"
 #include "analysis/reflection/regular_separation.h"
+#include "analysis/reflection/separation_condition.h"
 #include "analysis/shared/single_gauge_analysis.h"
 #include "numeric/signal_checks.h"
 #include "types/errors.h"
@@ -40,6 +41,146 @@ double InteractionWaveLength(int c, double L0, double L1) {
 }
 
 }  // namespace
+
+namespace {
+
+// Energy of the gauges' records that the joint fit of two sinusoids of f1 and f2 explains.
+double TwoFrequencyFitEnergy(const TDynamicMatrix& Series, int NGauges, int NData,
+                             double SampleFreq, double f1, double f2) {
+  const double w1 = kTwoPi * f1 / SampleFreq, w2 = kTwoPi * f2 / SampleFreq;
+  const double cw1 = std::cos(w1), sw1 = std::sin(w1), cw2 = std::cos(w2), sw2 = std::sin(w2);
+  // Normal matrix of the basis (cos w1 t, sin w1 t, cos w2 t, sin w2 t) and the projections of
+  // every gauge; at most 64 gauges are summed at once (the rest in further sweeps).
+  double g[4][4] = {};
+  constexpr int kBlock = 64;
+  double total = 0.0;
+  for (int first = 0; first < NGauges; first += kBlock) {
+    const int count = std::min(kBlock, NGauges - first);
+    double b[kBlock][4] = {};
+    double c1 = 1.0, s1 = 0.0, c2 = 1.0, s2 = 0.0;
+    for (int t = 0; t < NData; ++t) {
+      const double v[4] = {c1, s1, c2, s2};
+      if (first == 0) {
+        for (int i = 0; i < 4; ++i)
+          for (int j = i; j < 4; ++j) g[i][j] += v[i] * v[j];
+      }
+      for (int k = 0; k < count; ++k) {
+        const double x = Series[first + k][t];
+        for (int i = 0; i < 4; ++i) b[k][i] += x * v[i];
+      }
+      const double n1 = c1 * cw1 - s1 * sw1, n2 = c2 * cw2 - s2 * sw2;
+      s1 = s1 * cw1 + c1 * sw1;
+      s2 = s2 * cw2 + c2 * sw2;
+      c1 = n1;
+      c2 = n2;
+    }
+    // Cholesky factor of the normal matrix, then sum over the gauges of b' G^-1 b.
+    double l[4][4] = {};
+    for (int i = 0; i < 4; ++i) {
+      for (int j = 0; j <= i; ++j) {
+        double sum = g[j][i];
+        for (int k = 0; k < j; ++k) sum -= l[i][k] * l[j][k];
+        if (i == j) {
+          if (!(sum > 0.0)) return -1.0;
+          l[i][i] = std::sqrt(sum);
+        } else {
+          l[i][j] = sum / l[j][j];
+        }
+      }
+    }
+    for (int k = 0; k < count; ++k) {
+      double y[4];
+      for (int i = 0; i < 4; ++i) {
+        double sum = b[k][i];
+        for (int j = 0; j < i; ++j) sum -= l[i][j] * y[j];
+        y[i] = sum / l[i][i];
+        total += y[i] * y[i];
+      }
+    }
+  }
+  return total;
+}
+
+}  // namespace
+
+void RefineBichromaticPeriods(const TDynamicMatrix& Series, int NGauges, int NData,
+                              double SampleFreq, double& T1, double& T2,
+                              const std::atomic<bool>& Cancel) {
+  if (!(T1 > 0.0) || !(T2 > 0.0) || !std::isfinite(T1) || !std::isfinite(T2) || NData < 8 ||
+      !(SampleFreq > 0.0) || static_cast<int>(Series.size()) < NGauges)
+    return;
+  const double resolution = SampleFreq / NData;
+  double f[2] = {1.0 / T1, 1.0 / T2};
+  // Two frequencies within two resolutions of each other cannot be fitted apart reliably.
+  if (std::fabs(f[0] - f[1]) < 2.0 * resolution) return;
+  const double reach = 0.3 * resolution;
+  const double ratio = (std::sqrt(5.0) - 1.0) / 2.0;
+  for (int round = 0; round < 2; ++round) {
+    for (int i = 0; i < 2; ++i) {
+      if (Cancel.load(std::memory_order_relaxed)) return;
+      auto energy = [&](double x) {
+        return i == 0 ? TwoFrequencyFitEnergy(Series, NGauges, NData, SampleFreq, x, f[1])
+                      : TwoFrequencyFitEnergy(Series, NGauges, NData, SampleFreq, f[0], x);
+      };
+      double a = f[i] - reach, b = f[i] + reach;
+      double x1 = b - ratio * (b - a), x2 = a + ratio * (b - a);
+      double e1 = energy(x1), e2 = energy(x2);
+      // A ten-thousandth of the resolution leaves a phase drift of 0.0006 rad over the record.
+      while (b - a > 1e-4 * resolution) {
+        if (e1 < e2) {
+          a = x1;
+          x1 = x2;
+          e1 = e2;
+          x2 = a + ratio * (b - a);
+          e2 = energy(x2);
+        } else {
+          b = x2;
+          x2 = x1;
+          e2 = e1;
+          x1 = b - ratio * (b - a);
+          e1 = energy(x1);
+        }
+      }
+      const double best = 0.5 * (a + b);
+      // Keep the estimate unless the search improved on it.
+      if (energy(best) >= energy(f[i])) f[i] = best;
+    }
+  }
+  T1 = 1.0 / f[0];
+  T2 = 1.0 / f[1];
+}
+
+void AppendComponentFlagComments(const std::vector<TComponentFlags>& Flags, std::string& Comments) {
+  // Per kind: the order list of every component, then one sentence per distinct list naming
+  // the components that share it, in the order of their first appearance.
+  auto sentences = [&](bool partly, const std::string& opening, const std::string& closing) {
+    std::vector<std::pair<std::string, std::string>> groups;  // order list, components
+    for (std::size_t c = 0; c < Flags.size(); ++c) {
+      const TComponentFlags& f = Flags[c];
+      std::string orders;
+      for (int n = 1; n <= f.NOrders && n < static_cast<int>(f.PartlySeparated.size()); ++n) {
+        const bool flagged = partly ? f.PartlySeparated[n] != 0
+                                    : (f.CannotSeparate[n] != 0 && !f.PartlySeparated[n]);
+        if (flagged) orders += (orders.empty() ? "" : ",") + IntToStr(n);
+      }
+      if (orders.empty()) continue;
+      const std::string component = IntToStr(static_cast<std::int64_t>(c) + 1);
+      auto g = std::find_if(groups.begin(), groups.end(),
+                            [&](const auto& x) { return x.first == orders; });
+      if (g == groups.end()) {
+        groups.push_back({orders, component});
+      } else {
+        g->second += "," + component;
+      }
+    }
+    for (const auto& [orders, components] : groups) {
+      AppendComment(opening + orders + " of component no. " + components + closing, Comments);
+    }
+  };
+  sentences(false, "Cannot separate bound/free for order ", " due to long waves.");
+  sentences(true, "Will not separate into all components for order ",
+            " due to unrealistic results.");
+}
 
 TDynamicVector BichromaticComponentPeriods(int Order, double T1, double T2) {
   const int order = Order >= 1 ? Order : 3;
@@ -128,6 +269,16 @@ void AnalyseBichromaticWaveReflection(const TRegularSeparationInput& In,
   in.Slope = Slope;
   in.NGauges = nGauges;
   in.Distances = Distances;
+  // The primaries' first harmonics measure what is negligible and what is significant.
+  double primaryAmp = 0.0;
+  for (int c = 0; c < 2; ++c) {
+    MeasureHarmonics(Series, nGauges, 1, tc[c], SampleFreq, nUsed, fourierCoef);
+    primaryAmp = std::max(primaryAmp, MeanHarmonicAmplitude(fourierCoef[0]));
+  }
+  in.NegligibleAmplitude = NegligibleOrderFraction * primaryAmp;
+  std::vector<TSpacingCondition> conditions;
+  std::vector<TComponentFlags> flags(nComp);
+
   TDynamicVector bi, br, fi, fr;
   for (int c = 0; c < nComp; ++c) {
     const int nHarm = c < 2 ? order : 1;
@@ -138,9 +289,11 @@ void AnalyseBichromaticWaveReflection(const TRegularSeparationInput& In,
       lr[c] = InteractionWaveLength(c, lr[0], lr[1]);
     }
     double hI = 0.0, hR = 0.0;
+    in.Nonlinear = Nonlinear;
+    bool linearFallback = false;
     for (int p = 0; p < passes; ++p) {
       in.PrimaryIsBound = c >= 2;
-      in.UsePreviousH = p > 0;
+      in.UsePreviousH = p > 0 && !linearFallback;
       in.HIncPrev = hI;
       in.HReflPrev = hR;
       in.T = tc[c];
@@ -150,10 +303,24 @@ void AnalyseBichromaticWaveReflection(const TRegularSeparationInput& In,
       SeparateBoundFreeHarmonics(in, fourierCoef, core, Cancel);
       li[c] = core.LInc;
       lr[c] = core.LRefl;
+      if (p < passes - 1 && c < 2 && in.Nonlinear &&
+          SpacingConditionLevel(core.Condition[0]) == 2) {
+        // A primary whose incident and reflected waves cannot be told apart: its heights are no
+        // base for nonlinear wave lengths; the last pass is linear.
+        in.Nonlinear = false;
+        linearFallback = true;
+        p = passes - 2;
+        continue;
+      }
       if (p == passes - 1) {
         RaiseTo(core.Reliability, Reliability);
         if (!core.Comments.empty()) AppendComment(core.Comments, Comments);
-        AppendSeparationFlagComments(core.CannotSeparate, core.PartlySeparated, nHarm, Comments);
+        flags[c] = {core.CannotSeparate, core.PartlySeparated, nHarm};
+        for (int k = 0; k < nHarm; ++k) {
+          if ((c < 2 && k == 0) ||
+              MeanHarmonicAmplitude(fourierCoef[k]) >= SignificantOrderFraction * primaryAmp)
+            conditions.push_back({c + 1, k + 1, core.Condition[k]});
+        }
       }
       HarmonicSeries(ampBI, nHarm, samplesPerPeriod, NData, bi);
       HarmonicSeries(ampBR, nHarm, samplesPerPeriod, NData, br);
@@ -190,9 +357,13 @@ void AnalyseBichromaticWaveReflection(const TRegularSeparationInput& In,
     R.EtaTotalR[t] = R.EtaBoundRArray[t] + R.EtaFreeRArray[t];
   }
 
+  AppendComponentFlagComments(flags, Comments);
+  in.Nonlinear = Nonlinear;
+
   // The checks judge the whole wave: heights of the summed bound series.
   const double hBoundI = SeriesHeight(R.EtaBoundIArray);
   const double hBoundR = SeriesHeight(R.EtaBoundRArray);
+  SpacingConditionCheck(conditions, Reliability, Comments);
   const double duration = NData / SampleFreq;
   if (3.0 * tg > duration) {
     RaiseTo(2, Reliability);

@@ -123,6 +123,107 @@ TEST(AnalyseBichromaticWaveReflection, ThreeGaugeCheckJudgesTheSummedBoundWave) 
   EXPECT_GE(run.Reliability, 1);
 }
 
+TEST(AnalyseBichromaticWaveReflection, CorrectLinearRecordGetsNoComment) {
+  // Noise-free linear primaries reflected by 0.2 at well-spaced gauges: the interaction
+  // components hold nothing, so none of their splits is worth a sentence, at any order.
+  const double fs = 25.0;
+  const TDynamicVector distances{0.35, 0.8, 1.4};
+  const TDynamicMatrix rows = FlumeRecord(Primaries(0.2), distances, fs, static_cast<int>(80 * fs));
+  for (int order : {1, 2, 3, 0}) {
+    for (bool nonlinear : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "order " << order << (nonlinear ? " nonlinear" : ""));
+      TCaseRun run;
+      AnalyseBichromaticWaveReflection(
+          {0, nonlinear, order, static_cast<int>(rows[0].size()), fs, kH, 0.0, 0.0, distances},
+          {kT1, kT2}, rows, run.Reliability, run.Comments, run.R, kNoCancel);
+      EXPECT_EQ(run.Comments, "");
+      EXPECT_EQ(run.Reliability, 0);
+      EXPECT_NEAR(run.R.AmpBoundRFreqDomain[0][0], 0.2 * 0.04, 2e-4);
+    }
+  }
+}
+
+TEST(AnalyseBichromaticWaveReflection, PrimaryAtHalfWaveLengthSpacingIsCritical) {
+  // Gauges every half wave length of the second primary: its incident and reflected waves
+  // cannot be told apart; the first primary's can.
+  const double fs = 25.0, L2 = LinearWaveLength(kT2, kH);
+  const TDynamicVector distances{0.5 * L2, 1.0 * L2, 1.5 * L2};
+  const TDynamicMatrix rows = FlumeRecord(Primaries(0.2), distances, fs, static_cast<int>(80 * fs));
+  for (bool nonlinear : {false, true}) {
+    SCOPED_TRACE(nonlinear ? "nonlinear" : "linear");
+    TCaseRun run;
+    ASSERT_NO_THROW(AnalyseBichromaticWaveReflection(
+        {0, nonlinear, 2, static_cast<int>(rows[0].size()), fs, kH, 0.0, 0.0, distances},
+        {kT1, kT2}, rows, run.Reliability, run.Comments, run.R, kNoCancel));
+    EXPECT_EQ(run.Reliability, 2);
+    EXPECT_NE(run.Comments.find("Wave gauge spacings not configured for these wave periods, "
+                                "incident and reflected waves cannot be told apart (condition "
+                                "number infinite at component no. 2 order 1)"),
+              std::string::npos)
+        << run.Comments;
+    EXPECT_EQ(run.Comments.find("component no. 1 order 1"), std::string::npos) << run.Comments;
+  }
+}
+
+TEST(AppendComponentFlagComments, OneSentencePerListOfOrders) {
+  auto flags = [](std::vector<int> cannot, std::vector<int> partly, int orders) {
+    TComponentFlags f{TDynamicVectorBoolean(orders + 1, 0), TDynamicVectorBoolean(orders + 1, 0),
+                      orders};
+    for (int n : cannot) f.CannotSeparate[n] = 1;
+    for (int n : partly) f.PartlySeparated[n] = 1;
+    return f;
+  };
+  struct TCase {
+    std::vector<TComponentFlags> Flags;
+    std::string Comments;
+  } cases[] = {
+      {{flags({}, {}, 3), flags({}, {}, 3), flags({}, {}, 1)}, ""},
+      // Five interaction components partly separated in order 1: one sentence, not five.
+      {{flags({}, {}, 3), flags({}, {}, 3), flags({}, {}, 1), flags({}, {1}, 1), flags({}, {1}, 1),
+        flags({}, {1}, 1), flags({}, {1}, 1), flags({}, {1}, 1)},
+       "Will not separate into all components for order 1 of component no. 4,5,6,7,8 due to "
+       "unrealistic results."},
+      {{flags({2}, {3}, 3), flags({}, {3}, 3), flags({1}, {}, 1), flags({1}, {1}, 1)},
+       "Cannot separate bound/free for order 2 of component no. 1 due to long waves. Cannot "
+       "separate bound/free for order 1 of component no. 3 due to long waves. Will not separate "
+       "into all components for order 3 of component no. 1,2 due to unrealistic results. Will "
+       "not separate into all components for order 1 of component no. 4 due to unrealistic "
+       "results."},
+  };
+  for (const TCase& tc : cases) {
+    std::string comments;
+    AppendComponentFlagComments(tc.Flags, comments);
+    EXPECT_EQ(comments, tc.Comments);
+  }
+}
+
+TEST(RefineBichromaticPeriods, FindsThePeriodsOfANoiseFreeRecord) {
+  const double fs = 25.0;
+  const int n = 10000;  // 400 s: the resolution 1 / 400 Hz
+  const TDynamicVector distances{0.35, 0.8, 1.4};
+  const TDynamicMatrix rows = FlumeRecord(Primaries(0.2), distances, fs, n);
+  const std::atomic<bool> cancel{false};
+  struct TCase {
+    double Off1, Off2;  // frequency errors of the estimates, in resolutions
+  } cases[] = {{0.0, 0.0}, {0.2, -0.25}, {-0.28, 0.1}, {0.05, 0.05}};
+  for (const TCase& tc : cases) {
+    SCOPED_TRACE(testing::Message() << tc.Off1 << ", " << tc.Off2);
+    double t1 = 1.0 / (1.0 / kT1 + tc.Off1 * fs / n), t2 = 1.0 / (1.0 / kT2 + tc.Off2 * fs / n);
+    RefineBichromaticPeriods(rows, 4, n, fs, t1, t2, cancel);
+    EXPECT_NEAR(t1, kT1, 2e-6);
+    EXPECT_NEAR(t2, kT2, 2e-6);
+  }
+  // Periods too close to be fitted apart, or not positive, are kept.
+  double t1 = 2.0, t2 = 2.001;
+  RefineBichromaticPeriods(rows, 4, n, fs, t1, t2, cancel);
+  EXPECT_EQ(t1, 2.0);
+  EXPECT_EQ(t2, 2.001);
+  t1 = 0.0;
+  t2 = 1.6;
+  RefineBichromaticPeriods(rows, 4, n, fs, t1, t2, cancel);
+  EXPECT_EQ(t1, 0.0);
+}
+
 TEST(AnalyseBichromaticWaveReflection, RefusedInputs) {
   const TDynamicMatrix rows(3, TDynamicVector(400, 0.0));
   int rel = 0;

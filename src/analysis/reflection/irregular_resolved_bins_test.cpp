@@ -95,7 +95,9 @@ TEST(IrregularSeparationResolvedBins, KrOverTheWholeBandFor2To4Gauges) {
           anyPair = anyPair || (q >= 0.05 && q <= 0.45);
         }
       }
-      const bool expectResolved = minSpacing / L <= 0.45 || anyPair;
+      // Only a resolving pair makes a bin reliable: a row of spacings all below 0.45 L does
+      // not, when every pair is also closer than 0.05 L (the low end of the band).
+      const bool expectResolved = anyPair;
       EXPECT_EQ(IrregularFrequencyResolved(f, w.Depth, 0.0, c.Positions), expectResolved) << f;
       total += r.I[comp.Bin];
       if (expectResolved) {
@@ -145,6 +147,46 @@ TEST(IrregularSeparationResolvedBins, KrOverTheWholeBandFor2To4Gauges) {
     }
     EXPECT_EQ(gaps > 0, unresolved > 0);
   }
+}
+
+// The low end of the band: gauges at 0, 0.5 and 1.3 m in 0.5 m of water. Below about 0.085 Hz
+// every pair is closer than 0.05 wave lengths, so no pair resolves the waves: those bins are
+// unreliable (no reflected energy, counted in the warnings) although no spacing exceeds 0.45 L.
+TEST(IrregularSeparationResolvedBins, LowEndBinsNoPairResolvesAreUnreliable) {
+  TWaveField w;
+  w.Kr = 0.4;
+  w.ReflectionPhase = 0.3;
+  w.Depth = 0.5;
+  const double df = w.SampleFreq / w.BinBlock;  // 0.0195 Hz
+  // Most of the energy at the low end, so that the warning must come.
+  for (std::int32_t b = 2; b <= 30; ++b) {
+    w.Components.push_back({b, b < 5 ? 0.02 : 0.004, 0.9 * b});
+  }
+  const TDynamicVector positions{0.5, 1.3};
+  const TDynamicMatrix rows = w.Records(positions, w.BinBlock);
+  const TRun r = Analyse(rows, positions, w);
+  int lowBins = 0;
+  for (const auto& comp : w.Components) {
+    const double f = comp.Bin * df;
+    const double L = LinearWaveLength(1.0 / f, w.Depth);
+    SCOPED_TRACE(testing::Message() << f << " Hz, longest pair " << 1.3 / L << " L");
+    if (1.3 / L < 0.05) {
+      // Every pair (0.5, 0.8 and 1.3 m) is below 0.05 L.
+      ++lowBins;
+      EXPECT_FALSE(IrregularFrequencyResolved(f, w.Depth, 0.0, positions));
+      EXPECT_EQ(r.R[comp.Bin], 0.0);
+      EXPECT_EQ(r.K[comp.Bin], 0.0);
+    } else if (1.3 / L > 0.06 && 0.5 / L < 0.45) {
+      EXPECT_TRUE(IrregularFrequencyResolved(f, w.Depth, 0.0, positions));
+      EXPECT_NEAR(r.K[comp.Bin], 0.4, 1e-3);
+    }
+  }
+  EXPECT_EQ(lowBins, 3);  // 0.039, 0.059 and 0.078 Hz
+  EXPECT_EQ(r.Level, 2) << r.Comments;
+  EXPECT_NE(r.Comments.find("Separation algorithm produced unreliable estimates for a very large "
+                            "fraction of the energy."),
+            std::string::npos)
+      << r.Comments;
 }
 
 }  // namespace

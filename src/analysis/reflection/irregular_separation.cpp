@@ -97,16 +97,11 @@ bool IrregularFrequencyResolved(double f, double WaterDepth, double SeaBedSlope,
                                 const TDynamicVector& Positions) {
   const std::int32_t N = static_cast<std::int32_t>(Positions.size()) + 1;
   if (N < 2 || !(f > 0.0) || !std::isfinite(f)) return false;
-  double minSpacing = 1e99;
-  for (std::int32_t i = 0; i < N - 1; ++i) {
-    const double previous = i > 0 ? Positions[i - 1] : 0.0;
-    minSpacing = std::min(minSpacing, Positions[i] - previous);
-  }
   double L = 0.0;
   TDynamicVector phase;
   const TGaugeGeometry geometry{WaterDepth, SeaBedSlope, 0.0, 0, N, Positions};
   CalcGaugePhases(1.0 / f, 1.0, 0.0, 1, geometry, L, phase);
-  return !(minSpacing / L > 0.45) || AnyGaugePairResolves(phase, N);
+  return AnyGaugePairResolves(phase, N);
 }
 
 std::int32_t HarmonicOrder(double f, double fp) {
@@ -522,10 +517,12 @@ void SeparateIncidentReflectedIrregular(const TIrregularSeparationSettings& Sett
         unreliable = unreliable || (error > 0.2 * std::max(I, R) && I > 3.0 * aMean);
       }
       unreliable = unreliable || (xLast / L < 0.05 && I > aMean);
-      // Spacing too wide: the nearest gauges are too far apart for the wave, and no wider pair
-      // resolves it either. Where a wider pair does, the weighted fit over all gauges stands
-      // (the Zelt weights favour the gauges of the resolving pairs).
-      unreliable = unreliable || (minSpacing / L > 0.45 && !AnyGaugePairResolves(p1, N));
+      // No pair of gauges resolves the wave: spacings near multiples of half the wave length
+      // at the high end, every spacing a small fraction of it at the low end. Either way the
+      // least-squares system cannot tell the incident from the reflected wave. Where some pair
+      // does, the weighted fit over all gauges stands (the Zelt weights favour the gauges of
+      // the resolving pairs).
+      unreliable = unreliable || !AnyGaugePairResolves(p1, N);
 
       if (unreliable) {
         IncidentSpectrum[k] = aMean;

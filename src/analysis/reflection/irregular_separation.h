@@ -59,9 +59,10 @@ std::int32_t HarmonicOrder(double f, double fp);
 // every multiple of pi.
 bool AnyGaugePairResolves(const TDynamicVector& Phase, std::int32_t N);
 
-// The geometric test of the separation at frequency f: false when the nearest gauges lie more
-// than 0.45 wave lengths apart and no pair resolves the waves; the separation then takes the
-// frequency as unreliable (all its energy incident, none reflected), whatever the record.
+// The geometric test of the separation at frequency f: false when no pair of gauges resolves
+// the waves (every pair near a multiple of half a wave length, or every pair closer than 0.05
+// wave lengths); the separation then takes the frequency as unreliable (all its energy
+// incident, none reflected), whatever the record.
 bool IrregularFrequencyResolved(double f, double WaterDepth, double SeaBedSlope,
                                 const TDynamicVector& Positions);
 

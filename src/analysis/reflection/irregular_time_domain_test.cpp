@@ -66,10 +66,17 @@ TWaveField Field(double kr) {
 // The separated series at the output position are the known incident and reflected waves there,
 // away from the tapered ends of the record.
 TEST(ReflectionAnalysisIrregularTimeDomain, GivesTheIncidentSeriesBack) {
+  // Two gauges 0.3 m apart resolve no wave below about 0.36 Hz (0.05 wave lengths): the taper
+  // leakage into those bins counts as incident there, reflected part included, which a high
+  // reflection makes visible.
   const struct {
     double kr;
     TDynamicVector positions;
-  } cases[] = {{0.0, {0.3}}, {0.3, {0.3, 0.7}}, {0.9, {0.3, 0.7}}, {0.9, {0.3}}};
+    double worst, centre;
+  } cases[] = {{0.0, {0.3}, 3e-4, 1.5e-4},
+               {0.3, {0.3, 0.7}, 3e-4, 1.5e-4},
+               {0.9, {0.3, 0.7}, 3e-4, 1.5e-4},
+               {0.9, {0.3}, 1e-3, 4e-4}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.kr) + " with " + std::to_string(c.positions.size() + 1));
     const TWaveField w = Field(c.kr);
@@ -87,8 +94,8 @@ TEST(ReflectionAnalysisIrregularTimeDomain, GivesTheIncidentSeriesBack) {
     }
     // Against amplitudes of 0.02..0.04 m: the end tapers leak a little energy into every bin, and
     // the separation of that leakage reaches into the record.
-    EXPECT_LT(worst, 3e-4);
-    EXPECT_LT(centre, 1.5e-4);
+    EXPECT_LT(worst, c.worst);
+    EXPECT_LT(centre, c.centre);
     if (c.positions.size() == 1) {
       for (double x : s.c) EXPECT_EQ(x, 0.0);
     }

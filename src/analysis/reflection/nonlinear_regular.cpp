@@ -6,6 +6,7 @@
 
 #include "analysis/reflection/bound_free_irregular.h"
 #include "analysis/reflection/irregular_separation.h"
+#include "analysis/reflection/separation_condition.h"
 #include "numeric/linear_wave_theory.h"
 #include "numeric/shoaling.h"
 #include "numeric/signal_checks.h"
@@ -225,6 +226,7 @@ void SeparateBoundFreeHarmonics(const TBoundFreeHarmonicsInput& In,
   ModelAmp.assign(NHarm, TDynamicVectorComplex(NGauges));
   CannotSeparate.assign(NHarm + 1, 0);
   PartlySeparated.assign(NHarm + 1, 0);
+  Result.Condition.assign(NHarm, 1.0);
   double hInc = 0.0, hRefl = 0.0;
 
   TDynamicVector phiLin, phiI, phiR, ks, phiF, ksN, phiBI, phiBR;
@@ -258,6 +260,13 @@ void SeparateBoundFreeHarmonics(const TBoundFreeHarmonicsInput& In,
     ModelAmp[n - 1] = modelled;
   };
 
+  // An order measured at most NegligibleAmplitude (mean over the gauges) is not flagged.
+  auto negligible = [&](int n) {
+    double a = 0.0;
+    for (int g = 0; g < NGauges; ++g) a += std::sqrt(Abs2(FourierCoef[n - 1][g]));
+    return a / NGauges <= In.NegligibleAmplitude;
+  };
+
   // Orders that may hold bound and free parts: split, judge, refit with fewer components.
   // Returns P = |bound incident|^2 of the final fit.
   auto separateOrder = [&](int n, double E, const TBoundFreeBasis& basis) {
@@ -269,7 +278,9 @@ void SeparateBoundFreeHarmonics(const TBoundFreeHarmonicsInput& In,
     const double rR = std::fabs(pbr[last] / pfr[last] - 1.0);
     bool splitI = dI > 0.03 * kPi && rI > 0.05;
     bool splitR = dR > 0.03 * kPi && rR > 0.05 && splitI && NGauges > 3;
-    if (!splitI) {
+    Result.Condition[n - 1] =
+        IncidentReflectedCondition(pbi, basis.AmpBoundInc, pfr, basis.AmpFreeRefl, NGauges);
+    if (!splitI && !negligible(n)) {
       CannotSeparate[n] = 1;
       RaiseTo(1, Reliability);
     }
@@ -279,7 +290,7 @@ void SeparateBoundFreeHarmonics(const TBoundFreeHarmonicsInput& In,
       const TComplex br = brx;
       const TComplex fr = Sub(refl, br);
       if (2.0 * (Abs2(fr) + Abs2(br)) > 4.0 * emax || 2.0 * Abs2(fr) > emax) {
-        PartlySeparated[n] = 1;
+        PartlySeparated[n] = !negligible(n);
         splitR = false;
         fit(n, splitI, splitR, basis);
         P = Abs2(AmpBoundI[n - 1]);
@@ -292,7 +303,7 @@ void SeparateBoundFreeHarmonics(const TBoundFreeHarmonicsInput& In,
       if (P > 3.0 * E || HugeRelativeError(err, P) || 2.0 * Abs2(b) > 4.5 * E ||
           2.0 * Abs2(f) > 4.5 * E || fb > 8.0 * E ||
           (rI < 0.15 && (fb > 8.0 * P || 2.0 * Abs2(f) > 2.0 * P))) {
-        PartlySeparated[n] = 1;
+        PartlySeparated[n] = !negligible(n);
         fit(n, false, false, basis);
         P = Abs2(AmpBoundI[n - 1]);
       }
@@ -369,6 +380,9 @@ void SeparateBoundFreeHarmonics(const TBoundFreeHarmonicsInput& In,
       AmpBoundR[0] = frx;
       AmpFreeR[0] = TComplex{};
       AmpFreeI[0] = TComplex{};
+      Result.Condition[0] = IncidentReflectedCondition(phiI, coefI[0], phiR, coefR[0], NGauges);
+      // The heights of a fit that cannot tell the waves apart are no base for nonlinear lengths.
+      if (SpacingConditionLevel(Result.Condition[0]) == 2) break;
     } else {
       double E = 0.0;
       for (int g = 0; g < NGauges; ++g) E += Abs2(FourierCoef[0][g]);
@@ -402,7 +416,7 @@ void SeparateBoundFreeHarmonics(const TBoundFreeHarmonicsInput& In,
         (ln / Distances[NGauges - 2] >= 20.0 && P > E)) {
       // Not separable: the whole order is a bound incident wave measured at the nearest gauge
       // and carried to the output point.
-      PartlySeparated[n] = 1;
+      PartlySeparated[n] = !negligible(n);
       const double factor = std::min(coefI[n - 1][NGauges] / coefI[n - 1][RefIndex], 20.0);
       AmpBoundI[n - 1] =
           Mul(Polar(factor, -(phiBI[NGauges] - phiBI[RefIndex])), FourierCoef[n - 1][RefIndex]);

@@ -83,6 +83,9 @@ struct TBoundFreeHarmonicsInput {
   int NGauges = 0;              // number of gauges (at least 3)
   int NHarm = 0;                // number of orders separated
   TDynamicVector Distances;     // distances of gauges 2..NGauges from gauge 1 (m)
+  // Orders whose measured amplitude (mean over the gauges, m) is at most this are fitted but
+  // neither flagged nor graded: their splits cannot matter to the result.
+  double NegligibleAmplitude = 0.0;
 };
 
 // The separated harmonics of one component at the output point, complex amplitudes (m), one per
@@ -97,16 +100,21 @@ struct TBoundFreeHarmonicsResult {
   TDynamicMatrixComplex ModelAmp;         // fitted coefficients, NHarm rows of NGauges
   TDynamicVectorBoolean CannotSeparate;   // per order: bound and free could not be split
   TDynamicVectorBoolean PartlySeparated;  // per order: only the incident waves were split
-  int Reliability = 0;                    // 0 none, 1 warning, 2 critical
-  std::string Comments;                   // warning sentences
+  // per order: condition number of the incident/reflected system of its fit (the primary and
+  // its reflection in order 1, else the bound incident and the free reflected wave)
+  TDynamicVector Condition;
+  int Reliability = 0;   // 0 none, 1 warning, 2 critical
+  std::string Comments;  // warning sentences
 };
 
 // Order 1 of a primary wave is the primary itself (in AmpBoundI[0], AmpBoundR[0]);
 // PrimaryIsBound separates order 1 as a bound wave whose wave lengths LInc, LRefl the caller
 // gives in Result. FourierCoef has NHarm rows of NGauges measured coefficients. Reliability
-// starts at 0 and Comments empty. Raises EMarelogError "Minimum 3 probes for separation in bound
-// and free superharmonics" for fewer than 3 gauges, and NonlinearWaveLengthNotFound when a
-// nonlinear wave length cannot be found within the retry bounds.
+// starts at 0 and Comments empty. When the primary's incident and reflected waves cannot be
+// told apart (a critical condition number in order 1), the nonlinear wave lengths are not
+// refined from the meaningless heights of its fit. Raises EMarelogError "Minimum 3 probes for
+// separation in bound and free superharmonics" for fewer than 3 gauges, and
+// NonlinearWaveLengthNotFound when a nonlinear wave length cannot be found within the retry bounds.
 void SeparateBoundFreeHarmonics(const TBoundFreeHarmonicsInput& In,
                                 const TDynamicMatrixComplex& FourierCoef,
                                 TBoundFreeHarmonicsResult& Result, const std::atomic<bool>& Cancel);

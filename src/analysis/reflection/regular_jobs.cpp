@@ -183,6 +183,11 @@ void CalcBichromaticWaves(TWorker& W, TReflectionWorkingSet& Set) {
       }
       W.MeanWavePeriod1 = ConsensusWavePeriod(e1);
       W.MeanWavePeriod2 = ConsensusWavePeriod(e2);
+      // The spectral estimates are good to a small part of the Fourier resolution only; over a
+      // long record that leaves a residual that the error/noise check takes for noise.
+      RefineBichromaticPeriods(Set.Data, W.Input.NoGauges, N, fs, W.MeanWavePeriod1,
+                               W.MeanWavePeriod2, W.StopWhenPossible);
+      if (Stopped(W.StopWhenPossible)) return;
     }
 
     const TDynamicVector periods{W.MeanWavePeriod1, W.MeanWavePeriod2};

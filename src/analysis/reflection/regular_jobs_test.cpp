@@ -197,6 +197,31 @@ TEST(BichromaticWaveJob, EstimatedPeriodsStatisticsAndAutomaticSizes) {
   EXPECT_GT(r.GFTimeDomain_I, 0.0);
 }
 
+TEST(BichromaticWaveJob, EstimatedPeriodsLeaveNoNoiseOnANoiseFreeRecord) {
+  // 400 s of noise-free primaries: periods estimated to a small part of the Fourier resolution
+  // would leave a residual growing along the record that reads as noise.
+  const int n = 400 * 25;
+  TDirectJob job(4, 1.0, 25.0,
+                 FlumeRecord({{2.0, 0.04, 0.2, false},
+                              {1.6, 0.05, 1.0, false},
+                              {2.0, 0.008, 0.7, true},
+                              {1.6, 0.01, -0.5, true}},
+                             kDistances, 0.8, 25.0, n));
+  for (int order : {1, 2, 3}) {
+    SCOPED_TRACE(order);
+    job.W->Input.RegularAnalysisOrder = order;
+    job.W->MeanWavePeriod1 = job.W->MeanWavePeriod2 = 0.0;
+    job.W->ReliabillityTimeDomain = 0;
+    job.W->CommentsTimeDomain.clear();
+    CalcBichromaticWaves(*job.W, job.Set);
+    ASSERT_TRUE(job.W->CalcSuccesFull.load()) << job.W->ErrorStrTimeDomain;
+    EXPECT_NEAR(job.W->MeanWavePeriod1, 2.0, 1e-5);
+    EXPECT_NEAR(job.W->MeanWavePeriod2, 1.6, 1e-5);
+    EXPECT_EQ(job.W->CommentsTimeDomain, "");
+    EXPECT_EQ(job.W->ReliabillityTimeDomain, 0);
+  }
+}
+
 TEST(BichromaticWaveJob, StopRequestEndsWithoutSuccessOrErrorText) {
   TDirectJob job(
       3, 1.0, 50.0,

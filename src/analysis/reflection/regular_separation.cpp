@@ -6,6 +6,7 @@
 
 #include "analysis/reflection/irregular_separation.h"
 #include "analysis/reflection/nonlinear_regular.h"
+#include "analysis/reflection/separation_condition.h"
 #include "analysis/shared/single_gauge_analysis.h"
 #include "numeric/complex_fft.h"
 #include "numeric/signal_checks.h"
@@ -25,6 +26,13 @@ void RaiseTo(int Level, int& Reliability) { Reliability = std::max(Reliability, 
 double Abs(const TComplex& a) { return std::hypot(a.re, a.im); }
 
 }  // namespace
+
+double MeanHarmonicAmplitude(const TDynamicVectorComplex& Coef) {
+  if (Coef.empty()) return 0.0;
+  double a = 0.0;
+  for (const TComplex& c : Coef) a += Abs(c);
+  return a / static_cast<double>(Coef.size());
+}
 
 double SafeRatio(double a, double b) {
   if (b > 0.0) return a / b;
@@ -178,6 +186,7 @@ void AnalyseRegularWaveReflection(const TRegularSeparationInput& In, double T,
 
   TDynamicMatrixComplex fourierCoef;
   MeasureHarmonics(Series, nGauges, nHarm, T, SampleFreq, nUsed, fourierCoef);
+  const double a1 = MeanHarmonicAmplitude(fourierCoef[0]);
 
   const int passes = Nonlinear ? 7 : 1;
   int nh = nHarm;
@@ -196,21 +205,31 @@ void AnalyseRegularWaveReflection(const TRegularSeparationInput& In, double T,
   in.NGauges = nGauges;
   in.NHarm = nHarm;
   in.Distances = Distances;
+  in.NegligibleAmplitude = NegligibleOrderFraction * a1;
   TDynamicMatrix residuals;
   R.Hbound_I = R.Hbound_R = 0.0;
+  bool linearFallback = false;
   for (int p = 0; p < passes; ++p) {
     const bool lastPass = p == passes - 1;
     const double x = lastPass ? xOut : 0.0;
     int refIndex = 0;
     double dxOut = 0.0;
     FindNearestGaugePosition(x, Distances, refIndex, dxOut);
-    in.UsePreviousH = p > 0;
+    in.UsePreviousH = p > 0 && !linearFallback;
     in.RefIndex = refIndex;
     in.HIncPrev = R.Hbound_I;
     in.HReflPrev = R.Hbound_R;
     in.xOut = x;
     in.dxOut = dxOut;
     SeparateBoundFreeHarmonics(in, fourierCoef, core, Cancel);
+    if (!lastPass && in.Nonlinear && SpacingConditionLevel(core.Condition[0]) == 2) {
+      // The incident and reflected waves cannot be told apart: their heights are no base for
+      // nonlinear wave lengths. The last pass separates linearly at the output point.
+      in.Nonlinear = false;
+      linearFallback = true;
+      p = passes - 2;
+      continue;
+    }
     if (lastPass) {
       RaiseTo(core.Reliability, Reliability);
       if (!core.Comments.empty()) AppendComment(core.Comments, Comments);
@@ -264,6 +283,14 @@ void AnalyseRegularWaveReflection(const TRegularSeparationInput& In, double T,
     R.AmpTotalRFreqDomain[k] = Abs({ampBR[k].re + ampFR[k].re, ampBR[k].im + ampFR[k].im});
   }
 
+  // The gauge spacing: order 1 always, the higher orders that carry a tenth of its amplitude.
+  std::vector<TSpacingCondition> conditions;
+  for (int k = 0; k < nh; ++k) {
+    if (k == 0 || MeanHarmonicAmplitude(fourierCoef[k]) >= SignificantOrderFraction * a1)
+      conditions.push_back({0, k + 1, core.Condition[k]});
+  }
+  SpacingConditionCheck(conditions, Reliability, Comments);
+
   const double duration = NData / SampleFreq;
   if (3.0 * T > duration) {
     RaiseTo(2, Reliability);
@@ -273,12 +300,30 @@ void AnalyseRegularWaveReflection(const TRegularSeparationInput& In, double T,
     AppendComment("Time series is recommended to include minimum 5 wave periods.", Comments);
   }
   if (nGauges == 3) ThreeGaugeReflectionCheck(R.Hbound_R, R.Hbound_I, Reliability, Comments);
-  const double ratio = SafeRatio(R.AmpBoundIFreqDomain[nh - 1], R.AmpBoundIFreqDomain[0]);
-  if (const int level = OrderCheckLevel(ratio); level > 0) {
-    RaiseTo(level, Reliability);
-    AppendComment("Order (N=" + IntToStr(nh) +
-                      ") is not large enough as aN/a1 = " + OrderRatioText(ratio) + ".",
-                  Comments);
+  if (nh > 1) {
+    const double ratio = SafeRatio(R.AmpBoundIFreqDomain[nh - 1], R.AmpBoundIFreqDomain[0]);
+    if (const int level = OrderCheckLevel(ratio); level > 0) {
+      RaiseTo(level, Reliability);
+      AppendComment("Order (N=" + IntToStr(nh) +
+                        ") is not large enough as aN/a1 = " + OrderRatioText(ratio) + ".",
+                    Comments);
+    }
+  } else {
+    // With one order aN/a1 is 1 by definition and says nothing; what order 1 leaves out is the
+    // second harmonic the gauges measure.
+    TDynamicMatrixComplex second;
+    if (nHarm >= 2) {
+      second.assign(1, fourierCoef[1]);
+    } else {
+      MeasureHarmonics(Series, nGauges, 2, T, SampleFreq, nUsed, second);
+      second.erase(second.begin());
+    }
+    const double ratio = SafeRatio(MeanHarmonicAmplitude(second[0]), a1);
+    if (const int level = OrderCheckLevel(ratio); level > 0) {
+      RaiseTo(level, Reliability);
+      AppendComment("Order (N=1) is not large enough as a2/a1 = " + OrderRatioText(ratio) + ".",
+                    Comments);
+    }
   }
   std::string freeList;
   for (int k = 1; k < nh; ++k) {

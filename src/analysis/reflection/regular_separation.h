@@ -38,6 +38,8 @@ struct TRegularSeparationInput {
 // Order 0 (or less) separates 50 orders and keeps those before the first whose bound incident
 // amplitude is at most 0.1 % of the first. Seven passes with Nonlinear (the output point is
 // gauge 1 until the last), one without. Reliability is only raised; Comments gain sentences.
+// When the gauges cannot tell the incident from the reflected primary wave the remaining
+// passes are linear, and the gauge-spacing check grades the result critical.
 // Raises EMarelogError for fewer than 3 gauges and for a nonlinear wave length not found.
 // T: the wave period (s).
 void AnalyseRegularWaveReflection(const TRegularSeparationInput& In, double T,
@@ -89,3 +91,12 @@ void MeanResidualSpectrum(const TDynamicMatrix& Residuals, double SampleFreq, in
 
 // a / b for the checks: 0 when both are 0, infinite when only b is.
 double SafeRatio(double a, double b);
+
+// Mean modulus of one harmonic's coefficients over the gauges (m).
+double MeanHarmonicAmplitude(const TDynamicVectorComplex& Coef);
+
+// Orders (and bichromatic components) measured below this fraction of the primary's amplitude
+// are not flagged: no split of theirs can change the result. Those above the second fraction
+// join the gauge-spacing check of the primary.
+constexpr double NegligibleOrderFraction = 0.01;
+constexpr double SignificantOrderFraction = 0.1;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
 #include <numbers>
 
 #include "analysis/reflection/nonlinear_regular.h"
@@ -10,6 +11,7 @@
 #include "numeric/stream_function.h"
 #include "types/errors.h"
 #include "types/main_settings.h"
+#include "types/number_text.h"
 
 namespace {
 
@@ -204,6 +206,100 @@ TEST(AnalyseRegularWaveReflection, OrderCheckLevels) {
     const TRun run = Separate(rows, distances, fs, h, T, 2, false);
     EXPECT_EQ(run.Reliability, tc.Level) << run.Comments;
     EXPECT_EQ(run.Comments, tc.Text);
+  }
+}
+
+TEST(AnalyseRegularWaveReflection, OrderOneIsJudgedByTheMeasuredSecondHarmonic) {
+  // With one order aN/a1 is 1 by definition; the second harmonic the gauges see tells whether
+  // order 1 is enough. A linear wave gets no order comment, whether the order is 1 or found.
+  const double fs = 25.0, T = 2.0, h = 0.8;
+  const double w = 2 * kPi / T, k = WaveNumber(T, h);
+  const TDynamicVector distances{0.35, 0.8, 1.4};
+  struct TCase {
+    int Order;
+    double Ratio;
+    int Level;
+    std::string Text;
+  };
+  const TCase cases[] = {{1, 0.0, 0, ""},
+                         {0, 0.0, 0, ""},
+                         {1, 0.01, 0, ""},
+                         {1, 0.02, 1, "Order (N=1) is not large enough as a2/a1 = 0.020."},
+                         {1, 0.06, 2, "Order (N=1) is not large enough as a2/a1 = 0.060."}};
+  for (const auto& tc : cases) {
+    SCOPED_TRACE(testing::Message() << "order " << tc.Order << " a2/a1 " << tc.Ratio);
+    const TDynamicMatrix rows =
+        FlumeRecord({{w, k, 0.05, 0.0, false}, {2 * w, 2 * k, 0.05 * tc.Ratio, 0.3, false}},
+                    distances, fs, 1500);
+    const TRun run = Separate(rows, distances, fs, h, T, tc.Order, false);
+    EXPECT_EQ(run.Reliability, tc.Level) << run.Comments;
+    if (tc.Text.empty()) {
+      EXPECT_EQ(run.Comments, "");
+    } else {
+      // The second harmonic left out also stays in the residuals (the error/noise check).
+      EXPECT_EQ(run.Comments.rfind(tc.Text, 0), 0u) << run.Comments;
+    }
+    EXPECT_NEAR(run.R.Hbound_I, 0.1, 1e-4);
+  }
+}
+
+// Incident and reflected (Kr 0.2) linear waves at gauges spaced by a fraction of the wave length:
+// the reported condition number is the closed form of the flat-bed system, the grade follows it,
+// and a well-spaced row gets exact results and no comment at all.
+TEST(AnalyseRegularWaveReflection, GaugeSpacingGradedByTheConditionOfTheSystem) {
+  const double fs = 50.0, T = 2.0, h = 0.8, L = LinearWaveLength(T, h);
+  const double w = 2 * kPi / T, k = WaveNumber(T, h);
+  struct TCase {
+    std::vector<double> XOverL;  // gauges 2.. in wave lengths from gauge 1
+    bool Nonlinear;
+  };
+  const TCase cases[] = {
+      {{0.5, 1.0}, false},         {{0.5, 1.0, 1.5}, false},      {{0.5, 1.0, 1.5}, true},
+      {{0.495, 0.99}, false},      {{0.495, 0.99, 1.485}, false}, {{0.48, 0.96}, false},
+      {{0.25, 0.5}, false},        {{0.25, 0.5, 0.75}, false},    {{0.13, 0.36, 0.61}, false},
+      {{0.02, 0.05, 0.08}, false}, {{0.13, 0.36, 0.61}, true},
+  };
+  for (const TCase& tc : cases) {
+    TDynamicVector distances;
+    std::complex<double> s = 1.0;
+    for (double x : tc.XOverL) {
+      distances.push_back(x * L);
+      s += std::polar(1.0, 4 * kPi * x);
+    }
+    const double n = static_cast<double>(distances.size() + 1);
+    const double condition = std::sqrt((n + std::abs(s)) / (n - std::abs(s)));
+    SCOPED_TRACE(testing::Message()
+                 << distances.size() + 1 << " gauges, spacing " << tc.XOverL[0] << " L"
+                 << (tc.Nonlinear ? ", nonlinear" : "") << ", condition number " << condition);
+    const TDynamicMatrix rows =
+        FlumeRecord({{w, k, 0.05, 0.3, false}, {w, k, 0.01, 1.2, true}}, distances, fs, 3000);
+    TRun run;
+    ASSERT_NO_THROW(run = Separate(rows, distances, fs, h, T, 0, tc.Nonlinear));
+    const bool critical = !(condition <= 1 / std::tan(0.02 * kPi));
+    const bool warning = condition > 1 / std::tan(0.05 * kPi);
+    const std::size_t configured = run.Comments.find("Wave gauge spacings not configured");
+    const std::size_t optimal = run.Comments.find("Wave gauge spacings not optimal");
+    if (critical) {
+      EXPECT_EQ(run.Reliability, 2);
+      EXPECT_NE(configured, std::string::npos) << run.Comments;
+    } else if (warning) {
+      EXPECT_GE(run.Reliability, 1);
+      EXPECT_EQ(configured, std::string::npos) << run.Comments;
+      EXPECT_NE(optimal, std::string::npos) << run.Comments;
+    } else {
+      EXPECT_EQ(run.Reliability, 0) << run.Comments;
+      EXPECT_EQ(run.Comments, "");
+      if (!tc.Nonlinear) {
+        EXPECT_NEAR(run.R.Htotal_I, 0.1, 1e-4);
+        EXPECT_NEAR(run.R.Htotal_R / run.R.Htotal_I, 0.2, 1e-3);
+      }
+    }
+    if ((critical || warning) && !tc.Nonlinear && condition < 1e6) {
+      EXPECT_NE(run.Comments.find("(condition number " + FloatToStrGeneral(condition, 3) +
+                                  " at order 1)"),
+                std::string::npos)
+          << run.Comments;
+    }
   }
 }
 

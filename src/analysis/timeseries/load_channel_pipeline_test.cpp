@@ -251,6 +251,42 @@ TEST(LoadChannelPipeline, TooFewSamplesForTheBlockOrTheCorrectionFilter) {
   EXPECT_FALSE(out.Failed()) << out.ErrorText;
 }
 
+TEST(LoadChannelPipeline, DynamicAmplificationCorrectionGivesTheLoadBack) {
+  // A load cell of 10 Hz and damping 0.2 at 200 Hz (model scale) under a unit load at 5, 7 and
+  // 10 Hz reads the closed-form steady state of a single-degree-of-freedom system,
+  // |H| cos(w t - atan2(2 zeta r, 1 - r^2)) with |H| = 1 / sqrt((1 - r^2)^2 + (2 zeta r)^2).
+  // The correction (cut-off twice the eigenfrequency) must give the load back within 2 % of its
+  // amplitude, whatever length scale the frequencies are given on.
+  const double fs = 200.0, fn = 10.0, zeta = 0.2;
+  const int n = 6000, L = 401;
+  for (const double scale : {1.0, 25.0}) {
+    for (const double f : {5.0, 7.0, 10.0}) {
+      SCOPED_TRACE(scale);
+      SCOPED_TRACE(f);
+      const double r = f / fn, a = 1.0 - r * r, b = 2.0 * zeta * r;
+      const double gain = 1.0 / std::sqrt(a * a + b * b), lag = std::atan2(b, a);
+      const double w = 2.0 * std::numbers::pi * f / fs;
+      TDynamicVector x(n);
+      for (int i = 0; i < n; ++i) x[i] = gain * std::cos(w * i - lag);
+      TLoadPipelineSettings s;
+      s.SampleFreq = fs;
+      s.LengthScale = scale;
+      s.DynamicalAmpCorrection = true;
+      s.FilterLengthDefault = L;
+      s.EigenFreq = fn;
+      s.DampingRatio = zeta;
+      s.CutOffFactor = 2.0;
+      TLoadPipelineHooks hooks;
+      TLoadPipelineOutcome out;
+      RunLoadChannelPipeline({&x}, s, hooks, out);
+      ASSERT_FALSE(out.Failed()) << out.ErrorText;
+      double worst = 0.0;
+      for (int i = L; i < n - L; ++i) worst = std::max(worst, std::fabs(x[i] - std::cos(w * i)));
+      EXPECT_LE(worst, 0.02);
+    }
+  }
+}
+
 TEST(LoadChannelPipeline, PeakStatisticsOfNoPeaksRaise) {
   TPeakStatistics s;
   EXPECT_THROW(LoadPeakStatistics({}, 0, s), EMarelogError);

@@ -6,14 +6,19 @@
 #include <QStandardPaths>
 #include <chrono>
 #include <cstdlib>
+#include <iostream>
 #include <thread>
 
 #include "analysis/timeseries/elevation_test_support.h"
 #include "app/built_post_steps.h"
 #include "app/forms/built_post_reports.h"
+#include "app/forms/program_start.h"
+#include "automation/post_analysis_project.h"
+#include "automation/post_programs.h"
 #include "automation/post_test_support.h"
 #include "automation/reports/post_reports.h"
 #include "processing/modify_signals_worker.h"
+#include "testing/scripted_prompt.h"
 #include "types/number_text.h"
 #include "ui/report/report_document.h"
 
@@ -23,9 +28,10 @@ namespace fs = std::filesystem;
 namespace {
 
 // The command-line mode with the program's step kinds and reports.
-int RunConsole(const std::string& project, const std::string& data) {
-  return RunCommandLinePostAnalysis(project, data, BuiltPostStepKinds(),
-                                    &BuiltPostReportExporter());
+int RunConsole(const std::string& project, const std::string& data,
+               const TConsoleProgramPolicy& programs = {}) {
+  return RunCommandLinePostAnalysis(project, data, BuiltPostStepKinds(), &BuiltPostReportExporter(),
+                                    {}, programs);
 }
 
 QString Tool(const char* name) { return QStandardPaths::findExecutable(QString::fromLatin1(name)); }
@@ -290,7 +296,7 @@ TEST(PostReports, EveryKindBuildsFromOneFileAndMarksAFailure) {
 }
 
 // A program step started for real: every argument arrives as one literal word (no shell ever
-// sees `;`, `$()` or backticks), and the console mode runs it without a question.
+// sees `;`, `$()` or backticks), when the command line allows the project's programs.
 TEST(ConsolePostAnalysis, ProgramStepsGetTheirArgumentsLiterallyWithoutAShell) {
   TempDir dir;
   const fs::path script = dir / "record args";
@@ -308,14 +314,179 @@ TEST(ConsolePostAnalysis, ProgramStepsGetTheirArgumentsLiterallyWithoutAShell) {
   SavePostAnalysisProject(project, 0, {step});
   const fs::path cwd = fs::current_path();
   fs::current_path(dir.path());
-  const int code = RunConsole(project, "-x.dat");
+  const int code = RunConsole(project, "-x.dat", {.AllowAll = true});
   fs::current_path(cwd);
   EXPECT_EQ(code, kPostAnalysisExitOk);
 
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!fs::exists(out) && std::chrono::steady_clock::now() < deadline)
+  const TDeadline deadline;
+  while (!fs::exists(out) && deadline.Open())
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   ASSERT_TRUE(fs::exists(out)) << "the program did not run";
   EXPECT_EQ(ReadFileBytes(out), data + "\n;touch pwned1\n$(touch pwned2)\n`touch pwned3`\n");
   for (const char* f : {"pwned1", "pwned2", "pwned3"}) EXPECT_FALSE(fs::exists(dir / f)) << f;
+}
+
+// A received project with a program step: the console mode does not start it unless that content
+// was allowed in the Post Analyses window (the remembered answer) or the command line allows it;
+// the refused step says how to permit it, and the other steps run.
+TEST(ConsolePostAnalysis, ProgramStepsRunOnlyWhenPermitted) {
+  TConsoleCase c;
+  const fs::path script = c.dir / "touch it";
+  const fs::path marker = c.dir / "ran.txt";
+  WriteFileBytes(script, "#!/bin/sh\nprintf ran > \"$1.tmp\"\nmv \"$1.tmp\" \"$1\"\n");
+  fs::permissions(script, fs::perms::owner_all);
+  auto program = Step(script, post_step::kExternalProgram);
+  program.ExeArguments = "\"" + marker.string() + "\"";
+  const TDynamicVectorDataAcqPostAnalysisOptions steps = {program, c.ElevationStep(1, ".PDF")};
+  SavePostAnalysisProject(c.project, 0, steps);
+
+  // Not confirmed: refused with the program's name and the way to permit it.
+  TMemoryPostProgramApprovals approvals;
+  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(RunConsole(c.project, c.data, {.Approvals = &approvals}), kPostAnalysisExitStepFailed);
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("Step 1 failed: The program " + script.string() +
+                     " was not confirmed for this post-analysis project; it was not started. "
+                     "Allow the programs of this project in the Post Analyses window, or start "
+                     "with the option --allow-programs to run them"),
+            std::string::npos)
+      << err;
+  EXPECT_EQ(out.find("starting"), std::string::npos) << out;
+  EXPECT_EQ(err.find("Step 2 failed"), std::string::npos) << err;
+  EXPECT_TRUE(fs::exists(c.data + ".fd.txt"));  // the analysis step ran
+  EXPECT_TRUE(fs::exists(c.data + ".PDF"));
+
+  // Allowed in the window for this content (the question answered Yes): the program runs.
+  TScriptedPrompt yes(TPromptAnswer::Yes);
+  TDynamicVectorDataAcqPostAnalysisOptions read;
+  std::int32_t format = 0;
+  bool newer = false, error = false;
+  double version = 0.0;
+  ReadPostAnalysisOptions(c.project, 0, false, read, format, newer, error, version);
+  ASSERT_FALSE(error);
+  ASSERT_TRUE(ConfirmPostPrograms(read, yes, approvals).Confirmed);
+  ASSERT_EQ(yes.Messages.size(), 1u);
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(RunConsole(c.project, c.data, {.Approvals = &approvals}), kPostAnalysisExitOk);
+  EXPECT_NE(::testing::internal::GetCapturedStdout().find("starting " + script.string()),
+            std::string::npos);
+  const TDeadline deadline;
+  while (!fs::exists(marker) && deadline.Open())
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(ReadFileBytes(marker), "ran");
+
+  // A changed project is another content: refused again.
+  program.ExeArguments += " more";
+  SavePostAnalysisProject(c.project, 0, {program});
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(RunConsole(c.project, c.data, {.Approvals = &approvals}), kPostAnalysisExitStepFailed);
+  EXPECT_NE(::testing::internal::GetCapturedStderr().find("was not confirmed"), std::string::npos);
+}
+
+// A data file that cannot be analysed (empty, one sample, a value that is not a number) fails the
+// step with the reader's cause and leaves no empty result file: no table of the data file, no
+// collecting table, no filtered data file. The report says that the analysis failed.
+TEST(ConsolePostAnalysis, AFailedStepLeavesNoEmptyResultFiles) {
+  TempDir dir;
+  const std::string out = (dir / "filtered").string();
+  fs::create_directories(out);
+  WriteFilteringProject(dir / "filt.MGP", MovingAverageRecord(1, 20.0, 1, 3, out + "/x.dat"));
+  auto in = IrregularInput("/elsewhere/original.dat", 20.0, 1);
+  in.FormatDataFile = "ASCII";
+  WriteElevationProject(dir / "ts.MGP", in);
+  auto ts = Step(dir / "ts.MGP", post_step::kElevationIrregular);
+  ts.ExportFreqDomain1 = ts.ExportFreqDomain2 = ts.ExportTimeDomain1 = ts.ExportTimeDomain2 = true;
+  ts.ExportFreqDomainFileName1 = "[FILENAME].fd.txt";
+  ts.ExportFreqDomainFileName2 = "[FILENAME].spec.txt";
+  ts.ExportTimeDomainFileName1 = (dir / "collect.txt").string();
+  ts.ExportTimeDomainFileName2 = "[FILENAME].waves.txt";
+  ts.ExportReport = true;
+  ts.ExportReportFormat = 0;
+  ts.ExportReportFileNameExtension = ".QRP";
+  const std::string project = (dir / "steps.mgp").string();
+  SavePostAnalysisProject(project, 0, {Step(dir / "filt.MGP", post_step::kFiltering), ts});
+
+  std::string nan;
+  for (int i = 0; i < 400; ++i)
+    nan += (i == 50 ? std::string("nan") : FloatToStrFixed(i % 7, 1)) + "\r\n";
+  const struct {
+    const char* Name;
+    std::string Bytes;
+    const char* Cause;
+  } cases[] = {{"empty.dat", "", "The file holds no data points."},
+               {"one.dat", "0.5\r\n", ""},
+               {"nan.dat", nan, "Error in file format (line: 51): \"nan\" is not a number"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string data = (dir / c.Name).string();
+    WriteFileBytes(data, c.Bytes);
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(RunConsole(project, data), kPostAnalysisExitStepFailed);
+    ::testing::internal::GetCapturedStdout();
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    if (std::getenv("MARELOG_SHOW_MESSAGES")) std::cout << err;
+    EXPECT_NE(err.find("Step 1 failed"), std::string::npos) << err;
+    EXPECT_NE(err.find("Step 2 failed"), std::string::npos) << err;
+    EXPECT_NE(err.find(c.Cause), std::string::npos) << err;
+    for (const char* suffix : {".fd.txt", ".spec.txt", ".waves.txt", "Ch1.spec.txt"})
+      EXPECT_FALSE(fs::exists(data + suffix)) << suffix;
+    EXPECT_FALSE(fs::exists(dir / "collect.txt"));
+    EXPECT_FALSE(fs::exists(out + "/" + c.Name + ".Filt.dat"));
+    // The report of the failed analysis is complete and says so.
+    ASSERT_TRUE(fs::exists(data + ".QRP"));
+    bool marked = false;
+    const TPreparedReport report = LoadReportFile(data + ".QRP");
+    for (const auto& e : report.Pages.at(0).Elements)
+      marked = marked || e.Text.startsWith("Analysis failed: ");
+    EXPECT_TRUE(marked);
+    for (const auto& e : fs::recursive_directory_iterator(dir.path()))
+      if (e.is_regular_file() &&
+          !(e.path().parent_path() == dir.path() && e.path().extension() == ".dat"))
+        EXPECT_GT(e.file_size(), 0u) << e.path();
+  }
+}
+
+// The program's command line: two arguments run the post analysis with confirmed programs only,
+// the option in front allows them all, and "--help" names the option.
+TEST(ConsolePostAnalysis, CommandLineOptionReachesTheRun) {
+  TempDir dir;
+  const std::string project = (dir / "steps.mgp").string(), data = (dir / "run.dat").string();
+  WriteFileBytes(project, "x");
+  WriteFileBytes(data, "1\r\n");
+  std::vector<bool> allowed;
+  SetCommandLinePostAnalysisRunner([&](const std::string& p, const std::string& d, bool allow) {
+    EXPECT_EQ(p, project);
+    EXPECT_EQ(d, data);
+    allowed.push_back(allow);
+    return 0;
+  });
+  const auto run = [](std::vector<std::string> args) {
+    std::vector<char*> argv;
+    static char name[] = "marelog3";
+    argv.push_back(name);
+    for (auto& a : args) argv.push_back(a.data());
+    return RunConsoleMode(static_cast<int>(argv.size()), argv.data());
+  };
+  EXPECT_EQ(run({project, data}), 0);
+  EXPECT_EQ(run({"--allow-programs", project, data}), 0);
+  EXPECT_EQ(allowed, (std::vector<bool>{false, true}));
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(run({"--help"}), 0);
+  EXPECT_NE(::testing::internal::GetCapturedStdout().find("--allow-programs PROJECT DATAFILE"),
+            std::string::npos);
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(run({project, data, "--allow-programs"}), 2);
+  EXPECT_NE(::testing::internal::GetCapturedStderr().find("incorrect number of arguments (3)"),
+            std::string::npos);
+  // A folder named as the project is told as such.
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(run({dir.path().string(), data}), 1);
+  EXPECT_NE(::testing::internal::GetCapturedStderr().find(dir.path().string() +
+                                                          " is a folder, not a file"),
+            std::string::npos);
+  SetCommandLinePostAnalysisRunner({});
+  EXPECT_EQ(allowed.size(), 2u);
 }

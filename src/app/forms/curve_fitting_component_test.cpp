@@ -384,6 +384,26 @@ TEST(CurveFittingComponent, UserModelsTwoVariablesAndProject) {
   EXPECT_EQ(g->ListViewModels->topLevelItem(4)->checkState(0), Qt::Checked);
   EXPECT_EQ(g->ListViewModels->topLevelItem(5)->checkState(0), Qt::Unchecked);
 
+  // The project's own name is stored once: in the binary header, and on line 5 of the text form
+  // (followed by the number of independent variables).
+  const std::string bytes = marelog::testing::ReadFileBytes(file);
+  std::string utf16;
+  for (const char ch : file) utf16 += std::string{ch, '\0'};
+  EXPECT_EQ(bytes.find(utf16), bytes.rfind(utf16));
+  const std::string textFile = (shell.dir / "fit text.mgp").string();
+  ASSERT_TRUE(f->SaveProject(textFile, 1));
+  const std::string text = marelog::testing::ReadFileBytes(textFile);
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = text.find("\r\n", at);
+    lines.push_back(text.substr(at, end - at));
+    at = end == std::string::npos ? text.size() : end + 2;
+  }
+  ASSERT_GT(lines.size(), 6u);
+  EXPECT_EQ(lines[2], "Curve Fitting");
+  EXPECT_EQ(lines[4], textFile);
+  EXPECT_EQ(lines[5], "2");
+
   // Remove the user model; export and import through the list window.
   um->ChooseExportFile = [&] { return (shell.dir / "plane.meq").string(); };
   um->ChooseImportFile = [&] { return (shell.dir / "plane.meq").string(); };

@@ -56,8 +56,13 @@ void SetCommandLinePostAnalysisRunner(TCommandLinePostAnalysis runner) {
 
 int RunConsoleMode(int argc, char** argv) {
   const TStartRequest request = ChooseStartMode(Arguments(argc, argv));
+  if (request.Mode == TStartMode::Help) {
+    std::cout << CommandLineUsage() << std::flush;
+    return 0;
+  }
   if (request.Mode == TStartMode::WrongArgumentCount) {
     ConsoleLine(WrongArgumentCountMessage(request.ArgumentCount));
+    std::cerr << CommandLineUsage() << std::flush;
     return 2;
   }
   if (request.Mode != TStartMode::PostAnalysis) return 0;
@@ -74,7 +79,8 @@ int RunConsoleMode(int argc, char** argv) {
     return 3;
   }
   try {
-    return Runner()(request.PostAnalysisProject, request.PostAnalysisDataFile);
+    return Runner()(request.PostAnalysisProject, request.PostAnalysisDataFile,
+                    request.AllowPrograms);
   } catch (const std::exception& e) {
     ConsoleLine(e.what());
     return 1;

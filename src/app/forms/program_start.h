@@ -4,14 +4,16 @@
 #include <functional>
 #include <string>
 
-// Runs the command-line post analysis of a data file; returns the exit code. Installed by the
+// Runs the command-line post analysis of a data file; returns the exit code. AllowPrograms: the
+// command line's option to start the project's programs unconfirmed. Installed by the
 // post-analysis component; until then two arguments end with "Post analysis is not available in
 // this version".
-using TCommandLinePostAnalysis =
-    std::function<int(const std::string& ProjectFile, const std::string& DataFile)>;
+using TCommandLinePostAnalysis = std::function<int(
+    const std::string& ProjectFile, const std::string& DataFile, bool AllowPrograms)>;
 void SetCommandLinePostAnalysisRunner(TCommandLinePostAnalysis runner);
 
-// The exit code of the command-line modes (two or more arguments), messages on stderr.
+// The exit code of the command-line modes (two or more arguments, or "--help"), messages on
+// stderr, the usage on stdout.
 int RunConsoleMode(int argc, char** argv);
 
 // The whole program; returns the exit code (0 after a normal run, non-zero when it failed).

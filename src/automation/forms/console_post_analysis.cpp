@@ -14,6 +14,7 @@
 #include "automation/post_analysis_project.h"
 #include "automation/post_programs.h"
 #include "automation/post_runner.h"
+#include "types/file_names.h"
 
 bool StartDetachedProgram(const std::string& Program, const std::vector<std::string>& Arguments) {
   QStringList args;
@@ -23,14 +24,15 @@ bool StartDetachedProgram(const std::string& Program, const std::vector<std::str
 
 int RunCommandLinePostAnalysis(const std::string& ProjectFile, const std::string& DataFile,
                                const TPostStepKinds& Kinds, TPostReportExporter* Reports,
-                               const std::function<void()>& LoadSettings) {
+                               const std::function<void()>& LoadSettings,
+                               const TConsoleProgramPolicy& Programs) {
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(ProjectFile, ec)) {
-    std::cerr << "\nPost analysis project: " << ProjectFile << " does not exist" << std::endl;
+  if (const std::string why = WhyNotARegularFile(ProjectFile); !why.empty()) {
+    std::cerr << "\nPost analysis project: " << ProjectFile << " " << why << std::endl;
     return kPostAnalysisExitUnusable;
   }
-  if (!std::filesystem::is_regular_file(DataFile, ec)) {
-    std::cerr << "\nData file: " << DataFile << " does not exist" << std::endl;
+  if (const std::string why = WhyNotARegularFile(DataFile); !why.empty()) {
+    std::cerr << "\nData file: " << DataFile << " " << why << std::endl;
     return kPostAnalysisExitUnusable;
   }
 
@@ -66,8 +68,9 @@ int RunCommandLinePostAnalysis(const std::string& ProjectFile, const std::string
   const std::string dataFile = std::filesystem::absolute(DataFile, ec).string();
   auto runner = TPostProcessDataAcquisition::Create(steps, Kinds, Reports, StartDetachedProgram);
   runner->OnLog = [](const std::string& line) { std::cout << line << std::endl; };
-  // The user named this project on the command line: its programs run without a question.
-  runner->AllowPrograms(PermitPostPrograms(steps));
+  // No question in this mode: programs run when their content was confirmed before, or when the
+  // command line says so.
+  runner->AllowPrograms(CommandLinePostProgramPermit(steps, Programs.AllowAll, Programs.Approvals));
   runner->AddFile(dataFile.empty() ? DataFile : dataFile, true);
   runner->Start();
 

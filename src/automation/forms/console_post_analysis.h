@@ -10,18 +10,28 @@
 #include <string>
 #include <vector>
 
+#include "automation/post_programs.h"
 #include "automation/post_runner.h"
 
 inline constexpr int kPostAnalysisExitOk = 0;
 inline constexpr int kPostAnalysisExitUnusable = 1;
 inline constexpr int kPostAnalysisExitStepFailed = 4;
 
+// Which external programs the console mode starts: with AllowAll (the command line's option)
+// every program of the project; else only those of a project content that the user confirmed
+// in the Post Analyses window or for an acquisition (the remembered answers, may be null).
+struct TConsoleProgramPolicy {
+  bool AllowAll = false;
+  TPostProgramApprovals* Approvals = nullptr;
+};
+
 // The steps run by the kinds of Kinds, their reports made by Reports (may be null: report steps
 // then fail). LoadSettings (may be empty) reads the program's settings (gravity, report header
 // lines) once the application object exists.
 int RunCommandLinePostAnalysis(const std::string& ProjectFile, const std::string& DataFile,
                                const TPostStepKinds& Kinds, TPostReportExporter* Reports,
-                               const std::function<void()>& LoadSettings = {});
+                               const std::function<void()>& LoadSettings = {},
+                               const TConsoleProgramPolicy& Programs = {});
 
 // Starts a program detached with its arguments, never through a shell.
 bool StartDetachedProgram(const std::string& Program, const std::vector<std::string>& Arguments);

@@ -5,10 +5,12 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDialog>
+#include <QLabel>
 #include <QMenu>
 #include <cstdlib>
 #include <filesystem>
 
+#include "processing/filter_view.h"
 #include "processing/forms/form_compare_signals.h"
 #include "processing/forms/form_filtering.h"
 #include "processing/forms/form_pressure_to_elevation.h"
@@ -120,3 +122,23 @@ TEST(ProcessingChartMenus, CompareSignalsPressureAndFilterViewer) {
 }
 
 }  // namespace
+
+TEST(ProcessingChartMenus, FilterViewerNotesALengthRaisedToOdd) {
+  // A high-pass of even length is built one coefficient longer; the viewer says so above the
+  // charts and says nothing for a filter built as asked.
+  TFilteringModel M;
+  M.Files.FileNames = {"/d/a.dat"};
+  M.Files.SampleFreq = {100.0};
+  M.FilterType = 2;
+  M.ApplyMethod = 1;
+  M.FilterLength = 1000;
+  M.LowerBound = 5.0;
+  M.UpperBound = 1e99;
+  TFormViewFilters w;
+  w.ShowBars(DesignFilterForView(M, 0));
+  EXPECT_TRUE(w.LabelNote->isVisibleTo(&w));
+  EXPECT_NE(w.LabelNote->text().toStdString().find("raised to 1001"), std::string::npos);
+  M.FilterLength = 1001;
+  w.ShowBars(DesignFilterForView(M, 0));
+  EXPECT_FALSE(w.LabelNote->isVisibleTo(&w));
+}

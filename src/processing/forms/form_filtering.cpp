@@ -23,6 +23,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "analysis/shared/forms/form_get_eigen_freq.h"
 #include "datafiles/forms/data_file_host.h"
 #include "datafiles/forms/form_add_file.h"
 #include "datafiles/zip_members.h"
@@ -30,7 +31,6 @@
 #include "presentation/list_rules.h"
 #include "processing/filter_view.h"
 #include "processing/filtering_worker.h"
-#include "processing/forms/form_get_eigen_freq.h"
 #include "processing/forms/form_show_details_filtering.h"
 #include "processing/forms/form_view_filters.h"
 #include "types/errors.h"
@@ -820,6 +820,7 @@ void TFormFiltering::ButtonStartFilterClick() {
   if (Running()) return;
   stopped_ = false;
   ErrorStrList.clear();
+  NoteStrList.clear();
   ReadEdits();
   if (!Report(CheckFilteringInputs(Model))) {
     WriteEdits();
@@ -885,6 +886,7 @@ void TFormFiltering::ButtonStopFilterClick() {
 
 void TFormFiltering::PickFileResults(std::int32_t f, TCalcSingleFileInSeparateThreadFiltering& w) {
   const std::string part = FilePartOfName(Model.Files.FileNames[static_cast<std::size_t>(f)]);
+  if (!w.FilterNote.empty()) NoteStrList.push_back(part + ": " + w.FilterNote);
   if (w.ErrorStr.empty() && w.CalcSuccesFull) {
     // The worker never touches its results once it has finished: they are taken, not copied.
     Data[static_cast<std::size_t>(f)] = std::move(w.Data);
@@ -953,6 +955,8 @@ void TFormFiltering::EndRun() {
     LabelStatusBar1->setText(QString::fromStdString("Calculation Finished in " + elapsed));
     ProgressBarTotal->setValue(100);
   }
+  if (!NoteStrList.empty())
+    UiPrompt().Tell(FilteringNotesMessage(NoteStrList), TPromptKind::Information);
   if (!ErrorStrList.empty())
     UiPrompt().Tell(FilteringErrorsMessage(ErrorStrList), TPromptKind::Information);
 }

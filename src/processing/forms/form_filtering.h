@@ -48,6 +48,7 @@ class TFormFiltering : public TAnalysisWindow {
   TFilteringResultsInputArray FilteringResultsInputArray;
   TDynamic3DMatrix Data, FiltData;
   std::vector<std::string> ErrorStrList;
+  std::vector<std::string> NoteStrList;  // per file: what the filter design changed
   TMainSettings Settings = MainSettings();
   // Rebases a stored data file name for a project that moved (set by the component).
   std::function<std::string(const std::string& stored, const std::string& name)> RebaseFileName;

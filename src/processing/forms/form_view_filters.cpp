@@ -59,6 +59,11 @@ TFormViewFilters::TFormViewFilters(QWidget* parent) : QDialog(parent) {
   ComboBoxDataFile->setMinimumContentsLength(30);
   p2->addWidget(ComboBoxDataFile, 1);
   p1->addWidget(panel2);
+  LabelNote = new QLabel(panel1);
+  LabelNote->setObjectName("LabelNote");
+  LabelNote->setWordWrap(true);
+  LabelNote->hide();
+  p1->addWidget(LabelNote);
   auto* splitter2 = new QSplitter(Qt::Vertical, panel1);
   const auto makeChart = [&](QWidget* parentWidget, const char* name, const char* x,
                              const char* y) {
@@ -85,6 +90,8 @@ TFormViewFilters::TFormViewFilters(QWidget* parent) : QDialog(parent) {
 }
 
 void TFormViewFilters::ShowBars(const TFilterViewBars& Bars) {
+  LabelNote->setText(QString::fromStdString(Bars.Note));
+  LabelNote->setVisible(!Bars.Note.empty());
   SetBars(ChartGain, Bars.Gain, Bars.FrequencyStep);
   SetBars(ChartPhase, Bars.Phase, Bars.FrequencyStep);
   ChartFIR->setVisible(Bars.TimeDomain);

@@ -8,6 +8,7 @@
 #include "processing/filter_view.h"
 
 class QComboBox;
+class QLabel;
 class QSplitter;
 class TMarelogChart;
 
@@ -17,6 +18,7 @@ class TFormViewFilters : public QDialog {
   explicit TFormViewFilters(QWidget* parent = nullptr);
 
   QComboBox* ComboBoxDataFile;
+  QLabel* LabelNote;  // what the filter built changed of the settings; hidden when nothing
   TMarelogChart *ChartGain, *ChartPhase, *ChartFIR;
   QSplitter* Splitter1;
   // Called when another file is chosen (the opener designs and calls ShowBars).

@@ -275,6 +275,11 @@ bool TCalculatorWindow::SaveProject(const std::string& FileName, std::int32_t Fo
   TCalculatorPayload payload;
   payload.WriteBinary = [this](TMyFileStream& s) { WriteProjectBinary(s); };
   payload.WriteText = [this](TTextFile& F) { WriteProjectText(F); };
+  struct TSaving {
+    std::string& Name;
+    ~TSaving() { Name.clear(); }
+  } saving{FSavingFileName};
+  FSavingFileName = FileName;
   return SaveCalculatorProject(FileName, Format, FTypeString, ProjectState, UiPrompt(), payload);
 }
 

@@ -143,6 +143,9 @@ class TCalculatorWindow : public TWindowBase {
  protected:
   virtual void WriteProjectBinary(TMyFileStream& s) = 0;
   virtual void WriteProjectText(TTextFile& F) = 0;
+  // The file that SaveProject is writing (empty outside a save): for the windows whose text
+  // form stores the project's own name.
+  const std::string& SavingFileName() const { return FSavingFileName; }
   virtual void ReadProjectBinary(TMyFileStream& s, double Version) = 0;
   virtual void ReadProjectText(TTextFile& F, double Version) = 0;
   // After a read that kept the window open (fully or partly).
@@ -161,6 +164,7 @@ class TCalculatorWindow : public TWindowBase {
     std::function<void()> OnAccepted;
   };
   std::string FTypeString;
+  std::string FSavingFileName;
   std::int32_t FHelpContext;
   std::map<QWidget*, TRow> FRows;
   std::map<QLineEdit*, TEditRule> FEditRules;

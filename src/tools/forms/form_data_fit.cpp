@@ -1300,7 +1300,11 @@ TCurveFitProject TFormDataFit::ProjectState() const {
 }
 
 void TFormDataFit::WriteProjectBinary(TMyFileStream& s) { WriteCurveFitPayload(s, ProjectState()); }
-void TFormDataFit::WriteProjectText(TTextFile& F) { WriteCurveFitPayloadText(F, ProjectState()); }
+void TFormDataFit::WriteProjectText(TTextFile& F) {
+  TCurveFitProject p = ProjectState();
+  p.FileName = SavingFileName();  // line 5: the binary form has it in the header
+  WriteCurveFitPayloadText(F, p);
+}
 
 void TFormDataFit::ReadProjectBinary(TMyFileStream& s, double Version) {
   TCurveFitProject p;

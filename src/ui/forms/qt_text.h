@@ -1,5 +1,4 @@
 #pragma once
-#include "ui/forms/qt_text.h"
 // The two text conversions of the forms: the core's UTF-8 std::string to QString and back.
 #include <QString>
 #include <string>

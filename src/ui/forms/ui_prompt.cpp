@@ -2,13 +2,17 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 
 namespace {
 
 class TMessageBoxPrompt : public TUserPrompt {
  public:
   TPromptAnswer Ask(const std::string& message, TPromptKind kind, TPromptButtons buttons) override {
-    QMessageBox box(QApplication::activeWindow());
+    // On the heap: the active window that parents the box may go while the box is open (a
+    // dialog that frees itself on close), taking its children with it.
+    QPointer<QMessageBox> owned = new QMessageBox(QApplication::activeWindow());
+    QMessageBox& box = *owned;
     box.setText(DisplayText(message));
     box.setWindowTitle(QApplication::applicationName());
     switch (kind) {
@@ -39,7 +43,13 @@ class TMessageBoxPrompt : public TUserPrompt {
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
         break;
     }
-    switch (box.exec()) {
+    const int result = box.exec();
+    if (owned.isNull()) {
+      // Gone with its parent before an answer: an OK box is read; a question is not answered.
+      return buttons == TPromptButtons::OK ? TPromptAnswer::OK : TPromptAnswer::Cancel;
+    }
+    delete owned.data();
+    switch (result) {
       case QMessageBox::Cancel:
         return TPromptAnswer::Cancel;
       case QMessageBox::Yes:

@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QDataStream>
 #include <QFile>
+#include <exception>
 #include <QPageSize>
 #include <QPdfWriter>
 #include <QPicture>
@@ -139,6 +140,7 @@ void PrintReport(const TPreparedReport& report, QPrinter& printer) {
 void ExportReportToPdf(const TPreparedReport& report, const std::string& fileName) {
   const std::filesystem::path target(fileName);
   const QString temp = TempBeside(target);
+  std::exception_ptr failure;
   {
     QPdfWriter writer(temp);
     writer.setResolution(static_cast<int>(kReportDeviceDpi));
@@ -151,11 +153,20 @@ void ExportReportToPdf(const TPreparedReport& report, const std::string& fileNam
       throw EFileIOError("Cannot create file " + fileName);
     }
     const double scale = kReportDeviceDpi / kReportDesignDpi;
-    for (int i = 0; i < static_cast<int>(report.Pages.size()); ++i) {
-      if (i > 0) writer.newPage();
-      RenderReportPage(p, report, i, scale);
+    try {
+      for (int i = 0; i < static_cast<int>(report.Pages.size()); ++i) {
+        if (i > 0) writer.newPage();
+        RenderReportPage(p, report, i, scale);
+      }
+    } catch (...) {
+      failure = std::current_exception();
     }
     p.end();
+  }
+  if (failure) {
+    // A page that cannot be drawn leaves no half-written PDF, and the old file as it was.
+    QFile::remove(temp);
+    std::rethrow_exception(failure);
   }
   std::error_code ec;
   std::filesystem::rename(temp.toStdString(), target, ec);

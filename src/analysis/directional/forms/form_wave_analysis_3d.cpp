@@ -1013,7 +1013,8 @@ void TFormWaveAnalysis3D::MainMenuSaveReportAsTextClick() {
 }
 
 void TFormWaveAnalysis3D::MainMenuReportOptionsClick() {
-  // The dialog edits a copy; its OK writes the range and the per-file footer texts back.
+  // The dialog edits a copy; its OK writes the range and the common footer texts back. The
+  // per-file texts of a Details grid are the window's own at once, as that grid's OK stores them.
   TBDMReportOptions o;
   o.NoDataFiles = Inputs.NoDataFiles;
   o.ProjectReportRangeStart = ProjectReportRangeStart;
@@ -1031,20 +1032,16 @@ void TFormWaveAnalysis3D::MainMenuReportOptionsClick() {
         TDirectionalDetail::Remarks};
     static constexpr const char* titles[] = {"Project title", "Drawn by", "Date", "Remarks"};
     const int k = std::clamp(DetailsVar - 101, 0, 3);
-    TDynamicVectorString* lists[] = {&o.ProjectInfoTitle, &o.ProjectInfoDrawnBy, &o.ProjectInfoDate,
-                                     &o.ProjectInfoRemarks};
-    TDirectionalInputs copy = Inputs;
-    copy.ProjectInfoTitle = o.ProjectInfoTitle;
-    copy.ProjectInfoDrawnBy = o.ProjectInfoDrawnBy;
-    copy.ProjectInfoDate = o.ProjectInfoDate;
-    copy.ProjectInfoRemarks = o.ProjectInfoRemarks;
+    // A built report keeps its old footers: changed texts discard it.
     auto* dialog = new TFormShowDetails3DWaveAnalysis(
-        this, copy, kinds[k], titles[k], [](const std::string&) {}, [] {});
+        this, Inputs, kinds[k], titles[k], [](const std::string&) {}, [this] { FreeReport(); });
     ExecDialog(dialog);
     delete dialog;
-    TDynamicVectorString* from[] = {&copy.ProjectInfoTitle, &copy.ProjectInfoDrawnBy,
-                                    &copy.ProjectInfoDate, &copy.ProjectInfoRemarks};
-    *lists[k] = *from[k];
+    TDynamicVectorString* lists[] = {&o.ProjectInfoTitle, &o.ProjectInfoDrawnBy, &o.ProjectInfoDate,
+                                     &o.ProjectInfoRemarks};
+    const TDynamicVectorString* stored[] = {&Inputs.ProjectInfoTitle, &Inputs.ProjectInfoDrawnBy,
+                                            &Inputs.ProjectInfoDate, &Inputs.ProjectInfoRemarks};
+    *lists[k] = *stored[k];
   };
   FormQROptions->SetHost(host);
   FormQROptions->setResult(QDialog::Rejected);
@@ -1734,10 +1731,19 @@ bool TFormWaveAnalysis3D::ExportWAFFile(bool BDM, const std::string& FileName,
 }
 
 void TFormWaveAnalysis3D::AddStandardDistributionClick(bool BDM) {
-  auto* dialog =
-      new TFormAddStandardSpreadingDistribution(this, [this, BDM](const TSeriesPoints& p) {
+  AddStandardSpectrumChartNo = BDM ? 0 : 1;
+  auto* dialog = new TFormAddStandardSpreadingDistribution(
+      this,
+      [this, BDM](const TSeriesPoints& p) {
         (BDM ? TargetSpreadingBDM : TargetSpreadingMLM) = p;
         DrawChart(BDM);
+      },
+      [this, BDM](std::int32_t Type) {
+        // The file the chart shows: the item of its file selector.
+        const QComboBox* select = BDM ? ComboBoxBDMSelectDataFile : ComboBoxMLMSelectDataFile;
+        return StandardSpreadingPrefill(
+            Type, BDM ? TDirectionalMethod::BDM : TDirectionalMethod::MLM, Inputs.NoDataFiles,
+            WaveAnalysis3DResultsOutputArray, select->currentIndex());
       });
   ExecDialog(dialog);
   delete dialog;

@@ -7,9 +7,11 @@
 #include <QHeaderView>
 #include <QVBoxLayout>
 
+#include "analysis/directional/mlm_estimator.h"
 #include "presentation/edit_rules.h"
 #include "types/errors.h"
 #include "types/number_text.h"
+#include "ui/forms/dialog_keys.h"
 #include "ui/forms/edit_controls.h"
 #include "ui/forms/options_dialog_layout.h"
 #include "ui/forms/ui_prompt.h"
@@ -95,7 +97,7 @@ TFormMoreOptions3DWaveAnalysis::TFormMoreOptions3DWaveAnalysis(
       new QCheckBox("Allow few data points to be skipped in the end of the data file (faster)");
   SetControlHint(CheckBoxBandpassAllowPointsToBeSkipped,
                  "Enable this to allow up to 0.5% of the datapoints to be removed for faster "
-                 "filtering (recomended)");
+                 "filtering (recommended)");
   band->addWidget(CheckBoxBandpassAllowPointsToBeSkipped);
   const QStringList scales{"In Model Scale", "In Prototype Scale"};
   const QStringList minmax{"Minimum", "Maximum"};
@@ -290,12 +292,17 @@ TFormMoreOptions3DWaveAnalysis::TFormMoreOptions3DWaveAnalysis(
          [](QLineEdit* e) { ValidateFloatEdit(e, false, true, true, true, false, 0, 100); });
   onExit(EditDirNo,  // EditDirNoExit
          [](QLineEdit* e) { ValidateIntegerEdit(e, false, true, false, false, false, 0, 0); });
-  onExit(EditMLM_PerturbationValue,  // EditMLM_PerturbationValueExit: 1.0 or more
-         [](QLineEdit* e) { ValidateFloatEdit(e, false, true, false, true, false, 1.0, 0); });
+  onExit(EditMLM_PerturbationValue,  // EditMLM_PerturbationValueExit: a meaningful perturbation
+         [](QLineEdit* e) {
+           ValidateFloatEdit(e, false, true, true, true, true, MLMPerturbationMin,
+                             MLMPerturbationMax);
+         });
   for (QLineEdit* e : {EditMLM_Range_Dir_Start, EditMLM_Range_Dir_End})
     onExit(e, [](QLineEdit* x) { ValidateFloatEdit(x, false, false, false, false, false, 0, 0); });
   for (QLineEdit* e : {EditMLM_Range_ReflCoef_Start, EditMLM_Range_ReflCoef_End})
     onExit(e, [](QLineEdit* x) { ValidateFloatEdit(x, false, true, true, true, true, 0, 1); });
+  // Enter moves on to the next control as Tab does; Esc closes as Cancel does.
+  MoveFocusOnEnter(this);
   PageControl->setCurrentIndex(0);
 }
 
@@ -432,34 +439,93 @@ void TFormShowDetails3DWaveAnalysis::Button1Click() {
 
 // ---- Spreading distribution ----
 
+namespace {
+
+// The four distributions' formulas; theta0(f) is the main direction of each frequency.
+const char* const kSpreadingFormulas[4] = {
+    ("D(f,&theta;) = 1 / (&radic;(2&pi;)&middot;&sigma;<sub>&theta;</sub>) &middot; "
+     "exp(&minus;(&theta; &minus; &theta;<sub>0</sub>(f))<sup>2</sup> / "
+     "(2&middot;&sigma;<sub>&theta;</sub><sup>2</sup>))"),
+    ("D(f,&theta;) = 2<sup>2s&minus;1</sup> / &pi; &middot; "
+     "&Gamma;<sup>2</sup>(s+1) / &Gamma;(2s+1) &middot; "
+     "cos<sup>2s</sup>((&theta; &minus; &theta;<sub>0</sub>(f)) / 2)"),
+    ("D(f,&theta;) = 1 / &radic;&pi; &middot; &Gamma;(s1+1) / &Gamma;(s1+&frac12;) &middot; "
+     "cos<sup>2&middot;s1</sup>(&theta; &minus; &theta;<sub>0</sub>(f))"),
+    "D(f,&theta;) = c &middot; exp(A &middot; cos(&theta; &minus; &theta;<sub>0</sub>(f)))"};
+
+}  // namespace
+
 TFormAddStandardSpreadingDistribution::TFormAddStandardSpreadingDistribution(
-    QWidget* Owner, std::function<void(const TSeriesPoints&)> Draw)
-    : QDialog(Owner), draw_(std::move(Draw)) {
+    QWidget* Owner, std::function<void(const TSeriesPoints&)> Draw, TPrefill Prefill)
+    : QDialog(Owner), draw_(std::move(Draw)), prefill_(std::move(Prefill)) {
   setObjectName("FormAddStandardSpreadingDistribution");
   setWindowTitle("Add Standard Spreading Function");
-  ComboBoxDistributionType =
-      Combo(this, "ComboBoxDistributionType",
-            {"Gaussian", "Longuet-Higgins - Spreading Parameter s:",
-             "Longuet-Higgins - Spreading Parameter s1:", "Normal Circular Distribution"});
+  setWindowFlags((windowFlags() | Qt::WindowStaysOnTopHint | Qt::MSWindowsFixedSizeDialogHint) &
+                 ~Qt::WindowContextHelpButtonHint);
+  const QStringList types{
+      "Gaussian", "Longuet-Higgins - Spreading Parameter s:",
+      "Longuet-Higgins - Spreading Parameter s1:", "Normal Circular Distribution"};
+  ComboBoxDistributionType = Combo(this, "ComboBoxDistributionType", types);
+  SetControlHint(ComboBoxDistributionType, "Choose type of spectra");
   ComboBoxDistributionType->setCurrentIndex(1);
   EditMainDir = Edit(this, "EditMainDir", "Input main direction");
   EditSpreadingPar = Edit(this, "EditSpreadingPar", "Input spreading parameter");
+  LabelMainDir = new QLabel("Main Direction [Deg.]", this);
+  LabelMainDir->setObjectName("LabelMainDir");
   LabelSpreadingPar = new QLabel("Spreading Parameter", this);
+  LabelSpreadingPar->setObjectName("LabelSpreadingPar");
   ButtonAddStandardSpreadingDistribution = new QPushButton("Add", this);
+  ButtonAddStandardSpreadingDistribution->setObjectName("ButtonAddStandardSpreadingDistribution");
+  ButtonAddStandardSpreadingDistribution->setToolTip("Click to add standard spectrum");
   Button1 = new QPushButton("Remove", this);
+  Button1->setObjectName("Button1");
+  Button1->setToolTip("Click to remove standard spectra");
   ButtonCancel = new QPushButton("Close", this);
+  ButtonCancel->setObjectName("ButtonCancel");
+  ButtonCancel->setToolTip("Click to close");
   auto* form = new QFormLayout;
   form->addRow(ComboBoxDistributionType);
-  form->addRow("Main Direction [Deg.]", EditMainDir);
+  form->addRow(LabelMainDir, EditMainDir);
   form->addRow(LabelSpreadingPar, EditSpreadingPar);
   auto* buttons = new QHBoxLayout;
   for (QPushButton* b : {ButtonAddStandardSpreadingDistribution, Button1, ButtonCancel}) {
     b->setAutoDefault(false);
     buttons->addWidget(b);
   }
-  auto* v = new QVBoxLayout(this);
-  v->addLayout(form);
-  v->addLayout(buttons);
+  // One underlined caption and the formula of each type.
+  auto* formulas = new QVBoxLayout;
+  const char* captionNames[4] = {"Label8", "Label4", "Label7", "Label10"};
+  const char* formulaNames[4] = {"Image3", "Image1", "Image2", "Image4"};
+  for (int k = 0; k < 4; ++k) {
+    auto* caption = new QLabel(types[k], this);
+    caption->setObjectName(captionNames[k]);
+    QFont underlined = caption->font();
+    underlined.setUnderline(true);
+    caption->setFont(underlined);
+    auto* formula = new QLabel(this);
+    formula->setObjectName(formulaNames[k]);
+    formula->setTextFormat(Qt::RichText);
+    formula->setText(QString("<i>") + kSpreadingFormulas[k] + "</i>");
+    formula->setContentsMargins(12, 0, 0, 6);
+    formulas->addWidget(caption);
+    formulas->addWidget(formula);
+    FormulaCaptions[static_cast<std::size_t>(k)] = caption;
+    Formulas[static_cast<std::size_t>(k)] = formula;
+  }
+  auto* left = new QVBoxLayout;
+  left->addLayout(form);
+  left->addStretch(1);
+  left->addLayout(buttons);
+  auto* all = new QHBoxLayout(this);
+  all->addLayout(left);
+  all->addSpacing(12);
+  all->addLayout(formulas);
+  setTabOrder(ComboBoxDistributionType, EditMainDir);
+  setTabOrder(EditMainDir, EditSpreadingPar);
+  setTabOrder(EditSpreadingPar, ButtonAddStandardSpreadingDistribution);
+  setTabOrder(ButtonAddStandardSpreadingDistribution, Button1);
+  setTabOrder(Button1, ButtonCancel);
+  MoveFocusOnEnter(this);
   connect(ComboBoxDistributionType, &QComboBox::currentIndexChanged, this,
           &TFormAddStandardSpreadingDistribution::ComboBoxDistributionTypeChange);
   connect(ButtonAddStandardSpreadingDistribution, &QPushButton::clicked, this,
@@ -472,8 +538,13 @@ TFormAddStandardSpreadingDistribution::TFormAddStandardSpreadingDistribution(
 }
 
 void TFormAddStandardSpreadingDistribution::ComboBoxDistributionTypeChange() {
-  LabelSpreadingPar->setText(
-      QString::fromStdString(SpreadingParameterLabel(ComboBoxDistributionType->currentIndex())));
+  const std::int32_t type = ComboBoxDistributionType->currentIndex();
+  LabelSpreadingPar->setText(QString::fromStdString(SpreadingParameterLabel(type)));
+  if (!prefill_) return;
+  const std::optional<TSpreadingPrefill> f = prefill_(type);
+  if (!f) return;
+  S(EditMainDir, f->MainDir);
+  if (!f->SpreadingPar.empty()) S(EditSpreadingPar, f->SpreadingPar);
 }
 
 void TFormAddStandardSpreadingDistribution::ButtonAddStandardSpreadingDistributionClick() {

@@ -11,6 +11,7 @@
 #include <QTableWidget>
 #include <array>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -78,16 +79,23 @@ class TFormShowDetails3DWaveAnalysis : public TShowDetailsDialog {
 class TFormAddStandardSpreadingDistribution : public QDialog {
   Q_OBJECT
  public:
-  // Draw puts the points into the chart's overlay (empty points: remove it).
+  // Draw puts the points into the chart's overlay (empty points: remove it). Prefill gives the
+  // edits' values for a distribution type from the file shown on the chart (none: the edits keep
+  // their texts).
+  using TPrefill = std::function<std::optional<TSpreadingPrefill>(std::int32_t Type)>;
   TFormAddStandardSpreadingDistribution(QWidget* Owner,
-                                        std::function<void(const TSeriesPoints&)> Draw);
+                                        std::function<void(const TSeriesPoints&)> Draw,
+                                        TPrefill Prefill = {});
   void ComboBoxDistributionTypeChange();
   void ButtonAddStandardSpreadingDistributionClick();
   QComboBox* ComboBoxDistributionType;
-  QLabel* LabelSpreadingPar;
+  QLabel *LabelMainDir, *LabelSpreadingPar;
   QLineEdit *EditMainDir, *EditSpreadingPar;
   QPushButton *ButtonAddStandardSpreadingDistribution, *Button1, *ButtonCancel;
+  // The caption and the formula of each distribution type, in the order of the types.
+  std::array<QLabel*, 4> FormulaCaptions, Formulas;
 
  private:
   std::function<void(const TSeriesPoints&)> draw_;
+  TPrefill prefill_;
 };

@@ -2,9 +2,11 @@
 // leaving its edits, its groups, units and hints; and the titles of the report texts' details.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QSettings>
+#include <QTest>
 
 #include "analysis/directional/forms/form_wave_analysis_3d.h"
 #include "analysis/directional/forms/form_wave_analysis_3d_dialogs.h"
@@ -61,8 +63,11 @@ TEST_F(WaveAnalysis3DOptionsDialog, EditsAreCheckedWhenLeft) {
         {o->EditDirNo, "0", "0", "Must be greater than 0"},
         {o->EditDirNo, "3.5", "3.5", "Must be an integer"},
         {o->EditDirNo, "36", "36", ""},
-        {o->EditMLM_PerturbationValue, "0.999", "0.999", "Must be greater than or equal to 1"},
-        {o->EditMLM_PerturbationValue, "1", "1", ""},
+        {o->EditMLM_PerturbationValue, "0.999", "0.999", "Must be greater than or equal to 1.0001"},
+        {o->EditMLM_PerturbationValue, "1", "1", "Must be greater than or equal to 1.0001"},
+        {o->EditMLM_PerturbationValue, "1.0001", "1.0001", ""},
+        {o->EditMLM_PerturbationValue, "1,1", "1.1", ""},
+        {o->EditMLM_PerturbationValue, "1.2", "1.2", "Must be lower than or equal to 1.1"},
         {o->EditMLM_Range_Dir_Start, "north", "north", "Not a valid floating point"},
         {o->EditMLM_Range_Dir_Start, "-30", "-30", ""},
         {o->EditMLM_Range_Dir_End, "210,5", "210.5", ""},
@@ -130,7 +135,7 @@ TEST_F(WaveAnalysis3DOptionsDialog, GroupsUnitsAndHints) {
     const THint hints[] = {
         {o->CheckBoxBandpassAllowPointsToBeSkipped,
          "Enable this to allow up to 0.5% of the datapoints to be removed for faster filtering "
-         "(recomended)"},
+         "(recommended)"},
         {o->CheckBoxLowPassfp, "Check to enable spectra dependent high pass filtering"},
         {o->CheckBoxHighPassGenerel, "Check to enable spectra independent high pass filtering"},
         {o->EditCutOffTopBoundLimitFactor, "High pass cut-off limit factor (Spectra dependent)"},
@@ -155,6 +160,86 @@ TEST_F(WaveAnalysis3DOptionsDialog, GroupsUnitsAndHints) {
     o->reject();
   };
   w.MainMenuAdvancedOptionsClick();
+}
+
+// Enter moves the focus on as Tab does, on every page, and Esc closes the dialog unapplied.
+TEST_F(WaveAnalysis3DOptionsDialog, EnterMovesOnAndEscCloses) {
+  TFormWaveAnalysis3D w;
+  const double density = w.Options.DensityDefault;
+  bool shown = false;
+  w.ExecDialog = [&](QDialog* d) {
+    auto* o = dynamic_cast<TFormMoreOptions3DWaveAnalysis*>(d);
+    ASSERT_NE(o, nullptr);
+    o->show();
+    o->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(o));
+    struct TCase {
+      int Page;
+      QLineEdit* From;
+    };
+    const TCase cases[] = {{0, o->EditDownSampleFrequency},
+                           {0, o->EditDensity},
+                           {2, o->EditTaperWidth},
+                           {3, o->EditDirNo},
+                           {4, o->EditMLM_PerturbationValue}};
+    for (const TCase& c : cases) {
+      o->PageControl->setCurrentIndex(c.Page);
+      c.From->setFocus();
+      QTest::keyClick(c.From, Qt::Key_Tab);
+      QWidget* byTab = QApplication::focusWidget();
+      c.From->setFocus();
+      QTest::keyClick(c.From, Qt::Key_Return);
+      EXPECT_NE(QApplication::focusWidget(), c.From) << c.From->objectName().toStdString();
+      EXPECT_EQ(QApplication::focusWidget(), byTab) << c.From->objectName().toStdString();
+      EXPECT_TRUE(o->isVisible());
+    }
+    o->PageControl->setCurrentIndex(0);
+    o->EditDensity->setFocus();
+    o->EditDensity->setText("1025");
+    QTest::keyClick(o->EditDensity, Qt::Key_Escape);
+    EXPECT_FALSE(o->isVisible());
+    shown = true;
+  };
+  w.MainMenuAdvancedOptionsClick();
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(w.Options.DensityDefault, density);
+}
+
+// Per-file texts given in a Details grid are the window's at once: closing the report options
+// without OK keeps them, and a later OK over "See Details" keeps them too.
+TEST_F(WaveAnalysis3DOptionsDialog, ReportTextDetailsAreStoredAtOnce) {
+  TFormWaveAnalysis3D w;
+  w.Inputs.NoDataFiles = 2;
+  w.Inputs.FileNames = {"/lab/a.dat", "/lab/b.dat"};
+  w.Inputs.ProjectInfoTitle = {"Pier", "Pier"};
+  w.Inputs.ProjectInfoDrawnBy = {"JS", "JS"};
+  w.Inputs.ProjectInfoDate = {"1. Dec 2026", "1. Dec 2026"};
+  w.Inputs.ProjectInfoRemarks = {"", ""};
+  w.Inputs.ProjectReportRangeEnd = 2;
+  bool confirm = false;
+  std::string titleShown;
+  w.ExecDialog = [&](QDialog* d) {
+    if (auto* o = dynamic_cast<TFormQROptions3DWaveAnalysis*>(d)) {
+      o->FormShow();
+      EXPECT_TRUE(o->ButtonDetails101->isVisibleTo(o));
+      o->ButtonDetailsClick(101);
+      titleShown = o->EditQROptionsProjectTitle->text().toStdString();
+      if (confirm) o->ButtonOKClick();
+      return;  // else closed through its close box
+    }
+    auto* details = dynamic_cast<TFormShowDetails3DWaveAnalysis*>(d);
+    ASSERT_NE(details, nullptr);
+    details->StringGridViewDetails->SetCells(1, 1, "Quay");
+    details->Button1Click();
+  };
+  w.MainMenuReportOptionsClick();
+  EXPECT_EQ(titleShown, "See Details");
+  EXPECT_EQ(w.Inputs.ProjectInfoTitle, (TDynamicVectorString{"Pier", "Quay"}));
+  // Again, now confirmed: "See Details" keeps the per-file titles; the other texts stay.
+  confirm = true;
+  w.MainMenuReportOptionsClick();
+  EXPECT_EQ(w.Inputs.ProjectInfoTitle, (TDynamicVectorString{"Pier", "Quay"}));
+  EXPECT_EQ(w.Inputs.ProjectInfoDrawnBy, (TDynamicVectorString{"JS", "JS"}));
 }
 
 // The details of the report texts are titled as the report options' labels.

@@ -25,6 +25,7 @@
 #include "datafiles/forms/form_specify_new_directory.h"
 #include "presentation/main_window_values.h"
 #include "testing/test_support.h"
+#include "types/number_text.h"
 #include "ui/charts/chart.h"
 #include "ui/charts/surface_3d_plot.h"
 #include "ui/forms/recording_prompt_test_support.h"
@@ -313,6 +314,138 @@ TEST_F(WaveAnalysis3DResults, SpreadingOverlayIsClearedWithItsSeriesSet) {
   W->ComboBoxBDMSelectDataFileChange();
   EXPECT_EQ(W->TargetSpreadingBDM.Count(), 0u);
   EXPECT_EQ(SeriesTitled(W->ChartBDM, "Target Spreading Fct."), nullptr);
+}
+
+// The circular standard deviation (radians) of one side of a spreading function, by a Simpson
+// rule of its own: D(theta) on 0 .. Half.
+template <typename F>
+double SpreadOf(F D, double Half) {
+  const int n = 20000;
+  const double h = Half / n;
+  double m0 = 0, m2 = 0;
+  for (int i = 0; i <= n; ++i) {
+    const double t = i * h, w = (i == 0 || i == n) ? 1 : (i % 2 ? 4 : 2);
+    m0 += w * D(t);
+    m2 += w * D(t) * t * t;
+  }
+  return std::sqrt(m2 / m0);
+}
+
+// The spreading dialog starts from the results of the file its chart shows: the level-2 main
+// direction, and by type the level-2 spreading, the fitted s, and s1 and A of that spreading.
+TEST_F(WaveAnalysis3DResults, SpreadingDialogStartsFromTheShownFilesResults) {
+  TMadeUpResult a, b;
+  a.Out.BDM_teta_I2 = 30;
+  a.Out.BDM_sigma_I2 = 25;
+  a.Out.BDM_SI3 = 4.5;
+  b.Out.BDM_teta_I2 = 120.456;
+  b.Out.BDM_sigma_I2 = 18.3;
+  b.Out.BDM_SI3 = 9.2;
+  b.Out.SuccesfullMLM = true;
+  b.Out.MLM_teta_I2 = 200.004;
+  b.Out.MLM_sigma_I2 = 31.0;
+  b.Out.MLM_SI3 = 2.5;
+  W->Options.DoMLMAnalysisDefault = true;
+  ShowResults({a, b});
+  ASSERT_EQ(W->ComboBoxBDMSelectDataFile->count(), 2);
+  W->ComboBoxBDMSelectDataFile->setCurrentIndex(1);
+  struct TSeen {
+    std::string Label, MainDir, Par;
+  };
+  std::vector<TSeen> seen;
+  W->ExecDialog = [&](QDialog* d) {
+    auto* s = dynamic_cast<TFormAddStandardSpreadingDistribution*>(d);
+    ASSERT_NE(s, nullptr);
+    seen.clear();
+    // At the start "Longuet-Higgins - Spreading Parameter s:" is chosen and already filled in.
+    seen.push_back({s->LabelSpreadingPar->text().toStdString(),
+                    s->EditMainDir->text().toStdString(),
+                    s->EditSpreadingPar->text().toStdString()});
+    for (int type : {0, 1, 2, 3}) {
+      s->ComboBoxDistributionType->setCurrentIndex(type);
+      seen.push_back({s->LabelSpreadingPar->text().toStdString(),
+                      s->EditMainDir->text().toStdString(),
+                      s->EditSpreadingPar->text().toStdString()});
+    }
+  };
+  W->AddStandardDistributionClick(true);
+  ASSERT_EQ(seen.size(), 5u);
+  EXPECT_EQ(seen[0].Par, "9.20");
+  EXPECT_EQ(seen[1].Label, "Sigma [Deg.]");
+  EXPECT_EQ(seen[1].Par, "18.30");
+  EXPECT_EQ(seen[2].Label, "Spreading Parameter s");
+  EXPECT_EQ(seen[2].Par, "9.20");
+  EXPECT_EQ(seen[3].Label, "Spreading Parameter s1");
+  EXPECT_EQ(seen[4].Label, "Spreading Parameter A");
+  for (const TSeen& t : seen) EXPECT_EQ(t.MainDir, "120.46");
+  // s1 and A give back the file's spreading of 18.3 degrees (to the two decimals shown).
+  const double sigma = 18.3 * M_PI / 180.0;
+  const double s1 = std::stod(seen[3].Par), A = std::stod(seen[4].Par);
+  EXPECT_EQ(seen[3].Par, FloatToStrFixed(s1, 2));
+  EXPECT_NEAR(SpreadOf([s1](double t) { return std::pow(std::cos(t), 2 * s1); }, M_PI / 2), sigma,
+              1e-3);
+  EXPECT_NEAR(SpreadOf([A](double t) { return std::exp(A * (std::cos(t) - 1)); }, M_PI), sigma,
+              1e-3);
+
+  // The MLM chart takes the MLM results of the file its own selector shows.
+  ASSERT_EQ(W->ComboBoxMLMSelectDataFile->count(), 2);
+  W->ComboBoxMLMSelectDataFile->setCurrentIndex(1);
+  W->AddStandardDistributionClick(false);
+  ASSERT_EQ(seen.size(), 5u);
+  EXPECT_EQ(W->AddStandardSpectrumChartNo, 1);
+  EXPECT_EQ(seen[0].MainDir, "200.00");
+  EXPECT_EQ(seen[0].Par, "2.50");
+  EXPECT_EQ(seen[1].Par, "31.00");
+  // The first file has no MLM result: nothing is filled in.
+  W->ComboBoxMLMSelectDataFile->setCurrentIndex(0);
+  W->AddStandardDistributionClick(false);
+  EXPECT_EQ(seen[0].MainDir, "");
+  EXPECT_EQ(seen[0].Par, "");
+
+  // With one file the edits start empty.
+  ShowResults({b});
+  W->AddStandardDistributionClick(true);
+  for (const TSeen& t : seen) {
+    EXPECT_EQ(t.MainDir, "");
+    EXPECT_EQ(t.Par, "");
+  }
+}
+
+// The dialog as the user meets it: hints, the formula of each type, Enter moving on, Esc closing.
+TEST_F(WaveAnalysis3DResults, SpreadingDialogKeysHintsAndFormulas) {
+  bool ran = false;
+  W->ExecDialog = [&](QDialog* d) {
+    auto* s = dynamic_cast<TFormAddStandardSpreadingDistribution*>(d);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->ComboBoxDistributionType->toolTip(), "Choose type of spectra");
+    EXPECT_EQ(s->ButtonAddStandardSpreadingDistribution->toolTip(),
+              "Click to add standard spectrum");
+    EXPECT_EQ(s->Button1->toolTip(), "Click to remove standard spectra");
+    EXPECT_EQ(s->ButtonCancel->toolTip(), "Click to close");
+    for (int k = 0; k < 4; ++k) {
+      EXPECT_EQ(s->FormulaCaptions[k]->text(), s->ComboBoxDistributionType->itemText(k)) << k;
+      EXPECT_TRUE(s->FormulaCaptions[k]->font().underline()) << k;
+      EXPECT_TRUE(s->Formulas[k]->text().contains("D(f,&theta;)")) << k;
+    }
+    s->show();
+    s->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(s));
+    // Enter moves on as Tab does, and never presses a button.
+    s->EditMainDir->setFocus();
+    s->EditMainDir->setText("30");
+    QTest::keyClick(s->EditMainDir, Qt::Key_Return);
+    EXPECT_TRUE(s->EditSpreadingPar->hasFocus());
+    s->EditSpreadingPar->setText("20");
+    QTest::keyClick(s->EditSpreadingPar, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_TRUE(s->ButtonAddStandardSpreadingDistribution->hasFocus());
+    EXPECT_EQ(W->TargetSpreadingBDM.Count(), 0u);
+    EXPECT_TRUE(s->isVisible());
+    QTest::keyClick(s->ButtonAddStandardSpreadingDistribution, Qt::Key_Escape);
+    EXPECT_FALSE(s->isVisible());
+    ran = true;
+  };
+  W->AddStandardDistributionClick(true);
+  EXPECT_TRUE(ran);
 }
 
 // After a run the BDM chart shows the rose of the first file, whatever view it showed before.

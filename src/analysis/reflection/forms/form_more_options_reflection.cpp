@@ -2,11 +2,13 @@
 
 #include <QCloseEvent>
 #include <QFormLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 
 #include "types/number_text.h"
+#include "ui/forms/dialog_keys.h"
 #include "ui/forms/edit_controls.h"
 #include "ui/forms/options_dialog_layout.h"
 #include "ui/forms/ui_prompt.h"
@@ -98,6 +100,9 @@ TFormMoreOptionsReflection::TFormMoreOptionsReflection(
   CheckBoxBandpassAllowPointsToBeSkipped =
       Check(band, "CheckBoxBandpassAllowPointsToBeSkipped",
             "Allow few data points to be skipped in the end of the data file (faster)");
+  CheckBoxBandpassAllowPointsToBeSkipped->setToolTip(
+      "Enable this to allow up to 0.5% of the datapoints to be removed for faster filtering "
+      "(recommended)");
   CheckBoxBandpassPeriodCalcOnly =
       Check(band, "CheckBoxBandpassPeriodCalcOnly",
             "Apply only for calculation of periods and down crossings");
@@ -146,13 +151,24 @@ TFormMoreOptionsReflection::TFormMoreOptionsReflection(
       Combo(time, "ComboBoxTimeDomain_XCoord",
             {"First gauge (x = 0)", "Average of all gauges", "Last gauge", "Custom [m]"});
   EditTimeDomain_CustomXCoord = Edit(time, "EditTimeDomain_CustomXCoord");
-  auto* t = new QFormLayout(time);
-  t->addRow("Groupiness Factor (GF): Number of points in time window", EditTimeWindowGF);
-  t->addRow("Hilbert filter length", EditHilbertFilterLength);
-  t->addRow("Reflection Coefficient: Number of points in time window", EditTimeWindowRefCoef);
-  t->addRow("Min. number of points between downcrossings", EditMoreOptionTimeDomainFilterConst);
-  t->addRow("Output Coordinate (x) for Output Timeseries", ComboBoxTimeDomain_XCoord);
-  t->addRow("x-coordinate:", EditTimeDomain_CustomXCoord);
+  // One group per analysis of the time domain, each with its own settings.
+  auto* t = new QVBoxLayout(time);
+  auto group = [&](const char* title) {
+    auto* box = new QGroupBox(title, time);
+    box->setObjectName(title);
+    t->addWidget(box);
+    return new QFormLayout(box);
+  };
+  QFormLayout* gf = group("Groupiness Factor (GF)");
+  gf->addRow("Number of points in time window", EditTimeWindowGF);
+  gf->addRow("Hilbert filter length", EditHilbertFilterLength);
+  group("Reflection Coefficient")->addRow("Number of points in time window", EditTimeWindowRefCoef);
+  group("Zero-Crossing Analysis")
+      ->addRow("Min. number of points between downcrossings", EditMoreOptionTimeDomainFilterConst);
+  QFormLayout* x = group("Output Coordinate (x) for Output Timeseries");
+  x->addRow(ComboBoxTimeDomain_XCoord);
+  x->addRow("x-coordinate:", EditTimeDomain_CustomXCoord);
+  t->addStretch(1);
   PageControl1->addTab(time, "Time Domain Analysis");
 
   ButtonSave = new QPushButton("Save", this);
@@ -196,6 +212,8 @@ TFormMoreOptionsReflection::TFormMoreOptionsReflection(
          [](QLineEdit* x) { ValidateIntegerEdit(x, true, true, false, true, false, 16, 0); });
   onExit(EditTimeDomain_CustomXCoord,
          [](QLineEdit* x) { ValidateFloatEdit(x, false, false, false, false, false, 0, 0); });
+  // Enter moves on to the next control as Tab does; Esc closes as Cancel does.
+  MoveFocusOnEnter(this);
   PageControl1->setCurrentIndex(0);
 }
 
@@ -259,7 +277,13 @@ void TFormMoreOptionsReflection::CheckBoxDownSampleClick() {
 }
 
 void TFormMoreOptionsReflection::ComboBoxTimeDomain_XCoordChange() {
-  EditTimeDomain_CustomXCoord->setVisible(ComboBoxTimeDomain_XCoord->currentIndex() == 3);
+  const bool custom = ComboBoxTimeDomain_XCoord->currentIndex() == 3;
+  EditTimeDomain_CustomXCoord->setVisible(custom);
+  // The caption goes with its edit.
+  if (auto* form =
+          qobject_cast<QFormLayout*>(EditTimeDomain_CustomXCoord->parentWidget()->layout()))
+    if (QWidget* label = form->labelForField(EditTimeDomain_CustomXCoord))
+      label->setVisible(custom);
 }
 
 bool TFormMoreOptionsReflection::ShowRefusal(const TOptionsCheck& check) {

@@ -16,6 +16,7 @@
 #include "analysis/reflection/forms/form_more_options_reflection.h"
 #include "analysis/reflection/forms/form_show_details_reflection.h"
 #include "analysis/reflection/forms/input_sketch.h"
+#include "analysis/reflection/forms/reflection_report_options_dialog.h"
 #include "analysis/reflection/reports/reflection_report.h"
 #include "analysis/shared/forms/settings_group_store.h"
 #include "datafiles/forms/data_file_host.h"
@@ -176,6 +177,8 @@ TFormReflectionMain::TFormReflectionMain(QWidget* parent) : TAnalysisWindow(pare
   ListViewTimeDomain->setObjectName("ListViewTimeDomain");
   ListViewTimeDomain->Sorted = true;
   ListViewTimeDomain->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  for (TSortListView* table : {ListViewFreqDomain, ListViewTimeDomain})
+    table->setToolTip("Click right mouse button for more options.");
   BuildOutputPanels();
   auto* right = new QVBoxLayout(Panel1);
   right->addWidget(ChartInput);
@@ -674,6 +677,10 @@ void TFormReflectionMain::ShowDetailsButtons() {
     if (b->text() == "Details") b->setVisible(many);
   ButtonDetails17->setVisible(many && !LabelRegularWavePeriod1->isHidden());
   ButtonDetails18->setVisible(many && !LabelRegularWavePeriod2->isHidden());
+  // The report options' per-file texts have their Details buttons on the same rule.
+  if (FormQROptions)
+    for (QPushButton* b : FormQROptions->findChildren<QPushButton*>())
+      if (b->property("Tag").toInt() == 111) b->setVisible(many);
 }
 
 // ---------------------------------------------------------------------------------------------

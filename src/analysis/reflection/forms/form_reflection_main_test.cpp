@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QGroupBox>
 #include <QScrollBar>
 #include <QSettings>
 #include <QSignalSpy>
@@ -14,6 +15,7 @@
 #include "analysis/reflection/forms/form_more_options_reflection.h"
 #include "analysis/reflection/forms/form_show_details_reflection.h"
 #include "analysis/reflection/forms/input_sketch.h"
+#include "analysis/reflection/forms/reflection_report_options_dialog.h"
 #include "datafiles/forms/data_file_host.h"
 #include "datafiles/forms/form_add_file.h"
 #include "presentation/edit_rules.h"
@@ -21,6 +23,7 @@
 #include "ui/charts/chart.h"
 #include "ui/forms/options_dialog_look_test_support.h"
 #include "ui/forms/recording_prompt_test_support.h"
+#include "ui/forms/sort_list_view.h"
 #include "ui/forms/velmar_string_grid.h"
 
 namespace {
@@ -192,6 +195,76 @@ TEST_F(ReflectionWindowTest, OptionsDialogShowsPercentAndABadOverlapStoresNothin
   EXPECT_DOUBLE_EQ(w.Options.OverlapDefault, 0.25);
   EXPECT_DOUBLE_EQ(w.Options.DensityDefault, 1025.0);
   EXPECT_EQ(invalidated, 1);
+}
+
+// The options dialog as the user meets it: Enter moves on as Tab does on every page, Esc closes
+// it unapplied; the skipping box says what it does; each time-domain setting sits in its group.
+TEST_F(ReflectionWindowTest, OptionsDialogKeysHintAndTimeDomainGroups) {
+  TFormReflectionMain w;
+  const TReflectionOptions before = w.Options;
+  TFormMoreOptionsReflection d(
+      &w, w.Options, [] {}, []() -> std::unique_ptr<TOptionsStore> { return nullptr; });
+  d.SetMoreOptionsValues();
+  EXPECT_EQ(d.CheckBoxBandpassAllowPointsToBeSkipped->toolTip(),
+            "Enable this to allow up to 0.5% of the datapoints to be removed for faster filtering "
+            "(recommended)");
+  auto groupOf = [&](QWidget* control) {
+    auto* g = qobject_cast<QGroupBox*>(control->parentWidget());
+    return g ? g->title().toStdString() : std::string();
+  };
+  EXPECT_EQ(groupOf(d.EditMoreOptionTimeDomainFilterConst), "Zero-Crossing Analysis");
+  EXPECT_EQ(groupOf(d.EditTimeWindowGF), "Groupiness Factor (GF)");
+  EXPECT_EQ(groupOf(d.EditTimeWindowRefCoef), "Reflection Coefficient");
+  EXPECT_EQ(groupOf(d.ComboBoxTimeDomain_XCoord), "Output Coordinate (x) for Output Timeseries");
+  EXPECT_EQ(groupOf(d.EditTimeDomain_CustomXCoord), groupOf(d.ComboBoxTimeDomain_XCoord));
+
+  d.show();
+  d.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+  const std::pair<int, QLineEdit*> cases[] = {{0, d.EditDownSampleFrequency},
+                                              {1, d.EditCutOffLowBoundLimitFactor},
+                                              {2, d.EditTaperWidth},
+                                              {3, d.EditTimeWindowGF},
+                                              {3, d.EditMoreOptionTimeDomainFilterConst}};
+  for (const auto& [page, from] : cases) {
+    d.PageControl1->setCurrentIndex(page);
+    from->setFocus();
+    QTest::keyClick(from, Qt::Key_Tab);
+    QWidget* byTab = QApplication::focusWidget();
+    from->setFocus();
+    QTest::keyClick(from, Qt::Key_Return);
+    EXPECT_NE(QApplication::focusWidget(), from) << from->objectName().toStdString();
+    EXPECT_EQ(QApplication::focusWidget(), byTab) << from->objectName().toStdString();
+    EXPECT_TRUE(d.isVisible());
+  }
+  d.PageControl1->setCurrentIndex(0);
+  d.EditDensity->setFocus();
+  d.EditDensity->setText("1025");
+  QTest::keyClick(d.EditDensity, Qt::Key_Escape);
+  EXPECT_FALSE(d.isVisible());
+  EXPECT_EQ(w.Options, before);
+}
+
+// The result tables tell of their pop-up menu; the report options' Details buttons are there only
+// while the window holds more than one data file.
+TEST_F(ReflectionWindowTest, TableHintsAndReportDetailsButtonsByFileCount) {
+  TFormReflectionMain w;
+  for (TSortListView* t : {w.ListViewFreqDomain, w.ListViewTimeDomain})
+    EXPECT_EQ(t->toolTip(), "Click right mouse button for more options.");
+  auto* options = w.FormQROptions;
+  ASSERT_NE(options, nullptr);
+  QPushButton* const details[] = {options->ButtonDetails101, options->ButtonDetails102,
+                                  options->ButtonDetails103, options->Button4};
+  for (QPushButton* b : details) EXPECT_FALSE(b->isVisibleTo(options));
+  w.TakeQueuedDataFiles({WriteFile("a.dat", 3)});
+  ASSERT_EQ(w.Inputs.NoDataFiles, 1);
+  for (QPushButton* b : details) EXPECT_FALSE(b->isVisibleTo(options)) << Prompt.Messages.size();
+  w.TakeQueuedDataFiles({WriteFile("a.dat", 3), WriteFile("b.dat", 3)});
+  ASSERT_EQ(w.Inputs.NoDataFiles, 2);
+  for (QPushButton* b : details) EXPECT_TRUE(b->isVisibleTo(options));
+  w.TakeQueuedDataFiles({WriteFile("c.dat", 3)});
+  ASSERT_EQ(w.Inputs.NoDataFiles, 1);
+  for (QPushButton* b : details) EXPECT_FALSE(b->isVisibleTo(options));
 }
 
 TEST_F(ReflectionWindowTest, GaugeRowsFiveThreeFive) {

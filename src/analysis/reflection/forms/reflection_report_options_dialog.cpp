@@ -49,6 +49,10 @@ TFormQROptionsReflection::TFormQROptionsReflection(QWidget* Owner,
     edit = new QLineEdit(this);
     details = new QPushButton("Details", this);
     details->setObjectName(detailsName);
+    // Shown by the window only while it holds more than one data file.
+    details->setProperty("Tag", 111);
+    details->setAutoDefault(false);
+    details->setVisible(false);
     grid->addWidget(label, r, 0);
     grid->addWidget(edit, r, 1, 1, 3);
     grid->addWidget(details, r, 4);

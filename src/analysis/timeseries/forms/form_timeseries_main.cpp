@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "analysis/shared/forms/form_get_eigen_freq.h"
 #include "analysis/timeseries/forms/form_more_options_timeseries.h"
 #include "analysis/timeseries/forms/form_show_details_timeseries.h"
 #include "analysis/timeseries/forms/form_timeseries_freq_chart.h"
@@ -292,6 +293,10 @@ void TFormTimeSeriesMain::BuildInputPanel() {
     }
     if (r.Control == C::EditNoHeadlines)
       ButtonShowFile = AddRowButton(row, "ButtonShowFile", "Show file");
+    if (r.Control == C::EditEigenFreq)
+      ButtonCalcEigenFreqAndDampingRatioFromFile =
+          AddRowButton(row, "ButtonCalcEigenFreqAndDampingRatioFromFile", "Calc from File",
+                       "Calculate the eigen frequency and the damping ratio from a decay test");
     if (r.Details > 0) {
       const std::string name = "ButtonDetails" + std::to_string(r.Details);
       QPushButton* b = AddRowButton(row, name.c_str(), "Details");
@@ -328,6 +333,8 @@ void TFormTimeSeriesMain::BuildInputPanel() {
   connect(ButtonShowFile, &QPushButton::clicked, this, &TFormTimeSeriesMain::ButtonShowFileClick);
   connect(ButtonDefinePosDir, &QPushButton::clicked, this,
           &TFormTimeSeriesMain::ButtonDefinePosDirClick);
+  connect(ButtonCalcEigenFreqAndDampingRatioFromFile, &QPushButton::clicked, this,
+          &TFormTimeSeriesMain::ButtonCalcEigenFreqAndDampingRatioFromFileClick);
   AttachRecentFiles(Edits[C::EditDataFiles], [this] { PopupMenuRecentFilesPopup(); });
   Edits[C::EditLengthScale]->setText("1");
   Edits[C::EditPointsToSkipStart]->setText("0");
@@ -597,7 +604,29 @@ void TFormTimeSeriesMain::CheckBoxDynamicalAmpCorrectionClick() {
     Edit(c)->setEnabled(on);
     DetailsButtons[c]->setEnabled(on);
   }
+  ButtonCalcEigenFreqAndDampingRatioFromFile->setEnabled(on && ButtonStartCalc->isEnabled());
   EditChange();
+}
+
+void TFormTimeSeriesMain::ButtonCalcEigenFreqAndDampingRatioFromFileClick() {
+  auto* dialog = new TFormGetEigenFreqAndDampRatioFromDataFile(this);
+  FormGetEigenFreqAndDampRatioFromDataFile = dialog;
+  connect(dialog->ButtonSetValue, &QPushButton::clicked, this,
+          &TFormTimeSeriesMain::ButtonOKSetEigenFreqAndDampRatioClick);
+  ExecDialog(dialog);
+  FormGetEigenFreqAndDampRatioFromDataFile = nullptr;
+  delete dialog;
+}
+
+void TFormTimeSeriesMain::ButtonOKSetEigenFreqAndDampRatioClick() {
+  TFormGetEigenFreqAndDampRatioFromDataFile* dialog = FormGetEigenFreqAndDampRatioFromDataFile;
+  if (!dialog) return;
+  // The undamped eigen frequency is the one the correction needs; the damped one is shown only.
+  Edit(C::EditEigenFreq)->setText(dialog->EditUnDampedEigenFreq->text());
+  EditExit(C::EditEigenFreq);
+  Edit(C::EditDampingRatio)->setText(dialog->EditDampingRatio->text());
+  EditExit(C::EditDampingRatio);
+  dialog->accept();
 }
 
 void TFormTimeSeriesMain::ReadTexts() {
@@ -789,6 +818,9 @@ void TFormTimeSeriesMain::SetInputsEnabled(bool Enabled) {
            CheckBoxDynamicalAmpCorrection, ButtonBrowseFiles, ButtonAdvancedOptions,
            ButtonDefinePosDir})
     w->setEnabled(Enabled);
+  // The decay test would write into the inputs the run has taken.
+  ButtonCalcEigenFreqAndDampingRatioFromFile->setEnabled(
+      Enabled && CheckBoxDynamicalAmpCorrection->isChecked());
   MainMenuAdvancedOptions->setEnabled(Enabled);
   // The Details buttons keep the state their rows give them (a data type, a combo box or a check
   // box may disable an input); during a run their dialog refuses to open.

@@ -32,6 +32,7 @@
 #include "ui/forms/analysis_window.h"
 
 class TFormAddFile;
+class TFormGetEigenFreqAndDampRatioFromDataFile;
 struct TTimeSeriesExportChartState;
 class TTimeSeriesFreqChart;
 class TFormTimeSeriesTimeChart;
@@ -85,7 +86,10 @@ class TFormTimeSeriesMain : public TAnalysisWindow {
   std::map<TTimeSeriesControl, QLabel*> Labels;
   std::map<TTimeSeriesControl, QPushButton*> DetailsButtons;
   QLineEdit* Edit(TTimeSeriesControl c) const { return Edits.at(c); }
-  QPushButton *ButtonBrowseFiles, *ButtonShowFile, *ButtonDefinePosDir;
+  QPushButton *ButtonBrowseFiles, *ButtonShowFile, *ButtonDefinePosDir,
+      *ButtonCalcEigenFreqAndDampingRatioFromFile;
+  // The decay-test dialog while "Calc from File" shows it.
+  TFormGetEigenFreqAndDampRatioFromDataFile* FormGetEigenFreqAndDampRatioFromDataFile = nullptr;
   QWidget* Panel1;
   QGroupBox *GroupBoxOutputFreqDomainAnalysis, *GroupBoxOutputTimeDomainAnalysis;
   QSplitter* OutputSplitter;  // the two output boxes, one above the other
@@ -106,6 +110,10 @@ class TFormTimeSeriesMain : public TAnalysisWindow {
   void ComboBoxThresholdMomentsChange();
   void CheckBoxAutomaticWaterDepthClick();
   void CheckBoxDynamicalAmpCorrectionClick();
+  // "Calc from File": the decay test of a data file, whose "Set Values" hands the undamped eigen
+  // frequency and the damping ratio to the two edits (ButtonOKSetEigenFreqAndDampRatioClick).
+  void ButtonCalcEigenFreqAndDampingRatioFromFileClick();
+  void ButtonOKSetEigenFreqAndDampRatioClick();
   void SetHelpContexts();
   void ArrangeInputControls();
   void EditChange();

@@ -14,12 +14,14 @@
 #include <deque>
 #include <filesystem>
 
+#include "analysis/shared/forms/form_get_eigen_freq.h"
 #include "analysis/timeseries/forms/form_timeseries_reports.h"
 #include "analysis/timeseries/forms/form_timeseries_tables_test_support.h"
 #include "analysis/timeseries/forms/form_transducer_setup.h"
 #include "analysis/timeseries/timeseries_test_support.h"
 #include "datafiles/forms/form_add_file.h"
 #include "datafiles/forms/form_specify_new_directory.h"
+#include "ui/charts/chart.h"
 #include "ui/forms/recording_prompt_test_support.h"
 #include "ui/forms/sort_list_view.h"
 
@@ -398,6 +400,94 @@ TEST(TimeSeriesWindowPanel, ChoiceTextsAndTheTransducerSetupButton) {
   EXPECT_EQ(items(f.ComboBoxThresholdForce), thresholds);
   EXPECT_EQ(items(f.ComboBoxThresholdMoments), thresholds);
   EXPECT_EQ(f.ButtonDefinePosDir->text(), "Transducer Setup");
+}
+
+// A free decay x = exp(-zeta wn t) cos(wd t) in one column, sampled at Fs, without a header.
+std::string WriteDecay(const marelog::testing::TempDir& dir, double Fs, double Fd, double Zeta) {
+  const std::string path = (dir / "decay.dat").string();
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  const double wd = 2.0 * M_PI * Fd, wn = wd / std::sqrt(1.0 - Zeta * Zeta);
+  for (int j = 0; j < static_cast<int>(20 * Fs); ++j) {
+    const double t = j / Fs;
+    std::fprintf(f, "%.9f\r\n", std::exp(-Zeta * wn * t) * std::cos(wd * t));
+  }
+  std::fclose(f);
+  return path;
+}
+
+// Forces with dynamic amplification: "Calc from File" beside the eigen frequency runs the decay
+// test, and its "Set Values" gives every file the undamped eigen frequency and the damping ratio.
+TEST(TimeSeriesWindowPanel, CalcFromFileTakesTheDecayTestIntoEveryFile) {
+  TWindow w;
+  TFormTimeSeriesMain& f = *w.Form;
+  f.TakeQueuedDataFiles({WriteSea(w.Dir, "sea1.dat", 0.01), WriteSea(w.Dir, "sea2.dat", 0.02)});
+  TypeSeaInputs(&f);
+  QPushButton* calc = f.ButtonCalcEigenFreqAndDampingRatioFromFile;
+  EXPECT_EQ(calc->text(), "Calc from File");
+  EXPECT_FALSE(w.Shown(calc));  // wave elevations have no eigen frequency
+  f.ComboBoxDataTypeToAnalyse->setCurrentIndex(2);
+  EXPECT_TRUE(w.Shown(calc));
+  EXPECT_FALSE(calc->isEnabled());  // no correction chosen yet
+  f.CheckBoxDynamicalAmpCorrection->click();
+  ASSERT_TRUE(calc->isEnabled());
+  f.ComboBoxDataTypeToAnalyse->setCurrentIndex(3);
+  EXPECT_TRUE(w.Shown(calc));
+
+  const double fs = 100.0, fd = 2.0, zeta = 0.03;
+  const std::string decay = WriteDecay(w.Dir, fs, fd, zeta);
+  int shown = 0;
+  std::string damped;
+  w.OnDialog = [&](QDialog* d) {
+    auto* g = dynamic_cast<TFormGetEigenFreqAndDampRatioFromDataFile*>(d);
+    ASSERT_NE(g, nullptr);
+    ++shown;
+    g->LoadFile(decay);
+    g->EditSampleFreq->setText("100");
+    g->EditGauge1CoulumnNo->setText("1");
+    g->EditGauge1CoulumnNoExit();
+    ASSERT_GT(g->Series1->Count(), 0u) << w.Prompt.Last();
+    g->ButtonStartCalcClick();
+    ASSERT_TRUE(g->GroupBoxOutput->isVisibleTo(g)) << w.Prompt.Last();
+    damped = g->EditDampedEigenFreq->text().toStdString();
+    g->ButtonSetValue->click();
+    EXPECT_EQ(g->result(), QDialog::Accepted);
+  };
+  calc->click();
+  ASSERT_EQ(shown, 1);
+  EXPECT_EQ(f.FormGetEigenFreqAndDampRatioFromDataFile, nullptr);
+  // The closed form of the decay written: fn = fd / sqrt(1 - zeta^2), four significant digits.
+  const double fn = fd / std::sqrt(1.0 - zeta * zeta);
+  ASSERT_EQ(f.Model.Inputs.EigenFreq.size(), 2u);
+  for (std::size_t i = 0; i < 2; ++i) {
+    EXPECT_NEAR(f.Model.Inputs.EigenFreq[i], fn, 5e-4 * fn) << i;
+    EXPECT_NEAR(f.Model.Inputs.DampingRatio[i], zeta, 5e-4 * zeta) << i;
+  }
+  EXPECT_NEAR(f.Edit(C::EditEigenFreq)->text().toDouble(), fn, 5e-4 * fn);
+  EXPECT_NEAR(f.Edit(C::EditDampingRatio)->text().toDouble(), zeta, 5e-4 * zeta);
+  // The damped frequency is shown in the dialog only.
+  EXPECT_NEAR(std::stod(damped), fd, 5e-4 * fd);
+  EXPECT_NE(f.Edit(C::EditEigenFreq)->text().toStdString(), damped);
+
+  // Unticking the correction disables the button again.
+  f.CheckBoxDynamicalAmpCorrection->click();
+  EXPECT_FALSE(calc->isEnabled());
+}
+
+// While a run goes the decay test cannot write into the inputs the run has taken.
+TEST(TimeSeriesWindowRun, CalcFromFileIsDisabledWhileTheRunGoes) {
+  TWindow w;
+  TFormTimeSeriesMain& f = *w.Form;
+  f.TakeQueuedDataFiles({WriteSea(w.Dir, "sea1.dat", 0.01)});
+  TypeSeaInputs(&f);
+  f.CheckBoxDynamicalAmpCorrection->click();
+  ASSERT_TRUE(f.ButtonCalcEigenFreqAndDampingRatioFromFile->isEnabled());
+  f.ButtonStartCalcClick();
+  ASSERT_TRUE(f.Running()) << w.Prompt.Last();
+  EXPECT_FALSE(f.ButtonCalcEigenFreqAndDampingRatioFromFile->isEnabled());
+  for (const marelog::testing::TDeadline deadline; f.Running() && deadline.Open();)
+    QTest::qWait(20);
+  ASSERT_FALSE(f.Running());
+  EXPECT_TRUE(f.ButtonCalcEigenFreqAndDampingRatioFromFile->isEnabled());
 }
 
 // ---------------------------------------------------------------------------------------------

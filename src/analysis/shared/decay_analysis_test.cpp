@@ -1,107 +1,16 @@
-// The filter viewer's bars and axes, and the decay test on a damped sine of known frequency and
-// damping.
+// The decay test on damped sines of known frequency and damping, clean and noisy, and windows
+// that hold no decay.
+#include "analysis/shared/decay_analysis.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <filesystem>
 #include <random>
 #include <string>
 
-#include "numeric/filter_files.h"
-#include "processing/decay_analysis.h"
-#include "processing/filter_view.h"
-#include "testing/test_support.h"
-
 namespace {
 constexpr double kPi = 3.14159265358979323846;
-
-TFilteringModel OneFile(const std::string& name, double fs) {
-  TFilteringModel M;
-  M.Files.FileNames = {name};
-  M.Files.SampleFreq = {fs};
-  return M;
-}
 }  // namespace
-
-TEST(FilterView, AverageOfFiftyOneAtFiftyHertz) {
-  TFilteringModel M = OneFile("/d/a.dat", 50.0);
-  M.FilterType = 0;
-  M.ApplyMethod = 1;
-  M.FilterLength = 51;
-  const TFilterViewBars b = DesignFilterForView(M, 0);
-  ASSERT_EQ(b.Gain.size(), 26u);
-  for (std::size_t j = 0; j < b.Gain.size(); ++j)
-    EXPECT_NEAR(b.Gain[j].first, j * 50.0 / 51.0, 1e-12);
-  EXPECT_NEAR(b.Gain[0].second, 1.0, 1e-12);
-  // The gain of a moving average: |sin(pi f L / fs) / (L sin(pi f / fs))|, zero at every bin.
-  for (std::size_t j = 1; j < b.Gain.size(); ++j) EXPECT_NEAR(b.Gain[j].second, 0.0, 1e-9);
-  ASSERT_EQ(b.Kernel.size(), 51u);
-  for (std::size_t j = 0; j < 51; ++j) {
-    EXPECT_NEAR(b.Kernel[j].first, j * 0.02, 1e-12);
-    EXPECT_NEAR(b.Kernel[j].second, 1.0 / 51.0, 1e-12);
-  }
-}
-
-TEST(FilterView, BandPassInTheFrequencyDomainHasNoKernel) {
-  TFilteringModel M = OneFile("/d/a.dat", 100.0);
-  M.FilterType = 2;
-  M.ApplyMethod = 0;
-  M.LowerBound = 1.0;
-  M.UpperBound = 3.0;
-  const TFilterViewBars b = DesignFilterForView(M, 0);
-  EXPECT_FALSE(b.TimeDomain);
-  EXPECT_TRUE(b.Kernel.empty());
-  for (const auto& [f, g] : b.Gain) {
-    if (f > 1.0 + 1e-9 && f < 3.0 - 1e-9) {
-      EXPECT_DOUBLE_EQ(g, 1.0) << f;
-    }
-    if (f < 1.0 - 1e-9 || f > 3.0 + 1e-9) {
-      EXPECT_DOUBLE_EQ(g, 0.0) << f;
-    }
-  }
-  for (const auto& p : b.Phase) EXPECT_DOUBLE_EQ(p.second, 0.0);
-}
-
-TEST(FilterView, AxesKeepTwentyPercentAndZero) {
-  const auto g = ViewAxisRange(0.0, 1.0);
-  EXPECT_DOUBLE_EQ(g.first, 0.0);
-  EXPECT_DOUBLE_EQ(g.second, 1.2);
-  const auto p = ViewAxisRange(-3.0, -1.0);
-  EXPECT_DOUBLE_EQ(p.first, -3.6);
-  EXPECT_NEAR(p.second, -0.8333, 1e-4);
-  const auto q = ViewAxisRange(2.0, 4.0);
-  EXPECT_NEAR(q.first, 2.0 / 1.2, 1e-12);
-}
-
-TEST(FilterView, OwnFilterFilesAreRequiredAndCheckedPerFile) {
-  marelog::testing::TempDir dir;
-  marelog::testing::WriteFileBytes(dir / "a.dat", "1\r\n");
-  TFilteringModel M = OneFile((dir / "a.dat").string(), 50.0);
-  M.FilterType = 5;
-  M.ApplyMethod = 1;
-  M.FilterLength = 11;
-  EXPECT_THROW(DesignFilterForView(M, 0), std::exception);
-  marelog::testing::WriteFileBytes(dir / "a.filt1", "0.25\r\n0.5\r\n");
-  EXPECT_THROW(DesignFilterForView(M, 0), std::exception) << "two coefficients are refused";
-  marelog::testing::WriteFileBytes(dir / "a.filt1", "0.25\r\n0.5\r\n0.25\r\n");
-  const TFilterViewBars b = DesignFilterForView(M, 0);
-  ASSERT_EQ(b.Kernel.size(), 3u);
-  EXPECT_DOUBLE_EQ(b.Kernel[1].second, 0.5);
-  marelog::testing::WriteFileBytes(dir / "b.dat", "1\r\n");
-  marelog::testing::WriteFileBytes(dir / "b.filt2", "0 1 0\r\n2 1 0\r\n1 1 0\r\n");
-  TFilteringModel N = OneFile((dir / "b.dat").string(), 50.0);
-  N.FilterType = 5;
-  N.ApplyMethod = 1;
-  N.FilterLength = 11;
-  try {
-    DesignFilterForView(N, 0);
-    ADD_FAILURE() << "decreasing frequencies accepted";
-  } catch (const std::exception& e) {
-    EXPECT_NE(std::string(e.what()).find("Frequencies should be in increasing order"),
-              std::string::npos)
-        << e.what();
-  }
-}
 
 TEST(DecayTest, DampedSineOfKnownFrequencyAndDamping) {
   // Light damping: the mean over whole cycles of a decaying sine is biased by about the damping
@@ -195,4 +104,42 @@ TEST(DecayTest, WindowsThatCannotSupportTheFitAreWarnedAbout) {
   const TDecayResult short_ = CalcDecay(Decay(100.0, 4.5, 0.5, 0.05, 0.02, 4), 100.0, 0, 0);
   ASSERT_TRUE(short_.Ok()) << short_.Message;
   EXPECT_NE(short_.Warning.find("oscillations"), std::string::npos) << short_.Warning;
+}
+
+TEST(DecayTest, WindowsOfMoreThanOneFreeDecayAreWarnedAbout) {
+  // The two commonest mistakes, at 100 Hz, clean and with 5 % noise: the window starts with
+  // 20 s of steady forcing at the eigenfrequency before the free decay (zeta 0.05, 0.5 Hz), or
+  // holds two close modes (0.5 and 0.62 Hz, zeta 0.05 each, the second of half the amplitude).
+  // One damped cosine fits either badly (the damping comes out far off); the residuals show it.
+  const double fs = 100.0, zeta = 0.05;
+  for (const double noise : {0.0, 0.05}) {
+    SCOPED_TRACE(noise);
+    std::mt19937 gen(11);
+    std::normal_distribution<double> g(0.0, noise);
+    const auto at = [&](double f) { return 2 * kPi * f; };
+    const double sigma = zeta * at(0.5) / std::sqrt(1 - zeta * zeta);
+    TDynamicVector forced(static_cast<std::size_t>(fs * 50));
+    for (std::size_t i = 0; i < forced.size(); ++i) {
+      const double t = static_cast<double>(i) / fs;
+      const double envelope = t < 20.0 ? 1.0 : std::exp(-sigma * (t - 20.0));
+      forced[i] = 0.25 + envelope * std::cos(at(0.5) * t + 0.7) + g(gen);
+    }
+    TDynamicVector twoModes(static_cast<std::size_t>(fs * 40));
+    for (std::size_t i = 0; i < twoModes.size(); ++i) {
+      const double t = static_cast<double>(i) / fs;
+      twoModes[i] = std::exp(-zeta * at(0.5) * t) * std::cos(at(0.5) * t + 0.7) +
+                    0.5 * std::exp(-zeta * at(0.62) * t) * std::cos(at(0.62) * t) + g(gen);
+    }
+    for (const TDynamicVector* x : {&forced, &twoModes}) {
+      const TDecayResult r = CalcDecay(*x, fs, 0, 0);
+      ASSERT_TRUE(r.Ok()) << r.Message;
+      EXPECT_GT(std::fabs(r.DampingRatio / zeta - 1.0), 0.2) << "the case is a wrong fit";
+      EXPECT_NE(r.Warning, "");
+    }
+    // The window moved past the forcing holds the free decay only: no warning.
+    const TDecayResult free = CalcDecay(forced, fs, static_cast<std::int32_t>(20 * fs), 0);
+    ASSERT_TRUE(free.Ok()) << free.Message;
+    EXPECT_NEAR(free.DampingRatio / zeta, 1.0, 0.05);
+    EXPECT_EQ(free.Warning, "");
+  }
 }

@@ -1,4 +1,4 @@
-#include "processing/decay_analysis.h"
+#include "analysis/shared/decay_analysis.h"
 
 #include <algorithm>
 #include <atomic>
@@ -130,6 +130,100 @@ double SpectralPeak(const TDynamicVector& x, double fs) {
   return kTwoPi * (static_cast<double>(best) + shift) * fs / static_cast<double>(F);
 }
 
+// How far the record departs from the fitted decay, judged from the residuals. The fit always
+// finds some damped cosine; a window that holds more than one free decay (steady forcing
+// before the decay, two close modes) leaves structure in the residuals that noise does not.
+struct TResidualStructure {
+  // The largest departure of the local complex amplitude from the fitted one, as a share of the
+  // fitted amplitude there, over segments of two periods, and that departure in standard errors.
+  double EnvelopeDeparture = 0.0, EnvelopeScore = 0.0;
+  double EnvelopeTime = 0.0;  // s from the window start: the start of that segment
+  // The highest peak of the residuals' spectrum: its frequency, its height over the median of
+  // the spectrum, and its power against the fitted oscillation's own peak.
+  double PeakFrequency = 0.0, PeakOverFloor = 0.0, PeakShare = 0.0;
+};
+
+TResidualStructure ResidualStructure(const TDynamicVector& x, double fs, const TDampedCosine& p,
+                                     double residualRms) {
+  TResidualStructure out;
+  const std::size_t n = x.size();
+  TDynamicVector res(n), model(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const double t = static_cast<double>(i) / fs;
+    model[i] = std::exp(-p.sigma * t) * (p.a * std::cos(p.w * t) + p.b * std::sin(p.w * t));
+    res[i] = x[i] - p.m - model[i];
+  }
+
+  // Envelope: in each segment the residual is fitted by alpha u + beta v on the model's own
+  // basis u = exp(-sigma t) cos wt, v = exp(-sigma t) sin wt; (alpha, beta) against (a, b) is
+  // the local change of amplitude and phase the fit missed.
+  const double amplitude = std::hypot(p.a, p.b);
+  const auto seg = static_cast<std::size_t>(std::llround(2.0 * kTwoPi * fs / p.w));
+  if (seg >= 8 && amplitude > 0.0 && residualRms > 0.0) {
+    for (std::size_t s0 = 0; s0 + seg <= n; s0 += seg) {
+      double uu = 0.0, uv = 0.0, vv = 0.0, ru = 0.0, rv = 0.0;
+      for (std::size_t i = s0; i < s0 + seg; ++i) {
+        const double t = static_cast<double>(i) / fs;
+        const double e = std::exp(-p.sigma * t);
+        const double u = e * std::cos(p.w * t), v = e * std::sin(p.w * t);
+        uu += u * u;
+        uv += u * v;
+        vv += v * v;
+        ru += res[i] * u;
+        rv += res[i] * v;
+      }
+      const double det = uu * vv - uv * uv;
+      if (!(det > 0.0)) continue;
+      const double alpha = (ru * vv - rv * uv) / det, beta = (rv * uu - ru * uv) / det;
+      const double change = std::hypot(alpha, beta);
+      // The standard error of alpha and beta under white residuals of the fit's rms.
+      const double se = residualRms / std::sqrt(0.5 * (uu + vv));
+      const double score = change / se;
+      const double departure = change / amplitude;
+      // Only departures that noise cannot explain count.
+      if (score > 5.0 && departure > out.EnvelopeDeparture) {
+        out.EnvelopeDeparture = departure;
+        out.EnvelopeScore = score;
+        out.EnvelopeTime = static_cast<double>(s0) / fs;
+      }
+    }
+  }
+
+  // Second peak: the residual's periodogram (zero-padded to twice the length) against its median
+  // and against the fitted oscillation's own periodogram peak.
+  const std::size_t F = fft_engine::NextSmoothLength(2 * n);
+  const auto plan = fft_engine::GetRealPlan(F);
+  TDynamicVector padded(F, 0.0);
+  TDynamicVectorComplex X(F / 2 + 1);
+  const auto power = [&](const TDynamicVector& v, TDynamicVector& P) {
+    double mean = 0.0;
+    for (const double y : v) mean += y;
+    mean /= static_cast<double>(n);
+    std::fill(padded.begin(), padded.end(), 0.0);
+    for (std::size_t i = 0; i < n; ++i) padded[i] = v[i] - mean;
+    fft_engine::ExecuteRealForward(*plan, padded.data(), X.data(), 1.0);
+    P.resize(X.size());
+    for (std::size_t j = 0; j < X.size(); ++j) P[j] = X[j].re * X[j].re + X[j].im * X[j].im;
+  };
+  TDynamicVector Pr, Pm;
+  power(res, Pr);
+  power(model, Pm);
+  const double modelPeak = *std::max_element(Pm.begin(), Pm.end());
+  // The lowest lines hold the leakage of a drifting mean, not an oscillation.
+  const std::size_t first = 4;
+  if (Pr.size() > first + 8 && modelPeak > 0.0) {
+    TDynamicVector sorted(Pr.begin() + static_cast<long>(first), Pr.end());
+    std::nth_element(sorted.begin(), sorted.begin() + static_cast<long>(sorted.size() / 2),
+                     sorted.end());
+    const double median = sorted[sorted.size() / 2];
+    const auto top = std::max_element(Pr.begin() + static_cast<long>(first), Pr.end());
+    out.PeakFrequency = static_cast<double>(top - Pr.begin()) * fs / static_cast<double>(F);
+    out.PeakOverFloor = median > 0.0 ? *top / median : std::numeric_limits<double>::infinity();
+    out.PeakShare = *top / modelPeak;
+  }
+  return out;
+}
+
 }  // namespace
 
 TDecayResult CalcDecay(const TDynamicVector& Signal, double fs, std::int32_t s, std::int32_t e) {
@@ -240,10 +334,23 @@ TDecayResult CalcDecay(const TDynamicVector& Signal, double fs, std::int32_t s, 
     doubts.push_back("the signal departs from a decaying oscillation by " +
                      FloatToStrGeneral(100.0 * r.ResidualRms / amplitude, 2) +
                      " % of its amplitude");
+  // Structure the fit left: an envelope that is not the fitted exponential (steady forcing
+  // before the decay, beating), or a second oscillation in the residuals (a second mode).
+  const TResidualStructure rs = ResidualStructure(x, fs, p, r.ResidualRms);
+  if (rs.EnvelopeDeparture > 0.2)
+    doubts.push_back("the oscillation departs from the fitted exponential decay near " +
+                     FloatToStrGeneral(rs.EnvelopeTime, 3) + " s by " +
+                     FloatToStrGeneral(100.0 * rs.EnvelopeDeparture, 2) +
+                     " % of the fitted amplitude there");
+  if (rs.PeakOverFloor > 100.0 && rs.PeakShare > 0.01)
+    doubts.push_back("the residuals hold a second oscillation at " +
+                     FloatToStrGeneral(rs.PeakFrequency, 3) + " Hz");
   if (!doubts.empty()) {
     r.Warning = "The decay fit cannot support these results: ";
     for (std::size_t i = 0; i < doubts.size(); ++i) r.Warning += (i ? "; " : "") + doubts[i];
-    r.Warning += ". Choose a window that holds the free decay only, over several oscillations.";
+    r.Warning +=
+        ". Choose a window that holds the free decay of one mode only (after the forcing has "
+        "stopped), over several oscillations.";
   }
   return r;
 }

@@ -1,4 +1,4 @@
-#include "processing/forms/form_get_eigen_freq.h"
+#include "analysis/shared/forms/form_get_eigen_freq.h"
 
 #include <QFileDialog>
 #include <QFormLayout>

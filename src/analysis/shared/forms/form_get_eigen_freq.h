@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "processing/decay_analysis.h"
+#include "analysis/shared/decay_analysis.h"
 #include "types/data_file_records.h"
 
 class QGroupBox;
