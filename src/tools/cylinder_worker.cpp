@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <numbers>
 #include <optional>
@@ -220,12 +223,18 @@ int ThreadCount(int wanted, std::int64_t units) {
 }
 
 // Runs Body(t, first, last) on Count threads over [0, Units) in contiguous blocks; the first
-// exception of a thread is raised again after all have ended.
+// exception of a thread is raised again after all have ended. While they run, the calling thread
+// runs Report every 100 ms (the bodies only count what they did in atomics: no lock is taken in
+// their loops).
 void ParallelBlocks(int Count, std::int64_t Units,
-                    const std::function<void(int, std::int64_t, std::int64_t)>& Body) {
+                    const std::function<void(int, std::int64_t, std::int64_t)>& Body,
+                    const std::function<void()>& Report = {}) {
   std::vector<std::exception_ptr> errors(Count);
   std::vector<std::thread> threads;
   threads.reserve(Count);
+  std::mutex endedMutex;
+  std::condition_variable endedSignal;
+  int ended = 0;
   for (int t = 0; t < Count; ++t) {
     const std::int64_t first = Units * t / Count, last = Units * (t + 1) / Count;
     threads.emplace_back([&, t, first, last] {
@@ -234,12 +243,45 @@ void ParallelBlocks(int Count, std::int64_t Units,
       } catch (...) {
         errors[t] = std::current_exception();
       }
+      const std::lock_guard<std::mutex> lock(endedMutex);
+      ++ended;
+      endedSignal.notify_one();
     });
+  }
+  {
+    std::unique_lock<std::mutex> lock(endedMutex);
+    while (!endedSignal.wait_for(lock, std::chrono::milliseconds(100),
+                                 [&] { return ended == Count; })) {
+      if (!Report) continue;
+      lock.unlock();
+      Report();
+      lock.lock();
+    }
   }
   for (auto& th : threads) th.join();
   for (auto& e : errors)
     if (e) std::rethrow_exception(e);
 }
+
+// Adds a block's samples to the shared count every 64 samples and at the block's end.
+class TSampleCounter {
+ public:
+  explicit TSampleCounter(std::atomic<std::int64_t>& Shared) : shared_(Shared) {}
+  ~TSampleCounter() { Flush(); }
+  TSampleCounter(const TSampleCounter&) = delete;
+  TSampleCounter& operator=(const TSampleCounter&) = delete;
+  void Count() {
+    if (++pending_ == 64) Flush();
+  }
+  void Flush() {
+    if (pending_ > 0) shared_.fetch_add(pending_, std::memory_order_relaxed);
+    pending_ = 0;
+  }
+
+ private:
+  std::atomic<std::int64_t>& shared_;
+  std::int64_t pending_ = 0;
+};
 
 void CheckPositive(double v, const char* what) {
   if (!(std::isfinite(v) && v > 0.0))
@@ -374,6 +416,11 @@ bool TCalcSingleFileCylinder::Run() {
   return Regular(N, L, epsilon);
 }
 
+void TCalcSingleFileCylinder::ReportJob(std::string Job) {
+  if (JobReported) JobReported(Job);
+  SetJob(std::move(Job));
+}
+
 bool TCalcSingleFileCylinder::Regular(std::int32_t N, double L, double Epsilon) {
   const double h = WaterDepth, rho = Density;
   TRegularWave w;
@@ -494,106 +541,166 @@ bool TCalcSingleFileCylinder::Regular(std::int32_t N, double L, double Epsilon) 
   if (Ns > 0) TrapezoidWeights(Ns, ws);
   const int threads = ThreadCount(Threads, N / 256 + 1);
   std::vector<double> maxAbs(threads, 0.0);
-  std::atomic<std::int64_t> done{0};
   std::atomic<bool> stopped{false};
-  SetJob("Generating Signals No.: 1/" + IntToStr(Nz + 1));
-  ParallelBlocks(threads, N, [&](int t, std::int64_t first, std::int64_t last) {
-    std::vector<double> z(columns), u(columns), ax(columns), f(columns);
-    TStreamRow stream;
-    if (w.Theory == 2) stream.Prepare(w);
-    double localMax = 0.0;
-    for (std::int64_t i = first; i < last; ++i) {
-      if (((i - first) & 63) == 0) {
-        if (StopRequested() || stopped.load()) {
-          stopped.store(true);
-          return;
+  // The slamming force at the surface of the axis (column Nz), which the slamming band's
+  // integration starts from, kept in double precision between the two passes.
+  std::vector<double> surfaceForce(Ns > 0 ? static_cast<std::size_t>(N) : 0);
+  // The levels of the water column take their share of the progress, the slamming band the rest.
+  const double columnsShare = 0.85 * (Nz + 1) / columns;
+  const double slammingShare = 0.85 - columnsShare;
+  const auto slammingPenetration = [&](double zj, double ti) {
+    return CylinderPenetrationSearch(D, zj, [&](double x, double& e, double& uu) {
+      double acc = 0.0;
+      w.At(x, zj, ti, e, uu, acc);
+    });
+  };
+
+  // Pass 1: the levels from the bed to the surface at the axis, with their slamming terms.
+  std::atomic<std::int64_t> samplesDone{0};
+  const auto reportLevels = [&] {
+    const double fraction = static_cast<double>(samplesDone.load(std::memory_order_relaxed)) / N;
+    ProgressThisFile.store(0.05 + columnsShare * fraction);
+    ReportJob(
+        "Generating Signals No.: " +
+        IntToStr(std::min<std::int64_t>(Nz + 1, 1 + static_cast<std::int64_t>(fraction * Nz))) +
+        "/" + IntToStr(Nz + 1));
+  };
+  reportLevels();
+  ParallelBlocks(
+      threads, N,
+      [&](int t, std::int64_t first, std::int64_t last) {
+        std::vector<double> z(Nz + 1), u(Nz + 1), ax(Nz + 1), f(Nz + 1);
+        TStreamRow stream;
+        if (w.Theory == 2) stream.Prepare(w);
+        TSampleCounter counter(samplesDone);
+        double localMax = 0.0;
+        for (std::int64_t i = first; i < last; ++i) {
+          if (((i - first) & 63) == 0) {
+            if (StopRequested() || stopped.load()) {
+              stopped.store(true);
+              return;
+            }
+          }
+          const double ti = static_cast<double>(i) / fs;
+          double eta = 0.0;
+          double cp = 0.0, sp = 0.0;
+          if (w.Theory == 0) {
+            const double psi = w.omega * ti;
+            cp = std::cos(psi);
+            sp = std::sin(psi);
+            eta = w.a * cp;
+          } else {
+            eta = w.Eta(0.0, ti);
+          }
+          R.Eta[i] = eta;
+          const double front = slamming ? w.Eta(-D / 2.0, ti) : 0.0;
+          R.EtaFront[i] = front;
+          const double delta = R.dz * (h + eta) / h;
+          // The levels span the column from the bed to the surface; rounding must not lift the
+          // top level above the surface, where it would count as dry and lose its force.
+          for (int j = 0; j <= Nz; ++j) z[j] = std::min(-h + j * delta, eta);
+          if (w.Theory == 0) {
+            w.LinearRow(cp, sp, eta, z.data(), Nz + 1, u.data(), ax.data());
+          } else if (w.Theory == 2) {
+            stream.Row(w, ti, delta, Nz + 1, u.data(), ax.data());
+          } else {
+            for (int j = 0; j <= Nz; ++j) {
+              double e = 0.0;
+              w.At(0.0, z[j], ti, e, u[j], ax[j]);
+            }
+          }
+          for (int j = 0; j <= Nz; ++j) f[j] = inertia * ax[j] + drag * u[j] * std::fabs(u[j]);
+          if (slamming) {
+            for (int j = 0; j <= Nz; ++j) {
+              if (!(trough < z[j] && z[j] <= crest)) continue;
+              const TCylinderPenetration p = slammingPenetration(z[j], ti);
+              if (p.s >= 0.0 && p.s <= D && p.v > 0.0)
+                f[j] += 0.5 * rho * CylinderSlammingCoefficient(D, p.s) * D * p.v * std::fabs(p.v);
+            }
+          }
+          TDynamicVectorSingle& row = R.ForcePerUnitLength[i];
+          row.assign(columns, 0.0f);
+          double sumF = 0.0, sumM = 0.0;
+          for (int j = 0; j <= Nz; ++j) {
+            row[j] = static_cast<float>(f[j]);
+            localMax = std::max(localMax, std::fabs(f[j]));
+          }
+          const double step = (h + eta) / Nz;
+          for (int j = 0; j <= Nz; ++j) {
+            sumF += wz[j] * f[j];
+            sumM += wz[j] * f[j] * j;
+          }
+          R.OverallForce[i] = sumF * step;
+          R.OverallOverturningMoment[i] = sumM * step * step;
+          if (Ns > 0) surfaceForce[i] = f[Nz];
+          counter.Count();
         }
-      }
-      const double ti = static_cast<double>(i) / fs;
-      double eta = 0.0;
-      double cp = 0.0, sp = 0.0;
-      if (w.Theory == 0) {
-        const double psi = w.omega * ti;
-        cp = std::cos(psi);
-        sp = std::sin(psi);
-        eta = w.a * cp;
-      } else {
-        eta = w.Eta(0.0, ti);
-      }
-      R.Eta[i] = eta;
-      const double front = slamming ? w.Eta(-D / 2.0, ti) : 0.0;
-      R.EtaFront[i] = front;
-      const double delta = R.dz * (h + eta) / h;
-      // The levels span the column from the bed to the surface; rounding must not lift the top
-      // level above the surface, where it would count as dry and lose its force.
-      for (int j = 0; j <= Nz; ++j) z[j] = std::min(-h + j * delta, eta);
-      if (w.Theory == 0) {
-        w.LinearRow(cp, sp, eta, z.data(), Nz + 1, u.data(), ax.data());
-      } else if (w.Theory == 2) {
-        stream.Row(w, ti, delta, Nz + 1, u.data(), ax.data());
-      } else {
-        for (int j = 0; j <= Nz; ++j) {
-          double e = 0.0;
-          w.At(0.0, z[j], ti, e, u[j], ax[j]);
-        }
-      }
-      for (int j = 0; j <= Nz; ++j) f[j] = inertia * ax[j] + drag * u[j] * std::fabs(u[j]);
-      for (int j = Nz + 1; j < columns; ++j) {
-        z[j] = eta + (front - eta) / Ns * (j - Nz);
-        f[j] = 0.0;
-      }
-      if (slamming) {
-        for (int j = 0; j < columns; ++j) {
-          if (!(trough < z[j] && z[j] <= crest)) continue;
-          const double zj = z[j];
-          const TCylinderPenetration p =
-              CylinderPenetrationSearch(D, zj, [&](double x, double& e, double& uu) {
-                double acc = 0.0;
-                w.At(x, zj, ti, e, uu, acc);
-              });
-          if (p.s >= 0.0 && p.s <= D && p.v > 0.0)
-            f[j] += 0.5 * rho * CylinderSlammingCoefficient(D, p.s) * D * p.v * std::fabs(p.v);
-        }
-      }
-      TDynamicVectorSingle& row = R.ForcePerUnitLength[i];
-      row.resize(columns);
-      double sumF = 0.0, sumM = 0.0;
-      for (int j = 0; j < columns; ++j) {
-        row[j] = static_cast<float>(f[j]);
-        localMax = std::max(localMax, std::fabs(f[j]));
-      }
-      const double step = (h + eta) / Nz;
-      for (int j = 0; j <= Nz; ++j) {
-        sumF += wz[j] * f[j];
-        sumM += wz[j] * f[j] * j;
-      }
-      double F = sumF * step, M = sumM * step * step;
-      if (Ns > 0 && front > eta) {
-        const double ds = (front - eta) / Ns;
-        double bandF = 0.0, bandM = 0.0;
-        for (int k = 0; k <= Ns; ++k) {
-          bandF += ws[k] * f[Nz + k];
-          bandM += ws[k] * f[Nz + k] * (h + eta + k * ds);
-        }
-        F += bandF * ds;
-        M += bandM * ds;
-      }
-      R.OverallForce[i] = F;
-      R.OverallOverturningMoment[i] = M;
-      if (((i - first) & 1023) == 1023) {
-        const std::int64_t d = done.fetch_add(1024) + 1024;
-        const double fraction = static_cast<double>(d) / N;
-        ProgressThisFile.store(0.05 + 0.85 * fraction);
-        if (t == 0)
-          SetJob("Generating Signals No.: " +
-                 IntToStr(
-                     std::min<std::int64_t>(Nz + 1, 1 + static_cast<std::int64_t>(fraction * Nz))) +
-                 "/" + IntToStr(Nz + 1));
-      }
-    }
-    maxAbs[t] = localMax;
-  });
+        maxAbs[t] = localMax;
+      },
+      reportLevels);
   if (stopped.load() || StopRequested()) return false;
+  reportLevels();
+
+  // Pass 2: the slamming band between the surface at the axis and the surface at the front.
+  if (Ns > 0) {
+    std::atomic<std::int64_t> bandDone{0};
+    const auto reportBand = [&] {
+      const double fraction = static_cast<double>(bandDone.load(std::memory_order_relaxed)) / N;
+      ProgressThisFile.store(0.05 + columnsShare + slammingShare * fraction);
+      // The band's first cell is the surface at the axis, done with the water column.
+      ReportJob("Generating additional signals for slamming: " +
+                IntToStr(std::min<std::int64_t>(
+                    Ns + 1, 2 + static_cast<std::int64_t>(fraction * (Ns - 1)))) +
+                "/" + IntToStr(Ns + 1));
+    };
+    reportBand();
+    ParallelBlocks(
+        threads, N,
+        [&](int t, std::int64_t first, std::int64_t last) {
+          std::vector<double> f(Ns + 1);
+          TSampleCounter counter(bandDone);
+          double localMax = maxAbs[t];
+          for (std::int64_t i = first; i < last; ++i) {
+            if (((i - first) & 63) == 0) {
+              if (StopRequested() || stopped.load()) {
+                stopped.store(true);
+                return;
+              }
+            }
+            const double ti = static_cast<double>(i) / fs;
+            const double eta = R.Eta[i], front = R.EtaFront[i];
+            TDynamicVectorSingle& row = R.ForcePerUnitLength[i];
+            f[0] = surfaceForce[i];
+            for (int k = 1; k <= Ns; ++k) {
+              const double zj = eta + (front - eta) / Ns * k;
+              f[k] = 0.0;
+              if (trough < zj && zj <= crest) {
+                const TCylinderPenetration p = slammingPenetration(zj, ti);
+                if (p.s >= 0.0 && p.s <= D && p.v > 0.0)
+                  f[k] +=
+                      0.5 * rho * CylinderSlammingCoefficient(D, p.s) * D * p.v * std::fabs(p.v);
+              }
+              row[Nz + k] = static_cast<float>(f[k]);
+              localMax = std::max(localMax, std::fabs(f[k]));
+            }
+            if (front > eta) {
+              const double ds = (front - eta) / Ns;
+              double bandF = 0.0, bandM = 0.0;
+              for (int k = 0; k <= Ns; ++k) {
+                bandF += ws[k] * f[k];
+                bandM += ws[k] * f[k] * (h + eta + k * ds);
+              }
+              R.OverallForce[i] += bandF * ds;
+              R.OverallOverturningMoment[i] += bandM * ds;
+            }
+            counter.Count();
+          }
+          maxAbs[t] = localMax;
+        },
+        reportBand);
+    if (stopped.load() || StopRequested()) return false;
+    reportBand();
+  }
   for (double m : maxAbs) R.MaxForcePerUnitLength = std::max(R.MaxForcePerUnitLength, m);
   Statistics(N);
   return !StopRequested();

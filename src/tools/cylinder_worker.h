@@ -64,6 +64,9 @@ class TCalcSingleFileCylinder : public TWorkerThread {
   int Threads = 0;
   // Largest force distribution accepted, bytes (0: half of the physical memory).
   std::uint64_t MemoryLimit = 0;
+  // Called on the worker's thread with each progress text of the regular-wave sample loops
+  // before it becomes Job (tests follow the run with it).
+  std::function<void(const std::string&)> JobReported;
 
   // ---- state and results (read after ThreadFinishedCalc) ----
   std::atomic<double> ProgressThisFile{0.0};
@@ -80,5 +83,6 @@ class TCalcSingleFileCylinder : public TWorkerThread {
   bool Regular(std::int32_t N, double L, double Epsilon);
   bool Irregular(std::int32_t N);
   void Statistics(std::int32_t N);
+  void ReportJob(std::string Job);
   TRandomGenerator generator_;
 };

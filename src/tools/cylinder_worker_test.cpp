@@ -2,15 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <map>
+#include <mutex>
 #include <numbers>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "analysis/shared/options_store.h"
 #include "numeric/linear_wave_theory.h"
 #include "numeric/stream_function.h"
+#include "testing/test_support.h"
 #include "tools/cylinder_project.h"
 #include "types/main_settings.h"
 
@@ -193,6 +198,88 @@ TEST(CylinderWorker, SlammingAddsItsBandOnRegularWaves) {
   EXPECT_GT(with.r.FMax, without.r.FMax);
   // Away from the crest the front is below the axis surface: no slamming band there.
   EXPECT_EQ(with.r.Eta, without.r.Eta);
+}
+
+TEST(CylinderWorker, SlammingBandProgressIsReportedAndTheBandIsIntegrated) {
+  // Regular waves with slamming: the water column's levels are reported first, then the
+  // slamming band's, each count within its range and never going back; the overall force is
+  // the trapezoid integral of the stored column and band, whatever the number of threads.
+  TCylinderInputRecord in = Regular(20, 12, 3.0, 6.0, 8.0);
+  in.InclSlamming = true;
+  std::mutex jobsMutex;
+  std::vector<std::string> jobs;
+  auto w = MakeWorker<TCalcSingleFileCylinder>(7u);
+  w->PassParametersToThread(in);
+  w->Threads = 3;
+  w->JobReported = [&](const std::string& job) {
+    const std::lock_guard<std::mutex> lock(jobsMutex);
+    jobs.push_back(job);
+  };
+  w->Start();
+  marelog::testing::TDeadline deadline;
+  while (!w->IsFinished() && deadline.Open())
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_TRUE(w->IsFinished());
+  ASSERT_TRUE(w->CalcSuccesFull.load()) << w->ErrorStr;
+  TCylinderResultsOutputRecord r;
+  w->PickResultsFromThread(r);
+  w->MarkResultsPicked();
+
+  const std::string levels = "Generating Signals No.: ";
+  const std::string band = "Generating additional signals for slamming: ";
+  std::vector<std::string> seen;
+  {
+    const std::lock_guard<std::mutex> lock(jobsMutex);
+    seen = jobs;
+  }
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen.front(), levels + "1/41");
+  EXPECT_EQ(seen.back(), band + "21/21");
+  EXPECT_NE(std::find(seen.begin(), seen.end(), levels + "41/41"), seen.end());
+  EXPECT_NE(std::find(seen.begin(), seen.end(), band + "2/21"), seen.end());
+  bool inBand = false;
+  int last = 0;
+  for (const std::string& job : seen) {
+    const bool isBand = job.rfind(band, 0) == 0;
+    ASSERT_TRUE(isBand || job.rfind(levels, 0) == 0) << job;
+    if (isBand && !inBand) last = 0;
+    EXPECT_FALSE(inBand && !isBand) << "a level after the slamming band: " << job;
+    inBand = isBand;
+    const std::string count = job.substr((isBand ? band : levels).size());
+    const int k = std::stoi(count.substr(0, count.find('/')));
+    EXPECT_GE(k, last) << job;
+    EXPECT_GE(k, isBand ? 2 : 1) << job;
+    EXPECT_LE(k, isBand ? 21 : 41) << job;
+    last = k;
+  }
+
+  const TRun one = RunWorker(in, 1);
+  ASSERT_TRUE(one.success) << one.error;
+  EXPECT_EQ(one.r.OverallForce, r.OverallForce);
+  EXPECT_EQ(one.r.OverallOverturningMoment, r.OverallOverturningMoment);
+  const int Nz = 40, Ns = 20;
+  const double h = 8.0;
+  int banded = 0;
+  for (std::size_t i = 0; i < r.Eta.size(); ++i) {
+    const TDynamicVectorSingle& f = r.ForcePerUnitLength[i];
+    ASSERT_EQ(f.size(), static_cast<std::size_t>(Nz + Ns + 1));
+    const double step = (h + r.Eta[i]) / Nz;
+    double F = 0.0, scale = 0.0;
+    for (int j = 0; j <= Nz; ++j) {
+      F += (j == 0 || j == Nz ? 0.5 : 1.0) * f[j] * step;
+      scale += std::fabs(f[j]) * step;
+    }
+    if (r.EtaFront[i] > r.Eta[i]) {
+      const double ds = (r.EtaFront[i] - r.Eta[i]) / Ns;
+      for (int k = 0; k <= Ns; ++k) {
+        F += (k == 0 || k == Ns ? 0.5 : 1.0) * f[Nz + k] * ds;
+        scale += std::fabs(f[Nz + k]) * ds;
+      }
+      banded += f[Nz + Ns / 2] != 0.0f;
+    }
+    EXPECT_NEAR(r.OverallForce[i], F, 1e-5 * std::max(1.0, scale)) << i;
+  }
+  EXPECT_GT(banded, 0);  // some samples have a slamming force inside the band
 }
 
 TEST(CylinderWorker, IrregularCrestIsShiftedToTheMiddle) {

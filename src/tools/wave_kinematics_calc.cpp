@@ -16,8 +16,22 @@
 #include "types/main_settings.h"
 #include "types/number_text.h"
 
-const char* const kWaveTheoryNames[4] = {"1. Order Stoke", "5. Order Stoke",
+const char* const kWaveTheoryNames[4] = {"1. Order Stokes", "5. Order Stokes",
                                          "Stream Function Theory", "Cnoidal"};
+const char* const kWaveTheoryFileNames[4] = {"1. Order Stoke", "5. Order Stoke",
+                                             "Stream Function Theory", "Cnoidal"};
+
+std::string TheoryCaptionForFile(const std::string& Shown) {
+  for (int i = 0; i < 4; ++i)
+    if (Shown == kWaveTheoryNames[i]) return kWaveTheoryFileNames[i];
+  return Shown;
+}
+
+std::string TheoryCaptionFromFile(const std::string& Stored) {
+  for (int i = 0; i < 4; ++i)
+    if (Stored == kWaveTheoryFileNames[i]) return kWaveTheoryNames[i];
+  return Stored;
+}
 const char* const kReadOutCaptions[9] = {
     "kx",      "z [m]", "eta [m]", "u [m/s]", "w [m/s]", "du/dt [m/s\u00b2]", "dw/dt [m/s\u00b2]",
     "pd [Pa]", "p [Pa]"};

@@ -23,7 +23,14 @@ inline constexpr const char* kWaveKinematicsType = "Wave Kinematics";
 inline constexpr const char* kWaveKinematicsSettingsGroup = "WaveLength";
 // The theories in list order.
 enum : int { kFirstOrder = 0, kFifthOrder = 1, kStreamFunction = 2, kCnoidal = 3 };
+// The theories' names as the window shows them, and as project files hold them in the result
+// table's column captions.
 extern const char* const kWaveTheoryNames[4];
+extern const char* const kWaveTheoryFileNames[4];
+// A column caption as written to a project file, and one read from a file as it is shown; other
+// captions pass unchanged.
+std::string TheoryCaptionForFile(const std::string& Shown);
+std::string TheoryCaptionFromFile(const std::string& Stored);
 extern const char* const kReadOutCaptions[9];
 
 struct TWaveKinematicsOptions {

@@ -75,11 +75,25 @@ void FitSubWindow(QMdiSubWindow* Sub, TComponentWindow* Window, const QSize& Are
   wanted = wanted.expandedTo(minimum) + frame;
   const QSize size = wanted.boundedTo(Area).expandedTo(minimum + frame);
   Sub->resize(size);
-  // Fully inside the area where it fits; else from its top left corner.
+  Fitting() = false;
+  KeepSubWindowInArea(Sub, Area);
+}
+
+void KeepSubWindowInArea(QMdiSubWindow* Sub, const QSize& Area) {
+  if (Sub->isMaximized() || Sub->isMinimized() || Area.isEmpty()) return;
+  static bool keeping = false;  // the resize below sends its own resize event
+  if (keeping) return;
+  keeping = true;
+  Fitting() = true;
+  const QSize minimum = Sub->minimumSizeHint().expandedTo(Sub->minimumSize());
+  const QSize size = Sub->size().boundedTo(Area).expandedTo(minimum);
+  if (size != Sub->size()) Sub->resize(size);
+  // Fully inside the area where it fits; else from the area's top left corner.
   const int x = std::clamp(Sub->x(), 0, std::max(0, Area.width() - size.width()));
   const int y = std::clamp(Sub->y(), 0, std::max(0, Area.height() - size.height()));
-  Sub->move(x, y);
+  if (x != Sub->x() || y != Sub->y()) Sub->move(x, y);
   Fitting() = false;
+  keeping = false;
 }
 
 TComponentWindow::TComponentWindow(TComponentKind kind, QWidget* parent)

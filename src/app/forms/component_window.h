@@ -108,6 +108,10 @@ class TComponentWindow : public QWidget {
 // of its kind, else the window's opening size; at least the layout's minimum, at most the MDI
 // area's viewport (Area), and moved so that it lies fully inside it.
 void FitSubWindow(QMdiSubWindow* Sub, TComponentWindow* Window, const QSize& Area);
+// The one placement rule of every component window's frame once it is shown: at most as large as
+// the area (never below its minimum) and moved so that it lies fully inside it, else from the
+// area's top left corner. Maximised and minimised frames are left alone.
+void KeepSubWindowInArea(QMdiSubWindow* Sub, const QSize& Area);
 
 using TComponentFactory = std::function<TComponentWindow*()>;
 

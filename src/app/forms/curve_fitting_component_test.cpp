@@ -6,6 +6,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QPushButton>
 #include <QTest>
@@ -229,6 +231,29 @@ TEST(CurveFittingComponent, FitsRanksStopsAndShowsDetails) {
   f->EditArrayXValuesForEval[0]->setText("");
   f->ButtonEvaluateClick();
   EXPECT_EQ(shell.prompt.Messages.back(), "X-values not given");
+  // Leaving an X edit checks it there: a text that is not a number is refused with the
+  // validator's message, a comma becomes the decimal point.
+  QLineEdit* x = f->EditArrayXValuesForEval[0];
+  const auto leave = [&](const char* text) {
+    x->setText(text);
+    shell.prompt.Messages.clear();
+    emit x->editingFinished();
+  };
+  leave("three");
+  ASSERT_EQ(shell.prompt.Messages.size(), 1u);
+  EXPECT_EQ(shell.prompt.Messages.back(), "Not a valid floating point");
+  leave("2,5");
+  EXPECT_TRUE(shell.prompt.Messages.empty());
+  EXPECT_EQ(x->text(), "2.5");
+  f->ButtonEvaluateClick();
+  EXPECT_EQ(f->EditEvalY->text().toStdString(),
+            FloatToStrGeneral(f->Results.Fit(f->MemoRankedFitNo[0]).Evaluate(2.5)));
+  leave("");
+  EXPECT_TRUE(shell.prompt.Messages.empty());
+  // The status line names the engines in use.
+  EXPECT_EQ(f->LabelStatusBar1->text().toStdString(),
+            "Nonlinear regression: Levenberg-Marquardt (MINPACK's lmder); linear models: least "
+            "squares by pivoted QR");
   f->EditArrayXValuesForEval[0]->setText("3");
   f->ButtonEvaluateClick();
   const auto& fit = f->Results.Fit(f->MemoRankedFitNo[0]);

@@ -637,6 +637,9 @@ void TFormMain::closeEvent(QCloseEvent* event) {
 }
 
 bool TFormMain::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Resize && QApplication::mouseButtons() == Qt::NoButton)
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(watched); sub && sub->mdiArea() == MdiArea)
+      KeepSubWindowInArea(sub, MdiArea->viewport()->size());
   if (watched == FClientArea && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
     LayoutClientArea();
   if (watched == MdiArea->viewport() && event->type() == QEvent::Resize) {
@@ -760,11 +763,19 @@ TComponentWindow* TFormMain::CreateMDIChild(TComponentKind kind, const std::stri
   TComponentWindow* w = CreateComponentWindow(kind);
   if (!w) return nullptr;
   w->SetProjectFileName(Name);
+  // A window opened while the active one is maximised opens maximised in its place, with its
+  // own fitted size to go back to.
+  QMdiSubWindow* active = MdiArea->activeSubWindow();
+  const bool maximised = active && active->isMaximized();
   QMdiSubWindow* sub = MdiArea->addSubWindow(w);
   sub->setAttribute(Qt::WA_DeleteOnClose);
   sub->show();
+  if (sub->isMaximized()) sub->showNormal();
   FitSubWindow(sub, w, MdiArea->viewport()->size());
+  // Whatever the window does later (rows shown, a project read) keeps it inside the area.
+  sub->installEventFilter(this);
   MdiArea->setActiveSubWindow(sub);
+  if (maximised && !sub->isMaximized()) sub->showMaximized();
   SetSaveActionsEnabled(true);
   return w;
 }

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QScrollBar>
 #include <QTest>
 #include <chrono>
 #include <filesystem>
@@ -96,6 +97,8 @@ TEST(GenerateTimeSeriesComponent, OpensFromTheSideBarGeneratesAndHandsTheFileOve
   TFormMain main(TMainWindowOptions{false});
   main.resize(1024, 768);
   main.show();
+  // The main window's size as the screen gives it, before the window opens in it.
+  QCoreApplication::processEvents();
   QAction* action =
       main.NewCalcActions[static_cast<std::size_t>(TComponentKind::GenerateTimeSeries)];
   ASSERT_TRUE(action->isEnabled());
@@ -246,3 +249,34 @@ TEST(GenerateTimeSeriesComponent, HandOverTo3DKeepsTheGaugePositions) {
 }
 
 }  // namespace
+
+// At the size it opens at, the point table shows every column whole with the longest data type
+// and part texts, without scrolling sideways. (The window is laid out inside a host widget, so
+// that no screen bounds its size.)
+TEST(GenerateTimeSeriesComponent, OpensWithEveryPointTableColumnInView) {
+  TShell shell;
+  QWidget host;
+  host.resize(400, 300);
+  auto* component = new TGenerateTimeSeriesComponent(&host);
+  component->resize(component->OpeningSize());
+  host.show();
+  component->show();
+  QCoreApplication::processEvents();
+  TFormGenerateTimeSeries* form = component->Form;
+  AddPoint(form, 5, "-1000.000", "-0.3");  // "Particle Accelerations in y direction (ay)"
+  ASSERT_EQ(form->PointListView->topLevelItemCount(), 1);
+  QCoreApplication::processEvents();
+  TSortListView* table = form->PointListView;
+  int columns = 0;
+  for (int c = 0; c < table->columnCount(); ++c) columns += table->columnWidth(c);
+  EXPECT_LE(columns, table->viewport()->width());
+  EXPECT_EQ(table->horizontalScrollBar()->maximum(), 0);
+  const QFontMetrics fm(table->font());
+  for (int c = 0; c < table->columnCount(); ++c)
+    EXPECT_GT(table->columnWidth(c), fm.horizontalAdvance(table->topLevelItem(0)->text(c))) << c;
+#ifdef MARELOG_TEST_ARTEFACT_DIR
+  QDir().mkpath(MARELOG_TEST_ARTEFACT_DIR);
+  EXPECT_TRUE(component->grab().save(QString(MARELOG_TEST_ARTEFACT_DIR) +
+                                     "/generate-time-series-opening.png"));
+#endif
+}

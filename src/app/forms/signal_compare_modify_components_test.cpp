@@ -183,21 +183,31 @@ TEST(CompareSignalsComponent, ComparesADelayedCopyFromTheSideBar) {
     // The phase graph states its sign convention.
     EXPECT_EQ(form->LabelPhaseConvention->isVisibleTo(form), g.Type == 4) << g.Type;
   }
-  // The time-domain row captions are shown whole.
-  for (const char* name :
-       {"LabelTimeDomainParSignal1", "LabelTimeDomainParSignal2", "LabelTimeDomainParSignalDiff"}) {
-    auto* caption = form->findChild<QLabel*>(name);
-    ASSERT_NE(caption, nullptr) << name;
-    if (caption->isVisibleTo(form)) {
-      EXPECT_GE(caption->width(), caption->sizeHint().width()) << name;
+  // The time-domain row captions and the phase convention are shown whole, also at the size the
+  // window opens at (its output box was hidden then).
+  const QSize shown = sub->size();
+  for (const QSize size : {shown, component->OpeningSize() + (sub->size() - component->size())}) {
+    sub->resize(size);
+    form->ComboBoxGraphType->setCurrentIndex(4);
+    QCoreApplication::processEvents();
+    if (sub->size() != size) continue;  // a screen too small for the window: it was bounded
+    for (const char* name : {"LabelTimeDomainParSignal1", "LabelTimeDomainParSignal2",
+                             "LabelTimeDomainParSignalDiff", "LabelPhaseConvention"}) {
+      auto* caption = form->findChild<QLabel*>(name);
+      ASSERT_NE(caption, nullptr) << name;
+      ASSERT_TRUE(caption->isVisibleTo(form)) << name;
+      EXPECT_GE(caption->width(), caption->fontMetrics().horizontalAdvance(caption->text()))
+          << name << " at " << size.width() << "x" << size.height();
     }
   }
+  sub->resize(shown);
+  form->ComboBoxGraphType->setCurrentIndex(0);
   EXPECT_EQ(form->LabelPhaseConvention->text().toStdString(),
             "Phase = phase of Signal 1 - phase of Signal 2: positive when Signal 2 lags Signal 1");
 
   // The correlation function exported: one line per lag, lag and coefficient.
   const std::string exported = (shell.dir / "corr.txt").string();
-  form->ChooseSaveFile = [&](const std::string&, const std::string&) { return exported; };
+  form->ChooseSaveFile = [&](const TSaveFileRequest&) { return exported; };
   form->ExportSeriesClick(6);
   const std::string text = ReadFileBytes(exported);
   EXPECT_EQ(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')),
@@ -210,6 +220,9 @@ TEST(CompareSignalsComponent, ComparesADelayedCopyFromTheSideBar) {
   sub->resize(component->OpeningSize() + (sub->size() - component->size()));
   QCoreApplication::processEvents();
   EXPECT_TRUE(sub->grab().save(QString(MARELOG_TEST_ARTEFACT_DIR) + "/compare-signals-window.png"));
+  form->ComboBoxGraphType->setCurrentIndex(4);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(sub->grab().save(QString(MARELOG_TEST_ARTEFACT_DIR) + "/compare-signals-phase.png"));
   form->ComboBoxGraphType->setCurrentIndex(3);
   QCoreApplication::processEvents();
   EXPECT_TRUE(

@@ -30,6 +30,8 @@ void TWaveCalculatorComponent::SaveProject(const std::string& FileName, std::int
   if (!Form->SaveProject(FileName, Format)) throw ESaveDeclined();
 }
 
+std::string TWaveCalculatorComponent::ProjectStateKey() const { return Form->ProjectPayloadKey(); }
+
 void TWaveCalculatorComponent::StartCalculation() {
   if (FStart) FStart();
 }

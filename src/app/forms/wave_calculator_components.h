@@ -24,6 +24,9 @@ class TWaveCalculatorComponent : public TComponentWindow {
   void OpenProject(const std::string& FileName, std::int32_t Format) override;
   void SaveProject(const std::string& FileName, std::int32_t Format) override;
   void StartCalculation() override;
+  // The project payload the window would write: closing asks to save only when it differs from
+  // the one last saved or opened.
+  std::string ProjectStateKey() const override;
   std::vector<QMenu*> WindowMenus() const override;
   // Room for the inputs and for the output group that a calculation shows.
   QSize OpeningSize() const override;

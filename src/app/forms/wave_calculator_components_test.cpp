@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QScrollBar>
 #include <QTest>
 #include <cmath>
 #include <fstream>
@@ -448,3 +449,31 @@ TEST(WaveCalculatorComponents, SPMHindcastGrowsWhenTheWaveTypeShows) {
 }
 
 }  // namespace
+
+// At the size it opens at, the kinematics result table shows the column of every theory
+// without scrolling sideways once a calculation filled it. (The window is laid out inside a
+// host widget, so that no screen bounds its size.)
+TEST(WaveCalculatorComponents, WaveKinematicsOpensWithEveryTheoryColumnInView) {
+  TShell shell;
+  QWidget host;
+  host.resize(400, 300);
+  auto* form = new TFormWaveLength;
+  auto* component = new TWaveCalculatorComponent(TComponentKind::WaveKinematics, form, {}, &host);
+  component->resize(component->OpeningSize());
+  host.show();
+  component->show();
+  QCoreApplication::processEvents();
+  Type(form->EditWaterDepth, "5");
+  Type(form->EditWavePeriod, "12");
+  Type(form->EditWaveHeight, "1");
+  form->ButtonWaveLengthClick();
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(form->GroupBoxOutput->isVisible());
+  TSortListView* table = form->ListViewWaveLength;
+  ASSERT_EQ(table->columnCount(), 5);
+  int columns = 0;
+  for (int c = 0; c < table->columnCount(); ++c) columns += table->columnWidth(c);
+  EXPECT_LE(columns, table->viewport()->width());
+  EXPECT_EQ(table->horizontalScrollBar()->maximum(), 0);
+  component->CloseWithoutSave = true;
+}

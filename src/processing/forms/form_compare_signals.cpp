@@ -279,22 +279,22 @@ TFormCompareSignals::TFormCompareSignals(QWidget* parent) : TAnalysisWindow(pare
                                               QtFileDialogFilter(filter));
     return files.isEmpty() ? std::string() : S(files.front());
   };
-  ChooseSaveFile = [this](const std::string& caption, const std::string& filter) {
-    TSaveFileRequest r;
-    r.Caption = caption;
-    r.Folder = TRememberedFolder(TRememberedFolderKind::Table).str();
-    r.Filter = filter;
-    r.DefaultExt = "txt";
-    const TSaveFileChoice c = ChooseSaveFileWithFilterIndex(this, r);
-    if (!c.FileName.empty())
-      TRememberedFolder{TRememberedFolderKind::Table} = FolderWithSeparator(c.FileName);
-    return c.FileName;
+  ChooseSaveFile = [this](const TSaveFileRequest& r) {
+    return ChooseSaveFileWithFilterIndex(this, r).FileName;
   };
   OutputWidth = 620;
   OutputHeight = 600;
   BuildInputPanel();
   BuildOutput();
   BuildWindowLayout(GroupBoxOutput->parentWidget());
+  {
+    // The output box is hidden until a comparison, so the window's layout does not count it:
+    // the window opens wide enough for its rows of results all the same. OutputWidth is in
+    // unscaled pixels.
+    const int need = GroupBoxOutput->minimumSizeHint().width();
+    const int per1000 = std::max(ScaleDimension(1000), 1);
+    OutputWidth = std::max(OutputWidth, (need * 1000 + per1000 - 1) / per1000);
+  }
   LabelStatusBar1->setText("Load a data file for each signal and press Compare Signals");
   SetUpRunPoll([this] { PollCompare(); }, 100);
   progress_ = std::make_shared<std::atomic<int>>(0);
@@ -536,12 +536,13 @@ void TFormCompareSignals::BuildOutput() {
   for (const char* t : kGraphTypes) ComboBoxGraphType->addItem(t);
   type->addWidget(new QLabel("Select Graph Type:", GroupBoxOutput));
   type->addWidget(ComboBoxGraphType);
-  LabelPhaseConvention = new QLabel(kComparePhaseConvention, GroupBoxOutput);
-  LabelPhaseConvention->setObjectName("LabelPhaseConvention");
-  type->addSpacing(ScaleDimension(12));
-  type->addWidget(LabelPhaseConvention);
   type->addStretch(1);
   v->addLayout(type);
+  // The phase graph's sign convention on a line of its own under the graph type, so that it is
+  // never cut beside the list.
+  LabelPhaseConvention = new QLabel(kComparePhaseConvention, GroupBoxOutput);
+  LabelPhaseConvention->setObjectName("LabelPhaseConvention");
+  v->addWidget(LabelPhaseConvention);
 
   Chart1 = new TMarelogChart(GroupBoxOutput);
   Chart1->setObjectName("Chart1");
@@ -927,7 +928,8 @@ void TFormCompareSignals::ExportSeriesClick(int Series) {
   const TSeriesPoints points = CompareExportPoints(Model, Series);
   // A spectrum is written only with more than one point.
   if (Series >= 3 && Series <= 5 && points.empty()) return;
-  const std::string file = ChooseSaveFile("Export Data", kTableFilter);
+  const std::string file =
+      ChooseRememberedFile("Export Data", kTableFilter, "txt", TRememberedFolderKind::Table);
   if (file.empty()) return;
   TDynamicVector x, y;
   for (const auto& [px, py] : points) {
@@ -941,9 +943,21 @@ void TFormCompareSignals::ExportSeriesClick(int Series) {
   }
 }
 
+std::string TFormCompareSignals::ChooseRememberedFile(const std::string& Caption,
+                                                      const std::string& Filter,
+                                                      const std::string& DefaultExt,
+                                                      TRememberedFolderKind Folder) {
+  TRememberedFolder folder(Folder);
+  const std::string file = ChooseSaveFile({Caption, folder.str(), Filter, DefaultExt});
+  if (!file.empty()) folder = FolderWithSeparator(file);
+  return file;
+}
+
 void TFormCompareSignals::PopUpSaveAsClick() {
-  const std::string file =
-      ChooseSaveFile("Save Graph", "PNG Picture|*.png|PDF Document|*.pdf|SVG vector picture|*.svg");
+  // The picture type follows the chosen filter when the name has no extension of its own.
+  const std::string file = ChooseRememberedFile(
+      "Save Graph", "PNG Picture|*.png|PDF Document|*.pdf|SVG vector picture|*.svg", "",
+      TRememberedFolderKind::Graph);
   if (file.empty()) return;
   try {
     SaveChartToFile(Chart1, file);

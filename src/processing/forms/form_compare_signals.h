@@ -21,6 +21,8 @@
 #include <memory>
 #include <string>
 
+#include "datafiles/forms/save_file_dialog.h"
+#include "presentation/main_window_values.h"
 #include "processing/compare_options.h"
 #include "processing/compare_run.h"
 #include "processing/compare_signals_model.h"
@@ -109,6 +111,8 @@ class TFormCompareSignals : public TAnalysisWindow {
   // "Export Data": series 0 .. 6 to a text file (the spectra moved to the centres of stairs).
   void ExportSeriesClick(int Series);
   void PopUpSaveAsClick();
+  std::string ChooseRememberedFile(const std::string& Caption, const std::string& Filter,
+                                   const std::string& DefaultExt, TRememberedFolderKind Folder);
   void SetupChartSeries(std::int32_t& OldMode, std::int32_t Mode);
   // The first two of the data files handed over (select-type dialog).
   void TakeQueuedDataFiles(const std::vector<std::string>& Files);
@@ -129,9 +133,10 @@ class TFormCompareSignals : public TAnalysisWindow {
   // Where the options are kept (the program's settings unless a test sets another).
   std::function<std::unique_ptr<TOptionsStore>()> OpenOptionsStore;
   // File choices (tests replace them): an open dialog for a data file, a save dialog for an
-  // export ("" when cancelled).
+  // export or a picture ("" when cancelled). Exports open in the main window's table folder,
+  // pictures in its graphs folder; the chosen file's folder is remembered there.
   std::function<std::string(const std::string& Caption)> ChooseDataFile;
-  std::function<std::string(const std::string& Caption, const std::string& Filter)> ChooseSaveFile;
+  std::function<std::string(const TSaveFileRequest& Request)> ChooseSaveFile;
   // The settings the readers take (the main window's copy).
   TMainSettings Settings;
 

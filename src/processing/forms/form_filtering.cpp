@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -36,10 +37,14 @@
 #include "types/number_text.h"
 #include "ui/charts/chart.h"
 #include "ui/charts/chart_popup.h"
+#include "ui/forms/edit_controls.h"
 #include "ui/forms/ui_prompt.h"
 
 namespace {
 
+// The user filter files are plain text of any extension; the data file types are offered too.
+constexpr const char* kFilterFileFilter =
+    "All Files|*.*|Dat-Filer|*.dat|txt-Filer|*.txt|Binaer (GWK)|*.kvx";
 constexpr const char* kIdleStatus = "Add data files, choose the filter and press Start Filtering";
 constexpr const char* kChannelHint =
     "Channel numbers to filter. For multiple channels separate each by semicolon. For all "
@@ -535,7 +540,11 @@ void TFormFiltering::ShowInputs() {
   for (QPushButton* b :
        {ButtonDetails1, ButtonDetails2, ButtonDetails5, ButtonDetails6, ButtonDetails13})
     b->setVisible(many);
-  EditGauge1CoulumnNo->setToolTip(QString::fromStdString(kChannelHint));
+  UpdateChannelHint();
+}
+
+void TFormFiltering::UpdateChannelHint() {
+  SetAvailableChannelsHint(Model.Files.FilesTestParameters, kChannelHint, EditGauge1CoulumnNo);
 }
 
 // ---- inputs -----------------------------------------------------------------------------------
@@ -692,7 +701,11 @@ void TFormFiltering::RecentFileClick(const std::string& FileName) {
 }
 
 void TFormFiltering::ButtonBrowseOutDirClick() {
-  const std::string start = Text(EditOutputFolder);
+  // A folder that is not there (or none typed) opens the chooser in the default data folder.
+  std::string start = Text(EditOutputFolder);
+  std::error_code ec;
+  if (start.empty() || !std::filesystem::is_directory(start, ec))
+    start = MainSettings().DefaultDataFilesDir;
   const std::string folder =
       ChooseFolder
           ? ChooseFolder(start)
@@ -703,10 +716,17 @@ void TFormFiltering::ButtonBrowseOutDirClick() {
 
 // ---- user filters, viewer, decay test ----------------------------------------------------------
 
+std::string TFormFiltering::ChooseFilterFile(const std::string& Caption) {
+  const std::string folder = MainSettings().DefaultDataFilesDir;
+  if (ChooseOpenFile) return ChooseOpenFile(Caption, folder, kFilterFileFilter);
+  return QFileDialog::getOpenFileName(this, QString::fromStdString(Caption),
+                                      QString::fromStdString(folder),
+                                      QtFileDialogFilter(kFilterFileFilter))
+      .toStdString();
+}
+
 void TFormFiltering::ButtonLoadFilterCoefsFileClick() {
-  const std::string name = ChooseOpenFile
-                               ? ChooseOpenFile("Load Filter Coefficients File", "")
-                               : QFileDialog::getOpenFileName(this, "Open").toStdString();
+  const std::string name = ChooseFilterFile("Load Filter Coefficients File");
   if (name.empty()) return;
   try {
     LoadFIRFilterFromFile(name, Model.FilterLoaded, Model.FilterLength, Model.FilterCoefs);
@@ -721,9 +741,7 @@ void TFormFiltering::ButtonLoadFilterCoefsFileClick() {
 }
 
 void TFormFiltering::ButtonLoadFreqRespFileClick() {
-  const std::string name = ChooseOpenFile
-                               ? ChooseOpenFile("Load Frequency Response File", "")
-                               : QFileDialog::getOpenFileName(this, "Open").toStdString();
+  const std::string name = ChooseFilterFile("Load Frequency Response File");
   if (name.empty()) return;
   try {
     LoadFrequencyResponseFromFile(name, Model.FilterLoaded, Model.FreqRespFileData);

@@ -53,7 +53,11 @@ class TFormFiltering : public TAnalysisWindow {
   // Rebases a stored data file name for a project that moved (set by the component).
   std::function<std::string(const std::string& stored, const std::string& name)> RebaseFileName;
   // The file and folder choosers; tests replace them.
-  std::function<std::string(const std::string& caption, const std::string& filter)> ChooseOpenFile;
+  // Open dialogs get the caption, the folder they open in and the filter
+  // ("All Files|*.*|...").
+  std::function<std::string(const std::string& caption, const std::string& folder,
+                            const std::string& filter)>
+      ChooseOpenFile;
   std::function<std::string(const std::string& start)> ChooseFolder;
 
   // Inputs. GroupBox3 is the base's input box; the two sections are headed by their captions.
@@ -111,6 +115,7 @@ class TFormFiltering : public TAnalysisWindow {
   // Designs and shows the filter of file `File` in the viewer; false (with the message shown)
   // when the design fails.
   bool ComboBoxViewFiltersDataFileChange(TFormViewFilters* Viewer, std::int32_t File);
+  // Both open their dialog in the default data folder.
   void ButtonLoadFilterCoefsFileClick();
   void ButtonLoadFreqRespFileClick();
   void ButtonCalcEigenFreqAndDampingRatioFromFileClick();
@@ -119,6 +124,8 @@ class TFormFiltering : public TAnalysisWindow {
   void ComboBoxSelectDataFileToPlotChange();
   void EditChange();
   void RecentFileClick(const std::string& FileName);
+  // The channel edit's hint: its base text and the channels of the listed files.
+  void UpdateChannelHint();
   // "Open File In..." item t: 0 Show Sampled Signal, 1 Wave Gauge Calibration, 2 Pressure to
   // Elevation, 3 Time Series Analysis, 4 Reflection Analysis, 5 3D Wave Analysis.
   void OpenFileInClick(int Target);
@@ -146,6 +153,7 @@ class TFormFiltering : public TAnalysisWindow {
   void FillPlotColumn(std::int32_t File);
   void FromProject(const TFilteringProject& P);
   void RunDialog(QDialog* Dialog);
+  std::string ChooseFilterFile(const std::string& Caption);
   // The rows of the input box whose visibility follows the filter type.
   TInputRow rowFilterLength_, rowTaperWidth_, rowEigenFreq_, rowDampingRatio_;
   QWidget *fieldLowBound_ = nullptr, *fieldTopBound_ = nullptr;

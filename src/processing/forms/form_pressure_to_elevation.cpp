@@ -31,6 +31,7 @@
 #include "ui/charts/chart.h"
 #include "ui/charts/chart_popup.h"
 #include "ui/forms/chart_print.h"
+#include "ui/forms/edit_controls.h"
 #include "ui/forms/ui_prompt.h"
 #include "ui/forms/window_frame.h"
 
@@ -39,6 +40,12 @@ namespace {
 constexpr const char* kIdleStatus = "Press Start Calculation to convert the pressure records";
 constexpr const char* kChartHint =
     "Click right mouse button for more options. Use left mouse button to zoom";
+constexpr const char* kChannelDesignHint =
+    "Column number in the text file. For multiple columns separate by semicolon. For all "
+    "channels simply type all.";
+constexpr const char* kChannelHint =
+    "Channel numbers to convert. For multiple channels separate each by semicolon. For all "
+    "channels simply type all.";
 constexpr const char* kTableFilter = "Text Document|*.txt|All Files|*.*";
 
 std::string Text(const QLineEdit* e) { return e->text().toStdString(); }
@@ -59,9 +66,7 @@ const TInputRowSpec kRows[] = {
     {"Sample Frequency [Hz]", "LabelSampleFreq", "EditSampleFreq", "", "Sample frequency in Hz", 5,
      "Click to specify sample frequency for each file"},
     {"Channels (separate by semicolon)", "LabelGauge1ColumnNumber", "EditGauge1CoulumnNo", "All",
-     "Column number in the text file. For multiple columns separate by semicolon. For all "
-     "channels simply type all.",
-     2, "Click to specify channel number for each file"},
+     kChannelDesignHint, 2, "Click to specify channel number for each file"},
     {"Calibration Function (use X for signal)", "LabelCalib1", "EditGauge1CalibCoef", "1*X+0.0",
      "Calibration function of transducer from volt to Pascal. Use X for signal in volt (e.g. "
      "2.0*X+1.0)",
@@ -413,6 +418,16 @@ void TFormConvertPressureToElevation::WriteEdits() {
   EditOffset->setEnabled(user);
   ButtonDetails13->setEnabled(user);
   ShowDetailsButtons();
+  UpdateChannelHint();
+}
+
+void TFormConvertPressureToElevation::UpdateChannelHint() {
+  // Without files the edit keeps its design hint; with files it lists their channels.
+  if (Model.Files.FilesTestParameters.empty()) {
+    EditGauge1CoulumnNo->setToolTip(kChannelDesignHint);
+    return;
+  }
+  SetAvailableChannelsHint(Model.Files.FilesTestParameters, kChannelHint, EditGauge1CoulumnNo);
 }
 
 bool TFormConvertPressureToElevation::Report(const TPressureCheck& c) {
@@ -576,8 +591,9 @@ void TFormConvertPressureToElevation::TakeHandOver(const TTimeSeriesHandOver& H)
 void TFormConvertPressureToElevation::ButtonBrowseOutDirClick() {
   std::string start = Text(EditOutputFolder);
   std::error_code ec;
+  // A folder that is not there (or none typed) opens the chooser in the default data folder.
   if (start.empty() || !std::filesystem::is_directory(start, ec))
-    start = std::filesystem::current_path().string();
+    start = MainSettings().DefaultDataFilesDir;
   const std::string chosen =
       ChooseFolder
           ? ChooseFolder(start)

@@ -104,8 +104,11 @@ class TFormConvertPressureToElevation : public TAnalysisWindow, public TChartTar
   // The Time Series Analysis result rows handed over: the files with their channels,
   // calibrations, offsets, depths and transducer elevations.
   void TakeHandOver(const TTimeSeriesHandOver& H);
+  // Opens the chooser in the typed folder, or in the default data folder when that is not there.
   void ButtonBrowseOutDirClick();
   void ButtonShowFileClick();
+  // The channel edit's hint with the channels of the listed files.
+  void UpdateChannelHint();
   void ShowDetailsClick(QPushButton* Button);
   void MainMenuAdvancedOptionsClick() override;
   void ComboBoxSelectDataFileChange();

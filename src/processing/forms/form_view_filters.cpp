@@ -9,7 +9,9 @@
 #include <QSplitter>
 #include <QVBoxLayout>
 
+#include "datafiles/forms/data_file_host.h"
 #include "datafiles/forms/save_file_dialog.h"
+#include "presentation/main_window_values.h"
 #include "ui/charts/chart.h"
 #include "ui/charts/chart_popup.h"
 #include "ui/charts/chart_properties_dialog.h"
@@ -110,9 +112,14 @@ void TFormViewFilters::ChartMenu(TMarelogChart* Chart, const char* Item) {
   m->setObjectName(Chart->objectName() + "PopupMenu");
   QMenu* exp = m->addMenu("Export Data");
   exp->addAction(Item, this, [this, Chart] {
-    const TSaveFileChoice c = ChooseSaveFileWithFilterIndex(
-        this, {"Export Data", "", "Text Document|*.txt|All Files|*.*", "txt"});
+    // Opens in the main window's table folder and keeps the chosen one there.
+    TRememberedFolder tables(TRememberedFolderKind::Table);
+    const TSaveFileRequest request = {"Export Data", tables.str(),
+                                      "Text Document|*.txt|All Files|*.*", "txt"};
+    const TSaveFileChoice c =
+        ChooseSaveFile ? ChooseSaveFile(request) : ChooseSaveFileWithFilterIndex(this, request);
     if (c.FileName.empty()) return;
+    tables = FolderWithSeparator(c.FileName);
     try {
       ExportChartData(Chart, c.FileName);
     } catch (const std::exception& e) {

@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <functional>
 
+#include "datafiles/forms/save_file_dialog.h"
 #include "processing/filter_view.h"
 
 class QComboBox;
@@ -22,6 +23,9 @@ class TFormViewFilters : public QDialog {
   QSplitter* Splitter1;
   // Called when another file is chosen (the opener designs and calls ShowBars).
   std::function<void(int)> DataFileChanged;
+  // The save dialog of Export Data (tests answer it); it opens in the main window's table
+  // folder, which then becomes the chosen file's folder.
+  std::function<TSaveFileChoice(const TSaveFileRequest&)> ChooseSaveFile;
 
   void ShowBars(const TFilterViewBars& Bars);
   void ExportChartData(TMarelogChart* Chart, const std::string& FileName) const;

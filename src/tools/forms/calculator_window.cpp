@@ -283,6 +283,12 @@ bool TCalculatorWindow::SaveProject(const std::string& FileName, std::int32_t Fo
   return SaveCalculatorProject(FileName, Format, FTypeString, ProjectState, UiPrompt(), payload);
 }
 
+std::string TCalculatorWindow::ProjectPayloadKey() {
+  TMyFileStream s;
+  WriteProjectBinary(s);
+  return std::to_string(std::hash<std::string>{}(s.Bytes()));
+}
+
 TOpenProjectResult TCalculatorWindow::OpenProject(const std::string& FileName,
                                                   std::int32_t Format) {
   TCalculatorPayload payload;

@@ -77,6 +77,8 @@ class TCalculatorWindow : public TWindowBase {
   // A write failure raises (the previous file stays).
   bool SaveProject(const std::string& FileName, std::int32_t Format);
   TOpenProjectResult OpenProject(const std::string& FileName, std::int32_t Format);
+  // A key of the project payload the window would write now: equal keys, nothing to save.
+  std::string ProjectPayloadKey();
 
   // ---- calculation (Run1, MainMenuStartCalculation and Running: see TWindowBase) ----
   QWidget* StartControl = nullptr;

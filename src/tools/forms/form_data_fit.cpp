@@ -27,6 +27,7 @@
 #include "tools/predefined_models.h"
 #include "types/number_text.h"
 #include "ui/forms/dialog_keys.h"
+#include "ui/forms/edit_controls.h"
 #include "ui/forms/qt_text.h"
 #include "ui/forms/sort_list_view.h"
 #include "ui/forms/velmar_string_grid.h"
@@ -774,8 +775,9 @@ TFormDataFit::TFormDataFit(QWidget* parent) : TCalculatorWindow(kCurveFittingTyp
   ProgressBarTotal->setObjectName("ProgressBarTotal");
   ProgressBarTotal->setRange(0, 100);
   ProgressBarTotal->hide();
-  LabelStatusBar1 =
-      new QLabel("Nonlinear regression: Levenberg-Marquardt and linear least squares (GSL)");
+  LabelStatusBar1 = new QLabel(
+      "Nonlinear regression: Levenberg-Marquardt (MINPACK's lmder); linear models: least "
+      "squares by pivoted QR");
   LabelStatusBar1->setObjectName("LabelStatusBar1");
   status->addWidget(LabelStatusBar2);
   status->addWidget(LabelStatusBar3);
@@ -985,11 +987,7 @@ void TFormDataFit::ButtonStartRegressionClick() {
     e->setObjectName(QString("EditXValueForEval%1").arg(i));
     e->setGeometry(50, 24 * i + 22, 120, 22);
     e->show();
-    connect(e, &QLineEdit::editingFinished, this, [e] {
-      QString t = e->text();
-      t.replace(',', '.');
-      e->setText(t);
-    });
+    connect(e, &QLineEdit::editingFinished, this, [this, e] { EditArrayXValuesForEvalExit(e); });
     LabelArrayXValuesForEval.push_back(l);
     EditArrayXValuesForEval.push_back(e);
   }
@@ -1236,6 +1234,15 @@ void TFormDataFit::ComboBoxOutputTypeChange() {
   }
   ChartOutput->rescaleAxes(true);
   ChartOutput->replot();
+}
+
+void TFormDataFit::EditArrayXValuesForEvalExit(QLineEdit* Edit) {
+  // The warning box of a refused value takes the focus, which ends the edit again: that second
+  // end is not checked.
+  if (checkingX_) return;
+  checkingX_ = true;
+  ValidateFloatEdit(Edit, false, false, false, false, false, 0.0, 0.0);
+  checkingX_ = false;
 }
 
 void TFormDataFit::ButtonEvaluateClick() {

@@ -180,6 +180,9 @@ class TFormDataFit : public TCalculatorWindow {
   void ComboBoxOutputFitSelectionChange();
   void ComboBoxOutputTypeChange();
   void ButtonEvaluateClick();
+  // Leaving an X edit of the evaluation: a comma becomes a point, a text that is not a number is
+  // refused there (message, focus back).
+  void EditArrayXValuesForEvalExit(QLineEdit* Edit);
   void DefaultMoreOptions() {
     Options = TCurveFitOptions{};
     UpdateRankOrderLabel();
@@ -216,5 +219,6 @@ class TFormDataFit : public TCalculatorWindow {
   bool FRunHadSD = false;
   bool FStopAsked = false;
   int FShownVariables = 0;  // the dimension the group menu and the model list were built for
+  bool checkingX_ = false;  // an X edit of the evaluation is being checked
   QTimer FPoll;
 };

@@ -9,6 +9,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <chrono>
 #include <ctime>
@@ -16,6 +17,7 @@
 #include "analysis/shared/forms/settings_group_store.h"
 #include "datafiles/forms/data_file_host.h"
 #include "numeric/synthesis.h"
+#include "presentation/table_text.h"
 #include "tools/forms/form_generate_time_series_add_point.h"
 #include "tools/forms/form_more_options_generate_time_series.h"
 #include "tools/generator_project.h"
@@ -480,6 +482,34 @@ void TFormGenerateTimeSeries::ApplyState(const TGeneratorState& s) {
   PageControl->setCurrentIndex(s.Page == 0 ? 0 : 1);
   Options = s.Options;
   UpdateGraph();
+}
+
+int TFormGenerateTimeSeries::PointTableWidth() const {
+  const QFontMetrics fm(PointListView->font());
+  const auto widest = [&](const auto& texts) {
+    int w = 0;
+    for (const char* t : texts) w = std::max(w, fm.horizontalAdvance(QString::fromUtf8(t)));
+    return w;
+  };
+  int total = 0;
+  for (int c = 0; c < static_cast<int>(kGeneratorColumns.size()); ++c) {
+    const int cell = c == 0   ? fm.horizontalAdvance("99")
+                     : c == 1 ? widest(kGeneratorDataTypes)
+                     : c == 2 ? widest(kGeneratorPointParts)
+                              : fm.horizontalAdvance("-1000.000");
+    total += ListViewColumnWidth(c, cell, fm.horizontalAdvance(kGeneratorColumns[c]));
+  }
+  return total + 2 * PointListView->frameWidth() +
+         PointListView->verticalScrollBar()->sizeHint().width();
+}
+
+QSize TFormGenerateTimeSeries::OpeningSize() const {
+  QSize size = sizeHint().expandedTo(minimumSizeHint());
+  // What the table gets of its group at that size: the group less its frame, margins and tab.
+  const int share = GroupBoxPoints->sizeHint().width() - ScaleDimension(24);
+  const int missing = PointTableWidth() - share;
+  if (missing > 0) size.rwidth() += missing;
+  return size;
 }
 
 void TFormGenerateTimeSeries::FitColumns() {

@@ -101,6 +101,8 @@ class TFormGenerateTimeSeries : public TCalculatorWindow {
   void ButtonStartGenerationClick();
   void ButtonCancelGenerationClick();
   void ButtonPostProcessDataClick();
+  // The window opens wide enough for the point table's columns at their longest texts.
+  QSize OpeningSize() const override;
   // The six hand-over items: "Show Signal" ... "3D Wave Analysis".
   void HandOverTo(const std::string& Target);
   void TerminateCalc();
@@ -128,6 +130,8 @@ class TFormGenerateTimeSeries : public TCalculatorWindow {
   void ReadState(TGeneratorState& S, double Version,
                  const std::function<void(TGeneratorState&)>& read);
   void FitColumns();
+  // The point table with every column as wide as its longest possible text.
+  int PointTableWidth() const;
 
   TWorkerPtr<TGenerationWorker> Worker;
   std::int64_t RunStartedMs = 0;

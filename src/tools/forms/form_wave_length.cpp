@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -15,6 +16,7 @@
 
 #include "analysis/shared/forms/settings_group_store.h"
 #include "numeric/stream_function.h"
+#include "presentation/table_text.h"
 #include "types/number_text.h"
 #include "ui/forms/qt_text.h"
 #include "ui/forms/sort_list_view.h"
@@ -162,6 +164,27 @@ void TFormWaveLength::BuildInput() {
   connect(CheckListBoxTheory, &QListWidget::itemChanged, this, [this] { EditChange(); });
   connect(ComboBoxStreamFunctionTheoryTypeOfCalculation, &QComboBox::activated, this,
           [this] { ComboBoxStreamFunctionTheoryTypeOfCalculationChange(); });
+}
+
+QSize TFormWaveLength::OpeningSize() const {
+  // The result table with the parameter captions and every theory's column at its caption or
+  // its longest cell text ("Not converged").
+  const QFontMetrics fm(ListViewWaveLength->font());
+  int table = ListViewColumnWidth(0, fm.horizontalAdvance("Current Discharge Q [m\u00b3/s]"),
+                                  fm.horizontalAdvance("Parameter"));
+  for (const char* name : kWaveTheoryNames)
+    table += ListViewColumnWidth(1, fm.horizontalAdvance("Not converged"),
+                                 fm.horizontalAdvance(QString::fromUtf8(name)));
+  table += 2 * ListViewWaveLength->frameWidth() +
+           ListViewWaveLength->verticalScrollBar()->sizeHint().width();
+  // The output group is hidden until a calculation: its room is added to the input's.
+  const QSize in = GroupBoxInput->sizeHint().expandedTo(GroupBoxInput->minimumSizeHint());
+  const QSize out = GroupBoxOutput->sizeHint().expandedTo(GroupBoxOutput->minimumSizeHint());
+  const int outWidth = std::max(out.width(), table + ScaleDimension(24));
+  QSize size = sizeHint().expandedTo(minimumSizeHint());
+  size.setWidth(std::max(size.width(), in.width() + outWidth + ScaleDimension(24)));
+  size.setHeight(std::max(size.height(), std::max(in.height(), out.height()) + ScaleDimension(16)));
+  return size;
 }
 
 void TFormWaveLength::BuildOutput() {
@@ -591,7 +614,7 @@ TFormMoreOptionsWaveLength::TFormMoreOptionsWaveLength(TFormWaveLength* W) : QDi
   fl->addWidget(new QLabel("Velocity and acceleration profiles"), 0, 0);
   fl->addWidget(ComboBox1OrderStokeProfiles, 0, 1);
   fl->setRowStretch(1, 1);
-  pages->addTab(first, "1. Order Stoke");
+  pages->addTab(first, kWaveTheoryNames[kFirstOrder]);
   auto* stream = new QWidget;
   auto* sl = new QGridLayout(stream);
   EditStreamFunctionTheoryOrder = new QLineEdit("20");
@@ -733,7 +756,7 @@ TWaveKinematicsState TFormWaveLength::State() const {
   s.TableRows = ListViewWaveLength->topLevelItemCount();
   s.TableColumns = std::max(1, ListViewWaveLength->columnCount());
   for (int col = 0; col < s.TableColumns; ++col)
-    s.TableCells.push_back(S(ListViewWaveLength->headerItem()->text(col)));
+    s.TableCells.push_back(TheoryCaptionForFile(S(ListViewWaveLength->headerItem()->text(col))));
   for (int r = 0; r < s.TableRows; ++r)
     for (int col = 0; col < s.TableColumns; ++col)
       s.TableCells.push_back(S(ListViewWaveLength->topLevelItem(r)->text(col)));
@@ -782,6 +805,7 @@ void TFormWaveLength::Apply(TWaveKinematicsState St, double Version) {
     std::vector<std::string> captions(
         St.TableCells.begin(),
         St.TableCells.begin() + std::min<std::size_t>(cols, St.TableCells.size()));
+    for (std::string& c : captions) c = TheoryCaptionFromFile(c);
     ListViewWaveLength->SetColumns(captions);
     for (int r = 0; r < St.TableRows; ++r) {
       std::vector<std::string> row;

@@ -55,6 +55,9 @@ class TFormWaveLength : public TCalculatorWindow {
   // Tests replace the file choice and the running of dialogs (ExecDialog: see TWindowBase).
   TChooseSaveFile ChooseSaveFile;
 
+  // The window opens wide enough for every theory column of the result table.
+  QSize OpeningSize() const override;
+
   // ---- handlers ----
   TTheoryChecks Checked() const;
   void SetChecked(int Theory, bool On);

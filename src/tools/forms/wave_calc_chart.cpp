@@ -9,6 +9,7 @@
 #include <QPrinter>
 #include <filesystem>
 
+#include "presentation/main_window_values.h"
 #include "presentation/series_text.h"
 #include "tools/forms/calculator_window.h"
 #include "ui/charts/chart.h"
@@ -31,6 +32,24 @@ void RememberTableFolder(const std::string& FileName) {
   if (CalculatorServices().SetDefaultTableDir)
     CalculatorServices().SetDefaultTableDir(std::filesystem::path(FileName).parent_path().string() +
                                             "/");
+}
+
+TSaveFileRequest ChartPictureSaveRequest() {
+  TSaveFileRequest r;
+  r.Caption = "Save As";
+  r.Filter = "Bitmap *.bmp|*.bmp|PNG picture *.png|*.png|SVG vector picture *.svg|*.svg";
+  r.DefaultExt = "bmp";
+  r.Folder = TRememberedFolder(TRememberedFolderKind::Graph).str();
+  return r;
+}
+
+std::string ChooseChartPictureFile(QWidget* Owner, const TChooseSaveFile* Choose) {
+  const TSaveFileRequest r = ChartPictureSaveRequest();
+  const std::string name = Choose && *Choose ? (*Choose)(r) : ChooseSaveFileByDialog(Owner, r);
+  if (!name.empty())
+    TRememberedFolder{TRememberedFolderKind::Graph} =
+        std::filesystem::path(name).parent_path().string() + "/";
+  return name;
 }
 
 void ExportSeriesPoints(const std::vector<double>& X, const std::vector<double>& Y,
@@ -65,11 +84,7 @@ QMenu* AttachWaveChartPopup(QCustomPlot* Chart, QWidget* Owner, const TChooseSav
   QObject::connect(copy, &QAction::triggered, Chart,
                    [Chart] { QApplication::clipboard()->setPixmap(Chart->toPixmap()); });
   QObject::connect(save, &QAction::triggered, Chart, [Chart, Owner, Choose] {
-    TSaveFileRequest r;
-    r.Caption = "Save As";
-    r.Filter = "Bitmap *.bmp|*.bmp|PNG picture *.png|*.png|SVG vector picture *.svg|*.svg";
-    r.DefaultExt = "bmp";
-    const std::string name = Choose && *Choose ? (*Choose)(r) : ChooseSaveFileByDialog(Owner, r);
+    const std::string name = ChooseChartPictureFile(Owner, Choose);
     if (name.empty()) return;
     const std::string lower = QString::fromStdString(name).toLower().toStdString();
     const bool known =

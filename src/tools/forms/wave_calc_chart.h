@@ -22,6 +22,12 @@ TSaveFileRequest TableSaveRequest();
 // Remembers the folder of a chosen table file as the main window's table folder.
 void RememberTableFolder(const std::string& FileName);
 
+// The picture save request of Save As: bitmap, PNG or SVG, in the main window's graphs folder.
+TSaveFileRequest ChartPictureSaveRequest();
+// Asks for a picture file through Choose (the dialog when empty); a chosen file's folder becomes
+// the graphs folder. "" when cancelled.
+std::string ChooseChartPictureFile(QWidget* Owner, const TChooseSaveFile* Choose);
+
 // One item of the "Export Data" submenu: its caption and what it does.
 using TExportItems = std::vector<std::pair<std::string, std::function<void()>>>;
 // Attaches the menu to Chart; ExportItems is asked each time the menu opens.

@@ -143,7 +143,7 @@ void TFormSaveGaugeSetup::keyPressEvent(QKeyEvent* event) {
 
 TFormLoadGaugeSetup::TFormLoadGaugeSetup(TFormWaveGaugeSetUp* Owner)
     : QDialog(Owner), owner_(Owner) {
-  setWindowTitle("Open Wave Gauge Setup to File");
+  setWindowTitle("Open Wave Gauge Setup from File");
   setWindowFlags((windowFlags() | Qt::WindowStaysOnTopHint | Qt::MSWindowsFixedSizeDialogHint));
   auto* grid = new QGridLayout(this);
   EditFileName = new QLineEdit(this);
@@ -173,7 +173,7 @@ TFormLoadGaugeSetup::TFormLoadGaugeSetup(TFormWaveGaugeSetUp* Owner)
 }
 
 void TFormLoadGaugeSetup::ButtonBrowseFilesClick() {
-  QFileDialog dialog(this, "Open Wave Gauge Setup to File", StartDir(owner_), kFilter);
+  QFileDialog dialog(this, "Open Wave Gauge Setup from File", StartDir(owner_), kFilter);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setFileMode(QFileDialog::ExistingFile);
   dialog.setDefaultSuffix("G3D");

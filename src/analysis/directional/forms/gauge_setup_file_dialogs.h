@@ -1,7 +1,7 @@
 #pragma once
 // The dialogs of the set-up window that write the gauges of one page to a gauge set-up file
 // ("Save Wave Gauge Setup to File") and read a file into the working copy of one or all data
-// files ("Open Wave Gauge Setup to File").
+// files ("Open Wave Gauge Setup from File").
 #include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>

@@ -406,6 +406,7 @@ TEST_F(GaugeSetupWindowTest, SaveAPageAndLoadItIntoAnotherFileAFaultyFileChanges
   OnDialog = [&](QDialog* d) {
     auto* l = qobject_cast<TFormLoadGaugeSetup*>(d);
     ASSERT_NE(l, nullptr);
+    EXPECT_EQ(l->windowTitle(), "Open Wave Gauge Setup from File");
     EXPECT_EQ(l->ComboBoxFile->currentIndex(), 2);
     l->EditFileName->setText(QString::fromStdString(file));
     Click(l->ButtonLoad);

@@ -9,7 +9,9 @@
 #include <QLabel>
 #include <QLocale>
 #include <QStackedWidget>
+#include <QTabBar>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -455,6 +457,14 @@ TFormMoreOptionsTimeSeries::TFormMoreOptionsTimeSeries(QWidget* parent) : QDialo
   v->addLayout(OptionsDialogButtonRow(ButtonDefault, ButtonApply, ButtonSave, ButtonCancel));
   LetTabRowsScroll(this);
   ExplainSpectraDependentCutOffs(this);
+  // The dialog opens as wide as its longest row of sub-tabs, every tab in view; made narrower,
+  // the rows scroll.
+  const QSize hint = sizeHint();
+  const int frame = 8 * logicalDpiX() / 96;
+  int missing = 0;
+  for (QTabWidget* t : {PageControl2, PageControl3, PageControl4})
+    missing = std::max(missing, t->tabBar()->sizeHint().width() + frame - t->sizeHint().width());
+  resize(hint.width() + missing, hint.height());
 }
 
 QLineEdit* TFormMoreOptionsTimeSeries::EditOf(const std::string& Name) const {

@@ -5,7 +5,10 @@
 #include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
@@ -554,3 +557,26 @@ TEST(TimeSeriesMoreOptions, TheTabsHoldTheirSubTabsControlsAndCaptions) {
 }
 
 }  // namespace
+
+// At the size it opens at, every row of tabs is in view whole: no tab is scrolled away or cut.
+TEST(TimeSeriesMoreOptions, OpensWithEveryTabOfEveryRowInView) {
+  TFormMoreOptionsTimeSeries f;
+  f.show();
+  QCoreApplication::processEvents();
+  for (int top = 0; top < f.PageControl1->count(); ++top) {
+    f.PageControl1->setCurrentIndex(top);
+    QCoreApplication::processEvents();
+    for (QTabWidget* tabs :
+         {f.PageControl1, static_cast<QTabWidget*>(f.PageControl1->widget(top))}) {
+      QTabBar* bar = tabs->tabBar();
+      SCOPED_TRACE(tabs->objectName().toStdString());
+      EXPECT_GE(bar->tabRect(0).left(), 0);
+      EXPECT_LE(bar->tabRect(bar->count() - 1).right(), bar->width());
+      for (int i = 0; i < bar->count(); ++i)
+        EXPECT_GE(bar->tabRect(i).width(), bar->fontMetrics().horizontalAdvance(bar->tabText(i)))
+            << bar->tabText(i).toStdString();
+    }
+    if (const char* look = std::getenv("MARELOG_LOOK_DIR"))
+      f.grab().save(QString(look) + QString("/timeseries-options-%1.png").arg(top));
+  }
+}
