@@ -113,7 +113,7 @@ double LinearWaveLengthInCurrent(double T, double h, double U) {
     const double wr = omega - k * U;
     k = (k + wr * wr / (g * std::tanh(k * h))) / 2.0;
   }
-  if (!settled) throw EMarelogError("1. order stoke with current did not converge");
+  if (!settled) throw EMarelogError("1. order Stokes with current did not converge");
   // Newton's method on F(k) = g k tanh(k h) - (w - k U)^2 from there takes the wave number to
   // machine precision, as for the wave length without current.
   const double settledK = k;
@@ -133,7 +133,7 @@ double LinearWaveLengthInCurrent(double T, double h, double U) {
       break;
     }
   }
-  throw EMarelogError("1. order stoke with current did not converge");
+  throw EMarelogError("1. order Stokes with current did not converge");
 }
 
 double LinearDischarge(double H, double T, double h, double U, std::int32_t Stretching) {

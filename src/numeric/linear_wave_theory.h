@@ -24,7 +24,7 @@ double LinearWaveLengthStart(double T, double h);
 // Wave length without current: the root of w^2 = g k tanh(k h) to machine precision (Newton).
 double LinearWaveLength(double T, double h);
 // Wave length on a uniform current U (positive along the propagation). Raises EMarelogError
-// "1. order stoke with current did not converge" when 1,999 updates do not settle.
+// "1. order Stokes with current did not converge" when 1,999 updates do not settle.
 double LinearWaveLengthInCurrent(double T, double h, double U);
 // Mean discharge per metre of crest, m^2/s.
 double LinearDischarge(double H, double T, double h, double U, std::int32_t Stretching);

@@ -105,7 +105,7 @@ TEST(LinearWaveTheory, StrongOpposingCurrentDoesNotConverge) {
     LinearWaveLengthInCurrent(2, 10, -5);
     FAIL() << "no exception";
   } catch (const EMarelogError& e) {
-    EXPECT_STREQ(e.what(), "1. order stoke with current did not converge");
+    EXPECT_STREQ(e.what(), "1. order Stokes with current did not converge");
   }
 }
 

@@ -440,7 +440,7 @@ bool TCalcSingleFileCylinder::Regular(std::int32_t N, double L, double Epsilon) 
       Stoke5WaveLengthAndCurrent(T, h, H, CurrentOrDischargeGiven, U_mean, Q_mean, L, Epsilon,
                                  false);
       if (!(L > 0.0)) {
-        ErrorStr = "5. order stoke did not converge";
+        ErrorStr = "5. order Stokes did not converge";
         return false;
       }
       break;

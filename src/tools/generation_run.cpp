@@ -125,7 +125,7 @@ TGenerationOutcome RegularBranch(const TGenerationConfig& c, TRandomGenerator& g
         if (result.Failed) {
           out.End = TGenerationEnd::Aborted;
           out.Message = c.RegularTheory == 1
-                            ? "5. order stoke did not converge"
+                            ? "5. order Stokes did not converge"
                             : "Stream function theory did not converge. Reduce wave height.";
           out.Series.clear();
           return out;

@@ -211,7 +211,7 @@ TKinematicsRunResult RunWaveKinematics(TWaveKinematicsSolution& S, const TTheory
         Stoke5Coefficients(kTwoPi / S.L5OrderStoke, h, S.Lambda5OrderStoke, S.A5, S.B5, S.C5, S.D5,
                            S.E5);
       } else {
-        r.Messages.emplace_back("5. order stoke did not converge", TPromptKind::Warning);
+        r.Messages.emplace_back("5. order Stokes did not converge", TPromptKind::Warning);
         failed(kFifthOrder, "Not converged");
       }
     }
