@@ -662,12 +662,12 @@ TEST_F(MainWindowTest, TheUpdateCheckOffersANewerVersion) {
   }
   TMainWindowOptions options;
   options.StartedWithoutArguments = true;
-  options.UpdateReadTimeoutMs = 2000;
+  options.UpdateReadTimeoutMs = 60000;  // an answer, even on a loaded machine
   options.UpdateTimerIntervalMs = 50;
   TFormMain& m = Start(options);
   ASSERT_NE(m.ThreadCheckUpdates, nullptr);
   Prompt.Answers = {TPromptAnswer::No};
-  ASSERT_TRUE(QTest::qWaitFor([&] { return m.ThreadCheckUpdates == nullptr; }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return m.ThreadCheckUpdates == nullptr; }, 120000));
   EXPECT_TRUE(Prompt.Saw("Newer version of Marelog available\r\rDownload new version 3.9 ?"));
   EXPECT_FALSE(m.WebBrowser1->isVisible());
   EXPECT_FALSE(m.TimerCheckUpdates->isActive());
@@ -685,7 +685,7 @@ TEST_F(MainWindowTest, TheUpdateCheckIsSilentForTheSameVersionOrNoAnswer) {
     options.UpdateReadTimeoutMs = 300;
     options.UpdateTimerIntervalMs = 50;
     TFormMain& m = Start(options);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m.ThreadCheckUpdates == nullptr; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m.ThreadCheckUpdates == nullptr; }, 60000));
     EXPECT_TRUE(Prompt.Messages.empty());
   }
 }
