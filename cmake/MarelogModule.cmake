@@ -63,6 +63,17 @@ function(marelog_core_pch_holder)
   target_precompile_headers(marelog_pch_core PRIVATE "${PROJECT_SOURCE_DIR}/cmake/pch_core.h")
 endfunction()
 
+# Programs that the test build only compiles and links (benchmarks, fuzz drivers) are compiled
+# without sanitizer instrumentation, which costs a third of a compile; they still link with the
+# sanitizer runtime that the instrumented libraries need. Call it in their folder's CMakeLists.
+macro(marelog_uninstrumented_directory)
+  if(MARELOG_SANITIZE AND NOT MARELOG_FUZZ)
+    get_directory_property(marelog_dir_options COMPILE_OPTIONS)
+    list(FILTER marelog_dir_options EXCLUDE REGEX "^-f(no-)?sanitize")
+    set_directory_properties(PROPERTIES COMPILE_OPTIONS "${marelog_dir_options}")
+  endif()
+endmacro()
+
 # What every test program (and its precompiled-header holder) compiles and links with.
 function(marelog_test_usage target)
   if(NOT TARGET marelog_qt_test)
