@@ -1,6 +1,5 @@
 // The filter viewer's bars and axes.
 #include "processing/filter_view.h"
-#include "processing/filtering_run.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +8,7 @@
 #include <string>
 
 #include "numeric/filter_files.h"
+#include "processing/filtering_run.h"
 #include "testing/test_support.h"
 
 namespace {

@@ -3,13 +3,13 @@
 #include <QBuffer>
 #include <QDataStream>
 #include <QFile>
-#include <exception>
 #include <QPageSize>
 #include <QPdfWriter>
 #include <QPicture>
 #include <QPrinter>
 #include <cmath>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 
 #include "types/atomic_file.h"
