@@ -108,13 +108,13 @@ struct TPacedRun {
     e.CalibFunction = "X";
     cfg.Channels = {e};
   }
-  bool DriveToIdle() {
-    for (marelog::testing::TDeadline deadline; !run->Idle();) {
-      if (!deadline.Open()) return false;
-      run->Tick();
-      std::this_thread::sleep_for(1ms);
-    }
-    return true;
+  ::testing::AssertionResult DriveToIdle() {
+    return marelog::testing::StepUntil([&] { return run->Idle(); },
+                                       [&] {
+                                         run->Tick();
+                                         std::this_thread::sleep_for(1ms);
+                                       },
+                                       "the run to go idle");
   }
   std::string Log() const {
     std::ifstream f(cfg.LogFileName, std::ios::binary);

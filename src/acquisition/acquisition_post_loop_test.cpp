@@ -103,21 +103,22 @@ struct TLoopRun {
   }
   bool Held() const { return inhibitor.use_count() > 1; }
   // Scans and ticks until the run is idle (or Until holds), within a generous deadline.
-  bool Drive(const std::function<bool()>& Until = {}) {
-    const auto deadline = std::chrono::steady_clock::now() + 60s;
-    while (!run->Idle() && !(Until && Until())) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      if (Held()) heldIn.push_back(run->Phase());
-      if (run->Phase() == TRunPhase::Running) {
-        const std::int64_t ahead = run->State().ReadSampleNo() - run->StoredScans();
-        if (ahead < run->State().SoftwareBufferSize / 2) {
-          for (int k = 0; k < 5 && run->Error() == 0; ++k) run->Sample();
-        }
-      }
-      run->Tick();
-      std::this_thread::sleep_for(1ms);
-    }
-    return true;
+  ::testing::AssertionResult Drive(const std::function<bool()>& Until = {}) {
+    return marelog::testing::StepUntil([&] { return run->Idle() || (Until && Until()); },
+                                       [&] {
+                                         if (Held()) heldIn.push_back(run->Phase());
+                                         if (run->Phase() == TRunPhase::Running) {
+                                           const std::int64_t ahead =
+                                               run->State().ReadSampleNo() - run->StoredScans();
+                                           if (ahead < run->State().SoftwareBufferSize / 2) {
+                                             for (int k = 0; k < 5 && run->Error() == 0; ++k)
+                                               run->Sample();
+                                           }
+                                         }
+                                         run->Tick();
+                                         std::this_thread::sleep_for(1ms);
+                                       },
+                                       "the run to go idle or reach the awaited state");
   }
   std::string Log() const {
     std::ifstream f(cfg.LogFileName, std::ios::binary);

@@ -135,20 +135,24 @@ class NIRun : public TSimulatedNIDAQmxTest {
   // One poll of the buffers per step of the clock, ticks between, until idle (within a
   // wall-clock deadline).
   void Drive(double step, const std::function<void()>& each = {}) {
-    for (marelog::testing::TDeadline deadline; !run->Idle() && deadline.Open();) {
-      // Never more than half a ring ahead of the storing thread, as the board's clock would be.
-      const std::int64_t ahead = run->State().ReadSampleNo() - run->StoredScans();
-      if (run->Phase() == TRunPhase::Running &&
-          ahead + step * run->SampleFreq() < run->State().SoftwareBufferSize / 2) {
-        Advance(step);
-        run->TimerSampleTimer();
-      } else if (run->Phase() == TRunPhase::Running) {
-        std::this_thread::sleep_for(1ms);
-      }
-      if (each) each();
-      run->Tick();
-      if (run->Phase() == TRunPhase::FinishStore) std::this_thread::sleep_for(1ms);
-    }
+    EXPECT_TRUE(marelog::testing::StepUntil(
+        [&] { return run->Idle(); },
+        [&] {
+          // Never more than half a ring ahead of the storing thread, as the board's clock
+          // would be.
+          const std::int64_t ahead = run->State().ReadSampleNo() - run->StoredScans();
+          if (run->Phase() == TRunPhase::Running &&
+              ahead + step * run->SampleFreq() < run->State().SoftwareBufferSize / 2) {
+            Advance(step);
+            run->TimerSampleTimer();
+          } else if (run->Phase() == TRunPhase::Running) {
+            std::this_thread::sleep_for(1ms);
+          }
+          if (each) each();
+          run->Tick();
+          if (run->Phase() == TRunPhase::FinishStore) std::this_thread::sleep_for(1ms);
+        },
+        "the run to go idle"));
   }
 
   TScriptedPrompt prompt{TPromptAnswer::Yes};
@@ -306,10 +310,12 @@ TEST_F(NIRun, SoftwarePacedScansReadOneValuePerDevice) {
   EXPECT_DOUBLE_EQ(run->State().DataBuffer.Load(4, 0), 0.5);
   EXPECT_DOUBLE_EQ(run->State().DataBuffer.Load(4, 2), 1.25);
   EXPECT_DOUBLE_EQ(run->State().DataBufferIncludingCalibFunction.Load(4, 2), 3.5);
-  for (marelog::testing::TDeadline deadline; !run->Idle() && deadline.Open();) {
-    if (run->Phase() == TRunPhase::Running) run->Sample();
-    run->Tick();
-  }
+  ASSERT_TRUE(marelog::testing::StepUntil([&] { return run->Idle(); },
+                                          [&] {
+                                            if (run->Phase() == TRunPhase::Running) run->Sample();
+                                            run->Tick();
+                                          },
+                                          "the run to go idle"));
   EXPECT_EQ(run->Error(), -1);
   EXPECT_EQ(OpenTasks(), 0);
 }
@@ -403,20 +409,22 @@ TEST_F(NIRun, AnOutputStartedAfterTheEndStopsOnTheLiveInput) {
   cfg.OutputRulesPumpControl = {r};
   cfg.EnableFileStoring = false;
   ASSERT_TRUE(Run().Start(cfg));
-  for (int i = 0; i < 100 && run->Phase() != TRunPhase::FinishOutputs; ++i) {
-    if (run->Phase() == TRunPhase::Running && run->State().ReadSampleNo() < 1000) {
-      Advance(0.25);
-      run->TimerSampleTimer();
-    }
-    run->Tick();
-  }
-  ASSERT_EQ(run->Phase(), TRunPhase::FinishOutputs);
+  ASSERT_TRUE(marelog::testing::StepUntil([&] { return run->Phase() == TRunPhase::FinishOutputs; },
+                                          [&] {
+                                            if (run->Phase() == TRunPhase::Running &&
+                                                run->State().ReadSampleNo() < 1000) {
+                                              Advance(0.25);
+                                              run->TimerSampleTimer();
+                                            }
+                                            run->Tick();
+                                          },
+                                          "the end of the test with its output still on"));
   run->Tick();
   EXPECT_EQ(Output("Dev1/ao0"), 4.0) << "the rule turns on after the end";
   EXPECT_EQ(run->Phase(), TRunPhase::FinishOutputs);
   Advance(0.25);
-  for (int i = 0; i < 100 && !run->Idle(); ++i) run->Tick();
-  EXPECT_TRUE(run->Idle());
+  EXPECT_TRUE(marelog::testing::StepUntil([&] { return run->Idle(); }, [&] { run->Tick(); },
+                                          "the run to go idle"));
   EXPECT_EQ(Output("Dev1/ao0"), -1.0);
   EXPECT_EQ(OpenTasks(), 0) << "the live read's task is cleared";
 }
@@ -482,9 +490,8 @@ TEST_F(NIRun, AnUnpluggedDeviceFailsEveryContinuousTestWithoutGrowingTheStack) {
   cfg.DataFile = (dir_ / "runs").string();
   Fail("DAQmxCreateAIVoltageChan", -200220, -1);
   EXPECT_FALSE(Run().Start(cfg));
-  for (marelog::testing::TDeadline deadline; run->TestsFinished() < 20 && deadline.Open();) {
-    run->Tick();
-  }
+  ASSERT_TRUE(marelog::testing::StepUntil([&] { return run->TestsFinished() >= 20; },
+                                          [&] { run->Tick(); }, "20 failed starts"));
   ASSERT_EQ(run->TestsFinished(), 20);
   EXPECT_LE(run->MaxNesting(), 3) << "the stack grows per restart";
   EXPECT_TRUE(
@@ -492,8 +499,8 @@ TEST_F(NIRun, AnUnpluggedDeviceFailsEveryContinuousTestWithoutGrowingTheStack) {
                  "in MAX."));
   EXPECT_EQ(OpenTasks(), 0) << "tasks of failed starts left";
   run->Stop();
-  for (marelog::testing::TDeadline deadline; !run->Idle() && deadline.Open();) run->Tick();
-  EXPECT_TRUE(run->Idle());
+  EXPECT_TRUE(marelog::testing::StepUntil([&] { return run->Idle(); }, [&] { run->Tick(); },
+                                          "the stopped run to go idle"));
   EXPECT_FALSE(run->ControlsLocked());
   std::ifstream f(cfg.LogFileName, std::ios::binary);
   std::stringstream log;
@@ -592,21 +599,25 @@ struct TDTRun {
   // One buffer of every board in use per round, delivered and ticked, until idle (within a
   // wall-clock deadline), or for a given number of rounds.
   void Drive(int rounds = -1, const std::function<void()>& each = {}) {
-    marelog::testing::TDeadline deadline;
-    for (int i = 0; (rounds < 0 || i < rounds) && !run->Idle() && deadline.Open(); ++i) {
-      const std::int64_t ahead = run->State().ReadSampleNo() - run->StoredScans();
-      if (ahead + 20 > run->State().SoftwareBufferSize / 2) {
-        std::this_thread::sleep_for(1ms);  // the storing thread catches up
-      } else if (run->Phase() == TRunPhase::Running && run->Error() == 0) {
-        for (std::size_t b = 0; b < 2; ++b) {
-          if (TOLHandle h = run->DTInputHandle(b)) board.ProduceBuffers(h, 1);
-        }
-      }
-      dispatcher.RunPending();
-      if (each) each();
-      run->Tick();
-      if (run->Phase() == TRunPhase::FinishStore) std::this_thread::sleep_for(1ms);
-    }
+    int done = 0;
+    EXPECT_TRUE(marelog::testing::StepUntil(
+        [&] { return (rounds >= 0 && done >= rounds) || run->Idle(); },
+        [&] {
+          const std::int64_t ahead = run->State().ReadSampleNo() - run->StoredScans();
+          if (ahead + 20 > run->State().SoftwareBufferSize / 2) {
+            std::this_thread::sleep_for(1ms);  // the storing thread catches up
+          } else if (run->Phase() == TRunPhase::Running && run->Error() == 0) {
+            for (std::size_t b = 0; b < 2; ++b) {
+              if (TOLHandle h = run->DTInputHandle(b)) board.ProduceBuffers(h, 1);
+            }
+          }
+          dispatcher.RunPending();
+          if (each) each();
+          run->Tick();
+          if (run->Phase() == TRunPhase::FinishStore) std::this_thread::sleep_for(1ms);
+          ++done;
+        },
+        "the run to go idle"));
   }
 };
 
@@ -814,10 +825,14 @@ subsystem DIN
       continue;
     }
     ASSERT_EQ(t.run->Phase(), TRunPhase::Running);
-    for (marelog::testing::TDeadline deadline; !t.run->Idle() && deadline.Open();) {
-      if (t.run->Phase() == TRunPhase::Running && t.run->Error() == 0) t.run->Sample();
-      t.run->Tick();
-    }
+    ASSERT_TRUE(marelog::testing::StepUntil([&] { return t.run->Idle(); },
+                                            [&] {
+                                              if (t.run->Phase() == TRunPhase::Running &&
+                                                  t.run->Error() == 0)
+                                                t.run->Sample();
+                                              t.run->Tick();
+                                            },
+                                            "the run to go idle"));
     EXPECT_EQ(t.run->Error(), -1) << "the inputs released for the analog trigger came back";
     if (c.type == 0) {
       EXPECT_NEAR(t.run->State().DataBuffer.Load(3, 1), 1.25, 1e-3);

@@ -123,19 +123,22 @@ struct TDemoRun {
   }
   // Scans (when running) and ticks until idle, within a wall-clock deadline.
   void Drive(int scansPerTick = 10) {
-    for (marelog::testing::TDeadline deadline; !run->Idle() && deadline.Open();) {
-      if (run->Phase() == TRunPhase::Running) {
-        // Never more than half a ring ahead of the storing thread, as real pacing would be.
-        const std::int64_t ahead = run->State().ReadSampleNo() - run->StoredScans();
-        if (ahead < run->State().SoftwareBufferSize / 2) {
-          for (int k = 0; k < scansPerTick && run->Error() == 0; ++k) run->Sample();
-        } else {
-          std::this_thread::sleep_for(1ms);
-        }
-      }
-      run->Tick();
-      if (run->Phase() == TRunPhase::FinishStore) std::this_thread::sleep_for(1ms);
-    }
+    EXPECT_TRUE(marelog::testing::StepUntil(
+        [&] { return run->Idle(); },
+        [&] {
+          if (run->Phase() == TRunPhase::Running) {
+            // Never more than half a ring ahead of the storing thread, as real pacing would be.
+            const std::int64_t ahead = run->State().ReadSampleNo() - run->StoredScans();
+            if (ahead < run->State().SoftwareBufferSize / 2) {
+              for (int k = 0; k < scansPerTick && run->Error() == 0; ++k) run->Sample();
+            } else {
+              std::this_thread::sleep_for(1ms);
+            }
+          }
+          run->Tick();
+          if (run->Phase() == TRunPhase::FinishStore) std::this_thread::sleep_for(1ms);
+        },
+        "the run to go idle"));
   }
   std::string Log() const {
     std::ifstream f(cfg.LogFileName, std::ios::binary);
@@ -332,14 +335,19 @@ TEST(AcquisitionRun, FailingContinuousTestsRestartFromTheLoopAndLogTheirErrors) 
   t.cfg.Channels[1].CalibFunction = "ln(X-100)";
   ASSERT_TRUE(t.run->Start(t.cfg));
   int depth = 0;
-  for (marelog::testing::TDeadline deadline; t.run->TestsFinished() < 50 && deadline.Open();) {
-    if (t.run->Phase() == TRunPhase::Running) t.run->Sample();
-    t.run->Tick();
-    if (t.run->TestsFinished() == 1 && depth == 0) depth = t.run->MaxNesting();
-    if (t.run->Phase() == TRunPhase::FinishStore) std::this_thread::sleep_for(1ms);
-  }
-  ASSERT_EQ(t.run->TestsFinished(), 50)
+  ASSERT_TRUE(marelog::testing::StepUntil([&] { return t.run->TestsFinished() >= 50; },
+                                          [&] {
+                                            if (t.run->Phase() == TRunPhase::Running)
+                                              t.run->Sample();
+                                            t.run->Tick();
+                                            if (t.run->TestsFinished() == 1 && depth == 0)
+                                              depth = t.run->MaxNesting();
+                                            if (t.run->Phase() == TRunPhase::FinishStore)
+                                              std::this_thread::sleep_for(1ms);
+                                          },
+                                          "50 tests of the series"))
       << "phase " << static_cast<int>(t.run->Phase()) << " error " << t.run->Error();
+  ASSERT_EQ(t.run->TestsFinished(), 50);
   // The start and the end nest at most three deep (start, end, completion); a series that
   // restarted from within the end of the previous test would nest once more per test.
   EXPECT_LE(t.run->MaxNesting(), 3) << "the stack grows per restart";
@@ -417,20 +425,27 @@ TEST(AcquisitionRun, ABatchJobStartsItsDurationAndBreakAfterThePreviousJobStarte
     ASSERT_EQ(t.run->BatchFileNo(), 0) << c.name;
     // Job 1: its 600 scans, then the end of the test and the start of job 2.
     int scans = 0;
-    for (marelog::testing::TDeadline deadline; t.run->TestsFinished() == 0 && deadline.Open();) {
-      if (t.run->Phase() == TRunPhase::Running && t.run->Error() == 0 && scans < 600 &&
-          t.run->State().ReadSampleNo() - t.run->StoredScans() <
-              t.run->State().SoftwareBufferSize / 2) {
-        t.run->Sample();
-        t.fakeNow = at(++scans * 0.1);
-      }
-      if (t.run->State().ReadSampleNo() >= 600) t.fakeNow = at(60.0 + c.overrun);
-      t.run->Tick();
-      if (t.run->Phase() == TRunPhase::FinishStore) std::this_thread::sleep_for(1ms);
-    }
+    ASSERT_TRUE(marelog::testing::StepUntil(
+        [&] { return t.run->TestsFinished() > 0; },
+        [&] {
+          if (t.run->Phase() == TRunPhase::Running && t.run->Error() == 0 && scans < 600 &&
+              t.run->State().ReadSampleNo() - t.run->StoredScans() <
+                  t.run->State().SoftwareBufferSize / 2) {
+            t.run->Sample();
+            t.fakeNow = at(++scans * 0.1);
+          }
+          if (t.run->State().ReadSampleNo() >= 600) t.fakeNow = at(60.0 + c.overrun);
+          t.run->Tick();
+          if (t.run->Phase() == TRunPhase::FinishStore) std::this_thread::sleep_for(1ms);
+        },
+        "the end of job 1"))
+        << c.name;
     ASSERT_EQ(t.run->TestsFinished(), 1) << c.name;
     EXPECT_EQ(scans, 600) << c.name;
-    for (int i = 0; i < 10 && t.run->Phase() == TRunPhase::PauseBeforeNext; ++i) t.run->Tick();
+    EXPECT_TRUE(
+        marelog::testing::StepUntil([&] { return t.run->Phase() != TRunPhase::PauseBeforeNext; },
+                                    [&] { t.run->Tick(); }, "the pause before job 2 to end"))
+        << c.name;
     if (c.due > 60.0 + c.overrun) {
       ASSERT_EQ(t.run->Phase(), TRunPhase::ScheduleWait) << c.name;
       // The countdown: the whole seconds left until the scheduled start, and the next job.
@@ -508,12 +523,12 @@ TEST(AcquisitionRun, PacedByTheTimerUntilTheEnd) {
   t.cfg.SampleFreq = 200.0;
   t.cfg.SampleDuration = 0.2;
   ASSERT_TRUE(t.run->Start(t.cfg));
-  const auto limit = std::chrono::steady_clock::now() + 30s;
-  while (!t.run->Idle() && std::chrono::steady_clock::now() < limit) {
-    t.run->Tick();
-    std::this_thread::sleep_for(2ms);
-  }
-  ASSERT_TRUE(t.run->Idle());
+  ASSERT_TRUE(marelog::testing::StepUntil([&] { return t.run->Idle(); },
+                                          [&] {
+                                            t.run->Tick();
+                                            std::this_thread::sleep_for(2ms);
+                                          },
+                                          "the paced run to go idle"));
   // A loaded machine delays ticks of the timer; the scans that fell due meanwhile are taken
   // after them, so the test ends normally with every scan.
   EXPECT_EQ(t.run->Error(), -1);
@@ -545,15 +560,17 @@ TEST(AcquisitionRun, SoftwarePacedKVXTestsReadBackWithoutMissingSamples) {
     }
     ASSERT_TRUE(t.run->Start(t.cfg));
     bool stopped = false;
-    for (marelog::testing::TDeadline deadline; !t.run->Idle() && deadline.Open();) {
-      if (c.stop && !stopped && t.run->StoredScans() >= 700) {
-        t.run->Stop();
-        stopped = true;
-      }
-      t.run->Tick();
-      std::this_thread::sleep_for(5ms);
-    }
-    ASSERT_TRUE(t.run->Idle());
+    ASSERT_TRUE(marelog::testing::StepUntil([&] { return t.run->Idle(); },
+                                            [&] {
+                                              if (c.stop && !stopped &&
+                                                  t.run->StoredScans() >= 700) {
+                                                t.run->Stop();
+                                                stopped = true;
+                                              }
+                                              t.run->Tick();
+                                              std::this_thread::sleep_for(5ms);
+                                            },
+                                            "the run to go idle"));
     EXPECT_EQ(t.run->Error(), c.stop ? 1 : -1);
     const std::int64_t stored = t.run->StoredScans();
     if (!c.stop) {
@@ -641,8 +658,10 @@ TEST(AcquisitionRun, BatchAndContinuousRunsMakeTheLogFolderOnFirstUse) {
         }
         t.run->Tick();
       };
-      for (marelog::testing::TDeadline d; t.run->TestsFinished() < 2 && d.Open();) step();
-      for (marelog::testing::TDeadline d; t.run->State().ReadSampleNo() == 0 && d.Open();) step();
+      ASSERT_TRUE(marelog::testing::StepUntil([&] { return t.run->TestsFinished() >= 2; }, step,
+                                              "two files of the series"));
+      ASSERT_TRUE(marelog::testing::StepUntil([&] { return t.run->State().ReadSampleNo() > 0; },
+                                              step, "a scan of the third file"));
       t.run->Tick();
       t.run->Stop();
     }
@@ -726,11 +745,12 @@ TEST(AcquisitionRun, TheSoftwareTriggerChosenForTheDemoBoardIsHandedBack) {
     ASSERT_TRUE(run.Start(t.cfg)) << run.RefusalText();
     EXPECT_TRUE(t.prompt.Saw("Hardware trigger not supported when using the Marelog DEMO BOARD"));
     EXPECT_EQ(chosen, std::vector<std::string>{c.expected});
-    for (marelog::testing::TDeadline d; !run.Idle() && d.Open();) {
-      run.Tick();
-      std::this_thread::sleep_for(2ms);
-    }
-    EXPECT_TRUE(run.Idle());
+    EXPECT_TRUE(marelog::testing::StepUntil([&] { return run.Idle(); },
+                                            [&] {
+                                              run.Tick();
+                                              std::this_thread::sleep_for(2ms);
+                                            },
+                                            "the run to go idle"));
     EXPECT_FALSE(t.prompt.Saw("The highest sample frequency supported by software trigger"));
     EXPECT_EQ(run.Error(), -1);
     EXPECT_EQ(run.TestsFinished(), c.mode == 1 ? 2 : 1);
@@ -795,11 +815,15 @@ TEST(AcquisitionRun, DataTranslationSingleValuesFollowTheBoardAndRulesDriveItsOu
     EXPECT_NEAR(run.State().DataBuffer.Load(3, 1), -1.25, 1e-3) << c.name;
     EXPECT_TRUE(run.Rules().AnyOutputOn()) << c.name;
     if (c.removeBoard) board.RemoveDevice("DT9836");
-    for (marelog::testing::TDeadline deadline; !run.Idle() && deadline.Open();) {
-      if (run.Phase() == TRunPhase::Running && run.Error() == 0) run.Sample();
-      run.Tick();
-    }
-    ASSERT_TRUE(run.Idle()) << c.name;
+    ASSERT_TRUE(marelog::testing::StepUntil([&] { return run.Idle(); },
+                                            [&] {
+                                              if (run.Phase() == TRunPhase::Running &&
+                                                  run.Error() == 0)
+                                                run.Sample();
+                                              run.Tick();
+                                            },
+                                            "the run to go idle"))
+        << c.name;
     EXPECT_EQ(run.Error(), c.code) << c.name;
     if (c.removeBoard) {
       // The read failure is reported by the main thread; the output could not be switched off

@@ -551,19 +551,23 @@ TEST(MultipleDataFiles, AChannelWhoseFileWasRemovedIsStoredInTheFirstFile) {
   sv.DemoSeed = 7;
   TAcquisitionRun run(sv);
   ASSERT_TRUE(run.Start(cfg));
-  for (marelog::testing::TDeadline deadline; !run.Idle() && deadline.Open();) {
-    if (run.Phase() == TRunPhase::Running) {
-      const std::int64_t ahead = run.State().ReadSampleNo() - run.StoredScans();
-      if (ahead < run.State().SoftwareBufferSize / 2) {
-        for (int k = 0; k < 10 && run.Error() == 0; ++k) run.Sample();
-      } else {
-        std::this_thread::sleep_for(1ms);
-      }
-    }
-    run.Tick();
-    if (run.Phase() == TRunPhase::FinishStore) std::this_thread::sleep_for(1ms);
-  }
-  ASSERT_TRUE(run.Idle());
+  ASSERT_TRUE(marelog::testing::StepUntil([&] { return run.Idle(); },
+                                          [&] {
+                                            if (run.Phase() == TRunPhase::Running) {
+                                              const std::int64_t ahead =
+                                                  run.State().ReadSampleNo() - run.StoredScans();
+                                              if (ahead < run.State().SoftwareBufferSize / 2) {
+                                                for (int k = 0; k < 10 && run.Error() == 0; ++k)
+                                                  run.Sample();
+                                              } else {
+                                                std::this_thread::sleep_for(1ms);
+                                              }
+                                            }
+                                            run.Tick();
+                                            if (run.Phase() == TRunPhase::FinishStore)
+                                              std::this_thread::sleep_for(1ms);
+                                          },
+                                          "the run to go idle"));
   EXPECT_EQ(run.Error(), -1);
   const auto a = DataRows(names[0]), b = DataRows(names[1]);
   ASSERT_EQ(a.size(), 100u);

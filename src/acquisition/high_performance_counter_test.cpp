@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "testing/test_support.h"
+
 namespace {
 
 // A counter that moves only when read (one microsecond a read) and when slept on; a test moves
@@ -56,7 +58,9 @@ struct TPacedRun {
     THighPerformanceCounterThread pacer(
         state,
         [this] {
-          while (thread.load() == nullptr) std::this_thread::yield();
+          EXPECT_TRUE(marelog::testing::StepUntil([this] { return thread.load() != nullptr; },
+                                                  [] { std::this_thread::yield(); },
+                                                  "the pacer to be known"));
           const std::int64_t scan = state.ReadSampleNo();
           {
             std::lock_guard lock(m);

@@ -14,6 +14,7 @@
 #include "acquisition/boards/simulated_nidaqmx_test_fixture.h"
 #include "acquisition/boards/simulated_open_layers.h"
 #include "acquisition/position_samplers.h"
+#include "testing/test_support.h"
 #include "types/errors.h"
 
 namespace {
@@ -102,10 +103,9 @@ TEST(AcqGaugeMeasuring, AnyExceptionOfAReadFailsTheMeasurement) {
     s->Std = std;
     TPositionMeasurement m(std::move(s), 1);
     m.Start(true, 1);
-    for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-         !m.Done() && std::chrono::steady_clock::now() < end;) {
-      std::this_thread::yield();
-    }
+    ASSERT_TRUE(marelog::testing::StepUntil([&] { return m.Done(); },
+                                            [] { std::this_thread::yield(); },
+                                            "the failed measurement to end"));
     EXPECT_EQ(m.Finish(), "");
     EXPECT_TRUE(m.Failed());
     EXPECT_EQ(m.SampleNo(), 0);

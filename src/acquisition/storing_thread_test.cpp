@@ -32,7 +32,9 @@
 
 namespace fs = std::filesystem;
 using marelog::testing::ReadFileBytes;
+using marelog::testing::StepUntil;
 using marelog::testing::TempDir;
+using marelog::testing::WaitUntil;
 
 namespace {
 
@@ -113,15 +115,19 @@ struct TStoreRun {
   void Run(const std::function<void(TStoringThread&)>& atEnd = {}) {
     s.AllocateRings();
     TStoringThread thread(s);
-    const auto limit = std::chrono::steady_clock::now() + 60s;
-    while (!s.FilesOpenedSuccesfully && !s.StoreThreadFinished) std::this_thread::sleep_for(1ms);
+    EXPECT_TRUE(WaitUntil([&] { return s.FilesOpenedSuccesfully || s.StoreThreadFinished; },
+                          "the storing thread to open its files or end"));
     const std::int64_t ring = s.DataBuffer.Rows();
-    while (s.FilesOpenedSuccesfully && s.ReadSampleNo() < s.NumberOfSamples && !s.Stopped() &&
-           std::chrono::steady_clock::now() < limit) {
-      // A backlog of a whole ring could be overwritten by the next scan: one row less.
-      Produce(std::min(s.NumberOfSamples, thread.StoredScans() + ring - 1));
-      std::this_thread::sleep_for(1ms);
-    }
+    EXPECT_TRUE(StepUntil(
+        [&] {
+          return !s.FilesOpenedSuccesfully || s.ReadSampleNo() >= s.NumberOfSamples || s.Stopped();
+        },
+        [&] {
+          // A backlog of a whole ring could be overwritten by the next scan: one row less.
+          Produce(std::min(s.NumberOfSamples, thread.StoredScans() + ring - 1));
+          std::this_thread::sleep_for(1ms);
+        },
+        "the storing thread to take every scan"));
     thread.Join();
     EXPECT_TRUE(s.StoreThreadFinished);
     if (atEnd) atEnd(thread);
@@ -479,9 +485,8 @@ TEST(StoringThread, StopStoresEveryPendingScan) {
     run.s.RunTillAbortedByUser = true;
     run.s.AllocateRings();
     TStoringThread thread(run.s);
-    while (!run.s.FilesOpenedSuccesfully && !run.s.StoreThreadFinished) {
-      std::this_thread::sleep_for(1ms);
-    }
+    ASSERT_TRUE(WaitUntil([&] { return run.s.FilesOpenedSuccesfully || run.s.StoreThreadFinished; },
+                          "the storing thread to open its files or end"));
     run.Produce(3000);
     run.s.RaiseError(1);
     thread.Join();
@@ -506,7 +511,8 @@ TEST(StoringThread, StopStoresEveryPendingScan) {
   run.s.AllocateRings();
   {
     TStoringThread thread(run.s);
-    while (!run.s.FilesOpenedSuccesfully) std::this_thread::sleep_for(1ms);
+    ASSERT_TRUE(WaitUntil([&] { return run.s.FilesOpenedSuccesfully.load(); },
+                          "the storing thread to open its files"));
     run.s.RaiseError(1);
   }
   EXPECT_TRUE(run.s.StoreThreadFinished);
@@ -540,14 +546,10 @@ TEST(StoringThread, HeadersTellTheTruthWhileRunningAndAfterAStop) {
     run.s.AllocateRings();
     const int start = NowSeconds();
     TStoringThread thread(run.s);
-    for (marelog::testing::TDeadline d; !run.s.FilesOpenedSuccesfully && d.Open();) {
-      std::this_thread::sleep_for(1ms);
-    }
-    ASSERT_TRUE(run.s.FilesOpenedSuccesfully);
+    ASSERT_TRUE(WaitUntil([&] { return run.s.FilesOpenedSuccesfully.load(); },
+                          "the storing thread to open its files"));
     run.Produce(1234);
-    for (marelog::testing::TDeadline d; thread.StoredScans() < 1234 && d.Open();) {
-      std::this_thread::sleep_for(1ms);
-    }
+    ASSERT_TRUE(WaitUntil([&] { return thread.StoredScans() >= 1234; }, "1234 stored scans"));
     ASSERT_EQ(thread.StoredScans(), 1234);
     if (type == "KVX") {
       const TKVXRead during = ReadKVX(run.File("test.kvx"));
@@ -839,12 +841,15 @@ TEST(StoringThread, ALappingProducerEndsWithError3AndNoBadRow) {
     };
     run.s.AllocateRings();
     TStoringThread thread(run.s);
-    while (!run.s.FilesOpenedSuccesfully) std::this_thread::sleep_for(1ms);
+    ASSERT_TRUE(WaitUntil([&] { return run.s.FilesOpenedSuccesfully.load(); },
+                          "the storing thread to open its files"));
     std::int64_t scan = 0;
-    while (!run.s.Stopped() && scan < 200'000'000) {
-      scan += 1000;
-      run.Produce(scan);
-    }
+    ASSERT_TRUE(StepUntil([&] { return run.s.Stopped(); },
+                          [&] {
+                            scan += 1000;
+                            run.Produce(scan);
+                          },
+                          "the lapped storing thread to stop"));
     thread.Join();
     EXPECT_EQ(run.s.CurrentError(), 3);
     for (int c = 0; c < 3; ++c) {

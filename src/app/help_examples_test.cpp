@@ -31,6 +31,7 @@
 #include "numeric/spectrum.h"
 #include "numeric/synthesis.h"
 #include "processing/compare_signals.h"
+#include "testing/test_support.h"
 #include "tools/armour_stability.h"
 #include "tools/caisson_stability.h"
 #include "tools/core_scaling.h"
@@ -264,9 +265,8 @@ TCylinderResultsOutputRecord RunCylinder(const TCylinderInputRecord& in, bool& o
   w->PassParametersToThread(in);
   w->Threads = 2;
   w->Start();
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-  while (!w->IsFinished() && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_TRUE(
+      marelog::testing::WaitUntil([&] { return w->IsFinished(); }, "the cylinder run to end"));
   TCylinderResultsOutputRecord out;
   ok = w->IsFinished() && w->CalcSuccesFull.load();
   if (!w->IsFinished()) return out;

@@ -159,7 +159,8 @@ TEST(PostRunner, OldStepProjectEndsTheFileAndAnUnreadableOneLetsTheNextFileRun) 
     threaded->AddFile(t.data);
     threaded->AddFile(second, true);
     threaded->Start();
-    threaded->WaitUntilEnded();
+    ASSERT_TRUE(
+        marelog::testing::WaitUntil([&] { return threaded->Ended(); }, "the runner to end"));
     const auto outcomes = threaded->FileOutcomes();
     ASSERT_EQ(outcomes.size(), 2u) << project;
     EXPECT_EQ(outcomes[1].DataFileName, second);
@@ -247,8 +248,8 @@ TEST(PostRunner, QueueKeepsOrderWaitsWithoutALastMarkAndEndsAfterIt) {
   for (int i = 1; i < 4; ++i) EXPECT_TRUE(runner->AddFile(files[i]));
   t.workers.Release();
   // The runner processes all four, then waits for more: it has not ended.
-  for (int i = 0; i < 3000 && runner->FileOutcomes().size() < 4; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(marelog::testing::WaitUntil([&] { return runner->FileOutcomes().size() >= 4; },
+                                          "four outcomes"));
   ASSERT_EQ(runner->FileOutcomes().size(), 4u);
   EXPECT_FALSE(runner->Ended());
   EXPECT_EQ(runner->QueueLength(), 0u);
@@ -256,7 +257,7 @@ TEST(PostRunner, QueueKeepsOrderWaitsWithoutALastMarkAndEndsAfterIt) {
   const std::string last = (t.dir / "last.dat").string();
   WriteFileBytes(last, "x");
   EXPECT_TRUE(runner->AddFile(last, true));
-  runner->WaitUntilEnded();
+  ASSERT_TRUE(marelog::testing::WaitUntil([&] { return runner->Ended(); }, "the runner to end"));
   EXPECT_FALSE(runner->AddFile(last));  // the series has ended
   const auto outcomes = runner->FileOutcomes();
   ASSERT_EQ(outcomes.size(), 5u);
@@ -280,7 +281,7 @@ TEST(PostRunner, TerminateLetsTheRunningStepFinishAndSkipsTheRest) {
   ASSERT_TRUE(t.workers.WaitUntilHeld());
   runner->Terminate();
   t.workers.Release();
-  runner->WaitUntilEnded();
+  ASSERT_TRUE(marelog::testing::WaitUntil([&] { return runner->Ended(); }, "the runner to end"));
   EXPECT_TRUE(fs::exists(t.data + ".fd.txt"));  // the step in work completed with its exports
   EXPECT_EQ(t.workers.Inputs.size(), 1u);       // no later step, no later file
   const auto outcomes = runner->FileOutcomes();
@@ -300,13 +301,12 @@ TEST(PostRunner, DroppingTheOwnerEndsASeriesWithoutLastMark) {
     watch = owner.get();
     weak = owner.get();
   }
-  watch->WaitUntilEnded();
+  ASSERT_TRUE(marelog::testing::WaitUntil([&] { return watch->Ended(); }, "the runner to end"));
   EXPECT_EQ(watch->FileOutcomes().size(), 1u);
   watch.reset();
   // The thread drops its own reference when its body ends.
-  for (int i = 0; i < 3000 && !weak.expired(); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  EXPECT_TRUE(weak.expired());
+  EXPECT_TRUE(marelog::testing::WaitUntil([&] { return weak.expired(); },
+                                          "the thread to drop its reference"));
 }
 
 TEST(PostRunner, OwnersAppendingFromSeveralThreadsLoseNoFile) {
@@ -323,7 +323,7 @@ TEST(PostRunner, OwnersAppendingFromSeveralThreadsLoseNoFile) {
     });
   for (auto& o : owners) o.join();
   runner->EndSeries();
-  runner->WaitUntilEnded();
+  ASSERT_TRUE(marelog::testing::WaitUntil([&] { return runner->Ended(); }, "the runner to end"));
   const auto outcomes = runner->FileOutcomes();
   ASSERT_EQ(outcomes.size(), static_cast<std::size_t>(kThreads * kFiles));
   // Each owner's files keep their order.

@@ -131,7 +131,7 @@ class TStubWorkers {
   }
   bool WaitUntilHeld() {
     std::unique_lock<std::mutex> lock(m_);
-    return cv_.wait_for(lock, std::chrono::seconds(30), [&] { return held_; });
+    return cv_.wait_for(lock, marelog::testing::kWaitLimit, [&] { return held_; });
   }
 
   virtual bool RunElevations(const TTimeSeriesAnalysisResultsInputWaveElevationRecord& In,
@@ -141,7 +141,8 @@ class TStubWorkers {
       Inputs.push_back("elevation:" + In.FileName);
       held_ = true;
       cv_.notify_all();
-      cv_.wait(lock, [&] { return !Hold; });
+      if (!cv_.wait_for(lock, marelog::testing::kWaitLimit, [&] { return !Hold; }))
+        ADD_FAILURE() << "the held elevation worker was never released";
     }
     if (Out.Irregular) {
       Out.Irregular->assign(In.Gauge1ChannelNo.size(), {});

@@ -589,12 +589,8 @@ TEST_F(DataFileConversion, TimeColumnAndShortTables) {
 namespace {
 // Waits (bounded) until the condition holds.
 template <typename F>
-bool WaitFor(F condition) {
-  for (int i = 0; i < 2000; ++i) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return condition();
+::testing::AssertionResult WaitFor(F condition) {
+  return marelog::testing::WaitUntil(condition, "the worker's awaited state");
 }
 }  // namespace
 

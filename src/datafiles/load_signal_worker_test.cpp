@@ -16,12 +16,8 @@ using namespace marelog::testing;
 
 namespace {
 
-bool WaitFinished(const TWorkerThread& w) {
-  for (int i = 0; i < 1000; ++i) {
-    if (w.IsFinished()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return false;
+::testing::AssertionResult WaitFinished(const TWorkerThread& w) {
+  return WaitUntil([&] { return w.IsFinished(); }, "the worker to finish");
 }
 
 class LoadSignal : public ::testing::Test {

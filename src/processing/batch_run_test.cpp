@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "testing/test_support.h"
+
 namespace {
 
 // A worker that ends when the test lets it.
@@ -22,8 +24,8 @@ class TGateWorker : public TWorkerThread {
 
  protected:
   void CalcSingleFile() override {
-    while (!gate_->load() && !StopRequested())
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(marelog::testing::WaitUntil([&] { return gate_->load() || StopRequested(); },
+                                            "the gate to open or a stop"));
     CalcSuccesFull = !StopRequested();
   }
 
@@ -49,10 +51,13 @@ struct TFixture {
   }
   // Polls until the picks reach `count` (bounded).
   void PollUntilPicked(std::size_t count) {
-    for (int i = 0; i < 5000 && picked.size() < count; ++i) {
-      run->Poll();
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    ASSERT_TRUE(marelog::testing::StepUntil([&] { return picked.size() >= count; },
+                                            [&] {
+                                              run->Poll();
+                                              std::this_thread::sleep_for(
+                                                  std::chrono::milliseconds(1));
+                                            },
+                                            "the picks"));
     ASSERT_EQ(picked.size(), count);
   }
 };
@@ -74,8 +79,10 @@ class TSumWorker : public TWorkerThread {
 
  protected:
   void CalcSingleFile() override {
-    while (gate_ && !gate_->load() && !StopRequested())
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (gate_) {
+      EXPECT_TRUE(marelog::testing::WaitUntil([&] { return gate_->load() || StopRequested(); },
+                                              "the gate to open or a stop"));
+    }
     if (StopRequested()) return;
     if (buffer_.size() < length_) buffer_.resize(length_);
     for (std::size_t i = 0; i < length_; ++i) buffer_[i] = static_cast<double>(i + 1);
@@ -127,10 +134,13 @@ struct TKeptFixture {
   }
   // Polls until the run ends or the picks reach `count` (bounded).
   void PollUntil(std::size_t count) {
-    for (int i = 0; i < 20000 && sums.size() < count && !run->Finished(); ++i) {
-      run->Poll();
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    EXPECT_TRUE(marelog::testing::StepUntil([&] { return sums.size() >= count || run->Finished(); },
+                                            [&] {
+                                              run->Poll();
+                                              std::this_thread::sleep_for(
+                                                  std::chrono::milliseconds(1));
+                                            },
+                                            "the picks or the end of the run"));
   }
 };
 
@@ -165,11 +175,13 @@ TEST(BatchRun, StopInAKeptRunEndsItWithThePickedFilesIntact) {
   EXPECT_EQ(t.created, 1);
   t.run->RequestStop();
   EXPECT_TRUE(t.run->Poll());
-  for (int i = 0; i < 5000 && t.run->WorkersLeft(); ++i) {
-    t.run->Poll();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  EXPECT_FALSE(t.run->WorkersLeft());
+  EXPECT_TRUE(marelog::testing::StepUntil([&] { return !t.run->WorkersLeft(); },
+                                          [&] {
+                                            t.run->Poll();
+                                            std::this_thread::sleep_for(
+                                                std::chrono::milliseconds(1));
+                                          },
+                                          "the stopped workers to end"));
   // Nothing of the stopped file or the files after it was picked; the run frees its workers.
   EXPECT_EQ(t.sums.size(), 1u);
   EXPECT_EQ(t.created, 1);
@@ -207,11 +219,13 @@ TEST(BatchRun, StopGivesUpTheRunningWorkersAndStartsNoMore) {
   EXPECT_TRUE(t.run->Poll());
   EXPECT_TRUE(t.picked.empty());
   EXPECT_EQ(t.started, (std::vector<std::int32_t>{0, 1}));
-  for (int i = 0; i < 5000 && t.run->WorkersLeft(); ++i) {
-    t.run->Poll();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  EXPECT_FALSE(t.run->WorkersLeft());
+  EXPECT_TRUE(marelog::testing::StepUntil([&] { return !t.run->WorkersLeft(); },
+                                          [&] {
+                                            t.run->Poll();
+                                            std::this_thread::sleep_for(
+                                                std::chrono::milliseconds(1));
+                                          },
+                                          "the stopped workers to end"));
 }
 
 TEST(BatchRun, BarsAreSpreadOverThePanel) {

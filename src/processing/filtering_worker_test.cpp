@@ -92,9 +92,8 @@ TRun RunWorker(const TFilteringResultsInputRecord& r, bool stopFirst = false) {
   w.PassParametersToThread(r);
   if (stopFirst) w.StopWhenPossible = true;
   w.Start();
-  for (int i = 0; i < 6000 && !w.IsFinished(); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  EXPECT_TRUE(w.IsFinished());
+  EXPECT_TRUE(
+      marelog::testing::WaitUntil([&] { return w.IsFinished(); }, "the filtering to finish"));
   TRun out{w.CalcSuccesFull.load(), w.ErrorStr, w.Data, w.FiltData, w.FileWritten};
   w.MarkResultsPicked();
   return out;
@@ -409,9 +408,8 @@ TEST(FilteringWorker, KeptWorkerGivesEveryFileTheResultOfANewWorker) {
     } else {
       kept.StartNextFile();
     }
-    for (int i = 0; i < 6000 && !kept.IsFinished(); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_TRUE(kept.IsFinished());
+    ASSERT_TRUE(marelog::testing::WaitUntil([&] { return kept.IsFinished(); },
+                                            "the kept worker to finish"));
     // The owner takes the rows as the window does.
     const TRun reused{kept.CalcSuccesFull.load(), kept.ErrorStr, std::move(kept.Data),
                       std::move(kept.FiltData), kept.FileWritten};

@@ -225,9 +225,7 @@ TEST(ModifySignals, TheWorkerFinishesInEveryOutcomeAndAStopWritesNothing) {
   TempDir dir;
   const std::string in = WriteThreeColumns(dir, "w.dat", 200);
   const auto finish = [](TCalcSingleFileModifySignal& w) {
-    for (int i = 0; i < 10000 && !w.IsFinished(); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return w.IsFinished();
+    return marelog::testing::WaitUntil([&] { return w.IsFinished(); }, "the worker to finish");
   };
   {
     auto w = MakeWorker<TCalcSingleFileModifySignal>();

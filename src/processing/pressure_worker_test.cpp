@@ -77,9 +77,8 @@ using TWorker = TCalcSingleFileInSeparateThreadConvertPressureToElevation;
 void RunToEnd(TWorker& w) {
   w.Gravity = kG;
   w.Start();
-  for (int i = 0; i < 12000 && !w.IsFinished(); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  ASSERT_TRUE(w.IsFinished());
+  ASSERT_TRUE(
+      marelog::testing::WaitUntil([&] { return w.IsFinished(); }, "the conversion to finish"));
   w.MarkResultsPicked();
   w.Join();
 }
@@ -355,10 +354,8 @@ namespace {
 void RunWithDeadline(TWorker& w) {
   w.Gravity = kG;
   w.Start();
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!w.IsFinished() && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  ASSERT_TRUE(w.IsFinished());
+  ASSERT_TRUE(
+      marelog::testing::WaitUntil([&] { return w.IsFinished(); }, "the conversion to finish"));
   w.MarkResultsPicked();
   w.Join();
 }

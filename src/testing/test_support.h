@@ -1,8 +1,12 @@
 #pragma once
 // Small helpers shared by the test programs.
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <string_view>
+#include <thread>
 
 namespace marelog::testing {
 
@@ -25,12 +29,43 @@ class TempDir {
 class TDeadline {
  public:
   explicit TDeadline(std::chrono::seconds Limit = std::chrono::seconds(60))
-      : end_(std::chrono::steady_clock::now() + Limit) {}
+      : limit_(Limit), end_(std::chrono::steady_clock::now() + Limit) {}
   bool Open() const { return std::chrono::steady_clock::now() < end_; }
+  std::chrono::seconds Limit() const { return limit_; }
 
  private:
+  std::chrono::seconds limit_;
   std::chrono::steady_clock::time_point end_;
 };
+
+// The bound of the waits below when a test gives none.
+inline constexpr std::chrono::seconds kWaitLimit{120};
+
+// Calls Step until Holds is true or Limit has passed. Success when Holds is true at the end,
+// otherwise a failure that names What, so that a fault fails its case instead of hanging the
+// test program:  ASSERT_TRUE(StepUntil([&] { return run.Idle(); }, [&] { run.Tick(); },
+// "the run to end"));
+template <class Condition, class Stepper>
+::testing::AssertionResult StepUntil(Condition&& Holds, Stepper&& Step, std::string_view What,
+                                     std::chrono::seconds Limit = kWaitLimit) {
+  for (const TDeadline deadline(Limit); !Holds();) {
+    if (!deadline.Open()) {
+      return ::testing::AssertionFailure()
+             << "still waiting for " << What << " after " << Limit.count() << " s";
+    }
+    Step();
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// Sleeps in short pauses until Holds is true or Limit has passed; the outcome as StepUntil's.
+// For conditions that other threads make true.
+template <class Condition>
+::testing::AssertionResult WaitUntil(Condition&& Holds, std::string_view What,
+                                     std::chrono::seconds Limit = kWaitLimit) {
+  return StepUntil(
+      Holds, [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }, What, Limit);
+}
 
 // The folder of the fixtures under testdata/.
 std::filesystem::path TestDataDir();

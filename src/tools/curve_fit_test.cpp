@@ -366,7 +366,8 @@ TEST(CurveFit, WorkerRunsAndStops) {
     auto w = MakeWorker<TCurveFitWorker>(jobs, 1, TCurveFitOptions{}, LineData());
     auto* cw = w.get();
     cw->Start();
-    while (!cw->IsFinished()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(
+        marelog::testing::WaitUntil([&] { return cw->IsFinished(); }, "the fits to finish"));
     auto events = cw->TakeEvents();
     cw->MarkResultsPicked();
     ASSERT_EQ(events.size(), 26u);
@@ -384,7 +385,8 @@ TEST(CurveFit, WorkerRunsAndStops) {
     auto* cw = w.get();
     cw->StopWhenPossible.store(true);
     cw->Start();
-    while (!cw->IsFinished()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(
+        marelog::testing::WaitUntil([&] { return cw->IsFinished(); }, "the fits to finish"));
     EXPECT_TRUE(cw->TakeEvents().empty());
     cw->MarkResultsPicked();
   }

@@ -54,9 +54,10 @@ TRun RunWorker(const TCylinderInputRecord& in, int threads = 2, std::uint64_t li
   if (stopFirst) w->StopWhenPossible.store(true);
   w->Start();
   TRun run;
-  for (int i = 0; i < 60000 && !w->IsFinished(); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  run.finished = w->IsFinished();
+  const ::testing::AssertionResult finished = marelog::testing::WaitUntil(
+      [&] { return w->IsFinished(); }, "the cylinder run to finish", std::chrono::seconds(300));
+  EXPECT_TRUE(finished);
+  run.finished = static_cast<bool>(finished);
   if (!run.finished) return run;
   run.success = w->CalcSuccesFull.load();
   run.error = w->ErrorStr;
@@ -216,10 +217,8 @@ TEST(CylinderWorker, SlammingBandProgressIsReportedAndTheBandIsIntegrated) {
     jobs.push_back(job);
   };
   w->Start();
-  marelog::testing::TDeadline deadline;
-  while (!w->IsFinished() && deadline.Open())
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  ASSERT_TRUE(w->IsFinished());
+  ASSERT_TRUE(
+      marelog::testing::WaitUntil([&] { return w->IsFinished(); }, "the cylinder run to finish"));
   ASSERT_TRUE(w->CalcSuccesFull.load()) << w->ErrorStr;
   TCylinderResultsOutputRecord r;
   w->PickResultsFromThread(r);

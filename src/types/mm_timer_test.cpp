@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "testing/test_support.h"
 #include "types/errors.h"
 
 namespace {
@@ -19,13 +20,8 @@ using namespace std::chrono_literals;
 
 // Waits (bounded) until Predicate holds.
 template <typename P>
-bool WaitFor(P Predicate, std::chrono::milliseconds limit = 10s) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (!Predicate()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(1ms);
-  }
-  return true;
+::testing::AssertionResult WaitFor(P Predicate) {
+  return marelog::testing::WaitUntil(Predicate, "the timer's calls");
 }
 
 TEST(MMTimer, NewTimerAndIgnoredIntervals) {

@@ -48,13 +48,8 @@ class TCountingWorker : public TWorkerThread {
   bool fail_;
 };
 
-bool WaitFinished(const TWorkerThread& w) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (w.IsFinished()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return w.IsFinished();
+::testing::AssertionResult WaitFinished(const TWorkerThread& w) {
+  return marelog::testing::WaitUntil([&] { return w.IsFinished(); }, "the worker to finish");
 }
 
 // Records the scheduling of its own thread.

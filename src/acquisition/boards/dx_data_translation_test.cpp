@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "acquisition/boards/simulated_open_layers.h"
+#include "testing/test_support.h"
 
 namespace {
 
@@ -721,11 +722,13 @@ TEST_F(DXDataTranslationTest, RealTimeModeFillsBuffersOnItsClock) {
     if (sine.empty()) sine.assign(b.Data[1].Values, b.Data[1].Values + b.Data[1].Count);
   };
   dx->Start();
-  // Wait for buffers (a bound, not a measurement).
-  for (int i = 0; i < 5000 && done < 3; ++i) {
-    dispatcher.RunPending();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  EXPECT_TRUE(marelog::testing::StepUntil([&] { return done >= 3; },
+                                          [&] {
+                                            dispatcher.RunPending();
+                                            std::this_thread::sleep_for(
+                                                std::chrono::milliseconds(1));
+                                          },
+                                          "three buffers"));
   dx->Stop();
   dispatcher.RunPending();
   EXPECT_GE(done, 3);

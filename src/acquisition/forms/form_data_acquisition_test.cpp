@@ -26,6 +26,7 @@
 #include "acquisition/forms/form_edit_batch.h"
 #include "acquisition/forms/form_more_options.h"
 #include "datafiles/forms/data_file_host.h"
+#include "testing/qt_wait.h"
 #include "testing/test_support.h"
 #include "ui/charts/chart.h"
 #include "ui/charts/chart_popup.h"
@@ -68,6 +69,15 @@ struct TWindow {
     form->ButtonStartSample->click();
     ASSERT_TRUE(form->TestRunning()) << (prompt.Messages.empty() ? "" : prompt.Messages.back());
     QCoreApplication::processEvents();
+  }
+  // Updates the window until the test has ended.
+  ::testing::AssertionResult WaitStopped() {
+    return marelog::testing::QtWaitUntil(
+        [&] {
+          form->TimerUpdateGraphicsTimer();
+          return !form->TestRunning();
+        },
+        "the test to stop");
   }
   std::vector<bool> Checked() const {
     std::vector<bool> v;
@@ -136,11 +146,7 @@ TEST(DataAcquisitionWindow, ChannelPopUpActsOnThisAndTheFollowingOrTheAboveChann
   EXPECT_EQ(top[1]->text(), "This and above channels");
   EXPECT_EQ(w.form->InvertThisAndAboveChannels->text(), "Invert selection");
   w.form->ButtonStopSample->click();
-  for (int i = 0; i < 500 && w.form->TestRunning(); ++i) {
-    w.form->TimerUpdateGraphicsTimer();
-    QTest::qWait(5);
-  }
-  EXPECT_FALSE(w.form->TestRunning());
+  EXPECT_TRUE(w.WaitStopped());
 }
 
 TEST(DataAcquisitionWindow, SpectraNoticeShrinksToItsPaneAndStaysCentredBesideTheSwitches) {
@@ -187,10 +193,7 @@ TEST(DataAcquisitionWindow, SpectraNoticeShrinksToItsPaneAndStaysCentredBesideTh
   QCoreApplication::processEvents();
   EXPECT_EQ(label->font().pointSize(), 11);
   w.form->ButtonStopSample->click();
-  for (int i = 0; i < 500 && w.form->TestRunning(); ++i) {
-    w.form->TimerUpdateGraphicsTimer();
-    QTest::qWait(5);
-  }
+  EXPECT_TRUE(w.WaitStopped());
 }
 
 TEST(DataAcquisitionWindow, ChannelSwitchesScrollWhenThePaneIsLow) {
@@ -210,10 +213,7 @@ TEST(DataAcquisitionWindow, ChannelSwitchesScrollWhenThePaneIsLow) {
   EXPECT_GE(at.y(), 0);
   EXPECT_LE(at.y() + last->height(), w.form->ScrollBox1->viewport()->height());
   w.form->ButtonStopSample->click();
-  for (int i = 0; i < 500 && w.form->TestRunning(); ++i) {
-    w.form->TimerUpdateGraphicsTimer();
-    QTest::qWait(5);
-  }
+  EXPECT_TRUE(w.WaitStopped());
 }
 
 TEST(DataAcquisitionWindow, ABatchOf60SecondJobsWith30SecondBreaksStartsJob2At90Seconds) {
@@ -247,13 +247,12 @@ TEST(DataAcquisitionWindow, ABatchOf60SecondJobsWith30SecondBreaksStartsJob2At90
     now = at((i + 1) * 5.0);
     w.form->TimerUpdateGraphicsTimer();
   }
-  for (int i = 0; i < 2000 && run->Phase() != TRunPhase::ScheduleWait && run->TestsFinished() == 0;
-       ++i) {
-    w.form->TimerUpdateGraphicsTimer();
-    QTest::qWait(1);
-  }
-  for (int i = 0; i < 20 && run->Phase() != TRunPhase::ScheduleWait; ++i)
-    w.form->TimerUpdateGraphicsTimer();
+  EXPECT_TRUE(marelog::testing::QtWaitUntil(
+      [&] {
+        w.form->TimerUpdateGraphicsTimer();
+        return run->Phase() == TRunPhase::ScheduleWait;
+      },
+      "the wait before the next test"));
   {
     std::string seen;
     for (const std::string& m : w.prompt.Messages) seen += m + " | ";
@@ -276,11 +275,7 @@ TEST(DataAcquisitionWindow, ABatchOf60SecondJobsWith30SecondBreaksStartsJob2At90
   EXPECT_EQ(run->Phase(), TRunPhase::Running);
   EXPECT_EQ(run->BatchFileNo(), 1);
   w.form->ButtonStopSample->click();
-  for (int i = 0; i < 2000 && w.form->TestRunning(); ++i) {
-    w.form->TimerUpdateGraphicsTimer();
-    QTest::qWait(1);
-  }
-  EXPECT_FALSE(w.form->TestRunning());
+  EXPECT_TRUE(w.WaitStopped());
   EXPECT_TRUE(w.prompt.Saw("Sampling aborted by user"));
 }
 
@@ -344,9 +339,8 @@ struct TSenderInstalled {
   ~TSenderInstalled() { SetDefaultEMailSender(before); }
 };
 
-bool WaitFor(const std::function<bool()>& done) {
-  for (int i = 0; i < 2000 && !done(); ++i) QTest::qWait(5);
-  return done();
+::testing::AssertionResult WaitFor(const std::function<bool()>& done) {
+  return marelog::testing::QtWaitUntil(done, "the awaited state");
 }
 
 TEST(DataAcquisitionWindow, TestEMailIsSentOffTheGuiThreadAndItsOutcomeShownWhenItReturns) {
@@ -437,8 +431,8 @@ namespace {
 void Activate(QWidget* w) {
   w->activateWindow();
   QApplication::setActiveWindow(w);
-  for (marelog::testing::TDeadline d; !w->isActiveWindow() && d.Open();)
-    QCoreApplication::processEvents();
+  EXPECT_TRUE(marelog::testing::QtWaitUntil([w] { return w->isActiveWindow(); },
+                                            "the window to be active"));
 }
 
 }  // namespace
@@ -507,12 +501,13 @@ TEST(DataAcquisitionWindow, EscapeClosesTheWindowUnlessATestRuns) {
   EXPECT_TRUE(f.isVisible());
   EXPECT_TRUE(f.TestRunning());
   f.ButtonStopSampleClick();
-  for (marelog::testing::TDeadline d; f.TestRunning() && d.Open();) {
-    f.SampleScans(1);
-    f.TimerUpdateGraphicsTimer();
-    QCoreApplication::processEvents();
-  }
-  ASSERT_FALSE(f.TestRunning());
+  ASSERT_TRUE(marelog::testing::StepUntil([&] { return !f.TestRunning(); },
+                                          [&] {
+                                            f.SampleScans(1);
+                                            f.TimerUpdateGraphicsTimer();
+                                            QCoreApplication::processEvents();
+                                          },
+                                          "the test to stop"));
   QTest::keyClick(f.EditSampleFreq, Qt::Key_Escape);
   QCoreApplication::processEvents();
   EXPECT_FALSE(f.isVisible());

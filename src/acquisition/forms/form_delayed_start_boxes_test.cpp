@@ -23,6 +23,7 @@
 #include "acquisition/forms/form_data_acquisition.h"
 #include "acquisition/forms/form_wait_for_trigger.h"
 #include "datafiles/forms/data_file_host.h"
+#include "testing/qt_wait.h"
 #include "testing/test_support.h"
 #include "ui/forms/ui_prompt.h"
 
@@ -119,12 +120,8 @@ struct TBoxedWindow {
     SetDefaultOpenLayersBackend(nullptr);
     DataFileHost() = TDataFileHost();
   }
-  bool WaitFor(const std::function<bool()>& Done) {
-    for (marelog::testing::TDeadline deadline; !Done();) {
-      if (!deadline.Open()) return false;
-      QTest::qWait(5);
-    }
-    return true;
+  ::testing::AssertionResult WaitFor(const std::function<bool()>& Done) {
+    return marelog::testing::QtWaitUntil(Done, "the awaited state of the window");
   }
   // A demo test of 1 s at 100 Hz, no file stored, held by the demo trigger (1 digital).
   void StartDelayed(std::int32_t TriggerType = 1) {

@@ -24,6 +24,7 @@
 #include "acquisition/forms/form_data_acquisition.h"
 #include "acquisition/forms/form_wait_for_trigger.h"
 #include "datafiles/forms/data_file_host.h"
+#include "testing/qt_wait.h"
 #include "testing/test_support.h"
 #include "types/main_settings.h"
 #include "ui/forms/recording_prompt_test_support.h"
@@ -66,13 +67,8 @@ struct TWindow {
   }
   bool Held() const { return held.use_count() > 1; }
   // Processes events until Done holds, within a generous deadline.
-  bool WaitFor(const std::function<bool()>& Done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!Done()) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      QTest::qWait(5);
-    }
-    return true;
+  ::testing::AssertionResult WaitFor(const std::function<bool()>& Done) {
+    return marelog::testing::QtWaitUntil(Done, "the awaited state of the window");
   }
   // A demo test of 10 s (no file stored) held by the digital demo trigger.
   void StartDelayed() {

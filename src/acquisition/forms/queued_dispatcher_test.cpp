@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "acquisition/boards/nidaqmx_binding.h"
+#include "testing/qt_wait.h"
 
 namespace {
 
@@ -31,7 +32,8 @@ TEST(QtQueuedDispatcher, RunsCallsOnTheContextThreadInOrder) {
   });
   poster.join();
   EXPECT_TRUE(order.empty());  // nothing runs before the event loop does
-  for (int i = 0; i < 100 && errors.empty(); ++i) QCoreApplication::processEvents();
+  ASSERT_TRUE(
+      marelog::testing::QtWaitUntil([&] { return !errors.empty(); }, "the posted calls to run"));
   EXPECT_EQ(order, (std::vector<int>{0, 1, 2}));
   for (const auto& id : threads) EXPECT_EQ(id, std::this_thread::get_id());
   EXPECT_EQ(errors, std::vector<std::string>{"bad buffer"});

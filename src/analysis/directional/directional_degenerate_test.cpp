@@ -143,9 +143,8 @@ TEST(DirectionalDegenerateInputs, RefusedOrWarnedNeverSound) {
     auto w = MakeWorker<TWorker>();
     w->PassParametersToThread(in);
     w->Start();
-    for (int i = 0; i < 60000 && !w->IsFinished(); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_TRUE(w->IsFinished());
+    ASSERT_TRUE(marelog::testing::WaitUntil([&] { return w->IsFinished(); },
+                                            "the analysis to finish", std::chrono::seconds(300)));
     T3DWaveAnalysisResultsOutputRecord out;
     w->PickResultsFromThread(out);
     w->ResultsPicked = true;

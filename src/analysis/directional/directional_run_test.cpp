@@ -245,8 +245,9 @@ class TGatedWorker : public TCalcSingleFileInSeparateThread3DWaveAnalysis {
     while (now > seen && !gate_.MaxRunning.compare_exchange_weak(seen, now)) {
     }
     ProgressThisFileRead = 1.0;
-    while (!gate_.IsReleased(Input.FileName) && !StopRequested())
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_TRUE(marelog::testing::WaitUntil(
+        [&] { return gate_.IsReleased(Input.FileName) || StopRequested(); },
+        "the release of " + Input.FileName));
     --gate_.Running;
     bool fail = false;
     {
@@ -287,12 +288,13 @@ T3DWaveAnalysisResultsInputArray Records(const TDirectionalInputs& in,
 
 // Polls until the run ends (bounded).
 void RunToEnd(TDirectionalRun& run, const std::function<void()>& eachPoll = {}) {
-  for (int k = 0; k < 5000; ++k) {
-    if (run.Poll(false)) return;
-    if (eachPoll) eachPoll();
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  FAIL() << "the run did not end";
+  ASSERT_TRUE(marelog::testing::StepUntil([&] { return run.Poll(false); },
+                                          [&] {
+                                            if (eachPoll) eachPoll();
+                                            std::this_thread::sleep_for(
+                                                std::chrono::milliseconds(2));
+                                          },
+                                          "the run to end"));
 }
 
 TEST(DirectionalRun, AtMostNWorkersInFileOrderAndUnchangedFilesReusedOnTheSecondRun) {
@@ -375,18 +377,18 @@ TEST(DirectionalRun, StopPutsThePreviousResultsOfEveryFileBack) {
   EXPECT_EQ(run.FilesToCalculate(), 4);
   run.Begin();
   gate.Release(files.In.FileNames[0]);
-  for (int k = 0; k < 2000; ++k) {
-    run.Poll(false);
-    std::lock_guard lock(gate.Mutex);
-    if (gate.Started.size() == 3) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  bool ended = run.Poll(true);
-  for (int k = 0; k < 2000 && !ended; ++k) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ended = run.Poll(true);
-  }
-  ASSERT_TRUE(ended);
+  ASSERT_TRUE(marelog::testing::StepUntil(
+      [&] {
+        std::lock_guard lock(gate.Mutex);
+        return gate.Started.size() == 3;
+      },
+      [&] {
+        run.Poll(false);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      },
+      "the third file to start"));
+  ASSERT_TRUE(
+      marelog::testing::WaitUntil([&] { return run.Poll(true); }, "the stopped run to end"));
   EXPECT_TRUE(run.Stopped());
   T3DWaveAnalysisResultsInputArray input;
   T3DWaveAnalysisResultsOutputArray output;

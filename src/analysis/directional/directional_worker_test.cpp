@@ -14,6 +14,7 @@
 #include "analysis/directional/estimator_runs.h"
 #include "datafiles/ascii_samples.h"
 #include "numeric/spreading_conversions.h"
+#include "testing/test_support.h"
 #include "types/errors.h"
 
 namespace {
@@ -189,9 +190,8 @@ T3DWaveAnalysisResultsInputRecord Input(const TSeaFile& f) {
 
 void RunToEnd(TCalcSingleFileInSeparateThread3DWaveAnalysis& w) {
   w.Start();
-  for (int i = 0; i < 60000 && !w.IsFinished(); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  ASSERT_TRUE(w.IsFinished());
+  ASSERT_TRUE(marelog::testing::WaitUntil([&] { return w.IsFinished(); }, "the analysis to finish",
+                                          std::chrono::seconds(300)));
 }
 
 TEST(DirectionalWorker, SixGaugeSeaGivesItsDirectionAndSpreading) {
@@ -328,9 +328,9 @@ TEST(DirectionalWorker, KeptWorkerGivesTheNextFileTheResultsOfANewWorker) {
   kept->MarkResultsPicked();
   kept->PassParametersToThread(second);
   kept->StartNextFile();
-  for (int i = 0; i < 60000 && !kept->IsFinished(); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  ASSERT_TRUE(kept->IsFinished());
+  ASSERT_TRUE(marelog::testing::WaitUntil([&] { return kept->IsFinished(); },
+                                          "the second analysis to finish",
+                                          std::chrono::seconds(300)));
   T3DWaveAnalysisResultsOutputRecord reused;
   kept->PickResultsFromThread(reused);
   kept->MarkResultsPicked();

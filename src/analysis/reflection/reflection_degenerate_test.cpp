@@ -68,12 +68,10 @@ TReflectionAnalysisResultsInputRecord Input(const std::string& file, const Chann
   return in;
 }
 
-bool RunWorker(TWorker& w, const TReflectionAnalysisResultsInputRecord& in) {
+::testing::AssertionResult RunWorker(TWorker& w, const TReflectionAnalysisResultsInputRecord& in) {
   w.PassParametersToThread(in);
   w.Start();
-  for (int i = 0; i < 6000 && !w.IsFinished(); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  return w.IsFinished();
+  return marelog::testing::WaitUntil([&] { return w.IsFinished(); }, "the analysis to finish");
 }
 
 TEST(ReflectionDegenerateInputs, RefusedOrWarnedNeverSound) {

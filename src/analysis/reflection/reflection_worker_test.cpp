@@ -85,18 +85,17 @@ TReflectionAnalysisResultsInputRecord Input(const std::string& file, int gauges)
 
 using TWorker = TCalcSingleFileInSeparateThreadReflectionAnalysis;
 
-// Runs the worker as an owner does; false when it did not finish within a minute.
-bool RunWorker(TWorker& w, const TReflectionAnalysisResultsInputRecord& in,
-               TReflectionAnalysisIrregularResultsOutputRecord& out) {
+// Runs the worker as an owner does; a failure when it does not finish within the deadline.
+::testing::AssertionResult RunWorker(TWorker& w, const TReflectionAnalysisResultsInputRecord& in,
+                                     TReflectionAnalysisIrregularResultsOutputRecord& out) {
   w.PassParametersToThread(in);
   w.Start();
-  for (int i = 0; i < 6000 && !w.IsFinished(); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  if (!w.IsFinished()) return false;
+  ::testing::AssertionResult finished =
+      marelog::testing::WaitUntil([&] { return w.IsFinished(); }, "the analysis to finish");
+  if (!finished) return finished;
   w.PickResultsFromThreadIrregular(out);
   w.ResultsPicked.store(true);
-  return true;
+  return finished;
 }
 
 bool AllFinite(const TDynamicVector& v) {
@@ -199,10 +198,8 @@ TEST(ReflectionWorker, StopRequestEndsWithoutResults) {
   worker->Terminate();
   worker->StopWhenPossible.store(true);
   worker->Start();
-  for (int i = 0; i < 6000 && !worker->IsFinished(); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  ASSERT_TRUE(worker->IsFinished());
+  ASSERT_TRUE(marelog::testing::WaitUntil([&] { return worker->IsFinished(); },
+                                          "the stopped analysis to finish"));
   EXPECT_FALSE(worker->CalcSuccesFull.load());
   EXPECT_TRUE(worker->ErrorStrFreqDomain.empty());
   worker->ResultsPicked.store(true);
@@ -257,9 +254,8 @@ TEST(ReflectionWorker, KeptWorkerGivesEachFileTheResultsOfANewWorker) {
     } else {
       kept->StartNextFile();
     }
-    for (int i = 0; i < 6000 && !kept->IsFinished(); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_TRUE(kept->IsFinished());
+    ASSERT_TRUE(marelog::testing::WaitUntil([&] { return kept->IsFinished(); },
+                                            "the kept worker to finish"));
     kept->PickResultsFromThreadIrregular(reused);
     const bool keptOk = kept->CalcSuccesFull.load();
     kept->MarkResultsPicked();

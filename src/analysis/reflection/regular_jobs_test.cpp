@@ -80,12 +80,9 @@ TReflectionAnalysisResultsInputRecord Input(const std::string& file, int waveTyp
   return in;
 }
 
-bool RunToEnd(TWorker& w) {
+::testing::AssertionResult RunToEnd(TWorker& w) {
   w.Start();
-  for (int i = 0; i < 6000 && !w.IsFinished(); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return w.IsFinished();
+  return marelog::testing::WaitUntil([&] { return w.IsFinished(); }, "the analysis to finish");
 }
 
 TEST(RegularWaveJob, WorkerSeparatesARegularFileAtPrototypeScale) {

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <thread>
 
+#include "testing/test_support.h"
 #include "types/errors.h"
 
 namespace {
@@ -86,12 +87,15 @@ TEST(PositionMeasurement, SamplesOnTheTimerThread) {
   TPositionMeasurement m(std::make_unique<TScriptedSampler>(), 3);
   m.Start(true);
   double sum = 0.0;
-  for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-       !m.Done() && std::chrono::steady_clock::now() < end;) {
-    const std::int32_t n = m.SampleNo();
-    for (std::int32_t s = 0; s < n; ++s) sum += m.Sample(1, s);
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  ASSERT_TRUE(marelog::testing::StepUntil([&] { return m.Done(); },
+                                          [&] {
+                                            const std::int32_t n = m.SampleNo();
+                                            for (std::int32_t s = 0; s < n; ++s)
+                                              sum += m.Sample(1, s);
+                                            std::this_thread::sleep_for(
+                                                std::chrono::milliseconds(5));
+                                          },
+                                          "the measurement to end"));
   EXPECT_EQ(m.SampleNo(), kPositionSamples);
   EXPECT_GT(sum, 0.0);
   EXPECT_EQ(m.Finish(), "");

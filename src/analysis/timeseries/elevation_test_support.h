@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "analysis/timeseries/elevation_worker.h"
+#include "testing/test_support.h"
 #include "types/timeseries_records.h"
 
 namespace marelog::testing {
@@ -118,14 +119,9 @@ inline void RunSynchronously(TElevationWorker& Worker) {
   Worker.CalcSuccesFull.store(ok);
 }
 
-// Waits (at most 60 s) until the worker has finished.
-inline bool WaitFinished(const TElevationWorker& Worker) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!Worker.IsFinished()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
+// Waits (within a generous deadline) until the worker has finished.
+inline ::testing::AssertionResult WaitFinished(const TElevationWorker& Worker) {
+  return marelog::testing::WaitUntil([&] { return Worker.IsFinished(); }, "the worker to finish");
 }
 
 }  // namespace marelog::testing

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "analysis/timeseries/elevation_test_support.h"
+#include "testing/test_support.h"
 
 namespace {
 
@@ -16,13 +17,8 @@ using marelog::testing::TTempFolder;
 using marelog::testing::WriteBinaryDataFile;
 using TForceMomentWorker = TCalcSingleFileInSeparateThreadTimeSeriesAnalysisForceMoment;
 
-bool WaitDone(const TForceMomentWorker& Worker) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!Worker.IsFinished()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
+::testing::AssertionResult WaitDone(const TForceMomentWorker& Worker) {
+  return marelog::testing::WaitUntil([&] { return Worker.IsFinished(); }, "the worker to finish");
 }
 
 // A force F(t) = (1 + 0.3 sin(2 pi t / 97)) sin(2 pi t) acting at level Z (model scale): the

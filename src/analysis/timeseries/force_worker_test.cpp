@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "analysis/timeseries/elevation_test_support.h"
+#include "testing/test_support.h"
 
 namespace {
 
@@ -18,13 +19,8 @@ using marelog::testing::WriteBinaryDataFile;
 using TForceWorker = TCalcSingleFileInSeparateThreadTimeSeriesAnalysisForces;
 
 template <typename W>
-bool WaitDone(const W& Worker) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!Worker.IsFinished()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
+::testing::AssertionResult WaitDone(const W& Worker) {
+  return marelog::testing::WaitUntil([&] { return Worker.IsFinished(); }, "the worker to finish");
 }
 
 // A force record of Waves waves of period Period (s) at SampleFreq (a multiple of 4 samples per

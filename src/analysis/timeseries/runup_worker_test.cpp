@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "analysis/timeseries/elevation_test_support.h"
+#include "testing/test_support.h"
 #include "types/errors.h"
 
 namespace {
@@ -18,13 +19,8 @@ using marelog::testing::TTempFolder;
 using marelog::testing::WriteBinaryDataFile;
 using TRunUpWorker = TCalcSingleFileInSeparateThreadTimeSeriesAnalysisRunUpDown;
 
-bool WaitDone(const TRunUpWorker& Worker) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!Worker.IsFinished()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
+::testing::AssertionResult WaitDone(const TRunUpWorker& Worker) {
+  return marelog::testing::WaitUntil([&] { return Worker.IsFinished(); }, "the worker to finish");
 }
 
 // Waves of 100 samples between two down-crossings: a half sine down to the run-down -d_k, then

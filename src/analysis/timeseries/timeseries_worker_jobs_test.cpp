@@ -8,18 +8,17 @@
 
 #include "analysis/timeseries/timeseries_driver.h"
 #include "analysis/timeseries/timeseries_test_support.h"
+#include "testing/test_support.h"
 
 namespace marelog::testing {
 namespace {
 
-// Waits in 10 ms steps, at most a minute.
-bool RunRealToEnd(TTimeSeriesDriver& d) {
-  if (d.Begin()) return true;
-  for (int i = 0; i < 6000; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    if (d.Tick()) return true;
-  }
-  return false;
+// Ticks in 10 ms steps until the run ends, within a generous deadline.
+::testing::AssertionResult RunRealToEnd(TTimeSeriesDriver& d) {
+  if (d.Begin()) return ::testing::AssertionSuccess();
+  return StepUntil([&] { return d.Tick(); },
+                   [] { std::this_thread::sleep_for(std::chrono::milliseconds(10)); },
+                   "the run to end");
 }
 
 // Two channels of a wave train with a slow modulation, 20 Hz for 10 minutes.

@@ -26,6 +26,7 @@
 #include "automation/post_test_support.h"
 #include "automation/reports/post_reports.h"
 #include "datafiles/forms/data_file_host.h"
+#include "testing/qt_wait.h"
 #include "testing/test_support.h"
 #include "ui/forms/ui_prompt.h"
 
@@ -56,8 +57,8 @@ struct TClosingBoxPrompt : TUserPrompt {
     Messages.push_back(message);
     if (message == "Sampling finished successfully") {
       ++ClosingBoxes;
-      for (TDeadline deadline; deadline.Open() && !Analysed();) QTest::qWait(10);
-      AnalysedUnderTheBox = Analysed();
+      AnalysedUnderTheBox = static_cast<bool>(
+          marelog::testing::QtWaitUntil([&] { return Analysed(); }, "the last file's analysis"));
     }
     return TPromptAnswer::Cancel;
   }
@@ -120,18 +121,20 @@ struct TLastFile {
            ReadText(form->Setup.Options.LogFileName).find(file + ": Step 1 (Filtering) done") !=
                std::string::npos;
   }
-  bool DriveToIdle() {
-    for (TDeadline deadline; form->TestRunning();) {
-      if (!deadline.Open()) return false;
-      TAcquisitionRun* run = form->Run();
-      if (run && run->Phase() == TRunPhase::Running) {
-        const std::int64_t ahead = run->State().ReadSampleNo() - run->StoredScans();
-        if (ahead < run->State().SoftwareBufferSize / 2) form->SampleScans(50);
-      }
-      form->TimerUpdateGraphicsTimer();
-      QTest::qWait(1);
-    }
-    return true;
+  ::testing::AssertionResult DriveToIdle() {
+    return marelog::testing::StepUntil([&] { return !form->TestRunning(); },
+                                       [&] {
+                                         TAcquisitionRun* run = form->Run();
+                                         if (run && run->Phase() == TRunPhase::Running) {
+                                           const std::int64_t ahead =
+                                               run->State().ReadSampleNo() - run->StoredScans();
+                                           if (ahead < run->State().SoftwareBufferSize / 2)
+                                             form->SampleScans(50);
+                                         }
+                                         form->TimerUpdateGraphicsTimer();
+                                         QTest::qWait(1);
+                                       },
+                                       "the test to end");
   }
 };
 
@@ -164,7 +167,8 @@ TEST(AcquisitionLastFile, IsAnalysedWhileTheClosingBoxIsStillOpen) {
     ASSERT_TRUE(t.DriveToIdle());
     EXPECT_EQ(t.prompt.ClosingBoxes, 1);
     EXPECT_TRUE(t.prompt.AnalysedUnderTheBox) << "the last file waited for the box";
-    for (const auto& r : t.service->Runners()) r->WaitUntilEnded();
+    for (const auto& r : t.service->Runners())
+      ASSERT_TRUE(QtWaitUntil([&] { return r->Ended(); }, "the post analysis to end"));
     EXPECT_TRUE(t.Analysed(last));
   }
 }

@@ -30,6 +30,7 @@
 #include "automation/post_test_support.h"
 #include "automation/reports/post_reports.h"
 #include "datafiles/forms/data_file_host.h"
+#include "testing/qt_wait.h"
 #include "testing/test_support.h"
 #include "types/processing_streams.h"
 
@@ -133,34 +134,33 @@ struct TLoop {
     form->EditAfterTestPause->setText(QString::number(pause));
   }
   // Samples and ticks the window (moving the run's clock through breaks) until Done holds.
-  bool Drive(const std::function<bool()>& Done) {
-    const auto deadline = std::chrono::steady_clock::now() + 120s;
-    while (!Done()) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      TAcquisitionRun* run = form->Run();
-      if (run && run->Phase() == TRunPhase::Running) {
-        const std::int64_t ahead = run->State().ReadSampleNo() - run->StoredScans();
-        if (ahead < run->State().SoftwareBufferSize / 2) form->SampleScans(50);
-      } else if (run && run->Phase() == TRunPhase::ScheduleWait) {
-        now += 1s;
-      }
-      form->TimerUpdateGraphicsTimer();
-      QTest::qWait(1);
-    }
-    return true;
+  ::testing::AssertionResult Drive(const std::function<bool()>& Done) {
+    return marelog::testing::StepUntil(
+        Done,
+        [&] {
+          TAcquisitionRun* run = form->Run();
+          if (run && run->Phase() == TRunPhase::Running) {
+            const std::int64_t ahead = run->State().ReadSampleNo() - run->StoredScans();
+            if (ahead < run->State().SoftwareBufferSize / 2) form->SampleScans(50);
+          } else if (run && run->Phase() == TRunPhase::ScheduleWait) {
+            now += 1s;
+          }
+          form->TimerUpdateGraphicsTimer();
+          QTest::qWait(1);
+        },
+        "the awaited state of the series");
   }
-  bool DriveToIdle() {
+  ::testing::AssertionResult DriveToIdle() {
     return Drive([this] { return !form->TestRunning(); });
   }
-  bool RunnersEnded() {
-    const auto deadline = std::chrono::steady_clock::now() + 300s;
-    for (;;) {
-      bool ended = true;
-      for (const auto& r : service->Runners()) ended = ended && r->Ended();
-      if (ended) return true;
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      QTest::qWait(10);
-    }
+  ::testing::AssertionResult RunnersEnded() {
+    return marelog::testing::QtWaitUntil(
+        [&] {
+          bool ended = true;
+          for (const auto& r : service->Runners()) ended = ended && r->Ended();
+          return ended;
+        },
+        "every post analysis to end", 300s);
   }
   // The results of one stored data file.
   void ExpectAnalysed(const std::string& file) {

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <mutex>
 
+#include "testing/qt_wait.h"
 #include "testing/test_support.h"
 
 namespace {
@@ -131,7 +132,8 @@ TEST_F(CommandChannel, ASecondStartSendsNothingToAnotherUsersSocket) {
 
   // Everything this user's own: delivered.
   ASSERT_TRUE(SendCommandsToRunningInstance(name, "[DataFileOpen(/home/me/a.dat)]", 3000));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !received.isEmpty(); }, 5000));
+  ASSERT_TRUE(
+      marelog::testing::QtWaitUntil([&] { return !received.isEmpty(); }, "the delivered commands"));
   EXPECT_EQ(received, QStringList{"[DataFileOpen(/home/me/a.dat)]"});
 }
 

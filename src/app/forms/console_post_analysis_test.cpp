@@ -19,6 +19,7 @@
 #include "automation/reports/post_reports.h"
 #include "processing/modify_signals_worker.h"
 #include "testing/scripted_prompt.h"
+#include "testing/test_support.h"
 #include "types/number_text.h"
 #include "ui/report/report_document.h"
 
@@ -318,10 +319,9 @@ TEST(ConsolePostAnalysis, ProgramStepsGetTheirArgumentsLiterallyWithoutAShell) {
   fs::current_path(cwd);
   EXPECT_EQ(code, kPostAnalysisExitOk);
 
-  const TDeadline deadline;
-  while (!fs::exists(out) && deadline.Open())
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  ASSERT_TRUE(fs::exists(out)) << "the program did not run";
+  ASSERT_TRUE(marelog::testing::WaitUntil([&] { return fs::exists(out); },
+                                          "the program to write its output"))
+      << "the program did not run";
   EXPECT_EQ(ReadFileBytes(out), data + "\n;touch pwned1\n$(touch pwned2)\n`touch pwned3`\n");
   for (const char* f : {"pwned1", "pwned2", "pwned3"}) EXPECT_FALSE(fs::exists(dir / f)) << f;
 }
@@ -372,9 +372,8 @@ TEST(ConsolePostAnalysis, ProgramStepsRunOnlyWhenPermitted) {
   EXPECT_EQ(RunConsole(c.project, c.data, {.Approvals = &approvals}), kPostAnalysisExitOk);
   EXPECT_NE(::testing::internal::GetCapturedStdout().find("starting " + script.string()),
             std::string::npos);
-  const TDeadline deadline;
-  while (!fs::exists(marker) && deadline.Open())
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_TRUE(marelog::testing::WaitUntil([&] { return fs::exists(marker); },
+                                          "the permitted program to run"));
   EXPECT_EQ(ReadFileBytes(marker), "ran");
 
   // A changed project is another content: refused again.

@@ -21,6 +21,7 @@
 #include "app/forms/side_bar.h"
 #include "app/forms/structure_components.h"
 #include "datafiles/forms/data_file_host.h"
+#include "testing/qt_wait.h"
 #include "testing/test_support.h"
 #include "tools/forms/form_data_fit.h"
 #include "types/number_text.h"
@@ -144,8 +145,8 @@ TEST(CurveFittingComponent, FitsRanksStopsAndShowsDetails) {
   // The log refuses to close while the run goes on.
   f->FormDataFitShowLog->close();
   EXPECT_TRUE(f->FormDataFitShowLog->isVisible());
-  for (int spins = 0; spins < 100000 && f->Results.Count() < 2 && f->Running(); ++spins)
-    QTest::qWait(5);
+  ASSERT_TRUE(marelog::testing::QtWaitUntil(
+      [&] { return f->Results.Count() >= 2 || !f->Running(); }, "two fits or the end of the run"));
   QTest::mouseClick(f->ButtonStopRegression, Qt::LeftButton);
   EXPECT_FALSE(f->ButtonStopRegression->isEnabled());
   f->WaitForRun();

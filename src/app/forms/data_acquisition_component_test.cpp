@@ -31,6 +31,7 @@
 #include "app/forms/shell_test_support.h"
 #include "datafiles/ascii_samples.h"
 #include "datafiles/forms/data_file_host.h"
+#include "testing/qt_wait.h"
 #include "testing/test_support.h"
 #include "ui/charts/chart.h"
 #include "ui/forms/sort_list_view.h"
@@ -75,13 +76,13 @@ void Sample(TFormDataAcquisition* form, int Count, int Step) {
   }
 }
 
-bool WaitIdle(TFormDataAcquisition* form) {
-  for (marelog::testing::TDeadline deadline; form->TestRunning() && deadline.Open();) {
-    form->TimerUpdateGraphicsTimer();
-    QTest::qWait(10);
-  }
-  form->TimerUpdateGraphicsTimer();
-  return !form->TestRunning();
+::testing::AssertionResult WaitIdle(TFormDataAcquisition* form) {
+  return marelog::testing::QtWaitUntil(
+      [&] {
+        form->TimerUpdateGraphicsTimer();
+        return !form->TestRunning();
+      },
+      "the test to end");
 }
 
 }  // namespace
@@ -319,7 +320,8 @@ TEST(DataAcquisitionComponent, ClosingDuringATestAsksThenEndsTheTestCleanly) {
   shell.prompt.Answers = {TPromptAnswer::Yes, TPromptAnswer::No};
   QPointer<TFormDataAcquisition> guard(form);
   component->parentWidget()->close();
-  for (int i = 0; i < 300 && !main.ComponentWindows().empty(); ++i) QTest::qWait(10);
+  EXPECT_TRUE(marelog::testing::QtWaitUntil([&] { return main.ComponentWindows().empty(); },
+                                            "the window to close"));
   // The run wound down before the window went: no test left running behind it.
   if (guard) {
     EXPECT_FALSE(guard->TestRunning());
@@ -419,16 +421,19 @@ TEST(DataAcquisitionComponent, AFreshHomeStartsABatchAndAContinuousRunOnTheDemoB
   ASSERT_TRUE(form->TestRunning())
       << (shell.prompt.Messages.empty() ? "" : shell.prompt.Messages.back());
   Sample(form, 50, 50);
-  for (marelog::testing::TDeadline d; form->TestRunning() && d.Open();) {
-    form->TimerUpdateGraphicsTimer();
-    TAcquisitionRun* run = form->Run();
-    if (run && run->TestsFinished() >= 1 && run->Phase() == TRunPhase::Running &&
-        run->State().ReadSampleNo() > 0) {
-      break;  // the second file has scans
-    }
-    form->SampleScans(10);
-    QTest::qWait(1);
-  }
+  EXPECT_TRUE(marelog::testing::StepUntil(
+      [&] {
+        form->TimerUpdateGraphicsTimer();
+        const TAcquisitionRun* run = form->Run();
+        return !form->TestRunning() ||
+               (run && run->TestsFinished() >= 1 && run->Phase() == TRunPhase::Running &&
+                run->State().ReadSampleNo() > 0);
+      },
+      [&] {
+        form->SampleScans(10);
+        QTest::qWait(1);
+      },
+      "scans of the second file"));
   form->ButtonStopSample->click();
   ASSERT_TRUE(WaitIdle(form));
   std::size_t files = 0;

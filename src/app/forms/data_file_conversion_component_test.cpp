@@ -7,6 +7,7 @@
 
 #include "datafiles/forms/data_file_host.h"
 #include "datafiles/forms/form_data_file_conversion.h"
+#include "testing/qt_wait.h"
 #include "testing/test_support.h"
 #include "ui/forms/recording_prompt_test_support.h"
 
@@ -70,7 +71,8 @@ TEST(DataFileConversionComponent, CloseIsRefusedWhileAConversionRuns) {
   EXPECT_EQ(prompt.Messages.back(),
             "Calculation is running. You need manually to stop the calculation before form can "
             "close.");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !component->CalculationRunning(); }, 20000));
+  ASSERT_TRUE(marelog::testing::QtWaitUntil([&] { return !component->CalculationRunning(); },
+                                            "the conversion to end"));
   EXPECT_TRUE(w->close());
   RegisterComponentFactory(TComponentKind::DataFileConversion, {});
   DataFileHost() = TDataFileHost();

@@ -29,6 +29,7 @@
 #include "app/forms/shell_test_support.h"
 #include "datafiles/ascii_samples.h"
 #include "datafiles/forms/data_file_host.h"
+#include "testing/qt_wait.h"
 #include "testing/test_support.h"
 #include "ui/charts/chart.h"
 #include "ui/forms/export_all_dialog.h"
@@ -54,9 +55,9 @@ std::string WriteSea(const TempDir& dir, const std::string& name, std::uint32_t 
   return file;
 }
 
-bool WaitFinished(TFormWaveAnalysis3D* form) {
-  for (int i = 0; i < 3000 && form->Running(); ++i) QTest::qWait(100);
-  return !form->Running();
+::testing::AssertionResult WaitFinished(TFormWaveAnalysis3D* form) {
+  return marelog::testing::QtWaitUntil([&] { return !form->Running(); }, "the analysis to end",
+                                       std::chrono::seconds(300));
 }
 
 // The text of one page of a PDF file (empty without pdftotext).

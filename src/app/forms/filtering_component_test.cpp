@@ -30,6 +30,7 @@
 #include "processing/forms/form_filtering.h"
 #include "processing/forms/form_pressure_to_elevation.h"
 #include "processing/forms/form_view_filters.h"
+#include "testing/qt_wait.h"
 #include "testing/test_support.h"
 #include "types/number_text.h"
 #include "ui/charts/chart.h"
@@ -85,9 +86,8 @@ void Type(QLineEdit* e, const std::string& text) {
   emit e->editingFinished();
 }
 
-bool WaitFinished(TFormFiltering* form) {
-  for (int i = 0; i < 1200 && form->Running(); ++i) QTest::qWait(50);
-  return !form->Running();
+::testing::AssertionResult WaitFinished(TFormFiltering* form) {
+  return marelog::testing::QtWaitUntil([&] { return !form->Running(); }, "the filtering to end");
 }
 
 void SetBandPass(TFormFiltering* form, const std::string& out) {

@@ -30,6 +30,7 @@
 #include "app/forms/shell_test_support.h"
 #include "app/forms/side_bar.h"
 #include "presentation/main_window_values.h"
+#include "testing/qt_wait.h"
 #include "testing/test_support.h"
 #include "types/project_stream.h"
 #include "ui/file_type_registration.h"
@@ -586,7 +587,8 @@ TEST_F(MainWindowTest, ASecondStartHandsItsFileToTheFirst) {
   WriteFileBytes(data, "1\n");
   ASSERT_TRUE(SendCommandsToRunningInstance(
       name, QString::fromStdString("[DataFileOpen(" + data + ")]"), 3000));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !m.SelectTypeOfAnalysis()->Files.empty(); }, 5000));
+  ASSERT_TRUE(marelog::testing::QtWaitUntil(
+      [&] { return !m.SelectTypeOfAnalysis()->Files.empty(); }, "the chosen files to arrive"));
   EXPECT_EQ(m.SelectTypeOfAnalysis()->Files, std::vector<std::string>{data});
   EXPECT_FALSE(SendCommandsToRunningInstance(QString::fromStdString((Dir / "none.sock").string()),
                                              "x", 500));
@@ -667,7 +669,8 @@ TEST_F(MainWindowTest, TheUpdateCheckOffersANewerVersion) {
   TFormMain& m = Start(options);
   ASSERT_NE(m.ThreadCheckUpdates, nullptr);
   Prompt.Answers = {TPromptAnswer::No};
-  ASSERT_TRUE(QTest::qWaitFor([&] { return m.ThreadCheckUpdates == nullptr; }, 120000));
+  ASSERT_TRUE(marelog::testing::QtWaitUntil([&] { return m.ThreadCheckUpdates == nullptr; },
+                                            "the update check to end"));
   EXPECT_TRUE(Prompt.Saw("Newer version of Marelog available\r\rDownload new version 3.9 ?"));
   EXPECT_FALSE(m.WebBrowser1->isVisible());
   EXPECT_FALSE(m.TimerCheckUpdates->isActive());
@@ -685,7 +688,8 @@ TEST_F(MainWindowTest, TheUpdateCheckIsSilentForTheSameVersionOrNoAnswer) {
     options.UpdateReadTimeoutMs = 300;
     options.UpdateTimerIntervalMs = 50;
     TFormMain& m = Start(options);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m.ThreadCheckUpdates == nullptr; }, 60000));
+    ASSERT_TRUE(marelog::testing::QtWaitUntil([&] { return m.ThreadCheckUpdates == nullptr; },
+                                              "the update check to end"));
     EXPECT_TRUE(Prompt.Messages.empty());
   }
 }

@@ -25,6 +25,7 @@
 #include "app/forms/wave_gauge_calibration_component.h"
 #include "calibration/forms/form_calibrate_wave_gauges.h"
 #include "numeric/calibration_expression.h"
+#include "testing/test_support.h"
 #include "ui/charts/chart.h"
 #include "ui/forms/recording_prompt_test_support.h"
 #include "ui/forms/sort_list_view.h"
@@ -44,13 +45,8 @@ struct TBoardsInstalled {
 
 // Waits until Done holds or a generous deadline has passed.
 template <class F>
-bool WaitFor(F Done) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!Done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
-  }
-  return true;
+::testing::AssertionResult WaitFor(F Done) {
+  return marelog::testing::WaitUntil(Done, "the measurement");
 }
 
 TChannelsElement Channel(const std::string& name, bool wave, bool offset, TColor color = 0xFF) {

@@ -19,6 +19,7 @@
 #include "app/forms/shell_test_support.h"
 #include "app/forms/timeseries_component.h"
 #include "datafiles/forms/data_file_host.h"
+#include "testing/qt_wait.h"
 #include "testing/test_support.h"
 #include "tools/forms/form_generate_time_series.h"
 #include "tools/forms/form_generate_time_series_add_point.h"
@@ -151,8 +152,8 @@ TEST(GenerateTimeSeriesComponent, OpensFromTheSideBarGeneratesAndHandsTheFileOve
     EXPECT_FALSE(sub->close());
     EXPECT_TRUE(shell.prompt.Saw("Calculation is running."));
   }
-  for (int i = 0; i < 1200 && form->Running(); ++i) QTest::qWait(50);
-  ASSERT_FALSE(form->Running());
+  ASSERT_TRUE(
+      marelog::testing::QtWaitUntil([&] { return !form->Running(); }, "the generation to end"));
   EXPECT_TRUE(form->LabelStatusBar1->text().startsWith("Generation Finished in "))
       << form->LabelStatusBar1->text().toStdString();
   EXPECT_EQ(main.RecentDataFiles().front(), file);
@@ -216,9 +217,8 @@ TEST(GenerateTimeSeriesComponent, HandOverTo3DKeepsTheGaugePositions) {
   AddPointAt(form, 1, "0.5", "-0.25", "-0.3");
   ASSERT_EQ(form->PointListView->topLevelItemCount(), 3);
   form->ButtonStartGenerationClick();
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-  while (form->Running() && std::chrono::steady_clock::now() < deadline) QTest::qWait(20);
-  ASSERT_FALSE(form->Running());
+  ASSERT_TRUE(
+      marelog::testing::QtWaitUntil([&] { return !form->Running(); }, "the generation to end"));
   ASSERT_TRUE(std::filesystem::exists(file))
       << (shell.prompt.Messages.empty() ? "" : shell.prompt.Messages.back());
 

@@ -32,6 +32,7 @@
 #include "datafiles/forms/form_specify_new_directory.h"
 #include "numeric/linear_wave_theory.h"
 #include "processing/forms/form_pressure_to_elevation.h"
+#include "testing/qt_wait.h"
 #include "testing/test_support.h"
 #include "types/number_text.h"
 #include "ui/charts/chart.h"
@@ -97,9 +98,8 @@ void Type(QLineEdit* e, const std::string& text) {
   emit e->editingFinished();
 }
 
-bool WaitFinished(TFormConvertPressureToElevation* form) {
-  for (int i = 0; i < 1200 && form->Running(); ++i) QTest::qWait(50);
-  return !form->Running();
+::testing::AssertionResult WaitFinished(TFormConvertPressureToElevation* form) {
+  return marelog::testing::QtWaitUntil([&] { return !form->Running(); }, "the conversion to end");
 }
 
 // The amplitude of the wave of `period` samples in a row, from its projection on the wave over

@@ -19,6 +19,7 @@
 #include "app/forms/qt_settings_store.h"
 #include "app/forms/shell_test_support.h"
 #include "datafiles/forms/data_file_host.h"
+#include "testing/qt_wait.h"
 #include "testing/test_support.h"
 #include "ui/charts/chart.h"
 #include "ui/forms/sort_list_view.h"
@@ -44,10 +45,11 @@ std::string WriteSea(const TempDir& dir, const std::string& name, unsigned seed)
   return path;
 }
 
-bool WaitFinished(TFormReflectionMain* form, QSignalSpy& spy) {
-  // Bounded: a run of a few small files ends well within this.
-  for (int i = 0; i < 1200 && form->Running(); ++i) QTest::qWait(100);
-  return !form->Running() && spy.count() > 0;
+::testing::AssertionResult WaitFinished(TFormReflectionMain* form, QSignalSpy& spy) {
+  ::testing::AssertionResult ended =
+      marelog::testing::QtWaitUntil([&] { return !form->Running(); }, "the analysis to end");
+  if (ended && spy.count() == 0) return ::testing::AssertionFailure() << "no signal of the end";
+  return ended;
 }
 
 // The program's settings in a temporary folder and the reflection component registered, for

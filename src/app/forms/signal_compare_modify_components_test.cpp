@@ -27,6 +27,7 @@
 #include "datafiles/forms/data_file_host.h"
 #include "processing/forms/form_compare_signals.h"
 #include "processing/forms/form_modify_signal.h"
+#include "testing/qt_wait.h"
 #include "testing/test_support.h"
 #include "types/number_text.h"
 #include "ui/charts/chart.h"
@@ -89,14 +90,12 @@ void Type(QLineEdit* e, const std::string& text) {
   emit e->editingFinished();
 }
 
-bool WaitCompare(TFormCompareSignals* form) {
-  for (int i = 0; i < 1200 && form->Running(); ++i) QTest::qWait(20);
-  return !form->Running();
+::testing::AssertionResult WaitCompare(TFormCompareSignals* form) {
+  return marelog::testing::QtWaitUntil([&] { return !form->Running(); }, "the comparison to end");
 }
 
-bool WaitModify(TFormModifySignal* form) {
-  for (int i = 0; i < 1200 && form->Running(); ++i) QTest::qWait(50);
-  return !form->Running();
+::testing::AssertionResult WaitModify(TFormModifySignal* form) {
+  return marelog::testing::QtWaitUntil([&] { return !form->Running(); }, "the modification to end");
 }
 
 // Every caption and edit of the input panel lies inside the window's visible part.

@@ -4,7 +4,6 @@
 #include <qcustomplot.h>
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QMdiArea>
 #include <QSettings>
 #include <QTest>
@@ -13,6 +12,7 @@
 #include "app/forms/qt_settings_store.h"
 #include "app/forms/shell_test_support.h"
 #include "datafiles/forms/data_file_host.h"
+#include "testing/qt_wait.h"
 #include "testing/test_support.h"
 #include "tools/calculator_project.h"
 #include "tools/forms/form_cylinder.h"
@@ -271,11 +271,9 @@ TEST(StructureComponents, CoreScalingWritesItsDefaultsAndFindsTheModelGrain) {
 }
 
 // Waits (bounded) for the cylinder's run to end.
-bool WaitForRun(TFormCylinder* form) {
-  QElapsedTimer t;
-  t.start();
-  while (form->Running() && t.elapsed() < 120000) QTest::qWait(20);
-  return !form->Running();
+::testing::AssertionResult WaitForRun(TFormCylinder* form) {
+  return marelog::testing::QtWaitUntil([&] { return !form->Running(); },
+                                       "the cylinder's run to end");
 }
 
 void ShortRegularCase(TFormCylinder* form) {

@@ -72,10 +72,8 @@ void Type(QLineEdit* e, const char* text) {
   emit e->editingFinished();
 }
 
-bool WaitFinished(TFormTimeSeriesMain* form) {
-  // Bounded: a run of two small files ends well within this.
-  for (int i = 0; i < 1200 && form->Running(); ++i) QTest::qWait(100);
-  return !form->Running();
+::testing::AssertionResult WaitFinished(TFormTimeSeriesMain* form) {
+  return marelog::testing::QtWaitUntil([&] { return !form->Running(); }, "the analysis to end");
 }
 
 TEST(TimeSeriesComponent, RunsTwoFilesFromTheSideBarAndRefusesToCloseWhileRunning) {
@@ -667,6 +665,7 @@ TEST(TimeSeriesComponent, TransducerSetupShowsDesignValuesAndStoresTheDirection)
 #include <map>
 
 #include "analysis/timeseries/timeseries_project.h"
+#include "testing/qt_wait.h"
 
 namespace {
 

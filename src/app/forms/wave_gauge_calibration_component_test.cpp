@@ -30,6 +30,7 @@
 #include "calibration/reports/calibration_report.h"
 #include "datafiles/forms/data_file_host.h"
 #include "datafiles/forms/form_add_file.h"
+#include "testing/qt_wait.h"
 #include "testing/test_support.h"
 #include "types/number_text.h"
 #include "ui/forms/sort_list_view.h"
@@ -114,10 +115,8 @@ void SavePicture(QWidget& w, const char* name) {
 }
 
 // Waits until the measurement has ended, with a generous deadline.
-bool WaitMeasured(TFormWaveGaugeCalibrator* f) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (f->Measuring() && std::chrono::steady_clock::now() < deadline) QTest::qWait(10);
-  return !f->Measuring();
+::testing::AssertionResult WaitMeasured(TFormWaveGaugeCalibrator* f) {
+  return marelog::testing::QtWaitUntil([&] { return !f->Measuring(); }, "the measurement to end");
 }
 
 // The slope and intercept of a function text "a*X+b" / "a*X-b".

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <thread>
 
+#include "testing/test_support.h"
 #include "ui/forms/recording_prompt_test_support.h"
 #include "ui/forms/sort_list_view.h"
 
@@ -79,15 +80,17 @@ void Type(QLineEdit* e, const char* text) {
 }
 
 // Waits for every sample with a generous deadline, then lets the display tick end it.
-bool MeasureToTheEnd(TFormWaveGaugeCalibrator& w) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (w.Measuring() && w.Model.Measurement->SampleNo() < kPositionSamples &&
-         !w.Model.Measurement->Failed()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+::testing::AssertionResult MeasureToTheEnd(TFormWaveGaugeCalibrator& w) {
+  ::testing::AssertionResult sampled = marelog::testing::WaitUntil(
+      [&] {
+        return !w.Measuring() || w.Model.Measurement->SampleNo() >= kPositionSamples ||
+               w.Model.Measurement->Failed();
+      },
+      "every sample of the measurement");
+  if (!sampled) return sampled;
   w.TimerGraphicsTimer();
-  return !w.Measuring();
+  if (w.Measuring()) return ::testing::AssertionFailure() << "the display tick did not end it";
+  return sampled;
 }
 
 TEST(WaveGaugeCalibratorBoards, TheServiceListsTheBoardsAndMeasuresThePositions) {

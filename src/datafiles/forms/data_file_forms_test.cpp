@@ -12,6 +12,7 @@
 #include "datafiles/forms/form_kvx_dtx_info.h"
 #include "datafiles/forms/form_specify_new_directory.h"
 #include "datafiles/kvx_header.h"
+#include "testing/qt_wait.h"
 #include "testing/test_support.h"
 #include "types/main_settings.h"
 #include "ui/forms/recording_prompt_test_support.h"
@@ -292,7 +293,8 @@ TEST_F(DataFileForms, ConversionWindowEndToEndAndProject) {
   EXPECT_FALSE(form.ButtonStartConversion->isEnabled());
   EXPECT_FALSE(form.EditDataFiles->isEnabled());
   EXPECT_TRUE(form.ButtonStopConversion->isEnabled());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !form.Calculating(); }, 20000));
+  ASSERT_TRUE(
+      marelog::testing::QtWaitUntil([&] { return !form.Calculating(); }, "the calculation to end"));
   EXPECT_EQ(form.LabelStatusBar1->text(), "Conversion Completed")
       << (prompt.Messages.empty() ? "" : prompt.Messages.back());
   EXPECT_EQ(form.ProgressBarTotal->value(), 100);
@@ -332,13 +334,15 @@ TEST_F(DataFileForms, ConversionStatusAfterAnEditIsReady) {
   form.TakeQueuedDataFiles({Data("b.txt")});
   form.ComboBoxDataFileFormatOut->setCurrentIndex(2);
   form.ButtonStartConversionClick();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !form.Calculating(); }, 20000));
+  ASSERT_TRUE(
+      marelog::testing::QtWaitUntil([&] { return !form.Calculating(); }, "the calculation to end"));
   ASSERT_EQ(form.LabelStatusBar1->text(), "Conversion Completed");
   form.ComboBoxDataFileFormatOut->setCurrentIndex(0);
   EXPECT_EQ(form.LabelStatusBar1->text(), "Ready");
 
   form.ButtonStartConversionClick();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !form.Calculating(); }, 20000));
+  ASSERT_TRUE(
+      marelog::testing::QtWaitUntil([&] { return !form.Calculating(); }, "the calculation to end"));
   ASSERT_EQ(form.LabelStatusBar1->text(), "Conversion Completed");
   form.EditDataFiles->setFocus();
   form.EditDataFiles->selectAll();
@@ -348,7 +352,8 @@ TEST_F(DataFileForms, ConversionStatusAfterAnEditIsReady) {
   EXPECT_EQ(form.LabelStatusBar1->text(), "Ready");
 
   form.ButtonStartConversionClick();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !form.Calculating(); }, 20000));
+  ASSERT_TRUE(
+      marelog::testing::QtWaitUntil([&] { return !form.Calculating(); }, "the calculation to end"));
   QTest::keyClicks(form.EditOutputFolder, "x");
   EXPECT_EQ(form.LabelStatusBar1->text(), "Ready");
 }
@@ -363,7 +368,8 @@ TEST_F(DataFileForms, ConversionWithCollidingOutputsIsRefused) {
   form.EditOutputFolder->setText(QString::fromStdString((dir / "out").string()));
   prompt.Messages.clear();
   form.ButtonStartConversionClick();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !form.Calculating(); }, 20000));
+  ASSERT_TRUE(
+      marelog::testing::QtWaitUntil([&] { return !form.Calculating(); }, "the calculation to end"));
   ASSERT_EQ(prompt.Messages.size(), 1u);
   EXPECT_NE(prompt.Messages[0].find(Data("b.txt")), std::string::npos) << prompt.Messages[0];
   EXPECT_NE(prompt.Messages[0].find(Data("sub/b.dat")), std::string::npos) << prompt.Messages[0];
@@ -388,7 +394,8 @@ TEST_F(DataFileForms, ConversionStopAndCloseDuringARun) {
   ASSERT_FALSE(prompt.Messages.empty());
   EXPECT_EQ(prompt.Messages.back(), TFormDataFileConversion::kCalculationRunning);
   QTest::mouseClick(form.ButtonStopConversion, Qt::LeftButton);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !form.Calculating(); }, 20000));
+  ASSERT_TRUE(
+      marelog::testing::QtWaitUntil([&] { return !form.Calculating(); }, "the calculation to end"));
   EXPECT_TRUE(form.LastRun.Stopped);
   EXPECT_TRUE(form.LabelStatusBar1->text().startsWith("Conversion stopped by the user"))
       << form.LabelStatusBar1->text().toStdString();
@@ -445,7 +452,8 @@ TEST_F(DataFileForms, ConversionTakesTheSampleFrequencyOfAPlainColumnFile) {
 
   form.EditSampleFreq->setText("25");
   form.ButtonStartConversionClick();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !form.Calculating(); }, 20000));
+  ASSERT_TRUE(
+      marelog::testing::QtWaitUntil([&] { return !form.Calculating(); }, "the calculation to end"));
   EXPECT_EQ(form.LabelStatusBar1->text(), "Conversion Completed")
       << (prompt.Messages.empty() ? "" : prompt.Messages.back());
   TDataFileTestParameters P;

@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include "datafiles/forms/data_file_host.h"
+#include "testing/qt_wait.h"
 #include "testing/test_support.h"
 #include "tools/forms/form_generate_time_series_add_point.h"
 #include "tools/forms/form_more_options_generate_time_series.h"
@@ -57,9 +58,8 @@ void AddPoint(TFormGenerateTimeSeries& w, int type, int part, const char* x, con
   w.ButtonAddPointClick();
 }
 
-bool WaitIdle(TFormGenerateTimeSeries& w) {
-  for (int i = 0; i < 1200 && w.Running(); ++i) QTest::qWait(50);
-  return !w.Running();
+::testing::AssertionResult WaitIdle(TFormGenerateTimeSeries& w) {
+  return marelog::testing::QtWaitUntil([&] { return !w.Running(); }, "the generation to end");
 }
 
 TEST(FormGenerateTimeSeries, InputsFollowTheChoices) {

@@ -4,21 +4,26 @@
 
 #include <QTest>
 
+#include "testing/qt_wait.h"
 #include "ui/forms/update_check_test_support.h"
 #include "ui/update_check.h"
 
 namespace {
 
-bool WaitFinished(TThreadCheckUpdates& thread, int ms) {
-  return QTest::qWaitFor([&] { return thread.ThreadFinished.load(); }, ms);
+// Waits until the check has ended and its thread is gone.
+::testing::AssertionResult WaitFinished(TThreadCheckUpdates& thread) {
+  ::testing::AssertionResult finished = marelog::testing::QtWaitUntil(
+      [&] { return thread.ThreadFinished.load(); }, "the update check to end");
+  if (finished && !thread.wait(QDeadlineTimer(std::chrono::seconds(120))))
+    return ::testing::AssertionFailure() << "the thread of the ended check still runs";
+  return finished;
 }
 
 TEST(UpdateCheckThread, FetchesANewerVersionFromTheServer) {
   TLoopbackHttpServer server(TLoopbackHttpServer::TMode::Answer, "Version 3.9 (release)\r\n");
   // A generous read time-out: a loaded machine must not turn an answer into a silence.
   TThreadCheckUpdates thread(server.Url(), 60000);
-  ASSERT_TRUE(WaitFinished(thread, 120000));
-  thread.wait();
+  ASSERT_TRUE(WaitFinished(thread));
   EXPECT_TRUE(thread.SuccesfullyChecked);
   EXPECT_EQ(thread.NewestVersionStr, "3.9");
   EXPECT_TRUE(IsNewerVersion(thread.NewestVersionStr.toStdString(), 3.863));
@@ -29,8 +34,7 @@ TEST(UpdateCheckThread, TheSameVersionIsNoUpdate) {
   TLoopbackHttpServer server(TLoopbackHttpServer::TMode::Answer, "3.863\n");
   // A generous read time-out: a loaded machine must not turn an answer into a silence.
   TThreadCheckUpdates thread(server.Url(), 60000);
-  ASSERT_TRUE(WaitFinished(thread, 120000));
-  thread.wait();
+  ASSERT_TRUE(WaitFinished(thread));
   EXPECT_TRUE(thread.SuccesfullyChecked);
   EXPECT_EQ(thread.NewestVersionStr, "3.863");
   EXPECT_FALSE(IsNewerVersion(thread.NewestVersionStr.toStdString(), 3.863));
@@ -39,8 +43,7 @@ TEST(UpdateCheckThread, TheSameVersionIsNoUpdate) {
 TEST(UpdateCheckThread, ASilentServerEndsAfterTheReadTimeOut) {
   TLoopbackHttpServer server(TLoopbackHttpServer::TMode::Silent);
   TThreadCheckUpdates thread(server.Url(), 300);
-  ASSERT_TRUE(WaitFinished(thread, 60000));
-  thread.wait();
+  ASSERT_TRUE(WaitFinished(thread));
   EXPECT_FALSE(thread.SuccesfullyChecked);
   EXPECT_TRUE(thread.NewestVersionStr.isEmpty());
 }
@@ -51,23 +54,24 @@ TEST(UpdateCheckThread, QuitOrDestructionEndsAPendingCheck) {
   TLoopbackHttpServer server(TLoopbackHttpServer::TMode::Silent);
   {
     TThreadCheckUpdates thread(server.Url(), 3600 * 1000);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server.Requests == 1; }, 60000));
+    ASSERT_TRUE(marelog::testing::QtWaitUntil([&] { return server.Requests == 1; }, "the request"));
     thread.quit();
-    thread.wait();
+    ASSERT_TRUE(thread.wait(QDeadlineTimer(std::chrono::seconds(120))))
+        << "quitting did not end the pending check";
     EXPECT_TRUE(thread.ThreadFinished.load());
     EXPECT_FALSE(thread.SuccesfullyChecked);
     EXPECT_TRUE(thread.NewestVersionStr.isEmpty());
   }
   TThreadCheckUpdates pending(server.Url(), 3600 * 1000);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return server.Requests == 2; }, 60000));
+  ASSERT_TRUE(
+      marelog::testing::QtWaitUntil([&] { return server.Requests == 2; }, "the second request"));
 }
 
 TEST(UpdateCheckThread, AnErrorStatusOrNoServerFails) {
   {
     TLoopbackHttpServer server(TLoopbackHttpServer::TMode::Answer, "3.9", 404);
     TThreadCheckUpdates thread(server.Url(), 5000);
-    ASSERT_TRUE(WaitFinished(thread, 60000));
-    thread.wait();
+    ASSERT_TRUE(WaitFinished(thread));
     EXPECT_FALSE(thread.SuccesfullyChecked);
     EXPECT_TRUE(thread.NewestVersionStr.isEmpty());
   }
@@ -78,8 +82,7 @@ TEST(UpdateCheckThread, AnErrorStatusOrNoServerFails) {
     url = gone.Url();
   }
   TThreadCheckUpdates thread(url, 2000);
-  ASSERT_TRUE(WaitFinished(thread, 60000));
-  thread.wait();
+  ASSERT_TRUE(WaitFinished(thread));
   EXPECT_FALSE(thread.SuccesfullyChecked);
 }
 

@@ -14,6 +14,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include "testing/qt_wait.h"
+
 namespace {
 
 class TTestWindow : public TWindowBase {
@@ -127,7 +129,8 @@ TEST(WindowBase, ThePollRunsWhileItsTimerRunsAndStopsWithIt) {
   });
   EXPECT_EQ(window.RunTimer.interval(), kRunPollIntervalMs);
   window.RunTimer.start();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !window.RunTimer.isActive(); }, 30000));
+  EXPECT_TRUE(marelog::testing::QtWaitUntil([&] { return !window.RunTimer.isActive(); },
+                                            "the run timer to stop"));
   EXPECT_EQ(polls, 3);
 }
 

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <thread>
 
+#include "testing/qt_wait.h"
 #include "types/errors.h"
 #include "ui/report/report_preview.h"
 
@@ -186,7 +187,8 @@ TEST(ReportFrame, RunOnGuiThreadCarriesErrors) {
     }
     done = true;
   });
-  while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  ASSERT_TRUE(marelog::testing::QtWaitUntil([&] { return done.load(); },
+                                            "the calls from the worker thread"));
   worker.join();
   EXPECT_TRUE(onGui);
   EXPECT_TRUE(error);

@@ -14,6 +14,7 @@
 
 #include "analysis/reflection/reflection_test_support.h"
 #include "datafiles/forms/data_file_host.h"
+#include "testing/qt_wait.h"
 #include "testing/test_support.h"
 #include "ui/forms/recording_prompt_test_support.h"
 
@@ -84,8 +85,7 @@ TEST(ReflectionExportAll, RunOfTwoFilesExportsEveryKindAndNeverTheDataFile) {
     Type(w.ArrayEditDistGauge1ToGaugeN[1], "0.7");
     w.ButtonStartCalcClick();
     ASSERT_TRUE(w.Running()) << (prompt.Messages.empty() ? "" : prompt.Messages.back());
-    for (int i = 0; i < 1200 && w.Running(); ++i) QTest::qWait(100);
-    ASSERT_FALSE(w.Running());
+    ASSERT_TRUE(marelog::testing::QtWaitUntil([&] { return !w.Running(); }, "the analysis to end"));
     const std::string dataA = Read(a), dataB = Read(b);
     ASSERT_EQ(w.ComboBoxSpectraSelectDataFile->count(), 2);
     const int shown = w.ComboBoxTimedomainSelectDataFile->currentIndex();

@@ -12,6 +12,7 @@
 #include "analysis/reflection/forms/form_reflection_main.h"
 #include "analysis/reflection/reflection_test_support.h"
 #include "datafiles/forms/data_file_host.h"
+#include "testing/qt_wait.h"
 #include "testing/test_support.h"
 #include "ui/charts/chart.h"
 #include "ui/forms/add_standard_spectrum_dialog.h"
@@ -79,8 +80,8 @@ class ReflectionTargetSpectrumTest : public ::testing::Test {
     QSignalSpy finished(W.get(), &TFormReflectionMain::CalculationFinished);
     W->ButtonStartCalcClick();
     ASSERT_TRUE(W->Running()) << (Prompt.Messages.empty() ? "" : Prompt.Messages.back());
-    for (int i = 0; i < 1200 && W->Running(); ++i) QTest::qWait(50);
-    ASSERT_FALSE(W->Running());
+    ASSERT_TRUE(
+        marelog::testing::QtWaitUntil([&] { return !W->Running(); }, "the analysis to end"));
     ASSERT_EQ(W->ReflectionAnalysisIrregularResultsOutputArray.size(), 2u);
     // File 0 gets the test's own target; file 1 a target of its own.
     for (auto& p : W->Inputs.FilesTestParameters) p.ChannelSpecParOverride.clear();

@@ -18,6 +18,7 @@
 #include "analysis/timeseries/timeseries_exports.h"
 #include "datafiles/forms/data_file_host.h"
 #include "presentation/main_window_values.h"
+#include "testing/qt_wait.h"
 #include "testing/test_support.h"
 #include "ui/forms/recording_prompt_test_support.h"
 #include "ui/forms/sort_list_view.h"
@@ -117,10 +118,9 @@ struct TWindow {
   }
   TTimeSeriesFreqChart* Chart() const { return form->FreqChart; }
   TChartSeries* Series(int k) const { return Chart()->ChartFreqDomain->Series(k); }
-  bool Run() {
+  ::testing::AssertionResult Run() {
     form->ButtonStartCalcClick();
-    for (int i = 0; i < 1200 && form->Running(); ++i) QTest::qWait(50);
-    return !form->Running();
+    return marelog::testing::QtWaitUntil([&] { return !form->Running(); }, "the analysis to end");
   }
   void Select(int entry) { Chart()->ComboBoxSpectraSelectDataFile->setCurrentIndex(entry); }
 };

@@ -21,6 +21,7 @@
 #include "analysis/timeseries/timeseries_test_support.h"
 #include "datafiles/forms/form_add_file.h"
 #include "datafiles/forms/form_specify_new_directory.h"
+#include "testing/qt_wait.h"
 #include "ui/charts/chart.h"
 #include "ui/forms/recording_prompt_test_support.h"
 #include "ui/forms/sort_list_view.h"
@@ -81,10 +82,8 @@ struct TWindow {
     Form->activateWindow();
     return QTest::qWaitForWindowActive(Form.get());
   }
-  bool WaitFinished() {
-    // Bounded: a run of a few small files ends well within this.
-    for (int i = 0; i < 1200 && Form->Running(); ++i) QTest::qWait(50);
-    return !Form->Running();
+  ::testing::AssertionResult WaitFinished() {
+    return marelog::testing::QtWaitUntil([&] { return !Form->Running(); }, "the analysis to end");
   }
   static void Type(QLineEdit* e, const char* text) {
     e->setText(text);
@@ -484,9 +483,7 @@ TEST(TimeSeriesWindowRun, CalcFromFileIsDisabledWhileTheRunGoes) {
   f.ButtonStartCalcClick();
   ASSERT_TRUE(f.Running()) << w.Prompt.Last();
   EXPECT_FALSE(f.ButtonCalcEigenFreqAndDampingRatioFromFile->isEnabled());
-  for (const marelog::testing::TDeadline deadline; f.Running() && deadline.Open();)
-    QTest::qWait(20);
-  ASSERT_FALSE(f.Running());
+  ASSERT_TRUE(marelog::testing::QtWaitUntil([&] { return !f.Running(); }, "the analysis to end"));
   EXPECT_TRUE(f.ButtonCalcEigenFreqAndDampingRatioFromFile->isEnabled());
 }
 

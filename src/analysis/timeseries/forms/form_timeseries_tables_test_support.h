@@ -13,6 +13,7 @@
 
 #include "analysis/timeseries/forms/form_timeseries_main.h"
 #include "datafiles/forms/data_file_host.h"
+#include "testing/qt_wait.h"
 #include "testing/test_support.h"
 #include "ui/forms/recording_prompt_test_support.h"
 
@@ -75,17 +76,21 @@ struct TWindowFixture {
     emit e->editingFinished();
   }
 
-  // Takes `count` seas (file k with amplitude 0.01 k) and runs them; true when the run ended.
-  bool Run(int count) {
+  // Takes `count` seas (file k with amplitude 0.01 k) and runs them; success when the run ended
+  // with its frequency-domain results shown.
+  ::testing::AssertionResult Run(int count) {
     for (int k = 1; k <= count; ++k)
       Files.push_back(WriteSea(Dir, "sea" + std::to_string(k) + ".dat", 0.01 * k));
     Form->NumberOfProcessors = 4;
     Form->TakeQueuedDataFiles(Files);
     TypeSeaInputs(Form.get());
     Form->ButtonStartCalcClick();
-    // Bounded: a run of a few small files ends well within this.
-    for (int i = 0; i < 1200 && Form->Running(); ++i) QTest::qWait(100);
-    return !Form->Running() && Form->GroupBoxOutputFreqDomainAnalysis->isVisibleTo(Form.get());
+    ::testing::AssertionResult ended =
+        marelog::testing::QtWaitUntil([&] { return !Form->Running(); }, "the analysis to end");
+    if (!ended) return ended;
+    if (!Form->GroupBoxOutputFreqDomainAnalysis->isVisibleTo(Form.get()))
+      return ::testing::AssertionFailure() << "the frequency-domain results are not shown";
+    return ended;
   }
 };
 

@@ -14,6 +14,7 @@
 #include "analysis/timeseries/forms/form_timeseries_peak_papers.h"
 #include "analysis/timeseries/forms/form_timeseries_tables_test_support.h"
 #include "datafiles/forms/data_file_host.h"
+#include "testing/qt_wait.h"
 #include "testing/test_support.h"
 #include "types/number_text.h"
 #include "ui/forms/add_distribution_dialog.h"
@@ -94,8 +95,8 @@ TEST(TimeSeriesTimeChart, RunOfTwoFilesDrawsEveryElevationGraph) {
   Type(form.Edit(C::EditWaterDepth), "0.5");
   Type(form.Edit(C::EditSeaBedSlope), "0");
   form.ButtonStartCalcClick();
-  for (int i = 0; i < 1200 && form.Running(); ++i) QTest::qWait(100);
-  ASSERT_FALSE(form.Running());
+  ASSERT_TRUE(
+      marelog::testing::QtWaitUntil([&] { return !form.Running(); }, "the analysis to end"));
   TFormTimeSeriesTimeChart* ch = w.Chart();
   const auto& out = form.Model.Results.TimeSeriesAnalysisIrregularResultsOutputWaveElevationArray;
   ASSERT_EQ(out.size(), 2u);

@@ -17,6 +17,7 @@
 #include "analysis/timeseries/forms/form_timeseries_time_chart.h"
 #include "datafiles/forms/data_file_host.h"
 #include "presentation/series_text.h"
+#include "testing/qt_wait.h"
 #include "testing/test_support.h"
 #include "ui/forms/recording_prompt_test_support.h"
 
@@ -64,8 +65,7 @@ TEST(TimeSeriesExportAll, WindowExportsEveryKindOfEachEntryUnderItsName) {
     Type(w.Edit(C::EditWaterDepth), "0.5");
     Type(w.Edit(C::EditSeaBedSlope), "0");
     w.ButtonStartCalcClick();
-    for (int i = 0; i < 1200 && w.Running(); ++i) QTest::qWait(100);
-    ASSERT_FALSE(w.Running());
+    ASSERT_TRUE(marelog::testing::QtWaitUntil([&] { return !w.Running(); }, "the analysis to end"));
     ASSERT_FALSE(w.GroupBoxOutputFreqDomainAnalysis->isHidden());
     ASSERT_EQ(w.Model.Tables.SpectraSelectDataFile.Items.size(), 4u);
     EXPECT_EQ(w.Model.Tables.SpectraSelectDataFile.Items[3], "sea2.dat Ch: 2");
