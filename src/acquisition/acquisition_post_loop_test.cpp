@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "acquisition/acquisition_run.h"
+#include "acquisition/post_series_test_support.h"
 #include "testing/scripted_prompt.h"
 #include "testing/test_support.h"
 
@@ -22,13 +23,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// A runner that records what it is handed.
-struct TRecordingSeries : TPostAnalysisSeries {
-  std::vector<std::pair<std::string, bool>> files;
-  int ends = 0;
-  void AddFile(const std::string& f, bool last) override { files.emplace_back(f, last); }
-  void EndSeries() override { ++ends; }
-};
+using marelog::testing::TRecordingSeries;
 
 struct TFakeService {
   std::vector<std::shared_ptr<TRecordingSeries>> series;

@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "acquisition/acquisition_log.h"
-#include "acquisition/acquisition_setup.h"
+#include "acquisition/unique_file_name.h"
 #include "numeric/calibration_expression.h"
 #include "types/email_sender.h"
 #include "types/number_text.h"
@@ -1635,10 +1635,6 @@ void TAcquisitionRun::CompleteFinish() {
     }
     // A completed test hands its main file to the series' runner (a failed one does not) before
     // any closing box: an unattended series has its last file analysed without a click.
-    if (cfg_.EnableFileStoring && error <= 0 && sv_.PostAnalysis && !s_.DataFileNames.empty()) {
-      if (error == ae::Idle) sv_.PostAnalysis->Push(s_.DataFileNames[0]);
-      if (seriesEnds) sv_.PostAnalysis->Finish();
-    }
     if (postRunner_ && cfg_.EnableFileStoring && error == ae::Idle && !s_.DataFileNames.empty()) {
       postRunner_->AddFile(s_.DataFileNames[0], seriesEnds);
     }

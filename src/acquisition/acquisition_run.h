@@ -25,7 +25,6 @@
 #include "acquisition/boards/open_layers_backend.h"
 #include "acquisition/high_performance_counter.h"
 #include "acquisition/output_rules.h"
-#include "acquisition/post_analysis_queue.h"
 #include "acquisition/run_state.h"
 #include "acquisition/scan_calibration.h"
 #include "acquisition/storing_thread.h"
@@ -111,7 +110,6 @@ struct TAcquisitionServices {
   std::function<double()> Random;    // uniform [0, 1) of the demo trigger; default: mt19937
   std::function<std::uintmax_t(const std::string& Path)> FreeSpace;  // default: filesystem
   std::function<void(const std::string&)> AddRecentFile;
-  TPostAnalysisQueue* PostAnalysis = nullptr;
   // Reads the post-analysis project and makes the series' runner; empty: the program's
   // (PostAnalysisServiceHook).
   TPostAnalysisService PostAnalyses;

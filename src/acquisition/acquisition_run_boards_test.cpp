@@ -15,7 +15,7 @@
 #include "acquisition/acquisition_run.h"
 #include "acquisition/boards/simulated_nidaqmx_test_fixture.h"
 #include "acquisition/boards/simulated_open_layers.h"
-#include "acquisition/post_analysis_queue.h"
+#include "acquisition/post_series_test_support.h"
 #include "testing/scripted_prompt.h"
 #include "testing/test_support.h"
 
@@ -116,7 +116,10 @@ class NIRun : public TSimulatedNIDAQmxTest {
     }
     sv.Prompt = &prompt;
     sv.Sounds = &sounds;
-    sv.PostAnalysis = &queue;
+    // Every stored file goes to the series' post-analysis runner.
+    cfg.PostAnalysesProject = (dir_ / "post.MGP").string();
+    marelog::testing::WriteFileBytes(cfg.PostAnalysesProject, "");
+    sv.PostAnalyses = post.Service();
     sv.FailurePause = 0ms;
   }
   void TearDown() override {
@@ -157,7 +160,7 @@ class NIRun : public TSimulatedNIDAQmxTest {
 
   TScriptedPrompt prompt{TPromptAnswer::Yes};
   TRecordingSounds sounds;
-  TPostAnalysisQueue queue;
+  marelog::testing::TRecordingPostAnalyses post;
   TAcquisitionRunConfig cfg;
   TAcquisitionServices sv;
   std::unique_ptr<TAcquisitionRun> run;
@@ -218,7 +221,7 @@ TEST_F(NIRun, HardwareRunStoresEveryScanCalibratedAndSwitchesItsOutputs) {
   EXPECT_EQ(Output("Dev1/port0/line2"), 0);
   EXPECT_EQ(OpenTasks(), 0) << "tasks left after the end";
   EXPECT_TRUE(fs::exists(cfg.DataFile));
-  EXPECT_EQ(queue.Pending(), 1u);
+  EXPECT_EQ(post.Handed(), 1u);
   ASSERT_EQ(sounds.played.size(), 1u);
   EXPECT_TRUE(sounds.played[0].first);
 }
@@ -259,7 +262,7 @@ TEST_F(NIRun, FailuresEndThroughTheEndOfATestWithTheirTextsAndOutputsOff) {
     EXPECT_EQ(OpenTasks(), 0);
     ASSERT_FALSE(sounds.played.empty());
     EXPECT_FALSE(sounds.played.back().first);
-    EXPECT_EQ(queue.Pending(), 0u);
+    EXPECT_EQ(post.Handed(), 0u);
     EXPECT_FALSE(run->ControlsLocked());
   }
 }

@@ -17,7 +17,7 @@
 
 #include "acquisition/acquisition_log.h"
 #include "acquisition/boards/simulated_open_layers.h"
-#include "acquisition/post_analysis_queue.h"
+#include "acquisition/post_series_test_support.h"
 #include "datafiles/kvx_channel_files.h"
 #include "datafiles/kvx_header.h"
 #include "testing/scripted_prompt.h"
@@ -85,7 +85,7 @@ struct TDemoRun {
   TScriptedPrompt prompt{TPromptAnswer::Yes};
   TRecordingSounds sounds;
   TRecordingOutputs outputs;
-  TPostAnalysisQueue queue;
+  marelog::testing::TRecordingPostAnalyses post;
   TAcquisitionRunConfig cfg;
   std::unique_ptr<TAcquisitionRun> run;
   double randomValue = 0.0;
@@ -114,7 +114,10 @@ struct TDemoRun {
     sv.Prompt = &prompt;
     sv.Sounds = &sounds;
     sv.Outputs = &outputs;
-    sv.PostAnalysis = &queue;
+    // Every stored file goes to the series' post-analysis runner.
+    cfg.PostAnalysesProject = (dir / "post.MGP").string();
+    marelog::testing::WriteFileBytes(cfg.PostAnalysesProject, "");
+    sv.PostAnalyses = post.Service();
     sv.FailurePause = 0ms;
     sv.DemoSeed = 7;
     sv.Random = [this] { return randomValue; };
@@ -170,8 +173,8 @@ TEST(AcquisitionRun, NormalEndStoresEveryScanCalibratedAndReportsSuccess) {
     ++scans;
   }
   EXPECT_EQ(scans, 400u) << text.substr(0, 1500);
-  EXPECT_EQ(t.queue.Pending(), 1u);
-  EXPECT_TRUE(t.queue.Finished());
+  EXPECT_EQ(t.post.Handed(), 1u);
+  EXPECT_TRUE(t.post.SeriesEnded());
   EXPECT_FALSE(t.run->ControlsLocked());
 }
 
@@ -318,7 +321,7 @@ TEST(AcquisitionRun, StopAndFailuresEndThroughTheEndOfATestWithOutputsOff) {
     EXPECT_FALSE(t.run->Rules().AnyOutputOn()) << c.name;
     ASSERT_FALSE(t.sounds.played.empty()) << c.name;
     EXPECT_FALSE(t.sounds.played.back().first) << c.name;
-    EXPECT_EQ(t.queue.Pending(), 0u) << c.name << ": a failed test is queued";
+    EXPECT_EQ(t.post.Handed(), 0u) << c.name << ": a failed test is handed over";
     EXPECT_FALSE(t.run->ControlsLocked()) << c.name;
     if (c.code == 9) {
       // The storing thread's reason: the file and the cause.
@@ -382,7 +385,7 @@ TEST(AcquisitionRun, BatchRunsEveryJobAndQueuesEachFile) {
   t.Drive();
   ASSERT_TRUE(t.run->Idle());
   EXPECT_EQ(t.run->TestsFinished(), 3);
-  EXPECT_EQ(t.queue.Pending(), 3u);
+  EXPECT_EQ(t.post.Handed(), 3u);
   for (int j = 0; j < 3; ++j) EXPECT_TRUE(fs::exists(t.cfg.BatchList[j].DataFileName));
   EXPECT_TRUE(t.prompt.Saw("Sampling finished successfully"));
 }
@@ -727,6 +730,7 @@ TEST(AcquisitionRun, TheSoftwareTriggerChosenForTheDemoBoardIsHandedBack) {
     sv.Prompt = &t.prompt;
     sv.SoftwareTriggerChosen = [&](const std::string& trigger) { chosen.push_back(trigger); };
     TAcquisitionRun run(sv);
+    t.cfg.PostAnalysesProject.clear();  // these services run no post analyses
     t.cfg.TriggerMode = "Hardware";
     t.cfg.SoftwareTrigger = "MMTimer";
     t.cfg.EnableFileStoring = false;
@@ -834,23 +838,6 @@ TEST(AcquisitionRun, DataTranslationSingleValuesFollowTheBoardAndRulesDriveItsOu
       EXPECT_TRUE(prompt.Saw("Sampling finished successfully"));
     }
   }
-}
-
-TEST(PostAnalysisQueue, EveryFileIsTakenOnceAndTheRunnerEndsWithTheSeries) {
-  TPostAnalysisQueue q;
-  std::vector<std::string> taken;
-  std::thread runner([&] {
-    while (auto f = q.Take()) taken.push_back(*f);
-  });
-  for (int i = 0; i < 100; ++i) q.Push("file" + std::to_string(i));
-  q.Finish();
-  runner.join();
-  ASSERT_EQ(taken.size(), 100u);
-  for (int i = 0; i < 100; ++i) EXPECT_EQ(taken[i], "file" + std::to_string(i));
-  TPostAnalysisQueue abandoned;
-  abandoned.Push("x");
-  abandoned.Abandon();
-  EXPECT_FALSE(abandoned.Take().has_value());
 }
 
 TEST(AcquisitionLog, LinesAreWindows1252WithCrLfAndCarriageReturnsAsBlanks) {

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
-#include <filesystem>
 #include <system_error>
 
 #include "datafiles/test_description.h"
@@ -468,17 +467,4 @@ bool RemoveBatchJob(DataAcqBatchArray& L, std::int32_t Row) {
   if (Row < 0 || Row >= static_cast<std::int32_t>(L.size())) return false;
   L.erase(L.begin() + Row);
   return true;
-}
-
-std::string UniqueDataFileName(const std::string& Path) {
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  if (!fs::exists(Path, ec)) return Path;
-  const fs::path p(Path);
-  const std::string stem = (p.parent_path() / p.stem()).string();
-  const std::string ext = p.extension().string();
-  for (int k = 2;; ++k) {
-    const std::string candidate = stem + "_" + std::to_string(k) + ext;
-    if (!fs::exists(candidate, ec)) return candidate;
-  }
 }

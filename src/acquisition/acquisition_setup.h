@@ -200,10 +200,6 @@ TAcquisitionRunConfig MakeRunConfig(const TAcquisitionSetup& S, double SampleFre
                                     double SampleDuration, std::int32_t NumberOfChannels,
                                     double AfterTestPause, const TDynamicVectorString& Header);
 
-// The path itself when no file has that name, else the first free of "<stem>_2<ext>",
-// "<stem>_3<ext>", ... in the same folder (continuous mode never overwrites a file).
-std::string UniqueDataFileName(const std::string& Path);
-
 // Moves a batch job: the move and remove commands of the batch editor. Rows outside the list
 // change nothing and return false.
 bool MoveBatchJob(DataAcqBatchArray& List, std::int32_t From, std::int32_t To);

@@ -12,6 +12,7 @@
 #include "acquisition/acquisition_project.h"
 #include "acquisition/board_detection.h"
 #include "acquisition/online_display.h"
+#include "acquisition/unique_file_name.h"
 #include "testing/scripted_prompt.h"
 #include "types/errors.h"
 

@@ -10,7 +10,6 @@
 #include <thread>
 
 #include "acquisition/acquisition_run.h"
-#include "acquisition/post_analysis_queue.h"
 #include "testing/scripted_prompt.h"
 #include "testing/test_support.h"
 
@@ -519,7 +518,6 @@ TEST(MultipleDataFiles, AChannelWhoseFileWasRemovedIsStoredInTheFirstFile) {
   using namespace std::chrono_literals;
   marelog::testing::TempDir dir;
   TScriptedPrompt prompt{TPromptAnswer::Yes};
-  TPostAnalysisQueue queue;
   TAcquisitionRunConfig cfg;
   cfg.SoftwareTrigger = "Manual";
   cfg.SampleFreq = 100.0;
@@ -546,7 +544,6 @@ TEST(MultipleDataFiles, AChannelWhoseFileWasRemovedIsStoredInTheFirstFile) {
 
   TAcquisitionServices sv;
   sv.Prompt = &prompt;
-  sv.PostAnalysis = &queue;
   sv.FailurePause = 0ms;
   sv.DemoSeed = 7;
   TAcquisitionRun run(sv);

@@ -58,7 +58,20 @@ void TDXMeasureSource::SetMeasureSourceState(TDXMeasureSourceState state) {
   for (TDXMeasureLink* link : links) link->StateNotify(state);
 }
 
-TDXMeasureLink::~TDXMeasureLink() { SetMeasureSource(nullptr); }
+void TDXMeasureSource::ForgetMeasureLink(TDXMeasureLink* link) {
+  link->FMeasureSource = nullptr;
+  const std::ptrdiff_t i = LinkIndex(link);
+  if (i < 0) return;
+  FHarmonize.erase(FHarmonize.begin() + i);
+  FMeasureLinks.erase(FMeasureLinks.begin() + i);
+}
+
+// The link leaves its source as RemoveMeasureLink would have it leave, but without the call of
+// its own UpdateSettings (which would fire nothing, the source being gone): a virtual call from
+// a destructor does not reach a derived link.
+TDXMeasureLink::~TDXMeasureLink() {
+  if (FMeasureSource != nullptr) FMeasureSource->ForgetMeasureLink(this);
+}
 
 void TDXMeasureLink::SetMeasureSource(TDXMeasureSource* Value) {
   if (Value == FMeasureSource) return;

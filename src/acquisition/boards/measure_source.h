@@ -93,7 +93,11 @@ class TDXMeasureSource {
   TDXMeasureSourceState FMeasureSourceState = TDXMeasureSourceState::mssStop;
 
  private:
+  friend class TDXMeasureLink;
   std::ptrdiff_t LinkIndex(const TDXMeasureLink* link) const;
+  // Drops the link's entry and flag and clears its source without calling the link: the
+  // detach of a link that is being destroyed.
+  void ForgetMeasureLink(TDXMeasureLink* link);
 };
 
 // A measure source that takes its data from another measure source.

@@ -107,12 +107,19 @@ TEST(MeasureSource, DestroyingTheSourceDetachesItsLinks) {
   EXPECT_EQ(c.settings, 1);
   link.StateNotify(TDXMeasureSourceState::mssRun);
   EXPECT_EQ(c.states, 0);
-  // A link destroyed before its source leaves the source's list.
+  // A link destroyed before its source leaves the source's list, and takes its own flag along:
+  // the flags of the links left stay theirs.
   TTestSource source;
+  TDXMeasureLink kept;
   {
     TDXMeasureLink shortLived;
     shortLived.SetMeasureSource(&source);
+    kept.SetMeasureSource(&source);
+    ASSERT_TRUE(kept.SetHarmonize(true));
   }
+  ASSERT_EQ(source.MeasureLinks(), (std::vector<TDXMeasureLink*>{&kept}));
+  EXPECT_TRUE(source.GetHarmonizeData(&kept));
+  kept.SetMeasureSource(nullptr);
   EXPECT_TRUE(source.MeasureLinks().empty());
 }
 

@@ -1,0 +1,53 @@
+#pragma once
+// A post-analysis service for tests of the acquisition run: every project reads as one step, and
+// the runner of each series records the files it is handed.
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "analysis/shared/post_analysis_service.h"
+
+namespace marelog::testing {
+
+// A runner that records what it is handed.
+struct TRecordingSeries : TPostAnalysisSeries {
+  std::vector<std::pair<std::string, bool>> files;  // the file and its Last mark
+  int ends = 0;
+  void AddFile(const std::string& f, bool last) override { files.emplace_back(f, last); }
+  void EndSeries() override { ++ends; }
+};
+
+struct TRecordingPostAnalyses {
+  std::vector<std::shared_ptr<TRecordingSeries>> series;
+
+  TPostAnalysisService Service() {
+    TPostAnalysisService s;
+    s.ReadProject = [](const std::string&, TDynamicVectorDataAcqPostAnalysisOptions& steps) {
+      steps.assign(1, TDataAcqPostAnalysisOptions{});
+      return true;
+    };
+    s.CreateRunner = [this](const TDynamicVectorDataAcqPostAnalysisOptions&,
+                            std::function<void(const std::string&)>) {
+      series.push_back(std::make_shared<TRecordingSeries>());
+      return series.back();
+    };
+    return s;
+  }
+  // The files handed to the runners of all series.
+  std::size_t Handed() const {
+    std::size_t n = 0;
+    for (const auto& s : series) n += s->files.size();
+    return n;
+  }
+  // The latest series has ended: its last file came marked as the last, or it was ended.
+  bool SeriesEnded() const {
+    if (series.empty()) return false;
+    const TRecordingSeries& s = *series.back();
+    return s.ends > 0 || (!s.files.empty() && s.files.back().second);
+  }
+};
+
+}  // namespace marelog::testing
