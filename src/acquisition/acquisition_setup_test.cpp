@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <numbers>
 
@@ -13,6 +15,7 @@
 #include "acquisition/board_detection.h"
 #include "acquisition/online_display.h"
 #include "acquisition/unique_file_name.h"
+#include "numeric/spectrum.h"
 #include "testing/scripted_prompt.h"
 #include "types/errors.h"
 
@@ -629,6 +632,106 @@ TEST(OnlineDisplay, MeanVarianceAndSpectrumOfASineMatchTheClosedForm) {
   std::vector<TDisplayPoint> pts;
   d.Points(0, pts);
   EXPECT_NEAR(pts.back().T, 2047 / fs, 1e-12);
+}
+
+// Ticks of every size over a ring they pass through many times, three channels, spectra of
+// every third scan in blocks of 64 (several blocks in one tick), chart points of every seventh:
+// sums, range marks, current values, spectra and points are those of the scans taken one at a
+// time as the display's rules say, worked out here from the signal.
+TEST(OnlineDisplay, TicksOfAnySizeGiveTheResultsOfOneScanAtATime) {
+  const int kChannels = 3;
+  const std::int64_t kRing = 500, kScans = 5000;
+  const std::int32_t N = 64, us = 3, ut = 7;
+  const auto raw = [](std::int64_t s, int c) {
+    return std::sin(0.05 * static_cast<double>(s) * (c + 1)) + 0.1 * c +
+           (c == 1 && s == 2222 ? 20.0 : 0.0);
+  };
+  const auto cal = [&](std::int64_t s, int c) { return 3.0 * raw(s, c) - 1.0; };
+  TAcquisitionRunState st;
+  st.NumberOfChannels = kChannels;
+  st.SoftwareBufferSize = static_cast<std::int32_t>(kRing);
+  st.AllocateRings();
+  TOnlineDisplayParams p;
+  p.SampleFreq = 70.0;
+  p.RunTillAborted = true;
+  p.NumberOfChannels = kChannels;
+  p.SoftwareBufferSize = kRing;
+  p.SpectraMaximumUpdateFreq = p.SampleFreq / us;
+  p.TimeSeriesMaximumUpdateFreq = p.SampleFreq / ut;
+  p.SpectraDataNoInFFTBlockAutomatic = false;
+  p.SpectraDataNoInFFTBlock = N;
+  p.SpectraTaperWidth = 0.2;
+  p.SpectraOverlap = 0.2;
+  p.TimeSeriesUpdateMethod = 0;
+  p.TimeSeriesLengtOfXAxis = 20.0;
+  p.UpperMark = {5.0, 5.0, 5.0};
+  p.LowerMark = {-5.0, -5.0, -5.0};
+  TOnlineDisplayModel d;
+  d.Prepare(p);
+  ASSERT_EQ(d.UnderSamplingSpectra(), us);
+  ASSERT_EQ(d.UnderSamplingTimeSeries(), ut);
+  const std::int64_t ticks[] = {1, 2, 37, 499, 500, 1, 64, 3, 450, 192, 250, 13};
+  std::int64_t F = 0;
+  for (std::size_t t = 0; F < kScans; ++t) {
+    const std::int64_t to = std::min(kScans, F + ticks[t % std::size(ticks)]);
+    for (std::int64_t s = F; s < to; ++s)
+      for (int c = 0; c < kChannels; ++c) {
+        st.DataBuffer.Store(s % kRing, c, raw(s, c));
+        st.DataBufferIncludingCalibFunction.Store(s % kRing, c, cal(s, c));
+      }
+    F = to;
+    st.PublishSampleNo(F);
+    ASSERT_TRUE(d.Tick(st, F));
+  }
+  // The same one scan at a time, from the signal.
+  const TCosineTaper taper(N, 0.2);
+  const std::int32_t keep = static_cast<std::int32_t>(std::nearbyint(N * 0.2));
+  TDynamicVector work(static_cast<std::size_t>(N)), P;
+  for (int c = 0; c < kChannels; ++c) {
+    double sr = 0, sc = 0, qr = 0, qc = 0;
+    for (std::int64_t s = 0; s < kScans; ++s) {
+      sr += raw(s, c);
+      sc += cal(s, c);
+      qr += raw(s, c) * raw(s, c);
+      qc += cal(s, c) * cal(s, c);
+    }
+    const double n = static_cast<double>(kScans);
+    EXPECT_EQ(d.Mean(c, false), sr / n) << c;
+    EXPECT_EQ(d.Mean(c, true), sc / n) << c;
+    EXPECT_EQ(d.Variance(c, false), std::max(0.0, qr / n - (sr / n) * (sr / n))) << c;
+    EXPECT_EQ(d.Variance(c, true), std::max(0.0, qc / n - (sc / n) * (sc / n))) << c;
+    EXPECT_EQ(d.OutOfRange(c), c == 1) << c;
+    EXPECT_EQ(d.Current(c, false), raw(kScans - 1, c)) << c;
+    EXPECT_EQ(d.Current(c, true), cal(kScans - 1, c)) << c;
+    // Blocks of the under-sampled values (scans s with s + 1 a multiple of 3), each starting
+    // with the last keep values of the one before; the spectra are their running mean.
+    for (const bool calibrated : {false, true}) {
+      std::vector<double> values;
+      for (std::int64_t s = us - 1; s < kScans; s += us)
+        values.push_back(calibrated ? cal(s, c) : raw(s, c));
+      std::vector<double> mean(static_cast<std::size_t>(N / 2), 0.0);
+      int blocks = 0;
+      for (std::size_t start = 0; start + static_cast<std::size_t>(N) <= values.size();
+           start += static_cast<std::size_t>(N - keep), ++blocks) {
+        taper.Apply(values.data() + start, work.data());
+        CalcPeriodogram(p.SampleFreq / us, N, work, P);
+        for (std::size_t j = 0; j < mean.size(); ++j)
+          mean[j] = (blocks * mean[j] + P[j]) / (blocks + 1.0);
+      }
+      EXPECT_EQ(d.NumOfSubSeries(), blocks);
+      EXPECT_EQ(d.Spectrum(c, calibrated), mean) << c << (calibrated ? " calibrated" : " raw");
+    }
+    // The floating window's points: every seventh scan, the newest ones.
+    std::vector<TDisplayPoint> pts;
+    d.Points(c, pts);
+    ASSERT_FALSE(pts.empty());
+    std::int64_t s = (kScans - 1) / ut * ut;
+    for (std::size_t k = pts.size(); k-- > 0; s -= ut) {
+      ASSERT_EQ(pts[k].T, static_cast<double>(s) / p.SampleFreq) << k;
+      ASSERT_EQ(pts[k].Raw, raw(s, c)) << k;
+      ASSERT_EQ(pts[k].Calibrated, cal(s, c)) << k;
+    }
+  }
 }
 
 TEST(OnlineDisplay, RatesTextsAndBlockLength) {

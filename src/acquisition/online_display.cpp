@@ -6,6 +6,32 @@
 
 #include "numeric/spectrum.h"
 
+namespace {
+
+// Raw and calibrated values of one chunk of scans together (32 KB).
+constexpr std::size_t kChunkValues = 4096;
+
+// The sums and range marks of m scans of nc channels (scan-major), a scan at a time; the
+// arrays do not overlap, so the channels of a scan go in vector lanes.
+void AddScans(const double* __restrict Raw, const double* __restrict Cal, std::size_t m,
+              std::size_t nc, const double* __restrict Upper, const double* __restrict Lower,
+              double* __restrict SumRaw, double* __restrict SumCal, double* __restrict SqrRaw,
+              double* __restrict SqrCal, char* __restrict Marks) {
+  for (std::size_t k = 0; k < m; ++k) {
+    const double* r = Raw + k * nc;
+    const double* c = Cal + k * nc;
+    for (std::size_t i = 0; i < nc; ++i) {
+      Marks[i] |= static_cast<char>((r[i] >= Upper[i]) | (r[i] <= Lower[i]));
+      SumRaw[i] += r[i];
+      SumCal[i] += c[i];
+      SqrRaw[i] += r[i] * r[i];
+      SqrCal[i] += c[i] * c[i];
+    }
+  }
+}
+
+}  // namespace
+
 std::int32_t UnderSampling(double SampleFreq, double MaximumUpdateFreq) {
   if (MaximumUpdateFreq > 0 && SampleFreq > MaximumUpdateFreq)
     return static_cast<std::int32_t>(std::ceil(SampleFreq / MaximumUpdateFreq));
@@ -84,8 +110,9 @@ void TOnlineDisplayModel::Prepare(const TOnlineDisplayParams& P) {
   minCal_.assign(nc, 1e100);
   maxRaw_.assign(nc, -1e100);
   maxCal_.assign(nc, -1e100);
-  row_.assign(nc, 0.0);
-  rowCal_.assign(nc, 0.0);
+  chunkScans_ = std::clamp<std::size_t>(kChunkValues / 2 / std::max<std::size_t>(nc, 1), 16, 1024);
+  chunkRaw_.assign(chunkScans_ * std::max<std::size_t>(nc, 1), 0.0);
+  chunkCal_.assign(chunkScans_ * std::max<std::size_t>(nc, 1), 0.0);
 }
 
 void TOnlineDisplayModel::AddPoint(std::size_t i, const TDisplayPoint& P) {
@@ -128,8 +155,11 @@ bool TOnlineDisplayModel::Tick(const TAcquisitionRunState& S, std::int64_t F) {
   const auto nc = static_cast<std::size_t>(std::min<std::int32_t>(
       channels_, std::min(S.DataBuffer.Columns(), S.DataBufferIncludingCalibFunction.Columns())));
   const std::int64_t first = lapped ? F - size : latest_;
-  // Per scan: the two rows are read once, then plain loops over the channels (sums and range
-  // marks every scan, the spectrum blocks and chart points only when due).
+  // The scans go in chunks of consecutive ring rows (a chunk ends at the ring's end): the
+  // chunk's rows are copied out once, then the sums and range marks run over them scan by scan,
+  // the due spectrum values go into the blocks a channel at a time (one run of consecutive
+  // places per channel instead of one store per channel and scan), and the chart points are
+  // added. The three keep their order per channel, so the results are those of a scan at a time.
   const double* upper = p_.UpperMark.data();
   const double* lower = p_.LowerMark.data();
   double* sumRaw = sumRaw_.data();
@@ -137,36 +167,62 @@ bool TOnlineDisplayModel::Tick(const TAcquisitionRunState& S, std::int64_t F) {
   double* sqrRaw = sqrRaw_.data();
   double* sqrCal = sqrCal_.data();
   char* marks = outOfRange_.data();
-  const double* r = row_.data();
-  const double* c = rowCal_.data();
-  for (std::int64_t s = first; s < F; ++s) {
-    const std::int64_t row = s % size;
-    S.DataBuffer.LoadRow(row, static_cast<std::int32_t>(nc), row_.data());
-    S.DataBufferIncludingCalibFunction.LoadRow(row, static_cast<std::int32_t>(nc), rowCal_.data());
-    for (std::size_t i = 0; i < nc; ++i) {
-      marks[i] |= static_cast<char>((r[i] >= upper[i]) | (r[i] <= lower[i]));
-      sumRaw[i] += r[i];
-      sumCal[i] += c[i];
-      sqrRaw[i] += r[i] * r[i];
-      sqrCal[i] += c[i] * c[i];
+  const auto columns = static_cast<std::int32_t>(nc);
+  const auto us = static_cast<std::int64_t>(usSpectra_);
+  std::size_t lastScan = 0;
+  for (std::int64_t s0 = first; s0 < F;) {
+    const std::int64_t row0 = s0 % size;
+    const auto m = static_cast<std::size_t>(
+        std::min({static_cast<std::int64_t>(chunkScans_), F - s0, size - row0}));
+    for (std::size_t k = 0; k < m; ++k) {
+      const auto row = row0 + static_cast<std::int64_t>(k);
+      S.DataBuffer.LoadRow(row, columns, chunkRaw_.data() + k * nc);
+      S.DataBufferIncludingCalibFunction.LoadRow(row, columns, chunkCal_.data() + k * nc);
     }
-    if (p_.Spectra && (s + 1) % usSpectra_ == 0) {
-      const auto at = static_cast<std::size_t>(++place_);
-      for (std::size_t i = 0; i < nc; ++i) {
-        blockRaw_[i][at] = r[i];
-        blockCal_[i][at] = c[i];
+    AddScans(chunkRaw_.data(), chunkCal_.data(), m, nc, upper, lower, sumRaw, sumCal, sqrRaw,
+             sqrCal, marks);
+    if (p_.Spectra) {
+      // Scan s is due when (s + 1) is a multiple of the under-sampling.
+      auto k = static_cast<std::size_t>((us - (s0 + 1) % us) % us);
+      while (k < m) {
+        const std::size_t due = (m - 1 - k) / static_cast<std::size_t>(us) + 1;
+        const std::size_t q = std::min(due, static_cast<std::size_t>(n_ - 1 - place_));
+        const auto at = static_cast<std::size_t>(place_ + 1);
+        const std::size_t step = static_cast<std::size_t>(us) * nc;
+        for (std::size_t i = 0; i < nc; ++i) {
+          const double* r = chunkRaw_.data() + k * nc + i;
+          const double* c = chunkCal_.data() + k * nc + i;
+          double* toRaw = blockRaw_[i].data() + at;
+          double* toCal = blockCal_[i].data() + at;
+          for (std::size_t t = 0; t < q; ++t) {
+            toRaw[t] = r[t * step];
+            toCal[t] = c[t * step];
+          }
+        }
+        place_ += static_cast<std::int32_t>(q);
+        k += q * static_cast<std::size_t>(us);
+        if (place_ + 1 >= n_) SpectrumStep();
       }
-      if (place_ + 1 >= n_) SpectrumStep();
     }
-    if (p_.TimeSeries && s % usTime_ == 0) {
-      const double t = static_cast<double>(s) / p_.SampleFreq;
-      for (std::size_t i = 0; i < nc; ++i) AddPoint(i, TDisplayPoint{t, r[i], c[i]});
-      lastT_ = t;
+    if (p_.TimeSeries) {
+      for (std::size_t k = 0; k < m; ++k) {
+        const std::int64_t s = s0 + static_cast<std::int64_t>(k);
+        if (s % usTime_ != 0) continue;
+        const double* r = chunkRaw_.data() + k * nc;
+        const double* c = chunkCal_.data() + k * nc;
+        const double t = static_cast<double>(s) / p_.SampleFreq;
+        for (std::size_t i = 0; i < nc; ++i) AddPoint(i, TDisplayPoint{t, r[i], c[i]});
+        lastT_ = t;
+      }
     }
+    lastScan = m - 1;
+    s0 += static_cast<std::int64_t>(m);
   }
   if (F > first) {
-    std::copy(row_.begin(), row_.begin() + static_cast<std::ptrdiff_t>(nc), currentRaw_.begin());
-    std::copy(rowCal_.begin(), rowCal_.begin() + static_cast<std::ptrdiff_t>(nc),
+    const auto from = static_cast<std::ptrdiff_t>(lastScan * nc);
+    std::copy(chunkRaw_.begin() + from, chunkRaw_.begin() + from + static_cast<std::ptrdiff_t>(nc),
+              currentRaw_.begin());
+    std::copy(chunkCal_.begin() + from, chunkCal_.begin() + from + static_cast<std::ptrdiff_t>(nc),
               currentCal_.begin());
   }
   latest_ = F;

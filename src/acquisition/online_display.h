@@ -123,7 +123,10 @@ class TOnlineDisplayModel {
   double pageStart_ = 0.0;
   double lastT_ = 0.0;
   std::vector<double> minRaw_, maxRaw_, minCal_, maxCal_;
-  std::vector<double> row_, rowCal_;  // the scan being read, raw and calibrated
+  // Consecutive scans read at a time, raw and calibrated (scan-major, a scan's channels
+  // together), sized by Prepare so that both stay in the first level cache.
+  std::size_t chunkScans_ = 1;
+  std::vector<double> chunkRaw_, chunkCal_;
 };
 
 // The value texts of the list: "+1.234 V" (raw) or "+12.346" (calibrated); variance "0.00123 V²".

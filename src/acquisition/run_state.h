@@ -31,6 +31,33 @@ class TScanRing {
     return std::atomic_ref<double>(const_cast<double&>(values_[Index(Row, Column)]))
         .load(std::memory_order_relaxed);
   }
+  // Tiles of consecutive rows Row .. Row + Count - 1 (within the ring, not across its end) of the
+  // columns List[0 .. ListSize - 1]: the value of row Row + i in column List[j] is at
+  // Dest[j * Stride + i] (Src for stores). A column at a time: its values are Columns() apart in
+  // the ring and side by side in the tile.
+  void LoadTile(std::int64_t Row, std::size_t Count, const std::int32_t* List, std::size_t ListSize,
+                double* Dest, std::size_t Stride) const {
+    const double* base = values_.data() + Index(Row, 0);
+    const auto columns = static_cast<std::size_t>(columns_);
+    for (std::size_t j = 0; j < ListSize; ++j, Dest += Stride) {
+      const double* from = base + List[j];
+      for (std::size_t i = 0; i < Count; ++i, from += columns) {
+        Dest[i] =
+            std::atomic_ref<double>(const_cast<double&>(*from)).load(std::memory_order_relaxed);
+      }
+    }
+  }
+  void StoreTile(std::int64_t Row, std::size_t Count, const std::int32_t* List,
+                 std::size_t ListSize, const double* Src, std::size_t Stride) {
+    double* base = values_.data() + Index(Row, 0);
+    const auto columns = static_cast<std::size_t>(columns_);
+    for (std::size_t j = 0; j < ListSize; ++j, Src += Stride) {
+      double* to = base + List[j];
+      for (std::size_t i = 0; i < Count; ++i, to += columns) {
+        std::atomic_ref<double>(*to).store(Src[i], std::memory_order_relaxed);
+      }
+    }
+  }
   // Copies the first Count columns of a row into Dest.
   void LoadRow(std::int64_t Row, std::int32_t Count, double* Dest) const {
     const std::size_t base = Index(Row, 0);

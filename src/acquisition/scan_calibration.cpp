@@ -36,10 +36,14 @@ void TScanCalibration::Setup(const TChannelsArray& Channels, std::size_t Count) 
     }
     channels_.push_back(std::move(k));
   }
-  const std::size_t values =
-      std::max<std::size_t>(Count, 1) * static_cast<std::size_t>(kScansPerStep);
+  const std::size_t values = std::max<std::size_t>(Count, 1) * TileStride(Count);
   in_.assign(values, 0.0);
   out_.assign(values, 0.0);
+}
+
+std::size_t TScanCalibration::TileRows(std::size_t Channels) {
+  const std::size_t rows = kTileValues / 2 / std::max<std::size_t>(Channels, 1);
+  return std::clamp<std::size_t>(rows, 8, static_cast<std::size_t>(kScansPerStep));
 }
 
 bool TScanCalibration::Value(std::int32_t c, double Raw, double& Value) {
@@ -70,33 +74,34 @@ bool TScanCalibration::CalibrateRows(const TScanRing& Raw, TScanRing& Calibrated
                                      std::int64_t FirstRow, std::int64_t Rows,
                                      const std::vector<std::int32_t>& ChannelList) {
   const std::int64_t ringRows = Raw.Rows();
-  if (Rows <= 0 || ringRows <= 0) return true;
+  if (Rows <= 0 || ringRows <= 0 || ChannelList.empty()) return true;
   const std::size_t nc = ChannelList.size();
-  const std::size_t step = static_cast<std::size_t>(kScansPerStep);
-  if (in_.size() < nc * step) {  // a list longer than the channels (not the run's)
-    in_.resize(nc * step);
-    out_.resize(nc * step);
+  const std::size_t tile = TileRows(nc);
+  const std::size_t stride = TileStride(nc);
+  if (in_.size() < nc * stride) {  // a list longer than the channels (not the run's)
+    in_.resize(nc * stride);
+    out_.resize(nc * stride);
   }
   double* in = in_.data();
   double* out = out_.data();
   const std::int32_t* list = ChannelList.data();
-  const auto next = [&](std::int64_t r) { return r + 1 >= ringRows ? 0 : r + 1; };
   bool ok = true;
-  std::int64_t row = FirstRow;
+  std::int64_t row = FirstRow % ringRows;
+  if (row < 0) row += ringRows;
   for (std::int64_t done = 0; done < Rows;) {
-    const std::size_t n = static_cast<std::size_t>(std::min(kScansPerStep, Rows - done));
-    std::int64_t r = row;
-    for (std::size_t i = 0; i < n; ++i, r = next(r)) {
-      for (std::size_t j = 0; j < nc; ++j) in[j * step + i] = Raw.Load(r, list[j]);
+    // The rows up to the ring's end, or up to the last one asked for.
+    const std::int64_t run = std::min(Rows - done, ringRows - row);
+    for (std::int64_t t = 0; t < run;) {
+      const std::size_t n =
+          static_cast<std::size_t>(std::min(static_cast<std::int64_t>(tile), run - t));
+      Raw.LoadTile(row + t, n, list, nc, in, stride);
+      for (std::size_t j = 0; j < nc; ++j)
+        ok = CalibrateValues(list[j], in + j * stride, out + j * stride, n) && ok;
+      Calibrated.StoreTile(row + t, n, list, nc, out, stride);
+      t += static_cast<std::int64_t>(n);
     }
-    for (std::size_t j = 0; j < nc; ++j)
-      ok = CalibrateValues(list[j], in + j * step, out + j * step, n) && ok;
-    r = row;
-    for (std::size_t i = 0; i < n; ++i, r = next(r)) {
-      for (std::size_t j = 0; j < nc; ++j) Calibrated.Store(r, list[j], out[j * step + i]);
-    }
-    row = r;
-    done += static_cast<std::int64_t>(n);
+    done += run;
+    row = row + run >= ringRows ? 0 : row + run;
   }
   return ok;
 }

@@ -15,8 +15,15 @@
 
 class TScanCalibration {
  public:
-  // Scans calibrated per step of CalibrateRows.
+  // Scans that a board path hands to CalibrateRows at a time, and the longest tile of rows.
   static constexpr std::int64_t kScansPerStep = 256;
+  // Values of the input and of the result tiles together (32 KB), and the padding between two
+  // channels' values in a tile, so that a tile's channels do not share cache sets.
+  static constexpr std::size_t kTileValues = 4096;
+  static constexpr std::size_t kTilePad = 8;
+  // Rows of one tile for Channels channels, and the distance of two channels' values in it.
+  static std::size_t TileRows(std::size_t Channels);
+  static std::size_t TileStride(std::size_t Channels) { return TileRows(Channels) + kTilePad; }
 
   // Compiles the function of every channel (X bound to a cell of its own). A function that does
   // not compile gives no number for any value. f(offset) is taken once here for a channel that
@@ -34,9 +41,11 @@ class TScanCalibration {
 
   // The channels of the list (each below Count) in the Rows ring rows from FirstRow on (after the
   // ring's last row comes row 0): every value of Raw calibrated as Value does into the same row
-  // and column of Calibrated, kScansPerStep rows of every channel at a time (the rows are read
-  // and written in their order, each channel's values go through the evaluator together). False
-  // when any of them failed; every value is still calibrated and stored.
+  // and column of Calibrated. The rows go in tiles of consecutive rows that stay in the first
+  // level cache (at most kScansPerStep rows; a run of rows across the ring's end is split there
+  // once): each tile's values are taken out channel by channel, each channel's go through the
+  // evaluator together, and the results are stored back channel by channel. False when any of them
+  // failed; every value is still calibrated and stored.
   bool CalibrateRows(const TScanRing& Raw, TScanRing& Calibrated, std::int64_t FirstRow,
                      std::int64_t Rows, const std::vector<std::int32_t>& ChannelList);
 
@@ -57,6 +66,6 @@ class TScanCalibration {
   // n values of channel c from In into Out.
   bool CalibrateValues(std::int32_t c, const double* In, double* Out, std::size_t n);
   std::vector<std::unique_ptr<TChannel>> channels_;
-  // kScansPerStep values of each channel (sized by Setup).
+  // One tile of values of each channel, TileStride apart (sized by Setup).
   std::vector<double> in_, out_;
 };

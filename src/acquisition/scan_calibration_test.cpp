@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -113,6 +115,64 @@ TEST(ScanCalibration, FunctionsWithEffectsAndBrokenFunctions) {
   for (std::int64_t r = 0; r < 300; ++r) ASSERT_TRUE(std::isnan(out.Load(r, 1))) << r;
   double v = 0.0;
   EXPECT_FALSE(cal.Value(1, 1.0, v));
+}
+
+// Many channels of a wide ring, a list in another order than the ring's columns, runs longer
+// than a tile and across the ring's end: every listed value is calibrated as by hand, columns not
+// listed and rows outside the run are not touched.
+TEST(ScanCalibration, TilesOfManyChannelsAcrossTheRingsEnd) {
+  const std::int64_t kRows = 1000;
+  const std::int32_t kColumns = 20;
+  std::vector<TChannelsElement> channels;
+  std::vector<std::function<double(double)>> byHand;
+  for (std::int32_t c = 0; c < kColumns; ++c) {
+    const double k = 0.5 + c;
+    channels.push_back(Channel(std::to_string(k) + "*X+" + std::to_string(c), c % 3 == 0, 0.25));
+    byHand.push_back([k, c](double x) {
+      const double y = k * x + c;
+      return c % 3 == 0 ? y - (k * 0.25 + c) : y;
+    });
+  }
+  channels[7] = Channel("sqrt(X)");  // no number for the negative values
+  byHand[7] = [](double x) { return std::sqrt(x); };
+  TScanCalibration cal;
+  cal.Setup(channels, kColumns);
+  TScanRing in;
+  in.Resize(kRows, kColumns);
+  for (std::int64_t r = 0; r < kRows; ++r)
+    for (std::int32_t c = 0; c < kColumns; ++c)
+      in.Store(r, c, 0.001 * static_cast<double>(r) - 0.3 + 0.01 * c);
+  const std::vector<std::int32_t> list{19, 3, 0, 7, 12, 5, 1, 18, 9, 2, 16, 11};
+  const auto listed = [&](std::int32_t c) {
+    return std::find(list.begin(), list.end(), c) != list.end();
+  };
+  for (const auto& [first, rows] :
+       {std::pair<std::int64_t, std::int64_t>{0, 1000}, {990, 23}, {250, 1750}, {601, 1}}) {
+    TScanRing out;
+    out.Resize(kRows, kColumns);
+    const bool ok = cal.CalibrateRows(in, out, first, rows, list);
+    bool anyFailed = false;
+    const std::int64_t covered = std::min(rows, kRows);
+    for (std::int64_t k = 0; k < kRows; ++k) {
+      const std::int64_t r = (first + k) % kRows;
+      for (std::int32_t c = 0; c < kColumns; ++c) {
+        const double got = out.Load(r, c);
+        if (k >= covered || !listed(c)) {
+          ASSERT_EQ(got, 0.0) << "row " << r << " column " << c;
+          continue;
+        }
+        const double want = byHand[static_cast<std::size_t>(c)](in.Load(r, c));
+        anyFailed = anyFailed || !std::isfinite(want);
+        ASSERT_TRUE(Same(got, want))
+            << "row " << r << " column " << c << ": " << got << " for " << want;
+        // One value at a time gives the same, to the bit.
+        double one = 0.0;
+        cal.Value(c, in.Load(r, c), one);
+        ASSERT_TRUE(Same(one, got)) << "row " << r << " column " << c;
+      }
+    }
+    EXPECT_EQ(ok, !anyFailed) << "from row " << first;
+  }
 }
 
 }  // namespace
