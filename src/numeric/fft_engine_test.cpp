@@ -307,7 +307,7 @@ TEST(FFTEngine, ConcurrentWorkersGetTheSingleThreadResults) {
 }
 
 // Odd composite lengths split into real series: every smallest factor (3, 5, 7, the generic
-// radices 11 to 61), several levels of splitting, a chirp-z length below (3 * 67, 3 * 4099), and
+// radices 11 to 61), several levels of splitting, a chirp-z length below (3 * 67, 3 * 263), and
 // 67 * 71, whose smallest factor is beyond a direct pass. Against the direct sum, both
 // directions, scaled, and the round trip.
 TEST(FFTEngine, OddCompositeRealLengthsMatchTheDirectSum) {
@@ -348,6 +348,7 @@ TEST(FFTEngine, OddCompositeRealLengthsMatchTheDirectSum) {
     }
     const auto want = Direct(cx, -1);
     const auto plan = fft_engine::GetRealPlan(n);
+    EXPECT_EQ(plan->Radix > 0, n != 67u * 71u) << n;  // split, or the complex transform
     const std::size_t bins = n / 2 + 1;
     TDynamicVectorComplex spec(bins);
     ASSERT_TRUE(fft_engine::ExecuteRealForward(*plan, x.data(), spec.data(), 0.25));
