@@ -27,6 +27,10 @@ const std::vector<int>& Lengths() {
     std::vector<int> v;
     for (int e = 8; e <= 20; ++e) v.push_back(1 << e);
     for (int n : {1000, 1026, 3000, 4099, 12288, 100000, 10007, 100003, 1048575}) v.push_back(n);
+    // Odd composite lengths: powers of 3 and 5, mixed small factors, large prime factors.
+    for (int n : {2187, 15625, 59049, 99225, 100005, 177147, 300009, 390625, 999999}) {
+      v.push_back(n);
+    }
     return v;
   }();
   return lengths;

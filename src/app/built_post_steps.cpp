@@ -1,5 +1,6 @@
 #include "app/built_post_steps.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -86,7 +87,16 @@ bool RunReflectionWorker(const TReflectionAnalysisResultsInputRecord& In,
 
 bool Run3DWaveAnalysisWorker(const T3DWaveAnalysisResultsInputRecord& In,
                              T3DWaveAnalysisResultsOutputRecord& Out) {
-  return DriveOnePick<TCalcSingleFileInSeparateThread3DWaveAnalysis>(In, Out);
+  // The runner computes one file at a time, so its estimators share the frequencies out to
+  // every processor (the results do not depend on how many).
+  using W = TCalcSingleFileInSeparateThread3DWaveAnalysis;
+  return Drive<W>(
+      [&](W& w) {
+        w.PassParametersToThread(In);
+        w.EstimatorThreads =
+            static_cast<std::int32_t>(std::max(1u, std::thread::hardware_concurrency()));
+      },
+      [&](W& w) { w.PickResultsFromThread(Out); });
 }
 
 void RegisterPostStepKinds(TPostStepKinds& Kinds) {

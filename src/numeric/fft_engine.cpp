@@ -204,11 +204,41 @@ std::shared_ptr<const TPlan> MakePlan(std::size_t n) {
   return plan;
 }
 
+// The smallest prime factor of an odd n > 1 (n itself for a prime).
+std::size_t SmallestOddPrimeFactor(std::size_t n) {
+  for (std::size_t p = 3; p * p <= n; p += 2) {
+    if (n % p == 0) return p;
+  }
+  return n;
+}
+
 std::shared_ptr<const TRealPlan> MakeRealPlan(std::size_t n) {
   auto plan = std::make_shared<TRealPlan>();
   plan->N = n;
   if (n % 2 == 1) {
-    plan->Complex = GetPlan(n);
+    const std::size_t p = n > 1 ? SmallestOddPrimeFactor(n) : 1;
+    if (p == n || p > kLargestDirectRadix) {
+      plan->Complex = GetPlan(n);
+      return plan;
+    }
+    const std::size_t m = n / p;
+    plan->Radix = p;
+    plan->M = m;
+    plan->Complex = GetPlan(m);
+    plan->Sub = GetRealPlan(m);
+    const std::size_t h = (m - 1) / 2;
+    plan->OddTwiddles.reserve((h + 1) * (p - 1));
+    for (std::size_t j = 0; j <= h; ++j) {
+      for (std::size_t r = 1; r < p; ++r) plan->OddTwiddles.push_back(Root(j * r, n));
+    }
+    const std::size_t hp = (p - 1) / 2;
+    for (std::size_t t = 1; t <= hp; ++t) {
+      for (std::size_t r = 1; r <= hp; ++r) {
+        const TComplex w = Root(t * r, p);
+        plan->RootCos.push_back(w.re);
+        plan->RootSin.push_back(-w.im);
+      }
+    }
     return plan;
   }
   plan->Complex = GetPlan(n / 2);
@@ -224,7 +254,7 @@ std::size_t PlanBytes(const TPlan& p) {
          sizeof(TPlan);
 }
 std::size_t PlanBytes(const TRealPlan& p) {
-  return p.Split.size() * sizeof(TComplex) + sizeof(TRealPlan);
+  return (p.Split.size() + p.OddTwiddles.size()) * sizeof(TComplex) + sizeof(TRealPlan);
 }
 
 template <typename Plan>
@@ -337,6 +367,239 @@ bool ExecuteChirp(const TPlan& plan, const TComplex* in, TComplex* out, bool inv
   return true;
 }
 
+// Buffers of one level of the odd real split, owned by the calling thread; each level of the
+// recursion has its own.
+struct TOddScratch {
+  std::vector<TComplex> Z, Y, L;
+};
+constexpr int kMaxOddDepth = 48;  // each level divides the length by 3 or more
+
+TComplex* Grow(std::vector<TComplex>& v, std::size_t n) {
+  if (v.size() < n) {
+    v.clear();
+    v.shrink_to_fit();
+    v.resize(n);
+  }
+  return v.data();
+}
+
+TOddScratch& OddScratch(int depth) {
+  thread_local TOddScratch levels[kMaxOddDepth];
+  return levels[depth];
+}
+
+// Largest (P - 1) / 2 of a split plan.
+constexpr std::size_t kMaxHalfRadix = (kLargestDirectRadix - 1) / 2;
+
+// The radix-P join of the forward split: for j = 0 .. (M - 1) / 2, with Y_r the transform of
+// x_(P k + r), a_r = Y_r(j) exp(-2 pi i j r / N) and X_(j + M t) = sum_r a_r w^(t r),
+// w = exp(-2 pi i / P). The outputs beyond N / 2 are stored as the conjugates of their mirror
+// bins. Y_r of the pair q = r / 2 comes from its complex transform Z_q as
+// Y_2q(j) = (Z_q(j) + conj Z_q(M - j)) / 2 and Y_2q+1(j) = (Z_q(j) - conj Z_q(M - j)) / 2i.
+template <std::size_t PC>
+void JoinOddForward(const TRealPlan& plan, const TComplex* z, const TComplex* last, TComplex* out,
+                    double scale) {
+  const std::size_t p = PC ? PC : plan.Radix;
+  const std::size_t hp = (p - 1) / 2;
+  const std::size_t m = plan.M;
+  const std::size_t h = (m - 1) / 2;
+  const TComplex* tw = plan.OddTwiddles.data();
+  const double* rc = plan.RootCos.data();
+  const double* rs = plan.RootSin.data();
+  constexpr std::size_t kA = PC ? PC : kLargestDirectRadix;
+  constexpr std::size_t kH = PC ? (PC - 1) / 2 : kMaxHalfRadix;
+  for (std::size_t j = 0; j <= h; ++j) {
+    const std::size_t jc = j == 0 ? 0 : m - j;
+    TComplex a[kA];
+    for (std::size_t q = 0; q < hp; ++q) {
+      const TComplex u = z[q * m + j], v = z[q * m + jc];
+      a[2 * q] = TComplex{0.5 * (u.re + v.re), 0.5 * (u.im - v.im)};
+      a[2 * q + 1] = TComplex{0.5 * (u.im + v.im), 0.5 * (v.re - u.re)};
+    }
+    a[p - 1] = last[j];
+    const TComplex* twj = tw + j * (p - 1);
+    for (std::size_t r = 1; r < p; ++r) a[r] = Mul(a[r], twj[r - 1]);
+    TComplex sum[kH], dif[kH];
+    TComplex x0 = a[0];
+    for (std::size_t r = 1; r <= hp; ++r) {
+      sum[r - 1] = TComplex{a[r].re + a[p - r].re, a[r].im + a[p - r].im};
+      dif[r - 1] = TComplex{a[r].re - a[p - r].re, a[r].im - a[p - r].im};
+      x0.re += sum[r - 1].re;
+      x0.im += sum[r - 1].im;
+    }
+    out[j] = TComplex{x0.re * scale, x0.im * scale};
+    for (std::size_t t = 1; t <= hp; ++t) {
+      TComplex A = a[0], B{0.0, 0.0};
+      const double* c = rc + (t - 1) * hp;
+      const double* s = rs + (t - 1) * hp;
+      for (std::size_t r = 0; r < hp; ++r) {
+        A.re += sum[r].re * c[r];
+        A.im += sum[r].im * c[r];
+        B.re += dif[r].re * s[r];
+        B.im += dif[r].im * s[r];
+      }
+      // X_t = A - i B; X_(P - t) = A + i B, stored as its conjugate at N - j - M (P - t).
+      out[m * t + j] = TComplex{(A.re + B.im) * scale, (A.im - B.re) * scale};
+      if (j > 0) out[m * t - j] = TComplex{(A.re - B.im) * scale, -(A.im + B.re) * scale};
+    }
+  }
+}
+
+// The inverse of the join: from the bins X_(j + M t) (those beyond N / 2 as conjugates of their
+// mirrors) y_r(j) = exp(+2 pi i j r / N) sum_t X_(j + M t) w^(-t r) for j = 0 .. (M - 1) / 2; the
+// pairs go into z_q(j) = y_2q(j) + i y_2q+1(j) with z_q(M - j) = conj y_2q(j) + i conj y_2q+1(j),
+// the last series' bins into last.
+template <std::size_t PC>
+void SplitOddInverse(const TRealPlan& plan, const TComplex* in, TComplex* z, TComplex* last) {
+  const std::size_t p = PC ? PC : plan.Radix;
+  const std::size_t hp = (p - 1) / 2;
+  const std::size_t m = plan.M;
+  const std::size_t h = (m - 1) / 2;
+  const TComplex* tw = plan.OddTwiddles.data();
+  const double* rc = plan.RootCos.data();
+  const double* rs = plan.RootSin.data();
+  constexpr std::size_t kA = PC ? PC : kLargestDirectRadix;
+  constexpr std::size_t kH = PC ? (PC - 1) / 2 : kMaxHalfRadix;
+  for (std::size_t j = 0; j <= h; ++j) {
+    TComplex sum[kH], dif[kH];
+    const TComplex a0 = j == 0 ? TComplex{in[0].re, 0.0} : in[j];
+    TComplex y[kA];
+    TComplex y0 = a0;
+    for (std::size_t t = 1; t <= hp; ++t) {
+      const TComplex u = in[m * t + j];
+      // X_(j + M (P - t)) = conj of the bin N - j - M (P - t) = M t - j (M t itself for j = 0).
+      const TComplex w = in[m * t - j];
+      const TComplex v{w.re, -w.im};
+      sum[t - 1] = TComplex{u.re + v.re, u.im + v.im};
+      dif[t - 1] = TComplex{u.re - v.re, u.im - v.im};
+      y0.re += sum[t - 1].re;
+      y0.im += sum[t - 1].im;
+    }
+    y[0] = y0;
+    for (std::size_t r = 1; r <= hp; ++r) {
+      TComplex A = a0, B{0.0, 0.0};
+      const double* c = rc + (r - 1) * hp;
+      const double* s = rs + (r - 1) * hp;
+      for (std::size_t t = 0; t < hp; ++t) {
+        A.re += sum[t].re * c[t];
+        A.im += sum[t].im * c[t];
+        B.re += dif[t].re * s[t];
+        B.im += dif[t].im * s[t];
+      }
+      // Y_r = A + i B, Y_(P - r) = A - i B.
+      y[r] = TComplex{A.re - B.im, A.im + B.re};
+      y[p - r] = TComplex{A.re + B.im, A.im - B.re};
+    }
+    const TComplex* twj = tw + j * (p - 1);
+    for (std::size_t r = 1; r < p; ++r) y[r] = Mul(y[r], Conj(twj[r - 1]));
+    for (std::size_t q = 0; q < hp; ++q) {
+      const TComplex e = y[2 * q], o = y[2 * q + 1];
+      z[q * m + j] = TComplex{e.re - o.im, e.im + o.re};
+      if (j > 0) z[q * m + m - j] = TComplex{e.re + o.im, o.re - e.im};
+    }
+    last[j] = y[p - 1];
+  }
+}
+
+// Forward transform of the n = plan.N real values in[k * stride] (odd n) into out[0 .. n / 2].
+bool ForwardOdd(const TRealPlan& plan, const double* in, std::size_t stride, TComplex* out,
+                double scale, TCancelFlag cancel, int depth) {
+  const std::size_t n = plan.N;
+  if (plan.Radix == 0) {
+    const TPlan& cp = *plan.Complex;
+    TComplex* z = ThreadScratch(5, n);
+    TComplex* y = ThreadScratch(6, n);
+    for (std::size_t k = 0; k < n; ++k) z[k] = TComplex{in[k * stride], 0.0};
+    if (!Execute(cp, z, y, z, false, scale, cancel)) return false;
+    std::memcpy(static_cast<void*>(out), y, (n / 2 + 1) * sizeof(TComplex));
+    out[0].im = 0.0;  // the sum of real values
+    return true;
+  }
+  const std::size_t p = plan.Radix, m = plan.M, hp = (p - 1) / 2;
+  TOddScratch& s = OddScratch(depth);
+  TComplex* z = Grow(s.Z, hp * m);
+  TComplex* y = Grow(s.Y, hp * m);
+  TComplex* last = Grow(s.L, m / 2 + 1);
+  // The series x_(P k + r) two at a time as complex series of length M.
+  for (std::size_t k = 0; k < m; ++k) {
+    const double* row = in + p * k * stride;
+    for (std::size_t q = 0; q < hp; ++q) {
+      z[q * m + k] = TComplex{row[2 * q * stride], row[(2 * q + 1) * stride]};
+    }
+  }
+  for (std::size_t q = 0; q < hp; ++q) {
+    if (!Execute(*plan.Complex, z + q * m, y + q * m, z + q * m, false, 1.0, cancel)) return false;
+  }
+  if (!ForwardOdd(*plan.Sub, in + (p - 1) * stride, p * stride, last, 1.0, cancel, depth + 1)) {
+    return false;
+  }
+  switch (p) {
+    case 3:
+      JoinOddForward<3>(plan, y, last, out, scale);
+      break;
+    case 5:
+      JoinOddForward<5>(plan, y, last, out, scale);
+      break;
+    case 7:
+      JoinOddForward<7>(plan, y, last, out, scale);
+      break;
+    default:
+      JoinOddForward<0>(plan, y, last, out, scale);
+      break;
+  }
+  out[0].im = 0.0;
+  return true;
+}
+
+// Inverse transform of the odd-length Hermitian spectrum in[0 .. n / 2] into out[k * stride].
+bool InverseOdd(const TRealPlan& plan, const TComplex* in, double* out, std::size_t stride,
+                double scale, TCancelFlag cancel, int depth) {
+  const std::size_t n = plan.N;
+  if (plan.Radix == 0) {
+    const TPlan& cp = *plan.Complex;
+    TComplex* z = ThreadScratch(5, n);
+    TComplex* y = ThreadScratch(6, n);
+    z[0] = TComplex{in[0].re, 0.0};
+    for (std::size_t j = 1; 2 * j < n; ++j) {
+      z[j] = in[j];
+      z[n - j] = Conj(in[j]);
+    }
+    if (!Execute(cp, z, y, z, true, scale, cancel)) return false;
+    for (std::size_t k = 0; k < n; ++k) out[k * stride] = y[k].re;
+    return true;
+  }
+  const std::size_t p = plan.Radix, m = plan.M, hp = (p - 1) / 2;
+  TOddScratch& s = OddScratch(depth);
+  TComplex* z = Grow(s.Z, hp * m);
+  TComplex* y = Grow(s.Y, m);
+  TComplex* last = Grow(s.L, m / 2 + 1);
+  switch (p) {
+    case 3:
+      SplitOddInverse<3>(plan, in, z, last);
+      break;
+    case 5:
+      SplitOddInverse<5>(plan, in, z, last);
+      break;
+    case 7:
+      SplitOddInverse<7>(plan, in, z, last);
+      break;
+    default:
+      SplitOddInverse<0>(plan, in, z, last);
+      break;
+  }
+  // Each pair's inverse gives x_(P k + 2q) + i x_(P k + 2q + 1).
+  for (std::size_t q = 0; q < hp; ++q) {
+    if (!Execute(*plan.Complex, z + q * m, y, z + q * m, true, scale, cancel)) return false;
+    double* o = out + 2 * q * stride;
+    const std::size_t step = p * stride;
+    for (std::size_t k = 0; k < m; ++k) {
+      o[k * step] = y[k].re;
+      o[k * step + stride] = y[k].im;
+    }
+  }
+  return InverseOdd(*plan.Sub, last, out + (p - 1) * stride, p * stride, scale, cancel, depth + 1);
+}
+
 }  // namespace
 
 std::size_t NextSmoothLength(std::size_t n) {
@@ -420,15 +683,7 @@ bool ExecuteRealForward(const TRealPlan& plan, const double* in, TComplex* out, 
   const std::size_t n = plan.N;
   if (n == 0) return true;
   const TPlan& cp = *plan.Complex;
-  if (n % 2 == 1) {
-    TComplex* z = ThreadScratch(5, n);
-    TComplex* y = ThreadScratch(6, n);
-    for (std::size_t k = 0; k < n; ++k) z[k] = TComplex{in[k], 0.0};
-    if (!Execute(cp, z, y, z, false, scale, cancel)) return false;
-    std::memcpy(static_cast<void*>(out), y, (n / 2 + 1) * sizeof(TComplex));
-    out[0].im = 0.0;  // the sum of real values
-    return true;
-  }
+  if (n % 2 == 1) return ForwardOdd(plan, in, 1, out, scale, cancel, 0);
   const std::size_t h = n / 2;
   // The even samples as real parts, the odd ones as imaginary parts: in itself, read as h
   // complex values (the engine never writes to an input that is neither out nor work).
@@ -450,7 +705,7 @@ bool ExecuteRealForward(const TRealPlan& plan, const double* in, TComplex* out, 
 bool ExecuteRealForwardPair(const TRealPlan& plan, const double* in1, const double* in2,
                             TComplex* out1, TComplex* out2, double scale, TCancelFlag cancel) {
   const std::size_t n = plan.N;
-  if (n % 2 == 0) {
+  if (n % 2 == 0 || plan.Radix > 0) {
     return ExecuteRealForward(plan, in1, out1, scale, cancel) &&
            ExecuteRealForward(plan, in2, out2, scale, cancel);
   }
@@ -475,18 +730,7 @@ bool ExecuteRealInverse(const TRealPlan& plan, const TComplex* in, double* out, 
   const std::size_t n = plan.N;
   if (n == 0) return true;
   const TPlan& cp = *plan.Complex;
-  if (n % 2 == 1) {
-    TComplex* z = ThreadScratch(5, n);
-    TComplex* y = ThreadScratch(6, n);
-    z[0] = TComplex{in[0].re, 0.0};
-    for (std::size_t j = 1; 2 * j < n; ++j) {
-      z[j] = in[j];
-      z[n - j] = Conj(in[j]);
-    }
-    if (!Execute(cp, z, y, z, true, scale, cancel)) return false;
-    for (std::size_t k = 0; k < n; ++k) out[k] = y[k].re;
-    return true;
-  }
+  if (n % 2 == 1) return InverseOdd(plan, in, out, 1, scale, cancel, 0);
   const std::size_t h = n / 2;
   TComplex* z = ThreadScratch(5, h);
   // Z_j = E'_j + i O'_j with E'_j = X_j + conj X_(h-j) and O'_j = (X_j - conj X_(h-j)) conj W^j;

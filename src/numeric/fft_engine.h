@@ -16,7 +16,11 @@
 // or a power of two a few below 2N - 1 with the few wrapped-around terms added back directly.
 //
 // Real series have their own plans: an even length N is transformed as N/2 complex values
-// (x_2k + i x_2k+1) followed by a split step; an odd length goes through the complex transform.
+// (x_2k + i x_2k+1) followed by a split step. An odd length N = P M with a smallest prime factor
+// P up to kLargestDirectRadix is split in time into P real series x_(P k + r) of length M: they
+// go two at a time into (P - 1) / 2 complex transforms of length M, the last one into a real
+// transform of length M (split again in the same way), and one radix-P pass over half the bins
+// joins them. Other odd lengths (primes among them) go through the complex transform.
 #include <atomic>
 #include <cstddef>
 #include <memory>
@@ -62,8 +66,16 @@ std::size_t NextSmoothLength(std::size_t n);
 
 struct TRealPlan {
   std::size_t N = 0;
-  std::shared_ptr<const TPlan> Complex;  // of N / 2 (even N) or N (odd N)
+  std::shared_ptr<const TPlan> Complex;  // of N / 2 (even N), M (odd N split) or N (odd N)
   std::vector<TComplex> Split;           // exp(-2 pi i j / N), j = 0 .. N/4 (even N)
+  // Odd N split as P x M (Radix P > 0): the real plan of M, the twiddles exp(-2 pi i j r / N)
+  // at [j (P - 1) + r - 1] for j = 0 .. (M - 1) / 2, r = 1 .. P - 1, and cos, sin of
+  // 2 pi t r / P at [(t - 1) H + r - 1] for t, r = 1 .. H = (P - 1) / 2.
+  std::size_t Radix = 0;
+  std::size_t M = 0;
+  std::shared_ptr<const TRealPlan> Sub;
+  std::vector<TComplex> OddTwiddles;
+  std::vector<double> RootCos, RootSin;
 };
 
 // The real-series plan of length n (n >= 1), cached like the complex plans.

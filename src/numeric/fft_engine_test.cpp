@@ -305,3 +305,114 @@ TEST(FFTEngine, ConcurrentWorkersGetTheSingleThreadResults) {
   for (auto& th : threads) th.join();
   EXPECT_EQ(mismatches.load(), 0);
 }
+
+// Odd composite lengths split into real series: every smallest factor (3, 5, 7, the generic
+// radices 11 to 61), several levels of splitting, a chirp-z length below (3 * 67, 3 * 263), and
+// 67 * 71, whose smallest factor is beyond a direct pass. Against the direct sum, both
+// directions, scaled, and the round trip.
+TEST(FFTEngine, OddCompositeRealLengthsMatchTheDirectSum) {
+  for (std::size_t n : {9u,
+                        15u,
+                        21u,
+                        25u,
+                        27u,
+                        35u,
+                        45u,
+                        49u,
+                        77u,
+                        81u,
+                        99u,
+                        121u,
+                        143u,
+                        169u,
+                        183u,
+                        201u,
+                        225u,
+                        243u,
+                        343u,
+                        3u * 5u * 7u * 11u,
+                        3u * 61u * 5u,
+                        41u * 43u,
+                        59u * 61u,
+                        625u,
+                        729u,
+                        67u * 71u,
+                        3u * 4099u}) {
+    std::mt19937 gen(static_cast<unsigned>(n) + 7u);
+    std::uniform_real_distribution<double> d(-1, 1);
+    std::vector<double> x(n);
+    TDynamicVectorComplex cx(n);
+    for (std::size_t k = 0; k < n; ++k) {
+      x[k] = d(gen);
+      cx[k] = TComplex{x[k], 0.0};
+    }
+    const auto want = Direct(cx, -1);
+    const auto plan = fft_engine::GetRealPlan(n);
+    EXPECT_EQ(plan->Radix > 0, n != 67u * 71u) << n;  // split, or the complex transform
+    const std::size_t bins = n / 2 + 1;
+    TDynamicVectorComplex spec(bins);
+    ASSERT_TRUE(fft_engine::ExecuteRealForward(*plan, x.data(), spec.data(), 0.25));
+    const double tol = 4e-16 * std::sqrt(static_cast<double>(n)) * std::log2(n);
+    for (std::size_t j = 0; j < bins; ++j) {
+      EXPECT_NEAR(spec[j].re, 0.25 * want[j].re, tol) << "n=" << n << " j=" << j;
+      EXPECT_NEAR(spec[j].im, 0.25 * want[j].im, tol) << "n=" << n << " j=" << j;
+    }
+    EXPECT_EQ(spec[0].im, 0.0);
+
+    // Inverse of a Hermitian spectrum (a stray imaginary part in bin 0 is not used) against the
+    // direct sum of its full form.
+    TDynamicVectorComplex h(bins), full(n);
+    for (auto& v : h) v = TComplex{d(gen), d(gen)};
+    full[0] = TComplex{h[0].re, 0.0};
+    for (std::size_t j = 1; j < bins; ++j) {
+      full[j] = h[j];
+      full[n - j] = TComplex{h[j].re, -h[j].im};
+    }
+    const auto back = Direct(full, +1);
+    std::vector<double> r(n);
+    ASSERT_TRUE(fft_engine::ExecuteRealInverse(*plan, h.data(), r.data(), 0.5));
+    for (std::size_t k = 0; k < n; ++k) EXPECT_NEAR(r[k], 0.5 * back[k].re, tol) << "n=" << n;
+
+    ASSERT_TRUE(fft_engine::ExecuteRealForward(*plan, x.data(), spec.data(), 1.0));
+    ASSERT_TRUE(
+        fft_engine::ExecuteRealInverse(*plan, spec.data(), r.data(), 1.0 / static_cast<double>(n)));
+    for (std::size_t k = 0; k < n; ++k) EXPECT_NEAR(r[k], x[k], 1e-15 * 8 * std::log2(n + 1.0));
+  }
+}
+
+// Long odd lengths against a closed form: a sum of cosines at whole bins f with amplitude A and
+// phase phi has bin f = n A exp(i phi) / 2 and nothing elsewhere.
+TEST(FFTEngine, LongOddRealLengthsGiveTheBinsOfCosines) {
+  struct TTone {
+    std::size_t F;
+    double A, Phi;
+  };
+  for (std::size_t n : {1048575u, 3u * 100003u, 99225u, 177147u}) {
+    const std::vector<TTone> tones = {{1, 1.0, 0.3}, {n / 7, 0.5, -1.1}, {n / 2, 0.25, 2.0}};
+    std::vector<double> x(n, 0.0);
+    for (const TTone& t : tones) {
+      for (std::size_t k = 0; k < n; ++k) {
+        const std::size_t m = (t.F * k) % n;  // exact phase index
+        x[k] += t.A * static_cast<double>(
+                          std::cos(2 * 3.14159265358979323846264338327950288L * m / n + t.Phi));
+      }
+    }
+    const auto plan = fft_engine::GetRealPlan(n);
+    const std::size_t bins = n / 2 + 1;
+    TDynamicVectorComplex spec(bins);
+    ASSERT_TRUE(fft_engine::ExecuteRealForward(*plan, x.data(), spec.data(), 2.0 / n));
+    std::vector<TComplex> want(bins, TComplex{0.0, 0.0});
+    for (const TTone& t : tones) want[t.F] = TComplex{t.A * std::cos(t.Phi), t.A * std::sin(t.Phi)};
+    double worst = 0.0;
+    for (std::size_t j = 0; j < bins; ++j) {
+      worst = std::max(worst, std::hypot(spec[j].re - want[j].re, spec[j].im - want[j].im));
+    }
+    EXPECT_LT(worst, 1e-13) << "n=" << n;
+    // And back to the series.
+    std::vector<double> r(n);
+    ASSERT_TRUE(fft_engine::ExecuteRealInverse(*plan, spec.data(), r.data(), 0.5));
+    double worstBack = 0.0;
+    for (std::size_t k = 0; k < n; ++k) worstBack = std::max(worstBack, std::abs(r[k] - x[k]));
+    EXPECT_LT(worstBack, 1e-13) << "n=" << n;
+  }
+}

@@ -436,6 +436,9 @@ TDirectionalRun::TDirectionalRun(T3DWaveAnalysisResultsInputArray Input,
   if (!hooks_.MakeWorker) hooks_.MakeWorker = [] { return MakeWorker<TWorker>(MainSettings()); };
   output_.assign(input_.size(), {});
   threads_.resize(input_.size());
+  busy_ = std::make_shared<std::atomic<std::int32_t>>(0);
+  counted_.assign(input_.size(), false);
+  processors_ = std::max<std::int32_t>(1, Processors);
   match_.resize(input_.size());
   for (std::size_t i = 0; i < input_.size(); ++i) {
     std::int32_t m = FindPreviousResults(input_[i], previousInput_);
@@ -448,18 +451,25 @@ TDirectionalRun::TDirectionalRun(T3DWaveAnalysisResultsInputArray Input,
     const std::size_t u = static_cast<std::size_t>(f);
     if (hooks_.PrepareFile) hooks_.PrepareFile(f);
     TWorkerPtr<TWorker> w;
+    // The estimators of a file share the processors with the files running when they start: a
+    // file left running alone at the end of a run gets them all.
+    busy_->fetch_add(1);
+    counted_[u] = true;
+    auto threadsNow = [busy = busy_, p = processors_] {
+      return std::max<std::int32_t>(1, p / std::max<std::int32_t>(1, busy->load()));
+    };
     if (!idle_.empty()) {
       w = std::move(idle_.back());
       idle_.pop_back();
       w->PassParametersToThread(input_[u]);
-      w->EstimatorThreads = estimatorThreads_;
+      w->EstimatorThreadsNow = threadsNow;
       w->StartNextFile();
     } else {
       w = hooks_.MakeWorker();
       w->KeepForNextFile();
       if (hooks_.Wake) w->SetOnFinished(hooks_.Wake);
       w->PassParametersToThread(input_[u]);
-      w->EstimatorThreads = estimatorThreads_;
+      w->EstimatorThreadsNow = threadsNow;
       w->Start();
     }
     threads_[u] = std::move(w);
@@ -477,6 +487,7 @@ TDirectionalRun::TDirectionalRun(T3DWaveAnalysisResultsInputArray Input,
   };
   h.GiveUpFile = [this](std::int32_t f) {
     TWorkerPtr<TWorker>& w = threads_[static_cast<std::size_t>(f)];
+    Uncount(f);
     if (!w) return;
     w->GiveUp();
     released_.push_back(std::move(w));
@@ -484,11 +495,6 @@ TDirectionalRun::TDirectionalRun(T3DWaveAnalysisResultsInputArray Input,
   h.SlotFreed = [this] {
     if (hooks_.SlotFreed) hooks_.SlotFreed();
   };
-  // Fewer files to compute than processors: the estimators of each file use the spare ones.
-  const auto toCompute = static_cast<std::int32_t>(
-      std::count_if(match_.begin(), match_.end(), [](std::int32_t m) { return m < 0; }));
-  const std::int32_t slots = std::max<std::int32_t>(1, std::min(Processors, toCompute));
-  estimatorThreads_ = std::max<std::int32_t>(1, Processors / slots);
   scheduler_ = std::make_unique<TRunScheduler>(match_, Processors, std::move(h));
 }
 
@@ -505,7 +511,15 @@ bool TDirectionalRun::Begin() {
   return ended_;
 }
 
+void TDirectionalRun::Uncount(std::int32_t f) {
+  const std::size_t u = static_cast<std::size_t>(f);
+  if (!counted_[u]) return;
+  counted_[u] = false;
+  busy_->fetch_sub(1);
+}
+
 void TDirectionalRun::Pick(std::int32_t f) {
+  Uncount(f);
   const std::size_t u = static_cast<std::size_t>(f);
   TWorkerPtr<TWorker>& w = threads_[u];
   T3DWaveAnalysisResultsOutputRecord& out = output_[u];

@@ -3,6 +3,7 @@
 // checks of Start Calculation in their order, the input record of each file, the re-use of
 // unchanged files, the progress of one file, and the run itself (workers started in file order on
 // at most N slots, results picked, a Stop that puts the previous results of every file back).
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -194,12 +195,17 @@ class TDirectionalRun {
 
  private:
   void Pick(std::int32_t f);
+  void Uncount(std::int32_t f);
   void JoinEnded(bool all);
   T3DWaveAnalysisResultsInputArray input_, previousInput_;
   T3DWaveAnalysisResultsOutputArray output_, previousOutput_;
   std::vector<std::int32_t> match_;
   std::vector<TWorkerPtr<TWorker>> threads_;
-  std::int32_t estimatorThreads_ = 1;          // per worker
+  // Files whose workers run now (counted from start to pick or give-up) and whether each file
+  // is counted; an estimator that starts takes the processors over the files running then.
+  std::shared_ptr<std::atomic<std::int32_t>> busy_;
+  std::vector<bool> counted_;
+  std::int32_t processors_ = 1;
   std::vector<TWorkerPtr<TWorker>> released_;  // given up
   std::vector<TWorkerPtr<TWorker>> idle_;      // picked, kept for the slot's next file
   std::vector<std::string> errors_;

@@ -6,6 +6,7 @@
 // file's output record and sets ResultsPicked.
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "analysis/directional/directional_postprocessing.h"
@@ -91,6 +92,9 @@ class TCalcSingleFileInSeparateThread3DWaveAnalysis : public TWorkerThread {
   // Threads the BDM and MLM estimators share the file's frequencies out to (set before Start;
   // the results do not depend on it). A run with fewer files than cores gives each the spare ones.
   std::int32_t EstimatorThreads = 1;
+  // When set (before Start), asked on the worker's thread as each estimator starts, in place of
+  // EstimatorThreads: a run whose other files have ended by then gives this one their cores.
+  std::function<std::int32_t()> EstimatorThreadsNow;
 
   // For tests: a hook that runs in place of the BDM estimator when set (it may raise).
   void (*BDMEstimatorOverride)(TCalcSingleFileInSeparateThread3DWaveAnalysis&) = nullptr;
@@ -105,6 +109,7 @@ class TCalcSingleFileInSeparateThread3DWaveAnalysis : public TWorkerThread {
                       double fp);
   void RunMLMAnalysis(const TDynamic3DMatrixComplex_& Raw, std::int32_t n, std::int32_t s,
                       double fp);
+  std::int32_t EstimatorThreadsForNextRun() const;
   TMainSettings settings_;
   std::string inputFault_;
 };

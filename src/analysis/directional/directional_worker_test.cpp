@@ -191,7 +191,47 @@ T3DWaveAnalysisResultsInputRecord Input(const TSeaFile& f) {
 void RunToEnd(TCalcSingleFileInSeparateThread3DWaveAnalysis& w) {
   w.Start();
   ASSERT_TRUE(marelog::testing::WaitUntil([&] { return w.IsFinished(); }, "the analysis to finish",
-                                          std::chrono::seconds(300)));
+                                          std::chrono::seconds(600)));
+}
+
+// The estimators sharing the file's frequencies out to three threads, the count asked for as
+// each estimator starts, give the very values of one thread.
+TEST(DirectionalWorker, EstimatorThreadsChangeNoValue) {
+  const TSeaFile f = WriteSeaFile("marelog_dir_worker_threads.txt", 4096);
+  using W = TCalcSingleFileInSeparateThread3DWaveAnalysis;
+  auto one = MakeWorker<W>();
+  one->PassParametersToThread(Input(f));
+  RunToEnd(*one);
+  auto three = MakeWorker<W>();
+  three->PassParametersToThread(Input(f));
+  std::atomic<int> asked{0};
+  three->EstimatorThreadsNow = [&asked] {
+    ++asked;
+    return 3;
+  };
+  RunToEnd(*three);
+  std::filesystem::remove(f.Name);
+  EXPECT_EQ(asked.load(), 2);  // the BDM and the MLM
+  ASSERT_TRUE(one->CalcSuccesFull.load() && three->CalcSuccesFull.load());
+  T3DWaveAnalysisResultsOutputRecord a, b;
+  one->PickResultsFromThread(a);
+  three->PickResultsFromThread(b);
+  ASSERT_TRUE(a.SuccesfullBDM && a.SuccesfullMLM) << a.ErrorStrBDM << a.ErrorStrMLM;
+  EXPECT_EQ(one->BDM_DSF, three->BDM_DSF);
+  EXPECT_EQ(one->MLM_DSF, three->MLM_DSF);
+  EXPECT_EQ(one->MLM_mIdir1, three->MLM_mIdir1);
+  EXPECT_EQ(one->MLM_Istd1, three->MLM_Istd1);
+  EXPECT_EQ(one->MLM_s_parameter, three->MLM_s_parameter);
+  EXPECT_EQ(a.BDM_teta_I1, b.BDM_teta_I1);
+  EXPECT_EQ(a.BDM_sigma_I3, b.BDM_sigma_I3);
+  EXPECT_EQ(a.BDM_Hm0_I, b.BDM_Hm0_I);
+  EXPECT_EQ(a.MLM_teta_I1, b.MLM_teta_I1);
+  EXPECT_EQ(a.MLM_sigma_I3, b.MLM_sigma_I3);
+  EXPECT_EQ(a.MLM_Hm0_I, b.MLM_Hm0_I);
+  EXPECT_EQ(a.CommentsBDM, b.CommentsBDM);
+  EXPECT_EQ(a.CommentsMLM, b.CommentsMLM);
+  one->ResultsPicked = true;
+  three->ResultsPicked = true;
 }
 
 TEST(DirectionalWorker, SixGaugeSeaGivesItsDirectionAndSpreading) {

@@ -111,6 +111,10 @@ void DirectionalMLMBins(bool DoBandPassFilt, std::int32_t N, double fp_s, double
   if (First > Last) throw EMarelogError("No frequency bin lies between the cut-off frequencies.");
 }
 
+std::int32_t TCalcSingleFileInSeparateThread3DWaveAnalysis::EstimatorThreadsForNextRun() const {
+  return std::max<std::int32_t>(1, EstimatorThreadsNow ? EstimatorThreadsNow() : EstimatorThreads);
+}
+
 void TCalcSingleFileInSeparateThread3DWaveAnalysis::RunBDMAnalysis(
     const TDynamic3DMatrixComplex_& Raw, std::int32_t n, std::int32_t s, double /*fp*/) {
   if (!Input.DoBDMAnalysis) return;
@@ -139,7 +143,7 @@ void TCalcSingleFileInSeparateThread3DWaveAnalysis::RunBDMAnalysis(
                          CutOffTopBound,
                          Input.BDM_u_init};
       CalcBDMDirectionalSpectrum(in, C, Input.WaveGaugeSetup, BDM_DSF, ReliabillityBDM, CommentsBDM,
-                                 status, EstimatorThreads);
+                                 status, EstimatorThreadsForNextRun());
     }
   } catch (const std::exception& e) {
     ErrorStrBDM = StepErrorText("Error in BDM analysis", e.what());
@@ -203,7 +207,7 @@ void TCalcSingleFileInSeparateThread3DWaveAnalysis::RunMLMAnalysis(
     in.ReflectionLineX2 = Input.ReflectionLineX2;
     in.ReflectionLineY2 = Input.ReflectionLineY2;
     in.MaxIterations = 100;
-    in.Threads = EstimatorThreads;
+    in.Threads = EstimatorThreadsForNextRun();
     TWorkerStatus status;
     status.Stop = &StopWhenPossible;
     status.Job = [this](const std::string& text) { SetJob(text); };
