@@ -534,7 +534,19 @@ TFormAddStandardSpreadingDistribution::TFormAddStandardSpreadingDistribution(
     if (draw_) draw_({});
   });
   connect(ButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
+  connect(EditMainDir, &QLineEdit::editingFinished, this,
+          &TFormAddStandardSpreadingDistribution::EditMainDirExit);
+  connect(EditSpreadingPar, &QLineEdit::editingFinished, this,
+          &TFormAddStandardSpreadingDistribution::EditSpreadingParExit);
   ComboBoxDistributionTypeChange();
+}
+
+void TFormAddStandardSpreadingDistribution::EditMainDirExit() {
+  ValidateFloatEdit(EditMainDir, false, true, true, true, true, 0.0, 360.0);
+}
+
+void TFormAddStandardSpreadingDistribution::EditSpreadingParExit() {
+  ValidateFloatEdit(EditSpreadingPar, false, true, false, false, false, 0.0, 0.0);
 }
 
 void TFormAddStandardSpreadingDistribution::ComboBoxDistributionTypeChange() {

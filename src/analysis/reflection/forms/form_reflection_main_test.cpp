@@ -221,6 +221,12 @@ TEST_F(ReflectionWindowTest, OptionsDialogKeysHintAndTimeDomainGroups) {
   d.show();
   d.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+  if (const char* dir = std::getenv("MARELOG_SCREENSHOT_DIR")) {
+    d.PageControl1->setCurrentIndex(3);
+    d.grab().save(QString("%1/reflection-options-time-domain.png").arg(dir));
+    d.PageControl1->setCurrentIndex(1);
+    d.grab().save(QString("%1/reflection-options-bandpass.png").arg(dir));
+  }
   const std::pair<int, QLineEdit*> cases[] = {{0, d.EditDownSampleFrequency},
                                               {1, d.EditCutOffLowBoundLimitFactor},
                                               {2, d.EditTaperWidth},

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <filesystem>
 
@@ -82,8 +83,9 @@ struct TWindow {
     return QTest::qWaitForWindowActive(Form.get());
   }
   bool WaitFinished() {
-    // Bounded: a run of a few small files ends well within this.
-    for (int i = 0; i < 1200 && Form->Running(); ++i) QTest::qWait(50);
+    // A run of a few small files ends well within the deadline, also on a loaded machine.
+    for (const marelog::testing::TDeadline deadline; Form->Running() && deadline.Open();)
+      QTest::qWait(20);
     return !Form->Running();
   }
   static void Type(QLineEdit* e, const char* text) {
@@ -432,6 +434,10 @@ TEST(TimeSeriesWindowPanel, CalcFromFileTakesTheDecayTestIntoEveryFile) {
   ASSERT_TRUE(calc->isEnabled());
   f.ComboBoxDataTypeToAnalyse->setCurrentIndex(3);
   EXPECT_TRUE(w.Shown(calc));
+  if (const char* dir = std::getenv("MARELOG_SCREENSHOT_DIR")) {
+    ASSERT_TRUE(w.Show());
+    f.grab().save(QString("%1/timeseries-forces-and-moments.png").arg(dir));
+  }
 
   const double fs = 100.0, fd = 2.0, zeta = 0.03;
   const std::string decay = WriteDecay(w.Dir, fs, fd, zeta);
@@ -448,6 +454,10 @@ TEST(TimeSeriesWindowPanel, CalcFromFileTakesTheDecayTestIntoEveryFile) {
     ASSERT_GT(g->Series1->Count(), 0u) << w.Prompt.Last();
     g->ButtonStartCalcClick();
     ASSERT_TRUE(g->GroupBoxOutput->isVisibleTo(g)) << w.Prompt.Last();
+    if (const char* dir = std::getenv("MARELOG_SCREENSHOT_DIR")) {
+      g->show();
+      g->grab().save(QString("%1/decay-test.png").arg(dir));
+    }
     damped = g->EditDampedEigenFreq->text().toStdString();
     g->ButtonSetValue->click();
     EXPECT_EQ(g->result(), QDialog::Accepted);
