@@ -5,7 +5,9 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QTabBar>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "analysis/directional/mlm_estimator.h"
 #include "presentation/edit_rules.h"
@@ -304,6 +306,13 @@ TFormMoreOptions3DWaveAnalysis::TFormMoreOptions3DWaveAnalysis(
   // Enter moves on to the next control as Tab does; Esc closes as Cancel does.
   MoveFocusOnEnter(this);
   PageControl->setCurrentIndex(0);
+  // The dialog opens as wide as its row of tabs, every tab in view; made narrower, the row
+  // scrolls.
+  const QSize hint = sizeHint();
+  const int frame = 8 * logicalDpiX() / 96;
+  const int missing =
+      PageControl->tabBar()->sizeHint().width() + frame - PageControl->sizeHint().width();
+  resize(hint.width() + std::max(0, missing), hint.height());
 }
 
 void TFormMoreOptions3DWaveAnalysis::SetRangeEditsEnabled(bool Enabled) {
