@@ -5,7 +5,9 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QTabBar>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "analysis/directional/mlm_estimator.h"
 #include "presentation/edit_rules.h"
@@ -304,6 +306,13 @@ TFormMoreOptions3DWaveAnalysis::TFormMoreOptions3DWaveAnalysis(
   // Enter moves on to the next control as Tab does; Esc closes as Cancel does.
   MoveFocusOnEnter(this);
   PageControl->setCurrentIndex(0);
+  // The dialog opens as wide as its row of tabs, every tab in view; made narrower, the row
+  // scrolls.
+  const QSize hint = sizeHint();
+  const int frame = 8 * logicalDpiX() / 96;
+  const int missing =
+      PageControl->tabBar()->sizeHint().width() + frame - PageControl->sizeHint().width();
+  resize(hint.width() + std::max(0, missing), hint.height());
 }
 
 void TFormMoreOptions3DWaveAnalysis::SetRangeEditsEnabled(bool Enabled) {
@@ -534,7 +543,19 @@ TFormAddStandardSpreadingDistribution::TFormAddStandardSpreadingDistribution(
     if (draw_) draw_({});
   });
   connect(ButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
+  connect(EditMainDir, &QLineEdit::editingFinished, this,
+          &TFormAddStandardSpreadingDistribution::EditMainDirExit);
+  connect(EditSpreadingPar, &QLineEdit::editingFinished, this,
+          &TFormAddStandardSpreadingDistribution::EditSpreadingParExit);
   ComboBoxDistributionTypeChange();
+}
+
+void TFormAddStandardSpreadingDistribution::EditMainDirExit() {
+  ValidateFloatEdit(EditMainDir, false, true, true, true, true, 0.0, 360.0);
+}
+
+void TFormAddStandardSpreadingDistribution::EditSpreadingParExit() {
+  ValidateFloatEdit(EditSpreadingPar, false, true, false, false, false, 0.0, 0.0);
 }
 
 void TFormAddStandardSpreadingDistribution::ComboBoxDistributionTypeChange() {

@@ -88,6 +88,9 @@ class TFormAddStandardSpreadingDistribution : public QDialog {
                                         TPrefill Prefill = {});
   void ComboBoxDistributionTypeChange();
   void ButtonAddStandardSpreadingDistributionClick();
+  // The checks on leaving the edits: a main direction from 0 to 360 degrees, a parameter above 0.
+  void EditMainDirExit();
+  void EditSpreadingParExit();
   QComboBox* ComboBoxDistributionType;
   QLabel *LabelMainDir, *LabelSpreadingPar;
   QLineEdit *EditMainDir, *EditSpreadingPar;

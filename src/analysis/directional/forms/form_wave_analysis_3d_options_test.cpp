@@ -6,7 +6,10 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QSettings>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
+#include <cstdlib>
 
 #include "analysis/directional/forms/form_wave_analysis_3d.h"
 #include "analysis/directional/forms/form_wave_analysis_3d_dialogs.h"
@@ -203,6 +206,36 @@ TEST_F(WaveAnalysis3DOptionsDialog, EnterMovesOnAndEscCloses) {
   w.MainMenuAdvancedOptionsClick();
   EXPECT_TRUE(shown);
   EXPECT_EQ(w.Options.DensityDefault, density);
+}
+
+// At the size the dialog opens at, its row of pages is in view whole: no page is scrolled away
+// or cut.
+TEST_F(WaveAnalysis3DOptionsDialog, OpensWithEveryPageOfItsRowInView) {
+  TFormWaveAnalysis3D w;
+  bool shown = false;
+  w.ExecDialog = [&](QDialog* d) {
+    auto* o = dynamic_cast<TFormMoreOptions3DWaveAnalysis*>(d);
+    ASSERT_NE(o, nullptr);
+    o->show();
+    QCoreApplication::processEvents();
+    QTabBar* bar = o->PageControl->tabBar();
+    ASSERT_EQ(bar->count(), 6);
+    for (int page = 0; page < bar->count(); ++page) {
+      o->PageControl->setCurrentIndex(page);
+      QCoreApplication::processEvents();
+      SCOPED_TRACE(bar->tabText(page).toStdString());
+      EXPECT_GE(bar->tabRect(0).left(), 0);
+      EXPECT_LE(bar->tabRect(bar->count() - 1).right(), bar->width());
+      for (int i = 0; i < bar->count(); ++i)
+        EXPECT_GE(bar->tabRect(i).width(), bar->fontMetrics().horizontalAdvance(bar->tabText(i)))
+            << bar->tabText(i).toStdString();
+      if (const char* dir = std::getenv("MARELOG_SCREENSHOT_DIR"))
+        o->grab().save(QString("%1/wave3d-options-%2.png").arg(dir).arg(page));
+    }
+    shown = true;
+  };
+  w.MainMenuAdvancedOptionsClick();
+  EXPECT_TRUE(shown);
 }
 
 // Per-file texts given in a Details grid are the window's at once: closing the report options

@@ -448,6 +448,70 @@ TEST_F(WaveAnalysis3DResults, SpreadingDialogKeysHintsAndFormulas) {
   EXPECT_TRUE(ran);
 }
 
+// Leaving an edit of the spreading dialog checks it: a main direction from 0 to 360 degrees, a
+// spreading parameter above 0; a refused text stays, with the warning, and the focus goes back.
+TEST_F(WaveAnalysis3DResults, SpreadingDialogChecksItsEditsWhenLeft) {
+  struct TCase {
+    bool MainDir;
+    const char* Typed;
+    const char* Shown;
+    const char* Warning;  // "" none
+  };
+  const TCase cases[] = {
+      {true, "30", "30", ""},
+      {true, "0", "0", ""},
+      {true, "360", "360", ""},
+      {true, "12,5", "12.5", ""},
+      {true, "360.5", "360.5", "Main Direction [Deg.]: Must be lower than or equal to 360"},
+      {true, "-1", "-1", "Main Direction [Deg.]: Must be greater than or equal to 0"},
+      {true, "north", "north", "Main Direction [Deg.]: Not a valid floating point"},
+      {true, "Automatic", "Automatic", "Main Direction [Deg.]: Not a valid floating point"},
+      {false, "4", "4", ""},
+      {false, "0,25", "0.25", ""},
+      {false, "0", "0", "Spreading Parameter s: Must be greater than 0"},
+      {false, "-3", "-3", "Spreading Parameter s: Must be greater than 0"},
+      {false, "wide", "wide", "Spreading Parameter s: Not a valid floating point"},
+      {false, "", "", ""},
+  };
+  bool ran = false;
+  W->ExecDialog = [&](QDialog* d) {
+    auto* s = dynamic_cast<TFormAddStandardSpreadingDistribution*>(d);
+    ASSERT_NE(s, nullptr);
+    s->show();
+    s->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(s));
+    if (const char* dir = std::getenv("MARELOG_SCREENSHOT_DIR"))
+      s->grab().save(QString("%1/spreading-distribution.png").arg(dir));
+    for (const TCase& c : cases) {
+      QLineEdit* e = c.MainDir ? s->EditMainDir : s->EditSpreadingPar;
+      SCOPED_TRACE(std::string(c.MainDir ? "main direction " : "parameter ") + c.Typed);
+      Prompt.Messages.clear();
+      e->setFocus();
+      e->setText(c.Typed);
+      QTest::keyClick(e, Qt::Key_Tab);
+      EXPECT_EQ(e->text().toStdString(), c.Shown);
+      if (*c.Warning) {
+        ASSERT_EQ(Prompt.Messages.size(), 1u);
+        EXPECT_EQ(Prompt.Messages.back(), c.Warning);
+        EXPECT_TRUE(e->hasFocus());
+      } else {
+        EXPECT_TRUE(Prompt.Messages.empty()) << Prompt.Messages.front();
+        EXPECT_FALSE(e->hasFocus());
+      }
+    }
+    // Checked values draw the curve: its peak 1 at the main direction.
+    s->EditMainDir->setText("30");
+    s->EditSpreadingPar->setText("4");
+    s->ButtonAddStandardSpreadingDistributionClick();
+    ran = true;
+  };
+  W->AddStandardDistributionClick(true);
+  ASSERT_TRUE(ran);
+  ASSERT_EQ(W->TargetSpreadingBDM.Count(), 183u);
+  EXPECT_DOUBLE_EQ(W->TargetSpreadingBDM.X[91], 30.0);
+  EXPECT_DOUBLE_EQ(W->TargetSpreadingBDM.Y[91], 1.0);
+}
+
 // After a run the BDM chart shows the rose of the first file, whatever view it showed before.
 TEST_F(WaveAnalysis3DResults, ARunEndsOnTheRose) {
   ShowResults({TMadeUpResult()});

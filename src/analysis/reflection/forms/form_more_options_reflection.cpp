@@ -5,7 +5,9 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QTabBar>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "types/number_text.h"
 #include "ui/forms/dialog_keys.h"
@@ -215,6 +217,13 @@ TFormMoreOptionsReflection::TFormMoreOptionsReflection(
   // Enter moves on to the next control as Tab does; Esc closes as Cancel does.
   MoveFocusOnEnter(this);
   PageControl1->setCurrentIndex(0);
+  // The dialog opens as wide as its row of tabs, every tab in view; made narrower, the row
+  // scrolls.
+  const QSize hint = sizeHint();
+  const int frame = 8 * logicalDpiX() / 96;
+  const int missing =
+      PageControl1->tabBar()->sizeHint().width() + frame - PageControl1->sizeHint().width();
+  resize(hint.width() + std::max(0, missing), hint.height());
 }
 
 TReflectionOptionsControls TFormMoreOptionsReflection::Controls() const {

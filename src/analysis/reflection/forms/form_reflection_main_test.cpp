@@ -8,6 +8,7 @@
 #include <QScrollBar>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QTabBar>
 #include <QTest>
 #include <cstdio>
 #include <cstdlib>
@@ -221,6 +222,12 @@ TEST_F(ReflectionWindowTest, OptionsDialogKeysHintAndTimeDomainGroups) {
   d.show();
   d.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+  if (const char* dir = std::getenv("MARELOG_SCREENSHOT_DIR")) {
+    d.PageControl1->setCurrentIndex(3);
+    d.grab().save(QString("%1/reflection-options-time-domain.png").arg(dir));
+    d.PageControl1->setCurrentIndex(1);
+    d.grab().save(QString("%1/reflection-options-bandpass.png").arg(dir));
+  }
   const std::pair<int, QLineEdit*> cases[] = {{0, d.EditDownSampleFrequency},
                                               {1, d.EditCutOffLowBoundLimitFactor},
                                               {2, d.EditTaperWidth},
@@ -243,6 +250,31 @@ TEST_F(ReflectionWindowTest, OptionsDialogKeysHintAndTimeDomainGroups) {
   QTest::keyClick(d.EditDensity, Qt::Key_Escape);
   EXPECT_FALSE(d.isVisible());
   EXPECT_EQ(w.Options, before);
+}
+
+// At the size the options dialog opens at, its row of pages is in view whole: no page is
+// scrolled away or cut.
+TEST_F(ReflectionWindowTest, OptionsDialogOpensWithEveryPageInView) {
+  TFormReflectionMain w;
+  TFormMoreOptionsReflection d(
+      &w, w.Options, [] {}, []() -> std::unique_ptr<TOptionsStore> { return nullptr; });
+  d.SetMoreOptionsValues();
+  d.show();
+  QCoreApplication::processEvents();
+  QTabBar* bar = d.PageControl1->tabBar();
+  ASSERT_EQ(bar->count(), 4);
+  for (int page = 0; page < bar->count(); ++page) {
+    d.PageControl1->setCurrentIndex(page);
+    QCoreApplication::processEvents();
+    SCOPED_TRACE(bar->tabText(page).toStdString());
+    EXPECT_GE(bar->tabRect(0).left(), 0);
+    EXPECT_LE(bar->tabRect(bar->count() - 1).right(), bar->width());
+    for (int i = 0; i < bar->count(); ++i)
+      EXPECT_GE(bar->tabRect(i).width(), bar->fontMetrics().horizontalAdvance(bar->tabText(i)))
+          << bar->tabText(i).toStdString();
+    if (const char* dir = std::getenv("MARELOG_SCREENSHOT_DIR"))
+      d.grab().save(QString("%1/reflection-options-%2.png").arg(dir).arg(page));
+  }
 }
 
 // The result tables tell of their pop-up menu; the report options' Details buttons are there only

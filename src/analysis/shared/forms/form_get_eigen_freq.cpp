@@ -1,6 +1,5 @@
 #include "analysis/shared/forms/form_get_eigen_freq.h"
 
-#include <QFileDialog>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -12,9 +11,11 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "datafiles/file_list.h"
 #include "datafiles/forms/data_file_host.h"
 #include "datafiles/zip_members.h"
 #include "presentation/edit_rules.h"
+#include "types/main_settings.h"
 #include "types/number_text.h"
 #include "ui/charts/chart.h"
 #include "ui/forms/ui_prompt.h"
@@ -119,10 +120,19 @@ TFormGetEigenFreqAndDampRatioFromDataFile::TFormGetEigenFreqAndDampRatioFromData
 }
 
 void TFormGetEigenFreqAndDampRatioFromDataFile::ButtonLoadFileClick() {
-  const std::string name =
-      ChooseFile
-          ? ChooseFile()
-          : QFileDialog::getOpenFileName(this, "Open", QString(), "All Files (*.*)").toStdString();
+  std::string name;
+  if (ChooseFile) {
+    name = ChooseFile();
+  } else {
+    // The data file dialog: it opens in the default data folder, offers the data file types
+    // first, and the folder of the chosen file becomes the default data folder.
+    const TMainSettings& settings = MainSettings();
+    const QStringList files = HostChooseFiles(
+        this, "Open", QString::fromStdString(settings.DefaultDataFilesDir),
+        QtFileDialogFilter(DataFileOpenDialogFilter(settings.UsedFileMask, settings.AllFileMask)));
+    if (!files.isEmpty()) name = files.front().toStdString();
+    if (!name.empty()) HostSetDefaultDataFilesDir(FolderWithSeparator(name));
+  }
   if (!name.empty()) {
     LoadFile(name);
     return;

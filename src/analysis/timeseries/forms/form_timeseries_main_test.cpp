@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <filesystem>
 
@@ -19,9 +20,12 @@
 #include "analysis/timeseries/forms/form_timeseries_tables_test_support.h"
 #include "analysis/timeseries/forms/form_transducer_setup.h"
 #include "analysis/timeseries/timeseries_test_support.h"
+#include "datafiles/file_list.h"
+#include "datafiles/forms/data_file_host.h"
 #include "datafiles/forms/form_add_file.h"
 #include "datafiles/forms/form_specify_new_directory.h"
 #include "testing/qt_wait.h"
+#include "types/main_settings.h"
 #include "ui/charts/chart.h"
 #include "ui/forms/recording_prompt_test_support.h"
 #include "ui/forms/sort_list_view.h"
@@ -431,22 +435,49 @@ TEST(TimeSeriesWindowPanel, CalcFromFileTakesTheDecayTestIntoEveryFile) {
   ASSERT_TRUE(calc->isEnabled());
   f.ComboBoxDataTypeToAnalyse->setCurrentIndex(3);
   EXPECT_TRUE(w.Shown(calc));
+  if (const char* dir = std::getenv("MARELOG_SCREENSHOT_DIR")) {
+    ASSERT_TRUE(w.Show());
+    f.grab().save(QString("%1/timeseries-forces-and-moments.png").arg(dir));
+  }
 
   const double fs = 100.0, fd = 2.0, zeta = 0.03;
   const std::string decay = WriteDecay(w.Dir, fs, fd, zeta);
+  // The decay file's dialog opens in the default data folder with the data file types and keeps
+  // the chosen file's folder there.
+  struct TKeepSettings {
+    TMainSettings Kept = MainSettings();
+    ~TKeepSettings() { MainSettings() = Kept; }
+  } keep;
+  MainSettings().DefaultDataFilesDir = "/lab/data/";
+  std::vector<std::pair<QString, QString>> asked;  // folder and filter
+  DataFileHost().ChooseFiles = [&](QWidget*, const QString&, const QString& Dir,
+                                   const QString& Filter) {
+    asked.emplace_back(Dir, Filter);
+    return QStringList{QString::fromStdString(decay)};
+  };
   int shown = 0;
   std::string damped;
   w.OnDialog = [&](QDialog* d) {
     auto* g = dynamic_cast<TFormGetEigenFreqAndDampRatioFromDataFile*>(d);
     ASSERT_NE(g, nullptr);
     ++shown;
-    g->LoadFile(decay);
+    g->ButtonLoadFile->click();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].first, "/lab/data/");
+    EXPECT_EQ(asked[0].second, QtFileDialogFilter(DataFileOpenDialogFilter(
+                                   MainSettings().UsedFileMask, MainSettings().AllFileMask)));
+    EXPECT_TRUE(asked[0].second.contains("All Data File Types")) << asked[0].second.toStdString();
+    EXPECT_EQ(MainSettings().DefaultDataFilesDir, FolderWithSeparator(decay));
     g->EditSampleFreq->setText("100");
     g->EditGauge1CoulumnNo->setText("1");
     g->EditGauge1CoulumnNoExit();
     ASSERT_GT(g->Series1->Count(), 0u) << w.Prompt.Last();
     g->ButtonStartCalcClick();
     ASSERT_TRUE(g->GroupBoxOutput->isVisibleTo(g)) << w.Prompt.Last();
+    if (const char* dir = std::getenv("MARELOG_SCREENSHOT_DIR")) {
+      g->show();
+      g->grab().save(QString("%1/decay-test.png").arg(dir));
+    }
     damped = g->EditDampedEigenFreq->text().toStdString();
     g->ButtonSetValue->click();
     EXPECT_EQ(g->result(), QDialog::Accepted);
