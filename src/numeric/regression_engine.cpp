@@ -2115,8 +2115,8 @@ bool TNonlinearRegression::SolveNonlinear(const std::vector<double>& y,
     // model nonlinearly (the others solved at each point) compete too: the starts above can all
     // end in the same local minimum (Misra1b, Thurber, the sums of exponentials and of peaks).
     // With initial values the grid is the fallback when no start above converged (MGH10 from
-    // its first start takes 220 iterations along a curved valley: a little more damping on the
-    // way runs it into the iteration limit).
+    // its first certified start, 2, 400000, 25000, follows a curved valley for 253 accepted
+    // steps, three more than the default iteration limit, and stops 0.7 % above the minimum).
     if (!exact() && (!given || !best.Converged))
       for (const auto& p : ProjectedGridStarts(q, qy, qw, roles, minima)) {
         if (exact()) break;

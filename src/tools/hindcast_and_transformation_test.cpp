@@ -371,7 +371,8 @@ void ExpectRayleighOfHm0(const TDistributionResult& r, double Hm0) {
   for (int i = 0; i < 3; ++i) EXPECT_NEAR(r.Values[i] / RayleighHighest(P[i], hrms), 1.0, 1e-3);
   for (int i = 3; i < 6; ++i)
     EXPECT_NEAR(r.Values[i] / (hrms * std::sqrt(std::log(1.0 / P[i]))), 1.0, 1e-6);
-  EXPECT_NE(r.Warning.find("Rayleigh"), std::string::npos) << r.Warning;
+  // Battjes & Groenendijk's own rule: said, but no warning on a right result.
+  EXPECT_NE(r.Note.find("Rayleigh"), std::string::npos) << r.Note;
 }
 }  // namespace
 
@@ -384,19 +385,24 @@ TEST(WaveHeightDistribution, BattjesGroenendijkIsRayleighOfHm0PastItsTable) {
       ComputeDistribution({kBattjesGroenendijk, 0, Hm0, h, cotFor(2.7499)}, 1);
   ASSERT_TRUE(before.Refusal.empty()) << before.Refusal;
   EXPECT_EQ(before.Warning, "");
+  EXPECT_EQ(before.Note, "");
   for (const double r : {2.7501, 3.0}) {
     SCOPED_TRACE(r);
     const TDistributionResult after =
         ComputeDistribution({kBattjesGroenendijk, 0, Hm0, h, cotFor(r)}, 1);
     ASSERT_TRUE(after.Refusal.empty()) << after.Refusal;
     ExpectRayleighOfHm0(after, Hm0);
+    EXPECT_EQ(after.Warning, "");
     for (const std::string& cell : after.Row) EXPECT_FALSE(NotANumberText(cell));
   }
   // Deep water: Hm0 2 m in 20 m and in 100 m of water (the depth-based Hrms would be 2.0 % and
   // 4.3 % lower).
   for (const double depth : {20.0, 100.0}) {
     SCOPED_TRACE(depth);
-    ExpectRayleighOfHm0(ComputeDistribution({kBattjesGroenendijk, 0, 2.0, depth, 100.0}, 1), 2.0);
+    const TDistributionResult deep =
+        ComputeDistribution({kBattjesGroenendijk, 0, 2.0, depth, 100.0}, 1);
+    ExpectRayleighOfHm0(deep, 2.0);
+    EXPECT_EQ(deep.Warning, "");
   }
   // Below the switch the composite heights grow steadily with Htr/Hrms.
   double previous = 0;

@@ -325,10 +325,9 @@ TDistributionResult ComputeDistribution(const TDistributionInputs& In, std::int3
       // Rayleigh law with Hrms = Hm0 / sqrt(2) there, and so does the row.
       const bool composite = valid;
       std::vector<std::string> notes;
+      // Their own rule, not a doubt: said in the status bar, not as a warning.
       if (!valid)
-        notes.push_back(
-            "Htr/Hrms is 2.75 or more: the waves are not depth limited, and the distribution is "
-            "Rayleigh's with Hrms = Hm0/\u221a2, as Battjes & Groenendijk prescribe");
+        r.Note = "Rayleigh with Hrms = Hm0/\u221a2 (Htr/Hrms \u2265 2.75: not depth limited)";
       if (In.CotSlope < kMinBGCotSlope || In.CotSlope > kMaxBGCotSlope)
         notes.push_back("The foreshore slope 1:" + FloatToStrGeneral(In.CotSlope, 4) +
                         " lies outside the slopes 1:20 to 1:250 the method was fitted to");

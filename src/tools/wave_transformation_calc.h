@@ -86,9 +86,12 @@ struct TDistributionInputs {
   double Hm = 0, Hm0 = 0, Depth = 0, CotSlope = 0;
 };
 struct TDistributionResult {
-  std::string Refusal;             // not empty: nothing is added
-  std::int32_t RefusalField = 0;   // the input refused: 0 Hm, 1 Hm0, 2 depth, 3 slope
-  std::string Warning;             // not empty: added, with this note
+  std::string Refusal;            // not empty: nothing is added
+  std::int32_t RefusalField = 0;  // the input refused: 0 Hm, 1 Hm0, 2 depth, 3 slope
+  std::string Warning;            // not empty: added, with this note
+  // Not empty: added, with what the model did (the rule it followed for these inputs), shown
+  // in the status bar; no doubt on the result.
+  std::string Note;
   double Hm = 0;                   // the mean height of the distribution
   std::array<double, 6> Values{};  // Hm, H1/3, H1/10, H2%, H1%, H0.1%
   std::vector<std::string> Row;    // caption and cells, caption = Number

@@ -322,26 +322,28 @@ TDecayResult CalcDecay(const TDynamicVector& Signal, double fs, std::int32_t s, 
   r.DampingRatioUncertainty = seSigma / p.sigma * zeta;
   r.DampedEigenFreqUncertainty = seW / kTwoPi;
   std::vector<std::string> doubts;
+  // A share in per cent to two digits, whole per cent from 100 on (no exponent in the text).
+  const auto percent = [](double v) {
+    return v >= 99.5 && v < 1e15 ? std::to_string(std::llround(v)) : FloatToStrGeneral(v, 2);
+  };
   if (cycles < 3.0)
     doubts.push_back("the window holds only " + FloatToStrGeneral(cycles, 2) + " oscillations");
   if (!(r.DampingRatioUncertainty <= 0.1 * zeta))
     doubts.push_back("the damping ratio is uncertain by " +
-                     FloatToStrGeneral(100.0 * r.DampingRatioUncertainty / zeta, 2) + " %");
+                     percent(100.0 * r.DampingRatioUncertainty / zeta) + " %");
   if (!(r.DampedEigenFreqUncertainty <= 0.01 * fd))
     doubts.push_back("the eigen frequency is uncertain by " +
-                     FloatToStrGeneral(100.0 * r.DampedEigenFreqUncertainty / fd, 2) + " %");
+                     percent(100.0 * r.DampedEigenFreqUncertainty / fd) + " %");
   if (!(r.ResidualRms <= 0.5 * amplitude))
     doubts.push_back("the signal departs from a decaying oscillation by " +
-                     FloatToStrGeneral(100.0 * r.ResidualRms / amplitude, 2) +
-                     " % of its amplitude");
+                     percent(100.0 * r.ResidualRms / amplitude) + " % of its amplitude");
   // Structure the fit left: an envelope that is not the fitted exponential (steady forcing
   // before the decay, beating), or a second oscillation in the residuals (a second mode).
   const TResidualStructure rs = ResidualStructure(x, fs, p, r.ResidualRms);
   if (rs.EnvelopeDeparture > 0.2)
     doubts.push_back("the oscillation departs from the fitted exponential decay near " +
                      FloatToStrGeneral(rs.EnvelopeTime, 3) + " s by " +
-                     FloatToStrGeneral(100.0 * rs.EnvelopeDeparture, 2) +
-                     " % of the fitted amplitude there");
+                     percent(100.0 * rs.EnvelopeDeparture) + " % of the fitted amplitude there");
   if (rs.PeakOverFloor > 100.0 && rs.PeakShare > 0.01)
     doubts.push_back("the residuals hold a second oscillation at " +
                      FloatToStrGeneral(rs.PeakFrequency, 3) + " Hz");

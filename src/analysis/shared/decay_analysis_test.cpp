@@ -135,6 +135,8 @@ TEST(DecayTest, WindowsOfMoreThanOneFreeDecayAreWarnedAbout) {
       ASSERT_TRUE(r.Ok()) << r.Message;
       EXPECT_GT(std::fabs(r.DampingRatio / zeta - 1.0), 0.2) << "the case is a wrong fit";
       EXPECT_NE(r.Warning, "");
+      // Shares above 100 % read as whole per cent, not in exponent form ("2.4E2 %").
+      EXPECT_EQ(r.Warning.find('E'), std::string::npos) << r.Warning;
     }
     // The window moved past the forcing holds the free decay only: no warning.
     const TDecayResult free = CalcDecay(forced, fs, static_cast<std::int32_t>(20 * fs), 0);

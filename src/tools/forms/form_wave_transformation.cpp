@@ -646,7 +646,8 @@ void TFormWaveHeightDistribution::ButtonStartCalcClick() {
         GroupBoxOutput->show();
         ButtonRemoveSelected->setEnabled(true);
         ButtonRemoveAll->setEnabled(true);
-        LabelStatusBar1->setText("Calculation Finished");
+        LabelStatusBar1->setText(QString::fromStdString(
+            r.Note.empty() ? "Calculation Finished" : "Calculation Finished. " + r.Note));
         if (!r.Warning.empty()) Tell(r.Warning, TPromptKind::Warning);
       },
       true);
