@@ -221,7 +221,8 @@ TEST(AcquisitionOptionsDialog, ShownTextsAreSpelledRightAndNameTheMailRoute) {
   }
   const QString all = texts.join('\n');
   for (const char* wrong :
-       {"Acquistition", "Sofware", "Multimedie", "Succesfully", "Continious", "outlook"})
+       {"Acquistition", "Sofware", "Multimedie", "Succesfully", "Continious", "outlook",
+        "recomended", "opotunity", "choosen", "reliabillity", "Lager"})
     EXPECT_FALSE(all.contains(wrong, Qt::CaseInsensitive)) << wrong;
   EXPECT_EQ(d.windowTitle(), "Data Acquisition - More Options");
   EXPECT_EQ(d.ComboBoxTriggerMode->itemText(0), "Software");

@@ -110,8 +110,8 @@ TFormMoreOptionsDataAcquistition::TFormMoreOptionsDataAcquistition(QWidget* Pare
   auto* fTrig = new QFormLayout(gTrig);
   ComboBoxTriggerMode = Combo(gTrig, "ComboBoxTriggerMode", {"Software", "Hardware"});
   ComboBoxTriggerMode->setToolTip(
-      "Choose between hardware and software trigger. Hardware trigger is recomended as this use "
-      "less cpu-time and gives the opotunity to sample with higher frequencies.");
+      "Choose between hardware and software trigger. Hardware trigger is recommended as this use "
+      "less cpu-time and gives the opportunity to sample with higher frequencies.");
   ComboBoxSoftwareTriggerType =
       Combo(gTrig, "ComboBoxSoftwareTriggerType", {"Multimedia Timer", "High-performance Counter"});
   EditHardwareTriggerBufferSize = Edit(gTrig, "EditHardwareTriggerBufferSize");
@@ -204,8 +204,8 @@ TFormMoreOptionsDataAcquistition::TFormMoreOptionsDataAcquistition(QWidget* Pare
                                    {"Automatic", "16", "32", "64", "128", "256", "512", "1024",
                                     "2048", "4096", "8192", "16384", "32768", "65536"});
   ComboBoxDataNoInFFTBlock->setToolTip(
-      "Number of datapoints in one FFT block.\nThis should be choosen as a compromise between "
-      "resolution and reliabillity.");
+      "Number of datapoints in one FFT block.\nThis should be chosen as a compromise between "
+      "resolution and reliability.");
   EditTaperWidth = Edit(pageS, "EditTaperWidth");
   EditTaperWidth->setToolTip(
       "Taper width in percent of the subserie. The cosine squared data window is used.");
@@ -506,9 +506,9 @@ void TFormMoreOptionsDataAcquistition::ComboBoxHardwareTriggerBufferSizeUnitChan
   const bool points = ComboBoxHardwareTriggerBufferSizeUnit->currentIndex() == 0;
   EditHardwareTriggerBufferSize->setToolTip(
       points
-          ? "Number of samples per buffer. Lager buffers reduces the overhead with the processing "
+          ? "Number of samples per buffer. Larger buffers reduces the overhead with the processing "
             "of the data. When using output rules only small buffers are recommended."
-          : "Seconds of sample per buffer. Lager buffers reduces the overhead with the processing "
+          : "Seconds of sample per buffer. Larger buffers reduces the overhead with the processing "
             "of the data. When using output rules only small buffers are recommended.");
   if (points && !Integer(EditHardwareTriggerBufferSize))
     EditHardwareTriggerBufferSize->setText("4");
