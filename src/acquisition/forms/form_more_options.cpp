@@ -9,8 +9,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -287,6 +289,13 @@ TFormMoreOptionsDataAcquistition::TFormMoreOptionsDataAcquistition(QWidget* Pare
                        CheckBoxSpectraOutput, CheckBoxContinousSendErrorMails})
     connect(c, &QCheckBox::toggled, this, [this] { UpdateCheckBoxRules(); });
   PageControl->setCurrentIndex(0);
+  // The dialog opens as wide as its row of tabs, every tab in view; made narrower, the row
+  // scrolls.
+  const QSize hint = sizeHint();
+  const int frame = 8 * logicalDpiX() / 96;
+  const int missing =
+      PageControl->tabBar()->sizeHint().width() + frame - PageControl->sizeHint().width();
+  resize(hint.width() + std::max(0, missing), hint.height());
 }
 
 void TFormMoreOptionsDataAcquistition::SetMoreOptionsValues(const TAcquisitionOptions& O) {
