@@ -369,7 +369,7 @@ bool TAcquisitionRun::BatchChecks() {
   const std::string of = "/" + std::to_string(n);
   if (n == 0) {
     return Refuse(
-        "Batch list is empty. To add test to the batch list clisk the \"Add to Batch\" "
+        "Batch list is empty. To add test to the batch list click the \"Add to Batch\" "
         "button",
         TPromptKind::Error);
   }

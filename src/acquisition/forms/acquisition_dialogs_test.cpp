@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <cmath>
 #include <cstdlib>
@@ -221,7 +222,8 @@ TEST(AcquisitionOptionsDialog, ShownTextsAreSpelledRightAndNameTheMailRoute) {
   }
   const QString all = texts.join('\n');
   for (const char* wrong :
-       {"Acquistition", "Sofware", "Multimedie", "Succesfully", "Continious", "outlook"})
+       {"Acquistition", "Sofware", "Multimedie", "Succesfully", "Continious", "outlook",
+        "recomended", "opotunity", "choosen", "reliabillity", "Lager"})
     EXPECT_FALSE(all.contains(wrong, Qt::CaseInsensitive)) << wrong;
   EXPECT_EQ(d.windowTitle(), "Data Acquisition - More Options");
   EXPECT_EQ(d.ComboBoxTriggerMode->itemText(0), "Software");
@@ -235,6 +237,26 @@ TEST(AcquisitionOptionsDialog, ShownTextsAreSpelledRightAndNameTheMailRoute) {
       QCoreApplication::processEvents();
       d.grab().save(QString("%1/options-page-%2.png").arg(dir).arg(i));
     }
+  }
+}
+
+// At the size it opens at, the row of tabs is in view whole: no tab scrolled away or cut.
+TEST(AcquisitionOptionsDialog, OpensWithEveryTabInView) {
+  TRecordingPrompt prompt;
+  TFormMoreOptionsDataAcquistition d;
+  d.SetMoreOptionsValues(TAcquisitionOptions{});
+  d.show();
+  QCoreApplication::processEvents();
+  QTabBar* bar = d.PageControl->tabBar();
+  ASSERT_GT(bar->count(), 1);
+  for (int page = 0; page < bar->count(); ++page) {
+    d.PageControl->setCurrentIndex(page);
+    QCoreApplication::processEvents();
+    EXPECT_GE(bar->tabRect(0).left(), 0) << page;
+    EXPECT_LE(bar->tabRect(bar->count() - 1).right(), bar->width()) << page;
+    for (int i = 0; i < bar->count(); ++i)
+      EXPECT_GE(bar->tabRect(i).width(), bar->fontMetrics().horizontalAdvance(bar->tabText(i)))
+          << bar->tabText(i).toStdString();
   }
 }
 

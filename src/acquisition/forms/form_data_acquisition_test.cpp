@@ -496,10 +496,21 @@ TEST(DataAcquisitionWindow, EscapeClosesTheWindowUnlessATestRuns) {
   TFormDataAcquisition& f = *w.form;
   Activate(&f);
   ASSERT_NO_FATAL_FAILURE(w.Start(2));
-  QTest::keyClick(f.EditSampleFreq, Qt::Key_Escape);
+  // While the test runs the inputs are locked; Esc pressed on the control that can hold the
+  // focus (Stop Sampling), on a locked edit or on the window itself leaves the window open and
+  // the test running.
+  ASSERT_TRUE(f.ButtonStopSample->isEnabled());
+  f.ButtonStopSample->setFocus();
   QCoreApplication::processEvents();
-  EXPECT_TRUE(f.isVisible());
-  EXPECT_TRUE(f.TestRunning());
+  w.prompt.Clear();
+  for (QWidget* target : {static_cast<QWidget*>(f.ButtonStopSample),
+                          static_cast<QWidget*>(f.EditSampleFreq), static_cast<QWidget*>(&f)}) {
+    QTest::keyClick(target, Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(f.isVisible()) << target->objectName().toStdString();
+    EXPECT_TRUE(f.TestRunning()) << target->objectName().toStdString();
+  }
+  EXPECT_TRUE(w.prompt.Messages.empty());
   f.ButtonStopSampleClick();
   ASSERT_TRUE(marelog::testing::StepUntil([&] { return !f.TestRunning(); },
                                           [&] {

@@ -9,8 +9,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -110,8 +112,8 @@ TFormMoreOptionsDataAcquistition::TFormMoreOptionsDataAcquistition(QWidget* Pare
   auto* fTrig = new QFormLayout(gTrig);
   ComboBoxTriggerMode = Combo(gTrig, "ComboBoxTriggerMode", {"Software", "Hardware"});
   ComboBoxTriggerMode->setToolTip(
-      "Choose between hardware and software trigger. Hardware trigger is recomended as this use "
-      "less cpu-time and gives the opotunity to sample with higher frequencies.");
+      "Choose between hardware and software trigger. Hardware trigger is recommended as this use "
+      "less cpu-time and gives the opportunity to sample with higher frequencies.");
   ComboBoxSoftwareTriggerType =
       Combo(gTrig, "ComboBoxSoftwareTriggerType", {"Multimedia Timer", "High-performance Counter"});
   EditHardwareTriggerBufferSize = Edit(gTrig, "EditHardwareTriggerBufferSize");
@@ -204,8 +206,8 @@ TFormMoreOptionsDataAcquistition::TFormMoreOptionsDataAcquistition(QWidget* Pare
                                    {"Automatic", "16", "32", "64", "128", "256", "512", "1024",
                                     "2048", "4096", "8192", "16384", "32768", "65536"});
   ComboBoxDataNoInFFTBlock->setToolTip(
-      "Number of datapoints in one FFT block.\nThis should be choosen as a compromise between "
-      "resolution and reliabillity.");
+      "Number of datapoints in one FFT block.\nThis should be chosen as a compromise between "
+      "resolution and reliability.");
   EditTaperWidth = Edit(pageS, "EditTaperWidth");
   EditTaperWidth->setToolTip(
       "Taper width in percent of the subserie. The cosine squared data window is used.");
@@ -287,6 +289,13 @@ TFormMoreOptionsDataAcquistition::TFormMoreOptionsDataAcquistition(QWidget* Pare
                        CheckBoxSpectraOutput, CheckBoxContinousSendErrorMails})
     connect(c, &QCheckBox::toggled, this, [this] { UpdateCheckBoxRules(); });
   PageControl->setCurrentIndex(0);
+  // The dialog opens as wide as its row of tabs, every tab in view; made narrower, the row
+  // scrolls.
+  const QSize hint = sizeHint();
+  const int frame = 8 * logicalDpiX() / 96;
+  const int missing =
+      PageControl->tabBar()->sizeHint().width() + frame - PageControl->sizeHint().width();
+  resize(hint.width() + std::max(0, missing), hint.height());
 }
 
 void TFormMoreOptionsDataAcquistition::SetMoreOptionsValues(const TAcquisitionOptions& O) {
@@ -506,9 +515,9 @@ void TFormMoreOptionsDataAcquistition::ComboBoxHardwareTriggerBufferSizeUnitChan
   const bool points = ComboBoxHardwareTriggerBufferSizeUnit->currentIndex() == 0;
   EditHardwareTriggerBufferSize->setToolTip(
       points
-          ? "Number of samples per buffer. Lager buffers reduces the overhead with the processing "
+          ? "Number of samples per buffer. Larger buffers reduces the overhead with the processing "
             "of the data. When using output rules only small buffers are recommended."
-          : "Seconds of sample per buffer. Lager buffers reduces the overhead with the processing "
+          : "Seconds of sample per buffer. Larger buffers reduces the overhead with the processing "
             "of the data. When using output rules only small buffers are recommended.");
   if (points && !Integer(EditHardwareTriggerBufferSize))
     EditHardwareTriggerBufferSize->setText("4");

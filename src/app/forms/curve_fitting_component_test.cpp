@@ -115,6 +115,10 @@ TEST(CurveFittingComponent, FitsRanksStopsAndShowsDetails) {
   }
   EXPECT_EQ(f->StringGridInputValues->Cells(1, 0), "X");
   EXPECT_EQ(f->StringGridInputValues->Cells(2, 0), "Y");
+  // At rest the status bar holds its notice only; the progress comes with a run.
+  EXPECT_TRUE(f->LabelStatusBar1->isVisibleTo(f));
+  EXPECT_FALSE(f->LabelStatusBar3->isVisibleTo(f));
+  EXPECT_FALSE(f->ProgressBarTotal->isVisibleTo(f));
   EXPECT_EQ(f->ListViewModels->topLevelItemCount(), 298);
   EXPECT_EQ(f->PopupMenuGroups->actions().size(), 15);
   EXPECT_EQ(f->PopupMenuGroups->actions()[0]->objectName(), "GroupMenuItemUser");

@@ -771,6 +771,7 @@ TFormDataFit::TFormDataFit(QWidget* parent) : TCalculatorWindow(kCurveFittingTyp
   LabelStatusBar2->hide();
   LabelStatusBar3 = new QLabel("Total Progress");
   LabelStatusBar3->setObjectName("LabelStatusBar3");
+  LabelStatusBar3->hide();  // shown with the progress bar once a regression starts
   ProgressBarTotal = new QProgressBar;
   ProgressBarTotal->setObjectName("ProgressBarTotal");
   ProgressBarTotal->setRange(0, 100);
