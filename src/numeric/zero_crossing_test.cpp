@@ -189,6 +189,32 @@ TEST(ZeroCrossing, CancelLeavesTheWaveMatrix) {
   EXPECT_EQ(waves.size(), 1u);
 }
 
+// A matrix kept from an earlier record, with more or fewer rows or other row lengths, ends as
+// a new one would: the waves of this record only, six values each.
+TEST(ZeroCrossing, KeptMatrixHoldsOnlyThisRecordsWaves) {
+  const TDynamicVector x = HalfSampleSine(1.0, 40, 410);
+  TDynamicMatrix fresh;
+  int nFresh = 0;
+  bool cancel = false;
+  ZeroDownCrossingAnalysis(x, x, 20.0, 3, fresh, nFresh, cancel);
+  ASSERT_EQ(nFresh, 10);
+  for (std::size_t rows : {0u, 3u, 10u, 25u}) {
+    SCOPED_TRACE(rows);
+    TDynamicMatrix kept(rows, TDynamicVector(rows % 2 == 0 ? 2 : 9, 7.0));
+    int n = -1;
+    ZeroDownCrossingAnalysis(x, x, 20.0, 3, kept, n, cancel);
+    EXPECT_EQ(n, 10);
+    EXPECT_EQ(kept, fresh);
+  }
+  // Each wave 2 s high 2 in the matrix, numbered 1 .. 10.
+  for (const auto& row : fresh) {
+    ASSERT_EQ(row.size(), 6u);
+    EXPECT_NEAR(row[wcPeriod], 2.0, 1e-12);
+    EXPECT_NEAR(row[wcHeight], 2.0, 1e-2);
+  }
+  for (int k = 1; k <= 10; ++k) EXPECT_NE(RowWithNumber(fresh, k), nullptr) << k;
+}
+
 TEST(ZeroCrossing, IndividualWaveStatisticsOfKnownRows) {
   // Rows sorted by height: (T, H) = (3, 1), (1, 2), (2, 3).
   const TDynamicMatrix waves{{3, 1, 0, 1, -0.5, 0.5}, {1, 2, 0, 2, -1, 1}, {2, 3, 0, 3, -1.5, 1.5}};
