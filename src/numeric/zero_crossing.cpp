@@ -275,8 +275,9 @@ void ZeroDownCrossingHeights(const TDynamicVector& Series, double SampleFreq, in
                             Heights.push_back(crest - trough);
                           });
   NWaves = static_cast<int>(Heights.size());
-  // The rows sorted by height carry their heights in the order this sort gives them.
-  if (NWaves >= 2) QuickSortVector(Heights, 0, NWaves - 1, 1);
+  // Crest at or above zero less trough at or below: no height is NaN or -0, so any sort puts
+  // the same values in the same order as the rows sorted by height.
+  std::sort(Heights.begin(), Heights.end());
 }
 
 void ZeroDownCrossingPeaks(const TDynamicVector& Series, double SampleFreq, int MinSamples,

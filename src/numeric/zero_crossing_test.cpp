@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <random>
 
 namespace {
 
@@ -213,6 +214,37 @@ TEST(ZeroCrossing, KeptMatrixHoldsOnlyThisRecordsWaves) {
     EXPECT_NEAR(row[wcHeight], 2.0, 1e-2);
   }
   for (int k = 1; k <= 10; ++k) EXPECT_NE(RowWithNumber(fresh, k), nullptr) << k;
+}
+
+// The heights alone are the height column of the sorted rows, wave for wave, merged short waves
+// and equal heights included.
+TEST(ZeroCrossing, HeightsAreTheHeightColumnOfTheRows) {
+  std::mt19937 random(5);
+  std::normal_distribution<double> noise(0.0, 0.3);
+  TDynamicVector x(5000);
+  for (std::size_t i = 0; i < x.size(); ++i)
+    x[i] = std::round(4.0 * (std::sin(0.21 * static_cast<double>(i)) + noise(random))) / 4.0;
+  for (int minSamples : {0, 3, 12}) {
+    SCOPED_TRACE(minSamples);
+    TDynamicMatrix waves;
+    int nWaves = 0;
+    bool cancel = false;
+    ZeroDownCrossingAnalysis(x, x, 10.0, minSamples, waves, nWaves, cancel);
+    TDynamicVector heights{1.0, 2.0};
+    int nHeights = -1;
+    ZeroDownCrossingHeights(x, 10.0, minSamples, heights, nHeights);
+    ASSERT_GT(nWaves, 50);
+    ASSERT_EQ(nHeights, nWaves);
+    ASSERT_EQ(heights.size(), static_cast<std::size_t>(nWaves));
+    for (int i = 0; i < nWaves; ++i) ASSERT_EQ(heights[i], waves[i][wcHeight]) << i;
+  }
+  // A sine of amplitude 0.7: every wave 1.4 high.
+  const TDynamicVector sine = HalfSampleSine(0.7, 40, 410);
+  TDynamicVector heights;
+  int n = 0;
+  ZeroDownCrossingHeights(sine, 20.0, 3, heights, n);
+  ASSERT_EQ(n, 10);
+  for (double h : heights) EXPECT_NEAR(h, 1.4, 1e-2);
 }
 
 TEST(ZeroCrossing, IndividualWaveStatisticsOfKnownRows) {

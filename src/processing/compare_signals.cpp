@@ -122,10 +122,8 @@ void AppendWithinWindow(TSeriesPoints& Out, std::size_t Count, double Start, dou
       hi = mid;
     }
   }
-  const std::size_t start = Out.size();
-  Out.resize(start + (lo - first));
-  std::pair<double, double>* out = Out.data() + start;
-  for (std::size_t i = first; i < lo; ++i) out[i - first] = {time(i), value(i)};
+  Out.reserve(Out.size() + (lo - first));
+  for (std::size_t i = first; i < lo; ++i) Out.emplace_back(time(i), value(i));
 }
 
 template <class Time>
