@@ -4,9 +4,9 @@
 // modification function "X1*2+X3" over 10^7 samples. After the runs: the correlation against the
 // direct sums (largest difference), scipy's correlate(method="fft") normalised per lag and its
 // csd + coherence with the same blocks (bench/compare_signals_stages.py, when a python3 with scipy
-// is found), the whole comparison against those three together (also run on a new thread, as the
-// window runs it), and the modification against the same formula written by hand and in numpy;
-// ratios printed.
+// is found, on glibc's default heap and on the program's), the whole comparison against those
+// three together (also run on a new thread, as the window runs it), and the modification against
+// the same formula written by hand and in numpy; ours and the peers interleaved, ratios printed.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -20,9 +20,11 @@
 #include <random>
 #include <string>
 
+#include "bench_folder.h"
 #include "numeric/signal_checks.h"
 #include "processing/compare_signals.h"
 #include "processing/modify_signals_worker.h"
+#include "python_peer.h"
 
 namespace {
 
@@ -156,15 +158,6 @@ double DirectCorrelation(const TDynamicVector& a, const TDynamicVector& b, long 
   return sab / std::sqrt(saa * sbb);
 }
 
-std::string Python() {
-  for (const char* candidate : {"python3", "/usr/bin/python3"}) {
-    const std::string probe =
-        std::string(candidate) + " -c \"import numpy, scipy.signal\" >/dev/null 2>&1";
-    if (std::system(probe.c_str()) == 0) return candidate;
-  }
-  return {};
-}
-
 void Report() {
   // Named locals, not structured bindings: the lambdas below capture them.
   const TDynamicVector& a = Records().first;
@@ -220,7 +213,7 @@ void Report() {
       "equal %s\n",
       ourModify, handModify, ourModify / handModify, y == hand ? "yes" : "no");
 
-  const std::string python = Python();
+  const std::string python = FindPeerPython("numpy, scipy.signal");
   if (python.empty()) {
     std::printf(
         "compare: no python3 with numpy and scipy, no scipy ratios (block length %d: ours "
@@ -228,9 +221,7 @@ void Report() {
         M, ourSpectrum);
     return;
   }
-  const auto folder = std::filesystem::temp_directory_path() / "marelog-bench-compare";
-  std::filesystem::create_directories(folder);
-  const auto file = folder / "records.f64";
+  const auto file = BenchTempFolder() / "records.f64";
   {
     std::ofstream out(file, std::ios::binary);
     out.write(reinterpret_cast<const char*>(a.data()), static_cast<std::streamsize>(a.size() * 8));
@@ -240,32 +231,53 @@ void Report() {
   const std::string command =
       python + " " + script.string() + " " + file.string() + " " + std::to_string(kSamples) + " " +
       std::to_string(kSampleFreq) + " " + std::to_string(lo) + " " + std::to_string(hi) + " " +
-      std::to_string(M) + " " + std::to_string(M - CrossSpectrumStep(M, 0.2)) + " 0.4 3 " +
+      std::to_string(M) + " " + std::to_string(M - CrossSpectrumStep(M, 0.2)) + " 0.4 1 " +
       std::to_string(kModifySamples);
-  double corr = NAN, spectra = NAN, modify = NAN, deviation = NAN;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    if (std::fscanf(pipe, "correlate %lf spectra %lf modify %lf", &corr, &spectra, &modify) != 3)
-      corr = spectra = modify = NAN;
-    pclose(pipe);
+  // Ours and scipy on both heaps one after the other in each round (the machine may be shared:
+  // a slow spell hits all alike); medians over the rounds.
+  constexpr int kRounds = 5;
+  std::vector<double> oCorr, oSpectra, oWhole, oThread, corr[2], spectra[2], whole[2], modify[2];
+  for (int round = 0; round < kRounds; ++round) {
+    oCorr.push_back(Seconds([&] { CrossCorrelation(a, b, lo, hi, R); }, 1));
+    oSpectra.push_back(Seconds([&] { AveragedCrossSpectrum(a, b, kSampleFreq, M, 0.2, 0.2); }, 1));
+    oWhole.push_back(Seconds(wholeComparison, 1));
+    oThread.push_back(Seconds([&] { std::async(std::launch::async, wholeComparison).get(); }, 1));
+    for (int heap = 0; heap < 2; ++heap) {
+      const std::string out = RunPeer(PeerHeaps()[heap], command);
+      double c = NAN, s = NAN, m = NAN;
+      if (std::sscanf(out.c_str(), "correlate %lf spectra %lf modify %lf", &c, &s, &m) != 3)
+        continue;
+      corr[heap].push_back(c);
+      spectra[heap].push_back(s);
+      whole[heap].push_back(c + s);
+      modify[heap].push_back(m);
+    }
   }
-  (void)deviation;
-  std::printf("scipy / ours:\n");
-  std::printf("  correlate(fft) normalised per lag: ours %.3f s  scipy %.3f s  ratio %.2f\n",
-              ourCorr, corr, corr / ourCorr);
-  std::printf("  csd + coherence, block %d:  ours %.3f s  scipy %.3f s  ratio %.2f\n", M,
-              ourSpectrum, spectra, spectra / ourSpectrum);
-  std::printf("ours / scipy:\n");
-  std::printf(
-      "  whole comparison / (csd + coherence + correlate): %.3f s / %.3f s = %.2f; on a new "
-      "thread %.2f\n",
-      ourWhole, corr + spectra, ourWhole / (corr + spectra), ourWholeThread / (corr + spectra));
-  std::printf("  modification / numpy X1*2+X3 on 10^7 samples: %.3f s / %.3f s = %.2f\n", ourModify,
-              modify, ourModify / modify);
+  const double mCorr = MedianOf(oCorr), mSpectra = MedianOf(oSpectra), mWhole = MedianOf(oWhole),
+               mThread = MedianOf(oThread);
+  std::printf("ours and scipy interleaved, medians of %d rounds:\n", kRounds);
+  for (int heap = 0; heap < 2; ++heap) {
+    const double c = MedianOf(corr[heap]), s = MedianOf(spectra[heap]), w = MedianOf(whole[heap]),
+                 m = MedianOf(modify[heap]);
+    std::printf("scipy on the %s%s:\n", PeerHeaps()[heap].Name,
+                heap == 1 ? " (like for like)" : "");
+    std::printf("  correlate(fft) normalised per lag: ours %.3f s  scipy %.3f s  scipy/ours %.2f\n",
+                mCorr, c, c / mCorr);
+    std::printf("  csd + coherence, block %d:  ours %.3f s  scipy %.3f s  scipy/ours %.2f\n", M,
+                mSpectra, s, s / mSpectra);
+    std::printf(
+        "  whole comparison / (csd + coherence + correlate): %.3f s / %.3f s = %.2f; on a new "
+        "thread %.2f%s\n",
+        mWhole, w, mWhole / w, mThread / w, heap == 1 ? " (aim <= 0.25)" : "");
+    std::printf("  modification / numpy X1*2+X3 on 10^7 samples: %.3f s / %.3f s = %.2f\n",
+                ourModify, m, ourModify / m);
+  }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  KeepLargeArraysInTheHeap();  // as the program does at start
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   Report();

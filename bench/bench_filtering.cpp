@@ -2,8 +2,9 @@
 // file, each filter stage over all channels (FIR average of 101, running median of 501,
 // frequency-domain band-pass), and whole files through the filtering worker on one and on eight
 // workers. The same stages are then run by bench/filtering_stages.py with scipy
-// (uniform_filter1d, median_filter, an rfft band-pass) when a python3 with scipy is found, and
-// the ratios scipy / ours are printed.
+// (uniform_filter1d, median_filter, an rfft band-pass) when a python3 with scipy is found, on
+// glibc's default heap and on the program's, interleaved with ours; the ratios scipy / ours of
+// both are printed.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -23,6 +24,7 @@
 #include "numeric/band_pass.h"
 #include "numeric/fir_filter.h"
 #include "processing/filtering_worker.h"
+#include "python_peer.h"
 #include "types/number_text.h"
 
 namespace {
@@ -166,16 +168,6 @@ void BM_Workers(benchmark::State& state) {
 }
 BENCHMARK(BM_Workers)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
-// The python3 that has numpy and scipy, or empty.
-std::string Python() {
-  for (const char* candidate : {"python3", "/usr/bin/python3"}) {
-    const std::string probe =
-        std::string(candidate) + " -c \"import numpy, scipy.ndimage\" >/dev/null 2>&1";
-    if (std::system(probe.c_str()) == 0) return candidate;
-  }
-  return {};
-}
-
 double Seconds(const std::function<void()>& stage) {
   const auto t0 = std::chrono::steady_clock::now();
   stage();
@@ -183,7 +175,7 @@ double Seconds(const std::function<void()>& stage) {
 }
 
 void CompareWithScipy() {
-  const std::string python = Python();
+  const std::string python = FindPeerPython("numpy, scipy.ndimage");
   if (python.empty()) {
     std::printf("filtering: no python3 with numpy and scipy, no ratios\n");
     return;
@@ -193,13 +185,7 @@ void CompareWithScipy() {
   const std::string command = python + " " + script.string() + " " +
                               (BenchFolder() / "sixteen.f64").string() + " " +
                               std::to_string(kChannels) + " " + std::to_string(kSamples) + " " +
-                              std::to_string(kSampleFreq) + " 0.1 2.0 3";
-  double avg = NAN, med = NAN, fre = NAN;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    if (std::fscanf(pipe, "average %lf median %lf frequency %lf", &avg, &med, &fre) != 3)
-      avg = med = fre = NAN;
-    pclose(pipe);
-  }
+                              std::to_string(kSampleFreq) + " 0.1 2.0 1 ";
   TDynamicVector kernel;
   MovingAverageKernel(101, false, 0.0, kernel);
   const auto each = [](auto f) {
@@ -211,24 +197,52 @@ void CompareWithScipy() {
       }
     });
   };
-  const double ourAvg =
-      each([&](TDynamicVector& x, bool& c) { ApplyFIRFilter(kernel, x.front(), x.back(), x, c); });
-  const double ourMed =
-      each([](TDynamicVector& x, bool& c) { ApplyMedianFilter(501, x.front(), x.back(), x, c); });
-  const double ourFre = each(
-      [](TDynamicVector& x, bool& c) { BandPassFilterFFT(x, 0, true, kSampleFreq, 0.1, 2.0, c); });
-  std::printf("filtering, 16 x 10^6 samples: scipy / ours\n");
-  std::printf("  average 101:   ours %.3f s  scipy %.3f s  ratio %.2f\n", ourAvg, avg,
-              avg / ourAvg);
-  std::printf("  median 501:    ours %.3f s  scipy %.3f s  ratio %.2f\n", ourMed, med,
-              med / ourMed);
-  std::printf("  band-pass FFT: ours %.3f s  scipy %.3f s  ratio %.2f\n", ourFre, fre,
-              fre / ourFre);
+  // Ours and scipy on both heaps one after the other in each round (the machine may be shared:
+  // a slow spell hits all alike); medians over the rounds. scipy's median filter takes a minute
+  // per pass: it runs in the first round only.
+  constexpr int kRounds = 5;
+  std::vector<double> oAvg, oMed, oFre, avg[2], med[2], fre[2];
+  for (int round = 0; round < kRounds; ++round) {
+    oAvg.push_back(each(
+        [&](TDynamicVector& x, bool& c) { ApplyFIRFilter(kernel, x.front(), x.back(), x, c); }));
+    if (round == 0)
+      oMed.push_back(each(
+          [](TDynamicVector& x, bool& c) { ApplyMedianFilter(501, x.front(), x.back(), x, c); }));
+    oFre.push_back(each([](TDynamicVector& x, bool& c) {
+      BandPassFilterFFT(x, 0, true, kSampleFreq, 0.1, 2.0, c);
+    }));
+    for (int heap = 0; heap < 2; ++heap) {
+      const std::string out =
+          RunPeer(PeerHeaps()[heap],
+                  command + (round == 0 ? "average,median,frequency" : "average,frequency"));
+      double a = NAN, m = NAN, f = NAN;
+      if (std::sscanf(out.c_str(), "average %lf median %lf frequency %lf", &a, &m, &f) != 3)
+        continue;
+      avg[heap].push_back(a);
+      if (round == 0) med[heap].push_back(m);
+      fre[heap].push_back(f);
+    }
+  }
+  const double ourAvg = MedianOf(oAvg), ourMed = MedianOf(oMed), ourFre = MedianOf(oFre);
+  std::printf("filtering, 16 x 10^6 samples, ours and scipy interleaved, medians of %d rounds\n",
+              kRounds);
+  for (int heap = 0; heap < 2; ++heap) {
+    const double sa = MedianOf(avg[heap]), sm = MedianOf(med[heap]), sf = MedianOf(fre[heap]);
+    std::printf("scipy on the %s%s: scipy / ours\n", PeerHeaps()[heap].Name,
+                heap == 1 ? " (like for like)" : "");
+    std::printf("  average 101:   ours %.3f s  scipy %.3f s  ratio %.2f\n", ourAvg, sa,
+                sa / ourAvg);
+    std::printf("  median 501:    ours %.3f s  scipy %.3f s  ratio %.2f (one round)\n", ourMed, sm,
+                sm / ourMed);
+    std::printf("  band-pass FFT: ours %.3f s  numpy %.3f s  ratio %.2f%s\n", ourFre, sf,
+                sf / ourFre, heap == 1 ? " (aim >= 3)" : "");
+  }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  KeepLargeArraysInTheHeap();  // as the program does at start
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   CompareWithScipy();

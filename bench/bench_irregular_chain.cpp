@@ -2,12 +2,13 @@
 // per channel the mean removed, the Welch spectrum (blocks of 4096, half overlap, 10 % cosine
 // taper), the spectral parameters, the zero-down-crossing waves with their statistics and the
 // moments of the elevation. The same work is then done by bench/irregular_chain.py with
-// numpy/scipy when a python3 with both is found; both times (medians of five runs) and their
-// ratio are printed at the end.
+// numpy/scipy when a python3 with both is found, on glibc's default heap and on the program's
+// heap, interleaved with ours in five rounds; the medians and both ratios are printed at the end.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <complex>
 #include <cstdint>
@@ -22,6 +23,7 @@
 #include "numeric/spectrum.h"
 #include "numeric/statistics.h"
 #include "numeric/zero_crossing.h"
+#include "python_peer.h"
 
 namespace {
 
@@ -124,76 +126,76 @@ void BM_IrregularChain(benchmark::State& state) {
   }
 }
 
-// The python3 that has numpy and scipy, or empty.
-std::string FindPython() {
-  for (const char* candidate : {"python3", "/usr/bin/python3"}) {
-    const std::string probe =
-        std::string(candidate) + " -c \"import numpy, scipy.signal, scipy.stats\" >/dev/null 2>&1";
-    if (std::system(probe.c_str()) == 0) return candidate;
-  }
-  return {};
-}
-
-// Runs the numpy/scipy chain on the same channels: its median time in seconds, or NaN.
-double RunPythonChain(std::string& line) {
-  const std::string python = FindPython();
-  const std::filesystem::path script =
-      std::filesystem::path(MARELOG_BENCH_SOURCE_DIR) / "irregular_chain.py";
-  if (python.empty()) {
-    line = "no python3 with numpy and scipy";
-    return NAN;
-  }
-  if (!std::filesystem::exists(script)) {
-    line = "script not found: " + script.string();
-    return NAN;
-  }
+// The channels in a temporary file for the peer (little-endian float64, channel after channel);
+// empty when none can be written.
+std::string WriteChannels() {
   std::string pattern = (std::filesystem::temp_directory_path() / "bench-chain-XXXXXX").string();
   const int fd = mkstemp(pattern.data());
-  if (fd < 0) {
-    line = "no temporary file";
-    return NAN;
-  }
+  if (fd < 0) return {};
   close(fd);
-  {
-    std::ofstream out(pattern, std::ios::binary);
-    for (const TDynamicVector& row : Channels()) {
-      out.write(reinterpret_cast<const char*>(row.data()),
-                static_cast<std::streamsize>(row.size() * sizeof(double)));
-    }
+  std::ofstream out(pattern, std::ios::binary);
+  for (const TDynamicVector& row : Channels()) {
+    out.write(reinterpret_cast<const char*>(row.data()),
+              static_cast<std::streamsize>(row.size() * sizeof(double)));
   }
-  char command[2048];
-  std::snprintf(command, sizeof command, "%s '%s' '%s' %d %d %g %d %g %g %g %g %d", python.c_str(),
-                script.c_str(), pattern.c_str(), kChannels, kSamples, kSampleFreq, kBlock, kOverlap,
-                kTaper, kFMin, kFMax, kRepetitions);
-  double seconds = NAN;
-  if (FILE* pipe = popen(command, "r")) {
-    char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
-      line = buffer;
-      if (!line.empty() && line.back() == '\n') line.pop_back();
-      std::sscanf(buffer, "seconds %lf", &seconds);
-    }
-    pclose(pipe);
-  }
-  std::filesystem::remove(pattern);
-  return seconds;
+  return pattern;
 }
 
-class TChainReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-        seconds_ = run.GetAdjustedRealTime() / 1e3;  // reported in milliseconds
-      }
+// One run of the chain over all channels: its seconds.
+double OursOnce() {
+  static TDynamicVector eta, spectrum;
+  static TDynamicMatrix waves;
+  const auto t0 = std::chrono::steady_clock::now();
+  for (int c = 0; c < kChannels; ++c) {
+    const TChannelResult r = AnalyseChannel(Channels()[c], eta, spectrum, waves);
+    if (c == 0) gFirst = r;
+  }
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// Ours and the numpy/scipy chain on both heaps, one after the other in each of kRepetitions
+// rounds (the machine may be shared: a slow spell hits all three alike); the medians are printed.
+void CompareWithScipy() {
+  std::printf(
+      "\nirregular chain, %d channels x %d samples at %g Hz (medians of %d interleaved rounds)\n",
+      kChannels, kSamples, kSampleFreq, kRepetitions);
+  const std::string python = FindPeerPython("numpy, scipy.signal, scipy.stats");
+  const std::filesystem::path script =
+      std::filesystem::path(MARELOG_BENCH_SOURCE_DIR) / "irregular_chain.py";
+  const std::string file = python.empty() ? std::string() : WriteChannels();
+  char args[512];
+  std::snprintf(args, sizeof args, " '%s' '%s' %d %d %g %d %g %g %g %g 1", script.c_str(),
+                file.c_str(), kChannels, kSamples, kSampleFreq, kBlock, kOverlap, kTaper, kFMin,
+                kFMax);
+  std::vector<double> ours, peer[2];
+  std::string line;
+  for (int round = 0; round < kRepetitions; ++round) {
+    ours.push_back(OursOnce());
+    if (file.empty()) continue;
+    for (int heap = 0; heap < 2; ++heap) {
+      const std::string out = RunPeer(PeerHeaps()[heap], python + args);
+      double seconds = NAN;
+      if (std::sscanf(out.c_str(), "seconds %lf", &seconds) == 1) peer[heap].push_back(seconds);
+      line = out.substr(0, out.find('\n'));
     }
   }
-  double Seconds() const { return seconds_; }
-
- private:
-  double seconds_ = NAN;
-};
+  if (!file.empty()) std::filesystem::remove(file);
+  const double o = MedianOf(ours);
+  std::printf("  ours:        %.3f s   channel 1: Hm0 %.6f Hs %.6f waves %d\n", o, gFirst.Hm0,
+              gFirst.Hs, gFirst.Waves);
+  if (python.empty() || file.empty()) {
+    std::printf("  numpy/scipy: not run (%s)\n",
+                python.empty() ? "no python3 with numpy and scipy" : "no temporary file");
+    return;
+  }
+  std::printf("  numpy/scipy: %s (last run)\n", line.c_str());
+  for (int heap = 0; heap < 2; ++heap) {
+    const double p = MedianOf(peer[heap]);
+    std::printf("  numpy/scipy on the %-15s %.3f s   numpy/scipy / ours = %.2fx%s\n",
+                (std::string(PeerHeaps()[heap].Name) + ":").c_str(), p, p / o,
+                heap == 1 ? "  (like for like, aim >= 5)" : "");
+  }
+}
 
 }  // namespace
 
@@ -204,19 +206,11 @@ BENCHMARK(BM_IrregularChain)
     ->ReportAggregatesOnly(true);
 
 int main(int argc, char** argv) {
+  KeepLargeArraysInTheHeap();  // as the program does at start
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  TChainReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  std::string line;
-  const double python = RunPythonChain(line);
-  const double ours = reporter.Seconds();
-  std::printf("\nirregular chain, %d channels x %d samples at %g Hz (medians of %d runs)\n",
-              kChannels, kSamples, kSampleFreq, kRepetitions);
-  std::printf("  ours:        %.3f s   channel 1: Hm0 %.6f Hs %.6f waves %d\n", ours, gFirst.Hm0,
-              gFirst.Hs, gFirst.Waves);
-  std::printf("  numpy/scipy: %.3f s   %s\n", python, line.c_str());
-  std::printf("  numpy/scipy / ours = %.1fx\n", python / ours);
+  CompareWithScipy();
   return 0;
 }

@@ -2,18 +2,23 @@
 // four theories, velocity and acceleration arrows and the orbits (aim: under 30 ms, so that 10
 // frames a second hold), and one Standard Spectra calculation of the FRF type (20000 points, a
 // wave length per density; aim: under 100 ms). The FRF densities are then evaluated by numpy on
-// the same frequencies (bench/standard_spectra.py, when a python3 with numpy is found), timed and
-// compared in the same run.
+// the same frequencies (bench/standard_spectra.py, when a python3 with numpy is found, on glibc's
+// default heap and on the program's), interleaved with ours, timed and compared in the same run.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <vector>
 
+#include "bench_folder.h"
 #include "numeric/standard_spectra.h"
+#include "python_peer.h"
 #include "tools/forms/form_wave_length.h"
 #include "tools/standard_spectra_calc.h"
 #include "types/main_settings.h"
@@ -83,16 +88,8 @@ void BM_StandardSpectraFRF(benchmark::State& state) {
 }
 BENCHMARK(BM_StandardSpectraFRF)->Unit(benchmark::kMillisecond);
 
-std::string Python() {
-  for (const char* candidate : {"python3", "/usr/bin/python3"}) {
-    const std::string probe = std::string(candidate) + " -c \"import numpy\" >/dev/null 2>&1";
-    if (std::system(probe.c_str()) == 0) return candidate;
-  }
-  return {};
-}
-
 void CompareWithNumpy() {
-  const std::string python = Python();
+  const std::string python = FindPeerPython("numpy");
   if (python.empty()) {
     std::printf("standard spectra: no python3 with numpy, no ratio\n");
     return;
@@ -102,31 +99,46 @@ void CompareWithNumpy() {
   const int n = kStandardSpectraPoints;
   const double df = 6.0 / (n * v.Tp);
   std::vector<double> data(2 * static_cast<std::size_t>(n));
-  const auto t0 = std::chrono::steady_clock::now();
-  for (int i = 0; i < n; ++i) {
-    data[static_cast<std::size_t>(i)] = i * df;
-    data[static_cast<std::size_t>(n + i)] = FRFSpectrum(v.Height, v.Tp, v.Gamma, v.h, i * df);
-  }
-  const double ours = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  const auto file = std::filesystem::temp_directory_path() / "bench_wave_calculators_frf.f64";
+  const auto ourRun = [&] {
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < n; ++i) {
+      data[static_cast<std::size_t>(i)] = i * df;
+      data[static_cast<std::size_t>(n + i)] = FRFSpectrum(v.Height, v.Tp, v.Gamma, v.h, i * df);
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  };
+  ourRun();
+  const auto file = BenchTempFolder() / "frf.f64";
   std::ofstream(file, std::ios::binary)
       .write(reinterpret_cast<const char*>(data.data()),
              static_cast<std::streamsize>(data.size() * 8));
   const auto script = std::filesystem::path(MARELOG_BENCH_SOURCE_DIR) / "standard_spectra.py";
   char args[256];
-  std::snprintf(args, sizeof args, " %d %.17g %.17g %.17g %.17g 5", n, v.Tp, v.Gamma, v.h, 9.816);
+  std::snprintf(args, sizeof args, " %d %.17g %.17g %.17g %.17g 3", n, v.Tp, v.Gamma, v.h, 9.816);
   const std::string command = python + " " + script.string() + " " + file.string() + args;
-  double theirs = NAN, maxrel = NAN;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    if (std::fscanf(pipe, "seconds %lf maxrel %lf", &theirs, &maxrel) != 2) theirs = maxrel = NAN;
-    pclose(pipe);
+  // Ours and numpy on both heaps one after the other in each round; medians over the rounds.
+  constexpr int kRounds = 5;
+  std::vector<double> ours, theirs[2];
+  double maxrel = 0.0;
+  for (int round = 0; round < kRounds; ++round) {
+    ours.push_back(ourRun());
+    for (int heap = 0; heap < 2; ++heap) {
+      double seconds = NAN, rel = NAN;
+      if (std::sscanf(RunPeer(PeerHeaps()[heap], command).c_str(), "seconds %lf maxrel %lf",
+                      &seconds, &rel) != 2)
+        continue;
+      theirs[heap].push_back(seconds);
+      maxrel = std::max(maxrel, rel);
+    }
   }
-  std::filesystem::remove(file);
+  const double o = MedianOf(ours), t0 = MedianOf(theirs[0]), t1 = MedianOf(theirs[1]);
   std::printf(
-      "FRF densities on %d frequencies: ours %.3f ms, numpy %.3f ms, ratio %.2f, largest "
+      "FRF densities on %d frequencies (medians of %d interleaved rounds): ours %.3f ms, numpy "
+      "%.3f ms on the %s, %.3f ms on the %s; ratio %.2f and %.2f (like for like); largest "
       "relative difference %.3g (%s)\n",
-      n, ours * 1e3, theirs * 1e3, ours / theirs, maxrel,
-      maxrel <= 1e-12 ? "equal to 1e-12" : "NOT equal to 1e-12");
+      n, kRounds, o * 1e3, t0 * 1e3, PeerHeaps()[0].Name, t1 * 1e3, PeerHeaps()[1].Name, o / t0,
+      o / t1, maxrel,
+      theirs[0].empty() || !(maxrel <= 1e-12) ? "NOT equal to 1e-12" : "equal to 1e-12");
 }
 
 }  // namespace
@@ -135,6 +147,7 @@ int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   int qtArgc = 1;
   char* qtArgv[] = {argv[0], nullptr};
+  KeepLargeArraysInTheHeap();  // as the program does at start
   QApplication app(qtArgc, qtArgv);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

@@ -2,9 +2,9 @@
 """The FRF densities of bench_wave_calculators evaluated with numpy on the same frequencies.
 
 Reads the frequencies and the program's densities (little-endian float64, frequencies then
-densities), evaluates the FRF density with the linear wave length of the same fixed-point rule
-(explicit start, L = L0 tanh(2 pi h / L) until the change is at most 0.001 L), and prints the
-median seconds of REPEATS evaluations and the largest relative difference:
+densities), evaluates the FRF density with the linear wave length converged as the program does
+(Newton's method on the dispersion relation from the explicit start, to machine precision), and
+prints the median seconds of REPEATS evaluations and the largest relative difference:
     seconds <t> maxrel <r>
 
 usage: standard_spectra.py DATA_FILE POINTS TP GAMMA DEPTH G REPEATS
@@ -16,24 +16,31 @@ import numpy as np
 
 
 def wave_length(T, h, g):
+    """The root of w^2 = g k tanh(k h) to machine precision: Newton's method from the explicit
+    approximation, each frequency until its step is at most 4 ulps of k (at most 50 steps);
+    where tanh(k h) is 1 to double precision (k h > 40) the deep-water wave number is exact."""
     two_pi = 2.0 * np.pi
-    L0 = g * T * T / two_pi
     omega = two_pi / T
+    omega2 = omega * omega
     x = omega * np.sqrt(h / g)
     kh = x * x * np.power(1.0 - np.exp(-np.power(x, 2.4908)), -0.4014774369680424)
-    L = two_pi * h / kh
-    todo = np.ones(L.shape, dtype=bool)
-    for _ in range(1000):
-        if not todo.any():
+    k = two_pi / (two_pi * h / kh)
+    todo = np.arange(k.size)
+    eps4 = 4.0 * np.finfo(np.float64).eps
+    for _ in range(50):
+        if todo.size == 0:
             break
-        prev = L[todo]
-        khs = two_pi * h / prev
-        new = np.where(khs < 50.0, L0[todo] * np.tanh(khs), prev)
-        L[todo] = new
-        done = np.abs(new - prev) <= 0.001 * new
-        idx = np.flatnonzero(todo)
-        todo[idx[done]] = False
-    return L
+        kt = k[todo]
+        kht = kt * h
+        deep = kht > 40.0
+        t = np.tanh(np.where(deep, 0.0, kht))
+        step = (g * kt * t - omega2[todo]) / (g * (t + kht * (1.0 - t * t)))
+        new = np.where(deep, omega2[todo] / g, kt - step)
+        k[todo] = new
+        settled = np.where(deep, new * h > 40.0,
+                           ~(new > 0.0) | ~np.isfinite(new) | (np.abs(step) <= eps4 * new))
+        todo = todo[~settled]
+    return two_pi / k
 
 
 def frf(f, tp, gamma, h, g):

@@ -149,23 +149,43 @@ int BandPassFilterFFT(TDynamicVector& Series, int TaperPoints, bool Shorten, dou
   // Only the bins 0 .. n div 2 of the real series' transform are held; the others mirror them.
   const auto plan = fft_engine::GetRealPlan(static_cast<std::size_t>(n));
   const fft_engine::TCancelFlag cancel{&Cancel, nullptr};
-  // Buffers of the thread, kept from record to record (a run's workers keep their threads):
-  // they only grow, so later records neither allocate nor clear them. Both are written whole
-  // before they are read.
+  // The transform's buffer of the thread, kept from record to record (a run's workers keep their
+  // threads): it only grows, so later records neither allocate nor clear it. It is written whole
+  // before it is read.
   thread_local TDynamicVectorComplex y;
-  thread_local TDynamicVector filtered;
-  if (y.size() < static_cast<std::size_t>(n / 2 + 1)) y.resize(static_cast<std::size_t>(n / 2 + 1));
-  if (filtered.size() < static_cast<std::size_t>(n)) filtered.resize(static_cast<std::size_t>(n));
+  const std::size_t bins = static_cast<std::size_t>(n / 2 + 1);
+  if (y.size() < bins) y.resize(bins);
   if (!fft_engine::ExecuteRealForward(*plan, Series.data(), y.data(), 1.0 / n, cancel) ||
       cancel.Set())
     return cut;
-  for (int j = 1; j <= n / 2; ++j) {
-    const double f = j * SampleFreq / n;
-    if (f < FLow || f > FHigh) y[j] = {0.0, 0.0};
+  // Bin j (1 .. n div 2) at f_j = j SampleFreq / n is removed when f_j < FLow or f_j > FHigh.
+  const auto frequency = [&](std::size_t j) { return static_cast<double>(j) * SampleFreq / n; };
+  const std::size_t top = bins - 1;
+  if (SampleFreq > 0.0 && std::isfinite(SampleFreq)) {
+    // f_j rises with j: the bins below FLow are those before the first bin that is not, the
+    // bins above FHigh those from the first bin that is. Both ends are found from an estimate
+    // and checked with the same tests; the bins are cleared in two blocks.
+    const auto near = [top](double estimate) {
+      if (!(estimate > 1.0)) return std::size_t{1};
+      if (!(estimate < static_cast<double>(top))) return top + 1;
+      return static_cast<std::size_t>(estimate);
+    };
+    std::size_t first = near(FLow / SampleFreq * n);
+    while (first > 1 && !(frequency(first - 1) < FLow)) --first;
+    while (first <= top && frequency(first) < FLow) ++first;
+    std::size_t end = std::isnan(FHigh) ? top + 1 : near(FHigh / SampleFreq * n);
+    while (end > 1 && frequency(end - 1) > FHigh) --end;
+    while (end <= top && !(frequency(end) > FHigh)) ++end;
+    std::fill(y.begin() + 1, y.begin() + static_cast<std::ptrdiff_t>(first), TComplex{0.0, 0.0});
+    std::fill(y.begin() + static_cast<std::ptrdiff_t>(end),
+              y.begin() + static_cast<std::ptrdiff_t>(bins), TComplex{0.0, 0.0});
+  } else {
+    for (std::size_t j = 1; j <= top; ++j) {
+      const double f = frequency(j);
+      if (f < FLow || f > FHigh) y[j] = {0.0, 0.0};
+    }
   }
-  if (!fft_engine::ExecuteRealInverse(*plan, y.data(), filtered.data(), 1.0, cancel) ||
-      cancel.Set())
-    return cut;
-  std::copy(filtered.begin(), filtered.begin() + n, Series.begin());
+  // The series has been read whole: the filtered series goes straight into it.
+  fft_engine::ExecuteRealInverse(*plan, y.data(), Series.data(), 1.0, cancel);
   return cut;
 }

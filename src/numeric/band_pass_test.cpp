@@ -213,6 +213,39 @@ TEST(BandPass, FFTFilterMatchesTheComplexPath) {
   }
 }
 
+// The bins kept are those at FLow <= f <= FHigh, bounds on a bin frequency, between two,
+// inverted, infinite or not numbers (a NaN bound removes nothing on its side); the mean always
+// stays. An impulse has every bin at 1: after the filter each bin is 1 or 0.
+TEST(BandPass, FFTFilterKeepsTheBinsWithinTheBounds) {
+  const int n = 1000;
+  const double fs = 100.0;  // bins of 0.1 Hz, bin j at j / 10 Hz
+  struct Case {
+    double Low, High;
+    int First, Last;  // bins kept, 1 .. 500
+  };
+  const double inf = INFINITY;
+  for (const Case& c :
+       {Case{1.0, 5.0, 10, 50}, Case{1.0000001, 4.9999999, 11, 49}, Case{0.95, 5.05, 10, 50},
+        Case{5.0, 1.0, 1, 0}, Case{0.0, 0.0, 1, 0}, Case{NAN, 2.0, 1, 20}, Case{2.0, NAN, 20, 500},
+        Case{NAN, NAN, 1, 500}, Case{-inf, inf, 1, 500}, Case{inf, inf, 1, 0},
+        Case{-5.0, 0.1, 1, 1}, Case{49.95, 60.0, 500, 500}, Case{50.0, 50.0, 500, 500}}) {
+    SCOPED_TRACE(std::to_string(c.Low) + " .. " + std::to_string(c.High));
+    TDynamicVector x(n, 0.0);
+    x[0] = 1.0;
+    bool cancel = false;
+    BandPassFilterFFT(x, 0, false, fs, c.Low, c.High, cancel);
+    TDynamicVectorComplex z(n), y(n), work(n);
+    for (int i = 0; i < n; ++i) z[i] = {x[i], 0.0};
+    MixedRadixFFT(z, y, work, n, cancel);  // scaled by 1/n: bin j of the filtered impulse
+    EXPECT_NEAR(n * y[0].re, 1.0, 1e-10);
+    for (int j = 1; j <= n / 2; ++j) {
+      const double expected = (j >= c.First && j <= c.Last) ? 1.0 : 0.0;
+      ASSERT_NEAR(n * y[j].re, expected, 1e-10) << j;
+      ASSERT_NEAR(n * y[j].im, 0.0, 1e-10) << j;
+    }
+  }
+}
+
 // Filtered results stand while every switch is the same and every value a switch of the new
 // options uses is the same.
 TEST(BandPass, ResultsReusableComparesWhatTheNewSwitchesUse) {

@@ -111,6 +111,21 @@ void QuickSortMatrixRows(TDynamicMatrix& M, int First, int Last, int NColumns, i
       });
 }
 
+void QuickSortPackedRows(double* Rows, int Count, int NColumns, int SortColumn, int Direction) {
+  if (Count < 2) return;
+  const double d = Direction;
+  const std::size_t width = static_cast<std::size_t>(NColumns);
+  QuickSortGeneric<double>(
+      0, Count - 1,
+      [&](int k) { return d * Rows[static_cast<std::size_t>(k) * width + SortColumn]; },
+      [](double x, double y) { return x < y; },
+      [&](int a, int b) {
+        double* x = Rows + static_cast<std::size_t>(a) * width;
+        double* y = Rows + static_cast<std::size_t>(b) * width;
+        for (std::size_t c = 0; c < width; ++c) std::swap(x[c], y[c]);
+      });
+}
+
 void QuickSortStrings(TDynamicVectorString& S, int First, int Last) {
   QuickSortGeneric<std::string>(
       First, Last, [&](int k) -> const std::string& { return S[k]; },
@@ -200,19 +215,33 @@ double ExceededByFraction(double Fraction, int N, int Column, const TDynamicMatr
   return lower + (static_cast<double>(p) - k) * (upper - lower);
 }
 
-double MeanOfHighestFraction(double Fraction, int N, int Column, const TDynamicMatrix& Rows) {
+namespace {
+
+// MeanOfHighestFraction of the N values value(0) .. value(N - 1), sorted ascending.
+template <class ValueAt>
+double MeanOfHighest(double Fraction, int N, ValueAt value) {
   if (N == 0) return 0.0;
   const double c = N - N * Fraction + 1.0;
-  if (c >= N) return Rows[N - 1][Column];
+  if (c >= N) return value(N - 1);
   std::int32_t d = TruncToInt(std::floor(c));
   double weight = 1.0 - (c - d);
   if (d < 1) {  // a fraction above 1: every row counts fully
     d = 1;
     weight = 1.0;
   }
-  float sum = static_cast<float>(Rows[d - 1][Column] * weight);
-  for (int r = d + 1; r <= N; ++r) sum = static_cast<float>(sum + Rows[r - 1][Column]);
+  float sum = static_cast<float>(value(d - 1) * weight);
+  for (int r = d + 1; r <= N; ++r) sum = static_cast<float>(sum + value(r - 1));
   return sum / (N * Fraction);
+}
+
+}  // namespace
+
+double MeanOfHighestFraction(double Fraction, int N, int Column, const TDynamicMatrix& Rows) {
+  return MeanOfHighest(Fraction, N, [&](int r) { return Rows[r][Column]; });
+}
+
+double MeanOfHighestFraction(double Fraction, int N, const TDynamicVector& Values) {
+  return MeanOfHighest(Fraction, N, [&](int r) { return Values[r]; });
 }
 
 double NormalDistributionCDF(double Mean, double StdDev, double X) {

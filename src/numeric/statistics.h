@@ -13,6 +13,9 @@ void QuickSortVector(TDynamicVector& Values, int First, int Last, int Direction)
 // of the two rows (the row vectors stay where they are).
 void QuickSortMatrixRows(TDynamicMatrix& M, int First, int Last, int NColumns, int SortColumn,
                          int Direction);
+// Sorts the Count rows of NColumns values each held one after the other in Rows by column
+// SortColumn, exactly as QuickSortMatrixRows sorts the same rows.
+void QuickSortPackedRows(double* Rows, int Count, int NColumns, int SortColumn, int Direction);
 // Ascending, ordinal by UTF-16 code units (letter case counts).
 void QuickSortStrings(TDynamicVectorString& S, int First, int Last);
 
@@ -40,6 +43,8 @@ double VectorMedian(const TDynamicVector& Values, int N);
 double ExceededByFraction(double Fraction, int N, int Column, const TDynamicMatrix& Rows);
 // The mean in Column of the highest Fraction of the N rows, sorted ascending by Column.
 double MeanOfHighestFraction(double Fraction, int N, int Column, const TDynamicMatrix& Rows);
+// The same of the first N of Values, sorted ascending.
+double MeanOfHighestFraction(double Fraction, int N, const TDynamicVector& Values);
 
 // P(Z <= X) for a normal variable, by the five-term polynomial approximation.
 double NormalDistributionCDF(double Mean, double StdDev, double X);

@@ -61,6 +61,27 @@ TEST(QuickSort, MatrixRowsMoveOnlyFirstNColumns) {
   EXPECT_EQ(d, (TDynamicMatrix{{2, 7}, {3, 6}, {1, 5}}));
 }
 
+// Packed rows end in the order the same rows take in a matrix, ties and both directions included.
+TEST(QuickSort, PackedRowsInTheOrderOfMatrixRows) {
+  for (int direction : {1, -1}) {
+    SCOPED_TRACE(direction);
+    TDynamicMatrix rows;
+    std::vector<double> packed;
+    for (int i = 0; i < 200; ++i) {
+      // Few distinct keys in column 1, so that many rows tie; column 0 tells them apart.
+      const TDynamicVector row = {static_cast<double>(i), static_cast<double>((i * 37) % 11),
+                                  static_cast<double>(-i)};
+      rows.push_back(row);
+      packed.insert(packed.end(), row.begin(), row.end());
+    }
+    QuickSortMatrixRows(rows, 0, 199, 3, 1, direction);
+    QuickSortPackedRows(packed.data(), 200, 3, 1, direction);
+    for (int i = 0; i < 200; ++i)
+      for (int c = 0; c < 3; ++c) ASSERT_EQ(packed[3 * i + c], rows[i][c]) << i << " " << c;
+    for (int i = 1; i < 200; ++i) ASSERT_LE(direction * rows[i - 1][1], direction * rows[i][1]);
+  }
+}
+
 TEST(QuickSort, StringsOrdinalByUtf16CodeUnits) {
   // Upper case sorts before lower case; a character beyond the basic plane (a surrogate pair in
   // UTF-16) sorts before U+FF21, although its code point is larger.
@@ -141,6 +162,11 @@ TEST(Fractions, MeanOfHighestFraction) {
   EXPECT_NEAR(MeanOfHighestFraction(0.3, 10, 0, rows), 9.0, 1e-6);
   EXPECT_DOUBLE_EQ(MeanOfHighestFraction(0.05, 10, 0, rows), 10.0);
   EXPECT_DOUBLE_EQ(MeanOfHighestFraction(0.5, 0, 0, rows), 0.0);
+  // The same of a plain vector.
+  EXPECT_NEAR(MeanOfHighestFraction(1.0 / 3.0, 10, h), (7.0 / 3.0 + 27.0) / (10.0 / 3.0), 1e-5);
+  EXPECT_NEAR(MeanOfHighestFraction(1.0, 10, h), 5.5, 1e-6);
+  EXPECT_DOUBLE_EQ(MeanOfHighestFraction(0.05, 10, h), 10.0);
+  EXPECT_DOUBLE_EQ(MeanOfHighestFraction(0.5, 0, h), 0.0);
 }
 
 TEST(Normal, CdfAgainstErfc) {

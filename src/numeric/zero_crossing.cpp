@@ -3,11 +3,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <vector>
 
 #include "numeric/statistics.h"
 #include "types/errors.h"
 
 namespace {
+
+// The columns of a row of the waves (period, height, crest time, number, trough, crest).
+constexpr int kWaveColumns = 6;
 
 inline bool IsDownCrossing(const TDynamicVector& c, std::size_t i) {
   return c[i] >= 0.0 && c[i + 1] < 0.0;
@@ -52,35 +56,50 @@ void CalcElevationStatistics(double SampleFreq, const TDynamicVector& Eta, doubl
   if (n < 2) throw EMarelogError("The elevation statistics need at least two samples");
   const double dn = static_cast<double>(n);
 
-  TDynamicVector d;
-  TimeDerivative(SampleFreq, Eta, d);
-  double md = 0.0;
-  for (double v : d) md += v;
+  // The time derivative of TimeDerivative, sample by sample without an array of it; two passes
+  // over the elevation: the sums for both means, then the central moments of both. Every sum
+  // runs over the samples in order, as separate passes would.
+  const double* x = Eta.data();
+  const auto derivative = [x, n, SampleFreq](std::size_t i) {
+    if (i == 0) return SampleFreq * (x[1] - x[0]);
+    if (i == n - 1) return SampleFreq * (x[n - 1] - x[n - 2]);
+    return SampleFreq * (x[i + 1] - x[i - 1]) / 2.0;
+  };
+  double md = 0.0, sum = 0.0;
+  md += derivative(0);
+  sum += x[0];
+  for (std::size_t i = 1; i + 1 < n; ++i) {
+    md += SampleFreq * (x[i + 1] - x[i - 1]) / 2.0;
+    sum += x[i];
+  }
+  md += derivative(n - 1);
+  sum += x[n - 1];
   md /= dn;
+  // VectorMean's division by its int count.
+  const double m = sum / static_cast<int>(n);
   double q2 = 0.0, q3 = 0.0;
-  for (double v : d) {
-    const double e = v - md;
+  EtaMin = 1e99;
+  EtaMax = -1e99;
+  double s2 = 0.0, s3 = 0.0, s4 = 0.0;
+  const auto add = [&](double dv, double v) {
+    const double e = dv - md;
     q2 += e * e;
     q3 += e * e * e;
-  }
+    if (v < EtaMin) EtaMin = v;
+    if (v > EtaMax) EtaMax = v;
+    const double ev = v - m;
+    const double e2 = ev * ev;
+    s2 += e2;
+    s3 += e2 * ev;
+    s4 += e2 * e2;
+  };
+  add(derivative(0), x[0]);
+  for (std::size_t i = 1; i + 1 < n; ++i) add(SampleFreq * (x[i + 1] - x[i - 1]) / 2.0, x[i]);
+  add(derivative(n - 1), x[n - 1]);
   q2 /= dn;
   q3 /= dn;
   // A derivative without variance (a straight line) has no skewness.
   Atiltness_beta3 = q2 > 0.0 ? q3 / std::pow(q2, 1.5) : 0.0;
-
-  const double m = VectorMean(Eta, static_cast<int>(n));
-  EtaMin = 1e99;
-  EtaMax = -1e99;
-  double s2 = 0.0, s3 = 0.0, s4 = 0.0;
-  for (double v : Eta) {
-    if (v < EtaMin) EtaMin = v;
-    if (v > EtaMax) EtaMax = v;
-    const double e = v - m;
-    const double e2 = e * e;
-    s2 += e2;
-    s3 += e2 * e;
-    s4 += e2 * e2;
-  }
   Eta_RMS = std::sqrt(s2 / dn);
   if (Eta_RMS > 0.0) {
     Skewness_beta1 = s3 / (dn * Eta_RMS * Eta_RMS * Eta_RMS);
@@ -173,45 +192,92 @@ void FindPointsToSkipEnd(const TDynamicVector& Heights, const TDynamicVector& Cr
   }
 }
 
+namespace {
+
+// The waves between the zero-down-crossings of Crossing, with crest and trough from Heights: a
+// wave not longer than MinSamples samples is merged with the next one. wave(p, p0, crest,
+// trough, crestTime) is called for each, p0 and p the interpolated crossings (in samples) that
+// start and end it. False when cancelled.
+template <class OnWave>
+bool ForEachDownCrossingWave(const TDynamicVector& Heights, const TDynamicVector& Crossing,
+                             double SampleFreq, int MinSamples, const bool& Cancel, OnWave wave) {
+  const std::size_t n = Crossing.size();
+  // A crossing is never closer to itself than zero samples: a negative minimum would let the
+  // starting crossing end a wave of length 0.
+  const double minSamples = std::max(MinSamples, 0);
+  std::size_t first = 0;
+  if (n < 2 || !FirstDownCrossing(Crossing, n - 1, first)) return true;
+  double p0 =
+      static_cast<double>(first) + Crossing[first] / (Crossing[first] - Crossing[first + 1]);
+  double crest = 0.0, trough = 0.0, crestTime = 0.0;
+  for (std::size_t k = first + 1; k < n; ++k) {
+    if (Cancel) return false;
+    const double h = Heights[k - 1];
+    if (h > crest) {
+      crest = h;
+      crestTime = static_cast<double>(k) / SampleFreq;
+    }
+    if (h < trough) trough = h;
+    if (Crossing[k - 1] >= 0.0 && Crossing[k] < 0.0) {
+      const double p =
+          static_cast<double>(k - 1) + Crossing[k - 1] / (Crossing[k - 1] - Crossing[k]);
+      if (p - p0 > minSamples) {
+        wave(p, p0, crest, trough, crestTime);
+        p0 = p;
+        crest = trough = 0.0;
+      }
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 void ZeroDownCrossingAnalysis(const TDynamicVector& Heights, const TDynamicVector& Crossing,
                               double SampleFreq, int MinSamples, TDynamicMatrix& Waves, int& NWaves,
                               bool& Cancel) {
   CheckSameLength(Heights, Crossing);
   CheckSampleFreq(SampleFreq);
-  const std::size_t n = Crossing.size();
-  // A crossing is never closer to itself than zero samples: a negative minimum would let the
-  // starting crossing end a wave of length 0.
-  const double minSamples = std::max(MinSamples, 0);
-  TDynamicMatrix waves;
-  std::size_t first = 0;
-  if (n >= 2 && FirstDownCrossing(Crossing, n - 1, first)) {
-    double p0 =
-        static_cast<double>(first) + Crossing[first] / (Crossing[first] - Crossing[first + 1]);
-    double crest = 0.0, trough = 0.0, crestTime = 0.0;
-    for (std::size_t k = first + 1; k < n; ++k) {
-      if (Cancel) return;
-      const double h = Heights[k - 1];
-      if (h > crest) {
-        crest = h;
-        crestTime = static_cast<double>(k) / SampleFreq;
-      }
-      if (h < trough) trough = h;
-      if (Crossing[k - 1] >= 0.0 && Crossing[k] < 0.0) {
-        const double p =
-            static_cast<double>(k - 1) + Crossing[k - 1] / (Crossing[k - 1] - Crossing[k]);
-        if (p - p0 > minSamples) {
-          waves.push_back({(p - p0) / SampleFreq, crest - trough, crestTime,
-                           static_cast<double>(waves.size() + 1), trough, crest});
-          p0 = p;
-          crest = trough = 0.0;
-        }
-      }
-    }
+  // The waves as found, kWaveColumns values each one after the other, in a buffer of the thread
+  // kept from call to call: no allocation per wave once it has grown. Waves and NWaves are only
+  // set when the analysis ends (not when it is cancelled).
+  thread_local std::vector<double> found;
+  found.clear();
+  int count = 0;
+  const bool done = ForEachDownCrossingWave(
+      Heights, Crossing, SampleFreq, MinSamples, Cancel,
+      [&](double p, double p0, double crest, double trough, double crestTime) {
+        const double wave[kWaveColumns] = {
+            (p - p0) / SampleFreq,          crest - trough, crestTime,
+            static_cast<double>(count + 1), trough,         crest};
+        found.insert(found.end(), wave, wave + kWaveColumns);
+        ++count;
+      });
+  if (!done) return;
+  if (count >= 2) QuickSortPackedRows(found.data(), count, kWaveColumns, wcHeight, 1);
+  // The rows Waves already has are filled again, so that a caller that keeps its matrix from
+  // record to record allocates none.
+  Waves.resize(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    const auto row = found.begin() + static_cast<std::ptrdiff_t>(i) * kWaveColumns;
+    Waves[static_cast<std::size_t>(i)].assign(row, row + kWaveColumns);
   }
-  const int count = static_cast<int>(waves.size());
-  if (count >= 2) QuickSortMatrixRows(waves, 0, count - 1, 6, wcHeight, 1);
-  Waves = std::move(waves);
   NWaves = count;
+}
+
+void ZeroDownCrossingHeights(const TDynamicVector& Series, double SampleFreq, int MinSamples,
+                             TDynamicVector& Heights, int& NWaves) {
+  CheckSampleFreq(SampleFreq);
+  Heights.clear();
+  const bool cancel = false;
+  ForEachDownCrossingWave(Series, Series, SampleFreq, MinSamples, cancel,
+                          [&](double, double, double crest, double trough, double) {
+                            Heights.push_back(crest - trough);
+                          });
+  NWaves = static_cast<int>(Heights.size());
+  // Crest at or above zero less trough at or below: no height is NaN or -0, so any sort puts
+  // the same values in the same order as the rows sorted by height.
+  std::sort(Heights.begin(), Heights.end());
 }
 
 void ZeroDownCrossingPeaks(const TDynamicVector& Series, double SampleFreq, int MinSamples,
@@ -309,9 +375,11 @@ void CalcIndividualWaveStatistics(const TDynamicMatrix& Waves, int NWaves,
   H_5procent = ExceededByFraction(0.05, n, wcHeight, Waves);
   H_10procent = ExceededByFraction(0.1, n, wcHeight, Waves);
 
-  // The mean of the longest third of the periods, whatever the heights of those waves.
-  TDynamicMatrix byPeriod(static_cast<std::size_t>(n));
-  for (int i = 0; i < n; ++i) byPeriod[i] = {Waves[i][wcPeriod], Waves[i][wcHeight]};
-  if (n > 1) QuickSortMatrixRows(byPeriod, 0, n - 1, 2, 0, 1);
-  Ts = MeanOfHighestFraction(1.0 / 3.0, n, 0, byPeriod);
+  // The mean of the longest third of the periods, whatever the heights of those waves; the
+  // periods sorted by the same quicksort as the rows would be, in a buffer of the thread.
+  thread_local TDynamicVector periods;
+  periods.resize(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) periods[static_cast<std::size_t>(i)] = Waves[i][wcPeriod];
+  if (n > 1) QuickSortVector(periods, 0, n - 1, 1);
+  Ts = MeanOfHighestFraction(1.0 / 3.0, n, periods);
 }

@@ -49,6 +49,12 @@ void ZeroDownCrossingAnalysis(const TDynamicVector& Heights, const TDynamicVecto
                               double SampleFreq, int MinSamples, TDynamicMatrix& Waves, int& NWaves,
                               bool& Cancel);
 
+// The heights (column wcHeight) of the waves ZeroDownCrossingAnalysis(Series, Series, ...)
+// finds, in the order of its sorted rows, without the rest of the rows: Heights holds NWaves
+// values afterwards. For callers that need the height statistics only.
+void ZeroDownCrossingHeights(const TDynamicVector& Series, double SampleFreq, int MinSamples,
+                             TDynamicVector& Heights, int& NWaves);
+
 // Crest heights and trough depths (positive numbers) with their times, one per wave of Series,
 // each matrix sorted ascending by value.
 void ZeroDownCrossingPeaks(const TDynamicVector& Series, double SampleFreq, int MinSamples,

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <random>
 
 namespace {
 
@@ -187,6 +188,63 @@ TEST(ZeroCrossing, CancelLeavesTheWaveMatrix) {
   ZeroDownCrossingAnalysis(x, x, 20.0, 3, waves, nWaves, cancel);
   EXPECT_EQ(nWaves, 42);
   EXPECT_EQ(waves.size(), 1u);
+}
+
+// A matrix kept from an earlier record, with more or fewer rows or other row lengths, ends as
+// a new one would: the waves of this record only, six values each.
+TEST(ZeroCrossing, KeptMatrixHoldsOnlyThisRecordsWaves) {
+  const TDynamicVector x = HalfSampleSine(1.0, 40, 410);
+  TDynamicMatrix fresh;
+  int nFresh = 0;
+  bool cancel = false;
+  ZeroDownCrossingAnalysis(x, x, 20.0, 3, fresh, nFresh, cancel);
+  ASSERT_EQ(nFresh, 10);
+  for (std::size_t rows : {0u, 3u, 10u, 25u}) {
+    SCOPED_TRACE(rows);
+    TDynamicMatrix kept(rows, TDynamicVector(rows % 2 == 0 ? 2 : 9, 7.0));
+    int n = -1;
+    ZeroDownCrossingAnalysis(x, x, 20.0, 3, kept, n, cancel);
+    EXPECT_EQ(n, 10);
+    EXPECT_EQ(kept, fresh);
+  }
+  // Each wave 2 s high 2 in the matrix, numbered 1 .. 10.
+  for (const auto& row : fresh) {
+    ASSERT_EQ(row.size(), 6u);
+    EXPECT_NEAR(row[wcPeriod], 2.0, 1e-12);
+    EXPECT_NEAR(row[wcHeight], 2.0, 1e-2);
+  }
+  for (int k = 1; k <= 10; ++k) EXPECT_NE(RowWithNumber(fresh, k), nullptr) << k;
+}
+
+// The heights alone are the height column of the sorted rows, wave for wave, merged short waves
+// and equal heights included.
+TEST(ZeroCrossing, HeightsAreTheHeightColumnOfTheRows) {
+  std::mt19937 random(5);
+  std::normal_distribution<double> noise(0.0, 0.3);
+  TDynamicVector x(5000);
+  for (std::size_t i = 0; i < x.size(); ++i)
+    x[i] = std::round(4.0 * (std::sin(0.21 * static_cast<double>(i)) + noise(random))) / 4.0;
+  for (int minSamples : {0, 3, 12}) {
+    SCOPED_TRACE(minSamples);
+    TDynamicMatrix waves;
+    int nWaves = 0;
+    bool cancel = false;
+    ZeroDownCrossingAnalysis(x, x, 10.0, minSamples, waves, nWaves, cancel);
+    TDynamicVector heights{1.0, 2.0};
+    int nHeights = -1;
+    ZeroDownCrossingHeights(x, 10.0, minSamples, heights, nHeights);
+    ASSERT_GT(nWaves, 50);
+    ASSERT_EQ(nHeights, nWaves);
+    ASSERT_EQ(heights.size(), static_cast<std::size_t>(nWaves));
+    for (int i = 0; i < nWaves; ++i) ASSERT_EQ(heights[i], waves[i][wcHeight]) << i;
+  }
+  // A sine of amplitude 0.7: every wave 1.4 high.
+  const TDynamicVector sine = HalfSampleSine(0.7, 40, 410);
+  TDynamicVector heights;
+  int n = 0;
+  ZeroDownCrossingHeights(sine, 20.0, 3, heights, n);
+  ASSERT_EQ(n, 10);
+  for (double h : heights) EXPECT_NEAR(h, 1.4, 1e-2);
 }
 
 TEST(ZeroCrossing, IndividualWaveStatisticsOfKnownRows) {

@@ -97,6 +97,42 @@ class TBlockTransforms {
   TDynamicVectorComplex z_, x1_, x2_;
 };
 
+// Appends (time(i), value(i)) for the i < count whose time lies within [Start, End]. The times
+// rise with i, so those i form one run: its ends are found by bisection with the same tests and
+// the run is written without a test per point.
+template <class Time, class Value>
+void AppendWithinWindow(TSeriesPoints& Out, std::size_t Count, double Start, double End, Time time,
+                        Value value) {
+  std::size_t lo = 0, hi = Count;
+  while (lo < hi) {  // the first i with Start <= time(i)
+    const std::size_t mid = lo + (hi - lo) / 2;
+    if (Start <= time(mid)) {
+      hi = mid;
+    } else {
+      lo = mid + 1;
+    }
+  }
+  const std::size_t first = lo;
+  hi = Count;
+  while (lo < hi) {  // the first i from there with time(i) beyond End
+    const std::size_t mid = lo + (hi - lo) / 2;
+    if (time(mid) <= End) {
+      lo = mid + 1;
+    } else {
+      hi = mid;
+    }
+  }
+  Out.reserve(Out.size() + (lo - first));
+  for (std::size_t i = first; i < lo; ++i) Out.emplace_back(time(i), value(i));
+}
+
+template <class Time>
+void AppendWithinWindow(TSeriesPoints& Out, const TDynamicVector& Values, double Start, double End,
+                        Time time) {
+  AppendWithinWindow(Out, Values.size(), Start, End, time,
+                     [&Values](std::size_t i) { return Values[i]; });
+}
+
 void CheckBlockLength(std::int32_t M) {
   if (!IsPowerOfTwo(M) || M < 4)
     throw EMarelogError("The block length " + IntToStr(M) + " is no power of two of at least 4");
@@ -269,19 +305,35 @@ TTimeDomainParameters CalcTimeDomainParameters(const TDynamicVector& Signal, dou
   TTimeDomainParameters p;
   const int n = static_cast<int>(Signal.size());
   if (n == 0) return p;
-  TDynamicMatrix waves;
+  // The wave heights in the order of the rows sorted by height: Hm sums them in that order and
+  // H1/3 is the mean of the highest third, as CalcIndividualWaveStatistics takes them. The
+  // buffer of the thread is kept from call to call.
+  thread_local TDynamicVector heights;
   int nw = 0;
-  bool cancel = false;
-  ZeroDownCrossingAnalysis(Signal, Signal, SampleFreq, 3, waves, nw, cancel);
-  TWaveStatistics s;
-  CalcIndividualWaveStatistics(waves, nw, s);
-  p.Mean = VectorMean(Signal, n);
-  p.RMS = VectorRMS(Signal, n);
-  p.Min = VectorMin(Signal, n);
-  p.Max = VectorMax(Signal, n);
+  ZeroDownCrossingHeights(Signal, SampleFreq, 3, heights, nw);
+  if (nw > 0) {
+    double sumH = 0.0;
+    for (int i = 0; i < nw; ++i) sumH += heights[static_cast<std::size_t>(i)];
+    p.Hm = sumH / nw;
+    p.Hs = MeanOfHighestFraction(1.0 / 3.0, nw, heights);
+  }
+  // Mean, RMS, minimum and maximum in one pass, each sum in the order of the samples.
+  const double* x = Signal.data();
+  double sum = 0.0, squares = 0.0, lo = x[0], hi = x[0];
+  sum += x[0];
+  squares += x[0] * x[0];
+  for (int i = 1; i < n; ++i) {
+    const double v = x[i];
+    sum += v;
+    squares += v * v;
+    if (v < lo) lo = v;
+    if (v > hi) hi = v;
+  }
+  p.Mean = sum / n;
+  p.RMS = std::sqrt(squares / n);
+  p.Min = lo;
+  p.Max = hi;
   p.NoWaves = nw;
-  p.Hm = s.Hm;
-  p.Hs = s.Hs;
   return p;
 }
 
@@ -361,17 +413,11 @@ TCompareResult CompareSignals(TCompareInput In, const TCompareSignalsOptions& O,
   r.MaxDelay = maxDelay;
   progress.Read = 1.0;
 
-  // The signals as read (room for every point at once: the series are as long as the records).
-  r.Series[0].reserve(s1.size());
-  r.Series[1].reserve(s2.size());
-  for (std::size_t n = 0; n < s1.size(); ++n) {
-    const double t = static_cast<double>(n) / fs1;
-    if (Start <= t && t <= End) r.Series[0].emplace_back(t, s1[n]);
-  }
-  for (std::size_t n = 0; n < s2.size(); ++n) {
-    const double x = static_cast<double>(n) / fs2 - TD;
-    if (Start <= x && x <= End) r.Series[1].emplace_back(x, s2[n]);
-  }
+  // The signals as read.
+  AppendWithinWindow(r.Series[0], s1, Start, End,
+                     [fs1](std::size_t n) { return static_cast<double>(n) / fs1; });
+  AppendWithinWindow(r.Series[1], s2, Start, End,
+                     [fs2, TD](std::size_t n) { return static_cast<double>(n) / fs2 - TD; });
 
   // Common sample times.
   if (fs1 != fs2 || TD != 0.0) {
@@ -381,14 +427,10 @@ TCompareResult CompareSignals(TCompareInput In, const TCompareSignalsOptions& O,
   }
   progress.Convert = 1.0;
   const double off = std::max(-TD, 0.0);
-  {
-    const std::size_t n = std::min(s1.size(), s2.size());
-    r.Series[2].reserve(n);
-    for (std::size_t i = 0; i < n; ++i) {
-      const double t = static_cast<double>(i) / fsC + off;
-      if (Start <= t && t <= End) r.Series[2].emplace_back(t, s1[i] - s2[i]);
-    }
-  }
+  AppendWithinWindow(
+      r.Series[2], std::min(s1.size(), s2.size()), Start, End,
+      [fsC, off](std::size_t i) { return static_cast<double>(i) / fsC + off; },
+      [&](std::size_t i) { return s1[i] - s2[i]; });
 
   // The time window.
   if (In.SelectedTimeWindowOnly) {

@@ -3,7 +3,7 @@
 #include <malloc.h>
 
 void KeepLargeArraysInTheHeap() {
-  mallopt(M_MMAP_THRESHOLD, 32 << 20);
-  mallopt(M_TRIM_THRESHOLD, 256 << 20);
-  mallopt(M_TOP_PAD, 64 << 20);
+  mallopt(M_MMAP_THRESHOLD, static_cast<int>(kHeapMmapThreshold));
+  mallopt(M_TRIM_THRESHOLD, static_cast<int>(kHeapTrimThreshold));
+  mallopt(M_TOP_PAD, static_cast<int>(kHeapTopPad));
 }

@@ -5,4 +5,11 @@
 // the kernel's address-space lock for the faults and the unmaps. Called once at program start
 // (before the first worker thread): arrays up to 32 MiB stay in the heaps, and freed memory up to
 // 256 MiB stays in them for the next file.
+#include <cstddef>
+
+// The settings it makes (glibc's M_MMAP_THRESHOLD, M_TRIM_THRESHOLD and M_TOP_PAD).
+inline constexpr std::size_t kHeapMmapThreshold = std::size_t{32} << 20;
+inline constexpr std::size_t kHeapTrimThreshold = std::size_t{256} << 20;
+inline constexpr std::size_t kHeapTopPad = std::size_t{64} << 20;
+
 void KeepLargeArraysInTheHeap();
