@@ -786,6 +786,36 @@ TEST(StoringThread, AFullDiskLeavesTheHeaderAndEveryDataFileAgreeing) {
   }
 }
 
+// The room of the final KVX header is kept on disk from the first header on: blocks beyond the
+// header's end, at least 80 bytes a column, stay allocated while the test runs (a truncation of
+// the header to its own size would give them back on ext4). At the end the header declares the
+// scans stored.
+TEST(StoringThread, TheKVXHeaderKeepsTheRoomOfItsFinalFormWhileTheTestRuns) {
+  const std::int32_t channels = 64;  // a room of more than one 4 KB block
+  TStoreRun run("KVX", 100, channels, 0, 400, 300);
+  run.s.AllocateRings();
+  TStoringThread thread(run.s);
+  for (marelog::testing::TDeadline deadline;
+       !run.s.FilesOpenedSuccesfully && !run.s.StoreThreadFinished;) {
+    ASSERT_TRUE(deadline.Open());
+    std::this_thread::sleep_for(1ms);
+  }
+  ASSERT_TRUE(run.s.FilesOpenedSuccesfully);
+  struct stat st {};
+  ASSERT_EQ(::stat(run.s.DataFileNames[0].c_str(), &st), 0);
+  ASSERT_GT(st.st_size, 0);
+  const std::int64_t allocated = static_cast<std::int64_t>(st.st_blocks) * 512;
+  EXPECT_GE(allocated, static_cast<std::int64_t>(st.st_size) + 80 * channels)
+      << "size " << st.st_size;
+  run.Produce(run.s.NumberOfSamples);
+  thread.Join();
+  EXPECT_EQ(run.s.CurrentError(), 0) << thread.ErrorText();
+  const TKVXRead r = ReadKVX(run.s.DataFileNames[0]);
+  ASSERT_EQ(r.declared.size(), static_cast<std::size_t>(channels));
+  for (const std::int64_t d : r.declared) EXPECT_EQ(d, 300);
+  EXPECT_EQ(r.n, 300) << r.warning;
+}
+
 TEST(StoringThread, ZipHoldsTheSetOrKeepsTheFiles) {
   {
     TStoreRun run("KVX", 100, 2, 0, 100, 50);
