@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <zip.h>
 
@@ -12,9 +13,12 @@
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
@@ -683,22 +687,49 @@ TEST(StoringThread, FullDiskKeepsWhatWasWritten) {
   EXPECT_EQ(fs::file_size(stop.File("test.k01")), 4000u);
 }
 
-// A small disk that fills mid-test: a real tmpfs of 2 MB with about 40 KB left when the test
-// starts (or, where no file system can be mounted, a file-size limit of 40100 bytes). Every data
-// file is cut back to the scans that all of them hold, and the KVX header declares exactly
-// those scans: the last pass, which reached some files and not others, counts for none.
-TEST(StoringThread, AFullDiskLeavesTheHeaderAndEveryDataFileAgreeing) {
-  TempDir dir;
-  const fs::path mountPoint = dir / "small";
-  fs::create_directories(mountPoint);
-  const bool mounted = ::mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=2m") == 0;
-  struct TUnmount {
-    fs::path at;
-    bool active;
-    ~TUnmount() {
-      if (active) ::umount2(at.c_str(), MNT_DETACH);
+namespace {
+
+// A small disk that fills mid-test: a real tmpfs of 2 MB and a real ext4 file system of 4 MB
+// (mounted from an image), each with about 40 KB left when the test starts, or, where no file
+// system can be mounted, a file-size limit of 40100 bytes. Every data file is cut back to the
+// scans that all of them hold, and the KVX header declares exactly those scans: the last pass,
+// which reached some files and not others, counts for none.
+struct TSmallDisk {
+  fs::path at;
+  bool mounted = false;
+  TSmallDisk(const fs::path& dir, const std::string& type) : at(dir / type) {
+    fs::create_directories(at);
+    if (type == "tmpfs") {
+      mounted = ::mount("tmpfs", at.c_str(), "tmpfs", 0, "size=2m") == 0;
+    } else {
+      const fs::path image = dir / (type + ".img");
+      { std::ofstream(image, std::ios::binary).flush(); }
+      fs::resize_file(image, 4u << 20);
+      const std::string make = "mkfs.ext4 -q -F -m 0 '" + image.string() + "' >/dev/null 2>&1";
+      const std::string mount =
+          "mount -o loop '" + image.string() + "' '" + at.string() + "' >/dev/null 2>&1";
+      mounted = std::system(make.c_str()) == 0 && std::system(mount.c_str()) == 0;
     }
-  } unmount{mountPoint, mounted};
+    if (!mounted) return;
+    // Fill the disk but about 40 KB.
+    struct statvfs st {};
+    if (::statvfs(at.c_str(), &st) != 0) return;
+    const std::uintmax_t free = static_cast<std::uintmax_t>(st.f_bfree) * st.f_frsize;
+    std::FILE* filler = std::fopen((at / "filler").c_str(), "wb");
+    if (!filler) return;
+    const std::string block(4096, 'x');
+    for (std::uintmax_t n = 0; n + 40960 + block.size() <= free; n += block.size())
+      std::fwrite(block.data(), 1, block.size(), filler);
+    std::fclose(filler);
+  }
+  ~TSmallDisk() {
+    if (mounted) ::umount2(at.c_str(), MNT_DETACH);
+  }
+};
+
+// Runs a KVX test of 8 channels and a text test of two files into Folder until the disk is
+// full (Mounted) or the file-size limit is reached, and checks what they leave.
+void FillAndCheck(const fs::path& folder, bool mounted) {
   struct TLimit {
     bool active;
     rlimit old{};
@@ -717,19 +748,6 @@ TEST(StoringThread, AFullDiskLeavesTheHeaderAndEveryDataFileAgreeing) {
       std::signal(SIGXFSZ, oldHandler);
     }
   };
-  if (mounted) {
-    // Fill the disk but about 40 KB.
-    struct statvfs st {};
-    ASSERT_EQ(::statvfs(mountPoint.c_str(), &st), 0);
-    const std::uintmax_t total = static_cast<std::uintmax_t>(st.f_blocks) * st.f_frsize;
-    std::FILE* filler = std::fopen((mountPoint / "filler").c_str(), "wb");
-    ASSERT_NE(filler, nullptr);
-    const std::string block(4096, 'x');
-    for (std::uintmax_t n = 0; n + 40960 + block.size() <= total; n += block.size())
-      ASSERT_EQ(std::fwrite(block.data(), 1, block.size(), filler), block.size());
-    std::fclose(filler);
-  }
-  const fs::path folder = mounted ? mountPoint : dir.path();
   struct Case {
     const char* type;
     std::int32_t channels;
@@ -739,7 +757,7 @@ TEST(StoringThread, AFullDiskLeavesTheHeaderAndEveryDataFileAgreeing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.type);
     for (const auto& f : fs::directory_iterator(folder))
-      if (f.path().filename() != "filler") fs::remove(f.path());
+      if (f.is_regular_file() && f.path().filename() != "filler") fs::remove(f.path());
     // 8 channels at 100 Hz for 600 s planned: 60000 scans.
     TStoreRun run(c.type, 100, c.channels, 0, 2000, 60000);
     run.s.DataFileNames.clear();
@@ -783,6 +801,23 @@ TEST(StoringThread, AFullDiskLeavesTheHeaderAndEveryDataFileAgreeing) {
         EXPECT_EQ(text.substr(text.size() - 2), "\r\n") << f;
       }
     }
+  }
+}
+
+}  // namespace
+
+TEST(StoringThread, AFullDiskLeavesTheHeaderAndEveryDataFileAgreeing) {
+  TempDir dir;
+  std::vector<std::unique_ptr<TSmallDisk>> disks;
+  for (const char* type : {"tmpfs", "ext4"}) {
+    disks.push_back(std::make_unique<TSmallDisk>(dir.path(), type));
+    if (!disks.back()->mounted) disks.pop_back();
+  }
+  // Without a disk to fill, the limit stands in for it.
+  if (disks.empty()) disks.push_back(nullptr);
+  for (const auto& disk : disks) {
+    SCOPED_TRACE(disk ? disk->at.filename().string() : "file-size limit");
+    FillAndCheck(disk ? disk->at : dir.path(), disk != nullptr);
   }
 }
 
