@@ -1,10 +1,11 @@
 #include "acquisition/storing_thread.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
+#include <unistd.h>
 #include <zip.h>
 
 #include <atomic>
@@ -711,16 +712,15 @@ struct TSmallDisk {
       mounted = std::system(make.c_str()) == 0 && std::system(mount.c_str()) == 0;
     }
     if (!mounted) return;
-    // Fill the disk but about 40 KB.
-    struct statvfs st {};
-    if (::statvfs(at.c_str(), &st) != 0) return;
-    const std::uintmax_t free = static_cast<std::uintmax_t>(st.f_bfree) * st.f_frsize;
-    std::FILE* filler = std::fopen((at / "filler").c_str(), "wb");
-    if (!filler) return;
+    // Fill the disk to its last block, then give 40 KB back: what a file system keeps for
+    // itself (ext4 reserves blocks beyond those statvfs counts as free) stays out of the count.
+    const int fd = ::open((at / "filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0) return;
     const std::string block(4096, 'x');
-    for (std::uintmax_t n = 0; n + 40960 + block.size() <= free; n += block.size())
-      std::fwrite(block.data(), 1, block.size(), filler);
-    std::fclose(filler);
+    off_t written = 0;
+    for (ssize_t w; (w = ::write(fd, block.data(), block.size())) > 0;) written += w;
+    if (::ftruncate(fd, std::max<off_t>(0, written - 40960)) != 0) mounted = false;
+    ::close(fd);
   }
   ~TSmallDisk() {
     if (mounted) ::umount2(at.c_str(), MNT_DETACH);
