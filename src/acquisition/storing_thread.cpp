@@ -752,8 +752,18 @@ void TStoringThread::WriteKVXHeaderText(const std::string& Text) {
     }
     done += static_cast<std::size_t>(w);
   }
-  // A shorter header than the one before it (fewer scans than planned) ends where it ends.
-  if (::ftruncate(kvxHeader_.fd, static_cast<off_t>(Text.size())) != 0) {
+  // A shorter header than the one before it (fewer scans than planned) ends where it ends. Only
+  // then: a truncation, even to the size the file has, gives back the room kept beyond its end
+  // (ext4 does), and the final header would find none on a full disk.
+  struct stat st {};
+  if (::fstat(kvxHeader_.fd, &st) != 0) {
+    writeFailed_ = true;
+    Fail(acquisition_error::WriteError,
+         "Error writing file " + kvxHeader_.name + ": " + std::strerror(errno));
+    return;
+  }
+  if (st.st_size > static_cast<off_t>(Text.size()) &&
+      ::ftruncate(kvxHeader_.fd, static_cast<off_t>(Text.size())) != 0) {
     writeFailed_ = true;
     Fail(acquisition_error::WriteError,
          "Error writing file " + kvxHeader_.name + ": " + std::strerror(errno));

@@ -1,9 +1,11 @@
 #include "acquisition/storing_thread.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
-#include <sys/statvfs.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zip.h>
 
 #include <atomic>
@@ -12,9 +14,12 @@
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
@@ -685,22 +690,48 @@ TEST(StoringThread, FullDiskKeepsWhatWasWritten) {
   EXPECT_EQ(fs::file_size(stop.File("test.k01")), 4000u);
 }
 
-// A small disk that fills mid-test: a real tmpfs of 2 MB with about 40 KB left when the test
-// starts (or, where no file system can be mounted, a file-size limit of 40100 bytes). Every data
-// file is cut back to the scans that all of them hold, and the KVX header declares exactly
-// those scans: the last pass, which reached some files and not others, counts for none.
-TEST(StoringThread, AFullDiskLeavesTheHeaderAndEveryDataFileAgreeing) {
-  TempDir dir;
-  const fs::path mountPoint = dir / "small";
-  fs::create_directories(mountPoint);
-  const bool mounted = ::mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=2m") == 0;
-  struct TUnmount {
-    fs::path at;
-    bool active;
-    ~TUnmount() {
-      if (active) ::umount2(at.c_str(), MNT_DETACH);
+namespace {
+
+// A small disk that fills mid-test: a real tmpfs of 2 MB and a real ext4 file system of 4 MB
+// (mounted from an image), each with about 40 KB left when the test starts, or, where no file
+// system can be mounted, a file-size limit of 40100 bytes. Every data file is cut back to the
+// scans that all of them hold, and the KVX header declares exactly those scans: the last pass,
+// which reached some files and not others, counts for none.
+struct TSmallDisk {
+  fs::path at;
+  bool mounted = false;
+  TSmallDisk(const fs::path& dir, const std::string& type) : at(dir / type) {
+    fs::create_directories(at);
+    if (type == "tmpfs") {
+      mounted = ::mount("tmpfs", at.c_str(), "tmpfs", 0, "size=2m") == 0;
+    } else {
+      const fs::path image = dir / (type + ".img");
+      { std::ofstream(image, std::ios::binary).flush(); }
+      fs::resize_file(image, 4u << 20);
+      const std::string make = "mkfs.ext4 -q -F -m 0 '" + image.string() + "' >/dev/null 2>&1";
+      const std::string mount =
+          "mount -o loop '" + image.string() + "' '" + at.string() + "' >/dev/null 2>&1";
+      mounted = std::system(make.c_str()) == 0 && std::system(mount.c_str()) == 0;
     }
-  } unmount{mountPoint, mounted};
+    if (!mounted) return;
+    // Fill the disk to its last block, then give 40 KB back: what a file system keeps for
+    // itself (ext4 reserves blocks beyond those statvfs counts as free) stays out of the count.
+    const int fd = ::open((at / "filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0) return;
+    const std::string block(4096, 'x');
+    off_t written = 0;
+    for (ssize_t w; (w = ::write(fd, block.data(), block.size())) > 0;) written += w;
+    if (::ftruncate(fd, std::max<off_t>(0, written - 40960)) != 0) mounted = false;
+    ::close(fd);
+  }
+  ~TSmallDisk() {
+    if (mounted) ::umount2(at.c_str(), MNT_DETACH);
+  }
+};
+
+// Runs a KVX test of 8 channels and a text test of two files into Folder until the disk is
+// full (Mounted) or the file-size limit is reached, and checks what they leave.
+void FillAndCheck(const fs::path& folder, bool mounted) {
   struct TLimit {
     bool active;
     rlimit old{};
@@ -719,19 +750,6 @@ TEST(StoringThread, AFullDiskLeavesTheHeaderAndEveryDataFileAgreeing) {
       std::signal(SIGXFSZ, oldHandler);
     }
   };
-  if (mounted) {
-    // Fill the disk but about 40 KB.
-    struct statvfs st {};
-    ASSERT_EQ(::statvfs(mountPoint.c_str(), &st), 0);
-    const std::uintmax_t total = static_cast<std::uintmax_t>(st.f_blocks) * st.f_frsize;
-    std::FILE* filler = std::fopen((mountPoint / "filler").c_str(), "wb");
-    ASSERT_NE(filler, nullptr);
-    const std::string block(4096, 'x');
-    for (std::uintmax_t n = 0; n + 40960 + block.size() <= total; n += block.size())
-      ASSERT_EQ(std::fwrite(block.data(), 1, block.size(), filler), block.size());
-    std::fclose(filler);
-  }
-  const fs::path folder = mounted ? mountPoint : dir.path();
   struct Case {
     const char* type;
     std::int32_t channels;
@@ -741,7 +759,7 @@ TEST(StoringThread, AFullDiskLeavesTheHeaderAndEveryDataFileAgreeing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.type);
     for (const auto& f : fs::directory_iterator(folder))
-      if (f.path().filename() != "filler") fs::remove(f.path());
+      if (f.is_regular_file() && f.path().filename() != "filler") fs::remove(f.path());
     // 8 channels at 100 Hz for 600 s planned: 60000 scans.
     TStoreRun run(c.type, 100, c.channels, 0, 2000, 60000);
     run.s.DataFileNames.clear();
@@ -786,6 +804,53 @@ TEST(StoringThread, AFullDiskLeavesTheHeaderAndEveryDataFileAgreeing) {
       }
     }
   }
+}
+
+}  // namespace
+
+TEST(StoringThread, AFullDiskLeavesTheHeaderAndEveryDataFileAgreeing) {
+  TempDir dir;
+  std::vector<std::unique_ptr<TSmallDisk>> disks;
+  for (const char* type : {"tmpfs", "ext4"}) {
+    disks.push_back(std::make_unique<TSmallDisk>(dir.path(), type));
+    if (!disks.back()->mounted) disks.pop_back();
+  }
+  // Without a disk to fill, the limit stands in for it.
+  if (disks.empty()) disks.push_back(nullptr);
+  for (const auto& disk : disks) {
+    SCOPED_TRACE(disk ? disk->at.filename().string() : "file-size limit");
+    FillAndCheck(disk ? disk->at : dir.path(), disk != nullptr);
+  }
+}
+
+// The room of the final KVX header is kept on disk from the first header on: blocks beyond the
+// header's end, at least 80 bytes a column, stay allocated while the test runs (a truncation of
+// the header to its own size would give them back on ext4). At the end the header declares the
+// scans stored.
+TEST(StoringThread, TheKVXHeaderKeepsTheRoomOfItsFinalFormWhileTheTestRuns) {
+  const std::int32_t channels = 64;  // a room of more than one 4 KB block
+  TStoreRun run("KVX", 100, channels, 0, 400, 300);
+  run.s.AllocateRings();
+  TStoringThread thread(run.s);
+  for (marelog::testing::TDeadline deadline;
+       !run.s.FilesOpenedSuccesfully && !run.s.StoreThreadFinished;) {
+    ASSERT_TRUE(deadline.Open());
+    std::this_thread::sleep_for(1ms);
+  }
+  ASSERT_TRUE(run.s.FilesOpenedSuccesfully);
+  struct stat st {};
+  ASSERT_EQ(::stat(run.s.DataFileNames[0].c_str(), &st), 0);
+  ASSERT_GT(st.st_size, 0);
+  const std::int64_t allocated = static_cast<std::int64_t>(st.st_blocks) * 512;
+  EXPECT_GE(allocated, static_cast<std::int64_t>(st.st_size) + 80 * channels)
+      << "size " << st.st_size;
+  run.Produce(run.s.NumberOfSamples);
+  thread.Join();
+  EXPECT_EQ(run.s.CurrentError(), 0) << thread.ErrorText();
+  const TKVXRead r = ReadKVX(run.s.DataFileNames[0]);
+  ASSERT_EQ(r.declared.size(), static_cast<std::size_t>(channels));
+  for (const std::int64_t d : r.declared) EXPECT_EQ(d, 300);
+  EXPECT_EQ(r.n, 300) << r.warning;
 }
 
 TEST(StoringThread, ZipHoldsTheSetOrKeepsTheFiles) {

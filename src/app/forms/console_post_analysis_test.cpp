@@ -1,11 +1,15 @@
 #include "automation/forms/console_post_analysis.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QProcess>
 #include <QStandardPaths>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
 #include <thread>
 
@@ -446,6 +450,88 @@ TEST(ConsolePostAnalysis, AFailedStepLeavesNoEmptyResultFiles) {
           !(e.path().parent_path() == dir.path() && e.path().extension() == ".dat"))
         EXPECT_GT(e.file_size(), 0u) << e.path();
   }
+}
+
+namespace {
+
+// Bytes this process has read through read() so far (Linux), -1 when unknown.
+std::int64_t BytesReadByProcess() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  std::int64_t value = 0;
+  while (io >> key >> value)
+    if (key == "rchar:") return value;
+  return -1;
+}
+
+}  // namespace
+
+// Hostile inputs on the command line end at once with what they are: a named pipe, a folder or a
+// symbolic link that loops, named as the project or as the data file, is told as such (a pipe is
+// never opened, so nothing waits for a writer); a 2 GB file of zero bytes given as a text data
+// file fails every step at its first line without being read to its end, and leaves no result
+// file.
+TEST(ConsolePostAnalysis, HostileInputsEndAtOnceWithWhatTheyAre) {
+  TConsoleCase c;
+  SavePostAnalysisProject(c.project, 0, {c.ElevationStep(1, ".PDF")});
+  const fs::path pipe = c.dir / "pipe.mgp";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  fs::create_directory(c.dir / "folder.dat");
+  fs::create_symlink(c.dir / "loop1.dat", c.dir / "loop2.dat");
+  fs::create_symlink(c.dir / "loop2.dat", c.dir / "loop1.dat");
+  const struct {
+    fs::path Name;
+    const char* What;
+  } names[] = {{pipe, "is a named pipe (FIFO), not a file"},
+               {c.dir / "folder.dat", "is a folder, not a file"},
+               {c.dir / "loop1.dat", "is a symbolic link that loops"}};
+  for (const auto& n : names) {
+    SCOPED_TRACE(n.Name.string());
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(RunConsole(n.Name.string(), c.data), kPostAnalysisExitUnusable);
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find(
+                  "Post analysis project: " + n.Name.string() + " " + n.What),
+              std::string::npos);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(RunConsole(c.project, n.Name.string()), kPostAnalysisExitUnusable);
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("Data file: " + n.Name.string() + " " +
+                                                            n.What),
+              std::string::npos);
+  }
+  EXPECT_FALSE(fs::exists(c.dir / "collect.txt"));
+
+  // Zero bytes: a filtering step and a time series step on a text data file.
+  const std::string out = (c.dir / "filtered").string();
+  fs::create_directories(out);
+  WriteFilteringProject(c.dir / "filt.MGP", MovingAverageRecord(1, 20.0, 1, 3, out + "/x.dat"));
+  auto in = IrregularInput("/elsewhere/original.dat", 20.0, 1);
+  in.FormatDataFile = "ASCII";
+  WriteElevationProject(c.dir / "ts1.MGP", in);
+  auto ts = Step(c.dir / "ts1.MGP", post_step::kElevationIrregular);
+  ts.ExportFreqDomain1 = true;
+  ts.ExportFreqDomainFileName1 = "[FILENAME].fd.txt";
+  SavePostAnalysisProject(c.project, 0, {Step(c.dir / "filt.MGP", post_step::kFiltering), ts});
+  const fs::path zeros = c.dir / "zeros.dat";
+  {
+    const int fd = ::open(zeros.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, off_t{2} << 30), 0);  // sparse: no room taken on disk
+    ::close(fd);
+  }
+  const std::int64_t before = BytesReadByProcess();
+  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(RunConsole(c.project, zeros.string()), kPostAnalysisExitStepFailed);
+  ::testing::internal::GetCapturedStdout();
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  if (before >= 0) EXPECT_LT(BytesReadByProcess() - before, std::int64_t{64} << 20);
+  for (const char* step : {"Step 1 failed", "Step 2 failed"})
+    EXPECT_NE(err.find(step), std::string::npos) << err;
+  EXPECT_NE(err.find("the line holds a NUL byte, so the file is no text data file"),
+            std::string::npos)
+      << err;
+  EXPECT_FALSE(fs::exists(zeros.string() + ".fd.txt"));
+  EXPECT_FALSE(fs::exists(out + "/zeros.dat.Filt.dat"));
 }
 
 // The program's command line: two arguments run the post analysis with confirmed programs only,
