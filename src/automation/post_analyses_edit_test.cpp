@@ -8,13 +8,13 @@
 #include <filesystem>
 #include <functional>
 
+#include "analysis/directional/directional_streams.h"
+#include "analysis/reflection/reflection_streams.h"
+#include "analysis/timeseries/load_streams.h"
 #include "automation/post_analysis_project.h"
 #include "automation/post_test_support.h"
-#include "types/directional_streams.h"
 #include "types/extended80.h"
-#include "types/load_streams.h"
 #include "types/number_text.h"
-#include "types/reflection_streams.h"
 
 using namespace marelog::testing;
 namespace fs = std::filesystem;

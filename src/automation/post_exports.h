@@ -19,12 +19,12 @@
 #include <string_view>
 #include <vector>
 
+#include "analysis/directional/directional_records.h"
+#include "analysis/reflection/reflection_records.h"
+#include "analysis/timeseries/load_records.h"
+#include "analysis/timeseries/timeseries_records.h"
 #include "types/acquisition_records.h"
-#include "types/directional_records.h"
 #include "types/dynamic_arrays.h"
-#include "types/load_records.h"
-#include "types/reflection_records.h"
-#include "types/timeseries_records.h"
 
 inline constexpr const char* kFileNamePlaceholder = "[FILENAME]";
 

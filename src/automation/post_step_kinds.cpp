@@ -4,14 +4,14 @@
 #include <filesystem>
 #include <utility>
 
+#include "analysis/directional/directional_streams.h"
+#include "analysis/reflection/reflection_streams.h"
+#include "analysis/timeseries/load_streams.h"
+#include "analysis/timeseries/timeseries_streams.h"
 #include "automation/post_analysis_project.h"
-#include "types/directional_streams.h"
-#include "types/load_streams.h"
 #include "types/number_text.h"
 #include "types/processing_streams.h"
 #include "types/project_stream.h"
-#include "types/reflection_streams.h"
-#include "types/timeseries_streams.h"
 
 namespace fs = std::filesystem;
 

@@ -15,16 +15,16 @@
 #include <string>
 #include <vector>
 
+#include "analysis/directional/directional_records.h"
+#include "analysis/reflection/reflection_records.h"
+#include "analysis/timeseries/load_records.h"
+#include "analysis/timeseries/timeseries_records.h"
 #include "automation/post_exports.h"
 #include "automation/post_programs.h"
 #include "types/acquisition_records.h"
-#include "types/directional_records.h"
 #include "types/dynamic_arrays.h"
 #include "types/errors.h"
-#include "types/load_records.h"
 #include "types/processing_records.h"
-#include "types/reflection_records.h"
-#include "types/timeseries_records.h"
 
 class TMyFileStream;
 

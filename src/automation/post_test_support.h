@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/timeseries/timeseries_streams.h"
 #include "automation/post_analysis_project.h"
 #include "automation/post_runner.h"
 #include "automation/post_step_kinds.h"
@@ -15,7 +16,6 @@
 #include "types/extended80.h"
 #include "types/processing_streams.h"
 #include "types/project_stream.h"
-#include "types/timeseries_streams.h"
 
 namespace marelog::testing {
 

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "analysis/timeseries/elevation_worker.h"
-#include "types/timeseries_records.h"
+#include "analysis/timeseries/timeseries_records.h"
 
 namespace marelog::testing {
 

@@ -12,14 +12,14 @@
 #include <deque>
 #include <filesystem>
 
+#include "analysis/reflection/reflection_streams.h"
+#include "analysis/timeseries/load_streams.h"
 #include "automation/forms/post_program_settings.h"
 #include "automation/post_test_support.h"
 #include "datafiles/binary_test_support.h"
 #include "datafiles/forms/data_file_host.h"
 #include "datafiles/forms/form_add_file.h"
-#include "types/load_streams.h"
 #include "types/main_settings.h"
-#include "types/reflection_streams.h"
 #include "ui/forms/recording_prompt_test_support.h"
 #include "ui/forms/sort_list_view.h"
 #include "ui/forms/ui_prompt.h"

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "analysis/timeseries/timeseries_records.h"
 #include "types/band_pass_fields.h"
 #include "types/data_file_records.h"
 #include "types/dynamic_arrays.h"
-#include "types/timeseries_records.h"
 
 // The force analysis settings of one file (each analysed channel is a force transducer).
 struct TTimeSeriesAnalysisResultsInputForceRecord {

@@ -1,4 +1,4 @@
-#include "types/load_streams.h"
+#include "analysis/timeseries/load_streams.h"
 
 #include "types/record_fields_macros.h"
 

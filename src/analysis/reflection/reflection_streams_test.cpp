@@ -1,5 +1,5 @@
 // Project streams of the reflection analysis records.
-#include "types/reflection_streams.h"
+#include "analysis/reflection/reflection_streams.h"
 
 #include <gtest/gtest.h>
 

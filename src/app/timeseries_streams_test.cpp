@@ -1,14 +1,14 @@
 // Project streams of the wave elevation records of the time series analysis, and the count-only
 // form of result arrays whose results were not calculated.
-#include "types/timeseries_streams.h"
+#include "analysis/timeseries/timeseries_streams.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "types/directional_streams.h"
+#include "analysis/directional/directional_streams.h"
+#include "analysis/reflection/reflection_streams.h"
 #include "types/record_stream_tests.h"
-#include "types/reflection_streams.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "types/reflection_records.h"
+#include "analysis/reflection/reflection_records.h"
 
 namespace {
 

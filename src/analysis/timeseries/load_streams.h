@@ -2,7 +2,7 @@
 // Project stream form of the force, force-and-moment and run-up records of the time series
 // analysis. No field is gated by version; readers take the file's version for its float and string
 // forms.
-#include "types/load_records.h"
+#include "analysis/timeseries/load_records.h"
 #include "types/project_stream.h"
 #include "types/record_fields.h"
 

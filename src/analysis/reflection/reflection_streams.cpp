@@ -1,4 +1,4 @@
-#include "types/reflection_streams.h"
+#include "analysis/reflection/reflection_streams.h"
 
 #include <algorithm>
 

@@ -1,5 +1,5 @@
 // Project streams of the force, force-and-moment and run-up records of the time series analysis.
-#include "types/load_streams.h"
+#include "analysis/timeseries/load_streams.h"
 
 #include <gtest/gtest.h>
 

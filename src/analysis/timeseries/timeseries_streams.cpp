@@ -1,4 +1,4 @@
-#include "types/timeseries_streams.h"
+#include "analysis/timeseries/timeseries_streams.h"
 
 #include "types/record_fields_macros.h"
 

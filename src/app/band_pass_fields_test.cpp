@@ -9,11 +9,11 @@
 #include <type_traits>
 #include <variant>
 
+#include "analysis/directional/directional_streams.h"
+#include "analysis/reflection/reflection_streams.h"
+#include "analysis/timeseries/load_streams.h"
+#include "analysis/timeseries/timeseries_streams.h"
 #include "types/band_pass_fields_test_support.h"
-#include "types/directional_streams.h"
-#include "types/load_streams.h"
-#include "types/reflection_streams.h"
-#include "types/timeseries_streams.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 
 #include <functional>
 
-#include "types/directional_streams.h"
-#include "types/reflection_streams.h"
-#include "types/timeseries_streams.h"
+#include "analysis/directional/directional_streams.h"
+#include "analysis/reflection/reflection_streams.h"
+#include "analysis/timeseries/timeseries_streams.h"
 
 namespace {
 

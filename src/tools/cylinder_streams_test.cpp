@@ -1,5 +1,5 @@
-// Project streams of the 3D wave analysis and cylinder records.
-#include "types/directional_streams.h"
+// Project streams of the cylinder records.
+#include "tools/cylinder_streams.h"
 
 #include <gtest/gtest.h>
 
@@ -11,10 +11,8 @@ namespace {
 
 using namespace record_stream_tests;
 
-using DirectionalRecords =
-    ::testing::Types<T3DWaveAnalysisResultsInputRecord, T3DWaveAnalysisResultsOutputRecord,
-                     TCylinderInputRecord, TCylinderResultsOutputRecord>;
-INSTANTIATE_TYPED_TEST_SUITE_P(Directional, RecordStreamTest, DirectionalRecords);
+using CylinderRecords = ::testing::Types<TCylinderInputRecord, TCylinderResultsOutputRecord>;
+INSTANTIATE_TYPED_TEST_SUITE_P(Cylinder, RecordStreamTest, CylinderRecords);
 
 TEST(CylinderStream, FieldsThatAreNotStoredComeBackAsTheReaderHeldThem) {
   TCylinderInputRecord written;
