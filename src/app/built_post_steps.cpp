@@ -107,5 +107,6 @@ const TPostStepKinds& BuiltPostStepKinds() {
     RegisterPostStepKinds(k);
     return k;
   }();
+  InstallPostStepKinds(kinds);
   return kinds;
 }

@@ -1,4 +1,4 @@
-#include "automation/post_number_forms.h"
+#include "analysis/shared/post_number_forms.h"
 
 #include "types/number_text.h"
 

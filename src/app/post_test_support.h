@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "analysis/directional/directional_post_steps.h"
+#include "analysis/reflection/reflection_post_steps.h"
+#include "analysis/timeseries/timeseries_post_steps.h"
 #include "analysis/timeseries/timeseries_streams.h"
 #include "automation/post_analysis_project.h"
 #include "automation/post_runner.h"
@@ -227,11 +230,18 @@ inline TPostStepKinds StubStepKinds(TStubWorkers& Workers) {
   return kinds;
 }
 
+// Records each request (its records are lent only while the report is made: the data file of a
+// time series step's input record is kept instead) and writes a stand-in report file.
 class TStubReports : public TPostReportExporter {
  public:
   std::vector<TPostReportRequest> Requests;
+  std::vector<std::string> ElevationInputs;
   void SaveReport(const TPostReportRequest& Request) override {
     Requests.push_back(Request);
+    Requests.back().Records = nullptr;
+    if (const auto* ts = dynamic_cast<const TTimeSeriesPostRecords*>(Request.Records))
+      if (!ts->TimeSeriesAnalysisResultsInputWaveElevationArray.empty())
+        ElevationInputs.push_back(ts->TimeSeriesAnalysisResultsInputWaveElevationArray[0].FileName);
     WriteFileBytes(Request.ReportExportFileName, "report");
   }
 };

@@ -14,8 +14,9 @@
 
 #include "analysis/reflection/reflection_streams.h"
 #include "analysis/timeseries/load_streams.h"
+#include "app/built_post_steps.h"
+#include "app/post_test_support.h"
 #include "automation/forms/post_program_settings.h"
-#include "automation/post_test_support.h"
 #include "datafiles/binary_test_support.h"
 #include "datafiles/forms/data_file_host.h"
 #include "datafiles/forms/form_add_file.h"
@@ -28,6 +29,9 @@ using namespace marelog::testing;
 namespace fs = std::filesystem;
 
 namespace {
+
+// Step projects are checked against the program's step table.
+[[maybe_unused]] const bool kStepKindsInstalled = (BuiltPostStepKinds(), true);
 
 class PostAnalysesWindow : public ::testing::Test {
  protected:

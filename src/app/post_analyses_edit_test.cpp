@@ -11,8 +11,9 @@
 #include "analysis/directional/directional_streams.h"
 #include "analysis/reflection/reflection_streams.h"
 #include "analysis/timeseries/load_streams.h"
+#include "app/built_post_steps.h"
+#include "app/post_test_support.h"
 #include "automation/post_analysis_project.h"
-#include "automation/post_test_support.h"
 #include "types/extended80.h"
 #include "types/number_text.h"
 
@@ -20,6 +21,9 @@ using namespace marelog::testing;
 namespace fs = std::filesystem;
 
 namespace {
+
+// Step projects are checked against the program's step table.
+[[maybe_unused]] const bool kStepKindsInstalled = (BuiltPostStepKinds(), true);
 
 void WriteProject(const fs::path& file, const char* type,
                   const std::function<void(TMyFileStream&)>& content) {

@@ -9,7 +9,7 @@
 #include <chrono>
 #include <future>
 
-#include "automation/post_test_support.h"
+#include "app/post_test_support.h"
 #include "testing/scripted_prompt.h"
 
 using namespace marelog::testing;

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "automation/post_test_support.h"
+#include "app/post_test_support.h"
 #include "types/number_text.h"
 
 using namespace marelog::testing;
@@ -85,9 +85,8 @@ TEST(PostRunner, ChainTakesTheOutputsAndExportsKeepTheDataFileName) {
   EXPECT_EQ(t.reports.Requests[0].ReportExportFileName, t.data + ".PDF");
   EXPECT_EQ(t.reports.Requests[0].Kind, TPostReportKind::TimeSeries);
   EXPECT_TRUE(t.reports.Requests[0].FailureText.empty());
-  // The runner's records hold the chained input.
-  EXPECT_EQ(runner->Records.TimeSeriesAnalysisResultsInputWaveElevationArray[0].FileName,
-            t.out + "/t001.dat.Filt.dat");
+  // The step's records hold the chained input.
+  EXPECT_EQ(t.reports.ElevationInputs, (std::vector<std::string>{t.out + "/t001.dat.Filt.dat"}));
 }
 
 TEST(PostRunner, AStepThatWouldWriteItsOwnInputOrAnEarlierOutputIsRefused) {

@@ -1,9 +1,10 @@
-#include "automation/post_exports.h"
-
 #include <gtest/gtest.h>
 
 #include <sstream>
 
+#include "analysis/directional/directional_post_steps.h"
+#include "analysis/reflection/reflection_post_steps.h"
+#include "analysis/timeseries/timeseries_post_steps.h"
 #include "testing/test_support.h"
 #include "types/errors.h"
 
