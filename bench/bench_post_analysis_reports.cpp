@@ -19,6 +19,7 @@
 #include <memory>
 #include <numbers>
 
+#include "analysis/timeseries/timeseries_streams.h"
 #include "app/built_post_steps.h"
 #include "app/forms/built_post_reports.h"
 #include "app/post_filtering_worker.h"
@@ -30,7 +31,6 @@
 #include "processing/modify_signals_worker.h"
 #include "types/processing_streams.h"
 #include "types/project_stream.h"
-#include "types/timeseries_streams.h"
 
 namespace fs = std::filesystem;
 

@@ -12,9 +12,9 @@
 #include <variant>
 
 #include "analysis/timeseries/timeseries_project.h"
+#include "analysis/timeseries/timeseries_streams.h"
 #include "bench_folder.h"
 #include "types/record_fields.h"
-#include "types/timeseries_streams.h"
 
 namespace {
 

@@ -2,7 +2,8 @@
 #
 # Fails when a component folder includes another component's folder. A component builds on the
 # shared layers (analysis/shared, ui, numeric, types, datafiles, presentation) and on nothing of
-# its siblings; the program (app/) wires them together.
+# its siblings; the program (app/) wires them together. A component's records and their project
+# streams live in its own folder; types/ holds only what several components use.
 if(NOT SOURCE_DIR)
   message(FATAL_ERROR "SOURCE_DIR is not set")
 endif()

@@ -5,12 +5,13 @@
 #include <cstdint>
 #include <string>
 
-#include "types/directional_streams.h"
+#include "analysis/directional/directional_streams.h"
+#include "analysis/reflection/reflection_streams.h"
+#include "analysis/timeseries/load_streams.h"
+#include "analysis/timeseries/timeseries_streams.h"
+#include "tools/cylinder_streams.h"
 #include "types/errors.h"
-#include "types/load_streams.h"
 #include "types/processing_streams.h"
-#include "types/reflection_streams.h"
-#include "types/timeseries_streams.h"
 
 namespace {
 

@@ -117,5 +117,6 @@ const TPostStepKinds& BuiltPostStepKinds() {
     RegisterPostStepKinds(k);
     return k;
   }();
+  InstallPostStepKinds(kinds);
   return kinds;
 }

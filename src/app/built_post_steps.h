@@ -3,6 +3,9 @@
 // of its component (time series elevations, forces, forces and moments, run-up; reflection; 3D
 // wave analysis; Modify Signals, Filtering, Pressure to Elevation). The program's runners and the
 // tests that run the real workers take the table from here.
+#include "analysis/directional/directional_post_steps.h"
+#include "analysis/reflection/reflection_post_steps.h"
+#include "analysis/timeseries/timeseries_post_steps.h"
 #include "automation/post_step_kinds.h"
 
 // The workers of the analysis kinds (the data-file workers are in post_modify_worker.h,
@@ -23,5 +26,5 @@ bool Run3DWaveAnalysisWorker(const T3DWaveAnalysisResultsInputRecord& In,
 // Adds the kinds of the program's components to Kinds.
 void RegisterPostStepKinds(TPostStepKinds& Kinds);
 
-// The table of every step kind, made on first use.
+// The table of every step kind, made on first use and installed for the Post Analyses window.
 const TPostStepKinds& BuiltPostStepKinds();

@@ -9,10 +9,10 @@
 
 #include "analysis/directional/directional_project.h"
 #include "analysis/timeseries/timeseries_project.h"
+#include "app/post_test_support.h"
 #include "automation/post_analysis_project.h"
 #include "automation/post_programs.h"
 #include "automation/post_runner.h"
-#include "automation/post_test_support.h"
 #include "numeric/linear_wave_theory.h"
 #include "processing/filtering_project.h"
 #include "processing/modify_project.h"

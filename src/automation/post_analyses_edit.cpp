@@ -7,14 +7,9 @@
 
 #include "automation/post_analysis_project.h"
 #include "automation/post_step_kinds.h"
-#include "types/directional_streams.h"
 #include "types/file_names.h"
-#include "types/load_streams.h"
 #include "types/number_text.h"
-#include "types/processing_streams.h"
 #include "types/project_stream.h"
-#include "types/reflection_streams.h"
-#include "types/timeseries_streams.h"
 
 namespace fs = std::filesystem;
 
@@ -71,7 +66,8 @@ bool IsProgramStepFile(const std::string& FileName) {
 }
 
 void CheckStepProjectAndType(const std::string& FileName, const std::string& ProjectType,
-                             bool& Valid, std::int32_t& MGPType, std::int64_t* RecordCount) {
+                             bool& Valid, std::int32_t& MGPType, std::int64_t* RecordCount,
+                             const TPostStepKinds& Kinds) {
   Valid = true;
   std::int64_t records = -1;
   // The count of analysed files read, whatever the outcome.
@@ -90,74 +86,18 @@ void CheckStepProjectAndType(const std::string& FileName, const std::string& Pro
       Valid = false;
       return;
     }
-    if (ProjectType == kFilteringType) {
-      MGPType = post_step::kFiltering;
-      TFilteringResultsInputArray a;
-      ReadTFilteringResultsInputArray(s, a, v);
-      records = static_cast<std::int64_t>(a.size());
-      Valid = a.size() == 1 && a[0].StoreData;
-    } else if (ProjectType == kModifySignalsType) {
-      MGPType = post_step::kModifySignals;
-      TModifySignalResultsInputArray a;
-      ReadTModifySignalResultsInputArray(s, a, v);
-      records = static_cast<std::int64_t>(a.size());
-      Valid = a.size() == 1;
-    } else if (ProjectType == kPressureType) {
-      MGPType = post_step::kPressureToElevation;
-      TPressureToElevationResultsInputArray a;
-      ReadTPressureToElevationResultsInputArray(s, a, v);
-      records = static_cast<std::int64_t>(a.size());
-      Valid = a.size() == 1 && a[0].StoreData;
-    } else if (ProjectType == kTimeSeriesType) {
-      std::int32_t dataType = 0;
-      s.ReadInteger(dataType);
-      if (dataType <= 1) {
-        TTimeSeriesAnalysisResultsInputWaveElevationArray a;
-        ReadTTimeSeriesAnalysisResultsInputWaveElevationArray(s, a, v);
-        records = static_cast<std::int64_t>(a.size());
-        Valid = a.size() == 1;
-        if (Valid)
-          MGPType =
-              a[0].WaveType == 0 ? post_step::kElevationIrregular : post_step::kElevationRegular;
-      } else if (dataType == 2) {
-        MGPType = post_step::kForces;
-        TTimeSeriesAnalysisResultsInputForceArray a;
-        ReadTTimeSeriesAnalysisResultsInputForceArray(s, a, v);
-        records = static_cast<std::int64_t>(a.size());
-        Valid = a.size() == 1;
-      } else if (dataType == 3) {
-        MGPType = post_step::kForcesAndMoments;
-        TTimeSeriesAnalysisResultsInputForceMomentArray a;
-        ReadTTimeSeriesAnalysisResultsInputForceMomentArray(s, a, v);
-        records = static_cast<std::int64_t>(a.size());
-        Valid = a.size() == 1;
-      } else if (dataType == 4) {
-        MGPType = post_step::kRunUpDown;
-        TTimeSeriesAnalysisResultsInputRunUpDownArray a;
-        ReadTTimeSeriesAnalysisResultsInputRunUpDownArray(s, a, v);
-        records = static_cast<std::int64_t>(a.size());
-        Valid = a.size() == 1;
-      } else {
-        // No window writes such an index: the kind of step is unknown.
-        Valid = false;
-      }
-    } else if (ProjectType == kReflectionType) {
-      TReflectionAnalysisResultsInputArray a;
-      ReadTReflectionAnalysisResultsInputArray(s, a, v);
-      records = static_cast<std::int64_t>(a.size());
-      Valid = a.size() == 1;
-      if (Valid)
-        MGPType =
-            a[0].WaveType == 0 ? post_step::kReflectionIrregular : post_step::kReflectionRegular;
-    } else if (ProjectType == kDirectionalType) {
-      MGPType = post_step::kWaveAnalysis3D;
-      T3DWaveAnalysisResultsInputArray a;
-      ReadT3DWaveAnalysisResultsInputArray(s, a, v);
-      records = static_cast<std::int64_t>(a.size());
-      Valid = a.size() == 1;
-    } else {
+    std::int32_t dataType = 0;
+    if (Kinds.HasDataType(ProjectType)) s.ReadInteger(dataType);
+    // No window writes a data type that no kind takes: the kind of step is unknown.
+    const TPostStepKind* kind = Kinds.FindProject(ProjectType, dataType);
+    if (!kind || !kind->CheckProject) {
       Valid = false;
+      return;
     }
+    const TStepProjectCheck check = kind->CheckProject(s, v, dataType);
+    records = check.Records;
+    Valid = check.Valid;
+    if (check.MGPType) MGPType = *check.MGPType;
   } catch (const std::exception&) {
     Valid = false;
   }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "automation/post_step_kinds.h"
 #include "types/acquisition_records.h"
 
 inline constexpr const char* kExternalProgramProjectType = "External EXE file";
@@ -43,15 +44,16 @@ std::string ProjectTypeNotSupportedMessage(const std::string& ProjectType);
 bool IsProgramStepFile(const std::string& FileName);
 
 // Reads a step project (binary form) and decides whether it qualifies as a step and which
-// MGPType it gives: saved by 3.296 or later, exactly one data file in its input-record array,
-// Filtering and Pressure to Elevation with StoreData true; a Time Series Analysis project by its
-// data-type index (0 to 4; any other index is refused). Any read error makes Valid false; the
-// file is always closed.
+// MGPType it gives: saved by 3.296 or later and taken by a kind of Kinds, which reads its
+// input-record array (exactly one data file; Filtering and Pressure to Elevation with StoreData
+// true; a Time Series Analysis project by its data-type index, 0 to 4, any other index is
+// refused). Any read error makes Valid false; the file is always closed.
 // RecordCount, when given, receives the number of analysed files the project holds (-1 when
 // none was read).
 void CheckStepProjectAndType(const std::string& FileName, const std::string& ProjectType,
                              bool& Valid, std::int32_t& MGPType,
-                             std::int64_t* RecordCount = nullptr);
+                             std::int64_t* RecordCount = nullptr,
+                             const TPostStepKinds& Kinds = InstalledPostStepKinds());
 
 // One row of the step list: "Project File Name", "Project Version", "Project Type".
 struct TPostAnalysisRow {

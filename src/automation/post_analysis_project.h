@@ -10,25 +10,10 @@
 #include <filesystem>
 #include <string>
 
+#include "analysis/shared/post_step_protocol.h"
 #include "types/acquisition_records.h"
 
 inline constexpr const char* kPostAnalysesProjectName = "Post Analyses";
-
-// Step kinds (MGPType) as stored in the project files; the values are not ordered by kind.
-namespace post_step {
-inline constexpr std::int32_t kExternalProgram = -1;
-inline constexpr std::int32_t kElevationIrregular = 0;
-inline constexpr std::int32_t kForces = 1;
-inline constexpr std::int32_t kForcesAndMoments = 2;
-inline constexpr std::int32_t kRunUpDown = 3;
-inline constexpr std::int32_t kReflectionIrregular = 4;
-inline constexpr std::int32_t kWaveAnalysis3D = 5;
-inline constexpr std::int32_t kModifySignals = 6;
-inline constexpr std::int32_t kFiltering = 7;
-inline constexpr std::int32_t kPressureToElevation = 8;
-inline constexpr std::int32_t kReflectionRegular = 9;
-inline constexpr std::int32_t kElevationRegular = 10;
-}  // namespace post_step
 
 // The most steps a project may hold: every step runs on every data file, so a project of
 // thousands of steps (or programs) is refused as damaged or hostile rather than run.

@@ -12,7 +12,6 @@
 #include <utility>
 
 #include "automation/post_analysis_project.h"
-#include "automation/post_exports.h"
 #include "types/errors.h"
 #include "types/number_text.h"
 #include "types/project_stream.h"
@@ -85,7 +84,6 @@ struct TStepProject {
 // What the runner lends the step: its report exporter and the report fields, the program
 // starter and the log.
 struct TRunnerParts {
-  TPostAnalysisRecords& Records;
   TPostReportExporter* Reports;
   std::string& ReportExportFileName;
   std::int32_t& ExportReportFormat;
@@ -99,7 +97,7 @@ class TStepRun final : public TPostStepRun {
            const TPostProgramPermit& programs, const TDataAcqPostAnalysisOptions& step,
            std::size_t index, const std::string& title, const std::string& dataFileName,
            const std::string& input, TPostStepOutcome& outcome)
-      : TPostStepRun(step, index, title, dataFileName, input, runner.Records, outcome),
+      : TPostStepRun(step, index, title, dataFileName, input, outcome),
         runner_(runner),
         project_(project),
         outputs_(outputs),
@@ -116,7 +114,8 @@ class TStepRun final : public TPostStepRun {
 
   void FinishAnalysis(bool Ok, const std::string& Errors,
                       const std::function<void(const TPostExportContext&)>& ExportTables,
-                      std::optional<TPostReportKind> ReportKind) override {
+                      std::optional<TPostReportKind> ReportKind,
+                      const TPostStepRecords& Records) override {
     std::string failure = Outcome.Text;
     AddPostStepText(failure, Errors);
     if (!Ok && failure.empty()) failure = "The analysis did not succeed";
@@ -130,7 +129,7 @@ class TStepRun final : public TPostStepRun {
     Outcome.Succeeded = Ok && Errors.empty() && exportFailures.empty();
     Outcome.Text = failure;
     for (const auto& f : exportFailures) AddPostStepText(Outcome.Text, f + ".");
-    if (ReportKind) Report(*ReportKind, failure);
+    if (ReportKind) Report(*ReportKind, failure, Records);
   }
 
   void FinishDataFile(const std::string& Output,
@@ -166,7 +165,7 @@ class TStepRun final : public TPostStepRun {
 
  private:
   // The report of an analysis step, after its tables.
-  void Report(TPostReportKind kind, const std::string& failure) {
+  void Report(TPostReportKind kind, const std::string& failure, const TPostStepRecords& records) {
     if (!Step.ExportReport) return;
     runner_.ReportExportFileName = DataFileName + Step.ExportReportFileNameExtension;
     runner_.ExportReportFormat = Step.ExportReportFormat;
@@ -184,7 +183,7 @@ class TStepRun final : public TPostStepRun {
     }
     TPostReportRequest request;
     request.Kind = kind;
-    request.Records = &Records;
+    request.Records = &records;
     request.ReportExportFileName = runner_.ReportExportFileName;
     request.ExportReportFormat = runner_.ExportReportFormat;
     request.FailureText = failure;
@@ -399,11 +398,7 @@ TPostFileOutcome TPostProcessDataAcquisition::RunPostAnalyses(const std::string&
     std::lock_guard<std::mutex> lock(mutex_);
     programs = programs_;
   }
-  const TRunnerParts parts{Records,
-                           reports_,
-                           ReportExportFileName,
-                           ExportReportFormat,
-                           startProgram_,
+  const TRunnerParts parts{reports_, ReportExportFileName, ExportReportFormat, startProgram_,
                            [this](const std::string& line) { AddLog(line); }};
 
   try {

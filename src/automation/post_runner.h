@@ -34,7 +34,7 @@
 // saved), and, after a failed analysis, the text that the first page shows.
 struct TPostReportRequest {
   TPostReportKind Kind = TPostReportKind::TimeSeries;
-  const TPostAnalysisRecords* Records = nullptr;
+  const TPostStepRecords* Records = nullptr;
   std::string ReportExportFileName;
   std::int32_t ExportReportFormat = 0;
   std::string FailureText;  // empty after a successful analysis
@@ -96,9 +96,8 @@ class TPostProcessDataAcquisition
   // The run of all steps on one file (runner thread; tests call it directly).
   TPostFileOutcome RunPostAnalyses(const std::string& DataFileName);
 
-  // The runner's own copy of the step list and the working records of the step in progress.
+  // The runner's own copy of the step list.
   const TDynamicVectorDataAcqPostAnalysisOptions PostAnalyses;
-  TPostAnalysisRecords Records;
   // The report of the step in progress.
   std::string ReportExportFileName;
   std::int32_t ExportReportFormat = 0;

@@ -5,13 +5,9 @@
 #include <utility>
 
 #include "automation/post_analysis_project.h"
-#include "types/directional_streams.h"
-#include "types/load_streams.h"
 #include "types/number_text.h"
 #include "types/processing_streams.h"
 #include "types/project_stream.h"
-#include "types/reflection_streams.h"
-#include "types/timeseries_streams.h"
 
 namespace fs = std::filesystem;
 
@@ -53,32 +49,18 @@ TPostStepKind ExternalProgramStepKind() {
   return k;
 }
 
-// A kind of one step project type.
-TPostStepKind Kind(std::vector<std::int32_t> types, const char* name, const char* projectType) {
-  TPostStepKind k;
-  k.Types = std::move(types);
-  k.Name = name;
-  k.ProjectType = projectType;
-  return k;
+// A step project fits when it holds exactly one data file.
+TStepProjectCheck OneRecord(std::size_t count, std::int32_t type) {
+  TStepProjectCheck c;
+  c.Records = static_cast<std::int64_t>(count);
+  c.Valid = count == 1;
+  c.MGPType = type;
+  return c;
 }
 
-// A time series kind: the project's data type must be one of Fits.
-TPostStepKind TimeSeriesKind(std::vector<std::int32_t> types, const char* name,
-                             std::vector<std::int32_t> fits) {
-  TPostStepKind k = Kind(std::move(types), name, kTimeSeriesStepProjectType);
-  k.DataTypeFits = [fits = std::move(fits)](std::int32_t t) {
-    return std::find(fits.begin(), fits.end(), t) != fits.end();
-  };
-  return k;
-}
+const TPostStepKinds* installedKinds = nullptr;
 
 }  // namespace
-
-void AddPostStepText(std::string& All, const std::string& Text) {
-  if (Text.empty() || All.find(Text) != std::string::npos) return;
-  if (!All.empty()) All += ' ';
-  All += Text;
-}
 
 std::vector<std::string> PostProgramArguments(const std::string& ExeArguments,
                                               const std::string& InputFile) {
@@ -114,15 +96,6 @@ std::vector<std::string> PostProgramArguments(const std::string& ExeArguments,
   return args;
 }
 
-std::string TPostStepRun::ProcessedName(const std::string& ProjectOut, const std::string& Suffix,
-                                        bool Extension) const {
-  std::string folder = fs::path(ProjectOut).parent_path().string();
-  if (folder.empty() || folder.back() != '/') folder += '/';
-  const fs::path data(DataFileName);
-  return folder + data.filename().string() + Suffix +
-         (Extension ? data.extension().string() : std::string());
-}
-
 TPostStepKinds::TPostStepKinds() { kinds_.push_back(ExternalProgramStepKind()); }
 
 void TPostStepKinds::Add(TPostStepKind Kind) {
@@ -144,207 +117,78 @@ bool TPostStepKinds::HasDataType(const std::string& ProjectType) const {
   });
 }
 
-TPostStepKind ElevationStepKind(TElevationWorker Worker) {
-  TPostStepKind k = TimeSeriesKind({post_step::kElevationIrregular, post_step::kElevationRegular},
-                                   "Time Series Analysis - Wave Elevations", {0, 1});
-  k.Run = [worker = std::move(Worker)](TPostStepRun& run) {
-    auto& in = run.ReadOne(run.Records.TimeSeriesAnalysisResultsInputWaveElevationArray,
-                           [](auto& s, auto& a, double v) {
-                             ReadTTimeSeriesAnalysisResultsInputWaveElevationArray(s, a, v);
-                           });
-    in.FileName = run.Input;
-    auto& irr = run.Records.TimeSeriesAnalysisIrregularResultsOutputWaveElevationArray;
-    auto& reg = run.Records.TimeSeriesAnalysisRegularResultsOutputWaveElevationArray;
-    auto& bic = run.Records.TimeSeriesAnalysisBichromaticResultsOutputWaveElevationArray;
-    TElevationResults out;
-    std::optional<TPostReportKind> kind;
-    if (in.WaveType == 0)
-      irr.assign(1, {}), out.Irregular = &irr[0], kind = TPostReportKind::TimeSeries;
-    if (in.WaveType == 1)
-      reg.assign(1, {}), out.Regular = &reg[0], kind = TPostReportKind::TimeSeriesRegular;
-    if (in.WaveType == 2)
-      bic.assign(1, {}), out.Bichromatic = &bic[0], kind = TPostReportKind::TimeSeriesBichromatic;
-    if (!kind) AddPostStepText(run.Outcome.Text, "Unknown wave type " + IntToStr(in.WaveType));
-    const bool ok = kind && run.RunWorker([&] { return worker(in, out); });
-    std::string errors;
-    if (out.Irregular)
-      for (const auto& r : *out.Irregular) {
-        AddPostStepText(errors, r.ErrorStrFreqDomain);
-        AddPostStepText(errors, r.ErrorStrTimeDomain);
-      }
-    if (out.Regular)
-      for (const auto& r : *out.Regular) AddPostStepText(errors, r.ErrorStr);
-    if (out.Bichromatic)
-      for (const auto& r : *out.Bichromatic) AddPostStepText(errors, r.ErrorStr);
-    run.FinishAnalysis(
-        ok, errors,
-        [&](const TPostExportContext& ctx) {
-          ExportElevationResults(ctx, in, out.Irregular, out.Regular, out.Bichromatic);
-        },
-        kind);
-  };
-  return k;
+const TPostStepKind* TPostStepKinds::FindProject(const std::string& ProjectType,
+                                                 std::int32_t DataType) const {
+  for (const auto& k : kinds_)
+    if (k.ProjectType == ProjectType && (!k.DataTypeFits || k.DataTypeFits(DataType))) return &k;
+  return nullptr;
 }
 
-TPostStepKind ForceStepKind(TForceWorker Worker) {
-  TPostStepKind k = TimeSeriesKind({post_step::kForces}, "Time Series Analysis - Forces", {2});
-  k.Run = [worker = std::move(Worker)](TPostStepRun& run) {
-    auto& in = run.ReadOne(
-        run.Records.TimeSeriesAnalysisResultsInputForceArray,
-        [](auto& s, auto& a, double v) { ReadTTimeSeriesAnalysisResultsInputForceArray(s, a, v); });
-    in.FileName = run.Input;
-    auto& outArray = run.Records.TimeSeriesAnalysisResultsOutputForceArray;
-    outArray.assign(1, {});
-    const bool ok = run.RunWorker([&] { return worker(in, outArray[0]); });
-    std::string errors;
-    for (const auto& r : outArray[0]) AddPostStepText(errors, r.ErrorStrTimeDomain);
-    run.FinishAnalysis(
-        ok, errors,
-        [&](const TPostExportContext& ctx) { ExportForceResults(ctx, in, outArray[0]); },
-        TPostReportKind::Force);
-  };
-  return k;
+const TPostStepKinds& InstalledPostStepKinds() {
+  static const TPostStepKinds externalProgramOnly;
+  return installedKinds ? *installedKinds : externalProgramOnly;
 }
 
-TPostStepKind ForceMomentStepKind(TForceMomentWorker Worker) {
-  TPostStepKind k = TimeSeriesKind({post_step::kForcesAndMoments},
-                                   "Time Series Analysis - Forces & Moments", {3});
-  k.Run = [worker = std::move(Worker)](TPostStepRun& run) {
-    auto& in = run.ReadOne(run.Records.TimeSeriesAnalysisResultsInputForceMomentArray,
-                           [](auto& s, auto& a, double v) {
-                             ReadTTimeSeriesAnalysisResultsInputForceMomentArray(s, a, v);
-                           });
-    in.FileName = run.Input;
-    auto& outArray = run.Records.TimeSeriesAnalysisResultsOutputForceMomentArray;
-    outArray.assign(1, {});
-    const bool ok = run.RunWorker([&] { return worker(in, outArray[0]); });
-    run.FinishAnalysis(
-        ok, outArray[0].ErrorStr,
-        [&](const TPostExportContext& ctx) { ExportForceMomentResults(ctx, outArray[0]); },
-        TPostReportKind::ForcesAndMoments);
-  };
-  return k;
-}
-
-TPostStepKind RunUpDownStepKind(TRunUpDownWorker Worker) {
-  TPostStepKind k =
-      TimeSeriesKind({post_step::kRunUpDown}, "Time Series Analysis - Run-Up & Run-Down", {4});
-  k.Run = [worker = std::move(Worker)](TPostStepRun& run) {
-    auto& in = run.ReadOne(run.Records.TimeSeriesAnalysisResultsInputRunUpDownArray,
-                           [](auto& s, auto& a, double v) {
-                             ReadTTimeSeriesAnalysisResultsInputRunUpDownArray(s, a, v);
-                           });
-    in.FileName = run.Input;
-    auto& outArray = run.Records.TimeSeriesAnalysisResultsOutputRunUpDownArray;
-    outArray.assign(1, {});
-    const bool ok = run.RunWorker([&] { return worker(in, outArray[0]); });
-    std::string errors;
-    for (const auto& r : outArray[0]) AddPostStepText(errors, r.ErrorStrTimeDomain);
-    run.FinishAnalysis(
-        ok, errors,
-        [&](const TPostExportContext& ctx) { ExportRunUpDownResults(ctx, in, outArray[0]); },
-        TPostReportKind::RunUp);
-  };
-  return k;
-}
-
-TPostStepKind ReflectionStepKind(TReflectionWorker Worker) {
-  TPostStepKind k = Kind({post_step::kReflectionIrregular, post_step::kReflectionRegular},
-                         "Reflection", kReflectionStepProjectType);
-  k.Run = [worker = std::move(Worker)](TPostStepRun& run) {
-    auto& in = run.ReadOne(
-        run.Records.ReflectionAnalysisResultsInputArray,
-        [](auto& s, auto& a, double v) { ReadTReflectionAnalysisResultsInputArray(s, a, v); });
-    in.FileName = run.Input;
-    auto& irr = run.Records.ReflectionAnalysisIrregularResultsOutputArray;
-    auto& reg = run.Records.ReflectionAnalysisRegularResultsOutputArray;
-    auto& bic = run.Records.ReflectionAnalysisBichromaticResultsOutputArray;
-    TReflectionResults out;
-    std::optional<TPostReportKind> kind;
-    if (in.WaveType == 0)
-      irr.assign(1, {}), out.Irregular = &irr[0], kind = TPostReportKind::Reflection;
-    if (in.WaveType == 1)
-      reg.assign(1, {}), out.Regular = &reg[0], kind = TPostReportKind::ReflectionRegular;
-    if (in.WaveType == 2)
-      bic.assign(1, {}), out.Bichromatic = &bic[0], kind = TPostReportKind::ReflectionBichromatic;
-    if (!kind) AddPostStepText(run.Outcome.Text, "Unknown wave type " + IntToStr(in.WaveType));
-    const bool ok = kind && run.RunWorker([&] { return worker(in, out); });
-    std::string errors;
-    if (out.Irregular) {
-      AddPostStepText(errors, out.Irregular->ErrorStrFreqDomain);
-      AddPostStepText(errors, out.Irregular->ErrorStrTimeDomain);
-    }
-    if (out.Regular) AddPostStepText(errors, out.Regular->ErrorStr);
-    if (out.Bichromatic) AddPostStepText(errors, out.Bichromatic->ErrorStr);
-    run.FinishAnalysis(
-        ok, errors,
-        [&](const TPostExportContext& ctx) {
-          ExportReflectionResults(ctx, in, out.Irregular, out.Regular, out.Bichromatic);
-        },
-        kind);
-  };
-  return k;
-}
-
-TPostStepKind WaveAnalysis3DStepKind(TWaveAnalysis3DWorker Worker) {
-  TPostStepKind k =
-      Kind({post_step::kWaveAnalysis3D}, "3D Wave Analysis", kWaveAnalysis3DStepProjectType);
-  k.Run = [worker = std::move(Worker)](TPostStepRun& run) {
-    auto& in = run.ReadOne(
-        run.Records.WaveAnalysis3DResultsInputArray,
-        [](auto& s, auto& a, double v) { ReadT3DWaveAnalysisResultsInputArray(s, a, v); });
-    in.FileName = run.Input;
-    auto& outArray = run.Records.WaveAnalysis3DResultsOutputArray;
-    outArray.assign(1, {});
-    const bool ok = run.RunWorker([&] { return worker(in, outArray[0]); });
-    std::string errors;
-    AddPostStepText(errors, outArray[0].ErrorStrBDM);
-    AddPostStepText(errors, outArray[0].ErrorStrMLM);
-    run.FinishAnalysis(
-        ok, errors,
-        [&](const TPostExportContext& ctx) { Export3DWaveAnalysisResults(ctx, in, outArray[0]); },
-        TPostReportKind::WaveAnalysis3D);
-  };
-  return k;
-}
+void InstallPostStepKinds(const TPostStepKinds& Kinds) { installedKinds = &Kinds; }
 
 TPostStepKind ModifySignalsStepKind(TModifySignalsWorker Worker) {
   TPostStepKind k =
-      Kind({post_step::kModifySignals}, "Modify Signals", kModifySignalsStepProjectType);
+      PostStepKind({post_step::kModifySignals}, "Modify Signals", kModifySignalsStepProjectType);
   k.Run = [worker = std::move(Worker)](TPostStepRun& run) {
+    TModifySignalResultsInputArray recs;
     auto& in = run.ReadOne(
-        run.Records.ModifySignalResultsInputArray,
-        [](auto& s, auto& a, double v) { ReadTModifySignalResultsInputArray(s, a, v); });
+        recs, [](auto& s, auto& a, double v) { ReadTModifySignalResultsInputArray(s, a, v); });
     in.FileName = run.Input;
     run.FinishDataFile(run.Input + in.DataFileOutExtension,
                        [&](std::string& warnings) { return worker(in, warnings); });
+  };
+  k.CheckProject = [](TMyFileStream& s, double v, std::int32_t) {
+    TModifySignalResultsInputArray a;
+    ReadTModifySignalResultsInputArray(s, a, v);
+    TStepProjectCheck c = OneRecord(a.size(), post_step::kModifySignals);
+    return c;
   };
   return k;
 }
 
 TPostStepKind FilteringStepKind(TFilteringWorker Worker) {
-  TPostStepKind k = Kind({post_step::kFiltering}, "Filtering", kFilteringStepProjectType);
+  TPostStepKind k = PostStepKind({post_step::kFiltering}, "Filtering", kFilteringStepProjectType);
   k.Run = [worker = std::move(Worker)](TPostStepRun& run) {
-    auto& in = run.ReadOne(run.Records.FilteringResultsInputArray, [](auto& s, auto& a, double v) {
-      ReadTFilteringResultsInputArray(s, a, v);
-    });
+    TFilteringResultsInputArray recs;
+    auto& in = run.ReadOne(
+        recs, [](auto& s, auto& a, double v) { ReadTFilteringResultsInputArray(s, a, v); });
     in.FileName = run.Input;
     in.OutFileName = run.ProcessedName(in.OutFileName, ".Filt", true);
     run.FinishDataFile(in.OutFileName, [&](std::string& warnings) { return worker(in, warnings); });
+  };
+  k.CheckProject = [](TMyFileStream& s, double v, std::int32_t) {
+    TFilteringResultsInputArray a;
+    ReadTFilteringResultsInputArray(s, a, v);
+    TStepProjectCheck c = OneRecord(a.size(), post_step::kFiltering);
+    c.Valid = c.Valid && a[0].StoreData;
+    return c;
   };
   return k;
 }
 
 TPostStepKind PressureToElevationStepKind(TPressureToElevationWorker Worker) {
-  TPostStepKind k = Kind({post_step::kPressureToElevation}, "Pressure to Elevation",
-                         kPressureToElevationStepProjectType);
+  TPostStepKind k = PostStepKind({post_step::kPressureToElevation}, "Pressure to Elevation",
+                                 kPressureToElevationStepProjectType);
   k.Run = [worker = std::move(Worker)](TPostStepRun& run) {
-    auto& in = run.ReadOne(
-        run.Records.PressureToElevationResultsInputArray,
-        [](auto& s, auto& a, double v) { ReadTPressureToElevationResultsInputArray(s, a, v); });
+    TPressureToElevationResultsInputArray recs;
+    auto& in = run.ReadOne(recs, [](auto& s, auto& a, double v) {
+      ReadTPressureToElevationResultsInputArray(s, a, v);
+    });
     in.FileName = run.Input;
     in.OutFileName = run.ProcessedName(in.OutFileName, ".Conv", false);
     run.FinishDataFile(in.OutFileName, [&](std::string& warnings) { return worker(in, warnings); });
+  };
+  k.CheckProject = [](TMyFileStream& s, double v, std::int32_t) {
+    TPressureToElevationResultsInputArray a;
+    ReadTPressureToElevationResultsInputArray(s, a, v);
+    TStepProjectCheck c = OneRecord(a.size(), post_step::kPressureToElevation);
+    c.Valid = c.Valid && a[0].StoreData;
+    return c;
   };
   return k;
 }

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "types/directional_streams.h"
+#include "tools/cylinder_streams.h"
 #include "types/errors.h"
 #include "types/number_text.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "analysis/shared/options_store.h"
-#include "types/directional_records.h"
+#include "tools/cylinder_records.h"
 #include "types/project_stream.h"
 #include "types/text_project.h"
 

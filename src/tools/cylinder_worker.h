@@ -18,7 +18,7 @@
 #include <string>
 
 #include "numeric/synthesis.h"
-#include "types/directional_records.h"
+#include "tools/cylinder_records.h"
 #include "types/worker_thread.h"
 
 // Slamming coefficient of a cylinder of diameter D penetrated by s: 5.15 (D / (D + 19 s) +

@@ -4,8 +4,8 @@
 // file 1 a KVX file whose BDM analysis failed (reliability 3).
 #include <cmath>
 
+#include "analysis/directional/directional_records.h"
 #include "presentation/report_pages.h"
-#include "types/directional_records.h"
 
 namespace bdm_report_test {
 

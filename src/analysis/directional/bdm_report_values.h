@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "analysis/directional/directional_records.h"
 #include "presentation/report_pages.h"
 #include "types/data_file_records.h"
-#include "types/directional_records.h"
 
 // The pages a report of the 1-based inclusive range RangeStart .. RangeEnd covers in a list of
 // NoDataFiles files: the range is clamped to the list; an empty range has NoPages 0 and is not

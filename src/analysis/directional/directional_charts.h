@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "analysis/directional/directional_records.h"
 #include "analysis/directional/directional_result_tables.h"
-#include "types/directional_records.h"
 #include "types/dynamic_arrays.h"
 
 // Series positions of the BDM chart.

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "analysis/directional/directional_file_list.h"
+#include "analysis/directional/directional_records.h"
 #include "analysis/shared/open_in.h"
-#include "types/directional_records.h"
 
 // Captions are the rows' file names; each names the last file of the list with that name, and a
 // file is handed over once however many rows name it.

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "types/directional_streams.h"
+#include "analysis/directional/directional_streams.h"
 #include "types/errors.h"
 #include "types/number_text.h"
 #include "types/project_archive.h"

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "analysis/directional/directional_file_list.h"
+#include "analysis/directional/directional_records.h"
 #include "analysis/directional/directional_result_tables.h"
 #include "analysis/directional/directional_run.h"
-#include "types/directional_records.h"
 #include "types/project_stream.h"
 #include "types/user_prompt.h"
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "analysis/directional/directional_records.h"
 #include "presentation/table_text.h"
-#include "types/directional_records.h"
 
 enum class TDirectionalMethod { BDM, MLM };
 

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "analysis/directional/directional_file_list.h"
+#include "analysis/directional/directional_records.h"
 #include "analysis/directional/directional_worker.h"
 #include "analysis/shared/run_scheduler.h"
 #include "types/band_pass_fields.h"
-#include "types/directional_records.h"
 #include "types/worker_thread.h"
 
 // The one set of advanced options of the window, with their built-in values.

@@ -10,9 +10,9 @@
 #include <string>
 
 #include "analysis/directional/directional_postprocessing.h"
+#include "analysis/directional/directional_records.h"
 #include "numeric/spectrum.h"
 #include "types/data_file_records.h"
-#include "types/directional_records.h"
 #include "types/dynamic_arrays.h"
 #include "types/main_settings.h"
 #include "types/worker_thread.h"

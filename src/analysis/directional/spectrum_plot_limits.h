@@ -10,7 +10,7 @@
 // true when MaxFrequency is positive and usable as an axis limit.
 #include <cstdint>
 
-#include "types/directional_records.h"
+#include "analysis/directional/directional_records.h"
 
 bool GetBDMSpectrumPlotLimits(const T3DWaveAnalysisResultsInputRecord& Input,
                               const T3DWaveAnalysisResultsOutputRecord& Output,

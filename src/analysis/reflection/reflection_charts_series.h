@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "analysis/reflection/reflection_records.h"
 #include "analysis/shared/chart_series.h"
 #include "types/dynamic_arrays.h"
-#include "types/reflection_records.h"
 
 // The down-sampling step c: 0 without down-sampling; r = SampleFreq / DownSamplingFrequency,
 // round(r) - 1 for a whole r, floor(r) otherwise. A frequency that is not above 0 gives 0.

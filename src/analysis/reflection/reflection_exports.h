@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <filesystem>
 
+#include "analysis/reflection/reflection_records.h"
 #include "analysis/shared/series_exports.h"
-#include "types/reflection_records.h"
 
 // The individual waves of file Selected, one line per wave with its six values: checked first,
 // so nothing is written (false) when no file is selected or the file has no time-domain result.

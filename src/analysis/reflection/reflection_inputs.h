@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "analysis/reflection/reflection_options.h"
+#include "analysis/reflection/reflection_records.h"
 #include "datafiles/file_list.h"
 #include "types/data_file_records.h"
 #include "types/dynamic_arrays.h"
-#include "types/reflection_records.h"
 
 struct TReflectionInputs {
   std::int32_t NoDataFiles = 0;

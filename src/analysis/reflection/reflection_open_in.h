@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "analysis/reflection/reflection_inputs.h"
+#include "analysis/reflection/reflection_records.h"
 #include "analysis/shared/open_in.h"
-#include "types/reflection_records.h"
 
 // Show Signal and Filtering.
 TSignalHandOver BuildSignalHandOver(

@@ -4,12 +4,12 @@
 #include <system_error>
 
 #include "analysis/reflection/reflection_project_old.h"
+#include "analysis/reflection/reflection_streams.h"
 #include "types/errors.h"
 #include "types/extended80.h"
 #include "types/mode_codes.h"
 #include "types/number_text.h"
 #include "types/project_archive.h"
-#include "types/reflection_streams.h"
 #include "types/shared_record_streams.h"
 #include "types/text_project.h"
 

@@ -14,9 +14,9 @@
 
 #include "analysis/reflection/reflection_inputs.h"
 #include "analysis/reflection/reflection_options.h"
+#include "analysis/reflection/reflection_records.h"
 #include "analysis/reflection/reflection_results_tables.h"
 #include "types/project_stream.h"
-#include "types/reflection_records.h"
 #include "types/user_prompt.h"
 
 inline constexpr const char* kReflectionProjectName = "Reflection";

@@ -5,11 +5,11 @@
 #include <fstream>
 
 #include "analysis/reflection/reflection_project_old.h"
+#include "analysis/reflection/reflection_streams.h"
 #include "testing/scripted_prompt.h"
 #include "testing/test_support.h"
 #include "types/errors.h"
 #include "types/record_test_values.h"
-#include "types/reflection_streams.h"
 #include "types/shared_record_streams.h"
 
 namespace {

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "analysis/reflection/reflection_records.h"
 #include "types/data_file_records.h"
 #include "types/dynamic_arrays.h"
-#include "types/reflection_records.h"
 
 inline constexpr const char* kReflectionReportErr = "ERR";
 inline constexpr const char* kNotEnoughData = "Not enough data";

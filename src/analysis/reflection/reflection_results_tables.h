@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "analysis/reflection/reflection_records.h"
 #include "presentation/table_text.h"
-#include "types/reflection_records.h"
 
 // The analysis order K: RegularAnalysisOrderDefault, 0 standing for 5 (regular) or 3
 // (bichromatic waves).

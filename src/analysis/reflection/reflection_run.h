@@ -3,8 +3,8 @@
 // files and the progress of one file. The order of the run is TRunScheduler's.
 #include <cstdint>
 
+#include "analysis/reflection/reflection_records.h"
 #include "analysis/shared/run_scheduler.h"
-#include "types/reflection_records.h"
 
 // Index of the first previous record whose results the new record may keep, or -1. The new
 // record carries the file's time stamps and size as they are now.

@@ -10,11 +10,11 @@
 #include <string>
 
 #include "analysis/reflection/irregular_frequency_domain.h"
+#include "analysis/reflection/reflection_records.h"
 #include "numeric/spectrum.h"
 #include "types/data_file_records.h"
 #include "types/dynamic_arrays.h"
 #include "types/main_settings.h"
-#include "types/reflection_records.h"
 #include "types/wave_statistics.h"
 #include "types/worker_thread.h"
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "analysis/timeseries/timeseries_records.h"
 #include "presentation/report_pages.h"
-#include "types/timeseries_records.h"
 
 // What a report of wave elevations is built from. The arrays are only read and must outlive the
 // report (its charts refer to the wave distributions of the output records).

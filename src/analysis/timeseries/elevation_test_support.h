@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "analysis/timeseries/elevation_worker.h"
+#include "analysis/timeseries/timeseries_records.h"
 #include "testing/test_support.h"
-#include "types/timeseries_records.h"
 
 namespace marelog::testing {
 

@@ -16,11 +16,11 @@
 
 #include "analysis/timeseries/channel_progress.h"
 #include "analysis/timeseries/channel_reader.h"
+#include "analysis/timeseries/timeseries_records.h"
 #include "numeric/band_pass.h"
 #include "types/data_file_records.h"
 #include "types/dynamic_arrays.h"
 #include "types/main_settings.h"
-#include "types/timeseries_records.h"
 #include "types/wave_statistics.h"
 #include "types/worker_thread.h"
 

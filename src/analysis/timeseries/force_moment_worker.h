@@ -14,7 +14,7 @@
 
 #include "analysis/timeseries/channel_reader.h"
 #include "analysis/timeseries/load_channel_pipeline.h"
-#include "types/load_records.h"
+#include "analysis/timeseries/load_records.h"
 #include "types/main_settings.h"
 #include "types/worker_thread.h"
 

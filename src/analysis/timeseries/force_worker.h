@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "analysis/timeseries/load_channel_worker.h"
-#include "types/load_records.h"
+#include "analysis/timeseries/load_records.h"
 #include "types/main_settings.h"
 
 class TCalcSingleFileInSeparateThreadTimeSeriesAnalysisForces

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "analysis/timeseries/load_records.h"
 #include "numeric/band_pass.h"
 #include "numeric/signal_checks.h"
 #include "types/dynamic_arrays.h"
-#include "types/load_records.h"
 
 class TChannelReader;
 

@@ -7,7 +7,7 @@
 #include "analysis/shared/worker_status.h"
 #include "analysis/timeseries/channel_preparation.h"
 #include "analysis/timeseries/elevation_worker.h"
-#include "types/load_records.h"
+#include "analysis/timeseries/load_records.h"
 
 template <typename TInput, typename TOutput>
 TLoadChannelWorker<TInput, TOutput>::TLoadChannelWorker(const TMainSettings& Settings)

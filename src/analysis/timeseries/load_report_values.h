@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "analysis/timeseries/load_records.h"
 #include "presentation/report_pages.h"
 #include "types/dynamic_arrays.h"
-#include "types/load_records.h"
 
 // The points of one exceedance series: x the peak or event value, y the exceedance
 // probability in percent.

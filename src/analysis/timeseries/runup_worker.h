@@ -11,7 +11,7 @@
 #include <cstdint>
 
 #include "analysis/timeseries/load_channel_worker.h"
-#include "types/load_records.h"
+#include "analysis/timeseries/load_records.h"
 #include "types/main_settings.h"
 
 // The run-up (or run-down) statistics of N_w values sorted ascending (column 0 of the rows):

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "analysis/shared/chart_series.h"
+#include "analysis/timeseries/timeseries_records.h"
 #include "analysis/timeseries/timeseries_run_model.h"
-#include "types/timeseries_records.h"
 
 // Regular and bichromatic spectra are always drawn as stairs (mode 0).
 std::int32_t EffectiveSpectraPlotMode(std::int32_t SpectraPlotMode, std::int32_t WaveType);

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "analysis/shared/chart_series.h"
+#include "analysis/timeseries/load_records.h"
 #include "types/dynamic_arrays.h"
-#include "types/load_records.h"
 
 enum class TPlotPaper : std::int32_t { Exponential = 0, Weibull = 1, Gumbel = 2 };
 enum class TShownDistribution : std::int32_t { None = 0, Weibull = 1, Gumbel = 2, LogNormal = 3 };

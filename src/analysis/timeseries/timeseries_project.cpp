@@ -4,14 +4,14 @@
 #include <system_error>
 
 #include "analysis/shared/old_project_text.h"
+#include "analysis/timeseries/load_streams.h"
 #include "analysis/timeseries/timeseries_project_old.h"
+#include "analysis/timeseries/timeseries_streams.h"
 #include "types/errors.h"
 #include "types/extended80.h"
-#include "types/load_streams.h"
 #include "types/number_text.h"
 #include "types/project_archive.h"
 #include "types/shared_record_streams.h"
-#include "types/timeseries_streams.h"
 
 namespace g = timeseries_gates;
 

@@ -25,12 +25,12 @@
 #include <string>
 #include <vector>
 
+#include "analysis/timeseries/load_records.h"
+#include "analysis/timeseries/timeseries_records.h"
 #include "types/band_pass_fields.h"
 #include "types/data_file_records.h"
 #include "types/dynamic_arrays.h"
-#include "types/load_records.h"
 #include "types/mode_codes.h"
-#include "types/timeseries_records.h"
 
 // The stored codes of the data and wave types.
 inline constexpr std::int32_t kDataTypeElevation = Code(TDataType::Elevation);

@@ -4,7 +4,9 @@
 #include <string>
 #include <type_traits>
 
+#include "analysis/directional/directional_post_steps.h"
 #include "analysis/directional/reports/bdm_report.h"
+#include "analysis/reflection/reflection_post_steps.h"
 #include "analysis/reflection/reports/reflection_report_bichromatic.h"
 #include "analysis/reflection/reports/reflection_report_irregular.h"
 #include "analysis/reflection/reports/reflection_report_regular.h"
@@ -12,6 +14,7 @@
 #include "analysis/timeseries/reports/force_moment_report.h"
 #include "analysis/timeseries/reports/force_report.h"
 #include "analysis/timeseries/reports/runup_report.h"
+#include "analysis/timeseries/timeseries_post_steps.h"
 #include "types/errors.h"
 #include "ui/report/report_frame.h"
 
@@ -32,6 +35,14 @@ int ChannelPages(const Array& out) {
   return out.empty() ? 0 : static_cast<int>(out[0].size());
 }
 
+// The records of a request as the kind's component holds them.
+template <typename Records>
+const Records& RecordsOf(const TPostReportRequest& r) {
+  const auto* records = dynamic_cast<const Records*>(r.Records);
+  if (!records) throw EMarelogError("The report has no records of its kind");
+  return *records;
+}
+
 template <typename Array>
 const Array& OneFile(const Array& a, const char* what) {
   if (a.size() != 1) throw EMarelogError(std::string("The report has no ") + what);
@@ -39,7 +50,7 @@ const Array& OneFile(const Array& a, const char* what) {
 }
 
 // The time series elevation report of one wave type.
-std::unique_ptr<TReportFrame> ElevationReport(const TPostAnalysisRecords& R,
+std::unique_ptr<TReportFrame> ElevationReport(const TTimeSeriesPostRecords& R,
                                               TElevationWaveType type) {
   TElevationReportSources s;
   s.InputArray = &OneFile(R.TimeSeriesAnalysisResultsInputWaveElevationArray, "input record");
@@ -63,7 +74,8 @@ std::unique_ptr<TReportFrame> ElevationReport(const TPostAnalysisRecords& R,
 
 // A reflection report of one wave type: Frame is the layout of that type.
 template <typename Frame, typename Out>
-std::unique_ptr<TReportFrame> ReflectionReport(const TPostAnalysisRecords& R, const Out& outArray) {
+std::unique_ptr<TReportFrame> ReflectionReport(const TReflectionPostRecords& R,
+                                               const Out& outArray) {
   const auto& in = OneFile(R.ReflectionAnalysisResultsInputArray, "input record");
   const auto& out = OneFile(outArray, "results");
   auto f = std::make_unique<Frame>(TReportSettings());
@@ -82,30 +94,30 @@ std::unique_ptr<TReportFrame> ReflectionReport(const TPostAnalysisRecords& R, co
 
 void RegisterPostReportBuilders(TPostReportBuilders& Builders) {
   Builders.Add(TPostReportKind::TimeSeries, [](const TPostReportRequest& r) {
-    return ElevationReport(*r.Records, TElevationWaveType::Irregular);
+    return ElevationReport(RecordsOf<TTimeSeriesPostRecords>(r), TElevationWaveType::Irregular);
   });
   Builders.Add(TPostReportKind::TimeSeriesRegular, [](const TPostReportRequest& r) {
-    return ElevationReport(*r.Records, TElevationWaveType::Regular);
+    return ElevationReport(RecordsOf<TTimeSeriesPostRecords>(r), TElevationWaveType::Regular);
   });
   Builders.Add(TPostReportKind::TimeSeriesBichromatic, [](const TPostReportRequest& r) {
-    return ElevationReport(*r.Records, TElevationWaveType::Bichromatic);
+    return ElevationReport(RecordsOf<TTimeSeriesPostRecords>(r), TElevationWaveType::Bichromatic);
   });
   Builders.Add(TPostReportKind::Force, [](const TPostReportRequest& r) {
-    const TPostAnalysisRecords& R = *r.Records;
+    const auto& R = RecordsOf<TTimeSeriesPostRecords>(r);
     const auto& out = OneFile(R.TimeSeriesAnalysisResultsOutputForceArray, "results");
     return BuildForceReport(0, ChannelPages(out),
                             OneFile(R.TimeSeriesAnalysisResultsInputForceArray, "input record"),
                             out, EmptyProjectInfo(), TReportSettings());
   });
   Builders.Add(TPostReportKind::ForcesAndMoments, [](const TPostReportRequest& r) {
-    const TPostAnalysisRecords& R = *r.Records;
+    const auto& R = RecordsOf<TTimeSeriesPostRecords>(r);
     return BuildForceMomentReport(
         0, 1, OneFile(R.TimeSeriesAnalysisResultsInputForceMomentArray, "input record"),
         OneFile(R.TimeSeriesAnalysisResultsOutputForceMomentArray, "results"), EmptyProjectInfo(),
         TReportSettings());
   });
   Builders.Add(TPostReportKind::RunUp, [](const TPostReportRequest& r) {
-    const TPostAnalysisRecords& R = *r.Records;
+    const auto& R = RecordsOf<TTimeSeriesPostRecords>(r);
     const auto& out = OneFile(R.TimeSeriesAnalysisResultsOutputRunUpDownArray, "results");
     return BuildRunUpReport(0, ChannelPages(out),
                             OneFile(R.TimeSeriesAnalysisResultsInputRunUpDownArray, "input record"),
@@ -113,18 +125,21 @@ void RegisterPostReportBuilders(TPostReportBuilders& Builders) {
   });
   Builders.Add(TPostReportKind::Reflection, [](const TPostReportRequest& r) {
     return ReflectionReport<TFormQReportReflection>(
-        *r.Records, r.Records->ReflectionAnalysisIrregularResultsOutputArray);
+        RecordsOf<TReflectionPostRecords>(r),
+        RecordsOf<TReflectionPostRecords>(r).ReflectionAnalysisIrregularResultsOutputArray);
   });
   Builders.Add(TPostReportKind::ReflectionRegular, [](const TPostReportRequest& r) {
     return ReflectionReport<TFormQReportReflectionRegular>(
-        *r.Records, r.Records->ReflectionAnalysisRegularResultsOutputArray);
+        RecordsOf<TReflectionPostRecords>(r),
+        RecordsOf<TReflectionPostRecords>(r).ReflectionAnalysisRegularResultsOutputArray);
   });
   Builders.Add(TPostReportKind::ReflectionBichromatic, [](const TPostReportRequest& r) {
     return ReflectionReport<TFormQReportReflectionBichromatic>(
-        *r.Records, r.Records->ReflectionAnalysisBichromaticResultsOutputArray);
+        RecordsOf<TReflectionPostRecords>(r),
+        RecordsOf<TReflectionPostRecords>(r).ReflectionAnalysisBichromaticResultsOutputArray);
   });
   Builders.Add(TPostReportKind::WaveAnalysis3D, [](const TPostReportRequest& r) {
-    const TPostAnalysisRecords& R = *r.Records;
+    const auto& R = RecordsOf<TWaveAnalysis3DPostRecords>(r);
     return BuildSingleFileBDMReport(OneFile(R.WaveAnalysis3DResultsInputArray, "input record")[0],
                                     OneFile(R.WaveAnalysis3DResultsOutputArray, "results")[0],
                                     TReportSettings());

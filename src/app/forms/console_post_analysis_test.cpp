@@ -17,9 +17,9 @@
 #include "app/built_post_steps.h"
 #include "app/forms/built_post_reports.h"
 #include "app/forms/program_start.h"
+#include "app/post_test_support.h"
 #include "automation/post_analysis_project.h"
 #include "automation/post_programs.h"
-#include "automation/post_test_support.h"
 #include "automation/reports/post_reports.h"
 #include "processing/modify_signals_worker.h"
 #include "testing/scripted_prompt.h"
@@ -247,7 +247,9 @@ TEST(ConsolePostAnalysis, UnusableProjectOrDataFileExitsOne) {
 
 TEST(PostReports, EveryKindBuildsFromOneFileAndMarksAFailure) {
   TempDir dir;
-  TPostAnalysisRecords R;
+  TTimeSeriesPostRecords R;
+  TReflectionPostRecords F;
+  TWaveAnalysis3DPostRecords D;
   R.TimeSeriesAnalysisResultsInputWaveElevationArray = {IrregularInput("a.dat", 20.0, 1)};
   R.TimeSeriesAnalysisIrregularResultsOutputWaveElevationArray.assign(1, {{}});
   R.TimeSeriesAnalysisRegularResultsOutputWaveElevationArray.assign(1, {{}});
@@ -262,12 +264,12 @@ TEST(PostReports, EveryKindBuildsFromOneFileAndMarksAFailure) {
   R.TimeSeriesAnalysisResultsInputRunUpDownArray[0].Gauge1ChannelNo = {1};
   R.TimeSeriesAnalysisResultsInputRunUpDownArray[0].Gauge1CalibFunction = {"X"};
   R.TimeSeriesAnalysisResultsOutputRunUpDownArray.assign(1, {{}});
-  R.ReflectionAnalysisResultsInputArray.resize(1);
-  R.ReflectionAnalysisIrregularResultsOutputArray.resize(1);
-  R.ReflectionAnalysisRegularResultsOutputArray.resize(1);
-  R.ReflectionAnalysisBichromaticResultsOutputArray.resize(1);
-  R.WaveAnalysis3DResultsInputArray.resize(1);
-  R.WaveAnalysis3DResultsOutputArray.resize(1);
+  F.ReflectionAnalysisResultsInputArray.resize(1);
+  F.ReflectionAnalysisIrregularResultsOutputArray.resize(1);
+  F.ReflectionAnalysisRegularResultsOutputArray.resize(1);
+  F.ReflectionAnalysisBichromaticResultsOutputArray.resize(1);
+  D.WaveAnalysis3DResultsInputArray.resize(1);
+  D.WaveAnalysis3DResultsOutputArray.resize(1);
   const TPostReportKind kinds[] = {TPostReportKind::TimeSeries,
                                    TPostReportKind::TimeSeriesRegular,
                                    TPostReportKind::TimeSeriesBichromatic,
@@ -281,7 +283,11 @@ TEST(PostReports, EveryKindBuildsFromOneFileAndMarksAFailure) {
   for (const auto kind : kinds) {
     TPostReportRequest q;
     q.Kind = kind;
-    q.Records = &R;
+    q.Records =
+        kind >= TPostReportKind::Reflection && kind <= TPostReportKind::ReflectionBichromatic
+            ? static_cast<const TPostStepRecords*>(&F)
+        : kind == TPostReportKind::WaveAnalysis3D ? static_cast<const TPostStepRecords*>(&D)
+                                                  : &R;
     q.FailureText = "no data";
     q.ReportExportFileName = (dir / "r.QRP").string();
     q.ExportReportFormat = 0;

@@ -27,12 +27,12 @@
 #include "analysis/reflection/reflection_inputs.h"
 #include "analysis/reflection/reflection_options.h"
 #include "analysis/reflection/reflection_project.h"
+#include "analysis/reflection/reflection_records.h"
 #include "analysis/reflection/reflection_results_tables.h"
 #include "analysis/reflection/reflection_run.h"
 #include "analysis/reflection/reflection_worker.h"
 #include "datafiles/forms/save_file_dialog.h"
 #include "presentation/main_window_values.h"
-#include "types/reflection_records.h"
 #include "ui/forms/analysis_window.h"
 
 class TFormAddFile;

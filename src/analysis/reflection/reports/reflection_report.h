@@ -9,10 +9,10 @@
 #include <memory>
 #include <string>
 
+#include "analysis/reflection/reflection_records.h"
 #include "presentation/report_pages.h"
 #include "types/data_file_records.h"
 #include "types/dynamic_arrays.h"
-#include "types/reflection_records.h"
 #include "ui/report/report_document.h"
 
 class QWidget;

@@ -1,0 +1,260 @@
+#include "automation/post_programs.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <future>
+
+#include "app/post_test_support.h"
+#include "testing/scripted_prompt.h"
+
+using namespace marelog::testing;
+namespace fs = std::filesystem;
+
+namespace {
+
+void MakeExecutable(const fs::path& file, bool executable = true) {
+  WriteFileBytes(file, "#!/bin/sh\nexit 0\n");
+  fs::permissions(
+      file, executable ? fs::perms::owner_all : fs::perms::owner_read | fs::perms::owner_write);
+}
+
+TDataAcqPostAnalysisOptions Program(const std::string& file, const std::string& args) {
+  auto s = Step(file, post_step::kExternalProgram);
+  s.ExeArguments = args;
+  return s;
+}
+
+// Starts nothing; records what would have been started.
+struct TProgramRun {
+  TempDir dir;
+  TStubWorkers workers;
+  TPostStepKinds kinds = StubStepKinds(workers);
+  TStubReports reports;
+  std::vector<std::pair<std::string, std::vector<std::string>>> started;
+  std::shared_ptr<TPostProcessDataAcquisition> Runner(
+      const TDynamicVectorDataAcqPostAnalysisOptions& steps) {
+    return TPostProcessDataAcquisition::Create(
+        steps, kinds, &reports, [this](const std::string& p, const std::vector<std::string>& a) {
+          started.emplace_back(p, a);
+          return true;
+        });
+  }
+};
+
+}  // namespace
+
+TEST(PostPrograms, NamesResolveToAbsoluteFilesAndTheCurrentFolderIsNeverSearched) {
+  TempDir dir;
+  fs::create_directories(dir / "bin");
+  fs::create_directories(dir / "other");
+  fs::create_directories(dir / "cwd");
+  MakeExecutable(dir / "bin" / "tool");
+  MakeExecutable(dir / "other" / "plain", false);  // not executable: skipped
+  MakeExecutable(dir / "other" / "tool");
+  MakeExecutable(dir / "cwd" / "local");
+  const std::string bin = (dir / "bin").string(), other = (dir / "other").string();
+  const fs::path oldCwd = fs::current_path();
+  fs::current_path(dir / "cwd");
+  const struct {
+    std::string program, path, expected;
+  } cases[] = {
+      {"/usr/bin/../bin/prog", "", "/usr/bin/prog"},  // absolute: as it is, normalised
+      {"tool", bin + ":" + other, bin + "/tool"},     // first folder that has it
+      {"tool", other + ":" + bin, other + "/tool"},
+      {"plain", other, ""},        // present but not executable
+      {"local", ":.:" + bin, ""},  // empty and relative entries: never searched
+      {"missing", bin, ""},
+      {"./local", bin, (dir / "cwd" / "local").string()},  // a folder in the name: from here
+      {"", bin, ""},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(ResolvePostProgram(c.program, c.path), c.expected) << c.program << " in " << c.path;
+  fs::current_path(oldCwd);
+}
+
+TEST(PostPrograms, AskedOncePerContentAndEveryChangeAsksAgain) {
+  TempDir dir;
+  TScriptedPrompt prompt{TPromptAnswer::Yes};
+  TMemoryPostProgramApprovals approvals;
+  TDynamicVectorDataAcqPostAnalysisOptions steps = {
+      Step(dir / "filt.MGP", post_step::kFiltering),
+      Program("/usr/bin/touch", "\"[FILENAME].done\" -c"),
+  };
+
+  // A No is not remembered: the permit stays unconfirmed and the next choice asks again.
+  prompt.Answer = TPromptAnswer::No;
+  EXPECT_FALSE(ConfirmPostPrograms(steps, prompt, approvals).Confirmed);
+  EXPECT_FALSE(ConfirmPostPrograms(steps, prompt, approvals).Confirmed);
+  ASSERT_EQ(prompt.Messages.size(), 2u);
+  // The question lists the step, the absolute program and its argument vector.
+  EXPECT_NE(prompt.Messages[0].find("Step 2: /usr/bin/touch \"[FILENAME].done\" \"-c\""),
+            std::string::npos)
+      << prompt.Messages[0];
+
+  prompt.Answer = TPromptAnswer::Yes;
+  const auto permit = ConfirmPostPrograms(steps, prompt, approvals);
+  EXPECT_TRUE(permit.Confirmed);
+  EXPECT_EQ(prompt.Messages.size(), 3u);
+  EXPECT_TRUE(ConfirmPostPrograms(steps, prompt, approvals).Confirmed);
+  EXPECT_EQ(prompt.Messages.size(), 3u) << "the same content is not asked again";
+  ASSERT_NE(permit.Find(1, steps[1]), nullptr);
+  EXPECT_EQ(permit.Find(1, steps[1])->ResolvedProgram, "/usr/bin/touch");
+
+  // Any change of the content asks again: other arguments, another program, an added step.
+  auto otherArgs = steps;
+  otherArgs[1].ExeArguments = "[FILENAME]";
+  auto otherProgram = steps;
+  otherProgram[1].MGPFileName = "/bin/rm";
+  auto added = steps;
+  added.push_back(Program("/usr/bin/true", ""));
+  for (const auto* changed : {&otherArgs, &otherProgram, &added}) {
+    const std::size_t before = prompt.Messages.size();
+    prompt.Answer = TPromptAnswer::No;
+    EXPECT_FALSE(ConfirmPostPrograms(*changed, prompt, approvals).Confirmed);
+    EXPECT_EQ(prompt.Messages.size(), before + 1);
+    // A permit of the old content does not cover the changed step.
+    EXPECT_EQ(permit.Find(1, (*changed)[1]) != nullptr, changed == &added);
+  }
+
+  // Without programs nothing is asked.
+  const std::size_t before = prompt.Messages.size();
+  EXPECT_TRUE(ConfirmPostPrograms({steps[0]}, prompt, approvals).Confirmed);
+  EXPECT_EQ(prompt.Messages.size(), before);
+}
+
+TEST(PostPrograms, TheRunnerStartsOnlyConfirmedProgramsByTheirAbsolutePath) {
+  TProgramRun t;
+  fs::create_directories(t.dir / "bin");
+  MakeExecutable(t.dir / "bin" / "tool");
+  const std::string data = (t.dir / "t001.dat").string();
+  WriteFileBytes(data, "x");
+  const TDynamicVectorDataAcqPostAnalysisOptions steps = {Program("/usr/bin/prog", "[FILENAME]")};
+
+  // No permit, a refused one, and the permit of a project whose arguments changed since.
+  TScriptedPrompt no{TPromptAnswer::Yes};
+  no.Answer = TPromptAnswer::No;
+  TMemoryPostProgramApprovals approvals;
+  auto changed = steps;
+  changed[0].ExeArguments = "--delete [FILENAME]";
+  const TPostProgramPermit permits[] = {
+      TPostProgramPermit{}, ConfirmPostPrograms(steps, no, approvals), PermitPostPrograms(changed)};
+  for (const auto& permit : permits) {
+    auto runner = t.Runner(steps);
+    runner->AllowPrograms(permit);
+    const auto r = runner->RunPostAnalyses(data);
+    ASSERT_EQ(r.Steps.size(), 1u);
+    EXPECT_FALSE(r.Steps[0].Succeeded);
+    EXPECT_NE(r.Steps[0].Text.find("was not confirmed"), std::string::npos) << r.Steps[0].Text;
+  }
+  EXPECT_TRUE(t.started.empty());
+
+  // A bare name runs as the file it resolved to when it was confirmed, not whatever PATH holds
+  // at run time; one that resolves nowhere is reported and not started.
+  TPostProgramPermit permit;
+  permit.Confirmed = true;
+  permit.Calls = {{1, "tool", "[FILENAME]", (t.dir / "bin" / "tool").string(), {"[FILENAME]"}},
+                  {2, "nowhere", "", "", {}}};
+  auto runner = t.Runner({Program("tool", "[FILENAME]"), Program("nowhere", "")});
+  runner->AllowPrograms(permit);
+  const auto r = runner->RunPostAnalyses(data);
+  ASSERT_EQ(t.started.size(), 1u);
+  EXPECT_EQ(t.started[0].first, (t.dir / "bin" / "tool").string());
+  EXPECT_EQ(t.started[0].second, std::vector<std::string>{data});
+  ASSERT_EQ(r.Steps.size(), 2u);
+  EXPECT_NE(r.Steps[1].Text.find("was not found"), std::string::npos) << r.Steps[1].Text;
+}
+
+TEST(PostPrograms, ShellTextStaysLiteralAndAFileNameNeverBecomesAnOption) {
+  const struct {
+    std::string arguments, file;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {"[FILENAME]", "-x", {"./-x"}},
+      {"--in=[FILENAME]", "--help", {"--in=./--help"}},
+      {"[FILENAME]", "/data/-x", {"/data/-x"}},
+      {"\"a; rm -rf /\" $(touch p) `touch q` | > < &",
+       "f",
+       {"a; rm -rf /", "$(touch", "p)", "`touch", "q`", "|", ">", "<", "&"}},
+      {"[FILENAME]", "t;$(id)`id`.dat", {"t;$(id)`id`.dat"}},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(PostProgramArguments(c.arguments, c.file), c.expected) << c.arguments;
+}
+
+TEST(PostPrograms, StepProjectsThatAreNotRegularFilesEndTheFileAtOnce) {
+  TProgramRun t;
+  const std::string data = (t.dir / "t001.dat").string();
+  WriteFileBytes(data, "x");
+  const std::string fifo = (t.dir / "steps.fifo").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  fs::create_directories(t.dir / "folder.MGP");
+  for (const std::string& project :
+       {std::string("/dev/zero"), fifo, (t.dir / "folder.MGP").string()}) {
+    auto runner = t.Runner({Step(project, post_step::kFiltering)});
+    auto done = std::async(std::launch::async, [&] { return runner->RunPostAnalyses(data); });
+    if (done.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+      // Let a reader stuck on the FIFO go, so that the test ends with its failure.
+      const int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+      if (fd >= 0) close(fd);
+      ADD_FAILURE() << project << " blocked the run";
+      done.wait();
+      continue;
+    }
+    const auto r = done.get();
+    EXPECT_FALSE(r.Completed);
+    EXPECT_NE(r.Error.find("not a regular file"), std::string::npos) << project << ": " << r.Error;
+  }
+  // The post-analysis project itself, in both forms.
+  for (const std::string& project : {std::string("/dev/zero"), fifo})
+    for (const std::int32_t format : {0, 1}) {
+      TDynamicVectorDataAcqPostAnalysisOptions read;
+      std::int32_t projectFormat = 0;
+      bool newer = false, error = false;
+      double version = 0.0;
+      EXPECT_THROW(ReadPostAnalysisOptions(project, format, false, read, projectFormat, newer,
+                                           error, version),
+                   EFileIOError)
+          << project;
+    }
+  // The data file itself must be a regular file too.
+  const auto r = t.Runner({Step(t.dir / "x.MGP", post_step::kFiltering)})->RunPostAnalyses(fifo);
+  EXPECT_FALSE(r.Completed);
+  EXPECT_NE(r.Error.find("not a regular file"), std::string::npos) << r.Error;
+  EXPECT_TRUE(t.workers.Inputs.empty());
+}
+
+TEST(PostPrograms, AProjectOfTooManyStepsIsRefusedByTheReaderAndTheRunner) {
+  TProgramRun t;
+  const std::string data = (t.dir / "t001.dat").string();
+  WriteFileBytes(data, "x");
+  for (const std::int32_t n : {kMaxPostAnalysisSteps, kMaxPostAnalysisSteps + 1, 20000}) {
+    const TDynamicVectorDataAcqPostAnalysisOptions steps(static_cast<std::size_t>(n),
+                                                         Program("/usr/bin/true", "[FILENAME]"));
+    const bool fits = n <= kMaxPostAnalysisSteps;
+    for (const std::int32_t format : {0, 1}) {
+      const fs::path file = t.dir / ("many" + std::to_string(format) + ".mgp");
+      SavePostAnalysisProject(file, format, steps);
+      TDynamicVectorDataAcqPostAnalysisOptions read;
+      std::int32_t projectFormat = 0;
+      bool newer = false, error = false;
+      double version = 0.0;
+      ReadPostAnalysisOptions(file, format, false, read, projectFormat, newer, error, version);
+      EXPECT_EQ(error, !fits) << n << " steps, format " << format;
+      EXPECT_EQ(read.size(), fits ? steps.size() : 0u);
+    }
+    t.started.clear();
+    auto runner = t.Runner(steps);
+    runner->AllowPrograms(PermitPostPrograms(steps));
+    const auto r = runner->RunPostAnalyses(data);
+    EXPECT_EQ(r.Completed, fits) << n;
+    EXPECT_EQ(t.started.size(), fits ? steps.size() : 0u);
+    if (!fits) {
+      EXPECT_NE(r.Error.find("at most 100"), std::string::npos) << r.Error;
+    }
+  }
+}

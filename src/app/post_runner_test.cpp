@@ -1,0 +1,410 @@
+#include "automation/post_runner.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "app/post_test_support.h"
+#include "types/number_text.h"
+
+using namespace marelog::testing;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct TRun {
+  TempDir dir;
+  TStubWorkers workers;
+  TPostStepKinds kinds = StubStepKinds(workers);
+  TStubReports reports;
+  std::vector<std::pair<std::string, std::vector<std::string>>> programs;
+  std::string data = (dir / "t001.dat").string();
+  std::string out = (dir / "out").string();
+  bool confirmPrograms = true;
+  TRun() {
+    fs::create_directories(out);
+    WriteFileBytes(data, "samples\n");
+  }
+  std::shared_ptr<TPostProcessDataAcquisition> Runner(
+      const TDynamicVectorDataAcqPostAnalysisOptions& steps) {
+    auto runner = TPostProcessDataAcquisition::Create(
+        steps, kinds, &reports, [this](const std::string& p, const std::vector<std::string>& a) {
+          programs.emplace_back(p, a);
+          return true;
+        });
+    if (confirmPrograms) runner->AllowPrograms(PermitPostPrograms(steps));
+    return runner;
+  }
+  TTimeSeriesAnalysisResultsInputWaveElevationRecord Elevation() const {
+    TTimeSeriesAnalysisResultsInputWaveElevationRecord r;
+    r.FileName = "/old/place/original.dat";
+    r.SampleFreq = 100.0;
+    r.LengthScale = 1.0;
+    r.Gauge1ChannelNo = {1};
+    return r;
+  }
+};
+
+}  // namespace
+
+TEST(PostRunner, FilteringAndPressureOutputsAreNamedAfterTheDataFile) {
+  TRun t;
+  WriteFilteringProject(t.dir / "filt.MGP", t.out);
+  WritePressureProject(t.dir / "p2e.MGP", t.out);
+  auto runner = t.Runner({Step(t.dir / "filt.MGP", post_step::kFiltering),
+                          Step(t.dir / "p2e.MGP", post_step::kPressureToElevation)});
+  const TPostFileOutcome r = runner->RunPostAnalyses(t.data);
+  ASSERT_TRUE(r.Succeeded()) << r.Error;
+  EXPECT_EQ(r.Steps[0].Output, t.out + "/t001.dat.Filt.dat");
+  EXPECT_EQ(r.Steps[1].Output, t.out + "/t001.dat.Conv");
+  EXPECT_TRUE(fs::exists(t.out + "/t001.dat.Filt.dat"));
+  EXPECT_TRUE(fs::exists(t.out + "/t001.dat.Conv"));
+}
+
+TEST(PostRunner, ChainTakesTheOutputsAndExportsKeepTheDataFileName) {
+  TRun t;
+  WriteModifyProject(t.dir / "mod.MGP", ".mod.dat");
+  WriteFilteringProject(t.dir / "filt.MGP", t.out);
+  WriteElevationProject(t.dir / "ts.MGP", t.Elevation());
+  auto ts = Step(t.dir / "ts.MGP", post_step::kElevationIrregular, 2);
+  ts.ExportFreqDomain1 = true;
+  ts.ExportFreqDomainFileName1 = "[FILENAME].fd.txt";
+  ts.ExportReport = true;
+  ts.ExportReportFormat = 1;
+  ts.ExportReportFileNameExtension = ".PDF";
+  auto runner = t.Runner({Step(t.dir / "mod.MGP", post_step::kModifySignals),
+                          Step(t.dir / "filt.MGP", post_step::kFiltering, 1), ts});
+  const TPostFileOutcome r = runner->RunPostAnalyses(t.data);
+  ASSERT_TRUE(r.Succeeded()) << r.Error;
+  EXPECT_EQ(t.workers.Inputs,
+            (std::vector<std::string>{"modify:" + t.data, "filtering:" + t.data + ".mod.dat",
+                                      "elevation:" + t.out + "/t001.dat.Filt.dat"}));
+  EXPECT_EQ(ReadFileBytes(t.out + "/t001.dat.Filt.dat"), "samples\nmodify\nfiltering\n");
+  EXPECT_EQ(ReadFileBytes(t.data + ".fd.txt").substr(0, t.data.size() + 3), t.data + " 1 ");
+  ASSERT_EQ(t.reports.Requests.size(), 1u);
+  EXPECT_EQ(t.reports.Requests[0].ReportExportFileName, t.data + ".PDF");
+  EXPECT_EQ(t.reports.Requests[0].Kind, TPostReportKind::TimeSeries);
+  EXPECT_TRUE(t.reports.Requests[0].FailureText.empty());
+  // The step's records hold the chained input.
+  EXPECT_EQ(t.reports.ElevationInputs, (std::vector<std::string>{t.out + "/t001.dat.Filt.dat"}));
+}
+
+TEST(PostRunner, AStepThatWouldWriteItsOwnInputOrAnEarlierOutputIsRefused) {
+  TRun t;
+  WriteFilteringProject(t.dir / "filt.MGP", t.out);
+  WriteModifyProject(t.dir / "same.MGP", "");
+  auto runner = t.Runner({Step(t.dir / "filt.MGP", post_step::kFiltering),
+                          Step(t.dir / "filt.MGP", post_step::kFiltering, 1),
+                          Step(t.dir / "same.MGP", post_step::kModifySignals),
+                          Step(t.dir / "filt.MGP", post_step::kFiltering, 2)});
+  const TPostFileOutcome r = runner->RunPostAnalyses(t.data);
+  ASSERT_EQ(r.Steps.size(), 4u);
+  EXPECT_TRUE(r.Steps[0].Succeeded);
+  EXPECT_FALSE(r.Steps[1].Succeeded);
+  EXPECT_NE(r.Steps[1].Text.find("Step 2 (Filtering) would write its own input file"),
+            std::string::npos)
+      << r.Steps[1].Text;
+  EXPECT_FALSE(r.Steps[2].Succeeded);  // Modify Signals without an extension
+  EXPECT_NE(r.Steps[2].Text.find("Step 3 (Modify Signals)"), std::string::npos);
+  // Step 4 takes the refused output of step 2 and does not run.
+  EXPECT_FALSE(r.Steps[3].Succeeded);
+  EXPECT_NE(r.Steps[3].Text.find("which was not written"), std::string::npos);
+  EXPECT_EQ(t.workers.Inputs, (std::vector<std::string>{"filtering:" + t.data}));
+  EXPECT_FALSE(r.Succeeded());
+}
+
+TEST(PostRunner, ExternalProgramGetsEachSubstitutionAsOneArgument) {
+  TRun t;
+  const std::string spaced = (t.dir / "my data.dat").string();
+  WriteFileBytes(spaced, "x");
+  auto exe = Step("/usr/bin/prog", post_step::kExternalProgram);
+  exe.ExeArguments = "-i [FILENAME] --again=[FILENAME] \"two words\" plain";
+  auto runner = t.Runner({exe});
+  std::vector<std::string> log;
+  runner->OnLog = [&](const std::string& l) { log.push_back(l); };
+  const auto r = runner->RunPostAnalyses(spaced);
+  ASSERT_TRUE(r.Succeeded());
+  ASSERT_EQ(t.programs.size(), 1u);
+  EXPECT_EQ(t.programs[0].first, "/usr/bin/prog");
+  EXPECT_EQ(t.programs[0].second,
+            (std::vector<std::string>{"-i", spaced, "--again=" + spaced, "two words", "plain"}));
+  EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const std::string& l) {
+    return l.find("starting /usr/bin/prog") != std::string::npos;
+  }));
+  EXPECT_EQ(PostProgramArguments("a \"b \"\"c\"\"\" d", "F"),
+            (std::vector<std::string>{"a", "b \"c\"", "d"}));
+  EXPECT_TRUE(PostProgramArguments("   ", "F").empty());
+}
+
+TEST(PostRunner, OldStepProjectEndsTheFileAndAnUnreadableOneLetsTheNextFileRun) {
+  TRun t;
+  WriteFilteringProject(t.dir / "filt.MGP", t.out);
+  WriteOldProjectHeader(t.dir / "old.MGP", 3.2);
+  auto runner = t.Runner({Step(t.dir / "filt.MGP", post_step::kFiltering),
+                          Step(t.dir / "old.MGP", post_step::kElevationIrregular),
+                          Step(t.dir / "filt.MGP", post_step::kFiltering, 1)});
+  auto r = runner->RunPostAnalyses(t.data);
+  EXPECT_FALSE(r.Completed);
+  ASSERT_EQ(r.Steps.size(), 1u);  // earlier steps keep their results, later ones do not run
+  EXPECT_TRUE(r.Steps[0].Succeeded);
+  EXPECT_NE(r.Error.find("version 3.2"), std::string::npos) << r.Error;
+
+  // Missing and damaged step projects, on the runner's thread with two queued files.
+  WriteFileBytes(t.dir / "bad.MGP", "garbage");
+  for (const char* project : {"missing.MGP", "bad.MGP"}) {
+    auto threaded = t.Runner({Step(t.dir / project, post_step::kFiltering)});
+    const std::string second = (t.dir / "t002.dat").string();
+    WriteFileBytes(second, "x");
+    threaded->AddFile(t.data);
+    threaded->AddFile(second, true);
+    threaded->Start();
+    ASSERT_TRUE(
+        marelog::testing::WaitUntil([&] { return threaded->Ended(); }, "the runner to end"));
+    const auto outcomes = threaded->FileOutcomes();
+    ASSERT_EQ(outcomes.size(), 2u) << project;
+    EXPECT_EQ(outcomes[1].DataFileName, second);
+    for (const auto& o : outcomes) {
+      EXPECT_FALSE(o.Completed);
+      EXPECT_NE(o.Error.find("Step 1 (Filtering)"), std::string::npos) << o.Error;
+    }
+  }
+}
+
+TEST(PostRunner, WrongTypeDataTypeAndRecordCountEndTheFile) {
+  TRun t;
+  WriteElevationProject(t.dir / "forces.MGP", t.Elevation(), 2);
+  WriteElevationProject(t.dir / "two.MGP", t.Elevation(), 0, 2);
+  WriteFilteringProject(t.dir / "filt.MGP", t.out);
+  for (const auto& step : {Step(t.dir / "forces.MGP", post_step::kElevationIrregular),
+                           Step(t.dir / "two.MGP", post_step::kElevationIrregular),
+                           Step(t.dir / "filt.MGP", post_step::kPressureToElevation)}) {
+    auto runner = t.Runner({step});
+    const auto r = runner->RunPostAnalyses(t.data);
+    EXPECT_FALSE(r.Completed) << step.MGPFileName;
+    EXPECT_TRUE(r.Steps.empty());
+  }
+  EXPECT_TRUE(t.workers.Inputs.empty());
+}
+
+TEST(PostRunner, FailedAnalysisStillReportsAndAMissingReportFolderFailsTheStep) {
+  TRun t;
+  t.workers.ElevationSucceeds = false;
+  t.workers.ElevationError = "Error in reading data.";
+  WriteElevationProject(t.dir / "ts.MGP", t.Elevation());
+  auto ts = Step(t.dir / "ts.MGP", post_step::kElevationIrregular);
+  ts.ExportReport = true;
+  auto noFolder = ts;
+  noFolder.ExportReportFileNameExtension = "/nowhere/report.QRP";
+  auto runner = t.Runner({ts, noFolder});
+  const auto r = runner->RunPostAnalyses(t.data);
+  ASSERT_TRUE(r.Completed);
+  ASSERT_EQ(t.reports.Requests.size(), 1u);
+  EXPECT_EQ(t.reports.Requests[0].ReportExportFileName, t.data + ".QRP");
+  EXPECT_EQ(t.reports.Requests[0].FailureText, "Error in reading data.");
+  EXPECT_FALSE(r.Steps[0].Succeeded);
+  EXPECT_NE(r.Steps[1].Text.find("Output folder does not exist: " + t.data + "/nowhere"),
+            std::string::npos)
+      << r.Steps[1].Text;
+}
+
+TEST(PostRunner, AStepWhoseWorkerRaisesFailsAndTheRunGoesOn) {
+  TRun t;
+  struct TRaising : TStubWorkers {
+    bool RunModifySignals(const TModifySignalResultsInputRecord&, std::string&) override {
+      throw EStepNotAvailable("Modify Signals is not available in this version");
+    }
+  } raising;
+  const TPostStepKinds kinds = StubStepKinds(raising);
+  WriteModifyProject(t.dir / "mod.MGP", ".mod.dat");
+  auto exe = Step("/bin/true", post_step::kExternalProgram);
+  const TDynamicVectorDataAcqPostAnalysisOptions steps = {
+      Step(t.dir / "mod.MGP", post_step::kModifySignals), exe};
+  auto runner = TPostProcessDataAcquisition::Create(
+      steps, kinds, nullptr,
+      [](const std::string&, const std::vector<std::string>&) { return true; });
+  runner->AllowPrograms(PermitPostPrograms(steps));
+  const auto r = runner->RunPostAnalyses(t.data);
+  ASSERT_TRUE(r.Completed);
+  EXPECT_FALSE(r.Steps[0].Succeeded);
+  EXPECT_EQ(r.Steps[0].Text, "Modify Signals is not available in this version");
+  EXPECT_TRUE(r.Steps[1].Succeeded);
+}
+
+TEST(PostRunner, QueueKeepsOrderWaitsWithoutALastMarkAndEndsAfterIt) {
+  TRun t;
+  WriteElevationProject(t.dir / "ts.MGP", t.Elevation());
+  t.workers.Hold = true;
+  auto runner = t.Runner({Step(t.dir / "ts.MGP", post_step::kElevationIrregular)});
+  std::vector<std::string> files;
+  for (int i = 0; i < 4; ++i) {
+    files.push_back((t.dir / ("f" + std::to_string(i) + ".dat")).string());
+    WriteFileBytes(files.back(), "x");
+  }
+  runner->AddFile(files[0]);
+  runner->Start();
+  ASSERT_TRUE(t.workers.WaitUntilHeld());
+  // Three more handed over while the first is in work.
+  for (int i = 1; i < 4; ++i) EXPECT_TRUE(runner->AddFile(files[i]));
+  t.workers.Release();
+  // The runner processes all four, then waits for more: it has not ended.
+  ASSERT_TRUE(marelog::testing::WaitUntil([&] { return runner->FileOutcomes().size() >= 4; },
+                                          "four outcomes"));
+  ASSERT_EQ(runner->FileOutcomes().size(), 4u);
+  EXPECT_FALSE(runner->Ended());
+  EXPECT_EQ(runner->QueueLength(), 0u);
+  // A file handed over while it waits is processed; the last mark ends it.
+  const std::string last = (t.dir / "last.dat").string();
+  WriteFileBytes(last, "x");
+  EXPECT_TRUE(runner->AddFile(last, true));
+  ASSERT_TRUE(marelog::testing::WaitUntil([&] { return runner->Ended(); }, "the runner to end"));
+  EXPECT_FALSE(runner->AddFile(last));  // the series has ended
+  const auto outcomes = runner->FileOutcomes();
+  ASSERT_EQ(outcomes.size(), 5u);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(outcomes[i].DataFileName, files[i]);
+  EXPECT_EQ(outcomes[4].DataFileName, last);
+  for (const auto& o : outcomes) EXPECT_TRUE(o.Succeeded());
+}
+
+TEST(PostRunner, TerminateLetsTheRunningStepFinishAndSkipsTheRest) {
+  TRun t;
+  WriteElevationProject(t.dir / "ts.MGP", t.Elevation());
+  WriteFilteringProject(t.dir / "filt.MGP", t.out);
+  auto ts = Step(t.dir / "ts.MGP", post_step::kElevationIrregular);
+  ts.ExportFreqDomain1 = true;
+  ts.ExportFreqDomainFileName1 = "[FILENAME].fd.txt";
+  t.workers.Hold = true;
+  auto runner = t.Runner({ts, Step(t.dir / "filt.MGP", post_step::kFiltering)});
+  runner->AddFile(t.data);
+  runner->AddFile(t.data + ".second", true);
+  runner->Start();
+  ASSERT_TRUE(t.workers.WaitUntilHeld());
+  runner->Terminate();
+  t.workers.Release();
+  ASSERT_TRUE(marelog::testing::WaitUntil([&] { return runner->Ended(); }, "the runner to end"));
+  EXPECT_TRUE(fs::exists(t.data + ".fd.txt"));  // the step in work completed with its exports
+  EXPECT_EQ(t.workers.Inputs.size(), 1u);       // no later step, no later file
+  const auto outcomes = runner->FileOutcomes();
+  ASSERT_EQ(outcomes.size(), 2u);
+  EXPECT_FALSE(outcomes[0].Completed);
+  EXPECT_TRUE(outcomes[1].Steps.empty());
+}
+
+TEST(PostRunner, DroppingTheOwnerEndsASeriesWithoutLastMark) {
+  TRun t;
+  std::weak_ptr<TPostProcessDataAcquisition> weak;
+  std::shared_ptr<TPostProcessDataAcquisition> watch;
+  {
+    TPostRunnerOwner owner(t.Runner({}));
+    owner->AddFile(t.data);
+    owner->Start();
+    watch = owner.get();
+    weak = owner.get();
+  }
+  ASSERT_TRUE(marelog::testing::WaitUntil([&] { return watch->Ended(); }, "the runner to end"));
+  EXPECT_EQ(watch->FileOutcomes().size(), 1u);
+  watch.reset();
+  // The thread drops its own reference when its body ends.
+  EXPECT_TRUE(marelog::testing::WaitUntil([&] { return weak.expired(); },
+                                          "the thread to drop its reference"));
+}
+
+TEST(PostRunner, OwnersAppendingFromSeveralThreadsLoseNoFile) {
+  TRun t;
+  WriteModifyProject(t.dir / "mod.MGP", ".m");
+  auto runner = t.Runner({Step(t.dir / "mod.MGP", post_step::kModifySignals)});
+  runner->Start();
+  constexpr int kThreads = 4, kFiles = 25;
+  std::vector<std::thread> owners;
+  for (int k = 0; k < kThreads; ++k)
+    owners.emplace_back([&, k] {
+      for (int i = 0; i < kFiles; ++i)
+        runner->AddFile((t.dir / ("o" + std::to_string(k) + "_" + std::to_string(i))).string());
+    });
+  for (auto& o : owners) o.join();
+  runner->EndSeries();
+  ASSERT_TRUE(marelog::testing::WaitUntil([&] { return runner->Ended(); }, "the runner to end"));
+  const auto outcomes = runner->FileOutcomes();
+  ASSERT_EQ(outcomes.size(), static_cast<std::size_t>(kThreads * kFiles));
+  // Each owner's files keep their order.
+  for (int k = 0; k < kThreads; ++k) {
+    int next = 0;
+    for (const auto& o : outcomes) {
+      const std::string name = fs::path(o.DataFileName).filename().string();
+      if (name.rfind("o" + std::to_string(k) + "_", 0) == 0) {
+        EXPECT_EQ(name, "o" + std::to_string(k) + "_" + std::to_string(next++));
+      }
+    }
+    EXPECT_EQ(next, kFiles);
+  }
+  EXPECT_EQ(runner->QueueLength(), 0u);
+}
+
+TEST(PostRunner, WarningsOfAWrittenStepGoToTheStepAndTheLog) {
+  TRun t;
+  struct TWarning : TStubWorkers {
+    bool RunPressureToElevation(const TPressureToElevationResultsInputRecord& In,
+                                std::string& Warnings) override {
+      Warnings =
+          "Ch 1: with the cut-off switched off the pressure is amplified more than 100 "
+          "times from 2.5 Hz on; those frequencies were left out of the elevation.";
+      return TStubWorkers::RunPressureToElevation(In, Warnings);
+    }
+  } warning;
+  const TPostStepKinds kinds = StubStepKinds(warning);
+  WritePressureProject(t.dir / "p2e.MGP", t.out);
+  auto runner = TPostProcessDataAcquisition::Create(
+      {Step(t.dir / "p2e.MGP", post_step::kPressureToElevation)}, kinds, nullptr,
+      [](const std::string&, const std::vector<std::string>&) { return true; });
+  const TPostFileOutcome r = runner->RunPostAnalyses(t.data);
+  ASSERT_TRUE(r.Succeeded()) << r.Error;
+  EXPECT_NE(r.Steps[0].Text.find("from 2.5 Hz on"), std::string::npos) << r.Steps[0].Text;
+  bool logged = false;
+  for (const std::string& line : runner->Log())
+    logged = logged || (line.find("done") != std::string::npos &&
+                        line.find("amplified more than 100 times") != std::string::npos);
+  EXPECT_TRUE(logged);
+}
+
+TEST(PostRunner, AStepOfAKindTheTableDoesNotHoldFailsAndTheRunGoesOn) {
+  TRun t;
+  WriteFilteringProject(t.dir / "filt.MGP", t.out);
+  const TDynamicVectorDataAcqPostAnalysisOptions steps = {
+      Step(t.dir / "filt.MGP", post_step::kFiltering),
+      Step("/bin/true", post_step::kExternalProgram)};
+  const TPostStepKinds programsOnly;  // the external program alone
+  auto runner = TPostProcessDataAcquisition::Create(
+      steps, programsOnly, nullptr,
+      [](const std::string&, const std::vector<std::string>&) { return true; });
+  runner->AllowPrograms(PermitPostPrograms(steps));
+  const auto r = runner->RunPostAnalyses(t.data);
+  ASSERT_TRUE(r.Completed) << r.Error;
+  ASSERT_EQ(r.Steps.size(), 2u);
+  EXPECT_FALSE(r.Steps[0].Succeeded);
+  EXPECT_EQ(r.Steps[0].Text, "Unknown kind of step 7");
+  EXPECT_TRUE(r.Steps[1].Succeeded) << r.Steps[1].Text;
+  const auto log = runner->Log();
+  EXPECT_NE(std::find(log.begin(), log.end(),
+                      t.data + ": Step 1 (Unknown Step) failed: Unknown kind of step 7"),
+            log.end());
+  EXPECT_TRUE(t.workers.Inputs.empty());
+}
+
+TEST(PostStepKinds, AKindReplacesTheOneOfItsCodesAndLeavesItsOtherCodes) {
+  TStubWorkers workers;
+  TPostStepKinds kinds = StubStepKinds(workers);
+  ASSERT_NE(kinds.Find(post_step::kReflectionRegular), nullptr);
+  TPostStepKind regular = *kinds.Find(post_step::kReflectionRegular);
+  regular.Types = {post_step::kReflectionRegular};
+  regular.Name = "Regular Reflection";
+  kinds.Add(regular);
+  EXPECT_EQ(kinds.Find(post_step::kReflectionRegular)->Name, "Regular Reflection");
+  ASSERT_NE(kinds.Find(post_step::kReflectionIrregular), nullptr);
+  EXPECT_EQ(kinds.Find(post_step::kReflectionIrregular)->Name, "Reflection");
+  // A table of its own holds the external program alone.
+  const TPostStepKinds fresh;
+  EXPECT_NE(fresh.Find(post_step::kExternalProgram), nullptr);
+  EXPECT_EQ(fresh.Find(post_step::kElevationIrregular), nullptr);
+  EXPECT_TRUE(kinds.HasDataType(kTimeSeriesStepProjectType));
+  EXPECT_FALSE(kinds.HasDataType(kReflectionStepProjectType));
+  EXPECT_FALSE(fresh.HasDataType(kTimeSeriesStepProjectType));
+}
