@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <numbers>
 #include <typeinfo>
@@ -1697,31 +1696,18 @@ std::size_t TBlockEvaluator::Run(const double* const* Values, double* Results, s
       RunPolynomial(v[0], r, n);  // finite results within the range
       continue;
     }
-    // Without the stop, the last node writes the block's results in place of its own buffer,
-    // unless they overwrite values of the block (a kernel may read its arguments twice, and a
-    // block that raises is read again value by value).
-    bool direct = false;
-    if (!StopAtRejected && FResultBlock != nullptr) {
-      direct = true;
-      const std::less_equal<const double*> le;  // a total order, also over unrelated arrays
-      for (std::size_t j = 0; j < variables; ++j)
-        direct = direct && (le(v[j] + n, r) || le(r + n, v[j]));
-      if (direct) FNodes.back().Out = r;
-    }
     bool done = true;
     try {
       RunNodes(v, n);
     } catch (const EMarelogError&) {
       done = false;
     }
-    FNodes.back().Out = FResultBlock != nullptr ? FResultBlock : FNodes.back().Out;
     if (!done) {
       // Value by value, for the error of the first value that raises one.
       const std::size_t k = RunPerValue(v, r, n, StopAtRejected);
       if (k < n) return i0 + k;
       continue;
     }
-    if (direct) continue;
     if (FResultBlock != nullptr) {
       const std::size_t k = StopAtRejected ? FirstNotFinite(FResultBlock, n) : n;
       std::copy(FResultBlock, FResultBlock + std::min(n, k + 1), r);

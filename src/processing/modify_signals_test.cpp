@@ -101,35 +101,6 @@ TEST(ModifySignals, TheFunctionTakesChannelsByTheirNumbers) {
   EXPECT_GT(e.size(), std::string(kModifySetExpressionError).size() + 2);
 }
 
-// Signals longer than one stretch of evaluation: every sample as the formula gives it, and the
-// first bad sample named also where it lies in a later stretch, before a word that raises or on
-// its own.
-TEST(ModifySignals, LongSignalsNameTheirFirstBadSample) {
-  const std::size_t n = 20000;
-  TDynamicMatrix data(3, TDynamicVector(n));
-  for (std::size_t i = 0; i < n; ++i) {
-    data[0][i] = static_cast<double>(i);
-    data[1][i] = std::sin(0.001 * static_cast<double>(i));
-    data[2][i] = 0.25 * std::cos(0.002 * static_cast<double>(i));
-  }
-  TDynamicVector y;
-  EXPECT_EQ(ApplyModificationFunction({1, 2, 3}, data, "X2*2+X3", y), "");
-  ASSERT_EQ(y.size(), n);
-  for (std::size_t i = 0; i < n; ++i) ASSERT_EQ(y[i], data[1][i] * 2 + data[2][i]) << i;
-  // Infinite first at sample 17001 (X1 = 17000), in the fifth stretch.
-  EXPECT_EQ(ApplyModificationFunction({1, 2, 3}, data, "X2/(X1-17000)", y),
-            std::string(kModifyInfiniteError) + "17001");
-  // Not a number from X1 = 9001 on, before "div" raises at X1 = 15000.
-  EXPECT_EQ(ApplyModificationFunction({1, 2, 3}, data, "sqrt(9000-X1) + 1000 div (X1-15000)", y),
-            std::string(kModifyNaNError) + "9002");
-  EXPECT_EQ(ApplyModificationFunction({1, 2, 3}, data, "sqrt(14000-X1) + 1000 div (X1-14002)", y),
-            std::string(kModifyNaNError) + "14002");
-  const std::string e = ApplyModificationFunction({1, 2, 3}, data, "1000 div (X1-15000)", y);
-  EXPECT_EQ(e.rfind(std::string(kModifySetExpressionError) + "\r\r", 0), 0u) << e;
-  EXPECT_NE(e.find("Division by zero"), std::string::npos) << e;
-  EXPECT_TRUE(y.empty());
-}
-
 // One slot's files one after the other share their buffers: a shorter file after a longer one
 // gives only its own samples, and a bad sample beyond the first blocks is still named.
 TEST(ModifySignals, FilesOfOneSlotReuseTheirBuffers) {

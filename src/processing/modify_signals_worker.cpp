@@ -1,6 +1,5 @@
 #include "processing/modify_signals_worker.h"
 
-#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <system_error>
@@ -18,10 +17,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// Samples evaluated and checked together: the results of a stretch stay in the cache between the
-// evaluation and the finiteness check.
-constexpr std::size_t kModifyStretch = 4096;
 
 // The name as the file system resolves it (the archive's for a zip member).
 fs::path CanonicalName(const std::string& FileName) {
@@ -83,25 +78,16 @@ std::string ApplyModificationFunction(const TDynamicVectorInteger& Channels,
   std::vector<const double*> rows(k);
   for (std::size_t j = 0; j < k; ++j) rows[j] = Data[j].data();
   try {
-    // The compiled list runs over blocks of samples of every channel at once, a stretch of
-    // samples at a time; the stretch's results are searched for a value that is no finite number
-    // while they are still in the cache. A sample that makes a word raise is looked for again
-    // from the stretch's start with a stop at the first rejected value, which may come before it.
+    // The compiled list runs over blocks of samples of every channel at once; the first sample
+    // whose value is no finite number is looked for afterwards. A sample that makes a word raise
+    // is looked for again with a stop at the first rejected value, which may come before it.
     TBlockEvaluator block(parser, index, std::move(variables));
-    std::vector<const double*> at(k);
     std::size_t bad = N;
-    for (std::size_t i0 = 0; i0 < N && bad == N; i0 += kModifyStretch) {
-      const std::size_t n = std::min(kModifyStretch, N - i0);
-      for (std::size_t j = 0; j < k; ++j) at[j] = rows[j] + i0;
-      double* out = Result.data() + i0;
-      std::size_t b = n;
-      try {
-        block.Evaluate(at.data(), out, n);
-        b = FirstNotFiniteValue(out, n);
-      } catch (const EMarelogError&) {
-        b = block.EvaluateFinite(at.data(), out, n);
-      }
-      if (b < n) bad = i0 + b;
+    try {
+      block.Evaluate(rows.data(), Result.data(), N);
+      bad = FirstNotFiniteValue(Result.data(), N);
+    } catch (const EMarelogError&) {
+      bad = block.EvaluateFinite(rows.data(), Result.data(), N);
     }
     if (bad < N) {
       const bool nan = std::isnan(Result[bad]);
