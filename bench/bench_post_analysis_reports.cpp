@@ -207,6 +207,7 @@ void BM_PostAnalysisChain(benchmark::State& state) {
     return r;
   };
   std::string warnings;
+  TTimeSeriesPostRecords records;  // the elevation step's records, for the report alone
   for (auto _ : state) {
     // The landed workers alone on the files of the chain.
     ok = time(modify, [&] { return RunModifySignalsWorker(ModifyInput(c.data), warnings); }) && ok;
@@ -217,10 +218,14 @@ void BM_PostAnalysisChain(benchmark::State& state) {
          ok;
     ok = time(elevation,
               [&] {
-                TTimeSeriesAnalysisIrregularResultsOutputWaveElevationArrayCh out;
+                records.TimeSeriesAnalysisResultsInputWaveElevationArray = {
+                    ElevationInput(c.filtered)};
+                auto& out = records.TimeSeriesAnalysisIrregularResultsOutputWaveElevationArray;
+                out.assign(1, {});
                 TElevationResults results;
-                results.Irregular = &out;
-                return RunElevationsWorker(ElevationInput(c.filtered), results);
+                results.Irregular = &out[0];
+                return RunElevationsWorker(
+                    records.TimeSeriesAnalysisResultsInputWaveElevationArray[0], results);
               }) &&
          ok;
 
@@ -243,11 +248,11 @@ void BM_PostAnalysisChain(benchmark::State& state) {
     const auto outcomes = runner->FileOutcomes();
     ok = ok && outcomes.size() == 1 && outcomes[0].Succeeded();
 
-    // The report alone, from the records the run left.
+    // The report alone, from the records of the elevation worker.
     time(report, [&] {
       TPostReportRequest request;
       request.Kind = TPostReportKind::TimeSeries;
-      request.Records = &runner->Records;
+      request.Records = &records;
       request.ReportExportFileName = c.data + ".again.PDF";
       request.ExportReportFormat = 1;
       SavePostAnalysisReport(BuiltPostReportBuilders(), request);

@@ -76,13 +76,16 @@ void Sample(TFormDataAcquisition* form, int Count, int Step) {
   }
 }
 
+// Ticks the window until its test has ended, then once more, as its timer would.
 ::testing::AssertionResult WaitIdle(TFormDataAcquisition* form) {
-  return marelog::testing::QtWaitUntil(
+  auto ended = marelog::testing::QtWaitUntil(
       [&] {
         form->TimerUpdateGraphicsTimer();
         return !form->TestRunning();
       },
       "the test to end");
+  form->TimerUpdateGraphicsTimer();
+  return ended;
 }
 
 }  // namespace
