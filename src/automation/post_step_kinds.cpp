@@ -49,15 +49,6 @@ TPostStepKind ExternalProgramStepKind() {
   return k;
 }
 
-// A step project fits when it holds exactly one data file.
-TStepProjectCheck OneRecord(std::size_t count, std::int32_t type) {
-  TStepProjectCheck c;
-  c.Records = static_cast<std::int64_t>(count);
-  c.Valid = count == 1;
-  c.MGPType = type;
-  return c;
-}
-
 const TPostStepKinds* installedKinds = nullptr;
 
 }  // namespace
@@ -145,7 +136,7 @@ TPostStepKind ModifySignalsStepKind(TModifySignalsWorker Worker) {
   k.CheckProject = [](TMyFileStream& s, double v, std::int32_t) {
     TModifySignalResultsInputArray a;
     ReadTModifySignalResultsInputArray(s, a, v);
-    TStepProjectCheck c = OneRecord(a.size(), post_step::kModifySignals);
+    TStepProjectCheck c = OneStepProjectRecord(a.size(), post_step::kModifySignals);
     return c;
   };
   return k;
@@ -164,7 +155,7 @@ TPostStepKind FilteringStepKind(TFilteringWorker Worker) {
   k.CheckProject = [](TMyFileStream& s, double v, std::int32_t) {
     TFilteringResultsInputArray a;
     ReadTFilteringResultsInputArray(s, a, v);
-    TStepProjectCheck c = OneRecord(a.size(), post_step::kFiltering);
+    TStepProjectCheck c = OneStepProjectRecord(a.size(), post_step::kFiltering);
     c.Valid = c.Valid && a[0].StoreData;
     return c;
   };
@@ -186,7 +177,7 @@ TPostStepKind PressureToElevationStepKind(TPressureToElevationWorker Worker) {
   k.CheckProject = [](TMyFileStream& s, double v, std::int32_t) {
     TPressureToElevationResultsInputArray a;
     ReadTPressureToElevationResultsInputArray(s, a, v);
-    TStepProjectCheck c = OneRecord(a.size(), post_step::kPressureToElevation);
+    TStepProjectCheck c = OneStepProjectRecord(a.size(), post_step::kPressureToElevation);
     c.Valid = c.Valid && a[0].StoreData;
     return c;
   };

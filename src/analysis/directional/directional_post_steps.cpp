@@ -10,19 +10,6 @@
 
 using namespace post_tables;
 
-namespace {
-
-// A step project fits when it holds exactly one data file.
-TStepProjectCheck OneRecord(std::size_t count, std::optional<std::int32_t> type = std::nullopt) {
-  TStepProjectCheck c;
-  c.Records = static_cast<std::int64_t>(count);
-  c.Valid = count == 1;
-  c.MGPType = type;
-  return c;
-}
-
-}  // namespace
-
 void Export3DWaveAnalysisResults(const TPostExportContext& Ctx,
                                  const T3DWaveAnalysisResultsInputRecord& In,
                                  const T3DWaveAnalysisResultsOutputRecord& Out) {
@@ -95,7 +82,7 @@ TPostStepKind WaveAnalysis3DStepKind(TWaveAnalysis3DWorker Worker) {
   k.CheckProject = [](TMyFileStream& s, double v, std::int32_t) {
     T3DWaveAnalysisResultsInputArray a;
     ReadT3DWaveAnalysisResultsInputArray(s, a, v);
-    return OneRecord(a.size(), post_step::kWaveAnalysis3D);
+    return OneStepProjectRecord(a.size(), post_step::kWaveAnalysis3D);
   };
   return k;
 }

@@ -10,19 +10,6 @@
 
 using namespace post_tables;
 
-namespace {
-
-// A step project fits when it holds exactly one data file.
-TStepProjectCheck OneRecord(std::size_t count, std::optional<std::int32_t> type = std::nullopt) {
-  TStepProjectCheck c;
-  c.Records = static_cast<std::int64_t>(count);
-  c.Valid = count == 1;
-  c.MGPType = type;
-  return c;
-}
-
-}  // namespace
-
 void ExportReflectionResults(const TPostExportContext& Ctx,
                              const TReflectionAnalysisResultsInputRecord& In,
                              const TReflectionAnalysisIrregularResultsOutputRecord* Irregular,
@@ -197,7 +184,7 @@ TPostStepKind ReflectionStepKind(TReflectionWorker Worker) {
   k.CheckProject = [](TMyFileStream& s, double v, std::int32_t) {
     TReflectionAnalysisResultsInputArray a;
     ReadTReflectionAnalysisResultsInputArray(s, a, v);
-    TStepProjectCheck c = OneRecord(a.size());
+    TStepProjectCheck c = OneStepProjectRecord(a.size());
     if (c.Valid)
       c.MGPType =
           a[0].WaveType == 0 ? post_step::kReflectionIrregular : post_step::kReflectionRegular;

@@ -69,6 +69,14 @@ std::string TPostStepRun::ProcessedName(const std::string& ProjectOut, const std
          (Extension ? data.extension().string() : std::string());
 }
 
+TStepProjectCheck OneStepProjectRecord(std::size_t Count, std::optional<std::int32_t> Type) {
+  TStepProjectCheck c;
+  c.Records = static_cast<std::int64_t>(Count);
+  c.Valid = Count == 1;
+  c.MGPType = Type;
+  return c;
+}
+
 TPostStepKind PostStepKind(std::vector<std::int32_t> Types, const char* Name,
                            const char* ProjectType) {
   TPostStepKind k;

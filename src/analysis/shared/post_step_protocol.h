@@ -186,6 +186,11 @@ struct TStepProjectCheck {
   std::int64_t Records = -1;
 };
 
+// The check of a step project that fits when it holds exactly one data file (Count records),
+// making a step of Type when given.
+TStepProjectCheck OneStepProjectRecord(std::size_t Count,
+                                       std::optional<std::int32_t> Type = std::nullopt);
+
 struct TPostStepKind {
   std::vector<std::int32_t> Types;  // the MGPType codes of the kind
   std::string Name;                 // in the step's title: "Step 2 (Filtering)"

@@ -13,15 +13,6 @@ using namespace post_tables;
 
 namespace {
 
-// A step project fits when it holds exactly one data file.
-TStepProjectCheck OneRecord(std::size_t count, std::optional<std::int32_t> type = std::nullopt) {
-  TStepProjectCheck c;
-  c.Records = static_cast<std::int64_t>(count);
-  c.Valid = count == 1;
-  c.MGPType = type;
-  return c;
-}
-
 void ExportIrregularElevation(
     const TPostExportContext& ctx, const TTimeSeriesAnalysisResultsInputWaveElevationRecord& in,
     const TTimeSeriesAnalysisIrregularResultsOutputWaveElevationArrayCh& out) {
@@ -338,7 +329,7 @@ TPostStepKind ElevationStepKind(TElevationWorker Worker) {
   k.CheckProject = [](TMyFileStream& s, double v, std::int32_t) {
     TTimeSeriesAnalysisResultsInputWaveElevationArray a;
     ReadTTimeSeriesAnalysisResultsInputWaveElevationArray(s, a, v);
-    TStepProjectCheck c = OneRecord(a.size());
+    TStepProjectCheck c = OneStepProjectRecord(a.size());
     if (c.Valid)
       c.MGPType =
           a[0].WaveType == 0 ? post_step::kElevationIrregular : post_step::kElevationRegular;
@@ -369,7 +360,7 @@ TPostStepKind ForceStepKind(TForceWorker Worker) {
   k.CheckProject = [](TMyFileStream& s, double v, std::int32_t) {
     TTimeSeriesAnalysisResultsInputForceArray a;
     ReadTTimeSeriesAnalysisResultsInputForceArray(s, a, v);
-    return OneRecord(a.size(), post_step::kForces);
+    return OneStepProjectRecord(a.size(), post_step::kForces);
   };
   return k;
 }
@@ -395,7 +386,7 @@ TPostStepKind ForceMomentStepKind(TForceMomentWorker Worker) {
   k.CheckProject = [](TMyFileStream& s, double v, std::int32_t) {
     TTimeSeriesAnalysisResultsInputForceMomentArray a;
     ReadTTimeSeriesAnalysisResultsInputForceMomentArray(s, a, v);
-    return OneRecord(a.size(), post_step::kForcesAndMoments);
+    return OneStepProjectRecord(a.size(), post_step::kForcesAndMoments);
   };
   return k;
 }
@@ -423,7 +414,7 @@ TPostStepKind RunUpDownStepKind(TRunUpDownWorker Worker) {
   k.CheckProject = [](TMyFileStream& s, double v, std::int32_t) {
     TTimeSeriesAnalysisResultsInputRunUpDownArray a;
     ReadTTimeSeriesAnalysisResultsInputRunUpDownArray(s, a, v);
-    return OneRecord(a.size(), post_step::kRunUpDown);
+    return OneStepProjectRecord(a.size(), post_step::kRunUpDown);
   };
   return k;
 }
