@@ -13,8 +13,10 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "numeric/linear_wave_theory.h"
+#include "python_peer.h"
 #include "tools/cylinder_project.h"
 #include "tools/cylinder_worker.h"
 #include "types/main_settings.h"
@@ -74,14 +76,6 @@ double Run(const TCylinderInputRecord& in, int threads,
 
 int Cores() { return std::max(1u, std::thread::hardware_concurrency()); }
 
-std::string Python() {
-  for (const char* candidate : {"python3", "/usr/bin/python3"}) {
-    const std::string probe = std::string(candidate) + " -c \"import numpy\" >/dev/null 2>&1";
-    if (std::system(probe.c_str()) == 0) return candidate;
-  }
-  return {};
-}
-
 void Scaling() {
   std::printf(
       "cylinder worker, one thread against %d threads (shared machine: other jobs may run)\n",
@@ -100,40 +94,55 @@ void Scaling() {
 }
 
 void CompareWithNumpy() {
-  const std::string python = Python();
+  const std::string python = FindPeerPython("numpy");
   if (python.empty()) {
     std::printf("cylinder: no python3 with numpy, no ratio\n");
     return;
   }
   const TCylinderInputRecord in = DefaultRegular(0);
-  TCylinderResultsOutputRecord ours;
-  const double seconds = Run(in, 1, &ours);
   const auto file = std::filesystem::temp_directory_path() / "marelog-bench-cylinder-force.f64";
   const double L = LinearWaveLengthInCurrent(in.WavePeriod, in.WaterDepth, 0.0);
-  char args[512];
-  std::snprintf(
-      args, sizeof args, " %s %zu %.17g %d %.17g %.17g %.17g %.17g %.17g %.17g %.17g %.17g %.17g 1",
-      file.string().c_str(), ours.OverallForce.size(), in.SampleFreq, in.No_dz_Steps, in.WaveHeight,
-      in.WavePeriod, in.WaterDepth, L, GravityAcc.load(), in.Density, in.CM, in.CD, in.Diameter);
-  const std::string command =
-      python + " " +
-      (std::filesystem::path(MARELOG_BENCH_SOURCE_DIR) / "cylinder_morison.py").string() + args;
-  double numpy = NAN;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    if (std::fscanf(pipe, "seconds %lf", &numpy) != 1) numpy = NAN;
-    pclose(pipe);
-  }
-  std::ifstream f(file, std::ios::binary);
-  std::vector<double> theirs(ours.OverallForce.size());
-  f.read(reinterpret_cast<char*>(theirs.data()), static_cast<std::streamsize>(theirs.size() * 8));
+  TCylinderResultsOutputRecord ours;
+  // Ours and numpy on both heaps one after the other in each round (the machine may be shared:
+  // a slow spell hits all alike); medians over the rounds.
+  constexpr int kRounds = 3;
+  std::vector<double> own, peer[2];
   double scale = 0, diff = 0;
-  for (std::size_t i = 0; i < theirs.size(); ++i) {
-    scale = std::max(scale, std::fabs(theirs[i]));
-    diff = std::max(diff, std::fabs(theirs[i] - ours.OverallForce[i]));
+  for (int round = 0; round < kRounds; ++round) {
+    own.push_back(Run(in, 1, &ours));
+    char args[512];
+    std::snprintf(args, sizeof args,
+                  " %s %zu %.17g %d %.17g %.17g %.17g %.17g %.17g %.17g %.17g %.17g %.17g 1",
+                  file.string().c_str(), ours.OverallForce.size(), in.SampleFreq, in.No_dz_Steps,
+                  in.WaveHeight, in.WavePeriod, in.WaterDepth, L, GravityAcc.load(), in.Density,
+                  in.CM, in.CD, in.Diameter);
+    const std::string command =
+        python + " " +
+        (std::filesystem::path(MARELOG_BENCH_SOURCE_DIR) / "cylinder_morison.py").string() + args;
+    for (int heap = 0; heap < 2; ++heap) {
+      double numpy = NAN;
+      if (std::sscanf(RunPeer(PeerHeaps()[heap], command).c_str(), "seconds %lf", &numpy) == 1)
+        peer[heap].push_back(numpy);
+    }
+    std::ifstream f(file, std::ios::binary);
+    std::vector<double> theirs(ours.OverallForce.size());
+    f.read(reinterpret_cast<char*>(theirs.data()), static_cast<std::streamsize>(theirs.size() * 8));
+    for (std::size_t i = 0; i < theirs.size(); ++i) {
+      scale = std::max(scale, std::fabs(theirs[i]));
+      diff = std::max(diff, std::fabs(theirs[i] - ours.OverallForce[i]));
+    }
   }
-  std::printf("cylinder, first-order Morison force of 1080000 samples x 251 levels, one thread:\n");
-  std::printf("  ours %.2f s  numpy %.2f s  ratio ours/numpy %.2f (aim <= 1)\n", seconds, numpy,
-              seconds / numpy);
+  const double seconds = MedianOf(own);
+  std::printf(
+      "cylinder, first-order Morison force of 1080000 samples x 251 levels, one thread, ours and "
+      "numpy interleaved, medians of %d rounds:\n",
+      kRounds);
+  for (int heap = 0; heap < 2; ++heap) {
+    const double numpy = MedianOf(peer[heap]);
+    std::printf("  numpy on the %s%s: ours %.2f s  numpy %.2f s  ratio ours/numpy %.2f%s\n",
+                PeerHeaps()[heap].Name, heap == 1 ? " (like for like)" : "", seconds, numpy,
+                seconds / numpy, heap == 1 ? " (aim <= 1)" : "");
+  }
   std::printf("  overall force: largest difference %.3g relative to the largest force\n",
               scale > 0 ? diff / scale : NAN);
   std::filesystem::remove(file);
@@ -142,6 +151,7 @@ void CompareWithNumpy() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  KeepLargeArraysInTheHeap();  // as the program does at start
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   Scaling();

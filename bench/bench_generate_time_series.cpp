@@ -13,7 +13,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include "python_peer.h"
 #include "tools/generation_run.h"
 #include "tools/white_noise_filtering.h"
 
@@ -87,42 +89,45 @@ double CheckAgainstDirectSum() {
   return diff / scale;
 }
 
-std::string FindPython() {
-  for (const char* candidate : {"python3", "/usr/bin/python3"}) {
-    const std::string probe =
-        std::string(candidate) + " -c \"import numpy, scipy.signal\" >/dev/null 2>&1";
-    if (std::system(probe.c_str()) == 0) return candidate;
-  }
-  return {};
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
+  KeepLargeArraysInTheHeap();  // as the program does at start
   const double relative = CheckAgainstDirectSum();
   std::printf("FFT convolution against the direct sum: %.3g relative (%s)\n", relative,
               relative <= 1e-9 ? "ok" : "TOO LARGE");
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  const std::string python = FindPython();
+  const std::string python = FindPeerPython("numpy, scipy.signal");
   const auto script = std::filesystem::path(MARELOG_BENCH_SOURCE_DIR) / "generate_time_series.py";
-  double irfft = NAN, conv = NAN;
-  if (!python.empty() && std::filesystem::exists(script)) {
-    const std::string command =
-        python + " '" + script.string() + "' " + std::to_string(kPoints) + " 216000 262144 8192 3";
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-      char buffer[256];
-      while (std::fgets(buffer, sizeof buffer, pipe))
-        std::sscanf(buffer, "irfft %lf oaconvolve %lf", &irfft, &conv);
-      pclose(pipe);
-    }
-  }
   std::printf("short-crested, 90 directions: inverse FFT %.2f s, white noise %.2f s\n", gSeconds[0],
               gSeconds[1]);
-  std::printf("long-crested inverse FFT %.3f s, numpy irfft %.3f s, ratio %.2f\n", gSeconds[2],
-              irfft, gSeconds[2] / irfft);
-  std::printf("long-crested white noise %.3f s, scipy oaconvolve %.3f s, ratio %.2f\n", gSeconds[3],
-              conv, gSeconds[3] / conv);
+  if (python.empty() || !std::filesystem::exists(script)) {
+    std::printf("generate time series: no python3 with numpy and scipy, no ratios\n");
+    return relative <= 1e-9 ? 0 : 1;
+  }
+  // numpy and scipy on both heaps, alternating, three rounds; medians.
+  const std::string command =
+      python + " '" + script.string() + "' " + std::to_string(kPoints) + " 216000 262144 8192 3";
+  std::vector<double> irfft[2], conv[2];
+  for (int round = 0; round < 3; ++round)
+    for (int heap = 0; heap < 2; ++heap) {
+      double i = NAN, c = NAN;
+      const std::string out = RunPeer(PeerHeaps()[heap], command);
+      if (std::sscanf(out.c_str(), "irfft %lf oaconvolve %lf", &i, &c) == 2) {
+        irfft[heap].push_back(i);
+        conv[heap].push_back(c);
+      }
+    }
+  for (int heap = 0; heap < 2; ++heap) {
+    const double i = MedianOf(irfft[heap]), c = MedianOf(conv[heap]);
+    std::printf("numpy/scipy on the %s%s:\n", PeerHeaps()[heap].Name,
+                heap == 1 ? " (like for like)" : "");
+    std::printf("  long-crested inverse FFT %.3f s, numpy irfft %.3f s, ratio %.2f\n", gSeconds[2],
+                i, gSeconds[2] / i);
+    std::printf("  long-crested white noise %.3f s, scipy oaconvolve %.3f s, ratio %.2f\n",
+                gSeconds[3], c, gSeconds[3] / c);
+  }
   return relative <= 1e-9 ? 0 : 1;
 }

@@ -25,6 +25,7 @@
 #include "numeric/pressure_response.h"
 #include "numeric/tapering.h"
 #include "processing/pressure_worker.h"
+#include "python_peer.h"
 #include "types/number_text.h"
 
 namespace {
@@ -169,14 +170,6 @@ void BM_TransferFunction10000(benchmark::State& state) {
 }
 BENCHMARK(BM_TransferFunction10000)->Unit(benchmark::kMillisecond);
 
-std::string Python() {
-  for (const char* candidate : {"python3", "/usr/bin/python3"}) {
-    const std::string probe = std::string(candidate) + " -c \"import numpy\" >/dev/null 2>&1";
-    if (std::system(probe.c_str()) == 0) return candidate;
-  }
-  return {};
-}
-
 double Seconds(const std::function<void()>& stage) {
   const auto t0 = std::chrono::steady_clock::now();
   stage();
@@ -184,7 +177,7 @@ double Seconds(const std::function<void()>& stage) {
 }
 
 void CompareWithNumpy() {
-  const std::string python = Python();
+  const std::string python = FindPeerPython("numpy");
   if (python.empty()) {
     std::printf("pressure to elevation: no python3 with numpy, no ratio\n");
     return;
@@ -210,20 +203,23 @@ void CompareWithNumpy() {
       (BenchFolder() / "factor.f64").string() + " " + (BenchFolder() / "eta.f64").string() + " " +
       std::to_string(kChannels) + " " + std::to_string(m) + " " + std::to_string(Taper(kSamples)) +
       " " + FloatToStrGeneral(kRho * kG * (kElevation - kDepth)) + " 3";
-  double numpy = NAN;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    if (std::fscanf(pipe, "convert %lf", &numpy) != 1) numpy = NAN;
-    pclose(pipe);
-  }
+  // Ours and numpy on both heaps one after the other in each round (the machine may be shared:
+  // a slow spell hits all alike); medians over the rounds.
   TDynamicMatrix ours;
-  double best = 1e99;
+  std::vector<double> own, peer[2];
   for (int r = 0; r < 3; ++r) {
     TDynamicMatrix x = p;
-    best = std::min(best, Seconds([&x] {
-                      for (auto& row : x) Convert(row);
-                    }));
+    own.push_back(Seconds([&x] {
+      for (auto& row : x) Convert(row);
+    }));
     ours = std::move(x);
+    for (int heap = 0; heap < 2; ++heap) {
+      double numpy = NAN;
+      if (std::sscanf(RunPeer(PeerHeaps()[heap], command).c_str(), "convert %lf", &numpy) == 1)
+        peer[heap].push_back(numpy);
+    }
   }
+  const double best = MedianOf(own);
   // The elevations against numpy's.
   std::ifstream in(BenchFolder() / "eta.f64", std::ios::binary);
   double worst = 0.0;
@@ -238,16 +234,24 @@ void CompareWithNumpy() {
     worst = std::max(worst, scale > 0 ? diff / scale : diff);
   }
   if (!in) worst = NAN;
-  std::printf("pressure to elevation, 8 x %d samples (FFT length %d), one thread: numpy / ours\n",
-              kSamples, m);
   std::printf(
-      "  conversion: ours %.3f s  numpy %.3f s  ratio %.2f  largest relative difference %.2e\n",
-      best, numpy, numpy / best, worst);
+      "pressure to elevation, 8 x %d samples (FFT length %d), one thread, ours and numpy "
+      "interleaved, medians of 3 rounds: numpy / ours\n",
+      kSamples, m);
+  for (int heap = 0; heap < 2; ++heap) {
+    const double numpy = MedianOf(peer[heap]);
+    std::printf(
+        "  numpy on the %s%s: ours %.3f s  numpy %.3f s  ratio %.2f  largest relative difference "
+        "%.2e\n",
+        PeerHeaps()[heap].Name, heap == 1 ? " (like for like)" : "", best, numpy, numpy / best,
+        worst);
+  }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  KeepLargeArraysInTheHeap();  // as the program does at start
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   CompareWithNumpy();

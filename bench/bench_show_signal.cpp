@@ -25,6 +25,7 @@
 #include "calibration/signal_pages.h"
 #include "datafiles/file_recognition.h"
 #include "datafiles/kvx_channel_files.h"
+#include "python_peer.h"
 
 namespace {
 
@@ -149,16 +150,8 @@ TRun RunWindow() {
   return run;
 }
 
-std::string Python() {
-  for (const char* candidate : {"python3", "/usr/bin/python3"}) {
-    const std::string probe = std::string(candidate) + " -c \"import numpy\" >/dev/null 2>&1";
-    if (std::system(probe.c_str()) == 0) return candidate;
-  }
-  return {};
-}
-
 void CompareWithNumpy(const TRun& run) {
-  const std::string python = Python();
+  const std::string python = FindPeerPython("numpy");
   if (python.empty() || run.Data.empty()) {
     std::printf("show signal: no python3 with numpy, no comparison\n");
     return;
@@ -179,13 +172,21 @@ void CompareWithNumpy(const TRun& run) {
   const std::string command = python + " " + script.string() + " " + samples.string() + " " +
                               std::to_string(kChannels) + " " + std::to_string(kSamples) + " " +
                               stretches.string() + " 3";
+  // numpy on both heaps; its values are the same on both, so the first run's are compared.
   std::vector<std::pair<double, double>> theirs;
-  double seconds = NAN;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
+  double seconds[2] = {NAN, NAN};
+  for (int heap = 0; heap < 2; ++heap) {
+    const std::string out = RunPeer(PeerHeaps()[heap], command);
+    const char* at = out.c_str();
     double m = 0, s = 0;
-    while (std::fscanf(pipe, "%lf %lf", &m, &s) == 2) theirs.push_back({m, s});
-    if (std::fscanf(pipe, "seconds %lf", &seconds) != 1) seconds = NAN;
-    pclose(pipe);
+    int used = 0;
+    std::vector<std::pair<double, double>> values;
+    while (std::sscanf(at, "%lf %lf%n", &m, &s, &used) == 2) {
+      values.push_back({m, s});
+      at += used;
+    }
+    if (std::sscanf(at, " seconds %lf", &seconds[heap]) != 1) seconds[heap] = NAN;
+    if (heap == 0) theirs = std::move(values);
   }
   if (theirs.size() != run.Ours.size()) {
     std::printf("show signal: numpy gave %zu values for %zu\n", theirs.size(), run.Ours.size());
@@ -198,9 +199,13 @@ void CompareWithNumpy(const TRun& run) {
     worstStd = std::max(worstStd, std::fabs(run.Ours[i].second - theirs[i].second) /
                                       std::max(std::fabs(theirs[i].second), 1e-300));
   }
-  std::printf("  mean/RMS of %zu stretches x %d channels: ours %.3f s  numpy %.3f s  ratio %.2f\n",
-              run.Stretches.size(), kChannels, run.OurStatsSeconds, seconds,
-              seconds / run.OurStatsSeconds);
+  for (int heap = 0; heap < 2; ++heap)
+    std::printf(
+        "  mean/RMS of %zu stretches x %d channels, numpy on the %s%s: ours %.3f s  numpy %.3f s  "
+        "ratio %.2f\n",
+        run.Stretches.size(), kChannels, PeerHeaps()[heap].Name,
+        heap == 1 ? " (like for like)" : "", run.OurStatsSeconds, seconds[heap],
+        seconds[heap] / run.OurStatsSeconds);
   std::printf("  largest relative difference to numpy: mean %.2e  std %.2e (aim 1e-12)\n",
               worstMean, worstStd);
 }
@@ -222,6 +227,7 @@ BENCHMARK(BM_StretchStats)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
+  KeepLargeArraysInTheHeap();  // as the program does at start
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);

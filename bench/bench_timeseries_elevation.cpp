@@ -16,8 +16,8 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
-#include <limits>
 #include <string>
+#include <vector>
 
 #include "analysis/timeseries/channel_preparation.h"
 #include "analysis/timeseries/elevation_worker.h"
@@ -26,6 +26,7 @@
 #include "numeric/standard_spectra.h"
 #include "numeric/synthesis.h"
 #include "numeric/zero_crossing.h"
+#include "python_peer.h"
 #include "types/heap_floor.h"
 
 namespace {
@@ -196,24 +197,15 @@ std::filesystem::path ScriptPath(const char* argv0) {
   return {};
 }
 
-// Seconds per file of the numpy/scipy pipeline, or a negative value when it could not run.
-double PythonSeconds(const std::filesystem::path& script) {
-  if (script.empty()) return -1.0;
-  // The Debian interpreter, which has the packages of the system; any other as a fallback.
-  std::error_code ec;
-  const std::string python =
-      std::filesystem::exists("/usr/bin/python3", ec) ? "/usr/bin/python3" : "python3";
+// Seconds per file of the numpy/scipy pipeline on Heap, or a negative value when it could not run.
+double PythonSeconds(const std::string& python, const std::filesystem::path& script,
+                     const TPeerHeap& heap) {
+  if (script.empty() || python.empty()) return -1.0;
   const std::string command = python + " '" + script.string() + "' '" + DataFile() + "' " +
                               std::to_string(kChannels) + " " + std::to_string(kSampleFreq);
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return -1.0;
-  char line[256];
-  double seconds = -1.0;
-  while (std::fgets(line, sizeof line, pipe) != nullptr) {
-    if (std::strncmp(line, "seconds ", 8) == 0) seconds = std::atof(line + 8);
-  }
-  if (pclose(pipe) != 0) return -1.0;
-  return seconds;
+  const std::string out = RunPeer(heap, command);
+  const std::size_t at = out.find("seconds ");
+  return at == std::string::npos ? -1.0 : std::atof(out.c_str() + at + 8);
 }
 
 }  // namespace
@@ -231,25 +223,36 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
 
-  double best = std::numeric_limits<double>::infinity();
-  double same = std::numeric_limits<double>::infinity();
+  // Ours and the script on both heaps one after the other in each round (the machine may be
+  // shared: a slow spell hits all alike); medians over the rounds.
+  const std::string python = FindPeerPython("numpy, scipy.signal");
+  const std::filesystem::path script = ScriptPath(argv[0]);
+  std::vector<double> own, ownSame, peer[2];
   for (int k = 0; k < 3; ++k) {
-    best = std::min(best, AnalyseFileOnce());
-    same = std::min(same, SameWorkAsScriptOnce());
+    own.push_back(AnalyseFileOnce());
+    ownSame.push_back(SameWorkAsScriptOnce());
+    for (int heap = 0; heap < 2; ++heap) {
+      const double seconds = PythonSeconds(python, script, PeerHeaps()[heap]);
+      if (seconds > 0.0) peer[heap].push_back(seconds);
+    }
   }
-  const double python = PythonSeconds(ScriptPath(argv[0]));
+  const double best = MedianOf(own), same = MedianOf(ownSame);
   std::printf(
       "Marelog elevation analysis: %.3f s processor time per file (16 channels, 1 h, 100 Hz)\n",
       best);
-  if (python > 0.0) {
-    std::printf("numpy/scipy Welch + moments + zero-crossing: %.3f s per file\n", python);
-    std::printf("ratio (numpy/scipy time / Marelog time): %.1f\n", python / best);
-    std::printf(
-        "the script's work alone (read, 2 Welch, moments, zero-crossing): %.3f s, "
-        "ratio %.1f\n",
-        same, python / same);
-  } else {
+  if (peer[0].empty() || peer[1].empty()) {
     std::printf("numpy/scipy pipeline not run (python3 with numpy and scipy is needed)\n");
+  } else {
+    for (int heap = 0; heap < 2; ++heap) {
+      const double seconds = MedianOf(peer[heap]);
+      std::printf("numpy/scipy on the %s%s: Welch + moments + zero-crossing %.3f s per file\n",
+                  PeerHeaps()[heap].Name, heap == 1 ? " (like for like)" : "", seconds);
+      std::printf("  ratio (numpy/scipy time / Marelog time): %.1f\n", seconds / best);
+      std::printf(
+          "  the script's work alone (read, 2 Welch, moments, zero-crossing): %.3f s, ratio "
+          "%.1f\n",
+          same, seconds / same);
+    }
   }
   std::error_code ec;
   std::filesystem::remove_all(Folder(), ec);
