@@ -210,6 +210,16 @@ void Report() {
     benchmark::DoNotOptimize(out);
   };
   const double ourFirstModify = Seconds(modifyByUs, 1);
+  // The same by hand into a fresh array: most of a first call is the system's for fresh pages.
+  const double handFirstModify = Seconds(
+      [&] {
+        TDynamicVector fresh(kModifySamples);
+        const double* x1 = data[0].data();
+        const double* x3 = data[2].data();
+        for (std::size_t i = 0; i < kModifySamples; ++i) fresh[i] = x1[i] * 2.0 + x3[i];
+        benchmark::DoNotOptimize(fresh.data());
+      },
+      1);
   constexpr int kModifyRounds = 15;
   std::vector<double> oModify, hModify, rModify;
   for (int round = 0; round < kModifyRounds; ++round) {
@@ -221,9 +231,9 @@ void Report() {
   std::printf(
       "modification X1*2+X3, 10^7 samples, ours and by hand interleaved, medians of %d rounds: "
       "ours %.4f s, by hand %.4f s, ratio %.2f (median of the rounds' ratios %.2f, aim <= 1.2), "
-      "equal %s; ours into a fresh result %.4f s\n",
+      "equal %s; into a fresh result: ours %.4f s, by hand %.4f s\n",
       kModifyRounds, ourModify, handModify, ourModify / handModify, MedianOf(rModify),
-      y == hand ? "yes" : "no", ourFirstModify);
+      y == hand ? "yes" : "no", ourFirstModify, handFirstModify);
 
   const std::string python = FindPeerPython("numpy, scipy.signal");
   if (python.empty()) {
