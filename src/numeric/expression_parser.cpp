@@ -1698,8 +1698,8 @@ std::size_t TBlockEvaluator::Run(const double* const* Values, double* Results, s
   if (FForm == TForm::PerValue) return RunPerValue(Values, Results, Count, StopAtRejected);
   const std::size_t variables = FVariables.size();
   const double** v = FBlockValues.data();
-  // Where later results must stay unwritten, a block written in place would hold those after a
-  // result that is no finite number.
+  // Where later results must stay unwritten, a block written straight into Results would hold
+  // those after a result that is no finite number.
   const bool direct =
       (!StopAtRejected || !LaterUnwritten) && DirectResults(Values, Results, Count, LaterUnwritten);
   for (std::size_t i0 = 0; i0 < Count; i0 += kBlockValues) {
@@ -1723,6 +1723,9 @@ std::size_t TBlockEvaluator::Run(const double* const* Values, double* Results, s
       RunNodes(v, n);
     } catch (const EMarelogError&) {
       done = false;
+    } catch (...) {
+      if (direct) FNodes.back().Out = FResultBlock;  // keeps no pointer into the results
+      throw;
     }
     if (direct) FNodes.back().Out = FResultBlock;
     if (!done) {
