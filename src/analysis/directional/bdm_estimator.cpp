@@ -16,10 +16,16 @@
 
 #include "analysis/directional/cross_spectra.h"
 #include "numeric/complex_fft.h"
-#include "numeric/four_sum_dot.h"
 #include "numeric/linear_wave_theory.h"
 #include "numeric/signal_checks.h"
 #include "types/errors.h"
+
+// Kernels chosen at run time for a processor with fused multiply-add give the values of the
+// plain loops only when no multiplication and addition are fused: clang would fuse them in the
+// functions compiled for such a target.
+#if defined(__clang__)
+#pragma clang fp contract(off)
+#endif
 
 void FormComplexCrossSpectra(const TDynamic3DMatrixComplex_& Raw, TDynamic3DMatrixComplex& C) {
   C.resize(Raw.size());
@@ -125,19 +131,27 @@ void BuildBDMEquations(TBDMContext& c, const TDynamicMatrixComplex& C, double om
   c.Ld = c.Rows;
 }
 
-// Householder triangularisation of all K + 1 columns of G. The data rows are dense, smoothness
-// row n starts with its three elements in columns n - 1, n, n + 1 (circularly) and fills in from
-// the first reflection that reaches it. So in column c only rows c .. Eq + c + 1 and the last
-// row can be non-zero; the reflections are applied to those rows alone, which leaves every other
-// row as the full reflection would (its Householder element is zero).
-// The reflection of one column: w = beta v^T g over the len rows from col (four partial sums,
-// combined as (w0 + w1) + (w2 + w3)) and the last row, then g += v w.
+// The reflection of one column: w = beta v^T g over the len rows from col and the last row, then
+// g += v w. The dot product runs in eight partial sums, lane k over the rows col + k, col + k + 8,
+// ..., combined as ((s0 + s4) + (s2 + s6)) + ((s1 + s5) + (s3 + s7)), the order in which a vector
+// of eight lanes folds in halves; the vector kernels below sum in this order too, with separate
+// multiplications and additions (no fused multiply-add), so every kernel gives the same values.
+inline double EightLaneSum(const double* s) {
+  return ((s[0] + s[4]) + (s[2] + s[6])) + ((s[1] + s[5]) + (s[3] + s[7]));
+}
+
 inline void ReflectColumn(double* gj, double* last, const double* v, std::size_t len, bool lastRow,
                           double beta) {
-  double w = FourSumDot(v, gj, len);
+  double s[8] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
+  std::size_t q = 0;
+  for (; q + 8 <= len; q += 8) {
+    for (std::size_t k = 0; k < 8; ++k) s[k] += v[q + k] * gj[q + k];
+  }
+  for (std::size_t k = 0; q + k < len; ++k) s[k] += v[q + k] * gj[q + k];
+  double w = EightLaneSum(s);
   if (lastRow) w += v[len] * *last;
   w *= beta;
-  for (std::size_t q = 0; q < len; ++q) gj[q] += v[q] * w;
+  for (q = 0; q < len; ++q) gj[q] += v[q] * w;
   if (lastRow) *last += v[len] * w;
 }
 
@@ -154,43 +168,46 @@ void ReflectColumnsPlain(double* G, std::size_t Ld, std::size_t col, std::size_t
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
-// The same arithmetic four lanes wide: lane k holds the partial sum wk, and multiplications and
-// additions stay separate operations (no fused multiply-add), so every column gets the very
-// values of ReflectColumn. Eight or four columns at a time keep several sums in flight.
-template <int W>
+// Four lanes wide: the eight partial sums of a column in two registers, the rows past the last
+// whole eight added to their lanes one by one. Four columns at a time keep several sums in flight.
 __attribute__((target("avx2"))) inline void ReflectGroupAVX2(double* G, std::size_t Ld,
                                                              std::size_t j, std::size_t col,
                                                              std::size_t rows, const double* v,
                                                              std::size_t len, bool lastRow,
                                                              double beta) {
-  const std::size_t body = len & ~std::size_t{3};
+  constexpr int W = 4;
+  const std::size_t body = len & ~std::size_t{7};
+  const std::size_t body4 = len & ~std::size_t{3};
   double* g[W];
-  __m256d acc[W];
+  __m256d lo[W], hi[W];
   for (int k = 0; k < W; ++k) {
     g[k] = G + (j + static_cast<std::size_t>(k)) * Ld + col;
-    acc[k] = _mm256_setzero_pd();
+    lo[k] = _mm256_setzero_pd();
+    hi[k] = _mm256_setzero_pd();
   }
-  for (std::size_t q = 0; q < body; q += 4) {
-    const __m256d vq = _mm256_loadu_pd(v + q);
+  for (std::size_t q = 0; q < body; q += 8) {
+    const __m256d v0 = _mm256_loadu_pd(v + q);
+    const __m256d v1 = _mm256_loadu_pd(v + q + 4);
     for (int k = 0; k < W; ++k) {
-      acc[k] = _mm256_add_pd(acc[k], _mm256_mul_pd(vq, _mm256_loadu_pd(g[k] + q)));
+      lo[k] = _mm256_add_pd(lo[k], _mm256_mul_pd(v0, _mm256_loadu_pd(g[k] + q)));
+      hi[k] = _mm256_add_pd(hi[k], _mm256_mul_pd(v1, _mm256_loadu_pd(g[k] + q + 4)));
     }
   }
   for (int k = 0; k < W; ++k) {
-    alignas(32) double p[4];
-    _mm256_store_pd(p, acc[k]);
-    double w0 = p[0];
-    for (std::size_t q = body; q < len; ++q) w0 += v[q] * g[k][q];
-    double w = (w0 + p[1]) + (p[2] + p[3]);
+    alignas(32) double s[8];
+    _mm256_store_pd(s, lo[k]);
+    _mm256_store_pd(s + 4, hi[k]);
+    for (std::size_t i = 0; body + i < len; ++i) s[i] += v[body + i] * g[k][body + i];
+    double w = EightLaneSum(s);
     double* last = G + (j + static_cast<std::size_t>(k)) * Ld + rows - 1;
     if (lastRow) w += v[len] * *last;
     w *= beta;
     const __m256d wv = _mm256_set1_pd(w);
-    for (std::size_t q = 0; q < body; q += 4) {
+    for (std::size_t q = 0; q < body4; q += 4) {
       _mm256_storeu_pd(g[k] + q, _mm256_add_pd(_mm256_loadu_pd(g[k] + q),
                                                _mm256_mul_pd(_mm256_loadu_pd(v + q), wv)));
     }
-    for (std::size_t q = body; q < len; ++q) g[k][q] += v[q] * w;
+    for (std::size_t q = body4; q < len; ++q) g[k][q] += v[q] * w;
     if (lastRow) *last += v[len] * w;
   }
 }
@@ -200,10 +217,104 @@ __attribute__((target("avx2"))) void ReflectColumnsAVX2(double* G, std::size_t L
                                                         const double* v, std::size_t len,
                                                         bool lastRow, double beta) {
   std::size_t j = col;
-  while (j + 8 <= cols) ReflectGroupAVX2<8>(G, Ld, j, col, rows, v, len, lastRow, beta), j += 8;
-  while (j + 4 <= cols) ReflectGroupAVX2<4>(G, Ld, j, col, rows, v, len, lastRow, beta), j += 4;
+  while (j + 4 <= cols) ReflectGroupAVX2(G, Ld, j, col, rows, v, len, lastRow, beta), j += 4;
   for (; j < cols; ++j) {
     ReflectColumn(G + j * Ld + col, G + j * Ld + rows - 1, v, len, lastRow, beta);
+  }
+}
+
+// Eight lanes wide: one register of partial sums per column, the last part of the rows through
+// masked loads and stores (masked-off lanes add zero). Eight columns at a time; a Householder
+// vector of up to 64 rows stays in registers for the whole group.
+template <int W, int NB>
+__attribute__((target("avx512f"))) inline void ReflectGroupAVX512(double* G, std::size_t Ld,
+                                                                  std::size_t j, std::size_t col,
+                                                                  std::size_t rows,
+                                                                  const double* v, std::size_t len,
+                                                                  bool lastRow, double beta) {
+  const std::size_t nb = NB > 0 ? static_cast<std::size_t>(NB) : (len + 7) / 8;
+  const std::size_t rest = len - (nb - 1) * 8;  // 1 .. 8 rows in the last part
+  const __mmask8 tail = static_cast<__mmask8>((1u << rest) - 1u);
+  double* g[W];
+  __m512d acc[W];
+  for (int k = 0; k < W; ++k) {
+    g[k] = G + (j + static_cast<std::size_t>(k)) * Ld + col;
+    acc[k] = _mm512_setzero_pd();
+  }
+  // The Householder vector's parts: loaded once for the group when their number is fixed.
+  __m512d vr[NB > 0 ? NB : 1];
+  for (std::size_t b = 0; b < (NB > 0 ? nb : 0); ++b) {
+    vr[b] = b + 1 < nb ? _mm512_loadu_pd(v + 8 * b) : _mm512_maskz_loadu_pd(tail, v + 8 * b);
+  }
+#define MARELOG_V_PART(b)                                                            \
+  (NB > 0 ? vr[NB > 0 ? (b) : 0]                                                     \
+          : ((b) + 1 < nb ? _mm512_loadu_pd(v + 8 * (b))                             \
+                          : _mm512_maskz_loadu_pd(tail, v + 8 * (b))))
+  for (std::size_t b = 0; b < nb; ++b) {
+    const __m512d vb = MARELOG_V_PART(b);
+    for (int k = 0; k < W; ++k) {
+      const __m512d gb = b + 1 < nb ? _mm512_loadu_pd(g[k] + 8 * b)
+                                    : _mm512_maskz_loadu_pd(tail, g[k] + 8 * b);
+      acc[k] = _mm512_add_pd(acc[k], _mm512_mul_pd(vb, gb));
+    }
+  }
+  for (int k = 0; k < W; ++k) {
+    // ((s0 + s4) + (s2 + s6)) + ((s1 + s5) + (s3 + s7)) by folding halves.
+    const __m256d h = _mm256_add_pd(_mm512_castpd512_pd256(acc[k]),
+                                    _mm512_extractf64x4_pd(acc[k], 1));
+    const __m128d q = _mm_add_pd(_mm256_castpd256_pd128(h), _mm256_extractf128_pd(h, 1));
+    double w = _mm_cvtsd_f64(q) + _mm_cvtsd_f64(_mm_unpackhi_pd(q, q));
+    double* last = G + (j + static_cast<std::size_t>(k)) * Ld + rows - 1;
+    if (lastRow) w += v[len] * *last;
+    w *= beta;
+    const __m512d wv = _mm512_set1_pd(w);
+    for (std::size_t b = 0; b + 1 < nb; ++b) {
+      _mm512_storeu_pd(g[k] + 8 * b, _mm512_add_pd(_mm512_loadu_pd(g[k] + 8 * b),
+                                                   _mm512_mul_pd(MARELOG_V_PART(b), wv)));
+    }
+    const std::size_t b = nb - 1;
+    _mm512_mask_storeu_pd(g[k] + 8 * b, tail,
+                          _mm512_add_pd(_mm512_maskz_loadu_pd(tail, g[k] + 8 * b),
+                                        _mm512_mul_pd(MARELOG_V_PART(b), wv)));
+    if (lastRow) *last += v[len] * w;
+  }
+#undef MARELOG_V_PART
+}
+
+template <int NB>
+__attribute__((target("avx512f"))) void ReflectColumnsAVX512Of(double* G, std::size_t Ld,
+                                                               std::size_t col, std::size_t cols,
+                                                               std::size_t rows, const double* v,
+                                                               std::size_t len, bool lastRow,
+                                                               double beta) {
+  std::size_t j = col;
+  while (j + 8 <= cols) {
+    ReflectGroupAVX512<8, NB>(G, Ld, j, col, rows, v, len, lastRow, beta);
+    j += 8;
+  }
+  while (j + 2 <= cols) {
+    ReflectGroupAVX512<2, NB>(G, Ld, j, col, rows, v, len, lastRow, beta);
+    j += 2;
+  }
+  if (j < cols) ReflectGroupAVX512<1, NB>(G, Ld, j, col, rows, v, len, lastRow, beta);
+}
+
+__attribute__((target("avx512f"))) void ReflectColumnsAVX512(double* G, std::size_t Ld,
+                                                             std::size_t col, std::size_t cols,
+                                                             std::size_t rows, const double* v,
+                                                             std::size_t len, bool lastRow,
+                                                             double beta) {
+  if (len == 0) return ReflectColumnsPlain(G, Ld, col, cols, rows, v, len, lastRow, beta);
+  switch ((len + 7) / 8) {
+    case 1: return ReflectColumnsAVX512Of<1>(G, Ld, col, cols, rows, v, len, lastRow, beta);
+    case 2: return ReflectColumnsAVX512Of<2>(G, Ld, col, cols, rows, v, len, lastRow, beta);
+    case 3: return ReflectColumnsAVX512Of<3>(G, Ld, col, cols, rows, v, len, lastRow, beta);
+    case 4: return ReflectColumnsAVX512Of<4>(G, Ld, col, cols, rows, v, len, lastRow, beta);
+    case 5: return ReflectColumnsAVX512Of<5>(G, Ld, col, cols, rows, v, len, lastRow, beta);
+    case 6: return ReflectColumnsAVX512Of<6>(G, Ld, col, cols, rows, v, len, lastRow, beta);
+    case 7: return ReflectColumnsAVX512Of<7>(G, Ld, col, cols, rows, v, len, lastRow, beta);
+    case 8: return ReflectColumnsAVX512Of<8>(G, Ld, col, cols, rows, v, len, lastRow, beta);
+    default: return ReflectColumnsAVX512Of<0>(G, Ld, col, cols, rows, v, len, lastRow, beta);
   }
 }
 #endif
@@ -212,6 +323,7 @@ std::atomic<bool> gPlainLoops{false};
 
 TReflectColumns ChooseReflectColumns() {
 #if defined(__x86_64__) && defined(__GNUC__)
+  if (__builtin_cpu_supports("avx512f")) return ReflectColumnsAVX512;
   if (__builtin_cpu_supports("avx2")) return ReflectColumnsAVX2;
 #endif
   return ReflectColumnsPlain;
