@@ -59,8 +59,11 @@ struct TBDMContext {
   std::size_t Eq = 0;
   std::size_t Rows = 0;  // Eq + K of the current bin
   TDynamicVector CosT, SinT;
-  // Equations of the bin, b ~ A exp(x); A row-major, Eq rows of K.
+  // Equations of the bin, b ~ A exp(x); A column-major, column n (the direction) at
+  // A[n * EqMax], so that a step forms all rows of one column at once.
+  std::size_t EqMax = 0;
   TDynamicVector A, b;
+  TDynamicVector Model, Linear;  // per equation: the model A exp(x) and its linear part
   // Augmented system, column-major with leading dimension Ld: column c at G[c * Ld].
   std::size_t Ld = 0;
   TDynamicVector G;
@@ -73,6 +76,7 @@ struct TBDMContext {
   TDynamicVectorComplex H;
   TDynamicVector CosExp, SinExp;
 
+  TDynamicVector Y;  // the right-hand side during the back substitution
   double& g(std::size_t r, std::size_t c) { return G[c * Ld + r]; }
 };
 
@@ -110,7 +114,7 @@ void BuildBDMEquations(TBDMContext& c, const TDynamicMatrixComplex& C, double om
         if ((p == 0 && !useRe) || (p == 1 && !useIm)) continue;
         const std::size_t r = c.Eq++;
         c.b[r] = (p == 0 ? C[i][j].re : C[i][j].im) / norm;
-        double* a = c.A.data() + r * K;
+        double* a = c.A.data() + r;
         for (std::size_t n = 0; n < K; ++n) {
           const double ct = c.CosT[n];
           const double st = c.SinT[n];
@@ -122,7 +126,7 @@ void BuildBDMEquations(TBDMContext& c, const TDynamicMatrixComplex& C, double om
           // P (cos phi - i sin phi)
           const double re = P.re * cp + P.im * sp;
           const double im = P.im * cp - P.re * sp;
-          a[n] = (p == 0 ? re : im) * dir * scale;
+          a[n * c.EqMax] = (p == 0 ? re : im) * dir * scale;
         }
       }
     }
@@ -140,18 +144,22 @@ inline double EightLaneSum(const double* s) {
   return ((s[0] + s[4]) + (s[2] + s[6])) + ((s[1] + s[5]) + (s[3] + s[7]));
 }
 
-inline void ReflectColumn(double* gj, double* last, const double* v, std::size_t len, bool lastRow,
-                          double beta) {
+inline double EightLaneDot(const double* a, const double* b, std::size_t n) {
   double s[8] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
   std::size_t q = 0;
-  for (; q + 8 <= len; q += 8) {
-    for (std::size_t k = 0; k < 8; ++k) s[k] += v[q + k] * gj[q + k];
+  for (; q + 8 <= n; q += 8) {
+    for (std::size_t k = 0; k < 8; ++k) s[k] += a[q + k] * b[q + k];
   }
-  for (std::size_t k = 0; q + k < len; ++k) s[k] += v[q + k] * gj[q + k];
-  double w = EightLaneSum(s);
+  for (std::size_t k = 0; q + k < n; ++k) s[k] += a[q + k] * b[q + k];
+  return EightLaneSum(s);
+}
+
+inline void ReflectColumn(double* gj, double* last, const double* v, std::size_t len, bool lastRow,
+                          double beta) {
+  double w = EightLaneDot(v, gj, len);
   if (lastRow) w += v[len] * *last;
   w *= beta;
-  for (q = 0; q < len; ++q) gj[q] += v[q] * w;
+  for (std::size_t q = 0; q < len; ++q) gj[q] += v[q] * w;
   if (lastRow) *last += v[len] * w;
 }
 
@@ -350,8 +358,7 @@ void HouseholderQRDecomposition(TBDMContext& c) {
     // MakeHouseholderVector: the column part, its norm and the pivot d.
     for (std::size_t q = 0; q < len; ++q) v[q] = gc[col + q];
     if (lastRow) v[len] = gc[rows - 1];
-    double ss = 0.0;
-    for (std::size_t q = 0; q < nz; ++q) ss += v[q] * v[q];
+    const double ss = EightLaneDot(v, v, nz);
     const double v1 = v[0];
     const double d = v1 + (v1 >= 0.0 ? 1.0 : -1.0) * std::sqrt(ss);
     if (d != 0.0) {
@@ -359,8 +366,7 @@ void HouseholderQRDecomposition(TBDMContext& c) {
       for (std::size_t q = 1; q < nz; ++q) v[q] *= rd;
     }
     v[0] = 1.0;
-    double vv = 0.0;
-    for (std::size_t q = 0; q < nz; ++q) vv += v[q] * v[q];
+    const double vv = EightLaneDot(v, v, nz);
     const double beta = -2.0 / vv;
     // ApplyHouseholderReflection on columns col .. K.
     reflect(c.G.data(), c.Ld, col, cols, rows, v, len, lastRow, beta);
@@ -382,40 +388,26 @@ double BDMGaussNewtonStep(TBDMContext& c, double u, double& Abic) {
     double* g = c.G.data() + col * c.Ld;
     std::fill(g + Eq, g + c.Rows, 0.0);
   }
-  // Two rows at a time, each with its own sums in the order of one row alone.
+  // Column by column: every row's sums run over the directions in order, all rows at once.
   const double* ex = c.Ex.data();
   const double* x = c.X.data();
-  std::size_t r = 0;
-  for (; r + 2 <= Eq; r += 2) {
-    const double* a0 = c.A.data() + r * K;
-    const double* a1 = a0 + K;
-    double model0 = 0.0, linear0 = 0.0, model1 = 0.0, linear1 = 0.0;
-    for (std::size_t n = 0; n < K; ++n) {
-      const double j0 = a0[n] * ex[n];
-      const double j1 = a1[n] * ex[n];
-      double* g = c.G.data() + n * c.Ld + r;
-      g[0] = j0;
-      g[1] = j1;
-      model0 += j0;
-      linear0 += j0 * x[n];
-      model1 += j1;
-      linear1 += j1 * x[n];
+  double* model = c.Model.data();
+  double* linear = c.Linear.data();
+  std::fill(model, model + Eq, 0.0);
+  std::fill(linear, linear + Eq, 0.0);
+  for (std::size_t n = 0; n < K; ++n) {
+    const double* a = c.A.data() + n * c.EqMax;
+    double* g = c.G.data() + n * c.Ld;
+    const double e = ex[n];
+    const double xn = x[n];
+    for (std::size_t r = 0; r < Eq; ++r) {
+      const double j = a[r] * e;
+      g[r] = j;
+      model[r] += j;
+      linear[r] += j * xn;
     }
-    c.g(r, K) = c.b[r] - model0 + linear0;
-    c.g(r + 1, K) = c.b[r + 1] - model1 + linear1;
   }
-  for (; r < Eq; ++r) {
-    const double* a = c.A.data() + r * K;
-    double model = 0.0;
-    double linear = 0.0;
-    for (std::size_t n = 0; n < K; ++n) {
-      const double j = a[n] * ex[n];
-      c.g(r, n) = j;
-      model += j;
-      linear += j * x[n];
-    }
-    c.g(r, K) = c.b[r] - model + linear;
-  }
+  for (std::size_t r = 0; r < Eq; ++r) c.g(r, K) = c.b[r] - model[r] + linear[r];
   for (std::size_t n = 0; n < K; ++n) {
     const std::size_t row = Eq + n;
     c.g(row, (n + K - 1) % K) += u;
@@ -423,16 +415,20 @@ double BDMGaussNewtonStep(TBDMContext& c, double u, double& Abic) {
     c.g(row, (n + 1) % K) += u;
   }
   HouseholderQRDecomposition(c);
-  // BackSubstitution
+  // Back substitution by columns: each solved unknown leaves the right-hand side of the rows
+  // above at once, a run down one column of G.
+  double* y = c.Y.data();
+  std::copy(c.G.data() + K * c.Ld, c.G.data() + K * c.Ld + K, y);
   for (std::size_t ii = K; ii-- > 0;) {
-    double s = c.g(ii, K);
-    for (std::size_t j = ii + 1; j < K; ++j) s -= c.g(ii, j) * c.XNew[j];
-    const double rii = c.g(ii, ii);
+    const double* col = c.G.data() + ii * c.Ld;
+    const double rii = col[ii];
     if (rii == 0.0) {
       Abic = kInf;
       return kInf;
     }
-    c.XNew[ii] = s / rii;
+    const double xi = y[ii] / rii;
+    c.XNew[ii] = xi;
+    for (std::size_t i = 0; i < ii; ++i) y[i] -= col[i] * xi;
   }
   double err = 0.0;
   double logDet = 0.0;
@@ -664,8 +660,12 @@ void CalcBDMDirectionalSpectrum(const TBDMInput& In, const TDynamic3DMatrixCompl
       c.CosT[n] = std::cos(theta);
       c.SinT[n] = std::sin(theta);
     }
+    c.EqMax = maxEq;
     c.A.resize(maxEq * K);
     c.b.resize(maxEq);
+    c.Model.resize(maxEq);
+    c.Linear.resize(maxEq);
+    c.Y.resize(K);
     c.G.resize((maxEq + K) * (K + 1));
     c.V.resize(maxEq + K);
     c.Ex.resize(K);
