@@ -64,9 +64,11 @@ struct TBDMContext {
   std::size_t EqMax = 0;
   TDynamicVector A, b;
   TDynamicVector Model, Linear;  // per equation: the model A exp(x) and its linear part
-  // Augmented system, column-major with leading dimension Ld: column c at G[c * Ld].
+  // Augmented system, column-major with leading dimension Ld: column c at G[c * Ld], its last
+  // row (the smoothness row of the last direction, which reaches round to the first) apart in
+  // Last[c], so that the reflections take it for eight columns at once. G holds Rows - 1 rows.
   std::size_t Ld = 0;
-  TDynamicVector G;
+  TDynamicVector G, Last;
   TDynamicVector V;      // the current Householder vector
   TDynamicVector Ex;     // exp(x) of the current x, when ExValid
   TDynamicVector ExNew;  // exp(x) of the step's new x
@@ -77,8 +79,11 @@ struct TBDMContext {
   TDynamicVector CosExp, SinExp;
 
   TDynamicVector Y;  // the right-hand side during the back substitution
-  double& g(std::size_t r, std::size_t c) { return G[c * Ld + r]; }
+  double& g(std::size_t r, std::size_t c) { return r + 1 == Rows ? Last[c] : G[c * Ld + r]; }
 };
+
+// x^e; 1 without a call for e = 0, as pow gives for every x.
+inline double PowOrOne(double x, double e) { return e == 0.0 ? 1.0 : std::pow(x, e); }
 
 // b and A of bin m; the pairs i < j, the real and imaginary parts of their normalised cross
 // spectra. A pair whose auto-spectra are not both positive gives no equation (it has nothing to
@@ -118,8 +123,8 @@ void BuildBDMEquations(TBDMContext& c, const TDynamicMatrixComplex& C, double om
         for (std::size_t n = 0; n < K; ++n) {
           const double ct = c.CosT[n];
           const double st = c.SinT[n];
-          const double dir = std::pow(ct, c.CosExp[i]) * std::pow(st, c.SinExp[i]) *
-                             std::pow(ct, c.CosExp[j]) * std::pow(st, c.SinExp[j]);
+          const double dir = PowOrOne(ct, c.CosExp[i]) * PowOrOne(st, c.SinExp[i]) *
+                             PowOrOne(ct, c.CosExp[j]) * PowOrOne(st, c.SinExp[j]);
           const double phi = ct * dx + st * dy;
           const double cp = std::cos(phi);
           const double sp = std::sin(phi);
@@ -132,7 +137,7 @@ void BuildBDMEquations(TBDMContext& c, const TDynamicMatrixComplex& C, double om
     }
   }
   c.Rows = c.Eq + K;
-  c.Ld = c.Rows;
+  c.Ld = c.Rows - 1;
 }
 
 // The reflection of one column: w = beta v^T g over the len rows from col and the last row, then
@@ -154,24 +159,26 @@ inline double EightLaneDot(const double* a, const double* b, std::size_t n) {
   return EightLaneSum(s);
 }
 
-inline void ReflectColumn(double* gj, double* last, const double* v, std::size_t len, bool lastRow,
-                          double beta) {
+// The reflection of one column: w = beta (v^T g + v[len] last) over the len rows from col and
+// the last row, then g += v w and last += v[len] w.
+inline void ReflectColumn(double* gj, double* last, const double* v, std::size_t len, double beta) {
   double w = EightLaneDot(v, gj, len);
-  if (lastRow) w += v[len] * *last;
+  w += v[len] * *last;
   w *= beta;
   for (std::size_t q = 0; q < len; ++q) gj[q] += v[q] * w;
-  if (lastRow) *last += v[len] * w;
+  *last += v[len] * w;
 }
 
-using TReflectColumns = void (*)(double* G, std::size_t Ld, std::size_t col, std::size_t cols,
-                                 std::size_t rows, const double* v, std::size_t len, bool lastRow,
-                                 double beta);
+// Columns first .. cols - 1 of G (from row col) and of the last row.
+using TReflectColumns = void (*)(double* G, std::size_t Ld, double* Last, std::size_t col,
+                                 std::size_t first, std::size_t cols, const double* v,
+                                 std::size_t len, double beta);
 
-void ReflectColumnsPlain(double* G, std::size_t Ld, std::size_t col, std::size_t cols,
-                         std::size_t rows, const double* v, std::size_t len, bool lastRow,
+void ReflectColumnsPlain(double* G, std::size_t Ld, double* Last, std::size_t col,
+                         std::size_t first, std::size_t cols, const double* v, std::size_t len,
                          double beta) {
-  for (std::size_t j = col; j < cols; ++j) {
-    ReflectColumn(G + j * Ld + col, G + j * Ld + rows - 1, v, len, lastRow, beta);
+  for (std::size_t j = first; j < cols; ++j) {
+    ReflectColumn(G + j * Ld + col, Last + j, v, len, beta);
   }
 }
 
@@ -179,10 +186,9 @@ void ReflectColumnsPlain(double* G, std::size_t Ld, std::size_t col, std::size_t
 // Four lanes wide: the eight partial sums of a column in two registers, the rows past the last
 // whole eight added to their lanes one by one. Four columns at a time keep several sums in flight.
 __attribute__((target("avx2"))) inline void ReflectGroupAVX2(double* G, std::size_t Ld,
-                                                             std::size_t j, std::size_t col,
-                                                             std::size_t rows, const double* v,
-                                                             std::size_t len, bool lastRow,
-                                                             double beta) {
+                                                             double* Last, std::size_t j,
+                                                             std::size_t col, const double* v,
+                                                             std::size_t len, double beta) {
   constexpr int W = 4;
   const std::size_t body = len & ~std::size_t{7};
   const std::size_t body4 = len & ~std::size_t{3};
@@ -207,8 +213,8 @@ __attribute__((target("avx2"))) inline void ReflectGroupAVX2(double* G, std::siz
     _mm256_store_pd(s + 4, hi[k]);
     for (std::size_t i = 0; body + i < len; ++i) s[i] += v[body + i] * g[k][body + i];
     double w = EightLaneSum(s);
-    double* last = G + (j + static_cast<std::size_t>(k)) * Ld + rows - 1;
-    if (lastRow) w += v[len] * *last;
+    double* last = Last + j + static_cast<std::size_t>(k);
+    w += v[len] * *last;
     w *= beta;
     const __m256d wv = _mm256_set1_pd(w);
     for (std::size_t q = 0; q < body4; q += 4) {
@@ -216,30 +222,30 @@ __attribute__((target("avx2"))) inline void ReflectGroupAVX2(double* G, std::siz
                                                _mm256_mul_pd(_mm256_loadu_pd(v + q), wv)));
     }
     for (std::size_t q = body4; q < len; ++q) g[k][q] += v[q] * w;
-    if (lastRow) *last += v[len] * w;
+    *last += v[len] * w;
   }
 }
 
-__attribute__((target("avx2"))) void ReflectColumnsAVX2(double* G, std::size_t Ld, std::size_t col,
-                                                        std::size_t cols, std::size_t rows,
-                                                        const double* v, std::size_t len,
-                                                        bool lastRow, double beta) {
-  std::size_t j = col;
-  while (j + 4 <= cols) ReflectGroupAVX2(G, Ld, j, col, rows, v, len, lastRow, beta), j += 4;
-  for (; j < cols; ++j) {
-    ReflectColumn(G + j * Ld + col, G + j * Ld + rows - 1, v, len, lastRow, beta);
-  }
+__attribute__((target("avx2"))) void ReflectColumnsAVX2(double* G, std::size_t Ld, double* Last,
+                                                        std::size_t col, std::size_t first,
+                                                        std::size_t cols, const double* v,
+                                                        std::size_t len, double beta) {
+  std::size_t j = first;
+  while (j + 4 <= cols) ReflectGroupAVX2(G, Ld, Last, j, col, v, len, beta), j += 4;
+  for (; j < cols; ++j) ReflectColumn(G + j * Ld + col, Last + j, v, len, beta);
 }
 
 // Eight lanes wide: one register of partial sums per column, the last part of the rows through
-// masked loads and stores (masked-off lanes add zero). Eight columns at a time; a Householder
-// vector of up to 64 rows stays in registers for the whole group.
+// masked loads and stores (masked-off lanes add zero); a Householder vector of up to 64 rows
+// stays in registers for the whole group. Groups of eight columns fold their eight registers of
+// sums into one register of their eight dot products and take their last-row elements as one
+// register too; smaller groups fold column by column.
 template <int W, int NB>
 __attribute__((target("avx512f"))) inline void ReflectGroupAVX512(double* G, std::size_t Ld,
-                                                                  std::size_t j, std::size_t col,
-                                                                  std::size_t rows,
+                                                                  double* Last, std::size_t j,
+                                                                  std::size_t col,
                                                                   const double* v, std::size_t len,
-                                                                  bool lastRow, double beta) {
+                                                                  double beta) {
   const std::size_t nb = NB > 0 ? static_cast<std::size_t>(NB) : (len + 7) / 8;
   const std::size_t rest = len - (nb - 1) * 8;  // 1 .. 8 rows in the last part
   const __mmask8 tail = static_cast<__mmask8>((1u << rest) - 1u);
@@ -266,63 +272,93 @@ __attribute__((target("avx512f"))) inline void ReflectGroupAVX512(double* G, std
       acc[k] = _mm512_add_pd(acc[k], _mm512_mul_pd(vb, gb));
     }
   }
+  const __m512d vLast = _mm512_set1_pd(v[len]);
+  const __m512d betaV = _mm512_set1_pd(beta);
+  // The factor w of each column, broadcast over a register.
+  __m512d wk[W];
+  if constexpr (W == 8) {
+    // Lanes (s0 + s4, s1 + s5, s2 + s6, s3 + s7) of two columns per register, then
+    // (u0 + u2, u1 + u3) of four, then w = x0 + x1 of all eight: the order of EightLaneSum.
+    __m512d u[4];
+    for (int p = 0; p < 4; ++p) {
+      const __m512d a = acc[2 * p], b = acc[2 * p + 1];
+      u[p] = _mm512_add_pd(_mm512_shuffle_f64x2(a, b, 0x44), _mm512_shuffle_f64x2(a, b, 0xEE));
+    }
+    __m512d x[2];
+    for (int p = 0; p < 2; ++p) {
+      const __m512d a = u[2 * p], b = u[2 * p + 1];
+      x[p] = _mm512_add_pd(_mm512_shuffle_f64x2(a, b, 0x88), _mm512_shuffle_f64x2(a, b, 0xDD));
+    }
+    // x[0] = (x0, x1 of column 0, of column 1, 2, 3), x[1] the same of columns 4 .. 7.
+    const __m512d sum = _mm512_add_pd(_mm512_unpacklo_pd(x[0], x[1]),
+                                      _mm512_unpackhi_pd(x[0], x[1]));
+    // sum = (c0, c4, c1, c5, c2, c6, c3, c7): into column order.
+    __m512d w = _mm512_permutexvar_pd(_mm512_set_epi64(7, 5, 3, 1, 6, 4, 2, 0), sum);
+    const __m512d last = _mm512_loadu_pd(Last + j);
+    w = _mm512_mul_pd(_mm512_add_pd(w, _mm512_mul_pd(vLast, last)), betaV);
+    _mm512_storeu_pd(Last + j, _mm512_add_pd(last, _mm512_mul_pd(vLast, w)));
+    for (int k = 0; k < W; ++k) wk[k] = _mm512_permutexvar_pd(_mm512_set1_epi64(k), w);
+  } else {
+    for (int k = 0; k < W; ++k) {
+      // ((s0 + s4) + (s2 + s6)) + ((s1 + s5) + (s3 + s7)) by folding halves.
+      const __m256d h = _mm256_add_pd(_mm512_castpd512_pd256(acc[k]),
+                                      _mm512_extractf64x4_pd(acc[k], 1));
+      const __m128d q = _mm_add_pd(_mm256_castpd256_pd128(h), _mm256_extractf128_pd(h, 1));
+      double w = _mm_cvtsd_f64(q) + _mm_cvtsd_f64(_mm_unpackhi_pd(q, q));
+      double* last = Last + j + static_cast<std::size_t>(k);
+      w += v[len] * *last;
+      w *= beta;
+      *last += v[len] * w;
+      wk[k] = _mm512_set1_pd(w);
+    }
+  }
   for (int k = 0; k < W; ++k) {
-    // ((s0 + s4) + (s2 + s6)) + ((s1 + s5) + (s3 + s7)) by folding halves.
-    const __m256d h = _mm256_add_pd(_mm512_castpd512_pd256(acc[k]),
-                                    _mm512_extractf64x4_pd(acc[k], 1));
-    const __m128d q = _mm_add_pd(_mm256_castpd256_pd128(h), _mm256_extractf128_pd(h, 1));
-    double w = _mm_cvtsd_f64(q) + _mm_cvtsd_f64(_mm_unpackhi_pd(q, q));
-    double* last = G + (j + static_cast<std::size_t>(k)) * Ld + rows - 1;
-    if (lastRow) w += v[len] * *last;
-    w *= beta;
-    const __m512d wv = _mm512_set1_pd(w);
     for (std::size_t b = 0; b + 1 < nb; ++b) {
       _mm512_storeu_pd(g[k] + 8 * b, _mm512_add_pd(_mm512_loadu_pd(g[k] + 8 * b),
-                                                   _mm512_mul_pd(MARELOG_V_PART(b), wv)));
+                                                   _mm512_mul_pd(MARELOG_V_PART(b), wk[k])));
     }
     const std::size_t b = nb - 1;
     _mm512_mask_storeu_pd(g[k] + 8 * b, tail,
                           _mm512_add_pd(_mm512_maskz_loadu_pd(tail, g[k] + 8 * b),
-                                        _mm512_mul_pd(MARELOG_V_PART(b), wv)));
-    if (lastRow) *last += v[len] * w;
+                                        _mm512_mul_pd(MARELOG_V_PART(b), wk[k])));
   }
 #undef MARELOG_V_PART
 }
 
 template <int NB>
 __attribute__((target("avx512f"))) void ReflectColumnsAVX512Of(double* G, std::size_t Ld,
-                                                               std::size_t col, std::size_t cols,
-                                                               std::size_t rows, const double* v,
-                                                               std::size_t len, bool lastRow,
+                                                               double* Last, std::size_t col,
+                                                               std::size_t first, std::size_t cols,
+                                                               const double* v, std::size_t len,
                                                                double beta) {
-  std::size_t j = col;
+  std::size_t j = first;
   while (j + 8 <= cols) {
-    ReflectGroupAVX512<8, NB>(G, Ld, j, col, rows, v, len, lastRow, beta);
+    ReflectGroupAVX512<8, NB>(G, Ld, Last, j, col, v, len, beta);
     j += 8;
   }
   while (j + 2 <= cols) {
-    ReflectGroupAVX512<2, NB>(G, Ld, j, col, rows, v, len, lastRow, beta);
+    ReflectGroupAVX512<2, NB>(G, Ld, Last, j, col, v, len, beta);
     j += 2;
   }
-  if (j < cols) ReflectGroupAVX512<1, NB>(G, Ld, j, col, rows, v, len, lastRow, beta);
+  if (j < cols) ReflectGroupAVX512<1, NB>(G, Ld, Last, j, col, v, len, beta);
 }
 
 __attribute__((target("avx512f"))) void ReflectColumnsAVX512(double* G, std::size_t Ld,
-                                                             std::size_t col, std::size_t cols,
-                                                             std::size_t rows, const double* v,
-                                                             std::size_t len, bool lastRow,
+                                                             double* Last, std::size_t col,
+                                                             std::size_t first, std::size_t cols,
+                                                             const double* v, std::size_t len,
                                                              double beta) {
-  if (len == 0) return ReflectColumnsPlain(G, Ld, col, cols, rows, v, len, lastRow, beta);
+  if (len == 0) return ReflectColumnsPlain(G, Ld, Last, col, first, cols, v, len, beta);
   switch ((len + 7) / 8) {
-    case 1: return ReflectColumnsAVX512Of<1>(G, Ld, col, cols, rows, v, len, lastRow, beta);
-    case 2: return ReflectColumnsAVX512Of<2>(G, Ld, col, cols, rows, v, len, lastRow, beta);
-    case 3: return ReflectColumnsAVX512Of<3>(G, Ld, col, cols, rows, v, len, lastRow, beta);
-    case 4: return ReflectColumnsAVX512Of<4>(G, Ld, col, cols, rows, v, len, lastRow, beta);
-    case 5: return ReflectColumnsAVX512Of<5>(G, Ld, col, cols, rows, v, len, lastRow, beta);
-    case 6: return ReflectColumnsAVX512Of<6>(G, Ld, col, cols, rows, v, len, lastRow, beta);
-    case 7: return ReflectColumnsAVX512Of<7>(G, Ld, col, cols, rows, v, len, lastRow, beta);
-    case 8: return ReflectColumnsAVX512Of<8>(G, Ld, col, cols, rows, v, len, lastRow, beta);
-    default: return ReflectColumnsAVX512Of<0>(G, Ld, col, cols, rows, v, len, lastRow, beta);
+    case 1: return ReflectColumnsAVX512Of<1>(G, Ld, Last, col, first, cols, v, len, beta);
+    case 2: return ReflectColumnsAVX512Of<2>(G, Ld, Last, col, first, cols, v, len, beta);
+    case 3: return ReflectColumnsAVX512Of<3>(G, Ld, Last, col, first, cols, v, len, beta);
+    case 4: return ReflectColumnsAVX512Of<4>(G, Ld, Last, col, first, cols, v, len, beta);
+    case 5: return ReflectColumnsAVX512Of<5>(G, Ld, Last, col, first, cols, v, len, beta);
+    case 6: return ReflectColumnsAVX512Of<6>(G, Ld, Last, col, first, cols, v, len, beta);
+    case 7: return ReflectColumnsAVX512Of<7>(G, Ld, Last, col, first, cols, v, len, beta);
+    case 8: return ReflectColumnsAVX512Of<8>(G, Ld, Last, col, first, cols, v, len, beta);
+    default: return ReflectColumnsAVX512Of<0>(G, Ld, Last, col, first, cols, v, len, beta);
   }
 }
 #endif
@@ -337,6 +373,29 @@ TReflectColumns ChooseReflectColumns() {
   return ReflectColumnsPlain;
 }
 
+// MakeHouseholderVector of column col: v (its part in G, then the last row), its length in G
+// and beta.
+void MakeHouseholderVector(const TBDMContext& c, std::size_t col, double* v, std::size_t& len,
+                           double& beta) {
+  const std::size_t body = c.Rows - 1;                     // the rows in G; the last is in Last
+  const std::size_t end = std::min(c.Eq + col + 2, body);  // rows col .. end - 1 of G
+  len = end > col ? end - col : 0;
+  const std::size_t nz = len + 1;  // and the last row
+  const double* gc = c.G.data() + col * c.Ld;
+  for (std::size_t q = 0; q < len; ++q) v[q] = gc[col + q];
+  v[len] = c.Last[col];
+  const double ss = EightLaneDot(v, v, nz);
+  const double v1 = v[0];
+  const double d = v1 + (v1 >= 0.0 ? 1.0 : -1.0) * std::sqrt(ss);
+  if (d != 0.0) {
+    const double rd = 1.0 / d;
+    for (std::size_t q = 1; q < nz; ++q) v[q] *= rd;
+  }
+  v[0] = 1.0;
+  const double vv = EightLaneDot(v, v, nz);
+  beta = -2.0 / vv;
+}
+
 // Householder triangularisation of all K + 1 columns of G. The data rows are dense, smoothness
 // row n starts with its three elements in columns n - 1, n, n + 1 (circularly) and fills in from
 // the first reflection that reaches it. So in column c only rows c .. Eq + c + 1 and the last
@@ -347,29 +406,13 @@ void HouseholderQRDecomposition(TBDMContext& c) {
   const TReflectColumns reflect =
       gPlainLoops.load(std::memory_order_relaxed) ? ReflectColumnsPlain : chosen;
   const std::size_t cols = c.K + 1;
-  const std::size_t rows = c.Rows;
   double* v = c.V.data();
-  for (std::size_t col = 0; col < cols && col < rows; ++col) {
-    const std::size_t end = std::min(c.Eq + col + 2, rows);  // rows col .. end - 1
-    const bool lastRow = end < rows;                         // and the last row
-    const std::size_t len = end - col;
-    const std::size_t nz = len + (lastRow ? 1 : 0);
-    const double* gc = c.G.data() + col * c.Ld;
-    // MakeHouseholderVector: the column part, its norm and the pivot d.
-    for (std::size_t q = 0; q < len; ++q) v[q] = gc[col + q];
-    if (lastRow) v[len] = gc[rows - 1];
-    const double ss = EightLaneDot(v, v, nz);
-    const double v1 = v[0];
-    const double d = v1 + (v1 >= 0.0 ? 1.0 : -1.0) * std::sqrt(ss);
-    if (d != 0.0) {
-      const double rd = 1.0 / d;
-      for (std::size_t q = 1; q < nz; ++q) v[q] *= rd;
-    }
-    v[0] = 1.0;
-    const double vv = EightLaneDot(v, v, nz);
-    const double beta = -2.0 / vv;
+  for (std::size_t col = 0; col < cols; ++col) {
+    std::size_t len = 0;
+    double beta = 0.0;
+    MakeHouseholderVector(c, col, v, len, beta);
     // ApplyHouseholderReflection on columns col .. K.
-    reflect(c.G.data(), c.Ld, col, cols, rows, v, len, lastRow, beta);
+    reflect(c.G.data(), c.Ld, c.Last.data(), col, col, cols, v, len, beta);
   }
 }
 
@@ -386,8 +429,9 @@ double BDMGaussNewtonStep(TBDMContext& c, double u, double& Abic) {
   // The data rows are written whole below; only the smoothness rows start from zero.
   for (std::size_t col = 0; col <= K; ++col) {
     double* g = c.G.data() + col * c.Ld;
-    std::fill(g + Eq, g + c.Rows, 0.0);
+    std::fill(g + Eq, g + c.Ld, 0.0);
   }
+  std::fill(c.Last.begin(), c.Last.begin() + static_cast<std::ptrdiff_t>(K + 1), 0.0);
   // Column by column: every row's sums run over the directions in order, all rows at once.
   const double* ex = c.Ex.data();
   const double* x = c.X.data();
@@ -667,6 +711,7 @@ void CalcBDMDirectionalSpectrum(const TBDMInput& In, const TDynamic3DMatrixCompl
     c.Linear.resize(maxEq);
     c.Y.resize(K);
     c.G.resize((maxEq + K) * (K + 1));
+    c.Last.resize(K + 1);
     c.V.resize(maxEq + K);
     c.Ex.resize(K);
     c.ExNew.resize(K);

@@ -29,7 +29,8 @@ struct TFitScratch {
   TDynamicVector Weight;
   TDynamicVector LogCos;
   TDynamicVector Shape;  // the cos-2s values of the s being tried
-  TDynamicVector Ratio;  // the factor on a value from one s to the next
+  TDynamicVector Ratio;   // the factor on a value from one s to the next
+  TDynamicVector Square;  // the squared differences of the s being tried
 };
 
 // Every this many steps of s the cos-2s values are computed afresh; in between each is the one
@@ -69,8 +70,10 @@ double FitS(std::int32_t First, std::int32_t Last, double LowerBound, double Upp
   const std::size_t count = scratch.Weight.size();
   if (scratch.Shape.size() < count) scratch.Shape.resize(count);
   if (scratch.Ratio.size() < count) scratch.Ratio.resize(count);
+  if (scratch.Square.size() < count) scratch.Square.resize(count);
   double* shape = scratch.Shape.data();
   double* ratio = scratch.Ratio.data();
+  double* square = scratch.Square.data();
   const double* logCos = scratch.LogCos.data();
   // exp(2 s L) for s = 2, 2.1, 2.2, ...: one step of s multiplies it by exp(0.2 L).
   for (std::size_t q = 0; q < count; ++q) ratio[q] = std::exp(0.2 * (logCos[q] - lcMax));
@@ -89,11 +92,13 @@ double FitS(std::int32_t First, std::int32_t Last, double LowerBound, double Upp
     }
     double G = 0.0;
     for (std::size_t q = 0; q < count; ++q) G += shape[q];
-    double err = 0.0;
+    // The squared differences first (independent of each other), then their sum in order.
     for (std::size_t q = 0; q < count; ++q) {
       const double d = share[q] - shape[q] / G;
-      err += d * d;
+      square[q] = d * d;
     }
+    double err = 0.0;
+    for (std::size_t q = 0; q < count; ++q) err += square[q];
     if (!std::isfinite(err)) err = std::numeric_limits<double>::infinity();
     if (i == 0 || err < bestErr) {
       bestErr = err;
