@@ -243,9 +243,8 @@ __attribute__((target("avx2"))) void ReflectColumnsAVX2(double* G, std::size_t L
 template <int W, int NB>
 __attribute__((target("avx512f"))) inline void ReflectGroupAVX512(double* G, std::size_t Ld,
                                                                   double* Last, std::size_t j,
-                                                                  std::size_t col,
-                                                                  const double* v, std::size_t len,
-                                                                  double beta) {
+                                                                  std::size_t col, const double* v,
+                                                                  std::size_t len, double beta) {
   const std::size_t nb = NB > 0 ? static_cast<std::size_t>(NB) : (len + 7) / 8;
   const std::size_t rest = len - (nb - 1) * 8;  // 1 .. 8 rows in the last part
   const __mmask8 tail = static_cast<__mmask8>((1u << rest) - 1u);
@@ -260,15 +259,15 @@ __attribute__((target("avx512f"))) inline void ReflectGroupAVX512(double* G, std
   for (std::size_t b = 0; b < (NB > 0 ? nb : 0); ++b) {
     vr[b] = b + 1 < nb ? _mm512_loadu_pd(v + 8 * b) : _mm512_maskz_loadu_pd(tail, v + 8 * b);
   }
-#define MARELOG_V_PART(b)                                                            \
-  (NB > 0 ? vr[NB > 0 ? (b) : 0]                                                     \
-          : ((b) + 1 < nb ? _mm512_loadu_pd(v + 8 * (b))                             \
-                          : _mm512_maskz_loadu_pd(tail, v + 8 * (b))))
+#define MARELOG_V_PART(b)     \
+  (NB > 0                     \
+       ? vr[NB > 0 ? (b) : 0] \
+       : ((b) + 1 < nb ? _mm512_loadu_pd(v + 8 * (b)) : _mm512_maskz_loadu_pd(tail, v + 8 * (b))))
   for (std::size_t b = 0; b < nb; ++b) {
     const __m512d vb = MARELOG_V_PART(b);
     for (int k = 0; k < W; ++k) {
-      const __m512d gb = b + 1 < nb ? _mm512_loadu_pd(g[k] + 8 * b)
-                                    : _mm512_maskz_loadu_pd(tail, g[k] + 8 * b);
+      const __m512d gb =
+          b + 1 < nb ? _mm512_loadu_pd(g[k] + 8 * b) : _mm512_maskz_loadu_pd(tail, g[k] + 8 * b);
       acc[k] = _mm512_add_pd(acc[k], _mm512_mul_pd(vb, gb));
     }
   }
@@ -290,8 +289,8 @@ __attribute__((target("avx512f"))) inline void ReflectGroupAVX512(double* G, std
       x[p] = _mm512_add_pd(_mm512_shuffle_f64x2(a, b, 0x88), _mm512_shuffle_f64x2(a, b, 0xDD));
     }
     // x[0] = (x0, x1 of column 0, of column 1, 2, 3), x[1] the same of columns 4 .. 7.
-    const __m512d sum = _mm512_add_pd(_mm512_unpacklo_pd(x[0], x[1]),
-                                      _mm512_unpackhi_pd(x[0], x[1]));
+    const __m512d sum =
+        _mm512_add_pd(_mm512_unpacklo_pd(x[0], x[1]), _mm512_unpackhi_pd(x[0], x[1]));
     // sum = (c0, c4, c1, c5, c2, c6, c3, c7): into column order.
     __m512d w = _mm512_permutexvar_pd(_mm512_set_epi64(7, 5, 3, 1, 6, 4, 2, 0), sum);
     const __m512d last = _mm512_loadu_pd(Last + j);
@@ -301,8 +300,8 @@ __attribute__((target("avx512f"))) inline void ReflectGroupAVX512(double* G, std
   } else {
     for (int k = 0; k < W; ++k) {
       // ((s0 + s4) + (s2 + s6)) + ((s1 + s5) + (s3 + s7)) by folding halves.
-      const __m256d h = _mm256_add_pd(_mm512_castpd512_pd256(acc[k]),
-                                      _mm512_extractf64x4_pd(acc[k], 1));
+      const __m256d h =
+          _mm256_add_pd(_mm512_castpd512_pd256(acc[k]), _mm512_extractf64x4_pd(acc[k], 1));
       const __m128d q = _mm_add_pd(_mm256_castpd256_pd128(h), _mm256_extractf128_pd(h, 1));
       double w = _mm_cvtsd_f64(q) + _mm_cvtsd_f64(_mm_unpackhi_pd(q, q));
       double* last = Last + j + static_cast<std::size_t>(k);
@@ -350,26 +349,45 @@ __attribute__((target("avx512f"))) void ReflectColumnsAVX512(double* G, std::siz
                                                              double beta) {
   if (len == 0) return ReflectColumnsPlain(G, Ld, Last, col, first, cols, v, len, beta);
   switch ((len + 7) / 8) {
-    case 1: return ReflectColumnsAVX512Of<1>(G, Ld, Last, col, first, cols, v, len, beta);
-    case 2: return ReflectColumnsAVX512Of<2>(G, Ld, Last, col, first, cols, v, len, beta);
-    case 3: return ReflectColumnsAVX512Of<3>(G, Ld, Last, col, first, cols, v, len, beta);
-    case 4: return ReflectColumnsAVX512Of<4>(G, Ld, Last, col, first, cols, v, len, beta);
-    case 5: return ReflectColumnsAVX512Of<5>(G, Ld, Last, col, first, cols, v, len, beta);
-    case 6: return ReflectColumnsAVX512Of<6>(G, Ld, Last, col, first, cols, v, len, beta);
-    case 7: return ReflectColumnsAVX512Of<7>(G, Ld, Last, col, first, cols, v, len, beta);
-    case 8: return ReflectColumnsAVX512Of<8>(G, Ld, Last, col, first, cols, v, len, beta);
-    default: return ReflectColumnsAVX512Of<0>(G, Ld, Last, col, first, cols, v, len, beta);
+    case 1:
+      return ReflectColumnsAVX512Of<1>(G, Ld, Last, col, first, cols, v, len, beta);
+    case 2:
+      return ReflectColumnsAVX512Of<2>(G, Ld, Last, col, first, cols, v, len, beta);
+    case 3:
+      return ReflectColumnsAVX512Of<3>(G, Ld, Last, col, first, cols, v, len, beta);
+    case 4:
+      return ReflectColumnsAVX512Of<4>(G, Ld, Last, col, first, cols, v, len, beta);
+    case 5:
+      return ReflectColumnsAVX512Of<5>(G, Ld, Last, col, first, cols, v, len, beta);
+    case 6:
+      return ReflectColumnsAVX512Of<6>(G, Ld, Last, col, first, cols, v, len, beta);
+    case 7:
+      return ReflectColumnsAVX512Of<7>(G, Ld, Last, col, first, cols, v, len, beta);
+    case 8:
+      return ReflectColumnsAVX512Of<8>(G, Ld, Last, col, first, cols, v, len, beta);
+    default:
+      return ReflectColumnsAVX512Of<0>(G, Ld, Last, col, first, cols, v, len, beta);
   }
 }
 #endif
 
-std::atomic<bool> gPlainLoops{false};
+std::atomic<TBDMLoops> gLoops{TBDMLoops::Best};
 
-TReflectColumns ChooseReflectColumns() {
+bool HasFourLaneLoops() {
 #if defined(__x86_64__) && defined(__GNUC__)
-  if (__builtin_cpu_supports("avx512f")) return ReflectColumnsAVX512;
-  if (__builtin_cpu_supports("avx2")) return ReflectColumnsAVX2;
+  return __builtin_cpu_supports("avx2");
+#else
+  return false;
 #endif
+}
+
+TReflectColumns ChooseReflectColumns(TBDMLoops loops) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (loops == TBDMLoops::Plain) return ReflectColumnsPlain;
+  if (loops == TBDMLoops::Best && __builtin_cpu_supports("avx512f")) return ReflectColumnsAVX512;
+  if (HasFourLaneLoops()) return ReflectColumnsAVX2;
+#endif
+  (void)loops;
   return ReflectColumnsPlain;
 }
 
@@ -402,9 +420,9 @@ void MakeHouseholderVector(const TBDMContext& c, std::size_t col, double* v, std
 // row can be non-zero; the reflections are applied to those rows alone, which leaves every other
 // row as the full reflection would (its Householder element is zero).
 void HouseholderQRDecomposition(TBDMContext& c) {
-  static const TReflectColumns chosen = ChooseReflectColumns();
-  const TReflectColumns reflect =
-      gPlainLoops.load(std::memory_order_relaxed) ? ReflectColumnsPlain : chosen;
+  static const TReflectColumns best = ChooseReflectColumns(TBDMLoops::Best);
+  const TBDMLoops loops = gLoops.load(std::memory_order_relaxed);
+  const TReflectColumns reflect = loops == TBDMLoops::Best ? best : ChooseReflectColumns(loops);
   const std::size_t cols = c.K + 1;
   double* v = c.V.data();
   for (std::size_t col = 0; col < cols; ++col) {
@@ -609,7 +627,9 @@ struct TCarriedU {
 };
 }  // namespace
 
-void BDMUsePlainLoops(bool Plain) { gPlainLoops.store(Plain); }
+void BDMUseLoops(TBDMLoops Loops) { gLoops.store(Loops); }
+
+bool BDMHasFourLaneLoops() { return HasFourLaneLoops(); }
 
 void CalcBDMDirectionalSpectrum(const TBDMInput& In, const TDynamic3DMatrixComplex& CrossSpectra,
                                 const WaveGaugeRecordArray& Gauges, TDynamicMatrix& BDM_DSF,

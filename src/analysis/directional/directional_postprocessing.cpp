@@ -28,7 +28,7 @@ void CheckIndices(std::int32_t First, std::int32_t Last, const TDynamicVector& D
 struct TFitScratch {
   TDynamicVector Weight;
   TDynamicVector LogCos;
-  TDynamicVector Shape;  // the cos-2s values of the s being tried
+  TDynamicVector Shape;   // the cos-2s values of the s being tried
   TDynamicVector Ratio;   // the factor on a value from one s to the next
   TDynamicVector Square;  // the squared differences of the s being tried
 };
