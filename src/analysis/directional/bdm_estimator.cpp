@@ -11,6 +11,12 @@
 #include <vector>
 
 #if defined(__x86_64__) && defined(__GNUC__)
+#if !defined(__clang__)
+// GCC 12's AVX-512 shuffles, extracts and permutes start from an undefined register and warn
+// that it is used uninitialized; every lane of it is overwritten.
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <immintrin.h>
 #endif
 
